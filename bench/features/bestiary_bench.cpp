@@ -14,6 +14,7 @@
 #include "recorder.h"
 #include "ratio_reporter.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ struct Book {
     Book() {
         kit::reset();
         kit::load_game_functions();
-        doubles.at(morva::bestiary::lookup_database_index, lookup);
+        doubles.at(game::fn::LookupDatabaseIndex, lookup);
         morva::reset_native_saves();
-        kit::w32(morva::bestiary::entity_table, kTable);
+        kit::w32(game::mem::entity_table, kTable);
         kit::w8(kTable, kEntities);
         kit::w32(kTable + 0x10, kRecords);
         for (uint32_t i = 0; i < kEntities; i++) {

@@ -12,6 +12,7 @@
 #include "overlay/overlay.h"
 #include "saves/saves.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ struct Busy {
         morva::page_sightings() = {};
         morva::hud_pieces().draw_hint_bar = hint_row;
         morva::overlay_state().game_context = &ctx;
-        kit::w16(game::gfx::width, 640);
-        kit::w16(game::gfx::height, 480);
-        kit::w32(morva::game_font_pointer, 0x80400000);
-        kit::w8(morva::game_mode_byte, 1);
+        kit::w16(game::mem::gfx_width, 640);
+        kit::w16(game::mem::gfx_height, 480);
+        kit::w32(game::mem::game_font_pointer, 0x80400000);
+        kit::w8(game::mem::game_mode, 1);
         kit::w32(0x800E49A0, 0x40000000);  // the game's 2D scale: 2.0
         kit::w32(0x800E49A4, 0x40000000);
         morva::upload_ui_art(kit::rdram());

@@ -9,6 +9,7 @@
 
 #include "front_end/front_end.h"
 #include "kit.h"
+#include "memory/memory.h"
 
 namespace fontbench {
 
@@ -37,7 +38,7 @@ inline void plant_font(kit::Doubles& doubles, uint32_t glyph_width) {
     doubles.at(0x800AB308, text_width);
     doubles.at(kFontDrawText, draw_text);
     doubles.at(0x8009A814, begin_images);
-    kit::w32(morva::front_end::game_font_word, kFont);
+    kit::w32(game::mem::game_font_pointer, kFont);
     kit::w32(0x800D8068, 320);
     kit::w32(0x800D806C, 240);
 }

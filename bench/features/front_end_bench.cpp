@@ -11,6 +11,7 @@
 #include "front_end/front_end.h"
 #include "kit.h"
 #include "ratio_reporter.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void BM_WrapGameText(benchmark::State& state) {
     kit::reset();
     kit::Doubles doubles;
     doubles.at(0x800AB308, width_double);
-    kit::w32(morva::front_end::game_font_word, kFont);
+    kit::w32(game::mem::game_font_pointer, kFont);
     recomp_context ctx{};
     recomp::init_context(&ctx);
     recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);

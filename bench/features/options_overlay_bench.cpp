@@ -11,6 +11,7 @@
 #include "overlay/overlay.h"
 #include "saves/saves.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ struct Frame {
         fe::set_ui_art_table(morva::overlay_ui_art_table());
         doubles.at(0x800B2928, nothing);  // WidgetSetAlphaTree
         ctx.gpr[29] = 0xFFFFFFFF80180000ull;
-        kit::w16(game::gfx::width, 640);
-        kit::w16(game::gfx::height, 480);
+        kit::w16(game::mem::gfx_width, 640);
+        kit::w16(game::mem::gfx_height, 480);
         kit::w32(0x800D8068, 640);
         kit::w32(0x800D806C, 480);
-        kit::w32(morva::current_window_word, kRoot);
+        kit::w32(game::mem::smode_main_window, kRoot);
         kit::w32(kRoot + 0x40, kData);
         kit::w32(kData, kMenu);
         kit::w32(kEntry + 0x10, kWindow);

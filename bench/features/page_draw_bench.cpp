@@ -4,13 +4,14 @@
 // every draw must stay within 1.3 times the game's own drawing.
 #include <benchmark/benchmark.h>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "console_context.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ struct Frame {
     }
     Frame() {
         std::memset(kit::rdram(), 0, 0x00800000);
-        kit::wf32(game::gfx::image_scale_x, 2.0f);
-        kit::wf32(game::gfx::image_scale_y, 2.0f);
+        kit::wf32(game::mem::gfx_image_scale_x, 2.0f);
+        kit::wf32(game::mem::gfx_image_scale_y, 2.0f);
         kit::wf32(0x800D552C, 4.0f);
         kit::wf32(0x800D5530, 1024.0f);
         for (uint32_t a = 0x800D5568; a <= 0x800D55C8; a += 0x20) kit::wf32(a, 4.0f);

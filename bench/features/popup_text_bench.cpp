@@ -16,6 +16,7 @@
 #include "frame_budget.h"
 #include "gfx/gfx.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ uint32_t plant_font() {
     kit::wf32(font + 0x14, 1.0f);
     kit::w32(font + 0x18, widths);
     kit::w32(font + 0x1C, 0xC8966EFF);
-    for (uint32_t c = 0; c < w::widget_font - w::char_map; c++) kit::w8(w::char_map + c, w::no_glyph);
-    for (uint32_t c = 'a'; c <= 'z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'a'));
-    kit::w8(w::char_map + ' ', 30);
+    for (uint32_t c = 0; c < game::mem::widget_font - game::mem::char_map; c++) kit::w8(game::mem::char_map + c, w::no_glyph);
+    for (uint32_t c = 'a'; c <= 'z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>(c - 'a'));
+    kit::w8(game::mem::char_map + ' ', 30);
     return font;
 }
 
@@ -95,7 +96,7 @@ Setup& setup() {
         kit::w32(0x800D8068, 320);
         kit::w32(0x800D806C, 240);
         t.font = plant_font();
-        kit::w32(morva::front_end::game_font_word, t.font);
+        kit::w32(game::mem::game_font_pointer, t.font);
         std::mt19937 rng(11);
         for (int i = 0; i < kTexts; i++) {
             std::string text;

@@ -18,6 +18,7 @@
 #include "ratio_reporter.h"
 #include "saves/saves.h"
 #include "sound/sound.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void BM_VoiceStartWith500Samples(benchmark::State& state) {
     std::filesystem::create_directories(pack);
     for (uint32_t i = 0; i < 500; i++) kit::write_file(pack / (std::to_string(i + 100) + "-4-0000abcd.wav"), wav_of(i + 100));
     kit::reset();
-    kit::write_string(game::heap::failure_format, "%d");
+    kit::write_string(game::mem::failure_format, "%d");
     kit::call(game::HeapInit, 0x80200000u, 0x200000u);
     morva::ShellServices s;
     s.settings_folder = folder;

@@ -12,6 +12,7 @@
 #include "ratio_reporter.h"
 #include "saves/saves.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -34,16 +35,16 @@ struct Map {
         morva::fair_play_rules().treasure_sparkle = true;
         doubles.at(0x800A42E8, nothing_in_the_way);
         ctx.gpr[29] = 0xFFFFFFFF80180000ull;
-        kit::w16(game::gfx::width, 640);
-        kit::w16(game::gfx::height, 480);
-        kit::w8(morva::game_mode_byte, 1);
-        kit::w32(morva::map_record_word, kMap);
+        kit::w16(game::mem::gfx_width, 640);
+        kit::w16(game::mem::gfx_height, 480);
+        kit::w8(game::mem::game_mode, 1);
+        kit::w32(game::mem::map_record_word, kMap);
         kit::w32(kMap + 0x44, kObjects);
         kit::w16(kMap + 0x28, 512);
         const float cam[6] = {0, 12, -25, 0, 0, 0};
         for (uint32_t i = 0; i < 3; i++) {
-            kit::wf32(morva::camera_position_floats + 4 * i, cam[i]);
-            kit::wf32(morva::camera_aim_floats + 4 * i, cam[3 + i]);
+            kit::wf32(game::mem::camera_rig + 4 * i, cam[i]);
+            kit::wf32(game::mem::sky_aim + 4 * i, cam[3 + i]);
         }
         for (uint32_t i = 0; i < 512; i++) {
             const float r = i % 2 == 0 ? 3.0f + (i % 17) : 22.0f + (i % 13);

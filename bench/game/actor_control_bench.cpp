@@ -19,6 +19,7 @@
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -45,18 +46,18 @@ Host& host() {
         uint8_t* rdram = kit::rdram();
         const auto wf = [rdram](uint32_t a, float v) { recomp::store_f32(rdram, a, v); };
         const auto wd = [rdram](uint32_t a, double v) { recomp::store_f64(rdram, a, v); };
-        wf(cm::direction_scale, kDirectionScale);
-        wd(cm::dead_zone, kDeadZone);
-        wd(cm::run_threshold, kRun);
-        wf(cm::facing_least, kLeast);
-        wf(cm::facing_least_neg, kLeast);
-        wf(cm::facing_neg, kNegative);
-        wf(game::objects::vec2_min_divisor, 1e-6f);
-        recomp::mem_u32(rdram, fd::rig_pointer) = cm::rig;
-        recomp::mem_u32(rdram, ac::table + ac::t_array) = kRecords;
+        wf(game::mem::camera_direction_scale, kDirectionScale);
+        wd(game::mem::camera_dead_zone, kDeadZone);
+        wd(game::mem::camera_run_threshold, kRun);
+        wf(game::mem::camera_facing_least, kLeast);
+        wf(game::mem::camera_facing_least_neg, kLeast);
+        wf(game::mem::camera_facing_neg, kNegative);
+        wf(game::mem::vec2_min_divisor, 1e-6f);
+        recomp::mem_u32(rdram, game::mem::field_rig_pointer) = game::mem::camera_rig;
+        recomp::mem_u32(rdram, game::mem::world_actor_table + ac::t_array) = kRecords;
         out.forward = Eigen::Vector2f(0.6f, 0.8f);
-        wf(cm::rig + cm::r_forward, out.forward.x());
-        wf(cm::rig + cm::r_forward + 4, out.forward.y());
+        wf(game::mem::camera_rig + cm::r_forward, out.forward.x());
+        wf(game::mem::camera_rig + cm::r_forward + 4, out.forward.y());
         for (int a = 0; a < kActors; a++) {
             const uint32_t r = kRecords + ac::size * a;
             const float t = turn(rng);

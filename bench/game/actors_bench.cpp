@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "actors_world.h"
 #include "events/events.h"
 #include "heap/heap.h"
@@ -24,6 +24,7 @@
 #include "recomp/memory.h"
 #include "recorder.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BM_UpdateActors40(benchmark::State& state) {
     set_up();
     reset_actors();
     recomp_context ctx{};
-    kit::call(game::UpdateActors, ac::table, 1);  // a first frame settles the bodies
+    kit::call(game::UpdateActors, game::mem::world_actor_table, 1);  // a first frame settles the bodies
     recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x400);
     int frames = 0;
     for (auto _ : state) {
@@ -43,7 +44,7 @@ void BM_UpdateActors40(benchmark::State& state) {
             frames = 0;
             state.ResumeTiming();
         }
-        recomp::set_gpr32(&ctx, reg::a0, ac::table);
+        recomp::set_gpr32(&ctx, reg::a0, game::mem::world_actor_table);
         recomp::set_gpr32(&ctx, reg::a1, 1);
         game::UpdateActors(mem(), &ctx);
     }

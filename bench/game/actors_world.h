@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "events/events.h"
 #include "heap/heap.h"
 #include "kit.h"
@@ -18,6 +18,7 @@
 #include "recomp/memory.h"
 #include "recorder.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace benchactors {
 
@@ -89,44 +90,44 @@ inline void plant_floor() {
     recomp::mem_u16(mem(), cells + o::cell_count) = 2;
     w32(grid + o::grid_triangles, tris);
     w32(grid + o::grid_cells, cells);
-    w32(game::world::grid::centre_slot + game::world::grid::sl_item, grid - 8);
+    w32(game::mem::section_grid_centre_slot + game::world::grid::sl_item, grid - 8);
 }
 
 inline void plant_constants() {
-    wf(o::cell_range_margin, 0.5f);
-    wf(o::body_range_margin, 0.5f);
-    wf(o::edge_det_negative, 1e-6f);
-    wf(o::edge_det_positive, 1e-6f);
-    wf(o::edge_param_limit, 1.0f);
-    wf(o::material_default, 0.75f);
-    wf(o::damping_default, 0.9f);
-    wf(o::move_to_threshold, 0.01f);
-    wf(o::world_high, 1000.0f);
-    wf(o::world_low, -1000.0f);
-    wd(o::rest_threshold, 0.05);
-    wd(o::surface_turn_threshold, 0.9);
-    for (uint32_t a : {o::damping_base_x, o::damping_base_y, o::damping_base_z}) wf(a, 1.0f);
-    wd(o::near_contact, 0.01);
-    wf(o::vec2_min_divisor, 0.001f);
-    wf(o::vec3_min_divisor, 0.001f);
-    wf(ac::unit, 1.0f);
-    wf(ac::motion_value, -0.25f);
-    wf(ac::distance_default, 100.0f);
-    wf(ac::c255, 255.0f);
-    wd(ac::colour_factor, 1.0);
-    wf(ac::tint_most, 1.0f);
-    wf(ac::trail_spacing, 1.0f);
-    wf(ac::anim_distance, 100.0f);
-    wd(ac::fall_threshold, -1.0);
-    wd(ac::fall_reset, -4.0);
-    wd(ac::section_margin, 0.5);
-    wf(ac::low_x, 0.5f);
-    wf(ac::low_z, 0.5f);
-    wf(ac::nearest_start, 1000.0f);
-    wf(ac::push_height, 2.0f);
-    wf(game::world::grid::extent_x, kSection);
-    wf(game::world::grid::extent_z, kSection);
-    kit::write_string(game::heap::failure_format, "%d");
+    wf(game::mem::cell_range_margin, 0.5f);
+    wf(game::mem::body_range_margin, 0.5f);
+    wf(game::mem::edge_det_negative, 1e-6f);
+    wf(game::mem::edge_det_positive, 1e-6f);
+    wf(game::mem::edge_param_limit, 1.0f);
+    wf(game::mem::material_default, 0.75f);
+    wf(game::mem::damping_default, 0.9f);
+    wf(game::mem::move_to_threshold, 0.01f);
+    wf(game::mem::world_high, 1000.0f);
+    wf(game::mem::world_low, -1000.0f);
+    wd(game::mem::rest_threshold, 0.05);
+    wd(game::mem::surface_turn_threshold, 0.9);
+    for (uint32_t a : {game::mem::damping_base_x, game::mem::damping_base_y, game::mem::damping_base_z}) wf(a, 1.0f);
+    wd(game::mem::near_contact, 0.01);
+    wf(game::mem::vec2_min_divisor, 0.001f);
+    wf(game::mem::vec3_min_divisor, 0.001f);
+    wf(game::mem::actor_unit, 1.0f);
+    wf(game::mem::actor_motion_value, -0.25f);
+    wf(game::mem::actor_distance_default, 100.0f);
+    wf(game::mem::actor_c255, 255.0f);
+    wd(game::mem::actor_colour_factor, 1.0);
+    wf(game::mem::actor_tint_most, 1.0f);
+    wf(game::mem::actor_trail_spacing, 1.0f);
+    wf(game::mem::actor_anim_distance, 100.0f);
+    wd(game::mem::actor_fall_threshold, -1.0);
+    wd(game::mem::actor_fall_reset, -4.0);
+    wd(game::mem::actor_section_margin, 0.5);
+    wf(game::mem::actor_low_x, 0.5f);
+    wf(game::mem::actor_low_z, 0.5f);
+    wf(game::mem::actor_nearest_start, 1000.0f);
+    wf(game::mem::actor_push_height, 2.0f);
+    wf(game::mem::section_grid_extent_x, kSection);
+    wf(game::mem::section_grid_extent_z, kSection);
+    kit::write_string(game::mem::failure_format, "%d");
 }
 
 inline kit::Doubles* g_doubles = nullptr;
@@ -152,12 +153,12 @@ inline void set_up(const Options& options = {}) {
     if (options.fresh_memory) kit::call(game::HeapInit, kHeap, kHeapSize);
     plant_floor();
     g_doubles = new kit::Doubles();
-    for (uint32_t a : {ac::clear_move_record, ac::control_actor, ac::rig_add_point, ac::choice_after_idle,
-                       ac::drop_screen_refs, ac::fight_camera, 0x800530B4u})
+    for (uint32_t a : {game::fn::ClearMoveRecord, game::fn::ControlActor, game::fn::CameraRigAddPoint, game::fn::ShowChoiceWhenReady,
+                       game::fn::DetachActorEffects, game::fn::CombatCameraUpdate, 0x800530B4u})
         g_doubles->at(a, nothing);
-    g_doubles->at(ac::stop_motion, stop_motion);
-    g_doubles->at(ac::key_fraction, key_fraction);
-    g_doubles->at(ac::late_key_fraction, key_fraction);
+    g_doubles->at(game::fn::ActorStopMotion, stop_motion);
+    g_doubles->at(game::fn::GetIdVisualField0C, key_fraction);
+    g_doubles->at(game::fn::GetIdDefaultFloat, key_fraction);
     g_doubles->at(0x80053000u, nothing);
     g_doubles->replace(game::PlayAnimationSoundKeys, nothing);
     g_doubles->replace(game::SelectAnimation, nothing);
@@ -185,7 +186,7 @@ inline void set_up(const Options& options = {}) {
 inline void reset_actors() {
     const auto s = starts();
     for (int i = 0; i < kActors; i++) {
-        const uint32_t a = recomp::mem_u32(mem(), ac::table + ac::t_array) + ac::size * static_cast<uint32_t>(i);
+        const uint32_t a = recomp::mem_u32(mem(), game::mem::world_actor_table + ac::t_array) + ac::size * static_cast<uint32_t>(i);
         wf(a + ac::position, s[i].x);
         wf(a + ac::position + 4, kRadius);
         wf(a + ac::position + 8, s[i].z);

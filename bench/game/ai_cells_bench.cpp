@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/ai.h"
 #include "console_context.h"
 #include "heap/heap.h"
@@ -19,6 +19,7 @@
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -52,15 +53,15 @@ Fight& fight() {
         uint8_t* rdram = kit::rdram();
         s->doubles.at(0x8006EA54, answer_zero);  // IsDead: everybody stands
         game::abi::call(game::HeapInit, rdram, &s->ctx, kHeap, kHeapSize);
-        for (uint32_t pair : {cb::round_x, cb::round_y, cb::round_x2, cb::round_y2}) {
+        for (uint32_t pair : {game::mem::round_x, game::mem::round_y, game::mem::round_x2, game::mem::round_y2}) {
             kit::wf64(pair, 0.5);
             kit::wf64(pair + 8, 0.5);
         }
         for (uint32_t a : {0x800D2B50u, 0x800D2BB0u, 0x800D2BB4u, 0x800D2BB8u}) kit::wf32(a, 2147483648.0f);
-        kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
-        kit::w8(cb::combat_state, 0);
+        kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+        kit::w8(game::mem::fight_state, 0);
         const uint32_t record = kit::alloc(cb::record_size);
-        kit::w32(cb::combat_record, record);
+        kit::w32(game::mem::combat_record, record);
         kit::w8(record + cb::cr_slot_count, kFighters);
         const uint32_t grid = record + cb::cr_grid;
         kit::w8(grid + cb::grid_width, kSide);
@@ -82,7 +83,7 @@ Fight& fight() {
             kit::w8(c + cb::cb_size, 1);
             kit::w8(c + cb::cb_attack_mode, cb::mode_thrown);
             kit::w32(c + cb::cb_target, 0xFFFFFFFFu);
-            kit::w32(cb::actor_table + 4 * i, 0);
+            kit::w32(game::mem::combat_actor_table + 4 * i, 0);
             kit::w32(record + cb::cr_combatants + 4 * i, c);
             kit::w8(grid + static_cast<uint32_t>(fighter_x(i)) * cb::grid_stride + static_cast<uint32_t>(fighter_y(i)),
                     cb::cell_blocked);
@@ -101,8 +102,8 @@ void BM_ListAttackCells(benchmark::State& state) {
     Fight& f = fight();
     uint8_t* rdram = kit::rdram();
     game::abi::call(game::ListAttackCells, rdram, &f.ctx, f.ai);
-    if (recomp::mem_u16(rdram, cb::candidates + cb::cl_count) == 0) state.SkipWithError("no attack cells");
-    state.counters["cells"] = recomp::mem_u16(rdram, cb::candidates + cb::cl_count);
+    if (recomp::mem_u16(rdram, game::mem::candidates + cb::cl_count) == 0) state.SkipWithError("no attack cells");
+    state.counters["cells"] = recomp::mem_u16(rdram, game::mem::candidates + cb::cl_count);
     for (auto _ : state) game::abi::call(game::ListAttackCells, rdram, &f.ctx, f.ai);
 }
 BENCHMARK(BM_ListAttackCells);

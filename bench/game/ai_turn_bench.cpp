@@ -16,7 +16,7 @@
 #include <queue>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "collision_fixture.h"
 #include "combat/ai.h"
 #include "console_context.h"
@@ -27,6 +27,7 @@
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ void restore(const Fight& f) {
     uint8_t* rdram = mem();
     std::memcpy(rdram + (kit::fixture_base - 0x80000000u), f.fixtures.data(), f.fixtures.size());
     std::memcpy(rdram + (kHeap - 0x80000000u), f.heap.data(), f.heap.size());
-    recomp::mem_u8(rdram, cb::combat_state) = 0;
-    recomp::mem_u32(rdram, cb::candidates + cb::cl_entries) = 0;
+    recomp::mem_u8(rdram, game::mem::fight_state) = 0;
+    recomp::mem_u32(rdram, game::mem::candidates + cb::cl_entries) = 0;
 }
 
 // Fighter i on an arena of `side` cells: the AI (0) and four allies on the west, four enemies
@@ -127,45 +128,45 @@ Fight* build(uint32_t side) {
         {kQueueWaypoint, answer_zero}, {kEndStep, answer_zero}};
     for (const auto& [address, fn] : doubles) f->doubles.at(address, fn);
     game::abi::call(game::HeapInit, rdram, &f->ctx, kHeap, kHeapSize);
-    for (uint32_t pair : {cb::round_x, cb::round_y, cb::round_x2, cb::round_y2, cb::aim_round_x, cb::aim_round_y}) {
+    for (uint32_t pair : {game::mem::round_x, game::mem::round_y, game::mem::round_x2, game::mem::round_y2, game::mem::aim_round_x, game::mem::aim_round_y}) {
         kit::wf64(pair, 0.5);
         kit::wf64(pair + 8, 0.5);
     }
     for (uint32_t a : {0x800D2B50u, 0x800D2BB0u, 0x800D2BB4u, 0x800D2BB8u}) kit::wf32(a, 2147483648.0f);
     kit::wf32(0x800D2BBC, 0.01f);
     kit::wf32(0x800D2BC0, 1.0f);
-    kit::wf32(cb::reach_slack, 0.5f);
-    kit::wf32(cb::eye_height, 1.0f);
+    kit::wf32(game::mem::reach_slack, 0.5f);
+    kit::wf32(game::mem::eye_height, 1.0f);
     namespace o = game::objects;
-    kit::wf32(o::vec2_min_divisor, 1e-6f);
-    kit::wf32(o::vec3_min_divisor, 1e-6f);
-    kit::wf32(o::cell_range_margin, 0.5f);
-    kit::wf32(o::edge_det_negative, 1e-6f);
-    kit::wf32(o::edge_det_positive, 1e-6f);
-    kit::wf32(o::edge_param_limit, 1.0f);
-    kit::wf32(cb::enemy_count_step, 1.0f);
-    kit::wf32(cb::wound_base, 1.0f);
-    kit::wf32(cb::wound_scale, 10.0f);
-    kit::wf32(cb::segment_ka, 1.0f);
-    kit::wf32(cb::segment_kb, 2.0f);
-    kit::wf32(cb::segment_kc, 1.0f);
-    kit::wf64(cb::path_round_walk, 0.5);
-    kit::wf64(cb::path_round_focus, 0.5);
-    kit::wf32(cb::contact_margin, 1.0f);
+    kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+    kit::wf32(game::mem::vec3_min_divisor, 1e-6f);
+    kit::wf32(game::mem::cell_range_margin, 0.5f);
+    kit::wf32(game::mem::edge_det_negative, 1e-6f);
+    kit::wf32(game::mem::edge_det_positive, 1e-6f);
+    kit::wf32(game::mem::edge_param_limit, 1.0f);
+    kit::wf32(game::mem::enemy_count_step, 1.0f);
+    kit::wf32(game::mem::wound_base, 1.0f);
+    kit::wf32(game::mem::wound_scale, 10.0f);
+    kit::wf32(game::mem::segment_ka, 1.0f);
+    kit::wf32(game::mem::segment_kb, 2.0f);
+    kit::wf32(game::mem::segment_kc, 1.0f);
+    kit::wf64(game::mem::path_round_walk, 0.5);
+    kit::wf64(game::mem::path_round_focus, 0.5);
+    kit::wf32(game::mem::contact_margin, 1.0f);
     const int8_t dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
     for (uint32_t d = 0; d < 8; d++) {
-        kit::w8(cb::step_x + d, static_cast<uint8_t>(dx[d]));
-        kit::w8(cb::step_y + d, static_cast<uint8_t>(dy[d]));
-        kit::w8(cb::direction_vectors + 2 * d, static_cast<uint8_t>(dx[d]));
-        kit::w8(cb::direction_vectors + 2 * d + 1, static_cast<uint8_t>(dy[d]));
+        kit::w8(game::mem::step_x + d, static_cast<uint8_t>(dx[d]));
+        kit::w8(game::mem::step_y + d, static_cast<uint8_t>(dy[d]));
+        kit::w8(game::mem::direction_vectors + 2 * d, static_cast<uint8_t>(dx[d]));
+        kit::w8(game::mem::direction_vectors + 2 * d + 1, static_cast<uint8_t>(dy[d]));
     }
     for (uint32_t k = 0; k < kSlots; k++) {
-        kit::w8(cb::slot_source_index + k, static_cast<uint8_t>(k));
-        kit::w8(cb::slot_source_kind + k, 1);
+        kit::w8(game::mem::slot_source_index + k, static_cast<uint8_t>(k));
+        kit::w8(game::mem::slot_source_kind + k, 1);
     }
-    kit::w8(cb::focus_slot, 255);
-    kit::w8(cb::combat_state, 0);
-    kit::w32(cb::clock_record, kit::alloc(16));
+    kit::w8(game::mem::fight_marked_a, 255);
+    kit::w8(game::mem::fight_state, 0);
+    kit::w32(game::mem::clock_record, kit::alloc(16));
     // The floor the sight lines pass over.
     objtest::HostGrid floor(static_cast<int>(side), static_cast<int>(side));
     const float s = static_cast<float>(side);
@@ -174,13 +175,13 @@ Fight* build(uint32_t side) {
     const uint32_t built = floor.build();
     const uint32_t terrain = kit::alloc(0x60);
     for (uint32_t i = 0; i < 0x50; i += 4) kit::w32(terrain + 8 + i, kit::r32(built + i));
-    kit::w32(cb::terrain_record, terrain);
+    kit::w32(game::mem::terrain_record, terrain);
     // The terrain rebuild after a search copies the flat ground back, as the arena's kept
     // heights would be.
     f->doubles.at(0x8005E900, flat_ground);
 
     const uint32_t record = kit::alloc(cb::record_size);
-    kit::w32(cb::combat_record, record);
+    kit::w32(game::mem::combat_record, record);
     kit::w8(record + cb::cr_slot_count, kFighters);
     const uint32_t grid = record + cb::cr_grid;
     kit::w8(grid + cb::grid_width, static_cast<uint8_t>(side));
@@ -220,7 +221,7 @@ Fight* build(uint32_t side) {
         kit::wf32(actor + cb::actor_position, static_cast<float>(x));
         kit::wf32(actor + cb::actor_height, 0.0f);
         kit::wf32(actor + cb::actor_z, static_cast<float>(y));
-        kit::w32(cb::actor_table + 4 * i, actor);
+        kit::w32(game::mem::combat_actor_table + 4 * i, actor);
         kit::w32(record + cb::cr_combatants + 4 * i, c);
         kit::w8(grid + static_cast<uint32_t>(x) * cb::grid_stride + static_cast<uint32_t>(y), cb::cell_blocked);
         f->terrain[static_cast<std::size_t>(x * 100 + y)] = cb::cell_blocked;
@@ -234,7 +235,7 @@ Fight* build(uint32_t side) {
     kit::w8(f->ai + cb::ai_target, cb::no_index);
     kit::w8(f->ai + cb::ai_behaviour, 6);
     for (uint32_t k = 0; k < kSlots; k++) kit::w8(f->ai + cb::ai_spells + k, kActions[k]);
-    kit::w32(cb::behaviour_table + 8 * 6 + 4, 0x800593AC);  // AiActionOrMelee
+    kit::w32(game::mem::behaviour_table + 8 * 6 + 4, 0x800593AC);  // AiActionOrMelee
     f->start_x = fighter_x(0), f->start_y = fighter_y(side, 0);
     f->fixtures_end = kit::alloc(8);
     save(*f);

@@ -23,6 +23,7 @@
 #include "recomp/memory.h"
 #include "recorder.h"
 #include "text/text.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void setup() {
     static bool done = [] {
         kit::reset();
         kit::load_game_functions();
-        for (uint32_t i = 0; i < game::text::key_size; i++) recomp::mem_u8(mem(), game::text::base_key + i) = static_cast<uint8_t>(31 * i + 7);
+        for (uint32_t i = 0; i < game::text::key_size; i++) recomp::mem_u8(mem(), game::mem::base_key + i) = static_cast<uint8_t>(31 * i + 7);
         lzo_init();
         make_caption();
         return true;
@@ -103,7 +104,7 @@ void setup() {
 
 // The record with one page of one caption, its cursor at the entry.
 void plant_record() {
-    recomp::mem_u32(mem(), ev::captions) = kRecord;
+    recomp::mem_u32(mem(), game::mem::captions) = kRecord;
     recomp::mem_u32(mem(), kRecord + ev::cr_index) = kIndex;
     recomp::mem_u16(mem(), kIndex) = 1;
     recomp::mem_u16(mem(), kIndex + 2) = 1;
@@ -120,7 +121,7 @@ void rewind() {
 template <typename Batch>
 double in_console_game(benchmark::State& state, Batch batch) {
     kit::Doubles doubles;
-    doubles.at(game::os::pi_start_dma, cartridge_dma);
+    doubles.at(game::fn::osPiStartDma_recomp, cartridge_dma);
     kit::call(game::HeapInit, 0x80400000u, 0x100000u);
     double seconds = 0;
     kit::ConsoleGame game;
@@ -188,7 +189,7 @@ bool same_caption() {
     setup();
     bool ok = false;
     kit::Doubles doubles;
-    doubles.at(game::os::pi_start_dma, cartridge_dma);
+    doubles.at(game::fn::osPiStartDma_recomp, cartridge_dma);
     kit::call(game::HeapInit, 0x80400000u, 0x100000u);
     kit::ConsoleGame game;
     const uint32_t idle = game.create_idle();

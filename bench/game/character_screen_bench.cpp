@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_screens/hud_world.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
@@ -25,6 +25,7 @@
 #include "widget_bench_data.h"
 #include "widgets/list_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -109,9 +110,9 @@ Scene& scene() {
     hudworld::plant_effect_classes();
     kit::plant_trig_constants();
     const uint32_t font = widgetbench::plant_font();
-    kit::w32(w::widget_font, font);
+    kit::w32(game::mem::widget_font, font);
     kit::w32(0x800D968C, font);
-    kit::wf32(w::fade, 1.0f);
+    kit::wf32(game::mem::fade, 1.0f);
     auto entry = widgetbench::vtable_entry;
     for (uint32_t t : {kCharacterTable, kItemListTable, kItemRowTable, kPanelTable, kSpellsTable, kSkillsTable,
                        kAttributesTable})
@@ -133,7 +134,7 @@ Scene& scene() {
     for (auto [slot, f] : {std::pair<uint32_t, uint32_t>{1, 0x8003A1DC}, {5, 0x8003A4D4}, {15, 0x8003A7A4}})
         entry(kAttributesTable, slot, f);
     kit::wf32(0x800CEAB4, 255.0f);
-    kit::write_string(game::screens::quantity_format, "%d");
+    kit::write_string(game::mem::quantity_format, "%d");
     const uint32_t texts = kit::alloc(4 * 600, 8);
     for (uint32_t k = 0; k < 600; k++) kit::w32(texts + 4 * k, kit::alloc_string("text"));
     kit::w32(0x800DA0D8, texts);
@@ -146,7 +147,7 @@ Scene& scene() {
     s.doubles.at(0x8003A200, EmptyAttributes); // the attributes' list builder
     // The party: one member with no items and no skills; the container holds the 80 rows.
     const uint32_t party = kit::alloc(40, 8);
-    kit::w32(game::screens::party, party);
+    kit::w32(game::mem::party_record, party);
     kit::w8(party + 0x24, 1);
     const uint32_t member = kit::alloc(72, 8);
     kit::w32(member + 0x1C, kit::alloc(48, 8));
@@ -164,8 +165,8 @@ Scene& scene() {
         const uint16_t id = static_cast<uint16_t>(0x0100 + i);
         kit::w16(it, id);
         kit::w32(it + 4, kit::alloc_string("item" + std::string(1, static_cast<char>('a' + i % 26))));
-        kit::w16(game::screens::item_pictures + 4 * i, id);
-        kit::w16(game::screens::item_pictures + 4 * i + 2, static_cast<uint16_t>(600 + i));
+        kit::w16(game::mem::item_pictures + 4 * i, id);
+        kit::w16(game::mem::item_pictures + 4 * i + 2, static_cast<uint16_t>(600 + i));
         kit::w32(kPlacesArray + 8 * i, it);
         kit::w32(kPlacesArray + 8 * i + 4, 1 + i % 9);
     }

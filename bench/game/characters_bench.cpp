@@ -10,6 +10,7 @@
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ struct Fight {
         for (uint32_t i = 0; i < 7; i++) {
             host.base_caps[i] = 20 + static_cast<int32_t>(rng() % 60);
             host.current_caps[i] = 20 + static_cast<int32_t>(rng() % 60);
-            kit::w32(ch::trained_caps + 4 * i, static_cast<uint32_t>(host.base_caps[i]));
-            kit::w32(ch::current_caps + 4 * i, static_cast<uint32_t>(host.current_caps[i]));
+            kit::w32(game::mem::trained_caps + 4 * i, static_cast<uint32_t>(host.base_caps[i]));
+            kit::w32(game::mem::current_caps + 4 * i, static_cast<uint32_t>(host.current_caps[i]));
         }
         for (int m = 0; m < kCombatants; m++) {
             const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size);

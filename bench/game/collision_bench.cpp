@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "host_collision.h"
 #include "console_context.h"
 #include "kit.h"
@@ -19,6 +19,7 @@
 #include "objects/objects.h"
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ Scene& scene() {
         trig.replace(game::cosf, host_cos);
         std::mt19937 rng(32);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        recomp::store_f32(rdram, o::cell_range_margin, 0.5f);
-        recomp::store_f32(rdram, o::vec2_min_divisor, 1e-6f);
-        recomp::store_f32(rdram, o::vec3_min_divisor, 1e-6f);
+        recomp::store_f32(rdram, game::mem::cell_range_margin, 0.5f);
+        recomp::store_f32(rdram, game::mem::vec2_min_divisor, 1e-6f);
+        recomp::store_f32(rdram, game::mem::vec3_min_divisor, 1e-6f);
 
         // Grid record.
         for (uint32_t i = 0; i < 0x50; i += 4) recomp::mem_u32(rdram, kGrid + i) = 0;
@@ -171,16 +172,16 @@ void BM_CameraFollowTick(benchmark::State& state) {
     uint8_t* rdram = kit::rdram();
     const float deg = 3.14159265f / 180.0f;
     const std::pair<uint32_t, float> constants[] = {
-        {o::cam_init_forward, 1.0f},      {o::cam_init_distance, 3.0f},    {o::cam_init_height_offset, 0.5f},
-        {o::cam_init_least_ground, 1.0f}, {o::cam_init_height, 30.0f},     {o::cam_init_highest, 80.0f},
-        {o::eye_angle_offset, 90.0f},     {o::eye_angle_factor, deg},      {o::eye_goal_angle_factor, deg},
-        {o::eye_goal_angle_offset, 90.0f}, {o::follow_look_step, 1.0f},    {o::follow_far_divisor, 8.0f},
-        {o::follow_divisor_slope, 4.0f},  {o::follow_divisor_base, 2.0f},  {o::follow_settle_divisor, 3.0f},
-        {o::follow_eye_step, 1.0f},       {o::material_default, 0.5f},     {o::damping_default, 0.9f}};
+        {game::mem::cam_init_forward, 1.0f},      {game::mem::cam_init_distance, 3.0f},    {game::mem::cam_init_height_offset, 0.5f},
+        {game::mem::cam_init_least_ground, 1.0f}, {game::mem::cam_init_height, 30.0f},     {game::mem::cam_init_highest, 80.0f},
+        {game::mem::eye_angle_offset, 90.0f},     {game::mem::eye_angle_factor, deg},      {game::mem::eye_goal_angle_factor, deg},
+        {game::mem::eye_goal_angle_offset, 90.0f}, {game::mem::follow_look_step, 1.0f},    {game::mem::follow_far_divisor, 8.0f},
+        {game::mem::follow_divisor_slope, 4.0f},  {game::mem::follow_divisor_base, 2.0f},  {game::mem::follow_settle_divisor, 3.0f},
+        {game::mem::follow_eye_step, 1.0f},       {game::mem::material_default, 0.5f},     {game::mem::damping_default, 0.9f}};
     for (auto [a, v] : constants) recomp::store_f32(rdram, a, v);
-    recomp::store_f64(rdram, o::move_share, 1.0);
-    recomp::store_f64(rdram, o::follow_far_reset, 50.0);
-    recomp::store_f64(rdram, o::follow_settle_near, 0.5);
+    recomp::store_f64(rdram, game::mem::move_share, 1.0);
+    recomp::store_f64(rdram, game::mem::follow_far_reset, 50.0);
+    recomp::store_f64(rdram, game::mem::follow_settle_near, 0.5);
     recomp_context ctx = bench::console_context();
     const uint32_t sp = static_cast<uint32_t>(ctx.gpr[reg::sp]);
     const uint32_t eye = kCamPoints, target = kCamPoints + 16, facing = kCamPoints + 32;

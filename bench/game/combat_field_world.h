@@ -8,13 +8,14 @@
 #include <cmath>
 #include <deque>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_screens/combat_screens.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace fieldbench {
 
@@ -109,8 +110,8 @@ inline void install_field_doubles(kit::Doubles& doubles) {
 inline void build_field(Field& f, uint32_t record, uint32_t fighters, uint32_t actors) {
     Field* s = &f;
     uint8_t* rdram = mem();
-    kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
-    kit::wf32(game::objects::vec3_min_divisor, 1e-6f);
+    kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+    kit::wf32(game::mem::vec3_min_divisor, 1e-6f);
     kit::wf32(0x800D52E8, 2.3283064e-10f);
     // Ring data: six markers up to radius 3, sixteen to 6, twenty beyond.
     kit::wf32(0x800D43A0, 100.0f);
@@ -123,7 +124,7 @@ inline void build_field(Field& f, uint32_t record, uint32_t fighters, uint32_t a
     kit::wf32(0x800D43CC, 6.0f);
     kit::wf32(0x800D43D0, 1.0f);
     kit::wf32(0x800D43D4, 255.0f);
-    kit::wf32(cs::ring_direction, 1.0f);
+    kit::wf32(game::mem::ring_direction, 1.0f);
     kit::wf32(0x800D4A54, 0.2f);
     for (uint32_t k : {0x800D4A74u, 0x800D4A78u, 0x800D4A80u, 0x800D4A88u, 0x800D4A8Cu, 0x800D4A94u, 0x800D4AB0u,
                        0x800D4AB4u})
@@ -131,13 +132,13 @@ inline void build_field(Field& f, uint32_t record, uint32_t fighters, uint32_t a
     kit::wf32(0x800D4AA0, 120.0f);
     kit::wf32(0x800D4AA4, kPi);
     kit::wf32(0x800D4AA8, 255.0f);
-    kit::w32(cs::terrain_word, kit::alloc(16));
+    kit::w32(game::mem::terrain_record, kit::alloc(16));
     const uint32_t view = kit::alloc(0x40);
     kit::wf32(view + 0x34, 1.0f);
-    kit::w32(cs::view_record, view);
+    kit::w32(game::mem::field_rig_pointer, view);
 
     s->record = record;
-    kit::w32(cs::combat_record, s->record);
+    kit::w32(game::mem::combat_record, s->record);
     kit::w8(s->record + 1, static_cast<uint8_t>(fighters));
     kit::w8(s->record + 0x3C + 0x4E22, 40);
     kit::w8(s->record + 0x3C + 0x4E23, 40);
@@ -153,7 +154,7 @@ inline void build_field(Field& f, uint32_t record, uint32_t fighters, uint32_t a
         kit::wf32(actor + 0x34, 0.5f);
         kit::w32(actor + 4, kit::alloc(0x10));
         kit::w32(kit::r32(actor + 4) + 8, kit::alloc(0x300));
-        kit::w32(cs::actor_table + 4 * i, actor);
+        kit::w32(game::mem::combat_actor_table + 4 * i, actor);
         kit::w32(s->record + 0x52D0 + 4 * i, c);
         if (i % 2 == 0) kit::w32(s->record + 0x4E64 + 0x48 + 4 * i, 1);
     }
@@ -170,18 +171,18 @@ inline void build_field(Field& f, uint32_t record, uint32_t fighters, uint32_t a
     game::abi::call(game::CreateFloatingNumbers, rdram, ctx);
     game::abi::call(game::CreateActorEffectPool, rdram, ctx);
     for (uint32_t i = 0; i < kNumbers; i++)
-        game::abi::call(game::ShowFloatingNumber, rdram, ctx, kit::r32(cs::actor_table + 4 * i), i & 1, 100 + i);
+        game::abi::call(game::ShowFloatingNumber, rdram, ctx, kit::r32(game::mem::combat_actor_table + 4 * i), i & 1, 100 + i);
     for (uint32_t i = 0; i < kEffects; i++)
-        game::abi::call(game::SpawnActorEffect, rdram, ctx, kit::r32(cs::actor_table + 4 * i), i & 1);
+        game::abi::call(game::SpawnActorEffect, rdram, ctx, kit::r32(game::mem::combat_actor_table + 4 * i), i & 1);
 }
 
 // One field frame: six stick events in free move, the ring drawn, the highlights, the
 // numbers (kept in their rise) and the actor effects drawn; the display list's end.
 inline uint32_t field_frame(Field& f) {
     uint8_t* rdram = mem();
-    recomp::mem_u8(rdram, cs::field_mode) = 1;
+    recomp::mem_u8(rdram, game::mem::fight_state) = 1;
     for (uint32_t e : f.events) g_events.push_back(e);
-    const uint32_t pool = kit::r32(cs::numbers + cs::nr_pool);
+    const uint32_t pool = kit::r32(game::mem::numbers + cs::nr_pool);
     for (uint32_t i = 0; i < kNumbers; i++) recomp::mem_s32(rdram, pool + cs::number_size * i + cs::fn_age) = 30;
     const uint32_t ticks = game::abi::call(game::HandleCombatFieldInput, rdram, f.ctx);
     uint32_t dl = game::abi::call(game::DrawMoveRing, rdram, f.ctx, f.dl, ticks);

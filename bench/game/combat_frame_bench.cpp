@@ -23,6 +23,7 @@
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ struct Fight {
         kit::install_throwing_crash_check();
         kit::load_game_functions();
         ctx = bench::console_context();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, 0x80200000u, 0x200000u);
         fieldbench::install_field_doubles(doubles);
         hudbench::install_hud_doubles(doubles);
@@ -97,12 +98,12 @@ struct Fight {
         hudbench::build_hud(hud, record);
 
         const std::pair<uint32_t, float> data[] = {
-            {cs::flash_sky_target, 0.75f}, {cs::flash_sky_steps, 20.0f}, {cs::restore_sky_target, 0.0f},
-            {cs::restore_sky_steps, 40.0f}, {cs::flash_k1, 60.0f},      {cs::flash_k2, 3.0f},
-            {cs::tint_grey, 0.5f},          {cs::colour_scale, 255.0f}, {cs::marker_phase, 3.14159f},
-            {cs::light_level, 0.75f},       {0x800D5710, 0.001f},       {0x800D5714, 0.001f},
-            {cs::cam_ray_half, 10.0f},      {cs::cam_clearance, 2.0f},  {cs::cam_nearest_radius, 20.0f},
-            {cs::cam_behind, 5.0f},         {cs::cam_hold_distance, 4.0f}, {cs::frame_ticks, 1.0f},
+            {game::mem::flash_sky_target, 0.75f}, {game::mem::flash_sky_steps, 20.0f}, {game::mem::restore_sky_target, 0.0f},
+            {game::mem::restore_sky_steps, 40.0f}, {game::mem::flash_k1, 60.0f},      {game::mem::flash_k2, 3.0f},
+            {game::mem::tint_grey, 0.5f},          {game::mem::combat_screens_colour_scale, 255.0f}, {game::mem::marker_phase, 3.14159f},
+            {game::mem::fade_level, 0.75f},       {0x800D5710, 0.001f},       {0x800D5714, 0.001f},
+            {game::mem::cam_ray_half, 10.0f},      {game::mem::cam_clearance, 2.0f},  {game::mem::cam_nearest_radius, 20.0f},
+            {game::mem::cam_behind, 5.0f},         {game::mem::cam_hold_distance, 4.0f}, {game::mem::ticks, 1.0f},
         };
         for (const auto& [a, v] : data) kit::wf32(a, v);
         for (uint32_t& m : g_marker_instances) m = kit::alloc(0x2B8);
@@ -137,7 +138,7 @@ void game_frame(Fight& f) {
     kit::call(game::EffectsFrame, kGfx, 1);
     benchmark::DoNotOptimize(hudbench::hud_frame(f.hud));
     kit::call(game::CombatCameraUpdate, f.table);
-    kit::w16(cs::free_queue + 0x800, 0);  // the frame loop's drain of the free queue
+    kit::w16(game::mem::far_cells_free_queue + 0x800, 0);  // the frame loop's drain of the free queue
 }
 
 void BM_GameCombatFrame(benchmark::State& state) {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_screens/combat_screens.h"
 #include "heap/heap.h"
 #include "hud_world.h"
@@ -19,6 +19,7 @@
 #include "recorder.h"
 #include "widget_bench_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace hudbench {
 
@@ -82,7 +83,7 @@ inline void build_hud(Hud& h, uint32_t record) {
     // The plain widget (the text frame's backdrop here).
     const uint32_t base[][2] = {{1, 0x800AD5CC}, {3, 0x800AD630}, {4, 0x800AD640}, {5, 0x800ADA64},
                                 {6, 0x800ADC90}, {7, 0x800ADCDC}, {8, 0x800AD970}, {9, 0x800AD648}};
-    for (const auto& [slot, fn] : base) vtable_entry(game::widgets::base_vtable, slot, fn);
+    for (const auto& [slot, fn] : base) vtable_entry(game::mem::base_vtable, slot, fn);
     widgetbench::plant_draw_data();
     plant_hud_classes(0x800AFB1C, 0x800AFAE4);
     plant_effect_classes();

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_screens/combat_screens.h"
 #include "heap/heap.h"
 #include "kit.h"
@@ -22,6 +22,7 @@
 #include "recomp/memory.h"
 #include "widget_bench_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void BM_SpellScreenGame(benchmark::State& state) {
     kit::load_game_functions();
     widgetbench::plant_widget_classes();
     widgetbench::plant_draw_data();
-    kit::w32(game::widgets::widget_font, widgetbench::plant_font());
+    kit::w32(game::mem::widget_font, widgetbench::plant_font());
     g_image = widgetbench::plant_image(20, 16);
     kit::Doubles doubles;
     doubles.at(0x80045AF4, screen_init);
@@ -91,11 +92,11 @@ void BM_SpellScreenGame(benchmark::State& state) {
     doubles.at(0x800CC120, nothing);
     // A fight whose acting combatant is a party member with 59 spells, all offered.
     const uint32_t record = kit::alloc(0x5450), c = kit::alloc(0x48), combatant = kit::alloc(0x90);
-    kit::w32(game::combat_screens::combat_record, record);
+    kit::w32(game::mem::combat_record, record);
     kit::w32(record + 0x2C, combatant);
     kit::w32(combatant + 0x40, c);
     const uint32_t party = kit::alloc(40);
-    kit::w32(mn::party_word, party);
+    kit::w32(game::mem::party_record, party);
     kit::w32(party, c);
     const uint32_t list = kit::alloc(8), array = kit::alloc(4 * kSpells), flags = kit::alloc(64);
     for (uint32_t i = 0; i < kSpells; i++) {
@@ -109,7 +110,7 @@ void BM_SpellScreenGame(benchmark::State& state) {
     kit::w32(list, array);
     kit::w8(list + 4, kSpells);
     kit::w32(c + 0x2C, list);
-    kit::w8(mn::last_spell_row, 0xFF);
+    kit::w8(game::mem::menus_last_spell_row, 0xFF);
     double total = 0;
     uint64_t builds = 0;
     for (auto _ : state) {
@@ -157,7 +158,7 @@ void BM_SpellScreenHost(benchmark::State& state) {
         std::qsort(pairs.data(), pairs.size(), sizeof(HostPair), compare_pairs);
         for (const HostPair& p : pairs) {
             const uint32_t length = static_cast<uint32_t>(std::strlen(p.name)) + 1;
-            rows.push_back({p.name, mn::spell_row_chosen, pictures[p.school], length, 25, static_cast<int16_t>(10 - 4),
+            rows.push_back({p.name, game::fn::SpellRowChosen, pictures[p.school], length, 25, static_cast<int16_t>(10 - 4),
                             225, 80, 80, 225, static_cast<uint8_t>(p.position)});
         }
         benchmark::DoNotOptimize(rows.data());

@@ -21,6 +21,7 @@
 #include "loader/loader.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ uint8_t* mem() { return kit::rdram(); }
 struct ListSpec {
     uint32_t type, global, count_at, list, room;
 };
-const ListSpec kLists[] = {{2, cb::entity_table, 0, cb::entity_numbers, 224},
-                           {3, cb::spell_table, 0, cb::spell_numbers, 64},
-                           {5, cb::armour_table, 2, cb::armour_numbers, 80},
-                           {7, cb::weapon_table, 0, cb::weapon_numbers, 112},
-                           {8, cb::loot_table, 0, cb::loot_numbers, 64},
-                           {20, cb::figure_table, 0, cb::figure_numbers, 48}};
+const ListSpec kLists[] = {{2, game::mem::entity_table, 0, game::mem::entity_numbers, 224},
+                           {3, game::mem::spell_table, 0, game::mem::spell_numbers, 64},
+                           {5, game::mem::armour_table, 2, game::mem::armour_numbers, 80},
+                           {7, game::mem::weapon_table, 0, game::mem::weapon_numbers, 112},
+                           {8, game::mem::loot_table, 0, game::mem::loot_numbers, 64},
+                           {20, game::mem::figure_table, 0, game::mem::figure_numbers, 48}};
 constexpr uint32_t kIds = 4096;
 constexpr uint32_t kEntityKeys = 200, kFigureKeys = 34;
 
@@ -84,8 +85,8 @@ Host& host() {
                 if (i < n) models.push_back(5000 + key);
             }
         };
-        visuals(cb::entity_visuals, cb::entity_visual_size, kEntityKeys, s.entity_keys, s.entity_models);
-        visuals(cb::figure_visuals, cb::figure_visual_size, kFigureKeys, s.figure_keys, s.figure_models);
+        visuals(game::mem::entity_visuals, cb::entity_visual_size, kEntityKeys, s.entity_keys, s.entity_models);
+        visuals(game::mem::figure_visuals, cb::figure_visual_size, kFigureKeys, s.figure_keys, s.figure_models);
         return s;
     }();
     return h;
@@ -152,14 +153,14 @@ struct FileSpec {
     GameFunction load;
 };
 const FileSpec kFiles[] = {
-    {cb::spell_table, 20, 0xB1FCC1F0, 36, 6, 59, game::LoadSpellTable},
-    {cb::weapon_table, 28, 0xB1FCA140, 48, 11, 100, game::LoadWeaponTable},
-    {cb::misc_item_table, 28, 0xB1FCCA60, 44, 11, 200, game::LoadMiscItemTable},
-    {cb::entity_table, 20, 0xB1FC2BB0, 136, 7, 200, game::LoadEntityTable},
-    {cb::armour_table, 8, 0xB1FCB520, 48, 2, 67, game::LoadArmourTable},
-    {cb::loot_table, 8, 0xB1FD23E0, 56, 0, 62, game::LoadLootTable},
-    {cb::shop_table, 8, 0xB1FD31B0, 108, 0, 74, game::LoadShopTable},
-    {cb::figure_table, 8, 0xB1FD5160, 24, 0, 48, game::LoadFigureTable},
+    {game::mem::spell_table, 20, 0xB1FCC1F0, 36, 6, 59, game::LoadSpellTable},
+    {game::mem::weapon_table, 28, 0xB1FCA140, 48, 11, 100, game::LoadWeaponTable},
+    {game::mem::misc_item_table, 28, 0xB1FCCA60, 44, 11, 200, game::LoadMiscItemTable},
+    {game::mem::entity_table, 20, 0xB1FC2BB0, 136, 7, 200, game::LoadEntityTable},
+    {game::mem::armour_table, 8, 0xB1FCB520, 48, 2, 67, game::LoadArmourTable},
+    {game::mem::loot_table, 8, 0xB1FD23E0, 56, 0, 62, game::LoadLootTable},
+    {game::mem::shop_table, 8, 0xB1FD31B0, 108, 0, 74, game::LoadShopTable},
+    {game::mem::figure_table, 8, 0xB1FD5160, 24, 0, 48, game::LoadFigureTable},
 };
 constexpr uint32_t kImageBase = 0xB1FC0000;
 std::vector<uint8_t> g_image;
@@ -200,7 +201,7 @@ void BM_WorldEntryLoads(benchmark::State& state) {
     host();
     g_image = make_image();
     kit::Doubles doubles;
-    doubles.at(game::os::pi_start_dma, cartridge_dma);
+    doubles.at(game::fn::osPiStartDma_recomp, cartridge_dma);
     uint32_t reads = 0;
     for (auto _ : state) {
         kit::call(game::HeapInit, 0x80400000u, 0x400000u);

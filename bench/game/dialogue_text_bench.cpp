@@ -19,6 +19,7 @@
 #include "recorder.h"
 #include "text_model.h"
 #include "widgets/dialogue.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ Conversation& conversation() {
         kit::write_string(kName, kLeaderName);
         recomp::mem_u32(mem(), kLeader + ev::c_name) = kName;
         recomp::mem_u32(mem(), kParty) = kLeader;
-        recomp::mem_u32(mem(), ev::party_record) = kParty;
+        recomp::mem_u32(mem(), game::mem::party_record) = kParty;
         return v;
     }();
     return *c;

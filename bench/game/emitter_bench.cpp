@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "console_context.h"
 #include "emitter_world.h"
 #include "kit.h"

@@ -10,6 +10,7 @@
 
 #include "models/models.h"
 #include "models_world.h"
+#include "memory/memory.h"
 
 namespace benchemitter {
 
@@ -22,9 +23,9 @@ using benchmodels::wf;
 // The emitter's game data: untextured colours at full scale, no transparency.
 inline void plant_constants() {
     namespace M = game::models;
-    wf(M::transparency_limit, 0.99f);
+    wf(game::mem::transparency_limit, 0.99f);
     for (uint32_t i = 0; i < 4; i++) wf(M::untextured_scales[i], 255.0f);
-    wf(M::untextured_opacity, 1.0f);
+    wf(game::mem::untextured_opacity, 1.0f);
 }
 
 // Texturing off, then for each of `nodes` nodes its matrix (when `every_matrix`, else only for

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "console_context.h"
 #include "counting_doubles.h"
 #include "gfx/gfx.h"
@@ -21,6 +20,7 @@
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -78,38 +78,38 @@ Field& field() {
         uint8_t* rdram = mem();
         recomp_context* ctx = &s->ctx;
         game::abi::call(game::HeapInit, rdram, ctx, kHeap, kHeapSize);
-        game::abi::call(game::InitFreeQueue, rdram, ctx, free_queue);
+        game::abi::call(game::InitFreeQueue, rdram, ctx, game::mem::far_cells_free_queue);
         const std::pair<uint32_t, GameFunction> doubles[] = {{kLoadBundleImage, picture}, {kTimeOfDay, six_oclock}};
         for (const auto& [address, fn] : doubles) s->doubles.at(address, fn);
         s->doubles.replace(game::sinf, host_sin);
         s->doubles.replace(game::cosf, host_cos);
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
         gfxtest::plant_image_drawing_data();
         // The panel's and the compass's constants: colours 200, scales 1, a day hour range.
-        for (uint32_t a = panel_constants; a < panel_constants_end; a += 4) kit::wf32(a, 200.0f);
-        for (uint32_t a = compass_constants; a < compass_constants_end; a += 4) kit::wf32(a, 100.0f);
+        for (uint32_t a = game::mem::hud_panel_constants; a < game::mem::hud_panel_constants_end; a += 4) kit::wf32(a, 200.0f);
+        for (uint32_t a = game::mem::hud_compass_constants; a < game::mem::hud_compass_constants_end; a += 4) kit::wf32(a, 100.0f);
         kit::wf32(0x800CE4DC, 60.0f);
         kit::wf32(0x800CE4E0, 60.0f);
         kit::wf32(0x800CE4E4, 0.0087f);
         kit::wf32(0x800CE4E8, 3.0f);
         kit::wf32(0x800CE4EC, 9.0f);
         kit::wf32(0x800CE404, 1.0f);
-        kit::wf32(brightness, 1.0f);
-        for (uint32_t i = 0; i < 16; i++) kit::w8(roster_colours + i, static_cast<uint8_t>(100 + i));
-        for (uint32_t i = 0; i < 5; i++) kit::wf32(roster_frame_scale + 4 * i, 1.0f);
-        kit::w32(clock_word, kClock);
+        kit::wf32(game::mem::fade_level, 1.0f);
+        for (uint32_t i = 0; i < 16; i++) kit::w8(game::mem::hud_roster_colours + i, static_cast<uint8_t>(100 + i));
+        for (uint32_t i = 0; i < 5; i++) kit::wf32(game::mem::hud_roster_frame_scale + 4 * i, 1.0f);
+        kit::w32(game::mem::clock_record, kClock);
         kit::w8(kClock + 3, 1);
         kit::w32(kClock + 0x20, 3 * 36288000);
         const uint32_t party = kit::alloc(0x28);
-        kit::w32(party_word, party);
+        kit::w32(game::mem::party_record, party);
         for (uint32_t i = 0; i < 4; i++) {
             const uint32_t m = kit::alloc(0x48);
             game::abi::call(picture, rdram, ctx);
             kit::w32(m + 0x44, game::abi::v0(ctx));
             kit::w32(party + 4 * i, m);
         }
-        kit::w16(roster_position, 184);
+        kit::w16(game::mem::hud_roster_position, 184);
         game::abi::call(game::LoadCompassRecord, rdram, ctx);
         game::abi::call(game::CreateHudObject, rdram, ctx);
         game::abi::call(game::LoadRosterFrame, rdram, ctx);

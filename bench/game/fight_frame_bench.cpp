@@ -18,6 +18,7 @@
 #include "recorder.h"
 #include "world/fights.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -54,22 +55,22 @@ struct Fight {
         const uint32_t plain[] = {0x80089830, 0x8000E784, 0x80070CB4, 0x8007B89C, 0x8007B828, 0x80023884};
         for (uint32_t a : plain) doubles.at(a, counted);
         cs = kit::alloc(fg::combat_size);
-        kit::w32(fg::combat_record, cs);
+        kit::w32(game::mem::combat_record, cs);
         kit::w8(cs + fg::cs_count, kActors);
         const uint32_t acting = kit::alloc(0x90);
         kit::w32(cs + fg::cs_acting, acting);
         kit::w32(acting + fg::cb_character, kit::alloc(0x40));
         for (uint32_t i = 0; i < kActors; i++) {
             const uint32_t a = kit::alloc(kActorSize);
-            kit::w32(fg::actors + 4 * i, a);
+            kit::w32(game::mem::combat_actor_table + 4 * i, a);
             kit::w16(a + fg::a_anim, static_cast<uint16_t>(i * 3));
         }
-        kit::w32(game::world::clock_record, kit::alloc(56));
-        for (uint32_t s = 0; s < fg::states; s++) kit::w32(fg::handlers + 4 * s, kSceneOnly);
-        kit::w8(fg::state, kState);
+        kit::w32(game::mem::clock_record, kit::alloc(56));
+        for (uint32_t s = 0; s < fg::states; s++) kit::w32(game::mem::fight_handlers + 4 * s, kSceneOnly);
+        kit::w8(game::mem::fight_state, kState);
         cursor_word = kit::alloc(4);
-        kit::wf32(game::world::grid::fight_free_limit, 65536.0f);
-        kit::wf32(game::world::grid::fight_block_limit, 32768.0f);
+        kit::wf32(game::mem::section_grid_fight_free_limit, 65536.0f);
+        kit::wf32(game::mem::section_grid_fight_block_limit, 32768.0f);
     }
 };
 Fight& fight() {

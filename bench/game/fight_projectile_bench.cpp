@@ -21,6 +21,7 @@
 #include "recomp/memory.h"
 #include "world/fights.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -51,22 +52,22 @@ struct Projectile {
         kit::plant_trig_constants();
         kit::wf32(0x800E4BA0, 3.14159265f / 180.0f);  // guAlignF's degrees to radians
         const uint32_t cs = kit::alloc(fg::combat_size);
-        kit::w32(fg::combat_record, cs);
+        kit::w32(game::mem::combat_record, cs);
         const uint32_t acting = kit::alloc(0x90);
         kit::w32(cs + fg::cs_acting, acting);
         kit::w32(acting + fg::cb_character, kit::alloc(0x40));
-        kit::w32(fg::entity_table, kit::alloc(0x20));
+        kit::w32(game::mem::entity_table, kit::alloc(0x20));
         model = kit::alloc(0x200);
         for (int i = 0; i < 4; i++) kit::wf32(model + fg::model_matrix + 20 * i, 1.0f);
-        kit::w32(fg::projectile_model, model);
+        kit::w32(game::mem::fight_projectile_model, model);
         // A long flight: it never arrives during the run.
-        kit::wf32(fg::lift_angle, 3.14159265f);
-        kit::wf32(fg::flight_total, 1e9f);
-        kit::wf32(fg::flight_speed, 0.25f);
-        kit::wf32(fg::flight_arc, 1.5f);
-        kit::wf32(fg::flight_spin_rate, 3.0f);
+        kit::wf32(game::mem::fight_lift_angle, 3.14159265f);
+        kit::wf32(game::mem::fight_flight_total, 1e9f);
+        kit::wf32(game::mem::fight_flight_speed, 0.25f);
+        kit::wf32(game::mem::fight_flight_arc, 1.5f);
+        kit::wf32(game::mem::fight_flight_spin_rate, 3.0f);
         const float v[3] = {0.1f, 0.05f, 0.2f};
-        for (int i = 0; i < 3; i++) kit::wf32(fg::flight_velocity + 4 * i, v[i]);
+        for (int i = 0; i < 3; i++) kit::wf32(game::mem::fight_flight_velocity + 4 * i, v[i]);
         cursor_word = kit::alloc(4);
     }
 };

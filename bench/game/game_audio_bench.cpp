@@ -21,6 +21,7 @@
 #include "recomp/sections.h"
 #include "rsp/rsp.h"
 #include "ratio_reporter.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -46,15 +47,15 @@ void set_up() {
         registered = true;
         recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
         recomp::clear_function_map();
-        recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
-        recomp::add_function(game::os::ai_set_frequency, ai_set_frequency);
-        recomp::add_function(game::os::ai_get_length, ai_get_length);
-        recomp::add_function(game::os::ai_set_next_buffer, ai_set_next_buffer);
+        recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
+        recomp::add_function(game::fn::osAiSetFrequency_recomp, ai_set_frequency);
+        recomp::add_function(game::fn::osAiGetLength_recomp, ai_get_length);
+        recomp::add_function(game::fn::osAiSetNextBuffer_recomp, ai_set_next_buffer);
     }
     kit::reset();
     audiokit::audio_reset();
     audiokit::plant_ucode_data();
-    for (uint32_t i = 0; i < 0xF80; i += 4) kit::w32(am::ucode_data + i, kit::r32(audiokit::ucode_data_address + i));
+    for (uint32_t i = 0; i < 0xF80; i += 4) kit::w32(game::mem::ucode_data + i, kit::r32(audiokit::ucode_data_address + i));
     audiokit::plant_synth_data();
     audiokit::plant_preset(1, 2048, {{0, 1024, 0, 0, 0, 0, 0, 0}});
     kit::w32(0x800E4E70u, 0);
@@ -62,11 +63,11 @@ void set_up() {
     const float bound = 2.0f;
     uint32_t w;
     std::memcpy(&w, &bound, 4);
-    kit::w32(am::pitch_bound, w);
-    for (uint32_t i = 0; i < 4; i++) kit::w32(sq::pitch_table + 4 * i, 0);
+    kit::w32(game::mem::pitch_bound, w);
+    for (uint32_t i = 0; i < 4; i++) kit::w32(game::mem::pitch_table + 4 * i, 0);
     const uint32_t heap = audiokit::audio_alloc(0x100000);
     kit::call(game::HeapInit, heap, 0x100000u);
-    kit::w16(am::rate, static_cast<uint16_t>(kRate));
+    kit::w16(game::mem::rate, static_cast<uint16_t>(kRate));
     kit::call(game::AudioInit);
     kit::call(game::SoundSeqInit);
 
@@ -116,9 +117,9 @@ void BM_GameAudioSecond(benchmark::State& state) {
             const uint32_t end = kit::call(game::AudioFrameStep).u32();
             kit::call(game::BuildAudioTask, end);
             const auto a = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(rsp::run_audio_task(kit::rdram(), am::task + 0x10));
+            benchmark::DoNotOptimize(rsp::run_audio_task(kit::rdram(), game::mem::task + 0x10));
             asp_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-            samples += kit::r16(am::frame_samples);
+            samples += kit::r16(game::mem::frame_samples);
         }
         total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }

@@ -19,6 +19,7 @@
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -77,10 +78,10 @@ Arena& arena() {
         // The terrain record: the collision owner's record inline at +8, the size factors.
         const uint32_t owner = s.world.build(), terrain = kit::alloc(0x60);
         for (uint32_t i = 0; i < 0x50; i += 4) recomp::mem_u32(mem(), terrain + 8 + i) = recomp::mem_u32(mem(), owner + i);
-        recomp::mem_u32(mem(), cb::terrain_record) = terrain;
+        recomp::mem_u32(mem(), game::mem::terrain_record) = terrain;
         // The combat record with no fighters, its encounter naming the arena.
         for (uint32_t i = 0; i < cb::record_size; i += 4) recomp::mem_u32(mem(), kRecord + i) = 0;
-        recomp::mem_u32(mem(), cb::combat_record) = kRecord;
+        recomp::mem_u32(mem(), game::mem::combat_record) = kRecord;
         const uint32_t encounter = kit::alloc(0x40);
         recomp::mem_u32(mem(), kRecord + cb::cr_encounter) = encounter;
         s.grid = kRecord + cb::cr_grid;

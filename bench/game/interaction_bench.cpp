@@ -18,6 +18,7 @@
 #include "recomp/memory.h"
 #include "recomp/sections.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -52,14 +53,14 @@ Host& host() {
         Host s;
         uint8_t* rdram = mem();
         kit::load_game_functions();
-        recomp::add_function(in::call_object_handler_b, may_interact);
-        recomp::add_function(in::call_object_handler, nothing);
-        recomp::add_function(in::world_busy, nothing);
-        wf(in::rise_limit, 5.0f);
-        wf(in::drop_limit, 3.0f);
-        wf(in::facing_bias, kBias);
-        wf(in::facing_weight, kWeight);
-        wf(o::vec2_min_divisor, 1e-6f);
+        recomp::add_function(game::fn::CallObjectHandlerB, may_interact);
+        recomp::add_function(game::fn::CallObjectHandler, nothing);
+        recomp::add_function(game::fn::IsFieldActionPending, nothing);
+        wf(game::mem::rise_limit, 5.0f);
+        wf(game::mem::drop_limit, 3.0f);
+        wf(game::mem::facing_bias, kBias);
+        wf(game::mem::facing_weight, kWeight);
+        wf(game::mem::vec2_min_divisor, 1e-6f);
 
         for (uint32_t a = kMap; a < kMap + 0x50; a += 4) recomp::mem_u32(rdram, a) = 0;
         wf(kMap + o::grid_origin_x, -100.0f);
@@ -81,10 +82,10 @@ Host& host() {
         wf(kPlayer + in::p_facing, s.fx);
         wf(kPlayer + in::p_facing + 4, s.fz);
         recomp::mem_u16(rdram, kPlayer + in::p_target) = 0xFFFF;
-        recomp::mem_u32(rdram, in::player) = kPlayer;
-        recomp::mem_u32(rdram, in::map) = kMap;
-        recomp::mem_u32(rdram, in::gate) = s.gate;
-        recomp::mem_u16(rdram, in::lock) = 0;
+        recomp::mem_u32(rdram, game::mem::field_state) = kPlayer;
+        recomp::mem_u32(rdram, game::mem::current_map) = kMap;
+        recomp::mem_u32(rdram, game::mem::frame_counter) = s.gate;
+        recomp::mem_u16(rdram, game::mem::fade_state) = 0;
 
         for (uint32_t i = 0; i < kObjects; i++) {
             const bool candidate = i % kEvery == kFirst;
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
     {
         host();
         kit::Recorder rec;
-        rec.at(in::call_object_handler, "handler", 3, [&](uint8_t*, recomp_context* ctx) {
+        rec.at(game::fn::CallObjectHandler, "handler", 3, [&](uint8_t*, recomp_context* ctx) {
             chosen = kit::arg_u32(ctx, 1);
             return 0u;
         });

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
@@ -31,6 +31,7 @@
 #include "widget_bench_data.h"
 #include "widgets/list_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void plant_world() {
     kit::call(game::HeapInit, 0x80300000u, 0x200000u);
     widgetbench::plant_widget_classes();
     widgetbench::plant_draw_data();
-    kit::w32(game::widgets::widget_font, widgetbench::plant_font());
+    kit::w32(game::mem::widget_font, widgetbench::plant_font());
     game::gfx_hooks::install({nullptr, nullptr, icon, nullptr});
     auto entry = widgetbench::vtable_entry;
     for (uint32_t slot = 0; slot < 32; slot++) {
@@ -127,12 +128,12 @@ void plant_world() {
                                                          {5, 0x80028B00}, {8, 0x800289C8}};
     for (auto [slot, f] : panel_slots) entry(0x800CEAC0u, slot, f);
     kit::wf32(0x800CEAB4, 255.0f);
-    kit::write_string(game::screens::quantity_format, "%d");
+    kit::write_string(game::mem::quantity_format, "%d");
     for (uint32_t k = 0; k < sizeof kRankOf; k++) kit::w8(kKindRanks + k, kRankOf[k]);
-    recomp::add_function(game::screens::compare_rows, compare_rows);
+    recomp::add_function(game::fn::func_8003504C, compare_rows);
     // The party and the container.
     const uint32_t party = kit::alloc(40, 8);
-    kit::w32(game::screens::party, party);
+    kit::w32(game::mem::party_record, party);
     kit::w8(party + 0x24, kMembers);
     std::vector<uint32_t> arrays;
     for (uint32_t k = 0; k < kMembers; k++) {
@@ -158,8 +159,8 @@ void plant_world() {
         const uint32_t it = kit::alloc(52, 8);
         kit::w16(it, s.id);
         kit::w32(it + 4, kit::alloc_string(s.name));
-        kit::w16(game::screens::item_pictures + 4 * picture_entry, s.id);
-        kit::w16(game::screens::item_pictures + 4 * picture_entry + 2, static_cast<uint16_t>(600 + picture_entry));
+        kit::w16(game::mem::item_pictures + 4 * picture_entry, s.id);
+        kit::w16(game::mem::item_pictures + 4 * picture_entry + 2, static_cast<uint16_t>(600 + picture_entry));
         picture_entry++;
         if (s.member != 255) {
             const uint32_t c = arrays[s.member], slot = i % kPerMember;

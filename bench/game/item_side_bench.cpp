@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "kit.h"
@@ -24,6 +24,7 @@
 #include "widget_bench_data.h"
 #include "widgets/sort.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void plant_world() {
     kit::call(game::HeapInit, 0x80300000u, 0x200000u);
     widgetbench::plant_widget_classes();
     widgetbench::plant_draw_data();
-    kit::w32(game::widgets::widget_font, widgetbench::plant_font());
+    kit::w32(game::mem::widget_font, widgetbench::plant_font());
     game::gfx_hooks::install({nullptr, nullptr, icon, nullptr});
     auto entry = widgetbench::vtable_entry;
     for (uint32_t slot = 0; slot < 32; slot++)
@@ -81,7 +82,7 @@ void plant_world() {
     const std::pair<uint32_t, uint32_t> row_slots[] = {{1, 0x80036BD0}, {5, 0x80036C5C}, {8, 0x80036BF4},
                                                        {15, 0x80036DE4}, {16, 0x80036DEC}, {17, 0x80036DF4}};
     for (auto [slot, f] : row_slots) entry(0x800CFD38u, slot, f);
-    kit::write_string(game::screens::quantity_format, "%d");
+    kit::write_string(game::mem::quantity_format, "%d");
     for (uint32_t i = 0; i < kListed; i++) kit::w16(kKindOrder + 2 * i, kKinds[i]);
     kit::w16(kKindOrder + 2 * kListed, 0);
     uint32_t picture_entry = 0;
@@ -90,8 +91,8 @@ void plant_world() {
         const uint32_t it = kit::alloc(52, 8);
         kit::w16(it, s.id);
         kit::w32(it + 4, kit::alloc_string(s.name));
-        kit::w16(game::screens::item_pictures + 4 * picture_entry, s.id);
-        kit::w16(game::screens::item_pictures + 4 * picture_entry + 2, static_cast<uint16_t>(600 + picture_entry));
+        kit::w16(game::mem::item_pictures + 4 * picture_entry, s.id);
+        kit::w16(game::mem::item_pictures + 4 * picture_entry + 2, static_cast<uint16_t>(600 + picture_entry));
         picture_entry++;
         g_shuffled.push_back(kit::call(game::ItemRowInit, kit::call(game::operator_new, 152).u32(), it, 1, 255).u32());
     }

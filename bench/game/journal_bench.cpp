@@ -23,6 +23,7 @@
 #include "widget_bench_data.h"
 #include "widgets/grid_pane_data.h"
 #include "widgets/widget_call.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ void setup() {
         kit::reset();
         kit::load_game_functions();
         for (uint32_t i = 0; i < game::text::key_size; i++)
-            recomp::mem_u8(mem(), game::text::base_key + i) = static_cast<uint8_t>(29 * i + 5);
+            recomp::mem_u8(mem(), game::mem::base_key + i) = static_cast<uint8_t>(29 * i + 5);
         widgetbench::plant_widget_classes();
         widgetbench::plant_draw_data();
         for (uint32_t slot = 1; slot <= 9; slot++) {
-            recomp::mem_u16(mem(), ev::journal_vtable + 8 * slot) = 0;
-            recomp::mem_u32(mem(), ev::journal_vtable + 8 * slot + 4) = recomp::mem_u32(mem(), 0x800D60C0 + 8 * slot + 4);
+            recomp::mem_u16(mem(), game::mem::journal_vtable + 8 * slot) = 0;
+            recomp::mem_u32(mem(), game::mem::journal_vtable + 8 * slot + 4) = recomp::mem_u32(mem(), 0x800D60C0 + 8 * slot + 4);
         }
-        kit::write_string(ev::journal_spacer, "~");
+        kit::write_string(game::mem::journal_spacer, "~");
         make_block();
         return true;
     }();
@@ -93,7 +94,7 @@ void setup() {
 uint32_t new_screen() {
     const uint32_t s = kit::call(game::operator_new, ev::journal_size).u32();
     kit::call(game::WidgetGroupInit, s);
-    recomp::mem_u32(mem(), s + wf::vtable) = ev::journal_vtable;
+    recomp::mem_u32(mem(), s + wf::vtable) = game::mem::journal_vtable;
     return s;
 }
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "collision_fixture.h"
 #include "console_context.h"
 #include "kit.h"
@@ -18,6 +18,7 @@
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void BM_ApplyWorldLights(benchmark::State& state) {
     recomp_context ctx = bench::console_context();
     uint32_t frame = 1;
     for (auto _ : state) {
-        recomp::mem_u32(rdram, s::frame_counter) = ++frame;
+        recomp::mem_u32(rdram, game::mem::frame_counter) = ++frame;
         for (int m = 0; m < kModels; m++) {
             recomp::mem_u32(rdram, f.models[m] + o::inst_lights_used) = 0;
             recomp::set_gpr32(&ctx, reg::a0, f.table);

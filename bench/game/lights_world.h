@@ -13,6 +13,7 @@
 #include "objects/objects.h"
 #include "recomp/memory.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace benchlights {
 
@@ -27,14 +28,14 @@ inline void plant_constants() {
     namespace o = game::objects;
     namespace s = game::screens;
     uint8_t* rdram = kit::rdram();
-    recomp::store_f32(rdram, o::vec3_min_divisor, 1e-6f);
-    recomp::store_f32(rdram, o::cell_range_margin, 0.5f);
-    for (uint32_t a : {o::light_dir_x, o::light_dir_x + 8, o::light_dir_x + 16}) recomp::store_f32(rdram, a, 127.0f);
-    for (uint32_t a : {o::light_bound_x, o::light_bound_x + 8, o::light_bound_x + 16})
+    recomp::store_f32(rdram, game::mem::vec3_min_divisor, 1e-6f);
+    recomp::store_f32(rdram, game::mem::cell_range_margin, 0.5f);
+    for (uint32_t a : {game::mem::light_dir_x, game::mem::light_dir_x + 8, game::mem::light_dir_x + 16}) recomp::store_f32(rdram, a, 127.0f);
+    for (uint32_t a : {game::mem::light_bound_x, game::mem::light_bound_x + 8, game::mem::light_bound_x + 16})
         recomp::store_f32(rdram, a, 2147483648.0f);
-    recomp::store_f32(rdram, s::l_unit, 1.0f);
-    recomp::store_f32(rdram, s::l_intensity, 255.0f);
-    recomp::store_f32(rdram, s::world_light, 1.0f);
+    recomp::store_f32(rdram, game::mem::l_unit, 1.0f);
+    recomp::store_f32(rdram, game::mem::l_intensity, 255.0f);
+    recomp::store_f32(rdram, game::mem::fade_level, 1.0f);
 }
 
 // The grid (made the world's collision owner) and the table of 16 steady lights of `radius`,
@@ -54,7 +55,7 @@ inline LightField make_field(std::mt19937& rng, float radius) {
                 grid.list(col, row, grid.add(t));
             }
     f.grid = grid.build();
-    recomp::mem_u32(rdram, s::world_record) = f.grid;
+    recomp::mem_u32(rdram, game::mem::current_map) = f.grid;
 
     f.table = kit::alloc(0x764);
     for (int i = 0; i < kLights; i++) {

@@ -14,6 +14,7 @@
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "widget_bench_data.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ const Setup& setup() {
         kit::call(game::HeapInit, 0x80300000u, 0x100000u);
         widgetbench::plant_widget_classes();
         widgetbench::plant_draw_data();
-        kit::w32(w::widget_font, widgetbench::plant_font());
-        kit::wf32(w::fade, 1.0f);
+        kit::w32(game::mem::widget_font, widgetbench::plant_font());
+        kit::wf32(game::mem::fade, 1.0f);
         t.list = kit::call(game::ListWidgetInit, kit::call(game::operator_new, 124).u32(), kEntries).u32();
         for (int i = 0; i < kEntries; i++) {
             std::string text;

@@ -9,8 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "console_context.h"
 #include "counting_doubles.h"
 #include "gfx/gfx.h"
@@ -23,6 +22,7 @@
 #include "video/video.h"
 #include "widget_fixture.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ struct Classes : widgettest::WidgetTest {
     void TestBody() override {}
     static void plant() {
         plant_game_vtables();
-        kit::wf32(game::widgets::fade, 1.0f);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::widgets::image_thresholds + 4 * i, 2147483648.0f);
+        kit::wf32(game::mem::fade, 1.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::image_thresholds + 4 * i, 2147483648.0f);
     }
 };
 
@@ -73,9 +73,9 @@ struct Minimap {
 };
 
 void set(uint32_t eased, float current, float target, float step) {
-    kit::wf32(mp::minimap + eased, current);
-    kit::wf32(mp::minimap + eased + 4, target);
-    kit::wf32(mp::minimap + eased + 8, step);
+    kit::wf32(game::mem::map_screen + eased, current);
+    kit::wf32(game::mem::map_screen + eased + 4, target);
+    kit::wf32(game::mem::map_screen + eased + 8, step);
 }
 
 Minimap& minimap() {
@@ -89,13 +89,13 @@ Minimap& minimap() {
         uint8_t* rdram = mem();
         recomp_context* ctx = &s->ctx;
         game::abi::call(game::HeapInit, rdram, ctx, kHeap, kHeapSize);
-        game::abi::call(game::InitFreeQueue, rdram, ctx, mp::free_queue);
+        game::abi::call(game::InitFreeQueue, rdram, ctx, game::mem::far_cells_free_queue);
         s->doubles.at(kLoadBundleImage, picture);
         s->doubles.at(kBeginImage, benchdoubles::counted_draw);
         s->doubles.at(kDrawImageRegion, benchdoubles::counted_draw);
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
-        for (uint32_t a = mp::k_back_offset; a <= mp::k_size_steps; a += 4) kit::wf32(a, 2.0f);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
+        for (uint32_t a = game::mem::k_back_offset; a <= game::mem::k_size_steps; a += 4) kit::wf32(a, 2.0f);
         // 60 visited locations of one group on a 10 x 6 grid inside the large window.
         for (uint32_t i = 0; i < kMarkers; i++) {
             const uint32_t e = kTable + 14 * i;
@@ -104,7 +104,7 @@ Minimap& minimap() {
             for (uint32_t k = 0; k < 7; k++) kit::w16(e + 2 * k, v[k]);
         }
         for (uint32_t k = 0; k < 14; k++) kit::w8(kTable + 14 * kMarkers + k, 0);
-        const uint32_t mm = mp::minimap;
+        const uint32_t mm = game::mem::map_screen;
         for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(mm + i, 0);
         kit::w32(mm + mp::mm_exists, 1);
         kit::w32(mm + mp::mm_table, kTable);
@@ -141,8 +141,8 @@ void BM_MinimapFrame(benchmark::State& state) {
     Minimap& m = minimap();
     uint8_t* rdram = mem();
     for (auto _ : state) {
-        game::call_game(rdram, &m.ctx, game::func_8004A5A8, {mp::minimap, 0, 0, 0});
-        benchmark::DoNotOptimize(game::abi::call(game::func_8004AD14, rdram, &m.ctx, mp::minimap, kDl));
+        game::call_game(rdram, &m.ctx, game::func_8004A5A8, {game::mem::map_screen, 0, 0, 0});
+        benchmark::DoNotOptimize(game::abi::call(game::func_8004AD14, rdram, &m.ctx, game::mem::map_screen, kDl));
     }
     state.counters["calls"] = static_cast<double>(g_calls.size());
     if (g_calls.size() != 1 + 2 + kMarkers) state.SkipWithError("not the frame's 1 + 2 + 60 drawing calls");

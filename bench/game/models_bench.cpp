@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "libs/math/math.h"

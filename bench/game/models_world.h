@@ -15,6 +15,7 @@
 #include "models/models.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace benchmodels {
 
@@ -52,12 +53,12 @@ inline void plant_constants() {
         recomp::store_f64(mem(), 0x800D6BC8 + 8 * i, sin_k[i]);
     }
     for (uint32_t a : {0x800D6E68u, 0x800D6E70u, 0x800D6C08u, 0x800D6C10u}) recomp::store_f64(mem(), a, 0.5);
-    wf(game::models::kind0_angle_scale, deg);
-    wf(game::models::kind0_w, 1.0f);
-    wf(game::models::row_scales_w, 1.0f);
-    wf(game::models::unit_row_scale, 1.0f);
-    wf(game::objects::concat_scaled_w, 1.0f);
-    kit::write_string(game::heap::failure_format, "%d");
+    wf(game::mem::kind0_angle_scale, deg);
+    wf(game::mem::kind0_w, 1.0f);
+    wf(game::mem::row_scales_w, 1.0f);
+    wf(game::mem::unit_row_scale, 1.0f);
+    wf(game::mem::concat_scaled_w, 1.0f);
+    kit::write_string(game::mem::failure_format, "%d");
 }
 
 // The keys, track headers and channel descriptions one record of every instance reads.

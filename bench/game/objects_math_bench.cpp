@@ -15,6 +15,7 @@
 #include "objects/objects.h"
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void BM_EigenMtxTransformPoint(benchmark::State& state) {
 }
 
 void BM_GameVec3Normalize(benchmark::State& state) {
-    recomp::store_f32(kit::rdram(), game::objects::vec3_min_divisor, 1e-6f);
+    recomp::store_f32(kit::rdram(), game::mem::vec3_min_divisor, 1e-6f);
     run_game(state, game::Vec3Normalize, [](uint32_t n) { return std::array<uint32_t, 3>{kPoints + 16 * n, 0, 0}; });
 }
 

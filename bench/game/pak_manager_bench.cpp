@@ -17,6 +17,7 @@
 #include "recorder.h"
 #include "widget_bench_data.h"
 #include "widgets/widget_call.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -73,10 +74,10 @@ const Scene& setup() {
         widgetbench::plant_widget_classes();
         widgetbench::plant_draw_data();
         const uint32_t font = widgetbench::plant_font();
-        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'A'));
-        kit::w32(w::widget_font, font);
+        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>(c - 'A'));
+        kit::w32(game::mem::widget_font, font);
         kit::w32(0x800D968C, font);
-        kit::wf32(w::fade, 1.0f);
+        kit::wf32(game::mem::fade, 1.0f);
         // The manager's table: the group's methods under its own.
         const uint32_t base[] = {0, 0x800AFAC0, 0x800AFB38, 0x800AD630, 0x800AD640, 0x800AFB1C, 0x800ADC90,
                                  0x800ADCDC, 0x8003F6E0, 0x800AD648, 0x800AD708};

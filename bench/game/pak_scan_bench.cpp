@@ -22,6 +22,7 @@
 #include "recorder.h"
 #include "save/save.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void plant_pak_characters() {
     t[15] = ' ';
     for (int i = 0; i < 10; i++) t[16 + i] = static_cast<char>('0' + i);
     for (int i = 0; i < 26; i++) t[26 + i] = static_cast<char>('A' + i);
-    kit::write_bytes(ct::pak_characters, t.data(), t.size());
+    kit::write_bytes(game::mem::pak_characters, t.data(), t.size());
 }
 
 void BM_PakScreenScan(benchmark::State& state) {
@@ -49,7 +50,7 @@ void BM_PakScreenScan(benchmark::State& state) {
     const uint32_t record = kit::alloc(32), slot = kit::alloc(32);
     const uint32_t name = kit::alloc_string("MORVA");
     kit::on_game_thread([&] {
-        kit::call(0x800B4F60u, ct::lock, ct::lock_buffer, 1u);
+        kit::call(0x800B4F60u, game::mem::lock, game::mem::lock_buffer, 1u);
         kit::call(game::HeapInit, 0x80200000u, 0x100000u);
         kit::call(game::BuildCrcTable);
         if (kit::call(game::PakInitFileSystem, 0u).u32() != 0) {

@@ -8,6 +8,7 @@
 #include "kit.h"
 #include "recorder.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace pakbench {
 
@@ -26,7 +27,7 @@ inline void open_pak_store(const kit::TempDir& dir) {
     (void)null;
     kit::w32(0x800E4CE0, 0xFFFFFFFFu);  // the inode cache starts empty
     const uint32_t records = kit::alloc(game::controller::record_size * 4);
-    kit::w32(game::controller::records, records);
+    kit::w32(game::mem::records, records);
 }
 
 }  // namespace pakbench

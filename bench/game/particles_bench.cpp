@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "console_context.h"
 #include "host_collision.h"
 #include "heap/heap.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "console_context.h"
 #include "heap/heap.h"
 #include "kit.h"
@@ -17,6 +17,7 @@
 #include "objects/objects.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace benchparticles {
 
@@ -114,27 +115,27 @@ inline Game& game_scene(const Options& options = {}) {
 
         // Constants.
         const std::pair<uint32_t, float> floats[] = {
-            {o::vec2_min_divisor, 1e-6f}, {o::vec3_min_divisor, 1e-6f}, {o::vec4_min_divisor, 1e-6f},
-            {0x800E4BA0, 3.14159265f / 180.0f}, {o::body_range_margin, 0.5f}, {o::move_to_threshold, 0.01f},
-            {o::world_high, 1000.0f}, {o::world_low, -1000.0f}, {o::damping_base_x, 1.0f}, {o::damping_base_y, 1.0f},
-            {o::damping_base_z, 1.0f}, {o::material_default, 0.75f}, {o::damping_default, 1.0f},
-            {o::edge_det_negative, 1e-6f}, {o::edge_det_positive, 1e-6f}, {o::edge_param_limit, 1.0f},
-            {o::particle_start_size, 1.0f}, {o::emitter_gravity, kGravity}, {o::start_brightness, 1.0f},
-            {o::delta_multiplier, 1.0f}, {o::colour_ceiling, 1.0f}, {o::billboard_view_x, 0.0f},
-            {o::vertex_scale, 100.0f}, {o::quad_corner_a, -1.0f}, {o::quad_corner_b, 1.0f},
-            {o::brightness_threshold, 1.0f}, {o::position_scale, 1.0f}};
+            {game::mem::vec2_min_divisor, 1e-6f}, {game::mem::vec3_min_divisor, 1e-6f}, {game::mem::vec4_min_divisor, 1e-6f},
+            {0x800E4BA0, 3.14159265f / 180.0f}, {game::mem::body_range_margin, 0.5f}, {game::mem::move_to_threshold, 0.01f},
+            {game::mem::world_high, 1000.0f}, {game::mem::world_low, -1000.0f}, {game::mem::damping_base_x, 1.0f}, {game::mem::damping_base_y, 1.0f},
+            {game::mem::damping_base_z, 1.0f}, {game::mem::material_default, 0.75f}, {game::mem::damping_default, 1.0f},
+            {game::mem::edge_det_negative, 1e-6f}, {game::mem::edge_det_positive, 1e-6f}, {game::mem::edge_param_limit, 1.0f},
+            {game::mem::particle_start_size, 1.0f}, {game::mem::emitter_gravity, kGravity}, {game::mem::start_brightness, 1.0f},
+            {game::mem::delta_multiplier, 1.0f}, {game::mem::colour_ceiling, 1.0f}, {game::mem::billboard_view_x, 0.0f},
+            {game::mem::vertex_scale, 100.0f}, {game::mem::quad_corner_a, -1.0f}, {game::mem::quad_corner_b, 1.0f},
+            {game::mem::brightness_threshold, 1.0f}, {game::mem::position_scale, 1.0f}};
         for (auto [a, v] : floats) wf(rdram, a, v);
-        recomp::store_f64(rdram, o::rest_threshold, 0.001);
-        recomp::store_f64(rdram, o::surface_turn_threshold, 0.9);
-        recomp::store_f64(rdram, o::near_contact, 0.01);
-        recomp::store_f64(rdram, o::bounce_xz, 1.0);
-        recomp::store_f64(rdram, o::bounce_y, -1.0);
-        recomp::store_f64(rdram, o::size_scale, 0.01);
+        recomp::store_f64(rdram, game::mem::rest_threshold, 0.001);
+        recomp::store_f64(rdram, game::mem::surface_turn_threshold, 0.9);
+        recomp::store_f64(rdram, game::mem::near_contact, 0.01);
+        recomp::store_f64(rdram, game::mem::bounce_xz, 1.0);
+        recomp::store_f64(rdram, game::mem::bounce_y, -1.0);
+        recomp::store_f64(rdram, game::mem::size_scale, 0.01);
         for (uint32_t i = 0; i < 4; i++) {
-            wf(rdram, o::colour_byte_factors + 8 * i, 255.0f);
-            wf(rdram, o::colour_byte_factors + 8 * i + 4, 2147483648.0f);
+            wf(rdram, game::mem::colour_byte_factors + 8 * i, 255.0f);
+            wf(rdram, game::mem::colour_byte_factors + 8 * i + 4, 2147483648.0f);
         }
-        recomp::mem_u16(rdram, o::quad_pending) = 1;
+        recomp::mem_u16(rdram, game::mem::quad_pending) = 1;
 
         // The grid: two floor triangles per unit cell, each listed in its cell.
         for (uint32_t i = 0; i < 0x50; i += 4) recomp::mem_u32(rdram, kGrid + i) = 0;
@@ -173,7 +174,7 @@ inline Game& game_scene(const Options& options = {}) {
         recomp::mem_u8(rdram, kHeader + 4) = 64;
         recomp::mem_u8(rdram, kHeader + 5) = 32;
         recomp::mem_u32(rdram, kIds) = 1;
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         if (options.own_world) call(game::HeapInit, {kHeap, kHeapSize});
         call(game::ParticleSystemCreate, {kSystem, kGrid, 384, 1, kIds});
         wf(rdram, kView, 0), wf(rdram, kView + 4, 0), wf(rdram, kView + 8, 1);

@@ -14,6 +14,7 @@
 #include "pending_doubles.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -51,18 +52,18 @@ struct Inventories {
         kit::load_game_functions();
         kit::call(game::HeapInit, kHeapStart, kHeapSize);
         chartest::plant_container_vtables();
-        if (recomp::find_function(ch::calls::write_item) == nullptr)
-            doubles.at(ch::calls::write_item, pending::write_item_stand_in);
-        if (recomp::find_function(ch::calls::read_item) == nullptr)
-            doubles.at(ch::calls::read_item, pending::read_item_stand_in);
+        if (recomp::find_function(game::fn::WriteItem) == nullptr)
+            doubles.at(game::fn::WriteItem, pending::write_item_stand_in);
+        if (recomp::find_function(game::fn::ReadItem) == nullptr)
+            doubles.at(game::fn::ReadItem, pending::read_item_stand_in);
         doubles.at(0x8001FD5C, flag_held);
         // Lists and flags; other-item rows without blocks of their own.
-        for (uint16_t p = 0; p < 80; p++) kit::w16(ch::counted_ids + 2 * p, static_cast<uint16_t>(0x0D00 + p));
+        for (uint16_t p = 0; p < 80; p++) kit::w16(game::mem::counted_ids + 2 * p, static_cast<uint16_t>(0x0D00 + p));
         for (uint16_t p = 0; p < 31; p++) {
-            kit::w16(ch::flagged_ids + 2 * p, static_cast<uint16_t>(0x0E00 + p));
-            kit::w16(ch::flag_held + 2 * p, static_cast<uint16_t>(kFirstFlag + p));
+            kit::w16(game::mem::flagged_ids + 2 * p, static_cast<uint16_t>(0x0E00 + p));
+            kit::w16(game::mem::flag_held + 2 * p, static_cast<uint16_t>(kFirstFlag + p));
         }
-        for (uint16_t p = 0; p < 13; p++) kit::w16(ch::unique_ids + 2 * p, static_cast<uint16_t>(0x0F00 + p));
+        for (uint16_t p = 0; p < 13; p++) kit::w16(game::mem::unique_ids + 2 * p, static_cast<uint16_t>(0x0F00 + p));
         const uint32_t header = kit::alloc(28), row = kit::alloc(48);
         kit::w32(0x800E2980, header);
         kit::w32(header + 0x18, row);

@@ -17,6 +17,7 @@
 #include "party_page_fixture.h"
 #include "ratio_reporter.h"
 #include "widget_bench_data.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ struct Page : kittest::PartyPageTest {
         // constants, a 320 x 240 screen and the font's sheet as a 16-bit picture (its texts are
         // drawn in full, so every glyph draw reads the sheet's format).
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
         const uint32_t sheet = kit::r32(font_ + 0x04);
         uint32_t pixels = 0x80500000;
         kit::w16(sheet + 0x08, 2);

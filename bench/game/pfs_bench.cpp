@@ -18,6 +18,7 @@
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void BM_PakSave7K(benchmark::State& state) {
     const uint32_t name = kit::alloc_string("MORVA"), ext = kit::alloc_string("A");
     for (uint32_t i = 0; i < 7168; i += 4) kit::w32(data + i, i * 2654435761u);
     kit::on_game_thread([&] {
-        kit::call(0x800B4F60u, ct::lock, ct::lock_buffer, 1u);
+        kit::call(0x800B4F60u, game::mem::lock, game::mem::lock_buffer, 1u);
         if (kit::call(game::PakInitFileSystem, 0u).u32() != 0) {
             state.SkipWithError("the card did not start");
             return;

@@ -14,6 +14,7 @@
 #include "objects/objects.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace reach_arena {
 
@@ -73,23 +74,23 @@ Fight* plant_fight(Extras extras = {}) {
         {0x80066AEC, answer_zero},   {0x80015910, answer_zero}};
     for (const auto& [address, fn] : doubles) s->doubles.at(address, fn);
     extras.doubles(s->doubles);
-    for (uint32_t pair : {cb::round_x, cb::round_y, cb::round_x2, cb::round_y2}) {
+    for (uint32_t pair : {game::mem::round_x, game::mem::round_y, game::mem::round_x2, game::mem::round_y2}) {
         kit::wf64(pair, 0.5);
         kit::wf64(pair + 8, 0.5);
     }
     for (uint32_t a : {0x800D2B50u, 0x800D2BB0u, 0x800D2BB4u, 0x800D2BB8u}) kit::wf32(a, 2147483648.0f);
     kit::wf32(0x800D2BBC, 0.01f);
     kit::wf32(0x800D2BC0, 1.0f);
-    kit::wf32(cb::reach_slack, kSlack);
-    kit::wf32(cb::eye_height, kLift);
-    kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
-    kit::wf32(game::objects::vec3_min_divisor, 1e-6f);
-    kit::w8(cb::focus_slot, 255);
-    kit::w8(cb::combat_state, 0);
-    kit::w32(cb::terrain_record, kit::alloc(0x60));
+    kit::wf32(game::mem::reach_slack, kSlack);
+    kit::wf32(game::mem::eye_height, kLift);
+    kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+    kit::wf32(game::mem::vec3_min_divisor, 1e-6f);
+    kit::w8(game::mem::fight_marked_a, 255);
+    kit::w8(game::mem::fight_state, 0);
+    kit::w32(game::mem::terrain_record, kit::alloc(0x60));
     extras.before_record();
     const uint32_t record = kit::alloc(cb::record_size);
-    kit::w32(cb::combat_record, record);
+    kit::w32(game::mem::combat_record, record);
     kit::w8(record + cb::cr_slot_count, kFighters);
     extras.record(record);
     const uint32_t grid = record + cb::cr_grid;
@@ -124,7 +125,7 @@ Fight* plant_fight(Extras extras = {}) {
         kit::wf32(actor + cb::actor_position, fighter_x(i));
         kit::wf32(actor + cb::actor_height, 0.0f);
         kit::wf32(actor + cb::actor_z, fighter_z(i));
-        kit::w32(cb::actor_table + 4 * i, actor);
+        kit::w32(game::mem::combat_actor_table + 4 * i, actor);
         kit::w32(record + cb::cr_combatants + 4 * i, c);
     }
     kit::w8(record + cb::cr_weapon_reach + cb::rm_kind, cb::reach_weapon);

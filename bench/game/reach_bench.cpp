@@ -10,11 +10,12 @@
 // 3x.
 #include <benchmark/benchmark.h>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "ratio_reporter.h"
 #include "reach_arena.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ BENCHMARK(BM_ComputeBothReachMaps);
 void BM_SyncCombatantFromActor(benchmark::State& state) {
     Fight& f = fight();
     uint8_t* rdram = mem();
-    const uint32_t actor = kit::r32(cb::actor_table);
+    const uint32_t actor = kit::r32(game::mem::combat_actor_table);
     float x = fighter_x(0);
     for (auto _ : state) {
         x = x == fighter_x(0) ? fighter_x(0) + 0.5f : fighter_x(0);

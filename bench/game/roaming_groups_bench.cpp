@@ -19,6 +19,7 @@
 #include "world/map_objects.h"
 #include "objects/objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -58,41 +59,41 @@ Host& host() {
     static Host h = [] {
         Host s;
         kit::load_game_functions();
-        recomp::add_function(mo::at::sense_value, sense_value);
-        recomp::add_function(mo::at::is_field_busy, nothing);
+        recomp::add_function(game::fn::GetIdFloatFromByte32, sense_value);
+        recomp::add_function(game::fn::IsFieldBusy, nothing);
         // The actors' moves and the cast are called directly: their bodies are patched.
         static kit::Doubles doubles;
         for (GameFunction f : {game::ActorMoveTo, game::ActorSetFacing, game::ActorClearWaypoints}) doubles.replace(f, nothing);
         doubles.replace(game::RayCastCollision, hit);
         for (uint32_t a = 0x800D8000; a < 0x800DB200; a += 4) w32(a) = 0;
-        w32(mo::party) = 0;
-        w32(mo::window_list) = kWindows;
+        w32(game::mem::party_record) = 0;
+        w32(game::mem::window_list) = kWindows;
         w32(kWindows + 4) = 0;
-        recomp::mem_u8(mem(), mo::field_action) = mo::walking;
-        w16(mo::fights_allowed) = 1;
-        wf(gr::extent_x, 100.0f);
-        wf(gr::extent_z, 100.0f);
-        wd(mo::eye_factor, kEye);
-        wd(mo::k990, 0.0);
-        wd(mo::k998, 1.0);
-        wd(mo::k9a0, 1.0);
-        wd(mo::k9a8, 0.5);
-        wd(mo::k9b0, 0.25);
-        wf(mo::leash_margin, 5.0f);
-        wf(mo::watch_distance, 8.0f);
-        wf(mo::catch_distance, kCatch);
-        wf(mo::eye_height, kHeight);
-        wf(mo::eye_above, kAbove);
-        wf(mo::eye_below, kBelow);
-        w32(gr::slots + 96 + 32 + gr::sl_item) = kRecord - gr::record_offset;
+        recomp::mem_u8(mem(), game::mem::field_action) = mo::walking;
+        w16(game::mem::map_object_fights_allowed) = 1;
+        wf(game::mem::section_grid_extent_x, 100.0f);
+        wf(game::mem::section_grid_extent_z, 100.0f);
+        wd(game::mem::map_object_eye_factor, kEye);
+        wd(game::mem::map_object_k990, 0.0);
+        wd(game::mem::map_object_k998, 1.0);
+        wd(game::mem::map_object_k9a0, 1.0);
+        wd(game::mem::map_object_k9a8, 0.5);
+        wd(game::mem::map_object_k9b0, 0.25);
+        wf(game::mem::map_object_leash_margin, 5.0f);
+        wf(game::mem::map_object_watch_distance, 8.0f);
+        wf(game::mem::map_object_catch_distance, kCatch);
+        wf(game::mem::map_object_eye_height, kHeight);
+        wf(game::mem::map_object_eye_above, kAbove);
+        wf(game::mem::map_object_eye_below, kBelow);
+        w32(game::mem::section_grid_slots + 96 + 32 + gr::sl_item) = kRecord - gr::record_offset;
         w32(kRecord + gr::r_objects) = kObjects;
         w16(kRecord + gr::r_object_count) = kGroups;
-        w32(mo::leader) = kLeader;
+        w32(game::mem::field_state) = kLeader;
         for (uint32_t a = kLeader; a < kLeader + kActorSize; a += 4) w32(a) = 0;
         w16(kLeader + mo::a_anim) = 3;
-        w32(mo::groups + mo::g_array) = kArray;
-        w16(mo::groups + mo::g_capacity) = kGroups;
-        w16(mo::groups + mo::g_used) = kGroups;
+        w32(game::mem::map_object_groups + mo::g_array) = kArray;
+        w16(game::mem::map_object_groups + mo::g_capacity) = kGroups;
+        w16(game::mem::map_object_groups + mo::g_used) = kGroups;
         for (uint32_t i = 0; i < kGroups; i++) {
             const float angle = 0.161f * static_cast<float>(i), r = i == 0 ? 2.0f : 4.0f + static_cast<float>(i % 4);
             HostGroup g{r * std::sin(angle), 0.0f, r * std::cos(angle), 0.0f, -1.0f, 0, 0, 50.0f};
@@ -159,7 +160,7 @@ void BM_UpdateRoamingGroups(benchmark::State& state) {
     host();
     recomp_context ctx = bench::console_context();
     for (auto _ : state) {
-        recomp::set_gpr32(&ctx, reg::a0, mo::groups);
+        recomp::set_gpr32(&ctx, reg::a0, game::mem::map_object_groups);
         recomp::set_gpr32(&ctx, reg::a1, 1);
         game::UpdateRoamingGroups(mem(), &ctx);
         benchmark::ClobberMemory();
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
         kit::Recorder rec;
         rec.at(0x800A42E8, "RayCastCollision", 4, [&](uint8_t*, recomp_context*) { return ++casts, 1u; });
         recomp_context ctx = bench::console_context();
-        recomp::set_gpr32(&ctx, reg::a0, mo::groups);
+        recomp::set_gpr32(&ctx, reg::a0, game::mem::map_object_groups);
         recomp::set_gpr32(&ctx, reg::a1, 1);
         game::UpdateRoamingGroups(mem(), &ctx);
         for (uint32_t i = 0; i < kGroups; i++) chasing += w16(kArray + mo::slot_size * i + mo::r_pursuing);

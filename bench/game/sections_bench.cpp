@@ -12,6 +12,7 @@
 
 #include "ratio_reporter.h"
 #include "sections_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ public:
     kit::Doubles dma_;
     void frame_end() {
         rec().clear();
-        kit::call(game::func_800CC1B4, game::world::free_queue);
+        kit::call(game::func_800CC1B4, game::mem::far_cells_free_queue);
     }
 };
 

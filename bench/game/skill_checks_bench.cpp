@@ -11,6 +11,7 @@
 #include "ratio_reporter.h"
 #include "recomp/sections.h"
 #include "recorder.h"  // load_game_functions
+#include "memory/memory.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ struct Bench {
         kit::install_throwing_crash_check();
         kit::load_game_functions();
         for (uint32_t i = 0; i < 7; i++) {
-            kit::w32(ch::trained_caps + 4 * i, 255);
-            kit::w32(ch::current_caps + 4 * i, 255);
+            kit::w32(game::mem::trained_caps + 4 * i, 255);
+            kit::w32(game::mem::current_caps + 4 * i, 255);
         }
         for (uint32_t i = 0; i < 21; i++) {
             kit::w16(0x800DA348 + 2 * i, static_cast<uint16_t>(5 * i));

@@ -13,6 +13,7 @@
 #include "recorder.h"
 #include "sky_constants.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ void plant() {
     for (uint32_t p = 0; p < 2; p++)
         for (uint32_t i = 0; i < kPictureBytes; i++) kit::w8(kPictures + p * 0x2000 + i, texel_byte(p, i));
     skytest::plant_sky_constants();
-    kit::wf32(sk::haze, kHaze);
-    kit::wf32(sk::state + sk::s_blend, 1.0f);
-    kit::w32(sk::state + sk::s_light_c, 0x405060FF);
-    kit::wf32(game::gfx::image_scale_x, 1.0f);
-    kit::wf32(game::gfx::image_scale_y, 1.0f);
+    kit::wf32(game::mem::hud_daylight, kHaze);
+    kit::wf32(game::mem::sky_state + sk::s_blend, 1.0f);
+    kit::w32(game::mem::sky_state + sk::s_light_c, 0x405060FF);
+    kit::wf32(game::mem::gfx_image_scale_x, 1.0f);
+    kit::wf32(game::mem::gfx_image_scale_y, 1.0f);
     kit::wf32(0x800D55E0, 1.0f);
     kit::wf32(0x800D55DC, 1024.0f);
 }

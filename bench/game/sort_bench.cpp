@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "recomp/sections.h"

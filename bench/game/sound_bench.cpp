@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "console_context.h"
 #include "events/events.h"
 #include "heap/heap.h"
@@ -25,6 +25,7 @@
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ Scene& scene() {
         auto call = [&](GameFunction f, std::initializer_list<uint32_t> args) { return game::call_game(rdram, ctx, f, args); };
         auto bits = [](float f) { return game::abi::float_bits(f); };
 
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         call(game::HeapInit, {kHeap, kHeapSize});
         s->doubles.replace(game::AudioAddPlayer, no_player);
         call(game::SoundSeqInit, {});
@@ -190,36 +191,36 @@ Scene& scene() {
         recomp::add_function(0x8001197C, actor_position);
 
         // The constants.
-        wf(ev::effect_range, 10000.0f);
-        recomp::store_f64(rdram, ev::volume_scale, 255.0);
-        wf(ev::pan_bias, 1.0f);
-        wf(ev::pan_scale, 0.5f);
-        wf(ev::gain_base, 1.0f);
-        wf(ev::pan_gain_base, 1.0f);
-        wf(ev::byte_pan_bias, 1.0f);
-        wf(ev::byte_pan_scale, 0.5f);
-        recomp::store_f64(rdram, ev::byte_pan_factor, 255.0);
-        recomp::store_f64(rdram, ev::byte_volume_factor, 255.0);
-        recomp::store_f64(rdram, ev::fade_ticks, 10.0);
-        wf(ev::gain_max, 1.0f);
-        recomp::store_f64(rdram, ev::repeat_ticks, 60.0);
-        wf(ev::effect_volume, kEffectVolume);
-        wf(ev::ambient_volume, kEffectVolume);
-        wf(game::objects::vec2_min_divisor, 0.001f);
-        wf(game::objects::vec3_min_divisor, 0.001f);
-        wf(game::objects::turn_sign_c1, 2.0f);
-        wf(game::objects::turn_sign_c2, 0.5f);
-        wf(game::objects::turn_sign_k, 1.0f);
-        wf(game::objects::turn_sign_scale, 10.0f);
+        wf(game::mem::effect_range, 10000.0f);
+        recomp::store_f64(rdram, game::mem::volume_scale, 255.0);
+        wf(game::mem::pan_bias, 1.0f);
+        wf(game::mem::pan_scale, 0.5f);
+        wf(game::mem::gain_base, 1.0f);
+        wf(game::mem::pan_gain_base, 1.0f);
+        wf(game::mem::byte_pan_bias, 1.0f);
+        wf(game::mem::byte_pan_scale, 0.5f);
+        recomp::store_f64(rdram, game::mem::byte_pan_factor, 255.0);
+        recomp::store_f64(rdram, game::mem::byte_volume_factor, 255.0);
+        recomp::store_f64(rdram, game::mem::fade_ticks, 10.0);
+        wf(game::mem::gain_max, 1.0f);
+        recomp::store_f64(rdram, game::mem::repeat_ticks, 60.0);
+        wf(game::mem::effect_volume, kEffectVolume);
+        wf(game::mem::ambient_volume, kEffectVolume);
+        wf(game::mem::vec2_min_divisor, 0.001f);
+        wf(game::mem::vec3_min_divisor, 0.001f);
+        wf(game::mem::turn_sign_c1, 2.0f);
+        wf(game::mem::turn_sign_c2, 0.5f);
+        wf(game::mem::turn_sign_k, 1.0f);
+        wf(game::mem::turn_sign_scale, 10.0f);
         for (uint32_t k = 0; k < 3; k++) {
-            wf(ev::listener + ev::l_eye + 4 * k, (&kEye.x)[k]);
-            wf(ev::listener + ev::l_target + 4 * k, (&kTarget.x)[k]);
+            wf(game::mem::camera_rig + ev::l_eye + 4 * k, (&kEye.x)[k]);
+            wf(game::mem::camera_rig + ev::l_target + 4 * k, (&kTarget.x)[k]);
         }
         // A sound item of no tracks.
         w32(kItem + 8, kItemData);
 
         // 66 map sound objects within range, then 16 effect voices held alive.
-        call(game::InitSoundManager, {ev::manager});
+        call(game::InitSoundManager, {game::mem::sound_manager});
         std::mt19937 rng(82);
         std::uniform_real_distribution<float> spread(-200.0f, 200.0f);
         w16(kBlock + ev::map_object_count, kObjects);
@@ -237,27 +238,27 @@ Scene& scene() {
             s->sources.push_back({at, kRange, 0.5f + 0.01f * static_cast<float>(i), 0.0f, 0.0f, false});
             s->source_blocks.push_back(o + ev::o_play);
         }
-        call(game::StartMapSoundObjects, {ev::manager, kBlock, 1, 0x11});
+        call(game::StartMapSoundObjects, {game::mem::sound_manager, kBlock, 1, 0x11});
         for (uint32_t i = 0; i < kVoices; i++) {
             const float pan = -0.5f + 0.0625f * static_cast<float>(i);
-            const uint32_t v = call(game::PlaySoundEffect, {ev::manager, 1, bits(pan), bits(1.0f), 32766, 0});
+            const uint32_t v = call(game::PlaySoundEffect, {game::mem::sound_manager, 1, bits(pan), bits(1.0f), 32766, 0});
             s->sources.push_back({{0, 0, 0}, 10000.0f, kEffectVolume, 1.0f, pan, true});
             s->source_blocks.push_back(v + ev::v_emitter + ev::o_play);
         }
-        const uint32_t sources = recomp::mem_u32(rdram, ev::manager + ev::m_sources);
+        const uint32_t sources = recomp::mem_u32(rdram, game::mem::sound_manager + ev::m_sources);
         for (uint32_t i = 0; i < ev::source_limit; i++) w32(sources + ev::source_size * i + ev::s_item, kItem);
 
         // The keys: 14 actors of sound kind 1 (8 attack keys, none on the frame).
-        w32(ev::anim_table, kTable);
+        w32(game::mem::anim_table, kTable);
         w32(kTable + ev::t_kinds, kTable + 0x100);
         w32(kTable + ev::t_attack_keys, kTable + 0x400);
         w32(kTable + ev::t_key_lists, kTable + 0x800);
         w16(kTable + 0x100 + 8 + ev::ke_mode, 6);
         w16(kTable + 0x100 + 8 + ev::ke_count, kKeys);
         w16(kTable + 0x100 + 8 + ev::ke_first, 0);
-        wf(ev::attack_key_divisor, kDivisor);
-        wf(ev::attack_volume_bound, 2147483648.0f);
-        wf(ev::attack_frame_bound, 2147483648.0f);
+        wf(game::mem::attack_key_divisor, kDivisor);
+        wf(game::mem::attack_volume_bound, 2147483648.0f);
+        wf(game::mem::attack_frame_bound, 2147483648.0f);
         HostActor proto{};
         for (uint32_t k = 0; k < kKeys; k++) {
             const uint32_t key = kTable + 0x400 + ev::key_size * k;
@@ -290,7 +291,7 @@ Scene& scene() {
 void BM_UpdateSoundSources(benchmark::State& state) {
     Scene& s = scene();
     for (auto _ : state) {
-        game::call_game(mem(), &s.ctx, game::UpdateSoundSources, {ev::manager, ev::listener + ev::l_target, 1});
+        game::call_game(mem(), &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + ev::l_target, 1});
         benchmark::ClobberMemory();
     }
 }
@@ -338,14 +339,14 @@ BENCHMARK(BM_HostKeyMatching);
 bool same_results() {
     Scene& s = scene();
     uint8_t* rdram = mem();
-    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {ev::manager, ev::listener + ev::l_target, 1});
-    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {ev::manager, ev::listener + ev::l_target, 1});
+    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + ev::l_target, 1});
+    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + ev::l_target, 1});
     std::vector<HostLevels> levels(s.sources.size());
     host_update(s.sources, levels);
     int playing = 0;
     for (size_t i = 0; i < s.sources.size(); i++) {
         const uint32_t b = s.source_blocks[i];
-        const uint32_t e = recomp::mem_u32(rdram, sq::entries) + sq::entry_size * recomp::mem_u8(rdram, b + ev::b_slot);
+        const uint32_t e = recomp::mem_u32(rdram, game::mem::entries) + sq::entry_size * recomp::mem_u8(rdram, b + ev::b_slot);
         if (recomp::mem_u8(rdram, e + sq::e_state) != 2 || recomp::mem_u32(rdram, e + sq::e_id) != recomp::mem_u32(rdram, b + ev::b_handle))
             continue;
         playing++;

@@ -11,6 +11,7 @@
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ struct Caster {
         kit::install_throwing_crash_check();
         kit::load_game_functions();
         for (uint32_t i = 0; i < 7; i++) {
-            kit::w32(ch::trained_caps + 4 * i, 255);
-            kit::w32(ch::current_caps + 4 * i, 255);
+            kit::w32(game::mem::trained_caps + 4 * i, 255);
+            kit::w32(game::mem::current_caps + 4 * i, 255);
         }
         c = kit::alloc(ch::record_size);
         stats = kit::alloc(ch::stats_size);

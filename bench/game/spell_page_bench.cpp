@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
@@ -24,6 +24,7 @@
 #include "widget_bench_data.h"
 #include "widgets/list_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void plant_world(kit::Doubles& doubles) {
     kit::call(game::HeapInit, 0x80300000u, 0x200000u);
     widgetbench::plant_widget_classes();
     widgetbench::plant_draw_data();
-    kit::w32(game::widgets::widget_font, widgetbench::plant_font());
+    kit::w32(game::mem::widget_font, widgetbench::plant_font());
     game::gfx_hooks::install({nullptr, nullptr, icon, nullptr});
     kit::call(game::InitFreeQueue, kFreeQueue);
     recomp::add_function(kNoop, noop);
@@ -81,7 +82,7 @@ void plant_world(kit::Doubles& doubles) {
     kit::wf32(0x800CEAB4, 255.0f);
     kit::write_string(0x800D0050, "%d");
     const uint32_t party = kit::alloc(40, 8), member = kit::alloc(64, 8);
-    kit::w32(game::screens::party, party);
+    kit::w32(game::mem::party_record, party);
     kit::w32(party, member);
     kit::w8(party + 0x24, 1);
     const uint32_t array = kit::alloc(4 * kSpells, 8), list = kit::alloc(8, 8);

@@ -10,6 +10,7 @@
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -40,13 +41,13 @@ struct Party {
         kit::install_throwing_crash_check();
         kit::load_game_functions();
         for (uint32_t i = 0; i < 7; i++) {
-            kit::w32(ch::trained_caps + 4 * i, 255);
-            kit::w32(ch::current_caps + 4 * i, 255);
+            kit::w32(game::mem::trained_caps + 4 * i, 255);
+            kit::w32(game::mem::current_caps + 4 * i, 255);
         }
         clock = kit::alloc(ch::clock_size);
         kit::w16(clock + ch::wc_step, 72);
         kit::w8(clock + ch::wc_phase, 2);
-        kit::w32(ch::clock_record, clock);
+        kit::w32(game::mem::clock_record, clock);
         constexpr uint8_t kinds[3] = {7, 46, 36};
         for (int m = 0; m < kCharacters; m++) {
             const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size);

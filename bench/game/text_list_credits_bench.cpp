@@ -21,6 +21,7 @@
 #include "recomp/sections.h"
 #include "widget_bench_data.h"
 #include "widgets/widget_call.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ const Setup& setup() {
         kit::call(game::HeapInit, 0x80300000u, 0x100000u);
         widgetbench::plant_widget_classes();
         widgetbench::plant_draw_data();
-        kit::w32(w::widget_font, widgetbench::plant_font());
-        kit::wf32(w::fade, 1.0f);
+        kit::w32(game::mem::widget_font, widgetbench::plant_font());
+        kit::wf32(game::mem::fade, 1.0f);
         plant_classes();
         t.list = kit::call(game::TextListInit, kit::call(game::operator_new, 0xB20).u32(), 0x80E2F000u, kRows, kEntries,
                            rect(20, 20, 300, 230), rect(20, 4, 300, 16), colour(0xFFFFFFFF), colour(0xC8C8C8FF),

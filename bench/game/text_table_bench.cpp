@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "recorder.h"
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "text/text.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void setup() {
     static bool done = [] {
         kit::reset();
         kit::load_game_functions();
-        for (uint32_t i = 0; i < T::key_size; i++) recomp::mem_u8(mem(), T::base_key + i) = static_cast<uint8_t>(29 * i + 5);
+        for (uint32_t i = 0; i < T::key_size; i++) recomp::mem_u8(mem(), game::mem::base_key + i) = static_cast<uint8_t>(29 * i + 5);
         make_block();
         return true;
     }();

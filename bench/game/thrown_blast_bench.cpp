@@ -8,13 +8,14 @@
 
 #include <array>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "console_context.h"
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ Blast& blast() {
             {kIsDead, answer_zero}, {kGetHP, hit_points},         {kTakeDamage, take_damage},
             {kNumbers, answer_zero}, {kEffectVisual, answer_zero}, {kSetPending, answer_zero}};
         for (const auto& [at, fn] : stand_ins) s->doubles.at(at, fn);
-        for (uint32_t pair : {cb::round_x, cb::round_y}) {
+        for (uint32_t pair : {game::mem::round_x, game::mem::round_y}) {
             kit::wf64(pair, 0.5);
             kit::wf64(pair + 8, 0.5);
         }
         const uint32_t record = kit::alloc(cb::record_size);
-        kit::w32(cb::combat_record, record);
+        kit::w32(game::mem::combat_record, record);
         kit::w8(record + cb::cr_slot_count, kCount);
         kit::w8(record + cb::cr_impact_x, 10);
         kit::w8(record + cb::cr_impact_y, 10);
@@ -77,7 +78,7 @@ Blast& blast() {
             kit::w32(ch + cb::ch_stats, kit::alloc(28));
             kit::w32(c + cb::cb_character, ch);
             kit::w32(record + cb::cr_combatants + 4 * i, c);
-            kit::w32(cb::actor_table + 4 * i, actor);
+            kit::w32(game::mem::combat_actor_table + 4 * i, actor);
             s->combatants[i] = c;
         }
         return s;

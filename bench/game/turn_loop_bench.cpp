@@ -17,13 +17,14 @@
 #include <cmath>
 #include <memory>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "reach_arena.h"
 #include "recomp/memory.h"
 #include "whole_fight.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -88,20 +89,20 @@ struct TurnExtras {
     }
     void before_record() {
         kit::plant_printf_tables();
-        for (uint32_t k = 0; k < cb::movement_steps; k++) kit::w8(cb::movement_table + k, static_cast<uint8_t>(2 * k + 2));
-        kit::w32(cb::clock_record, kit::alloc(56));
+        for (uint32_t k = 0; k < cb::movement_steps; k++) kit::w8(game::mem::movement_table + k, static_cast<uint8_t>(2 * k + 2));
+        kit::w32(game::mem::clock_record, kit::alloc(56));
     }
     void record(uint32_t record) {
         kit::w8(record + cb::cr_party_slots, kFighters / 2);
         kit::w8(record + cb::cr_next_reserve, cb::no_entry);
-        kit::w32(record + cb::cr_encounter, cb::encounter_record);
+        kit::w32(record + cb::cr_encounter, game::mem::fight_setup);
         const uint32_t texts = kit::alloc(4 * 64);
         kit::w32(texts, kit::alloc_string("%s's turn"));
         kit::w32(record + cb::cr_texts, texts);
     }
     void before_fighters() {
         party = kit::alloc(40);
-        kit::w32(cb::party_record, party);
+        kit::w32(game::mem::party_record, party);
     }
     void fighter(uint32_t i, uint32_t ch) {
         const uint32_t stats = kit::alloc(28);
@@ -134,7 +135,7 @@ void BM_TurnChange(benchmark::State& state) {
     Fight& f = fight();
     uint8_t* rdram = mem();
     turn_change(f, rdram);
-    if (recomp::mem_u32(rdram, f.record + cb::cr_current) != f.me || recomp::mem_u8(rdram, cb::combat_state) != 1)
+    if (recomp::mem_u32(rdram, f.record + cb::cr_current) != f.me || recomp::mem_u8(rdram, game::mem::fight_state) != 1)
         state.SkipWithError("the turn did not begin");
     if (recomp::mem_u8(rdram, f.record + cb::cr_weapon_reach + cb::rm_count) == 0 ||
         recomp::mem_u8(rdram, f.record + cb::cr_spell_reach + cb::rm_count) == 0)

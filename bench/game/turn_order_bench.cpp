@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "console_context.h"
 #include "heap/heap.h"
@@ -19,6 +19,7 @@
 #include "recomp/sections.h"
 #include "recorder.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ using combattest::host_speed_class;
 void combatant_speed_class(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t c = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     const uint32_t stats = recomp::mem_u32(rdram, recomp::mem_u32(rdram, c + cb::cb_character) + cb::ch_stats);
-    const uint32_t record = recomp::mem_u32(rdram, cb::combat_record);
+    const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     recomp::set_gpr32(ctx, reg::v0,
                       host_speed_class(recomp::mem_u8(rdram, stats + 0x0E + 2),
                                   recomp::mem_u32(rdram, record + cb::cr_turns + cb::turn_alternate) != 0));
@@ -64,7 +65,7 @@ Fight& fight() {
         s->doubles.at(kIsDead, is_dead);
         s->doubles.at(kSpeedClass, combatant_speed_class);
         s->record = kit::alloc(cb::record_size);
-        kit::w32(cb::combat_record, s->record);
+        kit::w32(game::mem::combat_record, s->record);
         kit::w8(s->record + cb::cr_slot_count, kFighters);
         kit::w8(s->record + cb::cr_party_slots, 4);
         for (uint32_t i = 0; i < kFighters; i++) {
@@ -75,7 +76,7 @@ Fight& fight() {
             kit::w16(c + cb::cb_flags, cb::flag_in_fight);
             kit::w32(s->record + cb::cr_combatants + 4 * i, c);
         }
-        kit::w32(game::world::random_state, kSeed);
+        kit::w32(game::mem::random_state, kSeed);
         return s;
     }();
     return *f;

@@ -10,7 +10,7 @@
 #include <array>
 #include <cmath>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "console_context.h"
 #include "kit.h"
@@ -18,6 +18,7 @@
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -58,14 +59,14 @@ Fight& fight() {
         s->doubles.at(kGetStat, get_stat);
         s->doubles.at(kIsDead, answer_zero);
         s->doubles.at(kUpdateFocus, answer_zero);
-        for (uint32_t pair : {cb::round_x, cb::round_y, cb::round_x2, cb::round_y2}) {
+        for (uint32_t pair : {game::mem::round_x, game::mem::round_y, game::mem::round_x2, game::mem::round_y2}) {
             kit::wf64(pair, 0.5);
             kit::wf64(pair + 8, 0.5);
         }
-        for (uint32_t k = 0; k < cb::movement_steps; k++) kit::w8(cb::movement_table + k, static_cast<uint8_t>(2 * k + 2));
-        kit::wf32(cb::reach_slack, kSlack);
+        for (uint32_t k = 0; k < cb::movement_steps; k++) kit::w8(game::mem::movement_table + k, static_cast<uint8_t>(2 * k + 2));
+        kit::wf32(game::mem::reach_slack, kSlack);
         const uint32_t record = kit::alloc(cb::record_size);
-        kit::w32(cb::combat_record, record);
+        kit::w32(game::mem::combat_record, record);
         kit::w8(record + cb::cr_slot_count, kFighters);
         kit::w8(record + cb::cr_grid + cb::grid_width, kGridSide);
         kit::w8(record + cb::cr_grid + cb::grid_height, kGridSide);
@@ -82,7 +83,7 @@ Fight& fight() {
             kit::wf32(actor + cb::actor_extent, kExtent);
             kit::wf32(actor + cb::actor_position, fighter_x(i));
             kit::wf32(actor + cb::actor_z, fighter_z(i));
-            kit::w32(cb::actor_table + 4 * i, actor);
+            kit::w32(game::mem::combat_actor_table + 4 * i, actor);
             kit::w32(record + cb::cr_combatants + 4 * i, c);
             s->fighters[i] = c;
         }

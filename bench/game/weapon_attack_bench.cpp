@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "console_context.h"
 #include "host_attack.h"
@@ -16,6 +16,7 @@
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ Fight& fight() {
         for (const auto& [at, fn] : stand_ins) s->doubles.at(at, fn);
         s->screen = std::make_unique<kit::Recorder>();
         s->screen->at(kShowText, "ShowText", 1);
-        for (uint32_t pair : {cb::round_x, cb::round_y}) {
+        for (uint32_t pair : {game::mem::round_x, game::mem::round_y}) {
             kit::wf64(pair, 0.5);
             kit::wf64(pair + 8, 0.5);
         }
@@ -98,14 +99,14 @@ Fight& fight() {
             kit::wf32(at, 1.0f);
         kit::wf32(h::kF2, 0.1f);
         kit::wf32(h::kStanceStep, 0.1f);
-        kit::wf32(cb::critical_band, 0.1f);
-        kit::wf32(cb::learning_scale, 0.5f);
-        kit::wf32(cb::learning_threshold, 2147483648.0f);
-        for (uint32_t i = 0; i < 8; i++) kit::w8(cb::dice_thresholds + i, static_cast<uint8_t>(10 * (i + 1)));
+        kit::wf32(game::mem::critical_band, 0.1f);
+        kit::wf32(game::mem::learning_scale, 0.5f);
+        kit::wf32(game::mem::learning_threshold, 2147483648.0f);
+        for (uint32_t i = 0; i < 8; i++) kit::w8(game::mem::dice_thresholds + i, static_cast<uint8_t>(10 * (i + 1)));
         const uint32_t sky = kit::alloc(16);
-        kit::w32(cb::clock_record, sky);
+        kit::w32(game::mem::clock_record, sky);
         const uint32_t record = kit::alloc(cb::record_size);
-        kit::w32(cb::combat_record, record);
+        kit::w32(game::mem::combat_record, record);
         kit::w8(record + cb::cr_stance_level, 2);
         kit::w8(record + cb::cr_grid + cb::grid_width, 20);
         kit::w8(record + cb::cr_grid + cb::grid_height, 20);

@@ -8,11 +8,12 @@
 #include <array>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace widgetbench {
 
@@ -61,8 +62,8 @@ inline void plant_draw_data() {
         for (uint32_t i = 0; i < 4; i++) kit::wf32(bounds + 4 * i, 2147483648.0f);
     kit::wf32(0x800D6194, 255.0f);
     kit::wf32(0x800D6198, 2147483648.0f);
-    kit::wf32(game::gfx::image_scale_x, 1.0f);
-    kit::wf32(game::gfx::image_scale_y, 1.0f);
+    kit::wf32(game::mem::gfx_image_scale_x, 1.0f);
+    kit::wf32(game::mem::gfx_image_scale_y, 1.0f);
     kit::wf32(0x800D552C, 4.0f);
     kit::wf32(0x800D5530, 1024.0f);
     kit::wf32(0x800D55C8, 4.0f);
@@ -97,7 +98,7 @@ inline uint32_t plant_font() {
     kit::w16(font + 0x0E, 4);
     kit::wf32(font + 0x14, 1.0f);
     kit::w32(font + 0x18, widths);
-    for (uint32_t c = 0; c < 0x8C; c++) kit::w8(w::char_map + c, c >= 'a' && c <= 'z' ? c - 'a' : w::no_glyph);
+    for (uint32_t c = 0; c < 0x8C; c++) kit::w8(game::mem::char_map + c, c >= 'a' && c <= 'z' ? c - 'a' : w::no_glyph);
     return font;
 }
 
@@ -112,10 +113,10 @@ inline uint32_t plant_screen_world() {
     plant_widget_classes();
     plant_draw_data();
     const uint32_t font = plant_font();
-    for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'A'));
-    kit::w32(w::widget_font, font);
+    for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>(c - 'A'));
+    kit::w32(game::mem::widget_font, font);
     kit::w32(0x800D968C, font);
-    kit::wf32(w::fade, 1.0f);
+    kit::wf32(game::mem::fade, 1.0f);
     return font;
 }
 

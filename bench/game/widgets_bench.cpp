@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ const TextSetup& text_setup() {
 
 // Plants the font and text in console memory.
 void plant_text(TextSetup& t) {
-    for (uint32_t c = 0; c < 256; c++) kit::w8(w::char_map + c, t.map[c]);
-    kit::wf32(w::measure_line_spacing, kLineSpacing);
+    for (uint32_t c = 0; c < 256; c++) kit::w8(game::mem::char_map + c, t.map[c]);
+    kit::wf32(game::mem::measure_line_spacing, kLineSpacing);
     const uint32_t widths = kit::alloc(2 * 64, 8);
     for (uint32_t g = 0; g < 64; g++) kit::w16(widths + 2 * g, t.widths[g]);
     t.font = kit::alloc(32, 8);
@@ -185,8 +186,8 @@ uint32_t game_tree() {
         kit::w16(table + 8 * slot, 0);
         kit::w32(table + 8 * slot + 4, f);
     };
-    entry(w::group_vtable, 5, 0x800AFB1C);
-    entry(w::group_vtable, 8, 0x800AFAE4);
+    entry(game::mem::group_vtable, 5, 0x800AFB1C);
+    entry(game::mem::group_vtable, 8, 0x800AFAE4);
     entry(kLeafTable, 5, kLeafUpdate);
     entry(kLeafTable, 8, kLeafRender);
     auto group = [] { return kit::call(game::WidgetGroupInit, kit::call(game::operator_new, 124).u32()).u32(); };

@@ -16,6 +16,7 @@
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "widget_bench_data.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ const Setup& setup() {
         widgetbench::plant_draw_data();
         t.list = kit::alloc(8, 8);
         kit::call(game::WidgetListInit, t.list, widgetbench::plant_font());
-        kit::wf32(w::fade, 1.0f);
+        kit::wf32(game::mem::fade, 1.0f);
         const uint32_t window = kit::call(game::WidgetGroupInit, new_widget()).u32();
         // A character screen's grid: 6 rows of 4 labels.
         const uint32_t grid =

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_screens/hud_world.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
@@ -27,6 +27,7 @@
 #include "trig_constants.h"
 #include "widget_bench_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -97,11 +98,11 @@ const GameScene& game_scene() {
         // The box: built by the game's own code, its services stood in for while it is made.
         {
             kit::Recorder rec;
-            rec.at(game::screens::image_cache_get, "CacheGet", 1, [](uint8_t*, recomp_context*) {
+            rec.at(game::fn::func_80046884, "CacheGet", 1, [](uint8_t*, recomp_context*) {
                 return widgetbench::plant_image(320, 240);
             });
-            rec.at(game::screens::image_cache_create, "CacheCreate", 0);
-            rec.at(game::screens::page_backdrop, "Backdrop", 6, [](uint8_t*, recomp_context*) {
+            rec.at(game::fn::func_800467D8, "CacheCreate", 0);
+            rec.at(game::fn::func_80045394, "Backdrop", 6, [](uint8_t*, recomp_context*) {
                 return kit::call(game::ImageWidgetInit, new_object(124), 0).u32();
             });
             const uint32_t box = kit::alloc(40, 8);

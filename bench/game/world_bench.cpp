@@ -10,6 +10,7 @@
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ void plant_flags() {
         kit::w8(entries + 8 * i + fl::node_kind, fl::kind_plain);
         kit::w8(entries + 8 * i + fl::node_value, i % 10 == 5 ? 1 : 0);
     }
-    kit::w32(game::world::flag_table, kTable);
-    kit::w32(game::world::random_state, 12345);
+    kit::w32(game::mem::flag_table, kTable);
+    kit::w32(game::mem::random_state, 12345);
 }
 
 void BM_RollDice3d6(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include "recomp/memory.h"
 #include "recorder.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -58,41 +59,41 @@ std::vector<Place> places(int n, float spread, unsigned seed) {
 uint32_t instance_at(uint32_t i) { return kInstances + kInstanceSize * i; }
 
 void plant_constants() {
-    wf(o::vec2_min_divisor, 0.001f);
-    wf(o::vec3_min_divisor, 0.001f);
-    wf(o::angle_between_c1, 2.0f);
-    wf(o::angle_between_c2, 0.5f);
-    wf(o::colour_scale, 255.0f);
-    wf(dr::cone_inner, 37.5f * kDeg);
-    wf(dr::cone_outer, 42.5f * kDeg);
-    wd(dr::near_factor, 0.5);
-    wd(dr::cone_alpha, 255.0);
-    wd(dr::sight_factor, 0.5);
-    wf(dr::sight_alpha, 100.0f);
-    wf(dr::level_overlap, 2.0f);
-    wf(dr::fade_out_band, 2.0f);
-    wf(dr::fade_out_slope, 127.5f);
-    wf(dr::fade_in_band, 2.0f);
-    wf(dr::fade_in_slope, 127.5f);
-    wf(dr::angle_scale, 1.0f);
-    wf(dr::fog_scale, 1.0f);
-    wf(dr::brightness, 1.0f);
-    wf(dr::cone_half, 42.5f * kDeg);
-    wf(dr::near_radius, 3.0f);
-    for (uint32_t a : {dr::light_r, dr::light_g, dr::light_b}) wf(a, 1.0f);
-    wf(ac::unit, 1.0f);
-    wf(ac::distance_default, 100.0f);
-    wf(gr::extent_x, 64.0f);
-    wf(gr::extent_z, 64.0f);
-    kit::write_string(game::heap::failure_format, "%d");
+    wf(game::mem::vec2_min_divisor, 0.001f);
+    wf(game::mem::vec3_min_divisor, 0.001f);
+    wf(game::mem::angle_between_c1, 2.0f);
+    wf(game::mem::angle_between_c2, 0.5f);
+    wf(game::mem::objects_colour_scale, 255.0f);
+    wf(game::mem::drawing_cone_inner, 37.5f * kDeg);
+    wf(game::mem::drawing_cone_outer, 42.5f * kDeg);
+    wd(game::mem::drawing_near_factor, 0.5);
+    wd(game::mem::drawing_cone_alpha, 255.0);
+    wd(game::mem::drawing_sight_factor, 0.5);
+    wf(game::mem::drawing_sight_alpha, 100.0f);
+    wf(game::mem::drawing_level_overlap, 2.0f);
+    wf(game::mem::drawing_fade_out_band, 2.0f);
+    wf(game::mem::drawing_fade_out_slope, 127.5f);
+    wf(game::mem::drawing_fade_in_band, 2.0f);
+    wf(game::mem::drawing_fade_in_slope, 127.5f);
+    wf(game::mem::drawing_angle_scale, 1.0f);
+    wf(game::mem::drawing_fog_scale, 1.0f);
+    wf(game::mem::fade_level, 1.0f);
+    wf(game::mem::drawing_cone_half, 42.5f * kDeg);
+    wf(game::mem::drawing_near_radius, 3.0f);
+    for (uint32_t a : {game::mem::drawing_light_r, game::mem::drawing_light_g, game::mem::drawing_light_b}) wf(a, 1.0f);
+    wf(game::mem::actor_unit, 1.0f);
+    wf(game::mem::actor_distance_default, 100.0f);
+    wf(game::mem::section_grid_extent_x, 64.0f);
+    wf(game::mem::section_grid_extent_z, 64.0f);
+    kit::write_string(game::mem::failure_format, "%d");
 }
 
 // The eye behind the origin looking along +z.
 void plant_camera() {
-    wf(dr::eye, 0.0f);
-    wf(dr::eye + 4, 5.0f);
-    wf(dr::eye + 8, -10.0f);
-    for (uint32_t k = 0; k < 12; k += 4) wf(dr::aim + k, 0.0f);
+    wf(game::mem::camera_rig, 0.0f);
+    wf(game::mem::camera_rig + 4, 5.0f);
+    wf(game::mem::camera_rig + 8, -10.0f);
+    for (uint32_t k = 0; k < 12; k += 4) wf(game::mem::sky_aim + k, 0.0f);
 }
 
 uint32_t g_record = 0, g_view = 0;
@@ -135,7 +136,7 @@ void plant_props() {
 void plant_actors() {
     const uint32_t rig = kit::alloc(0x100);
     kit::call(game::InitActorTable, rig, kActors, 0);
-    wf(ac::table + ac::t_draw, 20.0f);
+    wf(game::mem::world_actor_table + ac::t_draw, 20.0f);
     const auto at = places(kActors, 15.0f, 5);
     for (uint32_t i = 0; i < kActors; i++) {
         const uint32_t a = kit::call(game::SpawnActor, 0.5f, at[i].x, 0.5f, at[i].z, 1).u32();
@@ -162,20 +163,20 @@ void set_up() {
     g_doubles = new kit::Doubles();
     g_doubles->replace(game::DrawModelInstance, draw);
     g_doubles->replace(game::DrawModelInstanceAt, draw);
-    for (uint32_t a : {dr::map_record_load, dr::actor_lights, dr::prop_lights, 0x80053000u, 0x800530B4u})
+    for (uint32_t a : {game::fn::ApplyWorldLights, game::fn::func_8004D878, game::fn::func_8004D9B0, 0x80053000u, 0x800530B4u})
         g_doubles->at(a, nothing);
     plant_props();
     plant_actors();
     // Streaming held: props out of view keep their models, as they do while memory allows.
-    w16(game::world::streaming_hold, 1);
+    w16(game::mem::streaming_hold, 1);
 }
 
 uint32_t g_frame = 1;
 void game_frame() {
-    recomp::mem_u32(mem(), gr::frame_counter) = ++g_frame;
-    recomp::mem_u16(mem(), dr::deferred_count) = 0;
+    recomp::mem_u32(mem(), game::mem::frame_counter) = ++g_frame;
+    recomp::mem_u16(mem(), game::mem::drawing_deferred_count) = 0;
     const uint32_t cursor = kit::call(game::DrawCellProps, kCursor, g_record, g_view, 0, 0, 0.0f, 0.0f).u32();
-    benchmark::DoNotOptimize(kit::call(game::DrawActors, ac::table, cursor, 1, 0, 0).u32());
+    benchmark::DoNotOptimize(kit::call(game::DrawActors, game::mem::world_actor_table, cursor, 1, 0, 0).u32());
 }
 
 void BM_WorldDrawFrame(benchmark::State& state) {

@@ -25,9 +25,8 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "actors_world.h"
-#include "call.h"
 #include "command_set.h"
 #include "console_context.h"
 #include "console_words.h"
@@ -49,6 +48,7 @@
 #include "queues/workload_queue.h"
 #include "recomp/memory.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -235,16 +235,16 @@ World& world() {
         benchemitter::plant_constants();
         benchlights::plant_constants();
         // The emitter's shared state list ends at once; one light of each count in use.
-        recomp::mem_u32(rdram, game::models::model_setup_list) = 0xE7000000u;
-        recomp::mem_u32(rdram, game::models::model_setup_list + 8) = 0xDF000000u;
-        for (uint32_t i = 0; i < 7; i++) recomp::mem_u32(rdram, game::models::light_count_table + 4 * i) = i + 1;
+        recomp::mem_u32(rdram, game::mem::model_setup_list) = 0xE7000000u;
+        recomp::mem_u32(rdram, game::mem::model_setup_list + 8) = 0xDF000000u;
+        for (uint32_t i = 0; i < 7; i++) recomp::mem_u32(rdram, game::mem::light_count_table + 4 * i) = i + 1;
 
         // One heap, where the particle benchmark has its own; the texture builders give pipe syncs.
         game::call_game(rdram, &wd->ctx, game::HeapInit, {benchparticles::kHeap, benchparticles::kHeapSize});
         benchparticles::game_scene({false, 0xE7000000u, 0xE7000000u});
         benchactors::set_up({false, kit::alloc(benchactors::kModelSize * kWalkers, 8)});
         benchactors::reset_actors();
-        kit::call(game::UpdateActors, benchactors::ac::table, 1);  // a first frame settles the bodies
+        kit::call(game::UpdateActors, game::mem::world_actor_table, 1);  // a first frame settles the bodies
 
         std::mt19937 rng(2024);
         wd->instances = benchmodels::make_instances(kModels, rng, visible_alloc, nullptr);
@@ -295,16 +295,16 @@ struct Stages {
 uint32_t game_frame(World& w, Stages& t) {
     uint8_t* rdram = mem();
     recomp_context* ctx = &w.ctx;
-    recomp::mem_u32(rdram, s::frame_counter) = ++w.frame;
+    recomp::mem_u32(rdram, game::mem::frame_counter) = ++w.frame;
     if (w.frame % 500 == 0) {
         benchactors::reset_actors();
         benchparticles::refresh_game_lives(rdram);
     }
 
     double t0 = thread_seconds();
-    game::abi::call(game::UpdateActors, rdram, ctx, benchactors::ac::table, 1);
+    game::abi::call(game::UpdateActors, rdram, ctx, game::mem::world_actor_table, 1);
     for (int m = 0; m < kWalkers; m++) {
-        const uint32_t actor = recomp::mem_u32(rdram, benchactors::ac::table + benchactors::ac::t_array) +
+        const uint32_t actor = recomp::mem_u32(rdram, game::mem::world_actor_table + benchactors::ac::t_array) +
                                benchactors::ac::size * static_cast<uint32_t>(m);
         for (uint32_t c = 0; c < 12; c += 4)
             recomp::mem_u32(rdram, w.point(m) + c) = recomp::mem_u32(rdram, actor + benchactors::ac::position + c);

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva {
 
 // A 4-aligned address inside the game's own memory.
-inline bool valid_game_pointer(uint32_t p) { return (p & 3u) == 0 && p >= 0x80000400u && p < 0x80E6A000u; }
+inline bool valid_game_pointer(uint32_t p) { return (p & 3u) == 0 && p >= game::fn::GameBootEntry && p < game::mem::game_end; }
 
 // [address, address + size) lies inside usable console memory.
 inline bool in_console_memory(uint32_t address, uint64_t size) {

@@ -28,6 +28,7 @@ const Row kRows[] = {
 #define GAME_ENTRY(address, name) {address, game::name, false},
 #define GAME_REPLACEMENT(address, name) {address, game::name, true},
 #include "all_functions.inc"
+#include "memory/memory.h"
 #undef GAME_ENTRY
 #undef GAME_REPLACEMENT
     {0, nullptr, false}};
@@ -40,11 +41,11 @@ CodeSection* code_section() {
         std::vector<Row> rows(std::begin(kRows), std::end(kRows) - 1);
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.address < b.address; });
         for (std::size_t i = 0; i < rows.size(); i++) {
-            const uint32_t next = i + 1 < rows.size() ? rows[i + 1].address : code_end;
+            const uint32_t next = i + 1 < rows.size() ? rows[i + 1].address : mem::skill_item_vtable;
             const uint32_t size = rows[i].replacement ? 0 : next - rows[i].address;
-            functions.push_back({rows[i].func, rows[i].address - code_address, size});
+            functions.push_back({rows[i].func, rows[i].address - mem::game_code_start, size});
         }
-        return CodeSection{code_rom_offset, code_address, code_size, functions.data(),
+        return CodeSection{code_rom_offset, mem::game_code_start, code_size, functions.data(),
                            functions.size(), nullptr, 0, code_section_index};
     }();
     return &section;

@@ -11,9 +11,7 @@
 namespace game {
 
 inline constexpr uint32_t code_rom_offset = 0x1000;
-inline constexpr uint32_t code_address = 0x80000400;
 inline constexpr uint32_t code_size = 0xE6220;
-inline constexpr uint32_t code_end = 0x800CCEC0;
 inline constexpr uint64_t code_section_index = 3;
 inline constexpr std::size_t total_section_count = 9;
 

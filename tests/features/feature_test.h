@@ -14,6 +14,7 @@
 #include "models/models.h"
 #include "queues/queues.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace ftest {
 
@@ -40,7 +41,7 @@ protected:
 
     void SetUp() override {
         kit::RdramTest::SetUp();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         g_settings = dir_.path();
         services_ = {};
@@ -52,7 +53,7 @@ protected:
         morva::set_shell_services({});
         kit::RdramTest::TearDown();
     }
-    static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
+    static uint32_t heap_used() { return kit::r32(game::mem::bytes_used); }
 };
 
 }  // namespace ftest

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "unsigned_float.h"
+#include "memory/prelude.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ TEST(UnsignedFloatTest, WordsFromFloatsAndDoubles) {
                          Case{8589934592.0, 0x80000000u},  // 2^33 - 2^31 is out of range: indefinite, bit 31 kept
                          Case{nan, 0x80000000u}, Case{inf, 0x80000000u}, Case{-inf, 0x80000000u}}) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(game::to_unsigned_word(static_cast<float>(c.value)), c.word);
-        EXPECT_EQ(game::to_unsigned_word(c.value), c.word);
+        EXPECT_EQ(game::to_unsigned(static_cast<float>(c.value)), c.word);
+        EXPECT_EQ(game::to_unsigned(c.value), c.word);
     }
     // The byte is the word's low 8 bits: 3e9 - 2^31 = 852516352 = 0x32D05E00, bit 31 set again.
     EXPECT_EQ(game::to_unsigned_byte(3000000000.0f), 0x00u);

@@ -11,12 +11,13 @@
 
 #include "heap/heap.h"
 #include "kit.h"
+#include "memory/memory.h"
 
 namespace kit {
 
 inline ::testing::AssertionResult heap_consistent() {
     namespace h = game::heap;
-    const uint32_t start = r32(h::start), size = r32(h::size);
+    const uint32_t start = r32(game::mem::heap_record), size = r32(game::mem::size);
     if (r32(start) != 5u || r32(start + size - 4) != 5u) return ::testing::AssertionFailure() << "end markers overwritten";
     uint32_t blocks = 2, used = 2, free_blocks = 0, used_bytes = 8, free_bytes = 0;
     std::set<uint32_t> free_set;
@@ -40,21 +41,21 @@ inline ::testing::AssertionResult heap_consistent() {
         }
         b += s;
     }
-    const std::pair<uint32_t, uint32_t> counters[] = {{h::block_count, blocks}, {h::used_count, used},
-                                                      {h::free_count, free_blocks}, {h::bytes_used, used_bytes},
-                                                      {h::bytes_free, free_bytes}};
+    const std::pair<uint32_t, uint32_t> counters[] = {{game::mem::block_count, blocks}, {game::mem::used_count, used},
+                                                      {game::mem::free_count, free_blocks}, {game::mem::bytes_used, used_bytes},
+                                                      {game::mem::bytes_free, free_bytes}};
     for (auto [at, found] : counters)
         if (r32(at) != found)
             return ::testing::AssertionFailure() << std::hex << "counter at 0x" << at << " reads " << std::dec << r32(at)
                                                  << ", the walk found " << found;
     std::set<uint32_t> listed;
     uint32_t prev = 0;
-    for (uint32_t b = r32(h::free_head); b != 0; b = r32(b + 8)) {
+    for (uint32_t b = r32(game::mem::free_head); b != 0; b = r32(b + 8)) {
         if (r32(b + 4) != prev) return ::testing::AssertionFailure() << std::hex << "back link of 0x" << b;
         if (!listed.insert(b).second) return ::testing::AssertionFailure() << std::hex << "free list loops at 0x" << b;
         prev = b;
     }
-    if (r32(h::free_tail) != prev) return ::testing::AssertionFailure() << "free tail";
+    if (r32(game::mem::free_tail) != prev) return ::testing::AssertionFailure() << "free tail";
     if (listed != free_set) return ::testing::AssertionFailure() << "the free list and the free blocks differ";
     return ::testing::AssertionSuccess();
 }

@@ -5,6 +5,7 @@
 
 #include "function_table.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace kit {
 
@@ -15,7 +16,7 @@ void load_game_functions() {
         registered = true;
     }
     recomp::clear_function_map();
-    recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
+    recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
 }
 
 namespace {

@@ -3,14 +3,13 @@
 #include "achievements.h"
 #include "front_end/front_end_local.h"
 #include "overlay/overlay.h"
+#include "memory/memory.h"
 
 namespace morva::achievements {
 
 namespace {
 
 namespace fe = front_end;
-
-constexpr uint32_t char_cell = 0x80F81200, font_text_width = 0x800AB308;
 
 uint32_t rgba(uint32_t rgb, int32_t opacity) {
     return (rgb << 8) | static_cast<uint32_t>(std::clamp(opacity, 0, 255));
@@ -33,9 +32,9 @@ struct FontArgs {
 };
 float game_char_width(unsigned char c, void* arg) {
     const FontArgs& a = *static_cast<FontArgs*>(arg);
-    recomp::mem_u8(a.rdram, char_cell) = c;
-    recomp::mem_u8(a.rdram, char_cell + 1) = 0;
-    return static_cast<float>(static_cast<int32_t>(fe::game_call_at(a.rdram, a.ctx, font_text_width, {a.font, char_cell, 0x3F800000u})));
+    recomp::mem_u8(a.rdram, game::mem::char_cell) = c;
+    recomp::mem_u8(a.rdram, game::mem::char_cell + 1) = 0;
+    return static_cast<float>(static_cast<int32_t>(fe::game_call_at(a.rdram, a.ctx, game::fn::FontTextWidth, {a.font, game::mem::char_cell, 0x3F800000u})));
 }
 
 bool g_uploaded = false;
@@ -118,7 +117,7 @@ uint32_t draw_achievement_list(uint8_t* rdram, recomp_context* ctx, uint32_t cur
                                uint32_t colour, int32_t opacity) {
     const std::string text = achievement_row_text(rows, map, selected);
     if (text.empty()) return cursor;
-    FontArgs font{rdram, ctx, recomp::mem_u32(rdram, fe::game_font_word)};
+    FontArgs font{rdram, ctx, recomp::mem_u32(rdram, game::mem::game_font_pointer)};
     const auto lines = wrap_description(text, width, game_char_width, &font);
     for (std::size_t i = 0; i < lines.size(); i++)
         cursor = fe::draw_game_text(rdram, ctx, cursor, lines[i], centre_x, top_y + 8.0f * static_cast<float>(i), 0.5f,

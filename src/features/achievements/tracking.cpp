@@ -12,13 +12,12 @@
 #include "platform/env.h"
 #include "saves/saves.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace morva::achievements {
 
 namespace {
 
-constexpr uint32_t party_pointer = 0x800D9684, game_mode = 0x800D80C8, title_screen = 0x800D9590,
-                   field_state = 0x800D8164, combat_pointer = 0x800E0BF0, combat_state = 0x800D9454;
 constexpr uint8_t camped = 17, fleeing = 20, fight_won_mode = 6;
 constexpr int64_t second = 1'000'000'000;
 
@@ -130,7 +129,7 @@ void morva_ach_potion_brewed(uint8_t*, recomp_context* ctx) {
 void morva_ach_party_hit(uint8_t* rdram, recomp_context* ctx) {
     AchievementState& s = achievement_state();
     if (!achievements_on() || !s.in_fight || static_cast<int64_t>(ctx->gpr[reg::a1]) <= 0) return;
-    const uint32_t party = recomp::mem_u32(rdram, party_pointer);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     if (!valid_game_pointer(party)) return;
     const uint32_t who = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     for (uint32_t i = 0; i < 4; i++)
@@ -155,30 +154,30 @@ void install_achievement_hooks() {
 void check_achievements(uint8_t* rdram, recomp_context* ctx) {
     if (!achievements_on()) return;
     AchievementState& s = achievement_state();
-    const uint32_t party = recomp::mem_u32(rdram, party_pointer);
-    const uint8_t mode = game_byte(rdram, game_mode);
-    const bool title = valid_game_pointer(recomp::mem_u32(rdram, title_screen));
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
+    const uint8_t mode = game_byte(rdram, game::mem::game_mode);
+    const bool title = valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
     if (title) s.baseline_taken = false;
     if (!valid_game_pointer(party) || mode == 0 || mode == 15 || title) return;
     load_achievements();
 
     // Fight tracking.
     bool fighting = false;
-    if (mode == 1 && game_byte(rdram, field_state) != 0) {
-        s.camp_state = game_byte(rdram, field_state);
+    if (mode == 1 && game_byte(rdram, game::mem::field_action) != 0) {
+        s.camp_state = game_byte(rdram, game::mem::field_action);
     } else if (mode == 2 && !s.in_fight) {
         s.in_fight = true;
         s.party_hit = false;
         s.fled = false;
         s.ambushed = s.camp_state == camped;
         s.full_party = game_byte(rdram, party + 0x24) >= 4;
-        const uint32_t combat = recomp::mem_u32(rdram, combat_pointer);
+        const uint32_t combat = recomp::mem_u32(rdram, game::mem::combat_record);
         s.enemy_count = valid_game_pointer(combat)
                             ? static_cast<int32_t>(game_byte(rdram, combat + 1)) - game_byte(rdram, combat + 3)
                             : 0;
     }
     if ((mode == 2 || mode == 3) && s.in_fight) {
-        if (game_byte(rdram, combat_state) == fleeing) s.fled = true;
+        if (game_byte(rdram, game::mem::fight_state) == fleeing) s.fled = true;
         fighting = true;
     }
     if (!fighting && mode != 2 && mode != 3 && s.in_fight) {

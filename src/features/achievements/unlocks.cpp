@@ -9,6 +9,7 @@
 #include "platform/env.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva::achievements {
 
@@ -120,7 +121,7 @@ void set_achievement_plate(AchievementPlate plate) { g_plate = plate; }
 
 uint32_t draw_achievement_notice(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     if (!achievements_on()) return cursor;
-    constexpr uint32_t game_mode = 0x800D80C8;
+    constexpr uint32_t game_mode = game::mem::game_mode;
     const int opacity = achievement_notice_step(recomp::mem_u8(rdram, game_mode) == 1);
     AchievementState& s = achievement_state();
     if (opacity < 0 || !g_plate || s.notices.empty()) return cursor;

@@ -70,18 +70,13 @@ void BestiaryTable(uint8_t* rdram, recomp_context* ctx);
 void reset_table_step();
 
 // Game memory the step reads.
-inline constexpr uint32_t title_screen = 0x800D9590;
-inline constexpr uint32_t game_mode = 0x800D80C8;
-inline constexpr uint32_t combat_record = 0x800E0BF0;
 inline constexpr uint32_t cr_count = 1, cr_first_enemy = 3, cr_combatants = 0x52D0;
 inline constexpr uint32_t most_combatants = 32;
 inline constexpr uint32_t combatant_character = 0x40;
-inline constexpr uint32_t entity_table = 0x800E2830;
 inline constexpr uint32_t et_count = 0, et_entities = 0x10, entity_size = 128;
 inline constexpr uint32_t entity_name = 2, entity_name_most = 21, entity_category = 0x17, entity_level = 0x1C;
 inline constexpr uint32_t character_name = 4;
 inline constexpr uint32_t name_most = 40;
-inline constexpr uint32_t get_max_hp = 0x8006E8D4, lookup_database_index = 0x8006CBF8;
 
 // One row of the kind descriptions: the game's spelling (the key), the name the book shows, the
 // group heading, the hero's description and whether the kind is a person of the story.
@@ -140,7 +135,6 @@ struct BookPlacement {
     float offset_x = 0, offset_y = 0, scale_x = 1, scale_y = 1;
     uint8_t alpha = 255;
 };
-inline constexpr uint32_t tile_buffer_even = 0x80F88000, tile_buffer_odd = 0x80F8B000;
 // Copies the kind's tiles at `stage` into the frame's tile buffer and draws them over design
 // (154, 52)-(280, 92); `drawn` tells whether any tile was.
 uint32_t draw_kind_drawing(uint8_t* rdram, uint32_t cursor, const std::string& key, int stage, uint32_t frame_counter,

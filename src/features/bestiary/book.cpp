@@ -5,16 +5,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "bestiary.h"
 #include "game_memory.h"
 #include "placeholders.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva::bestiary {
 
 namespace {
-constexpr uint32_t play_sound_effect = 0x8004E150, sound_manager = 0x800D9380;
 constexpr uint32_t button_b = 0x4000, button_start = 0x1000, button_up = 0x0800, button_down = 0x0400,
                    button_left = 0x0200, button_right = 0x0100;
 constexpr int32_t visible_rows = 15;
@@ -22,7 +22,7 @@ constexpr int32_t visible_rows = 15;
 void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound, uint32_t stack_value) {
     const recomp_context saved = *ctx;
     ctx->gpr[reg::sp] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(recomp::gpr32(ctx, reg::sp) - 64)));
-    game::abi::call_at(rdram, ctx, play_sound_effect, {sound_manager, sound, 0, game::abi::float_bits(1.0f), stack_value, 0});
+    game::abi::call_at(rdram, ctx, game::fn::PlaySoundEffect, {game::mem::sound_manager, sound, 0, game::abi::float_bits(1.0f), stack_value, 0});
     *ctx = saved;
 }
 
@@ -31,12 +31,12 @@ bool data_says_person(uint8_t* rdram, recomp_context* ctx, const BestiaryKind& k
     if (kind.ids.empty()) return false;
     const uint16_t id = *kind.ids.begin();
     if ((id >> 8) != 0x02) return false;
-    const uint32_t table = recomp::mem_u32(rdram, entity_table);
+    const uint32_t table = recomp::mem_u32(rdram, game::mem::entity_table);
     if (!valid_game_pointer(table)) return false;
     const uint32_t records = recomp::mem_u32(rdram, table + et_entities);
     if (!valid_game_pointer(records)) return false;
     const recomp_context saved = *ctx;
-    const uint32_t index = game::abi::call_at(rdram, ctx, lookup_database_index, {id, 0, 0, 0}) & 0xFFu;
+    const uint32_t index = game::abi::call_at(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
     *ctx = saved;
     if (index >= recomp::mem_u8(rdram, table + et_count)) return false;
     return recomp::mem_u8(rdram, records + entity_size * index + entity_category) == 2;

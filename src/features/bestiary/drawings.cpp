@@ -6,6 +6,7 @@
 #include "bestiary.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva::bestiary {
 
@@ -77,7 +78,7 @@ std::string drawing_key(const std::string& game_name) {
 uint32_t draw_kind_drawing(uint8_t* rdram, uint32_t cursor, const std::string& key, int stage, uint32_t frame_counter,
                            const BookPlacement& place, bool& drawn) {
     drawn = false;
-    const uint32_t base = (frame_counter & 1) ? tile_buffer_odd : tile_buffer_even;
+    const uint32_t base = (frame_counter & 1) ? game::mem::tile_buffer_odd : game::mem::tile_buffer_even;
     uint32_t c = cursor;
     for (uint32_t i = 0; i < 3; i++) {
         const auto it = g_drawings.tiles.find("bsd_" + key + "_" + std::to_string(stage) + "_" + std::to_string(i));

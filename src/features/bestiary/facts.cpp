@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "bestiary.h"
 #include "game_memory.h"
 #include "placeholders.h"
@@ -16,6 +16,7 @@ namespace {
 
 constexpr KindDescription kRows[] = {
 #include "kind_rows.inc"
+#include "memory/memory.h"
 };
 static_assert(std::size(kRows) == 113);
 
@@ -46,12 +47,12 @@ KindFacts compute_kind_facts(uint8_t* rdram, recomp_context* ctx, const std::set
     KindFacts facts;
     uint32_t chosen = 0;
     for (const uint16_t id : ids) {
-        const uint32_t table = recomp::mem_u32(rdram, entity_table);
+        const uint32_t table = recomp::mem_u32(rdram, game::mem::entity_table);
         if (!valid_game_pointer(table) || (id >> 8) != 0x02) continue;
         const uint32_t records = recomp::mem_u32(rdram, table + et_entities);
         if (!valid_game_pointer(records)) continue;
         const recomp_context saved = *ctx;
-        const uint32_t index = game::abi::call_at(rdram, ctx, lookup_database_index, {id, 0, 0, 0}) & 0xFFu;
+        const uint32_t index = game::abi::call_at(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
         *ctx = saved;
         const uint32_t record = records + entity_size * index;
         if (index >= recomp::mem_u8(rdram, table + et_count) || record == 0) continue;

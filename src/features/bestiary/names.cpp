@@ -11,12 +11,13 @@
 #include "screens/hooks.h"
 #include "placeholders.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva {
 
 namespace {
 // A name pointer needs no alignment, only to lie in the game's memory.
-bool in_game_memory(uint32_t p) { return p >= 0x80000400u && p < 0x80E6A000u; }
+bool in_game_memory(uint32_t p) { return p >= game::fn::GameBootEntry && p < game::mem::game_end; }
 }  // namespace
 
 std::string fix_creature_name(const std::string& name) {

@@ -2,16 +2,16 @@
 // the list's last entry highlights the label, up takes the highlight off, choosing the label
 // opens the book. Each answers 1 in v0 when it has handled the press (the game's handler is
 // then skipped), else 0.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "bestiary.h"
 #include "game_memory.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva {
 
 namespace {
 
-constexpr uint32_t play_sound_effect = 0x8004E150, sound_manager = 0x800D9380;
 constexpr uint32_t menu_list = 0x40, list_current = 0x00, list_last = 0x04;
 constexpr uint32_t sound_step = 1851, sound_open = 1856;
 
@@ -21,8 +21,8 @@ uint32_t g_remembered_entry = 0;
 void play_sound(uint8_t* rdram, const recomp_context* ctx, uint32_t sound, uint32_t stack_value) {
     recomp_context copy = *ctx;
     copy.gpr[reg::sp] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(recomp::gpr32(ctx, reg::sp) - 64)));
-    game::abi::call_at(rdram, &copy, play_sound_effect,
-                       {sound_manager, sound, 0, game::abi::float_bits(1.0f), stack_value, 0});
+    game::abi::call_at(rdram, &copy, game::fn::PlaySoundEffect,
+                       {game::mem::sound_manager, sound, 0, game::abi::float_bits(1.0f), stack_value, 0});
 }
 
 void answer(recomp_context* ctx, bool handled) { recomp::set_gpr32(ctx, reg::v0, handled ? 1 : 0); }

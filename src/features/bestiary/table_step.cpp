@@ -9,12 +9,13 @@
 #include <optional>
 #include <set>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "bestiary.h"
 #include "game_memory.h"
 #include "placeholders.h"
 #include "platform/env.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva {
 
@@ -72,7 +73,7 @@ uint32_t call_keeping_registers(uint8_t* rdram, recomp_context* ctx, uint32_t ad
 
 // True when the fight was counted; false leaves it for a later frame of the same fight.
 bool count_fight(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t record = recomp::mem_u32(rdram, combat_record);
+    const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     if (!valid_game_pointer(record)) return false;
     const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), most_combatants);
     const uint32_t first = recomp::mem_u8(rdram, record + cr_first_enemy);
@@ -93,7 +94,7 @@ bool count_fight(uint8_t* rdram, recomp_context* ctx) {
             std::fflush(stdout);
         }
         kind.ids.insert(id);
-        const uint32_t hp = call_keeping_registers(rdram, ctx, get_max_hp, {character, 0, 0, 0}) & 0xFFu;
+        const uint32_t hp = call_keeping_registers(rdram, ctx, game::fn::GetMaxHP, {character, 0, 0, 0}) & 0xFFu;
         kind.max_hp = std::max<int32_t>(kind.max_hp, static_cast<int32_t>(hp));
     }
     return true;
@@ -124,7 +125,7 @@ constexpr TestRow kTestFill[] = {
 };
 
 void test_fill(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t table = recomp::mem_u32(rdram, entity_table);
+    const uint32_t table = recomp::mem_u32(rdram, game::mem::entity_table);
     const bool entities_valid = valid_game_pointer(table);
     const uint32_t count = entities_valid ? recomp::mem_u8(rdram, table + et_count) : 0;
     const uint32_t entities = entities_valid ? recomp::mem_u32(rdram, table + et_entities) : 0;
@@ -187,7 +188,7 @@ void reset_table_step() {
 }
 
 void BestiaryTable(uint8_t* rdram, recomp_context* ctx) {
-    if (valid_game_pointer(recomp::mem_u32(rdram, title_screen))) {
+    if (valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         if (!bestiary_kinds().empty() && !bestiary_just_loaded()) bestiary_kinds().clear();
         g_step.in_fight = false;
         close_bestiary_book();
@@ -196,7 +197,7 @@ void BestiaryTable(uint8_t* rdram, recomp_context* ctx) {
     bestiary_clear_just_loaded();
     g_book.frames_since_drawn++;
     if (g_book.frames_since_drawn >= 31 && (g_book.highlighted || g_book.open || g_book.closing)) close_bestiary_book();
-    const uint8_t mode = recomp::mem_u8(rdram, game_mode);
+    const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode);
     if (switch_on("MORVA_BESTIARY_TEST", g_test_switch) && bestiary_kinds().empty() && mode == 1) test_fill(rdram, ctx);
     if (mode == 3) return;
     if (mode != 2) {

@@ -19,6 +19,7 @@
 #include "game_memory.h"
 #include "heap/heap.h"
 #include "platform/env.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fs = std::filesystem;
@@ -111,7 +112,7 @@ const std::vector<uint8_t>* asset_file(uint32_t asset) {
 
 // Both tables of the shared items lie in the game's memory.
 bool tables_valid(uint8_t* rdram) {
-    return valid_game_pointer(mem_u32(rdram, A::loaded_table)) && valid_game_pointer(mem_u32(rdram, A::holder_table));
+    return valid_game_pointer(mem_u32(rdram, game::mem::loaded_table)) && valid_game_pointer(mem_u32(rdram, game::mem::holder_table));
 }
 using diag::holder_slot;
 using diag::item_slot;
@@ -122,7 +123,7 @@ void fix_mesh_coordinates(uint8_t* rdram, uint32_t item) {
     const uint32_t r = mem_u32(rdram, item + 0x58);
     if (!valid_game_pointer(r) || mem_u32(rdram, r + 0x4) != 1 || mem_u32(rdram, r + 0x38) != 33) return;
     const uint32_t v = mem_u32(rdram, r + 0x34);
-    if (!valid_game_pointer(v) || v + 33u * 16u > 0x80E6A000u) return;
+    if (!valid_game_pointer(v) || v + 33u * 16u > game::mem::game_end) return;
     if (mem_s16(rdram, v) != -98 || mem_s16(rdram, v + 2) != 0) return;
     int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
     for (uint32_t i = 0; i < 33; i++) {
@@ -180,9 +181,9 @@ void asset_load_begin(uint8_t* rdram, recomp_context*, int32_t id) {
     if (queued == s.mesh_queue.end()) return;
     s.mesh_queue.erase(queued);
     if (!tables_valid(rdram)) return;
-    s.copy = PendingCopy{s.queue_model, mesh, mem_u32(rdram, A::load_mode),
+    s.copy = PendingCopy{s.queue_model, mesh, mem_u32(rdram, game::mem::load_mode),
                          mem_u32(rdram, item_slot(rdram, mesh)), mem_s8(rdram, holder_slot(rdram, mesh))};
-    mem_u32(rdram, A::load_mode) = 1;
+    mem_u32(rdram, game::mem::load_mode) = 1;
 }
 
 void asset_entry_read(uint8_t* rdram, int32_t id, uint32_t entry) {
@@ -199,7 +200,7 @@ void asset_entry_read(uint8_t* rdram, int32_t id, uint32_t entry) {
         bytes = model_mesh_file(s.copy->model, asset);
     else if (switches().folder)
         bytes = asset_file(asset);
-    if (bytes && bytes->size() > mem_u32(rdram, game::heap::size)) {
+    if (bytes && bytes->size() > mem_u32(rdram, game::mem::size)) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "Asset files: the file for asset %#x (%zu bytes) is larger than the game heap; the game's is used\n",
@@ -231,7 +232,7 @@ void asset_loaded(uint8_t* rdram, recomp_context*, int32_t id, uint32_t item) {
     if (s.copy && s.copy->mesh == asset) {
         mem_u32(rdram, item_slot(rdram, asset)) = s.copy->table_entry;
         mem_s8(rdram, holder_slot(rdram, asset)) = s.copy->holders;
-        mem_u32(rdram, A::load_mode) = s.copy->mode;
+        mem_u32(rdram, game::mem::load_mode) = s.copy->mode;
         if (switches().log) {
             char text[128];
             std::snprintf(text, sizeof text, "Asset files: model %#x has its own copy of mesh %#x\n", s.copy->model,

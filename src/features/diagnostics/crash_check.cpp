@@ -9,11 +9,11 @@
 #include "recomp/errors.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace {
-constexpr uint32_t free_queue_count = 0x800D9EB0;  // u16: entries in the main deferred free queue
 }
 
 GAME_FUNC(morva_crash_check) {
@@ -21,8 +21,8 @@ GAME_FUNC(morva_crash_check) {
     std::snprintf(line, sizeof line,
                   "GAME CRASH (Crash::ManualCrash), called from %08x; free queue %u/256, %zu waiting; heap free %u bytes\n",
                   static_cast<uint32_t>(ctx->gpr[reg::ra]),
-                  static_cast<unsigned>(recomp::mem_u16(rdram, free_queue_count)), morva::free_queue_waiting(),
-                  recomp::mem_u32(rdram, heap::bytes_free));
+                  static_cast<unsigned>(recomp::mem_u16(rdram, game::mem::cinematic_hold)), morva::free_queue_waiting(),
+                  recomp::mem_u32(rdram, game::mem::bytes_free));
     std::string note = line;
     for (const std::string& frame : platform::stack_text(0, 24)) note += "    " + frame + "\n";
     std::fputs(note.c_str(), stdout);

@@ -13,6 +13,7 @@
 #include "queues/queues.h"
 #include "recomp/runtime.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -24,8 +25,6 @@ using recomp::mem_u32;
 // Past this many entries a queue's further entries wait natively; the drain refills a queue
 // up to drain_limit.
 constexpr uint32_t keep_from = 240, drain_limit = 200;
-// Where the drain puts the item pointer QueueFree takes by address.
-constexpr uint32_t drain_scratch = 0x80F80400;
 
 struct DeferredFree {
     uint32_t queue, item;
@@ -60,7 +59,7 @@ bool free_queue_overflow(uint8_t* rdram, recomp_context*, uint32_t queue, uint32
     }
     if (g.draining) return false;
     // The item pointer may lie in the edition's memory above the game's.
-    const bool holder_ok = (holder & 3u) == 0 && holder >= 0x80000400u && holder < 0x81000000u;
+    const bool holder_ok = (holder & 3u) == 0 && holder >= game::fn::GameBootEntry && holder < 0x81000000u;
     if (!valid_game_pointer(queue) || !holder_ok || queue_count(rdram, queue) < keep_from) return false;
     g.overflow.push_back({queue, mem_u32(rdram, holder), kind, argument});
     mem_u32(rdram, holder) = 0;
@@ -79,10 +78,10 @@ void drain_free_queue_overflow(uint8_t* rdram, recomp_context* ctx) {
     while (!g.overflow.empty()) {
         const DeferredFree e = g.overflow.back();
         if (queue_count(rdram, e.queue) >= drain_limit) break;
-        mem_u32(rdram, drain_scratch) = e.item;
+        mem_u32(rdram, game::mem::drain_scratch) = e.item;
         const recomp_context saved = *ctx;
         recomp::set_gpr32(ctx, reg::a0, e.queue);
-        recomp::set_gpr32(ctx, reg::a1, drain_scratch);
+        recomp::set_gpr32(ctx, reg::a1, game::mem::drain_scratch);
         recomp::set_gpr32(ctx, reg::a2, e.kind);
         recomp::set_gpr32(ctx, reg::a3, e.argument);
         game::QueueFree(rdram, ctx);

@@ -14,6 +14,7 @@
 #include "platform/stack.h"
 #include "saves/saves.h"
 #include "sound/sound.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -21,8 +22,6 @@ namespace {
 using recomp::mem_s16;
 using recomp::mem_u16;
 using recomp::mem_u32;
-
-constexpr uint32_t map_cells = 0x800D8174;  // nine map-cell record pointers, 32 bytes apart
 
 struct TraceState {
     std::vector<HeapTraceEvent> ring;
@@ -147,7 +146,7 @@ void heap_trace_frame_step(uint8_t* rdram) {
     char label[32];
     for (int i = 0; i < 9; i++) {
         std::snprintf(label, sizeof label, "game cell %d", i);
-        heap_trace_check_cell(rdram, mem_u32(rdram, map_cells + 32u * static_cast<uint32_t>(i)), label);
+        heap_trace_check_cell(rdram, mem_u32(rdram, game::mem::map_cells + 32u * static_cast<uint32_t>(i)), label);
     }
     for (int slot = 0; slot < far_prop_slots; slot++) {
         std::snprintf(label, sizeof label, "far props slot %d", slot);

@@ -9,6 +9,7 @@
 #include "diagnostics.h"
 #include "saves/saves.h"
 #include "saves/saves_local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,20 +20,20 @@ GAME_FUNC(report_problem_from_pause) {
     std::vector<uint8_t> jpeg;
     if (morva::save_picture_jpeg(rdram, jpeg)) extra.emplace_back("screen.jpg", std::move(jpeg));
 
-    if (recomp::mem_u8(rdram, game_mode) != 3 && valid_game_pointer(recomp::mem_u32(rdram, player))) {
+    if (recomp::mem_u8(rdram, game::mem::game_mode) != 3 && valid_game_pointer(recomp::mem_u32(rdram, game::mem::field_state))) {
         // A load chosen in a fight may be waiting in the save buffer: its bytes go back once the
         // report has its copy.
         std::vector<uint8_t> waiting(morva::save_size);
-        read_save_bytes(rdram, morva::save_buffer, waiting.data());
+        read_save_bytes(rdram, game::mem::save_buffer, waiting.data());
         morva::set_native_save_in_progress(true);
-        const bool build_table = recomp::mem_u32(rdram, crc_table) == 0;
-        if (build_table) call_game(rdram, ctx, build_crc_table, {});
-        call_game(rdram, ctx, save_game_to_buffer, {morva::save_buffer});
-        if (build_table) call_game(rdram, ctx, free_crc_table, {});
+        const bool build_table = recomp::mem_u32(rdram, game::mem::crc_table_pointer) == 0;
+        if (build_table) morva::saves::call_game(rdram, ctx, game::fn::BuildCrcTable, {});
+        morva::saves::call_game(rdram, ctx, game::fn::SaveGameToBuffer, {game::mem::save_buffer});
+        if (build_table) morva::saves::call_game(rdram, ctx, game::fn::FreeCrcTable, {});
         morva::set_native_save_in_progress(false);
         std::vector<uint8_t> save(morva::save_size);
-        read_save_bytes(rdram, morva::save_buffer, save.data());
-        write_save_bytes(rdram, morva::save_buffer, waiting.data());
+        read_save_bytes(rdram, game::mem::save_buffer, save.data());
+        write_save_bytes(rdram, game::mem::save_buffer, waiting.data());
         extra.emplace_back("saves/this-moment.sav", std::move(save));
     }
 

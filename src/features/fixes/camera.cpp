@@ -8,6 +8,7 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -17,7 +18,6 @@ using namespace fixes;
 // The game's camera record.
 constexpr uint32_t c_position = 0x00, c_aim = 0x0C, c_second = 0x18, c_direction = 0x30, c_height = 0x48,
                    c_base_height = 0x4C, c_turn = 0x58, c_distance = 0x5C, c_mode = 0x6A, c_owner = 0x88;
-constexpr uint32_t degrees_to_radians = 0x800D5828, reference_height = 0x800D582C;
 
 struct CameraState {
     std::atomic<uint8_t> turned{0};
@@ -33,14 +33,14 @@ bool camera_log() {
 
 // Turns the point at `p` (x at +0, z at +8) about the aim by `radians`.
 void turn_about(uint8_t* rdram, uint32_t p, float ax, float az, float c, float s) {
-    const float dx = rdf(rdram, p) - ax, dz = rdf(rdram, p + 8) - az;
-    wrf(rdram, p, ax + dx * c - dz * s);
-    wrf(rdram, p + 8, az + dx * s + dz * c);
+    const float dx = game::ld(rdram, p) - ax, dz = game::ld(rdram, p + 8) - az;
+    game::st(rdram, p, ax + dx * c - dz * s);
+    game::st(rdram, p + 8, az + dx * s + dz * c);
 }
 
 float squared_gap(uint8_t* rdram, uint32_t p, uint32_t q) {
-    const float dx = rdf(rdram, p) - rdf(rdram, q), dy = rdf(rdram, p + 4) - rdf(rdram, q + 4),
-                dz = rdf(rdram, p + 8) - rdf(rdram, q + 8);
+    const float dx = game::ld(rdram, p) - game::ld(rdram, q), dy = game::ld(rdram, p + 4) - game::ld(rdram, q + 4),
+                dz = game::ld(rdram, p + 8) - game::ld(rdram, q + 8);
     return dx * dx + dy * dy + dz * dz;
 }
 
@@ -61,19 +61,19 @@ bool camera_turned() { return g_camera.turned.load() != 0; }
 void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
     const FixesSettings s = fixes_settings();
     const auto& svc = fixes_services();
-    const uint32_t control = reg32(ctx, reg::a0), player = reg32(ctx, reg::a1);
+    const uint32_t control = recomp::gpr32(ctx, reg::a0), player = recomp::gpr32(ctx, reg::a1);
     if (!s.right_stick_camera || !valid_game_pointer(control) || !valid_game_pointer(player)) return;
     if ((recomp::mem_u16(rdram, player + 30) & 1u) == 0) return;
     // A camera word that is not a game pointer would have the turn written anywhere.
-    const uint32_t camera = rdw(rdram, control + 4);
+    const uint32_t camera = game::mem_u32(rdram, control + 4);
     if (!valid_game_pointer(camera)) return;
 
     const bool reset_held = svc.camera_reset_held && svc.camera_reset_held();
     if (reset_held && !g_camera.reset_was_held) {
         g_camera.turned.exchange(0);
         if (!std::isnan(g_camera.base)) {
-            wrf(rdram, camera + c_height, g_camera.base);
-            wrf(rdram, camera + c_base_height, g_camera.base);
+            game::st(rdram, camera + c_height, g_camera.base);
+            game::st(rdram, camera + c_base_height, g_camera.base);
             g_camera.base = NAN;
         }
     }
@@ -87,81 +87,81 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
         mx = -mx;
     }
     if (s.camera_invert_y) sy = -sy;
-    const uint8_t mode = recomp::mem_u8(rdram, game_mode);
+    const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode);
     const float k = (mode == 2 || mode == 3 ? s.battle_camera_sensitivity : s.camera_sensitivity) * 150.0f;
     const float yaw = sx * k / 60.0f + mx, pitch = sy * k / 60.0f + my;
 
     if (yaw != 0.0f) {
         const float a = yaw * 0.017453292f, c = std::cos(a), sn = std::sin(a);
-        const float ax = rdf(rdram, camera + c_aim), az = rdf(rdram, camera + c_aim + 8);
+        const float ax = game::ld(rdram, camera + c_aim), az = game::ld(rdram, camera + c_aim + 8);
         turn_about(rdram, camera + c_position, ax, az, c, sn);
         turn_about(rdram, camera + c_second, ax, az, c, sn);
         g_camera.turned.exchange(1);
     }
     if (pitch != 0.0f) {
-        if (std::isnan(g_camera.base)) g_camera.base = rdf(rdram, camera + c_base_height);
+        if (std::isnan(g_camera.base)) g_camera.base = game::ld(rdram, camera + c_base_height);
         const float h = g_camera.base, low = h - 30.0f, high = h + 30.0f;
-        const float wanted = rdf(rdram, camera + c_height) - pitch;
+        const float wanted = game::ld(rdram, camera + c_height) - pitch;
         const float now = wanted > high ? high : (low > wanted ? low : wanted);
-        wrf(rdram, camera + c_height, now);
-        wrf(rdram, camera + c_base_height, now);
+        game::st(rdram, camera + c_height, now);
+        game::st(rdram, camera + c_base_height, now);
         if (camera_log())
             std::fprintf(stderr, "camera: height angle %.1f (limits %.1f..%.1f), distance %.1f\n", now, low, high,
-                         rdf(rdram, camera + c_distance));
+                         game::ld(rdram, camera + c_distance));
     }
 }
 
 // a0 the camera record, a1 the point to write, a2 the game's direction vector (x +0, z +8).
 void morva_camera_position(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t camera = reg32(ctx, reg::a0), out = reg32(ctx, reg::a1), vector = reg32(ctx, reg::a2);
+    const uint32_t camera = recomp::gpr32(ctx, reg::a0), out = recomp::gpr32(ctx, reg::a1), vector = recomp::gpr32(ctx, reg::a2);
     // The point is the caller's stack slot: any console memory will do, as for the game's own.
     if (!words_at(camera, 0x60) || !words_at(out, 12)) return;
-    const float d = rdf(rdram, camera + c_distance), factor = rdf(rdram, degrees_to_radians);
+    const float d = game::ld(rdram, camera + c_distance), factor = game::ld(rdram, game::mem::eye_goal_angle_factor);
     float gx, gz;
     if (camera_turned() && fixes_settings().right_stick_camera) {
-        gx = -rdf(rdram, camera + c_direction);
-        gz = -rdf(rdram, camera + c_direction + 4);
+        gx = -game::ld(rdram, camera + c_direction);
+        gz = -game::ld(rdram, camera + c_direction + 4);
     } else {
         if (!words_at(vector, 12)) return;
-        const float a = rdf(rdram, camera + c_turn) * factor, c = std::cos(a), sn = std::sin(a);
-        const float vx = rdf(rdram, vector), vz = rdf(rdram, vector + 8);
+        const float a = game::ld(rdram, camera + c_turn) * factor, c = std::cos(a), sn = std::sin(a);
+        const float vx = game::ld(rdram, vector), vz = game::ld(rdram, vector + 8);
         gx = c * vx + sn * vz;
         gz = c * vz - sn * vx;
     }
-    const float rise = std::sin(factor * (rdf(rdram, reference_height) - rdf(rdram, camera + c_height)));
-    wrf(rdram, out, gx * d + rdf(rdram, camera + c_aim));
-    wrf(rdram, out + 4, rise * d + rdf(rdram, camera + c_aim + 4));
-    wrf(rdram, out + 8, gz * d + rdf(rdram, camera + c_aim + 8));
+    const float rise = std::sin(factor * (game::ld(rdram, game::mem::eye_goal_angle_offset) - game::ld(rdram, camera + c_height)));
+    game::st(rdram, out, gx * d + game::ld(rdram, camera + c_aim));
+    game::st(rdram, out + 4, rise * d + game::ld(rdram, camera + c_aim + 4));
+    game::st(rdram, out + 8, gz * d + game::ld(rdram, camera + c_aim + 8));
 }
 
 // s0 of the camera step holds the camera record.
 void morva_camera_wall(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t camera = reg32(ctx, reg::s0);
+    const uint32_t camera = recomp::gpr32(ctx, reg::s0);
     if (!valid_game_pointer(camera) || recomp::mem_u16(rdram, camera + c_mode) != 0) return;
-    const uint32_t owner = rdw(rdram, camera + c_owner);
+    const uint32_t owner = game::mem_u32(rdram, camera + c_owner);
     if (!valid_game_pointer(owner)) return;
-    const uint32_t hit = call_saved(rdram, ctx, fn_ray_cast_collision,
-                                    {owner, camera + c_aim, camera + c_position, bits_of(0.25f), wall_hit_point,
-                                     wall_hit_normal, 1});
+    const uint32_t hit = call_saved(rdram, ctx, game::fn::RayCastCollision,
+                                    {owner, camera + c_aim, camera + c_position, game::float_word(0.25f), game::mem::wall_hit_point,
+                                     game::mem::wall_hit_normal, 1});
     if ((hit & 0xFFu) == 0) return;
     float p[3];
-    for (uint32_t i = 0; i < 3; i++) p[i] = rdf(rdram, wall_hit_point + 4 * i) + 0.3f * rdf(rdram, wall_hit_normal + 4 * i);
+    for (uint32_t i = 0; i < 3; i++) p[i] = game::ld(rdram, game::mem::wall_hit_point + 4 * i) + 0.3f * game::ld(rdram, game::mem::wall_hit_normal + 4 * i);
     float gap = 0;
     for (uint32_t i = 0; i < 3; i++) {
-        const float d = p[i] - rdf(rdram, camera + c_aim + 4 * i);
+        const float d = p[i] - game::ld(rdram, camera + c_aim + 4 * i);
         gap += d * d;
     }
     if (!(gap >= 0.25f)) return;
-    for (uint32_t i = 0; i < 3; i++) wrf(rdram, camera + c_position + 4 * i, p[i]);
+    for (uint32_t i = 0; i < 3; i++) game::st(rdram, camera + c_position + 4 * i, p[i]);
 }
 
 // a1 the camera record.
 void morva_camera_lift(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t camera = reg32(ctx, reg::a1);
+    const uint32_t camera = recomp::gpr32(ctx, reg::a1);
     if (!valid_game_pointer(camera)) return;
     if (!(squared_gap(rdram, camera + c_position, camera + c_aim) < 0.0036f)) return;
     std::fputs("Camera: on its aim, lifted (the game would crash)\n", stderr);
-    wrf(rdram, camera + c_position + 4, rdf(rdram, camera + c_aim + 4) + 0.5f);
+    game::st(rdram, camera + c_position + 4, game::ld(rdram, camera + c_aim + 4) + 0.5f);
 }
 
 }  // namespace morva

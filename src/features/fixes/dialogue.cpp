@@ -10,14 +10,13 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
 
 using namespace fixes;
 
-constexpr uint32_t party_actor = 0x800D8130;
-constexpr uint32_t screen_width = 0x800D8068, screen_height = 0x800D806C;
 constexpr int most_lines = 20;
 constexpr std::size_t journal_most = 8192;
 
@@ -63,19 +62,19 @@ void record_dialogue_band(uint8_t* rdram, uint32_t window) {
 
 void morva_refpoint_fallback(uint8_t* rdram, recomp_context* ctx) {
     if (g_dialogue.all_missing.set()) recomp::set_gpr32(ctx, reg::v0, 0);
-    if (reg32(ctx, reg::v0) != 0) return;
-    for (uint32_t off = 0; off < 108; off += 4) rdw(rdram, refpoint_substitute + off) = 0;
-    const uint32_t actor = rdw(rdram, party_actor);
+    if (recomp::gpr32(ctx, reg::v0) != 0) return;
+    for (uint32_t off = 0; off < 108; off += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + off) = 0;
+    const uint32_t actor = game::mem_u32(rdram, game::mem::field_state);
     if (valid_game_pointer(actor))
-        for (uint32_t k = 0; k < 12; k += 4) rdw(rdram, refpoint_substitute + k) = rdw(rdram, actor + 0x68 + k);
-    recomp::set_gpr32(ctx, reg::v0, refpoint_substitute);
+        for (uint32_t k = 0; k < 12; k += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + k) = game::mem_u32(rdram, actor + 0x68 + k);
+    recomp::set_gpr32(ctx, reg::v0, game::mem::refpoint_substitute);
     log_line(g_dialogue.refpoint_lines,
              "Dialogue: a point the map doesn't have is looked up: the party's own place stands in\n");
 }
 
 uint32_t morva_dialogue_walk_fallback(uint8_t*, recomp_context* ctx) {
-    if (reg32(ctx, reg::s3) != 0) return 0;
-    const uint32_t actor = reg32(ctx, reg::s5);
+    if (recomp::gpr32(ctx, reg::s3) != 0) return 0;
+    const uint32_t actor = recomp::gpr32(ctx, reg::s5);
     log_line(g_dialogue.walk_lines, actor != 0
                                         ? "Dialogue: a walk to a point the map doesn't have (the actor stays where it is)\n"
                                         : "Dialogue: a walk to a point the map doesn't have (no actor either: skipped)\n");
@@ -85,16 +84,16 @@ uint32_t morva_dialogue_walk_fallback(uint8_t*, recomp_context* ctx) {
 }
 
 void morva_dialogue_band_cover(uint8_t* rdram, recomp_context* ctx) {
-    const uint8_t s = recomp::mem_u8(rdram, game_mode);
+    const uint8_t s = recomp::mem_u8(rdram, game::mem::game_mode);
     const DialogueBand& b = g_dialogue.band;
     if ((s == 5 || s == 7) && s != g_dialogue.previous_mode)
         g_dialogue.cover = b.seen && b.frame - (b.band_frame + 1u) < 20u;
     g_dialogue.previous_mode = s;
     if ((s != 5 && s != 7) || !g_dialogue.cover) return;
-    uint32_t at = reg32(ctx, reg::v0);
+    uint32_t at = recomp::gpr32(ctx, reg::v0);
     if (!words_at(at, 48)) return;
-    const float sx = static_cast<float>(rdw(rdram, screen_width) & 0xFFFFu) / 320.0f;
-    const float sy = static_cast<float>(rdw(rdram, screen_height) & 0xFFFFu) / 240.0f;
+    const float sx = static_cast<float>(game::mem_u32(rdram, game::mem::gfx_req_width) & 0xFFFFu) / 320.0f;
+    const float sy = static_cast<float>(game::mem_u32(rdram, game::mem::gfx_req_height) & 0xFFFFu) / 240.0f;
     const int lrx = to_int(std::min(b.right + 1.0f, 320.0f) * sx * 4.0f);
     const int lry = to_int(std::min(b.bottom + 1.0f, 240.0f) * sy * 4.0f);
     int ulx = to_int(std::max(b.left - 1.0f, 0.0f) * sx * 4.0f), uly = to_int(std::max(b.top - 1.0f, 0.0f) * sy * 4.0f);
@@ -105,7 +104,7 @@ void morva_dialogue_band_cover(uint8_t* rdram, recomp_context* ctx) {
                                 0xF6000000u | (static_cast<uint32_t>(lrx) & 0xFFFu) << 12 | (static_cast<uint32_t>(lry) & 0xFFFu),
                                 (static_cast<uint32_t>(ulx) & 0xFFFu) << 12 | (static_cast<uint32_t>(uly) & 0xFFFu)};
     for (uint32_t w : words) {
-        rdw(rdram, at) = w;
+        game::mem_u32(rdram, at) = w;
         at += 4;
     }
     recomp::set_gpr32(ctx, reg::v0, at);
@@ -114,10 +113,10 @@ void morva_dialogue_band_cover(uint8_t* rdram, recomp_context* ctx) {
 void morva_journal_dump(uint8_t* rdram, recomp_context* ctx) {
     const char* path = g_dialogue.journal_path.get();
     if (path == nullptr) return;
-    const uint32_t text = reg32(ctx, reg::a1);
-    if (text < 0x80000400u || text >= 0x80E6A000u) return;
+    const uint32_t text = recomp::gpr32(ctx, reg::a1);
+    if (text < game::fn::GameBootEntry || text >= game::mem::game_end) return;
     std::string s;
-    for (uint32_t a = text; a < 0x80E6A000u && s.size() < journal_most; a++) {
+    for (uint32_t a = text; a < game::mem::game_end && s.size() < journal_most; a++) {
         const char c = static_cast<char>(recomp::mem_u8(rdram, a));
         if (c == 0) break;
         s.push_back(c);

@@ -8,15 +8,12 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
 
 using namespace fixes;
-
-constexpr uint32_t cull_half_angles = 0x800CD6A0, cull_far = 0x800CD6F4, cull_half_degrees = 0x800CD6FC;
-constexpr uint32_t draw_limit = 0x800D84A4, move_limit = 0x800D84A8;
-constexpr uint32_t translucent_count = 0x800DA38E;
 
 constexpr uint16_t listed_models[] = {0x7B1, 0x7F0, 0x818, 0x8AA, 0x8C6, 0x905, 0x907, 0x909,
                                       0x923, 0x9CC, 0x9F2, 0xA26, 0xB83, 0xB88, 0xBA8, 0xBAA,
@@ -32,7 +29,7 @@ struct DistanceState {
     int listed_in_view = 0, listed_near = 0, listed_near_before = 0;
     int actors_drawn = 0, actor_calls = 0;
     float farthest = 0.0f;
-    uint32_t area = frame_area;
+    uint32_t area = game::mem::frame_area;
 };
 DistanceState g_dist;
 
@@ -48,9 +45,9 @@ bool actor_log() {
 // How far along the view the loaded map reaches: nine rays across the view, each to the first
 // edge of the loaded area it meets, measured along the view.
 float loaded_edge(uint8_t* rdram, const FixesSettings& s, int r) {
-    const float sx = rdf(rdram, cell_size_x), sz = rdf(rdram, cell_size_z);
-    const float ex = rdf(rdram, eye_x), ez = rdf(rdram, eye_x + 8);
-    const float dx = rdf(rdram, aim_x) - ex, dz = rdf(rdram, aim_x + 8) - ez;
+    const float sx = game::ld(rdram, game::mem::section_grid_extent_x), sz = game::ld(rdram, game::mem::section_grid_extent_z);
+    const float ex = game::ld(rdram, game::mem::camera_rig), ez = game::ld(rdram, game::mem::camera_rig + 8);
+    const float dx = game::ld(rdram, game::mem::sky_aim) - ex, dz = game::ld(rdram, game::mem::sky_aim + 8) - ez;
     const float len = std::sqrt(dx * dx + dz * dz);
     if (!(sx > 0.0f) || !(sz > 0.0f) || !(len >= 0.0001f)) return 1e9f;
     const float ux = dx / len, uz = dz / len;
@@ -81,7 +78,7 @@ bool is_listed(uint32_t id) {
 
 namespace fixes {
 void reset_distance() { g_dist = {}; }
-void reset_frame_area() { g_dist.area = frame_area; }
+void reset_frame_area() { g_dist.area = game::mem::frame_area; }
 float half_view_tangent(const FixesSettings& s) {
     if (s.aspect_mode == 0) return 0.5522848f;
     if (s.aspect_mode == 1) return static_cast<float>(s.aspect_ratio) * 0.41421357f;
@@ -105,7 +102,7 @@ uint32_t morva_far_props(uint8_t* rdram, recomp_context* ctx, uint32_t far_bits)
     const float dd = s.draw_distance;
     const float edge = loaded_edge(rdram, s, g_dist.ring);
     g_dist.edge = edge;
-    const float v = float_of(far_bits), F = v * dd;
+    const float v = game::word_float(far_bits), F = v * dd;
     const float target = edge > F ? F : std::max(v, edge);
     g_dist.smoothed = g_dist.smoothed > 0.0f ? g_dist.smoothed + (target - g_dist.smoothed) * 0.12f : target;
     const float result = std::clamp(g_dist.smoothed, std::min(v, F), std::max(v, F));
@@ -113,30 +110,30 @@ uint32_t morva_far_props(uint8_t* rdram, recomp_context* ctx, uint32_t far_bits)
 
     const float deg = std::atan(half_view_tangent(s)) * 57.29578f;
     const float a1 = std::max(deg + 8.6f, 37.5f), a2 = std::max(deg + 13.6f, 42.5f);
-    wrf(rdram, cull_far, result * 1.1111112f);
-    wrf(rdram, cull_half_degrees, a2);
-    wrf(rdram, cull_half_angles, a1 * 0.017453292f);
-    wrf(rdram, cull_half_angles + 4, a2 * 0.017453292f);
+    game::st(rdram, game::mem::drawing_view_length, result * 1.1111112f);
+    game::st(rdram, game::mem::drawing_half_angle, a2);
+    game::st(rdram, game::mem::drawing_cone_inner, a1 * 0.017453292f);
+    game::st(rdram, game::mem::drawing_cone_inner + 4, a2 * 0.017453292f);
 
     if (far_log() && ++g_dist.far_calls >= 60) {
         g_dist.far_calls = 0;
-        const uint32_t free = call_saved(rdram, ctx, fn_heap_get_free, {});
+        const uint32_t free = call_saved(rdram, ctx, game::fn::HeapGetFree, {});
         std::printf("far %.0f edge %.0f free heap %u KB, props a frame: tried %d, near enough %d originally, %d now\n",
                     result, std::min(edge, 9999.0f), free / 1024, g_dist.tried / 60, g_dist.near_before / 60,
                     g_dist.near_now / 60);
         g_dist.tried = g_dist.near_before = g_dist.near_now = 0;
         std::fflush(stdout);
     }
-    return bits_of(result);
+    return game::float_word(result);
 }
 
 void morva_actor_distance(uint8_t* rdram, uint32_t) {
     const float dd = fixes_settings().draw_distance;
-    if (rdf(rdram, draw_limit) == 20.0f && rdf(rdram, move_limit) == 30.0f) {
+    if (game::ld(rdram, game::mem::entry_effect_a) == 20.0f && game::ld(rdram, game::mem::entry_effect_b) == 30.0f) {
         const float L = draw_distance_scale(20.0f, dd);
         if (L != 20.0f) {
-            wrf(rdram, draw_limit, L);
-            wrf(rdram, move_limit, std::max(L + 10.0f, 30.0f));
+            game::st(rdram, game::mem::entry_effect_a, L);
+            game::st(rdram, game::mem::entry_effect_b, std::max(L + 10.0f, 30.0f));
             std::fprintf(stderr, "Characters: drawn within %.0f units, moving within %.0f (draw_distance %.1f)\n", L,
                          std::max(L + 10.0f, 30.0f), dd);
         }
@@ -146,7 +143,7 @@ void morva_actor_distance(uint8_t* rdram, uint32_t) {
     std::fprintf(stderr,
                  "actors: %.1f drawn a frame, farthest %.0f units (limit %.0f); items in view a frame: %.1f, near "
                  "enough %.1f (was %.1f)\n",
-                 g_dist.actors_drawn / 120.0, g_dist.farthest, rdf(rdram, draw_limit), g_dist.listed_in_view / 120.0,
+                 g_dist.actors_drawn / 120.0, g_dist.farthest, game::ld(rdram, game::mem::entry_effect_a), g_dist.listed_in_view / 120.0,
                  g_dist.listed_near / 120.0, g_dist.listed_near_before / 120.0);
     g_dist.actors_drawn = g_dist.listed_in_view = g_dist.listed_near = g_dist.listed_near_before = 0;
     g_dist.farthest = 0;
@@ -157,7 +154,7 @@ uint32_t morva_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float 
     g_dist.actors_drawn++;
     g_dist.farthest = std::max(g_dist.farthest, distance);
     if (!valid_game_pointer(table) || !valid_game_pointer(actor)) return alpha & 0xFFu;
-    const float L = rdf(rdram, table + 0x64), d = std::max(0.1f * L, 2.0f);
+    const float L = game::ld(rdram, table + 0x64), d = std::max(0.1f * L, 2.0f);
     uint32_t a = alpha & 0xFFu;
     if (distance > L - d) a = static_cast<uint32_t>(std::clamp((L - distance) / d * 255.0f, 0.0f, 255.0f));
     return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + 0x70C));
@@ -165,17 +162,17 @@ uint32_t morva_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float 
 
 // s3 the prop, f0 its distance.
 void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t prop = reg32(ctx, reg::s3);
+    const uint32_t prop = recomp::gpr32(ctx, reg::s3);
     if (!valid_game_pointer(prop)) return;
     const float dd = fixes_settings().draw_distance;
-    const float D = recomp::fpr_float(ctx, 0), C = rdf(rdram, prop + 0x0C);
+    const float D = recomp::fpr_float(ctx, 0), C = game::ld(rdram, prop + 0x0C);
     const uint32_t n = recomp::mem_u16(rdram, prop + 0x68);
     const bool fixed = (recomp::mem_u8(rdram, prop + 0x6B) & 2u) != 0;
-    const auto level_far = [&](uint32_t i) { return rdf(rdram, prop + 0x28 + 12 * i); };
+    const auto level_far = [&](uint32_t i) { return game::ld(rdram, prop + 0x28 + 12 * i); };
     g_dist.tried++;
     if (D < C) g_dist.near_before++;
     float out = D;
-    if (!fixed && n >= 1 && n <= 3 && is_listed(rdw(rdram, prop + 0x2C))) {
+    if (!fixed && n >= 1 && n <= 3 && is_listed(game::mem_u32(rdram, prop + 0x2C))) {
         const float last = level_far(n - 1), prev = n >= 2 ? level_far(n - 2) : 0.0f, top = std::min(C, last);
         const float St = draw_distance_scale(top, dd);
         g_dist.listed_in_view++;
@@ -189,7 +186,7 @@ void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
                 out = (prev + top) / 2.0f;
         }
         if (out < top) g_dist.listed_near++;
-    } else if (n < 2 || rdw(rdram, prop + 0x38) != 0x374A) {
+    } else if (n < 2 || game::mem_u32(rdram, prop + 0x38) != 0x374A) {
         const float d = D / dd;
         out = d;
         if (n >= 1 && n <= 3) {
@@ -200,7 +197,7 @@ void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
             }
         }
     } else {
-        const float s = rdf(rdram, prop + 0x34), b = s - 1.0f;
+        const float s = game::ld(rdram, prop + 0x34), b = s - 1.0f;
         if (b <= D && D < dd * s) out = (D - b) / std::max(1.0f, dd * s - b) + b;
     }
     if (out < C) g_dist.near_now++;
@@ -210,29 +207,29 @@ void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
 // v0 the game's visible-object list of the block being drawn, a1 the block + 8.
 void morva_prop_list(uint8_t* rdram, recomp_context* ctx) {
     if (!(fixes_settings().draw_distance > 1.0f)) return;
-    if (recomp::mem_u16(rdram, far_cells_off) != 0 || rdf(rdram, cell_size_x) != 100.0f) return;
-    const uint32_t list = reg32(ctx, reg::v0), record = reg32(ctx, reg::a1);
+    if (recomp::mem_u16(rdram, game::mem::section_grid_map_id) != 0 || game::ld(rdram, game::mem::section_grid_extent_x) != 100.0f) return;
+    const uint32_t list = recomp::gpr32(ctx, reg::v0), record = recomp::gpr32(ctx, reg::a1);
     if (!valid_game_pointer(list) || !valid_game_pointer(record)) return;
     const uint32_t block = record - 8;
-    const uint32_t objects = rdw(rdram, block + 0x4C), count = recomp::mem_u16(rdram, block + 0x30);
+    const uint32_t objects = game::mem_u32(rdram, block + 0x4C), count = recomp::mem_u16(rdram, block + 0x30);
     if (!valid_game_pointer(objects) || count == 0 || !valid_game_pointer(objects + 108 * (count - 1))) return;
     uint32_t plain = 0;
     for (uint32_t i = 0; i < count; i++)
         if (recomp::mem_u16(rdram, objects + 108 * i + 0x16) == 0) plain++;
     const uint32_t at = g_dist.area;
     if (static_cast<uint64_t>(at) + 0x14 + 2ull * plain > frame_area_end) return;
-    for (uint32_t i = 0; i < 20; i += 4) rdw(rdram, at + i) = rdw(rdram, list + i);
+    for (uint32_t i = 0; i < 20; i += 4) game::mem_u32(rdram, at + i) = game::mem_u32(rdram, list + i);
     uint32_t k = 0;
     for (uint32_t i = 0; i < count; i++)
         if (recomp::mem_u16(rdram, objects + 108 * i + 0x16) == 0) recomp::mem_u16(rdram, at + 0x14 + 2 * k++) = static_cast<uint16_t>(i);
-    rdw(rdram, at + 8) = at + 0x14;
+    game::mem_u32(rdram, at + 8) = at + 0x14;
     recomp::mem_u16(rdram, at + 0x10) = static_cast<uint16_t>(plain);
     g_dist.area = at + ((plain * 2 + 30) & ~7u);
     recomp::set_gpr32(ctx, reg::v0, at);
 }
 
 uint32_t morva_translucent_list_full(uint8_t* rdram, recomp_context*) {
-    return recomp::mem_u16(rdram, translucent_count) >= 32 ? 1 : 0;
+    return recomp::mem_u16(rdram, game::mem::drawing_deferred_count) >= 32 ? 1 : 0;
 }
 
 uint32_t morva_ram_size(uint32_t size) { return size <= 0xF00000u ? 0xF00000u : size; }

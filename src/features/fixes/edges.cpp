@@ -6,12 +6,12 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fixes {
 namespace {
 
-constexpr uint32_t combat_panel = 0x800E3160;
 constexpr int frame_levels = 64;
 
 struct EdgeState {
@@ -58,7 +58,7 @@ uint32_t write_edge_align(uint8_t* rdram, uint32_t cursor, bool right) {
 }
 uint32_t write_edge_reset(uint8_t* rdram, uint32_t cursor) {
     if (!words_at(cursor, edge_reset_bytes)) return cursor;
-    const uint32_t w = rdw(rdram, screen_width_word) & 0xFFFF, h = rdw(rdram, screen_height_word) & 0xFFFF;
+    const uint32_t w = game::mem_u32(rdram, game::mem::gfx_req_width) & 0xFFFF, h = game::mem_u32(rdram, game::mem::gfx_req_height) & 0xFFFF;
     return emit_words(rdram, cursor, {0x64000006u, 0x00800800u, 0u, 0u, 0xED000000u, ((w << 14) & 0xFFC000u) | ((h & 0x3FFu) << 2)});
 }
 
@@ -76,8 +76,8 @@ uint32_t morva_hud_edges_end(uint8_t* rdram, recomp_context*, uint32_t cursor) {
 void morva_map_edges_begin(uint8_t* rdram, recomp_context* ctx) {
     g_edges.map_begun = false;
     if (!hud_edges_on(fixes_settings())) return;
-    const uint32_t piece = reg32(ctx, reg::a0), cursor = reg32(ctx, reg::a1);
-    if (!valid_game_pointer(piece) || rdw(rdram, piece) == 0 || !(rdf(rdram, piece + 0x78) > 160.0f)) return;
+    const uint32_t piece = recomp::gpr32(ctx, reg::a0), cursor = recomp::gpr32(ctx, reg::a1);
+    if (!valid_game_pointer(piece) || game::mem_u32(rdram, piece) == 0 || !(game::ld(rdram, piece + 0x78) > 160.0f)) return;
     if (!words_at(cursor, edge_align_bytes)) return;
     g_edges.map_begun = true;
     recomp::set_gpr32(ctx, reg::a1, write_edge_align(rdram, cursor, true));
@@ -96,12 +96,12 @@ uint32_t morva_frame_edges_begin(uint8_t* rdram, recomp_context*, uint32_t widge
     g_edges.frame_begun[n] = false;
     if (n > 0 || !hud_edges_on(fixes_settings())) return cursor;
     int32_t x = valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + 0x60) : 0;
-    const uint32_t table = rdw(rdram, combat_screen_table), second = rdw(rdram, combat_second_table);
-    const uint32_t count = recomp::mem_u8(rdram, combat_screen_count);
+    const uint32_t table = game::mem_u32(rdram, game::mem::hud_entries), second = game::mem_u32(rdram, game::mem::hud_slots);
+    const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
     if (valid_game_pointer(table) && words_at(table, 24ull * count)) {
         for (uint32_t i = 0; i < count; i++) {
             const uint32_t e = table + 24 * i;
-            if (rdw(rdram, e) != widget) continue;
+            if (game::mem_u32(rdram, e) != widget) continue;
             const uint32_t row = recomp::mem_u8(rdram, e + 0x10);
             if (row != 255 && second != 0 && valid_game_pointer(second) && words_at(second + 24 * row, 24))
                 x = recomp::mem_s16(rdram, second + 24 * row + 4);
@@ -149,10 +149,10 @@ void morva_combat_panels_shift(uint8_t* rdram, recomp_context*) {
     g_edges.shifted_count = 0;
     const int16_t s = static_cast<int16_t>(round_half_away(hud_edge_shift()));
     g_edges.panel_shift = s;
-    const uint32_t p = rdw(rdram, combat_panel);
+    const uint32_t p = game::mem_u32(rdram, game::mem::hud_panel);
     if (s <= 0 || !valid_game_pointer(p)) return;
     for (uint32_t off : {0x7Cu, 0x98u, 0x9Cu}) {
-        const uint32_t w = rdw(rdram, p + off);
+        const uint32_t w = game::mem_u32(rdram, p + off);
         if (!valid_game_pointer(w)) continue;
         recomp::mem_s16(rdram, w + 0x60) = static_cast<int16_t>(recomp::mem_s16(rdram, w + 0x60) + s);
         g_edges.shifted[g_edges.shifted_count++] = w;
@@ -194,18 +194,18 @@ void morva_view_cone_c(uint8_t*, recomp_context* ctx) {
 void morva_menu_view_range(uint8_t* rdram, recomp_context* ctx) {
     const FixesSettings s = fixes_settings();
     if (!s.menus_4_3 && s.aspect_mode != 0) return;
-    const uint32_t widget = reg32(ctx, reg::s0);
+    const uint32_t widget = recomp::gpr32(ctx, reg::s0);
     if (!valid_game_pointer(widget)) return;
-    const uint32_t record = rdw(rdram, widget + 0x40);
-    const uint32_t sp = reg32(ctx, reg::sp);
+    const uint32_t record = game::mem_u32(rdram, widget + 0x40);
+    const uint32_t sp = recomp::gpr32(ctx, reg::sp);
     if (!valid_game_pointer(record) || !words_at(sp + 0x10, 4)) return;
-    const float x = rdf(rdram, record + 0x2C);
+    const float x = game::ld(rdram, record + 0x2C);
     const int32_t left = round_half_away((static_cast<double>(x) - 27.0) * 11.0 + 42.9);
     const int32_t right = round_half_away((static_cast<double>(x) + 26.0) * 11.0 + 292.3);
-    const int32_t a2 = static_cast<int16_t>(reg32(ctx, reg::a2));
+    const int32_t a2 = static_cast<int16_t>(recomp::gpr32(ctx, reg::a2));
     recomp::set_gpr32(ctx, reg::a2, static_cast<uint32_t>(std::max(a2, left)));
-    const int32_t old_right = static_cast<int16_t>(rdw(rdram, sp + 0x10) & 0xFFFF);
-    rdw(rdram, sp + 0x10) = static_cast<uint32_t>(std::min(old_right, right));
+    const int32_t old_right = static_cast<int16_t>(game::mem_u32(rdram, sp + 0x10) & 0xFFFF);
+    game::mem_u32(rdram, sp + 0x10) = static_cast<uint32_t>(std::min(old_right, right));
 }
 
 }  // namespace morva

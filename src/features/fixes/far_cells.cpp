@@ -10,16 +10,13 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
 
 using namespace fixes;
 
-constexpr uint32_t current_x = 0x800D83FA, current_z = 0x800D83FC;  // u16
-constexpr uint32_t map_table = 0x800DCBD0;
-constexpr uint32_t own_terrain = 0x800D81EC, own_props = 0x800D81F4;
-constexpr uint32_t free_queue = 0x800D96B0, free_queue_count = 0x800D9EB0;
 constexpr int most_x = 21, most_z = 29;
 constexpr uint32_t terrain_memory = 0x80000, props_memory = 0x100000;
 constexpr uint32_t queue_room = 200;
@@ -38,21 +35,21 @@ bool recentre_log() {
     return on;
 }
 
-uint32_t table_word(int i) { return far_models_table + 4u * static_cast<uint32_t>(i); }
-uint32_t queue_count(uint8_t* rdram) { return recomp::mem_u16(rdram, free_queue_count); }
-uint32_t map_entry(int x, int z) { return map_table + 6u * static_cast<uint32_t>(30 * x + z); }
+uint32_t table_word(int i) { return game::mem::far_models_table + 4u * static_cast<uint32_t>(i); }
+uint32_t queue_count(uint8_t* rdram) { return recomp::mem_u16(rdram, game::mem::cinematic_hold); }
+uint32_t map_entry(int x, int z) { return game::mem::hud_section_grid + 6u * static_cast<uint32_t>(30 * x + z); }
 // The game's own terrain instance or prop block of its neighbour (dx, dz), each −1..1.
 uint32_t neighbour_word(uint8_t* rdram, uint32_t base, int dx, int dz) {
-    return rdw(rdram, base + static_cast<uint32_t>(96 * dx + 32 * dz));
+    return game::mem_u32(rdram, base + static_cast<uint32_t>(96 * dx + 32 * dz));
 }
 bool near_ring(int dx, int dz) { return std::abs(dx) <= 1 && std::abs(dz) <= 1; }
 
-uint32_t largest_free(GameCalls& call) { return call(fn_heap_largest_free, {}); }
-void queue_free(GameCalls& call, uint32_t holder, uint32_t kind) { call(fn_queue_free, {free_queue, holder, kind, 0}); }
+uint32_t largest_free(GameCalls& call) { return call(game::fn::HeapLargestFree, {}); }
+void queue_free(GameCalls& call, uint32_t holder, uint32_t kind) { call(game::fn::QueueFree, {game::mem::far_cells_free_queue, holder, kind, 0}); }
 
 // The objects of a prop block, when its array lies in game memory.
 bool block_objects(uint8_t* rdram, uint32_t block, uint32_t& objects, uint32_t& count) {
-    objects = rdw(rdram, block + 0x4C);
+    objects = game::mem_u32(rdram, block + 0x4C);
     count = recomp::mem_u16(rdram, block + 0x30);
     return valid_game_pointer(objects) && count != 0 && valid_game_pointer(objects + 108 * (count - 1));
 }
@@ -68,7 +65,7 @@ bool release_block(uint8_t* rdram, GameCalls& call, uint32_t block) {
             const uint32_t o = objects + 108 * i;
             if (recomp::mem_u16(rdram, o + 0x16) != 0) continue;
             for (uint32_t l = 0; l < levels_of(rdram, o); l++)
-                if (rdw(rdram, o + 0x30 + 12 * l) != 0) models++;
+                if (game::mem_u32(rdram, o + 0x30 + 12 * l) != 0) models++;
         }
         const uint32_t queued = queue_count(rdram);
         if (queued != 0 && models + queued > queue_room) return false;
@@ -77,12 +74,12 @@ bool release_block(uint8_t* rdram, GameCalls& call, uint32_t block) {
             if (recomp::mem_u16(rdram, o + 0x16) != 0) continue;
             const uint32_t kind = (recomp::mem_u8(rdram, o + 0x6B) & 2u) != 0 ? 0 : 1;
             for (uint32_t l = 0; l < levels_of(rdram, o); l++)
-                if (rdw(rdram, o + 0x30 + 12 * l) != 0) queue_free(call, o + 0x30 + 12 * l, kind);
+                if (game::mem_u32(rdram, o + 0x30 + 12 * l) != 0) queue_free(call, o + 0x30 + 12 * l, kind);
         }
     } else if (queue_count(rdram) > queue_room) {
         return false;
     }
-    call(fn_free_bundle_resource, {block});
+    call(game::fn::FreeBundleResource, {block});
     return true;
 }
 
@@ -90,16 +87,16 @@ void drop_slot(uint8_t* rdram, GameCalls& call, int i) {
     g_far.slots[i].in_use = 0;
     if (g_far.blocks[i] != 0) g_far.release.push_back(g_far.blocks[i]);
     g_far.blocks[i] = 0;
-    if (rdw(rdram, table_word(i)) != 0) queue_free(call, table_word(i), 1);
+    if (game::mem_u32(rdram, table_word(i)) != 0) queue_free(call, table_word(i), 1);
 }
 
 void place_instance(uint8_t* rdram, uint32_t instance, int l, int k) {
     if (!valid_game_pointer(instance) || !valid_game_pointer(instance + 0x1F4)) return;
-    rdw(rdram, instance + 0x1F4) = 0x11C;
+    game::mem_u32(rdram, instance + 0x1F4) = 0x11C;
     for (uint32_t m : {0x88u, 0xC8u})
-        for (uint32_t e = 0; e < 16; e++) wrf(rdram, instance + m + 4 * e, e % 5 == 0 ? 1.0f : 0.0f);
-    wrf(rdram, instance + 0xB8, static_cast<float>(l) * rdf(rdram, cell_size_x));
-    wrf(rdram, instance + 0xC0, static_cast<float>(k) * rdf(rdram, cell_size_z));
+        for (uint32_t e = 0; e < 16; e++) game::st(rdram, instance + m + 4 * e, e % 5 == 0 ? 1.0f : 0.0f);
+    game::st(rdram, instance + 0xB8, static_cast<float>(l) * game::ld(rdram, game::mem::section_grid_extent_x));
+    game::st(rdram, instance + 0xC0, static_cast<float>(k) * game::ld(rdram, game::mem::section_grid_extent_z));
 }
 
 // Marks the objects of a new prop block that are drawn as far props.
@@ -111,7 +108,7 @@ void mark_far_objects(uint8_t* rdram, uint32_t block) {
         uint16_t& flags = recomp::mem_u16(rdram, o + 0x14);
         const uint32_t n = recomp::mem_u16(rdram, o + 0x68);
         const bool far = recomp::mem_u16(rdram, o + 0x16) == 0 && (flags & 0x20) == 0 &&
-                         (n <= 1 || rdw(rdram, o + 0x38) != 0x374A);
+                         (n <= 1 || game::mem_u32(rdram, o + 0x38) != 0x374A);
         flags = static_cast<uint16_t>(far ? (flags | 0x8000) : (flags & 0x7FFF));
     }
 }
@@ -124,17 +121,17 @@ void reset_far_cells() { g_far = {}; }
 // What the visibility test of far cells takes from the view, worked out once a frame.
 FarView far_view(uint8_t* rdram, float half_tangent) {
     FarView v;
-    v.ex = rdf(rdram, eye_x);
-    v.ez = rdf(rdram, eye_x + 8);
-    v.sx = rdf(rdram, cell_size_x);
-    v.sz = rdf(rdram, cell_size_z);
-    const float ey = rdf(rdram, eye_x + 4);
-    const float hx = rdf(rdram, aim_x) - v.ex, hz = rdf(rdram, aim_x + 8) - v.ez;
+    v.ex = game::ld(rdram, game::mem::camera_rig);
+    v.ez = game::ld(rdram, game::mem::camera_rig + 8);
+    v.sx = game::ld(rdram, game::mem::section_grid_extent_x);
+    v.sz = game::ld(rdram, game::mem::section_grid_extent_z);
+    const float ey = game::ld(rdram, game::mem::camera_rig + 4);
+    const float hx = game::ld(rdram, game::mem::sky_aim) - v.ex, hz = game::ld(rdram, game::mem::sky_aim + 8) - v.ez;
     const float flat = std::sqrt(hx * hx + hz * hz);
     if (flat < 0.0001f) return v;  // no direction: everything is drawn
     v.ux = hx / flat;
     v.uz = hz / flat;
-    const float p = std::atan2(std::fabs(rdf(rdram, aim_x + 4) - ey), flat);
+    const float p = std::atan2(std::fabs(game::ld(rdram, game::mem::sky_aim + 4) - ey), flat);
     const float q = std::cos(p) - 0.41421357f * std::sin(p);
     if (q <= 0.05f) return v;  // looking down steeply: everything is drawn
     const float h = std::atan(half_tangent);
@@ -167,7 +164,7 @@ uint32_t far_prop_block(uint8_t*, int slot) {
 }
 
 void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t sp = reg32(ctx, reg::sp);
+    const uint32_t sp = recomp::gpr32(ctx, reg::sp);
     const FixesSettings s = fixes_settings();
     GameCalls call(rdram, ctx);
 
@@ -176,9 +173,9 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
 
     // 2. The ring of far cells.
     int R = 1;
-    if (recomp::mem_u16(rdram, far_cells_off) == 0 && rdf(rdram, cell_size_x) == 100.0f && s.draw_distance > 1.0f)
+    if (recomp::mem_u16(rdram, game::mem::section_grid_map_id) == 0 && game::ld(rdram, game::mem::section_grid_extent_x) == 100.0f && s.draw_distance > 1.0f)
         R = std::clamp(static_cast<int>(std::ceil(s.draw_distance * 180.0f / 100.0f)), 2, 4);
-    const int x = recomp::mem_s16(rdram, current_x), z = recomp::mem_s16(rdram, current_z);
+    const int x = recomp::mem_s16(rdram, game::mem::section_grid_centre_x), z = recomp::mem_s16(rdram, game::mem::section_grid_centre_z);
 
     // 3. Drop what lies outside it.
     for (int i = 0; i < far_slot_count; i++) {
@@ -217,7 +214,7 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
             if (recomp::mem_u16(rdram, map_entry(cx, cz)) == 0) continue;
             const int held = held_at[k + 4][l + 4];
             if (held >= 0) {
-                if (changed) place_instance(rdram, rdw(rdram, table_word(held)), l, k);
+                if (changed) place_instance(rdram, game::mem_u32(rdram, table_word(held)), l, k);
             } else {
                 missing.push_back({cx, cz, l, k});
             }
@@ -237,11 +234,11 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
         int free_slot = -1;
         for (int i = 0; i < far_slot_count && free_slot < 0; i++)
             if (!g_far.slots[i].in_use) free_slot = i;
-        if (free_slot < 0 || rdw(rdram, table_word(free_slot)) != 0) break;
+        if (free_slot < 0 || game::mem_u32(rdram, table_word(free_slot)) != 0) break;
         const uint16_t model = recomp::mem_u16(rdram, map_entry(m.x, m.z));
-        const uint32_t instance = call(fn_create_model_instance, {model});
+        const uint32_t instance = call(game::fn::CreateModelInstance, {model});
         if (instance == 0) break;
-        rdw(rdram, table_word(free_slot)) = instance;
+        game::mem_u32(rdram, table_word(free_slot)) = instance;
         g_far.slots[free_slot] = {m.x, m.z, model, 1};
         place_instance(rdram, instance, m.l, m.k);
     }
@@ -253,12 +250,12 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
         if (!slot.in_use) continue;
         const int dx = slot.x - x, dz = slot.z - z;
         const bool wanted = std::abs(dx) <= 3 && std::abs(dz) <= 3 && !(dx == 0 && dz == 0) &&
-                            !(near_ring(dx, dz) && neighbour_word(rdram, own_props, dx, dz) != 0);
+                            !(near_ring(dx, dz) && neighbour_word(rdram, game::mem::terrain_record, dx, dz) != 0);
         if (wanted) {
             if (g_far.blocks[i] != 0 || block_loaded) continue;
             const uint16_t set = recomp::mem_u16(rdram, map_entry(slot.x, slot.z) + 2);
             if (set == 0 || largest_free(call) < props_memory) continue;
-            const uint32_t block = call(fn_load_bundle_resource, {set});
+            const uint32_t block = call(game::fn::LoadBundleResource, {set});
             g_far.blocks[i] = valid_game_pointer(block) ? block : 0;
             block_loaded = true;
             if (g_far.blocks[i] != 0) mark_far_objects(rdram, block);
@@ -269,14 +266,14 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
     }
 
     // 9. A new current cell: the renderer is told not to interpolate into this frame.
-    uint32_t cursor = rdw(rdram, sp + 0x64);
+    uint32_t cursor = game::mem_u32(rdram, sp + 0x64);
     if (g_far.marked_x != INT_MIN && (x != g_far.marked_x || z != g_far.marked_z)) {
         if (recentre_log()) std::fprintf(stderr, "recentre: cell %d,%d, no interpolation into this frame\n", x, z);
         if (words_at(cursor, 16)) {
-            rdw(rdram, cursor) = 0xE0525464;
-            rdw(rdram, cursor + 4) = 0x10000064;
-            rdw(rdram, cursor + 8) = 0x64000034;
-            rdw(rdram, cursor + 12) = 0;
+            game::mem_u32(rdram, cursor) = 0xE0525464;
+            game::mem_u32(rdram, cursor + 4) = 0x10000064;
+            game::mem_u32(rdram, cursor + 8) = 0x64000034;
+            game::mem_u32(rdram, cursor + 12) = 0;
             cursor += 16;
         }
     }
@@ -287,17 +284,17 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
     const FarView view = far_view(rdram, half_view_tangent(s));
     for (int i = 0; i < far_slot_count; i++) {
         const FarCellSlot& slot = g_far.slots[i];
-        const uint32_t instance = rdw(rdram, table_word(i));
+        const uint32_t instance = game::mem_u32(rdram, table_word(i));
         if (!slot.in_use || instance == 0) continue;
         const int dx = slot.x - x, dz = slot.z - z;
-        if (near_ring(dx, dz) && neighbour_word(rdram, own_terrain, dx, dz) != 0) continue;
+        if (near_ring(dx, dz) && neighbour_word(rdram, game::mem::field_view_centre_ground, dx, dz) != 0) continue;
         if (!far_cell_in_view(view, dx, dz)) continue;
-        call(fn_setup_model_fog, {instance, 255, 1, 0});
-        cursor = call(fn_draw_model_instance, {cursor, instance});
+        call(game::fn::SetupModelFog, {instance, 255, 1, 0});
+        cursor = call(game::fn::DrawModelInstance, {cursor, instance});
     }
 
     // 11. Props, drawn by the game's prop pass as from each far cell.
-    const uint32_t eye = rdw(rdram, sp + 0xB4);
+    const uint32_t eye = game::mem_u32(rdram, sp + 0xB4);
     if (valid_game_pointer(eye)) {
         for (int i = 0; i < far_slot_count; i++) {
             const FarCellSlot& slot = g_far.slots[i];
@@ -305,23 +302,23 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
             if (!slot.in_use || block == 0) continue;
             const int dx = slot.x - x, dz = slot.z - z;
             if (std::abs(dx) > 3 || std::abs(dz) > 3 || (dx == 0 && dz == 0)) continue;
-            if (near_ring(dx, dz) && neighbour_word(rdram, own_props, dx, dz) != 0) continue;
-            const float ox = static_cast<float>(-dx) * rdf(rdram, cell_size_x);
-            const float oz = static_cast<float>(-dz) * rdf(rdram, cell_size_z);
+            if (near_ring(dx, dz) && neighbour_word(rdram, game::mem::terrain_record, dx, dz) != 0) continue;
+            const float ox = static_cast<float>(-dx) * game::ld(rdram, game::mem::section_grid_extent_x);
+            const float oz = static_cast<float>(-dz) * game::ld(rdram, game::mem::section_grid_extent_z);
             const auto grid = [](float v) {
                 if (!(v == v)) return 0;
                 return static_cast<int>(std::clamp(std::floor(v), -1000.0f, 1000.0f));
             };
-            const int gx = grid((rdf(rdram, eye) + ox - rdf(rdram, block + 0x08)) / std::max(rdf(rdram, block + 0x14), 1.0f));
-            const int gz = grid((rdf(rdram, eye + 8) + oz - rdf(rdram, block + 0x10)) / std::max(rdf(rdram, block + 0x18), 1.0f));
-            cursor = call(fn_draw_cell_props,
-                          {cursor, block + 8, eye, static_cast<uint32_t>(gx), static_cast<uint32_t>(gz), bits_of(ox),
-                                 bits_of(oz)});
+            const int gx = grid((game::ld(rdram, eye) + ox - game::ld(rdram, block + 0x08)) / std::max(game::ld(rdram, block + 0x14), 1.0f));
+            const int gz = grid((game::ld(rdram, eye + 8) + oz - game::ld(rdram, block + 0x10)) / std::max(game::ld(rdram, block + 0x18), 1.0f));
+            cursor = call(game::fn::DrawCellProps,
+                          {cursor, block + 8, eye, static_cast<uint32_t>(gx), static_cast<uint32_t>(gz), game::float_word(ox),
+                                 game::float_word(oz)});
         }
     }
 
     // 12. The cursor back to the caller.
-    rdw(rdram, sp + 0x64) = cursor;
+    game::mem_u32(rdram, sp + 0x64) = cursor;
 }
 
 void morva_flush_far_props(uint8_t* rdram, recomp_context* ctx) {

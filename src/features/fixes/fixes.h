@@ -108,7 +108,7 @@ void morva_combat_pace(uint8_t* rdram, recomp_context* ctx);
 void morva_note_stick_vector(uint8_t* rdram, recomp_context* ctx);
 uint32_t morva_stick_scale(uint8_t* rdram, recomp_context* ctx);
 void morva_flags_fix(uint8_t* rdram, recomp_context* ctx);
-inline constexpr uint32_t repeated_event = 0x80F81000, event_bytes = 52;
+inline constexpr uint32_t event_bytes = 52;
 int combat_steps();
 // Events handed to the game so far (its own and repeats); the renderer's frame step reads it.
 uint64_t events_handed_out();
@@ -120,7 +120,6 @@ void morva_camera_wall(uint8_t* rdram, recomp_context* ctx);
 void morva_camera_lift(uint8_t* rdram, recomp_context* ctx);
 // The player has turned the camera since the last reset (read by the renderer's side too).
 bool camera_turned();
-inline constexpr uint32_t wall_hit_point = 0x80F81480, wall_hit_normal = 0x80F8148C;
 
 // --- Draw distance ---
 // S(x) at draw distance dd.
@@ -139,13 +138,12 @@ float far_edge_estimate();
 int far_ring();
 void set_far_ring(int r);
 // The per-frame area of game memory the prop lists are written to.
-inline constexpr uint32_t frame_area = 0x80FA0000, frame_area_end = 0x81000000;
+inline constexpr uint32_t frame_area_end = 0x81000000;
 uint32_t frame_area_cursor();
 
 // --- Far map cells ---
 void morva_recentre(uint8_t* rdram, recomp_context* ctx);
 void morva_flush_far_props(uint8_t* rdram, recomp_context* ctx);
-inline constexpr uint32_t far_models_table = 0x80F80000;
 inline constexpr int far_slot_count = 81;
 struct FarCellSlot {
     int32_t x = 0, z = 0;
@@ -173,7 +171,6 @@ void morva_refpoint_fallback(uint8_t* rdram, recomp_context* ctx);
 uint32_t morva_dialogue_walk_fallback(uint8_t* rdram, recomp_context* ctx);
 void morva_dialogue_band_cover(uint8_t* rdram, recomp_context* ctx);
 void morva_journal_dump(uint8_t* rdram, recomp_context* ctx);
-inline constexpr uint32_t refpoint_substitute = 0x80F8D000;
 // The last conversation text band, kept by the overlay's dialogue step: its rectangle in the
 // game's 320 × 240 units, whether one was ever seen, the overlay's dialogue frame counter and
 // its value at the last band.

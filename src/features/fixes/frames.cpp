@@ -6,12 +6,12 @@
 #include "fixes/fixes.h"
 #include "overlay/overlay.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fixes {
 namespace {
 
-constexpr uint32_t bar_colour = 0x80F81880;
 constexpr double pi = 3.14159265358979323846;
 // The most one frame's decorations write: two sprite modes, two fill lists of five rectangles.
 constexpr uint32_t decoration_room = 1024;
@@ -22,8 +22,8 @@ struct FrameState {
 FrameState g_frames;
 
 uint32_t put_command(uint8_t* rdram, uint32_t cursor, uint32_t w0, uint32_t w1) {
-    rdw(rdram, cursor) = w0;
-    rdw(rdram, cursor + 4) = w1;
+    game::mem_u32(rdram, cursor) = w0;
+    game::mem_u32(rdram, cursor + 4) = w1;
     return cursor + 8;
 }
 double clock_seconds() {
@@ -44,8 +44,8 @@ struct Screen {
 };
 Screen screen_of(uint8_t* rdram) {
     Screen s;
-    s.w = rdw(rdram, screen_width_word) & 0xFFFF;
-    s.h = rdw(rdram, screen_height_word) & 0xFFFF;
+    s.w = game::mem_u32(rdram, game::mem::gfx_req_width) & 0xFFFF;
+    s.h = game::mem_u32(rdram, game::mem::gfx_req_height) & 0xFFFF;
     s.sx = static_cast<float>(s.w) / 320.0f;
     s.sy = static_cast<float>(s.h) / 240.0f;
     return s;
@@ -84,16 +84,16 @@ bool combatant_glows(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t fight_s
 
 uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     const FrameLevel level = frame_edges_leave();
-    const uint32_t combat = rdw(rdram, combat_record), table = rdw(rdram, combat_screen_table);
+    const uint32_t combat = game::mem_u32(rdram, game::mem::combat_record), table = game::mem_u32(rdram, game::mem::hud_entries);
     // The frame widget is the one the frame stack kept at this level.
     const uint32_t widget = level.widget;
     uint32_t entry = 0;
     if (level.level == 0 && valid_game_pointer(combat) && valid_game_pointer(table) && valid_game_pointer(widget) &&
-        rdw(rdram, widget + 0x7C) != 0) {
-        const uint32_t count = recomp::mem_u8(rdram, combat_screen_count);
+        game::mem_u32(rdram, widget + 0x7C) != 0) {
+        const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
         if (words_at(table, 24ull * count))
             for (uint32_t i = 0; i < count; i++)
-                if (rdw(rdram, table + 24 * i) == widget) {
+                if (game::mem_u32(rdram, table + 24 * i) == widget) {
                     entry = table + 24 * i;
                     break;
                 }
@@ -103,20 +103,20 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
         const Screen s = screen_of(rdram);
         const float x = recomp::mem_s16(rdram, widget + 0x60), y = recomp::mem_s16(rdram, widget + 0x62);
         const float width = recomp::mem_u16(rdram, widget + 0x74), height = recomp::mem_u16(rdram, widget + 0x72);
-        const uint8_t state = recomp::mem_u8(rdram, fight_state);
+        const uint8_t state = recomp::mem_u8(rdram, game::mem::fight_state);
         const uint32_t index = recomp::mem_u8(rdram, entry + 0x0A);
         const bool redrawn = set.textures && set.redrawn_art && width != 0 &&
-                             valid_game_pointer(rdw(rdram, widget + 0x6C));
+                             valid_game_pointer(game::mem_u32(rdram, widget + 0x6C));
         const float ux = width / 23.0f, uy = height / 23.0f;
         GameCalls calls(rdram, ctx);
         if (redrawn) {
             const FixesServices& sv = fixes_services();
-            const int picture = sv.find_ui_art ? sv.find_ui_art(rdram, rdw(rdram, entry + 0x0C) != 0 ? "frame_party" : "frame_enemy") : -1;
+            const int picture = sv.find_ui_art ? sv.find_ui_art(rdram, game::mem_u32(rdram, entry + 0x0C) != 0 ? "frame_party" : "frame_enemy") : -1;
             const int glow = sv.find_ui_art ? sv.find_ui_art(rdram, "frame_glow") : -1;
             if (picture >= 0 && glow >= 0 && sv.draw_ui_art) {
-                const uint32_t row = recomp::mem_u8(rdram, entry + 0x10), second = rdw(rdram, combat_second_table);
+                const uint32_t row = recomp::mem_u8(rdram, entry + 0x10), second = game::mem_u32(rdram, game::mem::hud_slots);
                 if (row != 255 && valid_game_pointer(second) && words_at(second + 24 * row, 4)) {
-                    const uint32_t rec = rdw(rdram, second + 24 * row);
+                    const uint32_t rec = game::mem_u32(rdram, second + 24 * row);
                     if (valid_game_pointer(rec)) {
                         const uint8_t r = recomp::mem_u8(rdram, rec + 0x58), g = recomp::mem_u8(rdram, rec + 0x59),
                                       b = recomp::mem_u8(rdram, rec + 0x5A), a = recomp::mem_u8(rdram, rec + 0x5B);
@@ -132,15 +132,15 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                 cursor = sv.draw_ui_art(rdram, ctx, cursor, picture, (x - 4 * ux) * s.sx, (y - 4 * uy) * s.sy,
                                         ux * s.sx, uy * s.sy);
             }
-            const uint32_t combatant = index <= 17 ? rdw(rdram, combat + 0x52D0 + 4 * index) : 0;
-            const uint32_t character = valid_game_pointer(combatant) ? rdw(rdram, combatant + 0x40) : 0;
-            const uint32_t stats = valid_game_pointer(character) ? rdw(rdram, character + 0x18) : 0;
+            const uint32_t combatant = index <= 17 ? game::mem_u32(rdram, combat + 0x52D0 + 4 * index) : 0;
+            const uint32_t character = valid_game_pointer(combatant) ? game::mem_u32(rdram, combatant + 0x40) : 0;
+            const uint32_t stats = valid_game_pointer(character) ? game::mem_u32(rdram, character + 0x18) : 0;
             if (valid_game_pointer(stats)) {
-                const uint32_t h = calls(fn_get_hp, {character});
-                const uint32_t m = calls(fn_get_max_hp, {character}) & 0xFF;
+                const uint32_t h = calls(game::fn::GetHP, {character});
+                const uint32_t m = calls(game::fn::GetMaxHP, {character}) & 0xFF;
                 if (m != 0) {
-                    calls(fn_health_colour, {bar_colour, character});
-                    const int32_t st = static_cast<int32_t>(calls(fn_get_stat, {stats, 5}));
+                    calls(game::fn::GetHealthColour, {game::mem::bar_colour, character});
+                    const int32_t st = static_cast<int32_t>(calls(game::fn::GetStat, {stats, 5}));
                     const int32_t base = recomp::mem_u8(rdram, stats + 5);
                     const int32_t limit = base > st ? base : st;
                     float fs = limit == 0 ? 0.0f : static_cast<float>(st) / static_cast<float>(limit);
@@ -148,9 +148,9 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                     float fh = static_cast<float>(h) / static_cast<float>(m);
                     if (fh > 1) fh = 1;
                     const float L = x + 1.5f * ux, R = x + width - 1.5f * ux, B = y + height;
-                    const uint32_t colour = uint32_t{recomp::mem_u8(rdram, bar_colour)} << 24 |
-                                            uint32_t{recomp::mem_u8(rdram, bar_colour + 1)} << 16 |
-                                            uint32_t{recomp::mem_u8(rdram, bar_colour + 2)} << 8 | 0xFFu;
+                    const uint32_t colour = uint32_t{recomp::mem_u8(rdram, game::mem::bar_colour)} << 24 |
+                                            uint32_t{recomp::mem_u8(rdram, game::mem::bar_colour + 1)} << 16 |
+                                            uint32_t{recomp::mem_u8(rdram, game::mem::bar_colour + 2)} << 8 | 0xFFu;
                     cursor = list_b(rdram, cursor);
                     cursor = fill(rdram, cursor, s, 0x000000B4u, L - 0.6f * ux, B - 5.3f * uy, R + 0.6f * ux, B - 0.7f * uy);
                     cursor = fill(rdram, cursor, s, 0x262626FFu, L, B - 4.7f * uy, R, B - 2.6f * uy);
@@ -163,11 +163,11 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                                                                     static_cast<int>(s.w), static_cast<int>(s.h), ux, uy);
                 }
             }
-            cursor = calls(fn_begin_image_drawing, {cursor, 6, s.w, s.h});
+            cursor = calls(game::fn::BeginImageDrawing, {cursor, 6, s.w, s.h});
         }
         if (index <= 17 && !fight_state_quiet(state)) {
             const uint32_t targets = combat + ((state == 10 || state == 11) ? 0x4F54u : 0x4EACu);
-            if (rdw(rdram, targets + 4 * index) != 0) {
+            if (game::mem_u32(rdram, targets + 4 * index) != 0) {
                 const double j = 0.5 - 0.5 * std::cos(2.0 * pi * clock_seconds() / 0.9);
                 const uint32_t af = static_cast<uint32_t>(80.0 * j), ae = static_cast<uint32_t>(165.0 * j + 90.0);
                 const float x0 = x, y0 = y, x1 = x + width, y1 = y + height;
@@ -177,7 +177,7 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                 cursor = fill(rdram, cursor, s, 0xFFFFFF00u | ae, x0 - 1, y1, x1 + 1, y1 + 1);
                 cursor = fill(rdram, cursor, s, 0xFFFFFF00u | ae, x0 - 1, y0, x0, y1);
                 cursor = fill(rdram, cursor, s, 0xFFFFFF00u | ae, x1, y0, x1 + 1, y1);
-                cursor = calls(fn_begin_image_drawing, {cursor, 6, s.w, s.h});
+                cursor = calls(game::fn::BeginImageDrawing, {cursor, 6, s.w, s.h});
             }
         }
     }

@@ -5,14 +5,13 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fixes {
 namespace {
 
-constexpr uint32_t item_table = 0x800E2980, spell_table = 0x800E2B30;
 constexpr uint32_t scroll_picture = 0x35E9, wand_picture = 0x35F1, kind15_picture = 0x35E5;
-constexpr uint32_t fn_operator_new = 0x8008EEDC;
 
 struct Rgb {
     uint8_t r, g, b;
@@ -90,10 +89,10 @@ std::vector<ItemPictureVariant> g_variants = cartridge_variants();
 
 // The school of a scroll's or wand's spell, or -1.
 int32_t spell_school(uint8_t* rdram, uint32_t id) {
-    const uint32_t items = rdw(rdram, item_table), spells = rdw(rdram, spell_table);
+    const uint32_t items = game::mem_u32(rdram, game::mem::misc_item_table), spells = game::mem_u32(rdram, game::mem::spell_table);
     if (!valid_game_pointer(items) || !valid_game_pointer(spells)) return -1;
-    const uint32_t count = recomp::mem_u8(rdram, items), array = rdw(rdram, items + 0x18);
-    const uint32_t spell_count = recomp::mem_u8(rdram, spells), spell_array = rdw(rdram, spells + 0x10);
+    const uint32_t count = recomp::mem_u8(rdram, items), array = game::mem_u32(rdram, items + 0x18);
+    const uint32_t spell_count = recomp::mem_u8(rdram, spells), spell_array = game::mem_u32(rdram, spells + 0x10);
     if (!valid_game_pointer(array) || !valid_game_pointer(spell_array) || !in_console_memory(array, 48ull * count) ||
         !in_console_memory(spell_array, 38ull * spell_count))
         return -1;
@@ -126,7 +125,7 @@ const std::vector<ItemPictureVariant>& item_picture_variants() { return g_varian
 
 void morva_note_item_picture(uint8_t* rdram, recomp_context* ctx) {
     g_items.notes = {};
-    const uint32_t id = reg32(ctx, reg::a0) & 0xFFFF;
+    const uint32_t id = recomp::gpr32(ctx, reg::a0) & 0xFFFF;
     for (const ItemPictureVariant& v : g_variants)
         if (v.item == id) {
             g_items.notes.variant = v.variant;
@@ -135,9 +134,9 @@ void morva_note_item_picture(uint8_t* rdram, recomp_context* ctx) {
         }
     if ((id >> 8) == 13 || (id >> 8) == 17) g_items.notes.school = spell_school(rdram, id);
 }
-void morva_note_item_tint(uint8_t*, recomp_context* ctx) { g_items.notes.tint = static_cast<int32_t>(reg32(ctx, reg::a2) & 0xFF); }
+void morva_note_item_tint(uint8_t*, recomp_context* ctx) { g_items.notes.tint = static_cast<int32_t>(recomp::gpr32(ctx, reg::a2) & 0xFF); }
 void morva_note_combat_item_tint(uint8_t*, recomp_context* ctx) {
-    g_items.notes.tint = static_cast<int32_t>(reg32(ctx, reg::s1) & 0xFF);
+    g_items.notes.tint = static_cast<int32_t>(recomp::gpr32(ctx, reg::s1) & 0xFF);
 }
 
 uint32_t morva_item_icon(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
@@ -157,16 +156,16 @@ uint32_t morva_item_icon(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
         GameCalls calls(rdram, ctx);
         g_items.loading = true;
         try {
-            picture = calls(fn_load_bundle_image, {p});
+            picture = calls(game::fn::LoadBundleImage, {p});
         } catch (...) {
             g_items.loading = false;
             throw;
         }
         g_items.loading = false;
     }
-    if (!valid_game_pointer(picture) || rdw(rdram, picture) != 0xFFFFFFFFu || recomp::mem_u16(rdram, picture + 0x08) != 4)
+    if (!valid_game_pointer(picture) || game::mem_u32(rdram, picture) != 0xFFFFFFFFu || recomp::mem_u16(rdram, picture + 0x08) != 4)
         return picture;
-    const uint32_t palette = rdw(rdram, picture + 0x10);
+    const uint32_t palette = game::mem_u32(rdram, picture + 0x10);
     if (!valid_game_pointer(palette) || !words_at(palette, 512)) return picture;
 
     if (!own) {
@@ -203,8 +202,8 @@ uint32_t morva_item_icon(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 }
 
 void morva_item_row_icon(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t row = reg32(ctx, reg::s3), category = reg32(ctx, reg::s4), mode = reg32(ctx, reg::s6);
-    if (!valid_game_pointer(row) || rdw(rdram, row + 0x80) != 0 || (mode != 1 && mode != 2)) return;
+    const uint32_t row = recomp::gpr32(ctx, reg::s3), category = recomp::gpr32(ctx, reg::s4), mode = recomp::gpr32(ctx, reg::s6);
+    if (!valid_game_pointer(row) || game::mem_u32(rdram, row + 0x80) != 0 || (mode != 1 && mode != 2)) return;
     uint32_t picture_id = 0x35EB;
     if (mode == 1) {
         switch (category) {
@@ -217,15 +216,15 @@ void morva_item_row_icon(uint8_t* rdram, recomp_context* ctx) {
         }
     }
     GameCalls calls(rdram, ctx);
-    const uint32_t widget = calls(fn_operator_new, {124});
+    const uint32_t widget = calls(game::fn::operator_new, {124});
     if (!valid_game_pointer(widget)) return;
-    const uint32_t picture = calls(fn_load_bundle_image, {picture_id});
+    const uint32_t picture = calls(game::fn::LoadBundleImage, {picture_id});
     if (!valid_game_pointer(picture)) return;
-    const uint32_t made = calls(fn_image_widget_init, {widget, picture});
+    const uint32_t made = calls(game::fn::ImageWidgetInit, {widget, picture});
     if (!valid_game_pointer(made)) return;
     recomp::mem_u16(rdram, made + 0x74) = 10;
     recomp::mem_u16(rdram, made + 0x72) = 10;
-    rdw(rdram, row + 0x80) = made;
+    game::mem_u32(rdram, row + 0x80) = made;
 }
 
 }  // namespace morva

@@ -11,13 +11,13 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
 
 using namespace fixes;
 
-constexpr uint32_t mark_word_a = 0x800E6A40, mark_word_b = 0x800E6A48;
 // The animated instance: countdown (s16), motion (f32 x, y, z), its animation data; the
 // animation data's current frame.
 constexpr uint32_t i_countdown = 0x12, i_motion = 0x2C, i_animation = 0x08, a_frame = 0x1F8;
@@ -45,7 +45,7 @@ bool smooth_loops() { return fixes_settings().smooth_animation_loops; }
 void put_words(uint8_t* rdram, uint32_t& at, std::initializer_list<uint32_t> words) {
     if (!words_at(at, 4u * words.size())) return;
     for (uint32_t w : words) {
-        rdw(rdram, at) = w;
+        game::mem_u32(rdram, at) = w;
         at += 4;
     }
 }
@@ -62,7 +62,7 @@ bool interpolation_on() {
 }
 
 bool morva_model_is_sound(uint8_t* rdram, uint32_t instance) {
-    const uint32_t data = valid_game_pointer(instance) ? rdw(rdram, instance) : 0;
+    const uint32_t data = valid_game_pointer(instance) ? game::mem_u32(rdram, instance) : 0;
     if (valid_game_pointer(instance) && valid_game_pointer(data)) return true;
     if (g_models.reported.insert(instance).second) {
         std::printf("Skipped a damaged prop model at %08x (its Bundle5 pointer %08x)\n", instance, data);
@@ -80,7 +80,7 @@ bool morva_model_check(uint8_t* rdram, recomp_context*, uint32_t instance, uint3
 
 void morva_model_matrix_mark(uint8_t* rdram, recomp_context*, uint32_t, uint32_t, uint32_t& gfx) {
     if (!interpolation_on()) return;
-    uint32_t id = rdw(rdram, mark_word_b) ^ (rdw(rdram, mark_word_a) * 0x9E3779B1u);
+    uint32_t id = game::mem_u32(rdram, game::mem::emit_node) ^ (game::mem_u32(rdram, game::mem::emit_instance) * 0x9E3779B1u);
     if (id == 0 || id == 0xFFFFFFFFu) id = 1;
     put_words(rdram, gfx, {0x6400000C, id, 0x020100AC, 0});
 }
@@ -109,7 +109,7 @@ void morva_anim_branch(uint8_t* rdram, recomp_context*, uint32_t instance, bool 
             r.N = 0;
             first = true;
         } else {
-            for (uint32_t c = 0; c < 3; c++) v[c] = rdf(rdram, instance + i_motion + 4 * c);
+            for (uint32_t c = 0; c < 3; c++) v[c] = game::ld(rdram, instance + i_motion + 4 * c);
             first = r.N < 2;
         }
         const float len = std::sqrt(v[0] * v[0] + v[2] * v[2]);
@@ -118,25 +118,25 @@ void morva_anim_branch(uint8_t* rdram, recomp_context*, uint32_t instance, bool 
         r.N++;
         for (uint32_t c = 0; c < 3; c++) {
             r.previous[c] = v[c];
-            wrf(rdram, instance + i_motion + 4 * c, v[c] * r.m);
+            game::st(rdram, instance + i_motion + 4 * c, v[c] * r.m);
         }
     }
     if (anim_log())
         std::printf("anim %08X branch %d countdown %d motion z %.4f\n", instance, branched ? 1 : 0,
-                    recomp::mem_s16(rdram, instance + i_countdown), rdf(rdram, instance + i_motion + 8));
+                    recomp::mem_s16(rdram, instance + i_countdown), game::ld(rdram, instance + i_motion + 8));
 }
 
 void morva_anim_branch_frame(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
     if (!smooth_loops() || !valid_game_pointer(instance)) return;
-    const uint32_t animation = rdw(rdram, instance + i_animation);
+    const uint32_t animation = game::mem_u32(rdram, instance + i_animation);
     if (!valid_game_pointer(animation)) return;
-    call_saved(rdram, ctx, fn_update_model_animation, {animation});
+    call_saved(rdram, ctx, game::fn::UpdateModelAnimation, {animation});
     g_models.branch_frames[instance] = recomp::mem_u16(rdram, animation + a_frame);
 }
 
 uint32_t morva_anim_frame_one(uint8_t* rdram, uint32_t actor, uint32_t frame) {
     if (!valid_game_pointer(actor)) return frame;
-    const auto it = g_models.branch_frames.find(rdw(rdram, actor + 4));
+    const auto it = g_models.branch_frames.find(game::mem_u32(rdram, actor + 4));
     if (it == g_models.branch_frames.end()) return frame;
     const uint16_t remembered = it->second;
     g_models.branch_frames.erase(it);
@@ -154,7 +154,7 @@ void morva_anim_sound_keys(uint8_t* rdram, recomp_context* ctx, uint32_t actor, 
     const recomp_context saved = *ctx;
     recomp::set_gpr32(ctx, reg::a0, actor);
     recomp::set_gpr32(ctx, reg::a2, 1);
-    recomp::get_function(fn_play_animation_sound_keys)(rdram, ctx);
+    recomp::get_function(game::fn::PlayAnimationSoundKeys)(rdram, ctx);
     *ctx = saved;
 }
 

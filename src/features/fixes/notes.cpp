@@ -5,13 +5,11 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fixes {
 namespace {
-
-constexpr uint32_t open_combat_menu = 0x800E3170;
-constexpr uint32_t screen_widget_vtable = 0x800D0738;
 
 struct NotesState {
     uint32_t combat_menu = 0, combat_menu_items = 0;
@@ -61,16 +59,16 @@ CombatMenuBox take_combat_menu_measurement() {
 // The open menu as the combat screens lay it out: its list at +0x7C, its frame pieces at
 // +0x80..+0xA0.
 void morva_combat_menu_hint(uint8_t* rdram, recomp_context*) {
-    const uint32_t m = rdw(rdram, open_combat_menu);
+    const uint32_t m = game::mem_u32(rdram, game::mem::menus_open_widget);
     if (m == 0 || m != g_notes.combat_menu || !valid_game_pointer(m)) return;
     int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
     for (uint32_t off = 0x7C; off <= 0xA0; off += 4) {
         Rect r;
-        if (!widget_rect(rdram, rdw(rdram, m + off), r) || r.w == 0 || r.h == 0) continue;
+        if (!widget_rect(rdram, game::mem_u32(rdram, m + off), r) || r.w == 0 || r.h == 0) continue;
         left = std::min(left, r.x), top = std::min(top, r.y);
         right = std::max(right, r.x + r.w), bottom = std::max(bottom, r.y + r.h);
     }
-    const uint32_t list = rdw(rdram, m + 0x7C);
+    const uint32_t list = game::mem_u32(rdram, m + 0x7C);
     Rect lr;
     const bool list_ok = widget_rect(rdram, list, lr);
     if (left > right && list_ok) {
@@ -94,60 +92,60 @@ void morva_combat_menu_hint(uint8_t* rdram, recomp_context*) {
     }
 }
 
-void morva_note_panel_screen(uint8_t*, recomp_context* ctx) { g_notes.panel_screen = reg32(ctx, reg::s3); }
+void morva_note_panel_screen(uint8_t*, recomp_context* ctx) { g_notes.panel_screen = recomp::gpr32(ctx, reg::s3); }
 void morva_note_screen_widget(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t w = reg32(ctx, reg::s0);
-    if (valid_game_pointer(w) && rdw(rdram, w) == screen_widget_vtable) g_notes.screen_widget = w;
+    const uint32_t w = recomp::gpr32(ctx, reg::s0);
+    if (valid_game_pointer(w) && game::mem_u32(rdram, w) == game::mem::merchant_vtable) g_notes.screen_widget = w;
 }
 uint32_t noted_panel_screen() { return g_notes.panel_screen; }
 uint32_t noted_screen_widget() { return g_notes.screen_widget; }
 
 uint32_t field_prompt_kind(uint8_t* rdram) {
-    const uint8_t mode = recomp::mem_u8(rdram, game_mode);
-    if ((mode != 1 && mode != 12) || valid_game_pointer(rdw(rdram, 0x800D9590))) return 0;
-    uint32_t r = rdw(rdram, 0x800D963C);
+    const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode);
+    if ((mode != 1 && mode != 12) || valid_game_pointer(game::mem_u32(rdram, game::mem::title_screen_word))) return 0;
+    uint32_t r = game::mem_u32(rdram, 0x800D963C);
     if (!valid_game_pointer(r)) return 0;
-    r = rdw(rdram, r + 0x04);
+    r = game::mem_u32(rdram, r + 0x04);
     if (!valid_game_pointer(r)) return 0;
-    const uint32_t t = rdw(rdram, r + 0x40);
+    const uint32_t t = game::mem_u32(rdram, r + 0x40);
     if (!valid_game_pointer(t)) return 0;
-    if (!valid_game_pointer(rdw(rdram, t + 0x0C))) return 0;
-    const uint32_t u = rdw(rdram, t + 0x28);
+    if (!valid_game_pointer(game::mem_u32(rdram, t + 0x0C))) return 0;
+    const uint32_t u = game::mem_u32(rdram, t + 0x28);
     if (!valid_game_pointer(u)) return 1;
-    const uint32_t v = rdw(rdram, u + 0x40);
+    const uint32_t v = game::mem_u32(rdram, u + 0x40);
     if (!valid_game_pointer(v)) return 1;
     return recomp::mem_u16(rdram, v + 0x20) != 0 ? 2 : 1;
 }
 
 // At the close handler's site s0 holds the page record and s2 the menu widget (the handler's a1).
 uint32_t morva_menu_back(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t record = reg32(ctx, reg::s0), widget = reg32(ctx, reg::s2);
+    const uint32_t record = recomp::gpr32(ctx, reg::s0), widget = recomp::gpr32(ctx, reg::s2);
     if (!valid_game_pointer(record) || recomp::mem_u8(rdram, record + 0x24) != 1) return 0;
     GameCalls calls(rdram, ctx);
-    calls(fn_menu_close, {widget});
+    calls(game::fn::TitleShowLogo, {widget});
     if (valid_game_pointer(widget)) {
-        rdw(rdram, widget + 0x84) = 0;
+        game::mem_u32(rdram, widget + 0x84) = 0;
         recomp::mem_u8(rdram, widget + 0x7F) = 255;
-        if (rdw(rdram, record + 0x20) != 0) calls(fn_widget_set_alpha_tree, {widget, 255});
+        if (game::mem_u32(rdram, record + 0x20) != 0) calls(game::fn::WidgetSetAlphaTree, {widget, 255});
     }
     return 1;
 }
 
 void morva_menu_rows_fix(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t widget = reg32(ctx, reg::s4);
+    const uint32_t widget = recomp::gpr32(ctx, reg::s4);
     if (!valid_game_pointer(widget)) return;
-    const uint32_t record = rdw(rdram, widget + 0x40);
+    const uint32_t record = game::mem_u32(rdram, widget + 0x40);
     if (!valid_game_pointer(record)) return;
-    const uint32_t a = rdw(rdram, record + 0x04), b = rdw(rdram, record + 0x14);
-    const uint32_t c = rdw(rdram, record + 0x08), d = rdw(rdram, record + 0x18);
+    const uint32_t a = game::mem_u32(rdram, record + 0x04), b = game::mem_u32(rdram, record + 0x14);
+    const uint32_t c = game::mem_u32(rdram, record + 0x08), d = game::mem_u32(rdram, record + 0x18);
     if (!valid_game_pointer(a) || !valid_game_pointer(b)) return;
     auto xs = [&](uint32_t w) { return static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, w + 0x60))); };
     auto ys = [&](uint32_t w) { return static_cast<int32_t>(recomp::mem_s16(rdram, w + 0x62)); };
     const int32_t dy = valid_game_pointer(c) ? ys(c) - ys(a) : 0;
     GameCalls calls(rdram, ctx);
-    for (uint32_t w : {a, b}) calls(fn_widget_set_position, {w, xs(w), static_cast<uint32_t>(ys(w) + 600)});
+    for (uint32_t w : {a, b}) calls(game::fn::WidgetSetPosition, {w, xs(w), static_cast<uint32_t>(ys(w) + 600)});
     for (uint32_t w : {c, d})
-        if (valid_game_pointer(w)) calls(fn_widget_set_position, {w, xs(w), static_cast<uint32_t>(ys(w) - dy)});
+        if (valid_game_pointer(w)) calls(game::fn::WidgetSetPosition, {w, xs(w), static_cast<uint32_t>(ys(w) - dy)});
 }
 
 }  // namespace morva

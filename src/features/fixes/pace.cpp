@@ -6,6 +6,7 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -51,10 +52,10 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
     const int f = svc.fast_forward_active && svc.fast_forward_active() ? s.fast_forward_speed : 1;
     if (result != 0) {
         const int n = std::max(g_pace.steps, f);
-        const uint32_t event = valid_game_pointer(out) ? rdw(rdram, out) : 0;
+        const uint32_t event = valid_game_pointer(out) ? game::mem_u32(rdram, out) : 0;
         if (n > 1 && valid_game_pointer(event)) {
-            for (uint32_t i = 0; i < event_bytes; i += 4) rdw(rdram, repeated_event + i) = rdw(rdram, event + i);
-            rdw(rdram, repeated_event + 8) = 0;
+            for (uint32_t i = 0; i < event_bytes; i += 4) game::mem_u32(rdram, game::mem::repeated_event + i) = game::mem_u32(rdram, event + i);
+            game::mem_u32(rdram, game::mem::repeated_event + 8) = 0;
             g_pace.pending += n - 1;
         }
         g_handed++;
@@ -62,7 +63,7 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
     }
     if (g_pace.pending > 0 && valid_game_pointer(out)) {
         g_pace.pending--;
-        rdw(rdram, out) = repeated_event;
+        game::mem_u32(rdram, out) = game::mem::repeated_event;
         g_handed++;
         return 1;
     }
@@ -73,14 +74,14 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
 void morva_combat_pace(uint8_t* rdram, recomp_context*) {
     const FixesSettings s = fixes_settings();
     float speed = 1.0f;
-    const uint32_t record = rdw(rdram, combat_record);
+    const uint32_t record = game::mem_u32(rdram, game::mem::combat_record);
     if (valid_game_pointer(record)) {
-        const uint32_t current = rdw(rdram, record + 0x2C);
+        const uint32_t current = game::mem_u32(rdram, record + 0x2C);
         if (valid_game_pointer(current)) {
-            if (rdw(rdram, current + 0x44) != 0)
+            if (game::mem_u32(rdram, current + 0x44) != 0)
                 speed = s.combat_enemy_speed;
             else
-                speed = plain_speed_state(recomp::mem_u8(rdram, fight_state)) ? 1.0f : s.combat_party_speed;
+                speed = plain_speed_state(recomp::mem_u8(rdram, game::mem::fight_state)) ? 1.0f : s.combat_party_speed;
         }
     }
     const float c = (speed >= 1.0f ? std::min(speed, 6.0f) : 1.0f) + g_pace.carry;  // NaN counts as 1
@@ -89,22 +90,22 @@ void morva_combat_pace(uint8_t* rdram, recomp_context*) {
     g_pace.carry = c - whole;
 }
 
-void morva_note_stick_vector(uint8_t*, recomp_context* ctx) { g_pace.stick_record = reg32(ctx, reg::a0); }
+void morva_note_stick_vector(uint8_t*, recomp_context* ctx) { g_pace.stick_record = recomp::gpr32(ctx, reg::a0); }
 
 uint32_t morva_stick_scale(uint8_t* rdram, recomp_context*) {
     float length = 1.0f;
     const uint32_t r = g_pace.stick_record;
     if (valid_game_pointer(r)) {
-        const float x = rdf(rdram, r), y = rdf(rdram, r + 4);
+        const float x = game::ld(rdram, r), y = game::ld(rdram, r + 4);
         length = std::sqrt(x * x + y * y);
     }
-    return bits_of(0.8f * std::clamp(length, 0.2f, 1.0f) / 3.0f);
+    return game::float_word(0.8f * std::clamp(length, 0.2f, 1.0f) / 3.0f);
 }
 
 void morva_flags_fix(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t r = reg32(ctx, reg::a0);
+    const uint32_t r = recomp::gpr32(ctx, reg::a0);
     if (!valid_game_pointer(r)) return;
-    uint32_t& w = rdw(rdram, r + 8);
+    uint32_t& w = game::mem_u32(rdram, r + 8);
     w |= (w >> 8) & 3u;
 }
 

@@ -7,16 +7,12 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
 
 using namespace fixes;
-
-constexpr uint32_t open_menu = 0x800D9558, menu_root = 0x800E3170, second_screen = 0x800D9590;
-constexpr uint32_t eye_point = 0x800D959C;
-constexpr uint32_t sparkle_point = 0x80F81498, sparkle_hit = 0x80F814A4, sparkle_second = 0x80F814B0;
-constexpr uint32_t screen_table = 0x800E3148, screen_count = 0x800E3144;
 
 struct SparkleEntry {
     uint64_t owner;
@@ -45,7 +41,7 @@ void fixes_frame_end() {
 
 // s0 the window about to be drawn, a1 the display-list cursor.
 void morva_field_popups(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t menu = rdw(rdram, open_menu), w = reg32(ctx, reg::s0);
+    const uint32_t menu = game::mem_u32(rdram, game::mem::smode_main_window), w = recomp::gpr32(ctx, reg::s0);
     PopupFlags& f = g_popups.flags;
     if (valid_game_pointer(menu)) {
         if (w == menu) {
@@ -56,23 +52,23 @@ void morva_field_popups(uint8_t* rdram, recomp_context* ctx) {
         f.popup_drawn = true;
         if (f.hud_drawn_under_popup) return;
         const auto draw = fixes_services().draw_field_hud;
-        if (draw) recomp::set_gpr32(ctx, reg::a1, draw(rdram, ctx, reg32(ctx, reg::a1)));
+        if (draw) recomp::set_gpr32(ctx, reg::a1, draw(rdram, ctx, recomp::gpr32(ctx, reg::a1)));
         f.hud_drawn_under_popup = true;
         return;
     }
     if (w == 0) return;
-    const uint8_t mode = recomp::mem_u8(rdram, game_mode);
-    if ((mode != 2 && mode != 3) || valid_game_pointer(rdw(rdram, second_screen))) return;
+    const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode);
+    if ((mode != 2 && mode != 3) || valid_game_pointer(game::mem_u32(rdram, game::mem::title_screen_word))) return;
     if (std::getenv("MORVA_NO_FIELD_POPUPS") == nullptr) f.popup_drawn = true;
 }
 
 bool widget_in_tree(uint8_t* rdram, uint32_t window) {
-    const uint32_t root = rdw(rdram, menu_root);
+    const uint32_t root = game::mem_u32(rdram, game::mem::menus_open_widget);
     if (!valid_game_pointer(root) || !valid_game_pointer(window)) return false;
     if (window == root) return true;
     uint32_t w = window;
     for (int i = 0; i < 6; i++) {
-        w = rdw(rdram, w + 0x44);
+        w = game::mem_u32(rdram, w + 0x44);
         if (!valid_game_pointer(w)) return false;
         if (w == root) return true;
     }
@@ -86,17 +82,17 @@ bool sparkle_in_sight(uint8_t* rdram, recomp_context* ctx, uint64_t grid_owner, 
         const int64_t age = static_cast<int64_t>(frame) - it->second.frame;
         if (age >= 0 && age < 8) return it->second.answer;
     }
-    rdw(rdram, sparkle_point) = x;
-    rdw(rdram, sparkle_point + 4) = y;
-    rdw(rdram, sparkle_point + 8) = z;
-    const uint32_t hit = call_saved(rdram, ctx, fn_ray_cast_collision,
-                                    {static_cast<uint32_t>(grid_owner), eye_point, sparkle_point, 0x3D4CCCCD,
-                                     sparkle_hit, sparkle_second, 1}) & 0xFFu;
+    game::mem_u32(rdram, game::mem::sparkle_point) = x;
+    game::mem_u32(rdram, game::mem::sparkle_point + 4) = y;
+    game::mem_u32(rdram, game::mem::sparkle_point + 8) = z;
+    const uint32_t hit = call_saved(rdram, ctx, game::fn::RayCastCollision,
+                                    {static_cast<uint32_t>(grid_owner), game::mem::eye_point, game::mem::sparkle_point, 0x3D4CCCCD,
+                                     game::mem::sparkle_hit, game::mem::sparkle_second, 1}) & 0xFFu;
     bool answer = true;
     if (hit != 0) {
         float d2 = 0;
         for (uint32_t i = 0; i < 3; i++) {
-            const float d = rdf(rdram, sparkle_hit + 4 * i) - rdf(rdram, sparkle_point + 4 * i);
+            const float d = game::ld(rdram, game::mem::sparkle_hit + 4 * i) - game::ld(rdram, game::mem::sparkle_point + 4 * i);
             d2 += d * d;
         }
         answer = d2 < 1.0f;
@@ -110,22 +106,22 @@ bool sparkle_in_sight(uint8_t* rdram, recomp_context* ctx, uint64_t grid_owner, 
 }
 
 bool combat_picture_variant(uint8_t* rdram) {
-    const uint32_t c = rdw(rdram, combat_record);
+    const uint32_t c = game::mem_u32(rdram, game::mem::combat_record);
     if (!valid_game_pointer(c)) return false;
-    const uint32_t t = rdw(rdram, c + 0x2C);
+    const uint32_t t = game::mem_u32(rdram, c + 0x2C);
     if (!valid_game_pointer(t)) return false;
-    const uint32_t ch = rdw(rdram, t + 0x40);
+    const uint32_t ch = game::mem_u32(rdram, t + 0x40);
     if (!valid_game_pointer(ch)) return false;
-    const uint32_t table = rdw(rdram, screen_table);
-    const uint32_t count = recomp::mem_u8(rdram, screen_count);
+    const uint32_t table = game::mem_u32(rdram, game::mem::hud_entries);
+    const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
     if (valid_game_pointer(table) && count != 0 && valid_game_pointer(table + 24 * (count - 1))) {
         const uint16_t id = recomp::mem_u16(rdram, ch);
         for (uint32_t i = 0; i < count; i++) {
             const uint32_t e = table + 24 * i;
-            if (recomp::mem_u16(rdram, e + 0x08) == id) return rdw(rdram, e + 0x0C) == 0;
+            if (recomp::mem_u16(rdram, e + 0x08) == id) return game::mem_u32(rdram, e + 0x0C) == 0;
         }
     }
-    return rdw(rdram, t + 0x44) != 0;
+    return game::mem_u32(rdram, t + 0x44) != 0;
 }
 
 }  // namespace morva

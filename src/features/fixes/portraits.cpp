@@ -7,6 +7,7 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fixes {
@@ -49,8 +50,8 @@ bool indexed_picture(uint8_t* rdram, uint32_t picture, IndexedPicture& p) {
     if (recomp::mem_u16(rdram, picture + 0x08) != 4) return false;
     p.width = recomp::mem_u16(rdram, picture + 0x0A);
     p.height = recomp::mem_u16(rdram, picture + 0x0C);
-    p.palette = rdw(rdram, picture + 0x10);
-    p.pixels = rdw(rdram, picture + 0x14);
+    p.palette = game::mem_u32(rdram, picture + 0x10);
+    p.pixels = game::mem_u32(rdram, picture + 0x14);
     const uint32_t n = p.width * p.height;
     if (n == 0 || n > 4096) return false;
     return valid_game_pointer(p.palette) && valid_game_pointer(p.pixels) && words_at(p.palette, 512) &&
@@ -170,10 +171,10 @@ void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characte
     for (int i = 0; i < count && i < 4; i++) {
         const uint32_t character = characters[i];
         if (!valid_game_pointer(character)) continue;
-        const uint32_t hp = calls(fn_get_hp, {character});
-        const uint32_t most = calls(fn_get_max_hp, {character}) & 0xFF;
+        const uint32_t hp = calls(game::fn::GetHP, {character});
+        const uint32_t most = calls(game::fn::GetMaxHP, {character}) & 0xFF;
         const int state = damage_state(hp, most);
-        const int number = apply_portrait_state(rdram, rdw(rdram, character + 0x44), o, true, state);
+        const int number = apply_portrait_state(rdram, game::mem_u32(rdram, character + 0x44), o, true, state);
         if (number >= 0 && number < portrait_numbers) g_portraits.last_state[number] = state;
         if (found) found[i] = {true, hp, most, state, number};
     }
@@ -194,15 +195,15 @@ uint32_t stream_bits(uint8_t* rdram, uint32_t data, uint32_t at, uint32_t bits) 
 void morva_save_slot_portrait(uint8_t* rdram, uint32_t widget) {
     const int o = portrait_state_override();
     if (o == -2 || !valid_game_pointer(widget)) return;
-    const uint32_t picture = rdw(rdram, widget + 0x6C);
+    const uint32_t picture = game::mem_u32(rdram, widget + 0x6C);
     if (!valid_game_pointer(picture) || recomp::mem_u16(rdram, picture + 0x0A) != 40 ||
         recomp::mem_u16(rdram, picture + 0x0C) != 40)
         return;
-    const uint32_t box = rdw(rdram, widget + 0x44);
+    const uint32_t box = game::mem_u32(rdram, widget + 0x44);
     int member = -1;
     if (valid_game_pointer(box))
         for (int l = 0; l < 4; l++)
-            if (rdw(rdram, box + 0x9C + 4u * static_cast<uint32_t>(l)) == widget) {
+            if (game::mem_u32(rdram, box + 0x9C + 4u * static_cast<uint32_t>(l)) == widget) {
                 member = l;
                 break;
             }
@@ -210,9 +211,9 @@ void morva_save_slot_portrait(uint8_t* rdram, uint32_t widget) {
         apply_portrait_state(rdram, picture, o, false, 0);
         return;
     }
-    const uint32_t record = rdw(rdram, box + 0x84);
+    const uint32_t record = game::mem_u32(rdram, box + 0x84);
     if (!valid_game_pointer(record)) return;
-    const uint32_t data = rdw(rdram, record + 0x10);
+    const uint32_t data = game::mem_u32(rdram, record + 0x10);
     constexpr uint32_t stream_bytes = (512 + 1280 * 3 + 62 + 7) / 8;
     if (!valid_game_pointer(data) || !in_console_memory(data, stream_bytes)) return;
     const uint32_t area = member == 0 ? 156u : 512u + 1280u * static_cast<uint32_t>(member);

@@ -7,13 +7,12 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "sound/sound.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fixes {
 namespace {
 
-constexpr uint32_t screen_scale_x = 0x800E49A0, screen_scale_y = 0x800E49A4;
-constexpr uint32_t text_palette = 0x800E4B2C, intro_flag = 0x800D80A8;
 // The most display-list bytes one image's clip walk looks at.
 constexpr uint32_t clip_walk_most = 1u << 20;
 // The most the title card's own blocks write (the pictures drawn are the overlay's).
@@ -59,25 +58,25 @@ uint32_t clip_texture_rectangles(uint8_t* rdram, uint32_t start, uint32_t end, c
     if (end < start || end - start > clip_walk_most || !in_console_memory(start, end - start) || (start & 3u) != 0)
         return 0;
     for (uint32_t p = start; p + 8 <= end;) {
-        const uint32_t w0 = rdw(rdram, p);
-        if ((w0 >> 24) != 0xE4 || end - p < 24 || (rdw(rdram, p + 8) >> 24) != 0xE1 || (rdw(rdram, p + 16) >> 24) != 0xF1) {
+        const uint32_t w0 = game::mem_u32(rdram, p);
+        if ((w0 >> 24) != 0xE4 || end - p < 24 || (game::mem_u32(rdram, p + 8) >> 24) != 0xE1 || (game::mem_u32(rdram, p + 16) >> 24) != 0xF1) {
             p += 8;
             continue;
         }
-        const uint32_t w1 = rdw(rdram, p + 4);
+        const uint32_t w1 = game::mem_u32(rdram, p + 4);
         const int32_t lrx = (w0 >> 12) & 0xFFF, lry = w0 & 0xFFF, ulx = (w1 >> 12) & 0xFFF, uly = w1 & 0xFFF;
         const int32_t cx0 = std::max(ulx, c.left), cy0 = std::max(uly, c.top);
         const int32_t cx1 = std::min(lrx, c.right), cy1 = std::min(lry, c.bottom);
         if (cx0 < cx1 && cy0 < cy1) {
-            rdw(rdram, p) = 0xE4000000u | static_cast<uint32_t>(cx1) << 12 | static_cast<uint32_t>(cy1);
-            rdw(rdram, p + 4) = (w1 & 0x07000000u) | static_cast<uint32_t>(cx0) << 12 | static_cast<uint32_t>(cy0);
-            const uint32_t w3 = rdw(rdram, p + 12), w5 = rdw(rdram, p + 20);
+            game::mem_u32(rdram, p) = 0xE4000000u | static_cast<uint32_t>(cx1) << 12 | static_cast<uint32_t>(cy1);
+            game::mem_u32(rdram, p + 4) = (w1 & 0x07000000u) | static_cast<uint32_t>(cx0) << 12 | static_cast<uint32_t>(cy0);
+            const uint32_t w3 = game::mem_u32(rdram, p + 12), w5 = game::mem_u32(rdram, p + 20);
             const uint32_t dsdx = w5 >> 16, dtdy = w5 & 0xFFFF;
             const uint32_t ds = ((static_cast<uint32_t>(cx0 - ulx) * dsdx * 512u + 0x8000u) & 0xFFFF0000u);
             const uint32_t dt = (static_cast<uint32_t>(cy0 - uly) * dtdy + 64u) / 128u;
-            rdw(rdram, p + 12) = ((w3 & 0xFFFF0000u) + ds) | ((w3 + dt) & 0xFFFFu);
+            game::mem_u32(rdram, p + 12) = ((w3 & 0xFFFF0000u) + ds) | ((w3 + dt) & 0xFFFFu);
         } else {
-            for (uint32_t i = 0; i < 24; i += 4) rdw(rdram, p + i) = 0;
+            for (uint32_t i = 0; i < 24; i += 4) game::mem_u32(rdram, p + i) = 0;
         }
         changed++;
         p += 24;
@@ -92,13 +91,13 @@ uint32_t morva_page_clip(uint8_t* rdram, recomp_context* ctx, uint32_t, uint32_t
     if (words_at(c.sp + 0x10, 0x28)) {
         for (int i = 0; i < 4; i++) {
             const uint32_t a = c.sp + 0x10 + 4u * static_cast<uint32_t>(i);
-            rdw(rdram, a) = (rdw(rdram, a) & 0xFFFF0000u) | c.saved[i];
+            game::mem_u32(rdram, a) = (game::mem_u32(rdram, a) & 0xFFFF0000u) | c.saved[i];
         }
     }
     clip_texture_rectangles(rdram, c.start, end, c);
     if (!c.title_card || !words_at(c.sp + 0x28, 16)) return end;
-    const uint32_t tint = (rdw(rdram, c.sp + 0x28) & 0xFF) << 24 | (rdw(rdram, c.sp + 0x2C) & 0xFF) << 16 |
-                          (rdw(rdram, c.sp + 0x30) & 0xFF) << 8 | (rdw(rdram, c.sp + 0x34) & 0xFF);
+    const uint32_t tint = (game::mem_u32(rdram, c.sp + 0x28) & 0xFF) << 24 | (game::mem_u32(rdram, c.sp + 0x2C) & 0xFF) << 16 |
+                          (game::mem_u32(rdram, c.sp + 0x30) & 0xFF) << 8 | (game::mem_u32(rdram, c.sp + 0x34) & 0xFF);
     return morva_title_branding(rdram, ctx, end, c.origin_x, c.origin_y, c.scale_x, c.scale_y, tint);
 }
 
@@ -135,7 +134,7 @@ uint32_t morva_title_branding(uint8_t* rdram, recomp_context* ctx, uint32_t curs
         draw(velmaran, ox + 49 * sx, oy + 139 * sy, sx, sy);
     }
 
-    const float F = rdf(rdram, screen_scale_x), G = rdf(rdram, screen_scale_y);
+    const float F = game::ld(rdram, game::mem::gfx_image_scale_x), G = game::ld(rdram, game::mem::gfx_image_scale_y);
     const bool wide = set.aspect_mode != 0;
     if (wide) cursor = write_edge_align(rdram, cursor, true);
     draw(credit, 170 * F, 216 * G, F, G);
@@ -155,19 +154,19 @@ uint32_t morva_portrait_edges_begin(uint8_t* rdram, uint32_t cursor) {
 }
 void morva_portrait_edges_shift(uint8_t*, recomp_context* ctx) {
     if (!g_screens.portrait_block_open) return;
-    recomp::set_gpr32(ctx, reg::a2, bits_of(float_of(reg32(ctx, reg::a2)) + 384.0f));
+    recomp::set_gpr32(ctx, reg::a2, game::float_word(game::word_float(recomp::gpr32(ctx, reg::a2)) + 384.0f));
 }
 uint32_t morva_portrait_edges_end(uint8_t* rdram, uint32_t cursor) {
     if (!g_screens.portrait_block_open || !words_at(cursor, 24)) return cursor;
     g_screens.portrait_block_open = false;
-    const uint32_t w = rdw(rdram, screen_width_word) & 0xFFFF, h = rdw(rdram, screen_height_word) & 0xFFFF;
+    const uint32_t w = game::mem_u32(rdram, game::mem::gfx_req_width) & 0xFFFF, h = game::mem_u32(rdram, game::mem::gfx_req_height) & 0xFFFF;
     return emit_words(rdram, cursor, {0x64000006u, 0x00800800u, 0, 0, 0xED000000u, ((w << 14) & 0xFFC000u) | ((h & 0x3FFu) << 2)});
 }
 
 void morva_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t green, uint32_t blue) {
     const uint32_t i = index & 0xFF;
     const bool white = fixes_settings().hd_ui;
-    const uint32_t from = text_palette + 3 * i;
+    const uint32_t from = game::mem::ui_palette + 3 * i;
     recomp::mem_u8(rdram, red) = white ? 255 : recomp::mem_u8(rdram, from);
     recomp::mem_u8(rdram, green) = white ? 255 : recomp::mem_u8(rdram, from + 1);
     recomp::mem_u8(rdram, blue) = white ? 255 : recomp::mem_u8(rdram, from + 2);
@@ -175,7 +174,7 @@ void morva_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32
 
 void morva_intro_skip_mark(uint8_t* rdram) {
     if (!fixes_settings().skip_intro) return;
-    recomp::mem_u8(rdram, intro_flag) = 0;
+    recomp::mem_u8(rdram, game::mem::intro_screen) = 0;
     request_intro_read_ahead();
 }
 

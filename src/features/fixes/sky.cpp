@@ -6,12 +6,11 @@
 
 #include "fixes/fixes.h"
 #include "fixes/local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace fixes {
 namespace {
-
-constexpr uint32_t storm_record = 0x800E303C;
 
 struct SkyState {
     uint32_t horizon_row = 0xFFFFFFFFu;
@@ -35,10 +34,10 @@ uint32_t sky_horizon_row() { return g_sky.horizon_row; }
 void clear_sky_horizon_row() { g_sky.horizon_row = 0xFFFFFFFFu; }
 
 void morva_sky_fill(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t sp = reg32(ctx, reg::sp);
+    const uint32_t sp = recomp::gpr32(ctx, reg::sp);
     if (!words_at(sp + 0x10, 16)) return;
-    const uint32_t r = rdw(rdram, sp + 0x14) & 0xFF, g = rdw(rdram, sp + 0x18) & 0xFF, b = rdw(rdram, sp + 0x1C) & 0xFF;
-    const uint32_t row = reg32(ctx, reg::a2);
+    const uint32_t r = game::mem_u32(rdram, sp + 0x14) & 0xFF, g = game::mem_u32(rdram, sp + 0x18) & 0xFF, b = game::mem_u32(rdram, sp + 0x1C) & 0xFF;
+    const uint32_t row = recomp::gpr32(ctx, reg::a2);
     if (row == 0 && r == 0 && g == 0 && b == 0) return;
     g_sky.horizon_row = row;
     if (g_sky.sky_log.set() && ++g_sky.sky_calls % 60 == 0)
@@ -47,42 +46,42 @@ void morva_sky_fill(uint8_t* rdram, recomp_context* ctx) {
         if (std::string(text) == "off") return;
         // Junk parses as far as it is hexadecimal (nothing: black), as strtoul reads it.
         const uint32_t v = static_cast<uint32_t>(std::strtoul(text, nullptr, 16));
-        rdw(rdram, sp + 0x14) = (v >> 16) & 0xFF;
-        rdw(rdram, sp + 0x18) = (v >> 8) & 0xFF;
-        rdw(rdram, sp + 0x1C) = v & 0xFF;
+        game::mem_u32(rdram, sp + 0x14) = (v >> 16) & 0xFF;
+        game::mem_u32(rdram, sp + 0x18) = (v >> 8) & 0xFF;
+        game::mem_u32(rdram, sp + 0x1C) = v & 0xFF;
         return;
     }
-    uint32_t y = row, cursor = reg32(ctx, reg::a0);
-    const uint32_t end = rdw(rdram, sp + 0x10), a3 = reg32(ctx, reg::a3);
+    uint32_t y = row, cursor = recomp::gpr32(ctx, reg::a0);
+    const uint32_t end = game::mem_u32(rdram, sp + 0x10), a3 = recomp::gpr32(ctx, reg::a3);
     {
         GameCalls calls(rdram, ctx);
         for (int i = 0; i < 6 && static_cast<int32_t>(y + 2) < static_cast<int32_t>(end); i++) {
             const float f = 1.0f - 0.75f * (static_cast<float>(i) + 0.5f) / 6.0f;
             // The bands' bottom and colour are the draw's own stack words, as the game's fill has them.
-            rdw(rdram, sp + 0x10) = y + 2;
-            rdw(rdram, sp + 0x14) = round_colour(f, r);
-            rdw(rdram, sp + 0x18) = round_colour(f, g);
-            rdw(rdram, sp + 0x1C) = round_colour(f, b);
-            const uint32_t alpha = rdw(rdram, sp + 0x20);
-            cursor = calls(fn_draw_tinted_rect, {cursor, 0, y, a3, y + 2, rdw(rdram, sp + 0x14), rdw(rdram, sp + 0x18),
-                                                 rdw(rdram, sp + 0x1C), alpha});
+            game::mem_u32(rdram, sp + 0x10) = y + 2;
+            game::mem_u32(rdram, sp + 0x14) = round_colour(f, r);
+            game::mem_u32(rdram, sp + 0x18) = round_colour(f, g);
+            game::mem_u32(rdram, sp + 0x1C) = round_colour(f, b);
+            const uint32_t alpha = game::mem_u32(rdram, sp + 0x20);
+            cursor = calls(game::fn::DrawTintedRect, {cursor, 0, y, a3, y + 2, game::mem_u32(rdram, sp + 0x14), game::mem_u32(rdram, sp + 0x18),
+                                                 game::mem_u32(rdram, sp + 0x1C), alpha});
             y += 2;
         }
     }
-    rdw(rdram, sp + 0x10) = end;
-    rdw(rdram, sp + 0x14) = round_colour(0.25f, r);
-    rdw(rdram, sp + 0x18) = round_colour(0.25f, g);
-    rdw(rdram, sp + 0x1C) = round_colour(0.25f, b);
+    game::mem_u32(rdram, sp + 0x10) = end;
+    game::mem_u32(rdram, sp + 0x14) = round_colour(0.25f, r);
+    game::mem_u32(rdram, sp + 0x18) = round_colour(0.25f, g);
+    game::mem_u32(rdram, sp + 0x1C) = round_colour(0.25f, b);
     recomp::set_gpr32(ctx, reg::a0, cursor);
     recomp::set_gpr32(ctx, reg::a2, y);
 }
 
 void morva_storm(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t record = rdw(rdram, storm_record);
+    const uint32_t record = game::mem_u32(rdram, game::mem::clock_record);
     const bool record_ok = record != 0 && valid_game_pointer(record);
     if (const char* text = g_sky.storm_test.get(); text && record_ok)
-        wrf(rdram, record + 0x10, static_cast<float>(std::strtod(text, nullptr)));
-    const uint32_t counter = reg32(ctx, reg::a2);
+        game::st(rdram, record + 0x10, static_cast<float>(std::strtod(text, nullptr)));
+    const uint32_t counter = recomp::gpr32(ctx, reg::a2);
     if ((static_cast<int32_t>(counter) + 1) % 20 != 0) return;
     if (++g_sky.chances % 3 != 0) {
         recomp::set_gpr32(ctx, reg::a2, 0);
@@ -90,7 +89,7 @@ void morva_storm(uint8_t* rdram, recomp_context* ctx) {
     }
     if (g_sky.storm_log.set())
         std::fprintf(stderr, "storm: a lightning chance, thunder %.3f\n",
-                     record_ok ? static_cast<double>(rdf(rdram, record + 0x10)) : 0.0);
+                     record_ok ? static_cast<double>(game::ld(rdram, record + 0x10)) : 0.0);
 }
 
 }  // namespace morva

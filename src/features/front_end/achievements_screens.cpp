@@ -7,6 +7,7 @@
 
 #include "achievements/achievements.h"
 #include "front_end_local.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -15,7 +16,6 @@ namespace achievements_screens_parts {
 namespace ach = morva::achievements;
 
 constexpr const char* variant_names[variant_count] = {"Original", "Morva Patch", "Morva Plus", "Vantor Edition"};
-constexpr uint32_t widget_set_alpha_tree = 0x800B2928;
 constexpr int title_rows = 7, page_rows = 12;
 
 // The pointer serial last acted on: the title screen's pages share one, the page has its own.
@@ -147,7 +147,7 @@ uint32_t draw_title_achievements(uint8_t* rdram, recomp_context* ctx, uint32_t c
     namespace ach = morva::achievements;
     AchievementsScreenState& s = achievements_screen();
     if (!s.open) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, title_screen_word))) {
+    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         ap::close_title_screen();
         return cursor;
     }
@@ -187,7 +187,7 @@ uint32_t draw_title_achievements(uint8_t* rdram, recomp_context* ctx, uint32_t c
             const int32_t name_colour = i == s.variant ? static_cast<int32_t>(highlight) : 0xF2E6C8;
             cursor = draw_game_text(rdram, ctx, cursor, ap::variant_names[i], 62.0f, y, 0.8f, name_colour, a, false, false);
             if (static_cast<uint32_t>(i) == running) {
-                const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+                const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
                 const float w = valid_game_pointer(font) ? measure_game_text(rdram, ctx, font, ap::variant_names[i], 0.8f) : 0.0f;
                 cursor = draw_game_text(rdram, ctx, cursor, "playing", 70.0f + w, y + 2.0f, 0.5f, 0xE8C060, a, false, false);
             }
@@ -241,7 +241,7 @@ uint32_t draw_achievements_page(uint8_t* rdram, recomp_context* ctx, uint32_t cu
 
     s.fade = std::clamp(s.fade + (s.closing ? -60 : 60), 0, 255);
     if (valid_game_pointer(s.menu_s2))
-        game_call_at(rdram, ctx, ap::widget_set_alpha_tree, {s.menu_s2, static_cast<uint32_t>(255 - s.fade)});
+        game_call_at(rdram, ctx, game::fn::WidgetSetAlphaTree, {s.menu_s2, static_cast<uint32_t>(255 - s.fade)});
     if (s.closing && s.fade == 0) {
         if (held == 0) {
             s = InGameSettingsState{};

@@ -11,12 +11,11 @@
 #include "front_end_local.h"
 #include "overlay/overlay.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
 namespace {
-
-constexpr uint32_t screen_kind_byte = 0x800D9550, open_screen_word = 0x800D9558;
 
 struct BoxState {
     uint32_t sub_box = 0, sub_box_class = 0;
@@ -52,12 +51,12 @@ uint32_t answer(recomp_context* ctx, uint32_t cursor) {
 
 bool hidden_under_tabbed_lists(uint8_t* rdram, uint32_t m) {
     if (!tabbed_lists_on()) return false;
-    const uint8_t kind = recomp::mem_u8(rdram, screen_kind_byte);
+    const uint8_t kind = recomp::mem_u8(rdram, game::mem::screen_kind);
     const uint32_t character = noted_panel_screen(), shop = noted_screen_widget();
     const bool c_ok = usable(character), shop_ok = usable(shop);
     const auto [iw, ih] = image_size(rdram, m);
     if (kind == 4) {
-        uint32_t e = rd32(rdram, open_screen_word);
+        uint32_t e = rd32(rdram, game::mem::smode_main_window);
         for (uint32_t off : {0x40u, 0x04u, 0x8Cu}) e = usable(e) ? rd32(rdram, e + off) : 0;
         if (usable(e) && usable(rd32(rdram, e + 0x7C)) && usable(rd32(rdram, e + 0x80))) {
             if (box_of(rdram, rd32(rdram, e + 0x7C), m) || box_of(rdram, rd32(rdram, e + 0x80), m)) return true;
@@ -181,7 +180,7 @@ uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx) {
     if (!usable(m)) return 0;
     if (draw_popup_box(rdram, ctx, m)) return 1;
     if (hidden_under_tabbed_lists(rdram, m)) return answer(ctx, cursor);
-    const uint32_t title = rd32(rdram, front_end::title_screen_word);
+    const uint32_t title = rd32(rdram, game::mem::title_screen_word);
     if (!usable(title) || (m != rd32(rdram, title + 0x80) && m != rd32(rdram, title + 0x84))) return 0;
     if (display_screen().open || controls_page().open || title_controls().open || achievements_screen().open ||
         updates_screen().open)
@@ -208,7 +207,7 @@ uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx) {
 
 GAME_FUNC(morva_title_box_layout) {
     const uint32_t record = static_cast<uint32_t>(ctx->gpr[reg::s3]), box = static_cast<uint32_t>(ctx->gpr[reg::s4]);
-    if (!usable(rd32(rdram, front_end::title_screen_word)) || !usable(record)) return;
+    if (!usable(rd32(rdram, game::mem::title_screen_word)) || !usable(record)) return;
     g_boxes.sub_box = usable(box) ? box : 0;
     g_boxes.sub_box_class = usable(box) ? rd32(rdram, box + 0x78) : 0;
     for (uint32_t off : {0x00u, 0x04u, 0x0Cu, 0x10u, 0x14u, 0x18u}) {

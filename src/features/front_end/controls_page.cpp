@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "front_end_local.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
 namespace controls_page_parts {
 
 constexpr int visible_rows = 12;
-constexpr uint32_t btn_c_up = 0x0008, widget_set_alpha_tree = 0x800B2928;
+constexpr uint32_t btn_c_up = 0x0008;
 constexpr float sensitivity_steps[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f};
 
 const ControlsRow* rows() {
@@ -283,7 +284,7 @@ bool draw_controls_page(uint8_t* rdram, recomp_context* ctx, uint32_t& cursor, C
     if (s.message_timer > 0) s.message_timer--;
     const int32_t next = host.fade + (host.closing ? -60 : 60);
     host.fade = next < 0 ? 0 : next > 255 ? 255 : next;
-    if (host.menu != 0 && ctx) game_call_at(rdram, ctx, cp::widget_set_alpha_tree, {host.menu, static_cast<uint32_t>(255 - host.fade)});
+    if (host.menu != 0 && ctx) game_call_at(rdram, ctx, game::fn::WidgetSetAlphaTree, {host.menu, static_cast<uint32_t>(255 - host.fade)});
     if (host.closing && host.fade == 0) {
         if (in.held != 0) return false;
         if (s.capturing) {

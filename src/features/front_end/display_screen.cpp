@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "front_end_local.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -73,7 +74,7 @@ uint32_t draw_display_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     namespace dp = display_screen_parts;
     DisplayScreenState& s = display_screen();
     if (!s.open) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, title_screen_word))) {
+    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         dp::close_display();
         return cursor;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "front_end_local.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -148,7 +149,7 @@ uint32_t finish(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     std::printf("Fair play: new game, rules %s\n", fair_play_rules_word().c_str());
     std::fflush(stdout);
     g_screen.reentry = 1;
-    game_call_at(rdram, ctx, title_menu_choose, {static_cast<uint32_t>(args[0]), static_cast<uint32_t>(args[1]), 0, 0});
+    game_call_at(rdram, ctx, game::fn::TitleMenuChoose, {static_cast<uint32_t>(args[0]), static_cast<uint32_t>(args[1]), 0, 0});
     g_screen.reentry = 0;
     return cursor;
 }
@@ -182,7 +183,7 @@ uint32_t open_new_game_rules(recomp_context* ctx) {
 uint32_t draw_fair_play_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     FairPlayScreenState& s = g_screen;
     if (s.open == 0) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, title_screen_word))) {
+    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         close_screen();
         return cursor;
     }

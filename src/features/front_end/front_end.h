@@ -62,7 +62,6 @@ const UiArtTable& ui_art_table();
 
 // ---- Text ----
 
-inline constexpr uint32_t game_font_word = 0x800D968C;
 inline constexpr uint32_t text_sheet = 28;
 
 // One character's advance in the game 2D space: max(1, round(w x scale + 0.3)).
@@ -401,8 +400,6 @@ struct HelpRecord {
     bool heading = false;
     int32_t back_target = -1;  // -1: none
 };
-// Where the rebuilt book lies: its entry table and its text pool (0xC000 bytes).
-inline constexpr uint32_t help_table = 0x80F90000, help_pool = 0x80F94000;
 // Appends a record: its entry number (229 on for the first).
 int32_t add_help_record(std::vector<HelpRecord>& records, HelpRecord record);
 // The paragraph naming the keys bound to each button, from the bindings and input mode now.

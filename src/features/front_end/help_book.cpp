@@ -5,6 +5,7 @@
 
 #include "front_end_local.h"
 #include "overlay/overlay.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -21,7 +22,7 @@ bool g_loaded = false;
 bool usable(uint32_t address) { return valid_game_pointer(address); }
 // The whole range [start, start + length) lies in the game's usable memory.
 bool usable_range(uint32_t start, uint32_t length) {
-    return start >= 0x80000400u && start < 0x80E6A000u && length <= 0x80E6A000u - start;
+    return start >= game::fn::GameBootEntry && start < game::mem::game_end && length <= game::mem::game_end - start;
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -98,7 +99,7 @@ void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item) {
     const uint32_t table = recomp::mem_u32(rdram, data), pool = recomp::mem_u32(rdram, data + 0x08);
     const uint32_t pool_size = recomp::mem_u16(rdram, data + 0x10);
     const int32_t count = recomp::mem_u8(rdram, data + 0x12);
-    if (table == help_table || count != hb::game_entries) return;
+    if (table == game::mem::help_table || count != hb::game_entries) return;
     // Everything the copy reads is checked first: the table, the pool and every text in it.
     if (!hb::usable(table) || !hb::usable_range(table, hb::entry_size * hb::game_entries)) return;
     if (!hb::usable_range(pool, pool_size)) return;
@@ -156,12 +157,12 @@ void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item) {
 
     for (int32_t i = 0; i < hb::game_entries; i++)
         for (uint32_t b = 0; b < hb::entry_size; b++)
-            recomp::mem_u8(rdram, help_table + hb::entry_size * static_cast<uint32_t>(i) + b) =
+            recomp::mem_u8(rdram, game::mem::help_table + hb::entry_size * static_cast<uint32_t>(i) + b) =
                 recomp::mem_u8(rdram, table + hb::entry_size * static_cast<uint32_t>(i) + b);
     for (std::size_t k = 0; k < records.size(); k++) {
         const HelpRecord& r = records[k];
         const uint32_t number = static_cast<uint32_t>(hb::game_entries) + static_cast<uint32_t>(k);
-        const uint32_t e = help_table + hb::entry_size * number;
+        const uint32_t e = game::mem::help_table + hb::entry_size * number;
         for (uint32_t b = 0; b < hb::entry_size; b++) recomp::mem_u8(rdram, e + b) = 0;
         if (r.back_target >= 0) {
             recomp::mem_u16(rdram, e) = static_cast<uint16_t>(r.back_target);
@@ -171,20 +172,20 @@ void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item) {
         recomp::mem_u8(rdram, e + 0x30) = static_cast<uint8_t>(number);
         recomp::mem_u8(rdram, e + 0x31) = r.heading ? 8 : 1;
     }
-    recomp::mem_u8(rdram, help_table + 0x28 + 3) = static_cast<uint8_t>(topic);
-    recomp::mem_u8(rdram, help_table + 0x28 + 4) = 227;
+    recomp::mem_u8(rdram, game::mem::help_table + 0x28 + 3) = static_cast<uint8_t>(topic);
+    recomp::mem_u8(rdram, game::mem::help_table + 0x28 + 4) = 227;
     for (int32_t i = 0; i < total; i++) {
-        const uint32_t e = help_table + hb::entry_size * static_cast<uint32_t>(i);
+        const uint32_t e = game::mem::help_table + hb::entry_size * static_cast<uint32_t>(i);
         const auto [offset, length] = places[static_cast<std::size_t>(i)];
         recomp::mem_u16(rdram, e + 0x20) = static_cast<uint16_t>(offset);
         recomp::mem_u16(rdram, e + 0x22) = static_cast<uint16_t>(length);
         if (i == hb::game_entries - 1) continue;
         const std::string& t = texts[static_cast<std::size_t>(i)];
-        for (uint32_t b = 0; b < length; b++) recomp::mem_u8(rdram, help_pool + offset + b) = static_cast<uint8_t>(t[b]);
-        recomp::mem_u8(rdram, help_pool + offset + length) = 0;
+        for (uint32_t b = 0; b < length; b++) recomp::mem_u8(rdram, game::mem::help_pool + offset + b) = static_cast<uint8_t>(t[b]);
+        recomp::mem_u8(rdram, game::mem::help_pool + offset + length) = 0;
     }
-    recomp::mem_u32(rdram, data) = help_table;
-    recomp::mem_u32(rdram, data + 0x08) = help_pool;
+    recomp::mem_u32(rdram, data) = game::mem::help_table;
+    recomp::mem_u32(rdram, data + 0x08) = game::mem::help_pool;
     recomp::mem_u16(rdram, data + 0x10) = static_cast<uint16_t>(used);
     recomp::mem_u8(rdram, data + 0x12) = static_cast<uint8_t>(total);
 }

@@ -5,6 +5,7 @@
 #include "front_end_local.h"
 #include "overlay/overlay.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -74,13 +75,13 @@ uint32_t game_call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std
 void set_ui_art_table(const UiArtTable& table) { g_art = table; }
 const UiArtTable& ui_art_table() { return g_art; }
 
-uint32_t screen_width(uint8_t* rdram) { return recomp::mem_u32(rdram, screen_width_word) & 0xFFFFu; }
-uint32_t screen_height(uint8_t* rdram) { return recomp::mem_u32(rdram, screen_height_word) & 0xFFFFu; }
+uint32_t screen_width(uint8_t* rdram) { return recomp::mem_u32(rdram, game::mem::gfx_req_width) & 0xFFFFu; }
+uint32_t screen_height(uint8_t* rdram) { return recomp::mem_u32(rdram, game::mem::gfx_req_height) & 0xFFFFu; }
 
 uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t rgba) { return morva::emit_sprite_mode(rdram, cursor, rgba); }
 
 uint32_t begin_game_image_mode(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
-    return game_call_at(rdram, ctx, begin_image_drawing, {cursor, 6, screen_width(rdram), screen_height(rdram)});
+    return game_call_at(rdram, ctx, game::fn::BeginImageDrawing, {cursor, 6, screen_width(rdram), screen_height(rdram)});
 }
 
 uint32_t draw_ui_art_sized(uint8_t* rdram, uint32_t cursor, const char* name, float x, float y, float w, float h,
@@ -142,8 +143,8 @@ uint32_t draw_panel_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, 
 }
 
 void play_game_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t parameter) {
-    game_call_at(rdram, ctx, play_sound_effect,
-                 {sound_manager, id, 0, 0x3F800000u, static_cast<uint32_t>(parameter), 0});
+    game_call_at(rdram, ctx, game::fn::PlaySoundEffect,
+                 {game::mem::sound_manager, id, 0, 0x3F800000u, static_cast<uint32_t>(parameter), 0});
 }
 
 std::string action_key_label(int action) {

@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "front_end_local.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -36,9 +37,9 @@ std::array<uint8_t, font_state_size> font_state(uint8_t* rdram, uint32_t font) {
 }
 
 int32_t game_char_width(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
-    recomp::mem_u8(rdram, char_cell) = c;
-    recomp::mem_u8(rdram, char_cell + 1) = 0;
-    return static_cast<int32_t>(game_call_at(rdram, ctx, font_text_width, {font, char_cell, 0x3F800000u}));
+    recomp::mem_u8(rdram, game::mem::char_cell) = c;
+    recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
+    return static_cast<int32_t>(game_call_at(rdram, ctx, game::fn::FontTextWidth, {font, game::mem::char_cell, 0x3F800000u}));
 }
 
 // The memo for this font as it is now: emptied when the font record's state changed.
@@ -151,24 +152,24 @@ void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
             widths[c] = game_char_width(rdram, ctx, font, c);
             asked[c] = true;
         } else {
-            recomp::mem_u8(rdram, char_cell) = c;
-            recomp::mem_u8(rdram, char_cell + 1) = 0;
+            recomp::mem_u8(rdram, game::mem::char_cell) = c;
+            recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
         }
         const int32_t w = widths[c];
-        recomp::mem_u32(rdram, list_cell) = cursor;
-        game_call_at(rdram, ctx, font_draw_text,
-                     {font, list_cell, char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
-        cursor = recomp::mem_u32(rdram, list_cell);
+        recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
+        game_call_at(rdram, ctx, game::fn::FontDrawText,
+                     {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
+        cursor = recomp::mem_u32(rdram, game::mem::text_list_cursor);
         pen += char_advance(w, scale);
     }
 }
 
 uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
                         float y, float scale, int32_t rgb, int32_t alpha, bool right_align, bool centre) {
-    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!valid_game_pointer(font) || text.empty()) return cursor;
     const auto kept = font_state(rdram, font);
-    game_call_at(rdram, ctx, font_select_sheet, {font, text_sheet});
+    game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, text_sheet});
     const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
     recomp::mem_u32(rdram, font + font_colour) = (static_cast<uint32_t>(rgb) << 8) | a;
     // Only an aligned text needs its width.
@@ -221,7 +222,7 @@ std::string to_game_charset(std::string_view in) {
 std::vector<std::string> wrap_game_text(uint8_t* rdram, recomp_context* ctx, std::string_view text, float max_width,
                                         float scale) {
     std::vector<std::string> lines;
-    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!valid_game_pointer(font)) return lines;
     const std::string mapped = to_game_charset(text);
     Advances advances(rdram, ctx, font, scale);

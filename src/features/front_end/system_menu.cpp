@@ -5,6 +5,7 @@
 
 #include "achievements/achievements.h"
 #include "front_end_local.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -12,10 +13,6 @@ namespace system_menu {
 
 constexpr uint32_t widget_size = 124, caption_buffer = 400;
 constexpr uint32_t w_id = 0x5E, w_y = 0x62, list_data = 0x40, data_count = 0x20;
-constexpr uint32_t velmaran_caption = 0x80F81100, display_caption = 0x80F81120, quit_caption = 0x80F81180,
-                   achievements_caption = 0x80F811E0;
-constexpr uint32_t text_box_init = 0x800AE040, load_tail = 0x80048E18;
-constexpr uint32_t game_state_byte = 0x800D80C8, state_3_byte = 0x800D9455;
 
 struct SystemMenuState {
     bool settings_added = false;
@@ -36,12 +33,12 @@ uint32_t list_count(uint8_t* rdram, uint32_t list) {
 bool add_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t caption_at, const char* caption,
                uint16_t id) {
     if (!valid_game_pointer(list)) return false;
-    const uint32_t widget = game_call_at(rdram, ctx, operator_new, {widget_size});
+    const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {widget_size});
     if (!valid_game_pointer(widget)) return false;
     recomp::copy_to_rdram(rdram, caption_at, reinterpret_cast<const uint8_t*>(caption), std::strlen(caption) + 1);
-    game_call_at(rdram, ctx, text_box_init, {widget, caption_at, caption_buffer});
+    game_call_at(rdram, ctx, game::fn::TextBoxInit, {widget, caption_at, caption_buffer});
     recomp::mem_u16(rdram, widget + w_id) = id;
-    game_call_at(rdram, ctx, list_append, {list, widget});
+    game_call_at(rdram, ctx, game::fn::ListAppend, {list, widget});
     return true;
 }
 
@@ -71,7 +68,7 @@ void reset_system_menu() {
 
 void add_achievements_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
     if (!achievements::achievements_on()) return;
-    system_menu::add_entry(rdram, ctx, list, system_menu::achievements_caption, "Achievements", entry_achievements);
+    system_menu::add_entry(rdram, ctx, list, game::mem::system_menu_achievements_caption, "Achievements", entry_achievements);
 }
 
 void add_quit_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
@@ -80,7 +77,7 @@ void add_quit_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
     set_pause_quit_entry(0, -1);
     if (!valid_game_pointer(list)) return;
     const int32_t index = static_cast<int32_t>(system_menu::list_count(rdram, list));
-    if (!system_menu::add_entry(rdram, ctx, list, system_menu::quit_caption, "Quit to Title", entry_quit_to_title)) return;
+    if (!system_menu::add_entry(rdram, ctx, list, game::mem::system_menu_quit_caption, "Quit to Title", entry_quit_to_title)) return;
     system_menu::g_menu.quit = {list, index};
     set_pause_quit_entry(list, index);
 }
@@ -89,8 +86,8 @@ bool quick_load_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     if (id != entry_quick_load) return false;
     // The last-save slot is the title's "Continue": the quick save and the autosaves only.
     if (load_latest_save(rdram, ctx, {quick_save_slot, autosave_1_slot, autosave_2_slot})) {
-        game_call_at(rdram, ctx, load_game, {save_buffer});
-        game_call_at(rdram, ctx, system_menu::load_tail, {0, 0, 0, 0});
+        game_call_at(rdram, ctx, game::fn::LoadGame, {game::mem::save_buffer});
+        game_call_at(rdram, ctx, game::fn::func_80048E18, {0, 0, 0, 0});
         return true;
     }
     const std::string& other = passed_over_variant();
@@ -113,8 +110,8 @@ uint32_t quit_to_title_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     }
     system_menu::g_menu.quit_pending = false;
     play_game_sound(rdram, ctx, sound_choose, 60);
-    if (recomp::mem_u8(rdram, system_menu::game_state_byte) == 3) {
-        recomp::mem_u8(rdram, system_menu::state_3_byte) = 0;
+    if (recomp::mem_u8(rdram, game::mem::game_mode) == 3) {
+        recomp::mem_u8(rdram, game::mem::fight_follow_up) = 0;
     } else {
         const uint32_t widget = static_cast<uint32_t>(ctx->gpr[reg::s2]);
         if (valid_game_pointer(widget)) recomp::mem_u16(rdram, widget + system_menu::w_id) = 0;
@@ -135,8 +132,8 @@ namespace sm = morva::front_end::system_menu;
 GAME_FUNC(morva_menu_add_settings) {
     const uint32_t list = sm::menu_list(rdram, ctx);
     sm::g_menu.settings_added = true;
-    sm::add_entry(rdram, ctx, list, sm::display_caption, "Display", entry_display);
-    sm::add_entry(rdram, ctx, list, sm::velmaran_caption, "Velmaran", entry_velmaran);
+    sm::add_entry(rdram, ctx, list, game::mem::system_menu_display_caption, "Display", entry_display);
+    sm::add_entry(rdram, ctx, list, game::mem::system_menu_velmaran_caption, "Velmaran", entry_velmaran);
 }
 
 GAME_FUNC(morva_menu_add_entries) {

@@ -7,6 +7,7 @@
 #include "assets/assets.h"
 #include "screens/hooks.h"
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -53,8 +54,8 @@ void close_title_controls() {
 void continue_from_save(uint8_t* rdram, recomp_context* ctx) {
     if (load_latest_save(rdram, ctx, {0, 1, 2, 3})) {
         set_continue_in_progress(true);
-        game_call_at(rdram, ctx, load_game, {save_buffer});
-        game_call_at(rdram, ctx, title_leave, {0, 0, 0, 0});
+        game_call_at(rdram, ctx, game::fn::LoadGame, {game::mem::save_buffer});
+        game_call_at(rdram, ctx, game::fn::func_80043958, {0, 0, 0, 0});
         play_game_sound(rdram, ctx, sound_choose, 60);
         return;
     }
@@ -106,7 +107,7 @@ void open_title_updates() {
 uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     TitleControlsState& t = g_title_controls;
     if (!t.open) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, title_screen_word))) {
+    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         if (t.pointer_scene) {
             t.pointer_scene = false;
             if (shell_services().set_pointer_scene) shell_services().set_pointer_scene(0);
@@ -168,12 +169,12 @@ GAME_FUNC(morva_title_add_continue) {
     bool any = false;
     for (int slot = 0; slot < 4 && !any; slot++) any = save_slot_usable(slot);
     if (!any) return;
-    const uint32_t widget = game_call_at(rdram, ctx, operator_new, {widget_size});
+    const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {widget_size});
     if (!valid_game_pointer(widget)) return;
     static constexpr char caption[] = "Continue";
-    recomp::copy_to_rdram(rdram, continue_caption, reinterpret_cast<const uint8_t*>(caption), sizeof caption);
-    game_call_at(rdram, ctx, text_label_init, {widget, continue_caption, label_buffer_size});
-    game_call_at(rdram, ctx, list_append, {list, widget});
+    recomp::copy_to_rdram(rdram, game::mem::continue_caption, reinterpret_cast<const uint8_t*>(caption), sizeof caption);
+    game_call_at(rdram, ctx, game::fn::TextLabelInit, {widget, game::mem::continue_caption, label_buffer_size});
+    game_call_at(rdram, ctx, game::fn::ListAppend, {list, widget});
 }
 
 uint32_t morva_title_choose(uint8_t* rdram, recomp_context* ctx) {

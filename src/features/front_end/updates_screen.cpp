@@ -8,6 +8,7 @@
 
 #include "front_end_local.h"
 #include "updater/updater.h"
+#include "memory/memory.h"
 
 namespace morva::front_end {
 
@@ -217,7 +218,7 @@ uint32_t run_banner(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
             text = "Update " + st.new_version + " is out: Updates in the menu";
     }
     if (text.empty()) return cursor;
-    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     const float half = valid_game_pointer(font) ? measure_game_text(rdram, ctx, font, text, 0.6f) / 2.0f : 100.0f;
     const float sx = static_cast<float>(screen_width(rdram)) / 320.0f, sy = static_cast<float>(screen_height(rdram)) / 240.0f;
     cursor = emit_sprite_mode(rdram, cursor, 0xFFFFFFF0u);
@@ -234,7 +235,7 @@ UpdateBannerState& update_banner() { return updates_screen_parts::g_banner; }
 uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     namespace up = updates_screen_parts;
     UpdatesScreenState& s = up::g_screen;
-    const bool title_live = valid_game_pointer(recomp::mem_u32(rdram, title_screen_word));
+    const bool title_live = valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
     if (!s.open && title_live) cursor = up::run_banner(rdram, ctx, cursor);
     if (!s.open) return cursor;
     if (!title_live) {

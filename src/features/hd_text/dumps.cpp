@@ -10,11 +10,12 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "game_memory.h"
 #include "hd_text/hd_text.h"
 #include "platform/env.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -22,10 +23,8 @@ namespace {
 using recomp::mem_u16;
 using recomp::mem_u32;
 
-constexpr uint32_t kDumpEnd = 0x80E6A000;
-
 bool dump_range(uint32_t address, uint32_t length) {
-    return valid_game_pointer(address) && length <= kDumpEnd - address;
+    return valid_game_pointer(address) && length <= game::mem::game_end - address;
 }
 
 struct Switches {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "game_memory.h"
@@ -16,6 +16,7 @@
 #include "widgets/hooks.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -24,12 +25,9 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t kFontWord = 0x800D968C;
-constexpr uint32_t kGameTop = 0x80E6A000;
-
-bool in_game(uint32_t address, uint32_t length) { return valid_game_pointer(address) && length <= kGameTop - address; }
+bool in_game(uint32_t address, uint32_t length) { return valid_game_pointer(address) && length <= game::mem::game_end - address; }
 bool byte_range(uint32_t address, uint64_t length) {
-    return address >= 0x80000400u && address < kGameTop && length <= kGameTop - address;
+    return address >= game::fn::GameBootEntry && address < game::mem::game_end && length <= game::mem::game_end - address;
 }
 bool switch_on(bool (*f)(), bool none) { return f ? f() : none; }
 
@@ -62,7 +60,7 @@ int g_usable = -1;
 // The record's table is still the width table of sheet 28 or 29 of the game's font: a font
 // reload frees the old tables, and a write through a stale record would land in freed memory.
 bool record_live(uint8_t* rdram, uint32_t address) {
-    const uint32_t font = mem_u32(rdram, kFontWord);
+    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (!in_game(font, 0x0C)) return false;
     const uint32_t table = mem_u32(rdram, font), count = mem_u8(rdram, font + 0x09);
     if (!in_game(table, 24u * count)) return false;
@@ -78,13 +76,13 @@ ArtFixHashes g_art_hashes;
 
 // The combat record's current combatant is one whose turn marker glows.
 bool combatant_test(uint8_t* rdram) {
-    const uint32_t record = mem_u32(rdram, 0x800E0BF0);
+    const uint32_t record = mem_u32(rdram, game::mem::combat_record);
     if (!in_game(record, 0x30)) return false;
     const uint32_t combatant = mem_u32(rdram, record + 0x2C);
     if (!in_game(combatant, 0x48)) return false;
     const uint32_t character = mem_u32(rdram, combatant + 0x40);
     if (!in_game(character, 4)) return false;
-    const uint32_t table = mem_u32(rdram, 0x800E3148), count = mem_u8(rdram, 0x800E3144);
+    const uint32_t table = mem_u32(rdram, game::mem::hud_entries), count = mem_u8(rdram, game::mem::hud_roster_size);
     if (valid_game_pointer(table) && count != 0 && in_game(table, 24u * count)) {
         const int16_t id = static_cast<int16_t>(mem_u16(rdram, character));
         for (uint32_t i = 0; i < count; i++)
@@ -135,7 +133,7 @@ void align_picture_strips(uint8_t* rdram, recomp_context* ctx) {
     if (!(x0 < x1 && y0 < y1 && x1 <= W && y1 <= H && R >= 2)) return;
     const float x = game::abi::arg_float_word(word(2)), y = game::abi::arg_float_word(word(3));
     const float sx = stack_float(rdram, ctx, 8), sy = stack_float(rdram, ctx, 9);
-    const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
+    const float fx = recomp::load_f32(rdram, game::mem::gfx_image_scale_x), fy = recomp::load_f32(rdram, game::mem::gfx_image_scale_y);
     const bool title = W == 188 && H == 174 && format == 2;
     const float xp = title ? x + 12.0f : x;
     if (title && std::getenv("MORVA_BOX_LOG") != nullptr && xp != g_title_logged) {
@@ -271,13 +269,13 @@ void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx) {
         for (float at : {84.0f, 122.0f, 160.0f, 198.0f}) slot = slot || std::fabs(x - at) <= 0.5f;
         set_low(13, std::min<uint32_t>(255, slot ? A : 2 * A));
         const float shift = std::round(hud_edge_shift());
-        if (valid_game_pointer(mem_u32(rdram, 0x800E0BF0)) && std::fabs(x - 20.0f - shift) < 1.5f && std::fabs(y - 174.0f) < 1.5f &&
+        if (valid_game_pointer(mem_u32(rdram, game::mem::combat_record)) && std::fabs(x - 20.0f - shift) < 1.5f && std::fabs(y - 174.0f) < 1.5f &&
             combatant_test(rdram) && byte_range(pixels, 2704)) {
-            for (uint32_t i = 0; i < 32; i++) mem_u8(rdram, art_copy_item + i) = mem_u8(rdram, image + i);
-            for (uint32_t i = 0; i < 2704; i++) mem_u8(rdram, art_copy_pixels + i) = mem_u8(rdram, pixels + i);
+            for (uint32_t i = 0; i < 32; i++) mem_u8(rdram, game::mem::art_copy_item + i) = mem_u8(rdram, image + i);
+            for (uint32_t i = 0; i < 2704; i++) mem_u8(rdram, game::mem::art_copy_pixels + i) = mem_u8(rdram, pixels + i);
             mem_u8(rdram, 0x80F81B62) ^= 1u;
-            mem_u32(rdram, art_copy_item + 0x14) = art_copy_pixels;
-            recomp::set_gpr32(ctx, reg::a1, art_copy_item);
+            mem_u32(rdram, game::mem::art_copy_item + 0x14) = game::mem::art_copy_pixels;
+            recomp::set_gpr32(ctx, reg::a1, game::mem::art_copy_item);
         }
     } else if (format == 5 && W == 16 &&
                std::find(std::begin(g_art_hashes.icons16), std::end(g_art_hashes.icons16), hash) != std::end(g_art_hashes.icons16)) {

@@ -191,8 +191,6 @@ void reset_hd_letter_widths();
 
 // --- Redrawn-art draw fixes ---
 void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx);
-inline constexpr uint32_t art_copy_item = 0x80F81500;
-inline constexpr uint32_t art_copy_pixels = 0x80F81600;
 // The picture hashes the fixes recognise (tests plant their own).
 struct ArtFixHashes {
     uint64_t glow60 = 0xa0fba05e1d07a869ull;

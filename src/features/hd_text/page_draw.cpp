@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "game_memory.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
@@ -11,6 +11,7 @@
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -23,13 +24,11 @@ PageSightings g_sightings;
 PageDrawSteps g_steps;
 PageHashes g_hashes;
 
-constexpr uint32_t kFont = 0x800D968C;
-constexpr uint32_t kGameEnd = 0x80E6A000;
 const char* const kButtonNames[11] = {"A", "B", "CR", "CL", "CU", "CD", "START", "DPAD", "Z", "L", "R"};
 
 // A game pointer whose `length` bytes all lie inside game memory.
 bool game_range(uint32_t address, uint32_t length) {
-    return valid_game_pointer(address) && length <= kGameEnd - address;
+    return valid_game_pointer(address) && length <= game::mem::game_end - address;
 }
 
 // What the hook reads of DrawImageRegion's arguments.
@@ -125,7 +124,7 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
     const auto label = overlay_pieces().draw_key_label;
     if (!shell.keyboard_mode || !shell.keyboard_mode()) return false;
     const uint32_t image = game::abi::a1(ctx);
-    const uint32_t font = mem_u32(rdram, kFont);
+    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (image == 0 || !game_range(font, 0x0C) || !game_range(image, 0x18)) return false;
     // The sheet is the drawn picture itself: any other size ends the look here.
     if (mem_u16(rdram, image + 0x0A) != 36 || mem_u16(rdram, image + 0x0C) != 414) return false;
@@ -148,7 +147,7 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
         if (cell < 92 || cell > 102) return false;
         const uint32_t widths = mem_u32(rdram, entry + 0x10);
         if (!game_range(widths, (cell + 1) * 2) || !label) return false;
-        const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
+        const float fx = recomp::load_f32(rdram, game::mem::gfx_image_scale_x), fy = recomp::load_f32(rdram, game::mem::gfx_image_scale_y);
         const float slot_w = static_cast<float>(mem_u16(rdram, widths + 2 * cell));
         const uint32_t end = label(rdram, d.cursor, kButtonNames[cell - 92], d.x * fx, d.y * fy, d.sx * fx, d.sy * fy, slot_w,
                                    9.0f, false, true);
@@ -172,7 +171,7 @@ void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
     } else if (g_sightings.list_page_pixels == 0 || g_sightings.list_page_pixels != pixels) {
         return;
     }
-    const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
+    const float fx = recomp::load_f32(rdram, game::mem::gfx_image_scale_x), fy = recomp::load_f32(rdram, game::mem::gfx_image_scale_y);
     PanelSighting& p = g_sightings.list_panel;
     p.seen = 1;
     p.origin_x = (d.x - static_cast<float>(d.x0) * d.sx) * fx;
@@ -194,7 +193,7 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t bits = image_format_bits(format);
     const uint32_t pixels = mem_u32(rdram, d.image + 0x14);
     if (bits == 0 || !game_range(pixels, w * h * bits / 8)) return;
-    const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
+    const float fx = recomp::load_f32(rdram, game::mem::gfx_image_scale_x), fy = recomp::load_f32(rdram, game::mem::gfx_image_scale_y);
 
     if (marker) {
         const uint64_t hash = patch_hash(rdram, pixels, w * 8, 1, 0);

@@ -10,6 +10,7 @@
 
 #include "local.h"
 #include "platform/clock.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -39,7 +40,7 @@ Steering g_steer;
 
 float f32(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
 float radius(uint8_t* rdram, uint32_t actor) { return f32(rdram, actor + a_radius) * f32(rdram, actor + a_scale); }
-uint32_t table_actor(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, fight_actor_table + 4 * slot); }
+uint32_t table_actor(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, game::mem::combat_actor_table + 4 * slot); }
 bool counts_as_obstacle(uint8_t* rdram, uint32_t actor) {
     return valid_game_pointer(actor) && recomp::mem_u16(rdram, actor + a_in_play) != 0 &&
            (recomp::mem_u8(rdram, actor + a_flags) & a_ignored) == 0;
@@ -94,8 +95,8 @@ void detour(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t curre
 
 void steer(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t mover = recomp::gpr32(ctx, reg::s0);
-    if (!valid_game_pointer(mover) || recomp::mem_u8(rdram, combat_screen_state) != kWalkingState) return;
-    const uint32_t record = recomp::mem_u32(rdram, combat_record_word);
+    if (!valid_game_pointer(mover) || recomp::mem_u8(rdram, game::mem::fight_state) != kWalkingState) return;
+    const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     if (!valid_game_pointer(record)) return;
     const uint32_t current = recomp::mem_u32(rdram, record + cr_current);
     if (!valid_game_pointer(current)) return;
@@ -206,7 +207,7 @@ using namespace morva::menus_hud;
 
 GAME_FUNC(morva_combat_steer) {
     // The game's threshold is for one tick a frame: a shorter frame makes less progress.
-    float step = recomp::load_f32(rdram, time_step_word);
+    float step = recomp::load_f32(rdram, game::mem::ticks);
     if (!(step >= 1.0f)) step = 1.0f;
     if (step > 3.0f) step = 3.0f;
     ctx->fpr[0].d = ctx->fpr[0].d * static_cast<double>(step) / 3.0;

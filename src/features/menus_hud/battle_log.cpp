@@ -8,6 +8,7 @@
 
 #include "front_end/front_end.h"
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -341,7 +342,7 @@ GAME_FUNC(morva_battle_log) {
     msg = game_string(rdram, recomp::gpr32(ctx, reg::a1), kMessageLimit);
     if (debug_switch()) std::fprintf(stderr, "combat message %d: \"%s\"\n", g_message_number++, msg.c_str());
     if (msg.find_first_not_of(' ') == std::string::npos) return;
-    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!valid_game_pointer(record) || !valid_game_pointer(font)) return;
 
     const int32_t turn = recomp::mem_u8(rdram, record + cr_turn), round = combat_round_counter();
@@ -353,7 +354,7 @@ GAME_FUNC(morva_battle_log) {
     // The font record is word-aligned: its state is saved and put back as words.
     uint32_t saved[kFontStateSize / 4];
     for (uint32_t i = 0; i < kFontStateSize / 4; i++) saved[i] = recomp::mem_u32(rdram, font + kFontStateOffset + 4 * i);
-    front_end::game_call_at(rdram, ctx, fn_font_select_sheet, {font, kTextSheet});
+    front_end::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, kTextSheet});
 
     if (round > 0 && round != g_last_header) {
         g_last_header = round;

@@ -2,6 +2,7 @@
 
 #include "front_end/front_end.h"
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -11,7 +12,6 @@ namespace {
 MenuPage g_page;
 std::vector<DetailLine> g_detail_lines;
 
-constexpr uint32_t label_texts_word = 0x800D79E0;
 constexpr std::size_t label_most = 60;
 constexpr float card_left = 20, card_top = 72, tile_w = 44, tile_h = 46;
 constexpr float text_left = 28, text_right = 144, money_right = 135;
@@ -104,8 +104,8 @@ uint32_t draw_detail_card(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, 
 }
 
 std::string game_label(uint8_t* rdram, uint32_t id, const std::string& fallback) {
-    const uint32_t array = recomp::mem_u32(rdram, label_texts_word);
-    if (!valid_game_pointer(array) || id > (game_end - array) / 4 - 1) return fallback;
+    const uint32_t array = recomp::mem_u32(rdram, game::mem::main_table_copy);
+    if (!valid_game_pointer(array) || id > (game::mem::game_end - array) / 4 - 1) return fallback;
     const std::string text = game_string(rdram, recomp::mem_u32(rdram, array + 4 * id), label_most);
     return text.empty() ? fallback : text;
 }

@@ -7,6 +7,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -14,12 +15,6 @@ namespace fe = morva::front_end;
 
 namespace {
 
-constexpr uint32_t kMenuRoot = 0x800E3170, kSpellTable = 0x800E2B30, kIconScratch = 0x80F81700, kCharCell = 0x80F81200;
-constexpr uint32_t kTextWidth = 0x800AB308, kDescGetStat = 0x8007B4FC, kGetSkillLevel = 0x8007A85C,
-                   kGetEffectiveRank = 0x80070E68, kItemImage = 0x80044F10, kLoadImage = 0x8009A7E8,
-                   kFreeImage = 0x8009A754, kDrawImageRegion = 0x8009AA80;
-constexpr uint32_t kActSpell = 0x80088958, kActPotion = 0x80089114, kActItemSpell = 0x80089178, kActRest = 0x800889E8,
-                   kActHerbs = 0x80088A58, kActDefend = 0x800889B0;
 constexpr uint32_t kDescFontState = 0x04, kDescFontSize = 0x20, kDescColour = 0x1C;
 constexpr float kDescScale = 0.72f;
 constexpr int kIconIdleFrames = 7;
@@ -46,7 +41,7 @@ uint32_t description_key(uint8_t* rdram, uint32_t entry, uint32_t character) {
     const uint32_t action = rd32(rdram, entry + 0x18), word = rd32(rdram, entry + 0x5C);
     const uint32_t top = word >> 24, value = word & 0xFFFFu;
     switch (action) {
-        case kActSpell: {
+        case game::fn::SpellRowChosen: {
             const uint32_t list = rd32(rdram, character + 0x2C);
             if (!usable(list)) return 0;
             const uint32_t array = rd32(rdram, list), count = recomp::mem_u8(rdram, list + 4);
@@ -54,9 +49,9 @@ uint32_t description_key(uint8_t* rdram, uint32_t entry, uint32_t character) {
             const uint32_t spell = rd32(rdram, array + 4 * top);
             return usable(spell) ? 0x10000u + recomp::mem_u16(rdram, spell) : 0;
         }
-        case kActPotion:
+        case game::fn::PotionRowChosen:
             return (value >> 8) == 0x10 && (value & 0xFFu) <= 16 ? 0x20000u + (value & 0xFFu) : 0;
-        case kActItemSpell: {
+        case game::fn::ItemRowChosen: {
             uint32_t item = 0;
             if (value == 2 || value == 3) {
                 const uint32_t equipment = rd32(rdram, character + 0x20);
@@ -77,9 +72,9 @@ uint32_t description_key(uint8_t* rdram, uint32_t entry, uint32_t character) {
             const uint32_t s = rd32(rdram, r);
             return usable(s) ? 0x30000u + recomp::mem_u16(rdram, s) : 0;
         }
-        case kActRest: return 0x40000;
-        case kActHerbs: return 0x40001;
-        case kActDefend: return 0x40002;
+        case game::fn::HealerRowChosen: return 0x40000;
+        case game::fn::HerbRowChosen: return 0x40001;
+        case game::fn::TroubadourRowChosen: return 0x40002;
         default: return 0;
     }
 }
@@ -89,9 +84,9 @@ uint32_t description_key(uint8_t* rdram, uint32_t entry, uint32_t character) {
 float measure_description(uint8_t* rdram, recomp_context* ctx, uint32_t font, const std::string& text) {
     int32_t sum = 0;
     for (char c : text) {
-        recomp::mem_u8(rdram, kCharCell) = static_cast<uint8_t>(c);
-        recomp::mem_u8(rdram, kCharCell + 1) = 0;
-        const int32_t w = static_cast<int32_t>(fe::game_call_at(rdram, ctx, kTextWidth, {font, kCharCell, float_word(1.0f), 0}));
+        recomp::mem_u8(rdram, game::mem::char_cell) = static_cast<uint8_t>(c);
+        recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
+        const int32_t w = static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::FontTextWidth, {font, game::mem::char_cell, float_word(1.0f), 0}));
         sum += fe::char_advance(w, 0.62f);
     }
     return 1.1612904f * static_cast<float>(sum);
@@ -110,7 +105,7 @@ struct KeptDescFont {
 };
 
 void release_icon(uint8_t* rdram, recomp_context* ctx) {
-    if (usable(g_desc.icon)) fe::game_call_at(rdram, ctx, kFreeImage, {g_desc.icon});
+    if (usable(g_desc.icon)) fe::game_call_at(rdram, ctx, game::fn::FreeBundleImage, {g_desc.icon});
     g_desc.icon = 0;
     g_desc.icon_id = 0;
 }
@@ -149,7 +144,7 @@ void wrap_description_word(uint8_t* rdram, recomp_context* ctx, std::string& wor
 }
 
 int32_t pack_item_count(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
-    const uint32_t party = rd32(rdram, party_word);
+    const uint32_t party = rd32(rdram, game::mem::party_record);
     if (!usable(party)) return 0;
     const uint32_t inventory = rd32(rdram, party + 0x10);
     if (!usable(inventory)) return 0;
@@ -174,11 +169,11 @@ uint32_t combat_icon_image(uint8_t* rdram, recomp_context* ctx, uint16_t item) {
     if (item == g_desc.icon_id && usable(g_desc.icon)) return g_desc.icon;
     release_icon(rdram, ctx);
     g_desc.icon_id = item;
-    recomp::mem_u32(rdram, kIconScratch) = 0;
-    fe::game_call_at(rdram, ctx, kItemImage, {item, kIconScratch});
-    const uint32_t picture = rd32(rdram, kIconScratch);
+    recomp::mem_u32(rdram, game::mem::picture_scratch) = 0;
+    fe::game_call_at(rdram, ctx, game::fn::GetItemImage, {item, game::mem::picture_scratch});
+    const uint32_t picture = rd32(rdram, game::mem::picture_scratch);
     if (picture == 0) return 0;
-    g_desc.icon = fe::game_call_at(rdram, ctx, kLoadImage, {picture});
+    g_desc.icon = fe::game_call_at(rdram, ctx, game::fn::LoadBundleImage, {picture});
     return g_desc.icon;
 }
 
@@ -190,8 +185,8 @@ void reset_description_box() { g_desc = {}; }
 uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     // 1. Only in a frame in which the game drew (and measured) its combat menu.
     const CombatMenuBox box = take_combat_menu_measurement();
-    const uint32_t font = rd32(rdram, game_font_word), menu = noted_combat_menu();
-    if (!box.known || !descriptions_on() || !usable(font) || !usable(menu) || menu != rd32(rdram, kMenuRoot))
+    const uint32_t font = rd32(rdram, game::mem::game_font_pointer), menu = noted_combat_menu();
+    if (!box.known || !descriptions_on() || !usable(font) || !usable(menu) || menu != rd32(rdram, game::mem::menus_open_widget))
         return no_box(rdram, ctx, cursor, !box.known);
     g_desc.frames_without_menu = 0;
     // 2. The highlighted entry and the acting character.
@@ -203,7 +198,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     const uint32_t highlight = recomp::mem_u16(rdram, data + 0x1E), count = recomp::mem_u16(rdram, data + 0x20);
     if (!usable(entries) || highlight >= count) return cursor;
     const uint32_t entry = rd32(rdram, entries + 4 * highlight);
-    const uint32_t record = rd32(rdram, combat_record_word);
+    const uint32_t record = rd32(rdram, game::mem::combat_record);
     if (!usable(entry) || !usable(record)) return cursor;
     const uint32_t acting = rd32(rdram, record + cr_current);
     if (!usable(acting)) return cursor;
@@ -225,7 +220,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
         g_desc.lines.clear();
         const std::string text = game_description_text(rdram, ctx, key);
         const KeptDescFont kept(rdram, font);
-        fe::game_call_at(rdram, ctx, fn_font_select_sheet, {font, fe::text_sheet});
+        fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
         std::string word, line;
         for (char c : text) {
             if (c != ' ' && c != '\n') {
@@ -250,7 +245,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     uint32_t icon_item = 0;
     uint32_t spell_record = 0;
     if (kind == 1) {
-        const uint32_t table = rd32(rdram, kSpellTable);
+        const uint32_t table = rd32(rdram, game::mem::spell_table);
         const uint32_t spell_id = key & 0xFFFFu;
         if (usable(table)) {
             const uint32_t rows = recomp::mem_u8(rdram, table);
@@ -278,7 +273,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     }
     const uint32_t stats = rd32(rdram, character + 0x18);
     if (usable(stats)) {
-        const int32_t stamina = std::max(0, static_cast<int32_t>(fe::game_call_at(rdram, ctx, kDescGetStat, {stats, 5})));
+        const int32_t stamina = std::max(0, static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetStat, {stats, 5})));
         int32_t cost = -1;
         const char* suffix = "";
         if (key == 0x40000) {
@@ -289,9 +284,9 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
         } else if (key == 0x40001) {
             const uint32_t skills = rd32(rdram, character + 0x1C);
             if (usable(skills))
-                cost = std::max(1, 5 - static_cast<int32_t>(fe::game_call_at(rdram, ctx, kGetSkillLevel, {skills, 2})));
+                cost = std::max(1, 5 - static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetSkillLevel, {skills, 2})));
         } else if (kind == 1 && usable(spell_record)) {
-            const int32_t rank = static_cast<int32_t>(fe::game_call_at(rdram, ctx, kGetEffectiveRank, {character, spell_record}));
+            const int32_t rank = static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetEffectiveRank, {character, spell_record}));
             cost = std::max(1, static_cast<int32_t>(recomp::mem_u8(rdram, spell_record + s_stamina)) - rank);
         }
         if (cost >= 0) b = "Stamina   " + std::to_string(cost) + suffix + " / " + std::to_string(stamina);
@@ -319,7 +314,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     c = fe::begin_game_image_mode(rdram, ctx, c);
     {
         const KeptDescFont kept(rdram, font);
-        fe::game_call_at(rdram, ctx, fn_font_select_sheet, {font, fe::text_sheet});
+        fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
         const float a_y = y + 8.0f * n + 3.5f, b_y = y + 8.0f * n + (a.empty() ? 3.0f : 13.0f);
         auto pass = [&](uint32_t line_colour, uint32_t a_colour, uint32_t b_colour) {
             for (std::size_t i = 0; i < g_desc.lines.size(); i++) {
@@ -346,7 +341,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
         if (usable(image)) {
             const uint32_t w = recomp::mem_u16(rdram, image + 0xA), h = recomp::mem_u16(rdram, image + 0xC);
             if (w != 0 && h != 0)
-                c = fe::game_call_at(rdram, ctx, kDrawImageRegion,
+                c = fe::game_call_at(rdram, ctx, game::fn::DrawImageRegion,
                                      {c, image, float_word(x0), float_word(y + 8.0f * n + 2.0f), 0, 0, w, h,
                                       float_word(9.0f / static_cast<float>(w)), float_word(9.0f / static_cast<float>(h)),
                                       255, 255, 255, 255});

@@ -8,6 +8,7 @@
 #include "hd_text/hd_text.h"
 #include "local.h"
 #include "overlay/overlay.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -108,7 +109,7 @@ uint32_t draw_attributes_page(uint8_t* rdram, recomp_context* ctx, uint32_t curs
 
     std::string to_spend;
     const uint32_t index = recomp::mem_u8(rdram, screen + 0x91);
-    const uint32_t party = recomp::mem_u32(rdram, party_word);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     const uint32_t member = index < 4 ? word_at(rdram, party, 4 * index) : 0;
     const uint32_t experience = word_at(rdram, member, 0x14);
     if (index < 4 && ok(party) && ok(member) && ok(experience))

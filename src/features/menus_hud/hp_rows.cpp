@@ -6,6 +6,7 @@
 
 #include "front_end/front_end.h"
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -13,9 +14,6 @@ namespace fe = morva::front_end;
 
 namespace {
 
-constexpr uint32_t kShownMember = 0x800DE9F0, kHpTextCell = 0x80F81200, kCursorCell = 0x80F81300;
-constexpr uint32_t kFontTextWidth = 0x800AB308, kClippedText = 0x800AA96C, kGetStat = 0x8007B4FC,
-                   kGetBaseStat = 0x8007B4D0;
 constexpr uint32_t kHpFontState = 0x04, kHpFontStateSize = 0x20, kFontColourWord = 0x1C;
 constexpr float kHpRowScale = 0.75f;
 
@@ -23,7 +21,6 @@ struct Remembered {
     uint32_t widget = 0;
     uint32_t values[4] = {};
 } g_hp_bar;
-
 
 // The font's state bytes kept and put back around the edition's use of the font.
 struct KeptFont {
@@ -39,9 +36,9 @@ struct KeptFont {
 };
 
 int32_t row_advance(uint8_t* rdram, recomp_context* ctx, uint32_t font, char c, float scale) {
-    recomp::mem_u8(rdram, kHpTextCell) = static_cast<uint8_t>(c);
-    recomp::mem_u8(rdram, kHpTextCell + 1) = 0;
-    const int32_t w = static_cast<int32_t>(fe::game_call_at(rdram, ctx, kFontTextWidth, {font, kHpTextCell, float_word(1.0f), 0}));
+    recomp::mem_u8(rdram, game::mem::char_cell) = static_cast<uint8_t>(c);
+    recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
+    const int32_t w = static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::FontTextWidth, {font, game::mem::char_cell, float_word(1.0f), 0}));
     return fe::char_advance(w, scale);
 }
 
@@ -59,14 +56,14 @@ uint32_t draw_row_characters(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     int32_t pen = recomp::round_w_s(x);
     const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(std::lroundf(y)));
     for (char c : text) {
-        recomp::mem_u8(rdram, kHpTextCell) = static_cast<uint8_t>(c);
-        recomp::mem_u8(rdram, kHpTextCell + 1) = 0;
-        recomp::mem_u32(rdram, kCursorCell) = cursor;
-        fe::game_call_at(rdram, ctx, kClippedText,
-                         {font, kCursorCell, kHpTextCell, static_cast<uint32_t>(pen), row, g_hp_bar.values[0],
+        recomp::mem_u8(rdram, game::mem::char_cell) = static_cast<uint8_t>(c);
+        recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
+        recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
+        fe::game_call_at(rdram, ctx, game::fn::FontDrawClippedText,
+                         {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), row, g_hp_bar.values[0],
                           g_hp_bar.values[1], g_hp_bar.values[2], g_hp_bar.values[3], float_word(kHpRowScale),
                           float_word(kHpRowScale)});
-        cursor = recomp::mem_u32(rdram, kCursorCell);
+        cursor = recomp::mem_u32(rdram, game::mem::text_list_cursor);
         pen += advances[static_cast<uint8_t>(c)];
     }
     return cursor;
@@ -85,11 +82,11 @@ uint32_t draw_hp_row_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, 
 uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     const uint32_t widget = g_hp_bar.widget;
     g_hp_bar.widget = 0;
-    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!valid_game_pointer(widget) || !valid_game_pointer(font)) return cursor;
     const uint32_t a = recomp::mem_u32(rdram, widget + 0x80);
-    const uint32_t party = recomp::mem_u32(rdram, party_word);
-    const uint32_t shown = recomp::mem_u8(rdram, kShownMember);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
+    const uint32_t shown = recomp::mem_u8(rdram, game::mem::shown_member);
     if (!valid_game_pointer(a) || !valid_game_pointer(party) || shown >= 4) return cursor;
     const uint32_t member = recomp::mem_u32(rdram, party + 4 * shown);
     if (!valid_game_pointer(member)) return cursor;
@@ -98,7 +95,7 @@ uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor)
     if (!valid_game_pointer(stats) || alpha == 0) return cursor;
 
     const KeptFont kept(rdram, font);
-    fe::game_call_at(rdram, ctx, fn_font_select_sheet, {font, fe::text_sheet});
+    fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
     recomp::mem_u32(rdram, font + kFontColourWord) = 0x82505000u | alpha;
     const float ax = static_cast<float>(recomp::mem_s16(rdram, a + 0x60));
     const float ay = static_cast<float>(recomp::mem_s16(rdram, a + 0x62));
@@ -112,8 +109,8 @@ uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor)
     for (int r = 0; r < 3; r++) {
         const float y = ay - 15.0f + 7.5f * static_cast<float>(r);
         cursor = draw_row_characters(rdram, ctx, cursor, font, kRows[r].label, ax + 32.0f, y, advances);
-        const std::string value = std::to_string(row_stat(rdram, ctx, kGetStat, stats, kRows[r].stat)) + " / " +
-                                  std::to_string(row_stat(rdram, ctx, kGetBaseStat, stats, kRows[r].stat));
+        const std::string value = std::to_string(row_stat(rdram, ctx, game::fn::GetStat, stats, kRows[r].stat)) + " / " +
+                                  std::to_string(row_stat(rdram, ctx, game::fn::GetBaseStat, stats, kRows[r].stat));
         fe::game_text_advances(rdram, ctx, font, kHpRowScale, value, advances);
         int32_t width = 0;
         for (char c : value) width += advances[static_cast<uint8_t>(c)];
@@ -126,11 +123,11 @@ void reset_hp_rows() { g_hp_bar = {}; }
 
 uint32_t draw_tired_mark(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float x, float y, float width,
                          float margin, float unit) {
-    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!valid_game_pointer(font)) return cursor;
     cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
     const KeptFont kept(rdram, font);
-    fe::game_call_at(rdram, ctx, fn_font_select_sheet, {font, fe::text_sheet});
+    fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
     const float s = 0.5f * unit;
     const int32_t marks = row_advance(rdram, ctx, font, 'z', s) + row_advance(rdram, ctx, font, 'Z', s);
     const float mx = x + width - static_cast<float>(marks) - 2.0f * margin, my = y + 1.2f * unit;

@@ -6,14 +6,13 @@
 
 #include "front_end/front_end.h"
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
 namespace fe = front_end;
 
 namespace {
-
-constexpr uint32_t shown_member_byte = 0x800DE9F0;
 
 const char* kind_word(uint32_t kind) {
     static const char* const words[15] = {"Armour", "Shield", "Weapon", "Item",  "Helmet", "Cloak", "Gloves", "Ring",
@@ -68,7 +67,7 @@ void draw_detail_row(DetailRowCursor& r, const std::string& label, const std::st
         const std::string text = "(" + signed_number_text(change) + ")";
         r.cursor = fe::draw_game_text(r.rdram, r.ctx, r.cursor, text, end, y, 0.55f, change > 0 ? colour_better : colour_worse, pg.alpha,
                                       true, false);
-        const uint32_t font = recomp::mem_u32(r.rdram, fe::game_font_word);
+        const uint32_t font = recomp::mem_u32(r.rdram, game::mem::game_font_pointer);
         end -= valid_game_pointer(font) ? fe::measure_game_text(r.rdram, r.ctx, font, text, 0.55f) + 3 : 17;
     }
     r.cursor = fe::draw_game_text(r.rdram, r.ctx, r.cursor, value, end, y, 0.55f, colour, pg.alpha, true, false);
@@ -132,7 +131,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     std::string kind_line = kind_word(kind);
     if (kind == 7 && has_source) {
         const uint32_t cls = looked_up ? u8(row + 0x18) : u8(item + 0x24);
-        const uint32_t names = recomp::mem_u32(rdram, weapon_class_names);
+        const uint32_t names = recomp::mem_u32(rdram, game::mem::weapon_class_names);
         if (cls < 32 && valid_game_pointer(names)) {
             const std::string c = game_string(rdram, recomp::mem_u32(rdram, names + 4 * cls), 60);
             if (!c.empty()) kind_line = c;
@@ -143,8 +142,8 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
 
     // The comparison item the shown member wears.
     uint32_t member = 0;
-    const uint8_t shown = u8(shown_member_byte);
-    const uint32_t party = recomp::mem_u32(rdram, party_word);
+    const uint8_t shown = u8(game::mem::shown_member);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     if (shown < 4 && valid_game_pointer(party)) member = word_at(rdram, party, 4u * shown);
     if (!valid_game_pointer(member)) member = 0;
     uint32_t compare = 0;

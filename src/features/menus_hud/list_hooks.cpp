@@ -18,13 +18,12 @@
 #include "overlay/overlay.h"
 #include "recomp/sections.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
 namespace {
 
-constexpr uint32_t open_screen_word = 0x800D9558;
-constexpr uint32_t draw_image_region = 0x8009AA80;
 constexpr uint32_t highlight_colour = 0x4B3174, plain_colour = 0x40386A, recent_colour = 0x7B5560;
 
 struct TextBoxSeen {
@@ -57,7 +56,7 @@ bool list_of_any(uint8_t* rdram, uint32_t p, uint32_t w, int panels) {
 }
 
 uint32_t trainer_record(uint8_t* rdram) {
-    uint32_t t = rd(rdram, open_screen_word);
+    uint32_t t = rd(rdram, game::mem::smode_main_window);
     for (uint32_t off : {0x40u, 0x04u, 0x8Cu}) t = usable(t) ? rd(rdram, t + off) : 0;
     return usable(t) ? t : 0;
 }
@@ -72,7 +71,7 @@ uint32_t done(recomp_context* ctx, uint32_t cursor) {
 // DrawImageRegion with its fourteen argument words: the registers kept, ten words on a frame
 // of its own below the caller's.
 uint32_t game_draw_image_region(uint8_t* rdram, recomp_context* ctx, const uint32_t (&words)[14]) {
-    const GameFunction f = recomp::find_function(draw_image_region);
+    const GameFunction f = recomp::find_function(game::fn::DrawImageRegion);
     if (f == nullptr) return words[0];
     const recomp_context saved = *ctx;
     const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]) - 64u;
@@ -135,7 +134,7 @@ using namespace morva::menus_hud;
 uint32_t morva_list_entry_in_tab(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t w = static_cast<uint32_t>(ctx->gpr[reg::a0]), cursor = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     if (!tabbed_lists_on()) return 0;
-    const uint8_t kind = recomp::mem_u8(rdram, screen_kind);
+    const uint8_t kind = recomp::mem_u8(rdram, game::mem::screen_kind);
     const uint32_t p = noted_panel_screen(), q = noted_screen_widget();
     const bool p_ok = usable(p), q_ok = usable(q);
     if (kind == 6 && q_ok && recomp::mem_u8(rdram, q + 0x8C) == 0 && usable(rd(rdram, q + 0x80)) &&
@@ -154,7 +153,7 @@ uint32_t morva_list_entry_in_tab(uint8_t* rdram, recomp_context* ctx) {
         const uint32_t items = rd(rdram, p + 0x94);
         if (usable(items) && items == rd(rdram, q + 0x84) && list_of(rdram, items, w)) return done(ctx, cursor);
     }
-    if (!usable(rd(rdram, open_screen_word))) return 0;
+    if (!usable(rd(rdram, game::mem::smode_main_window))) return 0;
     const uint32_t mode = rd(rdram, p + 0xA8);
     if ((kind == 3 || kind == 7 || kind == 12) && mode == 0 && list_of_any(rdram, p, w, 3)) return done(ctx, cursor);
     if (kind == 5 && mode != 0 && list_of_any(rdram, p, w, 4)) return done(ctx, cursor);
@@ -171,7 +170,7 @@ void morva_list_fix_entry_state(uint8_t* rdram, recomp_context* ctx) {
 void morva_list_restore_entry_state(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t s = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     if (!tabbed_lists_on() || !usable(s)) return;
-    const uint8_t kind = recomp::mem_u8(rdram, screen_kind);
+    const uint8_t kind = recomp::mem_u8(rdram, game::mem::screen_kind);
     if ((kind != 3 && kind != 7) || recomp::mem_u8(rdram, s + 0x92) != 4) return;
     const uint32_t fourth = rd(rdram, s + 0xA0);
     if (usable(fourth) && fourth == rd(rdram, s + 0x88)) recomp::mem_u8(rdram, s + 0x92) = 3;
@@ -230,7 +229,7 @@ uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t flag = static_cast<uint32_t>(ctx->gpr[reg::a2]);
     const bool tabbed = tabbed_lists_on();
     const uint32_t p = noted_panel_screen();
-    if (tabbed && usable(p) && recomp::mem_u8(rdram, screen_kind) == 5 && rd(rdram, p + 0xA8) != 0 && usable(w)) {
+    if (tabbed && usable(p) && recomp::mem_u8(rdram, game::mem::screen_kind) == 5 && rd(rdram, p + 0xA8) != 0 && usable(w)) {
         const uint32_t a = rd(rdram, p + 0xA0);
         if (usable(a))
             for (uint32_t off = 0x84; off <= 0xAC; off += 4)

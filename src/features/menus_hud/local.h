@@ -11,16 +11,15 @@
 #include "menus_hud.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
 // Game words, and fields of the game's list entries, spell records and number widgets.
-inline constexpr uint32_t party_word = 0x800D9684, weapon_class_names = 0x800E2FC4, screen_kind = 0x800D9550;
 inline constexpr uint32_t e_record = 0x7C, e_skill = 0x5E, e_value = 0x84, e_change = 0x88, w_number = 0x5E;
 inline constexpr uint32_t s_name = 0x04, s_rank = 0x14, s_school = 0x15, s_stamina = 0x17;
 
-inline constexpr uint32_t game_start = 0x80000400u, game_end = 0x80E6A000u;
-inline bool in_game_range(uint32_t p) { return p >= game_start && p < game_end; }
+inline bool in_game_range(uint32_t p) { return p >= game::mem::game_code_start && p < game::mem::game_end; }
 inline uint32_t word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {
     return valid_game_pointer(p) ? recomp::mem_u32(rdram, p + offset) : 0;
 }
@@ -96,17 +95,10 @@ void reset_card();
 void reset_texts();
 void reset_stat_table();
 
-
-inline constexpr uint32_t combat_record_word = 0x800E0BF0, game_font_word = 0x800D968C;
-inline constexpr uint32_t combat_screen_state = 0x800D9454, time_step_word = 0x800D8094,
-                          fight_actor_table = 0x800D9488;
 // CombatRecord fields.
 inline constexpr uint32_t cr_count = 0x01, cr_party = 0x03, cr_current = 0x2C, cr_list_length = 0x30,
                           cr_turn = 0x31, cr_alternate = 0x34, cr_list = 0x38, cr_combatants = 0x52D0;
 inline constexpr uint32_t combatant_character = 0x40;
-// Game routines.
-inline constexpr uint32_t fn_font_select_sheet = 0x800AA5D4, fn_speed_class = 0x8005F4D0,
-                          fn_flag_bit1 = 0x8005F024, fn_flag_bit6 = 0x8005F074, fn_is_dead = 0x8006EA54;
 
 // A game function called with the whole register set kept: a0 the argument, a1..a3 0; the
 // low byte of v0.
@@ -123,7 +115,6 @@ void reset_turn_strip();
 
 // ---- Drawing pieces the strip, the roster and the description box share ----
 
-inline constexpr uint32_t fn_draw_image = 0x8009CAF4;
 inline uint32_t float_word(float f) { return std::bit_cast<uint32_t>(f); }
 // One two-word display command at c; the cursor after it.
 inline uint32_t put_command(uint8_t* rdram, uint32_t c, uint32_t w0, uint32_t w1) {

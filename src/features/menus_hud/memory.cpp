@@ -2,6 +2,7 @@
 
 #include "combat/combat.h"
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -16,14 +17,14 @@ ItemTable read_table(uint8_t* rdram, uint32_t word, uint32_t count_at, uint32_t 
     if (!valid_game_pointer(table)) return {};
     const uint32_t rows = read_u32(rdram, table + array_at);
     const uint32_t count = read_u8(rdram, table + count_at);
-    if (count == 0 || !valid_game_pointer(rows) || rows + count * row_size > game_end) return {};
+    if (count == 0 || !valid_game_pointer(rows) || rows + count * row_size > game::mem::game_end) return {};
     return {rows, count};
 }
 }  // namespace
 
 std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most) {
-    if (address < game_start || address >= game_end) return {};
-    const uint64_t room = game_end - address;
+    if (address < game::mem::game_code_start || address >= game::mem::game_end) return {};
+    const uint64_t room = game::mem::game_end - address;
     const std::size_t limit = most < room ? most : static_cast<std::size_t>(room);
     std::size_t n = 0;
     while (n < limit && read_u8(rdram, address + static_cast<uint32_t>(n)) != 0) n++;
@@ -43,10 +44,10 @@ bool MemoryReads::unchanged(uint8_t* rdram) const {
 }
 
 ItemTable weapon_table(uint8_t* rdram) {
-    return read_table(rdram, game::combat::weapon_table, game::combat::weapon_count_at, game::combat::weapon_records_at);
+    return read_table(rdram, game::mem::weapon_table, game::combat::weapon_count_at, game::combat::weapon_records_at);
 }
 ItemTable armour_table(uint8_t* rdram) {
-    return read_table(rdram, game::combat::armour_table, game::combat::armour_count_at, game::combat::armour_records_at);
+    return read_table(rdram, game::mem::armour_table, game::combat::armour_count_at, game::combat::armour_records_at);
 }
 
 uint32_t find_item_row(uint8_t* rdram, const ItemTable& table, uint16_t id) {

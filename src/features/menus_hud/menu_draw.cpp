@@ -8,6 +8,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -18,7 +19,7 @@ std::optional<uint32_t> call_game_virtual(uint8_t* rdram, recomp_context* ctx, u
     if (!valid_game_pointer(object)) return std::nullopt;
     const uint32_t table = recomp::mem_u32(rdram, object + 0x78);
     const uint64_t entry = static_cast<uint64_t>(table) + 8ull * operation;
-    if ((table & 3u) != 0 || table < virtual_tables_start || entry + 8 > virtual_tables_end) return std::nullopt;
+    if ((table & 3u) != 0 || table < game::mem::virtual_tables_start || entry + 8 > game::mem::virtual_tables_end) return std::nullopt;
     const uint32_t e = static_cast<uint32_t>(entry);
     const GameFunction f = recomp::find_function(recomp::mem_u32(rdram, e + 4));
     if (f == nullptr) return std::nullopt;
@@ -286,12 +287,12 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
             }
         }
         if (r.usable) {
-            const uint32_t font = recomp::mem_u32(rdram, fe::game_font_word);
+            const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
             float width = 0;
             if (valid_game_pointer(font)) {
                 uint8_t kept[32];
                 for (uint32_t k = 0; k < 32; k++) kept[k] = recomp::mem_u8(rdram, font + 4 + k);
-                fe::game_call_at(rdram, ctx, 0x800AA5D4, {font, fe::text_sheet});
+                fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
                 width = fe::measure_game_text(rdram, ctx, font, r.name, 0.58f) * p.rx / p.place.scale_x;
                 for (uint32_t k = 0; k < 32; k++) recomp::mem_u8(rdram, font + 4 + k) = kept[k];
             }

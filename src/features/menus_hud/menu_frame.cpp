@@ -9,6 +9,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -73,10 +74,6 @@ constexpr uint32_t b_a = 0x8000, b_b = 0x4000, b_up = 0x0800, b_down = 0x0400, b
                    flick_right = 0x40000;
 constexpr float row_pitch = 8.8f;
 constexpr int hover_frames = 150;
-constexpr uint32_t current_screen_word = 0x800D9558, trainer_member_byte = 0x800DE9F0;
-constexpr uint32_t fn_raise_stat = 0x8007B358, fn_raise_cost = 0x8007B528, fn_at_cap = 0x8007B5A4,
-                   fn_raw_stat = 0x8007B5D0, fn_update_child_panels = 0x8003159C,
-                   fn_refresh_character_screen = 0x800317E0, fn_refresh_character_panel = 0x8003BE5C;
 
 bool ok(uint32_t p) { return valid_game_pointer(p); }
 uint32_t u32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
@@ -102,7 +99,7 @@ Member shown_member(uint8_t* rdram) {
     m.screen = noted_panel_screen();
     if (!ok(m.screen)) return m;
     m.index = recomp::mem_u8(rdram, m.screen + 0x91);
-    const uint32_t party = u32(rdram, party_word);
+    const uint32_t party = u32(rdram, game::mem::party_record);
     if (m.index >= 4 || !ok(party)) return m;
     m.record = u32(rdram, party + 4 * m.index);
     if (!ok(m.record)) return m;
@@ -138,11 +135,11 @@ void panel_keys(uint8_t* rdram, recomp_context* ctx, uint32_t presses) {
         const Member m = shown_member(rdram);
         if (!m.usable) return;
         const int row = std::clamp(t.row, 0, 5);
-        const int32_t cost = stat_call(rdram, ctx, fn_raise_cost, m.statistics, row);
+        const int32_t cost = stat_call(rdram, ctx, game::fn::GetStatRaiseCost, m.statistics, row);
         // The balance is the signed word every other page reads: a negative balance affords
         // nothing.
         const int32_t have = recomp::mem_s32(rdram, m.experience + 8);
-        if ((stat_call(rdram, ctx, fn_at_cap, m.statistics, row) & 0xFF) != 0) {
+        if ((stat_call(rdram, ctx, game::fn::IsStatAtCap, m.statistics, row) & 0xFF) != 0) {
             show_stat_table_message(rdram, ctx, "Already as high as it goes");
         } else if (have < cost) {
             show_stat_table_message(rdram, ctx,
@@ -151,9 +148,9 @@ void panel_keys(uint8_t* rdram, recomp_context* ctx, uint32_t presses) {
             t.confirm_row = row;
             fe::play_game_sound(rdram, ctx, fe::sound_step, 30);
         } else {
-            const int32_t before = stat_call(rdram, ctx, fn_raw_stat, m.statistics, row);
-            fe::game_call_at(rdram, ctx, fn_raise_stat, {m.statistics, static_cast<uint32_t>(row), 1});
-            const int32_t after = stat_call(rdram, ctx, fn_raw_stat, m.statistics, row);
+            const int32_t before = stat_call(rdram, ctx, game::fn::GetRawStat, m.statistics, row);
+            fe::game_call_at(rdram, ctx, game::fn::RaiseStat, {m.statistics, static_cast<uint32_t>(row), 1});
+            const int32_t after = stat_call(rdram, ctx, game::fn::GetRawStat, m.statistics, row);
             t.confirm_row = -1;
             if (after == before) {
                 show_stat_table_message(rdram, ctx, "It won't go any higher");
@@ -162,11 +159,11 @@ void panel_keys(uint8_t* rdram, recomp_context* ctx, uint32_t presses) {
             recomp::mem_s32(rdram, m.experience + 8) =
                 static_cast<int32_t>(static_cast<uint32_t>(have) - static_cast<uint32_t>(cost));
             recomp::mem_u8(rdram, m.screen + 0x92) = 4;
-            fe::game_call_at(rdram, ctx, fn_update_child_panels, {m.screen, m.index});
-            const uint32_t w = u32(rdram, current_screen_word);
+            fe::game_call_at(rdram, ctx, game::fn::UpdateChildPanels, {m.screen, m.index});
+            const uint32_t w = u32(rdram, game::mem::smode_main_window);
             const uint32_t r1 = word_at(rdram, w, 0x40), r2 = word_at(rdram, r1, 4), panel = word_at(rdram, r2, 0x80);
             if (ok(w) && ok(r1) && ok(r2) && ok(panel))
-                fe::game_call_at(rdram, ctx, fn_refresh_character_panel, {panel, m.record});
+                fe::game_call_at(rdram, ctx, game::fn::RefreshCharacterPanel, {panel, m.record});
             fe::play_game_sound(rdram, ctx, fe::sound_choose, 60);
         }
     }
@@ -201,10 +198,10 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     if (change != 0) now += " (" + std::string(change > 0 ? "+" : "") + std::to_string(change) + ")";
     lines.push_back({"Now", now});
     if (m.usable && row >= 0 && row < 6) {
-        if ((stat_call(rdram, ctx, fn_at_cap, m.statistics, row) & 0xFF) != 0)
+        if ((stat_call(rdram, ctx, game::fn::IsStatAtCap, m.statistics, row) & 0xFF) != 0)
             lines.push_back({"Next point", "at its limit"});
         else
-            lines.push_back({"Next point", std::to_string(stat_call(rdram, ctx, fn_raise_cost, m.statistics, row)) + " XP"});
+            lines.push_back({"Next point", std::to_string(stat_call(rdram, ctx, game::fn::GetStatRaiseCost, m.statistics, row)) + " XP"});
         lines.push_back({"Your XP", std::to_string(recomp::mem_s32(rdram, m.experience + 8))});
     }
     return draw_detail_card(rdram, ctx, cursor, title, "Attribute",
@@ -476,7 +473,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     // 11. The training form keeps the game's character screen fresh.
     if (cells.embedded && !cells.in_shop) {
         const uint32_t screen = noted_panel_screen();
-        if (ok(screen)) fe::game_call_at(rdram, ctx, fn_refresh_character_screen, {screen});
+        if (ok(screen)) fe::game_call_at(rdram, ctx, game::fn::RefreshCharacterScreen, {screen});
     }
 
     // 12. Scrolling.
@@ -535,7 +532,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
                 lines.push_back({"XP cost", xp_cost < 0 ? "Maxed" : std::to_string(xp_cost)});
                 if (xp_cost >= 0 && gold_cost > 0 && text.find_first_not_of(' ') != std::string::npos)
                     lines.push_back({"Gold cost", std::to_string(gold_cost)});
-                const uint32_t party = u32(rdram, party_word), who = recomp::mem_u8(rdram, trainer_member_byte);
+                const uint32_t party = u32(rdram, game::mem::party_record), who = recomp::mem_u8(rdram, game::mem::shown_member);
                 const uint32_t member = ok(party) && who < 4 ? u32(rdram, party + 4 * who) : 0;
                 const uint32_t experience = word_at(rdram, member, 0x14);
                 if (ok(member) && ok(experience))

@@ -193,7 +193,6 @@ uint32_t draw_details_on_mark(uint8_t* rdram, recomp_context* ctx, uint32_t curs
 
 // ---- Item pictures and text blocks ----
 
-inline constexpr uint32_t picture_scratch = 0x80F81700;
 // The game image of an item's picture (0 for none), loaded once while pages keep asking.
 uint32_t item_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id);
 // The field HUD's frame: once seven frames passed without a lookup and no menu claims the
@@ -244,8 +243,6 @@ std::string game_widget_text(uint8_t* rdram, uint32_t widget);
 uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 
-
-
 // ---- Rounds and combat-log.txt ----
 
 // 0 until the first fight starts, 1 at each fight's start, one more each new round.
@@ -270,7 +267,6 @@ void morva_combat_round(int32_t next);
 inline constexpr uint32_t colour_header = 0xD8B070, colour_plain = 0xEADFC8, colour_party = 0x8CBCFF,
                           colour_enemy = 0xFF8A78, colour_loses = 0xFFA040, colour_gains = 0x86DC86,
                           colour_number = 0xD8B070;
-
 
 // Appends `text` to the line: joined to the last run when that has the same colour.
 void append_battle_log_run(BattleLogLine& line, std::string_view text, uint32_t colour);
@@ -408,8 +404,6 @@ void install_menus_hud_hooks();
 // Every record as at program start, the file closed (tests).
 // ---- Menu drawing ----
 
-// Game objects' virtual tables lie in this range; a table word outside it is not followed.
-inline constexpr uint32_t virtual_tables_start = 0x800C0000, virtual_tables_end = 0x80100000;
 // Calls virtual operation `operation` of `object` (its table word at +0x78; an 8-byte entry of
 // s16 this-adjustment and function address) with the adjusted object and `words` (at most
 // seven). Nothing when the object or table is unusable or the table names no function.

@@ -1,4 +1,5 @@
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -58,7 +59,7 @@ uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
         subtitle = "Skill";
         description = index;
     } else if (kind == 1) {
-        const uint32_t names = recomp::mem_u32(rdram, weapon_class_names);
+        const uint32_t names = recomp::mem_u32(rdram, game::mem::weapon_class_names);
         if (index < 32 && valid_game_pointer(names)) name = game_string(rdram, recomp::mem_u32(rdram, names + 4 * index), 60);
         subtitle = "Weapon skill";
         description = index < 10 ? weapon_skill_description[index] : 0;

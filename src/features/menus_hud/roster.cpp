@@ -7,6 +7,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -14,9 +15,7 @@ namespace fe = morva::front_end;
 
 namespace {
 
-constexpr uint32_t kBarPosition = 0x800DB180, kFadeLevel = 0x800DA0C8;
 constexpr float kFirstSlot = 105, kSlotStep = 38;
-
 
 bool roster_allowed() {
     const ShellServices& s = shell_services();
@@ -25,7 +24,6 @@ bool roster_allowed() {
     const bool available = s.redrawn_art_available ? s.redrawn_art_available() : false;
     return textures && on && available;
 }
-
 
 }  // namespace
 
@@ -42,16 +40,16 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
     // 2, 3. The slide, by the game's rule; out of sight nothing is drawn by either side.
     uint32_t cursor = recomp::gpr32(ctx, reg::a0);
     const uint32_t direction = recomp::gpr32(ctx, reg::a1);
-    uint32_t y = recomp::mem_u16(rdram, kBarPosition);
+    uint32_t y = recomp::mem_u16(rdram, game::mem::hud_roster_position);
     if (direction == 1 && y >= 186) y -= 4;
     else if (direction == 0 && y < 240) y += 4;
-    recomp::mem_u16(rdram, kBarPosition) = static_cast<uint16_t>(y);
+    recomp::mem_u16(rdram, game::mem::hud_roster_position) = static_cast<uint16_t>(y);
     if (y >= 240) {
         recomp::set_gpr32(ctx, reg::v0, cursor);
         return 1;
     }
 
-    const float fade = std::clamp(recomp::load_f32(rdram, kFadeLevel), 0.0f, 1.0f);
+    const float fade = std::clamp(recomp::load_f32(rdram, game::mem::fade_level), 0.0f, 1.0f);
     const uint32_t level = static_cast<uint32_t>(recomp::round_w_s(fade * 255.0f));
     const float sx = static_cast<float>(fe::screen_width(rdram)) / 320.0f;
     const float sy = static_cast<float>(fe::screen_height(rdram)) / 240.0f;
@@ -69,7 +67,7 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
     }
     // 6, 7. The portraits, each filling a square centred on its window, darkened with the fade.
     c = fe::begin_game_image_mode(rdram, ctx, c);
-    const uint32_t party = recomp::mem_u32(rdram, party_word);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     if (valid_game_pointer(party)) {
         const float side = std::max(slot.x1 - slot.x0, slot.y1 - slot.y0) + 1.0f;
         for (uint32_t i = 0; i < 4; i++) {
@@ -81,7 +79,7 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
             if (w == 0 || h == 0) continue;
             const float x = kFirstSlot + kSlotStep * static_cast<float>(i) - side / 2.0f;
             const float py = static_cast<float>(y + 21) - side / 2.0f;
-            c = fe::game_call_at(rdram, ctx, fn_draw_image,
+            c = fe::game_call_at(rdram, ctx, game::fn::DrawImage,
                                  {c, portrait, float_word(x), float_word(py), float_word(side / static_cast<float>(w)),
                                   float_word(side / static_cast<float>(h)), level, level, level, 255u});
         }

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -66,7 +67,7 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
     if (holder != nobody) {
         row.holder_picture = picture_of(rdram, marker);
         if (row.holder_picture == 0 && holder < 4) {
-            const uint32_t party = mem_u32(rdram, party_word);
+            const uint32_t party = mem_u32(rdram, game::mem::party_record);
             const uint32_t member = read_word_at(rdram, party, holder * 4u);
             const uint32_t portrait = read_word_at(rdram, member, m_portrait);
             if (valid_game_pointer(portrait)) row.holder_picture = game_pointer(portrait);
@@ -101,7 +102,7 @@ void fill_skill(uint8_t* rdram, uint32_t entry, MenuRow& row) {
         row.name = index < 12 ? skill_labels[index] : "";
     } else if (kind == 1) {
         row.name.clear();
-        const uint32_t names = mem_u32(rdram, weapon_class_names);
+        const uint32_t names = mem_u32(rdram, game::mem::weapon_class_names);
         if (index < 32 && valid_game_pointer(names)) row.name = game_string(rdram, mem_u32(rdram, names + index * 4), name_most);
     } else {
         row.name = "Shield";
@@ -109,7 +110,7 @@ void fill_skill(uint8_t* rdram, uint32_t entry, MenuRow& row) {
     const uint32_t value = mem_u32(rdram, entry + e_value);
     row.value = number_field(rdram, value);
     row.modifier = number_field(rdram, mem_u32(rdram, entry + e_modifier));
-    row.usable = mem_u8(rdram, screen_kind) == skills_screen_kind && valid_game_pointer(value) &&
+    row.usable = mem_u8(rdram, game::mem::screen_kind) == skills_screen_kind && valid_game_pointer(value) &&
                  mem_u32(rdram, value + w_value_shown) != 0;
     row.aux_record = picture_of(rdram, mem_u32(rdram, entry + e_skill_picture));
 }

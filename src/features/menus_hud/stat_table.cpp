@@ -2,6 +2,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -13,7 +14,6 @@ const char* const stat_names[6] = {"Intelligence", "Willpower", "Dexterity", "En
 namespace {
 StatTableState g_state;
 
-constexpr uint32_t stat_raise_cost = 0x8007B528;
 constexpr uint32_t s_member = 0x91, s_panel = 0xA0, p_list = 0x80, p_total = 0x98, p_next = 0x9C, w_list_data = 0x40;
 constexpr uint32_t m_experience = 0x14, m_statistics = 0x18, x_to_spend = 8;
 constexpr int32_t colour_highlight = 0x4B3174;
@@ -78,7 +78,7 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     const std::string confirm = keys ? fe::action_key_label(8) : "A", back = keys ? fe::action_key_label(9) : "B";
     std::string line;
     int32_t colour = colour_attribute;
-    const uint32_t party = recomp::mem_u32(rdram, party_word);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     const uint32_t member_index = recomp::mem_u8(rdram, screen + s_member);
     const uint32_t member = member_index < 4 ? word_at(rdram, party, 4 * member_index) : 0;
     const uint32_t statistics = word_at(rdram, member, m_statistics), experience = word_at(rdram, member, m_experience);
@@ -88,7 +88,7 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     } else if (g_state.active && g_state.row >= 0 && g_state.row < 6 && valid_game_pointer(party) &&
                valid_game_pointer(member) && valid_game_pointer(statistics) && valid_game_pointer(experience)) {
         const int32_t cost = static_cast<int32_t>(
-            fe::game_call_at(rdram, ctx, stat_raise_cost, {statistics, static_cast<uint32_t>(g_state.row)}));
+            fe::game_call_at(rdram, ctx, game::fn::GetStatRaiseCost, {statistics, static_cast<uint32_t>(g_state.row)}));
         if (g_state.confirm_row == g_state.row) {
             line = "Train " + std::string(stat_names[g_state.row]) + " for " + std::to_string(cost) + " XP?  " + confirm +
                    ": yes  " + back + ": no";

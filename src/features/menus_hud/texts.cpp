@@ -2,14 +2,13 @@
 
 #include "front_end/front_end.h"
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
 namespace fe = morva::front_end;
 
 namespace {
-constexpr uint32_t get_item_image = 0x80044F10, load_bundle_image = 0x8009A7E8, free_bundle_image = 0x8009A754;
-constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
 constexpr int release_after = 7;
 
 std::map<uint16_t, uint32_t> g_pictures;
@@ -57,10 +56,10 @@ uint32_t item_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     g_idle_frames = 0;
     const auto it = g_pictures.find(id);
     if (it != g_pictures.end()) return it->second;
-    recomp::mem_u32(rdram, picture_scratch) = 0;
-    fe::game_call_at(rdram, ctx, get_item_image, {id, picture_scratch});
-    const uint32_t picture = recomp::mem_u32(rdram, picture_scratch);
-    const uint32_t image = picture != 0 ? fe::game_call_at(rdram, ctx, load_bundle_image, {picture}) : 0;
+    recomp::mem_u32(rdram, game::mem::picture_scratch) = 0;
+    fe::game_call_at(rdram, ctx, game::fn::GetItemImage, {id, game::mem::picture_scratch});
+    const uint32_t picture = recomp::mem_u32(rdram, game::mem::picture_scratch);
+    const uint32_t image = picture != 0 ? fe::game_call_at(rdram, ctx, game::fn::LoadBundleImage, {picture}) : 0;
     g_pictures[id] = image;
     return image;
 }
@@ -69,7 +68,7 @@ void item_pictures_frame(uint8_t* rdram, recomp_context* ctx, bool menu_claims_b
     if (g_idle_frames < release_after) g_idle_frames++;
     if (menu_claims_buttons || g_idle_frames < release_after || g_pictures.empty()) return;
     for (const auto& [id, image] : g_pictures)
-        if (valid_game_pointer(image)) fe::game_call_at(rdram, ctx, free_bundle_image, {image});
+        if (valid_game_pointer(image)) fe::game_call_at(rdram, ctx, game::fn::FreeBundleImage, {image});
     g_pictures.clear();
 }
 
@@ -78,26 +77,26 @@ const std::map<uint16_t, uint32_t>& item_picture_cache() { return g_pictures; }
 std::vector<std::string> read_text_table(uint8_t* rdram, recomp_context* ctx, uint32_t address, uint32_t size,
                                          uint32_t count) {
     std::vector<std::string> out;
-    const uint32_t array = fe::game_call_at(rdram, ctx, load_text_table, {address, size});
+    const uint32_t array = fe::game_call_at(rdram, ctx, game::fn::LoadTextTable, {address, size});
     if (!valid_game_pointer(array)) return out;
     // The block's own count sits in the two bytes before the first text's length byte; a
     // caller's count never reads pointers past the array.
     const uint32_t first = recomp::mem_u32(rdram, array);
     uint32_t own = 0;
-    if (first >= game_start + 3 && in_game_range(first))
+    if (first >= game::mem::game_code_start + 3 && in_game_range(first))
         own = static_cast<uint32_t>(recomp::mem_u8(rdram, first - 3)) << 8 | recomp::mem_u8(rdram, first - 2);
     if (count > own) count = own;
-    if (count > (game_end - array) / 4) count = (game_end - array) / 4;
+    if (count > (game::mem::game_end - array) / 4) count = (game::mem::game_end - array) / 4;
     out.reserve(count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t text = recomp::mem_u32(rdram, array + 4 * i);
-        if (!in_game_range(text) || text == game_start) {
+        if (!in_game_range(text) || text == game::mem::game_code_start) {
             out.emplace_back();
             continue;
         }
         out.push_back(game_string(rdram, text, recomp::mem_u8(rdram, text - 1)));
     }
-    fe::game_call_at(rdram, ctx, free_text_table, {array});
+    fe::game_call_at(rdram, ctx, game::fn::FreeTextTable, {array});
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "local.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -32,7 +33,7 @@ bool regroup_list(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t
         if (i >= n) return false;
         const uint32_t c = combatant_at(rdram, record, i);
         if (!valid_game_pointer(c)) return false;
-        const uint32_t cls = std::min<uint32_t>(game_byte_call(rdram, ctx, fn_speed_class, c), 3);
+        const uint32_t cls = std::min<uint32_t>(game_byte_call(rdram, ctx, game::fn::CombatantSpeedClass, c), 3);
         const uint32_t k = turns[i]++;
         if (k > 2 || kTurnPhases[cls][k] < 0) return false;
         phases[p] = static_cast<uint8_t>(kTurnPhases[cls][k]);
@@ -59,7 +60,7 @@ void sort_by_tiebreak(uint8_t* first, uint8_t* last) {
 
 std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
     std::vector<uint8_t> order;
-    const uint32_t record = recomp::mem_u32(rdram, combat_record_word);
+    const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     if (!valid_game_pointer(record)) return order;
     // The class function answers for the next round while the flag reads as it will then.
     const uint32_t saved = recomp::mem_u32(rdram, record + cr_alternate);
@@ -71,10 +72,10 @@ std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
         if (!valid_game_pointer(c)) continue;
         const uint32_t ch = recomp::mem_u32(rdram, c + combatant_character);
         if (!valid_game_pointer(ch)) continue;
-        if (game_byte_call(rdram, ctx, fn_is_dead, ch) != 0) continue;
-        if (game_byte_call(rdram, ctx, fn_flag_bit6, c) != 0) continue;
-        if (game_byte_call(rdram, ctx, fn_flag_bit1, c) == 0) continue;
-        const uint32_t cls = std::min<uint32_t>(game_byte_call(rdram, ctx, fn_speed_class, c), 3);
+        if (game_byte_call(rdram, ctx, game::fn::IsDead, ch) != 0) continue;
+        if (game_byte_call(rdram, ctx, game::fn::CombatantFlagBit6, c) != 0) continue;
+        if (game_byte_call(rdram, ctx, game::fn::CombatantFlagBit1, c) == 0) continue;
+        const uint32_t cls = std::min<uint32_t>(game_byte_call(rdram, ctx, game::fn::CombatantSpeedClass, c), 3);
         if (cls == 0 && saved != 0) continue;
         for (int8_t phase : kTurnPhases[cls]) {
             if (phase < 0) break;
@@ -99,7 +100,7 @@ using namespace morva;
 using namespace morva::menus_hud;
 
 GAME_FUNC(morva_turn_order_regroup) {
-    const uint32_t record = recomp::mem_u32(rdram, combat_record_word);
+    const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     uint32_t list = 0, length = 0;
     if (valid_game_pointer(record)) {
         list = recomp::mem_u32(rdram, record + cr_list);

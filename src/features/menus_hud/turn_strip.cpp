@@ -13,6 +13,7 @@
 #include "overlay/overlay.h"
 #include "platform/clock.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace morva::menus_hud {
 
@@ -67,7 +68,6 @@ bool usable(uint32_t p) { return valid_game_pointer(p); }
 uint32_t u32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 uint32_t u16(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
 uint32_t u8(uint8_t* rdram, uint32_t a) { return recomp::mem_u8(rdram, a); }
-
 
 const char* item_picture(const TurnStripItem& item, bool targeted, bool measuring) {
     switch (item.kind) {
@@ -181,7 +181,7 @@ uint32_t turn_glow_alpha(double seconds) {
 uint32_t combatant_portrait(uint8_t* rdram, uint32_t combatant, uint32_t index) {
     const uint32_t character = usable(combatant) ? u32(rdram, combatant + combatant_character) : 0;
     const uint32_t id = usable(character) ? u16(rdram, character) : 0;
-    const uint32_t list = u32(rdram, 0x800E3148), length = u8(rdram, 0x800E3144);
+    const uint32_t list = u32(rdram, game::mem::hud_entries), length = u8(rdram, game::mem::hud_roster_size);
     if (!usable(list) || length == 0) return 0;
     uint32_t by_index = 0;
     for (uint32_t k = 0; k < length; k++) {
@@ -268,7 +268,6 @@ void reset_turn_strip() {
 
 namespace {
 
-
 std::string decimal(int32_t v) { return std::to_string(v); }
 
 // The debug line of MORVA_TURN_LOG.
@@ -296,7 +295,7 @@ std::string turn_log_line(uint8_t* rdram, uint32_t record, const std::vector<Tur
         std::snprintf(buf, sizeof buf, " %s%d:%04X", mark, static_cast<int>(i), id);
         line += buf;
     }
-    line += " | state " + decimal(static_cast<int32_t>(u8(rdram, combat_screen_state))) + ", targets [";
+    line += " | state " + decimal(static_cast<int32_t>(u8(rdram, game::mem::fight_state))) + ", targets [";
     for (uint32_t i = 0; i < 18; i++)
         if (u32(rdram, record + 0x4EAC + 4 * i) != 0) line += " " + decimal(static_cast<int32_t>(i));
     line += " ] spell [";
@@ -326,7 +325,7 @@ void pad_turn_row(std::vector<TurnStripEntry>& row, std::size_t n) {
 uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     // 1. Preconditions.
     if (!turn_order_setting()) return cursor;
-    const uint32_t record = u32(rdram, combat_record_word);
+    const uint32_t record = u32(rdram, game::mem::combat_record);
     if (!usable(record) || combat_round_counter() < 1) return cursor;
     const uint32_t list = u32(rdram, record + cr_list);
     const uint32_t length = u8(rdram, record + cr_list_length), position = u8(rdram, record + cr_turn);
@@ -344,8 +343,8 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
         if (!usable(c)) continue;
         if (p != position) {
             const uint32_t ch = u32(rdram, c + combatant_character);
-            if (!usable(ch) || game_byte_call(rdram, ctx, fn_is_dead, ch) != 0 ||
-                game_byte_call(rdram, ctx, fn_flag_bit6, c) != 0)
+            if (!usable(ch) || game_byte_call(rdram, ctx, game::fn::IsDead, ch) != 0 ||
+                game_byte_call(rdram, ctx, game::fn::CombatantFlagBit6, c) != 0)
                 continue;
         }
         round.push_back({c, combatant_portrait(rdram, c, i), p == position, i});
@@ -377,7 +376,7 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     const float half = layout.width * s / 2.0f;
 
     // 9. Placement.
-    const uint32_t state = u8(rdram, combat_screen_state);
+    const uint32_t state = u8(rdram, game::mem::fight_state);
     const bool shows_targets = state != 1 && state != 22 && state != 23;
     const uint32_t target_list = record + (state == 10 || state == 11 ? 0x4F54u : 0x4EACu);
     std::vector<TurnStripPlacement> placed;
@@ -422,7 +421,7 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
         const float iw = static_cast<float>(u16(rdram, image + 0xA)), ih = static_cast<float>(u16(rdram, image + 0xC));
         const float x = p.x0 + ((p.x1 - p.x0) - p.side) / 2.0f, y = p.y0 + ((p.y1 - p.y0) - p.side) / 2.0f;
         const uint32_t tint = p.item.next_round ? 175u : 255u;
-        c = fe::game_call_at(rdram, ctx, fn_draw_image,
+        c = fe::game_call_at(rdram, ctx, game::fn::DrawImage,
                              {c, image, float_word(x), float_word(y), float_word(p.side / iw),
                               float_word(p.side / ih), tint, tint, tint, 255u});
     }

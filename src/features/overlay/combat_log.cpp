@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "game_memory.h"
@@ -15,6 +15,7 @@
 #include "video/video.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -23,8 +24,6 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t kBeginImageDrawing = 0x8009A814, kFontSelectSheet = 0x800AA5D4, kFontDrawText = 0x800AA6E8,
-                   kFontTextWidth = 0x800AB308;
 constexpr uint32_t kFontState = 0x04, kFontStateSize = 0x20, kFontColour = 0x1C;
 constexpr float kTextScale = 0.62f;
 
@@ -59,14 +58,14 @@ void write_lines(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& c
             mem_u32(rdram, font + kFontColour) = colour(piece.colour, age);
             int32_t at = static_cast<int32_t>(std::roundf(pen));
             for (char ch : piece.text) {
-                mem_u8(rdram, text_char_buffer) = static_cast<uint8_t>(ch);
-                mem_u8(rdram, text_char_buffer + 1) = 0;
+                mem_u8(rdram, game::mem::char_cell) = static_cast<uint8_t>(ch);
+                mem_u8(rdram, game::mem::char_cell + 1) = 0;
                 const int32_t w = static_cast<int32_t>(
-                    front_end::game_call_at(rdram, ctx, kFontTextWidth, {font, text_char_buffer, 0x3F800000u, 0}));
-                mem_u32(rdram, text_list_cursor) = c;
-                front_end::game_call_at(rdram, ctx, kFontDrawText,
-                                        {font, text_list_cursor, text_char_buffer, static_cast<uint32_t>(at), y, scale, scale});
-                c = mem_u32(rdram, text_list_cursor);
+                    front_end::game_call_at(rdram, ctx, game::fn::FontTextWidth, {font, game::mem::char_cell, 0x3F800000u, 0}));
+                mem_u32(rdram, game::mem::text_list_cursor) = c;
+                front_end::game_call_at(rdram, ctx, game::fn::FontDrawText,
+                                        {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(at), y, scale, scale});
+                c = mem_u32(rdram, game::mem::text_list_cursor);
                 at += std::max(1, static_cast<int32_t>(std::roundf(static_cast<float>(w) * kTextScale + 0.3f)));
             }
             pen = static_cast<float>(at);
@@ -98,7 +97,7 @@ uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     // 1. Setting, lines, font.
     if (!f.combat_log || !g_combat_services.line_count || !g_combat_services.line) return cursor;
     const std::size_t count = g_combat_services.line_count();
-    const uint32_t font = mem_u32(rdram, game_font_pointer);
+    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (count == 0 || !valid_game_pointer(font) || !in_console_memory(font, kFontState + kFontStateSize)) return cursor;
 
     // 2, 3. The left margin; under an open combat menu on a narrow picture nothing is drawn.
@@ -118,12 +117,12 @@ uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     const float y0 = b - static_cast<float>(7 * n + 5) + 2.5f;
 
     // 5. Into the list, the font's state kept.
-    const uint32_t w = mem_u16(rdram, game::gfx::width), h = mem_u16(rdram, game::gfx::height);
+    const uint32_t w = mem_u16(rdram, game::mem::gfx_width), h = mem_u16(rdram, game::mem::gfx_height);
     uint32_t c = edge_prologue(rdram, cursor, false);
-    c = front_end::game_call_at(rdram, ctx, kBeginImageDrawing, {c, 6, w, h});
+    c = front_end::game_call_at(rdram, ctx, game::fn::BeginImageDrawing, {c, 6, w, h});
     uint8_t kept[kFontStateSize];
     for (uint32_t i = 0; i < kFontStateSize; i++) kept[i] = mem_u8(rdram, font + kFontState + i);
-    front_end::game_call_at(rdram, ctx, kFontSelectSheet, {font, 28});
+    front_end::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, 28});
 
     // 6. The shadow, half a pixel right and down.
     game::append_command(rdram, c, 0x64000006, 0x00000000);
@@ -141,7 +140,7 @@ uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     // 8. The font back, the list closed.
     for (uint32_t i = 0; i < kFontStateSize; i++) mem_u8(rdram, font + kFontState + i) = kept[i];
     c = edge_epilogue(rdram, c);
-    return front_end::game_call_at(rdram, ctx, kBeginImageDrawing, {c, 6, w, h});
+    return front_end::game_call_at(rdram, ctx, game::fn::BeginImageDrawing, {c, 6, w, h});
 }
 
 void log_combat_moves(uint8_t* rdram) {
@@ -152,11 +151,11 @@ void log_combat_moves(uint8_t* rdram) {
     std::FILE* out = g_combat_log.log;
     if (!out) return;
     g_combat_log.lines++;
-    const uint32_t r = mem_u32(rdram, combat_record_word);
+    const uint32_t r = mem_u32(rdram, game::mem::combat_record);
     if (!valid_game_pointer(r) || !in_console_memory(r, 0x52D0 + 4 * 18)) return;
     const uint32_t current = mem_u32(rdram, r + 0x2C);
     const int turn = valid_game_pointer(current) ? mem_u8(rdram, current + 0x20) : -1;
-    std::fprintf(out, "%u state %u turn %d wait %d", g_combat_log.lines, mem_u8(rdram, combat_state_byte), turn,
+    std::fprintf(out, "%u state %u turn %d wait %d", g_combat_log.lines, mem_u8(rdram, game::mem::fight_state), turn,
                  static_cast<int32_t>(mem_u32(rdram, r + 0x4FBC)));
     const uint32_t n = std::min<uint32_t>(mem_u8(rdram, r + 1), 18);
     for (uint32_t i = 0; i < n; i++) {
@@ -164,7 +163,7 @@ void log_combat_moves(uint8_t* rdram) {
         if (!valid_game_pointer(who)) continue;
         const uint32_t slot = mem_u8(rdram, who + 0x20);
         if (slot >= 14) continue;
-        const uint32_t actor = mem_u32(rdram, slot_actor_words + 4 * slot);
+        const uint32_t actor = mem_u32(rdram, game::mem::combat_actor_table + 4 * slot);
         if (!valid_game_pointer(actor) || !in_console_memory(actor, 0x268)) continue;
         auto fl = [&](uint32_t off) { return static_cast<double>(recomp::load_f32(rdram, actor + off)); };
         std::fprintf(out, " | %d %.3f %.3f r%.3f s%.2f c%.3f f%04x t%d d%.3f,%.3f", static_cast<int>(slot), fl(0x68),

@@ -12,6 +12,7 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -19,8 +20,6 @@ namespace {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t kConversationTitleWord = 0x800D9590;
 
 int g_calls = 0;
 bool g_was_skipping = false;
@@ -49,12 +48,12 @@ uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context*, uint32_t cur
     if (skipping && !g_was_skipping) show_toast("Skipping the conversation: Start stops", 2500);
     g_was_skipping = skipping;
 
-    const uint8_t mode = mem_u8(rdram, game_mode_byte);
-    const uint32_t box = mem_u32(rdram, message_box_word);
+    const uint8_t mode = mem_u8(rdram, game::mem::game_mode);
+    const uint32_t box = mem_u32(rdram, game::mem::message_box_word);
     const uint32_t window = valid_game_pointer(box) ? mem_u32(rdram, box + 4) : 0;
     const uint32_t content = valid_game_pointer(window) ? mem_u32(rdram, window + 0x40) : 0;
     const uint32_t back = valid_game_pointer(content) ? mem_u32(rdram, content + 0xC) : 0;
-    if ((mode != 12 && mode != 1) || valid_game_pointer(mem_u32(rdram, kConversationTitleWord)) || !valid_game_pointer(back)) {
+    if ((mode != 12 && mode != 1) || valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word)) || !valid_game_pointer(back)) {
         dialogue_band().frame = static_cast<uint32_t>(++g_calls);
         return cursor;
     }
@@ -79,8 +78,8 @@ uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context*, uint32_t cur
     if (main < 0) return cursor;
     const int skip = !skipping && answers == 0 ? find_ui_art_literal("dlg_skip") : -1;
     upload_ui_art(rdram);
-    const float sx = static_cast<float>(mem_u16(rdram, game::gfx::width)) / 320.0f;
-    const float sy = static_cast<float>(mem_u16(rdram, game::gfx::height)) / 240.0f;
+    const float sx = static_cast<float>(mem_u16(rdram, game::mem::gfx_width)) / 320.0f;
+    const float sy = static_cast<float>(mem_u16(rdram, game::mem::gfx_height)) / 240.0f;
     const float w = static_cast<float>(ui_art_ink_width(main));
 
     uint32_t c = edge_prologue(rdram, cursor, false);

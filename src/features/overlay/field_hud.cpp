@@ -15,6 +15,7 @@
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -31,8 +32,8 @@ constexpr const char* kMapCard[] = {"ctl_walk", "ctl_camera", "ctl_talk", "ctl_p
 constexpr const char* kCombatCard[] = {"ctl_move", "ctl_attack", "ctl_magic", "ctl_endturn", "ctl_combatcam",
                                        "ctl_ff", "ctl_hide", ""};
 
-float screen_w(uint8_t* rdram) { return static_cast<float>(mem_u16(rdram, game::gfx::width)); }
-float screen_h(uint8_t* rdram) { return static_cast<float>(mem_u16(rdram, game::gfx::height)); }
+float screen_w(uint8_t* rdram) { return static_cast<float>(mem_u16(rdram, game::mem::gfx_width)); }
+float screen_h(uint8_t* rdram) { return static_cast<float>(mem_u16(rdram, game::mem::gfx_height)); }
 
 const ShellServices& shell() { return shell_services(); }
 bool start_held() { return shell().start_held && shell().start_held(); }
@@ -96,7 +97,7 @@ void release_item_pictures(uint8_t* rdram) {
     for (const auto& [id, image] : g_item_pictures) {
         if (!valid_game_pointer(image)) continue;
         recomp_context copy = *game;
-        front_end::game_call_at(rdram, &copy, 0x8009A754, {image, 0, 0, 0});
+        front_end::game_call_at(rdram, &copy, game::fn::FreeBundleImage, {image, 0, 0, 0});
     }
     g_item_pictures.clear();
 }
@@ -123,7 +124,7 @@ uint32_t dialogue_answer_count(uint8_t* rdram, uint32_t content) {
 }
 
 int dialogue_state(uint8_t* rdram) {
-    const uint32_t box = mem_u32(rdram, message_box_word);
+    const uint32_t box = mem_u32(rdram, game::mem::message_box_word);
     if (!valid_game_pointer(box)) return 0;
     const uint32_t window = mem_u32(rdram, box + 4);
     if (!valid_game_pointer(window)) return 0;
@@ -138,7 +139,7 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     const ShellServices& sh = shell();
     read_switches();
     uint32_t c = cursor;
-    const uint8_t mode = mem_u8(rdram, game_mode_byte);
+    const uint8_t mode = mem_u8(rdram, game::mem::game_mode);
     const float sx = screen_w(rdram) / 320.0f, sy = screen_h(rdram) / 240.0f;
     const bool scroll_seen = s.scroll_screen_seen;
     // The open combat menu's box, as the combat screens' note has it this frame.
@@ -178,7 +179,7 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     // 4. Input modes.
     const int play = mode == 1 ? 1 : mode == 2 ? 2 : 0;
     if (sh.set_play_mode) sh.set_play_mode(play);
-    const bool window_open = valid_game_pointer(mem_u32(rdram, current_window_word));
+    const bool window_open = valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window));
     if (sh.set_stick_paging) sh.set_stick_paging(mode == 5 || mode == 7 || window_open);
     o.card_top = 240.0f;
     const bool start = start_held();

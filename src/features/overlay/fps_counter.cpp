@@ -5,13 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "front_end/front_end.h"
 #include "game_memory.h"
 #include "gfx/gfx.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -19,22 +20,20 @@ namespace {
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t fps_kBeginImageDrawing = 0x8009A814, fps_kFontSelectSheet = 0x800AA5D4, fps_kFontDrawText = 0x800AA6E8,
-                   fps_kFontTextWidth = 0x800AB308;
 constexpr uint32_t fps_kFontState = 0x04, fps_kFontStateSize = 0x20, fps_kFontColour = 0x1C;
 constexpr std::size_t fps_kTextLimit = 250;
 
 const ShellServices& fps_sv() { return shell_services(); }
 
 uint32_t fps_begin_image(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return front_end::game_call_at(rdram, ctx, fps_kBeginImageDrawing,
+    return front_end::game_call_at(rdram, ctx, game::fn::BeginImageDrawing,
                                    {c, 6, front_end::screen_width(rdram), front_end::screen_height(rdram)});
 }
 
 void fps_put_text(uint8_t* rdram, const std::string& text) {
     const std::size_t n = std::min(text.size(), fps_kTextLimit);
-    for (std::size_t i = 0; i < n; i++) mem_u8(rdram, text_char_buffer + static_cast<uint32_t>(i)) = static_cast<uint8_t>(text[i]);
-    mem_u8(rdram, text_char_buffer + static_cast<uint32_t>(n)) = 0;
+    for (std::size_t i = 0; i < n; i++) mem_u8(rdram, game::mem::char_cell + static_cast<uint32_t>(i)) = static_cast<uint8_t>(text[i]);
+    mem_u8(rdram, game::mem::char_cell + static_cast<uint32_t>(n)) = 0;
 }
 
 }  // namespace
@@ -45,18 +44,18 @@ bool font_usable(uint8_t* rdram, uint32_t font) {
 
 uint32_t draw_font_text_line(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::string& text, bool right,
                              float right_edge, float scale, uint32_t shadow_colour, uint32_t text_colour) {
-    const uint32_t font = mem_u32(rdram, game_font_pointer);
+    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     const uint32_t scale_bits = game::abi::float_bits(scale);
     fps_put_text(rdram, text);
     const float w = static_cast<float>(static_cast<int32_t>(
-        front_end::game_call_at(rdram, ctx, fps_kFontTextWidth, {font, text_char_buffer, scale_bits, 0})));
+        front_end::game_call_at(rdram, ctx, game::fn::FontTextWidth, {font, game::mem::char_cell, scale_bits, 0})));
     const int32_t x = right ? static_cast<int32_t>(right_edge - w) : static_cast<int32_t>(160.0f - w / 2.0f);
 
     uint32_t c = edge_prologue(rdram, cursor, right);
     c = fps_begin_image(rdram, ctx, c);
     uint8_t kept[fps_kFontStateSize];
     for (uint32_t i = 0; i < fps_kFontStateSize; i++) kept[i] = mem_u8(rdram, font + fps_kFontState + i);
-    front_end::game_call_at(rdram, ctx, fps_kFontSelectSheet, {font, 28});
+    front_end::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, 28});
 
     const uint32_t align = right ? 0x00400400u : 0x00200200u;
     const uint32_t shadow_off = right ? 0xFB020002u : 0xFD820002u, text_off = right ? 0xFB000000u : 0xFD800000u;
@@ -65,11 +64,11 @@ uint32_t draw_font_text_line(uint8_t* rdram, recomp_context* ctx, uint32_t curso
         game::append_command(rdram, c, offsets, offsets);
         mem_u32(rdram, font + fps_kFontColour) = colour;
         fps_put_text(rdram, text);
-        mem_u32(rdram, text_list_cursor) = c;
-        front_end::game_call_at(rdram, ctx, fps_kFontDrawText,
-                                {font, text_list_cursor, text_char_buffer, static_cast<uint32_t>(x), 9, scale_bits,
+        mem_u32(rdram, game::mem::text_list_cursor) = c;
+        front_end::game_call_at(rdram, ctx, game::fn::FontDrawText,
+                                {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(x), 9, scale_bits,
                                  scale_bits});
-        c = mem_u32(rdram, text_list_cursor);
+        c = mem_u32(rdram, game::mem::text_list_cursor);
     };
     pass(shadow_off, shadow_colour);
     pass(text_off, text_colour);
@@ -108,7 +107,7 @@ uint32_t draw_fast_forward_mark(uint8_t* rdram, uint32_t cursor) {
 
 uint32_t draw_fps_counter(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     if (!fps_sv().fps_counter || !fps_sv().fps_counter()) return cursor;
-    if (!font_usable(rdram, mem_u32(rdram, game_font_pointer))) return cursor;
+    if (!font_usable(rdram, mem_u32(rdram, game::mem::game_font_pointer))) return cursor;
     const float fps = fps_sv().shown_fps ? fps_sv().shown_fps() : 0.0f;
     const bool fast = fps_sv().fast_forward_active && fps_sv().fast_forward_active();
     return draw_font_text_line(rdram, ctx, cursor, fps_text(fps), true, fast ? 288.0f : 314.0f, 0.7f, 0x000000E0u,

@@ -17,6 +17,7 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -260,10 +261,10 @@ float key_cap_width(const std::string& word) {
 uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, float x, float y, float sx, float sy,
                         float slot_w, float slot_h, bool wide, bool restore) {
     recomp_context* game = overlay_state().game_context;
-    if (!game || !valid_game_pointer(mem_u32(rdram, game_font_pointer))) return cursor;
+    if (!game || !valid_game_pointer(mem_u32(rdram, game::mem::game_font_pointer))) return cursor;
     upload_ui_art(rdram);
-    const float fx = static_cast<float>(mem_u16(rdram, game::gfx::width)) / 320.0f;
-    const float fy = static_cast<float>(mem_u16(rdram, game::gfx::height)) / 240.0f;
+    const float fx = static_cast<float>(mem_u16(rdram, game::mem::gfx_width)) / 320.0f;
+    const float fy = static_cast<float>(mem_u16(rdram, game::mem::gfx_height)) / 240.0f;
     // Design units from here on; pictures are drawn at framebuffer positions.
     const float u = x / fx, v = y / fy, K = slot_w * sx / fx, l = slot_h * sy / fy, H = l / 12.0f;
     const KeyLabel label = control_prompt_label(token);
@@ -331,7 +332,7 @@ void fit_button_glyphs(uint8_t* rdram, recomp_context*) {
     // The title picture draws the versions window; once it stops, the window must not keep the
     // game's input.
     close_stale_versions_window(pak::now_ns());
-    const uint32_t font = mem_u32(rdram, game_font_pointer);
+    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (!valid_game_pointer(font)) return;
     const uint32_t sheets = mem_u32(rdram, font);
     if (!valid_game_pointer(sheets)) return;

@@ -13,6 +13,7 @@
 #include "recomp/memory.h"
 #include "saves/pak.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -29,7 +30,7 @@ bool nt_start_held() { return nt_sv().start_held && nt_sv().start_held(); }
 void nt_keep_quit_entry(uint8_t* rdram) {
     const fe::QuitEntry q = fe::quit_entry();
     if (q.list == 0) return;
-    if (!valid_game_pointer(mem_u32(rdram, current_window_word))) {
+    if (!valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window))) {
         fe::forget_quit_entry();
         return;
     }
@@ -45,7 +46,7 @@ void nt_keep_quit_entry(uint8_t* rdram) {
 uint32_t nt_draw_toast(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     const std::optional<Notice> n = current_notice();
     if (!n || n->text.empty() || n->ns_left <= 0) return cursor;
-    if (!font_usable(rdram, mem_u32(rdram, game_font_pointer)) || nt_start_held()) return cursor;
+    if (!font_usable(rdram, mem_u32(rdram, game::mem::game_font_pointer)) || nt_start_held()) return cursor;
     const uint32_t a = toast_alpha(n->ns_left);
     return draw_font_text_line(rdram, ctx, cursor, n->text, false, 0.0f, 0.8f, (a * 7) >> 3, 0xF2E6C800u | a);
 }
@@ -71,7 +72,7 @@ float plate_left(float description_width, float title_width) {
 
 uint32_t draw_achievement_plate(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
                                 const achievements::AchievementNotice& notice, int32_t opacity) {
-    const uint32_t font = mem_u32(rdram, game_font_pointer);
+    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (nt_start_held() || !font_usable(rdram, font) || opacity <= 0) return cursor;
     // The fade follows the notice's own start, rounded: in a quarter second, out over the
     // last half of its five.
@@ -96,14 +97,14 @@ uint32_t draw_achievement_plate(uint8_t* rdram, recomp_context* ctx, uint32_t cu
     const uint32_t variant = nt_sv().rom_patch ? nt_sv().rom_patch() : 0;
     const std::string medal = achievements::achievement_medal_name(notice.label, variant);
     c = fe::draw_named_art_sized(rdram, c, medal.c_str(), L + 9.1f, T + 4.333333f, 17.333334f, 17.333334f, sx, sy);
-    c = fe::game_call_at(rdram, ctx, 0x8009A814, {c, 6, fe::screen_width(rdram), fe::screen_height(rdram)});
+    c = fe::game_call_at(rdram, ctx, game::fn::BeginImageDrawing, {c, 6, fe::screen_width(rdram), fe::screen_height(rdram)});
     game::append_command(rdram, c, 0x64000006, right ? 0x00400400u : 0u);
     game::append_command(rdram, c, right ? 0xFB000000u : 0u, right ? 0xFB000000u : 0u);
     const float tx = L + 32.933334f + 2.0f;
     c = fe::draw_game_text(rdram, ctx, c, notice.heading, tx, T + 6.5f, 0.5f, 0xE8C060, alpha, false, false);
     c = fe::draw_game_text(rdram, ctx, c, notice.title, tx, T + 12.5f, 0.72f, 0xF2E6C8, alpha, false, false);
     c = edge_epilogue(rdram, c);
-    return fe::game_call_at(rdram, ctx, 0x8009A814, {c, 6, fe::screen_width(rdram), fe::screen_height(rdram)});
+    return fe::game_call_at(rdram, ctx, game::fn::BeginImageDrawing, {c, 6, fe::screen_width(rdram), fe::screen_height(rdram)});
 }
 
 uint32_t draw_notices(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {

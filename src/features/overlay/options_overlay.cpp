@@ -10,6 +10,7 @@
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -17,7 +18,6 @@ namespace {
 namespace fe = front_end;
 using recomp::mem_u32;
 
-constexpr uint32_t oo_kWidgetSetAlphaTree = 0x800B2928;
 constexpr uint32_t oo_kA = 0x8000, oo_kB = 0x4000, oo_kStart = 0x1000, oo_kUp = 0x0800, oo_kDown = 0x0400, oo_kLeft = 0x0200,
                    oo_kRight = 0x0100, oo_kDpad = 0x0F00;
 constexpr uint32_t oo_kMove = 1851, oo_kChange = 1856, oo_kBack = 1857;
@@ -32,7 +32,7 @@ std::vector<fe::SettingRow> oo_rows_for(int page) {
 }
 
 void oo_set_window_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t window, int alpha) {
-    fe::game_call_at(rdram, ctx, oo_kWidgetSetAlphaTree, {window, static_cast<uint32_t>(255 - alpha)});
+    fe::game_call_at(rdram, ctx, game::fn::WidgetSetAlphaTree, {window, static_cast<uint32_t>(255 - alpha)});
 }
 
 uint32_t oo_art(uint8_t* rdram, uint32_t c, int index, float x, float y, float sx, float sy) {
@@ -94,7 +94,7 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     if (!s.open) return c;
 
     // 5. The game menu must still be the one the overlay was opened from.
-    const uint32_t root = mem_u32(rdram, current_window_word);
+    const uint32_t root = mem_u32(rdram, game::mem::smode_main_window);
     bool valid = valid_game_pointer(root);
     if (valid) {
         const uint32_t data = mem_u32(rdram, root + 0x40);

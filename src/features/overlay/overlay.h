@@ -30,6 +30,7 @@
 #include "front_end/front_end.h"
 #include "menus_hud/battle_log_run.h"
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace front_end {
@@ -49,7 +50,7 @@ void install_overlay_hooks();
 struct OverlayState {
     recomp_context* game_context = nullptr;  // the context of the current pass
     uint32_t frame_count = 0;
-    uint32_t frame_string_cursor = 0x80FA0000;
+    uint32_t frame_string_cursor = game::mem::frame_area;
     uint32_t display_list_peak = 0;
     bool field_hud_drawn = false;
     bool menu_root_drawn = false;
@@ -63,7 +64,6 @@ struct OverlayState {
 };
 OverlayState& overlay_state();
 
-inline constexpr uint32_t frame_string_area = 0x80FA0000;
 // Room a piece may take: the pass calls a drawing piece only while this much is left before
 // the end of the game's buffer (besides the close).
 inline constexpr uint32_t overlay_piece_room = 16384;
@@ -145,11 +145,6 @@ struct HudPieces {
 };
 HudPieces& hud_pieces();
 
-// Game memory the pass reads.
-inline constexpr uint32_t game_mode_byte = 0x800D80C8;
-inline constexpr uint32_t current_window_word = 0x800D9558;
-inline constexpr uint32_t message_box_word = 0x800D964C;
-
 // 0 no conversation, 1 conversation text, 2 answers to choose: from the message box's chain.
 int dialogue_state(uint8_t* rdram);
 // The number of answers listed in the conversation box, 0 when any pointer fails the check.
@@ -189,7 +184,6 @@ uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, floa
 void fit_button_glyphs(uint8_t* rdram, recomp_context* ctx);
 // A sheet the game font just took: widths saved for a table at its address are taken again.
 void forget_button_glyph_widths(uint8_t* rdram, uint32_t id, uint64_t sheet);
-inline constexpr uint32_t game_font_pointer = 0x800D968C;
 void reset_key_labels();  // the saved widths forgotten (tests)
 
 // --- Conversation prompts ---
@@ -205,19 +199,15 @@ void reset_conversation_prompts();  // the band and the counters as at the start
 // more steps (the new count); the end hook gives the game's count back.
 int32_t walk_speed_begin(uint8_t* rdram, uint32_t actor, int32_t steps);
 int32_t walk_speed_end(uint8_t* rdram, uint32_t actor, int32_t steps);
-inline constexpr uint32_t party_actor_word = 0x800D8130, walking_substate_byte = 0x800D8164;
 
 // --- Portrait damage states ---
 
 // The party members' portrait states for the portrait hook, before the next HUD is drawn.
 void update_portrait_states(uint8_t* rdram, recomp_context* ctx);
-inline constexpr uint32_t party_record_word = 0x800D9684;
 
 // --- Treasure sparkle ---
 
 uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
-inline constexpr uint32_t map_record_word = 0x800D8324, title_screen_word = 0x800D9590;
-inline constexpr uint32_t camera_position_floats = 0x800D829C, camera_aim_floats = 0x800D82A8;
 inline constexpr uint32_t map_object_size = 108, sparkle_object_limit = 512;
 
 // --- Combat log lines and the movement log ---
@@ -241,9 +231,6 @@ uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cur
 // The right edge last given to the battle message log.
 float combat_log_right();
 void log_combat_moves(uint8_t* rdram);
-inline constexpr uint32_t combat_record_word = 0x800E0BF0, combat_state_byte = 0x800D9454;
-inline constexpr uint32_t slot_actor_words = 0x800D9488;
-inline constexpr uint32_t text_char_buffer = 0x80F81200, text_list_cursor = 0x80F81300;
 
 // The walk carry, the portrait log, the sparkle counters, the log lines' edge and the movement
 // log as at the start of a run (tests).
@@ -377,8 +364,6 @@ void reset_versions_window();  // the record and the stored-variant table forgot
 // --- Built-in interface pictures ---
 
 inline constexpr int ui_art_count = 540;
-inline constexpr uint32_t ui_art_area = 0x80F00000;
-inline constexpr uint32_t kBrandingEnd = 0x80F80000;
 
 struct UiArt {
     const char* name;

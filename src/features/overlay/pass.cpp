@@ -15,6 +15,7 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -26,12 +27,11 @@ using recomp::mem_u8;
 OverlayState g_state;
 OverlayPieces g_pieces;
 
-constexpr uint32_t kVideoByte = 0x800D8074;  // cleared once the list is closed
 constexpr uint32_t kLargeBufferSize = 409600;  // the enlarged buffers; the game's own hold 204,800
 
 // The four black bands that hide the picture's overscan edges: 64 bytes.
 uint32_t draw_overscan_borders(uint8_t* rdram, uint32_t c) {
-    const uint32_t w = mem_u16(rdram, game::gfx::width), h = mem_u16(rdram, game::gfx::height);
+    const uint32_t w = mem_u16(rdram, game::mem::gfx_width), h = mem_u16(rdram, game::mem::gfx_height);
     const uint32_t b = w == 320 ? 16 : 20;
     game::append_command(rdram, c, 0xE7000000, 0);
     game::append_command(rdram, c, 0xE3000A01, 0x00300000);
@@ -73,8 +73,8 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 
     // The buffer the game laid out for this frame's list: the overlay draws only while a piece
     // still has room in it, so that a long list never runs over the memory after it.
-    const uint32_t start = mem_u32(rdram, game::gfx::dl_buffer + 4u * mem_u8(rdram, game::gfx::frame_index));
-    uint32_t capacity = mem_u32(rdram, game::gfx::dl_size);
+    const uint32_t start = mem_u32(rdram, game::mem::gfx_dl_buffer + 4u * mem_u8(rdram, game::mem::gfx_frame_index));
+    uint32_t capacity = mem_u32(rdram, game::mem::gfx_dl_size);
     if (capacity == 0) capacity = kLargeBufferSize;
     const uint32_t end = start + capacity;
     bool dropped = false;
@@ -94,7 +94,7 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     if (shell.set_sky_fill_row) shell.set_sky_fill_row(s.sky_fill_row);
     s.sky_fill_row = -1;
     piece(p.draw_fast_forward_mark);
-    s.frame_string_cursor = frame_string_area;
+    s.frame_string_cursor = game::mem::frame_area;
     heap_trace_frame_step(rdram);
     drain_free_queue_overflow(rdram, ctx);
     piece(p.draw_treasure_sparkle);
@@ -131,14 +131,14 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     game::append_command(rdram, c, 0xE9000000, 0);
     game::append_command(rdram, c, 0xDF000000, 0);
 
-    const uint32_t size = c - mem_u32(rdram, game::gfx::dl_buffer + 4u * mem_u8(rdram, game::gfx::frame_index));
+    const uint32_t size = c - mem_u32(rdram, game::mem::gfx_dl_buffer + 4u * mem_u8(rdram, game::mem::gfx_frame_index));
     if (size > s.display_list_peak && size < 0x1000000u) {
         s.display_list_peak = size;
         if (size > 153600)
             std::fprintf(stderr, "Display list: %u bytes, %u%% of the game's own size, %u%% of this one's%s\n", size,
                          size >> 11, size >> 12, size > kLargeBufferSize ? ": PAST ITS END" : "");
     }
-    mem_u8(rdram, kVideoByte) = 0;
+    mem_u8(rdram, game::mem::video_byte) = 0;
     return c;
 }
 

@@ -13,6 +13,7 @@
 #include "recomp/memory.h"
 #include "saves/pak.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -20,9 +21,6 @@ namespace {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t pt_kSubState = 0x800D8164, pt_kFightState = 0x800D9454, pt_kMapNumber = 0x800D8414, pt_kCellX = 0x800D83FC,
-                   pt_kCellY = 0x800D83FE;
 
 struct pt_TrailState {
     std::string last;
@@ -55,7 +53,7 @@ const char* pt_mode_name(uint8_t mode) {
     }
 }
 
-bool pt_title_up(uint8_t* rdram) { return valid_game_pointer(mem_u32(rdram, title_screen_word)); }
+bool pt_title_up(uint8_t* rdram) { return valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word)); }
 
 // MORVA_FREEZE_TEST: unset, empty or "0" is off; "start" counts every frame, anything else
 // counts time spent walking.
@@ -72,20 +70,20 @@ void pt_read_freeze_switch() {
 
 std::string game_place_text(uint8_t* rdram) {
     if (pt_title_up(rdram)) return "title screen";
-    const uint8_t mode = mem_u8(rdram, game_mode_byte);
+    const uint8_t mode = mem_u8(rdram, game::mem::game_mode);
     const char* name = pt_mode_name(mode);
     std::string text = name ? name : "state " + std::to_string(mode);
-    if (mode == 1) text += " (" + std::to_string(mem_u8(rdram, pt_kSubState)) + ")";
-    text += ", map " + std::to_string(mem_u16(rdram, pt_kMapNumber)) + " cell " +
-            std::to_string(static_cast<int16_t>(mem_u16(rdram, pt_kCellX))) + "," +
-            std::to_string(static_cast<int16_t>(mem_u16(rdram, pt_kCellY)));
+    if (mode == 1) text += " (" + std::to_string(mem_u8(rdram, game::mem::field_action)) + ")";
+    text += ", map " + std::to_string(mem_u16(rdram, game::mem::section_grid_map_id)) + " cell " +
+            std::to_string(static_cast<int16_t>(mem_u16(rdram, game::mem::section_grid_centre_z))) + "," +
+            std::to_string(static_cast<int16_t>(mem_u16(rdram, game::mem::hud_section_row_copy)));
     return text;
 }
 
 void track_game_place(uint8_t* rdram) {
     pt_TrailState& t = pt_g_trail;
     const int64_t now = pak::now_ns();
-    const uint8_t mode = mem_u8(rdram, game_mode_byte);
+    const uint8_t mode = mem_u8(rdram, game::mem::game_mode);
     const std::string place = game_place_text(rdram);
 
     if (place != t.last) {
@@ -100,7 +98,7 @@ void track_game_place(uint8_t* rdram) {
     if (pt_sv().set_mouse_look_wanted) pt_sv().set_mouse_look_wanted(look);
 
     std::string watch = place;
-    if (mode == 2 || mode == 3) watch += ", fight state " + std::to_string(mem_u8(rdram, pt_kFightState));
+    if (mode == 2 || mode == 3) watch += ", fight state " + std::to_string(mem_u8(rdram, game::mem::fight_state));
     if (pt_sv().mark_game_frame) pt_sv().mark_game_frame(watch);
 
     pt_read_freeze_switch();

@@ -8,6 +8,7 @@
 #include "game_memory.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -28,7 +29,7 @@ void update_portrait_states(uint8_t* rdram, recomp_context* ctx) {
         g_portrait_log.on = std::getenv("MORVA_PORTRAIT_LOG") != nullptr;
     }
     if (portrait_state_override() == -2) return;
-    const uint32_t party = recomp::mem_u32(rdram, party_record_word);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     uint8_t count = 0;
     if (valid_game_pointer(party) && in_console_memory(party, 0x28)) count = recomp::mem_u8(rdram, party + 0x24);
     uint32_t members[4];

@@ -7,6 +7,7 @@
 #include "gfx/gfx.h"
 #include "recomp/memory.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -76,8 +77,8 @@ uint32_t edge_prologue(uint8_t* rdram, uint32_t cursor, bool right) {
 }
 
 uint32_t edge_epilogue(uint8_t* rdram, uint32_t cursor) {
-    const uint32_t w = recomp::mem_u16(rdram, game::gfx::width);
-    const uint32_t h = recomp::mem_u16(rdram, game::gfx::height);
+    const uint32_t w = recomp::mem_u16(rdram, game::mem::gfx_width);
+    const uint32_t h = recomp::mem_u16(rdram, game::mem::gfx_height);
     uint32_t c = cursor;
     game::append_command(rdram, c, 0x64000006, 0x00800800);
     game::append_command(rdram, c, 0x00000000, 0x00000000);

@@ -10,6 +10,7 @@
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -17,11 +18,6 @@ namespace {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t kScreenKind = 0x800D9550;
-constexpr uint32_t kInputOwner = 0x800D9690;
-constexpr uint32_t kParty = 0x800D9684;
-constexpr uint32_t kScale2dX = 0x800E49A0, kScale2dY = 0x800E49A4;
 
 bool ok(uint32_t p) { return valid_game_pointer(p); }
 
@@ -42,8 +38,8 @@ void clear_pointer_targets() {
 
 // A pop-up is over the page when the window that has the input is not the current window.
 bool popup_over_page(uint8_t* rdram) {
-    const uint32_t owner = mem_u32(rdram, kInputOwner);
-    return ok(owner) && mem_u32(rdram, owner + 4) != mem_u32(rdram, current_window_word);
+    const uint32_t owner = mem_u32(rdram, game::mem::window_list);
+    return ok(owner) && mem_u32(rdram, owner + 4) != mem_u32(rdram, game::mem::smode_main_window);
 }
 
 uint32_t row(uint8_t* rdram, uint32_t c, const PanelSighting& panel, std::vector<int> pictures, float x, float y,
@@ -76,12 +72,12 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
     FieldHudState& h = field_hud_state();
     const HudPieces& pieces = hud_pieces();
     recomp_context* game = overlay_state().game_context;
-    const float sx = static_cast<float>(mem_u16(rdram, game::gfx::width)) / 320.0f;
-    const float sy = static_cast<float>(mem_u16(rdram, game::gfx::height)) / 240.0f;
+    const float sx = static_cast<float>(mem_u16(rdram, game::mem::gfx_width)) / 320.0f;
+    const float sy = static_cast<float>(mem_u16(rdram, game::mem::gfx_height)) / 240.0f;
     uint32_t c = cursor;
     uint32_t mask = 0;
     const bool tabbed = flag("tabbed_lists", true);
-    const uint8_t kind = mem_u8(rdram, kScreenKind);
+    const uint8_t kind = mem_u8(rdram, game::mem::screen_kind);
 
     // 1. The right-stick prompt beside the game's scroll markers.
     if (const int rs = find_ui_art_literal("prompt_rs"); rs >= 0) {
@@ -167,7 +163,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
 
         uint32_t trainer = 0;
         if (tabbed && kind == 4) {
-            const uint32_t w = mem_u32(rdram, current_window_word);
+            const uint32_t w = mem_u32(rdram, game::mem::smode_main_window);
             const uint32_t r1 = ok(w) ? mem_u32(rdram, w + 0x40) : 0;
             const uint32_t r2 = ok(r1) ? mem_u32(rdram, r1 + 4) : 0;
             const uint32_t t = ok(r2) ? mem_u32(rdram, r2 + 0x8C) : 0;
@@ -259,7 +255,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
             c = row(rdram, c, panel, {find_ui_art_literal("hint_details")}, 232, 204, false, false);
 
         c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | panel.alpha);
-        const uint32_t party = mem_u32(rdram, kParty);
+        const uint32_t party = mem_u32(rdram, game::mem::party_record);
         const int prev = ui_art_index_literal("party_prev"), next = ui_art_index_literal("party_next");
         if (ok(party) && mem_u8(rdram, party + 0x24) >= 2 && prev >= 0 && next >= 0) {
             c = draw_ui_art(rdram, c, prev, panel.origin_x + 8 * panel.scale_x, panel.origin_y + 40 * panel.scale_y,
@@ -274,7 +270,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
 
     // 5. Combat menu hints.
     if (h.combat_menu_box.seen) {
-        const PanelSighting panel{1, 0, recomp::load_f32(rdram, kScale2dX), recomp::load_f32(rdram, kScale2dY), 0, 0, 0xFF};
+        const PanelSighting panel{1, 0, recomp::load_f32(rdram, game::mem::gfx_image_scale_x), recomp::load_f32(rdram, game::mem::gfx_image_scale_y), 0, 0, 0xFF};
         const auto& b = h.combat_menu_box;
         c = row(rdram, c, panel,
                 {find_ui_art_literal("chint_choose"), find_ui_art_literal(h.combat_menu_lists_items ? "chint_use_items" : "chint_use_spells")},
@@ -290,7 +286,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
 
     // 7. The scroll screen.
     if (scroll_seen && s.scroll_panel.seen && s.scroll_panel.alpha != 0) {
-        const bool talk = mem_u8(rdram, game_mode_byte) == 12 && !ok(mem_u32(rdram, current_window_word)) &&
+        const bool talk = mem_u8(rdram, game::mem::game_mode) == 12 && !ok(mem_u32(rdram, game::mem::smode_main_window)) &&
                           !(pieces.key_help_shown && pieces.key_help_shown());
         std::vector<int> pictures;
         if (talk) {

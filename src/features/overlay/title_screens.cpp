@@ -6,14 +6,12 @@
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
 
 namespace fe = front_end;
-
-constexpr uint32_t kTitleScreenWord = 0x800D9590;  // the title screen record, while it is up
-constexpr uint32_t kWidgetSetAlphaTree = 0x800B2928;
 
 bool art_size(int index, float* width, float* height) {
     if (index < 0 || index >= ui_art_count) return false;
@@ -29,9 +27,8 @@ uint32_t draw_uploaded(uint8_t* rdram, uint32_t cursor, int index, float x, floa
     return draw_ui_art(rdram, cursor, index, x, y, sx, sy);
 }
 
-
 void set_title_list_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t widget, uint32_t alpha) {
-    fe::game_call_at(rdram, ctx, kWidgetSetAlphaTree, {widget, alpha});
+    fe::game_call_at(rdram, ctx, game::fn::WidgetSetAlphaTree, {widget, alpha});
 }
 
 }  // namespace
@@ -51,7 +48,7 @@ uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 
     const bool any_open = fe::title_controls().open || fe::display_screen().open || fe::updates_screen().open ||
                           fe::achievements_screen().open;
-    const bool title_up = valid_game_pointer(recomp::mem_u32(rdram, kTitleScreenWord));
+    const bool title_up = valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
     const uint32_t list = title_menu();
     if (any_open && title_up && valid_game_pointer(list)) {
         set_title_list_alpha(rdram, ctx, list, 0);

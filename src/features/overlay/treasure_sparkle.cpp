@@ -11,10 +11,11 @@
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "overlay/overlay.h"
-#include "abi.h"
+#include "memory/prelude.h"
 #include "platform/clock.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -22,9 +23,6 @@ namespace {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t kGetGameFlag = 0x8001FD5C;
-constexpr uint64_t kGameMemoryEnd = 0x80E6A000u;  // where the game's own memory ends
 
 struct SparkleState {
     bool read = false, forced = false, debug = false;
@@ -62,24 +60,24 @@ uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     }
     // 1. Checks.
     if (!fair_play_rules().treasure_sparkle && !st.forced) return cursor;
-    if (mem_u8(rdram, game_mode_byte) != 1) return cursor;
-    if (valid_game_pointer(mem_u32(rdram, title_screen_word))) return cursor;
-    if (valid_game_pointer(mem_u32(rdram, current_window_word))) return cursor;
-    const uint32_t map = mem_u32(rdram, map_record_word);
+    if (mem_u8(rdram, game::mem::game_mode) != 1) return cursor;
+    if (valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word))) return cursor;
+    if (valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window))) return cursor;
+    const uint32_t map = mem_u32(rdram, game::mem::map_record_word);
     if (!valid_game_pointer(map) || !in_console_memory(map, 0x48)) return cursor;
     const uint32_t objects = mem_u32(rdram, map + 0x44);
     const uint32_t count = mem_u16(rdram, map + 0x28);
     const uint32_t looked = count < sparkle_object_limit ? count : sparkle_object_limit;
     // A record whose objects do not lie in game memory draws nothing.
     const uint64_t bytes = static_cast<uint64_t>(looked) * map_object_size;
-    if (!valid_game_pointer(objects) || !in_console_memory(objects, bytes) || objects + bytes > kGameMemoryEnd)
+    if (!valid_game_pointer(objects) || !in_console_memory(objects, bytes) || objects + bytes > game::mem::game_end)
         return cursor;
     const int art = find_ui_art_literal("sparkle");
     if (art < 0) return cursor;
     st.frame++;
 
     // 2. The camera's frame.
-    const Vec p = floats_at(rdram, camera_position_floats), a = floats_at(rdram, camera_aim_floats);
+    const Vec p = floats_at(rdram, game::mem::camera_rig), a = floats_at(rdram, game::mem::sky_aim);
     const Vec view = sub(a, p);
     const float len = std::sqrt(dot(view, view));
     if (!(len >= 0.0001f)) return cursor;
@@ -92,8 +90,8 @@ uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     const float aspect = fs.aspect_mode == 2 ? 2.4f : fs.aspect_mode == 1 ? static_cast<float>(fs.aspect_ratio) : 4.0f / 3.0f;
     const double t =
         std::chrono::duration<double>(platform::clock().now().time_since_epoch()).count();
-    const float sx = static_cast<float>(mem_u16(rdram, game::gfx::width)) / 320.0f;
-    const float sy = static_cast<float>(mem_u16(rdram, game::gfx::height)) / 240.0f;
+    const float sx = static_cast<float>(mem_u16(rdram, game::mem::gfx_width)) / 320.0f;
+    const float sy = static_cast<float>(mem_u16(rdram, game::mem::gfx_height)) / 240.0f;
 
     uint32_t c = cursor;
     int drawn = 0;
@@ -141,7 +139,7 @@ uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cur
         const uint32_t o = objects + i * map_object_size;
         if (!is_treasure(rdram, o)) continue;
         const uint16_t flag = mem_u16(rdram, o + 0x30);
-        if (flag >= 2 && front_end::game_call_at(rdram, ctx, kGetGameFlag, {flag}) != 0) continue;
+        if (flag >= 2 && front_end::game_call_at(rdram, ctx, game::fn::GetGameFlag, {flag}) != 0) continue;
         Vec q = floats_at(rdram, o);
         q.y += 0.6f;
         candidate(static_cast<int>(i), o, q);

@@ -35,6 +35,7 @@ static_assert(std::size(kRows) == ui_art_count);
 const KeyCapLayout kLayouts[] = {
 #define KEY_CAPS(name, h, n, ...) {#name, h, n, __VA_ARGS__},
 #include "overlay/key_cap_layouts.inc"
+#include "memory/memory.h"
 #undef KEY_CAPS
 };
 
@@ -78,11 +79,11 @@ const KeyCapLayout* key_cap_layout(const char* name) {
 void upload_ui_art(uint8_t* rdram) {
     if (g_uploaded) return;
     g_uploaded = true;
-    uint32_t a = ui_art_area;
+    uint32_t a = game::mem::ui_art_area;
     for (int i = 0; i < ui_art_count; i++) {
         const UiArt& art = ui_art(i);
         const uint32_t n = uint32_t{art.width} * art.height;
-        if (a + 2u * n > kBrandingEnd) {
+        if (a + 2u * n > game::mem::far_models_table) {
             std::fprintf(stderr, "The branding pictures don't fit below the fixed slots (patches kBrandingEnd)\n");
             std::abort();
         }

@@ -13,6 +13,7 @@
 #include "overlay/overlay.h"
 #include "saves/pak.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -269,7 +270,7 @@ uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor) {
         }
     }
 
-    c = front_end::game_call_at(rdram, ctx, 0x8009A814,
+    c = front_end::game_call_at(rdram, ctx, game::fn::BeginImageDrawing,
                                 {c, 6, front_end::screen_width(rdram), front_end::screen_height(rdram)});
     c = front_end::draw_game_text(rdram, ctx, c, vw_kCredits[static_cast<std::size_t>(w.selected)], 160.0f, 149.0f, 0.5f,
                                   0xC8BFA8, w.alpha, false, true);

@@ -4,8 +4,9 @@
 // and answer the game's chart questions from those sets, so that the sets last the game.
 #include <cstdio>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 
@@ -60,8 +61,8 @@ uint32_t morva_fair_container_still_empty(uint8_t* rdram, recomp_context* ctx) {
         !emptied.contains(c.key()))
         return 0;
     // The game finds a chart entry (of zeros) and takes the container for still emptied.
-    for (uint32_t k = 0; k < 16; k += 4) recomp::mem_u32(rdram, empty_chart_entry + k) = 0;
-    game::abi::ret(ctx, empty_chart_entry);
+    for (uint32_t k = 0; k < 16; k += 4) recomp::mem_u32(rdram, game::mem::empty_chart_entry + k) = 0;
+    game::abi::ret(ctx, game::mem::empty_chart_entry);
     return 1;
 }
 

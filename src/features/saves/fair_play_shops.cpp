@@ -8,10 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "platform/env.h"
 #include "recomp/float_conv.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 
@@ -19,11 +20,8 @@ using namespace saves;
 
 namespace {
 
-constexpr uint32_t price_factor = 0x800DEA60;   // f32: the factor of the game's prices
-constexpr uint32_t potion_recipes = 0x800D7960; // 15 records of 7 bytes
 constexpr uint32_t recipe_count = 15, recipe_size = 7;
 constexpr uint16_t ingredient_ids[3] = {0x0111, 0x0112, 0x0113};
-constexpr uint32_t shop_stock_record = 0x800E2B20;  // word: the shops' record
 constexpr uint32_t stock_bytes = better_shops_count * better_shops_entry_size;
 constexpr uint32_t vantor_patch = 3;
 
@@ -74,7 +72,7 @@ std::optional<float> test_price_factor() {
 std::string character_name(uint8_t* rdram, uint32_t character) {
     const uint32_t at = recomp::mem_u32(rdram, character + 4);
     std::string name;
-    if (at < 0x80000400u || at >= 0x80E6A000u) return name;
+    if (at < game::fn::GameBootEntry || at >= game::mem::game_end) return name;
     for (uint32_t i = 0; i < 24; i++) {
         const char ch = static_cast<char>(recomp::mem_u8(rdram, at + i));
         if (ch == 0) break;
@@ -84,7 +82,7 @@ std::string character_name(uint8_t* rdram, uint32_t character) {
 }
 
 uint32_t item_price(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
-    return call_game(rdram, ctx, get_item_price, {item, 0, 0, 0}) & 0xFFFFu;
+    return call_game(rdram, ctx, game::fn::GetItemPrice, {item, 0, 0, 0}) & 0xFFFFu;
 }
 
 // The game's stock table and the better one, entry by entry.
@@ -144,8 +142,8 @@ uint32_t morva_fair_heal(uint8_t* rdram, recomp_context* ctx) {
     const std::string a = character_name(rdram, p1), b = character_name(rdram, p2);
     std::string text = b + " healed " + a + " since you last rested: " + a + " can't lay hands on " + b + " until you rest.";
     if (text.size() > 255) text.resize(255);
-    recomp::copy_to_rdram(rdram, message_text, reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1);
-    game::abi::ret(ctx, message_text);
+    recomp::copy_to_rdram(rdram, game::mem::message_text, reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1);
+    game::abi::ret(ctx, game::mem::message_text);
     return 1;
 }
 
@@ -153,12 +151,12 @@ uint32_t potion_ingredients_cost(uint8_t* rdram, recomp_context* ctx, uint32_t p
     uint32_t* prices = fair_state().ingredient_prices;
     if (prices[0] == 0) {
         for (int i = 0; i < 3; i++) {
-            recomp::mem_u16(rdram, scratch_item) = ingredient_ids[i];
-            prices[i] = item_price(rdram, ctx, scratch_item);
+            recomp::mem_u16(rdram, game::mem::scratch_item) = ingredient_ids[i];
+            prices[i] = item_price(rdram, ctx, game::mem::scratch_item);
         }
     }
     for (uint32_t r = 0; r < recipe_count; r++) {
-        const uint32_t rec = potion_recipes + r * recipe_size;
+        const uint32_t rec = game::mem::skill_levels + r * recipe_size;
         if (recomp::mem_u8(rdram, rec) != (potion & 0xFFu)) continue;
         uint32_t cost = 0;
         for (uint32_t i = 0; i < 3; i++) cost += uint32_t{recomp::mem_u8(rdram, rec + 1 + i)} * prices[i];
@@ -169,7 +167,7 @@ uint32_t potion_ingredients_cost(uint8_t* rdram, recomp_context* ctx, uint32_t p
 
 void better_shops_stock(uint8_t* rdram) {
     FairPlayState& s = fair_state();
-    const uint32_t record = recomp::mem_u32(rdram, shop_stock_record);
+    const uint32_t record = recomp::mem_u32(rdram, game::mem::shop_table);
     if (!valid_game_pointer(record)) {
         s.shops_stock_address = 0;
         s.shops_applied = false;
@@ -213,8 +211,8 @@ GAME_FUNC(morva_fair_rest) { fair_play_clear_heal_pairs(); }
 GAME_FUNC(morva_fair_price) {
     const uint32_t item_record = abi::a0(ctx);
     if (!valid_game_pointer(item_record)) return;
-    if (const auto f = test_price_factor()) recomp::store_f32(rdram, price_factor, *f);
-    const float f = recomp::load_f32(rdram, price_factor);
+    if (const auto f = test_price_factor()) recomp::store_f32(rdram, game::mem::price_factor, *f);
+    const float f = recomp::load_f32(rdram, game::mem::price_factor);
     const uint32_t game_price = static_cast<uint32_t>(ctx->gpr[reg::v1]) & 0xFFFFu;
     uint32_t price = game_price;
     const uint16_t item = recomp::mem_u16(rdram, item_record);

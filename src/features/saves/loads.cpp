@@ -8,6 +8,7 @@
 
 #include "achievements/achievements.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 
@@ -45,11 +46,11 @@ bool load_latest_save(uint8_t* rdram, recomp_context* ctx, std::initializer_list
     // A candidate passed over leaves the edition's buffer and the ids of a load that waits
     // (one chosen in a fight) as they were: only a save that is going to be loaded takes them.
     uint8_t kept[save_size];
-    read_save_bytes(rdram, save_buffer, kept);
+    read_save_bytes(rdram, game::mem::save_buffer, kept);
     const SaveId kept_id = s.pending_load_id;
     const SaveIdAlternatives kept_alternatives = s.pending_load_alternatives;
     auto put_back = [&] {
-        write_save_bytes(rdram, save_buffer, kept);
+        write_save_bytes(rdram, game::mem::save_buffer, kept);
         s.pending_load_id = kept_id;
         s.pending_load_alternatives = kept_alternatives;
     };
@@ -58,8 +59,8 @@ bool load_latest_save(uint8_t* rdram, recomp_context* ctx, std::initializer_list
     for (const Candidate& c : candidates) {
         const std::string path = save_slot_path(c.slot).string();
         if (!read_slot(c.slot, bytes)) continue;
-        write_save_bytes(rdram, save_buffer, bytes);
-        const std::string variant = save_variant_of(rdram, save_buffer);
+        write_save_bytes(rdram, game::mem::save_buffer, bytes);
+        const std::string variant = save_variant_of(rdram, game::mem::save_buffer);
         if (!variant.empty()) {
             std::fprintf(stderr, "Saves: %s is from %s, passed over\n", path.c_str(), variant_display_name(variant).c_str());
             std::fflush(stderr);
@@ -67,10 +68,10 @@ bool load_latest_save(uint8_t* rdram, recomp_context* ctx, std::initializer_list
             put_back();
             continue;
         }
-        const bool build_table = recomp::mem_u32(rdram, crc_table) == 0;
-        if (build_table) call_game(rdram, ctx, build_crc_table, {});
-        const bool valid = call_game(rdram, ctx, is_save_buffer_valid, {save_buffer}) != 0;
-        if (build_table) call_game(rdram, ctx, free_crc_table, {});
+        const bool build_table = recomp::mem_u32(rdram, game::mem::crc_table_pointer) == 0;
+        if (build_table) call_game(rdram, ctx, game::fn::BuildCrcTable, {});
+        const bool valid = call_game(rdram, ctx, game::fn::IsSaveBufferValid, {game::mem::save_buffer}) != 0;
+        if (build_table) call_game(rdram, ctx, game::fn::FreeCrcTable, {});
         if (valid) {
             if (save_log_enabled()) {
                 std::printf("Saves: loading %s\n", path.c_str());
@@ -109,11 +110,11 @@ uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t buffer = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     // The edition's own buffer lies beyond the game's memory but is where Quick Load leaves
     // its save: a Quick Load chosen in a fight waits like any other load.
-    if (recomp::mem_u8(rdram, game_mode) == 3 && (buffer == save_buffer || valid_game_pointer(buffer))) {
-        if (buffer != save_buffer) {
+    if (recomp::mem_u8(rdram, game::mem::game_mode) == 3 && (buffer == game::mem::save_buffer || valid_game_pointer(buffer))) {
+        if (buffer != game::mem::save_buffer) {
             uint8_t bytes[save_size];
             read_save_bytes(rdram, buffer, bytes);
-            write_save_bytes(rdram, save_buffer, bytes);
+            write_save_bytes(rdram, game::mem::save_buffer, bytes);
         }
         s.deferred_load_pending = true;
         if (save_log_enabled()) {
@@ -138,11 +139,11 @@ uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
 namespace {
 // A TextBox menu entry with this text and action code, appended to the list.
 void append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t text, uint16_t action) {
-    const uint32_t widget = call_game(rdram, ctx, operator_new, {124});
+    const uint32_t widget = call_game(rdram, ctx, game::fn::operator_new, {124});
     if (!valid_game_pointer(widget)) return;
-    call_game(rdram, ctx, text_box_init, {widget, text, 400});
+    call_game(rdram, ctx, game::fn::TextBoxInit, {widget, text, 400});
     recomp::mem_u16(rdram, widget + 0x5E) = action;
-    call_game(rdram, ctx, list_append, {list, widget});
+    call_game(rdram, ctx, game::fn::ListAppend, {list, widget});
 }
 // The menu list: the word at the game address held in s1.
 uint32_t menu_list(uint8_t* rdram, recomp_context* ctx) {
@@ -157,14 +158,14 @@ void add_quick_load_entry(uint8_t* rdram, recomp_context* ctx) {
     if (!save_slot_usable(quick_save_slot) && !save_slot_usable(autosave_1_slot) && !save_slot_usable(autosave_2_slot))
         return;
     static constexpr char text[] = "Quick Load";
-    recomp::copy_to_rdram(rdram, quick_load_text, reinterpret_cast<const uint8_t*>(text), sizeof text);
-    append_entry(rdram, ctx, list, quick_load_text, quick_load_action);
+    recomp::copy_to_rdram(rdram, game::mem::quick_load_text, reinterpret_cast<const uint8_t*>(text), sizeof text);
+    append_entry(rdram, ctx, list, game::mem::quick_load_text, quick_load_action);
 }
 
 void morva_fight_menu_entries(uint8_t* rdram, recomp_context* ctx) {
-    if (recomp::mem_u8(rdram, game_mode) != 3) return;
+    if (recomp::mem_u8(rdram, game::mem::game_mode) != 3) return;
     const uint32_t list = menu_list(rdram, ctx);
-    const uint32_t table = recomp::mem_u32(rdram, menu_texts);
+    const uint32_t table = recomp::mem_u32(rdram, game::mem::text_table);
     if (!valid_game_pointer(list) || !valid_game_pointer(table)) return;
     append_entry(rdram, ctx, list, recomp::mem_u32(rdram, table + 0x280), load_game_action);
     add_quick_load_entry(rdram, ctx);

@@ -17,14 +17,13 @@
 #include "recomp/errors.h"
 #include "recomp/memory.h"
 #include "saves.h"
+#include "memory/memory.h"
 
 namespace morva::pak {
 namespace {
 
 // The console library's cached page table (channel and bank it came from), and the values it
 // starts with: setting them back makes the library read the card again.
-constexpr uint32_t cached_page_channel = 0x800E4CE0;
-constexpr uint32_t cached_page_bank = 0x800E4CE4;
 constexpr uint8_t no_cached_bank = 250;
 
 constexpr int64_t quiet_ns = 1'000'000'000;
@@ -153,8 +152,8 @@ void pak_reload_if_changed(uint8_t* rdram) {
         s.image = candidate;
         if (from_emulator) pak_write();
         s.write_burst = false;
-        recomp::mem_u32(rdram, cached_page_channel) = 0xFFFFFFFFu;
-        recomp::mem_u8(rdram, cached_page_bank) = no_cached_bank;
+        recomp::mem_u32(rdram, game::mem::pak_files_cache_channel) = 0xFFFFFFFFu;
+        recomp::mem_u8(rdram, game::mem::pak_files_cache_bank) = no_cached_bank;
         std::fprintf(stderr, "Controller Pak: %s changed on disk (saves from another device?): read it again\n",
                      path.c_str());
     } else if (from_emulator) {

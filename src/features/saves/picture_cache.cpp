@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "pictures_local.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace saves {
@@ -229,7 +230,7 @@ bool save_picture_texture(uint32_t a, uint16_t tw, uint16_t th, uint8_t format, 
 }
 
 bool save_picture_jpeg(uint8_t* rdram, std::vector<uint8_t>& jpeg) {
-    const uint32_t p = recomp::mem_u32(rdram, save_picture);
+    const uint32_t p = recomp::mem_u32(rdram, game::mem::save_picture);
     if (!valid_picture_pointer(p)) return false;
     const SavePictureId id = save_picture_id(rdram, p);
     std::shared_ptr<const SavePicture> picture;

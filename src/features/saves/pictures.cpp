@@ -17,13 +17,11 @@
 #include "platform/files.h"
 #include "pictures_local.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace saves {
 namespace {
-
-inline constexpr uint32_t frame_buffers = 0x800D7EF0;  // words: the frame buffers
-inline constexpr uint32_t frame_index = 0x800D8072;    // byte: the one drawn now
 
 // One file to write, owned by its writer thread.
 struct SavePictureJob {
@@ -116,7 +114,7 @@ void start_writer(SavePictureJob job) {
 
 // The game's current small picture, when it holds one the hooks may follow.
 std::optional<uint32_t> held_picture(uint8_t* rdram) {
-    const uint32_t p = recomp::mem_u32(rdram, save_picture);
+    const uint32_t p = recomp::mem_u32(rdram, game::mem::save_picture);
     if (!valid_picture_pointer(p)) return std::nullopt;
     return p;
 }
@@ -169,8 +167,8 @@ void morva_save_picture_taken(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
     float rect[4];
     for (uint32_t i = 0; i < 4; i++) rect[i] = float(recomp::mem_u32(rdram, sp + 0x10 + 4 * i) & 0xFFFFu);
-    const uint32_t index = recomp::mem_u8(rdram, frame_index);
-    const uint32_t frame = recomp::mem_u32(rdram, frame_buffers + 4 * index) & 0x1FFFFFFFu;
+    const uint32_t index = recomp::mem_u8(rdram, game::mem::gfx_frame_index);
+    const uint32_t frame = recomp::mem_u32(rdram, game::mem::gfx_frame_buffer + 4 * index) & 0x1FFFFFFFu;
     {
         std::lock_guard lock(pictures_mutex());
         picture_state().rdram = rdram;

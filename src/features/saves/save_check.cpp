@@ -16,6 +16,7 @@
 #include "pak.h"
 #include "platform/env.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace saves {
@@ -53,15 +54,15 @@ void write_pending(uint8_t* rdram, recomp_context* ctx, int kind) {
     NativeSaveState& s = g_state;
     s.pending_kind = 0;
     set_native_save_in_progress(true);
-    const bool build_table = recomp::mem_u32(rdram, crc_table) == 0;
-    if (build_table) call_game(rdram, ctx, build_crc_table, {});
-    call_game(rdram, ctx, save_game_to_buffer, {save_buffer});
-    if (build_table) call_game(rdram, ctx, free_crc_table, {});
+    const bool build_table = recomp::mem_u32(rdram, game::mem::crc_table_pointer) == 0;
+    if (build_table) call_game(rdram, ctx, game::fn::BuildCrcTable, {});
+    call_game(rdram, ctx, game::fn::SaveGameToBuffer, {game::mem::save_buffer});
+    if (build_table) call_game(rdram, ctx, game::fn::FreeCrcTable, {});
     set_native_save_in_progress(false);
     free_our_picture(rdram, ctx);
 
     const int slot = kind == 1 ? quick_save_slot : autosave_slot();
-    if (!write_save_slot(rdram, save_buffer, slot)) {
+    if (!write_save_slot(rdram, game::mem::save_buffer, slot)) {
         show_toast("Could not save", 2500);
         return;
     }
@@ -76,7 +77,7 @@ NativeSaveState& state() { return g_state; }
 
 void free_our_picture(uint8_t* rdram, recomp_context* ctx) {
     if (!g_state.picture_ours) return;
-    call_game(rdram, ctx, free_save_picture, {});
+    call_game(rdram, ctx, game::fn::FreeSavePicture, {});
     g_state.picture_ours = false;
 }
 
@@ -94,8 +95,8 @@ void request_native_save(uint8_t* rdram, recomp_context* ctx, int kind) {
     }
     s.pending_kind = kind;
     s.countdown = 3;
-    s.picture_ours = recomp::mem_u32(rdram, save_picture) == 0;
-    if (s.picture_ours) call_game(rdram, ctx, take_save_picture, {});
+    s.picture_ours = recomp::mem_u32(rdram, game::mem::save_picture) == 0;
+    if (s.picture_ours) call_game(rdram, ctx, game::fn::TakeSavePicture, {});
 }
 
 void request_quit_to_title() { state().quit_to_title_requested = true; }
@@ -148,18 +149,18 @@ GAME_FUNC(morva_save_check) {
 
     if (s.deferred_load_pending) {
         s.deferred_load_pending = false;
-        call_game(rdram, ctx, load_game, {morva::save_buffer});
+        morva::saves::call_game(rdram, ctx, game::fn::LoadGame, {game::mem::save_buffer});
     }
     const auto& services = morva::shell_services();
     const bool key = services.take_quicksave_press && services.take_quicksave_press();
 
-    const uint8_t mode = recomp::mem_u8(rdram, game_mode), sub = recomp::mem_u8(rdram, walk_state);
-    const uint16_t fading = recomp::mem_u16(rdram, fade);
-    const int16_t target = recomp::mem_s16(rdram, scene_change);
-    const uint8_t setup = recomp::mem_u8(rdram, map_setup);
-    const uint32_t party = recomp::mem_u32(rdram, player);
-    const uint16_t map = recomp::mem_u16(rdram, map_number);
-    const int16_t cell_a = recomp::mem_s16(rdram, place_cell_a), cell_b = recomp::mem_s16(rdram, place_cell_b);
+    const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode), sub = recomp::mem_u8(rdram, game::mem::field_action);
+    const uint16_t fading = recomp::mem_u16(rdram, game::mem::fade_state);
+    const int16_t target = recomp::mem_s16(rdram, game::mem::field_request);
+    const uint8_t setup = recomp::mem_u8(rdram, game::mem::field_entry_pending);
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::field_state);
+    const uint16_t map = recomp::mem_u16(rdram, game::mem::section_grid_map_id);
+    const int16_t cell_a = recomp::mem_s16(rdram, game::mem::section_grid_centre_z), cell_b = recomp::mem_s16(rdram, game::mem::hud_section_row_copy);
     const bool log = morva::save_log_enabled();
 
     if (log) {
@@ -198,7 +199,7 @@ GAME_FUNC(morva_save_check) {
         s.quit_to_title_requested = false;
         s.pending_kind = 0;
         free_our_picture(rdram, ctx);
-        call_game(rdram, ctx, request_field_action, {0});
+        morva::saves::call_game(rdram, ctx, game::fn::RequestFieldAction, {0});
         return;
     }
 
@@ -208,7 +209,7 @@ GAME_FUNC(morva_save_check) {
     if (const auto crash = crash_test()) {
         if (*crash == "native" && s.crash_test_s + dt >= 10) std::raise(SIGSEGV);
         s.crash_test_s += dt;
-        if (s.crash_test_s >= 10) call_game(rdram, ctx, manual_crash, {});
+        if (s.crash_test_s >= 10) morva::saves::call_game(rdram, ctx, game::fn::Crash::ManualCrash, {});
     }
 
     const bool same_place = s.known_map == map && s.known_a == cell_a && s.known_b == cell_b;

@@ -218,7 +218,6 @@ std::optional<Notice> current_notice();
 enum SaveSlot : int { quick_save_slot = 0, autosave_1_slot = 1, autosave_2_slot = 2, last_save_slot = 3 };
 inline constexpr uint32_t save_size = 7168;
 // The edition's save buffer, beyond the game's 8 MiB.
-inline constexpr uint32_t save_buffer = 0x80F84000;
 using SaveId = uint64_t;
 struct SaveIdAlternatives {
     SaveId whole = 0;   // all 7168 bytes

@@ -21,30 +21,6 @@
 
 namespace morva::saves {
 
-// Game words.
-inline constexpr uint32_t game_mode = 0x800D80C8;      // byte: 1 on the map, 3 in a fight
-inline constexpr uint32_t walk_state = 0x800D8164;     // byte: 3 walking freely, 15 arriving
-inline constexpr uint32_t fade = 0x800DA0D4;           // halfword: a fade under way
-inline constexpr uint32_t scene_change = 0x800DB064;   // signed halfword: -1 none
-inline constexpr uint32_t map_setup = 0x800DB066;      // byte: a map set-up under way
-inline constexpr uint32_t player = 0x800D8130;         // word: the player's record
-inline constexpr uint32_t map_number = 0x800D8414;     // halfword
-inline constexpr uint32_t place_cell_a = 0x800D83FC;   // signed halfword
-inline constexpr uint32_t place_cell_b = 0x800D83FE;   // signed halfword
-inline constexpr uint32_t save_picture = 0x800DA4F0;   // word: the picture held, 0 none
-inline constexpr uint32_t crc_table = 0x800E6560;      // word: the CRC table, 0 when not built
-inline constexpr uint32_t sound_manager = 0x800D9380;
-inline constexpr uint32_t menu_texts = 0x800DA0D8;     // word: the game's menu text table
-inline constexpr uint32_t quick_load_text = 0x80F81140;
-
-// Game routines.
-inline constexpr uint32_t take_save_picture = 0x8001A238, free_save_picture = 0x8001A448,
-                          build_crc_table = 0x800CBC94, free_crc_table = 0x800CBD28,
-                          save_game_to_buffer = 0x8001A08C, load_game = 0x8001A20C,
-                          is_save_buffer_valid = 0x80019ED4, request_field_action = 0x8001FF04,
-                          play_sound_effect = 0x8004E150, manual_crash = 0x8008E4F4,
-                          operator_new = 0x8008EEDC, text_box_init = 0x800AE040, list_append = 0x800B0324;
-
 inline constexpr uint32_t quicksaved_sound = 1856, refused_sound = 1857;
 inline constexpr uint16_t quick_load_action = 31251, load_game_action = 160;
 
@@ -130,10 +106,6 @@ const typename Map::mapped_type* record_for_load(const Map& records, SaveId id) 
     return nullptr;
 }
 // ---- Fair play in play ----
-inline constexpr uint32_t empty_chart_entry = 0x80F814C0;  // 16 zero bytes handed to the game
-inline constexpr uint32_t message_text = 0x80F82000;       // a text handed to the game, 255 bytes + 0
-inline constexpr uint32_t scratch_item = 0x80F82100;       // an item record of the edition's
-inline constexpr uint32_t get_item_price = 0x80072C84, lookup_database_index = 0x8006CBF8;
 
 // The state of the fair-play hooks and steps for the run; the rules themselves are
 // fair_play_rules().

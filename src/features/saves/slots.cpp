@@ -7,11 +7,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "pak.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -110,7 +111,7 @@ uint32_t call_game(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::i
 }
 
 void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound) {
-    call_game(rdram, ctx, play_sound_effect, {sound_manager, sound, 0, game::abi::float_bits(1.0f), 60, 0});
+    call_game(rdram, ctx, game::fn::PlaySoundEffect, {game::mem::sound_manager, sound, 0, game::abi::float_bits(1.0f), 60, 0});
 }
 
 }  // namespace saves

@@ -8,15 +8,13 @@
 
 #include "pak.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 
 using namespace saves;
 
 namespace {
-constexpr uint32_t title_screen = 0x800D9590;   // word: valid while the title screen shows
-constexpr uint32_t party_record = 0x800D9684;   // word: the four member pointers
-constexpr uint32_t character_data = 0x800E2830; // word: count at +0, entries at +0x10
 constexpr uint32_t character_entry_size = 128, entry_stats = 0x39;
 constexpr int64_t check_every_ns = 1'000'000'000;
 constexpr int most_repair_lines = 8;
@@ -35,8 +33,8 @@ void check_party_stats(uint8_t* rdram, recomp_context* ctx) {
     if (s.stats_checked && now < s.stats_next_ns) return;
     s.stats_checked = true;
     s.stats_next_ns = now + check_every_ns;
-    if (valid_game_pointer(recomp::mem_u32(rdram, title_screen)) || recomp::mem_u8(rdram, game_mode) != field_mode) return;
-    const uint32_t party = recomp::mem_u32(rdram, party_record), table = recomp::mem_u32(rdram, character_data);
+    if (valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word)) || recomp::mem_u8(rdram, game::mem::game_mode) != field_mode) return;
+    const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record), table = recomp::mem_u32(rdram, game::mem::entity_table);
     if (!valid_game_pointer(party) || !valid_game_pointer(table)) return;
     const uint32_t entries = recomp::mem_u32(rdram, table + 0x10);
     if (!valid_game_pointer(entries)) return;
@@ -47,7 +45,7 @@ void check_party_stats(uint8_t* rdram, recomp_context* ctx) {
         const uint32_t stats = recomp::mem_u32(rdram, member + 0x18);
         const uint16_t id = recomp::mem_u16(rdram, member);
         if (!valid_game_pointer(stats) || (id >> 8) != 0x02) continue;
-        const uint32_t index = call_game(rdram, ctx, lookup_database_index, {id, 0, 0, 0}) & 0xFFu;
+        const uint32_t index = call_game(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
         if (index >= count) continue;
         for (const uint32_t stat : {0u, 1u, 2u, 4u}) {
             const uint8_t data = recomp::mem_u8(rdram, entries + character_entry_size * index + entry_stats + stat);

@@ -7,6 +7,7 @@
 #include "achievements/achievements.h"
 #include "platform/env.h"
 #include "saves_local.h"
+#include "memory/memory.h"
 
 namespace morva {
 
@@ -14,9 +15,6 @@ using namespace saves;
 
 namespace {
 
-constexpr uint32_t caption_quit_game = 0x80F811A0, caption_controls = 0x80F811C0,
-                   caption_achievements = 0x80F811E0, caption_updates = 0x80F81800, caption_display = 0x80F81820;
-constexpr uint32_t text_label_init = 0x800AEF90;
 constexpr uint32_t widget_size = 124, label_buffer_size = 400;
 constexpr uint32_t w_list_data = 0x40, w_next = 0x4C, w_first_child = 0x50, w_y = 0x62, ld_count = 0x20;
 constexpr int32_t entry_height = 19, shown_without_moving = 3;
@@ -32,7 +30,7 @@ std::string running_version() { return shell_services().running_version ? shell_
 
 // A new widget from the game's allocator; 0 when the game gave no usable one.
 uint32_t new_widget(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t w = call_game(rdram, ctx, operator_new, {widget_size});
+    const uint32_t w = call_game(rdram, ctx, game::fn::operator_new, {widget_size});
     return valid_game_pointer(w) ? w : 0;
 }
 
@@ -41,8 +39,8 @@ void append_label(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t w
                   uint32_t at) {
     recomp::copy_to_rdram(rdram, at, reinterpret_cast<const uint8_t*>(caption),
                           static_cast<uint32_t>(std::strlen(caption) + 1));
-    call_game(rdram, ctx, text_label_init, {widget, at, label_buffer_size});
-    call_game(rdram, ctx, list_append, {list, widget});
+    call_game(rdram, ctx, game::fn::TextLabelInit, {widget, at, label_buffer_size});
+    call_game(rdram, ctx, game::fn::ListAppend, {list, widget});
 }
 
 // The list's entry count, 0 without list data.
@@ -101,15 +99,15 @@ GAME_FUNC(morva_title_menu_entries) {
     const uint32_t controls = new_widget(rdram, ctx);
     const uint32_t display = new_widget(rdram, ctx);
     if (controls == 0) return;
-    if (display != 0) append_label(rdram, ctx, list, display, "Display", caption_display);
-    append_label(rdram, ctx, list, controls, "Controls", caption_controls);
+    if (display != 0) append_label(rdram, ctx, list, display, "Display", game::mem::caption_display);
+    append_label(rdram, ctx, list, controls, "Controls", game::mem::caption_controls);
     if (achievements_on())
-        if (const uint32_t w = new_widget(rdram, ctx)) append_label(rdram, ctx, list, w, "Achievements", caption_achievements);
+        if (const uint32_t w = new_widget(rdram, ctx)) append_label(rdram, ctx, list, w, "Achievements", game::mem::system_menu_achievements_caption);
     if (!running_version().empty())
-        if (const uint32_t w = new_widget(rdram, ctx)) append_label(rdram, ctx, list, w, "Updates", caption_updates);
+        if (const uint32_t w = new_widget(rdram, ctx)) append_label(rdram, ctx, list, w, "Updates", game::mem::caption_updates);
     const uint32_t quit = new_widget(rdram, ctx);
     if (quit == 0) return;
-    append_label(rdram, ctx, list, quit, "Quit Game", caption_quit_game);
+    append_label(rdram, ctx, list, quit, "Quit Game", game::mem::caption_quit_game);
 
     // Keep the grown menu centred.
     const int32_t n = static_cast<int32_t>(entry_count(rdram, list));

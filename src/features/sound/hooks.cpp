@@ -11,13 +11,12 @@
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "sound/sound.h"
+#include "memory/memory.h"
 
 namespace morva {
 
 namespace {
-constexpr uint32_t game_mode = 0x800D80C8, fight_mode = 2;
-constexpr uint32_t effect_volume = 0x800DA0E0;  // float
-constexpr uint32_t sound_test_reference = 0x800D809C;
+constexpr uint32_t fight_mode = 2;
 
 bool sfx_log() {
     static const bool on = platform::env_switch("MORVA_SFX_LOG").has_value();
@@ -55,7 +54,7 @@ GAME_FUNC(morva_sfx_dcm_add) {
     }
     uint32_t refuse = 0;
     if (morva::sound_test_id() >= 0) {
-        const uint32_t p = recomp::mem_u32(rdram, morva::sound_test_reference);
+        const uint32_t p = recomp::mem_u32(rdram, game::mem::title_sound_item);
         const uint32_t kept = p == 0 ? 0 : recomp::mem_u32(rdram, p + 8) + 8;
         refuse = sub != kept ? 1 : 0;
     }
@@ -67,7 +66,7 @@ GAME_FUNC(morva_sfx_play_log) {
 }
 
 GAME_FUNC(morva_sound_distance_clamp) {
-    if (recomp::mem_u8(rdram, morva::game_mode) == morva::fight_mode) return;
+    if (recomp::mem_u8(rdram, game::mem::game_mode) == morva::fight_mode) return;
     // fmax and fmin give 0 for a falloff that is not a number.
     recomp::set_fpr_float(ctx, 0, std::fmin(std::fmax(recomp::fpr_float(ctx, 0), 0.0f), 1.0f));
 }
@@ -84,7 +83,7 @@ GAME_FUNC(morva_sfx_attack_log) {
     std::fprintf(stderr, "sfx attack: actor %08X anim %u frame %u/%u vol8 %u VolSFX %.2f\n", recomp::gpr32(ctx, reg::s2),
                  recomp::gpr32(ctx, reg::t4) & 0xFFFFu, recomp::gpr32(ctx, reg::t3) & 0xFFFFu,
                  recomp::gpr32(ctx, reg::t2) & 0xFFFFu, recomp::gpr32(ctx, reg::s1) & 0xFFu,
-                 static_cast<double>(recomp::load_f32(rdram, morva::effect_volume)));
+                 static_cast<double>(recomp::load_f32(rdram, game::mem::effect_volume)));
 }
 
 GAME_FUNC(morva_sfx_attack_match_log) {

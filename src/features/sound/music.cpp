@@ -10,6 +10,7 @@
 #include "game_memory.h"
 #include "platform/env.h"
 #include "sound/sound.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace {
@@ -19,8 +20,6 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 namespace seq = game::sound_seq;
 
-// Game globals of the title music.
-constexpr uint32_t title_player_index = 0x800D80A0, title_song = 0x800D80A4, intro_running = 0x800D80A8;
 // Song header fields.
 constexpr uint32_t h_track_count = 0x03, h_end = 0x08, h_loop = 0x0C, h_events = 0x14;
 // The tick the title music has reached when a full intro ends: the read-ahead goes past it.
@@ -174,7 +173,7 @@ void intro_log(uint8_t* rdram, uint32_t player, MusicState& m) {
         m.start = music_player_snapshot(rdram, player);
         m.have_start = true;
     }
-    if (m.compared || mem_u8(rdram, intro_running) != 0) return;
+    if (m.compared || mem_u8(rdram, game::mem::intro_screen) != 0) return;
     m.compared = true;
     const MusicPlayerSnapshot now = music_player_snapshot(rdram, player);
     MusicPlayerSnapshot ahead = m.start;
@@ -199,10 +198,10 @@ GAME_FUNC(morva_intro_music) {
     MusicState& m = music();
     m.tick.fetch_add(1);
     if (!intro_log_on() && !m.read_ahead_requested.load()) return;
-    const uint32_t n = mem_u32(rdram, title_player_index);
+    const uint32_t n = mem_u32(rdram, game::mem::title_sound_slot);
     if (n > 31) return;
-    const uint32_t player = mem_u32(rdram, seq::entries) + seq::entry_size * n;
-    if (mem_u8(rdram, player + seq::e_state) != 2 || mem_u32(rdram, player + seq::e_id) != mem_u32(rdram, title_song))
+    const uint32_t player = mem_u32(rdram, game::mem::entries) + seq::entry_size * n;
+    if (mem_u8(rdram, player + seq::e_state) != 2 || mem_u32(rdram, player + seq::e_id) != mem_u32(rdram, game::mem::title_sound_handle))
         return;
     if (intro_log_on()) intro_log(rdram, player, m);
     if (!m.read_ahead_requested.exchange(false)) return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 GAME_FUNC(morva_music_voice_start);  // VoicePlay's entry, its arguments in place
@@ -37,7 +38,7 @@ uint32_t morva_sound_test(uint32_t theme);
 
 // Restored samples.
 // The most samples a wave record can be given: its 16-bit buffer must fit the game's memory.
-inline constexpr uint64_t largest_sample_count = (0x80E6A000u - 0x80000400u) / 2;
+inline constexpr uint64_t largest_sample_count = (game::mem::game_end - game::fn::GameBootEntry) / 2;
 // The samples of a mono 16-bit WAV file, or nothing when the file is not one.
 std::optional<std::vector<int16_t>> parse_wav(const uint8_t* data, std::size_t size);
 // sample-packs/velmaran-samples in the settings folder, else beside the executable.

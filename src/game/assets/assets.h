@@ -19,23 +19,7 @@ namespace game {
 
 // The loader's globals in game memory.
 namespace assets {
-inline constexpr uint32_t load_mode = 0x800E4850;       // s32: 0 shared, else private
-inline constexpr uint32_t relocate_table = 0x800E4854;  // 15 function addresses
-inline constexpr uint32_t setup_table = 0x800E4890;     // 15 function addresses
-inline constexpr uint32_t header_sizes = 0x800E48CC;    // 15 x s32
-inline constexpr uint32_t slot_count = 0x800E4908;      // u8: animation cache slots
-inline constexpr uint32_t stat_bytes = 0x800E490C;      // 15 x s32
-inline constexpr uint32_t stat_items = 0x800E4948;      // 15 x s32
-inline constexpr uint32_t loaded_table = 0x800E4984;    // address of u32[count]
-inline constexpr uint32_t holder_table = 0x800E4988;    // address of s8[count]
-inline constexpr uint32_t directory = 0x800E498C;
-inline constexpr uint32_t data_base = 0x800E4990;
-inline constexpr uint32_t count = 0x800E4994;
 inline constexpr int kinds = 15;
-
-// Game data: source-file tags passed to HeapAlloc/HeapFree and RomRead.
-inline constexpr uint32_t module_tag = 0x800D5514;
-inline constexpr uint32_t rom_tag = 0x800D5500;
 
 // True for the kinds whose item is one block (header, then data).
 inline bool single_block(int kind) { return kind >= 3 && kind <= 10 && kind != 6; }

@@ -1,8 +1,9 @@
 // Relocation, set-up and release handlers of kinds 0 to 4 and of models (kind 5).
 #include "assets/assets.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "libs/math/math.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -57,12 +58,12 @@ GAME_FUNC(SetupAttachmentItem) {
         mem_u32(rdram, item + 0x50) = 0;
         mem_u32(rdram, item + 0x54) = 0;
     } else {
-        const uint32_t flags = heap_alloc(rdram, ctx, n, A::module_tag, 0);
+        const uint32_t flags = heap_alloc(rdram, ctx, n, mem::module_tag, 0);
         mem_u32(rdram, item + 0x54) = flags;
-        const uint32_t blocks = heap_alloc(rdram, ctx, 4 * n, A::module_tag, 0);
+        const uint32_t blocks = heap_alloc(rdram, ctx, 4 * n, mem::module_tag, 0);
         mem_u32(rdram, item + 0x50) = blocks;
         for (uint32_t i = 0; i < n; i++) {
-            mem_u32(rdram, blocks + 4 * i) = heap_alloc(rdram, ctx, 256, A::module_tag, 0);
+            mem_u32(rdram, blocks + 4 * i) = heap_alloc(rdram, ctx, 256, mem::module_tag, 0);
             mem_u8(rdram, flags + i) = 1;
         }
     }
@@ -96,8 +97,8 @@ GAME_FUNC(SetupBundle5Item) {
     add_base(rdram, a + 0x4C, base);
 }
 
-GAME_FUNC(ReleaseAssetHandle) { A::release_item(rdram, ctx, abi::a0(ctx), 0, 0x08, A::module_tag); }
-GAME_FUNC(ReleaseAssetItem) { A::release_item(rdram, ctx, abi::a0(ctx), 3, -1, A::module_tag); }
-GAME_FUNC(func_80099930) { A::release_item(rdram, ctx, abi::a0(ctx), 4, -1, A::module_tag); }
+GAME_FUNC(ReleaseAssetHandle) { A::release_item(rdram, ctx, abi::a0(ctx), 0, 0x08, mem::module_tag); }
+GAME_FUNC(ReleaseAssetItem) { A::release_item(rdram, ctx, abi::a0(ctx), 3, -1, mem::module_tag); }
+GAME_FUNC(func_80099930) { A::release_item(rdram, ctx, abi::a0(ctx), 4, -1, mem::module_tag); }
 
 }  // namespace game

@@ -1,10 +1,11 @@
 // Handlers of kinds 6 (animation), 7 (animated model), 9 (resource), 10, 11, 12 (item
 // group), 13 (text) and 14.
 #include "assets/assets.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -14,13 +15,6 @@ using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u32;
 namespace A = assets;
-
-constexpr uint32_t kResourceTag = 0x800D55F0;
-constexpr uint32_t kKind10Tag = 0x800D5610;
-constexpr uint32_t kKind11Tag = 0x800D5620;
-constexpr uint32_t kKind12Tag = 0x800D5600;
-constexpr uint32_t kTextTag = 0x800D5630;
-constexpr uint32_t kKind14Tag = 0x800D5640;
 
 void make_absolute(uint8_t* rdram, uint32_t at, uint32_t base) { mem_u32(rdram, at) += base; }
 
@@ -37,10 +31,10 @@ void free_animation_blocks(uint8_t* rdram, recomp_context* ctx, uint32_t record)
         const uint32_t tracks = mem_u32(rdram, ch + 0x0C);
         if (tracks != 0 && mem_s32(rdram, mem_u32(rdram, ch) + 0x10) > 0) values = mem_u32(rdram, tracks + 0x08);
     }
-    heap_free(rdram, ctx, values, A::module_tag, 0);
+    heap_free(rdram, ctx, values, mem::module_tag, 0);
     for (int32_t i = 0; channels != 0 && i < n; i++)
-        heap_free(rdram, ctx, mem_u32(rdram, channels + 24u * static_cast<uint32_t>(i) + 0x0C), A::module_tag, 0);
-    heap_free(rdram, ctx, channels, A::module_tag, 0);
+        heap_free(rdram, ctx, mem_u32(rdram, channels + 24u * static_cast<uint32_t>(i) + 0x0C), mem::module_tag, 0);
+    heap_free(rdram, ctx, channels, mem::module_tag, 0);
 }
 
 // The cached animation records belong to the model's one block: they go with the block, when
@@ -52,7 +46,7 @@ void free_animated_model_parts(uint8_t* rdram, recomp_context* ctx, uint32_t blo
         const uint32_t rec = mem_u32(rdram, block + off);
         if (rec != 0) abi::call(FreeAnimationRecord, rdram, ctx, rec);
     }
-    heap_free(rdram, ctx, mem_u32(rdram, block + 0x18), A::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, block + 0x18), mem::module_tag, 0);
 }
 
 void release_group_members(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
@@ -66,7 +60,7 @@ void release_group_members(uint8_t* rdram, recomp_context* ctx, uint32_t record)
 
 void free_text_words(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
     const uint32_t words = mem_u32(rdram, record + 0x08);
-    if (words != 0) heap_free(rdram, ctx, words, kTextTag, 0);
+    if (words != 0) heap_free(rdram, ctx, words, mem::text_tag, 0);
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ GAME_FUNC(BuildAnimationRecord) {
     mem_u32(rdram, record + 0x18) = 0;
     mem_u32(rdram, record + 0x1C) = mem_u32(rdram, 0x800D5518);
     const int32_t n = mem_s32(rdram, data + 0x04);
-    const uint32_t channels = heap_alloc(rdram, ctx, 24u * static_cast<uint32_t>(n), A::module_tag, 0);
+    const uint32_t channels = heap_alloc(rdram, ctx, 24u * static_cast<uint32_t>(n), mem::module_tag, 0);
     mem_u32(rdram, record + 0x14) = channels;
     const uint32_t descriptions = mem_u32(rdram, data + 0x08);
     uint32_t total = 0;
@@ -88,7 +82,7 @@ GAME_FUNC(BuildAnimationRecord) {
         mem_u32(rdram, ch + 0x04) = 0;
         mem_u32(rdram, ch + 0x08) = 0;
         const int32_t m = mem_s32(rdram, d + 0x10);
-        const uint32_t tracks = heap_alloc(rdram, ctx, 16u * static_cast<uint32_t>(m), A::module_tag, 0);
+        const uint32_t tracks = heap_alloc(rdram, ctx, 16u * static_cast<uint32_t>(m), mem::module_tag, 0);
         mem_u32(rdram, ch + 0x0C) = tracks;
         mem_u32(rdram, ch + 0x10) = mem_u32(rdram, d + 0x08);
         const uint32_t headers = mem_u32(rdram, d + 0x14);
@@ -101,7 +95,7 @@ GAME_FUNC(BuildAnimationRecord) {
             total += 16;
         }
     }
-    uint32_t values = heap_alloc(rdram, ctx, total, A::module_tag, 0);
+    uint32_t values = heap_alloc(rdram, ctx, total, mem::module_tag, 0);
     for (int32_t i = 0; i < n; i++) {
         const uint32_t ch = channels + 24u * static_cast<uint32_t>(i);
         const int32_t m = mem_s32(rdram, mem_u32(rdram, ch) + 0x10);
@@ -130,7 +124,7 @@ GAME_FUNC(BuildAnimationRecord) {
 }
 
 GAME_FUNC(FreeAnimationRecord) {
-    A::release_item(rdram, ctx, abi::a0(ctx), 6, 0x20, A::module_tag, free_animation_blocks);
+    A::release_item(rdram, ctx, abi::a0(ctx), 6, 0x20, mem::module_tag, free_animation_blocks);
 }
 
 GAME_FUNC(RelocateAnimatedModel) {
@@ -140,12 +134,12 @@ GAME_FUNC(RelocateAnimatedModel) {
 }
 
 GAME_FUNC(FreeAnimatedModel) {
-    A::release_item(rdram, ctx, abi::a0(ctx), 7, -1, A::module_tag, free_animated_model_parts);
+    A::release_item(rdram, ctx, abi::a0(ctx), 7, -1, mem::module_tag, free_animated_model_parts);
 }
 
 GAME_FUNC(SetAnimationSlotCount) {
     const uint8_t n = static_cast<uint8_t>(abi::a0(ctx));
-    recomp::mem_u8(rdram, A::slot_count) = n;
+    recomp::mem_u8(rdram, mem::slot_count) = n;
     abi::ret(ctx, n);
 }
 
@@ -167,13 +161,13 @@ GAME_FUNC(RelocateResourceData) {
     }
 }
 
-GAME_FUNC(FreeResourceItem) { A::release_item(rdram, ctx, abi::a0(ctx), 9, -1, kResourceTag); }
+GAME_FUNC(FreeResourceItem) { A::release_item(rdram, ctx, abi::a0(ctx), 9, -1, mem::resource_tag); }
 GAME_FUNC(FreeBundleResource) { abi::call(FreeResourceItem, rdram, ctx, abi::a0(ctx)); }
-GAME_FUNC(FreeKind10Item) { A::release_item(rdram, ctx, abi::a0(ctx), 10, -1, kKind10Tag); }
+GAME_FUNC(FreeKind10Item) { A::release_item(rdram, ctx, abi::a0(ctx), 10, -1, mem::kind10_tag); }
 GAME_FUNC(ReleaseKind10Item) { abi::call(FreeKind10Item, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(RelocateKind11Data) { make_absolute(rdram, abi::a0(ctx) + 0x0C, abi::a0(ctx)); }
-GAME_FUNC(func_8009D59C) { A::release_item(rdram, ctx, abi::a0(ctx), 11, 0x08, kKind11Tag); }
+GAME_FUNC(func_8009D59C) { A::release_item(rdram, ctx, abi::a0(ctx), 11, 0x08, mem::kind11_tag); }
 GAME_FUNC(ReleaseKind11Item) { abi::call(func_8009D59C, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(InitItemGroupData) {
@@ -189,7 +183,7 @@ GAME_FUNC(InitItemGroupData) {
 }
 
 GAME_FUNC(func_8009D2EC) {
-    A::release_item(rdram, ctx, abi::a0(ctx), 12, 0x08, kKind12Tag, release_group_members);
+    A::release_item(rdram, ctx, abi::a0(ctx), 12, 0x08, mem::kind12_tag, release_group_members);
 }
 GAME_FUNC(ReleaseItemGroup) { abi::call(func_8009D2EC, rdram, ctx, abi::a0(ctx)); }
 
@@ -200,7 +194,7 @@ GAME_FUNC(InitTextRecord) {
     if (n == 0) {
         mem_u32(rdram, record + 0x08) = 0;
     } else {
-        const uint32_t words = heap_alloc(rdram, ctx, 4 * n, kTextTag, 0);
+        const uint32_t words = heap_alloc(rdram, ctx, 4 * n, mem::text_tag, 0);
         abi::call(memset, rdram, ctx, words, 0, 4 * n);
         mem_u32(rdram, record + 0x08) = words;
     }
@@ -212,7 +206,7 @@ GAME_FUNC(RelocateTextData) {
     for (uint32_t off : {0x00u, 0x04u, 0x08u}) make_absolute(rdram, data + off, data);
 }
 
-GAME_FUNC(FreeTextItem) { A::release_item(rdram, ctx, abi::a0(ctx), 13, 0x10, kTextTag, free_text_words); }
+GAME_FUNC(FreeTextItem) { A::release_item(rdram, ctx, abi::a0(ctx), 13, 0x10, mem::text_tag, free_text_words); }
 GAME_FUNC(ReleaseTextItem) { abi::call(FreeTextItem, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(RelocateKind14Data) {
@@ -220,7 +214,7 @@ GAME_FUNC(RelocateKind14Data) {
     for (uint32_t off : {0x08u, 0x0Cu}) make_absolute(rdram, data + off, data);
 }
 
-GAME_FUNC(FreeKind14Item) { A::release_item(rdram, ctx, abi::a0(ctx), 14, 0x08, kKind14Tag); }
+GAME_FUNC(FreeKind14Item) { A::release_item(rdram, ctx, abi::a0(ctx), 14, 0x08, mem::kind14_tag); }
 GAME_FUNC(ReleaseKind14Item) { abi::call(FreeKind14Item, rdram, ctx, abi::a0(ctx)); }
 
 }  // namespace game

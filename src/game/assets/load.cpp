@@ -2,11 +2,12 @@
 #include <cstring>
 
 #include "assets/assets.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -19,9 +20,9 @@ namespace A = assets;
 
 uint32_t bytes_in_use(uint8_t* rdram, recomp_context* ctx) { return abi::call(func_8008E974, rdram, ctx); }
 
-uint32_t loaded_slot(uint8_t* rdram, int32_t id) { return mem_u32(rdram, A::loaded_table) + 4u * static_cast<uint32_t>(id); }
-uint32_t holder_slot(uint8_t* rdram, int32_t id) { return mem_u32(rdram, A::holder_table) + static_cast<uint32_t>(id); }
-bool valid_id(uint8_t* rdram, int32_t id) { return id >= 0 && static_cast<uint32_t>(id) < mem_u32(rdram, A::count); }
+uint32_t loaded_slot(uint8_t* rdram, int32_t id) { return mem_u32(rdram, mem::loaded_table) + 4u * static_cast<uint32_t>(id); }
+uint32_t holder_slot(uint8_t* rdram, int32_t id) { return mem_u32(rdram, mem::holder_table) + static_cast<uint32_t>(id); }
+bool valid_id(uint8_t* rdram, int32_t id) { return id >= 0 && static_cast<uint32_t>(id) < mem_u32(rdram, mem::assets_count); }
 
 // Calls the kind's handler from one of the two tables; an empty slot means the kind has none.
 void run_handler(uint8_t* rdram, recomp_context* ctx, uint32_t table, int kind, uint32_t x0, uint32_t x1) {
@@ -47,7 +48,7 @@ void zero_bytes(uint8_t* rdram, uint32_t at, uint32_t n) {
 }
 
 void read_data(uint8_t* rdram, recomp_context* ctx, const uint32_t entry, uint32_t dst) {
-    const uint32_t address = mem_u32(rdram, A::data_base) + mem_u32(rdram, entry + 12);
+    const uint32_t address = mem_u32(rdram, mem::data_base) + mem_u32(rdram, entry + 12);
     call_game(rdram, ctx, ReadBundleData,
               {address, mem_u32(rdram, entry + 4), dst, mem_u32(rdram, entry + 8),
                static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + 2)))});
@@ -64,19 +65,19 @@ uint32_t load_item(uint8_t* rdram, recomp_context* ctx, int32_t id) {
 }
 
 uint32_t load_shared(uint8_t* rdram, recomp_context* ctx, int32_t id) {
-    mem_s32(rdram, load_mode) = 0;
+    mem_s32(rdram, mem::load_mode) = 0;
     return load_item(rdram, ctx, id);
 }
 
 }  // namespace assets
 
 GAME_FUNC(SetBundleLoadPrivate) {
-    mem_s32(rdram, A::load_mode) = 1;
+    mem_s32(rdram, mem::load_mode) = 1;
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(SetBundleLoadShared) {
-    mem_s32(rdram, A::load_mode) = 0;
+    mem_s32(rdram, mem::load_mode) = 0;
     abi::ret(ctx, 0);
 }
 
@@ -85,19 +86,19 @@ GAME_FUNC(LoadBundleItem) {
     const auto& hooks = asset_hooks::current();
     if (hooks.load_entry) hooks.load_entry(rdram, ctx, id);
     const uint32_t before = bytes_in_use(rdram, ctx);
-    if (!valid_id(rdram, id)) crash_from(rdram, ctx, 0x80098D14);
+    if (!valid_id(rdram, id)) crash_from(rdram, ctx, fn::LoadBundleItem);
 
     StackFrame frame(ctx, 16);
     const uint32_t entry = frame.base();
     call_game(rdram, ctx, RomRead,
-              {entry, mem_u32(rdram, A::directory) + 8 + 16u * static_cast<uint32_t>(id), 16, 1, A::rom_tag, 541});
+              {entry, mem_u32(rdram, mem::directory) + 8 + 16u * static_cast<uint32_t>(id), 16, 1, mem::rom_tag, 541});
     if (hooks.entry_read) hooks.entry_read(rdram, id, entry);
     const int kind = recomp::mem_u16(rdram, entry);
     // The kind picks handlers from 15-entry tables: anything else cannot be loaded.
-    if (kind >= A::kinds) crash_from(rdram, ctx, 0x80098D14);
+    if (kind >= A::kinds) crash_from(rdram, ctx, fn::LoadBundleItem);
     const uint32_t unpacked = mem_u32(rdram, entry + 8);
-    const uint32_t header = mem_u32(rdram, A::header_sizes + 4u * static_cast<uint32_t>(kind));
-    const bool shared = mem_s32(rdram, A::load_mode) == 0;
+    const uint32_t header = mem_u32(rdram, mem::header_sizes + 4u * static_cast<uint32_t>(kind));
+    const bool shared = mem_s32(rdram, mem::load_mode) == 0;
     const uint32_t word0 = shared ? static_cast<uint32_t>(id) : 0xFFFFFFFFu;
 
     uint32_t item;
@@ -106,28 +107,28 @@ GAME_FUNC(LoadBundleItem) {
             item = mem_u32(rdram, loaded_slot(rdram, id));
             add_holder(rdram, id);
         } else {
-            item = heap_alloc(rdram, ctx, header + unpacked, A::module_tag, 0);
+            item = heap_alloc(rdram, ctx, header + unpacked, mem::module_tag, 0);
             zero_bytes(rdram, item, header + unpacked);
             read_data(rdram, ctx, entry, item + header);
             mem_u32(rdram, item) = word0;
             mem_u32(rdram, item + 4) = 0;
-            run_handler(rdram, ctx, A::relocate_table, kind, item, 0);
-            run_handler(rdram, ctx, A::setup_table, kind, item, 0);
+            run_handler(rdram, ctx, mem::relocate_table, kind, item, 0);
+            run_handler(rdram, ctx, mem::setup_table, kind, item, 0);
             if (shared) {
                 mem_u32(rdram, loaded_slot(rdram, id)) = item;
                 mem_s8(rdram, holder_slot(rdram, id)) = 1;
             }
         }
     } else {
-        item = heap_alloc(rdram, ctx, header + 4, A::module_tag, 0);
+        item = heap_alloc(rdram, ctx, header + 4, mem::module_tag, 0);
         uint32_t data;
         if (shared && mem_s8(rdram, holder_slot(rdram, id)) != 0) {
             data = mem_u32(rdram, loaded_slot(rdram, id));
             add_holder(rdram, id);
         } else {
-            data = heap_alloc(rdram, ctx, unpacked, A::module_tag, 0);
+            data = heap_alloc(rdram, ctx, unpacked, mem::module_tag, 0);
             read_data(rdram, ctx, entry, data);
-            run_handler(rdram, ctx, A::relocate_table, kind, data, 0);
+            run_handler(rdram, ctx, mem::relocate_table, kind, data, 0);
             if (shared) {
                 mem_u32(rdram, loaded_slot(rdram, id)) = data;
                 mem_s8(rdram, holder_slot(rdram, id)) = 1;
@@ -135,13 +136,13 @@ GAME_FUNC(LoadBundleItem) {
         }
         mem_u32(rdram, item) = word0;
         mem_u32(rdram, item + 4) = 0;
-        run_handler(rdram, ctx, A::setup_table, kind, item, data);
+        run_handler(rdram, ctx, mem::setup_table, kind, item, data);
     }
 
     const uint32_t after = bytes_in_use(rdram, ctx);
     if (hooks.load_end) hooks.load_end(rdram, ctx, id, item);
-    mem_u32(rdram, A::stat_bytes + 4u * kind) += after - before;
-    mem_u32(rdram, A::stat_items + 4u * kind) += 1;
+    mem_u32(rdram, mem::stat_bytes + 4u * kind) += after - before;
+    mem_u32(rdram, mem::stat_items + 4u * kind) += 1;
     abi::ret(ctx, item);
 }
 
@@ -178,16 +179,16 @@ GAME_FUNC(ReadBundleData) {
         return;
     }
     if (packing == 0) {
-        call_game(rdram, ctx, RomRead, {dst, address, stored, 1, A::rom_tag, 373});
+        call_game(rdram, ctx, RomRead, {dst, address, stored, 1, mem::rom_tag, 373});
     } else if (packing == 1 || packing == 2) {
-        const uint32_t buffer = heap_alloc(rdram, ctx, stored, A::module_tag, 0);
-        call_game(rdram, ctx, RomRead, {buffer, address, stored, 1, A::rom_tag, packing == 1 ? 387u : 411u});
+        const uint32_t buffer = heap_alloc(rdram, ctx, stored, mem::module_tag, 0);
+        call_game(rdram, ctx, RomRead, {buffer, address, stored, 1, mem::rom_tag, packing == 1 ? 387u : 411u});
         // The destination holds exactly the unpacked length: a damaged stream stops there.
         if (packing == 1)
             unpack::lzo1x(rdram, buffer, stored, dst, unpacked);
         else
             unpack::nrv2b(rdram, buffer, stored, dst, unpacked);
-        heap_free(rdram, ctx, buffer, A::module_tag, 0);
+        heap_free(rdram, ctx, buffer, mem::module_tag, 0);
     }
     abi::ret(ctx, 1);
 }
@@ -214,7 +215,7 @@ GAME_FUNC(ReleaseBundleItem) {
         abi::ret(ctx, 0);
         return;
     }
-    heap_free(rdram, ctx, mem_u32(rdram, loaded_slot(rdram, id)), A::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, loaded_slot(rdram, id)), mem::module_tag, 0);
     mem_u32(rdram, loaded_slot(rdram, id)) = 0;
     abi::ret(ctx, 1);
 }

@@ -1,7 +1,8 @@
 // The release pattern shared by every kind's release routine.
 #include "assets/assets.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
+#include "memory/memory.h"
 
 namespace game::assets {
 
@@ -17,8 +18,8 @@ void release_item(uint8_t* rdram, recomp_context* ctx, uint32_t item, int kind, 
         abi::call(ReleaseBundleItem, rdram, ctx, static_cast<uint32_t>(id));
     if (data_offset >= 0) heap_free(rdram, ctx, item, tag, 0);
     const uint32_t after = abi::call(func_8008E974, rdram, ctx);
-    recomp::mem_u32(rdram, stat_bytes + 4u * static_cast<uint32_t>(kind)) -= before - after;
-    recomp::mem_u32(rdram, stat_items + 4u * static_cast<uint32_t>(kind)) -= 1;
+    recomp::mem_u32(rdram, mem::stat_bytes + 4u * static_cast<uint32_t>(kind)) -= before - after;
+    recomp::mem_u32(rdram, mem::stat_items + 4u * static_cast<uint32_t>(kind)) -= 1;
 }
 
 }  // namespace game::assets

@@ -1,7 +1,7 @@
 // LZO1X stream decoding on console memory.
 #include "assets/assets.h"
 #include "assets/unpack_copy.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include <algorithm>
 
 namespace game::unpack {

@@ -1,7 +1,7 @@
 // NRV2B (8-bit bit reader) stream decoding on console memory, as the UCL library defines it.
 #include "assets/assets.h"
 #include "assets/unpack_copy.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include <algorithm>
 
 namespace game::unpack {

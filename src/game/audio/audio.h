@@ -11,44 +11,11 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace audio_mgr {
-// AudioManager at 0x800E3EC0.
-inline constexpr uint32_t record = 0x800E3EC0;
-inline constexpr uint32_t player = record + 0x000;
-inline constexpr uint32_t al_heap = record + 0x014;
-inline constexpr uint32_t synth = record + 0x024;
-inline constexpr uint32_t output_rate = record + 0x068;  // the synthesiser's output rate
-inline constexpr uint32_t stack = record + 0x070;
-inline constexpr uint32_t retrace_buf = record + 0x074;
-inline constexpr uint32_t scheduler = record + 0x078;
-inline constexpr uint32_t command_list = record + 0x07C;
-inline constexpr uint32_t voices = record + 0x080;
-inline constexpr uint32_t buffers = record + 0x084;  // three words
-inline constexpr uint32_t pool_base = record + 0x090;
-inline constexpr uint32_t pool_cursor = record + 0x094;
-inline constexpr uint32_t free_voices = record + 0x098;
-inline constexpr uint32_t thread = record + 0x0A0;
-inline constexpr uint32_t client = record + 0x250;
-inline constexpr uint32_t task = record + 0x258;
-inline constexpr uint32_t done_msg = record + 0x2C0;
-inline constexpr uint32_t done_buf = record + 0x2E0;
-inline constexpr uint32_t retrace_q = record + 0x2E4;
-inline constexpr uint32_t done_q = record + 0x2FC;
-inline constexpr uint32_t command_q = record + 0x314;
-inline constexpr uint32_t command_count = record + 0x318;
-inline constexpr uint32_t voice_ids = record + 0x31C;
-inline constexpr uint32_t rate = record + 0x320;          // u16
-inline constexpr uint32_t frame_samples = record + 0x322; // u16
-inline constexpr uint32_t nominal = record + 0x324;       // u16
-inline constexpr uint32_t minimum = record + 0x326;       // u16
-inline constexpr uint32_t maximum = record + 0x328;       // u16
-inline constexpr uint32_t voices_used = record + 0x32A;   // u8
-inline constexpr uint32_t fill_index = record + 0x32B;    // u8
-inline constexpr uint32_t play_index = record + 0x32C;    // u8
-inline constexpr uint32_t stopped = record + 0x32D;       // u8
 
 inline constexpr uint32_t voice_count = 32, voice_size = 76;
 inline constexpr uint32_t heap_size = 0x12000, pool_size = 20480, list_size = 0x4000, stack_size = 1096;
@@ -64,10 +31,7 @@ inline constexpr uint32_t v_requests = 0x4A, v_steal = 0x4B;
 inline constexpr uint8_t req_stop = 0x02, req_start = 0x04, req_pitch = 0x08, req_volume = 0x10, req_pan = 0x20;
 
 // Game data.
-inline constexpr uint32_t stack_tag = 0x800D5270;
-inline constexpr uint32_t pitch_bound = 0x800D5274, pitch_at_start = 0x800D5278, pitch_on_change = 0x800D527C;
 inline constexpr uint32_t tv_type = 0x80000300;
-inline constexpr uint32_t boot_ucode = 0x80000470, ucode = 0x80000540, ucode_data = 0x800D7260;
 
 // Address of voice slot `i`.
 uint32_t slot(uint8_t* rdram, uint32_t i);
@@ -75,12 +39,6 @@ uint32_t slot(uint8_t* rdram, uint32_t i);
 
 namespace sound_seq {
 // SoundSequencer at 0x800E41F0.
-inline constexpr uint32_t record = 0x800E41F0;
-inline constexpr uint32_t player = record + 0x00;
-inline constexpr uint32_t entries = record + 0x14;
-inline constexpr uint32_t free_entries = record + 0x18;
-inline constexpr uint32_t ids = record + 0x1C;
-inline constexpr uint32_t in_use = record + 0x20;  // u8
 inline constexpr uint32_t entry_count = 32, entry_size = 32, track_size = 16;
 
 // SoundEntry offsets.
@@ -93,8 +51,6 @@ inline constexpr uint32_t t_volume = 0x0C, t_pan = 0x0D, t_wait = 0x0E;
 // SoundDef offsets.
 inline constexpr uint32_t d_tracks = 0x00, d_length = 0x08, d_loop = 0x0C, d_instruments = 0x10, d_stream = 0x14;
 
-// Game data: the pitch table (four words).
-inline constexpr uint32_t pitch_table = 0x800D5284;
 }  // namespace sound_seq
 
 // The edition's hook points. Each may be left empty; none changes the manager's fields.

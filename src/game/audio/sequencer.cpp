@@ -1,9 +1,10 @@
 // Sounds: programs of up to 32 tracks whose event streams start, change and stop voices,
 // stepped by the sequencer's handler in milliseconds of audio time.
 #include "audio/audio.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ using namespace sound_seq;
 
 namespace {
 
-uint32_t entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, entries) + (i & 0xFFu) * entry_size; }
+uint32_t entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::entries) + (i & 0xFFu) * entry_size; }
 uint32_t track(uint8_t* rdram, uint32_t e, uint32_t t) { return mem_u32(rdram, e + e_tracks) + t * track_size; }
 uint32_t track_count(uint8_t* rdram, uint32_t e) { return mem_u32(rdram, mem_u32(rdram, e + e_def) + d_tracks); }
 bool plays(uint8_t* rdram, uint32_t e, uint32_t id) { return mem_u8(rdram, e + e_state) == 2 && mem_u32(rdram, e + e_id) == id; }
@@ -108,23 +109,23 @@ void track_event(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t tr, c
 }  // namespace
 
 GAME_FUNC(SoundSeqInit) {
-    mem_u32(rdram, sound_seq::player + 0x00) = 0;
-    mem_u32(rdram, sound_seq::player + 0x04) = 0;
-    mem_u32(rdram, sound_seq::player + 0x08) = 0x80090C94u;
-    const uint32_t table = heap_alloc(rdram, ctx, entry_count * entry_size, audio_mgr::stack_tag, 600);
+    mem_u32(rdram, mem::sound_seq_record + 0x00) = 0;
+    mem_u32(rdram, mem::sound_seq_record + 0x04) = 0;
+    mem_u32(rdram, mem::sound_seq_record + 0x08) = fn::SoundSeqTick;
+    const uint32_t table = heap_alloc(rdram, ctx, entry_count * entry_size, mem::stack_tag, 600);
     abi::call(bzero, rdram, ctx, table, entry_count * entry_size);
-    mem_u32(rdram, entries) = table;
+    mem_u32(rdram, mem::entries) = table;
     for (uint32_t i = 0; i < entry_count; i++) {
-        const uint32_t tracks = heap_alloc(rdram, ctx, 32 * track_size, audio_mgr::stack_tag, 604);
+        const uint32_t tracks = heap_alloc(rdram, ctx, 32 * track_size, mem::stack_tag, 604);
         abi::call(bzero, rdram, ctx, tracks, 32 * track_size);
         mem_u32(rdram, table + i * entry_size + e_tracks) = tracks;
         mem_u8(rdram, table + i * entry_size + e_state) = 0;
     }
-    const uint32_t free_table = heap_alloc(rdram, ctx, entry_count, audio_mgr::stack_tag, 610);
-    mem_u32(rdram, free_entries) = free_table;
+    const uint32_t free_table = heap_alloc(rdram, ctx, entry_count, mem::stack_tag, 610);
+    mem_u32(rdram, mem::free_entries) = free_table;
     for (uint32_t i = 0; i < entry_count; i++) mem_u8(rdram, free_table + i) = static_cast<uint8_t>(i);
-    mem_u8(rdram, in_use) = 0;
-    abi::call(AudioAddPlayer, rdram, ctx, sound_seq::player);
+    mem_u8(rdram, mem::sound_seq_in_use) = 0;
+    abi::call(AudioAddPlayer, rdram, ctx, mem::sound_seq_record);
 }
 
 GAME_FUNC(DcmAddSound) {
@@ -142,17 +143,17 @@ GAME_FUNC(DcmAddSound) {
     const uint8_t loop = static_cast<uint8_t>(abi::arg(rdram, ctx, 5));
     const uint32_t length = abi::arg(rdram, ctx, 6);
     const uint8_t steal = static_cast<uint8_t>(abi::arg(rdram, ctx, 7));
-    const uint8_t used = mem_u8(rdram, in_use);
+    const uint8_t used = mem_u8(rdram, mem::sound_seq_in_use);
     if (used >= entry_count) {
         mem_u8(rdram, slot_out) = 0;
         mem_u32(rdram, id_out) = 0;
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t index = mem_u8(rdram, mem_u32(rdram, free_entries) + used);
-    mem_u8(rdram, in_use) = static_cast<uint8_t>(used + 1);
-    const uint32_t id = mem_u32(rdram, ids) + 1;
-    mem_u32(rdram, ids) = id;
+    const uint32_t index = mem_u8(rdram, mem_u32(rdram, mem::free_entries) + used);
+    mem_u8(rdram, mem::sound_seq_in_use) = static_cast<uint8_t>(used + 1);
+    const uint32_t id = mem_u32(rdram, mem::ids) + 1;
+    mem_u32(rdram, mem::ids) = id;
 
     const uint32_t e = entry(rdram, index);
     mem_u8(rdram, e + e_divider) = 19;
@@ -177,7 +178,7 @@ GAME_FUNC(DcmAddSound) {
 GAME_FUNC(SoundSeqTick) {
     if (auto hook = sound_hooks::current().intro_music) hook(rdram, ctx);
     uint16_t pitches[4];
-    for (uint32_t i = 0; i < 4; i++) pitches[i] = static_cast<uint16_t>(mem_u32(rdram, pitch_table + 4 * i));
+    for (uint32_t i = 0; i < 4; i++) pitches[i] = static_cast<uint16_t>(mem_u32(rdram, mem::pitch_table + 4 * i));
 
     for (uint32_t i = 0; i < entry_count; i++) {
         const uint32_t e = entry(rdram, i);
@@ -262,9 +263,9 @@ GAME_FUNC(StopSoundSlot) {
     const uint32_t index = abi::a0(ctx) & 0xFFu, id = abi::a1(ctx);
     const uint32_t e = entry(rdram, index);
     if (!plays(rdram, e, id)) return abi::ret(ctx, 0);
-    const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, in_use) - 1);
-    mem_u8(rdram, in_use) = used;
-    mem_u8(rdram, mem_u32(rdram, free_entries) + used) = static_cast<uint8_t>(index);
+    const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, mem::sound_seq_in_use) - 1);
+    mem_u8(rdram, mem::sound_seq_in_use) = used;
+    mem_u8(rdram, mem_u32(rdram, mem::free_entries) + used) = static_cast<uint8_t>(index);
     mem_u8(rdram, e + e_state) = 0;
     stop_tracks(rdram, ctx, e);
     abi::ret(ctx, 1);

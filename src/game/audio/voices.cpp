@@ -1,8 +1,9 @@
 // Voice slots and the voice handler. The voice functions only leave requests in a slot; the
 // handler, which the synthesiser runs on the audio thread, carries them out.
 #include "audio/audio.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/audio/audio.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -40,10 +41,10 @@ void set_field(uint8_t* rdram, recomp_context* ctx, const char* word, uint32_t f
 // pitch / output rate; 0 when not above 0; above the game's bound replaced by `replacement`.
 float pitch_ratio(uint8_t* rdram, uint32_t v, uint32_t replacement) {
     const float hz = static_cast<float>(mem_u16(rdram, v + v_pitch));
-    const float out = static_cast<float>(static_cast<int32_t>(mem_u32(rdram, output_rate)));
+    const float out = static_cast<float>(static_cast<int32_t>(mem_u32(rdram, mem::output_rate)));
     float ratio = hz / out;
     if (!(ratio > 0.0f)) ratio = 0.0f;
-    if (ratio > recomp::load_f32(rdram, pitch_bound)) ratio = recomp::load_f32(rdram, replacement);
+    if (ratio > recomp::load_f32(rdram, mem::pitch_bound)) ratio = recomp::load_f32(rdram, replacement);
     return ratio;
 }
 
@@ -62,10 +63,10 @@ GAME_FUNC(VoicePlay) {
 
     uint32_t index;
     uint8_t request;
-    const uint8_t used = mem_u8(rdram, voices_used);
+    const uint8_t used = mem_u8(rdram, mem::voices_used);
     if (used < voice_count) {
-        index = mem_u8(rdram, mem_u32(rdram, free_voices) + used);
-        mem_u8(rdram, voices_used) = static_cast<uint8_t>(used + 1);
+        index = mem_u8(rdram, mem_u32(rdram, mem::free_voices) + used);
+        mem_u8(rdram, mem::voices_used) = static_cast<uint8_t>(used + 1);
         request = req_start;
     } else if (steal != 0) {
         index = 0;
@@ -86,8 +87,8 @@ GAME_FUNC(VoicePlay) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t id = mem_u32(rdram, voice_ids) + 1;
-    mem_u32(rdram, voice_ids) = id;
+    const uint32_t id = mem_u32(rdram, mem::voice_ids) + 1;
+    mem_u32(rdram, mem::voice_ids) = id;
 
     const uint32_t v = slot(rdram, index);
     mem_u8(rdram, v + v_end_check) = byte;
@@ -120,9 +121,9 @@ GAME_FUNC(VoiceStop) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, voices_used) - 1);
-    mem_u8(rdram, voices_used) = used;
-    mem_u8(rdram, mem_u32(rdram, free_voices) + used) = static_cast<uint8_t>(s);
+    const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, mem::voices_used) - 1);
+    mem_u8(rdram, mem::voices_used) = used;
+    mem_u8(rdram, mem_u32(rdram, mem::free_voices) + used) = static_cast<uint8_t>(s);
     mem_u8(rdram, v + v_requests) = req_stop;
     mem_u8(rdram, v + v_state) = 0;
     abi::ret(ctx, 1);
@@ -144,16 +145,16 @@ GAME_FUNC(func_800900E4) {
             const uint8_t end_check = mem_u8(rdram, pv + 0x37);
             mem_u8(rdram, v + v_end_check) = end_check;
             if (end_check == 0 && position >= mem_u32(rdram, wave + 0x08)) {
-                const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, voices_used) - 1);
-                mem_u8(rdram, voices_used) = used;
-                mem_u8(rdram, mem_u32(rdram, free_voices) + used) = static_cast<uint8_t>(i);
+                const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, mem::voices_used) - 1);
+                mem_u8(rdram, mem::voices_used) = used;
+                mem_u8(rdram, mem_u32(rdram, mem::free_voices) + used) = static_cast<uint8_t>(i);
                 requests = req_stop;
                 mem_u8(rdram, v + v_state) = 0;
                 mem_u32(rdram, v + v_position) = mem_u32(rdram, wave + 0x08);
             }
         }
         if (requests & req_stop) {
-            abi::call(alSynStopVoice, rdram, ctx, synth, v);
+            abi::call(alSynStopVoice, rdram, ctx, mem::synth, v);
             requests &= static_cast<uint8_t>(~req_stop);
         }
         if (requests & req_start) {
@@ -164,23 +165,23 @@ GAME_FUNC(func_800900E4) {
             const uint32_t loop = mem_u32(rdram, v + v_loop);
             mem_u32(rdram, loop + 0x00) = mem_u32(rdram, v + v_loop_a);
             mem_u32(rdram, loop + 0x04) = mem_u32(rdram, v + v_loop_b);
-            abi::call(alSynStopVoice, rdram, ctx, synth, v);
-            const float ratio = pitch_ratio(rdram, v, pitch_at_start);
+            abi::call(alSynStopVoice, rdram, ctx, mem::synth, v);
+            const float ratio = pitch_ratio(rdram, v, mem::pitch_at_start);
             const uint32_t volume = static_cast<uint32_t>(mem_u8(rdram, v + v_volume)) * 64u;
             call_game(rdram, ctx, alSynStartVoiceParams,
-                      {synth, v, t, abi::float_bits(ratio), volume, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1), 0, 1000});
+                      {mem::synth, v, t, abi::float_bits(ratio), volume, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1), 0, 1000});
             requests &= static_cast<uint8_t>(~req_start);
         }
         if (requests & req_pitch) {
-            call_game(rdram, ctx, alSynSetPitch, {synth, v, abi::float_bits(pitch_ratio(rdram, v, pitch_on_change))});
+            call_game(rdram, ctx, alSynSetPitch, {mem::synth, v, abi::float_bits(pitch_ratio(rdram, v, mem::pitch_on_change))});
             requests &= static_cast<uint8_t>(~req_pitch);
         }
         if (requests & req_volume) {
-            call_game(rdram, ctx, alSynSetVol, {synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_volume)) * 64u, 1000});
+            call_game(rdram, ctx, alSynSetVol, {mem::synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_volume)) * 64u, 1000});
             requests &= static_cast<uint8_t>(~req_volume);
         }
         if (requests & req_pan) {
-            call_game(rdram, ctx, alSynSetPan, {synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1)});
+            call_game(rdram, ctx, alSynSetPan, {mem::synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1)});
             requests &= static_cast<uint8_t>(~req_pan);
         }
         mem_u8(rdram, v + v_requests) = requests;

@@ -1,22 +1,23 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "boot/boot.h"
 #include "boot/hooks.h"
 #include "os/os.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u32;
 
 GAME_FUNC(GameBootEntry) {
-    recomp::set_gpr32(ctx, reg::sp, boot::initial_sp);
-    for (uint32_t a = boot::bss_start; a < boot::bss_end; a += 4) mem_u32(rdram, a) = 0;
+    recomp::set_gpr32(ctx, reg::sp, mem::initial_sp);
+    for (uint32_t a = mem::exits_edge_exit; a < mem::bss_end; a += 4) mem_u32(rdram, a) = 0;
     BootMain(rdram, ctx);
     hooks::boot::end_wait(rdram);
 }
 
 GAME_FUNC(BootMain) {
-    abi::call_at(rdram, ctx, os::osInitialize, {});
-    abi::call_at(rdram, ctx, os::osCreateThread, {boot::idle_thread, 1, boot::idle_entry, 0, boot::idle_thread, 1});
-    abi::call_at(rdram, ctx, os::osStartThread, {boot::idle_thread});
+    abi::call_at(rdram, ctx, fn::osInitialize_recomp, {});
+    abi::call_at(rdram, ctx, fn::osCreateThread_recomp, {mem::idle_thread, 1, fn::IdleThreadMain, 0, mem::idle_thread, 1});
+    abi::call_at(rdram, ctx, fn::osStartThread_recomp, {mem::idle_thread});
 }
 
 GAME_FUNC(ReturnZero) { abi::ret(ctx, 0); }

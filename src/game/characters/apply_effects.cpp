@@ -7,6 +7,7 @@
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,11 +19,10 @@ inline constexpr uint32_t kNone = 0xFFFF;
 // Character-table indexes that some kinds single out.
 inline constexpr uint32_t kWardedIndex = 172, kSideIndex = 170, kSideIndexA = 190, kSideIndexB = 182;
 
-
 // A new 24-byte record in slot `slot`, filled.
 void store_record(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t slot, uint32_t kind, uint32_t rank,
                   uint32_t duration, uint32_t power, uint32_t hostile) {
-    const uint32_t e = alloc(rdram, ctx, effect_record_size, tag);
+    const uint32_t e = alloc(rdram, ctx, effect_record_size, mem::characters_tag);
     mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * slot) = e;
     call_game(rdram, ctx, InitStatusEffect, {e, kind, rank, duration, power, hostile});
 }
@@ -78,7 +78,7 @@ GAME_FUNC(ApplyStatusEffect) {
         break;
     case 1:
         store = false;
-        if (k != 0 && mem_u8(rdram, fight_exit_byte) != 0) call_at(rdram, ctx, calls::out_of_fight, {k});
+        if (k != 0 && mem_u8(rdram, mem::fight_exit_byte) != 0) abi::call_at(rdram, ctx, fn::RemoveCombatantFromField, {k});
         break;
     case 2:
         store = false;
@@ -161,10 +161,10 @@ GAME_FUNC(ApplyStatusEffect) {
         abi::call(DispelEffectGroup, rdram, ctx, c, k, kind, power);
         break;
     case 49:
-        if (fresh) call_at(rdram, ctx, calls::hud_shown_b, {1});
+        if (fresh) abi::call_at(rdram, ctx, fn::SetHudShownB, {1});
         break;
     case 50:
-        if (fresh) call_at(rdram, ctx, calls::hud_shown_a, {1});
+        if (fresh) abi::call_at(rdram, ctx, fn::SetHudShownA, {1});
         break;
     case 55:
         if (fresh) abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, s8_word(6 * static_cast<int32_t>(rank)));
@@ -189,13 +189,13 @@ GAME_FUNC(CurePoisons) {
 GAME_FUNC(MoveCombatantToTarget) {
     const uint32_t k = abi::a1(ctx), fight = the_fight(rdram);
     if (k == 0) return;
-    const float fx = f32_at(rdram, fight + cr_target_x), fy = f32_at(rdram, fight + cr_target_y);
+    const float fx = ld(rdram, fight + cr_target_x), fy = ld(rdram, fight + cr_target_y);
     const uint32_t x = static_cast<uint32_t>(recomp::trunc_l_s(fx)) & 0xFFu;
     const uint32_t y = static_cast<uint32_t>(recomp::trunc_l_s(fy)) & 0xFFu;
-    if (call_at(rdram, ctx, calls::cell_taken, {fight + cr_grid, x, y, mem_u8(rdram, k + k_size)}) != 0) return;
+    if (abi::call_at(rdram, ctx, fn::GridAreaHasBlocked, {fight + cr_grid, x, y, mem_u8(rdram, k + k_size)}) != 0) return;
     call_game(rdram, ctx, Vec2Set, {k, float_word(fx), float_word(fy)});
-    call_at(rdram, ctx, calls::place_actor, {k});
-    call_at(rdram, ctx, calls::face_actor, {k});
+    abi::call_at(rdram, ctx, fn::IdleSlotActor, {k});
+    abi::call_at(rdram, ctx, fn::PlaceActorAtCombatant, {k});
 }
 
 // A permanent hostile record whose strength byte names the drained statistic, so that ending
@@ -203,7 +203,7 @@ GAME_FUNC(MoveCombatantToTarget) {
 GAME_FUNC(DrainRandomStat) {
     const uint32_t c = abi::a0(ctx), slot = abi::a3(ctx) & 0xFFu;
     const uint32_t n = abi::call(RollDice, rdram, ctx, 1, 4) & 0xFFFFu;
-    const uint32_t i = mem_u8(rdram, drain_stats + n - 1);
+    const uint32_t i = mem_u8(rdram, mem::drain_stats + n - 1);
     const uint32_t amount = abi::call(RollDice, rdram, ctx, 2, 6) & 0xFFu;
     abi::call(AddStatBonus, rdram, ctx, stats_of(rdram, c), i, 0u - amount);
     store_record(rdram, ctx, c, slot, 26, amount, lasting, i, 1);

@@ -5,6 +5,7 @@
 // in maps of their kind, and the size of a fight group on the map.
 #include "characters/local.h"
 #include "characters/hooks.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -31,17 +32,17 @@ GAME_FUNC(RestParty) {
     const uint32_t party = abi::a0(ctx), which = abi::a1(ctx);
     const uint32_t steps = mem_u16(rdram, the_clock(rdram) + wc_step);
     const uint32_t time = steps >= 2 ? t_eight_hours / steps : t_eight_hours;
-    const uint32_t factor = mem_u32(rdram, rest_factors + 4 * which);
+    const uint32_t factor = mem_u32(rdram, mem::rest_factors + 4 * which);
     for (uint32_t n = 0; n < party_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0 || abi::call(IsDead, rdram, ctx, m) != 0) continue;
-        call_at(rdram, ctx, calls::rest_character, {m, factor, time});
+        abi::call_at(rdram, ctx, fn::RestCharacter, {m, factor, time});
     }
     const uint32_t inventory = mem_u32(rdram, party + party_inventory);
     const uint32_t capacity = vcall(rdram, ctx, inventory, slot::capacity);
     for (uint32_t i = 0; i < capacity; i++)
         abi::call(RechargeItem, rdram, ctx, vcall(rdram, ctx, inventory, slot::entry, {i}), factor);
-    mem_u8(rdram, rest_cleared) = 0;
+    mem_u8(rdram, mem::fight_pending) = 0;
 }
 
 GAME_FUNC(TryCamp) {
@@ -68,14 +69,14 @@ GAME_FUNC(AmbushRoll) {
     if (level < 0) level = 0;
     if (level > static_cast<int32_t>(ranger_limit)) level = static_cast<int32_t>(ranger_limit);
     const uint32_t region = abi::call(GetClockRegion, rdram, ctx, the_clock(rdram)) & 0xFFu;
-    float c = f32_at(rdram, ambush_base) - static_cast<float>(level);
-    c = f32_at(rdram, ambush_scale) * c;
-    c = c * f32_at(rdram, ambush_regions + 4 * region);
-    const int32_t chance = static_cast<uint16_t>(float_to_unsigned(c));
+    float c = ld(rdram, mem::ambush_base) - static_cast<float>(level);
+    c = ld(rdram, mem::ambush_scale) * c;
+    c = c * ld(rdram, mem::ambush_regions + 4 * region);
+    const int32_t chance = static_cast<uint16_t>(to_unsigned(c));
     abi::ret(ctx, roll_d100(rdram, ctx) <= chance ? 1 : 0);
 }
 
-GAME_FUNC(StartAmbushFight) { abi::ret(ctx, call_at(rdram, ctx, calls::start_region_fight, {abi::a0(ctx)})); }
+GAME_FUNC(StartAmbushFight) { abi::ret(ctx, abi::call_at(rdram, ctx, fn::StartRegionFight, {abi::a0(ctx)})); }
 
 // Refills a Stamina store by the factor of its full amount, never above it.
 GAME_FUNC(RechargeItem) {
@@ -95,12 +96,12 @@ GAME_FUNC(func_80078A10) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu, kind = id >> 8;
     uint32_t amount = 0;
     if (kind == kind_armour || kind == kind_shield) {
-        amount = store_amount(rdram, table_row(rdram, armour_rows, 4, armour_row_size, lookup(rdram, ctx, id)), 0x24);
+        amount = store_amount(rdram, table_row(rdram, mem::armour_table, 4, armour_row_size, lookup(rdram, ctx, id)), 0x24);
     } else if (kind == kind_weapon) {
-        amount = store_amount(rdram, table_row(rdram, weapon_rows, 0x18, armour_row_size, lookup(rdram, ctx, id)), 0x24);
+        amount = store_amount(rdram, table_row(rdram, mem::weapon_table, 0x18, armour_row_size, lookup(rdram, ctx, id)), 0x24);
     } else if (kind == 1 || (kind >= 9 && kind <= 15) || (kind >= 17 && kind <= 19)) {
         const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, id);
-        amount = store_amount(rdram, table_row(rdram, other_rows, 0x18, other_row_size, index), 0x21);
+        amount = store_amount(rdram, table_row(rdram, mem::misc_item_table, 0x18, other_row_size, index), 0x21);
     }
     abi::ret(ctx, amount);
 }
@@ -108,7 +109,7 @@ GAME_FUNC(func_80078A10) {
 GAME_FUNC(AdvanceCycleTimers) {
     const uint32_t party = abi::a0(ctx);
     const uint32_t delta = static_cast<uint32_t>(mem_u16(rdram, the_clock(rdram) + wc_step)) * abi::a1(ctx);
-    const int16_t kind = recomp::mem_s16(rdram, mem_u32(rdram, current_place) + place_kind);
+    const int16_t kind = recomp::mem_s16(rdram, mem_u32(rdram, mem::field_state) + place_kind);
     for (const CycleTimer& t : kCycleTimers) {
         if (t.kind != kind) continue;
         uint32_t& timer = mem_u32(rdram, party + t.at);
@@ -132,11 +133,11 @@ GAME_FUNC(EncounterGroupSize) {
             r = abi::call(MemberRangerCheck, rdram, ctx, party, 0);
     }
     const uint32_t x = abi::call(RandomInRange, rdram, ctx, 0, 10);
-    const float m = f32_at(rdram, (x & 1u) != 0 ? group_odd : group_even);
+    const float m = ld(rdram, (x & 1u) != 0 ? mem::group_odd : mem::group_even);
     const uint32_t k = (r & 0xFFu) < 4 ? (r & 0xFFu) : 3;
-    const float t = f32_at(rdram, group_factors + 4 * k);
+    const float t = ld(rdram, mem::group_factors + 4 * k);
     const float scaled = (m * t) * static_cast<float>(base);
-    uint32_t n = (base + float_to_unsigned(scaled)) & 0xFFu;
+    uint32_t n = (base + to_unsigned(scaled)) & 0xFFu;
     if (n == 0) n = 1;
     if (n > group_limit) n = group_limit;
     abi::ret(ctx, n);

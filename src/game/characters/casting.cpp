@@ -3,6 +3,7 @@
 // it (the items' Stamina reserves first, then current Stamina), the target and time-of-day
 // conditions, and the Stamina tests of the combat menu's skill entries.
 #include "characters/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -140,8 +141,8 @@ uint32_t skill_usable(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t 
     const int32_t lv = static_cast<int8_t>(abi::call(GetSkillLevel, rdram, ctx, skills_of(rdram, c), skill));
     if (lv == 0) return 0;
     if (herb) {
-        const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, party_record) + party_inventory);
-        if (abi::call(HasId, rdram, ctx, inventory, mem_u16(rdram, herb_id)) == 0) return 0;
+        const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + party_inventory);
+        if (abi::call(HasId, rdram, ctx, inventory, mem_u16(rdram, mem::herb_id)) == 0) return 0;
     }
     const int32_t cost = base - lv < 1 ? 1 : base - lv;
     return stat(rdram, ctx, stats_of(rdram, c), stamina) >= cost ? 1u : 0u;

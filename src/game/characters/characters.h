@@ -53,12 +53,6 @@
 namespace game {
 
 namespace characters {
-// Source tags of the module's heap blocks (game data texts); every call passes line 0.
-inline constexpr uint32_t tag = 0x800D30F0;            // the character record and its sub-records
-inline constexpr uint32_t item_base_tag = 0x800D34C0;  // an item header's modifier and spell charge
-inline constexpr uint32_t item_tag = 0x800D36B0;       // an item record's own blocks, list records
-inline constexpr uint32_t modifier_copy_tag = 0x800D36C0;
-inline constexpr uint32_t spell_tag = 0x800D3A18;
 
 // CharacterRecord (72 bytes).
 inline constexpr uint32_t record_size = 72;
@@ -87,7 +81,6 @@ inline constexpr uint32_t r_armour = 0x5E, r_shield = 0x60, r_shield_rank = 0x62
 inline constexpr uint16_t no_id = 0xFFFF;
 
 // The set-up routines by set-up kind 0..3 (game data: four function addresses).
-inline constexpr uint32_t setup_routines = 0x800D30F4;
 inline constexpr uint32_t setup_kinds = 4;
 // Indexes of the five singled-out characters in the character table.
 inline constexpr uint32_t special_indexes[5] = {191, 194, 196, 197, 199};
@@ -96,13 +89,6 @@ inline constexpr uint32_t special_indexes[5] = {191, 194, 196, 197, 199};
 inline constexpr uint32_t s_trained = 0x00, s_persistent = 0x07, s_base = 0x0E, s_current = 0x15;
 inline constexpr uint32_t stat_count = 7;
 inline constexpr uint32_t endurance = 3, strength = 4, stamina = 5, level = 6;
-// Game data: caps of the trained and base values, of the current values; raise prices
-// (7 words each); the total experience of each level; the two fractions.
-inline constexpr uint32_t trained_caps = 0x800E2FE4, current_caps = 0x800E3000;
-inline constexpr uint32_t raise_prices = 0x800D3A20;
-inline constexpr uint32_t level_thresholds = 0x800E2C04;
-inline constexpr uint32_t hp_fraction_cap = 0x800D3104;  // f32
-inline constexpr uint32_t stamina_fraction = 0x800D3108;  // f32
 // The save form: the order of the statistics and the bits of each.
 inline constexpr uint8_t saved_stat_order[7] = {5, 3, 6, 1, 0, 4, 2};
 inline constexpr uint8_t saved_stat_bits[7] = {8, 6, 6, 5, 5, 5, 5};
@@ -116,7 +102,6 @@ inline constexpr int8_t rank_limit = 10, level_limit = 15;
 inline constexpr uint8_t saved_weapon_skills[5] = {3, 4, 5, 8, 9};
 inline constexpr uint32_t skill_bits = 4;
 // Game data: experience prices per skill (words).
-inline constexpr uint32_t skill_prices = 0x800D38D0, weapon_skill_prices = 0x800D3900;
 inline constexpr uint32_t shield_price = 500;
 
 // Item headers (20 bytes) and item records (36 bytes).
@@ -129,8 +114,6 @@ inline constexpr uint32_t charge_count = 4;  // u8 of the spell-charge block
 inline constexpr uint32_t lasting = 0xFFFFFFFF;
 // Item kinds (the id's high byte).
 inline constexpr uint32_t kind_armour = 5, kind_shield = 6, kind_weapon = 7, kind_potion = 16;
-// Potions: u16 prices by index, and the word holding the name table (game data).
-inline constexpr uint32_t potion_prices = 0x800E2CB0, potion_names = 0x800E2FB0;
 // ItemList (8 bytes): the array of record pointers, the count, the capacity.
 inline constexpr uint32_t l_array = 0x00, l_count = 0x04, l_capacity = 0x05;
 inline constexpr uint32_t not_listed = 0xFFFF;
@@ -141,21 +124,17 @@ inline constexpr uint8_t two_hands = 0x04, flag_590_mark = 0x01;
 inline constexpr uint32_t marked_index = 153, marked_flag = 590;
 
 // Words of the game in play.
-inline constexpr uint32_t party_record = 0x800D9684;  // word: the Party; its inventory at +0x10
 inline constexpr uint32_t party_inventory = 0x10;
 inline constexpr uint32_t inventory_add_slot = 6;  // (inventory, u16 id, count)
 
 // SpellRecord (36 bytes): its header as an item's, then the row's bytes.
 inline constexpr uint32_t sp_rank = 0x14, sp_school = 0x15, sp_ingredient = 0x1D, sp_price = 0x1E;
 inline constexpr uint32_t spell_row_size = 38, spell_rows_at = 0x10;
-inline constexpr uint32_t spell_numbers = 0x800E2B40;   // u8 low bytes of the spell ids, by row
-inline constexpr uint32_t ingredient_ids = 0x800E29CC;  // three u16 item ids (game data)
 inline constexpr uint32_t spell_list_limit = 128;       // pairs AppendSpell can keep
 // StatusEffect (24 bytes).
 inline constexpr uint32_t se_rank = 0x01, se_school = 0x02, se_word = 0x04, se_duration = 0x08, se_visual = 0x14;
 inline constexpr uint32_t no_visual = 0xFFFF;
 inline constexpr uint32_t ticks_per_turn = 600;
-inline constexpr uint32_t game_mode = 0x800D80C8;  // u8: 2 while a fight runs
 inline constexpr uint8_t mode_combat = 2;
 
 // Equipment: the armour pair's slots, the armour and weapon records' own bytes.
@@ -164,56 +143,42 @@ inline constexpr uint32_t a_shield_value = 0x24, a_protection = 0x25, a_dexterit
 inline constexpr uint32_t w_skill = 0x24, w_flag = 0x27;
 inline constexpr uint32_t i_exp3 = 0x14, i_exp2 = 0x15;  // what a worn item adds to the experience record
 inline constexpr uint32_t dexterity = 2, intelligence = 0, stealth = 7;
-// The singled-out character and the one weapon it may wield (game data bytes).
-inline constexpr uint32_t lone_character = 0x800E28E2, lone_weapon = 0x800E2BD2;
 
 // Item containers: the entries (ItemStack, 24 bytes: an item header and the quantity).
 inline constexpr uint32_t stack_size = 24, st_quantity = 0x14, entries_at = 0x04;
 inline constexpr uint32_t bag_capacity = 64, bag_count = 0x604, bag_size = 1544;
 inline constexpr uint32_t inventory_capacity = 252, inventory_count = 0x17A4, inventory_size = 6056;
 inline constexpr int32_t stack_limit = 99;
-// The classes' virtual tables (game data) and their slots.
-inline constexpr uint32_t bag_vtable = 0x800D34D0, bag_base_vtable = 0x800D3548;
-inline constexpr uint32_t inventory_vtable = 0x800D35C0, inventory_base_vtable = 0x800D3638;
 namespace slot {
 inline constexpr uint32_t destruct = 1, init = 2, clear = 3, load = 4, save = 5, add = 6, remove = 7, count = 8,
                           capacity = 9, find = 10, entry = 11, add_at = 12, quantity = 13;
 }
 // Ids stored under another (0x100B as 0x1004); the byte of the weapon a bag refuses.
 inline constexpr uint16_t variant_id = 0x100B, variant_as = 0x1004;
-inline constexpr uint32_t bag_refused = 0x800E2BB0;
-inline constexpr uint32_t listed_ids = 0x800E2CE0, listed_count = 21;
+inline constexpr uint32_t listed_count = 21;
 // The inventory's regions: first entry, list of ids and its length (game data).
 inline constexpr uint32_t general_entries = 128;
-inline constexpr uint32_t counted_first = 128, counted_ids = 0x800E2D10, counted_count = 80;
-inline constexpr uint32_t flagged_first = 208, flagged_ids = 0x800E2DF0, flagged_count = 31;
-inline constexpr uint32_t flag_ever = 0x800E2E30, flag_held = 0x800E2DB0;  // u16 flag numbers
-inline constexpr uint32_t unique_first = 239, unique_ids = 0x800E2E70, unique_count = 13;
+inline constexpr uint32_t counted_first = 128, counted_count = 80;
+inline constexpr uint32_t flagged_first = 208, flagged_count = 31;
+inline constexpr uint32_t unique_first = 239, unique_count = 13;
 inline constexpr uint32_t quantity_bits = 8, item_bits = 28;
 
 // Party (40 bytes): four member words, the inventory, four saved words, the member count.
 inline constexpr uint32_t party_size = 40, party_slots = 4, p_count = 0x24;
 inline constexpr uint32_t no_slot = 255;
 // Flag tables (game data): {u16 index, u16 in party, u16 not in party}, {u16 index, u16 dead}.
-inline constexpr uint32_t joined_table = 0x800D36C4, dead_table = 0x800D3718;
 inline constexpr uint16_t table_end = 0xFFFF;
-inline constexpr uint32_t party_tag = 0x800D36C0;
-inline constexpr uint32_t free_queue = 0x800D96B0;
 inline constexpr uint32_t free_picture = 4;  // free-queue kind of a picture
 
 // PotionEffect (12 bytes): kind, second byte, remaining ticks, visual handle.
 inline constexpr uint32_t pe_kind = 0x00, pe_byte = 0x01, pe_ticks = 0x04, pe_visual = 0x08, potion_effect_size = 12;
-// Potion texts (game data): no effect; cannot be used here.
-inline constexpr uint32_t potion_no_effect_text = 0x800D3150, potion_refused_text = 0x800D3178;
 // The curable status kinds: up to six bytes ended by 0xFF (game data).
-inline constexpr uint32_t curable_kinds = 0x800D34B4;
 inline constexpr uint8_t list_end = 0xFF;
 // The potion name table: cartridge address and size, and the word holding it.
 inline constexpr uint32_t potion_names_rom = 0xB1FEEED0, potion_names_size = 256;
 inline constexpr uint32_t effect_record_size = 24;
 
 // The world clock (56 bytes), the record the word at clock_record points to.
-inline constexpr uint32_t clock_record = 0x800E303C;
 inline constexpr uint32_t clock_size = 56;
 inline constexpr uint32_t wc_step = 0x00, wc_phase = 0x02, wc_cycle = 0x03, wc_weather = 0x04, wc_forced = 0x05;
 inline constexpr uint32_t wc_rain = 0x06, wc_intensity = 0x08, wc_fog = 0x0C, wc_lightning = 0x10, wc_drift = 0x14;
@@ -225,22 +190,10 @@ inline constexpr uint8_t night = 4, day_phases = 5;
 inline constexpr uint32_t t_second = 60, t_minute = 3600, t_hour = 216000, t_day = 5184000, t_week = 36288000;
 inline constexpr uint32_t t_period = 290304000, t_year = 1741824000, t_eight_hours = 1728000;
 // Weather tables and tuning (game data).
-inline constexpr uint32_t period_chance = 0x800E3040, region_chance = 0x800E3048, region_intensity = 0x800E3064;
-inline constexpr uint32_t intensity_spread = 0x800D3A54, drift_start_x = 0x800D3A40, drift_start_y = 0x800D3A44;
-inline constexpr uint32_t drift_side_low = 0x800D3A48, drift_side_high = 0x800D3A4C, drift_strength_max = 0x800D3A50;
-inline constexpr uint32_t drift_chance = 0x800D3A58;
 inline constexpr uint32_t drift_length = 0x3CBDA130;  // float bits of the starting drift strength
-inline constexpr uint32_t tod_divisor = 0x800D3A68, tod_wrap_up = 0x800D3A70, tod_day = 0x800D3A78,
-                          tod_wrap_down = 0x800D3A80;
-inline constexpr uint32_t target_wrap_up = 0x800D3A88, target_limit = 0x800D3A90, target_wrap_down = 0x800D3A98,
-                          target_mode2 = 0x800D3AA0, glide_default = 0x800D3AA8;
-inline constexpr uint32_t step_factor = 0x800D8094;  // f32 of the game's global record
-inline constexpr uint32_t shared_random = 0x800D8088;
-inline constexpr uint32_t weather_fog_copy = 0x800D8428, weather_intensity_copy = 0x800D8420;
 inline constexpr uint8_t snow_region = 5;
 
 // Experience: the award factors (f32 game data).
-inline constexpr uint32_t award_factor = 0x800D3498, total_factor = 0x800D349C;
 inline constexpr uint32_t top_level = 40;
 inline constexpr uint16_t no_level = 0xFFFF;
 
@@ -251,20 +204,13 @@ inline constexpr uint32_t source_none = 0, source_own = 1, source_armour = 2, so
 inline constexpr uint32_t sp_cost = 0x17, sp_condition = 0x1B;  // SpellRecord: base cost, condition
 inline constexpr uint32_t skill_healer = 2, skill_troubadour = 9, skill_wizard = 11;
 inline constexpr uint32_t kind_wand = 13, kind_scroll = 17;
-inline constexpr uint32_t herb_id = 0x800E29CE;  // u16 item id (game data)
 // Healing and rest: the turn entry byte (255: none), the divisor of a healing draw (f32 game data).
-inline constexpr uint32_t turn_entry = 0x800D94CC, heal_divisor = 0x800D34A0;
 inline constexpr uint8_t no_turn_entry = 255;
 inline constexpr uint32_t potion_hours = 648000;  // ticks a drunk potion's effect lasts
 // Moving items between a member and the party inventory.
-inline constexpr uint32_t field_mode = 0x800D9454;  // u8 CombatFieldMode; 14: the pause over a fight
 inline constexpr uint8_t mode_pause = 14;
-inline constexpr uint32_t turn_phase_byte = 0x800D9455;
-inline constexpr uint32_t equip_handlers = 0x800E2E98;  // rows {u8 kind, u32 word, u32 handler}, 0xFF ends
 inline constexpr uint32_t handler_row_size = 12;
-inline constexpr uint32_t refusal_pairs = 0x800D3750;  // {u8 code, u8 result} pairs, 0xFF ends
 inline constexpr uint32_t refusal_pair_limit = 4;
-inline constexpr uint32_t learn_mode = 0x800DB080;  // word: scrolls are learned, not worn
 inline constexpr uint32_t st_requirement = 0x08;
 inline constexpr uint32_t g_spell_index = 0x25;  // s8 of the other-item row: the spell taught, -1 none
 inline constexpr uint32_t sr_name = 0x02, sr_school = 0x1A, sr_min_rank = 0x20;  // spell-table row bytes
@@ -272,8 +218,6 @@ inline constexpr uint8_t any_school = 4;
 inline constexpr uint32_t x_school = 0x01;  // ExperienceRecord: the school of magic
 // The game's texts by byte offset (the word at text_table), the buffer outcome texts go to,
 // and the texts of learning from a scroll.
-inline constexpr uint32_t text_table = 0x800DA0D8, message_buffer = 0x800DA104;
-inline constexpr uint32_t no_spell_text = 0x800D375C;
 inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x6EC, t_wrong_school = 0x6F0,
                           t_learned = 0x6F4;
 inline constexpr uint32_t notice_width = 150;
@@ -287,71 +231,10 @@ inline constexpr uint32_t k_slot = 0x20, k_size = 0x23, k_bonus = 0x28, k_flags 
                           k_resist_b = 0x38, k_character = 0x40, k_creature = 0x44;
 inline constexpr uint32_t creature_pool = 0x06, creature_bits = 0x09;
 inline constexpr uint16_t flag_guard = 0x02, flag_side = 0x10, flag_start_side = 0x20;
-inline constexpr uint32_t fight_actors = 0x800D9488;  // word per combat slot: the actor
-inline constexpr uint32_t fight_exit_byte = 0x800D9481;
-inline constexpr uint32_t drain_stats = 0x800D34B0;  // four stat numbers (game data)
 // Sense Aura texts and formats (game data), the element names, the factor threshold.
-inline constexpr uint32_t aura_name_format = 0x800D324C, aura_line = 0x800D3250, aura_turn_line = 0x800D325C;
-inline constexpr uint32_t aura_hp_format = 0x800D3264, aura_level_format = 0x800D3278,
-                          aura_protection_format = 0x800D3284;
-inline constexpr uint32_t resist_weak_format = 0x800D3214, resist_format = 0x800D3224, resist_immune_format = 0x800D3234;
-inline constexpr uint32_t resist_threshold = 0x800D3248, element_names = 0x800E0C00;
 inline constexpr uint32_t aura_text_size = 832, aura_line_size = 64;
 
 // Console addresses of the routines of other areas and of this area's later parts.
-namespace calls {
-// The world and its fight.
-inline constexpr uint32_t region_flags = 0x8001FEC0;           // (u8 region)
-inline constexpr uint32_t show_numbers = 0x80021294;           // (actor, u16 damage, u16 healing)
-inline constexpr uint32_t remove_fallen_actor = 0x80021C6C;    // (actor, u8 slot, combatant)
-inline constexpr uint32_t end_death_effects = 0x80062080;      // (combatant)
-inline constexpr uint32_t out_of_fight = 0x80061480;           // (combatant)
-inline constexpr uint32_t protection_value = 0x8005F71C;       // (combatant, 0)
-inline constexpr uint32_t cell_taken = 0x80067BEC;             // (grid, u8 x, u8 y, u8 size) -> 0 free
-inline constexpr uint32_t place_actor = 0x8006A5C4, face_actor = 0x8005FE04;  // (combatant)
-inline constexpr uint32_t end_potion_visual = 0x8008AA4C;      // (handle)
-inline constexpr uint32_t hud_shown_a = 0x800254B4, hud_shown_b = 0x800254C8;  // (u8)
-inline constexpr uint32_t new_text_widget = 0x80044E34;        // (text, width, colour*, colour*, flag)
-inline constexpr uint32_t load_text_table = 0x80083450;        // (cartridge address, size) -> table
-inline constexpr uint32_t free_text_table = 0x800835C4;        // (table)
-// Equipment on a character: (character, u16 id, modifier or 0) -> 0 or a refusal code.
-inline constexpr uint32_t add_armour = 0x8006F0E8, add_shield = 0x8006F108, add_weapon = 0x8006F168;
-// Spell lists and spell records.
-inline constexpr uint32_t init_spell = 0x8007A910;        // (record, u16 id, u8 rank)
-inline constexpr uint32_t alloc_spell_list = 0x8007AD0C;  // (list, u8 slots)
-inline constexpr uint32_t free_spell_entries = 0x8007AF48;  // (list)
-inline constexpr uint32_t new_item_spell_charge = 0x8007AC40;  // (block, u8 position, u8 charges, u8 rank)
-inline constexpr uint32_t free_item_spell_charge = 0x8007ACC0;  // (block)
-// Status and potion effects.
-inline constexpr uint32_t init_status_effect = 0x8007AB44;  // (record, id, rank, duration; source, word)
-inline constexpr uint32_t release_status_visual = 0x8007AB9C;  // (record)
-inline constexpr uint32_t free_all_effects = 0x800716BC;     // (character)
-inline constexpr uint32_t remove_all_potion_effects = 0x80071754;  // (character)
-inline constexpr uint32_t end_effect = 0x800724B8;           // (character, u8 slot, combatant or 0)
-inline constexpr uint32_t drain_hit_points = 0x80071E28;     // (character)
-inline constexpr uint32_t end_visual = 0x8008C7A4;          // (effect handle)
-// Limits of statistic changes and worn effects.
-inline constexpr uint32_t clamp_raise_delta = 0x800722A8;    // (character, u8 stat, s8 shift) -> s8
-inline constexpr uint32_t clamp_lower_delta = 0x8007234C;    // (character, u8 stat, s8 shift) -> s8
-inline constexpr uint32_t apply_item_enchantment = 0x8007192C;  // (character, item)
-// Taking equipment off a member into the party inventory: (party, u8 slot[, u8 worn position]).
-inline constexpr uint32_t unequip_armour = 0x80076140, unequip_shield = 0x80076278;
-inline constexpr uint32_t unequip_weapon = 0x800763B0, unequip_worn_item = 0x80076558;
-// The world's item records in the save stream: (cursor, stack or 0).
-inline constexpr uint32_t write_item = 0x80018970, read_item = 0x800189F0;
-// The world's roster of character copies.
-inline constexpr uint32_t serialize_character_lists = 0x80017D9C;  // (four member slots)
-inline constexpr uint32_t restore_character_copy = 0x80017FF8;     // (character)
-inline constexpr uint32_t forget_character_copy = 0x80017F84;      // (u16 id)
-// Rest, healing and equipping.
-inline constexpr uint32_t recharge_item = 0x80078B14;        // (item or 0, f32 bits fraction)
-inline constexpr uint32_t reset_combatant_action = 0x800610C0;  // (combatant): after a weapon change
-inline constexpr uint32_t select_combat_item = 0x8006670C;   // (combatant, u16 id, u8 stack index)
-inline constexpr uint32_t rebuild_combatant_models = 0x80066AEC;  // (combatant)
-// Combatants.
-inline constexpr uint32_t end_stance = 0x80066100;           // (combatant)
-inline constexpr uint32_t remove_combatant_effects = 0x8006701C;  // (combatant)
-}  // namespace calls
 }  // namespace characters
 
 // The character record.
@@ -711,12 +594,6 @@ inline constexpr uint32_t alchemist = 0, diplomat = 1, healer = 2, loremaster = 
 inline constexpr uint32_t willpower = 1;
 // Game data: the price factors, the Ranger factor, cap and fraction, the appraisal curve,
 // its cap and scale, the two rounding doubles, the word holding the seven appraisal texts.
-inline constexpr uint32_t price_factor_skilled = 0x800D37B4, price_factor_plain = 0x800D37B8;
-inline constexpr uint32_t ranger_divisor = 0x800D37D8, ranger_cap = 0x800D37DC, ranger_fraction = 0x800D37E0;
-inline constexpr uint32_t appraise_square = 0x800D37E4, appraise_linear = 0x800D37E8, appraise_constant = 0x800D37EC,
-                          appraise_divisor = 0x800D37F0, appraise_cap = 0x800D37F4, appraise_scale = 0x800D37F8;
-inline constexpr uint32_t appraise_round_up = 0x800D3800, appraise_round_down = 0x800D3808;  // doubles
-inline constexpr uint32_t appraise_texts = 0x800E2F34;
 inline constexpr uint32_t appraise_last_text = 6;
 // Byte offsets of the outcome texts in the text table.
 namespace text {
@@ -725,54 +602,34 @@ inline constexpr uint32_t stat_restored = 0x6F8, no_thief = 0x6FC, lock_far = 0x
                           lock_middling = 0x708, lock_refused = 0x70C, lock_tired = 0x710, lock_opened = 0x714;
 inline constexpr uint32_t not_lowered = 0x758;
 }  // namespace text
-inline constexpr uint32_t stat_names = 0x800E2FE0;  // word: seven text pointers
 // Supplies (u16 ids of the game data) and the potion made from a recipe.
-inline constexpr uint32_t spice_id = 0x800E29CC, gem_id = 0x800E29D0;  // herb_id: above
 inline constexpr uint16_t potion_id_base = 0x1000;
 // A recipe (7 bytes): the three supply counts, the least Alchemist level, the least success.
 inline constexpr uint32_t rc_supplies = 0x01, rc_least_level = 0x04, rc_least_success = 0x06;
 // The byte that is 255 while no combatant is in focus; healing is refused in a fight otherwise.
-inline constexpr uint32_t fight_focus = 0x800D94CC;
 inline constexpr uint8_t no_focus = 255;
 // The inventory list screen: a chain of words from the open menu.
-inline constexpr uint32_t open_menu = 0x800D9558;
 inline constexpr uint32_t inventory_chain[4] = {0x40, 0x04, 0x88, 0x94};
 inline constexpr uint32_t screen_panel = 0x80, screen_refresh_slot = 5;
-inline constexpr uint32_t potion_row_tag = 0x800D37BC, potion_row_line = 2763, craft_row_line = 4406;
+inline constexpr uint32_t potion_row_line = 2763, craft_row_line = 4406;
 inline constexpr uint8_t party_stock = 255;  // the lists' word for the party inventory
 // The open message box (word) and the main window list (word); the box's callback words.
-inline constexpr uint32_t message_box = 0x800DE9A4, window_list = 0x800D9690;
 inline constexpr uint32_t box_on_a = 0x18, box_on_b = 0x1C, box_on_up = 0x30, box_on_down = 0x34;
 inline constexpr uint32_t box_width = 150, box_flag = 1;
 inline constexpr uint8_t box_text_colour[4] = {225, 225, 225, 255}, box_colour[4] = {50, 50, 50, 150};
-inline constexpr uint32_t close_message_address = 0x8007766C;
 // Laying on of hands: its Stamina price; hit points healed per level and the least.
 inline constexpr uint32_t lay_hands_cost = 3;
 // Rest: its length, the factors by index (f32), the byte cleared after it, the camp's flag.
-inline constexpr uint32_t rest_factors = 0x800D386C;
-inline constexpr uint32_t rest_cleared = 0x800D9456;
 inline constexpr uint32_t camp_flag = 5004;
-inline constexpr uint32_t ambush_scale = 0x800D3814, ambush_base = 0x800D3810, ambush_regions = 0x800E2F38;
 inline constexpr uint32_t ranger_limit = 10;
 // The party's three cyclic timers and the map kinds that run them.
 inline constexpr uint32_t p_timer_a = 0x18, p_timer_b = 0x1C, p_timer_c = 0x20;
-inline constexpr uint32_t current_place = 0x800D8130, place_kind = 0x14;
+inline constexpr uint32_t place_kind = 0x14;
 // A Stamina store: the modifier code; the database rows read for its full amount.
 inline constexpr uint8_t stamina_store = 5;
-inline constexpr uint32_t armour_rows = 0x800E0C40, weapon_rows = 0x800E2B80, other_rows = 0x800E2980;
 inline constexpr uint32_t armour_row_size = 52, other_row_size = 48;
 // Fight groups: the factors by check result, the two random factors, the largest group.
-inline constexpr uint32_t group_factors = 0x800D38A8, group_even = 0x800D38B8, group_odd = 0x800D38BC;
 inline constexpr uint32_t group_limit = 12;
-namespace calls {
-inline constexpr uint32_t find_recipe = 0x80002E94;         // (u8 potion) -> recipe or 0
-inline constexpr uint32_t take_list_item = 0x800358F4;      // (screen, u16 id, u8 count, 255)
-inline constexpr uint32_t list_item_row = 0x80035C08;       // (screen, u16 id, count, 255; tag, line)
-inline constexpr uint32_t sort_list = 0x80035E40;           // (screen)
-inline constexpr uint32_t lay_out_panel = 0x80028F20;       // (panel)
-inline constexpr uint32_t start_region_fight = 0x800096DC;  // (party)
-inline constexpr uint32_t rest_character = 0x80071124;      // (character, f32 bits, u32 steps)
-}  // namespace calls
 }  // namespace characters
 
 // Skill checks: (party) or (party, u8 slot) -> u8 success level, 0 failure.

@@ -3,6 +3,7 @@
 #include "characters/local.h"
 #include "objects/objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -39,9 +40,9 @@ GAME_FUNC(InitWorldClock) {
     const uint32_t clock = abi::a0(ctx);
     clear_words(rdram, clock, clock_size);
     mem_u16(rdram, clock + wc_step) = ticks_per_step;
-    const uint32_t v = clock + wc_drift, x = mem_u32(rdram, drift_start_x);
+    const uint32_t v = clock + wc_drift, x = mem_u32(rdram, mem::drift_start_x);
     mem_u32(rdram, v + 0) = x;
-    mem_u32(rdram, v + 4) = mem_u32(rdram, drift_start_y);
+    mem_u32(rdram, v + 4) = mem_u32(rdram, mem::drift_start_y);
     mem_u32(rdram, v + 8) = x;
     call_game(rdram, ctx, Vec3Normalize, {v});
     call_game(rdram, ctx, Vec3Scale, {v, drift_length});
@@ -54,7 +55,7 @@ GAME_FUNC(SetClockRegion) {
     if (region != mem_u8(rdram, clock + wc_region)) next_phase(rdram, clock);
     mem_u8(rdram, clock + wc_region) = static_cast<uint8_t>(region);
     abi::call(RefreshWorldClock, rdram, ctx, clock);
-    call_at(rdram, ctx, calls::region_flags, {region});
+    abi::call_at(rdram, ctx, fn::SetFlags2321To2324, {region});
 }
 
 GAME_FUNC(GetClockRegion) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + wc_region)); }
@@ -109,7 +110,7 @@ GAME_FUNC(RefreshWorldClock) {
     abi::call(GetClockDate, rdram, ctx, clock, date);
     abi::call(UpdateCyclePhase, rdram, ctx, clock, date);
     if (abi::call(UpdateDayPhase, rdram, ctx, clock, date) == 1) abi::call(RollWeather, rdram, ctx, clock, date);
-    const uint32_t p = mem_u32(rdram, drift_chance);
+    const uint32_t p = mem_u32(rdram, mem::drift_chance);
     abi::call(DriftWindVector, rdram, ctx, clock, clock + wc_drift, p, p);
     abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + wc_phase), mem_u8(rdram, date + 2),
               mem_u8(rdram, date + 1), mem_u8(rdram, date + 0));

@@ -5,6 +5,7 @@
 // keeps its id and bytes; only its two header blocks are freed.
 #include "characters/local.h"
 #include "heap/heap.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -16,8 +17,8 @@ namespace {
 struct Shape {
     uint32_t capacity, counter, vtable, base_vtable;
 };
-constexpr Shape kBag{bag_capacity, bag_count, bag_vtable, bag_base_vtable};
-constexpr Shape kInventory{inventory_capacity, inventory_count, inventory_vtable, inventory_base_vtable};
+constexpr Shape kBag{bag_capacity, bag_count, mem::bag_vtable, mem::bag_base_vtable};
+constexpr Shape kInventory{inventory_capacity, inventory_count, mem::inventory_vtable, mem::inventory_base_vtable};
 
 uint32_t counter_of(uint32_t container, const Shape& s) { return container + s.counter; }
 
@@ -93,7 +94,7 @@ GAME_FUNC(HasId) {
 GAME_FUNC(HoldsNoListedItem) {
     const uint32_t container = abi::a0(ctx);
     for (uint32_t i = 0; i < listed_count; i++)
-        if (vcall(rdram, ctx, container, slot::find, {mem_u16(rdram, listed_ids + 2 * i)}) != 0xFFFFFFFFu)
+        if (vcall(rdram, ctx, container, slot::find, {mem_u16(rdram, mem::listed_ids + 2 * i)}) != 0xFFFFFFFFu)
             return abi::ret(ctx, 0);
     abi::ret(ctx, 1);
 }
@@ -132,7 +133,7 @@ GAME_FUNC(ItemBagAdd) {
     const uint32_t bag = abi::a0(ctx);
     uint32_t id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t quantity = abi::a2(ctx);
-    if (id == (0x700u | mem_u8(rdram, bag_refused))) return abi::ret(ctx, 0);
+    if (id == (0x700u | mem_u8(rdram, mem::bag_refused))) return abi::ret(ctx, 0);
     if (id == variant_id) id = variant_as;
     const uint32_t index = vcall(rdram, ctx, bag, slot::find, {id});
     if (index != 0xFFFFFFFFu) {

@@ -12,6 +12,7 @@
 #include "libs/printf/printf.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -22,35 +23,35 @@ namespace {
 // An outcome text formatted into the message buffer; gives the buffer.
 template <typename... Values>
 uint32_t formatted(uint8_t* rdram, recomp_context* ctx, uint32_t offset, Values... values) {
-    call_game(rdram, ctx, sprintf, {message_buffer, game_text(rdram, offset), static_cast<uint32_t>(values)...});
-    return message_buffer;
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, offset), static_cast<uint32_t>(values)...});
+    return mem::text_buffer;
 }
 
 bool in_fight_with_focus(uint8_t* rdram) {
-    return mem_u8(rdram, game_mode) == mode_combat && mem_u8(rdram, fight_focus) != no_focus;
+    return mem_u8(rdram, mem::game_mode) == mode_combat && mem_u8(rdram, mem::fight_marked_a) != no_focus;
 }
 
 // The inventory list screen of the open menu.
 uint32_t inventory_screen(uint8_t* rdram) {
-    uint32_t at = mem_u32(rdram, open_menu);
+    uint32_t at = mem_u32(rdram, mem::smode_main_window);
     for (const uint32_t field : inventory_chain) at = mem_u32(rdram, at + field);
     return at;
 }
 // The screen's selection, its refresh and its panel, after its list changed.
 void settle_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
-    call_at(rdram, ctx, calls::sort_list, {screen});
+    abi::call_at(rdram, ctx, fn::ItemListSort, {screen});
     widgets::call_virtual(rdram, ctx, screen, screen_refresh_slot);
-    call_at(rdram, ctx, calls::lay_out_panel, {mem_u32(rdram, screen + screen_panel)});
+    abi::call_at(rdram, ctx, fn::PanelLayoutEntries, {mem_u32(rdram, screen + screen_panel)});
 }
 void take_rows(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t id, uint32_t count) {
-    call_at(rdram, ctx, calls::take_list_item, {screen, id, count, party_stock});
+    abi::call_at(rdram, ctx, fn::ItemListTakeItem, {screen, id, count, party_stock});
 }
 
 // The party inventory's remove and add (1 done, 0 not).
 bool take_from(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t id, uint32_t count) {
     return vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {id, count}) != 0;
 }
-uint32_t herb(uint8_t* rdram) { return mem_u16(rdram, herb_id); }
+uint32_t herb(uint8_t* rdram) { return mem_u16(rdram, mem::herb_id); }
 
 int32_t hp_of(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return static_cast<int32_t>(abi::call(GetHP, rdram, ctx, c));
@@ -65,7 +66,7 @@ bool at_full_health(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 // elsewhere it opens a message box that either of its buttons closes.
 GAME_FUNC(ShowGameMessage) {
     const uint32_t text = abi::a0(ctx);
-    if (mem_u8(rdram, game_mode) == mode_combat) {
+    if (mem_u8(rdram, mem::game_mode) == mode_combat) {
         const uint32_t fight = the_fight(rdram);
         if (fight != 0) abi::call(ShowCombatMessage, rdram, ctx, fight, text, 0);
         return;
@@ -76,18 +77,18 @@ GAME_FUNC(ShowGameMessage) {
         mem_u8(rdram, colours.base() + 4 + i) = box_colour[i];
     }
     const uint32_t box =
-        call_at(rdram, ctx, calls::new_text_widget, {text, box_width, colours.base(), colours.base() + 4, box_flag});
-    mem_u32(rdram, box + box_on_a) = close_message_address;
-    mem_u32(rdram, box + box_on_b) = close_message_address;
+        abi::call_at(rdram, ctx, fn::NewTextWidget, {text, box_width, colours.base(), colours.base() + 4, box_flag});
+    mem_u32(rdram, box + box_on_a) = fn::CloseGameMessage;
+    mem_u32(rdram, box + box_on_b) = fn::CloseGameMessage;
     mem_u32(rdram, box + box_on_up) = 0;
     mem_u32(rdram, box + box_on_down) = 0;
-    mem_u32(rdram, message_box) = box;
+    mem_u32(rdram, mem::field_busy_extra) = box;
 }
 
 GAME_FUNC(CloseGameMessage) {
     const uint32_t box = abi::a1(ctx);
-    mem_u32(rdram, message_box) = 0;
-    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, window_list), box);
+    mem_u32(rdram, mem::field_busy_extra) = 0;
+    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, mem::window_list), box);
     if (box != 0) widgets::call_virtual(rdram, ctx, box, widgets::slot_destructor, 3);
     abi::ret(ctx, 0);
 }
@@ -114,7 +115,7 @@ GAME_FUNC(LayHands) {
         formatted(rdram, ctx, text::healed, name_of(rdram, healer), name_of(rdram, patient), static_cast<uint32_t>(gain));
     else
         formatted(rdram, ctx, text::no_effect, name_of(rdram, healer));
-    abi::ret(ctx, message_buffer);
+    abi::ret(ctx, mem::text_buffer);
 }
 
 GAME_FUNC(LayHandsAndShow) {
@@ -155,7 +156,7 @@ GAME_FUNC(HealWithHerb) {
         if (gain != 0)
             formatted(rdram, ctx, text::healed, name_of(rdram, healer), name_of(rdram, patient), static_cast<uint32_t>(gain));
     }
-    abi::ret(ctx, message_buffer);
+    abi::ret(ctx, mem::text_buffer);
 }
 
 GAME_FUNC(HealWithHerbAndShow) {
@@ -170,7 +171,7 @@ GAME_FUNC(RestoreStatWithHerb) {
     const uint32_t patient = member_in(rdram, party, abi::a2(ctx) & 0xFFu);
     if (healer == 0 || patient == 0) return abi::ret(ctx, game_text(rdram, text::empty_slot));
     const uint32_t stats = stats_of(rdram, patient);
-    const uint32_t stat_name = mem_u32(rdram, mem_u32(rdram, stat_names) + 4 * i);
+    const uint32_t stat_name = mem_u32(rdram, mem_u32(rdram, mem::stat_names) + 4 * i);
     if (abi::call(IsStatReduced, rdram, ctx, stats, i) == 0)
         return abi::ret(ctx, formatted(rdram, ctx, text::not_lowered, name_of(rdram, patient), stat_name));
     const int32_t level = skill_of(rdram, ctx, healer, skill::healer);
@@ -193,15 +194,15 @@ GAME_FUNC(RestoreStatWithHerb) {
         if (gain > 0)
             formatted(rdram, ctx, text::stat_restored, name_of(rdram, patient), stat_name, static_cast<uint32_t>(gain));
     }
-    abi::ret(ctx, message_buffer);
+    abi::ret(ctx, mem::text_buffer);
 }
 
 GAME_FUNC(BrewPotion) {
     const uint32_t party = abi::a0(ctx), slot = abi::a1(ctx) & 0xFFu, potion = abi::a2(ctx) & 0xFFu;
-    const uint32_t recipe = call_at(rdram, ctx, calls::find_recipe, {potion});
+    const uint32_t recipe = abi::call_at(rdram, ctx, fn::FindSkillLevelEntry, {potion});
     if (recipe == 0) return abi::ret(ctx, 0);
     const uint32_t screen = inventory_screen(rdram);
-    constexpr uint32_t kSupplies[3] = {spice_id, herb_id, gem_id};
+    constexpr uint32_t kSupplies[3] = {mem::ingredient_ids, mem::herb_id, mem::gem_id};
     for (uint32_t k = 0; k < 3; k++)
         take_rows(rdram, ctx, screen, mem_u16(rdram, kSupplies[k]), mem_u8(rdram, recipe + rc_supplies + k));
     for (uint32_t k = 0; k < 3; k++) {
@@ -218,7 +219,7 @@ GAME_FUNC(BrewPotion) {
     const uint32_t id = potion_id_base | potion;
     const uint32_t added = vcall(rdram, ctx, inventory_of(rdram, party), slot::add, {id, 1});
     if (added != 0) {
-        call_at(rdram, ctx, calls::list_item_row, {screen, id, 1, party_stock, potion_row_tag, potion_row_line});
+        abi::call_at(rdram, ctx, fn::ItemSideAddItem, {screen, id, 1, party_stock, mem::potion_row_tag, potion_row_line});
         settle_screen(rdram, ctx, screen);
     }
     abi::ret(ctx, added);
@@ -239,7 +240,7 @@ GAME_FUNC(MechanicCraftItem) {
     uint32_t result = 0;
     if (level >= least) {
         vcall(rdram, ctx, inventory, slot::add, {made, 1});
-        call_at(rdram, ctx, calls::list_item_row, {screen, made, 1, party_stock, potion_row_tag, craft_row_line});
+        abi::call_at(rdram, ctx, fn::ItemSideAddItem, {screen, made, 1, party_stock, mem::potion_row_tag, craft_row_line});
         result = 1;
     }
     settle_screen(rdram, ctx, screen);

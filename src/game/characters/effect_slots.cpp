@@ -2,6 +2,7 @@
 // the limit that keeps a shift from killing, ending one effect with the undo of what it
 // changed, and freeing them all.
 #include "characters/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -57,7 +58,7 @@ GAME_FUNC(FreeAllEffects) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
         if (e == 0) continue;
         abi::call(ReleaseStatusVisual, rdram, ctx, e);
-        release(rdram, ctx, e, tag);
+        release(rdram, ctx, e, mem::characters_tag);
         mem_u32(rdram, slots + 4 * j) = 0;
     }
 }
@@ -147,7 +148,7 @@ GAME_FUNC(func_800724B8) {
     if (e == 0) return;
     abi::call(UndoEffect, rdram, ctx, c, j, k);
     abi::call(ReleaseStatusVisual, rdram, ctx, e);
-    release(rdram, ctx, e, tag);
+    release(rdram, ctx, e, mem::characters_tag);
     mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * j) = 0;
 }
 
@@ -156,7 +157,7 @@ GAME_FUNC(IsCurableEffect) {
     if (e == 0) return abi::ret(ctx, 0);
     const uint32_t kind = mem_u8(rdram, e + se_id);
     for (uint32_t i = 0; i < 7; i++) {
-        const uint8_t listed = mem_u8(rdram, curable_kinds + i);
+        const uint8_t listed = mem_u8(rdram, mem::curable_kinds + i);
         if (listed == list_end) break;
         if (listed == kind) return abi::ret(ctx, 1);
     }

@@ -3,8 +3,9 @@
 // place held back, and hands the item to the character code. Until it is attached, the item
 // exists only as its id, a copy of its modifier and its charges; every path attaches it,
 // returns it to the inventory or frees the copy.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -48,7 +49,7 @@ uint32_t equip_place(uint8_t* rdram, recomp_context* ctx, const Request& q, cons
     if (!take_from_inventory(rdram, ctx, party, stack, t)) return 1;
     const uint32_t old = place.item(rdram, c);
     if (out != 0 && old != 0) mem_u16(rdram, out) = mem_u16(rdram, old + i_id);
-    const uint32_t r = call_at(rdram, ctx, place.unequip, {party, slot});
+    const uint32_t r = abi::call_at(rdram, ctx, place.unequip, {party, slot});
     if (r != 0) {
         give_back(rdram, ctx, party, t);
         return r;
@@ -80,34 +81,34 @@ GAME_FUNC(EquipFromInventory) {
     if (need != 0 && need != abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, c + c_experience)))
         return abi::ret(ctx, 2);
     const uint32_t kind = mem_u16(rdram, stack + i_id) >> 8;
-    for (uint32_t row = equip_handlers; mem_u8(rdram, row) != list_end; row += handler_row_size) {
+    for (uint32_t row = mem::equip_handlers; mem_u8(rdram, row) != list_end; row += handler_row_size) {
         if (mem_u8(rdram, row) != kind) continue;
         const uint32_t handler = mem_u32(rdram, row + 8);
-        return abi::ret(ctx, call_at(rdram, ctx, handler, {party, slot, stack, c, out, 0, mem_u32(rdram, row + 4), handler}));
+        return abi::ret(ctx, abi::call_at(rdram, ctx, handler, {party, slot, stack, c, out, 0, mem_u32(rdram, row + 4), handler}));
     }
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(EquipArmour) {
     const Request q = request(rdram, ctx);
-    abi::ret(ctx, equip_place(rdram, ctx, q, {armour_item, calls::unequip_armour, CharacterAddArmour}, 0));
+    abi::ret(ctx, equip_place(rdram, ctx, q, {armour_item, fn::UnequipArmour, CharacterAddArmour}, 0));
 }
 
 GAME_FUNC(EquipShield) {
     const Request q = request(rdram, ctx);
     const uint32_t refusal = abi::call(LacksShieldSkill, rdram, ctx, q.c);
-    abi::ret(ctx, equip_place(rdram, ctx, q, {shield_item, calls::unequip_shield, CharacterAddShield}, refusal));
+    abi::ret(ctx, equip_place(rdram, ctx, q, {shield_item, fn::UnequipShield, CharacterAddShield}, refusal));
 }
 
 // A weapon changed in the pause over a fight resets the fighter's action.
 GAME_FUNC(EquipWeapon) {
     const Request q = request(rdram, ctx);
     const uint32_t check = abi::call(CheckWeaponUse, rdram, ctx, q.c, mem_u16(rdram, q.stack + i_id));
-    const uint32_t r = equip_place(rdram, ctx, q, {weapon_item, calls::unequip_weapon, CharacterAddWeapon},
+    const uint32_t r = equip_place(rdram, ctx, q, {weapon_item, fn::UnequipWeapon, CharacterAddWeapon},
                                    check != 0 ? map_refusal(rdram, ctx, q.party, check) : 0);
-    if (r == 0 && check == 0 && mem_u8(rdram, field_mode) == mode_pause) {
+    if (r == 0 && check == 0 && mem_u8(rdram, mem::fight_state) == mode_pause) {
         if (const uint32_t k = combatant_of(rdram, q.slot); k != 0)
-            call_at(rdram, ctx, calls::reset_combatant_action, {k});
+            abi::call_at(rdram, ctx, fn::ResetCombatantAction, {k});
     }
     abi::ret(ctx, r);
 }
@@ -147,9 +148,9 @@ GAME_FUNC(EquipUpToTwo) {
 GAME_FUNC(EquipSpellItem) {
     const uint32_t party = abi::a0(ctx), slot = abi::a1(ctx), stack = abi::a2(ctx), c = abi::a3(ctx);
     const uint32_t out = abi::arg(rdram, ctx, 4);
-    if (mem_u32(rdram, learn_mode) != 0) return abi::ret(ctx, abi::call(LearnSpellFromItem, rdram, ctx, party, slot, stack, c));
+    if (mem_u32(rdram, mem::field_on_map) != 0) return abi::ret(ctx, abi::call(LearnSpellFromItem, rdram, ctx, party, slot, stack, c));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + i_id));
-    const uint32_t row = table_row(rdram, combat::misc_item_table, 0x18, combat::misc_item_size, index);
+    const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, combat::misc_item_size, index);
     if (mem_u8(rdram, row + g_spell_index) == 0xFFu) return abi::ret(ctx, 1);
     abi::ret(ctx, call_game(rdram, ctx, WearUpToCount, {party, slot, stack, c, 3, out}));
 }
@@ -181,7 +182,7 @@ GAME_FUNC(ReturnToInventory) {
 GAME_FUNC(MapRefusalCode) {
     const uint32_t code = abi::a1(ctx) & 0xFFu;
     for (uint32_t i = 0; i < refusal_pair_limit; i++) {
-        const uint32_t at = refusal_pairs + 2 * i;
+        const uint32_t at = mem::refusal_pairs + 2 * i;
         if (mem_u8(rdram, at) == list_end) break;
         if (mem_u8(rdram, at) == code) return abi::ret(ctx, mem_u8(rdram, at + 1));
     }
@@ -196,9 +197,9 @@ GAME_FUNC(QueueCombatItemUse) {
     const uint32_t db = lookup(rdram, ctx, id);
     const uint32_t k = combatant_of(rdram, slot);
     if (k == 0) return abi::ret(ctx, 1);
-    if (mem_u16(rdram, user + c_id) == (0x200u | mem_u8(rdram, lone_character))) return abi::ret(ctx, 1);
-    call_at(rdram, ctx, calls::select_combat_item, {k, id, stack});
-    if (db <= 3) mem_u8(rdram, turn_phase_byte) = 19;
+    if (mem_u16(rdram, user + c_id) == (0x200u | mem_u8(rdram, mem::lone_character))) return abi::ret(ctx, 1);
+    abi::call_at(rdram, ctx, fn::SelectCombatItem, {k, id, stack});
+    if (db <= 3) mem_u8(rdram, mem::fight_follow_up) = 19;
     abi::ret(ctx, 0);
 }
 

@@ -4,6 +4,7 @@
 // experience bytes and lasting effect); taking it off undoes them and destroys the record.
 // The trained and persistent values never hold these modifiers.
 #include "characters/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -12,11 +13,11 @@ using namespace characters;
 namespace {
 
 uint32_t equip_weapon_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return table_row(rdram, combat::weapon_table, combat::weapon_records_at, combat::weapon_size, lookup(rdram, ctx, id));
+    return table_row(rdram, mem::weapon_table, combat::weapon_records_at, combat::weapon_size, lookup(rdram, ctx, id));
 }
 uint32_t equip_general_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, id);
-    return table_row(rdram, combat::misc_item_table, 0x18, combat::misc_item_size, index);
+    return table_row(rdram, mem::misc_item_table, 0x18, combat::misc_item_size, index);
 }
 uint32_t pair_slot(uint8_t* rdram, uint32_t c, uint32_t n) { return mem_u32(rdram, c + c_armour) + 4 * n; }
 uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
@@ -55,8 +56,8 @@ GAME_FUNC(CheckWeaponUse) {
         return abi::ret(ctx, 3);
     if (abi::call(GetSkillLevelB, rdram, ctx, skills_of(rdram, c), mem_u8(rdram, row + 0x18)) == 0)
         return abi::ret(ctx, 1);
-    if (mem_u16(rdram, c + c_id) == (0x200u | mem_u8(rdram, lone_character)))
-        return abi::ret(ctx, id == (0x700u | mem_u8(rdram, lone_weapon)) ? 0u : 1u);
+    if (mem_u16(rdram, c + c_id) == (0x200u | mem_u8(rdram, mem::lone_character)))
+        return abi::ret(ctx, id == (0x700u | mem_u8(rdram, mem::lone_weapon)) ? 0u : 1u);
     abi::ret(ctx, 0);
 }
 
@@ -85,7 +86,7 @@ GAME_FUNC(CharacterAddShield) {
 // No Strength or skill test here; the slot is empty.
 GAME_FUNC(CharacterAddArmourPiece) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, o = abi::a2(ctx), n = abi::a3(ctx);
-    const uint32_t a = alloc(rdram, ctx, armour_record_size, tag);
+    const uint32_t a = alloc(rdram, ctx, armour_record_size, mem::characters_tag);
     mem_u32(rdram, pair_slot(rdram, c, n)) = a;
     abi::call(InitArmourItem, rdram, ctx, a, id);
     abi::call(ApplyItemBonuses, rdram, ctx, c, a, o, 1);
@@ -98,7 +99,7 @@ GAME_FUNC(CharacterAddWeapon) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, o = abi::a2(ctx);
     const uint32_t refusal = abi::call(CheckWeaponUse, rdram, ctx, c, id);
     if (refusal != 0) return abi::ret(ctx, refusal);
-    const uint32_t w = alloc(rdram, ctx, weapon_record_size, tag);
+    const uint32_t w = alloc(rdram, ctx, weapon_record_size, mem::characters_tag);
     mem_u32(rdram, c + c_weapon) = w;
     abi::call(NewItemFromDatabase, rdram, ctx, w, id);
     abi::call(ApplyItemBonuses, rdram, ctx, c, w, o, 0);
@@ -125,17 +126,17 @@ GAME_FUNC(ApplyItemBonuses) {
     apply_skill_modifier(rdram, ctx, c, item, 1);
     uint32_t s = mem_u32(rdram, item + i_modifier);
     if (o != 0) {
-        if (s != 0) release(rdram, ctx, s, item_base_tag);
+        if (s != 0) release(rdram, ctx, s, mem::item_base_tag);
         mem_u32(rdram, item + i_modifier) = o;
         s = o;
     }
     if (s != 0 && mem_u8(rdram, s) != stamina) {
         const uint32_t i = mem_u8(rdram, s);
-        const uint32_t v = sext8(call_at(rdram, ctx, calls::clamp_raise_delta, {c, i, sext8(mem_u8(rdram, s + 1))}));
+        const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampRaiseDelta, {c, i, sext8(mem_u8(rdram, s + 1))}));
         abi::call(i == endurance ? AddStatBonus : AddCurrentStatBonus, rdram, ctx, stats_of(rdram, c), i, v);
     }
     mem_u8(rdram, c + c_spell_source) = 0;
-    if (worn != 0) call_at(rdram, ctx, calls::apply_item_enchantment, {c, item});
+    if (worn != 0) abi::call_at(rdram, ctx, fn::ApplyItemEnchantment, {c, item});
 }
 
 // Only the first lasting effect of the worn effect's id is ended.
@@ -145,7 +146,7 @@ GAME_FUNC(RemoveItemBonuses) {
     const uint32_t s = mem_u32(rdram, item + i_modifier);
     if (s != 0 && mem_u8(rdram, s) != stamina) {
         const uint32_t i = mem_u8(rdram, s);
-        const uint32_t v = sext8(call_at(rdram, ctx, calls::clamp_lower_delta, {c, i, sext8(mem_u8(rdram, s + 1))}));
+        const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampLowerDelta, {c, i, sext8(mem_u8(rdram, s + 1))}));
         abi::call(i == endurance ? RemoveStatBonus : RemoveCurrentStatBonus, rdram, ctx, stats_of(rdram, c), i, v);
     }
     mem_u8(rdram, c + c_spell_source) = 0;
@@ -156,7 +157,7 @@ GAME_FUNC(RemoveItemBonuses) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
         if (e != 0 && mem_u8(rdram, e + se_id) == mem_u8(rdram, effect + se_id) &&
             mem_u32(rdram, e + se_duration) == lasting) {
-            call_at(rdram, ctx, calls::end_effect, {c, j, 0});
+            abi::call_at(rdram, ctx, fn::func_800724B8, {c, j, 0});
             return;
         }
     }
@@ -173,7 +174,7 @@ GAME_FUNC(CharacterRemoveArmourPiece) {
     abi::call(RemoveCurrentStatBonus, rdram, ctx, stats_of(rdram, c), dexterity, sext8(mem_u8(rdram, a + a_dexterity)));
     abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, negated(mem_s8(rdram, a + a_stealth)));
     abi::call(ReleaseItem, rdram, ctx, a);
-    release(rdram, ctx, a, tag);
+    release(rdram, ctx, a, mem::characters_tag);
     mem_u32(rdram, slot) = 0;
 }
 
@@ -182,7 +183,7 @@ GAME_FUNC(CharacterRemoveWeapon) {
     if (w == 0) return;
     abi::call(RemoveItemBonuses, rdram, ctx, c, w, 0);
     abi::call(ReleaseItem, rdram, ctx, w);
-    release(rdram, ctx, w, tag);
+    release(rdram, ctx, w, mem::characters_tag);
     mem_u32(rdram, c + c_weapon) = 0;
 }
 

@@ -2,6 +2,7 @@
 // the table of 41 thresholds, kept as statistic 6, and the total the next level needs.
 #include "characters/local.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -10,17 +11,17 @@ using namespace characters;
 namespace {
 
 uint32_t experience_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_experience); }
-uint32_t threshold(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, level_thresholds + 4 * i); }
+uint32_t threshold(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::level_thresholds + 4 * i); }
 // An amount scaled by an award factor, truncated toward zero.
 uint32_t scaled(uint8_t* rdram, uint32_t amount, uint32_t factor) {
-    return static_cast<uint32_t>(recomp::trunc_w_s(static_cast<float>(static_cast<int32_t>(amount)) * f32_at(rdram, factor)));
+    return static_cast<uint32_t>(recomp::trunc_w_s(static_cast<float>(static_cast<int32_t>(amount)) * ld(rdram, factor)));
 }
 
 }  // namespace
 
 GAME_FUNC(AddExperience) {
     const uint32_t c = abi::a0(ctx), x = experience_of(rdram, c);
-    const uint32_t n = scaled(rdram, abi::a1(ctx), award_factor);
+    const uint32_t n = scaled(rdram, abi::a1(ctx), mem::award_factor);
     mem_u32(rdram, x + x_spendable) += n;
     mem_u32(rdram, x + x_total) += n;
     const uint32_t s = stats_of(rdram, c);
@@ -30,7 +31,7 @@ GAME_FUNC(AddExperience) {
 
 GAME_FUNC(AddTotalExperience) {
     const uint32_t c = abi::a0(ctx);
-    mem_u32(rdram, experience_of(rdram, c) + x_total) += scaled(rdram, abi::a1(ctx), total_factor);
+    mem_u32(rdram, experience_of(rdram, c) + x_total) += scaled(rdram, abi::a1(ctx), mem::total_factor);
 }
 
 GAME_FUNC(GetLevel) {

@@ -1,10 +1,11 @@
 // Hit points outside the status effects: a potion drunk from the party inventory outside a
 // fight, healing a random share of the maximum, resting (a share of the maximum, the effects
 // run for the time spent, the items' Stamina reserves refilled) and hit points to 0.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/local.h"
 #include "recomp/float_conv.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -20,14 +21,14 @@ uint32_t share_of(uint32_t whole, float f) {
 // The items whose reserves a rest refills, in order: weapon, armour, shield, worn entries.
 void recharge_all(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t fraction) {
     const uint32_t pair = mem_u32(rdram, c + c_armour);
-    call_at(rdram, ctx, calls::recharge_item, {mem_u32(rdram, c + c_weapon), fraction});
-    call_at(rdram, ctx, calls::recharge_item, {pair == 0 ? 0 : mem_u32(rdram, pair), fraction});
-    call_at(rdram, ctx, calls::recharge_item, {pair == 0 ? 0 : mem_u32(rdram, pair + 4), fraction});
+    abi::call_at(rdram, ctx, fn::RechargeItem, {mem_u32(rdram, c + c_weapon), fraction});
+    abi::call_at(rdram, ctx, fn::RechargeItem, {pair == 0 ? 0 : mem_u32(rdram, pair), fraction});
+    abi::call_at(rdram, ctx, fn::RechargeItem, {pair == 0 ? 0 : mem_u32(rdram, pair + 4), fraction});
     const uint32_t worn = mem_u32(rdram, c + c_worn);
     if (worn == 0) return;
     const uint32_t array = mem_u32(rdram, worn + l_array);
     for (uint32_t j = 0; j < mem_u8(rdram, worn + l_count); j++)
-        call_at(rdram, ctx, calls::recharge_item, {mem_u32(rdram, array + 4 * j), fraction});
+        abi::call_at(rdram, ctx, fn::RechargeItem, {mem_u32(rdram, array + 4 * j), fraction});
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ GAME_FUNC(UsePotion) {
         break;
     default: break;  // 11 and unknown kinds only use the potion up
     }
-    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, party_record) + party_inventory);
+    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + party_inventory);
     vcall(rdram, ctx, inventory, slot::add_at, {entry, 0xFFFFFFFFu});
     abi::ret(ctx, 1);
 }
@@ -54,10 +55,10 @@ GAME_FUNC(UsePotion) {
 // Nothing is healed while a fight has a turn entry running.
 GAME_FUNC(HealPercentRange) {
     const uint32_t c = abi::a0(ctx), low = abi::a1(ctx) & 0xFFFFu, high = abi::a2(ctx) & 0xFFFFu;
-    if (mem_u8(rdram, game_mode) == mode_combat && mem_u8(rdram, turn_entry) != no_turn_entry)
+    if (mem_u8(rdram, mem::game_mode) == mode_combat && mem_u8(rdram, mem::fight_marked_a) != no_turn_entry)
         return abi::ret(ctx, 0);
     const uint32_t p = abi::call(RandomInRange, rdram, ctx, low, high) & 0xFFFFu;
-    const float f = static_cast<float>(static_cast<int32_t>(p)) / f32_at(rdram, heal_divisor);
+    const float f = static_cast<float>(static_cast<int32_t>(p)) / ld(rdram, mem::heal_divisor);
     const uint32_t amount = share_of(abi::call(GetMaxHP, rdram, ctx, c), f);
     abi::call(HealHitPoints, rdram, ctx, c, amount);
     abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(amount))));

@@ -4,6 +4,7 @@
 #include "characters/local.h"
 #include "characters/hooks.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -41,7 +42,7 @@ GAME_FUNC(GetHPFraction) {
     const uint32_t c = abi::a0(ctx);
     const float hp = static_cast<float>(abi::call(GetHP, rdram, ctx, c));
     const float r = hp / static_cast<float>(abi::call(GetMaxHP, rdram, ctx, c));
-    const float cap = recomp::load_f32(rdram, hp_fraction_cap);
+    const float cap = recomp::load_f32(rdram, mem::hp_fraction_cap);
     abi::ret_float(ctx, cap > r ? r : cap);
 }
 
@@ -52,7 +53,7 @@ GAME_FUNC(TakeDamage) {
     const int32_t d = static_cast<int16_t>(abi::a1(ctx));
     hooks::characters::morva_ach_party_hit(rdram, ctx);
     if (k != 0 && abi::call(CombatantFlagBit2, rdram, ctx, k) != 0)
-        call_at(rdram, ctx, calls::end_stance, {k});
+        abi::call_at(rdram, ctx, fn::EndStance, {k});
     const uint32_t s = stats_of(rdram, c);
     const int32_t v = stat(rdram, ctx, s, level);
     if (v >= d) {
@@ -66,13 +67,13 @@ GAME_FUNC(TakeDamage) {
         const uint32_t e = mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * static_cast<uint32_t>(j));
         const uint32_t heal = (2u * static_cast<uint32_t>(mem_s8(rdram, e + se_strength))) & 0xFFFFu;
         abi::call(HealHitPoints, rdram, ctx, c, heal);
-        call_at(rdram, ctx, calls::end_effect, {c, static_cast<uint32_t>(j), k});
+        abi::call_at(rdram, ctx, fn::func_800724B8, {c, static_cast<uint32_t>(j), k});
         return;
     }
-    if (k != 0) call_at(rdram, ctx, calls::remove_combatant_effects, {k});
-    call_at(rdram, ctx, calls::remove_all_potion_effects, {c});
+    if (k != 0) abi::call_at(rdram, ctx, fn::EquipCombatantSlots, {k});
+    abi::call_at(rdram, ctx, fn::RemoveAllPotionEffects, {c});
     // An undone effect may have given hit points back: the character stays dead.
-    if (!is_dead(rdram, ctx, c)) call_at(rdram, ctx, calls::drain_hit_points, {c});
+    if (!is_dead(rdram, ctx, c)) abi::call_at(rdram, ctx, fn::func_80071E28, {c});
 }
 
 GAME_FUNC(TakeDamageRest) {
@@ -117,7 +118,7 @@ GAME_FUNC(RestoreStamina) {
     const int32_t b = base_stat(rdram, ctx, s, stamina), v = stat(rdram, ctx, s, stamina);
     int32_t goal = b;
     if (fraction)
-        goal = recomp::trunc_w_s(static_cast<float>(b) * recomp::load_f32(rdram, stamina_fraction));
+        goal = recomp::trunc_w_s(static_cast<float>(b) * recomp::load_f32(rdram, mem::stamina_fraction));
     const int32_t d = static_cast<int8_t>(minus(goal, v));
     if (d > 0) add_delta(rdram, ctx, s, stamina, static_cast<uint32_t>(d));
 }

@@ -2,6 +2,7 @@
 // of occupied slots and the capacity. The list owns its records; only ItemListFree frees the
 // array.
 #include "characters/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ void add_count(uint8_t* rdram, uint32_t list, int32_t n) {
 void free_record(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
     const uint32_t r = mem_u32(rdram, slot);
     abi::call(DestroyItem, rdram, ctx, r);
-    release(rdram, ctx, r, item_tag);
+    release(rdram, ctx, r, mem::item_tag);
     mem_u32(rdram, slot) = 0;
 }
 
@@ -30,7 +31,7 @@ GAME_FUNC(ItemListInit) {
     const uint32_t list = abi::a0(ctx), capacity = abi::a1(ctx) & 0xFFu;
     mem_u8(rdram, list + l_count) = 0;
     mem_u8(rdram, list + l_capacity) = static_cast<uint8_t>(capacity);
-    const uint32_t array = alloc(rdram, ctx, 4 * capacity, item_tag);
+    const uint32_t array = alloc(rdram, ctx, 4 * capacity, mem::item_tag);
     mem_u32(rdram, list + l_array) = array;
     clear_words(rdram, array, 4 * capacity);
 }
@@ -40,7 +41,7 @@ GAME_FUNC(ItemListFree) {
     if (array == 0) return;
     for (uint32_t j = 0; j < capacity_of(rdram, list); j++)
         if (mem_u32(rdram, array + 4 * j) != 0) free_record(rdram, ctx, array + 4 * j);
-    release(rdram, ctx, array, item_tag);
+    release(rdram, ctx, array, mem::item_tag);
     mem_u32(rdram, list + l_array) = 0;
 }
 
@@ -51,7 +52,7 @@ GAME_FUNC(ItemListAdd) {
         return;
     }
     const uint32_t slot = abi::call(ItemListFirstFree, rdram, ctx, list);
-    const uint32_t r = alloc(rdram, ctx, item_record_size, item_tag);
+    const uint32_t r = alloc(rdram, ctx, item_record_size, mem::item_tag);
     mem_u32(rdram, array_of(rdram, list) + 4 * slot) = r;
     abi::call(InitItem, rdram, ctx, r, id);
     add_count(rdram, list, 1);

@@ -5,6 +5,7 @@
 // owns its blocks; the holder owns the header or record itself.
 #include "characters/local.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,12 +20,12 @@ struct Columns {
     uint32_t price, requirement, modifier, modifier2, spell, charges, spell_rank, effect, effect_rank, factor,
         factor_value;
 };
-constexpr Columns kArmour{combat::armour_table, combat::armour_records_at, combat::armour_size, false, 0x20, 0x23, 0x24, 0x26,
+constexpr Columns kArmour{mem::armour_table, combat::armour_records_at, combat::armour_size, false, 0x20, 0x23, 0x24, 0x26,
                           0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x30};
 // A weapon row keeps its spell's rank in the byte after its price.
-constexpr Columns kWeapon{combat::weapon_table, combat::weapon_records_at, combat::weapon_size, false, 0x1C, 0x23, 0x24, 0x26,
+constexpr Columns kWeapon{mem::weapon_table, combat::weapon_records_at, combat::weapon_size, false, 0x1C, 0x23, 0x24, 0x26,
                           0x28, 0x29, 0x1E, 0x2B, 0x2C, 0x2D, 0x30};
-constexpr Columns kGeneral{combat::misc_item_table, 0x18, combat::misc_item_size, true, 0x1E, 0x20, 0x21, 0x23,
+constexpr Columns kGeneral{mem::misc_item_table, 0x18, combat::misc_item_size, true, 0x1E, 0x20, 0x21, 0x23,
                            0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2C};
 // The general row's four bytes, in the order of the record's +0x14..+0x17.
 constexpr uint32_t kGeneralBytes[4] = {0x1A, 0x1B, 0x1D, 0x1C};
@@ -53,11 +54,11 @@ void base_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, uint32_t 
     mem_u32(rdram, base + i_name) = row + r_name;
     mem_u8(rdram, base + i_requirement) = mem_u8(rdram, row + t.requirement);
     mem_u16(rdram, base + i_price) = mem_u16(rdram, row + t.price);
-    if (has(rdram, row + t.modifier)) new_modifier(rdram, ctx, base + i_modifier, row + t.modifier, item_base_tag);
+    if (has(rdram, row + t.modifier)) new_modifier(rdram, ctx, base + i_modifier, row + t.modifier, mem::item_base_tag);
     if (has(rdram, row + t.spell)) {
-        const uint32_t h = alloc(rdram, ctx, charge_size, item_base_tag);
+        const uint32_t h = alloc(rdram, ctx, charge_size, mem::item_base_tag);
         mem_u32(rdram, base + i_charge) = h;
-        call_at(rdram, ctx, calls::new_item_spell_charge,
+        abi::call_at(rdram, ctx, fn::NewItemSpellCharge,
                 {h, mem_u8(rdram, row + t.spell), mem_u8(rdram, row + t.charges), mem_u8(rdram, row + t.spell_rank)});
     }
 }
@@ -69,15 +70,15 @@ void record_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, GameFun
     const uint32_t row = row_of(rdram, ctx, t, id);
     if (t.other_ids)
         for (uint32_t j = 0; j < 4; j++) mem_u8(rdram, r + i_bytes + j) = mem_u8(rdram, row + kGeneralBytes[j]);
-    if (has(rdram, row + t.modifier2)) new_modifier(rdram, ctx, r + i_modifier2, row + t.modifier2, item_tag);
+    if (has(rdram, row + t.modifier2)) new_modifier(rdram, ctx, r + i_modifier2, row + t.modifier2, mem::item_tag);
     if (has(rdram, row + t.effect)) {
-        const uint32_t e = alloc(rdram, ctx, effect_size, item_tag);
+        const uint32_t e = alloc(rdram, ctx, effect_size, mem::item_tag);
         mem_u32(rdram, r + i_effect) = e;
         const uint32_t rank = mem_u8(rdram, row + t.effect_rank);
-        call_at(rdram, ctx, calls::init_status_effect, {e, mem_u8(rdram, row + t.effect), rank, lasting, rank, 0});
+        abi::call_at(rdram, ctx, fn::InitStatusEffect, {e, mem_u8(rdram, row + t.effect), rank, lasting, rank, 0});
     }
     if (mem_u8(rdram, row + t.factor) != 0) {
-        const uint32_t f = alloc(rdram, ctx, factor_size, item_tag);
+        const uint32_t f = alloc(rdram, ctx, factor_size, mem::item_tag);
         mem_u32(rdram, r + i_factor) = f;
         mem_u8(rdram, f) = mem_u8(rdram, row + t.factor);
         mem_u32(rdram, f + 4) = mem_u32(rdram, row + t.factor_value);
@@ -97,7 +98,7 @@ void drop(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t block_t
 GAME_FUNC(InitExperienceRecord) {
     const uint32_t x = abi::a0(ctx);
     const uint32_t index = lookup(rdram, ctx, abi::a1(ctx));
-    const uint32_t row = mem_u32(rdram, mem_u32(rdram, combat::entity_table) + rows_at) + index * row_size;
+    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + rows_at) + index * row_size;
     mem_u8(rdram, x + 0) = mem_u8(rdram, row + 0x19);
     mem_u8(rdram, x + 1) = mem_u8(rdram, row + 0x1E);
     mem_u8(rdram, x + 2) = mem_u8(rdram, row + 0x1F);
@@ -130,9 +131,9 @@ GAME_FUNC(ItemKindSetup) {
 GAME_FUNC(FreeItemBuffers) {
     const uint32_t item = abi::a0(ctx);
     const uint32_t charge = mem_u32(rdram, item + i_charge);
-    if (charge != 0) call_at(rdram, ctx, calls::free_item_spell_charge, {charge});
-    drop(rdram, ctx, item + i_modifier, item_base_tag);
-    drop(rdram, ctx, item + i_charge, item_base_tag);
+    if (charge != 0) abi::call_at(rdram, ctx, fn::FreeItemSpellCharge, {charge});
+    drop(rdram, ctx, item + i_modifier, mem::item_base_tag);
+    drop(rdram, ctx, item + i_charge, mem::item_base_tag);
 }
 
 GAME_FUNC(ArmourBaseSetup) { base_setup(rdram, ctx, kArmour, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu); }
@@ -145,8 +146,8 @@ GAME_FUNC(PotionBaseSetup) {
     clear_words(rdram, base, item_base_size);
     const uint32_t index = lookup(rdram, ctx, id);
     mem_u16(rdram, base + i_id) = static_cast<uint16_t>(id);
-    mem_u16(rdram, base + i_price) = mem_u16(rdram, potion_prices + 2 * index);
-    mem_u32(rdram, base + i_name) = mem_u32(rdram, mem_u32(rdram, potion_names) + 4 * index);
+    mem_u16(rdram, base + i_price) = mem_u16(rdram, mem::potion_prices + 2 * index);
+    mem_u32(rdram, base + i_name) = mem_u32(rdram, mem_u32(rdram, mem::potion_names) + 4 * index);
 }
 
 GAME_FUNC(GetItemPrice) {
@@ -155,7 +156,7 @@ GAME_FUNC(GetItemPrice) {
         case kind_armour:
         case kind_shield: abi::ret(ctx, mem_u16(rdram, row_of(rdram, ctx, kArmour, id) + kArmour.price)); break;
         case kind_weapon: abi::ret(ctx, mem_u16(rdram, row_of(rdram, ctx, kWeapon, id) + kWeapon.price)); break;
-        case kind_potion: abi::ret(ctx, mem_u16(rdram, potion_prices + 2 * lookup(rdram, ctx, id))); break;
+        case kind_potion: abi::ret(ctx, mem_u16(rdram, mem::potion_prices + 2 * lookup(rdram, ctx, id))); break;
         default: abi::ret(ctx, mem_u16(rdram, row_of(rdram, ctx, kGeneral, id) + kGeneral.price)); break;
     }
 }
@@ -183,10 +184,10 @@ GAME_FUNC(InitItem) {
 GAME_FUNC(DestroyItem) {
     const uint32_t r = abi::a0(ctx);
     abi::call(FreeItemBuffers, rdram, ctx, r);
-    drop(rdram, ctx, r + i_modifier2, item_tag);
-    if (const uint32_t e = mem_u32(rdram, r + i_effect); e != 0) call_at(rdram, ctx, calls::release_status_visual, {e});
-    drop(rdram, ctx, r + i_effect, item_tag);
-    drop(rdram, ctx, r + i_factor, item_tag);
+    drop(rdram, ctx, r + i_modifier2, mem::item_tag);
+    if (const uint32_t e = mem_u32(rdram, r + i_effect); e != 0) abi::call_at(rdram, ctx, fn::ReleaseStatusVisual, {e});
+    drop(rdram, ctx, r + i_effect, mem::item_tag);
+    drop(rdram, ctx, r + i_factor, mem::item_tag);
 }
 
 GAME_FUNC(ArmourItemSetup) { record_setup(rdram, ctx, kArmour, ArmourBaseSetup, abi::a0(ctx)); }
@@ -204,7 +205,7 @@ GAME_FUNC(CloneItemModifier) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t copy = alloc(rdram, ctx, modifier_size, modifier_copy_tag);
+    const uint32_t copy = alloc(rdram, ctx, modifier_size, mem::modifier_copy_tag);
     mem_u8(rdram, copy) = mem_u8(rdram, m);
     mem_u8(rdram, copy + 1) = mem_u8(rdram, m + 1);
     abi::ret(ctx, copy);

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "heap/heap.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game::characters {
 
@@ -20,30 +20,17 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-// A routine at its console address (another area's, or one of this area's later parts).
-inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
-    return abi::call_at(rdram, ctx, address, args);
-}
 
 // Adds n to a byte (8-bit wrap).
 inline void add_byte(uint8_t* rdram, uint32_t at, uint32_t n) {
     mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + n);
 }
 
-// A shift or level change as the console passes it: the low 8 bits of n as a signed word.
-inline uint32_t s8_word(int32_t n) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(n))); }
 
-// A game function that gives its result in f0.
-inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> args) {
-    call_game(rdram, ctx, f, args);
-    return abi::f0(ctx);
-}
-inline float f32_at(uint8_t* rdram, uint32_t at) { return recomp::load_f32(rdram, at); }
-inline void set_f32(uint8_t* rdram, uint32_t at, float v) { recomp::store_f32(rdram, at, v); }
 
 // The world clock and the fight in play.
-inline uint32_t the_clock(uint8_t* rdram) { return mem_u32(rdram, clock_record); }
-inline uint32_t the_fight(uint8_t* rdram) { return mem_u32(rdram, combat::combat_record); }
+inline uint32_t the_clock(uint8_t* rdram) { return mem_u32(rdram, mem::clock_record); }
+inline uint32_t the_fight(uint8_t* rdram) { return mem_u32(rdram, mem::combat_record); }
 
 // The status-effect record in slot `j` of a character (0 when free), and the potion one.
 inline uint32_t effect_at(uint8_t* rdram, uint32_t c, uint32_t j) {
@@ -92,7 +79,7 @@ inline uint32_t lookup(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 }
 // The character table's row of a character id (row 0 for an id the table lacks).
 inline uint32_t character_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, combat::entity_table) + rows_at);
+    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + rows_at);
     return rows + row_size * lookup(rdram, ctx, id);
 }
 
@@ -109,10 +96,10 @@ inline int32_t clamp_to_cap(uint8_t* rdram, uint32_t i, int32_t value, uint32_t 
 }
 // What GetStat and GetBaseStat read, for the reads the edition makes every frame.
 inline int32_t current_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
-    return clamp_to_cap(rdram, i, mem_s8(rdram, stats + s_current + i), current_caps);
+    return clamp_to_cap(rdram, i, mem_s8(rdram, stats + s_current + i), mem::current_caps);
 }
 inline int32_t base_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
-    return clamp_to_cap(rdram, i, mem_u8(rdram, stats + s_base + i), trained_caps);
+    return clamp_to_cap(rdram, i, mem_u8(rdram, stats + s_base + i), mem::trained_caps);
 }
 
 // The sum of the three hit-point statistics read by `read`, in eight bits.
@@ -204,7 +191,7 @@ inline uint32_t worn_at(uint8_t* rdram, uint32_t c, uint32_t j) {
 }
 // A modifier copy that found no home goes back to the heap.
 inline void drop_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t modifier) {
-    if (modifier != 0) release(rdram, ctx, modifier, modifier_copy_tag);
+    if (modifier != 0) release(rdram, ctx, modifier, mem::modifier_copy_tag);
 }
 // One item taken out of the inventory by a stack: its id, a copy of its modifier and its
 // charges. take_from_inventory is false when the inventory refused: the copy is freed and
@@ -221,7 +208,7 @@ inline bool take_from_inventory(uint8_t* rdram, recomp_context* ctx, uint32_t pa
     return false;
 }
 // The game's text at byte offset `offset` of its text table.
-inline uint32_t game_text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, text_table) + offset); }
+inline uint32_t game_text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + offset); }
 // Party members and what the checks read of them: the member in a slot (0 for an empty one),
 // a skill level and a current statistic, through GetSkillLevel and GetStat so that a mod that
 // replaces either is seen by every check.
@@ -249,11 +236,5 @@ inline uint32_t roll_against(uint8_t* rdram, recomp_context* ctx, int32_t chance
 }
 // A cost of `base` less a level when that leaves 2 or more, else 1.
 inline int32_t cost_above_one(int32_t base, int32_t level) { return base - level >= 2 ? base - level : 1; }
-// The game's float-to-unsigned conversion (values at 2^31 and above have it taken off first).
-inline uint32_t float_to_unsigned(float v) {
-    constexpr float threshold = 2147483648.0f;
-    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
 
 }  // namespace game::characters

@@ -2,10 +2,11 @@
 // empty slot), the inventory they share, and the member count. Joining, leaving and dying
 // are mirrored in game flags through two tables of the game data that the dialogue and quest
 // code test. Functions given "four slots" take the party's address: its first 16 bytes.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/local.h"
 #include "heap/heap.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -52,7 +53,7 @@ GAME_FUNC(FreeParty) {
         const uint32_t m = member_at(rdram, party, n);
         if (m == 0) continue;
         abi::call(DeleteCharacter, rdram, ctx, m);
-        release(rdram, ctx, m, party_tag);
+        release(rdram, ctx, m, mem::modifier_copy_tag);
         mem_u32(rdram, party + 4 * n) = 0;
     }
 }
@@ -61,7 +62,7 @@ GAME_FUNC(FreeParty) {
 GAME_FUNC(SetMemberFlags) {
     const uint32_t id = abi::a1(ctx) & 0xFFFFu, joined = abi::a2(ctx) & 0xFFu, value = abi::a3(ctx) & 0xFFu;
     const uint32_t index = lookup(rdram, ctx, id);
-    const uint32_t table = joined != 0 ? joined_table : dead_table, step = joined != 0 ? 6 : 4;
+    const uint32_t table = joined != 0 ? mem::joined_table : mem::dead_table, step = joined != 0 ? 6 : 4;
     for (uint32_t e = table; mem_u16(rdram, e) != table_end; e += step) {
         if (mem_u16(rdram, e) != index) continue;
         abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, e + 2), value);
@@ -86,12 +87,12 @@ GAME_FUNC(AddPartyMember) {
     if (mem_u8(rdram, party + p_count) == party_slots) return abi::ret(ctx, 0);
     uint32_t n = 0;
     while (n < party_slots && member_at(rdram, party, n) != 0) n++;
-    const uint32_t m = alloc(rdram, ctx, record_size, party_tag);
+    const uint32_t m = alloc(rdram, ctx, record_size, mem::modifier_copy_tag);
     mem_u32(rdram, party + 4 * n) = m;
     abi::call(NewCharacter, rdram, ctx, m, id, 0);
     add_members(rdram, party, 1);
     abi::call(SetMemberFlags, rdram, ctx, party, id, 1, 1);
-    call_at(rdram, ctx, calls::restore_character_copy, {m});
+    abi::call_at(rdram, ctx, fn::RestoreCompanion, {m});
     abi::ret(ctx, 1);
 }
 
@@ -151,7 +152,7 @@ GAME_FUNC(RemoveMemberById) {
 GAME_FUNC(RemoveMemberAt) {
     const uint32_t party = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     abi::call(StripMember, rdram, ctx, party, n, 1);
-    call_at(rdram, ctx, calls::serialize_character_lists, {party});
+    abi::call_at(rdram, ctx, fn::SyncCharacterCopies, {party});
     const uint32_t m = member_at(rdram, party, n);
     if (m == 0) return abi::ret(ctx, 0);
     abi::call(SetMemberFlags, rdram, ctx, party, member_id(rdram, m), 1, 0);
@@ -177,7 +178,7 @@ GAME_FUNC(RemoveDeadMembers) {
     for (uint32_t n = 0; n < party_slots; n++) {
         const uint32_t m = member_at(rdram, party, n);
         if (m == 0 || !member_dead(rdram, ctx, m)) continue;
-        call_at(rdram, ctx, calls::forget_character_copy, {member_id(rdram, m)});
+        abi::call_at(rdram, ctx, fn::ForgetCharacterCopies, {member_id(rdram, m)});
         abi::call(DeleteMemberAt, rdram, ctx, party, n, 1);
     }
     abi::call(CompactMembers, rdram, ctx, party);
@@ -196,10 +197,10 @@ GAME_FUNC(CompactMembers) {
 GAME_FUNC(StripMember) {
     const uint32_t party = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, all = abi::a2(ctx) & 0xFFu;
     if (member_at(rdram, party, n) == 0) return;
-    for (uint32_t j = 0; j < worn_capacity; j++) call_at(rdram, ctx, calls::unequip_worn_item, {party, n, j});
+    for (uint32_t j = 0; j < worn_capacity; j++) abi::call_at(rdram, ctx, fn::UnequipWornItem, {party, n, j});
     if (all == 0) return;
-    for (uint32_t routine : {calls::unequip_weapon, calls::unequip_armour, calls::unequip_shield})
-        call_at(rdram, ctx, routine, {party, n});
+    for (uint32_t routine : {fn::UnequipWeapon, fn::UnequipArmour, fn::UnequipShield})
+        abi::call_at(rdram, ctx, routine, {party, n});
 }
 
 // Does not compact.
@@ -209,7 +210,7 @@ GAME_FUNC(DeleteMemberAt) {
     if (m == 0) return;
     abi::call(StripMember, rdram, ctx, party, n, strip);
     abi::call(DeleteCharacter, rdram, ctx, m);
-    release(rdram, ctx, m, party_tag);
+    release(rdram, ctx, m, mem::modifier_copy_tag);
     mem_u32(rdram, party + 4 * n) = 0;
     add_members(rdram, party, -1);
 }

@@ -6,6 +6,7 @@
 #include "characters/local.h"
 #include "save/save.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -16,9 +17,9 @@ namespace {
 struct Region {
     uint32_t first, ids, count;
 };
-constexpr Region kCounted{counted_first, counted_ids, counted_count};
-constexpr Region kFlagged{flagged_first, flagged_ids, flagged_count};
-constexpr Region kUnique{unique_first, unique_ids, unique_count};
+constexpr Region kCounted{counted_first, mem::counted_ids, counted_count};
+constexpr Region kFlagged{flagged_first, mem::flagged_ids, flagged_count};
+constexpr Region kUnique{unique_first, mem::unique_ids, unique_count};
 
 uint32_t position_in(uint8_t* rdram, recomp_context* ctx, const Region& r, uint32_t id) {
     return abi::call(IndexInIdList, rdram, ctx, 0, r.ids, r.count, id);
@@ -33,9 +34,9 @@ void put_in_region(uint8_t* rdram, recomp_context* ctx, const Region& r) {
     const uint32_t inventory = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, quantity = abi::a2(ctx);
     const uint32_t position = position_in(rdram, ctx, r, id);
     if (position == 0xFFFFFFFFu) return abi::ret(ctx, 0);
-    if (&r == &kFlagged) abi::call(SetGameFlag, rdram, ctx, flag_at(rdram, flag_ever, position), 1);
+    if (&r == &kFlagged) abi::call(SetGameFlag, rdram, ctx, flag_at(rdram, mem::flag_ever, position), 1);
     abi::call(PutEntryAt, rdram, ctx, inventory, r.first + position, id, quantity);
-    if (&r == &kFlagged) abi::call(SetGameFlag, rdram, ctx, flag_at(rdram, flag_held, position), 1);
+    if (&r == &kFlagged) abi::call(SetGameFlag, rdram, ctx, flag_at(rdram, mem::flag_held, position), 1);
     abi::ret(ctx, 1);
 }
 
@@ -46,10 +47,10 @@ void stream_write(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t
     abi::call(BitStreamWrite, rdram, ctx, stream, value, bits);
 }
 void write_stack(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t entry) {
-    call_at(rdram, ctx, calls::write_item, {stream, entry});
+    abi::call_at(rdram, ctx, fn::WriteItem, {stream, entry});
 }
 void read_stack(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t entry) {
-    call_at(rdram, ctx, calls::read_item, {stream, entry});
+    abi::call_at(rdram, ctx, fn::ReadItem, {stream, entry});
 }
 // The entry for an item record: the entry itself when in use, else none (28 skipped bits).
 uint32_t saved_entry(uint8_t* rdram, uint32_t e) { return quantity_of(rdram, e) != 0 ? e : 0u; }
@@ -87,7 +88,7 @@ GAME_FUNC(CountedRegionEmptied) {
 GAME_FUNC(FlaggedRegionEmptied) {
     const uint32_t position = position_in(rdram, ctx, kFlagged, abi::a1(ctx) & 0xFFFFu);
     if (position == 0xFFFFFFFFu) return abi::ret(ctx, 0);
-    abi::call(SetGameFlag, rdram, ctx, flag_at(rdram, flag_held, position), 0);
+    abi::call(SetGameFlag, rdram, ctx, flag_at(rdram, mem::flag_held, position), 0);
     abi::ret(ctx, 1);
 }
 GAME_FUNC(UniqueRegionEmptied) {
@@ -141,7 +142,7 @@ GAME_FUNC(LoadCountedRegion) {
 GAME_FUNC(LoadFlaggedRegion) {
     const uint32_t inventory = abi::a0(ctx);
     for (uint32_t p = 0; p < flagged_count; p++)
-        if (abi::call(GetGameFlag, rdram, ctx, flag_at(rdram, flag_held, p)) != 0)
+        if (abi::call(GetGameFlag, rdram, ctx, flag_at(rdram, mem::flag_held, p)) != 0)
             abi::call(PutEntryAt, rdram, ctx, inventory, flagged_first + p, region_id(rdram, kFlagged, p), 1);
 }
 

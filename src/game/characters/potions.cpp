@@ -3,6 +3,7 @@
 // their countdown and removal, the two direct cures and the potion name table.
 #include "characters/local.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -60,14 +61,14 @@ GAME_FUNC(can_use_potion) {
     // A status effect the potion ends makes it usable without a message.
     const auto answers = [&](uint32_t status) {
         if (holds_status(rdram, c, status)) return true;
-        message(potion_no_effect_text);
+        message(mem::potion_no_effect_text);
         return false;
     };
     uint32_t usable = 0;
     switch (k) {
     case 4:
     case 6:
-        message(potion_no_effect_text);
+        message(mem::potion_no_effect_text);
         usable = abi::call(GetHP, rdram, ctx, c) != abi::call(GetMaxHP, rdram, ctx, c);
         break;
     case 5:
@@ -79,7 +80,7 @@ GAME_FUNC(can_use_potion) {
         break;
     case 8:
         for (uint32_t j = 0; j < effect_slots && usable == 0; j++) usable = is_curable(rdram, ctx, c, j);
-        if (usable == 0) message(potion_no_effect_text);
+        if (usable == 0) message(mem::potion_no_effect_text);
         break;
     case 9:
     case 10:
@@ -87,11 +88,11 @@ GAME_FUNC(can_use_potion) {
     case 14:
     case 15:
     case 16:
-        message(potion_no_effect_text);
+        message(mem::potion_no_effect_text);
         usable = abi::call(HasPotionEffect, rdram, ctx, c, k) == 0;
         break;
     default:
-        message(potion_refused_text);
+        message(mem::potion_refused_text);
         break;
     }
     abi::ret(ctx, usable);
@@ -114,7 +115,7 @@ GAME_FUNC(AddPotionEffect) {
     const uint32_t slots = mem_u32(rdram, c + c_potions);
     for (uint32_t j = 0; j < potion_slots; j++) {
         if (mem_u32(rdram, slots + 4 * j) != 0) continue;
-        const uint32_t r = alloc(rdram, ctx, potion_effect_size, tag);
+        const uint32_t r = alloc(rdram, ctx, potion_effect_size, mem::characters_tag);
         mem_u32(rdram, slots + 4 * j) = r;
         abi::call(InitPotionEffect, rdram, ctx, r, k, b, t);
         potion_change(rdram, ctx, c, k, 1);
@@ -135,7 +136,7 @@ GAME_FUNC(RemovePotionEffect) {
     if (r == 0) return;
     abi::call(UndoPotionEffect, rdram, ctx, c, j);
     abi::call(ReleasePotionVisual, rdram, ctx, r);
-    release(rdram, ctx, r, tag);
+    release(rdram, ctx, r, mem::characters_tag);
     mem_u32(rdram, mem_u32(rdram, c + c_potions) + 4 * j) = 0;
 }
 
@@ -161,8 +162,8 @@ GAME_FUNC(InitPotionEffect) {
 
 GAME_FUNC(ReleasePotionVisual) {
     const uint32_t handle = mem_u32(rdram, abi::a0(ctx) + pe_visual);
-    if (handle != no_visual && mem_u8(rdram, game_mode) == mode_combat)
-        call_at(rdram, ctx, calls::end_potion_visual, {handle});
+    if (handle != no_visual && mem_u8(rdram, mem::game_mode) == mode_combat)
+        abi::call_at(rdram, ctx, fn::func_8008AA4C, {handle});
 }
 
 // Every potion effect counts down, with no lasting value; a call without elapsed ticks is one
@@ -197,9 +198,9 @@ GAME_FUNC(CureAll) {
 }
 
 GAME_FUNC(LoadPotionNames) {
-    mem_u32(rdram, potion_names) = call_at(rdram, ctx, calls::load_text_table, {potion_names_rom, potion_names_size});
+    mem_u32(rdram, mem::potion_names) = abi::call_at(rdram, ctx, fn::LoadTextTable, {potion_names_rom, potion_names_size});
 }
 
-GAME_FUNC(FreePotionNames) { call_at(rdram, ctx, calls::free_text_table, {mem_u32(rdram, potion_names)}); }
+GAME_FUNC(FreePotionNames) { abi::call_at(rdram, ctx, fn::FreeTextTable, {mem_u32(rdram, mem::potion_names)}); }
 
 }  // namespace game

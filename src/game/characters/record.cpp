@@ -1,12 +1,13 @@
 // The character record: built from the character's row by NewCharacter and one of three
 // set-up routines, used in place, and emptied by DeleteCharacter (the owner frees the 72
 // bytes). The record owns every sub-record it points to.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/local.h"
 #include "gfx/gfx.h"
 #include "libs/memory/memory.h"
 #include "queues/queues.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,13 +19,13 @@ uint32_t id_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + c_id); }
 uint32_t row_word(uint8_t* rdram, uint32_t row, uint32_t at) { return mem_u16(rdram, row + at); }
 
 uint32_t add_weapon(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t id) {
-    return call_at(rdram, ctx, calls::add_weapon, {c, id, 0});
+    return abi::call_at(rdram, ctx, fn::CharacterAddWeapon, {c, id, 0});
 }
 bool wields(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_weapon) != 0; }
 
 // A zeroed block of the module held at a field of the record.
 uint32_t new_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t field, uint32_t size) {
-    const uint32_t block = alloc(rdram, ctx, size, tag);
+    const uint32_t block = alloc(rdram, ctx, size, mem::characters_tag);
     clear_words(rdram, block, size);
     mem_u32(rdram, c + field) = block;
     return block;
@@ -32,7 +33,7 @@ uint32_t new_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t fi
 
 // Adds `count` of an item to the party's inventory (its virtual slot 6).
 void add_to_party(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t count) {
-    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, party_record) + party_inventory);
+    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + party_inventory);
     vcall(rdram, ctx, inventory, inventory_add_slot, {id, count});
 }
 
@@ -42,14 +43,14 @@ void release_field(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t fie
     const uint32_t block = mem_u32(rdram, c + field);
     if (block == 0) return;
     step(block);
-    release(rdram, ctx, block, tag);
+    release(rdram, ctx, block, mem::characters_tag);
     mem_u32(rdram, c + field) = 0;
 }
 void release_item(uint8_t* rdram, recomp_context* ctx, uint32_t holder) {
     const uint32_t item = mem_u32(rdram, holder);
     if (item == 0) return;
     abi::call(ReleaseItem, rdram, ctx, item);
-    release(rdram, ctx, item, tag);
+    release(rdram, ctx, item, mem::characters_tag);
     mem_u32(rdram, holder) = 0;
 }
 
@@ -68,10 +69,10 @@ GAME_FUNC(NewCharacter) {
     abi::call(InitSkills, rdram, ctx, new_zeroed(rdram, ctx, c, c_skills, skills_size), id);
     new_zeroed(rdram, ctx, c, c_armour, armour_pair_size);
     if (row_word(rdram, row, r_armour) != no_id)
-        call_at(rdram, ctx, calls::add_armour, {c, row_word(rdram, row, r_armour), 0});
+        abi::call_at(rdram, ctx, fn::CharacterAddArmour, {c, row_word(rdram, row, r_armour), 0});
     // A character without the Shield skill is refused its shield.
     if (row_word(rdram, row, r_shield) != no_id)
-        call_at(rdram, ctx, calls::add_shield, {c, row_word(rdram, row, r_shield), 0});
+        abi::call_at(rdram, ctx, fn::CharacterAddShield, {c, row_word(rdram, row, r_shield), 0});
     abi::call(ItemListInit, rdram, ctx, new_zeroed(rdram, ctx, c, c_worn, list_size), worn_capacity);
 
     // The spells keep the row's positions: a position without a spell stays empty. The count
@@ -79,13 +80,13 @@ GAME_FUNC(NewCharacter) {
     // its release go no further than the count, so a spell after an empty position would be
     // neither found nor freed (36 bytes of the heap lost with every such creature).
     const uint32_t spells = new_zeroed(rdram, ctx, c, c_spells, list_size);
-    call_at(rdram, ctx, calls::alloc_spell_list, {spells, spell_slots});
+    abi::call_at(rdram, ctx, fn::AllocSpellList, {spells, spell_slots});
     for (uint32_t i = 0; i < spell_slots; i++) {
         const uint32_t spell = row_word(rdram, row, r_spells + 2 * i);
         if (spell == no_id) continue;
-        const uint32_t e = alloc(rdram, ctx, spell_record_size, tag);
+        const uint32_t e = alloc(rdram, ctx, spell_record_size, mem::characters_tag);
         mem_u32(rdram, mem_u32(rdram, spells) + 4 * i) = e;
-        call_at(rdram, ctx, calls::init_spell, {e, spell, mem_u8(rdram, row + r_spell_ranks + i)});
+        abi::call_at(rdram, ctx, fn::InitSpell, {e, spell, mem_u8(rdram, row + r_spell_ranks + i)});
         mem_u8(rdram, spells + 4) = static_cast<uint8_t>(i + 1);
     }
     new_zeroed(rdram, ctx, c, c_effects, 4 * effect_slots);
@@ -94,7 +95,7 @@ GAME_FUNC(NewCharacter) {
     {
         StackFrame routines(ctx, 4 * setup_kinds);
         for (uint32_t k = 0; k < setup_kinds; k++)
-            mem_u32(rdram, routines.base() + 4 * k) = mem_u32(rdram, setup_routines + 4 * k);
+            mem_u32(rdram, routines.base() + 4 * k) = mem_u32(rdram, mem::setup_routines + 4 * k);
         const uint32_t routine = mem_u32(rdram, routines.base() + 4 * kind);
         abi::call(recomp::get_function(routine), rdram, ctx, c, row);
     }
@@ -107,11 +108,11 @@ GAME_FUNC(NewCharacter) {
 GAME_FUNC(CharacterSetupFull) {
     const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
     const uint32_t picture =
-        abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, combat::entity_table), id_of(rdram, c));
+        abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id_of(rdram, c));
     mem_u32(rdram, c + c_portrait) = abi::call(LoadBundleImage, rdram, ctx, picture & 0xFFFFu);
     new_zeroed(rdram, ctx, c, c_potions, 4 * potion_slots);
     const uint32_t lv = static_cast<uint32_t>(base_stat(rdram, ctx, stats_of(rdram, c), level));
-    mem_u32(rdram, mem_u32(rdram, c + c_experience) + x_total) = mem_u32(rdram, level_thresholds + 4 * lv);
+    mem_u32(rdram, mem_u32(rdram, c + c_experience) + x_total) = mem_u32(rdram, mem::level_thresholds + 4 * lv);
     mem_u32(rdram, c + c_weapon) = 0;
     if (row_word(rdram, row, r_weapons) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons));
     for (uint32_t at : {r_weapons + 2, r_weapons + 4}) {
@@ -156,12 +157,12 @@ GAME_FUNC(DeleteCharacter) {
     release_item(rdram, ctx, c + c_weapon);
     release_field(rdram, ctx, c, c_worn, [&](uint32_t list) { abi::call(ItemListFree, rdram, ctx, list); });
     release_field(rdram, ctx, c, c_spells,
-                  [&](uint32_t list) { call_at(rdram, ctx, calls::free_spell_entries, {list}); });
-    release_field(rdram, ctx, c, c_effects, [&](uint32_t) { call_at(rdram, ctx, calls::free_all_effects, {c}); });
+                  [&](uint32_t list) { abi::call_at(rdram, ctx, fn::FreeSpellEntries, {list}); });
+    release_field(rdram, ctx, c, c_effects, [&](uint32_t) { abi::call_at(rdram, ctx, fn::FreeAllEffects, {c}); });
     release_field(rdram, ctx, c, c_potions,
-                  [&](uint32_t) { call_at(rdram, ctx, calls::remove_all_potion_effects, {c}); });
+                  [&](uint32_t) { abi::call_at(rdram, ctx, fn::RemoveAllPotionEffects, {c}); });
     if (mem_u32(rdram, c + c_portrait) != 0)
-        abi::call(QueueFree, rdram, ctx, free_queue, c + c_portrait, free_picture, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, c + c_portrait, free_picture, 0);
     release_field(rdram, ctx, c, c_stats, [](uint32_t) {});
     release_field(rdram, ctx, c, c_skills, [](uint32_t) {});
 }

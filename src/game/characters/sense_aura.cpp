@@ -7,6 +7,7 @@
 #include "libs/printf/printf.h"
 #include "util/util.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -33,7 +34,7 @@ GAME_FUNC(BuildSenseAuraText) {
     const uint32_t ch = mem_u32(rdram, k + k_character), fight = the_fight(rdram);
     StackFrame frame(ctx, aura_text_size + aura_line_size + 8);
     const uint32_t text = frame.base(), line = text + aura_text_size, colours = line + aura_line_size;
-    call_game(rdram, ctx, sprintf, {text, aura_name_format, mem_u32(rdram, ch + c_name)});
+    call_game(rdram, ctx, sprintf, {text, mem::aura_name_format, mem_u32(rdram, ch + c_name)});
     uint32_t width = abi::call(strlen, rdram, ctx, text) & 0xFFu;
     const auto formatted = [&](uint32_t format, uint32_t value) {
         call_game(rdram, ctx, sprintf, {line, format, value});
@@ -42,17 +43,17 @@ GAME_FUNC(BuildSenseAuraText) {
     if (rank >= 1) {
         const bool their_turn =
             mem_u8(rdram, k + k_slot) == mem_u8(rdram, fight + cr_turn_slot) && mem_u32(rdram, fight + cr_flag_word) == 0;
-        abi::call(CopyString, rdram, ctx, line, their_turn ? aura_turn_line : aura_line);
+        abi::call(CopyString, rdram, ctx, line, their_turn ? mem::aura_turn_line : mem::aura_line);
         width = append_line(rdram, ctx, text, line, width);
     }
-    if (rank >= 3) formatted(aura_hp_format, abi::call(GetMaxHP, rdram, ctx, ch));
-    if (rank >= 5) formatted(aura_level_format, static_cast<uint32_t>(base_stat(rdram, ctx, stats_of(rdram, ch), level)));
+    if (rank >= 3) formatted(mem::aura_hp_format, abi::call(GetMaxHP, rdram, ctx, ch));
+    if (rank >= 5) formatted(mem::aura_level_format, static_cast<uint32_t>(base_stat(rdram, ctx, stats_of(rdram, ch), level)));
     if (rank >= 7)
         for (uint32_t entry : {k + k_resist_a, k + k_resist_b})
             width = abi::call(AppendResistanceLine, rdram, ctx, entry, text, line, width) & 0xFFu;
-    if (rank >= 9) formatted(aura_protection_format, call_at(rdram, ctx, calls::protection_value, {k, 0}));
+    if (rank >= 9) formatted(mem::aura_protection_format, abi::call_at(rdram, ctx, fn::CombatantProtection, {k, 0}));
     const uint32_t widget =
-        call_at(rdram, ctx, calls::new_text_widget,
+        abi::call_at(rdram, ctx, fn::NewTextWidget,
                 {text, (width * kGlyphWidth) & 0xFFFFu, colour_at(rdram, colours, kTextColour),
                  colour_at(rdram, colours + 4, kBoxColour), 1});
     mem_u32(rdram, fight + cr_aura_widget) = widget;
@@ -62,10 +63,10 @@ GAME_FUNC(AppendResistanceLine) {
     const uint32_t entry = abi::a0(ctx), text = abi::a1(ctx), line = abi::a2(ctx), width = abi::a3(ctx) & 0xFFu;
     const uint32_t element = mem_u8(rdram, entry);
     if (element == 0) return abi::ret(ctx, width);
-    const float factor = f32_at(rdram, entry + 4);
-    uint32_t format = factor > 0.0f ? resist_format : resist_weak_format;
-    if (factor >= f32_at(rdram, resist_threshold)) format = resist_immune_format;
-    const uint32_t name = mem_u32(rdram, mem_u32(rdram, element_names) + 4 * element);
+    const float factor = ld(rdram, entry + 4);
+    uint32_t format = factor > 0.0f ? mem::resist_format : mem::resist_weak_format;
+    if (factor >= ld(rdram, mem::resist_threshold)) format = mem::resist_immune_format;
+    const uint32_t name = mem_u32(rdram, mem_u32(rdram, mem::element_names) + 4 * element);
     call_game(rdram, ctx, sprintf, {line, format, name});
     abi::ret(ctx, append_line(rdram, ctx, text, line, width));
 }

@@ -8,6 +8,7 @@
 #include "characters/local.h"
 #include "libs/printf/printf.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -269,7 +270,7 @@ GAME_FUNC(MechanicCheckAtLeast) {
 
 GAME_FUNC(RangerCheckFraction) {
     const uint32_t r = abi::call(RangerCheckAble, rdram, ctx, abi::a0(ctx));
-    abi::ret_float(ctx, static_cast<float>(static_cast<int32_t>(r)) / f32_at(rdram, ranger_fraction));
+    abi::ret_float(ctx, static_cast<float>(static_cast<int32_t>(r)) / ld(rdram, mem::ranger_fraction));
 }
 
 GAME_FUNC(ThiefCheckAtLeast) {
@@ -292,7 +293,7 @@ GAME_FUNC(MerchantPriceFactor) {
             trader = m;
         }
     }
-    const float plain = static_cast<float>(base) * f32_at(rdram, price_factor_plain);
+    const float plain = static_cast<float>(base) * ld(rdram, mem::price_factor_plain);
     if (trader == 0) {
         abi::ret_float(ctx, plain);
         return;
@@ -303,7 +304,7 @@ GAME_FUNC(MerchantPriceFactor) {
         return;
     }
     abi::call(TakeDamageRest, rdram, ctx, trader, static_cast<uint32_t>(cost));
-    abi::ret_float(ctx, static_cast<float>(base - best) * f32_at(rdram, price_factor_skilled));
+    abi::ret_float(ctx, static_cast<float>(base - best) * ld(rdram, mem::price_factor_skilled));
 }
 
 GAME_FUNC(AppraiseItemText) {
@@ -317,22 +318,22 @@ GAME_FUNC(AppraiseItemText) {
                                                stat_of(rdram, ctx, m, intelligence));
         if (v > b) b = v;
     }
-    float q = f32_at(rdram, appraise_square) * static_cast<float>(b * b);
-    q = q + f32_at(rdram, appraise_linear) * static_cast<float>(b);
-    q = q + f32_at(rdram, appraise_constant);
-    q = q / f32_at(rdram, appraise_divisor);
-    const float cap = f32_at(rdram, appraise_cap);
+    float q = ld(rdram, mem::appraise_square) * static_cast<float>(b * b);
+    q = q + ld(rdram, mem::appraise_linear) * static_cast<float>(b);
+    q = q + ld(rdram, mem::appraise_constant);
+    q = q / ld(rdram, mem::appraise_divisor);
+    const float cap = ld(rdram, mem::appraise_cap);
     if (q < 0.0f) q = 0.0f;
     if (q > cap) q = cap;
     const uint32_t price = abi::call(GetItemPrice, rdram, ctx, item);
     float v = static_cast<float>(static_cast<int32_t>(price)) * q;
-    v = v * f32_at(rdram, appraise_scale);
+    v = v * ld(rdram, mem::appraise_scale);
     v = v / static_cast<float>(divisor);
-    const int32_t n = v > 0.0f ? recomp::trunc_w_d(static_cast<double>(v) + recomp::load_f64(rdram, appraise_round_up))
-                               : -recomp::trunc_w_d(recomp::load_f64(rdram, appraise_round_down) - static_cast<double>(v));
+    const int32_t n = v > 0.0f ? recomp::trunc_w_d(static_cast<double>(v) + recomp::load_f64(rdram, mem::appraise_round_up))
+                               : -recomp::trunc_w_d(recomp::load_f64(rdram, mem::appraise_round_down) - static_cast<double>(v));
     uint32_t k = static_cast<uint32_t>(n) & 0xFFu;
     if (k > appraise_last_text) k = appraise_last_text;
-    abi::ret(ctx, mem_u32(rdram, mem_u32(rdram, appraise_texts) + 4 * k));
+    abi::ret(ctx, mem_u32(rdram, mem_u32(rdram, mem::appraise_texts) + 4 * k));
 }
 
 // Lock picking: no dice. The best Thief opens a lock below its level (at most 10), paying
@@ -376,8 +377,8 @@ GAME_FUNC(RangerRollFactor) {
     }
     const float roll = static_cast<float>(roll_d100(rdram, ctx));
     const int32_t skill = 7 * skill_of(rdram, ctx, m, skill::ranger) + stat_of(rdram, ctx, m, intelligence);
-    const float g = (roll / f32_at(rdram, ranger_divisor)) * static_cast<float>(skill);
-    const float cap = f32_at(rdram, ranger_cap);
+    const float g = (roll / ld(rdram, mem::ranger_divisor)) * static_cast<float>(skill);
+    const float cap = ld(rdram, mem::ranger_cap);
     abi::ret_float(ctx, g > cap ? cap : g < 0.0f ? 0.0f : g);
 }
 

@@ -5,6 +5,7 @@
 #include "libs/memory/memory.h"
 #include "save/save.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -122,12 +123,12 @@ GAME_FUNC(CopySkills) {
 
 GAME_FUNC(GetSkillXpCost) {
     const uint32_t i = skill_index(ctx);
-    abi::ret(ctx, priced(rdram, skill_prices, i, abi::a0(ctx) + k_ranks + i));
+    abi::ret(ctx, priced(rdram, mem::skill_prices, i, abi::a0(ctx) + k_ranks + i));
 }
 
 GAME_FUNC(GetSkillBXpCost) {
     const uint32_t i = skill_index(ctx);
-    abi::ret(ctx, priced(rdram, weapon_skill_prices, i, abi::a0(ctx) + k_weapon_ranks + i));
+    abi::ret(ctx, priced(rdram, mem::weapon_skill_prices, i, abi::a0(ctx) + k_weapon_ranks + i));
 }
 
 GAME_FUNC(GetSkillCXpCost) { abi::ret(ctx, xp_cost(shield_price, signed_byte(rdram, abi::a0(ctx) + k_shield_rank))); }

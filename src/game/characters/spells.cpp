@@ -1,8 +1,9 @@
 // Spells a character knows or an item holds: 36-byte records built from the spell table,
 // the list of a character's spells, the spell charge of an item, and the 24-byte status
 // effects a spell or worn item leaves on a character, counted down in ticks.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ using namespace characters;
 namespace {
 
 uint32_t spell_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return table_row(rdram, combat::spell_table, spell_rows_at, spell_row_size, lookup(rdram, ctx, id));
+    return table_row(rdram, mem::spell_table, spell_rows_at, spell_row_size, lookup(rdram, ctx, id));
 }
 
 // Rows 0..57 of the spell table whose visual the combat code hangs on the target's effect.
@@ -22,7 +23,7 @@ uint32_t spell_count(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list 
 
 // A fresh record for (id, rank) in slot `slot` of the list's array.
 void new_spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t array, uint32_t slot, uint32_t id, uint32_t rank) {
-    const uint32_t r = alloc(rdram, ctx, spell_record_size, spell_tag);
+    const uint32_t r = alloc(rdram, ctx, spell_record_size, mem::spell_tag);
     mem_u32(rdram, array + 4 * slot) = r;
     abi::call(InitSpell, rdram, ctx, r, id, rank);
 }
@@ -59,7 +60,7 @@ GAME_FUNC(IsSpellMaxed) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + sp_rank) >=
 // Kinds 2 (Herb) and 3 (Gemstone) have their own ids; every other kind reads the first.
 GAME_FUNC(GetKindValue) {
     const uint32_t kind = mem_u8(rdram, abi::a0(ctx) + sp_ingredient);
-    const uint32_t at = kind == 2 || kind == 3 ? ingredient_ids + 2 * (kind - 1) : ingredient_ids;
+    const uint32_t at = kind == 2 || kind == 3 ? mem::ingredient_ids + 2 * (kind - 1) : mem::ingredient_ids;
     abi::ret(ctx, mem_u16(rdram, at));
 }
 
@@ -79,7 +80,7 @@ GAME_FUNC(AllocSpellList) {
     mem_u8(rdram, list + 4) = 0;
     mem_u32(rdram, list) = 0;
     if (n == 0) return;
-    const uint32_t array = alloc(rdram, ctx, 4 * n, spell_tag);
+    const uint32_t array = alloc(rdram, ctx, 4 * n, mem::spell_tag);
     clear_words(rdram, array, 4 * n);
     mem_u32(rdram, list) = array;
 }
@@ -133,19 +134,19 @@ GAME_FUNC(FreeSpellEntries) {
         const uint32_t r = mem_u32(rdram, array + 4 * j);
         if (r == 0) continue;
         abi::call(FreeItemBuffers, rdram, ctx, r);
-        release(rdram, ctx, r, spell_tag);
+        release(rdram, ctx, r, mem::spell_tag);
         mem_u32(rdram, array + 4 * j) = 0;
     }
-    release(rdram, ctx, array, spell_tag);
+    release(rdram, ctx, array, mem::spell_tag);
     mem_u32(rdram, list) = 0;
 }
 
 GAME_FUNC(NewItemSpellCharge) {
     const uint32_t h = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     const uint32_t charges = abi::a2(ctx), rank = abi::a3(ctx) & 0xFFu;
-    const uint32_t r = alloc(rdram, ctx, spell_record_size, spell_tag);
+    const uint32_t r = alloc(rdram, ctx, spell_record_size, mem::spell_tag);
     mem_u32(rdram, h) = r;
-    abi::call(InitSpell, rdram, ctx, r, 0x300u | mem_u8(rdram, spell_numbers + n), rank);
+    abi::call(InitSpell, rdram, ctx, r, 0x300u | mem_u8(rdram, mem::spell_numbers + n), rank);
     mem_u8(rdram, h + charge_count) = static_cast<uint8_t>(charges);
 }
 
@@ -153,7 +154,7 @@ GAME_FUNC(FreeItemSpellCharge) {
     const uint32_t h = abi::a0(ctx), r = mem_u32(rdram, h);
     if (r == 0) return;
     abi::call(FreeItemBuffers, rdram, ctx, r);
-    release(rdram, ctx, r, spell_tag);
+    release(rdram, ctx, r, mem::spell_tag);
     mem_u32(rdram, h) = 0;
 }
 
@@ -166,7 +167,7 @@ GAME_FUNC(InitStatusEffect) {
     mem_u32(rdram, e + se_word) = abi::arg(rdram, ctx, 5);
     mem_u32(rdram, e + se_visual) = no_visual;
     mem_u8(rdram, e + se_school) =
-        mem_u8(rdram, table_row(rdram, combat::spell_table, spell_rows_at, spell_row_size, id) + 0x1A);
+        mem_u8(rdram, table_row(rdram, mem::spell_table, spell_rows_at, spell_row_size, id) + 0x1A);
 }
 
 // An effect is reported expired one call after its duration reaches 0; a call without
@@ -178,8 +179,8 @@ GAME_FUNC(TickStatusEffect) {
 // Outside a fight the visual is gone already: the handle is dropped without a call.
 GAME_FUNC(ReleaseStatusVisual) {
     const uint32_t handle = mem_u32(rdram, abi::a0(ctx) + se_visual);
-    if (handle != no_visual && mem_u8(rdram, game_mode) == mode_combat)
-        call_at(rdram, ctx, calls::end_visual, {handle});
+    if (handle != no_visual && mem_u8(rdram, mem::game_mode) == mode_combat)
+        abi::call_at(rdram, ctx, fn::EndEffect, {handle});
 }
 
 }  // namespace game

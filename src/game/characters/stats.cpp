@@ -6,6 +6,7 @@
 #include "libs/memory/memory.h"
 #include "save/save.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -67,7 +68,7 @@ GAME_FUNC(CopyStats) {
 GAME_FUNC(RaiseStat) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
     uint32_t n = abi::a2(ctx);
-    const uint32_t t = mem_u8(rdram, s + s_trained + i), cap = mem_u32(rdram, trained_caps + 4 * i);
+    const uint32_t t = mem_u8(rdram, s + s_trained + i), cap = mem_u32(rdram, mem::trained_caps + 4 * i);
     if (t + n > cap) n = cap - t;
     mem_u8(rdram, s + s_trained + i) = static_cast<uint8_t>(t + n);
     add_byte(rdram, s + s_base + i, n);
@@ -114,7 +115,7 @@ GAME_FUNC(GetStat) { abi::ret(ctx, static_cast<uint32_t>(current_value(rdram, ab
 
 GAME_FUNC(GetRawStat) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    abi::ret(ctx, static_cast<uint32_t>(clamp_to_cap(rdram, i, mem_u8(rdram, s + s_trained + i), trained_caps)));
+    abi::ret(ctx, static_cast<uint32_t>(clamp_to_cap(rdram, i, mem_u8(rdram, s + s_trained + i), mem::trained_caps)));
 }
 
 GAME_FUNC(ClampToCapTable) {
@@ -125,12 +126,12 @@ GAME_FUNC(ClampToCapTable) {
 GAME_FUNC(GetStatRaiseCost) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
     const uint32_t next = mem_u8(rdram, s + s_trained + i) + 1u;
-    abi::ret(ctx, mem_u32(rdram, raise_prices + 4 * i) * next * next);
+    abi::ret(ctx, mem_u32(rdram, mem::raise_prices + 4 * i) * next * next);
 }
 
 GAME_FUNC(IsStatAtCap) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    abi::ret(ctx, mem_u32(rdram, trained_caps + 4 * i) <= mem_u8(rdram, s + s_trained + i) ? 1 : 0);
+    abi::ret(ctx, mem_u32(rdram, mem::trained_caps + 4 * i) <= mem_u8(rdram, s + s_trained + i) ? 1 : 0);
 }
 
 GAME_FUNC(GetStatModifier) {

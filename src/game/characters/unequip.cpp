@@ -2,9 +2,10 @@
 // equipped item by id, whether the party holds or wears an id, taking an id away from the
 // party, wearing an inventory item under a per-kind limit, and learning a spell from a
 // scroll. The inventory's own operations are its virtual slots (add, remove, find, entry).
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/local.h"
 #include "libs/printf/printf.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -46,7 +47,7 @@ uint32_t into_inventory(uint8_t* rdram, recomp_context* ctx, uint32_t party, uin
 uint32_t unequip_piece(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t n, uint32_t place,
                        bool empty_first, GameFunction remover) {
     const uint32_t c = member_of(rdram, party, n);
-    const bool paused = mem_u8(rdram, field_mode) == mode_pause;
+    const bool paused = mem_u8(rdram, mem::fight_state) == mode_pause;
     if (!empty_first && paused) return 3;
     if (c == 0) return 1;
     if (paused) return 3;
@@ -81,7 +82,7 @@ void show_notice(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
     }
     mem_u8(rdram, fore + 3) = 255;
     mem_u8(rdram, back + 3) = 150;
-    call_at(rdram, ctx, calls::new_text_widget, {text, notice_width, fore, back, 1});
+    abi::call_at(rdram, ctx, fn::NewTextWidget, {text, notice_width, fore, back, 1});
 }
 uint32_t refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
     show_notice(rdram, ctx, text);
@@ -92,28 +93,28 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
     const int32_t rank = static_cast<int8_t>(abi::call(GetSkillRank, rdram, ctx, skills_of(rdram, c), skill_wizard));
     if (rank < 0) return refuse(rdram, ctx, game_text(rdram, t_not_wizard));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + i_id));
-    const uint32_t row = table_row(rdram, combat::misc_item_table, 0x18, combat::misc_item_size, index);
+    const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, combat::misc_item_size, index);
     const int8_t taught = mem_s8(rdram, row + g_spell_index);
-    if (taught == -1) return refuse(rdram, ctx, no_spell_text);
+    if (taught == -1) return refuse(rdram, ctx, mem::no_spell_text);
     const uint32_t n = static_cast<uint8_t>(taught);
-    const uint32_t spell_id = 0x300u | mem_u8(rdram, spell_numbers + n);
+    const uint32_t spell_id = 0x300u | mem_u8(rdram, mem::spell_numbers + n);
     const uint32_t list = mem_u32(rdram, c + c_spells), name = mem_u32(rdram, c + c_name);
     {
         StackFrame found(ctx, 8);
         if (abi::call(FindIdInList, rdram, ctx, list, spell_id, found.base()) != 0) {
-            call_game(rdram, ctx, sprintf, {message_buffer, game_text(rdram, t_known), name});
-            return refuse(rdram, ctx, message_buffer);
+            call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, t_known), name});
+            return refuse(rdram, ctx, mem::text_buffer);
         }
     }
-    const uint32_t spell_row = table_row(rdram, combat::spell_table, spell_rows_at, spell_row_size, n);
+    const uint32_t spell_row = table_row(rdram, mem::spell_table, spell_rows_at, spell_row_size, n);
     if (rank < static_cast<int32_t>(mem_u8(rdram, spell_row + sr_min_rank)))
         return refuse(rdram, ctx, game_text(rdram, t_rank_low));
     const uint32_t own = mem_u8(rdram, mem_u32(rdram, c + c_experience) + x_school);
     const uint32_t school = mem_u8(rdram, spell_row + sr_school);
     if (own != 0 && school != any_school && own != school) return refuse(rdram, ctx, game_text(rdram, t_wrong_school));
     abi::call(AppendSpell, rdram, ctx, list, spell_id, 1);
-    call_game(rdram, ctx, sprintf, {message_buffer, game_text(rdram, t_learned), name, spell_row + sr_name});
-    show_notice(rdram, ctx, message_buffer);
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, t_learned), name, spell_row + sr_name});
+    show_notice(rdram, ctx, mem::text_buffer);
     // The scroll goes only once the spell is in the list.
     vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {mem_u16(rdram, stack + i_id), 1});
     return 0;
@@ -145,15 +146,15 @@ GAME_FUNC(UnequipWeapon) {
     const uint32_t party = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, c = member_of(rdram, party, n);
     if (c == 0) return abi::ret(ctx, 1);
     const uint32_t w = mem_u32(rdram, c + c_weapon);
-    if (w == 0 || mem_u16(rdram, w + i_id) == (0x700u | mem_u8(rdram, lone_weapon))) return abi::ret(ctx, 0);
+    if (w == 0 || mem_u16(rdram, w + i_id) == (0x700u | mem_u8(rdram, mem::lone_weapon))) return abi::ret(ctx, 0);
     if (into_inventory(rdram, ctx, party, w, true, [&] { abi::call(CharacterRemoveWeapon, rdram, ctx, c); }) != 0)
         return abi::ret(ctx, 1);
     const uint32_t fight = the_fight(rdram);
-    if (mem_u8(rdram, field_mode) == mode_pause && fight != 0) {
+    if (mem_u8(rdram, mem::fight_state) == mode_pause && fight != 0) {
         const uint32_t k = mem_u32(rdram, fight + cr_combatants + 4 * n);
         if (k != 0) {
             mem_u8(rdram, k + 0x25) = 0;
-            call_at(rdram, ctx, calls::rebuild_combatant_models, {k});
+            abi::call_at(rdram, ctx, fn::RefreshCombatantHeldModels, {k});
         }
     }
     abi::ret(ctx, 0);

@@ -6,6 +6,7 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -14,9 +15,9 @@ using namespace characters;
 namespace {
 
 float draw_between(uint8_t* rdram, recomp_context* ctx, float a, float b) {
-    return call_f(rdram, ctx, RandomFloatBetween, {shared_random, float_word(a), float_word(b)});
+    return call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, float_word(a), float_word(b)});
 }
-float draw_unit(uint8_t* rdram, recomp_context* ctx) { return call_f(rdram, ctx, RandomUnitFloat, {shared_random}); }
+float draw_unit(uint8_t* rdram, recomp_context* ctx) { return call_f(rdram, ctx, RandomUnitFloat, {mem::random_state}); }
 uint32_t d100(uint8_t* rdram, recomp_context* ctx) { return abi::call(RollDice, rdram, ctx, 1, 100) & 0xFFFFu; }
 
 // Values wrapped into a range with double-precision steps, each stored back as a float.
@@ -31,9 +32,9 @@ float wrap_down(uint8_t* rdram, float v, float limit, uint32_t step) {
 
 float time_of_day(uint8_t* rdram, uint32_t clock, float offset) {
     const float u = static_cast<float>(mem_u32(rdram, clock + wc_ticks) % t_day);
-    float time = u / f32_at(rdram, tod_divisor) + offset;
-    time = wrap_up(rdram, time, tod_wrap_up);
-    return wrap_down(rdram, time, f32_at(rdram, tod_day), tod_wrap_down);
+    float time = u / ld(rdram, mem::tod_divisor) + offset;
+    time = wrap_up(rdram, time, mem::tod_wrap_up);
+    return wrap_down(rdram, time, ld(rdram, mem::tod_day), mem::tod_wrap_down);
 }
 
 }  // namespace
@@ -44,28 +45,28 @@ GAME_FUNC(RollWeather) {
     if (d100(rdram, ctx) < 76) return;
     mem_u8(rdram, clock + wc_weather) = 0;
     mem_u8(rdram, clock + wc_rain) = 0;
-    set_f32(rdram, clock + wc_intensity, 0.0f);
-    set_f32(rdram, clock + wc_fog, 0.0f);
+    st(rdram, clock + wc_intensity, 0.0f);
+    st(rdram, clock + wc_fog, 0.0f);
     const uint32_t region = mem_u8(rdram, clock + wc_region);
-    const int32_t chance = mem_u8(rdram, period_chance + mem_u8(rdram, date + 0)) + mem_s8(rdram, region_chance + region);
+    const int32_t chance = mem_u8(rdram, mem::period_chance + mem_u8(rdram, date + 0)) + mem_s8(rdram, mem::region_chance + region);
     if (static_cast<int16_t>(d100(rdram, ctx)) <= chance) {
         if (d100(rdram, ctx) < 70) {
             mem_u8(rdram, clock + wc_rain) = region == snow_region ? 2 : 1;
             mem_u8(rdram, clock + wc_weather) = 2;
-            const float c = f32_at(rdram, region_intensity + 4 * region), w = f32_at(rdram, intensity_spread);
+            const float c = ld(rdram, mem::region_intensity + 4 * region), w = ld(rdram, mem::intensity_spread);
             const float intensity = draw_between(rdram, ctx, c - w, c + w);
-            set_f32(rdram, clock + wc_intensity, intensity < 0.0f ? 0.0f : intensity);
-            set_f32(rdram, clock + wc_fog, draw_between(rdram, ctx, 0.1f, 0.35f));
+            st(rdram, clock + wc_intensity, intensity < 0.0f ? 0.0f : intensity);
+            st(rdram, clock + wc_fog, draw_between(rdram, ctx, 0.1f, 0.35f));
         } else {
             mem_u8(rdram, clock + wc_weather) = 1;
             mem_u8(rdram, clock + wc_rain) = 0;
-            set_f32(rdram, clock + wc_intensity, 0.0f);
-            set_f32(rdram, clock + wc_fog, draw_between(rdram, ctx, 0.1f, 0.75f));
+            st(rdram, clock + wc_intensity, 0.0f);
+            st(rdram, clock + wc_fog, draw_between(rdram, ctx, 0.1f, 0.75f));
         }
     }
-    set_f32(rdram, clock + wc_lightning, 0.0f);
+    st(rdram, clock + wc_lightning, 0.0f);
     if (mem_u8(rdram, clock + wc_rain) == 1)
-        set_f32(rdram, clock + wc_lightning, f32_at(rdram, clock + wc_intensity) * draw_unit(rdram, ctx));
+        st(rdram, clock + wc_lightning, ld(rdram, clock + wc_intensity) * draw_unit(rdram, ctx));
 }
 
 GAME_FUNC(DriftWindVector) {
@@ -73,15 +74,15 @@ GAME_FUNC(DriftWindVector) {
     const float p1 = abi::arg_float_word(abi::a2(ctx)), p2 = abi::arg_float_word(abi::a3(ctx));
     float s = call_f(rdram, ctx, Vec3Normalize, {v});
     if (draw_unit(rdram, ctx) <= p1) {
-        const float low = f32_at(rdram, drift_side_low), high = f32_at(rdram, drift_side_high);
-        set_f32(rdram, v + 0, f32_at(rdram, v + 0) + draw_between(rdram, ctx, low, high));
-        set_f32(rdram, v + 4, f32_at(rdram, v + 4) + draw_between(rdram, ctx, -0.004f, 0.001f));
-        set_f32(rdram, v + 8, f32_at(rdram, v + 8) + draw_between(rdram, ctx, low, high));
+        const float low = ld(rdram, mem::drift_side_low), high = ld(rdram, mem::drift_side_high);
+        st(rdram, v + 0, ld(rdram, v + 0) + draw_between(rdram, ctx, low, high));
+        st(rdram, v + 4, ld(rdram, v + 4) + draw_between(rdram, ctx, -0.004f, 0.001f));
+        st(rdram, v + 8, ld(rdram, v + 8) + draw_between(rdram, ctx, low, high));
         call_game(rdram, ctx, Vec3Normalize, {v});
     }
     if (draw_unit(rdram, ctx) <= p2) {
         s = s + draw_between(rdram, ctx, -0.0023148148f, 0.0023148148f);
-        const float most = f32_at(rdram, drift_strength_max);
+        const float most = ld(rdram, mem::drift_strength_max);
         if (s > most) s = most;
         if (s < 0.0f) s = 0.0f;
     }
@@ -94,8 +95,8 @@ GAME_FUNC(StoreClockRecord) {
     mem_u32(rdram, clock + wc_intensity) = mem_u32(rdram, w + 0x00);
     mem_u32(rdram, clock + wc_fog) = mem_u32(rdram, w + 0x04);
     mem_u32(rdram, clock + wc_lightning) = mem_u32(rdram, w + 0x08);
-    mem_u32(rdram, weather_fog_copy) = mem_u32(rdram, clock + wc_fog);
-    mem_u32(rdram, weather_intensity_copy) = mem_u32(rdram, clock + wc_intensity);
+    mem_u32(rdram, mem::hud_daylight) = mem_u32(rdram, clock + wc_fog);
+    mem_u32(rdram, mem::weather_intensity_copy) = mem_u32(rdram, clock + wc_intensity);
     abi::call(SetFlags2319To2320, rdram, ctx, mem_u8(rdram, clock + wc_rain));
 }
 
@@ -109,19 +110,19 @@ GAME_FUNC(FetchClockRecord) {
 
 GAME_FUNC(GetTimeOfDay) {
     const uint32_t clock = abi::a0(ctx);
-    abi::ret_float(ctx, time_of_day(rdram, clock, f32_at(rdram, clock + wc_offset)));
+    abi::ret_float(ctx, time_of_day(rdram, clock, ld(rdram, clock + wc_offset)));
 }
 
 GAME_FUNC(StepTimeOffset) {
     const uint32_t clock = abi::a0(ctx);
-    const float rate = f32_at(rdram, clock + wc_rate), k = f32_at(rdram, step_factor);
+    const float rate = ld(rdram, clock + wc_rate), k = ld(rdram, mem::ticks);
     if (rate == 0.0f) return;
-    const float offset = f32_at(rdram, clock + wc_offset), target = f32_at(rdram, clock + wc_target);
+    const float offset = ld(rdram, clock + wc_offset), target = ld(rdram, clock + wc_target);
     if (std::fabs(rate * k) < std::fabs(target - offset)) {
-        set_f32(rdram, clock + wc_offset, offset + k * rate);
+        st(rdram, clock + wc_offset, offset + k * rate);
     } else {
-        set_f32(rdram, clock + wc_offset, target);
-        set_f32(rdram, clock + wc_rate, 0.0f);
+        st(rdram, clock + wc_offset, target);
+        st(rdram, clock + wc_rate, 0.0f);
     }
 }
 
@@ -130,20 +131,20 @@ GAME_FUNC(SetTimeOffsetTarget) {
     const float time = abi::arg_float_word(abi::a1(ctx)), steps = abi::arg_float_word(abi::a2(ctx));
     float target = std::fabs(time) - time_of_day(rdram, clock, 0.0f);
     if (mode != 0) {
-        target = wrap_up(rdram, target, target_wrap_up);
-        target = wrap_down(rdram, target, f32_at(rdram, target_limit), target_wrap_down);
-        if (mode == 2) target = static_cast<float>(static_cast<double>(target) - recomp::load_f64(rdram, target_mode2));
+        target = wrap_up(rdram, target, mem::target_wrap_up);
+        target = wrap_down(rdram, target, ld(rdram, mem::target_limit), mem::target_wrap_down);
+        if (mode == 2) target = static_cast<float>(static_cast<double>(target) - recomp::load_f64(rdram, mem::target_mode2));
     }
-    set_f32(rdram, clock + wc_target, target);
-    set_f32(rdram, clock + wc_rate, (target - f32_at(rdram, clock + wc_offset)) / steps);
+    st(rdram, clock + wc_target, target);
+    st(rdram, clock + wc_rate, (target - ld(rdram, clock + wc_offset)) / steps);
 }
 
 GAME_FUNC(ResetTimeOffset) {
     const uint32_t clock = abi::a0(ctx);
     float steps = abi::arg_float_word(abi::a1(ctx));
-    if (steps <= 0.0f) steps = f32_at(rdram, glide_default);
-    set_f32(rdram, clock + wc_target, 0.0f);
-    set_f32(rdram, clock + wc_rate, (0.0f - f32_at(rdram, clock + wc_offset)) / steps);
+    if (steps <= 0.0f) steps = ld(rdram, mem::glide_default);
+    st(rdram, clock + wc_target, 0.0f);
+    st(rdram, clock + wc_rate, (0.0f - ld(rdram, clock + wc_offset)) / steps);
 }
 
 }  // namespace game

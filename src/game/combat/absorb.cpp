@@ -3,10 +3,11 @@
 // than before or up to the donor's rank.
 #include <algorithm>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -31,7 +32,7 @@ GAME_FUNC(AbsorbCombatant) {
     const uint32_t c = mem_u32(rdram, record + cr_combatants + 4u * static_cast<uint32_t>(slot));
     if (c == 0) return;
     const uint32_t donor = character_of(rdram, c);
-    const uint32_t leader = mem_u32(rdram, mem_u32(rdram, party_record));
+    const uint32_t leader = mem_u32(rdram, mem_u32(rdram, mem::party_record));
 
     const uint32_t stats = mem_u32(rdram, leader + ch_stats);
     constexpr uint32_t raises[5][2] = {{4, 6}, {0, 3}, {1, 3}, {3, 3}, {5, 10}};

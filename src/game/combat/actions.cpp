@@ -2,10 +2,11 @@
 // help action on another, or the spell it readied; then the rule of the one special opponent
 // (every hit counts 1 against it in its own encounter), the report of a lethal hit, the
 // amounts left for the world to show and the fight's state bytes.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,7 +14,7 @@ using namespace combat;
 
 namespace {
 
-uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, party_record); }
+uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 uint32_t member_slot(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(FindInFourSlots, rdram, ctx, party_of(rdram), mem_u16(rdram, character_of(rdram, c) + ch_id)) & 0xFFu;
 }
@@ -43,10 +44,10 @@ GAME_FUNC(ResolveCombatAction) {
     abi::call(ReportLethalHit, rdram, ctx, a, b, s16_word(static_cast<int16_t>(r)));
     mem_u8(rdram, a + cb_changes) = 1;
     if (mem_u8(rdram, a + cb_attack_mode) != mode_item) mem_u8(rdram, b + cb_last_damage) = static_cast<uint8_t>(r);
-    abi::call_at(rdram, ctx, screens_action_done, {actor_a, actor_b});
-    mem_u8(rdram, combat_state) = 2;
-    mem_u8(rdram, turn_phase) = 2;
-    abi::call_at(rdram, ctx, store_word_db0cc, {1});
+    abi::call_at(rdram, ctx, fn::CombatCameraSetPair, {actor_a, actor_b});
+    mem_u8(rdram, mem::fight_state) = 2;
+    mem_u8(rdram, mem::fight_follow_up) = 2;
+    abi::call_at(rdram, ctx, fn::StoreWordAtDB0CC, {1});
     abi::ret(ctx, (r & 0xFFFFu) != 0 ? 1 : 0);
 }
 
@@ -127,7 +128,7 @@ GAME_FUNC(CastReadiedSpell) {
         mem_u16(rdram, actor_a + actor_request) = request_use;
         abi::call(SetActorEffectCodes, rdram, ctx, actor_a, request_use, idx);
     }
-    const uint32_t handle = abi::call_at(rdram, ctx, screens_spell_visual, {actor_a, actor_b, idx, code});
+    const uint32_t handle = abi::call_at(rdram, ctx, fn::StartSpellEffect, {actor_a, actor_b, idx, code});
     if ((dmg != 0 || code == cast_no_damage_first) && abi::call(GetDatabaseFlag, rdram, ctx, spell) != 0) {
         const uint32_t table = mem_u32(rdram, character_of(rdram, b) + ch_slot_entries);
         for (uint32_t i = 0; i < slot_entry_count && table != 0; i++) {
@@ -152,14 +153,14 @@ GAME_FUNC(ApplySpecialTargetRule) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), r = abi::a2(ctx);
     const uint32_t encounter = mem_u32(rdram, record_of(rdram) + cr_encounter);
     if ((r & 0xFFFFu) == 0 ||
-        mem_u16(rdram, character_of(rdram, b) + ch_id) != (entity_type | mem_u8(rdram, special_opponent_number)) ||
+        mem_u16(rdram, character_of(rdram, b) + ch_id) != (entity_type | mem_u8(rdram, mem::first_character)) ||
         mem_u16(rdram, encounter + encounter_key) != special_encounter) {
         abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
         return;
     }
     abi::call(ShowDamageMessage, rdram, ctx, a, b, 1);
-    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, special_hits_left) - 1);
-    mem_u8(rdram, special_hits_left) = left;
+    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, mem::fight_scripted_kind) - 1);
+    mem_u8(rdram, mem::fight_scripted_kind) = left;
     if (left == 0) {
         const uint32_t stats = stats_of(rdram, b);
         const uint32_t s = abi::call(GetStat, rdram, ctx, stats, 4);

@@ -22,33 +22,21 @@ namespace game {
 
 namespace combat {
 // The candidate list of an AI decision (a global record) and its 8-byte entries.
-inline constexpr uint32_t candidates = 0x800E0BE0;
 inline constexpr uint32_t cl_capacity = 0x0, cl_count = 0x2, cl_entries = 0x4;  // u16, u16, word
 inline constexpr uint32_t candidate_size = 8;
 inline constexpr uint32_t ce_score = 0x0, ce_x = 0x1, ce_y = 0x2, ce_action = 0x3, ce_combatant = 0x4;
-inline constexpr uint32_t candidate_tag = 0x800D2650;
-inline constexpr uint32_t compare_descending = 0x8005BDE0, compare_ascending = 0x8005BE34;
 // What an AI combatant can do: its action slots (database indexes, 0xFF empty), the source
 // index and kind each slot stands for (game data), the evaluation's constants.
 inline constexpr uint32_t ai_action_slots = ai_spells, ai_action_slot_count = 8;
-inline constexpr uint32_t slot_source_index = 0x800E0B70, slot_source_kind = 0x800E0B78;
-inline constexpr uint32_t enemy_count_step = 0x800D244C;     // f32 added to the enemy counter
-inline constexpr uint32_t wound_base = 0x800D2450, wound_scale = 0x800D2454;  // f32 K1, K2
 inline constexpr uint32_t area_action_index = 8;              // the action aimed at a point
 inline constexpr uint32_t intent_cases = 59;
-inline constexpr uint32_t intent_function = 0x80057498;  // named by the jump-table check
 inline constexpr uint32_t marked_effect = 36, effect_id = 0x00, effect_entry_kind = 0x02, effect_side = 0x04,
                           effect_expired = 0x08;
 inline constexpr uint32_t stay_bonus = 25, facing_bonus = 20, height_bonus = 50, ranged_target_bonus = 10;
 inline constexpr uint32_t ally_step = 5;
-// The attack mode's change (called by address so that a test can stand in for it), and the
-// world's end of an AI step: combat state 24 and a pause.
-inline constexpr uint32_t prepare_attack_mode = 0x8005A620;  // (AI record) -> non-zero: stop
-inline constexpr uint32_t set_screen_state_24 = 0x80023418;  // ()
-inline constexpr uint32_t actor_queue_waypoint = 0x800157C8;  // (actor, f32 x, f32 z, f32 radius; u16 speed flag)
 
 // The decision driver: the behaviour table (11 entries {u32, u32 routine}) by behaviour code.
-inline constexpr uint32_t behaviour_table = 0x800E0B80, behaviour_entry = 8, behaviour_routine = 4;
+inline constexpr uint32_t behaviour_entry = 8, behaviour_routine = 4;
 inline constexpr uint8_t wish_hand = 0, wish_missile = 1;
 // Paths: the planned waypoints {u8 x, u8 y} in the combat record, the walk's state and wait.
 inline constexpr uint32_t cr_path = 0x5320;
@@ -57,16 +45,10 @@ inline constexpr uint32_t walk_wait_ticks = 240;
 inline constexpr uint16_t flag_moved_far = 0x0008;
 inline constexpr uint32_t moved_far_cells = 2;
 inline constexpr float focus_keep_away = 10.0f;
-// Game data of the paths: the two rounding doubles and the segment test's floats.
-inline constexpr uint32_t path_round_walk = 0x800D2470, path_round_focus = 0x800D2478;
-inline constexpr uint32_t segment_ka = 0x800D2464, segment_kb = 0x800D2468, segment_kc = 0x800D246C;
 // Moves without a path: the exit's distance limit and step, the contact margin.
-inline constexpr uint32_t exit_walk_limit = 0x800D2480, exit_walk_step = 0x800D2484, contact_margin = 0x800D2488;
 inline constexpr uint32_t text_swap = 34, text_flees = 30;
 // Flight: the start distance of the exit search, the exit distances that end a flight, the
 // distance from the flight's origin within which a creature counts as stuck.
-inline constexpr uint32_t exit_search_start = 0x800D248C, exit_leave_now = 0x800D2498, exit_leave_later = 0x800D249C,
-                          flight_stuck = 0x800D24A0;
 inline constexpr uint8_t ai_fleeing = 0x01, ai_test_requested = 0x02, ai_bold = 0x04, ai_timid = 0x10;
 inline constexpr uint32_t flight_steps = 4;
 // Morale: the entity row's kind and morale bytes, the two dice, the threshold's bounds.

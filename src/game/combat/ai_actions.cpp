@@ -4,11 +4,12 @@
 // area action (index 8) aims at the enemies' centre and, when used, at the cell that takes the
 // most enemies over allies. Then readying the chosen action: the weapon change, the aim, the
 // target from the two reach maps, the last validity check and the turn toward the target.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/ai_local.h"
 #include "objects/objects.h"
 #include "recomp/fatal.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -124,7 +125,7 @@ uint32_t intent_code(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t 
     case 54: return when(sky_is_special(rdram) && sky_balance(rdram, ctx, c) > 0, 85);
     case 56: return 41;
     case 57: return 43;
-    default: recomp::switch_error("func_80057498", intent_function, 0);
+    default: recomp::switch_error("func_80057498", fn::func_80057498, 0);
     }
 }
 
@@ -142,9 +143,9 @@ struct SavedSource {
 
 // Makes action slot k the character's current action; its source record, 0 for none.
 uint32_t take_slot(uint8_t* rdram, recomp_context* ctx, uint32_t ch, uint32_t k) {
-    mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, slot_source_index + k);
-    mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, slot_source_kind + k);
-    return abi::call_at(rdram, ctx, get_source_record, {ch});
+    mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, mem::slot_source_index + k);
+    mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, mem::slot_source_kind + k);
+    return abi::call_at(rdram, ctx, fn::GetSourceRecord, {ch});
 }
 
 // The action of slot k (database index v, source record src) tried from the cell the
@@ -176,7 +177,7 @@ bool take_focus(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t map, 
     return true;
 }
 
-void end_step(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, set_screen_state_24, {}); }
+void end_step(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::StartTurnWait, {}); }
 
 }  // namespace
 
@@ -190,7 +191,7 @@ GAME_FUNC(CountActionTargets) {
 // cell turns into 0x80000000, cell 0. A running fight always has an enemy when this is asked.
 GAME_FUNC(AimAtEnemyCentre) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), record = record_of(rdram);
-    const float step = game_float(rdram, enemy_count_step);
+    const float step = game_float(rdram, mem::enemy_count_step);
     float sx = 0.0f, sy = 0.0f, count = 0.0f;
     for (uint32_t i = 0; i < decision_slots(rdram); i++) {
         const uint32_t t = slot_combatant(rdram, i);
@@ -252,9 +253,9 @@ GAME_FUNC(ListActionCandidatesInPlace) {
 
 GAME_FUNC(AimAreaAction) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t src = abi::call_at(rdram, ctx, get_source_record, {ch});
+    const uint32_t src = abi::call_at(rdram, ctx, fn::GetSourceRecord, {ch});
     if (src == 0 || lookup(rdram, ctx, mem_u16(rdram, src)) != area_action_index) return;
-    const uint32_t rank = abi::call_at(rdram, ctx, get_effective_rank, {ch, src});
+    const uint32_t rank = abi::call_at(rdram, ctx, fn::GetEffectiveRank, {ch, src});
     const uint32_t reach = (mem_u8(rdram, src + src_radius) * rank) & 0xFFu;
     const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
     const uint32_t record = record_of(rdram), grid = record + cr_grid, map = spell_map(rdram);
@@ -282,7 +283,7 @@ GAME_FUNC(AimAreaAction) {
 GAME_FUNC(PrepareAiAction) {
     const uint32_t ai = abi::a0(ctx);
     if (mem_u8(rdram, ai + ai_weapon_preference) != mem_u8(rdram, ai + ai_preference) &&
-        abi::call_at(rdram, ctx, prepare_attack_mode, {ai}) != 0)
+        abi::call_at(rdram, ctx, fn::PrepareAttackMode, {ai}) != 0)
         return;
     if (abi::call(AimAndTakeTarget, rdram, ctx, ai) == 1) return;
     if (abi::call(TargetStillValid, rdram, ctx, ai) == 1)
@@ -361,7 +362,7 @@ GAME_FUNC(SpellReachHasSpecialCreature) {
 }
 
 GAME_FUNC(SpellReachHasCompanion) {
-    const uint32_t a = entity_type | mem_u8(rdram, two_kinds_number_a), b = entity_type | mem_u8(rdram, two_kinds_number_b);
+    const uint32_t a = entity_type | mem_u8(rdram, mem::two_kinds_number_a), b = entity_type | mem_u8(rdram, mem::two_kinds_number_b);
     abi::ret(ctx, spell_reach_has(rdram, [&](uint32_t t) {
                  const uint32_t id = mem_u16(rdram, character_of(rdram, t) + ch_id);
                  return id == a || id == b;

@@ -3,9 +3,10 @@
 // entry into the target, the action source and the destination cell. The routines are short
 // recipes of the candidate builders and scorers; the six action-first ones try the
 // combatant's spells and items before moving or striking.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/ai_local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -112,7 +113,7 @@ GAME_FUNC(RunAiBehaviour) {
     const uint32_t ai = abi::a0(ctx), px = abi::a1(ctx), py = abi::a2(ctx);
     const uint32_t c = ai_combatant(rdram, ai);
     const uint32_t code = mem_u8(rdram, ai + ai_behaviour);
-    abi::call_at(rdram, ctx, mem_u32(rdram, behaviour_table + behaviour_entry * code + behaviour_routine), {ai});
+    abi::call_at(rdram, ctx, mem_u32(rdram, mem::behaviour_table + behaviour_entry * code + behaviour_routine), {ai});
 
     uint32_t x = 0, y = 0, action = 0, target = 0;
     if (candidate_count(rdram) != 0) {
@@ -124,16 +125,16 @@ GAME_FUNC(RunAiBehaviour) {
     mem_u8(rdram, ai + ai_target) = target != 0 ? mem_u8(rdram, target + cb_actor_slot) : no_index;
     if (action != 0) {
         const uint32_t k = action - 1, ch = character_of(rdram, c);
-        mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, slot_source_index + k);
-        mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, slot_source_kind + k);
+        mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, mem::slot_source_index + k);
+        mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, mem::slot_source_kind + k);
     }
     mem_u8(rdram, px) = static_cast<uint8_t>(x);
     mem_u8(rdram, py) = static_cast<uint8_t>(y);
     free_list(rdram, ctx);
 
     // The world can hold the focus on this combatant: it then heads for combatant 0.
-    if (mem_u8(rdram, focus_slot) != mem_u8(rdram, c + cb_actor_slot)) return;
-    if (abi::call_at(rdram, ctx, update_party_from_globals, {}) == 0) return;
+    if (mem_u8(rdram, mem::fight_marked_a) != mem_u8(rdram, c + cb_actor_slot)) return;
+    if (abi::call_at(rdram, ctx, fn::PartyHasWardItem, {}) == 0) return;
     const uint32_t first = slot_combatant(rdram, 0);
     if (first == 0) return;
     mem_u8(rdram, px) = static_cast<uint8_t>(cell_x(rdram, ctx, first));

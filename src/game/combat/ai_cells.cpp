@@ -4,10 +4,11 @@
 // scorers that weigh the candidates (distance, or the tactical worth of a striking cell), with
 // the spacing rule that counts the allies near a cell. Every builder tries cells by moving the
 // combatant record onto them and leaves the grid, the record and reach map 1 as it found them.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/ai_local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -188,7 +189,7 @@ GAME_FUNC(PickCellAwayFromEnemies) {
     });
     scan.finish(rdram, ctx, false);
     abi::call(ClearReachMap, rdram, ctx, weapon_map(rdram));
-    if (mem_u32(rdram, candidates + cl_entries) == 0 || mem_u16(rdram, candidates + cl_capacity) == 0) return;
+    if (mem_u32(rdram, mem::candidates + cl_entries) == 0 || mem_u16(rdram, mem::candidates + cl_capacity) == 0) return;
     const uint32_t e = candidate_entry(rdram, 0);
     mem_u8(rdram, e + ce_x) = static_cast<uint8_t>(bx);
     mem_u8(rdram, e + ce_y) = static_cast<uint8_t>(by);
@@ -236,7 +237,7 @@ GAME_FUNC(ScoreAttackPositions) {
     const uint32_t radius = spacing_radius(rdram), map = weapon_map(rdram);
     const ReachableCells scan(rdram, ctx, c);
     const int32_t size = static_cast<int32_t>(scan.size);
-    const float k1 = game_float(rdram, wound_base), k2 = game_float(rdram, wound_scale);
+    const float k1 = game_float(rdram, mem::wound_base), k2 = game_float(rdram, mem::wound_scale);
     for (uint32_t i = 0; i < candidate_count(rdram); i++) {
         const uint32_t e = candidate_entry(rdram, i);
         uint32_t bx = mem_u8(rdram, e + ce_x), by = mem_u8(rdram, e + ce_y);

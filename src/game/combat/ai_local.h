@@ -5,14 +5,15 @@
 
 #include "combat/ai.h"
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game::combat {
 
 // Entry i of the candidate list.
 inline uint32_t candidate_entry(uint8_t* rdram, uint32_t i) {
-    return mem_u32(rdram, candidates + cl_entries) + i * candidate_size;
+    return mem_u32(rdram, mem::candidates + cl_entries) + i * candidate_size;
 }
-inline uint32_t candidate_count(uint8_t* rdram) { return mem_u16(rdram, candidates + cl_count); }
+inline uint32_t candidate_count(uint8_t* rdram) { return mem_u16(rdram, mem::candidates + cl_count); }
 
 // The AI decisions (ai_cells.cpp, ai_actions.cpp).
 inline uint32_t ai_combatant(uint8_t* rdram, uint32_t ai) { return mem_u32(rdram, ai + ai_owner); }

@@ -3,8 +3,9 @@
 // and held item change places and the swap is announced. A fleeing combatant close enough to
 // an exit steps part of the way toward it; one whose target is almost in reach walks until
 // the two figures just touch, or acts at once when they already stand on one point.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/ai_local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,7 +14,7 @@ using namespace combat;
 namespace {
 
 uint32_t item_row_ok(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
-    return abi::call_at(rdram, ctx, check_item_row, {item});
+    return abi::call_at(rdram, ctx, fn::CheckItemRow, {item});
 }
 bool ranged(uint8_t* rdram, uint32_t item) { return mem_u8(rdram, item + it_range) != 0; }
 uint32_t walk_partway(uint8_t* rdram, recomp_context* ctx, uint32_t ai, float ax, float ay, float bx, float by, float t,
@@ -34,7 +35,7 @@ GAME_FUNC(SwapToSpareWeapon) {
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
     format_combat_text(rdram, ctx, text_swap, mem_u32(rdram, ch + ch_name));
     show_message_line(rdram, ctx);
-    abi::call_at(rdram, ctx, set_screen_state_24, {});
+    abi::call_at(rdram, ctx, fn::StartTurnWait, {});
     if (item_row_ok(rdram, ctx, spare) == 1 && ranged(rdram, spare)) mem_u8(rdram, c + cb_attack_mode) = mode_thrown;
 }
 
@@ -65,10 +66,10 @@ GAME_FUNC(WalkToExitPoint) {
     StackFrame locals(ctx, 0x18);
     const uint32_t distance = locals.base() + 0x10;
     const uint32_t p = abi::call(FindNearestExitPoint, rdram, ctx, ai, distance);
-    if (p == 0 || recomp::load_f32(rdram, distance) > game_float(rdram, exit_walk_limit)) return abi::ret(ctx, 0);
+    if (p == 0 || recomp::load_f32(rdram, distance) > game_float(rdram, mem::exit_walk_limit)) return abi::ret(ctx, 0);
     walk_partway(rdram, ctx, ai, recomp::load_f32(rdram, c + cb_x), recomp::load_f32(rdram, c + cb_y),
                  recomp::load_f32(rdram, p + point_x), recomp::load_f32(rdram, p + point_z),
-                 game_float(rdram, exit_walk_step), actor);
+                 game_float(rdram, mem::exit_walk_step), actor);
     abi::ret(ctx, 1);
 }
 
@@ -84,7 +85,7 @@ GAME_FUNC(CloseInOnTarget) {
     abi::call(CombatDistance, rdram, ctx, target, c);
     const float dist = abi::f0(ctx);
     const float touch = recomp::load_f32(rdram, mine + actor_footprint) + recomp::load_f32(rdram, theirs + actor_footprint);
-    if (dist > touch + game_float(rdram, contact_margin)) return abi::ret(ctx, 0);
+    if (dist > touch + game_float(rdram, mem::contact_margin)) return abi::ret(ctx, 0);
     if (dist == 0.0f) {
         abi::call(PrepareAiAction, rdram, ctx, ai);
         return abi::ret(ctx, 1);

@@ -4,10 +4,11 @@
 // or climb to is trimmed back along the straight grid line; one beyond the movement circle
 // around the turn-start position is cut where the step leaves that circle. The combatant
 // record jumps to the cell reached while its actor walks the queued waypoints.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/ai_local.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -51,8 +52,8 @@ void face(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t d) {
 }  // namespace
 
 void combat::start_walk_wait(uint8_t* rdram) {
-    mem_u8(rdram, turn_phase) = mem_u8(rdram, combat_state);
-    mem_u8(rdram, combat_state) = state_walking;
+    mem_u8(rdram, mem::fight_follow_up) = mem_u8(rdram, mem::fight_state);
+    mem_u8(rdram, mem::fight_state) = state_walking;
     mem_u32(rdram, record_of(rdram) + cr_walk_wait) = walk_wait_ticks;
 }
 
@@ -72,7 +73,7 @@ GAME_FUNC(PlanPathTo) {
 // A focus index past the combatant list names nobody.
 GAME_FUNC(CutPathNearFocus) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const uint32_t focus = mem_u8(rdram, focus_slot);
+    const uint32_t focus = mem_u8(rdram, mem::fight_marked_a);
     if (mem_u8(rdram, c + cb_moves) == 1 || focus >= max_slots) return;
     const uint32_t p = slot_combatant(rdram, focus);
     if (p == 0) return;
@@ -88,7 +89,7 @@ GAME_FUNC(CutPathNearFocus) {
         point_of(sj, j);
         if (segment_circle_hit(rdram, ctx, p, focus_keep_away, s0, sj, out) != 0) {
             mem_u8(rdram, ai + ai_waypoints) = static_cast<uint8_t>(j + 1);
-            round_point(rdram, out, path_round_focus, waypoint(rdram, j), waypoint(rdram, j) + 1);
+            round_point(rdram, out, mem::path_round_focus, waypoint(rdram, j), waypoint(rdram, j) + 1);
             return;
         }
         mem_u32(rdram, s0) = mem_u32(rdram, sj);
@@ -116,7 +117,7 @@ GAME_FUNC(SegmentCircleHit) {
     const float b = (abi::call(Vec2Dot, rdram, ctx, d, v), abi::f0(ctx));
     const float c = (abi::call(Vec2Dot, rdram, ctx, d, d), abi::f0(ctx));
     if (a == 0.0f) return abi::ret(ctx, 0);
-    const float ka = ld(segment_ka), kb = ld(segment_kb), kc = ld(segment_kc);
+    const float ka = ld(mem::segment_ka), kb = ld(mem::segment_kb), kc = ld(mem::segment_kc);
     const float disc = b * b - ka * (c - r * r) * a;
     if (disc < 0.0f) return abi::ret(ctx, 0);
     const float q = call_sqrtf(rdram, ctx, disc);
@@ -208,13 +209,13 @@ GAME_FUNC(FollowPlannedPath) {
             put_point(rdram, from, static_cast<float>(cx), static_cast<float>(cy));
             put_point(rdram, to, static_cast<float>(mem_u8(rdram, wx)), static_cast<float>(mem_u8(rdram, wy)));
             if (segment_circle_hit(rdram, ctx, c + cb_turn_x, static_cast<float>(moves), from, to, out) == 0) break;
-            round_point(rdram, out, path_round_walk, wx, wy);
+            round_point(rdram, out, mem::path_round_walk, wx, wy);
         }
         const uint32_t x = mem_u8(rdram, wx), y = mem_u8(rdram, wy);
         face(rdram, ctx, c, direction(rdram, ctx, cx, cy, x, y));
         moved = true;
         cx = x, cy = y;
-        abi::call_at(rdram, ctx, actor_queue_waypoint,
+        abi::call_at(rdram, ctx, fn::ActorQueueWaypoint,
                      {actor, abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)),
                       mem_u32(rdram, actor + actor_footprint), 0});
         abi::call(d > moved_far_cells ? CombatantSetFlags : CombatantClearFlags, rdram, ctx, c, flag_moved_far);

@@ -2,10 +2,11 @@
 // code, the database indexes of the actions its character has (spells, the magic its two
 // equipment items and its weapon carry), its flight state, and the natural weapon made from
 // its creature's row, which the record owns.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -53,9 +54,9 @@ GAME_FUNC(InitCombatAI) {
     mem_u32(rdram, ai + ai_flight) = 0;
     mem_u32(rdram, ai + ai_weapon) = 0;
     if (recomp::mem_s16(rdram, row + er_second_weapon) != -1 && recomp::mem_s16(rdram, row + er_weapon) != -1) {
-        const uint32_t item = heap_alloc(rdram, ctx, natural_weapon_size, ai_item_tag, 0);
+        const uint32_t item = heap_alloc(rdram, ctx, natural_weapon_size, mem::ai_item_tag, 0);
         mem_u32(rdram, ai + ai_weapon) = item;
-        abi::call_at(rdram, ctx, new_item_from_database, {item, mem_u16(rdram, row + er_weapon)});
+        abi::call_at(rdram, ctx, fn::NewItemFromDatabase, {item, mem_u16(rdram, row + er_weapon)});
     }
     mem_u8(rdram, ai + ai_target) = no_index;
     mem_u8(rdram, ai + ai_row_byte) = mem_u8(rdram, row + er_ai_byte);
@@ -98,7 +99,7 @@ GAME_FUNC(InitCombatAI) {
         mem_u8(rdram, ai + ai_weapon_spell) = carried_spell(rdram, ctx, weapon);
         const bool ranged = mem_u8(rdram, weapon + it_range) != 0;
         const auto special = [&] { return abi::call(IsSpecialCreatureKind, rdram, ctx, n) != 0; };
-        const auto checked = [&] { return abi::call_at(rdram, ctx, check_item_row, {weapon}) != 0; };
+        const auto checked = [&] { return abi::call_at(rdram, ctx, fn::CheckItemRow, {weapon}) != 0; };
         if (ranged && found) {
             code = special() ? ranged_with_action_special : checked() ? ranged_with_action_checked : ranged_with_action;
             preference = prefer_actions;
@@ -127,7 +128,7 @@ GAME_FUNC(FreeCombatAIItem) {
     const uint32_t item = mem_u32(rdram, ai + ai_weapon);
     if (item == 0) return;
     abi::call(ReleaseItem, rdram, ctx, item);
-    heap_free(rdram, ctx, item, ai_item_tag, 0);
+    heap_free(rdram, ctx, item, mem::ai_item_tag, 0);
     mem_u32(rdram, ai + ai_weapon) = 0;
 }
 

@@ -3,10 +3,11 @@
 // fleeing creature heads for the nearest of the map's exit points (reference points named by
 // combat text 54 with 0..7) and leaves the field when it comes close to one, when its flight
 // countdown runs out, or when it is stuck near where its fleeing step began.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/ai_local.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ using namespace combat;
 namespace {
 
 bool fleeing(uint8_t* rdram, recomp_context* ctx, uint32_t ai) { return abi::call(HasBit4AndReady, rdram, ctx, ai) != 0; }
-void end_ai_step(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, set_screen_state_24, {}); }
+void end_ai_step(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::StartTurnWait, {}); }
 void prepare_action(uint8_t* rdram, recomp_context* ctx, uint32_t ai) { abi::call(PrepareAiAction, rdram, ctx, ai); }
 void leave_field(uint8_t* rdram, recomp_context* ctx, uint32_t c) { abi::call(RemoveCombatantFromField, rdram, ctx, c); }
 
@@ -94,7 +95,7 @@ GAME_FUNC(HeadForExit) {
     }
     format_combat_text(rdram, ctx, text_flees, fighter_name(rdram, c));
     show_message_line(rdram, ctx);
-    if (!(exit.dist(rdram) < game_float(rdram, exit_leave_now))) return abi::ret(ctx, 0);
+    if (!(exit.dist(rdram) < game_float(rdram, mem::exit_leave_now))) return abi::ret(ctx, 0);
     leave_field(rdram, ctx, c);
     end_ai_step(rdram, ctx);
     abi::ret(ctx, 1);
@@ -115,11 +116,11 @@ GAME_FUNC(FindNearestExitPoint) {
     const uint32_t format = combat_text(rdram, record_of(rdram), text_exit);
     StackFrame locals(ctx, 0x120);
     const uint32_t point = locals.base() + 0x10, name = point + 8;
-    recomp::store_f32(rdram, pd, game_float(rdram, exit_search_start));
+    recomp::store_f32(rdram, pd, game_float(rdram, mem::exit_search_start));
     uint32_t best = 0;
     for (uint32_t i = 0; i < exit_points; i++) {
         call_game(rdram, ctx, sprintf, {name, format, i});
-        const uint32_t p = abi::call_at(rdram, ctx, find_ref_point_by_name, {mem_u32(rdram, current_map), name, 0});
+        const uint32_t p = abi::call_at(rdram, ctx, fn::FindRefPointByName, {mem_u32(rdram, mem::current_map), name, 0});
         if (p == 0) continue;
         mem_u32(rdram, point) = mem_u32(rdram, p + point_x);
         mem_u32(rdram, point + 4) = mem_u32(rdram, p + point_z);
@@ -146,7 +147,7 @@ GAME_FUNC(WalkCombatantPartway) {
     call_game(rdram, ctx, Vec2Sub, {d, b, a});
     abi::call(Vec2Scale, rdram, ctx, d, t);
     call_game(rdram, ctx, Vec2Add, {d, a, d});
-    abi::call_at(rdram, ctx, actor_queue_waypoint,
+    abi::call_at(rdram, ctx, fn::ActorQueueWaypoint,
                  {actor, mem_u32(rdram, d), mem_u32(rdram, d + 4), mem_u32(rdram, actor + actor_footprint), 0});
     const uint32_t size = mem_u8(rdram, c + cb_size);
     abi::call(GridUnmarkArea, rdram, ctx, grid, cell_x(rdram, ctx, c), cell_y(rdram, ctx, c), size);
@@ -169,14 +170,14 @@ GAME_FUNC(ContinueFlight) {
         StackFrame locals(ctx, 0x18);
         const uint32_t cell = locals.base() + 0x10;
         const ExitCell exit(rdram, ctx, ai, cell, cell + 1);
-        if (exit.found && exit.dist(rdram) <= game_float(rdram, exit_leave_later)) {
+        if (exit.found && exit.dist(rdram) <= game_float(rdram, mem::exit_leave_later)) {
             leave_field(rdram, ctx, c);
             left = true;
         }
     }
     if (!left) {
         abi::call(Vec2Distance, rdram, ctx, c, record_of(rdram) + cr_flight_origin);
-        if (abi::f0(ctx) < game_float(rdram, flight_stuck)) leave_field(rdram, ctx, c);
+        if (abi::f0(ctx) < game_float(rdram, mem::flight_stuck)) leave_field(rdram, ctx, c);
     }
     end_ai_step(rdram, ctx);
 }

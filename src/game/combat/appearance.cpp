@@ -3,11 +3,11 @@
 // ids answer with the defaults of the read-only data. Opacity and the entity list flag are
 // fixed by entity index.
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace combat;
-namespace defaults = combat::appearance_defaults;
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 // the table first. A miss of the lookup (index 0) finds the record of key 1.
 // The tables start on words and their strides are whole words, so every key sits at the same
 // place in its word and the walk steps through host memory from the first key.
-static_assert(entity_visuals % 4 == 0 && figure_visuals % 4 == 0);
+static_assert(mem::entity_visuals % 4 == 0 && mem::figure_visuals % 4 == 0);
 static_assert(entity_visual_size % 4 == 0 && figure_visual_size % 4 == 0);
 uint32_t find_visual(uint8_t* rdram, uint32_t table, uint32_t stride, uint32_t index) {
     const uint16_t key = static_cast<uint16_t>((index + 1) & 0xFFu);
@@ -38,15 +38,15 @@ struct Visual {
 };
 inline __attribute__((always_inline)) Visual visual_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     switch (id_type(id)) {
-        case 2: return {find_visual(rdram, entity_visuals, entity_visual_size, lookup(rdram, ctx, id)), false};
-        case 20: return {find_visual(rdram, figure_visuals, figure_visual_size, lookup(rdram, ctx, id)), true};
+        case 2: return {find_visual(rdram, mem::entity_visuals, entity_visual_size, lookup(rdram, ctx, id)), false};
+        case 20: return {find_visual(rdram, mem::figure_visuals, figure_visual_size, lookup(rdram, ctx, id)), true};
         default: return {0, false};
     }
 }
 
 // The entity visual record of any id but a figure's, its index looked up by its own type.
 uint32_t entity_visual_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return find_visual(rdram, entity_visuals, entity_visual_size, lookup(rdram, ctx, id));
+    return find_visual(rdram, mem::entity_visuals, entity_visual_size, lookup(rdram, ctx, id));
 }
 
 float f32_at(uint8_t* rdram, uint32_t address) { return recomp::load_f32(rdram, address); }
@@ -83,7 +83,7 @@ GAME_FUNC(GetIdModel) {
 GAME_FUNC(GetIdVisualScale) {
     const Visual v = visual_of(rdram, ctx, id_arg(ctx));
     if (v.record == 0) {
-        abi::ret_float(ctx, f32_at(rdram, defaults::scale));
+        abi::ret_float(ctx, f32_at(rdram, mem::appearance_defaults_scale));
         return;
     }
     abi::ret_float(ctx, f32_at(rdram, v.record + (v.figure ? fv_scale : ev_scale)));
@@ -92,7 +92,7 @@ GAME_FUNC(GetIdVisualScale) {
 GAME_FUNC(GetIdHeight) {
     const Visual v = visual_of(rdram, ctx, id_arg(ctx));
     if (v.record == 0) {
-        abi::ret_float(ctx, f32_at(rdram, defaults::height));
+        abi::ret_float(ctx, f32_at(rdram, mem::appearance_defaults_height));
         return;
     }
     const float height = f32_at(rdram, v.record + (v.figure ? fv_height : ev_height));
@@ -101,39 +101,39 @@ GAME_FUNC(GetIdHeight) {
 
 GAME_FUNC(GetIdHeightMinus) {
     const float height = f0_of(rdram, ctx, GetIdHeight);
-    abi::ret_float(ctx, height - f32_at(rdram, defaults::height_minus));
+    abi::ret_float(ctx, height - f32_at(rdram, mem::appearance_defaults_height_minus));
 }
 
 GAME_FUNC(GetIdHeightPlus) {
     const float height = f0_of(rdram, ctx, GetIdHeight);
-    abi::ret_float(ctx, height + f32_at(rdram, defaults::height_plus));
+    abi::ret_float(ctx, height + f32_at(rdram, mem::appearance_defaults_height_plus));
 }
 
 GAME_FUNC(GetEntityVisualField14) {
     const uint32_t id = id_arg(ctx);
     if (is_figure(id)) {
-        abi::ret_float(ctx, f32_at(rdram, defaults::figure_radius));
+        abi::ret_float(ctx, f32_at(rdram, mem::appearance_defaults_figure_radius));
         return;
     }
     const uint32_t record = entity_visual_of(rdram, ctx, id);
-    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + ev_radius : defaults::radius));
+    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + ev_radius : mem::appearance_defaults_radius));
 }
 
 GAME_FUNC(GetIdVisualField14Plus) {
     const float radius = f0_of(rdram, ctx, GetEntityVisualField14);
-    abi::ret_float(ctx, radius + f32_at(rdram, defaults::radius_plus));
+    abi::ret_float(ctx, radius + f32_at(rdram, mem::appearance_defaults_radius_plus));
 }
 
 GAME_FUNC(GetIdVisualField0C) {
     const uint32_t id = id_arg(ctx);
     const uint32_t record = is_figure(id) ? 0 : entity_visual_of(rdram, ctx, id);
-    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + ev_field0c : defaults::field0c));
+    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + ev_field0c : mem::appearance_defaults_field0c));
 }
 
 GAME_FUNC(GetIdDefaultFloat) {
     const uint32_t id = id_arg(ctx);
     if (!is_figure(id)) lookup(rdram, ctx, id);
-    abi::ret_float(ctx, f32_at(rdram, defaults::any));
+    abi::ret_float(ctx, f32_at(rdram, mem::appearance_defaults_any));
 }
 
 namespace {
@@ -150,8 +150,8 @@ void entity_byte_float(uint8_t* rdram, recomp_context* ctx, uint32_t offset, uin
 }
 }  // namespace
 
-GAME_FUNC(GetIdFloatFromByte32) { entity_byte_float(rdram, ctx, 0x20, defaults::byte32); }
-GAME_FUNC(GetIdFloatFromByte33) { entity_byte_float(rdram, ctx, 0x21, defaults::byte33); }
+GAME_FUNC(GetIdFloatFromByte32) { entity_byte_float(rdram, ctx, 0x20, mem::appearance_defaults_byte32); }
+GAME_FUNC(GetIdFloatFromByte33) { entity_byte_float(rdram, ctx, 0x21, mem::appearance_defaults_byte33); }
 
 GAME_FUNC(GetIdOpacity) {
     const uint32_t id = id_arg(ctx);

@@ -11,9 +11,10 @@
 #include <array>
 #include <cstring>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -38,7 +39,7 @@ struct Key {
     std::array<uint32_t, tr_collision_size / 4> owner;
 };
 Key key_of(uint8_t* rdram, uint32_t grid, uint32_t width, uint32_t height) {
-    Key k{grid, width, height, mem_u32(rdram, terrain_record), mem_u32(rdram, arena_cast_offset), {}};
+    Key k{grid, width, height, mem_u32(rdram, mem::terrain_record), mem_u32(rdram, mem::arena_cast_offset), {}};
     for (uint32_t i = 0; i < k.owner.size(); i++) k.owner[i] = mem_u32(rdram, k.terrain + tr_collision + 4 * i);
     return k;
 }
@@ -66,7 +67,7 @@ void put_copy_back(uint8_t* rdram, const Key& k) {
 
 // round(factor * count), half away from zero with the function's two doubles.
 uint32_t arena_side(uint8_t* rdram, uint32_t factor_at, uint32_t count_at, uint32_t doubles) {
-    const uint32_t t = mem_u32(rdram, terrain_record);
+    const uint32_t t = mem_u32(rdram, mem::terrain_record);
     const float p = recomp::load_f32(rdram, t + factor_at) * static_cast<float>(recomp::mem_s16(rdram, t + count_at));
     return round_half_away(rdram, p, doubles);
 }
@@ -77,9 +78,9 @@ namespace combat {
 void forget_terrain_copy() { g_copy.mark = 0; }
 }  // namespace combat
 
-GAME_FUNC(ArenaWidth) { abi::ret(ctx, arena_side(rdram, tr_width_factor, tr_columns, arena_round_width)); }
+GAME_FUNC(ArenaWidth) { abi::ret(ctx, arena_side(rdram, tr_width_factor, tr_columns, mem::arena_round_width)); }
 
-GAME_FUNC(ArenaHeight) { abi::ret(ctx, arena_side(rdram, tr_height_factor, tr_rows, arena_round_height)); }
+GAME_FUNC(ArenaHeight) { abi::ret(ctx, arena_side(rdram, tr_height_factor, tr_rows, mem::arena_round_height)); }
 
 GAME_FUNC(BuildArenaHeights) {
     const uint32_t grid = abi::a1(ctx), width = abi::a2(ctx) & 0xFFu, height = abi::a3(ctx) & 0xFFu;
@@ -91,8 +92,8 @@ GAME_FUNC(BuildArenaHeights) {
     }
 
     const uint32_t owner = key.terrain + tr_collision;
-    const float f = recomp::load_f32(rdram, arena_cast_offset);
-    const float threshold = recomp::load_f32(rdram, arena_height_threshold);
+    const float f = recomp::load_f32(rdram, mem::arena_cast_offset);
+    const float threshold = recomp::load_f32(rdram, mem::arena_height_threshold);
     StackFrame locals(ctx, 0x40);
     const uint32_t from = locals.base(), to = from + 0x10, up = to + 0x10, hit = up + 0x10;
     for (uint32_t y = 0; y < height; y++) {

@@ -2,9 +2,10 @@
 // stance for the whole fight and moves the two sides' chances apart), whether the combatant
 // suits the sky, the weather and long range, standing higher, and the flat bonuses for
 // attacking from behind and for skill 8. Each gives a signed 16-bit chance; the callers clamp.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,10 +19,10 @@ GAME_FUNC(ApplyStanceFactor) {
         abi::ret(ctx, static_cast<uint32_t>(int32_t{v}));
         return;
     }
-    const float k = game_float(rdram, stance_step) * static_cast<float>(level);
+    const float k = game_float(rdram, mem::stance_step) * static_cast<float>(level);
     const float factor = (mem_u16(rdram, c + cb_flags) & flag_hostile) != 0
-                             ? game_float(rdram, stance_hostile_base) - k
-                             : k + game_float(rdram, stance_friendly_base);
+                             ? game_float(rdram, mem::stance_hostile_base) - k
+                             : k + game_float(rdram, mem::stance_friendly_base);
     abi::ret(ctx, static_cast<uint32_t>(int32_t{scale_s16(v, factor)}));
 }
 
@@ -29,9 +30,9 @@ GAME_FUNC(ApplySkyFitFactor) {
     const uint32_t c = abi::a0(ctx);
     int16_t v = static_cast<int16_t>(abi::a1(ctx));
     if (abi::call(CombatantFitsSkyState, rdram, ctx, c) != 0)
-        v = scale_s16(v, game_float(rdram, sky_fit_factor));
+        v = scale_s16(v, game_float(rdram, mem::sky_fit_factor));
     else if (abi::call(CombatantOutOfSkyState, rdram, ctx, c) != 0)
-        v = scale_s16(v, game_float(rdram, sky_misfit_factor));
+        v = scale_s16(v, game_float(rdram, mem::sky_misfit_factor));
     abi::ret(ctx, static_cast<uint32_t>(int32_t{v}));
 }
 

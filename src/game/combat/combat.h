@@ -71,24 +71,6 @@
 namespace game {
 
 namespace combat {
-// Table globals: each word holds the console address of the table's heap header.
-inline constexpr uint32_t entity_table = 0x800E2830;
-inline constexpr uint32_t spell_table = 0x800E2B30;
-inline constexpr uint32_t armour_table = 0x800E0C40;
-inline constexpr uint32_t weapon_table = 0x800E2B80;
-inline constexpr uint32_t loot_table = 0x800E0CA0;
-inline constexpr uint32_t figure_table = 0x800E0CF0;
-inline constexpr uint32_t misc_item_table = 0x800E2980;
-inline constexpr uint32_t shop_table = 0x800E2B20;
-
-// Id-number lists (game data): u8 numbers, except the other items' u16 whole ids.
-inline constexpr uint32_t entity_numbers = 0x800E2840;
-inline constexpr uint32_t spell_numbers = 0x800E2B40;
-inline constexpr uint32_t armour_numbers = 0x800E0C50;
-inline constexpr uint32_t weapon_numbers = 0x800E2B90;
-inline constexpr uint32_t loot_numbers = 0x800E0CB0;
-inline constexpr uint32_t figure_numbers = 0x800E0D00;
-inline constexpr uint32_t misc_item_ids = 0x800E2990;
 
 // Record sizes in memory.
 inline constexpr uint32_t entity_size = 128, spell_size = 38, armour_size = 52, weapon_size = 52;
@@ -104,36 +86,21 @@ inline constexpr uint32_t armour_count_at = 0x02, armour_records_at = 0x04;
 inline constexpr uint32_t record_id = 0x00;
 
 // Id-keyed lists and handlers (game data).
-inline constexpr uint32_t other_index_keys = 0x800E2964;    // u16 other-item indexes, 0xFFFF ends
-inline constexpr uint32_t other_index_values = 0x800D2F9C;  // 7 u16, paired with the first keys
 inline constexpr uint32_t other_index_value_count = 7;
-inline constexpr uint32_t type_handlers = 0x800D2FAC;       // 21 words, by id type 0..20
 inline constexpr uint32_t type_handler_count = 21;
-inline constexpr uint32_t type_one_numbers = 0x800D2E40;    // up to 18 u16, a 0 entry ends
 inline constexpr uint32_t type_one_number_count = 18;
 
 // Visual records (game data): entity records of 28 bytes, figure records of 20, each with
 // its key (table index + 1) first; key 0 ends a table.
-inline constexpr uint32_t entity_visuals = 0x800E0D30;
-inline constexpr uint32_t figure_visuals = 0x800E2578;
 inline constexpr uint32_t entity_visual_size = 28, figure_visual_size = 20;
 inline constexpr uint32_t ev_model = 0x04, ev_picture = 0x08, ev_field0c = 0x0C, ev_height = 0x10,
                           ev_radius = 0x14, ev_scale = 0x18;
 inline constexpr uint32_t fv_model = 0x04, fv_picture = 0x08, fv_height = 0x0C, fv_scale = 0x10;
 // Float constants of the read-only data the appearance lookups answer with.
-namespace appearance_defaults {
-inline constexpr uint32_t radius_plus = 0x800D2CE0, byte32 = 0x800D2CE4, byte33 = 0x800D2CE8;
-inline constexpr uint32_t height = 0x800D2CEC, height_minus = 0x800D2CF0, height_plus = 0x800D2CF4;
-inline constexpr uint32_t field0c = 0x800D2CF8, any = 0x800D2CFC;
-inline constexpr uint32_t figure_radius = 0x800D2E2C, radius = 0x800D2E30, scale = 0x800D2E34;
-}  // namespace appearance_defaults
 inline constexpr uint32_t no_picture = 293, no_model = 11594;
 
 // Item models and picture keys (game data).
-inline constexpr uint32_t weapon_model_keys = 0x800E2920;    // u8 weapon indexes, 0xFF ends
-inline constexpr uint32_t weapon_model_values = 0x800D2F14;  // 67 u16 model assets
 inline constexpr uint32_t weapon_model_count = 67;
-inline constexpr uint32_t spell_picture_pairs = 0x800D3058;  // 55 {u8 spell index, u8 key}
 inline constexpr uint32_t spell_picture_count = 55;
 inline constexpr uint32_t no_armour_model = 14585;
 
@@ -142,12 +109,7 @@ inline constexpr uint32_t item_size = 40;
 inline constexpr uint32_t container_loot_id = 0x10, container_amount = 0x16, container_entries = 0x1C;
 inline constexpr uint32_t extra_pick_first = 30;  // other-item ids 30..32 of the list
 
-// Dice of the world code.
-inline constexpr uint32_t random_in_range = 0x800085B0;  // (a, b) -> between them, inclusive
-inline constexpr uint32_t roll_dice = 0x800085E0;        // (u8 dice, u8 sides) -> sum
-
 // The combat record: one fight, 0x544C bytes on the game heap, its address in this word.
-inline constexpr uint32_t combat_record = 0x800E0BF0;
 inline constexpr uint32_t record_size = 0x544C;
 inline constexpr uint32_t cr_slot_count = 0x01;      // u8: combatant slots in use
 inline constexpr uint32_t cr_byte13 = 0x13;
@@ -165,7 +127,6 @@ inline constexpr uint32_t message_size = 256;
 inline constexpr uint32_t next_message_waits = 0x4;
 inline constexpr uint32_t encounter_arena = 0x27;    // u8 of the encounter record
 inline constexpr uint32_t combat_texts_rom = 0xB1FED950, combat_texts_size = 1280;
-inline constexpr uint32_t combat_screen_flag = 0x800E325A;  // u16, 1 for a new fight
 
 // The combatant record: 140 bytes, one per fighter.
 inline constexpr uint32_t combatant_size = 140;
@@ -178,13 +139,9 @@ inline constexpr uint32_t cb_changes = 0x22;
 inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_creature = 0x0020,
                           flag_off_field = 0x0040, flag_stance = 0x0004, flag_restless = 0x0008;
 inline constexpr uint32_t ai_record_size = 28;
-inline constexpr uint32_t combat_heap_tag = 0x800D2760;
-// Rounding doubles {R1, R2} of the four position rounders.
-inline constexpr uint32_t round_x = 0x800D2768, round_y = 0x800D2778, round_x2 = 0x800D2788, round_y2 = 0x800D2798;
 // Entity rows: the innate damage kinds and their factors.
 inline constexpr uint32_t er_kind_a = 0x63, er_kind_b = 0x64, er_factor_a = 0x68, er_factor_b = 0x6C;
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
-inline constexpr uint32_t boosted_number = 0x800E28EC;
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
 // Character records (the character code's), and the item fields read here.
@@ -202,26 +159,16 @@ inline constexpr uint32_t grid_width = 0x4E22, grid_height = 0x4E23, grid_half_w
                           grid_half_height = 0x4E25, grid_diagonal = 0x4E26;
 inline constexpr uint32_t grid_spare = 0x4E27;  // the byte no game code uses; the terrain copy's mark
 inline constexpr uint8_t cell_blocked = 0x80;
-// Float thresholds of the float-to-unsigned conversions, and the line of fire's constants.
-inline constexpr uint32_t distance_threshold = 0x800D2B50, diagonal_threshold = 0x800D2BB0;
-inline constexpr uint32_t line_x_threshold = 0x800D2BB4, line_y_threshold = 0x800D2BB8;
-inline constexpr uint32_t fire_shortest = 0x800D2BBC, fire_restore = 0x800D2BC0;
-// Step tables: 8 signed bytes of x change, 8 of y change, by direction code.
-inline constexpr uint32_t step_x = 0x800D2BD0, step_y = 0x800D2BD8;
 // The world's actor table by combat slot, and the actor fields read here.
-inline constexpr uint32_t actor_table = 0x800D9488;
 inline constexpr uint32_t actor_footprint = 0x34, actor_radius = 0x64, actor_position = 0x68;
 
 // The world's terrain record (its address in this word): width and height factors, and the
 // world's collision owner at +8.
-inline constexpr uint32_t terrain_record = 0x800D81F4;
 inline constexpr uint32_t tr_collision = 0x08, tr_width_factor = 0x14, tr_height_factor = 0x18,
                           tr_columns = 0x24, tr_rows = 0x26;
 inline constexpr uint32_t tr_collision_size = 0x50;  // the collision owner's own record
 // Arena constants: rounding doubles {h1, h2} of width and height, the cast's offset into a
 // cell (also its radius) and the height conversion's threshold.
-inline constexpr uint32_t arena_round_width = 0x800D2730, arena_round_height = 0x800D2740;
-inline constexpr uint32_t arena_cast_offset = 0x800D2750, arena_height_threshold = 0x800D2754;
 inline constexpr uint32_t no_ground = 0x80;
 
 // The combat record's line-up and turn fields (u8 unless stated).
@@ -238,24 +185,20 @@ inline constexpr uint32_t max_slots = 18;
 // The turn record: entry count, current entry, the alternate-round flag (word) and the list
 // (word: one slot byte per entry on the game heap, 0 when none).
 inline constexpr uint32_t turn_count = 0x0, turn_index = 0x1, turn_alternate = 0x4, turn_list = 0x8;
-inline constexpr uint32_t turn_list_tag = 0x800D2BE0;
 inline constexpr uint32_t speed_classes = 4;
 
 // The encounter record (the world's at 0x800D9458): 12 u16 creature ids, entries 0..3 the
 // opening enemies, the rest the reserves; then the key, kind, formation and flag.
-inline constexpr uint32_t encounter_record = 0x800D9458;
 inline constexpr uint32_t encounter_entries = 12, opening_entries = 4, no_entry = 12;
 inline constexpr uint32_t encounter_key = 0x1A, encounter_kind = 0x26, encounter_formation = 0x28,
                           encounter_flag = 0x29;
-inline constexpr uint32_t guest_number = 0x800E28E4;   // u8: the guest's entity index; id | 0x200
-inline constexpr uint32_t flag_clearing_kinds = 0x800D2688, flag_clearing_kind_bytes = 13;  // u8, 0xFF ends
-inline constexpr uint32_t encounter_keys = 0x800D26A0, encounter_key_entries = 4;  // {u16 key, u8, u8 flag}
+inline constexpr uint32_t flag_clearing_kind_bytes = 13;  // u8, 0xFF ends
+inline constexpr uint32_t encounter_key_entries = 4;  // {u16 key, u8, u8 flag}
 inline constexpr uint32_t flag_setting_kind = 172;
 inline constexpr uint32_t entity_type = 0x200;
 // Party items that set the spacing radius, in the order they are asked for.
 inline constexpr uint32_t spacing_items[4] = {0x1001, 0x1000, 0x1002, 0x1003};
 inline constexpr uint32_t spacing_values[4] = {7, 5, 4, 4};
-inline constexpr uint32_t spacing_spell_number = 0x800E2B48;  // u8: the spell's id | 0x300
 inline constexpr uint32_t spell_type = 0x300;
 
 // Combat texts by index: the exit and start point names and the two side words.
@@ -265,9 +208,6 @@ inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
 inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
 // The heap tag of combatants and their characters and AI records at set-up, and the halves of
 // the footprint sizes (doubles; the guest has one for each sign) and of the free-point cells.
-inline constexpr uint32_t lineup_tag = 0x800D2668;
-inline constexpr uint32_t party_half = 0x800D2670, guest_half_above = 0x800D2678, guest_half_below = 0x800D2680;
-inline constexpr uint32_t enemy_half = 0x800D2698, free_point_half = 0x800D26B0;
 inline constexpr uint32_t character_size = 72;
 
 // The combat AI record (28 bytes, at combatant +0x44).
@@ -277,16 +217,14 @@ inline constexpr uint32_t ai_weapon = 0x00, ai_preference = 0x04, ai_target = 0x
                           ai_owner = 0x14, ai_flight = 0x18;
 inline constexpr uint32_t ai_spell_count = 5, ai_item_count = 2;
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
-inline constexpr uint32_t ai_item_tag = 0x800D2648, natural_weapon_size = 44;
+inline constexpr uint32_t natural_weapon_size = 44;
 // Entity rows: the byte the AI record keeps, and the natural weapon's two ids (s16, -1 none).
 inline constexpr uint32_t er_ai_byte = 0x1B, er_weapon = 0x40, er_second_weapon = 0x44;
 
 // The party record (its address in this word): four member words, the inventory object, the
 // member count.
-inline constexpr uint32_t party_record = 0x800D9684;
 inline constexpr uint32_t pr_inventory = 0x10, pr_member_count = 0x24, party_members = 4;
-inline constexpr uint32_t clock_record = 0x800E303C, clock_sky = 0x02;
-inline constexpr uint32_t current_map = 0x800D8288;
+inline constexpr uint32_t clock_sky = 0x02;
 
 // A turn's start and the combatant's figure.
 inline constexpr uint32_t cb_facing_x = 0x18, cb_facing_y = 0x1C;  // f32, unit facing vector
@@ -301,19 +239,14 @@ inline constexpr uint32_t cr_stance_level = cr_byte13;
 inline constexpr uint32_t cr_alternate = cr_turns + turn_alternate;  // word: toggled each round
 inline constexpr uint32_t cr_weapon_reach = 0x4E64, cr_spell_reach = 0x4F0C;  // the two reach maps
 // The world's fight state bytes, the focus slot and the message buffer every combat text uses.
-inline constexpr uint32_t combat_state = 0x800D9454, turn_phase = 0x800D9455;
 inline constexpr uint8_t state_turning = 6, state_refused = 1;
-inline constexpr uint32_t focus_slot = 0x800D94CC;
-inline constexpr uint32_t message_buffer = 0x800DA104;
 inline constexpr uint32_t text_hold_focus = 32, text_stance_holder = 48, text_no_stamina = 49,
                           text_stance_failed = 50, text_stance_taken = 51;
 // Movement: 14 rising thresholds of statistic 2 (game data), the cap, the slot-entry kinds
 // that lower and raise it, the entity who never moves (id 0x200 | this byte).
-inline constexpr uint32_t movement_table = 0x800E0C20, movement_steps = 14, movement_cap = 13;
+inline constexpr uint32_t movement_steps = 14, movement_cap = 13;
 inline constexpr uint32_t slowing_kind = 56, hastening_kind = 30;
-inline constexpr uint32_t immobile_number = 0x800E28EB;
 inline constexpr uint32_t speed_stat = 2;
-inline constexpr uint32_t reach_slack = 0x800D2810;  // f32
 // Character fields and the statistics and skill the stance reads.
 inline constexpr uint32_t ch_name = 0x04, ch_skills = 0x1C, ch_slot_entries = 0x34, slot_entry_count = 15;
 inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at ch_equipment
@@ -324,59 +257,23 @@ inline constexpr uint32_t actor_model = 0x04, actor_request = 0x14, actor_facing
 inline constexpr uint32_t actor_height = 0x6C, actor_z = 0x70;
 inline constexpr uint16_t request_use = 5;
 // Facing: the direction vectors {s8 dx, s8 dy} and the constants of the facing questions.
-inline constexpr uint32_t direction_vectors = 0x800D27A8, directions = 8;
-inline constexpr uint32_t turn_threshold = 0x800D27B8;  // f64
-inline constexpr uint32_t ahead_tolerance = 0x800D27C0, behind_scale = 0x800D27C4;
-inline constexpr uint32_t behind_round = 0x800D27C8;    // f64 pair {R1, R2}
-inline constexpr uint32_t behind_divisor = 0x800D27D8, behind_least = 0x800D27DC;
+inline constexpr uint32_t directions = 8;
 // Held models: model ids, the byte lists (0xFF ends; each list fits the bytes given), the
 // entity rows' no-second-hand byte and the offsets' floats.
 inline constexpr uint32_t item_use_model = 13509, carried_weapon_model = 13455;
-inline constexpr uint32_t off_hand_weapons = 0x800E0C08, pose_weapons = 0x800E0C14, weapon_list_bytes = 12;
-inline constexpr uint32_t bare_handed_entities = 0x800D2A0C, bare_handed_bytes = 9;
+inline constexpr uint32_t weapon_list_bytes = 12;
+inline constexpr uint32_t bare_handed_bytes = 9;
 inline constexpr uint32_t er_no_off_hand = 0x62;
-inline constexpr uint32_t held_offsets_default = 0x800D2B40;  // f32 pair
 inline constexpr uint32_t no_held_model = 0xFFFFFFFF;  // -1: nothing to hold
-
-// The world's actor routines, and the later combat and character code the turn start calls.
-inline constexpr uint32_t compute_combatant_reach = 0x80069264;  // (reach map, combatant)
-inline constexpr uint32_t has_active_slot_effect = 0x80062250;   // (combatant) -> 1 or 0
-inline constexpr uint32_t update_focus_entry = 0x80023F34;       // (combatant) -> 0 when no focus
-inline constexpr uint32_t actor_set_facing = 0x80015910;         // (actor, f32 x, f32 z)
-inline constexpr uint32_t actor_move_to = 0x80015724;            // (actor, f32 x, f32 z, f32 r; u16 flag)
-inline constexpr uint32_t place_actor = 0x80011A64;              // (actor, 0, 0, 0)
-inline constexpr uint32_t actor_set_target = 0x80015BD4;         // (actor, f32[3], f32)
-inline constexpr uint32_t actor_set_slot = 0x80014BA0;           // (actor, slot, model id)
-inline constexpr uint32_t actor_release_slot = 0x80014C2C;       // (actor, slot)
-inline constexpr uint32_t actor_attach_slot = 0x80014C6C;        // (actor, slot, attach code, 0; 0)
-inline constexpr uint32_t actor_start_request = 0x80023FEC;      // (actor)
-inline constexpr uint32_t apply_slot_entry = 0x800724B8;         // (character, u8 slot, combatant)
-
-// What the fight's code calls of code not built yet, and of the world, the character code
-// not built yet, the text tables and the combat screens, at their console addresses.
-inline constexpr uint32_t bring_in_reinforcements = 0x8005D914;  // (record)
-inline constexpr uint32_t find_ref_point_by_name = 0x8000B7C8;   // (map, name, must exist) -> point
-inline constexpr uint32_t apply_marked_aura = 0x80023AD0;     // () -> non-zero: no new round now
-inline constexpr uint32_t new_item_from_database = 0x8007B670;  // (item, u16 id)
-inline constexpr uint32_t check_item_row = 0x8007B730;        // (item) -> 1 or 0
-inline constexpr uint32_t find_id_in_list = 0x8007AEE0;       // (list, u16 id, u8* index) -> 1 or 0
-inline constexpr uint32_t get_effective_rank = 0x80070E68;    // (character, spell or item) -> rank
-inline constexpr uint32_t has_id = 0x80072DB0;                // (object, u16 id) -> 1 or 0
-inline constexpr uint32_t update_status_effects = 0x80071444; // (character, combatant, 1)
-inline constexpr uint32_t ranger_check_paid = 0x80076C60;     // (party) -> the kind-2 skill check
-inline constexpr uint32_t empty_routine = 0x8000A234;         // takes anything, does nothing
-inline constexpr uint32_t update_party_from_globals = 0x80023AA4;  // () -> 1 when the party holds the id
-inline constexpr uint32_t load_text_table = 0x80083450;       // (cartridge address, size) -> texts
-inline constexpr uint32_t show_combat_text = 0x80087A00;      // (text): the combat message line
 
 // Who can be targeted: attack modes and their targets, the spell or item in use, the reach
 // maps (0xA8 bytes each, two in the combat record).
 inline constexpr uint32_t mode_item_potion = 4;        // an item kind from here on is drunk by its user
 inline constexpr uint32_t item_use_range = 400;
 inline constexpr uint32_t missile_least_distance = 2;  // a missile needs more cells than this
-inline constexpr uint32_t reset_phase_byte = 0x800D9550, reset_phase_when = 3, reset_phase = 19;
+inline constexpr uint32_t reset_phase_when = 3, reset_phase = 19;
 inline constexpr uint8_t state_self_only = 25, state_turn_over = 1;
-inline constexpr uint32_t attack_animations = 0x800D27E0, attack_animation_pairs = 7;  // {u8 class, u8 code}
+inline constexpr uint32_t attack_animation_pairs = 7;  // {u8 class, u8 code}
 inline constexpr uint32_t no_attack_animation = 18;
 inline constexpr uint32_t ch_pending_level = 0x3C, ch_items = 0x28, ch_experience = 0x14;
 inline constexpr uint32_t source_item_entry = 5, item_type = 0x01, item_charges = 0x04;
@@ -390,14 +287,12 @@ inline constexpr uint32_t spell_self_only = 12, spell_anywhere = 21;
 inline constexpr uint32_t spell_special_a = 4, spell_special_b = 15, spell_not_category = 16, spell_one_kind = 17,
                           spell_two_kinds = 27;
 inline constexpr uint32_t excluded_category = 5, er_category = 0x17;
-inline constexpr uint32_t one_kind_number = 0x800E28EA, two_kinds_number_a = 0x800E28FE, two_kinds_number_b = 0x800E28F6;
-inline constexpr uint32_t aim_round_x = 0x800D2878, aim_round_y = 0x800D2888, eye_height = 0x800D28A0;
 inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
 // Turn end and falls.
 inline constexpr uint16_t flag_readied = 0x0001;
 inline constexpr uint32_t cr_first_fall = cr_word08;
 inline constexpr uint8_t ai_first_fall = 0x02;
-inline constexpr uint32_t fall_flag_number = 0x800E28E4, fall_flag = 622;
+inline constexpr uint32_t fall_flag = 622;
 inline constexpr uint32_t sky_special = 4;
 // Reach maps.
 inline constexpr uint32_t rm_candidates = 0x00, rm_selected = 0x48, rm_order = 0x90, rm_kind = 0xA2, rm_count = 0xA3,
@@ -405,35 +300,11 @@ inline constexpr uint32_t rm_candidates = 0x00, rm_selected = 0x48, rm_order = 0
 inline constexpr uint32_t reach_map_size = 0xA8;
 inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
 
-// What the targeting and the turn's end call of code not built yet, of the character code
-// not built yet, of the world and of the combat screens.
-inline constexpr uint32_t get_source_record = 0x80070CB4;     // (character) -> spell or item record
-inline constexpr uint32_t source_charges = 0x80070D84;        // (character) -> 0 when unusable
-inline constexpr uint32_t get_rank_margin = 0x80070EFC;       // (character, source, rank) -> cost
-inline constexpr uint32_t get_sky_modifier = 0x80071260;      // (character, source) -> 0 or a code
-inline constexpr uint32_t use_item_in_field = 0x800712C0;     // (character, source) -> 0 or a code
-inline constexpr uint32_t can_use_potion = 0x8006FBE8;        // (character, u8 kind, 0)
-inline constexpr uint32_t has_slot_kind = 0x8006FF68;         // (character, u8 kind) -> 1 or 0
-inline constexpr uint32_t for_each_stat_update = 0x80071754;  // (character)
-inline constexpr uint32_t apply_item_effect = 0x800763B0;     // (party, u8 member)
-inline constexpr uint32_t is_active_effect_index = 0x800639AC;  // (-, u8 index) -> 1 or 0
-inline constexpr uint32_t reset_ai_targets = 0x8005B998;      // (AI record)
-inline constexpr uint32_t end_item_mode = 0x8006679C;         // (combatant)
-inline constexpr uint32_t advance_turn = 0x8006AC4C;          // (turn record)
-inline constexpr uint32_t store_word_db0cc = 0x80021270;      // (value)
-inline constexpr uint32_t set_current_actor = 0x80015E30;     // (actor)
-inline constexpr uint32_t actor_fade_out = 0x80014AD4;        // (actor)
-inline constexpr uint32_t screens_clear_pair = 0x8008D210;    // ()
-inline constexpr uint32_t screens_detach_actor = 0x8008C880;  // (actor)
-inline constexpr uint32_t screens_detach_again = 0x8008AA68;  // (actor)
-inline constexpr uint32_t screens_combatant_gone = 0x80086230;  // (u16 character id, u8 slot)
-
 // Attacks: damage kinds and their factors, hit chances, the hand-weapon and missile attacks,
 // and the combat messages that report them.
 // The factor entries' start products, the opponents' sort pairs {u8 entry kind, u8 sort byte}
 // (255 ends), and the sort byte and flag bits of an opponent record.
-inline constexpr uint32_t kind_factor_start = 0x800D290C, slaying_factor_start = 0x800D2954;
-inline constexpr uint32_t sort_pairs = 0x800D2958, sort_pair_count = 5;
+inline constexpr uint32_t sort_pair_count = 5;
 inline constexpr uint32_t opponent_sort = 0x15, opponent_bits = 0x20;
 inline constexpr uint32_t effect_kind = 0x00, effect_factor = 0x04;  // an item's effect record
 inline constexpr uint32_t it_effect = 0x20, it_carried_spell = 0x1C;
@@ -442,20 +313,12 @@ inline constexpr uint32_t it_skill = 0x24, it_defence = 0x24, it_hit_bonus = 0x2
 inline constexpr uint32_t ch_effects = 0x38, effect_entry_count = 7;
 inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at ch_experience
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
-inline constexpr uint32_t stance_step = 0x800D2984, stance_hostile_base = 0x800D2988, stance_friendly_base = 0x800D298C;
-inline constexpr uint32_t sky_fit_factor = 0x800D2990, sky_misfit_factor = 0x800D2994;
 inline constexpr uint32_t clock_weather = 0x04, clock_gloom = 0x08;  // u8 weather kind, f32 level
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
 // state 4, the critical band, the learning scale (and its unsigned threshold), the weakness
 // threshold; the rising thresholds of statistic 4 for the damage dice.
-inline constexpr uint32_t hit_tired_target = 0x800D2964, hit_per_height = 0x800D2968, hit_tired_attacker = 0x800D296C,
-                          hit_sky_special = 0x800D2970, critical_band = 0x800D2974, learning_scale = 0x800D2978,
-                          learning_threshold = 0x800D297C, weakness_threshold = 0x800D2980;
-inline constexpr uint32_t dice_thresholds = 0x800E0C30, dice_threshold_count = 8;
+inline constexpr uint32_t dice_threshold_count = 8;
 // The missile's floats.
-inline constexpr uint32_t missile_threshold = 0x800D2998, missile_unmoved = 0x800D299C, missile_tired_target = 0x800D29A0,
-                          missile_per_height = 0x800D29A4, missile_one = 0x800D29A8, missile_tired_attacker = 0x800D29AC,
-                          missile_per_gloom = 0x800D29B0, missile_sky_special = 0x800D29B4, missile_moved = 0x800D29B8;
 inline constexpr uint32_t chance_floor = 5, behind_step = 20, from_behind_bonus_skill = 8, defence_skill = 10,
                           critical_skill = 10;
 inline constexpr uint32_t spell_record_size = 36;
@@ -465,9 +328,7 @@ inline constexpr uint32_t text_healed_some = 5, text_healed_little = 6, text_no_
                           text_critical = 11, text_damage = 12, text_little_damage = 13, text_shot_wasted = 14,
                           text_cast_failed = 25, text_resisted = 26, text_casts = 27, text_reaches = 28,
                           text_cannot_use = 56;
-inline constexpr uint32_t reason_texts = 0x800E2C00;  // word: text pointers by restriction code
 // What the attacks call of the spell code not built yet.
-inline constexpr uint32_t cast_spell = 0x800648CC;   // (A, B, spell record, u8 from a weapon) -> u16
 inline constexpr uint16_t cast_no_damage_first = 0xFFFD;
 
 // Spells, potions, thrown items and the action that uses them.
@@ -482,12 +343,9 @@ inline constexpr uint16_t cast_not_cast = 0xFFFE, cast_resisted = 0xFFFF;
 inline constexpr uint32_t rank_cap = 9, effect_ticks_per_rank = 1800, potion_ticks = 648000;
 // The cast chance's float tables by the sky bytes (T4 by +0x03 for one hand, T5 by +0x02 for
 // two), the rank-improvement scale and its unsigned threshold.
-inline constexpr uint32_t cast_one_hand = 0x800D29CC, cast_two_hands = 0x800D29DC, clock_second_state = 0x03;
-inline constexpr uint32_t rank_scale = 0x800D29F0, rank_threshold = 0x800D29F4;
+inline constexpr uint32_t clock_second_state = 0x03;
 // Resistance: the kind factors, the slaying threshold, the index lists and the special ids.
-inline constexpr uint32_t resist_same_kind = 0x800D29F8, resist_other_kind = 0x800D29FC, slaying_threshold = 0x800D2A00;
-inline constexpr uint32_t list_a = 0x800D29BC, list_b = 0x800D29C4, list_bytes = 5, active_list = 0x800E0C38;
-inline constexpr uint32_t unresisting_number = 0x800E28EA, world_bound_spell = 0x800E2B4C;
+inline constexpr uint32_t list_bytes = 5;
 inline constexpr uint32_t spell_hit_point_dice = 15, spell_side_dependent = 11, spell_no_resist = 12,
                           spell_one_unresisting = 34, spell_caster_too = 33;
 inline constexpr uint32_t dice_by_rank = 5, creature_limit = 3, reserve_none = 12;
@@ -495,11 +353,9 @@ inline constexpr uint32_t dice_by_rank = 5, creature_limit = 3, reserve_none = 1
 // remove), the impact point and cell, the throw's constants.
 inline constexpr uint32_t item_stock_type = 0x1000;
 inline constexpr uint32_t inv_failed_cast = 6, inv_remove = 7;
-inline constexpr uint32_t impact_point = 0x800D94C0, impact_height = 0x800D94C4;
 inline constexpr uint32_t cr_impact_x = 0x5444, cr_impact_y = 0x5445;
-inline constexpr uint32_t throw_threshold = 0x800D2A08, throw_height_scale = 0x800D2A04;
 inline constexpr uint32_t throw_skill = 9, throw_critical_skill = 10, cast_critical_skill = 11, throw_base = 40;
-inline constexpr uint32_t blast_trap = 0x80065420, blast_effect_kind = 3;
+inline constexpr uint32_t blast_effect_kind = 3;
 inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_ray_radius = 0.5f;
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
 inline constexpr uint32_t cb_last_damage = 0x29, cb_last_healing = 0x2A, cb_absorb = 0x28;
@@ -507,18 +363,12 @@ inline constexpr uint32_t actor_effect_a = 0x72A, actor_effect_b = 0x72C;
 inline constexpr uint32_t fx_visual = 0x08, se_visual = 0x14;  // effect entry and slot entry handle words
 inline constexpr uint32_t no_visual = 0xFFFF;
 // The special opponent: its id byte, the counter of its hits, the encounter it counts in.
-inline constexpr uint32_t special_opponent_number = 0x800E28D9, special_hits_left = 0x800D94CE;
 inline constexpr uint32_t special_encounter = 978;
 // Combat texts of these actions.
 inline constexpr uint32_t text_helped = 4, text_not_helped = 7, text_already_taken = 15, text_potion_taken = 16,
                           text_healed_nothing = 17, text_potion_5 = 18, text_throw_missed = 19, text_falls = 20,
                           text_not_in_combat = 22, text_no_component = 23, text_no_cost = 24,
                           text_status_failed = 57, text_hit_point_dice = 58, text_turned_aside = 63;
-// What these actions call of the combat screens and the world.
-inline constexpr uint32_t screens_spell_visual = 0x8008C43C;   // (actor A, actor B, u8 index, code) -> handle
-inline constexpr uint32_t screens_effect_visual = 0x8008AA28;  // (actor, u8 kind) -> handle
-inline constexpr uint32_t screens_action_done = 0x8008D1F0;    // (actor A, actor B)
-inline constexpr uint32_t show_damage_numbers = 0x80021294;    // (actor, amount, 0, 0; character)
 // The turn loop and the end of a fight: the fight state's values, the turn texts by their
 // offset in the text table, the camera's place record, the marks of a won fight.
 inline constexpr uint8_t state_party_turn = 1, state_ai_turn = 8, state_won = 12, state_lost = 13;
@@ -526,25 +376,12 @@ inline constexpr uint32_t tx_turn = 0x00, tx_victory = 0x08, tx_defeat_panel = 0
                           tx_stance_turn = 0xD0, tx_defeat = 0xD4, tx_reserve_refused = 0xEC;
 inline constexpr uint16_t flag_reinforcement = 0x0400;
 inline constexpr uint16_t turn_actor_flags = 0x0C00;
-inline constexpr uint32_t turn_place = 0x800D829C;
-inline constexpr uint32_t victory_mark = 0x800DA0D4;      // u16
-inline constexpr uint32_t field_message_shown = 0x800DA0DC;  // u8
 inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the party's object
-inline constexpr uint32_t show_field_message = 0x80023F98;    // ()
-inline constexpr uint32_t screens_turn_ring = 0x80085548;     // (combatant)
-inline constexpr uint32_t screens_show_speaker = 0x80087A34;  // (u16 id)
 // Actors, reinforcements and teardown.
 inline constexpr uint16_t actor_enemy_side = 0x0200;
 inline constexpr uint32_t actor_flags = 0x1E, actor_scale = 0x30, actor_id = 0x756, actor_index = 0x758,
                           actor_party_side = 0x70A, actor_opacity = 0x70C;
-inline constexpr uint32_t reinforcement_half = 0x800D26C0;    // f64
 inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
-inline constexpr uint32_t set_marked_a = 0x80023A6C, set_marked_b = 0x80023A78;  // (u8 slot)
-inline constexpr uint32_t screens_enter_roster = 0x80085FC8;  // (u16 id, u8 slot, foe)
-inline constexpr uint32_t screens_skip_roster = 0x80086338;   // (u16 id)
-inline constexpr uint32_t free_text_table = 0x800835C4;       // (table)
-inline constexpr uint32_t equip_slots_apply = 0x80071830;     // (character)
-inline constexpr uint32_t free_all_effects = 0x800716BC;      // (character)
 // Rewards: the loot container's size and virtual slots, the loot record's fields, the creature
 // row's, the category filter and the item values by table.
 inline constexpr uint32_t loot_container_size = 1544, container_add_item = 6, container_destroy = 1;
@@ -554,7 +391,7 @@ inline constexpr uint32_t lr_gold_least = 0x18, lr_gold_most = 0x1A, lr_armour_c
 inline constexpr uint32_t listed_items = 6, ranged_listed_items = 2;
 inline constexpr uint32_t er_armour = 0x5E, er_shield = 0x60, er_experience = 0x7C, er_loot = 0x7E;
 inline constexpr uint32_t loot_type_base = 0x07FF;
-inline constexpr uint32_t category_filter = 0x800D26C8, category_count = 11, weapon_category = 0x18;
+inline constexpr uint32_t category_count = 11, weapon_category = 0x18;
 inline constexpr uint32_t armour_value = 0x22, weapon_value = 0x21, misc_value = 0x18;
 inline constexpr uint32_t extra_pick_last = 32;
 inline constexpr uint32_t encounter_extra_loot = 0x18;  // u16 of the encounter record

@@ -2,11 +2,12 @@
 // innate damage kinds, flags, the AI record of a creature), the AI record's release, the flag
 // word and the helpers on the two float pairs a combatant starts with (its position and its
 // position at the start of its turn).
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -74,7 +75,7 @@ GAME_FUNC(InitCombatant) {
     mem_u8(rdram, c + cb_direction) = static_cast<uint8_t>(direction);
     mem_u8(rdram, c + cb_size) = static_cast<uint8_t>(size);
     abi::call(SetCombatantFacing, rdram, ctx, c, direction);
-    mem_u32(rdram, c + cb_list_flag) = abi::call(GetEntityListFlag, rdram, ctx, mem_u32(rdram, entity_table), id);
+    mem_u32(rdram, c + cb_list_flag) = abi::call(GetEntityListFlag, rdram, ctx, mem_u32(rdram, mem::entity_table), id);
 
     const uint32_t cell_x = abi::call(Vec2RoundX, rdram, ctx, c), cell_y = abi::call(Vec2RoundY, rdram, ctx, c);
     abi::call(GridMarkArea, rdram, ctx, record_of(rdram) + cr_grid, static_cast<uint32_t>(s8(cell_x)),
@@ -91,14 +92,14 @@ GAME_FUNC(InitCombatant) {
     mem_u16(rdram, c + cb_flags) = creature != 0 ? (flag_in_fight | flag_hostile | flag_creature) : flag_in_fight;
     mem_u8(rdram, c + cb_actor_slot) = static_cast<uint8_t>(actor_slot);
     if (creature != 0) {
-        const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, combat_heap_tag, 0);
+        const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, mem::combat_heap_tag, 0);
         mem_u32(rdram, c + cb_ai) = ai;
         abi::call(InitCombatAI, rdram, ctx, ai, id, c);
     }
     mem_u8(rdram, c + cb_state) = 2;
     mem_u32(rdram, c + cb_word10) = 0xFFFFFFFFu;
 
-    if (id == (0x200u | mem_u8(rdram, boosted_number)) && abi::call_at(rdram, ctx, update_party_from_globals, {}) != 0) {
+    if (id == (0x200u | mem_u8(rdram, mem::boosted_number)) && abi::call_at(rdram, ctx, fn::PartyHasWardItem, {}) != 0) {
         const uint32_t stats = mem_u32(rdram, character + ch_stats);
         const int32_t base = static_cast<int32_t>(abi::call(GetBaseStat, rdram, ctx, stats, boosted_stat));
         const int32_t rise = static_cast<int32_t>(boosted_least) - base;
@@ -111,7 +112,7 @@ GAME_FUNC(FreeCombatAI) {
     const uint32_t ai = mem_u32(rdram, c + cb_ai);
     if (ai == 0) return;
     abi::call(FreeCombatAIItem, rdram, ctx, ai);
-    heap_free(rdram, ctx, ai, combat_heap_tag, 0);
+    heap_free(rdram, ctx, ai, mem::combat_heap_tag, 0);
     mem_u32(rdram, c + cb_ai) = 0;
 }
 
@@ -121,10 +122,10 @@ GAME_FUNC(StoreTurnStartPosition) {
     mem_u32(rdram, c + cb_turn_y) = mem_u32(rdram, c + cb_y);
 }
 
-GAME_FUNC(Vec2RoundX) { round_at(rdram, ctx, cb_x, round_x); }
-GAME_FUNC(Vec2RoundY) { round_at(rdram, ctx, cb_y, round_y); }
-GAME_FUNC(Vec2RoundX2) { round_at(rdram, ctx, cb_turn_x, round_x2); }
-GAME_FUNC(Vec2RoundY2) { round_at(rdram, ctx, cb_turn_y, round_y2); }
+GAME_FUNC(Vec2RoundX) { round_at(rdram, ctx, cb_x, mem::round_x); }
+GAME_FUNC(Vec2RoundY) { round_at(rdram, ctx, cb_y, mem::round_y); }
+GAME_FUNC(Vec2RoundX2) { round_at(rdram, ctx, cb_turn_x, mem::round_x2); }
+GAME_FUNC(Vec2RoundY2) { round_at(rdram, ctx, cb_turn_y, mem::round_y2); }
 GAME_FUNC(Vec2RoundCell) { round_cell(rdram, ctx, Vec2RoundX, Vec2RoundY); }
 GAME_FUNC(Vec2RoundCell2) { round_cell(rdram, ctx, Vec2RoundX2, Vec2RoundY2); }
 GAME_FUNC(Vec2GetPair) { get_pair(rdram, ctx, cb_x); }

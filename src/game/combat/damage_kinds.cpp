@@ -1,8 +1,9 @@
 // Damage kinds and their factors: a combatant's two innate factor entries and the effect
 // records of its items make one product for a damage kind (resistance and weakness) or for an
 // opponent's sort (slaying), and some equipment gives a flat bonus against a sort.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -109,7 +110,7 @@ GAME_FUNC(RecordHasKind) { abi::ret(ctx, record_has_kind(rdram, ctx, abi::a1(ctx
 
 GAME_FUNC(DamageKindFactor) {
     const uint32_t c = abi::a0(ctx), x = abi::a1(ctx) & 0xFFu, out = abi::a2(ctx);
-    float product = game_float(rdram, kind_factor_start);
+    float product = game_float(rdram, mem::kind_factor_start);
     const uint32_t found = walk_factor_entries(rdram, c, product, [&](uint32_t k) { return kind_matches(x, k); });
     recomp::store_f32(rdram, out, product);
     abi::ret(ctx, found);
@@ -117,7 +118,7 @@ GAME_FUNC(DamageKindFactor) {
 
 GAME_FUNC(SlayingFactor) {
     const uint32_t c = abi::a0(ctx), r = abi::a1(ctx), out = abi::a2(ctx);
-    float product = game_float(rdram, slaying_factor_start);
+    float product = game_float(rdram, mem::slaying_factor_start);
     const uint32_t found =
         walk_factor_entries(rdram, c, product, [&](uint32_t k) { return record_has_kind(rdram, ctx, r, k); });
     recomp::store_f32(rdram, out, product);
@@ -130,7 +131,7 @@ GAME_FUNC(SlotBonusAgainst) {
     const uint32_t c = abi::a0(ctx), r = abi::a1(ctx);
     StackFrame locals(ctx, 0x20);
     const uint32_t pairs = locals.base() + 0x10;
-    copy_local(rdram, pairs, sort_pairs, 2 * sort_pair_count);
+    copy_local(rdram, pairs, mem::sort_pairs, 2 * sort_pair_count);
     const uint32_t sort = mem_u8(rdram, r + opponent_sort);
     const uint32_t table = mem_u32(rdram, character_of(rdram, c) + ch_slot_entries);
     uint32_t bonus = 0;

@@ -7,10 +7,11 @@
 // the count and the records. Count bytes are trusted and a record index wraps at 256; a
 // record whose index is past the total (groups that add up to more than the total) is not
 // stored, as the record array holds only the total.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,7 +19,7 @@ using namespace combat;
 
 namespace {
 
-constexpr uint32_t count_tag = 0x800D2C80, count_line = 36;
+constexpr uint32_t count_line = 36;
 
 // A load in progress: the table's header and the loader's u32 file offset (in its frame).
 struct Load {
@@ -102,7 +103,7 @@ GAME_FUNC(ReadRomCountByte) {
     const uint32_t base = abi::a0(ctx), out = abi::a1(ctx), offset_at = abi::a2(ctx);
     StackFrame locals(ctx, 0x20);
     const uint32_t buffer = locals.base() + 0x18;
-    call_game(rdram, ctx, RomRead, {buffer, base + mem_u32(rdram, offset_at), 4, 1, count_tag, count_line});
+    call_game(rdram, ctx, RomRead, {buffer, base + mem_u32(rdram, offset_at), 4, 1, mem::count_tag, count_line});
     mem_u8(rdram, out) = mem_u8(rdram, buffer);
     mem_u32(rdram, offset_at) += 4;
 }
@@ -141,7 +142,7 @@ GAME_FUNC(ReloadArmourRecord) {
     const uint32_t header = abi::a0(ctx), number = abi::a1(ctx) & 0xFFu;
     const uint32_t total = mem_u8(rdram, header + 2);
     if (total == 0) return;
-    const uint32_t k = abi::call(FindIdNumber, rdram, ctx, armour_numbers, total, number);
+    const uint32_t k = abi::call(FindIdNumber, rdram, ctx, mem::armour_numbers, total, number);
     if (k == 0xFFFFFFFFu) return;
     const uint32_t offset = 8 + armour.file_size * k + (k >= mem_u8(rdram, header) ? 4 : 0);
     reread(rdram, ctx, armour, header, k, offset);
@@ -151,7 +152,7 @@ GAME_FUNC(ReloadLootRecord) {
     const uint32_t header = abi::a0(ctx), number = abi::a1(ctx) & 0xFFFFu;
     const uint32_t count = mem_u8(rdram, header);
     for (uint32_t k = 0; k < count; k++) {
-        if (mem_u8(rdram, loot_numbers + k) == number) {
+        if (mem_u8(rdram, mem::loot_numbers + k) == number) {
             reread(rdram, ctx, loot, header, k, 4 + loot.file_size * k);
             return;
         }

@@ -2,20 +2,17 @@
 // moved field by field into its record in the heap. The files keep wider numbers least
 // significant byte first; ids where 0 means none become 0xFFFF, spell ids become spell-table
 // indexes (0xFF for none), and a few bytes are scaled.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "libs/memory/memory.h"
 #include "loader/loader.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace combat;
 
 namespace {
-
-// The f32 scales of the read-only data.
-constexpr uint32_t entity_factor_scale = 0x800D2CDC, armour_factor_scale = 0x800D2C08;
-constexpr uint32_t weapon_factor_scale = 0x800D30EC, misc_item_factor_scale = 0x800D3018;
 
 // One file record in the reader's buffer (F[i]) and the record it is moved into.
 struct Moves {
@@ -115,8 +112,8 @@ GAME_FUNC(ReadEntityRecord) {
         r.byte(0x62, 117);
         r.byte(0x63, 118);
         r.byte(0x64, 120);
-        r.scaled(0x68, 119, entity_factor_scale);
-        r.scaled(0x6C, 121, entity_factor_scale);
+        r.scaled(0x68, 119, mem::entity_factor_scale);
+        r.scaled(0x6C, 121, mem::entity_factor_scale);
         for (uint32_t j = 0; j < 4; j++) r.id(0x70 + 2 * j, 122 + 2 * j);
         r.bytes(0x78, 130, 4);
         mem_u16(r.rdram, r.out + 0x7C) = static_cast<uint16_t>(r.f(134) * 50);
@@ -140,7 +137,7 @@ GAME_FUNC(ReadArmourRecord) {
         r.bytes(0x1B, 26, 5);
         r.u16(0x20, 31);
         r.bytes(0x22, 33, 4);
-        item_tail(r, 0x26, 37, 0x30, armour_factor_scale);
+        item_tail(r, 0x26, 37, 0x30, mem::armour_factor_scale);
     });
 }
 
@@ -154,7 +151,7 @@ GAME_FUNC(ReadWeaponRecord) {
         const uint32_t q = 5 * r.f(30) / 3;
         mem_u8(r.rdram, r.out + 0x1F) = static_cast<uint8_t>(q >= 256 ? 255 : q);
         r.bytes(0x20, 31, 6);
-        item_tail(r, 0x26, 37, 0x30, weapon_factor_scale);
+        item_tail(r, 0x26, 37, 0x30, mem::weapon_factor_scale);
     });
 }
 
@@ -166,7 +163,7 @@ GAME_FUNC(ReadMiscItemRecord) {
         r.bytes(0x1A, 24, 4);
         r.u16(0x1E, 28);
         r.bytes(0x20, 30, 3);
-        item_tail(r, 0x23, 33, 0x2C, misc_item_factor_scale);
+        item_tail(r, 0x23, 33, 0x2C, mem::misc_item_factor_scale);
     });
 }
 

@@ -2,10 +2,11 @@
 // then the reserves) with its small helpers, the encounter flag the creatures and the key set,
 // the party items that set the spacing of the AI's scoring, the map's exits, and SetupCombat,
 // which builds the line-up, the grid and the first round's turn order.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "combat/hooks.h"
 #include "libs/printf/printf.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ namespace {
 
 uint32_t entry_at(uint32_t encounter, uint32_t i) { return encounter + 2 * i; }
 
-uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, party_record); }
+uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 
 // The encounter of the fight in progress.
 uint32_t encounter_of(uint8_t* rdram) { return mem_u32(rdram, record_of(rdram) + cr_encounter); }
@@ -32,7 +33,7 @@ GAME_FUNC(CountEncounterEnemies) {
 
 GAME_FUNC(FindGuestInEncounter) {
     const uint32_t encounter = abi::a0(ctx);
-    const uint32_t guest = entity_type | mem_u8(rdram, guest_number);
+    const uint32_t guest = entity_type | mem_u8(rdram, mem::guest_number);
     uint32_t found = 0;
     for (uint32_t i = 0; i < opening_entries && found == 0; i++)
         if (mem_u16(rdram, entry_at(encounter, i)) == guest) found = i + 1;
@@ -66,7 +67,7 @@ GAME_FUNC(PartyItemValue) {
     const uint32_t inventory = mem_u32(rdram, party_of(rdram) + pr_inventory);
     uint32_t value = 0;
     for (uint32_t i = 0; i < 4 && value == 0; i++)
-        if (abi::call_at(rdram, ctx, has_id, {inventory, spacing_items[i]}) != 0) value = spacing_values[i];
+        if (abi::call_at(rdram, ctx, fn::HasId, {inventory, spacing_items[i]}) != 0) value = spacing_values[i];
     abi::ret(ctx, value);
 }
 
@@ -75,7 +76,7 @@ GAME_FUNC(ApplyEncounterCreatureFlag) {
     const uint32_t index = lookup(rdram, ctx, abi::a0(ctx) & 0xFFFFu);
     StackFrame locals(ctx, 0x20);
     const uint32_t kinds = locals.base() + 0x10;
-    copy_local(rdram, kinds, flag_clearing_kinds, flag_clearing_kind_bytes);
+    copy_local(rdram, kinds, mem::flag_clearing_kinds, flag_clearing_kind_bytes);
     uint8_t& flag = mem_u8(rdram, encounter_of(rdram) + encounter_flag);
     if (index == flag_setting_kind) {
         flag = 1;
@@ -95,7 +96,7 @@ GAME_FUNC(ApplyEncounterKeyFlag) {
     const uint32_t key = abi::a0(ctx) & 0xFFFFu;
     StackFrame locals(ctx, 0x20);
     const uint32_t keys = locals.base() + 0x10;
-    copy_local(rdram, keys, encounter_keys, 4 * encounter_key_entries);
+    copy_local(rdram, keys, mem::encounter_keys, 4 * encounter_key_entries);
     for (uint32_t i = 0; i < encounter_key_entries; i++) {
         const uint32_t k = mem_u16(rdram, keys + 4 * i);
         if (k == 0xFFFF) break;
@@ -125,7 +126,7 @@ GAME_FUNC(FindExitPoints) {
     uint32_t found = 0;
     for (uint32_t i = 0; i < exit_points && found == 0; i++) {
         call_game(rdram, ctx, sprintf, {name, format, i});
-        if (abi::call_at(rdram, ctx, find_ref_point_by_name, {mem_u32(rdram, current_map), name, 0}) != 0) found = 1;
+        if (abi::call_at(rdram, ctx, fn::FindRefPointByName, {mem_u32(rdram, mem::current_map), name, 0}) != 0) found = 1;
     }
     mem_u32(rdram, record + cr_can_flee) = found;
 }
@@ -146,7 +147,7 @@ GAME_FUNC(SetupCombat) {
         mem_u8(rdram, record + cr_enemy_slots) -= 1;
         mem_u16(rdram, entry_at(encounter, g - 1)) = 0;
         mem_u8(rdram, record + cr_party_slots) += 1;
-        guest = entity_type | mem_u8(rdram, guest_number);
+        guest = entity_type | mem_u8(rdram, mem::guest_number);
     }
     abi::call(CompactEncounterList, rdram, ctx, encounter);
     mem_u8(rdram, record + cr_next_reserve) = static_cast<uint8_t>(abi::call(
@@ -158,14 +159,14 @@ GAME_FUNC(SetupCombat) {
     mem_u32(rdram, record + cr_leader_gone) = 0;
     mem_u8(rdram, record + cr_slot_count) =
         static_cast<uint8_t>(mem_u8(rdram, record + cr_party_slots) + mem_u8(rdram, record + cr_enemy_slots));
-    mem_u8(rdram, record + cr_sky) = mem_u8(rdram, mem_u32(rdram, clock_record) + clock_sky);
+    mem_u8(rdram, record + cr_sky) = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + clock_sky);
     mem_u8(rdram, record + cr_spacing) = static_cast<uint8_t>(abi::call(PartyItemValue, rdram, ctx));
     mem_u32(rdram, record + cr_experience) = 0;
     mem_u32(rdram, record + cr_gold) = 0;
 
     abi::call(InitCombatGrid, rdram, ctx, record + cr_grid, mem_u8(rdram, encounter + encounter_arena));
     uint32_t t = 0;
-    if (mem_u8(rdram, encounter + encounter_kind) == 2) t = abi::call_at(rdram, ctx, ranger_check_paid, {party}) & 0xFFu;
+    if (mem_u8(rdram, encounter + encounter_kind) == 2) t = abi::call_at(rdram, ctx, fn::RangerCheckPaid, {party}) & 0xFFu;
     const uint32_t n = abi::call(PlacePartyCombatants, rdram, ctx, t);
     const uint32_t m = abi::call(PlaceGuestCombatant, rdram, ctx, guest, n & 0xFFFFu, t);
     mem_u8(rdram, record + cr_leader) = static_cast<uint8_t>(m);

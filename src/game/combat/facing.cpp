@@ -8,9 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -43,12 +44,12 @@ void set_facing(uint8_t* rdram, recomp_context* ctx, uint32_t c, float x, float 
 
 void rebuild_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t record = record_of(rdram);
-    abi::call_at(rdram, ctx, compute_combatant_reach, {record + cr_weapon_reach, c});
-    abi::call_at(rdram, ctx, compute_combatant_reach, {record + cr_spell_reach, c});
+    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record + cr_weapon_reach, c});
+    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record + cr_spell_reach, c});
 }
 
 void actor_set_facing_to(uint8_t* rdram, recomp_context* ctx, uint32_t actor, float x, float y) {
-    abi::call_at(rdram, ctx, actor_set_facing, {actor, abi::float_bits(-x), abi::float_bits(-y)});
+    abi::call_at(rdram, ctx, fn::ActorSetFacing, {actor, abi::float_bits(-x), abi::float_bits(-y)});
 }
 
 struct FacingCell {
@@ -66,7 +67,7 @@ GAME_FUNC(SetCombatantFacing) {
     if (d >= directions) return;
     StackFrame locals(ctx, 0x20);
     const uint32_t table = locals.base() + 0x10;
-    copy_local(rdram, table, direction_vectors, 2 * directions);
+    copy_local(rdram, table, mem::direction_vectors, 2 * directions);
     set_facing(rdram, ctx, c, static_cast<float>(recomp::mem_s8(rdram, table + 2 * d)),
                static_cast<float>(recomp::mem_s8(rdram, table + 2 * d + 1)));
 }
@@ -91,7 +92,7 @@ GAME_FUNC(TurnCombatantTowardCell) {
     const float old_x = facing_x(rdram, c), old_y = facing_y(rdram, c);
     set_facing(rdram, ctx, c, static_cast<float>(x) - recomp::load_f32(rdram, c + cb_x),
                static_cast<float>(y) - recomp::load_f32(rdram, c + cb_y));
-    const double threshold = recomp::load_f64(rdram, turn_threshold);
+    const double threshold = recomp::load_f64(rdram, mem::turn_threshold);
     const bool changed = static_cast<double>(std::fabs(facing_x(rdram, c) - old_x)) > threshold ||
                          static_cast<double>(std::fabs(facing_y(rdram, c) - old_y)) > threshold;
     abi::ret(ctx, changed ? 1 : 0);
@@ -110,7 +111,7 @@ GAME_FUNC(IsPointAhead) {
         abi::ret(ctx, 1);
         return;
     }
-    const float tol = recomp::load_f32(rdram, ahead_tolerance);
+    const float tol = recomp::load_f32(rdram, mem::ahead_tolerance);
     const float probe_x = recomp::load_f32(rdram, c + cb_x) + facing_x(rdram, c) * d;
     const float probe_y = recomp::load_f32(rdram, c + cb_y) + facing_y(rdram, c) * d;
     const bool ahead = px - tol <= probe_x && probe_x <= px + tol && py - tol <= probe_y && probe_y <= py + tol;
@@ -124,10 +125,10 @@ GAME_FUNC(IsAttackFromBehind) {
         return;
     }
     const float dot = facing_x(rdram, a) * facing_x(rdram, b) + facing_y(rdram, a) * facing_y(rdram, b);
-    const float v = dot * recomp::load_f32(rdram, behind_scale);
-    const int32_t whole = round_half_away_word(rdram, v, behind_round, behind_round + 8);
-    const float quotient = static_cast<float>(whole) / recomp::load_f32(rdram, behind_divisor);
-    abi::ret(ctx, recomp::load_f32(rdram, behind_least) <= quotient ? 1 : 0);
+    const float v = dot * recomp::load_f32(rdram, mem::behind_scale);
+    const int32_t whole = round_half_away_word(rdram, v, mem::behind_round, mem::behind_round + 8);
+    const float quotient = static_cast<float>(whole) / recomp::load_f32(rdram, mem::behind_divisor);
+    abi::ret(ctx, recomp::load_f32(rdram, mem::behind_least) <= quotient ? 1 : 0);
 }
 
 GAME_FUNC(IsCellOnFacingLine) {
@@ -177,8 +178,8 @@ GAME_FUNC(FacesPointInSector) {
 
 GAME_FUNC(FaceCombatantToward) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
-    mem_u8(rdram, combat_state) = state_turning;
-    mem_u8(rdram, turn_phase) = state_turning;
+    mem_u8(rdram, mem::fight_state) = state_turning;
+    mem_u8(rdram, mem::fight_follow_up) = state_turning;
     if (a == b) return;
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return;
@@ -193,8 +194,8 @@ GAME_FUNC(PushFacingToActor) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
     if (!facing_is_zero(rdram, c)) actor_set_facing_to(rdram, ctx, actor, facing_x(rdram, c), facing_y(rdram, c));
-    mem_u8(rdram, turn_phase) = mem_u8(rdram, combat_state);
-    mem_u8(rdram, combat_state) = state_turning;
+    mem_u8(rdram, mem::fight_follow_up) = mem_u8(rdram, mem::fight_state);
+    mem_u8(rdram, mem::fight_state) = state_turning;
 }
 
 GAME_FUNC(CopyFacingToActor) {
@@ -212,7 +213,7 @@ GAME_FUNC(WalkActorToCombatant) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
     const float r = recomp::load_f32(rdram, actor + actor_footprint);
-    abi::call_at(rdram, ctx, actor_move_to,
+    abi::call_at(rdram, ctx, fn::ActorMoveTo,
                  {actor, abi::float_bits(recomp::load_f32(rdram, c + cb_x) + r),
                   abi::float_bits(recomp::load_f32(rdram, c + cb_y) + r), abi::float_bits(r), 0});
 }
@@ -224,7 +225,7 @@ GAME_FUNC(PlaceActorAtCombatant) {
     const float r = recomp::load_f32(rdram, actor + actor_footprint);
     recomp::store_f32(rdram, actor + actor_position, recomp::load_f32(rdram, c + cb_x) + r);
     recomp::store_f32(rdram, actor + actor_z, recomp::load_f32(rdram, c + cb_y) + r);
-    abi::call_at(rdram, ctx, place_actor, {actor, 0, 0, 0});
+    abi::call_at(rdram, ctx, fn::PlaceActor, {actor, 0, 0, 0});
 }
 
 GAME_FUNC(SyncCombatantFromActor) {

@@ -4,21 +4,19 @@
 //
 // Cells are read and written only where the tests above place them on the grid, so any
 // coordinates and footprint sizes stay inside the grid's bytes.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "libs/math/math.h"
 #include "recomp/fatal.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace combat;
 
 namespace {
-
-// The console address DivideRoundClamp reports its division trap at.
-constexpr uint32_t divide_trap = 0x80067558;
 
 uint32_t area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
     return abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, size);
@@ -76,14 +74,14 @@ GAME_FUNC(GridDistance) {
     const uint32_t squared = abi::call(GridSquaredDistance, rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx),
                                        abi::a3(ctx));
     const float root = call_sqrtf(rdram, ctx, static_cast<float>(squared));
-    abi::ret(ctx, to_unsigned(root, recomp::load_f32(rdram, distance_threshold)) & 0xFFFFu);
+    abi::ret(ctx, to_unsigned(root, recomp::load_f32(rdram, mem::distance_threshold)) & 0xFFFFu);
 }
 
 // A zero divisor traps as the console's division does; the game's one caller divides by 5.
 GAME_FUNC(DivideRoundClamp) {
     const uint32_t n = abi::a0(ctx) & 0xFFu, d = abi::a1(ctx) & 0xFFu, round_up = abi::a2(ctx);
     const uint32_t low = abi::a3(ctx) & 0xFFu, high = abi::arg(rdram, ctx, 4) & 0xFFu;
-    if (d == 0) recomp::do_break(divide_trap);
+    if (d == 0) recomp::do_break(fn::DivideRoundClamp);
     uint32_t q = n / d;
     if (round_up != 0 && n % d != 0) q = (q + 1) & 0xFFu;
     if (low != 0 && q < low) q = low;
@@ -102,7 +100,7 @@ GAME_FUNC(InitCombatGrid) {
     mem_u8(rdram, grid + grid_half_width) = static_cast<uint8_t>(width >> 1);
     const float diagonal = call_sqrtf(rdram, ctx, static_cast<float>(width * width + height * height));
     mem_u8(rdram, grid + grid_diagonal) =
-        static_cast<uint8_t>(to_unsigned(diagonal, recomp::load_f32(rdram, diagonal_threshold)));
+        static_cast<uint8_t>(to_unsigned(diagonal, recomp::load_f32(rdram, mem::diagonal_threshold)));
     for (uint32_t i = 0; i < grid_stride; i++) {
         abi::call(memset, rdram, ctx, grid + i * grid_stride, 0, grid_stride);
         abi::call(memset, rdram, ctx, grid + grid_visited + i * grid_stride, 0, grid_stride);
@@ -192,8 +190,8 @@ GAME_FUNC(GridRebuildOccupancy) {
 
 GAME_FUNC(GridStepInDirection) {
     const uint32_t direction = abi::a1(ctx) & 0xFFu, x = abi::a2(ctx), y = abi::a3(ctx);
-    mem_u8(rdram, x) = static_cast<uint8_t>(mem_u8(rdram, x) + mem_u8(rdram, step_x + direction));
-    mem_u8(rdram, y) = static_cast<uint8_t>(mem_u8(rdram, y) + mem_u8(rdram, step_y + direction));
+    mem_u8(rdram, x) = static_cast<uint8_t>(mem_u8(rdram, x) + mem_u8(rdram, mem::step_x + direction));
+    mem_u8(rdram, y) = static_cast<uint8_t>(mem_u8(rdram, y) + mem_u8(rdram, mem::step_y + direction));
 }
 
 GAME_FUNC(GridDirection) {

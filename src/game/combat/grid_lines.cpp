@@ -1,10 +1,11 @@
 // Lines across the fight: the straight line of sight on the grid, stepped cell by cell along
 // its longer axis (the two end cells are not tested), and the three-dimensional line of fire
 // between two points against the world's collision and the fighters standing near the line.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -41,7 +42,7 @@ GAME_FUNC(GridLineClear) {
     const float slope = along_x ? static_cast<float>(dy) / static_cast<float>(dx)
                                 : static_cast<float>(dx) / static_cast<float>(dy);
     const float base = static_cast<float>(b1) - static_cast<float>(a1) * slope;
-    const float threshold = recomp::load_f32(rdram, along_x ? line_x_threshold : line_y_threshold);
+    const float threshold = recomp::load_f32(rdram, along_x ? mem::line_x_threshold : mem::line_y_threshold);
     const int32_t step = a1 < a2 ? 1 : -1;
 
     uint32_t prev_x = x1, prev_y = y1;
@@ -76,11 +77,11 @@ GAME_FUNC(LineOfFireClear) {
     call_game(rdram, ctx, Vec3Sub, {d, to, from});
     for (uint32_t i = 0; i < 3; i++) mem_u32(rdram, n + 4 * i) = mem_u32(rdram, d + 4 * i);
     const float length = f0_of(rdram, ctx, Vec3Normalize, {n});
-    if (length <= recomp::load_f32(rdram, fire_shortest)) {
+    if (length <= recomp::load_f32(rdram, mem::fire_shortest)) {
         abi::ret(ctx, 1);
         return;
     }
-    const uint32_t owner = mem_u32(rdram, terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
         abi::ret(ctx, 0);
         return;
@@ -92,7 +93,7 @@ GAME_FUNC(LineOfFireClear) {
         if (c == 0) continue;
         if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) continue;
         if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
-        const uint32_t actor = mem_u32(rdram, actor_table + 4 * u);
+        const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
         const uint32_t p = actor + actor_position;
         call_game(rdram, ctx, Vec3Sub, {w, p, from});
@@ -106,7 +107,7 @@ GAME_FUNC(LineOfFireClear) {
             abi::ret(ctx, 0);
             return;
         }
-        call_game(rdram, ctx, Vec3Scale, {n, float_word(recomp::load_f32(rdram, fire_restore) / t)});
+        call_game(rdram, ctx, Vec3Scale, {n, float_word(recomp::load_f32(rdram, mem::fire_restore) / t)});
     }
     abi::ret(ctx, 1);
 }

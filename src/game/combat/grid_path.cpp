@@ -3,7 +3,7 @@
 // detours are cut where a cell neighbours a later one, and straight runs are reduced to their
 // last cell. Paths are pairs {u8 x, u8 y} after the start; the walk takes at most the grid's
 // diagonal of steps, so a buffer of that many pairs always suffices.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "util/util.h"
 

@@ -3,10 +3,11 @@
 // weapon carried in the second hand, the held-pose flag the world's animation reads; the
 // first-hand model the world makes and where it sits; the character's slot entries applied
 // to the combatant.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "models/models.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -29,7 +30,7 @@ constexpr HeldOffsets held_offsets[] = {
     {97, 0x800D2B28, 0x800D2B2C, 0}, {98, 0x800D2B34, 0, 0},          {99, 0x800D2B30, 0, 0},
     {100, 0x800D2B14, 0, 0},         {101, 0x800D2B18, 0x800D2B1C, 0}, {102, 0x800D2B20, 0, 0x800D2B24},
 };
-constexpr HeldOffsets default_offsets{0, held_offsets_default, held_offsets_default + 4, 0};
+constexpr HeldOffsets default_offsets{0, mem::held_offsets_default, mem::held_offsets_default + 4, 0};
 
 uint32_t offset_word(uint8_t* rdram, uint32_t at) { return at == 0 ? 0 : mem_u32(rdram, at); }
 
@@ -39,8 +40,8 @@ GAME_FUNC(RefreshCombatantHeldModels) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
-    abi::call_at(rdram, ctx, actor_release_slot, {actor, 1});
-    abi::call_at(rdram, ctx, actor_release_slot, {actor, 0});
+    abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, 1});
+    abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, 0});
     mem_u8(rdram, c + cb_attach_0) = 0;
     mem_u8(rdram, c + cb_attach_1) = 2;
     uint32_t second = abi::call(GetCombatantOffHandModel, rdram, ctx, c);
@@ -78,7 +79,7 @@ GAME_FUNC(GetCombatantOffHandModel) {
         abi::ret(ctx, no_held_model);
         return;
     }
-    const uint32_t model = abi::call(GetArmourTableModel, rdram, ctx, mem_u32(rdram, armour_table), mem_u16(rdram, item));
+    const uint32_t model = abi::call(GetArmourTableModel, rdram, ctx, mem_u32(rdram, mem::armour_table), mem_u16(rdram, item));
     abi::ret(ctx, model == no_armour_model ? no_held_model : model);
 }
 
@@ -93,7 +94,7 @@ GAME_FUNC(GetCombatantWeaponModel) {
 
 GAME_FUNC(IsOffHandWeapon) {
     const uint32_t weapon = weapon_of(rdram, abi::a0(ctx));
-    const bool listed = weapon != 0 && in_byte_list(rdram, off_hand_weapons, weapon_list_bytes,
+    const bool listed = weapon != 0 && in_byte_list(rdram, mem::off_hand_weapons, weapon_list_bytes,
                                                     lookup(rdram, ctx, mem_u16(rdram, weapon)));
     abi::ret(ctx, listed ? 1 : 0);
 }
@@ -105,8 +106,8 @@ GAME_FUNC(AttachHeldModel) {
     const uint32_t instance = mem_u32(rdram, actor + actor_model);
     // The answer is not used: the call stays for what the model code does on the way.
     if (instance != 0) abi::call(ModelHasSlot, rdram, ctx, mem_u32(rdram, instance + 0x08), attach);
-    abi::call_at(rdram, ctx, actor_set_slot, {actor, slot, model});
-    abi::call_at(rdram, ctx, actor_attach_slot, {actor, slot, attach, 0, 0});
+    abi::call_at(rdram, ctx, fn::ActorSetSlot, {actor, slot, model});
+    abi::call_at(rdram, ctx, fn::ActorSetSlotAttachPoint, {actor, slot, attach, 0, 0});
 }
 
 GAME_FUNC(SetHeldPoseFlag) {
@@ -119,7 +120,7 @@ GAME_FUNC(SetHeldPoseFlag) {
         const uint32_t weapon = weapon_of(rdram, c);
         if (weapon != 0)
             pose = abi::call(IsOffHandWeapon, rdram, ctx, c) != 0 ||
-                           in_byte_list(rdram, pose_weapons, weapon_list_bytes, lookup(rdram, ctx, mem_u16(rdram, weapon)))
+                           in_byte_list(rdram, mem::pose_weapons, weapon_list_bytes, lookup(rdram, ctx, mem_u16(rdram, weapon)))
                        ? 1
                        : 0;
     }
@@ -135,7 +136,7 @@ GAME_FUNC(IsBareHandedEntity) {
     const uint32_t index = lookup(rdram, ctx, abi::a0(ctx));
     StackFrame locals(ctx, 0x20);
     const uint32_t list = locals.base() + 0x10;
-    copy_local(rdram, list, bare_handed_entities, bare_handed_bytes);
+    copy_local(rdram, list, mem::bare_handed_entities, bare_handed_bytes);
     abi::ret(ctx, in_byte_list(rdram, list, bare_handed_bytes, index) ? 1 : 0);
 }
 
@@ -160,7 +161,7 @@ GAME_FUNC(CreateMainHandModel) {
         abi::ret(ctx, 0);
         return;
     }
-    if (in_byte_list(rdram, off_hand_weapons, weapon_list_bytes, index)) model = carried_weapon_model;
+    if (in_byte_list(rdram, mem::off_hand_weapons, weapon_list_bytes, index)) model = carried_weapon_model;
     abi::ret(ctx, abi::call(CreateModelInstance, rdram, ctx, model));
 }
 
@@ -186,7 +187,7 @@ GAME_FUNC(EquipCombatantSlots) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t character = character_of(rdram, c);
     if (mem_u32(rdram, character + ch_slot_entries) == 0) return;
-    for (uint32_t i = 0; i < slot_entry_count; i++) abi::call_at(rdram, ctx, apply_slot_entry, {character, i, c});
+    for (uint32_t i = 0; i < slot_entry_count; i++) abi::call_at(rdram, ctx, fn::func_800724B8, {character, i, c});
 }
 
 }  // namespace game

@@ -1,16 +1,15 @@
 // Game ids: the record index of an id in its type's table, the other items' whole-id list,
 // spell ids by their loaded records, names, per-type handlers and two id-keyed lists.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "crash/crash.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace combat;
 
 namespace {
-
-constexpr uint32_t get_id_name_address = 0x8006C4A4;
 
 // The table a type's records are found in by LookupDatabaseIndex (nullptr: none).
 const Table* table_of_type(uint32_t type) {
@@ -74,7 +73,7 @@ GAME_FUNC(LookupOtherIdIndex) {
     if (is_other_item_type(id >> 8)) {
         const uint32_t count = other_item_count(rdram);
         for (uint32_t i = 0; i < count; i++) {
-            if (mem_u16(rdram, misc_item_ids + 2 * i) == id) {
+            if (mem_u16(rdram, mem::misc_item_ids + 2 * i) == id) {
                 index = i;
                 break;
             }
@@ -88,7 +87,7 @@ GAME_FUNC(FindOtherIdByNumber) {
     const uint32_t count = other_item_count(rdram);
     uint32_t id = 0;
     for (uint32_t i = 0; i < count; i++) {
-        const uint16_t entry = mem_u16(rdram, misc_item_ids + 2 * i);
+        const uint16_t entry = mem_u16(rdram, mem::misc_item_ids + 2 * i);
         if ((entry & 0xFFu) == number) {
             id = entry;
             break;
@@ -118,7 +117,7 @@ GAME_FUNC(FindSpellIndex) {
 GAME_FUNC(GetIdName) {
     const uint32_t entities = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t type = id >> 8;
-    if (type != 2 && type != 20) crash_from(rdram, ctx, get_id_name_address);
+    if (type != 2 && type != 20) crash_from(rdram, ctx, fn::GetIdName);
     const uint32_t index = lookup(rdram, ctx, id);
     const uint32_t record = type == 20 ? record_at(rdram, figure, index)
                                        : records_of(rdram, entity, entities) + index * entity_size;
@@ -134,7 +133,7 @@ GAME_FUNC(CallIdTypeHandler) {
     // The handler table is a local array of the function: the handler gets its address.
     StackFrame locals(ctx, 0x70);
     const uint32_t copy = locals.base() + 0x18;
-    copy_local(rdram, copy, type_handlers, 4 * type_handler_count);
+    copy_local(rdram, copy, mem::type_handlers, 4 * type_handler_count);
     const uint32_t type = id >> 8;
     const uint32_t handler = mem_u32(rdram, copy + 4 * type);
     if (handler == 0) {
@@ -154,7 +153,7 @@ GAME_FUNC(IsListedTypeOneId) {
     if ((id >> 8) == 1) {
         StackFrame locals(ctx, 0x30);
         const uint32_t copy = locals.base();
-        copy_local(rdram, copy, type_one_numbers, 2 * type_one_number_count);
+        copy_local(rdram, copy, mem::type_one_numbers, 2 * type_one_number_count);
         for (uint32_t i = 0; i < type_one_number_count; i++) {
             const uint16_t number = mem_u16(rdram, copy + 2 * i);
             if (number == 0) break;
@@ -172,10 +171,10 @@ GAME_FUNC(GetOtherIdListValue) {
     const uint32_t k = abi::call(LookupOtherIdIndex, rdram, ctx, abi::a0(ctx) & 0xFFFFu);
     StackFrame locals(ctx, 0x28);
     const uint32_t copy = locals.base() + 0x10;
-    copy_local(rdram, copy, other_index_values, 2 * other_index_value_count);
+    copy_local(rdram, copy, mem::other_index_values, 2 * other_index_value_count);
     uint32_t value = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < other_index_value_count; i++) {
-        const uint16_t key = mem_u16(rdram, other_index_keys + 2 * i);
+        const uint16_t key = mem_u16(rdram, mem::other_index_keys + 2 * i);
         if (key == 0xFFFF) break;
         if (key == k) {
             value = mem_u16(rdram, copy + 2 * i);

@@ -3,8 +3,9 @@
 // (their values copied to the stack as the game's local arrays are, one copy per call).
 #include <iterator>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -35,10 +36,10 @@ GAME_FUNC(GetWeaponModelByIndex) {
     const uint32_t index = abi::a0(ctx) & 0xFFu;
     StackFrame locals(ctx, 0x98);
     const uint32_t values = locals.base() + 0x10;
-    copy_local(rdram, values, weapon_model_values, 2 * weapon_model_count);
+    copy_local(rdram, values, mem::weapon_model_values, 2 * weapon_model_count);
     uint32_t model = 0xFFFFFFFFu;
     for (uint32_t j = 0; j < weapon_model_count; j++) {
-        const uint32_t key = mem_u8(rdram, weapon_model_keys + j);
+        const uint32_t key = mem_u8(rdram, mem::hud_weapon_indices + j);
         if (key == no_key) break;
         if (key == index) {
             model = mem_u16(rdram, values + 2 * j);
@@ -56,7 +57,7 @@ GAME_FUNC(GetSpellPictureKey) {
     const uint32_t k = lookup(rdram, ctx, abi::a1(ctx));
     StackFrame locals(ctx, 0x80);
     const uint32_t pairs = locals.base() + 0x10;
-    copy_local(rdram, pairs, spell_picture_pairs, 2 * spell_picture_count);
+    copy_local(rdram, pairs, mem::spell_picture_pairs, 2 * spell_picture_count);
     uint32_t picture = 0;
     for (uint32_t j = 0; j < spell_picture_count; j++) {
         const uint32_t key = mem_u8(rdram, pairs + 2 * j);

@@ -1,8 +1,9 @@
 // Items built from their database rows and containers filled from their loot records. The
 // world's dice are called at their console addresses.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -33,12 +34,12 @@ GAME_FUNC(AddLootEntry) {
         abi::ret(ctx, slot);
         return;
     }
-    const uint32_t roll = abi::call_at(rdram, ctx, roll_dice, {1, 100}) & 0xFFFFu;
+    const uint32_t roll = abi::call_at(rdram, ctx, fn::RollDice, {1, 100}) & 0xFFFFu;
     if (chance < roll) {
         abi::ret(ctx, slot);
         return;
     }
-    const uint32_t count = ranged != 0 ? abi::call_at(rdram, ctx, random_in_range, {least, most}) : 1;
+    const uint32_t count = ranged != 0 ? abi::call_at(rdram, ctx, fn::RandomInRange, {least, most}) : 1;
     const uint32_t entry = container + container_entries + 4 * slot;
     mem_u16(rdram, entry) = static_cast<uint16_t>(item);
     mem_u16(rdram, entry + 2) = static_cast<uint16_t>(count);
@@ -52,12 +53,12 @@ GAME_FUNC(FillContainerLoot) {
     const uint32_t k = lookup(rdram, ctx, mem_u16(rdram, container + container_loot_id));
     const uint32_t rec = records_of(rdram, loot, header) + k * loot_size;
     const uint32_t amount =
-        abi::call_at(rdram, ctx, random_in_range, {mem_u16(rdram, rec + 0x18), mem_u16(rdram, rec + 0x1A)});
+        abi::call_at(rdram, ctx, fn::RandomInRange, {mem_u16(rdram, rec + 0x18), mem_u16(rdram, rec + 0x1A)});
     mem_u16(rdram, container + container_amount) = static_cast<uint16_t>(2 * amount);
-    const uint32_t pick = abi::call_at(rdram, ctx, random_in_range, {extra_pick_first, extra_pick_first + 2});
+    const uint32_t pick = abi::call_at(rdram, ctx, fn::RandomInRange, {extra_pick_first, extra_pick_first + 2});
     uint32_t slot = call_game(rdram, ctx, AddLootEntry,
                               {container, mem_u8(rdram, rec + 0x21), mem_u8(rdram, rec + 0x22),
-                               mem_u8(rdram, rec + 0x23), 0, mem_u16(rdram, misc_item_ids + 2 * pick), 1});
+                               mem_u8(rdram, rec + 0x23), 0, mem_u16(rdram, mem::misc_item_ids + 2 * pick), 1});
     for (uint32_t j = 0; j < 6; j++) {
         const bool ranged = j < 2;
         slot = call_game(rdram, ctx, AddLootEntry,

@@ -3,10 +3,11 @@
 // records are, and where its cartridge file is), and the record and lookup helpers.
 #include <cstdint>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace game::combat {
 
@@ -30,22 +31,22 @@ struct Table {
     GameFunction reader;
 };
 
-inline constexpr Table entity{entity_table, 0, entity_numbers, 0x10, entity_size, 0xB1FC2BB0, 136, 7, 8,
+inline constexpr Table entity{mem::entity_table, 0, mem::entity_numbers, 0x10, entity_size, 0xB1FC2BB0, 136, 7, 8,
                               0x800D2CC0, 0x800D2CC4, 704, ReadEntityRecord};
-inline constexpr Table spell{spell_table, 0, spell_numbers, 0x10, spell_size, 0xB1FCC1F0, 36, 6, 7,
+inline constexpr Table spell{mem::spell_table, 0, mem::spell_numbers, 0x10, spell_size, 0xB1FCC1F0, 36, 6, 7,
                              0x800D3040, 0x800D3044, 78, ReadSpellRecord};
 // Two groups whose counts sit before the total (+0, +1; the total at +2).
-inline constexpr Table armour{armour_table, armour_count_at, armour_numbers, armour_records_at, armour_size,
+inline constexpr Table armour{mem::armour_table, armour_count_at, mem::armour_numbers, armour_records_at, armour_size,
                               0xB1FCB520, 48, 2, 0, 0x800D2BF0, 0x800D2BF4, 102, ReadArmourRecord};
-inline constexpr Table weapon{weapon_table, weapon_count_at, weapon_numbers, weapon_records_at, weapon_size,
+inline constexpr Table weapon{mem::weapon_table, weapon_count_at, mem::weapon_numbers, weapon_records_at, weapon_size,
                               0xB1FCA140, 48, 11, 12, 0x800D30D0, 0x800D30D4, 78, ReadWeaponRecord};
-inline constexpr Table misc_item{misc_item_table, 0, misc_item_ids, 0x18, misc_item_size, 0xB1FCCA60, 44, 11, 12,
+inline constexpr Table misc_item{mem::misc_item_table, 0, mem::misc_item_ids, 0x18, misc_item_size, 0xB1FCCA60, 44, 11, 12,
                                  0x800D3000, 0x800D3004, 79, ReadMiscItemRecord};
-inline constexpr Table loot{loot_table, 0, loot_numbers, 4, loot_size, 0xB1FD23E0, 56, 0, 0,
+inline constexpr Table loot{mem::loot_table, 0, mem::loot_numbers, 4, loot_size, 0xB1FD23E0, 56, 0, 0,
                             0x800D2C60, 0x800D2C64, 71, ReadLootRecord};
-inline constexpr Table shop{shop_table, 0, 0, 4, shop_size, 0xB1FD31B0, 108, 0, 0,
+inline constexpr Table shop{mem::shop_table, 0, 0, 4, shop_size, 0xB1FD31B0, 108, 0, 0,
                             0x800D3020, 0x800D3024, 71, ReadShopRecord};
-inline constexpr Table figure{figure_table, 0, figure_numbers, 4, figure_size, 0xB1FD5160, 24, 0, 0,
+inline constexpr Table figure{mem::figure_table, 0, mem::figure_numbers, 4, figure_size, 0xB1FD5160, 24, 0, 0,
                               0x800D2CA0, 0x800D2CA4, 63, ReadFigureRecord};
 
 inline uint32_t header_of(uint8_t* rdram, const Table& t) { return mem_u32(rdram, t.global); }
@@ -85,19 +86,13 @@ inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t
 // The same with a pair of doubles {R1, R2}.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) { return round_half_away(rdram, v, pair, pair + 8); }
 
-// The game's float-to-unsigned conversion: at or above the threshold (a float of the game
-// data) the threshold is taken off first and bit 31 set.
-inline uint32_t to_unsigned(float v, float threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
 
 // A reference point's coordinate as a cell: converted to unsigned (truncated toward zero),
 // the low byte.
 inline uint8_t truncated_cell(float v) { return static_cast<uint8_t>(to_unsigned(v, 2147483648.0f)); }
 
 // The actor of a combatant's slot, 0 for none.
-inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, actor_table + 4 * mem_u8(rdram, c + cb_actor_slot)); }
+inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + cb_actor_slot)); }
 // Whether two combatants stand on the same side (flag 0x10 alike).
 inline bool same_side(uint8_t* rdram, uint32_t a, uint32_t b) {
     return (mem_u16(rdram, a + cb_flags) & flag_hostile) == (mem_u16(rdram, b + cb_flags) & flag_hostile);
@@ -118,7 +113,7 @@ inline bool in_byte_list(uint8_t* rdram, uint32_t list, uint32_t bytes, uint32_t
 }
 
 // The combat record and its grid.
-inline uint32_t record_of(uint8_t* rdram) { return mem_u32(rdram, combat_record); }
+inline uint32_t record_of(uint8_t* rdram) { return mem_u32(rdram, mem::combat_record); }
 inline uint32_t terrain_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + x * grid_stride + y; }
 inline uint32_t visited_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + grid_visited + x * grid_stride + y; }
 inline uint32_t grid_w(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + grid_width); }
@@ -153,12 +148,10 @@ inline int16_t scale_s16(int16_t v, float f) {
 }
 inline float game_float(uint8_t* rdram, uint32_t address) { return recomp::load_f32(rdram, address); }
 // The world's sky record (the word at clock_record).
-inline uint32_t sky_record(uint8_t* rdram) { return mem_u32(rdram, clock_record); }
+inline uint32_t sky_record(uint8_t* rdram) { return mem_u32(rdram, mem::clock_record); }
 // Statistic i of a combatant's character: current and base value (GetStat, GetBaseStat).
 uint32_t fighter_stat(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t i);
 uint32_t fighter_base_stat(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t i);
-// A signed 16-bit value as the argument or result word the game passes (sign-extended).
-inline uint32_t s16_word(int16_t v) { return static_cast<uint32_t>(int32_t{v}); }
 // The weapon part of a hit chance: 6 x the weapon's skill level + its hit bonus + 2 x skill 10
 // + `base` (weapon_attack.cpp).
 uint32_t attack_skill_chance(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t base);
@@ -201,7 +194,7 @@ int16_t apply_factor(uint8_t* rdram, recomp_context* ctx, GameFunction factor_of
 
 // The party inventory object and a call of one of its virtual slots (entries of 8 bytes:
 // s16 this-delta, s16, u32 function) with two more arguments; gives back v0.
-inline uint32_t party_inventory(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, party_record) + pr_inventory); }
+inline uint32_t party_inventory(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + pr_inventory); }
 uint32_t inventory_call(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t x1, uint32_t x2);
 
 // Shows the message buffer on the message line or as the pending line alone (messages.cpp).

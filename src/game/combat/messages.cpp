@@ -1,23 +1,24 @@
 // The combat messages the actions report with: a combat text filled with names (and an amount)
 // in the one message buffer, handed to the message line, the pending line or both. The lines
 // keep copies, so the next message formatted leaves the lines already set alone.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "libs/printf/printf.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace combat;
 
 void combat::format_combat_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t a, uint32_t b) {
-    call_game(rdram, ctx, sprintf, {message_buffer, combat_text(rdram, record_of(rdram), index), a, b});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, combat_text(rdram, record_of(rdram), index), a, b});
 }
 
 void combat::show_message_line(uint8_t* rdram, recomp_context* ctx) {
-    abi::call(ShowCombatMessage, rdram, ctx, record_of(rdram), message_buffer, 0);
+    abi::call(ShowCombatMessage, rdram, ctx, record_of(rdram), mem::text_buffer, 0);
 }
 void combat::set_pending_line(uint8_t* rdram, recomp_context* ctx) {
-    abi::call(SetPendingCombatMessage, rdram, ctx, record_of(rdram), message_buffer, 0);
+    abi::call(SetPendingCombatMessage, rdram, ctx, record_of(rdram), mem::text_buffer, 0);
 }
 
 namespace {
@@ -80,7 +81,7 @@ GAME_FUNC(ShowCastFailedMessage) {
 GAME_FUNC(ShowCannotUseMessage) {
     const uint32_t code = abi::a2(ctx) & 0xFFu;
     if (abi::a3(ctx) != 0) return;
-    format_combat_text(rdram, ctx, text_cannot_use, mem_u32(rdram, mem_u32(rdram, reason_texts) + 4 * code));
+    format_combat_text(rdram, ctx, text_cannot_use, mem_u32(rdram, mem_u32(rdram, mem::reason_texts) + 4 * code));
     show_message_buffer(rdram, ctx);
 }
 

@@ -3,9 +3,10 @@
 // to flee at the start of its turn. The threshold starts from the creature's morale value and
 // moves with the fight: the sides' losses, the enemy leader's presence and own threshold,
 // exhaustion, lasting effects and the sky state. The counting works in signed bytes.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/ai_local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -54,7 +55,7 @@ bool effect_running_on(uint8_t* rdram, uint32_t c) {
     return false;
 }
 
-uint32_t roll_2d6(uint8_t* rdram, recomp_context* ctx) { return abi::call_at(rdram, ctx, roll_dice, {2, 6}) & 0xFFu; }
+uint32_t roll_2d6(uint8_t* rdram, recomp_context* ctx) { return abi::call_at(rdram, ctx, fn::RollDice, {2, 6}) & 0xFFu; }
 
 }  // namespace
 

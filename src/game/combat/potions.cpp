@@ -2,9 +2,10 @@
 // the effects of one index, one that applies effect 2, one that ends a class of effects, and
 // every higher sub-kind a timed effect of its own kind. The effect's visual starts on the
 // user's actor and its handle goes to the character's matching effect entry.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -85,10 +86,10 @@ GAME_FUNC(DrinkHealingPotion) {
 // without effect entries takes none.
 GAME_FUNC(AttachEffectVisual) {
     const uint32_t slot = abi::a0(ctx) & 0xFFu, kind = abi::a1(ctx) & 0xFFu, ch = abi::a2(ctx);
-    const uint32_t actor = mem_u32(rdram, actor_table + 4 * slot);
+    const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     if (actor == 0) return;
     mem_u16(rdram, actor + actor_request) = request_use;
-    const uint32_t handle = abi::call_at(rdram, ctx, screens_effect_visual, {actor, kind});
+    const uint32_t handle = abi::call_at(rdram, ctx, fn::func_8008AA28, {actor, kind});
     const uint32_t entries = mem_u32(rdram, ch + ch_effects);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
         const uint32_t e = mem_u32(rdram, entries + 4 * i);

@@ -1,8 +1,9 @@
 // The reach maps: which combat slots the weapon attack (kind 0) or the spell or item in use
 // (kind 1) of the combatant whose turn it is can target, which are selected, which one the
 // camera and cursor show, and the cursor's walk along the cursor order.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -259,12 +260,12 @@ GAME_FUNC(CycleSpellTarget) {
 }
 
 GAME_FUNC(FocusSlotActor) {
-    const uint32_t actor = mem_u32(rdram, actor_table + 4 * (abi::a0(ctx) & 0xFFu));
-    if (actor != 0) abi::call_at(rdram, ctx, set_current_actor, {actor});
+    const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * (abi::a0(ctx) & 0xFFu));
+    if (actor != 0) abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
 }
 
 GAME_FUNC(LookAtSlot) {
-    const uint32_t actor = mem_u32(rdram, actor_table + 4 * (abi::a1(ctx) & 0xFFu));
+    const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * (abi::a1(ctx) & 0xFFu));
     if (actor == 0) return;
     const uint32_t record = record_of(rdram);
     mem_u32(rdram, record + cr_look_x) = mem_u32(rdram, actor + actor_position);

@@ -2,11 +2,12 @@
 // pending line to show once the current one is done, and a next line that waits (bit 0x4 of
 // the message bits) to become the pending one. Lines are copied without a limit; callers keep
 // each text within 255 characters and its NUL.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "combat/hooks.h"
 #include "objects/objects.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -25,7 +26,7 @@ void set_line(uint8_t* rdram, recomp_context* ctx, uint32_t line) {
     mem_u32(rdram, record + cr_message_bits) |= bits;
 }
 
-void show(uint8_t* rdram, recomp_context* ctx, uint32_t text) { abi::call_at(rdram, ctx, show_combat_text, {text}); }
+void show(uint8_t* rdram, recomp_context* ctx, uint32_t text) { abi::call_at(rdram, ctx, fn::CombatPanelShowText, {text}); }
 
 }  // namespace
 
@@ -35,9 +36,9 @@ GAME_FUNC(InitCombatRecord) {
     mem_u32(rdram, record + cr_walk_wait) = 0;
     mem_u32(rdram, record + cr_word4FB8) = 0;
     mem_u32(rdram, record + cr_loot) = 0;
-    mem_u16(rdram, combat_screen_flag) = 1;
+    mem_u16(rdram, mem::cam_reframe) = 1;
     mem_u8(rdram, record + cr_byte13) = 0;
-    mem_u32(rdram, record + cr_texts) = abi::call_at(rdram, ctx, load_text_table, {combat_texts_rom, combat_texts_size});
+    mem_u32(rdram, record + cr_texts) = abi::call_at(rdram, ctx, fn::LoadTextTable, {combat_texts_rom, combat_texts_size});
     for (uint32_t line : {cr_message, cr_pending, cr_next}) fill_zero(rdram, ctx, record + line, message_size);
     for (uint32_t word : {cr_message_bits, cr_reserve_refused, cr_word52C8, cr_word52CC}) mem_u32(rdram, record + word) = 0;
     abi::call(Vec2Set, rdram, ctx, record + cr_flight_origin, 0, 0);

@@ -1,12 +1,13 @@
 // A combatant's actor in the scene (made anew on every call), the enemy side refilled from the
 // encounter's reserves at a new round, fallen combatants taken out of their slots, the two
 // reach maps rebuilt for the acting combatant, and the release of what a fight owned.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/ai.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -27,9 +28,9 @@ bool has_fallen(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 void delete_combatant(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t ch = character_of(rdram, c);
     abi::call(DeleteCharacter, rdram, ctx, ch);
-    heap_free(rdram, ctx, ch, lineup_tag, 0);
+    heap_free(rdram, ctx, ch, mem::lineup_tag, 0);
     abi::call(FreeCombatAI, rdram, ctx, c);
-    heap_free(rdram, ctx, c, lineup_tag, 0);
+    heap_free(rdram, ctx, c, mem::lineup_tag, 0);
 }
 
 // The reserve index moves to the next listed creature (12 when none is left).
@@ -41,18 +42,18 @@ void next_reserve(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
 // A reserve that refuses to join is marked gone on the screens' roster.
 void refuse_reserve(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t id) {
     next_reserve(rdram, ctx, record);
-    abi::call_at(rdram, ctx, screens_skip_roster, {id});
+    abi::call_at(rdram, ctx, fn::CombatHudSkip, {id});
     mem_u32(rdram, record + cr_reserve_refused) = 1;
 }
 
 // The footprint of a reserve: round(2 r s) with the reinforcements' half, at least 1.
 uint32_t reserve_size(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    const uint32_t table = mem_u32(rdram, entity_table);
+    const uint32_t table = mem_u32(rdram, mem::entity_table);
     abi::call(GetEntityVisualField14, rdram, ctx, table, id);
     const float r = abi::f0(ctx);
     abi::call(GetIdVisualScale, rdram, ctx, table, id);
     const float s = abi::f0(ctx);
-    const uint8_t size = round_half_away(rdram, 2.0f * r * s, reinforcement_half, reinforcement_half);
+    const uint8_t size = round_half_away(rdram, 2.0f * r * s, mem::reinforcement_half, mem::reinforcement_half);
     return size != 0 ? size : 1;
 }
 
@@ -63,8 +64,8 @@ uint32_t create_reserve(uint8_t* rdram, recomp_context* ctx, uint32_t record, ui
     const uint32_t x = locals.base(), y = x + 1, facing = x + 2;
     const uint32_t letter = (s - mem_u8(rdram, record + cr_party_slots)) & 0xFFu;
     call_game(rdram, ctx, ChooseFreeStartCell, {record, x, y, facing, size, 0, 0, 1, letter, id});
-    const uint32_t c = heap_alloc(rdram, ctx, combatant_size, lineup_tag, 0);
-    const uint32_t ch = heap_alloc(rdram, ctx, character_size, lineup_tag, 0);
+    const uint32_t c = heap_alloc(rdram, ctx, combatant_size, mem::lineup_tag, 0);
+    const uint32_t ch = heap_alloc(rdram, ctx, character_size, mem::lineup_tag, 0);
     abi::call(NewCharacter, rdram, ctx, ch, id, 1);
     mem_u32(rdram, record + cr_combatants + 4 * s) = c;
     call_game(rdram, ctx, InitCombatant,
@@ -83,21 +84,21 @@ GAME_FUNC(SpawnCombatantActor) {
     if (c == 0) return;
     const uint32_t id = mem_u16(rdram, character_of(rdram, c) + ch_id);
     abi::call(CombatantTurnStep, rdram, ctx, c);
-    const uint32_t entry = actor_table + 4 * slot;
+    const uint32_t entry = mem::combat_actor_table + 4 * slot;
     const uint32_t old = mem_u32(rdram, entry);
     if (old != 0) {
-        abi::call_at(rdram, ctx, screens_detach_again, {old, slot});
-        abi::call_at(rdram, ctx, screens_detach_actor, {old});
+        abi::call_at(rdram, ctx, fn::func_8008AA68, {old, slot});
+        abi::call_at(rdram, ctx, fn::EffectActorDetach, {old});
         abi::call(DespawnActor, rdram, ctx, old);
         mem_u32(rdram, entry) = 0;
     }
     const bool enemy = slot >= mem_u8(rdram, record + cr_party_slots);
-    abi::call_at(rdram, ctx, screens_enter_roster, {id, slot, enemy ? 1u : 0u});
+    abi::call_at(rdram, ctx, fn::CombatHudEnter, {id, slot, enemy ? 1u : 0u});
     const uint32_t n = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFFu;
-    if (n == marked_index_a) abi::call_at(rdram, ctx, set_marked_a, {slot});
-    if (n == marked_index_b) abi::call_at(rdram, ctx, set_marked_b, {slot});
+    if (n == marked_index_a) abi::call_at(rdram, ctx, fn::SetMarkedCombatantA, {slot});
+    if (n == marked_index_b) abi::call_at(rdram, ctx, fn::SetMarkedCombatantB, {slot});
 
-    const uint32_t table = mem_u32(rdram, entity_table);
+    const uint32_t table = mem_u32(rdram, mem::entity_table);
     abi::call(GetEntityVisualField14, rdram, ctx, table, id);
     const uint32_t radius = recomp::fpr_word(ctx, 0);
     abi::call(Vec2GetX, rdram, ctx, c);
@@ -167,7 +168,7 @@ GAME_FUNC(NextWillingReserve) {
             return;
         }
         mem_u32(rdram, record + cr_reserve_refused) = 1;
-        abi::call_at(rdram, ctx, screens_skip_roster, {id});
+        abi::call_at(rdram, ctx, fn::CombatHudSkip, {id});
         next_reserve(rdram, ctx, record);
     }
     abi::ret(ctx, 0);
@@ -202,7 +203,7 @@ GAME_FUNC(RefreshReachMaps) {
 GAME_FUNC(TeardownCombat) {
     const uint32_t record = abi::a0(ctx);
     abi::call(FreeTurnList, rdram, ctx, record + cr_turns);
-    const uint32_t party = mem_u32(rdram, party_record);
+    const uint32_t party = mem_u32(rdram, mem::party_record);
     for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
         const uint32_t c = slot_of(rdram, record, i);
         if (c == 0) continue;
@@ -210,16 +211,16 @@ GAME_FUNC(TeardownCombat) {
         bool member = false;
         for (uint32_t k = 0; k < party_members; k++) member = member || mem_u32(rdram, party + 4 * k) == ch;
         if (member) {
-            abi::call_at(rdram, ctx, equip_slots_apply, {ch});
+            abi::call_at(rdram, ctx, fn::RebuildEquipmentEffects, {ch});
         } else {
-            abi::call_at(rdram, ctx, for_each_stat_update, {ch});
-            abi::call_at(rdram, ctx, free_all_effects, {ch});
+            abi::call_at(rdram, ctx, fn::RemoveAllPotionEffects, {ch});
+            abi::call_at(rdram, ctx, fn::FreeAllEffects, {ch});
             abi::call(DeleteCharacter, rdram, ctx, ch);
-            heap_free(rdram, ctx, ch, lineup_tag, 0);
+            heap_free(rdram, ctx, ch, mem::lineup_tag, 0);
             mem_u32(rdram, c + cb_character) = 0;
         }
         abi::call(FreeCombatAI, rdram, ctx, c);
-        heap_free(rdram, ctx, c, lineup_tag, 0);
+        heap_free(rdram, ctx, c, mem::lineup_tag, 0);
         mem_u32(rdram, record + cr_combatants + 4 * i) = 0;
     }
     const uint32_t loot = mem_u32(rdram, record + cr_loot);
@@ -232,7 +233,7 @@ GAME_FUNC(TeardownCombat) {
     }
     const uint32_t texts = mem_u32(rdram, record + cr_texts);
     if (texts != 0) {
-        abi::call_at(rdram, ctx, free_text_table, {texts});
+        abi::call_at(rdram, ctx, fn::FreeTextTable, {texts});
         mem_u32(rdram, record + cr_texts) = 0;
     }
 }

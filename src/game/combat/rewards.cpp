@@ -2,11 +2,12 @@
 // encounter, each creature's loot table rolled (gold, its own items, a random extra pick, six
 // listed items), the encounter's extra loot; every living party member gets the whole
 // experience total, and the gold is doubled. Items found add their value to the experience.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -77,9 +78,9 @@ GAME_FUNC(GrantCombatRewards) {
         const uint32_t table = mem_u8(rdram, row + er_loot);
         if (table != 0) abi::call(RollLootTable, rdram, ctx, record, lookup(rdram, ctx, loot_type_base + table), row);
     }
-    const uint32_t extra = mem_u16(rdram, encounter_record + encounter_extra_loot);
+    const uint32_t extra = mem_u16(rdram, mem::fight_setup + encounter_extra_loot);
     if (extra != 0) abi::call(AddLootId, rdram, ctx, record, extra);
-    const uint32_t party = mem_u32(rdram, party_record);
+    const uint32_t party = mem_u32(rdram, mem::party_record);
     for (uint32_t k = 0; k < party_members; k++) {
         const uint32_t member = mem_u32(rdram, party + 4 * k);
         if (member == 0 || abi::call(IsDead, rdram, ctx, member) != 0) continue;
@@ -97,7 +98,7 @@ GAME_FUNC(RollLootTable) {
     if (chance_passes(rdram, ctx, mem_u8(rdram, rec + lr_extra_chance))) {
         const uint32_t k = roll_between(rdram, ctx, extra_pick_first, extra_pick_last);
         const uint32_t q = roll_between(rdram, ctx, mem_u8(rdram, rec + lr_extra_least), mem_u8(rdram, rec + lr_extra_most));
-        add_to_loot(rdram, ctx, record, mem_u16(rdram, misc_item_ids + 2 * k), q);
+        add_to_loot(rdram, ctx, record, mem_u16(rdram, mem::misc_item_ids + 2 * k), q);
         // The pick's value counts once, whatever the quantity; k is the record itself.
         add_experience(rdram, record, mem_u16(rdram, record_at(rdram, misc_item, k) + misc_value));
     }
@@ -119,7 +120,7 @@ GAME_FUNC(RollCreatureItems) {
         if (id == 0xFFFFu || id == 0) continue;
         const uint32_t w = record_at(rdram, weapon, lookup(rdram, ctx, id));
         const uint32_t category = mem_u8(rdram, w + weapon_category);
-        if (category >= category_count || mem_u8(rdram, category_filter + category) == 0) continue;
+        if (category >= category_count || mem_u8(rdram, mem::category_filter + category) == 0) continue;
         if (!chance_passes(rdram, ctx, mem_u8(rdram, rec + lr_weapon_chance + j))) continue;
         add_to_loot(rdram, ctx, record, id, 1);
         add_experience(rdram, record, mem_u8(rdram, w + weapon_value));

@@ -3,10 +3,11 @@
 // resistance, the spell's effect and its damage dice. The cast's success level travels in the
 // caster's character byte +0x3C into the power of the spell; 0xFE there means nothing is
 // pending, 0xFF a failed cast.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -165,8 +166,8 @@ GAME_FUNC(ComputeCastChance) {
     const uint32_t hands =
         abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, a) + ch_experience));
     const uint32_t sky = sky_record(rdram);
-    const uint32_t table = hands == 1 ? cast_one_hand + 4u * mem_u8(rdram, sky + clock_second_state)
-                                      : cast_two_hands + 4u * mem_u8(rdram, sky + clock_sky);
+    const uint32_t table = hands == 1 ? mem::cast_one_hand + 4u * mem_u8(rdram, sky + clock_second_state)
+                                      : mem::cast_two_hands + 4u * mem_u8(rdram, sky + clock_sky);
     const float v = static_cast<float>(static_cast<int32_t>(base)) * game_float(rdram, table);
     const int16_t chance = static_cast<int16_t>(recomp::trunc_w_s(v));
     const uint32_t r = abi::call(ApplyStanceFactor, rdram, ctx, a, s16_word(chance));
@@ -191,8 +192,8 @@ GAME_FUNC(ResolveCastRoll) {
         level = level_failed;
     }
     mem_u8(rdram, character_of(rdram, a) + ch_pending_level) = static_cast<uint8_t>(level);
-    const float scaled = static_cast<float>(static_cast<int32_t>(points)) * game_float(rdram, rank_scale);
-    const uint32_t p = to_unsigned(scaled, game_float(rdram, rank_threshold)) & 0xFFu;
+    const float scaled = static_cast<float>(static_cast<int32_t>(points)) * game_float(rdram, mem::rank_scale);
+    const uint32_t p = to_unsigned(scaled, game_float(rdram, mem::rank_threshold)) & 0xFFu;
     if (p >= (abi::call(RollDice, rdram, ctx, 1, 100) & 0xFFFFu))
         mem_u8(rdram, spell + sp_rank) = static_cast<uint8_t>((rank < rank_cap ? rank : rank_cap) + 1);
     abi::ret(ctx, success ? 1 : 0);

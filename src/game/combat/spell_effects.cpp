@@ -5,10 +5,11 @@
 // the rolled damage the slaying factor leaves.
 #include <algorithm>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -35,8 +36,8 @@ uint32_t listed(uint8_t* rdram, uint32_t list, uint32_t bytes, uint32_t index) {
 
 GAME_FUNC(RollSpellResistance) {
     const uint32_t a = abi::a0(ctx), spell = abi::a1(ctx), b = abi::a2(ctx), power = abi::a3(ctx);
-    if (mem_u16(rdram, spell + sp_id) == (spell_type | mem_u8(rdram, world_bound_spell)) &&
-        mem_u8(rdram, focus_slot) != 0xFFu) {
+    if (mem_u16(rdram, spell + sp_id) == (spell_type | mem_u8(rdram, mem::placed_spell)) &&
+        mem_u8(rdram, mem::fight_marked_a) != 0xFFu) {
         abi::call(ShowCastFailedMessage, rdram, ctx, a);
         abi::ret(ctx, 0);
         return;
@@ -53,7 +54,7 @@ GAME_FUNC(RollSpellResistance) {
     if ((bonus & 0xFFFFu) != 0) r = static_cast<int16_t>(static_cast<uint32_t>(r) + bonus);
     if ((mem_u8(rdram, spell + sp_flags) & sp_resist_by_kind) != 0) {
         const bool same = hands_of(rdram, ctx, b) == hands_of(rdram, ctx, a);
-        r = scale_s16(r, game_float(rdram, same ? resist_same_kind : resist_other_kind));
+        r = scale_s16(r, game_float(rdram, same ? mem::resist_same_kind : mem::resist_other_kind));
     }
     const int16_t roll = static_cast<int16_t>(abi::call(RollDice, rdram, ctx, 1, 100));
     if (r < roll) {
@@ -82,7 +83,7 @@ GAME_FUNC(TargetMayResist) {
     const uint32_t idx = spell_index(rdram, ctx, spell);
     uint32_t may = 0;
     if (idx == spell_one_unresisting &&
-        mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, unresisting_number)))
+        mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, mem::one_kind_number)))
         may = 0;
     else if (abi::call(IsSpellInListA, rdram, ctx, idx) != 0 || idx == spell_no_resist)
         may = 0;
@@ -140,7 +141,7 @@ GAME_FUNC(ApplyHitPointDiceSpell) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx);
     show_cast(rdram, ctx, a, b, spell);
     format_combat_text(rdram, ctx, text_hit_point_dice, fighter_name(rdram, b));
-    abi::call(SetNextCombatMessage, rdram, ctx, record_of(rdram), message_buffer, next_message_waits);
+    abi::call(SetNextCombatMessage, rdram, ctx, record_of(rdram), mem::text_buffer, next_message_waits);
     abi::ret(ctx, abi::call(GetHP, rdram, ctx, character_of(rdram, b)));
 }
 
@@ -218,17 +219,17 @@ GAME_FUNC(IsSpellInListA) {
     const uint32_t idx = abi::a0(ctx) & 0xFFu;
     StackFrame locals(ctx, 0x18);
     const uint32_t copy = locals.base() + 0x10;
-    copy_local(rdram, copy, list_a, list_bytes);
+    copy_local(rdram, copy, mem::list_a, list_bytes);
     abi::ret(ctx, listed(rdram, copy, list_bytes, idx));
 }
 
-GAME_FUNC(IsSpellInListB) { abi::ret(ctx, listed(rdram, list_b, list_bytes, abi::a1(ctx) & 0xFFu)); }
+GAME_FUNC(IsSpellInListB) { abi::ret(ctx, listed(rdram, mem::list_b, list_bytes, abi::a1(ctx) & 0xFFu)); }
 
 // The active list has no length of its own: only its 0xFF ends it.
 GAME_FUNC(IsActiveEffectIndex) {
     const uint32_t idx = abi::a1(ctx) & 0xFFu;
     uint32_t found = 0;
-    for (uint32_t at = active_list;; at++) {
+    for (uint32_t at = mem::active_list;; at++) {
         const uint32_t v = mem_u8(rdram, at);
         if (v == 0xFFu) break;
         if (v == idx) {
@@ -241,7 +242,7 @@ GAME_FUNC(IsActiveEffectIndex) {
 
 GAME_FUNC(ApplySlayingFactor) {
     const uint32_t b = abi::a1(ctx), dmg = abi::a2(ctx), spell = abi::a3(ctx);
-    abi::ret(ctx, s16_word(apply_factor(rdram, ctx, SlayingFactor, b, spell, static_cast<int16_t>(dmg), slaying_threshold)));
+    abi::ret(ctx, s16_word(apply_factor(rdram, ctx, SlayingFactor, b, spell, static_cast<int16_t>(dmg), mem::slaying_threshold)));
 }
 
 }  // namespace game

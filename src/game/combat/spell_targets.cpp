@@ -1,10 +1,11 @@
 // Whom the spell or item in use reaches: the source's side rule and per-spell restrictions,
 // whether the caster may cast now (stamina, charges, the sky), the area around the caster or
 // the aimed point, then the grid line or the sight line from an eye point above the centre.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,10 +14,10 @@ using namespace combat;
 namespace {
 
 uint32_t source_of(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call_at(rdram, ctx, get_source_record, {character_of(rdram, c)});
+    return abi::call_at(rdram, ctx, fn::GetSourceRecord, {character_of(rdram, c)});
 }
 uint32_t effective_rank(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t source) {
-    return abi::call_at(rdram, ctx, get_effective_rank, {character_of(rdram, c), source});
+    return abi::call_at(rdram, ctx, fn::GetEffectiveRank, {character_of(rdram, c), source});
 }
 uint32_t source_index(uint8_t* rdram, recomp_context* ctx, uint32_t source) {
     return lookup(rdram, ctx, mem_u16(rdram, source));
@@ -36,10 +37,10 @@ void eye_point(uint8_t* rdram, recomp_context* ctx, float cx, float cy, uint32_t
     recomp::store_f32(rdram, to, cx);
     recomp::store_f32(rdram, to + 4, eye_ray_bottom);
     recomp::store_f32(rdram, to + 8, cy);
-    const uint32_t owner = mem_u32(rdram, terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, abi::float_bits(eye_ray_radius), hit, 0, 0}) != 0) {
         recomp::store_f32(rdram, eye, recomp::load_f32(rdram, hit));
-        recomp::store_f32(rdram, eye + 4, recomp::load_f32(rdram, hit + 4) + recomp::load_f32(rdram, eye_height));
+        recomp::store_f32(rdram, eye + 4, recomp::load_f32(rdram, hit + 4) + recomp::load_f32(rdram, mem::eye_height));
         recomp::store_f32(rdram, eye + 8, recomp::load_f32(rdram, hit + 8));
     } else {
         recomp::store_f32(rdram, eye, cx);
@@ -53,7 +54,7 @@ void eye_point(uint8_t* rdram, recomp_context* ctx, float cx, float cy, uint32_t
 GAME_FUNC(SpellReachesTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
-    const uint32_t focus = mem_u8(rdram, focus_slot);
+    const uint32_t focus = mem_u8(rdram, mem::fight_marked_a);
     if (focus == mem_u8(rdram, b + cb_actor_slot) || focus == mem_u8(rdram, a + cb_actor_slot)) return answer(false);
     const uint32_t s = source_of(rdram, ctx, a);
     if (abi::call(SpellCanTarget, rdram, ctx, a, b, s) == 0) return answer(false);
@@ -69,8 +70,8 @@ GAME_FUNC(SpellReachesTarget) {
         const uint32_t record = record_of(rdram);
         cx = recomp::load_f32(rdram, record + cr_look_x);
         cy = recomp::load_f32(rdram, record + cr_look_y);
-        ccx = round_half_away(rdram, cx, aim_round_x);
-        ccy = round_half_away(rdram, cy, aim_round_y);
+        ccx = round_half_away(rdram, cx, mem::aim_round_x);
+        ccy = round_half_away(rdram, cy, mem::aim_round_y);
         radius = rank;
     } else {
         ccx = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu;
@@ -92,7 +93,7 @@ GAME_FUNC(SpellReachesTarget) {
     if (actor == 0) return answer(false);
     eye_point(rdram, ctx, cx, cy, eye, locals.base() + 0x40);
     for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, target + i) = mem_u32(rdram, actor + actor_position + i);
-    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id)});
+    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id)});
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
     recomp::store_f32(rdram, target + 4, recomp::load_f32(rdram, target + 4) + lift);
     const uint32_t slot = mem_u8(rdram, b + cb_actor_slot);
@@ -108,8 +109,8 @@ GAME_FUNC(SpellCanTarget) {
     const uint32_t side = mem_u8(rdram, s + src_side);
     if (side == side_own && !sides_match(rdram, a, b)) return answer(false);
     if (side == side_other && sides_match(rdram, a, b)) return answer(false);
-    if (abi::call_at(rdram, ctx, has_slot_kind, {ch, source_index(rdram, ctx, s)}) != 0) return answer(false);
-    if (abi::call_at(rdram, ctx, use_item_in_field, {ch, s}) != 0) return answer(false);
+    if (abi::call_at(rdram, ctx, fn::HasEffect, {ch, source_index(rdram, ctx, s)}) != 0) return answer(false);
+    if (abi::call_at(rdram, ctx, fn::CheckCastTarget, {ch, s}) != 0) return answer(false);
     answer(abi::call(SpellAllowsEntity, rdram, ctx, a, b, s) != 0);
 }
 
@@ -124,9 +125,9 @@ GAME_FUNC(SpellAllowsEntity) {
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
         allowed = mem_u8(rdram, row + er_category) != excluded_category;
     } else if (idx == spell_one_kind) {
-        allowed = id == entity_id(rdram, one_kind_number);
+        allowed = id == entity_id(rdram, mem::one_kind_number);
     } else if (idx == spell_two_kinds) {
-        allowed = id == entity_id(rdram, two_kinds_number_a) || id == entity_id(rdram, two_kinds_number_b);
+        allowed = id == entity_id(rdram, mem::two_kinds_number_a) || id == entity_id(rdram, mem::two_kinds_number_b);
     }
     abi::ret(ctx, allowed ? 1 : 0);
 }
@@ -140,12 +141,12 @@ GAME_FUNC(CasterCanCastNow) {
     if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) return answer(true);
     const uint32_t ch = character_of(rdram, a);
     const uint32_t rank = effective_rank(rdram, ctx, a, s);
-    const uint32_t cost = abi::call_at(rdram, ctx, get_rank_margin, {ch, s, rank});
+    const uint32_t cost = abi::call_at(rdram, ctx, fn::GetSpellStaminaCost, {ch, s, rank});
     if (static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats_of(rdram, a), stamina)) < static_cast<int32_t>(cost))
         return answer(false);
-    if (abi::call_at(rdram, ctx, source_charges, {ch}) == 0) return answer(false);
-    if (abi::call_at(rdram, ctx, use_item_in_field, {character_of(rdram, b), s}) != 0) return answer(false);
-    answer(abi::call_at(rdram, ctx, get_sky_modifier, {ch, s}) == 0);
+    if (abi::call_at(rdram, ctx, fn::GetSourceCharges, {ch}) == 0) return answer(false);
+    if (abi::call_at(rdram, ctx, fn::CheckCastTarget, {character_of(rdram, b), s}) != 0) return answer(false);
+    answer(abi::call_at(rdram, ctx, fn::CheckCastTimeOfDay, {ch, s}) == 0);
 }
 
 GAME_FUNC(IsInsideArea) {

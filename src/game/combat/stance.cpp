@@ -2,25 +2,26 @@
 // three points of hit points to take up, a visual in actor slot 2), the two help modes, the
 // item chosen for attack mode 3, the default attack mode from the weapon, the in-fight flag,
 // the remembered target, and the actor's aim and the grid cell taken from the actor.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace combat;
 
 void combat::format_named_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t name) {
-    call_game(rdram, ctx, sprintf, {message_buffer, combat_text(rdram, record_of(rdram), index), name});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, combat_text(rdram, record_of(rdram), index), name});
 }
 
 void combat::show_message_buffer(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = record_of(rdram);
-    abi::call(ShowCombatMessage, rdram, ctx, record, message_buffer, 0);
-    abi::call(SetPendingCombatMessage, rdram, ctx, record, message_buffer, 0);
+    abi::call(ShowCombatMessage, rdram, ctx, record, mem::text_buffer, 0);
+    abi::call(SetPendingCombatMessage, rdram, ctx, record, mem::text_buffer, 0);
 }
 
 namespace {
@@ -32,11 +33,11 @@ uint32_t skills_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character
 // Shows the formatted refusal; the combat screens see the command refused.
 void refuse_stance(uint8_t* rdram, recomp_context* ctx) {
     show_message_buffer(rdram, ctx);
-    mem_u8(rdram, combat_state) = state_refused;
+    mem_u8(rdram, mem::fight_state) = state_refused;
 }
 
 void rebuild_weapon_reach(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    abi::call_at(rdram, ctx, compute_combatant_reach, {record_of(rdram) + cr_weapon_reach, c});
+    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record_of(rdram) + cr_weapon_reach, c});
 }
 
 }  // namespace
@@ -83,12 +84,12 @@ GAME_FUNC(TryEnterStance) {
         format_named_text(rdram, ctx, text_stance_taken, name_of(rdram, c));
         show_message_buffer(rdram, ctx);
         abi::call(MaybeImproveStanceSkill, rdram, ctx, c, points);
-        if (actor != 0) abi::call_at(rdram, ctx, actor_set_slot, {actor, stance_slot, stance_model});
+        if (actor != 0) abi::call_at(rdram, ctx, fn::ActorSetSlot, {actor, stance_slot, stance_model});
     }
     // A combatant without a figure has no gesture to play.
     if (actor == 0) return;
     mem_u16(rdram, actor + actor_request) = request_use;
-    abi::call_at(rdram, ctx, actor_start_request, {actor});
+    abi::call_at(rdram, ctx, fn::StartTurnWait26, {actor});
 }
 
 GAME_FUNC(MaybeImproveStanceSkill) {
@@ -103,12 +104,12 @@ GAME_FUNC(EndStance) {
     abi::call(CombatantClearFlags, rdram, ctx, c, flag_stance);
     mem_u8(rdram, record_of(rdram) + cr_stance_level) = 0;
     const uint32_t actor = actor_of(rdram, c);
-    if (actor != 0) abi::call_at(rdram, ctx, actor_release_slot, {actor, stance_slot});
+    if (actor != 0) abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, stance_slot});
 }
 
 GAME_FUNC(UpdateInFightFlag) {
     const uint32_t c = abi::a0(ctx);
-    const uint32_t active = abi::call_at(rdram, ctx, has_active_slot_effect, {c});
+    const uint32_t active = abi::call_at(rdram, ctx, fn::HasActiveSlotEffect, {c});
     const uint32_t stats = stats_of(rdram, c);
     bool able = true;
     for (uint32_t s : {0u, 1u, 2u, 4u})
@@ -160,7 +161,7 @@ GAME_FUNC(SetDefaultAttackMode) {
     if (weapon != 0) {
         uint32_t mode = mode_hand;
         if (mem_u8(rdram, weapon + it_range) != 0)
-            mode = abi::call_at(rdram, ctx, check_item_row, {weapon}) != 0 ? mode_thrown : mode_missile;
+            mode = abi::call_at(rdram, ctx, fn::CheckItemRow, {weapon}) != 0 ? mode_thrown : mode_missile;
         mem_u8(rdram, c + cb_attack_mode) = static_cast<uint8_t>(mode);
     }
     if (rebuild != 0) rebuild_weapon_reach(rdram, ctx, c);
@@ -187,7 +188,7 @@ GAME_FUNC(AimActorAtCombatant) {
     const uint32_t point = locals.base() + 0x10;
     abi::call(Vec3Set, rdram, ctx, point, mem_u32(rdram, c + cb_x), mem_u32(rdram, actor + actor_height),
               mem_u32(rdram, c + cb_y));
-    abi::call_at(rdram, ctx, actor_set_target,
+    abi::call_at(rdram, ctx, fn::ActorSetTarget,
                  {actor, point, abi::float_bits(static_cast<float>(mem_u8(rdram, c + cb_moves)))});
 }
 

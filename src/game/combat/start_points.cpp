@@ -4,13 +4,14 @@
 // creators of the party side, the guest and the enemies.
 #include <algorithm>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ uint32_t start_point(uint8_t* rdram, recomp_context* ctx, uint32_t name, uint32_
                      uint32_t side, uint32_t must_exist) {
     const uint32_t side_word = combat_text(rdram, record_of(rdram), side == 0 ? text_side_0 : text_side_1);
     call_game(rdram, ctx, sprintf, {name, combat_text(rdram, record_of(rdram), text_start), side_word, group, 'a' + letter});
-    return abi::call_at(rdram, ctx, find_ref_point_by_name, {mem_u32(rdram, current_map), name, must_exist});
+    return abi::call_at(rdram, ctx, fn::FindRefPointByName, {mem_u32(rdram, mem::current_map), name, must_exist});
 }
 constexpr uint32_t name_frame = 0x130, name_at = 0x10;
 
@@ -32,7 +33,7 @@ float point_f32(uint8_t* rdram, uint32_t point, uint32_t offset) { return recomp
 // A creature's footprint: round(2 r s), half away from zero with the caller's halves, the low
 // byte, at least 1.
 uint32_t footprint(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t above, uint32_t below) {
-    const uint32_t table = mem_u32(rdram, entity_table);
+    const uint32_t table = mem_u32(rdram, mem::entity_table);
     abi::call(GetEntityVisualField14, rdram, ctx, table, id);
     const float r = abi::f0(ctx);
     abi::call(GetIdVisualScale, rdram, ctx, table, id);
@@ -62,10 +63,10 @@ void choose_start_cell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals&
 // character built from its id, for a party member with its own character.
 uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLocals& l, uint32_t slot,
                           uint32_t character, uint32_t id, uint32_t mark, uint32_t size, uint32_t ai) {
-    const uint32_t c = heap_alloc(rdram, ctx, combatant_size, lineup_tag, 0);
+    const uint32_t c = heap_alloc(rdram, ctx, combatant_size, mem::lineup_tag, 0);
     mem_u32(rdram, slot_word(record_of(rdram), slot)) = c;
     if (id != 0) {
-        character = heap_alloc(rdram, ctx, character_size, lineup_tag, 0);
+        character = heap_alloc(rdram, ctx, character_size, mem::lineup_tag, 0);
         mem_u32(rdram, c + cb_character) = character;
         abi::call(NewCharacter, rdram, ctx, character, id, 1);
     }
@@ -78,12 +79,12 @@ uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLoca
 // A party-side character who knows the spacing spell raises the AI's spacing radius to twice
 // its rank.
 void spacing_from_spell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals& l, uint32_t character) {
-    const uint32_t spell = spell_type | mem_u8(rdram, spacing_spell_number);
+    const uint32_t spell = spell_type | mem_u8(rdram, mem::spacing_spell_number);
     const uint32_t list = mem_u32(rdram, character + ch_spells);
     if (list == 0) return;
-    if (abi::call_at(rdram, ctx, find_id_in_list, {list, spell, l.index()}) == 0) return;
+    if (abi::call_at(rdram, ctx, fn::FindIdInList, {list, spell, l.index()}) == 0) return;
     const uint32_t entry = mem_u32(rdram, mem_u32(rdram, list) + 4 * mem_u8(rdram, l.index()));
-    const uint8_t twice = static_cast<uint8_t>(2 * abi::call_at(rdram, ctx, get_effective_rank, {character, entry}));
+    const uint8_t twice = static_cast<uint8_t>(2 * abi::call_at(rdram, ctx, fn::GetEffectiveRank, {character, entry}));
     uint8_t& spacing = mem_u8(rdram, record_of(rdram) + cr_spacing);
     if (spacing < twice) spacing = twice;
 }
@@ -130,7 +131,7 @@ GAME_FUNC(ChooseStartCell) {
 GAME_FUNC(IsPlaceFreeOfActors) {
     const uint32_t record = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t x = abi::a2(ctx), y = abi::a3(ctx);
-    const uint32_t table = mem_u32(rdram, entity_table);
+    const uint32_t table = mem_u32(rdram, mem::entity_table);
     abi::call(GetEntityVisualField14, rdram, ctx, table, id);
     const float radius = abi::f0(ctx);
     abi::call(GetIdVisualScale, rdram, ctx, table, id);
@@ -143,7 +144,7 @@ GAME_FUNC(IsPlaceFreeOfActors) {
     for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count) && free != 0; i++) {
         const uint32_t c = mem_u32(rdram, slot_word(record, i));
         if (c == 0) continue;
-        const uint32_t actor = mem_u32(rdram, actor_table + 4 * mem_u8(rdram, c + cb_actor_slot));
+        const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + cb_actor_slot));
         if (actor == 0) continue;
         mem_u32(rdram, there) = mem_u32(rdram, actor + actor_position);
         mem_u32(rdram, there + 4) = mem_u32(rdram, actor + actor_position + 8);
@@ -167,8 +168,8 @@ GAME_FUNC(FindFreeStartPoint) {
             const uint32_t p = start_point(rdram, ctx, name, group, k, s, 0);
             if (p == 0) continue;
             const float fx = point_f32(rdram, p, point_x), fz = point_f32(rdram, p, point_z);
-            const uint32_t cx = round_half_away(rdram, fx, free_point_half, free_point_half);
-            const uint32_t cy = round_half_away(rdram, fz, free_point_half, free_point_half);
+            const uint32_t cx = round_half_away(rdram, fx, mem::free_point_half, mem::free_point_half);
+            const uint32_t cy = round_half_away(rdram, fz, mem::free_point_half, mem::free_point_half);
             if (abi::call(GridAreaHasBlocked, rdram, ctx, record + cr_grid, cx, cy, size) != 0) continue;
             if (abi::call(IsPlaceFreeOfActors, rdram, ctx, record, id, float_word(fx), float_word(fz)) != 1) continue;
             mem_u32(rdram, px) = float_word(fx);
@@ -210,7 +211,7 @@ GAME_FUNC(ChooseFreeStartCell) {
 // the spacing radius.
 GAME_FUNC(PlacePartyCombatants) {
     const uint32_t t = abi::a0(ctx) & 0xFFu;
-    const uint32_t record = record_of(rdram), party = mem_u32(rdram, party_record);
+    const uint32_t record = record_of(rdram), party = mem_u32(rdram, mem::party_record);
     CreatorLocals l(ctx);
     uint32_t slot = 0;
     for (uint32_t i = 0; i < party_members; i++) {
@@ -220,7 +221,7 @@ GAME_FUNC(PlacePartyCombatants) {
             mem_u8(rdram, record + cr_party_slots) -= 1;
             mem_u8(rdram, record + cr_slot_count) -= 1;
         } else {
-            const uint32_t size = footprint(rdram, ctx, mem_u16(rdram, member + ch_id), party_half, party_half);
+            const uint32_t size = footprint(rdram, ctx, mem_u16(rdram, member + ch_id), mem::party_half, mem::party_half);
             choose_start_cell(rdram, ctx, l, size, t, 1, slot);
             create_combatant(rdram, ctx, l, slot, member, 0, 0, size, 0);
             slot++;
@@ -238,10 +239,10 @@ GAME_FUNC(PlaceGuestCombatant) {
         return;
     }
     CreatorLocals l(ctx);
-    const uint32_t size = footprint(rdram, ctx, id, guest_half_above, guest_half_below);
+    const uint32_t size = footprint(rdram, ctx, id, mem::guest_half_above, mem::guest_half_below);
     choose_start_cell(rdram, ctx, l, size, t, 1, 3);
     const uint32_t c = create_combatant(rdram, ctx, l, slot, 0, id, 0, size, 0);
-    const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, lineup_tag, 0);
+    const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, mem::lineup_tag, 0);
     mem_u32(rdram, c + cb_ai) = ai;
     abi::call(InitCombatAI, rdram, ctx, ai, id, c);
     spacing_from_spell(rdram, ctx, l, mem_u32(rdram, c + cb_character));
@@ -267,7 +268,7 @@ GAME_FUNC(PlaceEnemyCombatants) {
             entry = 0;
             continue;
         }
-        const uint32_t size = footprint(rdram, ctx, id, enemy_half, enemy_half);
+        const uint32_t size = footprint(rdram, ctx, id, mem::enemy_half, mem::enemy_half);
         choose_start_cell(rdram, ctx, l, size, t, 0, i);
         const uint32_t c = create_combatant(rdram, ctx, l, slot, 0, id, 0xFFFFFFFFu, size, 1);
         const uint32_t leader = mem_u32(rdram, slot_word(record, mem_u8(rdram, record + cr_leader)));

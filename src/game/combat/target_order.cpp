@@ -3,9 +3,10 @@
 // the other, behind on the first), and the candidates nearest the combatant.
 #include <array>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -36,7 +37,7 @@ void exchange_sort(KeyedList& list, bool falling) {
         }
 }
 
-uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, actor_table + 4 * slot); }
+uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, mem::combat_actor_table + 4 * slot); }
 void put_pair(uint8_t* rdram, uint32_t at, uint32_t actor) {
     mem_u32(rdram, at) = mem_u32(rdram, actor + actor_position);
     mem_u32(rdram, at + 4) = mem_u32(rdram, actor + actor_z);

@@ -1,10 +1,11 @@
 // Attack modes and who they can reach: a mode's range and whether it can be used now, switching
 // and resetting it, the side, life and mode rules of a target, and the reach, grid line and
 // sight tests that make a target valid. Also the attack animation pairs of weapon classes.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call
 // character's figure less the actor's half-extent.
 void sight_point(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t actor, uint32_t point) {
     for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, point + i) = mem_u32(rdram, actor + actor_position + i);
-    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, entity_table), mem_u16(rdram, character_of(rdram, c) + ch_id)});
+    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, c) + ch_id)});
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
     recomp::store_f32(rdram, point + 4, recomp::load_f32(rdram, point + 4) + lift);
 }
@@ -92,7 +93,7 @@ GAME_FUNC(ResetCombatantAction) {
     abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
     abi::call(SetDefaultAttackMode, rdram, ctx, c, 1);
     mem_u8(rdram, c + cb_changes) = 1;
-    if (mem_u8(rdram, reset_phase_byte) == reset_phase_when) mem_u8(rdram, turn_phase) = reset_phase;
+    if (mem_u8(rdram, mem::screen_kind) == reset_phase_when) mem_u8(rdram, mem::fight_follow_up) = reset_phase;
 }
 
 GAME_FUNC(CanAttackTarget) {
@@ -125,7 +126,7 @@ GAME_FUNC(CanAttackTarget) {
 GAME_FUNC(IsValidTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), check_facing = abi::a2(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
-    if (mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, boosted_number)))
+    if (mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, mem::boosted_number)))
         return answer(false);
     if (helping(rdram, ctx, a)) {
         if (is_dead(rdram, ctx, b) || (target_flags(rdram, b) & flag_off_field) != 0 || !same_side(rdram, a, b))
@@ -133,7 +134,7 @@ GAME_FUNC(IsValidTarget) {
         const uint32_t ch = character_of(rdram, b);
         if (abi::call(GetHP, rdram, ctx, ch) == abi::call(GetMaxHP, rdram, ctx, ch)) return answer(false);
         if (b == a) return answer((target_flags(rdram, a) & help_mode_a) == 0);
-    } else if (mem_u8(rdram, combat_state) == state_self_only) {
+    } else if (mem_u8(rdram, mem::fight_state) == state_self_only) {
         return answer(b == a);
     } else if (abi::call(IsTargetCandidate, rdram, ctx, a, b) == 0) {
         return answer(false);
@@ -182,7 +183,7 @@ GAME_FUNC(ModeAllowsTarget) {
 
 GAME_FUNC(CombatantCanUsePotion) {
     const uint32_t c = abi::a0(ctx), kind = abi::a1(ctx) & 0xFFu;
-    abi::call_at(rdram, ctx, combat::can_use_potion, {character_of(rdram, c), kind, 0});
+    abi::call_at(rdram, ctx, fn::can_use_potion, {character_of(rdram, c), kind, 0});
 }
 
 // The table is scanned from a copy on the stack; a class it doesn't list has the common code.
@@ -190,7 +191,7 @@ GAME_FUNC(LookupPairTable) {
     const uint32_t key = abi::a1(ctx) & 0xFFu;
     StackFrame locals(ctx, 0x18);
     const uint32_t copy = locals.base();
-    copy_local(rdram, copy, attack_animations, 2 * attack_animation_pairs);
+    copy_local(rdram, copy, mem::attack_animations, 2 * attack_animation_pairs);
     uint32_t code = no_attack_animation;
     for (uint32_t i = 0; i < attack_animation_pairs; i++) {
         const uint32_t k = mem_u8(rdram, copy + 2 * i);

@@ -5,12 +5,13 @@
 // party stock and leave item mode when none of its kind is left.
 #include <algorithm>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "objects/objects.h"
 #include "recomp/fatal.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -32,7 +33,7 @@ void finish_throw(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t poin
 uint32_t stock_id(uint8_t* rdram, uint32_t c) { return item_stock_type | mem_u8(rdram, c + cb_item_kind); }
 // The blast's division, with the game's trap on a zero divisor.
 uint32_t blast_share(int32_t amount, uint32_t divisor) {
-    if (divisor == 0) recomp::do_break(blast_trap);
+    if (divisor == 0) recomp::do_break(mem::blast_trap);
     return static_cast<uint32_t>(amount / static_cast<int32_t>(divisor));
 }
 
@@ -49,7 +50,7 @@ GAME_FUNC(UseCombatItem) {
     const uint32_t cell = locals.base() + 0x18, p1 = locals.base() + 0x20, p2 = locals.base() + 0x30;
     abi::call(Vec2RoundCell, rdram, ctx, b, cell, cell + 1);
     abi::call(CombatDistance, rdram, ctx, a, b);
-    const uint32_t d = to_unsigned(abi::f0(ctx), game_float(rdram, throw_threshold)) & 0xFFu;
+    const uint32_t d = to_unsigned(abi::f0(ctx), game_float(rdram, mem::throw_threshold)) & 0xFFu;
     const int16_t chance = static_cast<int16_t>(
         call_game(rdram, ctx, ComputeThrowHitChance, {a, b, mem_u8(rdram, cell), mem_u8(rdram, cell + 1), d}));
     const int16_t roll = static_cast<int16_t>(abi::call(RollDice, rdram, ctx, 1, 100));
@@ -67,9 +68,9 @@ GAME_FUNC(UseCombatItem) {
     const float bx = static_cast<float>(mem_u8(rdram, cell)), by = static_cast<float>(mem_u8(rdram, cell + 1));
     call_game(rdram, ctx, Vec3Set, {p1, abi::float_bits(bx), abi::float_bits(throw_ray_top), abi::float_bits(by)});
     call_game(rdram, ctx, Vec3Set, {p2, abi::float_bits(bx), abi::float_bits(throw_ray_bottom), abi::float_bits(by)});
-    const uint32_t owner = mem_u32(rdram, terrain_record) + tr_collision;
-    if (call_game(rdram, ctx, RayCastCollision, {owner, p1, p2, abi::float_bits(throw_ray_radius), impact_point, 0, 0}) == 0)
-        call_game(rdram, ctx, Vec3Set, {impact_point, abi::float_bits(bx), abi::float_bits(0.0f), abi::float_bits(by)});
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
+    if (call_game(rdram, ctx, RayCastCollision, {owner, p1, p2, abi::float_bits(throw_ray_radius), mem::impact_point, 0, 0}) == 0)
+        call_game(rdram, ctx, Vec3Set, {mem::impact_point, abi::float_bits(bx), abi::float_bits(0.0f), abi::float_bits(by)});
     const uint32_t dmg = abi::call(RollThrownItemDamage, rdram, ctx, a);
     format_combat_text(rdram, ctx, text_attack, fighter_name(rdram, a), fighter_name(rdram, b));
     show_message_buffer(rdram, ctx);
@@ -111,10 +112,10 @@ GAME_FUNC(ThrowAtTargetActor) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), points = abi::a2(ctx) & 0xFFu;
     const uint32_t actor = actor_of(rdram, b);
     if (actor != 0) {
-        abi::call(Vec3Copy, rdram, ctx, actor + actor_position, impact_point);
-        abi::call(GetIdHeight, rdram, ctx, mem_u32(rdram, entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id));
-        const float body = game_float(rdram, throw_height_scale) * abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_radius);
-        recomp::store_f32(rdram, impact_height, body + recomp::load_f32(rdram, impact_height));
+        abi::call(Vec3Copy, rdram, ctx, actor + actor_position, mem::impact_point);
+        abi::call(GetIdHeight, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id));
+        const float body = game_float(rdram, mem::throw_height_scale) * abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_radius);
+        recomp::store_f32(rdram, mem::impact_height, body + recomp::load_f32(rdram, mem::impact_height));
     }
     finish_throw(rdram, ctx, a, points >> 1);
     format_combat_text(rdram, ctx, text_attack, fighter_name(rdram, a), fighter_name(rdram, b));
@@ -182,7 +183,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
         if (actor != 0) {
             mem_u16(rdram, actor + actor_request) = request_hit;
             if (!aimed) {
-                abi::call_at(rdram, ctx, show_damage_numbers, {actor, mem_u8(rdram, c + cb_last_damage), 0, 0, ch});
+                abi::call_at(rdram, ctx, fn::ShowDamageNumbers, {actor, mem_u8(rdram, c + cb_last_damage), 0, 0, ch});
                 mem_u8(rdram, c + cb_last_damage) = 0;
             }
         }

@@ -1,10 +1,11 @@
 // A combatant's turn ends (the next one starts), it leaves the field (grid, counters, actor
 // let go), or it falls (its lasting effects undone, counters, the first creature's fall
 // remembered); and the tests of a two-handed hold against the sky state.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -38,7 +39,7 @@ void drop_spent_item(uint8_t* rdram, recomp_context* ctx, uint32_t ch) {
     mem_u8(rdram, ch + ch_source_kind) = 0;
 }
 
-uint32_t sky_state(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, clock_record) + clock_sky); }
+uint32_t sky_state(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::clock_record) + clock_sky); }
 uint32_t hands_needed(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, c) + ch_experience)) & 0xFFu;
 }
@@ -48,24 +49,24 @@ uint32_t hands_needed(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 GAME_FUNC(EndCombatantTurn) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t ch = character_of(rdram, c);
-    abi::call_at(rdram, ctx, screens_clear_pair, {});
+    abi::call_at(rdram, ctx, fn::CombatCameraClearPair, {});
     const uint32_t ai = mem_u32(rdram, c + cb_ai);
-    if (ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0) abi::call_at(rdram, ctx, reset_ai_targets, {ai});
+    if (ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0) abi::call_at(rdram, ctx, fn::ResetAiTargets, {ai});
     mem_u8(rdram, ch + ch_pending_level) = 0xFF;
     abi::call(CombatantClearFlags, rdram, ctx, c, flag_readied);
     drop_spent_item(rdram, ctx, ch);
-    mem_u8(rdram, combat_state) = state_turn_over;
-    abi::call_at(rdram, ctx, store_word_db0cc, {0});
+    mem_u8(rdram, mem::fight_state) = state_turn_over;
+    abi::call_at(rdram, ctx, fn::StoreWordAtDB0CC, {0});
     if (abi::call(IsDead, rdram, ctx, ch) == 0 && !off_field(rdram, c)) {
         const uint32_t actor = actor_of(rdram, c);
         if (actor != 0) mem_u16(rdram, actor + actor_request) = 0;
     }
-    abi::call_at(rdram, ctx, end_item_mode, {c});
+    abi::call_at(rdram, ctx, fn::EndItemMode, {c});
     if (mem_u8(rdram, c + cb_attack_mode) == mode_item && mem_u8(rdram, c + cb_item_kind) < mode_item_potion &&
         mem_u32(rdram, ch + ch_weapon) != 0)
-        abi::call_at(rdram, ctx, apply_item_effect, {mem_u32(rdram, party_record), mem_u8(rdram, c + cb_actor_slot)});
+        abi::call_at(rdram, ctx, fn::UnequipWeapon, {mem_u32(rdram, mem::party_record), mem_u8(rdram, c + cb_actor_slot)});
     abi::call(ForgetDeadTarget, rdram, ctx, c);
-    abi::call_at(rdram, ctx, advance_turn, {record_of(rdram) + cr_turns});
+    abi::call_at(rdram, ctx, fn::AdvanceTurn, {record_of(rdram) + cr_turns});
 }
 
 GAME_FUNC(RemoveCombatantFromField) {
@@ -77,17 +78,17 @@ GAME_FUNC(RemoveCombatantFromField) {
     count_down(rdram, record + cr_in_fight);
     count_down(rdram, record + ((mem_u16(rdram, c + cb_flags) & flag_hostile) != 0 ? cr_enemies_left : cr_party_left));
     abi::call(EquipCombatantSlots, rdram, ctx, c);
-    abi::call_at(rdram, ctx, for_each_stat_update, {ch});
+    abi::call_at(rdram, ctx, fn::RemoveAllPotionEffects, {ch});
     const uint32_t slot = mem_u8(rdram, c + cb_actor_slot);
-    const uint32_t actor = mem_u32(rdram, actor_table + 4 * slot);
+    const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     // A combatant without a figure has nothing on the screens to let go.
     if (actor != 0) {
-        abi::call_at(rdram, ctx, screens_detach_actor, {actor});
-        abi::call_at(rdram, ctx, screens_detach_again, {actor});
-        abi::call_at(rdram, ctx, actor_fade_out, {actor});
+        abi::call_at(rdram, ctx, fn::EffectActorDetach, {actor});
+        abi::call_at(rdram, ctx, fn::func_8008AA68, {actor});
+        abi::call_at(rdram, ctx, fn::ActorStartFadeOut, {actor});
     }
-    mem_u32(rdram, actor_table + 4 * slot) = 0;
-    abi::call_at(rdram, ctx, screens_combatant_gone, {mem_u16(rdram, ch + ch_id), slot});
+    mem_u32(rdram, mem::combat_actor_table + 4 * slot) = 0;
+    abi::call_at(rdram, ctx, fn::CombatHudBeaten, {mem_u16(rdram, ch + ch_id), slot});
 }
 
 GAME_FUNC(CombatantFalls) {
@@ -98,13 +99,13 @@ GAME_FUNC(CombatantFalls) {
         for (uint32_t i = 0; i < slot_entry_count; i++) {
             const uint32_t entry = mem_u32(rdram, table + 4 * i);
             if (entry == 0) continue;
-            if (abi::call_at(rdram, ctx, is_active_effect_index, {c, mem_u8(rdram, entry)}) != 0)
-                abi::call_at(rdram, ctx, apply_slot_entry, {ch, i, c});
+            if (abi::call_at(rdram, ctx, fn::IsActiveEffectIndex, {c, mem_u8(rdram, entry)}) != 0)
+                abi::call_at(rdram, ctx, fn::func_800724B8, {ch, i, c});
         }
     }
     unmark_footprint(rdram, ctx, c);
     count_down(rdram, record + cr_in_fight);
-    if (mem_u16(rdram, ch + ch_id) == (entity_type | mem_u8(rdram, fall_flag_number)))
+    if (mem_u16(rdram, ch + ch_id) == (entity_type | mem_u8(rdram, mem::guest_number)))
         abi::call(SetGameFlag, rdram, ctx, fall_flag, 1);
     const uint16_t flags = mem_u16(rdram, c + cb_flags);
     if ((flags & flag_creature) != 0) {
@@ -120,7 +121,7 @@ GAME_FUNC(CombatantFalls) {
         return;
     }
     count_down(rdram, record + cr_party_left);
-    abi::call(UpdateDeadFlags, rdram, ctx, mem_u32(rdram, party_record));
+    abi::call(UpdateDeadFlags, rdram, ctx, mem_u32(rdram, mem::party_record));
     if ((flags & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
 }
 

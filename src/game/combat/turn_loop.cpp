@@ -2,13 +2,14 @@
 // the fight when a side has nobody left standing, and the start of a fighter's turn: its
 // message, the camera, the reach maps and the player's input or the AI's decision. Victory sets
 // the encounter's game flags and gives the rewards; defeat shows its text.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/ai.h"
 #include "combat/local.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ bool reserve_pending(uint8_t* rdram, uint32_t record) {
 
 // Formats the turn text at `offset` of the text table with the fighter's name.
 void turn_text(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t offset, uint32_t name) {
-    call_game(rdram, ctx, sprintf, {message_buffer, loop_text(rdram, record, offset), name});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, loop_text(rdram, record, offset), name});
 }
 
 void both_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t c) {
@@ -45,7 +46,7 @@ void both_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint3
 // A companion standing in for a party member asks the party's object (virtual slot 10) for
 // the item it uses; -1 means the item is gone and the companion goes back to its weapon.
 void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    const uint32_t party = mem_u32(rdram, party_record);
+    const uint32_t party = mem_u32(rdram, mem::party_record);
     const uint32_t object = mem_u32(rdram, party + pr_inventory);
     const uint32_t entry = mem_u32(rdram, object) + 8u * companion_item_slot;
     const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
@@ -55,7 +56,7 @@ void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
         mem_u8(rdram, c + cb_attack_mode) = mode_none;
         mem_u8(rdram, c + cb_item_value) = 0;
         const uint32_t k = abi::call(FindInFourSlots, rdram, ctx, party, mem_u16(rdram, character_of(rdram, c) + ch_id));
-        if ((k & 0xFFu) != 0xFFu) abi::call_at(rdram, ctx, apply_item_effect, {party, k & 0xFFu});
+        if ((k & 0xFFu) != 0xFFu) abi::call_at(rdram, ctx, fn::UnequipWeapon, {party, k & 0xFFu});
         abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
     }
     mem_u8(rdram, c + cb_item_value) = static_cast<uint8_t>(r);
@@ -65,11 +66,11 @@ void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 
 GAME_FUNC(AdvanceTurn) {
     const uint32_t turns = abi::a0(ctx);
-    abi::call_at(rdram, ctx, screens_clear_pair, {});
-    if ((mem_u8(rdram, combat_state) & 0xFEu) == state_won) return;
-    const uint32_t leader = mem_u32(rdram, mem_u32(rdram, party_record));
+    abi::call_at(rdram, ctx, fn::CombatCameraClearPair, {});
+    if ((mem_u8(rdram, mem::fight_state) & 0xFEu) == state_won) return;
+    const uint32_t leader = mem_u32(rdram, mem_u32(rdram, mem::party_record));
     if (abi::call(IsDead, rdram, ctx, leader) != 0) {
-        abi::call_at(rdram, ctx, show_field_message, {});
+        abi::call_at(rdram, ctx, fn::BeginFightEnding, {});
         return;
     }
     const uint32_t record = loop_record(rdram);
@@ -111,9 +112,9 @@ GAME_FUNC(AdvanceTurn) {
         mem_u32(rdram, record + cr_look_y) = recomp::fpr_word(ctx, 0);
         abi::call(ResetCombatantsForTurn, rdram, ctx, turns);
         abi::call(BeginCombatantTurn, rdram, ctx, turns, c, slot);
-        abi::call(AdvanceClockTurn, rdram, ctx, mem_u32(rdram, clock_record));
+        abi::call(AdvanceClockTurn, rdram, ctx, mem_u32(rdram, mem::clock_record));
         if (mem_u32(rdram, record + cr_reserve_refused) != 0)
-            abi::call_at(rdram, ctx, show_combat_text, {loop_text(rdram, record, tx_reserve_refused)});
+            abi::call_at(rdram, ctx, fn::CombatPanelShowText, {loop_text(rdram, record, tx_reserve_refused)});
         return;
     }
 }
@@ -124,7 +125,7 @@ GAME_FUNC(BeginCombatantTurn) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor != 0) {
         abi::call(SetCurrentActor, rdram, ctx, actor);
-        abi::call(PlaceSetPosition, rdram, ctx, turn_place, actor + actor_position);
+        abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + actor_position);
     }
     const uint32_t name = fighter_name(rdram, c);
     if ((loop_flags(rdram, c) & flag_reinforcement) == 0) {
@@ -134,24 +135,24 @@ GAME_FUNC(BeginCombatantTurn) {
         abi::call(CombatantClearFlags, rdram, ctx, c, flag_reinforcement);
     }
     if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) turn_text(rdram, ctx, record, tx_stance_turn, name);
-    abi::call(ShowCombatMessage, rdram, ctx, record, message_buffer, 0);
+    abi::call(ShowCombatMessage, rdram, ctx, record, mem::text_buffer, 0);
     abi::call(MoveCombatantCellToActor, rdram, ctx, c);
     abi::call(StoreTurnStartPosition, rdram, ctx, c);
-    abi::call_at(rdram, ctx, screens_turn_ring, {c});
+    abi::call_at(rdram, ctx, fn::PlaceMoveRing, {c});
     abi::call(AimActorAtCombatant, rdram, ctx, c);
 
     const uint32_t ai = mem_u32(rdram, c + cb_ai);
     if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) {
         if (mem_u8(rdram, c + cb_attack_mode) == mode_item) companion_item(rdram, ctx, c);
         both_reach_maps(rdram, ctx, record, c);
-        mem_u8(rdram, combat_state) = state_party_turn;
-        mem_u8(rdram, turn_phase) = state_party_turn;
+        mem_u8(rdram, mem::fight_state) = state_party_turn;
+        mem_u8(rdram, mem::fight_follow_up) = state_party_turn;
         return;
     }
     const uint32_t flag = mem_u32(rdram, record + cr_leader_gone) != 0 ? 1u : (mem_u8(rdram, record + cr_leader) != slot ? 1u : 0u);
     abi::call(CombatantMoraleCheck, rdram, ctx, c, flag);
-    mem_u8(rdram, combat_state) = state_ai_turn;
-    mem_u8(rdram, turn_phase) = state_ai_turn;
+    mem_u8(rdram, mem::fight_state) = state_ai_turn;
+    mem_u8(rdram, mem::fight_follow_up) = state_ai_turn;
     if (abi::call(HasBit4AndReady, rdram, ctx, ai) == 0) both_reach_maps(rdram, ctx, record, c);
 }
 
@@ -205,21 +206,21 @@ GAME_FUNC(CheckCombatEnd) {
 
 GAME_FUNC(CombatDefeat) {
     const uint32_t record = loop_record(rdram);
-    mem_u8(rdram, combat_state) = state_lost;
-    abi::call_at(rdram, ctx, show_field_message, {});
+    mem_u8(rdram, mem::fight_state) = state_lost;
+    abi::call_at(rdram, ctx, fn::BeginFightEnding, {});
     if (mem_u32(rdram, record + cr_current) == 0) return;
     abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_defeat), 0);
-    if (mem_u8(rdram, field_message_shown) == 0) return;
-    abi::call_at(rdram, ctx, show_combat_text, {loop_text(rdram, record, tx_defeat_panel)});
-    abi::call_at(rdram, ctx, screens_show_speaker, {entity_type | mem_u8(rdram, special_opponent_number)});
+    if (mem_u8(rdram, mem::fight_scripted_end) == 0) return;
+    abi::call_at(rdram, ctx, fn::CombatPanelShowText, {loop_text(rdram, record, tx_defeat_panel)});
+    abi::call_at(rdram, ctx, fn::CombatPanelShowSpeaker, {entity_type | mem_u8(rdram, mem::first_character)});
 }
 
 GAME_FUNC(CombatVictory) {
     const uint32_t record = loop_record(rdram);
     abi::call(SetEncounterFlags, rdram, ctx, 0);
     abi::call(GrantCombatRewards, rdram, ctx, record);
-    mem_u8(rdram, combat_state) = state_won;
-    mem_u16(rdram, victory_mark) = 1;
+    mem_u8(rdram, mem::fight_state) = state_won;
+    mem_u16(rdram, mem::fade_state) = 1;
     if (mem_u32(rdram, record + cr_current) == 0) return;
     if (mem_u16(rdram, mem_u32(rdram, record + cr_encounter) + encounter_key) == special_encounter) return;
     abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_victory), 0);
@@ -234,7 +235,7 @@ GAME_FUNC(SetEncounterFlags) {
     static constexpr Pair kinds[] = {{168, 154},  {171, 3204}, {173, 458},  {175, 3738}, {176, 3737}, {177, 3736},
                                      {178, 3735}, {179, 3734}, {180, 3733}, {181, 3739}, {186, 533}};
     for (uint32_t i = 0; i < opening_entries; i++) {
-        const uint32_t id = mem_u16(rdram, encounter_record + 2 * i);
+        const uint32_t id = mem_u16(rdram, mem::fight_setup + 2 * i);
         if (id == 0) continue;
         const uint32_t n = lookup(rdram, ctx, id);
         for (const Pair& p : kinds)

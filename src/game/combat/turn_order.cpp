@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <array>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "combat/hooks.h"
 #include "util/util.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -73,7 +74,7 @@ GAME_FUNC(BuildTurnOrder) {
         mem_u8(rdram, turns + turn_count) = 0;
         return;
     }
-    const uint32_t list = heap_alloc(rdram, ctx, total, turn_list_tag, 0);
+    const uint32_t list = heap_alloc(rdram, ctx, total, mem::turn_list_tag, 0);
     mem_u32(rdram, turns + turn_list) = list;
     abi::call(memset, rdram, ctx, list, 0, total);
 
@@ -99,13 +100,13 @@ GAME_FUNC(FreeTurnList) {
     const uint32_t turns = abi::a0(ctx);
     const uint32_t list = mem_u32(rdram, turns + turn_list);
     if (list == 0) return;
-    heap_free(rdram, ctx, list, turn_list_tag, 0);
+    heap_free(rdram, ctx, list, mem::turn_list_tag, 0);
     mem_u32(rdram, turns + turn_list) = 0;
 }
 
 GAME_FUNC(StartNewRound) {
     const uint32_t turns = abi::a0(ctx);
-    if (abi::call_at(rdram, ctx, apply_marked_aura, {}) != 0) {
+    if (abi::call_at(rdram, ctx, fn::ApplyMarkedAura, {}) != 0) {
         abi::ret(ctx, 1);
         return;
     }
@@ -126,10 +127,10 @@ GAME_FUNC(StartNewRound) {
         }
         mem_u8(rdram, c + cb_changes) = 0;
         abi::call(CombatantClearFlags, rdram, ctx, c, flag_restless);
-        abi::call_at(rdram, ctx, update_status_effects, {character, c, 1});
+        abi::call_at(rdram, ctx, fn::UpdateStatusEffects, {character, c, 1});
     }
-    abi::call_at(rdram, ctx, empty_routine, {mem_u32(rdram, party_record), 0, 1});
-    abi::call_at(rdram, ctx, bring_in_reinforcements, {record});
+    abi::call_at(rdram, ctx, fn::func_8000A234, {mem_u32(rdram, mem::party_record), 0, 1});
+    abi::call_at(rdram, ctx, fn::BringInReinforcements, {record});
     abi::call(FreeTurnList, rdram, ctx, turns);
     hooks::combat::morva_combat_round(1);
     mem_u32(rdram, turns + turn_alternate) ^= 1u;

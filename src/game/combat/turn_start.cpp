@@ -2,10 +2,11 @@
 // table, the slot entries that slow or hasten it, an enemy holding it in close combat, the
 // stance, the focus), the reach test between two combatants and the distances it measures,
 // the cells left to move and the speed class the turn order reads.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ uint16_t flags_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + cb_fla
 uint8_t base_allowance(uint8_t* rdram, recomp_context* ctx, uint32_t stats) {
     uint8_t moves = 0;
     while (moves < movement_steps &&
-           static_cast<int32_t>(mem_u8(rdram, movement_table + moves)) <
+           static_cast<int32_t>(mem_u8(rdram, mem::movement_table + moves)) <
                static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, speed_stat)))
         moves++;
     return moves;
@@ -56,9 +57,9 @@ GAME_FUNC(CombatantTurnStep) {
     if (abi::call(NoEnemyInReach, rdram, ctx, c) != 0) {
         if ((flags_of(rdram, c) & flag_stance) != 0) {
             if (moves > 1) moves = 1;
-        } else if (abi::call_at(rdram, ctx, update_focus_entry, {c}) != 0) {
+        } else if (abi::call_at(rdram, ctx, fn::IsNearMarkedCombatant, {c}) != 0) {
             const uint32_t record = record_of(rdram);
-            if (mem_u32(rdram, record + cr_current) == c && mem_u8(rdram, c + cb_actor_slot) != mem_u8(rdram, focus_slot)) {
+            if (mem_u32(rdram, record + cr_current) == c && mem_u8(rdram, c + cb_actor_slot) != mem_u8(rdram, mem::fight_marked_a)) {
                 format_named_text(rdram, ctx, text_hold_focus, mem_u32(rdram, character + ch_name));
                 show_message_buffer(rdram, ctx);
             }
@@ -70,7 +71,7 @@ GAME_FUNC(CombatantTurnStep) {
         if ((flags_of(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     }
     if (moves > movement_cap) moves = movement_cap;
-    if (mem_u16(rdram, character + ch_id) == (entity_type | mem_u8(rdram, immobile_number))) moves = 0;
+    if (mem_u16(rdram, character + ch_id) == (entity_type | mem_u8(rdram, mem::immobile_number))) moves = 0;
     mem_u8(rdram, c + cb_moves) = moves;
 }
 
@@ -105,7 +106,7 @@ GAME_FUNC(CombatantsInReach) {
     const float b34 = recomp::load_f32(rdram, actor_b + actor_footprint), b38 = recomp::load_f32(rdram, actor_b + actor_extent);
     const float ra = a38 < a34 ? a34 : a38;
     const float rb = b34 < b38 ? b38 : b34;
-    const float limit = (rb + ra) + recomp::load_f32(rdram, reach_slack);
+    const float limit = (rb + ra) + recomp::load_f32(rdram, mem::reach_slack);
     abi::ret(ctx, d <= limit ? 1 : 0);
 }
 

@@ -2,10 +2,11 @@
 // the damage (dice, success level, protection, the damage kind's factors, the spell the weapon
 // carries), the messages, and the chance that the weapon's skill improves by use. Chances and
 // damage are signed 16-bit; every float product is truncated toward zero.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -71,14 +72,14 @@ GAME_FUNC(ComputeHitChance) {
     const uint32_t lowered = raw - 2u * s2 - fighter_base_stat(rdram, ctx, b, 6) - def;
     int16_t chance = static_cast<int16_t>(
         call_game(rdram, ctx, AddChanceBonuses, {a, s16_word(static_cast<int16_t>(lowered)), behind, 1, behind_step}));
-    if (fighter_stat(rdram, ctx, b, stamina) == 0) chance = scale_s16(chance, game_float(rdram, hit_tired_target));
+    if (fighter_stat(rdram, ctx, b, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::hit_tired_target));
     const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
     const int32_t rise = static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + cr_grid, x, y, ax, ay}));
     const float f = static_cast<float>(chance);
-    chance = static_cast<int16_t>(recomp::trunc_w_s(game_float(rdram, hit_per_height) * static_cast<float>(rise) * f + f));
-    if (fighter_stat(rdram, ctx, a, stamina) == 0) chance = scale_s16(chance, game_float(rdram, hit_tired_attacker));
+    chance = static_cast<int16_t>(recomp::trunc_w_s(game_float(rdram, mem::hit_per_height) * static_cast<float>(rise) * f + f));
+    if (fighter_stat(rdram, ctx, a, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::hit_tired_attacker));
     if (mem_u8(rdram, sky_record(rdram) + clock_sky) == sky_special)
-        chance = scale_s16(chance, game_float(rdram, hit_sky_special));
+        chance = scale_s16(chance, game_float(rdram, mem::hit_sky_special));
     chance = static_cast<int16_t>(abi::call(ApplySkyFitFactor, rdram, ctx, a, s16_word(chance)));
     chance = static_cast<int16_t>(abi::call(ApplyStanceFactor, rdram, ctx, a, s16_word(chance)));
     abi::ret(ctx, s16_word(chance < static_cast<int16_t>(chance_floor) ? static_cast<int16_t>(chance_floor) : chance));
@@ -90,7 +91,7 @@ GAME_FUNC(CriticalRoll) {
     const uint32_t a = abi::a0(ctx);
     const int16_t roll = static_cast<int16_t>(abi::a1(ctx)), chance = static_cast<int16_t>(abi::a2(ctx));
     const uint32_t skill = abi::a3(ctx) & 0xFFu;
-    const float scaled = static_cast<float>(chance) * game_float(rdram, critical_band);
+    const float scaled = static_cast<float>(chance) * game_float(rdram, mem::critical_band);
     const float level = static_cast<float>(abi::call(GetSkillLevel, rdram, ctx, fighter_skills(rdram, a), skill));
     const float band = scaled < level ? scaled : level;
     int16_t result = roll;
@@ -101,8 +102,8 @@ GAME_FUNC(CriticalRoll) {
 
 GAME_FUNC(MaybeImproveSkill) {
     const uint32_t a = abi::a0(ctx), value = abi::a1(ctx) & 0xFFu, skill = abi::a2(ctx) & 0xFFu;
-    const float scaled = static_cast<float>(value) * game_float(rdram, learning_scale);
-    const uint32_t p = to_unsigned(scaled, game_float(rdram, learning_threshold)) & 0xFFu;
+    const float scaled = static_cast<float>(value) * game_float(rdram, mem::learning_scale);
+    const uint32_t p = to_unsigned(scaled, game_float(rdram, mem::learning_threshold)) & 0xFFu;
     if (p >= (abi::call(RollDice, rdram, ctx, 1, 100) & 0xFFFFu))
         abi::call(ChangeSkillB, rdram, ctx, fighter_skills(rdram, a), skill, 1);
 }
@@ -110,7 +111,7 @@ GAME_FUNC(MaybeImproveSkill) {
 GAME_FUNC(DamageDiceClass) {
     const uint32_t s = abi::call(GetStat, rdram, ctx, stats_of(rdram, abi::a0(ctx)), 4);
     uint32_t i = 0;
-    while (i < dice_threshold_count && mem_u8(rdram, dice_thresholds + i) < s) i++;
+    while (i < dice_threshold_count && mem_u8(rdram, mem::dice_thresholds + i) < s) i++;
     abi::ret(ctx, i);
 }
 
@@ -178,7 +179,7 @@ GAME_FUNC(HasActiveSlotEffect) {
     uint32_t active = 0;
     for (uint32_t i = 0; i < slot_entry_count && table != 0 && active == 0; i++) {
         const uint32_t e = mem_u32(rdram, table + 4 * i);
-        if (e != 0 && abi::call_at(rdram, ctx, is_active_effect_index, {c, mem_u8(rdram, e)}) != 0) active = 1;
+        if (e != 0 && abi::call_at(rdram, ctx, fn::IsActiveEffectIndex, {c, mem_u8(rdram, e)}) != 0) active = 1;
     }
     abi::ret(ctx, active);
 }
@@ -187,7 +188,7 @@ GAME_FUNC(HasActiveSlotEffect) {
 // weakness threshold tells a game-steered target that it is weak against this kind.
 GAME_FUNC(ApplyDamageKind) {
     const uint32_t t = abi::a1(ctx), dmg = abi::a2(ctx), kind = abi::a3(ctx) & 0xFFu;
-    abi::ret(ctx, s16_word(apply_factor(rdram, ctx, DamageKindFactor, t, kind, static_cast<int16_t>(dmg), weakness_threshold)));
+    abi::ret(ctx, s16_word(apply_factor(rdram, ctx, DamageKindFactor, t, kind, static_cast<int16_t>(dmg), mem::weakness_threshold)));
 }
 
 // The spell a weapon carries is cast with it on every hit it reaches; the spell code's answers
@@ -202,11 +203,11 @@ GAME_FUNC(CastWeaponSpell) {
     }
     StackFrame locals(ctx, 0x10 + spell_record_size + 4);
     const uint32_t spell = locals.base() + 0x10;
-    const uint32_t id = spell_type | mem_u8(rdram, spell_numbers + mem_u8(rdram, carried));
+    const uint32_t id = spell_type | mem_u8(rdram, mem::spell_numbers + mem_u8(rdram, carried));
     abi::call(InitSpell, rdram, ctx, spell, id, mem_u8(rdram, carried + 1));
     uint32_t r = 0;
     if (abi::call(SpellCanTarget, rdram, ctx, a, b, spell) != 0) {
-        r = abi::call_at(rdram, ctx, cast_spell, {a, b, spell, 1}) & 0xFFFFu;
+        r = abi::call_at(rdram, ctx, fn::CastSpell, {a, b, spell, 1}) & 0xFFFFu;
         if (r >= cast_no_damage_first) r = 0;
     }
     abi::call(FreeItemBuffers, rdram, ctx, spell);

@@ -5,6 +5,7 @@
 #include "crash/crash.h"
 #include "models/models.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -31,9 +32,9 @@ void forward(uint8_t* rdram, recomp_context* ctx, uint32_t address) { recomp::ge
 }  // namespace
 
 GAME_FUNC(CreateActorEffectPool) {
-    zero(rdram, effect_pool, 12);
-    make_pool(rdram, ctx, effect_pool, effect_pool + ep_stack, effect_pool_bytes, effect_slots, effect_tag);
-    mem_u8(rdram, effect_pool + ep_live) = 0;
+    zero(rdram, mem::effect_pool, 12);
+    make_pool(rdram, ctx, mem::effect_pool, mem::effect_pool + ep_stack, effect_pool_bytes, effect_slots, mem::effect_tag);
+    mem_u8(rdram, mem::effect_pool + ep_live) = 0;
 }
 
 GAME_FUNC(ActorEffectModelId) {
@@ -43,22 +44,22 @@ GAME_FUNC(ActorEffectModelId) {
 
 GAME_FUNC(SpawnActorEffect) {
     const uint32_t actor = abi::a0(ctx), kind = abi::a1(ctx);
-    if (actor == 0 || mem_u8(rdram, effect_pool + ep_live) >= effect_slots) crash_from(rdram, ctx, 0x80089B80);
+    if (actor == 0 || mem_u8(rdram, mem::effect_pool + ep_live) >= effect_slots) crash_from(rdram, ctx, fn::SpawnActorEffect);
     const uint32_t id = abi::call(ActorEffectModelId, rdram, ctx, kind);
-    const uint32_t slot = take_slot(rdram, mem_u32(rdram, effect_pool + ep_stack), effect_pool + ep_live);
-    const uint32_t e = mem_u32(rdram, effect_pool) + actor_effect_size * slot;
+    const uint32_t slot = take_slot(rdram, mem_u32(rdram, mem::effect_pool + ep_stack), mem::effect_pool + ep_live);
+    const uint32_t e = mem_u32(rdram, mem::effect_pool) + actor_effect_size * slot;
     mem_u32(rdram, e + ae_flags) = 0;
     mem_u32(rdram, e + ae_actor) = actor;
     abi::call(Vec3Copy, rdram, ctx, actor + ac_x, e + ae_pos);
-    const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, id, scene_record);
+    const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, id, mem::entry_effects);
     mem_u32(rdram, e + ae_model) = instance;
     if (mem_u32(rdram, actor + ac_model) == 0)
-        at(rdram, ctx, actor_set_model, {actor, mem_u32(rdram, actor + ac_model_set)});
+        at(rdram, ctx, fn::ActorSetModel, {actor, mem_u32(rdram, actor + ac_model_set)});
     const uint32_t o = object_of(rdram, instance);
     abi::call(ModelSetFlag40, rdram, ctx, o);
     abi::call(ModelSetFlag4, rdram, ctx, o);
     call_game(rdram, ctx, ModelSetColour, {o, 255, 255, 255, 255});
-    mem_u32(rdram, o + 0x2A0) = scene_record;
+    mem_u32(rdram, o + 0x2A0) = mem::entry_effects;
     mem_u32(rdram, o + 0x2A4) = object_of(rdram, mem_u32(rdram, actor + ac_model));
     mem_u32(rdram, o + 0x2A8) = 0;
     abi::call(SelectAnimation, rdram, ctx, instance, effect_animation);
@@ -67,17 +68,17 @@ GAME_FUNC(SpawnActorEffect) {
 
 GAME_FUNC(UpdateActorEffects) {
     uint32_t dl = abi::a0(ctx);
-    const uint32_t ticks = abi::a1(ctx), pool = mem_u32(rdram, effect_pool);
+    const uint32_t ticks = abi::a1(ctx), pool = mem_u32(rdram, mem::effect_pool);
     for (uint32_t slot = 0; slot < effect_slots; slot++) {
         const uint32_t e = pool + actor_effect_size * slot;
         const uint32_t flags = mem_u32(rdram, e + ae_flags);
         if ((flags & effect_live) == 0) continue;
         const uint32_t instance = mem_u32(rdram, e + ae_model);
         if ((flags & effect_finished) != 0) {
-            abi::call(EmittersReleaseOwned, rdram, ctx, scene_record, object_of(rdram, instance));
+            abi::call(EmittersReleaseOwned, rdram, ctx, mem::entry_effects, object_of(rdram, instance));
             queue_free(rdram, ctx, e + ae_model, 0);
             zero(rdram, e, actor_effect_size);
-            give_slot(rdram, mem_u32(rdram, effect_pool + ep_stack), effect_pool + ep_live, slot);
+            give_slot(rdram, mem_u32(rdram, mem::effect_pool + ep_stack), mem::effect_pool + ep_live, slot);
             continue;
         }
         const uint32_t actor = mem_u32(rdram, e + ae_actor);
@@ -97,7 +98,7 @@ GAME_FUNC(UpdateActorEffects) {
 }
 
 GAME_FUNC(DetachActorEffects) {
-    const uint32_t actor = abi::a0(ctx), pool = mem_u32(rdram, effect_pool);
+    const uint32_t actor = abi::a0(ctx), pool = mem_u32(rdram, mem::effect_pool);
     if (pool == 0) return;
     for (uint32_t slot = 0; slot < effect_slots; slot++) {
         const uint32_t e = pool + actor_effect_size * slot;
@@ -107,17 +108,17 @@ GAME_FUNC(DetachActorEffects) {
 }
 
 GAME_FUNC(FreeActorEffectPool) {
-    const uint32_t pool = mem_u32(rdram, effect_pool);
+    const uint32_t pool = mem_u32(rdram, mem::effect_pool);
     for (uint32_t slot = 0; slot < effect_slots; slot++) {
         const uint32_t e = pool + actor_effect_size * slot;
         if ((mem_u32(rdram, e + ae_flags) & effect_live) != 0) queue_free(rdram, ctx, e + ae_model, 0);
     }
-    free_pool(rdram, ctx, effect_pool, effect_pool + ep_stack, effect_pool_bytes, effect_slots, effect_tag);
-    zero(rdram, effect_pool, 12);
+    free_pool(rdram, ctx, mem::effect_pool, mem::effect_pool + ep_stack, effect_pool_bytes, effect_slots, mem::effect_tag);
+    zero(rdram, mem::effect_pool, 12);
 }
 
-GAME_FUNC(func_8008AA28) { forward(rdram, ctx, start_potion_effect); }
-GAME_FUNC(func_8008AA4C) { forward(rdram, ctx, end_effect); }
-GAME_FUNC(func_8008AA68) { forward(rdram, ctx, effect_actor_detach); }
+GAME_FUNC(func_8008AA28) { forward(rdram, ctx, fn::StartPotionEffect); }
+GAME_FUNC(func_8008AA4C) { forward(rdram, ctx, fn::EndEffect); }
+GAME_FUNC(func_8008AA68) { forward(rdram, ctx, fn::EffectActorDetach); }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "combat/combat.h"
 #include "combat_screens/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -36,10 +37,10 @@ uint32_t current_actor(uint8_t* rdram, uint32_t table) {
 // The actor of a combatant (0 for none).
 uint32_t combatant_actor(uint8_t* rdram, uint32_t combatant) {
     if (combatant == 0) return 0;
-    return mem_u32(rdram, combat_actors + 4u * mem_u8(rdram, combatant + cb_index));
+    return mem_u32(rdram, mem::combat_actor_table + 4u * mem_u8(rdram, combatant + cb_index));
 }
 uint32_t fight_word(uint8_t* rdram, uint32_t field) {
-    const uint32_t record = mem_u32(rdram, combat_record);
+    const uint32_t record = mem_u32(rdram, mem::combat_record);
     return record == 0 ? 0 : mem_u32(rdram, record + field);
 }
 uint32_t acting_actor(uint8_t* rdram) { return combatant_actor(rdram, fight_word(rdram, cr_acting)); }
@@ -47,76 +48,76 @@ uint32_t acting_actor(uint8_t* rdram) { return combatant_actor(rdram, fight_word
 float distance(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t q) { return call_f(rdram, ctx, Vec3Distance, {p, q}); }
 
 void keep_above_ground(uint8_t* rdram, recomp_context* ctx, uint32_t camera) {
-    call(rdram, ctx, CameraKeepAboveGround, {camera, mem_u32(rdram, collision_owner)});
+    call_game(rdram, ctx, CameraKeepAboveGround, {camera, mem_u32(rdram, mem::current_map)});
 }
 
 // Places the camera behind `actor` seen from its nearest actor, when there is one.
 void behind_nearest(uint8_t* rdram, recomp_context* ctx, uint32_t table, uint32_t actor, uint32_t camera, uint32_t snap) {
     StackFrame frame(ctx, 16);
     const uint32_t point = frame.base();
-    if (call(rdram, ctx, FindNearestActor, {table, actor, point}) != 0)
-        call(rdram, ctx, CameraBehindActor, {table, actor, point, camera, snap});
+    if (call_game(rdram, ctx, FindNearestActor, {table, actor, point}) != 0)
+        call_game(rdram, ctx, CameraBehindActor, {table, actor, point, camera, snap});
 }
 
 }  // namespace
 
 GAME_FUNC(CombatCameraSetPair) {
-    mem_u32(rdram, cam_first) = arg(rdram, ctx, 0);
-    mem_u32(rdram, cam_second) = arg(rdram, ctx, 1);
-    mem_s16(rdram, cam_pair_state) = 1;
-    ret_w(ctx, 1);
+    mem_u32(rdram, mem::cam_first) = abi::arg(rdram, ctx, 0);
+    mem_u32(rdram, mem::cam_second) = abi::arg(rdram, ctx, 1);
+    mem_s16(rdram, mem::cam_pair_state) = 1;
+    abi::ret(ctx, 1);
 }
 
 GAME_FUNC(CombatCameraClearPair) {
-    mem_u32(rdram, cam_first) = 0;
-    mem_u32(rdram, cam_second) = 0;
-    mem_s16(rdram, cam_pair_state) = 0;
+    mem_u32(rdram, mem::cam_first) = 0;
+    mem_u32(rdram, mem::cam_second) = 0;
+    mem_s16(rdram, mem::cam_pair_state) = 0;
 }
 
 GAME_FUNC(CameraPullBack) {
-    const uint32_t p = arg(rdram, ctx, 0), q = arg(rdram, ctx, 1);
-    st(rdram, p + 4, static_cast<float>(static_cast<double>(ld(rdram, p + 4)) + recomp::load_f64(rdram, cam_pull_raise)));
+    const uint32_t p = abi::arg(rdram, ctx, 0), q = abi::arg(rdram, ctx, 1);
+    st(rdram, p + 4, static_cast<float>(static_cast<double>(ld(rdram, p + 4)) + recomp::load_f64(rdram, mem::cam_pull_raise)));
     StackFrame frame(ctx, 16);
     const uint32_t d = frame.base();
-    call(rdram, ctx, Vec3Sub, {d, p, q});
-    call(rdram, ctx, Vec3Normalize, {d});
-    call(rdram, ctx, Vec3Scale, {d, float_word(4.0f)});
-    call(rdram, ctx, Vec3Add, {p, p, d});
+    call_game(rdram, ctx, Vec3Sub, {d, p, q});
+    call_game(rdram, ctx, Vec3Normalize, {d});
+    call_game(rdram, ctx, Vec3Scale, {d, float_word(4.0f)});
+    call_game(rdram, ctx, Vec3Add, {p, p, d});
 }
 
 // A ray that misses right after a hit still clamps to the height the hit left; the next
 // miss leaves the camera alone.
 GAME_FUNC(CameraKeepAboveGround) {
-    const uint32_t camera = arg(rdram, ctx, 0), grid = arg(rdram, ctx, 1);
+    const uint32_t camera = abi::arg(rdram, ctx, 0), grid = abi::arg(rdram, ctx, 1);
     StackFrame frame(ctx, 48);
     const uint32_t upper = frame.base(), lower = upper + 16, hit = upper + 32;
     const Vec at = vec_at(rdram, camera + cm_position);
-    const float half = ld(rdram, cam_ray_half);
+    const float half = ld(rdram, mem::cam_ray_half);
     vec_put(rdram, upper, {at.x, at.y + half, at.z});
     vec_put(rdram, lower, {at.x, at.y - half, at.z});
-    uint16_t count = mem_u16(rdram, cam_ground_count);
-    if (count != 0) mem_u16(rdram, cam_ground_count) = --count;
-    const bool met = (call(rdram, ctx, RayCastCollision, {grid, upper, lower, float_word(0.5f), hit, 0, 1}) & 0xFFFFu) != 0;
+    uint16_t count = mem_u16(rdram, mem::cam_ground_count);
+    if (count != 0) mem_u16(rdram, mem::cam_ground_count) = --count;
+    const bool met = (call_game(rdram, ctx, RayCastCollision, {grid, upper, lower, float_word(0.5f), hit, 0, 1}) & 0xFFFFu) != 0;
     if (!met) {
         if (count == 0) return;
-        st(rdram, hit + 4, ld(rdram, cam_ground_height));
+        st(rdram, hit + 4, ld(rdram, mem::cam_ground_height));
     }
-    const float ground = ld(rdram, hit + 4), clearance = ld(rdram, cam_clearance);
+    const float ground = ld(rdram, hit + 4), clearance = ld(rdram, mem::cam_clearance);
     if (ld(rdram, camera + cm_position + 4) - ground < clearance) {
         st(rdram, camera + cm_position + 4, ground + clearance);
         st(rdram, camera + cm_goal + 4, ground + clearance);
     }
     if (met) {
-        mem_u16(rdram, cam_ground_count) = 10;
-        st(rdram, cam_ground_height, ground);
+        mem_u16(rdram, mem::cam_ground_count) = 10;
+        st(rdram, mem::cam_ground_height, ground);
     } else {
-        mem_u16(rdram, cam_ground_count) = 0;
+        mem_u16(rdram, mem::cam_ground_count) = 0;
     }
 }
 
 GAME_FUNC(FindNearestActor) {
-    const uint32_t table = arg(rdram, ctx, 0), reference = arg(rdram, ctx, 1), out = arg(rdram, ctx, 2);
-    float limit = ld(rdram, cam_nearest_radius);
+    const uint32_t table = abi::arg(rdram, ctx, 0), reference = abi::arg(rdram, ctx, 1), out = abi::arg(rdram, ctx, 2);
+    float limit = ld(rdram, mem::cam_nearest_radius);
     uint32_t found = 0;
     const int16_t slots = mem_s16(rdram, table + at_slots);
     for (int32_t i = 0; i < slots; i++) {
@@ -124,96 +125,96 @@ GAME_FUNC(FindNearestActor) {
         if (mem_s16(rdram, actor + actor_live) == 0 || mem_u8(rdram, actor + actor_party_side) != 0) continue;
         const float d = distance(rdram, ctx, reference + actor_position, actor + actor_position);
         if (d < limit) {
-            call(rdram, ctx, Vec3Copy, {actor + actor_position, out});
+            call_game(rdram, ctx, Vec3Copy, {actor + actor_position, out});
             limit = d;
             found = 1;
         }
     }
-    ret_w(ctx, found);
+    abi::ret(ctx, found);
 }
 
 GAME_FUNC(CameraBehindActor) {
-    const uint32_t table = arg(rdram, ctx, 0), actor = arg(rdram, ctx, 1), point = arg(rdram, ctx, 2);
-    const uint32_t camera = arg(rdram, ctx, 3);
-    const bool snap = (arg(rdram, ctx, 4) & 0xFFFFu) != 0;
+    const uint32_t table = abi::arg(rdram, ctx, 0), actor = abi::arg(rdram, ctx, 1), point = abi::arg(rdram, ctx, 2);
+    const uint32_t camera = abi::arg(rdram, ctx, 3);
+    const bool snap = (abi::arg(rdram, ctx, 4) & 0xFFFFu) != 0;
     const uint32_t current = current_actor(rdram, table);
-    if (snap && current != 0) call(rdram, ctx, CameraSetLookAt, {camera, current + actor_position});
+    if (snap && current != 0) call_game(rdram, ctx, CameraSetLookAt, {camera, current + actor_position});
     StackFrame frame(ctx, 32);
     const uint32_t d = frame.base(), goal = d + 16;
-    call(rdram, ctx, Vec3Sub, {d, actor + actor_position, point});
-    call(rdram, ctx, Vec2Set, {d, mem_u32(rdram, d), mem_u32(rdram, d + 8)});
-    call(rdram, ctx, Vec2Normalize, {d});
+    call_game(rdram, ctx, Vec3Sub, {d, actor + actor_position, point});
+    call_game(rdram, ctx, Vec2Set, {d, mem_u32(rdram, d), mem_u32(rdram, d + 8)});
+    call_game(rdram, ctx, Vec2Normalize, {d});
     const Vec a = vec_at(rdram, actor + actor_position);
-    const float k = ld(rdram, cam_behind);
+    const float k = ld(rdram, mem::cam_behind);
     vec_put(rdram, goal,
-            {a.x + ld(rdram, d) * k, static_cast<float>(static_cast<double>(a.y) + recomp::load_f64(rdram, cam_behind_raise)),
+            {a.x + ld(rdram, d) * k, static_cast<float>(static_cast<double>(a.y) + recomp::load_f64(rdram, mem::cam_behind_raise)),
              a.z + ld(rdram, d + 4) * k});
     if (snap)
-        call(rdram, ctx, CameraSetEye, {camera, goal});
+        call_game(rdram, ctx, CameraSetEye, {camera, goal});
     else
-        call(rdram, ctx, Vec3Copy, {goal, camera + cm_goal});
+        call_game(rdram, ctx, Vec3Copy, {goal, camera + cm_goal});
 }
 
 GAME_FUNC(CombatCameraFramePair) {
-    const uint32_t camera = arg(rdram, ctx, 0);
-    const float h = word_float(arg(rdram, ctx, 1));
-    if (mem_s16(rdram, cam_pair_state) == 1) {
-        mem_s16(rdram, cam_pair_state) = 2;
-        const uint32_t first = mem_u32(rdram, cam_first), second = mem_u32(rdram, cam_second);
+    const uint32_t camera = abi::arg(rdram, ctx, 0);
+    const float h = word_float(abi::arg(rdram, ctx, 1));
+    if (mem_s16(rdram, mem::cam_pair_state) == 1) {
+        mem_s16(rdram, mem::cam_pair_state) = 2;
+        const uint32_t first = mem_u32(rdram, mem::cam_first), second = mem_u32(rdram, mem::cam_second);
         StackFrame frame(ctx, 96);
         const uint32_t p = frame.base(), q = p + 16, d = p + 32, t = p + 48, s1 = p + 64, s2 = p + 80;
-        call(rdram, ctx, Vec3Copy, {first + actor_position, p});
-        call(rdram, ctx, Vec3Copy, {second + actor_position, q});
+        call_game(rdram, ctx, Vec3Copy, {first + actor_position, p});
+        call_game(rdram, ctx, Vec3Copy, {second + actor_position, q});
         if (mem_s16(rdram, first + actor_id) == mem_s16(rdram, second + actor_id))
-            st(rdram, p, ld(rdram, p) - ld(rdram, cam_same_shift));
-        if (distance(rdram, ctx, p, q) > ld(rdram, cam_pair_limit)) {
-            call(rdram, ctx, CameraPullBack, {p, q});
+            st(rdram, p, ld(rdram, p) - ld(rdram, mem::cam_same_shift));
+        if (distance(rdram, ctx, p, q) > ld(rdram, mem::cam_pair_limit)) {
+            call_game(rdram, ctx, CameraPullBack, {p, q});
         } else {
-            call(rdram, ctx, Vec3Sub, {d, p, q});
+            call_game(rdram, ctx, Vec3Sub, {d, p, q});
             const float len = call_f(rdram, ctx, Vec3Normalize, {d});
-            call(rdram, ctx, Vec3Copy, {d, t});
-            call(rdram, ctx, Vec3Scale, {t, float_word(ld(rdram, cam_look_fraction) * len)});
+            call_game(rdram, ctx, Vec3Copy, {d, t});
+            call_game(rdram, ctx, Vec3Scale, {t, float_word(ld(rdram, mem::cam_look_fraction) * len)});
             st(rdram, t + 4, ld(rdram, t + 4) + h);
-            call(rdram, ctx, Vec3Add, {q, q, t});
-            call(rdram, ctx, Vec3Scale, {d, float_word(6.0f)});
+            call_game(rdram, ctx, Vec3Add, {q, q, t});
+            call_game(rdram, ctx, Vec3Scale, {d, float_word(6.0f)});
             const Vec look = vec_at(rdram, q), s = vec_at(rdram, d);
-            const float raise = ld(rdram, cam_side_raise);
+            const float raise = ld(rdram, mem::cam_side_raise);
             vec_put(rdram, s1, {look.x + s.z, look.y + raise, look.z - s.x});
             vec_put(rdram, s2, {look.x - s.z, look.y + raise, look.z + s.x});
             const bool nearer_first =
                 distance(rdram, ctx, camera + cm_position, s1) < distance(rdram, ctx, camera + cm_position, s2);
-            call(rdram, ctx, Vec3Copy, {nearer_first ? s1 : s2, p});
+            call_game(rdram, ctx, Vec3Copy, {nearer_first ? s1 : s2, p});
         }
-        if (distance(rdram, ctx, p, camera + cm_position) > ld(rdram, cam_snap))
-            call(rdram, ctx, CameraSetEye, {camera, p});
+        if (distance(rdram, ctx, p, camera + cm_position) > ld(rdram, mem::cam_snap))
+            call_game(rdram, ctx, CameraSetEye, {camera, p});
         else
-            call(rdram, ctx, Vec3Copy, {p, camera + cm_goal});
-        call(rdram, ctx, Vec3Copy, {q, camera + cm_goal_look});
+            call_game(rdram, ctx, Vec3Copy, {p, camera + cm_goal});
+        call_game(rdram, ctx, Vec3Copy, {q, camera + cm_goal_look});
     }
     keep_above_ground(rdram, ctx, camera);
-    call(rdram, ctx, Vec3Approach, {camera + cm_position, camera + cm_goal, float_word(8.0f)});
-    call(rdram, ctx, Vec3Approach, {camera + cm_look_at, camera + cm_goal_look, float_word(4.0f)});
-    call(rdram, ctx, CameraUpdateForward, {camera});
+    call_game(rdram, ctx, Vec3Approach, {camera + cm_position, camera + cm_goal, float_word(8.0f)});
+    call_game(rdram, ctx, Vec3Approach, {camera + cm_look_at, camera + cm_goal_look, float_word(4.0f)});
+    call_game(rdram, ctx, CameraUpdateForward, {camera});
 }
 
 GAME_FUNC(CombatCameraUpdate) {
-    const uint32_t table = arg(rdram, ctx, 0);
+    const uint32_t table = abi::arg(rdram, ctx, 0);
     const uint32_t camera = mem_u32(rdram, table + at_camera);
-    call(rdram, ctx, CameraSetMode, {camera, combat_camera_mode});
-    if (mem_s16(rdram, cam_reframe) != 0) {
+    call_game(rdram, ctx, CameraSetMode, {camera, combat_camera_mode});
+    if (mem_s16(rdram, mem::cam_reframe) != 0) {
         uint32_t a = acting_actor(rdram);
         if (a != 0 && mem_u8(rdram, a + actor_party_side) == 0) a = combatant_actor(rdram, fight_word(rdram, cr_other));
         if (a != 0) behind_nearest(rdram, ctx, table, a, camera, 1);
-        mem_s16(rdram, cam_reframe) = 0;
-        mem_s16(rdram, cam_last_placed) = -1;
+        mem_s16(rdram, mem::cam_reframe) = 0;
+        mem_s16(rdram, mem::cam_last_placed) = -1;
     }
     const uint32_t current = current_actor(rdram, table);
-    if (mem_s16(rdram, cam_pair_state) != 0) {
+    if (mem_s16(rdram, mem::cam_pair_state) != 0) {
         if (current == 0) return;
         const float height = call_f(rdram, ctx, GetIdHeightMinus,
-                                    {mem_u32(rdram, entity_table), mem_u16(rdram, current + actor_game_id)}) -
+                                    {mem_u32(rdram, mem::entity_table), mem_u16(rdram, current + actor_game_id)}) -
                              ld(rdram, current + actor_size);
-        call(rdram, ctx, CombatCameraFramePair, {camera, float_word(height)});
+        call_game(rdram, ctx, CombatCameraFramePair, {camera, float_word(height)});
         return;
     }
     if (current == 0) return;
@@ -222,9 +223,9 @@ GAME_FUNC(CombatCameraUpdate) {
     const uint32_t acting = acting_actor(rdram);
     if (acting != 0) {
         if (mem_u8(rdram, acting + actor_party_side) != 0) {
-            const int16_t id = mem_s16(rdram, acting + actor_id), last = mem_s16(rdram, cam_last_placed);
+            const int16_t id = mem_s16(rdram, acting + actor_id), last = mem_s16(rdram, mem::cam_last_placed);
             if (id != last || last == -1) {
-                mem_s16(rdram, cam_last_placed) = id;
+                mem_s16(rdram, mem::cam_last_placed) = id;
                 behind_nearest(rdram, ctx, table, acting, camera, 0);
             }
         } else {
@@ -233,31 +234,31 @@ GAME_FUNC(CombatCameraUpdate) {
     }
     StackFrame frame(ctx, 48);
     const uint32_t focus = frame.base(), goal = focus + 16, facing = focus + 32;
-    uint32_t w1 = mem_u32(rdram, cam_follow_w1), w2 = mem_u32(rdram, cam_follow_w2);
-    call(rdram, ctx, Vec3Copy, {current + actor_position, focus});
-    call(rdram, ctx, Vec3Copy, {camera + cm_goal, goal});
-    const uint8_t mode = mem_u8(rdram, field_mode);
+    uint32_t w1 = mem_u32(rdram, mem::cam_follow_w1), w2 = mem_u32(rdram, mem::cam_follow_w2);
+    call_game(rdram, ctx, Vec3Copy, {current + actor_position, focus});
+    call_game(rdram, ctx, Vec3Copy, {camera + cm_goal, goal});
+    const uint8_t mode = mem_u8(rdram, mem::fight_state);
     if (mode == mode_aim_b || mode == mode_aim_a) {
-        w1 = mem_u32(rdram, cam_aim_w1);
-        w2 = mem_u32(rdram, cam_aim_w2);
+        w1 = mem_u32(rdram, mem::cam_aim_w1);
+        w2 = mem_u32(rdram, mem::cam_aim_w2);
         mem_u32(rdram, focus) = fight_word(rdram, cr_cursor_x);
         mem_u32(rdram, focus + 8) = fight_word(rdram, cr_cursor_z);
         hold = false;
     }
-    if (mode == mode_target && acting != 0 && distance(rdram, ctx, focus, acting + actor_position) > ld(rdram, cam_mode9_distance)) {
+    if (mode == mode_target && acting != 0 && distance(rdram, ctx, focus, acting + actor_position) > ld(rdram, mem::cam_mode9_distance)) {
         follow = 0;
         hold = false;
-        call(rdram, ctx, Vec3Copy, {acting + actor_position, camera + cm_goal});
-        call(rdram, ctx, CameraPullBack, {camera + cm_goal, focus});
+        call_game(rdram, ctx, Vec3Copy, {acting + actor_position, camera + cm_goal});
+        call_game(rdram, ctx, CameraPullBack, {camera + cm_goal, focus});
     }
     mem_u32(rdram, facing) = mem_u32(rdram, current + actor_facing_x);
     st(rdram, facing + 4, 0.0f);
     mem_u32(rdram, facing + 8) = mem_u32(rdram, current + actor_facing_z);
-    const int16_t steps = static_cast<int16_t>(recomp::trunc_w_s(ld(rdram, frame_ticks)));
-    const uint32_t k12c = mem_u32(rdram, cam_k_12c), k13c = mem_u32(rdram, cam_k_13c);
-    call(rdram, ctx, CameraTrack,
-         {camera, focus, facing, sext(steps), w1, w2, k12c, k13c, mem_u32(rdram, cam_k_140), k13c,
-          mem_u32(rdram, cam_k_130), mem_u32(rdram, cam_k_134), mem_u32(rdram, cam_k_138), k12c, 0, follow});
+    const int16_t steps = static_cast<int16_t>(recomp::trunc_w_s(ld(rdram, mem::ticks)));
+    const uint32_t k12c = mem_u32(rdram, mem::cam_k_12c), k13c = mem_u32(rdram, mem::cam_k_13c);
+    call_game(rdram, ctx, CameraTrack,
+         {camera, focus, facing, sext(steps), w1, w2, k12c, k13c, mem_u32(rdram, mem::cam_k_140), k13c,
+          mem_u32(rdram, mem::cam_k_130), mem_u32(rdram, mem::cam_k_134), mem_u32(rdram, mem::cam_k_138), k12c, 0, follow});
     keep_above_ground(rdram, ctx, camera);
     if (!hold) return;
     StackFrame gap_frame(ctx, 8);
@@ -265,14 +266,14 @@ GAME_FUNC(CombatCameraUpdate) {
     st(rdram, gap, ld(rdram, goal) - ld(rdram, camera + cm_look_at));
     st(rdram, gap + 4, ld(rdram, goal + 8) - ld(rdram, camera + cm_look_at + 8));
     const float len = call_f(rdram, ctx, Vec2Normalize, {gap});
-    const float least = ld(rdram, cam_hold_distance);
+    const float least = ld(rdram, mem::cam_hold_distance);
     if (len < least) {
         st(rdram, goal, ld(rdram, camera + cm_look_at) + ld(rdram, gap) * least);
         st(rdram, goal + 8, ld(rdram, camera + cm_look_at + 8) + ld(rdram, gap + 4) * least);
     }
-    call(rdram, ctx, CameraSetEye, {camera, goal});
+    call_game(rdram, ctx, CameraSetEye, {camera, goal});
     keep_above_ground(rdram, ctx, camera);
-    call(rdram, ctx, CameraUpdateForward, {camera});
+    call_game(rdram, ctx, CameraUpdateForward, {camera});
 }
 
 }  // namespace game

@@ -44,7 +44,6 @@ namespace game {
 
 namespace combat_screens {
 // EffectState (52 bytes) and the two globals beside it.
-inline constexpr uint32_t effect_state = 0x800E3218;
 inline constexpr uint32_t es_effects = 0x00, es_models = 0x04, es_refs = 0x08;
 inline constexpr uint32_t es_effect_stack = 0x0C, es_model_stack = 0x10, es_ref_stack = 0x14;
 inline constexpr uint32_t es_flash_factor = 0x18;  // f32
@@ -54,8 +53,6 @@ inline constexpr uint32_t es_effects_used = 0x28, es_models_used = 0x2A, es_refs
 inline constexpr uint32_t es_markers = 0x2E;     // u16
 inline constexpr uint32_t es_sky_active = 0x30;  // u8
 inline constexpr uint32_t effect_state_size = 52;
-inline constexpr uint32_t flash_level = 0x800E3210;   // s32, 0..30
-inline constexpr uint32_t marker_delay = 0x800E3214;  // u8
 
 // The pools.
 inline constexpr int32_t effect_count = 64, model_count = 128, ref_count = 16;
@@ -101,73 +98,17 @@ inline constexpr int16_t tint_ticks = 150, sky_restore_ticks = 150, flash_hold_t
 inline constexpr int32_t marker_show_ticks = 125, flash_level_top = 30;
 inline constexpr uint8_t marker_delay_frames = 5;
 
-// Game data the effects read (f32 unless marked).
-inline constexpr uint32_t heap_tag = 0x800D4AD0;  // the module's heap tag text
-inline constexpr uint32_t flash_sky_target = 0x800D4AD4, flash_sky_steps = 0x800D4AD8;
-inline constexpr uint32_t restore_sky_target = 0x800D4ADC, restore_sky_steps = 0x800D4AE0;
-inline constexpr uint32_t flash_k1 = 0x800D4AE4, flash_k2 = 0x800D4AE8;
-inline constexpr uint32_t tint_grey = 0x800D4AEC;
-inline constexpr uint32_t colour_scale = 0x800D4B0C;
-inline constexpr uint32_t marker_phase = 0x800D4B1C;
-inline constexpr uint32_t light_level = 0x800DA0C8;
-inline constexpr uint32_t scene = 0x800D84B8;       // the scene record: sprite slots, model context
-inline constexpr uint32_t free_queue = 0x800D96B0;
-inline constexpr uint32_t clock_record = 0x800E303C;  // word: the world clock
-inline constexpr uint32_t entity_table = 0x800E2830;  // word
-// The model kind switch of func_8008B81C: where it jumps and its table.
-inline constexpr uint32_t kind_switch_jump = 0x8008B844, kind_switch_table = 0x800D4AF0;
-
 // The effect model catalogue: rows and kinds it knows, the id list (eight words of game data).
 inline constexpr uint32_t spell_rows = 59, potion_kinds = 17;
-inline constexpr uint32_t id_list = 0x800D50BC, id_list_words = 8;
+inline constexpr uint32_t id_list_words = 8;
 
-// The combat camera's state (game globals).
-inline constexpr uint32_t cam_first = 0x800E3250, cam_second = 0x800E3254;  // actors
-inline constexpr uint32_t cam_pair_state = 0x800E3258;                      // s16
-inline constexpr uint32_t cam_reframe = 0x800E325A;                         // s16
-inline constexpr uint32_t cam_ground_count = 0x800E325C;                    // u16
-inline constexpr uint32_t cam_ground_height = 0x800E3260;                   // f32
-inline constexpr uint32_t cam_last_placed = 0x800E3264;                     // s16
-// Its tuning (game data; f64 where marked).
-inline constexpr uint32_t cam_pull_raise = 0x800D50E0;  // f64
-inline constexpr uint32_t cam_ray_half = 0x800D50E8, cam_clearance = 0x800D50EC;
-inline constexpr uint32_t cam_same_shift = 0x800D50F0, cam_pair_limit = 0x800D50F4;
-inline constexpr uint32_t cam_look_fraction = 0x800D50F8, cam_side_raise = 0x800D50FC;
-inline constexpr uint32_t cam_snap = 0x800D5100, cam_nearest_radius = 0x800D5104;
-inline constexpr uint32_t cam_behind = 0x800D5108;
-inline constexpr uint32_t cam_behind_raise = 0x800D5110;  // f64
-inline constexpr uint32_t cam_follow_w1 = 0x800D5118, cam_follow_w2 = 0x800D511C;
-inline constexpr uint32_t cam_aim_w1 = 0x800D5120, cam_aim_w2 = 0x800D5124;
-inline constexpr uint32_t cam_mode9_distance = 0x800D5128;
-inline constexpr uint32_t cam_k_12c = 0x800D512C, cam_k_130 = 0x800D5130, cam_k_134 = 0x800D5134;
-inline constexpr uint32_t cam_k_138 = 0x800D5138, cam_k_13c = 0x800D513C, cam_k_140 = 0x800D5140;
-inline constexpr uint32_t cam_hold_distance = 0x800D5144;
 // What it reads of the world and the fight.
-inline constexpr uint32_t field_mode = 0x800D9454;     // u8
-inline constexpr uint32_t frame_ticks = 0x800D8094;    // f32
-inline constexpr uint32_t collision_owner = 0x800D8288;  // word
-inline constexpr uint32_t combat_record = 0x800E0BF0;    // word
-inline constexpr uint32_t combat_actors = 0x800D9488;    // word per combatant index
 inline constexpr uint32_t cr_cursor_x = 0x18, cr_cursor_z = 0x1C, cr_acting = 0x2C, cr_other = 0x52D0;
 // ActorTable and CameraRecord.
 inline constexpr uint32_t at_slots = 0x00, at_camera = 0x04, at_current = 0x08, at_actors = 0x0C;
 inline constexpr uint32_t cm_position = 0x00, cm_look_at = 0x0C, cm_goal = 0x18, cm_goal_look = 0x24;
 inline constexpr uint16_t combat_camera_mode = 4;
 inline constexpr uint8_t mode_aim_a = 11, mode_aim_b = 18, mode_target = 9;
-
-// Game words.
-inline constexpr uint32_t actor_table = 0x800D9488;  // u32 per combatant index
-inline constexpr uint32_t view_record = 0x800D8444;  // word: +0x30, +0x34 the horizontal view
-inline constexpr uint32_t pause_opened = 0x800D9455, pause_word = 0x800D9588;
-inline constexpr uint32_t counted_only = 0x800DA0D4;  // u16: events counted but not handled
-inline constexpr uint32_t placed_spell = 0x800E2B4C;  // u8: the low byte of the spell id placed with a test
-inline constexpr uint32_t reach_refresh = 0x800E3120;
-inline constexpr uint32_t focus_index = 0x800D94CC;  // u8, 255 none
-inline constexpr uint32_t terrain_word = 0x800D81F4;  // + 8: the ground's collision owner
-inline constexpr uint32_t generator = 0x800D8088;
-inline constexpr uint32_t scene_record = 0x800D84B8;
-inline constexpr uint32_t camera_position = 0x800D829C;
-inline constexpr uint32_t entity_table_word = 0x800E2830;
 
 // CombatRecord fields.
 inline constexpr uint32_t cr_count = 0x01, cr_chosen = 0x14, cr_cursor = 0x18, cr_current = 0x2C, cr_grid = 0x3C,
@@ -190,22 +131,18 @@ inline constexpr uint32_t btn_a = 0x8000, btn_start = 0x1000, btn_r = 0x0010, bt
                           step_left = 0x10200, step_right = 0x20100;
 
 // The movement ring.
-inline constexpr uint32_t ring_table = 0x800E3138, ring_ground = 0x800E313C, ring_direction = 0x800E3130;
-inline constexpr uint32_t probe_start = 0x800E68C0, probe_end = 0x800E68D0, probe_hit = 0x800E68E0,
-                          probe_normal = 0x800E68F0;
-inline constexpr uint32_t ring_entries = 20, ring_entry_size = 28, ring_tag = 0x800D43B8, ring_marker_asset = 1940;
+inline constexpr uint32_t ring_entries = 20, ring_entry_size = 28, ring_marker_asset = 1940;
 inline constexpr uint32_t re_model = 0x00, re_pos = 0x04, re_alpha = 0x10, re_shown = 0x14, re_state = 0x18;
 
 // Target highlights and the cursor marker.
-inline constexpr uint32_t highlights = 0x800E31A0, highlight_tag = 0x800D4A50;
-inline constexpr uint32_t marker_model = 0x800E3200, marker_height = 0x800E3204, marker_asset = 1943;
+inline constexpr uint32_t marker_asset = 1943;
 
 // Actor effects.
-inline constexpr uint32_t effect_pool = 0x800E31B0, effect_tag = 0x800D4A60, effect_slots = 8, actor_effect_size = 28;
+inline constexpr uint32_t effect_slots = 8, actor_effect_size = 28;
 inline constexpr uint32_t ae_model = 0x00, ae_actor = 0x04, ae_pos = 0x08, ae_flags = 0x18;
 
 // Floating numbers.
-inline constexpr uint32_t numbers = 0x800E31C0, number_tag = 0x800D4A70, number_slots = 16, number_size = 656;
+inline constexpr uint32_t number_slots = 16, number_size = 656;
 inline constexpr uint32_t nr_pool = 0x28, nr_stack = 0x2C, nr_live = 0x30;
 inline constexpr uint32_t fn_picture = 0x000, fn_quads = 0x208, fn_one = 0x238, fn_record = 0x240,
                           fn_header = 0x254, fn_pixels = 0x260, fn_pos = 0x26C, fn_base_w = 0x278,
@@ -215,21 +152,9 @@ inline constexpr int32_t number_life = 120;
 
 // The combat quick menus and their list screens.
 namespace menus {
-inline constexpr uint32_t open_widget = 0x800E3170;  // word: the open menu's widget, 0 none
-inline constexpr uint32_t last_spell_row = 0x800E3180, last_item_row = 0x800E3190;  // u8[4], 0xFF none
 inline constexpr uint8_t no_row = 0xFF;
-inline constexpr uint32_t window_list = 0x800D9690;     // word: the game's window list
-inline constexpr uint32_t party_word = 0x800D9684;           // word: the Party
-inline constexpr uint32_t expanded_memory = 0x800D7EA4; // u16
-inline constexpr uint32_t clock = 0x800E303C;           // word: the WorldClock, day phase at +2
 inline constexpr uint8_t night = 4;
 inline constexpr uint32_t night_hidden_spell = 46;      // database index of the spell not offered at night
-// Notices (game texts) and the skill rows' texts.
-inline constexpr uint32_t no_item_text = 0x800D4834, no_spell_text = 0x800D4858;
-inline constexpr uint32_t healer_text = 0x800D4880, herb_text = 0x800D4890, troubadour_text = 0x800D48A0;
-// The screens' class tables (game data).
-inline constexpr uint32_t spell_screen_class = 0x800D48A8, item_screen_class = 0x800D4980;
-inline constexpr uint32_t potion_names = 0x800E2FB0;    // word: the potion name table
 // Pictures.
 inline constexpr uint32_t picture_healer = 389, picture_troubadour = 396, picture_potion = 13797;
 inline constexpr uint32_t picture_up = 14544, picture_down = 14543;
@@ -243,11 +168,6 @@ inline constexpr uint32_t ms_choice = 0x5C, ms_class = 0x78, ms_list = 0x7C, ms_
 inline constexpr uint32_t mr_action = 0x18, mr_index = 0x5C, mr_value = 0x5E;
 // Casting-source kinds of the item rows.
 inline constexpr uint32_t source_armour = 2, source_shield = 3, source_weapon = 4, source_worn = 5;
-// Row actions (console addresses, kept in the rows' A-button word).
-inline constexpr uint32_t spell_row_chosen = 0x80088958, item_row_chosen = 0x80089178,
-                          potion_row_chosen = 0x80089114, healer_row_chosen = 0x800889E8,
-                          herb_row_chosen = 0x80088A58, troubadour_row_chosen = 0x800889B0;
-inline constexpr uint32_t compare_spell_names = 0x80088AC8;
 }  // namespace menus
 }  // namespace combat_screens
 
@@ -364,7 +284,6 @@ GAME_FUNC(ShowFloatingNumber);   // (actor, kind, n)
 GAME_FUNC(DrawFloatingNumbers);  // (dl, ticks) -> dl
 GAME_FUNC(FreeFloatingNumbers);
 GAME_FUNC(SetQuadColours);  // (record, r, g, b; a)
-
 
 // The combat HUD roster (its records in combat_screens::hud of local.h).
 GAME_FUNC(HudImageCreate);         // (parent or 0, picture or 0, x, y; shown) -> widget

@@ -5,6 +5,7 @@
 #include "combat_screens/local.h"
 #include "combat_screens/hooks.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -44,8 +45,8 @@ GAME_FUNC(StickToFieldDirection) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::StackFrame frame(ctx, 8);
-    const uint32_t n = frame.base(), view = mem_u32(rdram, view_record);
+    StackFrame frame(ctx, 8);
+    const uint32_t n = frame.base(), view = mem_u32(rdram, mem::field_rig_pointer);
     store_f32(rdram, n, f(rdram, view + 0x30));
     store_f32(rdram, n + 4, f(rdram, view + 0x34));
     vec2_normalize(rdram, ctx, n);
@@ -59,7 +60,7 @@ GAME_FUNC(StickToFieldDirection) {
 GAME_FUNC(MoveCombatCursor) {
     const uint32_t event = abi::a0(ctx), radius = abi::a1(ctx) & 0xFFFFu;
     hooks::combat_screens::morva_note_stick_vector(rdram, ctx);
-    abi::StackFrame frame(ctx, 16);
+    StackFrame frame(ctx, 16);
     const uint32_t d = frame.base(), o = d + 8;
     if (abi::call(StickToFieldDirection, rdram, ctx, event, d) == 0) {
         abi::ret(ctx, 0);
@@ -98,11 +99,11 @@ GAME_FUNC(MoveCombatCursor) {
 
 GAME_FUNC(PickNearestCandidate) {
     const uint32_t reach = abi::a0(ctx), state = record(rdram);
-    abi::StackFrame frame(ctx, 16);
+    StackFrame frame(ctx, 16);
     const uint32_t p = frame.base(), q = p + 8;
     store_f32(rdram, p, f(rdram, state + cr_cursor));
     store_f32(rdram, p + 4, f(rdram, state + cr_cursor + 4));
-    at(rdram, ctx, clear_reach_selection, {reach});
+    at(rdram, ctx, fn::ClearReachSelection, {reach});
     float best = f(rdram, 0x800D4310);
     const float limit = f(rdram, 0x800D4314);
     const uint32_t count = mem_u8(rdram, state + cr_count);
@@ -117,7 +118,7 @@ GAME_FUNC(PickNearestCandidate) {
         abi::call(Vec2Distance, rdram, ctx, q, p);
         const float d = abi::f0(ctx);
         if (d > limit || d > best) continue;
-        at(rdram, ctx, clear_reach_selection, {reach});
+        at(rdram, ctx, fn::ClearReachSelection, {reach});
         best = d;
         mem_u32(rdram, reach + rr_marks + 4 * i) = 1;
         mem_u8(rdram, reach + rr_marked) = 1;
@@ -129,21 +130,21 @@ GAME_FUNC(FaceSelectedTarget) {
     if (mem_u8(rdram, reach + rr_most) >= 2) return;
     const uint32_t t = combatant_at(rdram, state, mem_u8(rdram, reach + rr_selected));
     if (t == c) return;
-    abi::StackFrame frame(ctx, 8);
+    StackFrame frame(ctx, 8);
     const uint32_t v = frame.base();
     store_f32(rdram, v, f(rdram, c) - f(rdram, t));
     store_f32(rdram, v + 4, f(rdram, c + 4) - f(rdram, t + 4));
     vec2_normalize(rdram, ctx, v);
-    at(rdram, ctx, actor_set_facing, {actor_of(rdram, c), mem_u32(rdram, v), mem_u32(rdram, v + 4)});
+    at(rdram, ctx, fn::ActorSetFacing, {actor_of(rdram, c), mem_u32(rdram, v), mem_u32(rdram, v + 4)});
     const uint32_t target_actor = actor_of(rdram, t);
-    if (target_actor != 0) at(rdram, ctx, set_current_actor, {target_actor});
+    if (target_actor != 0) at(rdram, ctx, fn::SetCurrentActor, {target_actor});
 }
 
 GAME_FUNC(StepAttackTarget) {
     const uint32_t pressed = abi::a0(ctx), reach = abi::a1(ctx), c = abi::a2(ctx);
     // The step goes to the attack record whichever record is given.
     const uint32_t a = reach_a(record(rdram));
-    if (step_selection(rdram, ctx, pressed, step_left, step_right, cycle_target_and_focus, a))
+    if (step_selection(rdram, ctx, pressed, step_left, step_right, fn::CycleTargetAndFocus, a))
         abi::call(FaceSelectedTarget, rdram, ctx, reach, c);
 }
 

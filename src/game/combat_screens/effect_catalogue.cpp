@@ -2,6 +2,7 @@
 // (not its data): one asset id and the heap bytes the model needs per key; -1 and 0 bytes
 // where a key has no model, and for every key past the table.
 #include "combat_screens/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -112,15 +113,15 @@ constexpr PotionModels potion_models[potion_kinds] = {
 // Answers a lookup: the asset in v0, the bytes in the word at a1. The markers need no heap
 // of their own reckoning, so their lookups write 0 bytes.
 void answer(uint8_t* rdram, recomp_context* ctx, CatalogueModel m) {
-    mem_u32(rdram, arg(rdram, ctx, 1)) = m.bytes;
-    ret_w(ctx, static_cast<uint32_t>(m.asset));
+    mem_u32(rdram, abi::arg(rdram, ctx, 1)) = m.bytes;
+    abi::ret(ctx, static_cast<uint32_t>(m.asset));
 }
 const SpellModels* spell_row(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t row = arg(rdram, ctx, 0);
+    const uint32_t row = abi::arg(rdram, ctx, 0);
     return row < spell_rows ? &spell_models[row] : nullptr;
 }
 const PotionModels* potion_kind(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t kind = arg(rdram, ctx, 0);
+    const uint32_t kind = abi::arg(rdram, ctx, 0);
     return kind < potion_kinds ? &potion_models[kind] : nullptr;
 }
 
@@ -143,7 +144,7 @@ GAME_FUNC(SpellMarkerModel) {
 
 GAME_FUNC(SpellModelRaised) {
     const SpellModels* s = spell_row(rdram, ctx);
-    ret_w(ctx, s != nullptr && s->raised ? 1u : 0u);
+    abi::ret(ctx, s != nullptr && s->raised ? 1u : 0u);
 }
 
 GAME_FUNC(PotionModel) {
@@ -158,13 +159,13 @@ GAME_FUNC(PotionMarkerModel) {
 
 // The list ends at its first 0 word, and after its eighth word in any case.
 GAME_FUNC(IdListContains) {
-    const uint32_t value = arg(rdram, ctx, 0);
+    const uint32_t value = abi::arg(rdram, ctx, 0);
     for (uint32_t i = 0; i < id_list_words; i++) {
-        const uint32_t w = mem_u32(rdram, id_list + 4 * i);
-        if (w == 0) return ret_w(ctx, 0);
-        if (w == value) return ret_w(ctx, 1);
+        const uint32_t w = mem_u32(rdram, mem::combat_screens_id_list + 4 * i);
+        if (w == 0) return abi::ret(ctx, 0);
+        if (w == value) return abi::ret(ctx, 1);
     }
-    ret_w(ctx, 0);
+    abi::ret(ctx, 0);
 }
 
 }  // namespace game

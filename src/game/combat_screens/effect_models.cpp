@@ -10,6 +10,7 @@
 #include "models/models.h"
 #include "objects/objects.h"
 #include "recomp/fatal.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ void place_on_actor(uint8_t* rdram, recomp_context* ctx, uint32_t model, uint32_
     const float y = ld(rdram, actor + actor_position + 4) - ld(rdram, actor + actor_sink);
     st(rdram, model + em_base + 4, y + ld(rdram, model + em_raise));
     const uint32_t instance = actor_instance(rdram, actor);
-    if (instance != 0) call(rdram, ctx, ModelGetSlotPosition, {instance, model + em_attach, 3});
+    if (instance != 0) call_game(rdram, ctx, ModelGetSlotPosition, {instance, model + em_attach, 3});
 }
 
 }  // namespace combat_screens
@@ -44,16 +45,16 @@ KindModel model_of_kind(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint8_
     StackFrame frame(ctx, 8);
     const uint32_t out = frame.base();
     mem_u32(rdram, out) = 0;
-    auto looked_up = [&](GameFunction lookup) { return static_cast<int32_t>(call(rdram, ctx, lookup, {id, out})); };
+    auto looked_up = [&](GameFunction lookup) { return static_cast<int32_t>(call_game(rdram, ctx, lookup, {id, out})); };
     auto bytes = [&] { return static_cast<int32_t>(mem_u32(rdram, out)); };
     switch (kind) {
         case kind_caster: {
             const int32_t asset = looked_up(SpellCasterModel);
-            return {asset, bytes(), call(rdram, ctx, ReturnZero, {id}) != 0};
+            return {asset, bytes(), call_game(rdram, ctx, ReturnZero, {id}) != 0};
         }
         case kind_target: {
             const int32_t asset = looked_up(SpellTargetModel);
-            return {asset, bytes(), call(rdram, ctx, SpellModelRaised, {id}) != 0};
+            return {asset, bytes(), call_game(rdram, ctx, SpellModelRaised, {id}) != 0};
         }
         case kind_potion: {
             const int32_t asset = looked_up(PotionModel);
@@ -63,7 +64,7 @@ KindModel model_of_kind(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint8_
         case kind_resisted: return {resisted_asset, 0, false};
         case kind_spell_marker: {
             const int32_t asset = looked_up(SpellMarkerModel);
-            return {asset, 0, call(rdram, ctx, SpellModelRaised, {id}) != 0};
+            return {asset, 0, call_game(rdram, ctx, SpellModelRaised, {id}) != 0};
         }
         default: return {looked_up(PotionMarkerModel), 0, false};
     }
@@ -77,7 +78,7 @@ int32_t animation_frames(uint8_t* rdram, uint32_t animated) {
 }
 
 void set_model_colour(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint8_t grey, uint8_t alpha) {
-    call(rdram, ctx, ModelSetColour, {instance, grey, grey, grey, alpha});
+    call_game(rdram, ctx, ModelSetColour, {instance, grey, grey, grey, alpha});
 }
 
 // Kinds 0-4: the animation once through, then waiting for the model's sprite slots.
@@ -85,17 +86,17 @@ void update_played(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t tick
     const uint32_t animated = mem_u32(rdram, m + em_drawable);
     const uint32_t instance = instance_of(rdram, animated);
     if ((mem_u32(rdram, m + em_flags) & mf_select) != 0) {
-        call(rdram, ctx, SelectAnimation, {animated, 5});
+        call_game(rdram, ctx, SelectAnimation, {animated, 5});
         mem_u32(rdram, m + em_flags) &= ~mf_select;
     }
     for (int32_t i = 0; i < ticks; i++)
         if (instance_frame(rdram, instance) < animation_frames(rdram, animated))
-            call(rdram, ctx, AnimateModelWithMotion, {animated});
+            call_game(rdram, ctx, AnimateModelWithMotion, {animated});
     if (instance_frame(rdram, instance) < animation_frames(rdram, animated)) {
-        call(rdram, ctx, ModelSetPosition,
+        call_game(rdram, ctx, ModelSetPosition,
              {instance, mem_u32(rdram, m + em_base), mem_u32(rdram, m + em_base + 4), mem_u32(rdram, m + em_base + 8)});
         set_model_colour(rdram, ctx, instance, light_grey(rdram), 255);
-    } else if (call(rdram, ctx, EmittersOwnedBy, {mem_u32(rdram, instance + models::inst_effects), instance}) == 0) {
+    } else if (call_game(rdram, ctx, EmittersOwnedBy, {mem_u32(rdram, instance + models::inst_effects), instance}) == 0) {
         mem_u32(rdram, m + em_flags) |= mf_finished;
     }
 }
@@ -105,19 +106,19 @@ void update_played(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t tick
 void update_marker(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t ticks) {
     uint32_t flags = mem_u32(rdram, m + em_flags);
     if ((flags & mf_waiting) != 0) {
-        const uint8_t delay = mem_u8(rdram, marker_delay);
+        const uint8_t delay = mem_u8(rdram, mem::marker_delay);
         if (delay != 0) {
-            mem_u8(rdram, marker_delay) = static_cast<uint8_t>(delay - 1);
+            mem_u8(rdram, mem::marker_delay) = static_cast<uint8_t>(delay - 1);
         } else {
             uint32_t drawable = 0;
-            if (static_cast<int32_t>(call(rdram, ctx, HeapLargestFree, {})) > mem_s32(rdram, m + em_bytes)) {
-                drawable = call(rdram, ctx, CreateModelInstance, {mem_u32(rdram, m + em_asset)});
-                call(rdram, ctx, ModelSetFlag40, {drawable});
-                call(rdram, ctx, ModelSetFlag4, {drawable});
+            if (static_cast<int32_t>(call_game(rdram, ctx, HeapLargestFree, {})) > mem_s32(rdram, m + em_bytes)) {
+                drawable = call_game(rdram, ctx, CreateModelInstance, {mem_u32(rdram, m + em_asset)});
+                call_game(rdram, ctx, ModelSetFlag40, {drawable});
+                call_game(rdram, ctx, ModelSetFlag4, {drawable});
             }
             mem_u32(rdram, m + em_drawable) = drawable;
             flags = (flags & ~mf_waiting) | mf_shown;
-            mem_u8(rdram, marker_delay) = marker_delay_frames;
+            mem_u8(rdram, mem::marker_delay) = marker_delay_frames;
         }
     }
     if ((flags & mf_shown) != 0) {
@@ -128,12 +129,12 @@ void update_marker(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t tick
         const uint32_t drawable = mem_u32(rdram, m + em_drawable);
         if (elapsed < length) {
             if (drawable != 0) {
-                const float phase = ld(rdram, marker_phase) * static_cast<float>(elapsed) / static_cast<float>(length);
+                const float phase = ld(rdram, mem::marker_phase) * static_cast<float>(elapsed) / static_cast<float>(length);
                 const float s = call_float_fn(rdram, ctx, sinf, phase);
-                call(rdram, ctx, ModelSetPosition,
+                call_game(rdram, ctx, ModelSetPosition,
                      {drawable, mem_u32(rdram, m + em_attach), mem_u32(rdram, m + em_attach + 4),
                       mem_u32(rdram, m + em_attach + 8)});
-                const float alpha = s * ld(rdram, colour_scale) * ld(rdram, state(es_flash_factor));
+                const float alpha = s * ld(rdram, mem::combat_screens_colour_scale) * ld(rdram, state(es_flash_factor));
                 set_model_colour(rdram, ctx, drawable, light_grey(rdram), float_byte(alpha));
             }
         } else {
@@ -145,8 +146,8 @@ void update_marker(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t tick
         if (mem_u32(rdram, m + em_drawable) != 0) queue_free(rdram, ctx, m + em_drawable, 1);
         mem_u32(rdram, m + em_drawable) = 0;
         mem_u32(rdram, m + em_flags) &= ~mf_show_done;
-        const uint32_t next = call(rdram, ctx, EffectMarkerNext, {sext(mem_s16(rdram, m + em_ref))});
-        call(rdram, ctx, EffectMarkerShow, {next});
+        const uint32_t next = call_game(rdram, ctx, EffectMarkerNext, {sext(mem_s16(rdram, m + em_ref))});
+        call_game(rdram, ctx, EffectMarkerShow, {next});
     }
     flags = mem_u32(rdram, m + em_flags);
     if ((flags & mf_end) != 0 && (flags & mf_shown) == 0)
@@ -157,23 +158,23 @@ void update_marker(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t tick
 
 GAME_FUNC(func_8008B81C) {
     const int16_t c = arg_s16(rdram, ctx, 0);
-    const uint32_t id = arg(rdram, ctx, 1);
-    const uint8_t kind = static_cast<uint8_t>(arg(rdram, ctx, 2));
-    if (kind > kind_potion_marker) recomp::switch_error("func_8008B81C", kind_switch_jump, kind_switch_table);
+    const uint32_t id = abi::arg(rdram, ctx, 1);
+    const uint8_t kind = static_cast<uint8_t>(abi::arg(rdram, ctx, 2));
+    if (kind > kind_potion_marker) recomp::switch_error("func_8008B81C", mem::kind_switch_jump, mem::kind_switch_table);
     const KindModel km = model_of_kind(rdram, ctx, id, kind);
-    if (static_cast<int32_t>(call(rdram, ctx, HeapLargestFree, {})) < km.bytes) return ret_w(ctx, sext(none));
-    if (km.asset == -1 || !ref_in_use(rdram, c)) return ret_w(ctx, sext(none));
+    if (static_cast<int32_t>(call_game(rdram, ctx, HeapLargestFree, {})) < km.bytes) return abi::ret(ctx, sext(none));
+    if (km.asset == -1 || !ref_in_use(rdram, c)) return abi::ret(ctx, sext(none));
     const int32_t b = pool_take(rdram, models_pool());
-    if (b == none) return ret_w(ctx, sext(none));
+    if (b == none) return abi::ret(ctx, sext(none));
     const uint32_t m = model_at(rdram, b);
     const uint32_t actor = mem_u32(rdram, ref_at(rdram, c) + ar_actor);
     mem_u32(rdram, m + em_flags) = 0;
     mem_s16(rdram, m + em_ref) = c;
     if (!is_marker(kind)) {
-        const uint32_t animated = call(rdram, ctx, LoadModelInstance, {static_cast<uint32_t>(km.asset), scene});
+        const uint32_t animated = call_game(rdram, ctx, LoadModelInstance, {static_cast<uint32_t>(km.asset), mem::entry_effects});
         mem_u32(rdram, m + em_drawable) = animated;
-        call(rdram, ctx, ModelSetFlag40, {instance_of(rdram, animated)});
-        call(rdram, ctx, ModelSetFlag4, {instance_of(rdram, animated)});
+        call_game(rdram, ctx, ModelSetFlag40, {instance_of(rdram, animated)});
+        call_game(rdram, ctx, ModelSetFlag4, {instance_of(rdram, animated)});
         mem_u32(rdram, m + em_flags) |= mf_select;
     } else {
         mem_u32(rdram, m + em_drawable) = 0;
@@ -181,12 +182,12 @@ GAME_FUNC(func_8008B81C) {
     mem_s32(rdram, m + em_asset) = km.asset;
     mem_s32(rdram, m + em_bytes) = km.bytes;
     st(rdram, m + em_raise,
-       km.raised ? call_f(rdram, ctx, GetIdHeight, {mem_u32(rdram, entity_table), mem_u16(rdram, actor + actor_game_id)})
+       km.raised ? call_f(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, actor + actor_game_id)})
                  : 0.0f);
     place_on_actor(rdram, ctx, m, actor);
     mem_u8(rdram, m + em_kind) = kind;
     mem_u32(rdram, m + em_flags) |= mf_in_use;
-    ret_w(ctx, sext(b));
+    abi::ret(ctx, sext(b));
 }
 
 GAME_FUNC(EffectModelLinkActors) {
@@ -198,7 +199,7 @@ GAME_FUNC(EffectModelLinkActors) {
     auto actor_model_of = [&](int16_t c) {
         return ref_in_use(rdram, c) ? actor_instance(rdram, mem_u32(rdram, ref_at(rdram, c) + ar_actor)) : 0u;
     };
-    mem_u32(rdram, instance + models::inst_effects) = scene;
+    mem_u32(rdram, instance + models::inst_effects) = mem::entry_effects;
     mem_u32(rdram, instance + 0x2A4) = actor_model_of(own);
     mem_u32(rdram, instance + 0x2A8) = actor_model_of(other);
 }
@@ -208,7 +209,7 @@ GAME_FUNC(EffectModelReleaseSprites) {
     if (!model_in_use(rdram, b)) return;
     const uint32_t m = model_at(rdram, b);
     if (is_marker(mem_u8(rdram, m + em_kind))) return;
-    call(rdram, ctx, EmittersReleaseOwned, {scene, instance_of(rdram, mem_u32(rdram, m + em_drawable))});
+    call_game(rdram, ctx, EmittersReleaseOwned, {mem::entry_effects, instance_of(rdram, mem_u32(rdram, m + em_drawable))});
 }
 
 GAME_FUNC(EffectModelsUpdate) {
@@ -217,7 +218,7 @@ GAME_FUNC(EffectModelsUpdate) {
         if (!model_in_use(rdram, b)) continue;
         const uint32_t m = model_at(rdram, b);
         const int16_t c = mem_s16(rdram, m + em_ref);
-        if (!ref_in_use(rdram, c)) crash_from(rdram, ctx, 0x8008BCA0);
+        if (!ref_in_use(rdram, c)) crash_from(rdram, ctx, fn::EffectModelsUpdate);
         const uint32_t r = ref_at(rdram, c);
         if ((mem_u32(rdram, r + ar_flags) & rf_detached) == 0) place_on_actor(rdram, ctx, m, mem_u32(rdram, r + ar_actor));
         if (is_marker(mem_u8(rdram, m + em_kind)))
@@ -228,17 +229,17 @@ GAME_FUNC(EffectModelsUpdate) {
 }
 
 GAME_FUNC(EffectModelsDraw) {
-    uint32_t gfx = arg(rdram, ctx, 0);
+    uint32_t gfx = abi::arg(rdram, ctx, 0);
     for (int32_t b = 0; b < model_count; b++) {
         if (!model_in_use(rdram, b)) continue;
         const uint32_t m = model_at(rdram, b);
         const uint32_t drawable = mem_u32(rdram, m + em_drawable);
         if (!is_marker(mem_u8(rdram, m + em_kind)))
-            gfx = call(rdram, ctx, DrawModelInstanceAt, {gfx, drawable});
+            gfx = call_game(rdram, ctx, DrawModelInstanceAt, {gfx, drawable});
         else if ((mem_u32(rdram, m + em_flags) & mf_shown) != 0 && drawable != 0)
-            gfx = call(rdram, ctx, DrawModelInstance, {gfx, drawable});
+            gfx = call_game(rdram, ctx, DrawModelInstance, {gfx, drawable});
     }
-    ret_w(ctx, gfx);
+    abi::ret(ctx, gfx);
 }
 
 GAME_FUNC(EffectModelRelease) {
@@ -254,7 +255,7 @@ GAME_FUNC(EffectModelRelease) {
         }
         if (mem_u32(rdram, m + em_drawable) != 0) queue_free(rdram, ctx, m + em_drawable, 1);
     } else {
-        call(rdram, ctx, EffectModelReleaseSprites, {sext(b)});
+        call_game(rdram, ctx, EffectModelReleaseSprites, {sext(b)});
         queue_free(rdram, ctx, m + em_drawable, 0);
     }
     pool_give(rdram, models_pool(), b);

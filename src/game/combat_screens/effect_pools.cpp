@@ -4,6 +4,7 @@
 #include "combat_screens/local.h"
 #include "heap/heap.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -39,14 +40,14 @@ void clear_bytes(uint8_t* rdram, uint32_t at, uint32_t size) {
 }
 
 void free_block(uint8_t* rdram, recomp_context* ctx, uint32_t field) {
-    heap_free(rdram, ctx, table(rdram, field), heap_tag, 0);
+    heap_free(rdram, ctx, table(rdram, field), mem::combat_screens_heap_tag, 0);
 }
 
 // The actor's lighting blends back from the tint over 30 ticks.
 void untint(uint8_t* rdram, recomp_context* ctx, uint32_t actor) {
-    call_at(rdram, ctx, calls::actor_end_tint, {actor, float_word(30.0f)});
+    abi::call_at(rdram, ctx, fn::ActorEndTint, {actor, float_word(30.0f)});
     const uint32_t instance = actor_instance(rdram, actor);
-    if (instance != 0) call(rdram, ctx, ModelSetFlag100, {instance});
+    if (instance != 0) call_game(rdram, ctx, ModelSetFlag100, {instance});
 }
 
 uint32_t ref_actor(uint8_t* rdram, int32_t c) { return mem_u32(rdram, ref_at(rdram, c) + ar_actor); }
@@ -54,16 +55,16 @@ uint32_t ref_actor(uint8_t* rdram, int32_t c) { return mem_u32(rdram, ref_at(rdr
 // An actor without its animated model gets its model set loaded.
 void ensure_actor_model(uint8_t* rdram, recomp_context* ctx, uint32_t actor) {
     if (mem_u32(rdram, actor + actor_model) == 0)
-        call_at(rdram, ctx, calls::actor_set_model, {actor, mem_u32(rdram, actor + actor_model_set)});
+        abi::call_at(rdram, ctx, fn::ActorSetModel, {actor, mem_u32(rdram, actor + actor_model_set)});
 }
 
 }  // namespace
 
 GAME_FUNC(EffectSystemInit) {
-    clear_bytes(rdram, effect_state, effect_state_size);
+    clear_bytes(rdram, mem::effect_state, effect_state_size);
     const uint32_t sizes[6] = {effect_count * effect_size, model_count * model_size, ref_count * ref_size,
                                2u * effect_count,          2u * model_count,          2u * ref_count};
-    for (uint32_t i = 0; i < 6; i++) mem_u32(rdram, state(4 * i)) = heap_alloc(rdram, ctx, sizes[i], heap_tag, 0);
+    for (uint32_t i = 0; i < 6; i++) mem_u32(rdram, state(4 * i)) = heap_alloc(rdram, ctx, sizes[i], mem::combat_screens_heap_tag, 0);
     for (const Pool& pool : pools_in_order) {
         clear_bytes(rdram, table(rdram, pool.table), pool.size * static_cast<uint32_t>(pool.capacity));
         for (int32_t i = 0; i < pool.capacity; i++)
@@ -79,7 +80,7 @@ GAME_FUNC(EffectSystemShutdown) {
         if (kind == kind_spell_marker || kind == kind_potion_marker) {
             queue_free(rdram, ctx, m + em_drawable, 1);
         } else {
-            call(rdram, ctx, EffectModelReleaseSprites, {sext(b)});
+            call_game(rdram, ctx, EffectModelReleaseSprites, {sext(b)});
             queue_free(rdram, ctx, m + em_drawable, 0);
         }
     }
@@ -96,9 +97,9 @@ GAME_FUNC(EffectSystemShutdown) {
         const uint32_t r = effect_at(rdram, e);
         const uint32_t id = mem_u32(rdram, r + ef_id);
         if (id == row_hold_a || id == row_hold_b || id == row_hold_c)
-            call(rdram, ctx, EffectActorUnhold, {sext(mem_s16(rdram, r + ef_second))});
+            call_game(rdram, ctx, EffectActorUnhold, {sext(mem_s16(rdram, r + ef_second))});
         else if (id == row_dawn || id == row_dusk)
-            call_at(rdram, ctx, calls::reset_time_offset, {mem_u32(rdram, clock_record), float_word(1.0f)});
+            abi::call_at(rdram, ctx, fn::ResetTimeOffset, {mem_u32(rdram, mem::clock_record), float_word(1.0f)});
     }
     free_block(rdram, ctx, es_refs);
     free_block(rdram, ctx, es_ref_stack);
@@ -112,23 +113,23 @@ GAME_FUNC(EffectRecordRelease) {
 }
 
 GAME_FUNC(EffectActorRefAcquire) {
-    const uint32_t actor = arg(rdram, ctx, 0);
+    const uint32_t actor = abi::arg(rdram, ctx, 0);
     for (int32_t c = 0; c < ref_count; c++) {
         if (!ref_in_use(rdram, c) || ref_actor(rdram, c) != actor) continue;
         ensure_actor_model(rdram, ctx, actor);
         const uint32_t r = ref_at(rdram, c);
         mem_s16(rdram, r + ar_count) = static_cast<int16_t>(mem_s16(rdram, r + ar_count) + 1);
-        return ret_w(ctx, sext(c));
+        return abi::ret(ctx, sext(c));
     }
     ensure_actor_model(rdram, ctx, actor);
     const int32_t c = pool_take(rdram, refs_pool());
-    if (c == none) return ret_w(ctx, sext(none));
+    if (c == none) return abi::ret(ctx, sext(none));
     const uint32_t r = ref_at(rdram, c);
     clear_bytes(rdram, r, ref_size);
     mem_u32(rdram, r + ar_flags) = rf_in_use;
     mem_u32(rdram, r + ar_actor) = actor;
     mem_s16(rdram, r + ar_count) = 1;
-    ret_w(ctx, sext(c));
+    abi::ret(ctx, sext(c));
 }
 
 // No untint and no unhold: an actor whose reference goes keeps what it had.
@@ -142,7 +143,7 @@ GAME_FUNC(EffectActorRefRelease) {
 }
 
 GAME_FUNC(EffectActorDetach) {
-    const uint32_t actor = arg(rdram, ctx, 0);
+    const uint32_t actor = abi::arg(rdram, ctx, 0);
     for (int32_t c = 0; c < ref_count; c++) {
         if (!ref_in_use(rdram, c) || ref_actor(rdram, c) != actor) continue;
         mem_u32(rdram, ref_at(rdram, c) + ar_flags) |= rf_detached;
@@ -157,10 +158,10 @@ GAME_FUNC(EffectActorTint) {
     const uint32_t r = ref_at(rdram, c);
     const uint32_t actor = mem_u32(rdram, r + ar_actor);
     mem_s16(rdram, r + ar_tint) = tint_ticks;
-    const uint32_t grey = mem_u32(rdram, tint_grey);
-    call_at(rdram, ctx, calls::actor_start_tint, {actor, float_word(30.0f), grey, grey, grey});
+    const uint32_t grey = mem_u32(rdram, mem::tint_grey);
+    abi::call_at(rdram, ctx, fn::ActorStartTint, {actor, float_word(30.0f), grey, grey, grey});
     const uint32_t instance = actor_instance(rdram, actor);
-    if (instance != 0) call(rdram, ctx, ModelClearFlag100, {instance});
+    if (instance != 0) call_game(rdram, ctx, ModelClearFlag100, {instance});
     mem_u32(rdram, r + ar_flags) |= rf_tinted;
 }
 
@@ -206,7 +207,7 @@ GAME_FUNC(EffectMarkerRegister) {
         const uint32_t r = ref_at(rdram, c);
         mem_s16(rdram, r + ar_markers) = static_cast<int16_t>(mem_s16(rdram, r + ar_markers) + 1);
     }
-    if (markers == 1) call(rdram, ctx, EffectMarkerShow, {sext(b)});
+    if (markers == 1) call_game(rdram, ctx, EffectMarkerShow, {sext(b)});
 }
 
 GAME_FUNC(EffectMarkerShow) {
@@ -229,7 +230,7 @@ GAME_FUNC(EffectMarkerNext) {
             break;
         }
     }
-    if (c < 0 || c >= ref_count) return ret_w(ctx, sext(none));
+    if (c < 0 || c >= ref_count) return abi::ret(ctx, sext(none));
     const uint32_t r = ref_at(rdram, c);
     const int16_t t = mem_s16(rdram, r + ar_last_marker);
     for (int32_t step = 1; step < model_count; step++) {
@@ -239,9 +240,9 @@ GAME_FUNC(EffectMarkerNext) {
         const uint8_t kind = mem_u8(rdram, m + em_kind);
         if (mem_s16(rdram, m + em_ref) != c || (kind != kind_spell_marker && kind != kind_potion_marker)) continue;
         mem_s16(rdram, r + ar_last_marker) = static_cast<int16_t>(b);
-        return ret_w(ctx, sext(b));
+        return abi::ret(ctx, sext(b));
     }
-    ret_w(ctx, sext(t));
+    abi::ret(ctx, sext(t));
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "combat_screens/local.h"
 #include "libs/math/math.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ namespace {
 void sky_blend(uint8_t* rdram, recomp_context* ctx, uint32_t target, uint32_t steps) {
     recomp::set_fpr_float(ctx, 12, ld(rdram, target));
     recomp::set_fpr_float(ctx, 14, ld(rdram, steps));
-    recomp::get_function(calls::set_sky_blend)(rdram, ctx);
+    recomp::get_function(fn::SetSkyBlend)(rdram, ctx);
 }
 
 bool holds_target(uint32_t id) { return id == row_hold_a || id == row_hold_b || id == row_hold_c; }
@@ -24,7 +25,7 @@ int16_t field_s16(uint8_t* rdram, uint32_t record, uint32_t field) { return mem_
 uint32_t part_word(uint8_t* rdram, uint32_t record, uint32_t field) { return sext(field_s16(rdram, record, field)); }
 
 int16_t new_part(uint8_t* rdram, recomp_context* ctx, int16_t c, uint32_t id, uint8_t kind) {
-    return static_cast<int16_t>(call(rdram, ctx, func_8008B81C, {sext(c), id, kind}));
+    return static_cast<int16_t>(call_game(rdram, ctx, func_8008B81C, {sext(c), id, kind}));
 }
 
 // Takes an effect record with references on both actors; a full pool (of records or of
@@ -35,11 +36,11 @@ int32_t take_effect(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t f
     const uint32_t r = effect_at(rdram, e);
     mem_u32(rdram, r + ef_flags) = 0;
     mem_u32(rdram, r + ef_id) = id;
-    const int16_t a = static_cast<int16_t>(call(rdram, ctx, EffectActorRefAcquire, {first}));
-    const int16_t b = static_cast<int16_t>(call(rdram, ctx, EffectActorRefAcquire, {second}));
+    const int16_t a = static_cast<int16_t>(call_game(rdram, ctx, EffectActorRefAcquire, {first}));
+    const int16_t b = static_cast<int16_t>(call_game(rdram, ctx, EffectActorRefAcquire, {second}));
     if (a == none || b == none) {
-        call(rdram, ctx, EffectActorRefRelease, {sext(a)});
-        call(rdram, ctx, EffectActorRefRelease, {sext(b)});
+        call_game(rdram, ctx, EffectActorRefRelease, {sext(a)});
+        call_game(rdram, ctx, EffectActorRefRelease, {sext(b)});
         pool_give(rdram, effects_pool(), e);
         return none;
     }
@@ -53,7 +54,7 @@ bool part_done(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t fi
     const int16_t b = field_s16(rdram, record, field);
     if (b == none) return true;
     if (!model_in_use(rdram, b) || (mem_u32(rdram, model_at(rdram, b) + em_flags) & mf_finished) == 0) return false;
-    call(rdram, ctx, EffectModelRelease, {sext(b)});
+    call_game(rdram, ctx, EffectModelRelease, {sext(b)});
     mem_s16(rdram, record + field) = none;
     return true;
 }
@@ -63,75 +64,75 @@ bool part_done(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t fi
 GAME_FUNC(EffectFlashStart) {
     mem_u8(rdram, state(es_sky_active)) = 1;
     mem_s16(rdram, state(es_sky_restore)) = sky_restore_ticks;
-    sky_blend(rdram, ctx, flash_sky_target, flash_sky_steps);
+    sky_blend(rdram, ctx, mem::flash_sky_target, mem::flash_sky_steps);
     mem_s16(rdram, state(es_flash_hold)) = flash_hold_ticks;
 }
 
 GAME_FUNC(StartSpellEffect) {
-    const uint32_t caster = arg(rdram, ctx, 0), target = arg(rdram, ctx, 1), row = arg(rdram, ctx, 2);
-    const int32_t outcome = static_cast<int32_t>(arg(rdram, ctx, 3));
+    const uint32_t caster = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1), row = abi::arg(rdram, ctx, 2);
+    const int32_t outcome = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
     const int32_t e = take_effect(rdram, ctx, row, caster, target);
-    if (e == none) return ret_w(ctx, no_handle);
+    if (e == none) return abi::ret(ctx, no_handle);
     const uint32_t r = effect_at(rdram, e);
     const int16_t first = field_s16(rdram, r, ef_first), second = field_s16(rdram, r, ef_second);
     if (outcome == outcome_failed) {
         mem_s16(rdram, r + ef_caster_part) = new_part(rdram, ctx, first, row, kind_failed);
         mem_s16(rdram, r + ef_target_part) = none;
         mem_s16(rdram, r + ef_marker) = none;
-        call(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_caster_part), sext(first), sext(second)});
+        call_game(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_caster_part), sext(first), sext(second)});
     } else if (outcome == outcome_resisted) {
         mem_s16(rdram, r + ef_caster_part) = none;
         mem_s16(rdram, r + ef_target_part) = new_part(rdram, ctx, second, row, kind_resisted);
         mem_s16(rdram, r + ef_marker) = none;
-        call(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_target_part), sext(second), sext(first)});
+        call_game(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_target_part), sext(second), sext(first)});
     } else {
         mem_s16(rdram, r + ef_caster_part) = new_part(rdram, ctx, first, row, kind_caster);
         mem_s16(rdram, r + ef_target_part) = new_part(rdram, ctx, second, row, kind_target);
         mem_s16(rdram, r + ef_marker) = new_part(rdram, ctx, second, row, kind_spell_marker);
-        call(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_caster_part), sext(first), sext(second)});
-        call(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_target_part), sext(second), sext(first)});
-        call(rdram, ctx, EffectMarkerRegister, {sext(second), part_word(rdram, r, ef_marker)});
-        call(rdram, ctx, EffectFlashStart, {});
-        call(rdram, ctx, EffectActorTint, {sext(first)});
-        call(rdram, ctx, EffectActorTint, {sext(second)});
-        const uint32_t clock = mem_u32(rdram, clock_record);
+        call_game(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_caster_part), sext(first), sext(second)});
+        call_game(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_target_part), sext(second), sext(first)});
+        call_game(rdram, ctx, EffectMarkerRegister, {sext(second), part_word(rdram, r, ef_marker)});
+        call_game(rdram, ctx, EffectFlashStart, {});
+        call_game(rdram, ctx, EffectActorTint, {sext(first)});
+        call_game(rdram, ctx, EffectActorTint, {sext(second)});
+        const uint32_t clock = mem_u32(rdram, mem::clock_record);
         if (row == row_dawn)
-            call_at(rdram, ctx, calls::set_time_offset_target, {clock, float_word(1.0f), float_word(60.0f), 0});
+            abi::call_at(rdram, ctx, fn::SetTimeOffsetTarget, {clock, float_word(1.0f), float_word(60.0f), 0});
         else if (row == row_dusk)
-            call_at(rdram, ctx, calls::set_time_offset_target, {clock, float_word(0.5f), float_word(60.0f), 0});
+            abi::call_at(rdram, ctx, fn::SetTimeOffsetTarget, {clock, float_word(0.5f), float_word(60.0f), 0});
         else if (holds_target(row))
-            call(rdram, ctx, EffectActorHold, {sext(second)});
+            call_game(rdram, ctx, EffectActorHold, {sext(second)});
     }
     mem_u32(rdram, r + ef_flags) |= ef_in_use;
-    ret_w(ctx, sext(e));
+    abi::ret(ctx, sext(e));
 }
 
 GAME_FUNC(StartPotionEffect) {
-    const uint32_t actor = arg(rdram, ctx, 0), kind = arg(rdram, ctx, 1);
+    const uint32_t actor = abi::arg(rdram, ctx, 0), kind = abi::arg(rdram, ctx, 1);
     const int32_t e = take_effect(rdram, ctx, kind, actor, actor);
-    if (e == none) return ret_w(ctx, no_handle);
+    if (e == none) return abi::ret(ctx, no_handle);
     const uint32_t r = effect_at(rdram, e);
     const int16_t first = field_s16(rdram, r, ef_first), second = field_s16(rdram, r, ef_second);
     mem_s16(rdram, r + ef_caster_part) = none;
     mem_s16(rdram, r + ef_target_part) = new_part(rdram, ctx, second, kind, kind_potion);
     mem_s16(rdram, r + ef_marker) = new_part(rdram, ctx, second, kind, kind_potion_marker);
-    call(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_target_part), sext(second), sext(first)});
-    call(rdram, ctx, EffectMarkerRegister, {sext(second), part_word(rdram, r, ef_marker)});
+    call_game(rdram, ctx, EffectModelLinkActors, {part_word(rdram, r, ef_target_part), sext(second), sext(first)});
+    call_game(rdram, ctx, EffectMarkerRegister, {sext(second), part_word(rdram, r, ef_marker)});
     mem_u32(rdram, r + ef_flags) |= ef_in_use;
-    ret_w(ctx, sext(e));
+    abi::ret(ctx, sext(e));
 }
 
 // Handles outside the pool (0xFFFF, the refused start's answer, among them) do nothing.
 GAME_FUNC(EndEffect) {
-    const uint32_t handle = arg(rdram, ctx, 0);
+    const uint32_t handle = abi::arg(rdram, ctx, 0);
     if (handle >= static_cast<uint32_t>(effect_count) || !effect_in_use(rdram, static_cast<int32_t>(handle))) return;
     const uint32_t r = effect_at(rdram, static_cast<int32_t>(handle));
     const uint32_t id = mem_u32(rdram, r + ef_id);
     if (holds_target(id)) {
-        call(rdram, ctx, EffectActorUnhold, {part_word(rdram, r, ef_second)});
+        call_game(rdram, ctx, EffectActorUnhold, {part_word(rdram, r, ef_second)});
     } else if (moves_time(id)) {
         mem_u32(rdram, r + ef_flags) |= ef_end_requested;
-        call_at(rdram, ctx, calls::reset_time_offset, {mem_u32(rdram, clock_record), float_word(60.0f)});
+        abi::call_at(rdram, ctx, fn::ResetTimeOffset, {mem_u32(rdram, mem::clock_record), float_word(60.0f)});
     }
     const int16_t marker = field_s16(rdram, r, ef_marker);
     if (marker != none && model_in_use(rdram, marker)) mem_u32(rdram, model_at(rdram, marker) + em_flags) |= mf_end;
@@ -144,11 +145,11 @@ GAME_FUNC(EffectRecordsUpdate) {
         if (restore > 0) {
             mem_s16(rdram, state(es_sky_restore)) = static_cast<int16_t>(restore - ticks);
         } else {
-            sky_blend(rdram, ctx, restore_sky_target, restore_sky_steps);
+            sky_blend(rdram, ctx, mem::restore_sky_target, mem::restore_sky_steps);
             mem_u8(rdram, state(es_sky_active)) = 0;
         }
     }
-    int32_t level = mem_s32(rdram, flash_level);
+    int32_t level = mem_s32(rdram, mem::flash_level);
     const int16_t hold = mem_s16(rdram, state(es_flash_hold));
     if (hold != 0) {
         level = level + ticks > flash_level_top ? flash_level_top : level + ticks;
@@ -157,8 +158,8 @@ GAME_FUNC(EffectRecordsUpdate) {
     } else {
         level = level - ticks < 0 ? 0 : level - ticks;
     }
-    mem_s32(rdram, flash_level) = level;
-    const float angle = ld(rdram, flash_k2) * static_cast<float>(level) / ld(rdram, flash_k1);
+    mem_s32(rdram, mem::flash_level) = level;
+    const float angle = ld(rdram, mem::flash_k2) * static_cast<float>(level) / ld(rdram, mem::flash_k1);
     st(rdram, state(es_flash_factor), call_float_fn(rdram, ctx, cosf, angle));
     for (int32_t e = 0; e < effect_count; e++) {
         if (!effect_in_use(rdram, e)) continue;
@@ -169,19 +170,19 @@ GAME_FUNC(EffectRecordsUpdate) {
         if (!all_done) continue;
         const uint32_t id = mem_u32(rdram, r + ef_id);
         if (moves_time(id) && (mem_u32(rdram, r + ef_flags) & ef_end_requested) == 0) continue;
-        call(rdram, ctx, EffectActorRefRelease, {part_word(rdram, r, ef_first)});
-        call(rdram, ctx, EffectActorRefRelease, {part_word(rdram, r, ef_second)});
-        call(rdram, ctx, EffectRecordRelease, {sext(e)});
+        call_game(rdram, ctx, EffectActorRefRelease, {part_word(rdram, r, ef_first)});
+        call_game(rdram, ctx, EffectActorRefRelease, {part_word(rdram, r, ef_second)});
+        call_game(rdram, ctx, EffectRecordRelease, {sext(e)});
     }
 }
 
 GAME_FUNC(EffectsFrame) {
-    const uint32_t gfx = arg(rdram, ctx, 0);
+    const uint32_t gfx = abi::arg(rdram, ctx, 0);
     const uint32_t ticks = sext(arg_s16(rdram, ctx, 1));
-    call(rdram, ctx, EffectModelsUpdate, {ticks});
-    call(rdram, ctx, EffectActorTintUpdate, {ticks});
-    call(rdram, ctx, EffectRecordsUpdate, {ticks});
-    ret_w(ctx, call(rdram, ctx, EffectModelsDraw, {gfx}));
+    call_game(rdram, ctx, EffectModelsUpdate, {ticks});
+    call_game(rdram, ctx, EffectActorTintUpdate, {ticks});
+    call_game(rdram, ctx, EffectRecordsUpdate, {ticks});
+    abi::ret(ctx, call_game(rdram, ctx, EffectModelsDraw, {gfx}));
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "combat/combat.h"
 #include "combat_screens/local.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -38,9 +39,9 @@ uint32_t armour_piece(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint3
 
 GAME_FUNC(CombatantIndexOfActor) {
     const uint32_t actor = abi::a0(ctx), state = record(rdram);
-    if (mem_u8(rdram, game_mode) == fight_mode && state != 0)
+    if (mem_u8(rdram, mem::game_mode) == fight_mode && state != 0)
         for (uint32_t i = 0; i < mem_u8(rdram, state + cr_count); i++)
-            if (mem_u32(rdram, actor_table + 4 * i) == actor) return abi::ret(ctx, i);
+            if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, i);
     abi::ret(ctx, 0xFFFFFFFFu);
 }
 
@@ -59,11 +60,11 @@ GAME_FUNC(ActorWeaponSound) {
     const uint32_t k = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFFu;
     // The list names one weapon per row of the table: it ends with the table at the latest.
     for (uint32_t p = 0; p < weapon_rows; p++) {
-        const uint32_t index = mem_u8(rdram, weapon_indices + p);
+        const uint32_t index = mem_u8(rdram, mem::hud_weapon_indices + p);
         if (index == list_end) break;
         if (index != k) continue;
-        const uint32_t r = abi::call(RandomBetweenUnsigned, rdram, ctx, generator, 0, 1);
-        return abi::ret(ctx, mem_u16(rdram, weapon_sounds + sound_row * p + 2 * (r & 1u)));
+        const uint32_t r = abi::call(RandomBetweenUnsigned, rdram, ctx, mem::random_state, 0, 1);
+        return abi::ret(ctx, mem_u16(rdram, mem::hud_weapon_sounds + sound_row * p + 2 * (r & 1u)));
     }
     abi::ret(ctx, 0);
 }

@@ -7,6 +7,7 @@
 #include "controller/controller.h"
 #include "combat_screens/hooks.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -27,29 +28,29 @@ bool start_allowed(uint8_t* rdram, recomp_context* ctx, uint32_t event, uint32_t
 
 GAME_FUNC(HandleCombatFieldInput) {
     hooks::combat_screens::morva_combat_pace(rdram, ctx);
-    abi::StackFrame frame(ctx, 8);
+    StackFrame frame(ctx, 8);
     const uint32_t slot = frame.base();
     uint8_t n = 0;
     uint32_t done = 0;
     while (abi::call(GetControllerEvent, rdram, ctx, slot, 0) != 0) {
         const uint32_t event = mem_u32(rdram, slot);
         n = static_cast<uint8_t>(n + 1);
-        if (mem_u16(rdram, counted_only) != 0) continue;
-        if (at(rdram, ctx, combat_menu_event, {event}) != 0) continue;
+        if (mem_u16(rdram, mem::fade_state) != 0) continue;
+        if (at(rdram, ctx, fn::can_Combat_C_vert, {event}) != 0) continue;
         if (done == 0) done = abi::call(DispatchCombatFieldEvent, rdram, ctx, event, n);
     }
     if (n >= 1) {
         abi::ret(ctx, n < most_ticks ? n : most_ticks);
         return;
     }
-    if (mem_u32(rdram, reach_refresh) != 0) {
-        mem_u32(rdram, reach_refresh) = 0;
+    if (mem_u32(rdram, mem::reach_refresh) != 0) {
+        mem_u32(rdram, mem::reach_refresh) = 0;
         const uint32_t state = record(rdram), cur = current_of(rdram, state);
         const uint8_t m = mode(rdram);
         const bool choosing = m == mode_attack_target || m == mode_spell_target || m == mode_attack_aim;
         if (!(mem_u32(rdram, cur + cb_computer) == 0 && choosing)) {
-            at(rdram, ctx, compute_reach, {reach_a(state), cur});
-            at(rdram, ctx, compute_reach, {reach_b(state), cur});
+            at(rdram, ctx, fn::ComputeCombatantReach, {reach_a(state), cur});
+            at(rdram, ctx, fn::ComputeCombatantReach, {reach_b(state), cur});
         }
     }
     abi::ret(ctx, 1);
@@ -57,7 +58,7 @@ GAME_FUNC(HandleCombatFieldInput) {
 
 GAME_FUNC(DispatchCombatFieldEvent) {
     const uint32_t event = abi::a0(ctx), n = abi::a1(ctx);
-    mem_u32(rdram, reach_refresh) = 1;
+    mem_u32(rdram, mem::reach_refresh) = 1;
     const uint32_t state = record(rdram);
     if (mem_u32(rdram, state + cr_no_input) != 0 || abi::call(DismissCombatNotice, rdram, ctx, event) != 0) {
         abi::ret(ctx, 0);
@@ -75,8 +76,8 @@ GAME_FUNC(DispatchCombatFieldEvent) {
         case 10: abi::call(HandleSpellTargetMode, rdram, ctx, event); break;
         case 11: abi::call(HandleAreaAimMode, rdram, ctx, event, n); break;
         case 18: abi::call(HandleAttackAimMode, rdram, ctx, event, n); break;
-        case 22: at(rdram, ctx, spell_menu_input, {event}); break;
-        case 23: at(rdram, ctx, item_menu_input, {event}); break;
+        case 22: at(rdram, ctx, fn::func_80087CE8, {event}); break;
+        case 23: at(rdram, ctx, fn::func_80087D48, {event}); break;
         case 25: abi::call(func_8008508C, rdram, ctx, event); break;
         default: break;  // the pauses (14, 27), modes of other screens and 32 and above
     }
@@ -91,7 +92,7 @@ GAME_FUNC(DismissCombatNotice) {
     }
     abi::call(WidgetSetState, rdram, ctx, notice, closing);
     mem_u32(rdram, state + cr_notice) = 0;
-    at(rdram, ctx, end_combatant_turn, {current_of(rdram, state)});
+    at(rdram, ctx, fn::EndCombatantTurn, {current_of(rdram, state)});
     abi::ret(ctx, 1);
 }
 
@@ -99,12 +100,12 @@ GAME_FUNC(HandleCancelKeys) {
     const uint32_t event = abi::a0(ctx), state = record(rdram);
     if (start_allowed(rdram, ctx, event, state)) {
         mem_u32(rdram, state + cr_start_counter) = 0;
-        at(rdram, ctx, store_half_da4b0, {0});
+        at(rdram, ctx, fn::StoreHalfAtDA4B0, {0});
         const uint32_t cur = current_of(rdram, state);
-        if (cur != 0) at(rdram, ctx, focus_slot_actor, {mem_u8(rdram, cur + cb_index)});
+        if (cur != 0) at(rdram, ctx, fn::FocusSlotActor, {mem_u8(rdram, cur + cb_index)});
         set_mode(rdram, mode_pause);
-        mem_u8(rdram, pause_opened) = 1;
-        mem_u32(rdram, pause_word) = 0;
+        mem_u8(rdram, mem::fight_follow_up) = 1;
+        mem_u32(rdram, mem::pause_word) = 0;
         abi::ret(ctx, 1);
         return;
     }
@@ -123,7 +124,7 @@ GAME_FUNC(HandlePauseKey) {
         return;
     }
     mem_u32(rdram, state + cr_start_counter) = 0;
-    at(rdram, ctx, suspend_fight_state, {});
+    at(rdram, ctx, fn::SuspendFightState, {});
     abi::ret(ctx, 1);
 }
 
@@ -137,23 +138,23 @@ GAME_FUNC(EnterFreeMode) {
     store_f32(rdram, state + cr_cursor, abi::f0(ctx));
     abi::call(Vec2GetY, rdram, ctx, cur);
     store_f32(rdram, state + cr_cursor + 4, abi::f0(ctx));
-    at(rdram, ctx, compute_reach, {reach_a(state), cur});
-    at(rdram, ctx, compute_reach, {reach_b(state), cur});
+    at(rdram, ctx, fn::ComputeCombatantReach, {reach_a(state), cur});
+    at(rdram, ctx, fn::ComputeCombatantReach, {reach_b(state), cur});
     const uint32_t actor = actor_of(rdram, cur);
-    if (actor != 0) at(rdram, ctx, set_current_actor, {actor});
+    if (actor != 0) at(rdram, ctx, fn::SetCurrentActor, {actor});
 }
 
 GAME_FUNC(CloseTargetChoice) {
     const bool was_attack_choice = mode(rdram) == mode_attack_target;
     abi::call(EnterFreeMode, rdram, ctx);
-    if (was_attack_choice) at(rdram, ctx, end_item_mode, {current_of(rdram, record(rdram))});
+    if (was_attack_choice) at(rdram, ctx, fn::EndItemMode, {current_of(rdram, record(rdram))});
 }
 
 GAME_FUNC(EndPlayerTurn) {
     const uint32_t cur = current_of(rdram, record(rdram));
     if (mem_u32(rdram, cur + cb_computer) != 0) return;
-    at(rdram, ctx, end_combatant_turn, {cur});
-    mem_u32(rdram, reach_refresh) = 0;
+    at(rdram, ctx, fn::EndCombatantTurn, {cur});
+    mem_u32(rdram, mem::reach_refresh) = 0;
 }
 
 GAME_FUNC(BeginSourceTargeting) {
@@ -161,14 +162,14 @@ GAME_FUNC(BeginSourceTargeting) {
     if (mem_u32(rdram, cur + cb_computer) != 0) return;
     const uint32_t character = mem_u32(rdram, cur + cb_character);
     if (character == 0) return;
-    const uint32_t source = at(rdram, ctx, get_source_record, {character});
+    const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
     if (source == 0) return;
     if ((mem_u8(rdram, source + 0x20) & source_area) != 0) {
         set_mode(rdram, mode_area_aim);
         return;
     }
     set_mode(rdram, mode_spell_target);
-    at(rdram, ctx, refresh_spell_targets, {reach_b(state), cur});
+    at(rdram, ctx, fn::RefreshSpellTargets, {reach_b(state), cur});
 }
 
 }  // namespace game

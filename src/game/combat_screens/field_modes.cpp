@@ -4,6 +4,7 @@
 #include "combat/combat.h"
 #include "combat_screens/local.h"
 #include "combat_screens/hooks.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -35,15 +36,15 @@ uint32_t take_last_mark(uint8_t* rdram, uint32_t state, uint32_t reach) {
 // waits for what the player does with it.
 void hand_over(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t cur, uint32_t chosen) {
     if (chosen == mem_u8(rdram, cur + cb_index)) {
-        mem_u8(rdram, field_mode) = mode_self;
+        mem_u8(rdram, mem::fight_state) = mode_self;
         return;
     }
-    at(rdram, ctx, face_combatant_toward, {cur, combatant_at(rdram, state, chosen)});
+    at(rdram, ctx, fn::FaceCombatantToward, {cur, combatant_at(rdram, state, chosen)});
 }
 
 void focus_current(uint8_t* rdram, recomp_context* ctx, uint32_t cur) {
     const uint32_t actor = actor_of(rdram, cur);
-    if (actor != 0) at(rdram, ctx, set_current_actor, {actor});
+    if (actor != 0) at(rdram, ctx, fn::SetCurrentActor, {actor});
 }
 
 }  // namespace
@@ -52,16 +53,16 @@ GAME_FUNC(ConfirmAttackTarget) {
     const uint32_t state = record(rdram), cur = current_of(rdram, state);
     const uint32_t chosen = take_last_mark(rdram, state, reach_a(state));
     if (chosen == no_mark) return;
-    at(rdram, ctx, clear_reach_map, {reach_b(state)});
-    at(rdram, ctx, clear_slot_words, {reach_a(state)});
+    at(rdram, ctx, fn::ClearReachMap, {reach_b(state)});
+    at(rdram, ctx, fn::ClearSlotWords, {reach_a(state)});
     focus_current(rdram, ctx, cur);
     hand_over(rdram, ctx, state, cur, chosen);
 }
 
 GAME_FUNC(ConfirmSpellTarget) {
     const uint32_t state = record(rdram), cur = current_of(rdram, state);
-    at(rdram, ctx, clear_slot_words, {reach_b(state)});
-    at(rdram, ctx, clear_reach_map, {reach_a(state)});
+    at(rdram, ctx, fn::ClearSlotWords, {reach_b(state)});
+    at(rdram, ctx, fn::ClearReachMap, {reach_a(state)});
     const uint32_t chosen = take_last_mark(rdram, state, reach_b(state));
     if (chosen == no_mark) {
         abi::call(EnterFreeMode, rdram, ctx);
@@ -74,12 +75,12 @@ GAME_FUNC(ConfirmSpellTarget) {
 
 GAME_FUNC(ConfirmAreaTarget) {
     const uint32_t state = record(rdram), cur = current_of(rdram, state);
-    at(rdram, ctx, clear_reach_map, {reach_a(state)});
-    at(rdram, ctx, clear_slot_words, {reach_b(state)});
+    at(rdram, ctx, fn::ClearReachMap, {reach_a(state)});
+    at(rdram, ctx, fn::ClearSlotWords, {reach_b(state)});
     const uint32_t chosen = take_last_mark(rdram, state, reach_b(state));
     const uint32_t character = mem_u32(rdram, cur + cb_character);
-    const uint32_t source = at(rdram, ctx, get_source_record, {character});
-    if (source != 0 && mem_u16(rdram, source) == (0x300u | mem_u8(rdram, placed_spell)) &&
+    const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
+    if (source != 0 && mem_u16(rdram, source) == (0x300u | mem_u8(rdram, mem::placed_spell)) &&
         call_game(rdram, ctx, IsPlaceFreeOfActors,
                   {state, mem_u16(rdram, character), mem_u32(rdram, state + cr_cursor),
                    mem_u32(rdram, state + cr_cursor + 4)}) == 0)
@@ -97,19 +98,19 @@ GAME_FUNC(HandleFreeMoveMode) {
     const uint32_t pressed = pressed_of(rdram, event);
     if ((pressed & btn_start) != 0 && abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0) {
         mem_u32(rdram, state + cr_start_counter) = 0;
-        at(rdram, ctx, store_half_da4b0, {0});
-        mem_u8(rdram, field_mode) = mode_pause;
+        at(rdram, ctx, fn::StoreHalfAtDA4B0, {0});
+        mem_u8(rdram, mem::fight_state) = mode_pause;
         abi::ret(ctx, 1);
         return;
     }
     const auto done = [ctx] { abi::ret(ctx, 0); };
     if (mem_u32(rdram, cur + cb_computer) != 0) {
-        mem_u8(rdram, field_mode) = mode_computer;
+        mem_u8(rdram, mem::fight_state) = mode_computer;
         return done();
     }
     const uint32_t actor = actor_of(rdram, cur);
-    if (actor != 0) at(rdram, ctx, control_actor, {actor, event});
-    at(rdram, ctx, sync_combatant_from_actor, {cur});
+    if (actor != 0) at(rdram, ctx, fn::ControlActor, {actor, event});
+    at(rdram, ctx, fn::SyncCombatantFromActor, {cur});
     if ((mem_u32(rdram, event + ev_held) & btn_r) != 0) return done();
     if (f(rdram, event) != 0.0f || f(rdram, event + 4) != 0.0f) {
         if (actor != 0) abi::call(StepCombatantMove, rdram, ctx, cur, actor);
@@ -117,16 +118,16 @@ GAME_FUNC(HandleFreeMoveMode) {
     }
     if ((pressed & btn_a) != 0) {
         const uint32_t a = reach_a(state);
-        at(rdram, ctx, compute_reach, {a, cur});
+        at(rdram, ctx, fn::ComputeCombatantReach, {a, cur});
         if (mem_u8(rdram, a + rr_candidates) != 0) {
-            mem_u8(rdram, field_mode) = mode_attack_target;
+            mem_u8(rdram, mem::fight_state) = mode_attack_target;
             if (mem_u8(rdram, cur + cb_aimed) == 0 || abi::call(CombatantHelpMode, rdram, ctx, cur) != 0) {
-                at(rdram, ctx, refresh_attack_targets, {a, cur});
+                at(rdram, ctx, fn::RefreshAttackTargets, {a, cur});
                 const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
-                if (selected != 0) at(rdram, ctx, set_current_actor, {selected});
+                if (selected != 0) at(rdram, ctx, fn::SetCurrentActor, {selected});
             } else {
-                mem_u8(rdram, field_mode) = mode_attack_aim;
-                at(rdram, ctx, refresh_attack_targets_and_look, {a, cur});
+                mem_u8(rdram, mem::fight_state) = mode_attack_aim;
+                at(rdram, ctx, fn::RefreshAttackTargetsAndLook, {a, cur});
             }
             return done();
         }
@@ -138,7 +139,7 @@ GAME_FUNC(HandleFreeMoveMode) {
 GAME_FUNC(HandleAttackTargetMode) {
     const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
     if (cancelled(rdram, ctx, event)) {
-        at(rdram, ctx, end_item_mode, {cur});
+        at(rdram, ctx, fn::EndItemMode, {cur});
         return;
     }
     const uint32_t pressed = pressed_of(rdram, event);
@@ -159,10 +160,10 @@ GAME_FUNC(HandleSpellTargetMode) {
     }
     const uint32_t b = reach_b(state);
     if ((pressed & step_left) != 0) {
-        at(rdram, ctx, cycle_spell_target, {b, 1});
-        if ((pressed & step_right) != 0) at(rdram, ctx, cycle_spell_target, {b, step_back});
+        at(rdram, ctx, fn::CycleSpellTarget, {b, 1});
+        if ((pressed & step_right) != 0) at(rdram, ctx, fn::CycleSpellTarget, {b, step_back});
     } else if ((pressed & step_right) != 0) {
-        at(rdram, ctx, cycle_spell_target, {b, step_back});
+        at(rdram, ctx, fn::CycleSpellTarget, {b, step_back});
     } else {
         return;
     }
@@ -179,10 +180,10 @@ GAME_FUNC(HandleAreaAimMode) {
     }
     if (n != 1) return;
     const uint32_t character = mem_u32(rdram, cur + cb_character);
-    const uint32_t source = at(rdram, ctx, get_source_record, {character});
-    const uint32_t rank = at(rdram, ctx, get_effective_rank, {character, source});
+    const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
+    const uint32_t rank = at(rdram, ctx, fn::GetEffectiveRank, {character, source});
     const uint32_t radius = (mem_u8(rdram, source + 0x1C) * rank) & 0xFFu;
-    if (abi::call(MoveCombatCursor, rdram, ctx, event, radius) != 0) at(rdram, ctx, compute_reach, {reach_b(state), cur});
+    if (abi::call(MoveCombatCursor, rdram, ctx, event, radius) != 0) at(rdram, ctx, fn::ComputeCombatantReach, {reach_b(state), cur});
 }
 
 GAME_FUNC(HandleAttackAimMode) {
@@ -195,7 +196,7 @@ GAME_FUNC(HandleAttackAimMode) {
         abi::call(ConfirmAttackTarget, rdram, ctx);
         return;
     }
-    if (step_selection(rdram, ctx, pressed, btn_c_left, btn_c_right, cycle_target_and_look, a)) {
+    if (step_selection(rdram, ctx, pressed, btn_c_left, btn_c_right, fn::CycleTargetAndLook, a)) {
         abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
         const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
         if (selected != 0) {
@@ -205,7 +206,7 @@ GAME_FUNC(HandleAttackAimMode) {
         return;
     }
     if (n != 1) return;
-    const uint32_t radius = at(rdram, ctx, combatant_attack_range, {cur});
+    const uint32_t radius = at(rdram, ctx, fn::CombatantAttackRange, {cur});
     if (abi::call(MoveCombatCursor, rdram, ctx, event, radius) != 0) abi::call(PickNearestCandidate, rdram, ctx, a);
 }
 
@@ -214,7 +215,7 @@ GAME_FUNC(func_80084F98) {
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
     if ((pressed_of(rdram, event) & btn_a) == 0) return;
     const uint32_t actor = actor_of(rdram, current_of(rdram, record(rdram)));
-    if (actor != 0 && (mem_u16(rdram, actor + ac_flags) & actor_moving) != 0) at(rdram, ctx, actor_finish_move, {actor});
+    if (actor != 0 && (mem_u16(rdram, actor + ac_flags) & actor_moving) != 0) at(rdram, ctx, fn::ActorFinishMove, {actor});
 }
 
 GAME_FUNC(func_80085018) {
@@ -222,13 +223,13 @@ GAME_FUNC(func_80085018) {
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
     const uint32_t cur = current_of(rdram, record(rdram)), actor = actor_of(rdram, cur);
     if (actor != 0 && (mem_u16(rdram, actor + ac_flags) & actor_chosen_self) != 0)
-        at(rdram, ctx, copy_facing_to_actor, {cur});
+        at(rdram, ctx, fn::CopyFacingToActor, {cur});
 }
 
 GAME_FUNC(func_8008508C) {
     const uint32_t event = abi::a0(ctx);
     if (cancelled(rdram, ctx, event)) return;
-    if ((pressed_of(rdram, event) & btn_a) != 0) at(rdram, ctx, try_enter_stance, {current_of(rdram, record(rdram))});
+    if ((pressed_of(rdram, event) & btn_a) != 0) at(rdram, ctx, fn::TryEnterStance, {current_of(rdram, record(rdram))});
 }
 
 }  // namespace game

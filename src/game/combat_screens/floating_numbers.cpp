@@ -8,6 +8,7 @@
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,13 +20,8 @@ constexpr uint32_t digit_assets[10] = {22, 17, 21, 20, 15, 14, 19, 18, 13, 16};
 constexpr uint32_t number_pool_bytes = number_slots * number_size;
 constexpr uint32_t picture_width = 64, picture_height = 16, digit_width = 16, picture_bytes = 1024;
 constexpr uint32_t smallest = 1, largest = 999;
-// Game data of the numbers.
-constexpr uint32_t k0_width = 0x800D4A74, k0_height = 0x800D4A78, k0_scale = 0x800D4A80;
-constexpr uint32_t k1_lift = 0x800D4A84, k1_width = 0x800D4A88, k1_height = 0x800D4A8C, k1_scale = 0x800D4A94;
-constexpr uint32_t wave_divisor = 0x800D4AA0, wave_factor = 0x800D4AA4, fade_factor = 0x800D4AA8,
-                   rise_factor = 0x800D4AB0, grow_factor = 0x800D4AB4;
 
-uint32_t number_entry(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, numbers + nr_pool) + number_size * slot; }
+uint32_t number_entry(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, mem::numbers + nr_pool) + number_size * slot; }
 
 // The four colour quads of a record; their alphas too when `alpha` is given.
 void set_quads(uint8_t* rdram, uint32_t rec, uint8_t r, uint8_t g, uint8_t b, const uint8_t* alpha = nullptr) {
@@ -41,29 +37,29 @@ void set_quads(uint8_t* rdram, uint32_t rec, uint8_t r, uint8_t g, uint8_t b, co
 void release_number(uint8_t* rdram, recomp_context* ctx, uint32_t e) {
     const uint32_t pixels = mem_u32(rdram, e + fn_pixels);
     zero(rdram, pixels, static_cast<uint32_t>(mem_u8(rdram, e + 0x258)) * mem_u8(rdram, e + 0x259));
-    heap_free(rdram, ctx, pixels, number_tag);
+    heap_free(rdram, ctx, pixels, mem::number_tag);
     zero(rdram, e, number_size);
 }
 
 }  // namespace
 
 GAME_FUNC(CreateFloatingNumbers) {
-    zero(rdram, numbers, 52);
+    zero(rdram, mem::numbers, 52);
     for (uint32_t i = 0; i < 10; i++)
-        mem_u32(rdram, numbers + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
-    make_pool(rdram, ctx, numbers + nr_pool, numbers + nr_stack, number_pool_bytes, number_slots, number_tag);
-    mem_u8(rdram, numbers + nr_live) = 0;
+        mem_u32(rdram, mem::numbers + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
+    make_pool(rdram, ctx, mem::numbers + nr_pool, mem::numbers + nr_stack, number_pool_bytes, number_slots, mem::number_tag);
+    mem_u8(rdram, mem::numbers + nr_live) = 0;
 }
 
 GAME_FUNC(ShowFloatingNumber) {
     const uint32_t actor = abi::a0(ctx), kind = abi::a1(ctx);
     // Sixteen live numbers fill the pool: a further one is not shown. Only three digits fit
     // the picture: numbers outside 1-999 show the nearest that fits.
-    if (mem_u8(rdram, numbers + nr_live) >= number_slots) return;
+    if (mem_u8(rdram, mem::numbers + nr_live) >= number_slots) return;
     int32_t n = static_cast<int32_t>(abi::a2(ctx));
     if (n < static_cast<int32_t>(smallest)) n = smallest;
     if (n > static_cast<int32_t>(largest)) n = largest;
-    const uint32_t slot = take_slot(rdram, mem_u32(rdram, numbers + nr_stack), numbers + nr_live);
+    const uint32_t slot = take_slot(rdram, mem_u32(rdram, mem::numbers + nr_stack), mem::numbers + nr_live);
     const uint32_t e = number_entry(rdram, slot);
 
     uint32_t digits[3], count;
@@ -91,10 +87,10 @@ GAME_FUNC(ShowFloatingNumber) {
     mem_u32(rdram, e + 0x250) = e + fn_header;
     mem_u32(rdram, e + 0x248) = 0;
     mem_u32(rdram, e + 0x24C) = 0;
-    const uint32_t pixels = alloc_zeroed(rdram, ctx, picture_bytes, number_tag);
+    const uint32_t pixels = alloc_zeroed(rdram, ctx, picture_bytes, mem::number_tag);
     mem_u32(rdram, e + fn_pixels) = pixels;
     uint32_t sources[3];
-    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, numbers + 4 * digits[k]) + 0x10 + 0x0C);
+    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, mem::numbers + 4 * digits[k]) + 0x10 + 0x0C);
     const uint32_t left = picture_width / 2 - 8 * count;
     for (uint32_t row = 0; row < picture_height; row++)
         for (uint32_t k = 0; k < count; k++)
@@ -110,18 +106,18 @@ GAME_FUNC(ShowFloatingNumber) {
     if (kind == 0 || kind == 1) {
         const bool rising = kind == 0;
         set_quads(rdram, e, rising ? 255 : 128, rising ? 255 : 128, rising ? 128 : 255);
-        const uint32_t entities = mem_u32(rdram, entity_table_word);
+        const uint32_t entities = mem_u32(rdram, mem::entity_table);
         abi::call(GetIdHeight, rdram, ctx, entities, mem_u16(rdram, actor + ac_game_id));
         const float height = abi::f0(ctx);
         float y = f(rdram, actor + ac_y) - f(rdram, actor + ac_size) + height;
-        if (!rising) y = y + f(rdram, k1_lift);
+        if (!rising) y = y + f(rdram, mem::k1_lift);
         store_f32(rdram, e + fn_pos, f(rdram, actor + ac_x));
         store_f32(rdram, e + fn_pos + 4, y);
         store_f32(rdram, e + fn_pos + 8, f(rdram, actor + ac_z));
-        store_f32(rdram, e + fn_base_w, f(rdram, rising ? k0_width : k1_width));
-        store_f32(rdram, e + fn_base_h, f(rdram, rising ? k0_height : k1_height));
-        abi::call(Vec3Distance, rdram, ctx, e + fn_pos, camera_position);
-        store_f32(rdram, e + fn_scale, std::fabs(abi::f0(ctx)) * f(rdram, rising ? k0_scale : k1_scale));
+        store_f32(rdram, e + fn_base_w, f(rdram, rising ? mem::k0_width : mem::k1_width));
+        store_f32(rdram, e + fn_base_h, f(rdram, rising ? mem::k0_height : mem::k1_height));
+        abi::call(Vec3Distance, rdram, ctx, e + fn_pos, mem::camera_rig);
+        store_f32(rdram, e + fn_scale, std::fabs(abi::f0(ctx)) * f(rdram, rising ? mem::k0_scale : mem::k1_scale));
         mem_u8(rdram, e + fn_alpha) = rising ? 255 : 0;
         mem_u8(rdram, e + fn_dir) = rising ? 1 : 0xFF;
     }
@@ -131,35 +127,35 @@ GAME_FUNC(ShowFloatingNumber) {
 
 GAME_FUNC(DrawFloatingNumbers) {
     const int32_t ticks = static_cast<int32_t>(abi::a1(ctx));
-    uint32_t dl = at(rdram, ctx, picture_render_state, {abi::a0(ctx), 9});
-    abi::StackFrame frame(ctx, 40);
+    uint32_t dl = at(rdram, ctx, fn::QuadDrawModes, {abi::a0(ctx), 9});
+    StackFrame frame(ctx, 40);
     const uint32_t p = frame.base(), d = p + 16, size = p + 32;
-    const uint32_t camera = camera_position;
+    const uint32_t camera = mem::camera_rig;
     for (uint32_t slot = 0; slot < number_slots; slot++) {
         const uint32_t e = number_entry(rdram, slot);
         if (mem_u8(rdram, e + fn_live) == 0) continue;
         const int32_t age = mem_s32(rdram, e + fn_age);
         if (age >= number_life) {
             release_number(rdram, ctx, e);
-            give_slot(rdram, mem_u32(rdram, numbers + nr_stack), numbers + nr_live, slot);
+            give_slot(rdram, mem_u32(rdram, mem::numbers + nr_stack), mem::numbers + nr_live, slot);
             continue;
         }
         const float dir = static_cast<float>(recomp::mem_s8(rdram, e + fn_dir));
-        const float o = dir * sin_of(rdram, ctx, f(rdram, wave_factor) * static_cast<float>(age) / f(rdram, wave_divisor));
-        const int32_t v = recomp::trunc_w_s(f(rdram, fade_factor) * o);
+        const float o = dir * sin_of(rdram, ctx, f(rdram, mem::wave_factor) * static_cast<float>(age) / f(rdram, mem::wave_divisor));
+        const int32_t v = recomp::trunc_w_s(f(rdram, mem::fade_factor) * o);
         const uint8_t alpha = static_cast<uint8_t>(static_cast<uint32_t>(mem_u8(rdram, e + fn_alpha)) - static_cast<uint32_t>(v));
         for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, e + fn_quads + 4 * i + 3) = alpha;
         const float scale = f(rdram, e + fn_scale);
         const float x = f(rdram, e + fn_pos), y = f(rdram, e + fn_pos + 4), z = f(rdram, e + fn_pos + 8);
         store_f32(rdram, p, x);
-        store_f32(rdram, p + 4, y + o * f(rdram, rise_factor) * scale);
+        store_f32(rdram, p + 4, y + o * f(rdram, mem::rise_factor) * scale);
         store_f32(rdram, p + 8, z);
         store_f32(rdram, size, f(rdram, e + fn_base_w) + scale * o);
-        store_f32(rdram, size + 4, f(rdram, e + fn_base_h) + o * f(rdram, grow_factor) * scale);
+        store_f32(rdram, size + 4, f(rdram, e + fn_base_h) + o * f(rdram, mem::grow_factor) * scale);
         for (uint32_t k = 0; k < 12; k += 4) store_f32(rdram, d + k, f(rdram, p + k) - f(rdram, camera + k));
         abi::call(guNormalize, rdram, ctx, d, d + 4, d + 8);
-        dl = at(rdram, ctx, number_picture_setup, {dl, e});
-        dl = at(rdram, ctx, map_view_draw, {dl, e, p, d, size});
+        dl = at(rdram, ctx, fn::func_8004C438, {dl, e});
+        dl = at(rdram, ctx, fn::DrawMarkerQuad, {dl, e, p, d, size});
         mem_s32(rdram, e + fn_age) = static_cast<int32_t>(static_cast<uint32_t>(age) + static_cast<uint32_t>(ticks));
     }
     abi::ret(ctx, dl);
@@ -170,9 +166,9 @@ GAME_FUNC(FreeFloatingNumbers) {
         const uint32_t e = number_entry(rdram, slot);
         if (mem_u8(rdram, e + fn_live) != 0) release_number(rdram, ctx, e);
     }
-    free_pool(rdram, ctx, numbers + nr_pool, numbers + nr_stack, number_pool_bytes, number_slots, number_tag);
-    for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, numbers + 4 * i, 3);
-    zero(rdram, numbers, 52);
+    free_pool(rdram, ctx, mem::numbers + nr_pool, mem::numbers + nr_stack, number_pool_bytes, number_slots, mem::number_tag);
+    for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, mem::numbers + 4 * i, 3);
+    zero(rdram, mem::numbers, 52);
 }
 
 GAME_FUNC(SetQuadColours) {

@@ -9,6 +9,7 @@
 #include "heap/heap.h"
 #include "models/models.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -16,22 +17,21 @@ using namespace combat_screens;
 
 namespace {
 
-constexpr uint32_t pulse_rate = 0x800D4A54, marker_spread = 0x800D4AC0, marker_depth = 0x800D4AC4;
 constexpr uint32_t he_actor = 0x00, he_timer = 0x04, he_marked = 0x06, highlight_size = 8;
 constexpr uint8_t marker_alpha = 64;
 constexpr float marker_top = 50.0f, marker_bottom = -10.0f;
 constexpr uint8_t health_alpha = 200;
 
-uint32_t highlight_table(uint8_t* rdram) { return mem_u32(rdram, highlights); }
-uint32_t highlight_count(uint8_t* rdram) { return mem_u32(rdram, highlights + 4); }
+uint32_t highlight_table(uint8_t* rdram) { return mem_u32(rdram, mem::highlights); }
+uint32_t highlight_count(uint8_t* rdram) { return mem_u32(rdram, mem::highlights + 4); }
 
 }  // namespace
 
 GAME_FUNC(CreateTargetHighlights) {
-    zero(rdram, highlights, 8);
+    zero(rdram, mem::highlights, 8);
     const uint32_t count = mem_u8(rdram, record(rdram) + cr_count);
-    mem_u32(rdram, highlights + 4) = count;
-    mem_u32(rdram, highlights) = alloc_zeroed(rdram, ctx, count * highlight_size, highlight_tag);
+    mem_u32(rdram, mem::highlights + 4) = count;
+    mem_u32(rdram, mem::highlights) = alloc_zeroed(rdram, ctx, count * highlight_size, mem::highlight_tag);
 }
 
 GAME_FUNC(UpdateTargetHighlights) {
@@ -46,10 +46,10 @@ GAME_FUNC(UpdateTargetHighlights) {
                 mem_u16(rdram, e + he_timer) = 0;
             }
             const uint16_t timer = mem_u16(rdram, e + he_timer);
-            const float v = std::fabs(sin_of(rdram, ctx, static_cast<float>(timer) * f(rdram, pulse_rate)));
+            const float v = std::fabs(sin_of(rdram, ctx, static_cast<float>(timer) * f(rdram, mem::pulse_rate)));
             if (actor != 0) {
                 mem_u32(rdram, e + he_actor) = actor;
-                at(rdram, ctx, actor_start_tint, {actor, bits(1.0f), bits(v), bits(v), bits(v)});
+                at(rdram, ctx, fn::ActorStartTint, {actor, bits(1.0f), bits(v), bits(v), bits(v)});
             } else {
                 mem_u32(rdram, e + he_actor) = 0;
             }
@@ -63,26 +63,26 @@ GAME_FUNC(UpdateTargetHighlights) {
             abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0)
             continue;
         mem_u32(rdram, e + he_actor) = actor;
-        if (actor != 0) at(rdram, ctx, actor_end_tint, {actor, bits(0.0f)});
+        if (actor != 0) at(rdram, ctx, fn::ActorEndTint, {actor, bits(0.0f)});
     }
 }
 
 GAME_FUNC(FreeTargetHighlights) {
     const uint32_t table = highlight_table(rdram);
     zero(rdram, table, highlight_count(rdram) * highlight_size);
-    heap_free(rdram, ctx, table, highlight_tag);
-    zero(rdram, highlights, 8);
+    heap_free(rdram, ctx, table, mem::highlight_tag);
+    zero(rdram, mem::highlights, 8);
 }
 
 GAME_FUNC(ResetCursorMarker) {
-    mem_u32(rdram, marker_model) = 0;
-    store_f32(rdram, marker_height, 0.0f);
+    mem_u32(rdram, mem::marker_model) = 0;
+    store_f32(rdram, mem::marker_height, 0.0f);
     const uint32_t state = record(rdram);
     if (state == 0) return;
     const uint32_t cur = current_of(rdram, state);
     if (cur == 0) return;
     const uint32_t actor = actor_of(rdram, cur);
-    if (actor != 0) mem_u32(rdram, marker_height) = mem_u32(rdram, actor + ac_y);
+    if (actor != 0) mem_u32(rdram, mem::marker_height) = mem_u32(rdram, actor + ac_y);
 }
 
 GAME_FUNC(DrawPlacedModel) {
@@ -95,37 +95,37 @@ GAME_FUNC(DrawPlacedModel) {
     call_game(rdram, ctx, ModelSetScale, {model, triple(scale, 0), triple(scale, 1), triple(scale, 2)});
     // The colour comes as an RGBA word while the fog set-up reads the four bytes from memory:
     // it is handed the address of a copy (0 still means no colour of its own).
-    abi::StackFrame frame(ctx, 8);
+    StackFrame frame(ctx, 8);
     const uint32_t held = frame.base();
     mem_u32(rdram, held) = colour;
-    at(rdram, ctx, setup_model_fog, {model, alpha, 0, colour != 0 ? held : 0});
+    at(rdram, ctx, fn::SetupModelFog, {model, alpha, 0, colour != 0 ? held : 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
 }
 
 GAME_FUNC(DrawCursorMarker) {
     const uint32_t dl = abi::a0(ctx), size = abi::a2(ctx) & 0xFFu, colour = abi::a3(ctx);
-    if (mem_u32(rdram, marker_model) == 0)
-        mem_u32(rdram, marker_model) = at(rdram, ctx, setup_combat_model, {marker_asset});
-    const float s = f(rdram, marker_spread) + static_cast<float>(size);
+    if (mem_u32(rdram, mem::marker_model) == 0)
+        mem_u32(rdram, mem::marker_model) = at(rdram, ctx, fn::SetupCombatModel, {marker_asset});
+    const float s = f(rdram, mem::marker_spread) + static_cast<float>(size);
     const uint32_t state = record(rdram);
     const uint32_t cx = mem_u32(rdram, state + cr_cursor), cy = mem_u32(rdram, state + cr_cursor + 4);
-    abi::StackFrame frame(ctx, 80);
+    StackFrame frame(ctx, 80);
     const uint32_t top = frame.base(), bottom = top + 16, hit = top + 32, rotation = top + 48, scale = top + 64;
     call_game(rdram, ctx, Vec3Set, {top, cx, bits(marker_top), cy});
     call_game(rdram, ctx, Vec3Set, {bottom, cx, bits(marker_bottom), cy});
-    const uint32_t ground = mem_u32(rdram, terrain_word) + 8;
+    const uint32_t ground = mem_u32(rdram, mem::terrain_record) + 8;
     if ((call_game(rdram, ctx, RayCastCollision, {ground, top, bottom, bits(1.0f), hit, 0, 0}) & 0xFFFFu) == 0)
-        call_game(rdram, ctx, Vec3Set, {hit, cx, mem_u32(rdram, marker_height), cy});
+        call_game(rdram, ctx, Vec3Set, {hit, cx, mem_u32(rdram, mem::marker_height), cy});
     call_game(rdram, ctx, Vec3Set, {rotation, 0, 0, 0});
-    call_game(rdram, ctx, Vec3Set, {scale, bits(s), bits(f(rdram, marker_depth)), bits(s)});
+    call_game(rdram, ctx, Vec3Set, {scale, bits(s), bits(f(rdram, mem::marker_depth)), bits(s)});
     const uint32_t out = call_game(rdram, ctx, DrawPlacedModel,
-                                   {dl, mem_u32(rdram, marker_model), rotation, hit, scale, marker_alpha, colour});
-    mem_u32(rdram, marker_height) = mem_u32(rdram, hit + 4);
+                                   {dl, mem_u32(rdram, mem::marker_model), rotation, hit, scale, marker_alpha, colour});
+    mem_u32(rdram, mem::marker_height) = mem_u32(rdram, hit + 4);
     abi::ret(ctx, out);
 }
 
 GAME_FUNC(FreeCursorMarker) {
-    if (mem_u32(rdram, marker_model) != 0) queue_free(rdram, ctx, marker_model, 1);
+    if (mem_u32(rdram, mem::marker_model) != 0) queue_free(rdram, ctx, mem::marker_model, 1);
 }
 
 GAME_FUNC(GetHealthColour) {

@@ -9,6 +9,7 @@
 #include "util/util.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,13 +19,13 @@ using namespace combat_screens::hud;
 namespace {
 
 uint32_t roster_picture(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    const uint32_t picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, entity_table), id & 0xFFFFu);
+    const uint32_t picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id & 0xFFFFu);
     return abi::call(LoadBundleImage, rdram, ctx, picture);
 }
 
 // Room for one more animation: a list that is full (or missing) runs none.
 bool effects_have_room(uint8_t* rdram) {
-    const uint32_t list = mem_u32(rdram, effects);
+    const uint32_t list = mem_u32(rdram, mem::hud_effects);
     return list != 0 && mem_s32(rdram, list + queues::list_count) < mem_s32(rdram, list + queues::list_capacity);
 }
 
@@ -33,7 +34,7 @@ bool effects_have_room(uint8_t* rdram) {
 void add_ramp(uint8_t* rdram, recomp_context* ctx, uint32_t cls, uint32_t field, float duration, float start,
               float end) {
     if (!effects_have_room(rdram)) {
-        if (cls == queues::class_byte_ramp)
+        if (cls == mem::class_byte_ramp)
             mem_u8(rdram, field) = float_byte(end);
         else
             mem_s16(rdram, field) = static_cast<int16_t>(recomp::trunc_w_s(end));
@@ -46,13 +47,13 @@ void add_ramp(uint8_t* rdram, recomp_context* ctx, uint32_t cls, uint32_t field,
     mem_u32(rdram, e + queues::fx_target) = field;
     st(rdram, e + queues::fx_ramp_start, start);
     st(rdram, e + queues::fx_ramp_end, end);
-    abi::call(AddTimedEffect, rdram, ctx, mem_u32(rdram, effects), e);
+    abi::call(AddTimedEffect, rdram, ctx, mem_u32(rdram, mem::hud_effects), e);
 }
 
 // A curve toward the value of a goal field. A full list destroys it at once, which leaves the
 // field at the goal; without a list the field takes the goal directly.
 void add_curve(uint8_t* rdram, recomp_context* ctx, GameFunction init, uint32_t field, uint32_t goal, uint32_t table) {
-    const uint32_t list = mem_u32(rdram, effects);
+    const uint32_t list = mem_u32(rdram, mem::hud_effects);
     if (list == 0) {
         mem_u16(rdram, field) = mem_u16(rdram, goal);
         return;
@@ -64,11 +65,11 @@ void add_curve(uint8_t* rdram, recomp_context* ctx, GameFunction init, uint32_t 
 
 // The four moves that take a widget to a slot's content box.
 void glide(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t slot) {
-    add_ramp(rdram, ctx, queues::class_short_ramp, w + w_x, ld(rdram, move_duration),
+    add_ramp(rdram, ctx, mem::class_short_ramp, w + w_x, ld(rdram, mem::hud_move_duration),
              static_cast<float>(mem_s16(rdram, w + w_x)), static_cast<float>(mem_s16(rdram, slot + hs_x)));
-    add_curve(rdram, ctx, InitTimedEffectA, w + w_y, slot + hs_y, curve_move);
-    add_curve(rdram, ctx, func_800CC9D0, w + w_width, slot + hs_w, curve_resize);
-    add_curve(rdram, ctx, func_800CC9D0, w + w_height, slot + hs_h, curve_resize);
+    add_curve(rdram, ctx, InitTimedEffectA, w + w_y, slot + hs_y, mem::hud_curve_move);
+    add_curve(rdram, ctx, func_800CC9D0, w + w_width, slot + hs_w, mem::timing);
+    add_curve(rdram, ctx, func_800CC9D0, w + w_height, slot + hs_h, mem::timing);
 }
 
 // Whether a widget already has a slot's content box.
@@ -101,7 +102,7 @@ GAME_FUNC(HudImageCreate) {
     const uint32_t shown = abi::arg(rdram, ctx, 4);
     const uint32_t w = abi::call(operator_new, rdram, ctx, image_size);
     abi::call(ImageWidgetInit, rdram, ctx, w, picture);
-    mem_u32(rdram, w + widgets::wf::vtable) = image_vtable;
+    mem_u32(rdram, w + widgets::wf::vtable) = mem::hud_image_vtable;
     mem_u32(rdram, w + hi_shown) = shown;
     abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
     if (parent != 0) widgets::call_virtual(rdram, ctx, parent, widgets::slot_add_child, w);
@@ -111,7 +112,7 @@ GAME_FUNC(HudImageCreate) {
 GAME_FUNC(CombatHudInitEntry) {
     const uint32_t entry = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, party = abi::a3(ctx);
     const uint32_t picture = id != 0 ? roster_picture(rdram, ctx, id) : 0;
-    const uint32_t portrait = call_game(rdram, ctx, HudImageCreate, {mem_u32(rdram, group), picture, 160, 120, 1});
+    const uint32_t portrait = call_game(rdram, ctx, HudImageCreate, {mem_u32(rdram, mem::field_busy_extra), picture, 160, 120, 1});
     mem_u32(rdram, entry + he_party) = party;
     mem_u32(rdram, entry + he_portrait) = portrait;
     mem_u16(rdram, entry + he_id) = static_cast<uint16_t>(id);
@@ -148,7 +149,7 @@ GAME_FUNC(CombatHudMakeSlots) {
     const uint32_t n = (members + 2 + foes) & 0xFFu;
     const uint32_t array = call_game(rdram, ctx, HeapAlloc, {n * slot_size, 0, 0});
     abi::call(memset, rdram, ctx, array, 0, n * slot_size);
-    mem_u32(rdram, slots) = array;
+    mem_u32(rdram, mem::hud_slots) = array;
     uint32_t k = 0;
     int32_t y = 18;
     const auto make = [&](int32_t x, int32_t at_y, uint32_t inset, uint32_t picture, uint32_t w, uint32_t h,
@@ -303,8 +304,8 @@ GAME_FUNC(CombatHudShowOut) {
     abi::call(WidgetSetWidth, rdram, ctx, overlay, widgets::call_virtual(rdram, ctx, p, widgets::slot_get_width));
     abi::call(WidgetSetHeight, rdram, ctx, overlay, widgets::call_virtual(rdram, ctx, p, widgets::slot_get_height));
     mem_u8(rdram, overlay + w_alpha) = 0;
-    add_ramp(rdram, ctx, queues::class_byte_ramp, overlay + w_alpha, ld(rdram, fade_duration), 0.0f,
-             ld(rdram, fade_end));
+    add_ramp(rdram, ctx, mem::class_byte_ramp, overlay + w_alpha, ld(rdram, mem::hud_fade_duration), 0.0f,
+             ld(rdram, mem::hud_fade_end));
     // A portrait still on its way to its frame would leave the overlay behind where the
     // portrait was: the overlay goes to the frame too.
     const uint32_t s = mem_u8(rdram, entry + he_slot);

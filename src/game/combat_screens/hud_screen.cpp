@@ -12,6 +12,7 @@
 #include "video/video.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -37,34 +38,34 @@ uint32_t list_word(uint8_t* rdram, uint32_t state, uint32_t base, uint32_t i) {
 }  // namespace
 
 GAME_FUNC(CombatHudOpen) {
-    mem_u8(rdram, fill_index) = 0;
+    mem_u8(rdram, mem::hud_fill_index) = 0;
     const uint32_t g = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, group_size));
-    mem_u32(rdram, group) = g;
-    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), g);
+    mem_u32(rdram, mem::field_busy_extra) = g;
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), g);
     const uint32_t radar = abi::call(CombatRadarInit, rdram, ctx, abi::call(operator_new, rdram, ctx, radar_size));
     widgets::call_virtual(rdram, ctx, g, widgets::slot_add_child, radar);
 
-    const uint32_t the_party = mem_u32(rdram, party);
+    const uint32_t the_party = mem_u32(rdram, mem::party_record);
     const uint32_t members = the_party != 0 ? mem_u8(rdram, the_party + party_count) : 0;
     const uint32_t state = record(rdram), ids = state != 0 ? mem_u32(rdram, state + foe_ids) : 0;
     uint32_t size = members + 2, foes = 0;
     for (uint32_t i = 0; ids != 0 && i < foe_id_count; i++)
         if (mem_s16(rdram, ids + 2 * i) != 0) size++, foes++;
     size &= 0xFFu;
-    mem_u8(rdram, roster_size) = static_cast<uint8_t>(size);
+    mem_u8(rdram, mem::hud_roster_size) = static_cast<uint8_t>(size);
     const uint32_t array = call_game(rdram, ctx, HeapAlloc, {size * entry_size, 0, 0});
-    mem_u32(rdram, entries) = array;
+    mem_u32(rdram, mem::hud_entries) = array;
     abi::call(CombatHudMakeSlots, rdram, ctx, g, foes, members);
     abi::call(memset, rdram, ctx, array, 0, size * entry_size);
 
     // Entries are filled in roster order; a party that lists more members than it counts
     // stops at the end of the roster.
     const auto fill = [&](uint32_t id, uint32_t party_side) {
-        const uint8_t k = mem_u8(rdram, fill_index);
+        const uint8_t k = mem_u8(rdram, mem::hud_fill_index);
         if (k >= size) return 0u;
         const uint32_t e = entry_at(rdram, k);
         abi::call(CombatHudInitEntry, rdram, ctx, e, id, k, party_side);
-        mem_u8(rdram, fill_index) = static_cast<uint8_t>(k + 1);
+        mem_u8(rdram, mem::hud_fill_index) = static_cast<uint8_t>(k + 1);
         return e;
     };
     for (uint32_t i = 0; the_party != 0 && i < party_slots; i++) {
@@ -82,37 +83,37 @@ GAME_FUNC(CombatHudOpen) {
     abi::call(CombatPanelOpen, rdram, ctx);
     const uint32_t list = abi::call(operator_new, rdram, ctx, effect_list_size);
     abi::call(InitTimedEffectList, rdram, ctx, list, effect_capacity);
-    mem_u32(rdram, effects) = list;
-    mem_u32(rdram, first_frame) = 1;
+    mem_u32(rdram, mem::hud_effects) = list;
+    mem_u32(rdram, mem::hud_first_frame) = 1;
 }
 
 GAME_FUNC(CombatHudClose) {
-    const uint32_t list = mem_u32(rdram, effects);
+    const uint32_t list = mem_u32(rdram, mem::hud_effects);
     if (list != 0) {
         abi::call(DestroyTimedEffectList, rdram, ctx, list, queues::destroy_and_free);
-        mem_u32(rdram, effects) = 0;
+        mem_u32(rdram, mem::hud_effects) = 0;
     }
     abi::call(CombatPanelClose, rdram, ctx);
-    if (mem_u32(rdram, entries) != 0)
-        for (uint32_t i = 0; i < count(rdram); i++) at(rdram, ctx, release_image, {mem_u32(rdram, entry_at(rdram, i) + he_portrait)});
-    for (uint32_t array : {entries, slots}) {
+    if (mem_u32(rdram, mem::hud_entries) != 0)
+        for (uint32_t i = 0; i < count(rdram); i++) at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, entry_at(rdram, i) + he_portrait)});
+    for (uint32_t array : {mem::hud_entries, mem::hud_slots}) {
         if (mem_u32(rdram, array) == 0) continue;
         call_game(rdram, ctx, HeapFree, {mem_u32(rdram, array), 0, 0});
         mem_u32(rdram, array) = 0;
     }
-    const uint32_t g = mem_u32(rdram, group);
+    const uint32_t g = mem_u32(rdram, mem::field_busy_extra);
     if (g != 0) {
-        abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, window_list), g);
-        abi::call(QueueFree, rdram, ctx, free_queue, group, 6, 0);
+        abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, mem::window_list), g);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, mem::field_busy_extra, 6, 0);
     }
-    mem_u8(rdram, roster_size) = 0;
+    mem_u8(rdram, mem::hud_roster_size) = 0;
 }
 
 GAME_FUNC(CombatHudFrame) {
     const uint32_t gfx = abi::a0(ctx), frames = abi::a1(ctx);
-    st(rdram, widget_scale, ld(rdram, game_scale));
-    if (mem_u32(rdram, first_frame) != 0) {
-        mem_u32(rdram, first_frame) = 0;
+    st(rdram, mem::fade, ld(rdram, mem::fade_level));
+    if (mem_u32(rdram, mem::hud_first_frame) != 0) {
+        mem_u32(rdram, mem::hud_first_frame) = 0;
         abi::call(CombatHudPlaceEntries, rdram, ctx);
     }
     abi::call(CombatHudStepEffects, rdram, ctx, frames);
@@ -120,7 +121,7 @@ GAME_FUNC(CombatHudFrame) {
 }
 
 GAME_FUNC(CombatHudStepEffects) {
-    const uint32_t list = mem_u32(rdram, effects);
+    const uint32_t list = mem_u32(rdram, mem::hud_effects);
     if (list != 0) abi::call(UpdateTimedEffects, rdram, ctx, list, abi::a0(ctx) & 0xFFu);
 }
 
@@ -165,7 +166,7 @@ GAME_FUNC(CombatHudTintFrames) {
         if (!on_field(mem_u8(rdram, e + he_state)) || s == no_slot || s >= count(rdram)) continue;
         const uint32_t i = mem_u8(rdram, e + he_index), c = combatant_at(rdram, state, i);
         if (c != 0 && mem_u32(rdram, c + cb_computer) != 0 &&
-            at(rdram, ctx, has_bit4_and_ready, {mem_u32(rdram, c + cb_computer)}) != 0)
+            at(rdram, ctx, fn::HasBit4AndReady, {mem_u32(rdram, c + cb_computer)}) != 0)
             set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
         const bool reach_a = list_word(rdram, state, cr_reach_a, i) != 0;
         const bool reach_b = list_word(rdram, state, cr_reach_b, i) != 0;
@@ -183,7 +184,7 @@ GAME_FUNC(CombatHudDrawHpBars) {
     if (hooks::combat_screens::morva_redrawn_combat_bars(rdram, ctx) != 0) return abi::ret(ctx, gfx);
     const uint32_t state = record(rdram);
     if (state == 0) return abi::ret(ctx, gfx);
-    const uint16_t offsets[2] = {mem_u16(rdram, bar_offsets), mem_u16(rdram, bar_offsets + 2)};
+    const uint16_t offsets[2] = {mem_u16(rdram, mem::hud_bar_offsets), mem_u16(rdram, mem::hud_bar_offsets + 2)};
     StackFrame frame(ctx, 8);
     const uint32_t colour = frame.base(), scaled = colour + 4;
     for (uint32_t n = 0; n < count(rdram); n++) {
@@ -194,7 +195,7 @@ GAME_FUNC(CombatHudDrawHpBars) {
         const uint32_t character = c != 0 ? mem_u32(rdram, c + cb_character) : 0;
         if (character == 0) continue;
         abi::call(GetHealthColour, rdram, ctx, colour, character);
-        at(rdram, ctx, scale_rgba, {colour, scaled, bits(ld(rdram, game_scale))});
+        at(rdram, ctx, fn::ScaleRgba, {colour, scaled, bits(ld(rdram, mem::fade_level))});
         const uint32_t slot = slot_at(rdram, s);
         const int16_t x = static_cast<int16_t>(mem_s16(rdram, slot + hs_x) + offsets[st_now == st_party ? 0 : 1]);
         const int16_t y = mem_s16(rdram, slot + hs_y), h = mem_s16(rdram, slot + hs_h);
@@ -202,7 +203,7 @@ GAME_FUNC(CombatHudDrawHpBars) {
         const int32_t most = static_cast<int32_t>(abi::call(GetMaxHP, rdram, ctx, character));
         // No hit points to have reads as none left: the one-row bar, without dividing by 0.
         float ratio = most != 0 ? static_cast<float>(hp) / static_cast<float>(most) : 0.0f;
-        const float limit = ld(rdram, ratio_limit);
+        const float limit = ld(rdram, mem::hud_ratio_limit);
         if (ratio > limit) ratio = limit;
         const int32_t filled = recomp::trunc_w_s(ratio * static_cast<float>(h));
         const int32_t bottom = y + h;

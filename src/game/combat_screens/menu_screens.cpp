@@ -14,6 +14,7 @@
 #include "widgets/sort.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -65,12 +66,12 @@ public:
         const uint32_t row = call_game(rdram_, ctx_, NewMenuRow,
                                        {text, action, value & 0xFFFFu, index & 0xFFu, at, picture & 0xFFFFu, icon_});
         width_ = abi::call(MeasureMenuRow, rdram_, ctx_, row, width_);
-        call_at(rdram_, ctx_, menu_calls::screen_list_add, {screen_, row});
+        abi::call_at(rdram_, ctx_, fn::ScreenListAdd, {screen_, row});
     }
     // An item's charged spell, through AddItemSpellRow.
     void add_item(uint32_t item, uint32_t kind, uint32_t index) {
         width_ = call_game(rdram_, ctx_, AddItemSpellRow,
-                           {screen_, item, item_row_chosen, kind, index, width_, icon_}) & 0xFFFFu;
+                           {screen_, item, fn::ItemRowChosen, kind, index, width_, icon_}) & 0xFFFFu;
     }
 
 private:
@@ -82,8 +83,8 @@ private:
 
 // The list screen both screens are made of, with its class word.
 void make_list_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t capacity, uint32_t cls) {
-    const uint32_t height = mem_u16(rdram, expanded_memory) != 0 ? height_expanded : height_small;
-    call_at(rdram, ctx, menu_calls::list_screen_init, {screen, capacity, screen_width, height, 0, 0});
+    const uint32_t height = mem_u16(rdram, mem::streaming_hold) != 0 ? height_expanded : height_small;
+    abi::call_at(rdram, ctx, fn::func_80045AF4, {screen, capacity, screen_width, height, 0, 0});
     mem_u32(rdram, screen + ms_class) = cls;
 }
 
@@ -98,7 +99,7 @@ void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_
     using namespace widgets;
     const uint32_t list = mem_u32(rdram, screen + ms_list);
     abi::call(WidgetSetRowGap, rdram, ctx, list, 3);
-    call_at(rdram, ctx, menu_calls::centre_screen_widgets, {screen});
+    abi::call_at(rdram, ctx, fn::CentreScreenWidgets, {screen});
     const int32_t slot = party_slot(rdram, ctx, character);
     const uint32_t up = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
                                   abi::call(LoadBundleImage, rdram, ctx, picture_up));
@@ -139,8 +140,8 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
     if (slot >= 0) mem_u8(rdram, remembered + static_cast<uint32_t>(slot)) = mem_u8(rdram, data_of(rdram, list) + ld::highlight + 1);
     mem_u8(rdram, screen + ms_choice) = 0;
     call_virtual(rdram, ctx, list, slot_remove_child, mem_u32(rdram, screen + ms_arrows));
-    abi::call(QueueFree, rdram, ctx, combat_screens::free_queue, screen + ms_arrows, 6, 0);
-    call_at(rdram, ctx, menu_calls::list_screen_destroy, {screen, flags});
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, screen + ms_arrows, 6, 0);
+    abi::call_at(rdram, ctx, fn::func_80045C5C, {screen, flags});
 }
 
 void reset_rows(uint8_t* rdram, uint32_t rows) {
@@ -162,40 +163,40 @@ GAME_FUNC(NewSpellMenu) {
 
 GAME_FUNC(NewItemMenu) {
     const uint32_t w = abi::a0(ctx), a = abi::a1(ctx), s = abi::a2(ctx), worn = abi::a3(ctx);
-    const uint32_t potions = arg(rdram, ctx, 4);
+    const uint32_t potions = abi::arg(rdram, ctx, 4);
     abi::ret(ctx, call_game(rdram, ctx, ItemMenuInit, {new_block(rdram, ctx, screen_size), w, s, a, worn, potions}));
 }
 
 GAME_FUNC(SpellMenuInit) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx), t = abi::a2(ctx), h = abi::a3(ctx);
-    const uint32_t g = arg(rdram, ctx, 4);
-    make_list_screen(rdram, ctx, self, capacity_spells, spell_screen_class);
+    const uint32_t g = abi::arg(rdram, ctx, 4);
+    make_list_screen(rdram, ctx, self, capacity_spells, mem::menus_spell_screen_class);
     const uint32_t c = acting_character(rdram);
     RowBuilder rows(rdram, ctx, self, bundle_picture_width(rdram, ctx, picture_troubadour));
-    if (h != 0) rows.add(healer_text, healer_row_chosen, 0, 0, skill_colour, picture_healer);
-    if (g != 0) rows.add(herb_text, herb_row_chosen, 0, 0, skill_colour, picture_healer);
-    if (t != 0) rows.add(troubadour_text, troubadour_row_chosen, 0, 0, skill_colour, picture_troubadour);
+    if (h != 0) rows.add(mem::menus_healer_text, fn::HealerRowChosen, 0, 0, skill_colour, picture_healer);
+    if (g != 0) rows.add(mem::menus_herb_text, fn::HerbRowChosen, 0, 0, skill_colour, picture_healer);
+    if (t != 0) rows.add(mem::menus_troubadour_text, fn::TroubadourRowChosen, 0, 0, skill_colour, picture_troubadour);
     // The spells by name; the picture of the last school found stays for a school the table lacks.
     StackFrame frame(ctx, spell_flags * pair_size + 8);
     const uint32_t pairs = frame.base() + 8, picture = frame.base();
     const uint32_t n = abi::call(CollectMenuSpells, rdram, ctx, flags, pairs, c);
-    abi::call(SortArray, rdram, ctx, pairs, n, pair_size, compare_spell_names);
+    abi::call(SortArray, rdram, ctx, pairs, n, pair_size, fn::CompareSpellNames);
     mem_u32(rdram, picture) = 0;
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t spell = mem_u32(rdram, pairs + pair_size * i);
         if (spell == 0) continue;
-        call_at(rdram, ctx, menu_calls::school_picture, {mem_u8(rdram, spell + characters::sp_school), picture});
-        rows.add(mem_u32(rdram, spell + characters::i_name), spell_row_chosen, 0,
+        abi::call_at(rdram, ctx, fn::func_80045050, {mem_u8(rdram, spell + characters::sp_school), picture});
+        rows.add(mem_u32(rdram, spell + characters::i_name), fn::SpellRowChosen, 0,
                  mem_u32(rdram, pairs + pair_size * i + 4), spell_colour, mem_u32(rdram, picture));
     }
-    finish_screen(rdram, ctx, self, c, last_spell_row);
+    finish_screen(rdram, ctx, self, c, mem::menus_last_spell_row);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(ItemMenuInit) {
     const uint32_t self = abi::a0(ctx), w = abi::a1(ctx), s = abi::a2(ctx), a = abi::a3(ctx);
-    const uint32_t worn = arg(rdram, ctx, 4), potions = arg(rdram, ctx, 5);
-    make_list_screen(rdram, ctx, self, capacity_items, item_screen_class);
+    const uint32_t worn = abi::arg(rdram, ctx, 4), potions = abi::arg(rdram, ctx, 5);
+    make_list_screen(rdram, ctx, self, capacity_items, mem::menus_item_screen_class);
     const uint32_t c = acting_character(rdram);
     RowBuilder rows(rdram, ctx, self, bundle_picture_width(rdram, ctx, picture_potion));
     for (uint32_t i = 0; i < potion_kinds; i++) {
@@ -205,8 +206,8 @@ GAME_FUNC(ItemMenuInit) {
             SavedRegister kind(ctx, reg::s1, i);
             hooks::combat_screens::morva_note_combat_item_tint(rdram, ctx);
         }
-        const uint32_t name = mem_u32(rdram, mem_u32(rdram, potion_names) + 4 * i);
-        rows.add(name, potion_row_chosen, 0x1000 + i, static_cast<uint32_t>(at), potion_colour, picture_potion);
+        const uint32_t name = mem_u32(rdram, mem_u32(rdram, mem::potion_names) + 4 * i);
+        rows.add(name, fn::PotionRowChosen, 0x1000 + i, static_cast<uint32_t>(at), potion_colour, picture_potion);
     }
     const uint32_t pair = c == 0 ? 0 : mem_u32(rdram, c + characters::c_armour);
     if (w != 0) rows.add_item(mem_u32(rdram, c + characters::c_weapon), source_weapon, 0);
@@ -216,27 +217,27 @@ GAME_FUNC(ItemMenuInit) {
     const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + characters::l_array);
     for (uint32_t i = 0; i < worn_slots; i++)
         if (mem_u8(rdram, worn + i) != 0) rows.add_item(array == 0 ? 0 : mem_u32(rdram, array + 4 * i), source_worn, i);
-    finish_screen(rdram, ctx, self, c, last_item_row);
+    finish_screen(rdram, ctx, self, c, mem::menus_last_item_row);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(AddItemSpellRow) {
     const uint32_t screen = abi::a0(ctx), item = abi::a1(ctx), action = abi::a2(ctx), kind = abi::a3(ctx) & 0xFFFFu;
-    const uint32_t index = arg(rdram, ctx, 4) & 0xFFu, icon = arg(rdram, ctx, 6) & 0xFFFFu;
-    uint32_t width = arg(rdram, ctx, 5) & 0xFFFFu;
+    const uint32_t index = abi::arg(rdram, ctx, 4) & 0xFFu, icon = abi::arg(rdram, ctx, 6) & 0xFFFFu;
+    uint32_t width = abi::arg(rdram, ctx, 5) & 0xFFFFu;
     const uint32_t charge = item == 0 ? 0 : mem_u32(rdram, item + characters::i_charge);
     const uint32_t spell = charge == 0 ? 0 : mem_u32(rdram, charge);
     if (charge != 0 && mem_u8(rdram, charge + characters::charge_count) != 0 && spell != 0) {
         StackFrame frame(ctx, 8);
         const uint32_t picture = frame.base(), colour = frame.base() + 4;
         mem_u32(rdram, picture) = 0;
-        call_at(rdram, ctx, menu_calls::item_image, {mem_u16(rdram, item + characters::i_id), picture});
+        abi::call_at(rdram, ctx, fn::GetItemImage, {mem_u16(rdram, item + characters::i_id), picture});
         put_colour(rdram, colour, item_colour);
         const uint32_t row = call_game(rdram, ctx, NewMenuRow,
                                        {mem_u32(rdram, spell + characters::i_name), action, kind, index, colour,
                                         mem_u32(rdram, picture) & 0xFFFFu, icon});
         width = abi::call(MeasureMenuRow, rdram, ctx, row, width);
-        call_at(rdram, ctx, menu_calls::screen_list_add, {screen, row});
+        abi::call_at(rdram, ctx, fn::ScreenListAdd, {screen, row});
     }
     abi::ret(ctx, width);
 }
@@ -245,18 +246,18 @@ GAME_FUNC(NewMenuRow) {
     using namespace widgets;
     const uint32_t text = abi::a0(ctx), action = abi::a1(ctx), value = abi::a2(ctx) & 0xFFFFu,
                    index = abi::a3(ctx) & 0xFFu;
-    const uint32_t colour = arg(rdram, ctx, 4), picture = arg(rdram, ctx, 5) & 0xFFFFu,
-                   icon = arg(rdram, ctx, 6) & 0xFFFFu;
-    const uint32_t row = call_at(rdram, ctx, menu_calls::init_entry_list, {new_block(rdram, ctx, row_size), 2});
+    const uint32_t colour = abi::arg(rdram, ctx, 4), picture = abi::arg(rdram, ctx, 5) & 0xFFFFu,
+                   icon = abi::arg(rdram, ctx, 6) & 0xFFFFu;
+    const uint32_t row = abi::call_at(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, row_size), 2});
     if (picture != 0) {
         const uint32_t image = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
                                          abi::call(LoadBundleImage, rdram, ctx, picture));
-        call_at(rdram, ctx, menu_calls::add_entry, {row, image, 0, 0, 0});
+        abi::call_at(rdram, ctx, fn::AddEntryToList, {row, image, 0, 0, 0});
     }
     const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
     const uint32_t label = abi::call(TextLabelInit, rdram, ctx, new_block(rdram, ctx, label_size), text, length);
     const uint32_t h = call_virtual(rdram, ctx, label, slot_get_height) & 0xFFFFu;
-    call_at(rdram, ctx, menu_calls::add_entry, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
+    abi::call_at(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
     widget_call4(rdram, ctx, row, slot_set_colour, mem_u8(rdram, colour), mem_u8(rdram, colour + 1),
                  mem_u8(rdram, colour + 2), mem_u8(rdram, colour + 3));
     mem_u32(rdram, row + mr_action) = action;
@@ -297,7 +298,7 @@ GAME_FUNC(CompareSpellNames) {
 }
 
 GAME_FUNC(PartySlotOf) {
-    const uint32_t c = abi::a0(ctx), p = mem_u32(rdram, party_word);
+    const uint32_t c = abi::a0(ctx), p = mem_u32(rdram, mem::party_record);
     int32_t slot = -1;
     if (c != 0 && p != 0)
         for (uint32_t i = 0; i < 4 && slot < 0; i++)
@@ -306,18 +307,18 @@ GAME_FUNC(PartySlotOf) {
 }
 
 GAME_FUNC(SpellMenuDestroy) {
-    destroy_screen(rdram, ctx, abi::a0(ctx), abi::a1(ctx), spell_screen_class, last_spell_row);
+    destroy_screen(rdram, ctx, abi::a0(ctx), abi::a1(ctx), mem::menus_spell_screen_class, mem::menus_last_spell_row);
 }
 GAME_FUNC(ItemMenuDestroy) {
-    destroy_screen(rdram, ctx, abi::a0(ctx), abi::a1(ctx), item_screen_class, last_item_row);
+    destroy_screen(rdram, ctx, abi::a0(ctx), abi::a1(ctx), mem::menus_item_screen_class, mem::menus_last_item_row);
 }
 
 GAME_FUNC(ResetCombatMenuRows) {
     abi::call(ResetSpellMenuRows, rdram, ctx);
     abi::call(ResetItemMenuRows, rdram, ctx);
 }
-GAME_FUNC(ResetSpellMenuRows) { reset_rows(rdram, last_spell_row); }
-GAME_FUNC(ResetItemMenuRows) { reset_rows(rdram, last_item_row); }
+GAME_FUNC(ResetSpellMenuRows) { reset_rows(rdram, mem::menus_last_spell_row); }
+GAME_FUNC(ResetItemMenuRows) { reset_rows(rdram, mem::menus_last_item_row); }
 
 GAME_FUNC(SpellRowChosen) {
     const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
@@ -343,9 +344,9 @@ GAME_FUNC(ItemRowChosen) {
 
 GAME_FUNC(PotionRowChosen) {
     const uint32_t row = abi::a1(ctx), c = acting_combatant(rdram);
-    call_at(rdram, ctx, menu_calls::select_item, {c, mem_u16(rdram, row + mr_value), mem_u8(rdram, row + mr_index)});
+    abi::call_at(rdram, ctx, fn::SelectCombatItem, {c, mem_u16(rdram, row + mr_value), mem_u8(rdram, row + mr_index)});
     set_mode(rdram, mode_attack_target);
-    call_at(rdram, ctx, refresh_attack_targets_and_look, {reach_a(record(rdram)), c});
+    abi::call_at(rdram, ctx, fn::RefreshAttackTargetsAndLook, {reach_a(record(rdram)), c});
     abi::ret(ctx, 0);
 }
 
@@ -353,21 +354,21 @@ namespace {
 // The Healer rows: the combatant's help flags cleared, one set, and the attack choice opened.
 void choose_help(uint8_t* rdram, recomp_context* ctx, uint32_t set_mode_call) {
     const uint32_t c = acting_combatant(rdram);
-    call_at(rdram, ctx, menu_calls::clear_flags, {c, 0x100});
-    call_at(rdram, ctx, menu_calls::clear_flags, {c, 0x200});
-    call_at(rdram, ctx, set_mode_call, {c});
+    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, 0x100});
+    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, 0x200});
+    abi::call_at(rdram, ctx, set_mode_call, {c});
     set_mode(rdram, mode_attack_target);
-    call_at(rdram, ctx, refresh_attack_targets, {reach_a(record(rdram)), c});
+    abi::call_at(rdram, ctx, fn::RefreshAttackTargets, {reach_a(record(rdram)), c});
     abi::ret(ctx, 0);
 }
 }  // namespace
 
-GAME_FUNC(HealerRowChosen) { choose_help(rdram, ctx, menu_calls::healer_mode); }
-GAME_FUNC(HerbRowChosen) { choose_help(rdram, ctx, menu_calls::herb_mode); }
+GAME_FUNC(HealerRowChosen) { choose_help(rdram, ctx, fn::SetHelpModeA); }
+GAME_FUNC(HerbRowChosen) { choose_help(rdram, ctx, fn::SetHelpModeB); }
 
 GAME_FUNC(TroubadourRowChosen) {
     set_mode(rdram, mode_troubadour);
-    call_at(rdram, ctx, compute_reach, {reach_a(record(rdram)), acting_combatant(rdram)});
+    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {reach_a(record(rdram)), acting_combatant(rdram)});
     abi::ret(ctx, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "combat/combat.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -22,11 +23,11 @@ constexpr uint8_t panel_text_colour[4] = {225, 225, 225, 200};
 constexpr uint32_t panel_text_x = 76, panel_text_y = 10;
 
 uint32_t release(uint8_t* rdram, recomp_context* ctx, uint32_t widget) {
-    return at(rdram, ctx, release_image, {widget});
+    return at(rdram, ctx, fn::ReleaseImageAt6C, {widget});
 }
 
 uint32_t id_picture(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, entity_table), id & 0xFFFFu);
+    return abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id & 0xFFFFu);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ GAME_FUNC(CombatPanelInit) {
         }
         call_game(rdram, ctx, TextFrameInit, {self, rect, panel_text_x, panel_text_y, colour, 0});
     }
-    mem_u32(rdram, self + widgets::wf::vtable) = panel_vtable;
+    mem_u32(rdram, self + widgets::wf::vtable) = mem::combat_screens_hud_panel_vtable;
     mem_u32(rdram, self + pn_lock) = 0;
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_panel_frame);
     mem_u32(rdram, self + pn_frame) = abi::call(WidgetAddImage, rdram, ctx, self, image, 20, 174);
@@ -57,25 +58,25 @@ GAME_FUNC(CombatPanelInit) {
 
 GAME_FUNC(CombatPanelDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + widgets::wf::vtable) = panel_vtable;
+    mem_u32(rdram, self + widgets::wf::vtable) = mem::combat_screens_hud_panel_vtable;
     release(rdram, ctx, mem_u32(rdram, self + pn_frame));
     release(rdram, ctx, mem_u32(rdram, self + pn_portrait));
     abi::call(TextFrameDestroy, rdram, ctx, self, flags);
 }
 
 GAME_FUNC(CombatPanelOpen) {
-    if (mem_u32(rdram, panel) != 0) return;
+    if (mem_u32(rdram, mem::hud_panel) != 0) return;
     const uint32_t p = abi::call(CombatPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, panel_size));
-    mem_u32(rdram, panel) = p;
-    mem_u16(rdram, panel_last_id) = 0;
+    mem_u32(rdram, mem::hud_panel) = p;
+    mem_u16(rdram, mem::hud_panel_last_id) = 0;
 }
 
 GAME_FUNC(CombatPanelClose) {
-    const uint32_t p = mem_u32(rdram, panel);
+    const uint32_t p = mem_u32(rdram, mem::hud_panel);
     if (p == 0) return;
     widgets::call_virtual(rdram, ctx, p, widgets::slot_destructor, queues::destroy_and_free);
-    mem_u32(rdram, panel) = 0;
-    mem_u16(rdram, panel_last_id) = 0;
+    mem_u32(rdram, mem::hud_panel) = 0;
+    mem_u16(rdram, mem::hud_panel_last_id) = 0;
 }
 
 GAME_FUNC(CombatPanelSetPicture) {
@@ -100,12 +101,12 @@ GAME_FUNC(CombatPanelPutText) {
 
 // Without a panel (the HUD is not open) a message or a speaker has nowhere to go.
 GAME_FUNC(CombatPanelShowText) {
-    const uint32_t p = mem_u32(rdram, panel);
+    const uint32_t p = mem_u32(rdram, mem::hud_panel);
     if (p != 0) widgets::call_virtual(rdram, ctx, p, panel_text_setter, abi::a0(ctx));
 }
 
 GAME_FUNC(CombatPanelShowSpeaker) {
-    const uint32_t p = mem_u32(rdram, panel);
+    const uint32_t p = mem_u32(rdram, mem::hud_panel);
     if (p == 0) return;
     abi::call(CombatPanelSetPicture, rdram, ctx, p, id_picture(rdram, ctx, abi::a0(ctx)));
     abi::call(CombatPanelLock, rdram, ctx, p);
@@ -114,14 +115,14 @@ GAME_FUNC(CombatPanelShowSpeaker) {
 GAME_FUNC(CombatPanelDraw) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t frames = abi::a1(ctx) & 0xFFu;
-    const uint32_t p = mem_u32(rdram, panel), state = record(rdram);
+    const uint32_t p = mem_u32(rdram, mem::hud_panel), state = record(rdram);
     const uint32_t current = state != 0 ? current_of(rdram, state) : 0;
     const uint32_t character = current != 0 ? mem_u32(rdram, current + cb_character) : 0;
     const bool drawn = p != 0 && character != 0;
     if (drawn) {
         const uint16_t id = mem_u16(rdram, character);
-        if (id != mem_u16(rdram, panel_last_id)) {
-            mem_u16(rdram, panel_last_id) = id;
+        if (id != mem_u16(rdram, mem::hud_panel_last_id)) {
+            mem_u16(rdram, mem::hud_panel_last_id) = id;
             abi::call(CombatPanelSetPicture, rdram, ctx, p, id_picture(rdram, ctx, id));
         }
         for (uint32_t i = 0; i < frames; i++) widgets::call_virtual(rdram, ctx, p, widgets::slot_update);

@@ -9,6 +9,7 @@
 #include "queues/queues.h"
 #include "random/random.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -47,43 +48,38 @@ void free_pool(uint8_t* rdram, recomp_context* ctx, uint32_t pool_at, uint32_t s
 namespace {
 
 // Game data of the ring.
-constexpr uint32_t probe_top = 0x800D43A0, probe_bottom = 0x800D43A4, probe_lift = 0x800D43A8;  // lift: f64
-constexpr uint32_t jitter_bias = 0x800D43B0, jitter_scale = 0x800D43B4;
-constexpr uint32_t turn_numerator = 0x800D43BC, turn_factor = 0x800D43C0, fill_share = 0x800D43C4;
-constexpr uint32_t few_radius = 0x800D43C8, some_radius = 0x800D43CC;
-constexpr uint32_t shown_alpha = 0x800D43D0, alpha_scale = 0x800D43D4;
 constexpr uint8_t state_hidden = 0, state_placed = 1, state_no_ground = 128;
 constexpr int32_t most_shown_ticks = 60;
 constexpr uint32_t last_attempt = 4;
 
-uint32_t ring_entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, ring_table) + ring_entry_size * i; }
+uint32_t ring_entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::ring_table) + ring_entry_size * i; }
 
 }  // namespace
 
 GAME_FUNC(CreateMoveRing) {
-    const uint32_t table = abi::call(HeapAlloc, rdram, ctx, ring_entries * ring_entry_size, ring_tag, 0);
-    mem_u32(rdram, ring_table) = table;
+    const uint32_t table = abi::call(HeapAlloc, rdram, ctx, ring_entries * ring_entry_size, mem::ring_tag, 0);
+    mem_u32(rdram, mem::ring_table) = table;
     for (uint32_t i = 0; i < ring_entries; i++) {
         const uint32_t e = table + ring_entry_size * i;
-        mem_u32(rdram, e + re_model) = at(rdram, ctx, setup_combat_model, {ring_marker_asset});
+        mem_u32(rdram, e + re_model) = at(rdram, ctx, fn::SetupCombatModel, {ring_marker_asset});
         store_f32(rdram, e + re_alpha, 0.0f);
         mem_u32(rdram, e + re_shown) = 0;
         mem_u8(rdram, e + re_state) = state_hidden;
     }
-    mem_u32(rdram, ring_ground) = mem_u32(rdram, terrain_word) + 8;
+    mem_u32(rdram, mem::ring_ground) = mem_u32(rdram, mem::terrain_record) + 8;
 }
 
 GAME_FUNC(FreeMoveRing) {
-    const uint32_t table = mem_u32(rdram, ring_table);
+    const uint32_t table = mem_u32(rdram, mem::ring_table);
     for (uint32_t i = 0; i < ring_entries; i++) queue_free(rdram, ctx, table + ring_entry_size * i + re_model, 1);
     abi::call(memset, rdram, ctx, table, 0, ring_entries * ring_entry_size);
-    heap_free(rdram, ctx, table, ring_tag);
-    mem_u32(rdram, ring_table) = 0;
+    heap_free(rdram, ctx, table, mem::ring_tag);
+    mem_u32(rdram, mem::ring_table) = 0;
 }
 
 GAME_FUNC(MoveRingPointCount) {
     const float r = recomp::fpr_float(ctx, 12);
-    abi::ret(ctx, r <= f(rdram, few_radius) ? 6 : r <= f(rdram, some_radius) ? 16 : 20);
+    abi::ret(ctx, r <= f(rdram, mem::few_radius) ? 6 : r <= f(rdram, mem::some_radius) ? 16 : 20);
 }
 
 GAME_FUNC(ProbeGroundPoint) {
@@ -92,17 +88,17 @@ GAME_FUNC(ProbeGroundPoint) {
     const float radius = abi::arg_float_word(radius_bits);
     const float px = f(rdram, p), pz = f(rdram, p + 8);
     if (attempt == 0) {
-        abi::call(Vec3Set, rdram, ctx, probe_start, bits(px), mem_u32(rdram, probe_top), bits(pz));
-        abi::call(Vec3Set, rdram, ctx, probe_end, bits(px), mem_u32(rdram, probe_bottom), bits(pz));
+        abi::call(Vec3Set, rdram, ctx, mem::probe_start, bits(px), mem_u32(rdram, mem::probe_top), bits(pz));
+        abi::call(Vec3Set, rdram, ctx, mem::probe_end, bits(px), mem_u32(rdram, mem::probe_bottom), bits(pz));
     }
     for (;;) {
         const uint32_t hit = call_game(rdram, ctx, RayCastCollision,
-                                       {owner, probe_start, probe_end, radius_bits, probe_hit, probe_normal, 1});
+                                       {owner, mem::probe_start, mem::probe_end, radius_bits, mem::probe_hit, mem::probe_normal, 1});
         if ((hit & 0xFFFFu) != 0) {
-            store_f32(rdram, p, f(rdram, probe_hit) + radius * f(rdram, probe_normal));
-            const float rise = f(rdram, probe_hit + 4) + radius * f(rdram, probe_normal + 4);
-            store_f32(rdram, p + 4, static_cast<float>(static_cast<double>(rise) + recomp::load_f64(rdram, probe_lift)));
-            store_f32(rdram, p + 8, f(rdram, probe_hit + 8) + radius * f(rdram, probe_normal + 8));
+            store_f32(rdram, p, f(rdram, mem::probe_hit) + radius * f(rdram, mem::probe_normal));
+            const float rise = f(rdram, mem::probe_hit + 4) + radius * f(rdram, mem::probe_normal + 4);
+            store_f32(rdram, p + 4, static_cast<float>(static_cast<double>(rise) + recomp::load_f64(rdram, mem::probe_lift)));
+            store_f32(rdram, p + 8, f(rdram, mem::probe_hit + 8) + radius * f(rdram, mem::probe_normal + 8));
             abi::ret(ctx, 1);
             return;
         }
@@ -110,42 +106,42 @@ GAME_FUNC(ProbeGroundPoint) {
             abi::ret(ctx, 0);
             return;
         }
-        abi::call(RandomFloatScaled, rdram, ctx, generator, bits(6.2831855f));
+        abi::call(RandomFloatScaled, rdram, ctx, mem::random_state, bits(6.2831855f));
         const float angle = abi::f0(ctx);
-        abi::call(RandomFloatScaled, rdram, ctx, generator, bits(0.25f));
+        abi::call(RandomFloatScaled, rdram, ctx, mem::random_state, bits(0.25f));
         const float d = abi::f0(ctx);
-        const float bias = f(rdram, jitter_bias), scale = f(rdram, jitter_scale);
+        const float bias = f(rdram, mem::jitter_bias), scale = f(rdram, mem::jitter_scale);
         const float dx = (sin_of(rdram, ctx, angle) + bias) * scale * d;
         const float dz = (cos_of(rdram, ctx, angle) + bias) * scale * d;
         const float x = px + dx, z = pz + dz;
-        abi::call(Vec3Set, rdram, ctx, probe_start, bits(x), mem_u32(rdram, probe_start + 4), bits(z));
-        abi::call(Vec3Set, rdram, ctx, probe_end, bits(x), mem_u32(rdram, probe_end + 4), bits(z));
+        abi::call(Vec3Set, rdram, ctx, mem::probe_start, bits(x), mem_u32(rdram, mem::probe_start + 4), bits(z));
+        abi::call(Vec3Set, rdram, ctx, mem::probe_end, bits(x), mem_u32(rdram, mem::probe_end + 4), bits(z));
         attempt++;
     }
 }
 
 GAME_FUNC(PlaceMoveRing) {
     const uint32_t c = abi::a0(ctx), actor = actor_of(rdram, c);
-    at(rdram, ctx, combatant_turn_step, {c});
+    at(rdram, ctx, fn::CombatantTurnStep, {c});
     const float size = f(rdram, actor + ac_size);
     float r = static_cast<float>(mem_u8(rdram, c + cb_allowance)) + size;
     if (mem_u32(rdram, c + cb_computer) != 0) r = r + size;
     recomp::set_fpr_float(ctx, 12, r);
     MoveRingPointCount(rdram, ctx);
     const uint32_t count = abi::v0(ctx);
-    const float a = f(rdram, turn_factor) * (f(rdram, turn_numerator) / static_cast<float>(count));
+    const float a = f(rdram, mem::turn_factor) * (f(rdram, mem::turn_numerator) / static_cast<float>(count));
     const float cs = cos_of(rdram, ctx, a), sn = sin_of(rdram, ctx, a);
     const float centre_x = f(rdram, c + cb_ring_centre), centre_z = f(rdram, c + cb_ring_centre + 4);
-    abi::StackFrame frame(ctx, 16);
+    StackFrame frame(ctx, 16);
     const uint32_t p = frame.base();
-    const uint32_t owner = mem_u32(rdram, ring_ground);
+    const uint32_t owner = mem_u32(rdram, mem::ring_ground);
     for (uint32_t i = 0; i < ring_entries; i++) {
         const uint32_t e = ring_entry(rdram, i);
         if (i >= count) {
             mem_u8(rdram, e + re_state) = state_hidden;
             continue;
         }
-        const float dx = f(rdram, ring_direction), dz = f(rdram, ring_direction + 4);
+        const float dx = f(rdram, mem::ring_direction), dz = f(rdram, mem::ring_direction + 4);
         store_f32(rdram, p, centre_x + r * dx);
         store_f32(rdram, p + 4, 0.0f);
         store_f32(rdram, p + 8, centre_z + r * dz);
@@ -161,10 +157,10 @@ GAME_FUNC(PlaceMoveRing) {
         store_f32(rdram, e + re_alpha, 0.0f);
         mem_u32(rdram, e + re_shown) = 0;
         mem_u8(rdram, e + re_state) = placed;
-        store_f32(rdram, ring_direction, cs * dx - sn * dz);
-        store_f32(rdram, ring_direction + 4, sn * dx + cs * dz);
+        store_f32(rdram, mem::ring_direction, cs * dx - sn * dz);
+        store_f32(rdram, mem::ring_direction + 4, sn * dx + cs * dz);
     }
-    const float share = f(rdram, fill_share);
+    const float share = f(rdram, mem::fill_share);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t e = ring_entry(rdram, i);
         if (mem_u8(rdram, e + re_state) != state_no_ground) continue;
@@ -178,9 +174,9 @@ GAME_FUNC(PlaceMoveRing) {
 GAME_FUNC(StepCombatantMove) {
     const uint32_t c = abi::a0(ctx), actor = abi::a1(ctx);
     if (mem_u8(rdram, c + cb_allowance) == 1) return;
-    if (mem_u8(rdram, focus_index) == 255 || at(rdram, ctx, is_near_marked, {c}) == 0) return;
-    at(rdram, ctx, combatant_turn_step, {c});
-    at(rdram, ctx, actor_set_target,
+    if (mem_u8(rdram, mem::fight_marked_a) == 255 || at(rdram, ctx, fn::IsNearMarkedCombatant, {c}) == 0) return;
+    at(rdram, ctx, fn::CombatantTurnStep, {c});
+    at(rdram, ctx, fn::ActorSetTarget,
        {actor, actor + ac_x, bits(static_cast<float>(mem_u8(rdram, c + cb_allowance)))});
     const uint32_t kept_x = mem_u32(rdram, c + cb_ring_centre), kept_z = mem_u32(rdram, c + cb_ring_centre + 4);
     abi::call(Vec2Set2, rdram, ctx, c, mem_u32(rdram, actor + ac_x), mem_u32(rdram, actor + ac_z));
@@ -190,7 +186,7 @@ GAME_FUNC(StepCombatantMove) {
 
 GAME_FUNC(FadeInRingMarker) {
     const uint32_t e = abi::a0(ctx), ticks = abi::a1(ctx) & 0xFFFFu;
-    const float shown = f(rdram, shown_alpha);
+    const float shown = f(rdram, mem::shown_alpha);
     if (!(f(rdram, e + re_alpha) < shown)) return;
     store_f32(rdram, e + re_alpha, shown);
     const int32_t t = mem_s32(rdram, e + re_shown) + static_cast<int32_t>(ticks);
@@ -201,8 +197,8 @@ GAME_FUNC(DrawRingMarker) {
     const uint32_t dl = abi::a0(ctx), e = abi::a1(ctx), model = mem_u32(rdram, e + re_model);
     abi::call(ModelSetPosition, rdram, ctx, model, mem_u32(rdram, e + re_pos), mem_u32(rdram, e + re_pos + 4),
               mem_u32(rdram, e + re_pos + 8));
-    const uint32_t alpha = to_unsigned(f(rdram, e + re_alpha) * f(rdram, alpha_scale)) & 0xFFu;
-    at(rdram, ctx, setup_model_fog, {model, alpha, 1, 0});
+    const uint32_t alpha = to_unsigned(f(rdram, e + re_alpha) * f(rdram, mem::alpha_scale)) & 0xFFu;
+    at(rdram, ctx, fn::SetupModelFog, {model, alpha, 1, 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
 }
 

@@ -10,6 +10,7 @@
 #include "video/video.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -22,10 +23,10 @@ constexpr uint32_t notice_width = 150, closing_state = 5, deleting = 3;
 constexpr uint32_t potion_kind = 16, first_offered_potion = 4;
 constexpr uint32_t actor_idle = 0x14;  // u16 of the acting actor, cleared when a menu opens
 
-uint32_t open_menu(uint8_t* rdram) { return mem_u32(rdram, open_widget); }
+uint32_t open_menu(uint8_t* rdram) { return mem_u32(rdram, mem::menus_open_widget); }
 
 bool in_window_list(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    return abi::call(IsInWindowList, rdram, ctx, mem_u32(rdram, window_list), w) != 0;
+    return abi::call(IsInWindowList, rdram, ctx, mem_u32(rdram, mem::window_list), w) != 0;
 }
 
 // A list screen of ours: open and not handed to the window list.
@@ -49,10 +50,10 @@ void open_with(uint8_t* rdram, recomp_context* ctx, uint32_t items, uint8_t menu
     set_mode(rdram, menu_mode);
     const uint32_t screen = build();
     if (screen == 0) {
-        mem_u32(rdram, open_widget) = abi::call(NewCombatMenuNotice, rdram, ctx, notice);
+        mem_u32(rdram, mem::menus_open_widget) = abi::call(NewCombatMenuNotice, rdram, ctx, notice);
     } else {
         hooks::combat_screens::morva_note_combat_menu(rdram, screen, items);
-        mem_u32(rdram, open_widget) = screen;
+        mem_u32(rdram, mem::menus_open_widget) = screen;
         widgets::call_virtual(rdram, ctx, screen, widgets::slot_update);
     }
     still_actor(rdram);
@@ -103,7 +104,7 @@ GAME_FUNC(OpenCombatMenuByButton) {
 }
 
 GAME_FUNC(OpenItemMenu) {
-    open_with(rdram, ctx, 1, mode_items, no_item_text, [&]() -> uint32_t {
+    open_with(rdram, ctx, 1, mode_items, mem::menus_no_item_text, [&]() -> uint32_t {
         StackFrame frame(ctx, 4 * potion_kinds + 12 + worn_slots);
         const uint32_t potions = frame.base(), flags = potions + 4 * potion_kinds, worn = flags + 12;
         const uint32_t any_potion = abi::call(FindUsablePotions, rdram, ctx, potions);
@@ -115,7 +116,7 @@ GAME_FUNC(OpenItemMenu) {
 }
 
 GAME_FUNC(OpenSpellMenu) {
-    open_with(rdram, ctx, 0, mode_spells, no_spell_text, [&]() -> uint32_t {
+    open_with(rdram, ctx, 0, mode_spells, mem::menus_no_spell_text, [&]() -> uint32_t {
         StackFrame frame(ctx, 12 + spell_flags);
         const uint32_t skills = frame.base(), spells = skills + 12;
         const uint32_t any_skill = abi::call(FindSkillActions, rdram, ctx, skills, skills + 4, skills + 8);
@@ -136,7 +137,7 @@ GAME_FUNC(CloseCombatMenu) {
         abi::call(WidgetSetState, rdram, ctx, w, closing_state);
     else if (w != 0)
         widgets::call_virtual(rdram, ctx, w, widgets::slot_destructor, deleting);
-    mem_u32(rdram, open_widget) = 0;
+    mem_u32(rdram, mem::menus_open_widget) = 0;
 }
 
 GAME_FUNC(IsInWindowList) {
@@ -172,7 +173,7 @@ GAME_FUNC(CombatMenuDraw) {
 GAME_FUNC(FindUsablePotions) {
     const uint32_t table = abi::a0(ctx);
     for (uint32_t i = 0; i < potion_kinds; i++) mem_s32(rdram, table + 4 * i) = -1;
-    const uint32_t p = mem_u32(rdram, party_word);
+    const uint32_t p = mem_u32(rdram, mem::party_record);
     const uint32_t inv = p == 0 ? 0 : mem_u32(rdram, p + characters::party_inventory);
     uint32_t found = 0;
     if (inv != 0) {
@@ -182,9 +183,9 @@ GAME_FUNC(FindUsablePotions) {
             if (e == 0) continue;
             const uint32_t id = mem_u16(rdram, e);
             if ((id >> 8) != potion_kind) continue;
-            const uint32_t kind = call_at(rdram, ctx, menu_calls::database_index, {id, 0, 0}) & 0xFFu;
+            const uint32_t kind = abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {id, 0, 0}) & 0xFFu;
             if (kind < first_offered_potion || kind >= potion_kind) continue;
-            if (call_at(rdram, ctx, menu_calls::can_use_potion, {acting_combatant(rdram), kind}) == 0) continue;
+            if (abi::call_at(rdram, ctx, fn::CombatantCanUsePotion, {acting_combatant(rdram), kind}) == 0) continue;
             mem_s32(rdram, table + 4 * kind) = static_cast<int32_t>(i);
             found = 1;
         }
@@ -244,9 +245,9 @@ GAME_FUNC(FindCastableSpells) {
     for (uint32_t i = 0; i < spell_flags; i++) mem_u8(rdram, flags + i) = 0;
     const uint32_t c = acting_character(rdram);
     const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + characters::c_spells);
-    const uint32_t p = mem_u32(rdram, party_word);
+    const uint32_t p = mem_u32(rdram, mem::party_record);
     const uint32_t inv = p == 0 ? 0 : mem_u32(rdram, p + characters::party_inventory);
-    const uint32_t clock_at = mem_u32(rdram, clock);
+    const uint32_t clock_at = mem_u32(rdram, mem::clock_record);
     const bool at_night = clock_at != 0 && mem_u8(rdram, clock_at + 2) == night;
     uint32_t any = 0;
     if (list != 0) {
@@ -260,7 +261,7 @@ GAME_FUNC(FindCastableSpells) {
                 if (inv == 0 || abi::call(HasId, rdram, ctx, inv, ingredient) == 0) continue;
             }
             if (at_night &&
-                (call_at(rdram, ctx, menu_calls::database_index, {mem_u16(rdram, r + characters::i_id), 0, 0}) & 0xFFu) ==
+                (abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {mem_u16(rdram, r + characters::i_id), 0, 0}) & 0xFFu) ==
                     night_hidden_spell)
                 continue;
             mem_u8(rdram, flags + i) = 1;
@@ -276,7 +277,7 @@ GAME_FUNC(NewCombatMenuNotice) {
     const uint32_t fg = frame.base(), bg = frame.base() + 4;
     const uint8_t colours[8] = {225, 225, 225, 255, 50, 50, 50, 150};
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, fg + i) = colours[i];
-    const uint32_t box = call_at(rdram, ctx, menu_calls::new_text_widget, {text, notice_width, fg, bg, 1});
+    const uint32_t box = abi::call_at(rdram, ctx, fn::NewTextWidget, {text, notice_width, fg, bg, 1});
     if (box != 0)
         for (uint32_t field : {0x18u, 0x1Cu, 0x30u, 0x34u}) mem_u32(rdram, box + field) = 0;
     abi::ret(ctx, box);

@@ -8,6 +8,7 @@
 #include "objects/objects.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ bool choosing_target(uint8_t m) { return m == mode_attack_aim || m == mode_spell
 GAME_FUNC(CombatRadarInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + widgets::wf::vtable) = radar_vtable;
+    mem_u32(rdram, self + widgets::wf::vtable) = mem::hud_radar_vtable;
     mem_s16(rdram, self + w_x) = radar_x;
     mem_s16(rdram, self + w_y) = radar_y;
     mem_u8(rdram, self + w_alpha) = radar_alpha;
@@ -47,7 +48,7 @@ GAME_FUNC(CombatRadarInit) {
 
 GAME_FUNC(CombatRadarDestroy) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + widgets::wf::vtable) = radar_vtable;
+    mem_u32(rdram, self + widgets::wf::vtable) = mem::hud_radar_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -71,7 +72,7 @@ GAME_FUNC(CombatRadarActorMark) {
     const uint32_t actor = abi::a0(ctx), state = record(rdram);
     if (state == 0) return abi::ret(ctx, 0);
     for (uint32_t i = 0; i < mem_u8(rdram, state + cr_count); i++)
-        if (mem_u32(rdram, actor_table + 4 * i) == actor) return abi::ret(ctx, mem_u32(rdram, state + cr_marks_b + 4 * i));
+        if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, mem_u32(rdram, state + cr_marks_b + 4 * i));
     abi::ret(ctx, 0);
 }
 
@@ -81,12 +82,12 @@ GAME_FUNC(CombatRadarRender) {
     uint32_t gfx = hooks::combat_screens::morva_combat_edges_begin(rdram, ctx, abi::a1(ctx));
     gfx = call_game(rdram, ctx, WidgetRenderChildren, {self, gfx, left, top, right, bottom});
 
-    const uint32_t records = mem_u32(rdram, actor_records);
-    const int32_t n = mem_s16(rdram, actor_count), leader_at = mem_s16(rdram, leader_index);
+    const uint32_t records = mem_u32(rdram, mem::cell_table);
+    const int32_t n = mem_s16(rdram, mem::world_actor_table), leader_at = mem_s16(rdram, mem::camera_current);
     if (records != 0 && n > 0) {
         const uint32_t leader = records + actor_record_size * static_cast<uint32_t>(leader_at);
         const float lx = ld(rdram, leader + ac_x), lz = ld(rdram, leader + ac_z);
-        const float c = ld(rdram, turn_c), s = ld(rdram, turn_s), k = ld(rdram, radar_k), r = ld(rdram, radar_r);
+        const float c = ld(rdram, mem::weather_forward_x), s = ld(rdram, mem::weather_forward_z), k = ld(rdram, mem::hud_radar_k), r = ld(rdram, mem::hud_radar_r);
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
         for (int32_t i = 0; i < n; i++) {
@@ -122,7 +123,7 @@ GAME_FUNC(CombatRadarRender) {
             for (uint32_t ch = 0; ch < 3; ch++) mem_u8(rdram, self + widgets::wf::red + ch) = rgb[ch];
             const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + w_x) + recomp::trunc_w_s(ld(rdram, v)));
             const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + w_y) - recomp::trunc_w_s(ld(rdram, v + 4)));
-            const float f = ld(rdram, game_scale);
+            const float f = ld(rdram, mem::fade_level);
             const auto scaled = [&](uint32_t field) {
                 return static_cast<uint32_t>(float_byte(static_cast<float>(mem_u8(rdram, self + field)) * f));
             };

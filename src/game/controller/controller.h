@@ -10,29 +10,11 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace controller {
-inline constexpr uint32_t manager = 0x800E4308;
-inline constexpr uint32_t stack = manager + 0x00;
-inline constexpr uint32_t retrace_buffer = manager + 0x04;
-inline constexpr uint32_t scheduler = manager + 0x08;
-inline constexpr uint32_t records = manager + 0x0C;
-inline constexpr uint32_t thread = manager + 0x10;
-inline constexpr uint32_t client = manager + 0x1C0;
-inline constexpr uint32_t serial_buffer = manager + 0x1C8, lock_buffer = manager + 0x1CC;
-inline constexpr uint32_t retrace_queue = manager + 0x1D0;
-inline constexpr uint32_t serial_queue = manager + 0x1E8;
-inline constexpr uint32_t lock = manager + 0x200;
-inline constexpr uint32_t poll_counter = manager + 0x218;
-inline constexpr uint32_t count = manager + 0x21C;  // u8
-inline constexpr uint32_t hold_tables = 0x800E4274;  // 18 tables of 4 u16
-inline constexpr uint32_t previous = 0x800E4264;     // 4 words
-// The text character of each card character code 0..65.
-inline constexpr uint32_t pak_characters = 0x800E4220;
-inline constexpr uint32_t thread_entry = 0x80091344;
-inline constexpr uint32_t tag = 0x800D52A0;
 
 // Per-controller record (120 bytes).
 inline constexpr uint32_t record_size = 120;
@@ -42,15 +24,6 @@ inline constexpr uint32_t r_read = 0x74, r_write = 0x75, r_queued = 0x76, r_vali
 inline constexpr uint32_t event_size = 52, ring_events = 128;
 inline constexpr uint32_t e_x = 0x00, e_y = 0x04, e_pressed = 0x08, e_held = 0x0C, e_holds = 0x10;
 inline constexpr uint32_t dir_left = 0x10000, dir_right = 0x20000, dir_down = 0x40000, dir_up = 0x80000;
-
-// Game data floats.
-inline constexpr uint32_t dead_zone = 0x800D52A4, stick_scale = 0x800D52A8;
-inline constexpr uint32_t dir_high = 0x800D52AC, dir_low = 0x800D52B0;
-inline constexpr uint32_t x_max = 0x800D52B4, x_min = 0x800D52B8, y_max = 0x800D52BC, y_min = 0x800D52C0;
-
-// Console addresses of the Controller Pak library.
-inline constexpr uint32_t pfs_free_blocks = 0x800BC1A0, pfs_file_state = 0x800BC000;
-inline constexpr uint32_t pfs_delete_file = 0x800BBDE0, pfs_check = 0x800BD5D0;
 
 // The card handle (OSPfs) in the channel's record.
 uint32_t pak_handle(uint8_t* rdram, uint32_t channel);

@@ -1,7 +1,8 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "controller/hooks.h"
 #include "os/os.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -11,15 +12,15 @@ using namespace controller;
 
 namespace {
 
-uint32_t record_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, records) + record_size * (channel & 0xFF); }
+uint32_t record_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, mem::records) + record_size * (channel & 0xFF); }
 
 // Queries the controllers under the lock; returns the channel's 4-byte status record address
 // in `status` (a frame of the caller's).
 uint32_t query(uint8_t* rdram, recomp_context* ctx, uint32_t status, uint32_t channel) {
     take_lock(rdram, ctx);
-    abi::call_at(rdram, ctx, os::osContStartQuery, {serial_queue});
-    abi::call_at(rdram, ctx, os::osRecvMesg, {serial_queue, 0, 1});
-    abi::call_at(rdram, ctx, os::osContGetQuery, {status});
+    abi::call_at(rdram, ctx, fn::osContStartQuery_recomp, {mem::controller_serial_queue});
+    abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::controller_serial_queue, 0, 1});
+    abi::call_at(rdram, ctx, fn::osContGetQuery_recomp, {status});
     release_lock(rdram, ctx);
     const uint32_t s = status + 4 * (channel & 0xFF);
     const bool ok = (mem_u8(rdram, s + 3) & 0x0C) == 0 && (mem_u16(rdram, s) & 0x1F07) == 5;
@@ -47,7 +48,7 @@ GAME_FUNC(GetControllerEvent) {
 
 GAME_FUNC(FlushControllerInput) {
     const uint32_t channel = abi::a0(ctx) & 0xFF;
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     uint16_t n = 0;
     while (abi::call(GetControllerEvent, rdram, ctx, locals.base(), channel) != 0) n++;
     abi::ret(ctx, n);
@@ -62,13 +63,13 @@ GAME_FUNC(func_80091E4C) {
 }
 
 GAME_FUNC(IsControllerConnected) {
-    abi::StackFrame locals(ctx, 16);
+    StackFrame locals(ctx, 16);
     abi::ret(ctx, query(rdram, ctx, locals.base(), abi::a0(ctx)));
 }
 
 GAME_FUNC(GetControllerPakStatus) {
     const uint32_t channel = abi::a0(ctx) & 0xFF, out = abi::a1(ctx);
-    abi::StackFrame locals(ctx, 16);
+    StackFrame locals(ctx, 16);
     const uint32_t result = query(rdram, ctx, locals.base(), channel);
     mem_u8(rdram, out) = mem_u8(rdram, locals.base() + 4 * channel + 2);
     abi::ret(ctx, result);

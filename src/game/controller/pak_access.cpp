@@ -1,11 +1,12 @@
 // The game's side of the Controller Pak: each wrapper takes the controller lock around one
 // library call, converts names between text and card character codes and narrows the code
 // to a byte; and the controller queries that share the lock.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "consoleos/controllers.h"
 #include "controller/controller.h"
 #include "libs/memory/memory.h"
 #include "os/os.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -15,9 +16,6 @@ using namespace controller;
 
 namespace {
 
-constexpr uint32_t pfs_init_pak = 0x800BC4C0, pfs_gbpak_init = 0x800B8680, motor_init = 0x800BA324;
-constexpr uint32_t pfs_allocate_file = 0x800BAE10, pfs_find_file = 0x800BD630, pfs_read_write = 0x800BD190;
-constexpr uint32_t game_memset = 0x8008F380;
 constexpr uint32_t id_broken = 0x4;
 constexpr uint32_t last_code = 65, unknown_code = 15;
 
@@ -32,15 +30,15 @@ uint32_t locked(uint8_t* rdram, recomp_context* ctx, Body&& body) {
 
 // The controller query into four status records at `status`.
 void query_status(uint8_t* rdram, recomp_context* ctx, uint32_t status) {
-    abi::call_at(rdram, ctx, os::osContStartQuery, {serial_queue});
-    abi::call_at(rdram, ctx, os::osRecvMesg, {serial_queue, 0, 1});
-    abi::call_at(rdram, ctx, os::osContGetQuery, {status});
+    abi::call_at(rdram, ctx, fn::osContStartQuery_recomp, {mem::controller_serial_queue});
+    abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::controller_serial_queue, 0, 1});
+    abi::call_at(rdram, ctx, fn::osContGetQuery_recomp, {status});
 }
 
 uint32_t init_with(uint8_t* rdram, recomp_context* ctx, uint32_t routine, uint32_t channel) {
     channel &= 0xFF;
     return locked(rdram, ctx,
-                  [&] { return abi::call_at(rdram, ctx, routine, {serial_queue, pak_handle(rdram, channel), channel}); });
+                  [&] { return abi::call_at(rdram, ctx, routine, {mem::controller_serial_queue, pak_handle(rdram, channel), channel}); });
 }
 
 void codes_from_text(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t text, uint32_t count) {
@@ -51,7 +49,7 @@ void codes_from_text(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t
             const uint8_t c = mem_u8(rdram, text + i);
             code = unknown_code;
             for (uint32_t k = 0; k <= last_code; k++) {
-                if (mem_u8(rdram, pak_characters + k) == c) {
+                if (mem_u8(rdram, mem::pak_characters + k) == c) {
                     code = static_cast<uint8_t>(k);
                     break;
                 }
@@ -64,7 +62,7 @@ void codes_from_text(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t
 void text_from_codes(uint8_t* rdram, uint32_t out, uint32_t codes, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t code = mem_u8(rdram, codes + i);
-        mem_u8(rdram, out + i) = code <= last_code ? mem_u8(rdram, pak_characters + code) : static_cast<uint8_t>('*');
+        mem_u8(rdram, out + i) = code <= last_code ? mem_u8(rdram, mem::pak_characters + code) : static_cast<uint8_t>('*');
     }
     mem_u8(rdram, out + count) = 0;
 }
@@ -73,16 +71,16 @@ void text_from_codes(uint8_t* rdram, uint32_t out, uint32_t codes, uint32_t coun
 
 GAME_FUNC(IsControllerPresent) {
     const uint32_t channel = abi::a0(ctx) & 0xFF;
-    abi::StackFrame locals(ctx, 16);
+    StackFrame locals(ctx, 16);
     take_lock(rdram, ctx);
     query_status(rdram, ctx, locals.base());
     release_lock(rdram, ctx);
     abi::ret(ctx, (mem_u8(rdram, locals.base() + 4 * channel + 3) & 0x08) == 0 ? 1 : 0);
 }
 
-GAME_FUNC(PakInitFileSystem) { abi::ret(ctx, init_with(rdram, ctx, pfs_init_pak, abi::a0(ctx))); }
-GAME_FUNC(PakInitRumble) { abi::ret(ctx, init_with(rdram, ctx, motor_init, abi::a0(ctx))); }
-GAME_FUNC(PakInitTransfer) { abi::ret(ctx, init_with(rdram, ctx, pfs_gbpak_init, abi::a0(ctx))); }
+GAME_FUNC(PakInitFileSystem) { abi::ret(ctx, init_with(rdram, ctx, fn::osPfsInitPak, abi::a0(ctx))); }
+GAME_FUNC(PakInitRumble) { abi::ret(ctx, init_with(rdram, ctx, fn::osMotorInit_recomp, abi::a0(ctx))); }
+GAME_FUNC(PakInitTransfer) { abi::ret(ctx, init_with(rdram, ctx, fn::osGbpakInit, abi::a0(ctx))); }
 
 GAME_FUNC(OpenControllerPak) {
     const uint32_t channel = abi::a0(ctx) & 0xFF;
@@ -98,9 +96,9 @@ GAME_FUNC(OpenControllerPak) {
 
 GAME_FUNC(PakGetFreeBytes) {
     const uint32_t out = abi::a0(ctx), channel = abi::a1(ctx) & 0xFF;
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     const uint32_t code = locked(rdram, ctx, [&] {
-        const uint32_t r = abi::call_at(rdram, ctx, pfs_free_blocks, {pak_handle(rdram, channel), locals.base()});
+        const uint32_t r = abi::call_at(rdram, ctx, fn::osPfsFreeBlocks, {pak_handle(rdram, channel), locals.base()});
         mem_u16(rdram, out) = r == 0 ? static_cast<uint16_t>(mem_u32(rdram, locals.base())) : 0;
         return r;
     });
@@ -115,7 +113,7 @@ void named_call(uint8_t* rdram, recomp_context* ctx, uint32_t routine, bool with
     const uint32_t company = abi::a3(ctx) & 0xFFFF, game_code = abi::arg(rdram, ctx, 4);
     const uint32_t size = with_size ? abi::arg(rdram, ctx, 5) & 0xFFFF : 0;
     const uint32_t channel = abi::arg(rdram, ctx, with_size ? 6 : 5) & 0xFF;
-    abi::StackFrame locals(ctx, 32);
+    StackFrame locals(ctx, 32);
     const uint32_t codes = locals.base(), ext_codes = locals.base() + 16, file = locals.base() + 24;
     const uint32_t code = locked(rdram, ctx, [&] {
         codes_from_text(rdram, ctx, codes, name, 16);
@@ -130,17 +128,17 @@ void named_call(uint8_t* rdram, recomp_context* ctx, uint32_t routine, bool with
 }
 }  // namespace
 
-GAME_FUNC(PakCreateFile) { named_call(rdram, ctx, pfs_allocate_file, true); }
-GAME_FUNC(PakFindFile) { named_call(rdram, ctx, pfs_find_file, false); }
+GAME_FUNC(PakCreateFile) { named_call(rdram, ctx, fn::osPfsAllocateFile, true); }
+GAME_FUNC(PakFindFile) { named_call(rdram, ctx, fn::osPfsFindFile, false); }
 
 GAME_FUNC(PakGetFileState) {
     const uint32_t out = abi::a0(ctx), channel = abi::a1(ctx) & 0xFF, file = abi::a2(ctx);
-    abi::StackFrame locals(ctx, 32);
+    StackFrame locals(ctx, 32);
     const uint32_t state = locals.base();  // size, game code, company code, extension, name
     const uint32_t code = locked(rdram, ctx, [&] {
-        const uint32_t r = abi::call_at(rdram, ctx, pfs_file_state, {pak_handle(rdram, channel), file, state});
+        const uint32_t r = abi::call_at(rdram, ctx, fn::osPfsFileState, {pak_handle(rdram, channel), file, state});
         if (r != 0) {
-            abi::call_at(rdram, ctx, game_memset, {out, 0, 32});
+            abi::call_at(rdram, ctx, fn::memset, {out, 0, 32});
             return r;
         }
         mem_u16(rdram, out + 0x00) = static_cast<uint16_t>(mem_u32(rdram, state + 0x00));
@@ -160,7 +158,7 @@ void read_write(uint8_t* rdram, recomp_context* ctx, uint32_t flag) {
     const uint32_t offset = abi::a2(ctx) & 0xFFFF, count = abi::a3(ctx) & 0xFFFF;
     const uint32_t channel = abi::arg(rdram, ctx, 4) & 0xFF;
     abi::ret(ctx, locked(rdram, ctx, [&] {
-                 return abi::call_at(rdram, ctx, pfs_read_write,
+                 return abi::call_at(rdram, ctx, fn::osPfsReadWriteFile,
                                      {pak_handle(rdram, channel), file, flag, offset, count, buffer});
              }));
 }
@@ -171,18 +169,18 @@ GAME_FUNC(PakReadFile) { read_write(rdram, ctx, 0); }
 
 GAME_FUNC(IsPakPlugged) {
     const uint32_t channel = abi::a0(ctx) & 0xFF;
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     const uint32_t pattern = locals.base();
     mem_u8(rdram, pattern) = 0;
     take_lock(rdram, ctx);
-    const uint32_t r = abi::call(consoleos::pak_store().is_plug, rdram, ctx, serial_queue, pattern);
+    const uint32_t r = abi::call(consoleos::pak_store().is_plug, rdram, ctx, mem::controller_serial_queue, pattern);
     release_lock(rdram, ctx);
     abi::ret(ctx, r == 0 && ((mem_u8(rdram, pattern) >> channel) & 1) != 0 ? 1 : 0);
 }
 
 GAME_FUNC(IsControllerPakReady) {
     const uint32_t channel = abi::a0(ctx) & 0xFF;
-    abi::StackFrame locals(ctx, 16);
+    StackFrame locals(ctx, 16);
     take_lock(rdram, ctx);
     query_status(rdram, ctx, locals.base());
     const uint32_t s = locals.base() + 4 * channel;
@@ -194,7 +192,7 @@ GAME_FUNC(IsControllerPakReady) {
 
 GAME_FUNC(SetStickDeadZone) {
     // (f32 x, f32 y, u8 channel): the floats travel in f12 and f14, the channel in a2.
-    const uint32_t record = mem_u32(rdram, records) + record_size * (abi::a2(ctx) & 0xFF);
+    const uint32_t record = mem_u32(rdram, mem::records) + record_size * (abi::a2(ctx) & 0xFF);
     mem_u32(rdram, record + r_dead_x) = ctx->fpr[12].u32.lo;
     mem_u32(rdram, record + r_dead_y) = ctx->fpr[14].u32.lo;
 }

@@ -1,9 +1,10 @@
 #include <cmath>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "heap/heap.h"
 #include "os/os.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::load_f32;
@@ -14,8 +15,8 @@ using recomp::mem_u8;
 using namespace controller;
 
 namespace controller {
-void take_lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, os::osSendMesg, {lock, 0, 1}); }
-void release_lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, os::osRecvMesg, {lock, 0, 1}); }
+void take_lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem::lock, 0, 1}); }
+void release_lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::lock, 0, 1}); }
 }  // namespace controller
 
 namespace {
@@ -25,11 +26,11 @@ constexpr uint32_t kHoldBits[18] = {0x0800, 0x0400, 0x0200, 0x0100, dir_up, dir_
                                     0x0004, 0x0002, 0x0001, 0x1000, 0x8000, 0x4000, 0x2000, 0x0020, 0x0010};
 
 void wait_serial(uint8_t* rdram, recomp_context* ctx) {
-    abi::call_at(rdram, ctx, os::osRecvMesg, {serial_queue, 0, 1});
+    abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::controller_serial_queue, 0, 1});
 }
 
 float stick(uint8_t* rdram, int8_t raw, uint32_t max, uint32_t min, float dead) {
-    const float v = static_cast<float>(raw) / load_f32(rdram, stick_scale);
+    const float v = static_cast<float>(raw) / load_f32(rdram, mem::stick_scale);
     if (v > load_f32(rdram, max)) return load_f32(rdram, max);
     if (v < load_f32(rdram, min)) return load_f32(rdram, min);
     return std::fabs(v) > dead ? v : 0.0f;
@@ -38,59 +39,59 @@ float stick(uint8_t* rdram, int8_t raw, uint32_t max, uint32_t min, float dead) 
 }  // namespace
 
 GAME_FUNC(StartControllerThread) {
-    mem_u32(rdram, scheduler) = abi::a0(ctx);
-    mem_u8(rdram, count) = static_cast<uint8_t>(abi::a1(ctx));
+    mem_u32(rdram, mem::controller_scheduler) = abi::a0(ctx);
+    mem_u8(rdram, mem::controller_count) = static_cast<uint8_t>(abi::a1(ctx));
     const uint32_t priority = abi::a2(ctx) & 0xFF, id = abi::a3(ctx) & 0xFF;
-    const uint32_t block = heap_alloc(rdram, ctx, 1096, tag, 0);
-    mem_u32(rdram, stack) = block;
-    abi::call_at(rdram, ctx, os::osCreateThread, {thread, id, thread_entry, 0, block + 1096, priority});
-    abi::call_at(rdram, ctx, os::osStartThread, {thread});
+    const uint32_t block = heap_alloc(rdram, ctx, 1096, mem::controller_tag, 0);
+    mem_u32(rdram, mem::manager) = block;
+    abi::call_at(rdram, ctx, fn::osCreateThread_recomp, {mem::controller_thread, id, fn::ControllerThreadMain, 0, block + 1096, priority});
+    abi::call_at(rdram, ctx, fn::osStartThread_recomp, {mem::controller_thread});
 }
 
 GAME_FUNC(func_80091420) {
-    const uint32_t buffer = heap_alloc(rdram, ctx, 32, tag, 0);
-    mem_u32(rdram, retrace_buffer) = buffer;
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {retrace_queue, buffer, 8});
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {serial_queue, serial_buffer, 1});
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {lock, lock_buffer, 1});
-    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_si, serial_queue, 1});
-    const uint32_t n = mem_u8(rdram, count);
-    const uint32_t recs = heap_alloc(rdram, ctx, n * record_size, tag, 0);
-    mem_u32(rdram, records) = recs;
+    const uint32_t buffer = heap_alloc(rdram, ctx, 32, mem::controller_tag, 0);
+    mem_u32(rdram, mem::retrace_buffer) = buffer;
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::retrace_queue, buffer, 8});
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::controller_serial_queue, mem::controller_serial_buffer, 1});
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::lock, mem::lock_buffer, 1});
+    abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_si, mem::controller_serial_queue, 1});
+    const uint32_t n = mem_u8(rdram, mem::controller_count);
+    const uint32_t recs = heap_alloc(rdram, ctx, n * record_size, mem::controller_tag, 0);
+    mem_u32(rdram, mem::records) = recs;
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t r = recs + record_size * i;
-        mem_u32(rdram, r + r_ring) = heap_alloc(rdram, ctx, event_size * ring_events, tag, 0);
+        mem_u32(rdram, r + r_ring) = heap_alloc(rdram, ctx, event_size * ring_events, mem::controller_tag, 0);
         mem_u8(rdram, r + r_read) = 0;
-        mem_u32(rdram, r + r_dead_x) = mem_u32(rdram, dead_zone);
-        mem_u32(rdram, r + r_dead_y) = mem_u32(rdram, dead_zone);
+        mem_u32(rdram, r + r_dead_x) = mem_u32(rdram, mem::dead_zone);
+        mem_u32(rdram, r + r_dead_y) = mem_u32(rdram, mem::dead_zone);
         mem_u8(rdram, r + r_write) = 127;
         mem_u8(rdram, r + r_queued) = 0;
         mem_u8(rdram, r + r_valid) = 0;
     }
     take_lock(rdram, ctx);
     release_lock(rdram, ctx);
-    abi::StackFrame locals(ctx, 24);
+    StackFrame locals(ctx, 24);
     const uint32_t status = locals.base(), presence = status + 16;
-    abi::call_at(rdram, ctx, os::osContSetCh, {n});
-    abi::call_at(rdram, ctx, os::osContInit, {serial_queue, presence, status});
+    abi::call_at(rdram, ctx, fn::osContSetCh_recomp, {n});
+    abi::call_at(rdram, ctx, fn::osContInit_recomp, {mem::controller_serial_queue, presence, status});
     // The runtime's controller start answers at once and posts nothing to the serial queue:
     // waiting for a message there would stop this thread for good before it ever polls.
     // Take one if it came, never wait.
-    abi::call_at(rdram, ctx, os::osRecvMesg, {serial_queue, 0, 0});
-    abi::call_at(rdram, ctx, 0x800C1BA8, {mem_u32(rdram, scheduler), client, retrace_queue});
-    mem_u32(rdram, poll_counter) = 0;
+    abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::controller_serial_queue, 0, 0});
+    abi::call_at(rdram, ctx, fn::osScAddClient, {mem_u32(rdram, mem::controller_scheduler), mem::controller_client, mem::retrace_queue});
+    mem_u32(rdram, mem::poll_counter) = 0;
 }
 
 GAME_FUNC(func_800915D8) {
-    abi::StackFrame locals(ctx, 24);
+    StackFrame locals(ctx, 24);
     const uint32_t pads = locals.base();  // four 6-byte readings
     take_lock(rdram, ctx);
-    abi::call_at(rdram, ctx, os::osContStartReadData, {serial_queue});
+    abi::call_at(rdram, ctx, fn::osContStartReadData_recomp, {mem::controller_serial_queue});
     wait_serial(rdram, ctx);
-    abi::call_at(rdram, ctx, os::osContGetReadData, {pads});
-    const uint32_t n = mem_u8(rdram, count);
+    abi::call_at(rdram, ctx, fn::osContGetReadData_recomp, {pads});
+    const uint32_t n = mem_u8(rdram, mem::controller_count);
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t r = mem_u32(rdram, records) + record_size * i;
+        const uint32_t r = mem_u32(rdram, mem::records) + record_size * i;
         // A full ring drops the reading until a consumer takes an event.
         if (mem_u8(rdram, r + r_queued) >= ring_events) continue;
         const uint32_t w = (mem_u8(rdram, r + r_write) + 1u) % ring_events;
@@ -107,11 +108,11 @@ GAME_FUNC(func_800915D8) {
             raw_x = mem_s8(rdram, pad + 2);
             raw_y = mem_s8(rdram, pad + 3);
         }
-        const float vx = static_cast<float>(raw_x) / load_f32(rdram, stick_scale);
-        const float vy = static_cast<float>(raw_y) / load_f32(rdram, stick_scale);
-        recomp::store_f32(rdram, e + e_x, stick(rdram, raw_x, x_max, x_min, load_f32(rdram, r + r_dead_x)));
-        recomp::store_f32(rdram, e + e_y, stick(rdram, raw_y, y_max, y_min, load_f32(rdram, r + r_dead_y)));
-        const float high = load_f32(rdram, dir_high), low = load_f32(rdram, dir_low);
+        const float vx = static_cast<float>(raw_x) / load_f32(rdram, mem::stick_scale);
+        const float vy = static_cast<float>(raw_y) / load_f32(rdram, mem::stick_scale);
+        recomp::store_f32(rdram, e + e_x, stick(rdram, raw_x, mem::x_max, mem::x_min, load_f32(rdram, r + r_dead_x)));
+        recomp::store_f32(rdram, e + e_y, stick(rdram, raw_y, mem::y_max, mem::y_min, load_f32(rdram, r + r_dead_y)));
+        const float high = load_f32(rdram, mem::dir_high), low = load_f32(rdram, mem::dir_low);
         if (vx >= high)
             buttons |= dir_right;
         else if (vx <= low)
@@ -121,29 +122,29 @@ GAME_FUNC(func_800915D8) {
         else if (vy <= low)
             buttons |= dir_down;
         mem_u32(rdram, e + e_held) = buttons;
-        mem_u32(rdram, e + e_pressed) = buttons & ~mem_u32(rdram, previous + 4 * i);
+        mem_u32(rdram, e + e_pressed) = buttons & ~mem_u32(rdram, mem::previous + 4 * i);
         for (uint32_t k = 0; k < 18; k++) {
-            uint16_t& hold = mem_u16(rdram, hold_tables + 8 * k + 2 * i);
+            uint16_t& hold = mem_u16(rdram, mem::hold_tables + 8 * k + 2 * i);
             hold = (buttons & kHoldBits[k]) ? static_cast<uint16_t>(hold + 1) : 0;
             mem_u16(rdram, e + e_holds + 2 * k) = hold;
         }
         mem_u8(rdram, r + r_queued) = static_cast<uint8_t>(mem_u8(rdram, r + r_queued) + 1);
-        mem_u32(rdram, previous + 4 * i) = buttons;
+        mem_u32(rdram, mem::previous + 4 * i) = buttons;
     }
     release_lock(rdram, ctx);
 }
 
 GAME_FUNC(ControllerThreadMain) {
     func_80091420(rdram, ctx);
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     const uint32_t slot = locals.base();
     for (;;) {
-        abi::call_at(rdram, ctx, os::osRecvMesg, {retrace_queue, slot, 1});
+        abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::retrace_queue, slot, 1});
         if (recomp::mem_s16(rdram, mem_u32(rdram, slot)) != 1) continue;
         func_800915D8(rdram, ctx);
         const bool pal = mem_u32(rdram, os::tv_type) == 0;
-        const uint32_t counter = (mem_u32(rdram, poll_counter) + 1u) % (pal ? 5u : 6u);
-        mem_u32(rdram, poll_counter) = counter;
+        const uint32_t counter = (mem_u32(rdram, mem::poll_counter) + 1u) % (pal ? 5u : 6u);
+        mem_u32(rdram, mem::poll_counter) = counter;
         // 50 retraces a second still give 60 polls.
         if (pal && counter == 0) func_800915D8(rdram, ctx);
     }

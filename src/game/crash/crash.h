@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -28,19 +29,7 @@ CrashCheck crash_check();
 
 // The crash record and the fault picture.
 namespace crash {
-inline constexpr uint32_t record = 0x800E3270;
 inline constexpr uint32_t record_size = 2848;
-inline constexpr uint32_t thread = record + 0x848;
-inline constexpr uint32_t queue_buffer = record + 0x9F8;
-inline constexpr uint32_t queue = record + 0x9FC;
-inline constexpr uint32_t info = record + 0xA14;
-inline constexpr uint32_t form_flag = record + 0xB18;  // u8, info + 0x104
-inline constexpr uint32_t callback = record + 0xB1C;
-inline constexpr uint32_t thread_entry = 0x8008E460;
-inline constexpr uint32_t picture = 0x800F0EC0;  // 400 x 300, 16 bits
-inline constexpr uint32_t fault_screen = 0x80004E38;
-inline constexpr uint32_t after_pre_nmi = 0x800B41D0;
-inline constexpr uint32_t mode_ntsc = 0x800E5380, mode_pal = 0x800E57E0, mode_mpal = 0x800E5C40;
 }  // namespace crash
 
 GAME_FUNC(CrashHandlerInit);      // (callback, argument, u8 priority, u16 id)

@@ -1,8 +1,9 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "consoleos/threads.h"
 #include "crash/crash.h"
 #include "os/os.h"
 #include "libs/memory/memory.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -11,54 +12,54 @@ using recomp::mem_u8;
 using namespace crash;
 
 GAME_FUNC(CrashHandlerInit) {
-    for (uint32_t i = 0; i < record_size; i += 4) mem_u32(rdram, record + i) = 0;
-    mem_u32(rdram, callback) = abi::a0(ctx);
-    mem_u32(rdram, info) = abi::a1(ctx);
-    abi::call_at(rdram, ctx, os::osCreateThread,
-                 {thread, abi::a3(ctx) & 0xFFFF, thread_entry, 0, thread, abi::a2(ctx) & 0xFF});
-    abi::call_at(rdram, ctx, os::osStartThread, {thread});
+    for (uint32_t i = 0; i < record_size; i += 4) mem_u32(rdram, mem::crash_record + i) = 0;
+    mem_u32(rdram, mem::callback) = abi::a0(ctx);
+    mem_u32(rdram, mem::info) = abi::a1(ctx);
+    abi::call_at(rdram, ctx, fn::osCreateThread_recomp,
+                 {mem::crash_thread, abi::a3(ctx) & 0xFFFF, fn::CrashThreadMain, 0, mem::crash_thread, abi::a2(ctx) & 0xFF});
+    abi::call_at(rdram, ctx, fn::osStartThread_recomp, {mem::crash_thread});
 }
 
 GAME_FUNC(CrashThreadInitQueue) {
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {queue, queue_buffer, 1});
-    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_fault, queue, 1});
-    mem_u8(rdram, form_flag) = 0;
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::crash_queue, mem::crash_queue_buffer, 1});
+    abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_fault, mem::crash_queue, 1});
+    mem_u8(rdram, mem::form_flag) = 0;
 }
 
 GAME_FUNC(CrashThreadMain) {
     CrashThreadInitQueue(rdram, ctx);
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     for (;;) {
-        abi::call_at(rdram, ctx, os::osRecvMesg, {queue, locals.base(), 1});
-        abi::call_at(rdram, ctx, mem_u32(rdram, callback), {info});
+        abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::crash_queue, locals.base(), 1});
+        abi::call_at(rdram, ctx, mem_u32(rdram, mem::callback), {mem::info});
     }
 }
 
 GAME_FUNC(FaultCallback) {
     const uint32_t fault = abi::a0(ctx);
-    while (abi::call_at(rdram, ctx, after_pre_nmi, {}) != 0) {
+    while (abi::call_at(rdram, ctx, fn::osAfterPreNMI, {}) != 0) {
     }
-    abi::StackFrame locals(ctx, 80 + 24 + 8 + 16);
+    StackFrame locals(ctx, 80 + 24 + 8 + 16);
     const uint32_t mode = locals.base(), q = mode + 80, q_buffer = q + 24, status = q_buffer + 8;
     uint32_t source;
     switch (mem_u32(rdram, os::tv_type)) {
-        case 0: source = mode_pal; break;
-        case 2: source = mode_mpal; break;
-        default: source = mode_ntsc; break;
+        case 0: source = mem::gfx_mode_pal16; break;
+        case 2: source = mem::gfx_mode_mpal16; break;
+        default: source = mem::gfx_mode_ntsc16; break;
     }
     for (uint32_t i = 0; i < 80; i += 4) mem_u32(rdram, mode + i) = mem_u32(rdram, source + i);
     mem_u32(rdram, mode + 0x08) = 400;
     mem_u32(rdram, mode + 0x20) = 0x280;
     mem_u32(rdram, mode + 0x28) = 800;
     mem_u32(rdram, mode + 0x2C) = 0x50A;
-    abi::call_at(rdram, ctx, os::osViSetMode, {mode});
-    abi::call_at(rdram, ctx, os::osViSetSpecialFeatures, {0x42});
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {q, q_buffer, 1});
-    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_si, q, 1});
-    abi::call_at(rdram, ctx, os::osContSetCh, {1});
-    abi::call_at(rdram, ctx, os::osContInit, {q, status + 12, status});
-    abi::call_at(rdram, ctx, fault_screen, {fault, picture});
-    abi::call_at(rdram, ctx, os::osViSwapBuffer, {picture});
+    abi::call_at(rdram, ctx, fn::osViSetMode_recomp, {mode});
+    abi::call_at(rdram, ctx, fn::osViSetSpecialFeatures_recomp, {0x42});
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {q, q_buffer, 1});
+    abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_si, q, 1});
+    abi::call_at(rdram, ctx, fn::osContSetCh_recomp, {1});
+    abi::call_at(rdram, ctx, fn::osContInit_recomp, {q, status + 12, status});
+    abi::call_at(rdram, ctx, fn::func_80004E38, {fault, mem::crash_picture});
+    abi::call_at(rdram, ctx, fn::osViSwapBuffer_recomp, {mem::crash_picture});
     consoleos::run_idle_loop(rdram);
 }
 

@@ -1,10 +1,11 @@
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "debugdraw/debugdraw.h"
 #include "recomp/float_conv.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -12,7 +13,6 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 namespace {
-constexpr uint32_t kScreenCopy = 0x80006984;
 
 struct Source {
     uint32_t base, row;
@@ -34,9 +34,9 @@ GAME_FUNC(func_80006984) {
     const uint32_t width = abi::a1(ctx) & 0xFFFF, height = abi::a2(ctx) & 0xFFFF, bits = abi::a3(ctx) & 0xFF;
     const uint32_t x0 = abi::arg(rdram, ctx, 4) & 0xFFFF, y0 = abi::arg(rdram, ctx, 5) & 0xFFFF;
     const uint32_t x1 = abi::arg(rdram, ctx, 6) & 0xFFFF, y1 = abi::arg(rdram, ctx, 7) & 0xFFFF;
-    if (dst == 0 || (bits != 4 && bits != 8 && bits != 16 && bits != 32)) crash_from(rdram, ctx, kScreenCopy);
-    const Source src{mem_u32(rdram, gfx::frame_buffer + 4u * mem_u8(rdram, gfx::frame_index)), mem_u16(rdram, gfx::width),
-                     mem_u8(rdram, gfx::depth) != 16};
+    if (dst == 0 || (bits != 4 && bits != 8 && bits != 16 && bits != 32)) crash_from(rdram, ctx, fn::func_80006984);
+    const Source src{mem_u32(rdram, mem::gfx_frame_buffer + 4u * mem_u8(rdram, mem::gfx_frame_index)), mem_u16(rdram, mem::gfx_width),
+                     mem_u8(rdram, mem::gfx_depth) != 16};
     const float step_y = static_cast<float>(static_cast<int32_t>(y1 - y0)) / static_cast<float>(height);
     const float step_x = static_cast<float>(static_cast<int32_t>(x1 - x0)) / static_cast<float>(width);
     // Visits every sampled source pixel in output order.
@@ -68,7 +68,7 @@ GAME_FUNC(func_80006984) {
             if (g < darkest) darkest = g;
             if (g > brightest) brightest = g;
         });
-        const float scale = recomp::load_f32(rdram, debug::grey_scale);
+        const float scale = recomp::load_f32(rdram, mem::grey_scale);
         // Two pixels a byte for 4 bits; an odd width rounds its row up to whole bytes so
         // that no row runs into the next one.
         const uint32_t stride = bits == 8 ? width : (width + 1) / 2;

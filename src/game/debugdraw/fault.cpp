@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "debugdraw/debugdraw.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -12,7 +13,7 @@ constexpr uint32_t kYellow[3] = {255, 255, 0};
 constexpr uint32_t kGreen[3] = {0, 255, 0};
 
 void text(uint8_t* rdram, recomp_context* ctx, uint32_t picture, uint32_t s, uint32_t x, uint32_t y, const uint32_t* rgb) {
-    abi::call_at(rdram, ctx, 0x80005270, {picture, s, x, y, rgb[0], rgb[1], rgb[2]});
+    abi::call_at(rdram, ctx, fn::func_80005270, {picture, s, x, y, rgb[0], rgb[1], rgb[2]});
 }
 uint32_t centre(uint8_t* rdram, recomp_context* ctx, uint32_t s) { return abi::call(FaultTextCenterX, rdram, ctx, s); }
 }  // namespace
@@ -31,7 +32,7 @@ GAME_FUNC(func_80005270) {
             x = start_x;
             if (ch == 10) continue;
         }
-        const uint32_t glyph = debug::fault_font + 8u * ch - 256u;
+        const uint32_t glyph = mem::fault_font + 8u * ch - 256u;
         for (uint32_t row = 0; row < 8; row++) {
             const uint32_t bits = mem_u8(rdram, glyph + row);
             for (uint32_t k = 0; k < 8; k++)
@@ -43,36 +44,36 @@ GAME_FUNC(func_80005270) {
 
 GAME_FUNC(func_80004E38) {
     const uint32_t fault = abi::a0(ctx), picture = abi::a1(ctx);
-    abi::StackFrame locals(ctx, 256);
+    StackFrame locals(ctx, 256);
     const uint32_t line = locals.base();
     abi::call(FillFaultScreen, rdram, ctx, picture, 0x0843);
-    abi::call_at(rdram, ctx, debug::sprintf, {line, debug::fmt_title});
+    abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_title});
     text(rdram, ctx, picture, line, centre(rdram, ctx, line), 20, kYellow);
     uint32_t next;
     if (mem_u8(rdram, fault + 0x104) == 0) {
-        const uint32_t t = abi::call_at(rdram, ctx, debug::faulted_thread, {});
-        text(rdram, ctx, picture, debug::fmt_label_thread, 20, 38, kYellow);
-        abi::call_at(rdram, ctx, debug::sprintf, {line, debug::fmt_thread, mem_u32(rdram, t + 0x14)});
+        const uint32_t t = abi::call_at(rdram, ctx, fn::__osGetCurrFaultedThread, {});
+        text(rdram, ctx, picture, mem::fmt_label_thread, 20, 38, kYellow);
+        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_thread, mem_u32(rdram, t + 0x14)});
         text(rdram, ctx, picture, line, 30, 47, kGreen);
-        text(rdram, ctx, picture, debug::fmt_label_pc, 20, 65, kYellow);
-        abi::call_at(rdram, ctx, debug::sprintf, {line, debug::fmt_address, mem_u32(rdram, t + 0x11C)});
+        text(rdram, ctx, picture, mem::fmt_label_pc, 20, 65, kYellow);
+        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_address, mem_u32(rdram, t + 0x11C)});
         text(rdram, ctx, picture, line, 30, 74, kGreen);
-        text(rdram, ctx, picture, debug::fmt_label_ra, 20, 92, kYellow);
-        abi::call_at(rdram, ctx, debug::sprintf, {line, debug::fmt_address, mem_u32(rdram, t + 0x104)});
+        text(rdram, ctx, picture, mem::fmt_label_ra, 20, 92, kYellow);
+        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_address, mem_u32(rdram, t + 0x104)});
         text(rdram, ctx, picture, line, 30, 101, kGreen);
-        text(rdram, ctx, picture, debug::fmt_label_cause, 20, 119, kYellow);
+        text(rdram, ctx, picture, mem::fmt_label_cause, 20, 119, kYellow);
         const uint32_t cause = mem_u32(rdram, t + 0x120);
-        for (uint32_t e = debug::status_table; mem_u32(rdram, e) != 0; e += 12)
+        for (uint32_t e = mem::status_table; mem_u32(rdram, e) != 0; e += 12)
             if ((mem_u32(rdram, e) & cause) == mem_u32(rdram, e + 4))
-                abi::call_at(rdram, ctx, debug::sprintf, {line, debug::fmt_cause, mem_u32(rdram, e + 8)});
+                abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_cause, mem_u32(rdram, e + 8)});
         text(rdram, ctx, picture, line, 30, 128, kGreen);
         next = 146;
     } else {
-        text(rdram, ctx, picture, debug::fmt_notice, centre(rdram, ctx, debug::fmt_notice), 29, kYellow);
+        text(rdram, ctx, picture, mem::fmt_notice, centre(rdram, ctx, mem::fmt_notice), 29, kYellow);
         next = 47;
     }
-    text(rdram, ctx, picture, debug::fmt_label_phase, 20, next, kYellow);
-    text(rdram, ctx, picture, debug::phase_text, 30, next + 9, kGreen);
+    text(rdram, ctx, picture, mem::fmt_label_phase, 20, next, kYellow);
+    text(rdram, ctx, picture, mem::text_buffer, 30, next + 9, kGreen);
 }
 
 }  // namespace game

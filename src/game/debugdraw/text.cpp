@@ -1,7 +1,8 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "debugdraw/debugdraw.h"
 #include "recomp/float_conv.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -50,13 +51,13 @@ GAME_FUNC(func_80007598) {
     const uint32_t x = abi::a2(ctx), y = abi::a3(ctx);
     c = put_texture_setup(rdram, c, colour_arguments(rdram, ctx, 4));
 
-    const uint32_t width = mem_u16(rdram, gfx::width);
-    const float sx = static_cast<float>(width) / recomp::load_f32(rdram, debug::text_w0);
-    const float sy = static_cast<float>(mem_u16(rdram, gfx::height)) / recomp::load_f32(rdram, debug::text_h0);
+    const uint32_t width = mem_u16(rdram, mem::gfx_width);
+    const float sx = static_cast<float>(width) / recomp::load_f32(rdram, mem::text_w0);
+    const float sy = static_cast<float>(mem_u16(rdram, mem::gfx_height)) / recomp::load_f32(rdram, mem::text_h0);
     const uint16_t start_x = screen_coordinate(x, sx);
     uint16_t px = start_x;
     uint16_t py = screen_coordinate(y, sy);
-    const uint32_t font = mem_u32(rdram, gfx::font);
+    const uint32_t font = mem_u32(rdram, mem::gfx_font);
     for (uint32_t i = 0;; i++) {
         const uint8_t ch = mem_u8(rdram, text + i);
         if (ch == 0) break;
@@ -89,15 +90,15 @@ GAME_FUNC(func_80007000) {
     const uint32_t x0 = abi::a1(ctx), y0 = abi::a2(ctx), x1 = abi::a3(ctx), y1 = abi::arg(rdram, ctx, 4) & 0xFFFFu;
     c = put_texture_setup(rdram, c, colour_arguments(rdram, ctx, 5));
 
-    const float sx = static_cast<float>(mem_u16(rdram, gfx::width)) / recomp::load_f32(rdram, debug::rect_w0);
-    const float sy = static_cast<float>(mem_u16(rdram, gfx::height)) / recomp::load_f32(rdram, debug::rect_h0);
+    const float sx = static_cast<float>(mem_u16(rdram, mem::gfx_width)) / recomp::load_f32(rdram, mem::rect_w0);
+    const float sy = static_cast<float>(mem_u16(rdram, mem::gfx_height)) / recomp::load_f32(rdram, mem::rect_h0);
     const uint16_t left = screen_coordinate(x0, sx), top = screen_coordinate(y0, sy);
     const uint16_t right = screen_coordinate(x1, sx), bottom = screen_coordinate(y1, sy);
-    const float span = recomp::load_f32(rdram, debug::rect_span);
+    const float span = recomp::load_f32(rdram, mem::rect_span);
     const uint32_t dsdx = static_cast<uint32_t>(recomp::trunc_w_s(span / static_cast<float>(right - left)));
     const uint32_t dtdy = static_cast<uint32_t>(recomp::trunc_w_s(span / static_cast<float>(bottom - top)));
 
-    c = put(rdram, c, 0xFD680007u, mem_u32(rdram, gfx::white));
+    c = put(rdram, c, 0xFD680007u, mem_u32(rdram, mem::gfx_white));
     c = put(rdram, c, 0xF5680000u, 0x07080000u);
     c = put(rdram, c, 0xE6000000u, 0);
     c = put(rdram, c, 0xF4000000u, 0x07070000u);

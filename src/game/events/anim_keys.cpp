@@ -7,6 +7,7 @@
 #include "heap/heap.h"
 #include "loader/loader.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -29,13 +30,13 @@ bool sounds_now(uint8_t* rdram, uint32_t key, uint32_t divisor, uint32_t bound, 
 
 // A volume byte scaled by the sound-effect setting (f32).
 uint32_t scaled_volume(uint8_t* rdram, uint32_t volume, uint32_t bound) {
-    return to_unsigned(static_cast<float>(volume) * ld(rdram, effect_volume), ld(rdram, bound)) & 0xFFu;
+    return to_unsigned(static_cast<float>(volume) * ld(rdram, mem::effect_volume), ld(rdram, bound)) & 0xFFu;
 }
 
 // Loads the sound into one of the actor's sound slots and starts it there.
 void play_effect(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t key, uint32_t kind, uint32_t number,
                  uint32_t volume, uint32_t pan) {
-    const uint32_t slot = call_at(rdram, ctx, calls::call_object_effect, {actor, key, kind, number});
+    const uint32_t slot = abi::call_at(rdram, ctx, fn::ActorLoadSound, {actor, key, kind, number});
     const uint32_t data = mem_u32(rdram, mem_u32(rdram, slot + sl_item) + 0x08) + 8;
     call_game(rdram, ctx, DcmAddSound, {slot + sl_slot, slot + sl_handle, data, volume, pan, 0, unlimited_length, 0});
 }
@@ -43,25 +44,25 @@ void play_effect(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t k
 uint32_t mode_rows(uint32_t mode) {
     switch (mode) {
         case 1:
-        case 2: return mode_rows_12;
-        case 3: return mode_rows_3;
-        case 4: return mode_rows_4;
-        default: return mode_rows_5;
+        case 2: return mem::mode_rows_12;
+        case 3: return mem::mode_rows_3;
+        case 4: return mem::mode_rows_4;
+        default: return mem::mode_rows_5;
     }
 }
 
 }  // namespace
 
 GAME_FUNC(LoadAnimSoundTable) {
-    const uint32_t block = heap_alloc(rdram, ctx, anim_table_size, anim_table_tag, 0);
-    call_game(rdram, ctx, RomRead, {block, anim_table_rom, anim_table_size, 1, anim_table_rom_tag, anim_table_rom_line});
+    const uint32_t block = heap_alloc(rdram, ctx, anim_table_size, mem::anim_table_tag, 0);
+    call_game(rdram, ctx, RomRead, {block, anim_table_rom, anim_table_size, 1, mem::anim_table_rom_tag, anim_table_rom_line});
     for (uint32_t off : {t_kinds, t_attack_keys, t_key_lists})
         mem_u32(rdram, block + off) = abi::call(func_8009CFA8, rdram, ctx, block, mem_u32(rdram, block + off));
     abi::ret(ctx, block);
 }
 
 GAME_FUNC(FreeAnimSoundTable) {
-    if (const uint32_t block = abi::a0(ctx); block != 0) heap_free(rdram, ctx, block, anim_table_tag, 0);
+    if (const uint32_t block = abi::a0(ctx); block != 0) heap_free(rdram, ctx, block, mem::anim_table_tag, 0);
 }
 
 GAME_FUNC(PlayAnimationSoundKeys) {
@@ -71,49 +72,49 @@ GAME_FUNC(PlayAnimationSoundKeys) {
     const uint32_t sp = f.base();
     SavedRegister s0(ctx, reg::s0, actor), s1(ctx, reg::s1, anim), s2(ctx, reg::s2, frame), s3(ctx, reg::s3, count);
 
-    const uint32_t table = mem_u32(rdram, anim_table);
+    const uint32_t table = mem_u32(rdram, mem::anim_table);
     const uint32_t entry = mem_u32(rdram, table + t_kinds) + kind_entry_size * mem_u16(rdram, actor + a_sound_kind);
     if (const uint16_t code = mem_u16(rdram, actor + a_code); code >= 3) mem_u16(rdram, actor + a_last_code) = code;
-    call_at(rdram, ctx, calls::actor_sound_position, {actor, sp + keys_position});
+    abi::call_at(rdram, ctx, fn::ActorGetCentredPosition, {actor, sp + keys_position});
     call_game(rdram, ctx, ComputeSoundVolumePan,
-              {sp + keys_position, float_word(key_range), listener, sp + keys_volume, sp + keys_pan});
+              {sp + keys_position, float_word(key_range), mem::camera_rig, sp + keys_volume, sp + keys_pan});
     hook(rdram, ctx, &sound_hooks::Hooks::sfx_key_log);
 
     const uint32_t volume = mem_u8(rdram, sp + keys_volume), pan = mem_u8(rdram, sp + keys_pan);
     const uint32_t mode = mem_u16(rdram, entry + ke_mode);
     if (volume == 0 || mode == 0) return;
     uint32_t v = volume;
-    if (mode == 1) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mode1_factor), ld64(rdram, mode1_bound)) & 0xFFu;
-    if (mode == 2) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mode2_factor), ld64(rdram, mode2_bound)) & 0xFFu;
+    if (mode == 1) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mem::mode1_factor), ld64(rdram, mem::mode1_bound)) & 0xFFu;
+    if (mode == 2) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mem::mode2_factor), ld64(rdram, mem::mode2_bound)) & 0xFFu;
     if (v != 0 && mode <= 5) {
         const uint32_t row = mode_rows(mode) + row_length * mem_u16(rdram, actor + a_last_code);
-        call_game(rdram, ctx, PlayModeSoundKeys, {actor, mode_keys, anim, frame, count, v, pan, row, row_length, effect_mode});
+        call_game(rdram, ctx, PlayModeSoundKeys, {actor, mem::mode_keys, anim, frame, count, v, pan, row, row_length, effect_mode});
     }
     call_game(rdram, ctx, PlayAttackSoundKeys, {actor, table, entry, anim, frame, count, volume, pan});
     call_game(rdram, ctx, PlayPendingAnimSound, {actor, anim, frame, count, volume, pan});
 }
 
 GAME_FUNC(PlayModeSoundKeys) {
-    const uint32_t actor = arg(rdram, ctx, 0), table = arg(rdram, ctx, 1);
-    const uint32_t anim = arg(rdram, ctx, 2) & 0xFFFFu, frame = arg(rdram, ctx, 3) & 0xFFFFu;
-    const uint32_t count = arg(rdram, ctx, 4) & 0xFFFFu, volume = arg(rdram, ctx, 5) & 0xFFu;
-    const uint32_t pan = arg(rdram, ctx, 6) & 0xFFu, row = arg(rdram, ctx, 7);
-    const uint32_t length = arg(rdram, ctx, 8) & 0xFFu, kind = arg(rdram, ctx, 9) & 0xFFFFu;
-    const uint32_t v = scaled_volume(rdram, volume, mode_volume_bound);
+    const uint32_t actor = abi::arg(rdram, ctx, 0), table = abi::arg(rdram, ctx, 1);
+    const uint32_t anim = abi::arg(rdram, ctx, 2) & 0xFFFFu, frame = abi::arg(rdram, ctx, 3) & 0xFFFFu;
+    const uint32_t count = abi::arg(rdram, ctx, 4) & 0xFFFFu, volume = abi::arg(rdram, ctx, 5) & 0xFFu;
+    const uint32_t pan = abi::arg(rdram, ctx, 6) & 0xFFu, row = abi::arg(rdram, ctx, 7);
+    const uint32_t length = abi::arg(rdram, ctx, 8) & 0xFFu, kind = abi::arg(rdram, ctx, 9) & 0xFFFFu;
+    const uint32_t v = scaled_volume(rdram, volume, mem::mode_volume_bound);
     if (v == 0) return;
     for (uint32_t i = 0; i < length; i++) {
         const uint32_t key = table + key_size * mem_u8(rdram, row + i);
-        if (!sounds_now(rdram, key, mode_key_divisor, mode_frame_bound, anim, frame, count)) continue;
+        if (!sounds_now(rdram, key, mem::mode_key_divisor, mem::mode_frame_bound, anim, frame, count)) continue;
         if (mem_u8(rdram, key + k_choices) != 0) play_effect(rdram, ctx, actor, key, kind, 0, v, pan);
     }
 }
 
 GAME_FUNC(PlayAttackSoundKeys) {
-    const uint32_t actor = arg(rdram, ctx, 0), table = arg(rdram, ctx, 1), entry = arg(rdram, ctx, 2);
-    const uint32_t anim = arg(rdram, ctx, 3) & 0xFFFFu, frame = arg(rdram, ctx, 4) & 0xFFFFu;
-    const uint32_t count = arg(rdram, ctx, 5) & 0xFFFFu, volume = arg(rdram, ctx, 6) & 0xFFu;
-    const uint32_t pan = arg(rdram, ctx, 7) & 0xFFu;
-    const uint32_t v = scaled_volume(rdram, volume, attack_volume_bound);
+    const uint32_t actor = abi::arg(rdram, ctx, 0), table = abi::arg(rdram, ctx, 1), entry = abi::arg(rdram, ctx, 2);
+    const uint32_t anim = abi::arg(rdram, ctx, 3) & 0xFFFFu, frame = abi::arg(rdram, ctx, 4) & 0xFFFFu;
+    const uint32_t count = abi::arg(rdram, ctx, 5) & 0xFFFFu, volume = abi::arg(rdram, ctx, 6) & 0xFFu;
+    const uint32_t pan = abi::arg(rdram, ctx, 7) & 0xFFu;
+    const uint32_t v = scaled_volume(rdram, volume, mem::attack_volume_bound);
     SavedRegister s1(ctx, reg::s1, v), s2(ctx, reg::s2, actor);
     recomp::set_gpr32(ctx, reg::t4, anim);
     recomp::set_gpr32(ctx, reg::t3, frame);
@@ -125,11 +126,11 @@ GAME_FUNC(PlayAttackSoundKeys) {
     const uint32_t keys = mem_u32(rdram, table + t_attack_keys), lists = mem_u32(rdram, table + t_key_lists);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t key = keys + key_size * mem_u16(rdram, lists + 2 * (first + i));
-        if (!sounds_now(rdram, key, attack_key_divisor, attack_frame_bound, anim, frame, count)) continue;
+        if (!sounds_now(rdram, key, mem::attack_key_divisor, mem::attack_frame_bound, anim, frame, count)) continue;
         const uint32_t choices = mem_u8(rdram, key + k_choices);
         const uint32_t sound = choices != 0
-                                   ? mem_u8(rdram, key + k_sounds + abi::call(RandomBelow, rdram, ctx, random_state, choices))
-                                   : call_at(rdram, ctx, calls::actor_weapon_sound, {actor, 0});
+                                   ? mem_u8(rdram, key + k_sounds + abi::call(RandomBelow, rdram, ctx, mem::random_state, choices))
+                                   : abi::call_at(rdram, ctx, fn::ActorWeaponSound, {actor, 0});
         abi::ret(ctx, sound);
         hook(rdram, ctx, &sound_hooks::Hooks::sfx_attack_match_log);
         if (sound != 0) play_effect(rdram, ctx, actor, 0, effect_attack, sound, v, pan);
@@ -140,8 +141,8 @@ GAME_FUNC(PlayAttackSoundKeys) {
 
 // The one-shot waits for its animation; the frame is not looked at.
 GAME_FUNC(PlayPendingAnimSound) {
-    const uint32_t actor = arg(rdram, ctx, 0), anim = arg(rdram, ctx, 1) & 0xFFFFu;
-    const uint32_t volume = arg(rdram, ctx, 4) & 0xFFu, pan = arg(rdram, ctx, 5) & 0xFFu;
+    const uint32_t actor = abi::arg(rdram, ctx, 0), anim = abi::arg(rdram, ctx, 1) & 0xFFFFu;
+    const uint32_t volume = abi::arg(rdram, ctx, 4) & 0xFFu, pan = abi::arg(rdram, ctx, 5) & 0xFFu;
     const uint32_t waiting = mem_u16(rdram, actor + a_pending_anim);
     if (waiting == 0 || waiting != anim) return abi::ret(ctx, 0);
     play_effect(rdram, ctx, actor, 0, effect_one_shot, mem_u16(rdram, actor + a_pending_sound), volume, pan);

@@ -20,6 +20,7 @@
 #include "widgets/text_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -40,8 +41,8 @@ uint32_t index_end(uint8_t* rdram, uint32_t rec) { return mem_u32(rdram, rec + c
 
 GAME_FUNC(CaptionsOpen) {
     const uint32_t name = abi::a0(ctx);
-    const uint32_t rec = heap_alloc(rdram, ctx, caption_record_size, caption_tag, 0);
-    mem_u32(rdram, captions) = rec;
+    const uint32_t rec = heap_alloc(rdram, ctx, caption_record_size, mem::caption_tag, 0);
+    mem_u32(rdram, mem::captions) = rec;
     abi::call(bzero, rdram, ctx, rec, caption_record_size);
     if (name != 0) copy_bounded(rdram, rec + cr_name, name, name_size);
     mem_u32(rdram, rec + cr_left) = 0;
@@ -65,8 +66,8 @@ GAME_FUNC(CaptionsClose) {
     abi::call(FreeCaptionIndex, rdram, ctx);
     if (const uint32_t text_frame = mem_u32(rdram, rec + cr_frame); text_frame != 0)
         call_widget(rdram, ctx, text_frame, slot_destroy, {3});
-    heap_free(rdram, ctx, rec, caption_tag, 0);
-    mem_u32(rdram, captions) = 0;
+    heap_free(rdram, ctx, rec, mem::caption_tag, 0);
+    mem_u32(rdram, mem::captions) = 0;
 }
 
 GAME_FUNC(CaptionSetText) {
@@ -95,7 +96,7 @@ GAME_FUNC(DrawCaption) {
     }
     const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
     uint32_t list = abi::call(BeginImageDrawing, rdram, ctx, mem_u32(rdram, pdl), image_mode_full, width, height);
-    mem_u32(rdram, widgets::fade) = mem_u32(rdram, caption_fade);
+    mem_u32(rdram, mem::fade) = mem_u32(rdram, mem::caption_fade);
     list = call_widget(rdram, ctx, text_frame, slot_render, {list, 0, 0, screen_width, screen_height});
     mem_u32(rdram, pdl) = list;
     mem_u32(rdram, rec + cr_left) = static_cast<uint32_t>(left);
@@ -145,22 +146,22 @@ GAME_FUNC(ReplaceToken) {
 // name as stored, the second the name in capitals; the next caption is loaded behind it.
 GAME_FUNC(UpdateCaption) {
     const uint32_t rec = caption_record(rdram);
-    if (rec == 0 || mem_u32(rdram, cinematic_clock) < mem_u16(rdram, rec + cr_show_at)) return;
+    if (rec == 0 || mem_u32(rdram, mem::cinematic_clock) < mem_u16(rdram, rec + cr_show_at)) return;
     StackFrame frame(ctx, 3 * caption_text_size);
     const uint32_t named = frame.base(), shown = named + caption_text_size, capitals = shown + caption_text_size;
-    abi::call(ReplaceToken, rdram, ctx, named, rec + cr_text, rec + cr_name, name_token);
+    abi::call(ReplaceToken, rdram, ctx, named, rec + cr_text, rec + cr_name, mem::name_token);
     copy_bounded(rdram, capitals, rec + cr_name, caption_text_size);
     abi::call(func_8008F608, rdram, ctx, capitals);
-    abi::call(ReplaceToken, rdram, ctx, shown, named, capitals, capital_token);
+    abi::call(ReplaceToken, rdram, ctx, shown, named, capitals, mem::capital_token);
     abi::call(CaptionSetText, rdram, ctx, shown, mem_u16(rdram, rec + cr_stay));
     abi::call(LoadNextCaption, rdram, ctx);
 }
 
-GAME_FUNC(ResetCinematicClock) { mem_u32(rdram, cinematic_clock) = 0; }
+GAME_FUNC(ResetCinematicClock) { mem_u32(rdram, mem::cinematic_clock) = 0; }
 
 GAME_FUNC(AdvanceCinematicClock) {
-    const uint32_t clock = mem_u32(rdram, cinematic_clock) + abi::a1(ctx);
-    mem_u32(rdram, cinematic_clock) = clock;
+    const uint32_t clock = mem_u32(rdram, mem::cinematic_clock) + abi::a1(ctx);
+    mem_u32(rdram, mem::cinematic_clock) = clock;
     abi::ret(ctx, clock);
 }
 
@@ -180,7 +181,7 @@ GAME_FUNC(LoadNextCaption) {
         const uint32_t length = stored < caption_buffer ? stored : caption_buffer;
         if (length == 0) continue;
         call_game(rdram, ctx, RomRead,
-                  {packed, caption_data_rom + mem_u16(rdram, entry + ce_offset), length, 1, caption_read_tag,
+                  {packed, caption_data_rom + mem_u16(rdram, entry + ce_offset), length, 1, mem::caption_read_tag,
                    caption_read_line});
         // The game's own decoder, stopped at the end of the buffer.
         const uint32_t unpacked = unpack::lzo1x(rdram, packed, length, out, caption_buffer).out_len & 0xFFFF;
@@ -199,10 +200,10 @@ GAME_FUNC(LoadNextCaption) {
 
 GAME_FUNC(LoadCaptionIndex) {
     const uint32_t rec = caption_record(rdram);
-    const uint32_t block = heap_alloc(rdram, ctx, caption_index_size, caption_tag, 0);
+    const uint32_t block = heap_alloc(rdram, ctx, caption_index_size, mem::caption_tag, 0);
     mem_u32(rdram, rec + cr_index) = block;
     mem_u32(rdram, rec + cr_cursor) = block;
-    call_game(rdram, ctx, RomRead, {block, caption_index_rom, caption_index_size, 1, caption_read_tag, caption_index_line});
+    call_game(rdram, ctx, RomRead, {block, caption_index_rom, caption_index_size, 1, mem::caption_read_tag, caption_index_line});
     mem_u16(rdram, rec + cr_pages) = mem_u16(rdram, block);
     mem_u32(rdram, rec + cr_cursor) = block + 2;
     mem_u16(rdram, rec + cr_loaded) = 0;
@@ -212,7 +213,7 @@ GAME_FUNC(LoadCaptionIndex) {
 GAME_FUNC(FreeCaptionIndex) {
     const uint32_t rec = caption_record(rdram);
     if (rec == 0 || mem_u32(rdram, rec + cr_index) == 0) return;
-    heap_free(rdram, ctx, mem_u32(rdram, rec + cr_index), caption_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, rec + cr_index), mem::caption_tag, 0);
     mem_u32(rdram, rec + cr_index) = 0;
 }
 
@@ -233,7 +234,7 @@ GAME_FUNC(SelectCaptionPage) {
     mem_u32(rdram, rec + cr_cursor) = cursor + 2;
     mem_u16(rdram, rec + cr_loaded) = 0;
     abi::call(LoadNextCaption, rdram, ctx);
-    mem_u32(rdram, cinematic_clock) = 0;
+    mem_u32(rdram, mem::cinematic_clock) = 0;
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "queues/queues.h"
 #include "video/video.h"
 #include "widgets/text_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ using namespace events;
 
 namespace {
 
-constexpr uint32_t field(uint32_t offset) { return cinematic + offset; }
+constexpr uint32_t field(uint32_t offset) { return mem::cinematic + offset; }
 uint16_t state(uint8_t* rdram) { return mem_u16(rdram, field(ci_state)); }
 void set_state(uint8_t* rdram, uint16_t s) { mem_u16(rdram, field(ci_state)) = s; }
 
@@ -40,8 +41,8 @@ uint32_t volume_byte(uint8_t* rdram, uint32_t setting, uint32_t factor, uint32_t
 
 GAME_FUNC(StartCinematic) {
     const uint32_t n = abi::a0(ctx) & 0xFFFF, action = abi::a1(ctx) & 0xFFFF, mode = abi::a2(ctx);
-    abi::call(bzero, rdram, ctx, cinematic, cinematic_size);
-    const uint32_t entry = cinematic_table + cinematic_entry * n;
+    abi::call(bzero, rdram, ctx, mem::cinematic, cinematic_size);
+    const uint32_t entry = mem::cinematic_table + cinematic_entry * n;
     mem_u32(rdram, field(ci_models)) = mem_u32(rdram, entry + 0x0);
     mem_u32(rdram, field(ci_pages)) = mem_u32(rdram, entry + 0x4);
     mem_u32(rdram, field(ci_sounds)) = mem_u32(rdram, entry + 0x8);
@@ -49,7 +50,7 @@ GAME_FUNC(StartCinematic) {
     mem_u16(rdram, field(ci_start_shot)) = 1;
     mem_u16(rdram, field(ci_action)) = static_cast<uint16_t>(action);
     mem_u32(rdram, field(ci_return_mode)) = mode;
-    abi::call(events::StopAllSounds, rdram, ctx, manager, 1);
+    abi::call(events::StopAllSounds, rdram, ctx, mem::sound_manager, 1);
     abi::call(ResetCinematicFade, rdram, ctx, n);
 }
 
@@ -59,10 +60,10 @@ GAME_FUNC(StartCinematic) {
 GAME_FUNC(CinematicModeStep) {
     const uint32_t pdl = abi::a0(ctx);
     uint32_t list = mem_u32(rdram, pdl);
-    uint32_t mode = mem_u8(rdram, game_mode);
-    if (mem_u8(rdram, enter_pending) == 1) {
-        if (mem_u16(rdram, cinematic_hold) != 0) return abi::ret(ctx, mode);
-        mem_u8(rdram, enter_pending) = 0;
+    uint32_t mode = mem_u8(rdram, mem::game_mode);
+    if (mem_u8(rdram, mem::enter_pending) == 1) {
+        if (mem_u16(rdram, mem::cinematic_hold) != 0) return abi::ret(ctx, mode);
+        mem_u8(rdram, mem::enter_pending) = 0;
         abi::call(CinematicEnter, rdram, ctx);
     }
     const uint32_t n = abi::call(CinematicReadInput, rdram, ctx);
@@ -88,14 +89,14 @@ GAME_FUNC(CinematicModeStep) {
         abi::call(CinematicReleaseShot, rdram, ctx);
         set_state(rdram, stopped);
     } else if (now == stopped) {
-        mem_u8(rdram, finish_now) = 1;
+        mem_u8(rdram, mem::finish_now) = 1;
     }
-    if (mem_u8(rdram, finish_now) == 1) {
-        mem_u8(rdram, enter_pending) = 1;
-        mem_u8(rdram, finish_now) = 0;
+    if (mem_u8(rdram, mem::finish_now) == 1) {
+        mem_u8(rdram, mem::enter_pending) = 1;
+        mem_u8(rdram, mem::finish_now) = 0;
         mode = abi::call(CinematicFinish, rdram, ctx) & 0xFFFF;
     }
-    list = call_at(rdram, ctx, calls::return_arg0, {list, n});
+    list = abi::call_at(rdram, ctx, fn::ReturnArg0, {list, n});
     mem_u32(rdram, pdl) = list;
     abi::ret(ctx, mode);
 }
@@ -104,24 +105,24 @@ GAME_FUNC(CinematicModeStep) {
 GAME_FUNC(CinematicReleaseShot) {
     if (const uint32_t model = mem_u32(rdram, field(ci_model)); model != 0) {
         abi::call(UnlinkModelInstance, rdram, ctx, model);
-        abi::call(QueueFree, rdram, ctx, free_queue, field(ci_model), free_kind_model, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, field(ci_model), free_kind_model, 0);
     }
     if (mem_u32(rdram, field(ci_instance)) != 0)
-        abi::call(QueueFree, rdram, ctx, free_queue, field(ci_instance), free_kind_instance, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, field(ci_instance), free_kind_instance, 0);
     if (mem_u32(rdram, field(ci_sound)) != 0) {
         abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, field(ci_voice)), mem_u32(rdram, field(ci_handle)));
-        abi::call(QueueFree, rdram, ctx, free_queue, field(ci_sound), free_kind_sound, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, field(ci_sound), free_kind_sound, 0);
     }
 }
 
 // The captions take the first party member's name (none without one).
 GAME_FUNC(CinematicEnter) {
     set_state(rdram, playing);
-    call_at(rdram, ctx, calls::sky_for_cinematic, {sky_cinematic_mode, 0, 0});
-    if (mem_u32(rdram, world_view_word) != 0) {
-        const uint16_t kept = mem_u16(rdram, world_view_keep);
-        call_at(rdram, ctx, calls::cinematic_world, {1});
-        mem_u16(rdram, world_view_set) = kept;
+    abi::call_at(rdram, ctx, fn::SetUpSky, {sky_cinematic_mode, 0, 0});
+    if (mem_u32(rdram, mem::entry_ambient) != 0) {
+        const uint16_t kept = mem_u16(rdram, mem::world_view_keep);
+        abi::call_at(rdram, ctx, fn::StopAmbientSound, {1});
+        mem_u16(rdram, mem::hud_area_sound) = kept;
     }
     StackFrame frame(ctx, name_size);
     const uint32_t name = frame.base();
@@ -129,7 +130,7 @@ GAME_FUNC(CinematicEnter) {
     const uint32_t party = party_of(rdram);
     const uint32_t first = party == 0 ? 0 : mem_u32(rdram, party + p_members);
     if (first != 0) widgets::copy_text(rdram, name, name_size, mem_u32(rdram, first + c_name), widgets::Copy::plain);
-    call_at(rdram, ctx, calls::hud_show_message, {});
+    abi::call_at(rdram, ctx, fn::SuspendWorld, {});
     abi::call(CaptionsOpen, rdram, ctx, name);
     abi::call(FlushControllerInput, rdram, ctx, 0);
 }
@@ -137,11 +138,11 @@ GAME_FUNC(CinematicEnter) {
 // The entry after the last caption page is the cinematic's game flag.
 GAME_FUNC(CinematicFinish) {
     abi::call(CaptionsClose, rdram, ctx);
-    call_at(rdram, ctx, calls::hud_open_text_screen, {});
+    abi::call_at(rdram, ctx, fn::ResumeWorld, {});
     uint32_t shots = 0;
     while (word_of_list(rdram, ci_models, shots) != 0) shots++;
-    call_at(rdram, ctx, calls::set_game_flag, {page_of(rdram, shots), 1});
-    call_at(rdram, ctx, calls::reset_sky, {});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {page_of(rdram, shots), 1});
+    abi::call_at(rdram, ctx, fn::ResetSky, {});
     uint32_t mode;
     switch (mem_u16(rdram, field(ci_action))) {
         case end_event: mode = abi::call(CinematicEndStartEvent, rdram, ctx); break;
@@ -168,7 +169,7 @@ GAME_FUNC(CinematicReadInput) {
 
 GAME_FUNC(CinematicDrawFrame) {
     const uint32_t n = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(abi::a1(ctx))));
-    uint32_t list = call_at(rdram, ctx, calls::update_sky, {abi::a0(ctx), n});
+    uint32_t list = abi::call_at(rdram, ctx, fn::UpdateSky, {abi::a0(ctx), n});
     list = call_game(rdram, ctx, FillRect, {list, 0, 0, screen_width, screen_height});
     const uint32_t instance = mem_u32(rdram, field(ci_instance));
     abi::call(ModelSetAnimationSpeed, rdram, ctx, instance, n);
@@ -196,8 +197,8 @@ GAME_FUNC(CinematicStartShot) {
         call_game(rdram, ctx, DcmAddSound,
                   {field(ci_voice), field(ci_handle), mem_u32(rdram, item + sound_item_data) + sound_data_skip,
                    cinematic_volume, cinematic_pan, 1, 0xFFFFFFFFu, 0});
-        const uint32_t music = volume_byte(rdram, ambient_volume, music_volume_factor, music_volume_bound);
-        const uint32_t effects = volume_byte(rdram, effect_volume, effect_volume_factor, effect_volume_bound);
+        const uint32_t music = volume_byte(rdram, mem::ambient_volume, mem::music_volume_factor, mem::music_volume_bound);
+        const uint32_t effects = volume_byte(rdram, mem::effect_volume, mem::effect_volume_factor, mem::effect_volume_bound);
         abi::call(SetSoundVolume, rdram, ctx, mem_u8(rdram, field(ci_voice)), mem_u32(rdram, field(ci_handle)),
                   music > effects ? music : effects);
     }
@@ -235,19 +236,19 @@ GAME_FUNC(CinematicEndStartEvent) {
 }
 
 GAME_FUNC(CinematicEndAction2) {
-    mem_u8(rdram, credits_request) = credits_choice;
+    mem_u8(rdram, mem::credits_request) = credits_choice;
     abi::ret(ctx, credits_mode);
 }
 
 // The party member the entity rows name is marked.
 GAME_FUNC(CinematicEndMarkMember) {
-    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, entity_table) + 0x10);
+    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + 0x10);
     const uint32_t id = mem_u16(rdram, rows + mark_entity_id);
-    const uint32_t member = call_at(rdram, ctx, calls::party_member, {party_of(rdram), id});
+    const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {party_of(rdram), id});
     if (member != 0) mem_u8(rdram, mem_u32(rdram, member + member_marks) + marks_byte) |= 1;
     abi::ret(ctx, mark_mode);
 }
 
-GAME_FUNC(CinematicEndDefault) { abi::ret(ctx, mem_u32(rdram, default_return)); }
+GAME_FUNC(CinematicEndDefault) { abi::ret(ctx, mem_u32(rdram, mem::default_return)); }
 
 }  // namespace game

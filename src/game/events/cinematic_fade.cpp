@@ -5,6 +5,7 @@
 #include "events/local.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,9 +19,9 @@ uint32_t fade_frames(uint32_t m) { return m < 5 ? 2 * m : 2 * m - 4; }
 uint32_t hold_frames(uint32_t m, uint32_t o) { return m < 5 ? 2 * o : 2 * o + 64; }
 
 void set_colour(uint8_t* rdram, uint8_t r, uint8_t g, uint8_t b) {
-    mem_u8(rdram, fade_red) = r;
-    mem_u8(rdram, fade_green) = g;
-    mem_u8(rdram, fade_blue) = b;
+    mem_u8(rdram, mem::fade_red) = r;
+    mem_u8(rdram, mem::fade_green) = g;
+    mem_u8(rdram, mem::fade_blue) = b;
 }
 
 }  // namespace
@@ -28,19 +29,19 @@ void set_colour(uint8_t* rdram, uint8_t r, uint8_t g, uint8_t b) {
 GAME_FUNC(ResetCinematicFade) {
     const uint32_t n = abi::a0(ctx) & 0xFFFF;
     set_colour(rdram, 0, 0, 0);
-    mem_u8(rdram, fade_alpha) = 0;
-    st(rdram, fade_amount, 0.0f);
-    st(rdram, fade_step, 0.0f);
-    mem_u16(rdram, fade_left) = 0;
-    mem_u16(rdram, shot_time) = 0;
-    mem_u16(rdram, shot_count) = 0;
-    mem_u32(rdram, fade_next) = mem_u32(rdram, fade_tracks + 4 * n);
+    mem_u8(rdram, mem::fade_alpha) = 0;
+    st(rdram, mem::fade_amount, 0.0f);
+    st(rdram, mem::fade_step, 0.0f);
+    mem_u16(rdram, mem::fade_left) = 0;
+    mem_u16(rdram, mem::shot_time) = 0;
+    mem_u16(rdram, mem::shot_count) = 0;
+    mem_u32(rdram, mem::fade_next) = mem_u32(rdram, mem::fade_tracks + 4 * n);
 }
 
 GAME_FUNC(CinematicCountShot) {
-    const uint16_t count = static_cast<uint16_t>(mem_u16(rdram, shot_count) + 1);
-    mem_u16(rdram, shot_count) = count;
-    mem_u16(rdram, shot_time) = 0;
+    const uint16_t count = static_cast<uint16_t>(mem_u16(rdram, mem::shot_count) + 1);
+    mem_u16(rdram, mem::shot_count) = count;
+    mem_u16(rdram, mem::shot_time) = 0;
     abi::ret(ctx, count);
 }
 
@@ -51,56 +52,56 @@ GAME_FUNC(CinematicCountShot) {
 GAME_FUNC(DrawCinematicFade) {
     uint32_t list = abi::a0(ctx);
     uint32_t n = abi::a1(ctx) & 0xFFFF;
-    const uint32_t old = mem_u16(rdram, shot_time);
+    const uint32_t old = mem_u16(rdram, mem::shot_time);
     const uint32_t now = (old + n) & 0xFFFF;
-    mem_u16(rdram, shot_time) = static_cast<uint16_t>(now);
-    const uint32_t ev = mem_u32(rdram, fade_next);
+    mem_u16(rdram, mem::shot_time) = static_cast<uint16_t>(now);
+    const uint32_t ev = mem_u32(rdram, mem::fade_next);
     const uint32_t at = 2u * mem_u16(rdram, ev + fe_time);
-    if (mem_u8(rdram, ev + fe_shot) == mem_u16(rdram, shot_count) && at >= old && at <= now) {
+    if (mem_u8(rdram, ev + fe_shot) == mem_u16(rdram, mem::shot_count) && at >= old && at <= now) {
         const uint32_t m = mem_u16(rdram, ev + fe_length);
         const uint32_t f = fade_frames(m), h = hold_frames(m, mem_u16(rdram, ev + fe_hold));
-        mem_u16(rdram, fade_left) = static_cast<uint16_t>(f + h);
+        mem_u16(rdram, mem::fade_left) = static_cast<uint16_t>(f + h);
         n = (now - at + n) & 0xFFFF;
-        float step = static_cast<float>(ld64(rdram, fade_step_span) / static_cast<double>(static_cast<int32_t>(f)));
+        float step = static_cast<float>(ld64(rdram, mem::fade_step_span) / static_cast<double>(static_cast<int32_t>(f)));
         switch (mem_u8(rdram, ev + fe_kind)) {
             case fade_white:
                 set_colour(rdram, 255, 255, 255);
-                st(rdram, fade_amount, 0.0f);
+                st(rdram, mem::fade_amount, 0.0f);
                 break;
             case fade_black:
                 set_colour(rdram, 0, 0, 0);
-                st(rdram, fade_amount, 0.0f);
+                st(rdram, mem::fade_amount, 0.0f);
                 break;
             case fade_red_kind:
                 set_colour(rdram, 255, 0, 0);
-                st(rdram, fade_amount, 0.0f);
+                st(rdram, mem::fade_amount, 0.0f);
                 break;
             case fade_clear:
                 step = -step;
-                mem_u32(rdram, fade_amount) = mem_u32(rdram, fade_clear_from);
+                mem_u32(rdram, mem::fade_amount) = mem_u32(rdram, mem::fade_clear_from);
                 break;
             default: break;  // retimes only
         }
-        st(rdram, fade_step, step);
-        mem_u32(rdram, fade_next) = ev + fade_event_size;
+        st(rdram, mem::fade_step, step);
+        mem_u32(rdram, mem::fade_next) = ev + fade_event_size;
     }
-    if (mem_u16(rdram, fade_left) != 0) {
-        const int16_t left = static_cast<int16_t>(mem_u16(rdram, fade_left) - n);
-        mem_u16(rdram, fade_left) = static_cast<uint16_t>(left < 0 ? 0 : left);
-        float level = ld(rdram, fade_amount) + ld(rdram, fade_step) * static_cast<float>(n);
-        const float top = ld(rdram, fade_max);
+    if (mem_u16(rdram, mem::fade_left) != 0) {
+        const int16_t left = static_cast<int16_t>(mem_u16(rdram, mem::fade_left) - n);
+        mem_u16(rdram, mem::fade_left) = static_cast<uint16_t>(left < 0 ? 0 : left);
+        float level = ld(rdram, mem::fade_amount) + ld(rdram, mem::fade_step) * static_cast<float>(n);
+        const float top = ld(rdram, mem::fade_max);
         if (level < 0.0f) level = 0.0f;
         if (level > top) level = top;
-        st(rdram, fade_amount, level);
+        st(rdram, mem::fade_amount, level);
         const uint8_t alpha =
-            static_cast<uint8_t>(to_unsigned(level * ld(rdram, fade_alpha_scale), ld(rdram, fade_alpha_bound)));
-        mem_u8(rdram, fade_alpha) = alpha;
+            static_cast<uint8_t>(to_unsigned(level * ld(rdram, mem::fade_alpha_scale), ld(rdram, mem::fade_alpha_bound)));
+        mem_u8(rdram, mem::fade_alpha) = alpha;
         if (alpha != 0) {
             const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
             list = abi::call(BeginImageDrawing, rdram, ctx, list, image_mode_full, width, height);
             list = call_game(rdram, ctx, DrawTintedRect,
-                             {list, 0, 0, screen_width, screen_height, mem_u8(rdram, fade_red), mem_u8(rdram, fade_green),
-                              mem_u8(rdram, fade_blue), alpha});
+                             {list, 0, 0, screen_width, screen_height, mem_u8(rdram, mem::fade_red), mem_u8(rdram, mem::fade_green),
+                              mem_u8(rdram, mem::fade_blue), alpha});
         }
     }
     abi::ret(ctx, list);

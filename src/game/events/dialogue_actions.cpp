@@ -8,14 +8,13 @@
 #include "queues/queues.h"
 #include "widgets/dialogue.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace events;
 
 namespace {
-
-constexpr uint32_t kDialogActionCallback = 0x8004F7B8;
 
 enum Action : uint32_t {
     set_flag = 32, clear_flag, end_scene, fade_in, gain_money, pay_money, give_item, take_item, walk_with_flag,
@@ -31,7 +30,7 @@ void walk_to(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t point
     if (hooks::events::morva_dialogue_walk_fallback(rdram, ctx) != 0) return;
     const uint32_t to = static_cast<uint32_t>(ctx->gpr[reg::s3]);
     if (actor == 0 || to == 0) return;
-    call_at(rdram, ctx, calls::actor_move_to,
+    abi::call_at(rdram, ctx, fn::ActorMoveTo,
             {actor, mem_u32(rdram, to), mem_u32(rdram, to + 8), float_word(1.0f), flag});
 }
 
@@ -42,8 +41,8 @@ void say_random_line(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32
     const uint32_t item = abi::call(LoadTextItem, rdram, ctx, id);
     if (item == 0) return;
     mem_u32(rdram, frame.base()) = item;
-    const int32_t r = static_cast<int32_t>(call_at(rdram, ctx, calls::random_in_range, {0, 100}));
-    uint32_t f = float_word(static_cast<float>(r) / ld(rdram, line_span));
+    const int32_t r = static_cast<int32_t>(abi::call_at(rdram, ctx, fn::RandomInRange, {0, 100}));
+    uint32_t f = float_word(static_cast<float>(r) / ld(rdram, mem::line_span));
     const uint32_t s = scene_of(rdram);
     if (s != 0 && mem_u16(rdram, s + sc_key) != no_key) {
         if (const uint32_t e = find_place_entry(rdram, ctx, s, chart_kind_event); e != 0) {
@@ -54,25 +53,25 @@ void say_random_line(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32
         }
     }
     abi::call(DialogQueueTextByFraction, rdram, ctx, state, mem_u32(rdram, item + text_item_data), f);
-    abi::call(QueueFree, rdram, ctx, free_queue, frame.base(), free_kind_text, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, frame.base(), free_kind_text, 0);
 }
 
 void set_fade(uint8_t* rdram, uint16_t state, uint32_t speed) {
-    mem_u16(rdram, fade_state) = state;
-    mem_u32(rdram, fade_speed) = mem_u32(rdram, speed);
+    mem_u16(rdram, mem::fade_state) = state;
+    mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, speed);
 }
 
 }  // namespace
 
 namespace events {
 void play_dialogue_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    call_game(rdram, ctx, PlaySoundEffect, {manager, id, float_word(0.0f), mem_u32(rdram, effect_volume), sound_life, 0});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, id, float_word(0.0f), mem_u32(rdram, mem::effect_volume), sound_life, 0});
 }
 
 uint32_t call_method(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1, uint32_t x2) {
     const uint32_t entry = mem_u32(rdram, object) + 8 * slot;
     const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
-    return call_at(rdram, ctx, mem_u32(rdram, entry + 4), {self, x1, x2});
+    return abi::call_at(rdram, ctx, mem_u32(rdram, entry + 4), {self, x1, x2});
 }
 }  // namespace events
 
@@ -82,15 +81,15 @@ GAME_FUNC(DialogActionCallback) {
     const uint32_t state = abi::a0(ctx), record = abi::a1(ctx);
     const uint32_t code = abi::a2(ctx) & 0xFFFF, argument = abi::a3(ctx) & 0xFFFF;
     const uint32_t actor = slot_actor(rdram, focus_slot(rdram, ctx, state, record));
-    const uint32_t point = argument == 0 ? 0 : call_at(rdram, ctx, calls::find_ref_point, {mem_u32(rdram, current_map), argument});
+    const uint32_t point = argument == 0 ? 0 : abi::call_at(rdram, ctx, fn::FindRefPoint, {mem_u32(rdram, mem::current_map), argument});
     const uint32_t party = party_of(rdram);
     switch (code) {
-        case set_flag: call_at(rdram, ctx, calls::set_game_flag, {argument, 1}); break;
-        case clear_flag: call_at(rdram, ctx, calls::set_game_flag, {argument, 0}); break;
+        case set_flag: abi::call_at(rdram, ctx, fn::SetGameFlag, {argument, 1}); break;
+        case clear_flag: abi::call_at(rdram, ctx, fn::SetGameFlag, {argument, 0}); break;
         case end_scene: abi::call(EndSceneWithOutcome, rdram, ctx, outcome_plain); break;
         case fade_in:
-            set_fade(rdram, 3, fade_in_speed);
-            mem_u32(rdram, fade_position) = mem_u32(rdram, fade_in_position);
+            set_fade(rdram, 3, mem::fade_in_speed);
+            mem_u32(rdram, mem::fade_position) = mem_u32(rdram, mem::fade_in_position);
             break;
         case gain_money:
             mem_u32(rdram, party + p_money) += argument;
@@ -103,14 +102,14 @@ GAME_FUNC(DialogActionCallback) {
             }
             break;
         case give_item: call_method(rdram, ctx, mem_u32(rdram, party + p_inventory), inventory_add, argument, 1); break;
-        case take_item: call_at(rdram, ctx, calls::party_take_item, {party, argument}); break;
+        case take_item: abi::call_at(rdram, ctx, fn::TakeItemFromParty, {party, argument}); break;
         case walk_with_flag:
         case walk:
             walk_to(rdram, ctx, actor, point, code == walk_with_flag ? 1 : 0);
             abi::call(HideDialogueBox, rdram, ctx);
             break;
         case gesture: abi::call(PlaySpeakerGesture, rdram, ctx, argument); break;
-        case sound: play_dialogue_sound(rdram, ctx, mem_u32(rdram, sound_ids + 4 * argument)); break;
+        case sound: play_dialogue_sound(rdram, ctx, mem_u32(rdram, mem::sound_ids + 4 * argument)); break;
         case shop:
             abi::call(OpenSceneShop, rdram, ctx);
             abi::call(EndSceneWithOutcome, rdram, ctx, outcome_shop);
@@ -124,31 +123,31 @@ GAME_FUNC(DialogActionCallback) {
             abi::call(EndSceneWithOutcome, rdram, ctx, outcome_trainer);
             break;
         case join: abi::call(JoinPartyFromScene, rdram, ctx, argument); break;
-        case leave: call_at(rdram, ctx, calls::party_leave, {party, argument}); break;
-        case stop: crash_from(rdram, ctx, kDialogActionCallback);
+        case leave: abi::call_at(rdram, ctx, fn::RemoveMemberById, {party, argument}); break;
+        case stop: crash_from(rdram, ctx, fn::DialogActionCallback);
         case random_line: say_random_line(rdram, ctx, state, argument); break;
         case hold_item:
             if (actor == 0) break;
             if (const uint32_t model = abi::call(CallIdTypeHandler, rdram, ctx, argument); model != 0xFFFFFFFFu)
-                call_at(rdram, ctx, calls::actor_set_slot, {actor, 0, model});
+                abi::call_at(rdram, ctx, fn::ActorSetSlot, {actor, 0, model});
             break;
         case drop_item:
-            if (actor != 0) call_at(rdram, ctx, calls::actor_release_slot, {actor, 0});
+            if (actor != 0) abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, 0});
             break;
         case rest:
-            call_at(rdram, ctx, calls::party_rest, {party, 0});
+            abi::call_at(rdram, ctx, fn::RestParty, {party, 0});
             if (const uint32_t s = scene_of(rdram); s != 0) mem_u32(rdram, s + sc_rested) = 1;
             if (mem_u8(rdram, record + r_kind) == 0) {
-                set_fade(rdram, 2, rest_fade_speed);
-                st(rdram, fade_level, 0.0f);
+                set_fade(rdram, 2, mem::rest_fade_speed);
+                st(rdram, mem::fade_level, 0.0f);
             }
             abi::call(EndSceneWithOutcome, rdram, ctx, outcome_plain);
             break;
         case reward:
-            if (const uint32_t member = call_at(rdram, ctx, calls::party_member, {party, mem_u16(rdram, state + st_focus)});
+            if (const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {party, mem_u16(rdram, state + st_focus)});
                 member != 0) {
                 play_dialogue_sound(rdram, ctx, sound_experience);
-                call_at(rdram, ctx, calls::add_experience, {member, argument});
+                abi::call_at(rdram, ctx, fn::AddExperience, {member, argument});
             }
             break;
         case pause: abi::call(PauseDialogue, rdram, ctx, argument); break;
@@ -173,16 +172,16 @@ GAME_FUNC(HideDialogueBox) {
     const uint32_t box = box_of(rdram);
     abi::call(WidgetListRemove, rdram, ctx, windows_of(rdram), mem_u32(rdram, box + box_widget));
     mem_u32(rdram, box + box_shown) = 0;
-    call_at(rdram, ctx, calls::box_hide_step, {box});
+    abi::call_at(rdram, ctx, fn::MessageBoxSuspend, {box});
 }
 
 GAME_FUNC(ShowChoiceWhenReady) {
     const uint32_t s = scene_of(rdram);
     if (s == 0 || mem_u32(rdram, s + sc_box_hidden) == 0 || mem_u32(rdram, s + sc_paused) != 0 ||
-        mem_u16(rdram, camera_busy) != 0)
+        mem_u16(rdram, mem::camera_busy) != 0)
         return;
     mem_u32(rdram, s + sc_box_hidden) = 0;
-    call_at(rdram, ctx, calls::box_choice, {box_of(rdram)});
+    abi::call_at(rdram, ctx, fn::MessageBoxChoice, {box_of(rdram)});
 }
 
 GAME_FUNC(PauseDialogue) {
@@ -205,12 +204,12 @@ GAME_FUNC(TickDialoguePause) {
     mem_u16(rdram, s + sc_pause_ticks) = 0;
     mem_u32(rdram, s + sc_paused) = 0;
     mem_u32(rdram, s + sc_box_hidden) = 0;
-    call_at(rdram, ctx, calls::box_choice, {box_of(rdram)});
+    abi::call_at(rdram, ctx, fn::MessageBoxChoice, {box_of(rdram)});
 }
 
 GAME_FUNC(HideBoxUntilCameraIdle) {
-    if (mem_u32(rdram, show_box_request) != 0) return;
-    mem_u32(rdram, show_box_request) = 1;
+    if (mem_u32(rdram, mem::show_box_request) != 0) return;
+    mem_u32(rdram, mem::show_box_request) = 1;
     abi::call(HideDialogueBox, rdram, ctx);
 }
 
@@ -253,13 +252,13 @@ GAME_FUNC(GetSpeakerActor) {
     const uint32_t id = s == 0 ? 0 : mem_u16(rdram, s + sc_state + st_speaker_id);
     if ((id >> 8) != 2) return abi::ret(ctx, 0);
     if ((abi::call(LookupDatabaseIndex, rdram, ctx, id) & 0xFF) == leader_entity)
-        return abi::ret(ctx, mem_u32(rdram, party_actor));
+        return abi::ret(ctx, mem_u32(rdram, mem::field_state));
     const uint32_t object = mem_u32(rdram, s + sc_object);
     abi::ret(ctx, object == 0 ? 0 : mem_u32(rdram, object));
 }
 
 GAME_FUNC(FindSpeakerActor) {
-    const uint32_t s = scene_of(rdram), item = mem_u32(rdram, text_item);
+    const uint32_t s = scene_of(rdram), item = mem_u32(rdram, mem::text_item);
     if (s == 0 || item == 0) return abi::ret(ctx, 0);
     const uint32_t state = state_of_scene(s);
     abi::ret(ctx, slot_actor(rdram, focus_slot(rdram, ctx, state, mem_u32(rdram, item + text_item_data))));
@@ -268,13 +267,13 @@ GAME_FUNC(FindSpeakerActor) {
 GAME_FUNC(SwitchSceneText) {
     const uint32_t id = abi::a0(ctx);
     const uint32_t s = scene_of(rdram);
-    abi::call(QueueFree, rdram, ctx, free_queue, text_item, free_kind_text, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, mem::text_item, free_kind_text, 0);
     const uint32_t item = abi::call(LoadTextItem, rdram, ctx, id);
-    mem_u32(rdram, text_item) = item;
+    mem_u32(rdram, mem::text_item) = item;
     if (s == 0 || item == 0) return;
     const uint32_t record = mem_u32(rdram, item + text_item_data);
     mem_u32(rdram, s + sc_record) = record;
-    call_at(rdram, ctx, calls::box_rebind, {box_of(rdram), record});
+    abi::call_at(rdram, ctx, fn::func_8004805C, {box_of(rdram), record});
     abi::call(DialogRun, rdram, ctx, state_of_scene(s), record, 0);
 }
 

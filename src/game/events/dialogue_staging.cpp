@@ -7,16 +7,13 @@
 #include "events/local.h"
 #include "objects/objects.h"
 #include "recomp/fatal.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace events;
 
 namespace {
-
-constexpr uint32_t kDialogStageCallback = 0x8004F1D8;
-constexpr uint32_t kStartSpeakerCameraShot = 0x8004EFE0;
-constexpr uint32_t kEvalJump = 0x8004F6C0, kEvalTable = 0x800D1DC0;
 
 // The camera shot of staging codes 4 to 14: the state's shot mode or 1, the step's point or
 // none, and the shot's flags.
@@ -43,7 +40,7 @@ bool listed(uint8_t* rdram, uint32_t list, uint32_t copy, uint8_t code) {
     return false;
 }
 
-uint32_t entities(uint8_t* rdram) { return mem_u32(rdram, entity_table); }
+uint32_t entities(uint8_t* rdram) { return mem_u32(rdram, mem::entity_table); }
 
 // The chart's key of the running scene's place: (object key, map, row, column) as bytes but
 // the key.
@@ -81,10 +78,10 @@ GAME_FUNC(DialogStageCallback) {
     StackFrame frame(ctx, 0x30);
     const uint32_t lists = frame.base(), pair = frame.base() + 0x10, other = frame.base() + 0x18;
 
-    if (listed(rdram, stage_clear_codes, lists, code)) call_at(rdram, ctx, calls::clear_behind_flags, {});
+    if (listed(rdram, mem::stage_clear_codes, lists, code)) abi::call_at(rdram, ctx, fn::ClearAllActorsHidden, {});
     uint32_t slot, actor;
     float height = 0.0f;
-    if (listed(rdram, stage_behind_codes, lists + 8, code)) {
+    if (listed(rdram, mem::stage_behind_codes, lists + 8, code)) {
         slot = abi::call(FindDialogueSpeakerSlot, rdram, ctx, state, record, argument);
         actor = slot_actor(rdram, slot);
         if (actor != 0) {
@@ -108,7 +105,7 @@ GAME_FUNC(DialogStageCallback) {
 
     uint32_t point = 0;
     if (argument != 0) {
-        call_at(rdram, ctx, calls::find_ref_point, {mem_u32(rdram, current_map), argument});
+        abi::call_at(rdram, ctx, fn::FindRefPoint, {mem_u32(rdram, mem::current_map), argument});
         hooks::events::morva_refpoint_fallback(rdram, ctx);
         point = abi::v0(ctx);
     }
@@ -128,7 +125,7 @@ GAME_FUNC(DialogStageCallback) {
         mem_u32(rdram, other + 4) = mem_u32(rdram, point + 8);
         abi::call(Vec2Sub, rdram, ctx, pair, pair, other);
         abi::call(Vec2Normalize, rdram, ctx, pair);
-        call_at(rdram, ctx, calls::actor_set_facing, {actor, mem_u32(rdram, pair), mem_u32(rdram, pair + 4)});
+        abi::call_at(rdram, ctx, fn::ActorSetFacing, {actor, mem_u32(rdram, pair), mem_u32(rdram, pair + 4)});
         return;
     }
     if (code == kFigure) {
@@ -139,9 +136,9 @@ GAME_FUNC(DialogStageCallback) {
         recomp::set_fpr_float(ctx, 12, radius);
         recomp::set_fpr_float(ctx, 14, ld(rdram, point));
         const uint32_t figure =
-            call_at(rdram, ctx, calls::spawn_actor, {0, 0, mem_u32(rdram, point + 4), mem_u32(rdram, point + 8), model});
+            abi::call_at(rdram, ctx, fn::SpawnActor, {0, 0, mem_u32(rdram, point + 4), mem_u32(rdram, point + 8), model});
         mem_u32(rdram, slot + sp_actor) = figure;
-        call_at(rdram, ctx, calls::place_actor, {figure, 0, 0, 0});
+        abi::call_at(rdram, ctx, fn::PlaceActor, {figure, 0, 0, 0});
         const float scale = call_f(rdram, ctx, GetIdVisualScale, {entities(rdram), id});
         st(rdram, figure + a_scale, scale);
         mem_u16(rdram, figure + a_flags) |= actor_figure;
@@ -149,24 +146,24 @@ GAME_FUNC(DialogStageCallback) {
         return;
     }
     // Codes 15 and 16 are the engine's own, and no other code is a staging code.
-    crash_from(rdram, ctx, kDialogStageCallback);
+    crash_from(rdram, ctx, fn::DialogStageCallback);
 }
 
 GAME_FUNC(StartSpeakerCameraShot) {
-    const uint32_t mode = arg(rdram, ctx, 0), point = arg(rdram, ctx, 1) & 0xFFFF, actor = arg(rdram, ctx, 2);
-    const uint16_t flags = static_cast<uint16_t>(arg(rdram, ctx, 3));
-    const uint32_t height = arg(rdram, ctx, 4);
-    const uint32_t shot = call_at(rdram, ctx, calls::take_camera_shot,
-                                  {shot_pool, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(mode)))});
+    const uint32_t mode = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 1) & 0xFFFF, actor = abi::arg(rdram, ctx, 2);
+    const uint16_t flags = static_cast<uint16_t>(abi::arg(rdram, ctx, 3));
+    const uint32_t height = abi::arg(rdram, ctx, 4);
+    const uint32_t shot = abi::call_at(rdram, ctx, fn::StartCameraShot,
+                                  {mem::camera_director, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(mode)))});
     mem_u32(rdram, shot + cs_target) = actor + a_camera_target;
     mem_u16(rdram, shot + cs_point) = static_cast<uint16_t>(point);
     mem_u16(rdram, shot + cs_state) = shot_aimed;
     mem_u16(rdram, shot + cs_flags) |= flags;
     mem_u32(rdram, shot + cs_height) = height;
-    mem_u16(rdram, shots_running) = static_cast<uint16_t>(mem_u16(rdram, shots_running) + 1);
-    mem_u16(rdram, camera_busy) = static_cast<uint16_t>(mem_u16(rdram, camera_busy) + 1);
-    if (actor == 0) crash_from(rdram, ctx, kStartSpeakerCameraShot);
-    call_at(rdram, ctx, calls::set_current_actor, {actor});
+    mem_u16(rdram, mem::shots_running) = static_cast<uint16_t>(mem_u16(rdram, mem::shots_running) + 1);
+    mem_u16(rdram, mem::camera_busy) = static_cast<uint16_t>(mem_u16(rdram, mem::camera_busy) + 1);
+    if (actor == 0) crash_from(rdram, ctx, fn::StartSpeakerCameraShot);
+    abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
 }
 
 GAME_FUNC(FindDialogueSpeakerSlot) {
@@ -186,12 +183,12 @@ GAME_FUNC(DespawnDialogueSpeakers) {
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t slot = speaker_slot(state, i);
         if (const uint32_t actor = mem_u32(rdram, slot + sp_actor); actor != 0) {
-            call_at(rdram, ctx, calls::despawn_actor, {actor});
+            abi::call_at(rdram, ctx, fn::DespawnActor, {actor});
             mem_u32(rdram, slot + sp_actor) = 0;
         }
     }
     const uint8_t kind = mem_u8(rdram, record + r_kind);
-    if (kind != 0 && kind != 3) mem_u32(rdram, party_actor) = 0;
+    if (kind != 0 && kind != 3) mem_u32(rdram, mem::field_state) = 0;
 }
 
 GAME_FUNC(FindPartyMemberById) {
@@ -211,21 +208,21 @@ GAME_FUNC(DialogEvalCallback) {
     if (index > 8) return abi::ret(ctx, 0);
     uint32_t value = 0;
     switch (index) {
-        case 0: value = call_at(rdram, ctx, calls::party_has_member, {party, argument}) != 0 ? 1 : 0; break;
-        case 1: value = call_at(rdram, ctx, calls::get_game_flag, {argument}); break;
+        case 0: value = abi::call_at(rdram, ctx, fn::HasMember, {party, argument}) != 0 ? 1 : 0; break;
+        case 1: value = abi::call_at(rdram, ctx, fn::GetGameFlag, {argument}); break;
         case 2:
-            if (call_at(rdram, ctx, calls::get_game_flag, {3717}) != 0)
-                value = call_at(rdram, ctx, calls::random_in_range, {0, 21});
+            if (abi::call_at(rdram, ctx, fn::GetGameFlag, {3717}) != 0)
+                value = abi::call_at(rdram, ctx, fn::RandomInRange, {0, 21});
             else
                 value = abi::call(GetSceneCheckResult, rdram, ctx, stat);
             break;
-        case 3: value = call_at(rdram, ctx, calls::party_has_id, {party, argument}); break;
-        case 4: value = call_at(rdram, ctx, calls::party_highest, {party, stat}); break;
-        case 5: value = call_at(rdram, ctx, calls::party_lowest, {party, stat}); break;
-        case 6: value = call_at(rdram, ctx, calls::member_stat, {party, mem_u16(rdram, state + st_focus), stat}); break;
+        case 3: value = abi::call_at(rdram, ctx, fn::PartyHasId, {party, argument}); break;
+        case 4: value = abi::call_at(rdram, ctx, fn::PartyHighestStat, {party, stat}); break;
+        case 5: value = abi::call_at(rdram, ctx, fn::PartyLowestStat, {party, stat}); break;
+        case 6: value = abi::call_at(rdram, ctx, fn::MemberStatById, {party, mem_u16(rdram, state + st_focus), stat}); break;
         case 7: value = mem_u8(rdram, party + p_member_count); break;
         case 8: value = mem_u16(rdram, party + p_value16); break;
-        default: recomp::switch_error("DialogEvalCallback", kEvalJump, kEvalTable);
+        default: recomp::switch_error("DialogEvalCallback", mem::eval_jump, mem::eval_table);
     }
     abi::ret(ctx, value);
 }
@@ -238,10 +235,10 @@ GAME_FUNC(GetSceneCheckResult) {
     const uint8_t index = static_cast<uint8_t>(abi::a0(ctx));
     const uint32_t s = scene_of(rdram);
     if (s == 0 || index >= check_count)
-        return abi::ret(ctx, call_at(rdram, ctx, calls::party_check, {party_of(rdram), index}) & 0xFF);
+        return abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_80078E88, {party_of(rdram), index}) & 0xFF);
     const uint32_t result = mem_u32(rdram, s + sc_checks) + index;
     if (mem_u8(rdram, result) == no_check)
-        mem_u8(rdram, result) = static_cast<uint8_t>(call_at(rdram, ctx, calls::party_check, {party_of(rdram), index}));
+        mem_u8(rdram, result) = static_cast<uint8_t>(abi::call_at(rdram, ctx, fn::func_80078E88, {party_of(rdram), index}));
     if (index != 9 && mem_u16(rdram, s + sc_key) != no_key) {
         const uint32_t kind = index + chart_check_kinds;
         if (const uint32_t e = find_place_entry(rdram, ctx, s, kind); e != 0) {

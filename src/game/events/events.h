@@ -49,12 +49,12 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace events {
 // SoundManager (212 bytes) at 0x800D9380.
-inline constexpr uint32_t manager = 0x800D9380;
 inline constexpr uint32_t manager_size = 212;
 inline constexpr uint32_t m_sources = 0x00;       // word: 82 SoundSource records
 inline constexpr uint32_t m_free_sources = 0x04;  // u16[82]: free indices from the count up
@@ -120,28 +120,8 @@ inline constexpr uint32_t detached_key = 0xFFFFFFFEu;
 inline constexpr uint8_t centre_area = 0x11;
 
 // Game state read here.
-inline constexpr uint32_t memory_large = 0x800D7EA4;   // u16: 1 with more than 4 MB
-inline constexpr uint32_t sound_quiet = 0x800D90A6;    // u16: 2 keeps ambient objects silent
-inline constexpr uint32_t effect_volume = 0x800DA0E0;  // f32: the sound-effect volume setting
-inline constexpr uint32_t ambient_volume = 0x800DA0E4; // f32
-inline constexpr uint32_t listener = 0x800D829C;       // camera record: +0x00 eye, +0x0C target
 inline constexpr uint32_t l_eye = 0x00, l_target = 0x0C;
-inline constexpr uint32_t random_state = 0x800D8088;
-inline constexpr uint32_t free_queue = 0x800D96B0;
 inline constexpr uint16_t free_kind_sound = 8;
-
-// Game data.
-inline constexpr uint32_t heap_tag = 0x800D1D10;
-inline constexpr uint32_t effect_range = 0x800D1D14;  // f32
-inline constexpr uint32_t volume_scale = 0x800D1D18;  // f64
-inline constexpr uint32_t pan_bias = 0x800D1D20, pan_scale = 0x800D1D24;  // f32
-inline constexpr uint32_t gain_base = 0x800D1D28;     // f32: gain = base - distance / range
-inline constexpr uint32_t pan_gain_base = 0x800D1D2C; // f32
-inline constexpr uint32_t byte_pan_bias = 0x800D1D30, byte_pan_scale = 0x800D1D34;  // f32
-inline constexpr uint32_t byte_pan_factor = 0x800D1D38, byte_volume_factor = 0x800D1D48;  // f64
-inline constexpr uint32_t fade_ticks = 0x800D1D58;    // f64: ticks per full fade
-inline constexpr uint32_t gain_max = 0x800D1D60;      // f32: end of a gain ramp
-inline constexpr uint32_t repeat_ticks = 0x800D1D68;  // f64: ticks per unit of repeat delay
 
 // Engine values the manager passes.
 inline constexpr uint32_t engine_length = 2000;     // DcmAddSound's length for positional sounds
@@ -149,24 +129,13 @@ inline constexpr int16_t take_over_timer = 2000;
 inline constexpr uint32_t unlimited_length = 0xFFFFFFFFu;
 
 // Routines of the world at their console addresses.
-namespace calls {
-inline constexpr uint32_t rebase_area = 0x8000B8FC;    // (s16 row, s16 column, u8 area) -> area
-inline constexpr uint32_t area_offset = 0x800118C8;    // (u8 area, f32[2] out)
-inline constexpr uint32_t load_gate = 0x80009D60;      // (2) -> non-zero when items may load
-inline constexpr uint32_t kind_handler = 0x800101E0;   // (map object, 0) -> non-zero lets it start
-inline constexpr uint32_t actor_sound_position = 0x8001197C;  // (actor, f32[3] out)
-inline constexpr uint32_t call_object_effect = 0x80012610;    // (actor, key, kind, number) -> slot
-inline constexpr uint32_t actor_weapon_sound = 0x800876E8;    // (actor, 0) -> sound number
-}  // namespace calls
 inline constexpr uint32_t load_gate_sound = 2;
 
 // Animation sound table: 5,120 bytes read from the cartridge; its address in the actor
 // system's word at 0x800D84B4. Header words (made absolute at load): kind entries, attack
 // key records, key-number lists.
-inline constexpr uint32_t anim_table = 0x800D84B4;
 inline constexpr uint32_t anim_table_size = 5120;
 inline constexpr uint32_t anim_table_rom = 0xB1FE6780;
-inline constexpr uint32_t anim_table_tag = 0x800D2040, anim_table_rom_tag = 0x800D2044;
 inline constexpr uint32_t anim_table_rom_line = 72;
 inline constexpr uint32_t t_kinds = 0x00, t_attack_keys = 0x04, t_key_lists = 0x08;
 // Kind entry (8 bytes, numbered by the actor's sound kind).
@@ -174,16 +143,8 @@ inline constexpr uint32_t ke_mode = 0x0, ke_count = 0x2, ke_first = 0x4, kind_en
 // SoundKey (8 bytes).
 inline constexpr uint32_t k_position = 0x0, k_anim = 0x2, k_choices = 0x3, k_sounds = 0x4, key_size = 8;
 
-inline constexpr uint32_t mode_keys = 0x800DFE60;
-inline constexpr uint32_t mode_rows_12 = 0x800DFFE8, mode_rows_3 = 0x800E0038, mode_rows_4 = 0x800E0088,
-                          mode_rows_5 = 0x800E00D8;
 inline constexpr uint32_t row_length = 3;
-inline constexpr uint32_t mode_key_divisor = 0x800D205C, attack_key_divisor = 0x800D2068;  // f32
 // The bounds (2^31) of the unsigned conversions, f32 then f64.
-inline constexpr uint32_t mode_volume_bound = 0x800D2058, mode_frame_bound = 0x800D2060;
-inline constexpr uint32_t attack_volume_bound = 0x800D2064, attack_frame_bound = 0x800D206C;
-inline constexpr uint32_t mode1_factor = 0x800D2070, mode1_bound = 0x800D2078;  // f64
-inline constexpr uint32_t mode2_factor = 0x800D2080, mode2_bound = 0x800D2088;  // f64
 inline constexpr float key_range = 15.0f;
 
 // Actor fields read by the keys.
@@ -252,7 +213,6 @@ inline constexpr uint32_t name_run = 20;
 inline constexpr uint8_t name_mark = '#';
 
 // The party (Party record, its address in the word at 0x800D9684).
-inline constexpr uint32_t party_record = 0x800D9684;
 inline constexpr uint32_t p_members = 0x00;     // 4 words
 inline constexpr uint32_t p_inventory = 0x10;   // word: an object whose first word is its method table
 inline constexpr uint32_t p_money = 0x14;       // u32
@@ -266,10 +226,6 @@ inline constexpr uint32_t inventory_size = 1544;
 inline constexpr uint32_t item_price = 0x0A;  // u16
 
 // Map object chart (globals).
-inline constexpr uint32_t chart_count = 0x800E0A70;  // u8: entries in use
-inline constexpr uint32_t chart_full = 0x800E0A72;   // u16: adds in a row that found it full
-inline constexpr uint32_t chart_slots = 0x800E0A74;  // 19 ChartEntry
-inline constexpr uint32_t chart_free = 0x800E0B58;   // u8[19]: free slots from the count up
 inline constexpr uint32_t chart_limit = 19, chart_entry_size = 12;
 // ChartEntry.
 inline constexpr uint32_t ce_object = 0x0;    // u16
@@ -284,9 +240,7 @@ inline constexpr uint8_t chart_check_kinds = 73;  // + the party check's index
 inline constexpr uint8_t chart_keep = 10;          // lifetime of the dialogue's entries
 
 // Scene record (460 bytes, its address in the word at 0x800DFE00).
-inline constexpr uint32_t scene = 0x800DFE00;
 inline constexpr uint32_t scene_size = 460;
-inline constexpr uint32_t scene_tag = 0x800D1E8C;
 inline constexpr uint32_t sc_ops = 0x00;           // u32[30]: operation k of kind j at 0x14 k + 4 j
 inline constexpr uint32_t sc_object = 0x78;        // word: the map object talked to (+0 its actor)
 inline constexpr uint32_t sc_key = 0x7C;           // u16: object key of the place, 0x7FFF none
@@ -316,12 +270,12 @@ enum Phase : uint8_t { phase_new = 0, phase_running = 1, phase_closing = 2, phas
 // The operations of each kind (0 talk on the map, 1 staged scene, 2 and 4 box scenes, 3
 // narration), by operation then kind.
 inline constexpr uint32_t scene_ops[op_count][kind_count] = {
-    {0x80051B64, 0x80051E04, 0x80051FD4, 0x80052014, 0x80051FD4},
-    {0x80051BD8, 0x80051E2C, 0x80051FE4, 0x80052058, 0x80051FE4},
-    {0x80051C4C, 0x80051ED4, 0x80051FEC, 0x80052060, 0x80051FEC},
-    {0x80051CCC, 0x80051F4C, 0x80051F4C, 0x80052088, 0x80051F4C},
-    {0x800515A8, 0x800515A8, 0x80051904, 0x800515A8, 0x80051904},
-    {0x8005169C, 0x8005169C, 0x80051950, 0x8005169C, 0x80051950},
+    {fn::StartNpcTalk, fn::StartCutscene, fn::StartBoxScene, fn::StartNarration, fn::StartBoxScene},
+    {fn::HoldNpcTalk, fn::StepCutscene, fn::func_8000A234_80051FE4, fn::func_8000A234_80052058, fn::func_8000A234_80051FE4},
+    {fn::NpcTalkChoice, fn::CutsceneChoice, fn::BoxSceneChoice, fn::BoxSceneChoice_80052060, fn::BoxSceneChoice},
+    {fn::EndNpcTalk, fn::EndFadingScene, fn::EndFadingScene, fn::LeaveBoxScene_80052088, fn::EndFadingScene},
+    {fn::EnterTalkScene, fn::EnterTalkScene, fn::EnterBoxScene, fn::EnterTalkScene, fn::EnterBoxScene},
+    {fn::LeaveTalkScene, fn::LeaveTalkScene, fn::LeaveBoxScene, fn::LeaveTalkScene, fn::LeaveBoxScene},
 };
 
 // Dialogue record (the text item's data): fields the game side reads.
@@ -340,26 +294,9 @@ inline constexpr uint32_t st_focus = 0x10A;      // u16: the speaker in focus
 inline constexpr uint32_t st_flag_a = 0x112, st_flag_c = 0x113, st_flag_b = 0x114;  // u8
 
 // Scene runner's game-state words.
-inline constexpr uint32_t text_item = 0x800DFE04;      // word: the loaded text item
-inline constexpr uint32_t show_box_request = 0x800DFE08;
-inline constexpr uint32_t next_mode = 0x800DFE10;
-inline constexpr uint32_t scene_running = 0x800DFE14;
-inline constexpr uint32_t after_shop = 0x800DFE18;
-inline constexpr uint32_t after_actions = 0x800DFE1C;  // 6 x {u32 text id, u16, u16 value}, id -1 ends
 inline constexpr uint32_t after_action_count = 6;
-inline constexpr uint32_t after_action = 0x800DFE4C;   // u16
-inline constexpr uint32_t box_toggle = 0x800DFE50;     // u32: toggled by B
-inline constexpr uint32_t choice_callback = 0x800DE9A0;
-inline constexpr uint32_t frame_ticks = 0x800D8094;    // f32
-inline constexpr uint32_t mode_request = 0x800D8164;   // u8: 2 fight, 5 trainer, 7 shop
-inline constexpr uint32_t game_mode = 0x800D80C8;      // u8
 inline constexpr uint8_t scene_mode = 12, field_mode = 1;
-inline constexpr uint32_t event_values = 0x800D1E80;   // game data: {u16 text id, u16 value}, 0xFFFF ends
 inline constexpr uint32_t event_value_count = 3;
-inline constexpr uint32_t encounter_value = 0x800D9472;  // u16
-inline constexpr uint32_t fade_level = 0x800DA0C8, fade_position = 0x800DA0CC, fade_speed = 0x800DA0D0;  // f32
-inline constexpr uint32_t fade_state = 0x800DA0D4;     // u16: 0 no fade
-inline constexpr uint32_t clock_record = 0x800E303C;   // word
 inline constexpr uint32_t screen_width = 320, screen_height = 240;
 inline constexpr uint32_t max_ticks = 6;
 inline constexpr uint32_t button_b = 0x4000;
@@ -368,40 +305,25 @@ inline constexpr uint32_t free_kind_text = 5;
 inline constexpr uint32_t image_mode_full = 6;
 
 // Windows and the dialogue box.
-inline constexpr uint32_t window_list = 0x800D9690;    // word
-inline constexpr uint32_t dialogue_box = 0x800D964C;   // word
 inline constexpr uint32_t box_widget = 0x04, box_shown = 0x0C;
 
 // Camera shots: the pool and its counters.
-inline constexpr uint32_t shot_pool = 0x800D9694;
-inline constexpr uint32_t camera_busy = 0x800D96AC;    // u16
-inline constexpr uint32_t shots_running = 0x800D96AE;  // u16
 inline constexpr uint32_t cs_state = 0x06, cs_target = 0x08, cs_height = 0x0C, cs_point = 0x38, cs_flags = 0x3A;
 inline constexpr uint16_t shot_aimed = 2;
 
 // Actors (1920-byte records) and the world's words.
-inline constexpr uint32_t party_actor = 0x800D8130;    // word
-inline constexpr uint32_t current_map = 0x800D8288;    // word
 inline constexpr uint32_t a_instance = 0x04, a_gesture = 0x14, a_flags = 0x1E, a_facing = 0x20;
 inline constexpr uint32_t a_scale = 0x30, a_size = 0x34, a_base_size = 0x64, a_position = 0x68;
 inline constexpr uint32_t a_camera_target = 0xA4, a_map_code = 0x70D, a_game_id = 0x756;
 inline constexpr uint16_t actor_behind = 0x2000, actor_figure = 0x1400;
-inline constexpr uint32_t entity_table = 0x800E2830;   // word: the entity table's header
 // The byte lists of the staging codes (game data, 255 ends): before LISTA's codes every
 // actor loses flag 0x2000; LISTB's codes aim the camera behind the speaker.
-inline constexpr uint32_t stage_clear_codes = 0x800D1D70, stage_behind_codes = 0x800D1D78;
 inline constexpr uint32_t stage_list_length = 6;
 inline constexpr float behind_scale = -0.15f;
 
 // Actions.
-inline constexpr uint32_t sound_ids = 0x800DFD60;      // u32[]
 inline constexpr uint32_t sound_money_in = 1837, sound_money_out = 1838, sound_experience = 1511;
 inline constexpr uint32_t sound_life = 300;
-inline constexpr uint32_t fade_in_speed = 0x800D1E58, fade_in_position = 0x800D1E5C;  // f32
-inline constexpr uint32_t rest_fade_speed = 0x800D1E54;  // f32
-inline constexpr uint32_t line_span = 0x800D1E68;        // f32
-inline constexpr uint32_t price_factors = 0x800D1E94;    // 7 f32
-inline constexpr uint32_t trader_id = 0x800D8166;        // u16
 inline constexpr uint32_t leader_entity = 153;           // database index of the party's own speaker
 // Shop rows (108 bytes, the shop table's header: u8 count, word +4 the rows).
 inline constexpr uint32_t shop_row_ids = 0x02, shop_row_factors = 0x44, shop_row_counts = 0x58;
@@ -410,64 +332,18 @@ inline constexpr uint32_t shop_goods = 20, shop_extras = 3;
 inline constexpr uint32_t trainer_spells = 0x46, trainer_ranks = 0x50, trainer_spell_count = 5;
 inline constexpr uint32_t trainer_size = 48, spell_list_size = 8, spell_size = 36;
 // Encounter request (the combat state record at 0x800D9454).
-inline constexpr uint32_t combat_state = 0x800D9454;
 inline constexpr uint32_t en_request = 0x02, en_ids = 0x04, en_flag_a = 0x2A, en_flag_b = 0x2B, en_flag_c = 0x2C,
                           en_not_staged = 0x2D;
 inline constexpr uint32_t encounter_size = 24;
 inline constexpr uint8_t flag_b_limit = 27;
 // Fight start from a talk: the talked-to slot's u16 +0x50 names the block's fight object.
 inline constexpr uint32_t talk_fight_index = 0x50, fight_object_id = 0x20;
-inline constexpr uint32_t fight_side_a = 0x800D947E, fight_side_b = 0x800D9480;  // u8
 
 // Outcomes and the main modes they ask for.
 inline constexpr uint32_t outcome_plain = 1, outcome_fight = 2, outcome_trainer = 5, outcome_shop = 7;
 inline constexpr uint8_t request_fight = 2;
 
 // Routines of the world, characters and screens at their console addresses.
-namespace calls {
-inline constexpr uint32_t clear_behind_flags = 0x80014DFC;   // ()
-inline constexpr uint32_t find_ref_point = 0x8000B6F0;       // (map record, u16 id) -> point or 0
-inline constexpr uint32_t take_camera_shot = 0x800168F8;     // (pool, s16 mode) -> shot
-inline constexpr uint32_t set_current_actor = 0x80015E30;    // (actor)
-inline constexpr uint32_t actor_set_facing = 0x80015910;     // (actor, f32 x, f32 z)
-inline constexpr uint32_t spawn_actor = 0x80014598;          // (f12 scale, f14 x, y, z; model) -> actor
-inline constexpr uint32_t place_actor = 0x80011A64;          // (actor, 0, 0, 0)
-inline constexpr uint32_t despawn_actor = 0x800146E0;        // (actor)
-inline constexpr uint32_t actor_move_to = 0x80015724;        // (actor, f32 x, f32 z, f32 speed; u16 flag)
-inline constexpr uint32_t actor_set_slot = 0x80014BA0;       // (actor, slot, model)
-inline constexpr uint32_t actor_release_slot = 0x80014C2C;   // (actor, slot)
-inline constexpr uint32_t get_game_flag = 0x8001FD5C;        // (u16 flag) -> value
-inline constexpr uint32_t set_game_flag = 0x8001FDA8;        // (u16 flag, u8 value)
-inline constexpr uint32_t random_in_range = 0x800085B0;      // (a, b) -> between them
-inline constexpr uint32_t update_camera = 0x8000E784;        // (cursor address, s16 ticks, 0)
-inline constexpr uint32_t reset_sky = 0x8001DFE4;            // ()
-inline constexpr uint32_t map_table_entry = 0x8000A1F8;      // (u8 code) -> block record
-inline constexpr uint32_t start_map_fight = 0x800094B4;      // (fight object, u16 id, index)
-// Characters and the party.
-inline constexpr uint32_t party_has_member = 0x80074EA0;     // (party, u16 id) -> 1/0
-inline constexpr uint32_t party_has_id = 0x80079BCC;         // (party, u16 id) -> 1/0
-inline constexpr uint32_t party_highest = 0x80078FA8;        // (party, u8 stat)
-inline constexpr uint32_t party_lowest = 0x8007905C;         // (party, u8 stat)
-inline constexpr uint32_t member_stat = 0x80079110;          // (party, u16 id, u8 stat)
-inline constexpr uint32_t party_check = 0x80078E88;          // (party, u8 check) -> result byte
-inline constexpr uint32_t party_take_item = 0x80079AD4;      // (party, u16 id)
-inline constexpr uint32_t party_leave = 0x80074D84;          // (party, u16 id)
-inline constexpr uint32_t party_join = 0x80074AC4;           // (party, u16 id) -> not 0 on success
-inline constexpr uint32_t party_rest = 0x80078BA4;           // (party, 0)
-inline constexpr uint32_t party_member = 0x80074C5C;         // (party, u16 id) -> member or 0
-inline constexpr uint32_t add_experience = 0x80071528;       // (character, amount)
-inline constexpr uint32_t new_inventory = 0x80072E60;        // (object) -> object
-inline constexpr uint32_t init_trainer = 0x80079EEC;         // (48-byte record, u16 id)
-inline constexpr uint32_t alloc_spell_list = 0x8007AD0C;     // (list, u8 count)
-inline constexpr uint32_t init_spell = 0x8007A910;           // (spell, u16 id, u8 rank)
-inline constexpr uint32_t stat_summary = 0x8007C098;         // (clock record)
-// Message boxes, shops and trainers.
-inline constexpr uint32_t box_hide_step = 0x8004785C;        // (box)
-inline constexpr uint32_t box_choice = 0x80047868;           // (box)
-inline constexpr uint32_t box_rebind = 0x8004805C;           // (box, record)
-inline constexpr uint32_t open_trainer = 0x80048FB8;         // (trainer, spell list or 0)
-inline constexpr uint32_t open_shop = 0x80048FF8;            // (inventory, 0, u16 trader)
-}  // namespace calls
 
 // Prepares every string of a conversation as StartMapEvent does: the leader's name, then the
 // escapes.
@@ -477,21 +353,9 @@ void prepare_texts(uint8_t* rdram, recomp_context* ctx, uint32_t record);
 // ---- Scene kinds ----
 namespace events {
 // The world's field-view record and words the scene kinds use.
-inline constexpr uint32_t field_view = 0x800D80D8;
-inline constexpr uint32_t place_record = 0x800D8444;   // word: the camera focus (a place record)
 inline constexpr uint32_t place_hold = 0x80;           // u16 of the place record
 inline constexpr uint16_t place_hold_after_talk = 5;
-inline constexpr uint32_t origin_map = 0x800D8414, origin_row = 0x800D83FA, origin_column = 0x800D83FC;  // u16
-inline constexpr uint32_t origin_extra_a = 0x800D8416, origin_extra_b = 0x800D8418;  // u16, -1 after a move
-inline constexpr uint32_t map_reload = 0x800DA39A;     // u16: 1 after a move
-inline constexpr uint32_t map_settle = 0x800D831C;     // u16: 5 after a move
 inline constexpr uint16_t map_settle_frames = 5;
-inline constexpr uint32_t chained_event = 0x800DFE0C;  // u32: 1 while an event starts from a trigger
-// The block the party stands in: u16 map, row, column, and a word -1 for none.
-inline constexpr uint32_t party_block_row = 0x800D908C, party_block_column = 0x800D908E;
-inline constexpr uint32_t party_block_map = 0x800D9090, party_block_none = 0x800D9092;
-inline constexpr uint32_t trigger_position = 0x800D906C;
-inline constexpr uint32_t load_queue = 0x800D9EB4;
 // Flags of an actor in a talk (u16 +0x1E).
 inline constexpr uint16_t actor_held = 0x0800, actor_partner = 0x0840;
 inline constexpr uint16_t gesture_idle = 0, gesture_talk = 4;
@@ -503,8 +367,6 @@ inline constexpr uint32_t o_event_id = 0x28, o_event_map = 0x2A, o_event_row = 0
 inline constexpr uint32_t map_record_offset = 8;       // a resource's map record starts 8 bytes in
 inline constexpr uint32_t r_box_flag = 0x15;           // u8 of the dialogue record
 // Game data of the scene kinds (f32).
-inline constexpr uint32_t talk_look_offset = 0x800D1EB4, talk_fade_speed = 0x800D1EB8;
-inline constexpr uint32_t scene_fade_speed = 0x800D1EBC, box_fade_speed = 0x800D1EC0;
 inline constexpr uint16_t fade_mode_out = 1, fade_mode_in = 2;
 inline constexpr uint32_t staged_music = 11;
 inline constexpr uint8_t request_box_mode = 11;
@@ -512,12 +374,10 @@ inline constexpr uint8_t request_box_mode = 11;
 inline constexpr uint16_t after_none_mode = 2, after_cinematic = 1, after_flagged_cinematic = 3;
 inline constexpr uint32_t cinematic_flag = 3442;
 inline constexpr uint8_t cinematic_mode = 14;
-inline constexpr uint32_t choice_of_scene = 0x800505A0;  // CallSceneChoice
 inline constexpr uint32_t box_kind_narration = 3;
 
 // ---- Text frames and pop-up windows ----
 // TextFrame (152 bytes, a widget group).
-inline constexpr uint32_t text_frame_vtable = 0x800D21A8;
 inline constexpr uint32_t text_frame_size = 152;
 inline constexpr uint32_t tf_label = 0x7C, tf_backdrop = 0x80, tf_picture = 0x84;
 inline constexpr uint32_t tf_rect = 0x88;  // u16 left, top, right, bottom
@@ -525,22 +385,17 @@ inline constexpr uint32_t tf_margin_x = 0x90, tf_margin_y = 0x92, tf_style = 0x9
 inline constexpr uint32_t frame_picture = 451;
 inline constexpr uint32_t frame_picture_rows = 11;  // the picture's rows above the top
 inline constexpr uint32_t frame_label_inset = 5;    // the label stops this far from the right
-inline constexpr uint32_t frame_first_text = 0x800D21A0;
 inline constexpr uint32_t label_buffer = 256;
 // The pop-up window (a widget group): the value it was made with and the list it forwards
 // Up and Down to.
-inline constexpr uint32_t popup_vtable = 0x800D2280;
 inline constexpr uint32_t pw_value = 0x7C, pw_list = 0x80;
 inline constexpr uint32_t popup_confirm_sound = 1870;
 inline constexpr uint32_t popup_sound_life = 60;
 // The message box of BuildTextBox.
-inline constexpr uint32_t game_font = 0x800D968C;  // word
 inline constexpr uint32_t box_max_width = 150, box_pad_x = 16, box_pad_y = 10;
 inline constexpr uint32_t box_text_value = 225, box_owner = 0x40, box_on_a = 0x18, box_on_b = 0x1C;
-inline constexpr uint32_t forward_and_close = 0x80055C50;
 // The open paged menu (word), its data's +0x04 party page with its panel (+0x80) and its
 // inventory screen (+0x88) whose two lists (+0x94, +0xA0) are refreshed.
-inline constexpr uint32_t open_menu = 0x800D9558;
 inline constexpr uint32_t page_of_menu = 0x04, page_panel = 0x80, page_inventory = 0x88;
 inline constexpr uint32_t inventory_lists[2] = {0x94, 0xA0};
 // Widget slots by their table offset / 8.
@@ -550,7 +405,7 @@ inline constexpr uint8_t state_closing = 5;
 
 // ---- Cinematics ----
 // CinematicRecord (48 bytes) at 0x800D9654.
-inline constexpr uint32_t cinematic = 0x800D9654, cinematic_size = 48;
+inline constexpr uint32_t cinematic_size = 48;
 inline constexpr uint32_t ci_instance = 0x00, ci_model = 0x04, ci_sound = 0x08;
 inline constexpr uint32_t ci_pages = 0x0C;   // word: u16 caption page per shot, then the end flag
 inline constexpr uint32_t ci_places = 0x10;  // word: 8-byte records per shot
@@ -560,20 +415,14 @@ inline constexpr uint32_t ci_next_shot = 0x1C, ci_start_shot = 0x1E, ci_state = 
 inline constexpr uint32_t ci_handle = 0x24, ci_return_mode = 0x28, ci_voice = 0x2C;
 inline constexpr uint16_t playing = 1, stop_requested = 0, stopped = 2;
 inline constexpr uint32_t keep_sound = 0xFFFFFFFFu;
-inline constexpr uint32_t cinematic_table = 0x800E0780, cinematic_entry = 16;
-inline constexpr uint32_t enter_pending = 0x800E07C0, finish_now = 0x800E07C1;  // u8
-inline constexpr uint32_t cinematic_hold = 0x800D9EB0;  // u16: not 0 holds the entry back
+inline constexpr uint32_t cinematic_entry = 16;
 inline constexpr uint32_t button_start = 0x1000;
 // A model instance's frame (u16 +0x1F8); a model item's animation record (+0x20) with its
 // first word the model and +0x0C its frame count.
 inline constexpr uint32_t inst_frame = 0x1F8, item_animation = 0x20, anim_frames = 0x0C;
 inline constexpr uint32_t sound_item_data = 0x08, sound_data_skip = 8;
 inline constexpr uint32_t cinematic_volume = 255, cinematic_pan = 128;
-inline constexpr uint32_t music_volume_factor = 0x800D20C4, music_volume_bound = 0x800D20C8;   // f32
-inline constexpr uint32_t effect_volume_factor = 0x800D20CC, effect_volume_bound = 0x800D20D0;  // f32
 inline constexpr uint32_t free_kind_instance = 1, free_kind_model = 2;
-inline constexpr uint32_t credits_request = 0x800D9584;  // u8
-inline constexpr uint32_t default_return = 0x800D967C;   // word (the record's +0x28)
 // End actions.
 inline constexpr uint16_t end_default = 0, end_event = 1, end_credits = 2, end_mark = 3, end_default_b = 4;
 inline constexpr uint32_t end_event_area = 4059, end_event_text = 866;
@@ -583,22 +432,9 @@ inline constexpr uint32_t area_object_count = 0x30, area_objects = 0x4C;
 inline constexpr uint32_t mark_entity_id = 0x4C80;     // u16 in the entity rows
 inline constexpr uint32_t member_marks = 0x14, marks_byte = 0x0C;
 
-// Fade track and the cinematic clock.
-inline constexpr uint32_t fade_next = 0x800E09A8;  // word: the next event
-inline constexpr uint32_t fade_red = 0x800E09AC, fade_green = 0x800E09AD, fade_blue = 0x800E09AE,
-                          fade_alpha = 0x800E09AF;  // u8
-inline constexpr uint32_t fade_left = 0x800E09B0;  // u16
-inline constexpr uint32_t fade_amount = 0x800E09B4, fade_step = 0x800E09B8;  // f32
-inline constexpr uint32_t shot_time = 0x800E09BC, shot_count = 0x800E09BE;  // u16
-inline constexpr uint32_t captions = 0x800E09C0;   // word: the CaptionRecord
-inline constexpr uint32_t cinematic_clock = 0x800E09C4;
-inline constexpr uint32_t fade_tracks = 0x800E0998;  // 4 words
 // A fade event (8 bytes).
 inline constexpr uint32_t fe_shot = 0x0, fe_kind = 0x1, fe_time = 0x2, fe_length = 0x4, fe_hold = 0x6, fade_event_size = 8;
 enum FadeKind : uint8_t { fade_clear = 0, fade_black = 1, fade_white = 2, fade_red_kind = 3 };
-inline constexpr uint32_t fade_step_span = 0x800D20E0;  // f64
-inline constexpr uint32_t fade_clear_from = 0x800D20E8, fade_max = 0x800D20EC;  // f32
-inline constexpr uint32_t fade_alpha_scale = 0x800D20F0, fade_alpha_bound = 0x800D20F4;  // f32
 
 // CaptionRecord (540 bytes, heap).
 inline constexpr uint32_t caption_record_size = 540;
@@ -610,15 +446,12 @@ inline constexpr uint32_t cr_show_at = 0x016, cr_stay = 0x018;  // u16
 inline constexpr uint32_t cr_text = 0x01A, cr_name = 0x11A;
 inline constexpr uint32_t caption_text_size = 256;
 inline constexpr uint16_t no_caption = 0xFFFF;
-inline constexpr uint32_t caption_tag = 0x800D2100, caption_read_tag = 0x800D2118;
 inline constexpr uint32_t caption_index_rom = 0xB1FED330, caption_index_size = 528;
 inline constexpr uint32_t caption_data_rom = 0xB1FEC620;
 inline constexpr uint32_t caption_index_line = 287, caption_read_line = 263;
 inline constexpr uint32_t caption_buffer = 512;  // each of the read and the unpacked caption
 inline constexpr uint32_t caption_entry_size = 6, ce_offset = 0, ce_size = 4;
 inline constexpr uint32_t caption_head = 4;      // u16 start, u16 end, then the text
-inline constexpr uint32_t name_token = 0x800D2108, capital_token = 0x800D2110;  // game strings
-inline constexpr uint32_t caption_fade = 0x800D2104;  // f32 for the drawing fade
 inline constexpr uint16_t caption_rect[4] = {0, 200, 300, 230};
 inline constexpr uint32_t caption_margin_x = 25, caption_margin_y = 5;
 inline constexpr uint8_t caption_colour[4] = {225, 225, 225, 200};
@@ -626,41 +459,7 @@ inline constexpr uint8_t caption_colour[4] = {225, 225, 225, 200};
 inline constexpr uint32_t name_size = 256;
 
 // Routines of the world, HUD and screens the scene kinds and cinematics call.
-namespace calls {
-inline constexpr uint32_t box_build = 0x8004700C;        // (box, record, state, u8 kind; u8 flag)
-inline constexpr uint32_t box_text = 0x800470C8;         // (box, answer)
-inline constexpr uint32_t box_close = 0x800477E0;        // (box)
-inline constexpr uint32_t clear_current_actor = 0x80015DDC;  // ()
-inline constexpr uint32_t actor_set_flags = 0x80014A2C;  // (actor, u16 mask)
-inline constexpr uint32_t actor_clear_flags = 0x80014A3C;  // (actor, u16 mask)
-inline constexpr uint32_t set_object_flag0 = 0x8000F694;  // (map object)
-inline constexpr uint32_t take_object_off = 0x8000F230;  // (field view, map object)
-inline constexpr uint32_t restore_object = 0x8000F5B4;   // (map object)
-inline constexpr uint32_t field_enter_talk = 0x8000EDD4; // (field view, 8)
-inline constexpr uint32_t field_leave_talk = 0x8000EEA4; // (field view)
-inline constexpr uint32_t update_world_frame = 0x8000DF84;  // (a, b)
-inline constexpr uint32_t rebase_map = 0x8000B968;       // (s16 row, s16 column)
-inline constexpr uint32_t load_map_section = 0x8000B05C; // (s16 row, s16 column)
-inline constexpr uint32_t set_map_load_state = 0x8000E6C8;  // (state)
-inline constexpr uint32_t set_music_track = 0x8001FF04;  // (u16 track)
-inline constexpr uint32_t check_trigger_radius = 0x800113BC;  // (object, position, 1) -> not 0 inside
-inline constexpr uint32_t area_section = 0x80026040;     // (map, row, column) -> resource id
-inline constexpr uint32_t hud_init = 0x80025CA0;         // (row, column)
-inline constexpr uint32_t hud_update = 0x80026264;       // (map, -1, -1, 0)
-inline constexpr uint32_t hud_show_message = 0x80026C78; // ()
-inline constexpr uint32_t hud_open_text_screen = 0x80026D08;  // ()
-inline constexpr uint32_t return_arg0 = 0x80026E0C;      // (a0, ...) -> a0
-inline constexpr uint32_t popup_contents = 0x800336A0;   // (pop-up window)
-inline constexpr uint32_t finish_text_widget = 0x80044C80;  // (text, w, h, r; g, b, a, r, g, b, a, flag) -> box
-inline constexpr uint32_t frame_backdrop = 0x80045394;   // (parent, 0, left, top; right, bottom) -> widget
-inline constexpr uint32_t release_picture = 0x80045604;  // (widget): its picture to the free queue
-inline constexpr uint32_t refresh_panel = 0x8003BE5C;    // (panel, member)
-inline constexpr uint32_t sky_for_cinematic = 0x8001DEA8;  // (2, 0, 0)
-inline constexpr uint32_t update_sky = 0x8001D840;       // (list, s16 frames) -> list
-inline constexpr uint32_t cinematic_world = 0x8000E4C4;  // (1)
-}  // namespace calls
 inline constexpr uint32_t sky_cinematic_mode = 2;
-inline constexpr uint32_t world_view_word = 0x800D9098, world_view_keep = 0x800D90A4, world_view_set = 0x800D90A2;
 }  // namespace events
 
 // Dialogue text preparation.
@@ -799,26 +598,17 @@ GAME_FUNC(CinematicEndDefault);    // () -> the return mode
 
 // ---- Journal, trapped objects and the title screen ----
 namespace events {
-// The game's common text table: the word at 0x800DA0D8 holds the address of an array of
-// text pointers; screens take fixed entries from it by number.
-inline constexpr uint32_t common_texts = 0x800DA0D8;
-// The text buffer several screens format into.
-inline constexpr uint32_t shared_text = 0x800DA104;
 
 // JournalScreen (144 bytes, a widget group).
-inline constexpr uint32_t journal_vtable = 0x800D1F70;
 inline constexpr uint32_t journal_size = 144;
 inline constexpr uint32_t js_list = 0x7C, js_arrow_low = 0x80, js_arrow_high = 0x84, js_bar = 0x88,
                           js_background = 0x8C;
-inline constexpr uint32_t journal_open_step = 0x80052EB0, journal_close_step = 0x80052F10;
 // The journal block of the cartridge: records {u16 length, scrambled text}, ended by "*****".
 inline constexpr uint32_t journal_rom = 0xB1FEA530, journal_block_size = 8336;
-inline constexpr uint32_t journal_tag = 0x800D1ED4, journal_read_tag = 0x800D1ED8, journal_read_line = 233;
+inline constexpr uint32_t journal_read_line = 233;
 inline constexpr uint32_t journal_record_size = 8192;  // the local copy of one record, NUL included
 inline constexpr uint32_t journal_marker_length = 5;
 inline constexpr uint8_t journal_marker = '*';
-inline constexpr uint32_t journal_spacer = 0x800D1ED0;  // game text heading and ending the list
-inline constexpr uint32_t journal_highlight = 0x800DB05C;  // u16 record index, 0xFFFF none
 inline constexpr uint16_t no_highlight = 0xFFFF;
 inline constexpr uint32_t journal_capacity = 100, journal_text_size = 400;
 inline constexpr uint32_t text_no_entries = 496;
@@ -835,7 +625,7 @@ inline constexpr uint8_t bar_colour[4] = {130, 80, 80, 255};
 inline constexpr uint32_t entry_flag = 0x5E;  // s16 of an entry: its game flag
 // The fade bands drawn over the list's edges: f64 factors every 16 bytes, each followed by the
 // f64 2^31 of its conversion; the rows each covers.
-inline constexpr uint32_t journal_fades = 0x800D1EF0, journal_fade_stride = 16, journal_fade_count = 8;
+inline constexpr uint32_t journal_fade_stride = 16, journal_fade_count = 8;
 inline constexpr int16_t journal_fade_rows[8][2] = {{37, 40},   {35, 37},   {33, 35},   {28, 33},
                                                     {210, 213}, {213, 215}, {215, 217}, {217, 220}};
 inline constexpr int16_t journal_fade_left = 62;
@@ -852,12 +642,9 @@ inline constexpr uint32_t container_trap = 0x34, object_trap = 0x30;
 inline constexpr uint32_t tr_state = 0x0, tr_level = 0x2, tr_level_byte = 0x3;
 inline constexpr uint16_t trap_spent = 255;
 inline constexpr uint32_t o_trap_flag = 0x3E;  // u16 game flag a kind-7 object sets
-inline constexpr uint32_t trap_object = 0x800E0A60;  // word: the object of the open prompt
-inline constexpr uint32_t trap_box = 0x800D8160;     // word: the trap's message box
 inline constexpr uint32_t text_leave = 427, text_disarm = 428, text_disarmed = 429, text_level_low = 430,
                           text_level_middle = 431, text_level_high = 432, text_trap_format = 433,
                           text_damage_line = 434, text_damage_heading = 435;
-inline constexpr uint32_t trap_join_format = 0x800D2350;
 inline constexpr uint32_t trap_window_size = 176, trap_window_width = 180;
 inline constexpr uint8_t trap_window_colour[4] = {225, 255, 225, 255};
 inline constexpr uint32_t trap_message_width = 120;
@@ -868,22 +655,12 @@ inline constexpr uint32_t trap_line_size = 256;     // one formatted line, 255 c
 inline constexpr uint32_t trap_message_size = 1536; // the heading and four lines with their joins
 inline constexpr uint32_t widget_callback_a = 0x18, widget_callback_b = 0x1C;
 inline constexpr uint32_t box_word_30 = 0x30, box_word_34 = 0x34;
-inline constexpr uint32_t trap_try = 0x800561EC, trap_message_close = 0x80056248;
-inline constexpr uint32_t plain_box_close = 0x8001152C;
 inline constexpr uint32_t m_stats = 0x18;  // a party member's statistics record
 inline constexpr uint32_t stat_hit_points = 3;
 inline constexpr uint32_t handler_any_key = 0x7FFF;
 
 // Title screen (mode 15).
-inline constexpr uint32_t title_choice = 0x800D958C;   // u8: 0 none, 1 cinematic, 2 mode 1
-inline constexpr uint32_t title_menu = 0x800D9590;     // word
-inline constexpr uint32_t backdrop_fading = 0x800E09D0;  // u8
-inline constexpr uint32_t backdrop_item = 0x800E09D4, backdrop_instance = 0x800E09D8;  // words
-inline constexpr uint32_t backdrop_view = 0x800E0A54;  // u16
-inline constexpr uint32_t title_setup_due = 0x800E0A56, title_leave_due = 0x800E0A57;  // u8
-inline constexpr uint32_t title_sound_item = 0x800D809C, title_sound_voice = 0x800D80A3, title_sound_handle = 0x800D80A4;
-inline constexpr uint32_t title_sound_slot = 0x800D80A0;  // word, as StopSoundSlot takes it
-inline constexpr uint32_t backdrop_views = 0x800E09DC, view_entry_size = 20, view_count = 6;
+inline constexpr uint32_t view_entry_size = 20, view_count = 6;
 inline constexpr uint32_t ve_item = 0x0, ve_map_x = 0x6, ve_map_z = 0xA, ve_row = 0xE, ve_column = 0x12;
 inline constexpr uint16_t view_large_only = 4, view_instead = 5;
 inline constexpr uint8_t choice_none = 0, choice_cinematic = 1, choice_field = 2;
@@ -891,45 +668,14 @@ inline constexpr uint8_t title_mode = 15;
 inline constexpr uint32_t title_menu_size = 140, mn_kind = 0x24;  // byte of the menu's data
 inline constexpr uint32_t kind_cinematic = 6, kind_field = 9, kind_menu_action = 11, kind_keep_origin = 7;
 inline constexpr uint32_t free_kind_window = 6;
-inline constexpr uint32_t clock_mode = 0x800D90A6;      // u16: 2 keeps the clock record
 inline constexpr uint32_t clock_record_size = 13;
-inline constexpr uint32_t view_x = 0x800D90DC, view_z = 0x800D90DE;  // u16: the world's map position
-inline constexpr uint32_t origin_words_a = 0x800D840C, origin_words_b = 0x800D8410;
-inline constexpr uint32_t camera_record = 0x800D90A8;
-inline constexpr uint32_t map_changing = 0x800DA398;    // word: 1 after a map change
-inline constexpr uint32_t leave_sound = 0x800D8134;     // word
 inline constexpr uint32_t leave_sound_value = 9721;
-inline constexpr uint32_t leave_level = 0x800D8138;     // f32
 inline constexpr uint16_t keep_origin_extra = 10;
 // Game data (floats) of the title screen.
-inline constexpr uint32_t title_view_fade_speed = 0x800D2130;  // f32
-inline constexpr uint32_t backdrop_end_frames = 0x800D2138, backdrop_fade_from = 0x800D2140;  // f64
-inline constexpr uint32_t backdrop_fade_speed = 0x800D2148, backdrop_faded_in = 0x800D214C;  // f32
-inline constexpr uint32_t backdrop_next_speed = 0x800D2150;  // f32
-inline constexpr uint32_t title_status_text = 0x800D2154;
-inline constexpr uint32_t title_text_fade = 0x800D2180;       // f32, for the widgets' fade
-inline constexpr uint32_t title_volume_factor = 0x800D2188;   // f32
-inline constexpr uint32_t title_cinematic_speed = 0x800D2190, title_field_speed = 0x800D2194;  // f32
-inline constexpr uint32_t leave_level_value = 0x800D2198;     // f32
 inline constexpr float volume_bound = 2147483648.0f;
 inline constexpr uint32_t camera_buffer = 64;
 inline constexpr uint32_t listener_offset = 0x68;  // the party actor's position
 
-namespace calls {
-inline constexpr uint32_t party_skill_test = 0x80078498;  // (party, u8 level) -> 1 passes
-inline constexpr uint32_t container_sprung = 0x8000FFE4;  // (container, current map)
-inline constexpr uint32_t call_object_handler = 0x800101A4;  // (map object, 0x7FFF, 0)
-inline constexpr uint32_t item_window_layout = 0x800457F4;  // (window, 2, text, 180; colour*, colour*, 1, 10, 0)
-inline constexpr uint32_t screen_list_add = 0x80045F08;     // (window, entry)
-inline constexpr uint32_t centre_screen_widgets = 0x80046488;  // (window)
-inline constexpr uint32_t new_text_widget = 0x80044E34;     // (text, width limit, colour*, colour*) -> box
-inline constexpr uint32_t title_menu_init = 0x800427B0;     // (140-byte object)
-inline constexpr uint32_t title_menu_action = 0x800439A8;   // (menu)
-inline constexpr uint32_t store_clock_record = 0x8007BBFC;  // (clock record, {u32, u32, u32, u8} record)
-inline constexpr uint32_t place_camera = 0x800209C4;        // (0x800D90A8, listener, eye, target)
-inline constexpr uint32_t map_must_change = 0x80009C20;     // () -> not 0
-inline constexpr uint32_t change_map = 0x8000AE84;          // ()
-}  // namespace calls
 }  // namespace events
 
 // Journal screen.

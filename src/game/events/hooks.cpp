@@ -1,4 +1,5 @@
 #include "events/hooks.h"
+#include "memory/memory.h"
 
 #include <cstdio>
 
@@ -21,12 +22,12 @@ void log_fallback(int& written, const char* line) {
 void own_refpoint_fallback(uint8_t* rdram, recomp_context* ctx) {
     static int written = 0;
     if (static_cast<uint32_t>(ctx->gpr[reg::v0]) != 0) return;
-    for (uint32_t off = 0; off < refpoint_substitute_size; off += 4) recomp::mem_u32(rdram, refpoint_substitute + off) = 0;
-    const uint32_t actor = recomp::mem_u32(rdram, 0x800D8130);
+    for (uint32_t off = 0; off < refpoint_substitute_size; off += 4) recomp::mem_u32(rdram, mem::refpoint_substitute + off) = 0;
+    const uint32_t actor = recomp::mem_u32(rdram, mem::field_state);
     if (actor != 0)
         for (uint32_t k = 0; k < 12; k += 4)
-            recomp::mem_u32(rdram, refpoint_substitute + k) = recomp::mem_u32(rdram, actor + 0x68 + k);
-    recomp::set_gpr32(ctx, reg::v0, refpoint_substitute);
+            recomp::mem_u32(rdram, mem::refpoint_substitute + k) = recomp::mem_u32(rdram, actor + 0x68 + k);
+    recomp::set_gpr32(ctx, reg::v0, mem::refpoint_substitute);
     log_fallback(written, "Dialogue: a point the map doesn't have is looked up: the party's own place stands in\n");
 }
 

@@ -6,7 +6,6 @@
 namespace game::hooks::events {
 // The game's own behaviour where it does more than nothing.
 // Where the game's own reference-point fallback builds its substitute point.
-inline constexpr uint32_t refpoint_substitute = 0x80F8D000;
 inline constexpr uint32_t refpoint_substitute_size = 108;
 void own_refpoint_fallback(uint8_t* rdram, recomp_context* ctx);
 uint32_t own_dialogue_walk_fallback(uint8_t* rdram, recomp_context* ctx);

@@ -17,6 +17,7 @@
 #include "widgets/grid_pane_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -93,14 +94,14 @@ GAME_FUNC(ParseDecimal) {
 GAME_FUNC(JournalScreenInit) {
     const uint32_t self = abi::a0(ctx), highlight = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = journal_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::journal_vtable;
     abi::call(JournalScreenBuild, rdram, ctx, self, highlight);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(JournalScreenDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = journal_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::journal_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
@@ -123,7 +124,7 @@ GAME_FUNC(JournalScreenBuild) {
         paint(rdram, ctx, none, entry_colour);
         append_entry(rdram, ctx, list, none);
     }
-    append_entry(rdram, ctx, list, new_text_box(rdram, ctx, journal_spacer));
+    append_entry(rdram, ctx, list, new_text_box(rdram, ctx, mem::journal_spacer));
     call_widget(rdram, ctx, list, slot_update);
 
     if (highlight == -1) {
@@ -146,8 +147,8 @@ GAME_FUNC(JournalScreenBuild) {
     mem_u8(rdram, mem_u32(rdram, bar + wf::class_data) + bar_data_top) = journal_bar_y;
     call_widget(rdram, ctx, self, slot_add_child, {bar});
 
-    mem_u32(rdram, self + wf::open_callback) = journal_open_step;
-    mem_u32(rdram, self + wf::close_callback) = journal_close_step;
+    mem_u32(rdram, self + wf::open_callback) = fn::JournalScreenOpenStep;
+    mem_u32(rdram, self + wf::close_callback) = fn::JournalScreenCloseStep;
     // The press that opened the window is not seen by it.
     abi::call(FlushControllerInput, rdram, ctx, 0);
 }
@@ -155,8 +156,8 @@ GAME_FUNC(JournalScreenBuild) {
 GAME_FUNC(JournalLoadEntries) {
     const uint32_t self = abi::a0(ctx);
     const int16_t highlight = static_cast<int16_t>(abi::a1(ctx));
-    const uint32_t block = heap_alloc(rdram, ctx, journal_block_size, journal_tag, 0);
-    call_game(rdram, ctx, RomRead, {block, journal_rom, journal_block_size, 1, journal_read_tag, journal_read_line});
+    const uint32_t block = heap_alloc(rdram, ctx, journal_block_size, mem::journal_tag, 0);
+    call_game(rdram, ctx, RomRead, {block, journal_rom, journal_block_size, 1, mem::journal_read_tag, journal_read_line});
 
     const uint32_t list = abi::call(operator_new, rdram, ctx, wf::size);
     abi::call(ScrollListInit, rdram, ctx, list, journal_capacity);
@@ -167,7 +168,7 @@ GAME_FUNC(JournalLoadEntries) {
     mem_s16(rdram, list + wf::clip_top) = journal_y;
     mem_s16(rdram, list + wf::clip_bottom) = journal_bottom;
     call_widget(rdram, ctx, self, slot_add_child, {list});
-    append_entry(rdram, ctx, list, new_text_box(rdram, ctx, journal_spacer));
+    append_entry(rdram, ctx, list, new_text_box(rdram, ctx, mem::journal_spacer));
 
     const uint32_t end = marker_offset(rdram, block);
     StackFrame frame(ctx, journal_record_size);
@@ -185,12 +186,12 @@ GAME_FUNC(JournalLoadEntries) {
         const uint32_t added = abi::call(JournalAddEntry, rdram, ctx, self, record);
         if (added != 0 && highlight != -1 && highlight == index) {
             mem_u8(rdram, data + pd::cursor) = static_cast<uint8_t>(mem_u8(rdram, data + pd::count) - 1);
-            mem_u16(rdram, journal_highlight) = no_highlight;
+            mem_u16(rdram, mem::journal_highlight) = no_highlight;
         }
         offset += 2 + length;
         if (offset >= end) break;
     }
-    heap_free(rdram, ctx, block, journal_tag, 0);
+    heap_free(rdram, ctx, block, mem::journal_tag, 0);
 }
 
 GAME_FUNC(JournalAddEntry) {
@@ -203,7 +204,7 @@ GAME_FUNC(JournalAddEntry) {
     }
     mem_u8(rdram, space) = 0;
     const uint32_t flag = abi::call(ParseDecimal, rdram, ctx, text);
-    if (call_at(rdram, ctx, calls::get_game_flag, {flag & 0xFFFF}) == 0) return abi::ret(ctx, 0);
+    if (abi::call_at(rdram, ctx, fn::GetGameFlag, {flag & 0xFFFF}) == 0) return abi::ret(ctx, 0);
     const uint32_t entry = new_text_box(rdram, ctx, space + 1);
     mem_u16(rdram, entry + entry_flag) = static_cast<uint16_t>(flag);
     paint(rdram, ctx, entry, entry_colour);
@@ -233,9 +234,9 @@ GAME_FUNC(JournalScreenInput) {
 // opacity, so that text scrolled there fades out.
 GAME_FUNC(JournalScreenRender) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t left = arg(rdram, ctx, 2), top = arg(rdram, ctx, 3), right = arg(rdram, ctx, 4),
-                   bottom = arg(rdram, ctx, 5);
-    uint32_t list = call_game(rdram, ctx, WidgetRenderChildren, {self, arg(rdram, ctx, 1), left, top, right, bottom});
+    const uint32_t left = abi::arg(rdram, ctx, 2), top = abi::arg(rdram, ctx, 3), right = abi::arg(rdram, ctx, 4),
+                   bottom = abi::arg(rdram, ctx, 5);
+    uint32_t list = call_game(rdram, ctx, WidgetRenderChildren, {self, abi::arg(rdram, ctx, 1), left, top, right, bottom});
     const uint32_t bg = mem_u32(rdram, self + js_background);
     const uint8_t alpha = mem_u8(rdram, bg + wf::alpha);
     int16_t clip[4];
@@ -243,7 +244,7 @@ GAME_FUNC(JournalScreenRender) {
     mem_s16(rdram, bg + wf::clip_left) = journal_fade_left;
     mem_s16(rdram, bg + wf::clip_right) = journal_right;
     for (uint32_t b = 0; b < journal_fade_count; b++) {
-        const uint32_t factor = journal_fades + journal_fade_stride * b;
+        const uint32_t factor = mem::journal_fades + journal_fade_stride * b;
         const double v = static_cast<double>(alpha) * ld64(rdram, factor);
         mem_u8(rdram, bg + wf::alpha) = static_cast<uint8_t>(to_unsigned(v, ld64(rdram, factor + 8)));
         mem_s16(rdram, bg + wf::clip_top) = journal_fade_rows[b][0];

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "audio/audio.h"
-#include "call.h"
 #include "events/events.h"
 #include "events/hooks.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace game::events {
 
@@ -20,34 +20,9 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-inline float ld(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
-inline double ld64(uint8_t* rdram, uint32_t a) { return recomp::load_f64(rdram, a); }
-inline void st(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); }
 
-inline uint32_t arg(uint8_t* rdram, recomp_context* ctx, int i) { return abi::arg(rdram, ctx, i); }
-inline float arg_f(uint8_t* rdram, recomp_context* ctx, int i) { return word_float(abi::arg(rdram, ctx, i)); }
-inline void ret_f(recomp_context* ctx, float f) { recomp::set_fpr_float(ctx, 0, f); }
 
-// A routine of another area at its console address; gives back v0.
-inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
-    return abi::call_at(rdram, ctx, address, args);
-}
-// A game function with word arguments; gives back f0.
-inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
-    call_game(rdram, ctx, f, words);
-    return recomp::fpr_float(ctx, 0);
-}
 
-// The game's float-to-unsigned conversion: a value at or above the bound (2^31) is reduced
-// by it and gets bit 31; the truncation is the shared one (NaN gives 0x80000000).
-inline uint32_t to_unsigned(float v, float bound) {
-    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_s(v - bound)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
-inline uint32_t to_unsigned(double v, double bound) {
-    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_d(v - bound)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_d(v));
-}
 // The one-shot volume and pan bytes keep their bound in no named constant: the value itself.
 inline constexpr double unsigned_bound = 2147483648.0;
 
@@ -69,12 +44,12 @@ void stop_block_sound(uint8_t* rdram, recomp_context* ctx, uint32_t block);
 // ---- Map events and conversations ----
 
 // The running scene (0 when none), the party, the dialogue box and the window list.
-inline uint32_t scene_of(uint8_t* rdram) { return mem_u32(rdram, scene); }
-inline uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, party_record); }
-inline uint32_t box_of(uint8_t* rdram) { return mem_u32(rdram, dialogue_box); }
-inline uint32_t windows_of(uint8_t* rdram) { return mem_u32(rdram, window_list); }
+inline uint32_t scene_of(uint8_t* rdram) { return mem_u32(rdram, mem::scene); }
+inline uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
+inline uint32_t box_of(uint8_t* rdram) { return mem_u32(rdram, mem::message_box_word); }
+inline uint32_t windows_of(uint8_t* rdram) { return mem_u32(rdram, mem::window_list); }
 inline uint32_t state_of_scene(uint32_t s) { return s + sc_state; }
-inline bool fading(uint8_t* rdram) { return mem_u16(rdram, fade_state) != 0; }
+inline bool fading(uint8_t* rdram) { return mem_u16(rdram, mem::fade_state) != 0; }
 
 // The speaker slots a record names, at most the sixteen the state holds.
 inline uint32_t speaker_count(uint8_t* rdram, uint32_t record) {
@@ -110,11 +85,11 @@ inline void set_widget_colour(uint8_t* rdram, recomp_context* ctx, uint32_t widg
                               uint32_t b, uint32_t a) {
     call_widget(rdram, ctx, widget, slot_colour, {r, g, b, a});
 }
-inline uint32_t caption_record(uint8_t* rdram) { return mem_u32(rdram, captions); }
+inline uint32_t caption_record(uint8_t* rdram) { return mem_u32(rdram, mem::captions); }
 
 // ---- Journal, trapped objects and the title screen ----
 
 // Entry n of the game's common text table.
-inline uint32_t common_text(uint8_t* rdram, uint32_t n) { return mem_u32(rdram, mem_u32(rdram, common_texts) + 4 * n); }
+inline uint32_t common_text(uint8_t* rdram, uint32_t n) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * n); }
 
 }  // namespace game::events

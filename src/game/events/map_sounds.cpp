@@ -3,6 +3,7 @@
 // sound survives a map change: its playing engine sound moves into a detached voice with two
 // ticks to live, which the next block's object with the same sound id takes over.
 #include "events/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,8 +19,8 @@ void stop_source(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t s) {
 
 // Whether a sound object may start now: the memory it asks for and the quiet state.
 bool may_start(uint8_t* rdram, uint32_t object) {
-    const bool large = mem_u16(rdram, memory_large) != 0;
-    if (mem_u16(rdram, sound_quiet) == 2) {
+    const bool large = mem_u16(rdram, mem::streaming_hold) != 0;
+    if (mem_u16(rdram, mem::entry_world_kind) == 2) {
         if (play_flags(rdram, object + o_play) & play_ambient) return false;
         if (!large) return false;
     }

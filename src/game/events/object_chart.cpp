@@ -4,6 +4,7 @@
 // added at the free slot on top of the free list. A full chart makes room by dropping the
 // groups, then the kind-9 entries, then everything.
 #include "events/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -11,14 +12,14 @@ using namespace events;
 
 namespace {
 
-uint32_t entry_at(uint32_t slot) { return chart_slots + chart_entry_size * slot; }
+uint32_t entry_at(uint32_t slot) { return mem::chart_slots + chart_entry_size * slot; }
 
 void remove_entry(uint8_t* rdram, uint32_t slot) {
     const uint32_t e = entry_at(slot);
     for (uint32_t k = 0; k < chart_entry_size; k++) mem_u8(rdram, e + k) = 0;
-    const uint8_t count = static_cast<uint8_t>(mem_u8(rdram, chart_count) - 1);
-    mem_u8(rdram, chart_count) = count;
-    mem_u8(rdram, chart_free + count) = static_cast<uint8_t>(slot);
+    const uint8_t count = static_cast<uint8_t>(mem_u8(rdram, mem::chart_count) - 1);
+    mem_u8(rdram, mem::chart_count) = count;
+    mem_u8(rdram, mem::chart_free + count) = static_cast<uint8_t>(slot);
 }
 
 // The arguments of a query: (object, map, x, y; code, kind).
@@ -27,9 +28,9 @@ struct Key {
     uint8_t map, x, y, code, kind;
 };
 Key read_key(uint8_t* rdram, recomp_context* ctx) {
-    return {static_cast<uint16_t>(arg(rdram, ctx, 0)), static_cast<uint8_t>(arg(rdram, ctx, 1)),
-            static_cast<uint8_t>(arg(rdram, ctx, 2)),  static_cast<uint8_t>(arg(rdram, ctx, 3)),
-            static_cast<uint8_t>(arg(rdram, ctx, 4)),  static_cast<uint8_t>(arg(rdram, ctx, 5))};
+    return {static_cast<uint16_t>(abi::arg(rdram, ctx, 0)), static_cast<uint8_t>(abi::arg(rdram, ctx, 1)),
+            static_cast<uint8_t>(abi::arg(rdram, ctx, 2)),  static_cast<uint8_t>(abi::arg(rdram, ctx, 3)),
+            static_cast<uint8_t>(abi::arg(rdram, ctx, 4)),  static_cast<uint8_t>(abi::arg(rdram, ctx, 5))};
 }
 
 // Moves the key's cell by its code through AdjustChartCell, on bytes of a frame of its own.
@@ -67,18 +68,18 @@ GAME_FUNC(AdjustChartCell) {
 }
 
 GAME_FUNC(ResetChart) {
-    for (uint32_t k = 0; k < chart_limit * chart_entry_size; k++) mem_u8(rdram, chart_slots + k) = 0;
-    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, chart_free + i) = static_cast<uint8_t>(i);
-    mem_u8(rdram, chart_count) = 0;
+    for (uint32_t k = 0; k < chart_limit * chart_entry_size; k++) mem_u8(rdram, mem::chart_slots + k) = 0;
+    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, mem::chart_free + i) = static_cast<uint8_t>(i);
+    mem_u8(rdram, mem::chart_count) = 0;
 }
 
 GAME_FUNC(ChartMapObjects) {
     hooks::events::morva_fair_chart(rdram, ctx);
     const Key k = read_key(rdram, ctx);
-    const uint8_t lifetime = static_cast<uint8_t>(arg(rdram, ctx, 6));
-    const uint16_t full = static_cast<uint16_t>(mem_u16(rdram, chart_full) + 1);
-    mem_u16(rdram, chart_full) = full;
-    if (mem_u8(rdram, chart_count) >= chart_limit) {
+    const uint8_t lifetime = static_cast<uint8_t>(abi::arg(rdram, ctx, 6));
+    const uint16_t full = static_cast<uint16_t>(mem_u16(rdram, mem::chart_full) + 1);
+    mem_u16(rdram, mem::chart_full) = full;
+    if (mem_u8(rdram, mem::chart_count) >= chart_limit) {
         if (full > 2) {
             abi::call(ResetChart, rdram, ctx);
         } else if (full == 1) {
@@ -93,10 +94,10 @@ GAME_FUNC(ChartMapObjects) {
     }
     uint8_t x = k.x, y = k.y;
     adjust(rdram, ctx, x, y, k.code);
-    mem_u16(rdram, chart_full) = 0;
-    const uint8_t count = mem_u8(rdram, chart_count);
-    const uint32_t slot = mem_u8(rdram, chart_free + count);
-    mem_u8(rdram, chart_count) = static_cast<uint8_t>(count + 1);
+    mem_u16(rdram, mem::chart_full) = 0;
+    const uint8_t count = mem_u8(rdram, mem::chart_count);
+    const uint32_t slot = mem_u8(rdram, mem::chart_free + count);
+    mem_u8(rdram, mem::chart_count) = static_cast<uint8_t>(count + 1);
     const uint32_t e = entry_at(slot);
     mem_u16(rdram, e + ce_object) = k.object;
     mem_u8(rdram, e + ce_in_use) = 1;
@@ -110,7 +111,7 @@ GAME_FUNC(ChartMapObjects) {
 
 GAME_FUNC(ChartObjectAt) {
     const Key k = read_key(rdram, ctx);
-    const uint8_t lifetime = static_cast<uint8_t>(arg(rdram, ctx, 6));
+    const uint8_t lifetime = static_cast<uint8_t>(abi::arg(rdram, ctx, 6));
     abi::ret(ctx, call_game(rdram, ctx, ChartMapObjects, {k.object, k.map, k.x, k.y, k.code, k.kind, lifetime}));
 }
 

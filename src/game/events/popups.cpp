@@ -4,6 +4,7 @@
 #include "events/local.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -12,17 +13,17 @@ using namespace events;
 GAME_FUNC(PopupWindowInit) {
     const uint32_t self = abi::a0(ctx), value = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + widgets::wf::vtable) = popup_vtable;
+    mem_u32(rdram, self + widgets::wf::vtable) = mem::popup_vtable;
     mem_u32(rdram, self + pw_value) = value;
     mem_u32(rdram, self + pw_list) = 0;
-    call_at(rdram, ctx, calls::popup_contents, {self});
+    abi::call_at(rdram, ctx, fn::DetailsWindowFrame, {self});
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(PopupWindowConfirm) {
     const uint32_t self = abi::a0(ctx);
     call_game(rdram, ctx, PlaySoundEffect,
-              {manager, popup_confirm_sound, float_word(0.0f), float_word(1.0f), popup_sound_life, 0});
+              {mem::sound_manager, popup_confirm_sound, float_word(0.0f), float_word(1.0f), popup_sound_life, 0});
     abi::call(WidgetSetState, rdram, ctx, self, state_closing);
     abi::ret(ctx, 0);
 }
@@ -45,25 +46,25 @@ GAME_FUNC(PopupWindowDown) {
 // character screen behind the window shows the change the owner may have made.
 GAME_FUNC(BuildTextBox) {
     const uint32_t owner = abi::a0(ctx), text = abi::a1(ctx);
-    const uint32_t font = mem_u32(rdram, game_font);
+    const uint32_t font = mem_u32(rdram, mem::game_font_pointer);
     int32_t w = static_cast<int32_t>(abi::call(FontTextWidthDefault, rdram, ctx, font, text));
     if (w > static_cast<int32_t>(box_max_width)) w = box_max_width;
     const uint32_t width = static_cast<uint32_t>(w);
     const uint32_t h = abi::call(FontWrappedTextHeightDefault, rdram, ctx, font, text, 0, width);
     const uint32_t v = box_text_value;
-    const uint32_t box = call_at(rdram, ctx, calls::finish_text_widget,
+    const uint32_t box = abi::call_at(rdram, ctx, fn::FinishTextWidget,
                                  {text, width + box_pad_x, h + box_pad_y, v, v, v, 255, 0, 0, 0, 255, 1});
     mem_u32(rdram, box + box_owner) = owner;
-    mem_u32(rdram, box + box_on_a) = forward_and_close;
-    mem_u32(rdram, box + box_on_b) = forward_and_close;
+    mem_u32(rdram, box + box_on_a) = fn::TextBoxForwardAndClose;
+    mem_u32(rdram, box + box_on_b) = fn::TextBoxForwardAndClose;
 
-    const uint32_t menu = mem_u32(rdram, open_menu);
+    const uint32_t menu = mem_u32(rdram, mem::smode_main_window);
     const uint32_t screen = menu == 0 ? 0 : mem_u32(rdram, menu + widgets::wf::class_data);
     const uint32_t page = screen == 0 ? 0 : mem_u32(rdram, screen + page_of_menu);
     if (page == 0) return;
     if (const uint32_t panel = mem_u32(rdram, page + page_panel); panel != 0) {
         const uint32_t index = mem_u8(rdram, owner + pw_value + 3);
-        call_at(rdram, ctx, calls::refresh_panel, {panel, mem_u32(rdram, party_of(rdram) + 4 * index)});
+        abi::call_at(rdram, ctx, fn::RefreshCharacterPanel, {panel, mem_u32(rdram, party_of(rdram) + 4 * index)});
     }
     if (const uint32_t inventory = mem_u32(rdram, page + page_inventory); inventory != 0)
         for (uint32_t at : inventory_lists)

@@ -7,6 +7,7 @@
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -38,12 +39,12 @@ GAME_FUNC(UpdateScene) {
     const uint32_t cursor = abi::a0(ctx);
     const uint32_t s = scene_of(rdram);
     if (s == 0) {
-        mem_u32(rdram, scene_running) = 0;
+        mem_u32(rdram, mem::scene_running) = 0;
         return abi::ret(ctx, field_mode);
     }
     switch (mem_u8(rdram, s + sc_phase)) {
         case phase_new:
-            mem_u32(rdram, scene_running) = 1;
+            mem_u32(rdram, mem::scene_running) = 1;
             mem_u8(rdram, s + sc_phase) = phase_running;
             abi::call(CallSceneEnter, rdram, ctx);
             break;
@@ -51,26 +52,26 @@ GAME_FUNC(UpdateScene) {
             abi::call(CallSceneStep, rdram, ctx);
             mem_u32(rdram, cursor) = fill_screen_rect(rdram, ctx, mem_u32(rdram, cursor));
             const uint32_t ticks = abi::call(ReadSceneInput, rdram, ctx);
-            st(rdram, frame_ticks, static_cast<float>(ticks));
+            st(rdram, mem::ticks, static_cast<float>(ticks));
             abi::call(SceneTick, rdram, ctx, cursor, ticks);
             mem_u32(rdram, cursor) = abi::call(DrawSceneWindows, rdram, ctx, mem_u32(rdram, cursor), ticks, 0);
             break;
         }
         case phase_closing: {
             const uint32_t ticks = clamp_ticks(count_events(rdram, ctx));
-            st(rdram, frame_ticks, static_cast<float>(ticks));
+            st(rdram, mem::ticks, static_cast<float>(ticks));
             mem_u32(rdram, cursor) = abi::call(SceneFadeOutStep, rdram, ctx, mem_u32(rdram, cursor), ticks);
             break;
         }
         case phase_done: {
-            mem_u32(rdram, next_mode) = mem_u32(rdram, s + sc_outcome);
+            mem_u32(rdram, mem::next_mode) = mem_u32(rdram, s + sc_outcome);
             abi::call(CallSceneLeave, rdram, ctx);
-            mem_u32(rdram, scene_running) = 0;
-            if (mem_u32(rdram, next_mode) == outcome_shop) {
-                mem_u32(rdram, after_shop) = 1;
-                mem_u32(rdram, next_mode) = field_mode;
+            mem_u32(rdram, mem::scene_running) = 0;
+            if (mem_u32(rdram, mem::next_mode) == outcome_shop) {
+                mem_u32(rdram, mem::field_first_action_menu) = 1;
+                mem_u32(rdram, mem::next_mode) = field_mode;
             }
-            return abi::ret(ctx, mem_u32(rdram, next_mode));
+            return abi::ret(ctx, mem_u32(rdram, mem::next_mode));
         }
         default: break;
     }
@@ -88,13 +89,13 @@ GAME_FUNC(ReadSceneInput) {
         n++;
         if (fading(rdram)) continue;
         const uint32_t event = mem_u32(rdram, frame.base());
-        if (mem_u32(rdram, event + ev_pressed) & button_b) mem_u32(rdram, box_toggle) ^= 1;
+        if (mem_u32(rdram, event + ev_pressed) & button_b) mem_u32(rdram, mem::box_toggle) ^= 1;
         const uint32_t s = scene_of(rdram);
         if (s == 0 || mem_u32(rdram, s + sc_box_hidden) != 0 || mem_u32(rdram, s + sc_paused) != 0 ||
-            mem_u16(rdram, shots_running) != 0)
+            mem_u16(rdram, mem::shots_running) != 0)
             continue;
         const uint32_t answer = abi::call(WidgetListSendInput, rdram, ctx, windows_of(rdram), event);
-        const uint32_t callback = mem_u32(rdram, choice_callback);
+        const uint32_t callback = mem_u32(rdram, mem::close_handler);
         if (answer == 0 || callback == 0) continue;
         abi::call(recomp::get_function(callback), rdram, ctx, answer);
         const uint32_t after = scene_of(rdram);
@@ -110,11 +111,11 @@ GAME_FUNC(SceneTick) {
     if (s == 0) return;
     const uint8_t kind = mem_u8(rdram, s + sc_kind);
     if (kind == 1) {
-        call_at(rdram, ctx, calls::update_camera, {cursor, ticks, 0});
-        abi::call(UpdateSoundSources, rdram, ctx, manager, listener, ticks);
+        abi::call_at(rdram, ctx, fn::UpdateFieldView, {cursor, ticks, 0});
+        abi::call(UpdateSoundSources, rdram, ctx, mem::sound_manager, mem::camera_rig, ticks);
     } else if (kind >= 2 && kind <= 4) {
-        mem_u16(rdram, camera_busy) = 0;
-        mem_u16(rdram, shots_running) = 0;
+        mem_u16(rdram, mem::camera_busy) = 0;
+        mem_u16(rdram, mem::shots_running) = 0;
         return;
     }
     abi::call(WaitForGesture, rdram, ctx);
@@ -131,7 +132,7 @@ GAME_FUNC(DrawWindowLayer) {
     const uint32_t cursor = abi::a0(ctx);
     const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
     const uint32_t list = abi::call(BeginImageDrawing, rdram, ctx, cursor, image_mode_full, width, height);
-    const uint32_t passes = to_unsigned(ld(rdram, frame_ticks), kTicksBound) & 0xFF;
+    const uint32_t passes = to_unsigned(ld(rdram, mem::ticks), kTicksBound) & 0xFF;
     abi::call(WidgetListUpdate, rdram, ctx, windows_of(rdram), passes);
     abi::ret(ctx, call_game(rdram, ctx, WidgetListRender, {windows_of(rdram), list, 0, 0, screen_width, screen_height}));
 }
@@ -147,11 +148,11 @@ GAME_FUNC(SceneFadeOutStep) {
     if (kind == 1) {
         StackFrame frame(ctx, 8);
         mem_u32(rdram, frame.base()) = fill_screen_rect(rdram, ctx, list);
-        call_at(rdram, ctx, calls::update_camera, {frame.base(), ticks, 0});
+        abi::call_at(rdram, ctx, fn::UpdateFieldView, {frame.base(), ticks, 0});
         list = mem_u32(rdram, frame.base());
         if (!fading(rdram)) mem_u8(rdram, s + sc_phase) = phase_done;
     } else if (kind == 2) {
-        call_at(rdram, ctx, calls::reset_sky, {});
+        abi::call_at(rdram, ctx, fn::ResetSky, {});
         list = fill_screen_rect(rdram, ctx, list);
         list = call_game(rdram, ctx, FillScreen, {list, 0, 0, screen_width, screen_height, 0, 0, 0, 0});
         list = abi::call(DrawSceneWindows, rdram, ctx, list, ticks, 1);

@@ -8,6 +8,7 @@
 #include "interaction/interaction.h"
 #include "objects/objects.h"
 #include "queues/queues.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,16 +22,16 @@ void set_gesture(uint8_t* rdram, uint32_t actor, uint16_t gesture) {
     if (actor != 0) mem_u16(rdram, actor + a_gesture) = gesture;
 }
 void set_flags(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint16_t mask) {
-    if (actor != 0) call_at(rdram, ctx, calls::actor_set_flags, {actor, mask});
+    if (actor != 0) abi::call_at(rdram, ctx, fn::ActorSetFlags, {actor, mask});
 }
 void clear_flags(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint16_t mask) {
-    if (actor != 0) call_at(rdram, ctx, calls::actor_clear_flags, {actor, mask});
+    if (actor != 0) abi::call_at(rdram, ctx, fn::ActorClearFlags, {actor, mask});
 }
 uint32_t s16_word(uint8_t* rdram, uint32_t a) { return static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, a))); }
 
 // The message box over the scene's script: (box, record, state, kind; flag).
 void build_box(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t kind, uint32_t flag) {
-    call_at(rdram, ctx, calls::box_build, {box_of(rdram), record_of(rdram, s), state_of_scene(s), kind, flag});
+    abi::call_at(rdram, ctx, fn::MessageBoxBuild, {box_of(rdram), record_of(rdram, s), state_of_scene(s), kind, flag});
 }
 
 void free_scene(uint8_t* rdram, recomp_context* ctx) {
@@ -39,16 +40,16 @@ void free_scene(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void start_fade(uint8_t* rdram, uint16_t mode, uint32_t speed) {
-    mem_u16(rdram, fade_state) = mode;
-    mem_u32(rdram, fade_speed) = mem_u32(rdram, speed);
+    mem_u16(rdram, mem::fade_state) = mode;
+    mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, speed);
 }
 
 // The event of the first trigger object of the party's block whose radius the party stands
 // in, started as a chained event: true when one started.
 bool start_chained_event(uint8_t* rdram, recomp_context* ctx) {
-    if (mem_s16(rdram, party_block_none) == -1) return false;
-    const uint32_t id = call_at(rdram, ctx, calls::area_section,
-                                {mem_u16(rdram, party_block_map), mem_u16(rdram, party_block_row), mem_u16(rdram, party_block_column)});
+    if (mem_s16(rdram, mem::party_block_none) == -1) return false;
+    const uint32_t id = abi::call_at(rdram, ctx, fn::GetAreaSectionValue,
+                                {mem_u16(rdram, mem::party_block_map), mem_u16(rdram, mem::party_block_row), mem_u16(rdram, mem::party_block_column)});
     const uint32_t r = abi::call(LoadBundleResource, rdram, ctx, id);
     const uint32_t map = r + map_record_offset;
     const uint32_t count = mem_u16(rdram, map + map_object_count), objects = mem_u32(rdram, map + map_objects);
@@ -56,12 +57,12 @@ bool start_chained_event(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t i = 0; i < count && !started; i++) {
         const uint32_t o = objects + object_size * i;
         if (mem_u16(rdram, o + o_kind) != trigger_kind || (mem_u16(rdram, o + o_flags) & trigger_flag) == 0) continue;
-        if (call_at(rdram, ctx, calls::check_trigger_radius, {o, trigger_position, 1}) == 0) continue;
-        mem_u32(rdram, chained_event) = 1;
+        if (abi::call_at(rdram, ctx, fn::CheckTriggerRadius, {o, mem::entry_point, 1}) == 0) continue;
+        mem_u32(rdram, mem::chained_event) = 1;
         call_game(rdram, ctx, StartMapEvent,
                   {mem_u16(rdram, o + o_event_id), mem_u16(rdram, o + o_event_entry), s16_word(rdram, o + o_event_map),
                    s16_word(rdram, o + o_event_row), s16_word(rdram, o + o_event_column), i});
-        mem_u32(rdram, chained_event) = 0;
+        mem_u32(rdram, mem::chained_event) = 0;
         started = true;
     }
     abi::call(FreeBundleResource, rdram, ctx, r);
@@ -70,7 +71,7 @@ bool start_chained_event(uint8_t* rdram, recomp_context* ctx) {
 
 void play_cinematic(uint8_t* rdram, recomp_context* ctx, uint32_t n, uint32_t action, uint32_t mode) {
     abi::call(StartCinematic, rdram, ctx, n, action, mode);
-    mem_u32(rdram, next_mode) = cinematic_mode;
+    mem_u32(rdram, mem::next_mode) = cinematic_mode;
 }
 
 }  // namespace
@@ -78,21 +79,21 @@ void play_cinematic(uint8_t* rdram, recomp_context* ctx, uint32_t n, uint32_t ac
 // ---- Kind 0: a talk with a person on the map ----
 
 GAME_FUNC(StartNpcTalk) {
-    const uint32_t s = scene_of(rdram), actor = mem_u32(rdram, party_actor);
+    const uint32_t s = scene_of(rdram), actor = mem_u32(rdram, mem::field_state);
     if (s == 0) return;
     set_gesture(rdram, actor, gesture_idle);
     set_flags(rdram, ctx, actor, actor_held);
     build_box(rdram, ctx, s, 0, 0);
-    call_at(rdram, ctx, calls::clear_current_actor, {});
-    if (actor != 0) abi::call(PlaceSetPosition, rdram, ctx, mem_u32(rdram, place_record), actor + a_position);
+    abi::call_at(rdram, ctx, fn::ClearCurrentActor, {});
+    if (actor != 0) abi::call(PlaceSetPosition, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), actor + a_position);
 }
 
 GAME_FUNC(HoldNpcTalk) {
     const uint32_t s = scene_of(rdram);
     const uint32_t object = s == 0 ? 0 : mem_u32(rdram, s + sc_object);
     if (object == 0) return;
-    const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, party_actor);
-    call_at(rdram, ctx, calls::set_object_flag0, {object});
+    const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, mem::field_state);
+    abi::call_at(rdram, ctx, fn::SetObjectFlag0, {object});
     set_flags(rdram, ctx, partner, actor_partner);
     set_flags(rdram, ctx, actor, actor_held);
     set_gesture(rdram, partner, gesture_idle);
@@ -104,8 +105,8 @@ GAME_FUNC(NpcTalkChoice) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
     set_gesture(rdram, actor_of_object(rdram, mem_u32(rdram, s + sc_object)), gesture_idle);
-    set_gesture(rdram, mem_u32(rdram, party_actor), gesture_idle);
-    call_at(rdram, ctx, calls::box_text, {box_of(rdram), answer});
+    set_gesture(rdram, mem_u32(rdram, mem::field_state), gesture_idle);
+    abi::call_at(rdram, ctx, fn::MessageBoxText, {box_of(rdram), answer});
     if (mem_u8(rdram, s + sc_gesture) == 0) set_gesture(rdram, abi::call(GetSpeakerActor, rdram, ctx), gesture_talk);
 }
 
@@ -115,27 +116,27 @@ GAME_FUNC(NpcTalkChoice) {
 GAME_FUNC(EndNpcTalk) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    call_at(rdram, ctx, calls::box_close, {box_of(rdram)});
+    abi::call_at(rdram, ctx, fn::MessageBoxClose, {box_of(rdram)});
     const uint32_t object = mem_u32(rdram, s + sc_object);
     const bool joined = mem_u8(rdram, s + sc_joined) != 0;
     abi::call(ApplySceneOutcome, rdram, ctx);
-    const uint32_t actor = mem_u32(rdram, party_actor), place = mem_u32(rdram, place_record);
+    const uint32_t actor = mem_u32(rdram, mem::field_state), place = mem_u32(rdram, mem::field_rig_pointer);
     if (actor != 0 && place != 0) {
         abi::call(PlaceSetPosition, rdram, ctx, place, actor + a_position);
         mem_u16(rdram, place + place_hold) = place_hold_after_talk;
     }
     if (object != 0) {
         if (joined) {
-            call_at(rdram, ctx, calls::take_object_off, {field_view, object});
+            abi::call_at(rdram, ctx, fn::ReleaseRoamingGroup, {mem::map_object_groups, object});
         } else {
             clear_flags(rdram, ctx, actor_of_object(rdram, object), actor_partner);
-            call_at(rdram, ctx, calls::restore_object, {object});
+            abi::call_at(rdram, ctx, fn::GoToRoutePoint, {object});
         }
     }
     if (actor != 0) {
         clear_flags(rdram, ctx, actor, actor_held);
-        call_at(rdram, ctx, calls::clear_current_actor, {});
-        call_at(rdram, ctx, calls::set_current_actor, {actor});
+        abi::call_at(rdram, ctx, fn::ClearCurrentActor, {});
+        abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
     }
     free_scene(rdram, ctx);
 }
@@ -145,8 +146,8 @@ GAME_FUNC(FaceConversationPartners) {
     const uint32_t object = abi::a0(ctx);
     const uint32_t s = scene_of(rdram);
     if (s != 0) mem_u32(rdram, s + sc_object) = object;
-    call_at(rdram, ctx, calls::set_object_flag0, {object});
-    const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, party_actor);
+    abi::call_at(rdram, ctx, fn::SetObjectFlag0, {object});
+    const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, mem::field_state);
     set_flags(rdram, ctx, partner, actor_partner);
     set_gesture(rdram, partner, gesture_idle);
     set_gesture(rdram, actor, gesture_idle);
@@ -156,15 +157,15 @@ GAME_FUNC(FaceConversationPartners) {
     abi::call(Vec3Sub, rdram, ctx, d, partner + a_position, actor + a_position);
     abi::call(Vec3Normalize, rdram, ctx, d);
     const float x = ld(rdram, d), z = ld(rdram, d + 8);
-    call_at(rdram, ctx, calls::actor_set_facing, {partner, float_word(x), float_word(z)});
-    call_at(rdram, ctx, calls::actor_set_facing, {actor, float_word(-x), float_word(-z)});
+    abi::call_at(rdram, ctx, fn::ActorSetFacing, {partner, float_word(x), float_word(z)});
+    abi::call_at(rdram, ctx, fn::ActorSetFacing, {actor, float_word(-x), float_word(-z)});
 }
 
 // ---- Kind 1: a staged scene ----
 
 // A chained event keeps the music of the scene before it.
 GAME_FUNC(StartCutscene) {
-    if (mem_u32(rdram, chained_event) == 0) call_at(rdram, ctx, calls::set_music_track, {staged_music});
+    if (mem_u32(rdram, mem::chained_event) == 0) abi::call_at(rdram, ctx, fn::RequestFieldAction, {staged_music});
 }
 
 GAME_FUNC(StepCutscene) {
@@ -179,8 +180,8 @@ GAME_FUNC(StepCutscene) {
         if (actor == 0 || (gesture && actor == gesturing)) continue;
         set_gesture(rdram, actor, gesture_idle);
     }
-    if (mem_u16(rdram, camera_busy) == 0 && mem_u32(rdram, show_box_request) != 0) {
-        mem_u32(rdram, show_box_request) = 0;
+    if (mem_u16(rdram, mem::camera_busy) == 0 && mem_u32(rdram, mem::show_box_request) != 0) {
+        mem_u32(rdram, mem::show_box_request) = 0;
         abi::call(ShowChoiceWhenReady, rdram, ctx);
     }
 }
@@ -188,8 +189,8 @@ GAME_FUNC(StepCutscene) {
 // While camera shots run the answer is dropped, not kept for later.
 GAME_FUNC(CutsceneChoice) {
     const uint32_t answer = abi::a0(ctx);
-    if (mem_u16(rdram, shots_running) != 0) return;
-    call_at(rdram, ctx, calls::box_text, {box_of(rdram), answer});
+    if (mem_u16(rdram, mem::shots_running) != 0) return;
+    abi::call_at(rdram, ctx, fn::MessageBoxText, {box_of(rdram), answer});
     const uint32_t s = scene_of(rdram);
     if (s == 0 || mem_u8(rdram, s + sc_phase) != phase_running) return;
     const uint32_t actor = abi::call(FindSpeakerActor, rdram, ctx);
@@ -200,34 +201,34 @@ GAME_FUNC(CutsceneChoice) {
 GAME_FUNC(EndFadingScene) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    call_at(rdram, ctx, calls::set_game_flag, {mem_u16(rdram, record_of(rdram, s) + r_end_flag), 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, record_of(rdram, s) + r_end_flag), 1});
     mem_u8(rdram, s + sc_phase) = phase_closing;
     mem_u8(rdram, s + sc_joined) = 1;
-    start_fade(rdram, fade_mode_out, mem_u8(rdram, s + sc_kind) == 2 ? box_fade_speed : scene_fade_speed);
+    start_fade(rdram, fade_mode_out, mem_u8(rdram, s + sc_kind) == 2 ? mem::box_fade_speed : mem::scene_fade_speed);
 }
 
 // ---- Kinds 2, 3 and 4: the box ----
 
-GAME_FUNC(StartBoxScene) { mem_u8(rdram, mode_request) = request_box_mode; }
+GAME_FUNC(StartBoxScene) { mem_u8(rdram, mem::field_action) = request_box_mode; }
 
-GAME_FUNC(BoxSceneChoice) { call_at(rdram, ctx, calls::box_text, {box_of(rdram), abi::a0(ctx)}); }
+GAME_FUNC(BoxSceneChoice) { abi::call_at(rdram, ctx, fn::MessageBoxText, {box_of(rdram), abi::a0(ctx)}); }
 
 GAME_FUNC(StartNarration) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    set_gesture(rdram, mem_u32(rdram, party_actor), gesture_idle);
+    set_gesture(rdram, mem_u32(rdram, mem::field_state), gesture_idle);
     build_box(rdram, ctx, s, box_kind_narration, 0);
 }
 
 GAME_FUNC(LeaveBoxScene) {
-    call_at(rdram, ctx, calls::box_close, {box_of(rdram)});
+    abi::call_at(rdram, ctx, fn::MessageBoxClose, {box_of(rdram)});
     free_scene(rdram, ctx);
 }
 
 GAME_FUNC(EnterBoxScene) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    mem_u32(rdram, choice_callback) = choice_of_scene;
+    mem_u32(rdram, mem::close_handler) = fn::CallSceneChoice;
     const uint32_t record = record_of(rdram, s);
     build_box(rdram, ctx, s, mem_u8(rdram, record + r_kind), mem_u8(rdram, record + r_box_flag));
 }
@@ -239,23 +240,23 @@ GAME_FUNC(EnterBoxScene) {
 GAME_FUNC(EnterTalkScene) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    mem_u32(rdram, choice_callback) = choice_of_scene;
-    call_at(rdram, ctx, calls::field_enter_talk, {field_view, 8});
-    call_at(rdram, ctx, calls::update_world_frame, {0, 0});
+    mem_u32(rdram, mem::close_handler) = fn::CallSceneChoice;
+    abi::call_at(rdram, ctx, fn::InitRoamingGroupTable, {mem::map_object_groups, 8});
+    abi::call_at(rdram, ctx, fn::EnterWorld, {0, 0});
     abi::call(MoveMapOrigin, rdram, ctx, s16_word(rdram, s + sc_map), s16_word(rdram, s + sc_row),
               s16_word(rdram, s + sc_column));
     {
         StackFrame frame(ctx, 24);
-        const uint32_t points = frame.base(), place = mem_u32(rdram, place_record);
+        const uint32_t points = frame.base(), place = mem_u32(rdram, mem::field_rig_pointer);
         for (uint32_t k = 0; k < 3; k++) mem_u32(rdram, points + 4 * k) = 0;
         abi::call(CameraSetEye, rdram, ctx, place, points);
-        st(rdram, points, ld(rdram, points) + ld(rdram, talk_look_offset));
+        st(rdram, points, ld(rdram, points) + ld(rdram, mem::talk_look_offset));
         abi::call(CameraSetLookAt, rdram, ctx, place, points);
     }
     const uint32_t record = record_of(rdram, s);
     build_box(rdram, ctx, s, mem_u8(rdram, s + sc_kind), mem_u8(rdram, record + r_box_flag));
-    start_fade(rdram, fade_mode_in, talk_fade_speed);
-    st(rdram, fade_level, 0.0f);
+    start_fade(rdram, fade_mode_in, mem::talk_fade_speed);
+    st(rdram, mem::fade_level, 0.0f);
 }
 
 // The field is restored; then the event's after-scene action: 2 the title (mode 0), 1 and 3
@@ -265,24 +266,24 @@ GAME_FUNC(LeaveTalkScene) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
     abi::call(DespawnDialogueSpeakers, rdram, ctx, state_of_scene(s), record_of(rdram, s));
-    abi::call(ProcessAssetLoadQueue, rdram, ctx, load_queue, 1);
-    call_at(rdram, ctx, calls::set_map_load_state, {1});
-    abi::call(events::StopAllSounds, rdram, ctx, manager, 1);
-    call_at(rdram, ctx, calls::field_leave_talk, {field_view});
-    call_at(rdram, ctx, calls::box_close, {box_of(rdram)});
+    abi::call(ProcessAssetLoadQueue, rdram, ctx, mem::load_queue, 1);
+    abi::call_at(rdram, ctx, fn::LeaveWorld, {1});
+    abi::call(events::StopAllSounds, rdram, ctx, mem::sound_manager, 1);
+    abi::call_at(rdram, ctx, fn::FreeRoamingGroupTable, {mem::map_object_groups});
+    abi::call_at(rdram, ctx, fn::MessageBoxClose, {box_of(rdram)});
     if (abi::call(IsIdInList, rdram, ctx, mem_u32(rdram, s + sc_text_id)) != 0)
-        call_at(rdram, ctx, calls::stat_summary, {mem_u32(rdram, clock_record)});
+        abi::call_at(rdram, ctx, fn::AdvanceClockEightHours, {mem_u32(rdram, mem::clock_record)});
     free_scene(rdram, ctx);
 
-    const uint16_t after = mem_u16(rdram, after_action);
+    const uint16_t after = mem_u16(rdram, mem::after_action);
     if (after == after_none_mode) {
-        mem_u32(rdram, next_mode) = 0;
+        mem_u32(rdram, mem::next_mode) = 0;
         return;
     }
     if (after == after_cinematic) return play_cinematic(rdram, ctx, 3, 2, 0);
-    if (after == after_flagged_cinematic && call_at(rdram, ctx, calls::get_game_flag, {cinematic_flag}) != 0)
+    if (after == after_flagged_cinematic && abi::call_at(rdram, ctx, fn::GetGameFlag, {cinematic_flag}) != 0)
         return play_cinematic(rdram, ctx, 2, 3, 1);
-    if (mem_u32(rdram, next_mode) == field_mode && start_chained_event(rdram, ctx)) mem_u32(rdram, next_mode) = scene_mode;
+    if (mem_u32(rdram, mem::next_mode) == field_mode && start_chained_event(rdram, ctx)) mem_u32(rdram, mem::next_mode) = scene_mode;
 }
 
 // The sound sources are re-based while the origin words still hold the old origin.
@@ -290,18 +291,18 @@ GAME_FUNC(MoveMapOrigin) {
     const uint32_t map = static_cast<uint32_t>(static_cast<int16_t>(abi::a0(ctx)));
     const uint32_t row = static_cast<uint32_t>(static_cast<int16_t>(abi::a1(ctx)));
     const uint32_t column = static_cast<uint32_t>(static_cast<int16_t>(abi::a2(ctx)));
-    call_at(rdram, ctx, calls::rebase_map, {row, column});
-    abi::call(ShiftSoundSourceAreas, rdram, ctx, manager, row, column);
-    mem_u16(rdram, origin_map) = static_cast<uint16_t>(map);
-    mem_u16(rdram, origin_row) = static_cast<uint16_t>(row);
-    mem_u16(rdram, origin_column) = static_cast<uint16_t>(column);
-    mem_u16(rdram, origin_extra_a) = 0xFFFF;
-    mem_u16(rdram, origin_extra_b) = 0xFFFF;
-    call_at(rdram, ctx, calls::hud_update, {map, 0xFFFFFFFFu, 0xFFFFFFFFu, 0});
-    mem_u16(rdram, map_reload) = 1;
-    call_at(rdram, ctx, calls::load_map_section, {row, column});
-    call_at(rdram, ctx, calls::hud_init, {row, column});
-    mem_u16(rdram, map_settle) = map_settle_frames;
+    abi::call_at(rdram, ctx, fn::RebaseActorGridCodes, {row, column});
+    abi::call(ShiftSoundSourceAreas, rdram, ctx, mem::sound_manager, row, column);
+    mem_u16(rdram, mem::section_grid_map_id) = static_cast<uint16_t>(map);
+    mem_u16(rdram, mem::section_grid_centre_x) = static_cast<uint16_t>(row);
+    mem_u16(rdram, mem::section_grid_centre_z) = static_cast<uint16_t>(column);
+    mem_u16(rdram, mem::map_id_2) = 0xFFFF;
+    mem_u16(rdram, mem::section_grid_map_id_3) = 0xFFFF;
+    abi::call_at(rdram, ctx, fn::EnterArea, {map, 0xFFFFFFFFu, 0xFFFFFFFFu, 0});
+    mem_u16(rdram, mem::section_grid_flush_request) = 1;
+    abi::call_at(rdram, ctx, fn::LoadMapSection, {row, column});
+    abi::call_at(rdram, ctx, fn::ApplySectionKind, {row, column});
+    mem_u16(rdram, mem::exits_rig_settle) = map_settle_frames;
 }
 
 }  // namespace game

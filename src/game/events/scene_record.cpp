@@ -11,6 +11,7 @@
 #include "recomp/sections.h"
 #include "util/util.h"
 #include "widgets/dialogue.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -30,7 +31,7 @@ void call_op(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t op, uint3
 // (copied into a frame, as the game keeps them as a local array), ended by 0xFFFF.
 bool event_value(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint16_t& value) {
     StackFrame frame(ctx, 4 * event_value_count);
-    for (uint32_t k = 0; k < event_value_count; k++) mem_u32(rdram, frame.base() + 4 * k) = mem_u32(rdram, event_values + 4 * k);
+    for (uint32_t k = 0; k < event_value_count; k++) mem_u32(rdram, frame.base() + 4 * k) = mem_u32(rdram, mem::event_values + 4 * k);
     for (uint32_t k = 0; k < event_value_count; k++) {
         const uint16_t key = mem_u16(rdram, frame.base() + 4 * k);
         if (key == 0xFFFF) return false;
@@ -46,7 +47,7 @@ bool event_value(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint16_t& val
 // id it is, before the -1 end.
 uint16_t after_action_of(uint8_t* rdram, uint32_t id) {
     for (uint32_t k = 0; k < after_action_count; k++) {
-        const uint32_t e = after_actions + 8 * k;
+        const uint32_t e = mem::after_actions + 8 * k;
         const uint32_t key = mem_u32(rdram, e);
         if (key == 0xFFFFFFFFu) break;
         if (key == id) return mem_u16(rdram, e + 6);
@@ -59,36 +60,36 @@ uint16_t after_action_of(uint8_t* rdram, uint32_t id) {
 // Without a text item there is nothing to run: the event does not start.
 GAME_FUNC(StartMapEvent) {
     if (scene_of(rdram) != 0) return;
-    const uint32_t id = arg(rdram, ctx, 0) & 0xFFFF, entry = arg(rdram, ctx, 1) & 0xFFFF;
-    const uint32_t map = arg(rdram, ctx, 2), row = arg(rdram, ctx, 3), column = arg(rdram, ctx, 4);
-    const uint32_t key = arg(rdram, ctx, 5) & 0xFFFF;
+    const uint32_t id = abi::arg(rdram, ctx, 0) & 0xFFFF, entry = abi::arg(rdram, ctx, 1) & 0xFFFF;
+    const uint32_t map = abi::arg(rdram, ctx, 2), row = abi::arg(rdram, ctx, 3), column = abi::arg(rdram, ctx, 4);
+    const uint32_t key = abi::arg(rdram, ctx, 5) & 0xFFFF;
     abi::call(LoadSceneText, rdram, ctx, id);
-    if (mem_u32(rdram, text_item) == 0) {
+    if (mem_u32(rdram, mem::text_item) == 0) {
         std::printf("Dialogue: map event %u has no text item: it does not start\n", static_cast<unsigned>(id));
         std::fflush(stdout);
         return;
     }
-    if (uint16_t value = 0; event_value(rdram, ctx, id, value)) mem_u16(rdram, encounter_value) = value;
+    if (uint16_t value = 0; event_value(rdram, ctx, id, value)) mem_u16(rdram, mem::encounter_value) = value;
     call_game(rdram, ctx, CreateSceneRecord, {id, entry, map, row, column, key});
     const uint32_t s = scene_of(rdram);
     prepare_texts(rdram, ctx, mem_u32(rdram, s + sc_record));
     call_op(rdram, ctx, s, op_start);
-    mem_u16(rdram, after_action) = after_action_of(rdram, id);
+    mem_u16(rdram, mem::after_action) = after_action_of(rdram, id);
 }
 
 GAME_FUNC(LoadSceneText) {
     const uint32_t item = abi::call(LoadTextItem, rdram, ctx, abi::a0(ctx) & 0xFFFF);
-    mem_u32(rdram, text_item) = item;
-    if (item == 0) mem_u16(rdram, encounter_value) = 0;
+    mem_u32(rdram, mem::text_item) = item;
+    if (item == 0) mem_u16(rdram, mem::encounter_value) = 0;
 }
 
 GAME_FUNC(CreateSceneRecord) {
-    const uint32_t id = arg(rdram, ctx, 0), entry = arg(rdram, ctx, 1) & 0xFFFF;
-    const uint32_t map = arg(rdram, ctx, 2), row = arg(rdram, ctx, 3), column = arg(rdram, ctx, 4);
-    const uint32_t key = arg(rdram, ctx, 5) & 0xFFFF;
-    const uint32_t s = heap_alloc(rdram, ctx, scene_size, scene_tag, 0);
+    const uint32_t id = abi::arg(rdram, ctx, 0), entry = abi::arg(rdram, ctx, 1) & 0xFFFF;
+    const uint32_t map = abi::arg(rdram, ctx, 2), row = abi::arg(rdram, ctx, 3), column = abi::arg(rdram, ctx, 4);
+    const uint32_t key = abi::arg(rdram, ctx, 5) & 0xFFFF;
+    const uint32_t s = heap_alloc(rdram, ctx, scene_size, mem::scene_tag, 0);
     abi::call(bzero, rdram, ctx, s, scene_size);
-    mem_u32(rdram, scene) = s;
+    mem_u32(rdram, mem::scene) = s;
     mem_u8(rdram, s + sc_phase) = phase_new;
     mem_u32(rdram, s + sc_text_id) = id;
     mem_u16(rdram, s + sc_map) = static_cast<uint16_t>(map);
@@ -96,10 +97,10 @@ GAME_FUNC(CreateSceneRecord) {
     mem_u16(rdram, s + sc_column) = static_cast<uint16_t>(column);
     mem_u16(rdram, s + sc_entry) = static_cast<uint16_t>(entry);
     mem_u32(rdram, s + sc_outcome) = outcome_plain;
-    const uint32_t record = mem_u32(rdram, mem_u32(rdram, text_item) + text_item_data);
+    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::text_item) + text_item_data);
     mem_u32(rdram, s + sc_record) = record;
     mem_u16(rdram, s + sc_key) = static_cast<uint16_t>(key);
-    const uint32_t checks = heap_alloc(rdram, ctx, check_count, scene_tag, 0);
+    const uint32_t checks = heap_alloc(rdram, ctx, check_count, mem::scene_tag, 0);
     abi::call(game::memset, rdram, ctx, checks, no_check, check_count);
     mem_u32(rdram, s + sc_checks) = checks;
     abi::call(DialogStateInit, rdram, ctx, state_of_scene(s), record, entry);
@@ -117,7 +118,7 @@ GAME_FUNC(FillSceneKindTable) {
 
 GAME_FUNC(CallSceneStep) {
     const uint32_t s = scene_of(rdram);
-    if (mem_u32(rdram, text_item) == 0 || s == 0) return;
+    if (mem_u32(rdram, mem::text_item) == 0 || s == 0) return;
     call_op(rdram, ctx, s, op_step);
     if (const uint32_t after = scene_of(rdram); after != 0) mem_u8(rdram, after + sc_gesture) = 0;
 }
@@ -127,7 +128,7 @@ GAME_FUNC(CallSceneChoice) {
 }
 
 GAME_FUNC(CallSceneEnd) {
-    mem_u32(rdram, choice_callback) = 0;
+    mem_u32(rdram, mem::close_handler) = 0;
     if (const uint32_t s = scene_of(rdram); s != 0) call_op(rdram, ctx, s, op_end);
 }
 
@@ -143,8 +144,8 @@ GAME_FUNC(ApplySceneOutcome) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
     switch (mem_u32(rdram, s + sc_outcome)) {
-        case outcome_trainer: mem_u8(rdram, mode_request) = outcome_trainer; break;
-        case outcome_shop: mem_u8(rdram, mode_request) = outcome_shop; break;
+        case outcome_trainer: mem_u8(rdram, mem::field_action) = outcome_trainer; break;
+        case outcome_shop: mem_u8(rdram, mem::field_action) = outcome_shop; break;
         case outcome_fight: abi::call(StartSceneFight, rdram, ctx); break;
         default: break;
     }
@@ -157,30 +158,30 @@ GAME_FUNC(StartSceneFight) {
     const uint32_t object = s == 0 ? 0 : mem_u32(rdram, s + sc_object);
     const uint32_t actor = object == 0 ? 0 : mem_u32(rdram, object);
     if (actor == 0) return;
-    const uint32_t block = call_at(rdram, ctx, calls::map_table_entry, {mem_u8(rdram, actor + a_map_code)});
-    mem_u8(rdram, mode_request) = request_fight;
-    mem_u8(rdram, fight_side_a) = 0;
-    mem_u8(rdram, fight_side_b) = 0;
+    const uint32_t block = abi::call_at(rdram, ctx, fn::GetMapTableEntry, {mem_u8(rdram, actor + a_map_code)});
+    mem_u8(rdram, mem::field_action) = request_fight;
+    mem_u8(rdram, mem::map_object_who_met) = 0;
+    mem_u8(rdram, mem::map_object_how_noticed) = 0;
     const uint32_t n = mem_u16(rdram, object + talk_fight_index);
     const uint32_t fight = mem_u32(rdram, block + map_objects) + object_size * n;
-    call_at(rdram, ctx, calls::start_map_fight, {fight, mem_u16(rdram, fight + fight_object_id), n});
+    abi::call_at(rdram, ctx, fn::StartMapFight, {fight, mem_u16(rdram, fight + fight_object_id), n});
 }
 
 GAME_FUNC(ReleaseSceneText) {
-    if (mem_u32(rdram, text_item) != 0) abi::call(QueueFree, rdram, ctx, free_queue, text_item, free_kind_text, 0);
+    if (mem_u32(rdram, mem::text_item) != 0) abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, mem::text_item, free_kind_text, 0);
 }
 
 GAME_FUNC(FreeSceneRecord) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    if (mem_u32(rdram, s + sc_rested) != 0) call_at(rdram, ctx, calls::stat_summary, {mem_u32(rdram, clock_record)});
-    heap_free(rdram, ctx, mem_u32(rdram, s + sc_checks), scene_tag, 0);
-    heap_free(rdram, ctx, s, scene_tag, 0);
-    mem_u32(rdram, scene) = 0;
+    if (mem_u32(rdram, s + sc_rested) != 0) abi::call_at(rdram, ctx, fn::AdvanceClockEightHours, {mem_u32(rdram, mem::clock_record)});
+    heap_free(rdram, ctx, mem_u32(rdram, s + sc_checks), mem::scene_tag, 0);
+    heap_free(rdram, ctx, s, mem::scene_tag, 0);
+    mem_u32(rdram, mem::scene) = 0;
 }
 
 GAME_FUNC(IsDialogueMode) {
-    abi::ret(ctx, mem_u8(rdram, game_mode) == scene_mode || scene_of(rdram) != 0 ? 1 : 0);
+    abi::ret(ctx, mem_u8(rdram, mem::game_mode) == scene_mode || scene_of(rdram) != 0 ? 1 : 0);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "events/local.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -17,7 +18,7 @@ constexpr float kPriceBound = 2147483648.0f;
 // The trader's row of the shop table (u8 count at +0, the 108-byte rows from the word at +4),
 // 0 when the table has none for the id.
 uint32_t shop_row(uint8_t* rdram, uint32_t id) {
-    const uint32_t header = mem_u32(rdram, combat::shop_table);
+    const uint32_t header = mem_u32(rdram, mem::shop_table);
     if (header == 0) return 0;
     const uint32_t count = mem_u8(rdram, header), rows = mem_u32(rdram, header + 4);
     for (uint32_t i = 0; i < count; i++) {
@@ -30,7 +31,7 @@ uint32_t shop_row(uint8_t* rdram, uint32_t id) {
 }  // namespace
 
 GAME_FUNC(JoinPartyFromScene) {
-    const uint32_t joined = call_at(rdram, ctx, calls::party_join, {party_of(rdram), abi::a0(ctx) & 0xFFFF});
+    const uint32_t joined = abi::call_at(rdram, ctx, fn::AddPartyMember, {party_of(rdram), abi::a0(ctx) & 0xFFFF});
     const uint32_t s = scene_of(rdram);
     if (joined != 0 && s != 0 && mem_u8(rdram, s + sc_kind) == 0) mem_u8(rdram, s + sc_joined) = 1;
 }
@@ -45,7 +46,7 @@ GAME_FUNC(GetSceneTraderId) {
         const uint32_t actor = object == 0 ? 0 : mem_u32(rdram, object);
         if (actor != 0) id = mem_u16(rdram, actor + a_game_id);
     }
-    mem_u16(rdram, trader_id) = id;
+    mem_u16(rdram, mem::trader_id) = id;
     abi::ret(ctx, id);
 }
 
@@ -53,27 +54,27 @@ GAME_FUNC(OpenSceneSpellTrainer) {
     const uint32_t id = abi::call(GetSceneTraderId, rdram, ctx) & 0xFFFF;
     if (id == 0) return;
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id) & 0xFF;
-    const uint32_t row = mem_u32(rdram, mem_u32(rdram, entity_table) + 0x10) + combat::entity_size * index;
-    const uint32_t trainer = heap_alloc(rdram, ctx, trainer_size, scene_tag, 0);
-    call_at(rdram, ctx, calls::init_trainer, {trainer, id});
+    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + 0x10) + combat::entity_size * index;
+    const uint32_t trainer = heap_alloc(rdram, ctx, trainer_size, mem::scene_tag, 0);
+    abi::call_at(rdram, ctx, fn::InitSkills, {trainer, id});
     uint32_t n = 0;
     for (uint32_t i = 0; i < trainer_spell_count; i++)
         if (mem_u16(rdram, row + trainer_spells + 2 * i) != 0xFFFF) n++;
     uint32_t list = 0;
     if (n > 0) {
-        list = heap_alloc(rdram, ctx, spell_list_size, scene_tag, 0);
-        call_at(rdram, ctx, calls::alloc_spell_list, {list, n});
+        list = heap_alloc(rdram, ctx, spell_list_size, mem::scene_tag, 0);
+        abi::call_at(rdram, ctx, fn::AllocSpellList, {list, n});
         mem_u8(rdram, list + 4) = static_cast<uint8_t>(n);
         uint32_t next = 0;
         for (uint32_t i = 0; i < trainer_spell_count; i++) {
             const uint16_t spell_id = mem_u16(rdram, row + trainer_spells + 2 * i);
             if (spell_id == 0xFFFF) continue;
-            const uint32_t spell = heap_alloc(rdram, ctx, spell_size, scene_tag, 0);
+            const uint32_t spell = heap_alloc(rdram, ctx, spell_size, mem::scene_tag, 0);
             mem_u32(rdram, mem_u32(rdram, list) + 4 * next++) = spell;
-            call_at(rdram, ctx, calls::init_spell, {spell, spell_id, mem_u8(rdram, row + trainer_ranks + i)});
+            abi::call_at(rdram, ctx, fn::InitSpell, {spell, spell_id, mem_u8(rdram, row + trainer_ranks + i)});
         }
     }
-    call_at(rdram, ctx, calls::open_trainer, {trainer, list});
+    abi::call_at(rdram, ctx, fn::func_80048FB8, {trainer, list});
 }
 
 // A trader the shop table has no row for opens an empty shop. Goods with a count are added
@@ -81,7 +82,7 @@ GAME_FUNC(OpenSceneSpellTrainer) {
 GAME_FUNC(OpenSceneShop) {
     const uint32_t id = abi::call(GetSceneTraderId, rdram, ctx) & 0xFFFF;
     if (id == 0) return;
-    const uint32_t goods = call_at(rdram, ctx, calls::new_inventory, {abi::call(operator_new, rdram, ctx, inventory_size)});
+    const uint32_t goods = abi::call_at(rdram, ctx, fn::NewGameObject, {abi::call(operator_new, rdram, ctx, inventory_size)});
     if (const uint32_t row = shop_row(rdram, id); row != 0) {
         for (uint32_t i = 0; i < shop_goods; i++) {
             const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i), count = mem_u8(rdram, row + shop_row_counts + i);
@@ -90,7 +91,7 @@ GAME_FUNC(OpenSceneShop) {
             const uint32_t at = call_method(rdram, ctx, goods, inventory_find, item_id);
             const uint32_t item = call_method(rdram, ctx, goods, inventory_entry, at);
             if (item == 0) continue;
-            const float factor = ld(rdram, price_factors + 4 * mem_u8(rdram, row + shop_row_factors + i));
+            const float factor = ld(rdram, mem::price_factors + 4 * mem_u8(rdram, row + shop_row_factors + i));
             const float price = static_cast<float>(mem_u16(rdram, item + item_price)) * factor;
             mem_u16(rdram, item + item_price) = static_cast<uint16_t>(to_unsigned(price, kPriceBound));
         }
@@ -98,14 +99,14 @@ GAME_FUNC(OpenSceneShop) {
             if (const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i); item_id != 0)
                 call_method(rdram, ctx, goods, inventory_add, item_id, 1);
     }
-    call_at(rdram, ctx, calls::open_shop, {goods, 0, id});
+    abi::call_at(rdram, ctx, fn::OpenLootState, {goods, 0, id});
 }
 
 // The fight request takes the ids the script gathered and its three parameters.
 GAME_FUNC(PrepareSceneEncounter) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    const uint32_t state = state_of_scene(s), e = combat_state;
+    const uint32_t state = state_of_scene(s), e = mem::fight_state;
     abi::call(bzero, rdram, ctx, e + en_ids, encounter_size);
     for (uint32_t i = 0; i < id_list_length; i++) mem_u16(rdram, e + en_ids + 2 * i) = mem_u16(rdram, state + st_ids + 2 * i);
     mem_u8(rdram, e + en_request) = 1;

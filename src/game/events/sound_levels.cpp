@@ -3,6 +3,7 @@
 // pan bytes of the animation sound keys.
 #include "events/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ GAME_FUNC(SoundDistanceGain) {
     const uint32_t point = abi::a0(ctx), l = abi::a2(ctx);
     const float range = word_float(abi::a1(ctx));
     const float d = call_f(rdram, ctx, Vec3Distance, {point, l + l_target});
-    ret_f(ctx, ld(rdram, gain_base) - d / range);
+    abi::ret_float(ctx, ld(rdram, mem::gain_base) - d / range);
 }
 
 // The side of the point seen from the listener's eye toward its target, on the ground (x, z),
@@ -35,24 +36,24 @@ GAME_FUNC(SoundPanFromListener) {
     ground(rdram, target, l + l_target);
     ground(rdram, at, point);
     const float side = call_f(rdram, ctx, Vec2ComputeB, {eye, target, at});
-    ret_f(ctx, -side * (ld(rdram, pan_gain_base) - gain));
+    abi::ret_float(ctx, -side * (ld(rdram, mem::pan_gain_base) - gain));
 }
 
 GAME_FUNC(ComputeSoundVolumePan) {
-    const uint32_t point = arg(rdram, ctx, 0), range = arg(rdram, ctx, 1), l = arg(rdram, ctx, 2);
-    const uint32_t volume_out = arg(rdram, ctx, 3), pan_out = arg(rdram, ctx, 4);
+    const uint32_t point = abi::arg(rdram, ctx, 0), range = abi::arg(rdram, ctx, 1), l = abi::arg(rdram, ctx, 2);
+    const uint32_t volume_out = abi::arg(rdram, ctx, 3), pan_out = abi::arg(rdram, ctx, 4);
     float g = call_f(rdram, ctx, SoundDistanceGain, {point, range, l});
     if (sound_hooks::current().sound_distance_clamp) {
         recomp::set_gpr32(ctx, reg::a0, point);
-        ret_f(ctx, g);
+        abi::ret_float(ctx, g);
         hook(rdram, ctx, &sound_hooks::Hooks::sound_distance_clamp);
         g = recomp::fpr_float(ctx, 0);
     }
     const float p = call_f(rdram, ctx, SoundPanFromListener, {point, float_word(g), l});
-    const float pan = (ld(rdram, byte_pan_bias) + p) * ld(rdram, byte_pan_scale);
-    mem_u8(rdram, pan_out) = static_cast<uint8_t>(to_unsigned(static_cast<double>(pan) * ld64(rdram, byte_pan_factor), unsigned_bound));
+    const float pan = (ld(rdram, mem::byte_pan_bias) + p) * ld(rdram, mem::byte_pan_scale);
+    mem_u8(rdram, pan_out) = static_cast<uint8_t>(to_unsigned(static_cast<double>(pan) * ld64(rdram, mem::byte_pan_factor), unsigned_bound));
     mem_u8(rdram, volume_out) =
-        static_cast<uint8_t>(to_unsigned(ld64(rdram, byte_volume_factor) * static_cast<double>(g), unsigned_bound));
+        static_cast<uint8_t>(to_unsigned(ld64(rdram, mem::byte_volume_factor) * static_cast<double>(g), unsigned_bound));
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "events/local.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -17,8 +18,6 @@ using namespace events;
 
 namespace {
 
-constexpr uint32_t kFreeSoundVoice = 0x8004E294;
-
 void zero(uint8_t* rdram, recomp_context* ctx, uint32_t at, uint32_t size) { abi::call(bzero, rdram, ctx, at, size); }
 
 // The source a voice holds (0 when it holds none).
@@ -30,8 +29,8 @@ GAME_FUNC(InitSoundManager) {
     const uint32_t m = abi::a0(ctx);
     zero(rdram, ctx, m, manager_size);
     mem_u16(rdram, m + m_ready) = 1;
-    const uint32_t sources = heap_alloc(rdram, ctx, source_limit * source_size, heap_tag, 0);
-    const uint32_t voices = heap_alloc(rdram, ctx, voice_limit * voice_size, heap_tag, 0);
+    const uint32_t sources = heap_alloc(rdram, ctx, source_limit * source_size, mem::events_heap_tag, 0);
+    const uint32_t voices = heap_alloc(rdram, ctx, voice_limit * voice_size, mem::events_heap_tag, 0);
     mem_u32(rdram, m + m_sources) = sources;
     mem_u32(rdram, m + m_voices) = voices;
     zero(rdram, ctx, sources, source_limit * source_size);
@@ -53,8 +52,8 @@ GAME_FUNC(FreeSoundManager) {
     mem_u16(rdram, m + m_ready) = 0;
     abi::call(StopSoundVoices, rdram, ctx, m, 0);
     abi::call(events::StopAllSounds, rdram, ctx, m, 0);
-    heap_free(rdram, ctx, mem_u32(rdram, m + m_sources), heap_tag, 0);
-    heap_free(rdram, ctx, mem_u32(rdram, m + m_voices), heap_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, m + m_sources), mem::events_heap_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, m + m_voices), mem::events_heap_tag, 0);
     mem_u32(rdram, m + m_sources) = 0;
     mem_u32(rdram, m + m_voices) = 0;
     mem_u16(rdram, m + m_source_count) = 0;
@@ -102,10 +101,10 @@ GAME_FUNC(FreeSoundSource) {
 }
 
 GAME_FUNC(PlaySoundEffect) {
-    const uint32_t m = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1);
-    const uint32_t pan = arg(rdram, ctx, 2), volume = arg(rdram, ctx, 3);
-    const int16_t lifetime = static_cast<int16_t>(arg(rdram, ctx, 4));
-    const int16_t delay = static_cast<int16_t>(arg(rdram, ctx, 5));
+    const uint32_t m = abi::arg(rdram, ctx, 0), id = abi::arg(rdram, ctx, 1);
+    const uint32_t pan = abi::arg(rdram, ctx, 2), volume = abi::arg(rdram, ctx, 3);
+    const int16_t lifetime = static_cast<int16_t>(abi::arg(rdram, ctx, 4));
+    const int16_t delay = static_cast<int16_t>(abi::arg(rdram, ctx, 5));
     hook(rdram, ctx, &sound_hooks::Hooks::sfx_play_log);
     const uint32_t count = mem_u16(rdram, m + m_voice_count);
     if (count >= voice_limit) return abi::ret(ctx, 0);
@@ -119,9 +118,9 @@ GAME_FUNC(PlaySoundEffect) {
     mem_u16(rdram, e + o_emitter_mark) = 1;
     mem_u32(rdram, b + b_sound) = id;
     st(rdram, b + b_pan0, 0.0f);
-    mem_u32(rdram, b + b_volume) = mem_u32(rdram, effect_volume);
+    mem_u32(rdram, b + b_volume) = mem_u32(rdram, mem::effect_volume);
     mem_u16(rdram, b + b_flags) = play_ramp | play_fixed_pan;
-    mem_u32(rdram, e + o_range) = mem_u32(rdram, effect_range);
+    mem_u32(rdram, e + o_range) = mem_u32(rdram, mem::effect_range);
     mem_u16(rdram, v + v_in_use) = 1;
     mem_s16(rdram, v + v_lifetime) = lifetime;
 
@@ -148,7 +147,7 @@ GAME_FUNC(FreeSoundVoice) {
     const uint32_t count = mem_u16(rdram, m + m_voice_count);
     if (count == 0) {
         recomp::set_gpr32(ctx, reg::a0, m);
-        crash_from(rdram, ctx, kFreeSoundVoice);
+        crash_from(rdram, ctx, fn::FreeSoundVoice);
     }
     mem_u16(rdram, m + m_voice_count) = static_cast<uint16_t>(count - 1);
     mem_u16(rdram, m + m_free_voices + 2 * (count - 1)) = mem_u16(rdram, v + v_index);

@@ -7,6 +7,7 @@
 #include "objects/objects.h"
 #include "queues/queues.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -29,8 +30,8 @@ uint32_t level_byte(double v) {
 // The next delay of a repeating sound, in ticks: (min + a random part of max - min) x REPEAT.
 int16_t repeat_delay(uint8_t* rdram, recomp_context* ctx, uint32_t b) {
     const float lo = ld(rdram, b + b_repeat_min), hi = ld(rdram, b + b_repeat_max);
-    const float r = call_f(rdram, ctx, RandomFloatScaled, {random_state, float_word(hi - lo)});
-    return static_cast<int16_t>(recomp::trunc_w_d(static_cast<double>(lo + r) * ld64(rdram, repeat_ticks)));
+    const float r = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(hi - lo)});
+    return static_cast<int16_t>(recomp::trunc_w_d(static_cast<double>(lo + r) * ld64(rdram, mem::repeat_ticks)));
 }
 
 // One source's pass. `step` is the fade of this pass, elapsed / FADE.
@@ -50,9 +51,9 @@ void update_source(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t poi
         return;
     }
     const uint16_t flags = play_flags(rdram, b);
-    const float g = call_f(rdram, ctx, SoundDistanceGain, {s, range, listener});
+    const float g = call_f(rdram, ctx, SoundDistanceGain, {s, range, mem::camera_rig});
     if (flags & play_ramp) {
-        const float gain = ld(rdram, b + b_gain), top = ld(rdram, gain_max);
+        const float gain = ld(rdram, b + b_gain), top = ld(rdram, mem::gain_max);
         if (gain < top) {
             const float up = static_cast<float>(static_cast<double>(gain) + step);
             st(rdram, b + b_gain, up > top ? top : up);
@@ -60,10 +61,10 @@ void update_source(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t poi
     } else {
         st(rdram, b + b_gain, g);
     }
-    if (!(flags & play_fixed_pan)) st(rdram, b + b_pan, call_f(rdram, ctx, SoundPanFromListener, {s, float_word(g), listener}));
+    if (!(flags & play_fixed_pan)) st(rdram, b + b_pan, call_f(rdram, ctx, SoundPanFromListener, {s, float_word(g), mem::camera_rig}));
 
     if (mem_u32(rdram, s + s_item) == 0) {
-        if (call_at(rdram, ctx, calls::load_gate, {load_gate_sound}) == 0) return;
+        if (abi::call_at(rdram, ctx, fn::HeapHasRoomFor, {load_gate_sound}) == 0) return;
         abi::call(LoadSoundSourceItem, rdram, ctx, s);
     }
     int16_t timer = static_cast<int16_t>(mem_s16(rdram, s + s_timer) - elapsed);
@@ -88,7 +89,7 @@ GAME_FUNC(UpdateSoundSources) {
     for (uint32_t i = 0; i < source_limit; i++) {
         const uint32_t s = source_at(rdram, m, i);
         if (!in_use(rdram, s)) continue;
-        update_source(rdram, ctx, s, point, elapsed, static_cast<double>(elapsed) / ld64(rdram, fade_ticks));
+        update_source(rdram, ctx, s, point, elapsed, static_cast<double>(elapsed) / ld64(rdram, mem::fade_ticks));
     }
     for (uint32_t i = 0; i < voice_limit; i++) {
         const uint32_t v = voice_at(rdram, m, i);
@@ -109,13 +110,13 @@ GAME_FUNC(UpdateSourceVoice) {
     const uint32_t item = mem_u32(rdram, s + s_item);
     if (item == 0) return;
     const uint32_t b = block_of(rdram, s);
-    const double scale = ld64(rdram, volume_scale);
+    const double scale = ld64(rdram, mem::volume_scale);
     const float level = ld(rdram, b + b_volume) * ld(rdram, b + b_gain);
     const uint32_t loud = level_byte(static_cast<double>(level) * scale);
-    const float place = ld(rdram, pan_scale) * (ld(rdram, pan_bias) + ld(rdram, b + b_pan));
+    const float place = ld(rdram, mem::pan_scale) * (ld(rdram, mem::pan_bias) + ld(rdram, b + b_pan));
     const uint32_t pan = level_byte(static_cast<double>(place) * scale);
     const uint16_t flags = play_flags(rdram, b);
-    const float factor = ld(rdram, (flags & play_ambient) ? ambient_volume : effect_volume);
+    const float factor = ld(rdram, (flags & play_ambient) ? mem::ambient_volume : mem::effect_volume);
     const uint32_t volume = static_cast<uint32_t>(recomp::trunc_w_s(static_cast<float>(static_cast<int32_t>(loud)) * factor)) & 0xFFu;
 
     const uint32_t slot = mem_u8(rdram, b + b_slot), handle = mem_u32(rdram, b + b_handle);
@@ -125,7 +126,7 @@ GAME_FUNC(UpdateSourceVoice) {
         abi::call(SetSoundPan, rdram, ctx, slot, handle, pan);
         return;
     }
-    if (call_at(rdram, ctx, calls::kind_handler, {owner_of(rdram, s), 0}) == 0) return;
+    if (abi::call_at(rdram, ctx, fn::CallObjectHandlerC, {owner_of(rdram, s), 0}) == 0) return;
     uint16_t source_flags = mem_u16(rdram, s + s_flags);
     if (!(source_flags & start_wanted)) return;
     source_flags &= static_cast<uint16_t>(~start_wanted);
@@ -143,7 +144,7 @@ GAME_FUNC(UpdateSoundSourcePosition) {
     const uint32_t s = abi::a0(ctx);
     abi::call(Vec3Copy, rdram, ctx, owner_of(rdram, s), s + s_position);
     StackFrame frame(ctx, 8);
-    call_at(rdram, ctx, calls::area_offset, {mem_u8(rdram, s + s_area), frame.base()});
+    abi::call_at(rdram, ctx, fn::GetSectionOffset, {mem_u8(rdram, s + s_area), frame.base()});
     st(rdram, s + s_position, ld(rdram, s + s_position) + ld(rdram, frame.base()));
     st(rdram, s + s_position + 8, ld(rdram, s + s_position + 8) + ld(rdram, frame.base() + 4));
 }
@@ -156,7 +157,7 @@ GAME_FUNC(ShiftSoundSourceAreas) {
         const uint32_t s = source_at(rdram, m, i);
         if (!in_use(rdram, s)) continue;
         mem_u8(rdram, s + s_area) =
-            static_cast<uint8_t>(call_at(rdram, ctx, calls::rebase_area, {row, column, mem_u8(rdram, s + s_area)}));
+            static_cast<uint8_t>(abi::call_at(rdram, ctx, fn::RebaseGridCode, {row, column, mem_u8(rdram, s + s_area)}));
         abi::call(UpdateSoundSourcePosition, rdram, ctx, s);
     }
 }
@@ -176,7 +177,7 @@ GAME_FUNC(ReleaseSoundSourceItem) {
     if (mem_u32(rdram, s + s_item) == 0) return;
     const uint32_t b = block_of(rdram, s);
     stop_block_sound(rdram, ctx, b);
-    abi::call(QueueFree, rdram, ctx, free_queue, s + s_item, free_kind_sound, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, s + s_item, free_kind_sound, 0);
     mem_u8(rdram, b + b_slot) = 0;
     mem_u32(rdram, b + b_handle) = 0;
     mem_u16(rdram, s + s_flags) |= start_wanted;

@@ -9,6 +9,7 @@
 #include "widgets/text_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -60,11 +61,11 @@ void place_label(uint8_t* rdram, recomp_context* ctx, uint32_t label, const Box&
 }  // namespace
 
 GAME_FUNC(TextFrameInit) {
-    const uint32_t self = arg(rdram, ctx, 0), rect = arg(rdram, ctx, 1);
-    const uint32_t mx = arg(rdram, ctx, 2) & 0xFFFF, my = arg(rdram, ctx, 3) & 0xFFFF;
-    const uint32_t colour = arg(rdram, ctx, 4), style = arg(rdram, ctx, 5);
+    const uint32_t self = abi::arg(rdram, ctx, 0), rect = abi::arg(rdram, ctx, 1);
+    const uint32_t mx = abi::arg(rdram, ctx, 2) & 0xFFFF, my = abi::arg(rdram, ctx, 3) & 0xFFFF;
+    const uint32_t colour = abi::arg(rdram, ctx, 4), style = abi::arg(rdram, ctx, 5);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + widgets::wf::vtable) = text_frame_vtable;
+    mem_u32(rdram, self + widgets::wf::vtable) = mem::text_frame_vtable;
     mem_u32(rdram, self + tf_label) = 0;
     mem_u32(rdram, self + tf_backdrop) = 0;
     mem_u32(rdram, self + tf_picture) = 0;
@@ -74,7 +75,7 @@ GAME_FUNC(TextFrameInit) {
     mem_u32(rdram, self + tf_style) = style;
     const Box r = frame_rect(rdram, self);
 
-    const uint32_t backdrop = call_at(rdram, ctx, calls::frame_backdrop,
+    const uint32_t backdrop = abi::call_at(rdram, ctx, fn::func_80045394,
                                       {self, 0, word_of(r.left), word_of(r.top), word_of(r.right), word_of(r.bottom)});
     mem_u32(rdram, self + tf_backdrop) = backdrop;
     set_widget_colour(rdram, ctx, backdrop, 0, 0, 0, 255);
@@ -87,7 +88,7 @@ GAME_FUNC(TextFrameInit) {
     set_widget_colour(rdram, ctx, picture, 0, 0, 0, 255);
 
     const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size),
-                                     frame_first_text, label_buffer);
+                                     mem::frame_first_text, label_buffer);
     mem_u32(rdram, self + tf_label) = label;
     place_label(rdram, ctx, label, r, static_cast<int32_t>(mx), static_cast<int32_t>(my));
     set_widget_colour(rdram, ctx, label, mem_u8(rdram, colour), mem_u8(rdram, colour + 1), mem_u8(rdram, colour + 2),
@@ -98,9 +99,9 @@ GAME_FUNC(TextFrameInit) {
 
 GAME_FUNC(TextFrameDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + widgets::wf::vtable) = text_frame_vtable;
-    call_at(rdram, ctx, calls::release_picture, {mem_u32(rdram, self + tf_picture)});
-    call_at(rdram, ctx, calls::release_picture, {mem_u32(rdram, self + tf_backdrop)});
+    mem_u32(rdram, self + widgets::wf::vtable) = mem::text_frame_vtable;
+    abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + tf_picture)});
+    abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + tf_backdrop)});
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
@@ -138,11 +139,11 @@ GAME_FUNC(TextFrameSetText) {
 // (text, u16 size, u16 x, u16 y; u16 right, u16 bottom, red, green, blue, alpha): a label at
 // (x, y) clipped from there to (right, bottom).
 GAME_FUNC(MakeTextLabel) {
-    const uint32_t text = arg(rdram, ctx, 0), size = arg(rdram, ctx, 1) & 0xFFFF;
-    const uint32_t x = arg(rdram, ctx, 2) & 0xFFFF, y = arg(rdram, ctx, 3) & 0xFFFF;
-    const uint32_t right = arg(rdram, ctx, 4) & 0xFFFF, bottom = arg(rdram, ctx, 5) & 0xFFFF;
+    const uint32_t text = abi::arg(rdram, ctx, 0), size = abi::arg(rdram, ctx, 1) & 0xFFFF;
+    const uint32_t x = abi::arg(rdram, ctx, 2) & 0xFFFF, y = abi::arg(rdram, ctx, 3) & 0xFFFF;
+    const uint32_t right = abi::arg(rdram, ctx, 4) & 0xFFFF, bottom = abi::arg(rdram, ctx, 5) & 0xFFFF;
     uint32_t rgba[4];
-    for (int k = 0; k < 4; k++) rgba[k] = arg(rdram, ctx, 6 + k) & 0xFF;
+    for (int k = 0; k < 4; k++) rgba[k] = abi::arg(rdram, ctx, 6 + k) & 0xFF;
     const uint32_t label =
         abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size), text, size);
     abi::call(WidgetSetPosition, rdram, ctx, label, x, y);

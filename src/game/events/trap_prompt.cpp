@@ -12,6 +12,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ namespace wf = widgets::wf;
 
 namespace {
 
-uint32_t prompt_object(uint8_t* rdram) { return mem_u32(rdram, trap_object); }
+uint32_t prompt_object(uint8_t* rdram) { return mem_u32(rdram, mem::trap_object); }
 uint32_t trap_of(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
     return abi::call(ObjectTrapRecord, rdram, ctx, object);
 }
@@ -45,12 +46,12 @@ uint32_t prompt_entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint
     const uint32_t label = abi::call(operator_new, rdram, ctx, wf::size);
     abi::call(TextLabelInit, rdram, ctx, label, text, abi::call(strlen, rdram, ctx, text) + 1);
     if (callback != 0) mem_u32(rdram, label + widget_callback_a) = callback;
-    call_at(rdram, ctx, calls::screen_list_add, {window, label});
+    abi::call_at(rdram, ctx, fn::ScreenListAdd, {window, label});
     return label;
 }
 
 int32_t text_width(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
-    return static_cast<int32_t>(abi::call(FontTextWidth, rdram, ctx, mem_u32(rdram, game_font), text, float_word(1.0f)));
+    return static_cast<int32_t>(abi::call(FontTextWidth, rdram, ctx, mem_u32(rdram, mem::game_font_pointer), text, float_word(1.0f)));
 }
 
 }  // namespace
@@ -64,22 +65,22 @@ GAME_FUNC(ObjectTrapRecord) {
 // An object of another kind has no trap record: its prompt reads level 0.
 GAME_FUNC(BuildTextListScreen) {
     const uint32_t object = abi::a0(ctx);
-    mem_u32(rdram, trap_object) = object;
+    mem_u32(rdram, mem::trap_object) = object;
     const uint32_t record = trap_of(rdram, ctx, object);
     const uint16_t level = record == 0 ? 0 : mem_u16(rdram, record + tr_level);
     const uint32_t level_text = level < 3 ? text_level_low : level < 6 ? text_level_middle : text_level_high;
     call_game(rdram, ctx, sprintf,
-              {shared_text, common_text(rdram, text_trap_format), common_text(rdram, level_text)});
+              {mem::text_buffer, common_text(rdram, text_trap_format), common_text(rdram, level_text)});
 
     StackFrame frame(ctx, 8);
     const uint32_t colour = frame.base();
     put_colour(rdram, colour, trap_window_colour);
     const uint32_t window = abi::call(operator_new, rdram, ctx, trap_window_size);
-    call_at(rdram, ctx, calls::item_window_layout,
-            {window, 2, shared_text, trap_window_width, colour, colour, 1, 10, 0});
-    prompt_entry(rdram, ctx, window, text_disarm, trap_try);
+    abi::call_at(rdram, ctx, fn::ItemWindowLayout,
+            {window, 2, mem::text_buffer, trap_window_width, colour, colour, 1, 10, 0});
+    prompt_entry(rdram, ctx, window, text_disarm, fn::TrapTryDisarm);
     prompt_entry(rdram, ctx, window, text_leave, 0);
-    call_at(rdram, ctx, calls::centre_screen_widgets, {window});
+    abi::call_at(rdram, ctx, fn::CentreScreenWidgets, {window});
     abi::call(WidgetListAppend, rdram, ctx, windows_of(rdram), window);
 }
 
@@ -87,7 +88,7 @@ GAME_FUNC(TrapTryDisarm) {
     if (const uint32_t object = prompt_object(rdram); object != 0) {
         const uint32_t record = trap_of(rdram, ctx, object);
         const uint32_t level = record == 0 ? 0 : mem_u8(rdram, record + tr_level_byte);
-        if (call_at(rdram, ctx, calls::party_skill_test, {party_of(rdram), level}) != 0)
+        if (abi::call_at(rdram, ctx, fn::MechanicCheckAtLeast, {party_of(rdram), level}) != 0)
             abi::call(TrapDisarmed, rdram, ctx);
         else
             abi::call(TrapSprung, rdram, ctx);
@@ -100,13 +101,13 @@ GAME_FUNC(TrapDisarmed) {
     const uint32_t text_colour = frame.base(), box_colour = frame.base() + 4;
     put_colour(rdram, text_colour, trap_text_colour);
     put_colour(rdram, box_colour, trap_box_colour);
-    const uint32_t box = call_at(rdram, ctx, calls::new_text_widget,
+    const uint32_t box = abi::call_at(rdram, ctx, fn::NewTextWidget,
                                  {common_text(rdram, text_disarmed), trap_message_width, text_colour, box_colour});
-    mem_u32(rdram, box + widget_callback_a) = trap_message_close;
-    mem_u32(rdram, box + widget_callback_b) = trap_message_close;
+    mem_u32(rdram, box + widget_callback_a) = fn::TrapMessageClose;
+    mem_u32(rdram, box + widget_callback_b) = fn::TrapMessageClose;
     mem_u32(rdram, box + box_word_30) = 0;
     mem_u32(rdram, box + box_word_34) = 0;
-    mem_u32(rdram, trap_box) = box;
+    mem_u32(rdram, mem::map_object_message_box) = box;
     if (const uint32_t object = prompt_object(rdram); object != 0) spend_trap(rdram, trap_of(rdram, ctx, object));
 }
 
@@ -116,14 +117,14 @@ GAME_FUNC(TrapSprung) {
     const uint32_t object = prompt_object(rdram);
     const uint16_t level = spend_trap(rdram, trap_of(rdram, ctx, object));
     const uint16_t kind = object_kind(rdram, object);
-    if (kind == kind_container) call_at(rdram, ctx, calls::container_sprung, {object, mem_u32(rdram, current_map)});
+    if (kind == kind_container) abi::call_at(rdram, ctx, fn::BreakContainer, {object, mem_u32(rdram, mem::current_map)});
     const uint32_t box = abi::call(TrapDamageParty, rdram, ctx, static_cast<uint32_t>(static_cast<int16_t>(level)),
                                    common_text(rdram, text_damage_heading));
     if (box == 0) return;
-    const uint32_t close = kind == kind_trap ? trap_message_close : plain_box_close;
+    const uint32_t close = kind == kind_trap ? fn::TrapMessageClose : fn::CloseFieldMessage;
     mem_u32(rdram, box + widget_callback_a) = close;
     mem_u32(rdram, box + widget_callback_b) = close;
-    if (kind != kind_trap) mem_u32(rdram, trap_object) = 0;
+    if (kind != kind_trap) mem_u32(rdram, mem::trap_object) = 0;
 }
 
 // Every living member takes (1d4) x level, at least 1 (a first roll times the level below 2
@@ -162,7 +163,7 @@ GAME_FUNC(TrapDamageParty) {
         if (lines == 0) {
             widgets::copy_text(rdram, text, trap_message_size, line, widgets::Copy::plain);
         } else {
-            call_game(rdram, ctx, sprintf, {spare, trap_join_format, text, line});
+            call_game(rdram, ctx, sprintf, {spare, mem::trap_join_format, text, line});
             const uint32_t joined = spare;
             spare = text;
             text = joined;
@@ -170,11 +171,11 @@ GAME_FUNC(TrapDamageParty) {
         lines++;
     }
     const uint32_t v = trap_text_colour[0];
-    const uint32_t box = call_at(rdram, ctx, calls::finish_text_widget,
+    const uint32_t box = abi::call_at(rdram, ctx, fn::FinishTextWidget,
                                  {text, static_cast<uint32_t>(widest) + box_pad_x, lines * trap_line_height + box_pad_y, v,
                                   v, v, trap_text_colour[3], trap_box_colour[0], trap_box_colour[1], trap_box_colour[2],
                                   trap_box_colour[3], 1});
-    mem_u32(rdram, trap_box) = box;
+    mem_u32(rdram, mem::map_object_message_box) = box;
     if (box != 0) {
         mem_u32(rdram, box + box_word_30) = 0;
         mem_u32(rdram, box + box_word_34) = 0;
@@ -185,12 +186,12 @@ GAME_FUNC(TrapDamageParty) {
 GAME_FUNC(TrapMessageClose) {
     const uint32_t box = abi::a1(ctx);
     abi::call(WidgetSetState, rdram, ctx, box, state_closing);
-    mem_u32(rdram, trap_box) = 0;
+    mem_u32(rdram, mem::map_object_message_box) = 0;
     if (const uint32_t object = prompt_object(rdram); object != 0) {
         if (object_kind(rdram, object) == kind_trap)
-            call_at(rdram, ctx, calls::set_game_flag, {mem_u16(rdram, object + o_trap_flag), 1});
-        call_at(rdram, ctx, calls::call_object_handler, {object, handler_any_key, 0});
-        mem_u32(rdram, trap_object) = 0;
+            abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, object + o_trap_flag), 1});
+        abi::call_at(rdram, ctx, fn::CallObjectHandler, {object, handler_any_key, 0});
+        mem_u32(rdram, mem::trap_object) = 0;
     }
     abi::ret(ctx, 0);
 }

@@ -1,7 +1,8 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "flags/flags.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -10,8 +11,6 @@ using namespace flags;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t test_address = 0x800CB480;
 
 uint32_t value_byte(uint8_t* rdram, uint32_t table, uint32_t index) {
     return mem_u32(rdram, table + nodes_off) + 8u * index + node_value;
@@ -37,7 +36,7 @@ GAME_FUNC(BitArraySet) {
 
 GAME_FUNC(BitArrayTest) {
     const uint32_t bits = a0(ctx), index = a1(ctx), masks = a2(ctx);
-    if (bits == 0) crash_from(rdram, ctx, test_address);
+    if (bits == 0) crash_from(rdram, ctx, fn::BitArrayTest);
     abi::ret(ctx, (mem_u8(rdram, bits + index / 8) & mem_u8(rdram, masks + index % 8)) != 0 ? 1u : 0u);
 }
 
@@ -57,7 +56,7 @@ GAME_FUNC(FlagTableLoadBits) {
     const uint32_t table = a0(ctx), bits = a1(ctx);
     const uint32_t plain = mem_u16(rdram, table + plain_off);
     for (uint32_t i = 0; i < plain; i++) {
-        if (bits == 0) crash_from(rdram, ctx, test_address);
+        if (bits == 0) crash_from(rdram, ctx, fn::BitArrayTest);
         mem_u8(rdram, value_byte(rdram, table, i)) = (mem_u8(rdram, bits + i / 8) >> (i % 8)) & 1u;
     }
     flags::mark_and_update(rdram, ctx, table);

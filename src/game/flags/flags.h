@@ -18,13 +18,9 @@ inline constexpr uint32_t nodes_off = 0x08, inputs_off = 0x0C, keys_off = 0x10;
 inline constexpr uint32_t node_constant = 0, node_first_input = 2, node_kind = 4, node_op = 5, node_value = 6,
                           node_inputs = 7;
 inline constexpr uint8_t kind_plain = 3;
-// Game data: the u16 position masks and count masks.
-inline constexpr uint32_t position_masks = 0x800E651C;
-inline constexpr uint32_t count_masks = 0x800E653C;
 // Nodes from this index on report their number (less it) to the game, and set the marker.
 inline constexpr uint32_t reported_first = 5556;
 inline constexpr uint32_t reported_marker = 3617;
-inline constexpr uint32_t report_function = 0x80020EA4;
 
 // Marks the table changed and brings every computed flag up to date.
 void mark_and_update(uint8_t* rdram, recomp_context* ctx, uint32_t table);

@@ -1,7 +1,8 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "flags/flags.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -10,8 +11,6 @@ using namespace flags;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t update_address = 0x800CB034;
 
 uint32_t node_address(uint8_t* rdram, uint32_t table, uint32_t index) {
     return mem_u32(rdram, table + nodes_off) + 8u * index;
@@ -30,7 +29,7 @@ uint32_t gather(uint8_t* rdram, uint32_t table, uint32_t node) {
         if (kind == 2)
             m = static_cast<uint16_t>(m + 1);
         else
-            m = static_cast<uint16_t>(m | mem_u16(rdram, position_masks + 2 * p));
+            m = static_cast<uint16_t>(m | mem_u16(rdram, mem::position_masks + 2 * p));
     }
     return m;
 }
@@ -45,7 +44,7 @@ void set(uint8_t* rdram, recomp_context* ctx, uint32_t table, uint32_t index, ui
     mem_u16(rdram, table + changed_off) = 1;
     if (index >= reported_first && v != 0) {
         mem_u8(rdram, node_address(rdram, table, reported_marker) + node_value) = 1;
-        abi::call(recomp::get_function(report_function), rdram, ctx, (index - reported_first) & 0xFFFFu);
+        abi::call(recomp::get_function(fn::SetLatestHighFlag), rdram, ctx, (index - reported_first) & 0xFFFFu);
     }
 }
 
@@ -54,7 +53,7 @@ uint32_t evaluate(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t m
     const uint8_t op = mem_u8(rdram, node + node_op);
     const uint32_t c = mem_u16(rdram, node + node_constant);
     if (kind == 0) {
-        const uint32_t all = mem_u16(rdram, count_masks + 2u * mem_u8(rdram, node + node_inputs));
+        const uint32_t all = mem_u16(rdram, mem::count_masks + 2u * mem_u8(rdram, node + node_inputs));
         const uint32_t masked = m & all;
         switch (op) {
             case 0: return masked == all;
@@ -74,7 +73,7 @@ uint32_t evaluate(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t m
             default: return 0;
         }
     }
-    crash_from(rdram, ctx, update_address);
+    crash_from(rdram, ctx, fn::FlagTableUpdate);
 }
 
 void update(uint8_t* rdram, recomp_context* ctx, uint32_t table) {

@@ -1,9 +1,10 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "frame/frame.h"
 #include "os/os.h"
 #include "recomp/float_conv.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::load_f32;
@@ -12,20 +13,19 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 namespace {
-constexpr uint32_t kRunFrameLogic = 0x8001AE30;
 }
 
 GAME_FUNC(RunFrameLogic) {
     // The cursor lives in the argument's home slot, so the handler can advance it there.
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     const uint32_t slot = locals.base();
     mem_u32(rdram, slot) = abi::a0(ctx);
-    abi::call_at(rdram, ctx, frame::free_queue_run, {frame::free_queue});
-    abi::call_at(rdram, ctx, frame::load_queue_run, {frame::load_queue, 0});
-    if (mem_u8(rdram, frame::logic_enabled) != 0) {
-        const uint32_t mode = mem_u32(rdram, frame::app_mode);
-        if (mode > 5) crash_from(rdram, ctx, kRunFrameLogic);
-        mem_u32(rdram, frame::app_mode) = abi::call_at(rdram, ctx, frame::mode_handlers[mode], {slot});
+    abi::call_at(rdram, ctx, fn::func_800CC1B4, {mem::far_cells_free_queue});
+    abi::call_at(rdram, ctx, fn::ProcessAssetLoadQueue, {mem::load_queue, 0});
+    if (mem_u8(rdram, mem::logic_enabled) != 0) {
+        const uint32_t mode = mem_u32(rdram, mem::app_mode);
+        if (mode > 5) crash_from(rdram, ctx, fn::RunFrameLogic);
+        mem_u32(rdram, mem::app_mode) = abi::call_at(rdram, ctx, frame::mode_handlers[mode], {slot});
     }
     abi::ret(ctx, mem_u32(rdram, slot));
 }
@@ -33,20 +33,20 @@ GAME_FUNC(RunFrameLogic) {
 GAME_FUNC(RunBootScreen) {
     const uint32_t out = abi::a0(ctx);
     if (mem_u32(rdram, os::tv_type) != 0) {
-        abi::ret(ctx, abi::call_at(rdram, ctx, frame::title_check, {}) != 0 ? 3 : 4);
+        abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_8008335C, {}) != 0 ? 3 : 4);
         return;
     }
-    if (mem_u8(rdram, frame::boot_image_pending) != 0) {
-        mem_u32(rdram, frame::boot_image) = abi::call_at(rdram, ctx, frame::load_bundle_image, {frame::boot_image_id});
-        mem_u8(rdram, frame::boot_image_pending) = 0;
+    if (mem_u8(rdram, mem::boot_image_pending) != 0) {
+        mem_u32(rdram, mem::boot_image) = abi::call_at(rdram, ctx, fn::LoadBundleImage, {frame::boot_image_id});
+        mem_u8(rdram, mem::boot_image_pending) = 0;
     }
-    const uint32_t image = mem_u32(rdram, frame::boot_image);
-    const uint32_t sw = mem_u16(rdram, gfx::width), sh = mem_u16(rdram, gfx::height);
-    const float k = load_f32(rdram, frame::boot_scale_k), s = load_f32(rdram, frame::boot_scale_s);
+    const uint32_t image = mem_u32(rdram, mem::boot_image);
+    const uint32_t sw = mem_u16(rdram, mem::gfx_width), sh = mem_u16(rdram, mem::gfx_height);
+    const float k = load_f32(rdram, mem::boot_scale_k), s = load_f32(rdram, mem::boot_scale_s);
     const float x = (static_cast<float>(sw) - static_cast<float>(mem_u16(rdram, image + 0x0A))) * k;
     const float y = (static_cast<float>(sh) - static_cast<float>(mem_u16(rdram, image + 0x0C))) * k;
-    uint32_t c = abi::call_at(rdram, ctx, frame::begin_image_drawing, {mem_u32(rdram, out), 6, sw, sh});
-    c = abi::call_at(rdram, ctx, frame::draw_image,
+    uint32_t c = abi::call_at(rdram, ctx, fn::BeginImageDrawing, {mem_u32(rdram, out), 6, sw, sh});
+    c = abi::call_at(rdram, ctx, fn::DrawImage,
                      {c, image, abi::float_bits(x), abi::float_bits(y), abi::float_bits(s), abi::float_bits(s), 255,
                       255, 255, 255});
     mem_u32(rdram, out) = c;

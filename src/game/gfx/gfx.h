@@ -22,14 +22,6 @@ inline void append_command(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t 
 }
 
 namespace gfx {
-inline constexpr uint32_t image_scale_x = 0x800E49A0;  // float
-inline constexpr uint32_t image_scale_y = 0x800E49A4;  // float
-inline constexpr uint32_t tint_texture = 0x800E49A8;   // game data
-inline constexpr uint32_t image_tag = 0x800D5520;
-inline constexpr uint32_t draw_state = 0x800E6A40;       // 96 bytes
-inline constexpr uint32_t emitted_state = 0x800E69E0;    // 96 bytes
-inline constexpr uint32_t current_texture = 0x800E6A50;  // texture item or 0
-inline constexpr uint32_t current_material = 0x800E6A54;
 
 // Physical address of a console address (the top three bits cleared in 0x80000000..0xBFFFFFFF).
 uint32_t physical(uint32_t address);

@@ -1,8 +1,9 @@
 // DrawImageRegion: a rectangle of an image as texture-memory strips and texture rectangles.
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -51,7 +52,7 @@ GAME_FUNC(DrawImageRegion) {
     const float scale_x = abi::arg_float_word(stack(8)), scale_y = abi::arg_float_word(stack(9));
     const uint32_t r = stack(10) & 0xFF, g = stack(11) & 0xFF, b = stack(12) & 0xFF, a = stack(13) & 0xFF;
 
-    const float gx = load_f32(rdram, gfx::image_scale_x), gy = load_f32(rdram, gfx::image_scale_y);
+    const float gx = load_f32(rdram, mem::gfx_image_scale_x), gy = load_f32(rdram, mem::gfx_image_scale_y);
     const float c4 = load_f32(rdram, 0x800D552C);
     const float sx = scale_x * gx, sy = scale_y * gy;
     const float X = x * gx * c4;
@@ -65,7 +66,7 @@ GAME_FUNC(DrawImageRegion) {
 
     const uint32_t format = mem_u16(rdram, image + 0x08);
     if (format < 1 || format > 9) {
-        crash_from(rdram, ctx, 0x8009AA80);
+        crash_from(rdram, ctx, fn::DrawImageRegion);
     }
     const Format& f = kFormats[format - 1];
     if (format == 4 || format == 7) {

@@ -1,8 +1,9 @@
 // Image items, the image drawing modes, and the tinted rectangle.
 #include "assets/assets.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -49,14 +50,14 @@ GAME_FUNC(InitBundleImageData) {
     mem_u32(rdram, item + 0x14) = item + 8 + mem_u32(rdram, item + 0x14);
 }
 
-GAME_FUNC(FreeBundleImage) { assets::release_item(rdram, ctx, abi::a0(ctx), 8, -1, gfx::image_tag); }
+GAME_FUNC(FreeBundleImage) { assets::release_item(rdram, ctx, abi::a0(ctx), 8, -1, mem::gfx_image_tag); }
 
 GAME_FUNC(BeginImageDrawing) {
     uint32_t gfx = abi::a0(ctx);
     const uint8_t flags = static_cast<uint8_t>(abi::a1(ctx));
     const int32_t width = static_cast<int32_t>(abi::a2(ctx)), height = static_cast<int32_t>(abi::a3(ctx));
-    recomp::store_f32(rdram, gfx::image_scale_x, static_cast<float>(width) / load_f32(rdram, 0x800D5524));
-    recomp::store_f32(rdram, gfx::image_scale_y, static_cast<float>(height) / load_f32(rdram, 0x800D5528));
+    recomp::store_f32(rdram, mem::gfx_image_scale_x, static_cast<float>(width) / load_f32(rdram, 0x800D5524));
+    recomp::store_f32(rdram, mem::gfx_image_scale_y, static_cast<float>(height) / load_f32(rdram, 0x800D5528));
     append_command(rdram, gfx, 0xE7000000, 0);
     append_command(rdram, gfx, 0xE3000A01, 0);
     append_command(rdram, gfx, 0xE3000800, 0x00800000);
@@ -84,7 +85,7 @@ GAME_FUNC(DrawTintedRect) {
     const uint16_t x1 = static_cast<uint16_t>(abi::a3(ctx)), y1 = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
     const uint32_t r = abi::arg(rdram, ctx, 5) & 0xFF, g = abi::arg(rdram, ctx, 6) & 0xFF;
     const uint32_t b = abi::arg(rdram, ctx, 7) & 0xFF, a = abi::arg(rdram, ctx, 8) & 0xFF;
-    const float sx = load_f32(rdram, gfx::image_scale_x), sy = load_f32(rdram, gfx::image_scale_y);
+    const float sx = load_f32(rdram, mem::gfx_image_scale_x), sy = load_f32(rdram, mem::gfx_image_scale_y);
     const int16_t ulx = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(x0) * sx));
     const int16_t uly = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(y0) * sy));
     const int16_t lrx = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(x1) * sx));
@@ -96,7 +97,7 @@ GAME_FUNC(DrawTintedRect) {
     append_command(rdram, gfx, 0xE7000000, 0);
     append_command(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
     append_command(rdram, gfx, 0xE3001001, 0);
-    append_command(rdram, gfx, 0xFD680007, gfx::tint_texture);
+    append_command(rdram, gfx, 0xFD680007, mem::gfx_tint_texture);
     append_command(rdram, gfx, 0xF5680800, 0x07080200);
     append_command(rdram, gfx, 0xE6000000, 0);
     append_command(rdram, gfx, 0xF4000000, 0x07070070);

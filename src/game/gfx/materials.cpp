@@ -1,7 +1,8 @@
 // The material state a mesh is drawn with, and the small draw-state helpers.
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -13,9 +14,9 @@ using recomp::mem_u8;
 
 GAME_FUNC(EmitMaterialState) {
     uint32_t gfx = abi::a0(ctx);
-    if (gfx == 0) crash_from(rdram, ctx, 0x800973B8);
-    const uint32_t material = mem_u32(rdram, gfx::current_material);
-    const uint32_t item = mem_u32(rdram, gfx::current_texture);
+    if (gfx == 0) crash_from(rdram, ctx, fn::EmitMaterialState);
+    const uint32_t material = mem_u32(rdram, mem::emit_material);
+    const uint32_t item = mem_u32(rdram, mem::emit_texture);
     // No current material draws with no material flags (nothing is read at address 0).
     const uint32_t f = material != 0 ? mem_u32(rdram, material) : 0;
     uint32_t g = (f & 0x200) ? 0x4u : 0x5u;
@@ -43,7 +44,7 @@ GAME_FUNC(EmitMaterialState) {
     append_command(rdram, gfx, 0xD9000000, 0);
     append_command(rdram, gfx, 0xD9FFFFFF, g);
     append_command(rdram, gfx, 0xE3000A01, 0x100000);
-    for (uint32_t i = 0; i < 96; i += 4) mem_u32(rdram, gfx::emitted_state + i) = mem_u32(rdram, gfx::draw_state + i);
+    for (uint32_t i = 0; i < 96; i += 4) mem_u32(rdram, mem::gfx_emitted_state + i) = mem_u32(rdram, mem::emit_instance + i);
     abi::ret(ctx, gfx);
 }
 

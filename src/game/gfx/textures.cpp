@@ -1,12 +1,13 @@
 // Texture sizes, the texture upload, tile descriptors, scrolling and the texture item set-up.
 #include "assets/assets.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "models/models.h"
 #include "recomp/fatal.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -50,7 +51,7 @@ GAME_FUNC(TextureLog2) {
 
 GAME_FUNC(TextureShiftLog2) {
     const int32_t a = static_cast<int32_t>(abi::a0(ctx)), b = static_cast<int32_t>(abi::a1(ctx));
-    if (b == 0) recomp::do_break(0x80093884);
+    if (b == 0) recomp::do_break(fn::TextureShiftLog2);
     const int32_t q = (a == INT32_MIN && b == -1) ? a : a / b;
     abi::ret(ctx, static_cast<uint32_t>(call_s32(rdram, ctx, TextureLog2, static_cast<uint32_t>(q))));
 }
@@ -68,7 +69,7 @@ GAME_FUNC(BuildTextureUpload) {
     append_command(rdram, gfx, 0xDB06002C, gfx::physical(mem_u32(rdram, header + 0x0C)));
     append_command(rdram, gfx, 0xDB060030, gfx::physical(mem_u32(rdram, header + 0x10)));
     const int16_t format = mem_s16(rdram, header);
-    if (format < 0 || format > 8) crash_from(rdram, ctx, 0x80093CAC);
+    if (format < 0 || format > 8) crash_from(rdram, ctx, fn::BuildTextureUpload);
     const int32_t code = call_s32(rdram, ctx, func_80093748, static_cast<uint32_t>(format));
     int32_t total = 0;
     int32_t w = mem_u8(rdram, header + 4), h = mem_u8(rdram, header + 5);
@@ -126,7 +127,7 @@ GAME_FUNC(LoadTexture) {
     const uint32_t cms = ((m & 0x4000) ? 1u : 0u) | ((m & 0x1000) ? 0u : 2u);
     const uint32_t cmt = ((m & 0x8000) ? 1u : 0u) | ((m & 0x2000) ? 0u : 2u);
     const int16_t format = mem_s16(rdram, header);
-    if (format < 0 || format > 8) crash_from(rdram, ctx, 0x80094104);
+    if (format < 0 || format > 8) crash_from(rdram, ctx, fn::LoadTexture);
     const int32_t w0 = mem_u8(rdram, header + 4), h0 = mem_u8(rdram, header + 5);
     int32_t w = w0, h = h0;
     uint32_t tmem = 0;
@@ -185,16 +186,16 @@ GAME_FUNC(SetupTextureItem) {
     uint32_t texel;
     if (format == 0 || format == 1) texel = 2;
     else if (format == 8) texel = 4;
-    else crash_from(rdram, ctx, 0x80099438);
+    else crash_from(rdram, ctx, fn::SetupTextureItem);
     const uint32_t size = mem_u8(rdram, header + 4) * texel * mem_u8(rdram, header + 5);
     mem_u32(rdram, item + 0x08) = texels;
-    const uint32_t copy = heap_alloc(rdram, ctx, size, assets::module_tag, 0);
+    const uint32_t copy = heap_alloc(rdram, ctx, size, mem::module_tag, 0);
     abi::call(memcpy, rdram, ctx, copy, texels, size);
     mem_u32(rdram, item + 0x0C) = copy;
     const int32_t id = recomp::mem_s32(rdram, item);
     if (id != -1) {
-        mem_u32(rdram, mem_u32(rdram, assets::loaded_table) + 4u * static_cast<uint32_t>(id)) = 0;
-        mem_u8(rdram, mem_u32(rdram, assets::holder_table) + static_cast<uint32_t>(id)) = 0;
+        mem_u32(rdram, mem_u32(rdram, mem::loaded_table) + 4u * static_cast<uint32_t>(id)) = 0;
+        mem_u8(rdram, mem_u32(rdram, mem::holder_table) + static_cast<uint32_t>(id)) = 0;
         recomp::mem_s32(rdram, item) = -1;
     }
     abi::ret(ctx, 0);

@@ -1,6 +1,7 @@
 #include "heap/heap.h"
 
-#include "abi.h"
+#include "memory/prelude.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace heap {
@@ -19,14 +20,14 @@ uint32_t footer(uint8_t* rdram, uint32_t block) {
 }
 
 void push_free(uint8_t* rdram, uint32_t block) {
-    const uint32_t head = recomp::mem_u32(rdram, free_head);
+    const uint32_t head = recomp::mem_u32(rdram, mem::free_head);
     recomp::mem_u32(rdram, block + 4) = 0;
     recomp::mem_u32(rdram, block + 8) = head;
     if (head != 0)
         recomp::mem_u32(rdram, head + 4) = block;
     else
-        recomp::mem_u32(rdram, free_tail) = block;
-    recomp::mem_u32(rdram, free_head) = block;
+        recomp::mem_u32(rdram, mem::free_tail) = block;
+    recomp::mem_u32(rdram, mem::free_head) = block;
 }
 
 void unlink_free(uint8_t* rdram, uint32_t block) {
@@ -35,11 +36,11 @@ void unlink_free(uint8_t* rdram, uint32_t block) {
     if (prev != 0)
         recomp::mem_u32(rdram, prev + 8) = next;
     else
-        recomp::mem_u32(rdram, free_head) = next;
+        recomp::mem_u32(rdram, mem::free_head) = next;
     if (next != 0)
         recomp::mem_u32(rdram, next + 4) = prev;
     else
-        recomp::mem_u32(rdram, free_tail) = prev;
+        recomp::mem_u32(rdram, mem::free_tail) = prev;
 }
 
 }  // namespace heap

@@ -3,10 +3,10 @@
 
 #include <initializer_list>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "libs/printf/printf.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace heap {
@@ -15,15 +15,12 @@ namespace {
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t alloc_address = 0x8008E6B0;
-constexpr uint32_t free_address = 0x8008E7EC;
-
 uint32_t& field(uint8_t* rdram, uint32_t address) { return mem_u32(rdram, address); }
 
 // The failure text is made as the game makes it, by its own sprintf with the format from its
 // data and the number, into the record's message; then the game stops.
 [[noreturn]] void fail(uint8_t* rdram, recomp_context* ctx, int32_t number, uint32_t caller) {
-    call_game(rdram, ctx, sprintf, {message, failure_format, static_cast<uint32_t>(number)});
+    call_game(rdram, ctx, sprintf, {mem::message, mem::failure_format, static_cast<uint32_t>(number)});
     crash_from(rdram, ctx, caller);
 }
 
@@ -33,17 +30,17 @@ void take(uint8_t* rdram, uint32_t block, uint32_t need) {
     const uint32_t s = mem_u32(rdram, block) & ~1u;
     set_tags(rdram, block, need | 1u);
     unlink_free(rdram, block);
-    field(rdram, used_count) += 1;
+    field(rdram, mem::used_count) += 1;
     if (s > need) {
         const uint32_t rest = block + need;
         set_tags(rdram, rest, s - need);
         push_free(rdram, rest);
-        field(rdram, block_count) += 1;
+        field(rdram, mem::block_count) += 1;
     } else {
-        field(rdram, free_count) -= 1;
+        field(rdram, mem::free_count) -= 1;
     }
-    field(rdram, bytes_used) += need;
-    field(rdram, bytes_free) -= need;
+    field(rdram, mem::bytes_used) += need;
+    field(rdram, mem::bytes_free) -= need;
 }
 
 // Releases a block in use and merges it with free neighbours.
@@ -56,23 +53,23 @@ void release(uint8_t* rdram, uint32_t block) {
         first = block - before;
         unlink_free(rdram, first);
         merged += before;
-        field(rdram, block_count) -= 1;
-        field(rdram, free_count) -= 1;
+        field(rdram, mem::block_count) -= 1;
+        field(rdram, mem::free_count) -= 1;
     }
     const uint32_t after_block = block + own;
     const uint32_t after = mem_u32(rdram, after_block);
     if ((after & 1u) == 0) {
         unlink_free(rdram, after_block);
         merged += after;
-        field(rdram, block_count) -= 1;
-        field(rdram, free_count) -= 1;
+        field(rdram, mem::block_count) -= 1;
+        field(rdram, mem::free_count) -= 1;
     }
     set_tags(rdram, first, merged);
     push_free(rdram, first);
-    field(rdram, used_count) -= 1;
-    field(rdram, free_count) += 1;
-    field(rdram, bytes_used) -= own;
-    field(rdram, bytes_free) += own;
+    field(rdram, mem::used_count) -= 1;
+    field(rdram, mem::free_count) += 1;
+    field(rdram, mem::bytes_used) -= own;
+    field(rdram, mem::bytes_free) += own;
 }
 
 }  // namespace
@@ -90,28 +87,28 @@ GAME_FUNC(HeapInit) {
     }
     size &= ~7u;
     auto f = [&](uint32_t a) -> uint32_t& { return recomp::mem_u32(rdram, a); };
-    f(heap::start) = start;
-    f(heap::size) = size;
-    f(bytes_used) = 0;
-    f(bytes_free) = size;
-    f(block_count) = 0;
-    f(used_count) = 0;
-    f(free_count) = 0;
-    f(free_head) = 0;
-    f(free_tail) = 0;
+    f(mem::heap_record) = start;
+    f(mem::size) = size;
+    f(mem::bytes_used) = 0;
+    f(mem::bytes_free) = size;
+    f(mem::block_count) = 0;
+    f(mem::used_count) = 0;
+    f(mem::free_count) = 0;
+    f(mem::free_head) = 0;
+    f(mem::free_tail) = 0;
     for (uint32_t marker : {start, start + size - 4}) {
         f(marker) = 5;
-        f(block_count) += 1;
-        f(used_count) += 1;
-        f(bytes_free) -= 4;
-        f(bytes_used) += 4;
+        f(mem::block_count) += 1;
+        f(mem::used_count) += 1;
+        f(mem::bytes_free) -= 4;
+        f(mem::bytes_used) += 4;
     }
     set_tags(rdram, start + 4, size - 8);
     push_free(rdram, start + 4);
-    f(block_count) += 1;
-    f(free_count) += 1;
-    f(largest_free) = 0;
-    recomp::mem_u8(rdram, largest_stale) = 0;
+    f(mem::block_count) += 1;
+    f(mem::free_count) += 1;
+    f(mem::largest_free) = 0;
+    recomp::mem_u8(rdram, mem::largest_stale) = 0;
 }
 
 namespace {
@@ -123,11 +120,11 @@ void alloc_block(uint8_t* rdram, recomp_context* ctx) {
     }
     // A request whose rounded size does not fit 32 bits can never be met: it stops like any
     // other request no block can meet instead of wrapping to a small size.
-    if (size > 0xFFFFFFF0u) fail(rdram, ctx, no_fit, alloc_address);
+    if (size > 0xFFFFFFF0u) fail(rdram, ctx, no_fit, fn::HeapAlloc);
     const uint32_t need = (size + 15) & ~7u;
     uint32_t chosen = 0;
     uint32_t chosen_size = 0;
-    for (uint32_t b = recomp::mem_u32(rdram, free_head); b != 0; b = recomp::mem_u32(rdram, b + 8)) {
+    for (uint32_t b = recomp::mem_u32(rdram, mem::free_head); b != 0; b = recomp::mem_u32(rdram, b + 8)) {
         const uint32_t s = recomp::mem_u32(rdram, b) & ~1u;
         if (s == need) {
             chosen = b;
@@ -139,9 +136,9 @@ void alloc_block(uint8_t* rdram, recomp_context* ctx) {
             chosen_size = s;
         }
     }
-    if (chosen == 0) fail(rdram, ctx, no_fit, alloc_address);
+    if (chosen == 0) fail(rdram, ctx, no_fit, fn::HeapAlloc);
     take(rdram, chosen, need);
-    recomp::mem_u8(rdram, largest_stale) = 1;
+    recomp::mem_u8(rdram, mem::largest_stale) = 1;
     abi::ret(ctx, chosen + 4);
 }
 }  // namespace
@@ -157,17 +154,17 @@ GAME_FUNC(HeapFree) {
     if (const auto hook = heap_hooks::current().free) hook(rdram, ctx);
     const uint32_t pointer = abi::a0(ctx);
     if (pointer == 0) return;
-    const uint32_t start = recomp::mem_u32(rdram, heap::start);
-    const uint32_t heap_size = recomp::mem_u32(rdram, heap::size);
+    const uint32_t start = recomp::mem_u32(rdram, mem::heap_record);
+    const uint32_t heap_size = recomp::mem_u32(rdram, mem::size);
     if ((pointer & 7u) != 0 || pointer < start || pointer > start + heap_size)
-        fail(rdram, ctx, bad_pointer, free_address);
+        fail(rdram, ctx, bad_pointer, fn::HeapFree);
     const uint32_t block = pointer - 4;
     const uint32_t h = recomp::mem_u32(rdram, block);
-    if ((h & 6u) != 0 || h < 16 || (h & ~1u) > heap_size) fail(rdram, ctx, bad_header, free_address);
-    if ((footer(rdram, block) & ~1u) != (h & ~1u)) fail(rdram, ctx, bad_footer, free_address);
-    if ((h & 1u) == 0) fail(rdram, ctx, not_in_use, free_address);
+    if ((h & 6u) != 0 || h < 16 || (h & ~1u) > heap_size) fail(rdram, ctx, bad_header, fn::HeapFree);
+    if ((footer(rdram, block) & ~1u) != (h & ~1u)) fail(rdram, ctx, bad_footer, fn::HeapFree);
+    if ((h & 1u) == 0) fail(rdram, ctx, not_in_use, fn::HeapFree);
     release(rdram, block);
-    recomp::mem_u8(rdram, largest_stale) = 1;
+    recomp::mem_u8(rdram, mem::largest_stale) = 1;
 }
 
 GAME_FUNC(func_8008EA50) { take(rdram, abi::a0(ctx), abi::a1(ctx)); }

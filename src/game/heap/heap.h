@@ -9,29 +9,13 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
 // HeapRecord: fields at these console addresses.
 namespace heap {
-inline constexpr uint32_t record = 0x800E3D90;
-inline constexpr uint32_t start = record + 0x00;
-inline constexpr uint32_t free_head = record + 0x04;
-inline constexpr uint32_t free_tail = record + 0x08;
-inline constexpr uint32_t size = record + 0x0C;
-inline constexpr uint32_t bytes_used = record + 0x10;
-inline constexpr uint32_t bytes_free = record + 0x14;
-inline constexpr uint32_t block_count = record + 0x18;
-inline constexpr uint32_t used_count = record + 0x1C;
-inline constexpr uint32_t free_count = record + 0x20;
-inline constexpr uint32_t largest_free = record + 0x24;
-inline constexpr uint32_t message = record + 0x28;  // 256 bytes
-inline constexpr uint32_t largest_stale = record + 0x128;  // byte
 inline constexpr uint32_t message_size = 256;
-
-// Game data: the failure text format and the source tag of operator new/delete.
-inline constexpr uint32_t failure_format = 0x800D5260;
-inline constexpr uint32_t new_delete_tag = 0x800D5264;
 
 // The failure numbers written into the message.
 inline constexpr int32_t no_fit = 386;

@@ -11,6 +11,7 @@
 #include "libs/printf/printf.h"
 #include "random/random.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace hud_areas {
@@ -32,12 +33,12 @@ uint32_t entry_at(uint32_t table, uint32_t i) {
 bool is_end(uint8_t* rdram, uint32_t e) { return mem_u16(rdram, e + se_row) == 0 && mem_u16(rdram, e + se_column) == 0; }
 
 bool in_grid(uint32_t row, uint32_t column) { return row < grid_rows && column < grid_columns; }
-uint32_t cell_at(uint32_t row, uint32_t column) { return section_grid + grid_row_size * row + grid_cell_size * column; }
+uint32_t cell_at(uint32_t row, uint32_t column) { return mem::hud_section_grid + grid_row_size * row + grid_cell_size * column; }
 
 // Value a of the current section's cell; a section outside the grid has no cell and gives 0,
 // which no sound list holds.
 uint32_t current_cell_a(uint8_t* rdram) {
-    const uint32_t row = mem_u16(rdram, section_row), column = mem_u16(rdram, section_column);
+    const uint32_t row = mem_u16(rdram, mem::section_grid_centre_x), column = mem_u16(rdram, mem::section_grid_centre_z);
     return in_grid(row, column) ? mem_u16(rdram, cell_at(row, column)) : 0;
 }
 
@@ -70,16 +71,16 @@ Start usual_start(uint8_t* rdram, int16_t spot, uint16_t row, uint16_t column, u
 
 void set_area_floats(uint8_t* rdram, uint32_t address) {
     const float v = f32_at(rdram, address);
-    recomp::store_f32(rdram, area_float_a, v);
-    recomp::store_f32(rdram, area_float_b, v);
+    recomp::store_f32(rdram, mem::section_grid_extent_x, v);
+    recomp::store_f32(rdram, mem::section_grid_extent_z, v);
 }
 
 // Area 16's sound: one of a short list at random, the list chosen by the sound mode.
 void random_area_sound(uint8_t* rdram, recomp_context* ctx) {
-    const bool first = mem_u16(rdram, sound_mode) != 0;
-    const uint32_t list = first ? area16_list_a : area16_list_b, length = first ? 5 : 4;
-    const uint32_t i = abi::call(RandomBelow, rdram, ctx, random_state, length);
-    mem_u16(rdram, area_sound) = mem_u16(rdram, list + 2 * i);
+    const bool first = mem_u16(rdram, mem::streaming_hold) != 0;
+    const uint32_t list = first ? mem::hud_area16_list_a : mem::hud_area16_list_b, length = first ? 5 : 4;
+    const uint32_t i = abi::call(RandomBelow, rdram, ctx, mem::random_state, length);
+    mem_u16(rdram, mem::hud_area_sound) = mem_u16(rdram, list + 2 * i);
 }
 
 // The area's own set-up (steps in the order the game takes them); gives the start and whether
@@ -93,24 +94,24 @@ Start set_up_area(uint8_t* rdram, recomp_context* ctx, uint32_t area, int16_t sp
     static constexpr Row kRows[area_count] = {
         {0x800CE7D4, 0, 0},          {0, 0, 0},          {0, 0, 0},          {0, 0, 0},
         {0, 1533, 0x800DF0E0},       {0, 0, 0},          {0x800CE7E0, 0, 0x800DF9A8},
-        {0x800CE7F0, 1936, 0x800DF41C}, {0x800CE7FC, 0, 0}, {0x800CE800, 0, 0x800DFA44},
+        {0x800CE7F0, 1936, 0x800DF41C}, {0x800CE7FC, 0, 0}, {0x800CE800, 0, mem::everywhere_table},
         {0, 0, 0x800DF9FC},          {0, 0, 0x800DF90C}, {0x800CE810, 1503, 0x800DF4D4},
         {0, 1563, 0},                {0, 0, 0x800DF3AC}, {0, 0, 0},          {0x800CE820, 0, 0}};
     const Row& row = kRows[area];
-    if (row.sound != 0) mem_u16(rdram, area_sound) = static_cast<uint16_t>(row.sound);
-    if (area == 15) mem_u16(rdram, area_sound) = (mem_u16(rdram, section_column) & 2u) ? 1493 : 1495;
+    if (row.sound != 0) mem_u16(rdram, mem::hud_area_sound) = static_cast<uint16_t>(row.sound);
+    if (area == 15) mem_u16(rdram, mem::hud_area_sound) = (mem_u16(rdram, mem::section_grid_centre_z) & 2u) ? 1493 : 1495;
     if (row.floats != 0) set_area_floats(rdram, row.floats);
     abi::call(LoadSectionGrid, rdram, ctx, area_tables[area]);
     if (row.map != 0) {
-        abi::call(MapViewOpen, rdram, ctx, map_view, row.map);
+        abi::call(MapViewOpen, rdram, ctx, mem::map_screen, row.map);
         map_opened = true;
     }
     switch (area) {
         case 0: {
             // Two lists over the same cell value: when both hold it, the second wins.
             const uint32_t a = current_cell_a(rdram);
-            select_from_copy(rdram, ctx, area0_list_a, 14, a, 1580, 1581);
-            select_from_copy(rdram, ctx, area0_list_b, 23, a, 1514, 1515);
+            select_from_copy(rdram, ctx, mem::hud_area0_list_a, 14, a, 1580, 1581);
+            select_from_copy(rdram, ctx, mem::hud_area0_list_b, 23, a, 1514, 1515);
             return usual_start(rdram, spot, 9, 8, 0x800CE7D8, 0x800CE7DC);
         }
         case 6:
@@ -121,7 +122,7 @@ Start set_up_area(uint8_t* rdram, recomp_context* ctx, uint32_t area, int16_t sp
             if (spot == 0) return start_at(rdram, 4, 1, 0x800CE804, 0x800CE804);
             return {};
         case 11:
-            select_from_copy(rdram, ctx, area11_list, 6, current_cell_a(rdram), 1564, 1564);
+            select_from_copy(rdram, ctx, mem::hud_area11_list, 6, current_cell_a(rdram), 1564, 1564);
             return usual_start(rdram, spot, 1, 1, 0x800CE808, 0x800CE80C);
         case 12: return usual_start(rdram, spot, 17, 1, 0x800CE814, 0x800CE814);
         case 13: return usual_start(rdram, spot, 13, 5, 0x800CE818, 0x800CE81C);
@@ -159,38 +160,38 @@ GAME_FUNC(EnterArea) {
     // With a3 set the game would read the area's table as a list of entry pointers to find
     // the current section; no caller asks for it, and guessing at it could only mislead.
     if (abi::a3(ctx) != 0)
-        stop_with_text(rdram, ctx, enter_area_address,
+        stop_with_text(rdram, ctx, fn::EnterArea,
                        "EnterArea was asked to look the current section up (a3 set), which no caller does; stopped");
-    mem_u16(rdram, area_sound) = kNoSound;
-    mem_u16(rdram, area_index) = static_cast<uint16_t>(area);
-    set_area_floats(rdram, default_area_float);
-    call_game(rdram, ctx, sprintf, {area_name, area_name_format, s16_word(area), s16_word(spot)});
+    mem_u16(rdram, mem::hud_area_sound) = kNoSound;
+    mem_u16(rdram, mem::section_grid_map_id) = static_cast<uint16_t>(area);
+    set_area_floats(rdram, mem::hud_default_area_float);
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::hud_area_name_format, s16_word(area), s16_word(spot)});
 
     Start start;
     bool map_opened = false;
     if (area >= 0 && area < static_cast<int16_t>(area_count))
         start = set_up_area(rdram, ctx, static_cast<uint32_t>(area), spot, map_opened);
     if (start.set) {
-        mem_u16(rdram, section_row) = start.row;
-        mem_u16(rdram, section_column) = start.column;
-        recomp::store_f32(rdram, start_float_a, start.a);
-        recomp::store_f32(rdram, start_float_b, start.b);
+        mem_u16(rdram, mem::section_grid_centre_x) = start.row;
+        mem_u16(rdram, mem::section_grid_centre_z) = start.column;
+        recomp::store_f32(rdram, mem::entry_x, start.a);
+        recomp::store_f32(rdram, mem::entry_z, start.b);
     }
-    if (!map_opened && mem_u32(rdram, map_view) != 0) abi::call(MapViewRelease, rdram, ctx, map_view);
-    mem_u16(rdram, section_row_copy) = mem_u16(rdram, section_row);
-    mem_u16(rdram, section_column_copy) = mem_u16(rdram, section_column);
+    if (!map_opened && mem_u32(rdram, mem::map_screen) != 0) abi::call(MapViewRelease, rdram, ctx, mem::map_screen);
+    mem_u16(rdram, mem::hud_section_row_copy) = mem_u16(rdram, mem::section_grid_centre_x);
+    mem_u16(rdram, mem::hud_section_column_copy) = mem_u16(rdram, mem::section_grid_centre_z);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(SelectAreaSound) {
-    if (mem_u16(rdram, sound_lock) == 2) return;
+    if (mem_u16(rdram, mem::entry_world_kind) == 2) return;
     const uint32_t list = abi::a0(ctx);
     const uint16_t value = static_cast<uint16_t>(abi::a1(ctx));
     const uint16_t first = static_cast<uint16_t>(abi::a2(ctx)), second = static_cast<uint16_t>(abi::a3(ctx));
     for (uint32_t at = list; in_memory(at, 2); at += 2) {
         const uint16_t entry = mem_u16(rdram, at);
         if (entry == 0) break;
-        if (entry == value) mem_u16(rdram, area_sound) = mem_u16(rdram, sound_mode) != 0 ? first : second;
+        if (entry == value) mem_u16(rdram, mem::hud_area_sound) = mem_u16(rdram, mem::streaming_hold) != 0 ? first : second;
     }
 }
 
@@ -205,7 +206,7 @@ GAME_FUNC(ClearSectionGrid) {
 GAME_FUNC(LoadSectionGrid) {
     static bool told = false;
     const uint32_t table = abi::a0(ctx);
-    mem_u32(rdram, current_table) = table;
+    mem_u32(rdram, mem::hud_current_table) = table;
     abi::call(ClearSectionGrid, rdram, ctx);
     for (uint32_t i = 0;; i++) {
         const uint32_t e = entry_at(table, i);
@@ -230,20 +231,20 @@ GAME_FUNC(LoadSectionGrid) {
 
 GAME_FUNC(ApplySectionKind) {
     const uint16_t row = static_cast<uint16_t>(abi::a0(ctx)), column = static_cast<uint16_t>(abi::a1(ctx));
-    const uint32_t table = mem_u32(rdram, current_table);
+    const uint32_t table = mem_u32(rdram, mem::hud_current_table);
     uint32_t e = 0;
     for (uint32_t i = 0;; i++) {
         e = entry_at(table, i);
         if (e == 0 || (mem_u16(rdram, e + se_a) == 0 && mem_u16(rdram, e + se_b) == 0)) {
             recomp::set_gpr32(ctx, reg::a0, 0);
             recomp::set_gpr32(ctx, reg::a1, 2 * i);
-            crash_from(rdram, ctx, apply_section_kind_address);
+            crash_from(rdram, ctx, fn::ApplySectionKind);
         }
         if (mem_u16(rdram, e + se_row) == row && mem_u16(rdram, e + se_column) == column) break;
     }
-    abi::call(SetClockRegion, rdram, ctx, mem_u32(rdram, clock_word), mem_u8(rdram, e + se_kind + 1));
-    uint16_t& kind_word = mem_u16(rdram, area_kind);
-    uint16_t& sky = mem_u16(rdram, sky_state);
+    abi::call(SetClockRegion, rdram, ctx, mem_u32(rdram, mem::clock_record), mem_u8(rdram, e + se_kind + 1));
+    uint16_t& kind_word = mem_u16(rdram, mem::hud_area_kind);
+    uint16_t& sky = mem_u16(rdram, mem::sky_state);
     kind_word = 1;
     sky = 3;
     switch (mem_u16(rdram, e + se_kind)) {
@@ -272,9 +273,9 @@ GAME_FUNC(FindSectionValue) {
         }
     }
     StackFrame message(ctx, 256);
-    call_game(rdram, ctx, sprintf, {message.base(), missing_section_format, i, area, row, column});
+    call_game(rdram, ctx, sprintf, {message.base(), mem::hud_missing_section_format, i, area, row, column});
     recomp::set_gpr32(ctx, reg::a0, message.base());
-    crash_from(rdram, ctx, find_section_value_address);
+    crash_from(rdram, ctx, fn::FindSectionValue);
 }
 
 GAME_FUNC(GetAreaSectionValue) {
@@ -282,7 +283,7 @@ GAME_FUNC(GetAreaSectionValue) {
     if (area > 16) {
         char text[96];
         std::snprintf(text, sizeof text, "there is no area %u (areas are 0 to 16)", static_cast<unsigned>(area));
-        stop_with_text(rdram, ctx, get_area_section_value_address, text);
+        stop_with_text(rdram, ctx, fn::GetAreaSectionValue, text);
     }
     abi::ret(ctx, call_game(rdram, ctx, FindSectionValue,
                             {area_tables[area], abi::a1(ctx) & 0xFFFFu, abi::a2(ctx) & 0xFFFFu, 4, s16_word(area)}));

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "hud/hud.h"
 #include "libs/printf/printf.h"
 #include "widgets/widget_call.h"

@@ -11,6 +11,7 @@
 #include "hud/local.h"
 #include "screens/screens.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ using namespace widgets;
 namespace {
 
 uint32_t cs_child(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + cs::children + 4 * i); }
-uint32_t cs_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, cs::text_table) + 4 * k); }
+uint32_t cs_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 uint32_t cs_arg(int32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 
 // The hooks get the screen in a0 and s3, as the patch points in the console code have it.
@@ -31,7 +32,7 @@ void cs_hook(uint8_t* rdram, recomp_context* ctx, const hooks::Hook<void(uint8_t
 }
 
 void cs_select_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t sheet_word) {
-    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, font_word), mem_u32(rdram, sheet_word));
+    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, mem::game_font_pointer), mem_u32(rdram, sheet_word));
 }
 
 uint32_t cs_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
@@ -52,7 +53,7 @@ uint32_t cs_box(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t siz
 }
 
 void cs_play(uint8_t* rdram, recomp_context* ctx, uint32_t id, float volume, uint32_t lifetime, uint32_t delay) {
-    call_game(rdram, ctx, PlaySoundEffect, {sound_manager, id, bits(0.0f), bits(volume), lifetime, delay});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, id, float_word(0.0f), float_word(volume), lifetime, delay});
 }
 
 // An entry that moves the s16 at `target` to `to` over the slide; the goal is read when the
@@ -61,7 +62,7 @@ void cs_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t targe
     StackFrame goal(ctx, 8);
     mem_s16(rdram, goal.base()) = static_cast<int16_t>(to);
     const uint32_t effect = abi::call(operator_new, rdram, ctx, cs::slide_effect_size);
-    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), cs::slide_frames, cs::step_source});
+    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), cs::slide_frames, mem::timing});
     abi::call(AddTimedEffect, rdram, ctx, list, effect);
 }
 
@@ -81,19 +82,19 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     abi::call(WidgetSetPosition, rdram, ctx, title, cs_arg(90 - (width >> 1)), cs_arg(88 - height));
     int32_t y = mem_s16(rdram, title + wf::y) + static_cast<int32_t>(cs_height(rdram, ctx, title)) + 4;
 
-    const uint32_t award = mem_u32(rdram, cs::award);
+    const uint32_t award = mem_u32(rdram, mem::fight_reward);
     float amount = static_cast<float>(static_cast<int32_t>(award));
     if (static_cast<int32_t>(award) < 0) amount = amount + 4294967296.0f;
-    const float scaled = amount * ld(rdram, cs::award_factor);
-    call_game(rdram, ctx, sprintf, {cs::text_buffer, cs_text(rdram, 491), static_cast<uint32_t>(recomp::trunc_w_s(scaled))});
-    const uint32_t line = cs_box(rdram, ctx, cs::text_buffer, 400);
+    const float scaled = amount * ld(rdram, mem::character_screen_award_factor);
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, cs_text(rdram, 491), static_cast<uint32_t>(recomp::trunc_w_s(scaled))});
+    const uint32_t line = cs_box(rdram, ctx, mem::text_buffer, 400);
     abi::call(WidgetSetPosition, rdram, ctx, line, 20, cs_arg(y));
     abi::call(WidgetSetTextSpan, rdram, ctx, line, 20, 150);
     call_virtual(rdram, ctx, self, slot_add_child, line);
     y += static_cast<int32_t>(cs_height(rdram, ctx, line)) + 4;
 
-    cs_select_sheet(rdram, ctx, alternate_sheet);
-    const uint32_t p = mem_u32(rdram, cs::party);
+    cs_select_sheet(rdram, ctx, mem::hud_alternate_sheet);
+    const uint32_t p = mem_u32(rdram, mem::party_record);
     bool gained = false;
     for (uint32_t i = 0; i < mem_u8(rdram, p + 0x24); i++) {
         const uint32_t member = mem_u32(rdram, p + 4 * i);
@@ -103,8 +104,8 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
         abi::call(AddTotalExperience, rdram, ctx, member, award);
         const uint32_t after = abi::call(GetLevel, rdram, ctx, member) & 0xFFFFu;
         if (before >= after) continue;
-        call_game(rdram, ctx, sprintf, {cs::text_buffer, cs_text(rdram, 492), mem_u32(rdram, member + 4)});
-        const uint32_t box = cs_box(rdram, ctx, cs::text_buffer, 400);
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, cs_text(rdram, 492), mem_u32(rdram, member + 4)});
+        const uint32_t box = cs_box(rdram, ctx, mem::text_buffer, 400);
         abi::call(WidgetSetPosition, rdram, ctx, box, 20, cs_arg(y));
         abi::call(WidgetSetTextSpan, rdram, ctx, box, 20, 155);
         call_virtual(rdram, ctx, self, slot_add_child, box);
@@ -113,8 +114,8 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     }
     if (gained)
         call_game(rdram, ctx, PlaySoundEffect,
-                  {sound_manager, cs::level_sound, bits(0.0f), mem_u32(rdram, cs::effect_volume), 300, 60});
-    cs_select_sheet(rdram, ctx, normal_sheet);
+                  {mem::sound_manager, cs::level_sound, float_word(0.0f), mem_u32(rdram, mem::effect_volume), 300, 60});
+    cs_select_sheet(rdram, ctx, mem::hud_normal_sheet);
 
     const uint32_t cost = cs_box(rdram, ctx, 0, 20);
     mem_u32(rdram, self + cs::cost_line) = cost;
@@ -132,7 +133,7 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
 GAME_FUNC(CharacterScreenInit) {
     const uint32_t self = abi::a0(ctx), companion = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = cs::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::character_screen_vtable;
     abi::call(InitTimedEffectList, rdram, ctx, self + cs::effects, 8);
     abi::call(CharacterScreenSetup, rdram, ctx, self, companion, first);
     abi::ret(ctx, self);
@@ -144,20 +145,20 @@ GAME_FUNC(CharacterScreenSetup) {
     mem_u8(rdram, self + cs::shown) = static_cast<uint8_t>(first);
     mem_u8(rdram, self + cs::count) = 0;
     for (uint32_t w : {cs::items, cs::spells, cs::skills, cs::attributes, cs::outgoing}) mem_u32(rdram, self + w) = 0;
-    mem_u8(rdram, self + cs::member) = mem_u8(rdram, cs::shown_member);
+    mem_u8(rdram, self + cs::member) = mem_u8(rdram, mem::shown_member);
     for (uint32_t i = 0; i < 4; i++) mem_u32(rdram, self + cs::children + 4 * i) = 0;
 
-    const uint32_t kind = mem_u8(rdram, cs::screen_kind);
+    const uint32_t kind = mem_u8(rdram, mem::screen_kind);
     const bool items = kind == 3 || kind == 7 || kind == 6;
     const bool spells_skills = kind != 6;
     const bool attributes = kind != 6 && kind != 4;
     if (items)
         cs_add_panel(rdram, ctx, self, cs::items,
                      abi::call(ItemListPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, screens::il::size),
-                               mem_u32(rdram, cs::party) + 0x10, companion));
+                               mem_u32(rdram, mem::party_record) + 0x10, companion));
     if (spells_skills) {
         cs_add_panel(rdram, ctx, self, cs::spells,
-                     abi::call_at(rdram, ctx, cs::spells_panel_init, {abi::call(operator_new, rdram, ctx, screens::sp::panel_size), 0}));
+                     abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, screens::sp::panel_size), 0}));
         cs_add_panel(rdram, ctx, self, cs::skills,
                      abi::call(SkillsPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, screens::sk::panel_size), 0));
     }
@@ -191,7 +192,7 @@ GAME_FUNC(CharacterScreenSetup) {
 GAME_FUNC(func_80030B68) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
     cs_hook(rdram, ctx, hooks::hud::morva_list_fix_entry_state, self);
-    mem_u32(rdram, self + wf::vtable) = cs::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::character_screen_vtable;
     if (mem_u32(rdram, self + cs::outgoing) != 0) {
         abi::call(WidgetRemoveChild, rdram, ctx, self, mem_u32(rdram, self + cs::outgoing));
         mem_u32(rdram, self + cs::outgoing) = 0;
@@ -205,14 +206,14 @@ GAME_FUNC(func_80030B68) {
 
 GAME_FUNC(func_800314CC) {
     const uint32_t self = abi::a0(ctx);
-    cs_select_sheet(rdram, ctx, alternate_sheet);
+    cs_select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     abi::call(UpdateTimedEffects, rdram, ctx, self + cs::effects, 1);
     if (mem_u32(rdram, self + cs::running) == 0 && mem_u32(rdram, self + cs::outgoing) != 0) {
         call_virtual(rdram, ctx, self, slot_remove_child, mem_u32(rdram, self + cs::outgoing));
         mem_u32(rdram, self + cs::outgoing) = 0;
     }
     const uint32_t result = abi::call(WidgetUpdateChildren, rdram, ctx, self);
-    cs_select_sheet(rdram, ctx, normal_sheet);
+    cs_select_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, result);
 }
 
@@ -235,7 +236,7 @@ GAME_FUNC(CharacterScreenSwitchPanel) {
     if (abi::call(CharacterScreenIsBusy, rdram, ctx, self) != 0) return;
     const uint32_t n = mem_u8(rdram, self + cs::count), c = mem_u8(rdram, self + cs::shown);
     if (n == 0) {
-        recomp::do_break(0x80031620);
+        recomp::do_break(fn::CharacterScreenSwitchPanel);
     }
     const uint32_t target = direction == 0 ? (c + n + 1) % n : (c + n - 1) % n;
     const int32_t shift = direction == 0 ? 140 : -140;
@@ -254,12 +255,12 @@ GAME_FUNC(CharacterScreenSwitchPanel) {
 
 GAME_FUNC(RefreshCharacterScreen) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u8(rdram, cs::screen_kind) != 5) return;
+    if (mem_u8(rdram, mem::screen_kind) != 5) return;
     const uint32_t panel = cs_child(rdram, self, mem_u8(rdram, self + cs::shown));
     const uint32_t cost_line = mem_u32(rdram, self + cs::cost_line);
     const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
     if (row == 0) {
-        format_box_text(rdram, ctx, cost_line, cs::no_row_text, {});
+        format_box_text(rdram, ctx, cost_line, mem::character_screen_no_row_text, {});
     } else {
         const uint32_t cost = call_virtual(rdram, ctx, panel, cs::slot_cost, mem_u16(rdram, row + wf::half_5e), panel);
         if (cost == 0xFFFFFFFFu)
@@ -267,8 +268,8 @@ GAME_FUNC(RefreshCharacterScreen) {
         else
             format_box_text(rdram, ctx, cost_line, cs_text(rdram, 494), {cost});
     }
-    mem_u8(rdram, self + cs::member) = mem_u8(rdram, cs::shown_member);
-    const uint32_t member = mem_u32(rdram, mem_u32(rdram, cs::party) + 4u * mem_u8(rdram, self + cs::member));
+    mem_u8(rdram, self + cs::member) = mem_u8(rdram, mem::shown_member);
+    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + cs::member));
     format_box_text(rdram, ctx, mem_u32(rdram, self + cs::unspent_line), cs_text(rdram, 495),
                     {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
 }
@@ -315,7 +316,7 @@ GAME_FUNC(func_80031A10) {
 GAME_FUNC(func_80031A30) {
     const uint32_t self = abi::a0(ctx), panel = cs_shown_panel(rdram, self);
     const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
-    if (row != 0 && mem_u8(rdram, cs::screen_kind) == 5)
+    if (row != 0 && mem_u8(rdram, mem::screen_kind) == 5)
         call_virtual(rdram, ctx, panel, cs::slot_offer, mem_u16(rdram, row + wf::half_5e), 255);
     abi::ret(ctx, 0);
 }

@@ -5,6 +5,7 @@
 #include "hud/hooks.h"
 #include "hud/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace hud_compass {
@@ -23,10 +24,10 @@ using namespace hud_compass;
 GAME_FUNC(DrawCompass) {
     const uint32_t facing = abi::a1(ctx);
     uint32_t cursor = begin_hud_element(rdram, ctx, abi::a0(ctx), 1);
-    const uint32_t record = mem_u32(rdram, compass_record);
-    const float bright = f32_at(rdram, brightness);
+    const uint32_t record = mem_u32(rdram, mem::hud_compass_record);
+    const float bright = f32_at(rdram, mem::fade_level);
 
-    const Tint frame = scaled_colour(rdram, 0x800CE3E4, bright);
+    const Tint frame = scaled_colour(rdram, mem::hud_compass_constants, bright);
     const float k = kc(rdram, 0x800CE404);
     cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, record + cr_frame), 241.0f, 169.0f, k, frame);
 

@@ -5,9 +5,10 @@
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "recomp/memory.h"
-#include "unsigned_float.h"
+#include "memory/prelude.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,30 +19,16 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 namespace wf = widgets::wf;
 
-constexpr uint32_t vtable = 0x800CF0C0;
 constexpr uint32_t state = 0x7C, current = 0x80, closing = 0x84, countdown = 0x88, fading = 0x89, speed = 0x8A,
                    music_item = 0x8C, music_slot = 0x90, music_id = 0x94, saved_volume = 0x98, saved_other = 0x9C;
 constexpr uint32_t section_end = 0x5C, section_height = 0x5E;  // u8, u16 of a heading
-constexpr uint32_t end_table = 0x800CF060, end_table_size = 33;
+constexpr uint32_t end_table_size = 33;
 constexpr uint32_t text_rom = 0xB1FEE7B0, text_size = 1824;
 constexpr uint32_t line_count = 132, closing_text = 132;
 constexpr uint32_t first_scrolling_end = 29;
-constexpr uint32_t frame_steps = 0x800D8094;   // f32
-constexpr uint32_t party_actor = 0x800D8130;   // word
-constexpr uint32_t music_on = 0x800D9098, world_slot = 0x800D90A0, world_id = 0x800D909C;
-constexpr uint32_t closing_wanted = 0x800D9584;  // u8: 2 shows the closing text
-constexpr uint32_t closing_shown = 0x800DE9B0;   // word
-constexpr uint32_t world_volume = 0x800DA0E4, world_other = 0x800DA0E0;  // f32
-constexpr uint32_t c_music_scale = 0x800CF084, c_restore_scale = 0x800CF08C, c_hold = 0x800CF094;  // f32
-constexpr uint32_t sound_manager = 0x800D9380;
 constexpr uint32_t credits_music = 1497;
 constexpr uint32_t closing_hold = 240;
 constexpr int32_t screen_width = 320, screen_height = 240, scroll_gap_line = 208;
-// Services of other areas reached by console address.
-constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
-constexpr uint32_t dcm_add_sound = 0x800907A4, set_sound_volume = 0x80090898, stop_sound_slot = 0x80090B18;
-constexpr uint32_t load_item = 0x8009D914, release_item = 0x8009D46C;
-constexpr uint32_t update_sound_sources = 0x8004ECA0, reset_sky = 0x8001DFE4;
 
 float f32_at(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
 // Text i of the loaded table; none when the table could not be loaded.
@@ -59,11 +46,11 @@ int32_t height_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 }
 void set_clip(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t top, int32_t bottom) {
     call_game(rdram, ctx, WidgetSetClip,
-              {w, widgets::s16_word(static_cast<int16_t>(top)), 0, static_cast<uint32_t>(screen_width),
-               widgets::s16_word(static_cast<int16_t>(bottom))});
+              {w, s16_word(static_cast<int16_t>(top)), 0, static_cast<uint32_t>(screen_width),
+               s16_word(static_cast<int16_t>(bottom))});
 }
 void move_by(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t dy) {
-    abi::call(WidgetMoveBy, rdram, ctx, w, 0, widgets::s16_word(static_cast<int16_t>(dy)));
+    abi::call(WidgetMoveBy, rdram, ctx, w, 0, s16_word(static_cast<int16_t>(dy)));
 }
 // A section's bottom: its heading's y and the height of heading and lines.
 int32_t bottom_of(uint8_t* rdram, uint32_t section) {
@@ -77,14 +64,14 @@ GAME_FUNC(CreditsScreenInit) {
     using namespace d;
     const uint32_t screen = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, screen);
-    mem_u32(rdram, screen + wf::vtable) = vtable;
+    mem_u32(rdram, screen + wf::vtable) = mem::credits_detail_vtable;
     mem_u8(rdram, screen + state) = 0;
     mem_u32(rdram, screen + closing) = 0;
     mem_u8(rdram, screen + speed) = 1;
     mem_u8(rdram, screen + countdown) = 1;
     StackFrame table(ctx, 40);
-    for (uint32_t i = 0; i < end_table_size; i++) mem_u8(rdram, table.base() + i) = mem_u8(rdram, end_table + i);
-    const uint32_t texts = abi::call_at(rdram, ctx, load_text_table, {text_rom, text_size});
+    for (uint32_t i = 0; i < end_table_size; i++) mem_u8(rdram, table.base() + i) = mem_u8(rdram, mem::end_table + i);
+    const uint32_t texts = abi::call_at(rdram, ctx, fn::LoadTextTable, {text_rom, text_size});
 
     uint32_t i = 0, k = 0;
     while (i < line_count) {
@@ -92,7 +79,7 @@ GAME_FUNC(CreditsScreenInit) {
         abi::call(WidgetAddChild, rdram, ctx, screen, heading);
         colour(rdram, ctx, heading, 0xE1E100FFu);
         abi::call(WidgetSetPosition, rdram, ctx, heading,
-                  widgets::s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, heading)) / 2)),
+                  s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, heading)) / 2)),
                   static_cast<uint32_t>(screen_height));
         const int32_t hy = mem_s16(rdram, heading + wf::y);
         const int32_t hh = height_of(rdram, ctx, heading);
@@ -107,8 +94,8 @@ GAME_FUNC(CreditsScreenInit) {
             const uint32_t line = new_text_box(rdram, ctx, text_at(rdram, texts, i));
             colour(rdram, ctx, line, 0xE1E1E1FFu);
             abi::call(WidgetSetPosition, rdram, ctx, line,
-                      widgets::s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, line)) / 2)),
-                      widgets::s16_word(static_cast<int16_t>(running)));
+                      s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, line)) / 2)),
+                      s16_word(static_cast<int16_t>(running)));
             widgets::call_virtual(rdram, ctx, heading, widgets::slot_add_child, line);
             running += height_of(rdram, ctx, line);
             i++;
@@ -121,21 +108,21 @@ GAME_FUNC(CreditsScreenInit) {
     mem_u32(rdram, screen + closing) = last;
     colour(rdram, ctx, last, 0xFFFFFF00u);
     abi::call(WidgetSetPosition, rdram, ctx, last,
-              widgets::s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, last)) / 2)),
-              widgets::s16_word(static_cast<int16_t>((screen_height - height_of(rdram, ctx, last)) / 2)));
-    abi::call_at(rdram, ctx, free_text_table, {texts});
+              s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, last)) / 2)),
+              s16_word(static_cast<int16_t>((screen_height - height_of(rdram, ctx, last)) / 2)));
+    abi::call_at(rdram, ctx, fn::FreeTextTable, {texts});
 
-    recomp::store_f32(rdram, screen + saved_volume, f32_at(rdram, world_volume));
+    recomp::store_f32(rdram, screen + saved_volume, f32_at(rdram, mem::ambient_volume));
     mem_u32(rdram, screen + current) = mem_u32(rdram, screen + wf::first_child);
-    recomp::store_f32(rdram, screen + saved_other, f32_at(rdram, world_other));
-    recomp::store_f32(rdram, world_volume, 0.0f);
-    recomp::store_f32(rdram, world_other, 0.0f);
-    if (mem_u32(rdram, music_on) != 0)
-        abi::call_at(rdram, ctx, set_sound_volume, {mem_u8(rdram, world_slot), mem_u32(rdram, world_id), 0});
-    const uint32_t item = abi::call_at(rdram, ctx, load_item, {credits_music});
+    recomp::store_f32(rdram, screen + saved_other, f32_at(rdram, mem::effect_volume));
+    recomp::store_f32(rdram, mem::ambient_volume, 0.0f);
+    recomp::store_f32(rdram, mem::effect_volume, 0.0f);
+    if (mem_u32(rdram, mem::entry_ambient) != 0)
+        abi::call_at(rdram, ctx, fn::SetSoundVolume, {mem_u8(rdram, mem::world_slot), mem_u32(rdram, mem::world_id), 0});
+    const uint32_t item = abi::call_at(rdram, ctx, fn::LoadBundleItemPlain_8009D914, {credits_music});
     mem_u32(rdram, screen + music_item) = item;
-    const uint8_t volume = to_unsigned_byte(f32_at(rdram, c_music_scale) * f32_at(rdram, screen + saved_volume));
-    abi::call_at(rdram, ctx, dcm_add_sound,
+    const uint8_t volume = to_unsigned_byte(f32_at(rdram, mem::c_music_scale) * f32_at(rdram, screen + saved_volume));
+    abi::call_at(rdram, ctx, fn::DcmAddSound,
                  {screen + music_slot, screen + music_id, mem_u32(rdram, item + 8) + 8, volume, 128, 1, 0xFFFFFFFFu, 0});
     abi::ret(ctx, screen);
 }
@@ -150,12 +137,12 @@ GAME_FUNC(func_8002C6D8) {
         case 3: abi::call(func_8002CB50, rdram, ctx, screen); break;
         default: break;
     }
-    const uint32_t actor = recomp::mem_u32(rdram, d::party_actor);
+    const uint32_t actor = recomp::mem_u32(rdram, mem::field_state);
     if (actor != 0) {
-        const float f = recomp::load_f32(rdram, d::frame_steps);
-        abi::call_at(rdram, ctx, d::update_sound_sources,
-                     {d::sound_manager, actor + 0x68,
-                      widgets::s16_word(static_cast<int16_t>(recomp::trunc_w_s(f)))});
+        const float f = recomp::load_f32(rdram, mem::ticks);
+        abi::call_at(rdram, ctx, fn::UpdateSoundSources,
+                     {mem::sound_manager, actor + 0x68,
+                      s16_word(static_cast<int16_t>(recomp::trunc_w_s(f)))});
     }
     abi::call(WidgetUpdateChildren, rdram, ctx, screen);
     abi::ret(ctx, 0);
@@ -175,14 +162,14 @@ GAME_FUNC(func_8002C7B8) {
         mem_u8(rdram, screen + state) = 2;
         return;
     }
-    const float f = f32_at(rdram, frame_steps);
+    const float f = f32_at(rdram, mem::ticks);
     const int32_t s = 2 * to_unsigned_byte(2.0f * f);
     int32_t alpha = mem_u8(rdram, c + wf::alpha);
     if (mem_s16(rdram, c + wf::y) >= screen_height) {
         move_by(rdram, ctx, c, -120 - (mem_u16(rdram, c + section_height) >> 1));
         alpha = 0;
         mem_u8(rdram, screen + fading) = 1;
-        mem_u8(rdram, screen + countdown) = to_unsigned_byte(f32_at(rdram, c_hold) / f);
+        mem_u8(rdram, screen + countdown) = to_unsigned_byte(f32_at(rdram, mem::c_hold) / f);
     } else if (mem_u8(rdram, screen + fading) != 0) {
         if (255 - s > alpha) {
             alpha += s;
@@ -236,18 +223,18 @@ GAME_FUNC(func_8002CB50) {
     namespace d = credits_detail;
     using namespace d;
     const uint32_t screen = abi::a0(ctx);
-    if (mem_u8(rdram, closing_wanted) != 2) {
+    if (mem_u8(rdram, mem::credits_request) != 2) {
         mem_u8(rdram, screen + state) = 4;
         return;
     }
     const uint32_t last = mem_u32(rdram, screen + closing);
-    if (mem_u32(rdram, closing_shown) == 0) {
+    if (mem_u32(rdram, mem::closing_shown) == 0) {
         widgets::call_virtual(rdram, ctx, screen, widgets::slot_add_child, last);
         mem_u8(rdram, screen + countdown) = closing_hold;
         mem_u8(rdram, screen + fading) = 1;
-        mem_u32(rdram, closing_shown) = 1;
+        mem_u32(rdram, mem::closing_shown) = 1;
     }
-    const int32_t t = to_unsigned_byte(2.0f * f32_at(rdram, frame_steps));
+    const int32_t t = to_unsigned_byte(2.0f * f32_at(rdram, mem::ticks));
     const int32_t alpha = mem_u8(rdram, last + wf::alpha);
     if (mem_u8(rdram, screen + fading) != 0) {
         if (255 - t > alpha) {
@@ -263,13 +250,13 @@ GAME_FUNC(func_8002CB50) {
     } else {
         mem_u8(rdram, last + wf::alpha) = 0;
         mem_u8(rdram, screen + state) = 4;
-        abi::call_at(rdram, ctx, reset_sky, {});
-        mem_u32(rdram, closing_shown) = 0;
+        abi::call_at(rdram, ctx, fn::ResetSky, {});
+        mem_u32(rdram, mem::closing_shown) = 0;
     }
 }
 
 GAME_FUNC(func_8002CD90) {
-    if (recomp::mem_u8(rdram, credits_detail::closing_wanted) != 2)
+    if (recomp::mem_u8(rdram, mem::credits_request) != 2)
         recomp::mem_u8(rdram, abi::a0(ctx) + credits_detail::state) = 4;
     abi::ret(ctx, 0);
 }
@@ -282,21 +269,21 @@ GAME_FUNC(func_8002C5A0) {
     namespace d = credits_detail;
     using namespace d;
     const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, screen + wf::vtable) = vtable;
-    recomp::store_f32(rdram, world_volume, f32_at(rdram, screen + saved_volume));
-    recomp::store_f32(rdram, world_other, f32_at(rdram, screen + saved_other));
-    if (mem_u32(rdram, music_on) != 0)
-        abi::call_at(rdram, ctx, set_sound_volume,
-                     {mem_u8(rdram, world_slot), mem_u32(rdram, world_id),
-                      to_unsigned_byte(f32_at(rdram, screen + saved_volume) * f32_at(rdram, c_restore_scale))});
+    mem_u32(rdram, screen + wf::vtable) = mem::credits_detail_vtable;
+    recomp::store_f32(rdram, mem::ambient_volume, f32_at(rdram, screen + saved_volume));
+    recomp::store_f32(rdram, mem::effect_volume, f32_at(rdram, screen + saved_other));
+    if (mem_u32(rdram, mem::entry_ambient) != 0)
+        abi::call_at(rdram, ctx, fn::SetSoundVolume,
+                     {mem_u8(rdram, mem::world_slot), mem_u32(rdram, mem::world_id),
+                      to_unsigned_byte(f32_at(rdram, screen + saved_volume) * f32_at(rdram, mem::c_restore_scale))});
     const uint32_t last = mem_u32(rdram, screen + closing);
     if (last != 0) {
         abi::call(WidgetRemoveChild, rdram, ctx, screen, last);
         widgets::call_virtual(rdram, ctx, last, widgets::slot_destructor, 3);
         mem_u32(rdram, screen + closing) = 0;
     }
-    abi::call_at(rdram, ctx, stop_sound_slot, {mem_u8(rdram, screen + music_slot), mem_u32(rdram, screen + music_id)});
-    abi::call_at(rdram, ctx, release_item, {mem_u32(rdram, screen + music_item)});
+    abi::call_at(rdram, ctx, fn::StopSoundSlot, {mem_u8(rdram, screen + music_slot), mem_u32(rdram, screen + music_id)});
+    abi::call_at(rdram, ctx, fn::ReleaseItemGroup, {mem_u32(rdram, screen + music_item)});
     abi::call(WidgetGroupDestroy, rdram, ctx, screen, flags);
 }
 

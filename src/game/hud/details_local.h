@@ -8,6 +8,7 @@
 #include "libs/printf/printf.h"
 #include "screens/screens.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game::hud {
 
@@ -27,7 +28,7 @@ void advance(uint8_t* rdram, uint32_t window, uint32_t by);
 void value_line(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t text);
 
 // System text k.
-inline uint32_t system_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, system_texts) + 4 * k); }
+inline uint32_t system_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 // Text k of a text array whose address is held in a word.
 inline uint32_t text_at(uint8_t* rdram, uint32_t word, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, word) + 4 * k); }
 
@@ -41,7 +42,6 @@ using widgets::call_virtual;
 using widgets::Rect;
 using widgets::render_rect;
 using widgets::RenderCalls;
-using widgets::s16_word;
 using widgets::slot_add_child;
 using widgets::slot_get_height;
 using widgets::slot_get_width;

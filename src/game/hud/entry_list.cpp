@@ -6,6 +6,7 @@
 #include "libs/memory/memory.h"
 #include "queues/queues.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -40,13 +41,13 @@ GAME_FUNC(InitEntryList) {
     const uint32_t self = abi::a0(ctx);
     uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = entry_list_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::hud_entry_list_vtable;
     mem_u32(rdram, self + el::entries) = 0;
     if (capacity == 0) capacity = 1;
     mem_u16(rdram, self + el::capacity) = capacity;
     mem_u16(rdram, self + el::count) = 0;
     mem_u32(rdram, self + el::laid_out) = 0;
-    const uint32_t array = heap_alloc(rdram, ctx, el::entry_size * capacity, entry_list_tag, 0);
+    const uint32_t array = heap_alloc(rdram, ctx, el::entry_size * capacity, mem::hud_entry_list_tag, 0);
     call_game(rdram, ctx, memset, {array, 0, el::entry_size * capacity});
     mem_u32(rdram, self + el::entries) = array;
     abi::ret(ctx, self);
@@ -55,17 +56,17 @@ GAME_FUNC(InitEntryList) {
 // The entries' pictures go to the free queue; the entries are destroyed with the list.
 GAME_FUNC(func_8002B1AC) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = entry_list_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::hud_entry_list_vtable;
     const EntryArray entries{rdram, self};
     for (uint32_t i = 0; i < entries.count(); i++) {
         const uint32_t w = entries.widget(i);
         if (w != 0 && mem_u32(rdram, w + wf::image) != 0) {
-            call_game(rdram, ctx, QueueFree, {hud::free_queue, w + wf::image, free_kind_picture, 0});
+            call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, w + wf::image, free_kind_picture, 0});
             mem_u32(rdram, w + wf::image) = 0;
         }
         if (w != 0) call_virtual(rdram, ctx, w, slot_destructor, 3);
     }
-    heap_free(rdram, ctx, mem_u32(rdram, self + el::entries), entry_list_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, self + el::entries), mem::hud_entry_list_tag, 0);
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
 

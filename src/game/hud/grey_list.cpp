@@ -6,6 +6,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -16,11 +17,8 @@ using recomp::mem_u8;
 namespace wf = widgets::wf;
 namespace ld = widgets::ld;
 
-constexpr uint32_t vtable = 0x800CE9E0;
-constexpr uint32_t up_callback = 0x8002866C, down_callback = 0x80028690;
 constexpr uint32_t grey = 0x7C;        // 4 bytes
 constexpr uint32_t mark = 0x5C;        // u8 of a row: 1 unavailable
-constexpr uint32_t move_highlight = 0x80028510;
 
 uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
 
@@ -30,10 +28,10 @@ GAME_FUNC(GreyListInit) {
     namespace d = grey_list_detail;
     const uint32_t list = abi::a0(ctx), colour = abi::a2(ctx);
     abi::call(ListWidgetInit, rdram, ctx, list, abi::a1(ctx) & 0xFFFFu);
-    recomp::mem_u32(rdram, list + widgets::wf::vtable) = d::vtable;
+    recomp::mem_u32(rdram, list + widgets::wf::vtable) = mem::grey_list_detail_vtable;
     for (uint32_t i = 0; i < 4; i++) recomp::mem_u8(rdram, list + d::grey + i) = recomp::mem_u8(rdram, colour + i);
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback) = d::up_callback;
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback + 4) = d::down_callback;
+    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback) = fn::func_8002866C;
+    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback + 4) = fn::func_80028690;
     abi::ret(ctx, list);
 }
 
@@ -97,7 +95,7 @@ GAME_FUNC(GreyListMoveHighlight) {
         if (n < 0) n = count - 1;
         if (n >= count) n = 0;
         const uint32_t row = mem_u32(rdram, rows + 4u * static_cast<uint32_t>(n));
-        if (row == 0) crash_from(rdram, ctx, move_highlight);
+        if (row == 0) crash_from(rdram, ctx, fn::GreyListMoveHighlight);
         if (mem_u8(rdram, row + mark) != 1) {
             mem_u16(rdram, data + ld::highlight) = static_cast<uint16_t>(n);
             hud::set_row_colour(rdram, ctx, row, mem_u32(rdram, data + ld::highlight_colour));

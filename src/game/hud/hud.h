@@ -43,80 +43,23 @@
 #include <initializer_list>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace hud {
-// Shared with the world: the sky state (3 open field, 4 field icons hidden), the brightness
-// factor, the world clock, the deferred free queue, the camera record.
-inline constexpr uint32_t sky_state = 0x800D94D8;       // u16
-inline constexpr uint32_t brightness = 0x800DA0C8;      // f32
-inline constexpr uint32_t daylight = 0x800D8428;        // f32
-inline constexpr uint32_t clock_record = 0x800E303C;    // word: the world clock (byte +3 moon phase)
-inline constexpr uint32_t free_queue = 0x800D96B0;
-inline constexpr uint32_t camera = 0x800D829C;          // record: +0x30 heading, +0x38 view
-inline constexpr uint32_t camera_view = 0x800D82D4;     // f32 x 3: the camera's view vector
 
 // The sun, the moon and the stars.
-inline constexpr uint32_t sky_bodies = 0x800DE248;      // 20-byte records ended by kind 3
 inline constexpr uint32_t sky_body_size = 20;
 inline constexpr uint32_t body_kind = 0x00, body_scale = 0x04, body_angle = 0x08, body_tilt = 0x0C,
                           body_rgb = 0x10, body_alpha = 0x13;
-inline constexpr uint32_t moon_index = 0x800DE230;      // u16
-inline constexpr uint32_t body_count = 0x800DE232;      // u16
-inline constexpr uint32_t moon_phase_shown = 0x800DE234;  // u8
-inline constexpr uint32_t body_pictures = 0x800DE238;   // word: one picture per record
-inline constexpr uint32_t moon_picture_shown = 0x800DE23C;
-inline constexpr uint32_t sun_record = 0x800DE240, moon_record = 0x800DE244;
-inline constexpr uint32_t sun_picture = 0x800E68B0, moon_picture = 0x800E68B4, star_picture = 0x800E68B8;
-inline constexpr uint32_t sun_light = 0x800D9524, moon_light = 0x800D9538;  // f32 x 3 each
-inline constexpr uint32_t sun_colour = 0x800D9508;      // u8 x 3
-inline constexpr uint32_t sky_bodies_tag = 0x800CEC60, star_scale = 0x800CEC64;
-// Float constants of the sky bodies (game data).
-inline constexpr uint32_t c_deg = 0x800CEC68, c_day = 0x800CEC6C, c_low = 0x800CEC70, c_high = 0x800CEC74,
-                          c_lift = 0x800CEC78, c_bob_in = 0x800CEC7C, c_bob_out = 0x800CEC80,
-                          c_x_scale = 0x800CEC84, c_x_centre = 0x800CEC88, c_y_angle = 0x800CEC8C,
-                          c_y_scale = 0x800CEC90, c_y_centre = 0x800CEC94, c_moon_alpha = 0x800CEC98 /* f64 */,
-                          c_dim = 0x800CECA8, c_sun_rate = 0x800CECBC, c_sun_offset = 0x800CECC0,
-                          c_sun_deg = 0x800CECC8, c_moon_rate = 0x800CECCC, c_moon_offset = 0x800CECD0,
-                          c_moon_deg = 0x800CECD8;
-
-// The lens flare.
-inline constexpr uint32_t flare_elements = 0x800DDB70;  // 8 x 16 bytes (game data)
-inline constexpr uint32_t flare_images = 0x800DDBF8;    // word: 8 image pointers
-inline constexpr uint32_t sun_screen_x = 0x800DDBF0, sun_screen_y = 0x800DDBF4;  // f32
-inline constexpr uint32_t sun_in_view = 0x800DA0BC;     // word
-inline constexpr uint32_t flare_fade = 0x800E6890;      // u8
-inline constexpr uint32_t flare_sky = 0x800D94F8;       // u8
-inline constexpr uint32_t glare = 0x800D9514;           // f32
-inline constexpr uint32_t flare_tag = 0x800CE840, flare_start = 0x800CE844;
-inline constexpr uint32_t f_low = 0x800CE848, f_high_x = 0x800CE84C, f_high_y = 0x800CE850, f_fixed_x = 0x800CE854,
-                          f_fixed_y = 0x800CE858, f_sky_full = 0x800CE860 /* f64 */, f_one = 0x800CE868 /* f64 */,
-                          f_near = 0x800CE870, f_glare_k = 0x800CE878 /* f64 */, f_glare_div = 0x800CE880 /* f64 */,
-                          f_grow = 0x800CE888, f_grow_most = 0x800CE890 /* f64 */, f_grow_cap = 0x800CE898,
-                          f_least_size = 0x800CE8A0 /* f64 */;
 
 // The sky sprites.
-inline constexpr uint32_t sky_sprites = 0x800DDC08;     // 28-byte records ended by kind 3
 inline constexpr uint32_t sky_sprite_size = 28;
 inline constexpr uint32_t sprite_kind = 0x00, sprite_x = 0x04, sprite_z = 0x0C, sprite_visibility = 0x17,
                           sprite_threshold = 0x18;
-inline constexpr uint32_t sprite_count = 0x800DDC00;    // u16
-inline constexpr uint32_t sprite_images = 0x800DDC04;   // word: per-sprite image pointers
-inline constexpr uint32_t sprite_pictures = 0x800E68A0; // words: images 399, 400, 401
-inline constexpr uint32_t sky_cover = 0x800DA0E8;       // f32
-inline constexpr uint32_t sprite_colour = 0x800D9504;   // u8 x 3
-inline constexpr uint32_t sprites_tag = 0x800CE8B0, cover_start = 0x800CE8B4;
-inline constexpr uint32_t s_distance = 0x800CE8B8, s_near = 0x800CE8BC, s_x_scale = 0x800CE8C0,
-                          s_x_centre = 0x800CE8C4, s_daylight = 0x800CE8C8 /* f64 */, s_y_scale = 0x800CE8D0,
-                          s_y_centre = 0x800CE8D4, s_lift = 0x800CE8D8, s_size = 0x800CE8DC,
-                          s_scale = 0x800CE8E8 /* f64 */, s_drift = 0x800CE8F0, s_wrap = 0x800CE8F4;
 // HUD records and their words.
-inline constexpr uint32_t hud_object = 0x800DB170;      // word: the 44-byte HUD object
-inline constexpr uint32_t compass_record = 0x800DB160;  // word: the 24-byte compass record
-inline constexpr uint32_t roster_frame = 0x800D954C;    // word: picture 223, behind each portrait
 inline constexpr uint32_t hud_object_size = 44, compass_record_size = 24;
-inline constexpr uint32_t compass_tag = 0x800CE3E0, hud_object_tag = 0x800CE490;  // heap source texts
 // HUD object: ten picture slots from +0x00, then the hide bytes of the dial markers and of the
 // moon-phase icon.
 inline constexpr uint32_t ho_frame = 0x00, ho_dial = 0x04, ho_moon = 0x08, ho_marker_a = 0x20, ho_marker_b = 0x24;
@@ -126,21 +69,11 @@ inline constexpr uint32_t hud_object_slots = 10;
 inline constexpr uint32_t cr_frame = 0x00, cr_letters = 0x08;
 
 // World state the HUD reads.
-inline constexpr uint32_t clock_word = 0x800E303C;   // word: the world clock (+0x03 moon phase)
-inline constexpr uint32_t party_word = 0x800D9684;   // word: the party (+0x00..+0x0C members)
 inline constexpr uint32_t member_portrait = 0x44;    // a member's portrait picture
 inline constexpr uint32_t clock_moon_phase = 0x03;
 
 // Portrait bar.
-inline constexpr uint32_t roster_position = 0x800DB180;  // u16: y of the frames' top edge
-inline constexpr uint32_t roster_colours = 0x800CE5E0;   // 4 RGBA frame colours (game data)
-inline constexpr uint32_t roster_frame_scale = 0x800CE600;
-inline constexpr uint32_t roster_portrait_scales = 0x800CE604;  // 4 f32, one per slot
 inline constexpr uint16_t roster_shown = 185, roster_hidden = 240, roster_step = 4;
-
-// The panel's and the compass's float constants (game data).
-inline constexpr uint32_t panel_constants = 0x800CE494, panel_constants_end = 0x800CE5D8;
-inline constexpr uint32_t compass_constants = 0x800CE3E4, compass_constants_end = 0x800CE488;
 
 // World areas and the section grid.
 inline constexpr uint32_t area_count = 17;
@@ -150,64 +83,25 @@ inline constexpr uint32_t area_tables[area_count] = {
 // Section table entry (12 bytes): row, column, values a, c, b, kind.
 inline constexpr uint32_t se_row = 0x00, se_column = 0x02, se_a = 0x04, se_c = 0x06, se_b = 0x08, se_kind = 0x0A;
 inline constexpr uint32_t section_entry_size = 12;
-inline constexpr uint32_t section_grid = 0x800DCBD0;  // 22 rows of 30 cells {a, b, c}
 inline constexpr uint32_t grid_rows = 22, grid_columns = 30, grid_cell_size = 6, grid_row_size = 180;
-inline constexpr uint32_t current_table = 0x800DDB48;  // word, right after the grid
-inline constexpr uint32_t section_row = 0x800D83FA, section_column = 0x800D83FC;  // u16 each
-inline constexpr uint32_t section_row_copy = 0x800D83FE, section_column_copy = 0x800D8400;
-inline constexpr uint32_t area_float_a = 0x800D8404, area_float_b = 0x800D8408;
-inline constexpr uint32_t start_float_a = 0x800D840C, start_float_b = 0x800D8410;
-inline constexpr uint32_t area_index = 0x800D8414;  // u16
-inline constexpr uint32_t area_sound = 0x800D90A2;  // u16, 0xFFFF none
-inline constexpr uint32_t sound_lock = 0x800D90A6;  // u16: 2 keeps the sound
-inline constexpr uint32_t sound_mode = 0x800D7EA4;  // u16: non-zero picks the first id
-inline constexpr uint32_t area_name = 0x800DA104;   // the shared text buffer
-inline constexpr uint32_t area_name_format = 0x800CE704, missing_section_format = 0x800CE680;
-inline constexpr uint32_t default_area_float = 0x800CE78C;
-inline constexpr uint32_t area_kind = 0x800D842C;   // u16
-inline constexpr uint32_t map_view = 0x800D9598;    // the HUD's map view
-inline constexpr uint32_t random_state = 0x800D8088;
-// The lists the area sounds are picked from (game data).
-inline constexpr uint32_t area0_list_a = 0x800CE71C, area0_list_b = 0x800CE738, area11_list = 0x800CE768;
-inline constexpr uint32_t area16_list_a = 0x800CE778, area16_list_b = 0x800CE784;
-inline constexpr uint32_t enter_area_address = 0x80026264, apply_section_kind_address = 0x80025CA0;
-inline constexpr uint32_t find_section_value_address = 0x80025F54, get_area_section_value_address = 0x80026040;
 
 // The world-state buffer and the small world-state words.
-inline constexpr uint32_t ws_buffer = 0x800DDB50;        // word: the 3072-byte buffer
-inline constexpr uint32_t ws_buffer_size = 3072, ws_tag = 0x800CE830;
-inline constexpr uint32_t ws_mode = 0x800D7EA4;          // u16: while non-zero nothing acts
-inline constexpr uint32_t ws_message_box = 0x800D964C;   // word: the message box over the field
-inline constexpr uint32_t ws_window_list = 0x800D9690;   // word: handed to the new box
+inline constexpr uint32_t ws_buffer_size = 3072;
 inline constexpr uint32_t ws_box_size = 40;
-inline constexpr uint32_t ws_screen_request = 0x800DDB60;  // word
-inline constexpr uint32_t ws_flag = 0x800DDB64, ws_flag_saved = 0x800DDB66;  // u16 each
-inline constexpr uint32_t ws_box_destroy = 0x80047764;     // (box, flags): the message box's destructor
-inline constexpr uint32_t ws_free_text_table = 0x8008374C; // (): frees the loaded system texts
 
 // The lock check of map objects.
 inline constexpr uint32_t lk_kind = 0x16, lk_lock_kind7 = 0x34, lk_flag_kind7 = 0x3A, lk_lock_kind1 = 0x3C;
-inline constexpr uint32_t lk_text_buffer = 0x800DA104;   // the verdict's text
-inline constexpr uint32_t lk_field_window = 0x800D8160;  // word: the field message window shown
-inline constexpr uint32_t lk_open_callback = 0x8002A3B0; // A and B of a successful message
 
 // Name entry: the 128-byte window and its 20-byte data record.
 namespace ne {
-inline constexpr uint32_t vtable = 0x800CF1F0;
 inline constexpr uint32_t step = 0x7C;  // s16; its low byte is added to red, green and blue
 inline constexpr uint32_t size = 128;
 // Up, down, left, right, A, B, Start.
-inline constexpr uint32_t callbacks[7] = {0x8002DB40, 0x8002DC8C, 0x8002D860, 0x8002D9D0,
-                                          0x8002DDE4, 0x8002DDD8, 0x8002E15C};
+inline constexpr uint32_t callbacks[7] = {fn::func_8002DB40, fn::func_8002DC8C, fn::func_8002D860, fn::func_8002D9D0,
+                                          fn::NameEntryOnA, fn::func_8002DDD8, fn::NameEntryOnStart};
 inline constexpr uint32_t grid = 0x00, caller_buffer = 0x04, edit = 0x08, cursor_picture = 0x0C, position = 0x10;
 inline constexpr uint32_t data_size = 20, edit_size = 11;
-inline constexpr uint32_t tag = 0x800CF190;
-inline constexpr uint32_t key_set = 0x800CF194, key_copy = 54;  // NUL-ended text, copied as 54 bytes
-inline constexpr uint32_t key_format = 0x800CF1CC;              // a key's text from its character
-inline constexpr uint32_t c_plain = 0x800CF1D0, c_framed_green_blue = 0x800CF1D4, c_framed_red = 0x800CF1D8;  // f32
-inline constexpr uint32_t main_window = 0x800D9558;  // word: the screen record's main window
-inline constexpr uint32_t font_word = 0x800D968C;    // word: the screen font
-inline constexpr uint32_t text_buffer = 0x800DA104;
+inline constexpr uint32_t key_copy = 54;  // NUL-ended text, copied as 54 bytes
 inline constexpr uint16_t banner_picture = 249, cursor_picture_id = 248;
 }  // namespace ne
 // The name entry's cursor picture centred on the selected key (also used by its movements).
@@ -215,26 +109,13 @@ void name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t windo
 
 // Details windows (128 bytes; the text window 124).
 namespace dw {
-inline constexpr uint32_t vtable = 0x800CFA20, text_window_vtable = 0x800CFAF0;
 inline constexpr uint32_t cursor = 0x7C;  // u16: the y of the next line
 inline constexpr uint32_t size = 0x80;
-inline constexpr uint32_t fade_in = 0x80032840, fade_out = 0x800328AC;
 inline constexpr int16_t x = 23, y = 70, width = 140, right = 149, first_line = 70;
 inline constexpr uint32_t box_size = 400;
 inline constexpr uint32_t open_sound = 1869, close_sound = 1870;
 inline constexpr uint32_t number_line = 187, comparison_bottom = 213;
 }  // namespace dw
-inline constexpr uint32_t sound_manager = 0x800D9380;
-inline constexpr uint32_t font_word = 0x800D968C, normal_sheet = 0x800DA308, alternate_sheet = 0x800DA310;
-inline constexpr uint32_t system_texts = 0x800DA0D8;  // word: text k at +4k
-inline constexpr uint32_t texts_241 = 0x800E0C00, texts_271 = 0x800E2FC0, texts_303 = 0x800E2FE0;
-inline constexpr uint32_t fmt_byte = 0x800CF9E4, fmt_plus = 0x800CF9E8, fmt_minus = 0x800CF9F0, fmt_timed = 0x800CF9F8;
-inline constexpr uint32_t fmt_after = 0x800CFA08, fmt_before = 0x800CFA10, fmt_count = 0x800CFA18;
-inline constexpr uint32_t timed_base = 0x800CFA00, timed_scale = 0x800CFA04;
-inline constexpr uint32_t spell_table = 0x800E2B30;  // word: +0x10 the 38-byte rows
-inline constexpr uint32_t other_table = 0x800E2980;  // word: +0x18 the 48-byte rows
-inline constexpr uint32_t shared_text = 0x800DA104;
-inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
 // What the smooth list and the text list share: a scroll value glided toward its target by
 // `speed` a frame, never past it; the highlight pulse's counter advanced as the panel's is
 // (the step turns at 0 and at period - 1); a widget's colour set through its slot 9 from
@@ -244,29 +125,21 @@ void advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t coun
 void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba);
 // Character screen (192 bytes).
 namespace cs {
-inline constexpr uint32_t vtable = 0x800CF5B0, size = 192;
+inline constexpr uint32_t size = 192;
 inline constexpr uint32_t children = 0x7C, outgoing = 0x8C, shown = 0x90, member = 0x91, count = 0x92;
 inline constexpr uint32_t items = 0x94, spells = 0x98, skills = 0x9C, attributes = 0xA0;
 inline constexpr uint32_t frame = 0xA4, cost_line = 0xA8, unspent_line = 0xAC, effects = 0xB0;
 inline constexpr uint32_t running = 0xB8;
-inline constexpr uint32_t screen_kind = 0x800D9550, shown_member = 0x800DE9F0, party = 0x800D9684;
-inline constexpr uint32_t award = 0x800D94D0, award_factor = 0x800CF5A8, no_row_text = 0x800CF5AC;
-inline constexpr uint32_t text_table = 0x800DA0D8, text_buffer = 0x800DA104, effect_volume = 0x800DA0E0;
-inline constexpr uint32_t step_source = 0x800E6590;
-inline constexpr uint32_t spells_panel_init = 0x80038AE0;  // (this, trainer flag) -> this
 inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
 inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
 inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
 }  // namespace cs
 // Training screen (184 bytes).
 namespace ts_ {
-inline constexpr uint32_t vtable = 0x800CF688, size = 184;
+inline constexpr uint32_t size = 184;
 inline constexpr uint32_t panels = 0x7C, shown = 0x84, member = 0x85, count = 0x86, spells = 0x88, skills = 0x8C;
 inline constexpr uint32_t effects = 0x90, running = 0x98, frame = 0xA0, price_line = 0xA4, cost_line = 0xA8;
 inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
-inline constexpr uint32_t nothing_text = 0x800CF680;
-inline constexpr uint32_t gold_rule = 0x800D8166, gold_rule_byte = 0x800E28D0;  // no gold when u16 == 0x200 | byte
-inline constexpr uint32_t menu_word = 0x800D9558;
 }  // namespace ts_
 // Formats a cartridge text with its numbers into a text box's own buffer, cut at the box's
 // capacity (logged once).

@@ -3,6 +3,7 @@
 #include "gfx/gfx.h"
 #include "hud/local.h"
 #include "widgets/list_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -31,7 +32,7 @@ void place_arrow(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t a
 GAME_FUNC(ListPanelInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = list_panel_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::hud_list_panel_vtable;
     mem_u32(rdram, self + lp::caption) = 0;
     mem_u32(rdram, self + lp::list) = 0;
     mem_u32(rdram, self + lp::arrows) = 0;

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
@@ -14,11 +13,12 @@
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
-#include "unsigned_float.h"
+#include "memory/prelude.h"
 #include "video/video.h"
 #include "widgets/entries.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game::hud {
 
@@ -28,26 +28,19 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-inline float ld(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
-inline double ld64(uint8_t* rdram, uint32_t a) { return recomp::load_f64(rdram, a); }
-inline void st(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); }
-inline uint32_t bits(float f) { return abi::float_bits(f); }
 
-inline uint32_t call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
-    return call_game(rdram, ctx, f, words);
-}
 inline float sin_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
 inline float sqrt_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_sqrtf(rdram, ctx, x); }
 
 inline uint32_t load_image(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return call(rdram, ctx, LoadBundleImage, {id});
+    return call_game(rdram, ctx, LoadBundleImage, {id});
 }
 // Hands the picture in the word at `holder` to the deferred free queue (kind 4), which clears
 // the word; an empty word is left alone.
 inline void queue_picture(uint8_t* rdram, recomp_context* ctx, uint32_t holder) {
     if (mem_u32(rdram, holder) == 0) return;
-    call(rdram, ctx, QueueFree, {free_queue, holder, 4, 0});
+    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, holder, 4, 0});
     mem_u32(rdram, holder) = 0;
 }
 
@@ -59,14 +52,14 @@ inline void free_pictures(uint8_t* rdram, recomp_context* ctx, std::initializer_
     const uint32_t array = mem_u32(rdram, array_word);
     if (array != 0) {
         for (uint32_t i = 0; i < count; i++) mem_u32(rdram, array + 4 * i) = 0;
-        call(rdram, ctx, HeapFree, {array, tag, 0});
+        call_game(rdram, ctx, HeapFree, {array, tag, 0});
     }
     mem_u32(rdram, array_word) = 0;
 }
 
 inline uint32_t draw_image(uint8_t* rdram, recomp_context* ctx, uint32_t gfx, uint32_t image, float x, float y, float scale,
                            uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return call(rdram, ctx, DrawImage, {gfx, image, bits(x), bits(y), bits(scale), bits(scale), r, g, b, a});
+    return call_game(rdram, ctx, DrawImage, {gfx, image, float_word(x), float_word(y), float_word(scale), float_word(scale), r, g, b, a});
 }
 // An image item's width and height (u16 +0x0A, +0x0C).
 inline uint32_t image_width(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + 0x0A); }
@@ -119,21 +112,11 @@ inline bool in_memory(uint32_t a, uint32_t size) {
 // The widget kit.
 using widgets::wf::alpha;
 
-// Panel widget: a Widget whose class data is a ListData (widgets/list_data.h offsets).
-inline constexpr uint32_t panel_vtable = 0x800CEAC0;
-inline constexpr uint32_t panel_tag = 0x800CEAB0;          // source-file tag of the row array
-inline constexpr uint32_t panel_alpha_scale = 0x800CEAB4;  // f32: the panel's alpha is divided by it
-
-// List panel.
-inline constexpr uint32_t list_panel_vtable = 0x800CF4A0;
 namespace lp {
 inline constexpr uint32_t caption = 0x7C, list = 0x80, arrows = 0x84, member = 0x88;
 }
 inline constexpr uint16_t left_arrow_picture = 0x38D0, right_arrow_picture = 0x38CF;
 
-// Entry list.
-inline constexpr uint32_t entry_list_vtable = 0x800CEDC8;
-inline constexpr uint32_t entry_list_tag = 0x800CEDC0;
 namespace el {
 inline constexpr uint32_t entries = 0x7C, capacity = 0x80, count = 0x82, laid_out = 0x84;
 inline constexpr uint32_t size = 0x88;
@@ -142,9 +125,6 @@ inline constexpr uint32_t widget = 0, dx = 4, dy = 6, take_colour = 8, entry_siz
 }  // namespace el
 
 // Page stack.
-inline constexpr uint32_t page_stack_vtable = 0x800CEEA0;
-inline constexpr uint32_t stack_page_vtable = 0x800CEF70;
-inline constexpr uint32_t page_curve = 0x800E65C0;  // 48-byte curve record of the page turns
 inline constexpr uint32_t page_turn_frames = 60;
 inline constexpr uint32_t slide_effect_size = 80;
 namespace ps {

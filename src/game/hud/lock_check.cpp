@@ -4,6 +4,7 @@
 #include "hud/local.h"
 #include "world/map_objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,12 +16,12 @@ GAME_FUNC(TryUnlockObject) {
     const uint32_t object = abi::a0(ctx);
     const uint32_t lock = object + (mem_u16(rdram, object + lk_kind) == 1 ? lk_lock_kind1 : lk_lock_kind7);
     // The level is the low byte of the lock word.
-    const uint32_t ok = abi::call(ThiefLockCheck, rdram, ctx, mem_u32(rdram, party_word), mem_u8(rdram, lock + 1),
-                                  lk_text_buffer);
-    const uint32_t window = abi::call(ShowFieldMessage, rdram, ctx, lk_text_buffer);
+    const uint32_t ok = abi::call(ThiefLockCheck, rdram, ctx, mem_u32(rdram, mem::party_record), mem_u8(rdram, lock + 1),
+                                  mem::text_buffer);
+    const uint32_t window = abi::call(ShowFieldMessage, rdram, ctx, mem::text_buffer);
     if (ok == 0) return;
-    mem_u32(rdram, window + 0x18) = lk_open_callback;
-    mem_u32(rdram, window + 0x1C) = lk_open_callback;
+    mem_u32(rdram, window + 0x18) = fn::func_8002A3B0;
+    mem_u32(rdram, window + 0x1C) = fn::func_8002A3B0;
     mem_u32(rdram, window + widgets::wf::class_data) = object;
     // Cleared at once: using the object again before the message closes finds it unlocked.
     mem_u16(rdram, lock) = 0;
@@ -29,7 +30,7 @@ GAME_FUNC(TryUnlockObject) {
 GAME_FUNC(func_8002A3B0) {
     const uint32_t window = abi::a1(ctx);
     abi::call(WidgetSetState, rdram, ctx, window, 5);
-    mem_u32(rdram, lk_field_window) = 0;
+    mem_u32(rdram, mem::map_object_message_box) = 0;
     const uint32_t object = mem_u32(rdram, window + widgets::wf::class_data);
     if (object != 0) {
         if (mem_u16(rdram, object + lk_kind) == 7)

@@ -7,13 +7,13 @@
 #include "libs/printf/printf.h"
 #include "util/util.h"
 #include "widgets/grid_pane_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace {
 using namespace hud;
 using widgets::call_virtual;
-using widgets::s16_word;
 namespace wf = widgets::wf;
 namespace gd = widgets::gd;
 
@@ -51,7 +51,7 @@ void hud::name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t 
 GAME_FUNC(NameEntryInit) {
     const uint32_t window = abi::a0(ctx), name = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = ne::vtable;
+    mem_u32(rdram, window + wf::vtable) = mem::name_entry_vtable;
     abi::call(NameEntryBuild, rdram, ctx, window, name);
     abi::ret(ctx, window);
 }
@@ -76,7 +76,7 @@ GAME_FUNC(NameEntryBuild) {
     // The key set is copied into a 54-byte array: a set whose terminator lies beyond it is
     // measured within the copy, so at most 53 keys are made.
     StackFrame keys(ctx, 56);
-    for (uint32_t i = 0; i < ne::key_copy; i++) mem_u8(rdram, keys.base() + i) = mem_u8(rdram, ne::key_set + i);
+    for (uint32_t i = 0; i < ne::key_copy; i++) mem_u8(rdram, keys.base() + i) = mem_u8(rdram, mem::name_entry_key_set + i);
     uint32_t count = 0;
     while (count < ne::key_copy - 1 && mem_u8(rdram, keys.base() + count) != 0) count++;
     const uint32_t grid = abi::call(GridWidgetInit, rdram, ctx, new_object(rdram, ctx), count);
@@ -85,21 +85,21 @@ GAME_FUNC(NameEntryBuild) {
     mem_u16(rdram, grid + wf::clip_left) = 60;
     mem_u16(rdram, grid + wf::clip_right) = 260;
     const uint32_t a = mem_u8(rdram, window + wf::alpha);
-    if (mem_u32(rdram, ne::main_window) != 0)
+    if (mem_u32(rdram, mem::smode_main_window) != 0)
         set_colour(rdram, ctx, grid, 130, 80, 80, a);
     else
         set_colour(rdram, ctx, grid, 225, 225, 225, a);
     mem_u16(rdram, mem_u32(rdram, grid + wf::class_data) + gd::columns) = 13;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t c = mem_u8(rdram, keys.base() + i);
-        call_game(rdram, ctx, sprintf, {ne::text_buffer, ne::key_format, c});
-        const uint32_t box = abi::call(TextBoxInit, rdram, ctx, new_object(rdram, ctx), ne::text_buffer, 400);
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::name_entry_key_format, c});
+        const uint32_t box = abi::call(TextBoxInit, rdram, ctx, new_object(rdram, ctx), mem::text_buffer, 400);
         mem_u16(rdram, box + wf::half_5e) = static_cast<uint16_t>(c);
         abi::call(GridAppend, rdram, ctx, grid, box);
     }
     call_virtual(rdram, ctx, grid, widgets::slot_update);
 
-    mem_u32(rdram, data + ne::edit) = abi::call(HeapAlloc, rdram, ctx, ne::edit_size, ne::tag, 0);
+    mem_u32(rdram, data + ne::edit) = abi::call(HeapAlloc, rdram, ctx, ne::edit_size, mem::name_entry_tag, 0);
     const uint32_t cursor = abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), load_image(rdram, ctx, 248));
     mem_u32(rdram, data + ne::cursor_picture) = cursor;
     abi::call(NameEntrySetName, rdram, ctx, window, name);
@@ -150,13 +150,13 @@ GAME_FUNC(func_8002D464) {
         mem_u8(rdram, key + wf::alpha) = a;
     }
 
-    const uint32_t font = mem_u32(rdram, ne::font_word);
+    const uint32_t font = mem_u32(rdram, mem::game_font_pointer);
     const int32_t w = static_cast<int32_t>(abi::call(FontTextWidthDefault, rdram, ctx, font, edit));
     int16_t x = static_cast<int16_t>(160 - w / 2);
     const int16_t wx = mem_s16(rdram, window + wf::x);
     const int16_t y = static_cast<int16_t>(mem_s16(rdram, window + wf::y) + 85);
-    const float bright = load_f32(rdram, widgets::fade);
-    const bool framed = mem_u32(rdram, ne::main_window) != 0;
+    const float bright = load_f32(rdram, mem::fade);
+    const bool framed = mem_u32(rdram, mem::smode_main_window) != 0;
     const uint32_t position = mem_u8(rdram, data + ne::position);
     StackFrame frame(ctx, 8);
     mem_u32(rdram, frame.base()) = gfx;
@@ -169,10 +169,10 @@ GAME_FUNC(func_8002D464) {
             green = mem_u8(rdram, window + wf::green);
             blue = mem_u8(rdram, window + wf::blue);
         } else if (framed) {
-            red = load_f32(rdram, ne::c_framed_red);
-            green = blue = load_f32(rdram, ne::c_framed_green_blue);
+            red = load_f32(rdram, mem::name_entry_c_framed_red);
+            green = blue = load_f32(rdram, mem::name_entry_c_framed_green_blue);
         } else {
-            red = green = blue = load_f32(rdram, ne::c_plain);
+            red = green = blue = load_f32(rdram, mem::name_entry_c_plain);
         }
         mem_u8(rdram, font + 0x1C) = colour_byte(red * bright);
         mem_u8(rdram, font + 0x1D) = colour_byte(green * bright);
@@ -202,12 +202,12 @@ GAME_FUNC(func_8002D7E4) {
 
 GAME_FUNC(func_8002CE5C) {
     const uint32_t window = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, window + wf::vtable) = ne::vtable;
+    mem_u32(rdram, window + wf::vtable) = mem::name_entry_vtable;
     const uint32_t data = data_of(rdram, window);
     if (data != 0) {
         const uint32_t edit = mem_u32(rdram, data + ne::edit);
         if (edit != 0) {
-            abi::call(HeapFree, rdram, ctx, edit, ne::tag, 0);
+            abi::call(HeapFree, rdram, ctx, edit, mem::name_entry_tag, 0);
             mem_u32(rdram, data + ne::edit) = 0;
         }
         abi::call(operator_delete, rdram, ctx, data);

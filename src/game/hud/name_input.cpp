@@ -7,6 +7,7 @@
 #include "widgets/grid_pane_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -54,13 +55,13 @@ void move(uint8_t* rdram, recomp_context* ctx, uint32_t slot, bool sound) {
     if (k != 0) mem_u8(rdram, e.edit + position(rdram, e)) = mem_u8(rdram, k + wf::half_5e + 1);
     hud::name_entry_place_cursor(rdram, ctx, e.window);
     if (sound)
-        call_game(rdram, ctx, PlaySoundEffect, {hud::sound_manager, move_sound, 0, abi::float_bits(1.0f), 30, 0});
+        call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, move_sound, 0, abi::float_bits(1.0f), 30, 0});
     abi::ret(ctx, 0);
 }
 
 // The name label of the main window's party page that shows this name gets the new text.
 void refresh_name_label(uint8_t* rdram, recomp_context* ctx, uint32_t edit) {
-    const uint32_t main = mem_u32(rdram, ne::main_window);
+    const uint32_t main = mem_u32(rdram, mem::smode_main_window);
     if (main == 0) return;
     const uint32_t record = mem_u32(rdram, main + wf::class_data);
     const uint32_t d = record != 0 ? mem_u32(rdram, record + 0x04) : 0;

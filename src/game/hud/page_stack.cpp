@@ -3,6 +3,7 @@
 // effects; the stack owns its pages.
 #include "hud/local.h"
 #include "queues/queues.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ void slide(uint8_t* rdram, recomp_context* ctx, uint32_t stack, uint32_t p, int3
     StackFrame goal(ctx, 8);
     mem_s16(rdram, goal.base()) = static_cast<int16_t>(to);
     const uint32_t effect = abi::call(operator_new, rdram, ctx, slide_effect_size);
-    call_game(rdram, ctx, InitTimedEffectA, {effect, p + wf::x, goal.base(), page_turn_frames, page_curve});
+    call_game(rdram, ctx, InitTimedEffectA, {effect, p + wf::x, goal.base(), page_turn_frames, mem::hud_curve_move});
     abi::call(AddTimedEffect, rdram, ctx, stack + ps::effects, effect);
 }
 
@@ -48,7 +49,7 @@ GAME_FUNC(func_8002B86C) {
     const uint32_t self = abi::a0(ctx), left = abi::a1(ctx), top = abi::a2(ctx), right = abi::a3(ctx);
     const uint32_t bottom = abi::arg(rdram, ctx, 4);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = page_stack_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::hud_page_stack_vtable;
     mem_u32(rdram, self + ps::first) = 0;
     mem_u32(rdram, self + ps::current) = 0;
     mem_u32(rdram, self + ps::leaving) = 0;
@@ -65,7 +66,7 @@ GAME_FUNC(func_8002B86C) {
 
 GAME_FUNC(func_8002B904) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = page_stack_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::hud_page_stack_vtable;
     abi::call(PageStackClear, rdram, ctx, self);
     abi::call(DestroyTimedEffectList, rdram, ctx, self + ps::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
@@ -235,7 +236,7 @@ GAME_FUNC(PageStackFinishLeave) {
 GAME_FUNC(func_8002C068) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = stack_page_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::hud_stack_page_vtable;
     mem_u32(rdram, self + page::previous) = 0;
     mem_u32(rdram, self + page::next) = 0;
     abi::ret(ctx, self);

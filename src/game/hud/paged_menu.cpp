@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "crash/crash.h"
 #include "events/events.h"
@@ -21,6 +21,7 @@
 #include "video/video.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -35,33 +36,22 @@ using recomp::store_f32;
 namespace {
 
 namespace pm {
-inline constexpr uint32_t vtable = 0x800CF2E8, size = 132, listed = 0x7C, list = 0x80;
+inline constexpr uint32_t size = 132, listed = 0x7C, list = 0x80;
 // PagedMenuData (80 bytes).
 inline constexpr uint32_t pages = 0x0C, backdrop = 0x18, incoming = 0x1C, shown = 0x20, slide = 0x22,
                           target = 0x24, step = 0x26, object = 0x28, model_x = 0x2C, instance = 0x30,
                           compose = 0x34, x_step = 0x40, sliding = 0x4C, data_size = 80;
-inline constexpr uint32_t open_menu = 0x800D9558, screen_record = 0x800D9550, screen_kind = 0x800D9550;
-inline constexpr uint32_t quick_byte = 0x800D9454, game_mode = 0x800D80C8, no_pages = 0x800D9588;
-inline constexpr uint32_t open_texts = 0x800D955C, last_page = 0x800D955D;
-inline constexpr uint32_t left_edge = 0x800D9568, right_edge = 0x800D956A;
-inline constexpr uint32_t backdrops = 0x800DE9C0, page_x = 0x800DE9C8;
-inline constexpr uint32_t start_x0 = 0x800CF2C0, start_x2 = 0x800CF2C4, frame_k1 = 0x800CF2E0, frame_k2 = 0x800CF2E4;
-inline constexpr uint32_t open_k1 = 0x800CF3C0, open_k2 = 0x800CF3C4, close_k1 = 0x800CF3C8, close_k2 = 0x800CF3CC;
-inline constexpr uint32_t load_shown = 0x800DEAC0, sound_manager = 0x800D9380;
-inline constexpr uint32_t fade_colour = 0x800D9564, faded_once = 0x800DE9E0;
-inline constexpr uint32_t model_id = 3691, model_context = 0x800D84B8;
-inline constexpr uint32_t system_open = 0x8003F594, calendar_new = 0x80040600;
-inline constexpr uint32_t callbacks[16] = {0x8002F1D0, 0x8002F4D4, 0x8002FBFC, 0x8002FC94, 0x8002FB14, 0x8002FB88,
-                                           0x8002FEF0, 0x8002FE5C, 0x8002FF7C, 0x8002F7C4, 0x8002F948, 0x8002F7C4,
-                                           0x8002FDC4, 0x8002FE10, 0x8002FD2C, 0x8002FD78};
-inline constexpr uint32_t quick_open = 0x8002F3DC, alt_close = 0x8002F734;
+inline constexpr uint32_t model_id = 3691;
+inline constexpr uint32_t callbacks[16] = {fn::func_8002F1D0, fn::func_8002F4D4, fn::func_8002FBFC, fn::func_8002FC94, fn::func_8002FB14, fn::func_8002FB88,
+                                           fn::func_8002FEF0, fn::func_8002FE5C, fn::func_8002FF7C, fn::PagedMenuPrevPage, fn::PagedMenuNextPage, fn::PagedMenuPrevPage,
+                                           fn::func_8002FDC4, fn::func_8002FE10, fn::func_8002FD2C, fn::func_8002FD78};
 }  // namespace pm
 
 uint32_t data_of_menu(uint8_t* rdram, uint32_t menu) { return mem_u32(rdram, menu + wf::class_data); }
 uint32_t page_shown(uint8_t* rdram, uint32_t d) { return mem_u32(rdram, d + pm::pages + 4 * mem_u8(rdram, d + pm::shown)); }
 
 void play(uint8_t* rdram, recomp_context* ctx, uint32_t sound, uint32_t lifetime) {
-    call_game(rdram, ctx, PlaySoundEffect, {pm::sound_manager, sound, float_word(0.0f), float_word(1.0f), lifetime, 0});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, sound, float_word(0.0f), float_word(1.0f), lifetime, 0});
 }
 
 void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
@@ -77,8 +67,8 @@ void full_screen(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 }
 
 void edges(uint8_t* rdram, int32_t left, int32_t right) {
-    mem_u16(rdram, pm::left_edge) = static_cast<uint16_t>(left);
-    mem_u16(rdram, pm::right_edge) = static_cast<uint16_t>(right);
+    mem_u16(rdram, mem::paged_menu_left_edge) = static_cast<uint16_t>(left);
+    mem_u16(rdram, mem::paged_menu_right_edge) = static_cast<uint16_t>(right);
 }
 
 void compose(uint8_t* rdram, recomp_context* ctx, uint32_t d, uint32_t k1, uint32_t k2) {
@@ -141,7 +131,7 @@ bool party_busy(uint8_t* rdram, recomp_context* ctx, uint32_t d) {
 GAME_FUNC(PagedMenuInit) {
     const uint32_t menu = abi::a0(ctx), list = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, menu);
-    mem_u32(rdram, menu + wf::vtable) = pm::vtable;
+    mem_u32(rdram, menu + wf::vtable) = mem::paged_menu_vtable;
     abi::call(PagedMenuSetup, rdram, ctx, menu, list, first);
     abi::ret(ctx, menu);
 }
@@ -149,8 +139,8 @@ GAME_FUNC(PagedMenuInit) {
 GAME_FUNC(PagedMenuSetup) {
     const uint32_t menu = abi::a0(ctx), list = abi::a1(ctx), p = abi::a2(ctx) & 0xFFu;
     mem_u32(rdram, menu + pm::list) = list;
-    const bool quick = mem_u8(rdram, pm::quick_byte) == 15, alt = mem_u8(rdram, pm::game_mode) == 6;
-    const bool one_page = mem_u32(rdram, pm::no_pages) != 0;
+    const bool quick = mem_u8(rdram, mem::fight_state) == 15, alt = mem_u8(rdram, mem::game_mode) == 6;
+    const bool one_page = mem_u32(rdram, mem::pause_word) != 0;
     const uint32_t d = abi::call(operator_new, rdram, ctx, pm::data_size);
     mem_u32(rdram, menu + wf::class_data) = d;
     mem_u16(rdram, d + pm::slide) = 0;
@@ -158,13 +148,13 @@ GAME_FUNC(PagedMenuSetup) {
     mem_u16(rdram, d + pm::step) = 10;
     mem_u8(rdram, d + pm::shown) = static_cast<uint8_t>(p);
     for (uint32_t o : {0x00u, 0x04u, 0x08u, pm::sliding}) mem_u32(rdram, d + o) = 0;
-    const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, pm::model_id, pm::model_context);
+    const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, pm::model_id, mem::entry_effects);
     mem_u32(rdram, d + pm::instance) = instance;
     const uint32_t object = mem_u32(rdram, instance + 8);
     mem_u32(rdram, d + pm::object) = object;
     mem_u32(rdram, d + pm::compose) = 0;
     mem_u32(rdram, d + pm::compose + 8) = 0;
-    mem_u32(rdram, d + pm::compose + 4) = mem_u32(rdram, pm::start_x0);
+    mem_u32(rdram, d + pm::compose + 4) = mem_u32(rdram, mem::paged_menu_start_x0);
     abi::call(ModelSetOrientation, rdram, ctx, object, float_word(1.0f), float_word(256.0f));
     abi::call(ModelSetFlag8, rdram, ctx, object);
     abi::call(ModelSetFlag10, rdram, ctx, object);
@@ -174,7 +164,7 @@ GAME_FUNC(PagedMenuSetup) {
     mem_u32(rdram, d + pm::incoming) = incoming;
     full_screen(rdram, ctx, incoming);
     const uint32_t backdrop = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
-                                        abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, pm::backdrops + 2 * p)));
+                                        abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, mem::paged_menu_backdrops + 2 * p)));
     mem_u32(rdram, d + pm::backdrop) = backdrop;
     full_screen(rdram, ctx, backdrop);
     call_virtual(rdram, ctx, menu, slot_add_child, backdrop);
@@ -185,9 +175,9 @@ GAME_FUNC(PagedMenuSetup) {
     };
     Opening o{};
     switch (p) {
-    case 0: o = {320, 320, mem_u32(rdram, pm::start_x0), 1869, 22}; break;
+    case 0: o = {320, 320, mem_u32(rdram, mem::paged_menu_start_x0), 1869, 22}; break;
     case 1: o = {160, 160, float_word(0.0f), 1869, 10}; break;
-    case 2: o = {0, -5, mem_u32(rdram, pm::start_x2), 1870, 22}; break;
+    case 2: o = {0, -5, mem_u32(rdram, mem::paged_menu_start_x2), 1870, 22}; break;
     default: Crash::ManualCrash(rdram, ctx);
     }
     if (quick) o.animation = 0;
@@ -196,7 +186,7 @@ GAME_FUNC(PagedMenuSetup) {
     abi::call(SelectAnimation, rdram, ctx, instance, o.animation);
     abi::call(func_8002EB18, rdram, ctx, menu);
     if (!one_page) {
-        const uint8_t kind = mem_u8(rdram, pm::screen_kind);
+        const uint8_t kind = mem_u8(rdram, mem::screen_kind);
         abi::call(func_8002EBEC, rdram, ctx, menu, (kind == 3 || kind == 7) ? 0 : 2);
         abi::call(func_8002ECA8, rdram, ctx, menu);
     }
@@ -204,9 +194,9 @@ GAME_FUNC(PagedMenuSetup) {
     mem_u32(rdram, menu + pm::listed) = 1;
     for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, menu + 4 * i) = pm::callbacks[i];
     if (alt)
-        mem_u32(rdram, menu + wf::close_callback) = pm::alt_close;
+        mem_u32(rdram, menu + wf::close_callback) = fn::func_8002F734;
     else if (quick)
-        mem_u32(rdram, menu + wf::open_callback) = pm::quick_open;
+        mem_u32(rdram, menu + wf::open_callback) = fn::func_8002F3DC;
     play(rdram, ctx, o.sound, 60);
     abi::call(FlushControllerInput, rdram, ctx, 0);
 }
@@ -215,11 +205,11 @@ GAME_FUNC(func_8002EB18) {
     const uint32_t menu = abi::a0(ctx);
     const uint32_t page = abi::call(SystemMenuInit, rdram, ctx, abi::call(operator_new, rdram, ctx, 128));
     uint32_t which = 0;
-    if (mem_u8(rdram, pm::open_texts) != 0) {
-        mem_u8(rdram, pm::open_texts) = 0;
+    if (mem_u8(rdram, mem::field_byte_5c) != 0) {
+        mem_u8(rdram, mem::field_byte_5c) = 0;
         which = 2;
     }
-    abi::call_at(rdram, ctx, pm::system_open, {page, which});
+    abi::call_at(rdram, ctx, fn::func_8003F594, {page, which});
     place_page(rdram, ctx, menu, page, 0);
 }
 
@@ -231,16 +221,16 @@ GAME_FUNC(func_8002EBEC) {
 
 GAME_FUNC(func_8002ECA8) {
     const uint32_t menu = abi::a0(ctx);
-    const uint32_t page = abi::call_at(rdram, ctx, pm::calendar_new, {abi::call(operator_new, rdram, ctx, 152)});
+    const uint32_t page = abi::call_at(rdram, ctx, fn::func_80040600, {abi::call(operator_new, rdram, ctx, 152)});
     place_page(rdram, ctx, menu, page, 2);
 }
 
 GAME_FUNC(func_8002E4AC) {
     const uint32_t menu = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, menu + wf::vtable) = pm::vtable;
+    mem_u32(rdram, menu + wf::vtable) = mem::paged_menu_vtable;
     const uint32_t d = data_of_menu(rdram, menu);
     if (d != 0) {
-        mem_u8(rdram, pm::last_page) = mem_u8(rdram, d + pm::shown);
+        mem_u8(rdram, mem::field_byte_5d) = mem_u8(rdram, d + pm::shown);
         if (mem_u32(rdram, d + pm::instance) != 0) {
             abi::call(func_80096154, rdram, ctx, mem_u32(rdram, d + pm::instance));
             mem_u32(rdram, d + pm::instance) = 0;
@@ -256,7 +246,7 @@ GAME_FUNC(func_8002E4AC) {
 GAME_FUNC(ScreenPlayAnimSound) {
     const uint32_t menu = abi::a0(ctx), d = data_of_menu(rdram, menu);
     // The game formats a debug line here for an output that shows nothing.
-    const bool plain = mem_u8(rdram, pm::screen_kind) == 5;
+    const bool plain = mem_u8(rdram, mem::screen_kind) == 5;
     uint32_t sound = 0, animation = 0;
     switch (mem_u8(rdram, d + pm::shown)) {
     case 0: sound = 1870, animation = 11; break;
@@ -293,9 +283,9 @@ GAME_FUNC(func_8002EDB4) {
     const uint32_t top = abi::a3(ctx) & 0xFFFFu, bottom = abi::arg(rdram, ctx, 5) & 0xFFFFu;
     hooks::hud::morva_mark_menu_frame(rdram, ctx);
     StackFrame frame(ctx, 24);
-    mem_u32(rdram, frame.base() + 16) = static_cast<uint32_t>(mem_s16(rdram, pm::right_edge));
+    mem_u32(rdram, frame.base() + 16) = static_cast<uint32_t>(mem_s16(rdram, mem::paged_menu_right_edge));
     mem_u32(rdram, frame.base() + 20) = bottom;
-    recomp::set_gpr32(ctx, reg::a2, static_cast<uint32_t>(mem_s16(rdram, pm::left_edge)));
+    recomp::set_gpr32(ctx, reg::a2, static_cast<uint32_t>(mem_s16(rdram, mem::paged_menu_left_edge)));
     recomp::set_gpr32(ctx, reg::a3, top);
     {
         SavedRegister s0(ctx, reg::s0, menu);
@@ -316,7 +306,7 @@ GAME_FUNC(func_8002EE38) {
     const int16_t c = mem_s16(rdram, d + pm::slide), t = mem_s16(rdram, d + pm::target), s = mem_s16(rdram, d + pm::step);
     float x;
     if (c == t) {
-        x = load_f32(rdram, pm::page_x + 4 * mem_u8(rdram, d + pm::shown));
+        x = load_f32(rdram, mem::paged_menu_page_x + 4 * mem_u8(rdram, d + pm::shown));
         mem_u32(rdram, d + pm::sliding) = 0;
     } else {
         int32_t now, dx, incoming_x;
@@ -347,8 +337,8 @@ GAME_FUNC(func_8002EE38) {
         x = load_f32(rdram, d + pm::model_x) + load_f32(rdram, d + pm::x_step);
     }
     store_f32(rdram, d + pm::model_x, x);
-    if (mem_u32(rdram, pm::load_shown) == 0) abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
-    compose(rdram, ctx, d, pm::frame_k1, pm::frame_k2);
+    if (mem_u32(rdram, mem::paged_menu_load_shown) == 0) abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
+    compose(rdram, ctx, d, mem::paged_menu_frame_k1, mem::paged_menu_frame_k2);
     abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, menu));
 }
 
@@ -369,12 +359,12 @@ GAME_FUNC(func_8002F1D0) {
             const uint32_t k = frame - first, n = static_cast<uint32_t>(last - first);
             edges(rdram, wipe(left, 0, k, n), wipe(right, right_end, k, n));
             if (frame >= animation_length(rdram, d)) {
-                hooks::hud::morva_wide_span(rdram, ctx, pm::screen_record);
+                hooks::hud::morva_wide_span(rdram, ctx, mem::screen_kind);
                 mem_u8(rdram, menu + wf::state) = 2;
             }
         }
         abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
-        compose(rdram, ctx, d, pm::open_k1, pm::open_k2);
+        compose(rdram, ctx, d, mem::paged_menu_open_k1, mem::paged_menu_open_k2);
     }
     abi::ret(ctx, mem_u8(rdram, menu + wf::state));
 }
@@ -387,19 +377,19 @@ GAME_FUNC(func_8002F3DC) {
         edges(rdram, 0, 320);
         const uint32_t screen = character_screen(rdram, d);
         uint32_t a = screen != 0 ? mem_u8(rdram, screen + wf::alpha) : 255;
-        if (mem_u32(rdram, pm::faded_once) != 0) {
+        if (mem_u32(rdram, mem::paged_menu_faded_once) != 0) {
             a = 0;
-            mem_u32(rdram, pm::faded_once) = 0;
+            mem_u32(rdram, mem::paged_menu_faded_once) = 0;
         } else if (a < 195) {
             a += 60;
         } else {
             a = 255;
             mem_u8(rdram, menu + wf::state) = 2;
-            mem_u32(rdram, pm::faded_once) = 1;
+            mem_u32(rdram, mem::paged_menu_faded_once) = 1;
         }
         if (screen == 0 && mem_u8(rdram, menu + wf::state) != 2) {
             mem_u8(rdram, menu + wf::state) = 2;
-            mem_u32(rdram, pm::faded_once) = 1;
+            mem_u32(rdram, mem::paged_menu_faded_once) = 1;
         }
         fade_to(rdram, ctx, screen, a);
         fade_to(rdram, ctx, merchant_screen(rdram, d), a);
@@ -425,20 +415,20 @@ GAME_FUNC(func_8002F4D4) {
             edges(rdram, wipe(0, left_end, k, n), wipe(right, right_end, k, n));
             if (frame >= animation_length(rdram, d)) {
                 faded = true;
-                if ((mem_u8(rdram, pm::game_mode) & 0xFEu) == 6)
-                    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, pm::fade_colour + i) = 255;
-                const uint8_t c = mem_u8(rdram, pm::fade_colour);
+                if ((mem_u8(rdram, mem::game_mode) & 0xFEu) == 6)
+                    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, mem::backdrop_tint + i) = 255;
+                const uint8_t c = mem_u8(rdram, mem::backdrop_tint);
                 if (c == 255) {
                     mem_u8(rdram, menu + wf::state) = 6;
                 } else {
                     const uint8_t next = c >= 245 ? 255 : static_cast<uint8_t>(c + 10);
-                    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, pm::fade_colour + i) = next;
+                    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, mem::backdrop_tint + i) = next;
                 }
             }
         }
         if (!faded) {
             abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
-            compose(rdram, ctx, d, pm::close_k1, pm::close_k2);
+            compose(rdram, ctx, d, mem::paged_menu_close_k1, mem::paged_menu_close_k2);
         }
     }
     abi::ret(ctx, mem_u8(rdram, menu + wf::state));
@@ -497,13 +487,13 @@ namespace {
 
 // A page turn: -1 to the previous page, +1 to the next.
 void turn_page(uint8_t* rdram, recomp_context* ctx, uint32_t menu, int32_t dir) {
-    const uint8_t kind = mem_u8(rdram, pm::screen_kind);
+    const uint8_t kind = mem_u8(rdram, mem::screen_kind);
     if (kind != 3 && kind != 7) return;
     const uint32_t d = data_of_menu(rdram, menu);
     const uint8_t shown = mem_u8(rdram, d + pm::shown);
     if (mem_u32(rdram, d + pm::sliding) != 0) return;
     if (dir < 0 && shown == 0) return;
-    if (dir > 0 && (mem_u32(rdram, pm::no_pages) != 0 || shown >= 2 || (kind == 3 && shown == 1))) return;
+    if (dir > 0 && (mem_u32(rdram, mem::pause_word) != 0 || shown >= 2 || (kind == 3 && shown == 1))) return;
     if (party_busy(rdram, ctx, d)) return;
     if (dir > 0 && shown == 0) {
         const uint32_t pages = mem_u32(rdram, mem_u32(rdram, d + pm::pages) + wf::class_data);
@@ -514,13 +504,13 @@ void turn_page(uint8_t* rdram, recomp_context* ctx, uint32_t menu, int32_t dir) 
     mem_u16(rdram, d + pm::target) = static_cast<uint16_t>(dir < 0 ? 320 : -320);
     const uint32_t incoming = mem_u32(rdram, d + pm::incoming);
     abi::call(WidgetSetImage, rdram, ctx, incoming,
-              abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, pm::backdrops + 2 * next)), 0);
+              abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, mem::paged_menu_backdrops + 2 * next)), 0);
     abi::call(WidgetSetPosition, rdram, ctx, incoming, s16_word(static_cast<int16_t>(dir < 0 ? -320 : 320)), 0);
     const int32_t span = mem_s16(rdram, d + pm::target) - mem_s16(rdram, d + pm::slide);
     const int32_t step = mem_s16(rdram, d + pm::step);
-    if (step == 0) recomp::do_break(0x8002F948);
+    if (step == 0) recomp::do_break(fn::PagedMenuNextPage);
     const int32_t frames = std::abs(span / step);
-    const float gap = load_f32(rdram, pm::page_x + 4 * next) - load_f32(rdram, d + pm::model_x);
+    const float gap = load_f32(rdram, mem::paged_menu_page_x + 4 * next) - load_f32(rdram, d + pm::model_x);
     store_f32(rdram, d + pm::x_step, gap / static_cast<float>(frames));
     const uint32_t page = mem_u32(rdram, d + pm::pages + 4 * next);
     if (page != 0) call_virtual(rdram, ctx, page, dir < 0 ? 18 : 19, page);

@@ -7,6 +7,7 @@
 #include "hud/local.h"
 #include "libs/math/math.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -59,15 +60,15 @@ using namespace hud_panel;
 
 GAME_FUNC(DrawHudPanel) {
     uint32_t cursor = begin_hud_element(rdram, ctx, abi::a0(ctx), 0);
-    const uint32_t object = mem_u32(rdram, hud_object);
-    const float bright = f32_at(rdram, brightness);
+    const uint32_t object = mem_u32(rdram, mem::hud_object);
+    const float bright = f32_at(rdram, mem::fade_level);
 
     // Frame; its colour is the running colour until the icon or the hour changes it.
-    const Tint first = scaled_colour(rdram, 0x800CE494, bright);
+    const Tint first = scaled_colour(rdram, mem::hud_panel_constants, bright);
     cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_frame), 19.0f, 169.0f, k(rdram, 0x800CE4B4), first);
     Tint running = first;
 
-    const uint32_t clock = mem_u32(rdram, clock_word);
+    const uint32_t clock = mem_u32(rdram, mem::clock_record);
     if (mem_u8(rdram, object + ho_hide_moon) == 0) {
         const Tint second = scaled_colour(rdram, 0x800CE4B8, bright);
         running = second;

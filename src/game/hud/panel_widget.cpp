@@ -7,6 +7,7 @@
 #include "widgets/hooks.h"
 #include "hud/local.h"
 #include "widgets/list_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -85,20 +86,20 @@ GAME_FUNC(NewPanelWidget) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = panel_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::hud_hud_panel_vtable;
     const uint32_t data = new_object(rdram, ctx, ld::size);
     // The pulse is set by the screens before the first update; it starts cleared (period 0
     // holds it) rather than with whatever the heap block held.
     for (uint32_t i = 0; i < ld::size; i++) mem_u8(rdram, data + i) = 0;
     mem_u8(rdram, data + ld::pulse_step) = 1;
     mem_u16(rdram, data + ld::capacity) = capacity;
-    mem_u32(rdram, data + ld::entries) = new_entry_array(rdram, ctx, capacity, panel_tag);
+    mem_u32(rdram, data + ld::entries) = new_entry_array(rdram, ctx, capacity, mem::hud_panel_tag);
     mem_u32(rdram, self + wf::class_data) = data;
     abi::ret(ctx, self);
 }
 
 // The panel owns its rows: they go with it.
-GAME_FUNC(func_800288E4) { destroy_entry_owner(rdram, ctx, panel_vtable, list_entries, panel_tag, false); }
+GAME_FUNC(func_800288E4) { destroy_entry_owner(rdram, ctx, mem::hud_hud_panel_vtable, list_entries, mem::hud_panel_tag, false); }
 
 GAME_FUNC(func_800289C8) {
     const uint32_t self = abi::a0(ctx);
@@ -133,7 +134,7 @@ GAME_FUNC(func_80028B00) {
         const int16_t y = mem_s16(rdram, row + wf::y);
         if (y < mem_s16(rdram, self + wf::clip_top) || y >= mem_s16(rdram, self + wf::clip_bottom))
             lay_out(rdram, ctx, self);
-        advance_highlight_pulse(rdram, self, rows.data, recomp::load_f32(rdram, panel_alpha_scale), 2147483648.0f);
+        advance_highlight_pulse(rdram, self, rows.data, recomp::load_f32(rdram, mem::hud_panel_alpha_scale), 2147483648.0f);
         row = rows.at(rows.current());
         set_entry_colour(rdram, ctx, row, rows.data + ld::highlight_colour);
         call_virtual(rdram, ctx, row, slot_update);

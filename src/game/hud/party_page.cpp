@@ -9,6 +9,7 @@
 #include "hud/local.h"
 #include "hud/hooks.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,11 +19,7 @@ namespace pp = screens::pp;
 
 namespace {
 
-constexpr uint32_t save_slot_shown = 0x800DEAC0, merchant_argument = 0x800D957C;
-constexpr uint32_t carousel_init = 0x8003AD50, status_init = 0x8003BB20, doll_init = 0x8003E220;
-constexpr uint32_t sort_member_rows = 0x80035DDC;
-
-uint32_t member_at(uint8_t* rdram, uint32_t idx) { return mem_u32(rdram, mem_u32(rdram, screens::party) + 4 * idx); }
+uint32_t member_at(uint8_t* rdram, uint32_t idx) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4 * idx); }
 
 uint32_t add_child_made(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t child) {
     call_virtual(rdram, ctx, page, slot_add_child, child);
@@ -47,7 +44,7 @@ void pass_on(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
 GAME_FUNC(PartyPageInit) {
     const uint32_t self = abi::a0(ctx), a1 = abi::a1(ctx), first = abi::a2(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = pp::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::party_page_vtable;
     abi::call(PartyPageSetup, rdram, ctx, self, a1, first);
     abi::ret(ctx, self);
 }
@@ -55,21 +52,21 @@ GAME_FUNC(PartyPageInit) {
 GAME_FUNC(PartyPageSetup) {
     const uint32_t self = abi::a0(ctx), first = abi::a2(ctx) & 0xFFu;
     for (uint32_t f : {pp::doll, pp::training, pp::merchant}) mem_u32(rdram, self + f) = 0;
-    const uint32_t party = mem_u32(rdram, screens::party);
-    uint32_t idx = mem_u8(rdram, screens::shown_member);
+    const uint32_t party = mem_u32(rdram, mem::party_record);
+    uint32_t idx = mem_u8(rdram, mem::shown_member);
     while (mem_u32(rdram, party + 4 * idx) == 0) {
         if (idx == 0) Crash::ManualCrash(rdram, ctx);
         idx -= 1;
-        mem_u8(rdram, screens::shown_member) = static_cast<uint8_t>(idx);
+        mem_u8(rdram, mem::shown_member) = static_cast<uint8_t>(idx);
     }
     const uint32_t member = mem_u32(rdram, party + 4 * idx);
-    const uint8_t kind = mem_u8(rdram, screens::screen_kind);
+    const uint8_t kind = mem_u8(rdram, mem::screen_kind);
     auto made = [&](uint32_t size) { return abi::call(operator_new, rdram, ctx, size); };
     mem_u32(rdram, self + pp::carousel) = add_child_made(
-        rdram, ctx, self, abi::call_at(rdram, ctx, carousel_init, {made(200), party, mem_u8(rdram, party + 0x24), idx}));
-    mem_u32(rdram, self + pp::status) = add_child_made(rdram, ctx, self, abi::call_at(rdram, ctx, status_init, {made(164), member}));
+        rdram, ctx, self, abi::call_at(rdram, ctx, fn::func_8003AD50, {made(200), party, mem_u8(rdram, party + 0x24), idx}));
+    mem_u32(rdram, self + pp::status) = add_child_made(rdram, ctx, self, abi::call_at(rdram, ctx, fn::func_8003BB20, {made(164), member}));
     if (kind == 3 || kind == 7)
-        mem_u32(rdram, self + pp::doll) = add_child_made(rdram, ctx, self, abi::call_at(rdram, ctx, doll_init, {made(236), member}));
+        mem_u32(rdram, self + pp::doll) = add_child_made(rdram, ctx, self, abi::call_at(rdram, ctx, fn::func_8003E220, {made(236), member}));
     mem_u32(rdram, self + pp::character) = add_child_made(
         rdram, ctx, self, abi::call(CharacterScreenInit, rdram, ctx, made(192), mem_u32(rdram, self + pp::doll), first));
     if (kind == 4)
@@ -78,7 +75,7 @@ GAME_FUNC(PartyPageSetup) {
     if (kind == 6) {
         const uint32_t items = mem_u32(rdram, mem_u32(rdram, self + pp::character) + 0x94);
         mem_u32(rdram, self + pp::merchant) = add_child_made(
-            rdram, ctx, self, abi::call(MerchantScreenInit, rdram, ctx, made(156), items, mem_u16(rdram, merchant_argument)));
+            rdram, ctx, self, abi::call(MerchantScreenInit, rdram, ctx, made(156), items, mem_u16(rdram, mem::shop_merchant)));
     }
     if (const uint32_t t = mem_u32(rdram, self + pp::training); t != 0) abi::call(TrainingScreenSyncOwner, rdram, ctx, t);
     if (kind == 7 || kind == 3) {
@@ -93,7 +90,7 @@ GAME_FUNC(PartyPageSetup) {
 
 GAME_FUNC(func_8003008C) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = pp::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::party_page_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -101,7 +98,7 @@ GAME_FUNC(func_80030430) {
     const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
     hooks::hud::morva_mark_menu_frame(rdram, ctx);
-    if (mem_u32(rdram, save_slot_shown) != 0) {
+    if (mem_u32(rdram, mem::paged_menu_load_shown) != 0) {
         abi::ret(ctx, gfx);
         return;
     }
@@ -110,7 +107,7 @@ GAME_FUNC(func_80030430) {
 }
 
 GAME_FUNC(func_80030480) {
-    if (mem_u32(rdram, save_slot_shown) != 0) {
+    if (mem_u32(rdram, mem::paged_menu_load_shown) != 0) {
         abi::ret(ctx, 3);
         return;
     }
@@ -120,7 +117,7 @@ GAME_FUNC(func_80030480) {
 GAME_FUNC(PartyPageIsBusy) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t doll = mem_u32(rdram, self + pp::doll), training = mem_u32(rdram, self + pp::training);
-    const bool busy = abi::call_at(rdram, ctx, screens::pc::busy, {mem_u32(rdram, self + pp::carousel)}) != 0 ||
+    const bool busy = abi::call_at(rdram, ctx, fn::func_8003B3C4, {mem_u32(rdram, self + pp::carousel)}) != 0 ||
                       mem_u32(rdram, mem_u32(rdram, self + pp::status) + screens::sp::running) != 0 ||
                       (doll != 0 && mem_u32(rdram, doll + screens::ed::running) != 0) ||
                       (training != 0 && abi::call(TrainingScreenIsBusy, rdram, ctx, training) != 0) ||
@@ -130,26 +127,26 @@ GAME_FUNC(PartyPageIsBusy) {
 
 GAME_FUNC(PartyPageChangeMember) {
     const uint32_t self = abi::a0(ctx), direction = abi::a1(ctx) & 0xFFu;
-    const uint32_t party = mem_u32(rdram, screens::party);
+    const uint32_t party = mem_u32(rdram, mem::party_record);
     if (abi::call(PartyPageIsBusy, rdram, ctx, self) != 0 || mem_u8(rdram, party + 0x24) < 2) return;
     const uint32_t n = mem_u8(rdram, party + 0x24);
-    uint32_t idx = mem_u8(rdram, screens::shown_member);
+    uint32_t idx = mem_u8(rdram, mem::shown_member);
     if (direction == 0) idx = (idx + 1) % n;
     else if (direction == 1) idx = (n + idx - 1) % n;
-    mem_u8(rdram, screens::shown_member) = static_cast<uint8_t>(idx);
+    mem_u8(rdram, mem::shown_member) = static_cast<uint8_t>(idx);
     const uint32_t member = member_at(rdram, idx);
     const uint32_t character = mem_u32(rdram, self + pp::character);
     abi::call(PortraitCarouselSwitch, rdram, ctx, mem_u32(rdram, self + pp::carousel), direction);
     abi::call(RefreshCharacterPanel, rdram, ctx, mem_u32(rdram, self + pp::status), member);
     abi::call(UpdateChildPanels, rdram, ctx, character, idx);
-    if (const uint32_t items = mem_u32(rdram, character + 0x94); items != 0) abi::call_at(rdram, ctx, sort_member_rows, {items});
+    if (const uint32_t items = mem_u32(rdram, character + 0x94); items != 0) abi::call_at(rdram, ctx, fn::func_80035DDC, {items});
     if (const uint32_t doll = mem_u32(rdram, self + pp::doll); doll != 0) abi::call(EquipDollRefresh, rdram, ctx, doll, member);
     if (const uint32_t t = mem_u32(rdram, self + pp::training); t != 0) {
         abi::call(TrainingScreenSyncOwner, rdram, ctx, t);
         abi::call(ScreenValueText, rdram, ctx, t);
     }
     abi::call(RefreshCharacterScreen, rdram, ctx, character);
-    call_game(rdram, ctx, PlaySoundEffect, {sound_manager, 1849, 0, bits(1.0f), 60, 0});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, 1849, 0, float_word(1.0f), 60, 0});
 }
 
 GAME_FUNC(func_8003DF30) { pass_on(rdram, ctx, 11); }

@@ -5,6 +5,7 @@
 #include "heap/heap.h"
 #include "hud/local.h"
 #include "queues/queues.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace hud_records {
@@ -23,7 +24,7 @@ uint32_t load_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
 }
 // Queues the picture in the slot word as it is (the queue clears the word).
 void queue_slot(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
-    abi::call(QueueFree, rdram, ctx, free_queue, slot, kPictureKind, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, slot, kPictureKind, 0);
 }
 
 }  // namespace
@@ -33,38 +34,38 @@ using namespace hud;
 using namespace hud_records;
 
 GAME_FUNC(LoadCompassRecord) {
-    const uint32_t record = abi::call(HeapAlloc, rdram, ctx, compass_record_size, compass_tag, 0);
-    mem_u32(rdram, compass_record) = record;
+    const uint32_t record = abi::call(HeapAlloc, rdram, ctx, compass_record_size, mem::hud_compass_tag, 0);
+    mem_u32(rdram, mem::hud_compass_record) = record;
     for (uint32_t i = 0; i < 5; i++) mem_u32(rdram, record + kCompassSlots[i]) = load_picture(rdram, ctx, kCompassPictures[i]);
 }
 
 GAME_FUNC(FreeCompassRecord) {
-    const uint32_t record = mem_u32(rdram, compass_record);
+    const uint32_t record = mem_u32(rdram, mem::hud_compass_record);
     for (uint32_t slot : kCompassSlots) queue_slot(rdram, ctx, record + slot);
-    abi::call(HeapFree, rdram, ctx, record, compass_tag, 0);
-    mem_u32(rdram, compass_record) = 0;
+    abi::call(HeapFree, rdram, ctx, record, mem::hud_compass_tag, 0);
+    mem_u32(rdram, mem::hud_compass_record) = 0;
 }
 
 GAME_FUNC(CreateHudObject) {
-    const uint32_t object = abi::call(HeapAlloc, rdram, ctx, hud_object_size, hud_object_tag, 0);
-    mem_u32(rdram, hud_object) = object;
+    const uint32_t object = abi::call(HeapAlloc, rdram, ctx, hud_object_size, mem::hud_object_tag, 0);
+    mem_u32(rdram, mem::hud_object) = object;
     for (uint32_t i = 0; i < hud_object_slots; i++) mem_u32(rdram, object + 4 * i) = load_picture(rdram, ctx, kHudPictures[i]);
     mem_u8(rdram, object + ho_hide_markers) = 0;
     mem_u8(rdram, object + ho_hide_moon) = 0;
 }
 
 GAME_FUNC(FreeHudObject) {
-    const uint32_t object = mem_u32(rdram, hud_object);
+    const uint32_t object = mem_u32(rdram, mem::hud_object);
     for (uint32_t i = 0; i < hud_object_slots; i++) queue_slot(rdram, ctx, object + 4 * i);
-    abi::call(QueueFree, rdram, ctx, free_queue, hud_object, kBlockKind, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, mem::hud_object, kBlockKind, 0);
 }
 
-GAME_FUNC(SetHudShownA) { mem_u8(rdram, mem_u32(rdram, hud_object) + ho_hide_moon) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u); }
+GAME_FUNC(SetHudShownA) { mem_u8(rdram, mem_u32(rdram, mem::hud_object) + ho_hide_moon) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u); }
 GAME_FUNC(SetHudShownB) {
-    mem_u8(rdram, mem_u32(rdram, hud_object) + ho_hide_markers) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u);
+    mem_u8(rdram, mem_u32(rdram, mem::hud_object) + ho_hide_markers) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u);
 }
 
-GAME_FUNC(LoadRosterFrame) { mem_u32(rdram, roster_frame) = load_picture(rdram, ctx, 223); }
-GAME_FUNC(FreeRosterFrame) { queue_slot(rdram, ctx, roster_frame); }
+GAME_FUNC(LoadRosterFrame) { mem_u32(rdram, mem::hud_roster_frame) = load_picture(rdram, ctx, 223); }
+GAME_FUNC(FreeRosterFrame) { queue_slot(rdram, ctx, mem::hud_roster_frame); }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "gfx/gfx.h"
 #include "hud/hooks.h"
 #include "hud/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace hud_roster {
@@ -38,7 +39,7 @@ GAME_FUNC(ScaleRgba) {
 
 GAME_FUNC(IsRosterSlideDone) {
     const uint32_t direction = abi::a0(ctx);
-    const uint16_t position = mem_u16(rdram, roster_position);
+    const uint16_t position = mem_u16(rdram, mem::hud_roster_position);
     uint32_t done = 1;
     if (direction == 1) done = position <= roster_shown ? 1 : 0;
     if (direction == 0) done = position >= roster_hidden ? 1 : 0;
@@ -48,7 +49,7 @@ GAME_FUNC(IsRosterSlideDone) {
 GAME_FUNC(DrawRosterBar) {
     const uint32_t cursor = abi::a0(ctx), direction = abi::a1(ctx);
     StackFrame colours(ctx, 16);
-    for (uint32_t i = 0; i < 16; i += 4) mem_u32(rdram, colours.base() + i) = mem_u32(rdram, roster_colours + i);
+    for (uint32_t i = 0; i < 16; i += 4) mem_u32(rdram, colours.base() + i) = mem_u32(rdram, mem::hud_roster_colours + i);
     abi::call(DrawRosterSlots, rdram, ctx, cursor, direction, colours.base());
 }
 
@@ -57,7 +58,7 @@ GAME_FUNC(DrawRosterSlots) {
     uint32_t cursor = abi::a0(ctx);
     const uint32_t direction = abi::a1(ctx), colours = abi::a2(ctx);
 
-    uint16_t& position = mem_u16(rdram, roster_position);
+    uint16_t& position = mem_u16(rdram, mem::hud_roster_position);
     if (direction == 1 && position > roster_shown) position = static_cast<uint16_t>(position - roster_step);
     else if (direction == 0 && position < roster_hidden) position = static_cast<uint16_t>(position + roster_step);
     const uint32_t y = position;
@@ -65,11 +66,11 @@ GAME_FUNC(DrawRosterSlots) {
     cursor = begin_pictures(rdram, ctx, cursor);
     StackFrame scratch_frame(ctx, 8);
     const uint32_t scratch = scratch_frame.base();
-    const float bright = f32_at(rdram, brightness);
-    const float frame_scale = f32_at(rdram, roster_frame_scale);
+    const float bright = f32_at(rdram, mem::fade_level);
+    const float frame_scale = f32_at(rdram, mem::hud_roster_frame_scale);
     for (uint32_t slot = 0; slot < 4; slot++) {
         scale_rgba(rdram, ctx, colours + 4 * slot, scratch, bright);
-        cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, roster_frame), kFrameX[slot], static_cast<float>(y),
+        cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, mem::hud_roster_frame), kFrameX[slot], static_cast<float>(y),
                               frame_scale, tint_at(rdram, scratch));
     }
     // The portraits' tint keeps the last frame colour's blue, already scaled once.
@@ -78,14 +79,14 @@ GAME_FUNC(DrawRosterSlots) {
     mem_u8(rdram, scratch + 3) = 128;
     scale_rgba(rdram, ctx, scratch, scratch, bright);
     const Tint tint = tint_at(rdram, scratch);
-    const uint32_t party = mem_u32(rdram, party_word);
+    const uint32_t party = mem_u32(rdram, mem::party_record);
     for (uint32_t slot = 0; slot < 4; slot++) {
         const uint32_t member = mem_u32(rdram, party + 4 * slot);
         if (member == 0) continue;
         const uint32_t portrait = mem_u32(rdram, member + member_portrait);
         if (portrait == 0) continue;
         cursor = draw_picture(rdram, ctx, cursor, portrait, kFrameX[slot] + kPortraitInset,
-                              static_cast<float>(y + kPortraitDrop), f32_at(rdram, roster_portrait_scales + 4 * slot), tint);
+                              static_cast<float>(y + kPortraitDrop), f32_at(rdram, mem::hud_roster_portrait_scales + 4 * slot), tint);
     }
     abi::ret(ctx, cursor);
 }

@@ -5,6 +5,7 @@
 #include "hud/local.h"
 #include "objects/objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -14,13 +15,13 @@ namespace {
 
 constexpr uint32_t kSun = 0, kMoon = 1, kStar = 2;
 
-uint32_t body(uint32_t i) { return sky_bodies + sky_body_size * i; }
+uint32_t body(uint32_t i) { return mem::hud_sky_bodies + sky_body_size * i; }
 
 // The moon's picture for a phase: by the phase, and for the half moons by bit 1 of the
 // clock's second calendar field; none above phase 3.
 uint32_t moon_picture_id(uint8_t* rdram, recomp_context* ctx, uint32_t phase) {
     StackFrame frame(ctx, 8);
-    call(rdram, ctx, GetClockDate, {mem_u32(rdram, clock_record), frame.base()});
+    call_game(rdram, ctx, GetClockDate, {mem_u32(rdram, mem::clock_record), frame.base()});
     const bool variant = (mem_u8(rdram, frame.base() + 1) & 2u) != 0;
     switch (phase) {
         case 0: return 404;
@@ -36,7 +37,7 @@ uint32_t moon_picture_id(uint8_t* rdram, recomp_context* ctx, uint32_t phase) {
 uint32_t load_moon_picture(uint8_t* rdram, recomp_context* ctx, uint32_t phase) {
     const uint32_t id = moon_picture_id(rdram, ctx, phase);
     const uint32_t picture = id == 0 ? 0 : load_image(rdram, ctx, id);
-    mem_u32(rdram, moon_picture) = picture;
+    mem_u32(rdram, mem::hud_moon_picture) = picture;
     return picture;
 }
 
@@ -69,7 +70,7 @@ void body_light(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t d
 }
 
 float time_of_day(uint8_t* rdram, recomp_context* ctx) {
-    call(rdram, ctx, GetTimeOfDay, {mem_u32(rdram, clock_record)});
+    call_game(rdram, ctx, GetTimeOfDay, {mem_u32(rdram, mem::clock_record)});
     return recomp::fpr_float(ctx, 0);
 }
 
@@ -78,32 +79,32 @@ uint8_t scaled(uint32_t v, float f) { return to_unsigned_byte(static_cast<float>
 }  // namespace
 
 GAME_FUNC(SkyBodiesInit) {
-    const uint32_t count = count_until_end(rdram, sky_bodies, sky_body_size);
-    mem_u16(rdram, body_count) = static_cast<uint16_t>(count);
-    mem_u32(rdram, sun_picture) = load_image(rdram, ctx, 418);
-    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, clock_record) + 3);
-    mem_u8(rdram, moon_phase_shown) = static_cast<uint8_t>(phase);
+    const uint32_t count = count_until_end(rdram, mem::hud_sky_bodies, sky_body_size);
+    mem_u16(rdram, mem::hud_body_count) = static_cast<uint16_t>(count);
+    mem_u32(rdram, mem::hud_sun_picture) = load_image(rdram, ctx, 418);
+    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + 3);
+    mem_u8(rdram, mem::hud_moon_phase_shown) = static_cast<uint8_t>(phase);
     const uint32_t moon = load_moon_picture(rdram, ctx, phase);
-    mem_u32(rdram, moon_picture_shown) = moon;
-    mem_u32(rdram, star_picture) = load_image(rdram, ctx, 417);
-    const uint32_t array = call(rdram, ctx, HeapAlloc, {count * 4, sky_bodies_tag, 0});
-    mem_u32(rdram, body_pictures) = array;
+    mem_u32(rdram, mem::hud_moon_picture_shown) = moon;
+    mem_u32(rdram, mem::hud_star_picture) = load_image(rdram, ctx, 417);
+    const uint32_t array = call_game(rdram, ctx, HeapAlloc, {count * 4, mem::hud_sky_bodies_tag, 0});
+    mem_u32(rdram, mem::hud_body_pictures) = array;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t record = body(i), slot = array + 4 * i;
         switch (mem_u8(rdram, record + body_kind)) {
             case kMoon:
                 mem_u32(rdram, slot) = moon;
-                mem_u32(rdram, moon_record) = record;
-                mem_u16(rdram, moon_index) = static_cast<uint16_t>(i);
-                mem_u32(rdram, moon_picture_shown) = moon;
+                mem_u32(rdram, mem::hud_moon_record) = record;
+                mem_u16(rdram, mem::hud_moon_index) = static_cast<uint16_t>(i);
+                mem_u32(rdram, mem::hud_moon_picture_shown) = moon;
                 break;
             case kSun:
-                mem_u32(rdram, slot) = mem_u32(rdram, sun_picture);
-                mem_u32(rdram, sun_record) = record;
+                mem_u32(rdram, slot) = mem_u32(rdram, mem::hud_sun_picture);
+                mem_u32(rdram, mem::hud_sun_record) = record;
                 break;
             case kStar:
-                mem_u32(rdram, slot) = mem_u32(rdram, star_picture);
-                mem_u32(rdram, record + body_scale) = mem_u32(rdram, star_scale);
+                mem_u32(rdram, slot) = mem_u32(rdram, mem::hud_star_picture);
+                mem_u32(rdram, record + body_scale) = mem_u32(rdram, mem::hud_star_scale);
                 break;
             default:
                 mem_u32(rdram, slot) = 0;  // a kind the sky does not know draws nothing
@@ -111,42 +112,42 @@ GAME_FUNC(SkyBodiesInit) {
         }
     }
     for (uint32_t k = 0; k < 3; k++) {
-        st(rdram, sun_light + 4 * k, 0.0f);
-        st(rdram, moon_light + 4 * k, 0.0f);
+        st(rdram, mem::hud_sun_light + 4 * k, 0.0f);
+        st(rdram, mem::hud_moon_light + 4 * k, 0.0f);
     }
 }
 
 GAME_FUNC(SkyBodiesFree) {
-    free_pictures(rdram, ctx, {sun_picture, moon_picture, star_picture}, body_pictures, mem_u16(rdram, body_count),
-                  sky_bodies_tag);
-    mem_u32(rdram, moon_picture_shown) = 0;
+    free_pictures(rdram, ctx, {mem::hud_sun_picture, mem::hud_moon_picture, mem::hud_star_picture}, mem::hud_body_pictures, mem_u16(rdram, mem::hud_body_count),
+                  mem::hud_sky_bodies_tag);
+    mem_u32(rdram, mem::hud_moon_picture_shown) = 0;
 }
 
 GAME_FUNC(UpdateSun) {
-    const uint32_t record = mem_u32(rdram, sun_record);
-    const float rate = ld(rdram, c_sun_rate);
-    const float angle = wrap_down(time_of_day(rdram, ctx) * rate - ld(rdram, c_sun_offset), rate);
+    const uint32_t record = mem_u32(rdram, mem::hud_sun_record);
+    const float rate = ld(rdram, mem::hud_c_sun_rate);
+    const float angle = wrap_down(time_of_day(rdram, ctx) * rate - ld(rdram, mem::hud_c_sun_offset), rate);
     st(rdram, record + body_angle, angle);
-    body_light(rdram, ctx, record, c_sun_deg, sun_light);
+    body_light(rdram, ctx, record, mem::hud_c_sun_deg, mem::hud_sun_light);
 }
 
 GAME_FUNC(UpdateMoon) {
-    const uint32_t record = mem_u32(rdram, moon_record);
-    const float rate = ld(rdram, c_moon_rate);
-    const float angle = wrap_down(2.0f * (time_of_day(rdram, ctx) * rate + ld(rdram, c_moon_offset)), rate);
+    const uint32_t record = mem_u32(rdram, mem::hud_moon_record);
+    const float rate = ld(rdram, mem::hud_c_moon_rate);
+    const float angle = wrap_down(2.0f * (time_of_day(rdram, ctx) * rate + ld(rdram, mem::hud_c_moon_offset)), rate);
     st(rdram, record + body_angle, angle);
-    body_light(rdram, ctx, record, c_moon_deg, moon_light);
-    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, clock_record) + 3);
-    if (phase == mem_u8(rdram, moon_phase_shown)) return;
-    queue_picture(rdram, ctx, moon_picture);
-    mem_u8(rdram, moon_phase_shown) = static_cast<uint8_t>(phase);
+    body_light(rdram, ctx, record, mem::hud_c_moon_deg, mem::hud_moon_light);
+    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + 3);
+    if (phase == mem_u8(rdram, mem::hud_moon_phase_shown)) return;
+    queue_picture(rdram, ctx, mem::hud_moon_picture);
+    mem_u8(rdram, mem::hud_moon_phase_shown) = static_cast<uint8_t>(phase);
     const uint32_t moon = load_moon_picture(rdram, ctx, phase);
-    mem_u32(rdram, moon_picture_shown) = moon;
-    mem_u32(rdram, mem_u32(rdram, body_pictures) + 4u * mem_u16(rdram, moon_index)) = moon;
+    mem_u32(rdram, mem::hud_moon_picture_shown) = moon;
+    mem_u32(rdram, mem_u32(rdram, mem::hud_body_pictures) + 4u * mem_u16(rdram, mem::hud_moon_index)) = moon;
 }
 
 GAME_FUNC(UpdateSkyBodies) {
-    const uint32_t count = mem_u16(rdram, body_count);
+    const uint32_t count = mem_u16(rdram, mem::hud_body_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t kind = mem_u8(rdram, body(i) + body_kind);
         if (kind == kMoon) UpdateMoon(rdram, ctx);
@@ -156,54 +157,54 @@ GAME_FUNC(UpdateSkyBodies) {
 
 GAME_FUNC(DrawSkyBodies) {
     uint32_t gfx = abi::a0(ctx);
-    if (mem_u16(rdram, sky_state) != 3) {
+    if (mem_u16(rdram, mem::sky_state) != 3) {
         abi::ret(ctx, gfx);
         return;
     }
     UpdateSkyBodies(rdram, ctx);
-    const float vx = ld(rdram, camera_view), vy = ld(rdram, camera_view + 4), vz = ld(rdram, camera_view + 8);
+    const float vx = ld(rdram, mem::hud_camera_view), vy = ld(rdram, mem::hud_camera_view + 4), vz = ld(rdram, mem::hud_camera_view + 8);
     float nx, nz;
     {
         StackFrame frame(ctx, 16);
         st(rdram, frame.base(), vx);
         st(rdram, frame.base() + 4, 0.0f);
         st(rdram, frame.base() + 8, vz);
-        call(rdram, ctx, Vec3Normalize, {frame.base()});
+        call_game(rdram, ctx, Vec3Normalize, {frame.base()});
         nx = ld(rdram, frame.base());
         nz = ld(rdram, frame.base() + 8);
     }
     const float h = sqrt_of(rdram, ctx, vx * vx + vz * vz);
     gfx = begin_pictures(rdram, ctx, gfx);
 
-    const float deg = ld(rdram, c_deg), day = ld(rdram, c_day);
-    const uint32_t sun = mem_u32(rdram, sun_record);
+    const float deg = ld(rdram, mem::hud_c_deg), day = ld(rdram, mem::hud_c_day);
+    const uint32_t sun = mem_u32(rdram, mem::hud_sun_record);
     const float s = sun == 0 ? 0.0f : ld(rdram, sun + body_angle);
-    const uint32_t count = mem_u16(rdram, body_count), array = mem_u32(rdram, body_pictures);
+    const uint32_t count = mem_u16(rdram, mem::hud_body_count), array = mem_u32(rdram, mem::hud_body_pictures);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t record = body(i), kind = mem_u8(rdram, record + body_kind);
         if (kind == kStar && s > 0.0f && s < day) continue;
         const float angle = ld(rdram, record + body_angle);
         float t = ld(rdram, record + body_tilt);
-        if (ld(rdram, c_low) < angle && angle < ld(rdram, c_high)) {
-            t = t + ld(rdram, c_lift);
-            if (kind == kMoon) t = t - ld(rdram, c_bob_in) * sin_of(rdram, ctx, deg * angle);
+        if (ld(rdram, mem::hud_c_low) < angle && angle < ld(rdram, mem::hud_c_high)) {
+            t = t + ld(rdram, mem::hud_c_lift);
+            if (kind == kMoon) t = t - ld(rdram, mem::hud_c_bob_in) * sin_of(rdram, ctx, deg * angle);
         } else if (kind == kMoon) {
-            t = t + ld(rdram, c_bob_out) * sin_of(rdram, ctx, deg * angle);
+            t = t + ld(rdram, mem::hud_c_bob_out) * sin_of(rdram, ctx, deg * angle);
         }
         const float a = deg * t;
         const float sin_a = sin_of(rdram, ctx, a), cos_a = cos_of(rdram, ctx, a);
-        const float x = ld(rdram, c_x_centre) + ld(rdram, c_x_scale) * (nx * cos_a - nz * sin_a);
+        const float x = ld(rdram, mem::hud_c_x_centre) + ld(rdram, mem::hud_c_x_scale) * (nx * cos_a - nz * sin_a);
         const float facing = nx * sin_a + nz * cos_a;
-        const float b = -ld(rdram, c_y_angle) * sin_of(rdram, ctx, deg * angle) * deg;
+        const float b = -ld(rdram, mem::hud_c_y_angle) * sin_of(rdram, ctx, deg * angle) * deg;
         const float sin_b = sin_of(rdram, ctx, b), cos_b = cos_of(rdram, ctx, b);
-        const float y = ld(rdram, c_y_centre) + ld(rdram, c_y_scale) * (h * sin_b + vy * cos_b);
+        const float y = ld(rdram, mem::hud_c_y_centre) + ld(rdram, mem::hud_c_y_scale) * (h * sin_b + vy * cos_b);
         const float height = h * cos_b - vy * sin_b;
 
         const uint32_t most = mem_u8(rdram, record + body_alpha);
-        const float light = ld(rdram, daylight), m = static_cast<float>(most);
+        const float light = ld(rdram, mem::hud_daylight), m = static_cast<float>(most);
         uint32_t alpha;
         if (kind == kMoon) {
-            double d = ld64(rdram, c_moon_alpha) * static_cast<double>(light) * static_cast<double>(m);
+            double d = ld64(rdram, mem::hud_c_moon_alpha) * static_cast<double>(light) * static_cast<double>(m);
             if (d < 0.0) d = 0.0;
             if (d > static_cast<double>(m)) d = m;
             alpha = most - static_cast<uint32_t>(recomp::trunc_w_d(d));
@@ -224,18 +225,18 @@ GAME_FUNC(DrawSkyBodies) {
                  bl = mem_u8(rdram, record + body_rgb + 2);
         const float scale = ld(rdram, record + body_scale);
         if (kind == kStar) {
-            r = g = bl = call(rdram, ctx, RandomInRange, {160, 255}) & 0xFFu;
+            r = g = bl = call_game(rdram, ctx, RandomInRange, {160, 255}) & 0xFFu;
         } else if (kind == kSun) {
-            r = mem_u8(rdram, sun_colour);
-            g = mem_u8(rdram, sun_colour + 1);
-            bl = mem_u8(rdram, sun_colour + 2);
+            r = mem_u8(rdram, mem::hud_sun_colour);
+            g = mem_u8(rdram, mem::hud_sun_colour + 1);
+            bl = mem_u8(rdram, mem::hud_sun_colour + 2);
             if (picture != 0) {
-                st(rdram, sun_screen_x, x + static_cast<float>(image_width(rdram, picture) >> 1) * scale);
-                st(rdram, sun_screen_y, y + static_cast<float>(image_height(rdram, picture) >> 1) * scale);
+                st(rdram, mem::hud_sun_screen_x, x + static_cast<float>(image_width(rdram, picture) >> 1) * scale);
+                st(rdram, mem::hud_sun_screen_y, y + static_cast<float>(image_height(rdram, picture) >> 1) * scale);
             }
         }
-        const float bright = ld(rdram, brightness);
-        if (bright < ld(rdram, c_dim)) {
+        const float bright = ld(rdram, mem::fade_level);
+        if (bright < ld(rdram, mem::hud_c_dim)) {
             r = scaled(r, bright);
             g = scaled(g, bright);
             bl = scaled(bl, bright);

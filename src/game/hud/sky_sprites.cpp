@@ -5,6 +5,7 @@
 #include "hud/hooks.h"
 #include "hud/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -12,22 +13,22 @@ using namespace hud;
 
 namespace {
 
-uint32_t sprite(uint32_t i) { return sky_sprites + sky_sprite_size * i; }
+uint32_t sprite(uint32_t i) { return mem::hud_sky_sprites + sky_sprite_size * i; }
 
 // The image of a sprite kind (399, 400, 401), or none for a kind without one.
-uint32_t sprite_picture(uint8_t* rdram, uint32_t kind) { return kind < 3 ? mem_u32(rdram, sprite_pictures + 4 * kind) : 0; }
+uint32_t sprite_picture(uint8_t* rdram, uint32_t kind) { return kind < 3 ? mem_u32(rdram, mem::hud_sprite_pictures + 4 * kind) : 0; }
 
 }  // namespace
 
 GAME_FUNC(LoadSkySprites) {
-    mem_u32(rdram, sky_cover) = mem_u32(rdram, cover_start);
-    mem_u16(rdram, sprite_count) = 0;
-    const uint32_t count = count_until_end(rdram, sky_sprites, sky_sprite_size);
-    mem_u16(rdram, sprite_count) = static_cast<uint16_t>(count);
-    for (uint32_t k = 0; k < 3; k++) mem_u32(rdram, sprite_pictures + 4 * k) = load_image(rdram, ctx, 399 + k);
-    const uint32_t array = call(rdram, ctx, HeapAlloc, {count * 4, sprites_tag, 0});
-    mem_u32(rdram, sprite_images) = array;
-    const float cover = ld(rdram, sky_cover);
+    mem_u32(rdram, mem::hud_sky_cover) = mem_u32(rdram, mem::hud_cover_start);
+    mem_u16(rdram, mem::hud_sprite_count) = 0;
+    const uint32_t count = count_until_end(rdram, mem::hud_sky_sprites, sky_sprite_size);
+    mem_u16(rdram, mem::hud_sprite_count) = static_cast<uint16_t>(count);
+    for (uint32_t k = 0; k < 3; k++) mem_u32(rdram, mem::hud_sprite_pictures + 4 * k) = load_image(rdram, ctx, 399 + k);
+    const uint32_t array = call_game(rdram, ctx, HeapAlloc, {count * 4, mem::hud_sprites_tag, 0});
+    mem_u32(rdram, mem::hud_sprite_images) = array;
+    const float cover = ld(rdram, mem::hud_sky_cover);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t s = sprite(i);
         mem_u32(rdram, array + 4 * i) = sprite_picture(rdram, mem_u8(rdram, s + sprite_kind));
@@ -36,16 +37,16 @@ GAME_FUNC(LoadSkySprites) {
 }
 
 GAME_FUNC(FreeSkySprites) {
-    free_pictures(rdram, ctx, {sprite_pictures, sprite_pictures + 4, sprite_pictures + 8}, sprite_images,
-                  mem_u16(rdram, sprite_count), sprites_tag);
+    free_pictures(rdram, ctx, {mem::hud_sprite_pictures, mem::hud_sprite_pictures + 4, mem::hud_sprite_pictures + 8}, mem::hud_sprite_images,
+                  mem_u16(rdram, mem::hud_sprite_count), mem::hud_sprites_tag);
 }
 
 GAME_FUNC(UpdateSkySprites) {
-    const float k = ld(rdram, s_drift), far = ld(rdram, s_wrap);
-    const uint32_t clock = mem_u32(rdram, clock_record);
+    const float k = ld(rdram, mem::hud_s_drift), far = ld(rdram, mem::hud_s_wrap);
+    const uint32_t clock = mem_u32(rdram, mem::clock_record);
     const float wx = ld(rdram, clock + 0x14), wz = ld(rdram, clock + 0x1C);
-    const float cover = ld(rdram, sky_cover);
-    const uint32_t count = mem_u16(rdram, sprite_count);
+    const float cover = ld(rdram, mem::hud_sky_cover);
+    const uint32_t count = mem_u16(rdram, mem::hud_sprite_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t s = sprite(i);
         float x = ld(rdram, s + sprite_x) + k * wx;
@@ -67,14 +68,14 @@ GAME_FUNC(UpdateSkySprites) {
 
 GAME_FUNC(DrawSkySprites) {
     uint32_t gfx = abi::a0(ctx);
-        if (mem_u16(rdram, sky_state) == 3) {
+        if (mem_u16(rdram, mem::sky_state) == 3) {
         gfx = hooks::hud::morva_portrait_edges_begin(rdram, gfx);
         UpdateSkySprites(rdram, ctx);
-        const float hx = ld(rdram, camera + 0x30), hz = ld(rdram, camera + 0x34);
-        const float vx = ld(rdram, camera + 0x38), vy = ld(rdram, camera + 0x3C), vz = ld(rdram, camera + 0x40);
+        const float hx = ld(rdram, mem::camera_rig + 0x30), hz = ld(rdram, mem::camera_rig + 0x34);
+        const float vx = ld(rdram, mem::camera_rig + 0x38), vy = ld(rdram, mem::camera_rig + 0x3C), vz = ld(rdram, mem::camera_rig + 0x40);
         const float hl = sqrt_of(rdram, ctx, vx * vx + vz * vz);
         gfx = begin_pictures(rdram, ctx, gfx);
-        const uint32_t count = mem_u16(rdram, sprite_count), array = mem_u32(rdram, sprite_images);
+        const uint32_t count = mem_u16(rdram, mem::hud_sprite_count), array = mem_u32(rdram, mem::hud_sprite_images);
         for (uint32_t i = 0; i < count; i++) {
             const uint32_t s = sprite(i);
             float ux, uy, uz, len, nx, nz;
@@ -84,45 +85,45 @@ GAME_FUNC(DrawSkySprites) {
                 st(rdram, u, -ld(rdram, s + sprite_x));
                 st(rdram, u + 4, 0.0f);
                 st(rdram, u + 8, -ld(rdram, s + sprite_z));
-                call(rdram, ctx, Vec3Normalize, {u});
+                call_game(rdram, ctx, Vec3Normalize, {u});
                 len = recomp::fpr_float(ctx, 0);
                 ux = ld(rdram, u);
                 uy = ld(rdram, u + 4);
                 uz = ld(rdram, u + 8);
                 st(rdram, n, ux);
                 st(rdram, n + 4, uz);
-                call(rdram, ctx, Vec2Normalize, {n});
+                call_game(rdram, ctx, Vec2Normalize, {n});
                 nx = ld(rdram, n);
                 nz = ld(rdram, n + 4);
             }
             const float uh = sqrt_of(rdram, ctx, ux * ux + uz * uz);
-            const float d = ld(rdram, s_near) - len / ld(rdram, s_distance);
-            const float sx = ld(rdram, s_x_centre) + ld(rdram, s_x_scale) * (hx * nx - nz * hz);
-            const float sy = ld(rdram, s_y_centre) + ld(rdram, s_y_scale) * (hl * uy + vy * uh);
+            const float d = ld(rdram, mem::hud_s_near) - len / ld(rdram, mem::hud_s_distance);
+            const float sx = ld(rdram, mem::hud_s_x_centre) + ld(rdram, mem::hud_s_x_scale) * (hx * nx - nz * hz);
+            const float sy = ld(rdram, mem::hud_s_y_centre) + ld(rdram, mem::hud_s_y_scale) * (hl * uy + vy * uh);
             const float facing = hx * nz + nx * hz;
             const float height = uh * hl - vy * uy;
 
             const float vis = static_cast<float>(mem_u8(rdram, s + sprite_visibility));
-            float fade = static_cast<float>(ld64(rdram, s_daylight) * static_cast<double>(ld(rdram, daylight) * vis));
+            float fade = static_cast<float>(ld64(rdram, mem::hud_s_daylight) * static_cast<double>(ld(rdram, mem::hud_daylight) * vis));
             if (fade < 0.0f) fade = 0.0f;
             if (fade > vis) fade = vis;
             const float alpha = (vis - fade) * sqrt_of(rdram, ctx, d);
 
             const uint32_t image = array == 0 ? 0 : mem_u32(rdram, array + 4 * i);
             if (image == 0) continue;
-            const float size = ld(rdram, s_size);
+            const float size = ld(rdram, mem::hud_s_size);
             const float x = sx - static_cast<float>(image_width(rdram, image)) * d * size;
-            const float y = sy - ld(rdram, s_lift) * d - static_cast<float>(image_height(rdram, image)) * d * size;
+            const float y = sy - ld(rdram, mem::hud_s_lift) * d - static_cast<float>(image_height(rdram, image)) * d * size;
             if (!(facing > 0.0f && height > 0.0f)) continue;
-            const float scale = static_cast<float>(static_cast<double>(d) + ld64(rdram, s_scale));
+            const float scale = static_cast<float>(static_cast<double>(d) + ld64(rdram, mem::hud_s_scale));
             // The edition may move the sprite sideways: x travels in a2, y in a3.
-            recomp::set_gpr32(ctx, reg::a2, bits(x));
-            recomp::set_gpr32(ctx, reg::a3, bits(y));
+            recomp::set_gpr32(ctx, reg::a2, float_word(x));
+            recomp::set_gpr32(ctx, reg::a3, float_word(y));
             hooks::hud::morva_portrait_edges_shift(rdram, ctx);
             const float shifted = abi::arg_float_word(abi::a2(ctx));
-            gfx = draw_image(rdram, ctx, gfx, image, shifted, y, scale, mem_u8(rdram, sprite_colour),
-                             mem_u8(rdram, sprite_colour + 1), mem_u8(rdram, sprite_colour + 2),
-                             to_unsigned_word(alpha) & 0xFFu);
+            gfx = draw_image(rdram, ctx, gfx, image, shifted, y, scale, mem_u8(rdram, mem::hud_sprite_colour),
+                             mem_u8(rdram, mem::hud_sprite_colour + 1), mem_u8(rdram, mem::hud_sprite_colour + 2),
+                             to_unsigned(alpha) & 0xFFu);
         }
     }
     abi::ret(ctx, hooks::hud::morva_portrait_edges_end(rdram, gfx));

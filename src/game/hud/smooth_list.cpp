@@ -5,6 +5,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -17,8 +18,6 @@ using recomp::mem_u8;
 namespace wf = widgets::wf;
 namespace ld = widgets::ld;
 
-constexpr uint32_t vtable = 0x800CE910;
-constexpr uint32_t up_callback = 0x80027BE0, down_callback = 0x80027C10;
 constexpr uint32_t h_current = 0x10, v_current = 0x12, h_target = 0x14, v_target = 0x16;
 
 uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
@@ -74,9 +73,9 @@ GAME_FUNC(SmoothListInit) {
     namespace d = smooth_list_detail;
     const uint32_t list = abi::a0(ctx);
     abi::call(ListWidgetInit, rdram, ctx, list, abi::a1(ctx) & 0xFFu);
-    recomp::mem_u32(rdram, list + widgets::wf::vtable) = d::vtable;
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback) = d::up_callback;
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback + 4) = d::down_callback;
+    recomp::mem_u32(rdram, list + widgets::wf::vtable) = mem::smooth_list_detail_vtable;
+    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback) = fn::func_80027BE0;
+    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback + 4) = fn::func_80027C10;
     abi::ret(ctx, list);
 }
 
@@ -96,8 +95,8 @@ GAME_FUNC(func_80027C98) {
                 mem_u16(rdram, row + f) = mem_u16(rdram, list + f);
             const int16_t y = static_cast<int16_t>(mem_s16(rdram, list + wf::y) + mem_s16(rdram, data + v_current) +
                                                    static_cast<int32_t>(offset));
-            abi::call(WidgetSetPosition, rdram, ctx, row, widgets::s16_word(mem_s16(rdram, list + wf::x)),
-                      widgets::s16_word(y));
+            abi::call(WidgetSetPosition, rdram, ctx, row, s16_word(mem_s16(rdram, list + wf::x)),
+                      s16_word(y));
             const int32_t h1 = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, row, widgets::slot_get_height) & 0xFFFFu);
             const uint32_t h2 = widgets::call_virtual(rdram, ctx, row, widgets::slot_get_height) & 0xFFFFu;
             offset += h2 + mem_u8(rdram, data + ld::gap);
@@ -125,7 +124,7 @@ GAME_FUNC(BlendColour) {
         const uint32_t shift = 24 - 8 * i;
         const int32_t av = static_cast<int32_t>((a >> shift) & 0xFFu), bv = static_cast<int32_t>((b >> shift) & 0xFFu);
         const float product = static_cast<float>(bv - av) * t;
-        const uint32_t d = widgets::float_to_unsigned(product, 2147483648.0f);
+        const uint32_t d = to_unsigned(product, 2147483648.0f);
         recomp::mem_u8(rdram, out + i) = static_cast<uint8_t>(static_cast<uint32_t>(av) + d);
     }
 }
@@ -164,7 +163,7 @@ GAME_FUNC(func_8002809C) {
 
 GAME_FUNC(func_800282F4) {
     const uint32_t list = abi::a0(ctx);
-    recomp::mem_u32(rdram, list + widgets::wf::vtable) = smooth_list_detail::vtable;
+    recomp::mem_u32(rdram, list + widgets::wf::vtable) = mem::smooth_list_detail_vtable;
     abi::call(ListWidgetDestroy, rdram, ctx, list, abi::a1(ctx));
 }
 

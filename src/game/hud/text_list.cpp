@@ -6,6 +6,7 @@
 #include "recomp/fatal.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -16,13 +17,11 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 namespace wf = widgets::wf;
 
-constexpr uint32_t vtable = 0x800CECE0;
 constexpr uint32_t provider = 0x7C, speed = 0x80, step = 0x81, colours = 0x82, period = 0x8A, counter = 0x8B,
                    current_colour = 0x8C, h_current = 0x90, v_current = 0x92, h_target = 0x94, v_target = 0x96;
 constexpr uint32_t labels = 0x98, label_size = 124, label_count = 20;
 constexpr uint32_t row_table = 0xA48, row_count = 0xA98, entry_count = 0xA9A, top = 0xA9C, cursor = 0xA9E,
                    gap = 0xA9F, title = 0xAA0, title_text = 0xB1C;
-constexpr uint32_t init_address = 0x8002A420, update_address = 0x8002A794;
 constexpr uint32_t fill_row = 1, choose = 2, describe = 3;
 constexpr uint32_t button_l = 0x0020, button_c_up = 0x0008, button_c_down = 0x0004;
 
@@ -68,26 +67,26 @@ GAME_FUNC(TextListInit) {
     const uint32_t title_colour = abi::arg(rdram, ctx, 6), row_colour = abi::arg(rdram, ctx, 7);
     const uint32_t start = abi::arg(rdram, ctx, 8), end = abi::arg(rdram, ctx, 9);
     abi::call(WidgetInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = vtable;
+    mem_u32(rdram, window + wf::vtable) = mem::text_list_detail_vtable;
     for (uint32_t i = 0; i < label_count; i++) abi::call(TextLabelInit, rdram, ctx, window + labels + label_size * i, 0, 400);
     abi::call(TextLabelInit, rdram, ctx, window + title, 0, 400);
     // The 20 labels and the 20-word row table bound the row count too.
-    if (nrows == 0 || nentries == 0 || nentries < nrows || nrows > label_count) crash_from(rdram, ctx, init_address);
+    if (nrows == 0 || nentries == 0 || nentries < nrows || nrows > label_count) crash_from(rdram, ctx, fn::TextListInit);
 
     const uint32_t t = window + title;
     mem_u16(rdram, t + wf::clip_left) = mem_u16(rdram, title_rect);
     mem_u16(rdram, t + wf::clip_top) = mem_u16(rdram, title_rect + 2);
     mem_u16(rdram, t + wf::clip_right) = mem_u16(rdram, title_rect + 4);
     mem_u16(rdram, t + wf::clip_bottom) = mem_u16(rdram, title_rect + 6);
-    abi::call(WidgetSetPosition, rdram, ctx, t, widgets::s16_word(mem_s16(rdram, title_rect)),
-              widgets::s16_word(mem_s16(rdram, title_rect + 2)));
+    abi::call(WidgetSetPosition, rdram, ctx, t, s16_word(mem_s16(rdram, title_rect)),
+              s16_word(mem_s16(rdram, title_rect + 2)));
     hud::set_row_colour(rdram, ctx, t, mem_u32(rdram, title_colour));
     mem_u32(rdram, window + title_text) = abi::call(WidgetGetText, rdram, ctx, t);
 
     const uint16_t left = mem_u16(rdram, rect), top_edge = mem_u16(rdram, rect + 2), right = mem_u16(rdram, rect + 4),
                    bottom = mem_u16(rdram, rect + 6);
-    abi::call(WidgetSetPosition, rdram, ctx, window, widgets::s16_word(static_cast<int16_t>(left)),
-              widgets::s16_word(static_cast<int16_t>(top_edge)));
+    abi::call(WidgetSetPosition, rdram, ctx, window, s16_word(static_cast<int16_t>(left)),
+              s16_word(static_cast<int16_t>(top_edge)));
     mem_u16(rdram, window + wf::clip_left) = left;
     mem_u16(rdram, window + wf::clip_top) = top_edge;
     mem_u16(rdram, window + wf::clip_right) = right;
@@ -144,7 +143,7 @@ GAME_FUNC(func_8002A794) {
                   mem_u32(rdram, window + title_text));
     hud::advance_pulse(rdram, window + step, window + period, window + counter);
     const int32_t p = mem_u8(rdram, window + period), n = mem_u8(rdram, window + counter);
-    if (p == 0) recomp::do_break(update_address);
+    if (p == 0) recomp::do_break(fn::func_8002A794);
     for (uint32_t k = 0; k < 4; k++) {
         const int32_t from = mem_u8(rdram, window + colours + 2 * k), to = mem_u8(rdram, window + colours + 2 * k + 1);
         int32_t v = (to - from) / p * n + from;
@@ -158,7 +157,7 @@ GAME_FUNC(func_8002A794) {
             mem_u16(rdram, r + f) = mem_u16(rdram, window + f);
         const int16_t y = static_cast<int16_t>(mem_s16(rdram, window + wf::y) + mem_s16(rdram, window + v_current) +
                                                static_cast<int32_t>(offset));
-        abi::call(WidgetSetPosition, rdram, ctx, r, widgets::s16_word(mem_s16(rdram, window + wf::x)), widgets::s16_word(y));
+        abi::call(WidgetSetPosition, rdram, ctx, r, s16_word(mem_s16(rdram, window + wf::x)), s16_word(y));
         set_window_colour(rdram, ctx, window, r);
         // The rows are the window's own text labels, whose height query only measures: one
         // answer serves the scroll test and the stacking.
@@ -296,7 +295,7 @@ GAME_FUNC(func_8002B0FC) { abi::ret(ctx, 13); }
 GAME_FUNC(func_8002A6FC) {
     namespace d = text_list_detail;
     const uint32_t window = abi::a0(ctx), flags = abi::a1(ctx);
-    recomp::mem_u32(rdram, window + widgets::wf::vtable) = d::vtable;
+    recomp::mem_u32(rdram, window + widgets::wf::vtable) = mem::text_list_detail_vtable;
     abi::call(TextLabelDestroy, rdram, ctx, window + d::title, 2);
     for (uint32_t i = d::label_count; i-- > 0;)
         widgets::call_virtual(rdram, ctx, window + d::labels + d::label_size * i, widgets::slot_destructor, 0);

@@ -3,11 +3,11 @@
 #include "hud/hud.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace timed_group_detail {
-constexpr uint32_t vtable = 0x800CEB90;
 constexpr uint32_t frames_left = 0x7C;
 constexpr uint32_t a_callback = 0x18;
 constexpr uint8_t closing = 5;
@@ -19,7 +19,7 @@ GAME_FUNC(TimedGroupInit) {
     abi::call(WidgetGroupInit, rdram, ctx, group);
     recomp::mem_u32(rdram, group + d::a_callback) = callback;
     recomp::mem_u32(rdram, group + d::frames_left) = frames;
-    recomp::mem_u32(rdram, group + widgets::wf::vtable) = d::vtable;
+    recomp::mem_u32(rdram, group + widgets::wf::vtable) = mem::timed_group_detail_vtable;
     abi::ret(ctx, group);
 }
 
@@ -37,7 +37,7 @@ GAME_FUNC(func_8002938C) {
 GAME_FUNC(func_80029344) {
     namespace d = timed_group_detail;
     const uint32_t group = abi::a0(ctx), flags = abi::a1(ctx);
-    recomp::mem_u32(rdram, group + widgets::wf::vtable) = d::vtable;
+    recomp::mem_u32(rdram, group + widgets::wf::vtable) = mem::timed_group_detail_vtable;
     abi::call(WidgetOnA, rdram, ctx, group, 0, 0, 0);
     abi::call(WidgetGroupDestroy, rdram, ctx, group, flags);
 }

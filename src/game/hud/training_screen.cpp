@@ -7,6 +7,7 @@
 #include "hud/local.h"
 #include "screens/screens.h"
 #include "widgets/list_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -17,7 +18,7 @@ namespace {
 
 uint32_t tr_panel(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + ts_::panels + 4 * i); }
 uint32_t tr_shown(uint8_t* rdram, uint32_t self) { return tr_panel(rdram, self, mem_u8(rdram, self + ts_::shown)); }
-uint32_t tr_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, cs::text_table) + 4 * k); }
+uint32_t tr_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 uint32_t tr_arg(int32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 uint32_t tr_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
     return static_cast<uint16_t>(call_virtual(rdram, ctx, w, slot_get_height));
@@ -27,7 +28,7 @@ uint32_t owner_panel(uint8_t* rdram, uint32_t self) {
     return mem_u32(rdram, owner + cs::children + 4u * mem_u8(rdram, owner + cs::shown));
 }
 void tr_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t sheet_word) {
-    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, font_word), mem_u32(rdram, sheet_word));
+    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, mem::game_font_pointer), mem_u32(rdram, sheet_word));
 }
 
 uint32_t tr_image(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture, int32_t x, int32_t y) {
@@ -58,7 +59,7 @@ void tr_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t targe
     StackFrame goal(ctx, 8);
     mem_s16(rdram, goal.base()) = static_cast<int16_t>(to);
     const uint32_t effect = abi::call(operator_new, rdram, ctx, cs::slide_effect_size);
-    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), cs::slide_frames, cs::step_source});
+    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), cs::slide_frames, mem::timing});
     abi::call(AddTimedEffect, rdram, ctx, list, effect);
 }
 
@@ -67,7 +68,7 @@ void tr_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t targe
 GAME_FUNC(TrainingScreenInit) {
     const uint32_t self = abi::a0(ctx), owner = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = ts_::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::training_screen_vtable;
     abi::call(InitTimedEffectList, rdram, ctx, self + ts_::effects, 4);
     abi::call(TrainingScreenBuild, rdram, ctx, self, owner, first);
     abi::ret(ctx, self);
@@ -78,7 +79,7 @@ GAME_FUNC(TrainingScreenBuild) {
     mem_u32(rdram, self + ts_::owner) = abi::a1(ctx);
     mem_u8(rdram, self + ts_::shown) = static_cast<uint8_t>(abi::a2(ctx));
     mem_u8(rdram, self + ts_::count) = 0;
-    mem_u8(rdram, self + ts_::member) = mem_u8(rdram, cs::shown_member);
+    mem_u8(rdram, self + ts_::member) = mem_u8(rdram, mem::shown_member);
     tr_image(rdram, ctx, self, 228, 5, 60);
     mem_u32(rdram, self + ts_::frame) = tr_image(rdram, ctx, self, 226, 0, 58);
     const uint32_t title = tr_image(rdram, ctx, self, 239, 0, 0);
@@ -86,7 +87,7 @@ GAME_FUNC(TrainingScreenBuild) {
     abi::call(WidgetSetPosition, rdram, ctx, title, tr_arg(90 - (width >> 1)),
               tr_arg(86 - static_cast<int32_t>(tr_height(rdram, ctx, title))));
     tr_add_panel(rdram, ctx, self, ts_::spells,
-                 abi::call_at(rdram, ctx, cs::spells_panel_init, {abi::call(operator_new, rdram, ctx, screens::sp::panel_size), 1}));
+                 abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, screens::sp::panel_size), 1}));
     tr_add_panel(rdram, ctx, self, ts_::skills,
                  abi::call(SkillsPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, screens::sk::panel_size), 1));
     const uint32_t n = mem_u8(rdram, self + ts_::count);
@@ -114,7 +115,7 @@ GAME_FUNC(ScreenValueText) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t panel = tr_shown(rdram, self);
     const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
-    mem_u8(rdram, self + ts_::member) = mem_u8(rdram, cs::shown_member);
+    mem_u8(rdram, self + ts_::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t cost_line = mem_u32(rdram, self + ts_::cost_line), price_line = mem_u32(rdram, self + ts_::price_line);
     if (row != 0) {
         const uint32_t id = mem_u16(rdram, row + wf::half_5e);
@@ -125,37 +126,37 @@ GAME_FUNC(ScreenValueText) {
             format_box_text(rdram, ctx, cost_line, tr_text(rdram, 493), {});
         else
             format_box_text(rdram, ctx, cost_line, tr_text(rdram, 494), {cost});
-        if (mem_u16(rdram, ts_::gold_rule) == (0x200u | mem_u8(rdram, ts_::gold_rule_byte)))
-            format_box_text(rdram, ctx, price_line, ts_::nothing_text, {});
+        if (mem_u16(rdram, mem::trader_id) == (0x200u | mem_u8(rdram, mem::gold_rule_byte)))
+            format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
         else
             format_box_text(rdram, ctx, price_line, tr_text(rdram, 520), {price});
     } else {
-        format_box_text(rdram, ctx, cost_line, ts_::nothing_text, {});
-        format_box_text(rdram, ctx, price_line, ts_::nothing_text, {});
+        format_box_text(rdram, ctx, cost_line, mem::training_screen_nothing_text, {});
+        format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
     }
-    const uint32_t member = mem_u32(rdram, mem_u32(rdram, cs::party) + 4u * mem_u8(rdram, self + ts_::member));
+    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + ts_::member));
     format_box_text(rdram, ctx, mem_u32(rdram, self + ts_::unspent_line), tr_text(rdram, 495),
                     {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
 }
 
 GAME_FUNC(TrainingScreenUpdate) {
     const uint32_t self = abi::a0(ctx);
-    tr_sheet(rdram, ctx, alternate_sheet);
+    tr_sheet(rdram, ctx, mem::hud_alternate_sheet);
     abi::call(UpdateTimedEffects, rdram, ctx, self + ts_::effects, 1);
     const uint32_t result = abi::call(WidgetUpdateChildren, rdram, ctx, self);
-    tr_sheet(rdram, ctx, normal_sheet);
+    tr_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, result);
 }
 
 GAME_FUNC(TrainingScreenIsBusy) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + ts_::running)); }
 
-GAME_FUNC(func_800323C4) { mem_u8(rdram, abi::a0(ctx) + ts_::member) = mem_u8(rdram, cs::shown_member); }
+GAME_FUNC(func_800323C4) { mem_u8(rdram, abi::a0(ctx) + ts_::member) = mem_u8(rdram, mem::shown_member); }
 
 GAME_FUNC(TrainingScreenSwitchPanel) {
     const uint32_t self = abi::a0(ctx), direction = abi::a1(ctx) & 0xFFu;
     if (abi::call(TrainingScreenIsBusy, rdram, ctx, self) != 0) return;
     const uint32_t n = mem_u8(rdram, self + ts_::count), c = mem_u8(rdram, self + ts_::shown);
-    if (n == 0) recomp::do_break(0x800323D4);
+    if (n == 0) recomp::do_break(fn::TrainingScreenSwitchPanel);
     const uint32_t target = direction == 0 ? (c + n + 1) % n : (c + n - 1) % n;
     const int32_t shift = direction == 0 ? 140 : -140;
     const uint32_t in = tr_panel(rdram, self, target), out = tr_panel(rdram, self, c);
@@ -216,7 +217,7 @@ GAME_FUNC(func_80032750) {
     abi::ret(ctx, 0);
     const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
     if (row == 0) return;
-    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, ts_::menu_word) + wf::class_data) + 0x04);
+    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 0x04);
     const uint32_t screen = mem_u32(rdram, page + 0x88);
     const uint32_t target = mem_u32(rdram, screen + cs::children + 4u * mem_u8(rdram, screen + cs::shown));
     const uint32_t rank = call_virtual(rdram, ctx, row, 15, row);
@@ -233,15 +234,15 @@ GAME_FUNC(func_800327FC) {
 
 GAME_FUNC(TrainingScreenDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = ts_::vtable;
-    if (const uint32_t skills = mem_u32(rdram, screens::trainer_skills); skills != 0) {
+    mem_u32(rdram, self + wf::vtable) = mem::training_screen_vtable;
+    if (const uint32_t skills = mem_u32(rdram, mem::trainer_skills); skills != 0) {
         abi::call(operator_delete, rdram, ctx, skills);
-        mem_u32(rdram, screens::trainer_skills) = 0;
+        mem_u32(rdram, mem::trainer_skills) = 0;
     }
-    if (const uint32_t spells = mem_u32(rdram, screens::trainer_spells); spells != 0) {
+    if (const uint32_t spells = mem_u32(rdram, mem::trainer_spells); spells != 0) {
         abi::call(FreeSpellEntries, rdram, ctx, spells);
         abi::call(operator_delete, rdram, ctx, spells);
-        mem_u32(rdram, screens::trainer_spells) = 0;
+        mem_u32(rdram, mem::trainer_spells) = 0;
     }
     abi::call(DestroyTimedEffectList, rdram, ctx, self + ts_::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hud/details_local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,12 +20,12 @@ uint32_t add_label(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_
 void byte_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t text_index, uint32_t value) {
     add_label(rdram, ctx, window, system_text(rdram, text_index));
     StackFrame local(ctx, 256);
-    call_game(rdram, ctx, sprintf, {local.base(), fmt_byte, value & 0xFFu});
+    call_game(rdram, ctx, sprintf, {local.base(), mem::hud_fmt_byte, value & 0xFFu});
     value_line(rdram, ctx, window, local.base());
 }
 
 void signed_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t buffer, int32_t amount) {
-    call_game(rdram, ctx, sprintf, {buffer, amount <= 0 ? fmt_minus : fmt_plus, static_cast<uint32_t>(amount)});
+    call_game(rdram, ctx, sprintf, {buffer, amount <= 0 ? mem::hud_fmt_minus : mem::hud_fmt_plus, static_cast<uint32_t>(amount)});
     value_line(rdram, ctx, window, buffer);
 }
 
@@ -79,7 +80,7 @@ GAME_FUNC(func_80033C18) {
     if (pair == 0) return;
     const uint32_t kind = mem_u8(rdram, pair);
     StackFrame local(ctx, 256);
-    abi::call(CopyString, rdram, ctx, local.base(), kind == 5 ? system_text(rdram, 540) : text_at(rdram, texts_303, kind));
+    abi::call(CopyString, rdram, ctx, local.base(), kind == 5 ? system_text(rdram, 540) : text_at(rdram, mem::stat_names, kind));
     add_label(rdram, ctx, window, local.base());
     signed_row(rdram, ctx, window, local.base(), static_cast<int8_t>(mem_u8(rdram, pair + 1)));
 }
@@ -87,7 +88,7 @@ GAME_FUNC(func_80033C18) {
 GAME_FUNC(func_80033CF0) {
     const uint32_t window = abi::a0(ctx), pair = abi::a1(ctx);
     if (pair == 0) return;
-    add_label(rdram, ctx, window, text_at(rdram, texts_271, mem_u8(rdram, pair)));
+    add_label(rdram, ctx, window, text_at(rdram, mem::hud_texts_271, mem_u8(rdram, pair)));
     StackFrame local(ctx, 256);
     signed_row(rdram, ctx, window, local.base(), static_cast<int8_t>(mem_u8(rdram, pair + 1)));
 }
@@ -95,7 +96,7 @@ GAME_FUNC(func_80033CF0) {
 GAME_FUNC(func_80033D98) {
     const uint32_t window = abi::a0(ctx), holder = abi::a1(ctx);
     if (holder == 0) return;
-    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, spell_table) + 0x10);
+    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::spell_table) + 0x10);
     indented_name(rdram, ctx, window, system_text(rdram, 541), rows + 38 * mem_u8(rdram, holder) + 2);
 }
 
@@ -112,14 +113,14 @@ GAME_FUNC(func_80033F24) {
     if (index == 0) return;
     advance(rdram, window, height_of(rdram, ctx, add_label(rdram, ctx, window, system_text(rdram, 543))));
     // The name and the value share one line.
-    const uint32_t name = add_label(rdram, ctx, window, text_at(rdram, texts_241, index));
+    const uint32_t name = add_label(rdram, ctx, window, text_at(rdram, mem::element_names, index));
     place(rdram, ctx, name, mem_s16(rdram, window + wf::x) + 16, mem_u16(rdram, window + dw::cursor));
-    const float value = (ld(rdram, timed_base) - ld(rdram, record + 4)) * ld(rdram, timed_scale);
+    const float value = (ld(rdram, mem::hud_timed_base) - ld(rdram, record + 4)) * ld(rdram, mem::hud_timed_scale);
     const double d = value;
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);
     StackFrame local(ctx, 256);
-    call_game(rdram, ctx, sprintf, {local.base(), fmt_timed, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(u)});
+    call_game(rdram, ctx, sprintf, {local.base(), mem::hud_fmt_timed, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(u)});
     value_line(rdram, ctx, window, local.base());
 }
 

@@ -4,6 +4,7 @@
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "hud/details_local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,8 +20,7 @@ constexpr DescriptionTable kItemTexts{0x800CF7A0, 83, 0xB1FCEC70, 0xED0};
 constexpr DescriptionTable kSpellTexts{0x800CF8EC, 56, 0xB1FCFE30, 0x13A0};
 constexpr uint32_t kSkillBlock = 0xB1FD11D0, kSkillBlockSize = 0x790;
 constexpr uint32_t kAttributeBlock = 0xB1FCFB40, kAttributeBlockSize = 0x2F0;
-constexpr uint32_t kSkillTexts = 0x800CF9CC, kSkillTextCount = 11;
-constexpr uint32_t kAssociatedIds = 0x800E29CC;  // three u16 ids
+constexpr uint32_t kSkillTextCount = 11;
 
 constexpr uint32_t kNoText = 0xFFFFFFFFu;
 
@@ -34,14 +34,14 @@ uint32_t description_index(uint8_t* rdram, const DescriptionTable& t, uint16_t i
 
 void begin_window(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint16_t id) {
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = dw::vtable;
-    select_sheet(rdram, ctx, alternate_sheet);
+    mem_u32(rdram, window + wf::vtable) = mem::details_window_vtable;
+    select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     abi::call(DetailsWindowBegin, rdram, ctx, window);
     mem_u16(rdram, window + wf::half_5e) = id;
 }
 
 void end_window(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
-    select_sheet(rdram, ctx, normal_sheet);
+    select_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, window);
 }
 
@@ -52,13 +52,13 @@ void add_description(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint3
     mem_u32(rdram, local.base()) = 0;
     uint32_t table = 0, text = local.base();
     if (index != kNoText) {
-        table = abi::call_at(rdram, ctx, load_text_table, {block, size});
+        table = abi::call_at(rdram, ctx, fn::LoadTextTable, {block, size});
         text = mem_u32(rdram, table + 4 * index);
     }
     const uint32_t box = abi::call(DetailsAddLabel, rdram, ctx, window, text);
     abi::call(WidgetSetTextSpan, rdram, ctx, box, s16_word(mem_s16(rdram, window + wf::x)), dw::right);
     advance(rdram, window, height_of(rdram, ctx, box));
-    if (index != kNoText) abi::call_at(rdram, ctx, free_text_table, {table});
+    if (index != kNoText) abi::call_at(rdram, ctx, fn::FreeTextTable, {table});
 }
 
 void system_label(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t text_index) {
@@ -73,16 +73,16 @@ void number_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t t
     call_game(rdram, ctx, sprintf, {local.base(), format, value});
     value_line(rdram, ctx, window, local.base());
 }
-uint32_t sign_format_of(int32_t v) { return v > 0 ? fmt_plus : fmt_minus; }
+uint32_t sign_format_of(int32_t v) { return v > 0 ? mem::hud_fmt_plus : mem::hud_fmt_minus; }
 
 // The 48-byte row of the other-id table.
 uint32_t other_id_row(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     const uint32_t n = abi::call(LookupOtherIdIndex, rdram, ctx, id) & 0xFFFFu;
-    return mem_u32(rdram, mem_u32(rdram, other_table) + 0x18) + 48 * n;
+    return mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + 0x18) + 48 * n;
 }
 
 uint32_t shown_member_record(uint8_t* rdram) {
-    return mem_u32(rdram, mem_u32(rdram, party_word) + 4u * mem_u8(rdram, screens::shown_member));
+    return mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, mem::shown_member));
 }
 
 // One comparison row laid out upward from the cursor: the value with the item (green when it
@@ -92,7 +92,7 @@ void comparison_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, GameFu
     const int32_t before = static_cast<int32_t>(abi::call(value_of, rdram, ctx, member, 0));
     const int32_t after = static_cast<int32_t>(abi::call(value_of, rdram, ctx, member, id));
     StackFrame local(ctx, 256);
-    call_game(rdram, ctx, sprintf, {local.base(), fmt_after, static_cast<uint32_t>(after)});
+    call_game(rdram, ctx, sprintf, {local.base(), mem::hud_fmt_after, static_cast<uint32_t>(after)});
     const uint32_t after_box = new_text_box(rdram, ctx, local.base(), dw::box_size);
     advance(rdram, window, static_cast<uint32_t>(-static_cast<int32_t>(height_of(rdram, ctx, after_box))));
     const int32_t y = mem_u16(rdram, window + dw::cursor);
@@ -105,7 +105,7 @@ void comparison_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, GameFu
         set_colour(rdram, ctx, after_box, 128, 0, 0, 255);
     else
         text_colour(rdram, ctx, after_box);
-    call_game(rdram, ctx, sprintf, {local.base(), fmt_before, static_cast<uint32_t>(before)});
+    call_game(rdram, ctx, sprintf, {local.base(), mem::hud_fmt_before, static_cast<uint32_t>(before)});
     const uint32_t before_box = new_text_box(rdram, ctx, local.base(), dw::box_size);
     text_colour(rdram, ctx, before_box);
     place(rdram, ctx, before_box, right - static_cast<int32_t>(width_of(rdram, ctx, before_box)), y);
@@ -136,9 +136,9 @@ GAME_FUNC(ItemDetailsScreen) {
     if ((id >> 8) == 17) {
         mem_u16(rdram, window + dw::cursor) = dw::number_line;
         const uint32_t r = mem_u8(rdram, other_id_row(rdram, ctx, id) + 37);
-        const uint32_t rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, spell_table) + 0x10) + 38 * r + 0x20);
-        call_game(rdram, ctx, sprintf, {shared_text, system_text(rdram, 533), rank});
-        abi::call(DetailsAddLabel, rdram, ctx, window, shared_text);
+        const uint32_t rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::spell_table) + 0x10) + 38 * r + 0x20);
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, system_text(rdram, 533), rank});
+        abi::call(DetailsAddLabel, rdram, ctx, window, mem::text_buffer);
     }
     end_window(rdram, ctx, window);
 }
@@ -148,8 +148,8 @@ GAME_FUNC(EquipmentDetailsScreen) {
     begin_item_window(rdram, ctx, window, item);
     const uint16_t id = mem_u16(rdram, item);
     add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + 0x08));
-    number_row(rdram, ctx, window, 544, fmt_byte, mem_u8(rdram, item + 0x25));
-    if ((id >> 8) == 6) number_row(rdram, ctx, window, 545, fmt_byte, mem_u8(rdram, item + 0x24));
+    number_row(rdram, ctx, window, 544, mem::hud_fmt_byte, mem_u8(rdram, item + 0x25));
+    if ((id >> 8) == 6) number_row(rdram, ctx, window, 545, mem::hud_fmt_byte, mem_u8(rdram, item + 0x24));
     for (const auto& [text, at] : {std::pair<uint32_t, uint32_t>{546, 0x26}, {547, 0x27}}) {
         const int32_t v = static_cast<int8_t>(mem_u8(rdram, item + at));
         number_row(rdram, ctx, window, text, sign_format_of(v), static_cast<uint32_t>(v));
@@ -188,11 +188,11 @@ GAME_FUNC(func_80034830) {
     const uint32_t window = abi::a0(ctx), item = abi::a1(ctx);
     begin_item_window(rdram, ctx, window, item);
     add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + 0x08));
-    number_row(rdram, ctx, window, 550, fmt_byte, mem_u8(rdram, item + 0x16));
+    number_row(rdram, ctx, window, 550, mem::hud_fmt_byte, mem_u8(rdram, item + 0x16));
     add_line(rdram, ctx, func_80033AA0, window, mem_u8(rdram, item + 0x17));
     for (const auto& [text, at] : {std::pair<uint32_t, uint32_t>{539, 0x14}, {544, 0x15}}) {
         const uint32_t v = mem_u8(rdram, item + at);
-        number_row(rdram, ctx, window, text, v != 0 ? fmt_plus : fmt_minus, v);
+        number_row(rdram, ctx, window, text, v != 0 ? mem::hud_fmt_plus : mem::hud_fmt_minus, v);
     }
     add_line(rdram, ctx, func_80033C18, window, mem_u32(rdram, item + 0x0C));
     add_line(rdram, ctx, func_80033CF0, window, mem_u32(rdram, item + 0x18));
@@ -200,7 +200,7 @@ GAME_FUNC(func_80034830) {
     add_line(rdram, ctx, func_80033E70, window, mem_u32(rdram, item + 0x10));
     const uint32_t spell = mem_u32(rdram, item + 0x10);
     if (mem_u8(rdram, item) == 13 && spell != 0 && mem_u8(rdram, spell + 4) != 0)
-        number_row(rdram, ctx, window, 551, fmt_count, mem_u8(rdram, spell + 4));
+        number_row(rdram, ctx, window, 551, mem::hud_fmt_count, mem_u8(rdram, spell + 4));
     add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + 0x20));
     end_window(rdram, ctx, window);
 }
@@ -238,7 +238,7 @@ GAME_FUNC(SpellDetailsScreen) {
     }
     const uint32_t selector = mem_u8(rdram, spell + 0x1D);
     if (selector != 0) {
-        const uint16_t id2 = mem_u16(rdram, kAssociatedIds + 2 * (selector == 1 ? 0 : selector == 2 ? 1 : 2));
+        const uint16_t id2 = mem_u16(rdram, mem::ingredient_ids + 2 * (selector == 1 ? 0 : selector == 2 ? 1 : 2));
         abi::call(CopyString, rdram, ctx, buffer, system_text(rdram, 534));
         const uint32_t box = new_text_box(rdram, ctx, buffer, dw::box_size);
         const uint32_t h = height_of(rdram, ctx, box);
@@ -275,7 +275,7 @@ GAME_FUNC(SkillDetailsScreen) {
     if (kind == 0)
         index = low;
     else if (kind == 1)
-        index = low < kSkillTextCount ? mem_u16(rdram, kSkillTexts + 2 * low) : kNoText;
+        index = low < kSkillTextCount ? mem_u16(rdram, mem::skill_texts + 2 * low) : kNoText;
     else if (kind == 2)
         index = 17;
     add_description(rdram, ctx, window, kSkillBlock, kSkillBlockSize, index);

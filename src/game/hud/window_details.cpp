@@ -4,6 +4,7 @@
 // text window with the same frame, and the render that draws children with the alternate sheet.
 #include "events/events.h"
 #include "hud/details_local.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -12,11 +13,11 @@ using namespace hud;
 namespace hud {
 
 void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    call_game(rdram, ctx, PlaySoundEffect, {sound_manager, id, 0, bits(1.0f), 60, 0});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, id, 0, float_word(1.0f), 60, 0});
 }
 
 void select_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t key_word) {
-    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, font_word), mem_u32(rdram, key_word));
+    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, mem::game_font_pointer), mem_u32(rdram, key_word));
 }
 
 uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t size) {
@@ -95,8 +96,8 @@ GAME_FUNC(DetailsWindowFrame) {
     add_frame_picture(rdram, ctx, window, 228, 5, 60);
     add_frame_picture(rdram, ctx, window, 226, 0, 58);
     abi::call(WidgetSetWidth, rdram, ctx, window, dw::width);
-    mem_u32(rdram, window + wf::open_callback) = dw::fade_in;
-    mem_u32(rdram, window + wf::close_callback) = dw::fade_out;
+    mem_u32(rdram, window + wf::open_callback) = fn::DetailsFadeInStep;
+    mem_u32(rdram, window + wf::close_callback) = fn::DetailsFadeOutStep;
     play_sound(rdram, ctx, dw::open_sound);
 }
 
@@ -165,9 +166,9 @@ GAME_FUNC(DetailsAddHeader) {
 
 GAME_FUNC(DetailsWindowUpdate) {
     const uint32_t window = abi::a0(ctx);
-    select_sheet(rdram, ctx, alternate_sheet);
+    select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     const uint32_t r = abi::call(WidgetUpdateChildren, rdram, ctx, window);
-    select_sheet(rdram, ctx, normal_sheet);
+    select_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, r);
 }
 
@@ -187,7 +188,7 @@ GAME_FUNC(TextWindowInit) {
     const uint32_t r = abi::arg(rdram, ctx, 4) & 0xFFu, g = abi::arg(rdram, ctx, 5) & 0xFFu;
     const uint32_t b = abi::arg(rdram, ctx, 6) & 0xFFu, a = abi::arg(rdram, ctx, 7) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = dw::text_window_vtable;
+    mem_u32(rdram, window + wf::vtable) = mem::details_window_text_window_vtable;
     abi::call(DetailsWindowFrame, rdram, ctx, window);
     const uint32_t box = new_text_box(rdram, ctx, text, text_size(rdram, ctx, text));
     set_colour(rdram, ctx, box, r, g, b, a);
@@ -207,9 +208,9 @@ GAME_FUNC(TextWindowClose) {
 GAME_FUNC(RenderChildrenAltFont) {
     const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
-    select_sheet(rdram, ctx, alternate_sheet);
+    select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     const uint32_t end = RenderCalls(rdram, ctx, r).call(WidgetRenderChildren, self, gfx);
-    select_sheet(rdram, ctx, normal_sheet);
+    select_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, end);
 }
 

@@ -6,6 +6,7 @@
 #include "text/text.h"
 #include "util/util.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,54 +14,54 @@ namespace {
 using namespace hud;
 
 // While the mode word is set, none of the buffer functions acts.
-bool buffer_idle(uint8_t* rdram) { return mem_u16(rdram, ws_mode) != 0; }
+bool buffer_idle(uint8_t* rdram) { return mem_u16(rdram, mem::streaming_hold) != 0; }
 
 // The layout record over the buffer, in a frame of the caller's: eight words of pointers.
 struct Layout {
     StackFrame frame;
     uint32_t record;
     Layout(uint8_t* rdram, recomp_context* ctx) : frame(ctx, 48), record(frame.base() + 16) {
-        abi::call(SetSnapshotLayout, rdram, ctx, mem_u32(rdram, ws_buffer), record);
+        abi::call(SetSnapshotLayout, rdram, ctx, mem_u32(rdram, mem::hud_ws_buffer), record);
     }
 };
 
 void clear_buffer(uint8_t* rdram, recomp_context* ctx) {
-    abi::call(memset, rdram, ctx, mem_u32(rdram, ws_buffer), 0, ws_buffer_size);
+    abi::call(memset, rdram, ctx, mem_u32(rdram, mem::hud_ws_buffer), 0, ws_buffer_size);
 }
 }  // namespace
 
 GAME_FUNC(func_80026BF0) {
     if (buffer_idle(rdram)) return;
-    mem_u32(rdram, ws_buffer) = abi::call(HeapAlloc, rdram, ctx, ws_buffer_size, ws_tag, 0);
+    mem_u32(rdram, mem::hud_ws_buffer) = abi::call(HeapAlloc, rdram, ctx, ws_buffer_size, mem::hud_ws_tag, 0);
 }
 
 GAME_FUNC(func_80026C34) {
     if (buffer_idle(rdram)) return;
-    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, ws_buffer), ws_tag, 0);
-    mem_u32(rdram, ws_buffer) = 0;
+    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, mem::hud_ws_buffer), mem::hud_ws_tag, 0);
+    mem_u32(rdram, mem::hud_ws_buffer) = 0;
 }
 
 GAME_FUNC(SuspendWorld) {
     if (buffer_idle(rdram)) return;
-    abi::call(SyncCharacterCopies, rdram, ctx, mem_u32(rdram, party_word));
+    abi::call(SyncCharacterCopies, rdram, ctx, mem_u32(rdram, mem::party_record));
     clear_buffer(rdram, ctx);
     {
         Layout layout(rdram, ctx);
         abi::call(WriteGameState, rdram, ctx, layout.record, 0);
     }
     abi::call(UnloadGameData, rdram, ctx);
-    const uint32_t box = mem_u32(rdram, ws_message_box);
-    if (box != 0) abi::call_at(rdram, ctx, ws_box_destroy, {box, 3});
-    mem_u32(rdram, ws_message_box) = 0;
-    abi::call_at(rdram, ctx, ws_free_text_table, {});
+    const uint32_t box = mem_u32(rdram, mem::message_box_word);
+    if (box != 0) abi::call_at(rdram, ctx, fn::func_80047764, {box, 3});
+    mem_u32(rdram, mem::message_box_word) = 0;
+    abi::call_at(rdram, ctx, fn::func_8008374C, {});
 }
 
 GAME_FUNC(ResumeWorld) {
     if (buffer_idle(rdram)) return;
     abi::call(LoadTextScreen, rdram, ctx);
     const uint32_t box = abi::call(operator_new, rdram, ctx, ws_box_size);
-    abi::call(ScreenOpenSound, rdram, ctx, box, mem_u32(rdram, ws_window_list));
-    mem_u32(rdram, ws_message_box) = box;
+    abi::call(ScreenOpenSound, rdram, ctx, box, mem_u32(rdram, mem::window_list));
+    mem_u32(rdram, mem::message_box_word) = box;
     abi::call(LoadGameData, rdram, ctx);
     {
         Layout layout(rdram, ctx);
@@ -70,13 +71,13 @@ GAME_FUNC(ResumeWorld) {
 }
 
 GAME_FUNC(func_80026DA0) {
-    mem_u16(rdram, ws_flag_saved) = mem_u16(rdram, ws_flag);
-    mem_u16(rdram, ws_flag) = static_cast<uint16_t>(abi::a1(ctx) & 1u);
+    mem_u16(rdram, mem::hud_ws_flag_saved) = mem_u16(rdram, mem::hud_ws_flag);
+    mem_u16(rdram, mem::hud_ws_flag) = static_cast<uint16_t>(abi::a1(ctx) & 1u);
 }
 
-GAME_FUNC(func_80026DBC) { mem_u16(rdram, ws_flag) = mem_u16(rdram, ws_flag_saved); }
+GAME_FUNC(func_80026DBC) { mem_u16(rdram, mem::hud_ws_flag) = mem_u16(rdram, mem::hud_ws_flag_saved); }
 
-GAME_FUNC(ClearScreenRequest) { mem_u32(rdram, ws_screen_request) = 0; }
+GAME_FUNC(ClearScreenRequest) { mem_u32(rdram, mem::hud_ws_screen_request) = 0; }
 
 GAME_FUNC(ReturnArg0) { abi::ret(ctx, abi::a0(ctx)); }
 

@@ -1,11 +1,12 @@
 // Moving the party to a safe place on the map when a party check fails: the first enabled
 // location marker within the player's reach, else the first marker of a fixed fallback map.
 // Also the event code's test of an id against its fixed list.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "assets/assets.h"
 #include "interaction/interaction.h"
 #include "recomp/memory.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ void store_location(uint8_t* rdram, recomp_context* ctx, uint32_t marker) {
     const auto s16 = [&](uint32_t offset) {
         return static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, marker + offset)));
     };
-    abi::call_at(rdram, ctx, store_walk_state,
+    abi::call_at(rdram, ctx, fn::StartMapEvent,
                  {mem_u16(rdram, marker + o_location), mem_u16(rdram, marker + o_location + 8), s16(o_location + 2),
                   s16(o_location + 4), s16(o_location + 6), 0x7FFF});
 }
@@ -30,32 +31,32 @@ bool is_marker(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object +
 }  // namespace
 
 GAME_FUNC(CheckPartyRelocation) {
-    const uint32_t stays = abi::call_at(rdram, ctx, party_check, {mem_u32(rdram, party_record)});
-    recomp::mem_u8(rdram, outcome) = 3;
+    const uint32_t stays = abi::call_at(rdram, ctx, fn::TryCamp, {mem_u32(rdram, mem::party_record)});
+    recomp::mem_u8(rdram, mem::field_action) = 3;
     if (stays != 0) {
-        recomp::mem_u8(rdram, outcome) = 2;
+        recomp::mem_u8(rdram, mem::field_action) = 2;
         return;
     }
     abi::call(RelocateParty, rdram, ctx);
 }
 
 GAME_FUNC(RelocateParty) {
-    abi::call_at(rdram, ctx, set_game_flag, {relocating_flag, 1});
-    const uint32_t map_record = mem_u32(rdram, map);
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {relocating_flag, 1});
+    const uint32_t map_record = mem_u32(rdram, mem::current_map);
     const uint32_t count = map_record == 0 ? 0 : mem_u16(rdram, map_record + m_object_count);
     const uint32_t objects = map_record == 0 ? 0 : mem_u32(rdram, map_record + m_objects);
-    const uint32_t position = mem_u32(rdram, player) + p_position;
+    const uint32_t position = mem_u32(rdram, mem::field_state) + p_position;
     bool placed = false;
     for (uint32_t i = 0; i < count && !placed; i++) {
         const uint32_t object = objects + object_size * i;
         if (!is_marker(rdram, object)) continue;
         if (abi::call(func_80004C90, rdram, ctx, mem_u16(rdram, object + o_condition)) == 0) continue;
-        if (abi::call_at(rdram, ctx, check_trigger_radius, {object, position, 0}) == 0) continue;
+        if (abi::call_at(rdram, ctx, fn::CheckTriggerRadius, {object, position, 0}) == 0) continue;
         store_location(rdram, ctx, object);
         placed = true;
     }
     if (!placed) abi::call(RelocateToFallbackMarker, rdram, ctx);
-    abi::call_at(rdram, ctx, set_game_flag, {relocating_flag, 0});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {relocating_flag, 0});
 }
 
 // The fallback map is an asset item whose map record starts 8 bytes in. A fallback without
@@ -76,7 +77,7 @@ GAME_FUNC(RelocateToFallbackMarker) {
 
 GAME_FUNC(IsIdInList) {
     const uint32_t id = abi::a0(ctx);
-    for (uint32_t p = id_list; mem_u32(rdram, p) != 0xFFFFFFFFu; p += 4)
+    for (uint32_t p = mem::interaction_id_list; mem_u32(rdram, p) != 0xFFFFFFFFu; p += 4)
         if (mem_u32(rdram, p) == id) {
             abi::ret(ctx, 1);
             return;

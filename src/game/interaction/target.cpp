@@ -1,12 +1,12 @@
 // Which map object the player means when asking to interact: the object linked to the
 // player's target and the interactive objects of the player's grid cell are candidates;
 // among several, near objects and objects in the facing direction score best.
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "interaction/interaction.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -27,7 +27,7 @@ bool linked_candidate(uint8_t* rdram, recomp_context* ctx, uint32_t player_recor
     if (mem_u16(rdram, object_at(objects, index) + o_link_flags) & unlinked) return false;
     const uint32_t actor = mem_u32(rdram, mem_u32(rdram, out));
     const float dy = load_f32(rdram, player_record + p_position + 4) - load_f32(rdram, actor + p_position + 4);
-    return dy > 0.0f ? dy < load_f32(rdram, rise_limit) : -dy < load_f32(rdram, drop_limit);
+    return dy > 0.0f ? dy < load_f32(rdram, mem::rise_limit) : -dy < load_f32(rdram, mem::drop_limit);
 }
 
 float distance_to(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t point) {
@@ -40,7 +40,7 @@ float distance_to(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t
 GAME_FUNC(GetObjectDistance) {
     const uint32_t object = abi::a0(ctx), point = abi::a1(ctx);
     if (mem_u16(rdram, object + o_kind) == 5) {
-        abi::ret_float(ctx, load_f32(rdram, mem_u32(rdram, player) + p_reach));
+        abi::ret_float(ctx, load_f32(rdram, mem_u32(rdram, mem::field_state) + p_reach));
         return;
     }
     abi::call(Vec3Distance, rdram, ctx, object, point);
@@ -49,11 +49,11 @@ GAME_FUNC(GetObjectDistance) {
 GAME_FUNC(GetObjectPosition2D) {
     const uint32_t object = abi::a0(ctx), out = abi::a1(ctx);
     uint32_t x = object, z = object + 8;
-    const uint32_t player_record = mem_u32(rdram, player);
+    const uint32_t player_record = mem_u32(rdram, mem::field_state);
     if (mem_u16(rdram, object + o_kind) == 5 && player_record != 0) {
         const int16_t target = recomp::mem_s16(rdram, player_record + p_target);
         if (target != -1) {
-            const uint32_t record = mem_u32(rdram, targets) + target_size * static_cast<uint32_t>(target);
+            const uint32_t record = mem_u32(rdram, mem::cell_table) + target_size * static_cast<uint32_t>(target);
             x = record + t_x;
             z = record + t_z;
         }
@@ -63,9 +63,9 @@ GAME_FUNC(GetObjectPosition2D) {
 }
 
 GAME_FUNC(SelectInteractionTarget) {
-    if (mem_u16(rdram, lock) != 0) return;
-    if (abi::call_at(rdram, ctx, world_busy, {}) != 0) return;
-    const uint32_t player_record = mem_u32(rdram, player), map_record = mem_u32(rdram, map);
+    if (mem_u16(rdram, mem::fade_state) != 0) return;
+    if (abi::call_at(rdram, ctx, fn::IsFieldActionPending, {}) != 0) return;
+    const uint32_t player_record = mem_u32(rdram, mem::field_state), map_record = mem_u32(rdram, mem::current_map);
     if (player_record == 0 || map_record == 0) return;
     const uint32_t position = player_record + p_position;
 
@@ -85,13 +85,13 @@ GAME_FUNC(SelectInteractionTarget) {
     if (linked_candidate(rdram, ctx, player_record, objects, linked, index)) candidates[n++] = index;
 
     const uint32_t list = mem_u32(rdram, cell + c_objects), count = mem_u16(rdram, cell + c_count);
-    const uint32_t open_gate = mem_u32(rdram, gate);
+    const uint32_t open_gate = mem_u32(rdram, mem::frame_counter);
     GameFunction may_interact = nullptr;
     for (uint32_t i = 0; i < count && n < max_candidates; i++) {
         const uint32_t object_index = mem_u16(rdram, list + 2 * i), object = object_at(objects, object_index);
         const uint16_t flags = mem_u16(rdram, object + o_flags);
         if (!(flags & interactive) || (flags & disabled) || mem_u32(rdram, object + o_gate) > open_gate) continue;
-        if (may_interact == nullptr) may_interact = recomp::get_function(call_object_handler_b);
+        if (may_interact == nullptr) may_interact = recomp::get_function(fn::CallObjectHandlerB);
         if (abi::call(may_interact, rdram, ctx, object, player_record) != 0) candidates[n++] = object_index;
     }
     if (n == 0) return;
@@ -107,7 +107,7 @@ GAME_FUNC(SelectInteractionTarget) {
             const float d = distance_to(rdram, ctx, object_at(objects, candidates[i]), position);
             if (d > farthest) farthest = d;
         }
-        const float bias = load_f32(rdram, facing_bias), weight = load_f32(rdram, facing_weight);
+        const float bias = load_f32(rdram, mem::facing_bias), weight = load_f32(rdram, mem::facing_weight);
         float best = 0.0f;
         for (uint32_t i = 0; i < n; i++) {
             const uint32_t object = object_at(objects, candidates[i]);
@@ -130,8 +130,8 @@ GAME_FUNC(SelectInteractionTarget) {
 
     const uint32_t object = object_at(objects, choice);
     const uint16_t kind = mem_u16(rdram, object + o_kind);
-    if (kind == 7) mem_u16(rdram, chose_kind7) = 1;
-    abi::call_at(rdram, ctx, call_object_handler, {object, choice, 0});
+    if (kind == 7) mem_u16(rdram, mem::chose_kind7) = 1;
+    abi::call_at(rdram, ctx, fn::CallObjectHandler, {object, choice, 0});
     if (n == 1) return;
     if (kind == 1) mem_u16(rdram, player_record + p_action) = 11;
     if (kind == 7) mem_u16(rdram, player_record + p_action) = 19;

@@ -16,22 +16,12 @@
 namespace game {
 
 namespace maps {
-// Game words.
-inline constexpr uint32_t current_screen = 0x800D9558;  // word
-inline constexpr uint32_t view_state = 0x800D94D8;      // s16
-inline constexpr uint32_t minimap = 0x800D9598;         // HudMinimap record; its +0 is non-zero while it exists
-inline constexpr uint32_t free_queue = 0x800D96B0;
-inline constexpr uint32_t colour_factor = 0x800DA0C8;   // f32
 
 // World map screen (a WidgetGroup).
-inline constexpr uint32_t piece_table = 0x800DF040;  // 8-byte entries {flag, picture, x, y}, all zero at the end
-inline constexpr uint32_t world_map_vtable = 0x800D1A10, world_map_tag = 0x800D1260;
 inline constexpr uint32_t wm_colour_a = 0x7C, wm_colour_b = 0x80, wm_step = 0x84, wm_direction = 0x85,
                           wm_piece_alpha = 0x86, wm_marker = 0x88, wm_pieces = 0x8C, wm_piece_count = 0x90;
 inline constexpr uint32_t piece_entry_size = 8;
 inline constexpr uint32_t hd_pieces_most = 32;  // the pieces the edition's tint reaches
-// Neighbour: frees the piece widgets and the array.
-inline constexpr uint32_t free_pieces = 0x80049380;
 
 // HudMinimap record.
 inline constexpr uint32_t mm_exists = 0x00, mm_drawn = 0x04, mm_mode = 0x08, mm_show_all = 0x09;
@@ -46,24 +36,11 @@ inline constexpr uint32_t mm_window_x = 0xA8, mm_window_y = 0xAA, mm_window_w = 
 // Location entry (14 bytes): area, sub-area, group, visited, picture, x, y.
 inline constexpr uint32_t le_area = 0, le_sub_area = 2, le_group = 4, le_visited = 6, le_picture = 8, le_x = 10,
                           le_y = 12, location_size = 14;
-inline constexpr uint32_t everywhere_table = 0x800DFA44;  // the table whose rule reads area and sub-area itself
-// Game data constants of the minimap (f32).
-inline constexpr uint32_t k_back_offset = 0x800D1BA0, k_back_width = 0x800D1BA4, k_back_height = 0x800D1BAC,
-                          k_frame_width = 0x800D1BB4, k_frame_height = 0x800D1BBC, k_scroll_steps = 0x800D1BC4,
-                          k_small_margin = 0x800D1BC8, k_small_scroll_x = 0x800D1BCC, k_small_scroll_y = 0x800D1BD0,
-                          k_large_scroll_x = 0x800D1BD4, k_large_scroll_y = 0x800D1BD8, k_large_margin = 0x800D1BDC,
-                          k_size_steps = 0x800D1BE0;
-inline constexpr uint32_t minimap_dirty = 0x800DFCBA;  // u16 cleared by the drawing
-// Neighbours of the minimap (the map view's functions).
-inline constexpr uint32_t needs_refresh = 0x8004A4C8, build_markers = 0x8004B404, entry_current = 0x8004B96C;
-// Flag lists of the location rules.
-inline constexpr uint32_t flags_west = 0x800DFBC8, flags_tower = 0x800DFC28;
 
 // Marker quad record.
 inline constexpr uint32_t mq_texture = 0x000, mq_vertices = 0x008, mq_translate = 0x088, mq_align = 0x108,
                           mq_scale = 0x188, mq_corners = 0x208, mq_position = 0x218, mq_direction = 0x224,
                           mq_size = 0x230, mq_width_factor = 0x238;
-inline constexpr uint32_t k_translate = 0x800D1C20, k_half = 0x800D1C24, k_align = 0x800D1C28, k_scale = 0x800D1C2C;
 }  // namespace maps
 
 // World map screen.

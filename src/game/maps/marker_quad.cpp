@@ -2,7 +2,7 @@
 // scaled in the 3D scene (a target, a spot on the ground). Its matrices and vertices are kept
 // twice, one set per frame index, so the frame being drawn keeps its data while the next is
 // built.
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "libs/math/math.h"
 #include "maps/maps.h"
@@ -12,6 +12,7 @@
 #include "recomp/memory.h"
 #include "video/video.h"
 #include "widgets/widget_call.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -69,15 +70,15 @@ GAME_FUNC(DrawMarkerQuad) {
 
     const uint32_t translate = quad + mq_translate + 64 * f, align = quad + mq_align + 64 * f,
                    scale = quad + mq_scale + 64 * f, vertices = quad + mq_vertices + 64 * f;
-    const float kt = load_f32(rdram, k_translate), kh = load_f32(rdram, k_half);
+    const float kt = load_f32(rdram, mem::k_translate), kh = load_f32(rdram, mem::k_half);
     call_game(rdram, ctx, guTranslate,
               {translate, float_word(load_f32(rdram, position) * kt), float_word(load_f32(rdram, position + 4) * kt),
                float_word(load_f32(rdram, position + 8) * kt)});
     const float sx = load_f32(rdram, size) * kh, sy = load_f32(rdram, size + 4) * kh;
     call_game(rdram, ctx, guAlign,
-              {align, 0, float_word(load_f32(rdram, direction) + load_f32(rdram, k_align)),
+              {align, 0, float_word(load_f32(rdram, direction) + load_f32(rdram, mem::k_align)),
                mem_u32(rdram, direction + 4), mem_u32(rdram, direction + 8)});
-    const uint32_t ks = mem_u32(rdram, k_scale);
+    const uint32_t ks = mem_u32(rdram, mem::k_scale);
     call_game(rdram, ctx, guScale, {scale, ks, ks, ks});
 
     const uint32_t texture = mem_u32(rdram, quad + mq_texture);
@@ -102,13 +103,13 @@ GAME_FUNC(DrawMarkerQuad) {
                                {0x800D1C60, 0x800D1C60, s_max, t_max},
                                {0x800D1C78, 0x800D1C78, 0, 0},
                                {0x800D1C90, 0x800D1C98, s_max, 0}};
-    const float factor = load_f32(rdram, colour_factor);
+    const float factor = load_f32(rdram, mem::fade_level);
     for (uint32_t i = 0; i < 4; i++) {
         const float x = static_cast<float>(static_cast<double>(sx) * k64(rdram, corners[i].kx));
         const float y = static_cast<float>(static_cast<double>(sy) * k64(rdram, corners[i].ky));
         uint32_t rgba[4];
         for (uint32_t c = 0; c < 4; c++)
-            rgba[c] = widgets::float_to_unsigned(static_cast<float>(mem_u8(rdram, quad + mq_corners + 4 * i + c)) * factor,
+            rgba[c] = to_unsigned(static_cast<float>(mem_u8(rdram, quad + mq_corners + 4 * i + c)) * factor,
                                                  2147483648.0f) & 0xFFu;
         call_game(rdram, ctx, VertexSet,
                   {vertices + 16 * i, float_word(x), float_word(y), float_word(0.0f), 0,

@@ -3,7 +3,7 @@
 // small size, kept in the middle; the window glides between its two sizes.
 #include <cmath>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "maps/hooks.h"
@@ -15,6 +15,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -56,7 +57,7 @@ void free_markers(uint8_t* rdram, recomp_context* ctx, uint32_t head) {
     for (uint32_t w = head; w != 0;) {
         const uint32_t next = mem_u32(rdram, w + widgets::wf::next);
         mem_u32(rdram, frame.base()) = w;
-        abi::call(QueueFree, rdram, ctx, free_queue, frame.base(), kMarkerKind, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, frame.base(), kMarkerKind, 0);
         w = next;
     }
 }
@@ -134,17 +135,17 @@ GAME_FUNC(func_8004A5A8) {
                 top = load_f32(rdram, m + mm_top), right = load_f32(rdram, m + mm_right),
                 bottom = load_f32(rdram, m + mm_bottom);
     const uint32_t back = mem_u32(rdram, m + mm_background), frame = mem_u32(rdram, m + mm_frame);
-    const float offset = mk(rdram, k_back_offset) * margin;
+    const float offset = mk(rdram, mem::k_back_offset) * margin;
     abi::call(WidgetSetPosition, rdram, ctx, back, trunc_word(left - offset), trunc_word(top - offset));
     abi::call(WidgetSetWidth, rdram, ctx, back,
-              widgets::float_to_unsigned((right - left) + mk(rdram, k_back_width) * margin, kUnsignedBound) & 0xFFFFu);
+              to_unsigned((right - left) + mk(rdram, mem::k_back_width) * margin, kUnsignedBound) & 0xFFFFu);
     abi::call(WidgetSetHeight, rdram, ctx, back,
-              widgets::float_to_unsigned((bottom - top) + mk(rdram, k_back_height) * margin, kUnsignedBound) & 0xFFFFu);
+              to_unsigned((bottom - top) + mk(rdram, mem::k_back_height) * margin, kUnsignedBound) & 0xFFFFu);
     abi::call(WidgetSetPosition, rdram, ctx, frame, trunc_word(left), trunc_word(top));
     abi::call(WidgetSetWidth, rdram, ctx, frame,
-              widgets::float_to_unsigned((right - left) + mk(rdram, k_frame_width), kUnsignedBound) & 0xFFFFu);
+              to_unsigned((right - left) + mk(rdram, mem::k_frame_width), kUnsignedBound) & 0xFFFFu);
     abi::call(WidgetSetHeight, rdram, ctx, frame,
-              widgets::float_to_unsigned((bottom - top) + mk(rdram, k_frame_height), kUnsignedBound) & 0xFFFFu);
+              to_unsigned((bottom - top) + mk(rdram, mem::k_frame_height), kUnsignedBound) & 0xFFFFu);
 
     for (uint32_t w = mem_u32(rdram, m + mm_old_markers); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
         uint8_t& a = mem_u8(rdram, w + widgets::wf::alpha);
@@ -170,7 +171,7 @@ GAME_FUNC(func_8004AF0C) {
     mem_u16(rdram, m + mm_sub_area) = sub_area;
 
     const uint32_t table = mem_u32(rdram, m + mm_table);
-    const bool every = table == everywhere_table;
+    const bool every = table == mem::everywhere_table;
     uint32_t index = 0, e = 0;
     for (;; index++) {
         const uint32_t at = table + location_size * index;
@@ -181,7 +182,7 @@ GAME_FUNC(func_8004AF0C) {
             return;
         }
         if (!every && (mem_u16(rdram, at + le_area) != area || mem_u16(rdram, at + le_sub_area) != sub_area)) continue;
-        if (abi::call_at(rdram, ctx, entry_current, {m, index & 0xFFFFu}) != 0) {
+        if (abi::call_at(rdram, ctx, fn::MapViewEntryShown, {m, index & 0xFFFFu}) != 0) {
             e = at;
             break;
         }
@@ -223,7 +224,7 @@ GAME_FUNC(func_8004AF0C) {
         mem_u32(rdram, m + mm_old_markers) = mem_u32(rdram, m + mm_markers);
         mem_u32(rdram, m + mm_markers) = 0;
         mem_u16(rdram, e + le_visited) = 1;
-        abi::call_at(rdram, ctx, build_markers, {m});
+        abi::call_at(rdram, ctx, fn::MapViewBuildIcons, {m});
         mem_u32(rdram, m + mm_current) = find_marker(rdram, mem_u32(rdram, m + mm_markers), index);
     }
 
@@ -240,7 +241,7 @@ GAME_FUNC(func_8004AF0C) {
     }
     if (current != 0) set_colour(rdram, ctx, current, 155, 155, 155, 0);
     mem_u32(rdram, m + mm_drawn) = 1;
-    const float n = mk(rdram, k_scroll_steps);
+    const float n = mk(rdram, mem::k_scroll_steps);
     for (uint32_t i = 0; i < 8; i += 4)
         store_f32(rdram, m + mm_scroll_step + i,
                   (load_f32(rdram, m + mm_scroll_target + i) - load_f32(rdram, m + mm_scroll + i)) / n);
@@ -260,24 +261,24 @@ GAME_FUNC(func_8004B6F0) {
     mem_u16(rdram, m + mm_window_w) = small ? 60 : 120;
     mem_u16(rdram, m + mm_window_h) = small ? 60 : 120;
     if (small) {
-        store_f32(rdram, m + mm_margin + 4, mk(rdram, k_small_margin));
+        store_f32(rdram, m + mm_margin + 4, mk(rdram, mem::k_small_margin));
         const uint32_t current = mem_u32(rdram, m + mm_current);
         if (current != 0) {
             centre_on_current(rdram, ctx, m, current);
         } else {
-            store_f32(rdram, m + mm_scroll_target, mk(rdram, k_small_scroll_x));
-            store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, k_small_scroll_y));
+            store_f32(rdram, m + mm_scroll_target, mk(rdram, mem::k_small_scroll_x));
+            store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, mem::k_small_scroll_y));
         }
     } else {
-        store_f32(rdram, m + mm_scroll_target, mk(rdram, k_large_scroll_x));
-        store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, k_large_scroll_y));
-        store_f32(rdram, m + mm_margin + 4, mk(rdram, k_large_margin));
+        store_f32(rdram, m + mm_scroll_target, mk(rdram, mem::k_large_scroll_x));
+        store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, mem::k_large_scroll_y));
+        store_f32(rdram, m + mm_margin + 4, mk(rdram, mem::k_large_margin));
     }
     const float x = static_cast<float>(mem_s16(rdram, m + mm_window_x)), y = static_cast<float>(mem_s16(rdram, m + mm_window_y));
     store_f32(rdram, m + mm_left + 4, x);
     store_f32(rdram, m + mm_top + 4, y);
     store_f32(rdram, m + mm_bottom + 4, y + static_cast<float>(mem_s16(rdram, m + mm_window_h)));
-    const float n = mk(rdram, k_size_steps);
+    const float n = mk(rdram, mem::k_size_steps);
     for (uint32_t v : {mm_left, mm_top, mm_right, mm_bottom, mm_margin})
         store_f32(rdram, m + v + 8, (load_f32(rdram, m + v + 4) - load_f32(rdram, m + v)) / n);
     for (uint32_t i = 0; i < 8; i += 4)
@@ -290,7 +291,7 @@ GAME_FUNC(func_8004AD14) {
     hooks::maps::morva_minimap_begin(rdram, ctx);
     uint32_t gfx = abi::a1(ctx);
     if (mem_u32(rdram, m + mm_exists) != 0 && mem_u32(rdram, m + mm_current) != 0) {
-        if (mem_u16(rdram, minimap_dirty) != 0) mem_u16(rdram, minimap_dirty) = 0;
+        if (mem_u16(rdram, mem::minimap_dirty) != 0) mem_u16(rdram, mem::minimap_dirty) = 0;
         const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
         gfx = abi::call(BeginImageDrawing, rdram, ctx, gfx, 6, width, height);
         {

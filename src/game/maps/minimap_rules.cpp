@@ -2,11 +2,12 @@
 // side of a line, its quarter of the area or game flags. The boundary rules say when the
 // party moved far enough to look for its location again; the per-area rules say whether a
 // location entry is the current one.
-#include "call.h"
+#include "memory/prelude.h"
 #include "maps/maps.h"
 #include "recomp/memory.h"
 #include "widgets/widget_call.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ namespace maps_rules {
 namespace {
 
 float rk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
-uint32_t cell(float v) { return widgets::float_to_unsigned(v, 2147483648.0f); }
+uint32_t cell(float v) { return to_unsigned(v, 2147483648.0f); }
 
 // The stored and the new coordinate fall in different cells, each scaled by its own constant.
 bool cell_change_times(uint8_t* rdram, float stored, float now, uint32_t ks, uint32_t kn) {
@@ -82,7 +83,7 @@ GAME_FUNC(func_80049EAC) {
             break;
         case 0x800DF4D4:
             if (area == 0x000F0005u) {
-                again = flag_list_changed(rdram, ctx, m, flags_west);
+                again = flag_list_changed(rdram, ctx, m, mem::flags_west);
             } else if (area == 0x0003000Bu) {
                 again = cell_change_over(rdram, sx, x, 0x800D1B78, 0x800D1B80) ||
                         cell_change_over(rdram, sz, z, 0x800D1B88, 0x800D1B90);
@@ -91,11 +92,11 @@ GAME_FUNC(func_80049EAC) {
                 again = (x - line) * (sx - line) < 0.0f;
             }
             break;
-        case 0x800DFA44:
-            again = abi::call_at(rdram, ctx, needs_refresh, {m, abi::float_bits(x), abi::float_bits(y), abi::float_bits(z)}) != 0;
+        case mem::everywhere_table:
+            again = abi::call_at(rdram, ctx, fn::MapViewNeedsRefresh, {m, abi::float_bits(x), abi::float_bits(y), abi::float_bits(z)}) != 0;
             break;
         case 0x800DF9A8:
-            if (area == 0x000B0003u) again = flag_list_changed(rdram, ctx, m, flags_tower);
+            if (area == 0x000B0003u) again = flag_list_changed(rdram, ctx, m, mem::flags_tower);
             break;
         default: break;
     }
@@ -123,7 +124,7 @@ GAME_FUNC(func_8004BB54) {
 
 GAME_FUNC(func_8004BE74) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
-    const uint32_t e = first_set(rdram, ctx, flags_west);
+    const uint32_t e = first_set(rdram, ctx, mem::flags_west);
     if (e == 0 || mem_u32(rdram, e + 4) != picture(rdram, m, i)) return abi::ret(ctx, 0);
     mem_u32(rdram, m + mm_matched) = mem_u32(rdram, e);
     abi::ret(ctx, 1);

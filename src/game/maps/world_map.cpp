@@ -1,6 +1,6 @@
 // The world map screen: a picture of the world assembled from pieces, each shown once its
 // game flag is set, fading in when the screen opens, and a marker pulsing where the party is.
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "maps/hooks.h"
@@ -9,6 +9,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -35,14 +36,14 @@ GAME_FUNC(func_80049080) {
     // The count is a u16: a table that lost its end entry is cut there rather than wrapping.
     uint16_t count = 0;
     while (count != 0xFFFF &&
-           (mem_u32(rdram, piece_table + piece_entry_size * count) != 0 ||
-            mem_u32(rdram, piece_table + piece_entry_size * count + 4) != 0))
+           (mem_u32(rdram, mem::piece_table + piece_entry_size * count) != 0 ||
+            mem_u32(rdram, mem::piece_table + piece_entry_size * count + 4) != 0))
         count++;
     mem_u16(rdram, screen + wm_piece_count) = count;
-    const uint32_t pieces = abi::call(HeapAlloc, rdram, ctx, count * piece_entry_size, world_map_tag, 0);
+    const uint32_t pieces = abi::call(HeapAlloc, rdram, ctx, count * piece_entry_size, mem::world_map_screen_piece_tag, 0);
     mem_u32(rdram, screen + wm_pieces) = pieces;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t e = piece_table + piece_entry_size * i, slot = pieces + piece_entry_size * i;
+        const uint32_t e = mem::piece_table + piece_entry_size * i, slot = pieces + piece_entry_size * i;
         if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e)) == 0) {
             mem_u32(rdram, slot) = 0;
             continue;
@@ -63,7 +64,7 @@ GAME_FUNC(func_80049080) {
 GAME_FUNC(func_80049428) {
     const uint32_t screen = abi::a0(ctx);
     hooks::maps::morva_map_pieces_tint(rdram, ctx);
-    const uint32_t current = mem_u32(rdram, current_screen);
+    const uint32_t current = mem_u32(rdram, mem::smode_main_window);
     if (current != 0) {
         // The marker blends from colour A toward B by t tenths, each channel's tenth truncated.
         const uint32_t t = mem_u8(rdram, screen + wm_step);
@@ -72,7 +73,7 @@ GAME_FUNC(func_80049428) {
             const int32_t a = mem_u8(rdram, screen + wm_colour_a + i), b = mem_u8(rdram, screen + wm_colour_b + i);
             c[i] = static_cast<uint8_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>((b - a) / 10) * t);
         }
-        if (mem_s16(rdram, view_state) != 3 || mem_u32(rdram, minimap) != 0) c[3] = 0;
+        if (mem_s16(rdram, mem::sky_state) != 3 || mem_u32(rdram, mem::map_screen) != 0) c[3] = 0;
         const uint32_t data = mem_u32(rdram, current + widgets::wf::class_data);
         if (mem_u32(rdram, data + 0x4C) == 0) {
             uint8_t& step = mem_u8(rdram, screen + wm_step);
@@ -99,8 +100,8 @@ GAME_FUNC(func_80049428) {
 
 GAME_FUNC(func_80049710) {
     const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, screen + widgets::wf::vtable) = world_map_vtable;
-    abi::call_at(rdram, ctx, free_pieces, {screen});
+    mem_u32(rdram, screen + widgets::wf::vtable) = mem::world_map_screen_vtable;
+    abi::call_at(rdram, ctx, fn::MapScreenFreePieces, {screen});
     abi::call(WidgetGroupDestroy, rdram, ctx, screen, flags);
 }
 

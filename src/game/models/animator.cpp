@@ -11,6 +11,7 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -30,15 +31,15 @@ constexpr uint16_t kLinked = 0x2;  // branch-list flag: the slot's record is lin
 constexpr uint32_t kSlotAnimation = 0x04;  // slot: its loaded animation record
 constexpr uint32_t kCacheSlots = 3;
 
-uint32_t instance_of(uint8_t* rdram, uint32_t animator) { return word(rdram, animator + anim_instance); }
-uint32_t current_slot(uint8_t* rdram, uint32_t animator) { return word(rdram, animator + anim_current); }
-uint32_t branch_list(uint8_t* rdram, uint32_t animator) { return word(rdram, current_slot(rdram, animator)); }
+uint32_t instance_of(uint8_t* rdram, uint32_t animator) { return mem_u32(rdram, animator + anim_instance); }
+uint32_t current_slot(uint8_t* rdram, uint32_t animator) { return mem_u32(rdram, animator + anim_current); }
+uint32_t branch_list(uint8_t* rdram, uint32_t animator) { return mem_u32(rdram, current_slot(rdram, animator)); }
 uint32_t current_record(uint8_t* rdram, uint32_t animator) {
-    return word(rdram, current_slot(rdram, animator) + kSlotAnimation);
+    return mem_u32(rdram, current_slot(rdram, animator) + kSlotAnimation);
 }
 
 uint32_t bytes_in_use(uint8_t* rdram, recomp_context* ctx) { return abi::call(func_8008E974, rdram, ctx); }
-uint32_t& kind7_bytes(uint8_t* rdram) { return word(rdram, A::stat_bytes + 4 * 7); }
+uint32_t& kind7_bytes(uint8_t* rdram) { return mem_u32(rdram, mem::stat_bytes + 4 * 7); }
 
 // Draws 0..99 and walks the current branch list: at the end of an animation every entry for
 // the request (or for any request, 255) competes; otherwise only the entries for the request
@@ -46,7 +47,7 @@ uint32_t& kind7_bytes(uint8_t* rdram) { return word(rdram, A::stat_bytes + 4 * 7
 uint32_t draw_branch(uint8_t* rdram, recomp_context* ctx, uint32_t animator, uint32_t random, bool at_end) {
     int32_t r = static_cast<int32_t>(abi::call(RandomBetween, rdram, ctx, random, 0, 99));
     const uint32_t list = branch_list(rdram, animator);
-    const uint32_t entries = word(rdram, list + 0x08);
+    const uint32_t entries = mem_u32(rdram, list + 0x08);
     const uint32_t request = mem_u16(rdram, animator + anim_request);
     for (int32_t i = 0; i < mem_s16(rdram, list + 0x06); i++) {
         const uint32_t e = entries + 4u * static_cast<uint32_t>(i);
@@ -93,7 +94,7 @@ void animate_frame(uint8_t* rdram, recomp_context* ctx, uint32_t animator, const
     mem_s16(rdram, animator + anim_request) = mem_s16(rdram, animator + anim_default);
     StackFrame frame(ctx, 16);
     const uint32_t point = frame.base();
-    call_game(rdram, ctx, ModelGetNodePosition, {instance, point, word(rdram, animator + anim_anchor)});
+    call_game(rdram, ctx, ModelGetNodePosition, {instance, point, mem_u32(rdram, animator + anim_anchor)});
 
     const auto& hooks = model_hooks::current();
     if (!(v.edition && hooks.motion && hooks.motion(rdram, ctx, animator, switched))) {
@@ -111,13 +112,13 @@ void animate_frame(uint8_t* rdram, recomp_context* ctx, uint32_t animator, const
             countdown = static_cast<int16_t>(countdown - 1);
     }
     if (v.edition && hooks.branch_log) hooks.branch_log(rdram, ctx, animator, switched);
-    for (uint32_t c = 0; c < 3; c++) word(rdram, animator + anim_last_point + 4 * c) = word(rdram, point + 4 * c);
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, animator + anim_last_point + 4 * c) = mem_u32(rdram, point + 4 * c);
 }
 
 // The cache slot holding the animation id, or -1. Only slots that hold an item count.
 int32_t cached_slot(uint8_t* rdram, uint32_t animator, uint32_t id, uint32_t size) {
     for (uint32_t i = 0; i < size; i++)
-        if (word(rdram, animator + anim_cache_items + 4 * i) != 0 && word(rdram, animator + anim_cache_ids + 4 * i) == id)
+        if (mem_u32(rdram, animator + anim_cache_items + 4 * i) != 0 && mem_u32(rdram, animator + anim_cache_ids + 4 * i) == id)
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -128,21 +129,21 @@ int32_t cached_slot(uint8_t* rdram, uint32_t animator, uint32_t id, uint32_t siz
 uint32_t load_into_cache(uint8_t* rdram, recomp_context* ctx, uint32_t animator, uint32_t id, uint32_t size) {
     const uint32_t last = size == 0 ? 0 : size - 1;
     const uint32_t items = animator + anim_cache_items, ids = animator + anim_cache_ids;
-    const uint32_t evicted = word(rdram, items + 4 * last);
+    const uint32_t evicted = mem_u32(rdram, items + 4 * last);
     if (evicted != 0) {
         const uint32_t before = bytes_in_use(rdram, ctx);
         abi::call(FreeAnimationRecord, rdram, ctx, evicted);
         kind7_bytes(rdram) -= before - bytes_in_use(rdram, ctx);
     }
     for (uint32_t i = last; i > 0; i--) {
-        word(rdram, items + 4 * i) = word(rdram, items + 4 * (i - 1));
-        word(rdram, ids + 4 * i) = word(rdram, ids + 4 * (i - 1));
+        mem_u32(rdram, items + 4 * i) = mem_u32(rdram, items + 4 * (i - 1));
+        mem_u32(rdram, ids + 4 * i) = mem_u32(rdram, ids + 4 * (i - 1));
     }
     const uint32_t before = bytes_in_use(rdram, ctx);
     const uint32_t item = A::load_shared(rdram, ctx, static_cast<int32_t>(id));
     kind7_bytes(rdram) += bytes_in_use(rdram, ctx) - before;
-    word(rdram, items) = item;
-    word(rdram, ids) = id;
+    mem_u32(rdram, items) = item;
+    mem_u32(rdram, ids) = id;
     return item;
 }
 
@@ -151,29 +152,29 @@ uint32_t load_into_cache(uint8_t* rdram, recomp_context* ctx, uint32_t animator,
 GAME_FUNC(func_8009A514) {
     const uint32_t animator = abi::a0(ctx);
     const int32_t n = mem_s32(rdram, animator + anim_slot_count);
-    const uint32_t slots = heap_alloc(rdram, ctx, 8u * static_cast<uint32_t>(n), A::module_tag, 0);
-    word(rdram, animator + anim_slots) = slots;
+    const uint32_t slots = heap_alloc(rdram, ctx, 8u * static_cast<uint32_t>(n), mem::module_tag, 0);
+    mem_u32(rdram, animator + anim_slots) = slots;
     for (int32_t i = 0; i < n; i++) {
         const uint32_t slot = slots + 8u * static_cast<uint32_t>(i);
-        word(rdram, slot) = animator + anim_branches + 12u * static_cast<uint32_t>(i);
-        word(rdram, slot + kSlotAnimation) = 0;
+        mem_u32(rdram, slot) = animator + anim_branches + 12u * static_cast<uint32_t>(i);
+        mem_u32(rdram, slot + kSlotAnimation) = 0;
     }
-    for (uint32_t off = anim_cache_items; off < anim_anchor; off += 4) word(rdram, animator + off) = 0;
+    for (uint32_t off = anim_cache_items; off < anim_anchor; off += 4) mem_u32(rdram, animator + off) = 0;
     // A model without slots has no animation to start with.
     if (n > 0) {
-        const uint32_t id = word(rdram, animator + anim_branches);
+        const uint32_t id = mem_u32(rdram, animator + anim_branches);
         const uint32_t item = A::load_shared(rdram, ctx, static_cast<int32_t>(id));
-        word(rdram, animator + anim_cache_items) = item;
-        word(rdram, animator + anim_cache_ids) = id;
-        word(rdram, slots + kSlotAnimation) = item;
+        mem_u32(rdram, animator + anim_cache_items) = item;
+        mem_u32(rdram, animator + anim_cache_ids) = id;
+        mem_u32(rdram, slots + kSlotAnimation) = item;
     }
-    word(rdram, animator + anim_instance) = 0;
+    mem_u32(rdram, animator + anim_instance) = 0;
     mem_s16(rdram, animator + anim_request) = 0;
     mem_s16(rdram, animator + anim_previous) = 0;
     mem_s16(rdram, animator + anim_default) = 0;
-    for (uint32_t off = anim_last_point; off < anim_cache_items; off += 4) word(rdram, animator + off) = 0;
+    for (uint32_t off = anim_last_point; off < anim_cache_items; off += 4) mem_u32(rdram, animator + off) = 0;
     mem_s16(rdram, animator + anim_countdown) = 1;
-    word(rdram, animator + anim_current) = slots + 8u * static_cast<uint32_t>(mem_s32(rdram, animator + anim_start));
+    mem_u32(rdram, animator + anim_current) = slots + 8u * static_cast<uint32_t>(mem_s32(rdram, animator + anim_start));
     abi::ret(ctx, 1);
 }
 
@@ -197,15 +198,15 @@ GAME_FUNC(func_80096298) { abi::call(ResetModelAnimation, rdram, ctx, instance_o
 
 GAME_FUNC(func_800962B4) {
     const uint32_t animator = abi::a0(ctx), entry = abi::a1(ctx);
-    const uint32_t size = mem_u8(rdram, A::slot_count);
-    if (size > kCacheSlots) crash_from(rdram, ctx, 0x800962B4);
+    const uint32_t size = mem_u8(rdram, mem::slot_count);
+    if (size > kCacheSlots) crash_from(rdram, ctx, fn::func_800962B4);
     abi::call(func_80096244, rdram, ctx, animator);
-    word(rdram, current_slot(rdram, animator) + kSlotAnimation) = 0;
-    const uint32_t slot = word(rdram, animator + anim_slots) + 8u * static_cast<uint32_t>(mem_s8(rdram, entry + 3));
-    word(rdram, animator + anim_current) = slot;
-    const uint32_t id = word(rdram, word(rdram, slot));
+    mem_u32(rdram, current_slot(rdram, animator) + kSlotAnimation) = 0;
+    const uint32_t slot = mem_u32(rdram, animator + anim_slots) + 8u * static_cast<uint32_t>(mem_s8(rdram, entry + 3));
+    mem_u32(rdram, animator + anim_current) = slot;
+    const uint32_t id = mem_u32(rdram, mem_u32(rdram, slot));
     const int32_t hit = cached_slot(rdram, animator, id, size);
-    word(rdram, slot + kSlotAnimation) = hit >= 0 ? word(rdram, animator + anim_cache_items + 4u * static_cast<uint32_t>(hit))
+    mem_u32(rdram, slot + kSlotAnimation) = hit >= 0 ? mem_u32(rdram, animator + anim_cache_items + 4u * static_cast<uint32_t>(hit))
                                                   : load_into_cache(rdram, ctx, animator, id, size);
     abi::call(func_800961EC, rdram, ctx, animator);
     abi::call(func_80096298, rdram, ctx, animator);
@@ -213,7 +214,7 @@ GAME_FUNC(func_800962B4) {
 
 GAME_FUNC(func_80096504) {
     const uint32_t animator = abi::a0(ctx);
-    const int32_t length = mem_s32(rdram, word(rdram, current_record(rdram, animator) + rec_header) + 0x0C);
+    const int32_t length = mem_s32(rdram, mem_u32(rdram, current_record(rdram, animator) + rec_header) + 0x0C);
     const int32_t frame = mem_u16(rdram, instance_of(rdram, animator) + inst_frame);
     abi::ret(ctx, length <= frame ? 1 : 0);
 }
@@ -223,7 +224,7 @@ GAME_FUNC(func_80096A2C) { abi::ret(ctx, mem_u16(rdram, instance_of(rdram, abi::
 GAME_FUNC(SelectAnimation) {
     const uint32_t animator = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t list = branch_list(rdram, animator);
-    const uint32_t entries = word(rdram, list + 0x08);
+    const uint32_t entries = mem_u32(rdram, list + 0x08);
     for (int32_t i = 0; i < mem_s16(rdram, list + 0x06); i++)
         if (mem_u8(rdram, entries + 4u * static_cast<uint32_t>(i)) == id) {
             mem_u16(rdram, animator + anim_request) = static_cast<uint16_t>(id);
@@ -240,34 +241,34 @@ GAME_FUNC(ResumeAnimation) {
 GAME_FUNC(StartAnimationEffects) {
     const uint32_t animator = abi::a0(ctx);
     const uint32_t instance = instance_of(rdram, animator);
-    const uint32_t model = word(rdram, instance + inst_asset);
+    const uint32_t model = mem_u32(rdram, instance + inst_asset);
     const int32_t count = mem_s32(rdram, model + 0x50);
-    const uint32_t context = word(rdram, instance + inst_effects);
+    const uint32_t context = mem_u32(rdram, instance + inst_effects);
     if (count <= 0 || context == 0) return;
-    const uint32_t entries = word(rdram, model + 0x4C);
+    const uint32_t entries = mem_u32(rdram, model + 0x4C);
     const uint32_t request = mem_u16(rdram, animator + anim_request);
     for (int32_t i = 0; i < count; i++) {
         const uint32_t e = entries + 192u * static_cast<uint32_t>(i);
         if ((mem_u16(rdram, e + 0x0E) & 0x20) && mem_u16(rdram, e + 0x04) == request)
-            abi::call_at(rdram, ctx, start_animation_effect, {context, instance, e});
+            abi::call_at(rdram, ctx, fn::EmitterSpawnFromDesc, {context, instance, e});
     }
 }
 
 GAME_FUNC(AnimateModel) {
     const uint32_t animator = abi::a0(ctx);
     const int32_t frames = static_cast<int32_t>(abi::a1(ctx));
-    if (word(rdram, animate_started) == 0) word(rdram, animate_started) = 1;
+    if (mem_u32(rdram, mem::animate_started) == 0) mem_u32(rdram, mem::animate_started) = 1;
     bool switched = false;
-    for (int32_t f = 0; f < frames; f++) animate_frame(rdram, ctx, animator, {animate_random, false}, switched);
+    for (int32_t f = 0; f < frames; f++) animate_frame(rdram, ctx, animator, {mem::animate_random, false}, switched);
     abi::ret(ctx, switched ? 1 : 0);
 }
 
 GAME_FUNC(AnimateModelWithMotion) {
     const uint32_t animator = abi::a0(ctx);
-    if (word(rdram, motion_started) == 0) word(rdram, motion_started) = 1;
+    if (mem_u32(rdram, mem::motion_started) == 0) mem_u32(rdram, mem::motion_started) = 1;
     const bool ended = abi::call(func_80096504, rdram, ctx, animator) != 0;
     bool switched = false;
-    animate_frame(rdram, ctx, animator, {motion_random, true}, switched);
+    animate_frame(rdram, ctx, animator, {mem::motion_random, true}, switched);
     abi::ret(ctx, ended ? 1 : 0);  // the animation completed with this frame
 }
 
@@ -276,12 +277,12 @@ GAME_FUNC(func_80096154) {
     const uint32_t animator = abi::a0(ctx);
     const uint32_t instance = instance_of(rdram, animator);
     if (instance != 0) {
-        abi::call_at(rdram, ctx, effect_slots_release, {word(rdram, instance + inst_effects), instance});
-        const uint32_t slots = word(rdram, animator + anim_slots);
+        abi::call_at(rdram, ctx, fn::EmittersReleaseOwned, {mem_u32(rdram, instance + inst_effects), instance});
+        const uint32_t slots = mem_u32(rdram, animator + anim_slots);
         for (int32_t i = 0; i < mem_s32(rdram, animator + anim_slot_count); i++) {
             const uint32_t slot = slots + 8u * static_cast<uint32_t>(i);
-            if (mem_u16(rdram, word(rdram, slot) + 0x04) & kLinked)
-                abi::call(UnlinkModelInstance, rdram, ctx, word(rdram, slot + kSlotAnimation));
+            if (mem_u16(rdram, mem_u32(rdram, slot) + 0x04) & kLinked)
+                abi::call(UnlinkModelInstance, rdram, ctx, mem_u32(rdram, slot + kSlotAnimation));
         }
         abi::call(func_8009605C, rdram, ctx, instance);
     }

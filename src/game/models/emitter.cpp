@@ -2,7 +2,7 @@
 // first, then one pass over the model's draw program (1 texture, 2 node matrix, 4 mesh,
 // 5 draw). Each node and light has two buffers; the instance's parity byte picks the one this
 // draw writes, so the frame the rasteriser still reads keeps its own, and flips after a draw.
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "libs/math/math.h"
@@ -12,6 +12,7 @@
 #include "objects/objects.h"
 #include "recomp/fatal.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -24,8 +25,6 @@ using recomp::mem_s16;
 using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u8;
-
-constexpr uint32_t kEmitter = 0x80097A90, kMeshColour = 0x80097618;
 
 // Draw program header (the model item + 0x10) fields.
 constexpr uint32_t kProgramLightCount = 0x04, kProgramNodes = 0x18, kProgramLights = 0x28, kProgramMeshes = 0x2C,
@@ -43,21 +42,21 @@ struct Out {
     uint8_t* rdram;
     uint32_t at;
     void put(uint32_t w0, uint32_t w1) {
-        word(rdram, at) = w0;
-        word(rdram, at + 4) = w1;
+        mem_u32(rdram, at) = w0;
+        mem_u32(rdram, at + 4) = w1;
         at += 8;
     }
     void move_light(uint32_t slot, uint32_t record) { put(0xDC08000Au | slot << 8, record); }
     void light_count(uint32_t value) { put(0xDB020000u, value); }
     // The default light in slot 6 and an ambient light after it: one light.
     void one_light(uint32_t ambient) {
-        move_light(6, default_light);
+        move_light(6, mem::default_light);
         move_light(9, ambient);
         light_count(24);
     }
 };
 
-uint32_t entry(uint8_t* rdram, uint32_t list, uint32_t i) { return word(rdram, list + 4 * i); }
+uint32_t entry(uint8_t* rdram, uint32_t list, uint32_t i) { return mem_u32(rdram, list + 4 * i); }
 
 float clamp_to(float v, float limit) { return v < 0.0f ? 0.0f : (v > limit ? limit : v); }
 
@@ -66,11 +65,11 @@ float clamp_to(float v, float limit) { return v < 0.0f ? 0.0f : (v > limit ? lim
 void build_own_lights(uint8_t* rdram, uint32_t instance, uint32_t lights, int32_t n, uint32_t parity) {
     for (int32_t i = 0; i < n; i++) {
         const uint32_t light = entry(rdram, lights, static_cast<uint32_t>(i));
-        const uint32_t record = word(rdram, light + 0x18) + 16 * parity;
+        const uint32_t record = mem_u32(rdram, light + 0x18) + 16 * parity;
         for (uint32_t c = 0; c < 3; c++) {
-            const float f = clamp_to(ld(rdram, instance + inst_colour + 4 * c), ld(rdram, light_factor_limits + 4 * c));
+            const float f = clamp_to(ld(rdram, instance + inst_colour + 4 * c), ld(rdram, mem::light_factor_limits + 4 * c));
             const float v = clamp_to(static_cast<float>(mem_u8(rdram, light + 0x10 + c)) * f,
-                                     ld(rdram, light_colour_limits + 4 * c));
+                                     ld(rdram, mem::light_colour_limits + 4 * c));
             const uint8_t byte = static_cast<uint8_t>(recomp::trunc_w_s(v));
             mem_u8(rdram, record + c) = byte;
             mem_u8(rdram, record + 4 + c) = byte;
@@ -83,7 +82,7 @@ void build_own_lights(uint8_t* rdram, uint32_t instance, uint32_t lights, int32_
 }
 
 void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, uint32_t parity) {
-    const uint32_t flags = word(rdram, instance + inst_flags);
+    const uint32_t flags = mem_u32(rdram, instance + inst_flags);
     if (flags & flag_own_lights) {
         const int32_t n = mem_s32(rdram, instance + inst_lights_used);
         if (n == 0) {
@@ -93,22 +92,22 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, u
         for (int32_t i = 0; i < n; i++)
             out.move_light(6 + 3 * static_cast<uint32_t>(i), instance + inst_lights + 16 * static_cast<uint32_t>(i));
         out.move_light(6 + 3 * static_cast<uint32_t>(n), instance + inst_ambient);
-        out.light_count(24 * word(rdram, light_count_table + 4 * static_cast<uint32_t>(n - 1)));
+        out.light_count(24 * mem_u32(rdram, mem::light_count_table + 4 * static_cast<uint32_t>(n - 1)));
         return;
     }
     if (flags & flag_default_lights) {
-        out.one_light(default_ambient);
+        out.one_light(mem::default_ambient);
         return;
     }
     const int32_t n = mem_s32(rdram, header + kProgramLightCount);
-    const uint32_t lights = word(rdram, header + kProgramLights);
+    const uint32_t lights = mem_u32(rdram, header + kProgramLights);
     build_own_lights(rdram, instance, lights, n, parity);
     if (n == 1) {
         out.one_light(instance + inst_ambient);
         return;
     }
     for (int32_t i = 0; i < n; i++)
-        out.move_light(6 + 3 * static_cast<uint32_t>(i), word(rdram, entry(rdram, lights, static_cast<uint32_t>(i)) + 0x18) + 16 * parity);
+        out.move_light(6 + 3 * static_cast<uint32_t>(i), mem_u32(rdram, entry(rdram, lights, static_cast<uint32_t>(i)) + 0x18) + 16 * parity);
     if (n < 8) out.light_count(24 * static_cast<uint32_t>(n > 0 ? n : 1));
 }
 
@@ -116,12 +115,12 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, u
 // and its own scale, placed at its position.
 void build_facing_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node, uint32_t out,
                          uint32_t scratch) {
-    const uint32_t record = word(rdram, node + 0x0C);
+    const uint32_t record = mem_u32(rdram, node + 0x0C);
     const uint32_t align = scratch, scale = scratch + 64, dir = scratch + 128;
     const V3 position = load3(rdram, record + kRecordPosition);
-    store3(rdram, dir, sub3(position, load3(rdram, viewer_position)));
+    store3(rdram, dir, sub3(position, load3(rdram, mem::viewer_position)));
     call_game(rdram, ctx, Vec3Normalize, {dir});
-    call_game(rdram, ctx, guAlignF, {align, float_word(0.0f), word(rdram, dir), word(rdram, dir + 4), word(rdram, dir + 8)});
+    call_game(rdram, ctx, guAlignF, {align, float_word(0.0f), mem_u32(rdram, dir), mem_u32(rdram, dir + 4), mem_u32(rdram, dir + 8)});
     uint32_t s[3];
     for (uint32_t c = 0; c < 3; c++)
         s[c] = float_word(ld(rdram, instance + inst_scale + 4 * c) * ld(rdram, node + kNodeScale + 4 * c));
@@ -132,9 +131,9 @@ void build_facing_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t instance,
 
 void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t instance, uint32_t header,
                       uint32_t index, uint32_t parity) {
-    const uint32_t node = word(rdram, header + kProgramNodes) + 64 * index;
-    word(rdram, emit_node) = node;
-    const uint32_t record = word(rdram, node + 0x0C);
+    const uint32_t node = mem_u32(rdram, header + kProgramNodes) + 64 * index;
+    mem_u32(rdram, mem::emit_node) = node;
+    const uint32_t record = mem_u32(rdram, node + 0x0C);
     const uint32_t buffer = record + kRecordBuffer * parity;
     const uint16_t flags = mem_u16(rdram, node);
     if (!(flags & node_matrix_ready)) {
@@ -154,37 +153,37 @@ void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t in
 // Reflective materials: a look-at pair from the viewer towards the current node, into the
 // mesh's records for this parity.
 void emit_reflection(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t mesh, uint32_t parity) {
-    const uint32_t look_at = word(rdram, mesh + kDrawMeshLookAt) + 0x20 * parity;
-    const uint32_t node = word(rdram, emit_node);
-    const V3 at = node != 0 ? load3(rdram, word(rdram, node + 0x0C) + kRecordPosition) : V3{0.0f, 0.0f, 0.0f};
+    const uint32_t look_at = mem_u32(rdram, mesh + kDrawMeshLookAt) + 0x20 * parity;
+    const uint32_t node = mem_u32(rdram, mem::emit_node);
+    const V3 at = node != 0 ? load3(rdram, mem_u32(rdram, node + 0x0C) + kRecordPosition) : V3{0.0f, 0.0f, 0.0f};
     StackFrame frame(ctx, 64);
     call_game(rdram, ctx, guLookAtReflect,
-              {frame.base(), look_at, word(rdram, viewer_position), word(rdram, viewer_position + 4),
-               word(rdram, viewer_position + 8), float_word(at.x), float_word(at.y), float_word(at.z),
-               word(rdram, reflection_up), word(rdram, reflection_up + 4), word(rdram, reflection_up + 8)});
+              {frame.base(), look_at, mem_u32(rdram, mem::viewer_position), mem_u32(rdram, mem::viewer_position + 4),
+               mem_u32(rdram, mem::viewer_position + 8), float_word(at.x), float_word(at.y), float_word(at.z),
+               mem_u32(rdram, mem::reflection_up), mem_u32(rdram, mem::reflection_up + 4), mem_u32(rdram, mem::reflection_up + 8)});
     out.put(0xDC08000Au, look_at);
     out.put(0xDC08030Au, look_at + 16);
 }
 
 void emit_draw(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t index, uint32_t parity) {
-    const uint32_t mesh = word(rdram, emit_mesh);
-    const uint32_t data = word(rdram, mesh + kDrawMeshData);
-    const uint32_t list = entry(rdram, word(rdram, data + kDrawDataLists), index);
+    const uint32_t mesh = mem_u32(rdram, mem::emit_mesh);
+    const uint32_t data = mem_u32(rdram, mesh + kDrawMeshData);
+    const uint32_t list = entry(rdram, mem_u32(rdram, data + kDrawDataLists), index);
     if (list == 0) return;
-    if (word(rdram, list) == word(rdram, skipped_list_command) && word(rdram, list + 4) == word(rdram, skipped_list_command + 4))
+    if (mem_u32(rdram, list) == mem_u32(rdram, mem::skipped_list_command) && mem_u32(rdram, list + 4) == mem_u32(rdram, mem::skipped_list_command + 4))
         return;
-    if (word(rdram, data + kDrawDataSkip) & 1u) return;
-    const uint32_t material = word(rdram, data + kDrawDataMaterials) + 20 * index;
-    word(rdram, emit_material) = material;
-    const float limit = ld(rdram, transparency_limit);
+    if (mem_u32(rdram, data + kDrawDataSkip) & 1u) return;
+    const uint32_t material = mem_u32(rdram, data + kDrawDataMaterials) + 20 * index;
+    mem_u32(rdram, mem::emit_material) = material;
+    const float limit = ld(rdram, mem::transparency_limit);
     if (!(ld(rdram, data) < limit && ld(rdram, material + 0x10) < limit)) return;
-    if (index >= word(rdram, data + kDrawDataListCount)) {
+    if (index >= mem_u32(rdram, data + kDrawDataListCount)) {
         StackFrame frame(ctx, 128);
-        call_game(rdram, ctx, sprintf, {frame.base(), draw_index_format, index, word(rdram, data + kDrawDataListCount)});
-        crash_from(rdram, ctx, kEmitter);
+        call_game(rdram, ctx, sprintf, {frame.base(), mem::draw_index_format, index, mem_u32(rdram, data + kDrawDataListCount)});
+        crash_from(rdram, ctx, fn::func_80097A90);
     }
-    const uint32_t block = entry(rdram, word(rdram, mesh + kDrawMeshBlocks), index);
-    const uint32_t mark = word(rdram, mesh + kDrawMeshMarks) + index;
+    const uint32_t block = entry(rdram, mem_u32(rdram, mesh + kDrawMeshBlocks), index);
+    const uint32_t mark = mem_u32(rdram, mesh + kDrawMeshMarks) + index;
     if (mem_u8(rdram, mark) != 0) {
         Out built{rdram, abi::call(EmitMaterialState, rdram, ctx, block)};
         built.put(0xDF000000u, 0);
@@ -192,14 +191,14 @@ void emit_draw(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t index, ui
     }
     out.put(0xDE000000u, gfx::physical(block));
     out.at = abi::call(func_80097618, rdram, ctx, out.at);
-    if (word(rdram, material) & 1u) emit_reflection(rdram, ctx, out, mesh, parity);
+    if (mem_u32(rdram, material) & 1u) emit_reflection(rdram, ctx, out, mesh, parity);
     out.put(0xDE000000u, gfx::physical(list));
 }
 
 uint8_t colour_byte(float v) { return static_cast<uint8_t>(recomp::trunc_w_s(v)); }
 
 int32_t divide(int32_t a, int32_t b) {
-    if (b == 0) recomp::do_break(kMeshColour);
+    if (b == 0) recomp::do_break(fn::func_80097618);
     if (b == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
     return a / b;
 }
@@ -213,39 +212,39 @@ GAME_FUNC(func_80097A90) {
         abi::ret(ctx, out.at);
         return;
     }
-    const uint32_t header = word(rdram, instance + inst_asset) + 0x10;
-    word(rdram, emit_instance) = instance;
-    word(rdram, emit_program) = header;
-    for (uint32_t a : {emit_mesh, emit_texture, emit_material}) word(rdram, a) = 0;
+    const uint32_t header = mem_u32(rdram, instance + inst_asset) + 0x10;
+    mem_u32(rdram, mem::emit_instance) = instance;
+    mem_u32(rdram, mem::emit_program) = header;
+    for (uint32_t a : {mem::emit_mesh, mem::emit_texture, mem::emit_material}) mem_u32(rdram, a) = 0;
     const uint32_t parity = parity_of(rdram, instance);
 
     emit_lights(rdram, out, instance, header, parity);
-    for (uint32_t i = 0; i < 8; i++) word(rdram, emit_scratch + 4 * i) = 0;
+    for (uint32_t i = 0; i < 8; i++) mem_u32(rdram, mem::emit_scratch + 4 * i) = 0;
     out.at = abi::call(func_80097300, rdram, ctx, out.at);
 
-    const uint32_t commands = word(rdram, header + kCommands);
-    for (uint32_t i = 0; i < word(rdram, header + kCommandCount); i++) {
+    const uint32_t commands = mem_u32(rdram, header + kCommands);
+    for (uint32_t i = 0; i < mem_u32(rdram, header + kCommandCount); i++) {
         const uint16_t command = mem_u16(rdram, commands + 2 * i);
         const uint32_t operand = command & 0xFFu;
         switch (command >> 8) {
             case 1:
                 if (operand == 0xFF) {
                     out.put(0xD7000000u, 0);
-                    word(rdram, emit_texture) = 0;
+                    mem_u32(rdram, mem::emit_texture) = 0;
                 } else {
-                    const uint32_t texture = entry(rdram, word(rdram, header + kProgramTextures), operand);
-                    word(rdram, emit_texture) = texture;
+                    const uint32_t texture = entry(rdram, mem_u32(rdram, header + kProgramTextures), operand);
+                    mem_u32(rdram, mem::emit_texture) = texture;
                     out.at = abi::call(PrepareMeshTextures, rdram, ctx, out.at, texture);
                 }
                 break;
             case 2: emit_node_matrix(rdram, ctx, out, instance, header, operand, parity); break;
-            case 3: crash_from(rdram, ctx, kEmitter);
+            case 3: crash_from(rdram, ctx, fn::func_80097A90);
             case 4: {
-                const uint32_t mesh = entry(rdram, word(rdram, header + kProgramMeshes), operand);
-                word(rdram, emit_mesh) = mesh;
-                const uint32_t data = word(rdram, mesh + kDrawMeshData);
-                out.put(0xDB060028u, gfx::physical(word(rdram, data + kDrawDataVertices)));
-                out.put(0xDB060038u, gfx::physical(word(rdram, data + kDrawDataSegment14)));
+                const uint32_t mesh = entry(rdram, mem_u32(rdram, header + kProgramMeshes), operand);
+                mem_u32(rdram, mem::emit_mesh) = mesh;
+                const uint32_t data = mem_u32(rdram, mesh + kDrawMeshData);
+                out.put(0xDB060028u, gfx::physical(mem_u32(rdram, data + kDrawDataVertices)));
+                out.put(0xDB060038u, gfx::physical(mem_u32(rdram, data + kDrawDataSegment14)));
                 break;
             }
             case 5: emit_draw(rdram, ctx, out, operand, parity); break;
@@ -255,31 +254,31 @@ GAME_FUNC(func_80097A90) {
 
     mem_u8(rdram, instance + inst_ready) = 0;
     mem_u8(rdram, instance + inst_matrix_buffer) ^= 1u;
-    word(rdram, emit_program) = 0;
+    mem_u32(rdram, mem::emit_program) = 0;
     if (const auto hook = model_hooks::current().emitter_end) hook(rdram, ctx, instance, out.at);
     abi::ret(ctx, out.at);
 }
 
 GAME_FUNC(func_80097300) {
     Out out{rdram, abi::a0(ctx)};
-    word(rdram, emit_geometry_mode) = 0x220405;
-    word(rdram, emit_geometry_mode + 4) = 0xD0000;
-    word(rdram, emit_geometry_mode + 8) = 0x2000;
-    word(rdram, emit_geometry_mode + 12) = 0;
-    word(rdram, emit_geometry_mode + 16) = 0;
-    word(rdram, emit_render_mode) = 0x442038;
-    word(rdram, emit_render_mode + 4) = 0x112038;
-    word(rdram, emit_texture) = 0;
-    out.put(0xDE000000u, model_setup_list);
-    for (uint32_t i = 0; i < 96; i += 4) word(rdram, gfx::emitted_state + i) = word(rdram, gfx::draw_state + i);
+    mem_u32(rdram, mem::emit_geometry_mode) = 0x220405;
+    mem_u32(rdram, mem::emit_geometry_mode + 4) = 0xD0000;
+    mem_u32(rdram, mem::emit_geometry_mode + 8) = 0x2000;
+    mem_u32(rdram, mem::emit_geometry_mode + 12) = 0;
+    mem_u32(rdram, mem::emit_geometry_mode + 16) = 0;
+    mem_u32(rdram, mem::emit_render_mode) = 0x442038;
+    mem_u32(rdram, mem::emit_render_mode + 4) = 0x112038;
+    mem_u32(rdram, mem::emit_texture) = 0;
+    out.put(0xDE000000u, mem::model_setup_list);
+    for (uint32_t i = 0; i < 96; i += 4) mem_u32(rdram, mem::gfx_emitted_state + i) = mem_u32(rdram, mem::emit_instance + i);
     abi::ret(ctx, out.at);
 }
 
 GAME_FUNC(func_80097618) {
     Out out{rdram, abi::a0(ctx)};
-    const uint32_t instance = word(rdram, emit_instance), material = word(rdram, emit_material);
-    const uint32_t texture = word(rdram, emit_texture);
-    const uint32_t mesh_data = word(rdram, word(rdram, emit_mesh) + kDrawMeshData);
+    const uint32_t instance = mem_u32(rdram, mem::emit_instance), material = mem_u32(rdram, mem::emit_material);
+    const uint32_t texture = mem_u32(rdram, mem::emit_texture);
+    const uint32_t mesh_data = mem_u32(rdram, mem_u32(rdram, mem::emit_mesh) + kDrawMeshData);
     const bool textured = texture != 0;
     const uint32_t* scales = textured ? textured_scales : untextured_scales;
     uint8_t rgb[3];
@@ -288,7 +287,7 @@ GAME_FUNC(func_80097618) {
         if (!textured) f = f * ld(rdram, material + 4 + 4 * c);
         rgb[c] = colour_byte(f * ld(rdram, scales[c]));
     }
-    const float opacity = ld(rdram, textured ? textured_opacity : untextured_opacity);
+    const float opacity = ld(rdram, textured ? mem::textured_opacity : mem::untextured_opacity);
     const uint8_t alpha = colour_byte(((ld(rdram, instance + inst_colour + 12) * (opacity - ld(rdram, material + 0x10))) *
                                        (opacity - ld(rdram, mesh_data))) *
                                       ld(rdram, scales[3]));
@@ -297,19 +296,19 @@ GAME_FUNC(func_80097618) {
     if (alpha < 255) {
         blender = 0x1049D8;
     } else if (textured) {
-        const uint32_t header = word(rdram, texture + 0x10);
+        const uint32_t header = mem_u32(rdram, texture + 0x10);
         if (mem_u16(rdram, header + 2) & 0x20) {
             const int16_t format = mem_s16(rdram, header);
             blender = (format == 1 || format == 3 || format == 8) ? 0x1049D8 : 0x113078;
         }
     }
-    if (word(rdram, instance + inst_flags) & flag_fog) {
+    if (mem_u32(rdram, instance + inst_flags) & flag_fog) {
         const int32_t near = mem_s32(rdram, instance + inst_fog_start), far = mem_s32(rdram, instance + inst_fog_end);
         const int32_t range = static_cast<int32_t>(static_cast<uint32_t>(far) - static_cast<uint32_t>(near));
         const int32_t multiplier = divide(128000, range);
         const int32_t offset = divide(static_cast<int32_t>((500u - static_cast<uint32_t>(near)) * 256u), range);
         out.put(0xD9FFFFFFu, 0x10000);
-        out.put(0xF8000000u, word(rdram, instance + inst_fog_colour));
+        out.put(0xF8000000u, mem_u32(rdram, instance + inst_fog_colour));
         out.put(0xDB080000u, static_cast<uint32_t>(multiplier) << 16 | (static_cast<uint32_t>(offset) & 0xFFFFu));
         blender += 0xC8000000u;
     }
@@ -320,7 +319,7 @@ GAME_FUNC(func_80097618) {
 
 GAME_FUNC(func_800979DC) {
     const uint32_t v = abi::a0(ctx);
-    for (uint32_t c = 0; c < 3; c++) word(rdram, viewer_position + 4 * c) = word(rdram, v + 4 * c);
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, mem::viewer_position + 4 * c) = mem_u32(rdram, v + 4 * c);
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -22,18 +23,18 @@ using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u8;
 
-uint32_t model_of(uint8_t* rdram, uint32_t instance) { return word(rdram, instance + inst_asset); }
-uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return word(rdram, model_of(rdram, instance) + asset_camera); }
+uint32_t model_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + inst_asset); }
+uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, model_of(rdram, instance) + asset_camera); }
 
 // The slot byte of each attachment picks the first attachment that carries it, or -1.
 void bind_attachment_slots(uint8_t* rdram, uint32_t instance, uint32_t model) {
     const int32_t count = mem_s32(rdram, model + asset_part_count);
-    const uint32_t list = word(rdram, model + asset_parts);
+    const uint32_t list = mem_u32(rdram, model + asset_parts);
     for (uint32_t slot = 0; slot < 8; slot++) {
         int32_t found = -1;
         for (int32_t j = 0; j < count && found < 0; j++) {
-            const uint32_t part = word(rdram, list + 4u * static_cast<uint32_t>(j));
-            if (mem_u8(rdram, word(rdram, part + part_info) + 0x27) == slot) found = j;
+            const uint32_t part = mem_u32(rdram, list + 4u * static_cast<uint32_t>(j));
+            if (mem_u8(rdram, mem_u32(rdram, part + part_info) + 0x27) == slot) found = j;
         }
         recomp::mem_s32(rdram, instance + inst_slots + 4 * slot) = found;
     }
@@ -48,34 +49,34 @@ constexpr uint32_t kTypeHeader[7] = {8, 16, 88, 16, 8, 16, 32};
 int32_t reference_id(uint8_t* rdram, recomp_context* ctx, uint32_t ref_word) {
     const uint32_t count = abi::call(GetAssetCount, rdram, ctx);
     if (ref_word < count) return static_cast<int32_t>(ref_word);
-    const uint32_t table = word(rdram, assets::loaded_table);
+    const uint32_t table = mem_u32(rdram, mem::loaded_table);
     for (uint32_t id = 0; id < count; id++)
-        if (word(rdram, table + 4 * id) == ref_word) return static_cast<int32_t>(id);
+        if (mem_u32(rdram, table + 4 * id) == ref_word) return static_cast<int32_t>(id);
     return -1;
 }
 
 void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t channel) {
-    const uint32_t ref = word(rdram, channel);
+    const uint32_t ref = mem_u32(rdram, channel);
     const uint32_t target = channel + 0x10;
     const int32_t kind = mem_s32(rdram, ref + 0x04);
     if (kind == 1) {
-        const uint32_t node = word(rdram, model_of(rdram, instance) + asset_nodes) + 64u * word(rdram, target);
-        word(rdram, target) = node;
-        word(rdram, ref) = node;
+        const uint32_t node = mem_u32(rdram, model_of(rdram, instance) + asset_nodes) + 64u * mem_u32(rdram, target);
+        mem_u32(rdram, target) = node;
+        mem_u32(rdram, ref) = node;
         return;
     }
     if (kind != 0 && kind != 2 && kind != 3) return;
-    const int32_t id = reference_id(rdram, ctx, word(rdram, ref));
+    const int32_t id = reference_id(rdram, ctx, mem_u32(rdram, ref));
     if (id < 0) return;
     const uint32_t item = abi::call(GetLoadedAsset, rdram, ctx, static_cast<uint32_t>(id));
     if (kind == 0) {
         const int32_t type = static_cast<int16_t>(abi::call(GetAssetType, rdram, ctx, static_cast<uint32_t>(id)));
-        if (type >= 0 && type < 7) word(rdram, target) += kTypeHeader[type] + item;
+        if (type >= 0 && type < 7) mem_u32(rdram, target) += kTypeHeader[type] + item;
     } else if (kind == 2) {
-        const uint32_t entries = word(rdram, word(rdram, item + 0x58) + 0x40);
-        word(rdram, target) = entries + 20u * word(rdram, target) + 4;
+        const uint32_t entries = mem_u32(rdram, mem_u32(rdram, item + 0x58) + 0x40);
+        mem_u32(rdram, target) = entries + 20u * mem_u32(rdram, target) + 4;
     }
-    word(rdram, ref) = item;
+    mem_u32(rdram, ref) = item;
 }
 
 // Node matrices once per frame, after the animation step.
@@ -86,30 +87,30 @@ void prepare(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
 }
 
 void put_command(uint8_t* rdram, uint32_t gfx, uint32_t w0, uint32_t w1) {
-    word(rdram, gfx) = w0;
-    word(rdram, gfx + 4) = w1;
+    mem_u32(rdram, gfx) = w0;
+    mem_u32(rdram, gfx + 4) = w1;
 }
 
 }  // namespace
 
 GAME_FUNC(CreateModelInstance) {
     const uint32_t id = abi::a0(ctx);
-    const uint32_t instance = heap_alloc(rdram, ctx, inst_size, instance_tag, 0);
+    const uint32_t instance = heap_alloc(rdram, ctx, inst_size, mem::instance_tag, 0);
     abi::call(memset, rdram, ctx, instance, 0, inst_size);
     abi::call(SetBundleLoadPrivate, rdram, ctx);
     const uint32_t model = abi::call(LoadBundleItem, rdram, ctx, id);
-    word(rdram, instance + inst_asset) = model;
+    mem_u32(rdram, instance + inst_asset) = model;
     if (model == 0) {
-        heap_free(rdram, ctx, instance, instance_tag, 0);
-        crash_from(rdram, ctx, 0x80095EA0);
+        heap_free(rdram, ctx, instance, mem::instance_tag, 0);
+        crash_from(rdram, ctx, fn::CreateModelInstance);
     }
     mem_u16(rdram, instance + inst_frame) = 1;
     abi::call(guMtxIdentF, rdram, ctx, instance + inst_matrix);
     abi::call(guMtxIdentF, rdram, ctx, instance + inst_camera_matrix);
-    for (uint32_t c = 0; c < 4; c++) word(rdram, instance + inst_colour + 4 * c) = word(rdram, default_colour);
+    for (uint32_t c = 0; c < 4; c++) mem_u32(rdram, instance + inst_colour + 4 * c) = mem_u32(rdram, mem::default_colour);
     bind_attachment_slots(rdram, instance, model);
-    for (uint32_t c = 0; c < 3; c++) word(rdram, instance + inst_scale + 4 * c) = word(rdram, default_scale);
-    call_game(rdram, ctx, sprintf, {instance + inst_name, name_format, id});
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, instance + inst_scale + 4 * c) = mem_u32(rdram, mem::default_scale);
+    call_game(rdram, ctx, sprintf, {instance + inst_name, mem::name_format, id});
     abi::ret(ctx, instance);
 }
 
@@ -120,13 +121,13 @@ GAME_FUNC(LoadModelInstance) {
     abi::call(SetBundleLoadPrivate, rdram, ctx);
     const uint32_t animated = abi::call(LoadBundleItem, rdram, ctx, id);
     if (mem_s32(rdram, animated + anim_slot_count) != 0) {
-        const uint32_t record = word(rdram, word(rdram, animated + anim_slots) + 4);
-        const uint32_t model_id = word(rdram, word(rdram, record + rec_header));
-        word(rdram, animated + anim_instance) = abi::call(CreateModelInstance, rdram, ctx, model_id);
+        const uint32_t record = mem_u32(rdram, mem_u32(rdram, animated + anim_slots) + 4);
+        const uint32_t model_id = mem_u32(rdram, mem_u32(rdram, record + rec_header));
+        mem_u32(rdram, animated + anim_instance) = abi::call(CreateModelInstance, rdram, ctx, model_id);
     }
-    const uint32_t instance = word(rdram, animated + anim_instance);
+    const uint32_t instance = mem_u32(rdram, animated + anim_instance);
     if (instance != 0) {
-        word(rdram, instance + inst_effects) = context;
+        mem_u32(rdram, instance + inst_effects) = context;
         abi::call(StartAnimationEffects, rdram, ctx, animated);
     }
     abi::ret(ctx, animated);
@@ -135,48 +136,48 @@ GAME_FUNC(LoadModelInstance) {
 GAME_FUNC(func_8009605C) {
     const uint32_t instance = abi::a0(ctx);
     abi::call(func_80099F68, rdram, ctx, model_of(rdram, instance));
-    heap_free(rdram, ctx, instance, instance_tag, 0);
+    heap_free(rdram, ctx, instance, mem::instance_tag, 0);
 }
 
 GAME_FUNC(LinkModelInstance) {
     const uint32_t instance = abi::a0(ctx), record = abi::a1(ctx);
-    if (!(word(rdram, record + rec_flags) & 1u)) abi::call(BindModelAnimation, rdram, ctx, instance, record);
-    const uint32_t newest = word(rdram, instance + inst_records);
+    if (!(mem_u32(rdram, record + rec_flags) & 1u)) abi::call(BindModelAnimation, rdram, ctx, instance, record);
+    const uint32_t newest = mem_u32(rdram, instance + inst_records);
     if (newest != 0) {
-        word(rdram, record + rec_older) = newest;
-        word(rdram, newest + rec_newer) = record;
+        mem_u32(rdram, record + rec_older) = newest;
+        mem_u32(rdram, newest + rec_newer) = record;
     }
-    word(rdram, instance + inst_records) = record;
+    mem_u32(rdram, instance + inst_records) = record;
 }
 
 GAME_FUNC(UnlinkModelInstance) {
     const uint32_t record = abi::a0(ctx);
     if (record == 0) return;
-    const uint32_t owner = word(rdram, record + rec_owner);
+    const uint32_t owner = mem_u32(rdram, record + rec_owner);
     if (owner == 0) return;
-    const uint32_t newer = word(rdram, record + rec_newer), older = word(rdram, record + rec_older);
-    if (newer != 0) word(rdram, newer + rec_older) = older;
-    if (older != 0) word(rdram, older + rec_newer) = newer;
-    if (word(rdram, owner + inst_records) == record) word(rdram, owner + inst_records) = older;
-    word(rdram, record + rec_newer) = 0;
-    word(rdram, record + rec_older) = 0;
+    const uint32_t newer = mem_u32(rdram, record + rec_newer), older = mem_u32(rdram, record + rec_older);
+    if (newer != 0) mem_u32(rdram, newer + rec_older) = older;
+    if (older != 0) mem_u32(rdram, older + rec_newer) = newer;
+    if (mem_u32(rdram, owner + inst_records) == record) mem_u32(rdram, owner + inst_records) = older;
+    mem_u32(rdram, record + rec_newer) = 0;
+    mem_u32(rdram, record + rec_older) = 0;
 }
 
 GAME_FUNC(BindModelAnimation) {
     const uint32_t instance = abi::a0(ctx), record = abi::a1(ctx);
-    if (record == 0 || (word(rdram, record + rec_flags) & 1u)) return;
-    word(rdram, record + rec_owner) = instance;
-    const uint32_t channels = word(rdram, record + rec_channels);
-    const int32_t count = mem_s32(rdram, word(rdram, record + rec_header) + 0x04);
+    if (record == 0 || (mem_u32(rdram, record + rec_flags) & 1u)) return;
+    mem_u32(rdram, record + rec_owner) = instance;
+    const uint32_t channels = mem_u32(rdram, record + rec_channels);
+    const int32_t count = mem_s32(rdram, mem_u32(rdram, record + rec_header) + 0x04);
     for (int32_t c = 0; c < count; c++) bind_channel(rdram, ctx, instance, channels + 24u * static_cast<uint32_t>(c));
-    word(rdram, record + rec_flags) |= 1u;
+    mem_u32(rdram, record + rec_flags) |= 1u;
 }
 
 GAME_FUNC(ReleaseAnimationRecord) { abi::call(FreeAnimationRecord, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(SetModelCameraParam) {
     const uint32_t camera = camera_of(rdram, abi::a0(ctx));
-    if (camera != 0) word(rdram, camera + camera_viewport) = abi::a1(ctx);
+    if (camera != 0) mem_u32(rdram, camera + camera_viewport) = abi::a1(ctx);
 }
 
 GAME_FUNC(EmitModelMatrix) {
@@ -187,9 +188,9 @@ GAME_FUNC(EmitModelMatrix) {
         return;
     }
     for (uint32_t c = 0; c < 3; c++)
-        word(rdram, viewer_position + 4 * c) = word(rdram, el4(instance + inst_camera_matrix, 3, static_cast<int>(c)));
+        mem_u32(rdram, mem::viewer_position + 4 * c) = mem_u32(rdram, el4(instance + inst_camera_matrix, 3, static_cast<int>(c)));
     const uint32_t parity = mem_u8(rdram, instance + inst_matrix_buffer) & 1u;
-    put_command(rdram, gfx, 0xDA380007u, word(rdram, camera + 0x2C) + 64 * parity);
+    put_command(rdram, gfx, 0xDA380007u, mem_u32(rdram, camera + 0x2C) + 64 * parity);
     put_command(rdram, gfx + 8, 0xDB0E0000u, mem_u16(rdram, camera + 0x08 + 2 * parity));
     abi::ret(ctx, gfx + 16);
 }
@@ -199,7 +200,7 @@ GAME_FUNC(PrepareModelInstance) { prepare(rdram, ctx, abi::a0(ctx)); }
 GAME_FUNC(DrawModelInstance) {
     const uint32_t gfx = abi::a0(ctx), instance = abi::a1(ctx);
     prepare(rdram, ctx, instance);
-    abi::ret(ctx, abi::call_at(rdram, ctx, model_emitter, {gfx, instance}));
+    abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_80097A90, {gfx, instance}));
 }
 
 // Draws the model with its anchor node at the origin of the current transform; the anchor's
@@ -207,32 +208,32 @@ GAME_FUNC(DrawModelInstance) {
 GAME_FUNC(DrawModelInstanceAt) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t animated = abi::a1(ctx);
-    for (uint32_t c = 0; c < 3; c++) st(rdram, zero_vector + 4 * c, 0.0f);
-    const uint32_t instance = word(rdram, animated + anim_instance);
+    for (uint32_t c = 0; c < 3; c++) st(rdram, mem::zero_vector + 4 * c, 0.0f);
+    const uint32_t instance = mem_u32(rdram, animated + anim_instance);
     if (instance == 0) {
         abi::ret(ctx, gfx);
         return;
     }
-    const uint32_t anchor = word(rdram, animated + anim_anchor);
+    const uint32_t anchor = mem_u32(rdram, animated + anim_anchor);
     StackFrame frame(ctx, 16);
     const uint32_t saved = frame.base();
     call_game(rdram, ctx, ModelGetNodePosition, {instance, saved, anchor});
-    call_game(rdram, ctx, ModelSetNodePosition, {instance, zero_vector, anchor});
+    call_game(rdram, ctx, ModelSetNodePosition, {instance, mem::zero_vector, anchor});
     abi::call(func_800953EC, rdram, ctx, instance);
-    if (!(word(rdram, instance + inst_flags) & 0x40u) && camera_of(rdram, instance) != 0)
+    if (!(mem_u32(rdram, instance + inst_flags) & 0x40u) && camera_of(rdram, instance) != 0)
         gfx = abi::call(EmitModelMatrix, rdram, ctx, gfx, instance);
-    gfx = abi::call_at(rdram, ctx, model_emitter, {gfx, instance});
+    gfx = abi::call_at(rdram, ctx, fn::func_80097A90, {gfx, instance});
     call_game(rdram, ctx, ModelSetNodePosition, {instance, saved, anchor});
     abi::ret(ctx, gfx);
 }
 
 GAME_FUNC(func_80095B1C) {
     const uint32_t model = model_of(rdram, abi::a0(ctx));
-    const uint32_t nodes = word(rdram, model + asset_nodes);
+    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
     for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) {
-        const uint32_t data = word(rdram, nodes + 64u * static_cast<uint32_t>(i) + 0x0C);
+        const uint32_t data = mem_u32(rdram, nodes + 64u * static_cast<uint32_t>(i) + 0x0C);
         for (uint32_t c = 0; c < 3; c++) {
-            word(rdram, data + 0x170 + 4 * c) = word(rdram, data + 0xF0 + 4 * c);
+            mem_u32(rdram, data + 0x170 + 4 * c) = mem_u32(rdram, data + 0xF0 + 4 * c);
             st(rdram, data + 0x17C + 4 * c, 0.0f);
         }
     }
@@ -243,9 +244,9 @@ GAME_FUNC(func_80095DF0) {
     const uint32_t holder = abi::a0(ctx);
     const int64_t x0 = static_cast<int32_t>(abi::a1(ctx)), y0 = static_cast<int32_t>(abi::a2(ctx));
     const int64_t x1 = static_cast<int32_t>(abi::a3(ctx)), y1 = static_cast<int32_t>(abi::arg(rdram, ctx, 4));
-    const uint32_t camera = word(rdram, holder + asset_camera);
+    const uint32_t camera = mem_u32(rdram, holder + asset_camera);
     if (camera == 0) return;
-    const uint32_t vp = word(rdram, camera + camera_viewport);
+    const uint32_t vp = mem_u32(rdram, camera + camera_viewport);
     auto half = [](int64_t v) { return static_cast<int16_t>(v / 2); };
     recomp::mem_s16(rdram, vp + 0) = half(x1 > x0 ? x1 - x0 : x0 - x1);
     recomp::mem_s16(rdram, vp + 2) = half(y1 > y0 ? y1 - y0 : y0 - y1);

@@ -1,14 +1,14 @@
 // Mesh textures: the animation of a texture's texels (stepping every few calls, into the
 // buffer that is not shown, then swapping), its texture commands, and a mesh's vertex segment
 // with its display-list calls.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "models/models.h"
 #include "objects/local.h"
+#include "memory/memory.h"
 
 namespace game {
 
-using objects::word;
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr uint32_t kFlags = 0x02, kLength = 0x04, kRows = 0x05, kTiming = 0x07, 
 constexpr uint16_t kAnimates = 0x200;
 
 void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
-    word(rdram, gfx) = w0;
-    word(rdram, gfx + 4) = w1;
+    mem_u32(rdram, gfx) = w0;
+    mem_u32(rdram, gfx + 4) = w1;
     gfx += 8;
 }
 
@@ -48,7 +48,7 @@ int32_t next_step(uint8_t* rdram, uint32_t data) {
 GAME_FUNC(PrepareMeshTextures) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t record = abi::a1(ctx);
-    const uint32_t data = word(rdram, record + kData);
+    const uint32_t data = mem_u32(rdram, record + kData);
     if (mem_u16(rdram, data + kFlags) & kAnimates) {
         const int32_t step = next_step(rdram, data);
         if (step >= 0) {
@@ -57,12 +57,12 @@ GAME_FUNC(PrepareMeshTextures) {
             abi::call(func_80093C84, rdram, ctx, record);
         }
     }
-    const uint32_t prebuilt = word(rdram, data + kPrebuilt);
+    const uint32_t prebuilt = mem_u32(rdram, data + kPrebuilt);
     if (prebuilt != 0)
         put(rdram, gfx, 0xDE000000u, gfx::physical(prebuilt));
     else
         gfx = abi::call(BuildTextureUpload, rdram, ctx, gfx, record);
-    word(rdram, models::mesh_texture_current) = record;
+    mem_u32(rdram, mem::mesh_texture_current) = record;
     abi::ret(ctx, gfx);
 }
 
@@ -70,39 +70,39 @@ GAME_FUNC(PrepareMeshTextures) {
 // the word swap texture memory expects and read their source at the rotated index XOR 2.
 GAME_FUNC(func_800939F4) {
     const uint32_t record = abi::a0(ctx), step = abi::a1(ctx);
-    const uint32_t data = word(rdram, record + kData);
-    const uint32_t a = word(rdram, record + kBufferA), b = word(rdram, record + kBufferB);
-    const bool shown_is_a = word(rdram, data + kShown) == a;
+    const uint32_t data = mem_u32(rdram, record + kData);
+    const uint32_t a = mem_u32(rdram, record + kBufferA), b = mem_u32(rdram, record + kBufferB);
+    const bool shown_is_a = mem_u32(rdram, data + kShown) == a;
     const uint32_t src = shown_is_a ? a : b, dst = shown_is_a ? b : a;
     const uint32_t length = mem_u8(rdram, data + kLength), rows = mem_u8(rdram, data + kRows);
     for (uint32_t y = 0; y < rows; y++)
         for (uint32_t x = 0; x < length; x++) {
             const uint32_t rotated = (x - step) & (length - 1);
             const uint32_t from = (y & 1) ? rotated ^ 2 : rotated;
-            word(rdram, dst + 4 * (y * length + x)) = word(rdram, src + 4 * (y * length + from));
+            mem_u32(rdram, dst + 4 * (y * length + x)) = mem_u32(rdram, src + 4 * (y * length + from));
         }
 }
 
 GAME_FUNC(func_80093C84) {
     const uint32_t record = abi::a0(ctx);
-    const uint32_t data = word(rdram, record + kData);
-    const uint32_t a = word(rdram, record + kBufferA);
-    word(rdram, data + kShown) = word(rdram, data + kShown) == a ? word(rdram, record + kBufferB) : a;
+    const uint32_t data = mem_u32(rdram, record + kData);
+    const uint32_t a = mem_u32(rdram, record + kBufferA);
+    mem_u32(rdram, data + kShown) = mem_u32(rdram, data + kShown) == a ? mem_u32(rdram, record + kBufferB) : a;
 }
 
-GAME_FUNC(func_80093730) { word(rdram, models::mesh_texture_current) = 0; }
+GAME_FUNC(func_80093730) { mem_u32(rdram, mem::mesh_texture_current) = 0; }
 
 // Segment 10 = the mesh's vertices (with several vertex sets, the index-th of them), then a
 // call of each of its display lists.
 GAME_FUNC(func_800946E0) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t mesh = abi::a1(ctx), index = abi::a2(ctx);
-    const uint32_t data = word(rdram, mesh + 0x58);
-    uint32_t vertices = word(rdram, data + 0x34);
-    if (word(rdram, data + 0x3C) != 0) vertices = word(rdram, vertices + 4 * index);
+    const uint32_t data = mem_u32(rdram, mesh + 0x58);
+    uint32_t vertices = mem_u32(rdram, data + 0x34);
+    if (mem_u32(rdram, data + 0x3C) != 0) vertices = mem_u32(rdram, vertices + 4 * index);
     put(rdram, gfx, 0xDB060028u, gfx::physical(vertices));
-    const uint32_t lists = word(rdram, data + 0x2C);
-    for (uint32_t i = 0; i < word(rdram, data + 0x04); i++) put(rdram, gfx, 0xDE000000u, gfx::physical(word(rdram, lists + 4 * i)));
+    const uint32_t lists = mem_u32(rdram, data + 0x2C);
+    for (uint32_t i = 0; i < mem_u32(rdram, data + 0x04); i++) put(rdram, gfx, 0xDE000000u, gfx::physical(mem_u32(rdram, lists + 4 * i)));
     abi::ret(ctx, gfx);
 }
 

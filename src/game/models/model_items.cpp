@@ -9,6 +9,7 @@
 #include "models/models.h"
 #include "objects/local.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -43,26 +44,26 @@ uint32_t load(uint8_t* rdram, recomp_context* ctx, GameFunction mode, uint32_t i
 // The item addresses of a list of ids, loaded in the given mode in place of the ids.
 void load_list(uint8_t* rdram, recomp_context* ctx, uint32_t model, uint32_t count_field, uint32_t list_field,
                GameFunction mode) {
-    const uint32_t list = word(rdram, model + list_field);
+    const uint32_t list = mem_u32(rdram, model + list_field);
     for (int32_t i = 0; i < mem_s32(rdram, model + count_field); i++) {
         const uint32_t at = list + 4u * static_cast<uint32_t>(i);
-        word(rdram, at) = load(rdram, ctx, mode, word(rdram, at));
+        mem_u32(rdram, at) = load(rdram, ctx, mode, mem_u32(rdram, at));
     }
 }
 
 template <typename F>
 void each_part(uint8_t* rdram, uint32_t model, uint32_t count_field, uint32_t list_field, F f) {
-    const uint32_t list = word(rdram, model + list_field);
-    for (int32_t i = 0; i < mem_s32(rdram, model + count_field); i++) f(word(rdram, list + 4u * static_cast<uint32_t>(i)));
+    const uint32_t list = mem_u32(rdram, model + list_field);
+    for (int32_t i = 0; i < mem_s32(rdram, model + count_field); i++) f(mem_u32(rdram, list + 4u * static_cast<uint32_t>(i)));
 }
 
-uint32_t node_at(uint8_t* rdram, uint32_t model, uint32_t index) { return word(rdram, model + kNodes) + 64u * index; }
+uint32_t node_at(uint8_t* rdram, uint32_t model, uint32_t index) { return mem_u32(rdram, model + kNodes) + 64u * index; }
 
 // A mesh whose materials use bit 0 or 1 of their first word gets its look-at and extra areas.
 bool needs_extra_blocks(uint8_t* rdram, uint32_t data) {
-    const uint32_t materials = word(rdram, data + kDataMaterials);
+    const uint32_t materials = mem_u32(rdram, data + kDataMaterials);
     for (int32_t i = 0; i < mem_s32(rdram, data + kDataMaterialCount); i++)
-        if (word(rdram, materials + 20u * static_cast<uint32_t>(i)) & 3u) return true;
+        if (mem_u32(rdram, materials + 20u * static_cast<uint32_t>(i)) & 3u) return true;
     return false;
 }
 
@@ -71,28 +72,28 @@ bool needs_extra_blocks(uint8_t* rdram, uint32_t data) {
 void release_model_parts(uint8_t* rdram, recomp_context* ctx, uint32_t model) {
     const int32_t id = mem_s32(rdram, model);
     if (id != -1 && A::holder_count(rdram, id) != 1) return;
-    const uint32_t camera = word(rdram, model + kCamera);
+    const uint32_t camera = mem_u32(rdram, model + kCamera);
     if (camera != 0) abi::call(ReleaseAssetItem, rdram, ctx, camera);
     each_part(rdram, model, kLightCount, kLights, [&](uint32_t p) { abi::call(func_80099930, rdram, ctx, p); });
     each_part(rdram, model, kMeshCount, kMeshes, [&](uint32_t p) { abi::call(func_800997E0, rdram, ctx, p); });
     each_part(rdram, model, kTextureCount, kTextures, [&](uint32_t p) { abi::call(func_80099544, rdram, ctx, p); });
-    heap_free(rdram, ctx, word(rdram, model + kPrivateBlock), A::module_tag, 0);
-    heap_free(rdram, ctx, word(rdram, model + kEntryArray), A::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, model + kPrivateBlock), mem::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, model + kEntryArray), mem::module_tag, 0);
 }
 
 void release_mesh_blocks(uint8_t* rdram, recomp_context* ctx, uint32_t mesh) {
-    const uint32_t blocks = word(rdram, mesh + kMeshBlocks);
-    const int32_t n = mem_s32(rdram, word(rdram, mesh + kMeshData) + kDataMaterialCount);
+    const uint32_t blocks = mem_u32(rdram, mesh + kMeshBlocks);
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, mesh + kMeshData) + kDataMaterialCount);
     for (int32_t i = 0; blocks != 0 && i < n; i++)
-        heap_free(rdram, ctx, word(rdram, blocks + 4u * static_cast<uint32_t>(i)), A::module_tag, 0);
-    heap_free(rdram, ctx, blocks, A::module_tag, 0);
-    heap_free(rdram, ctx, word(rdram, mesh + kMeshFlags), A::module_tag, 0);
+        heap_free(rdram, ctx, mem_u32(rdram, blocks + 4u * static_cast<uint32_t>(i)), mem::module_tag, 0);
+    heap_free(rdram, ctx, blocks, mem::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, mesh + kMeshFlags), mem::module_tag, 0);
 }
 
 // The texture's own buffer copy, made at set-up for every texture that asks for one.
 void release_texture_copy(uint8_t* rdram, recomp_context* ctx, uint32_t texture) {
-    if (mem_u16(rdram, word(rdram, texture + 0x10) + 2) & 0x100)
-        heap_free(rdram, ctx, word(rdram, texture + 0x0C), A::module_tag, 0);
+    if (mem_u16(rdram, mem_u32(rdram, texture + 0x10) + 2) & 0x100)
+        heap_free(rdram, ctx, mem_u32(rdram, texture + 0x0C), mem::module_tag, 0);
 }
 
 }  // namespace
@@ -104,24 +105,24 @@ GAME_FUNC(func_80099B6C) {
     const int32_t entries = mem_s32(rdram, model + kEntryCount);
     if (entries != 0) {
         const uint32_t bytes = 8u * static_cast<uint32_t>(entries);
-        const uint32_t array = heap_alloc(rdram, ctx, bytes, A::module_tag, 0);
-        word(rdram, model + kEntryArray) = array;
-        if (array == 0) crash_from(rdram, ctx, 0x80099B6C);
+        const uint32_t array = heap_alloc(rdram, ctx, bytes, mem::module_tag, 0);
+        mem_u32(rdram, model + kEntryArray) = array;
+        if (array == 0) crash_from(rdram, ctx, fn::func_80099B6C);
         abi::call(memset, rdram, ctx, array, 0, bytes);
     }
 
     const uint32_t node_count = static_cast<uint32_t>(mem_s32(rdram, model + kNodeCount));
     uint32_t size = kNodeRecordSize * node_count;
     for (uint32_t i = 0; i < node_count; i++) {
-        const uint32_t node = node_at(rdram, model, i), children = word(rdram, node + 0x04);
+        const uint32_t node = node_at(rdram, model, i), children = mem_u32(rdram, node + 0x04);
         for (uint32_t c = 0; c < mem_u8(rdram, node + 0x03); c++)
-            word(rdram, children + 4 * c) = node_at(rdram, model, word(rdram, children + 4 * c));
+            mem_u32(rdram, children + 4 * c) = node_at(rdram, model, mem_u32(rdram, children + 4 * c));
     }
 
     if (mem_s32(rdram, model + kCamera) == -1) {
-        word(rdram, model + kCamera) = 0;
+        mem_u32(rdram, model + kCamera) = 0;
     } else {
-        word(rdram, model + kCamera) = load(rdram, ctx, SetBundleLoadPrivate, word(rdram, model + kCamera));
+        mem_u32(rdram, model + kCamera) = load(rdram, ctx, SetBundleLoadPrivate, mem_u32(rdram, model + kCamera));
         size += 0x80;
     }
     load_list(rdram, ctx, model, kLightCount, kLights, SetBundleLoadPrivate);
@@ -129,73 +130,73 @@ GAME_FUNC(func_80099B6C) {
 
     load_list(rdram, ctx, model, kMeshCount, kMeshes, SetBundleLoadShared);
     each_part(rdram, model, kMeshCount, kMeshes, [&](uint32_t mesh) {
-        const uint32_t data = word(rdram, mesh + kMeshData);
-        if (word(rdram, data + kDataCopies) != 0) size = align8(size) + 16u * word(rdram, data + kDataVertexCount);
+        const uint32_t data = mem_u32(rdram, mesh + kMeshData);
+        if (mem_u32(rdram, data + kDataCopies) != 0) size = align8(size) + 16u * mem_u32(rdram, data + kDataVertexCount);
         const bool extra = needs_extra_blocks(rdram, data);
-        word(rdram, mesh + kMeshLookAt) = extra ? 0xFFFFFFFFu : 0;
-        word(rdram, mesh + kMeshExtra) = extra ? 0xFFFFFFFFu : 0;
+        mem_u32(rdram, mesh + kMeshLookAt) = extra ? 0xFFFFFFFFu : 0;
+        mem_u32(rdram, mesh + kMeshExtra) = extra ? 0xFFFFFFFFu : 0;
         if (extra) size += 0x60;
     });
     load_list(rdram, ctx, model, kTextureCount, kTextures, SetBundleLoadShared);
 
-    const uint32_t block = heap_alloc(rdram, ctx, size, A::module_tag, 0);
-    word(rdram, model + kPrivateBlock) = block;
+    const uint32_t block = heap_alloc(rdram, ctx, size, mem::module_tag, 0);
+    mem_u32(rdram, model + kPrivateBlock) = block;
     uint32_t at = block;
     for (uint32_t i = 0; i < node_count; i++) {
-        word(rdram, node_at(rdram, model, i) + 0x0C) = at;
-        for (uint32_t off = 0x140; off <= 0x16C; off += 4) word(rdram, at + off) = 0;
+        mem_u32(rdram, node_at(rdram, model, i) + 0x0C) = at;
+        for (uint32_t off = 0x140; off <= 0x16C; off += 4) mem_u32(rdram, at + off) = 0;
         abi::call(guMtxIdent, rdram, ctx, at);
         abi::call(guMtxIdent, rdram, ctx, at + 0x40);
         at += kNodeRecordSize;
     }
-    const uint32_t camera = word(rdram, model + kCamera);
+    const uint32_t camera = mem_u32(rdram, model + kCamera);
     if (camera != 0) {
-        word(rdram, camera + 0x2C) = at;
+        mem_u32(rdram, camera + 0x2C) = at;
         at += 0x80;
     }
     each_part(rdram, model, kLightCount, kLights, [&](uint32_t light) {
-        word(rdram, light + 0x18) = at;
+        mem_u32(rdram, light + 0x18) = at;
         at += 0x20;
     });
     each_part(rdram, model, kMeshCount, kMeshes, [&](uint32_t mesh) {
-        const uint32_t data = word(rdram, mesh + kMeshData);
-        if (word(rdram, data + kDataCopies) != 0) {
+        const uint32_t data = mem_u32(rdram, mesh + kMeshData);
+        if (mem_u32(rdram, data + kDataCopies) != 0) {
             at = align8(at);
-            const uint32_t bytes = 16u * word(rdram, data + kDataVertexCount);
-            abi::call(memcpy, rdram, ctx, at, word(rdram, data + kDataVertices), bytes);
-            word(rdram, data + kDataVertexCount) = at;
+            const uint32_t bytes = 16u * mem_u32(rdram, data + kDataVertexCount);
+            abi::call(memcpy, rdram, ctx, at, mem_u32(rdram, data + kDataVertices), bytes);
+            mem_u32(rdram, data + kDataVertexCount) = at;
             at += bytes;
         }
-        if (word(rdram, mesh + kMeshLookAt) != 0) {
-            word(rdram, mesh + kMeshLookAt) = at;
+        if (mem_u32(rdram, mesh + kMeshLookAt) != 0) {
+            mem_u32(rdram, mesh + kMeshLookAt) = at;
             at += 0x40;
         }
-        if (word(rdram, mesh + kMeshExtra) != 0) {
-            word(rdram, mesh + kMeshExtra) = at;
+        if (mem_u32(rdram, mesh + kMeshExtra) != 0) {
+            mem_u32(rdram, mesh + kMeshExtra) = at;
             at += 0x20;
         }
     });
     abi::ret(ctx, 0);
 }
 
-GAME_FUNC(func_80099F68) { A::release_item(rdram, ctx, abi::a0(ctx), 5, -1, A::module_tag, release_model_parts); }
-GAME_FUNC(func_800997E0) { A::release_item(rdram, ctx, abi::a0(ctx), 2, kMeshData, A::module_tag, release_mesh_blocks); }
-GAME_FUNC(func_80099544) { A::release_item(rdram, ctx, abi::a0(ctx), 1, 0x10, A::module_tag, release_texture_copy); }
+GAME_FUNC(func_80099F68) { A::release_item(rdram, ctx, abi::a0(ctx), 5, -1, mem::module_tag, release_model_parts); }
+GAME_FUNC(func_800997E0) { A::release_item(rdram, ctx, abi::a0(ctx), 2, kMeshData, mem::module_tag, release_mesh_blocks); }
+GAME_FUNC(func_80099544) { A::release_item(rdram, ctx, abi::a0(ctx), 1, 0x10, mem::module_tag, release_texture_copy); }
 
 GAME_FUNC(func_8009A0F0) {
     const uint32_t table = abi::a0(ctx);
-    word(rdram, table + 0x08) += table;
-    const uint32_t records = word(rdram, table + 0x08);
+    mem_u32(rdram, table + 0x08) += table;
+    const uint32_t records = mem_u32(rdram, table + 0x08);
     for (int32_t i = 0; i < mem_s32(rdram, table + 0x04); i++) {
         const uint32_t r = records + 24u * static_cast<uint32_t>(i);
-        word(rdram, r + 0x14) += table;
-        const uint32_t subs = word(rdram, r + 0x14);
+        mem_u32(rdram, r + 0x14) += table;
+        const uint32_t subs = mem_u32(rdram, r + 0x14);
         for (int32_t j = 0; j < mem_s32(rdram, r + 0x10); j++) {
             const uint32_t s = subs + 16u * static_cast<uint32_t>(j);
-            word(rdram, s + 0x04) += table;
+            mem_u32(rdram, s + 0x04) += table;
             const int16_t last = mem_s16(rdram, s);
-            for (uint32_t key = word(rdram, s + 0x04);; key += 8) {
-                word(rdram, key + 0x04) += table;
+            for (uint32_t key = mem_u32(rdram, s + 0x04);; key += 8) {
+                mem_u32(rdram, key + 0x04) += table;
                 if (mem_s16(rdram, key) == last) break;
             }
         }

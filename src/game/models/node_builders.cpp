@@ -7,6 +7,7 @@
 #include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -49,14 +50,14 @@ void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[
             const float s = node_f(rdram, node, kScale, i);
             store_row(rdram, el4(out, i, 0), Float4{s * r[i][0], s * r[i][1], s * r[i][2], fourth});
         }
-        word(rdram, el4(out, 3, 3)) = word(rdram, w);
+        mem_u32(rdram, el4(out, 3, 3)) = mem_u32(rdram, w);
         return;
     }
     for (int i = 0; i < 3; i++) {
         const float s = node_f(rdram, node, kScale, i);
         for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), s * r[i][j]);
     }
-    for (int i = 0; i < 4; i++) word(rdram, el4(out, i, 3)) = word(rdram, w);
+    for (int i = 0; i < 4; i++) mem_u32(rdram, el4(out, i, 3)) = mem_u32(rdram, w);
 }
 
 // v transformed by guRotateRPYF(roll, pitch, heading), the angle arguments as float bits.
@@ -69,15 +70,15 @@ void rotated(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t roll, u
     call_game(rdram, ctx, MtxTransformVector, {out, m, in});
 }
 
-uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return word(rdram, node + kAngles + 4u * i); }
+uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return mem_u32(rdram, node + kAngles + 4u * i); }
 
 }  // namespace
 
 GAME_FUNC(BuildNodeMatrixKind0) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
     float r[3][3];
-    euler_rows(rdram, ctx, node, kind0_angle_scale, r);
-    put_scaled_rows(rdram, node, out, r, kind0_w);
+    euler_rows(rdram, ctx, node, mem::kind0_angle_scale, r);
+    put_scaled_rows(rdram, node, out, r, mem::kind0_w);
     if (!overlaps(out, 64, node + kTranslation, 12)) {
         // The translation row as one row, as the next product reads it.
         store_row(rdram, el4(out, 3, 0),
@@ -85,7 +86,7 @@ GAME_FUNC(BuildNodeMatrixKind0) {
                          node_f(rdram, node, kTranslation, 2), ld(rdram, el4(out, 3, 3))});
         return;
     }
-    for (int c = 0; c < 3; c++) word(rdram, el4(out, 3, c)) = word(rdram, node + kTranslation + 4u * c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(out, 3, c)) = mem_u32(rdram, node + kTranslation + 4u * c);
 }
 
 // Kind 1: the rotation and scale of kind 0 about the pivot at +0x34, then the translation:
@@ -93,8 +94,8 @@ GAME_FUNC(BuildNodeMatrixKind0) {
 GAME_FUNC(func_8009497C) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
     float r[3][3];
-    euler_rows(rdram, ctx, node, kind1_angle_scale, r);
-    put_scaled_rows(rdram, node, out, r, kind1_w);
+    euler_rows(rdram, ctx, node, mem::kind1_angle_scale, r);
+    put_scaled_rows(rdram, node, out, r, mem::kind1_w);
     const float p[3] = {node_f(rdram, node, kPivot, 0), node_f(rdram, node, kPivot, 1), node_f(rdram, node, kPivot, 2)};
     for (int c = 0; c < 3; c++) {
         const float turned = (p[0] * ld(rdram, el4(out, 0, c)) + p[1] * ld(rdram, el4(out, 1, c))) +
@@ -105,7 +106,7 @@ GAME_FUNC(func_8009497C) {
 
 GAME_FUNC(BuildNodeMatrixKind2) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
-    const float k = ld(rdram, kind2_angle_scale);
+    const float k = ld(rdram, mem::kind2_angle_scale);
     const float a = flip_sign(node_f(rdram, node, kAngles, 0)) * k, b = flip_sign(node_f(rdram, node, kAngles, 1)) * k,
                 c = flip_sign(node_f(rdram, node, kAngles, 2)) * k;
     const float sa = sin_f(rdram, ctx, a), ca = cos_f(rdram, ctx, a);
@@ -118,15 +119,15 @@ GAME_FUNC(BuildNodeMatrixKind2) {
     };
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), rows[i][j]);
-        word(rdram, el4(out, i, 3)) = word(rdram, node + kScale + 4u * i);
+        mem_u32(rdram, el4(out, i, 3)) = mem_u32(rdram, node + kScale + 4u * i);
     }
-    for (int j = 0; j < 3; j++) word(rdram, el4(out, 3, j)) = word(rdram, node + kTranslation + 4u * j);
-    word(rdram, el4(out, 3, 3)) = word(rdram, kind2_w);
+    for (int j = 0; j < 3; j++) mem_u32(rdram, el4(out, 3, j)) = mem_u32(rdram, node + kTranslation + 4u * j);
+    mem_u32(rdram, el4(out, 3, 3)) = mem_u32(rdram, mem::kind2_w);
 }
 
 GAME_FUNC(BuildNodeMatrixKind3) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
-    const float k = ld(rdram, kind3_length);
+    const float k = ld(rdram, mem::kind3_length);
     const float ahead[3] = {0.0f, 0.0f, k};
     StackFrame frame(ctx, 16);
     const uint32_t d = frame.base();
@@ -138,7 +139,7 @@ GAME_FUNC(BuildNodeMatrixKind3) {
 
 GAME_FUNC(BuildNodeMatrixKind4) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
-    const float k = ld(rdram, kind4_length);
+    const float k = ld(rdram, mem::kind4_length);
     const float ahead[3] = {0.0f, 0.0f, k}, upward[3] = {0.0f, k, 0.0f};
     StackFrame frame(ctx, 32);
     const uint32_t d = frame.base(), up = d + 16;
@@ -146,16 +147,16 @@ GAME_FUNC(BuildNodeMatrixKind4) {
     rotated(rdram, ctx, up, 0, 0, angle_word(rdram, node, 2), upward);
     uint32_t eye[3], target[3];
     for (int c = 0; c < 3; c++) {
-        eye[c] = word(rdram, node + kTranslation + 4u * c);
+        eye[c] = mem_u32(rdram, node + kTranslation + 4u * c);
         target[c] = float_word(word_float(eye[c]) - ld(rdram, d + 4u * c));
     }
     call_game(rdram, ctx, BuildLookAtMatrix,
-              {out, eye[0], eye[1], eye[2], target[0], target[1], target[2], word(rdram, up), word(rdram, up + 4),
-               word(rdram, up + 8)});
+              {out, eye[0], eye[1], eye[2], target[0], target[1], target[2], mem_u32(rdram, up), mem_u32(rdram, up + 4),
+               mem_u32(rdram, up + 8)});
 }
 
 GAME_FUNC(BuildLookAtMatrix) {
-    build_look_at(rdram, ctx, arg(rdram, ctx, 0), {side_min_length, side_numerator, models::look_at_w, last_side_vector});
+    build_look_at(rdram, ctx, abi::arg(rdram, ctx, 0), {mem::side_min_length, mem::side_numerator, mem::models_look_at_w, mem::last_side_vector});
 }
 
 GAME_FUNC(func_800951CC) {
@@ -179,7 +180,7 @@ GAME_FUNC(ApplyRowScales) {
         o[3] = load_row(rdram, el4(src, 3, 0));
         for (int i = 0; i < 3; i++) store_row(rdram, el4(dst, i, 0), o[i]);
         store_row(rdram, el4(dst, 3, 0), o[3]);
-        word(rdram, el4(dst, 3, 3)) = word(rdram, row_scales_w);
+        mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
         return;
     }
     for (int i = 0; i < 3; i++) {
@@ -187,15 +188,15 @@ GAME_FUNC(ApplyRowScales) {
         for (int j = 0; j < 3; j++) st(rdram, el4(dst, i, j), ld(rdram, el4(src, i, j)) * s);
         st(rdram, el4(dst, i, 3), 0.0f);
     }
-    for (int j = 0; j < 3; j++) word(rdram, el4(dst, 3, j)) = word(rdram, el4(src, 3, j));
-    word(rdram, el4(dst, 3, 3)) = word(rdram, row_scales_w);
+    for (int j = 0; j < 3; j++) mem_u32(rdram, el4(dst, 3, j)) = mem_u32(rdram, el4(src, 3, j));
+    mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
 }
 
 GAME_FUNC(CopyMatrixUnitScales) {
     const uint32_t src = abi::a0(ctx), dst = abi::a1(ctx);
     if (src != dst)
-        for (uint32_t i = 0; i < 16; i++) word(rdram, dst + 4 * i) = word(rdram, src + 4 * i);
-    for (int i = 0; i < 3; i++) word(rdram, el4(dst, i, 3)) = word(rdram, unit_row_scale);
+        for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, dst + 4 * i) = mem_u32(rdram, src + 4 * i);
+    for (int i = 0; i < 3; i++) mem_u32(rdram, el4(dst, i, 3)) = mem_u32(rdram, mem::unit_row_scale);
 }
 
 }  // namespace game

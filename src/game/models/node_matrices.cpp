@@ -9,6 +9,7 @@
 #include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -26,20 +27,20 @@ constexpr uint16_t kComputedDirectly = 0x2, kWalked = 0x10, kHierarchyRoot = 0x1
 // Node data: the matrix the fixed-point form is made from and the world matrix.
 constexpr uint32_t kDirect = 0x80, kWorld = 0xC0;
 
-uint32_t data_of(uint8_t* rdram, uint32_t node) { return word(rdram, node + 0x0C); }
+uint32_t data_of(uint8_t* rdram, uint32_t node) { return mem_u32(rdram, node + 0x0C); }
 
 void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
     if (!overlaps(from, 64, to, 64)) {
         std::memcpy(&recomp::mem_u32(rdram, to), &recomp::mem_u32(rdram, from), 64);
         return;
     }
-    for (uint32_t i = 0; i < 16; i++) word(rdram, to + 4 * i) = word(rdram, from + 4 * i);
+    for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, to + 4 * i) = mem_u32(rdram, from + 4 * i);
 }
 
 template <typename F>
 void each_node(uint8_t* rdram, uint32_t instance, F f) {
-    const uint32_t model = word(rdram, instance + inst_asset);
-    const uint32_t nodes = word(rdram, model + asset_nodes);
+    const uint32_t model = mem_u32(rdram, instance + inst_asset);
+    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
     for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) f(nodes + 64u * static_cast<uint32_t>(i));
 }
 
@@ -56,18 +57,18 @@ void unit_scales(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst
 // The camera node's world matrix into w, by flags 0x8 and 0x10; `scratch` holds 64 bytes.
 void camera_world(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node, uint32_t root, uint32_t w,
                   uint32_t scratch) {
-    const uint32_t flags = word(rdram, instance + inst_flags) & 0x18u;
+    const uint32_t flags = mem_u32(rdram, instance + inst_flags) & 0x18u;
     const uint32_t placed = instance + inst_camera_matrix;
     if (flags == 0) {
-        local_matrix(rdram, ctx, node, node_scratch);
-        combine(rdram, ctx, w, root, node_scratch);
+        local_matrix(rdram, ctx, node, mem::node_scratch);
+        combine(rdram, ctx, w, root, mem::node_scratch);
     } else if (flags == 0x10) {
         local_matrix(rdram, ctx, node, placed);
         unit_scales(rdram, ctx, placed, w);
     } else if (flags == 0x08) {
         unit_scales(rdram, ctx, placed, scratch);
-        local_matrix(rdram, ctx, node, node_scratch);
-        combine(rdram, ctx, w, node_scratch, scratch);
+        local_matrix(rdram, ctx, node, mem::node_scratch);
+        combine(rdram, ctx, w, mem::node_scratch, scratch);
     } else {
         unit_scales(rdram, ctx, placed, w);
     }
@@ -85,7 +86,7 @@ void camera_pass(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_
     copy_matrix(rdram, data + kWorld, data + kDirect);
     copy_matrix(rdram, data + kDirect, instance + inst_camera_matrix);
     call_game(rdram, ctx, MtxInvertOrtho, {data + kWorld, instance + inst_camera_inverse});
-    const float scale = ld(rdram, camera_scale);
+    const float scale = ld(rdram, mem::camera_scale);
     for (int c = 0; c < 3; c++) st(rdram, el4(data + kDirect, 3, c), ld(rdram, el4(data + kDirect, 3, c)) * scale);
     call_game(rdram, ctx, MtxInvertOrtho, {data + kDirect, instance + inst_view});
     mem_u16(rdram, node) |= kComputedDirectly;
@@ -93,12 +94,12 @@ void camera_pass(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_
     const uint32_t parity = parity_of(rdram, instance);
     const uint32_t perspective = instance + inst_perspective;
     call_game(rdram, ctx, guPerspectiveF,
-              {perspective, camera + 0x08 + 2 * parity, word(rdram, camera + 0x14), word(rdram, camera + 0x24),
+              {perspective, camera + 0x08 + 2 * parity, mem_u32(rdram, camera + 0x14), mem_u32(rdram, camera + 0x24),
                float_word(ld(rdram, camera + 0x18) * scale), float_word(ld(rdram, camera + 0x1C) * scale),
-               word(rdram, perspective_scale)});
+               mem_u32(rdram, mem::perspective_scale)});
     call_game(rdram, ctx, MtxMul, {w, perspective, instance + inst_view});
-    const uint32_t fixed = word(rdram, camera + 0x2C) + 64 * parity;
-    const bool alone = word(rdram, instance + inst_flags) & 0x4000u;
+    const uint32_t fixed = mem_u32(rdram, camera + 0x2C) + 64 * parity;
+    const bool alone = mem_u32(rdram, instance + inst_flags) & 0x4000u;
     abi::call(guMtxF2L, rdram, ctx, alone ? perspective : w, fixed);
 }
 
@@ -111,12 +112,12 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     copy_matrix(rdram, root_in, root);
     unit_scales(rdram, ctx, root, root);
 
-    const uint32_t model = word(rdram, instance + inst_asset);
-    const uint32_t nodes = word(rdram, model + asset_nodes);
+    const uint32_t model = mem_u32(rdram, instance + inst_asset);
+    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
     const int32_t count = mem_s32(rdram, model + 0x10);
-    const uint32_t flags = word(rdram, instance + inst_flags);
+    const uint32_t flags = mem_u32(rdram, instance + inst_flags);
     int32_t next = 0;
-    const uint32_t camera = word(rdram, model + asset_camera);
+    const uint32_t camera = mem_u32(rdram, model + asset_camera);
     if (camera != 0) {
         if (!(flags & 0x40u)) camera_pass(rdram, ctx, instance, camera, nodes, root);
         next = 1;
@@ -125,11 +126,11 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     for (int32_t k = 0; k < leading && next < count; k++, next++) {
         const uint32_t node = nodes + 64u * static_cast<uint32_t>(next);
         const uint32_t data = data_of(rdram, node);
-        local_matrix(rdram, ctx, node, node_scratch);
+        local_matrix(rdram, ctx, node, mem::node_scratch);
         if (flags & 0x20u) {
-            abi::call(ApplyRowScales, rdram, ctx, node_scratch, data + kDirect);
+            abi::call(ApplyRowScales, rdram, ctx, mem::node_scratch, data + kDirect);
         } else {
-            combine(rdram, ctx, w, root, node_scratch);
+            combine(rdram, ctx, w, root, mem::node_scratch);
             abi::call(ApplyRowScales, rdram, ctx, w, data + kDirect);
         }
         copy_matrix(rdram, data + kDirect, data + kWorld);
@@ -145,32 +146,32 @@ GAME_FUNC(func_80095350) {
     const uint32_t node = abi::a0(ctx), parent = abi::a1(ctx);
     StackFrame frame(ctx, 64);
     const uint32_t w = frame.base();
-    local_matrix(rdram, ctx, node, node_scratch);
-    combine(rdram, ctx, w, parent, node_scratch);
+    local_matrix(rdram, ctx, node, mem::node_scratch);
+    combine(rdram, ctx, w, parent, mem::node_scratch);
     abi::call(ApplyRowScales, rdram, ctx, w, data_of(rdram, node) + kWorld);
     mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | kWalked);
-    const uint32_t children = word(rdram, node + 0x04);
+    const uint32_t children = mem_u32(rdram, node + 0x04);
     for (uint32_t c = 0; c < mem_u8(rdram, node + 0x03); c++)
-        abi::call(func_80095350, rdram, ctx, word(rdram, children + 4 * c), w);
+        abi::call(func_80095350, rdram, ctx, mem_u32(rdram, children + 4 * c), w);
 }
 
 GAME_FUNC(func_800953EC) {
     const uint32_t instance = abi::a0(ctx);
-    if (word(rdram, instance + inst_flags) & 0x4u)
-        copy_matrix(rdram, instance + inst_matrix, root_matrix);
+    if (mem_u32(rdram, instance + inst_flags) & 0x4u)
+        copy_matrix(rdram, instance + inst_matrix, mem::root_matrix);
     else
-        abi::call(guMtxIdentF, rdram, ctx, root_matrix);
-    abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, root_matrix);
+        abi::call(guMtxIdentF, rdram, ctx, mem::root_matrix);
+    abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, mem::root_matrix);
     mem_u8(rdram, instance + inst_ready) = 1;
 }
 
 GAME_FUNC(func_80095488) {
     const uint32_t instance = abi::a0(ctx), parent = abi::a1(ctx);
-    if (word(rdram, instance + inst_flags) & 0x4u)
-        call_game(rdram, ctx, MtxConcatAffine, {placed_root, parent, instance + inst_matrix});
+    if (mem_u32(rdram, instance + inst_flags) & 0x4u)
+        call_game(rdram, ctx, MtxConcatAffine, {mem::placed_root, parent, instance + inst_matrix});
     else
-        copy_matrix(rdram, parent, placed_root);
-    abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, placed_root);
+        copy_matrix(rdram, parent, mem::placed_root);
+    abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, mem::placed_root);
 }
 
 GAME_FUNC(ConvertNodeMatrices) {
@@ -185,7 +186,7 @@ GAME_FUNC(ConvertNodeMatrices) {
 
 GAME_FUNC(OffsetModelNodes) {
     const uint32_t instance = abi::a0(ctx), offset = abi::a1(ctx);
-    const float k = ld(rdram, offset_scale);
+    const float k = ld(rdram, mem::offset_scale);
     each_node(rdram, instance, [&](uint32_t node) {
         if (!(mem_u16(rdram, node) & kComputedDirectly)) return;
         const uint32_t data = data_of(rdram, node);

@@ -26,12 +26,12 @@ using recomp::mem_u8;
 constexpr uint32_t kHeader = 0x00, kKey = 0x04, kValues = 0x08, kCounter = 0x0C;
 
 // Channel description fields.
-uint32_t description(uint8_t* rdram, uint32_t channel) { return word(rdram, channel); }
+uint32_t description(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel); }
 int32_t channel_kind(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + 0x04); }
-uint32_t channel_mask(uint8_t* rdram, uint32_t channel) { return word(rdram, description(rdram, channel) + 0x0C); }
+uint32_t channel_mask(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, description(rdram, channel) + 0x0C); }
 int32_t track_count(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + 0x10); }
-uint32_t tracks_of(uint8_t* rdram, uint32_t channel) { return word(rdram, channel + 0x0C); }
-uint32_t target_of(uint8_t* rdram, uint32_t channel) { return word(rdram, channel + 0x10); }
+uint32_t tracks_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel + 0x0C); }
+uint32_t target_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel + 0x10); }
 
 // The mask bits of a node channel: rotation, translation and scale, three each.
 constexpr int kNodeBits = 9;
@@ -42,15 +42,15 @@ constexpr uint32_t kSecondDifference[2] = {0x164, 0x14C};
 
 template <typename F>
 void each_channel(uint8_t* rdram, uint32_t record, F f) {
-    const uint32_t channels = word(rdram, record + rec_channels);
-    const int32_t n = mem_s32(rdram, word(rdram, record + rec_header) + 0x04);
+    const uint32_t channels = mem_u32(rdram, record + rec_channels);
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + rec_header) + 0x04);
     for (int32_t i = 0; i < n; i++) f(channels + 24u * static_cast<uint32_t>(i));
 }
 
 // Every linked record of the instance, newest first.
 template <typename F>
 void each_record(uint8_t* rdram, uint32_t instance, F f) {
-    for (uint32_t r = word(rdram, instance + inst_records); r != 0; r = word(rdram, r + rec_older)) f(r);
+    for (uint32_t r = mem_u32(rdram, instance + inst_records); r != 0; r = mem_u32(rdram, r + rec_older)) f(r);
 }
 
 // A key's packed floats into the track's floats: from the mask's lowest set bit on, a set
@@ -58,10 +58,10 @@ void each_record(uint8_t* rdram, uint32_t instance, F f) {
 void load_key(uint8_t* rdram, uint32_t values, uint32_t key) {
     const uint32_t mask = static_cast<uint32_t>(mem_s16(rdram, key + 0x02)) & 0xFu;
     if (mask == 0) return;
-    uint32_t packed = word(rdram, key + 0x04);
+    uint32_t packed = mem_u32(rdram, key + 0x04);
     for (uint32_t b = static_cast<uint32_t>(__builtin_ctz(mask)); b < 4; b++) {
         if (mask & (1u << b)) {
-            word(rdram, values + 4 * b) = word(rdram, packed);
+            mem_u32(rdram, values + 4 * b) = mem_u32(rdram, packed);
             packed += 4;
         } else {
             st(rdram, values + 4 * b, 0.0f);
@@ -70,20 +70,20 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t key) {
 }
 
 void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t track) {
-    const uint32_t header = word(rdram, track + kHeader);
+    const uint32_t header = mem_u32(rdram, track + kHeader);
     const int32_t counter = mem_u16(rdram, track + kCounter);
     if (counter == mem_s16(rdram, header)) {
         const int32_t mode = mem_s32(rdram, header + 0x08);
         if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, track);
         return;
     }
-    const uint32_t values = word(rdram, track + kValues);
-    const uint32_t next = word(rdram, track + kKey) + 8;
+    const uint32_t values = mem_u32(rdram, track + kValues);
+    const uint32_t next = mem_u32(rdram, track + kKey) + 8;
     if (mem_s16(rdram, next) == counter) {
-        word(rdram, track + kKey) = next;
+        mem_u32(rdram, track + kKey) = next;
         load_key(rdram, values, next);
     }
-    const int32_t mask = mem_s16(rdram, word(rdram, track + kKey) + 0x02);
+    const int32_t mask = mem_s16(rdram, mem_u32(rdram, track + kKey) + 0x02);
     if (mask & 2) {
         st(rdram, values, ld(rdram, values) + ld(rdram, values + 4));
         if (mask & 4) {
@@ -104,15 +104,15 @@ void step_channel(uint8_t* rdram, recomp_context* ctx, uint32_t channel, uint32_
 
 GAME_FUNC(func_80096BB4) {
     const uint32_t track = abi::a0(ctx);
-    const uint32_t key = word(rdram, word(rdram, track + kHeader) + 0x04);
-    word(rdram, track + kKey) = key;
+    const uint32_t key = mem_u32(rdram, mem_u32(rdram, track + kHeader) + 0x04);
+    mem_u32(rdram, track + kKey) = key;
     mem_u16(rdram, track + kCounter) = 1;
-    const uint32_t values = word(rdram, track + kValues);
+    const uint32_t values = mem_u32(rdram, track + kValues);
     const int32_t mask = mem_s16(rdram, key + 0x02);
-    uint32_t packed = word(rdram, key + 0x04);
+    uint32_t packed = mem_u32(rdram, key + 0x04);
     for (uint32_t b = 0; b < 4; b++)
         if (mask & (1 << b)) {
-            word(rdram, values + 4 * b) = word(rdram, packed);
+            mem_u32(rdram, values + 4 * b) = mem_u32(rdram, packed);
             packed += 4;
         }
 }
@@ -135,7 +135,7 @@ GAME_FUNC(func_80096C50) {
     uint32_t track = tracks_of(rdram, channel);
     for (uint32_t b = 0; b < 32; b++) {
         if (!(mask & (1u << b))) continue;
-        add_weighted(rdram, target + 4 * b, weight, ld(rdram, word(rdram, track + kValues)));
+        add_weighted(rdram, target + 4 * b, weight, ld(rdram, mem_u32(rdram, track + kValues)));
         track += 16;
     }
 }
@@ -144,12 +144,12 @@ GAME_FUNC(func_80096CA0) {
     const uint32_t channel = abi::a0(ctx);
     const float weight = word_float(abi::a1(ctx));
     const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
-    const uint32_t data = word(rdram, node + 0x0C);
+    const uint32_t data = mem_u32(rdram, node + 0x0C);
     uint32_t track = tracks_of(rdram, channel);
     // The set bits in order, lowest first.
     for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
         const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
-        const uint32_t values = word(rdram, track + kValues);
+        const uint32_t values = mem_u32(rdram, track + kValues);
         const uint32_t group = b / 3, c = 4 * (b % 3);
         add_weighted(rdram, node + 0x10 + 4 * b, weight, ld(rdram, values));
         if (group < 2) {
@@ -164,7 +164,7 @@ GAME_FUNC(func_80096DE0) {
     const uint32_t channel = abi::a0(ctx);
     const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
     if (channel_kind(rdram, channel) == 1) {
-        const uint32_t data = word(rdram, target + 0x0C);
+        const uint32_t data = mem_u32(rdram, target + 0x0C);
         // The twelve difference accumulators, 0x140 to 0x16C, to 0.0.
         std::memset(&recomp::mem_u32(rdram, data + 0x140), 0, 0x30);
         for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1)
@@ -201,7 +201,7 @@ GAME_FUNC(UpdateModelAnimation) {
         });
     });
     each_record(rdram, instance, [&](uint32_t record) {
-        const uint32_t weight = word(rdram, record + rec_weight);
+        const uint32_t weight = mem_u32(rdram, record + rec_weight);
         if (word_float(weight) == 0.0f) return;
         each_channel(rdram, record, [&](uint32_t channel) { abi::call(ApplyChannel, rdram, ctx, channel, weight); });
     });

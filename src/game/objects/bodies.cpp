@@ -1,10 +1,11 @@
 // Collision bodies and the records they share by pointer: the set-up of a body, of a
 // material and of motion parameters, the two velocity helpers, and the contact handlers
 // (kinds 1, 2 and 4 on the body's material, kind 8 the one global handler).
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,8 +14,8 @@ using namespace objects;
 namespace {
 
 void set_handler(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint16_t bit) {
-    const uint32_t material = material_of(rdram, arg(rdram, ctx, 0));
-    word(rdram, material + slot) = arg(rdram, ctx, 1);
+    const uint32_t material = material_of(rdram, abi::arg(rdram, ctx, 0));
+    mem_u32(rdram, material + slot) = abi::arg(rdram, ctx, 1);
     recomp::mem_u16(rdram, material + material_mask) |= bit;
 }
 
@@ -28,33 +29,33 @@ void add_velocity(uint8_t* rdram, uint32_t body, uint32_t v, bool subtract) {
 }  // namespace
 
 GAME_FUNC(BodyInit) {
-    const uint32_t body = arg(rdram, ctx, 0);
-    for (uint32_t i = 0; i < 7; i++) word(rdram, body + 4 * i) = arg(rdram, ctx, 1 + static_cast<int>(i));
+    const uint32_t body = abi::arg(rdram, ctx, 0);
+    for (uint32_t i = 0; i < 7; i++) mem_u32(rdram, body + 4 * i) = abi::arg(rdram, ctx, 1 + static_cast<int>(i));
     recomp::mem_u16(rdram, body + body_contacts) = 0;
     recomp::mem_u16(rdram, body + body_flags) = 0;
     for (uint32_t a = body_contact_normal; a < body_profile; a += 4) st(rdram, body + a, 0.0f);
 }
 
 GAME_FUNC(MaterialInit) {
-    const uint32_t m = arg(rdram, ctx, 0);
-    for (uint32_t a = 0x08; a <= 0x10; a += 4) word(rdram, m + a) = 0;
+    const uint32_t m = abi::arg(rdram, ctx, 0);
+    for (uint32_t a = 0x08; a <= 0x10; a += 4) mem_u32(rdram, m + a) = 0;
     recomp::mem_u16(rdram, m + material_mask) = 0;
-    for (uint32_t a = 0x18; a <= material_handler4; a += 4) word(rdram, m + a) = 0;
-    const uint32_t initial = word(rdram, material_default);
-    word(rdram, m + material_elasticity) = initial;
-    word(rdram, m + material_retention) = initial;
+    for (uint32_t a = 0x18; a <= material_handler4; a += 4) mem_u32(rdram, m + a) = 0;
+    const uint32_t initial = mem_u32(rdram, mem::material_default);
+    mem_u32(rdram, m + material_elasticity) = initial;
+    mem_u32(rdram, m + material_retention) = initial;
 }
 
 GAME_FUNC(MotionParamsInit) {
-    const uint32_t m = arg(rdram, ctx, 0);
-    word(rdram, m + motion_damping) = word(rdram, damping_default);
+    const uint32_t m = abi::arg(rdram, ctx, 0);
+    mem_u32(rdram, m + motion_damping) = mem_u32(rdram, mem::damping_default);
     for (uint32_t a = 0; a < motion_damping; a += 4) st(rdram, m + a, 0.0f);
 }
 
-GAME_FUNC(BodyAccelerate) { add_velocity(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), false); }
-GAME_FUNC(BodyDecelerate) { add_velocity(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), true); }
+GAME_FUNC(BodyAccelerate) { add_velocity(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), false); }
+GAME_FUNC(BodyDecelerate) { add_velocity(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), true); }
 
-GAME_FUNC(SetGlobalContactHandler) { word(rdram, global_contact_handler) = arg(rdram, ctx, 0); }
+GAME_FUNC(SetGlobalContactHandler) { mem_u32(rdram, mem::char_map) = abi::arg(rdram, ctx, 0); }
 
 // Handlers live on the material: every body sharing it shares them.
 GAME_FUNC(BodySetHandler1) { set_handler(rdram, ctx, material_handler1, 0x1); }
@@ -63,15 +64,15 @@ GAME_FUNC(BodySetHandler4) { set_handler(rdram, ctx, material_handler4, 0x4); }
 
 // Calls handler(body, argument). The material's mask is the raiser's business, not read here.
 GAME_FUNC(BodyCallHandler) {
-    const uint32_t kind = arg(rdram, ctx, 0) & 0xFFFFu, body = arg(rdram, ctx, 1), argument = arg(rdram, ctx, 2);
+    const uint32_t kind = abi::arg(rdram, ctx, 0) & 0xFFFFu, body = abi::arg(rdram, ctx, 1), argument = abi::arg(rdram, ctx, 2);
     if ((recomp::mem_u16(rdram, body + body_flags) & body_no_handlers) != 0) return;
     uint32_t handler;
     switch (kind) {
-        case 1: handler = word(rdram, material_of(rdram, body) + material_handler1); break;
-        case 2: handler = word(rdram, material_of(rdram, body) + material_handler2); break;
-        case 4: handler = word(rdram, material_of(rdram, body) + material_handler4); break;
-        case 8: handler = word(rdram, global_contact_handler); break;
-        default: crash_from(rdram, ctx, body_call_handler_address);
+        case 1: handler = mem_u32(rdram, material_of(rdram, body) + material_handler1); break;
+        case 2: handler = mem_u32(rdram, material_of(rdram, body) + material_handler2); break;
+        case 4: handler = mem_u32(rdram, material_of(rdram, body) + material_handler4); break;
+        case 8: handler = mem_u32(rdram, mem::char_map); break;
+        default: crash_from(rdram, ctx, fn::BodyCallHandler);
     }
     if (handler != 0) abi::call_at(rdram, ctx, handler, {body, argument});
 }

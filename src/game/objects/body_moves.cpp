@@ -4,6 +4,7 @@
 #include "crash/crash.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,7 +14,7 @@ namespace {
 
 // True when the position lies outside the world box; a bound itself is outside, NaN inside.
 bool outside_world(uint8_t* rdram, uint32_t position) {
-    const float hi = ld(rdram, world_high), lo = ld(rdram, world_low);
+    const float hi = ld(rdram, mem::world_high), lo = ld(rdram, mem::world_low);
     for (uint32_t i = 0; i < 12; i += 4) {
         const float c = ld(rdram, position + i);
         if (c >= hi || lo >= c) return true;
@@ -24,10 +25,10 @@ bool outside_world(uint8_t* rdram, uint32_t position) {
 }  // namespace
 
 GAME_FUNC(BodyStep) {
-    const uint32_t grid = arg(rdram, ctx, 0), body = arg(rdram, ctx, 1);
-    const int16_t steps = static_cast<int16_t>(arg(rdram, ctx, 2));
-    const uint32_t motion = word(rdram, word(rdram, body + body_profile) + profile_motion);
-    if (motion == 0) crash_from(rdram, ctx, body_step_address);
+    const uint32_t grid = abi::arg(rdram, ctx, 0), body = abi::arg(rdram, ctx, 1);
+    const int16_t steps = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
+    const uint32_t motion = mem_u32(rdram, mem_u32(rdram, body + body_profile) + profile_motion);
+    if (motion == 0) crash_from(rdram, ctx, fn::BodyStep);
     uint16_t& flags = half_u(rdram, body + body_flags);
     if ((flags & body_left_world) != 0) return;
     const uint32_t position = body + body_position, velocity = body + body_velocity;
@@ -38,7 +39,7 @@ GAME_FUNC(BodyStep) {
 
     StackFrame frame(ctx, 24);
     const uint32_t old = frame.base(), bounds = old + 12;
-    for (uint32_t i = 0; i < 12; i += 4) word(rdram, old + i) = word(rdram, position + i);
+    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, old + i) = mem_u32(rdram, position + i);
     for (int32_t n = 0; n < steps; n++) {
         call_game(rdram, ctx, BodyAccelerate, {body, motion + motion_accel1});
         call_game(rdram, ctx, BodyAccelerate, {body, motion + motion_accel2});
@@ -52,7 +53,7 @@ GAME_FUNC(BodyStep) {
     const int32_t col0 = half_s(rdram, bounds), row0 = half_s(rdram, bounds + 2);
     const int32_t col1 = half_s(rdram, bounds + 4), row1 = half_s(rdram, bounds + 6);
     half_u(rdram, body + body_contacts) = 0;
-    const uint32_t triangles = word(rdram, grid + grid_triangles);
+    const uint32_t triangles = mem_u32(rdram, grid + grid_triangles);
     for (int32_t col = col0; col <= col1; col++)
         for (int32_t row = row0; row <= row1; row++) {
             const uint32_t cell =
@@ -64,27 +65,27 @@ GAME_FUNC(BodyStep) {
     // A body in contact that moved less than the threshold per sub-step comes to rest where
     // it was instead of creeping.
     const float speed = call_f(rdram, ctx, Vec3Length, {velocity});
-    const double limit = ld64(rdram, rest_threshold) * static_cast<double>(static_cast<float>(steps));
+    const double limit = ld64(rdram, mem::rest_threshold) * static_cast<double>(static_cast<float>(steps));
     if (limit > static_cast<double>(speed) &&
         limit > static_cast<double>(call_f(rdram, ctx, Vec3Distance, {old, position}))) {
         for (uint32_t i = 0; i < 12; i += 4) st(rdram, velocity + i, 0.0f);
-        for (uint32_t i = 0; i < 12; i += 4) word(rdram, position + i) = word(rdram, old + i);
+        for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, position + i) = mem_u32(rdram, old + i);
     }
 }
 
 // One step with the whole way as its velocity; the body's accelerations and damping apply
 // too, so even a free path need not end exactly on the target.
 GAME_FUNC(BodyMoveTo) {
-    const uint32_t grid = arg(rdram, ctx, 0), body = arg(rdram, ctx, 1), target = arg(rdram, ctx, 2);
+    const uint32_t grid = abi::arg(rdram, ctx, 0), body = abi::arg(rdram, ctx, 1), target = abi::arg(rdram, ctx, 2);
     const uint32_t position = body + body_position, velocity = body + body_velocity;
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, velocity + i, ld(rdram, target + i) - ld(rdram, position + i));
     StackFrame frame(ctx, 16);
     const uint32_t goal = frame.base();
-    for (uint32_t i = 0; i < 12; i += 4) word(rdram, goal + i) = word(rdram, target + i);
+    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, goal + i) = mem_u32(rdram, target + i);
     call_game(rdram, ctx, BodyStep, {grid, body, 1});
-    for (uint32_t i = 0; i < 12; i += 4) word(rdram, target + i) = word(rdram, position + i);
+    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, target + i) = mem_u32(rdram, position + i);
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, velocity + i, 0.0f);
-    ret_w(ctx, ld(rdram, move_to_threshold) < call_f(rdram, ctx, Vec3Distance, {target, goal}) ? 1 : 0);
+    abi::ret(ctx, ld(rdram, mem::move_to_threshold) < call_f(rdram, ctx, Vec3Distance, {target, goal}) ? 1 : 0);
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "recomp/mod_patches.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ using namespace objects;
 namespace {
 
 void copy3(uint8_t* rdram, uint32_t from, uint32_t to) {
-    for (uint32_t i = 0; i < 12; i += 4) word(rdram, to + i) = word(rdram, from + i);
+    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, to + i) = mem_u32(rdram, from + i);
 }
 
 uint16_t handler_mask(uint8_t* rdram, uint32_t body) { return half_u(rdram, material_of(rdram, body) + material_mask); }
@@ -33,7 +34,7 @@ void raise_touch(uint8_t* rdram, recomp_context* ctx, uint32_t damped, uint32_t 
 // A body that missed but stays within the near-contact distance of the surface still counts
 // as touching, once it has touched something earlier in the step.
 bool near_touch(uint8_t* rdram, uint32_t body, float distance, float r) {
-    return static_cast<double>(std::fabs(distance - r)) < ld64(rdram, near_contact) &&
+    return static_cast<double>(std::fabs(distance - r)) < ld64(rdram, mem::near_contact) &&
            half_u(rdram, body + body_contacts) != 0;
 }
 
@@ -59,7 +60,7 @@ struct CellPass {
         static constexpr uint16_t bits[3] = {0x0004, 0x0010, 0x0008};
         for (uint32_t j = 0; j < 3; j++) {
             if ((flags & bits[j]) == 0) continue;
-            const uint32_t a = word(rdram, tri + 4 * j), b = word(rdram, tri + 4 * ((j + 1) % 3));
+            const uint32_t a = mem_u32(rdram, tri + 4 * j), b = mem_u32(rdram, tri + 4 * ((j + 1) % 3));
             if (call_game(rdram, ctx, SphereSweepEdge, {body, float_word(r), a, b, slot, dir}) == 0) {
                 if (near_touch(rdram, body, ld(rdram, slot), r)) touched = 1;
                 continue;
@@ -71,7 +72,7 @@ struct CellPass {
             const uint32_t damped = bounce(rdram, ctx, body, dir, distance - r, surface);
             // The contact point is the one a face or corner test of this pass wrote last; before
             // any has written one, the edge point.
-            if (word(rdram, hit) == kUnwritten && word(rdram, hit + 4) == kUnwritten && word(rdram, hit + 8) == kUnwritten)
+            if (mem_u32(rdram, hit) == kUnwritten && mem_u32(rdram, hit + 4) == kUnwritten && mem_u32(rdram, hit + 8) == kUnwritten)
                 store3(rdram, body + body_contact_point, edge_point);
             else
                 copy3(rdram, hit, body + body_contact_point);
@@ -87,7 +88,7 @@ struct CellPass {
         static constexpr uint16_t bits[3] = {0x0020, 0x0040, 0x0080};
         for (uint32_t j = 0; j < 3; j++) {
             if ((flags & bits[j]) == 0) continue;
-            const uint32_t corner = word(rdram, tri + 4 * j);
+            const uint32_t corner = mem_u32(rdram, tri + 4 * j);
             if (call_game(rdram, ctx, SphereTouchPoint, {body, float_word(r), corner, 0, slot, dir, hit}) == 0) {
                 if (near_touch(rdram, body, ld(rdram, slot), r)) touched = 1;
                 continue;
@@ -108,9 +109,9 @@ struct CellPass {
         const bool solid = (flags & tri_not_solid) == 0;
         if ((flags & tri_renormal) != 0)
             call_game(rdram, ctx, TriangleNormal,
-                      {tri + tri_normal, word(rdram, tri + tri_v0), word(rdram, tri + tri_v1), word(rdram, tri + tri_v2)});
+                      {tri + tri_normal, mem_u32(rdram, tri + tri_v0), mem_u32(rdram, tri + tri_v1), mem_u32(rdram, tri + tri_v2)});
         const float r = ld(rdram, body + body_radius);
-        const uint32_t surface = word(rdram, tri + tri_profile);
+        const uint32_t surface = mem_u32(rdram, tri + tri_profile);
         const float margin =
             (flags & tri_no_margin) != 0
                 ? 0.0f
@@ -120,7 +121,7 @@ struct CellPass {
                                         {body + body_position, body + body_velocity, float_word(r + margin), tri, slot, hit});
         const float d1 = ld(rdram, slot);
         if (face != 0) {
-            if (margin > 0.0f && margin > flip_sign(d1)) crash_from(rdram, ctx, body_collide_cell_address);
+            if (margin > 0.0f && margin > flip_sign(d1)) crash_from(rdram, ctx, fn::BodyCollideCell);
             if (!solid) {
                 if (touched != 0 && (handler_mask(rdram, body) & 0x1) != 0) raise(rdram, ctx, 1, body, tri);
                 return true;
@@ -155,14 +156,14 @@ uint32_t push_apart(uint8_t* rdram, recomp_context* ctx, GameFunction touch, uin
     *gap_out = ld(rdram, gap);
     if (ok == 0) return 0;
     if (((half_u(rdram, a + body_flags) | half_u(rdram, b + body_flags)) & body_not_pushed) != 0) return 2;
-    bounce(rdram, ctx, a, dir, *gap_out - reach_a, word(rdram, b + body_profile));
+    bounce(rdram, ctx, a, dir, *gap_out - reach_a, mem_u32(rdram, b + body_profile));
     return 1;
 }
 
 }  // namespace
 
 GAME_FUNC(Vec3Reflect) {
-    const uint32_t v = arg(rdram, ctx, 0), n_addr = arg(rdram, ctx, 1);
+    const uint32_t v = abi::arg(rdram, ctx, 0), n_addr = abi::arg(rdram, ctx, 1);
     const float speed = call_f(rdram, ctx, Vec3Normalize, {v});
     V3 u = load3(rdram, v);
     const V3 n = load3(rdram, n_addr);
@@ -176,7 +177,7 @@ GAME_FUNC(Vec3Reflect) {
 }
 
 GAME_FUNC(Vec3AddScaled) {
-    const uint32_t p = arg(rdram, ctx, 0), v = arg(rdram, ctx, 1);
+    const uint32_t p = abi::arg(rdram, ctx, 0), v = abi::arg(rdram, ctx, 1);
     const float s = arg_f(rdram, ctx, 2);
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, p + i, ld(rdram, p + i) + ld(rdram, v + i) * s);
 }
@@ -185,14 +186,14 @@ GAME_FUNC(Vec3AddScaled) {
 // keeps the share of the speed along the normal that both elasticities give; every contact
 // scales the whole velocity by both retentions.
 GAME_FUNC(BodySurfaceResponse) {
-    const uint32_t body = arg(rdram, ctx, 0), surface = arg(rdram, ctx, 1), n_addr = arg(rdram, ctx, 2);
+    const uint32_t body = abi::arg(rdram, ctx, 0), surface = abi::arg(rdram, ctx, 1), n_addr = abi::arg(rdram, ctx, 2);
     const V3 n = load3(rdram, n_addr);
     const float k = std::fabs(dot3(load3(rdram, body + body_contact_normal), n));
     const uint32_t mb = material_of(rdram, body), ms = profile_material_of(rdram, surface);
     const uint32_t velocity = body + body_velocity;
     uint32_t damped = 0;
-    if (half_u(rdram, body + body_contacts) == 0 || static_cast<double>(k) < ld64(rdram, surface_turn_threshold)) {
-        const float cx = ld(rdram, damping_base_x), cy = ld(rdram, damping_base_y), cz = ld(rdram, damping_base_z);
+    if (half_u(rdram, body + body_contacts) == 0 || static_cast<double>(k) < ld64(rdram, mem::surface_turn_threshold)) {
+        const float cx = ld(rdram, mem::damping_base_x), cy = ld(rdram, mem::damping_base_y), cz = ld(rdram, mem::damping_base_z);
         const float f = cx - ld(rdram, ms + material_elasticity) * ld(rdram, mb + material_elasticity);
         st(rdram, velocity, ld(rdram, velocity) * (cx - std::fabs(n.x) * f));
         st(rdram, velocity + 4, ld(rdram, velocity + 4) * (cy - std::fabs(n.y) * f));
@@ -201,27 +202,27 @@ GAME_FUNC(BodySurfaceResponse) {
     }
     const float keep = ld(rdram, ms + material_retention) * ld(rdram, mb + material_retention);
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, velocity + i, ld(rdram, velocity + i) * keep);
-    ret_w(ctx, damped);
+    abi::ret(ctx, damped);
 }
 
 // Every triangle listed is visited, also after a contact. Afterwards kind 2 reports that a
 // body which had touched earlier in the step touched again in this cell, kind 4 that it
 // did not.
 GAME_FUNC(BodyCollideCell) {
-    const uint32_t body = arg(rdram, ctx, 0), cell = arg(rdram, ctx, 1), triangles = arg(rdram, ctx, 2);
+    const uint32_t body = abi::arg(rdram, ctx, 0), cell = abi::arg(rdram, ctx, 1), triangles = abi::arg(rdram, ctx, 2);
     StackFrame frame(ctx, 32);
     CellPass pass{rdram, ctx, body, frame.base(), frame.base() + 4, frame.base() + 16};
-    for (uint32_t i = 0; i < 3; i++) word(rdram, pass.hit + 4 * i) = kUnwritten;
+    for (uint32_t i = 0; i < 3; i++) mem_u32(rdram, pass.hit + 4 * i) = kUnwritten;
 
-    const uint32_t list = word(rdram, cell + cell_list), count = half_u(rdram, cell + cell_count);
+    const uint32_t list = mem_u32(rdram, cell + cell_list), count = half_u(rdram, cell + cell_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t tri = triangles + tri_size * half_u(rdram, list + 2 * i);
         const uint16_t flags = half_u(rdram, tri + tri_flags);
         if ((half_u(rdram, body + body_flags) & body_skip_flagged) != 0 && (flags & tri_cast_skip) != 0) continue;
         if (!pass.triangle(tri)) continue;
         if ((flags & tri_takes_motion) != 0)
-            word(rdram, word(rdram, body + body_profile) + profile_motion) =
-                word(rdram, word(rdram, tri + tri_profile) + profile_motion);
+            mem_u32(rdram, mem_u32(rdram, body + body_profile) + profile_motion) =
+                mem_u32(rdram, mem_u32(rdram, tri + tri_profile) + profile_motion);
         if ((flags & tri_global_handler) != 0) raise(rdram, ctx, 8, body, tri);
     }
 
@@ -233,15 +234,15 @@ GAME_FUNC(BodyCollideCell) {
         raise(rdram, ctx, 4, body, 0);
     }
     half_u(rdram, body + body_contacts) = static_cast<uint16_t>(half_u(rdram, body + body_contacts) + pass.touched);
-    ret_w(ctx, pass.touched);
+    abi::ret(ctx, pass.touched);
 }
 
 GAME_FUNC(BodyCollideBody) {
-    const uint32_t a = arg(rdram, ctx, 0), b = arg(rdram, ctx, 1);
+    const uint32_t a = abi::arg(rdram, ctx, 0), b = abi::arg(rdram, ctx, 1);
     float gap;
     const uint32_t r = push_apart(rdram, ctx, SphereTouchPoint, a, ld(rdram, a + body_radius), b,
                                   ld(rdram, b + body_radius), &gap);
-    ret_w(ctx, r != 0 ? 1 : 0);
+    abi::ret(ctx, r != 0 ? 1 : 0);
 }
 
 // The ground-plane form with scaled radii; the distance out is the ground distance between
@@ -250,7 +251,7 @@ GAME_FUNC(BodyCollideBody) {
 // and Vec3Normalize work it out (in the stack temporaries only they read), while none of those
 // has anything patched in its place; a pair within reach takes the calls.
 GAME_FUNC(BodyCollideBodyFlat) {
-    const uint32_t a = arg(rdram, ctx, 0), b = arg(rdram, ctx, 2), out = arg(rdram, ctx, 4);
+    const uint32_t a = abi::arg(rdram, ctx, 0), b = abi::arg(rdram, ctx, 2), out = abi::arg(rdram, ctx, 4);
     const float reach_a = arg_f(rdram, ctx, 1) * ld(rdram, a + body_radius);
     const float reach_b = arg_f(rdram, ctx, 3) * ld(rdram, b + body_radius);
     if (!recomp::mods::has_jump_patch(reinterpret_cast<const void*>(SphereTouchPointFlat)) &&
@@ -259,18 +260,18 @@ GAME_FUNC(BodyCollideBodyFlat) {
         const V3 d = sub3(load3(rdram, b + body_position), load3(rdram, a + body_position));
         const float flat = 0.0f;
         const float sum = (flat * flat + d.x * d.x) + d.z * d.z;
-        const float length = __builtin_sqrtf(sum), floor = ld(rdram, vec3_min_divisor);
+        const float length = __builtin_sqrtf(sum), floor = ld(rdram, mem::vec3_min_divisor);
         const float apart = (floor > length ? floor : length) - reach_b;
         if (apart > reach_a) {
             st(rdram, out, reach_b + apart);
-            ret_w(ctx, 0);
+            abi::ret(ctx, 0);
             return;
         }
     }
     float gap;
     const uint32_t r = push_apart(rdram, ctx, SphereTouchPointFlat, a, reach_a, b, reach_b, &gap);
     if (r != 2) st(rdram, out, reach_b + gap);
-    ret_w(ctx, r != 0 ? 1 : 0);
+    abi::ret(ctx, r != 0 ? 1 : 0);
 }
 
 }  // namespace game

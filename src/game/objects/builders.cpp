@@ -6,6 +6,7 @@
 
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -26,8 +27,8 @@ float twice(float a, float b) { return static_cast<float>(static_cast<double>(a)
 }  // namespace
 
 GAME_FUNC(MtxInvertOrtho) {
-    const uint32_t src = arg(rdram, ctx, 0), dst = arg(rdram, ctx, 1);
-    const double numerator = ld64(rdram, invert_ortho_numerator);
+    const uint32_t src = abi::arg(rdram, ctx, 0), dst = abi::arg(rdram, ctx, 1);
+    const double numerator = ld64(rdram, mem::invert_ortho_numerator);
     float inv[3];
     for (int i = 0; i < 3; i++) {
         const float x = e4(rdram, src, i, 0), y = e4(rdram, src, i, 1), z = e4(rdram, src, i, 2);
@@ -43,12 +44,12 @@ GAME_FUNC(MtxInvertOrtho) {
         st(rdram, el4(dst, 3, i), t);
     }
     for (int r = 0; r < 3; r++) st(rdram, el4(dst, r, 3), 0.0f);
-    st(rdram, el4(dst, 3, 3), ld(rdram, invert_ortho_w));
+    st(rdram, el4(dst, 3, 3), ld(rdram, mem::invert_ortho_w));
 }
 
 GAME_FUNC(Mtx3Cofactor) {
-    const uint32_t m = arg(rdram, ctx, 0);
-    const int32_t row = static_cast<int32_t>(arg(rdram, ctx, 1)), col = static_cast<int32_t>(arg(rdram, ctx, 2));
+    const uint32_t m = abi::arg(rdram, ctx, 0);
+    const int32_t row = static_cast<int32_t>(abi::arg(rdram, ctx, 1)), col = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
     auto e = [&](int i) { return ld(rdram, m + 4u * i); };
     float r;
     if (col != 0 && col != 1 && col != 2) {
@@ -60,23 +61,23 @@ GAME_FUNC(Mtx3Cofactor) {
     } else {
         r = col == 0 ? e(1) * e(5) - e(4) * e(2) : col == 1 ? e(2) * e(3) - e(5) * e(0) : e(0) * e(4) - e(3) * e(1);
     }
-    ret_f(ctx, r);
+    abi::ret_float(ctx, r);
 }
 
 GAME_FUNC(Mtx3Determinant) {
-    const uint32_t m = arg(rdram, ctx, 0);
+    const uint32_t m = abi::arg(rdram, ctx, 0);
     float e[9];
     for (int i = 0; i < 9; i++) e[i] = ld(rdram, m + 4u * i);
-    ret_f(ctx, ((((e[0] * e[4] * e[8] - e[0] * e[5] * e[7]) + e[5] * e[1] * e[6]) - e[1] * e[3] * e[8]) +
+    abi::ret_float(ctx, ((((e[0] * e[4] * e[8] - e[0] * e[5] * e[7]) + e[5] * e[1] * e[6]) - e[1] * e[3] * e[8]) +
                 e[3] * e[2] * e[7]) -
                    e[2] * e[4] * e[6]);
 }
 
 GAME_FUNC(Mtx3Invert) {
-    const uint32_t src = arg(rdram, ctx, 0), dst = arg(rdram, ctx, 1);
+    const uint32_t src = abi::arg(rdram, ctx, 0), dst = abi::arg(rdram, ctx, 1);
     const float det = call_f(rdram, ctx, Mtx3Determinant, {src});
-    if (ld64(rdram, invert3_min_det) > static_cast<double>(std::fabs(det))) return;
-    const float inv = static_cast<float>(ld64(rdram, invert3_numerator) / static_cast<double>(det));
+    if (ld64(rdram, mem::invert3_min_det) > static_cast<double>(std::fabs(det))) return;
+    const float inv = static_cast<float>(ld64(rdram, mem::invert3_numerator) / static_cast<double>(det));
     for (uint32_t r = 0; r < 3; r++)
         for (uint32_t c = 0; c < 3; c++) {
             const float cof = call_f(rdram, ctx, Mtx3Cofactor, {src, c, r});
@@ -88,21 +89,21 @@ GAME_FUNC(func_800A2F04) {}
 GAME_FUNC(func_800A2F0C) {}
 
 GAME_FUNC(MtxFromFixed) {
-    const uint32_t out = arg(rdram, ctx, 0), m = arg(rdram, ctx, 1);
+    const uint32_t out = abi::arg(rdram, ctx, 0), m = abi::arg(rdram, ctx, 1);
     for (uint32_t i = 0; i < 16; i++) {
         // Element i: integer half in word i/2 of the first 32 bytes, fraction half in the same
         // place of the last 32; the lower index in the upper half of each word.
         const uint32_t shift = (i & 1) ? 0 : 16;
-        const uint32_t whole = (word(rdram, m + 4 * (i / 2)) >> shift) & 0xFFFFu;
-        const uint32_t frac = (word(rdram, m + 32 + 4 * (i / 2)) >> shift) & 0xFFFFu;
+        const uint32_t whole = (mem_u32(rdram, m + 4 * (i / 2)) >> shift) & 0xFFFFu;
+        const uint32_t frac = (mem_u32(rdram, m + 32 + 4 * (i / 2)) >> shift) & 0xFFFFu;
         const int32_t value = static_cast<int32_t>(whole << 16 | frac);
-        st(rdram, out + 4 * i, static_cast<float>(value) * ld(rdram, fixed_to_float));
+        st(rdram, out + 4 * i, static_cast<float>(value) * ld(rdram, mem::fixed_to_float));
     }
 }
 
 GAME_FUNC(MtxRotateAxisAngle) {
-    const uint32_t out = arg(rdram, ctx, 0), axis = arg(rdram, ctx, 1);
-    const float h = arg_f(rdram, ctx, 2) * ld(rdram, axis_angle_half);
+    const uint32_t out = abi::arg(rdram, ctx, 0), axis = abi::arg(rdram, ctx, 1);
+    const float h = arg_f(rdram, ctx, 2) * ld(rdram, mem::axis_angle_half);
     const float w = cos_f(rdram, ctx, h);
     const float s = sin_f(rdram, ctx, h);
     const float x = ld(rdram, axis) * s, y = ld(rdram, axis + 4) * s, z = ld(rdram, axis + 8) * s;
@@ -121,18 +122,18 @@ GAME_FUNC(MtxRotateAxisAngle) {
 }
 
 GAME_FUNC(MtxFromRotationVector) {
-    const uint32_t out = arg(rdram, ctx, 0), v = arg(rdram, ctx, 1);
+    const uint32_t out = abi::arg(rdram, ctx, 0), v = abi::arg(rdram, ctx, 1);
     StackFrame frame(ctx, 16);
     const uint32_t axis = frame.base();
-    for (uint32_t i = 0; i < 3; i++) word(rdram, axis + 4 * i) = word(rdram, v + 4 * i);
+    for (uint32_t i = 0; i < 3; i++) mem_u32(rdram, axis + 4 * i) = mem_u32(rdram, v + 4 * i);
     const float angle = call_f(rdram, ctx, Vec3Normalize, {axis});
     call_game(rdram, ctx, MtxRotateAxisAngle, {out, axis, float_word(angle)});
-    finish_affine(rdram, out, rotation_vector_w);
+    finish_affine(rdram, out, mem::rotation_vector_w);
 }
 
 GAME_FUNC(MtxFromEulerAngles) {
-    const uint32_t out = arg(rdram, ctx, 0);
-    const float k = ld(rdram, euler_angle_scale);
+    const uint32_t out = abi::arg(rdram, ctx, 0);
+    const float k = ld(rdram, mem::euler_angle_scale);
     const float a = arg_f(rdram, ctx, 1) * k, b = arg_f(rdram, ctx, 2) * k, c = arg_f(rdram, ctx, 3) * k;
     const float c1 = cos_f(rdram, ctx, a), c2 = cos_f(rdram, ctx, b), c3 = cos_f(rdram, ctx, c);
     const float s1 = sin_f(rdram, ctx, a), s2 = sin_f(rdram, ctx, b), s3 = sin_f(rdram, ctx, c);
@@ -145,13 +146,13 @@ GAME_FUNC(MtxFromEulerAngles) {
 }
 
 GAME_FUNC(MtxFromEulerAnglesFull) {
-    const uint32_t out = arg(rdram, ctx, 0);
-    call_game(rdram, ctx, MtxFromEulerAngles, {out, arg(rdram, ctx, 1), arg(rdram, ctx, 2), arg(rdram, ctx, 3)});
-    finish_affine(rdram, out, euler_full_w);
+    const uint32_t out = abi::arg(rdram, ctx, 0);
+    call_game(rdram, ctx, MtxFromEulerAngles, {out, abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2), abi::arg(rdram, ctx, 3)});
+    finish_affine(rdram, out, mem::euler_full_w);
 }
 
 GAME_FUNC(MtxScaleRows) {
-    const uint32_t m = arg(rdram, ctx, 0);
+    const uint32_t m = abi::arg(rdram, ctx, 0);
     for (int r = 0; r < 3; r++) {
         const float k = arg_f(rdram, ctx, 1 + r);
         for (int c = 0; c < 3; c++) st(rdram, el4(m, r, c), e4(rdram, m, r, c) * k);
@@ -159,13 +160,13 @@ GAME_FUNC(MtxScaleRows) {
 }
 
 GAME_FUNC(MtxNormalizeRows) {
-    const uint32_t m = arg(rdram, ctx, 0);
+    const uint32_t m = abi::arg(rdram, ctx, 0);
     float len[3];
     for (int r = 0; r < 3; r++) {
         const float x = e4(rdram, m, r, 0), y = e4(rdram, m, r, 1), z = e4(rdram, m, r, 2);
         len[r] = sqrt_f(rdram, ctx, (x * x + y * y) + z * z);
     }
-    const double numerator = ld64(rdram, normalize_rows_numerator);
+    const double numerator = ld64(rdram, mem::normalize_rows_numerator);
     for (int r = 0; r < 3; r++) {
         // No guard: a zero row gives an infinite factor, as the console's division does.
         const float k = static_cast<float>(numerator / static_cast<double>(len[r]));
@@ -174,7 +175,7 @@ GAME_FUNC(MtxNormalizeRows) {
 }
 
 GAME_FUNC(MtxProjectOntoPlane) {
-    const uint32_t out = arg(rdram, ctx, 0), n = arg(rdram, ctx, 1), p = arg(rdram, ctx, 2), q = arg(rdram, ctx, 3);
+    const uint32_t out = abi::arg(rdram, ctx, 0), n = abi::arg(rdram, ctx, 1), p = abi::arg(rdram, ctx, 2), q = abi::arg(rdram, ctx, 3);
     StackFrame frame(ctx, 16);
     const uint32_t pq = frame.base();
     call_game(rdram, ctx, Vec3Sub, {pq, p, q});
@@ -194,8 +195,8 @@ GAME_FUNC(MtxProjectOntoPlane) {
 }
 
 GAME_FUNC(MtxScaleAlongAxes) {
-    const uint32_t m = arg(rdram, ctx, 0), s = arg(rdram, ctx, 1);
-    const uint32_t axes[3] = {arg(rdram, ctx, 2), arg(rdram, ctx, 3), arg(rdram, ctx, 4)};
+    const uint32_t m = abi::arg(rdram, ctx, 0), s = abi::arg(rdram, ctx, 1);
+    const uint32_t axes[3] = {abi::arg(rdram, ctx, 2), abi::arg(rdram, ctx, 3), abi::arg(rdram, ctx, 4)};
     StackFrame frame(ctx, 3 * 36 + 4 + 64);
     const uint32_t t = frame.base(), tr = t + 36, r = tr + 36, copy = r + 40;
     for (int i = 0; i < 3; i++) {
@@ -203,9 +204,9 @@ GAME_FUNC(MtxScaleAlongAxes) {
         for (int j = 0; j < 3; j++) st(rdram, el3(t, i, j), k * ld(rdram, axes[i] + 4u * j));
     }
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) word(rdram, el3(tr, j, i)) = word(rdram, axes[i] + 4u * j);
+        for (int j = 0; j < 3; j++) mem_u32(rdram, el3(tr, j, i)) = mem_u32(rdram, axes[i] + 4u * j);
     call_game(rdram, ctx, Mtx3Mul, {r, tr, t});
-    for (uint32_t i = 0; i < 16; i++) word(rdram, copy + 4 * i) = word(rdram, m + 4 * i);
+    for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, copy + 4 * i) = mem_u32(rdram, m + 4 * i);
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
             float e = e4(rdram, copy, i, 0) * ld(rdram, el3(r, j, 0));
@@ -215,16 +216,16 @@ GAME_FUNC(MtxScaleAlongAxes) {
 }
 
 GAME_FUNC(MtxSetUpVector) {
-    const uint32_t m = arg(rdram, ctx, 0), up = arg(rdram, ctx, 1);
+    const uint32_t m = abi::arg(rdram, ctx, 0), up = abi::arg(rdram, ctx, 1);
     StackFrame frame(ctx, 32);
     const uint32_t r2 = frame.base(), x = r2 + 16;
-    for (int c = 0; c < 3; c++) word(rdram, r2 + 4u * c) = word(rdram, el4(m, 2, c));
+    for (int c = 0; c < 3; c++) mem_u32(rdram, r2 + 4u * c) = mem_u32(rdram, el4(m, 2, c));
     call_game(rdram, ctx, Vec3Cross, {x, up, r2});
     call_game(rdram, ctx, Vec3Normalize, {x});
     call_game(rdram, ctx, Vec3Cross, {r2, x, up});
-    for (int c = 0; c < 3; c++) word(rdram, el4(m, 0, c)) = word(rdram, x + 4u * c);
-    for (int c = 0; c < 3; c++) word(rdram, el4(m, 1, c)) = word(rdram, up + 4u * c);
-    for (int c = 0; c < 3; c++) word(rdram, el4(m, 2, c)) = word(rdram, r2 + 4u * c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(m, 0, c)) = mem_u32(rdram, x + 4u * c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(m, 1, c)) = mem_u32(rdram, up + 4u * c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(m, 2, c)) = mem_u32(rdram, r2 + 4u * c);
 }
 
 // Bytes for exponent fields 119 to 126 follow the 127 case down: the mantissa byte
@@ -232,7 +233,7 @@ GAME_FUNC(MtxSetUpVector) {
 // above 127 (2.0 and over after the clamp, infinities, NaN) saturate at 255.
 GAME_FUNC(FloatToByte) {
     float x = recomp::fpr_float(ctx, 12);
-    if (static_cast<double>(x) > ld64(rdram, float_byte_threshold)) x = ld(rdram, float_byte_clamp);
+    if (static_cast<double>(x) > ld64(rdram, mem::float_byte_threshold)) x = ld(rdram, mem::float_byte_clamp);
     if (x < 0.0f) x = 0.0f;
     const uint32_t bits = float_word(x);
     const uint32_t e = (bits >> 23) & 0xFFu;
@@ -245,17 +246,17 @@ GAME_FUNC(FloatToByte) {
         const uint32_t mantissa_byte = 0x80u | ((bits >> 16) & 0x7Fu);
         result = mantissa_byte >> (126 - e);
     }
-    ret_w(ctx, result);
+    abi::ret(ctx, result);
 }
 
 GAME_FUNC(MtxFromCubicTerms) {
-    const uint32_t out = arg(rdram, ctx, 0);
+    const uint32_t out = abi::arg(rdram, ctx, 0);
     const float t = arg_f(rdram, ctx, 1);
     const float t2 = t * t;
     const float t3 = t2 * t;
-    const float t3k = t3 * ld(rdram, cubic_factor);
+    const float t3k = t3 * ld(rdram, mem::cubic_factor);
     for (uint32_t i = 0; i < 16; i++) st(rdram, out + 4 * i, 0.0f);
-    word(rdram, out + 12) = word(rdram, cubic_element3);
+    mem_u32(rdram, out + 12) = mem_u32(rdram, mem::cubic_element3);
     st(rdram, out + 16, t3);
     st(rdram, out + 20, t2);
     st(rdram, out + 24, t);

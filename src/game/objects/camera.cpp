@@ -5,98 +5,99 @@
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace objects;
 
 GAME_FUNC(CameraInit) {
-    const uint32_t camera = arg(rdram, ctx, 0), grid = arg(rdram, ctx, 1), eye = arg(rdram, ctx, 2);
-    const uint16_t mode = static_cast<uint16_t>(arg(rdram, ctx, 3));
+    const uint32_t camera = abi::arg(rdram, ctx, 0), grid = abi::arg(rdram, ctx, 1), eye = abi::arg(rdram, ctx, 2);
+    const uint16_t mode = static_cast<uint16_t>(abi::arg(rdram, ctx, 3));
     call_game(rdram, ctx, memset, {camera, 0, camera_size});
-    u16_at(rdram, camera + cam_far) = 1;
-    u16_at(rdram, camera + cam_far_limit) = 3;
-    u16_at(rdram, camera + cam_settle) = 0;
-    u16_at(rdram, camera + cam_in_sight) = 1;
-    u16_at(rdram, camera + cam_search) = 0;
+    mem_u16(rdram, camera + cam_far) = 1;
+    mem_u16(rdram, camera + cam_far_limit) = 3;
+    mem_u16(rdram, camera + cam_settle) = 0;
+    mem_u16(rdram, camera + cam_in_sight) = 1;
+    mem_u16(rdram, camera + cam_search) = 0;
     call_game(rdram, ctx, CameraSetEye, {camera, eye});
-    word(rdram, camera + cam_ground_forward) = word(rdram, cam_init_forward);
-    word(rdram, camera + cam_forward) = word(rdram, cam_init_forward);
+    mem_u32(rdram, camera + cam_ground_forward) = mem_u32(rdram, mem::cam_init_forward);
+    mem_u32(rdram, camera + cam_forward) = mem_u32(rdram, mem::cam_init_forward);
     st(rdram, camera + cam_ground_forward + 4, 0.0f);
     st(rdram, camera + cam_forward + 4, 0.0f);
     st(rdram, camera + cam_forward + 8, 0.0f);
-    u16_at(rdram, camera + cam_previous_mode) = mode;
-    u16_at(rdram, camera + cam_mode) = mode;
-    word(rdram, camera + cam_grid) = grid;
-    word(rdram, camera + cam_distance) = word(rdram, cam_init_distance);
-    word(rdram, camera + cam_default_distance) = word(rdram, cam_init_distance);
-    word(rdram, camera + cam_height_offset) = word(rdram, cam_init_height_offset);
-    word(rdram, camera + cam_least_ground) = word(rdram, cam_init_least_ground);
-    word(rdram, camera + cam_height) = word(rdram, cam_init_height);
-    word(rdram, camera + cam_default_height) = word(rdram, cam_init_height);
+    mem_u16(rdram, camera + cam_previous_mode) = mode;
+    mem_u16(rdram, camera + cam_mode) = mode;
+    mem_u32(rdram, camera + cam_grid) = grid;
+    mem_u32(rdram, camera + cam_distance) = mem_u32(rdram, mem::cam_init_distance);
+    mem_u32(rdram, camera + cam_default_distance) = mem_u32(rdram, mem::cam_init_distance);
+    mem_u32(rdram, camera + cam_height_offset) = mem_u32(rdram, mem::cam_init_height_offset);
+    mem_u32(rdram, camera + cam_least_ground) = mem_u32(rdram, mem::cam_init_least_ground);
+    mem_u32(rdram, camera + cam_height) = mem_u32(rdram, mem::cam_init_height);
+    mem_u32(rdram, camera + cam_default_height) = mem_u32(rdram, mem::cam_init_height);
     st(rdram, camera + cam_lowest_height, 0.0f);
-    word(rdram, camera + cam_highest_height) = word(rdram, cam_init_highest);
+    mem_u32(rdram, camera + cam_highest_height) = mem_u32(rdram, mem::cam_init_highest);
     st(rdram, camera + cam_yaw, 0.0f);
     call_game(rdram, ctx, MaterialInit, {camera + cam_material});
     call_game(rdram, ctx, MotionParamsInit, {camera + cam_motion});
 }
 
 GAME_FUNC(CameraSetEye) {
-    const uint32_t camera = arg(rdram, ctx, 0), point = arg(rdram, ctx, 1);
+    const uint32_t camera = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 1);
     call_game(rdram, ctx, Vec3Copy, {point, camera + cam_eye});
     call_game(rdram, ctx, Vec3Copy, {point, camera + cam_eye_goal});
 }
 
 GAME_FUNC(CameraSetLookAt) {
-    const uint32_t camera = arg(rdram, ctx, 0), point = arg(rdram, ctx, 1);
+    const uint32_t camera = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 1);
     call_game(rdram, ctx, Vec3Copy, {point, camera + cam_look_at});
     call_game(rdram, ctx, Vec3Copy, {point, camera + cam_look_goal});
 }
 
 GAME_FUNC(PlaceSetPosition) {
-    const uint32_t camera = arg(rdram, ctx, 0), point = arg(rdram, ctx, 1);
-    word(rdram, camera + cam_place) = word(rdram, point);
+    const uint32_t camera = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 1);
+    mem_u32(rdram, camera + cam_place) = mem_u32(rdram, point);
     st(rdram, camera + cam_place + 4, ld(rdram, camera + cam_height_offset) + ld(rdram, point + 4));
-    word(rdram, camera + cam_place + 8) = word(rdram, point + 8);
-    u16_at(rdram, camera + cam_far) = 0;
+    mem_u32(rdram, camera + cam_place + 8) = mem_u32(rdram, point + 8);
+    mem_u16(rdram, camera + cam_far) = 0;
 }
 
 // Remembers the mode it replaces; setting the current mode again changes nothing, so the
 // remembered one stays the mode before the last real change.
 GAME_FUNC(CameraSetMode) {
-    const uint32_t camera = arg(rdram, ctx, 0);
-    const uint16_t mode = static_cast<uint16_t>(arg(rdram, ctx, 1));
-    if (mode == u16_at(rdram, camera + cam_mode)) return;
-    u16_at(rdram, camera + cam_previous_mode) = u16_at(rdram, camera + cam_mode);
-    u16_at(rdram, camera + cam_mode) = mode;
+    const uint32_t camera = abi::arg(rdram, ctx, 0);
+    const uint16_t mode = static_cast<uint16_t>(abi::arg(rdram, ctx, 1));
+    if (mode == mem_u16(rdram, camera + cam_mode)) return;
+    mem_u16(rdram, camera + cam_previous_mode) = mem_u16(rdram, camera + cam_mode);
+    mem_u16(rdram, camera + cam_mode) = mode;
 }
 
 GAME_FUNC(CameraRestoreMode) {
-    const uint32_t camera = arg(rdram, ctx, 0);
-    u16_at(rdram, camera + cam_mode) = u16_at(rdram, camera + cam_previous_mode);
+    const uint32_t camera = abi::arg(rdram, ctx, 0);
+    mem_u16(rdram, camera + cam_mode) = mem_u16(rdram, camera + cam_previous_mode);
 }
 
 GAME_FUNC(CameraUpdateForward) {
-    const uint32_t camera = arg(rdram, ctx, 0);
+    const uint32_t camera = abi::arg(rdram, ctx, 0);
     const uint32_t forward = camera + cam_forward, ground = camera + cam_ground_forward;
     call_game(rdram, ctx, Vec3Sub, {forward, camera + cam_look_at, camera + cam_eye});
-    call_game(rdram, ctx, Vec2Set, {ground, word(rdram, forward), word(rdram, forward + 8)});
+    call_game(rdram, ctx, Vec2Set, {ground, mem_u32(rdram, forward), mem_u32(rdram, forward + 8)});
     call_game(rdram, ctx, Vec3Normalize, {forward});
     call_game(rdram, ctx, Vec2Normalize, {ground});
 }
 
 GAME_FUNC(CameraResetHeight) {
-    const uint32_t camera = arg(rdram, ctx, 0);
-    u16_at(rdram, camera + cam_settle) = 0;
-    if (u16_at(rdram, camera + cam_in_sight) == 0) return;
+    const uint32_t camera = abi::arg(rdram, ctx, 0);
+    mem_u16(rdram, camera + cam_settle) = 0;
+    if (mem_u16(rdram, camera + cam_in_sight) == 0) return;
     st(rdram, camera + cam_yaw, 0.0f);
-    word(rdram, camera + cam_height) = word(rdram, camera + cam_default_height);
+    mem_u32(rdram, camera + cam_height) = mem_u32(rdram, camera + cam_default_height);
 }
 
 // The eye at the full distance behind the look-at in the ground plane, and distance x sine of
 // the clamped height angle above it. When the limits cross, the highest wins.
 GAME_FUNC(CameraComputeEye) {
-    const uint32_t camera = arg(rdram, ctx, 0), out = arg(rdram, ctx, 1);
+    const uint32_t camera = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1);
     float height = ld(rdram, camera + cam_height);
     if (height < ld(rdram, camera + cam_lowest_height)) {
         height = ld(rdram, camera + cam_lowest_height);
@@ -110,29 +111,29 @@ GAME_FUNC(CameraComputeEye) {
     const V3 look = load3(rdram, camera + cam_look_at);
     st(rdram, out, look.x - distance * ld(rdram, camera + cam_ground_forward));
     const float rise =
-        sin_f(rdram, ctx, ld(rdram, eye_angle_factor) * (ld(rdram, eye_angle_offset) - height));
+        sin_f(rdram, ctx, ld(rdram, mem::eye_angle_factor) * (ld(rdram, mem::eye_angle_offset) - height));
     st(rdram, out + 4, look.y + distance * rise);
     st(rdram, out + 8, look.z - distance * ld(rdram, camera + cam_ground_forward + 4));
 }
 
 GAME_FUNC(Vec3Approach) {
-    const uint32_t p = arg(rdram, ctx, 0), q = arg(rdram, ctx, 1);
+    const uint32_t p = abi::arg(rdram, ctx, 0), q = abi::arg(rdram, ctx, 1);
     const float k = arg_f(rdram, ctx, 2);
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, p + i, ld(rdram, p + i) - (ld(rdram, p + i) - ld(rdram, q + i)) / k);
 }
 
 // n passes, each moving p a share of the remaining gap toward the target, at most `largest`.
 GAME_FUNC(Vec3MoveToward) {
-    const uint32_t p = arg(rdram, ctx, 0), target = arg(rdram, ctx, 1);
+    const uint32_t p = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1);
     const float divisor = arg_f(rdram, ctx, 2);
-    const int16_t n = static_cast<int16_t>(arg(rdram, ctx, 3));
+    const int16_t n = static_cast<int16_t>(abi::arg(rdram, ctx, 3));
     const float largest = arg_f(rdram, ctx, 4);
     if (n <= 0) return;
     StackFrame frame(ctx, 16);
     const uint32_t d = frame.base();
     for (int16_t pass = 0; pass < n; pass++) {
         call_game(rdram, ctx, Vec3Sub, {d, p, target});
-        const float share = static_cast<float>(ld64(rdram, move_share) / static_cast<double>(divisor));
+        const float share = static_cast<float>(ld64(rdram, mem::move_share) / static_cast<double>(divisor));
         call_game(rdram, ctx, Vec3Scale, {d, float_word(share)});
         const float len = call_f(rdram, ctx, Vec3Normalize, {d});
         const float step = len > largest ? largest : len;
@@ -143,33 +144,33 @@ GAME_FUNC(Vec3MoveToward) {
 // The two points farthest from the centroid give the centre (their midpoint), the side
 // direction across them, and the distance at which the view angle takes them in.
 GAME_FUNC(CameraFramePoints) {
-    const uint32_t centre = arg(rdram, ctx, 0), side = arg(rdram, ctx, 1), points = arg(rdram, ctx, 2);
-    const int16_t n = static_cast<int16_t>(arg(rdram, ctx, 3));
+    const uint32_t centre = abi::arg(rdram, ctx, 0), side = abi::arg(rdram, ctx, 1), points = abi::arg(rdram, ctx, 2);
+    const int16_t n = static_cast<int16_t>(abi::arg(rdram, ctx, 3));
     const float view = arg_f(rdram, ctx, 4);
-    if (n < 2) crash_from(rdram, ctx, camera_frame_points_address);
+    if (n < 2) crash_from(rdram, ctx, fn::CameraFramePoints);
 
-    float angle = (view - ld(rdram, frame_c1)) * ld(rdram, frame_c2);
-    const int32_t i = recomp::trunc_w_s(ld(rdram, frame_c3) * angle);
-    if (i % 9000 == 0) angle = angle + ld(rdram, frame_c4);
+    float angle = (view - ld(rdram, mem::frame_c1)) * ld(rdram, mem::frame_c2);
+    const int32_t i = recomp::trunc_w_s(ld(rdram, mem::frame_c3) * angle);
+    if (i % 9000 == 0) angle = angle + ld(rdram, mem::frame_c4);
 
     StackFrame frame(ctx, 32);
     const uint32_t c = frame.base(), v = c + 16;
     call_game(rdram, ctx, Vec3Set, {c, 0, 0, 0});
-    for (int16_t k = 0; k < n; k++) call_game(rdram, ctx, Vec3Add, {c, c, word(rdram, points + 4u * k)});
-    const float share = static_cast<float>(ld64(rdram, frame_share) / static_cast<double>(static_cast<float>(n)));
+    for (int16_t k = 0; k < n; k++) call_game(rdram, ctx, Vec3Add, {c, c, mem_u32(rdram, points + 4u * k)});
+    const float share = static_cast<float>(ld64(rdram, mem::frame_share) / static_cast<double>(static_cast<float>(n)));
     call_game(rdram, ctx, Vec3Scale, {c, float_word(share)});
 
     float best = 0.0f, second = 0.0f;
     int16_t a = 0, b = 0;
     for (int16_t k = 0; k < n; k++) {
-        const float d = call_f(rdram, ctx, Vec3Distance, {c, word(rdram, points + 4u * k)});
+        const float d = call_f(rdram, ctx, Vec3Distance, {c, mem_u32(rdram, points + 4u * k)});
         if (d > best) {
             b = a, second = best, a = k, best = d;
         } else if (d > second) {
             b = k, second = d;
         }
     }
-    const uint32_t pa = word(rdram, points + 4u * a), pb = word(rdram, points + 4u * b);
+    const uint32_t pa = mem_u32(rdram, points + 4u * a), pb = mem_u32(rdram, points + 4u * b);
     call_game(rdram, ctx, Vec3Add, {centre, pa, pb});
     call_game(rdram, ctx, Vec3Scale, {centre, float_word(0.5f)});
 
@@ -178,11 +179,11 @@ GAME_FUNC(CameraFramePoints) {
     st(rdram, side + 4, magnitude(ld(rdram, v)));
     call_game(rdram, ctx, Vec2Normalize, {side});
 
-    const float reach = ld(rdram, frame_c6) + call_f(rdram, ctx, Vec3Distance, {centre, pa});
-    const float half_view = ld(rdram, frame_c5) * angle;
+    const float reach = ld(rdram, mem::frame_c6) + call_f(rdram, ctx, Vec3Distance, {centre, pa});
+    const float half_view = ld(rdram, mem::frame_c5) * angle;
     const float s = sin_f(rdram, ctx, half_view);
     const float co = cos_f(rdram, ctx, half_view);
-    ret_f(ctx, reach / (s / co));
+    abi::ret_float(ctx, reach / (s / co));
 }
 
 }  // namespace game

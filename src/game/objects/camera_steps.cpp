@@ -6,6 +6,7 @@
 #include "objects/hooks.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -55,7 +56,7 @@ void keep_ground_distance(uint8_t* rdram, recomp_context* ctx, uint32_t camera, 
 void eye_from_ground(uint8_t* rdram, uint32_t camera, uint32_t dir) {
     const V3 look = load3(rdram, camera + cam_look_at);
     st(rdram, camera + cam_eye, look.x + ld(rdram, dir));
-    word(rdram, camera + cam_eye + 4) = word(rdram, camera + cam_eye_goal + 4);
+    mem_u32(rdram, camera + cam_eye + 4) = mem_u32(rdram, camera + cam_eye_goal + 4);
     st(rdram, camera + cam_eye + 8, look.z + ld(rdram, dir + 4));
 }
 
@@ -66,13 +67,13 @@ float shrink(float hd, float toward, double share) {
 }  // namespace
 
 GAME_FUNC(CameraUpdate) {
-    const uint32_t camera = arg(rdram, ctx, 0), target = arg(rdram, ctx, 1), facing = arg(rdram, ctx, 2),
-                   n = arg(rdram, ctx, 3);
-    switch (u16_at(rdram, camera + cam_mode)) {
-        case 0: call_game(rdram, ctx, CameraFollow, {camera, target, facing, n, arg(rdram, ctx, 4)}); break;
+    const uint32_t camera = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1), facing = abi::arg(rdram, ctx, 2),
+                   n = abi::arg(rdram, ctx, 3);
+    switch (mem_u16(rdram, camera + cam_mode)) {
+        case 0: call_game(rdram, ctx, CameraFollow, {camera, target, facing, n, abi::arg(rdram, ctx, 4)}); break;
         case 1: {
             uint32_t k[10];
-            for (uint32_t i = 0; i < 10; i++) k[i] = word(rdram, track_tuning + 4 * i);
+            for (uint32_t i = 0; i < 10; i++) k[i] = mem_u32(rdram, mem::track_tuning + 4 * i);
             call_game(rdram, ctx, CameraTrack,
                       {camera, target, facing, n, k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8], k[9], 1, 1});
             break;
@@ -82,16 +83,16 @@ GAME_FUNC(CameraUpdate) {
             call_game(rdram, ctx, CameraRestoreMode, {camera});
             break;
         case 3: break;
-        default: crash_from(rdram, ctx, camera_update_address);
+        default: crash_from(rdram, ctx, fn::CameraUpdate);
     }
 }
 
 GAME_FUNC(func_800A765C) {}
 
 GAME_FUNC(CameraFollow) {
-    const uint32_t camera = arg(rdram, ctx, 0), target = arg(rdram, ctx, 1), facing = arg(rdram, ctx, 2);
-    const int16_t n = static_cast<int16_t>(arg(rdram, ctx, 3));
-    const bool sight = (arg(rdram, ctx, 4) & 0xFFFFu) != 0;
+    const uint32_t camera = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1), facing = abi::arg(rdram, ctx, 2);
+    const int16_t n = static_cast<int16_t>(abi::arg(rdram, ctx, 3));
+    const bool sight = (abi::arg(rdram, ctx, 4) & 0xFFFFu) != 0;
     // The camera stays in s0 and s3 for the whole step: the wall hook reads it from there.
     SavedRegister keep_s0(ctx, reg::s0, camera), keep_s3(ctx, reg::s3, camera);
     StackFrame frame(ctx, 48);
@@ -103,32 +104,32 @@ GAME_FUNC(CameraFollow) {
         timer = static_cast<int16_t>(timer - n);
         if (timer <= 0) {
             timer = 0;
-            word(rdram, camera + cam_distance) = word(rdram, camera + cam_default_distance);
+            mem_u32(rdram, camera + cam_distance) = mem_u32(rdram, camera + cam_default_distance);
         }
     }
 
-    const uint16_t orbit = u16_at(rdram, camera + cam_orbit);
+    const uint16_t orbit = mem_u16(rdram, camera + cam_orbit);
     if (orbit != 0) {
         if (orbit != 2) st(rdram, camera + cam_height, 0.0f);
         set_look_goal(rdram, ctx, camera, target);
         move_toward(rdram, ctx, camera + cam_look_at, camera + cam_look_goal, 16.0f, n,
-                    ld(rdram, follow_orbit_look_step));
+                    ld(rdram, mem::follow_orbit_look_step));
         call_game(rdram, ctx, CameraOrbit,
-                  {camera, facing, static_cast<uint32_t>(n), word(rdram, camera + cam_distance), float_word(0.0f),
-                   word(rdram, follow_orbit_high)});
+                  {camera, facing, static_cast<uint32_t>(n), mem_u32(rdram, camera + cam_distance), float_word(0.0f),
+                   mem_u32(rdram, mem::follow_orbit_high)});
         return;
     }
 
     set_look_goal(rdram, ctx, camera, target);
-    move_toward(rdram, ctx, camera + cam_look_at, camera + cam_look_goal, 12.0f, n, ld(rdram, follow_look_step));
+    move_toward(rdram, ctx, camera + cam_look_at, camera + cam_look_goal, 12.0f, n, ld(rdram, mem::follow_look_step));
 
     call_game(rdram, ctx, Vec3Sub, {gap, camera + cam_look_goal, camera + cam_place});
     const float d = call_f(rdram, ctx, Vec3Length, {gap});
     const float far_limit = static_cast<float>(s16_at(rdram, camera + cam_far_limit));
-    if (d > far_limit) u16_at(rdram, camera + cam_far) = 1;
-    if (static_cast<double>(d) > ld64(rdram, follow_far_reset)) {
+    if (d > far_limit) mem_u16(rdram, camera + cam_far) = 1;
+    if (static_cast<double>(d) > ld64(rdram, mem::follow_far_reset)) {
         call_game(rdram, ctx, CameraResetHeight, {camera});
-        u16_at(rdram, camera + cam_far) = 0;
+        mem_u16(rdram, camera + cam_far) = 0;
     }
 
     call_game(rdram, ctx, CameraUpdateForward, {camera});
@@ -139,30 +140,30 @@ GAME_FUNC(CameraFollow) {
     hooks::objects::morva_camera_position(rdram, ctx);
 
     float k;
-    if (u16_at(rdram, camera + cam_far) != 0) {
-        k = ld(rdram, follow_far_divisor);
+    if (mem_u16(rdram, camera + cam_far) != 0) {
+        k = ld(rdram, mem::follow_far_divisor);
     } else {
-        const float base = ld(rdram, follow_divisor_base);
-        k = base + ld(rdram, follow_divisor_slope) * (far_limit - d) / far_limit;
+        const float base = ld(rdram, mem::follow_divisor_base);
+        k = base + ld(rdram, mem::follow_divisor_slope) * (far_limit - d) / far_limit;
         if (k < base) k = base;
     }
     int16_t& settle = s16_at(rdram, camera + cam_settle);
     if (settle != 0) {
-        k = ld(rdram, follow_settle_divisor);
+        k = ld(rdram, mem::follow_settle_divisor);
         const float near = call_f(rdram, ctx, Vec3Distance, {camera + cam_eye_goal, candidate});
-        if (static_cast<double>(near) < ld64(rdram, follow_settle_near)) {
+        if (static_cast<double>(near) < ld64(rdram, mem::follow_settle_near)) {
             settle = static_cast<int16_t>(settle - 1);
             if (settle <= 0) call_game(rdram, ctx, CameraResetHeight, {camera});
         }
     }
-    const float eye_step = ld(rdram, follow_eye_step);
+    const float eye_step = ld(rdram, mem::follow_eye_step);
     move_toward(rdram, ctx, camera + cam_eye_goal, candidate, k, n, eye_step);
     keep_ground_distance(rdram, ctx, camera, ld(rdram, camera + cam_least_ground));
     move_toward(rdram, ctx, camera + cam_eye, camera + cam_eye_goal, 16.0f, n, eye_step);
 
-    const uint32_t grid = word(rdram, camera + cam_grid);
+    const uint32_t grid = mem_u32(rdram, camera + cam_grid);
     if (settle < 2 && sight)
-        u16_at(rdram, camera + cam_in_sight) =
+        mem_u16(rdram, camera + cam_in_sight) =
             ray_cast(rdram, ctx, grid, camera + cam_eye, camera + cam_look_at, 0.25f, 0, 0, 0) == 0 ? 1 : 0;
     if (ray_cast(rdram, ctx, grid, old_eye, camera + cam_eye, 0.25f, 0, 0, 1) != 0 && settle == 1 &&
         s16_at(rdram, camera + cam_in_sight) != 0)
@@ -173,11 +174,11 @@ GAME_FUNC(CameraFollow) {
 }
 
 GAME_FUNC(CameraTrack) {
-    const uint32_t camera = arg(rdram, ctx, 0), target = arg(rdram, ctx, 1), facing = arg(rdram, ctx, 2);
-    const int16_t n = static_cast<int16_t>(arg(rdram, ctx, 3));
+    const uint32_t camera = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1), facing = abi::arg(rdram, ctx, 2);
+    const int16_t n = static_cast<int16_t>(abi::arg(rdram, ctx, 3));
     float k[10];
     for (int i = 0; i < 10; i++) k[i] = arg_f(rdram, ctx, 4 + i);
-    const bool turn = (arg(rdram, ctx, 14) & 0xFFFFu) != 0, keep = (arg(rdram, ctx, 15) & 0xFFFFu) != 0;
+    const bool turn = (abi::arg(rdram, ctx, 14) & 0xFFFFu) != 0, keep = (abi::arg(rdram, ctx, 15) & 0xFFFFu) != 0;
     const uint32_t eye = camera + cam_eye, eye_goal = camera + cam_eye_goal, look = camera + cam_look_at,
                    look_goal = camera + cam_look_goal;
     StackFrame frame(ctx, 64);
@@ -186,7 +187,7 @@ GAME_FUNC(CameraTrack) {
     call_game(rdram, ctx, Vec3Copy, {eye, old_eye});
     set_look_goal(rdram, ctx, camera, target);
     move_toward(rdram, ctx, look, look_goal, k[6], n, k[8]);
-    if (u16_at(rdram, camera + cam_orbit) != 0) {
+    if (mem_u16(rdram, camera + cam_orbit) != 0) {
         call_game(rdram, ctx, CameraOrbit,
                   {camera, facing, static_cast<uint32_t>(n), float_word(k[5]), float_word(k[2]), float_word(k[3])});
         return;
@@ -205,8 +206,8 @@ GAME_FUNC(CameraTrack) {
     }
     keep_ground_distance(rdram, ctx, camera, k[0]);
 
-    const uint32_t grid = word(rdram, camera + cam_grid);
-    const float margin = ld(rdram, track_wall_margin);
+    const uint32_t grid = mem_u32(rdram, camera + cam_grid);
+    const float margin = ld(rdram, mem::track_wall_margin);
     if (ray_cast(rdram, ctx, grid, old_eye, eye, margin, hit, normal, 1) != 0) {
         const V3 h = load3(rdram, hit), nv = load3(rdram, normal);
         store3(rdram, eye, {h.x + nv.x * margin, h.y + nv.y * margin, h.z + nv.z * margin});
@@ -215,7 +216,7 @@ GAME_FUNC(CameraTrack) {
     if (turn) {
         call_game(rdram, ctx, Vec3Sub, {eye, eye, look});
         call_game(rdram, ctx, Vec3Sub, {eye_goal, eye_goal, look});
-        const float angle = ld(rdram, track_turn_rate) * static_cast<float>(n);
+        const float angle = ld(rdram, mem::track_turn_rate) * static_cast<float>(n);
         call_game(rdram, ctx, Vec3TurnTowardXZ, {eye, eye_goal, float_word(angle)});
         call_game(rdram, ctx, Vec3Add, {eye, eye, look});
         call_game(rdram, ctx, Vec3Add, {eye_goal, eye_goal, look});
@@ -228,16 +229,16 @@ GAME_FUNC(CameraTrack) {
     }
 
     // A blocked view of the eye goal looks for a free one along the facing, then waits.
-    const float sight_radius = ld(rdram, track_sight_radius);
-    if (keep && search == 0 && call_f(rdram, ctx, Vec3Distance, {eye, eye_goal}) < ld(rdram, track_search_near) &&
+    const float sight_radius = ld(rdram, mem::track_sight_radius);
+    if (keep && search == 0 && call_f(rdram, ctx, Vec3Distance, {eye, eye_goal}) < ld(rdram, mem::track_search_near) &&
         ray_cast(rdram, ctx, grid, look, eye_goal, sight_radius, 0, 0, 1) != 0) {
         search = 300;
         const uint32_t f = dir, candidate = normal;
-        word(rdram, f) = word(rdram, facing);
-        word(rdram, f + 4) = word(rdram, facing + 8);
+        mem_u32(rdram, f) = mem_u32(rdram, facing);
+        mem_u32(rdram, f + 4) = mem_u32(rdram, facing + 8);
         call_game(rdram, ctx, Vec2Normalize, {f});
         const V3 goal = load3(rdram, look_goal);
-        word(rdram, candidate + 4) = word(rdram, eye_goal + 4);
+        mem_u32(rdram, candidate + 4) = mem_u32(rdram, eye_goal + 4);
         place_ground(rdram, candidate, goal, ld(rdram, f), ld(rdram, f + 4), k[5]);
         const bool blocked = ray_cast(rdram, ctx, grid, look, candidate, sight_radius, hit, 0, 1) != 0;
         call_game(rdram, ctx, Vec3Copy, {blocked ? hit : candidate, eye_goal});
@@ -246,14 +247,14 @@ GAME_FUNC(CameraTrack) {
 }
 
 GAME_FUNC(CameraOrbit) {
-    const uint32_t camera = arg(rdram, ctx, 0);
-    const int16_t n = static_cast<int16_t>(arg(rdram, ctx, 2));
+    const uint32_t camera = abi::arg(rdram, ctx, 0);
+    const int16_t n = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
     const float wanted = arg_f(rdram, ctx, 3), low = arg_f(rdram, ctx, 4), high = arg_f(rdram, ctx, 5);
     const uint32_t eye = camera + cam_eye, eye_goal = camera + cam_eye_goal, look = camera + cam_look_at;
     StackFrame frame(ctx, 48);
     const uint32_t v = frame.base(), hit = v + 16, normal = hit + 16;  // v doubles as the 2D dir
 
-    uint16_t& orbit = u16_at(rdram, camera + cam_orbit);
+    uint16_t& orbit = mem_u16(rdram, camera + cam_orbit);
     if (orbit == 1 || orbit == 3) {
         orbit = orbit == 1 ? 2 : 0;
         call_game(rdram, ctx, Vec3Copy, {eye, eye_goal});
@@ -262,17 +263,17 @@ GAME_FUNC(CameraOrbit) {
     call_game(rdram, ctx, Vec3Sub, {v, eye, look});
     st(rdram, v + 4, 0.0f);
     float hd = call_f(rdram, ctx, Vec3Normalize, {v});
-    for (int16_t i = 0; i < n; i++) hd = shrink(hd, wanted, ld64(rdram, orbit_distance_share));
+    for (int16_t i = 0; i < n; i++) hd = shrink(hd, wanted, ld64(rdram, mem::orbit_distance_share));
 
     const uint32_t dir = v;
     st(rdram, dir, ld(rdram, eye_goal) - ld(rdram, look));
     st(rdram, dir + 4, ld(rdram, eye_goal + 8) - ld(rdram, look + 8));
     call_game(rdram, ctx, Vec2Normalize, {dir});
-    call_game(rdram, ctx, Vec2Rotate, {dir, word(rdram, camera + cam_yaw)});
+    call_game(rdram, ctx, Vec2Rotate, {dir, mem_u32(rdram, camera + cam_yaw)});
     call_game(rdram, ctx, Vec2Scale, {dir, float_word(hd)});
     eye_from_ground(rdram, camera, dir);
 
-    const uint32_t grid = word(rdram, camera + cam_grid);
+    const uint32_t grid = mem_u32(rdram, camera + cam_grid);
     if (ray_cast(rdram, ctx, grid, look, eye, 0.25f, hit, normal, 1) != 0) {
         const V3 h = load3(rdram, hit), nv = load3(rdram, normal), l = load3(rdram, look);
         const float px = h.x + nv.x * -0.25f, pz = h.z + nv.z * -0.25f;
@@ -281,7 +282,7 @@ GAME_FUNC(CameraOrbit) {
         st(rdram, ground + 4, pz - l.z);
         const float reach = call_f(rdram, ctx, Vec2Length, {ground});
         hd = static_cast<float>(static_cast<double>(hd) -
-                                ld64(rdram, orbit_wall_share) * static_cast<double>(hd - reach));
+                                ld64(rdram, mem::orbit_wall_share) * static_cast<double>(hd - reach));
         call_game(rdram, ctx, Vec2Normalize, {dir});
         call_game(rdram, ctx, Vec2Scale, {dir, float_word(hd)});
         eye_from_ground(rdram, camera, dir);
@@ -291,14 +292,14 @@ GAME_FUNC(CameraOrbit) {
     st(rdram, e, ld(rdram, eye) - ld(rdram, look));
     st(rdram, e + 4, ld(rdram, eye + 8) - ld(rdram, look + 8));
     const float g = call_f(rdram, ctx, Vec2Normalize, {e});
-    const double least = ld64(rdram, orbit_least_ground);
+    const double least = ld64(rdram, mem::orbit_least_ground);
     if (static_cast<double>(g) < least) {
         st(rdram, eye, static_cast<float>(static_cast<double>(ld(rdram, look)) + static_cast<double>(ld(rdram, e)) * least));
         st(rdram, eye + 8,
            static_cast<float>(static_cast<double>(ld(rdram, look + 8)) + static_cast<double>(ld(rdram, e + 4)) * least));
     }
 
-    const float divisor = ld(rdram, orbit_height_divisor);
+    const float divisor = ld(rdram, mem::orbit_height_divisor);
     const uint32_t eye_y = eye + 4, height = camera + cam_height;
     st(rdram, eye_y, ld(rdram, eye_y) + ld(rdram, height) / divisor);
     const float ly = ld(rdram, look + 4);

@@ -16,6 +16,7 @@
 #include "objects/objects.h"
 #include "recomp/memory.h"
 #include "recomp/mod_patches.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -90,8 +91,8 @@ using Header = std::array<uint32_t, std::size(kHeaderWords) + 1>;
 
 Header read_header(uint8_t* rdram, uint32_t grid) {
     Header h{};
-    for (std::size_t i = 0; i < std::size(kHeaderWords); i++) h[i] = word(rdram, grid + kHeaderWords[i]);
-    h.back() = word(rdram, cell_range_margin);
+    for (std::size_t i = 0; i < std::size(kHeaderWords); i++) h[i] = mem_u32(rdram, grid + kHeaderWords[i]);
+    h.back() = mem_u32(rdram, mem::cell_range_margin);
     return h;
 }
 
@@ -158,7 +159,7 @@ bool cell_ranges(uint8_t* rdram, uint32_t cell, uint32_t triangles, std::vector<
     const uint32_t base = recomp::rdram_offset(cell);
     out.push_back({base + cell_list, 4});
     out.push_back({base + (cell_count & ~3u), 4});
-    const uint32_t list = word(rdram, cell + cell_list), count = recomp::mem_u16(rdram, cell + cell_count);
+    const uint32_t list = mem_u32(rdram, cell + cell_list), count = recomp::mem_u16(rdram, cell + cell_count);
     if (count == 0) return true;
     // Halfwords sit in their words by the byte rule: an even list lies in the words it spans.
     if ((list & 1u) != 0) return false;
@@ -170,7 +171,7 @@ bool cell_ranges(uint8_t* rdram, uint32_t cell, uint32_t triangles, std::vector<
         if ((tri & 3u) != 0 || !readable(tri, tri_normal + 12)) return false;
         out.push_back({recomp::rdram_offset(tri), tri_normal + 12});
         for (uint32_t v = 0; v < 3; v++) {
-            const uint32_t vertex = word(rdram, tri + 4 * v);
+            const uint32_t vertex = mem_u32(rdram, tri + 4 * v);
             if (readable(vertex, 12)) out.push_back({recomp::rdram_offset(vertex), 12});
         }
     }
@@ -221,7 +222,7 @@ void check(uint8_t* rdram, GridMemo& g, uint64_t pass) {
 // nothing taken, when a cell or what it lists lies outside usable memory: such a cast is not
 // remembered (it stops the program as it reads there).
 bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r) {
-    const uint32_t triangles = word(rdram, g.grid + grid_triangles);
+    const uint32_t triangles = mem_u32(rdram, g.grid + grid_triangles);
     const uint32_t columns = recomp::mem_u16(rdram, g.grid + grid_columns);
     thread_local std::vector<Range> taken;
     thread_local std::vector<uint32_t> cells;
@@ -288,8 +289,8 @@ bool cast_blocked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t f
 
     std::array<uint32_t, 7> key{};
     for (uint32_t i = 0; i < 3; i++) {
-        key[i] = word(rdram, from + 4 * i);
-        key[3 + i] = word(rdram, to + 4 * i);
+        key[i] = mem_u32(rdram, from + 4 * i);
+        key[3 + i] = mem_u32(rdram, to + 4 * i);
     }
     key[6] = radius;
     if (const uint8_t known = g.answers.find(key); known != 0) return known == 2;

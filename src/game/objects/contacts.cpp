@@ -3,6 +3,7 @@
 // here are the element-wise vector routines' own operations, in their order.
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,9 +16,9 @@ namespace {
 // triangle. `in_front_only` is the segment casts' form, which needs the leading point to
 // start in front of the plane; the body form lets the centre start up to r behind it.
 uint32_t sweep(uint8_t* rdram, recomp_context* ctx, bool in_front_only) {
-    const uint32_t p_addr = arg(rdram, ctx, 0), d_addr = arg(rdram, ctx, 1), tri = arg(rdram, ctx, 3);
+    const uint32_t p_addr = abi::arg(rdram, ctx, 0), d_addr = abi::arg(rdram, ctx, 1), tri = abi::arg(rdram, ctx, 3);
     const float r = arg_f(rdram, ctx, 2);
-    const uint32_t end_out = arg(rdram, ctx, 4), hit_out = arg(rdram, ctx, 5);
+    const uint32_t end_out = abi::arg(rdram, ctx, 4), hit_out = abi::arg(rdram, ctx, 5);
     const FaceSweep s = sweep_face(rdram, load3(rdram, p_addr), load3(rdram, d_addr), r, tri, in_front_only);
     st(rdram, end_out, s.d1);
     if (!s.reaches_plane) return 0;
@@ -28,9 +29,9 @@ uint32_t sweep(uint8_t* rdram, recomp_context* ctx, bool in_front_only) {
 // The gap from the body's origin to a point, less r, along the (ground-plane when `flat`)
 // direction to it; the contact point lies that gap along the direction.
 uint32_t touch_point(uint8_t* rdram, recomp_context* ctx, bool flat) {
-    const uint32_t body = arg(rdram, ctx, 0), point = arg(rdram, ctx, 2);
+    const uint32_t body = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 2);
     const float limit = arg_f(rdram, ctx, 1), r = arg_f(rdram, ctx, 3);
-    const uint32_t gap_out = arg(rdram, ctx, 4), dir_out = arg(rdram, ctx, 5), point_out = arg(rdram, ctx, 6);
+    const uint32_t gap_out = abi::arg(rdram, ctx, 4), dir_out = abi::arg(rdram, ctx, 5), point_out = abi::arg(rdram, ctx, 6);
     const V3 origin = load3(rdram, body + body_position);
     store3(rdram, dir_out, sub3(load3(rdram, point), origin));
     if (flat) st(rdram, dir_out + 4, 0.0f);
@@ -45,19 +46,19 @@ uint32_t touch_point(uint8_t* rdram, recomp_context* ctx, bool flat) {
 }  // namespace
 
 GAME_FUNC(TrianglePointInside) {
-    ret_w(ctx, point_in_triangle(rdram, load3(rdram, arg(rdram, ctx, 0)), arg(rdram, ctx, 1)) ? 1 : 0);
+    abi::ret(ctx, point_in_triangle(rdram, load3(rdram, abi::arg(rdram, ctx, 0)), abi::arg(rdram, ctx, 1)) ? 1 : 0);
 }
 
-GAME_FUNC(BodySweepTriangle) { ret_w(ctx, sweep(rdram, ctx, false)); }
-GAME_FUNC(SphereSweepTriangle) { ret_w(ctx, sweep(rdram, ctx, true)); }
+GAME_FUNC(BodySweepTriangle) { abi::ret(ctx, sweep(rdram, ctx, false)); }
+GAME_FUNC(SphereSweepTriangle) { abi::ret(ctx, sweep(rdram, ctx, true)); }
 
 // The body's heading (a segment of length r from its origin along its velocity) against
 // the segment AB. The edge point is taken at the heading's parameter, as the game does.
 GAME_FUNC(SphereSweepEdge) {
-    const uint32_t body = arg(rdram, ctx, 0), a_addr = arg(rdram, ctx, 2), b_addr = arg(rdram, ctx, 3);
-    const uint32_t r_bits = arg(rdram, ctx, 1);
+    const uint32_t body = abi::arg(rdram, ctx, 0), a_addr = abi::arg(rdram, ctx, 2), b_addr = abi::arg(rdram, ctx, 3);
+    const uint32_t r_bits = abi::arg(rdram, ctx, 1);
     const float r = word_float(r_bits);
-    const uint32_t dist_out = arg(rdram, ctx, 4), dir_out = arg(rdram, ctx, 5);
+    const uint32_t dist_out = abi::arg(rdram, ctx, 4), dir_out = abi::arg(rdram, ctx, 5);
     const V3 origin = load3(rdram, body + body_position);
 
     StackFrame frame(ctx, 16);
@@ -73,24 +74,24 @@ GAME_FUNC(SphereSweepEdge) {
     const float ve = dot3(v, e), vv = dot3(v, v), ee = dot3(e, e);
     const float det = ee * vv - ve * ve;
     if (det < 0.0f) {
-        if (ld(rdram, edge_det_negative) > flip_sign(det)) return ret_w(ctx, 0);
-    } else if (ld(rdram, edge_det_positive) > det) {
-        return ret_w(ctx, 0);
+        if (ld(rdram, mem::edge_det_negative) > flip_sign(det)) return abi::ret(ctx, 0);
+    } else if (ld(rdram, mem::edge_det_positive) > det) {
+        return abi::ret(ctx, 0);
     }
     const float wv = dot3(w, v), we = dot3(w, e);
     const float u = (wv * ve - we * vv) / det;
     const float t = (ve * u + wv) / vv;
-    const float limit = ld(rdram, edge_param_limit);
-    if (u < 0.0f || u > limit || t < 0.0f || t > limit) return ret_w(ctx, 0);
+    const float limit = ld(rdram, mem::edge_param_limit);
+    if (u < 0.0f || u > limit || t < 0.0f || t > limit) return abi::ret(ctx, 0);
 
     const V3 point{a.x + e.x * t, a.y + e.y * t, a.z + e.z * t};
     store3(rdram, dir_out, sub3(point, origin));
     const float len = call_f(rdram, ctx, Vec3Normalize, {dir_out});
     st(rdram, dist_out, len);
-    ret_w(ctx, len < r ? 1 : 0);
+    abi::ret(ctx, len < r ? 1 : 0);
 }
 
-GAME_FUNC(SphereTouchPoint) { ret_w(ctx, touch_point(rdram, ctx, false)); }
-GAME_FUNC(SphereTouchPointFlat) { ret_w(ctx, touch_point(rdram, ctx, true)); }
+GAME_FUNC(SphereTouchPoint) { abi::ret(ctx, touch_point(rdram, ctx, false)); }
+GAME_FUNC(SphereTouchPointFlat) { abi::ret(ctx, touch_point(rdram, ctx, true)); }
 
 }  // namespace game

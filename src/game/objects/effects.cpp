@@ -6,6 +6,7 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ namespace {
 
 void set_delta(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t d) {
     call_game(rdram, ctx, ParticleSetDelta,
-              {p, word(rdram, d), word(rdram, d + 4), word(rdram, d + 8), word(rdram, d + 12)});
+              {p, mem_u32(rdram, d), mem_u32(rdram, d + 4), mem_u32(rdram, d + 8), mem_u32(rdram, d + 12)});
 }
 
 // A hidden particle whose delta changes the delta of `target` over time.
@@ -26,14 +27,14 @@ void spawn_changer(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, 
     call_game(rdram, ctx, ParticleClearFlags, {q, pt_visible});
     half_s(rdram, q + pt_target) = half_s(rdram, target + pt_id);
     set_delta(rdram, ctx, q, delta);
-    call_game(rdram, ctx, Vec3Scale, {q + pt_delta, word(rdram, scale)});
+    call_game(rdram, ctx, Vec3Scale, {q + pt_delta, mem_u32(rdram, scale)});
 }
 
 // A random point on (`shell`) or within a sphere of `radius` around the origin, into out.
 void random_offset(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t radius, bool shell) {
     uint32_t length = radius;
-    if (!shell) length = float_word(call_f(rdram, ctx, RandomFloatBetween, {particle_random, 0, radius}));
-    call_game(rdram, ctx, RandomDirection3, {particle_random, out, length});
+    if (!shell) length = float_word(call_f(rdram, ctx, RandomFloatBetween, {mem::particle_random, 0, radius}));
+    call_game(rdram, ctx, RandomDirection3, {mem::particle_random, out, length});
 }
 
 // A particle whose delta changes the velocity of every particle of the chain (the head, or
@@ -42,7 +43,7 @@ void velocity_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t
                        uint32_t delta, uint32_t change, uint32_t scale, bool changes) {
     call_game(rdram, ctx, ParticleSetFlags, {p, pt_delta_velocity | pt_own_multiplier});
     set_delta(rdram, ctx, p, delta);
-    call_game(rdram, ctx, Vec3Scale, {p + pt_delta, word(rdram, scale)});
+    call_game(rdram, ctx, Vec3Scale, {p + pt_delta, mem_u32(rdram, scale)});
     if (changes) spawn_changer(rdram, ctx, s, e, life, p, change, scale);
 }
 
@@ -56,26 +57,26 @@ uint32_t select_model(uint8_t* rdram, recomp_context* ctx, uint32_t model, uint1
 // table or the particle pool is full. New particles go right after the head, so the chain
 // reads the head, then the particles in reverse order of creation.
 GAME_FUNC(EmitterSpawnFromDesc) {
-    const uint32_t s = arg(rdram, ctx, 0), model = arg(rdram, ctx, 1), d = arg(rdram, ctx, 2);
+    const uint32_t s = abi::arg(rdram, ctx, 0), model = abi::arg(rdram, ctx, 1), d = abi::arg(rdram, ctx, 2);
     const int16_t emitter_life = half_s(rdram, d + desc_emitter_life);
     const int16_t particle_life = half_s(rdram, d + desc_particle_life);
-    if (emitter_life < 1 || particle_life < 1) return ret_w(ctx, 0);
-    const uint32_t life = sext(emitter_life);
+    if (emitter_life < 1 || particle_life < 1) return abi::ret(ctx, 0);
+    const uint32_t life = s16_word(emitter_life);
     const uint32_t e = call_game(rdram, ctx, EmitterCreate,
-                                 {s, life, sext(half_s(rdram, d + desc_texture)), sext(half_s(rdram, d + desc_period)),
-                                  emitter_follow_model_address, 0, 0, d, 0});
-    if (e == 0) return ret_w(ctx, 0);
-    word(rdram, e + em_owner) = model;
-    if (half_s(rdram, d + desc_period) != 0) word(rdram, e + em_on_emit) = emitter_emit_from_desc_address;
+                                 {s, life, s16_word(half_s(rdram, d + desc_texture)), s16_word(half_s(rdram, d + desc_period)),
+                                  fn::EmitterFollowModel, 0, 0, d, 0});
+    if (e == 0) return abi::ret(ctx, 0);
+    mem_u32(rdram, e + em_owner) = model;
+    if (half_s(rdram, d + desc_period) != 0) mem_u32(rdram, e + em_on_emit) = fn::EmitterEmitFromDesc;
     half_u(rdram, e + em_delay) = half_u(rdram, d + desc_delay);
     const uint16_t flags = half_u(rdram, d + desc_flags);
     if ((flags & desc_floor) != 0) call_game(rdram, ctx, EmitterSetFloor, {e, 0});
 
-    velocity_modifier(rdram, ctx, s, e, life, word(rdram, e + em_head), d + desc_accel, d + desc_accel_change,
-                      accel_scale, (flags & desc_head_changes) != 0);
+    velocity_modifier(rdram, ctx, s, e, life, mem_u32(rdram, e + em_head), d + desc_accel, d + desc_accel_change,
+                      mem::accel_scale, (flags & desc_head_changes) != 0);
     if ((flags & desc_second) != 0) {
         const uint32_t m = call_game(rdram, ctx, ParticleSpawnModifier, {s, e, life});
-        velocity_modifier(rdram, ctx, s, e, life, m, d + desc_accel2, d + desc_accel2_change, accel2_scale,
+        velocity_modifier(rdram, ctx, s, e, life, m, d + desc_accel2, d + desc_accel2_change, mem::accel2_scale,
                           (flags & desc_second_changes) != 0);
     }
     if ((flags & desc_size_change) != 0) {
@@ -93,63 +94,63 @@ GAME_FUNC(EmitterSpawnFromDesc) {
         call_game(rdram, ctx, Vec3Sub, {velocity, d + desc_source, d + desc_target});
         call_game(rdram, ctx, Vec3Normalize, {velocity});
         const float speed = static_cast<float>(static_cast<double>(ld(rdram, d + desc_body_speed)) *
-                                               ld64(rdram, body_speed_factor));
+                                               ld64(rdram, mem::body_speed_factor));
         call_game(rdram, ctx, Vec3Scale, {velocity, float_word(speed)});
     }
     call_game(rdram, ctx, EmitterFollowModel, {s, e});
     for (uint32_t n = 0; n < half_u(rdram, d + desc_burst); n++) call_game(rdram, ctx, EmitterEmitFromDesc, {s, e});
-    ret_w(ctx, e);
+    abi::ret(ctx, e);
 }
 
 GAME_FUNC(EmitterEmitFromDesc) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1);
-    const uint32_t d = word(rdram, e + em_user);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1);
+    const uint32_t d = mem_u32(rdram, e + em_user);
     const uint16_t flags = half_u(rdram, d + desc_flags);
     const uint32_t p =
-        call_game(rdram, ctx, ParticleSpawn, {s, e, sext(half_s(rdram, d + desc_particle_life))});
+        call_game(rdram, ctx, ParticleSpawn, {s, e, s16_word(half_s(rdram, d + desc_particle_life))});
     StackFrame frame(ctx, 32);
     const uint32_t offset = frame.base(), temp = offset + 16;
     const uint32_t position = p + pt_position, velocity = p + pt_velocity;
 
-    random_offset(rdram, ctx, offset, word(rdram, d + desc_source_radius), (flags & desc_source_shell) != 0);
+    random_offset(rdram, ctx, offset, mem_u32(rdram, d + desc_source_radius), (flags & desc_source_shell) != 0);
     const uint32_t source = (flags & desc_moving_source) != 0 ? e + em_body + body_position : d + desc_source;
     call_game(rdram, ctx, Vec3Add, {position, offset, source});
 
-    call_game(rdram, ctx, RandomDirection3, {particle_random, velocity, word(rdram, d + desc_speed)});
+    call_game(rdram, ctx, RandomDirection3, {mem::particle_random, velocity, mem_u32(rdram, d + desc_speed)});
     const float base_speed = ld(rdram, d + desc_base_speed);
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, temp + i, ld(rdram, d + desc_base_dir + i) * base_speed);
     call_game(rdram, ctx, Vec3Add, {velocity, velocity, temp});
     call_game(rdram, ctx, Vec3Scale, {velocity, 0x3BC49BA6u});  // 0.006
 
     const uint32_t size = float_word(call_f(rdram, ctx, RandomFloatBetween,
-                                            {particle_random, word(rdram, d + desc_size_min), word(rdram, d + desc_size_max)}));
+                                            {mem::particle_random, mem_u32(rdram, d + desc_size_min), mem_u32(rdram, d + desc_size_max)}));
     call_game(rdram, ctx, ParticleSetSize, {p, size, size});
 
-    const double divisor = ld64(rdram, colour_divisor);
+    const double divisor = ld64(rdram, mem::colour_divisor);
     for (uint32_t i = 0; i < 4; i++) {
         const float lo = static_cast<float>(recomp::mem_u8(rdram, d + desc_colour_min + i) / divisor);
         const float hi = static_cast<float>(recomp::mem_u8(rdram, d + desc_colour_max + i) / divisor);
         st(rdram, p + pt_colour + 4 * i,
-           call_f(rdram, ctx, RandomFloatBetween, {particle_random, float_word(lo), float_word(hi)}));
+           call_f(rdram, ctx, RandomFloatBetween, {mem::particle_random, float_word(lo), float_word(hi)}));
     }
 
     if ((flags & desc_homing) != 0) {
         // Toward a point near the target, reached over the particle's life; added after the
         // scaling of the random part.
-        random_offset(rdram, ctx, offset, word(rdram, d + desc_target_radius), (flags & desc_target_shell) != 0);
+        random_offset(rdram, ctx, offset, mem_u32(rdram, d + desc_target_radius), (flags & desc_target_shell) != 0);
         call_game(rdram, ctx, Vec3Add, {offset, offset, d + desc_target});
         call_game(rdram, ctx, Vec3Sub, {offset, offset, position});
-        const float k = static_cast<float>(ld64(rdram, homing_numerator) / static_cast<double>(half_s(rdram, p + pt_life)));
+        const float k = static_cast<float>(ld64(rdram, mem::homing_numerator) / static_cast<double>(half_s(rdram, p + pt_life)));
         call_game(rdram, ctx, Vec3Scale, {offset, float_word(k)});
         call_game(rdram, ctx, Vec3Add, {velocity, velocity, offset});
     }
     if ((flags & desc_fade) != 0) {
         // A colour delta toward the end colour spread over the particle's life, on itself.
-        const double end_divisor = ld64(rdram, end_colour_divisor);
+        const double end_divisor = ld64(rdram, mem::end_colour_divisor);
         for (uint32_t i = 0; i < 4; i++)
             st(rdram, temp + 4 * i, static_cast<float>(recomp::mem_u8(rdram, d + desc_colour_end + i) / end_divisor));
         call_game(rdram, ctx, Vec4Sub, {p + pt_delta, temp, p + pt_colour});
-        const float k = static_cast<float>(ld64(rdram, fade_numerator) / static_cast<double>(half_s(rdram, p + pt_life)));
+        const float k = static_cast<float>(ld64(rdram, mem::fade_numerator) / static_cast<double>(half_s(rdram, p + pt_life)));
         call_game(rdram, ctx, Vec4Scale, {p + pt_delta, float_word(k)});
         half_s(rdram, p + pt_target) = half_s(rdram, p + pt_id);
         call_game(rdram, ctx, ParticleSetFlags, {p, pt_delta_colour});
@@ -159,9 +160,9 @@ GAME_FUNC(EmitterEmitFromDesc) {
 // The emitter's onUpdate: the source (and with their flags the base direction and the
 // target) taken from the model's slots.
 GAME_FUNC(EmitterFollowModel) {
-    const uint32_t e = arg(rdram, ctx, 1);
-    const uint32_t d = word(rdram, e + em_user), owner = word(rdram, e + em_owner);
-    if (owner == 0) crash_from(rdram, ctx, emitter_follow_model_address);
+    const uint32_t e = abi::arg(rdram, ctx, 1);
+    const uint32_t d = mem_u32(rdram, e + em_user), owner = mem_u32(rdram, e + em_owner);
+    if (owner == 0) crash_from(rdram, ctx, fn::EmitterFollowModel);
     const uint16_t flags = half_u(rdram, d + desc_flags);
     const uint16_t source = half_u(rdram, d + desc_source_point);
     const uint32_t m = select_model(rdram, ctx, owner, source);
@@ -175,16 +176,16 @@ GAME_FUNC(EmitterFollowModel) {
 
 // 0 the model itself, 1 and 2 its attached models; any other selector, or no model, stops.
 GAME_FUNC(ModelSelectSubModel) {
-    const uint32_t model = arg(rdram, ctx, 0);
+    const uint32_t model = abi::arg(rdram, ctx, 0);
     uint32_t chosen;
-    switch (arg(rdram, ctx, 1) & 0xFFFFu) {
+    switch (abi::arg(rdram, ctx, 1) & 0xFFFFu) {
         case 0: chosen = model; break;
-        case 1: chosen = word(rdram, model + inst_sub1); break;
-        case 2: chosen = word(rdram, model + inst_sub2); break;
-        default: crash_from(rdram, ctx, model_select_sub_model_address);
+        case 1: chosen = mem_u32(rdram, model + inst_sub1); break;
+        case 2: chosen = mem_u32(rdram, model + inst_sub2); break;
+        default: crash_from(rdram, ctx, fn::ModelSelectSubModel);
     }
-    if (chosen == 0) crash_from(rdram, ctx, model_select_sub_model_address);
-    ret_w(ctx, chosen);
+    if (chosen == 0) crash_from(rdram, ctx, fn::ModelSelectSubModel);
+    abi::ret(ctx, chosen);
 }
 
 }  // namespace game

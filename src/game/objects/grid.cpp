@@ -10,6 +10,7 @@
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
 #include "recomp/mod_patches.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -66,7 +67,7 @@ bool cast_callees_unpatched() {
 }
 
 CellRange cast_cells(uint8_t* rdram, uint32_t grid, V3 from, V3 move, float radius) {
-    const float h = (std::sqrt(move.x * move.x + move.z * move.z) + radius) + ld(rdram, cell_range_margin);
+    const float h = (std::sqrt(move.x * move.x + move.z * move.z) + radius) + ld(rdram, mem::cell_range_margin);
     const float dx = from.x - ld(rdram, grid + grid_origin_x), dz = from.z - ld(rdram, grid + grid_origin_z);
     const float sx = ld(rdram, grid + grid_cell_x), sz = ld(rdram, grid + grid_cell_z);
     CellRange r{cell_coordinate(dx - h, sx), cell_coordinate(dz - h, sz), cell_coordinate(dx + h, sx),
@@ -87,7 +88,7 @@ uint32_t grid_cell(uint8_t* rdram, uint32_t grid, int32_t col_in, int32_t row_in
     if (col >= columns) col = static_cast<int16_t>(columns - 1);
     if (row >= rows) row = static_cast<int16_t>(rows - 1);
     const uint32_t index = static_cast<uint32_t>(columns) * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
-    return word(rdram, grid + grid_cells) + index * cell_size;
+    return mem_u32(rdram, grid + grid_cells) + index * cell_size;
 }
 
 }  // namespace objects
@@ -104,18 +105,18 @@ uint32_t cast_direct(uint8_t* rdram, uint32_t grid, uint32_t from, uint32_t to, 
                      uint32_t hit_point, uint32_t hit_normal, Cast kind, bool skip_flagged) {
     for (const uint32_t out : {hit_point, hit_normal})
         if (out != 0)
-            for (uint32_t i = 0; i < 12; i += 4) word(rdram, out + i) = 0;
+            for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, out + i) = 0;
     if (kind == Cast::ray && grid == 0) return 0;
 
     const V3 p = load3(rdram, from);
     const V3 move = sub3(load3(rdram, to), p);
     const float radius = word_float(radius_bits);
     const CellRange range = cast_cells(rdram, grid, p, move, radius);
-    const uint32_t triangles = word(rdram, grid + grid_triangles);
+    const uint32_t triangles = mem_u32(rdram, grid + grid_triangles);
     for (int32_t col = range.col0; col <= range.col1; col++)
         for (int32_t row = range.row0; row <= range.row1; row++) {
             const uint32_t cell = grid_cell(rdram, grid, col, row);
-            const uint32_t list = word(rdram, cell + cell_list);
+            const uint32_t list = mem_u32(rdram, cell + cell_list);
             const uint32_t count = recomp::mem_u16(rdram, cell + cell_count);
             for (uint32_t k = 0; k < count; k++) {
                 const uint32_t tri = triangles + tri_size * recomp::mem_u16(rdram, list + 2 * k);
@@ -130,7 +131,7 @@ uint32_t cast_direct(uint8_t* rdram, uint32_t grid, uint32_t from, uint32_t to, 
                 if (!s.reaches_plane || !point_in_triangle(rdram, s.crossing, tri)) continue;
                 if (hit_point != 0) store3(rdram, hit_point, s.crossing);
                 if (hit_normal != 0)
-                    for (uint32_t i = 0; i < 12; i += 4) word(rdram, hit_normal + i) = word(rdram, tri + tri_normal + i);
+                    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, hit_normal + i) = mem_u32(rdram, tri + tri_normal + i);
                 return 1;
             }
         }
@@ -140,9 +141,9 @@ uint32_t cast_direct(uint8_t* rdram, uint32_t grid, uint32_t from, uint32_t to, 
 // The swept sphere from `from` to `to` against the triangles of the cells around the start;
 // the first hit in column, row and list order wins.
 uint32_t cast(uint8_t* rdram, recomp_context* ctx, Cast kind) {
-    const uint32_t grid = arg(rdram, ctx, 0), from = arg(rdram, ctx, 1), to = arg(rdram, ctx, 2);
-    const uint32_t radius = arg(rdram, ctx, 3), hit_point = arg(rdram, ctx, 4), hit_normal = arg(rdram, ctx, 5);
-    const bool skip_flagged = kind == Cast::ray && static_cast<int16_t>(arg(rdram, ctx, 6)) != 0;
+    const uint32_t grid = abi::arg(rdram, ctx, 0), from = abi::arg(rdram, ctx, 1), to = abi::arg(rdram, ctx, 2);
+    const uint32_t radius = abi::arg(rdram, ctx, 3), hit_point = abi::arg(rdram, ctx, 4), hit_normal = abi::arg(rdram, ctx, 5);
+    const bool skip_flagged = kind == Cast::ray && static_cast<int16_t>(abi::arg(rdram, ctx, 6)) != 0;
     if (cast_callees_unpatched()) return cast_direct(rdram, grid, from, to, radius, hit_point, hit_normal, kind, skip_flagged);
 
     if (hit_point != 0) call_game(rdram, ctx, Vec3Set, {hit_point, 0, 0, 0});
@@ -155,13 +156,13 @@ uint32_t cast(uint8_t* rdram, recomp_context* ctx, Cast kind) {
     call_game(rdram, ctx, GridCellRange, {grid, from, move, radius, bounds, bounds + 2, bounds + 4, bounds + 6});
     const int32_t col0 = half(rdram, bounds), row0 = half(rdram, bounds + 2);
     const int32_t col1 = half(rdram, bounds + 4), row1 = half(rdram, bounds + 6);
-    const uint32_t triangles = word(rdram, grid + grid_triangles);
+    const uint32_t triangles = mem_u32(rdram, grid + grid_triangles);
 
     for (int32_t col = col0; col <= col1; col++)
         for (int32_t row = row0; row <= row1; row++) {
             const uint32_t cell = call_game(rdram, ctx, GridGetCell, {grid, static_cast<uint32_t>(col),
                                                                       static_cast<uint32_t>(row)});
-            const uint32_t list = word(rdram, cell + cell_list);
+            const uint32_t list = mem_u32(rdram, cell + cell_list);
             const uint32_t count = recomp::mem_u16(rdram, cell + cell_count);
             for (uint32_t k = 0; k < count; k++) {
                 const uint32_t tri = triangles + tri_size * recomp::mem_u16(rdram, list + 2 * k);
@@ -185,64 +186,64 @@ uint32_t cast(uint8_t* rdram, recomp_context* ctx, Cast kind) {
 }  // namespace
 
 GAME_FUNC(GridCellRange) {
-    const uint32_t grid = arg(rdram, ctx, 0), centre = arg(rdram, ctx, 1), extent = arg(rdram, ctx, 2);
+    const uint32_t grid = abi::arg(rdram, ctx, 0), centre = abi::arg(rdram, ctx, 1), extent = abi::arg(rdram, ctx, 2);
     const float radius = arg_f(rdram, ctx, 3);
-    const uint32_t col0 = arg(rdram, ctx, 4), row0 = arg(rdram, ctx, 5), col1 = arg(rdram, ctx, 6),
-                   row1 = arg(rdram, ctx, 7);
+    const uint32_t col0 = abi::arg(rdram, ctx, 4), row0 = abi::arg(rdram, ctx, 5), col1 = abi::arg(rdram, ctx, 6),
+                   row1 = abi::arg(rdram, ctx, 7);
     StackFrame frame(ctx, 8);
     const uint32_t pair = frame.base();
-    word(rdram, pair) = word(rdram, extent);
-    word(rdram, pair + 4) = word(rdram, extent + 8);
-    const float h = (call_f(rdram, ctx, Vec2Length, {pair}) + radius) + ld(rdram, cell_range_margin);
+    mem_u32(rdram, pair) = mem_u32(rdram, extent);
+    mem_u32(rdram, pair + 4) = mem_u32(rdram, extent + 8);
+    const float h = (call_f(rdram, ctx, Vec2Length, {pair}) + radius) + ld(rdram, mem::cell_range_margin);
     store_range(rdram, grid, centre, h, col0, row0, col1, row1);
 }
 
 // The cells a body can touch during its next displacement: the square around its position
 // whose half-size covers its radius and its ground-plane speed.
 GAME_FUNC(GridCellRangeBody) {
-    const uint32_t grid = arg(rdram, ctx, 0), body = arg(rdram, ctx, 1);
-    const uint32_t col0 = arg(rdram, ctx, 2), row0 = arg(rdram, ctx, 3), col1 = arg(rdram, ctx, 4),
-                   row1 = arg(rdram, ctx, 5);
+    const uint32_t grid = abi::arg(rdram, ctx, 0), body = abi::arg(rdram, ctx, 1);
+    const uint32_t col0 = abi::arg(rdram, ctx, 2), row0 = abi::arg(rdram, ctx, 3), col1 = abi::arg(rdram, ctx, 4),
+                   row1 = abi::arg(rdram, ctx, 5);
     StackFrame frame(ctx, 8);
     const uint32_t pair = frame.base();
-    word(rdram, pair) = word(rdram, body + body_velocity);
-    word(rdram, pair + 4) = word(rdram, body + body_velocity + 8);
+    mem_u32(rdram, pair) = mem_u32(rdram, body + body_velocity);
+    mem_u32(rdram, pair + 4) = mem_u32(rdram, body + body_velocity + 8);
     const float h = (ld(rdram, body + body_radius) + call_f(rdram, ctx, Vec2Length, {pair})) +
-                    ld(rdram, body_range_margin);
+                    ld(rdram, mem::body_range_margin);
     store_range(rdram, grid, body + body_position, h, col0, row0, col1, row1);
 }
 
 GAME_FUNC(GridCellAt) {
-    const uint32_t col = arg(rdram, ctx, 2), row = arg(rdram, ctx, 3);
-    if (!cell_at(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), col, row)) {
+    const uint32_t col = abi::arg(rdram, ctx, 2), row = abi::arg(rdram, ctx, 3);
+    if (!cell_at(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), col, row)) {
         half(rdram, row) = 0;
         half(rdram, col) = 0;
     }
 }
 
 GAME_FUNC(GridCellAtChecked) {
-    ret_w(ctx, cell_at(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2), arg(rdram, ctx, 3)) ? 1 : 0);
+    abi::ret(ctx, cell_at(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2), abi::arg(rdram, ctx, 3)) ? 1 : 0);
 }
 
 // A triangle is tested only when the segment runs against or along its front face, and may
 // be passed over by its 0x0200 flag.
-GAME_FUNC(RayCastCollision) { ret_w(ctx, cast(rdram, ctx, Cast::ray)); }
+GAME_FUNC(RayCastCollision) { abi::ret(ctx, cast(rdram, ctx, Cast::ray)); }
 
 // Every facing is tested; surfaces of kind 1 and 2 are passed over.
-GAME_FUNC(SegmentHitsGrid) { ret_w(ctx, cast(rdram, ctx, Cast::segment)); }
+GAME_FUNC(SegmentHitsGrid) { abi::ret(ctx, cast(rdram, ctx, Cast::segment)); }
 
 GAME_FUNC(GridGetCell) {
-    const int32_t col = static_cast<int32_t>(arg(rdram, ctx, 1)), row = static_cast<int32_t>(arg(rdram, ctx, 2));
-    ret_w(ctx, grid_cell(rdram, arg(rdram, ctx, 0), col, row));
+    const int32_t col = static_cast<int32_t>(abi::arg(rdram, ctx, 1)), row = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
+    abi::ret(ctx, grid_cell(rdram, abi::arg(rdram, ctx, 0), col, row));
 }
 
 GAME_FUNC(GridCellIndex) {
-    const uint32_t grid = arg(rdram, ctx, 0);
-    const int16_t col = static_cast<int16_t>(arg(rdram, ctx, 1)), row = static_cast<int16_t>(arg(rdram, ctx, 2));
+    const uint32_t grid = abi::arg(rdram, ctx, 0);
+    const int16_t col = static_cast<int16_t>(abi::arg(rdram, ctx, 1)), row = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
     const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
-    if (col < 0 || row < 0 || col >= columns || row >= rows) crash_from(rdram, ctx, grid_cell_index_address);
+    if (col < 0 || row < 0 || col >= columns || row >= rows) crash_from(rdram, ctx, fn::GridCellIndex);
     const uint32_t index = static_cast<uint32_t>(columns) * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
-    ret_w(ctx, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(index))));
+    abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(index))));
 }
 
 }  // namespace game

@@ -5,21 +5,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
 
 namespace game::objects {
 
-inline uint32_t arg(uint8_t* rdram, recomp_context* ctx, int i) { return arg_word(rdram, ctx, i); }
-inline float arg_f(uint8_t* rdram, recomp_context* ctx, int i) { return word_float(arg_word(rdram, ctx, i)); }
 
-inline float ld(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
-inline void st(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); }
-inline double ld64(uint8_t* rdram, uint32_t a) { return recomp::load_f64(rdram, a); }
-inline uint32_t& word(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
-inline uint16_t& u16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
 
 // Which of a model instance's two matrix buffers is current.
 inline uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return recomp::mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
@@ -30,17 +23,8 @@ inline uint32_t el3(uint32_t m, int row, int col) { return m + 12u * row + 4u * 
 // Element (row, col) of the 4x4 float matrix at m.
 inline float e4(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el4(m, r, c)); }
 
-// A signed halfword as the word the console's lh loads.
-inline uint32_t sext(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 
-inline void ret_f(recomp_context* ctx, float f) { recomp::set_fpr_float(ctx, 0, f); }
-inline void ret_w(recomp_context* ctx, uint32_t w) { recomp::set_gpr32(ctx, reg::v0, w); }
 
-// Calls a game function with word arguments and gives back its f0.
-inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
-    call_game(rdram, ctx, f, words);
-    return recomp::fpr_float(ctx, 0);
-}
 inline float sqrt_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_sqrtf(rdram, ctx, x); }
 inline float sin_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
@@ -74,7 +58,7 @@ struct FaceSweep {
 };
 inline FaceSweep sweep_face(uint8_t* rdram, V3 p, V3 d, float r, uint32_t tri, bool in_front_only) {
     const V3 n = load3(rdram, tri + tri_normal);
-    const V3 v0 = load3(rdram, word(rdram, tri + tri_v0));
+    const V3 v0 = load3(rdram, mem_u32(rdram, tri + tri_v0));
 
     const V3 q{p.x - n.x * r, p.y - n.y * r, p.z - n.z * r};  // the point nearest the plane
     const V3 e{q.x + d.x, q.y + d.y, q.z + d.z};
@@ -114,7 +98,7 @@ inline bool point_in_triangle(uint8_t* rdram, V3 p, uint32_t tri) {
     const float pu = pc[u / 4], pw = pc[w / 4];
     float x[3], y[3];
     for (uint32_t i = 0; i < 3; i++) {
-        const uint32_t v = word(rdram, tri + 4 * i);
+        const uint32_t v = mem_u32(rdram, tri + 4 * i);
         x[i] = ld(rdram, v + u) - pu;
         y[i] = ld(rdram, v + w) - pw;
     }
@@ -146,8 +130,8 @@ inline Float4 load_row(uint8_t* rdram, uint32_t a) {
 inline void store_row(uint8_t* rdram, uint32_t a, Float4 v) { std::memcpy(&recomp::mem_u32(rdram, a), &v, 16); }
 
 // The CollisionMaterial of a body (through its PhysicsProfile) and of a surface profile.
-inline uint32_t profile_material_of(uint8_t* rdram, uint32_t profile) { return word(rdram, profile + profile_material); }
-inline uint32_t material_of(uint8_t* rdram, uint32_t body) { return profile_material_of(rdram, word(rdram, body + body_profile)); }
+inline uint32_t profile_material_of(uint8_t* rdram, uint32_t profile) { return mem_u32(rdram, profile + profile_material); }
+inline uint32_t material_of(uint8_t* rdram, uint32_t body) { return profile_material_of(rdram, mem_u32(rdram, body + body_profile)); }
 
 // Halfwords at console addresses.
 inline uint16_t& half_u(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
@@ -155,10 +139,10 @@ inline int16_t& half_s(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdra
 
 // Particle k and emitter slot i of a ParticleSystem.
 inline uint32_t particle_at(uint8_t* rdram, uint32_t system, int32_t k) {
-    return word(rdram, system + sys_particles) + particle_size * static_cast<uint32_t>(k);
+    return mem_u32(rdram, system + sys_particles) + particle_size * static_cast<uint32_t>(k);
 }
 inline uint32_t emitter_at(uint8_t* rdram, uint32_t system, uint32_t i) {
-    return word(rdram, system + sys_emitters) + emitter_size * i;
+    return mem_u32(rdram, system + sys_emitters) + emitter_size * i;
 }
 
 // Whether two byte ranges of console memory overlap.

@@ -7,6 +7,7 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -14,10 +15,10 @@ using namespace objects;
 
 namespace {
 
-uint32_t asset_of(uint8_t* rdram, uint32_t instance) { return word(rdram, instance + inst_asset); }
-uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return word(rdram, asset_of(rdram, instance) + asset_camera); }
+uint32_t asset_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + inst_asset); }
+uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, asset_of(rdram, instance) + asset_camera); }
 uint32_t part_at(uint8_t* rdram, uint32_t instance, uint32_t index) {
-    return word(rdram, word(rdram, asset_of(rdram, instance) + asset_parts) + 4u * index);
+    return mem_u32(rdram, mem_u32(rdram, asset_of(rdram, instance) + asset_parts) + 4u * index);
 }
 
 // Index of the part that carries the slot, or -1 when the slot is out of range or unused.
@@ -54,9 +55,9 @@ struct Direction {
 
 // The slot part's local axis direction; exact zeros are replaced by the game's own values.
 void slot_direction(uint8_t* rdram, recomp_context* ctx, const Direction& d) {
-    const uint32_t i = arg(rdram, ctx, 0), out = arg(rdram, ctx, 1), slot = arg(rdram, ctx, 2);
+    const uint32_t i = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1), slot = abi::arg(rdram, ctx, 2);
     const uint32_t part = slot_part(rdram, ctx, i, slot, d.caller);
-    const uint32_t info = word(rdram, part + part_info);
+    const uint32_t info = mem_u32(rdram, part + part_info);
     StackFrame frame(ctx, 128);
     const uint32_t r = frame.base(), m = r + 64;
     part_rotation(rdram, ctx, r, info, d.angle_scale);
@@ -64,23 +65,23 @@ void slot_direction(uint8_t* rdram, recomp_context* ctx, const Direction& d) {
     for (int c = 0; c < 3; c++) st(rdram, el4(m, 3, c), 0.0f);
     divide_upper3x3(rdram, m, ld(rdram, info + info_scale));
     uint32_t v[3] = {0, 0, 0};
-    v[d.axis] = word(rdram, d.length);
+    v[d.axis] = mem_u32(rdram, d.length);
     call_game(rdram, ctx, guMtxXFMF, {m, v[0], v[1], v[2], out, out + 4, out + 8});
     for (uint32_t c = 0; c < 3; c++)
-        if (ld(rdram, out + 4 * c) == 0.0f) word(rdram, out + 4 * c) = word(rdram, d.zero + 4 * c);
-    ret_w(ctx, 1);
+        if (ld(rdram, out + 4 * c) == 0.0f) mem_u32(rdram, out + 4 * c) = mem_u32(rdram, d.zero + 4 * c);
+    abi::ret(ctx, 1);
 }
 
 // A camera-record float: written only when the asset has a record.
 void set_camera_field(uint8_t* rdram, recomp_context* ctx, uint32_t field) {
-    const uint32_t camera = camera_of(rdram, arg(rdram, ctx, 0));
-    if (camera != 0) word(rdram, camera + field) = arg(rdram, ctx, 1);
+    const uint32_t camera = camera_of(rdram, abi::arg(rdram, ctx, 0));
+    if (camera != 0) mem_u32(rdram, camera + field) = abi::arg(rdram, ctx, 1);
 }
 
 // A camera-record float, or the default when the asset has no record.
 void get_camera_field(uint8_t* rdram, recomp_context* ctx, uint32_t field, float fallback) {
-    const uint32_t camera = camera_of(rdram, arg(rdram, ctx, 0));
-    ret_f(ctx, camera != 0 ? ld(rdram, camera + field) : fallback);
+    const uint32_t camera = camera_of(rdram, abi::arg(rdram, ctx, 0));
+    abi::ret_float(ctx, camera != 0 ? ld(rdram, camera + field) : fallback);
 }
 
 // (single-precision value) doubled in double precision, truncated, its low 16 bits stored.
@@ -91,146 +92,146 @@ void put_viewport(uint8_t* rdram, uint32_t a, float v) {
 }  // namespace
 
 GAME_FUNC(ModelHasSlot) {
-    const int32_t index = slot_index(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1));
-    ret_w(ctx, index != -1 ? 1 : 0);
+    const int32_t index = slot_index(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1));
+    abi::ret(ctx, index != -1 ? 1 : 0);
 }
 
 GAME_FUNC(ModelGetSlotMatrix) {
-    const uint32_t i = arg(rdram, ctx, 0), out = arg(rdram, ctx, 1), slot = arg(rdram, ctx, 2);
-    const uint32_t part = slot_part(rdram, ctx, i, slot, get_slot_matrix_address);
-    const uint32_t info = word(rdram, part + part_info);
+    const uint32_t i = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1), slot = abi::arg(rdram, ctx, 2);
+    const uint32_t part = slot_part(rdram, ctx, i, slot, fn::ModelGetSlotMatrix);
+    const uint32_t info = mem_u32(rdram, part + part_info);
     StackFrame frame(ctx, 192);
     const uint32_t r = frame.base(), t = r + 64, tmp = t + 64;
-    part_rotation(rdram, ctx, r, info, slot_angle_scale);
+    part_rotation(rdram, ctx, r, info, mem::slot_angle_scale);
     call_game(rdram, ctx, guMtxIdentF, {t});
-    for (int c = 0; c < 3; c++) word(rdram, el4(t, 3, c)) = word(rdram, info + info_translation + 4u * c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(t, 3, c)) = mem_u32(rdram, info + info_translation + 4u * c);
     call_game(rdram, ctx, guMtxIdentF, {out});
     call_game(rdram, ctx, MtxMul, {tmp, t, r});
     call_game(rdram, ctx, MtxMul, {out, part + part_matrix, tmp});
     divide_upper3x3(rdram, out, ld(rdram, info + info_scale));
-    const float k = ld(rdram, slot_translation_scale);
+    const float k = ld(rdram, mem::slot_translation_scale);
     for (int c = 0; c < 3; c++) st(rdram, el4(out, 3, c), ld(rdram, el4(out, 3, c)) * k);
-    ret_w(ctx, 1);
+    abi::ret(ctx, 1);
 }
 
 GAME_FUNC(ModelGetSlotPosition) {
-    const uint32_t i = arg(rdram, ctx, 0), out = arg(rdram, ctx, 1), slot = arg(rdram, ctx, 2);
-    if (i == 0) crash_from(rdram, ctx, get_slot_position_address);
-    const uint32_t part = slot_part(rdram, ctx, i, slot, get_slot_position_address);
-    if (part == 0) crash_from(rdram, ctx, get_slot_position_address);
-    const uint32_t t = word(rdram, part + part_info) + info_translation;
+    const uint32_t i = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1), slot = abi::arg(rdram, ctx, 2);
+    if (i == 0) crash_from(rdram, ctx, fn::ModelGetSlotPosition);
+    const uint32_t part = slot_part(rdram, ctx, i, slot, fn::ModelGetSlotPosition);
+    if (part == 0) crash_from(rdram, ctx, fn::ModelGetSlotPosition);
+    const uint32_t t = mem_u32(rdram, part + part_info) + info_translation;
     call_game(rdram, ctx, guMtxXFMF,
-              {part + part_matrix, word(rdram, t), word(rdram, t + 4), word(rdram, t + 8), out, out + 4, out + 8});
-    const float k = ld(rdram, slot_position_scale);
+              {part + part_matrix, mem_u32(rdram, t), mem_u32(rdram, t + 4), mem_u32(rdram, t + 8), out, out + 4, out + 8});
+    const float k = ld(rdram, mem::slot_position_scale);
     for (uint32_t c = 0; c < 3; c++) st(rdram, out + 4 * c, ld(rdram, out + 4 * c) * k);
-    ret_w(ctx, 1);
+    abi::ret(ctx, 1);
 }
 
 GAME_FUNC(ModelGetSlotUp) {
-    slot_direction(rdram, ctx, {get_slot_up_address, slot_up_angle_scale, slot_up_length, slot_up_zero, 1});
+    slot_direction(rdram, ctx, {fn::ModelGetSlotUp, mem::slot_up_angle_scale, mem::slot_up_length, mem::slot_up_zero, 1});
 }
 
 GAME_FUNC(ModelGetSlotForward) {
     slot_direction(rdram, ctx,
-                   {get_slot_forward_address, slot_forward_angle_scale, slot_forward_length, slot_forward_zero, 2});
+                   {fn::ModelGetSlotForward, mem::slot_forward_angle_scale, mem::slot_forward_length, mem::slot_forward_zero, 2});
 }
 
 GAME_FUNC(ModelSetPartTransparency) {
-    const uint32_t i = arg(rdram, ctx, 0);
-    const int32_t part = static_cast<int32_t>(arg(rdram, ctx, 1));
+    const uint32_t i = abi::arg(rdram, ctx, 0);
+    const int32_t part = static_cast<int32_t>(abi::arg(rdram, ctx, 1));
     if (part < 0 || part >= recomp::mem_s32(rdram, asset_of(rdram, i) + asset_part_count)) return;
-    word(rdram, word(rdram, part_at(rdram, i, static_cast<uint32_t>(part)) + part_info) + info_transparency) =
-        arg(rdram, ctx, 2);
+    mem_u32(rdram, mem_u32(rdram, part_at(rdram, i, static_cast<uint32_t>(part)) + part_info) + info_transparency) =
+        abi::arg(rdram, ctx, 2);
 }
 
 // Colour copied as words; transparency from alpha: the game's clear value at alpha 0.0,
 // otherwise (its opaque value - alpha) in double precision.
 GAME_FUNC(ModelSetPartMaterialColour) {
-    const uint32_t i = arg(rdram, ctx, 0), part = arg(rdram, ctx, 1), material = arg(rdram, ctx, 2),
-                   rgba = arg(rdram, ctx, 3);
-    const uint32_t info = word(rdram, part_at(rdram, i, part) + part_info);
-    const uint32_t record = word(rdram, info + info_materials) + 20u * material;
-    for (uint32_t c = 0; c < 3; c++) word(rdram, record + 4 + 4 * c) = word(rdram, rgba + 4 * c);
+    const uint32_t i = abi::arg(rdram, ctx, 0), part = abi::arg(rdram, ctx, 1), material = abi::arg(rdram, ctx, 2),
+                   rgba = abi::arg(rdram, ctx, 3);
+    const uint32_t info = mem_u32(rdram, part_at(rdram, i, part) + part_info);
+    const uint32_t record = mem_u32(rdram, info + info_materials) + 20u * material;
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, record + 4 + 4 * c) = mem_u32(rdram, rgba + 4 * c);
     const float alpha = ld(rdram, rgba + 12);
     st(rdram, record + 0x10,
-       alpha == 0.0f ? ld(rdram, material_clear)
-                     : static_cast<float>(ld64(rdram, material_opaque) - static_cast<double>(alpha)));
+       alpha == 0.0f ? ld(rdram, mem::material_clear)
+                     : static_cast<float>(ld64(rdram, mem::material_opaque) - static_cast<double>(alpha)));
 }
 
 GAME_FUNC(ModelGetNode) {
-    const uint32_t i = arg(rdram, ctx, 0), index = arg(rdram, ctx, 1);
-    ret_w(ctx, word(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index);
+    const uint32_t i = abi::arg(rdram, ctx, 0), index = abi::arg(rdram, ctx, 1);
+    abi::ret(ctx, mem_u32(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index);
 }
 
 GAME_FUNC(ModelGetNodePosition) {
-    const uint32_t i = arg(rdram, ctx, 0), out = arg(rdram, ctx, 1), index = arg(rdram, ctx, 2);
-    const uint32_t node = word(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index;
-    for (uint32_t c = 0; c < 3; c++) word(rdram, out + 4 * c) = word(rdram, node + node_position + 4 * c);
+    const uint32_t i = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1), index = abi::arg(rdram, ctx, 2);
+    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index;
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, out + 4 * c) = mem_u32(rdram, node + node_position + 4 * c);
 }
 
 GAME_FUNC(ModelSetNodePosition) {
-    const uint32_t i = arg(rdram, ctx, 0), in = arg(rdram, ctx, 1), index = arg(rdram, ctx, 2);
-    const uint32_t node = word(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index;
-    for (uint32_t c = 0; c < 3; c++) word(rdram, node + node_position + 4 * c) = word(rdram, in + 4 * c);
+    const uint32_t i = abi::arg(rdram, ctx, 0), in = abi::arg(rdram, ctx, 1), index = abi::arg(rdram, ctx, 2);
+    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index;
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, node + node_position + 4 * c) = mem_u32(rdram, in + 4 * c);
 }
 
 GAME_FUNC(ModelGetCameraNode) {
-    const uint32_t asset = asset_of(rdram, arg(rdram, ctx, 0));
-    ret_w(ctx, word(rdram, asset + asset_camera) != 0 ? word(rdram, asset + asset_nodes) : 0);
+    const uint32_t asset = asset_of(rdram, abi::arg(rdram, ctx, 0));
+    abi::ret(ctx, mem_u32(rdram, asset + asset_camera) != 0 ? mem_u32(rdram, asset + asset_nodes) : 0);
 }
 
 // Node 0's eye, a target one camera length ahead along its pitch and roll, and its up
 // direction turned by its heading. Only the node array is required, not the camera record.
 GAME_FUNC(ModelGetCameraVectors) {
-    const uint32_t i = arg(rdram, ctx, 0), eye = arg(rdram, ctx, 1), target = arg(rdram, ctx, 2),
-                   up = arg(rdram, ctx, 3);
-    const uint32_t node = word(rdram, asset_of(rdram, i) + asset_nodes);
+    const uint32_t i = abi::arg(rdram, ctx, 0), eye = abi::arg(rdram, ctx, 1), target = abi::arg(rdram, ctx, 2),
+                   up = abi::arg(rdram, ctx, 3);
+    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + asset_nodes);
     if (node == 0) {
-        ret_w(ctx, 0);
+        abi::ret(ctx, 0);
         return;
     }
-    for (uint32_t c = 0; c < 3; c++) word(rdram, eye + 4 * c) = word(rdram, node + node_position + 4 * c);
-    const uint32_t k = word(rdram, camera_vector_length);
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, eye + 4 * c) = mem_u32(rdram, node + node_position + 4 * c);
+    const uint32_t k = mem_u32(rdram, mem::camera_vector_length);
     StackFrame frame(ctx, 96);
     const uint32_t r = frame.base(), v = r + 64, d = v + 16;
-    call_game(rdram, ctx, guRotateRPYF, {r, word(rdram, node + node_angles + 4), word(rdram, node + node_angles), 0});
-    word(rdram, v) = 0;
-    word(rdram, v + 4) = 0;
-    word(rdram, v + 8) = k;
+    call_game(rdram, ctx, guRotateRPYF, {r, mem_u32(rdram, node + node_angles + 4), mem_u32(rdram, node + node_angles), 0});
+    mem_u32(rdram, v) = 0;
+    mem_u32(rdram, v + 4) = 0;
+    mem_u32(rdram, v + 8) = k;
     call_game(rdram, ctx, MtxTransformVector, {d, r, v});
     for (uint32_t c = 0; c < 3; c++) st(rdram, target + 4 * c, ld(rdram, eye + 4 * c) - ld(rdram, d + 4 * c));
-    call_game(rdram, ctx, guRotateRPYF, {r, 0, 0, word(rdram, node + node_angles + 8)});
-    word(rdram, v + 4) = k;
-    word(rdram, v + 8) = 0;
+    call_game(rdram, ctx, guRotateRPYF, {r, 0, 0, mem_u32(rdram, node + node_angles + 8)});
+    mem_u32(rdram, v + 4) = k;
+    mem_u32(rdram, v + 8) = 0;
     call_game(rdram, ctx, MtxTransformVector, {up, r, v});
-    ret_w(ctx, 1);
+    abi::ret(ctx, 1);
 }
 
 GAME_FUNC(ModelSetFieldOfView) { set_camera_field(rdram, ctx, camera_fov); }
-GAME_FUNC(ModelGetFieldOfView) { get_camera_field(rdram, ctx, camera_fov, ld(rdram, default_fov)); }
-GAME_FUNC(ModelGetNearClip) { get_camera_field(rdram, ctx, camera_near, ld(rdram, default_near)); }
-GAME_FUNC(ModelGetFarClip) { get_camera_field(rdram, ctx, camera_far, ld(rdram, default_far)); }
+GAME_FUNC(ModelGetFieldOfView) { get_camera_field(rdram, ctx, camera_fov, ld(rdram, mem::default_fov)); }
+GAME_FUNC(ModelGetNearClip) { get_camera_field(rdram, ctx, camera_near, ld(rdram, mem::default_near)); }
+GAME_FUNC(ModelGetFarClip) { get_camera_field(rdram, ctx, camera_far, ld(rdram, mem::default_far)); }
 GAME_FUNC(ModelSetAspect) { set_camera_field(rdram, ctx, camera_aspect); }
-GAME_FUNC(ModelGetAspect) { get_camera_field(rdram, ctx, camera_aspect, ld(rdram, default_aspect)); }
+GAME_FUNC(ModelGetAspect) { get_camera_field(rdram, ctx, camera_aspect, ld(rdram, mem::default_aspect)); }
 GAME_FUNC(ModelSetCameraField10) { set_camera_field(rdram, ctx, camera_field10); }
 GAME_FUNC(ModelGetCameraField10) { get_camera_field(rdram, ctx, camera_field10, 0.0f); }
 GAME_FUNC(ModelSetCameraField20) { set_camera_field(rdram, ctx, camera_field20); }
 
 GAME_FUNC(ModelSetClipRange) {
-    const uint32_t camera = camera_of(rdram, arg(rdram, ctx, 0));
+    const uint32_t camera = camera_of(rdram, abi::arg(rdram, ctx, 0));
     if (camera == 0) return;
-    word(rdram, camera + camera_near) = arg(rdram, ctx, 1);
-    word(rdram, camera + camera_far) = arg(rdram, ctx, 2);
+    mem_u32(rdram, camera + camera_near) = abi::arg(rdram, ctx, 1);
+    mem_u32(rdram, camera + camera_far) = abi::arg(rdram, ctx, 2);
 }
 
 // The console's viewport, in quarter pixels, from a screen rectangle: scale = half the size
 // and translation = the centre, each times four.
 GAME_FUNC(ModelSetViewport) {
-    const uint32_t camera = camera_of(rdram, arg(rdram, ctx, 0));
+    const uint32_t camera = camera_of(rdram, abi::arg(rdram, ctx, 0));
     if (camera == 0) return;
     const float x0 = arg_f(rdram, ctx, 1), y0 = arg_f(rdram, ctx, 2), x1 = arg_f(rdram, ctx, 3),
                 y1 = arg_f(rdram, ctx, 4);
-    const uint32_t vp = word(rdram, camera + camera_viewport);
+    const uint32_t vp = mem_u32(rdram, camera + camera_viewport);
     put_viewport(rdram, vp, x1 - x0);
     put_viewport(rdram, vp + 2, y1 - y0);
     put_viewport(rdram, vp + 8, x0 + x1);

@@ -6,6 +6,7 @@
 #include "libs/memory/memory.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,15 +14,15 @@ using namespace objects;
 
 namespace {
 
-uint32_t matrix_of(uint8_t* rdram, recomp_context* ctx, uint32_t offset) { return arg(rdram, ctx, 0) + offset; }
+uint32_t matrix_of(uint8_t* rdram, recomp_context* ctx, uint32_t offset) { return abi::arg(rdram, ctx, 0) + offset; }
 
 void copy_upper3x3(uint8_t* rdram, uint32_t from, uint32_t to) {
     for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++) word(rdram, el4(to, r, c)) = word(rdram, el4(from, r, c));
+        for (int c = 0; c < 3; c++) mem_u32(rdram, el4(to, r, c)) = mem_u32(rdram, el4(from, r, c));
 }
 
 void set_translation(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
-    for (int c = 0; c < 3; c++) word(rdram, el4(m, 3, c)) = arg(rdram, ctx, 1 + c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(m, 3, c)) = abi::arg(rdram, ctx, 1 + c);
 }
 
 void add_translation(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
@@ -43,7 +44,7 @@ void rotation_rpy(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t a,
 }
 
 void set_rotation(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
-    const uint32_t a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2), c = arg(rdram, ctx, 3);
+    const uint32_t a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2), c = abi::arg(rdram, ctx, 3);
     StackFrame frame(ctx, 64);
     rotation_rpy(rdram, ctx, frame.base(), a, b, c);
     copy_upper3x3(rdram, frame.base(), m);
@@ -51,10 +52,10 @@ void set_rotation(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
 
 // m = m x R over all sixteen elements: the translation row turns too.
 void rotate(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
-    const uint32_t a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2), c = arg(rdram, ctx, 3);
+    const uint32_t a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2), c = abi::arg(rdram, ctx, 3);
     StackFrame frame(ctx, 128);
     const uint32_t copy = frame.base(), r = copy + 64;
-    for (uint32_t i = 0; i < 16; i++) word(rdram, copy + 4 * i) = word(rdram, m + 4 * i);
+    for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, copy + 4 * i) = mem_u32(rdram, m + 4 * i);
     rotation_rpy(rdram, ctx, r, a, b, c);
     call_game(rdram, ctx, MtxMul, {m, r, copy});
 }
@@ -69,49 +70,49 @@ GAME_FUNC(ModelRotate) { rotate(rdram, ctx, matrix_of(rdram, ctx, inst_matrix));
 
 GAME_FUNC(ModelSetRotationAxis) {
     const uint32_t m = matrix_of(rdram, ctx, inst_matrix);
-    call_game(rdram, ctx, MtxRotateAxisAngle, {m, arg(rdram, ctx, 1), arg(rdram, ctx, 2)});
+    call_game(rdram, ctx, MtxRotateAxisAngle, {m, abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2)});
 }
 
 // Upper 3x3 = upper 3x3 x R; the translation row stays where it is.
 GAME_FUNC(ModelRotateAxis) {
-    const uint32_t m = matrix_of(rdram, ctx, inst_matrix), axis = arg(rdram, ctx, 1), angle = arg(rdram, ctx, 2);
+    const uint32_t m = matrix_of(rdram, ctx, inst_matrix), axis = abi::arg(rdram, ctx, 1), angle = abi::arg(rdram, ctx, 2);
     StackFrame frame(ctx, 128);
     const uint32_t r = frame.base(), copy = r + 64;
     call_game(rdram, ctx, MtxRotateAxisAngle, {r, axis, angle});
-    for (uint32_t i = 0; i < 16; i++) word(rdram, copy + 4 * i) = word(rdram, m + 4 * i);
+    for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, copy + 4 * i) = mem_u32(rdram, m + 4 * i);
     call_game(rdram, ctx, MtxConcatRot, {m, r, copy});
 }
 
 GAME_FUNC(ModelSetScale) {
-    const uint32_t i = arg(rdram, ctx, 0), m = i + inst_matrix;
-    const uint32_t sx = arg(rdram, ctx, 1), sy = arg(rdram, ctx, 2), sz = arg(rdram, ctx, 3);
-    word(rdram, i + inst_scale) = sx;
-    word(rdram, i + inst_scale + 4) = sy;
-    word(rdram, i + inst_scale + 8) = sz;
+    const uint32_t i = abi::arg(rdram, ctx, 0), m = i + inst_matrix;
+    const uint32_t sx = abi::arg(rdram, ctx, 1), sy = abi::arg(rdram, ctx, 2), sz = abi::arg(rdram, ctx, 3);
+    mem_u32(rdram, i + inst_scale) = sx;
+    mem_u32(rdram, i + inst_scale + 4) = sy;
+    mem_u32(rdram, i + inst_scale + 8) = sz;
     for (int r = 0; r < 3; r++) call_game(rdram, ctx, guNormalize, {el4(m, r, 0), el4(m, r, 1), el4(m, r, 2)});
     call_game(rdram, ctx, MtxScaleRows, {m, sx, sy, sz});
 }
 
 // Multiplies the axis rows; the scale record keeps the last factors, not their product.
 GAME_FUNC(ModelScale) {
-    const uint32_t i = arg(rdram, ctx, 0);
-    const uint32_t sx = arg(rdram, ctx, 1), sy = arg(rdram, ctx, 2), sz = arg(rdram, ctx, 3);
-    word(rdram, i + inst_scale) = sx;
-    word(rdram, i + inst_scale + 4) = sy;
-    word(rdram, i + inst_scale + 8) = sz;
+    const uint32_t i = abi::arg(rdram, ctx, 0);
+    const uint32_t sx = abi::arg(rdram, ctx, 1), sy = abi::arg(rdram, ctx, 2), sz = abi::arg(rdram, ctx, 3);
+    mem_u32(rdram, i + inst_scale) = sx;
+    mem_u32(rdram, i + inst_scale + 4) = sy;
+    mem_u32(rdram, i + inst_scale + 8) = sz;
     call_game(rdram, ctx, MtxScaleRows, {i + inst_matrix, sx, sy, sz});
 }
 
 GAME_FUNC(ModelSetDirection) {
     const uint32_t m = matrix_of(rdram, ctx, inst_matrix);
-    const uint32_t x = arg(rdram, ctx, 1), y = arg(rdram, ctx, 2), z = arg(rdram, ctx, 3), angle = arg(rdram, ctx, 4);
+    const uint32_t x = abi::arg(rdram, ctx, 1), y = abi::arg(rdram, ctx, 2), z = abi::arg(rdram, ctx, 3), angle = abi::arg(rdram, ctx, 4);
     StackFrame frame(ctx, 64);
     call_game(rdram, ctx, guAlignF, {frame.base(), angle, x, y, z});
     copy_upper3x3(rdram, frame.base(), m);
 }
 
 GAME_FUNC(ModelSetMatrix) {
-    call_game(rdram, ctx, memcpy, {matrix_of(rdram, ctx, inst_matrix), arg(rdram, ctx, 1), 64});
+    call_game(rdram, ctx, memcpy, {matrix_of(rdram, ctx, inst_matrix), abi::arg(rdram, ctx, 1), 64});
 }
 
 GAME_FUNC(ModelSetCameraPosition) { set_translation(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix)); }
@@ -121,8 +122,8 @@ GAME_FUNC(ModelSetCameraRotation) { set_rotation(rdram, ctx, matrix_of(rdram, ct
 GAME_FUNC(ModelRotateCamera) { rotate(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix)); }
 
 GAME_FUNC(ModelSetCameraMatrix) {
-    const uint32_t m = matrix_of(rdram, ctx, inst_camera_matrix), src = arg(rdram, ctx, 1);
-    for (uint32_t i = 0; i < 16; i++) word(rdram, m + 4 * i) = word(rdram, src + 4 * i);
+    const uint32_t m = matrix_of(rdram, ctx, inst_camera_matrix), src = abi::arg(rdram, ctx, 1);
+    for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, m + 4 * i) = mem_u32(rdram, src + 4 * i);
 }
 
 namespace objects {
@@ -131,8 +132,8 @@ void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const LookAt
     uint32_t eye[3], target[3];
     float up[3];
     for (int c = 0; c < 3; c++) {
-        eye[c] = arg(rdram, ctx, 1 + c);
-        target[c] = arg(rdram, ctx, 4 + c);
+        eye[c] = abi::arg(rdram, ctx, 1 + c);
+        target[c] = abi::arg(rdram, ctx, 4 + c);
         up[c] = arg_f(rdram, ctx, 7 + c);
     }
     StackFrame frame(ctx, 48);
@@ -155,12 +156,12 @@ void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const LookAt
     call_game(rdram, ctx, Vec3Cross, {u, v, r});
     for (int c = 0; c < 3; c++) {
         st(rdram, el4(m, 0, c), rv[c]);
-        word(rdram, el4(m, 1, c)) = word(rdram, u + 4u * c);
-        word(rdram, el4(m, 2, c)) = word(rdram, v + 4u * c);
-        word(rdram, el4(m, 3, c)) = eye[c];
+        mem_u32(rdram, el4(m, 1, c)) = mem_u32(rdram, u + 4u * c);
+        mem_u32(rdram, el4(m, 2, c)) = mem_u32(rdram, v + 4u * c);
+        mem_u32(rdram, el4(m, 3, c)) = eye[c];
     }
     for (int row = 0; row < 3; row++) st(rdram, el4(m, row, 3), 0.0f);
-    word(rdram, el4(m, 3, 3)) = word(rdram, data.w);
+    mem_u32(rdram, el4(m, 3, 3)) = mem_u32(rdram, data.w);
 }
 
 }  // namespace objects
@@ -170,14 +171,14 @@ void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const LookAt
 // (kept at 0x800E4A00 for every instance) is used again.
 GAME_FUNC(ModelLookAt) {
     build_look_at(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix),
-                  {look_at_min_length, look_at_numerator, look_at_w, look_at_right});
+                  {mem::look_at_min_length, mem::look_at_numerator, mem::objects_look_at_w, mem::look_at_right});
 }
 
 GAME_FUNC(ModelLookAtUpright) {
-    const uint32_t up_y = word(rdram, look_at_up_y);
+    const uint32_t up_y = mem_u32(rdram, mem::look_at_up_y);
     call_game(rdram, ctx, ModelLookAt,
-              {arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2), arg(rdram, ctx, 3), arg(rdram, ctx, 4),
-               arg(rdram, ctx, 5), arg(rdram, ctx, 6), 0, up_y, 0});
+              {abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2), abi::arg(rdram, ctx, 3), abi::arg(rdram, ctx, 4),
+               abi::arg(rdram, ctx, 5), abi::arg(rdram, ctx, 6), 0, up_y, 0});
 }
 
 }  // namespace game

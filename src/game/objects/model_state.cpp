@@ -4,6 +4,7 @@
 #include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -13,9 +14,9 @@ namespace {
 
 // Sets or clears one bit of the flags word; the new word is the result.
 void change_flag(uint8_t* rdram, recomp_context* ctx, uint32_t bit, bool set) {
-    uint32_t& flags = word(rdram, arg(rdram, ctx, 0) + inst_flags);
+    uint32_t& flags = mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_flags);
     flags = set ? (flags | bit) : (flags & ~bit);
-    ret_w(ctx, flags);
+    abi::ret(ctx, flags);
 }
 
 int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
@@ -42,17 +43,17 @@ GAME_FUNC(ModelSetFlag4000) { change_flag(rdram, ctx, 0x4000, true); }
 GAME_FUNC(ModelClearFlag4000) { change_flag(rdram, ctx, 0x4000, false); }
 
 GAME_FUNC(ModelSetColour) {
-    const uint32_t i = arg(rdram, ctx, 0);
+    const uint32_t i = abi::arg(rdram, ctx, 0);
     for (int c = 0; c < 4; c++) {
-        const float byte = static_cast<float>(arg(rdram, ctx, 1 + c) & 0xFFu);
-        st(rdram, i + inst_colour + 4u * c, byte / ld(rdram, colour_scale));
+        const float byte = static_cast<float>(abi::arg(rdram, ctx, 1 + c) & 0xFFu);
+        st(rdram, i + inst_colour + 4u * c, byte / ld(rdram, mem::objects_colour_scale));
     }
 }
 
 GAME_FUNC(ModelSetFogColour) {
-    const uint32_t i = arg(rdram, ctx, 0);
+    const uint32_t i = abi::arg(rdram, ctx, 0);
     for (int c = 0; c < 4; c++) {
-        const int32_t v = clamp(static_cast<int32_t>(arg(rdram, ctx, 1 + c)), 255);
+        const int32_t v = clamp(static_cast<int32_t>(abi::arg(rdram, ctx, 1 + c)), 255);
         recomp::mem_u8(rdram, i + inst_fog_colour + c) = static_cast<uint8_t>(v);
     }
 }
@@ -60,9 +61,9 @@ GAME_FUNC(ModelSetFogColour) {
 // Start and end each within 0..1000; an empty range is opened downward (or to (0, 1) at 0).
 // A start above the end is kept as given.
 GAME_FUNC(ModelSetFogRange) {
-    const uint32_t i = arg(rdram, ctx, 0);
-    int32_t s = clamp(static_cast<int32_t>(arg(rdram, ctx, 1)), 1000);
-    int32_t e = clamp(static_cast<int32_t>(arg(rdram, ctx, 2)), 1000);
+    const uint32_t i = abi::arg(rdram, ctx, 0);
+    int32_t s = clamp(static_cast<int32_t>(abi::arg(rdram, ctx, 1)), 1000);
+    int32_t e = clamp(static_cast<int32_t>(abi::arg(rdram, ctx, 2)), 1000);
     if (s == e) {
         if (s == 0)
             e = 1;
@@ -74,22 +75,22 @@ GAME_FUNC(ModelSetFogRange) {
 }
 
 GAME_FUNC(ModelSetAnimationSpeed) {
-    recomp::mem_u8(rdram, arg(rdram, ctx, 0) + inst_anim_steps) = static_cast<uint8_t>(arg(rdram, ctx, 1));
+    recomp::mem_u8(rdram, abi::arg(rdram, ctx, 0) + inst_anim_steps) = static_cast<uint8_t>(abi::arg(rdram, ctx, 1));
 }
 
 GAME_FUNC(ModelRestartAnimation) {
-    const uint32_t i = arg(rdram, ctx, 0);
+    const uint32_t i = abi::arg(rdram, ctx, 0);
     recomp::mem_u16(rdram, i + inst_frame) = 1;
     recomp::mem_u8(rdram, i + inst_anim_steps) = 0;
     call_game(rdram, ctx, ResetModelAnimation, {i});
 }
 
 GAME_FUNC(ModelSetMatrixBuffer) {
-    recomp::mem_u8(rdram, arg(rdram, ctx, 0) + inst_matrix_buffer) = static_cast<uint8_t>(arg(rdram, ctx, 1) & 1u);
+    recomp::mem_u8(rdram, abi::arg(rdram, ctx, 0) + inst_matrix_buffer) = static_cast<uint8_t>(abi::arg(rdram, ctx, 1) & 1u);
 }
 
-GAME_FUNC(ModelSetParticleSystem) { word(rdram, arg(rdram, ctx, 0) + inst_particles) = arg(rdram, ctx, 1); }
-GAME_FUNC(ModelSetSubModel1) { word(rdram, arg(rdram, ctx, 0) + inst_sub1) = arg(rdram, ctx, 1); }
-GAME_FUNC(ModelSetSubModel2) { word(rdram, arg(rdram, ctx, 0) + inst_sub2) = arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetParticleSystem) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_particles) = abi::arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetSubModel1) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_sub1) = abi::arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetSubModel2) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_sub2) = abi::arg(rdram, ctx, 1); }
 
 }  // namespace game

@@ -45,34 +45,6 @@
 namespace game {
 
 namespace objects {
-// Game data read by the vector routines.
-inline constexpr uint32_t vec2_min_divisor = 0x800D5710;  // f32
-inline constexpr uint32_t vec3_min_divisor = 0x800D5714;  // f32
-inline constexpr uint32_t vec4_min_divisor = 0x800D5718;  // f32
-inline constexpr uint32_t turn_full_angle = 0x800D571C;   // f32, the second candidate's base
-inline constexpr uint32_t rotate_angle_scale = 0x800D5720;
-inline constexpr uint32_t angle_between_c1 = 0x800D5724, angle_between_c2 = 0x800D5728;
-inline constexpr uint32_t angle_sine_k = 0x800D572C;
-inline constexpr uint32_t turn_sign_c1 = 0x800D5730, turn_sign_c2 = 0x800D5734, turn_sign_k = 0x800D5738;
-inline constexpr uint32_t turn_sign_scale = 0x800D573C;
-
-// Game data read by the matrix routines.
-inline constexpr uint32_t invert_ortho_numerator = 0x800D5740;  // f64
-inline constexpr uint32_t invert_ortho_w = 0x800D5748;          // f32
-inline constexpr uint32_t invert3_min_det = 0x800D5750;         // f64
-inline constexpr uint32_t invert3_numerator = 0x800D5758;       // f64
-inline constexpr uint32_t concat_affine_w = 0x800D5760;         // f32
-inline constexpr uint32_t concat_scaled_w = 0x800D5764;         // f32
-inline constexpr uint32_t fixed_to_float = 0x800D5768;          // f32
-inline constexpr uint32_t axis_angle_half = 0x800D576C;         // f32
-inline constexpr uint32_t rotation_vector_w = 0x800D5770;       // f32
-inline constexpr uint32_t euler_angle_scale = 0x800D5774;       // f32
-inline constexpr uint32_t euler_full_w = 0x800D5778;            // f32
-inline constexpr uint32_t normalize_rows_numerator = 0x800D5780;  // f64
-inline constexpr uint32_t float_byte_threshold = 0x800D5788;    // f64
-inline constexpr uint32_t float_byte_clamp = 0x800D5790;        // f32
-inline constexpr uint32_t cubic_factor = 0x800D5794;            // f32
-inline constexpr uint32_t cubic_element3 = 0x800D5798;          // word
 
 // ModelInstance fields.
 inline constexpr uint32_t inst_asset = 0x000;
@@ -102,35 +74,6 @@ inline constexpr uint32_t node_angles = 0x10, node_position = 0x1C, node_size = 
 inline constexpr uint32_t camera_field10 = 0x10, camera_fov = 0x14, camera_near = 0x18, camera_far = 0x1C,
                           camera_field20 = 0x20, camera_aspect = 0x24, camera_viewport = 0x28;
 
-// Game data read by the model instance functions.
-inline constexpr uint32_t look_at_min_length = 0x800D5650;  // f64
-inline constexpr uint32_t look_at_numerator = 0x800D5658;   // f64
-inline constexpr uint32_t look_at_w = 0x800D5660;           // f32
-inline constexpr uint32_t look_at_up_y = 0x800D5664;        // f32
-inline constexpr uint32_t look_at_right = 0x800E4A00;       // f32[3], kept between calls
-inline constexpr uint32_t default_fov = 0x800D5668, default_far = 0x800D566C, default_near = 0x800D5670,
-                          default_aspect = 0x800D5674;
-inline constexpr uint32_t material_clear = 0x800D5678;      // f32
-inline constexpr uint32_t material_opaque = 0x800D5680;     // f64
-inline constexpr uint32_t colour_scale = 0x800D5688;        // f32
-inline constexpr uint32_t light_dir_x = 0x800D568C, light_bound_x = 0x800D5690;
-inline constexpr uint32_t light_dir_y = 0x800D5694, light_bound_y = 0x800D5698;
-inline constexpr uint32_t light_dir_z = 0x800D569C, light_bound_z = 0x800D56A0;
-inline constexpr uint32_t slot_angle_scale = 0x800D56A4, slot_translation_scale = 0x800D56A8;
-inline constexpr uint32_t slot_position_scale = 0x800D56AC;
-inline constexpr uint32_t slot_up_angle_scale = 0x800D56B0, slot_up_length = 0x800D56B4,
-                          slot_up_zero = 0x800D56B8;  // f32[3]
-inline constexpr uint32_t slot_forward_angle_scale = 0x800D56C4, slot_forward_length = 0x800D56C8,
-                          slot_forward_zero = 0x800D56CC;  // f32[3]
-inline constexpr uint32_t camera_vector_length = 0x800D56D8;
-
-// Console addresses that stop the game when a light count or slot is out of range.
-inline constexpr uint32_t set_light_count_address = 0x8009E7D0;
-inline constexpr uint32_t get_slot_matrix_address = 0x8009EB10;
-inline constexpr uint32_t get_slot_position_address = 0x8009ECD0;
-inline constexpr uint32_t get_slot_up_address = 0x8009EDD0;
-inline constexpr uint32_t get_slot_forward_address = 0x8009EFCC;
-
 // CollisionGrid fields: cells over the ground plane (x, z), row-major.
 inline constexpr uint32_t grid_origin_x = 0x00, grid_origin_z = 0x08, grid_cell_x = 0x0C, grid_cell_z = 0x10;
 inline constexpr uint32_t grid_columns = 0x1C, grid_rows = 0x1E;  // u16
@@ -156,27 +99,6 @@ inline constexpr uint32_t material_elasticity = 0x00, material_retention = 0x04,
 inline constexpr uint32_t material_mask = 0x14;  // u16
 inline constexpr uint32_t material_handler1 = 0x1C, material_handler2 = 0x20, material_handler4 = 0x24;
 
-// Game data and globals of the collision code.
-inline constexpr uint32_t cell_range_margin = 0x800D57A0;  // f32
-inline constexpr uint32_t edge_det_negative = 0x800D57C0, edge_det_positive = 0x800D57C4;  // f32
-inline constexpr uint32_t edge_param_limit = 0x800D57C8;  // f32
-inline constexpr uint32_t material_default = 0x800D57D0;  // f32: elasticity and retention
-inline constexpr uint32_t damping_default = 0x800D57D4;   // f32
-inline constexpr uint32_t global_contact_handler = 0x800E4AA0;  // word: game function or 0
-inline constexpr uint32_t body_call_handler_address = 0x800A5A2C;
-inline constexpr uint32_t grid_cell_index_address = 0x800A5614;
-
-// Game data of the body movement and response.
-inline constexpr uint32_t body_range_margin = 0x800D57A4;   // f32
-inline constexpr uint32_t move_to_threshold = 0x800D57A8;   // f32
-inline constexpr uint32_t world_high = 0x800D57AC, world_low = 0x800D57B0;  // f32 each
-inline constexpr uint32_t rest_threshold = 0x800D57B8;      // f64, per sub-step
-inline constexpr uint32_t surface_turn_threshold = 0x800D57E0;  // f64
-inline constexpr uint32_t damping_base_x = 0x800D57E8, damping_base_y = 0x800D57EC,
-                          damping_base_z = 0x800D57F0;     // f32 each
-inline constexpr uint32_t near_contact = 0x800D57F8;        // f64
-inline constexpr uint32_t body_step_address = 0x800A47CC;
-inline constexpr uint32_t body_collide_cell_address = 0x800A5B4C;
 // Triangle flags read by the body pass.
 inline constexpr uint32_t tri_not_solid = 0x0001, tri_takes_motion = 0x0002, tri_edges = 0x001C,
                           tri_corners = 0x00E0, tri_renormal = 0x0100, tri_global_handler = 0x1000,
@@ -208,29 +130,6 @@ inline constexpr uint32_t pt_whole_chain = 0x8000, pt_fixed = 0x4000, pt_delta_d
                           pt_visible = 0x0010, pt_no_hold = 0x0008, pt_oriented = 0x0004, pt_hide_at_end = 0x0002,
                           pt_release_at_end = 0x0001, pt_fresh = 0x0031, pt_modifier = 0xC00A;  // flags
 
-// The records every emitter body shares, the particle system's random state, the quad.
-inline constexpr uint32_t emitter_profile = 0x800E6AB0, emitter_motion = 0x800E6AC0,
-                          emitter_material = 0x800E6AE0;
-inline constexpr uint32_t particle_random = 0x800E4AB0;
-inline constexpr uint32_t quad_vertices = 0x800E6B10;
-inline constexpr uint32_t quad_pending = 0x800E4AB4;  // u16: the quad still has to be built
-
-// Game data of the particle system.
-inline constexpr uint32_t particle_start_size = 0x800D58E0, emitter_gravity = 0x800D58E4,
-                          particle_tag = 0x800D58E8, start_brightness = 0x800D58EC;
-inline constexpr uint32_t delta_multiplier = 0x800D58F0, colour_ceiling = 0x800D58F4;
-inline constexpr uint32_t bounce_xz = 0x800D58F8, bounce_y = 0x800D5900;  // f64 each
-inline constexpr uint32_t life_step_numerator = 0x800D5908;
-inline constexpr uint32_t billboard_view_x = 0x800D590C, vertex_scale = 0x800D5910, quad_corner_a = 0x800D5914,
-                          quad_corner_b = 0x800D5918, brightness_threshold = 0x800D591C;
-inline constexpr uint32_t colour_byte_factors = 0x800D5920;  // 4 x (factor, unsigned bound), f32
-inline constexpr uint32_t size_scale = 0x800D5940;            // f64
-inline constexpr uint32_t position_scale = 0x800D5948;
-inline constexpr uint32_t particle_system_create_address = 0x800A7E2C;
-inline constexpr uint32_t emitter_create_address = 0x800A8B64;
-inline constexpr uint32_t particles_update_draw_address = 0x800A842C;
-inline constexpr uint32_t particle_draw_address = 0x800A92FC;
-
 // EmitterDesc (192 bytes, in a model's asset data).
 inline constexpr uint32_t desc_source_point = 0x00, desc_target_point = 0x02, desc_animation = 0x04,
                           desc_emitter_life = 0x08, desc_particle_life = 0x0A, desc_delay = 0x0C,
@@ -245,14 +144,6 @@ inline constexpr uint32_t desc_size_change = 0x8000, desc_fade = 0x4000, desc_ho
                           desc_head_changes = 0x1000, desc_second = 0x0800, desc_second_changes = 0x0400,
                           desc_moving_source = 0x0200, desc_from_animation = 0x0020, desc_follow_up = 0x0010,
                           desc_source_shell = 0x0008, desc_target_shell = 0x0004, desc_floor = 0x0001;  // flags
-// Game data of the effect descriptors.
-inline constexpr uint32_t colour_divisor = 0x800D5950, homing_numerator = 0x800D5958,
-                          end_colour_divisor = 0x800D5960, fade_numerator = 0x800D5968;  // f64 each
-inline constexpr uint32_t accel_scale = 0x800D5970, accel2_scale = 0x800D5974;      // f32 each
-inline constexpr uint32_t body_speed_factor = 0x800D5978;                            // f64
-inline constexpr uint32_t emitter_follow_model_address = 0x800A98A4,
-                          emitter_emit_from_desc_address = 0x800A99E8,
-                          model_select_sub_model_address = 0x800A9828;
 
 // Camera fields (284 bytes).
 inline constexpr uint32_t cam_eye = 0x00, cam_look_at = 0x0C, cam_eye_goal = 0x18, cam_look_goal = 0x24;
@@ -266,33 +157,6 @@ inline constexpr uint32_t cam_height_offset = 0x6C, cam_place = 0x70;
 inline constexpr uint32_t cam_far = 0x7C, cam_far_limit = 0x7E, cam_settle = 0x80, cam_in_sight = 0x82,
                           cam_search = 0x84;  // 16-bit each
 inline constexpr uint32_t cam_grid = 0x88, cam_material = 0xD8, cam_motion = 0x100, camera_size = 0x11C;
-
-// Game data read by the camera code.
-inline constexpr uint32_t cam_init_forward = 0x800D5800, cam_init_distance = 0x800D5804,
-                          cam_init_height_offset = 0x800D5808, cam_init_least_ground = 0x800D580C,
-                          cam_init_height = 0x800D5810, cam_init_highest = 0x800D5814;
-inline constexpr uint32_t move_share = 0x800D5818;  // f64: numerator of Vec3MoveToward's share
-inline constexpr uint32_t eye_angle_offset = 0x800D5820, eye_angle_factor = 0x800D5824;
-inline constexpr uint32_t eye_goal_angle_factor = 0x800D5828, eye_goal_angle_offset = 0x800D582C;
-inline constexpr uint32_t track_wall_margin = 0x800D5830, track_turn_rate = 0x800D5834,
-                          track_search_near = 0x800D5838, track_sight_radius = 0x800D583C;
-inline constexpr uint32_t follow_orbit_look_step = 0x800D5840, follow_orbit_high = 0x800D5844,
-                          follow_look_step = 0x800D5848;
-inline constexpr uint32_t follow_far_reset = 0x800D5850;  // f64
-inline constexpr uint32_t follow_far_divisor = 0x800D5858, follow_divisor_slope = 0x800D585C,
-                          follow_divisor_base = 0x800D5860;
-inline constexpr uint32_t follow_settle_near = 0x800D5868;  // f64
-inline constexpr uint32_t follow_settle_divisor = 0x800D5870, follow_eye_step = 0x800D5874;
-inline constexpr uint32_t orbit_distance_share = 0x800D5878, orbit_wall_share = 0x800D5880,
-                          orbit_least_ground = 0x800D5888;  // f64 each
-inline constexpr uint32_t orbit_height_divisor = 0x800D5890;
-inline constexpr uint32_t track_tuning = 0x800D5894;  // f32[10]: k0..k9 of CameraUpdate's track mode
-inline constexpr uint32_t frame_c1 = 0x800D58BC, frame_c2 = 0x800D58C0, frame_c3 = 0x800D58C4,
-                          frame_c4 = 0x800D58C8;
-inline constexpr uint32_t frame_share = 0x800D58D0;  // f64
-inline constexpr uint32_t frame_c5 = 0x800D58D8, frame_c6 = 0x800D58DC;
-inline constexpr uint32_t camera_frame_points_address = 0x800A77B4;
-inline constexpr uint32_t camera_update_address = 0x800A7690;
 
 // The look-at builder of the instance camera and of the model nodes, with the game data each
 // reads: the shortest usable side vector (f64), the side vector's normalisation numerator

@@ -7,6 +7,7 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,8 +16,8 @@ using namespace objects;
 namespace {
 
 void put(uint8_t* rdram, uint32_t& dl, uint32_t w0, uint32_t w1) {
-    word(rdram, dl) = w0;
-    word(rdram, dl + 4) = w1;
+    mem_u32(rdram, dl) = w0;
+    mem_u32(rdram, dl + 4) = w1;
     dl += 8;
 }
 
@@ -40,80 +41,80 @@ uint32_t colour_byte(uint8_t* rdram, float c, uint32_t factor) {
 }
 
 void build_quad(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t a = word(rdram, quad_corner_a), b = word(rdram, quad_corner_b);
+    const uint32_t a = mem_u32(rdram, mem::quad_corner_a), b = mem_u32(rdram, mem::quad_corner_b);
     struct Corner {
         uint32_t x, y, s, t;
     };
     const Corner corners[4] = {{a, b, 0, 0x400}, {b, b, 0x400, 0x400}, {a, a, 0, 0}, {b, a, 0x400, 0}};
     for (uint32_t i = 0; i < 4; i++)
         call_game(rdram, ctx, VertexSet,
-                  {quad_vertices + 16 * i, corners[i].x, corners[i].y, 0, 0, corners[i].s, corners[i].t, 255, 255, 255, 255});
+                  {mem::quad_vertices + 16 * i, corners[i].x, corners[i].y, 0, 0, corners[i].s, corners[i].t, 255, 255, 255, 255});
 }
 
 }  // namespace
 
 GAME_FUNC(ParticlesBeginDraw) {
-    const uint32_t s = arg(rdram, ctx, 1), view = arg(rdram, ctx, 2);
-    const uint32_t frame_index = arg(rdram, ctx, 3) & 0xFFFFu;
-    uint32_t dl = arg(rdram, ctx, 0);
+    const uint32_t s = abi::arg(rdram, ctx, 1), view = abi::arg(rdram, ctx, 2);
+    const uint32_t frame_index = abi::arg(rdram, ctx, 3) & 0xFFFFu;
+    uint32_t dl = abi::arg(rdram, ctx, 0);
     call_game(rdram, ctx, guAlign,
-              {s + sys_billboard + 64 * frame_index, 0, float_word(ld(rdram, view) + ld(rdram, billboard_view_x)),
-               word(rdram, view + 4), word(rdram, view + 8)});
+              {s + sys_billboard + 64 * frame_index, 0, float_word(ld(rdram, view) + ld(rdram, mem::billboard_view_x)),
+               mem_u32(rdram, view + 4), mem_u32(rdram, view + 8)});
     for (const auto& c : kRenderState) put(rdram, dl, c[0], c[1]);
-    ret_w(ctx, dl);
+    abi::ret(ctx, dl);
 }
 
 // Clears the geometry mode, then shading and smooth shading, with depth buffering and the
 // per-pixel depth source in the depth-buffered pass, the primitive depth in the other.
 GAME_FUNC(ParticlesDepthMode) {
-    uint32_t dl = arg(rdram, ctx, 0);
-    const bool depth = (arg(rdram, ctx, 1) & 0xFFFFu) != 0;
+    uint32_t dl = abi::arg(rdram, ctx, 0);
+    const bool depth = (abi::arg(rdram, ctx, 1) & 0xFFFFu) != 0;
     put(rdram, dl, 0xD9000000, 0x00000000);
     put(rdram, dl, 0xD9FFFFFF, depth ? 0x00200005 : 0x00200004);
     put(rdram, dl, 0xE2001D00, depth ? 0x00000000 : 0x00000004);
-    ret_w(ctx, dl);
+    abi::ret(ctx, dl);
 }
 
 GAME_FUNC(VertexSet) {
-    const uint32_t v = arg(rdram, ctx, 0);
-    const float k = ld(rdram, vertex_scale);
-    half_u(rdram, v + 6) = static_cast<uint16_t>(arg(rdram, ctx, 4));
-    half_u(rdram, v + 8) = static_cast<uint16_t>(arg(rdram, ctx, 5));
-    half_u(rdram, v + 0xA) = static_cast<uint16_t>(arg(rdram, ctx, 6));
-    for (uint32_t i = 0; i < 4; i++) recomp::mem_u8(rdram, v + 0xC + i) = static_cast<uint8_t>(arg(rdram, ctx, 7 + static_cast<int>(i)));
+    const uint32_t v = abi::arg(rdram, ctx, 0);
+    const float k = ld(rdram, mem::vertex_scale);
+    half_u(rdram, v + 6) = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
+    half_u(rdram, v + 8) = static_cast<uint16_t>(abi::arg(rdram, ctx, 5));
+    half_u(rdram, v + 0xA) = static_cast<uint16_t>(abi::arg(rdram, ctx, 6));
+    for (uint32_t i = 0; i < 4; i++) recomp::mem_u8(rdram, v + 0xC + i) = static_cast<uint8_t>(abi::arg(rdram, ctx, 7 + static_cast<int>(i)));
     for (uint32_t i = 0; i < 3; i++)
         half_u(rdram, v + 2 * i) =
             static_cast<uint16_t>(recomp::trunc_w_s(arg_f(rdram, ctx, 1 + static_cast<int>(i)) * k));
 }
 
 GAME_FUNC(ParticleDraw) {
-    const uint32_t dlp = arg(rdram, ctx, 0), s = arg(rdram, ctx, 1), p = arg(rdram, ctx, 2), item = arg(rdram, ctx, 3);
-    const uint32_t frame_index = arg(rdram, ctx, 4) & 0xFFFFu;
-    uint32_t dl = word(rdram, dlp);
-    if (half_u(rdram, quad_pending) != 0) {
-        half_u(rdram, quad_pending) = 0;
+    const uint32_t dlp = abi::arg(rdram, ctx, 0), s = abi::arg(rdram, ctx, 1), p = abi::arg(rdram, ctx, 2), item = abi::arg(rdram, ctx, 3);
+    const uint32_t frame_index = abi::arg(rdram, ctx, 4) & 0xFFFFu;
+    uint32_t dl = mem_u32(rdram, dlp);
+    if (half_u(rdram, mem::quad_pending) != 0) {
+        half_u(rdram, mem::quad_pending) = 0;
         build_quad(rdram, ctx);
     }
 
     StackFrame frame(ctx, 16);
     const uint32_t colour = frame.base();
-    for (uint32_t i = 0; i < 16; i += 4) word(rdram, colour + i) = word(rdram, p + pt_colour + i);
-    if (ld(rdram, s + sys_brightness) < ld(rdram, brightness_threshold))
-        call_game(rdram, ctx, Vec4Scale, {colour, word(rdram, s + sys_brightness)});
+    for (uint32_t i = 0; i < 16; i += 4) mem_u32(rdram, colour + i) = mem_u32(rdram, p + pt_colour + i);
+    if (ld(rdram, s + sys_brightness) < ld(rdram, mem::brightness_threshold))
+        call_game(rdram, ctx, Vec4Scale, {colour, mem_u32(rdram, s + sys_brightness)});
     uint32_t rgba = 0;
-    for (uint32_t i = 0; i < 4; i++) rgba = rgba << 8 | colour_byte(rdram, ld(rdram, colour + 4 * i), colour_byte_factors + 8 * i);
+    for (uint32_t i = 0; i < 4; i++) rgba = rgba << 8 | colour_byte(rdram, ld(rdram, colour + 4 * i), mem::colour_byte_factors + 8 * i);
 
     const uint32_t scale_mtx = p + pt_scale_mtx + 64 * frame_index, translate_mtx = p + pt_translate_mtx + 64 * frame_index;
-    const double size_k = ld64(rdram, size_scale);
+    const double size_k = ld64(rdram, mem::size_scale);
     call_game(rdram, ctx, guScale,
               {scale_mtx, float_word(static_cast<float>(static_cast<double>(ld(rdram, p + pt_size)) * size_k)),
                float_word(static_cast<float>(static_cast<double>(ld(rdram, p + pt_size + 4)) * size_k)), 0});
-    const float k = ld(rdram, position_scale);
+    const float k = ld(rdram, mem::position_scale);
     const V3 pos = load3(rdram, p + pt_position);
     call_game(rdram, ctx, guTranslate, {translate_mtx, float_word(pos.x * k), float_word(pos.y * k), float_word(pos.z * k)});
 
-    if (item == 0) crash_from(rdram, ctx, particle_draw_address);
-    const uint32_t header = word(rdram, item + 0x10);
+    if (item == 0) crash_from(rdram, ctx, fn::ParticleDraw);
+    const uint32_t header = mem_u32(rdram, item + 0x10);
     const uint32_t w = recomp::mem_u8(rdram, header + 4) * 32u, h = recomp::mem_u8(rdram, header + 5) * 32u;
     const uint32_t orient = (half_u(rdram, p + pt_flags) & pt_oriented) != 0 ? p + pt_orient_mtx
                                                                             : s + sys_billboard + 64 * frame_index;
@@ -121,7 +122,7 @@ GAME_FUNC(ParticleDraw) {
     put(rdram, out, 0xDA380003, translate_mtx);
     put(rdram, out, 0xDA380001, orient);
     put(rdram, out, 0xDA380001, scale_mtx);
-    put(rdram, out, 0x01004008, quad_vertices);
+    put(rdram, out, 0x01004008, mem::quad_vertices);
     put(rdram, out, 0x02100000, rgba);
     put(rdram, out, 0x02140000, h);
     put(rdram, out, 0x02100002, rgba);
@@ -131,7 +132,7 @@ GAME_FUNC(ParticleDraw) {
     put(rdram, out, 0x02100006, rgba);
     put(rdram, out, 0x02140006, w << 16);
     put(rdram, out, 0x06000204, 0x00040206);
-    word(rdram, dlp) = dl + 0x68;
+    mem_u32(rdram, dlp) = dl + 0x68;
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 // empty function.
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -12,15 +13,15 @@ namespace {
 
 // Stores argument words 1..n at the record's field, one word each.
 void set_words(uint8_t* rdram, recomp_context* ctx, uint32_t field, uint32_t n) {
-    const uint32_t record = arg(rdram, ctx, 0);
-    for (uint32_t i = 0; i < n; i++) word(rdram, record + field + 4 * i) = arg(rdram, ctx, 1 + static_cast<int>(i));
+    const uint32_t record = abi::arg(rdram, ctx, 0);
+    for (uint32_t i = 0; i < n; i++) mem_u32(rdram, record + field + 4 * i) = abi::arg(rdram, ctx, 1 + static_cast<int>(i));
 }
 
 void or_flags(uint8_t* rdram, recomp_context* ctx, uint32_t field) {
-    half_u(rdram, arg(rdram, ctx, 0) + field) |= static_cast<uint16_t>(arg(rdram, ctx, 1));
+    half_u(rdram, abi::arg(rdram, ctx, 0) + field) |= static_cast<uint16_t>(abi::arg(rdram, ctx, 1));
 }
 void clear_flags(uint8_t* rdram, recomp_context* ctx, uint32_t field) {
-    half_u(rdram, arg(rdram, ctx, 0) + field) &= static_cast<uint16_t>(~arg(rdram, ctx, 1));
+    half_u(rdram, abi::arg(rdram, ctx, 0) + field) &= static_cast<uint16_t>(~abi::arg(rdram, ctx, 1));
 }
 
 }  // namespace
@@ -36,17 +37,17 @@ GAME_FUNC(EmitterSetFlags) { or_flags(rdram, ctx, em_flags); }
 GAME_FUNC(EmitterClearFlags) { clear_flags(rdram, ctx, em_flags); }
 
 GAME_FUNC(EmitterSetFloor) {
-    const uint32_t e = arg(rdram, ctx, 0);
-    word(rdram, e + em_floor) = arg(rdram, ctx, 1);
+    const uint32_t e = abi::arg(rdram, ctx, 0);
+    mem_u32(rdram, e + em_floor) = abi::arg(rdram, ctx, 1);
     call_game(rdram, ctx, EmitterSetFlags, {e, em_floor_bounce});
 }
 
-GAME_FUNC(EmitterClearFloor) { call_game(rdram, ctx, EmitterClearFlags, {arg(rdram, ctx, 0), em_floor_bounce}); }
+GAME_FUNC(EmitterClearFloor) { call_game(rdram, ctx, EmitterClearFlags, {abi::arg(rdram, ctx, 0), em_floor_bounce}); }
 
 // The share of a change spread over the particle's remaining frames.
 GAME_FUNC(ParticleLifeStep) {
-    const int32_t life = half_s(rdram, arg(rdram, ctx, 0) + pt_life);
-    ret_f(ctx, ld(rdram, life_step_numerator) / static_cast<float>(life - 1));
+    const int32_t life = half_s(rdram, abi::arg(rdram, ctx, 0) + pt_life);
+    abi::ret_float(ctx, ld(rdram, mem::life_step_numerator) / static_cast<float>(life - 1));
 }
 
 GAME_FUNC(func_800AA284) {}

@@ -1,7 +1,7 @@
 // The particle system: its creation and destruction, the particle pool (with its spare
 // record) and the sixteen emitter slots, both kept as stacks of free indices, the chains of
 // particles behind each emitter's head, and claiming and releasing emitters and particles.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "assets/assets.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
@@ -12,6 +12,7 @@
 #include "os/os.h"
 #include "random/random.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -20,10 +21,9 @@ using namespace objects;
 namespace {
 
 uint32_t alloc_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
-    return heap_alloc(rdram, ctx, size, particle_tag, 0);
+    return heap_alloc(rdram, ctx, size, mem::particle_tag, 0);
 }
-void free_block(uint8_t* rdram, recomp_context* ctx, uint32_t block) { heap_free(rdram, ctx, block, particle_tag, 0); }
-
+void free_block(uint8_t* rdram, recomp_context* ctx, uint32_t block) { heap_free(rdram, ctx, block, mem::particle_tag, 0); }
 
 // Every record of a pool set up with its own index, the free stack holding all of them in
 // order, none used.
@@ -43,107 +43,107 @@ bool is_spare(uint8_t* rdram, uint32_t s, uint32_t p) {
 }  // namespace
 
 GAME_FUNC(ParticleSystemCreate) {
-    const uint32_t s = arg(rdram, ctx, 0), grid = arg(rdram, ctx, 1), ids = arg(rdram, ctx, 4);
-    const int16_t count = static_cast<int16_t>(arg(rdram, ctx, 2));
-    const int16_t textures = static_cast<int16_t>(arg(rdram, ctx, 3));
-    word(rdram, s + sys_emitters) = alloc_block(rdram, ctx, emitter_size * emitter_slots);
-    if (count > static_cast<int16_t>(max_particles)) crash_from(rdram, ctx, particle_system_create_address);
+    const uint32_t s = abi::arg(rdram, ctx, 0), grid = abi::arg(rdram, ctx, 1), ids = abi::arg(rdram, ctx, 4);
+    const int16_t count = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
+    const int16_t textures = static_cast<int16_t>(abi::arg(rdram, ctx, 3));
+    mem_u32(rdram, s + sys_emitters) = alloc_block(rdram, ctx, emitter_size * emitter_slots);
+    if (count > static_cast<int16_t>(max_particles)) crash_from(rdram, ctx, fn::ParticleSystemCreate);
     half_u(rdram, s + sys_particle_count) = static_cast<uint16_t>(count);
-    word(rdram, s + sys_particles) = alloc_block(rdram, ctx, (static_cast<uint32_t>(count) + 1u) * particle_size);
-    word(rdram, s + sys_brightness) = word(rdram, start_brightness);
+    mem_u32(rdram, s + sys_particles) = alloc_block(rdram, ctx, (static_cast<uint32_t>(count) + 1u) * particle_size);
+    mem_u32(rdram, s + sys_brightness) = mem_u32(rdram, mem::start_brightness);
     call_game(rdram, ctx, EmitterPoolInit, {s});
     call_game(rdram, ctx, ParticlePoolInit, {s});
-    call_game(rdram, ctx, ParticleTexturesLoad, {s, sext(textures), ids});
-    word(rdram, s + sys_grid) = grid;
+    call_game(rdram, ctx, ParticleTexturesLoad, {s, s16_word(textures), ids});
+    mem_u32(rdram, s + sys_grid) = grid;
 
     // The seed is the console's time in microseconds (the counter runs at 46.875 MHz).
-    const uint64_t scaled = abi::call_at64(rdram, ctx, os::osGetTime, {}) * 64u;
+    const uint64_t scaled = abi::call_at64(rdram, ctx, fn::osGetTime_recomp, {}) * 64u;
     call_game(rdram, ctx, __udivdi3, {static_cast<uint32_t>(scaled >> 32), static_cast<uint32_t>(scaled), 0, 3000});
     const uint32_t seed = static_cast<uint32_t>(ctx->gpr[reg::v1]);
-    call_game(rdram, ctx, SeedRandom, {particle_random, seed});
+    call_game(rdram, ctx, SeedRandom, {mem::particle_random, seed});
 }
 
 // Frees the two arrays and the textures; no callback runs and no emitter is touched.
 GAME_FUNC(ParticleSystemDestroy) {
-    const uint32_t s = arg(rdram, ctx, 0);
-    free_block(rdram, ctx, word(rdram, s + sys_particles));
-    free_block(rdram, ctx, word(rdram, s + sys_emitters));
-    word(rdram, s + sys_particles) = 0;
-    word(rdram, s + sys_emitters) = 0;
+    const uint32_t s = abi::arg(rdram, ctx, 0);
+    free_block(rdram, ctx, mem_u32(rdram, s + sys_particles));
+    free_block(rdram, ctx, mem_u32(rdram, s + sys_emitters));
+    mem_u32(rdram, s + sys_particles) = 0;
+    mem_u32(rdram, s + sys_emitters) = 0;
     call_game(rdram, ctx, ParticleTexturesFree, {s});
 }
 
 // The spare (index particleCount) is set up and stacked too; it is never taken.
 GAME_FUNC(ParticlePoolInit) {
-    const uint32_t s = arg(rdram, ctx, 0);
+    const uint32_t s = abi::arg(rdram, ctx, 0);
     fill_pool(rdram, ctx, s, sys_particle_free, sys_particles_used, half_u(rdram, s + sys_particle_count) + 1u,
-              word(rdram, s + sys_particles), particle_size, ParticleInit);
+              mem_u32(rdram, s + sys_particles), particle_size, ParticleInit);
 }
 
 GAME_FUNC(ParticleInit) {
-    const uint32_t p = arg(rdram, ctx, 0);
-    const int16_t id = static_cast<int16_t>(arg(rdram, ctx, 1));
+    const uint32_t p = abi::arg(rdram, ctx, 0);
+    const int16_t id = static_cast<int16_t>(abi::arg(rdram, ctx, 1));
     call_game(rdram, ctx, memset, {p, 0, particle_size});
     half_s(rdram, p + pt_id) = id;
     half_s(rdram, p + pt_target) = id;
     half_s(rdram, p + pt_next) = -1;
     half_s(rdram, p + pt_prev) = -1;
-    word(rdram, p + pt_size) = word(rdram, particle_start_size);
-    word(rdram, p + pt_size + 4) = word(rdram, particle_start_size);
+    mem_u32(rdram, p + pt_size) = mem_u32(rdram, mem::particle_start_size);
+    mem_u32(rdram, p + pt_size + 4) = mem_u32(rdram, mem::particle_start_size);
 }
 
 GAME_FUNC(EmitterPoolInit) {
-    const uint32_t s = arg(rdram, ctx, 0);
-    fill_pool(rdram, ctx, s, sys_emitter_free, sys_emitters_used, emitter_slots, word(rdram, s + sys_emitters),
+    const uint32_t s = abi::arg(rdram, ctx, 0);
+    fill_pool(rdram, ctx, s, sys_emitter_free, sys_emitters_used, emitter_slots, mem_u32(rdram, s + sys_emitters),
               emitter_size, EmitterInit);
 }
 
 // Clears the slot and sets up its sphere body; the profile, motion parameters and material
 // that every emitter body shares are rebuilt on each call, with the emitters' own gravity.
 GAME_FUNC(EmitterInit) {
-    const uint32_t e = arg(rdram, ctx, 0);
-    const int16_t id = static_cast<int16_t>(arg(rdram, ctx, 1));
+    const uint32_t e = abi::arg(rdram, ctx, 0);
+    const int16_t id = static_cast<int16_t>(abi::arg(rdram, ctx, 1));
     call_game(rdram, ctx, memset, {e, 0, emitter_size});
     half_s(rdram, e + em_id) = id;
     call_game(rdram, ctx, BodyInit, {e + em_body, 0x3E800000u, 0, 0, 0, 0, 0, 0});
-    word(rdram, emitter_profile + profile_motion) = emitter_motion;
-    word(rdram, emitter_profile + profile_material) = emitter_material;
-    call_game(rdram, ctx, MaterialInit, {emitter_material});
-    call_game(rdram, ctx, MotionParamsInit, {emitter_motion});
-    word(rdram, e + em_body + body_profile) = emitter_profile;
-    word(rdram, emitter_motion + motion_accel1 + 4) = word(rdram, emitter_gravity);
+    mem_u32(rdram, mem::emitter_profile + profile_motion) = mem::emitter_motion;
+    mem_u32(rdram, mem::emitter_profile + profile_material) = mem::emitter_material;
+    call_game(rdram, ctx, MaterialInit, {mem::emitter_material});
+    call_game(rdram, ctx, MotionParamsInit, {mem::emitter_motion});
+    mem_u32(rdram, e + em_body + body_profile) = mem::emitter_profile;
+    mem_u32(rdram, mem::emitter_motion + motion_accel1 + 4) = mem_u32(rdram, mem::emitter_gravity);
 }
 
 GAME_FUNC(ParticleTexturesLoad) {
-    const uint32_t s = arg(rdram, ctx, 0), ids = arg(rdram, ctx, 2);
-    const int16_t n = static_cast<int16_t>(arg(rdram, ctx, 1));
-    const uint32_t table = alloc_block(rdram, ctx, 4u * sext(n));
-    word(rdram, s + sys_textures) = table;
+    const uint32_t s = abi::arg(rdram, ctx, 0), ids = abi::arg(rdram, ctx, 2);
+    const int16_t n = static_cast<int16_t>(abi::arg(rdram, ctx, 1));
+    const uint32_t table = alloc_block(rdram, ctx, 4u * s16_word(n));
+    mem_u32(rdram, s + sys_textures) = table;
     half_s(rdram, s + sys_texture_count) = n;
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t id = word(rdram, ids + 4u * static_cast<uint32_t>(i));
-        word(rdram, table + 4u * static_cast<uint32_t>(i)) =
+        const uint32_t id = mem_u32(rdram, ids + 4u * static_cast<uint32_t>(i));
+        mem_u32(rdram, table + 4u * static_cast<uint32_t>(i)) =
             id == 0xFFFFFFFFu ? 0 : call_game(rdram, ctx, LoadBundleItem, {id});
     }
 }
 
 GAME_FUNC(ParticleTexturesFree) {
-    const uint32_t s = arg(rdram, ctx, 0);
-    const uint32_t table = word(rdram, s + sys_textures);
+    const uint32_t s = abi::arg(rdram, ctx, 0);
+    const uint32_t table = mem_u32(rdram, s + sys_textures);
     for (int32_t i = 0; i < half_s(rdram, s + sys_texture_count); i++) {
-        const uint32_t item = word(rdram, table + 4u * static_cast<uint32_t>(i));
+        const uint32_t item = mem_u32(rdram, table + 4u * static_cast<uint32_t>(i));
         if (item != 0) call_game(rdram, ctx, FreeBundleItem, {item});
     }
     half_s(rdram, s + sys_texture_count) = 0;
     free_block(rdram, ctx, table);
-    word(rdram, s + sys_textures) = 0;
+    mem_u32(rdram, s + sys_textures) = 0;
 }
 
 // Taking reads the stack entry at the used count and raises the count; a full pool hands out
 // the spare record, which is never linked, so every caller gets a writable record.
 GAME_FUNC(ParticleAlloc) {
-    const uint32_t s = arg(rdram, ctx, 0);
-    const int16_t life = static_cast<int16_t>(arg(rdram, ctx, 1));
+    const uint32_t s = abi::arg(rdram, ctx, 0);
+    const int16_t life = static_cast<int16_t>(abi::arg(rdram, ctx, 1));
     const uint16_t used = half_u(rdram, s + sys_particles_used), count = half_u(rdram, s + sys_particle_count);
     uint32_t index = count;
     if (used != count) {
@@ -151,20 +151,20 @@ GAME_FUNC(ParticleAlloc) {
         half_u(rdram, s + sys_particles_used) = static_cast<uint16_t>(used + 1);
     }
     const uint32_t p = particle_at(rdram, s, static_cast<int32_t>(index));
-    call_game(rdram, ctx, ParticleInit, {p, sext(half_s(rdram, p + pt_id))});
+    call_game(rdram, ctx, ParticleInit, {p, s16_word(half_s(rdram, p + pt_id))});
     half_u(rdram, p + pt_flags) = pt_fresh;
     half_s(rdram, p + pt_life) = life;
-    ret_w(ctx, p);
+    abi::ret(ctx, p);
 }
 
 // Inserts p right after the head, so the newest particle is second in the chain.
 GAME_FUNC(ParticleLink) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1), p = arg(rdram, ctx, 2);
-    if (is_spare(rdram, s, p)) return ret_w(ctx, 1);
-    const uint32_t h = word(rdram, e + em_head);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1), p = abi::arg(rdram, ctx, 2);
+    if (is_spare(rdram, s, p)) return abi::ret(ctx, 1);
+    const uint32_t h = mem_u32(rdram, e + em_head);
     if (h == 0) {
         call_game(rdram, ctx, ParticleRelease, {s, p});
-        return ret_w(ctx, 0);
+        return abi::ret(ctx, 0);
     }
     const int16_t id = half_s(rdram, p + pt_id);
     half_s(rdram, p + pt_next) = half_s(rdram, h + pt_next);
@@ -172,11 +172,11 @@ GAME_FUNC(ParticleLink) {
     half_s(rdram, h + pt_next) = id;
     const int16_t next = half_s(rdram, p + pt_next);
     if (next != -1) half_s(rdram, particle_at(rdram, s, next) + pt_prev) = id;
-    ret_w(ctx, 1);
+    abi::ret(ctx, 1);
 }
 
 GAME_FUNC(ParticleUnlink) {
-    const uint32_t s = arg(rdram, ctx, 0), p = arg(rdram, ctx, 1);
+    const uint32_t s = abi::arg(rdram, ctx, 0), p = abi::arg(rdram, ctx, 1);
     const int16_t next = half_s(rdram, p + pt_next), prev = half_s(rdram, p + pt_prev);
     if (next != -1) half_s(rdram, particle_at(rdram, s, next) + pt_prev) = prev;
     if (prev != -1) half_s(rdram, particle_at(rdram, s, prev) + pt_next) = next;
@@ -187,24 +187,24 @@ GAME_FUNC(ParticleUnlink) {
 // Returns p whatever the link gave: a particle an emitter without a head could not take is
 // back in the pool, but still a writable record.
 GAME_FUNC(ParticleSpawn) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1), life = arg(rdram, ctx, 2);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1), life = abi::arg(rdram, ctx, 2);
     const uint32_t p = call_game(rdram, ctx, ParticleAlloc, {s, life});
     call_game(rdram, ctx, ParticleLink, {s, e, p});
-    ret_w(ctx, p);
+    abi::ret(ctx, p);
 }
 
 GAME_FUNC(ParticleSpawnModifier) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1), life = arg(rdram, ctx, 2);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1), life = abi::arg(rdram, ctx, 2);
     const uint32_t p = call_game(rdram, ctx, ParticleAlloc, {s, life});
     half_u(rdram, p + pt_flags) = pt_modifier;
     call_game(rdram, ctx, ParticleLink, {s, e, p});
-    ret_w(ctx, p);
+    abi::ret(ctx, p);
 }
 
 // Returning lowers the used count and stores the index at that position: indices come back
 // last-released first. The spare never enters the stack.
 GAME_FUNC(ParticleRelease) {
-    const uint32_t s = arg(rdram, ctx, 0), p = arg(rdram, ctx, 1);
+    const uint32_t s = abi::arg(rdram, ctx, 0), p = abi::arg(rdram, ctx, 1);
     call_game(rdram, ctx, ParticleUnlink, {s, p});
     if (!is_spare(rdram, s, p)) {
         const uint16_t used = static_cast<uint16_t>(half_u(rdram, s + sys_particles_used) - 1);
@@ -216,43 +216,43 @@ GAME_FUNC(ParticleRelease) {
 }
 
 GAME_FUNC(ParticleMoveToEmitter) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1), p = arg(rdram, ctx, 2);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1), p = abi::arg(rdram, ctx, 2);
     call_game(rdram, ctx, ParticleUnlink, {s, p});
     call_game(rdram, ctx, ParticleLink, {s, e, p});
 }
 
 // A full table or a full particle pool rejects the emitter without taking a slot.
 GAME_FUNC(EmitterCreate) {
-    const uint32_t s = arg(rdram, ctx, 0), life = arg(rdram, ctx, 1), texture = arg(rdram, ctx, 2),
-                   period = arg(rdram, ctx, 3);
+    const uint32_t s = abi::arg(rdram, ctx, 0), life = abi::arg(rdram, ctx, 1), texture = abi::arg(rdram, ctx, 2),
+                   period = abi::arg(rdram, ctx, 3);
     const uint16_t used = half_u(rdram, s + sys_emitters_used);
-    if (used >= emitter_slots) return ret_w(ctx, 0);
+    if (used >= emitter_slots) return abi::ret(ctx, 0);
     const uint32_t head = call_game(rdram, ctx, ParticleAlloc, {s, life});
-    if (is_spare(rdram, s, head)) return ret_w(ctx, 0);
+    if (is_spare(rdram, s, head)) return abi::ret(ctx, 0);
     const uint32_t index = half_u(rdram, s + sys_emitter_free + 2u * used);
     half_u(rdram, s + sys_emitters_used) = static_cast<uint16_t>(used + 1);
     const uint32_t e = emitter_at(rdram, s, index);
-    call_game(rdram, ctx, EmitterInit, {e, sext(half_s(rdram, e + em_id))});
+    call_game(rdram, ctx, EmitterInit, {e, s16_word(half_s(rdram, e + em_id))});
     half_u(rdram, e + em_life) = static_cast<uint16_t>(life);
     half_u(rdram, e + em_flags) = em_created;
     half_u(rdram, e + em_period) = static_cast<uint16_t>(period);
-    word(rdram, e + em_on_update) = arg(rdram, ctx, 4);
-    word(rdram, e + em_on_emit) = arg(rdram, ctx, 5);
-    word(rdram, e + em_on_particle) = arg(rdram, ctx, 6);
-    word(rdram, e + em_user) = arg(rdram, ctx, 7);
+    mem_u32(rdram, e + em_on_update) = abi::arg(rdram, ctx, 4);
+    mem_u32(rdram, e + em_on_emit) = abi::arg(rdram, ctx, 5);
+    mem_u32(rdram, e + em_on_particle) = abi::arg(rdram, ctx, 6);
+    mem_u32(rdram, e + em_user) = abi::arg(rdram, ctx, 7);
     half_u(rdram, e + em_texture) = static_cast<uint16_t>(texture);
-    word(rdram, e + em_user2) = arg(rdram, ctx, 8);
+    mem_u32(rdram, e + em_user2) = abi::arg(rdram, ctx, 8);
     const int16_t t = static_cast<int16_t>(texture);
-    if (t < 0 || t >= half_s(rdram, s + sys_texture_count)) crash_from(rdram, ctx, emitter_create_address);
-    word(rdram, e + em_head) = head;
+    if (t < 0 || t >= half_s(rdram, s + sys_texture_count)) crash_from(rdram, ctx, fn::EmitterCreate);
+    mem_u32(rdram, e + em_head) = head;
     half_u(rdram, head + pt_flags) = pt_modifier;
-    ret_w(ctx, e);
+    abi::ret(ctx, e);
 }
 
 // A deferred emitter stays while a particle after its head lacks the flag that lets it go.
 GAME_FUNC(EmitterRelease) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1);
-    const uint32_t head = word(rdram, e + em_head);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1);
+    const uint32_t head = mem_u32(rdram, e + em_head);
     if ((half_u(rdram, e + em_flags) & em_deferred) != 0 && head != 0) {
         for (int16_t k = half_s(rdram, head + pt_next); k != -1;) {
             const uint32_t p = particle_at(rdram, s, k);
@@ -270,20 +270,20 @@ GAME_FUNC(EmitterRelease) {
     }
     const uint16_t used = static_cast<uint16_t>(half_u(rdram, s + sys_emitters_used) - 1);
     half_u(rdram, s + sys_emitters_used) = used;
-    word(rdram, e + em_head) = 0;
+    mem_u32(rdram, e + em_head) = 0;
     half_s(rdram, s + sys_emitter_free + 2u * used) = half_s(rdram, e + em_id);
     half_s(rdram, e + em_life) = 0;
     half_u(rdram, e + em_flags) = 0;
 }
 
 GAME_FUNC(EmitterReleaseNow) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1);
     call_game(rdram, ctx, EmitterClearFlags, {e, em_deferred});
     call_game(rdram, ctx, EmitterRelease, {s, e});
 }
 
 GAME_FUNC(EmittersReleaseLive) {
-    const uint32_t s = arg(rdram, ctx, 0);
+    const uint32_t s = abi::arg(rdram, ctx, 0);
     for (uint32_t i = 0; i < emitter_slots; i++) {
         const uint32_t e = emitter_at(rdram, s, i);
         if (half_s(rdram, e + em_life) > 0) call_game(rdram, ctx, EmitterReleaseNow, {s, e});
@@ -291,23 +291,23 @@ GAME_FUNC(EmittersReleaseLive) {
 }
 
 GAME_FUNC(EmittersReleaseOwned) {
-    const uint32_t s = arg(rdram, ctx, 0), owner = arg(rdram, ctx, 1);
-    if (s == 0 || owner == 0 || word(rdram, s + sys_emitters) == 0) return;
+    const uint32_t s = abi::arg(rdram, ctx, 0), owner = abi::arg(rdram, ctx, 1);
+    if (s == 0 || owner == 0 || mem_u32(rdram, s + sys_emitters) == 0) return;
     for (uint32_t i = 0; i < emitter_slots; i++) {
         const uint32_t e = emitter_at(rdram, s, i);
-        if ((half_u(rdram, e + em_flags) & em_in_use) != 0 && word(rdram, e + em_owner) == owner)
+        if ((half_u(rdram, e + em_flags) & em_in_use) != 0 && mem_u32(rdram, e + em_owner) == owner)
             call_game(rdram, ctx, EmitterReleaseNow, {s, e});
     }
 }
 
 GAME_FUNC(EmittersOwnedBy) {
-    const uint32_t s = arg(rdram, ctx, 0), owner = arg(rdram, ctx, 1);
-    if (s == 0 || owner == 0 || word(rdram, s + sys_emitters) == 0) return ret_w(ctx, 0);
+    const uint32_t s = abi::arg(rdram, ctx, 0), owner = abi::arg(rdram, ctx, 1);
+    if (s == 0 || owner == 0 || mem_u32(rdram, s + sys_emitters) == 0) return abi::ret(ctx, 0);
     for (uint32_t i = 0; i < emitter_slots; i++) {
         const uint32_t e = emitter_at(rdram, s, i);
-        if ((half_u(rdram, e + em_flags) & em_in_use) != 0 && word(rdram, e + em_owner) == owner) return ret_w(ctx, 1);
+        if ((half_u(rdram, e + em_flags) & em_in_use) != 0 && mem_u32(rdram, e + em_owner) == owner) return abi::ret(ctx, 1);
     }
-    ret_w(ctx, 0);
+    abi::ret(ctx, 0);
 }
 
 }  // namespace game

@@ -4,12 +4,13 @@
 // the move of one particle with the floor bounce, and the delta it hands to its targets.
 #include <cstdlib>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -37,12 +38,12 @@ void emit(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t f
     }
     countdown = half_s(rdram, e + em_period);
     if (half_s(rdram, e + em_period) >= 0) {
-        abi::call_at(rdram, ctx, word(rdram, e + em_on_emit), {s, e});
+        abi::call_at(rdram, ctx, mem_u32(rdram, e + em_on_emit), {s, e});
         return;
     }
     int32_t calls = 0;
     do {
-        abi::call_at(rdram, ctx, word(rdram, e + em_on_emit), {s, e});
+        abi::call_at(rdram, ctx, mem_u32(rdram, e + em_on_emit), {s, e});
         calls++;
     } while (calls < std::abs(static_cast<int32_t>(half_s(rdram, e + em_period))));
 }
@@ -51,17 +52,17 @@ void emit(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t f
 // during the walk sit right after the head and wait for the next frame.
 void walk(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t frames, uint32_t item, uint32_t dl,
           uint16_t frame_index) {
-    const uint32_t head = word(rdram, e + em_head);
-    if (head == 0) crash_from(rdram, ctx, particles_update_draw_address);
+    const uint32_t head = mem_u32(rdram, e + em_head);
+    if (head == 0) crash_from(rdram, ctx, fn::ParticlesUpdateDraw);
     const float dt = static_cast<float>(frames);
     for (int16_t k = half_s(rdram, head + pt_id); k != -1;) {
         if (k < 0 || k > static_cast<int32_t>(half_u(rdram, s + sys_particle_count)))
-            crash_from(rdram, ctx, particles_update_draw_address);
+            crash_from(rdram, ctx, fn::ParticlesUpdateDraw);
         const uint32_t p = particle_at(rdram, s, k);
         int16_t& life = half_s(rdram, p + pt_life);
         if (life >= 0) {
             life = static_cast<int16_t>(life - frames);
-            call_game(rdram, ctx, ParticleMove, {s, e, sext(k), float_word(dt)});
+            call_game(rdram, ctx, ParticleMove, {s, e, s16_word(k), float_word(dt)});
             const uint16_t flags = half_u(rdram, p + pt_flags);
             if ((flags & pt_visible) != 0 && life > 0) {
                 if ((flags & pt_skip_draw) == 0)
@@ -77,8 +78,8 @@ void walk(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t f
                 life = 0;
             }
             if ((half_u(rdram, p + pt_flags) & pt_release_at_end) != 0) call_game(rdram, ctx, ParticleRelease, {s, p});
-        } else if (half_s(rdram, p + pt_id) != half_s(rdram, head + pt_id) && word(rdram, e + em_on_particle) != 0) {
-            abi::call_at(rdram, ctx, word(rdram, e + em_on_particle), {s, e, p});
+        } else if (half_s(rdram, p + pt_id) != half_s(rdram, head + pt_id) && mem_u32(rdram, e + em_on_particle) != 0) {
+            abi::call_at(rdram, ctx, mem_u32(rdram, e + em_on_particle), {s, e, p});
         }
         k = next;
     }
@@ -87,18 +88,18 @@ void walk(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t f
 // Steps 5 to 11 of a running emitter; gives whether its life is still above 0.
 bool run(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t frames, uint32_t dl,
          uint16_t frame_index) {
-    if (word(rdram, e + em_on_update) != 0) abi::call_at(rdram, ctx, word(rdram, e + em_on_update), {s, e});
-    const uint32_t grid = word(rdram, s + sys_grid);
+    if (mem_u32(rdram, e + em_on_update) != 0) abi::call_at(rdram, ctx, mem_u32(rdram, e + em_on_update), {s, e});
+    const uint32_t grid = mem_u32(rdram, s + sys_grid);
     if ((half_u(rdram, e + em_flags) & em_moves_body) != 0 && grid != 0)
-        call_game(rdram, ctx, BodyStep, {grid, e + em_body, sext(frames)});
+        call_game(rdram, ctx, BodyStep, {grid, e + em_body, s16_word(frames)});
     const int16_t texture = half_s(rdram, e + em_texture);
-    const uint32_t item = word(rdram, word(rdram, s + sys_textures) + 4u * sext(texture));
-    if (item == 0) crash_from(rdram, ctx, particles_update_draw_address);
-    word(rdram, dl) = call_game(rdram, ctx, PrepareMeshTextures, {word(rdram, dl), item, 0});
-    word(rdram, dl) = call_game(rdram, ctx, LoadTexture, {word(rdram, dl), item, 0});
+    const uint32_t item = mem_u32(rdram, mem_u32(rdram, s + sys_textures) + 4u * s16_word(texture));
+    if (item == 0) crash_from(rdram, ctx, fn::ParticlesUpdateDraw);
+    mem_u32(rdram, dl) = call_game(rdram, ctx, PrepareMeshTextures, {mem_u32(rdram, dl), item, 0});
+    mem_u32(rdram, dl) = call_game(rdram, ctx, LoadTexture, {mem_u32(rdram, dl), item, 0});
     int16_t& life = half_s(rdram, e + em_life);
     life = static_cast<int16_t>(life - frames);
-    if (word(rdram, e + em_on_emit) != 0 && life > 0) emit(rdram, ctx, s, e, frames);
+    if (mem_u32(rdram, e + em_on_emit) != 0 && life > 0) emit(rdram, ctx, s, e, frames);
     walk(rdram, ctx, s, e, frames, item, dl, frame_index);
     return half_s(rdram, e + em_life) > 0;
 }
@@ -109,13 +110,13 @@ bool run(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t fr
 // to the depth-buffered one. The render state goes out once, at the first slot of the pass
 // that is past its delay; a pass with none appends nothing.
 GAME_FUNC(ParticlesUpdateDraw) {
-    const uint32_t dlp = arg(rdram, ctx, 0), s = arg(rdram, ctx, 1), view = arg(rdram, ctx, 2);
-    const int16_t frames = static_cast<int16_t>(arg(rdram, ctx, 3));
-    const uint16_t frame_index = static_cast<uint16_t>(arg(rdram, ctx, 4));
-    const uint16_t zpass = static_cast<uint16_t>(arg(rdram, ctx, 5));
+    const uint32_t dlp = abi::arg(rdram, ctx, 0), s = abi::arg(rdram, ctx, 1), view = abi::arg(rdram, ctx, 2);
+    const int16_t frames = static_cast<int16_t>(abi::arg(rdram, ctx, 3));
+    const uint16_t frame_index = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
+    const uint16_t zpass = static_cast<uint16_t>(abi::arg(rdram, ctx, 5));
     StackFrame frame(ctx, 8);
     const uint32_t dl = frame.base();
-    word(rdram, dl) = word(rdram, dlp);
+    mem_u32(rdram, dl) = mem_u32(rdram, dlp);
     bool begun = false;
     for (uint32_t i = 0; i < emitter_slots; i++) {
         const uint32_t e = emitter_at(rdram, s, i);
@@ -130,8 +131,8 @@ GAME_FUNC(ParticlesUpdateDraw) {
         }
         if (!begun) {
             begun = true;
-            word(rdram, dl) = call_game(rdram, ctx, ParticlesBeginDraw, {word(rdram, dl), s, view, frame_index});
-            word(rdram, dl) = call_game(rdram, ctx, ParticlesDepthMode, {word(rdram, dl), zpass, frame_index & 0xFFu});
+            mem_u32(rdram, dl) = call_game(rdram, ctx, ParticlesBeginDraw, {mem_u32(rdram, dl), s, view, frame_index});
+            mem_u32(rdram, dl) = call_game(rdram, ctx, ParticlesDepthMode, {mem_u32(rdram, dl), zpass, frame_index & 0xFFu});
         }
         if (half_s(rdram, e + em_life) >= 0 && run(rdram, ctx, s, e, frames, dl, frame_index)) continue;
         // Run out: the life stays at 0, and the release is tried again every frame until a
@@ -139,22 +140,22 @@ GAME_FUNC(ParticlesUpdateDraw) {
         if ((half_u(rdram, e + em_flags) & em_zero_life) != 0) half_s(rdram, e + em_life) = 0;
         if ((half_u(rdram, e + em_flags) & em_release) != 0) call_game(rdram, ctx, EmitterRelease, {s, e});
     }
-    word(rdram, dlp) = word(rdram, dl);
+    mem_u32(rdram, dlp) = mem_u32(rdram, dl);
 }
 
 // The floor bounce takes the velocity before this step back off the new height (not scaled
 // by dt) and damps the velocity in double precision.
 GAME_FUNC(ParticleMove) {
-    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1);
-    const int16_t index = static_cast<int16_t>(arg(rdram, ctx, 2));
-    const uint32_t dt_bits = arg(rdram, ctx, 3);
+    const uint32_t s = abi::arg(rdram, ctx, 0), e = abi::arg(rdram, ctx, 1);
+    const int16_t index = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
+    const uint32_t dt_bits = abi::arg(rdram, ctx, 3);
     const float dt = word_float(dt_bits);
     const uint32_t p = particle_at(rdram, s, index);
     const uint32_t pos = p + pt_position, vel = p + pt_velocity;
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, pos + i, ld(rdram, pos + i) + ld(rdram, vel + i) * dt);
     if ((half_u(rdram, e + em_flags) & em_floor_bounce) != 0 && ld(rdram, e + em_floor) > ld(rdram, pos + 4)) {
         st(rdram, pos + 4, ld(rdram, pos + 4) - ld(rdram, vel + 4));
-        const double xz = ld64(rdram, bounce_xz), y = ld64(rdram, bounce_y);
+        const double xz = ld64(rdram, mem::bounce_xz), y = ld64(rdram, mem::bounce_y);
         st(rdram, vel, static_cast<float>(static_cast<double>(ld(rdram, vel)) * xz));
         st(rdram, vel + 4, static_cast<float>(static_cast<double>(ld(rdram, vel + 4)) * y));
         st(rdram, vel + 8, static_cast<float>(static_cast<double>(ld(rdram, vel + 8)) * xz));
@@ -162,30 +163,30 @@ GAME_FUNC(ParticleMove) {
     const uint16_t flags = half_u(rdram, p + pt_flags);
     int16_t first = half_s(rdram, p + pt_target);
     if ((flags & pt_whole_chain) != 0)
-        first = half_s(rdram, word(rdram, e + em_head) + pt_id);
+        first = half_s(rdram, mem_u32(rdram, e + em_head) + pt_id);
     else if (first == -1)
         return;
-    call_game(rdram, ctx, ParticleApplyDelta, {s, p + pt_delta, flags, sext(first), dt_bits});
+    call_game(rdram, ctx, ParticleApplyDelta, {s, p + pt_delta, flags, s16_word(first), dt_bits});
 }
 
 // With flag 0x8000 every particle of the chain from `first` on is a target (the owner of d
 // among them); otherwise `first` alone. A fixed target takes only the delta group.
 GAME_FUNC(ParticleApplyDelta) {
-    const uint32_t s = arg(rdram, ctx, 0), d = arg(rdram, ctx, 1);
-    const uint16_t flags = static_cast<uint16_t>(arg(rdram, ctx, 2));
-    int16_t t = static_cast<int16_t>(arg(rdram, ctx, 3));
+    const uint32_t s = abi::arg(rdram, ctx, 0), d = abi::arg(rdram, ctx, 1);
+    const uint16_t flags = static_cast<uint16_t>(abi::arg(rdram, ctx, 2));
+    int16_t t = static_cast<int16_t>(abi::arg(rdram, ctx, 3));
     const float dt = arg_f(rdram, ctx, 4);
     while (t != -1) {
         const uint32_t p = particle_at(rdram, s, t);
         const int16_t next = (flags & pt_whole_chain) != 0 ? half_s(rdram, p + pt_next) : int16_t{-1};
-        const float m = (flags & pt_own_multiplier) != 0 ? ld(rdram, d + 12) : ld(rdram, delta_multiplier);
+        const float m = (flags & pt_own_multiplier) != 0 ? ld(rdram, d + 12) : ld(rdram, mem::delta_multiplier);
         if ((flags & pt_delta_delta) != 0) add_scaled(rdram, p + pt_delta, d, 4, dt, m);
         if ((half_u(rdram, p + pt_flags) & pt_fixed) == 0) {
             if ((flags & pt_delta_position) != 0) add_scaled(rdram, p + pt_position, d, 3, dt, m);
             if ((flags & pt_delta_velocity) != 0) add_scaled(rdram, p + pt_velocity, d, 3, dt, m);
             if ((flags & pt_delta_colour) != 0) {
                 add_scaled(rdram, p + pt_colour, d, 4, dt, m);
-                const float ceiling = ld(rdram, colour_ceiling);
+                const float ceiling = ld(rdram, mem::colour_ceiling);
                 for (uint32_t i = 0; i < 16; i += 4)
                     if (ld(rdram, p + pt_colour + i) > ceiling) st(rdram, p + pt_colour + i, ceiling);
                 clamp_floor(rdram, p + pt_colour, 4);

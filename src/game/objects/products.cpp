@@ -4,6 +4,7 @@
 // written, as the console's did. Sums run left to right in index order.
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -56,7 +57,7 @@ void transform(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t v) {
 }  // namespace
 
 GAME_FUNC(MtxMul) {
-    const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2);
+    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
     if (!overlaps(out, 64, a, 64) && !overlaps(out, 64, b, 64)) {
         mul_rows(rdram, out, a, b);
         return;
@@ -66,7 +67,7 @@ GAME_FUNC(MtxMul) {
 }
 
 GAME_FUNC(MtxConcatAffine) {
-    const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2);
+    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
     for (int c = 0; c < 3; c++)
         for (int r = 0; r < 4; r++) {
             float s = row_col(rdram, b, r, a, c, 3);
@@ -74,11 +75,11 @@ GAME_FUNC(MtxConcatAffine) {
             st(rdram, el4(out, r, c), s);
         }
     for (int r = 0; r < 3; r++) st(rdram, el4(out, r, 3), 0.0f);
-    st(rdram, el4(out, 3, 3), ld(rdram, concat_affine_w));
+    st(rdram, el4(out, 3, 3), ld(rdram, mem::concat_affine_w));
 }
 
 GAME_FUNC(MtxConcatScaled) {
-    const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2);
+    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
     if (!overlaps(out, 64, a, 64) && !overlaps(out, 64, b, 64)) {
         // Whole rows: the same operations per element, in the same order, as below.
         const Float4 ar[4] = {load_row(rdram, a), load_row(rdram, a + 16), load_row(rdram, a + 32),
@@ -91,7 +92,7 @@ GAME_FUNC(MtxConcatScaled) {
         }
         const Float4 b3 = load_row(rdram, b + 48);
         o[3] = (((b3[0] * ar[0]) * ar[0][3] + (b3[1] * ar[1]) * ar[1][3]) + (b3[2] * ar[2]) * ar[2][3]) + ar[3];
-        o[3][3] = ld(rdram, concat_scaled_w);
+        o[3][3] = ld(rdram, mem::concat_scaled_w);
         for (int r = 0; r < 4; r++) store_row(rdram, out + 16u * r, o[r]);
         return;
     }
@@ -109,17 +110,17 @@ GAME_FUNC(MtxConcatScaled) {
             st(rdram, el4(out, r, c), s);
         }
     for (int r = 0; r < 3; r++) st(rdram, el4(out, r, 3), e4(rdram, a, r, 3) * e4(rdram, b, r, 3));
-    st(rdram, el4(out, 3, 3), ld(rdram, concat_scaled_w));
+    st(rdram, el4(out, 3, 3), ld(rdram, mem::concat_scaled_w));
 }
 
 GAME_FUNC(MtxConcatRot) {
-    const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2);
+    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
     for (int c = 0; c < 3; c++)
         for (int r = 0; r < 3; r++) st(rdram, el4(out, r, c), row_col(rdram, b, r, a, c, 3));
 }
 
 GAME_FUNC(Mtx3Mul) {
-    const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2);
+    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++) {
             float s = 0.0f;
@@ -129,7 +130,7 @@ GAME_FUNC(Mtx3Mul) {
 }
 
 GAME_FUNC(Mtx3FromTransposeMul) {
-    const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2);
+    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
             float s = e4(rdram, a, 0, i) * e3(rdram, b, 0, j);
@@ -139,7 +140,7 @@ GAME_FUNC(Mtx3FromTransposeMul) {
 }
 
 GAME_FUNC(Mtx3MulVec) {
-    const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), v = arg(rdram, ctx, 2);
+    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), v = abi::arg(rdram, ctx, 2);
     for (int i = 0; i < 3; i++) {
         float s = e3(rdram, a, i, 0) * ld(rdram, v);
         for (int j = 1; j < 3; j++) s = s + e3(rdram, a, i, j) * ld(rdram, v + 4u * j);
@@ -147,8 +148,8 @@ GAME_FUNC(Mtx3MulVec) {
     }
 }
 
-GAME_FUNC(MtxTransformPoint) { transform<3, true, 3>(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2)); }
-GAME_FUNC(MtxTransformVector) { transform<3, false, 3>(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2)); }
-GAME_FUNC(Mtx4TransformVec4) { transform<4, false, 4>(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2)); }
+GAME_FUNC(MtxTransformPoint) { transform<3, true, 3>(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2)); }
+GAME_FUNC(MtxTransformVector) { transform<3, false, 3>(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2)); }
+GAME_FUNC(Mtx4TransformVec4) { transform<4, false, 4>(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2)); }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -40,7 +41,7 @@ float root_of_rest(uint8_t* rdram, recomp_context* ctx, float k, float c) {
 }  // namespace
 
 GAME_FUNC(Vec2ComputeA) {
-    const uint32_t v = arg(rdram, ctx, 0), target = arg(rdram, ctx, 1);
+    const uint32_t v = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1);
     const float angle = arg_f(rdram, ctx, 2);
     StackFrame frame(ctx, 16);
     const uint32_t r1 = frame.base(), r2 = r1 + 8;
@@ -55,7 +56,7 @@ GAME_FUNC(Vec2ComputeA) {
         call_game(rdram, ctx, Vec2Scale, {v, float_word(lv)});
         result = 1;
     } else {
-        const float a2 = ld(rdram, turn_full_angle) - angle;
+        const float a2 = ld(rdram, mem::turn_full_angle) - angle;
         const float s2 = sin_f(rdram, ctx, a2);
         const float c1 = cos_f(rdram, ctx, angle);
         const float c2 = cos_f(rdram, ctx, a2);
@@ -72,72 +73,72 @@ GAME_FUNC(Vec2ComputeA) {
         result = 0;
     }
     call_game(rdram, ctx, Vec2Scale, {target, float_word(lt)});
-    ret_w(ctx, result);
+    abi::ret(ctx, result);
 }
 
 GAME_FUNC(Vec3TurnTowardXZ) {
-    const uint32_t v = arg(rdram, ctx, 0), target = arg(rdram, ctx, 1), angle = arg(rdram, ctx, 2);
+    const uint32_t v = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1), angle = abi::arg(rdram, ctx, 2);
     StackFrame frame(ctx, 16);
     const uint32_t tv = frame.base(), tt = tv + 8;
     call_game(rdram, ctx, memset, {tv, 0, 8});
     call_game(rdram, ctx, memset, {tt, 0, 8});
-    word(rdram, tv) = word(rdram, v);
-    word(rdram, tv + 4) = word(rdram, v + 8);
-    word(rdram, tt) = word(rdram, target);
-    word(rdram, tt + 4) = word(rdram, target + 8);
+    mem_u32(rdram, tv) = mem_u32(rdram, v);
+    mem_u32(rdram, tv + 4) = mem_u32(rdram, v + 8);
+    mem_u32(rdram, tt) = mem_u32(rdram, target);
+    mem_u32(rdram, tt + 4) = mem_u32(rdram, target + 8);
     const uint32_t result = call_game(rdram, ctx, Vec2ComputeA, {tv, tt, angle});
-    word(rdram, v) = word(rdram, tv);
-    word(rdram, v + 8) = word(rdram, tv + 4);
-    ret_w(ctx, result);
+    mem_u32(rdram, v) = mem_u32(rdram, tv);
+    mem_u32(rdram, v + 8) = mem_u32(rdram, tv + 4);
+    abi::ret(ctx, result);
 }
 
 GAME_FUNC(Vec2Rotate) {
-    const uint32_t v = arg(rdram, ctx, 0);
-    const float a = arg_f(rdram, ctx, 1) * ld(rdram, rotate_angle_scale);
+    const uint32_t v = abi::arg(rdram, ctx, 0);
+    const float a = arg_f(rdram, ctx, 1) * ld(rdram, mem::rotate_angle_scale);
     const float s = sin_f(rdram, ctx, a);
     const float c = cos_f(rdram, ctx, a);
     rotate(rdram, v, s, c);
 }
 
-GAME_FUNC(Vec2RotateSinCos) { rotate(rdram, arg(rdram, ctx, 0), arg_f(rdram, ctx, 1), arg_f(rdram, ctx, 2)); }
+GAME_FUNC(Vec2RotateSinCos) { rotate(rdram, abi::arg(rdram, ctx, 0), arg_f(rdram, ctx, 1), arg_f(rdram, ctx, 2)); }
 
 GAME_FUNC(Vec3RotateY) {
-    const uint32_t v = arg(rdram, ctx, 0), angle = arg(rdram, ctx, 1);
+    const uint32_t v = abi::arg(rdram, ctx, 0), angle = abi::arg(rdram, ctx, 1);
     StackFrame frame(ctx, 8);
     const uint32_t t = frame.base();
     call_game(rdram, ctx, memset, {t, 0, 8});
-    word(rdram, t) = word(rdram, v);
-    word(rdram, t + 4) = word(rdram, v + 8);
+    mem_u32(rdram, t) = mem_u32(rdram, v);
+    mem_u32(rdram, t + 4) = mem_u32(rdram, v + 8);
     call_game(rdram, ctx, Vec2Rotate, {t, angle});
-    call_game(rdram, ctx, Vec3Set, {v, word(rdram, t), word(rdram, v + 4), word(rdram, t + 4)});
+    call_game(rdram, ctx, Vec3Set, {v, mem_u32(rdram, t), mem_u32(rdram, v + 4), mem_u32(rdram, t + 4)});
 }
 
 GAME_FUNC(Vec2AngleBetween) {
-    const uint32_t p0 = arg(rdram, ctx, 0), p1 = arg(rdram, ctx, 1), p2 = arg(rdram, ctx, 2);
+    const uint32_t p0 = abi::arg(rdram, ctx, 0), p1 = abi::arg(rdram, ctx, 1), p2 = abi::arg(rdram, ctx, 2);
     StackFrame frame(ctx, 16);
     const uint32_t u = frame.base(), w = u + 8;
     directions_from(rdram, ctx, p0, p1, p2, u, w);
     const float dy = ld(rdram, u + 4) - ld(rdram, w + 4);
     const float dx = ld(rdram, u) - ld(rdram, w);
     const float q = dy * dy + dx * dx;
-    ret_f(ctx, ld(rdram, angle_between_c2) * (ld(rdram, angle_between_c1) - q));
+    abi::ret_float(ctx, ld(rdram, mem::angle_between_c2) * (ld(rdram, mem::angle_between_c1) - q));
 }
 
 GAME_FUNC(Vec2AngleSine) {
-    const uint32_t p0 = arg(rdram, ctx, 0), p1 = arg(rdram, ctx, 1), p2 = arg(rdram, ctx, 2);
+    const uint32_t p0 = abi::arg(rdram, ctx, 0), p1 = abi::arg(rdram, ctx, 1), p2 = abi::arg(rdram, ctx, 2);
     const float r = call_f(rdram, ctx, Vec2AngleBetween, {p0, p1, p2});
-    ret_f(ctx, root_of_rest(rdram, ctx, ld(rdram, angle_sine_k), r));
+    abi::ret_float(ctx, root_of_rest(rdram, ctx, ld(rdram, mem::angle_sine_k), r));
 }
 
 GAME_FUNC(Vec2ComputeB) {
-    const uint32_t p0 = arg(rdram, ctx, 0), p1 = arg(rdram, ctx, 1), p2 = arg(rdram, ctx, 2);
+    const uint32_t p0 = abi::arg(rdram, ctx, 0), p1 = abi::arg(rdram, ctx, 1), p2 = abi::arg(rdram, ctx, 2);
     StackFrame frame(ctx, 32);
     const uint32_t u = frame.base(), w = u + 8, first = u + 16, second = u + 24;
     directions_from(rdram, ctx, p0, p1, p2, u, w);
     const float e = call_f(rdram, ctx, Vec2Distance, {u, w});
-    const float c = ld(rdram, turn_sign_c2) * (ld(rdram, turn_sign_c1) - e * e);
-    const float s = root_of_rest(rdram, ctx, ld(rdram, turn_sign_k), c);
-    const uint32_t k = word(rdram, turn_sign_scale);
+    const float c = ld(rdram, mem::turn_sign_c2) * (ld(rdram, mem::turn_sign_c1) - e * e);
+    const float s = root_of_rest(rdram, ctx, ld(rdram, mem::turn_sign_k), c);
+    const uint32_t k = mem_u32(rdram, mem::turn_sign_scale);
     call_game(rdram, ctx, Vec2Scale, {u, k});
     call_game(rdram, ctx, Vec2Scale, {w, k});
     call_game(rdram, ctx, Vec2Copy, {u, first});
@@ -146,7 +147,7 @@ GAME_FUNC(Vec2ComputeB) {
     call_game(rdram, ctx, Vec2RotateSinCos, {second, float_word(flip_sign(s)), float_word(c)});
     const float da = call_f(rdram, ctx, Vec2Distance, {first, w});
     const float db = call_f(rdram, ctx, Vec2Distance, {second, w});
-    ret_f(ctx, db > da ? s : flip_sign(s));
+    abi::ret_float(ctx, db > da ? s : flip_sign(s));
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,10 +22,10 @@ namespace wf = widgets::wf;
 
 namespace {
 
-uint32_t current(uint8_t* rdram) { return mem_u32(rdram, current_screen); }
+uint32_t current(uint8_t* rdram) { return mem_u32(rdram, mem::current_screen); }
 
 uint32_t open_dialog(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t capacity, uint32_t title) {
-    return call_game(rdram, ctx, OpenMenuDialog, {dialog_close, screen + ps::dialogs, capacity, title, 0});
+    return call_game(rdram, ctx, OpenMenuDialog, {fn::func_8007CC60, screen + ps::dialogs, capacity, title, 0});
 }
 
 // An entry of text k with its action; a tagged one carries a note number in +0x5E.
@@ -57,7 +58,7 @@ uint32_t note_of(uint8_t* rdram, uint32_t entry) { return mem_u8(rdram, entry + 
 
 }  // namespace
 
-uint32_t main_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, main_text_table) + 4 * k); }
+uint32_t main_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 
 GAME_FUNC(func_8007CC60) {
     const uint32_t window = abi::a0(ctx);
@@ -73,15 +74,15 @@ GAME_FUNC(func_8007D794) {
 
 // Dialog builders.
 GAME_FUNC(func_8007DFD8) {
-    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 202), {{204, act_leave, false}});
+    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 202), {{204, fn::func_8007CA24, false}});
 }
 
 GAME_FUNC(func_8007E108) {
-    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 483), {{204, act_close_and_leave, false}});
+    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 483), {{204, fn::func_8007CA9C, false}});
 }
 
 GAME_FUNC(func_8007E264) {
-    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 417), {{415, act_leave, false}});
+    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 417), {{415, fn::func_8007CA24, false}});
 }
 
 GAME_FUNC(func_8007E2D8) {
@@ -93,15 +94,15 @@ GAME_FUNC(func_8007E17C) { abi::call(func_8007E1C4, rdram, ctx, abi::a0(ctx), ma
 GAME_FUNC(func_8007E1A0) { abi::call(func_8007E1C4, rdram, ctx, abi::a0(ctx), main_text(rdram, 413)); }
 
 GAME_FUNC(func_8007E1C4) {
-    dialog(rdram, ctx, abi::a0(ctx), abi::a1(ctx), {{414, act_repair, false}, {415, act_clear_and_leave, false}});
+    dialog(rdram, ctx, abi::a0(ctx), abi::a1(ctx), {{414, fn::func_8007C79C, false}, {415, fn::func_8007CC98, false}});
 }
 
 GAME_FUNC(func_8007E3F0) {
-    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 418), {{420, act_repair_later, false}, {415, act_leave, false}});
+    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 418), {{420, fn::func_8007C7D8, false}, {415, fn::func_8007CA24, false}});
 }
 
 GAME_FUNC(func_8007E490) {
-    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 419), {{176, act_reopen, false}});
+    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 419), {{176, fn::func_8007C734, false}});
 }
 
 GAME_FUNC(func_8007E04C) {
@@ -112,43 +113,43 @@ GAME_FUNC(func_8007E04C) {
         abi::call(func_8007D854, rdram, ctx, screen);
         return;
     }
-    dialog(rdram, ctx, screen, main_text(rdram, 174), {{176, act_reopen, false}});
+    dialog(rdram, ctx, screen, main_text(rdram, 174), {{176, fn::func_8007C734, false}});
 }
 
 GAME_FUNC(func_8007E320) {
     const uint32_t screen = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     // The player counts notes from 1.
-    call_game(rdram, ctx, sprintf, {text_buffer, main_text(rdram, 189), n + 1});
-    dialog(rdram, ctx, screen, text_buffer, {{190, act_delete_note, true}, {415, act_leave, false}}, n);
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, main_text(rdram, 189), n + 1});
+    dialog(rdram, ctx, screen, mem::text_buffer, {{190, fn::func_8007C9E8, true}, {415, fn::func_8007CA24, false}}, n);
 }
 
 GAME_FUNC(func_8007C814) {
     const uint32_t n = note_of(rdram, abi::a1(ctx));
     const uint32_t screen = begin_action(rdram, ctx);
-    dialog(rdram, ctx, screen, main_text(rdram, 372), {{373, act_delete_note, true}, {374, 0, false}}, n);
+    dialog(rdram, ctx, screen, main_text(rdram, 372), {{373, fn::func_8007C9E8, true}, {374, 0, false}}, n);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_8007C8D8) {
     const uint32_t n = note_of(rdram, abi::a1(ctx));
     const uint32_t screen = begin_action(rdram, ctx);
-    dialog(rdram, ctx, screen, main_text(rdram, 410), {{411, act_choose_note, true}, {374, 0, false}}, n);
+    dialog(rdram, ctx, screen, main_text(rdram, 410), {{411, fn::func_8007C99C, true}, {374, 0, false}}, n);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_8007EF34) {
     dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 183),
-           {{182, act_message_394, false}, {185, act_pak_manager, false}, {186, act_leave, false}});
+           {{182, fn::func_8007CB50, false}, {185, fn::func_8007C770, false}, {186, fn::func_8007CA24, false}});
 }
 
 GAME_FUNC(func_8007EFF8) {
     dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 392),
-           {{182, act_message_393, false}, {185, act_pak_manager, false}, {186, act_leave, false}});
+           {{182, fn::func_8007CBD8, false}, {185, fn::func_8007C770, false}, {186, fn::func_8007CA24, false}});
 }
 
 // The save screen's message after a write.
 GAME_FUNC(func_8007EEC0) {
-    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 422), {{176, act_clear_then_leave, false}});
+    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 422), {{176, fn::func_8007CA50, false}});
 }
 
 // Entry actions (parent, entry) -> 0.
@@ -211,7 +212,7 @@ GAME_FUNC(func_8007D748) {
     const uint32_t screen = abi::a0(ctx);
     // A delay in the dialog list: it closes itself after 60 frames and repairs when deleted.
     const uint32_t delay =
-        abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), 60, act_repair);
+        abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), 60, fn::func_8007C79C);
     abi::call(WidgetListAppend, rdram, ctx, screen + ps::dialogs, delay);
     mem_u32(rdram, screen + ps::update_children) = 0;
 }
@@ -255,20 +256,20 @@ GAME_FUNC(func_8007C770) {
 }
 GAME_FUNC(func_8007D5A0) {
     const uint32_t screen = abi::a0(ctx);
-    abi::call_at(rdram, ctx, open_pak_manager, {1, 0, 87, 23, 1});
+    abi::call_at(rdram, ctx, fn::func_8007F598, {1, 0, 87, 23, 1});
     mem_u8(rdram, screen + ps::manager_open) = 1;
     set_state(rdram, screen, st_idle);
 }
 
 GAME_FUNC(func_8007CB50) {
     const uint32_t screen = begin_action(rdram, ctx);
-    dialog(rdram, ctx, screen, main_text(rdram, 394), {{176, act_reopen, false}});
+    dialog(rdram, ctx, screen, main_text(rdram, 394), {{176, fn::func_8007C734, false}});
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_8007CBD8) {
     const uint32_t screen = begin_action(rdram, ctx);
-    dialog(rdram, ctx, screen, main_text(rdram, 393), {{176, act_reopen, false}});
+    dialog(rdram, ctx, screen, main_text(rdram, 393), {{176, fn::func_8007C734, false}});
     abi::ret(ctx, 0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the Pak screens' files share: the state byte, the Pak open repeated on bad data and the
 // test of the game's own notes.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "pak_screens/pak_screens.h"
 #include "recomp/memory.h"

@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,44 +20,44 @@ using recomp::mem_u8;
 namespace wf = widgets::wf;
 
 GAME_FUNC(func_8007F598) {
-    mem_u32(rdram, pm::result_on_close) = abi::a0(ctx);
-    mem_u32(rdram, manager_result) = abi::a1(ctx);
+    mem_u32(rdram, mem::paged_menu_result_on_close) = abi::a0(ctx);
+    mem_u32(rdram, mem::manager_result) = abi::a1(ctx);
     abi::call(func_8007F75C, rdram, ctx, abi::a2(ctx), abi::a3(ctx), abi::arg(rdram, ctx, 4));
 }
 
 GAME_FUNC(func_8007F75C) {
     const uint32_t x = abi::a0(ctx), y = abi::a1(ctx), flag = abi::a2(ctx);
-    if (mem_u32(rdram, pm::open_manager) != 0) return;
+    if (mem_u32(rdram, mem::paged_menu_open_manager) != 0) return;
     const uint32_t m =
         abi::call(func_8007F808, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::size), flag);
-    mem_u32(rdram, pm::open_manager) = m;
+    mem_u32(rdram, mem::paged_menu_open_manager) = m;
     abi::call(WidgetSetPosition, rdram, ctx, m, x, y);
-    mem_u32(rdram, pm::saved_close_handler) = mem_u32(rdram, screens::close_handler);
-    mem_u32(rdram, screens::close_handler) = pm::close_manager;
-    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, screens::window_list), m);
+    mem_u32(rdram, mem::paged_menu_saved_close_handler) = mem_u32(rdram, mem::close_handler);
+    mem_u32(rdram, mem::close_handler) = fn::func_80081188;
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), m);
 }
 
-GAME_FUNC(func_8007F750) { abi::ret(ctx, mem_u32(rdram, manager_result)); }
-GAME_FUNC(func_8007F7FC) { abi::ret(ctx, mem_u32(rdram, manager_quit)); }
+GAME_FUNC(func_8007F750) { abi::ret(ctx, mem_u32(rdram, mem::manager_result)); }
+GAME_FUNC(func_8007F7FC) { abi::ret(ctx, mem_u32(rdram, mem::manager_quit)); }
 
 GAME_FUNC(func_8007F808) {
     const uint32_t self = abi::a0(ctx), flag = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
     for (uint32_t k = pm::state; k <= pm::list_built; k++) mem_u8(rdram, self + k) = 0;
     mem_u8(rdram, self + pm::accessory) = 0;
-    mem_u32(rdram, self + wf::vtable) = pm::vtable_word;
+    mem_u32(rdram, self + wf::vtable) = mem::paged_menu_vtable_word;
     mem_u32(rdram, self + pm::free_label) = 0;
     mem_u32(rdram, self + pm::note_list) = 0;
     mem_u32(rdram, self + pm::layout_flag) = flag;
-    mem_u32(rdram, manager_quit) = 0;
-    abi::call(WidgetListInit, rdram, ctx, self + pm::dialogs, mem_u32(rdram, widgets::widget_font));
+    mem_u32(rdram, mem::manager_quit) = 0;
+    abi::call(WidgetListInit, rdram, ctx, self + pm::dialogs, mem_u32(rdram, mem::widget_font));
     abi::call(GetControllerPakStatus, rdram, ctx, 0, self + pm::accessory);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(func_8007F88C) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = pm::vtable_word;
+    mem_u32(rdram, self + wf::vtable) = mem::paged_menu_vtable_word;
     abi::call(WidgetListDestroy, rdram, ctx, self + pm::dialogs, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
@@ -73,10 +74,10 @@ GAME_FUNC(func_8007F9CC) {
                                                  func_8007FEE8, func_8007FFA8, func_8007FFC4};
     const uint8_t s = mem_u8(rdram, self + pm::state);
     if (s < 6) abi::call(handlers[s], rdram, ctx, self);
-    const uint32_t font = mem_u32(rdram, pm::game_font);
-    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, pm::manager_sheet));
+    const uint32_t font = mem_u32(rdram, mem::game_font_pointer);
+    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, mem::hud_alternate_sheet));
     const uint32_t r = abi::call(WidgetUpdateChildren, rdram, ctx, self);
-    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, pm::normal_sheet));
+    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, mem::hud_normal_sheet));
     abi::ret(ctx, r);
 }
 
@@ -94,10 +95,10 @@ GAME_FUNC(func_8007FDA8) {
 GAME_FUNC(func_8007FAE0) {
     const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx), x = abi::a2(ctx), y = abi::a3(ctx);
     const uint32_t a4 = abi::arg(rdram, ctx, 4), a5 = abi::arg(rdram, ctx, 5);
-    const uint32_t font = mem_u32(rdram, pm::game_font);
-    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, pm::manager_sheet));
+    const uint32_t font = mem_u32(rdram, mem::game_font_pointer);
+    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, mem::hud_alternate_sheet));
     uint32_t dl = call_game(rdram, ctx, WidgetRenderChildren, {self, gfx, x, y, a4, a5});
-    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, pm::normal_sheet));
+    abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, mem::hud_normal_sheet));
     dl = call_game(rdram, ctx, WidgetListRender, {self + pm::dialogs, dl, x, y, a4, a5});
     abi::ret(ctx, dl);
 }
@@ -147,12 +148,12 @@ GAME_FUNC(func_8007F914) { mem_u8(rdram, abi::a0(ctx) + pm::state) = pm::st_open
 GAME_FUNC(func_8007FC1C) {
     const uint32_t self = abi::a0(ctx), entry = abi::a1(ctx);
     const uint32_t window = call_game(rdram, ctx, OpenMenuDialog,
-                                      {pm::dialog_close, self + pm::dialogs, 2, main_text(rdram, 205), 0});
+                                      {fn::func_80081218, self + pm::dialogs, 2, main_text(rdram, 205), 0});
     const uint32_t yes = abi::call(NewTaggedMenuLabel, rdram, ctx, recomp::mem_u16(rdram, entry + wf::half_5e),
-                                   main_text(rdram, 206), pm::act_delete);
+                                   main_text(rdram, 206), fn::func_800810E0);
     abi::call(ScreenListAdd, rdram, ctx, window, yes);
     abi::call(ScreenListAdd, rdram, ctx, window,
-              abi::call(NewMenuLabel, rdram, ctx, main_text(rdram, 32), pm::act_keep, 128));
+              abi::call(NewMenuLabel, rdram, ctx, main_text(rdram, 32), fn::func_8008124C, 128));
     abi::call(CentreScreenWidgets, rdram, ctx, window);
 }
 

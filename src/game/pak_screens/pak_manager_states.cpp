@@ -12,6 +12,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ namespace wf = widgets::wf;
 
 namespace {
 
-uint32_t manager(uint8_t* rdram) { return mem_u32(rdram, pm::open_manager); }
+uint32_t manager(uint8_t* rdram) { return mem_u32(rdram, mem::paged_menu_open_manager); }
 uint8_t state(uint8_t* rdram, uint32_t m) { return mem_u8(rdram, m + pm::state); }
 void set(uint8_t* rdram, uint32_t m, uint8_t s) { mem_u8(rdram, m + pm::state) = s; }
 uint32_t status_of(uint8_t* rdram, uint32_t m) { return mem_u8(rdram, m + pm::status); }
@@ -38,7 +39,7 @@ struct MEntry {
 uint32_t m_dialog(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t title, uint32_t tag,
                 std::initializer_list<MEntry> entries) {
     const uint32_t window = call_game(rdram, ctx, OpenMenuDialog,
-                                      {pm::dialog_close, m + pm::dialogs, static_cast<uint32_t>(entries.size()),
+                                      {fn::func_80081218, m + pm::dialogs, static_cast<uint32_t>(entries.size()),
                                        title, tag & 0xFFFFu});
     for (const MEntry& e : entries) {
         const uint32_t label =
@@ -63,7 +64,7 @@ uint32_t new_row(uint8_t* rdram, recomp_context* ctx, const uint32_t labels[4]) 
 }
 
 uint32_t print_number(uint8_t* rdram, recomp_context* ctx, uint32_t to, uint32_t n) {
-    call_game(rdram, ctx, sprintf, {to, pm::number_format, n});
+    call_game(rdram, ctx, sprintf, {to, mem::paged_menu_number_format, n});
     return to;
 }
 
@@ -114,7 +115,7 @@ GAME_FUNC(func_8007FEE8) {
         return;
     }
     // The record, then terminated copies of its name (16 bytes) and extension (7 bytes).
-    abi::StackFrame locals(ctx, nf::record_size + 32);
+    StackFrame locals(ctx, nf::record_size + 32);
     const uint32_t record = locals.base(), name = record + nf::record_size, ext = name + 20;
     const uint32_t status = pak_call([&] { return abi::call(PakGetFileState, rdram, ctx, record, 0, n); });
     mem_u8(rdram, m + pm::status) = static_cast<uint8_t>(status);
@@ -147,7 +148,7 @@ GAME_FUNC(func_80080088) { set(rdram, abi::a0(ctx), pm::st_prepare); }
 
 GAME_FUNC(func_80080094) {
     const uint32_t m = abi::a0(ctx);
-    const uint32_t w = m_dialog(rdram, ctx, m, main_text(rdram, 405), status_of(rdram, m), {{402, pm::act_quit, false}});
+    const uint32_t w = m_dialog(rdram, ctx, m, main_text(rdram, 405), status_of(rdram, m), {{402, fn::func_80081108, false}});
     abi::call(SetListSelection, rdram, ctx, w, 1);
 }
 
@@ -159,18 +160,18 @@ GAME_FUNC(func_8008011C) {
         abi::call(func_8007FDF8, rdram, ctx, m);
         return;
     }
-    m_dialog(rdram, ctx, m, main_text(rdram, 395), status_of(rdram, m), {{396, pm::act_retry, false}});
+    m_dialog(rdram, ctx, m, main_text(rdram, 395), status_of(rdram, m), {{396, fn::func_80081138, false}});
 }
 
 GAME_FUNC(func_800801DC) {
     const uint32_t m = abi::a0(ctx);
     m_dialog(rdram, ctx, m, main_text(rdram, 401), status_of(rdram, m),
-           {{402, pm::act_quit, false}, {404, pm::act_retry, false}});
+           {{402, fn::func_80081108, false}, {404, fn::func_80081138, false}});
 }
 
 GAME_FUNC(func_80080284) {
     const uint32_t m = abi::a0(ctx);
-    m_dialog(rdram, ctx, m, main_text(rdram, 483), status_of(rdram, m), {{402, pm::act_quit, false}});
+    m_dialog(rdram, ctx, m, main_text(rdram, 483), status_of(rdram, m), {{402, fn::func_80081108, false}});
 }
 
 GAME_FUNC(func_80080300) {
@@ -182,26 +183,26 @@ GAME_FUNC(func_80080410) { abi::call(func_80080348, rdram, ctx, abi::a0(ctx), ma
 
 GAME_FUNC(func_80080348) {
     const uint32_t m = abi::a0(ctx);
-    m_dialog(rdram, ctx, m, abi::a1(ctx), status_of(rdram, m), {{399, pm::act_repair, true}, {402, pm::act_quit, false}});
+    m_dialog(rdram, ctx, m, abi::a1(ctx), status_of(rdram, m), {{399, fn::func_80081160, true}, {402, fn::func_80081108, false}});
 }
 
 GAME_FUNC(func_80080434) {
     const uint32_t m = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
-    m_dialog(rdram, ctx, m, main_text(rdram, 408), n, {{403, pm::act_repair_again, true}, {402, pm::act_quit, false}});
+    m_dialog(rdram, ctx, m, main_text(rdram, 408), n, {{403, fn::func_80081274, true}, {402, fn::func_80081108, false}});
 }
 
 GAME_FUNC(func_800804DC) {
     const uint32_t m = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
-    m_dialog(rdram, ctx, m, main_text(rdram, 407), n, {{396, pm::act_retry, true}});
+    m_dialog(rdram, ctx, m, main_text(rdram, 407), n, {{396, fn::func_80081138, true}});
     set(rdram, m, pm::st_open);
 }
 
 GAME_FUNC(func_8008056C) {
     const uint32_t m = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     const uint32_t w = abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::pause_size), 60,
-                                 pm::act_repair);
+                                 fn::func_80081160);
     mem_u16(rdram, w + wf::half_5e) = static_cast<uint16_t>(n);
-    mem_u32(rdram, w + wf::first_button_callback + 5 * 4) = pm::act_pause_b;
+    mem_u32(rdram, w + wf::first_button_callback + 5 * 4) = fn::func_80082B80;
     abi::call(WidgetListAppend, rdram, ctx, m + pm::dialogs, w);
 }
 
@@ -238,7 +239,7 @@ GAME_FUNC(func_800805D0) {
     const int32_t free_w =
         free_text != 0 ? static_cast<int32_t>(widgets::call_virtual(rdram, ctx, free_text, 3) & 0xFFFFu) : 0;
     if (free_text != 0) abi::call(WidgetSetPosition, rdram, ctx, free_text, u(x - free_w + 179), u(b - 20));
-    const uint32_t free_label = text(mem_u32(rdram, pm::placeholder_text), x + 179 - 5, b - 20);
+    const uint32_t free_label = text(mem_u32(rdram, mem::paged_menu_placeholder_text), x + 179 - 5, b - 20);
     mem_u32(rdram, m + pm::free_label) = free_label;
     const int32_t top = row_h + label_h + 2;
     const uint32_t list = call_game(rdram, ctx, WidgetAddImageList,
@@ -252,15 +253,15 @@ GAME_FUNC(func_800805D0) {
             first != 0 ? static_cast<int32_t>(widgets::call_virtual(rdram, ctx, first, 3) & 0xFFFFu) : 0;
         text(second, x + 10 + w, at_y, r, g, 0);
     };
-    hint(b - 27, pm::hint_1a, pm::hint_1b, 0, 0);
-    hint(b - 27 + label_h, pm::hint_2a, pm::hint_2b, 0, 164);
+    hint(b - 27, mem::paged_menu_hint_1a, mem::paged_menu_hint_1b, 0, 0);
+    hint(b - 27 + label_h, mem::paged_menu_hint_2a, mem::paged_menu_hint_2b, 0, 164);
 }
 
 GAME_FUNC(func_80080B10) {
     const uint32_t m = abi::a0(ctx);
     set(rdram, m, pm::st_watch);
     mem_u8(rdram, m + pm::counter) = 0;
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     const uint32_t pages = locals.base();
     mem_u8(rdram, pages) = 0;
     const uint32_t s = pak_call([&] { return abi::call(PakGetFreePages, rdram, ctx, pages, 0); });
@@ -278,24 +279,24 @@ GAME_FUNC(func_80080BA0) {
     const uint32_t m = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, name = abi::a2(ctx), ext = abi::a3(ctx);
     const uint32_t bytes = abi::arg(rdram, ctx, 4) & 0xFFFFu;
     uint32_t labels[4];
-    labels[0] = new_label(rdram, ctx, print_number(rdram, ctx, text_buffer, n + 1), 400);
+    labels[0] = new_label(rdram, ctx, print_number(rdram, ctx, mem::text_buffer, n + 1), 400);
     labels[1] = new_label(rdram, ctx, name, 400);
     labels[2] = new_label(rdram, ctx, ext, 400);
-    labels[3] = new_label(rdram, ctx, print_number(rdram, ctx, text_buffer, bytes >> 8), 400);
+    labels[3] = new_label(rdram, ctx, print_number(rdram, ctx, mem::text_buffer, bytes >> 8), 400);
     const uint32_t row = new_row(rdram, ctx, labels);
     abi::call(ListAppend, rdram, ctx, mem_u32(rdram, m + pm::note_list), row);
     mem_u16(rdram, row + wf::half_5e) = static_cast<uint16_t>(n);
-    mem_u32(rdram, row + wf::first_button_callback + 4 * 4) = pm::act_delete_question;
+    mem_u32(rdram, row + wf::first_button_callback + 4 * 4) = fn::func_800810B8;
 }
 
 GAME_FUNC(func_80080D38) {
     const uint32_t m = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     const uint32_t unused = main_text(rdram, 409);
     uint32_t labels[4];
-    labels[0] = new_label(rdram, ctx, print_number(rdram, ctx, text_buffer, n + 1), 400);
+    labels[0] = new_label(rdram, ctx, print_number(rdram, ctx, mem::text_buffer, n + 1), 400);
     labels[1] = new_label(rdram, ctx, unused, abi::call(strlen, rdram, ctx, unused) + 1);
-    labels[2] = new_label(rdram, ctx, mem_u32(rdram, pm::placeholder_text), 400);
-    labels[3] = new_label(rdram, ctx, pm::empty_pages_text, 400);
+    labels[2] = new_label(rdram, ctx, mem_u32(rdram, mem::paged_menu_placeholder_text), 400);
+    labels[3] = new_label(rdram, ctx, mem::paged_menu_empty_pages_text, 400);
     const uint32_t row = new_row(rdram, ctx, labels);
     abi::call(ListAppend, rdram, ctx, mem_u32(rdram, m + pm::note_list), row);
     mem_u16(rdram, row + wf::half_5e) = static_cast<uint16_t>(n);
@@ -307,7 +308,7 @@ GAME_FUNC(func_80080D38) {
 GAME_FUNC(func_80080EB0) {
     const uint32_t m = abi::a0(ctx);
     for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, m + pm::dialogs)) != 0;) {
-        if (mem_u32(rdram, d + wf::vtable) == repair_delay_vtable) mem_u32(rdram, d + wf::first_button_callback + 16) = 0;
+        if (mem_u32(rdram, d + wf::vtable) == mem::timed_group_detail_vtable) mem_u32(rdram, d + wf::first_button_callback + 16) = 0;
         widgets::call_virtual(rdram, ctx, d, 16);
         widgets::call_virtual(rdram, ctx, d, widgets::slot_destructor, 3);
     }
@@ -367,7 +368,7 @@ GAME_FUNC(func_800810E0) {
 }
 
 GAME_FUNC(func_80081108) {
-    mem_u32(rdram, manager_quit) = 1;
+    mem_u32(rdram, mem::manager_quit) = 1;
     abi::call(func_80081188, rdram, ctx, manager(rdram));
     abi::ret(ctx, 0);
 }
@@ -401,13 +402,13 @@ GAME_FUNC(func_80081188) {
         abi::ret(ctx, 0);
         return;
     }
-    mem_u32(rdram, screens::close_handler) = mem_u32(rdram, pm::saved_close_handler);
-    mem_u32(rdram, pm::saved_close_handler) = 0;
-    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, screens::window_list), m);
+    mem_u32(rdram, mem::close_handler) = mem_u32(rdram, mem::paged_menu_saved_close_handler);
+    mem_u32(rdram, mem::paged_menu_saved_close_handler) = 0;
+    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, mem::window_list), m);
     // The queue takes the manager from the word that holds it and clears the word.
-    call_game(rdram, ctx, QueueFree, {free_queue, pm::open_manager, 6, 0});
-    mem_u32(rdram, pm::open_manager) = 0;
-    mem_u32(rdram, manager_result) = mem_u32(rdram, pm::result_on_close);
+    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, mem::paged_menu_open_manager, 6, 0});
+    mem_u32(rdram, mem::paged_menu_open_manager) = 0;
+    mem_u32(rdram, mem::manager_result) = mem_u32(rdram, mem::paged_menu_result_on_close);
     abi::ret(ctx, 0);
 }
 

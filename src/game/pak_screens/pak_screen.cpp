@@ -11,9 +11,10 @@
 #include "queues/queues.h"
 #include "save/save.h"
 #include "screens/screens.h"
-#include "unsigned_float.h"
+#include "memory/prelude.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -32,7 +33,7 @@ void slot_call(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot
 }
 
 void play(uint8_t* rdram, recomp_context* ctx, uint32_t sound) {
-    call_game(rdram, ctx, PlaySoundEffect, {sound_manager, sound, 0, abi::float_bits(1.0f), 30, 0});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, sound, 0, abi::float_bits(1.0f), 30, 0});
 }
 
 void copy_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
@@ -41,23 +42,23 @@ void copy_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
 
 void damaged_note(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t n) {
     set_state(rdram, self, st_idle);
-    abi::call_at(rdram, ctx, dialog_damaged_note, {self, n & 0xFFu});
+    abi::call_at(rdram, ctx, fn::func_8007E320, {self, n & 0xFFu});
 }
 
 // The message window the screen shows while it works: a titled one-line window (its line the
 // checking text), beside the in-game menu when that is open. The screen draws it itself.
 void show_message(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t title) {
     const uint32_t window = abi::call(operator_new, rdram, ctx, window_size);
-    abi::StackFrame colours(ctx, 8);
+    StackFrame colours(ctx, 8);
     for (uint32_t k = 0; k < 4; k++) {
         mem_u8(rdram, colours.base() + k) = k == 3 ? 255 : 225;
         mem_u8(rdram, colours.base() + 4 + k) = 0;
     }
     call_game(rdram, ctx, ItemWindowLayout, {window, 1, title, 100, colours.base(), colours.base() + 4, 1, 0, 0});
     mem_u32(rdram, self + ps::message) = window;
-    if (mem_u32(rdram, in_game_menu) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, 25, 0);
+    if (mem_u32(rdram, mem::smode_main_window) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, 25, 0);
     const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, label_size),
-                                     checking_text, 4);
+                                     mem::checking_text, 4);
     abi::call(ScreenListAdd, rdram, ctx, window, label);
     abi::call(CentreScreenWidgets, rdram, ctx, window);
 }
@@ -68,7 +69,7 @@ void show_message(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t t
 // children it had paused update again.
 void close_dialogs(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, self + ps::dialogs)) != 0;) {
-        if (mem_u32(rdram, d + wf::vtable) == repair_delay_vtable) {
+        if (mem_u32(rdram, d + wf::vtable) == mem::timed_group_detail_vtable) {
             mem_u32(rdram, d + wf::first_button_callback + 4 * 4) = 0;
             mem_u32(rdram, self + ps::update_children) = 1;
         }
@@ -84,7 +85,7 @@ GAME_FUNC(PakScreenInit) {
     const uint32_t finish = abi::a3(ctx), leave = abi::arg(rdram, ctx, 4), picture = abi::arg(rdram, ctx, 5);
     const uint32_t colours[3] = {abi::arg(rdram, ctx, 6), abi::arg(rdram, ctx, 7), abi::arg(rdram, ctx, 8)};
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = ps::vtable_word;
+    mem_u32(rdram, self + wf::vtable) = mem::pak_screen_vtable_word;
     const uint32_t to[3] = {ps::colour1, ps::colour2, ps::colour3};
     for (int c = 0; c < 3; c++)
         for (uint32_t k = 0; k < 4; k++) mem_u8(rdram, self + to[c] + k) = mem_u8(rdram, colours[c] + k);
@@ -104,7 +105,7 @@ GAME_FUNC(PakScreenInit) {
     mem_u32(rdram, self + ps::picture) = 0;
     abi::call(GetControllerPakStatus, rdram, ctx, 0, self + ps::accessory);
     // The dialog list hands the widget layer's current list word back unchanged.
-    abi::call(WidgetListInit, rdram, ctx, self + ps::dialogs, mem_u32(rdram, widgets::widget_font));
+    abi::call(WidgetListInit, rdram, ctx, self + ps::dialogs, mem_u32(rdram, mem::widget_font));
     abi::call(BuildCrcTable, rdram, ctx);
     abi::call(func_8007E7AC, rdram, ctx, self);
     abi::ret(ctx, self);
@@ -112,19 +113,19 @@ GAME_FUNC(PakScreenInit) {
 
 GAME_FUNC(PakScreenDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = ps::vtable_word;
+    mem_u32(rdram, self + wf::vtable) = mem::pak_screen_vtable_word;
     abi::call(FreeCrcTable, rdram, ctx);
     for (uint32_t n = 0; n < ps::slot_count; n++) {
         const uint32_t slot = self + ps::slots + ps::slot_size * n;
         const uint32_t block = mem_u32(rdram, slot);
         if (block == 0) continue;
-        abi::call(HeapFree, rdram, ctx, block, source_tag, 0);
+        abi::call(HeapFree, rdram, ctx, block, mem::pak_screens_source_tag, 0);
         mem_u32(rdram, slot) = 0;
     }
     abi::call(func_8007E610, rdram, ctx, self);
     const uint32_t picture = mem_u32(rdram, self + ps::picture);
     if (picture != 0 && mem_u32(rdram, picture + wf::image) != 0)
-        abi::call(QueueFree, rdram, ctx, free_queue, picture + wf::image, 4, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, picture + wf::image, 4, 0);
     abi::call(func_8007E5D4, rdram, ctx, self);
     close_dialogs(rdram, ctx, self);
     abi::call(WidgetListDestroy, rdram, ctx, self + ps::dialogs, 2);
@@ -141,9 +142,9 @@ GAME_FUNC(func_8007CFC4) {
     copy_alpha(rdram, ctx, self);
     if (mem_u32(rdram, self + ps::update_children) != 0) {
         uint32_t times = 1;
-        if (mem_u32(rdram, in_game_menu) != 0) {
-            const float step = recomp::load_f32(rdram, frame_step);
-            times = step < 1.0f ? 0u : to_unsigned_word(step);
+        if (mem_u32(rdram, mem::smode_main_window) != 0) {
+            const float step = recomp::load_f32(rdram, mem::ticks);
+            times = step < 1.0f ? 0u : to_unsigned(step);
         }
         for (uint32_t i = 0; i < times; i++) abi::call(WidgetUpdateChildren, rdram, ctx, self);
     }
@@ -167,12 +168,12 @@ GAME_FUNC(func_8007D854) {
     set_state(rdram, self, st_idle);
     switch (mem_u8(rdram, self + ps::status)) {
         case pak_ok: abi::call(func_8007DFCC, rdram, ctx, self); break;
-        case pak_none: abi::call_at(rdram, ctx, dialog_no_pak, {self}); break;
+        case pak_none: abi::call_at(rdram, ctx, fn::func_8007DFD8, {self}); break;
         case pak_changed: slot_call(rdram, ctx, self, slot_pak_changed); break;
         case pak_inconsistent:
-        case pak_dead: abi::call_at(rdram, ctx, dialog_repair, {self}); break;
-        case pak_wrong_accessory: abi::call_at(rdram, ctx, dialog_wrong_accessory, {self}); break;
-        default: abi::call_at(rdram, ctx, dialog_pak_error, {self}); break;
+        case pak_dead: abi::call_at(rdram, ctx, fn::func_8007E2D8, {self}); break;
+        case pak_wrong_accessory: abi::call_at(rdram, ctx, fn::func_8007E108, {self}); break;
+        default: abi::call_at(rdram, ctx, fn::func_8007E264, {self}); break;
     }
 }
 
@@ -182,10 +183,10 @@ GAME_FUNC(func_8007DC30) { set_state(rdram, abi::a0(ctx), st_no_controller); }
 GAME_FUNC(func_8007D910) {
     const uint32_t self = abi::a0(ctx);
     abi::call(func_8007E7AC, rdram, ctx, self);
-    const uint16_t before = mem_u16(rdram, wait_frames);
-    mem_u16(rdram, wait_frames) = static_cast<uint16_t>(before + 1);
+    const uint16_t before = mem_u16(rdram, mem::wait_frames);
+    mem_u16(rdram, mem::wait_frames) = static_cast<uint16_t>(before + 1);
     if (before <= 9) return;
-    mem_u16(rdram, wait_frames) = 0;
+    mem_u16(rdram, mem::wait_frames) = 0;
     mem_u8(rdram, self + ps::scan_counter) = 0;
     mem_u8(rdram, self + ps::saves_found) = 0;
     set_state(rdram, self, st_scan);
@@ -204,7 +205,7 @@ GAME_FUNC(func_8007D9A4) {
         set_state(rdram, self, st_idle);
         return;
     }
-    abi::StackFrame locals(ctx, nf::record_size);
+    StackFrame locals(ctx, nf::record_size);
     const uint32_t record = locals.base();
     uint32_t status = abi::call(PakGetFileState, rdram, ctx, record, 0, n) & 0xFFu;
     if (status == pak_bad_read) {
@@ -219,7 +220,7 @@ GAME_FUNC(func_8007D9A4) {
     if (status != pak_ok || !games_note(rdram, record)) return;
     const uint32_t slot = self + ps::slots + ps::slot_size * n;
     if (mem_u32(rdram, slot) == 0)
-        mem_u32(rdram, slot) = abi::call(HeapAlloc, rdram, ctx, note_block_size, source_tag, 0);
+        mem_u32(rdram, slot) = abi::call(HeapAlloc, rdram, ctx, note_block_size, mem::pak_screens_source_tag, 0);
     const uint32_t block = mem_u32(rdram, slot);
     auto read = [&] { return call_game(rdram, ctx, PakReadFile, {block, n, 0, note_block_size, 0}) & 0xFFu; };
     status = read();
@@ -249,17 +250,17 @@ GAME_FUNC(func_8007DB98) {
         abi::call(func_8007DC3C, rdram, ctx, self);
         return;
     }
-    if (mem_u32(rdram, manager_result) == 0) return;
+    if (mem_u32(rdram, mem::manager_result) == 0) return;
     set_state(rdram, self, st_open);
     mem_u8(rdram, self + ps::manager_open) = 0;
-    if (mem_u32(rdram, manager_quit) != 0) set_state(rdram, self, st_finish);
+    if (mem_u32(rdram, mem::manager_quit) != 0) set_state(rdram, self, st_finish);
 }
 
 GAME_FUNC(func_8007DD7C) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t finish = mem_u32(rdram, self + ps::finish_action);
     if (finish != 0) widgets::call_callback(rdram, ctx, finish, self);
-    mem_u32(rdram, current_screen) = 0;
+    mem_u32(rdram, mem::current_screen) = 0;
     set_state(rdram, self, st_done);
 }
 
@@ -268,7 +269,7 @@ GAME_FUNC(func_8007DDC0) {
     set_state(rdram, self, st_done);
     const uint32_t leave = mem_u32(rdram, self + ps::leave_action);
     if (leave != 0) widgets::call_callback(rdram, ctx, leave, self);
-    mem_u32(rdram, current_screen) = 0;
+    mem_u32(rdram, mem::current_screen) = 0;
 }
 
 GAME_FUNC(func_8007DDF4) {
@@ -281,7 +282,7 @@ GAME_FUNC(func_8007DE2C) {
     mem_u8(rdram, self + ps::countdown) = 20;
     abi::call(func_8007E610, rdram, ctx, self);
     // The working window is the checking window with its own title.
-    show_message(rdram, ctx, self, working_title);
+    show_message(rdram, ctx, self, mem::working_title);
     set_state(rdram, self, st_work_first);
 }
 
@@ -367,13 +368,13 @@ GAME_FUNC(func_8007E658) {
 GAME_FUNC(func_8007E504) {
     const uint32_t self = abi::a0(ctx), slot = abi::a1(ctx), n = abi::a2(ctx) & 0xFFu;
     const uint32_t x = mem_u16(rdram, self + ps::origin_x), y = mem_u16(rdram, self + ps::origin_y);
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     const uint32_t rect = locals.base();
     mem_u16(rdram, rect + 0) = static_cast<uint16_t>(x);
     mem_u16(rdram, rect + 2) = static_cast<uint16_t>(y);
     mem_u16(rdram, rect + 4) = static_cast<uint16_t>(x + 219);
     mem_u16(rdram, rect + 6) = static_cast<uint16_t>(y + 192);
-    const uint32_t page = abi::call_at(rdram, ctx, info_page_init,
+    const uint32_t page = abi::call_at(rdram, ctx, fn::func_800812A0,
                                        {abi::call(operator_new, rdram, ctx, info_page_size), slot, rect,
                                         self + ps::colour1});
     const uint32_t panel = mem_u32(rdram, self + ps::panel);
@@ -401,7 +402,7 @@ GAME_FUNC(func_8007E610) {
 
 GAME_FUNC(func_8007E7AC) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u32(rdram, self + ps::message) == 0) show_message(rdram, ctx, self, checking_title);
+    if (mem_u32(rdram, self + ps::message) == 0) show_message(rdram, ctx, self, mem::checking_title);
 }
 
 GAME_FUNC(func_8007D1C0) {

@@ -28,7 +28,7 @@ namespace pak_screens {
 
 // PakScreen (708 bytes, a WidgetGroup underneath).
 namespace ps {
-inline constexpr uint32_t vtable_word = 0x800D3E08, size = 708;
+inline constexpr uint32_t size = 708;
 inline constexpr uint32_t slots = 0x7C, slot_size = 32, slot_count = 16;
 inline constexpr uint32_t panel = 0x27C, options = 0x280, finish_action = 0x284, leave_action = 0x288;
 inline constexpr uint32_t state = 0x28C, status = 0x28D, scan_counter = 0x28E, saves_found = 0x28F;
@@ -40,31 +40,25 @@ inline constexpr uint32_t dialogs = 0x2BC;  // WidgetList: first, last
 }  // namespace ps
 
 // The subclasses: PakSaveScreen (716 bytes) and PakLoadScreen (708 bytes, no fields of its own).
-inline constexpr uint32_t save_vtable = 0x800D3CF0, load_vtable = 0x800D3BD8, save_screen_size = 716;
+inline constexpr uint32_t save_screen_size = 716;
 inline constexpr uint32_t save_block = 0x2C4;    // word: the running game's save
 inline constexpr uint32_t last_written = 0x2C8;  // s32: the note written last, -1 for none
 inline constexpr uint32_t save_picture = 255, load_picture = 241;
 // A page's flags (u8 +0x5C).
 inline constexpr uint8_t page_offers_delete = 1, page_offers_choice = 2;
-inline constexpr uint32_t message_panel_init = 0x80081CD0;  // (panel, text, rect*, colour*; u16 dx, u16 dy)
 inline constexpr uint32_t message_page_size = 160;
-inline constexpr uint32_t empty_page_text = 0x800D3B78, no_save_text = 0x800D3B98;
-inline constexpr uint32_t extension_format = 0x800D3B88, game_name = 0x800D3B8C;
 
 // The two panels' marker flags (set by the owner) and pictures.
 inline constexpr uint32_t mk_flag_a = 0x7C, mk_flag_b = 0x80;
 inline constexpr uint32_t marker_a = 14165, marker_both = 14166, marker_b = 14167;
 // Save information panel (188 bytes).
 namespace ip {
-inline constexpr uint32_t vtable = 0x800D4150;
 inline constexpr uint32_t record = 0x84, picture = 0x88, header = 0x8C, line = 0x90, time = 0x94, built = 0x98;
 inline constexpr uint32_t portraits = 0x9C, rect = 0xAC, colour = 0xB4, marker = 0xB8;
 }  // namespace ip
 inline constexpr uint32_t play_time_text = 481;
-inline constexpr uint32_t entity_table = 0x800E2830;
 // Message panel (160 bytes).
 namespace mp {
-inline constexpr uint32_t vtable = 0x800D4068;
 inline constexpr uint32_t box = 0x84, text = 0x88, rect = 0x8C, colour = 0x94, dx = 0x98, dy = 0x9A, marker = 0x9C;
 }  // namespace mp
 
@@ -113,39 +107,10 @@ inline constexpr uint32_t pak_ok = 0, pak_none = 1, pak_changed = 2, pak_inconsi
 inline constexpr uint8_t acc_present = 1, acc_pulled = 2, acc_pushed_in = 3;
 
 // Game words.
-inline constexpr uint32_t current_screen = 0x800E30E0;  // the Pak screen every button action addresses
-inline constexpr uint32_t wait_frames = 0x800E30E4;     // u16: the frames of state 2
-inline constexpr uint32_t in_game_menu = 0x800D9558;    // word: the in-game menu is open
-inline constexpr uint32_t frame_step = 0x800D8094;      // f32
-inline constexpr uint32_t manager_result = 0x800E30F8, manager_quit = 0x800E3104;
-inline constexpr uint32_t sound_manager = 0x800D9380;
-inline constexpr uint32_t source_tag = 0x800D3AB0;
-inline constexpr uint32_t working_title = 0x800D3B18, checking_text = 0x800D3B58, checking_title = 0x800D3B5C;
-inline constexpr uint32_t free_queue = 0x800D96B0;
-inline constexpr uint32_t repair_delay_vtable = 0x800CEB90;  // the timed group the repair waits in
 inline constexpr uint32_t sound_move = 1851, sound_page = 1853;
 
 // Sizes of what the screen allocates.
 inline constexpr uint32_t page_panel_size = 164, info_page_size = 188, window_size = 176, label_size = 124;
-
-// Functions of the dialogs and the page panel reached by console address.
-inline constexpr uint32_t info_page_init = 0x800812A0;          // (page, record, rectangle*, colour*) -> page
-inline constexpr uint32_t dialog_no_pak = 0x8007DFD8, dialog_wrong_accessory = 0x8007E108,
-                          dialog_pak_error = 0x8007E264, dialog_repair = 0x8007E2D8,
-                          dialog_damaged_note = 0x8007E320;   // (screen, u8 note)
-inline constexpr uint32_t open_pak_manager = 0x8007F598;    // (result on close, result while open, x, y; flag)
-inline constexpr uint32_t main_text_table = 0x800DA0D8;     // word: the main text table (pointers by number)
-inline constexpr uint32_t text_buffer = 0x800DA104;
-// Console addresses of the dialogs' close handler and of the entry actions (parent, entry) -> 0.
-inline constexpr uint32_t dialog_close = 0x8007CC60;
-inline constexpr uint32_t act_leave = 0x8007CA24, act_clear_and_leave = 0x8007CC98, act_close_and_leave = 0x8007CA9C,
-                          act_clear_then_leave = 0x8007CA50, act_reopen = 0x8007C734, act_repair = 0x8007C79C,
-                          act_repair_later = 0x8007C7D8, act_delete_note = 0x8007C9E8, act_choose_note = 0x8007C99C,
-                          act_activate_page = 0x8007CAE8, act_new_note = 0x8007CB14, act_pak_manager = 0x8007C770,
-                          act_message_394 = 0x8007CB50, act_message_393 = 0x8007CBD8,
-                          act_delete_question = 0x8007C814, act_overwrite_question = 0x8007C8D8;
-inline constexpr uint32_t page_panel_next = 0x8002BC68, page_panel_prev = 0x8002BD94,
-                          page_panel_clear = 0x8002BB4C;
 
 }  // namespace pak_screens
 

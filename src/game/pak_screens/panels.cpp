@@ -14,6 +14,7 @@
 #include "util/util.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -80,7 +81,7 @@ uint32_t marker_picture(uint8_t* rdram, uint32_t panel) {
 GAME_FUNC(func_800812A0) {
     const uint32_t panel = abi::a0(ctx), record = abi::a1(ctx), rect = abi::a2(ctx), rgba = abi::a3(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, panel);
-    mem_u32(rdram, panel + wf::vtable) = ip::vtable;
+    mem_u32(rdram, panel + wf::vtable) = mem::info_panel_vtable;
     mem_u32(rdram, panel + mk_flag_a) = 0;
     mem_u32(rdram, panel + mk_flag_b) = 0;
     mem_u32(rdram, panel + ip::record) = record;
@@ -92,7 +93,7 @@ GAME_FUNC(func_800812A0) {
 
 GAME_FUNC(func_800813A0) {
     const uint32_t panel = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, panel + wf::vtable) = ip::vtable;
+    mem_u32(rdram, panel + wf::vtable) = mem::info_panel_vtable;
     abi::call(func_80081950, rdram, ctx, panel);
     abi::call(WidgetGroupDestroy, rdram, ctx, panel, flags);
 }
@@ -124,7 +125,7 @@ GAME_FUNC(func_80081664) {
     const uint32_t block = mem_u32(rdram, record), first = mem_u32(rdram, record + 0x04);
     const Clip c = clip_of(rdram, panel);
     // 1. The picture header the picture widget draws.
-    const uint32_t header = abi::call(HeapAlloc, rdram, ctx, 24, source_tag, 0);
+    const uint32_t header = abi::call(HeapAlloc, rdram, ctx, 24, mem::pak_screens_source_tag, 0);
     mem_u32(rdram, panel + ip::header) = header;
     for (uint32_t k = 0; k < 24; k += 4) mem_u32(rdram, header + k) = 0;
     mem_u16(rdram, header + 0x08) = 2;
@@ -141,7 +142,7 @@ GAME_FUNC(func_80081664) {
     mem_u32(rdram, panel + ip::picture) = picture;
     // 3. The save's text line: only a CRC guards it, so it is read within the note's block and
     // at most 255 bytes, and always ends.
-    abi::StackFrame line(ctx, 256);
+    StackFrame line(ctx, 256);
     {
         const uint32_t from = first + 12, end = block + note_block_size;
         const uint32_t room = from < end && from >= block ? std::min<uint32_t>(255, end - from) : 0;
@@ -161,9 +162,9 @@ GAME_FUNC(func_80081664) {
     // 4. The play time, 60 ticks a second.
     const uint32_t t = mem_u32(rdram, first);
     call_game(rdram, ctx, sprintf,
-              {screens::text_buffer, main_text(rdram, play_time_text), t / 216000u, (t % 216000u) / 3600u,
+              {mem::text_buffer, main_text(rdram, play_time_text), t / 216000u, (t % 216000u) / 3600u,
                (t % 3600u) / 60u});
-    mem_u32(rdram, panel + ip::time) = text_box(screens::text_buffer, 98);
+    mem_u32(rdram, panel + ip::time) = text_box(mem::text_buffer, 98);
     // 5. The party's portraits.
     for (uint32_t i = 0; i < 4; i++)
         mem_u32(rdram, panel + ip::portraits + 4 * i) = abi::call(func_800814D4, rdram, ctx, panel, i);
@@ -181,7 +182,7 @@ GAME_FUNC(func_800814D4) {
     static constexpr int32_t xs[4] = {6, 61, 116, 171};
     const Clip c = clip_of(rdram, panel);
     const int32_t x = c.left + xs[i], y = c.top + 109;
-    const uint32_t picture_id = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, entity_table), id);
+    const uint32_t picture_id = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id);
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_id);
     const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
     abi::call(WidgetSetWidth, rdram, ctx, w, 40);
@@ -195,7 +196,7 @@ GAME_FUNC(func_800814D4) {
 GAME_FUNC(func_80081950) {
     const uint32_t panel = abi::a0(ctx);
     if (mem_u32(rdram, panel + ip::built) == 0) return;
-    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, panel + ip::header), source_tag, 0);
+    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, panel + ip::header), mem::pak_screens_source_tag, 0);
     mem_u32(rdram, panel + ip::header) = 0;
     for (uint32_t f : {ip::picture, ip::line, ip::time}) {
         drop(rdram, ctx, panel, mem_u32(rdram, panel + f));
@@ -205,7 +206,7 @@ GAME_FUNC(func_80081950) {
         const uint32_t f = ip::portraits + 4 * k, w = mem_u32(rdram, panel + f);
         if (w == 0) continue;
         widgets::call_virtual(rdram, ctx, panel, widgets::slot_remove_child, w);
-        abi::call(QueueFree, rdram, ctx, free_queue, w + wf::image, 4, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, w + wf::image, 4, 0);
         widgets::call_virtual(rdram, ctx, w, widgets::slot_destructor, 3);
         mem_u32(rdram, panel + f) = 0;
     }
@@ -238,7 +239,7 @@ GAME_FUNC(func_80081CD0) {
     const uint32_t panel = abi::a0(ctx), text = abi::a1(ctx), rect = abi::a2(ctx), rgba = abi::a3(ctx);
     const uint32_t dx = abi::arg(rdram, ctx, 4) & 0xFFFFu, dy = abi::arg(rdram, ctx, 5) & 0xFFFFu;
     abi::call(WidgetGroupInit, rdram, ctx, panel);
-    mem_u32(rdram, panel + wf::vtable) = mp::vtable;
+    mem_u32(rdram, panel + wf::vtable) = mem::message_panel_vtable;
     mem_u32(rdram, panel + mk_flag_a) = 0;
     mem_u32(rdram, panel + mk_flag_b) = 0;
     mem_u32(rdram, panel + mp::box) = 0;
@@ -252,7 +253,7 @@ GAME_FUNC(func_80081CD0) {
 
 GAME_FUNC(func_80081DD0) {
     const uint32_t panel = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, panel + wf::vtable) = mp::vtable;
+    mem_u32(rdram, panel + wf::vtable) = mem::message_panel_vtable;
     abi::call(func_8008206C, rdram, ctx, panel);
     abi::call(WidgetGroupDestroy, rdram, ctx, panel, flags);
 }

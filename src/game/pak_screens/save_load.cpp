@@ -13,6 +13,7 @@
 #include "util/util.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -37,7 +38,7 @@ uint32_t make_screen(uint8_t* rdram, recomp_context* ctx, uint32_t size, GameFun
             mem_u32(rdram, frame.base() + 4 * static_cast<uint32_t>(i)) = words[i];
     }
     init(rdram, ctx);
-    mem_u32(rdram, current_screen) = screen;
+    mem_u32(rdram, mem::current_screen) = screen;
     abi::call(FlushControllerInput, rdram, ctx, 0);
     return screen;
 }
@@ -45,13 +46,13 @@ uint32_t make_screen(uint8_t* rdram, recomp_context* ctx, uint32_t size, GameFun
 // A message panel as a page of the screen's panel: the text, the screen's rectangle, a colour.
 uint32_t message_page(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t text, uint32_t colour) {
     const uint32_t x = mem_u16(rdram, screen + ps::origin_x), y = mem_u16(rdram, screen + ps::origin_y);
-    abi::StackFrame rect(ctx, 8);
+    StackFrame rect(ctx, 8);
     mem_u16(rdram, rect.base() + 0) = static_cast<uint16_t>(x);
     mem_u16(rdram, rect.base() + 2) = static_cast<uint16_t>(y);
     mem_u16(rdram, rect.base() + 4) = static_cast<uint16_t>(x + 200);
     mem_u16(rdram, rect.base() + 6) = static_cast<uint16_t>(y + 120);
     const uint32_t page = abi::call(operator_new, rdram, ctx, message_page_size);
-    return abi::call_at(rdram, ctx, message_panel_init, {page, text, rect.base(), colour, 0, 28});
+    return abi::call_at(rdram, ctx, fn::func_80081CD0, {page, text, rect.base(), colour, 0, 28});
 }
 
 void show_pages(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
@@ -79,9 +80,9 @@ void rebuild_options(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint3
         const uint32_t box = abi::call(NewMenuTextBox, rdram, ctx, 0, tag, main_text(rdram, k), action);
         abi::call(ListAppend, rdram, ctx, list, box);
     };
-    if (flags & page_offers_choice) option(note, choose_text, act_activate_page);
-    if (flags & page_offers_delete) option(note, 425, act_delete_question);
-    option(0, 426, act_leave);
+    if (flags & page_offers_choice) option(note, choose_text, fn::func_8007CAE8);
+    if (flags & page_offers_delete) option(note, 425, fn::func_8007C814);
+    option(0, 426, fn::func_8007CA24);
 }
 
 }  // namespace
@@ -103,8 +104,8 @@ GAME_FUNC(func_8007E910) {
     const uint32_t leave = abi::arg(rdram, ctx, 4), c1 = abi::arg(rdram, ctx, 5), c2 = abi::arg(rdram, ctx, 6),
                    c3 = abi::arg(rdram, ctx, 7);
     call_game(rdram, ctx, PakScreenInit, {self, x, y, finish, leave, save_picture, c1, c2, c3});
-    mem_u32(rdram, self + wf::vtable) = save_vtable;
-    const uint32_t block = abi::call(HeapAlloc, rdram, ctx, note_block_size, source_tag, 0);
+    mem_u32(rdram, self + wf::vtable) = mem::save_vtable;
+    const uint32_t block = abi::call(HeapAlloc, rdram, ctx, note_block_size, mem::pak_screens_source_tag, 0);
     mem_u32(rdram, self + save_block) = block;
     abi::call(SaveGameToBuffer, rdram, ctx, block);
     mem_u32(rdram, self + last_written) = 0xFFFFFFFFu;
@@ -113,8 +114,8 @@ GAME_FUNC(func_8007E910) {
 
 GAME_FUNC(func_8007E99C) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = save_vtable;
-    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, self + save_block), source_tag, 0);
+    mem_u32(rdram, self + wf::vtable) = mem::save_vtable;
+    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, self + save_block), mem::pak_screens_source_tag, 0);
     abi::call(PakScreenDestroy, rdram, ctx, self, flags);
 }
 
@@ -123,7 +124,7 @@ GAME_FUNC(func_8007F0DC) {
     const uint32_t leave = abi::arg(rdram, ctx, 4), c1 = abi::arg(rdram, ctx, 5), c2 = abi::arg(rdram, ctx, 6),
                    c3 = abi::arg(rdram, ctx, 7);
     call_game(rdram, ctx, PakScreenInit, {self, x, y, finish, leave, load_picture, c1, c2, c3});
-    mem_u32(rdram, self + wf::vtable) = load_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::load_vtable;
     abi::ret(ctx, self);
 }
 
@@ -131,12 +132,12 @@ GAME_FUNC(func_8007F3A4) { abi::call(PakScreenDestroy, rdram, ctx, abi::a0(ctx),
 
 GAME_FUNC(func_8007E9FC) {
     const uint32_t self = abi::a0(ctx);
-    abi::StackFrame colour(ctx, 8);
+    StackFrame colour(ctx, 8);
     const uint8_t empty_colour[4] = {103, 70, 60, 255};
     for (uint32_t k = 0; k < 4; k++) mem_u8(rdram, colour.base() + k) = empty_colour[k];
-    const uint32_t page = message_page(rdram, ctx, self, empty_page_text, colour.base());
+    const uint32_t page = message_page(rdram, ctx, self, mem::empty_page_text, colour.base());
     mem_u8(rdram, page + wf::byte_5c) = page_offers_choice;
-    set_page_action(rdram, page, act_new_note);
+    set_page_action(rdram, page, fn::func_8007CB14);
     add_page(rdram, ctx, self, page);
     show_pages(rdram, ctx, self);
 }
@@ -144,14 +145,14 @@ GAME_FUNC(func_8007E9FC) {
 GAME_FUNC(func_8007F148) {
     const uint32_t self = abi::a0(ctx);
     if (mem_u8(rdram, self + ps::saves_found) == 0)
-        add_page(rdram, ctx, self, message_page(rdram, ctx, self, no_save_text, self + ps::colour1));
+        add_page(rdram, ctx, self, message_page(rdram, ctx, self, mem::no_save_text, self + ps::colour1));
     show_pages(rdram, ctx, self);
 }
 
 GAME_FUNC(func_8007EAE8) {
     const uint32_t self = abi::a0(ctx), page = abi::a1(ctx);
     mem_u8(rdram, page + wf::byte_5c) = page_offers_choice | page_offers_delete;
-    set_page_action(rdram, page, act_overwrite_question);
+    set_page_action(rdram, page, fn::func_8007C8D8);
     const uint32_t last = mem_u32(rdram, self + last_written);
     if (last != 0xFFFFFFFFu && last == mem_u16(rdram, page + wf::half_5e)) {
         mem_u32(rdram, self + last_written) = 0xFFFFFFFFu;
@@ -163,7 +164,7 @@ GAME_FUNC(func_8007EAE8) {
 
 GAME_FUNC(func_8007F298) {
     const uint32_t page = abi::a1(ctx);
-    set_page_action(rdram, page, act_choose_note);
+    set_page_action(rdram, page, fn::func_8007C99C);
     mem_u8(rdram, page + wf::byte_5c) = page_offers_choice | page_offers_delete;
     abi::ret(ctx, 0);
 }
@@ -203,7 +204,7 @@ GAME_FUNC(func_8007F0BC) {
 
 GAME_FUNC(func_8007EB2C) {
     const uint32_t self = abi::a0(ctx);
-    abi::StackFrame locals(ctx, 8 + nf::record_size + 16 * 4 + 8);
+    StackFrame locals(ctx, 8 + nf::record_size + 16 * 4 + 8);
     const uint32_t free_pages = locals.base(), record = free_pages + 8, names = record + nf::record_size,
                    extension = names + 16 * 4, note = extension + 4;
     uint32_t status = pak_call([&] { return abi::call(PakGetFreePages, rdram, ctx, free_pages, 0); });
@@ -234,7 +235,7 @@ GAME_FUNC(func_8007EB2C) {
     mem_u8(rdram, extension) = 'A';
     mem_u8(rdram, extension + 1) = 0;
     for (uint32_t t = 0; t < 16 && own != 0; t++) {
-        call_game(rdram, ctx, sprintf, {extension, extension_format, 'A' + t});
+        call_game(rdram, ctx, sprintf, {extension, mem::extension_format, 'A' + t});
         bool taken = false;
         for (uint32_t i = 0; i < own && !taken; i++)
             taken = abi::call(StringCompare, rdram, ctx, extension, names + 4 * i) == 0;
@@ -242,7 +243,7 @@ GAME_FUNC(func_8007EB2C) {
     }
     mem_u8(rdram, note) = 0;
     status = call_game(rdram, ctx, PakCreateFile,
-                       {note, game_name, extension, company_q4, game_nqke, note_block_size, 0}) & 0xFFu;
+                       {note, mem::game_name, extension, company_q4, game_nqke, note_block_size, 0}) & 0xFFu;
     mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
     if (status != pak_ok) {
         set_state(rdram, self, st_status);

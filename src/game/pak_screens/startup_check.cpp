@@ -14,6 +14,7 @@
 #include "widgets/widgets.h"
 #include "world/world.h"
 #include "events/events.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -25,17 +26,17 @@ namespace wf = widgets::wf;
 
 namespace {
 
-void set_check_state(uint8_t* rdram, uint32_t s) { mem_u32(rdram, sc::state) = s; }
-uint32_t windows(uint8_t* rdram) { return mem_u32(rdram, screens::window_list); }
+void set_check_state(uint8_t* rdram, uint32_t s) { mem_u32(rdram, mem::pak_check_state) = s; }
+uint32_t windows(uint8_t* rdram) { return mem_u32(rdram, mem::window_list); }
 bool window_open(uint8_t* rdram) { return mem_u32(rdram, windows(rdram) + 4) != 0; }
 uint32_t check_text(uint8_t* rdram, uint32_t k) {
-    const uint32_t table = mem_u32(rdram, sc::texts);
+    const uint32_t table = mem_u32(rdram, mem::pak_check_texts);
     return table != 0 ? mem_u32(rdram, table + 4 * k) : 0;
 }
 
 void read_accessory(uint8_t* rdram, recomp_context* ctx) {
-    mem_u8(rdram, sc::accessory) = 0;
-    abi::call(GetControllerPakStatus, rdram, ctx, 0, sc::accessory);
+    mem_u8(rdram, mem::pak_check_accessory) = 0;
+    abi::call(GetControllerPakStatus, rdram, ctx, 0, mem::pak_check_accessory);
 }
 
 struct CEntry {
@@ -57,15 +58,15 @@ uint32_t c_dialog(uint8_t* rdram, recomp_context* ctx, uint32_t title, uint32_t 
 }
 
 void open_manager(uint8_t* rdram, recomp_context* ctx) {
-    abi::call_at(rdram, ctx, open_pak_manager, {3, 2, 57, 23, 0});
+    abi::call_at(rdram, ctx, fn::func_8007F598, {3, 2, 57, 23, 0});
 }
 
 }  // namespace
 
 GAME_FUNC(func_80082394) {
-    mem_u32(rdram, sc::result) = 3;
+    mem_u32(rdram, mem::pak_check_result) = 3;
     set_check_state(rdram, 1);
-    mem_u32(rdram, sc::texts) = abi::call(LoadTextTable, rdram, ctx, sc::text_rom, sc::text_size);
+    mem_u32(rdram, mem::pak_check_texts) = abi::call(LoadTextTable, rdram, ctx, sc::text_rom, sc::text_size);
     read_accessory(rdram, ctx);
     abi::call(ClearScreenRequest, rdram, ctx);
     abi::ret(ctx, abi::a0(ctx));
@@ -77,22 +78,22 @@ GAME_FUNC(func_80082280) {
     c = call_game(rdram, ctx, FillRect, {c, 0, 0, 320, 240});
     c = call_game(rdram, ctx, FillScreen, {c, 0, 0, 320, 240, 0, 0, 0, 0});
     uint32_t handlers[7];
-    for (uint32_t k = 0; k < 7; k++) handlers[k] = mem_u32(rdram, sc::state_table + 4 * k);
+    for (uint32_t k = 0; k < 7; k++) handlers[k] = mem_u32(rdram, mem::pak_check_state_table + 4 * k);
     if (window_open(rdram)) {
         c = abi::call(func_800829A4, rdram, ctx, c);
     } else {
-        const uint32_t s = mem_u32(rdram, sc::state);
+        const uint32_t s = mem_u32(rdram, mem::pak_check_state);
         if (s < 7 && handlers[s] != 0) c = abi::call(recomp::get_function(handlers[s]), rdram, ctx, c);
     }
     mem_u32(rdram, cursor) = c;
-    abi::ret(ctx, mem_u32(rdram, sc::result));
+    abi::ret(ctx, mem_u32(rdram, mem::pak_check_result));
 }
 
 GAME_FUNC(func_80082758) {
-    mem_u32(rdram, sc::result) = 0;
+    mem_u32(rdram, mem::pak_check_result) = 0;
     set_check_state(rdram, 0);
-    abi::call(FreeTextTable, rdram, ctx, mem_u32(rdram, sc::texts));
-    mem_u32(rdram, sc::texts) = 0;
+    abi::call(FreeTextTable, rdram, ctx, mem_u32(rdram, mem::pak_check_texts));
+    mem_u32(rdram, mem::pak_check_texts) = 0;
 }
 
 GAME_FUNC(func_80082798) {
@@ -106,7 +107,7 @@ GAME_FUNC(func_80082808) { set_check_state(rdram, 6); }
 
 GAME_FUNC(func_80082818) {
     if (!window_open(rdram)) return;
-    if (mem_u32(rdram, sc::state) == 6) {
+    if (mem_u32(rdram, mem::pak_check_state) == 6) {
         if (abi::call(IsControllerConnected, rdram, ctx, 0) != 0) {
             set_check_state(rdram, 2);
             read_accessory(rdram, ctx);
@@ -114,13 +115,13 @@ GAME_FUNC(func_80082818) {
         }
         return;
     }
-    const uint8_t s = mem_u8(rdram, sc::accessory);
-    if (abi::call(GetControllerPakStatus, rdram, ctx, 0, sc::accessory) == 0 &&
-        abi::call(GetControllerPakStatus, rdram, ctx, 0, sc::accessory) == 0) {
+    const uint8_t s = mem_u8(rdram, mem::pak_check_accessory);
+    if (abi::call(GetControllerPakStatus, rdram, ctx, 0, mem::pak_check_accessory) == 0 &&
+        abi::call(GetControllerPakStatus, rdram, ctx, 0, mem::pak_check_accessory) == 0) {
         abi::call(func_80082808, rdram, ctx);
         return;
     }
-    const uint8_t f = mem_u8(rdram, sc::accessory);
+    const uint8_t f = mem_u8(rdram, mem::pak_check_accessory);
     if (f == acc_present || f == s) return;
     if (f == acc_pushed_in && s == acc_pulled) {
         const uint32_t r = open_pak(rdram, ctx);
@@ -137,17 +138,17 @@ GAME_FUNC(func_800829A4) {
     abi::call(func_80082818, rdram, ctx);
     uint32_t count = 0;
     {
-        abi::StackFrame frame(ctx, 8);
+        StackFrame frame(ctx, 8);
         const uint32_t event = frame.base();
         while (abi::call(GetControllerEvent, rdram, ctx, event, 0) != 0) {
             const uint32_t r = abi::call(WidgetListSendInput, rdram, ctx, windows(rdram), mem_u32(rdram, event));
             count++;
-            const uint32_t handler = mem_u32(rdram, screens::close_handler);
+            const uint32_t handler = mem_u32(rdram, mem::close_handler);
             if (r != 0 && handler != 0) abi::call(recomp::get_function(handler), rdram, ctx, r);
         }
     }
     const uint32_t ticks = count == 0 ? 1 : count > 6 ? 6 : count;
-    recomp::store_f32(rdram, frame_step, static_cast<float>(ticks));
+    recomp::store_f32(rdram, mem::ticks, static_cast<float>(ticks));
     c = abi::call(DrawWindowLayer, rdram, ctx, c);
     abi::ret(ctx, c);
 }
@@ -160,7 +161,7 @@ GAME_FUNC(func_80082A68) {
         abi::call(func_80082DA0, rdram, ctx, status);
         return;
     }
-    const uint32_t f = mem_u32(rdram, sc::dialog_table + 4 * status);
+    const uint32_t f = mem_u32(rdram, mem::pak_check_dialog_table + 4 * status);
     if (f != 0) abi::call(recomp::get_function(f), rdram, ctx, status);
 }
 
@@ -170,7 +171,7 @@ GAME_FUNC(func_80082410) {
     set_check_state(rdram, 2);
     bool start = false;
     {
-        abi::StackFrame frame(ctx, 8);
+        StackFrame frame(ctx, 8);
         const uint32_t event = frame.base();
         while (abi::call(GetControllerEvent, rdram, ctx, event, 0) != 0) {
             const uint32_t e = mem_u32(rdram, event);
@@ -179,7 +180,7 @@ GAME_FUNC(func_80082410) {
     }
     if (start) {
         open_manager(rdram, ctx);
-        mem_u32(rdram, sc::result) = 2;
+        mem_u32(rdram, mem::pak_check_result) = 2;
         set_check_state(rdram, 5);
     }
     abi::ret(ctx, c);
@@ -200,7 +201,7 @@ GAME_FUNC(func_80082534) {
     uint32_t pages;
     uint32_t s;
     {
-        abi::StackFrame frame(ctx, 8);
+        StackFrame frame(ctx, 8);
         mem_u8(rdram, frame.base()) = 0;
         s = pak_call([&] { return abi::call(PakGetFreePages, rdram, ctx, frame.base(), 0); });
         pages = mem_u8(rdram, frame.base());
@@ -217,7 +218,7 @@ GAME_FUNC(func_80082534) {
 GAME_FUNC(func_800825C4) {
     const uint32_t c = abi::a0(ctx);
     bool seen_free = false;
-    abi::StackFrame frame(ctx, nf::record_size);
+    StackFrame frame(ctx, nf::record_size);
     const uint32_t record = frame.base();
     for (uint32_t i = 0; i < 16; i++) {
         const uint32_t s = pak_call([&] { return abi::call(PakGetFileState, rdram, ctx, record, 0, i); });
@@ -248,7 +249,7 @@ GAME_FUNC(func_800826E8) {
     if (abi::call(func_8007F7FC, rdram, ctx) != 0) {
         abi::call(func_80082758, rdram, ctx);
     } else {
-        mem_u32(rdram, sc::result) = 3;
+        mem_u32(rdram, mem::pak_check_result) = 3;
         set_check_state(rdram, 2);
         read_accessory(rdram, ctx);
     }
@@ -263,20 +264,20 @@ GAME_FUNC(func_80082C5C) {
         abi::call(func_80082A68, rdram, ctx, r);
         return;
     }
-    c_dialog(rdram, ctx, 10, status, {{11, sc::act_nothing}});
+    c_dialog(rdram, ctx, 10, status, {{11, fn::ReturnZero_80082B8C}});
 }
 
 GAME_FUNC(func_80082D14) {
-    const uint32_t w = c_dialog(rdram, ctx, 6, abi::a0(ctx) & 0xFFu, {{7, sc::act_go_on}});
+    const uint32_t w = c_dialog(rdram, ctx, 6, abi::a0(ctx) & 0xFFu, {{7, fn::func_80082B0C}});
     abi::call(SetListSelection, rdram, ctx, w, 1);
 }
 
 GAME_FUNC(func_80082DA0) {
-    c_dialog(rdram, ctx, 3, abi::a0(ctx) & 0xFFu, {{0, sc::act_go_on}, {4, sc::act_nothing}});
+    c_dialog(rdram, ctx, 3, abi::a0(ctx) & 0xFFu, {{0, fn::func_80082B0C}, {4, fn::ReturnZero_80082B8C}});
 }
 
 GAME_FUNC(func_80082E54) {
-    const uint32_t w = c_dialog(rdram, ctx, 19, abi::a0(ctx) & 0xFFu, {{7, sc::act_go_on}});
+    const uint32_t w = c_dialog(rdram, ctx, 19, abi::a0(ctx) & 0xFFu, {{7, fn::func_80082B0C}});
     abi::call(SetListSelection, rdram, ctx, w, 1);
 }
 
@@ -288,21 +289,21 @@ GAME_FUNC(func_80082EE0) {
 
 GAME_FUNC(func_80082F28) {
     c_dialog(rdram, ctx, abi::a0(ctx), abi::a1(ctx) & 0xFFu,
-           {{4, sc::act_nothing}, {9, sc::act_manager}, {0, sc::act_go_on}});
+           {{4, fn::ReturnZero_80082B8C}, {9, fn::func_80082B2C}, {0, fn::func_80082B0C}});
 }
 GAME_FUNC(func_80083008) { abi::call(func_80082F28, rdram, ctx, 1, abi::a0(ctx)); }
 GAME_FUNC(func_80083030) { abi::call(func_80082F28, rdram, ctx, 2, abi::a0(ctx)); }
 
 GAME_FUNC(func_80083058) {
-    c_dialog(rdram, ctx, abi::a0(ctx), abi::a1(ctx) & 0xFFu, {{15, sc::act_repair}, {0, sc::act_go_on}});
+    c_dialog(rdram, ctx, abi::a0(ctx), abi::a1(ctx) & 0xFFu, {{15, fn::func_80082B94}, {0, fn::func_80082B0C}});
 }
 GAME_FUNC(func_8008310C) { abi::call(func_80083058, rdram, ctx, 13, abi::a0(ctx)); }
 GAME_FUNC(func_80083134) { abi::call(func_80083058, rdram, ctx, 12, abi::a0(ctx)); }
 
-GAME_FUNC(func_8008315C) { c_dialog(rdram, ctx, 16, abi::a0(ctx) & 0xFFu, {{11, sc::act_nothing}}); }
+GAME_FUNC(func_8008315C) { c_dialog(rdram, ctx, 16, abi::a0(ctx) & 0xFFu, {{11, fn::ReturnZero_80082B8C}}); }
 
 GAME_FUNC(func_800831DC) {
-    c_dialog(rdram, ctx, 17, abi::a0(ctx) & 0xFFu, {{4, sc::act_pause}, {0, sc::act_go_on}});
+    c_dialog(rdram, ctx, 17, abi::a0(ctx) & 0xFFu, {{4, fn::func_80082BF8}, {0, fn::func_80082B0C}});
 }
 
 // Actions (parent, widget) -> 0.
@@ -315,7 +316,7 @@ GAME_FUNC(func_80082B2C) {
     set_check_state(rdram, 0);
     open_manager(rdram, ctx);
     set_check_state(rdram, 5);
-    mem_u32(rdram, sc::result) = 2;
+    mem_u32(rdram, mem::pak_check_result) = 2;
     abi::ret(ctx, 0);
 }
 
@@ -330,9 +331,9 @@ GAME_FUNC(func_80082B94) {
 GAME_FUNC(func_80082BF8) {
     const uint32_t entry = abi::a1(ctx);
     const uint32_t w = abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::pause_size), 60,
-                                 sc::act_repair);
+                                 fn::func_80082B94);
     mem_u16(rdram, w + wf::half_5e) = mem_u16(rdram, entry + wf::half_5e);
-    mem_u32(rdram, w + wf::first_button_callback + 5 * 4) = sc::act_pause_b;
+    mem_u32(rdram, w + wf::first_button_callback + 5 * 4) = fn::func_80082B80;
     abi::call(WidgetListAppend, rdram, ctx, windows(rdram), w);
     abi::ret(ctx, 0);
 }

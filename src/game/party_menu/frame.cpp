@@ -5,6 +5,7 @@
 #include "party_menu/local.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -38,16 +39,16 @@ int32_t inventory_quantity(uint8_t* rdram, recomp_context* ctx, uint32_t index) 
 
 uint32_t build_frame(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t size, uint32_t title_offset) {
     const uint32_t title =
-        call(rdram, ctx, calls::add_text_label, {window, text(rdram, title_offset), kLeft, kTop, kRed, kGreen, kBlue, kAlpha});
+        abi::call_at(rdram, ctx, fn::WidgetAddTextLabel, {window, text(rdram, title_offset), kLeft, kTop, kRed, kGreen, kBlue, kAlpha});
     const uint32_t width = static_cast<uint16_t>(widgets::call_virtual(rdram, ctx, title, widgets::slot_get_width));
     const int32_t left = static_cast<int32_t>(kTitleCentre) - static_cast<int32_t>(width / 2);
     abi::call(WidgetSetPosition, rdram, ctx, title, static_cast<uint32_t>(left), kTop);
     const uint32_t height = static_cast<uint16_t>(widgets::call_virtual(rdram, ctx, title, widgets::slot_get_height));
     const uint32_t top = (kTop + height) & 0xFFFFu, bottom = (kTop + kListHeight + height) & 0xFFFFu;
-    const uint32_t list = call(rdram, ctx, calls::add_list,
+    const uint32_t list = abi::call_at(rdram, ctx, fn::WidgetAddList,
                                {window, size, kLeft, top, kLeft, top, kRight, bottom, kRed, kGreen, kBlue, kAlpha, 0});
     mem_u32(rdram, window + w_list) = list;
-    call(rdram, ctx, calls::set_highlight_pulse,
+    abi::call_at(rdram, ctx, fn::ListSetHighlightPulse,
          {list, kPulseFrom[0], kPulseFrom[1], kPulseFrom[2], kPulseFrom[3], kPulseTo[0], kPulseTo[1], kPulseTo[2],
           kPulseTo[3], kPulsePeriod});
     return title;
@@ -76,20 +77,20 @@ void show_record_screen(uint8_t* rdram, recomp_context* ctx, const RecordScreen&
     StackFrame locals(ctx, how.record_size);
     const uint32_t record = locals.base();
     for (uint32_t i = 0; i < how.record_size; i += 4) mem_u32(rdram, record + i) = 0;
-    call(rdram, ctx, how.fill, {record, key});
+    abi::call_at(rdram, ctx, how.fill, {record, key});
     const uint32_t screen = abi::call(operator_new, rdram, ctx, 128);
-    call(rdram, ctx, how.screen, {screen, record});
+    abi::call_at(rdram, ctx, how.screen, {screen, record});
     show_window(rdram, ctx, screen);
-    call(rdram, ctx, how.release, {record});
+    abi::call_at(rdram, ctx, how.release, {record});
 }
 
 uint32_t selected_row(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     const uint32_t list = mem_u32(rdram, window + w_list);
-    return list == 0 ? 0 : call(rdram, ctx, calls::get_selected_entry, {list});
+    return list == 0 ? 0 : abi::call_at(rdram, ctx, fn::WidgetGetSelectedEntry, {list});
 }
 
 void show_window(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
-    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, party_menu::window_list), window);
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
 }
 
 }  // namespace party_menu

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "party_menu/party_menu.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace game::party_menu {
 
@@ -14,15 +15,11 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-// A routine of another area, at its console address.
-inline uint32_t call(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
-    return abi::call_at(rdram, ctx, address, args);
-}
 
 // The game text at a byte offset of the text table.
-inline uint32_t text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, text_table) + offset); }
+inline uint32_t text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + offset); }
 
-inline uint32_t party(uint8_t* rdram) { return mem_u32(rdram, party_record); }
+inline uint32_t party(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 // The character in a party slot (0 for an empty slot).
 inline uint32_t member(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, party(rdram) + 4u * slot); }
 // The party member a window is for (the low byte of its member word).

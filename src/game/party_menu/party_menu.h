@@ -20,28 +20,10 @@
 namespace game {
 
 namespace party_menu {
-// Game globals.
-inline constexpr uint32_t window_list = 0x800D9690;   // word: the main WidgetList
-inline constexpr uint32_t party_record = 0x800D9684;  // word: the Party
-inline constexpr uint32_t text_table = 0x800DA0D8;    // word: table of game text pointers
-inline constexpr uint32_t open_party_menu = 0x800D79D0;  // word: the open party menu or 0
 
 // Game data tables.
-inline constexpr uint32_t skill_items = 0x800D7940;  // 5 x 6 bytes
 inline constexpr uint32_t skill_item_size = 6, skill_item_count = 5;
-inline constexpr uint32_t skill_levels = 0x800D7960;  // 15 x 7 bytes
 inline constexpr uint32_t skill_level_size = 7, skill_level_count = 15;
-inline constexpr uint32_t item_database = 0x800E2980;    // word: record, +0x18 the 48-byte items
-inline constexpr uint32_t armour_database = 0x800E0C40;  // word: record, +0x04 the 52-byte rows
-inline constexpr uint32_t goods_ids = 0x800E2990;        // u16 ids
-inline constexpr uint32_t level_names = 0x800E2FB0;      // word: text pointers by entry id
-inline constexpr uint32_t string_names = 0x800E2FE0;     // word: the six row names
-inline constexpr uint32_t entity_table = 0x800E2830;     // word: the pictures' table
-
-// Method tables of the window classes (game data).
-inline constexpr uint32_t skill_item_vtable = 0x800CCEC0;
-inline constexpr uint32_t skill_level_vtable = 0x800CCF90;
-inline constexpr uint32_t party_menu_vtable = 0x800CD060;
 
 // Window fields.
 inline constexpr uint32_t w_member = 0x7C;   // s32 member index; its low byte at +0x7F
@@ -70,33 +52,7 @@ inline constexpr uint32_t potion_kind = 0x1000;  // item id = row id | potion_ki
 inline constexpr int32_t stack_limit = 99;
 
 // Console addresses of the routines of other areas the windows call.
-namespace calls {
-inline constexpr uint32_t popup_window_init = 0x80055C98;  // (window, member index)
-inline constexpr uint32_t popup_window_confirm = 0x80055E10;
-inline constexpr uint32_t build_text_box = 0x80055ED4;     // (window, text)
-inline constexpr uint32_t new_text_widget = 0x80044E34;    // (text, width, colour*, colour*, flag)
-inline constexpr uint32_t get_selected_entry = 0x800B2194;
-inline constexpr uint32_t set_highlight_pulse = 0x800B22E4;
-inline constexpr uint32_t add_text_label = 0x800B2BC8;
-inline constexpr uint32_t add_list = 0x800B31A4;
-inline constexpr uint32_t init_entry_list = 0x8002B110, add_entry = 0x8002B668;
-inline constexpr uint32_t item_details_screen = 0x80032A64;
-inline constexpr uint32_t equipment_details_screen = 0x8003414C;
-inline constexpr uint32_t init_armour_item = 0x8006E060, release_item = 0x8006E0F0;
-inline constexpr uint32_t get_id_image = 0x8006C2D4;
-inline constexpr uint32_t get_max_hp = 0x8006E8D4, get_hp = 0x8006E93C, is_dead = 0x8006EA54;
-inline constexpr uint32_t item_kind_setup = 0x80072860, free_item_buffers = 0x800728D8;
-inline constexpr uint32_t has_id = 0x80072DB0;
-inline constexpr uint32_t lay_hands = 0x80077778, heal_with_herb = 0x8007798C;
-inline constexpr uint32_t restore_stat_with_herb = 0x80077C10, brew_potion = 0x80077E98;
-inline constexpr uint32_t craft_item = 0x80079880;
-inline constexpr uint32_t get_skill_rank = 0x8007A7EC, get_skill_level = 0x8007A85C;
-}  // namespace calls
 
-// Callbacks the windows put in their rows.
-inline constexpr uint32_t cb_member_list = 0x800034EC, cb_option2 = 0x80003514, cb_option3 = 0x8000353C;
-inline constexpr uint32_t cb_member_row = 0x80003564, cb_action_row = 0x8000358C;
-inline constexpr uint32_t cb_string_list = 0x800035B4, cb_string_row = 0x800035DC;
 }  // namespace party_menu
 
 // Skill-item list.

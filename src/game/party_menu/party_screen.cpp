@@ -1,13 +1,14 @@
 // The party menu: three options for one party member, each rebuilding the window as a
 // sub-list (members to lay hands on, members to heal with a herb, members and then the six
 // statistics to restore with a herb) whose rows run the member's action.
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "libs/printf/printf.h"
 #include "party_menu/local.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ constexpr uint32_t kRowEntries = 3, kPictureSize = 25, kTextLeft = kPictureSize 
 constexpr uint32_t kHitPointsBuffer = 64;
 constexpr uint32_t kStringRows = 6;
 
-uint32_t open_menu(uint8_t* rdram) { return mem_u32(rdram, party_menu::open_party_menu); }
+uint32_t open_menu(uint8_t* rdram) { return mem_u32(rdram, mem::open_party_menu); }
 uint32_t value_of(uint8_t* rdram, uint32_t row) { return mem_u16(rdram, row + row_value); }
 
 // The window rebuilt as a sub-list: the old title and list go, a new frame comes.
@@ -33,7 +34,7 @@ void rebuild(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t size
 void party_rows(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t callback, bool skip_own) {
     for (uint32_t slot = 0; slot < 4; slot++) {
         const uint32_t character = member(rdram, slot);
-        if (character == 0 || call(rdram, ctx, calls::is_dead, {character}) != 0) continue;
+        if (character == 0 || abi::call_at(rdram, ctx, fn::IsDead, {character}) != 0) continue;
         if (skip_own && slot == window_member(rdram, window)) continue;
         call_game(rdram, ctx, func_80003E50, {window, character, slot, callback});
     }
@@ -41,8 +42,8 @@ void party_rows(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t c
 
 // A party action of the window's member: its answer is shown in a box on the window.
 void act(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t action, uint32_t target, uint32_t detail = 0) {
-    const uint32_t reply = call(rdram, ctx, action, {party(rdram), window_member(rdram, window), target & 0xFFu, detail & 0xFFu});
-    call(rdram, ctx, calls::build_text_box, {window, reply});
+    const uint32_t reply = abi::call_at(rdram, ctx, action, {party(rdram), window_member(rdram, window), target & 0xFFu, detail & 0xFFu});
+    abi::call_at(rdram, ctx, fn::BuildTextBox, {window, reply});
 }
 
 }  // namespace
@@ -51,19 +52,19 @@ GAME_FUNC(OpenPartyMenu) {
     const uint32_t slot = abi::a0(ctx) & 0xFFu;  // read before operator new takes the registers
     const uint32_t window = abi::call(operator_new, rdram, ctx, 136);
     abi::call(PartyMenuInit, rdram, ctx, window, slot);
-    mem_u32(rdram, party_menu::open_party_menu) = window;
+    mem_u32(rdram, mem::open_party_menu) = window;
     show_window(rdram, ctx, window);
     abi::ret(ctx, window);
 }
 
 GAME_FUNC(PartyMenuInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
-    call(rdram, ctx, calls::popup_window_init, {window, slot});
-    mem_u32(rdram, window + 0x78) = party_menu_vtable;
+    abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
+    mem_u32(rdram, window + 0x78) = mem::party_menu_vtable;
     mem_u32(rdram, window + w_title) = build_frame(rdram, ctx, window, 3, texts::party_title);
     const uint32_t list = mem_u32(rdram, window + w_list);
     constexpr uint32_t kOptions[3][2] = {
-        {texts::members_title, cb_member_list}, {texts::actions_title, cb_option2}, {texts::strings_title, cb_option3}};
+        {texts::members_title, fn::func_800034EC}, {texts::actions_title, fn::PartyMenuOption2}, {texts::strings_title, fn::PartyMenuOption3}};
     for (const auto& option : kOptions)
         mem_u32(rdram, append_text_row(rdram, ctx, list, text(rdram, option[0]), 0) + row_callback) = option[1];
     abi::ret(ctx, window);
@@ -109,27 +110,27 @@ GAME_FUNC(MenuActivateSelected) {
 }
 
 GAME_FUNC(func_800038C4) {
-    mem_u32(rdram, party_menu::open_party_menu) = 0;
-    call(rdram, ctx, calls::popup_window_confirm, {abi::a0(ctx)});
+    mem_u32(rdram, mem::open_party_menu) = 0;
+    abi::call_at(rdram, ctx, fn::PopupWindowConfirm, {abi::a0(ctx)});
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(MemberListInit) {
     const uint32_t window = abi::a0(ctx);
     rebuild(rdram, ctx, window, 4, texts::members_title);
-    party_rows(rdram, ctx, window, cb_member_row, true);
+    party_rows(rdram, ctx, window, fn::MemberRowSelected, true);
 }
 
 GAME_FUNC(func_80003AB8) {
     const uint32_t window = abi::a0(ctx);
     rebuild(rdram, ctx, window, 4, texts::actions_title);
-    party_rows(rdram, ctx, window, cb_action_row, false);
+    party_rows(rdram, ctx, window, fn::ActionRowSelected, false);
 }
 
 GAME_FUNC(func_80003C84) {
     const uint32_t window = abi::a0(ctx);
     rebuild(rdram, ctx, window, 4, texts::strings_title);
-    party_rows(rdram, ctx, window, cb_string_list, false);
+    party_rows(rdram, ctx, window, fn::func_800035B4, false);
 }
 
 // A member's row: picture, name and hit points, with the callback and the slot number.
@@ -137,27 +138,27 @@ GAME_FUNC(func_80003E50) {
     const uint32_t window = abi::a0(ctx), character = abi::a1(ctx), slot = abi::a2(ctx) & 0xFFFFu,
                    callback = abi::a3(ctx);
     if (character == 0) return;
-    const uint32_t row = call(rdram, ctx, calls::init_entry_list, {abi::call(operator_new, rdram, ctx, 136), kRowEntries});
+    const uint32_t row = abi::call_at(rdram, ctx, fn::InitEntryList, {abi::call(operator_new, rdram, ctx, 136), kRowEntries});
 
     const uint32_t picture_id =
-        call(rdram, ctx, calls::get_id_image, {mem_u32(rdram, entity_table), mem_u16(rdram, character + 0x00)});
+        abi::call_at(rdram, ctx, fn::GetIdImage, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + 0x00)});
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_id);
     const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size), image);
     abi::call(WidgetSetWidth, rdram, ctx, picture, kPictureSize);
     abi::call(WidgetSetHeight, rdram, ctx, picture, kPictureSize);
-    call(rdram, ctx, calls::add_entry, {row, picture, 0, 0, 0});
+    abi::call_at(rdram, ctx, fn::AddEntryToList, {row, picture, 0, 0, 0});
 
     const uint32_t name = new_text_row(rdram, ctx, mem_u32(rdram, character + 0x04));
-    call(rdram, ctx, calls::add_entry, {row, name, kTextLeft, 0, 1});
+    abi::call_at(rdram, ctx, fn::AddEntryToList, {row, name, kTextLeft, 0, 1});
 
     {
         StackFrame locals(ctx, kHitPointsBuffer);
         const uint32_t buffer = locals.base();
-        const uint32_t hp = call(rdram, ctx, calls::get_hp, {character});
-        const uint32_t max_hp = call(rdram, ctx, calls::get_max_hp, {character});
+        const uint32_t hp = abi::call_at(rdram, ctx, fn::GetHP, {character});
+        const uint32_t max_hp = abi::call_at(rdram, ctx, fn::GetMaxHP, {character});
         call_game(rdram, ctx, sprintf, {buffer, text(rdram, texts::hit_points), hp, max_hp});
         const uint32_t hit_points = new_text_row(rdram, ctx, buffer);
-        call(rdram, ctx, calls::add_entry, {row, hit_points, kTextLeft, kHitPointsTop, 1});
+        abi::call_at(rdram, ctx, fn::AddEntryToList, {row, hit_points, kTextLeft, kHitPointsTop, 1});
     }
 
     mem_u32(rdram, row + row_callback) = callback;
@@ -166,11 +167,11 @@ GAME_FUNC(func_80003E50) {
 }
 
 GAME_FUNC(func_8000407C) {
-    act(rdram, ctx, abi::a0(ctx), calls::lay_hands, abi::a1(ctx));
+    act(rdram, ctx, abi::a0(ctx), fn::LayHands, abi::a1(ctx));
 }
 
 GAME_FUNC(DoActionRow) {
-    act(rdram, ctx, abi::a0(ctx), calls::heal_with_herb, abi::a1(ctx));
+    act(rdram, ctx, abi::a0(ctx), fn::HealWithHerb, abi::a1(ctx));
 }
 
 GAME_FUNC(StringListInit) {
@@ -181,7 +182,7 @@ GAME_FUNC(StringListInit) {
 
 // The healer restores statistic `row value` of the member in slot `extra`.
 GAME_FUNC(func_800042C0) {
-    act(rdram, ctx, abi::a0(ctx), calls::restore_stat_with_herb, abi::a2(ctx), abi::a1(ctx));
+    act(rdram, ctx, abi::a0(ctx), fn::RestoreStatWithHerb, abi::a2(ctx), abi::a1(ctx));
 }
 
 // The title and the list are destroyed and forgotten. Both are children of the window, so
@@ -201,9 +202,9 @@ GAME_FUNC(MenuReleaseWidgets) {
 GAME_FUNC(AddStringRow) {
     const uint32_t window = abi::a0(ctx), i = abi::a1(ctx), extra = abi::a2(ctx);
     const uint32_t row = append_text_row(rdram, ctx, mem_u32(rdram, window + w_list),
-                                         mem_u32(rdram, mem_u32(rdram, string_names) + 4u * i), i);
+                                         mem_u32(rdram, mem_u32(rdram, mem::stat_names) + 4u * i), i);
     mem_u8(rdram, row + row_extra) = static_cast<uint8_t>(extra);
-    mem_u32(rdram, row + row_callback) = cb_string_row;
+    mem_u32(rdram, row + row_callback) = fn::StringRowSelected;
 }
 
 }  // namespace game

@@ -1,9 +1,10 @@
 // The skill-item list: the items a party member can make from goods the party holds, one
 // row per usable entry of the skill-item table.
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "party_menu/local.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,12 +16,12 @@ constexpr uint32_t kCraftSkill = 4;
 constexpr uint32_t kRefusalWidth = 150;
 constexpr uint32_t kArmourRecordSize = 40;
 
-uint32_t entry_of(uint32_t position) { return skill_items + skill_item_size * position; }
+uint32_t entry_of(uint32_t position) { return mem::skill_items + skill_item_size * position; }
 uint32_t item_record(uint8_t* rdram, uint32_t number) {
-    return mem_u32(rdram, mem_u32(rdram, item_database) + 0x18) + 48u * number;
+    return mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + 0x18) + 48u * number;
 }
 uint32_t armour_record(uint8_t* rdram, uint32_t number) {
-    return mem_u32(rdram, mem_u32(rdram, armour_database) + 0x04) + 52u * number;
+    return mem_u32(rdram, mem_u32(rdram, mem::armour_table) + 0x04) + 52u * number;
 }
 
 // The party holds the entry's item and the member has the rank the entry asks in the
@@ -30,9 +31,9 @@ bool usable(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t entry) 
     if (character == 0) return false;
     const uint32_t inventory = mem_u32(rdram, party(rdram) + 0x10);
     const uint32_t id = mem_u16(rdram, item_record(rdram, mem_u16(rdram, entry + si_item)));
-    if (call(rdram, ctx, calls::has_id, {inventory, id}) == 0) return false;
+    if (abi::call_at(rdram, ctx, fn::HasId, {inventory, id}) == 0) return false;
     const int32_t rank =
-        static_cast<int32_t>(call(rdram, ctx, calls::get_skill_rank, {mem_u32(rdram, character + 0x1C), kCraftSkill}));
+        static_cast<int32_t>(abi::call_at(rdram, ctx, fn::GetSkillRank, {mem_u32(rdram, character + 0x1C), kCraftSkill}));
     return rank >= static_cast<int32_t>(mem_u8(rdram, entry + si_rank));
 }
 
@@ -65,13 +66,13 @@ GAME_FUNC(OpenSkillItemList) {
     }
     mem_u8(rdram, text_colour + 3) = 255;
     mem_u8(rdram, box_colour + 3) = 150;
-    call(rdram, ctx, calls::new_text_widget, {text(rdram, texts::refusal), kRefusalWidth, text_colour, box_colour, 1});
+    abi::call_at(rdram, ctx, fn::NewTextWidget, {text(rdram, texts::refusal), kRefusalWidth, text_colour, box_colour, 1});
 }
 
 GAME_FUNC(func_80002A08) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
-    call(rdram, ctx, calls::popup_window_init, {window, slot});
-    mem_u32(rdram, window + 0x78) = skill_item_vtable;
+    abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
+    mem_u32(rdram, window + 0x78) = mem::skill_item_vtable;
     build_frame(rdram, ctx, window, skill_item_count, texts::item_title);
     const uint32_t list = mem_u32(rdram, window + w_list);
     for (uint32_t i = 0; i < skill_item_count; i++) {
@@ -90,9 +91,9 @@ GAME_FUNC(SkillItemListUse) {
         const uint32_t entry = entry_of(mem_u16(rdram, row + row_value));
         const uint32_t made = mem_u16(rdram, armour_record(rdram, mem_u8(rdram, entry + si_armour)));
         const uint32_t used = mem_u16(rdram, item_record(rdram, mem_u16(rdram, entry + si_item)));
-        const uint32_t result = call(rdram, ctx, calls::craft_item,
+        const uint32_t result = abi::call_at(rdram, ctx, fn::MechanicCraftItem,
                                      {party(rdram), window_member(rdram, window), made, used, mem_u8(rdram, entry + si_argument)});
-        call(rdram, ctx, calls::build_text_box,
+        abi::call_at(rdram, ctx, fn::BuildTextBox,
              {window, text(rdram, result == 1 ? texts::craft_done : texts::craft_failed)});
     }
     abi::ret(ctx, 0);
@@ -104,8 +105,8 @@ GAME_FUNC(SkillItemListShowCharacter) {
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = entry_of(mem_u16(rdram, row + row_value));
-        constexpr RecordScreen kCharacterScreen{kArmourRecordSize, calls::init_armour_item,
-                                                calls::equipment_details_screen, calls::release_item};
+        constexpr RecordScreen kCharacterScreen{kArmourRecordSize, fn::InitArmourItem,
+                                                fn::EquipmentDetailsScreen, fn::ReleaseItem};
         show_record_screen(rdram, ctx, kCharacterScreen,
                            mem_u16(rdram, armour_record(rdram, mem_u8(rdram, entry + si_armour))));
     }

@@ -1,10 +1,11 @@
 // The skill-level list: the potions a party member's level in skill 0 allows, made from
 // goods the party holds.
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "party_menu/hooks.h"
 #include "party_menu/local.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr uint32_t kLevelSkill = 0;
 constexpr uint32_t kItemRecordSize = 24;
 
-uint32_t level_entry_of(uint32_t position) { return skill_levels + skill_level_size * position; }
+uint32_t level_entry_of(uint32_t position) { return mem::skill_levels + skill_level_size * position; }
 
 // One of two texts by a row id: `low` below 4, else `high`.
 uint32_t answer_text(uint8_t* rdram, uint32_t n, uint32_t low, uint32_t high) {
@@ -49,7 +50,7 @@ GAME_FUNC(PartyHasGoods) {
         abi::ret(ctx, 1);
         return;
     }
-    const uint32_t index = inventory_find(rdram, ctx, mem_u16(rdram, goods_ids + 2u * position));
+    const uint32_t index = inventory_find(rdram, ctx, mem_u16(rdram, mem::misc_item_ids + 2u * position));
     abi::ret(ctx, index != not_found && inventory_quantity(rdram, ctx, index) >= count ? 1 : 0);
 }
 
@@ -66,15 +67,15 @@ GAME_FUNC(HasEntryGoods) {
 
 GAME_FUNC(SkillLevelListInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
-    call(rdram, ctx, calls::popup_window_init, {window, slot});
-    mem_u32(rdram, window + 0x78) = skill_level_vtable;
+    abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
+    mem_u32(rdram, window + 0x78) = mem::skill_level_vtable;
     build_frame(rdram, ctx, window, skill_level_count, texts::level_title);
     const uint32_t character = member(rdram, slot & 0xFFu);
     if (character != 0) {
         const int32_t level = static_cast<int32_t>(
-            call(rdram, ctx, calls::get_skill_level, {mem_u32(rdram, character + 0x1C), kLevelSkill}));
+            abi::call_at(rdram, ctx, fn::GetSkillLevel, {mem_u32(rdram, character + 0x1C), kLevelSkill}));
         const uint32_t list = mem_u32(rdram, window + w_list);
-        const uint32_t names = mem_u32(rdram, level_names);
+        const uint32_t names = mem_u32(rdram, mem::potion_names);
         for (uint32_t i = 0; i < skill_level_count; i++) {
             const uint32_t entry = level_entry_of(i);
             if (static_cast<int32_t>(mem_u8(rdram, entry + sl_level)) > level) continue;
@@ -99,12 +100,12 @@ GAME_FUNC(func_800031F4) {
             const bool full = index != not_found && inventory_quantity(rdram, ctx, index) >= stack_limit;
             uint32_t made = 0;
             if (!full) {
-                made = call(rdram, ctx, calls::brew_potion, {party(rdram), window_member(rdram, window), id});
+                made = abi::call_at(rdram, ctx, fn::BrewPotion, {party(rdram), window_member(rdram, window), id});
                 hooks::party_menu::morva_ach_potion_brewed(rdram, ctx);
             }
             answer = abi::call(made == 1 ? func_80003404 : func_800033C4, rdram, ctx, id);
         }
-        call(rdram, ctx, calls::build_text_box, {window, answer});
+        abi::call_at(rdram, ctx, fn::BuildTextBox, {window, answer});
     }
     abi::ret(ctx, 0);
 }
@@ -115,8 +116,8 @@ GAME_FUNC(func_80003344) {
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = level_entry_of(mem_u8(rdram, row + row_value_byte));
-        constexpr RecordScreen kItemScreen{kItemRecordSize, calls::item_kind_setup, calls::item_details_screen,
-                                           calls::free_item_buffers};
+        constexpr RecordScreen kItemScreen{kItemRecordSize, fn::ItemKindSetup, fn::ItemDetailsScreen,
+                                           fn::FreeItemBuffers};
         show_record_screen(rdram, ctx, kItemScreen, potion_kind | mem_u8(rdram, entry + sl_id));
     }
     abi::ret(ctx, 0);

@@ -1,11 +1,12 @@
 // The timed-effect classes: ramps move a byte or a 16-bit value along a straight line, curves
 // along (c3 + c0 sin(c1 (u - c2))) with u running from c4 to c5; a destroyed curve leaves its
 // target at the end value.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "libs/math/math.h"
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -21,17 +22,6 @@ using recomp::store_f32;
 using recomp::store_f64;
 
 float progress(recomp_context* ctx) { return abi::arg_float_word(abi::a1(ctx)); }
-
-// Unsigned conversions: at or above the threshold the threshold is taken off first and bit 31
-// set after the conversion.
-uint32_t to_unsigned(float v, float threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
-uint32_t to_unsigned(double v, double threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_d(v - threshold)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_d(v));
-}
 
 // Destroy entries: the class table left behind, and the effect freed when flags bit 0 asks.
 void destroy(uint8_t* rdram, recomp_context* ctx, uint32_t class_table) {
@@ -91,18 +81,18 @@ uint32_t value_of(uint8_t* rdram, recomp_context* ctx) {
 
 }  // namespace
 
-GAME_FUNC(DestroyTimedEffect) { destroy(rdram, ctx, class_base); }
-GAME_FUNC(DestroyCurveEffect) { destroy(rdram, ctx, class_curve_base); }
+GAME_FUNC(DestroyTimedEffect) { destroy(rdram, ctx, mem::class_base); }
+GAME_FUNC(DestroyCurveEffect) { destroy(rdram, ctx, mem::class_curve_base); }
 
 GAME_FUNC(InitByteRampEffect) {
-    init_ramp(rdram, ctx, class_byte_ramp, [&](uint32_t a) { return static_cast<float>(mem_u8(rdram, a)); });
+    init_ramp(rdram, ctx, mem::class_byte_ramp, [&](uint32_t a) { return static_cast<float>(mem_u8(rdram, a)); });
 }
 GAME_FUNC(func_800CC744) {
-    init_ramp(rdram, ctx, class_short_ramp, [&](uint32_t a) { return static_cast<float>(mem_s16(rdram, a)); });
+    init_ramp(rdram, ctx, mem::class_short_ramp, [&](uint32_t a) { return static_cast<float>(mem_s16(rdram, a)); });
 }
 
 GAME_FUNC(func_800CC5EC) {
-    abi::ret(ctx, to_unsigned(ramp_value(rdram, ctx), load_f32(rdram, byte_ramp_threshold)) & 0xFFu);
+    abi::ret(ctx, to_unsigned(ramp_value(rdram, ctx), load_f32(rdram, mem::byte_ramp_threshold)) & 0xFFu);
 }
 GAME_FUNC(func_800CC5C0) {
     abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(recomp::trunc_w_s(ramp_value(rdram, ctx))))));
@@ -118,13 +108,13 @@ GAME_FUNC(func_800CC810) {
 }
 
 GAME_FUNC(InitTimedEffectA) {
-    init_curve(rdram, ctx, class_short_curve, [&](uint32_t a) { return static_cast<double>(mem_s16(rdram, a)); });
+    init_curve(rdram, ctx, mem::class_short_curve, [&](uint32_t a) { return static_cast<double>(mem_s16(rdram, a)); });
 }
 GAME_FUNC(func_800CC9D0) {
-    init_curve(rdram, ctx, class_ushort_curve, [&](uint32_t a) { return static_cast<double>(mem_u16(rdram, a)); });
+    init_curve(rdram, ctx, mem::class_ushort_curve, [&](uint32_t a) { return static_cast<double>(mem_u16(rdram, a)); });
 }
 GAME_FUNC(InitTimedEffectB) {
-    init_curve(rdram, ctx, class_byte_curve, [&](uint32_t a) { return static_cast<double>(mem_u8(rdram, a)); });
+    init_curve(rdram, ctx, mem::class_byte_curve, [&](uint32_t a) { return static_cast<double>(mem_u8(rdram, a)); });
 }
 
 GAME_FUNC(ShortCurveValue) {
@@ -132,30 +122,30 @@ GAME_FUNC(ShortCurveValue) {
     abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(v)));
 }
 GAME_FUNC(func_800CCAD0) {
-    abi::ret(ctx, to_unsigned(curve_value(rdram, ctx), load_f64(rdram, ushort_curve_threshold)) & 0xFFFFu);
+    abi::ret(ctx, to_unsigned(curve_value(rdram, ctx), load_f64(rdram, mem::ushort_curve_threshold)) & 0xFFFFu);
 }
 GAME_FUNC(ByteCurveValue) {
-    abi::ret(ctx, to_unsigned(curve_value(rdram, ctx), load_f64(rdram, byte_curve_threshold)) & 0xFFu);
+    abi::ret(ctx, to_unsigned(curve_value(rdram, ctx), load_f64(rdram, mem::byte_curve_threshold)) & 0xFFu);
 }
 
 GAME_FUNC(DestroyShortCurveEffect) {
     const uint32_t e = abi::a0(ctx);
-    mem_u32(rdram, e + fx_class) = class_curve_base;
+    mem_u32(rdram, e + fx_class) = mem::class_curve_base;
     mem_s16(rdram, mem_u32(rdram, e + fx_target)) = static_cast<int16_t>(recomp::trunc_w_d(curve_end(rdram, e)));
-    destroy(rdram, ctx, class_curve_base);
+    destroy(rdram, ctx, mem::class_curve_base);
 }
 GAME_FUNC(func_800CCA50) {
     const uint32_t e = abi::a0(ctx);
     mem_u16(rdram, mem_u32(rdram, e + fx_target)) =
-        static_cast<uint16_t>(to_unsigned(curve_end(rdram, e), load_f64(rdram, ushort_curve_threshold)));
-    destroy(rdram, ctx, class_curve_base);
+        static_cast<uint16_t>(to_unsigned(curve_end(rdram, e), load_f64(rdram, mem::ushort_curve_threshold)));
+    destroy(rdram, ctx, mem::class_curve_base);
 }
 GAME_FUNC(DestroyByteCurveEffect) {
     const uint32_t e = abi::a0(ctx);
-    mem_u32(rdram, e + fx_class) = class_byte_curve;
+    mem_u32(rdram, e + fx_class) = mem::class_byte_curve;
     mem_u8(rdram, mem_u32(rdram, e + fx_target)) =
-        static_cast<uint8_t>(to_unsigned(curve_end(rdram, e), load_f64(rdram, byte_curve_end_threshold)));
-    destroy(rdram, ctx, class_curve_base);
+        static_cast<uint8_t>(to_unsigned(curve_end(rdram, e), load_f64(rdram, mem::byte_curve_end_threshold)));
+    destroy(rdram, ctx, mem::class_curve_base);
 }
 
 }  // namespace game

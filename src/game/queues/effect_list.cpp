@@ -1,9 +1,10 @@
 // Lists of running timed effects, and the step every effect class shares: elapsed time grows
 // by the ticks (capped at the duration) and the effect applies its progress.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "queues/queues.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -114,7 +115,7 @@ GAME_FUNC(UpdateTimedEffects) {
     }
 }
 
-GAME_FUNC(StepTimedEffect) { step(rdram, ctx, ticks_wrap); }
-GAME_FUNC(func_800CCD70) { step(rdram, ctx, curve_ticks_wrap); }
+GAME_FUNC(StepTimedEffect) { step(rdram, ctx, mem::ticks_wrap); }
+GAME_FUNC(func_800CCD70) { step(rdram, ctx, mem::curve_ticks_wrap); }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 // The deferred free queue: an object that work queued for this frame may still use is handed
 // over with a kind and a number of frames, and released by its kind's routine when the world's
 // frame step has drained the queue that many times more.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "assets/assets.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
@@ -9,6 +9,7 @@
 #include "models/models.h"
 #include "queues/queues.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -16,8 +17,6 @@ namespace {
 using namespace queues;
 using recomp::mem_u16;
 using recomp::mem_u32;
-
-constexpr uint32_t kQueueFree = 0x800CC120, kDrain = 0x800CC1B4, kInitFreeQueue = 0x800CC0C0;
 
 // Kind 6: the object's own destructor (class table entry +0x08), told to destroy and free.
 void destroy_object(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
@@ -33,9 +32,9 @@ void release(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint16_t kind
         case 4: abi::call(FreeBundleImage, rdram, ctx, object); break;
         case 5: abi::call(ReleaseTextItem, rdram, ctx, object); break;
         case 6: destroy_object(rdram, ctx, object); break;
-        case 7: heap_free(rdram, ctx, object, free_block_tag, 0); break;
+        case 7: heap_free(rdram, ctx, object, mem::free_block_tag, 0); break;
         case 8: abi::call(ReleaseItemGroup, rdram, ctx, object); break;
-        default: crash_from(rdram, ctx, kDrain);
+        default: crash_from(rdram, ctx, fn::func_800CC1B4);
     }
 }
 
@@ -43,8 +42,8 @@ void release(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint16_t kind
 
 GAME_FUNC(InitFreeQueue) {
     const uint32_t queue = abi::a0(ctx);
-    if (mem_u16(rdram, free_guard) != 0) crash_from(rdram, ctx, kInitFreeQueue);
-    mem_u16(rdram, free_guard) = 1;
+    if (mem_u16(rdram, mem::free_guard) != 0) crash_from(rdram, ctx, fn::InitFreeQueue);
+    mem_u16(rdram, mem::free_guard) = 1;
     mem_u16(rdram, queue + free_count) = 0;
     abi::call(memset, rdram, ctx, queue, 0, free_count);
 }
@@ -55,7 +54,7 @@ GAME_FUNC(QueueFree) {
     if (const auto hook = queue_hooks::current().queue_free; hook && hook(rdram, ctx, queue, holder, kind, frames))
         return;
     const uint32_t count = mem_u16(rdram, queue + free_count);
-    if (count >= free_capacity || kind >= free_kinds) crash_from(rdram, ctx, kQueueFree);
+    if (count >= free_capacity || kind >= free_kinds) crash_from(rdram, ctx, fn::QueueFree);
     const uint32_t entry = queue + 8 * count;
     mem_u32(rdram, entry) = mem_u32(rdram, holder);
     mem_u16(rdram, entry + 4) = kind;

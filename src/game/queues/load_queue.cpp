@@ -2,12 +2,13 @@
 // thread once per frame. Immediate requests run at the next run; deferred ones run one at a
 // time, only in runs that loaded nothing else, with a cool-down of three runs between loads.
 #include "assets/assets.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "models/models.h"
 #include "queues/queues.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -17,15 +18,13 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t kQueueAssetLoad = 0x800CBD9C, kRunAssetLoad = 0x800CBE4C;
-
 uint32_t entry_at(uint32_t queue, uint32_t i) { return queue + load_entry_size * i; }
 
 // Runs one request and marks it done.
 void run_entry(uint8_t* rdram, recomp_context* ctx, uint32_t entry) {
     abi::call(RunAssetLoad, rdram, ctx, entry);
     mem_u8(rdram, entry + load_deferred) = 0;
-    mem_u16(rdram, load_cooldown) = load_cooldown_runs;
+    mem_u16(rdram, mem::load_cooldown) = load_cooldown_runs;
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ GAME_FUNC(QueueAssetLoad) {
     const uint8_t deferred = static_cast<uint8_t>(abi::arg(rdram, ctx, 5));
     const uint32_t n = mem_u16(rdram, queue + load_count);
     mem_u16(rdram, queue + load_count) = static_cast<uint16_t>(n + 1);
-    if (n + 1 >= load_capacity || type >= load_types) crash_from(rdram, ctx, kQueueAssetLoad);
+    if (n + 1 >= load_capacity || type >= load_types) crash_from(rdram, ctx, fn::QueueAssetLoad);
     const uint32_t entry = entry_at(queue, n);
     mem_u32(rdram, entry + load_id) = id;
     mem_u32(rdram, destination) = 0;
@@ -65,7 +64,7 @@ GAME_FUNC(RunAssetLoad) {
         case 3: item = abi::call(LoadBundleItem, rdram, ctx, id); break;
         case 4: item = abi::call(LoadBundleImage, rdram, ctx, id); break;
         case 5: item = abi::call(LoadTextItem, rdram, ctx, id); break;
-        default: crash_from(rdram, ctx, kRunAssetLoad);  // 6, 7 and unknown types load nothing
+        default: crash_from(rdram, ctx, fn::RunAssetLoad);  // 6, 7 and unknown types load nothing
     }
     mem_u32(rdram, mem_u32(rdram, entry + load_destination)) = item;
 }
@@ -73,7 +72,7 @@ GAME_FUNC(RunAssetLoad) {
 GAME_FUNC(ProcessAssetLoadQueue) {
     const uint32_t queue = abi::a0(ctx), flush = abi::a1(ctx);
     const uint32_t n = mem_u16(rdram, queue + load_count);
-    if (mem_u16(rdram, load_cooldown) != 0) mem_u16(rdram, load_cooldown) -= 1;
+    if (mem_u16(rdram, mem::load_cooldown) != 0) mem_u16(rdram, mem::load_cooldown) -= 1;
     if (n == 0) return;
     mem_u16(rdram, queue + load_count) = 0;
 
@@ -85,7 +84,7 @@ GAME_FUNC(ProcessAssetLoadQueue) {
             loads++;
         }
     }
-    if (loads == 0 && mem_u16(rdram, load_cooldown) == 0) {
+    if (loads == 0 && mem_u16(rdram, mem::load_cooldown) == 0) {
         for (uint32_t i = 0; i < n; i++) {
             const uint32_t entry = entry_at(queue, i);
             if (mem_u8(rdram, entry + load_deferred) != 0) {

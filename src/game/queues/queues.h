@@ -22,15 +22,12 @@ inline constexpr uint32_t load_entry_size = 16;
 inline constexpr uint32_t load_destination = 0x00, load_extra = 0x04, load_id = 0x08, load_type = 0x0C,
                           load_deferred = 0x0E;
 inline constexpr uint32_t load_types = 9;
-inline constexpr uint32_t load_cooldown = 0x800E6570;  // u16, shared by every load queue
 inline constexpr uint16_t load_cooldown_runs = 3;
 
 // Deferred free queue: 8-byte entries {object, u16 kind, u16 frames}, the u16 count at +0x800.
 inline constexpr uint32_t free_count = 0x800;
 inline constexpr uint32_t free_capacity = 255;
 inline constexpr uint32_t free_kinds = 9;
-inline constexpr uint32_t free_guard = 0x800E6580;   // u16: 1 once the queue was set up
-inline constexpr uint32_t free_block_tag = 0x800D6A00;  // HeapFree's tag for kind 7
 // Kind 6: an object whose class table (at +0x78) has its destructor entry at +0x08.
 inline constexpr uint32_t free_object_class = 0x78;
 
@@ -46,19 +43,6 @@ inline constexpr uint32_t curve_record_size = 48;
 // Class table entries (8 bytes: s16 object adjustment, s16, u32 function).
 inline constexpr uint32_t entry_destroy = 0x08, entry_step = 0x10, entry_apply = 0x18, entry_value = 0x20;
 inline constexpr uint32_t destroy_and_free = 3;
-
-// The class tables of the effect family (game data).
-inline constexpr uint32_t class_byte_ramp = 0x800D6A38, class_short_ramp = 0x800D6A68;
-inline constexpr uint32_t class_base = 0x800D6AA0, class_byte_curve = 0x800D6AF0;
-inline constexpr uint32_t class_ushort_curve = 0x800D6B20, class_short_curve = 0x800D6B50;
-inline constexpr uint32_t class_curve_base = 0x800D6B80;
-// Unsigned conversions: values at or above these are reduced by them and get bit 31.
-inline constexpr uint32_t byte_ramp_threshold = 0x800D6A30;     // f32
-inline constexpr uint32_t ushort_curve_threshold = 0x800D6AD8;  // f64
-inline constexpr uint32_t byte_curve_end_threshold = 0x800D6AE0;  // f64
-inline constexpr uint32_t byte_curve_threshold = 0x800D6AE8;    // f64
-// What a tick count read as negative gets back to count as unsigned (f64), per step copy.
-inline constexpr uint32_t ticks_wrap = 0x800D6A98, curve_ticks_wrap = 0x800D6BA8;
 
 // Calls the function of a class table entry: the table's address is the object's word at
 // `class_field`; the entry's s16 adjustment is added to the object. Gives back v0.

@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "random/random.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -29,8 +30,8 @@ void direction(uint8_t* rdram, recomp_context* ctx, const Shape& shape) {
 
 using namespace random;
 
-GAME_FUNC(RandomDirection) { direction(rdram, ctx, {2, dir2_low, dir2_high, dir2_nonzero, vec2_normalize, vec2_scale}); }
-GAME_FUNC(RandomDirection3) { direction(rdram, ctx, {3, dir3_low, dir3_high, dir3_nonzero, vec3_normalize, vec3_scale}); }
-GAME_FUNC(func_80093650) { direction(rdram, ctx, {4, dir4_low, dir4_high, dir4_nonzero, vec4_normalize, vec4_scale}); }
+GAME_FUNC(RandomDirection) { direction(rdram, ctx, {2, mem::dir2_low, mem::dir2_high, mem::dir2_nonzero, fn::Vec2Normalize, fn::Vec2Scale}); }
+GAME_FUNC(RandomDirection3) { direction(rdram, ctx, {3, mem::dir3_low, mem::dir3_high, mem::dir3_nonzero, fn::Vec3Normalize, fn::Vec3Scale}); }
+GAME_FUNC(func_80093650) { direction(rdram, ctx, {4, mem::dir4_low, mem::dir4_high, mem::dir4_nonzero, fn::Vec4Normalize, fn::Vec4Scale}); }
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "random/random.h"
 
 namespace game {

@@ -1,5 +1,6 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace random {
@@ -7,9 +8,9 @@ namespace random {
 float unit_float(uint8_t* rdram, uint32_t state) {
     const uint32_t s = step(rdram, state);
     double d = static_cast<double>(static_cast<int32_t>(s));
-    if (static_cast<int32_t>(s) < 0) d = d + recomp::load_f64(rdram, unsigned_bias);
+    if (static_cast<int32_t>(s) < 0) d = d + recomp::load_f64(rdram, mem::unsigned_bias);
     const float f = static_cast<float>(d);
-    return f * recomp::load_f32(rdram, unit_scale);
+    return f * recomp::load_f32(rdram, mem::unit_scale);
 }
 
 float between(uint8_t* rdram, uint32_t state, float a, float b) {

@@ -12,21 +12,8 @@
 namespace game {
 
 namespace random {
-inline constexpr uint32_t shared_state = 0x800D8088;
 inline constexpr uint32_t multiplier = 1664525;
 inline constexpr uint32_t increment = 1013904223;
-
-// Game data read by the float draws and directions.
-inline constexpr uint32_t unsigned_bias = 0x800D52E0;  // double added to a negative state
-inline constexpr uint32_t unit_scale = 0x800D52E8;     // float
-inline constexpr uint32_t dir2_low = 0x800D52EC, dir2_high = 0x800D52F0, dir2_nonzero = 0x800D52F4;
-inline constexpr uint32_t dir3_low = 0x800D52F8, dir3_high = 0x800D52FC, dir3_nonzero = 0x800D5300;
-inline constexpr uint32_t dir4_low = 0x800D5304, dir4_high = 0x800D5308, dir4_nonzero = 0x800D530C;
-
-// Console addresses of the vector routines the directions call.
-inline constexpr uint32_t vec2_normalize = 0x800A11EC, vec2_scale = 0x800A1840;
-inline constexpr uint32_t vec3_normalize = 0x800A125C, vec3_scale = 0x800A1860;
-inline constexpr uint32_t vec4_normalize = 0x800A12E4, vec4_scale = 0x800A188C;
 
 // Native forms over a state word at `state`. The step and the draw below n are inline: every
 // random decision of the rules runs them.

@@ -1,4 +1,4 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "save/save.h"
 
 namespace game {

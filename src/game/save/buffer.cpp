@@ -6,6 +6,7 @@
 #include "save/local.h"
 #include "util/util.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 using namespace save;
@@ -26,7 +27,7 @@ void set_layout(uint8_t* rdram, uint32_t layout, const uint32_t (&words)[8], uin
 
 // Member 0's id number, the first field of the stream's first character.
 uint32_t leader_id_number(uint8_t* rdram, recomp_context* ctx, uint32_t stream_section) {
-    abi::StackFrame frame(ctx, 8);
+    StackFrame frame(ctx, 8);
     bit_stream_init(rdram, frame.base(), stream_section);
     abi::call(BitStreamSkip, rdram, ctx, frame.base(), member_id_at);
     return abi::call(BitStreamRead, rdram, ctx, frame.base(), 8);
@@ -47,7 +48,7 @@ GAME_FUNC(SetSnapshotLayout) {
 
 GAME_FUNC(SaveGameToBuffer) {
     const uint32_t buffer = abi::a0(ctx);
-    abi::StackFrame frame(ctx, layout_size);
+    StackFrame frame(ctx, layout_size);
     const uint32_t layout = frame.base();
     abi::call(SetSaveLayout, rdram, ctx, buffer, layout);
     abi::call(memset, rdram, ctx, buffer, 0, buffer_size);
@@ -71,7 +72,7 @@ GAME_FUNC(LoadGame) {
         abi::ret(ctx, 1);
         return;
     }
-    abi::StackFrame frame(ctx, layout_size);
+    StackFrame frame(ctx, layout_size);
     abi::call(SetSaveLayout, rdram, ctx, buffer, frame.base());
     abi::call(ReadGameState, rdram, ctx, frame.base(), 1);
     abi::ret(ctx, 1);
@@ -83,30 +84,30 @@ GAME_FUNC(WriteGameState) {
     const uint32_t layout = abi::a0(ctx), mode = abi::a1(ctx);
     abi::call(WriteSaveHeader, rdram, ctx, mem_u32(rdram, layout + l_header));
     abi::call(WriteWorldPosition, rdram, ctx, mem_u32(rdram, layout + l_position), mode);
-    abi::call(FlagTableSaveBits, rdram, ctx, mem_u32(rdram, flag_table), mem_u32(rdram, layout + l_flags));
-    call_at(rdram, ctx, calls::write_map_pieces, {mem_u32(rdram, layout + l_pieces)});
+    abi::call(FlagTableSaveBits, rdram, ctx, mem_u32(rdram, mem::flag_table), mem_u32(rdram, layout + l_flags));
+    abi::call_at(rdram, ctx, fn::MapViewPackFlags, {mem_u32(rdram, layout + l_pieces)});
     abi::call(WriteStateStream, rdram, ctx, mem_u32(rdram, layout + l_stream));
     abi::call(WriteChartSection, rdram, ctx, mem_u32(rdram, layout + l_chart));
 }
 
 GAME_FUNC(ReadGameState) {
     const uint32_t layout = abi::a0(ctx), mode = abi::a1(ctx);
-    call_at(rdram, ctx, calls::reset_chart, {});
-    abi::call(FlagTableLoadBits, rdram, ctx, mem_u32(rdram, flag_table), mem_u32(rdram, layout + l_flags));
+    abi::call_at(rdram, ctx, fn::ResetChart, {});
+    abi::call(FlagTableLoadBits, rdram, ctx, mem_u32(rdram, mem::flag_table), mem_u32(rdram, layout + l_flags));
     abi::call(SetGameFlag, rdram, ctx, high_flag_marker, 0);
     const uint32_t position = mem_u32(rdram, layout + l_position);
     abi::call(ReadWorldPosition, rdram, ctx, position, mode);
-    call_at(rdram, ctx, calls::read_map_pieces, {mem_u32(rdram, layout + l_pieces)});
+    abi::call_at(rdram, ctx, fn::MapViewUnpackFlags, {mem_u32(rdram, layout + l_pieces)});
     abi::call(ReadStateStream, rdram, ctx, mem_u32(rdram, layout + l_stream));
     abi::call(ReadChartSection, rdram, ctx, mem_u32(rdram, layout + l_chart));
     mem_u32(rdram, clock_of(rdram) + c_ticks_all) = mem_u32(rdram, mem_u32(rdram, layout + l_header) + h_ticks);
     if (mode == 0) return;
     // The world is placed afresh: no map point recorded, the second map id not set.
-    mem_u16(rdram, recording) = 0;
-    mem_u16(rdram, world_placed) = 1;
+    mem_u16(rdram, mem::recording) = 0;
+    mem_u16(rdram, mem::world_placed) = 1;
     mem_u16(rdram, position + wp_map_2) = no_map;
-    mem_u16(rdram, map_id_2) = no_map;
-    mem_u16(rdram, entry_map_2) = no_map;
+    mem_u16(rdram, mem::map_id_2) = no_map;
+    mem_u16(rdram, mem::party_block_none) = no_map;
 }
 
 GAME_FUNC(CopyIdIfPresent) {
@@ -130,9 +131,9 @@ GAME_FUNC(WriteSaveHeader) {
         if (abi::call(CopyIdIfPresent, rdram, ctx, header + h_ids + 2 * i, member) == 0)
             mem_u16(rdram, header + h_ids + 2 * i) = 0;
     }
-    const uint32_t record = mem_u32(rdram, mem_u32(rdram, entity_table) + e_record);
+    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + e_record);
     const uint32_t id = mem_u16(rdram, record + er_leader_id);
-    const uint32_t member = call_at(rdram, ctx, calls::query_by_id, {p, id});
+    const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {p, id});
     const uint32_t name = member != 0 ? mem_u32(rdram, member + ch_name) : 0;
     uint32_t n = 0;
     if (name != 0)
@@ -147,26 +148,26 @@ GAME_FUNC(WriteSaveHeader) {
 GAME_FUNC(WriteWorldPosition) {
     const uint32_t section = abi::a0(ctx), mode = abi::a1(ctx);
     if (mode == 0) return;
-    abi::call(RecordMapPoint, rdram, ctx, mem_u32(rdram, leader_actor), entry_point);
-    abi::call(memcpy, rdram, ctx, section, entry_point, point_size);
+    abi::call(RecordMapPoint, rdram, ctx, mem_u32(rdram, mem::field_state), mem::entry_point);
+    abi::call(memcpy, rdram, ctx, section, mem::entry_point, point_size);
 }
 
 GAME_FUNC(ReadWorldPosition) {
     const uint32_t section = abi::a0(ctx), mode = abi::a1(ctx);
     if (mode == 0) return;
-    abi::call(memcpy, rdram, ctx, entry_point, section, point_size);
-    mem_u16(rdram, world_placed) = 1;
-    if (mem_u32(rdram, leader_actor) == 0) return;
+    abi::call(memcpy, rdram, ctx, mem::entry_point, section, point_size);
+    mem_u16(rdram, mem::world_placed) = 1;
+    if (mem_u32(rdram, mem::field_state) == 0) return;
     const auto s16 = [&](uint32_t off) { return static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, section + off))); };
     abi::call(MakeLoadExit, rdram, ctx, s16(wp_map), s16(wp_x), s16(wp_z), section);
 }
 
 GAME_FUNC(WriteChartSection) {
     const uint32_t section = abi::a0(ctx);
-    mem_u8(rdram, section + cs_count) = mem_u8(rdram, chart_count);
-    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, section + cs_order + i) = mem_u8(rdram, chart_order + i);
+    mem_u8(rdram, section + cs_count) = mem_u8(rdram, mem::chart_count);
+    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, section + cs_order + i) = mem_u8(rdram, mem::chart_free + i);
     for (uint32_t i = 0; i < chart_records_size; i++)
-        mem_u8(rdram, section + cs_records + i) = mem_u8(rdram, chart_records + i);
+        mem_u8(rdram, section + cs_records + i) = mem_u8(rdram, mem::chart_slots + i);
 }
 
 // A count above the chart's 19 records can only come from damaged data: it is held at 19 so
@@ -174,10 +175,10 @@ GAME_FUNC(WriteChartSection) {
 GAME_FUNC(ReadChartSection) {
     const uint32_t section = abi::a0(ctx);
     const uint8_t count = mem_u8(rdram, section + cs_count);
-    mem_u8(rdram, chart_count) = count > chart_limit ? static_cast<uint8_t>(chart_limit) : count;
-    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, chart_order + i) = mem_u8(rdram, section + cs_order + i);
+    mem_u8(rdram, mem::chart_count) = count > chart_limit ? static_cast<uint8_t>(chart_limit) : count;
+    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, mem::chart_free + i) = mem_u8(rdram, section + cs_order + i);
     for (uint32_t i = 0; i < chart_records_size; i++)
-        mem_u8(rdram, chart_records + i) = mem_u8(rdram, section + cs_records + i);
+        mem_u8(rdram, mem::chart_slots + i) = mem_u8(rdram, section + cs_records + i);
 }
 
 }  // namespace game

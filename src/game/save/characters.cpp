@@ -9,6 +9,7 @@
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "save/local.h"
+#include "memory/memory.h"
 
 namespace game {
 using namespace save;
@@ -20,7 +21,7 @@ constexpr uint32_t kMemberRest = member_bits - character_bits;
 constexpr uint32_t kFieldMask24 = 0xFFFFFFu;
 
 // The spell table: a school's count and first row (school 0 is listed as 5), and a row's id.
-uint32_t spell_table_of(uint8_t* rdram) { return mem_u32(rdram, spell_table); }
+uint32_t spell_table_of(uint8_t* rdram) { return mem_u32(rdram, mem::spell_table); }
 uint32_t listed_school(uint32_t school) { return school == 0 ? 5u : school; }
 uint32_t school_count(uint8_t* rdram, uint32_t school) {
     return mem_u8(rdram, spell_table_of(rdram) + spell_count_of + listed_school(school));
@@ -48,7 +49,7 @@ void spell_list_part(uint8_t* rdram, recomp_context* ctx, GameFunction school_pa
 }
 
 uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
-    const uint32_t block = heap_alloc(rdram, ctx, size, stream_tag, 0);
+    const uint32_t block = heap_alloc(rdram, ctx, size, mem::stream_tag, 0);
     for (uint32_t i = 0; i < size; i += 4) mem_u32(rdram, block + i) = 0;
     return block;
 }
@@ -84,7 +85,7 @@ GAME_FUNC(ReadStats) {
 // One rank a spell of the school, in table order: the rank the list holds, or 0.
 GAME_FUNC(WriteSchoolSpells) {
     const uint32_t stream = abi::a0(ctx), list = abi::a1(ctx), school = abi::a2(ctx) & 0xFFu;
-    abi::StackFrame frame(ctx, 8);
+    StackFrame frame(ctx, 8);
     const uint32_t found = frame.base();
     const uint32_t n = school_count(rdram, school);
     for (uint32_t i = 0; i < n; i++) {
@@ -99,7 +100,7 @@ GAME_FUNC(WriteSchoolSpells) {
 // leader's own school is in the stream twice when it is one of schools 1 to 3).
 GAME_FUNC(ReadSchoolSpells) {
     const uint32_t stream = abi::a0(ctx), list = abi::a1(ctx), school = abi::a2(ctx) & 0xFFu;
-    abi::StackFrame frame(ctx, 8);
+    StackFrame frame(ctx, 8);
     const uint32_t found = frame.base();
     const uint32_t n = school_count(rdram, school);
     for (uint32_t i = 0; i < n; i++) {
@@ -133,11 +134,11 @@ GAME_FUNC(ReadSpellEffect) {
         stream_skip(rdram, ctx, stream, effect_bits - 4);
         return abi::ret(ctx, 0);
     }
-    const uint32_t e = heap_alloc(rdram, ctx, effect_size, stream_tag, 0);
+    const uint32_t e = heap_alloc(rdram, ctx, effect_size, mem::stream_tag, 0);
     const uint32_t row = stream_take(rdram, ctx, stream, 6);
     const uint32_t strength = stream_take(rdram, ctx, stream, 5);
     const uint32_t flag = stream_take(rdram, ctx, stream, 1);
-    call_at(rdram, ctx, calls::init_status_effect, {e, row, level, 0, strength, flag});
+    abi::call_at(rdram, ctx, fn::InitStatusEffect, {e, row, level, 0, strength, flag});
     if (mem_u8(rdram, e + se_strength) == 31) mem_u8(rdram, e + se_strength) = 0xFF;
     mem_u32(rdram, e + se_ticks) = abi::call(ReadTickTime, rdram, ctx, stream);
     abi::ret(ctx, e);
@@ -157,7 +158,7 @@ GAME_FUNC(ReadTimedEffect) {
     if (kind == 0) return stream_skip(rdram, ctx, stream, timed_bits - 4);
     const uint32_t value = stream_take(rdram, ctx, stream, 4);
     const uint32_t ticks = abi::call(ReadTickTime, rdram, ctx, stream);
-    call_at(rdram, ctx, calls::add_timed_effect, {c, kind, value, ticks});
+    abi::call_at(rdram, ctx, fn::AddPotionEffect, {c, kind, value, ticks});
 }
 
 // The name takes 160 bits whatever its length; a longer name than the format holds keeps its
@@ -213,7 +214,7 @@ GAME_FUNC(ReadCharacter) {
         stream_skip(rdram, ctx, stream, kCharacterRest);
         return abi::ret(ctx, 0);
     }
-    const uint32_t c = heap_alloc(rdram, ctx, character_size, stream_tag, 0);
+    const uint32_t c = heap_alloc(rdram, ctx, character_size, mem::stream_tag, 0);
     abi::call(NewCharacter, rdram, ctx, c, id_type_character + number, setup_kind);
     abi::call(CharacterRemoveAllItems, rdram, ctx, c);
     abi::call(ReadExperience, rdram, ctx, stream, mem_u32(rdram, c + ch_experience));
@@ -273,7 +274,7 @@ GAME_FUNC(ReadPartyMember) {
     for (uint32_t i = 0; i < timed_slots; i++) mem_u32(rdram, timed + 4 * i) = 0;
     for (uint32_t i = 0; i < timed_slots; i++) abi::call(ReadTimedEffect, rdram, ctx, stream, c);
     if (mem_u32(rdram, c + ch_portrait) == 0) {
-        const uint32_t image = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, entity_table), mem_u16(rdram, c + ch_id));
+        const uint32_t image = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, c + ch_id));
         mem_u32(rdram, c + ch_portrait) = abi::call(LoadBundleImage, rdram, ctx, image & 0xFFFFu);
     }
     abi::ret(ctx, c);

@@ -7,19 +7,20 @@
 #include "heap/heap.h"
 #include "save/local.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 using namespace save;
 
 namespace {
 
-uint32_t copy_slot(uint8_t* rdram, uint32_t n) { return mem_u32(rdram, copies) + 4 * n; }
+uint32_t copy_slot(uint8_t* rdram, uint32_t n) { return mem_u32(rdram, mem::copies) + 4 * n; }
 uint32_t copy_at(uint8_t* rdram, uint32_t n) { return mem_u32(rdram, copy_slot(rdram, n)); }
 
 uint32_t copy_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
-    return heap_alloc(rdram, ctx, size, copies_tag, 0);
+    return heap_alloc(rdram, ctx, size, mem::copies_tag, 0);
 }
-void copy_free(uint8_t* rdram, recomp_context* ctx, uint32_t block) { heap_free(rdram, ctx, block, copies_tag, 0); }
+void copy_free(uint8_t* rdram, recomp_context* ctx, uint32_t block) { heap_free(rdram, ctx, block, mem::copies_tag, 0); }
 
 // Deletes the character a slot holds (or any word holding a character), frees it, clears it.
 void drop_character(uint8_t* rdram, recomp_context* ctx, uint32_t holder) {
@@ -60,15 +61,15 @@ void copy_equipped(uint8_t* rdram, recomp_context* ctx, uint32_t from_slot, uint
 GAME_FUNC(AllocCharacterCopies) {
     const uint32_t array = copy_alloc(rdram, ctx, 4 * copy_slots);
     for (uint32_t n = 0; n < copy_slots; n++) mem_u32(rdram, array + 4 * n) = 0;
-    mem_u32(rdram, copies) = array;
+    mem_u32(rdram, mem::copies) = array;
 }
 
 GAME_FUNC(FreeCharacterCopies) {
-    const uint32_t array = mem_u32(rdram, copies);
+    const uint32_t array = mem_u32(rdram, mem::copies);
     if (array == 0) return;
     for (uint32_t n = 0; n < copy_slots; n++) drop_character(rdram, ctx, array + 4 * n);
     copy_free(rdram, ctx, array);
-    mem_u32(rdram, copies) = 0;
+    mem_u32(rdram, mem::copies) = 0;
 }
 
 GAME_FUNC(GetCharacterCopy) { abi::ret(ctx, copy_at(rdram, abi::a0(ctx) & 0xFFFFu)); }

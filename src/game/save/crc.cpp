@@ -1,15 +1,15 @@
 #include <cstring>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
 #include "platform/cpu.h"
 #include "save/save.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace crc {
 namespace {
-constexpr uint32_t words_address = 0x800CBB00;
 
 uint32_t entry(uint32_t i) { return standard_table()[i & 0xFFu]; }
 
@@ -22,8 +22,8 @@ bool last_word(uint32_t block, uint32_t size, uint32_t* address) {
 }  // namespace
 
 uint32_t words(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t size) {
-    const uint32_t table = recomp::mem_u32(rdram, table_pointer);
-    if (block == 0 || table == 0) crash_from(rdram, ctx, words_address);
+    const uint32_t table = recomp::mem_u32(rdram, mem::crc_table_pointer);
+    if (block == 0 || table == 0) crash_from(rdram, ctx, fn::Crc32Words);
     // The table is read where the game keeps it; its host offset is fixed for the whole run.
     const uint32_t* t = &recomp::mem_u32(rdram, table);
     const uint32_t n = size >> 2;
@@ -47,17 +47,17 @@ GAME_FUNC(CrcTableEntry) { abi::ret(ctx, crc::entry(a0(ctx))); }
 GAME_FUNC(Crc32Words) { abi::ret(ctx, crc::words(rdram, ctx, a0(ctx), a1(ctx))); }
 
 GAME_FUNC(BuildCrcTable) {
-    if (recomp::mem_u32(rdram, crc::table_pointer) != 0) return;
-    const uint32_t table = heap_alloc(rdram, ctx, 1024, crc::table_tag, 0);
+    if (recomp::mem_u32(rdram, mem::crc_table_pointer) != 0) return;
+    const uint32_t table = heap_alloc(rdram, ctx, 1024, mem::crc_table_tag, 0);
     for (uint32_t i = 0; i < 256; i++) recomp::mem_u32(rdram, table + 4 * i) = crc::entry(i);
-    recomp::mem_u32(rdram, crc::table_pointer) = table;
+    recomp::mem_u32(rdram, mem::crc_table_pointer) = table;
 }
 
 GAME_FUNC(FreeCrcTable) {
-    const uint32_t table = recomp::mem_u32(rdram, crc::table_pointer);
+    const uint32_t table = recomp::mem_u32(rdram, mem::crc_table_pointer);
     if (table == 0) return;
-    heap_free(rdram, ctx, table, crc::table_tag, 0);
-    recomp::mem_u32(rdram, crc::table_pointer) = 0;
+    heap_free(rdram, ctx, table, mem::crc_table_tag, 0);
+    recomp::mem_u32(rdram, mem::crc_table_pointer) = 0;
 }
 
 // The seal makes the whole block divisible by the polynomial; it carries an offset of 8.

@@ -4,6 +4,7 @@
 #include "characters/characters.h"
 #include "heap/heap.h"
 #include "save/local.h"
+#include "memory/memory.h"
 
 namespace game {
 using namespace save;
@@ -19,7 +20,7 @@ void set_item_count(uint8_t* rdram, uint32_t item, uint32_t count) {
 
 // A bonus record the character code did not take: given back to the heap.
 void drop_bonus(uint8_t* rdram, recomp_context* ctx, uint32_t bonus) {
-    if (bonus != 0) heap_free(rdram, ctx, bonus, stream_tag, 0);
+    if (bonus != 0) heap_free(rdram, ctx, bonus, mem::stream_tag, 0);
 }
 
 // One equipment slot of a fresh character: unequip what is there, read the saved item and
@@ -56,7 +57,7 @@ GAME_FUNC(WriteItemBonus) {
 GAME_FUNC(ReadItemBonus) {
     const uint32_t v = stream_take(rdram, ctx, abi::a0(ctx), item_bonus_bits);
     if (v == 0) return abi::ret(ctx, 0);
-    const uint32_t bonus = heap_alloc(rdram, ctx, bonus_size, stream_tag, 0);
+    const uint32_t bonus = heap_alloc(rdram, ctx, bonus_size, mem::stream_tag, 0);
     abi::call(SetItemModifier, rdram, ctx, bonus, (v >> 7) & 0xFFu, (v & 0x7Fu) - bonus_bias);
     abi::ret(ctx, bonus);
 }
@@ -78,7 +79,7 @@ GAME_FUNC(ReadItem) {
     if (id == 0) return stream_skip(rdram, ctx, stream, item_count_bits + item_bonus_bits);
     abi::call(ItemKindSetup, rdram, ctx, item, id);
     set_item_count(rdram, item, stream_take(rdram, ctx, stream, item_count_bits));
-    if (const uint32_t old = mem_u32(rdram, item + it_bonus); old != 0) heap_free(rdram, ctx, old, stream_tag, 0);
+    if (const uint32_t old = mem_u32(rdram, item + it_bonus); old != 0) heap_free(rdram, ctx, old, mem::stream_tag, 0);
     mem_u32(rdram, item + it_bonus) = abi::call(ReadItemBonus, rdram, ctx, stream);
 }
 

@@ -2,10 +2,11 @@
 // What the save buffer's files share.
 #include <cstdint>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "save/save.h"
+#include "memory/memory.h"
 
 namespace game::save {
 
@@ -14,20 +15,10 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-inline uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, party_record); }
-inline uint32_t clock_of(uint8_t* rdram) { return mem_u32(rdram, clock_record); }
+inline uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
+inline uint32_t clock_of(uint8_t* rdram) { return mem_u32(rdram, mem::clock_record); }
 
-// A routine of another area, reached through its console address.
-inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
-    return abi::call_at(rdram, ctx, address, args);
-}
 
-// The game's float-to-unsigned conversion: at or above the threshold (a float of the game
-// data) the threshold is taken off first and bit 31 set.
-inline uint32_t to_unsigned(float v, float threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
 // Its reverse: the word converted as signed, then the double of the game data added back
 // when bit 31 is set.
 inline float from_unsigned(uint32_t v, double high) {

@@ -1,4 +1,4 @@
-#include "call.h"
+#include "memory/prelude.h"
 #include "debugdraw/debugdraw.h"
 #include "heap/heap.h"
 #include "save/hooks.h"
@@ -6,6 +6,7 @@
 #include "save/local.h"
 #include "util/util.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace game {
 using namespace save;
@@ -19,13 +20,13 @@ uint32_t rect_word(uint8_t* rdram, float v, uint32_t i) {
 
 // Only the first picture after a free is taken: it and its weather stay until the next free.
 GAME_FUNC(TakeSavePicture) {
-    if (mem_u32(rdram, picture) != 0) return;
-    const uint32_t pic = heap_alloc(rdram, ctx, picture_size, picture_tag, 0);
-    mem_u32(rdram, picture) = pic;
+    if (mem_u32(rdram, mem::save_picture) != 0) return;
+    const uint32_t pic = heap_alloc(rdram, ctx, picture_size, mem::picture_tag, 0);
+    mem_u32(rdram, mem::save_picture) = pic;
     const float w = static_cast<float>(abi::call(GetScreenWidth, rdram, ctx) & 0xFFFFu);
     const float h = static_cast<float>(abi::call(GetScreenHeight, rdram, ctx) & 0xFFFFu);
-    const float across = w / data_float(rdram, pic_a), down = h / data_float(rdram, pic_c);
-    const uint32_t x = rect_word(rdram, across * data_float(rdram, pic_b), 0);
+    const float across = w / data_float(rdram, mem::fmt_phase_b), down = h / data_float(rdram, mem::pic_c);
+    const uint32_t x = rect_word(rdram, across * data_float(rdram, mem::pic_b), 0);
     const uint32_t y = rect_word(rdram, pic_top * down, 1);
     const uint32_t width = rect_word(rdram, pic_width * across, 2);
     const uint32_t height = rect_word(rdram, pic_height * down, 3);
@@ -39,28 +40,28 @@ GAME_FUNC(TakeSavePicture) {
         func_80006984(rdram, ctx);
         hooks::save::morva_save_picture_taken(rdram, ctx);
     }
-    abi::call(memset, rdram, ctx, weather, 0, weather_size);
-    call_at(rdram, ctx, calls::take_clock_weather, {clock_of(rdram), weather});
+    abi::call(memset, rdram, ctx, mem::weather, 0, weather_size);
+    abi::call_at(rdram, ctx, fn::FetchClockRecord, {clock_of(rdram), mem::weather});
 }
 
 GAME_FUNC(FreeSavePicture) {
-    const uint32_t pic = mem_u32(rdram, picture);
+    const uint32_t pic = mem_u32(rdram, mem::save_picture);
     if (pic == 0) return;
-    heap_free(rdram, ctx, pic, picture_tag, 0);
-    mem_u32(rdram, picture) = 0;
+    heap_free(rdram, ctx, pic, mem::picture_tag, 0);
+    mem_u32(rdram, mem::save_picture) = 0;
 }
 
 GAME_FUNC(WriteSavePicture) {
     const uint32_t destination = abi::a0(ctx);
     hooks::save::morva_save_picture_saved(rdram, ctx);
-    const uint32_t pic = mem_u32(rdram, picture);
+    const uint32_t pic = mem_u32(rdram, mem::save_picture);
     if (pic != 0) abi::call(memcpy, rdram, ctx, destination, pic, picture_size);
 }
 
 GAME_FUNC(ApplySavedWeather) {
-    if (mem_u32(rdram, pending_weather) == 0) return;
-    mem_u32(rdram, pending_weather) = 0;
-    call_at(rdram, ctx, calls::store_clock_record, {clock_of(rdram), weather});
+    if (mem_u32(rdram, mem::pending_weather) == 0) return;
+    mem_u32(rdram, mem::pending_weather) = 0;
+    abi::call_at(rdram, ctx, fn::StoreClockRecord, {clock_of(rdram), mem::weather});
 }
 
 }  // namespace game

@@ -20,12 +20,11 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace crc {
-inline constexpr uint32_t table_pointer = 0x800E6560;  // word: the table on the heap, 0 when none
-inline constexpr uint32_t table_tag = 0x800D6AC0;      // source tag of the table's heap block
 inline constexpr uint32_t polynomial = 0x04C11DB7;
 // Native form of Crc32Words over a block in console memory (the table must exist).
 uint32_t words(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t size);
@@ -52,7 +51,6 @@ inline constexpr uint32_t s_header = 0, s_position = 64, s_flags = 128, s_pictur
                           s_stream = 4928, s_chart = 6912, s_checksum = 7164;
 // Section offsets of the snapshot (no picture, no checksum).
 inline constexpr uint32_t n_pieces = 768, n_stream = 832, n_chart = 2816;
-inline constexpr uint32_t snapshot_buffer = 0x800DDB50;  // word: the snapshot's buffer
 inline constexpr uint32_t stream_bits = 15872;          // the state stream's section
 
 // Header section: ticks counted in every mode, the four members' ids, the leader's name.
@@ -65,19 +63,7 @@ inline constexpr uint32_t cs_count = 0, cs_order = 1, cs_records = 20;
 inline constexpr uint32_t chart_records_size = 228;
 
 // Globals.
-inline constexpr uint32_t flag_table = 0x800DAF00;     // word: the FlagTable
-inline constexpr uint32_t clock_record = 0x800E303C;   // word: the clock record
-inline constexpr uint32_t party_record = 0x800D9684;   // word: the party record
-inline constexpr uint32_t entity_table = 0x800E2830;   // word: the entity table
-inline constexpr uint32_t spell_table = 0x800E2B30;    // word: the spell table
-inline constexpr uint32_t leader_actor = 0x800D8130;   // word: the party leader's actor
-inline constexpr uint32_t entry_point = 0x800D906C;    // the MapPoint the world resumes at
-inline constexpr uint32_t entry_map_2 = 0x800D9092;    // u16: its second map id
-inline constexpr uint32_t world_placed = 0x800D813E;   // u16
-inline constexpr uint32_t recording = 0x800DA38C;      // u16: map points are recorded
-inline constexpr uint32_t map_id_2 = 0x800D8416;       // u16: the live second map id
 inline constexpr uint16_t no_map = 0xFFFF;
-inline constexpr uint32_t chart_count = 0x800E0A70, chart_records = 0x800E0A74, chart_order = 0x800E0B58;
 inline constexpr uint32_t chart_limit = 19;
 inline constexpr uint32_t high_flag_marker = 3617;     // set when a high flag was raised
 // Records.
@@ -96,19 +82,14 @@ inline constexpr uint32_t no_time = 0xFFFFFFFFu;
 inline constexpr uint32_t member_bits = 1280, character_bits = 720, leader_name_bits = 160;
 inline constexpr uint32_t member_id_at = 100;  // bits before member 0's id number
 inline constexpr uint32_t spell_count_of = 1;  // spell table: byte +1+school, spells of that school
-inline constexpr uint32_t weather = 0x800E6830, weather_size = 16;  // the weather snapshot
+inline constexpr uint32_t weather_size = 16;  // the weather snapshot
 inline constexpr uint32_t w_intensity = 0x0, w_haze = 0x4, w_storm = 0x8, w_kind = 0xC;
-inline constexpr uint32_t option_level_1 = 0x800DA0E0, option_level_2 = 0x800DA0E4;  // f32
-inline constexpr uint32_t option_switch = 0x800D9688;   // u8
-inline constexpr uint32_t pending_weather = 0x800DA4F4;  // word: 1 after a load
 // Scaled floats (game data): the writer's factors, each field's threshold, the reader's
 // double for bit 31 and its one factor.
-inline constexpr uint32_t weather_scale = 0x800CDDC0, option_scale = 0x800CDDD0, read_scale = 0x800CDDF8;
 inline constexpr uint32_t thresholds[5] = {0x800CDDC4, 0x800CDDC8, 0x800CDDCC, 0x800CDDD4, 0x800CDDD8};
 inline constexpr uint32_t high_bits[5] = {0x800CDDE0, 0x800CDDE8, 0x800CDDF0, 0x800CDE00, 0x800CDE08};
 
 // Characters in the stream: the reader's heap file tag; the character part's fields.
-inline constexpr uint32_t stream_tag = 0x800CDDB0;
 inline constexpr uint32_t id_type_character = 0x200, setup_kind = 3;
 inline constexpr uint32_t experience_bits = 48, stats_bits = 80, spell_bits = 92;
 inline constexpr uint32_t effect_bits = 28, timed_bits = 20, effect_slots = 15, timed_slots = 7;
@@ -136,45 +117,18 @@ inline constexpr uint32_t it_id = 0x00, it_bonus = 0x0C, it_counted = 0x10, coun
 inline constexpr uint32_t bonus_size = 2, bonus_bias = 50;
 
 // The character copies: nine pointers on the heap, their array's address in this word.
-inline constexpr uint32_t copies = 0x800DA4E0, copy_slots = 9, copies_tag = 0x800CDD80;
+inline constexpr uint32_t copy_slots = 9;
 inline constexpr uint32_t first_companion_index = 152;   // database index of companion slot table entry 0
 inline constexpr uint8_t companion_slots[10] = {4, 0, 5, 0, 6, 0, 0, 0, 7, 8};
 
 // The save picture.
-inline constexpr uint32_t picture = 0x800DA4F0;      // word: the held picture, 0 when none
-inline constexpr uint32_t picture_tag = 0x800CDE10;  // its heap file tag
 inline constexpr uint32_t picture_size = 4096, picture_width = 64, picture_height = 32, picture_bits = 16;
 // The source rectangle (game data): x = (W / a) * b, y = 60 (H / c), width = 240 (W / a),
 // height = 180 (H / c), each converted with its own threshold.
-inline constexpr uint32_t pic_a = 0x800CDE54, pic_b = 0x800CDE58, pic_c = 0x800CDE60;
-inline constexpr uint32_t pic_thresholds[4] = {0x800CDE5C, 0x800CDE64, 0x800CDE68, 0x800CDE6C};
+inline constexpr uint32_t pic_thresholds[4] = {0x800CDE5C, 0x800CDE64, mem::fmt_debug, 0x800CDE6C};
 inline constexpr float pic_top = 60.0f, pic_width = 240.0f, pic_height = 180.0f;
 
 // Console addresses of the routines of other areas the save code calls.
-namespace calls {
-inline constexpr uint32_t reset_chart = 0x80056740;          // ()
-inline constexpr uint32_t write_map_pieces = 0x80049760;     // (section)
-inline constexpr uint32_t read_map_pieces = 0x80049868;      // (section)
-inline constexpr uint32_t query_by_id = 0x80074C5C;          // (party, u16 id) -> member or 0
-inline constexpr uint32_t new_party = 0x800746E0, free_party = 0x80074720;  // (party)
-inline constexpr uint32_t get_clock_time = 0x8007C0E8;       // (clock) -> ticks
-inline constexpr uint32_t set_clock_time = 0x8007C0F0;       // (clock, ticks)
-inline constexpr uint32_t store_clock_record = 0x8007BBFC;   // (clock, weather snapshot)
-inline constexpr uint32_t take_clock_weather = 0x8007BC4C;   // (clock, weather snapshot)
-inline constexpr uint32_t set_option_switch = 0x800420A0;    // (u8)
-inline constexpr uint32_t sync_character_copies = 0x80017D9C;  // (party)
-inline constexpr uint32_t get_character_copy = 0x80017EAC;   // (u16 slot) -> character or 0
-inline constexpr uint32_t set_character_copy = 0x80017F3C;   // (character, slot)
-inline constexpr uint32_t write_party_member = 0x800193AC;   // (stream, character or 0)
-inline constexpr uint32_t read_party_member = 0x80019498;    // (stream) -> character or 0
-inline constexpr uint32_t write_character = 0x8001918C;      // (stream, character or 0)
-inline constexpr uint32_t read_character = 0x8001928C;       // (stream) -> character or 0
-inline constexpr uint32_t write_leader_extra = 0x80019028;   // (stream, character)
-inline constexpr uint32_t read_leader_extra = 0x800190EC;    // (stream, character)
-// Not built here yet: the status code's timed effect, (character, u8 kind, u8 value, ticks).
-inline constexpr uint32_t add_timed_effect = 0x8006F84C;
-inline constexpr uint32_t init_status_effect = 0x8007AB44;  // (entry, row, level, ticks; strength, flag)
-}  // namespace calls
 }  // namespace save
 
 // The host helper every stream starts with: base = a1, bit position 0.

@@ -1,6 +1,7 @@
 #include "libs/memory/memory.h"
 #include "recomp/sections.h"
 #include "save/local.h"
+#include "memory/memory.h"
 
 namespace game {
 using namespace save;
@@ -17,7 +18,7 @@ void stream_skip(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t 
 }
 
 uint32_t leader_extra_bits(uint8_t* rdram) {
-    const uint32_t table = mem_u32(rdram, spell_table);
+    const uint32_t table = mem_u32(rdram, mem::spell_table);
     uint32_t spells = 0;
     for (uint32_t school = 1; school <= 3; school++) spells += mem_u8(rdram, table + spell_count_of + school);
     return leader_name_bits + 4 * spells;
@@ -40,7 +41,7 @@ void put_scaled(uint8_t* rdram, recomp_context* ctx, uint32_t stream, float valu
 }
 float take_scaled(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t i) {
     const float f = from_unsigned(take(rdram, ctx, stream, 32), recomp::load_f64(rdram, high_bits[i]));
-    return f * recomp::load_f32(rdram, read_scale);
+    return f * recomp::load_f32(rdram, mem::read_scale);
 }
 
 // The inventory's virtual slot with the stream.
@@ -55,13 +56,13 @@ void inventory_method(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32
 
 GAME_FUNC(WriteGameTime) {
     const uint32_t stream = abi::a0(ctx);
-    put(rdram, ctx, stream, call_at(rdram, ctx, calls::get_clock_time, {clock_of(rdram)}), 32);
+    put(rdram, ctx, stream, abi::call_at(rdram, ctx, fn::GetClockTicks, {clock_of(rdram)}), 32);
 }
 
 GAME_FUNC(ReadGameTime) {
     const uint32_t stream = abi::a0(ctx);
     const uint32_t time = take(rdram, ctx, stream, 32);
-    call_at(rdram, ctx, calls::set_clock_time, {clock_of(rdram), time});
+    abi::call_at(rdram, ctx, fn::SetClockTicks, {clock_of(rdram), time});
 }
 
 GAME_FUNC(WritePartyCounter) { put(rdram, ctx, abi::a0(ctx), mem_u32(rdram, party_of(rdram) + p_word), 32); }
@@ -83,11 +84,11 @@ GAME_FUNC(ReadTickTime) {
 
 GAME_FUNC(WriteStateStream) {
     const uint32_t section = abi::a0(ctx);
-    abi::StackFrame frame(ctx, 8 + weather_size);
+    StackFrame frame(ctx, 8 + weather_size);
     const uint32_t stream = frame.base(), weather_copy = frame.base() + 8;
     bit_stream_init(rdram, stream, section);
     const uint32_t p = party_of(rdram);
-    call_at(rdram, ctx, calls::sync_character_copies, {p});
+    abi::call_at(rdram, ctx, fn::SyncCharacterCopies, {p});
 
     abi::call(WriteGameTime, rdram, ctx, stream);
     abi::call(WritePartyCounter, rdram, ctx, stream);
@@ -95,61 +96,61 @@ GAME_FUNC(WriteStateStream) {
     abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + p_ticks_1c));
     abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + p_ticks_18));
 
-    const uint32_t leader = call_at(rdram, ctx, calls::get_character_copy, {0});
-    call_at(rdram, ctx, calls::write_party_member, {stream, leader});
+    const uint32_t leader = abi::call_at(rdram, ctx, fn::GetCharacterCopy, {0});
+    abi::call_at(rdram, ctx, fn::WritePartyMember, {stream, leader});
     // Without a leader there is no name to read: the extra's bits are left as they are.
     if (leader != 0)
-        call_at(rdram, ctx, calls::write_leader_extra, {stream, leader});
+        abi::call_at(rdram, ctx, fn::WriteLeaderExtra, {stream, leader});
     else
         abi::call(BitStreamSkip, rdram, ctx, stream, leader_extra_bits(rdram));
     for (uint32_t n = 1; n <= 3; n++)
-        call_at(rdram, ctx, calls::write_party_member, {stream, call_at(rdram, ctx, calls::get_character_copy, {n})});
+        abi::call_at(rdram, ctx, fn::WritePartyMember, {stream, abi::call_at(rdram, ctx, fn::GetCharacterCopy, {n})});
     for (uint32_t n = 4; n <= 8; n++)
-        call_at(rdram, ctx, calls::write_character, {stream, call_at(rdram, ctx, calls::get_character_copy, {n})});
+        abi::call_at(rdram, ctx, fn::WriteCharacter, {stream, abi::call_at(rdram, ctx, fn::GetCharacterCopy, {n})});
     inventory_method(rdram, ctx, inventory_write_slot, stream);
 
-    abi::call(memcpy, rdram, ctx, weather_copy, weather, weather_size);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_intensity), weather_scale, 0);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_haze), weather_scale, 1);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_storm), weather_scale, 2);
+    abi::call(memcpy, rdram, ctx, weather_copy, mem::weather, weather_size);
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_intensity), mem::weather_scale, 0);
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_haze), mem::weather_scale, 1);
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_storm), mem::weather_scale, 2);
     put(rdram, ctx, stream, mem_u8(rdram, weather_copy + w_kind), 8);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, option_level_1), option_scale, 3);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, option_level_2), option_scale, 4);
-    put(rdram, ctx, stream, mem_u8(rdram, option_switch), 1);  // its lowest bit
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, mem::effect_volume), mem::option_scale, 3);
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, mem::ambient_volume), mem::option_scale, 4);
+    put(rdram, ctx, stream, mem_u8(rdram, mem::options_page_mode), 1);  // its lowest bit
 }
 
 // The party is rebuilt from the stream. Only members that are there are counted: a save
 // without a first member would otherwise claim one more member than the party holds.
 GAME_FUNC(ReadStateStream) {
     const uint32_t section = abi::a0(ctx);
-    abi::StackFrame frame(ctx, 8 + weather_size);
+    StackFrame frame(ctx, 8 + weather_size);
     const uint32_t stream = frame.base(), record = frame.base() + 8;
     bit_stream_init(rdram, stream, section);
     const uint32_t p = party_of(rdram);
 
     abi::call(ReadGameTime, rdram, ctx, stream);
-    call_at(rdram, ctx, calls::free_party, {p});
-    call_at(rdram, ctx, calls::new_party, {p});
+    abi::call_at(rdram, ctx, fn::FreeParty, {p});
+    abi::call_at(rdram, ctx, fn::NewParty, {p});
     mem_u32(rdram, p + p_word) = abi::call(ReadWord32, rdram, ctx, stream);
     mem_u32(rdram, p + p_ticks_20) = abi::call(ReadTickTime, rdram, ctx, stream);
     mem_u32(rdram, p + p_ticks_1c) = abi::call(ReadTickTime, rdram, ctx, stream);
     mem_u32(rdram, p + p_ticks_18) = abi::call(ReadTickTime, rdram, ctx, stream);
 
-    const uint32_t leader = call_at(rdram, ctx, calls::read_party_member, {stream});
+    const uint32_t leader = abi::call_at(rdram, ctx, fn::ReadPartyMember, {stream});
     mem_u32(rdram, p) = leader;
     if (leader != 0) {
-        call_at(rdram, ctx, calls::read_leader_extra, {stream, leader});
+        abi::call_at(rdram, ctx, fn::ReadLeaderExtra, {stream, leader});
         mem_u8(rdram, p + p_count) = static_cast<uint8_t>(mem_u8(rdram, p + p_count) + 1);
     } else {
         abi::call(BitStreamSkip, rdram, ctx, stream, leader_extra_bits(rdram));
     }
     for (uint32_t n = 1; n <= 3; n++) {
-        const uint32_t member = call_at(rdram, ctx, calls::read_party_member, {stream});
+        const uint32_t member = abi::call_at(rdram, ctx, fn::ReadPartyMember, {stream});
         mem_u32(rdram, p + 4 * n) = member;
         if (member != 0) mem_u8(rdram, p + p_count) = static_cast<uint8_t>(mem_u8(rdram, p + p_count) + 1);
     }
     for (uint32_t n = 4; n <= 8; n++)
-        call_at(rdram, ctx, calls::set_character_copy, {call_at(rdram, ctx, calls::read_character, {stream}), n});
+        abi::call_at(rdram, ctx, fn::SetCharacterCopy, {abi::call_at(rdram, ctx, fn::ReadCharacter, {stream}), n});
     inventory_method(rdram, ctx, inventory_read_slot, stream);
 
     for (uint32_t i = 0; i < weather_size; i += 4) mem_u32(rdram, record + i) = 0;
@@ -157,13 +158,13 @@ GAME_FUNC(ReadStateStream) {
     recomp::store_f32(rdram, record + w_haze, take_scaled(rdram, ctx, stream, 1));
     recomp::store_f32(rdram, record + w_storm, take_scaled(rdram, ctx, stream, 2));
     mem_u8(rdram, record + w_kind) = static_cast<uint8_t>(take(rdram, ctx, stream, 8));
-    call_at(rdram, ctx, calls::store_clock_record, {clock_of(rdram), record});
-    abi::call(memcpy, rdram, ctx, weather, record, weather_size);
-    mem_u32(rdram, pending_weather) = 1;
+    abi::call_at(rdram, ctx, fn::StoreClockRecord, {clock_of(rdram), record});
+    abi::call(memcpy, rdram, ctx, mem::weather, record, weather_size);
+    mem_u32(rdram, mem::pending_weather) = 1;
 
-    recomp::store_f32(rdram, option_level_1, take_scaled(rdram, ctx, stream, 3));
-    recomp::store_f32(rdram, option_level_2, take_scaled(rdram, ctx, stream, 4));
-    call_at(rdram, ctx, calls::set_option_switch, {take(rdram, ctx, stream, 1)});
+    recomp::store_f32(rdram, mem::effect_volume, take_scaled(rdram, ctx, stream, 3));
+    recomp::store_f32(rdram, mem::ambient_volume, take_scaled(rdram, ctx, stream, 4));
+    abi::call_at(rdram, ctx, fn::SetDisplayMode, {take(rdram, ctx, stream, 1)});
 }
 
 }  // namespace game

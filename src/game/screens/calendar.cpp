@@ -1,6 +1,6 @@
 // The calendar page of the in-game menu: over the world map, today's half-month with a marker on
 // today's day, its name and two choices; its build, its A and its destructor.
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
@@ -9,6 +9,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -55,7 +56,7 @@ GAME_FUNC(CalendarBuild) {
     uint32_t month, week, day;
     {
         StackFrame fields(ctx, 8);
-        abi::call_at(rdram, ctx, cal::clock_fields, {mem_u32(rdram, cal::clock_word), fields.base()});
+        abi::call_at(rdram, ctx, fn::GetClockDate, {mem_u32(rdram, mem::clock_record), fields.base()});
         month = mem_u8(rdram, fields.base());
         week = mem_u8(rdram, fields.base() + 1);
         day = mem_u8(rdram, fields.base() + 2);
@@ -72,7 +73,7 @@ GAME_FUNC(CalendarBuild) {
     mem_u8(rdram, page + cal::half) = static_cast<uint8_t>(half % cal::names);
 
     const uint32_t text =
-        mem_u32(rdram, mem_u32(rdram, ts::text_table) + 4 * (cal::first_name + mem_u8(rdram, page + cal::half)));
+        mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * (cal::first_name + mem_u8(rdram, page + cal::half)));
     const uint32_t name = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text,
                                     (text_length(rdram, text) + 1) & 0xFFFFu);
     mem_u32(rdram, page + cal::name) = name;
@@ -100,7 +101,7 @@ GAME_FUNC(CalendarBuild) {
     call_virtual(rdram, ctx, page, slot_add_child, second);
 
     const uint32_t map = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, ms::size));
-    mem_u32(rdram, map + wf::vtable) = ms::vtable;
+    mem_u32(rdram, map + wf::vtable) = mem::world_map_screen_vtable;
     abi::call(MapScreenInit, rdram, ctx, map);
     mem_u32(rdram, page + cal::map) = map;
     abi::call(WidgetSetPosition, rdram, ctx, map, 0, 0);
@@ -110,7 +111,7 @@ GAME_FUNC(CalendarBuild) {
     // The list is copied whole (seven records); a list without its ending zero stops after them.
     {
         StackFrame copy(ctx, cal::picture_bytes);
-        for (uint32_t i = 0; i < cal::picture_bytes; i++) mem_u8(rdram, copy.base() + i) = mem_u8(rdram, cal::pictures + i);
+        for (uint32_t i = 0; i < cal::picture_bytes; i++) mem_u8(rdram, copy.base() + i) = mem_u8(rdram, mem::calendar_pictures + i);
         for (uint32_t i = 0; i < cal::picture_records; i++) {
             const uint32_t r = copy.base() + 6 * i;
             const uint16_t id = mem_u16(rdram, r);
@@ -134,7 +135,7 @@ GAME_FUNC(CalendarBuild) {
 
 GAME_FUNC(func_8004063C) {
     const uint32_t page = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, page + wf::vtable) = cal::vtable;
+    mem_u32(rdram, page + wf::vtable) = mem::calendar_vtable;
     const uint32_t rec = mem_u32(rdram, page + wf::class_data);
     if (rec != 0) {
         for (uint32_t o : {cal::cr::selected, cal::cr::second, cal::cr::first}) mem_u32(rdram, rec + o) = 0;
@@ -152,8 +153,8 @@ GAME_FUNC(CalendarOnA) {
     }
     const uint32_t rec = mem_u32(rdram, page + wf::class_data);
     if (mem_u32(rdram, rec + cal::cr::selected) == mem_u32(rdram, rec + cal::cr::first)) {
-        const uint32_t k = abi::call_at(rdram, ctx, cal::clock_byte_24, {mem_u32(rdram, cal::clock_word)}) & 0xFFu;
-        if (load_f32(rdram, cal::allowed + 4 * k) > 0.0f) {
+        const uint32_t k = abi::call_at(rdram, ctx, fn::GetClockRegion, {mem_u32(rdram, mem::clock_record)}) & 0xFFu;
+        if (load_f32(rdram, mem::ambush_regions + 4 * k) > 0.0f) {
             mem_u16(rdram, page + cal::result) = 1;
             abi::ret(ctx, page);
             return;
@@ -161,15 +162,15 @@ GAME_FUNC(CalendarOnA) {
         StackFrame colours(ctx, 8);
         const uint8_t c[8] = {225, 225, 225, 255, 50, 50, 50, 150};
         for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, colours.base() + i) = c[i];
-        call_game(rdram, ctx, recomp::get_function(cal::new_text_widget),
-                  {cal::refusal_text, 150, colours.base(), colours.base() + 4, 1});
+        call_game(rdram, ctx, recomp::get_function(fn::NewTextWidget),
+                  {mem::calendar_refusal_text, 150, colours.base(), colours.base() + 4, 1});
         abi::ret(ctx, 0);
         return;
     }
     const uint32_t screen = abi::call(operator_new, rdram, ctx, cal::dialogue_screen_size);
-    const uint32_t made = abi::call_at(rdram, ctx, cal::dialogue_screen,
-                                       {screen, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, cal::dialogue_key)))});
-    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), made);
+    const uint32_t made = abi::call_at(rdram, ctx, fn::JournalScreenInit,
+                                       {screen, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, mem::journal_highlight)))});
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), made);
     abi::ret(ctx, 0);
 }
 

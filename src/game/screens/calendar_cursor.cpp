@@ -1,10 +1,11 @@
 // The calendar page's constructor, its update (the current choice's highlight swinging between
 // two colours) and the up and down callbacks that move between the two choices.
-#include "call.h"
+#include "memory/prelude.h"
 #include "screens/hooks.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -35,14 +36,14 @@ void cc_move(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t from, 
 GAME_FUNC(func_80040600) {
     const uint32_t page = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, page);
-    mem_u32(rdram, page + wf::vtable) = cal::vtable;
+    mem_u32(rdram, page + wf::vtable) = mem::calendar_vtable;
     abi::call(CalendarBuild, rdram, ctx, page);
     abi::ret(ctx, page);
 }
 
 GAME_FUNC(func_80040DC4) {
     const uint32_t page = abi::a0(ctx);
-    if (mem_u32(rdram, sm::load_shown) != 0) {
+    if (mem_u32(rdram, mem::paged_menu_load_shown) != 0) {
         abi::ret(ctx, 3);
         return;
     }

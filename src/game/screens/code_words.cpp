@@ -1,7 +1,7 @@
 // Code words: before a typed name is taken, it is compared with the cartridge's code-word
 // table; a match runs the word's effect (a switch, a flag, the leader's body, a one-time gift,
 // a text) and the name entry discards the text.
-#include "call.h"
+#include "memory/prelude.h"
 #include "events/events.h"
 #include "hud/hud.h"
 #include "libs/printf/printf.h"
@@ -10,6 +10,7 @@
 #include "widgets/text_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -42,8 +43,8 @@ GAME_FUNC(MatchCodeWord) {
     using namespace screens;
     using recomp::mem_u32;
     const uint32_t typed = abi::a0(ctx);
-    const uint32_t texts = abi::call_at(rdram, ctx, cw::load_text_table, {cw::table_rom, cw::table_size});
-    mem_u32(rdram, cw::table_word) = texts;
+    const uint32_t texts = abi::call_at(rdram, ctx, fn::LoadTextTable, {cw::table_rom, cw::table_size});
+    mem_u32(rdram, mem::character_window_table_word) = texts;
     // The pairs of this check, {text, effect}, ended by a zero pair.
     StackFrame pairs(ctx, 8 * (cw::pair_count + 1));
     for (uint32_t i = 0; i <= cw::pair_count; i++) {
@@ -59,26 +60,26 @@ GAME_FUNC(MatchCodeWord) {
         if (text == 0) break;
         if (abi::call(StringCompare, rdram, ctx, text, typed) != 0) continue;
         answer = 1;
-        if (mem_u32(rdram, cw::main_window) != 0) {
+        if (mem_u32(rdram, mem::smode_main_window) != 0) {
             const uint32_t took = abi::call_at(rdram, ctx, mem_u32(rdram, pairs.base() + 8 * i + 4), {});
             call_game(rdram, ctx, PlaySoundEffect,
-                      {cw::sound_manager, took != 0 ? cw::sound_took : cw::sound_refused, 0, abi::float_bits(1.0f),
+                      {mem::sound_manager, took != 0 ? cw::sound_took : cw::sound_refused, 0, abi::float_bits(1.0f),
                        180, 0});
         }
         break;
     }
     // Freed and forgotten: no effect outside a check reads the table.
-    abi::call_at(rdram, ctx, cw::free_text_table, {mem_u32(rdram, cw::table_word)});
-    mem_u32(rdram, cw::table_word) = 0;
+    abi::call_at(rdram, ctx, fn::FreeTextTable, {mem_u32(rdram, mem::character_window_table_word)});
+    mem_u32(rdram, mem::character_window_table_word) = 0;
     abi::ret(ctx, answer);
 }
 
-GAME_FUNC(func_8003ECD0) { abi::ret(ctx, code_words_detail::toggle(rdram, screens::cw::switch_a)); }
-GAME_FUNC(func_8003ECEC) { abi::ret(ctx, code_words_detail::toggle(rdram, screens::cw::switch_b)); }
-GAME_FUNC(func_8003ED08) { abi::ret(ctx, code_words_detail::toggle(rdram, screens::cw::switch_c)); }
+GAME_FUNC(func_8003ECD0) { abi::ret(ctx, code_words_detail::toggle(rdram, mem::drawing_companion_scaling)); }
+GAME_FUNC(func_8003ECEC) { abi::ret(ctx, code_words_detail::toggle(rdram, mem::drawing_attach_scaling)); }
+GAME_FUNC(func_8003ED08) { abi::ret(ctx, code_words_detail::toggle(rdram, mem::camera_nudge_switch)); }
 
 GAME_FUNC(func_8003ED24) {
-    abi::call_at(rdram, ctx, screens::cw::set_game_flag, {screens::cw::flag_a, 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {screens::cw::flag_a, 1});
     abi::ret(ctx, 1);
 }
 
@@ -86,16 +87,16 @@ GAME_FUNC(func_8003ED6C) {
     using namespace screens;
     using recomp::mem_u32;
     uint32_t body = abi::a0(ctx);
-    const uint32_t actor = mem_u32(rdram, cw::leader);
+    const uint32_t actor = mem_u32(rdram, mem::field_state);
     if (actor == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::call_at(rdram, ctx, cw::release_model, {actor});
+    abi::call_at(rdram, ctx, fn::ActorReleaseModels, {actor});
     // The same word again gives the leader the normal body back.
-    if (body == mem_u32(rdram, cw::leader_body)) body = cw::normal_body;
-    mem_u32(rdram, cw::leader_body) = body;
-    abi::call_at(rdram, ctx, cw::actor_set_model, {actor, body});
+    if (body == mem_u32(rdram, mem::leave_sound)) body = cw::normal_body;
+    mem_u32(rdram, mem::leave_sound) = body;
+    abi::call_at(rdram, ctx, fn::ActorSetModel, {actor, body});
     abi::ret(ctx, 1);
 }
 
@@ -106,48 +107,48 @@ GAME_FUNC(func_8003EE28) {
     using namespace screens;
     using recomp::mem_u32;
     using recomp::mem_u8;
-    if (abi::call_at(rdram, ctx, cw::get_game_flag, {cw::flag_experience}) != 0) {
+    if (abi::call_at(rdram, ctx, fn::GetGameFlag, {cw::flag_experience}) != 0) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::call_at(rdram, ctx, cw::set_game_flag, {cw::flag_experience, 1});
-    const uint32_t party = mem_u32(rdram, cw::party_word);
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {cw::flag_experience, 1});
+    const uint32_t party = mem_u32(rdram, mem::party_record);
     if (party != 0) {
         const uint32_t count = mem_u8(rdram, party + cw::member_count);
         for (uint32_t k = 0; k < count && k < 4; k++) {
             const uint32_t member = mem_u32(rdram, party + 4 * k);
-            if (member != 0) abi::call_at(rdram, ctx, cw::add_experience, {member, cw::experience_gift});
+            if (member != 0) abi::call_at(rdram, ctx, fn::AddExperience, {member, cw::experience_gift});
         }
     }
     // The shown member's labels on the status panel of the party page.
-    const uint32_t main = mem_u32(rdram, cw::main_window);
+    const uint32_t main = mem_u32(rdram, mem::smode_main_window);
     const uint32_t record = main != 0 ? mem_u32(rdram, main + widgets::wf::class_data) : 0;
     const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
     if (page != 0 && party != 0) {
-        const uint32_t shown = mem_u8(rdram, cw::shown_member);
+        const uint32_t shown = mem_u8(rdram, mem::shown_member);
         const uint32_t member = shown < 4 ? mem_u32(rdram, party + 4 * shown) : 0;
         const uint32_t panel = mem_u32(rdram, page + 0x80);
         if (panel != 0 && member != 0) {
-            const uint32_t level = abi::call_at(rdram, ctx, cw::get_level, {member}) & 0xFFFFu;
-            const uint32_t hp = abi::call_at(rdram, ctx, cw::get_hp, {member});
-            const uint32_t max_hp = abi::call_at(rdram, ctx, cw::get_max_hp, {member});
-            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x7C), cw::label_format, level);
-            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x84), cw::label_format, hp);
-            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x88), cw::label_format, max_hp);
+            const uint32_t level = abi::call_at(rdram, ctx, fn::GetLevel, {member}) & 0xFFFFu;
+            const uint32_t hp = abi::call_at(rdram, ctx, fn::GetHP, {member});
+            const uint32_t max_hp = abi::call_at(rdram, ctx, fn::GetMaxHP, {member});
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x7C), mem::character_window_label_format, level);
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x84), mem::character_window_label_format, hp);
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x88), mem::character_window_label_format, max_hp);
         }
-        abi::call_at(rdram, ctx, cw::update_child_panels, {mem_u32(rdram, page + 0x88), shown});
+        abi::call_at(rdram, ctx, fn::UpdateChildPanels, {mem_u32(rdram, page + 0x88), shown});
     }
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(func_8003F030) {
-    const uint32_t texts = recomp::mem_u32(rdram, screens::cw::table_word);
+    const uint32_t texts = recomp::mem_u32(rdram, mem::character_window_table_word);
     if (texts != 0) code_words_detail::show_text(rdram, ctx, recomp::mem_u32(rdram, texts + 4 * 11), 30);
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(func_8003ED48) {
-    abi::call_at(rdram, ctx, screens::cw::set_game_flag, {screens::cw::flag_b, 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {screens::cw::flag_b, 1});
     abi::ret(ctx, 1);
 }
 
@@ -157,25 +158,25 @@ GAME_FUNC(func_8003EE0C) { abi::ret(ctx, abi::call(func_8003ED6C, rdram, ctx, sc
 GAME_FUNC(func_8003EFA4) {
     using namespace screens;
     using recomp::mem_u32;
-    if (abi::call_at(rdram, ctx, cw::get_game_flag, {cw::flag_money}) != 0) {
+    if (abi::call_at(rdram, ctx, fn::GetGameFlag, {cw::flag_money}) != 0) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::call_at(rdram, ctx, cw::set_game_flag, {cw::flag_money, 1});
-    const uint32_t party = mem_u32(rdram, cw::party_word);
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {cw::flag_money, 1});
+    const uint32_t party = mem_u32(rdram, mem::party_record);
     if (party != 0) mem_u32(rdram, party + 0x14) = mem_u32(rdram, party + 0x14) + cw::money_gift;
-    const uint32_t main = mem_u32(rdram, cw::main_window);
+    const uint32_t main = mem_u32(rdram, mem::smode_main_window);
     const uint32_t record = main != 0 ? mem_u32(rdram, main + widgets::wf::class_data) : 0;
     const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
     const uint32_t panel = page != 0 ? mem_u32(rdram, page + 0x80) : 0;
     if (panel != 0 && party != 0)
-        code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x80), cw::money_format,
+        code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x80), mem::character_window_money_format,
                                         mem_u32(rdram, party + 0x14));
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(func_8003F094) {
-    const uint32_t texts = recomp::mem_u32(rdram, screens::cw::table_word);
+    const uint32_t texts = recomp::mem_u32(rdram, mem::character_window_table_word);
     if (texts != 0) code_words_detail::show_text(rdram, ctx, recomp::mem_u32(rdram, texts + 4 * 13), 30);
     abi::ret(ctx, 1);
 }
@@ -183,9 +184,9 @@ GAME_FUNC(func_8003F094) {
 GAME_FUNC(func_8003F0F8) {
     using namespace screens;
     call_game(rdram, ctx, sprintf,
-              {cw::text_buffer, cw::report_format, cw::report_a, cw::report_b, cw::report_c, cw::report_d});
-    code_words_detail::show_text(rdram, ctx, cw::text_buffer, 50);
-    recomp::mem_u16(rdram, cw::build_report_shown) = 1;
+              {mem::text_buffer, mem::character_window_report_format, mem::character_window_report_a, mem::character_window_report_b, mem::game_code_start, cw::report_d});
+    code_words_detail::show_text(rdram, ctx, mem::text_buffer, 50);
+    recomp::mem_u16(rdram, mem::debug_switch) = 1;
     abi::ret(ctx, 1);
 }
 

@@ -1,7 +1,7 @@
 // The character screen's button methods (left, right, B, C-up, C-down, next member), the
 // equipment icon panel (15 slot pictures around the figure) and the timed effects' base update
 // and destructor with the finish of the remove-when-done effect.
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -85,14 +86,14 @@ GAME_FUNC(func_8003E1C8) {
 GAME_FUNC(func_8003E220) {
     const uint32_t self = abi::a0(ctx), member = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = ed::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::equipment_doll_vtable;
     abi::call(InitTimedEffectList, rdram, ctx, self + ed::effects, 30);
     for (uint32_t p = 0; p < icon_slots; p++) {
         mem_u32(rdram, self + ed::pictures + 4 * p) = 0;
         mem_u16(rdram, self + ed::ids + 2 * p) = 0;
     }
     for (uint32_t p = 0; p < icon_slots; p++) {
-        const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u32(rdram, ed::empty_pictures + 4 * p));
+        const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u32(rdram, mem::equipment_doll_empty_pictures + 4 * p));
         const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
         abi::call(func_8003E7E0, rdram, ctx, self, p, w);
         abi::call(WidgetAddChild, rdram, ctx, self, w);
@@ -104,7 +105,7 @@ GAME_FUNC(func_8003E220) {
 
 GAME_FUNC(func_8003E324) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = ed::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::equipment_doll_vtable;
     abi::call(DestroyTimedEffectList, rdram, ctx, self + ed::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
@@ -136,7 +137,7 @@ GAME_FUNC(func_8003F378) {
 
 GAME_FUNC(func_8003F348) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + 0x08) = ed::effect_base_vtable;
+    mem_u32(rdram, self + 0x08) = mem::equipment_doll_effect_base_vtable;
     if (abi::a1(ctx) & 1) abi::call(operator_delete, rdram, ctx, self);
 }
 
@@ -145,7 +146,7 @@ GAME_FUNC(func_8003F254) {
     if (const uint32_t target = mem_u32(rdram, self + 0x10); target != 0) {
         if (const uint32_t parent = mem_u32(rdram, target + wf::parent); parent != 0)
             call_virtual(rdram, ctx, parent, slot_remove_child, target);
-        call_game(rdram, ctx, QueueFree, {screens::free_queue, self + 0x10, 6, 0});
+        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, self + 0x10, 6, 0});
     }
     if (const uint32_t child = mem_u32(rdram, self + 0x0C); child != 0) {
         effect_call(rdram, ctx, child, 1, 3);

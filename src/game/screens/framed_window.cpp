@@ -2,7 +2,7 @@
 // button methods, the default close handler, the vertical layout once the contents are known
 // (CentreScreenWidgets), the widening around the centre, and three loose widget makers: an
 // item's picture, a picture over a rectangle and a coloured box.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
@@ -12,6 +12,7 @@
 #include "video/video.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -25,7 +26,6 @@ using recomp::mem_u8;
 namespace {
 
 constexpr uint32_t kImageWidgetSize = 124, kListSize = 124;
-constexpr uint32_t kEntityTable = 0x800E2830;  // word: the game's entity database
 constexpr uint32_t kDrawFlags = 6;
 constexpr uint32_t kScreenHeight = 240, kMiddle = 120, kCentreX = 160;
 
@@ -35,10 +35,10 @@ uint32_t u16w(int32_t v) { return static_cast<uint32_t>(v) & 0xFFFFu; }
 // installed (the one it replaces kept), the frame around {x0 - margin, 0, x1 + margin, 240}.
 void begin(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t x0, uint32_t x1, uint32_t margin) {
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = menu_window_vtable;
-    mem_u32(rdram, saved_close_handler) = mem_u32(rdram, close_handler);
-    mem_u32(rdram, close_handler) = close_window_fn;
-    abi::StackFrame rect(ctx, 8);
+    mem_u32(rdram, window + wf::vtable) = mem::menu_window_vtable;
+    mem_u32(rdram, mem::saved_close_handler) = mem_u32(rdram, mem::close_handler);
+    mem_u32(rdram, mem::close_handler) = fn::func_80045640;
+    StackFrame rect(ctx, 8);
     mem_u16(rdram, rect.base()) = static_cast<uint16_t>(x0 - margin);
     mem_u16(rdram, rect.base() + 2) = 0;
     mem_u16(rdram, rect.base() + 4) = static_cast<uint16_t>(x1 + margin);
@@ -117,12 +117,12 @@ GAME_FUNC(func_80045AF4) {
 
 GAME_FUNC(func_80045C5C) {
     const uint32_t window = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, window + wf::vtable) = menu_window_vtable;
-    mem_u32(rdram, close_handler) = mem_u32(rdram, saved_close_handler);
-    mem_u32(rdram, saved_close_handler) = 0;
+    mem_u32(rdram, window + wf::vtable) = mem::menu_window_vtable;
+    mem_u32(rdram, mem::close_handler) = mem_u32(rdram, mem::saved_close_handler);
+    mem_u32(rdram, mem::saved_close_handler) = 0;
     for (uint32_t f : {mw::left, mw::top, mw::right, mw::bottom, mw::top_left, mw::top_right, mw::bottom_right,
                        mw::bottom_left, mw::centre})
-        call_game(rdram, ctx, QueueFree, {screens::free_queue, mem_u32(rdram, window + f) + wf::image, 4, 0});
+        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, mem_u32(rdram, window + f) + wf::image, 4, 0});
     // The entry chosen with A acts as the window goes away.
     if (mem_u8(rdram, window + wf::byte_5c) == 255) {
         const uint32_t entry = abi::call(WidgetGetSelectedEntry, rdram, ctx, mem_u32(rdram, window + mw::list));
@@ -163,7 +163,7 @@ GAME_FUNC(func_80045EA8) {
 GAME_FUNC(func_80045640) {
     const uint32_t window = abi::a0(ctx);
     if (window == 0) return;
-    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, window_list), window);
+    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     call_virtual(rdram, ctx, window, slot_destructor, 3);
 }
 
@@ -234,12 +234,12 @@ GAME_FUNC(func_800452A0) {
     if (item != 0 && kind <= 1) {
         uint32_t picture;
         if (kind == 0) {
-            abi::StackFrame result(ctx, 8);
+            StackFrame result(ctx, 8);
             mem_u32(rdram, result.base()) = 0;
             abi::call(GetItemImage, rdram, ctx, item, result.base());
             picture = mem_u32(rdram, result.base());
         } else {
-            picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, kEntityTable), item);
+            picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), item);
         }
         image = abi::call(LoadBundleImage, rdram, ctx, picture & 0xFFFFu);
     }

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "gfx/gfx.h"
@@ -16,6 +16,7 @@
 #include "widgets/sort.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -65,11 +66,11 @@ int32_t member_of(uint8_t* rdram, recomp_context* ctx, uint32_t row) {
 void sort_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     const uint32_t n = row_count(rdram, self);
     if (n == 0) return;
-    call_game(rdram, ctx, SortArray, {mem_u32(rdram, rows_data(rdram, self) + ld::entries), n, 4, compare_rows});
+    call_game(rdram, ctx, SortArray, {mem_u32(rdram, rows_data(rdram, self) + ld::entries), n, 4, fn::func_8003504C});
 }
 
 void member_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
-    const uint32_t p = mem_u32(rdram, party);
+    const uint32_t p = mem_u32(rdram, mem::party_record);
     const uint32_t count = mem_u8(rdram, p + 0x24);
     if (count == 0) return;  // the game's modulo would trap on 0
     for (uint32_t g = 0; g < count; g++) {
@@ -95,13 +96,13 @@ void container_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self, bool sto
     const uint32_t container = mem_u32(rdram, self + il::container);
     const uint32_t n = container_call(rdram, ctx, container, kOccupied);
     const uint32_t places = container_call(rdram, ctx, container, kPlaces);
-    const uint32_t buffer = abi::call(HeapAlloc, rdram, ctx, 2 * n, list_buffer_tag, 0);
+    const uint32_t buffer = abi::call(HeapAlloc, rdram, ctx, 2 * n, mem::list_buffer_tag, 0);
     // The buffer holds as many places as the container says are occupied; more occupied
     // places than that would be written past it.
     uint32_t stored = 0;
     for (uint32_t p = 0; p < places && stored < n; p++)
         if (container_call(rdram, ctx, container, kItemAt, p) != 0) mem_u16(rdram, buffer + 2 * stored++) = static_cast<uint16_t>(p);
-    const bool chest = mem_u16(rdram, shop_merchant) == 0xFFFF;
+    const bool chest = mem_u16(rdram, mem::shop_merchant) == 0xFFFF;
     for (uint32_t i = 0; i < stored; i++) {
         const uint32_t p = mem_u16(rdram, buffer + 2 * i);
         const uint32_t item = container_call(rdram, ctx, container, kItemAt, p);
@@ -111,14 +112,14 @@ void container_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self, bool sto
         if (const uint32_t row = append_row(rdram, ctx, self, item, quantity, ir::no_member); row != 0)
             mem_u8(rdram, row + wf::byte_5c) = static_cast<uint8_t>(p);
     }
-    abi::call(HeapFree, rdram, ctx, buffer, list_buffer_tag, 0);
+    abi::call(HeapFree, rdram, ctx, buffer, mem::list_buffer_tag, 0);
 }
 
 // The temporary item takes the shown item's +0x0C record (its own is freed) and the charge
 // count at byte +4 of its +0x10 record.
 void copy_step(uint8_t* rdram, recomp_context* ctx, uint32_t temp, uint32_t shown, bool always) {
     const uint32_t own = mem_u32(rdram, temp + 0x0C);
-    if (own != 0) abi::call(HeapFree, rdram, ctx, own, details_tag, 0);
+    if (own != 0) abi::call(HeapFree, rdram, ctx, own, mem::details_tag, 0);
     if (own != 0 || always) mem_u32(rdram, temp + 0x0C) = mem_u32(rdram, shown + 0x0C);
     const uint32_t spell = mem_u32(rdram, temp + 0x10), shown_spell = mem_u32(rdram, shown + 0x10);
     if (spell != 0 && shown_spell != 0) mem_u8(rdram, spell + 4) = mem_u8(rdram, shown_spell + 4);
@@ -131,13 +132,13 @@ uint32_t new_window(uint8_t* rdram, recomp_context* ctx) { return abi::call(oper
 GAME_FUNC(ItemListPanelInit) {
     const uint32_t self = abi::a0(ctx), container = abi::a1(ctx), flag = abi::a2(ctx);
     abi::call(ListPanelInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = item_list_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::item_list_vtable;
     mem_u32(rdram, self + il::container) = container;
     mem_u32(rdram, self + il::flag) = flag;
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, shown_member);
+    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
     call_game(rdram, ctx, WidgetSetColour, {self, 130, 80, 80, 255});
-    if (container != mem_u32(rdram, shop_stock)) {
-        const uint32_t picture = flag != 0 || mem_u16(rdram, shop_merchant) == 0xFFFF ? 233 : 235;
+    if (container != mem_u32(rdram, mem::shop_stock)) {
+        const uint32_t picture = flag != 0 || mem_u16(rdram, mem::shop_merchant) == 0xFFFF ? 233 : 235;
         const uint32_t w = abi::call(operator_new, rdram, ctx, wf::size);
         const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
         const uint32_t caption = abi::call(ImageWidgetInit, rdram, ctx, w, image);
@@ -153,23 +154,23 @@ GAME_FUNC(ItemListPanelInit) {
 
 GAME_FUNC(func_80035210) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = item_list_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::item_list_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
 GAME_FUNC(ItemListBuild) {
     const uint32_t self = abi::a0(ctx);
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, shown_member);
+    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
     if (list_of(rdram, self) != 0) {
         abi::call(PanelLayoutEntries, rdram, ctx, list_of(rdram, self));
         return;
     }
     mem_u32(rdram, self + il::priced) = 0;
     const uint32_t container = mem_u32(rdram, self + il::container);
-    const bool stock = container == mem_u32(rdram, shop_stock);
+    const bool stock = container == mem_u32(rdram, mem::shop_stock);
     // Room for every row a member can bring (one at +0x24, two through +0x20, fifteen listed)
     // and every place of the container.
-    const uint32_t members = mem_u8(rdram, mem_u32(rdram, party) + 0x24);
+    const uint32_t members = mem_u8(rdram, mem_u32(rdram, mem::party_record) + 0x24);
     const uint32_t capacity = il::rows_per_member * members + container_call(rdram, ctx, container, kPlaces);
     const uint32_t list =
         abi::call(NewPanelWidget, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), capacity & 0xFFFFu);
@@ -199,10 +200,10 @@ GAME_FUNC(ItemRowCompareMember) {
     int32_t mx = member_of(rdram, ctx, x), my = member_of(rdram, ctx, y);
     if (mx == my) {
         const uint32_t ix = call_virtual(rdram, ctx, x, ir::slot_item), iy = call_virtual(rdram, ctx, y, ir::slot_item);
-        abi::ret(ctx, abi::call_at(rdram, ctx, compare_items, {ix, iy}));
+        abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_80034E50, {ix, iy}));
         return;
     }
-    const int32_t first = mem_u8(rdram, shown_member);
+    const int32_t first = mem_u8(rdram, mem::shown_member);
     if (mx < first) mx += 4;
     if (my < first) my += 4;
     abi::ret(ctx, mx < my ? 0xFFFFFFFFu : 1u);
@@ -233,7 +234,7 @@ GAME_FUNC(ItemListTakeItem) {
         if (mem_u16(rdram, row + wf::half_5e) != id) continue;
         if (member != ir::no_member && member_of(rdram, ctx, row) != static_cast<int32_t>(member)) continue;
         set_highlight(rdram, self, i);
-        abi::ret(ctx, abi::call_at(rdram, ctx, take_quantity, {self, quantity}));
+        abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_80035A24, {self, quantity}));
         return;
     }
     abi::ret(ctx, 0);
@@ -301,7 +302,7 @@ GAME_FUNC(func_80036710) {
         mem_u32(rdram, temp + 0x0C) = 0;
         abi::call(DestroyItem, rdram, ctx, temp);
     }
-    if (window != 0) abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+    if (window != 0) abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     abi::ret(ctx, 0);
 }
 

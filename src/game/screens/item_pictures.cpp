@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstdio>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "screens/hooks.h"
 #include "libs/printf/printf.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -23,7 +23,7 @@ namespace {
 struct PictureTable {
     uint32_t entries, count_word, room;
 };
-constexpr PictureTable kItems{item_pictures, 0x800DEF78, 286};
+constexpr PictureTable kItems{mem::item_pictures, 0x800DEF78, 286};
 constexpr PictureTable kScreenKeys{0x800DEF7C, 0x800DEFAC, 12};
 constexpr PictureTable kHands{0x800DEFB0, 0x800DEFBC, 3};
 constexpr PictureTable kSchools{0x800DEFC0, 0x800DEFD8, 6};
@@ -76,7 +76,7 @@ GAME_FUNC(GetItemImage) {
             mem_u32(rdram, out) = mem_u16(rdram, kItems.entries + 4 * static_cast<uint32_t>(i) + 2);
         } else {
             // The game's debug output of the line is an empty function in this build.
-            call_game(rdram, ctx, sprintf, {text_buffer, missing_picture_format, id});
+            call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::missing_picture_format, id});
             mem_u32(rdram, out) = default_item_picture;
         }
     } else if (!(bit & kUntouchedKinds)) {  // kind 16
@@ -104,7 +104,7 @@ GAME_FUNC(func_800450B8) {
     const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
     const uint32_t out = abi::a1(ctx);
     uint16_t key = 0;
-    if ((id >> 8) == 3) key = static_cast<uint16_t>(abi::call(GetSpellPictureKey, rdram, ctx, mem_u32(rdram, spell_database), id, 0));
+    if ((id >> 8) == 3) key = static_cast<uint16_t>(abi::call(GetSpellPictureKey, rdram, ctx, mem_u32(rdram, mem::spell_table), id, 0));
     abi::ret(ctx, lookup(rdram, kSpellKeys, key, out));
 }
 
@@ -112,7 +112,7 @@ GAME_FUNC(func_80045148) {
     const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
     const uint32_t p1 = abi::a1(ctx), p2 = abi::a2(ctx), p3 = abi::a3(ctx);
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFFu;
-    const uint32_t record = mem_u32(rdram, mem_u32(rdram, spell_database) + 0x10) + spell_record_size * index;
+    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::spell_table) + 0x10) + spell_record_size * index;
     const uint8_t target = mem_u8(rdram, record + 0x21);
     if (target == 3) mem_u32(rdram, p1) = 420;
     if (target == 4) mem_u32(rdram, p1) = 419;

@@ -2,7 +2,7 @@
 // (member rows), the quantity when there is one and the name. It keeps pointers to its parts
 // so the panel and the trade code can read the item, the member and the quantity of any row,
 // draws only inside its list's clip and lays its parts out on every update.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
@@ -12,6 +12,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -64,7 +65,7 @@ GAME_FUNC(ItemRowInit) {
     const uint32_t self = abi::a0(ctx), item = abi::a1(ctx);
     const uint8_t quantity = static_cast<uint8_t>(abi::a2(ctx)), member = static_cast<uint8_t>(abi::a3(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = item_row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::item_row_vtable;
     mem_u32(rdram, self + ir::item) = item;
     mem_u8(rdram, self + ir::quantity) = quantity;
     mem_u8(rdram, self + ir::member) = member;
@@ -86,9 +87,9 @@ GAME_FUNC(ItemRowInit) {
         }
     }
     if (member != ir::no_member) {
-        const uint32_t character = mem_u32(rdram, mem_u32(rdram, party) + 4u * member);
+        const uint32_t character = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * member);
         const uint32_t picture =
-            abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, portrait_table), mem_u16(rdram, character + 0x00));
+            abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + 0x00));
         const uint32_t w = new_picture(rdram, ctx, picture);
         mem_u32(rdram, self + ir::portrait) = w;
         add_small_picture(rdram, ctx, self, w);
@@ -99,7 +100,7 @@ GAME_FUNC(ItemRowInit) {
     abi::call(WidgetSetTextSpan, rdram, ctx, name, 0, 640);
     if (quantity != 0) {
         StackFrame local(ctx, 16);
-        call_game(rdram, ctx, sprintf, {local.base(), quantity_format, quantity});
+        call_game(rdram, ctx, sprintf, {local.base(), mem::quantity_format, quantity});
         const uint32_t label = add_text(rdram, ctx, self, local.base());
         mem_u32(rdram, self + ir::quantity_label) = label;
         mem_u16(rdram, label + wf::half_5e) = quantity;
@@ -110,7 +111,7 @@ GAME_FUNC(ItemRowInit) {
 
 GAME_FUNC(func_80036BD0) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = item_row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::item_row_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 

@@ -4,7 +4,7 @@
 // using, reading or equipping it).
 #include <utility>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "screens/hooks.h"
 #include "hud/hud.h"
 #include "libs/printf/printf.h"
@@ -17,6 +17,7 @@
 #include "widgets/sort.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -29,7 +30,7 @@ using recomp::mem_u8;
 namespace screens {
 
 uint32_t main_result_text(uint8_t* rdram, uint32_t code) {
-    const uint32_t table = mem_u32(rdram, text::main_table);
+    const uint32_t table = mem_u32(rdram, mem::text_table);
     if (table == 0) return 0;
     // The count sits big-endian three bytes before the first text.
     const uint32_t first = mem_u32(rdram, table);
@@ -81,17 +82,10 @@ std::pair<uint32_t, uint32_t> slot_of_both(uint8_t* rdram, recomp_context* ctx, 
 // Signed comparison results travel as words.
 uint32_t order_word(int32_t v) { return static_cast<uint32_t>(v); }
 
-constexpr uint32_t kind_order = 0x800DEA00;
-constexpr uint32_t sell_c0 = 0x800CFBD0, sell_c1 = 0x800CFBD4, sell_bound = 0x800CFBD8, buy_bound = 0x800CFBE8;
-constexpr uint32_t take_format = 0x800CFBEC, add_format = 0x800CFBF0;
-constexpr uint32_t find_equipped_item = 0x80072028;
-
 // Float to an unsigned word as the game converts it: at or above the bound, the bound comes
 // off first and bit 31 goes on.
 uint32_t to_word(uint8_t* rdram, float v, uint32_t bound_at) {
-    const float bound = recomp::load_f32(rdram, bound_at);
-    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_s(v - bound)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+    return to_unsigned(v, recomp::load_f32(rdram, bound_at));
 }
 
 }  // namespace
@@ -103,16 +97,16 @@ GAME_FUNC(func_80034E50) {
         abi::ret(ctx, abi::call(StringCompare, rdram, ctx, mem_u32(rdram, a + 4), mem_u32(rdram, b + 4)));
         return;
     }
-    if (mem_u16(rdram, kind_order) == 0) {
+    if (mem_u16(rdram, mem::kind_order) == 0) {
         abi::ret(ctx, 1);
         return;
     }
     uint32_t ia = 0xFFFF, ib = 0xFFFF;
     for (uint32_t i = 0;; i++) {
-        const uint32_t k = mem_u16(rdram, kind_order + 2 * i);
+        const uint32_t k = mem_u16(rdram, mem::kind_order + 2 * i);
         if (ia == 0xFFFF && k == ka) ia = i;
         if (ib == 0xFFFF && k == kb) ib = i;
-        if (mem_u16(rdram, kind_order + 2 * (i + 1)) == 0 || (ia != 0xFFFF && ib != 0xFFFF)) break;
+        if (mem_u16(rdram, mem::kind_order + 2 * (i + 1)) == 0 || (ia != 0xFFFF && ib != 0xFFFF)) break;
     }
     abi::ret(ctx, ia < ib ? order_word(-1) : 1u);
 }
@@ -141,20 +135,20 @@ GAME_FUNC(func_800357A0) {
         abi::ret(ctx, 0);
         return;
     }
-    const bool selling = mem_u32(rdram, side + il::container) != mem_u32(rdram, shop_stock);
+    const bool selling = mem_u32(rdram, side + il::container) != mem_u32(rdram, mem::shop_stock);
     const uint32_t record = call_virtual(rdram, ctx, entry, ir::slot_item);
     const float base = static_cast<float>(mem_u16(rdram, record + 0x0A));
-    const float f = recomp::load_f32(rdram, mq::price_factor);
+    const float f = recomp::load_f32(rdram, mem::price_factor);
     uint32_t price;
     if (selling) {
-        float p = recomp::load_f32(rdram, sell_c0) - f;
+        float p = recomp::load_f32(rdram, mem::sell_c0) - f;
         p = base * p;
-        p = p * recomp::load_f32(rdram, sell_c1);
-        price = to_word(rdram, p, sell_bound);
+        p = p * recomp::load_f32(rdram, mem::sell_c1);
+        price = to_word(rdram, p, mem::sell_bound);
     } else {
         float p = f * base;
         p = p + base;
-        price = to_word(rdram, p, buy_bound);
+        price = to_word(rdram, p, mem::buy_bound);
     }
     price &= 0xFFFFu;
     {
@@ -179,14 +173,14 @@ GAME_FUNC(func_80035A24) {
     q = q < n ? 0 : q - n;
     mem_u16(rdram, text + wf::half_5e) = static_cast<uint16_t>(q);
     if (q != 0) {
-        set_quantity_text(rdram, ctx, text, take_format, q);
+        set_quantity_text(rdram, ctx, text, mem::take_format, q);
         abi::ret(ctx, 1);
         return;
     }
     if (call_virtual(rdram, ctx, entry, ir::slot_portrait) != 0)
         mem_u16(rdram, side + il::member_rows) = static_cast<uint16_t>(mem_u16(rdram, side + il::member_rows) - 1);
     const uint32_t entries = entries_of(rdram, side);
-    abi::call(QueueFree, rdram, ctx, screens::free_queue, entries + 4 * h, 6, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, entries + 4 * h, 6, 0);
     const uint32_t count = count_of(rdram, side);
     for (uint32_t i = h + 1; i < count; i++) mem_u32(rdram, entries + 4 * (i - 1)) = mem_u32(rdram, entries + 4 * i);
     mem_u16(rdram, data(rdram, side) + ld::count) = static_cast<uint16_t>(count - 1);
@@ -211,15 +205,15 @@ GAME_FUNC(ItemSideAddItem) {
                 const uint32_t entry = entry_at(rdram, side, i);
                 if (mem_u16(rdram, call_virtual(rdram, ctx, entry, ir::slot_item)) != id) continue;
                 const uint32_t text = call_virtual(rdram, ctx, entry, ir::slot_quantity);
-                set_quantity_text(rdram, ctx, text, add_format, held);
+                set_quantity_text(rdram, ctx, text, mem::add_format, held);
                 mem_u16(rdram, text + wf::half_5e) = static_cast<uint16_t>(held);
                 abi::ret(ctx, 1);
                 return;
             }
         }
     } else {
-        const uint32_t character = mem_u32(rdram, mem_u32(rdram, party) + 4 * member);
-        record = abi::call_at(rdram, ctx, find_equipped_item, {character, id});
+        const uint32_t character = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4 * member);
+        record = abi::call_at(rdram, ctx, fn::FindEquippedItem, {character, id});
     }
     abi::call(ItemListAddRow, rdram, ctx, side, record, n, member);
     abi::ret(ctx, 1);
@@ -228,7 +222,7 @@ GAME_FUNC(ItemSideAddItem) {
 GAME_FUNC(func_80035DDC) {
     const uint32_t side = abi::a0(ctx);
     const uint32_t equipped = mem_u16(rdram, side + il::member_rows);
-    if (equipped != 0) call_game(rdram, ctx, SortArray, {entries_of(rdram, side), equipped, 4, 0x80034F5C});
+    if (equipped != 0) call_game(rdram, ctx, SortArray, {entries_of(rdram, side), equipped, 4, fn::ItemRowCompareMember});
     call_virtual(rdram, ctx, side, slot_update);
     abi::call(PanelButtonUpdate, rdram, ctx, panel_of(rdram, side));
 }
@@ -244,18 +238,9 @@ namespace game {
 
 namespace {
 
-constexpr uint32_t action_taken = 0x800DEA20;  // word: one action a frame
-constexpr uint32_t combat_state = 0x800D9454;  // u8
-constexpr uint32_t special_character = 0x800E28D0, item_database = 0x800E2B80;
-constexpr uint32_t message_buffer = 0x800D218C, current_window = 0x800D9558;
-constexpr uint32_t unequip_armour = 0x80076140, unequip_weapon = 0x800763B0, unequip_shield = 0x80076278;
-constexpr uint32_t worn_slot_of = 0x80074678, unequip_worn = 0x80076558, equip_from_inventory = 0x800754E0;
-constexpr uint32_t queue_combat_use = 0x800753F0, use_potion = 0x8006FE34, database_index = 0x8006CBF8;
-constexpr uint32_t equip_doll_refresh = 0x8003E374, refresh_character_panel = 0x8003BE5C;
-constexpr uint32_t update_child_panels = 0x8003159C;
 constexpr uint32_t text_wrong_member = 489, text_not_wearer = 490, text_cannot_read = 488, text_held_fast = 554;
 
-uint32_t party_member(uint8_t* rdram, uint32_t m) { return mem_u32(rdram, mem_u32(rdram, party) + 4 * (m & 0xFFu)); }
+uint32_t party_member(uint8_t* rdram, uint32_t m) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4 * (m & 0xFFu)); }
 
 // A refusal: the text in a grey box of the window list; a missing text shows nothing.
 void refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
@@ -265,7 +250,7 @@ void refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, colours.base() + i) = c[i];
     call_game(rdram, ctx, NewTextWidget, {text, 150, colours.base(), colours.base() + 4, 1});
 }
-uint32_t main_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, text::main_table) + 4 * k); }
+uint32_t main_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 
 void take_one(uint8_t* rdram, recomp_context* ctx, uint32_t side) { abi::call(func_80035A24, rdram, ctx, side, 1); }
 
@@ -276,19 +261,19 @@ namespace {
 void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
     const uint32_t entry = highlighted(rdram, ctx, side);
     if (entry == 0) return;
-    if (mem_u32(rdram, action_taken) != 0) return;
-    mem_u32(rdram, action_taken) = 1;
+    if (mem_u32(rdram, mem::action_taken) != 0) return;
+    mem_u32(rdram, mem::action_taken) = 1;
     const uint32_t portrait = call_virtual(rdram, ctx, entry, ir::slot_portrait);
     const uint32_t m = mem_u8(rdram, side + il::member);
     const uint32_t character = party_member(rdram, m);
-    const uint32_t party_record = mem_u32(rdram, party);
-    if (mem_u8(rdram, screen_kind) == 3) {
-        const uint32_t acting = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, ed::combat_record) + 0x2C) + 0x20);
+    const uint32_t party_record = mem_u32(rdram, mem::party_record);
+    if (mem_u8(rdram, mem::screen_kind) == 3) {
+        const uint32_t acting = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::combat_record) + 0x2C) + 0x20);
         if (portrait != 0 && (mem_u16(rdram, portrait + wf::half_5e) & 0xFFu) != acting) {
             refuse(rdram, ctx, main_text(rdram, text_not_wearer));
             return;
         }
-        if (portrait == 0 && mem_u8(rdram, shown_member) != acting) {
+        if (portrait == 0 && mem_u8(rdram, mem::shown_member) != acting) {
             refuse(rdram, ctx, main_text(rdram, text_wrong_member));
             return;
         }
@@ -301,21 +286,21 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
         const uint32_t wearer = party_member(rdram, p);
         uint32_t r;
         if (k == 5) {
-            r = abi::call_at(rdram, ctx, unequip_armour, {party_record, p});
+            r = abi::call_at(rdram, ctx, fn::UnequipArmour, {party_record, p});
         } else if (k == 7) {
-            if (wearer != 0 && mem_u16(rdram, wearer) == 0x200u + mem_u8(rdram, special_character)) {
-                const uint32_t item_texts = mem_u32(rdram, mem_u32(rdram, item_database) + 0x18);
+            if (wearer != 0 && mem_u16(rdram, wearer) == 0x200u + mem_u8(rdram, mem::gold_rule_byte)) {
+                const uint32_t item_texts = mem_u32(rdram, mem_u32(rdram, mem::weapon_table) + 0x18);
                 call_game(rdram, ctx, sprintf,
-                          {message_buffer, main_text(rdram, text_held_fast), item_texts + 0xD6A, mem_u32(rdram, wearer + 4)});
-                refuse(rdram, ctx, message_buffer);
+                          {mem::message_buffer, main_text(rdram, text_held_fast), item_texts + 0xD6A, mem_u32(rdram, wearer + 4)});
+                refuse(rdram, ctx, mem::message_buffer);
                 return;
             }
-            r = abi::call_at(rdram, ctx, unequip_weapon, {party_record, p});
+            r = abi::call_at(rdram, ctx, fn::UnequipWeapon, {party_record, p});
         } else if (k == 6) {
-            r = abi::call_at(rdram, ctx, unequip_shield, {party_record, p});
+            r = abi::call_at(rdram, ctx, fn::UnequipShield, {party_record, p});
         } else {
-            const uint32_t s = abi::call_at(rdram, ctx, worn_slot_of, {mem_u32(rdram, wearer + 0x28), id}) & 0xFFu;
-            r = abi::call_at(rdram, ctx, unequip_worn, {party_record, p, s});
+            const uint32_t s = abi::call_at(rdram, ctx, fn::ItemListIndexOf, {mem_u32(rdram, wearer + 0x28), id}) & 0xFFu;
+            r = abi::call_at(rdram, ctx, fn::UnequipWornItem, {party_record, p, s});
         }
         if (r == 0) {
             abi::call(ItemSideAddItem, rdram, ctx, side, id, 1, ir::no_member);
@@ -324,26 +309,26 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
         }
     } else {
         const uint32_t index = owner_call(rdram, ctx, mem_u32(rdram, side + il::container), kIndexOf, id);
-        const bool fighting = mem_u8(rdram, combat_state) == 14;
+        const bool fighting = mem_u8(rdram, mem::fight_state) == 14;
         bool equip = false;
         if (k == 17 && !fighting) {
-            if (abi::call_at(rdram, ctx, equip_from_inventory, {party_record, m, index, 0}) == 0) take_one(rdram, ctx, side);
+            if (abi::call_at(rdram, ctx, fn::EquipFromInventory, {party_record, m, index, 0}) == 0) take_one(rdram, ctx, side);
         } else if (k == 17) {
             equip = true;
         } else if (k == 16 && fighting) {
-            if (static_cast<int32_t>(abi::call_at(rdram, ctx, database_index, {id, 0, 0})) > 3) {
+            if (static_cast<int32_t>(abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {id, 0, 0})) > 3) {
                 call_game(rdram, ctx, FinishTextWidget,
                           {main_text(rdram, text_cannot_read), 200, 64, 255, 255, 255, 255, 50, 50, 50, 150, 1});
                 return;
             }
-            const uint32_t r = call_game(rdram, ctx, recomp::get_function(queue_combat_use), {party_record, character, m, id, 0, 0});
+            const uint32_t r = call_game(rdram, ctx, recomp::get_function(fn::QueueCombatItemUse), {party_record, character, m, id, 0, 0});
             if (r != 0) {
                 refuse(rdram, ctx, main_result_text(rdram, r));
                 return;
             }
         } else if (k == 16) {
-            if (abi::call_at(rdram, ctx, use_potion, {character, index, id & 0xFFu, message_buffer}) == 0) {
-                refuse(rdram, ctx, message_buffer);
+            if (abi::call_at(rdram, ctx, fn::UsePotion, {character, index, id & 0xFFu, mem::message_buffer}) == 0) {
+                refuse(rdram, ctx, mem::message_buffer);
                 return;
             }
             take_one(rdram, ctx, side);
@@ -353,7 +338,7 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
         if (equip) {
             StackFrame given(ctx, 8);
             mem_u16(rdram, given.base()) = 0;
-            const uint32_t r = abi::call_at(rdram, ctx, equip_from_inventory, {party_record, m, index, given.base()});
+            const uint32_t r = abi::call_at(rdram, ctx, fn::EquipFromInventory, {party_record, m, index, given.base()});
             if (r != 0) {
                 refuse(rdram, ctx, main_result_text(rdram, r));
                 return;
@@ -376,10 +361,10 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
     }
     call_virtual(rdram, ctx, side, slot_update);
     abi::call(PanelButtonUpdate, rdram, ctx, panel_of(rdram, side));
-    abi::call_at(rdram, ctx, equip_doll_refresh, {mem_u32(rdram, side + il::flag), character});
-    const uint32_t screen = mem_u32(rdram, data_of(rdram, mem_u32(rdram, current_window)) + 4);
-    abi::call_at(rdram, ctx, refresh_character_panel, {mem_u32(rdram, screen + 0x80), character});
-    abi::call_at(rdram, ctx, update_child_panels, {mem_u32(rdram, screen + 0x88), m});
+    abi::call_at(rdram, ctx, fn::EquipDollRefresh, {mem_u32(rdram, side + il::flag), character});
+    const uint32_t screen = mem_u32(rdram, data_of(rdram, mem_u32(rdram, mem::smode_main_window)) + 4);
+    abi::call_at(rdram, ctx, fn::RefreshCharacterPanel, {mem_u32(rdram, screen + 0x80), character});
+    abi::call_at(rdram, ctx, fn::UpdateChildPanels, {mem_u32(rdram, screen + 0x88), m});
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 // distance.
 #include <cmath>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "libs/math/math.h"
 #include "libs/printf/printf.h"
@@ -15,7 +14,8 @@
 #include "recomp/memory.h"
 #include "recomp/mod_patches.h"
 #include "screens/screens.h"
-#include "unsigned_float.h"
+#include "memory/prelude.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -27,8 +27,6 @@ using recomp::mem_s16;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t kLightAdd = 0x8004DB1C, kLightInit = 0x8004CE80, kApplyLights = 0x8004D384;
 
 float lf(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
 void lst(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); }
@@ -46,7 +44,7 @@ float call_float(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initi
 float wrap_phase(uint8_t* rdram, recomp_context* ctx, float phase, float period) {
     recomp::set_fpr_float(ctx, 12, phase);
     recomp::set_fpr_float(ctx, 14, period);
-    recomp::get_function(phase_wrap)(rdram, ctx);
+    recomp::get_function(fn::func_8004D150)(rdram, ctx);
     return recomp::fpr_float(ctx, 0);
 }
 
@@ -56,7 +54,7 @@ void lerp(uint8_t* rdram, recomp_context* ctx, uint32_t slot, float t) {
 
 // One animation step of a slot by its kind, `ticks` frames long.
 void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) {
-    const float u = lf(rdram, l_unit), rate = lf(rdram, slot + ls_rate);
+    const float u = lf(rdram, mem::l_unit), rate = lf(rdram, slot + ls_rate);
     const float steps = static_cast<float>(ticks);
     const uint32_t kind = mem_u16(rdram, slot + ls_kind);
     switch (kind) {
@@ -64,31 +62,31 @@ void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) 
             mem_u32(rdram, slot + ls_working) = mem_u32(rdram, slot + ls_colour_a);
             break;
         case 1: {
-            float phase = lf(rdram, slot + ls_phase) + u / (lf(rdram, l_fade_k) * rate) * steps;
+            float phase = lf(rdram, slot + ls_phase) + u / (lf(rdram, mem::l_fade_k) * rate) * steps;
             if (phase > u) call_game(rdram, ctx, SwapRgba, {slot + ls_colour_a, slot + ls_colour_b});
-            phase = wrap_phase(rdram, ctx, phase, lf(rdram, l_fade_period));
+            phase = wrap_phase(rdram, ctx, phase, lf(rdram, mem::l_fade_period));
             lst(rdram, slot + ls_phase, phase);
             lerp(rdram, ctx, slot, phase);
             break;
         }
         case 2: {
-            const double step = recomp::load_f64(rdram, l_pulse_num) / static_cast<double>(lf(rdram, l_rate_k) * rate);
+            const double step = recomp::load_f64(rdram, mem::l_pulse_num) / static_cast<double>(lf(rdram, mem::l_rate_k) * rate);
             float phase = static_cast<float>(static_cast<double>(lf(rdram, slot + ls_phase)) +
                                              step * static_cast<double>(ticks));
-            phase = wrap_phase(rdram, ctx, phase, lf(rdram, l_pulse_period));
+            phase = wrap_phase(rdram, ctx, phase, lf(rdram, mem::l_pulse_period));
             lst(rdram, slot + ls_phase, phase);
-            const float wave = call_float_fn(rdram, ctx, sinf, lf(rdram, l_pulse_freq) * phase);
-            lerp(rdram, ctx, slot, lf(rdram, l_pulse_depth) * (wave + u));
+            const float wave = call_float_fn(rdram, ctx, sinf, lf(rdram, mem::l_pulse_freq) * phase);
+            lerp(rdram, ctx, slot, lf(rdram, mem::l_pulse_depth) * (wave + u));
             break;
         }
         case 3: {
-            const float step = u / (rate * lf(rdram, l_rate_k)) * steps;
+            const float step = u / (rate * lf(rdram, mem::l_rate_k)) * steps;
             float phase = lf(rdram, slot + ls_phase);
             const float target = lf(rdram, slot + ls_target);
             if (step > std::fabs(phase - target)) {
                 phase = target;
                 lst(rdram, slot + ls_target,
-                    call_float(rdram, ctx, RandomFloatBetween, {random_state, fbits(0.0f), fbits(1.0f)}));
+                    call_float(rdram, ctx, RandomFloatBetween, {mem::random_state, fbits(0.0f), fbits(1.0f)}));
             } else {
                 phase = phase < target ? phase + step : phase - step;
             }
@@ -97,8 +95,8 @@ void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) 
             break;
         }
         default:
-            call_game(rdram, ctx, sprintf, {text_buffer, bad_kind_format, kind});
-            crash_from(rdram, ctx, kApplyLights);
+            call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::bad_kind_format, kind});
+            crash_from(rdram, ctx, fn::ApplyLights);
     }
 }
 
@@ -129,7 +127,7 @@ GAME_FUNC(LightAdd) {
     const uint32_t a = word_arg(rdram, ctx, 6), b = word_arg(rdram, ctx, 7);
     const int16_t n = mem_s16(rdram, table + lights_used);
     if (n > 15) {
-        crash_from(rdram, ctx, kLightAdd);
+        crash_from(rdram, ctx, fn::LightAdd);
     }
     const uint32_t slot = slot_at(table, static_cast<uint32_t>(n));
     const uint32_t handle = mem_u32(rdram, slot + ls_handle);
@@ -157,7 +155,7 @@ GAME_FUNC(LightInit) {
     mem_u32(rdram, slot + ls_colour_b) = b;
     if (kind == 0) mem_u32(rdram, slot + ls_working) = a;
     else if (kind <= 3) mem_u32(rdram, slot + ls_rate) = rate;
-    else crash_from(rdram, ctx, kLightInit);
+    else crash_from(rdram, ctx, fn::LightInit);
 }
 
 GAME_FUNC(LightSetFlags) {
@@ -192,28 +190,28 @@ GAME_FUNC(ApplyLights) {
             objects::cast_blocked(rdram, ctx, owner, slot + ls_position, point, fbits(0.25f)))
             continue;
         const float k = (radius - d) / radius;
-        const uint32_t counter = mem_u32(rdram, frame_counter);
+        const uint32_t counter = mem_u32(rdram, mem::frame_counter);
         if (mem_u32(rdram, slot + ls_stamp) < counter) {
             mem_u32(rdram, slot + ls_stamp) = counter;
             animate(rdram, ctx, slot, ticks);
             scale_colour(rdram, ctx, slot + ls_working, k);
         }
-        const uint32_t from = (flags & light_from_camera) != 0 ? camera_point : slot + ls_position;
+        const uint32_t from = (flags & light_from_camera) != 0 ? mem::camera_rig : slot + ls_position;
         call_game(rdram, ctx, Vec3Sub, {dir, from, point});
         call_game(rdram, ctx, Vec3Normalize, {dir});
-        scale_colour(rdram, ctx, slot + ls_working, lf(rdram, world_light));
-        const uint32_t intensity = to_unsigned_word(k * lf(rdram, l_intensity)) & 0xFFu;
+        scale_colour(rdram, ctx, slot + ls_working, lf(rdram, mem::fade_level));
+        const uint32_t intensity = to_unsigned(k * lf(rdram, mem::l_intensity)) & 0xFFu;
         const uint32_t c = slot + ls_working;
         call_game(rdram, ctx, ModelAddLight,
                   {model, intensity, mem_u32(rdram, dir), mem_u32(rdram, dir + 4), mem_u32(rdram, dir + 8),
                    mem_u8(rdram, c), mem_u8(rdram, c + 1), mem_u8(rdram, c + 2), mem_u8(rdram, c + 3),
-                   mem_u16(rdram, light_extra)});
+                   mem_u16(rdram, mem::drawing_light_counter)});
     }
 }
 
 GAME_FUNC(ApplyWorldLights) {
     const uint32_t first = abi::a0(ctx), model = abi::a1(ctx), point = abi::a2(ctx), ticks = abi::a3(ctx);
-    call_game(rdram, ctx, ApplyLights, {model, mem_u32(rdram, world_record), point, first, light_slots, ticks});
+    call_game(rdram, ctx, ApplyLights, {model, mem_u32(rdram, mem::current_map), point, first, light_slots, ticks});
 }
 
 GAME_FUNC(func_8004D9B0) {
@@ -228,7 +226,7 @@ GAME_FUNC(LightsClearAll) {
     for (uint32_t i = 0; i < light_slots; i++) {
         const uint32_t handle = mem_u32(rdram, slot_at(table, i) + ls_handle);
         if (handle == 0 || mem_u16(rdram, handle + lh_active) == 0) continue;
-        abi::call_at(rdram, ctx, light_remove,
+        abi::call_at(rdram, ctx, fn::func_8004DBE0,
                      {table, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, handle + lh_index)))});
     }
 }
@@ -248,7 +246,7 @@ GAME_FUNC(LightsTick) {
             const int32_t left = lifetime - ticks;
             lifetime = static_cast<int16_t>(left);
             if (left <= 0)
-                abi::call_at(rdram, ctx, light_remove,
+                abi::call_at(rdram, ctx, fn::func_8004DBE0,
                              {table, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, handle + lh_index)))});
         }
     }
@@ -257,7 +255,7 @@ GAME_FUNC(LightsTick) {
 GAME_FUNC(LerpRgba) {
     const uint32_t pair = abi::a0(ctx), out = abi::a1(ctx);
     float t = abi::arg_float_word(abi::a2(ctx));
-    const float most = lf(rdram, l_blend_most);
+    const float most = lf(rdram, mem::l_blend_most);
     if (t < 0.0f) t = 0.0f;
     if (t > most) t = most;
     for (uint32_t c = 0; c < 4; c++) {

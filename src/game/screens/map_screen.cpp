@@ -7,6 +7,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ using recomp::mem_u8;
 GAME_FUNC(MapScreenNew) {
     const uint32_t screen = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, screen);
-    mem_u32(rdram, screen + wf::vtable) = ms::vtable;
+    mem_u32(rdram, screen + wf::vtable) = mem::world_map_screen_vtable;
     abi::call(MapScreenInit, rdram, ctx, screen);
     abi::ret(ctx, screen);
 }
@@ -33,7 +34,7 @@ GAME_FUNC(MapScreenInit) {
     mem_u8(rdram, screen + ms::blink) = 0;
     mem_u8(rdram, screen + ms::blink_step) = 1;
     mem_u8(rdram, screen + ms::fade) = 0;
-    abi::call_at(rdram, ctx, ms::build_pieces, {screen});
+    abi::call_at(rdram, ctx, fn::func_80049080, {screen});
     const uint32_t marker = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
                                       abi::call(LoadBundleImage, rdram, ctx, ms::marker_picture));
     mem_u32(rdram, screen + ms::marker) = marker;
@@ -41,10 +42,10 @@ GAME_FUNC(MapScreenInit) {
     call_game(rdram, ctx, colour.fn, {colour.self, 0, 0, 0, 0});
     call_virtual(rdram, ctx, screen, slot_add_child, marker);
     // The section numbers are unsigned: the subtraction is made before the conversion.
-    const int32_t row = static_cast<int32_t>(mem_u16(rdram, ms::party_row)) - 1;
-    const int32_t column = static_cast<int32_t>(mem_u16(rdram, ms::party_column)) - 4;
-    const float fx = static_cast<float>(row) * load_f32(rdram, ms::scale_x);
-    const float fy = static_cast<float>(column) * load_f32(rdram, ms::scale_y);
+    const int32_t row = static_cast<int32_t>(mem_u16(rdram, mem::section_grid_centre_x)) - 1;
+    const int32_t column = static_cast<int32_t>(mem_u16(rdram, mem::section_grid_centre_z)) - 4;
+    const float fx = static_cast<float>(row) * load_f32(rdram, mem::world_map_screen_scale_x);
+    const float fy = static_cast<float>(column) * load_f32(rdram, mem::world_map_screen_scale_y);
     const int32_t x = recomp::trunc_w_s(fx) + 35, y = recomp::trunc_w_s(fy) + 29;
     abi::call(WidgetSetPosition, rdram, ctx, marker, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));
 }
@@ -55,7 +56,7 @@ GAME_FUNC(MapScreenFreePieces) {
         // The widgets stay: they belong to the screen's children.
         const uint32_t n = mem_u16(rdram, screen + ms::piece_count);
         for (uint32_t i = 0; i < n; i++) mem_u32(rdram, pieces + ms::piece_size * i) = 0;
-        abi::call(HeapFree, rdram, ctx, pieces, ms::piece_tag, 0);
+        abi::call(HeapFree, rdram, ctx, pieces, mem::world_map_screen_piece_tag, 0);
         mem_u32(rdram, screen + ms::pieces) = 0;
     }
     abi::ret(ctx, 1);
@@ -64,7 +65,7 @@ GAME_FUNC(MapScreenFreePieces) {
 GAME_FUNC(MarkSectionVisited) {
     const int32_t row = static_cast<int32_t>(abi::a0(ctx)), column = static_cast<int32_t>(abi::a1(ctx));
     for (uint32_t i = 0; i < ms::section_rows; i++) {
-        const uint32_t r = ms::sections + ms::section_size * i;
+        const uint32_t r = mem::world_map_screen_sections + ms::section_size * i;
         const int32_t rr = mem_s32(rdram, r), rc = mem_s32(rdram, r + 4);
         const uint32_t flag = mem_u32(rdram, r + 8);
         if (rr == 0 || rc == 0 || flag == 0) return;

@@ -12,6 +12,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace screens_map_view {
@@ -53,12 +54,12 @@ uint32_t new_image_widget(uint8_t* rdram, recomp_context* ctx, uint32_t picture)
 void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, float x, float y, float width, float height) {
     abi::call(WidgetSetPosition, rdram, ctx, w, static_cast<uint32_t>(recomp::trunc_w_s(x)),
               static_cast<uint32_t>(recomp::trunc_w_s(y)));
-    abi::call(WidgetSetWidth, rdram, ctx, w, widgets::float_to_unsigned(width, 2147483648.0f) & 0xFFFFu);
-    abi::call(WidgetSetHeight, rdram, ctx, w, widgets::float_to_unsigned(height, 2147483648.0f) & 0xFFFFu);
+    abi::call(WidgetSetWidth, rdram, ctx, w, to_unsigned(width, 2147483648.0f) & 0xFFFFu);
+    abi::call(WidgetSetHeight, rdram, ctx, w, to_unsigned(height, 2147483648.0f) & 0xFFFFu);
 }
 
 void queue_widget(uint8_t* rdram, recomp_context* ctx, uint32_t word) {
-    abi::call(QueueFree, rdram, ctx, map_free_queue, word, kWidgetKind, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, word, kWidgetKind, 0);
 }
 
 // The found flags of every map in save order, one bit each from bit 0 of byte 0, never more
@@ -66,7 +67,7 @@ void queue_widget(uint8_t* rdram, recomp_context* ctx, uint32_t word) {
 template <typename Each>
 void for_each_flag(uint8_t* rdram, Each each) {
     uint32_t b = 0;
-    for (uint32_t list = map_data_list; word_in_memory(list); list += 4) {
+    for (uint32_t list = mem::map_data_list; word_in_memory(list); list += 4) {
         const uint32_t data = mem_u32(rdram, list);
         if (data == 0) return;
         for (uint32_t i = 0;; i++) {
@@ -110,7 +111,7 @@ GAME_FUNC(MapViewInit) {
     mem_u8(rdram, v + mv_style) = 0;
     mem_u8(rdram, v + mv_show_all) = 0;
     mem_u32(rdram, v + mv_ready) = 1;
-    const float f = geometry(rdram, map_geometry);
+    const float f = geometry(rdram, mem::map_geometry);
     store_f32(rdram, v + 0x58, f);
     store_f32(rdram, v + 0x5C, f);
     abi::ret(ctx, 1);
@@ -123,7 +124,7 @@ GAME_FUNC(MapViewRelease) {
     mem_u32(rdram, v + mv_shown) = 0;
     for (uint32_t w = mv_frame; w < mv_widgets_end; w += 4)
         if (mem_u32(rdram, v + w) != 0) queue_widget(rdram, ctx, v + w);
-    abi::call_at(rdram, ctx, map_view_release_icons, {v});
+    abi::call_at(rdram, ctx, fn::func_8004B530, {v});
 }
 
 GAME_FUNC(MapViewReset) {
@@ -237,7 +238,7 @@ GAME_FUNC(MapViewToggleAll) {
 GAME_FUNC(MapViewNeedsRefresh) {
     const uint32_t v = abi::a0(ctx);
     const float x1 = abi::arg_float_word(abi::a1(ctx));
-    const uint32_t row = first_flagged_row(rdram, ctx, refresh_pictures);
+    const uint32_t row = first_flagged_row(rdram, ctx, mem::refresh_pictures);
     uint32_t& variant = mem_u32(rdram, v + mv_variant);
     if (row != 0) {
         const uint32_t key = mem_u32(rdram, row);
@@ -263,21 +264,21 @@ GAME_FUNC(MapViewEntryShown) {
     switch (data) {
         case 0x800DF0E0:
             if (section == 0x00010001u) own = func_8004BBCC;
-            if (section == 0x00090007u) other = map_test_bc54;
+            if (section == 0x00090007u) other = fn::func_8004BC54;
             if (section == 0x000F0009u) own = func_8004BD50;
             break;
         case 0x800DF4D4:
-            if (section == 0x0003000Bu) other = map_test_bb54;
-            if (section == 0x000F0005u) other = map_test_be74;
-            if (section == 0x00090009u) other = map_test_badc;
+            if (section == 0x0003000Bu) other = fn::func_8004BB54;
+            if (section == 0x000F0005u) other = fn::func_8004BE74;
+            if (section == 0x00090009u) other = fn::func_8004BADC;
             break;
         case 0x800DF90C:
-            if (section == 0x00010001u) other = map_test_bdc8;
+            if (section == 0x00010001u) other = fn::func_8004BDC8;
             break;
         case 0x800DF9A8:
             if (section == 0x000B0003u) own = func_8004BF10;
             break;
-        case 0x800DFA44: other = map_test_bfac; break;
+        case mem::everywhere_table: other = fn::func_8004BFAC; break;
         default: break;
     }
     if (own != nullptr) return abi::ret(ctx, abi::call(own, rdram, ctx, v, i));
@@ -305,7 +306,7 @@ GAME_FUNC(func_8004BD50) {
 
 GAME_FUNC(func_8004BF10) {
     const uint32_t v = abi::a0(ctx), i = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t row = first_flagged_row(rdram, ctx, flag_pictures);
+    const uint32_t row = first_flagged_row(rdram, ctx, mem::flags_tower);
     if (row == 0) return abi::ret(ctx, 0);
     const bool same = mem_u32(rdram, row + 4) == entry_picture(rdram, v, i);
     if (same) mem_u32(rdram, v + mv_variant) = mem_u32(rdram, row);

@@ -4,9 +4,10 @@
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "screens/screens.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,7 +19,6 @@ using recomp::mem_u8;
 
 namespace {
 constexpr uint32_t kBuilderWidgetSize = 124;
-constexpr uint32_t kInGameMenu = 0x800D9558;  // word: the in-game menu's outer widget, or 0
 constexpr uint32_t kLabelBuffer = 128;
 constexpr uint32_t kWideDialog = 200, kNarrowDialog = 150, kBesideMenu = 25, kDialogGap = 10;
 constexpr uint8_t kDialogGrey = 225;
@@ -36,15 +36,15 @@ GAME_FUNC(NewMenuLabel) {
 GAME_FUNC(OpenMenuDialog) {
     const uint32_t handler = abi::a0(ctx), list = abi::a1(ctx), capacity = abi::a2(ctx) & 0xFFFFu;
     const uint32_t title = abi::a3(ctx), tag = abi::arg(rdram, ctx, 4) & 0xFFFFu;
-    abi::StackFrame colours(ctx, 8);
+    StackFrame colours(ctx, 8);
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, colours.base() + i) = (i & 3) == 3 ? 255 : kDialogGrey;
-    const uint32_t width = mem_u32(rdram, kInGameMenu) != 0 ? kNarrowDialog : kWideDialog;
+    const uint32_t width = mem_u32(rdram, mem::smode_main_window) != 0 ? kNarrowDialog : kWideDialog;
     const uint32_t window = abi::call(operator_new, rdram, ctx, mw::size);
     call_game(rdram, ctx, ItemWindowLayout,
               {window, capacity, title, width, colours.base(), colours.base() + 4, 0, kDialogGap, 0});
-    if (mem_u32(rdram, kInGameMenu) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, kBesideMenu, 0);
+    if (mem_u32(rdram, mem::smode_main_window) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, kBesideMenu, 0);
     abi::call(WidgetListAppend, rdram, ctx, list, window);
-    mem_u32(rdram, close_handler) = handler;
+    mem_u32(rdram, mem::close_handler) = handler;
     mem_u16(rdram, window + wf::half_5e) = static_cast<uint16_t>(tag);
     abi::ret(ctx, window);
 }
@@ -71,7 +71,7 @@ GAME_FUNC(NewTaggedMenuLabel) {
 GAME_FUNC(OpenTopLevelDialog) {
     const uint32_t capacity = abi::a0(ctx) & 0xFFFFu, title = abi::a1(ctx);
     abi::ret(ctx, call_game(rdram, ctx, OpenMenuDialog,
-                            {close_window_fn, mem_u32(rdram, window_list), capacity, title, 0}));
+                            {fn::func_80045640, mem_u32(rdram, mem::window_list), capacity, title, 0}));
 }
 
 }  // namespace game

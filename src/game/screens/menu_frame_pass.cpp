@@ -1,13 +1,13 @@
 // The menu frame pass of the full-screen menu modes: every queued controller event goes to
 // the open windows and a window a button returned to the close handler, then the picture is
 // cleared and the windows are updated and drawn for as many ticks as events were handled.
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "events/events.h"
 #include "screens/screens.h"
 #include "video/video.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,8 +15,6 @@ using namespace screens;
 using recomp::mem_u32;
 
 namespace {
-constexpr uint32_t kFrameStep = 0x800D8094;   // f32
-constexpr uint32_t kMenuResult = 0x800E30F8;  // word: the caller's next mode
 constexpr uint32_t kMaxTicks = 6;
 }  // namespace
 
@@ -25,17 +23,17 @@ GAME_FUNC(GetScreenGlobal) {
     const uint32_t ticks = abi::call(func_8007F604, rdram, ctx);
     abi::call(func_8007F6B0, rdram, ctx, cursor, ticks & 0xFFu);
     // Read after the input: a close handler run this frame decides this frame's mode.
-    abi::ret(ctx, mem_u32(rdram, kMenuResult));
+    abi::ret(ctx, mem_u32(rdram, mem::manager_result));
 }
 
 GAME_FUNC(func_8007F604) {
     uint32_t count = 0;
-    abi::StackFrame frame(ctx, 8);
+    StackFrame frame(ctx, 8);
     const uint32_t event = frame.base();
     while (abi::call(GetControllerEvent, rdram, ctx, event, 0) != 0) {
         count = (count + 1) & 0xFFu;
-        const uint32_t r = abi::call(WidgetListSendInput, rdram, ctx, mem_u32(rdram, window_list), mem_u32(rdram, event));
-        const uint32_t handler = mem_u32(rdram, close_handler);
+        const uint32_t r = abi::call(WidgetListSendInput, rdram, ctx, mem_u32(rdram, mem::window_list), mem_u32(rdram, event));
+        const uint32_t handler = mem_u32(rdram, mem::close_handler);
         if (r != 0 && handler != 0) abi::call(recomp::get_function(handler), rdram, ctx, r);
     }
     if (count == 0) count = 1;
@@ -45,7 +43,7 @@ GAME_FUNC(func_8007F604) {
 
 GAME_FUNC(func_8007F6B0) {
     const uint32_t cursor = abi::a0(ctx), ticks = abi::a1(ctx) & 0xFFu;
-    recomp::store_f32(rdram, kFrameStep, static_cast<float>(ticks));
+    recomp::store_f32(rdram, mem::ticks, static_cast<float>(ticks));
     uint32_t dl = mem_u32(rdram, cursor);
     dl = call_game(rdram, ctx, FillRect, {dl, 0, 0, 320, 240});
     dl = call_game(rdram, ctx, FillScreen, {dl, 0, 0, 320, 240, 0, 0, 0, 0});

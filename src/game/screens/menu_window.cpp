@@ -1,7 +1,7 @@
 // MenuWindow: a list widget inside a frame of nine pictures, with an optional title. Its
 // constructors install the close handler the screen mode calls; the class's destructor puts
 // the one they saved back.
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "queues/queues.h"
 #include "screens/screens.h"
@@ -10,6 +10,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -33,9 +34,9 @@ uint32_t add_piece(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_
 // the window-closing handler installed (the one it replaces is kept).
 void begin_window(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = menu_window_vtable;
-    mem_u32(rdram, saved_close_handler) = mem_u32(rdram, close_handler);
-    mem_u32(rdram, close_handler) = close_window_fn;
+    mem_u32(rdram, window + wf::vtable) = mem::menu_window_vtable;
+    mem_u32(rdram, mem::saved_close_handler) = mem_u32(rdram, mem::close_handler);
+    mem_u32(rdram, mem::close_handler) = fn::func_80045640;
 }
 
 uint32_t rect_word(uint8_t* rdram, uint32_t rect, uint32_t i) { return mem_u16(rdram, rect + 2 * i); }
@@ -178,7 +179,7 @@ GAME_FUNC(func_80045530) {
 GAME_FUNC(ReleaseImageAt6C) {
     const uint32_t w = abi::a0(ctx);
     if (w == 0 || mem_u32(rdram, w + wf::image) == 0) return;
-    call_game(rdram, ctx, QueueFree, {screens::free_queue, w + wf::image, 4, 0});
+    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, w + wf::image, 4, 0});
 }
 
 }  // namespace game

@@ -3,7 +3,7 @@
 // A, selling and putting away through the quantity dialog, every refusal a system text.
 #include <algorithm>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "events/events.h"
@@ -17,6 +17,7 @@
 #include "world/world.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -29,7 +30,7 @@ using recomp::mem_u8;
 namespace {
 
 uint32_t list_of(uint8_t* rdram, uint32_t panel) { return mem_u32(rdram, panel + il::list); }
-uint32_t party_record(uint8_t* rdram) { return mem_u32(rdram, party); }
+uint32_t party_record(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 uint32_t items_of_party(uint8_t* rdram) { return mem_u32(rdram, party_record(rdram) + 0x10); }
 
 // A highlight pulsing from one colour to another, or static with period 1.
@@ -45,7 +46,7 @@ void message(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
     StackFrame frame(ctx, 8);
     const uint8_t colours[8] = {225, 225, 225, 255, 50, 50, 50, 150};
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
-    abi::call_at(rdram, ctx, tr::new_text_widget, {tabs::tab_text(rdram, k), 150, frame.base(), frame.base() + 4, 1});
+    abi::call_at(rdram, ctx, fn::NewTextWidget, {tabs::tab_text(rdram, k), 150, frame.base(), frame.base() + 4, 1});
 }
 
 uint32_t image_at(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture) {
@@ -70,7 +71,7 @@ uint32_t container_ask(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t
 
 // The party page of the open paged menu.
 uint32_t party_page(uint8_t* rdram) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, tr::menu_word) + wf::class_data) + 0x04);
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 0x04);
 }
 
 // The status panel's gold label gets the party's gold; a number wider than the label's buffer
@@ -81,8 +82,8 @@ void write_gold(uint8_t* rdram, recomp_context* ctx, uint32_t format) {
 }
 
 void refresh_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
-    abi::call_at(rdram, ctx, mq::focus_colours, {screen});
-    abi::call_at(rdram, ctx, mq::price_line_refresh, {screen});
+    abi::call_at(rdram, ctx, fn::func_8003D208, {screen});
+    abi::call_at(rdram, ctx, fn::func_8003CFD8, {screen});
 }
 
 void relayout(uint8_t* rdram, recomp_context* ctx, uint32_t panel) {
@@ -100,22 +101,22 @@ GAME_FUNC(MerchantScreenInit) {
         SavedRegister s0(ctx, reg::s0, self);
         hooks::screens::morva_note_merchant_screen(rdram, ctx);
     }
-    mem_u32(rdram, self + wf::vtable) = mq::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::merchant_vtable;
     mem_u32(rdram, self + mq::party_panel) = party_panel;
     mem_u32(rdram, self + mq::left) = 0;
     mem_u32(rdram, self + mq::focus) = 0;
     mem_u16(rdram, self + wf::half_5e) = merchant;
-    mem_u8(rdram, self + mq::member) = mem_u8(rdram, shown_member);
+    mem_u8(rdram, self + mq::member) = mem_u8(rdram, mem::shown_member);
     const bool container = merchant == 0xFFFF;
     if (container) {
         mem_u8(rdram, self + mq::container_mode) = 1;
-        recomp::store_f32(rdram, mq::price_factor, 0.0f);
+        recomp::store_f32(rdram, mem::price_factor, 0.0f);
     } else {
         mem_u8(rdram, self + mq::container_mode) = 0;
         const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, merchant, 0, 0) & 0xFFu;
-        const uint32_t entity = mem_u32(rdram, mem_u32(rdram, portrait_table) + 0x10) + 128 * index;
+        const uint32_t entity = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + 0x10) + 128 * index;
         abi::call(MerchantPriceFactor, rdram, ctx, party_record(rdram), mem_u8(rdram, entity + 0x39), mem_u8(rdram, entity + 0x27));
-        recomp::store_f32(rdram, mq::price_factor, abi::f0(ctx));
+        recomp::store_f32(rdram, mem::price_factor, abi::f0(ctx));
     }
     const uint32_t back = image_at(rdram, ctx, self, 228);
     abi::call(WidgetSetPosition, rdram, ctx, back, 20, 62);
@@ -129,7 +130,7 @@ GAME_FUNC(MerchantScreenInit) {
     const uint32_t ph = call_virtual(rdram, ctx, portrait, slot_get_height);
     abi::call(WidgetSetPosition, rdram, ctx, portrait, static_cast<uint16_t>(90 - (pw >> 1)), static_cast<uint16_t>(85 - ph));
     const uint32_t left = abi::call(ItemListPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, il::size),
-                                    mem_u32(rdram, shop_stock), 0);
+                                    mem_u32(rdram, mem::shop_stock), 0);
     mem_u32(rdram, self + mq::left) = left;
     abi::call(WidgetSetPosition, rdram, ctx, left, 20, 88);
     abi::call(WidgetAddChild, rdram, ctx, self, left);
@@ -146,10 +147,10 @@ GAME_FUNC(MerchantScreenInit) {
     highlight(rdram, ctx, left, goods);
     mem_u32(rdram, self + mq::focus) = goods ? left : party_panel;
     highlight(rdram, ctx, party_panel, !goods);
-    if (container && mem_u32(rdram, mq::opening_count) != 0)
+    if (container && mem_u32(rdram, mem::merchant_opening_count) != 0)
         call_game(rdram, ctx, PlaySoundEffect,
-                  {hud::sound_manager, 0x72D, 0, mem_u32(rdram, mq::volume), 300, 60});
-    abi::call_at(rdram, ctx, mq::price_line_refresh, {self});
+                  {mem::sound_manager, 0x72D, 0, mem_u32(rdram, mem::effect_volume), 300, 60});
+    abi::call_at(rdram, ctx, fn::func_8003CFD8, {self});
     call_virtual(rdram, ctx, left, slot_update);
     abi::call(PanelLayoutEntries, rdram, ctx, list_of(rdram, left));
     abi::call(ListPanelAddArrows, rdram, ctx, left);
@@ -158,10 +159,10 @@ GAME_FUNC(MerchantScreenInit) {
 
 GAME_FUNC(func_8003CAF0) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mq::vtable;
-    if (const uint32_t c = mem_u32(rdram, shop_stock); c != 0) {
+    mem_u32(rdram, self + wf::vtable) = mem::merchant_vtable;
+    if (const uint32_t c = mem_u32(rdram, mem::shop_stock); c != 0) {
         container_call(rdram, ctx, c, 1, 3, 0, nullptr);
-        mem_u32(rdram, shop_stock) = 0;
+        mem_u32(rdram, mem::shop_stock) = 0;
     }
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
@@ -169,14 +170,14 @@ GAME_FUNC(func_8003CAF0) {
 GAME_FUNC(func_8003D3D0) {
     const uint32_t self = abi::a0(ctx);
     call_virtual(rdram, ctx, list_of(rdram, mem_u32(rdram, self + mq::focus)), 11);
-    abi::call_at(rdram, ctx, mq::price_line_refresh, {self});
+    abi::call_at(rdram, ctx, fn::func_8003CFD8, {self});
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_8003D418) {
     const uint32_t self = abi::a0(ctx);
     call_virtual(rdram, ctx, list_of(rdram, mem_u32(rdram, self + mq::focus)), 12);
-    abi::call_at(rdram, ctx, mq::price_line_refresh, {self});
+    abi::call_at(rdram, ctx, fn::func_8003CFD8, {self});
     abi::ret(ctx, 0);
 }
 
@@ -187,12 +188,12 @@ GAME_FUNC(func_8003D538) {
     highlight(rdram, ctx, left, false);
     mem_u32(rdram, self + mq::focus) = party_panel;
     highlight(rdram, ctx, party_panel, true);
-    abi::call_at(rdram, ctx, mq::price_line_refresh, {self});
+    abi::call_at(rdram, ctx, fn::func_8003CFD8, {self});
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_8003D5F4) {
-    abi::call_at(rdram, ctx, mq::screen_exit, {abi::a1(ctx)});
+    abi::call_at(rdram, ctx, fn::func_80048F40, {abi::a1(ctx)});
     abi::ret(ctx, 0);
 }
 
@@ -208,7 +209,7 @@ GAME_FUNC(func_8003DE10) {
     StackFrame frame(ctx, 8);
     const uint8_t colours[8] = {225, 225, 225, 255, 50, 50, 50, 150};
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
-    abi::call_at(rdram, ctx, tr::new_text_widget, {text, 150, frame.base(), frame.base() + 4, 1});
+    abi::call_at(rdram, ctx, fn::NewTextWidget, {text, 150, frame.base(), frame.base() + 4, 1});
     abi::ret(ctx, 0);
 }
 
@@ -230,8 +231,8 @@ GAME_FUNC(MerchantScreenOnA) {
         if (price < 2) return message(rdram, ctx, merchant ? 526 : 527);
         if (call_virtual(rdram, ctx, row, ir::slot_portrait) != 0) return message(rdram, ctx, merchant ? 528 : 529);
         if (!merchant) price = 0;
-        const uint32_t dialog = abi::call_at(rdram, ctx, mq::dialog_init, {abi::call(operator_new, rdram, ctx, 0x90), party_panel, price});
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), dialog);
+        const uint32_t dialog = abi::call_at(rdram, ctx, fn::func_8003C424, {abi::call(operator_new, rdram, ctx, 0x90), party_panel, price});
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), dialog);
         abi::ret(ctx, 0);
         return;
     }
@@ -250,12 +251,12 @@ GAME_FUNC(MerchantScreenOnA) {
         count = std::min<uint32_t>(mem_u16(rdram, label + wf::half_5e), 99 - held);
     }
     if (container_ask(rdram, ctx, items, 6, id, count & 0xFFu) == 0) return message(rdram, ctx, 525);
-    call_game(rdram, ctx, recomp::get_function(mq::add_row), {party_panel, id, count & 0xFFu, 255, 0, 0});
+    call_game(rdram, ctx, recomp::get_function(fn::ItemSideAddItem), {party_panel, id, count & 0xFFu, 255, 0, 0});
     abi::call(ItemListSort, rdram, ctx, party_panel);
     abi::call(ItemListSelectItem, rdram, ctx, party_panel, id, 255);
     relayout(rdram, ctx, party_panel);
     if (!merchant) {
-        container_call(rdram, ctx, mem_u32(rdram, shop_stock), 12, mem_u8(rdram, row + wf::byte_5c), (0u - count), nullptr);
+        container_call(rdram, ctx, mem_u32(rdram, mem::shop_stock), 12, mem_u8(rdram, row + wf::byte_5c), (0u - count), nullptr);
         abi::call(ItemListTakeItem, rdram, ctx, focus, id, count & 0xFFu, 255);
         relayout(rdram, ctx, focus);
     } else {
@@ -265,10 +266,10 @@ GAME_FUNC(MerchantScreenOnA) {
         abi::call(SetGameFlag, rdram, ctx, 0xE1C, 1);
         const uint32_t window = abi::call(operator_new, rdram, ctx, 124);
         call_game(rdram, ctx, TextWindowInit, {window, tabs::tab_text(rdram, 521), 23, 70, 130, 80, 80, 255});
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     }
     refresh_screen(rdram, ctx, self);
-    write_gold(rdram, ctx, mq::buy_gold_format);
+    write_gold(rdram, ctx, mem::merchant_buy_gold_format);
     abi::ret(ctx, 0);
 }
 
@@ -285,7 +286,7 @@ GAME_FUNC(func_8003C988) {
         abi::call(ItemListTakeItem, rdram, ctx, panel, id, n, 255);
         relayout(rdram, ctx, panel);
     }
-    write_gold(rdram, ctx, mq::sell_gold_format);
+    write_gold(rdram, ctx, mem::merchant_sell_gold_format);
     refresh_screen(rdram, ctx, mem_u32(rdram, page + pp::merchant));
     abi::call(WidgetSetState, rdram, ctx, self, 5);
     abi::ret(ctx, 0);
@@ -293,7 +294,7 @@ GAME_FUNC(func_8003C988) {
 
 GAME_FUNC(func_8003C400) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = mq::dialog_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::merchant_dialog_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 

@@ -2,7 +2,7 @@
 // left, or a full-screen page with a backdrop), the skins of the page layouts, closing,
 // suspending around other screens and resuming with the pending choice, and two of the
 // window's buttons. The images come from the box's own cache and are only borrowed.
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "screens/screens.h"
 #include "util/util.h"
@@ -11,6 +11,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -29,7 +30,7 @@ bool page_layout(uint32_t kind) { return kind == 2 || kind == 4; }
 bool text_box_mode(uint32_t mode) { return mode >= 10 && mode <= 12; }
 
 uint32_t cached_image(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
-    return abi::call_at(rdram, ctx, image_cache_get, {id});
+    return abi::call_at(rdram, ctx, fn::func_80046884, {id});
 }
 // A picture of the cache put on a widget; the widget does not own it.
 void borrow_image(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint16_t id) {
@@ -88,7 +89,7 @@ PageSkin skin_of(uint32_t mode) {
 
 GAME_FUNC(MessageBoxPartsInit) {
     const uint32_t p = abi::a0(ctx), kind = abi::a2(ctx) & 0xFFu, mode = abi::a3(ctx) & 0xFFu;
-    abi::call_at(rdram, ctx, image_cache_create, {});
+    abi::call_at(rdram, ctx, fn::func_800467D8, {});
     mem_u32(rdram, p + parts::field_04) = 0;
     if (page_layout(kind)) {
         abi::call(MessageBoxPageInit, rdram, ctx, p, mode);
@@ -98,7 +99,7 @@ GAME_FUNC(MessageBoxPartsInit) {
     for (uint32_t f : {parts::portrait, parts::portrait_frame, parts::background, parts::top_edge})
         mem_u32(rdram, p + f) = new_image_widget(rdram, ctx);
     mem_u32(rdram, p + parts::text) = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
-                                                portrait_text, kPortraitBuffer);
+                                                mem::portrait_text, kPortraitBuffer);
     mem_u32(rdram, p + parts::choices) =
         abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), kChoices);
     borrow_image(rdram, ctx, mem_u32(rdram, p + parts::portrait_frame), portrait_frame_picture);
@@ -108,17 +109,17 @@ GAME_FUNC(MessageBoxPartsInit) {
     abi::call(WidgetSetHeight, rdram, ctx, mem_u32(rdram, p + parts::top_edge), 10);
     place(rdram, ctx, mem_u32(rdram, p + parts::portrait_frame), 20, 180);
     place(rdram, ctx, mem_u32(rdram, p + parts::portrait), 26, 186);
-    abi::call_at(rdram, ctx, box_layout, {p, kind});
+    abi::call_at(rdram, ctx, fn::func_80046B08, {p, kind});
     abi::ret(ctx, p);
 }
 
 GAME_FUNC(MessageBoxPageInit) {
     const uint32_t p = abi::a0(ctx), mode = abi::a1(ctx) & 0xFFu;
-    mem_u32(rdram, p + parts::background) = abi::call_at(rdram, ctx, page_backdrop, {0, 0, 0, 0, 320, 240});
+    mem_u32(rdram, p + parts::background) = abi::call_at(rdram, ctx, fn::func_80045394, {0, 0, 0, 0, 320, 240});
     const uint32_t text = abi::call(operator_new, rdram, ctx, wf::size);
     if (text_box_mode(mode)) {
         mem_u32(rdram, p + parts::text) = 0;
-        mem_u32(rdram, p + parts::text_box) = abi::call(ShadowTextBoxInit, rdram, ctx, text, page_text, kPageBuffer);
+        mem_u32(rdram, p + parts::text_box) = abi::call(ShadowTextBoxInit, rdram, ctx, text, mem::page_text, kPageBuffer);
         box_coords(rdram, ctx, text, 64, 30, 256, 205);
         abi::call(WidgetSetTextSpan, rdram, ctx, text, mem_u16(rdram, text + wf::clip_left),
                   mem_u16(rdram, text + wf::clip_right));
@@ -126,7 +127,7 @@ GAME_FUNC(MessageBoxPageInit) {
         place(rdram, ctx, text, 64, 30);
         mem_u16(rdram, text + wf::clip_left) = 64;
     } else {
-        mem_u32(rdram, p + parts::text) = abi::call(TextLabelInit, rdram, ctx, text, page_text, kPageBuffer);
+        mem_u32(rdram, p + parts::text) = abi::call(TextLabelInit, rdram, ctx, text, mem::page_text, kPageBuffer);
         set_colour(rdram, ctx, text, kPageInk);
         box_coords(rdram, ctx, text, 64, 30, 256, 205);
         place(rdram, ctx, text, 64, 30);
@@ -145,7 +146,7 @@ GAME_FUNC(MessageBoxPageInit) {
 // The cached images are released with the cache: the widgets that borrowed them let go first.
 GAME_FUNC(MessageBoxPartsFree) {
     const uint32_t p = abi::a0(ctx), flags = abi::a1(ctx);
-    abi::call_at(rdram, ctx, image_cache_release, {});
+    abi::call_at(rdram, ctx, fn::func_800467F4, {});
     for (uint32_t f : {parts::portrait_frame, parts::background, parts::top_edge, parts::portrait}) {
         const uint32_t w = mem_u32(rdram, p + f);
         if (w != 0) mem_u32(rdram, w + wf::image) = 0;
@@ -239,7 +240,7 @@ GAME_FUNC(MessageBoxChoice) {
         abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, box + mb::list), mem_u32(rdram, box + mb::window));
         mem_u32(rdram, box + mb::listed) = 1;
     }
-    abi::ret(ctx, abi::call_at(rdram, ctx, box_fill, {box}));
+    abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_800472FC, {box}));
 }
 
 GAME_FUNC(func_80048250) {

@@ -5,7 +5,7 @@
 //
 // A line is copied into its widget's own buffer cut to that buffer (the widget's capacity),
 // never past it; an id the full cache cannot take stops the game in its crash check.
-#include "call.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "controller/controller.h"
 #include "crash/crash.h"
@@ -18,6 +18,7 @@
 #include "widgets/text_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -35,13 +36,9 @@ constexpr uint32_t kSecondStep = 0x1C;  // MessageBox word: the answers still to
 constexpr uint32_t kEntrySize = 12, kSpeaker = 0x04, kText = 0x08, kCode = 0x0C;
 constexpr uint32_t kForced = 0x110, kNoPage = 0x111, kAnswers = 8;
 constexpr uint8_t kEnd = 255;
-constexpr uint32_t kEntities = 0x800E2830, kSecondSpeaker = 0x800E28D9, kSecondLine = 0x800D1164;
-constexpr uint32_t kCacheTable = 0x800DF020, kCacheCapacity = 0x800DF024, kCacheTag = 0x800D1120;
 constexpr uint32_t kCacheSize = 16;
 constexpr uint32_t kAnswerBuffer = 400, kWidgetSize = 124;
 constexpr int32_t kBoxTop = 180, kMaxLineTop = 180;
-constexpr uint32_t kUp = 0x80048250, kDown = 0x800482A0, kLeft = 0x800481B0, kRight = 0x80048200,
-                   kA = 0x800482F0, kB = 0x80048354;
 
 uint32_t entry(uint32_t page, uint32_t k) { return page + kEntrySize * k; }
 uint8_t code_of(uint8_t* rdram, uint32_t page, uint32_t k) { return mem_u8(rdram, entry(page, k) + kCode); }
@@ -213,12 +210,12 @@ GAME_FUNC(func_800472FC) {
         bool same_speaker = false;
         uint32_t picture;
         if (second) {
-            picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, kEntities), 0x200u + mem_u8(rdram, kSecondSpeaker));
+            picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), 0x200u + mem_u8(rdram, mem::first_character));
             const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, line);
-            if (buffer != 0) copy_text(rdram, buffer, mem_u16(rdram, data_of(rdram, line) + td::capacity), kSecondLine, Copy::plain);
+            if (buffer != 0) copy_text(rdram, buffer, mem_u16(rdram, data_of(rdram, line) + td::capacity), mem::page_text, Copy::plain);
         } else {
             const uint32_t speaker = mem_u16(rdram, entry(page, 0) + kSpeaker);
-            picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, kEntities), speaker);
+            picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), speaker);
             show_line(rdram, ctx, line, page);
             same_speaker = code_of(rdram, page, 1) != kEnd && mem_u16(rdram, entry(page, 1) + kSpeaker) == speaker;
         }
@@ -269,9 +266,9 @@ GAME_FUNC(func_800472FC) {
         abi::call(func_80047E14, rdram, ctx, box);
     }
     const uint32_t buttons = window + wf::first_button_callback;
-    const uint32_t callbacks[] = {kUp, kDown, kLeft, kRight, kA};
+    const uint32_t callbacks[] = {fn::func_80048250, fn::func_800482A0, fn::func_800481B0, fn::func_80048200, fn::func_800482F0};
     for (uint32_t i = 0; i < 5; i++) mem_u32(rdram, buttons + 4 * i) = callbacks[i];
-    if (mode == 4) mem_u32(rdram, buttons + 4 * 5) = kB;
+    if (mode == 4) mem_u32(rdram, buttons + 4 * 5) = fn::func_80048354;
     abi::ret(ctx, 1);
 }
 
@@ -317,28 +314,28 @@ GAME_FUNC(func_80048064) {
 
 GAME_FUNC(func_80046770) {
     const uint32_t capacity = abi::a0(ctx);
-    if (mem_u32(rdram, kCacheTable) != 0) return;
-    const uint32_t table = heap_alloc(rdram, ctx, capacity * 8, kCacheTag, 0);
+    if (mem_u32(rdram, mem::cache_table) != 0) return;
+    const uint32_t table = heap_alloc(rdram, ctx, capacity * 8, mem::cache_tag, 0);
     for (uint32_t i = 0; i < capacity * 8; i += 4) mem_u32(rdram, table + i) = 0;
-    mem_u32(rdram, kCacheTable) = table;
-    mem_u32(rdram, kCacheCapacity) = capacity;
+    mem_u32(rdram, mem::cache_table) = table;
+    mem_u32(rdram, mem::cache_capacity) = capacity;
 }
 
 GAME_FUNC(func_800467D8) { abi::call(func_80046770, rdram, ctx, kCacheSize); }
 
 GAME_FUNC(func_800467F4) {
-    const uint32_t table = mem_u32(rdram, kCacheTable), capacity = mem_u32(rdram, kCacheCapacity);
+    const uint32_t table = mem_u32(rdram, mem::cache_table), capacity = mem_u32(rdram, mem::cache_capacity);
     if (table == 0) return;
     for (uint32_t i = 0; i < capacity && mem_u32(rdram, table + 8 * i) != 0; i++)
-        call_game(rdram, ctx, QueueFree, {screens::free_queue, table + 8 * i, 4, 0});
-    heap_free(rdram, ctx, table, kCacheTag, 0);
-    mem_u32(rdram, kCacheTable) = 0;
-    mem_u32(rdram, kCacheCapacity) = 0;
+        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, table + 8 * i, 4, 0});
+    heap_free(rdram, ctx, table, mem::cache_tag, 0);
+    mem_u32(rdram, mem::cache_table) = 0;
+    mem_u32(rdram, mem::cache_capacity) = 0;
 }
 
 GAME_FUNC(func_80046884) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu;
-    const uint32_t table = mem_u32(rdram, kCacheTable), capacity = mem_u32(rdram, kCacheCapacity);
+    const uint32_t table = mem_u32(rdram, mem::cache_table), capacity = mem_u32(rdram, mem::cache_capacity);
     for (uint32_t i = 0; table != 0 && i < capacity; i++) {
         const uint32_t e = table + 8 * i;
         if (mem_u32(rdram, e) == 0) {

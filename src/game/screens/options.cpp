@@ -1,11 +1,12 @@
 // The options page: two volume rows, the display-mode row and the rows of their own controls.
 // Its constructor, its left, right, up and B callbacks, and the display-mode switch.
-#include "call.h"
+#include "memory/prelude.h"
 #include "events/events.h"
 #include "screens/screens.h"
 #include "video/video.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -32,10 +33,10 @@ bool pass_to_control(uint8_t* rdram, recomp_context* ctx, uint32_t rows, uint32_
 
 // The display-mode row shows the text of mode m, the mode is applied and the switch sounds.
 void switch_mode(uint8_t* rdram, recomp_context* ctx, uint32_t rows, uint32_t m) {
-    abi::call(WidgetSetText, rdram, ctx, mem_u32(rdram, rows + op::rows + 8), mem_u32(rdram, op::mode_texts + 4 * m), 1);
+    abi::call(WidgetSetText, rdram, ctx, mem_u32(rdram, rows + op::rows + 8), mem_u32(rdram, mem::options_page_mode_texts + 4 * m), 1);
     abi::call(SetDisplayMode, rdram, ctx, m);
     call_game(rdram, ctx, PlaySoundEffect,
-              {ts::sound_manager, op::mode_sound, float_word(0.0f), float_word(1.0f), 30, 0});
+              {mem::sound_manager, op::mode_sound, float_word(0.0f), float_word(1.0f), 30, 0});
 }
 
 }  // namespace
@@ -43,8 +44,8 @@ void switch_mode(uint8_t* rdram, recomp_context* ctx, uint32_t rows, uint32_t m)
 GAME_FUNC(OptionsPageInit) {
     const uint32_t page = abi::a0(ctx), flag = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, page);
-    mem_u32(rdram, page + wf::vtable) = op::vtable;
-    abi::call_at(rdram, ctx, op::build, {page, flag});
+    mem_u32(rdram, page + wf::vtable) = mem::options_page_vtable;
+    abi::call_at(rdram, ctx, fn::func_80041264, {page, flag});
     abi::ret(ctx, page);
 }
 
@@ -57,8 +58,8 @@ GAME_FUNC(func_800421D8) {
         const float level = load_f32(rdram, r.level), step = load_f32(rdram, r.down);
         store_f32(rdram, r.level, level <= step ? 0.0f : level - step);
     } else if (row == 2) {
-        const uint8_t m = mem_u8(rdram, op::mode);
-        if (m != 0 && mem_u16(rdram, op::mode_allowed) != 0) switch_mode(rdram, ctx, rows, m - 1u);
+        const uint8_t m = mem_u8(rdram, mem::options_page_mode);
+        if (m != 0 && mem_u16(rdram, mem::streaming_hold) != 0) switch_mode(rdram, ctx, rows, m - 1u);
     }
     abi::ret(ctx, 0);
 }
@@ -76,7 +77,7 @@ GAME_FUNC(func_80042330) {
         else
             store_f32(rdram, r.level, level + load_f32(rdram, r.up));
     } else if (row == 2) {
-        if (mem_u8(rdram, op::mode) == 0 && mem_u16(rdram, op::mode_allowed) != 0) switch_mode(rdram, ctx, rows, 1);
+        if (mem_u8(rdram, mem::options_page_mode) == 0 && mem_u16(rdram, mem::streaming_hold) != 0) switch_mode(rdram, ctx, rows, 1);
     }
     abi::ret(ctx, 0);
 }
@@ -107,19 +108,19 @@ GAME_FUNC(func_80042678) {
     }
     const uint32_t answer = call_virtual(rdram, ctx, mem_u32(rdram, rows + op::control), 16, abi::a2(ctx),
                                          abi::a2(ctx), abi::a3(ctx));
-    if (answer != 0) abi::call_at(rdram, ctx, op::close_control, {page});
+    if (answer != 0) abi::call_at(rdram, ctx, fn::func_80042118, {page});
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(SetDisplayMode) {
     const uint32_t m = abi::a0(ctx) & 0xFFu;
-    if (m == mem_u8(rdram, op::mode)) return;
-    if (m != 0 && mem_u16(rdram, op::mode_allowed) == 0) return;
-    const uint32_t row = op::modes + 6 * m;
+    if (m == mem_u8(rdram, mem::options_page_mode)) return;
+    if (m != 0 && mem_u16(rdram, mem::streaming_hold) == 0) return;
+    const uint32_t row = mem::options_page_modes + 6 * m;
     abi::call(SetScreenMode, rdram, ctx, mem_u16(rdram, row), mem_u16(rdram, row + 2), mem_u8(rdram, row + 5));
     // Written after the video set-up, which clears this byte with every mode request: the
     // byte then holds the mode chosen.
-    mem_u8(rdram, op::mode) = static_cast<uint8_t>(m);
+    mem_u8(rdram, mem::options_page_mode) = static_cast<uint8_t>(m);
 }
 
 }  // namespace game

@@ -2,7 +2,7 @@
 // value text and, in play, the entry that opens the party panel over the window. The builder,
 // the render with the sliders and the pulsing cursor, the update with the overlay's
 // cross-fade, the overlay's opening and closing, down, A and Start, and the destructor.
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "events/events.h"
 #include "gfx/gfx.h"
@@ -12,6 +12,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -38,7 +39,7 @@ void ow_colour_from(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t da
               mem_u8(rdram, data + colour + 2), a);
 }
 
-uint32_t ow_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, ts::text_table) + 4 * k); }
+uint32_t ow_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 
 uint32_t ow_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text, int32_t x, int32_t y) {
     const uint32_t box =
@@ -110,9 +111,9 @@ GAME_FUNC(func_80041264) {
     const uint32_t heading2 = ow_text_box(rdram, ctx, ow_text(rdram, 166), 72, y);
     ow_colour_from(rdram, ctx, heading2, data, ow::colour_b, alpha);
     y += ow_height(rdram, ctx, heading2) + 2;
-    const uint32_t value_text = mem_u32(rdram, op::mode_texts + 4u * mem_u8(rdram, op::mode));
+    const uint32_t value_text = mem_u32(rdram, mem::options_page_mode_texts + 4u * mem_u8(rdram, mem::options_page_mode));
     const uint32_t entry2 = ow_text_box(rdram, ctx, value_text, 88, y);
-    if (mem_u16(rdram, op::mode_allowed) != 0)
+    if (mem_u16(rdram, mem::streaming_hold) != 0)
         ow_colour_from(rdram, ctx, entry2, data, ow::colour_a, alpha);
     else
         ow_colour(rdram, ctx, entry2, 96, 96, 96, 255);
@@ -163,7 +164,7 @@ GAME_FUNC(func_800419C8) {
     for (uint32_t i = 0; i < 2; i++) {
         const uint32_t picture = mem_u32(rdram, window + (i == 0 ? ow::slider0 : ow::slider1));
         const uint32_t entry = mem_u32(rdram, data + op::rows + 4 * i);
-        const float value = load_f32(rdram, i == 0 ? op::level0 : op::level1);
+        const float value = load_f32(rdram, i == 0 ? mem::effect_volume : mem::ambient_volume);
         const int32_t ex = mem_s16(rdram, entry + wf::x), ey = mem_s16(rdram, entry + wf::y);
         abi::call(WidgetSetPosition, rdram, ctx, picture, s16_word(static_cast<int16_t>(ex)),
                   s16_word(static_cast<int16_t>(ey + ow_height(rdram, ctx, entry))));
@@ -172,7 +173,7 @@ GAME_FUNC(func_800419C8) {
         gfx = r.render(picture, gfx);
         const uint16_t clip_right = mem_u16(rdram, picture + wf::clip_right);
         const uint32_t width = call_virtual(rdram, ctx, picture, slot_get_width) & 0xFFFFu;
-        const uint32_t filled = float_to_unsigned(value * static_cast<float>(width), 2147483648.0f);
+        const uint32_t filled = to_unsigned(value * static_cast<float>(width), 2147483648.0f);
         mem_u16(rdram, picture + wf::clip_right) = static_cast<uint16_t>(mem_s16(rdram, picture + wf::x) + filled);
         ow_colour_from(rdram, ctx, picture, data, ow::colour_a, wa);
         gfx = r.render(picture, gfx);
@@ -228,7 +229,7 @@ GAME_FUNC(func_80041F00) {
 GAME_FUNC(func_80042124) {
     const uint32_t window = abi::a0(ctx), data = ow_data(rdram, window);
     mem_u8(rdram, data + op::control_open) = 1;
-    const uint32_t member = mem_u32(rdram, mem_u32(rdram, ts::party_record));
+    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record));
     const uint32_t name = mem_u32(rdram, member + 4);
     uint32_t overlay = mem_u32(rdram, data + op::control);
     if (overlay != 0) {
@@ -291,7 +292,7 @@ GAME_FUNC(func_80042754) {
 
 GAME_FUNC(func_8004119C) {
     const uint32_t window = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, window + wf::vtable) = op::vtable;
+    mem_u32(rdram, window + wf::vtable) = mem::options_page_vtable;
     const uint32_t data = ow_data(rdram, window);
     if (data != 0) {
         const uint32_t overlay = mem_u32(rdram, data + op::control);

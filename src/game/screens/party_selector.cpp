@@ -1,7 +1,7 @@
 // The two widgets heading the character screens: the party selector (the shown member's large
 // portrait and name, the others small in party order, the two badges) with its update and busy
 // word, and the character summary (level, gold, hit points and their bar) with its destructor.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "queues/queues.h"
@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,8 +22,6 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t summary_vtable = 0x800D0580;
-constexpr uint32_t level_format = 0x800D0570, gold_format = 0x800D0574, hp_format = 0x800D0578, bar_scale = 0x800D057C;
 constexpr uint32_t bar_picture = 224;
 
 uint32_t portrait_of(uint8_t* rdram, uint32_t s, uint32_t i) { return mem_u32(rdram, s + pc::portraits + 4 * i); }
@@ -49,7 +48,7 @@ GAME_FUNC(func_8003AD50) {
     const uint32_t s = abi::a0(ctx), party_record = abi::a1(ctx);
     const uint32_t n = abi::a2(ctx) & 0xFFu, c = abi::a3(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, s);
-    mem_u32(rdram, s + wf::vtable) = pc::vtable;
+    mem_u32(rdram, s + wf::vtable) = mem::portrait_carousel_vtable;
     mem_u8(rdram, s + pc::count) = static_cast<uint8_t>(n);
     mem_u8(rdram, s + pc::shown) = static_cast<uint8_t>(c);
     abi::call(InitTimedEffectList, rdram, ctx, s + pc::effects, 22);
@@ -62,7 +61,7 @@ GAME_FUNC(func_8003AD50) {
         rows::set_colour(rdram, ctx, name, {130, 80, 80, 0});
         abi::call(WidgetAddChild, rdram, ctx, s, name);
         const uint16_t id = mem_u16(rdram, character + 0x00);
-        const uint32_t picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, portrait_table), id);
+        const uint32_t picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id);
         const uint32_t portrait = rows::new_picture(rdram, ctx, picture);
         mem_u32(rdram, s + pc::portraits + 4 * i) = portrait;
         const uint16_t size = i == c ? 40 : 24;
@@ -136,7 +135,7 @@ GAME_FUNC(func_8003B3C4) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + pc::runni
 GAME_FUNC(func_8003BB20) {
     const uint32_t m = abi::a0(ctx), character = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, m);
-    mem_u32(rdram, m + wf::vtable) = summary_vtable;
+    mem_u32(rdram, m + wf::vtable) = mem::summary_vtable;
     abi::call(InitTimedEffectList, rdram, ctx, m + sp::effects, 7);
     mem_u16(rdram, m + sp::bar_length) = 0;
     const int32_t hp = static_cast<int32_t>(abi::call(GetHP, rdram, ctx, character));
@@ -144,7 +143,7 @@ GAME_FUNC(func_8003BB20) {
     // Without a maximum there is no ratio: an empty bar.
     if (most != 0) {
         const float ratio = static_cast<float>(hp) / static_cast<float>(most);
-        const float length = recomp::load_f32(rdram, bar_scale) * ratio;
+        const float length = recomp::load_f32(rdram, mem::bar_scale) * ratio;
         mem_u16(rdram, m + sp::bar_length) = static_cast<uint16_t>(recomp::trunc_w_s(length));
     }
     const uint32_t bar = rows::new_picture(rdram, ctx, bar_picture);
@@ -154,18 +153,18 @@ GAME_FUNC(func_8003BB20) {
     abi::call(WidgetAddChild, rdram, ctx, m, bar);
     mem_u32(rdram, m + sp::bar) = bar;
     mem_u32(rdram, m + sp::level) =
-        summary_text(rdram, ctx, m, level_format, abi::call(GetLevel, rdram, ctx, character), 5, 223, 55);
+        summary_text(rdram, ctx, m, mem::status_panel_format, abi::call(GetLevel, rdram, ctx, character), 5, 223, 55);
     mem_u32(rdram, m + sp::gold) =
-        summary_text(rdram, ctx, m, gold_format, mem_u32(rdram, mem_u32(rdram, party) + 0x14), 10, 223, 69);
-    mem_u32(rdram, m + sp::hp) = summary_text(rdram, ctx, m, hp_format, abi::call(GetHP, rdram, ctx, character), 4, 223, 41);
+        summary_text(rdram, ctx, m, mem::party_selector_gold_format, mem_u32(rdram, mem_u32(rdram, mem::party_record) + 0x14), 10, 223, 69);
+    mem_u32(rdram, m + sp::hp) = summary_text(rdram, ctx, m, mem::hp_format, abi::call(GetHP, rdram, ctx, character), 4, 223, 41);
     mem_u32(rdram, m + sp::max_hp) =
-        summary_text(rdram, ctx, m, hp_format, abi::call(GetMaxHP, rdram, ctx, character), 4, 255, 41);
+        summary_text(rdram, ctx, m, mem::hp_format, abi::call(GetMaxHP, rdram, ctx, character), 4, 255, 41);
     abi::ret(ctx, m);
 }
 
 GAME_FUNC(func_8003BE0C) {
     const uint32_t m = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, m + wf::vtable) = summary_vtable;
+    mem_u32(rdram, m + wf::vtable) = mem::summary_vtable;
     abi::call(DestroyTimedEffectList, rdram, ctx, m + sp::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, m, flags);
 }

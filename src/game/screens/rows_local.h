@@ -3,7 +3,7 @@
 // texts, texts of the main table's groups, picture-table answers and the party's members.
 #include <cstdint>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
@@ -12,6 +12,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game::screens::rows {
 
@@ -19,8 +20,6 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 inline constexpr Rgba text_colour{130, 80, 80, 255}, lower_colour{128, 0, 0, 255}, higher_colour{0, 128, 0, 255};
-// Group words of the main text table: the address of the group's first text word.
-inline constexpr uint32_t skill_names = 0x800E2FC0, weapon_names = 0x800E2FC4, stat_names = 0x800E2FE0;
 
 inline uint32_t group_text(uint8_t* rdram, uint32_t group_word, uint32_t i) {
     return recomp::mem_u32(rdram, recomp::mem_u32(rdram, group_word) + 4 * i);
@@ -28,7 +27,7 @@ inline uint32_t group_text(uint8_t* rdram, uint32_t group_word, uint32_t i) {
 
 // Party member k's character record.
 inline uint32_t member(uint8_t* rdram, uint32_t k) {
-    return recomp::mem_u32(rdram, recomp::mem_u32(rdram, party) + 4 * k);
+    return recomp::mem_u32(rdram, recomp::mem_u32(rdram, mem::party_record) + 4 * k);
 }
 
 // Colour through the widget's slot 9, alpha in the stack word.

@@ -54,6 +54,7 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -69,23 +70,6 @@ inline constexpr uint32_t ls_position = 0x00, ls_radius = 0x0C, ls_stamp = 0x10,
 inline constexpr uint16_t light_on = 0x8000, light_sight = 0x1000, light_from_camera = 0x0001;
 // A handle's fields: s16 index, u16 active, s16 lifetime, s16 delay.
 inline constexpr uint32_t lh_index = 0, lh_active = 2, lh_lifetime = 4, lh_delay = 6;
-// Game data and world words the lights read.
-inline constexpr uint32_t frame_counter = 0x800D8090;   // word
-inline constexpr uint32_t camera_point = 0x800D829C;    // f32 x 3
-inline constexpr uint32_t world_record = 0x800D8288;    // word: the world's collision owner
-inline constexpr uint32_t world_light = 0x800DA0C8;     // f32
-inline constexpr uint32_t light_extra = 0x800DFD50;     // u16 passed on with every light
-inline constexpr uint32_t random_state = 0x800D8088;
-inline constexpr uint32_t text_buffer = 0x800DA104, bad_kind_format = 0x800D1CC4;
-inline constexpr uint32_t l_unit = 0x800D1CDC, l_rate_k = 0x800D1CE0, l_fade_k = 0x800D1CE4, l_fade_period = 0x800D1CE8,
-                          l_pulse_num = 0x800D1CF0 /* f64 */, l_pulse_period = 0x800D1CF8, l_pulse_freq = 0x800D1CFC,
-                          l_pulse_depth = 0x800D1D00, l_intensity = 0x800D1D04, l_blend_most = 0x800D1CA0;
-// Services of the map screens reached by console address.
-inline constexpr uint32_t phase_wrap = 0x8004D150;      // (f12 phase, f14 period) -> f0
-inline constexpr uint32_t light_remove = 0x8004DBE0;    // (table, s16 handle index)
-inline constexpr uint32_t quad_textures = 0x8004C438;   // (gfx, quad) -> gfx
-inline constexpr uint32_t quad_geometry = 0x8004C4A4;   // (gfx, quad, b, c; d) -> gfx
-inline constexpr uint32_t quad_modes_list = 0x800DFCC0; // static display list (game data)
 
 // MapView record (one, at 0x800D9598).
 inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;
@@ -100,23 +84,6 @@ inline constexpr uint32_t map_view_size = 0xB0;
 inline constexpr uint32_t me_page = 0x04, me_found = 0x06, me_picture = 0x08, map_entry_size = 14;
 // The found flags of every map in a save: 192 bits.
 inline constexpr uint32_t map_flag_bytes = 24, map_flag_bits = 192;
-// Game data.
-inline constexpr uint32_t map_data_list = 0x800DFBA4;  // zero-ended words: the map data, in save order
-inline constexpr uint32_t flag_pictures = 0x800DFC28, refresh_pictures = 0x800DFC58;  // {key, picture} rows
-inline constexpr uint32_t map_geometry = 0x800D1AE0;  // floats to 0x800D1B18
-inline constexpr uint32_t map_free_queue = 0x800D96B0;
-// Neighbours in the same band (the update and drawing, the icon release, the other tests).
-inline constexpr uint32_t map_view_release_icons = 0x8004B530;
-inline constexpr uint32_t map_test_bb54 = 0x8004BB54, map_test_bc54 = 0x8004BC54, map_test_be74 = 0x8004BE74;
-inline constexpr uint32_t map_test_badc = 0x8004BADC, map_test_bdc8 = 0x8004BDC8, map_test_bfac = 0x8004BFAC;
-
-// The game's window list (a WidgetList), and the close handler the screen mode calls with a
-// window that a window's input handed back.
-inline constexpr uint32_t window_list = 0x800D9690;
-inline constexpr uint32_t close_handler = 0x800DE9A0;
-inline constexpr uint32_t saved_close_handler = 0x800DF010;
-inline constexpr uint32_t close_window_fn = 0x80045640;  // removes a window from the list, destroys it
-inline constexpr uint32_t free_queue = 0x800D96B0;
 
 // Pictures of the nine frame pieces.
 inline constexpr uint16_t frame_centre = 0x1C4, frame_top = 0x1C3, frame_bottom = 0x1C2, frame_left = 0x1C0,
@@ -124,15 +91,8 @@ inline constexpr uint16_t frame_centre = 0x1C4, frame_top = 0x1C3, frame_bottom 
                           frame_bottom_left = 0x1BF, frame_bottom_right = 0x1BE;
 
 // Text pop-up.
-inline constexpr uint32_t popup_target_alpha = 0x800DEAF0;  // u8, shared by every pop-up opening
-inline constexpr uint32_t popup_second_alpha = 0x800DEAF1;  // u8: the box colour's alpha of the last pop-up
-inline constexpr uint32_t message_font = 0x800D968C;        // word: the font of message text
-inline constexpr uint32_t popup_open_step = 0x80044B80, popup_close_step = 0x80044BF4;
-inline constexpr uint32_t popup_close_request = 0x80044C5C;
 inline constexpr uint32_t popup_fade_step = 90;
 
-// Menu window (176 bytes).
-inline constexpr uint32_t menu_window_vtable = 0x800D1050;
 namespace mw {
 inline constexpr uint32_t list = 0x7C, centre = 0x80, left = 0x84, top = 0x88, right = 0x8C, bottom = 0x90;
 inline constexpr uint32_t top_left = 0x94, top_right = 0x98, bottom_right = 0x9C, bottom_left = 0xA0;
@@ -140,8 +100,6 @@ inline constexpr uint32_t title = 0xA4, field_a8 = 0xA8, margin = 0xAA, word_ac 
 inline constexpr uint32_t size = 0xB0;
 }  // namespace mw
 
-// Message box: the record at the word 0x800D964C and the parts of its window.
-inline constexpr uint32_t message_box = 0x800D964C;
 namespace mb {
 inline constexpr uint32_t window = 0x04, node = 0x08, listed = 0x0C, list = 0x10, source = 0x14;
 inline constexpr uint32_t suspended = 0x20, kind = 0x24;
@@ -154,33 +112,21 @@ inline constexpr uint32_t portrait_frame = 0x00, field_04 = 0x04, portrait = 0x0
 inline constexpr uint32_t top_edge = 0x18, text = 0x20, text_box = 0x24, choices = 0x28;
 inline constexpr uint32_t size = 44;
 }  // namespace parts
-inline constexpr uint32_t portrait_text = 0x800D1130, page_text = 0x800D1164;
 inline constexpr uint16_t portrait_frame_picture = 0xDF, default_backdrop = 0x182;
-// Message-box services of this area (their bodies lie beside these functions).
-inline constexpr uint32_t image_cache_create = 0x800467D8, image_cache_release = 0x800467F4,
-                          image_cache_get = 0x80046884, box_layout = 0x80046B08, box_fill = 0x800472FC,
-                          page_backdrop = 0x80045394;
 
 // Options page (base WidgetGroup) and its row record (+0x40).
 namespace op {
-inline constexpr uint32_t vtable = 0x800D0CB8, size = 0x84;
+inline constexpr uint32_t size = 0x84;
 inline constexpr uint32_t rows = 0x0C, selected = 0x20, control = 0x24, control_open = 0x28;
 inline constexpr uint32_t idle_red = 0x29, idle_green = 0x2A, idle_blue = 0x2B, byte_33 = 0x33;
-inline constexpr uint32_t level0 = 0x800DA0E0, level1 = 0x800DA0E4;  // f32
 // Per level row: the step left takes off, the limit, the step right adds, the word stored at
 // or above the limit.
 struct LevelRow {
     uint32_t level, down, limit, up, reset;
 };
-inline constexpr LevelRow level_rows[2] = {{0x800DA0E0, 0x800D0D90, 0x800D0D98, 0x800D0D9C, 0x800D0DA0},
-                                           {0x800DA0E4, 0x800D0D94, 0x800D0DA4, 0x800D0DA8, 0x800D0DAC}};
-inline constexpr uint32_t mode = 0x800D9688;        // u8: the display mode now
-inline constexpr uint32_t mode_allowed = 0x800D7EA4; // u16: non-zero when mode 1 may be chosen
-inline constexpr uint32_t mode_texts = 0x800D7EB0;  // words: the row-2 text of each mode
-inline constexpr uint32_t modes = 0x800D7EBC;       // 6-byte rows: u16 width, u16 height, byte +5 depth
+inline constexpr LevelRow level_rows[2] = {{mem::effect_volume, 0x800D0D90, 0x800D0D98, 0x800D0D9C, 0x800D0DA0},
+                                           {mem::ambient_volume, 0x800D0D94, 0x800D0DA4, 0x800D0DA8, 0x800D0DAC}};
 inline constexpr uint32_t mode_sound = 0x73D;
-// Neighbours: the page build (page, flag) and closing the open control (page).
-inline constexpr uint32_t build = 0x80041264, close_control = 0x80042118;
 }  // namespace op
 // The options window's own fields: the record's headings, header picture, colours A and B and
 // the pulse; the window's two slider pictures.
@@ -191,18 +137,17 @@ inline constexpr uint32_t data_size = 52;
 inline constexpr uint32_t slider0 = 0x7C, slider1 = 0x80;
 inline constexpr uint16_t slider_picture = 215, header_picture = 253;
 // Up, down, left, right, A, B, Start.
-inline constexpr uint32_t callbacks[7] = {0x800424BC, 0x80042578, 0x800421D8, 0x80042330,
-                                          0x800426DC, 0x80042678, 0x80042754};
+inline constexpr uint32_t callbacks[7] = {fn::func_800424BC, fn::func_80042578, fn::func_800421D8, fn::func_80042330,
+                                          fn::func_800426DC, fn::func_80042678, fn::func_80042754};
 }  // namespace ow
 
 // Title screen (base WidgetGroup) and its 40-byte page record (+0x40).
 namespace ts {
-inline constexpr uint32_t vtable = 0x800D0DB8;
 inline constexpr uint32_t fade_speed = 0x7C, blink = 0x7D, alpha_current = 0x7E, alpha_outgoing = 0x7F;
 inline constexpr uint32_t frame_outgoing = 0x80, frame_current = 0x84, prompt_on = 0x88;
 // Up, down, left, right, A, B, Start.
-inline constexpr uint32_t callbacks[7] = {0x80044020, 0x8004407C, 0x80043FC0, 0x80043FF0,
-                                          0x800442B4, 0x800440D8, 0x800441C8};
+inline constexpr uint32_t callbacks[7] = {fn::func_80044020, fn::func_8004407C, fn::func_80043FC0, fn::func_80043FF0,
+                                          fn::func_800442B4, fn::func_800440D8, fn::func_800441C8};
 namespace pr {
 inline constexpr uint32_t menu = 0x00, new_game = 0x08, options = 0x0C, load = 0x10, logo = 0x14, prompt = 0x18;
 inline constexpr uint32_t current = 0x1C, outgoing = 0x20, number = 0x24, size = 40;
@@ -212,33 +157,21 @@ inline constexpr uint8_t page_logo = 0, page_menu = 1, page_new_game = 2, page_o
 inline constexpr uint8_t page_load_screen = 3, page_member_chosen = 6, page_load_pressed = 10;
 inline constexpr uint16_t menu_picture = 242;
 inline constexpr uint32_t entry_buffer = 400, party_panel_size = 128;
-inline constexpr uint32_t party_record = 0x800D9684;  // word: the party; its first word the leading member
 // Held left (pad or stick) and held right in a controller record's held word (+0x0C).
 inline constexpr uint32_t held_left = 0x10200, held_right = 0x20100;
 inline constexpr uint32_t move_sound = 0x73B;
-// The load screen's opener and its finish and leave actions here.
-inline constexpr uint32_t load_screen_opener = 0x8007C68C, load_finish = 0x80043958, load_leave = 0x80043984;
 // What the load screen's finish sets for the loaded game's start.
-inline constexpr uint32_t start_state = 0x800D958C, start_flag = 0x800DA0D4, start_value = 0x800DA0D0,
-                          start_value_constant = 0x800D0DB0;
 inline constexpr uint16_t logo_picture = 0x104, logo_overlay = 0x103, prompt_picture = 0x102;
-inline constexpr uint32_t text_table = 0x800DA0D8;  // word: the system texts
 inline constexpr uint32_t text_new_game = 159, text_load = 160, text_options = 161;
-inline constexpr uint32_t screen_word = 0x800D9590; // word: the title screen the pages act on
-inline constexpr uint32_t sound_manager = 0x800D9380;
 inline constexpr uint32_t back_sound = 0x741, start_sound = 0x740;
-// Neighbours: the title menu, the new-game page and its confirm, closing the options page.
-inline constexpr uint32_t show_menu = 0x80043598, show_new_game = 0x800437F8, new_game_confirm = 0x80043CFC,
-                          close_options = 0x80043D40;
 }  // namespace ts
 // System menu (base WidgetGroup): page 0 of the in-game paged menu, one page shown at a time.
 namespace sm {
-inline constexpr uint32_t vtable = 0x800D0A48;
 inline constexpr uint32_t result = 0x5E, fade_in = 0x7C, fade_out = 0x7D;
 inline constexpr uint8_t active = 3;
 // Up, down, left, right, A, B, Start.
-inline constexpr uint32_t callbacks[7] = {0x80040290, 0x800402C0, 0x80040230, 0x80040260,
-                                          0x800403AC, 0x800402F0, 0x80040568};
+inline constexpr uint32_t callbacks[7] = {fn::func_80040290, fn::func_800402C0, fn::func_80040230, fn::func_80040260,
+                                          fn::SystemMenuOnA, fn::SystemMenuOnB, fn::func_80040568};
 // The page record (28 bytes) at +0x40.
 namespace pr {
 inline constexpr uint32_t main = 0x00, field_04 = 0x04, options = 0x08, load = 0x0C, current = 0x10, outgoing = 0x14,
@@ -249,101 +182,53 @@ inline constexpr uint8_t page_main = 0, page_options = 1, page_texts = 2, page_l
 inline constexpr uint16_t id_save = 160, id_load_other = 377, id_options = 161, id_texts = 162, id_quit = 9999,
                           id_leave = 173, id_fight_exit = 378;
 inline constexpr uint32_t capacity = 12, entry_text_size = 400;
-inline constexpr uint32_t quit_text = 0x800D0A40;           // the text of entry 9999
 inline constexpr uint16_t title_picture = 0xF2, corner_picture = 0x3757;
-inline constexpr uint32_t main_window = 0x800D9558;         // word: the open paged menu
-inline constexpr uint32_t game_mode = 0x800D80C8;           // u8
-inline constexpr uint32_t fight_exit_ready = 0x800D9481, fight_exit_stage = 0x800D9454,
-                          fight_exit_code = 0x800D9455, quit_flag = 0x800D9584;  // u8
-inline constexpr uint32_t load_shown = 0x800DEAC0;          // word: 1 while a save-slot page is shown
-// Neighbours: the menu-screen factory (x, y, builder, return callback; colours), its save-slot
-// builder and return callback.
-inline constexpr uint32_t screen_factory = 0x8007C68C, slot_builder = 0x80048E18, slot_return = 0x8003FF30;
 // Neighbours: the other save-slot page and the cartridge text list (menu), the text list's filler.
-inline constexpr uint32_t show_other_load = 0x800400E4, show_texts = 0x8003FE34, text_list_fill = 0x800447E8;
 inline constexpr uint16_t text_list_title = 0x100;
 // The sound list page's constructor; the sound of a finished save.
-inline constexpr uint32_t sound_list_new = 0x800443B0, saved_sound = 0x741;
-inline constexpr uint32_t text_list_callbacks[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0,
-                                                    0x80044A3C, 0x80044A30, 0x80044B50};
-inline constexpr uint32_t open_in_sounds = 0x800D955C;  // u8: the page reopens on the sound list
+inline constexpr uint32_t saved_sound = 0x741;
+inline constexpr uint32_t text_list_callbacks[7] = {fn::func_800449D0, fn::func_80044A00, fn::func_80044970, fn::func_800449A0,
+                                                    fn::func_80044A3C, fn::func_80044A30, fn::func_80044B50};
 }  // namespace sm
 // The sound list page (base WidgetGroup; +0x40 a 4-byte record whose word is the list).
 namespace sl {
-inline constexpr uint32_t vtable = 0x800D0F10;
 // The entry block on the cartridge: {u8 length, stored text} records ended by "*****".
 inline constexpr uint32_t block_address = 0xB1FEC5C0, block_size = 96, marker_length = 5, text_size = 256;
 inline constexpr uint8_t marker_byte = 0x2A;
-inline constexpr uint32_t heap_tag = 0x800D0EF4, read_tag = 0x800D0EF8;
-inline constexpr uint32_t locked_text = 0x800D0EE0;  // the placeholder of a locked entry
-inline constexpr uint32_t entry_action = 0x80044AA4;
-inline constexpr uint32_t sound_table = 0x800DEAD0;  // {u16 flag, u8 sound group, u8} rows, flag 0 ends
-inline constexpr uint32_t played = 0x800DA394;       // u16
 }  // namespace sl
 
 // World map screen (base WidgetGroup) and the visited map sections.
 namespace ms {
-inline constexpr uint32_t vtable = 0x800D1A10, size = 0x94;
+inline constexpr uint32_t size = 0x94;
 inline constexpr uint32_t colour_a = 0x7C, colour_b = 0x80, blink = 0x84, blink_step = 0x85, fade = 0x86;
 inline constexpr uint32_t marker = 0x88, pieces = 0x8C, piece_count = 0x90;
-inline constexpr uint32_t piece_size = 8, piece_tag = 0x800D1260;
+inline constexpr uint32_t piece_size = 8;
 inline constexpr uint16_t marker_picture = 246;
-inline constexpr uint32_t scale_x = 0x800D1264, scale_y = 0x800D1268;  // f32
-inline constexpr uint32_t party_row = 0x800D83FA, party_column = 0x800D83FC;  // u16
-inline constexpr uint32_t sections = 0x800D126C, section_rows = 163, section_size = 12;
-inline constexpr uint32_t build_pieces = 0x80049080;  // neighbour: (screen)
+inline constexpr uint32_t section_rows = 163, section_size = 12;
 }  // namespace ms
 
 // Calendar page (base WidgetGroup, 152 bytes) and its choice record (+0x40).
 namespace cal {
-inline constexpr uint32_t vtable = 0x800D0BB8;
 inline constexpr uint32_t result = 0x5E, map = 0x7C, colour_a = 0x80, colour_b = 0x84, byte_88 = 0x88, byte_89 = 0x89;
 inline constexpr uint32_t column = 0x8A, row = 0x8B, half = 0x8C, marker = 0x90, name = 0x94;
 namespace cr {
 inline constexpr uint32_t selected = 0x00, second = 0x04, first = 0x08, size = 12;
 }  // namespace cr
 // Up, down, left, right, A, B, Start.
-inline constexpr uint32_t callbacks[7] = {0x80040F50, 0x80040FB4, 0x80040F40, 0x80040F48,
-                                          0x80041020, 0x80041018, 0x80041120};
+inline constexpr uint32_t callbacks[7] = {fn::func_80040F50, fn::func_80040FB4, fn::ReturnZero_80040F40, fn::ReturnZero_80040F48,
+                                          fn::CalendarOnA, fn::func_80041018, fn::func_80044B50_80041120};
 inline constexpr int32_t pulse_steps = 20;  // updates from colour A to colour B
 inline constexpr uint32_t first_name = 147, names = 12;                 // system texts of the half-months
 inline constexpr uint16_t marker_picture = 0xDC, first_picture = 0xDD, second_picture = 0xE6;
-inline constexpr uint32_t clock_word = 0x800E303C;                      // word: the world-clock record
-inline constexpr uint32_t allowed = 0x800E2F38;                         // f32 per clock byte +0x24
-inline constexpr uint32_t refusal_text = 0x800D0C90;
-inline constexpr uint32_t pictures = 0x800D0B20, picture_records = 7, picture_bytes = 42;
-inline constexpr uint32_t dialogue_key = 0x800DB05C;                    // s16 for the second choice's screen
+inline constexpr uint32_t picture_records = 7, picture_bytes = 42;
 // Neighbours: the clock's fields (record, six bytes), byte +0x24 of a record, the text pop-up
 // (text, width, colour*, colour*; list flag) and the dialogue screen's constructor (this, s16).
-inline constexpr uint32_t clock_fields = 0x8007BA30, clock_byte_24 = 0x8007B89C, new_text_widget = 0x80044E34,
-                          dialogue_screen = 0x800521B4, dialogue_screen_size = 0x90;
+inline constexpr uint32_t dialogue_screen_size = 0x90;
 }  // namespace cal
 
 // The screen mode's state (the screen record from 0x800D9550) and the globals it reads.
-namespace smode {
-inline constexpr uint32_t kind = 0x800D9550, result_widget = 0x800D9554, main_window = 0x800D9558,
-                          backdrop = 0x800D9560, word_956c = 0x800D956C, word_9574 = 0x800D9574,
-                          one_page = 0x800D9588;
-inline constexpr uint32_t next_kind = 0x800DF030, next_page = 0x800DF031, close_request = 0x800DF034,
-                          reopen = 0x800DF038, leaving = 0x800DF039;
-inline constexpr uint32_t event_count = 0x800D8094, input_word = 0x800DEA20, page_id = 0x800D8164;
-inline constexpr uint32_t game_mode = 0x800D80C8, world_state = 0x800D9454, world_state_saved = 0x800D9455,
-                          world_state_other = 0x800D94D7;
-inline constexpr uint32_t listener_object = 0x800D8130, music_on = 0x800D9098, music_entry = 0x800D90A0,
-                          music_id = 0x800D909C, volume_scale = 0x800D121C;
-inline constexpr uint32_t sound_busy_a = 0x800DB0A0, sound_busy_b = 0x800DB080, load_shown = 0x800DEAC0,
-                          word_8166 = 0x800D8166, no_reload = 0x800DB154, reload_flag = 0x800DA39A;
-// Neighbours: the backdrop fade's end test, reopening the screen, drawing the backdrop (gfx,
-// passes) and the result handler of kind 6 (widget).
-inline constexpr uint32_t backdrop_faded = 0x8004847C, open_screen = 0x800483B0, draw_backdrop = 0x800484CC,
-                          leave_handler = 0x80048F40;
-}  // namespace smode
 // The menu backdrop and the loot state beside the screen-state record.
 namespace bd {
-inline constexpr uint32_t tint = 0x800D9564;     // u8 red, green, blue, alpha
-inline constexpr uint32_t scale = 0x800D11DC;    // f32: the backdrop's drawing scale
-inline constexpr uint32_t hud_flag = 0x800D955D; // u8: the flag of a HUD built outside modes 3, 5-7
-inline constexpr uint32_t loot_object = 0x800D9578, loot_code = 0x800D957C, loot_amount = 0x800D9580;
 inline constexpr uint16_t world_loot = 0xFFFF;   // containers and other world loot: added at once
 inline constexpr uint32_t party_gold = 0x14;     // word of the party record
 inline constexpr uint32_t hud_size = 132;
@@ -351,14 +236,9 @@ inline constexpr uint8_t kind_closing = 14, tint_floor = 128;
 }  // namespace bd
 
 // Item pictures.
-inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
-inline constexpr uint32_t missing_picture_format = 0x800D0FE0;
 inline constexpr uint32_t default_item_picture = 13788, shared_item_picture = 13797;
-inline constexpr uint32_t spell_database = 0x800E2B30;  // word: +0x10 the 38-byte spell records
 inline constexpr uint32_t spell_record_size = 38;
 
-// Item rows (152 bytes).
-inline constexpr uint32_t item_row_vtable = 0x800CFD38;
 namespace ir {
 inline constexpr uint32_t item = 0x7C, quantity = 0x80, member = 0x81, portrait = 0x84, picture = 0x88;
 inline constexpr uint32_t quantity_label = 0x8C, name = 0x90, name_x = 0x94, right_x = 0x96;
@@ -367,12 +247,7 @@ inline constexpr uint32_t height = 28;
 inline constexpr uint8_t no_member = 255;
 inline constexpr uint32_t slot_portrait = 15, slot_quantity = 16, slot_item = 17;
 }  // namespace ir
-inline constexpr uint32_t quantity_format = 0x800CFD30;
-inline constexpr uint32_t portrait_table = 0x800E2830;  // word: the appearance table of characters
-inline constexpr uint32_t party = 0x800D9684;           // word: members at +4k, container +0x10, u8 count +0x24
 
-// Item list panel (156 bytes).
-inline constexpr uint32_t item_list_vtable = 0x800CFBF8;
 namespace il {
 // The list panel base's fields: caption picture, list, member index.
 inline constexpr uint32_t caption = 0x7C, list = 0x80, member = 0x88;
@@ -381,106 +256,59 @@ inline constexpr uint32_t size = 0x9C;
 inline constexpr uint32_t rows_per_member = 18;  // one at +0x24, two through +0x20, fifteen listed
 inline constexpr uint32_t listed_most = 15;
 }  // namespace il
-inline constexpr uint32_t shown_member = 0x800DE9F0;  // u8
-inline constexpr uint32_t shop_stock = 0x800D9578;    // word: the container the merchant screen shows
-inline constexpr uint32_t shop_merchant = 0x800D957C; // u16, 0xFFFF for a chest
-inline constexpr uint32_t list_buffer_tag = 0x800CFBC0, details_tag = 0x800CFD28;
-// Services of the same band reached by console address.
-inline constexpr uint32_t compare_rows = 0x8003504C;  // (row*, row*) -> order of the whole list
-inline constexpr uint32_t compare_items = 0x80034E50; // (item, item) -> order
-inline constexpr uint32_t take_quantity = 0x80035A24; // (panel, u8 quantity) -> result
-inline constexpr uint32_t screen_kind = 0x800D9550;    // u8
 // CharacterStatusPanel: labels, HP bar, its timed-effect list (count word +0x98), the bar's
 // drawn length; the refresh formats every label with the one format text.
 namespace sp {
 inline constexpr uint32_t level = 0x7C, gold = 0x80, hp = 0x84, max_hp = 0x88, bar = 0x8C, effects = 0x90,
                           running = 0x98, bar_length = 0xA0;
-inline constexpr uint32_t format = 0x800D0570;
 }  // namespace sp
 // EquipmentDoll: timed-effect list (count word +0x84), a picture and an item id per place.
 namespace ed {
 inline constexpr uint32_t effects = 0x7C, running = 0x84, pictures = 0x90, ids = 0xCC;
-inline constexpr uint32_t empty_pictures = 0x800DEA70, remove_duration = 0x800D09E0;
-inline constexpr uint32_t remove_vtable = 0x800D09E8, effect_base_vtable = 0x800D0A10, vtable = 0x800D08A0;
-inline constexpr uint32_t combat_record = 0x800E0BF0;
-// Neighbours: the nth carried item of a kind (list, kind, nth) -> item; the doll's placement of
-// a place's picture (doll, widget, place); a remove-after entry's finish (entry).
-inline constexpr uint32_t find_carried = 0x80074584, place_picture = 0x8003E7E0, remove_finish = 0x8003F254;
 }  // namespace ed
 // PortraitCarousel: portraits, names, their sizes, the two small pictures, the effect list
 // (count word +0xC0); its busy test is the neighbours'.
 namespace pc {
 inline constexpr uint32_t count = 0x7C, shown = 0x7D, portraits = 0x80, names = 0x90, widths = 0xA0, heights = 0xA8;
 inline constexpr uint32_t first_picture = 0xB0, school_picture = 0xB4, effects = 0xB8, running = 0xC0;
-inline constexpr uint32_t vtable = 0x800D04A0, busy = 0x8003B3C4;
 }  // namespace pc
 // PartyPage: its children.
 namespace pp {
 inline constexpr uint32_t carousel = 0x7C, status = 0x80, doll = 0x84, character = 0x88, training = 0x8C,
                           merchant = 0x90, size = 148;
-inline constexpr uint32_t vtable = 0x800CF3D0;
 }  // namespace pp
 // MerchantScreen and the quantity dialog.
 namespace mq {
 inline constexpr uint32_t member = 0x7C, left = 0x80, party_panel = 0x84, focus = 0x88, container_mode = 0x8C,
                           picture = 0x90, price_line = 0x94;
-inline constexpr uint32_t vtable = 0x800D0738, dialog_vtable = 0x800D0660;
 inline constexpr uint32_t dialog_list = 0x84, dialog_price = 0x88;
-inline constexpr uint32_t opening_count = 0x800D9580, price_factor = 0x800DEA60, volume = 0x800DA0E0;
-inline constexpr uint32_t buy_gold_format = 0x800D0810, sell_gold_format = 0x800D0658;
-// Neighbours: the price line's refresh (screen), the focus colours (screen), the screen-mode
-// exit (widget), the quantity dialog's constructor (this, party panel, price), adding an item
-// or raising its row (panel, u16 id, u8 count, u8 member; two stack words).
-inline constexpr uint32_t price_line_refresh = 0x8003CFD8, focus_colours = 0x8003D208, screen_exit = 0x80048F40,
-                          dialog_init = 0x8003C424, add_row = 0x80035C08;
 }  // namespace mq
-inline constexpr uint32_t trainer_skills = 0x800D9574;  // word: the trainer's skill record while training
-inline constexpr uint32_t trainer_spells = 0x800D956C;  // word: the trainer's spell list while training
 
 // Skills panel (144 bytes) and skill rows (148 bytes).
 namespace sk {
-inline constexpr uint32_t panel_vtable = 0x800CFF50, row_vtable = 0x800CFE30;
 inline constexpr uint32_t trainer = 0x8C, panel_size = 144;
 inline constexpr uint32_t capacity = 24;
-inline constexpr uint32_t row_init = 0x80036E10;  // (row, skill record, u8 index, u8 group) -> row
 inline constexpr uint32_t row_size = 148;
 inline constexpr uint32_t record = 0x7C, icon = 0x80, rank = 0x84, difference = 0x88, name = 0x8C;
 inline constexpr uint32_t name_x = 0x90, right_x = 0x92;
 }  // namespace sk
 // Spells panel (144 bytes) and spell rows.
 namespace sp {
-inline constexpr uint32_t panel_vtable = 0x800D0180, row_vtable = 0x800D0058;
 inline constexpr uint32_t trainer = 0x8C, panel_size = 144;
-inline constexpr uint32_t panel_init = 0x80038AE0;  // (this, trainer flag) -> this
 inline constexpr uint32_t picture0 = 0x80, picture1 = 0x84, picture2 = 0x88, rank = 0x8C, name = 0x90;
 inline constexpr uint32_t name_x = 0x94, row_size = 152;
 }  // namespace sp
 // Attributes panel (164 bytes) and attribute rows.
 namespace at {
-inline constexpr uint32_t panel_vtable = 0x800D0398, row_vtable = 0x800D0298, panel_size = 164;
+inline constexpr uint32_t panel_size = 164;
 inline constexpr uint32_t label1 = 0x8C, value1 = 0x90, label2 = 0x94, value2 = 0x98, value3 = 0x9C, label3 = 0xA0;
-inline constexpr uint32_t empty_value = 0x800D0370, empty_value3 = 0x800D0380;  // texts until the builder fills them
-inline constexpr uint32_t build = 0x8003A200;  // the list builder (this)
 inline constexpr uint32_t row_size = 148, record = 0x7C, picture = 0x80, value = 0x84, difference = 0x88, name = 0x8C,
                           span_left = 0x90, span_right = 0x92;
 }  // namespace at
 // Training prices and offers.
 namespace tr {
-inline constexpr uint32_t skill_gold = 0x800DEA30, skill_experience = 0x800DEA34;
-inline constexpr uint32_t spell_gold = 0x800DEA40, spell_experience = 0x800DEA44, attribute_experience = 0x800DEA50;
-inline constexpr uint32_t skill_list_factor = 0x800CFF00, skill_list_factor5 = 0x800CFF04;
-inline constexpr uint32_t skill_offer_factor = 0x800CFF28, skill_offer_factor5 = 0x800CFF2C;
-inline constexpr uint32_t spell_list_factor = 0x800D0130, spell_list_factor5 = 0x800D0134;
-inline constexpr uint32_t spell_offer_factor = 0x800D0158, spell_offer_factor5 = 0x800D015C;
 inline constexpr uint32_t spell_rank = 0x14, spell_school = 0x15, spell_needs = 0x1A;
-inline constexpr uint32_t menu_word = 0x800D9558;  // word: the open paged menu (a widget)
 inline constexpr uint32_t window_size = 176, entry_a_callback = 0x18;
-inline constexpr uint32_t confirm = 0x80037C70;
-// Services of the neighbouring screens.
-inline constexpr uint32_t new_text_widget = 0x80044E34;      // (text, width, rgba*, rgba*; add) -> window
-inline constexpr uint32_t item_window_layout = 0x800457F4;   // (window, n, text, width; rgba*, rgba*, 0, 0, 0)
-inline constexpr uint32_t centre_screen_widgets = 0x80046488; // (window)
-inline constexpr uint32_t gold_charged = 0x800391C0;         // () -> nonzero when gold is charged
 }  // namespace tr
 // A row's name: at x + name_dx (kept at +name_x) up to x + 140 (kept at +name_x + 2), in the
 // row's colour and clip.
@@ -785,36 +613,19 @@ uint32_t main_result_text(uint8_t* rdram, uint32_t code);
 // Code words: a typed name checked against the cartridge's code-word table.
 namespace screens::cw {
 inline constexpr uint32_t table_rom = 0xB1FEE6C0, table_size = 240;
-inline constexpr uint32_t table_word = 0x800DEAB0;  // word: the loaded table while a check runs
-inline constexpr uint32_t main_window = 0x800D9558, sound_manager = 0x800D9380;
 inline constexpr uint32_t sound_took = 0x718, sound_refused = 0x721;
-inline constexpr uint32_t switch_a = 0x800DA494, switch_b = 0x800DA490, switch_c = 0x800DA498;
-inline constexpr uint32_t leader = 0x800D8130, leader_body = 0x800D8134;  // words
 inline constexpr uint32_t normal_body = 0x25F9;
-inline constexpr uint32_t party_word = 0x800D9684, shown_member = 0x800DE9F0;
 inline constexpr uint32_t member_count = 0x24;  // u8 of the party record
-inline constexpr uint32_t build_report_shown = 0x800DACA6;  // u16
-inline constexpr uint32_t text_buffer = 0x800DA104;
-inline constexpr uint32_t label_format = 0x800D0970, report_format = 0x800D0978;
-inline constexpr uint32_t report_a = 0x800D09BC, report_b = 0x800D09C8;
-inline constexpr uint32_t report_c = 0x80000400, report_d = 0xF0EA0;
+inline constexpr uint32_t report_d = 0xF0EA0;
 inline constexpr uint32_t flag_a = 0xE59, flag_experience = 0xE6D;
 inline constexpr uint32_t experience_gift = 500000;
 inline constexpr uint32_t flag_b = 3675, flag_money = 3694, money_gift = 100000, model_body = 12436;
-inline constexpr uint32_t money_format = 0x800D0974;
-// Services of other areas reached by console address.
-inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
-inline constexpr uint32_t set_game_flag = 0x8001FDA8, get_game_flag = 0x8001FD5C;
-inline constexpr uint32_t release_model = 0x80014978, actor_set_model = 0x800147E8;
-inline constexpr uint32_t add_experience = 0x80071528, get_level = 0x800717A4, get_hp = 0x8006E93C,
-                          get_max_hp = 0x8006E8D4;
-inline constexpr uint32_t update_child_panels = 0x8003159C;
 // The pairs of one check: the table text and its effect; 13 pairs and the end.
 inline constexpr uint32_t pair_count = 13;
 inline constexpr uint32_t pair_text[pair_count] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16};
-inline constexpr uint32_t pair_effect[pair_count] = {0x8003ECD0, 0x8003ECEC, 0x8003ED08, 0x8003ED24, 0x8003ED48,
-                                                     0x8003EDD4, 0x8003EDF0, 0x8003EE0C, 0x8003EE28, 0x8003EFA4,
-                                                     0x8003F030, 0x8003F094, 0x8003F0F8};
+inline constexpr uint32_t pair_effect[pair_count] = {fn::func_8003ECD0, fn::func_8003ECEC, fn::func_8003ED08, fn::func_8003ED24, fn::func_8003ED48,
+                                                     fn::func_8003EDD4, fn::func_8003EDF0, fn::func_8003EE0C, fn::func_8003EE28, fn::func_8003EFA4,
+                                                     fn::func_8003F030, fn::func_8003F094, fn::func_8003F0F8};
 }  // namespace screens::cw
 GAME_FUNC(MatchCodeWord);   // (typed text) -> 1 when it is a code word (its effect has run)
 GAME_FUNC(func_8003ECD0);   // () -> 1: switch A toggled

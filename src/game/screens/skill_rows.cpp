@@ -1,7 +1,7 @@
 // The skill row of the skill page (picture, name, rank and the level's difference from the
 // rank), the A actions of the three skills usable from the page, the training price of a
 // skill and the training step that raises one rank and charges for it.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "heap/heap.h"
 #include "screens/hooks.h"
@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,11 +22,7 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t group_b_name = 0x800CFE10;
-constexpr uint32_t rank_format = 0x800CFE18, minus_format = 0x800CFE1C, plus_format = 0x800CFE24;
-constexpr uint32_t gold_format = 0x800CFF24;
-constexpr uint32_t current_window = 0x800D9558;
-constexpr uint32_t usable_actions[3] = {0x8003749C, 0x800374C4, 0x800374EC};  // skills 0, 2 and 4
+constexpr uint32_t usable_actions[3] = {fn::func_8003749C, fn::func_800374C4, fn::func_800374EC};  // skills 0, 2 and 4
 
 // The text of the skill's name, its rank and its effective level, by group.
 struct SkillFigures {
@@ -36,15 +33,15 @@ struct SkillFigures {
 SkillFigures figures(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t index, uint32_t group) {
     switch (group) {
         case 0:
-            return {rows::group_text(rdram, rows::skill_names, index),
+            return {rows::group_text(rdram, mem::hud_texts_271, index),
                     static_cast<int32_t>(abi::call(GetSkillRank, rdram, ctx, record, index)),
                     static_cast<int32_t>(abi::call(GetSkillLevel, rdram, ctx, record, index))};
         case 1:
-            return {rows::group_text(rdram, rows::weapon_names, index),
+            return {rows::group_text(rdram, mem::weapon_class_names, index),
                     static_cast<int32_t>(abi::call(GetSkillRankB, rdram, ctx, record, index)),
                     static_cast<int32_t>(abi::call(GetSkillLevelB, rdram, ctx, record, index))};
         default:
-            return {group_b_name, static_cast<int32_t>(abi::call(GetSkillRankC, rdram, ctx, record)),
+            return {mem::group_b_name, static_cast<int32_t>(abi::call(GetSkillRankC, rdram, ctx, record)),
                     static_cast<int32_t>(abi::call(GetSkillLevelC, rdram, ctx, record))};
     }
 }
@@ -73,7 +70,7 @@ GAME_FUNC(func_80036E10) {
     const uint32_t self = abi::a0(ctx), record = abi::a1(ctx);
     const uint32_t index = abi::a2(ctx) & 0xFFFFu, group = abi::a3(ctx) & 0xFFu;
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = sk::row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::skills_panel_row_vtable;
     mem_u32(rdram, self + sk::record) = record;
     for (uint32_t f : {sk::icon, sk::rank, sk::difference, sk::name}) mem_u32(rdram, self + f) = 0;
     mem_u16(rdram, self + sk::name_x) = 0;
@@ -103,13 +100,13 @@ GAME_FUNC(func_80036E10) {
     if (const uint32_t icon = mem_u32(rdram, self + sk::icon); icon != 0) abi::call(WidgetAddChild, rdram, ctx, self, icon);
     rows::set_colour(rdram, ctx, name, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, name);
-    const uint32_t rank = rows::new_figure(rdram, ctx, rank_format, static_cast<uint32_t>(f.rank));
+    const uint32_t rank = rows::new_figure(rdram, ctx, mem::skill_rows_rank_format, static_cast<uint32_t>(f.rank));
     mem_u32(rdram, self + sk::rank) = rank;
     mem_u16(rdram, rank + wf::half_5e) = static_cast<uint16_t>(f.rank);
     rows::set_colour(rdram, ctx, rank, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, rank);
     if (d != 0) {
-        const uint32_t diff = rows::new_figure(rdram, ctx, d < 0 ? minus_format : plus_format,
+        const uint32_t diff = rows::new_figure(rdram, ctx, d < 0 ? mem::skill_rows_minus_format : mem::skill_rows_plus_format,
                                                static_cast<uint32_t>(static_cast<int32_t>(d)));
         mem_u32(rdram, self + sk::difference) = diff;
         mem_u16(rdram, diff + wf::half_5e) = static_cast<uint16_t>(d);
@@ -156,11 +153,11 @@ GAME_FUNC(func_80037CCC) {
     if (ask(rank_of[group]) == old_rank) return;
     if (group == 0 && old_rank == 0) apply_item_bonuses(rdram, ctx, character, record, i);
     const uint32_t experience = mem_u32(rdram, character + 0x14);
-    mem_u32(rdram, experience + 0x08) = mem_u32(rdram, experience + 0x08) - mem_u32(rdram, tr::skill_experience);
-    const uint32_t party_record = mem_u32(rdram, party);
-    if (mem_u8(rdram, screen_kind) != 5)
-        mem_u32(rdram, party_record + 0x14) = mem_u32(rdram, party_record + 0x14) - mem_u32(rdram, tr::skill_gold);
-    const uint32_t screen = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, current_window) + wf::class_data) + 4);
+    mem_u32(rdram, experience + 0x08) = mem_u32(rdram, experience + 0x08) - mem_u32(rdram, mem::training_skill_experience);
+    const uint32_t party_record = mem_u32(rdram, mem::party_record);
+    if (mem_u8(rdram, mem::screen_kind) != 5)
+        mem_u32(rdram, party_record + 0x14) = mem_u32(rdram, party_record + 0x14) - mem_u32(rdram, mem::training_skill_gold);
+    const uint32_t screen = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 4);
     const uint32_t main_panel = mem_u32(rdram, screen + pp::character);
     abi::call(UpdateChildPanels, rdram, ctx, main_panel, m);
     if (const uint32_t training = mem_u32(rdram, screen + pp::training); training != 0) {
@@ -171,7 +168,7 @@ GAME_FUNC(func_80037CCC) {
     }
     const uint32_t summary = mem_u32(rdram, screen + pp::status);
     // Cut at the text box's own room: a ten-digit purse must not write past it.
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, summary + sp::gold), gold_format, {mem_u32(rdram, party_record + 0x14)});
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, summary + sp::gold), mem::skill_rows_gold_format, {mem_u32(rdram, party_record + 0x14)});
     abi::call(RefreshCharacterPanel, rdram, ctx, summary, character);
 }
 

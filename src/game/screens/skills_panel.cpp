@@ -1,7 +1,7 @@
 // SkillsPanel: the skills tab of the character and training screens, one row for every skill
 // with at least one rank (the shown member's, or a trainer's); the skill row's layout, width
 // and A method, and the three member windows that lie beside them.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
@@ -14,6 +14,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -29,7 +30,7 @@ namespace {
 
 uint32_t append_skill_row(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t record, uint32_t index, uint32_t group) {
     const uint32_t row = abi::call(operator_new, rdram, ctx, sk::row_size);
-    abi::call_at(rdram, ctx, sk::row_init, {row, record, index & 0xFFu, group & 0xFFu});
+    abi::call_at(rdram, ctx, fn::func_80036E10, {row, record, index & 0xFFu, group & 0xFFu});
     if (abi::call(PanelAppendEntry, rdram, ctx, list, row) == 0) call_virtual(rdram, ctx, row, slot_destructor, 3);
     return row;
 }
@@ -60,9 +61,9 @@ void screens::place_row_name(uint8_t* rdram, recomp_context* ctx, uint32_t row, 
 GAME_FUNC(SkillsPanelInit) {
     const uint32_t self = abi::a0(ctx), trainer = abi::a1(ctx);
     abi::call(ListPanelInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = sk::panel_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::skills_panel_panel_vtable;
     mem_u32(rdram, self + sk::trainer) = trainer;
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, shown_member);
+    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
     if (trainer == 0) {
         const uint32_t w = abi::call(operator_new, rdram, ctx, wf::size);
         const uint32_t caption = abi::call(ImageWidgetInit, rdram, ctx, w, abi::call(LoadBundleImage, rdram, ctx, 236));
@@ -78,8 +79,8 @@ GAME_FUNC(SkillsPanelInit) {
 
 GAME_FUNC(SkillsPanelBuild) {
     const uint32_t self = abi::a0(ctx);
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, shown_member);
-    const uint32_t record = mem_u32(rdram, self + sk::trainer) != 0 ? mem_u32(rdram, trainer_skills)
+    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
+    const uint32_t record = mem_u32(rdram, self + sk::trainer) != 0 ? mem_u32(rdram, mem::trainer_skills)
                                                                     : mem_u32(rdram, tab_member(rdram, self) + 0x1C);
     uint32_t highlight = 0;
     uint16_t field_10 = 0, scroll = 0;
@@ -90,7 +91,7 @@ GAME_FUNC(SkillsPanelBuild) {
         highlight = mem_u16(rdram, data + ld::highlight);
         field_10 = mem_u16(rdram, data + 0x10);
         scroll = mem_u16(rdram, data + ld::scroll);
-        call_game(rdram, ctx, QueueFree, {screens::free_queue, self + il::list, 6, 0});
+        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, self + il::list, 6, 0});
         mem_u32(rdram, self + il::list) = 0;
     }
     const uint32_t list = abi::call(NewPanelWidget, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), sk::capacity);
@@ -130,14 +131,14 @@ GAME_FUNC(SkillsPanelBuild) {
 
 GAME_FUNC(func_80037880) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = sk::panel_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::skills_panel_panel_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
 GAME_FUNC(func_80037910) {
     const uint32_t self = abi::a0(ctx), list = mem_u32(rdram, self + il::list);
     const uint32_t row = call_virtual(rdram, ctx, list, 15);
-    if (mem_u8(rdram, screen_kind) == 7 && row != 0) {
+    if (mem_u8(rdram, mem::screen_kind) == 7 && row != 0) {
         call_virtual(rdram, ctx, row, 15);
         abi::ret(ctx, 0);
         return;
@@ -154,14 +155,14 @@ GAME_FUNC(func_80037994) {
         const uint32_t record = mem_u32(rdram, tab_member(rdram, self) + 0x1C);
         const uint32_t window = abi::call(SkillDetailsScreen, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), record,
                                           mem_u16(rdram, row + wf::half_5e));
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     }
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_800371E0) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = sk::row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::skills_panel_row_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -189,7 +190,7 @@ GAME_FUNC(func_800373B0) {
 
 GAME_FUNC(func_800373E0) {
     const uint32_t self = abi::a0(ctx), rank = mem_u32(rdram, self + sk::rank);
-    if (mem_u8(rdram, screen_kind) == 7) {
+    if (mem_u8(rdram, mem::screen_kind) == 7) {
         if (rank != 0) call_virtual(rdram, ctx, rank, 15);
         abi::ret(ctx, 0);
         return;
@@ -198,15 +199,15 @@ GAME_FUNC(func_800373E0) {
 }
 
 GAME_FUNC(func_8003749C) {
-    abi::call(func_80002E50, rdram, ctx, mem_u8(rdram, shown_member));
+    abi::call(func_80002E50, rdram, ctx, mem_u8(rdram, mem::shown_member));
     abi::ret(ctx, 0);
 }
 GAME_FUNC(func_800374C4) {
-    abi::call(OpenPartyMenu, rdram, ctx, mem_u8(rdram, shown_member));
+    abi::call(OpenPartyMenu, rdram, ctx, mem_u8(rdram, mem::shown_member));
     abi::ret(ctx, 0);
 }
 GAME_FUNC(func_800374EC) {
-    abi::call(OpenSkillItemList, rdram, ctx, mem_u8(rdram, shown_member));
+    abi::call(OpenSkillItemList, rdram, ctx, mem_u8(rdram, mem::shown_member));
     abi::ret(ctx, 0);
 }
 

@@ -1,7 +1,7 @@
 // The sound list page of the in-game menu's system page: the unlocked sound pieces read from a
 // small scrambled text block on the cartridge, each shown by name when its game flag is set
 // (else a placeholder), and an entry's A that starts its sound group.
-#include "call.h"
+#include "memory/prelude.h"
 #include "events/events.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
@@ -10,6 +10,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -48,14 +49,14 @@ uint32_t sl_block_end(uint8_t* rdram, uint32_t block) {
 GAME_FUNC(func_800443B0) {
     const uint32_t page = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, page);
-    mem_u32(rdram, page + wf::vtable) = sl::vtable;
+    mem_u32(rdram, page + wf::vtable) = mem::sound_list_vtable;
     abi::call(TextListScreenBuild, rdram, ctx, page);
     abi::ret(ctx, page);
 }
 
 GAME_FUNC(func_800443EC) {
     const uint32_t page = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, page + wf::vtable) = sl::vtable;
+    mem_u32(rdram, page + wf::vtable) = mem::sound_list_vtable;
     const uint32_t data = mem_u32(rdram, page + wf::class_data);
     if (data != 0) {
         // The list is a child: it goes with the children.
@@ -68,8 +69,8 @@ GAME_FUNC(func_800443EC) {
 
 GAME_FUNC(func_800447E8) {
     const uint32_t page = abi::a0(ctx);
-    const uint32_t block = abi::call(HeapAlloc, rdram, ctx, sl::block_size, sl::heap_tag, 0);
-    call_game(rdram, ctx, RomRead, {block, sl::block_address, sl::block_size, 1, sl::read_tag, 192});
+    const uint32_t block = abi::call(HeapAlloc, rdram, ctx, sl::block_size, mem::sound_list_heap_tag, 0);
+    call_game(rdram, ctx, RomRead, {block, sl::block_address, sl::block_size, 1, mem::sound_list_read_tag, 192});
     const uint32_t end = sl_block_end(rdram, block);
     StackFrame text(ctx, sl::text_size);
     uint32_t at = 0;
@@ -84,7 +85,7 @@ GAME_FUNC(func_800447E8) {
         abi::call(func_80044704, rdram, ctx, page, text.base());
         at += 1 + length;
     }
-    abi::call(HeapFree, rdram, ctx, block, sl::heap_tag, 0);
+    abi::call(HeapFree, rdram, ctx, block, mem::sound_list_heap_tag, 0);
 }
 
 GAME_FUNC(func_80044704) {
@@ -104,9 +105,9 @@ GAME_FUNC(func_80044704) {
         abi::call(TextBoxInit, rdram, ctx, box, name, ts::entry_buffer);
         abi::call(ListAppend, rdram, ctx, list, box);
         mem_u16(rdram, box + wf::half_5e) = static_cast<uint16_t>(number);
-        mem_u32(rdram, box + wf::first_button_callback + 0x10) = sl::entry_action;
+        mem_u32(rdram, box + wf::first_button_callback + 0x10) = fn::func_80044AA4;
     } else {
-        abi::call(TextBoxInit, rdram, ctx, box, sl::locked_text, ts::entry_buffer);
+        abi::call(TextBoxInit, rdram, ctx, box, mem::sound_list_locked_text, ts::entry_buffer);
         abi::call(ListAppend, rdram, ctx, list, box);
     }
 }
@@ -129,11 +130,11 @@ GAME_FUNC(func_80044A3C) {
 GAME_FUNC(func_80044AA4) {
     const uint32_t entry = abi::a1(ctx);
     const uint16_t number = mem_u16(rdram, entry + wf::half_5e);
-    for (uint32_t row = sl::sound_table; mem_u16(rdram, row) != 0; row += 4) {
+    for (uint32_t row = mem::sound_list_sound_table; mem_u16(rdram, row) != 0; row += 4) {
         if (mem_u16(rdram, row) != number) continue;
-        mem_u8(rdram, sm::open_in_sounds) = 1;
+        mem_u8(rdram, mem::field_byte_5c) = 1;
         abi::call(StartCinematic, rdram, ctx, mem_u8(rdram, row + 2), 0, 9);
-        mem_u16(rdram, sl::played) = 1;
+        mem_u16(rdram, mem::section_grid_sounds_again) = 1;
         break;
     }
     abi::ret(ctx, entry);

@@ -1,7 +1,7 @@
 // The spell page of the character and trainer screens: its constructor and rebuild (one row
 // per spell of the member's list or the trainer's), the spell row with up to three pictures,
 // its destructor and width, the training price of a spell and the gold rule's test.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "hud/hud.h"
 #include "queues/queues.h"
@@ -10,6 +10,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -21,8 +22,6 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t rank_format = 0x800D0050;
-constexpr uint32_t gold_rule_byte = 0x800E28D0, gold_rule_id = 0x800D8166;
 constexpr uint32_t page_picture = 237;
 
 }  // namespace
@@ -38,7 +37,7 @@ KeptView drop_panel(uint8_t* rdram, recomp_context* ctx, uint32_t page) {
     kept.view_10 = mem_u16(rdram, data + 0x10);
     kept.view_12 = mem_u16(rdram, data + ld::scroll);
     call_virtual(rdram, ctx, page, slot_remove_child, old);
-    call_game(rdram, ctx, QueueFree, {screens::free_queue, page + il::list, 6, 0});
+    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, page + il::list, 6, 0});
     return kept;
 }
 
@@ -59,9 +58,9 @@ uint32_t new_panel(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t 
 GAME_FUNC(func_80038AE0) {
     const uint32_t self = abi::a0(ctx), trainer = abi::a1(ctx);
     abi::call(ScreenTitleText, rdram, ctx, self, 18);
-    mem_u32(rdram, self + wf::vtable) = sp::panel_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::status_panel_panel_vtable;
     mem_u32(rdram, self + sp::trainer) = trainer;
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, shown_member);
+    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
     if (trainer == 0) {
         const uint32_t picture = rows::new_picture(rdram, ctx, page_picture);
         mem_u32(rdram, self + il::caption) = picture;
@@ -78,10 +77,10 @@ GAME_FUNC(func_80038AE0) {
 
 GAME_FUNC(func_80038BD0) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t m = mem_u8(rdram, shown_member);
+    const uint32_t m = mem_u8(rdram, mem::shown_member);
     mem_u8(rdram, self + il::member) = static_cast<uint8_t>(m);
     // A missing list shows an empty panel.
-    const uint32_t list = mem_u32(rdram, self + sp::trainer) != 0 ? mem_u32(rdram, trainer_spells)
+    const uint32_t list = mem_u32(rdram, self + sp::trainer) != 0 ? mem_u32(rdram, mem::trainer_spells)
                                                                   : mem_u32(rdram, rows::member(rdram, m) + 0x2C);
     const uint32_t n = list != 0 ? mem_u8(rdram, list + 0x04) : 0;
     const rows::KeptView kept = rows::drop_panel(rdram, ctx, self);
@@ -115,7 +114,7 @@ GAME_FUNC(func_80038660) {
     abi::call(WidgetInit, rdram, ctx, self);
     mem_u16(rdram, self + sp::name_x) = 0;
     mem_u16(rdram, self + sp::name_x + 2) = 0;
-    mem_u32(rdram, self + wf::vtable) = sp::row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::status_panel_row_vtable;
     mem_u32(rdram, self + 0x7C) = entry;
     for (uint32_t f : {sp::picture0, sp::picture1, sp::picture2, sp::rank, sp::name}) mem_u32(rdram, self + f) = 0;
     {
@@ -135,7 +134,7 @@ GAME_FUNC(func_80038660) {
     rows::set_colour(rdram, ctx, name, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, name);
     const uint32_t rank_value = mem_u8(rdram, entry + tr::spell_rank);
-    const uint32_t rank = rows::new_figure(rdram, ctx, rank_format, rank_value);
+    const uint32_t rank = rows::new_figure(rdram, ctx, mem::spell_page_rank_format, rank_value);
     mem_u32(rdram, self + sp::rank) = rank;
     rows::set_colour(rdram, ctx, rank, rows::text_colour);
     mem_u16(rdram, rank + wf::half_5e) = static_cast<uint16_t>(rank_value);
@@ -145,7 +144,7 @@ GAME_FUNC(func_80038660) {
 
 GAME_FUNC(func_80038888) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = sp::row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::status_panel_row_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -170,8 +169,8 @@ GAME_FUNC(func_80038FA0) {
 }
 
 GAME_FUNC(func_800391C0) {
-    const uint32_t expected = 0x200u + mem_u8(rdram, gold_rule_byte);
-    abi::ret(ctx, expected != mem_u16(rdram, gold_rule_id) ? 1u : 0u);
+    const uint32_t expected = 0x200u + mem_u8(rdram, mem::gold_rule_byte);
+    abi::ret(ctx, expected != mem_u16(rdram, mem::trader_id) ? 1u : 0u);
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 // The spells and attributes tabs of the character and training screens: the spells panel's
 // destructor, A and details methods, the spell row's layout, the attributes panel with its
 // three experience lines, and the small text routine beside them.
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
@@ -11,6 +11,7 @@
 #include "widgets/entries.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -46,7 +47,7 @@ uint32_t tab_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 
 GAME_FUNC(func_80038BAC) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = sp::panel_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::status_panel_panel_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -62,7 +63,7 @@ GAME_FUNC(func_80038EA4) {
     abi::ret(ctx, 0);
     const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + il::list), 15);
     if (row == 0) return;
-    const uint32_t list = mem_u32(rdram, self + sp::trainer) != 0 ? mem_u32(rdram, trainer_spells)
+    const uint32_t list = mem_u32(rdram, self + sp::trainer) != 0 ? mem_u32(rdram, mem::trainer_spells)
                                                                   : mem_u32(rdram, tab_member(rdram, self) + 0x2C);
     StackFrame local(ctx, 8);
     mem_u8(rdram, local.base()) = 0;
@@ -70,7 +71,7 @@ GAME_FUNC(func_80038EA4) {
     const uint32_t spell = mem_u32(rdram, mem_u32(rdram, list) + 4u * mem_u8(rdram, local.base()));
     if (spell != 0) {
         const uint32_t window = abi::call(SpellDetailsScreen, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), spell);
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     }
     abi::ret(ctx, 0);
 }
@@ -103,15 +104,15 @@ GAME_FUNC(func_80039B1C) {
 
 GAME_FUNC(func_80039DCC) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = at::row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::attributes_row_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
 GAME_FUNC(AttributesPanelInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(ListPanelInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = at::panel_vtable;
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, shown_member);
+    mem_u32(rdram, self + wf::vtable) = mem::attributes_panel_vtable;
+    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t caption = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
                                        abi::call(LoadBundleImage, rdram, ctx, 238));
     mem_u32(rdram, self + il::caption) = caption;
@@ -120,18 +121,18 @@ GAME_FUNC(AttributesPanelInit) {
     call_game(rdram, ctx, WidgetSetColour, {self, 130, 80, 80, 255});
     mem_u32(rdram, self + il::list) = 0;
     new_text_box(rdram, ctx, self, at::label1, tab_text(rdram, 506), true);
-    new_text_box(rdram, ctx, self, at::value1, at::empty_value, false);
+    new_text_box(rdram, ctx, self, at::value1, mem::attributes_empty_value, false);
     new_text_box(rdram, ctx, self, at::label2, tab_text(rdram, 507), true);
-    new_text_box(rdram, ctx, self, at::value2, at::empty_value, false);
+    new_text_box(rdram, ctx, self, at::value2, mem::attributes_empty_value, false);
     new_text_box(rdram, ctx, self, at::label3, tab_text(rdram, 508), true);
-    new_text_box(rdram, ctx, self, at::value3, at::empty_value3, false);
-    abi::call_at(rdram, ctx, at::build, {self});
+    new_text_box(rdram, ctx, self, at::value3, mem::attributes_empty_value3, false);
+    abi::call_at(rdram, ctx, fn::func_8003A200, {self});
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(func_8003A1DC) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = at::panel_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::attributes_panel_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -170,7 +171,7 @@ GAME_FUNC(func_8003A7D0) {
         const uint32_t stats = mem_u32(rdram, tab_member(rdram, self) + 0x18);
         const uint32_t window = abi::call(AttributeDetailsScreen, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), stats,
                                           mem_u8(rdram, row + wf::byte_5c));
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     }
     abi::ret(ctx, 0);
 }

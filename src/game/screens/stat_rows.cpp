@@ -3,7 +3,7 @@
 // raising the highlighted statistic.
 #include <algorithm>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "crash/crash.h"
 #include "hud/hud.h"
@@ -12,6 +12,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -24,8 +25,6 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t value_format = 0x800D0280, minus_format = 0x800D0284, plus_format = 0x800D028C;
-constexpr uint32_t figure_format = 0x800D0390, main_texts = 0x800DA0D8;
 constexpr uint32_t last_level_text = 509, shown_stats = 6, panel_capacity = 7;
 
 void place_part(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t part, int32_t x, int32_t y) {
@@ -38,7 +37,7 @@ void place_part(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t part
 void write_figure(uint8_t* rdram, recomp_context* ctx, uint32_t text_widget, uint32_t value) {
     if (text_widget == 0) return;
     const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, text_widget);
-    if (buffer != 0) call_game(rdram, ctx, sprintf, {buffer, figure_format, value});
+    if (buffer != 0) call_game(rdram, ctx, sprintf, {buffer, mem::figure_format, value});
 }
 
 }  // namespace
@@ -46,25 +45,25 @@ void write_figure(uint8_t* rdram, recomp_context* ctx, uint32_t text_widget, uin
 GAME_FUNC(func_80039B60) {
     const uint32_t self = abi::a0(ctx), record = abi::a1(ctx), i = abi::a2(ctx) & 0xFFFFu;
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = at::row_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::attributes_row_vtable;
     mem_u32(rdram, self + at::record) = record;
     for (uint32_t f : {at::picture, at::value, at::difference, at::name}) mem_u32(rdram, self + f) = 0;
     mem_u16(rdram, self + at::span_left) = 0;
     mem_u16(rdram, self + at::span_right) = 0;
     if (record == 0) Crash::ManualCrash(rdram, ctx);
-    const uint32_t name = rows::new_text(rdram, ctx, rows::group_text(rdram, rows::stat_names, i));
+    const uint32_t name = rows::new_text(rdram, ctx, rows::group_text(rdram, mem::stat_names, i));
     mem_u32(rdram, self + at::name) = name;
     rows::set_colour(rdram, ctx, name, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, name);
     const uint16_t v = static_cast<uint16_t>(abi::call(GetRawStat, rdram, ctx, record, i));
-    const uint32_t value = rows::new_figure(rdram, ctx, value_format, v);
+    const uint32_t value = rows::new_figure(rdram, ctx, mem::value_format, v);
     mem_u32(rdram, self + at::value) = value;
     mem_u16(rdram, value + wf::half_5e) = v;
     rows::set_colour(rdram, ctx, value, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, value);
     const int16_t d = static_cast<int16_t>(abi::call(GetStatModifier, rdram, ctx, record, i));
     if (d != 0) {
-        const uint32_t diff = rows::new_figure(rdram, ctx, d < 0 ? minus_format : plus_format,
+        const uint32_t diff = rows::new_figure(rdram, ctx, d < 0 ? mem::stat_rows_minus_format : mem::stat_rows_plus_format,
                                                static_cast<uint32_t>(static_cast<int32_t>(d)));
         mem_u32(rdram, self + at::difference) = diff;
         mem_u16(rdram, diff + wf::half_5e) = static_cast<uint16_t>(d);
@@ -98,7 +97,7 @@ GAME_FUNC(func_80039E28) {
 
 GAME_FUNC(func_8003A200) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t m = mem_u8(rdram, shown_member);
+    const uint32_t m = mem_u8(rdram, mem::shown_member);
     mem_u8(rdram, self + il::member) = static_cast<uint8_t>(m);
     const uint32_t character = rows::member(rdram, m);
     const uint32_t record = mem_u32(rdram, character + 0x18);
@@ -120,7 +119,7 @@ GAME_FUNC(func_8003A200) {
     if (next == 0xFFFFFFFFu) {
         if (const uint32_t w = mem_u32(rdram, self + at::value3); w != 0) {
             const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, w);
-            const uint32_t text = mem_u32(rdram, mem_u32(rdram, main_texts) + 4 * last_level_text);
+            const uint32_t text = mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * last_level_text);
             if (buffer != 0 && text != 0) {
                 uint32_t k = 0;
                 for (; mem_u8(rdram, text + k) != 0; k++) mem_u8(rdram, buffer + k) = mem_u8(rdram, text + k);

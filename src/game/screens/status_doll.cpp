@@ -3,7 +3,7 @@
 // widget once its fade has ended.
 #include <cstdio>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
@@ -15,6 +15,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -27,14 +28,13 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t timing = 0x800E6590;
 constexpr uint32_t entry_size = 80, wrapper_size = 20;
 
 uint32_t fade_entry(uint8_t* rdram, recomp_context* ctx, uint32_t field, uint8_t target) {
     StackFrame local(ctx, 8);
     mem_u8(rdram, local.base()) = target;
     const uint32_t e = abi::call(operator_new, rdram, ctx, entry_size);
-    call_game(rdram, ctx, InitTimedEffectB, {e, field, local.base(), 15, timing});
+    call_game(rdram, ctx, InitTimedEffectB, {e, field, local.base(), 15, mem::timing});
     return e;
 }
 
@@ -62,9 +62,9 @@ void finish_running(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
 void replace_label(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t field, uint32_t value, uint32_t size,
                    uint32_t px, uint32_t py) {
     const uint32_t list = panel + sp::effects;
-    call_game(rdram, ctx, sprintf, {text_buffer, sp::format, value});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::status_panel_format, value});
     const uint32_t old = mem_u32(rdram, panel + field);
-    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text_buffer, size);
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), mem::text_buffer, size);
     mem_u32(rdram, panel + field) = box;
     abi::call(WidgetSetPosition, rdram, ctx, box, px, py);
     const uint16_t dx = mem_u16(rdram, panel + wf::x);
@@ -78,7 +78,7 @@ void replace_label(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t
 
 // The item id of the first, second, ... carried item of a kind.
 uint32_t carried(uint8_t* rdram, recomp_context* ctx, uint32_t character, uint32_t kind, uint32_t nth) {
-    const uint32_t item = abi::call_at(rdram, ctx, ed::find_carried, {mem_u32(rdram, character + 0x28), kind, nth});
+    const uint32_t item = abi::call_at(rdram, ctx, fn::ItemListNthOfKind, {mem_u32(rdram, character + 0x28), kind, nth});
     return item != 0 ? mem_u16(rdram, item) : 0;
 }
 
@@ -101,7 +101,7 @@ GAME_FUNC(RefreshCharacterPanel) {
         StackFrame local(ctx, 8);
         mem_s16(rdram, local.base()) = length;
         const uint32_t e = abi::call(operator_new, rdram, ctx, entry_size);
-        call_game(rdram, ctx, InitTimedEffectA, {e, panel + sp::bar_length, local.base(), 15, timing});
+        call_game(rdram, ctx, InitTimedEffectA, {e, panel + sp::bar_length, local.base(), 15, mem::timing});
         abi::call(AddTimedEffect, rdram, ctx, panel + sp::effects, e);
     }
     replace_label(rdram, ctx, panel, sp::level, abi::call(GetLevel, rdram, ctx, character), 3, 223, 55);
@@ -130,7 +130,7 @@ GAME_FUNC(func_8003C3B4) {
 
 GAME_FUNC(FindCombatantOfCharacter) {
     const uint32_t character = abi::a0(ctx);
-    const uint32_t record = mem_u32(rdram, ed::combat_record);
+    const uint32_t record = mem_u32(rdram, mem::combat_record);
     abi::ret(ctx, 0);
     if (record == 0) return;
     const uint32_t n = mem_u8(rdram, record + 1);
@@ -157,7 +157,7 @@ GAME_FUNC(func_8003E638) {
     if (place == 0) {
         const uint32_t item = mem_u32(rdram, character + 0x24);
         id = item != 0 ? mem_u16(rdram, item) : 0;
-        if (mem_u8(rdram, screen_kind) == 3) {
+        if (mem_u8(rdram, mem::screen_kind) == 3) {
             const uint32_t c = abi::call(FindCombatantOfCharacter, rdram, ctx, character);
             if (c != 0 && mem_u8(rdram, c + 0x25) == 3) id = 0x1000;
         }
@@ -193,7 +193,7 @@ GAME_FUNC(EquipDollSetSlot) {
     uint32_t picture = 0;
     mem_u16(rdram, doll + ed::ids + 2 * p) = id;
     if (id == 0) {
-        picture = mem_u32(rdram, ed::empty_pictures + 4 * p);
+        picture = mem_u32(rdram, mem::equipment_doll_empty_pictures + 4 * p);
     } else {
         StackFrame local(ctx, 8);
         mem_u32(rdram, local.base()) = 0;
@@ -212,8 +212,8 @@ GAME_FUNC(EquipDollSetSlot) {
 GAME_FUNC(RemoveAfterEffectInit) {
     const uint32_t self = abi::a0(ctx);
     recomp::store_f32(rdram, self + 0x00, 0.0f);
-    mem_u32(rdram, self + 0x04) = mem_u32(rdram, ed::remove_duration);
-    mem_u32(rdram, self + 0x08) = ed::remove_vtable;
+    mem_u32(rdram, self + 0x04) = mem_u32(rdram, mem::equipment_doll_remove_duration);
+    mem_u32(rdram, self + 0x08) = mem::equipment_doll_remove_vtable;
     mem_u32(rdram, self + 0x0C) = abi::a1(ctx);
     mem_u32(rdram, self + 0x10) = abi::a2(ctx);
     abi::ret(ctx, self);
@@ -230,12 +230,12 @@ uint32_t effect_slot(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t s
 
 GAME_FUNC(func_8003F1DC) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + 0x08) = ed::remove_vtable;
+    mem_u32(rdram, self + 0x08) = mem::equipment_doll_remove_vtable;
     if (const uint32_t inner = mem_u32(rdram, self + 0x0C); inner != 0) {
         effect_slot(rdram, ctx, inner, 1, 3);
         mem_u32(rdram, self + 0x0C) = 0;
     }
-    mem_u32(rdram, self + 0x08) = ed::effect_base_vtable;
+    mem_u32(rdram, self + 0x08) = mem::equipment_doll_effect_base_vtable;
     if (flags & 1) abi::call(operator_delete, rdram, ctx, self);
 }
 
@@ -243,7 +243,7 @@ GAME_FUNC(func_8003F2E8) {
     const uint32_t self = abi::a0(ctx), elapsed = abi::a1(ctx);
     const uint32_t inner = mem_u32(rdram, self + 0x0C);
     if (inner == 0 || recomp::load_f32(rdram, inner + 0x04) <= recomp::load_f32(rdram, inner + 0x00))
-        abi::call_at(rdram, ctx, ed::remove_finish, {self});
+        abi::call_at(rdram, ctx, fn::func_8003F254, {self});
     else
         effect_slot(rdram, ctx, inner, 2, elapsed);
 }
@@ -274,7 +274,7 @@ uint32_t table_picture(uint8_t* rdram, recomp_context* ctx, GameFunction table, 
 
 void slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t field, uint32_t target) {
     const uint32_t e = abi::call(operator_new, rdram, ctx, entry_size);
-    call_game(rdram, ctx, InitTimedEffectA, {e, field, target, 15, timing});
+    call_game(rdram, ctx, InitTimedEffectA, {e, field, target, 15, mem::timing});
     abi::call(AddTimedEffect, rdram, ctx, list, e);
 }
 
@@ -282,7 +282,7 @@ void slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t field, u
 
 GAME_FUNC(PortraitCarouselSwitch) {
     const uint32_t self = abi::a0(ctx), d = abi::a1(ctx) & 0xFFu;
-    if (abi::call_at(rdram, ctx, pc::busy, {self}) != 0) return;
+    if (abi::call_at(rdram, ctx, fn::func_8003B3C4, {self}) != 0) return;
     const uint32_t n = mem_u8(rdram, self + pc::count);
     if (n < 2) return;
     const uint32_t list = self + pc::effects;
@@ -309,7 +309,7 @@ GAME_FUNC(PortraitCarouselSwitch) {
         call_virtual(rdram, ctx, self, slot_add_child, w);
     }
     mem_u8(rdram, self + pc::shown) = static_cast<uint8_t>(next);
-    const uint32_t member = mem_u32(rdram, mem_u32(rdram, party) + 4 * next);
+    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4 * next);
     const uint32_t experience = mem_u32(rdram, member + 0x14);
     const uint16_t hands = static_cast<uint16_t>(abi::call(GetHandsNeeded, rdram, ctx, experience));
     const uint32_t first = mem_u32(rdram, self + pc::first_picture);
@@ -339,7 +339,7 @@ GAME_FUNC(PortraitCarouselSwitch) {
 
 GAME_FUNC(func_8003B374) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = pc::vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::portrait_carousel_vtable;
     abi::call(DestroyTimedEffectList, rdram, ctx, self + pc::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }

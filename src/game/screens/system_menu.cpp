@@ -3,7 +3,7 @@
 // cross-fade; the main list with the edition's entries hooked in at fixed points; its render,
 // which destroys a faded-out save-slot page; its down, left, right, A and B callbacks. Also the
 // text-list page's build and the render shared by the calendar and text-list pages.
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
@@ -12,6 +12,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -40,7 +41,7 @@ void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t x, int32_t y
     abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));
 }
 
-uint32_t system_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, ts::text_table) + 4 * k); }
+uint32_t system_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 
 // A main-list entry: a text box whose u16 +0x5E is its id.
 void append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t text, uint16_t id) {
@@ -96,7 +97,7 @@ uint32_t ask_page(uint8_t* rdram, recomp_context* ctx, uint32_t rec, uint32_t sl
 
 // The system menu of the open paged menu (the first word of its record).
 uint32_t shown_menu(uint8_t* rdram) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, sm::main_window) + wf::class_data));
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data));
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ uint32_t shown_menu(uint8_t* rdram) {
 GAME_FUNC(SystemMenuInit) {
     const uint32_t menu = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, menu);
-    mem_u32(rdram, menu + wf::vtable) = sm::vtable;
+    mem_u32(rdram, menu + wf::vtable) = mem::system_menu_vtable;
     abi::ret(ctx, menu);
 }
 
@@ -123,7 +124,7 @@ GAME_FUNC(SystemMenuShowMain) {
         place(rdram, ctx, corner, 170, 204);
         set_colour(rdram, ctx, corner, 130, 80, 80, 255);
         call_virtual(rdram, ctx, list, slot_add_child, corner);
-        const bool fight = mem_u8(rdram, sm::game_mode) == 3;
+        const bool fight = mem_u8(rdram, mem::game_mode) == 3;
         if (!fight) {
             append_entry(rdram, ctx, list, system_text(rdram, sm::id_save), sm::id_save);
             menu_hook(ctx, hooks::screens::add_quick_load_entry, rdram, rec, title);
@@ -132,12 +133,12 @@ GAME_FUNC(SystemMenuShowMain) {
         menu_hook(ctx, hooks::screens::morva_fight_menu_entries, rdram, rec, title);
         append_entry(rdram, ctx, list, system_text(rdram, sm::id_options), sm::id_options);
         if (fight) {
-            if (mem_u8(rdram, sm::fight_exit_ready) != 0 && mem_u8(rdram, sm::fight_exit_stage) == 14)
+            if (mem_u8(rdram, mem::fight_exit_byte) != 0 && mem_u8(rdram, mem::fight_state) == 14)
                 append_entry(rdram, ctx, list, system_text(rdram, sm::id_fight_exit), sm::id_fight_exit);
         } else {
             append_entry(rdram, ctx, list, system_text(rdram, sm::id_texts), sm::id_texts);
             menu_hook(ctx, hooks::screens::morva_menu_add_settings, rdram, rec, title);
-            append_entry(rdram, ctx, list, sm::quit_text, sm::id_quit);
+            append_entry(rdram, ctx, list, mem::system_menu_quit_text, sm::id_quit);
             append_entry(rdram, ctx, list, system_text(rdram, sm::id_leave), sm::id_leave);
         }
         menu_hook(ctx, hooks::screens::morva_menu_add_entries, rdram, rec, title);
@@ -178,13 +179,13 @@ GAME_FUNC(SystemMenuShowLoad) {
         StackFrame colours(ctx, 12);
         const uint8_t c[12] = {130, 80, 80, 255, 68, 42, 34, 255, 151, 141, 191, 255};
         for (uint32_t i = 0; i < 12; i++) mem_u8(rdram, colours.base() + i) = c[i];
-        page = call_game(rdram, ctx, recomp::get_function(sm::screen_factory),
-                         {67, 24, sm::slot_builder, sm::slot_return, colours.base(), colours.base() + 4,
+        page = call_game(rdram, ctx, recomp::get_function(fn::func_8007C68C),
+                         {67, 24, fn::func_80048E18, fn::func_8003FF30, colours.base(), colours.base() + 4,
                           colours.base() + 8});
         mem_u32(rdram, rec + sm::pr::load) = page;
     }
     page_in(rdram, ctx, menu, rec, sm::page_load, page);
-    mem_u32(rdram, sm::load_shown) = 1;
+    mem_u32(rdram, mem::paged_menu_load_shown) = 1;
     abi::ret(ctx, 1);
 }
 
@@ -201,7 +202,7 @@ GAME_FUNC(SystemMenuRender) {
         call_virtual(rdram, ctx, load, slot_destructor, 3);
         mem_u32(rdram, rec + sm::pr::load) = 0;
         mem_u32(rdram, rec + sm::pr::outgoing) = 0;
-        mem_u32(rdram, sm::load_shown) = 0;
+        mem_u32(rdram, mem::paged_menu_load_shown) = 0;
     }
     abi::ret(ctx, r.call(WidgetRenderChildren, menu, gfx));
 }
@@ -216,7 +217,7 @@ GAME_FUNC(SystemMenuOnB) {
     uint32_t result = 0;
     switch (mem_u8(rdram, rec + sm::pr::number)) {
     case sm::page_main:
-        mem_u32(rdram, close_handler) = 0;
+        mem_u32(rdram, mem::close_handler) = 0;
         result = menu;
         break;
     case sm::page_options:
@@ -267,16 +268,16 @@ GAME_FUNC(SystemMenuOnA) {
         abi::call(SystemMenuShowLoad, rdram, ctx, menu);
         break;
     case sm::id_load_other:
-        abi::call_at(rdram, ctx, sm::show_other_load, {menu});
+        abi::call_at(rdram, ctx, fn::func_800400E4, {menu});
         break;
     case sm::id_options:
         abi::call(SystemMenuShowOptions, rdram, ctx, menu);
         break;
     case sm::id_texts:
-        abi::call_at(rdram, ctx, sm::show_texts, {menu});
+        abi::call_at(rdram, ctx, fn::func_8003FE34, {menu});
         break;
     case sm::id_quit:
-        mem_u8(rdram, sm::quit_flag) = 1;
+        mem_u8(rdram, mem::credits_request) = 1;
         mem_u16(rdram, menu + sm::result) = 5;
         result = menu;
         break;
@@ -285,7 +286,7 @@ GAME_FUNC(SystemMenuOnA) {
         result = menu;
         break;
     case sm::id_fight_exit:
-        mem_u8(rdram, sm::fight_exit_code) = 20;
+        mem_u8(rdram, mem::fight_follow_up) = 20;
         result = menu;
         break;
     default:
@@ -295,7 +296,7 @@ GAME_FUNC(SystemMenuOnA) {
 }
 
 GAME_FUNC(func_80040D74) {
-    if (mem_u32(rdram, sm::load_shown) != 0) {
+    if (mem_u32(rdram, mem::paged_menu_load_shown) != 0) {
         abi::ret(ctx, abi::a1(ctx));
         return;
     }
@@ -317,7 +318,7 @@ GAME_FUNC(TextListScreenBuild) {
     place(rdram, ctx, title, 160 - static_cast<int32_t>(tw / 2), 50);
     call_virtual(rdram, ctx, page, slot_add_child, title);
     place(rdram, ctx, list, 160, 90);
-    abi::call_at(rdram, ctx, sm::text_list_fill, {page});
+    abi::call_at(rdram, ctx, fn::func_800447E8, {page});
     if (mem_u16(rdram, data_of(rdram, list) + 0x20) == 0) append_entry(rdram, ctx, list, system_text(rdram, 172), 0);
     abi::call(WidgetSelectIndex, rdram, ctx, list, 5);
     abi::call(ListSetLayout, rdram, ctx, list, 4);

@@ -1,7 +1,7 @@
 // The system page of the in-game menu: its set-up in a mode, the cross-fade between its
 // sub-screens, the switches to the sound list and to the save screen, the up and Start
 // callbacks, the save screen's action and the destructor.
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "events/events.h"
 #include "heap/heap.h"
@@ -9,6 +9,7 @@
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -47,7 +48,7 @@ void syp_in(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t rec, u
 
 // The system page of the open in-game menu, or 0.
 uint32_t syp_menu_panel(uint8_t* rdram) {
-    const uint32_t menu = mem_u32(rdram, sm::main_window);
+    const uint32_t menu = mem_u32(rdram, mem::smode_main_window);
     if (menu == 0) return 0;
     const uint32_t data = mem_u32(rdram, menu + wf::class_data);
     return data == 0 ? 0 : mem_u32(rdram, data);
@@ -108,7 +109,7 @@ GAME_FUNC(func_8003F81C) {
 
 GAME_FUNC(func_8003F454) {
     const uint32_t panel = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, panel + wf::vtable) = sm::vtable;
+    mem_u32(rdram, panel + wf::vtable) = mem::system_menu_vtable;
     const uint32_t rec = syp_record(rdram, panel);
     if (rec != 0) {
         for (uint32_t o : {sm::pr::main, sm::pr::field_04, sm::pr::options, sm::pr::load}) {
@@ -132,7 +133,7 @@ GAME_FUNC(func_8003FE34) {
     uint32_t page = mem_u32(rdram, rec + sm::pr::field_04);
     if (page == 0) {
         page = abi::call(operator_new, rdram, ctx, wf::size);
-        page = abi::call_at(rdram, ctx, sm::sound_list_new, {page});
+        page = abi::call_at(rdram, ctx, fn::func_800443B0, {page});
         mem_u32(rdram, rec + sm::pr::field_04) = page;
         call_game(rdram, ctx, WidgetArrangeEntries, {page, 103, 70, 60, 250, 103, 70, 60, 0, 24});
     }
@@ -148,11 +149,11 @@ GAME_FUNC(func_800400E4) {
         const uint8_t c[12] = {130, 80, 80, 255, 68, 42, 34, 255, 151, 141, 191, 255};
         for (uint32_t i = 0; i < 12; i++) mem_u8(rdram, colours.base() + i) = c[i];
         page = call_game(rdram, ctx, func_8007C5F0,
-                         {67, 24, sm::slot_return, colours.base(), colours.base() + 4, colours.base() + 8});
+                         {67, 24, fn::func_8003FF30, colours.base(), colours.base() + 4, colours.base() + 8});
         mem_u32(rdram, rec + sm::pr::load) = page;
     }
     syp_in(rdram, ctx, panel, rec, sm::page_load, page);
-    mem_u32(rdram, sm::load_shown) = 1;
+    mem_u32(rdram, mem::paged_menu_load_shown) = 1;
     abi::ret(ctx, 1);
 }
 
@@ -189,7 +190,7 @@ GAME_FUNC(func_8003FF30) {
     if (panel == 0) return;
     abi::call(SystemMenuShowMain, rdram, ctx, panel);
     call_game(rdram, ctx, PlaySoundEffect,
-              {ts::sound_manager, sm::saved_sound, float_word(0.0f), float_word(1.0f), 60, 0});
+              {mem::sound_manager, sm::saved_sound, float_word(0.0f), float_word(1.0f), 60, 0});
 }
 
 }  // namespace game

@@ -1,11 +1,12 @@
 // The text pop-up: a framed block of text centred on the screen that fades in, waits for A, B,
 // C-up or C-down and fades out. It is a plain widget group whose callback words carry the
 // steps. Also two button callbacks of the text-list page.
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -23,30 +24,30 @@ GAME_FUNC(FinishTextWidget) {
     const uint32_t listed = abi::arg(rdram, ctx, 11);
     const int16_t left = static_cast<int16_t>((320 - w) / 2), top = static_cast<int16_t>((240 - h) / 2);
     const uint32_t window = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size));
-    mem_u32(rdram, window + wf::open_callback) = popup_open_step;
-    mem_u32(rdram, window + wf::close_callback) = popup_close_step;
+    mem_u32(rdram, window + wf::open_callback) = fn::func_80044B80;
+    mem_u32(rdram, window + wf::close_callback) = fn::func_80044BF4;
     const uint32_t frame =
         abi::call(BuildWindowFrame, rdram, ctx, s16_word(left), s16_word(top), s16_word(static_cast<int16_t>(left + w + 8)),
                   s16_word(static_cast<int16_t>(top + h)));
     call_virtual(rdram, ctx, window, slot_add_child, frame);
-    mem_u8(rdram, popup_target_alpha) = static_cast<uint8_t>(target);
-    mem_u8(rdram, popup_second_alpha) = static_cast<uint8_t>(abi::arg(rdram, ctx, 10));
+    mem_u8(rdram, mem::popup_target_alpha) = static_cast<uint8_t>(target);
+    mem_u8(rdram, mem::popup_second_alpha) = static_cast<uint8_t>(abi::arg(rdram, ctx, 10));
     // The text starts invisible; the fade brings it up with the frame.
     const uint32_t label = call_game(rdram, ctx, WidgetAddTextLabel,
                                      {window, text, s16_word(static_cast<int16_t>(left + 4)),
                                       s16_word(static_cast<int16_t>(top + 4)), red, green, blue, 0});
     mem_u16(rdram, label + wf::clip_right) = static_cast<uint16_t>(left + 4 + w);
     mem_u16(rdram, label + wf::clip_bottom) = static_cast<uint16_t>(top + 4 + h);
-    for (uint32_t button : {0x1Cu, 0x18u, 0x34u, 0x30u}) mem_u32(rdram, window + button) = popup_close_request;
+    for (uint32_t button : {0x1Cu, 0x18u, 0x34u, 0x30u}) mem_u32(rdram, window + button) = fn::func_80044C5C;
     abi::call(WidgetSetAlphaTree, rdram, ctx, window, 0);
-    if (listed != 0) abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+    if (listed != 0) abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     abi::ret(ctx, window);
 }
 
 // The fade-in: 90 a pass toward the target; the pass that reaches it opens the window.
 GAME_FUNC(func_80044B80) {
     const uint32_t window = abi::a0(ctx);
-    const int32_t target = mem_u8(rdram, popup_target_alpha);
+    const int32_t target = mem_u8(rdram, mem::popup_target_alpha);
     int32_t a = mem_u8(rdram, window + wf::alpha);
     const bool done = !(target - static_cast<int32_t>(popup_fade_step) > a);
     a = done ? target : a + static_cast<int32_t>(popup_fade_step);
@@ -60,7 +61,7 @@ GAME_FUNC(func_80044B80) {
 GAME_FUNC(NewTextWidget) {
     const uint32_t text = abi::a0(ctx), most = abi::a1(ctx) & 0xFFFFu;
     const uint32_t colour1 = abi::a2(ctx), colour2 = abi::a3(ctx), listed = abi::arg(rdram, ctx, 4);
-    const uint32_t font = mem_u32(rdram, message_font);
+    const uint32_t font = mem_u32(rdram, mem::game_font_pointer);
     uint32_t width = abi::call(FontTextWidthDefault, rdram, ctx, font, text);
     if (static_cast<int32_t>(most) < static_cast<int32_t>(width)) width = most;
     const uint32_t height = abi::call(FontWrappedTextHeightDefault, rdram, ctx, font, text, 0, width) + 5;

@@ -2,7 +2,7 @@
 // blinking prompt, the title menu, the new-game page, the options page), each page but the
 // logo in a window frame that the render draws beside the children. The set-up, the logo and
 // options pages, the render, the blink, the title-menu choice and three button callbacks.
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "crash/crash.h"
 #include "events/events.h"
@@ -14,6 +14,7 @@
 #include "util/util.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -76,7 +77,7 @@ void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t x, int32_t y
 }
 
 void play(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    call_game(rdram, ctx, PlaySoundEffect, {ts::sound_manager, id, float_word(0.0f), float_word(1.0f), 60, 0});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, id, float_word(0.0f), float_word(1.0f), 60, 0});
 }
 
 // A button of the current page (0 when there is none).
@@ -86,7 +87,7 @@ uint32_t ask_page(uint8_t* rdram, recomp_context* ctx, uint32_t rec, uint32_t sl
     return call_virtual(rdram, ctx, page, slot, abi::a2(ctx), abi::a2(ctx), abi::a3(ctx));
 }
 
-uint32_t system_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, ts::text_table) + 4 * k); }
+uint32_t system_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 
 }  // namespace
 
@@ -128,7 +129,7 @@ GAME_FUNC(TitleShowLogo) {
     page_in(rdram, ctx, screen, rec, ts::page_logo, logo, 0);
     if (mem_u32(rdram, screen + ts::frame_outgoing) != 0) {
         call_virtual(rdram, ctx, screen, slot_remove_child, mem_u32(rdram, screen + ts::frame_outgoing));
-        abi::call(QueueFree, rdram, ctx, screens::free_queue, screen + ts::frame_outgoing, 6, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, screen + ts::frame_outgoing, 6, 0);
     }
     // The current frame stays named at +0x84 too (the edition's back hook clears that word).
     const uint32_t frame = mem_u32(rdram, screen + ts::frame_current);
@@ -215,7 +216,7 @@ GAME_FUNC(TitleMenuChoose) {
     const uint32_t text = mem_u32(rdram, mem_u32(rdram, entry + wf::class_data));
     auto is = [&](uint32_t k) { return abi::call(StringCompare, rdram, ctx, text, system_text(rdram, k)) == 0; };
     if (is(ts::text_new_game)) {
-        abi::call_at(rdram, ctx, ts::show_new_game, {screen});
+        abi::call_at(rdram, ctx, fn::func_800437F8, {screen});
     } else if (is(ts::text_options)) {
         abi::call(TitleShowOptions, rdram, ctx, screen);
     } else if (is(ts::text_load)) {
@@ -240,23 +241,23 @@ GAME_FUNC(func_800440D8) {
             return;
         }
     }
-    const uint32_t shown = mem_u32(rdram, ts::screen_word);
+    const uint32_t shown = mem_u32(rdram, mem::title_screen_word);
     uint32_t result = screen;
     switch (mem_u8(rdram, rec + ts::pr::number)) {
     case 0:
-        abi::call_at(rdram, ctx, ts::show_menu, {shown});
+        abi::call_at(rdram, ctx, fn::func_80043598, {shown});
         break;
     case 1:
         break;
     case 2:
-        if (answer != 0) abi::call_at(rdram, ctx, ts::show_menu, {shown});
+        if (answer != 0) abi::call_at(rdram, ctx, fn::func_80043598, {shown});
         break;
     case 3:
-        abi::call_at(rdram, ctx, ts::show_menu, {shown});
+        abi::call_at(rdram, ctx, fn::func_80043598, {shown});
         result = answer;
         break;
     case 4:
-        abi::call_at(rdram, ctx, ts::close_options, {screen, answer});
+        abi::call_at(rdram, ctx, fn::func_80043D40, {screen, answer});
         break;
     default:
         result = 0;
@@ -268,19 +269,19 @@ GAME_FUNC(func_800440D8) {
 GAME_FUNC(func_800441C8) {
     const uint32_t screen = abi::a1(ctx), rec = record_of(rdram, screen);
     const uint32_t answer = ask_page(rdram, ctx, rec, 20);
-    const uint32_t shown = mem_u32(rdram, ts::screen_word);
+    const uint32_t shown = mem_u32(rdram, mem::title_screen_word);
     switch (mem_u8(rdram, rec + ts::pr::number)) {
     case 0:
-        abi::call_at(rdram, ctx, ts::show_menu, {shown});
+        abi::call_at(rdram, ctx, fn::func_80043598, {shown});
         break;
     case 1:
         abi::call(TitleMenuChoose, rdram, ctx, shown, answer);
         break;
     case 2:
-        abi::call_at(rdram, ctx, ts::new_game_confirm, {shown});
+        abi::call_at(rdram, ctx, fn::func_80043CFC, {shown});
         break;
     case 4:
-        abi::call_at(rdram, ctx, ts::close_options, {shown, answer});
+        abi::call_at(rdram, ctx, fn::func_80043D40, {shown, answer});
         break;
     default:  // 3 and above 4
         abi::ret(ctx, 0);

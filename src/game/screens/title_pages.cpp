@@ -1,7 +1,7 @@
 // The title screen's pages: its constructor and destructor, the per-frame fade that retires
 // pages and frames, the input entry, the main menu, party and load pages with their frames,
 // the options page's result, the main menu list and the up, down, left and A callbacks.
-#include "call.h"
+#include "memory/prelude.h"
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
@@ -12,6 +12,7 @@
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -31,7 +32,7 @@ void tp_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t a) {
 }
 
 void tp_play(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t lifetime) {
-    call_game(rdram, ctx, PlaySoundEffect, {ts::sound_manager, id, float_word(0.0f), float_word(1.0f), lifetime, 0});
+    call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, id, float_word(0.0f), float_word(1.0f), lifetime, 0});
 }
 
 void tp_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
@@ -55,7 +56,7 @@ void tp_retire_frame(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint3
     const uint32_t frame = mem_u32(rdram, screen + field);
     if (frame == 0) return;
     call_virtual(rdram, ctx, screen, slot_remove_child, frame);
-    abi::call(QueueFree, rdram, ctx, screens::free_queue, screen + field, 6, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, screen + field, 6, 0);
 }
 
 // The first half of a page switch: the incoming page becomes the outgoing one.
@@ -101,23 +102,23 @@ void tp_page_in(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t r
     }
 }
 
-uint32_t tp_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, ts::text_table) + 4 * k); }
+uint32_t tp_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 
-uint32_t tp_leading_member(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, ts::party_record)); }
+uint32_t tp_leading_member(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record)); }
 
 }  // namespace
 
 GAME_FUNC(func_800427B0) {
     const uint32_t screen = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, screen);
-    mem_u32(rdram, screen + wf::vtable) = ts::vtable;
+    mem_u32(rdram, screen + wf::vtable) = mem::title_screen_vtable;
     abi::call(TitleScreenSetup, rdram, ctx, screen);
     abi::ret(ctx, screen);
 }
 
 GAME_FUNC(func_800427EC) {
     const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, screen + wf::vtable) = ts::vtable;
+    mem_u32(rdram, screen + wf::vtable) = mem::title_screen_vtable;
     const uint32_t rec = tp_record(rdram, screen);
     if (rec != 0) {
         for (uint32_t o : {ts::pr::menu, ts::pr::new_game, ts::pr::options, ts::pr::load, ts::pr::logo}) {
@@ -244,8 +245,8 @@ GAME_FUNC(func_800439A8) {
         StackFrame colours(ctx, 12);
         const uint8_t c[12] = {225, 225, 225, 255, 100, 100, 100, 100, 255, 255, 255, 255};
         for (uint32_t i = 0; i < 12; i++) mem_u8(rdram, colours.base() + i) = c[i];
-        page = call_game(rdram, ctx, recomp::get_function(ts::load_screen_opener),
-                         {51, 24, ts::load_finish, ts::load_leave, colours.base(), colours.base() + 4,
+        page = call_game(rdram, ctx, recomp::get_function(fn::func_8007C68C),
+                         {51, 24, fn::func_80043958, fn::func_80043984, colours.base(), colours.base() + 4,
                           colours.base() + 8});
         mem_u32(rdram, rec + ts::pr::load) = page;
     }
@@ -312,12 +313,12 @@ GAME_FUNC(func_80043AE8) {
 }
 
 GAME_FUNC(func_80043958) {
-    mem_u8(rdram, ts::start_state) = 2;
-    mem_u16(rdram, ts::start_flag) = 1;
-    mem_u32(rdram, ts::start_value) = mem_u32(rdram, ts::start_value_constant);
+    mem_u8(rdram, mem::title_choice) = 2;
+    mem_u16(rdram, mem::fade_state) = 1;
+    mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::title_screen_start_value_constant);
 }
 
-GAME_FUNC(func_80043984) { abi::call(func_80043598, rdram, ctx, mem_u32(rdram, ts::screen_word)); }
+GAME_FUNC(func_80043984) { abi::call(func_80043598, rdram, ctx, mem_u32(rdram, mem::title_screen_word)); }
 
 GAME_FUNC(func_80043FC0) { abi::ret(ctx, tp_ask(rdram, ctx, press_of(ctx), 13)); }
 
@@ -337,7 +338,7 @@ GAME_FUNC(func_800442B4) {
     const Press p = press_of(ctx);
     const uint32_t widget = p.screen, rec = tp_record(rdram, widget);
     const uint32_t r = tp_ask(rdram, ctx, p, 15);
-    const uint32_t shown = mem_u32(rdram, ts::screen_word);
+    const uint32_t shown = mem_u32(rdram, mem::title_screen_word);
     switch (mem_u8(rdram, rec + ts::pr::number)) {
     case ts::page_logo:
         abi::call(func_80043598, rdram, ctx, shown);

@@ -1,6 +1,6 @@
 // The trade screen's focus and looks, its status line, whether the player may leave a
 // container, and the quantity dialog that asks how many units of a party item move.
-#include "call.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "libs/printf/printf.h"
@@ -8,6 +8,7 @@
 #include "screens/tabs_local.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,10 +20,8 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t text_status_gold = 530, text_status_price = 531, empty_status = 0x800D0730;
+constexpr uint32_t text_status_gold = 530, text_status_price = 531;
 constexpr uint32_t text_ask = 485, text_stay = 486, text_leave = 487, text_held = 532;
-constexpr uint32_t unit_counts = 0x800D0650;
-constexpr uint32_t holds_no_listed_item = 0x80072DE4, leave_action = 0x8003D5F4, frame_builder = 0x80042EB0;
 
 uint32_t panel_of(uint8_t* rdram, uint32_t side) { return mem_u32(rdram, side + il::list); }
 uint32_t highlighted(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
@@ -53,8 +52,8 @@ uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
 void add_option(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t k, uint32_t units, bool numbered) {
     uint32_t box;
     if (numbered) {
-        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, k), units});
-        box = new_text_box(rdram, ctx, text_buffer);
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, k), units});
+        box = new_text_box(rdram, ctx, mem::text_buffer);
     } else {
         box = new_text_box(rdram, ctx, tabs::tab_text(rdram, k));
     }
@@ -66,23 +65,23 @@ void add_option(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t k, 
 
 GAME_FUNC(func_8003CFD8) {
     const uint32_t screen = abi::a0(ctx);
-    mem_u8(rdram, screen + mq::member) = mem_u8(rdram, shown_member);
+    mem_u8(rdram, screen + mq::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t entry = highlighted(rdram, ctx, mem_u32(rdram, screen + mq::focus));
     const uint32_t line = mem_u32(rdram, screen + mq::price_line);
     if (is_container(rdram, screen)) {
-        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, text_status_gold), mem_u32(rdram, mq::opening_count)});
-        abi::call(ListWidgetRefreshEntry, rdram, ctx, line, text_buffer, 1);
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, text_status_gold), mem_u32(rdram, mem::merchant_opening_count)});
+        abi::call(ListWidgetRefreshEntry, rdram, ctx, line, mem::text_buffer, 1);
     } else if (entry != 0) {
         const uint32_t price = call_virtual(rdram, ctx, mem_u32(rdram, screen + mq::focus), 29, mem_u16(rdram, entry + wf::half_5e));
         hud::format_box_text(rdram, ctx, line, tabs::tab_text(rdram, text_status_price), {price});
     } else {
-        hud::format_box_text(rdram, ctx, line, empty_status, {});
+        hud::format_box_text(rdram, ctx, line, mem::empty_status, {});
     }
 }
 
 GAME_FUNC(func_8003D208) {
     const uint32_t screen = abi::a0(ctx);
-    mem_u8(rdram, screen + mq::member) = mem_u8(rdram, shown_member);
+    mem_u8(rdram, screen + mq::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t other = mem_u32(rdram, screen + mq::left), mine = mem_u32(rdram, screen + mq::party_panel);
     if (is_container(rdram, screen)) {
         call_virtual(rdram, ctx, other, 25, other);
@@ -109,24 +108,24 @@ GAME_FUNC(func_8003D460) {
 
 GAME_FUNC(func_8003D614) {
     const uint32_t screen = abi::a0(ctx);
-    const uint32_t stock = mem_u32(rdram, shop_stock);
+    const uint32_t stock = mem_u32(rdram, mem::shop_stock);
     if (!is_container(rdram, screen) || owner_call(rdram, ctx, stock, 8) == 0) {
         abi::ret(ctx, screen);
         return;
     }
-    if (abi::call_at(rdram, ctx, holds_no_listed_item, {stock}) != 0) {
-        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, text_ask)});
+    if (abi::call_at(rdram, ctx, fn::HoldsNoListedItem, {stock}) != 0) {
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, text_ask)});
         StackFrame colours(ctx, 8);
         const uint8_t c[8] = {255, 255, 255, 255, 200, 180, 100, 255};
         for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, colours.base() + i) = c[i];
         const uint32_t window = abi::call(operator_new, rdram, ctx, mw::size);
-        call_game(rdram, ctx, ItemWindowLayout, {window, 2, text_buffer, 150, colours.base(), colours.base() + 4, 0, 0, 0});
+        call_game(rdram, ctx, ItemWindowLayout, {window, 2, mem::text_buffer, 150, colours.base(), colours.base() + 4, 0, 0, 0});
         const uint32_t leave = new_text_box(rdram, ctx, tabs::tab_text(rdram, text_leave));
-        mem_u32(rdram, leave + 0x18) = leave_action;
+        mem_u32(rdram, leave + 0x18) = fn::func_8003D5F4;
         abi::call(ScreenListAdd, rdram, ctx, window, leave);
         abi::call(ScreenListAdd, rdram, ctx, window, new_text_box(rdram, ctx, tabs::tab_text(rdram, text_stay)));
         abi::call(CentreScreenWidgets, rdram, ctx, window);
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     } else {
         call_game(rdram, ctx, FinishTextWidget,
                   {tabs::tab_text(rdram, text_held), 155, 40, 255, 255, 255, 255, 50, 50, 50, 150, 1});
@@ -137,23 +136,23 @@ GAME_FUNC(func_8003D614) {
 GAME_FUNC(func_8003C424) {
     const uint32_t dialog = abi::a0(ctx), side = abi::a1(ctx), price = abi::a2(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, dialog);
-    mem_u32(rdram, dialog + wf::vtable) = mq::dialog_vtable;
+    mem_u32(rdram, dialog + wf::vtable) = mem::merchant_dialog_vtable;
     mem_u32(rdram, dialog + 0x7C) = side;
     mem_u32(rdram, dialog + mq::dialog_price) = price;
     const uint32_t record = call_virtual(rdram, ctx, highlighted(rdram, ctx, side), ir::slot_item);
     const uint16_t id = mem_u16(rdram, record);
     mem_u16(rdram, dialog + wf::half_5e) = id;
-    const uint32_t items = mem_u32(rdram, mem_u32(rdram, party) + 0x10);
+    const uint32_t items = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 0x10);
     const uint32_t index = owner_call(rdram, ctx, items, 10, id);
     mem_u8(rdram, dialog + wf::byte_5c) = static_cast<uint8_t>(index);
     const uint32_t held = owner_call(rdram, ctx, items, 13, index) & 0xFFu;
     mem_u8(rdram, dialog + 0x8C) = static_cast<uint8_t>(held);
     const bool priced = price != 0;
     if (priced)
-        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, 471), price, mem_u32(rdram, record + 4)});
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, 471), price, mem_u32(rdram, record + 4)});
     else
-        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, 472), mem_u32(rdram, record + 4)});
-    const uint32_t question = new_text_box(rdram, ctx, text_buffer);
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, 472), mem_u32(rdram, record + 4)});
+    const uint32_t question = new_text_box(rdram, ctx, mem::text_buffer);
     abi::call(WidgetSetTextSpan, rdram, ctx, question, 80, 240);
     const uint32_t list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 6);
     mem_u32(rdram, dialog + mq::dialog_list) = list;
@@ -163,7 +162,7 @@ GAME_FUNC(func_8003C424) {
         add_option(rdram, ctx, list, priced ? 475 : 476, 1, false);
     } else {
         for (uint32_t i = 0; i < 5; i++) {
-            const uint32_t a = mem_u8(rdram, unit_counts + i);
+            const uint32_t a = mem_u8(rdram, mem::unit_counts + i);
             if (a == 0 || a >= held) break;
             add_option(rdram, ctx, list, priced ? 477 : 478, a, true);
         }
@@ -174,7 +173,7 @@ GAME_FUNC(func_8003C424) {
     const uint32_t lh = call_virtual(rdram, ctx, list, slot_get_height) & 0xFFFFu;
     const int32_t total = static_cast<int32_t>((lh + th + 8) & 0xFFFFu);
     const int32_t y = (240 - total) / 2;
-    const uint32_t frame = abi::call_at(rdram, ctx, frame_builder,
+    const uint32_t frame = abi::call_at(rdram, ctx, fn::BuildWindowFrame,
                                         {80, static_cast<uint32_t>(y - 4), 240, static_cast<uint32_t>(y + total + 4)});
     mem_u32(rdram, dialog + 0x80) = frame;
     abi::call(WidgetSetPosition, rdram, ctx, question, 80, static_cast<uint32_t>(y));

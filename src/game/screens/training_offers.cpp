@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "characters/characters.h"
 #include "hud/hud.h"
 #include "world/world.h"
@@ -15,9 +15,10 @@
 #include "recomp/float_conv.h"
 #include "screens/screens.h"
 #include "screens/tabs_local.h"
-#include "unsigned_float.h"
+#include "memory/prelude.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -30,7 +31,7 @@ using recomp::mem_u8;
 
 namespace {
 
-bool kind5(uint8_t* rdram) { return mem_u8(rdram, screen_kind) == 5; }
+bool kind5(uint8_t* rdram) { return mem_u8(rdram, mem::screen_kind) == 5; }
 
 // The integer cost as an unsigned number, times the factor in single precision, back to an
 // unsigned number by truncation. The cost becomes a float in one rounding: a signed conversion
@@ -38,26 +39,26 @@ bool kind5(uint8_t* rdram) { return mem_u8(rdram, screen_kind) == 5; }
 uint32_t scaled_price(uint8_t* rdram, uint32_t cost, uint32_t factor_word) {
     const float f = static_cast<float>(cost);
     const float product = f * recomp::load_f32(rdram, factor_word);
-    return to_unsigned_word(product);
+    return to_unsigned(product);
 }
 
 uint32_t experience_to_spend(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8); }
-uint32_t party_gold(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, party) + 0x14); }
+uint32_t party_gold(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + 0x14); }
 
 void refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
     StackFrame frame(ctx, 8);
     const uint8_t colours[8] = {225, 225, 225, 255, 50, 50, 50, 150};
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
-    abi::call_at(rdram, ctx, tr::new_text_widget, {text, 150, frame.base(), frame.base() + 4, 1});
+    abi::call_at(rdram, ctx, fn::NewTextWidget, {text, 150, frame.base(), frame.base() + 4, 1});
 }
 void refuse_formatted(uint8_t* rdram, recomp_context* ctx, uint32_t k, std::initializer_list<uint32_t> values) {
-    std::vector<uint32_t> words{text_buffer, tab_text(rdram, k)};
+    std::vector<uint32_t> words{mem::text_buffer, tab_text(rdram, k)};
     words.insert(words.end(), values.begin(), values.end());
     if (words.size() == 3)
         call_game(rdram, ctx, sprintf, {words[0], words[1], words[2]});
     else
         call_game(rdram, ctx, sprintf, {words[0], words[1], words[2], words[3]});
-    refuse(rdram, ctx, text_buffer);
+    refuse(rdram, ctx, mem::text_buffer);
 }
 
 uint32_t offer_entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t k) {
@@ -67,24 +68,24 @@ uint32_t offer_entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint3
 }
 
 void open_offer(uint8_t* rdram, recomp_context* ctx, uint32_t k, uint32_t experience, uint32_t gold, uint16_t id, uint8_t data) {
-    call_game(rdram, ctx, sprintf, {text_buffer, tab_text(rdram, k), experience, gold});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, tab_text(rdram, k), experience, gold});
     const uint32_t window = abi::call(operator_new, rdram, ctx, tr::window_size);
     {
         StackFrame frame(ctx, 8);
         const uint8_t colours[8] = {255, 255, 255, 255, 200, 180, 100, 255};
         for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
-        abi::call_at(rdram, ctx, tr::item_window_layout, {window, 2, text_buffer, 150, frame.base(), frame.base() + 4, 0, 0, 0});
+        abi::call_at(rdram, ctx, fn::ItemWindowLayout, {window, 2, mem::text_buffer, 150, frame.base(), frame.base() + 4, 0, 0, 0});
     }
     const uint32_t yes = offer_entry(rdram, ctx, window, 31);
-    mem_u32(rdram, yes + tr::entry_a_callback) = tr::confirm;
+    mem_u32(rdram, yes + tr::entry_a_callback) = fn::TrainingConfirm;
     mem_u16(rdram, yes + wf::half_5e) = id;
     mem_u8(rdram, yes + wf::byte_5c) = data;
     offer_entry(rdram, ctx, window, 32);
-    abi::call_at(rdram, ctx, tr::centre_screen_widgets, {window});
-    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+    abi::call_at(rdram, ctx, fn::CentreScreenWidgets, {window});
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
 }
 
-bool gold_charged(uint8_t* rdram, recomp_context* ctx) { return abi::call_at(rdram, ctx, tr::gold_charged, {}) != 0; }
+bool gold_charged(uint8_t* rdram, recomp_context* ctx) { return abi::call_at(rdram, ctx, fn::func_800391C0, {}) != 0; }
 
 // The spell record of an id in a spell list ({array, u8 count}), with its place; 0 when the
 // list does not hold it.
@@ -109,7 +110,7 @@ uint32_t first_rank_cost(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
 
 GAME_FUNC(func_80037AC4) {
     const uint32_t self = abi::a0(ctx), code = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t factor = kind5(rdram) ? tr::skill_list_factor5 : tr::skill_list_factor;
+    const uint32_t factor = kind5(rdram) ? mem::training_skill_list_factor5 : mem::training_skill_list_factor;
     const uint32_t record = mem_u32(rdram, tab_member(rdram, self) + 0x1C);
     const uint32_t group = code >> 8, index = code & 0xFFu;
     GameFunction maxed, cost;
@@ -128,11 +129,11 @@ GAME_FUNC(func_80037AC4) {
 
 GAME_FUNC(SkillTrainingOffer) {
     const uint32_t self = abi::a0(ctx), code = abi::a1(ctx) & 0xFFFFu, limit = abi::a2(ctx) & 0xFFFFu;
-    const uint32_t factor = kind5(rdram) ? tr::skill_offer_factor5 : tr::skill_offer_factor;
+    const uint32_t factor = kind5(rdram) ? mem::training_skill_offer_factor5 : mem::training_skill_offer_factor;
     const uint32_t member = tab_member(rdram, self);
     const uint32_t record = mem_u32(rdram, member + 0x1C);
-    mem_u32(rdram, tr::skill_gold) = 200;
-    mem_u32(rdram, tr::skill_experience) = 0;
+    mem_u32(rdram, mem::training_skill_gold) = 200;
+    mem_u32(rdram, mem::training_skill_experience) = 0;
     const bool g = gold_charged(rdram, ctx);
     const uint32_t group = code >> 8, index = code & 0xFFu;
     GameFunction rank_of, gold_of, cost_of;
@@ -143,25 +144,25 @@ GAME_FUNC(SkillTrainingOffer) {
     default: return;
     }
     const int32_t rank = static_cast<int32_t>(abi::call(rank_of, rdram, ctx, record, index));
-    if (rank > 0) mem_u32(rdram, tr::skill_gold) = abi::call(gold_of, rdram, ctx, record, index);
+    if (rank > 0) mem_u32(rdram, mem::training_skill_gold) = abi::call(gold_of, rdram, ctx, record, index);
     const uint32_t experience = scaled_price(rdram, abi::call(cost_of, rdram, ctx, record, index), factor);
-    mem_u32(rdram, tr::skill_experience) = experience;
+    mem_u32(rdram, mem::training_skill_experience) = experience;
     if (rank == -1) return refuse(rdram, ctx, tab_text(rdram, 513));
     if (rank >= static_cast<int32_t>(limit)) return refuse(rdram, ctx, tab_text(rdram, 514));
     if (rank >= 10) return refuse(rdram, ctx, tab_text(rdram, 515));
-    if (!g) mem_u32(rdram, tr::skill_gold) = 0;
+    if (!g) mem_u32(rdram, mem::training_skill_gold) = 0;
     const uint32_t spend = experience_to_spend(rdram, member);
     const uint8_t shown = mem_u8(rdram, self + il::member);
     if (kind5(rdram)) {
         if (experience <= spend) {
-            mem_u32(rdram, tr::skill_gold) = 0;
+            mem_u32(rdram, mem::training_skill_gold) = 0;
             open_offer(rdram, ctx, 519, experience, 0, static_cast<uint16_t>(code), shown);
         } else {
             refuse_formatted(rdram, ctx, 517, {experience});
         }
         return;
     }
-    const uint32_t gold = mem_u32(rdram, tr::skill_gold);
+    const uint32_t gold = mem_u32(rdram, mem::training_skill_gold);
     if (experience <= spend && gold <= party_gold(rdram))
         open_offer(rdram, ctx, gold != 0 ? 518 : 519, experience, gold, static_cast<uint16_t>(code), shown);
     else if (gold != 0)
@@ -174,7 +175,7 @@ GAME_FUNC(SkillTrainingOffer) {
 GAME_FUNC(func_8003900C) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
-    const uint32_t factor = kind5(rdram) ? tr::spell_list_factor5 : tr::spell_list_factor;
+    const uint32_t factor = kind5(rdram) ? mem::training_spell_list_factor5 : mem::training_spell_list_factor;
     const uint32_t member = tab_member(rdram, self);
     uint8_t place = 0;
     if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
@@ -185,7 +186,7 @@ GAME_FUNC(func_8003900C) {
         abi::ret(ctx, scaled_price(rdram, abi::call(GetSpellTrainCost, rdram, ctx, known), factor));
         return;
     }
-    const uint32_t spell = spell_in(rdram, ctx, mem_u32(rdram, trainer_spells), id, &place);
+    const uint32_t spell = spell_in(rdram, ctx, mem_u32(rdram, mem::trainer_spells), id, &place);
     if (spell == 0) {
         abi::ret(ctx, 0xFFFFFFFFu);
         return;
@@ -197,10 +198,10 @@ GAME_FUNC(func_8003900C) {
 GAME_FUNC(SpellTrainingOffer) {
     const uint32_t self = abi::a0(ctx), limit = abi::a2(ctx) & 0xFFFFu;
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
-    const uint32_t factor = kind5(rdram) ? tr::spell_offer_factor5 : tr::spell_offer_factor;
+    const uint32_t factor = kind5(rdram) ? mem::training_spell_offer_factor5 : mem::training_spell_offer_factor;
     const uint32_t member = tab_member(rdram, self);
-    mem_u32(rdram, tr::spell_gold) = 0;
-    mem_u32(rdram, tr::spell_experience) = 0;
+    mem_u32(rdram, mem::training_spell_gold) = 0;
+    mem_u32(rdram, mem::training_spell_experience) = 0;
     const bool g = gold_charged(rdram, ctx);
     const uint32_t skills = mem_u32(rdram, member + 0x1C);
     const int32_t magic = static_cast<int32_t>(abi::call(GetSkillRank, rdram, ctx, skills, 11));
@@ -210,10 +211,10 @@ GAME_FUNC(SpellTrainingOffer) {
     if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
         if (mem_u8(rdram, known + tr::spell_rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
         if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) return refuse(rdram, ctx, tab_text(rdram, 552));
-        mem_u32(rdram, tr::spell_gold) = abi::call(GetSpellRankValue, rdram, ctx, known);
+        mem_u32(rdram, mem::training_spell_gold) = abi::call(GetSpellRankValue, rdram, ctx, known);
         cost = abi::call(GetSpellTrainCost, rdram, ctx, known);
     } else {
-        const uint32_t spell = spell_in(rdram, ctx, mem_u32(rdram, trainer_spells), id, &place);
+        const uint32_t spell = spell_in(rdram, ctx, mem_u32(rdram, mem::trainer_spells), id, &place);
         if (spell == 0) {
             // Only ids of the trainer's rows reach here; another one is refused, not priced.
             static std::atomic<bool> told{false};
@@ -224,23 +225,23 @@ GAME_FUNC(SpellTrainingOffer) {
         const uint8_t school = mem_u8(rdram, mem_u32(rdram, member + 0x14) + 1);
         const uint8_t spell_school = mem_u8(rdram, spell + tr::spell_school);
         if (school != 0 && spell_school != 4 && spell_school != school) return refuse(rdram, ctx, tab_text(rdram, 501));
-        mem_u32(rdram, tr::spell_gold) = 200;
+        mem_u32(rdram, mem::training_spell_gold) = 200;
         cost = first_rank_cost(rdram, ctx, spell);
     }
     const uint32_t experience = scaled_price(rdram, cost, factor);
-    mem_u32(rdram, tr::spell_experience) = experience;
-    if (!g) mem_u32(rdram, tr::spell_gold) = 0;
+    mem_u32(rdram, mem::training_spell_experience) = experience;
+    if (!g) mem_u32(rdram, mem::training_spell_gold) = 0;
     const uint32_t spend = experience_to_spend(rdram, member);
     if (kind5(rdram)) {
         if (experience <= spend) {
-            mem_u32(rdram, tr::spell_gold) = 0;
+            mem_u32(rdram, mem::training_spell_gold) = 0;
             open_offer(rdram, ctx, 505, experience, 0, id, place);
         } else {
             refuse_formatted(rdram, ctx, 503, {experience});
         }
         return;
     }
-    const uint32_t gold = mem_u32(rdram, tr::spell_gold);
+    const uint32_t gold = mem_u32(rdram, mem::training_spell_gold);
     if (experience <= spend && gold <= party_gold(rdram))
         open_offer(rdram, ctx, gold != 0 ? 504 : 505, experience, gold, id, place);
     else if (g)
@@ -257,7 +258,7 @@ GAME_FUNC(AttributeTrainingOffer) {
     const uint32_t member = tab_member(rdram, self);
     const uint32_t stats = mem_u32(rdram, member + 0x18);
     const uint32_t experience = abi::call(GetStatRaiseCost, rdram, ctx, stats, index);
-    mem_u32(rdram, tr::attribute_experience) = experience;
+    mem_u32(rdram, mem::training_attribute_experience) = experience;
     if (abi::call(IsStatAtCap, rdram, ctx, stats, index) != 0) return refuse(rdram, ctx, tab_text(rdram, 510));
     if (experience_to_spend(rdram, member) < experience) return refuse_formatted(rdram, ctx, 511, {experience});
     open_offer(rdram, ctx, 512, experience, 0, mem_u8(rdram, self + il::member), static_cast<uint8_t>(index));
@@ -265,7 +266,7 @@ GAME_FUNC(AttributeTrainingOffer) {
 
 GAME_FUNC(TrainingConfirm) {
     const uint32_t entry = abi::a1(ctx);
-    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, tr::menu_word) + wf::class_data) + 0x04);
+    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 0x04);
     const uint32_t screen = mem_u32(rdram, page + 0x88);
     const uint32_t panel = mem_u32(rdram, screen + 0x7C + 4u * mem_u8(rdram, screen + 0x90));
     call_virtual(rdram, ctx, panel, 28, mem_u16(rdram, entry + wf::half_5e), mem_u8(rdram, entry + wf::byte_5c));
@@ -285,17 +286,17 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t spell_gold_format = 0x800D0154, first_spell_flag = 3611, resize_spell_list = 0x8007AD70;
+constexpr uint32_t first_spell_flag = 3611;
 
 uint32_t party_page_of_menu(uint8_t* rdram) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, tr::menu_word) + wf::class_data) + 0x04);
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 0x04);
 }
 
 void tell(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
     StackFrame frame(ctx, 8);
     const uint8_t colours[8] = {225, 225, 225, 255, 50, 50, 50, 150};
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
-    abi::call_at(rdram, ctx, tr::new_text_widget, {tabs::tab_text(rdram, k), 150, frame.base(), frame.base() + 4, 1});
+    abi::call_at(rdram, ctx, fn::NewTextWidget, {tabs::tab_text(rdram, k), 150, frame.base(), frame.base() + 4, 1});
 }
 
 }  // namespace
@@ -315,14 +316,14 @@ GAME_FUNC(SpellTrainingApply) {
             if (abi::call(IsSpellMaxed, rdram, ctx, spell) != 0) return tell(rdram, ctx, 552);
             mem_u8(rdram, spell + tr::spell_rank) = static_cast<uint8_t>(mem_u8(rdram, spell + tr::spell_rank) + 1);
         } else {
-            abi::call_at(rdram, ctx, resize_spell_list, {list, id, 1});
+            abi::call_at(rdram, ctx, fn::AppendSpell, {list, id, 1});
             learned = true;
         }
     }
     const uint32_t experience = mem_u32(rdram, member + 0x14);
-    mem_u32(rdram, experience + 8) -= mem_u32(rdram, tr::spell_experience);
-    const uint32_t p = mem_u32(rdram, party);
-    if (mem_u8(rdram, screen_kind) != 5) mem_u32(rdram, p + 0x14) -= mem_u32(rdram, tr::spell_gold);
+    mem_u32(rdram, experience + 8) -= mem_u32(rdram, mem::training_spell_experience);
+    const uint32_t p = mem_u32(rdram, mem::party_record);
+    if (mem_u8(rdram, mem::screen_kind) != 5) mem_u32(rdram, p + 0x14) -= mem_u32(rdram, mem::training_spell_gold);
     const uint32_t page = party_page_of_menu(rdram);
     abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + pp::character), shown);
     if (const uint32_t t = mem_u32(rdram, page + pp::training); t != 0) {
@@ -332,13 +333,13 @@ GAME_FUNC(SpellTrainingApply) {
         abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + pp::character));
     }
     const uint32_t status = mem_u32(rdram, page + pp::status);
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, status + sp::gold), spell_gold_format, {mem_u32(rdram, p + 0x14)});
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, status + sp::gold), mem::spell_gold_format, {mem_u32(rdram, p + 0x14)});
     abi::call(RefreshCharacterPanel, rdram, ctx, status, member);
     if (learned && abi::call(GetGameFlag, rdram, ctx, first_spell_flag) == 0) {
         abi::call(SetGameFlag, rdram, ctx, first_spell_flag, 1);
         const uint32_t window = abi::call(operator_new, rdram, ctx, 124);
         call_game(rdram, ctx, TextWindowInit, {window, tabs::tab_text(rdram, 497), 23, 70, 130, 80, 80, 255});
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
     }
 }
 
@@ -352,7 +353,7 @@ GAME_FUNC(AttributeTrainingApply) {
     abi::call(RaiseStat, rdram, ctx, stats, index, 1);
     const uint32_t now = abi::call(GetRawStat, rdram, ctx, stats, index);
     if (now == old) return tell(rdram, ctx, 510);
-    mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8) -= mem_u32(rdram, tr::attribute_experience);
+    mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8) -= mem_u32(rdram, mem::training_attribute_experience);
     const uint32_t page = party_page_of_menu(rdram);
     abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + pp::character), shown);
     abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + pp::character));

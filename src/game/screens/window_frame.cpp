@@ -1,7 +1,7 @@
 // BuildWindowFrame: the black nine-piece border around the game's boxes. The centre piece
 // fills the rectangle; the edges and corners lie outside it, as far as their own pictures
 // reach.
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "screens/screens.h"

@@ -1,5 +1,6 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "text/text.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -9,10 +10,10 @@ namespace {
 void run(uint8_t* rdram, recomp_context* ctx, GameFunction stream) {
     const uint32_t buffer = abi::a0(ctx), a = abi::a1(ctx) & 0xFFu, b = abi::a2(ctx) & 0xFFFFu;
     const uint32_t length = abi::a3(ctx) & 0xFFFFu;
-    abi::StackFrame frame(ctx, 0x28);
+    StackFrame frame(ctx, 0x28);
     const uint32_t key = frame.base() + 0x10;
     for (uint32_t i = 0; i < text::key_size; i++) {
-        const uint8_t w = recomp::mem_u8(rdram, text::base_key + i);
+        const uint8_t w = recomp::mem_u8(rdram, mem::base_key + i);
         recomp::mem_u8(rdram, key + i) = static_cast<uint8_t>(text::key_invert - w);
     }
     abi::call(TextKeySetup, rdram, ctx, key, a, b);

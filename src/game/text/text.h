@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace text {
-inline constexpr uint32_t base_key = 0x800D69B0;  // 16 bytes of game data
 inline constexpr uint32_t key_size = 16;
 // The routine's own 8-bit mixing constants: the key inversion K0 and the masks M1, M2 of the
 // key set-up. They must be the values the cartridge's texts were scrambled with.
@@ -36,13 +36,10 @@ inline constexpr uint8_t table_select_a = 0x3C;
 inline constexpr uint16_t table_select_b = 0x0185;
 // Game data: the loader's source tag for its heap blocks and cartridge reads (placeholder
 // address until the cartridge's data is mapped).
-inline constexpr uint32_t table_tag = 0x800D5538;
 inline constexpr uint32_t table_header_size = 8;
 
 // The main text table: held while the game runs, with the twenty group words that point at
 // runs of its texts.
-inline constexpr uint32_t main_table = 0x800DA0D8;       // the table, or 0
-inline constexpr uint32_t main_table_copy = 0x800D79E0;  // the table again (group of text 0)
 inline constexpr uint32_t main_table_rom = 0xB1FE7B80, main_table_end = 0xB1FEA3B0;
 struct TextGroup {
     uint32_t word;   // game word that receives the element's address
@@ -50,10 +47,10 @@ struct TextGroup {
 };
 // In the order the loader writes them.
 inline constexpr TextGroup main_groups[] = {
-    {0x800E0BF4, 234}, {0x800E0BF8, 237}, {0x800E0C00, 241}, {0x800E2C00, 258}, {0x800E2FC0, 271},
-    {0x800E2FC4, 283}, {0x800E2FD0, 294}, {0x800E2FD4, 297}, {0x800E2FE0, 303}, {0x800E3020, 310},
+    {0x800E0BF4, 234}, {0x800E0BF8, 237}, {mem::element_names, 241}, {mem::reason_texts, 258}, {mem::hud_texts_271, 271},
+    {mem::weapon_class_names, 283}, {0x800E2FD0, 294}, {0x800E2FD4, 297}, {mem::stat_names, 303}, {0x800E3020, 310},
     {0x800E3024, 313}, {0x800E3028, 318}, {0x800E302C, 322}, {0x800E3030, 328}, {0x800E3034, 335},
-    {0x800E3038, 343}, {0x800DA3A0, 346}, {0x800E2F34, 384}, {0x800E2E94, 88},  {0x800E2E90, 95},
+    {0x800E3038, 343}, {0x800DA3A0, 346}, {mem::appraise_texts, 384}, {0x800E2E94, 88},  {0x800E2E90, 95},
 };
 }  // namespace text
 

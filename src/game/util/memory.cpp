@@ -1,4 +1,4 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "heap/hooks.h"
 #include "util/util.h"

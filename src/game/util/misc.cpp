@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "recomp/sections.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -18,7 +19,7 @@ GAME_FUNC(SetBoxCoords) {
 
 GAME_FUNC(func_80004C90) {
     const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
-    for (uint32_t p = util::id_list;; p += 2) {
+    for (uint32_t p = mem::util_id_list;; p += 2) {
         const uint16_t entry = mem_u16(rdram, p);
         if (entry == 0xFFFF) break;
         if (entry == id) {
@@ -33,24 +34,24 @@ GAME_FUNC(func_80004480) {
     const uint32_t out = abi::a0(ctx);
     mem_u32(rdram, out) = 0;
     abi::ret(ctx, 0xFFFF);
-    const uint32_t actor = mem_u32(rdram, util::player_actor);
+    const uint32_t actor = mem_u32(rdram, mem::field_state);
     if (actor == 0) return;
     const int16_t index = recomp::mem_s16(rdram, actor + 0x104);
     if (index == -1) return;
-    const uint32_t cell = mem_u32(rdram, util::cell_table) + static_cast<uint32_t>(index) * 1920u;
+    const uint32_t cell = mem_u32(rdram, mem::cell_table) + static_cast<uint32_t>(index) * 1920u;
     if (mem_u16(rdram, cell + 2) == 0) return;
     const uint32_t object =
-        abi::call(recomp::get_function(util::find_cell_object), rdram, ctx, mem_u16(rdram, cell));
+        abi::call(recomp::get_function(fn::FindRoamingGroupByActor), rdram, ctx, mem_u16(rdram, cell));
     abi::ret(ctx, 0xFFFF);
     if (object == 0) return;
     const uint16_t kind = mem_u16(rdram, object + 0x50);
-    const uint32_t kinds = mem_u32(rdram, mem_u32(rdram, util::world_record) + 0x44);
+    const uint32_t kinds = mem_u32(rdram, mem_u32(rdram, mem::current_map) + 0x44);
     if (kinds + kind * 108u == 0) return;
     const float reach = load_f32(rdram, actor + 0x34) + load_f32(rdram, cell + 0x34);
-    const float limit = reach + load_f32(rdram, util::reach_margin);
+    const float limit = reach + load_f32(rdram, mem::reach_margin);
     if (limit < load_f32(rdram, actor + 0x108)) return;
     const uint32_t accepted =
-        abi::call(recomp::get_function(util::call_object_handler_b), rdram, ctx, object, actor);
+        abi::call(recomp::get_function(fn::CallObjectHandlerB), rdram, ctx, object, actor);
     if (accepted == 0) {
         abi::ret(ctx, 0xFFFF);
         return;

@@ -1,4 +1,4 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "util/util.h"
 
 namespace game {

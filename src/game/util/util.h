@@ -11,15 +11,6 @@
 
 namespace game {
 
-namespace util {
-inline constexpr uint32_t id_list = 0x800D79F0;       // u16 ids ended by 0xFFFF (game data)
-inline constexpr uint32_t player_actor = 0x800D8130;  // word: the player actor
-inline constexpr uint32_t cell_table = 0x800D844C;    // word: 1920-byte cells
-inline constexpr uint32_t world_record = 0x800D8288;  // word: record whose +0x44 is the kind table
-inline constexpr uint32_t reach_margin = 0x800CD130;  // float (game data)
-inline constexpr uint32_t find_cell_object = 0x8000ECC8;
-inline constexpr uint32_t call_object_handler_b = 0x80010214;
-}  // namespace util
 
 GAME_FUNC(StringCompare);         // (a, b) -> -1, 0, 1
 GAME_FUNC(StringCompareN);        // (a, b, n)

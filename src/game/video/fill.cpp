@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "recomp/float_conv.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -24,7 +25,7 @@ uint32_t fill_rect(uint8_t* rdram, uint32_t cursor, int32_t x0, int32_t y0, int3
 }
 
 uint32_t color_image_word(uint8_t* rdram, uint8_t depth) {
-    return (depth == 16 ? 0xFF100000u : 0xFF180000u) | ((mem_u16(rdram, gfx::width) - 1u) & 0xFFFu);
+    return (depth == 16 ? 0xFF100000u : 0xFF180000u) | ((mem_u16(rdram, mem::gfx_width) - 1u) & 0xFFFu);
 }
 
 }  // namespace video
@@ -41,10 +42,10 @@ struct Rect {
     int16_t x0, y0, x1, y1;
 };
 Rect scaled_rect(uint8_t* rdram, recomp_context* ctx, uint32_t w0, uint32_t h0) {
-    return {scaled(rdram, static_cast<int32_t>(abi::a1(ctx)), gfx::width, w0),
-            scaled(rdram, static_cast<int32_t>(abi::a2(ctx)), gfx::height, h0),
-            scaled(rdram, static_cast<int32_t>(abi::a3(ctx)), gfx::width, w0),
-            scaled(rdram, static_cast<int32_t>(abi::arg(rdram, ctx, 4)), gfx::height, h0)};
+    return {scaled(rdram, static_cast<int32_t>(abi::a1(ctx)), mem::gfx_width, w0),
+            scaled(rdram, static_cast<int32_t>(abi::a2(ctx)), mem::gfx_height, h0),
+            scaled(rdram, static_cast<int32_t>(abi::a3(ctx)), mem::gfx_width, w0),
+            scaled(rdram, static_cast<int32_t>(abi::arg(rdram, ctx, 4)), mem::gfx_height, h0)};
 }
 
 uint32_t begin_fill(uint8_t* rdram, uint32_t c) {
@@ -64,11 +65,11 @@ GAME_FUNC(func_800061D8) {
 }
 
 GAME_FUNC(func_80006004) {
-    const Rect r = scaled_rect(rdram, ctx, gfx::fill_rgba_w0, gfx::fill_rgba_h0);
+    const Rect r = scaled_rect(rdram, ctx, mem::gfx_fill_rgba_w0, mem::gfx_fill_rgba_h0);
     const uint32_t red = abi::arg(rdram, ctx, 5) & 0xFF, green = abi::arg(rdram, ctx, 6) & 0xFF;
     const uint32_t blue = abi::arg(rdram, ctx, 7) & 0xFF, alpha = abi::arg(rdram, ctx, 8) & 0xFF;
     uint32_t colour;
-    if (mem_u8(rdram, gfx::depth) == 16) {
+    if (mem_u8(rdram, mem::gfx_depth) == 16) {
         const uint32_t c = ((red << 8) & 0xF800u) | ((green << 3) & 0x7C0u) | ((blue >> 2) & 0x3Eu) | (alpha & 1u);
         colour = c | (c << 16);
     } else {
@@ -80,21 +81,21 @@ GAME_FUNC(func_80006004) {
 }
 
 GAME_FUNC(func_80005E2C) {
-    const Rect r = scaled_rect(rdram, ctx, gfx::fill_mode_w0, gfx::fill_mode_h0);
+    const Rect r = scaled_rect(rdram, ctx, mem::gfx_fill_mode_w0, mem::gfx_fill_mode_h0);
     uint32_t c = begin_fill(rdram, abi::a0(ctx));
     c = video::put(rdram, c, 0xF7000000u, abi::arg(rdram, ctx, 5));
     abi::ret(ctx, video::fill_rect(rdram, c, r.x0, r.y0, r.x1, r.y1));
 }
 
 GAME_FUNC(FillRect) {
-    const Rect r = scaled_rect(rdram, ctx, gfx::fill_depth_w0, gfx::fill_depth_h0);
+    const Rect r = scaled_rect(rdram, ctx, mem::gfx_fill_depth_w0, mem::gfx_fill_depth_h0);
     uint32_t c = begin_fill(rdram, abi::a0(ctx));
-    c = video::put(rdram, c, video::color_image_word(rdram, 16), mem_u32(rdram, gfx::depth_buffer));
+    c = video::put(rdram, c, video::color_image_word(rdram, 16), mem_u32(rdram, mem::gfx_depth_buffer));
     c = video::put(rdram, c, 0xF7000000u, 0xFFFCFFFCu);
     c = video::fill_rect(rdram, c, r.x0, r.y0, r.x1, r.y1);
     c = video::put(rdram, c, 0xE7000000u, 0);
-    const uint32_t fb = mem_u32(rdram, gfx::frame_buffer + 4u * mem_u8(rdram, gfx::frame_index));
-    abi::ret(ctx, video::put(rdram, c, video::color_image_word(rdram, mem_u8(rdram, gfx::depth)), fb));
+    const uint32_t fb = mem_u32(rdram, mem::gfx_frame_buffer + 4u * mem_u8(rdram, mem::gfx_frame_index));
+    abi::ret(ctx, video::put(rdram, c, video::color_image_word(rdram, mem_u8(rdram, mem::gfx_depth)), fb));
 }
 
 GAME_FUNC(FillScreen) {
@@ -102,14 +103,14 @@ GAME_FUNC(FillScreen) {
         const float s = static_cast<float>(mem_u16(rdram, size_field)) / recomp::load_f32(rdram, base);
         return recomp::trunc_w_s(static_cast<float>(v & 0xFFFFu) * s);
     };
-    const int32_t x0 = scale(abi::a1(ctx), gfx::width, gfx::fill_screen_w0);
-    const int32_t y0 = scale(abi::a2(ctx), gfx::height, gfx::fill_screen_h0);
-    const int32_t x1 = scale(abi::a3(ctx), gfx::width, gfx::fill_screen_w0);
-    const int32_t y1 = scale(abi::arg(rdram, ctx, 4), gfx::height, gfx::fill_screen_h0);
+    const int32_t x0 = scale(abi::a1(ctx), mem::gfx_width, mem::gfx_fill_screen_w0);
+    const int32_t y0 = scale(abi::a2(ctx), mem::gfx_height, mem::gfx_fill_screen_h0);
+    const int32_t x1 = scale(abi::a3(ctx), mem::gfx_width, mem::gfx_fill_screen_w0);
+    const int32_t y1 = scale(abi::arg(rdram, ctx, 4), mem::gfx_height, mem::gfx_fill_screen_h0);
     const uint32_t red = abi::arg(rdram, ctx, 5) & 0xFF, green = abi::arg(rdram, ctx, 6) & 0xFF;
     const uint32_t blue = abi::arg(rdram, ctx, 7) & 0xFF, alpha = abi::arg(rdram, ctx, 8) & 0xFF;
     uint32_t colour;
-    if (mem_u8(rdram, gfx::depth) == 16) {
+    if (mem_u8(rdram, mem::gfx_depth) == 16) {
         const uint32_t c = ((red & 0xF8u) << 8) | ((green & 0xF8u) << 3) | ((blue & 0xF8u) >> 2) | (alpha & 1u);
         colour = c | (c << 16);
     } else {

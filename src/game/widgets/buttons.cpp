@@ -2,6 +2,7 @@
 // call, by a fixed priority, with a keyboard-like repeat for the directions and C-up/down.
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -43,23 +44,23 @@ void on_button(uint8_t* rdram, recomp_context* ctx, uint32_t callback_field) {
 GAME_FUNC(WidgetDispatchButton) {
     const uint32_t w = abi::a0(ctx), event = abi::a1(ctx), a3 = abi::a3(ctx);
     uint32_t pressed = mem_u32(rdram, event + 0x08);
-    if (recomp::mem_s32(rdram, repeat_started) == 0) {
-        recomp::mem_s32(rdram, repeat_started) = 1;
-        mem_u32(rdram, repeat_held) = mem_u32(rdram, event + 0x0C);
+    if (recomp::mem_s32(rdram, mem::repeat_started) == 0) {
+        recomp::mem_s32(rdram, mem::repeat_started) = 1;
+        mem_u32(rdram, mem::repeat_held) = mem_u32(rdram, event + 0x0C);
     }
     const uint32_t held = mem_u32(rdram, event + 0x0C);
     if (held & ~repeatable) {
-        mem_u32(rdram, repeat_held) = 0;
-        mem_u8(rdram, repeat_countdown) = first_repeat;
-    } else if (held != mem_u32(rdram, repeat_held)) {
-        mem_u32(rdram, repeat_held) = held;
-        mem_u8(rdram, repeat_countdown) = first_repeat;
+        mem_u32(rdram, mem::repeat_held) = 0;
+        mem_u8(rdram, mem::repeat_countdown) = first_repeat;
+    } else if (held != mem_u32(rdram, mem::repeat_held)) {
+        mem_u32(rdram, mem::repeat_held) = held;
+        mem_u8(rdram, mem::repeat_countdown) = first_repeat;
     } else {
-        const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, repeat_countdown) - 1);
-        mem_u8(rdram, repeat_countdown) = left;
+        const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, mem::repeat_countdown) - 1);
+        mem_u8(rdram, mem::repeat_countdown) = left;
         if (left == 0) {
             pressed |= held;
-            mem_u8(rdram, repeat_countdown) = next_repeat;
+            mem_u8(rdram, mem::repeat_countdown) = next_repeat;
         }
     }
     for (const Button& b : kPriority)

@@ -17,13 +17,6 @@ namespace game {
 
 namespace dialog {
 
-// Callback words (game functions called with state, tree, u8 kind, u16 argument).
-inline constexpr uint32_t stage_callback = 0x800E4B50;       // action commands
-inline constexpr uint32_t evaluation_callback = 0x800E4B54;  // evaluation commands
-inline constexpr uint32_t action_callback = 0x800E4B58;      // node actions
-// Game data: the float span that DialogQueueTextByFraction divides among the nodes.
-inline constexpr uint32_t fraction_span = 0x800D5BF4;
-
 // DialogTree.
 inline constexpr uint32_t tree_nodes = 0x00;       // u32: node array
 inline constexpr uint32_t tree_table = 0x04;       // u32: 8-byte entries {u32, u16}

@@ -1,7 +1,8 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "recomp/sections.h"
 #include "widgets/dialogue.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -11,8 +12,6 @@ using recomp::mem_u8;
 namespace d = dialog;
 
 namespace {
-
-constexpr uint32_t kRunNodeCommands = 0x800AC7F8;
 
 struct Command {
     uint16_t argument;
@@ -43,7 +42,7 @@ void store_in_list(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint16_t
             return;
         }
     }
-    crash_from(rdram, ctx, kRunNodeCommands);
+    crash_from(rdram, ctx, fn::DialogRunNodeCommands);
 }
 
 }  // namespace
@@ -55,7 +54,7 @@ GAME_FUNC(DialogEvalNode) {
         const Command c = read_command(rdram, tree, node, i);
         if (c.kind == 0) break;
         if (c.kind >= 23 && c.kind <= 31) {
-            abi::ret(ctx, call_dialogue_callback(rdram, ctx, d::evaluation_callback, state, tree, c.kind, c.argument));
+            abi::ret(ctx, call_dialogue_callback(rdram, ctx, mem::evaluation_callback, state, tree, c.kind, c.argument));
             return;
         }
     }
@@ -97,10 +96,10 @@ GAME_FUNC(DialogRunNodeCommands) {
         if (c.kind == 0) break;
         switch (c.kind) {
             case 5: case 7: case 9: case 11: case 13: case 14:
-                call_dialogue_callback(rdram, ctx, d::stage_callback, state, tree, c.kind, c.argument);
+                call_dialogue_callback(rdram, ctx, mem::stage_callback, state, tree, c.kind, c.argument);
                 break;
             case 4: case 6: case 8: case 10: case 12: case 17: case 18:
-                call_dialogue_callback(rdram, ctx, d::stage_callback, state, tree, c.kind, plus_base(rdram, state, c.argument));
+                call_dialogue_callback(rdram, ctx, mem::stage_callback, state, tree, c.kind, plus_base(rdram, state, c.argument));
                 break;
             default: break;
         }
@@ -129,7 +128,7 @@ GAME_FUNC(DialogRunNodeAction) {
                 break;
             default: break;
         }
-        call_dialogue_callback(rdram, ctx, d::action_callback, state, tree, c.kind, argument);
+        call_dialogue_callback(rdram, ctx, mem::action_callback, state, tree, c.kind, argument);
         return;
     }
 }

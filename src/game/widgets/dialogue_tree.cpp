@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "recomp/float_conv.h"
 #include "widgets/dialogue.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -15,9 +16,9 @@ uint32_t flags_address(uint8_t* rdram, uint32_t tree, uint8_t node) {
 }
 }  // namespace
 
-GAME_FUNC(DialogSetActionCallback) { mem_u32(rdram, d::stage_callback) = abi::a0(ctx); }
-GAME_FUNC(DialogSetEvalCallback) { mem_u32(rdram, d::evaluation_callback) = abi::a0(ctx); }
-GAME_FUNC(DialogSetNodeActionCallback) { mem_u32(rdram, d::action_callback) = abi::a0(ctx); }
+GAME_FUNC(DialogSetActionCallback) { mem_u32(rdram, mem::stage_callback) = abi::a0(ctx); }
+GAME_FUNC(DialogSetEvalCallback) { mem_u32(rdram, mem::evaluation_callback) = abi::a0(ctx); }
+GAME_FUNC(DialogSetNodeActionCallback) { mem_u32(rdram, mem::action_callback) = abi::a0(ctx); }
 
 GAME_FUNC(DialogNodeType) {
     const uint8_t flags = mem_u8(rdram, flags_address(rdram, abi::a0(ctx), d::node_arg(ctx, 1)));
@@ -111,7 +112,7 @@ GAME_FUNC(DialogQueueText) {
 GAME_FUNC(DialogQueueTextByFraction) {
     const uint32_t state = abi::a0(ctx), tree = abi::a1(ctx);
     const float f = abi::arg_float_word(abi::a2(ctx));
-    const float span = recomp::load_f32(rdram, d::fraction_span);
+    const float span = recomp::load_f32(rdram, mem::fraction_span);
     const uint32_t count = mem_u8(rdram, tree + d::tree_node_count);
     if (!(f >= 0.0f) || f > span || count == 0) {
         abi::ret(ctx, 0);

@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "widgets/dialogue.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -9,9 +10,6 @@ using recomp::mem_u8;
 namespace d = dialog;
 
 namespace {
-
-constexpr uint32_t kDialogAdvance = 0x800ABC40;
-constexpr uint32_t kDialogStart = 0x800AC298;
 
 // How deep DialogAdvance runs inside one step on this thread. Every level enters one more
 // node; a tree whose text-less lines lead round in a circle would go on for ever, so a step
@@ -85,7 +83,7 @@ public:
     void present_hub(uint8_t hub, bool run_hub_commands) {
         field8(d::state_hub) = hub;
         const uint32_t t = text(hub);
-        if (empty(t)) stop(caller_ == kDialogAdvance);
+        if (empty(t)) stop(caller_ == fn::DialogAdvance);
         if (run_hub_commands) run_commands(hub);
         abi::call(DialogRunNodeAction, rdram_, ctx_, state_, tree_, hub);
         if (field8(d::state_pending) != d::none) return;
@@ -157,7 +155,7 @@ GAME_FUNC(DialogRun) {
 
 GAME_FUNC(DialogStart) {
     const uint32_t state = abi::a0(ctx), tree = abi::a1(ctx);
-    Walk w(rdram, ctx, state, tree, kDialogStart);
+    Walk w(rdram, ctx, state, tree, fn::DialogStart);
     w.field8(d::state_ended) = 0;
     abi::call(DialogMarkVisited, rdram, ctx, tree, 0);
     w.run_commands(0);
@@ -178,7 +176,7 @@ GAME_FUNC(DialogStart) {
 GAME_FUNC(DialogAdvance) {
     const uint32_t state = abi::a0(ctx), tree = abi::a1(ctx);
     const uint8_t node = d::node_arg(ctx, 2);
-    Walk w(rdram, ctx, state, tree, kDialogAdvance);
+    Walk w(rdram, ctx, state, tree, fn::DialogAdvance);
     AdvanceDepth depth;
     if (g_advance_depth > mem_u8(rdram, tree + d::tree_node_count)) w.stop(true);
 

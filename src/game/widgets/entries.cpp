@@ -147,7 +147,7 @@ void advance_highlight_pulse(uint8_t* rdram, uint32_t owner, uint32_t data, floa
     for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + ld::highlight_colour + i) = static_cast<uint8_t>(channel(i));
     const int16_t a = static_cast<int16_t>(channel(3));
     const float f = static_cast<float>(mem_u8(rdram, owner + wf::alpha)) / alpha_scale * static_cast<float>(a);
-    mem_u8(rdram, data + ld::highlight_colour + 3) = static_cast<uint8_t>(float_to_unsigned(f, alpha_bound));
+    mem_u8(rdram, data + ld::highlight_colour + 3) = static_cast<uint8_t>(to_unsigned(f, alpha_bound));
 }
 
 }  // namespace game::widgets

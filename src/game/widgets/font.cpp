@@ -2,6 +2,7 @@
 // with glyph widths measured from the sheet's pixels when it is added.
 #include "heap/heap.h"
 #include "widgets/font_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ uint32_t pixel(uint8_t* rdram, uint32_t pixels, uint32_t bytes, uint32_t index) 
 GAME_FUNC(FontInit) {
     const uint32_t font = abi::a0(ctx);
     const uint8_t capacity = static_cast<uint8_t>(abi::a1(ctx));
-    const uint32_t table = heap_alloc(rdram, ctx, capacity * fs::size, font_tag, 0);
+    const uint32_t table = heap_alloc(rdram, ctx, capacity * fs::size, mem::font_tag, 0);
     mem_u32(rdram, font + ff::table) = table;
     if (table == 0) {
         abi::ret(ctx, 0);
@@ -56,7 +57,7 @@ GAME_FUNC(FontInit) {
     mem_u8(rdram, font + ff::capacity) = capacity;
     mem_u8(rdram, font + ff::index) = 0;
     mem_u32(rdram, font + ff::image) = 0;
-    mem_u32(rdram, font + ff::default_scale) = mem_u32(rdram, font_default_scale);
+    mem_u32(rdram, font + ff::default_scale) = mem_u32(rdram, mem::font_default_scale);
     abi::ret(ctx, 1);
 }
 
@@ -70,9 +71,9 @@ GAME_FUNC(FontRelease) {
         abi::call(FreeBundleImage, rdram, ctx, image);
         mem_u32(rdram, sheet + fs::image) = 0;
         mem_u32(rdram, sheet + fs::id) = 0;
-        heap_free(rdram, ctx, mem_u32(rdram, sheet + fs::widths), font_tag, 0);
+        heap_free(rdram, ctx, mem_u32(rdram, sheet + fs::widths), mem::font_tag, 0);
     }
-    heap_free(rdram, ctx, table, font_tag, 0);
+    heap_free(rdram, ctx, table, mem::font_tag, 0);
 }
 
 // The sheet counts from the moment it is tried: one whose image does not load stays with id 0
@@ -103,7 +104,7 @@ GAME_FUNC(FontAddSheet) {
     mem_u16(rdram, sheet + fs::cell_width) = static_cast<uint16_t>(width / columns);
     if (rows == 0) recomp::do_break(0x800AA538);
     mem_u16(rdram, sheet + fs::cell_height) = static_cast<uint16_t>(height / rows);
-    const uint32_t widths = heap_alloc(rdram, ctx, 2u * rows * columns, font_tag, 0);
+    const uint32_t widths = heap_alloc(rdram, ctx, 2u * rows * columns, mem::font_tag, 0);
     mem_u8(rdram, sheet + fs::rows) = rows;
     mem_u8(rdram, sheet + fs::columns) = columns;
     mem_u32(rdram, sheet + fs::widths) = widths;

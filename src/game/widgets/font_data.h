@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "widgets/hooks.h"
 #include "recomp/fatal.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game::widgets {
 
@@ -35,7 +35,7 @@ inline constexpr uint8_t newline = 10;
 inline int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline int32_t sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
-inline uint8_t glyph_of(uint8_t* rdram, uint8_t c) { return recomp::mem_u8(rdram, char_map + c); }
+inline uint8_t glyph_of(uint8_t* rdram, uint8_t c) { return recomp::mem_u8(rdram, mem::char_map + c); }
 
 // The font's current state as the measuring and drawing code reads it.
 struct FontView {

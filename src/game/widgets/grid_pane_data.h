@@ -5,8 +5,6 @@
 
 namespace game::widgets {
 
-inline constexpr uint32_t grid_vtable = 0x800D6278;
-inline constexpr uint32_t grid_tag = 0x800D6270;  // source-file tag of the entries array
 namespace gd {
 inline constexpr uint32_t entries = 0x00, capacity = 0x04, cursor = 0x06;  // u32, u16, u16
 inline constexpr uint32_t row_gap = 0x08, columns = 0x0A, count = 0x0C;    // u16 each
@@ -14,8 +12,6 @@ inline constexpr uint32_t row_offset = 0x10;                              // s16
 inline constexpr uint32_t size = 20;
 }  // namespace gd
 
-inline constexpr uint32_t pane_vtable = 0x800D6358;
-inline constexpr uint32_t pane_tag = 0x800D6350;
 namespace pd {
 inline constexpr uint32_t step = 0x00, field_01 = 0x01;                        // u8 pixels per update; u8
 inline constexpr uint32_t second_now = 0x02, scroll = 0x04;                    // s16 animated values now

@@ -6,6 +6,7 @@
 #include "widgets/entries.h"
 #include "widgets/grid_pane_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -70,7 +71,7 @@ GAME_FUNC(GridWidgetInit) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = grid_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::grid_vtable;
     const uint32_t data = abi::call(operator_new, rdram, ctx, gd::size);
     mem_u16(rdram, data + gd::columns) = 2;
     mem_u16(rdram, data + gd::row_gap) = 5;
@@ -78,19 +79,19 @@ GAME_FUNC(GridWidgetInit) {
     mem_u16(rdram, data + gd::capacity) = capacity;
     mem_u16(rdram, data + gd::cursor) = 0;
     mem_s16(rdram, data + gd::row_offset) = 0;
-    set_entry_callbacks(rdram, self, {0x800B0660, 0x800B06E0, 0x800B0758, 0x800B07CC, 0x800B0850});
+    set_entry_callbacks(rdram, self, {fn::GridCursorUp, fn::GridCursorDown, fn::GridCursorLeft, fn::GridCursorRight, fn::GridGetCursorEntry});
     mem_s16(rdram, self + wf::x) = 0;
     mem_s16(rdram, self + wf::y) = 0;
     mem_u16(rdram, self + wf::width) = 0;
     mem_u16(rdram, self + wf::height) = 0;
-    mem_u32(rdram, data + gd::entries) = new_entry_array(rdram, ctx, capacity, grid_tag);
+    mem_u32(rdram, data + gd::entries) = new_entry_array(rdram, ctx, capacity, mem::grid_tag);
     mem_u32(rdram, self + wf::class_data) = data;
     mem_u8(rdram, self + wf::state) = 1;
     abi::ret(ctx, self);
 }
 
 // Every slot of the array is looked at, not only those below the count.
-GAME_FUNC(GridWidgetDestroy) { destroy_entry_owner(rdram, ctx, grid_vtable, grid_entries, grid_tag, true); }
+GAME_FUNC(GridWidgetDestroy) { destroy_entry_owner(rdram, ctx, mem::grid_vtable, grid_entries, mem::grid_tag, true); }
 
 GAME_FUNC(GridWidgetRender) {
     render_entries_and_children(rdram, ctx, abi::a0(ctx), abi::a1(ctx), render_rect(rdram, ctx), grid_entries);

@@ -5,7 +5,7 @@
 namespace game::hooks::widgets {
 
 void own_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t green, uint32_t blue) {
-    const uint32_t entry = 0x800E4B2Cu + 3u * (index & 0xFFu);
+    const uint32_t entry = mem::ui_palette + 3u * (index & 0xFFu);
     recomp::mem_u8(rdram, red) = recomp::mem_u8(rdram, entry);
     recomp::mem_u8(rdram, green) = recomp::mem_u8(rdram, entry + 1);
     recomp::mem_u8(rdram, blue) = recomp::mem_u8(rdram, entry + 2);
@@ -16,3 +16,4 @@ void own_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t
 #define MORVA_HOOK_AREA widgets
 #define MORVA_HOOK_LIST "widgets/hooks.inc"
 #include "hooks/define.inc"
+#include "memory/memory.h"

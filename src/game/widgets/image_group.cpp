@@ -6,6 +6,7 @@
 #include "widgets/hooks.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -22,7 +23,7 @@ GAME_FUNC(WidgetThunkB) { WidgetRenderChildren(rdram, ctx); }
 GAME_FUNC(ImageWidgetInit) {
     const uint32_t self = abi::a0(ctx), image = abi::a1(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = image_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::image_vtable;
     mem_u32(rdram, self + wf::image) = image;
     const uint16_t width = image != 0 ? mem_u16(rdram, image + 0x0A) : 32;
     const uint16_t height = image != 0 ? mem_u16(rdram, image + 0x0C) : 32;
@@ -38,7 +39,7 @@ GAME_FUNC(ImageWidgetInit) {
 
 GAME_FUNC(ImageWidgetDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = image_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::image_vtable;
     const uint32_t image = mem_u32(rdram, self + wf::image);
     if (image != 0) {
         abi::call(FreeBundleImage, rdram, ctx, image);
@@ -84,13 +85,13 @@ GAME_FUNC(ImageWidgetRender) {
                 dy = T;
             }
             if (BB < bottom) r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
-            const float fade_factor = load_f32(rdram, widgets::fade);
+            const float fade_factor = load_f32(rdram, mem::fade);
             const float a = static_cast<float>(mem_u8(rdram, self + wf::alpha)) * fade_factor;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
                 uint32_t tint[4];
                 for (uint32_t i = 0; i < 4; i++) {
                     const float v = static_cast<float>(mem_u8(rdram, self + wf::red + i)) * fade_factor;
-                    tint[i] = float_to_unsigned(v, load_f32(rdram, image_thresholds + 4 * i)) & 0xFF;
+                    tint[i] = to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
                 }
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
                 gfx = call_game(rdram, ctx, DrawImageRegion,
@@ -108,7 +109,7 @@ GAME_FUNC(ImageWidgetGetKind) { abi::ret(ctx, 4); }
 GAME_FUNC(WidgetGroupInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = group_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::group_vtable;
     mem_s16(rdram, self + wf::x) = 0;
     mem_s16(rdram, self + wf::y) = 0;
     mem_u16(rdram, self + wf::width) = 0;
@@ -120,7 +121,7 @@ GAME_FUNC(WidgetGroupInit) {
 
 GAME_FUNC(WidgetGroupDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = group_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::group_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
 

@@ -5,6 +5,7 @@
 #include "heap/heap.h"
 #include "widgets/entries.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -17,7 +18,6 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t linked_vtable = 0x800D6430;
 constexpr uint32_t watched_field = 0x7C;  // u32 behind the Widget record: the watched widget
 // LinkedWidgetData, 12 bytes.
 constexpr uint32_t top_arrow = 0x00, bottom_arrow = 0x04, fade_step = 0x08, data_size = 12;
@@ -47,7 +47,7 @@ GAME_FUNC(LinkedWidgetInit) {
     const uint32_t self = abi::a0(ctx), watched = abi::a1(ctx), top = abi::a2(ctx), bottom = abi::a3(ctx);
     const uint16_t height_arg = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = linked_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::linked_vtable;
     const uint32_t data = abi::call(operator_new, rdram, ctx, data_size);
     mem_u32(rdram, self + watched_field) = watched;
     const int32_t x = mem_s16(rdram, watched + wf::x) - static_cast<int32_t>(call_virtual(rdram, ctx, top, slot_get_width) & 0xFFFFu);
@@ -76,7 +76,7 @@ GAME_FUNC(LinkedWidgetInit) {
 // The arrows are destroyed with it; the watched widget is not its own.
 GAME_FUNC(LinkedWidgetDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = linked_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::linked_vtable;
     const uint32_t data = mem_u32(rdram, self + wf::class_data);
     if (data != 0) {
         for (uint32_t field : {top_arrow, bottom_arrow}) {
@@ -125,7 +125,7 @@ GAME_FUNC(LinkedWidgetUpdate) {
         }
     }
     const uint32_t shown = mem_u8(rdram, self + wf::alpha) / 255u;
-    const float fade_factor = load_f32(rdram, widgets::fade);
+    const float fade_factor = load_f32(rdram, mem::fade);
     for (uint32_t arrow : {top, bottom}) {
         const float a = fade_factor * static_cast<float>(mem_u8(rdram, arrow + wf::alpha) * shown);
         const Bound b = virtual_slot(rdram, arrow, slot_set_colour);

@@ -4,11 +4,6 @@
 
 namespace game::widgets {
 
-inline constexpr uint32_t list_vtable = 0x800D61A0;
-inline constexpr uint32_t list_tag = 0x800D6190;          // source-file tag of the entries array
-inline constexpr uint32_t list_alpha_scale = 0x800D6194;  // f32: the list's alpha is divided by it
-inline constexpr uint32_t list_alpha_bound = 0x800D6198;  // f32: bound of the highlight alpha's conversion
-
 namespace ld {
 inline constexpr uint32_t scroll_step = 0x00;    // u8, kept for the list helpers
 inline constexpr uint32_t pulse_step = 0x01;     // u8: +1 or -1 (255)
@@ -24,10 +19,5 @@ inline constexpr uint32_t size = 36;
 
 // Layout flags.
 inline constexpr uint8_t layout_left = 1, layout_right = 2, layout_centre_highlight = 8;
-
-// The list's button callbacks.
-inline constexpr uint32_t list_up_callback = 0x800B0480, list_down_callback = 0x800B0548;
-inline constexpr uint32_t list_left_callback = 0x800B061C, list_right_callback = 0x800B0624;
-inline constexpr uint32_t list_a_callback = 0x800B062C;
 
 }  // namespace game::widgets

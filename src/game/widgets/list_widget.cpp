@@ -8,6 +8,7 @@
 #include "widgets/list_data.h"
 #include "widgets/text_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -92,7 +93,7 @@ GAME_FUNC(ListWidgetInit) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = list_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::list_vtable;
     const uint32_t data = abi::call(operator_new, rdram, ctx, ld::size);
     mem_u8(rdram, data + ld::scroll_step) = 10;
     mem_u8(rdram, data + ld::pulse_step) = 1;
@@ -121,15 +122,15 @@ GAME_FUNC(ListWidgetInit) {
     mem_u32(rdram, self + wf::open_callback) = 0;
     mem_u32(rdram, self + wf::close_callback) = 0;
     set_entry_callbacks(rdram, self,
-                        {list_up_callback, list_down_callback, list_left_callback, list_right_callback, list_a_callback});
-    mem_u32(rdram, data + ld::entries) = new_entry_array(rdram, ctx, capacity, list_tag);
+                        {fn::ListHighlightPrevious, fn::ListHighlightNext, fn::ReturnZero_800B061C, fn::ReturnZero_800B0624, fn::ListGetHighlighted});
+    mem_u32(rdram, data + ld::entries) = new_entry_array(rdram, ctx, capacity, mem::list_tag);
     mem_u32(rdram, self + wf::class_data) = data;
     abi::call(WidgetSetState, rdram, ctx, self, 1);
     abi::ret(ctx, self);
 }
 
 // The list owns its entries: they are destroyed and freed with it.
-GAME_FUNC(ListWidgetDestroy) { destroy_entry_owner(rdram, ctx, list_vtable, list_entries, list_tag, false); }
+GAME_FUNC(ListWidgetDestroy) { destroy_entry_owner(rdram, ctx, mem::list_vtable, list_entries, mem::list_tag, false); }
 
 // Every entry gets the rectangle given and clips itself with the clip the list copied into
 // it; the list's children follow.
@@ -151,7 +152,7 @@ GAME_FUNC(ListWidgetUpdate) {
     const uint32_t data = data_of(rdram, self);
     int32_t total = 0;
     if (mem_u32(rdram, data + ld::entries) != 0) {
-        advance_highlight_pulse(rdram, self, data, load_f32(rdram, list_alpha_scale), load_f32(rdram, list_alpha_bound));
+        advance_highlight_pulse(rdram, self, data, load_f32(rdram, mem::list_alpha_scale), load_f32(rdram, mem::list_alpha_bound));
         for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++)
             total +=
                 static_cast<int32_t>(lay_out_entry(rdram, ctx, self, data, i, total)) + mem_u8(rdram, data + ld::gap);

@@ -5,6 +5,7 @@
 #include "gfx/gfx.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -17,13 +18,10 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t rect_vtable = 0x800D6520;
-constexpr uint32_t rect_fade_bounds = 0x800D6510;  // 4 x f32: red, green, blue, alpha
-
 // A 32 x 32 square centred on the 320 x 240 screen, in the colour given.
 void init_rect(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = rect_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::rect_vtable;
     mem_u16(rdram, self + wf::width) = 32;
     mem_u16(rdram, self + wf::height) = 32;
     mem_s16(rdram, self + wf::x) = 144;
@@ -43,7 +41,7 @@ GAME_FUNC(RectWidgetInitColour) {
 
 GAME_FUNC(RectWidgetDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = rect_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::rect_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
 
@@ -60,7 +58,7 @@ GAME_FUNC(RectWidgetRender) {
     const int16_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
     const int16_t right = static_cast<int16_t>(x + mem_u16(rdram, self + wf::width));
     const int16_t bottom = static_cast<int16_t>(y + mem_u16(rdram, self + wf::height));
-    const float f = load_f32(rdram, widgets::fade);
+    const float f = load_f32(rdram, mem::fade);
     if (!(right < L || bottom < T || R < x || B < y) &&
         static_cast<float>(mem_u8(rdram, self + wf::alpha)) * f > 0.0f) {
         const int16_t x0 = std::max(x, L), y0 = std::max(y, T);
@@ -69,8 +67,8 @@ GAME_FUNC(RectWidgetRender) {
         if (y1 == y0) y1 = static_cast<int16_t>(y0 + 1);
         uint32_t colour[4];
         for (uint32_t i = 0; i < 4; i++)
-            colour[i] = float_to_unsigned(static_cast<float>(mem_u8(rdram, self + wf::red + i)) * f,
-                                          load_f32(rdram, rect_fade_bounds + 4 * i)) &
+            colour[i] = to_unsigned(static_cast<float>(mem_u8(rdram, self + wf::red + i)) * f,
+                                          load_f32(rdram, mem::rect_fade_bounds + 4 * i)) &
                         0xFFu;
         auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
         gfx = call_game(rdram, ctx, DrawTintedRect,

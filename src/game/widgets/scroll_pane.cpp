@@ -6,6 +6,7 @@
 #include "widgets/entries.h"
 #include "widgets/grid_pane_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -86,7 +87,7 @@ GAME_FUNC(ScrollPaneInit) {
     const uint32_t self = abi::a0(ctx);
     const uint8_t capacity = static_cast<uint8_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = pane_vtable;
+    mem_u32(rdram, self + wf::vtable) = mem::pane_vtable;
     const uint32_t data = abi::call(operator_new, rdram, ctx, pd::size);
     mem_u8(rdram, data + pd::step) = 5;
     mem_u8(rdram, data + pd::field_01) = 32;
@@ -106,14 +107,14 @@ GAME_FUNC(ScrollPaneInit) {
     mem_u16(rdram, self + wf::height) = 0;
     mem_u32(rdram, self + wf::open_callback) = 0;
     mem_u32(rdram, self + wf::close_callback) = 0;
-    set_entry_callbacks(rdram, self, {0x800B0F78, 0x800B0E50, 0x800B100C, 0x800B1014, 0x800B101C});
-    mem_u32(rdram, data + pd::entries) = new_entry_array(rdram, ctx, capacity, pane_tag);
+    set_entry_callbacks(rdram, self, {fn::ScrollPaneUp, fn::ScrollPaneDown, fn::ReturnZero_800B100C, fn::ReturnZero_800B1014, fn::func_80041018_800B101C});
+    mem_u32(rdram, data + pd::entries) = new_entry_array(rdram, ctx, capacity, mem::pane_tag);
     mem_u32(rdram, self + wf::class_data) = data;
     abi::call(WidgetSetState, rdram, ctx, self, 1);
     abi::ret(ctx, self);
 }
 
-GAME_FUNC(ScrollPaneDestroy) { destroy_entry_owner(rdram, ctx, pane_vtable, pane_entries, pane_tag, false); }
+GAME_FUNC(ScrollPaneDestroy) { destroy_entry_owner(rdram, ctx, mem::pane_vtable, pane_entries, mem::pane_tag, false); }
 
 GAME_FUNC(ScrollPaneRender) {
     render_entries_and_children(rdram, ctx, abi::a0(ctx), abi::a1(ctx), render_rect(rdram, ctx), pane_entries);

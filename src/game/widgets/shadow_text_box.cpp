@@ -4,6 +4,7 @@
 
 #include "widgets/text_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -61,8 +62,8 @@ GAME_FUNC(ShadowTextBoxRender) {
                                   {v.left + dx, v.top + dy, v.right + dx, v.bottom + dy});
         }
     }
-    if (f * load_f32(rdram, shadow_text_visible) > 0.0f) {
-        fade_into_font(rdram, self + wf::red, f * load_f32(rdram, shadow_text_alpha),
+    if (f * load_f32(rdram, mem::shadow_text_visible) > 0.0f) {
+        fade_into_font(rdram, self + wf::red, f * load_f32(rdram, mem::shadow_text_alpha),
                        shadow_text_box_class.fade_bounds);
         height = draw_wrapped(rdram, ctx, data, gfx, {x, y, wrap_left, wrap_right}, {v.left, v.top, v.right, v.bottom});
     }

@@ -1,20 +1,18 @@
 #include "widgets/sort.h"
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "random/random.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using recomp::mem_u32;
 
 namespace {
-
-constexpr uint32_t kSortRange = 0x800B3978;
 
 // The arguments every step of the sort passes on: base, lo, hi, size, comparison.
 struct Range {
@@ -38,9 +36,9 @@ uint32_t element(const Range& r, int32_t i) { return r.base + static_cast<uint32
 // Swaps two elements through the running sort's scratch element.
 void swap(uint8_t* rdram, recomp_context* ctx, const Range& r, int32_t p, int32_t q) {
     const uint32_t a = element(r, p), b = element(r, q);
-    abi::call(game::memcpy, rdram, ctx, mem_u32(rdram, sort::scratch), a, r.size);
+    abi::call(game::memcpy, rdram, ctx, mem_u32(rdram, mem::scratch), a, r.size);
     abi::call(game::memcpy, rdram, ctx, a, b, r.size);
-    abi::call(game::memcpy, rdram, ctx, b, mem_u32(rdram, sort::scratch), r.size);
+    abi::call(game::memcpy, rdram, ctx, b, mem_u32(rdram, mem::scratch), r.size);
 }
 
 // Orders elements p and q when the comparison says p belongs after q.
@@ -52,9 +50,9 @@ void order(uint8_t* rdram, recomp_context* ctx, GameFunction cmp, const Range& r
 
 GAME_FUNC(SortArray) {
     const uint32_t base = abi::a0(ctx), count = abi::a1(ctx), size = abi::a2(ctx), cmp = abi::a3(ctx);
-    mem_u32(rdram, sort::scratch) = heap_alloc(rdram, ctx, size, sort::source_tag, 0);
+    mem_u32(rdram, mem::scratch) = heap_alloc(rdram, ctx, size, mem::sort_source_tag, 0);
     if (count != 0) call_game(rdram, ctx, SortRange, {base, 0, count - 1, size, cmp});
-    heap_free(rdram, ctx, mem_u32(rdram, sort::scratch), sort::source_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, mem::scratch), mem::sort_source_tag, 0);
 }
 
 GAME_FUNC(SortRange) {
@@ -72,7 +70,7 @@ GAME_FUNC(SortRange) {
         const int32_t p = call_range(rdram, ctx, SortPartitionRandom, r, r.lo, r.hi);
         // A comparison that breaks its contract (never 0 for an element against itself) can
         // split off nothing; recursing on the same range would never end.
-        if (p < r.lo || p >= r.hi) crash_from(rdram, ctx, kSortRange);
+        if (p < r.lo || p >= r.hi) crash_from(rdram, ctx, fn::SortRange);
         call_range(rdram, ctx, SortRange, r, r.lo, p);
         call_range(rdram, ctx, SortRange, r, p + 1, r.hi);
     }
@@ -80,7 +78,7 @@ GAME_FUNC(SortRange) {
 
 GAME_FUNC(SortPartitionRandom) {
     const Range r = range_args(rdram, ctx);
-    const int32_t pick = static_cast<int32_t>(abi::call(RandomBetween, rdram, ctx, sort::generator,
+    const int32_t pick = static_cast<int32_t>(abi::call(RandomBetween, rdram, ctx, mem::generator,
                                                         static_cast<uint32_t>(r.lo), static_cast<uint32_t>(r.hi)));
     swap(rdram, ctx, r, pick, r.lo);
     abi::ret(ctx, static_cast<uint32_t>(call_range(rdram, ctx, SortPartition, r, r.lo, r.hi)));

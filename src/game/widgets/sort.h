@@ -9,11 +9,6 @@
 
 namespace game {
 
-namespace sort {
-inline constexpr uint32_t generator = 0x800E6B60;   // the sort's own RandomBetween record
-inline constexpr uint32_t scratch = 0x800E6B64;     // word: the swap buffer of the running sort
-inline constexpr uint32_t source_tag = 0x800D65F0;  // game data: the heap tag of the swap buffer
-}  // namespace sort
 
 GAME_FUNC(SortArray);            // (base, u32 count, u32 size, cmp)
 GAME_FUNC(SortRange);            // (base, s32 lo, s32 hi, u32 size, sp+16 cmp), lo and hi inclusive

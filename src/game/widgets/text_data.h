@@ -6,6 +6,7 @@
 
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game::widgets {
 
@@ -31,17 +32,13 @@ struct TextClass {
     uint32_t set_text;        // console address of its set-text method (names the crash caller)
 };
 inline constexpr TextClass text_box_class{
-    0x800D5D10, 20, 0x800D5CF0, 0x800D5CF4, 0x800D5CF8, {0x800D5CFC, 0x800D5D00, 0x800D5D04, 0x800D5D08}, 0x800AE5B8};
+    0x800D5D10, 20, 0x800D5CF0, 0x800D5CF4, 0x800D5CF8, {0x800D5CFC, 0x800D5D00, 0x800D5D04, 0x800D5D08}, fn::TextBoxSetText};
 inline constexpr TextClass shadow_text_box_class{
-    0x800D5E18, 32, 0x800D5DE0, 0x800D5DE4, 0x800D5DE8, {0x800D5E00, 0x800D5E04, 0x800D5E08, 0x800D5E10}, 0x800AEEC8};
+    0x800D5E18, 32, 0x800D5DE0, 0x800D5DE4, 0x800D5DE8, {0x800D5E00, 0x800D5E04, 0x800D5E08, 0x800D5E10}, fn::ShadowTextBoxSetText};
 inline constexpr TextClass text_label_class{
-    0x800D5F10, 16, 0x800D5EF0, 0x800D5EF4, 0x800D5EF8, {0x800D5EFC, 0x800D5F00, 0x800D5F04, 0x800D5F08}, 0x800AF4A4};
+    0x800D5F10, 16, 0x800D5EF0, 0x800D5EF4, 0x800D5EF8, {0x800D5EFC, 0x800D5F00, 0x800D5F04, 0x800D5F08}, fn::TextLabelSetText};
 // The shadow's own fade bounds, and the factors of the shadow box's text alpha.
 inline constexpr uint32_t shadow_fade_bounds[4] = {0x800D5DEC, 0x800D5DF0, 0x800D5DF4, 0x800D5DF8};
-inline constexpr uint32_t shadow_text_visible = 0x800D5DFC;  // f32: fade times this above 0 draws the text
-inline constexpr uint32_t shadow_text_alpha = 0x800D5E0C;    // f32: fade times this is the text's alpha
-// The source-file tag of the kind-dispatching text helpers.
-inline constexpr uint32_t text_helpers_tag = 0x800D6500;
 
 // Bytes before the NUL of a text in console memory.
 uint32_t text_length(uint8_t* rdram, uint32_t text);
@@ -87,10 +84,10 @@ uint32_t regrow_buffer(uint8_t* rdram, recomp_context* ctx, uint32_t data, uint3
 // A colour channel times the fade factor `fade`, converted as the game does with the float
 // bound at `bound`; the low byte is the faded channel.
 inline uint8_t faded(uint8_t* rdram, float value, uint32_t bound) {
-    return static_cast<uint8_t>(float_to_unsigned(value, recomp::load_f32(rdram, bound)));
+    return static_cast<uint8_t>(to_unsigned(value, recomp::load_f32(rdram, bound)));
 }
-inline float fade_factor(uint8_t* rdram) { return recomp::load_f32(rdram, fade); }
-inline uint32_t font_of_widgets(uint8_t* rdram) { return recomp::mem_u32(rdram, widget_font); }
+inline float fade_factor(uint8_t* rdram) { return recomp::load_f32(rdram, mem::fade); }
+inline uint32_t font_of_widgets(uint8_t* rdram) { return recomp::mem_u32(rdram, mem::widget_font); }
 // Red, green and blue at `rgb` (three bytes) times the fade factor, and `alpha` (a value
 // already faded), each converted with its bound, into the widget font's colour.
 void fade_into_font(uint8_t* rdram, uint32_t rgb, float alpha, const uint32_t bounds[4]);

@@ -1,6 +1,7 @@
 // Drawing text with the current sheet: plain (no wrap, no clip), word-wrapped and clipped
 // glyph by glyph, and one clipped glyph.
 #include "widgets/font_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -64,7 +65,7 @@ GAME_FUNC(FontDrawText) {
                 y = add(y, recomp::trunc_w_s(static_cast<float>(f.cell_height()) * ys));
                 x = x0;
             } else if (g != no_glyph) {
-                const Cell cell = cell_of(f, g, 0x800AA6E8);
+                const Cell cell = cell_of(f, g, fn::FontDrawText);
                 const uint32_t sx = f.cell_width() * cell.column, sy = f.cell_height() * cell.row;
                 draw_glyph_region(rdram, ctx, f.font, cursor, c, x, y,
                                   {sx, sy, sx + f.width(g), sy + f.cell_height()}, xs, ys);
@@ -99,7 +100,7 @@ GAME_FUNC(FontDrawWrappedText) {
     }
     const SheetLayout sheet(f);
     const int32_t ch = static_cast<int32_t>(sheet.cell_height);
-    const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, draw_line_spacing) + static_cast<float>(ch) * ys);
+    const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, mem::draw_line_spacing) + static_cast<float>(ch) * ys);
     const Pen end = walk_wrapped(f, text, {x, y}, x, wrap_right, xs, line, [&](uint8_t c, uint8_t g, Pen pen) {
         if (add(pen.y, ch) <= clip.top || pen.y >= clip.bottom) return;
         const Cell cell = sheet.cell(g, 0x800AACB0);

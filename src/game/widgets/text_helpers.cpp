@@ -4,6 +4,7 @@
 #include "heap/heap.h"
 #include "widgets/text_data.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -45,7 +46,7 @@ GAME_FUNC(WidgetSetText) {
     const uint32_t w = abi::a0(ctx), text = abi::a1(ctx), realloc = abi::a2(ctx);
     if (!is_text_kind(kind_of(rdram, ctx, w))) return;
     const uint32_t data = data_of(rdram, w);
-    if (realloc != 0) regrow_buffer(rdram, ctx, data, text, text_helpers_tag);
+    if (realloc != 0) regrow_buffer(rdram, ctx, data, text, mem::text_helpers_tag);
     copy_text(rdram, mem_u32(rdram, data + td::buffer), mem_u16(rdram, data + td::capacity), text, Copy::format);
 }
 

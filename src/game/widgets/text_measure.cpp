@@ -1,6 +1,7 @@
 // Measuring text with the current sheet: glyph widths and advances, the width of a text as
 // one line, and the height of a text word-wrapped between two edges.
 #include "widgets/font_data.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -42,7 +43,7 @@ GAME_FUNC(FontWrappedTextHeight) {
         abi::ret(ctx, 0);
         return;
     }
-    const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, measure_line_spacing) +
+    const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, mem::measure_line_spacing) +
                                            ys * static_cast<float>(f.cell_height()));
     const Pen pen = walk_wrapped(f, text, {left, 0}, left, right, xs, line, [](uint8_t, uint8_t, Pen) {});
     abi::ret(ctx, static_cast<uint32_t>(add(pen.y, line)));

@@ -3,6 +3,7 @@
 #include "heap/heap.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ using recomp::mem_u8;
 
 GAME_FUNC(WidgetInit) {
     const uint32_t w = abi::a0(ctx);
-    mem_u32(rdram, w + wf::vtable) = base_vtable;
+    mem_u32(rdram, w + wf::vtable) = mem::base_vtable;
     mem_u8(rdram, w + wf::red) = 255;
     mem_u8(rdram, w + wf::green) = 255;
     mem_u8(rdram, w + wf::blue) = 255;
@@ -42,7 +43,7 @@ GAME_FUNC(WidgetInit) {
 GAME_FUNC(WidgetDestroy) {
     const uint32_t w = abi::a0(ctx), flags = abi::a1(ctx);
     // Virtual calls made while the children go see the base class.
-    mem_u32(rdram, w + wf::vtable) = base_vtable;
+    mem_u32(rdram, w + wf::vtable) = mem::base_vtable;
     abi::call(WidgetDestroyChildren, rdram, ctx, w);
     if (flags & 1) abi::call(operator_delete, rdram, ctx, w);
 }

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"
@@ -93,7 +92,6 @@ inline Rect render_rect(uint8_t* rdram, recomp_context* ctx) {
     return {static_cast<int16_t>(abi::arg(rdram, ctx, 2)), static_cast<int16_t>(abi::arg(rdram, ctx, 3)),
             static_cast<int16_t>(abi::arg(rdram, ctx, 4)), static_cast<int16_t>(abi::arg(rdram, ctx, 5))};
 }
-inline uint32_t s16_word(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 
 // Render calls (slot 8) of several widgets with one rectangle: left and top go in a2 and a3,
 // right and bottom in the stack words of one frame, written again before every call.
@@ -124,11 +122,5 @@ inline uint32_t call_callback(uint8_t* rdram, recomp_context* ctx, uint32_t func
     return abi::call(recomp::get_function(function), rdram, ctx, x0, x1, x2, x3);
 }
 
-// A float converted to an unsigned word the way the game's code does it: at or above the
-// bound (a float of the game's data), the bound is taken off first and bit 31 set after.
-inline uint32_t float_to_unsigned(float v, float bound) {
-    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_s(v - bound)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
 
 }  // namespace game::widgets

@@ -47,27 +47,9 @@
 namespace game {
 
 namespace widgets {
-// Game data and globals of the widget layer.
-inline constexpr uint32_t base_vtable = 0x800D5C20;
-inline constexpr uint32_t image_vtable = 0x800D5FF0;
-inline constexpr uint32_t group_vtable = 0x800D60C0;
-inline constexpr uint32_t list_font_copy = 0x800E4B60;  // u32, written, never read here
-inline constexpr uint32_t free_queue = 0x800E4B64;      // u32: address of the deferred free queue
-inline constexpr uint32_t widget_font = 0x800E4B70;     // u32: the Font text widgets draw with
-inline constexpr uint32_t fade = 0x800E4B78;            // f32: interface fade factor
-inline constexpr uint32_t repeat_started = 0x800E4B7C;  // s32
-inline constexpr uint32_t repeat_countdown = 0x800E4B80;  // u8
-inline constexpr uint32_t repeat_held = 0x800E6B50;     // u32
-inline constexpr uint32_t image_thresholds = 0x800D5FE0;  // 4 x f32, red green blue alpha
 
 // Fonts.
-inline constexpr uint32_t char_map = 0x800E4AA0;   // byte c: glyph of character code c
 inline constexpr uint8_t no_glyph = 0x2B;          // '+': neither drawn nor measured
-inline constexpr uint32_t font_tag = 0x800D5980;
-inline constexpr uint32_t font_default_scale = 0x800D5984;  // f32
-inline constexpr uint32_t draw_line_spacing = 0x800D5988;   // f32, wrapped drawing
-inline constexpr uint32_t measure_line_spacing = 0x800D598C;  // f32, wrapped height
-inline constexpr uint32_t ui_palette = 0x800E4B2C;  // 3 bytes an entry
 }  // namespace widgets
 
 // Widget base.

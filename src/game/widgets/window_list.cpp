@@ -6,6 +6,7 @@
 #include "queues/queues.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -25,7 +26,7 @@ uint8_t state_of(uint8_t* rdram, uint32_t w) { return mem_u8(rdram, w + wf::stat
 void queue_window(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
     StackFrame frame(ctx, 8);
     mem_u32(rdram, frame.base()) = w;
-    abi::call(QueueFree, rdram, ctx, mem_u32(rdram, free_queue), frame.base(), kind_virtual_object, 0);
+    abi::call(QueueFree, rdram, ctx, mem_u32(rdram, mem::widgets_free_queue), frame.base(), kind_virtual_object, 0);
 }
 
 // One opening or closing step: `busy` is the state whose callback animates (1 or 5),
@@ -90,10 +91,10 @@ GAME_FUNC(WidgetSetState) { set_state(rdram, abi::a0(ctx), static_cast<uint8_t>(
 
 GAME_FUNC(WidgetListInit) {
     const uint32_t list = abi::a0(ctx), font = abi::a1(ctx);
-    mem_u32(rdram, list_font_copy) = font;
+    mem_u32(rdram, mem::list_font_copy) = font;
     mem_u32(rdram, list + list_first) = 0;
     mem_u32(rdram, list + list_last) = 0;
-    mem_u32(rdram, widget_font) = font;
+    mem_u32(rdram, mem::widget_font) = font;
     abi::ret(ctx, 1);
 }
 
@@ -181,7 +182,7 @@ GAME_FUNC(WidgetListAppend) {
             mem_u32(rdram, list + list_first) = w;
         } else {
             for (uint32_t c = last; c != 0; c = mem_u32(rdram, c + wf::previous))
-                if (c == w) crash_from(rdram, ctx, 0x800AD320);
+                if (c == w) crash_from(rdram, ctx, fn::WidgetListAppend);
             mem_u32(rdram, last + wf::next) = w;
             mem_u32(rdram, w + wf::previous) = last;
         }

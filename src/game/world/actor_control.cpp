@@ -6,6 +6,7 @@
 #include "libs/math/math.h"
 #include "objects/objects.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using namespace world;
 using namespace world::camera;
 
-uint32_t the_rig(uint8_t* rdram) { return word(rdram, field::rig_pointer); }
+uint32_t the_rig(uint8_t* rdram) { return mem_u32(rdram, mem::field_rig_pointer); }
 
 void add_f(uint8_t* rdram, uint32_t a, float d) { st(rdram, a, ld(rdram, a) + d); }
 // A float field plus a double constant times a float, in double as the console computes it.
@@ -31,47 +32,47 @@ void stick_to_camera(uint8_t* rdram, recomp_context* ctx, float u, float v, uint
 }
 
 void map_screen_shown(uint8_t* rdram, recomp_context* ctx, uint16_t shown) {
-    half(rdram, field::map_screen_toggle) = shown;
-    call(rdram, ctx, field::map_screen_set, {map_screen, shown});
+    mem_u16(rdram, mem::field_map_screen_toggle) = shown;
+    abi::call_at(rdram, ctx, fn::func_8004B6F0, {mem::map_screen, shown});
 }
 
 // The stick of the look mode: pans the look point, or with the modifier turns and tilts.
 void look_step(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint32_t input, float x, float y) {
-    if (half(rdram, look_mode) == look_entering) {
-        half(rdram, look_mode) = look_on;
-        word(rdram, rig + r_height_angle) = word(rdram, look_angle);
+    if (mem_u16(rdram, mem::camera_look_mode) == look_entering) {
+        mem_u16(rdram, mem::camera_look_mode) = look_on;
+        mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, mem::camera_look_angle);
     }
-    if ((word(rdram, input + i_flags) & modifier) == 0) {
+    if ((mem_u32(rdram, input + i_flags) & modifier) == 0) {
         StackFrame frame(ctx, 8);
         stick_to_camera(rdram, ctx, x, -y, rig + r_forward, frame.base());
-        const double pan = ld64(rdram, look_pan);
+        const double pan = ld64(rdram, mem::camera_look_pan);
         add_d(rdram, rig + r_look, pan, ld(rdram, frame.base()));
         add_d(rdram, rig + r_look + 8, pan, ld(rdram, frame.base() + 4));
         st(rdram, rig + r_turn, 0.0f);
     } else {
-        st(rdram, rig + r_turn, ld(rdram, look_turn) * -x);
-        add_d(rdram, rig + r_height_angle, ld64(rdram, look_tilt), y);
+        st(rdram, rig + r_turn, ld(rdram, mem::camera_look_turn) * -x);
+        add_d(rdram, rig + r_height_angle, ld64(rdram, mem::camera_look_tilt), y);
     }
 }
 
 // The stick out of the dead zone: the walking state, the wanted direction and the facing
 // turned toward it, never left pointing straight along z.
 void walk_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t rig, uint32_t input, float x, float y, float m) {
-    if (byte(rdram, a + a_slow_turn) != 0) map_screen_shown(rdram, ctx, 0);
+    if (mem_u8(rdram, a + a_slow_turn) != 0) map_screen_shown(rdram, ctx, 0);
     int16_t state = st_walk;
-    if ((byte(rdram, input + i_alt_byte) & alt_move) != 0)
+    if ((mem_u8(rdram, input + i_alt_byte) & alt_move) != 0)
         state = st_alt;
-    else if (static_cast<double>(m) >= ld64(rdram, run_threshold))
+    else if (static_cast<double>(m) >= ld64(rdram, mem::camera_run_threshold))
         state = st_run;
-    shalf(rdram, a + a_state) = state;
+    mem_s16(rdram, a + a_state) = state;
     stick_to_camera(rdram, ctx, -x, y, rig + r_forward, a + actor::wanted_facing);
     abi::call(Vec2ComputeA, rdram, ctx, a + actor::facing, a + actor::wanted_facing,
-              byte(rdram, a + a_slow_turn) != 0 ? turn_slow : turn_normal);
+              mem_u8(rdram, a + a_slow_turn) != 0 ? turn_slow : turn_normal);
     const float fx = ld(rdram, a + actor::facing);
     if (fx > 0.0f) {
-        if (fx < ld(rdram, facing_least)) word(rdram, a + actor::facing) = word(rdram, facing_least);
-    } else if (-fx < ld(rdram, facing_least_neg)) {
-        word(rdram, a + actor::facing) = word(rdram, facing_neg);
+        if (fx < ld(rdram, mem::camera_facing_least)) mem_u32(rdram, a + actor::facing) = mem_u32(rdram, mem::camera_facing_least);
+    } else if (-fx < ld(rdram, mem::camera_facing_least_neg)) {
+        mem_u32(rdram, a + actor::facing) = mem_u32(rdram, mem::camera_facing_neg);
     }
     abi::call(Vec2Normalize, rdram, ctx, a + actor::facing);
 }
@@ -81,77 +82,77 @@ void walk_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t rig, ui
 GAME_FUNC(ControlActor) {
     const uint32_t a = abi::a0(ctx), input = abi::a1(ctx);
     const uint32_t rig = the_rig(rdram);
-    if (word(rdram, a + a_control_off) == 0xFFFFFFFFu) return;
-    int16_t& state = shalf(rdram, a + a_state);
-    if (half(rdram, fade_state) != fade_none) {
+    if (mem_u32(rdram, a + a_control_off) == 0xFFFFFFFFu) return;
+    int16_t& state = mem_s16(rdram, a + a_state);
+    if (mem_u16(rdram, mem::fade_state) != fade_none) {
         if (state != st_kept) state = st_idle;
         return;
     }
-    if (half(rdram, previous_count) != 0) {
-        word(rdram, input + i_flags) &= ~modifier;
-        if (half(rdram, rig + r_follow) != 0) half(rdram, rig + r_follow) = follow_taken;
+    if (mem_u16(rdram, mem::shots_running) != 0) {
+        mem_u32(rdram, input + i_flags) &= ~modifier;
+        if (mem_u16(rdram, rig + r_follow) != 0) mem_u16(rdram, rig + r_follow) = follow_taken;
     }
-    const uint32_t buttons = word(rdram, input + i_buttons);
-    if (word(rdram, nudge_switch) != 0 && byte(rdram, a + a_nudge_on) != 0 && (buttons & button_nudge) != 0 &&
-        half(rdram, a + a_nudge_allowed) != 0) {
+    const uint32_t buttons = mem_u32(rdram, input + i_buttons);
+    if (mem_u32(rdram, mem::camera_nudge_switch) != 0 && mem_u8(rdram, a + a_nudge_on) != 0 && (buttons & button_nudge) != 0 &&
+        mem_u16(rdram, a + a_nudge_allowed) != 0) {
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
         copy_words(rdram, a + actor::facing, v, 8);
         abi::call(Vec2Scale, rdram, ctx, v, float_word(nudge_scale));
         add_f(rdram, a + a_nudge, ld(rdram, v));
-        st(rdram, a + a_nudge + 4, static_cast<float>(static_cast<double>(ld(rdram, a + a_nudge + 4)) + ld64(rdram, nudge_lift)));
+        st(rdram, a + a_nudge + 4, static_cast<float>(static_cast<double>(ld(rdram, a + a_nudge + 4)) + ld64(rdram, mem::camera_nudge_lift)));
         add_f(rdram, a + a_nudge + 8, ld(rdram, v + 4));
     }
-    if ((buttons & button_map) != 0) map_screen_shown(rdram, ctx, half(rdram, field::map_screen_toggle) == 0 ? 1 : 0);
+    if ((buttons & button_map) != 0) map_screen_shown(rdram, ctx, mem_u16(rdram, mem::field_map_screen_toggle) == 0 ? 1 : 0);
     if (state != st_kept) state = st_idle;
 
     const float x = ld(rdram, input + i_stick_x), y = ld(rdram, input + i_stick_y);
-    if (half(rdram, look_mode) != 0) {
+    if (mem_u16(rdram, mem::camera_look_mode) != 0) {
         look_step(rdram, ctx, rig, input, x, y);
         return;
     }
     const bool current = (actor_flags(rdram, a) & actor::f_current) != 0;
-    if ((word(rdram, input + i_flags) & modifier) != 0) {
+    if ((mem_u32(rdram, input + i_flags) & modifier) != 0) {
         if (!current) return;
-        if (half(rdram, rig + r_follow) == 0) half(rdram, rig + r_follow) = follow_turn;
+        if (mem_u16(rdram, rig + r_follow) == 0) mem_u16(rdram, rig + r_follow) = follow_turn;
         abi::call(PlaceSetPosition, rdram, ctx, rig, a + actor::position);
-        st(rdram, rig + r_turn, ld(rdram, rig + r_turn) - ld(rdram, modifier_turn) * x);
+        st(rdram, rig + r_turn, ld(rdram, rig + r_turn) - ld(rdram, mem::camera_modifier_turn) * x);
         add_f(rdram, rig + r_height_angle, y);
         return;
     }
     if (current) {
-        if (half(rdram, rig + r_follow) != 0) half(rdram, rig + r_follow) = follow_taken;
+        if (mem_u16(rdram, rig + r_follow) != 0) mem_u16(rdram, rig + r_follow) = follow_taken;
         st(rdram, rig + r_turn, 0.0f);
-        if (half(rdram, rig + r_spring) == 0)
-            word(rdram, rig + r_height_angle) = word(rdram, rig + r_base_angle);
+        if (mem_u16(rdram, rig + r_spring) == 0)
+            mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, rig + r_base_angle);
         else
             st(rdram, rig + r_height_angle, 0.0f);
     }
     {
-        SavedRegister table(ctx, reg::a0, actor::table);
+        SavedRegister table(ctx, reg::a0, mem::world_actor_table);
         SavedRegister self(ctx, reg::a1, a);
         hooks::world::morva_camera_limits(rdram, ctx);
     }
     const float m = call_sqrtf(rdram, ctx, x * x + y * y);
-    if (static_cast<double>(m) <= ld64(rdram, dead_zone)) {
+    if (static_cast<double>(m) <= ld64(rdram, mem::camera_dead_zone)) {
         if (current) abi::call(PlaceSetPosition, rdram, ctx, rig, a + actor::position);
     } else {
         walk_step(rdram, ctx, a, rig, input, x, y, m);
     }
-    const uint32_t model = word(rdram, a + actor::model);
-    if (state != st_idle && model != 0 && half(rdram, model + 0x0C) == 0) {
+    const uint32_t model = mem_u32(rdram, a + actor::model);
+    if (state != st_idle && model != 0 && mem_u16(rdram, model + 0x0C) == 0) {
         StackFrame frame(ctx, 16);
         const uint32_t p = frame.base();
         copy_words(rdram, a + actor::position, p, 12);
-        st(rdram, p + 4, static_cast<float>(static_cast<double>(ld(rdram, p + 4)) - ld64(rdram, step_drop)));
-        abi::call(func_8001790C, rdram, ctx, p, half(rdram, a + actor::surface));
+        st(rdram, p + 4, static_cast<float>(static_cast<double>(ld(rdram, p + 4)) - ld64(rdram, mem::camera_step_drop)));
+        abi::call(func_8001790C, rdram, ctx, p, mem_u16(rdram, a + actor::surface));
     }
 }
 
 GAME_FUNC(StickToCameraDirection) {
     const float u = recomp::fpr_float(ctx, 12), v = recomp::fpr_float(ctx, 14);
     const uint32_t f = abi::a2(ctx), out = abi::a3(ctx);
-    const float k = ld(rdram, direction_scale);
+    const float k = ld(rdram, mem::camera_direction_scale);
     const float dz = k * ld(rdram, f + 4), dx = k * ld(rdram, f);
     st(rdram, out, -(dx * v + dz * u));
     st(rdram, out + 4, -(dz * v - dx * u));
@@ -176,23 +177,23 @@ void relative_velocity(uint8_t* rdram, recomp_context* ctx, uint32_t speed) {
 }
 }  // namespace
 
-GAME_FUNC(CameraRelativeVelocityA) { relative_velocity(rdram, ctx, speed_a); }
-GAME_FUNC(CameraRelativeVelocityB) { relative_velocity(rdram, ctx, speed_b); }
+GAME_FUNC(CameraRelativeVelocityA) { relative_velocity(rdram, ctx, mem::camera_speed_a); }
+GAME_FUNC(CameraRelativeVelocityB) { relative_velocity(rdram, ctx, mem::camera_speed_b); }
 
-GAME_FUNC(GetCameraLookMode) { abi::ret(ctx, half(rdram, look_mode)); }
-GAME_FUNC(StoreHalfAtDA4B0) { half(rdram, look_mode) = static_cast<uint16_t>(abi::a0(ctx)); }
+GAME_FUNC(GetCameraLookMode) { abi::ret(ctx, mem_u16(rdram, mem::camera_look_mode)); }
+GAME_FUNC(StoreHalfAtDA4B0) { mem_u16(rdram, mem::camera_look_mode) = static_cast<uint16_t>(abi::a0(ctx)); }
 
 GAME_FUNC(InitCameraRig) {
     const uint32_t rig = abi::a0(ctx);
     abi::call(CameraInit, rdram, ctx, rig, abi::a1(ctx), abi::a2(ctx), abi::a3(ctx));
-    half(rdram, rig + r_tracked_count) = 0;
+    mem_u16(rdram, rig + r_tracked_count) = 0;
 }
 
 // The list holds 16 points; a framed actor past them is left out of the framing.
 GAME_FUNC(CameraRigAddPoint) {
-    uint16_t& n = half(rdram, tracked_count);
+    uint16_t& n = mem_u16(rdram, mem::actor_camera_point_count);
     if (n >= tracked_most) return;
-    word(rdram, tracked + 4u * n) = abi::a0(ctx);
+    mem_u32(rdram, mem::actor_camera_points + 4u * n) = abi::a0(ctx);
     n = static_cast<uint16_t>(n + 1);
 }
 
@@ -208,7 +209,7 @@ GAME_FUNC(ActorStopMotion) {
     const uint32_t a = abi::a0(ctx);
     if ((actor_flags(rdram, a) & actor::f_control) != 0) return;
     zero_words(rdram, a + actor::control, 16);
-    word(rdram, a + actor::held_before) = 0;
+    mem_u32(rdram, a + actor::held_before) = 0;
 }
 
 }  // namespace game

@@ -9,15 +9,13 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
 
 using namespace world;
 namespace ac = world::actor;
-
-constexpr uint32_t kActorSetSlot = 0x80014BA0, kActorReleaseSlot = 0x80014C2C;
-constexpr uint32_t kActorSetSlotAttachPoint = 0x80014C6C, kActorLoadSound = 0x80012610;
 
 // Every model instance an actor shows: drawn with its own lights (four), opaque white.
 void set_up_instance(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
@@ -36,8 +34,8 @@ uint32_t slot_entry(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t s,
 }
 
 uint32_t drawn_instance(uint8_t* rdram, uint32_t a) {
-    const uint32_t model = word(rdram, a + ac::model);
-    return model == 0 ? 0 : word(rdram, model + models::anim_instance);
+    const uint32_t model = mem_u32(rdram, a + ac::model);
+    return model == 0 ? 0 : mem_u32(rdram, model + models::anim_instance);
 }
 
 // Sets the scale being approached and the change per tick the update applies; with no ticks
@@ -45,7 +43,7 @@ uint32_t drawn_instance(uint8_t* rdram, uint32_t a) {
 void head_for_scale(uint8_t* rdram, uint32_t a, float target, float ticks, uint16_t in_force) {
     st(rdram, a + ac::scale_target, target);
     st(rdram, a + ac::scale_step, 0.0f);
-    half(rdram, a + ac::scale_active) = in_force;
+    mem_u16(rdram, a + ac::scale_active) = in_force;
     if (ticks > 0.0f)
         st(rdram, a + ac::scale_step, (target - ld(rdram, a + ac::scale)) / ticks);
     else
@@ -57,22 +55,22 @@ void head_for_scale(uint8_t* rdram, uint32_t a, float target, float ticks, uint1
 GAME_FUNC(ActorSetModel) {
     const uint32_t a = abi::a0(ctx);
     const int32_t asset = static_cast<int32_t>(abi::a1(ctx));
-    const int32_t current = static_cast<int32_t>(word(rdram, a + ac::asset));
-    if (asset == current && word(rdram, a + ac::model) != 0) return;
+    const int32_t current = static_cast<int32_t>(mem_u32(rdram, a + ac::asset));
+    if (asset == current && mem_u32(rdram, a + ac::model) != 0) return;
     if (abi::call(HeapHasRoomFor, rdram, ctx, 0) == 0) return;
     const bool leader = asset == ac::leader_asset;
-    byte(rdram, a + ac::no_fall_check) = leader ? 1 : 0;
-    if (current != ac::no_asset && word(rdram, a + ac::model) != 0) queue_free(rdram, ctx, a + ac::model, 0, 0);
-    if (word(rdram, a + ac::companion) == 0 && leader) {
-        const uint32_t companion = abi::call(CreateModelInstance, rdram, ctx, word(rdram, ac::companion_item));
-        word(rdram, a + ac::companion) = companion;
+    mem_u8(rdram, a + ac::no_fall_check) = leader ? 1 : 0;
+    if (current != ac::no_asset && mem_u32(rdram, a + ac::model) != 0) queue_free(rdram, ctx, a + ac::model, 0, 0);
+    if (mem_u32(rdram, a + ac::companion) == 0 && leader) {
+        const uint32_t companion = abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem::actor_companion_item));
+        mem_u32(rdram, a + ac::companion) = companion;
         set_up_instance(rdram, ctx, companion);
     }
-    const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, static_cast<uint32_t>(asset), ac::model_context);
-    word(rdram, a + ac::model) = model;
-    word(rdram, a + ac::asset) = static_cast<uint32_t>(asset);
-    const uint32_t instance = word(rdram, model + models::anim_instance);
-    abi::call(ModelSetParticleSystem, rdram, ctx, instance, ac::model_context);
+    const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, static_cast<uint32_t>(asset), mem::entry_effects);
+    mem_u32(rdram, a + ac::model) = model;
+    mem_u32(rdram, a + ac::asset) = static_cast<uint32_t>(asset);
+    const uint32_t instance = mem_u32(rdram, model + models::anim_instance);
+    abi::call(ModelSetParticleSystem, rdram, ctx, instance, mem::entry_effects);
     set_up_instance(rdram, ctx, instance);
 }
 
@@ -80,31 +78,31 @@ GAME_FUNC(ActorSetModel) {
 // has three slots and the next bytes belong to other fields.
 GAME_FUNC(ActorSetSlot) {
     const uint32_t a = abi::a0(ctx), s = abi::a1(ctx), item = abi::a2(ctx);
-    const uint32_t e = slot_entry(rdram, ctx, a, s, kActorSetSlot);
+    const uint32_t e = slot_entry(rdram, ctx, a, s, fn::ActorSetSlot);
     abi::call(ReleaseSlotInstance, rdram, ctx, e);
-    word(rdram, e + ac::sl_item) = item;
-    half(rdram, e + ac::sl_point) = half(rdram, ac::default_points + 2 * s);
+    mem_u32(rdram, e + ac::sl_item) = item;
+    mem_u16(rdram, e + ac::sl_point) = mem_u16(rdram, mem::actor_default_points + 2 * s);
 }
 
 GAME_FUNC(ActorReleaseSlot) {
-    const uint32_t e = slot_entry(rdram, ctx, abi::a0(ctx), abi::a1(ctx), kActorReleaseSlot);
+    const uint32_t e = slot_entry(rdram, ctx, abi::a0(ctx), abi::a1(ctx), fn::ActorReleaseSlot);
     abi::call(ReleaseSlotInstance, rdram, ctx, e);
-    word(rdram, e + ac::sl_item) = 0;
+    mem_u32(rdram, e + ac::sl_item) = 0;
 }
 
 GAME_FUNC(ActorSetSlotAttachPoint) {
     const uint32_t a = abi::a0(ctx), s = abi::a1(ctx);
     const uint16_t point = static_cast<uint16_t>(abi::a2(ctx));
     if (point >= ac::attach_points) {
-        call_game(rdram, ctx, sprintf, {grid::crash_text, ac::point_format, abi::a3(ctx), arg_word(rdram, ctx, 4)});
-        crash_from(rdram, ctx, kActorSetSlotAttachPoint);
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::actor_point_format, abi::a3(ctx), arg_word(rdram, ctx, 4)});
+        crash_from(rdram, ctx, fn::ActorSetSlotAttachPoint);
     }
-    half(rdram, a + ac::slots + ac::slot_entry * s + ac::sl_point) = point;
+    mem_u16(rdram, a + ac::slots + ac::slot_entry * s + ac::sl_point) = point;
 }
 
 GAME_FUNC(ReleaseSlotInstance) {
     const uint32_t e = abi::a0(ctx);
-    if (word(rdram, e + ac::sl_item) != 0 && word(rdram, e + ac::sl_instance) != 0)
+    if (mem_u32(rdram, e + ac::sl_item) != 0 && mem_u32(rdram, e + ac::sl_instance) != 0)
         queue_free(rdram, ctx, e + ac::sl_instance, 1, 1);
 }
 
@@ -117,30 +115,30 @@ GAME_FUNC(ActorReleaseSlotInstances) {
 GAME_FUNC(ActorLoadSound) {
     const uint32_t a = abi::a0(ctx), key = abi::a1(ctx), kind = abi::a2(ctx), index = abi::a3(ctx);
     uint32_t r = 0;
-    if (index == 0 && key != 0) r = abi::call(RandomBelowSigned, rdram, ctx, random_state, byte(rdram, key + 3));
+    if (index == 0 && key != 0) r = abi::call(RandomBelowSigned, rdram, ctx, mem::random_state, mem_u8(rdram, key + 3));
     uint32_t id = 0;
     switch (kind) {
-        case 0: id = word(rdram, ac::key_sounds + 4 * byte(rdram, key + 4 + r)); break;
-        case 1: id = word(rdram, ac::sounds_b + 4 * index); break;
-        case 2: id = word(rdram, ac::sounds_c + 4 * index); break;
-        default: crash_from(rdram, ctx, kActorLoadSound);
+        case 0: id = mem_u32(rdram, mem::actor_key_sounds + 4 * mem_u8(rdram, key + 4 + r)); break;
+        case 1: id = mem_u32(rdram, mem::actor_sounds_b + 4 * index); break;
+        case 2: id = mem_u32(rdram, mem::actor_sounds_c + 4 * index); break;
+        default: crash_from(rdram, ctx, fn::ActorLoadSound);
     }
     const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, id);
-    const uint16_t entry = static_cast<uint16_t>((half(rdram, a + ac::sound_last) + 1) & 1);
-    half(rdram, a + ac::sound_last) = entry;
+    const uint16_t entry = static_cast<uint16_t>((mem_u16(rdram, a + ac::sound_last) + 1) & 1);
+    mem_u16(rdram, a + ac::sound_last) = entry;
     abi::call(ActorReleaseSound, rdram, ctx, a, entry);
     const uint32_t e = a + ac::sounds + ac::sound_entry * entry;
-    word(rdram, e + ac::s_item) = item;
+    mem_u32(rdram, e + ac::s_item) = item;
     abi::ret(ctx, e);
 }
 
 GAME_FUNC(ActorReleaseSound) {
     const uint32_t e = abi::a0(ctx) + ac::sounds + ac::sound_entry * (abi::a1(ctx) & 1);
-    if (word(rdram, e + ac::s_item) == 0) return;
-    abi::call(StopSoundSlot, rdram, ctx, byte(rdram, e + ac::s_voice), word(rdram, e + ac::s_handle));
+    if (mem_u32(rdram, e + ac::s_item) == 0) return;
+    abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, e + ac::s_voice), mem_u32(rdram, e + ac::s_handle));
     queue_free(rdram, ctx, e + ac::s_item, 8, 0);
-    byte(rdram, e + ac::s_voice) = 0;
-    word(rdram, e + ac::s_handle) = 0;
+    mem_u8(rdram, e + ac::s_voice) = 0;
+    mem_u32(rdram, e + ac::s_handle) = 0;
 }
 
 GAME_FUNC(ActorReleaseSounds) {
@@ -161,43 +159,43 @@ GAME_FUNC(ActorModelClearFlag100) {
 
 GAME_FUNC(ActorChangeScale) {
     const uint32_t a = abi::a0(ctx);
-    if (half(rdram, a + ac::scale_active) == 0 && ld(rdram, a + ac::scale_step) == 0.0f)
-        word(rdram, a + ac::scale_saved) = word(rdram, a + ac::scale);
+    if (mem_u16(rdram, a + ac::scale_active) == 0 && ld(rdram, a + ac::scale_step) == 0.0f)
+        mem_u32(rdram, a + ac::scale_saved) = mem_u32(rdram, a + ac::scale);
     head_for_scale(rdram, a, word_float(abi::a1(ctx)), word_float(abi::a2(ctx)), 1);
 }
 
 GAME_FUNC(ActorRestoreScale) {
     const uint32_t a = abi::a0(ctx);
-    if (half(rdram, a + ac::scale_active) == 0) return;
+    if (mem_u16(rdram, a + ac::scale_active) == 0) return;
     head_for_scale(rdram, a, ld(rdram, a + ac::scale_saved), word_float(abi::a1(ctx)), 0);
 }
 
 GAME_FUNC(ActorStartTint) {
     const uint32_t a = abi::a0(ctx);
     const float ticks = word_float(abi::a1(ctx));
-    word(rdram, a + ac::tint_colour) = abi::a2(ctx);
-    word(rdram, a + ac::tint_colour + 4) = abi::a3(ctx);
-    word(rdram, a + ac::tint_colour + 8) = arg_word(rdram, ctx, 4);
-    st(rdram, a + ac::tint_rate, static_cast<float>(ld64(rdram, ac::tint_rise) / static_cast<double>(ticks)));
+    mem_u32(rdram, a + ac::tint_colour) = abi::a2(ctx);
+    mem_u32(rdram, a + ac::tint_colour + 4) = abi::a3(ctx);
+    mem_u32(rdram, a + ac::tint_colour + 8) = arg_word(rdram, ctx, 4);
+    st(rdram, a + ac::tint_rate, static_cast<float>(ld64(rdram, mem::actor_tint_rise) / static_cast<double>(ticks)));
 }
 
 GAME_FUNC(ActorEndTint) {
     const uint32_t a = abi::a0(ctx);
     const float ticks = word_float(abi::a1(ctx));
-    st(rdram, a + ac::tint_rate, static_cast<float>(-ld64(rdram, ac::tint_fall) / static_cast<double>(ticks)));
+    st(rdram, a + ac::tint_rate, static_cast<float>(-ld64(rdram, mem::actor_tint_fall) / static_cast<double>(ticks)));
 }
 
 GAME_FUNC(ActorStartFadeOut) {
     const uint32_t a = abi::a0(ctx);
     actor_flags(rdram, a) |= ac::f_fading;
-    shalf(rdram, a + ac::fade_timer) = static_cast<int16_t>(ac::fade_ticks);
+    mem_s16(rdram, a + ac::fade_timer) = static_cast<int16_t>(ac::fade_ticks);
 }
 
 GAME_FUNC(ActorHasListedAsset) {
-    const int32_t asset = static_cast<int32_t>(word(rdram, abi::a0(ctx) + ac::asset));
+    const int32_t asset = static_cast<int32_t>(mem_u32(rdram, abi::a0(ctx) + ac::asset));
     uint32_t listed = 0;
     for (uint32_t i = 0; i < ac::listed_most; i++) {
-        const uint16_t id = half(rdram, ac::listed_assets + 2 * i);
+        const uint16_t id = mem_u16(rdram, mem::actor_listed_assets + 2 * i);
         if (id == 0) break;
         if (asset == static_cast<int32_t>(id)) {
             listed = 1;
@@ -209,8 +207,8 @@ GAME_FUNC(ActorHasListedAsset) {
 
 GAME_FUNC(ActorIsIdleStatic) {
     const uint32_t a = abi::a0(ctx);
-    abi::ret(ctx, byte(rdram, a + ac::idle_static) != 0 && half(rdram, a + ac::anim) == 0 &&
-                          half(rdram, a + ac::anim_begun) == 0
+    abi::ret(ctx, mem_u8(rdram, a + ac::idle_static) != 0 && mem_u16(rdram, a + ac::anim) == 0 &&
+                          mem_u16(rdram, a + ac::anim_begun) == 0
                       ? 1
                       : 0);
 }

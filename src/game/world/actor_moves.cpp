@@ -5,6 +5,7 @@
 #include "world/hooks.h"
 #include "objects/objects.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -13,14 +14,14 @@ using namespace world;
 namespace ac = world::actor;
 
 uint32_t ring_entry(uint8_t* rdram, uint32_t a, uint32_t index_field) {
-    return a + ac::ring + ac::ring_entry * (half(rdram, a + index_field) & 15u);
+    return a + ac::ring + ac::ring_entry * (mem_u16(rdram, a + index_field) & 15u);
 }
 
 }  // namespace
 
 GAME_FUNC(ActorStop) {
     const uint32_t a = abi::a0(ctx);
-    call(rdram, ctx, ac::stop_motion, {a});
+    abi::call_at(rdram, ctx, fn::ActorStopMotion, {a});
     actor_flags(rdram, a) = static_cast<uint16_t>((actor_flags(rdram, a) | ac::f_control) &
                                                   ~(ac::f_speed_a | ac::f_moving | ac::f_turning));
 }
@@ -32,27 +33,27 @@ GAME_FUNC(ActorMoveTo) {
     abi::call(ActorStop, rdram, ctx, a);
     actor_flags(rdram, a) |= ac::f_moving;
     if (speed != 0) actor_flags(rdram, a) |= ac::f_speed_a;
-    word(rdram, a + ac::destination) = x;
-    word(rdram, a + ac::destination + 4) = z;
-    word(rdram, a + ac::arrival_radius) = radius;
-    half(rdram, a + ac::stuck_ticks) = 0;
-    word(rdram, a + ac::last_distance) = word(rdram, ac::move_start);
+    mem_u32(rdram, a + ac::destination) = x;
+    mem_u32(rdram, a + ac::destination + 4) = z;
+    mem_u32(rdram, a + ac::arrival_radius) = radius;
+    mem_u16(rdram, a + ac::stuck_ticks) = 0;
+    mem_u32(rdram, a + ac::last_distance) = mem_u32(rdram, mem::actor_move_start);
 }
 
 GAME_FUNC(ActorQueueWaypoint) {
     const uint32_t a = abi::a0(ctx), x = abi::a1(ctx), z = abi::a2(ctx), radius = abi::a3(ctx);
     const uint16_t speed = static_cast<uint16_t>(arg_word(rdram, ctx, 4));
     const uint32_t e = ring_entry(rdram, a, ac::ring_write);
-    if (half(rdram, e + ac::w_queued) != 0) {
+    if (mem_u16(rdram, e + ac::w_queued) != 0) {
         abi::call(func_8000A234, rdram, ctx);  // the ring is full: the game's empty debug stub
         return;
     }
-    half(rdram, a + ac::ring_write) = static_cast<uint16_t>((half(rdram, a + ac::ring_write) + 1) & 15);
-    word(rdram, e + ac::w_x) = x;
-    word(rdram, e + ac::w_z) = z;
-    word(rdram, e + ac::w_radius) = radius;
-    half(rdram, e + ac::w_queued) = 1;
-    half(rdram, e + ac::w_speed) = speed;
+    mem_u16(rdram, a + ac::ring_write) = static_cast<uint16_t>((mem_u16(rdram, a + ac::ring_write) + 1) & 15);
+    mem_u32(rdram, e + ac::w_x) = x;
+    mem_u32(rdram, e + ac::w_z) = z;
+    mem_u32(rdram, e + ac::w_radius) = radius;
+    mem_u16(rdram, e + ac::w_queued) = 1;
+    mem_u16(rdram, e + ac::w_speed) = speed;
     abi::call(ActorNextWaypoint, rdram, ctx, a);
 }
 
@@ -60,33 +61,33 @@ GAME_FUNC(ActorClearWaypoints) {
     const uint32_t a = abi::a0(ctx);
     actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_moving);
     zero_words(rdram, a + ac::ring, ac::ring_entries * ac::ring_entry);
-    half(rdram, a + ac::ring_write) = 0;
-    half(rdram, a + ac::ring_read) = 0;
+    mem_u16(rdram, a + ac::ring_write) = 0;
+    mem_u16(rdram, a + ac::ring_read) = 0;
 }
 
 GAME_FUNC(ActorNextWaypoint) {
     const uint32_t a = abi::a0(ctx);
     const uint32_t e = ring_entry(rdram, a, ac::ring_read);
-    if (half(rdram, e + ac::w_queued) == 0 || (actor_flags(rdram, a) & ac::f_moving) != 0) return;
-    half(rdram, e + ac::w_queued) = 0;
-    half(rdram, a + ac::ring_read) = static_cast<uint16_t>((half(rdram, a + ac::ring_read) + 1) & 15);
+    if (mem_u16(rdram, e + ac::w_queued) == 0 || (actor_flags(rdram, a) & ac::f_moving) != 0) return;
+    mem_u16(rdram, e + ac::w_queued) = 0;
+    mem_u16(rdram, a + ac::ring_read) = static_cast<uint16_t>((mem_u16(rdram, a + ac::ring_read) + 1) & 15);
     call_game(rdram, ctx, ActorMoveTo,
-              {a, word(rdram, e + ac::w_x), word(rdram, e + ac::w_z), word(rdram, e + ac::w_radius),
-               half(rdram, e + ac::w_speed)});
+              {a, mem_u32(rdram, e + ac::w_x), mem_u32(rdram, e + ac::w_z), mem_u32(rdram, e + ac::w_radius),
+               mem_u16(rdram, e + ac::w_speed)});
 }
 
 GAME_FUNC(ActorSetFacing) {
     const uint32_t a = abi::a0(ctx), dx = abi::a1(ctx), dz = abi::a2(ctx);
     if ((actor_flags(rdram, a) & ac::f_instant_facing) != 0) {
         actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_instant_facing);
-        word(rdram, a + ac::facing) = dx;
-        word(rdram, a + ac::facing + 4) = dz;
+        mem_u32(rdram, a + ac::facing) = dx;
+        mem_u32(rdram, a + ac::facing + 4) = dz;
         return;
     }
     abi::call(ActorStop, rdram, ctx, a);
     actor_flags(rdram, a) |= ac::f_turning;
-    word(rdram, a + ac::turn_target) = dx;
-    word(rdram, a + ac::turn_target + 4) = dz;
+    mem_u32(rdram, a + ac::turn_target) = dx;
+    mem_u32(rdram, a + ac::turn_target + 4) = dz;
     abi::call(Vec2Normalize, rdram, ctx, a + ac::turn_target);
 }
 
@@ -97,7 +98,7 @@ GAME_FUNC(ActorFacePoint) {
     st(rdram, v, ld(rdram, a + ac::position) - ld(rdram, point));
     st(rdram, v + 4, ld(rdram, a + ac::position + 8) - ld(rdram, point + 8));
     abi::call(Vec2Normalize, rdram, ctx, v);
-    abi::call(ActorSetFacing, rdram, ctx, a, word(rdram, v), word(rdram, v + 4));
+    abi::call(ActorSetFacing, rdram, ctx, a, mem_u32(rdram, v), mem_u32(rdram, v + 4));
     actor_flags(rdram, a) |= ac::f_faced;
 }
 
@@ -105,8 +106,8 @@ GAME_FUNC(ActorClearFacePoint) { actor_flags(rdram, abi::a0(ctx)) &= static_cast
 
 GAME_FUNC(ActorInjectButtons) {
     const uint32_t a = abi::a0(ctx), bits = abi::a1(ctx);
-    call(rdram, ctx, ac::stop_motion, {a});
-    word(rdram, a + ac::held) |= bits;
+    abi::call_at(rdram, ctx, fn::ActorStopMotion, {a});
+    mem_u32(rdram, a + ac::held) |= bits;
 }
 
 GAME_FUNC(ActorMovementStep) {
@@ -122,30 +123,30 @@ GAME_FUNC(ActorMovementStep) {
         st(rdram, way + 4, -(ld(rdram, a + ac::destination + 4) - ld(rdram, a + ac::position + 8)));
         float dist = call_f(rdram, ctx, Vec2Length, {way});
         const double progress = static_cast<double>(ld(rdram, a + ac::last_distance)) - static_cast<double>(dist);
-        double least = ld64(rdram, ac::least_progress);
+        double least = ld64(rdram, mem::actor_least_progress);
         hooks::world::morva_combat_move(rdram, ctx, a, way, least);
         active = 1;
         if (progress <= least) {
-            if (byte(rdram, parts::field_action) != ac::field_walking) {
-                const int32_t ticks_now = recomp::trunc_w_s(ld(rdram, ticks));
-                half(rdram, a + ac::stuck_ticks) =
-                    static_cast<uint16_t>(half(rdram, a + ac::stuck_ticks) + static_cast<uint32_t>(ticks_now));
+            if (mem_u8(rdram, mem::field_action) != ac::field_walking) {
+                const int32_t ticks_now = recomp::trunc_w_s(ld(rdram, mem::ticks));
+                mem_u16(rdram, a + ac::stuck_ticks) =
+                    static_cast<uint16_t>(mem_u16(rdram, a + ac::stuck_ticks) + static_cast<uint32_t>(ticks_now));
             }
-            const uint32_t patience = word(rdram, ac::scene_running) != 0 ? ac::scene_patience : ac::patience;
-            if (half(rdram, a + ac::stuck_ticks) >= patience) {
-                const uint32_t combat = word(rdram, ac::combat_state);
+            const uint32_t patience = mem_u32(rdram, mem::scene_running) != 0 ? ac::scene_patience : ac::patience;
+            if (mem_u16(rdram, a + ac::stuck_ticks) >= patience) {
+                const uint32_t combat = mem_u32(rdram, mem::combat_record);
                 if (combat == 0) {
                     abi::call(ActorFinishMove, rdram, ctx, a);
                     dist = 0.0f;
                 } else {
-                    word(rdram, combat + ac::combat_walk) = 0;
+                    mem_u32(rdram, combat + ac::combat_walk) = 0;
                     abi::call(ActorClearWaypoints, rdram, ctx, a);
                 }
             }
         } else {
             st(rdram, a + ac::last_distance, dist);
             const bool first = (actor_flags(rdram, a) & ac::f_speed_a) != 0;
-            call(rdram, ctx, first ? ac::velocity_a : ac::velocity_b, {a + ac::control, way});
+            abi::call_at(rdram, ctx, first ? fn::CameraRelativeVelocityA : fn::CameraRelativeVelocityB, {a + ac::control, way});
         }
         if (dist < ld(rdram, a + ac::arrival_radius)) {
             actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_moving);
@@ -157,13 +158,13 @@ GAME_FUNC(ActorMovementStep) {
         if (abi::call(Vec2ComputeA, rdram, ctx, a + ac::facing, a + ac::turn_target, float_word(ac::turn_step)) != 0)
             actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_turning);
     }
-    const uint32_t held = word(rdram, a + ac::held);
-    word(rdram, a + ac::pressed) = held & ~word(rdram, a + ac::held_before);
+    const uint32_t held = mem_u32(rdram, a + ac::held);
+    mem_u32(rdram, a + ac::pressed) = held & ~mem_u32(rdram, a + ac::held_before);
     if (held != 0) {
-        word(rdram, a + ac::held_before) = held;
+        mem_u32(rdram, a + ac::held_before) = held;
         active += 1;
     } else {
-        word(rdram, a + ac::held_before) = 0;
+        mem_u32(rdram, a + ac::held_before) = 0;
     }
     if (active == 0) {
         abi::call(ActorStop, rdram, ctx, a);
@@ -174,7 +175,7 @@ GAME_FUNC(ActorMovementStep) {
 GAME_FUNC(ActorSetTarget) {
     const uint32_t a = abi::a0(ctx), centre = abi::a1(ctx);
     copy_words(rdram, centre, a + ac::leash_centre, 12);
-    word(rdram, a + ac::leash_radius) = abi::a2(ctx);
+    mem_u32(rdram, a + ac::leash_radius) = abi::a2(ctx);
     actor_flags(rdram, a) |= ac::f_leashed;
 }
 
@@ -196,10 +197,10 @@ GAME_FUNC(ActorFinishMove) {
     const uint32_t a = abi::a0(ctx);
     if ((actor_flags(rdram, a) & ac::f_control) == 0) return;
     if ((actor_flags(rdram, a) & ac::f_moving) != 0) {
-        const uint32_t last = a + ac::ring + ac::ring_entry * ((half(rdram, a + ac::ring_write) + 15u) & 15u);
-        const uint32_t from = half(rdram, last + ac::w_queued) == 0 ? a + ac::destination : last + ac::w_x;
-        word(rdram, a + ac::position) = word(rdram, from);
-        word(rdram, a + ac::position + 8) = word(rdram, from + 4);
+        const uint32_t last = a + ac::ring + ac::ring_entry * ((mem_u16(rdram, a + ac::ring_write) + 15u) & 15u);
+        const uint32_t from = mem_u16(rdram, last + ac::w_queued) == 0 ? a + ac::destination : last + ac::w_x;
+        mem_u32(rdram, a + ac::position) = mem_u32(rdram, from);
+        mem_u32(rdram, a + ac::position + 8) = mem_u32(rdram, from + 4);
         abi::call(PlaceActor, rdram, ctx, a, 0, 0, 0);
     }
     if ((actor_flags(rdram, a) & ac::f_turning) != 0) abi::call(Vec2Copy, rdram, ctx, a + ac::wanted_facing, a + ac::facing);
@@ -207,12 +208,12 @@ GAME_FUNC(ActorFinishMove) {
 }
 
 GAME_FUNC(FinishAllActorMoves) {
-    const int32_t capacity = shalf(rdram, ac::table + ac::t_capacity);
+    const int32_t capacity = mem_s16(rdram, mem::world_actor_table + ac::t_capacity);
     for (int32_t i = 0; i < capacity; i++) {
         const uint32_t a = actor_at(rdram, static_cast<uint32_t>(i));
-        if (shalf(rdram, a + ac::in_use) != 0) abi::call(ActorFinishMove, rdram, ctx, a);
+        if (mem_s16(rdram, a + ac::in_use) != 0) abi::call(ActorFinishMove, rdram, ctx, a);
     }
-    half(rdram, ac::table + ac::t_idle) = ac::idle_limit;
+    mem_u16(rdram, mem::world_actor_table + ac::t_idle) = ac::idle_limit;
 }
 
 }  // namespace game

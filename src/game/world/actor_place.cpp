@@ -6,6 +6,7 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -21,8 +22,8 @@ constexpr float kFullTurn = 6.2831855f, kScatter = 0.25f;
 void shift_point(uint8_t* rdram, recomp_context* ctx, uint8_t code, uint32_t point, uint32_t z_offset, float sign) {
     StackFrame frame(ctx, 8);
     const uint32_t off = frame.base();
-    word(rdram, off) = 0;
-    word(rdram, off + 4) = 0;
+    mem_u32(rdram, off) = 0;
+    mem_u32(rdram, off + 4) = 0;
     abi::call(GetSectionOffset, rdram, ctx, code, off);
     if (sign > 0) {
         st(rdram, point, ld(rdram, point) + ld(rdram, off));
@@ -38,14 +39,14 @@ void shift_point(uint8_t* rdram, recomp_context* ctx, uint8_t code, uint32_t poi
 GAME_FUNC(GetSectionOffset) {
     const uint32_t code = abi::a0(ctx) & 0xFF, out = abi::a1(ctx);
     const uint32_t x_slot = code >> 4, z_slot = code & 3;
-    if (x_slot <= 2) st(rdram, out, grid_slot_offset(ld(rdram, grid::extent_x), x_slot));
-    if (z_slot <= 2) st(rdram, out + 4, grid_slot_offset(ld(rdram, grid::extent_z), z_slot));
+    if (x_slot <= 2) st(rdram, out, grid_slot_offset(ld(rdram, mem::section_grid_extent_x), x_slot));
+    if (z_slot <= 2) st(rdram, out + 4, grid_slot_offset(ld(rdram, mem::section_grid_extent_z), z_slot));
 }
 
 GAME_FUNC(ActorGetCentredPosition) {
     const uint32_t a = abi::a0(ctx), out = abi::a1(ctx);
     abi::call(Vec3Copy, rdram, ctx, a + ac::position, out);
-    shift_point(rdram, ctx, byte(rdram, a + ac::code), out, 8, 1.0f);
+    shift_point(rdram, ctx, mem_u8(rdram, a + ac::code), out, 8, 1.0f);
 }
 
 GAME_FUNC(SectionToCentred2) { shift_point(rdram, ctx, abi::a0(ctx) & 0xFF, abi::a1(ctx), 4, 1.0f); }
@@ -66,19 +67,19 @@ GAME_FUNC(PlaceActor) {
         copy_words(rdram, position, from, 12);
         copy_words(rdram, position, to, 12);
         if (mode == 0) {
-            word(rdram, from + 4) = word(rdram, ac::ray_top);
-            word(rdram, to + 4) = word(rdram, ac::ray_bottom);
+            mem_u32(rdram, from + 4) = mem_u32(rdram, mem::actor_ray_top);
+            mem_u32(rdram, to + 4) = mem_u32(rdram, mem::actor_ray_bottom);
         } else {
-            const double span = ld64(rdram, ac::hint_span);
+            const double span = ld64(rdram, mem::actor_hint_span);
             st(rdram, from + 4, static_cast<float>(static_cast<double>(hint) + span));
             st(rdram, to + 4, static_cast<float>(static_cast<double>(hint) - span));
         }
-        const uint32_t g = abi::call(GetMapTableEntry, rdram, ctx, byte(rdram, a + ac::code));
+        const uint32_t g = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + ac::code));
         const float size = ld(rdram, a + ac::height);
         hit = call_game(rdram, ctx, RayCastCollision, {g, from, to, float_word(size), point, normal, 1});
         if (hit != 0) {
             st(rdram, position, ld(rdram, point) + ld(rdram, normal) * size);
-            const double lifted = static_cast<double>(ld(rdram, point + 4)) + ld64(rdram, ac::rest_lift);
+            const double lifted = static_cast<double>(ld(rdram, point + 4)) + ld64(rdram, mem::actor_rest_lift);
             st(rdram, position + 4, static_cast<float>(lifted + static_cast<double>(ld(rdram, normal + 4) * size)));
             st(rdram, position + 8, ld(rdram, point + 8) + ld(rdram, normal + 8) * size);
         }
@@ -92,9 +93,9 @@ GAME_FUNC(PlaceActor) {
             abi::ret(ctx, 0);
             return;
         }
-        const float angle = call_f(rdram, ctx, RandomFloatScaled, {random_state, float_word(kFullTurn)});
-        const float r = call_f(rdram, ctx, RandomFloatScaled, {random_state, float_word(kScatter)});
-        const float k = ld(rdram, ac::scatter_k), m = ld(rdram, ac::scatter_m);
+        const float angle = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(kFullTurn)});
+        const float r = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(kScatter)});
+        const float k = ld(rdram, mem::actor_scatter_k), m = ld(rdram, mem::actor_scatter_m);
         const float s = call_float_fn(rdram, ctx, sinf, angle);
         st(rdram, position, ld(rdram, position) + k * (s + m) * r);
         const float c = call_float_fn(rdram, ctx, cosf, angle);

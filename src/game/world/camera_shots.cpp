@@ -9,6 +9,7 @@
 #include "libs/math/math.h"
 #include "objects/objects.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -16,12 +17,10 @@ namespace {
 using namespace world;
 using namespace world::camera;
 
-constexpr uint32_t kSetCurrentActor = 0x80015E30, kInitCameraDirector = 0x8001678C, kFreeCameraDirector = 0x80016860,
-                   kStartCameraShot = 0x800168F8;
 constexpr uint32_t kLeaderLift = 0x34;
 
-uint32_t frame_now(uint8_t* rdram) { return word(rdram, grid::frame_counter); }
-uint32_t slot_of(uint8_t* rdram, uint32_t d, uint32_t i) { return word(rdram, d + d_slots) + shot_size * i; }
+uint32_t frame_now(uint8_t* rdram) { return mem_u32(rdram, mem::frame_counter); }
+uint32_t slot_of(uint8_t* rdram, uint32_t d, uint32_t i) { return mem_u32(rdram, d + d_slots) + shot_size * i; }
 
 // The point `p` raised by `rise` into `out`.
 void raised(uint8_t* rdram, uint32_t p, float rise, uint32_t out) {
@@ -33,22 +32,22 @@ void raised(uint8_t* rdram, uint32_t p, float rise, uint32_t out) {
 // the rig's height (or the dialogue's).
 void move_end(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t rig, uint32_t s) {
     const uint32_t end = s + s_end;
-    const uint16_t id = half(rdram, s + s_ref);
+    const uint16_t id = mem_u16(rdram, s + s_ref);
     if (id != 0) {
-        recomp::set_gpr32(ctx, reg::v0, abi::call(FindRefPoint, rdram, ctx, word(rdram, grid::current_map), id));
+        recomp::set_gpr32(ctx, reg::v0, abi::call(FindRefPoint, rdram, ctx, mem_u32(rdram, mem::current_map), id));
         hooks::events::morva_refpoint_fallback(rdram, ctx);
         copy_words(rdram, abi::v0(ctx) + grid::o_position, end, 12);
         return;
     }
     copy_words(rdram, p, end, 12);
-    const uint32_t leader = word(rdram, field_state);
+    const uint32_t leader = mem_u32(rdram, mem::field_state);
     float y = ld(rdram, end + 4);
     if (leader != 0)
         y = y - ld(rdram, leader + kLeaderLift);
     else
-        y = static_cast<float>(static_cast<double>(y) - ld64(rdram, no_leader_drop));
+        y = static_cast<float>(static_cast<double>(y) - ld64(rdram, mem::camera_no_leader_drop));
     if (abi::call(IsDialogueMode, rdram, ctx) != 0)
-        y = static_cast<float>(static_cast<double>(y) + ld64(rdram, dialogue_rise));
+        y = static_cast<float>(static_cast<double>(y) + ld64(rdram, mem::camera_dialogue_rise));
     else
         y = y + ld(rdram, rig + r_height);
     st(rdram, end + 4, y);
@@ -95,29 +94,29 @@ bool step_move(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint16_t flags
         return !(ld(rdram, s + s_progress) > 0.0f);
     }
     if ((flags & mv_eased) != 0) {
-        const float end = ld(rdram, eased_end);
+        const float end = ld(rdram, mem::camera_eased_end);
         float progress = ld(rdram, s + s_progress);
         if (progress < end) {
             progress = progress + end / duration * ticks;
             if (progress > end) progress = end;
             st(rdram, s + s_progress, progress);
             const float c = call_float_fn(rdram, ctx, cosf, progress);
-            eased_point(rdram, ctx, rig, flags, s, -ld(rdram, eased_scale) * (c - ld(rdram, eased_offset)));
+            eased_point(rdram, ctx, rig, flags, s, -ld(rdram, mem::camera_eased_scale) * (c - ld(rdram, mem::camera_eased_offset)));
             return !(progress < end);
         }
         return true;
     }
     if ((flags & mv_in) != 0) {
-        if (!advance_double(rdram, s, ld64(rdram, in_end), in_clamp, duration, ticks)) return true;
+        if (!advance_double(rdram, s, ld64(rdram, mem::camera_in_end), mem::camera_in_clamp, duration, ticks)) return true;
         const float progress = ld(rdram, s + s_progress);
-        eased_point(rdram, ctx, rig, flags, s, ld(rdram, in_offset) - call_float_fn(rdram, ctx, cosf, progress));
-        return !(static_cast<double>(progress) < ld64(rdram, in_end));
+        eased_point(rdram, ctx, rig, flags, s, ld(rdram, mem::camera_in_offset) - call_float_fn(rdram, ctx, cosf, progress));
+        return !(static_cast<double>(progress) < ld64(rdram, mem::camera_in_end));
     }
     if ((flags & mv_out) != 0) {
-        if (!advance_double(rdram, s, ld64(rdram, out_end), out_clamp, duration, ticks)) return true;
+        if (!advance_double(rdram, s, ld64(rdram, mem::camera_out_end), mem::camera_out_clamp, duration, ticks)) return true;
         const float progress = ld(rdram, s + s_progress);
         eased_point(rdram, ctx, rig, flags, s, call_float_fn(rdram, ctx, sinf, progress));
-        return !(static_cast<double>(progress) < ld64(rdram, out_end));
+        return !(static_cast<double>(progress) < ld64(rdram, mem::camera_out_end));
     }
     return false;
 }
@@ -126,24 +125,24 @@ bool step_move(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint16_t flags
 
 GAME_FUNC(SetCurrentActor) {
     const uint32_t a = abi::a0(ctx);
-    if (a == 0) crash_from(rdram, ctx, kSetCurrentActor);
-    const int16_t now = shalf(rdram, current);
+    if (a == 0) crash_from(rdram, ctx, fn::SetCurrentActor);
+    const int16_t now = mem_s16(rdram, mem::camera_current);
     if (now != -1) abi::call(ReleaseCurrentActor, rdram, ctx, actor_at(rdram, static_cast<uint32_t>(now)));
-    const uint32_t rig = word(rdram, field::rig_pointer);
-    word(rdram, rig + r_section) = abi::call(GetMapTableEntry, rdram, ctx, byte(rdram, a + actor::code));
+    const uint32_t rig = mem_u32(rdram, mem::field_rig_pointer);
+    mem_u32(rdram, rig + r_section) = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + actor::code));
     st(rdram, rig + r_turn, 0.0f);
-    word(rdram, rig + r_height_angle) = word(rdram, rig + r_base_angle);
+    mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, rig + r_base_angle);
     abi::call(ActorSetFlags, rdram, ctx, a, actor::f_current);
-    shalf(rdram, current) = shalf(rdram, a + actor::index);
+    mem_s16(rdram, mem::camera_current) = mem_s16(rdram, a + actor::index);
 }
 
-GAME_FUNC(ClearCurrentActor) { shalf(rdram, current) = -1; }
+GAME_FUNC(ClearCurrentActor) { mem_s16(rdram, mem::camera_current) = -1; }
 
 GAME_FUNC(ReleaseCurrentActor) {
     const uint32_t a = abi::a0(ctx);
     if ((actor_flags(rdram, a) & actor::f_current) == 0) return;
     abi::call(ActorClearFlags, rdram, ctx, a, actor::f_current);
-    shalf(rdram, current) = -1;
+    mem_s16(rdram, mem::camera_current) = -1;
 }
 
 GAME_FUNC(GetCameraPoint) {
@@ -163,18 +162,18 @@ GAME_FUNC(UpdateCameraObject) {
     const uint32_t p = abi::a0(ctx), o = abi::a1(ctx), rig = abi::a2(ctx);
     const float ticks = word_float(abi::a3(ctx));
     const uint32_t s = o + o_data;
-    const uint16_t flags = half(rdram, s + s_flags);
-    if (p == 0 || half(rdram, o + grid::o_kind) != grid::kind_camera || !(word(rdram, o + o_gate) < frame_now(rdram)) ||
-        (half(rdram, o + grid::o_flags) & grid::object_active) == 0)
+    const uint16_t flags = mem_u16(rdram, s + s_flags);
+    if (p == 0 || mem_u16(rdram, o + grid::o_kind) != grid::kind_camera || !(mem_u32(rdram, o + o_gate) < frame_now(rdram)) ||
+        (mem_u16(rdram, o + grid::o_flags) & grid::object_active) == 0)
         return;
     if (call_f(rdram, ctx, Vec3Distance, {p, o}) > ld(rdram, o + o_radius)) return;
-    if (byte(rdram, mode) == mode_dialogue && (flags & mv_any) != 0)
-        half(rdram, dialogue_count) = static_cast<uint16_t>(half(rdram, dialogue_count) + 1);
+    if (mem_u8(rdram, mem::game_mode) == mode_dialogue && (flags & mv_any) != 0)
+        mem_u16(rdram, mem::camera_busy) = static_cast<uint16_t>(mem_u16(rdram, mem::camera_busy) + 1);
 
     bool restart = false;
     if ((flags & (move_eye | move_aim)) != 0) {
         abi::call(CameraSetMode, rdram, ctx, rig, rig_mode_shot);
-        if (word(rdram, s + s_stamp) < frame_now(rdram)) {
+        if (mem_u32(rdram, s + s_stamp) < frame_now(rdram)) {
             abi::call(GetCameraPoint, rdram, ctx, rig, flags, s + s_start);
             move_end(rdram, ctx, p, rig, s);
             st(rdram, s + s_progress, 0.0f);
@@ -198,81 +197,81 @@ GAME_FUNC(UpdateCameraObject) {
             }
         }
         const bool far = (flags & mv_any) != 0 &&
-                         static_cast<double>(call_f(rdram, ctx, Vec3Distance, {s + s_start, s + s_end})) > ld64(rdram, far_apart);
+                         static_cast<double>(call_f(rdram, ctx, Vec3Distance, {s + s_start, s + s_end})) > ld64(rdram, mem::camera_far_apart);
         restart = step_move(rdram, ctx, rig, flags, s, ticks) && far;
     }
     if ((flags & aim_target) != 0) {
         raised(rdram, p, ld(rdram, rig + r_height), rig + r_look);
         call_game(rdram, ctx, Vec3MoveToward,
                   {rig + r_aim, rig + r_look, float_word(aim_divisor), s16_word(static_cast<int16_t>(recomp::trunc_w_s(ticks))),
-                   word(rdram, aim_follow)});
+                   mem_u32(rdram, mem::camera_aim_follow)});
     }
     if ((flags & set_distance) != 0) {
         const float d = ld(rdram, s + s_distance), least = ld(rdram, rig + r_least_distance);
         st(rdram, rig + r_distance, d < least ? least : d);
-        half(rdram, rig + r_timer) = timer_object;
+        mem_u16(rdram, rig + r_timer) = timer_object;
     }
     if ((flags & set_angle) != 0) {
-        word(rdram, rig + r_height_angle) = word(rdram, s + s_angle);
+        mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, s + s_angle);
         abi::call(PlaceSetPosition, rdram, ctx, rig, p);
     }
     if ((flags & (move_eye | move_aim)) != 0) abi::call(CameraUpdateForward, rdram, ctx, rig);
     // A move that ran out short of its end starts again from where the rig is on the next call.
-    word(rdram, s + s_stamp) = restart ? 0 : frame_now(rdram) + 2;
+    mem_u32(rdram, s + s_stamp) = restart ? 0 : frame_now(rdram) + 2;
 }
 
 GAME_FUNC(InitCameraDirector) {
     const uint32_t d = abi::a0(ctx);
-    if (half(rdram, d + d_made) != 0) crash_from(rdram, ctx, kInitCameraDirector);
-    half(rdram, d + d_made) = 1;
-    word(rdram, d + d_slots) = abi::call(HeapAlloc, rdram, ctx, slots_bytes, shot_tag, 0);
-    half(rdram, d + d_running) = 0;
+    if (mem_u16(rdram, d + d_made) != 0) crash_from(rdram, ctx, fn::InitCameraDirector);
+    mem_u16(rdram, d + d_made) = 1;
+    mem_u32(rdram, d + d_slots) = abi::call(HeapAlloc, rdram, ctx, slots_bytes, mem::camera_shot_tag, 0);
+    mem_u16(rdram, d + d_running) = 0;
     for (uint32_t i = 0; i < shot_slots; i++) {
         const uint32_t slot = slot_of(rdram, d, i);
         zero_words(rdram, slot, shot_size);
-        half(rdram, d + d_stack + 2 * i) = static_cast<uint16_t>(i);
-        half(rdram, slot + sh_index) = static_cast<uint16_t>(i);
+        mem_u16(rdram, d + d_stack + 2 * i) = static_cast<uint16_t>(i);
+        mem_u16(rdram, slot + sh_index) = static_cast<uint16_t>(i);
     }
 }
 
 GAME_FUNC(FreeCameraDirector) {
     const uint32_t d = abi::a0(ctx);
-    if (half(rdram, d + d_made) == 0) crash_from(rdram, ctx, kFreeCameraDirector);
+    if (mem_u16(rdram, d + d_made) == 0) crash_from(rdram, ctx, fn::FreeCameraDirector);
     for (uint32_t i = 0; i < shot_slots; i++) abi::call(StopCameraShot, rdram, ctx, d, slot_of(rdram, d, i));
-    half(rdram, d + d_made) = 0;
-    abi::call(HeapFree, rdram, ctx, word(rdram, d + d_slots), shot_tag, 0);
-    word(rdram, d + d_slots) = 0;
+    mem_u16(rdram, d + d_made) = 0;
+    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, d + d_slots), mem::camera_shot_tag, 0);
+    mem_u32(rdram, d + d_slots) = 0;
 }
 
 GAME_FUNC(StartCameraShot) {
     const uint32_t d = abi::a0(ctx);
     const int16_t duration = static_cast<int16_t>(abi::a1(ctx));
-    const uint16_t n = static_cast<uint16_t>(half(rdram, d + d_running) + 1);
-    half(rdram, d + d_running) = n;
-    if (n >= shot_slots) crash_from(rdram, ctx, kStartCameraShot);
-    const uint32_t slot = slot_of(rdram, d, half(rdram, d + d_stack + 2u * n));
-    const uint16_t own = half(rdram, slot + sh_index);
+    const uint16_t n = static_cast<uint16_t>(mem_u16(rdram, d + d_running) + 1);
+    mem_u16(rdram, d + d_running) = n;
+    if (n >= shot_slots) crash_from(rdram, ctx, fn::StartCameraShot);
+    const uint32_t slot = slot_of(rdram, d, mem_u16(rdram, d + d_stack + 2u * n));
+    const uint16_t own = mem_u16(rdram, slot + sh_index);
     zero_words(rdram, slot, shot_size);
-    half(rdram, slot + sh_index) = own;
-    half(rdram, slot + sh_running) = 1;
-    shalf(rdram, slot + sh_time) = duration;
+    mem_u16(rdram, slot + sh_index) = own;
+    mem_u16(rdram, slot + sh_running) = 1;
+    mem_s16(rdram, slot + sh_time) = duration;
     const uint32_t o = slot + sh_object;
-    half(rdram, o + grid::o_kind) = grid::kind_camera;
-    half(rdram, o + grid::o_flags) = grid::object_active;
-    word(rdram, o + o_radius) = word(rdram, shot_radius);
+    mem_u16(rdram, o + grid::o_kind) = grid::kind_camera;
+    mem_u16(rdram, o + grid::o_flags) = grid::object_active;
+    mem_u32(rdram, o + o_radius) = mem_u32(rdram, mem::camera_shot_radius);
     st(rdram, o + o_data + s_duration, static_cast<float>(duration));
     abi::ret(ctx, slot);
 }
 
 GAME_FUNC(StopCameraShot) {
     const uint32_t d = abi::a0(ctx), slot = abi::a1(ctx);
-    if (half(rdram, slot + sh_running) == 0) return;
-    const uint16_t flags = half(rdram, slot + sh_flags);
+    if (mem_u16(rdram, slot + sh_running) == 0) return;
+    const uint16_t flags = mem_u16(rdram, slot + sh_flags);
     if ((flags & clear_on_stop) != 0) abi::call(ClearCurrentActor, rdram, ctx);
-    const uint16_t n = static_cast<uint16_t>(half(rdram, d + d_running) - 1);
-    half(rdram, d + d_running) = n;
-    half(rdram, d + d_stack + 2u * n) = half(rdram, slot + sh_index);
-    half(rdram, slot + sh_running) = 0;
+    const uint16_t n = static_cast<uint16_t>(mem_u16(rdram, d + d_running) - 1);
+    mem_u16(rdram, d + d_running) = n;
+    mem_u16(rdram, d + d_stack + 2u * n) = mem_u16(rdram, slot + sh_index);
+    mem_u16(rdram, slot + sh_running) = 0;
     if ((flags & clear_on_last) != 0 && n == 0) abi::call(ClearCurrentActor, rdram, ctx);
 }
 
@@ -280,46 +279,46 @@ GAME_FUNC(UpdateCameraDirector) {
     const uint32_t d = abi::a0(ctx), t = abi::a1(ctx);
     const float ticks = word_float(t);
     const int32_t whole = recomp::trunc_w_s(ticks);
-    half(rdram, d + d_previous) = half(rdram, d + d_count);
-    half(rdram, d + d_count) = 0;
-    if (half(rdram, d + d_made) != 0) {
+    mem_u16(rdram, d + d_previous) = mem_u16(rdram, d + d_count);
+    mem_u16(rdram, d + d_count) = 0;
+    if (mem_u16(rdram, d + d_made) != 0) {
         for (uint32_t i = 0; i < shot_slots; i++) {
             const uint32_t slot = slot_of(rdram, d, i);
-            if (half(rdram, slot + sh_running) == 0) continue;
-            if (byte(rdram, mode) == mode_dialogue) half(rdram, d + d_count) = static_cast<uint16_t>(half(rdram, d + d_count) + 1);
+            if (mem_u16(rdram, slot + sh_running) == 0) continue;
+            if (mem_u8(rdram, mem::game_mode) == mode_dialogue) mem_u16(rdram, d + d_count) = static_cast<uint16_t>(mem_u16(rdram, d + d_count) + 1);
             StackFrame frame(ctx, 16);
-            const uint32_t followed = word(rdram, slot + sh_followed);
+            const uint32_t followed = mem_u32(rdram, slot + sh_followed);
             uint32_t target = 0;
             if (followed != 0) {
                 target = frame.base();
                 raised(rdram, followed, ld(rdram, slot + sh_height), target);
             }
-            abi::call(UpdateCameraObject, rdram, ctx, target, slot + sh_object, rig, t);
-            int16_t& left = shalf(rdram, slot + sh_time);
+            abi::call(UpdateCameraObject, rdram, ctx, target, slot + sh_object, mem::camera_rig, t);
+            int16_t& left = mem_s16(rdram, slot + sh_time);
             left = static_cast<int16_t>(left - whole);
             if (left <= 0) abi::call(StopCameraShot, rdram, ctx, d, slot);
         }
     }
-    if (shalf(rdram, parts::action_request) != -1) half(rdram, contact_countdown) = 0;
-    uint16_t& countdown = half(rdram, contact_countdown);
+    if (mem_s16(rdram, mem::field_request) != -1) mem_u16(rdram, mem::camera_contact_countdown) = 0;
+    uint16_t& countdown = mem_u16(rdram, mem::camera_contact_countdown);
     if (countdown != 0) {
         countdown = static_cast<int32_t>(countdown) > whole ? static_cast<uint16_t>(countdown - whole) : 0;
-        const uint32_t object = word(rdram, contact_object);
-        if (object != 0) abi::call(UpdateCameraObject, rdram, ctx, word(rdram, contact_point), object, rig, t);
+        const uint32_t object = mem_u32(rdram, mem::camera_contact_object);
+        if (object != 0) abi::call(UpdateCameraObject, rdram, ctx, mem_u32(rdram, mem::camera_contact_point), object, mem::camera_rig, t);
     }
 }
 
 GAME_FUNC(SetContactCamera) {
     const uint32_t object = abi::a0(ctx);
-    word(rdram, contact_object) = object;
-    word(rdram, contact_point) = abi::a1(ctx);
-    half(rdram, contact_countdown) = object != 0 ? contact_ticks : 0;
+    mem_u32(rdram, mem::camera_contact_object) = object;
+    mem_u32(rdram, mem::camera_contact_point) = abi::a1(ctx);
+    mem_u16(rdram, mem::camera_contact_countdown) = object != 0 ? contact_ticks : 0;
 }
 
 GAME_FUNC(ClearContactCamera) {
-    word(rdram, contact_object) = 0;
-    word(rdram, contact_point) = 0;
-    half(rdram, contact_countdown) = 0;
+    mem_u32(rdram, mem::camera_contact_object) = 0;
+    mem_u32(rdram, mem::camera_contact_point) = 0;
+    mem_u16(rdram, mem::camera_contact_countdown) = 0;
 }
 
 }  // namespace game

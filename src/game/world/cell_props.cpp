@@ -10,6 +10,7 @@
 #include "models/models.h"
 #include "objects/objects.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -18,7 +19,7 @@ using namespace world;
 using namespace world::drawing;
 
 inline uint32_t level_at(uint32_t levels, uint32_t v) { return levels + level_size * v; }
-inline uint32_t sub_flags(uint8_t* rdram, uint32_t levels) { return half(rdram, levels + (o_prop_flags - o_levels)); }
+inline uint32_t sub_flags(uint8_t* rdram, uint32_t levels) { return mem_u16(rdram, levels + (o_prop_flags - o_levels)); }
 
 // The frame's values of the pass.
 struct PropPass {
@@ -28,26 +29,26 @@ struct PropPass {
 
 // The view-cone alpha of a prop: 255 inside the inner cone, 0 outside the outer, a ramp between.
 uint32_t cone_alpha_of(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uint32_t object, float dist) {
-    const uint16_t flags = half(rdram, object + o_prop_flags);
+    const uint16_t flags = mem_u16(rdram, object + o_prop_flags);
     if ((flags & p_near_exempt) != 0 &&
-        !(ld64(rdram, near_factor) * static_cast<double>(ld(rdram, object + prop_radius)) < static_cast<double>(dist)))
+        !(ld64(rdram, mem::drawing_near_factor) * static_cast<double>(ld(rdram, object + prop_radius)) < static_cast<double>(dist)))
         return 255;
     const float c = call_f(rdram, ctx, Vec2AngleBetween, {p.eye2, p.aim2, p.prop2});
     if (!(c <= p.inner)) return 255;
     if (c <= p.outer) return 0;
-    const double a = ld64(rdram, cone_alpha) * static_cast<double>(c - p.outer) / static_cast<double>(p.inner - p.outer);
+    const double a = ld64(rdram, mem::drawing_cone_alpha) * static_cast<double>(c - p.outer) / static_cast<double>(p.inner - p.outer);
     return static_cast<uint32_t>(recomp::trunc_w_d(a)) & 0xFFu;
 }
 
 // Props between the camera and its aim fade to the see-through alpha, rising with their
 // distance from the line of sight.
 uint32_t see_through(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uint32_t object, uint32_t alpha) {
-    if ((half(rdram, object + o_prop_flags) & p_no_see_through) != 0) return alpha;
+    if ((mem_u16(rdram, object + o_prop_flags) & p_no_see_through) != 0) return alpha;
     if (call_game(rdram, ctx, ProjectOnSightLine, {p.prop2, p.eye2, p.aim2, p.lateral, p.to_aim}) != 1) return alpha;
     const float lateral = ld(rdram, p.lateral);
-    const double band = ld64(rdram, sight_factor) * static_cast<double>(ld(rdram, p.to_aim));
+    const double band = ld64(rdram, mem::drawing_sight_factor) * static_cast<double>(ld(rdram, p.to_aim));
     if (!(static_cast<double>(lateral) < band)) return alpha;
-    const double rise = static_cast<double>(ld(rdram, sight_alpha) * lateral) / band;
+    const double rise = static_cast<double>(ld(rdram, mem::drawing_sight_alpha) * lateral) / band;
     return (see_through_alpha + static_cast<uint32_t>(recomp::trunc_w_d(rise))) & 0xFFu;
 }
 
@@ -59,12 +60,12 @@ void set_up_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uin
     abi::call(ModelSetFlag4, rdram, ctx, instance);
     abi::call(ModelSetFlag40, rdram, ctx, instance);
     abi::call(ModelSetFlag100, rdram, ctx, instance);
-    const float k = ld(rdram, angle_scale);
+    const float k = ld(rdram, mem::drawing_angle_scale);
     call_game(rdram, ctx, ModelSetRotation,
               {instance, float_word(ld(rdram, object + o_angles) * k), float_word(ld(rdram, object + o_angles + 4) * k),
                float_word(ld(rdram, object + o_angles + 8) * k)});
     call_game(rdram, ctx, ModelSetScale,
-              {instance, word(rdram, object + o_scale), word(rdram, object + o_scale + 4), word(rdram, object + o_scale + 8)});
+              {instance, mem_u32(rdram, object + o_scale), mem_u32(rdram, object + o_scale + 4), mem_u32(rdram, object + o_scale + 8)});
     if (animated) {
         abi::call(ModelResetLights, rdram, ctx, instance);
         abi::call(ModelSetLightCount, rdram, ctx, instance, 2);
@@ -76,24 +77,24 @@ bool make_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint3
     const uint32_t levels = object + o_levels;
     if (!animated) {
         if (abi::call(HeapHasRoomFor, rdram, ctx, 1) == 0) return false;
-        word(rdram, slot) = abi::call(CreateModelInstance, rdram, ctx, word(rdram, level_at(levels, v) + lv_asset));
-        set_up_prop_model(rdram, ctx, object, word(rdram, slot), false);
+        mem_u32(rdram, slot) = abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, level_at(levels, v) + lv_asset));
+        set_up_prop_model(rdram, ctx, object, mem_u32(rdram, slot), false);
         return true;
     }
     if (abi::call(HeapHasRoomFor, rdram, ctx, 0) == 0) return false;
-    const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, word(rdram, levels + lv_asset), actor::model_context);
-    word(rdram, slot) = model;
+    const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, mem_u32(rdram, levels + lv_asset), mem::entry_effects);
+    mem_u32(rdram, slot) = model;
     abi::call(SelectAnimation, rdram, ctx, model, 0);
-    const uint16_t flag = half(rdram, object + o_game_flag);
+    const uint16_t flag = mem_u16(rdram, object + o_game_flag);
     if (flag != 0) {
         const bool set = abi::call(GetGameFlag, rdram, ctx, flag) != 0;
-        const bool inverted = (half(rdram, object + grid::o_flags) & anim_inverted) != 0;
+        const bool inverted = (mem_u16(rdram, object + grid::o_flags) & anim_inverted) != 0;
         if (set != inverted) {
             abi::call(SelectAnimation, rdram, ctx, model, 1);
             abi::call(AnimateModel, rdram, ctx, model, 2);
         }
     }
-    set_up_prop_model(rdram, ctx, object, word(rdram, model + models::anim_instance), true);
+    set_up_prop_model(rdram, ctx, object, mem_u32(rdram, model + models::anim_instance), true);
     return true;
 }
 
@@ -101,65 +102,65 @@ bool make_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint3
 uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uint32_t object, uint32_t index,
                      float dist, uint32_t view_alpha, uint32_t cursor) {
     const uint32_t levels = object + o_levels;
-    const uint16_t flags = half(rdram, object + o_prop_flags);
+    const uint16_t flags = mem_u16(rdram, object + o_prop_flags);
     const bool animated = (flags & p_animated) != 0;
     bool higher_drawn = false;
-    for (int32_t v = static_cast<int32_t>(half(rdram, object + o_level_count)) - 1; v >= 0; v--) {
+    for (int32_t v = static_cast<int32_t>(mem_u16(rdram, object + o_level_count)) - 1; v >= 0; v--) {
         const uint32_t uv = static_cast<uint32_t>(v);
         const float far = ld(rdram, level_at(levels, uv) + lv_far);
-        const float near = (v > 0 ? ld(rdram, level_at(levels, uv - 1) + lv_far) : 0.0f) - ld(rdram, level_overlap);
+        const float near = (v > 0 ? ld(rdram, level_at(levels, uv - 1) + lv_far) : 0.0f) - ld(rdram, mem::drawing_level_overlap);
         if (dist < near || dist > far) {
             abi::call(ReleasePropLevel, rdram, ctx, levels, uv);
             continue;
         }
         uint32_t level_alpha = 255;
-        if (dist > far - ld(rdram, fade_out_band)) level_alpha = to_u32((far - dist) * ld(rdram, fade_out_slope)) & 0xFFu;
-        if (dist < near + ld(rdram, fade_in_band)) level_alpha = to_u32(ld(rdram, fade_in_slope) * (dist - near)) & 0xFFu;
+        if (dist > far - ld(rdram, mem::drawing_fade_out_band)) level_alpha = to_unsigned((far - dist) * ld(rdram, mem::drawing_fade_out_slope)) & 0xFFu;
+        if (dist < near + ld(rdram, mem::drawing_fade_in_band)) level_alpha = to_unsigned(ld(rdram, mem::drawing_fade_in_slope) * (dist - near)) & 0xFFu;
         const uint32_t alpha = level_alpha < view_alpha ? level_alpha : view_alpha;
 
         uint32_t entry = 0;
         if (alpha < 255 || (flags & p_always_deferred) != 0) {
             if (hooks::world::morva_translucent_list_full(rdram, ctx) == 0) {
-                uint16_t& count = half(rdram, deferred_count);
-                entry = deferred + 8u * count;
+                uint16_t& count = mem_u16(rdram, mem::drawing_deferred_count);
+                entry = mem::drawing_deferred + 8u * count;
                 count = static_cast<uint16_t>(count + 1);
-                word(rdram, entry) = 0;
-                half(rdram, entry + 4) = 0;
+                mem_u32(rdram, entry) = 0;
+                mem_u16(rdram, entry + 4) = 0;
             }
         }
         const uint32_t slot = level_at(levels, animated ? 0 : uv) + lv_instance;
-        if (word(rdram, slot) == 0 && !make_prop_model(rdram, ctx, object, uv, slot, animated)) continue;
-        const uint32_t model = word(rdram, slot);
-        const uint32_t instance = animated ? word(rdram, model + models::anim_instance) : model;
+        if (mem_u32(rdram, slot) == 0 && !make_prop_model(rdram, ctx, object, uv, slot, animated)) continue;
+        const uint32_t model = mem_u32(rdram, slot);
+        const uint32_t instance = animated ? mem_u32(rdram, model + models::anim_instance) : model;
         call_game(rdram, ctx, ModelSetPosition,
-                  {instance, float_word(ld(rdram, object) - p.dx), word(rdram, object + 4),
+                  {instance, float_word(ld(rdram, object) - p.dx), mem_u32(rdram, object + 4),
                    float_word(ld(rdram, object + 8) - p.dz)});
         // A charted place's marker leaves the map once its near model shows.
-        if (v == 0 && half(rdram, object + o_level_count) > 1 && word(rdram, level_at(levels, 1) + lv_asset) == chart_asset &&
+        if (v == 0 && mem_u16(rdram, object + o_level_count) > 1 && mem_u32(rdram, level_at(levels, 1) + lv_asset) == chart_asset &&
             !higher_drawn) {
-            half(rdram, object + grid::o_flags) = static_cast<uint16_t>(half(rdram, object + grid::o_flags) & ~grid::object_active);
+            mem_u16(rdram, object + grid::o_flags) = static_cast<uint16_t>(mem_u16(rdram, object + grid::o_flags) & ~grid::object_active);
             call_game(rdram, ctx, ChartObjectAt,
-                      {index, byte(rdram, map_id_low), byte(rdram, centre_x_low), byte(rdram, centre_z_low), 17, 0, 16});
+                      {index, mem_u8(rdram, mem::map_object_map_byte), mem_u8(rdram, mem::map_object_section_x_byte), mem_u8(rdram, mem::map_object_section_z_byte), 17, 0, 16});
         }
         higher_drawn = true;
         if (!animated) {
             call_game(rdram, ctx, SetupModelFog,
-                      {instance, alpha, 1, (flags & p_light_word) != 0 ? word(rdram, object + o_light) : 0});
+                      {instance, alpha, 1, (flags & p_light_word) != 0 ? mem_u32(rdram, object + o_light) : 0});
             if (entry != 0)
-                word(rdram, entry) = model;
+                mem_u32(rdram, entry) = model;
             else
                 cursor = abi::call(DrawModelInstance, rdram, ctx, cursor, model);
             continue;
         }
-        const float frame_time = ld(rdram, ticks);
+        const float frame_time = ld(rdram, mem::ticks);
         const uint32_t t = s16_word(static_cast<int16_t>(recomp::trunc_w_s(frame_time)));
-        abi::call(AnimateModel, rdram, ctx, model, to_u32(frame_time) & 0xFFFFu);
+        abi::call(AnimateModel, rdram, ctx, model, to_unsigned(frame_time) & 0xFFFFu);
         call_game(rdram, ctx, LightMapModel, {instance, flags, object, alpha, t});
-        call(rdram, ctx, map_record_load, {map_lights, instance, object, t});
-        call(rdram, ctx, prop_lights, {instance, p.record, object, t});
+        abi::call_at(rdram, ctx, fn::ApplyWorldLights, {mem::entry_map_lights, instance, object, t});
+        abi::call_at(rdram, ctx, fn::func_8004D9B0, {instance, p.record, object, t});
         if (entry != 0) {
-            word(rdram, entry) = model;
-            half(rdram, entry + 4) = static_cast<uint16_t>(half(rdram, entry + 4) | deferred_placed);
+            mem_u32(rdram, entry) = model;
+            mem_u16(rdram, entry + 4) = static_cast<uint16_t>(mem_u16(rdram, entry + 4) | deferred_placed);
         } else {
             cursor = abi::call(DrawModelInstanceAt, rdram, ctx, cursor, model);
         }
@@ -178,16 +179,16 @@ GAME_FUNC(DrawCellProps) {
     const uint32_t b = frame.base();
     PropPass p{record, b, b + 8, b + 16, b + 28, b + 36, b + 40, dx, dz, 0.0f, 0.0f};
 
-    recomp::set_fpr_float(ctx, 24, call_float_fn(rdram, ctx, cosf, ld(rdram, cone_inner)));
-    recomp::set_fpr_float(ctx, 22, call_float_fn(rdram, ctx, cosf, ld(rdram, cone_outer)));
+    recomp::set_fpr_float(ctx, 24, call_float_fn(rdram, ctx, cosf, ld(rdram, mem::drawing_cone_inner)));
+    recomp::set_fpr_float(ctx, 22, call_float_fn(rdram, ctx, cosf, ld(rdram, mem::drawing_cone_outer)));
     hooks::world::morva_view_cone_c(rdram, ctx);
     p.inner = recomp::fpr_float(ctx, 24);
     p.outer = recomp::fpr_float(ctx, 22);
 
-    st(rdram, p.eye2, ld(rdram, eye) - dx);
-    st(rdram, p.eye2 + 4, ld(rdram, eye + 8) - dz);
-    st(rdram, p.aim2, ld(rdram, aim));
-    st(rdram, p.aim2 + 4, ld(rdram, aim + 8));
+    st(rdram, p.eye2, ld(rdram, mem::camera_rig) - dx);
+    st(rdram, p.eye2 + 4, ld(rdram, mem::camera_rig + 8) - dz);
+    st(rdram, p.aim2, ld(rdram, mem::sky_aim));
+    st(rdram, p.aim2 + 4, ld(rdram, mem::sky_aim + 8));
     st(rdram, p.measure, ld(rdram, view) + dx);
     st(rdram, p.measure + 4, ld(rdram, view + 4));
     st(rdram, p.measure + 8, ld(rdram, view + 8) + dz);
@@ -199,15 +200,15 @@ GAME_FUNC(DrawCellProps) {
     }
     const uint32_t cell = abi::v0(ctx);
 
-    const uint32_t list = word(rdram, cell + cell_list), n = half(rdram, cell + cell_count);
-    const uint32_t now = word(rdram, grid::frame_counter);
+    const uint32_t list = mem_u32(rdram, cell + cell_list), n = mem_u16(rdram, cell + cell_count);
+    const uint32_t now = mem_u32(rdram, mem::frame_counter);
     for (uint32_t k = 0; k < n; k++) {
-        const uint32_t index = half(rdram, list + 2 * k);
+        const uint32_t index = mem_u16(rdram, list + 2 * k);
         const uint32_t object = object_at(rdram, record, index);
-        if (half(rdram, object + grid::o_kind) != grid::kind_prop) continue;
-        if ((half(rdram, object + grid::o_flags) & grid::object_active) == 0) continue;
-        if (!(word(rdram, object + o_stamp) < now)) continue;  // drawn already from another cell
-        word(rdram, object + o_stamp) = now;
+        if (mem_u16(rdram, object + grid::o_kind) != grid::kind_prop) continue;
+        if ((mem_u16(rdram, object + grid::o_flags) & grid::object_active) == 0) continue;
+        if (!(mem_u32(rdram, object + o_stamp) < now)) continue;  // drawn already from another cell
+        mem_u32(rdram, object + o_stamp) = now;
         recomp::set_fpr_float(ctx, 0, call_f(rdram, ctx, Vec3Distance, {p.measure, object}));
         {
             SavedRegister prop(ctx, reg::s3, object);
@@ -256,33 +257,33 @@ GAME_FUNC(ProjectOnSightLine) {
 GAME_FUNC(ReleasePropLevel) {
     const uint32_t levels = abi::a0(ctx), v = abi::a1(ctx) & 0xFFFFu;
     const uint32_t slot = level_at(levels, v) + lv_instance;
-    if (half(rdram, streaming_hold) != 0 || word(rdram, slot) == 0) return;
+    if (mem_u16(rdram, mem::streaming_hold) != 0 || mem_u32(rdram, slot) == 0) return;
     world::queue_free(rdram, ctx, slot, (sub_flags(rdram, levels) & p_animated) != 0 ? 0 : 1, 0);
 }
 
 GAME_FUNC(ReleasePropLevels) {
     const uint32_t levels = abi::a0(ctx);
-    if (half(rdram, streaming_hold) != 0) return;
-    const uint32_t count = half(rdram, levels + (o_level_count - o_levels));
+    if (mem_u16(rdram, mem::streaming_hold) != 0) return;
+    const uint32_t count = mem_u16(rdram, levels + (o_level_count - o_levels));
     const uint32_t kind = (sub_flags(rdram, levels) & p_animated) != 0 ? 0 : 1;
     for (uint32_t v = 0; v < count; v++) {
         const uint32_t slot = level_at(levels, v) + lv_instance;
-        if (word(rdram, slot) != 0) world::queue_free(rdram, ctx, slot, kind, 0);
+        if (mem_u32(rdram, slot) != 0) world::queue_free(rdram, ctx, slot, kind, 0);
     }
 }
 
 GAME_FUNC(DrawDeferredProps) {
     const uint32_t cursor_word = abi::a0(ctx);
-    uint32_t cursor = word(rdram, cursor_word);
-    const uint32_t n = half(rdram, deferred_count);
+    uint32_t cursor = mem_u32(rdram, cursor_word);
+    const uint32_t n = mem_u16(rdram, mem::drawing_deferred_count);
     for (uint32_t k = 0; k < n; k++) {
-        const uint32_t entry = deferred + 8 * k, model = word(rdram, entry);
+        const uint32_t entry = mem::drawing_deferred + 8 * k, model = mem_u32(rdram, entry);
         if (model == 0) continue;  // its model could not be made this frame
-        cursor = abi::call((half(rdram, entry + 4) & deferred_placed) != 0 ? DrawModelInstanceAt : DrawModelInstance, rdram,
+        cursor = abi::call((mem_u16(rdram, entry + 4) & deferred_placed) != 0 ? DrawModelInstanceAt : DrawModelInstance, rdram,
                            ctx, cursor, model);
     }
-    word(rdram, cursor_word) = cursor;
-    half(rdram, deferred_count) = 0;
+    mem_u32(rdram, cursor_word) = cursor;
+    mem_u16(rdram, mem::drawing_deferred_count) = 0;
 }
 
 }  // namespace game

@@ -1,7 +1,8 @@
 // The game's dice: every random decision of the rules goes through these three.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "random/random.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ GAME_FUNC(RandomInRange) {
         abi::ret(ctx, a);
         return;
     }
-    abi::ret(ctx, abi::call(RandomBetweenUnsigned, rdram, ctx, world::random_state, a, b));
+    abi::ret(ctx, abi::call(RandomBetweenUnsigned, rdram, ctx, mem::random_state, a, b));
 }
 
 GAME_FUNC(RollDice) {
@@ -30,7 +31,7 @@ GAME_FUNC(RollDice) {
 GAME_FUNC(GetSuccessLevel) {
     const int32_t margin = static_cast<int16_t>(abi::a0(ctx));
     for (uint32_t level = world::success_levels; level >= 1; level--)
-        if (margin >= static_cast<int32_t>(mem_u16(rdram, world::success_thresholds + 2 * (level - 1)))) {
+        if (margin >= static_cast<int32_t>(mem_u16(rdram, mem::success_thresholds + 2 * (level - 1)))) {
             abi::ret(ctx, level);
             return;
         }

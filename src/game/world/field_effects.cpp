@@ -5,6 +5,7 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -16,39 +17,39 @@ namespace ob = objects;
 // The game data these effects read, in one table: the camera code reads some of the same
 // addresses with other roles, so a list found wrong against a cartridge is mended here alone.
 struct FieldEffectData {
-    uint32_t burst_step_w = 0x800CDC60;    // f32: template particle's fourth step word
-    uint32_t burst_size = 0x800CDC64;      // f32: burst particle width and height
-    uint32_t burst_object = 0x800CDC68;    // f32: passed with the burst's map object
+    uint32_t burst_step_w = mem::camera_look_angle;    // f32: template particle's fourth step word
+    uint32_t burst_size = mem::camera_look_turn;      // f32: burst particle width and height
+    uint32_t burst_object = mem::camera_look_tilt;    // f32: passed with the burst's map object
     uint32_t drift_size = 0x800CDC6C;      // f32
-    uint32_t drift_floor = 0x800CDC70;     // f64: the drift slot's limit below its base
-    uint32_t drift_step_w = 0x800CDC78;    // f32
+    uint32_t drift_floor = mem::camera_look_pan;     // f64: the drift slot's limit below its base
+    uint32_t drift_step_w = mem::camera_modifier_turn;    // f32
     uint32_t rising_size = 0x800CDC7C;     // f32
-    uint32_t rising_step_w = 0x800CDC80;   // f32
-    uint32_t rising_colour = 0x800CDC88;   // f64: numerator of the colour change
-    uint32_t object_colour = 0x800CDC90;   // f32: the broken container's colour
-    uint32_t object_value = 0x800CDC98;    // f32: passed with its map object
-    uint32_t row_step = 0x800CDCA0;        // f64: spacing of the row's emitters
-    uint32_t row_size = 0x800CDCA8;        // f32
+    uint32_t rising_step_w = mem::camera_dead_zone;   // f32
+    uint32_t rising_colour = mem::camera_run_threshold;   // f64: numerator of the colour change
+    uint32_t object_colour = mem::camera_facing_least;   // f32: the broken container's colour
+    uint32_t object_value = mem::camera_facing_neg;    // f32: passed with its map object
+    uint32_t row_step = mem::camera_step_drop;        // f64: spacing of the row's emitters
+    uint32_t row_size = mem::camera_axis_length;        // f32
     uint32_t row_k = 0x800CDCAC;           // f32
-    uint32_t row_e = 0x800CDCB0;           // f32
+    uint32_t row_e = mem::camera_speed_a;           // f32
 };
 constexpr FieldEffectData kData{};
 
 constexpr float kDriftFade = -0.008333334f, kRisingStep = 0.00006f;
 constexpr int16_t kDriftLife = 120, kObjectLife = 120, kRowLife = 90, kRowCount = 12;
 
-uint32_t template_of(uint8_t* rdram, uint32_t slot) { return word(rdram, slot + ob::em_head); }
+uint32_t template_of(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, slot + ob::em_head); }
 
 // The template particle's flags and per-frame step.
 void set_template(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t y_step, uint32_t w_at) {
     const uint32_t t = template_of(rdram, slot);
     abi::call(ParticleSetFlags, rdram, ctx, t, ob::pt_delta_velocity);
-    call_game(rdram, ctx, ParticleSetDelta, {t, 0, y_step, 0, word(rdram, w_at)});
+    call_game(rdram, ctx, ParticleSetDelta, {t, 0, y_step, 0, mem_u32(rdram, w_at)});
 }
 
 // A modifier particle of the slot with these flags.
 uint32_t modifier(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t life, uint32_t flags) {
-    const uint32_t f = abi::call(ParticleSpawnModifier, rdram, ctx, particle_system, slot, life);
+    const uint32_t f = abi::call(ParticleSpawnModifier, rdram, ctx, mem::entry_effects, slot, life);
     abi::call(ParticleSetFlags, rdram, ctx, f, flags);
     return f;
 }
@@ -69,7 +70,7 @@ GAME_FUNC(SpawnParticleBurst) {
     const uint32_t step = arg_word(rdram, ctx, 8);
     const uint16_t object = static_cast<uint16_t>(arg_word(rdram, ctx, 9));
 
-    const uint32_t slot = call_game(rdram, ctx, EmitterCreate, {particle_system, life, image, 0, 0, 0, 0, 0, 0});
+    const uint32_t slot = call_game(rdram, ctx, EmitterCreate, {mem::entry_effects, life, image, 0, 0, 0, 0, 0, 0});
     if (slot == 0) return;
     abi::call(EmitterSetFloor, rdram, ctx, slot, limit);
     set_template(rdram, ctx, slot, step, kData.burst_step_w);
@@ -80,20 +81,20 @@ GAME_FUNC(SpawnParticleBurst) {
     const float share = call_f(rdram, ctx, ParticleLifeStep, {f});
     abi::call(Vec4Scale, rdram, ctx, f + ob::pt_delta, float_word(share));
 
-    const uint32_t size = word(rdram, kData.burst_size);
+    const uint32_t size = mem_u32(rdram, kData.burst_size);
     for (int16_t i = 0; i < count; i++) {
-        const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, particle_system, slot, life);
+        const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, mem::entry_effects, slot, life);
         abi::call(ParticleSetSize, rdram, ctx, p, size, size);
-        abi::call(ParticleSetPosition, rdram, ctx, p, word(rdram, position), word(rdram, position + 4),
-                  word(rdram, position + 8));
+        abi::call(ParticleSetPosition, rdram, ctx, p, mem_u32(rdram, position), mem_u32(rdram, position + 4),
+                  mem_u32(rdram, position + 8));
         call_game(rdram, ctx, ParticleSetColour,
-                  {p, word(rdram, colour), word(rdram, colour + 4), word(rdram, colour + 8), word(rdram, colour + 12)});
-        const float speed = call_f(rdram, ctx, RandomFloatBetween, {random_state, least, most});
-        call_game(rdram, ctx, RandomDirection3, {random_state, p + ob::pt_velocity, float_word(speed)});
+                  {p, mem_u32(rdram, colour), mem_u32(rdram, colour + 4), mem_u32(rdram, colour + 8), mem_u32(rdram, colour + 12)});
+        const float speed = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, least, most});
+        call_game(rdram, ctx, RandomDirection3, {mem::random_state, p + ob::pt_velocity, float_word(speed)});
     }
     if (object != 0)
-        call(rdram, ctx, add_temp_object,
-             {temp_objects, 120, position, float_word(10.0f), 1, word(rdram, kData.burst_object), 0xFF800000u, 0});
+        abi::call_at(rdram, ctx, fn::LightAdd,
+             {mem::entry_map_lights, 120, position, float_word(10.0f), 1, mem_u32(rdram, kData.burst_object), 0xFF800000u, 0});
 }
 
 GAME_FUNC(CreateDriftEmitter) {
@@ -101,14 +102,14 @@ GAME_FUNC(CreateDriftEmitter) {
     const uint32_t life = s16_word(static_cast<int16_t>(arg_word(rdram, ctx, 4)));
     const uint32_t image = s16_word(static_cast<int16_t>(arg_word(rdram, ctx, 5)));
     const uint32_t step = arg_word(rdram, ctx, 6);
-    const uint32_t slot = call_game(rdram, ctx, EmitterCreate, {particle_system, life, image, 0, 0, spawn_drift, 0, base, 0});
+    const uint32_t slot = call_game(rdram, ctx, EmitterCreate, {mem::entry_effects, life, image, 0, 0, fn::SpawnDriftParticle, 0, base, 0});
     // With every slot taken there is nothing to set up.
     if (slot == 0) return;
     abi::call(EmitterSetFloor, rdram, ctx, slot,
               float_word(static_cast<float>(static_cast<double>(ld(rdram, base + 4)) - ld64(rdram, kData.drift_floor))));
     copy_words(rdram, colour, slot + em_colour, 16);
     copy_words(rdram, offset, slot + em_vector, 12);
-    word(rdram, slot + em_above) = above;
+    mem_u32(rdram, slot + em_above) = above;
     set_template(rdram, ctx, slot, step, kData.drift_step_w);
     // The colour falls to 0 over 120 frames.
     const uint32_t f = modifier(rdram, ctx, slot, life, ob::pt_delta_colour);
@@ -117,17 +118,17 @@ GAME_FUNC(CreateDriftEmitter) {
 
 GAME_FUNC(SpawnDriftParticle) {
     const uint32_t s = abi::a0(ctx), slot = abi::a1(ctx);
-    const uint32_t base = (half(rdram, slot + ob::em_flags) & ob::em_moves_body) != 0 ? slot + em_position
-                                                                                       : word(rdram, slot + ob::em_user);
+    const uint32_t base = (mem_u16(rdram, slot + ob::em_flags) & ob::em_moves_body) != 0 ? slot + em_position
+                                                                                       : mem_u32(rdram, slot + ob::em_user);
     const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, s, slot, s16_word(kDriftLife));
-    const uint32_t size = word(rdram, kData.drift_size);
+    const uint32_t size = mem_u32(rdram, kData.drift_size);
     abi::call(ParticleSetSize, rdram, ctx, p, size, size);
     for (uint32_t i = 0; i < 12; i += 4)
         st(rdram, p + ob::pt_position + i, ld(rdram, base + i) + ld(rdram, slot + em_vector + i));
     copy_words(rdram, slot + em_colour, p + ob::pt_colour, 16);
-    const float speed = call_f(rdram, ctx, RandomFloatBetween, {random_state, float_word(0.01f), float_word(0.02f)});
-    call_game(rdram, ctx, RandomDirection3, {random_state, p + ob::pt_velocity, float_word(speed)});
-    const uint32_t fall = word(rdram, clock_record) + weather::c_fall;
+    const float speed = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, float_word(0.01f), float_word(0.02f)});
+    call_game(rdram, ctx, RandomDirection3, {mem::random_state, p + ob::pt_velocity, float_word(speed)});
+    const uint32_t fall = mem_u32(rdram, mem::clock_record) + weather::c_fall;
     for (uint32_t i = 0; i < 12; i += 4)
         st(rdram, p + ob::pt_velocity + i, ld(rdram, p + ob::pt_velocity + i) + ld(rdram, fall + i));
     const float top = ld(rdram, base + 4) + ld(rdram, slot + em_above);
@@ -144,13 +145,13 @@ GAME_FUNC(CreateRisingEmitter) {
     const uint32_t colour_a = arg_word(rdram, ctx, 6), colour_b = arg_word(rdram, ctx, 7);
     const uint32_t range = arg_word(rdram, ctx, 8), vector = arg_word(rdram, ctx, 9);
 
-    const uint32_t slot = call_game(rdram, ctx, EmitterCreate, {particle_system, life, image, period, 0, spawn_rising, 0, 0, 0});
+    const uint32_t slot = call_game(rdram, ctx, EmitterCreate, {mem::entry_effects, life, image, period, 0, fn::SpawnRisingParticle, 0, 0, 0});
     if (slot == 0) return abi::ret(ctx, 0);
     copy_words(rdram, position, slot + em_base, 12);
     copy_words(rdram, colour_a, slot + em_colour, 16);
     copy_words(rdram, range, slot + em_range, 16);
     copy_words(rdram, vector, slot + em_vector, 12);
-    shalf(rdram, slot + em_particle_life) = particle_life;
+    mem_s16(rdram, slot + em_particle_life) = particle_life;
     set_template(rdram, ctx, slot, float_word(kRisingStep), kData.rising_step_w);
 
     const float pl = static_cast<float>(particle_life);
@@ -166,43 +167,43 @@ GAME_FUNC(CreateRisingEmitter) {
 
 GAME_FUNC(SpawnRisingParticle) {
     const uint32_t s = abi::a0(ctx), slot = abi::a1(ctx);
-    const int16_t life = shalf(rdram, slot + em_particle_life);
+    const int16_t life = mem_s16(rdram, slot + em_particle_life);
     const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, s, slot, s16_word(life));
-    const uint32_t size = word(rdram, kData.rising_size);
+    const uint32_t size = mem_u32(rdram, kData.rising_size);
     abi::call(ParticleSetSize, rdram, ctx, p, size, size);
-    const uint32_t base = (half(rdram, slot + ob::em_flags) & ob::em_moves_body) != 0 ? slot + em_position : slot + em_base;
+    const uint32_t base = (mem_u16(rdram, slot + ob::em_flags) & ob::em_moves_body) != 0 ? slot + em_position : slot + em_base;
 
     // The map object that follows the emitter, while it lives.
-    const uint32_t object = word(rdram, slot + ob::em_user);
+    const uint32_t object = mem_u32(rdram, slot + ob::em_user);
     if (object != 0) {
-        if (shalf(rdram, word(rdram, object + to_alive) + alive) != 0)
+        if (mem_s16(rdram, mem_u32(rdram, object + to_alive) + alive) != 0)
             copy_words(rdram, base, object + grid::o_position, 12);
         else
-            word(rdram, slot + ob::em_user) = 0;
+            mem_u32(rdram, slot + ob::em_user) = 0;
     }
 
     StackFrame frame(ctx, 16);
     const uint32_t d = frame.base();
     const float pl = static_cast<float>(life);
-    const float reach = call_f(rdram, ctx, RandomFloatScaled, {random_state, word(rdram, slot + em_vector)});
-    call_game(rdram, ctx, RandomDirection, {random_state, d, float_word(reach)});
+    const float reach = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + em_vector)});
+    call_game(rdram, ctx, RandomDirection, {mem::random_state, d, float_word(reach)});
     st(rdram, p + ob::pt_position, ld(rdram, base) + ld(rdram, d));
-    word(rdram, p + ob::pt_position + 4) = word(rdram, base + 4);
+    mem_u32(rdram, p + ob::pt_position + 4) = mem_u32(rdram, base + 4);
     st(rdram, p + ob::pt_position + 8, ld(rdram, base + 8) + ld(rdram, d + 4));
 
-    const float speed = call_f(rdram, ctx, RandomFloatScaled, {random_state, word(rdram, slot + em_vector + 8)});
-    call_game(rdram, ctx, RandomDirection, {random_state, d, float_word(speed)});
-    word(rdram, p + ob::pt_velocity) = word(rdram, d);
-    word(rdram, p + ob::pt_velocity + 8) = word(rdram, d + 4);
+    const float speed = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + em_vector + 8)});
+    call_game(rdram, ctx, RandomDirection, {mem::random_state, d, float_word(speed)});
+    mem_u32(rdram, p + ob::pt_velocity) = mem_u32(rdram, d);
+    mem_u32(rdram, p + ob::pt_velocity + 8) = mem_u32(rdram, d + 4);
     const float rise = ld(rdram, slot + em_vector + 4) / pl;
-    st(rdram, p + ob::pt_velocity + 4, call_f(rdram, ctx, RandomFloatScaled, {random_state, float_word(rise)}));
+    st(rdram, p + ob::pt_velocity + 4, call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(rise)}));
 
     copy_words(rdram, slot + em_colour, p + ob::pt_colour, 16);
     for (uint32_t i = 0; i < 16; i += 4) {
         const float most = ld(rdram, slot + em_range + i) / pl;
-        st(rdram, p + ob::pt_delta + i, call_f(rdram, ctx, RandomFloatScaled, {random_state, float_word(most)}));
+        st(rdram, p + ob::pt_delta + i, call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(most)}));
     }
-    shalf(rdram, p + ob::pt_target) = shalf(rdram, p + ob::pt_id);
+    mem_s16(rdram, p + ob::pt_target) = mem_s16(rdram, p + ob::pt_id);
     abi::call(ParticleSetFlags, rdram, ctx, p, ob::pt_delta_colour);
 }
 
@@ -223,14 +224,14 @@ GAME_FUNC(CreateObjectEmitter) {
     if (moving != 0) {
         abi::call(EmitterSetFlags, rdram, ctx, slot, ob::em_moves_body);
         copy_words(rdram, position, slot + em_position, 12);
-        call_game(rdram, ctx, RandomDirection, {random_state, d, float_word(0.036f)});
-        word(rdram, slot + em_velocity) = word(rdram, d);
+        call_game(rdram, ctx, RandomDirection, {mem::random_state, d, float_word(0.036f)});
+        mem_u32(rdram, slot + em_velocity) = mem_u32(rdram, d);
         st(rdram, slot + em_velocity + 4, 0.12f);
-        word(rdram, slot + em_velocity + 8) = word(rdram, d + 4);
+        mem_u32(rdram, slot + em_velocity + 8) = mem_u32(rdram, d + 4);
     }
-    word(rdram, slot + ob::em_user) =
-        call(rdram, ctx, add_temp_object,
-             {temp_objects, life & 0xFFFF, position, float_word(5.0f), 3, word(rdram, kData.object_value), 0x60000000u,
+    mem_u32(rdram, slot + ob::em_user) =
+        abi::call_at(rdram, ctx, fn::LightAdd,
+             {mem::entry_map_lights, life & 0xFFFF, position, float_word(5.0f), 3, mem_u32(rdram, kData.object_value), 0x60000000u,
               0xFFFF0000u});
 }
 
@@ -251,7 +252,7 @@ GAME_FUNC(CreateEmitterRow) {
         st(rdram, pos + 8,
            static_cast<float>(static_cast<double>(ld(rdram, pos + 8)) - static_cast<double>(ld(rdram, direction + 4)) * spacing));
         call_game(rdram, ctx, CreateRisingEmitter,
-                  {pos, life, 0, 0, s16_word(kRowLife), word(rdram, kData.row_size), a, b, range, vector});
+                  {pos, life, 0, 0, s16_word(kRowLife), mem_u32(rdram, kData.row_size), a, b, range, vector});
     }
 }
 
@@ -260,19 +261,19 @@ GAME_FUNC(func_8001790C) {}
 
 GAME_FUNC(ShiftEffectParticles) {
     const uint32_t s = abi::a0(ctx), offset = abi::a1(ctx);
-    const uint32_t slots = word(rdram, s + ob::sys_emitters), particles = word(rdram, s + ob::sys_particles);
-    const uint32_t weather_slot = word(rdram, weather_emitter);
+    const uint32_t slots = mem_u32(rdram, s + ob::sys_emitters), particles = mem_u32(rdram, s + ob::sys_particles);
+    const uint32_t weather_slot = mem_u32(rdram, mem::exits_place_word);
     for (uint32_t i = 0; i < ob::emitter_slots; i++) {
         const uint32_t e = slots + ob::emitter_size * i;
-        if (shalf(rdram, e + ob::em_life) <= 0) continue;
+        if (mem_s16(rdram, e + ob::em_life) <= 0) continue;
         // The chain from the slot's template particle on.
-        for (uint32_t p = word(rdram, e + ob::em_head); p != 0;) {
+        for (uint32_t p = mem_u32(rdram, e + ob::em_head); p != 0;) {
             for (uint32_t k = 0; k < 12; k += 4) {
                 st(rdram, p + ob::pt_position + k, ld(rdram, p + ob::pt_position + k) + ld(rdram, offset + k));
                 if (e == weather_slot)
                     st(rdram, p + weather::pt_impact + k, ld(rdram, p + weather::pt_impact + k) + ld(rdram, offset + k));
             }
-            const int16_t next = shalf(rdram, p + ob::pt_next);
+            const int16_t next = mem_s16(rdram, p + ob::pt_next);
             p = next == -1 ? 0 : particles + ob::particle_size * static_cast<uint32_t>(static_cast<int32_t>(next));
         }
     }

@@ -8,6 +8,7 @@
 #include "objects/objects.h"
 #include "video/video.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -15,45 +16,43 @@ namespace {
 using namespace world;
 using namespace world::view;
 
-constexpr uint32_t kUpdateFieldView = 0x8000E784;
-
-void stamp_step(uint8_t* rdram, recomp_context* ctx, int step) { abi::call(sprintf, rdram, ctx, debug_text, formats[step]); }
+void stamp_step(uint8_t* rdram, recomp_context* ctx, int step) { abi::call(sprintf, rdram, ctx, mem::text_buffer, formats[step]); }
 
 // Every two seconds the leader's place joins the ring of map points, unless one lies near.
 void remember_place(uint8_t* rdram, recomp_context* ctx, uint32_t leader, int16_t ticks) {
-    int16_t& countdown = shalf(rdram, entry::point_countdown);
+    int16_t& countdown = mem_s16(rdram, mem::entry_point_countdown);
     countdown = static_cast<int16_t>(countdown - ticks);
     if (countdown > 0) return;
     countdown = point_countdown_reset;
     const uint32_t position = leader + actor::position;
     const uint32_t near = call_game(rdram, ctx, FindMapPoint,
-                                    {position, s16_word(shalf(rdram, grid::centre_x)), s16_word(shalf(rdram, grid::centre_z)),
-                                     s16_word(shalf(rdram, grid::map_id)), 1});
-    if (near != 0 && call_f(rdram, ctx, Vec3Distance, {position, near + entry::mp_position}) < ld(rdram, point_spacing))
+                                    {position, s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z)),
+                                     s16_word(mem_s16(rdram, mem::section_grid_map_id)), 1});
+    if (near != 0 && call_f(rdram, ctx, Vec3Distance, {position, near + entry::mp_position}) < ld(rdram, mem::field_view_point_spacing))
         return;
-    uint16_t& index = half(rdram, entry::point_index);
-    abi::call(RecordMapPoint, rdram, ctx, leader, entry::points + entry::point_size * index);
+    uint16_t& index = mem_u16(rdram, mem::entry_point_index);
+    abi::call(RecordMapPoint, rdram, ctx, leader, mem::entry_points + entry::point_size * index);
     index = static_cast<uint16_t>((index + 1) % entry::point_count);
 }
 
 void take_exit(uint8_t* rdram, recomp_context* ctx, uint32_t leader) {
-    const uint32_t exit = word(rdram, entry::pending_exit), argument = word(rdram, entry::pending_offset);
+    const uint32_t exit = mem_u32(rdram, mem::entry_pending_exit), argument = mem_u32(rdram, mem::entry_pending_offset);
     if (argument == 0) {
-        half(rdram, fade_state) = fade_in;
-        word(rdram, fade_speed) = word(rdram, exit_fade);
+        mem_u16(rdram, mem::fade_state) = fade_in;
+        mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::field_view_exit_fade);
     }
-    const bool plain = shalf(rdram, grid::map_id) == 0 && half(rdram, exit + exits::e_map) == 0;
+    const bool plain = mem_s16(rdram, mem::section_grid_map_id) == 0 && mem_u16(rdram, exit + exits::e_map) == 0;
     stamp_step(rdram, ctx, 1);
     abi::call(func_8000A234, rdram, ctx);
     abi::call(TakeMapExit, rdram, ctx, leader, exit, argument);
-    word(rdram, entry::pending_exit) = 0;
-    word(rdram, entry::pending_offset) = 0;
-    if (half(rdram, streaming_hold) == 0 && plain && half(rdram, exit_mark) != 0) {
-        half(rdram, grid::heap_short) = 1;
-        half(rdram, grid::flush_cooldown) = 3;
-        half(rdram, grid::trigger_cooldown) = 0;
+    mem_u32(rdram, mem::entry_pending_exit) = 0;
+    mem_u32(rdram, mem::entry_pending_offset) = 0;
+    if (mem_u16(rdram, mem::streaming_hold) == 0 && plain && mem_u16(rdram, mem::chose_kind7) != 0) {
+        mem_u16(rdram, mem::section_grid_heap_short) = 1;
+        mem_u16(rdram, mem::section_grid_flush_cooldown) = 3;
+        mem_u16(rdram, mem::section_grid_trigger_cooldown) = 0;
     }
-    half(rdram, exit_mark) = 0;
+    mem_u16(rdram, mem::chose_kind7) = 0;
 }
 
 }  // namespace
@@ -62,56 +61,56 @@ GAME_FUNC(UpdateFieldView) {
     const uint32_t cursor_word = abi::a0(ctx);
     const int16_t ticks = static_cast<int16_t>(abi::a1(ctx));
     const uint32_t leader = abi::a2(ctx), t = s16_word(ticks);
-    const bool fights = shalf(rdram, entry::world_kind) == 2;
+    const bool fights = mem_s16(rdram, mem::entry_world_kind) == 2;
     StackFrame frame(ctx, 8);
     const uint32_t c = frame.base();
-    word(rdram, c) = word(rdram, cursor_word);
+    mem_u32(rdram, c) = mem_u32(rdram, cursor_word);
 
     stamp_step(rdram, ctx, 0);
-    if (leader != 0) call(rdram, ctx, leader_note, {leader});
-    if (word(rdram, grid::flush_stamp) == word(rdram, grid::view_stamp)) crash_from(rdram, ctx, kUpdateFieldView);
-    word(rdram, grid::view_stamp) = word(rdram, grid::frame_counter);
-    if (leader != 0) abi::call(CheckLeaderLeftSection, rdram, ctx, leader, word(rdram, grid::current_map));
-    if (half(rdram, fade_state) == fade_none) abi::call(UpdateAmbientSound, rdram, ctx);
-    if (word(rdram, entry::pending_exit) != 0 && half(rdram, fade_state) == fade_none) take_exit(rdram, ctx, leader);
+    if (leader != 0) abi::call_at(rdram, ctx, fn::func_80083838, {leader});
+    if (mem_u32(rdram, mem::section_grid_flush_stamp) == mem_u32(rdram, mem::section_grid_view_stamp)) crash_from(rdram, ctx, fn::UpdateFieldView);
+    mem_u32(rdram, mem::section_grid_view_stamp) = mem_u32(rdram, mem::frame_counter);
+    if (leader != 0) abi::call(CheckLeaderLeftSection, rdram, ctx, leader, mem_u32(rdram, mem::current_map));
+    if (mem_u16(rdram, mem::fade_state) == fade_none) abi::call(UpdateAmbientSound, rdram, ctx);
+    if (mem_u32(rdram, mem::entry_pending_exit) != 0 && mem_u16(rdram, mem::fade_state) == fade_none) take_exit(rdram, ctx, leader);
     abi::call(FinishSectionLoads, rdram, ctx);
-    uint16_t& pre = half(rdram, pre_pass);
+    uint16_t& pre = mem_u16(rdram, mem::field_view_pre_pass);
     if (pre != 0) pre = static_cast<int32_t>(pre) > ticks ? static_cast<uint16_t>(pre - ticks) : 0;
-    if (!fights) abi::call(UpdateActors, rdram, ctx, actor::table, t);
-    if (leader != 0 && shalf(rdram, entry::world_kind) == 0) remember_place(rdram, ctx, leader, ticks);
+    if (!fights) abi::call(UpdateActors, rdram, ctx, mem::world_actor_table, t);
+    if (leader != 0 && mem_s16(rdram, mem::entry_world_kind) == 0) remember_place(rdram, ctx, leader, ticks);
     if (!fights)
-        abi::call(UpdateCameraDirector, rdram, ctx, camera::director, float_word(static_cast<float>(ticks)));
+        abi::call(UpdateCameraDirector, rdram, ctx, mem::camera_director, float_word(static_cast<float>(ticks)));
 
-    const uint32_t eye = camera::rig + camera::r_eye, aim = camera::rig + camera::r_aim;
+    const uint32_t eye = mem::camera_rig + camera::r_eye, aim = mem::camera_rig + camera::r_aim;
     {
-        SavedRegister rig(ctx, reg::a1, camera::rig);
+        SavedRegister rig(ctx, reg::a1, mem::camera_rig);
         hooks::world::morva_camera_lift(rdram, ctx);
     }
-    if (static_cast<double>(call_f(rdram, ctx, Vec3Distance, {eye, aim})) < ld64(rdram, least_apart))
-        crash_from(rdram, ctx, kUpdateFieldView);
+    if (static_cast<double>(call_f(rdram, ctx, Vec3Distance, {eye, aim})) < ld64(rdram, mem::field_view_least_apart))
+        crash_from(rdram, ctx, fn::UpdateFieldView);
     call_game(rdram, ctx, ModelLookAtUpright,
-              {word(rdram, centre_ground), word(rdram, eye), word(rdram, eye + 4), word(rdram, eye + 8), word(rdram, aim),
-               word(rdram, aim + 4), word(rdram, aim + 8)});
-    if (!fights) word(rdram, c) = abi::call(UpdateSky, rdram, ctx, word(rdram, c), t);
-    if (shalf(rdram, grid::sky_kind) == grid::sky_open) {
-        word(rdram, c) = call(rdram, ctx, sky_overlay_a, {word(rdram, c)});
-        word(rdram, c) = call(rdram, ctx, sky_overlay_b, {word(rdram, c)});
+              {mem_u32(rdram, mem::field_view_centre_ground), mem_u32(rdram, eye), mem_u32(rdram, eye + 4), mem_u32(rdram, eye + 8), mem_u32(rdram, aim),
+               mem_u32(rdram, aim + 4), mem_u32(rdram, aim + 8)});
+    if (!fights) mem_u32(rdram, c) = abi::call(UpdateSky, rdram, ctx, mem_u32(rdram, c), t);
+    if (mem_s16(rdram, mem::sky_state) == grid::sky_open) {
+        mem_u32(rdram, c) = abi::call_at(rdram, ctx, fn::DrawSkyBodies, {mem_u32(rdram, c)});
+        mem_u32(rdram, c) = abi::call_at(rdram, ctx, fn::DrawSkySprites, {mem_u32(rdram, c)});
     }
     stamp_step(rdram, ctx, 2);
-    call(rdram, ctx, draw_ring, {c, leader != 0 ? leader + actor::position : aim, t});
-    if (!fights) word(rdram, c) = call(rdram, ctx, draw_actors, {actor::table, word(rdram, c), t, 0, 0});
+    abi::call_at(rdram, ctx, fn::DrawSectionRing, {c, leader != 0 ? leader + actor::position : aim, t});
+    if (!fights) mem_u32(rdram, c) = abi::call_at(rdram, ctx, fn::DrawActors, {mem::world_actor_table, mem_u32(rdram, c), t, 0, 0});
     stamp_step(rdram, ctx, 3);
-    call(rdram, ctx, draw_overlays, {c});
-    call(rdram, ctx, draw_deferred, {c});
-    byte(rdram, debug_text) = 0;
+    abi::call_at(rdram, ctx, fn::DrawSectionOverlays, {c});
+    abi::call_at(rdram, ctx, fn::DrawDeferredProps, {c});
+    mem_u8(rdram, mem::text_buffer) = 0;
     if (!fights)
         call_game(rdram, ctx, ParticlesUpdateDraw,
-                  {c, entry::effects, ring_forward, t, abi::call(GetFrameIndex, rdram, ctx), 1});
-    if (leader != 0) abi::call(UpdateSoundSources, rdram, ctx, sound_manager, leader + actor::position, t);
-    abi::call(UpdateWeather, rdram, ctx, grid::weather, t);
-    call(rdram, ctx, temp_objects_step, {entry::map_lights, t});
+                  {c, mem::entry_effects, mem::hud_camera_view, t, abi::call(GetFrameIndex, rdram, ctx), 1});
+    if (leader != 0) abi::call(UpdateSoundSources, rdram, ctx, mem::sound_manager, leader + actor::position, t);
+    abi::call(UpdateWeather, rdram, ctx, mem::section_grid_weather, t);
+    abi::call_at(rdram, ctx, fn::LightsTick, {mem::entry_map_lights, t});
     stamp_step(rdram, ctx, 4);
-    word(rdram, cursor_word) = word(rdram, c);
+    mem_u32(rdram, cursor_word) = mem_u32(rdram, c);
 }
 
 }  // namespace game

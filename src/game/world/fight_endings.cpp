@@ -10,6 +10,7 @@
 #include "world/fights.h"
 #include "world/local.h"
 #include "world/map_objects.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -25,23 +26,23 @@ constexpr uint32_t kArgumentRoom = 16, kDateBytes = 8;
 
 // While the fade lasts the frame is only drawn (and the handler gives 2).
 bool drawn_while_fading(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t t) {
-    if (half(rdram, fade_state) == fade_none) return false;
+    if (mem_u16(rdram, mem::fade_state) == fade_none) return false;
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kEndStays);
     return true;
 }
-uint16_t encounter_number(uint8_t* rdram) { return half(rdram, setup + s_number); }
+uint16_t encounter_number(uint8_t* rdram) { return mem_u16(rdram, mem::fight_setup + s_number); }
 
 // The map objects charted around the encounter's cell once the fight is won.
 void chart_encounter(uint8_t* rdram, recomp_context* ctx) {
     // The map id and the section's x and z are read by their low bytes.
     call_game(rdram, ctx, ChartMapObjects,
-              {half(rdram, setup + s_placement), byte(rdram, setup + s_map + 1), byte(rdram, setup + s_x + 1),
-               byte(rdram, setup + s_z + 1), chart_code, chart_kind, chart_lifetime});
+              {mem_u16(rdram, mem::fight_setup + s_placement), mem_u8(rdram, mem::fight_setup + s_map + 1), mem_u8(rdram, mem::fight_setup + s_x + 1),
+               mem_u8(rdram, mem::fight_setup + s_z + 1), chart_code, chart_kind, chart_lifetime});
 }
 
 uint32_t end_fight(uint8_t* rdram, recomp_context* ctx, uint32_t mode) {
-    word(rdram, fight_end) = 1;
+    mem_u32(rdram, mem::fight_end) = 1;
     abi::ret(ctx, mode);
     return mode;
 }
@@ -49,37 +50,37 @@ uint32_t end_fight(uint8_t* rdram, recomp_context* ctx, uint32_t mode) {
 }  // namespace
 
 GAME_FUNC(BeginFightEnding) {
-    if (byte(rdram, scripted_end) != 0)
+    if (mem_u8(rdram, mem::fight_scripted_end) != 0)
         abi::call(EnterFightState28, rdram, ctx);
     else
         abi::call(FadeOutToState13, rdram, ctx);
 }
 
 GAME_FUNC(FadeOutToState13) {
-    byte(rdram, state) = st_fade_out;
-    half(rdram, fade_state) = fade_out;
+    mem_u8(rdram, mem::fight_state) = st_fade_out;
+    mem_u16(rdram, mem::fade_state) = fade_out;
 }
 
-GAME_FUNC(EnterFightState28) { byte(rdram, state) = st_scripted_end; }
+GAME_FUNC(EnterFightState28) { mem_u8(rdram, mem::fight_state) = st_scripted_end; }
 
 GAME_FUNC(SuspendFightState) {
-    word(rdram, saved_state) = byte(rdram, state);
-    byte(rdram, state) = st_suspended;
+    mem_u32(rdram, mem::fight_saved_state) = mem_u8(rdram, mem::fight_state);
+    mem_u8(rdram, mem::fight_state) = st_suspended;
 }
 
 GAME_FUNC(FadeInStartState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     draw_fight_frame(rdram, ctx, cursor, t);
-    if (half(rdram, fade_state) == fade_none) {
-        const bool computer = word(rdram, acting_combatant(rdram) + cb_control) != 0;
-        byte(rdram, state) = byte(rdram, computer ? first_state_computer : first_state_player);
+    if (mem_u16(rdram, mem::fade_state) == fade_none) {
+        const bool computer = mem_u32(rdram, acting_combatant(rdram) + cb_control) != 0;
+        mem_u8(rdram, mem::fight_state) = mem_u8(rdram, computer ? mem::fight_first_state_computer : mem::fight_first_state_player);
     }
     abi::ret(ctx, kEndStays);
 }
 
 GAME_FUNC(WaitThenFadeState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    if (half(rdram, state_frames) >= wait_frames)
+    if (mem_u16(rdram, mem::fight_state_frames) >= wait_frames)
         abi::call(FadeOutToState13, rdram, ctx);
     else
         draw_fight_frame(rdram, ctx, cursor, t);
@@ -89,12 +90,12 @@ GAME_FUNC(WaitThenFadeState) {
 GAME_FUNC(CountThenFadeState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     draw_fight_frame(rdram, ctx, cursor, t);
-    uint32_t& counter = word(rdram, word(rdram, combat_record) + cs_counter);
+    uint32_t& counter = mem_u32(rdram, mem_u32(rdram, mem::combat_record) + cs_counter);
     counter += 1;
     if (counter >= count_frames) {
         counter = 0;
-        half(rdram, fade_state) = fade_out;
-        byte(rdram, state) = st_count_fade;
+        mem_u16(rdram, mem::fade_state) = fade_out;
+        mem_u8(rdram, mem::fight_state) = st_count_fade;
     }
     abi::ret(ctx, kEndStays);
 }
@@ -103,85 +104,85 @@ GAME_FUNC(FadeOutEndState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     if (drawn_while_fading(rdram, ctx, cursor, t)) return;
     end_fight(rdram, ctx, kModeWalking);
-    half(rdram, fade_state) = fade_in;
+    mem_u16(rdram, mem::fade_state) = fade_in;
 }
 
 GAME_FUNC(VictoryState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     // The combat frames are no longer drawn over the fade.
-    if (half(rdram, fade_state) != fade_none) word(rdram, frames_hidden) = 1;
+    if (mem_u16(rdram, mem::fade_state) != fade_none) mem_u32(rdram, mem::fight_frames_hidden) = 1;
     if (drawn_while_fading(rdram, ctx, cursor, t)) return;
-    word(rdram, fight_end) = 1;
-    if (byte(rdram, setup + s_chart) != 0) {
+    mem_u32(rdram, mem::fight_end) = 1;
+    if (mem_u8(rdram, mem::fight_setup + s_chart) != 0) {
         const uint16_t number = encounter_number(rdram);
         abi::call(SetGameFlag, rdram, ctx, number, 1);
         // The flag is read after it was set, so only a number whose flag cannot be stored
         // charts the map.
-        if (abi::call(TestFlagXorBit8, rdram, ctx, half(rdram, setup + s_trigger), half(rdram, setup + s_flags)) != 0 &&
+        if (abi::call(TestFlagXorBit8, rdram, ctx, mem_u16(rdram, mem::fight_setup + s_trigger), mem_u16(rdram, mem::fight_setup + s_flags)) != 0 &&
             abi::call(GetGameFlag, rdram, ctx, number) == 0)
             chart_encounter(rdram, ctx);
     }
-    const uint32_t cs = word(rdram, combat_record);
-    call(rdram, ctx, at::victory_rewards, {cs});
-    half(rdram, fade_state) = fade_in;
-    byte(rdram, follow_up) = follow_victory;
-    half(rdram, state_frames) = 0;
-    call(rdram, ctx, at::reward_screen_reset, {});
-    call(rdram, ctx, at::reward_screen, {word(rdram, cs + cs_loot), word(rdram, cs + cs_reward_a), kRewardMode});
-    word(rdram, cs + cs_loot) = 0;
-    byte(rdram, follow_up) = follow_reward;
-    word(rdram, reward) = word(rdram, cs + cs_reward_b);
+    const uint32_t cs = mem_u32(rdram, mem::combat_record);
+    abi::call_at(rdram, ctx, fn::SetEncounterFlags, {cs});
+    mem_u16(rdram, mem::fade_state) = fade_in;
+    mem_u8(rdram, mem::fight_follow_up) = follow_victory;
+    mem_u16(rdram, mem::fight_state_frames) = 0;
+    abi::call_at(rdram, ctx, fn::func_80048F9C, {});
+    abi::call_at(rdram, ctx, fn::OpenLootState, {mem_u32(rdram, cs + cs_loot), mem_u32(rdram, cs + cs_reward_a), kRewardMode});
+    mem_u32(rdram, cs + cs_loot) = 0;
+    mem_u8(rdram, mem::fight_follow_up) = follow_reward;
+    mem_u32(rdram, mem::fight_reward) = mem_u32(rdram, cs + cs_reward_b);
     abi::ret(ctx, kModeReward);
 }
 
 GAME_FUNC(FadedEndingState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     if (drawn_while_fading(rdram, ctx, cursor, t)) return;
-    if (byte(rdram, scripted_end) == 0) {
+    if (mem_u8(rdram, mem::fight_scripted_end) == 0) {
         abi::call(SendPartyToMapMarker, rdram, ctx);
         abi::ret(ctx, kEndStays);
         return;
     }
     abi::call(SetGameFlag, rdram, ctx, encounter_number(rdram), 1);
-    if (byte(rdram, setup + s_chart) != 0) chart_encounter(rdram, ctx);
+    if (mem_u8(rdram, mem::fight_setup + s_chart) != 0) chart_encounter(rdram, ctx);
     // The party wakes at 06:00:00 of the next day; the day byte carries into the week
     // through the tick count.
     {
-        const uint32_t clock = word(rdram, clock_record);
+        const uint32_t clock = mem_u32(rdram, mem::clock_record);
         StackFrame frame(ctx, kArgumentRoom + kDateBytes);
         const uint32_t date = frame.base() + kArgumentRoom;
         abi::call(GetClockDate, rdram, ctx, clock, date);
-        byte(rdram, date + date_days) = static_cast<uint8_t>(byte(rdram, date + date_days) + 1);
-        byte(rdram, date + date_hours) = morning_hour;
-        byte(rdram, date + date_minutes) = 0;
-        byte(rdram, date + date_seconds) = 0;
+        mem_u8(rdram, date + date_days) = static_cast<uint8_t>(mem_u8(rdram, date + date_days) + 1);
+        mem_u8(rdram, date + date_hours) = morning_hour;
+        mem_u8(rdram, date + date_minutes) = 0;
+        mem_u8(rdram, date + date_seconds) = 0;
         abi::call(SetClockFromDate, rdram, ctx, clock, date);
     }
     end_fight(rdram, ctx, kModeWalking);
 }
 
 GAME_FUNC(OpenScreenFromTurn) {
-    if (half(rdram, state_frames) <= 1) {
+    if (mem_u16(rdram, mem::fight_state_frames) <= 1) {
         abi::ret(ctx, kEndStays);
         return;
     }
     abi::call(FlushMapMemory, rdram, ctx);
-    byte(rdram, follow_up) = st_turn_over;
+    mem_u8(rdram, mem::fight_follow_up) = st_turn_over;
     abi::call(CaptureFieldPicture, rdram, ctx);
-    half(rdram, field::sky_kind_copy) = static_cast<uint16_t>(shalf(rdram, grid::sky_kind));
-    byte(rdram, screen_slot) = byte(rdram, acting_combatant(rdram) + cb_slot);
+    mem_u16(rdram, mem::field_sky_kind_copy) = static_cast<uint16_t>(mem_s16(rdram, mem::sky_state));
+    mem_u8(rdram, mem::shown_member) = mem_u8(rdram, acting_combatant(rdram) + cb_slot);
     abi::ret(ctx, kModeScreen);
 }
 
 GAME_FUNC(OpenScreenFromFight) {
-    if (half(rdram, state_frames) <= 1) {
+    if (mem_u16(rdram, mem::fight_state_frames) <= 1) {
         abi::ret(ctx, kEndStays);
         return;
     }
-    if (half(rdram, streaming_hold) == 0) abi::call(FlushMapMemory, rdram, ctx);
+    if (mem_u16(rdram, mem::streaming_hold) == 0) abi::call(FlushMapMemory, rdram, ctx);
     abi::call(CaptureFieldPicture, rdram, ctx);
-    word(rdram, screen_from_fight) = 1;
-    half(rdram, field::sky_kind_copy) = static_cast<uint16_t>(shalf(rdram, grid::sky_kind));
+    mem_u32(rdram, mem::pause_word) = 1;
+    mem_u16(rdram, mem::field_sky_kind_copy) = static_cast<uint16_t>(mem_s16(rdram, mem::sky_state));
     abi::ret(ctx, kModeScreen);
 }
 
@@ -190,12 +191,12 @@ GAME_FUNC(EndFightReturn1) { end_fight(rdram, ctx, kModeWalking); }
 GAME_FUNC(EndFightReturn12) { end_fight(rdram, ctx, kModeEnd12); }
 
 GAME_FUNC(EndFightReturn1B) {
-    half(rdram, returned_1b) = 1;
+    mem_u16(rdram, mem::entry_point_spare) = 1;
     end_fight(rdram, ctx, kModeWalking);
 }
 
 GAME_FUNC(EndFightReturn14) {
-    call(rdram, ctx, at::marked_ending, {byte(rdram, marked_a)});
+    abi::call_at(rdram, ctx, fn::AbsorbCombatant, {mem_u8(rdram, mem::fight_marked_a)});
     end_fight(rdram, ctx, kModeEnd14);
 }
 

@@ -8,6 +8,7 @@
 #include "video/video.h"
 #include "world/fights.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -28,28 +29,28 @@ GAME_FUNC(RunFightMode) {
         abi::ret(ctx, kStayInFight);
         return;
     }
-    const uint8_t s = byte(rdram, state);
-    half(rdram, state_frames) = frame_counted(s) ? static_cast<uint16_t>(half(rdram, state_frames) + 1) : 0;
+    const uint8_t s = mem_u8(rdram, mem::fight_state);
+    mem_u16(rdram, mem::fight_state_frames) = frame_counted(s) ? static_cast<uint16_t>(mem_u16(rdram, mem::fight_state_frames) + 1) : 0;
     const uint32_t t = abi::call(HandleCombatFieldInput, rdram, ctx) & 0xFFFF;
-    st(rdram, world::ticks, static_cast<float>(static_cast<int32_t>(t)));
+    st(rdram, mem::ticks, static_cast<float>(static_cast<int32_t>(t)));
     if (abi::call(HoldCombatMessage, rdram, ctx) != 0) {
         abi::ret(ctx, abi::call(StepFightSceneOnly, rdram, ctx, cursor, t));
         return;
     }
-    const uint32_t result = call(rdram, ctx, word(rdram, handlers + 4 * byte(rdram, state)), {cursor, t});
+    const uint32_t result = abi::call_at(rdram, ctx, mem_u32(rdram, mem::fight_handlers + 4 * mem_u8(rdram, mem::fight_state)), {cursor, t});
     abi::call(TearDownFight, rdram, ctx);
     abi::ret(ctx, result);
 }
 
 GAME_FUNC(HoldCombatMessage) {
-    const uint32_t cs = word(rdram, combat_record);
-    if (word(rdram, cs + cs_holding) == 0) {
+    const uint32_t cs = mem_u32(rdram, mem::combat_record);
+    if (mem_u32(rdram, cs + cs_holding) == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    call(rdram, ctx, at::message_box, {word(rdram, word(rdram, cs + cs_texts) + 4 * text_hold)});
-    uint32_t& counter = word(rdram, cs + cs_counter);
-    counter += to_u32(ld(rdram, world::ticks));
+    abi::call_at(rdram, ctx, fn::CombatPanelShowText, {mem_u32(rdram, mem_u32(rdram, cs + cs_texts) + 4 * text_hold)});
+    uint32_t& counter = mem_u32(rdram, cs + cs_counter);
+    counter += to_unsigned(ld(rdram, mem::ticks));
     if (counter >= hold_ticks) {
         counter = 0;
         st(rdram, cs + cs_hold_float, 0.0f);
@@ -61,27 +62,27 @@ GAME_FUNC(HoldCombatMessage) {
 GAME_FUNC(StepFightScene) {
     const uint32_t t = s16_word(static_cast<int16_t>(abi::a1(ctx)));
     uint32_t dl = call_game(rdram, ctx, FillRect, {abi::a0(ctx), 0, 0, 320, 240});
-    const uint8_t s = byte(rdram, state);
+    const uint8_t s = mem_u8(rdram, mem::fight_state);
     abi::call(UpdateTargetHighlights, rdram, ctx, (s == st_aim || s == st_aim_item) ? 1 : 0, t);
-    dl = call(rdram, ctx, at::hud_portraits, {dl});
+    dl = abi::call_at(rdram, ctx, fn::DrawLensFlare, {dl});
     {
         // The field view takes the position by address and moves it on.
         StackFrame frame(ctx, 8);
-        word(rdram, frame.base()) = dl;
+        mem_u32(rdram, frame.base()) = dl;
         abi::call(UpdateFieldView, rdram, ctx, frame.base(), t, acting_actor(rdram));
-        dl = word(rdram, frame.base());
+        dl = mem_u32(rdram, frame.base());
     }
     dl = abi::call(DrawFightProjectile, rdram, ctx, dl);
-    if (word(rdram, frames_hidden) == 0) dl = abi::call(DrawMoveRing, rdram, ctx, dl, t);
+    if (mem_u32(rdram, mem::fight_frames_hidden) == 0) dl = abi::call(DrawMoveRing, rdram, ctx, dl, t);
     dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
     dl = abi::call(UpdateActorEffects, rdram, ctx, dl, t);
     dl = abi::call(DrawFloatingNumbers, rdram, ctx, dl, t);
     const uint32_t acting = acting_combatant(rdram);
-    dl = abi::call(DrawFightTargetArea, rdram, ctx, dl, t & 0xFFFF, acting == 0 ? 0 : word(rdram, acting + cb_character));
-    dl = call(rdram, ctx, at::turn_order, {dl, t & 0xFF});
+    dl = abi::call(DrawFightTargetArea, rdram, ctx, dl, t & 0xFFFF, acting == 0 ? 0 : mem_u32(rdram, acting + cb_character));
+    dl = abi::call_at(rdram, ctx, fn::CombatHudFrame, {dl, t & 0xFF});
     dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
     abi::call(ResetActorTriggers, rdram, ctx);
-    word(rdram, word(rdram, combat_record) + cs_frames) += 1;
+    mem_u32(rdram, mem_u32(rdram, mem::combat_record) + cs_frames) += 1;
     abi::ret(ctx, dl);
 }
 
@@ -93,21 +94,21 @@ void draw_fight_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint
 
 GAME_FUNC(StepFightSceneOnly) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    word(rdram, cursor) = abi::call(StepFightScene, rdram, ctx, word(rdram, cursor), t);
+    mem_u32(rdram, cursor) = abi::call(StepFightScene, rdram, ctx, mem_u32(rdram, cursor), t);
     abi::ret(ctx, kStayInFight);
 }
 
 GAME_FUNC(ResetActorTriggers) {
-    const uint32_t cs = word(rdram, combat_record);
-    const uint32_t count = byte(rdram, cs + cs_count);
+    const uint32_t cs = mem_u32(rdram, mem::combat_record);
+    const uint32_t count = mem_u8(rdram, cs + cs_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t a = actor_of_slot(rdram, i);
         if (a == 0) continue;
-        uint16_t& request = half(rdram, a + a_anim);
+        uint16_t& request = mem_u16(rdram, a + a_anim);
         if (request > highest_kept || ((kept_requests >> request) & 1) != 0) request = 0;
     }
     // The clock's region is handed back unchanged, which refreshes what derives from it.
-    const uint32_t clock = word(rdram, clock_record);
+    const uint32_t clock = mem_u32(rdram, mem::clock_record);
     const uint32_t region = abi::call(GetClockRegion, rdram, ctx, clock) & 0xFF;
     abi::call(SetClockRegion, rdram, ctx, clock, region);
     abi::call(CheckMarkedContact, rdram, ctx);
@@ -115,20 +116,20 @@ GAME_FUNC(ResetActorTriggers) {
 
 GAME_FUNC(DrawFightTargetArea) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx) & 0xFFFF, character = abi::a2(ctx);
-    const uint32_t source = call(rdram, ctx, at::source_record, {character});
-    const auto rank = [&] { return call(rdram, ctx, at::effective_rank, {character, source}); };
+    const uint32_t source = abi::call_at(rdram, ctx, fn::GetSourceRecord, {character});
+    const auto rank = [&] { return abi::call_at(rdram, ctx, fn::GetEffectiveRank, {character, source}); };
     uint32_t reach = 0, colour = area_red;
     bool drawn = false;
-    switch (byte(rdram, state)) {
+    switch (mem_u8(rdram, mem::fight_state)) {
     case st_aim:
         if (source != 0) {
-            reach = (byte(rdram, source + source_reach) * rank()) & 0xFF;
+            reach = (mem_u8(rdram, source + source_reach) * rank()) & 0xFF;
             drawn = true;
         }
         break;
     case st_aim_item:
         if (source != 0) {
-            const bool single = (abi::call(LookupDatabaseIndex, rdram, ctx, half(rdram, source), 0, 0) & 0xFF) ==
+            const bool single = (abi::call(LookupDatabaseIndex, rdram, ctx, mem_u16(rdram, source), 0, 0) & 0xFF) ==
                                 single_reach_index;
             reach = single ? 1 : rank() & 0xFF;
             drawn = true;
@@ -145,6 +146,6 @@ GAME_FUNC(DrawFightTargetArea) {
     abi::ret(ctx, drawn ? abi::call(DrawCursorMarker, rdram, ctx, cursor, t & 0xFF, reach, colour) : cursor);
 }
 
-GAME_FUNC(StoreWordAtDB0CC) { word(rdram, frames_hidden) = abi::a0(ctx); }
+GAME_FUNC(StoreWordAtDB0CC) { mem_u32(rdram, mem::fight_frames_hidden) = abi::a0(ctx); }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "util/util.h"
 #include "world/fights.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -30,15 +31,15 @@ constexpr uint32_t kFacingX = 0x3F800000, kFacingZ = 0;                        /
 
 // The turn announcement: the combat text's first entry with the acting character's name.
 void announce(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t cs = word(rdram, combat_record);
-    const uint32_t acting = word(rdram, cs + cs_acting);
-    const uint32_t name = word(rdram, word(rdram, acting + cb_character) + ch_name);
-    call_game(rdram, ctx, sprintf, {stamp_buffer, word(rdram, word(rdram, cs + cs_texts)), name});
-    abi::call(ShowCombatMessage, rdram, ctx, cs, stamp_buffer, 0);
+    const uint32_t cs = mem_u32(rdram, mem::combat_record);
+    const uint32_t acting = mem_u32(rdram, cs + cs_acting);
+    const uint32_t name = mem_u32(rdram, mem_u32(rdram, acting + cb_character) + ch_name);
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem_u32(rdram, cs + cs_texts)), name});
+    abi::call(ShowCombatMessage, rdram, ctx, cs, mem::text_buffer, 0);
 }
 
 void set_image_mode(uint8_t* rdram, recomp_context* ctx, uint32_t mode) {
-    if (half(rdram, streaming_hold) == 0) abi::call(SetAnimationSlotCount, rdram, ctx, mode);
+    if (mem_u16(rdram, mem::streaming_hold) == 0) abi::call(SetAnimationSlotCount, rdram, ctx, mode);
 }
 
 }  // namespace
@@ -51,88 +52,88 @@ void heal_fully(uint8_t* rdram, recomp_context* ctx, uint32_t member) {
 }  // namespace world
 
 GAME_FUNC(SetUpFight) {
-    if (word(rdram, setup_request) == 0) return;
-    word(rdram, active) = 1;
-    call(rdram, ctx, at::hud_message, {});
-    call(rdram, ctx, at::hud_text_screen, {});
+    if (mem_u32(rdram, mem::fight_setup_request) == 0) return;
+    mem_u32(rdram, mem::fight_active) = 1;
+    abi::call_at(rdram, ctx, fn::SuspendWorld, {});
+    abi::call_at(rdram, ctx, fn::ResumeWorld, {});
     set_image_mode(rdram, ctx, kImageModeFight);
-    word(rdram, frames_hidden) = 0;
-    word(rdram, setup_request) = 0;
-    abi::call(Vec3Set, rdram, ctx, walk_previous, 0, 0, 0);
-    abi::call(Vec3Set, rdram, ctx, walk_position, 0, 0, 0);
+    mem_u32(rdram, mem::fight_frames_hidden) = 0;
+    mem_u32(rdram, mem::fight_setup_request) = 0;
+    abi::call(Vec3Set, rdram, ctx, mem::fight_walk_previous, 0, 0, 0);
+    abi::call(Vec3Set, rdram, ctx, mem::fight_walk_position, 0, 0, 0);
     abi::call(ClearMarkedCombatants, rdram, ctx);
-    abi::call(memset, rdram, ctx, actors, 0, 4 * actor_count);
+    abi::call(memset, rdram, ctx, mem::combat_actor_table, 0, 4 * actor_count);
 
-    const uint32_t cs = abi::call(HeapAlloc, rdram, ctx, combat_size, file_tag, 0);
-    word(rdram, combat_record) = cs;
+    const uint32_t cs = abi::call(HeapAlloc, rdram, ctx, combat_size, mem::fight_file_tag, 0);
+    mem_u32(rdram, mem::combat_record) = cs;
     abi::call(InitCombatRecord, rdram, ctx, cs);
 
-    if (byte(rdram, pending) == 0) {
+    if (mem_u8(rdram, mem::fight_pending) == 0) {
         abi::call(RollRandomEnemies, rdram, ctx);
-        half(rdram, setup + s_field) = random_field;
-        half(rdram, setup + s_number) = 0;
-        byte(rdram, setup + s_ground) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 27));
-        byte(rdram, setup + s_kind_a) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 2));
-        byte(rdram, setup + s_kind_b) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 3));
-        byte(rdram, setup + s_placed) = 1;
+        mem_u16(rdram, mem::fight_setup + s_field) = random_field;
+        mem_u16(rdram, mem::fight_setup + s_number) = 0;
+        mem_u8(rdram, mem::fight_setup + s_ground) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 27));
+        mem_u8(rdram, mem::fight_setup + s_kind_a) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 2));
+        mem_u8(rdram, mem::fight_setup + s_kind_b) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 3));
+        mem_u8(rdram, mem::fight_setup + s_placed) = 1;
     }
 
-    half(rdram, grid::map_id) = battleground_map;
-    half(rdram, grid::map_id_3) = 0;
-    half(rdram, grid::map_id_2) = byte(rdram, setup + s_ground);
+    mem_u16(rdram, mem::section_grid_map_id) = battleground_map;
+    mem_u16(rdram, mem::section_grid_map_id_3) = 0;
+    mem_u16(rdram, mem::map_id_2) = mem_u8(rdram, mem::fight_setup + s_ground);
     abi::call(EnterWorld, rdram, ctx, 1, 0);
     abi::call(ResetSky, rdram, ctx);
 
-    abi::call(SetupCombat, rdram, ctx, cs, setup);
-    call(rdram, ctx, at::combat_screens_a, {});
-    for (uint32_t i = 0; i < byte(rdram, cs + cs_count); i++) call(rdram, ctx, at::place_combatant, {cs, i});
-    call(rdram, ctx, at::first_reach, {cs});
+    abi::call(SetupCombat, rdram, ctx, cs, mem::fight_setup);
+    abi::call_at(rdram, ctx, fn::CombatHudOpen, {});
+    for (uint32_t i = 0; i < mem_u8(rdram, cs + cs_count); i++) abi::call_at(rdram, ctx, fn::SpawnCombatantActor, {cs, i});
+    abi::call_at(rdram, ctx, fn::RefreshReachMaps, {cs});
     announce(rdram, ctx);
 
     const uint32_t a = acting_actor(rdram);
     if (a != 0) {
-        abi::call(CameraSetEye, rdram, ctx, word(rdram, camera_record), a + a_position);
+        abi::call(CameraSetEye, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), a + a_position);
         abi::call(SetCurrentActor, rdram, ctx, a);
     }
     for (GameFunction build : {CombatCameraClearPair, CreateTargetHighlights, CreateActorEffectPool,
                                CreateFloatingNumbers, EffectSystemInit, CreateMoveRing})
         abi::call(build, rdram, ctx);
 
-    byte(rdram, state) = st_fade_in;
-    half(rdram, fade_state) = fade_in;
-    byte(rdram, scripted_end) = 0;
-    st(rdram, fade_level, 0.0f);
-    word(rdram, fade_speed) = word(rdram, fade_in_speed);
-    byte(rdram, scripted_kind) = 0;
-    if (half(rdram, setup + s_number) == scripted) {
-        byte(rdram, scripted_end) = 1;
-        byte(rdram, scripted_kind) = 2;
-        heal_fully(rdram, ctx, word(rdram, word(rdram, party_record)));
+    mem_u8(rdram, mem::fight_state) = st_fade_in;
+    mem_u16(rdram, mem::fade_state) = fade_in;
+    mem_u8(rdram, mem::fight_scripted_end) = 0;
+    st(rdram, mem::fade_level, 0.0f);
+    mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::fight_fade_in_speed);
+    mem_u8(rdram, mem::fight_scripted_kind) = 0;
+    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted) {
+        mem_u8(rdram, mem::fight_scripted_end) = 1;
+        mem_u8(rdram, mem::fight_scripted_kind) = 2;
+        heal_fully(rdram, ctx, mem_u32(rdram, mem_u32(rdram, mem::party_record)));
     }
     abi::call(ResetCursorMarker, rdram, ctx);
     abi::call(AnnounceFirstTurn, rdram, ctx);
-    call(rdram, ctx, at::combat_screens_b, {});
-    word(rdram, saved_state) = 0;
+    abi::call_at(rdram, ctx, fn::ResetCombatMenuRows, {});
+    mem_u32(rdram, mem::fight_saved_state) = 0;
 }
 
 GAME_FUNC(RollRandomEnemies) {
     const uint32_t n = abi::call(RandomInRange, rdram, ctx, 1, enemy_slots);
-    const uint32_t table = word(rdram, entity_table);
+    const uint32_t table = mem_u32(rdram, mem::entity_table);
     for (uint32_t i = 0; i < n; i++) {
         // Cartridge data never refuses every creature, so the draw is repeated until one fits.
         uint16_t id = 0;
         do {
-            const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, byte(rdram, table) - 1u);
-            id = half(rdram, word(rdram, table + entity_entries) + entity_size * r);
+            const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, mem_u8(rdram, table) - 1u);
+            id = mem_u16(rdram, mem_u32(rdram, table + entity_entries) + entity_size * r);
         } while (abi::call(IsExcludedFromEncounter, rdram, ctx, id) != 0);
-        half(rdram, setup + 2 * i) = id;
+        mem_u16(rdram, mem::fight_setup + 2 * i) = id;
     }
-    for (uint32_t i = n; i < enemy_slots; i++) half(rdram, setup + 2 * i) = 0;
+    for (uint32_t i = n; i < enemy_slots; i++) mem_u16(rdram, mem::fight_setup + 2 * i) = 0;
 }
 
 GAME_FUNC(ClearMarkedCombatants) {
-    byte(rdram, marked_a) = 0xFF;
-    byte(rdram, marked_b) = 0xFF;
+    mem_u8(rdram, mem::fight_marked_a) = 0xFF;
+    mem_u8(rdram, mem::fight_marked_b) = 0xFF;
 }
 
 GAME_FUNC(AnnounceFirstTurn) {
@@ -144,40 +145,40 @@ GAME_FUNC(AnnounceFirstTurn) {
 }
 
 GAME_FUNC(TearDownFight) {
-    if (word(rdram, fight_end) == 0) return;
-    word(rdram, setup_request) = 1;
-    word(rdram, fight_end) = 0;
-    byte(rdram, setup + s_chart) = 0;
-    byte(rdram, pending) = 0;
+    if (mem_u32(rdram, mem::fight_end) == 0) return;
+    mem_u32(rdram, mem::fight_setup_request) = 1;
+    mem_u32(rdram, mem::fight_end) = 0;
+    mem_u8(rdram, mem::fight_setup + s_chart) = 0;
+    mem_u8(rdram, mem::fight_pending) = 0;
     abi::call(StoreHalfAtDA4B0, rdram, ctx, 0);
-    const uint32_t party = word(rdram, party_record);
+    const uint32_t party = mem_u32(rdram, mem::party_record);
 
-    if (half(rdram, setup + s_number) == scripted) {
-        const uint32_t stats = word(rdram, word(rdram, party) + ch_stats);
+    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted) {
+        const uint32_t stats = mem_u32(rdram, mem_u32(rdram, party) + ch_stats);
         const uint32_t base = abi::call(GetBaseStat, rdram, ctx, stats, kStatScripted);
         abi::call(AddStatDelta, rdram, ctx, stats, kStatScripted, base);
         abi::call(SetGameFlag, rdram, ctx, scripted_flag, 1);
-        const uint32_t p = world_position;
-        half(rdram, p + entry::mp_map) = kAfterMap;
-        half(rdram, p + entry::mp_map_2) = 0;
-        half(rdram, p + entry::mp_map_3) = 0;
-        half(rdram, p + entry::mp_x) = kAfterX;
-        half(rdram, p + entry::mp_z) = kAfterZ;
+        const uint32_t p = mem::entry_point;
+        mem_u16(rdram, p + entry::mp_map) = kAfterMap;
+        mem_u16(rdram, p + entry::mp_map_2) = 0;
+        mem_u16(rdram, p + entry::mp_map_3) = 0;
+        mem_u16(rdram, p + entry::mp_x) = kAfterX;
+        mem_u16(rdram, p + entry::mp_z) = kAfterZ;
         for (uint32_t i = 0; i < 3; i++) {
-            word(rdram, p + entry::mp_position + 4 * i) = kAfterPosition[i];
-            word(rdram, p + entry::mp_eye + 4 * i) = kAfterPosition[i];
+            mem_u32(rdram, p + entry::mp_position + 4 * i) = kAfterPosition[i];
+            mem_u32(rdram, p + entry::mp_eye + 4 * i) = kAfterPosition[i];
         }
-        word(rdram, p + entry::mp_facing) = kFacingX;
-        word(rdram, p + entry::mp_facing + 4) = kFacingZ;
+        mem_u32(rdram, p + entry::mp_facing) = kFacingX;
+        mem_u32(rdram, p + entry::mp_facing + 4) = kFacingZ;
         const uint32_t leader =
-            abi::call(QueryById, rdram, ctx, party, character_type + byte(rdram, first_character));
+            abi::call(QueryById, rdram, ctx, party, character_type + mem_u8(rdram, mem::first_character));
         if (leader != 0) heal_fully(rdram, ctx, leader);
     }
 
-    const uint32_t cs = word(rdram, combat_record);
-    for (uint32_t i = 0; i < byte(rdram, cs + cs_count); i++) {
-        const uint32_t c = word(rdram, cs + cs_list + 4 * i);
-        const uint32_t character = c == 0 ? 0 : word(rdram, c + cb_character);
+    const uint32_t cs = mem_u32(rdram, mem::combat_record);
+    for (uint32_t i = 0; i < mem_u8(rdram, cs + cs_count); i++) {
+        const uint32_t c = mem_u32(rdram, cs + cs_list + 4 * i);
+        const uint32_t character = c == 0 ? 0 : mem_u32(rdram, c + cb_character);
         if (character == 0) continue;
         if (abi::call(IsMemberRecord, rdram, ctx, party, character) != 0) {
             abi::call(RebuildEquipmentEffects, rdram, ctx, character);
@@ -189,24 +190,24 @@ GAME_FUNC(TearDownFight) {
     for (GameFunction close : {FreeTargetHighlights, FreeActorEffectPool, FreeFloatingNumbers, EffectSystemShutdown,
                                FreeMoveRing})
         abi::call(close, rdram, ctx);
-    call(rdram, ctx, at::combat_screens_end, {});
+    abi::call_at(rdram, ctx, fn::CombatHudClose, {});
 
     for (uint32_t i = 0; i < actor_count; i++) {
         const uint32_t a = actor_of_slot(rdram, i);
         if (a == 0) continue;
         abi::call(DespawnActor, rdram, ctx, a);
-        word(rdram, actors + 4 * i) = 0;
+        mem_u32(rdram, mem::combat_actor_table + 4 * i) = 0;
     }
-    call(rdram, ctx, at::release_combat, {cs});
-    abi::call(HeapFree, rdram, ctx, cs, file_tag, 0);
-    word(rdram, combat_record) = 0;
+    abi::call_at(rdram, ctx, fn::TeardownCombat, {cs});
+    abi::call(HeapFree, rdram, ctx, cs, mem::fight_file_tag, 0);
+    mem_u32(rdram, mem::combat_record) = 0;
 
     abi::call(LeaveWorld, rdram, ctx, 0);
-    half(rdram, after_fight) = 1;
-    abi::call(QueueSoundEvent, rdram, ctx, sound_manager, 1);
-    if (word(rdram, projectile_model) != 0) queue_free(rdram, ctx, projectile_model, 1, 0);
+    mem_u16(rdram, mem::entry_cleared_on_entry) = 1;
+    abi::call(QueueSoundEvent, rdram, ctx, mem::sound_manager, 1);
+    if (mem_u32(rdram, mem::fight_projectile_model) != 0) queue_free(rdram, ctx, mem::fight_projectile_model, 1, 0);
     abi::call(FreeCursorMarker, rdram, ctx);
-    word(rdram, active) = 0;
+    mem_u32(rdram, mem::fight_active) = 0;
     abi::call(RemoveDeadMembers, rdram, ctx, party);
     set_image_mode(rdram, ctx, kImageModeWalk);
 }

@@ -7,6 +7,7 @@
 #include "combat_screens/combat_screens.h"
 #include "world/fights.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -23,25 +24,25 @@ bool flies(uint8_t kind) { return kind == 2 || kind == 3 || kind == 4; }
 
 namespace world::fight {
 void resolve_hit(uint8_t* rdram, recomp_context* ctx, uint32_t attacker, uint32_t target, uint32_t target_actor) {
-    if (byte(rdram, target + cb_damage) != 0) {
+    if (mem_u8(rdram, target + cb_damage) != 0) {
         abi::call(ApplyPendingDamage, rdram, ctx, target, target_actor);
     } else if (abi::call(CombatantFlagBit4, rdram, ctx, attacker) == abi::call(CombatantFlagBit4, rdram, ctx, target)) {
-        shalf(rdram, target_actor + a_anim) = anim_friendly;
-        abi::call(ShowDamageNumbers, rdram, ctx, target_actor, 0, byte(rdram, target + cb_second));
+        mem_s16(rdram, target_actor + a_anim) = anim_friendly;
+        abi::call(ShowDamageNumbers, rdram, ctx, target_actor, 0, mem_u8(rdram, target + cb_second));
     } else {
-        shalf(rdram, target_actor + a_anim) = anim_dodge;
+        mem_s16(rdram, target_actor + a_anim) = anim_dodge;
     }
-    if (abi::call(IsDead, rdram, ctx, word(rdram, target + cb_character)) != 0)
+    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + cb_character)) != 0)
         abi::call(ActorShowFallen, rdram, ctx, target_actor);
 }
 }  // namespace world::fight
 
 GAME_FUNC(WaitActionAnimation) {
-    const uint32_t cs = word(rdram, combat_record);
-    uint32_t& timer = word(rdram, cs + cs_timer);
+    const uint32_t cs = mem_u32(rdram, mem::combat_record);
+    uint32_t& timer = mem_u32(rdram, cs + cs_timer);
     timer += abi::a1(ctx);
     const uint32_t a = acting_actor(rdram);
-    if (a != 0 && half(rdram, a + a_anim_done) == 0 && timer >= strike_wait) {
+    if (a != 0 && mem_u16(rdram, a + a_anim_done) == 0 && timer >= strike_wait) {
         timer = 0;
         abi::ret(ctx, 1);
         return;
@@ -51,30 +52,30 @@ GAME_FUNC(WaitActionAnimation) {
 
 GAME_FUNC(PlayStrikeState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    const uint32_t cs = word(rdram, combat_record);
+    const uint32_t cs = mem_u32(rdram, mem::combat_record);
     if (abi::call(WaitActionAnimation, rdram, ctx, 0, t) == 0) {
         draw_fight_frame(rdram, ctx, cursor, t);
         abi::ret(ctx, kStrikeStays);
         return;
     }
-    const uint32_t target = byte(rdram, cs + cs_target);
-    const uint32_t attacker = word(rdram, cs + cs_acting), victim = word(rdram, cs + cs_list + 4 * target);
+    const uint32_t target = mem_u8(rdram, cs + cs_target);
+    const uint32_t attacker = mem_u32(rdram, cs + cs_acting), victim = mem_u32(rdram, cs + cs_list + 4 * target);
     const uint32_t victim_actor = actor_of_slot(rdram, target);
     if (victim_actor == 0) {
         abi::ret(ctx, kStrikeStays);
         return;
     }
-    if (byte(rdram, attacker + cb_flying) != 0 && byte(rdram, cs + cs_hits_a) != 0 &&
-        flies(byte(rdram, attacker + cb_action))) {
+    if (mem_u8(rdram, attacker + cb_flying) != 0 && mem_u8(rdram, cs + cs_hits_a) != 0 &&
+        flies(mem_u8(rdram, attacker + cb_action))) {
         abi::call(LaunchProjectile, rdram, ctx);
-        byte(rdram, state) = st_projectile;
+        mem_u8(rdram, mem::fight_state) = st_projectile;
         st(rdram, cs + cs_grid_x, call_f(rdram, ctx, Vec2GetX, {attacker}));
         st(rdram, cs + cs_grid_y, call_f(rdram, ctx, Vec2GetY, {attacker}));
         abi::ret(ctx, kStrikeStays);
         return;
     }
     resolve_hit(rdram, ctx, attacker, victim, victim_actor);
-    byte(rdram, state) = st_after_hit;
+    mem_u8(rdram, mem::fight_state) = st_after_hit;
     abi::call(ShowPendingCombatMessage, rdram, ctx, cs);
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kStrikeStays);
@@ -82,21 +83,21 @@ GAME_FUNC(PlayStrikeState) {
 
 GAME_FUNC(ApplyPendingDamage) {
     const uint32_t c = abi::a0(ctx), actor = abi::a1(ctx);
-    const uint32_t damage = byte(rdram, c + cb_damage);
-    abi::call(TakeDamage, rdram, ctx, word(rdram, c + cb_character), damage, c);
-    shalf(rdram, actor + a_anim) = anim_hit;
-    if (half(rdram, setup + s_number) == scripted && byte(rdram, c + cb_slot) == 0 && byte(rdram, scripted_kind) == 0)
+    const uint32_t damage = mem_u8(rdram, c + cb_damage);
+    abi::call(TakeDamage, rdram, ctx, mem_u32(rdram, c + cb_character), damage, c);
+    mem_s16(rdram, actor + a_anim) = anim_hit;
+    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted && mem_u8(rdram, c + cb_slot) == 0 && mem_u8(rdram, mem::fight_scripted_kind) == 0)
         abi::call(ActorShowFallen, rdram, ctx, actor);
     abi::call(ShowDamageNumbers, rdram, ctx, actor, damage, 0);
-    byte(rdram, c + cb_damage) = 0;
-    byte(rdram, c + cb_second) = 0;
+    mem_u8(rdram, c + cb_damage) = 0;
+    mem_u8(rdram, c + cb_second) = 0;
 }
 
 GAME_FUNC(ActorShowFallen) {
     const uint32_t actor = abi::a0(ctx);
     if (actor != 0) {
-        shalf(rdram, actor + a_anim) = anim_fallen;
-        shalf(rdram, actor + a_anim_done) = anim_fallen;
+        mem_s16(rdram, actor + a_anim) = anim_fallen;
+        mem_s16(rdram, actor + a_anim_done) = anim_fallen;
     }
     abi::ret(ctx, static_cast<uint32_t>(anim_fallen));
 }

@@ -10,6 +10,7 @@
 #include "objects/objects.h"
 #include "world/fights.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -19,17 +20,17 @@ using namespace world::fight;
 
 constexpr uint32_t kTurnStays = 2;
 
-bool actor_has(uint8_t* rdram, uint32_t actor, uint16_t flag) { return (half(rdram, actor + a_flags) & flag) != 0; }
+bool actor_has(uint8_t* rdram, uint32_t actor, uint16_t flag) { return (mem_u16(rdram, actor + a_flags) & flag) != 0; }
 
 // The walk is over: the follow-up state, where 8 turns the actor to its facing and goes to 6.
 void finish_walk(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
-    const uint8_t next = byte(rdram, follow_up);
+    const uint8_t next = mem_u8(rdram, mem::fight_follow_up);
     if (next == st_decide) {
-        byte(rdram, state) = st_decide;
+        mem_u8(rdram, mem::fight_state) = st_decide;
         abi::call(PushFacingToActor, rdram, ctx, a);
-        byte(rdram, state) = st_walked;
+        mem_u8(rdram, mem::fight_state) = st_walked;
     } else {
-        byte(rdram, state) = next;
+        mem_u8(rdram, mem::fight_state) = next;
         abi::call(EndCombatantTurn, rdram, ctx, a);
     }
 }
@@ -44,9 +45,9 @@ uint32_t hooked_step(uint8_t* rdram, recomp_context* ctx, uint32_t step, uint32_
 
 // The smallest combatant index below the count with a non-zero entry in the hit list, or -1.
 int32_t first_listed(uint8_t* rdram, uint32_t cs, uint32_t list) {
-    const uint32_t count = byte(rdram, cs + cs_count);
+    const uint32_t count = mem_u8(rdram, cs + cs_count);
     for (uint32_t i = 0; i < count; i++)
-        if (word(rdram, cs + list + 4 * i) != 0) return static_cast<int32_t>(i);
+        if (mem_u32(rdram, cs + list + 4 * i) != 0) return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -55,7 +56,7 @@ int32_t first_listed(uint8_t* rdram, uint32_t cs, uint32_t list) {
 GAME_FUNC(WalkState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = combat_state(rdram);
-    const uint32_t a = word(rdram, cs + cs_acting);
+    const uint32_t a = mem_u32(rdram, cs + cs_acting);
     const uint32_t aa = acting_actor(rdram);
     if (aa == 0) {
         // No actor walks for this combatant: the walk counts as over.
@@ -64,28 +65,28 @@ GAME_FUNC(WalkState) {
         abi::ret(ctx, kTurnStays);
         return;
     }
-    copy_words(rdram, aa + a_position, walk_position, 12);
-    const float moved = call_f(rdram, ctx, Vec3Distance, {walk_position, walk_previous});
-    uint32_t step = to_u32(moved * ld(rdram, walk_scale)) & 0xFF;
-    const uint32_t record = word(rdram, aa + a_model);
+    copy_words(rdram, aa + a_position, mem::fight_walk_position, 12);
+    const float moved = call_f(rdram, ctx, Vec3Distance, {mem::fight_walk_position, mem::fight_walk_previous});
+    uint32_t step = to_unsigned(moved * ld(rdram, mem::fight_walk_scale)) & 0xFF;
+    const uint32_t record = mem_u32(rdram, aa + a_model);
     if (record == 0) {
         draw_fight_frame(rdram, ctx, cursor, t);
         abi::ret(ctx, kTurnStays);
         return;
     }
     step = hooked_step(rdram, ctx, step, t);
-    if (step < least_headway || ld(rdram, record + mr_root_motion) < ld(rdram, walk_threshold))
-        word(rdram, cs + cs_walk_countdown) -= t;
+    if (step < least_headway || ld(rdram, record + mr_root_motion) < ld(rdram, mem::fight_walk_threshold))
+        mem_u32(rdram, cs + cs_walk_countdown) -= t;
     if (!actor_has(rdram, aa, af_moving)) {
         finish_walk(rdram, ctx, a);
-    } else if (static_cast<int32_t>(word(rdram, cs + cs_walk_countdown)) <= 0) {
-        const uint32_t control = word(rdram, a + cb_control);
+    } else if (static_cast<int32_t>(mem_u32(rdram, cs + cs_walk_countdown)) <= 0) {
+        const uint32_t control = mem_u32(rdram, a + cb_control);
         if (control != 0)
-            call(rdram, ctx, at::computer_decides, {control});
+            abi::call_at(rdram, ctx, fn::ContinueFlight, {control});
         else
             abi::call(EndCombatantTurn, rdram, ctx, a);
     }
-    copy_words(rdram, walk_position, walk_previous, 12);
+    copy_words(rdram, mem::fight_walk_position, mem::fight_walk_previous, 12);
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
 }
@@ -93,7 +94,7 @@ GAME_FUNC(WalkState) {
 GAME_FUNC(FaceTargetState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = combat_state(rdram);
-    const uint32_t a = word(rdram, cs + cs_acting);
+    const uint32_t a = mem_u32(rdram, cs + cs_acting);
     abi::ret(ctx, kTurnStays);
     if (a == 0) return;
     const uint32_t aa = acting_actor(rdram);
@@ -104,28 +105,28 @@ GAME_FUNC(FaceTargetState) {
     }
     if (!actor_has(rdram, aa, af_turning)) {
         abi::call(CopyFacingToActor, rdram, ctx, a);
-        const uint8_t next = byte(rdram, follow_up);
+        const uint8_t next = mem_u8(rdram, mem::fight_follow_up);
         if (next == st_decide) {
-            byte(rdram, state) = st_decide;
-            call(rdram, ctx, at::computer_decides, {word(rdram, a + cb_control)});
+            mem_u8(rdram, mem::fight_state) = st_decide;
+            abi::call_at(rdram, ctx, fn::ContinueFlight, {mem_u32(rdram, a + cb_control)});
         } else {
-            byte(rdram, state) = next;
-            const uint32_t ti = byte(rdram, cs + cs_target);
-            const uint32_t target = word(rdram, cs + cs_list + 4 * ti);
-            const bool in_a = word(rdram, cs + cs_list_a + 4 * ti) != 0;
-            const bool in_b = word(rdram, cs + cs_list_b + 4 * ti) != 0;
-            const uint32_t character = word(rdram, a + cb_character);
+            mem_u8(rdram, mem::fight_state) = next;
+            const uint32_t ti = mem_u8(rdram, cs + cs_target);
+            const uint32_t target = mem_u32(rdram, cs + cs_list + 4 * ti);
+            const bool in_a = mem_u32(rdram, cs + cs_list_a + 4 * ti) != 0;
+            const bool in_b = mem_u32(rdram, cs + cs_list_b + 4 * ti) != 0;
+            const uint32_t character = mem_u32(rdram, a + cb_character);
             uint32_t mode = 0, set = 0;
             if (in_a) {
                 mode = 1;
                 set = set_friendly;
-            } else if ((byte(rdram, character + ch_stance) & 0x80) == 0) {
+            } else if ((mem_u8(rdram, character + ch_stance) & 0x80) == 0) {
                 set = set_plain;
-            } else if (word(rdram, a + cb_control) != 0 && in_b) {
+            } else if (mem_u32(rdram, a + cb_control) != 0 && in_b) {
                 set = set_computer;
             }
             if (set != 0)
-                call(rdram, ctx, at::start_strike, {a, target, mode, set, word(rdram, strike_word)});
+                abi::call_at(rdram, ctx, fn::ResolveCombatAction, {a, target, mode, set, mem_u32(rdram, mem::fight_strike_word)});
             else
                 abi::call(EndCombatantTurn, rdram, ctx, a);
         }
@@ -142,7 +143,7 @@ GAME_FUNC(TurnThenMoveState) {
     if (aa == 0 || !actor_has(rdram, aa, af_turning)) {
         abi::call(CopyFacingToActor, rdram, ctx, a);
         abi::call(WalkActorToCombatant, rdram, ctx, a);
-        byte(rdram, state) = st_moving;
+        mem_u8(rdram, mem::fight_state) = st_moving;
     }
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
@@ -151,28 +152,28 @@ GAME_FUNC(TurnThenMoveState) {
 GAME_FUNC(AreaEffectState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = combat_state(rdram);
-    const uint32_t a = word(rdram, cs + cs_acting);
-    word(rdram, cs + cs_timer) += t;
+    const uint32_t a = mem_u32(rdram, cs + cs_acting);
+    mem_u32(rdram, cs + cs_timer) += t;
     abi::call(StepAreaTargets, rdram, ctx);
-    const uint8_t left = static_cast<uint8_t>(byte(rdram, cs + cs_hits_a) + byte(rdram, cs + cs_hits_b));
-    if (left == 0 && word(rdram, cs + cs_open) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
+    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + cs_hits_a) + mem_u8(rdram, cs + cs_hits_b));
+    if (left == 0 && mem_u32(rdram, cs + cs_open) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
 }
 
 GAME_FUNC(StepAreaTargets) {
     const uint32_t cs = combat_state(rdram);
-    const uint32_t t = byte(rdram, cs + cs_target);
+    const uint32_t t = mem_u8(rdram, cs + cs_target);
     const uint32_t ta = actor_of_slot(rdram, t);
-    const uint32_t target = word(rdram, cs + cs_list + 4 * t);
-    const uint8_t left = static_cast<uint8_t>(byte(rdram, cs + cs_hits_a) + byte(rdram, cs + cs_hits_b));
-    if (left == 0 || ta == 0 || half(rdram, ta + a_anim_done) != 0 || word(rdram, cs + cs_timer) < area_step_ticks)
+    const uint32_t target = mem_u32(rdram, cs + cs_list + 4 * t);
+    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + cs_hits_a) + mem_u8(rdram, cs + cs_hits_b));
+    if (left == 0 || ta == 0 || mem_u16(rdram, ta + a_anim_done) != 0 || mem_u32(rdram, cs + cs_timer) < area_step_ticks)
         return;
-    word(rdram, cs + cs_timer) = 0;
+    mem_u32(rdram, cs + cs_timer) = 0;
     abi::call(ActorClearFlags, rdram, ctx, ta, af_framed);
-    if (abi::call(IsDead, rdram, ctx, word(rdram, target + cb_character)) != 0)
+    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + cb_character)) != 0)
         abi::call(RemoveFallenActor, rdram, ctx, ta, t, target);
-    const uint32_t a = word(rdram, cs + cs_acting);
+    const uint32_t a = mem_u32(rdram, cs + cs_acting);
     const uint32_t aa = acting_actor(rdram);
     if (aa != 0) {
         abi::call(ActorClearFlags, rdram, ctx, aa, af_framed);
@@ -186,13 +187,13 @@ GAME_FUNC(StepAreaTargets) {
     int32_t next = first_listed(rdram, cs, cs_list_a);
     if (next < 0) next = first_listed(rdram, cs, cs_list_b);
     if (next < 0) return;
-    byte(rdram, cs + cs_target) = static_cast<uint8_t>(next);
-    if (static_cast<uint32_t>(next) == byte(rdram, a + cb_slot)) {
+    mem_u8(rdram, cs + cs_target) = static_cast<uint8_t>(next);
+    if (static_cast<uint32_t>(next) == mem_u8(rdram, a + cb_slot)) {
         // The caster is among its own targets.
-        byte(rdram, state) = st_walked;
+        mem_u8(rdram, mem::fight_state) = st_walked;
         return;
     }
-    const uint32_t d = word(rdram, cs + cs_list + 4 * static_cast<uint32_t>(next));
+    const uint32_t d = mem_u32(rdram, cs + cs_list + 4 * static_cast<uint32_t>(next));
     const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, d) & 0xFF, y = abi::call(Vec2RoundY, rdram, ctx, d) & 0xFF;
     abi::call(TurnCombatantTowardCell, rdram, ctx, a, x, y);
     abi::call(PushFacingToActor, rdram, ctx, a);
@@ -202,13 +203,13 @@ GAME_FUNC(RemoveFallenActor) {
     const uint32_t actor = abi::a0(ctx), slot = abi::a1(ctx) & 0xFF, c = abi::a2(ctx);
     if (actor == 0) return;
     abi::call(EquipCombatantSlots, rdram, ctx, c);
-    abi::call(RemoveAllPotionEffects, rdram, ctx, word(rdram, c + cb_character));
+    abi::call(RemoveAllPotionEffects, rdram, ctx, mem_u32(rdram, c + cb_character));
     abi::call(EffectActorDetach, rdram, ctx, actor);
     abi::call(func_8008AA68, rdram, ctx, actor);
     abi::call(ActorStartFadeOut, rdram, ctx, actor);
-    const uint32_t id = half(rdram, actor + a_game_id);
+    const uint32_t id = mem_u16(rdram, actor + a_game_id);
     abi::call(CombatHudLeave, rdram, ctx, id, slot);
-    word(rdram, actors + 4 * slot) = 0;
+    mem_u32(rdram, mem::combat_actor_table + 4 * slot) = 0;
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFF;
     if (index == marked_a_index) abi::call(ClearMarkedCombatantA, rdram, ctx);
     if (index == marked_b_index) abi::call(ClearMarkedCombatantB, rdram, ctx);
@@ -216,7 +217,7 @@ GAME_FUNC(RemoveFallenActor) {
 
 GAME_FUNC(ComputerTurnState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    call(rdram, ctx, at::computer_step, {word(rdram, acting_combatant(rdram) + cb_control), t});
+    abi::call_at(rdram, ctx, fn::RunAiTurn, {mem_u32(rdram, acting_combatant(rdram) + cb_control), t});
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
 }
@@ -231,8 +232,8 @@ GAME_FUNC(EndActionState) {
 GAME_FUNC(CommandMenuStep) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     draw_fight_frame(rdram, ctx, cursor, t);
-    word(rdram, cursor) = call(rdram, ctx, at::command_menu_draw, {word(rdram, cursor), t});
-    call(rdram, ctx, at::command_menu_input, {t});
+    mem_u32(rdram, cursor) = abi::call_at(rdram, ctx, fn::CombatMenuDraw, {mem_u32(rdram, cursor), t});
+    abi::call_at(rdram, ctx, fn::CombatMenuTick, {t});
     abi::ret(ctx, kTurnStays);
 }
 
@@ -240,7 +241,7 @@ GAME_FUNC(CommandMenuState) { abi::ret(ctx, abi::call(CommandMenuStep, rdram, ct
 
 GAME_FUNC(CountdownStep) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    uint16_t& left = half(rdram, countdown);
+    uint16_t& left = mem_u16(rdram, mem::fight_countdown);
     left = static_cast<uint16_t>(left - t);
     if (static_cast<int16_t>(left) <= 0) abi::call(EndCombatantTurn, rdram, ctx, acting_combatant(rdram));
     draw_fight_frame(rdram, ctx, cursor, t);
@@ -250,13 +251,13 @@ GAME_FUNC(CountdownStep) {
 GAME_FUNC(CountdownState) { abi::ret(ctx, abi::call(CountdownStep, rdram, ctx, abi::a0(ctx), abi::a1(ctx))); }
 
 GAME_FUNC(StartTurnWait) {
-    byte(rdram, state) = st_pause;
-    half(rdram, countdown) = pause_ticks;
+    mem_u8(rdram, mem::fight_state) = st_pause;
+    mem_u16(rdram, mem::fight_countdown) = pause_ticks;
 }
 
 GAME_FUNC(StartTurnWait26) {
     abi::call(StartTurnWait, rdram, ctx);
-    byte(rdram, state) = st_pause_26;
+    mem_u8(rdram, mem::fight_state) = st_pause_26;
 }
 
 }  // namespace game

@@ -23,21 +23,13 @@
 
 #include "recomp/context.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace game {
 
 namespace world::fight {
 // The fight fields of the game-state block.
-inline constexpr uint32_t state = 0x800D9454;       // u8: index into the handler table
-inline constexpr uint32_t follow_up = 0x800D9455;   // u8
-inline constexpr uint32_t pending = 0x800D9456;     // u8: the map prepared the request
-inline constexpr uint32_t setup = 0x800D9458;       // FightSetup, 46 bytes
-inline constexpr uint32_t actors = 0x800D9488;      // word x 14: each combatant slot's actor
 inline constexpr uint32_t actor_count = 14;
-inline constexpr uint32_t marked_a = 0x800D94CC, marked_b = 0x800D94CD;  // u8, 255 none
-inline constexpr uint32_t scripted_kind = 0x800D94CE;  // u8: 2 in the scripted encounter
-inline constexpr uint32_t reward = 0x800D94D0;         // word: handed to the reward screen
-inline constexpr uint32_t saved_state = 0x800D94D4;    // word
 inline constexpr uint8_t no_mark = 0xFF;
 // FightSetup fields.
 inline constexpr uint32_t s_enemies = 0x00, s_field = 0x18, s_number = 0x1A, s_chart = 0x1C, s_placement = 0x1E,
@@ -49,24 +41,6 @@ inline constexpr uint32_t e_entries = 8, e_entry = 4, e_min = 2, e_max = 3;
 inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encounter_size = 56;
 // A map object of a placement: its encounter data and the fields the request copies.
 inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A, o_trigger = 0x1C, o_flags = 0x14;
-
-// Fight globals outside the block.
-inline constexpr uint32_t scripted_end = 0x800DA0DC;   // u8
-inline constexpr uint32_t active = 0x800DB0A0;         // word
-inline constexpr uint32_t setup_request = 0x800DB0A4;  // word
-inline constexpr uint32_t fight_end = 0x800DB0A8;    // word
-inline constexpr uint32_t state_frames = 0x800DB0AC;   // u16
-inline constexpr uint32_t projectile_model = 0x800DB0C8;  // word: the flying projectile's model
-inline constexpr uint32_t frames_hidden = 0x800DB0CC;  // word
-inline constexpr uint32_t handlers = 0x800DB0D4;       // word x 32 (game data)
-inline constexpr uint32_t after_fight = 0x800DB154;    // u16
-inline constexpr uint32_t combat_record = 0x800E0BF0;         // word: the combat state
-inline constexpr uint32_t walk_previous = 0x800E6850, walk_position = 0x800E6860;  // f32 x 3
-inline constexpr uint32_t countdown = 0x800DB0D0;      // u16: the turn pause, in ticks
-inline constexpr uint32_t camera_record = 0x800D8444;  // word
-inline constexpr uint32_t world_position = 0x800D906C; // 44 bytes
-// Game data.
-inline constexpr uint32_t file_tag = 0x800CE304, fade_in_speed = 0x800CE308;
 
 // The combat state (21580 bytes) as the fight mode uses it.
 inline constexpr uint32_t combat_size = 21580;
@@ -107,33 +81,15 @@ inline constexpr uint32_t source_reach = 0x1C;  // a source record's reach byte
 inline constexpr uint32_t single_reach_index = 12;
 
 // The flight of the projectile.
-inline constexpr uint32_t flight_total = 0x800DB0B0, flight_speed = 0x800DB0B4, flight_arc = 0x800DB0B8,
-                          flight_spin_rate = 0x800DB0BC, flight_travelled = 0x800DB0C0, flight_spin = 0x800DB0C4;
-inline constexpr uint32_t flight_velocity = 0x800E6870, flight_position = 0x800E6880;  // f32 x 3
 inline constexpr uint32_t model_matrix = 0x88;  // a model instance's matrix
 inline constexpr uint8_t kind_spell = 3;
-// Its tuning (game data): the lift's end angle, the aim height factor, the default speed base
-// and spin rate, then the speed's and the arc's thresholds and limits.
-inline constexpr uint32_t lift_angle = 0x800CE2D0, aim_height = 0x800CE378, speed_base = 0x800CE37C,
-                          spin_base = 0x800CE380;
-inline constexpr uint32_t speed_near = 0x800CE384, speed_far = 0x800CE388, speed_near_add = 0x800CE38C,
-                          speed_high = 0x800CE390, speed_low = 0x800CE394, speed_high_value = 0x800CE398,
-                          speed_factor = 0x800CE39C, speed_low_value = 0x800CE3A0;
-inline constexpr uint32_t arc_near = 0x800CE3A4, arc_far = 0x800CE3A8, arc_near_factor = 0x800CE3AC,
-                          arc_near_add = 0x800CE3B0, arc_top = 0x800CE3B4, arc_low = 0x800CE3B8,
-                          arc_high_value = 0x800CE3BC, arc_factor = 0x800CE3C0, arc_low_value = 0x800CE3C4;
 
 // Walks and turns (game data): the walk's distance scale and root-motion threshold, the word
 // handed to a strike started after a turn.
-inline constexpr uint32_t walk_scale = 0x800CE2D4, walk_threshold = 0x800CE2DC, strike_word = 0x800CE2E0;
 inline constexpr uint8_t least_headway = 3;
 inline constexpr uint16_t set_friendly = 1021, set_plain = 1026, set_computer = 1030;
 
 // Endings (game data: the first state by who controls the acting combatant).
-inline constexpr uint32_t first_state_player = 0x800CE2FB, first_state_computer = 0x800CE2FF;
-inline constexpr uint32_t screen_from_fight = 0x800D9588;  // word
-inline constexpr uint32_t returned_1b = 0x800D9376;        // u16
-inline constexpr uint32_t screen_slot = 0x800DE9F0;        // u8
 inline constexpr uint32_t wait_frames = 120, count_frames = 60;
 // The clock's six date bytes and the scripted ending's morning.
 inline constexpr uint32_t date_days = 2, date_hours = 3, date_minutes = 4, date_seconds = 5;
@@ -141,8 +97,6 @@ inline constexpr uint8_t morning_hour = 6;
 inline constexpr uint32_t chart_code = 17, chart_kind = 5, chart_lifetime = 3;
 
 // The marked creatures.
-inline constexpr uint32_t ward_item = 0x800E2A42;          // u16 game id
-inline constexpr uint32_t contact_margin = 0x800CE3C8, aura_radius = 0x800CE3CC;  // f32 (game data)
 inline constexpr uint32_t marked_a_index = 172, marked_b_index = 153;
 inline constexpr uint32_t entity_kind = 0x17;
 inline constexpr uint8_t aura_immune_kind = 5;
@@ -158,42 +112,12 @@ inline constexpr uint8_t battleground_map = 16;
 
 // The request's cartridge data and game data.
 inline constexpr uint32_t region_table = 0xB1FEDE50, region_row = 80, tier_entry = 8;
-inline constexpr uint32_t thin_factors = 0x800CD470, tier_scale = 0x800CD480;  // f32 x 4, f32
 inline constexpr uint32_t thin_last = 3;  // the last of the four factors
-inline constexpr uint32_t default_creature = 0x800E28FB;  // u8
-inline constexpr uint32_t entity_table = 0x800E2830;     // word: count byte +0, entries word +0x10
 inline constexpr uint32_t entity_entries = 0x10, entity_size = 128, entity_level = 0x1C;
 inline constexpr uint32_t creature_type = 0x200;
 inline constexpr uint32_t region_of_clock = 0x24;        // the clock record's region byte
-// The location stamp: the format and the text words.
-inline constexpr uint32_t stamp_format = 0x800DA374, stamp_text = 0x800DA378;
-inline constexpr uint32_t stamp_buffer = 0x800DA104;
 
 // Routines of other areas, by console address (not built here yet).
-namespace at {
-inline constexpr uint32_t place_combatant = 0x8005C474;    // (combat, index)
-inline constexpr uint32_t first_reach = 0x8005E5A4;        // (combat_record)
-inline constexpr uint32_t release_combat = 0x8005E414;     // (combat_record)
-inline constexpr uint32_t source_record = 0x80070CB4;      // (character) -> record or 0
-inline constexpr uint32_t effective_rank = 0x80070E68;     // (character, record) -> rank
-inline constexpr uint32_t message_box = 0x80087A00;        // (text)
-inline constexpr uint32_t turn_order = 0x80085F64;         // (dl, u8 ticks) -> dl
-inline constexpr uint32_t spell_effect = 0x800652F8;       // (A, T, u8 amount)
-inline constexpr uint32_t computer_decides = 0x8005B434;   // (control record)
-inline constexpr uint32_t computer_step = 0x8005B314;      // (control record, ticks)
-inline constexpr uint32_t start_strike = 0x80065F6C;       // (A, T, mode, set, word)
-inline constexpr uint32_t command_menu_draw = 0x80087E30;  // (dl, ticks) -> dl
-inline constexpr uint32_t command_menu_input = 0x80087DA8; // (ticks)
-inline constexpr uint32_t victory_rewards = 0x80067860;    // (combat_record)
-inline constexpr uint32_t reward_screen_reset = 0x80048F9C;  // ()
-inline constexpr uint32_t reward_screen = 0x80048FF8;      // (list, word, u16 mode)
-inline constexpr uint32_t marked_ending = 0x800675C0;      // (u8 mark A)
-inline constexpr uint32_t hud_message = 0x80026C78, hud_text_screen = 0x80026D08;  // ()
-inline constexpr uint32_t hud_portraits = 0x80026FB4;      // (dl) -> dl
-inline constexpr uint32_t combat_screens_a = 0x80085B80;   // ()
-inline constexpr uint32_t combat_screens_b = 0x80087C60;   // ()
-inline constexpr uint32_t combat_screens_end = 0x80085E50; // ()
-}  // namespace at
 
 // A hit resolved on target T (its actor TA) of attacker A: damage taken, or a friendly or a
 // dodge animation, then the fall when T's character is dead (fight_strikes.cpp).
@@ -202,14 +126,14 @@ void resolve_hit(uint8_t* rdram, recomp_context* ctx, uint32_t attacker, uint32_
 // A frame of the fight drawn on the display-list word at `cursor` (fight_mode.cpp).
 void draw_fight_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t ticks);
 
-inline uint32_t combat_state(uint8_t* rdram) { return recomp::mem_u32(rdram, combat_record); }
+inline uint32_t combat_state(uint8_t* rdram) { return recomp::mem_u32(rdram, mem::combat_record); }
 // The acting combatant (0 without a combat state), a combatant slot's actor, the acting
 // combatant's actor (0 when it has none).
 inline uint32_t acting_combatant(uint8_t* rdram) {
-    const uint32_t cs = recomp::mem_u32(rdram, combat_record);
+    const uint32_t cs = recomp::mem_u32(rdram, mem::combat_record);
     return cs == 0 ? 0 : recomp::mem_u32(rdram, cs + cs_acting);
 }
-inline uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, actors + 4 * slot); }
+inline uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, mem::combat_actor_table + 4 * slot); }
 inline uint32_t acting_actor(uint8_t* rdram) {
     const uint32_t a = acting_combatant(rdram);
     return a == 0 ? 0 : actor_of_slot(rdram, recomp::mem_u8(rdram, a + cb_slot));

@@ -1,11 +1,11 @@
 // Game flags by id over the flag table of the game in play: ids 0 and 1 are the constants 0
 // and 1, stored flags are written by game code, derived flags follow from them when read.
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "flags/flags.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -14,7 +14,7 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-uint32_t table(uint8_t* rdram) { return mem_u32(rdram, world::flag_table); }
+uint32_t table(uint8_t* rdram) { return mem_u32(rdram, mem::flag_table); }
 uint32_t stored_count(uint8_t* rdram, uint32_t t) { return mem_u16(rdram, t + flags::plain_off); }
 
 void set_bits(uint8_t* rdram, recomp_context* ctx, uint32_t first, uint32_t last, uint32_t value) {
@@ -66,7 +66,7 @@ GAME_FUNC(WriteFlagGroups) {
     set_bits(rdram, ctx, world::week_flags, world::week_flags + 2, week);
     set_bits(rdram, ctx, world::period_flags, world::period_flags + 2, period);
     set_bits(rdram, ctx, world::clock_byte3_flags, world::clock_byte3_flags + 1,
-             mem_u8(rdram, mem_u32(rdram, world::clock_record) + 3));
+             mem_u8(rdram, mem_u32(rdram, mem::clock_record) + 3));
     set_bits(rdram, ctx, world::day_flags, world::day_flags + 5, (weekday + 7 * week) & 0xFFFFu);
 }
 
@@ -77,16 +77,16 @@ GAME_FUNC(SetFlags2319To2320) {
 GAME_FUNC(SetFlags2321To2324) { set_bits(rdram, ctx, world::flags_2321, world::flags_2324, abi::a0(ctx) & 0xFF); }
 
 GAME_FUNC(LoadFlagTable) {
-    const uint32_t t = heap_alloc(rdram, ctx, world::flag_image_size, world::tag, 1020);
-    mem_u32(rdram, world::flag_table) = t;
-    call_game(rdram, ctx, RomRead, {t, world::flag_image, world::flag_image_size, 1, world::tag, 1021});
+    const uint32_t t = heap_alloc(rdram, ctx, world::flag_image_size, mem::world_tag, 1020);
+    mem_u32(rdram, mem::flag_table) = t;
+    call_game(rdram, ctx, RomRead, {t, world::flag_image, world::flag_image_size, 1, mem::world_tag, 1021});
     abi::call(FlagTableInit, rdram, ctx, t);
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(FreeFlagTable) {
-    heap_free(rdram, ctx, table(rdram), world::tag, 1029);
-    mem_u32(rdram, world::flag_table) = 0;
+    heap_free(rdram, ctx, table(rdram), mem::world_tag, 1029);
+    mem_u32(rdram, mem::flag_table) = 0;
     abi::ret(ctx, 1);
 }
 
@@ -99,15 +99,15 @@ GAME_FUNC(FindFlagGroup) {
 }
 
 GAME_FUNC(FlagsFromPartyEvent) {
-    group_of(rdram, ctx, abi::a0(ctx) & 0xFF, world::stat_flag_groups);
+    group_of(rdram, ctx, abi::a0(ctx) & 0xFF, mem::stat_flag_groups);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(FlagsFromPartySkill) {
-    group_of(rdram, ctx, abi::a0(ctx) & 0xFF, world::skill_flag_groups);
+    group_of(rdram, ctx, abi::a0(ctx) & 0xFF, mem::skill_flag_groups);
     abi::ret(ctx, 0);
 }
 
-GAME_FUNC(SetLatestHighFlag) { mem_u16(rdram, world::latest_high_flag) = static_cast<uint16_t>(abi::a0(ctx)); }
+GAME_FUNC(SetLatestHighFlag) { mem_u16(rdram, mem::journal_highlight) = static_cast<uint16_t>(abi::a0(ctx)); }
 
 }  // namespace game

@@ -1,4 +1,5 @@
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,7 @@ void own_camera_lift(uint8_t* rdram, recomp_context* ctx) {
 
 // The list's entries end where the leader's trail begins: a 33rd would overwrite it.
 uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
-    return recomp::mem_u16(rdram, translucent_count) >= translucent_most ? 1 : 0;
+    return recomp::mem_u16(rdram, mem::drawing_deferred_count) >= translucent_most ? 1 : 0;
 }
 
 // Within the last tenth of the draw distance (at least 2 units) the actor fades out toward the

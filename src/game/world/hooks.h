@@ -6,7 +6,7 @@
 namespace game::hooks::world {
 // The game's own behaviour where it does more than nothing.
 // The most props the frame's translucent list holds, and its count (u16).
-inline constexpr uint32_t translucent_most = 32, translucent_count = 0x800DA38E;
+inline constexpr uint32_t translucent_most = 32;
 void own_camera_lift(uint8_t* rdram, recomp_context* ctx);
 uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context* ctx);
 uint32_t own_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha);

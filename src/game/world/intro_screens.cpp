@@ -1,8 +1,7 @@
 // The intro's five screens. Each fades in from black, holds and fades out, one step per
 // controller event (one per 1/60 s), so a screen lasts the same time at any frame rate: 17
 // ticks to appear, its hold, 17 to fade and 19 more at black.
-#include "abi.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "controller/controller.h"
 #include "gfx/gfx.h"
 #include "libs/math/math.h"
@@ -12,6 +11,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -36,7 +36,7 @@ template <typename Each>
 uint32_t step_fade(uint8_t* rdram, recomp_context* ctx, uint32_t fade, uint32_t hold, uint32_t next, Each each) {
     StackFrame locals(ctx, 32);
     const uint32_t screen = locals.base() + 24, event = locals.base() + 28;
-    mem_u8(rdram, screen) = mem_u8(rdram, in::screen);
+    mem_u8(rdram, screen) = mem_u8(rdram, mem::intro_screen);
     while (abi::call(GetControllerEvent, rdram, ctx, event, 0) != 0) {
         mem_u32(rdram, locals.base() + 16) = screen;
         mem_u32(rdram, locals.base() + 20) = next;
@@ -75,13 +75,13 @@ GAME_FUNC(IntroFadeStep) {
             } else {
                 a = 255;
                 mem_u16(rdram, phase) = 1;
-                mem_u16(rdram, in::black) = 0;
-                mem_u32(rdram, in::hold) = 0;
+                mem_u16(rdram, mem::intro_black) = 0;
+                mem_u32(rdram, mem::intro_hold) = 0;
             }
             break;
         case 1:  // holding
-            mem_u32(rdram, in::hold) += 1;
-            if (mem_u32(rdram, in::hold) >= hold) mem_u16(rdram, phase) = 2;
+            mem_u32(rdram, mem::intro_hold) += 1;
+            if (mem_u32(rdram, mem::intro_hold) >= hold) mem_u16(rdram, phase) = 2;
             break;
         case 2:  // fading out, then black for a while
             if (second != 0) {
@@ -92,8 +92,8 @@ GAME_FUNC(IntroFadeStep) {
                 a = static_cast<uint8_t>(a - 15);
             } else {
                 a = 0;
-                mem_u16(rdram, in::black) += 1;
-                if (mem_u16(rdram, in::black) >= in::black_ticks) {
+                mem_u16(rdram, mem::intro_black) += 1;
+                if (mem_u16(rdram, mem::intro_black) >= in::black_ticks) {
                     mem_u16(rdram, phase) = 0;
                     mem_u8(rdram, screen) = static_cast<uint8_t>(next);
                 }
@@ -111,8 +111,8 @@ GAME_FUNC(IntroDrawImage) {
     uint32_t cursor = mem_u32(rdram, cursor_slot);
     const uint32_t width = screen_width(rdram, ctx), height = screen_height(rdram, ctx);
     cursor = abi::call(BeginImageDrawing, rdram, ctx, cursor, 6, width, height);
-    const float c = load_f32(rdram, in::image_offset);
-    const uint32_t scale = mem_u32(rdram, in::image_scale);
+    const float c = load_f32(rdram, mem::intro_image_offset);
+    const uint32_t scale = mem_u32(rdram, mem::intro_image_scale);
     const float x = static_cast<float>(320 - static_cast<int32_t>(mem_u16(rdram, image + 0x0A))) * c;
     const float y = static_cast<float>(240 - static_cast<int32_t>(mem_u16(rdram, image + 0x0C))) * c;
     cursor = call_game(rdram, ctx, DrawImage,
@@ -122,7 +122,7 @@ GAME_FUNC(IntroDrawImage) {
 
 GAME_FUNC(IntroDrawTextLine) {
     const uint32_t cursor_slot = abi::a0(ctx), y_slot = abi::a1(ctx), text = abi::a2(ctx);
-    const uint32_t f = mem_u32(rdram, font);
+    const uint32_t f = mem_u32(rdram, mem::game_font_pointer);
     const int32_t width = static_cast<int32_t>(abi::call(FontTextWidthDefault, rdram, ctx, f, text));
     const int32_t x = (320 - width) / 2;
     const int32_t y = recomp::mem_s16(rdram, y_slot);
@@ -131,32 +131,32 @@ GAME_FUNC(IntroDrawTextLine) {
 }
 
 GAME_FUNC(IntroImageScreen5) {
-    abi::ret(ctx, image_screen(rdram, ctx, {in::first_image, in::fade_5, in::hold_short, 4, false}));
+    abi::ret(ctx, image_screen(rdram, ctx, {mem::intro_first_image, mem::intro_fade_5, in::hold_short, 4, false}));
 }
 GAME_FUNC(IntroImageScreen2) {
-    abi::ret(ctx, image_screen(rdram, ctx, {in::image_257, in::fade_2, in::hold_long, 3, true}));
+    abi::ret(ctx, image_screen(rdram, ctx, {mem::intro_image_257, mem::intro_fade_2, in::hold_long, 3, true}));
 }
 GAME_FUNC(IntroImageScreen3) {
-    abi::ret(ctx, image_screen(rdram, ctx, {in::image_222, in::fade_3, in::hold_long, 0, true}));
+    abi::ret(ctx, image_screen(rdram, ctx, {mem::intro_image_222, mem::intro_fade_3, in::hold_long, 0, true}));
 }
 
 // Twelve lines of the intro's texts, centred, in the intro's font sheet at the fade's alpha.
 GAME_FUNC(IntroTextScreen) {
     const uint32_t cursor_slot = abi::a0(ctx);
-    const uint32_t f = mem_u32(rdram, font);
+    const uint32_t f = mem_u32(rdram, mem::game_font_pointer);
     const uint32_t width = screen_width(rdram, ctx), height = screen_height(rdram, ctx);
     StackFrame locals(ctx, 8);
     const uint32_t y = locals.base();
     recomp::mem_s16(rdram, y) = static_cast<int16_t>(static_cast<int32_t>(height / 2) -
                                                      6 * static_cast<int32_t>(mem_u16(rdram, f + kFontLineHeight)) - 7);
-    const uint32_t copy = step_fade(rdram, ctx, in::fade_4, in::hold_long, 1, [] {});
+    const uint32_t copy = step_fade(rdram, ctx, mem::intro_fade_4, in::hold_long, 1, [] {});
     uint32_t cursor = abi::call(BeginImageDrawing, rdram, ctx, mem_u32(rdram, cursor_slot), 6, width, height);
     cursor = call_game(rdram, ctx, DrawTintedRect, {cursor, 0, 0, width, height, 0, 0, 0, 0});
     mem_u32(rdram, cursor_slot) = cursor;
     abi::call(FontSelectSheet, rdram, ctx, f, in::intro_sheet);
-    const uint8_t alpha = mem_u8(rdram, in::fade_4 + in::alpha_of);
+    const uint8_t alpha = mem_u8(rdram, mem::intro_fade_4 + in::alpha_of);
     for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, f + kFontColour + i) = alpha;
-    const uint32_t texts = mem_u32(rdram, in::texts);
+    const uint32_t texts = mem_u32(rdram, mem::intro_texts);
     for (uint32_t line = 0; line < in::text_lines; line++) {
         abi::call(IntroDrawTextLine, rdram, ctx, cursor_slot, y, mem_u32(rdram, texts + 4 * line));
         if (line == 1 || line == 3 || line == 7) recomp::mem_s16(rdram, y) = static_cast<int16_t>(recomp::mem_s16(rdram, y) + 5);
@@ -167,32 +167,32 @@ GAME_FUNC(IntroTextScreen) {
 // The model turning about its centre, seen from a point on a circle, with the logo over it.
 GAME_FUNC(IntroModelScreen) {
     const uint32_t cursor_slot = abi::a0(ctx);
-    const uint32_t model = mem_u32(rdram, in::model), logo = mem_u32(rdram, in::logo);
-    const uint8_t alpha = mem_u8(rdram, in::fade_1 + in::alpha_of);
+    const uint32_t model = mem_u32(rdram, mem::intro_model), logo = mem_u32(rdram, mem::intro_logo);
+    const uint8_t alpha = mem_u8(rdram, mem::intro_fade_1 + in::alpha_of);
     for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, logo + widgets::wf::red + i) = alpha;
     call_game(rdram, ctx, ModelSetColour, {model, alpha, alpha, alpha, 255});
 
-    const float wrap = load_f32(rdram, in::angle_wrap);
-    if (load_f32(rdram, in::angle) > wrap) store_f32(rdram, in::angle, load_f32(rdram, in::angle) - wrap);
-    const float turn = load_f32(rdram, in::angle_factor) * load_f32(rdram, in::angle);
-    const float r = load_f32(rdram, in::radius);
+    const float wrap = load_f32(rdram, mem::intro_angle_wrap);
+    if (load_f32(rdram, mem::intro_angle) > wrap) store_f32(rdram, mem::intro_angle, load_f32(rdram, mem::intro_angle) - wrap);
+    const float turn = load_f32(rdram, mem::intro_angle_factor) * load_f32(rdram, mem::intro_angle);
+    const float r = load_f32(rdram, mem::intro_radius);
     const float px = call_float_fn(rdram, ctx, sinf, turn) * r;
-    const float py = load_f32(rdram, in::height);
+    const float py = load_f32(rdram, mem::intro_height);
     const float pz = call_float_fn(rdram, ctx, cosf, turn) * r;
-    store_f32(rdram, in::eye, px);
-    store_f32(rdram, in::eye + 4, py);
-    store_f32(rdram, in::eye + 8, pz);
+    store_f32(rdram, mem::intro_eye, px);
+    store_f32(rdram, mem::intro_eye + 4, py);
+    store_f32(rdram, mem::intro_eye + 8, pz);
 
-    const uint32_t copy = step_fade(rdram, ctx, in::fade_1, in::hold_long, 2, [rdram] {
-        store_f32(rdram, in::angle,
-                  static_cast<float>(static_cast<double>(load_f32(rdram, in::angle)) + load_f64(rdram, in::angle_step)));
+    const uint32_t copy = step_fade(rdram, ctx, mem::intro_fade_1, in::hold_long, 2, [rdram] {
+        store_f32(rdram, mem::intro_angle,
+                  static_cast<float>(static_cast<double>(load_f32(rdram, mem::intro_angle)) + load_f64(rdram, mem::intro_angle_step)));
     });
 
     uint32_t cursor = call_game(rdram, ctx, FillRect, {mem_u32(rdram, cursor_slot), 0, 0, 320, 240});
     using abi::float_bits;
     call_game(rdram, ctx, ModelLookAt,
               {model, float_bits(px), float_bits(py), float_bits(pz), float_bits(-px), float_bits(-py), float_bits(-pz),
-               float_bits(0.0f), mem_u32(rdram, in::up_y), float_bits(0.0f)});
+               float_bits(0.0f), mem_u32(rdram, mem::intro_up_y), float_bits(0.0f)});
     abi::call(PrepareModelInstance, rdram, ctx, model);
     cursor = abi::call(EmitModelMatrix, rdram, ctx, cursor, model);
     cursor = abi::call(DrawModelInstance, rdram, ctx, cursor, model);

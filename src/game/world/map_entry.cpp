@@ -13,6 +13,7 @@
 #include "save/save.h"
 #include "video/video.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -20,109 +21,108 @@ namespace {
 using namespace world;
 using namespace world::field;
 
-constexpr uint32_t kSetImageMode = 0x8009A700;
 constexpr uint32_t kFacingSaved = 0x20, kFacingSavedZ = 0x24, kFacingWanted = 0x28, kFacingWantedZ = 0x2C;
 
-uint16_t& fs_half(uint8_t* rdram, uint32_t off) { return half(rdram, field_state + off); }
+uint16_t& fs_half(uint8_t* rdram, uint32_t off) { return mem_u16(rdram, mem::field_state + off); }
 
 }  // namespace
 
 GAME_FUNC(EnterMap) {
-    word(rdram, on_map) = 1;
-    call(rdram, ctx, kSetImageMode, {half(rdram, streaming_hold) != 0 ? 3u : 1u});
+    mem_u32(rdram, mem::field_on_map) = 1;
+    abi::call_at(rdram, ctx, fn::SetAnimationSlotCount, {mem_u16(rdram, mem::streaming_hold) != 0 ? 3u : 1u});
     fs_half(rdram, fs_hud) = 1;
-    call(rdram, ctx, map_screen_set, {map_screen, 1});
-    for (uint32_t f : hud_set_up) call(rdram, ctx, f, {});
-    abi::call(sprintf, rdram, ctx, grid::crash_text, entry_format);
-    call(rdram, ctx, init_groups, {grid::groups, 39});
+    abi::call_at(rdram, ctx, fn::func_8004B6F0, {mem::map_screen, 1});
+    for (uint32_t f : hud_set_up) abi::call_at(rdram, ctx, f, {});
+    abi::call(sprintf, rdram, ctx, mem::text_buffer, mem::field_entry_format);
+    abi::call_at(rdram, ctx, fn::InitRoamingGroupTable, {mem::map_object_groups, 39});
     abi::call(EnterWorld, rdram, ctx, 0, s16_word(static_cast<int16_t>(fs_half(rdram, fs_entered))));
-    byte(rdram, action) = act_walk;
-    if (word(rdram, first_action_menu) != 0) {
-        byte(rdram, action) = 7;
-        word(rdram, first_action_menu) = 0;
+    mem_u8(rdram, mem::field_action) = act_walk;
+    if (mem_u32(rdram, mem::field_first_action_menu) != 0) {
+        mem_u8(rdram, mem::field_action) = 7;
+        mem_u32(rdram, mem::field_first_action_menu) = 0;
     }
 
-    recomp::set_fpr_float(ctx, 12, word_float(word(rdram, field_state + fs_spawn)));
-    recomp::set_fpr_float(ctx, 14, ld(rdram, entry::entry_x));
+    recomp::set_fpr_float(ctx, 12, word_float(mem_u32(rdram, mem::field_state + fs_spawn)));
+    recomp::set_fpr_float(ctx, 14, ld(rdram, mem::entry_x));
     const uint32_t a = call_game(rdram, ctx, SpawnActor,
-                                 {0, 0, 0x41200000u, word(rdram, entry::entry_z), word(rdram, field_state + fs_asset)});
-    word(rdram, field_state + fs_leader) = a;
-    byte(rdram, a + actor::keep_code) = 1;
+                                 {0, 0, 0x41200000u, mem_u32(rdram, mem::entry_z), mem_u32(rdram, mem::field_state + fs_asset)});
+    mem_u32(rdram, mem::field_state + fs_leader) = a;
+    mem_u8(rdram, a + actor::keep_code) = 1;
 
-    const uint32_t place = entry::entry_point;
+    const uint32_t place = mem::entry_point;
     if (fs_half(rdram, fs_entered) != 0) {
-        word(rdram, a + kFacingSaved) = word(rdram, place + entry::mp_facing);
-        word(rdram, a + kFacingWanted) = word(rdram, place + entry::mp_facing);
-        word(rdram, a + kFacingSavedZ) = word(rdram, place + entry::mp_facing + 4);
-        word(rdram, a + kFacingWantedZ) = word(rdram, place + entry::mp_facing + 4);
+        mem_u32(rdram, a + kFacingSaved) = mem_u32(rdram, place + entry::mp_facing);
+        mem_u32(rdram, a + kFacingWanted) = mem_u32(rdram, place + entry::mp_facing);
+        mem_u32(rdram, a + kFacingSavedZ) = mem_u32(rdram, place + entry::mp_facing + 4);
+        mem_u32(rdram, a + kFacingWantedZ) = mem_u32(rdram, place + entry::mp_facing + 4);
         copy_words(rdram, place + entry::mp_position, a + actor::position, 12);
-        abi::call(CameraSetEye, rdram, ctx, camera::rig, place + entry::mp_eye);
-        abi::call(CameraSetLookAt, rdram, ctx, camera::rig, a + actor::position);
+        abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, place + entry::mp_eye);
+        abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, a + actor::position);
     } else {
-        abi::call(CameraSetEye, rdram, ctx, word(rdram, rig_pointer), a + actor::position);
+        abi::call(CameraSetEye, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), a + actor::position);
         abi::call(PlaceActor, rdram, ctx, a, 0, 0, 0);
-        abi::call(Vec3Copy, rdram, ctx, a + actor::position, rig_goal);
-        abi::call(Vec3Copy, rdram, ctx, a + actor::position, rig_aim);
-        half(rdram, exits::rig_settle) = 1;
+        abi::call(Vec3Copy, rdram, ctx, a + actor::position, mem::field_rig_goal);
+        abi::call(Vec3Copy, rdram, ctx, a + actor::position, mem::sky_aim);
+        mem_u16(rdram, mem::exits_rig_settle) = 1;
     }
     abi::call(SetCurrentActor, rdram, ctx, a);
-    half(rdram, exits::rig_settle) = 1;
+    mem_u16(rdram, mem::exits_rig_settle) = 1;
     abi::call(RecordMapPoint, rdram, ctx, a, place);
     abi::call(ResetMapPoints, rdram, ctx, place);
 
-    for (uint32_t off = fs_busy_first + 4; off <= fs_busy_last; off += 4) word(rdram, field_state + off) = 0;
-    if (word(rdram, clear_first_busy) != 0) {
-        word(rdram, field_state + fs_busy_first) = 0;
-        word(rdram, clear_first_busy) = 0;
+    for (uint32_t off = fs_busy_first + 4; off <= fs_busy_last; off += 4) mem_u32(rdram, mem::field_state + off) = 0;
+    if (mem_u32(rdram, mem::field_clear_first_busy) != 0) {
+        mem_u32(rdram, mem::field_state + fs_busy_first) = 0;
+        mem_u32(rdram, mem::field_clear_first_busy) = 0;
     }
-    word(rdram, field_state + fs_message) = 0;
+    mem_u32(rdram, mem::field_state + fs_message) = 0;
 
     fs_half(rdram, fs_entered) = 1;
-    if (fs_half(rdram, fs_from_black) != 0) st(rdram, fade_level, 0.0f);
+    if (fs_half(rdram, fs_from_black) != 0) st(rdram, mem::fade_level, 0.0f);
     fs_half(rdram, fs_from_black) = 1;
-    half(rdram, fade_state) = fade_in;
-    word(rdram, fade_speed) = word(rdram, entry_speed);
+    mem_u16(rdram, mem::fade_state) = fade_in;
+    mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::field_entry_speed);
 }
 
 GAME_FUNC(LeaveMap) {
     const bool keep = (abi::a0(ctx) & 0xFFFF) != 0;
-    abi::call(ProcessAssetLoadQueue, rdram, ctx, grid::load_queue, 1);
-    abi::call(RecordMapPoint, rdram, ctx, word(rdram, field_state), entry::entry_point);
-    for (uint32_t f : hud_tear_down) call(rdram, ctx, f, {});
-    abi::call(DespawnActor, rdram, ctx, word(rdram, field_state));
-    word(rdram, field_state) = 0;
-    abi::call(LeaveWorld, rdram, ctx, byte(rdram, action) == 11 && !keep ? 1 : 0);
-    call(rdram, ctx, sound_event, {sound_manager, 1});
-    call(rdram, ctx, release_groups, {grid::groups});
-    call(rdram, ctx, free_groups, {grid::groups});
+    abi::call(ProcessAssetLoadQueue, rdram, ctx, mem::load_queue, 1);
+    abi::call(RecordMapPoint, rdram, ctx, mem_u32(rdram, mem::field_state), mem::entry_point);
+    for (uint32_t f : hud_tear_down) abi::call_at(rdram, ctx, f, {});
+    abi::call(DespawnActor, rdram, ctx, mem_u32(rdram, mem::field_state));
+    mem_u32(rdram, mem::field_state) = 0;
+    abi::call(LeaveWorld, rdram, ctx, mem_u8(rdram, mem::field_action) == 11 && !keep ? 1 : 0);
+    abi::call_at(rdram, ctx, fn::events::StopAllSounds, {mem::sound_manager, 1});
+    abi::call_at(rdram, ctx, fn::ReleaseAllRoamingGroups, {mem::map_object_groups});
+    abi::call_at(rdram, ctx, fn::FreeRoamingGroupTable, {mem::map_object_groups});
     abi::call(SetUpSky, rdram, ctx, 2, 0, 0);
-    word(rdram, field_state) = 0;
-    word(rdram, on_map) = 0;
+    mem_u32(rdram, mem::field_state) = 0;
+    mem_u32(rdram, mem::field_on_map) = 0;
 }
 
 GAME_FUNC(CaptureFieldPicture) {
-    uint32_t record = word(rdram, field_picture);
+    uint32_t record = mem_u32(rdram, mem::field_picture);
     if (record == 0) {
         if (abi::call(HeapLargestFree, rdram, ctx) < picture_least_block) {
             abi::ret(ctx, 0);
             return;
         }
-        record = abi::call(HeapAlloc, rdram, ctx, picture_size, tag, 0);
-        word(rdram, field_picture) = record;
+        record = abi::call(HeapAlloc, rdram, ctx, picture_size, mem::world_tag, 0);
+        mem_u32(rdram, mem::field_picture) = record;
         if (abi::call(HeapLargestFree, rdram, ctx) <= picture_room) {
-            abi::call(HeapFree, rdram, ctx, record, tag, 0);
-            word(rdram, field_picture) = 0;
+            abi::call(HeapFree, rdram, ctx, record, mem::world_tag, 0);
+            mem_u32(rdram, mem::field_picture) = 0;
             abi::ret(ctx, 0);
             return;
         }
-        half(rdram, record + 0x08) = 2;
-        half(rdram, record + 0x0A) = 320;
-        half(rdram, record + 0x0C) = 240;
-        half(rdram, record + 0x0E) = 0;
-        word(rdram, record + 0x10) = 0;
-        word(rdram, record + picture_pixels) = abi::call(HeapAlloc, rdram, ctx, picture_bytes, tag, 0);
+        mem_u16(rdram, record + 0x08) = 2;
+        mem_u16(rdram, record + 0x0A) = 320;
+        mem_u16(rdram, record + 0x0C) = 240;
+        mem_u16(rdram, record + 0x0E) = 0;
+        mem_u32(rdram, record + 0x10) = 0;
+        mem_u32(rdram, record + picture_pixels) = abi::call(HeapAlloc, rdram, ctx, picture_bytes, mem::world_tag, 0);
     }
-    abi::call(CaptureScreen, rdram, ctx, word(rdram, record + picture_pixels), 320, 240, 16);
+    abi::call(CaptureScreen, rdram, ctx, mem_u32(rdram, record + picture_pixels), 320, 240, 16);
     abi::call(TakeSavePicture, rdram, ctx);
     abi::ret(ctx, 1);
 }
@@ -131,56 +131,56 @@ GAME_FUNC(CaptureFieldPicture) {
 GAME_FUNC(SendPartyToMapMarker) {
     const uint32_t item = abi::call(LoadBundleResource, rdram, ctx, marker_asset);
     const uint32_t map = item + grid::record_offset;
-    const uint32_t count = half(rdram, map + grid::r_object_count), objects = word(rdram, map + grid::r_objects);
-    const uint32_t key = word(rdram, marker_key);
+    const uint32_t count = mem_u16(rdram, map + grid::r_object_count), objects = mem_u32(rdram, map + grid::r_objects);
+    const uint32_t key = mem_u32(rdram, mem::field_marker_key);
     uint32_t marker = 0;
     for (uint32_t i = 0; i < count && marker == 0; i++) {
         const uint32_t o = objects + grid::object_size * i;
-        if (half(rdram, o + grid::o_kind) == grid::kind_trigger && half(rdram, o + grid::o_number) == key) marker = o;
+        if (mem_u16(rdram, o + grid::o_kind) == grid::kind_trigger && mem_u16(rdram, o + grid::o_number) == key) marker = o;
     }
-    heal_fully(rdram, ctx, word(rdram, word(rdram, party_record)));
-    if (byte(rdram, mode) == mode_fight) byte(rdram, fight_state) = 21;
+    heal_fully(rdram, ctx, mem_u32(rdram, mem_u32(rdram, mem::party_record)));
+    if (mem_u8(rdram, mem::game_mode) == mode_fight) mem_u8(rdram, mem::fight_state) = 21;
     if (marker != 0) {
-        const auto s16 = [&](uint32_t off) { return s16_word(shalf(rdram, marker + off)); };
+        const auto s16 = [&](uint32_t off) { return s16_word(mem_s16(rdram, marker + off)); };
         call_game(rdram, ctx, StartMapEvent,
-                  {half(rdram, marker + 0x28), half(rdram, marker + 0x30), s16(0x2A), s16(0x2C), s16(0x2E), 0x7FFF});
+                  {mem_u16(rdram, marker + 0x28), mem_u16(rdram, marker + 0x30), s16(0x2A), s16(0x2C), s16(0x2E), 0x7FFF});
     }
     abi::call(FreeBundleResource, rdram, ctx, item);
 }
 
 GAME_FUNC(PlaceViewInCell) {
     const uint32_t v = abi::a0(ctx), cam = abi::a1(ctx), first = abi::a2(ctx), second = abi::a3(ctx);
-    const int16_t old_x = shalf(rdram, v + v_cell_x), old_z = shalf(rdram, v + v_cell_z);
+    const int16_t old_x = mem_s16(rdram, v + v_cell_x), old_z = mem_s16(rdram, v + v_cell_z);
     abi::call(Vec3Copy, rdram, ctx, first, v + v_first);
     abi::call(Vec3Copy, rdram, ctx, second, v + v_second);
-    const float w = ld(rdram, grid::extent_x), d = ld(rdram, grid::extent_z);
+    const float w = ld(rdram, mem::section_grid_extent_x), d = ld(rdram, mem::section_grid_extent_z);
     const auto cells = [](float along, float size) { return static_cast<int16_t>(recomp::trunc_w_s(along / size)); };
     const int16_t dx = cells(ld(rdram, second), w), dz = cells(ld(rdram, second + 8), d);
     const float shift_x = w * static_cast<float>(dx), shift_z = d * static_cast<float>(dz);
     st(rdram, v + v_second_cell, ld(rdram, second) - shift_x);
-    word(rdram, v + v_second_cell + 4) = word(rdram, second + 4);
+    mem_u32(rdram, v + v_second_cell + 4) = mem_u32(rdram, second + 4);
     st(rdram, v + v_second_cell + 8, ld(rdram, second + 8) - shift_z);
     st(rdram, v + v_first_cell, ld(rdram, first) - shift_x);
-    word(rdram, v + v_first_cell + 4) = word(rdram, first + 4);
+    mem_u32(rdram, v + v_first_cell + 4) = mem_u32(rdram, first + 4);
     st(rdram, v + v_first_cell + 8, ld(rdram, first + 8) - shift_z);
-    const int16_t new_x = static_cast<int16_t>(half(rdram, v + v_base_x) + dx);
-    const int16_t new_z = static_cast<int16_t>(half(rdram, v + v_base_z) + dz);
-    shalf(rdram, v + v_cell_x) = new_x;
-    shalf(rdram, v + v_cell_z) = new_z;
+    const int16_t new_x = static_cast<int16_t>(mem_u16(rdram, v + v_base_x) + dx);
+    const int16_t new_z = static_cast<int16_t>(mem_u16(rdram, v + v_base_z) + dz);
+    mem_s16(rdram, v + v_cell_x) = new_x;
+    mem_s16(rdram, v + v_cell_z) = new_z;
     if (new_x != old_x || new_z != old_z) {
         StackFrame frame(ctx, 16);
         const uint32_t shift = frame.base();
         st(rdram, shift, static_cast<float>(old_x - new_x) * w);
         st(rdram, shift + 4, 0.0f);
         st(rdram, shift + 8, static_cast<float>(old_z - new_z) * d);
-        abi::call(MakeEdgeExit, rdram, ctx, s16_word(shalf(rdram, grid::map_id)), s16_word(new_x), s16_word(new_z), shift);
+        abi::call(MakeEdgeExit, rdram, ctx, s16_word(mem_s16(rdram, mem::section_grid_map_id)), s16_word(new_x), s16_word(new_z), shift);
     }
     if (cam == 0) return;
     abi::call(CameraSetLookAt, rdram, ctx, cam, v + v_second_cell);
     abi::call(CameraSetEye, rdram, ctx, cam, v + v_first_cell);
     const uint32_t diff = cam + camera::r_difference;
     abi::call(Vec3Sub, rdram, ctx, diff, cam + camera::r_aim, cam + camera::r_eye);
-    abi::call(Vec2Set, rdram, ctx, cam + camera::r_forward, word(rdram, diff), word(rdram, diff + 8));
+    abi::call(Vec2Set, rdram, ctx, cam + camera::r_forward, mem_u32(rdram, diff), mem_u32(rdram, diff + 8));
     abi::call(Vec3Normalize, rdram, ctx, diff);
     abi::call(Vec2Normalize, rdram, ctx, cam + camera::r_forward);
 }

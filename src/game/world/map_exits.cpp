@@ -5,6 +5,7 @@
 #include "events/events.h"
 #include "objects/objects.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -14,17 +15,15 @@ using namespace world::exits;
 namespace ac = world::actor;
 namespace gr = world::grid;
 
-constexpr uint32_t kCamera = entry::camera_rig;
-
 // Fills a temporary exit to (map, x, z) and makes it pending with `offset` (0 for none).
 void make_exit(uint8_t* rdram, uint32_t exit, uint32_t offset, uint32_t map, uint32_t x, uint32_t z) {
-    word(rdram, entry::pending_exit) = exit;
-    word(rdram, entry::pending_offset) = offset;
+    mem_u32(rdram, mem::entry_pending_exit) = exit;
+    mem_u32(rdram, mem::entry_pending_offset) = offset;
     zero_words(rdram, exit, gr::object_size);
-    half(rdram, exit + e_map) = static_cast<uint16_t>(map);
-    half(rdram, exit + e_x) = static_cast<uint16_t>(x);
-    half(rdram, exit + e_z) = static_cast<uint16_t>(z);
-    half(rdram, exit + gr::o_kind) = gr::kind_exit;
+    mem_u16(rdram, exit + e_map) = static_cast<uint16_t>(map);
+    mem_u16(rdram, exit + e_x) = static_cast<uint16_t>(x);
+    mem_u16(rdram, exit + e_z) = static_cast<uint16_t>(z);
+    mem_u16(rdram, exit + gr::o_kind) = gr::kind_exit;
 }
 
 // The camera behind a party that arrived by a real exit, by the sky kind it arrived under.
@@ -33,23 +32,23 @@ void place_camera_behind(uint8_t* rdram, recomp_context* ctx, uint32_t actor, ui
                 z = ld(rdram, actor + ac::position + 8);
     const float fx = ld(rdram, actor + ac::facing), fz = ld(rdram, actor + ac::facing + 4);
     st(rdram, b, x);
-    st(rdram, b + 4, y + ld(rdram, rig_height));
+    st(rdram, b + 4, y + ld(rdram, mem::exits_rig_height));
     st(rdram, b + 8, z);
-    if (shalf(rdram, gr::sky_kind) != gr::sky_inside) {
-        abi::call(CameraSetLookAt, rdram, ctx, kCamera, b);
-        word(rdram, kCamera + rig_forward) = word(rdram, actor + ac::facing);
-        word(rdram, kCamera + rig_forward + 4) = word(rdram, actor + ac::facing + 4);
-        abi::call(Vec2Scale, rdram, ctx, kCamera + rig_forward, abi::float_bits(-1.0f));
-        abi::call(CameraComputeEye, rdram, ctx, kCamera, b);
-        abi::call(CameraSetEye, rdram, ctx, kCamera, b);
+    if (mem_s16(rdram, mem::sky_state) != gr::sky_inside) {
+        abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, b);
+        mem_u32(rdram, mem::camera_rig + rig_forward) = mem_u32(rdram, actor + ac::facing);
+        mem_u32(rdram, mem::camera_rig + rig_forward + 4) = mem_u32(rdram, actor + ac::facing + 4);
+        abi::call(Vec2Scale, rdram, ctx, mem::camera_rig + rig_forward, abi::float_bits(-1.0f));
+        abi::call(CameraComputeEye, rdram, ctx, mem::camera_rig, b);
+        abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, b);
         return;
     }
-    const float back = ld(rdram, camera_back), rise = ld(rdram, camera_rise);
+    const float back = ld(rdram, mem::exits_camera_back), rise = ld(rdram, mem::exits_camera_rise);
     st(rdram, a, x - fx * back);
     st(rdram, a + 4, y + rise);
     st(rdram, a + 8, z - fz * back);
-    abi::call(CameraSetEye, rdram, ctx, kCamera, a);
-    abi::call(CameraSetLookAt, rdram, ctx, kCamera, b);
+    abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, a);
+    abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, b);
 }
 
 }  // namespace
@@ -57,43 +56,43 @@ void place_camera_behind(uint8_t* rdram, recomp_context* ctx, uint32_t actor, ui
 GAME_FUNC(RebaseGridCode) {
     const int32_t x = static_cast<int16_t>(abi::a0(ctx)), z = static_cast<int16_t>(abi::a1(ctx));
     const uint32_t code = abi::a2(ctx) & 0xFF;
-    const uint16_t xs = static_cast<uint16_t>(shalf(rdram, gr::centre_x) - x + static_cast<int32_t>(code >> 4));
-    const uint16_t zs = static_cast<uint16_t>(shalf(rdram, gr::centre_z) - z + static_cast<int32_t>(code & 0xF));
+    const uint16_t xs = static_cast<uint16_t>(mem_s16(rdram, mem::section_grid_centre_x) - x + static_cast<int32_t>(code >> 4));
+    const uint16_t zs = static_cast<uint16_t>(mem_s16(rdram, mem::section_grid_centre_z) - z + static_cast<int32_t>(code & 0xF));
     abi::ret(ctx, xs > 2 || zs > 2 ? gr::centre_code : static_cast<uint32_t>(xs << 4 | zs));
 }
 
 GAME_FUNC(RebaseActorGridCodes) {
     const uint32_t x = abi::a0(ctx), z = abi::a1(ctx);
-    const int32_t n = shalf(rdram, ac::count);
+    const int32_t n = mem_s16(rdram, mem::world_actor_table);
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t a = word(rdram, ac::array) + ac::size * static_cast<uint32_t>(i);
-        if (shalf(rdram, a + ac::in_use) == 0 || byte(rdram, a + ac::keep_code) != 0) continue;
-        byte(rdram, a + ac::code) = static_cast<uint8_t>(abi::call(RebaseGridCode, rdram, ctx, x, z, byte(rdram, a + ac::code)));
+        const uint32_t a = mem_u32(rdram, mem::cell_table) + ac::size * static_cast<uint32_t>(i);
+        if (mem_s16(rdram, a + ac::in_use) == 0 || mem_u8(rdram, a + ac::keep_code) != 0) continue;
+        mem_u8(rdram, a + ac::code) = static_cast<uint8_t>(abi::call(RebaseGridCode, rdram, ctx, x, z, mem_u8(rdram, a + ac::code)));
     }
 }
 
 GAME_FUNC(MakeEdgeExit) {
     const uint32_t map = abi::a0(ctx), x = abi::a1(ctx), z = abi::a2(ctx), offset = abi::a3(ctx);
-    copy_words(rdram, offset, edge_offset, 12);
-    make_exit(rdram, edge_exit, edge_offset, map, x, z);
+    copy_words(rdram, offset, mem::exits_edge_offset, 12);
+    make_exit(rdram, mem::exits_edge_exit, mem::exits_edge_offset, map, x, z);
 }
 
 GAME_FUNC(MakeLoadExit) {
     const uint32_t map = abi::a0(ctx), x = abi::a1(ctx), z = abi::a2(ctx), position = abi::a3(ctx);
-    make_exit(rdram, load_exit, 0, map, x, z);
-    half(rdram, load_exit + e_arrive) = no_arrival;
-    copy_words(rdram, position, load_exit + gr::o_position, 12);
+    make_exit(rdram, mem::exits_load_exit, 0, map, x, z);
+    mem_u16(rdram, mem::exits_load_exit + e_arrive) = no_arrival;
+    copy_words(rdram, position, mem::exits_load_exit + gr::o_position, 12);
 }
 
 GAME_FUNC(RequestMapExit) {
-    word(rdram, entry::pending_exit) = abi::a0(ctx);
-    word(rdram, entry::pending_offset) = 0;
+    mem_u32(rdram, mem::entry_pending_exit) = abi::a0(ctx);
+    mem_u32(rdram, mem::entry_pending_offset) = 0;
     // The fade-out starts unless one runs already, or the screen is black, past the first
     // frames of the world.
-    const bool fresh = word(rdram, gr::frame_counter) - word(rdram, entry::entry_stamp) < recent_frames;
-    if ((half(rdram, fade_state) == fade_none && ld(rdram, fade_level) > 0.0f) || fresh) {
-        half(rdram, fade_state) = fade_out;
-        word(rdram, fade_speed) = word(rdram, fade_speed_word);
+    const bool fresh = mem_u32(rdram, mem::frame_counter) - mem_u32(rdram, mem::entry_stamp) < recent_frames;
+    if ((mem_u16(rdram, mem::fade_state) == fade_none && ld(rdram, mem::fade_level) > 0.0f) || fresh) {
+        mem_u16(rdram, mem::fade_state) = fade_out;
+        mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::exits_fade_speed_word);
     }
 }
 
@@ -101,28 +100,28 @@ GAME_FUNC(ShiftActorAndView) {
     const uint32_t offset = abi::a0(ctx), actor = abi::a1(ctx);
     for (uint32_t k = 0; k < 12; k += 4)
         st(rdram, actor + ac::position + k, ld(rdram, actor + ac::position + k) + ld(rdram, offset + k));
-    if (half(rdram, actor + ac::flags) & 1) call(rdram, ctx, calls::set_current_actor, {actor});
-    call(rdram, ctx, calls::shift_camera_rig, {kCamera, offset});
-    call(rdram, ctx, calls::shift_effect_particles, {entry::effects, offset});
+    if (mem_u16(rdram, actor + ac::flags) & 1) abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
+    abi::call_at(rdram, ctx, fn::ShiftCameraRig, {mem::camera_rig, offset});
+    abi::call_at(rdram, ctx, fn::ShiftEffectParticles, {mem::entry_effects, offset});
 }
 
 GAME_FUNC(CheckLeaderLeftSection) {
     const uint32_t actor = abi::a0(ctx);
     const float y = ld(rdram, actor + ac::position + 4);
-    const bool fell = y < ld(rdram, lowest_height) ||
-                      static_cast<double>(ld(rdram, actor + ac::velocity + 4)) < ld64(rdram, lowest_speed);
-    if (byte(rdram, actor + ac::no_fall_check) == 0 && fell) {
+    const bool fell = y < ld(rdram, mem::exits_lowest_height) ||
+                      static_cast<double>(ld(rdram, actor + ac::velocity + 4)) < ld64(rdram, mem::exits_lowest_speed);
+    if (mem_u8(rdram, actor + ac::no_fall_check) == 0 && fell) {
         // Out of the world: put back above the ground and placed again.
-        st(rdram, actor + ac::position + 4, ld(rdram, put_back_height));
+        st(rdram, actor + ac::position + 4, ld(rdram, mem::exits_put_back_height));
         zero_words(rdram, actor + ac::velocity, 12);
-        if (call(rdram, ctx, calls::place_actor, {actor, abi::float_bits(0.0f), 0, 0}) == 0)
-            word(rdram, actor + ac::velocity + 4) = word(rdram, put_back_speed);
+        if (abi::call_at(rdram, ctx, fn::PlaceActor, {actor, abi::float_bits(0.0f), 0, 0}) == 0)
+            mem_u32(rdram, actor + ac::velocity + 4) = mem_u32(rdram, mem::exits_put_back_speed);
         return;
     }
-    const float w = ld(rdram, gr::extent_x), d = ld(rdram, gr::extent_z);
+    const float w = ld(rdram, mem::section_grid_extent_x), d = ld(rdram, mem::section_grid_extent_z);
     const float x = ld(rdram, actor + ac::position), z = ld(rdram, actor + ac::position + 8);
     if (0.0f <= x && x <= w && 0.0f <= z && z <= d) return;
-    int32_t sx = shalf(rdram, gr::centre_x), sz = shalf(rdram, gr::centre_z);
+    int32_t sx = mem_s16(rdram, mem::section_grid_centre_x), sz = mem_s16(rdram, mem::section_grid_centre_z);
     StackFrame frame(ctx, 12);
     const uint32_t offset = frame.base();
     zero_words(rdram, offset, 12);
@@ -140,39 +139,39 @@ GAME_FUNC(CheckLeaderLeftSection) {
         sz += 1;
         st(rdram, offset + 8, -d);
     }
-    abi::call(MakeEdgeExit, rdram, ctx, s16_word(shalf(rdram, gr::map_id)), static_cast<uint32_t>(sx),
+    abi::call(MakeEdgeExit, rdram, ctx, s16_word(mem_s16(rdram, mem::section_grid_map_id)), static_cast<uint32_t>(sx),
               static_cast<uint32_t>(sz), offset);
 }
 
 GAME_FUNC(TakeMapExit) {
     const uint32_t actor = abi::a0(ctx), exit = abi::a1(ctx), offset = abi::a2(ctx);
-    const uint16_t arrive = half(rdram, exit + e_arrive), look = half(rdram, exit + e_look);
-    const int16_t sky_before = shalf(rdram, gr::sky_kind);
+    const uint16_t arrive = mem_u16(rdram, exit + e_arrive), look = mem_u16(rdram, exit + e_look);
+    const int16_t sky_before = mem_s16(rdram, mem::sky_state);
     StackFrame frame(ctx, 48);
     const uint32_t delta = frame.base(), a = frame.base() + 16, b = frame.base() + 32;
 
     abi::call(AgeChartEntries, rdram, ctx);
-    call(rdram, ctx, calls::clear_contact_camera, {});
-    const int16_t x = shalf(rdram, exit + e_x), z = shalf(rdram, exit + e_z);
+    abi::call_at(rdram, ctx, fn::ClearContactCamera, {});
+    const int16_t x = mem_s16(rdram, exit + e_x), z = mem_s16(rdram, exit + e_z);
     // Re-based on the old centre, before it moves.
     abi::call(RebaseActorGridCodes, rdram, ctx, s16_word(x), s16_word(z));
-    abi::call(ShiftSoundSourceAreas, rdram, ctx, sound_manager, s16_word(x), s16_word(z));
-    half(rdram, gr::map_id) = half(rdram, exit + e_map);
-    shalf(rdram, gr::centre_x) = x;
-    shalf(rdram, gr::map_id_2) = -1;
-    shalf(rdram, gr::map_id_3) = -1;
-    shalf(rdram, gr::centre_z) = z;
-    call(rdram, ctx, calls::enter_area, {s16_word(shalf(rdram, gr::map_id)), 0xFFFFFFFFu, 0xFFFFFFFFu, 0});
+    abi::call(ShiftSoundSourceAreas, rdram, ctx, mem::sound_manager, s16_word(x), s16_word(z));
+    mem_u16(rdram, mem::section_grid_map_id) = mem_u16(rdram, exit + e_map);
+    mem_s16(rdram, mem::section_grid_centre_x) = x;
+    mem_s16(rdram, mem::map_id_2) = -1;
+    mem_s16(rdram, mem::section_grid_map_id_3) = -1;
+    mem_s16(rdram, mem::section_grid_centre_z) = z;
+    abi::call_at(rdram, ctx, fn::EnterArea, {s16_word(mem_s16(rdram, mem::section_grid_map_id)), 0xFFFFFFFFu, 0xFFFFFFFFu, 0});
     abi::call(CheckAmbientChange, rdram, ctx);
-    if (offset == 0) half(rdram, gr::flush_request) = 1;
+    if (offset == 0) mem_u16(rdram, mem::section_grid_flush_request) = 1;
     abi::call(LoadMapSection, rdram, ctx, s16_word(x), s16_word(z));
 
     uint32_t ref = 0, look_ref = 0;
     bool explicit_offset = false;
     if (offset == 0) {
-        if (shalf(rdram, gr::sky_kind) == gr::sky_inside) abi::call(CameraSetMode, rdram, ctx, kCamera, 1);
-        if (shalf(rdram, gr::sky_kind) == gr::sky_open) abi::call(CameraSetMode, rdram, ctx, kCamera, 0);
-        const uint32_t record = word(rdram, gr::current_map);
+        if (mem_s16(rdram, mem::sky_state) == gr::sky_inside) abi::call(CameraSetMode, rdram, ctx, mem::camera_rig, 1);
+        if (mem_s16(rdram, mem::sky_state) == gr::sky_open) abi::call(CameraSetMode, rdram, ctx, mem::camera_rig, 0);
+        const uint32_t record = mem_u32(rdram, mem::current_map);
         // An arrival point the section does not hold: the party arrives at the exit itself.
         uint32_t target = exit + gr::o_position;
         if (arrive != no_arrival) {
@@ -187,7 +186,7 @@ GAME_FUNC(TakeMapExit) {
                 const uint32_t facing = ref + gr::o_facing;
                 st(rdram, facing + 4, 0.0f);
                 abi::call(Vec3Normalize, rdram, ctx, facing);
-                if (static_cast<double>(call_f(rdram, ctx, Vec3Length, {facing})) > ld64(rdram, shortest_facing))
+                if (static_cast<double>(call_f(rdram, ctx, Vec3Length, {facing})) > ld64(rdram, mem::exits_shortest_facing))
                     abi::call(Vec2Set, rdram, ctx, actor + ac::facing, abi::float_bits(-ld(rdram, facing)),
                               abi::float_bits(-ld(rdram, facing + 8)));
             }
@@ -202,32 +201,32 @@ GAME_FUNC(TakeMapExit) {
         const float height = ref != 0 ? ld(rdram, ref + gr::o_position + 4) : ld(rdram, actor + ac::position + 4);
         if (!explicit_offset) {
             const float lift = height - ld(rdram, actor + ac::height);
-            if (call(rdram, ctx, calls::place_actor, {actor, abi::float_bits(lift), 1, 0}) == 0)
-                call(rdram, ctx, calls::place_actor, {actor, abi::float_bits(0.0f), 0, 0});
-            word(rdram, place_word) = 0;
-            abi::call(EmittersReleaseLive, rdram, ctx, entry::effects);
+            if (abi::call_at(rdram, ctx, fn::PlaceActor, {actor, abi::float_bits(lift), 1, 0}) == 0)
+                abi::call_at(rdram, ctx, fn::PlaceActor, {actor, abi::float_bits(0.0f), 0, 0});
+            mem_u32(rdram, mem::exits_place_word) = 0;
+            abi::call(EmittersReleaseLive, rdram, ctx, mem::entry_effects);
         }
-        abi::call(PlaceSetPosition, rdram, ctx, kCamera, actor + ac::position);
+        abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + ac::position);
     }
 
     if (look_ref != 0)
-        abi::call(CameraSetEye, rdram, ctx, kCamera, look_ref + gr::o_position);
+        abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, look_ref + gr::o_position);
     else if (actor != 0 && offset == 0)
         place_camera_behind(rdram, ctx, actor, a, b);
-    half(rdram, rig_settle) = settle_after_exit;
+    mem_u16(rdram, mem::exits_rig_settle) = settle_after_exit;
     if (offset == 0)
-        for (uint32_t k = 0; k < gr::slot_count; k++) byte(rdram, gr::slots + gr::slot_size * k + gr::sl_fade) = gr::fully_shown;
+        for (uint32_t k = 0; k < gr::slot_count; k++) mem_u8(rdram, mem::section_grid_slots + gr::slot_size * k + gr::sl_fade) = gr::fully_shown;
 
-    const int16_t sky_after = shalf(rdram, gr::sky_kind);
+    const int16_t sky_after = mem_s16(rdram, mem::sky_state);
     if (sky_after != sky_before) {
-        call(rdram, ctx, calls::set_hud_shown_b, {sky_after != gr::sky_inside ? 1u : 0u});
-        call(rdram, ctx, calls::set_hud_shown_a, {sky_after != gr::sky_inside ? 1u : 0u});
+        abi::call_at(rdram, ctx, fn::SetHudShownB, {sky_after != gr::sky_inside ? 1u : 0u});
+        abi::call_at(rdram, ctx, fn::SetHudShownA, {sky_after != gr::sky_inside ? 1u : 0u});
     }
-    if (word(rdram, map_screen) != 0) {
-        const uint32_t leader = word(rdram, field_state);
-        if (leader != 0) copy_words(rdram, leader + ac::position, map_screen_position, 12);
-        call(rdram, ctx, calls::map_screen_place,
-             {map_screen, s16_word(shalf(rdram, gr::centre_x)), s16_word(shalf(rdram, gr::centre_z))});
+    if (mem_u32(rdram, mem::map_screen) != 0) {
+        const uint32_t leader = mem_u32(rdram, mem::field_state);
+        if (leader != 0) copy_words(rdram, leader + ac::position, mem::exits_map_screen_position, 12);
+        abi::call_at(rdram, ctx, fn::func_8004AF0C,
+             {mem::map_screen, s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z))});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "loader/loader.h"
 #include "world/fights.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -32,24 +33,24 @@ constexpr Ground kGrounds[28] = {
 
 // The location stamp a crash report shows: the file's format and text with a line number.
 void stamp(uint8_t* rdram, recomp_context* ctx, uint32_t line) {
-    call_game(rdram, ctx, sprintf, {stamp_buffer, word(rdram, stamp_format), word(rdram, stamp_text), line});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem::fight_stamp_format), mem_u32(rdram, mem::fight_stamp_text), line});
 }
 
-uint8_t region_code(uint8_t* rdram) { return byte(rdram, word(rdram, clock_record) + region_of_clock); }
+uint8_t region_code(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::clock_record) + region_of_clock); }
 uint32_t party_strength(uint8_t* rdram, recomp_context* ctx) {
-    return abi::call(PartyAverageLevel, rdram, ctx, word(rdram, party_record)) & 0xFF;
+    return abi::call(PartyAverageLevel, rdram, ctx, mem_u32(rdram, mem::party_record)) & 0xFF;
 }
-uint16_t& enemy(uint8_t* rdram, uint32_t i) { return half(rdram, setup + 2 * i); }
-uint16_t entry_id(uint8_t* rdram, uint32_t data, uint32_t i) { return half(rdram, data + e_entry * i); }
-uint8_t entry_min(uint8_t* rdram, uint32_t data, uint32_t i) { return byte(rdram, data + e_entry * i + e_min); }
-uint8_t entry_max(uint8_t* rdram, uint32_t data, uint32_t i) { return byte(rdram, data + e_entry * i + e_max); }
+uint16_t& enemy(uint8_t* rdram, uint32_t i) { return mem_u16(rdram, mem::fight_setup + 2 * i); }
+uint16_t entry_id(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u16(rdram, data + e_entry * i); }
+uint8_t entry_min(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + e_entry * i + e_min); }
+uint8_t entry_max(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + e_entry * i + e_max); }
 
 // Appends `times` copies of `id` to the list from n; true once the group is full (n reached
 // the maximum total or passed 11). A list already at twelve takes nothing more.
 bool append(uint8_t* rdram, uint32_t list, uint32_t& n, uint16_t id, uint32_t times, uint32_t most) {
     for (uint32_t k = 0; k < times; k++) {
         if (n >= enemy_slots) return true;
-        half(rdram, list + 2 * n) = id;
+        mem_u16(rdram, list + 2 * n) = id;
         n++;
         if (n >= most || n > enemy_slots - 1) return true;
     }
@@ -58,8 +59,8 @@ bool append(uint8_t* rdram, uint32_t list, uint32_t& n, uint16_t id, uint32_t ti
 
 uint32_t creature_level(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFF;
-    const uint32_t entries = word(rdram, word(rdram, entity_table) + entity_entries);
-    return byte(rdram, entries + entity_size * index + entity_level);
+    const uint32_t entries = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + entity_entries);
+    return mem_u8(rdram, entries + entity_size * index + entity_level);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ GAME_FUNC(PickBattleground) {
             lo = g.coin_lo;
             hi = g.coin_hi;
         }
-        byte(rdram, s + s_ground) =
+        mem_u8(rdram, s + s_ground) =
             static_cast<uint8_t>(lo == hi ? lo : abi::call(RandomInRange, rdram, ctx, lo, hi));
     }
     stamp(rdram, ctx, 595);
@@ -84,7 +85,7 @@ GAME_FUNC(PickBattleground) {
 GAME_FUNC(AddMinimumEnemies) {
     const uint32_t list = abi::a0(ctx), data = abi::a1(ctx);
     stamp(rdram, ctx, 676);
-    const uint32_t most = half(rdram, data + e_most);
+    const uint32_t most = mem_u16(rdram, data + e_most);
     uint32_t n = 0;
     for (uint32_t i = 0; i < e_entries; i++) {
         const uint16_t id = entry_id(rdram, data, i);
@@ -97,7 +98,7 @@ GAME_FUNC(AddMinimumEnemies) {
 GAME_FUNC(RollEnemyGroup) {
     const uint32_t list = abi::a0(ctx), data = abi::a1(ctx);
     stamp(rdram, ctx, 704);
-    const uint32_t most = half(rdram, data + e_most);
+    const uint32_t most = mem_u16(rdram, data + e_most);
     uint32_t n = call_game(rdram, ctx, AddMinimumEnemies, {list, data});
     if (n >= most) {
         abi::ret(ctx, most);
@@ -114,7 +115,7 @@ GAME_FUNC(RollEnemyGroup) {
         }
     }
     stamp(rdram, ctx, 738);
-    abi::ret(ctx, n < half(rdram, data + e_least) ? 0 : n);
+    abi::ret(ctx, n < mem_u16(rdram, data + e_least) ? 0 : n);
 }
 
 GAME_FUNC(ThinEnemyGroup) {
@@ -133,12 +134,12 @@ GAME_FUNC(ThinEnemyGroup) {
         abi::ret(ctx, count);
         return;
     }
-    const float ratio = ld(rdram, tier_scale) * static_cast<float>(strength) / static_cast<float>(average);
+    const float ratio = ld(rdram, mem::fight_tier_scale) * static_cast<float>(strength) / static_cast<float>(average);
     // The factor table has four entries; a scale above 4 would read past it, so the last
     // factor serves every larger ratio.
-    uint32_t r = to_u32(ratio);
+    uint32_t r = to_unsigned(ratio);
     if (r > thin_last) r = thin_last;
-    const float factor = ld(rdram, thin_factors + 4 * r);
+    const float factor = ld(rdram, mem::fight_thin_factors + 4 * r);
     if (factor == 0.0f) {
         abi::ret(ctx, count);
         return;
@@ -167,10 +168,10 @@ GAME_FUNC(BuildEnemyGroup) {
     const uint32_t data = abi::a0(ctx);
     stamp(rdram, ctx, 743);
     for (uint32_t i = 0; i < enemy_slots; i++) enemy(rdram, i) = 0;
-    uint32_t n = call_game(rdram, ctx, RollEnemyGroup, {setup, data});
+    uint32_t n = call_game(rdram, ctx, RollEnemyGroup, {mem::fight_setup, data});
     n = call_game(rdram, ctx, ThinEnemyGroup, {n, data});
     if (n == 0) {
-        enemy(rdram, 0) = static_cast<uint16_t>(creature_type | byte(rdram, default_creature));
+        enemy(rdram, 0) = static_cast<uint16_t>(creature_type | mem_u8(rdram, mem::fight_default_creature));
         n = 1;
     }
     for (uint32_t i = n; i < enemy_slots; i++) enemy(rdram, i) = 0;
@@ -181,39 +182,39 @@ GAME_FUNC(StartMapFight) {
     hooks::world::morva_fair_fight(rdram, ctx);
     const uint32_t object = abi::a0(ctx), number = abi::a1(ctx), index = abi::a2(ctx);
     stamp(rdram, ctx, 766);
-    byte(rdram, setup + s_chart) = 1;
-    half(rdram, setup + s_map) = half(rdram, grid::map_id);
-    half(rdram, setup + s_x) = half(rdram, grid::centre_x);
-    half(rdram, setup + s_z) = half(rdram, grid::centre_z);
-    half(rdram, setup + s_field) = half(rdram, object + o_field);
-    half(rdram, setup + s_number) = static_cast<uint16_t>(number);
-    byte(rdram, setup + s_placed) = 1;
-    half(rdram, setup + s_placement) = static_cast<uint16_t>(index);
-    half(rdram, setup + s_trigger) = half(rdram, object + o_trigger);
-    half(rdram, setup + s_flags) = half(rdram, object + o_flags);
-    byte(rdram, pending) = 1;
-    call_game(rdram, ctx, PickBattleground, {setup});
+    mem_u8(rdram, mem::fight_setup + s_chart) = 1;
+    mem_u16(rdram, mem::fight_setup + s_map) = mem_u16(rdram, mem::section_grid_map_id);
+    mem_u16(rdram, mem::fight_setup + s_x) = mem_u16(rdram, mem::section_grid_centre_x);
+    mem_u16(rdram, mem::fight_setup + s_z) = mem_u16(rdram, mem::section_grid_centre_z);
+    mem_u16(rdram, mem::fight_setup + s_field) = mem_u16(rdram, object + o_field);
+    mem_u16(rdram, mem::fight_setup + s_number) = static_cast<uint16_t>(number);
+    mem_u8(rdram, mem::fight_setup + s_placed) = 1;
+    mem_u16(rdram, mem::fight_setup + s_placement) = static_cast<uint16_t>(index);
+    mem_u16(rdram, mem::fight_setup + s_trigger) = mem_u16(rdram, object + o_trigger);
+    mem_u16(rdram, mem::fight_setup + s_flags) = mem_u16(rdram, object + o_flags);
+    mem_u8(rdram, mem::fight_pending) = 1;
+    call_game(rdram, ctx, PickBattleground, {mem::fight_setup});
     call_game(rdram, ctx, BuildEnemyGroup, {object + o_encounter});
     stamp(rdram, ctx, 789);
 }
 
 GAME_FUNC(StartRegionFight) {
-    call_game(rdram, ctx, PickBattleground, {setup});
-    byte(rdram, setup + s_kind_a) = 2;
-    half(rdram, setup + s_field) = 0;
-    byte(rdram, setup + s_kind_b) = 0;
-    half(rdram, setup + s_number) = 0;
-    byte(rdram, setup + s_placed) = 0;
-    byte(rdram, pending) = 1;
+    call_game(rdram, ctx, PickBattleground, {mem::fight_setup});
+    mem_u8(rdram, mem::fight_setup + s_kind_a) = 2;
+    mem_u16(rdram, mem::fight_setup + s_field) = 0;
+    mem_u8(rdram, mem::fight_setup + s_kind_b) = 0;
+    mem_u16(rdram, mem::fight_setup + s_number) = 0;
+    mem_u8(rdram, mem::fight_setup + s_placed) = 0;
+    mem_u8(rdram, mem::fight_pending) = 1;
     const uint32_t code = region_code(rdram), s = party_strength(rdram, ctx);
     const uint32_t tier = s >= 21 ? 0x20 : s >= 16 ? 0x18 : s >= 11 ? 0x10 : s >= 6 ? 0x08 : 0;
     StackFrame frame(ctx, encounter_size + tier_entry);
     const uint32_t data = frame.base(), read = data + encounter_size;
-    call_game(rdram, ctx, RomRead, {read, region_table + region_row * code + tier, tier_entry, 1, word(rdram, stamp_text), 0});
+    call_game(rdram, ctx, RomRead, {read, region_table + region_row * code + tier, tier_entry, 1, mem_u32(rdram, mem::fight_stamp_text), 0});
     zero_words(rdram, data, encounter_size);
     copy_words(rdram, read, data, tier_entry);
-    half(rdram, data + e_least) = static_cast<uint16_t>(entry_min(rdram, data, 0) + entry_min(rdram, data, 1));
-    half(rdram, data + e_most) = static_cast<uint16_t>(entry_max(rdram, data, 0) + entry_max(rdram, data, 1));
+    mem_u16(rdram, data + e_least) = static_cast<uint16_t>(entry_min(rdram, data, 0) + entry_min(rdram, data, 1));
+    mem_u16(rdram, data + e_most) = static_cast<uint16_t>(entry_max(rdram, data, 0) + entry_max(rdram, data, 1));
     call_game(rdram, ctx, BuildEnemyGroup, {data});
 }
 

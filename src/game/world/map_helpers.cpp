@@ -3,7 +3,7 @@
 // frame) set up and given back one record at a time; the lights of a grid cell that an actor
 // stands in; clearing state bits; wrapping a value into a period; following a chain of map
 // objects to the next one of a kind; and one actor's pass over the map objects of its cell.
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "events/events.h"
 #include "libs/printf/printf.h"
@@ -13,6 +13,7 @@
 #include "util/util.h"
 #include "world/map_objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -36,9 +37,6 @@ constexpr uint32_t kPosition = 0x68, kNearest = 0x10C, kNearestAt = 0x110, kTrac
 // Grid cell: the object indices and their count.
 constexpr uint32_t kCellObjects = 0x08, kCellCount = 0x10, kSectionObjects = 0x44;
 // Game data and words.
-constexpr uint32_t kChainFormat = 0x800D42F0, kNearestStart = 0x800D4308, kCameraPoint = 0x800D829C,
-                   kCameraWord = 0x800D8094, kCounter = 0x800D8090, kMap = 0x800D8288;
-constexpr uint32_t kFindMapObjectOfKind = 0x800837A0, kReleaseLight = 0x8004DBE0;
 constexpr uint32_t kChainMost = 51;
 
 uint32_t cell_word(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
@@ -64,7 +62,7 @@ GAME_FUNC(func_8004DBE0) {
     const uint32_t table = abi::a0(ctx);
     const uint16_t index = static_cast<uint16_t>(abi::a1(ctx));
     // The game gives a record back without checking it was in use; only an empty table stops.
-    if (mem_s16(rdram, table + kInUse) <= 0) crash_from(rdram, ctx, kReleaseLight);
+    if (mem_s16(rdram, table + kInUse) <= 0) crash_from(rdram, ctx, fn::func_8004DBE0);
     const uint32_t handle = table + kHandles + kHandleSize * index;
     mem_u16(rdram, handle + 4) = 0;
     mem_u16(rdram, handle + 2) = 0;
@@ -140,15 +138,15 @@ GAME_FUNC(FindMapObjectOfKind) {
     }
     if (found) return abi::ret(ctx, s);
     StackFrame frame(ctx, 128);
-    call_game(rdram, ctx, sprintf, {frame.base(), kChainFormat, kind});
+    call_game(rdram, ctx, sprintf, {frame.base(), mem::chain_format, kind});
     recomp::set_gpr32(ctx, reg::a0, frame.base());
-    crash_from(rdram, ctx, kFindMapObjectOfKind);
+    crash_from(rdram, ctx, fn::FindMapObjectOfKind);
 }
 
 GAME_FUNC(func_80083838) {
     const uint32_t actor = abi::a0(ctx), position = actor + kPosition;
-    const uint32_t map = mem_u32(rdram, kMap);
-    mem_u32(rdram, actor + kNearest) = mem_u32(rdram, kNearestStart);
+    const uint32_t map = mem_u32(rdram, mem::current_map);
+    mem_u32(rdram, actor + kNearest) = mem_u32(rdram, mem::nearest_start);
     StackFrame frame(ctx, 8);
     call_game(rdram, ctx, GridCellAt, {map, position, frame.base(), frame.base() + 2});
     const uint32_t cell = abi::call(GridGetCell, rdram, ctx, map, cell_word(mem_s16(rdram, frame.base())),
@@ -166,13 +164,13 @@ GAME_FUNC(func_80083838) {
                 abi::call(Vec3Copy, rdram, ctx, o, actor + kNearestAt);
             }
         }
-        if ((flags & world::mo::enabled) == 0 || !(mem_u32(rdram, o + world::mo::o_ready) < mem_u32(rdram, kCounter)) ||
+        if ((flags & world::mo::enabled) == 0 || !(mem_u32(rdram, o + world::mo::o_ready) < mem_u32(rdram, mem::frame_counter)) ||
             kind < world::mo::kind_exit || kind > world::mo::kind_switch)
             continue;
         abi::call(Vec3Distance, rdram, ctx, position, o);
         if (abi::f0(ctx) > reach) continue;
         if (kind == world::mo::kind_camera) {
-            call_game(rdram, ctx, UpdateCameraObject, {position, o, kCameraPoint, mem_u32(rdram, kCameraWord)});
+            call_game(rdram, ctx, UpdateCameraObject, {position, o, mem::camera_rig, mem_u32(rdram, mem::ticks)});
             continue;
         }
         if (abi::call(IsDialogueMode, rdram, ctx) != 0 || (flags & world::mo::contact) == 0) continue;

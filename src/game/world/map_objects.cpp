@@ -3,6 +3,7 @@
 #include "world/map_objects_local.h"
 
 #include "queues/queues.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -13,36 +14,36 @@ namespace m = world::mo;
 // The handler of the object's kind in a table. A kind past the table reads on into other game
 // data, and a word there that names no game function stops the program in get_function.
 GameFunction kind_handler(uint8_t* rdram, uint32_t table, uint32_t object) {
-    return recomp::get_function(word(rdram, table + 4 * m::kind_of(rdram, object)));
+    return recomp::get_function(mem_u32(rdram, table + 4 * m::kind_of(rdram, object)));
 }
 
 }  // namespace
 
 GAME_FUNC(CallObjectHandler) {
     const uint32_t object = abi::a0(ctx), a1 = abi::a1(ctx) & 0xFFFFu, a2 = abi::a2(ctx), a3 = abi::a3(ctx);
-    abi::call(kind_handler(rdram, m::use_table, object), rdram, ctx, object, a2, a3, a1);
+    abi::call(kind_handler(rdram, mem::map_object_use_table, object), rdram, ctx, object, a2, a3, a1);
 }
 
 GAME_FUNC(CallObjectHandlerB) {
     const uint32_t object = abi::a0(ctx);
-    abi::call(kind_handler(rdram, m::may_use_table, object), rdram, ctx, object, abi::a1(ctx), abi::a2(ctx), abi::a3(ctx));
+    abi::call(kind_handler(rdram, mem::map_object_may_use_table, object), rdram, ctx, object, abi::a1(ctx), abi::a2(ctx), abi::a3(ctx));
 }
 
 GAME_FUNC(CallObjectHandlerC) {
     const uint32_t object = abi::a0(ctx);
-    abi::call(kind_handler(rdram, m::presence_table, object), rdram, ctx, object, abi::a1(ctx), abi::a2(ctx),
+    abi::call(kind_handler(rdram, mem::map_object_presence_table, object), rdram, ctx, object, abi::a1(ctx), abi::a2(ctx),
               abi::a3(ctx));
 }
 
 GAME_FUNC(SetObjectModelState) {
     const uint32_t owner = abi::a0(ctx), state = abi::a1(ctx) & 0xFFFFu, section = abi::a2(ctx);
     const uint32_t model = m::model_of(rdram, ctx, section, owner);
-    if (word(rdram, model + m::m_instance) != 0) {
-        const uint32_t kind = (half(rdram, model + m::m_free_kind) & m::free_kind_bit) == 0 ? 1 : 0;
-        abi::call(QueueFree, rdram, ctx, m::free_queue, model + m::m_instance, kind, 0);
-        word(rdram, model + m::m_instance) = 0;
+    if (mem_u32(rdram, model + m::m_instance) != 0) {
+        const uint32_t kind = (mem_u16(rdram, model + m::m_free_kind) & m::free_kind_bit) == 0 ? 1 : 0;
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, model + m::m_instance, kind, 0);
+        mem_u32(rdram, model + m::m_instance) = 0;
     }
-    word(rdram, model + m::m_model_id) = word(rdram, model + m::m_model_id + m::model_entry * state);
+    mem_u32(rdram, model + m::m_model_id) = mem_u32(rdram, model + m::m_model_id + m::model_entry * state);
 }
 
 GAME_FUNC(TestGameFlag) { abi::ret(ctx, m::game_flag(rdram, ctx, abi::a0(ctx))); }
@@ -65,7 +66,7 @@ GAME_FUNC(SetFlagUnlessMask) {
 GAME_FUNC(IsObjectPresent) {
     const uint32_t object = abi::a0(ctx);
     const uint32_t bit = (m::flags_of(rdram, object) >> 7) & 1;
-    abi::ret(ctx, (m::game_flag(rdram, ctx, half(rdram, object + m::o_presence)) ^ bit) & 0xFF);
+    abi::ret(ctx, (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::o_presence)) ^ bit) & 0xFF);
 }
 
 GAME_FUNC(ObjectPresenceHandler) { abi::ret(ctx, abi::call(IsObjectPresent, rdram, ctx, abi::a0(ctx))); }

@@ -5,11 +5,12 @@
 
 #include "world/local.h"
 #include "world/map_objects.h"
+#include "memory/memory.h"
 
 namespace game::world::mo {
 
-inline uint16_t& flags_of(uint8_t* rdram, uint32_t object) { return half(rdram, object + o_flags); }
-inline uint16_t kind_of(uint8_t* rdram, uint32_t object) { return half(rdram, object + o_kind); }
+inline uint16_t& flags_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_flags); }
+inline uint16_t kind_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_kind); }
 
 inline uint32_t game_flag(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     return abi::call(GetGameFlag, rdram, ctx, id & 0xFFFFu);
@@ -22,9 +23,9 @@ inline void set_enabled(uint8_t* rdram, recomp_context* ctx, uint32_t object, bo
 }
 // The object's model object (kind 0) through its link chain.
 inline uint32_t model_of(uint8_t* rdram, recomp_context* ctx, uint32_t section, uint32_t object) {
-    return call(rdram, ctx, at::find_linked_object, {section, object, kind_model});
+    return abi::call_at(rdram, ctx, fn::FindMapObjectOfKind, {section, object, kind_model});
 }
-inline uint32_t current(uint8_t* rdram) { return word(rdram, current_section); }
+inline uint32_t current(uint8_t* rdram) { return mem_u32(rdram, mem::current_map); }
 
 // The 3-D distance between two points of three floats.
 inline float distance3(uint8_t* rdram, uint32_t p, uint32_t q) {
@@ -39,24 +40,24 @@ inline float distance2(float ax, float az, float bx, float bz) {
 
 // The trigger condition: the condition flag, inverted by flag bit 0x100.
 inline uint32_t trigger_condition(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
-    return abi::call(TestFlagXorMask, rdram, ctx, half(rdram, object + o_condition), flags_of(rdram, object),
+    return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + o_condition), flags_of(rdram, object),
                      condition_inverted);
 }
 // The presence condition: the presence flag, inverted by flag bit 0x80.
 inline uint32_t presence_condition(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
-    return abi::call(TestFlagXorMask, rdram, ctx, half(rdram, object + o_presence), flags_of(rdram, object),
+    return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + o_presence), flags_of(rdram, object),
                      presence_inverted);
 }
 
 // A chart call for object `index` of the current map and centre section.
 inline uint32_t chart(uint8_t* rdram, recomp_context* ctx, uint32_t address, uint32_t index, uint32_t code,
                       uint32_t kind) {
-    return call(rdram, ctx, address,
-                {index, byte(rdram, map_byte), byte(rdram, section_x_byte), byte(rdram, section_z_byte), code, kind & 0xFF});
+    return abi::call_at(rdram, ctx, address,
+                {index, mem_u8(rdram, mem::map_object_map_byte), mem_u8(rdram, mem::map_object_section_x_byte), mem_u8(rdram, mem::map_object_section_z_byte), code, kind & 0xFF});
 }
 // The index of an object in a section's list.
 inline uint32_t index_in(uint8_t* rdram, uint32_t section, uint32_t object) {
-    return ((object - word(rdram, section + grid::r_objects)) / size) & 0xFFFF;
+    return ((object - mem_u32(rdram, section + grid::r_objects)) / size) & 0xFFFF;
 }
 
 }  // namespace game::world::mo

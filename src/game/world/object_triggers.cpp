@@ -4,6 +4,7 @@
 #include "models/models.h"
 #include "widgets/widgets.h"
 #include "world/map_objects_local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -14,7 +15,7 @@ namespace m = world::mo;
 bool can_use_objects(uint8_t* rdram, recomp_context* ctx) { return abi::call(CanUseObjectsNow, rdram, ctx) != 0; }
 
 void take_exit(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
-    word(rdram, m::exit_stamp) = word(rdram, m::frame_counter);
+    mem_u32(rdram, mem::map_object_exit_stamp) = mem_u32(rdram, mem::frame_counter);
     abi::call(RequestMapExit, rdram, ctx, object);
 }
 
@@ -28,14 +29,14 @@ uint32_t exit_trigger(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint
 
 void close_box(uint8_t* rdram, recomp_context* ctx, uint32_t box) {
     abi::call(WidgetSetState, rdram, ctx, box, m::widget_closing);
-    word(rdram, m::message_box) = 0;
+    mem_u32(rdram, mem::map_object_message_box) = 0;
 }
 
 }  // namespace
 
 GAME_FUNC(CanUseObjectsNow) {
-    const bool can = byte(rdram, m::mode) == m::mode_walking && call(rdram, ctx, m::at::is_field_busy, {}) == 0 &&
-                     call(rdram, ctx, m::at::is_action_pending, {}) == 0 && byte(rdram, m::field_action) == m::walking;
+    const bool can = mem_u8(rdram, mem::game_mode) == m::mode_walking && abi::call_at(rdram, ctx, fn::IsFieldBusy, {}) == 0 &&
+                     abi::call_at(rdram, ctx, fn::IsFieldActionPending, {}) == 0 && mem_u8(rdram, mem::field_action) == m::walking;
     abi::ret(ctx, can ? 1 : 0);
 }
 
@@ -46,14 +47,14 @@ GAME_FUNC(UseExit) {
         take_exit(rdram, ctx, object);
         return;
     }
-    const uint32_t discovered = half(rdram, object + m::e_discovered);
+    const uint32_t discovered = mem_u16(rdram, object + m::e_discovered);
     if (discovered != 0 && m::game_flag(rdram, ctx, discovered) == 0) {
         abi::call(ShowDiscoveryMessage, rdram, ctx, object);
         return;
     }
     if (abi::call(ShowExitMessages, rdram, ctx, object) == 1) return;
-    if (half(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_check_void)) == 0)
-        call(rdram, ctx, m::at::stats_panel, {object});
+    if (mem_u16(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_check_void)) == 0)
+        abi::call_at(rdram, ctx, fn::TryUnlockObject, {object});
     else
         take_exit(rdram, ctx, object);
 }
@@ -61,9 +62,9 @@ GAME_FUNC(UseExit) {
 GAME_FUNC(ShowExitMessages) {
     const uint32_t object = abi::a0(ctx);
     uint32_t r = 0;
-    if (shalf(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_messages_void)) == 0 &&
-        half(rdram, object + m::e_messages) != m::no_messages) {
-        call(rdram, ctx, m::at::text_list_screen, {object});
+    if (mem_s16(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_messages_void)) == 0 &&
+        mem_u16(rdram, object + m::e_messages) != m::no_messages) {
+        abi::call_at(rdram, ctx, fn::BuildTextListScreen, {object});
         r = 1;
     }
     abi::ret(ctx, r);
@@ -71,23 +72,23 @@ GAME_FUNC(ShowExitMessages) {
 
 GAME_FUNC(ShowDiscoveryMessage) {
     const uint32_t object = abi::a0(ctx);
-    const uint32_t text = word(rdram, word(rdram, m::text_table) + m::discovery_text);
+    const uint32_t text = mem_u32(rdram, mem_u32(rdram, mem::text_table) + m::discovery_text);
     const uint32_t box = abi::call(ShowFieldMessage, rdram, ctx, text);
-    half(rdram, object + m::e_level) = 0;
-    m::set_game_flag(rdram, ctx, half(rdram, object + m::e_discovered), 1);
-    word(rdram, box + m::box_object) = object;
-    word(rdram, box + m::box_close_a) = m::close_discovery_message;
-    word(rdram, box + m::box_close_b) = m::close_discovery_message;
+    mem_u16(rdram, object + m::e_level) = 0;
+    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + m::e_discovered), 1);
+    mem_u32(rdram, box + m::box_object) = object;
+    mem_u32(rdram, box + m::box_close_a) = fn::CloseDiscoveryMessage;
+    mem_u32(rdram, box + m::box_close_b) = fn::CloseDiscoveryMessage;
 }
 
 GAME_FUNC(ShowFieldMessage) {
     const uint32_t text = abi::a0(ctx);
-    const uint32_t box = call(rdram, ctx, m::at::new_text_widget, {text, 150, 0xE1E1E1FFu, 0x32323296u, 1});
-    word(rdram, box + m::box_close_a) = m::close_field_message;
-    word(rdram, box + m::box_close_b) = m::close_field_message;
-    word(rdram, box + m::box_word_30) = 0;
-    word(rdram, box + m::box_word_34) = 0;
-    word(rdram, m::message_box) = box;
+    const uint32_t box = abi::call_at(rdram, ctx, fn::NewTextWidget, {text, 150, 0xE1E1E1FFu, 0x32323296u, 1});
+    mem_u32(rdram, box + m::box_close_a) = fn::CloseFieldMessage;
+    mem_u32(rdram, box + m::box_close_b) = fn::CloseFieldMessage;
+    mem_u32(rdram, box + m::box_word_30) = 0;
+    mem_u32(rdram, box + m::box_word_34) = 0;
+    mem_u32(rdram, mem::map_object_message_box) = box;
     abi::ret(ctx, box);
 }
 
@@ -99,7 +100,7 @@ GAME_FUNC(CloseFieldMessage) {
 GAME_FUNC(CloseDiscoveryMessage) {
     const uint32_t box = abi::a1(ctx);
     close_box(rdram, ctx, box);
-    abi::call(UseExit, rdram, ctx, word(rdram, box + m::box_object), 0, 0x7FFF);
+    abi::call(UseExit, rdram, ctx, mem_u32(rdram, box + m::box_object), 0, 0x7FFF);
     abi::ret(ctx, 0);
 }
 
@@ -109,10 +110,10 @@ GAME_FUNC(ExitMayUse) {
         abi::ret(ctx, 0);
         return;
     }
-    uint16_t& level = half(rdram, object + m::e_level);
+    uint16_t& level = mem_u16(rdram, object + m::e_level);
     if (level != 0) {
-        if (m::game_flag(rdram, ctx, half(rdram, object + m::e_discovered)) == 0) {
-            const uint32_t found = call(rdram, ctx, m::at::discovery_check, {word(rdram, m::party)}) & 0xFFFFu;
+        if (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_discovered)) == 0) {
+            const uint32_t found = abi::call_at(rdram, ctx, fn::PartyThiefCheck, {mem_u32(rdram, mem::party_record)}) & 0xFFFFu;
             if (found < level) {
                 abi::ret(ctx, 0);
                 return;
@@ -120,17 +121,17 @@ GAME_FUNC(ExitMayUse) {
         }
         level = 0;
     }
-    if (shalf(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_messages_void)) != 0)
-        shalf(rdram, object + m::e_show) = 0;
-    if (half(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_check_void)) != 0)
-        half(rdram, object + m::e_check) = 0;
+    if (mem_s16(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_messages_void)) != 0)
+        mem_s16(rdram, object + m::e_show) = 0;
+    if (mem_u16(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_check_void)) != 0)
+        mem_u16(rdram, object + m::e_check) = 0;
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(IsDiscoveryPending) {
     const uint32_t object = abi::a0(ctx);
-    abi::ret(ctx, half(rdram, object + m::e_level) != 0 &&
-                          m::game_flag(rdram, ctx, half(rdram, object + m::e_discovered)) == 0
+    abi::ret(ctx, mem_u16(rdram, object + m::e_level) != 0 &&
+                          m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_discovered)) == 0
                       ? 1
                       : 0);
 }
@@ -138,41 +139,41 @@ GAME_FUNC(IsDiscoveryPending) {
 GAME_FUNC(UseEventTrigger) {
     const uint32_t object = abi::a0(ctx), a2 = abi::a2(ctx) & 0xFFFFu;
     if (!can_use_objects(rdram, ctx)) return;
-    call(rdram, ctx, m::at::store_walk_state,
-         {half(rdram, object + m::t_target), half(rdram, object + m::t_second), s16_word(shalf(rdram, object + m::t_a)),
-          s16_word(shalf(rdram, object + m::t_b)), s16_word(shalf(rdram, object + m::t_c)), a2});
+    abi::call_at(rdram, ctx, fn::StartMapEvent,
+         {mem_u16(rdram, object + m::t_target), mem_u16(rdram, object + m::t_second), s16_word(mem_s16(rdram, object + m::t_a)),
+          s16_word(mem_s16(rdram, object + m::t_b)), s16_word(mem_s16(rdram, object + m::t_c)), a2});
 }
 
 GAME_FUNC(UseSwitch) {
     const uint32_t object = abi::a0(ctx);
-    const uint16_t value = half(rdram, object + m::s_value);
-    switch (half(rdram, object + m::s_action)) {
+    const uint16_t value = mem_u16(rdram, object + m::s_value);
+    switch (mem_u16(rdram, object + m::s_action)) {
         case 1:
             m::set_game_flag(rdram, ctx, value, 1);
             abi::call(WriteObjectDoneFlag, rdram, ctx, object);
             break;
         case 2: {
             const uint32_t model = m::model_of(rdram, ctx, m::current(rdram), object);
-            const uint32_t instance = word(rdram, model + m::m_instance);
+            const uint32_t instance = mem_u32(rdram, model + m::m_instance);
             if (instance != 0) abi::call(SelectAnimation, rdram, ctx, instance, s16_word(static_cast<int16_t>(value)));
             break;
         }
         case 4: {
             const uint32_t section = m::current(rdram);
-            const uint32_t parts = word(rdram, section + grid::r_parts), count = half(rdram, section + grid::r_part_count);
-            const uint16_t keep = half(rdram, object + m::s_and), add = half(rdram, object + m::s_or);
+            const uint32_t parts = mem_u32(rdram, section + grid::r_parts), count = mem_u16(rdram, section + grid::r_part_count);
+            const uint16_t keep = mem_u16(rdram, object + m::s_and), add = mem_u16(rdram, object + m::s_or);
             for (uint32_t i = 0; i < count; i++) {
                 const uint32_t part = parts + grid::part_size * i;
-                const uint16_t kind = half(rdram, part + parts::p_kind);
+                const uint16_t kind = mem_u16(rdram, part + parts::p_kind);
                 if ((kind & 0xF000) != parts::kind_counted || ((kind >> 5) & 0x7F) != value) continue;
-                half(rdram, part + parts::p_flags) = static_cast<uint16_t>((half(rdram, part + parts::p_flags) & keep) | add);
+                mem_u16(rdram, part + parts::p_flags) = static_cast<uint16_t>((mem_u16(rdram, part + parts::p_flags) & keep) | add);
             }
             break;
         }
         default:
             break;
     }
-    abi::call(SetFlagUnlessMask, rdram, ctx, half(rdram, object + m::o_done), m::flags_of(rdram, object), m::done_inverted);
+    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + m::o_done), m::flags_of(rdram, object), m::done_inverted);
 }
 
 GAME_FUNC(CheckTriggerRadius) {

@@ -4,6 +4,7 @@
 #include "libs/memory/memory.h"
 #include "objects/objects.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -11,14 +12,12 @@ namespace {
 using namespace world;
 using namespace world::grid;
 
-constexpr uint32_t kFindRefPointByName = 0x8000B7C8;
-
-bool is_ref_point(uint8_t* rdram, uint32_t object) { return half(rdram, object + o_kind) == kind_ref_point; }
+bool is_ref_point(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_kind) == kind_ref_point; }
 
 // A place across sections: (x + 100 X, y, z + 100 Z).
 void comparable(uint8_t* rdram, uint32_t position, int16_t x, int16_t z, uint32_t out) {
     st(rdram, out, ld(rdram, position) + static_cast<float>(entry::point_scale * x));
-    word(rdram, out + 4) = word(rdram, position + 4);
+    mem_u32(rdram, out + 4) = mem_u32(rdram, position + 4);
     st(rdram, out + 8, ld(rdram, position + 8) + static_cast<float>(entry::point_scale * z));
 }
 
@@ -28,9 +27,9 @@ GAME_FUNC(FindRefPoint) {
     const uint32_t record = abi::a0(ctx);
     const uint16_t number = static_cast<uint16_t>(abi::a1(ctx));
     uint32_t found = 0;
-    for (uint32_t i = 0, n = half(rdram, record + r_object_count); i < n && found == 0; i++) {
+    for (uint32_t i = 0, n = mem_u16(rdram, record + r_object_count); i < n && found == 0; i++) {
         const uint32_t object = object_at(rdram, record, i);
-        if (is_ref_point(rdram, object) && half(rdram, object + o_number) == number) found = object;
+        if (is_ref_point(rdram, object) && mem_u16(rdram, object + o_number) == number) found = object;
     }
     abi::ret(ctx, found);
 }
@@ -38,17 +37,17 @@ GAME_FUNC(FindRefPoint) {
 GAME_FUNC(FindRefPointByName) {
     const uint32_t record = abi::a0(ctx), name = abi::a1(ctx), must_exist = abi::a2(ctx);
     const uint32_t length = abi::call(strlen, rdram, ctx, name);
-    for (uint32_t i = 0, n = half(rdram, record + r_object_count); i < n; i++) {
+    for (uint32_t i = 0, n = mem_u16(rdram, record + r_object_count); i < n; i++) {
         const uint32_t object = object_at(rdram, record, i);
         if (!is_ref_point(rdram, object) || abi::call(strlen, rdram, ctx, object + o_name) != length) continue;
         uint32_t same = 0;
-        for (uint32_t k = 0; k < length; k++) same += byte(rdram, object + o_name + k) == byte(rdram, name + k) ? 1 : 0;
+        for (uint32_t k = 0; k < length; k++) same += mem_u8(rdram, object + o_name + k) == mem_u8(rdram, name + k) ? 1 : 0;
         if (same == length) {
             abi::ret(ctx, object);
             return;
         }
     }
-    if (must_exist != 0) crash_from(rdram, ctx, kFindRefPointByName);
+    if (must_exist != 0) crash_from(rdram, ctx, fn::FindRefPointByName);
     abi::ret(ctx, 0);
 }
 
@@ -60,12 +59,12 @@ GAME_FUNC(FindMapPoint) {
     StackFrame frame(ctx, 24);
     const uint32_t p = frame.base(), q = frame.base() + 12;
     comparable(rdram, position, x, z, p);
-    float best = nearest ? ld(rdram, entry::nearest_start) : 0.0f;
+    float best = nearest ? ld(rdram, mem::entry_nearest_start) : 0.0f;
     uint32_t chosen = 0;
     for (uint32_t i = 0; i < entry::point_count; i++) {
-        const uint32_t point = entry::points + entry::point_size * i;
-        if (shalf(rdram, point + entry::mp_map) != map) continue;
-        comparable(rdram, point + entry::mp_position, shalf(rdram, point + entry::mp_x), shalf(rdram, point + entry::mp_z), q);
+        const uint32_t point = mem::entry_points + entry::point_size * i;
+        if (mem_s16(rdram, point + entry::mp_map) != map) continue;
+        comparable(rdram, point + entry::mp_position, mem_s16(rdram, point + entry::mp_x), mem_s16(rdram, point + entry::mp_z), q);
         const float d = call_f(rdram, ctx, Vec3Distance, {p, q});
         // Ties go to the later point either way.
         if (nearest ? !(d > best) : !(d < best)) {

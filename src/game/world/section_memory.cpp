@@ -9,6 +9,7 @@
 #include "world/hooks.h"
 #include "queues/queues.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -16,11 +17,10 @@ namespace {
 using namespace world;
 using namespace world::grid;
 
-constexpr uint32_t kFlushMapMemory = 0x8000AE84;
 constexpr uint16_t kFreeRecord = 0, kFreeInstance = 1;
 
 void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint16_t kind) {
-    abi::call(QueueFree, rdram, ctx, free_queue, holder, kind, 0);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, holder, kind, 0);
 }
 
 // The heap's free-block count, free bytes and largest free block, the last two as floats.
@@ -38,12 +38,12 @@ HeapState heap_state(uint8_t* rdram, recomp_context* ctx) {
 
 // Counts a cooldown down by one call; true while it still runs.
 bool cooling(uint8_t* rdram, uint32_t cooldown) {
-    if (half(rdram, cooldown) != 0) half(rdram, cooldown) -= 1;
-    return half(rdram, cooldown) != 0;
+    if (mem_u16(rdram, cooldown) != 0) mem_u16(rdram, cooldown) -= 1;
+    return mem_u16(rdram, cooldown) != 0;
 }
 
 void release_grid(uint8_t* rdram, recomp_context* ctx) {
-    for (uint32_t k = 0; k < slot_count; k++) abi::call(FreeMapSection, rdram, ctx, slots + slot_size * k, 1, 0);
+    for (uint32_t k = 0; k < slot_count; k++) abi::call(FreeMapSection, rdram, ctx, mem::section_grid_slots + slot_size * k, 1, 0);
 }
 
 }  // namespace
@@ -51,39 +51,39 @@ void release_grid(uint8_t* rdram, recomp_context* ctx) {
 GAME_FUNC(FreeMapSection) {
     const uint32_t slot = abi::a0(ctx), use_queue = abi::a1(ctx), keep = abi::a2(ctx);
     if (use_queue != 0) {
-        if (word(rdram, slot + sl_ground) != 0) {
+        if (mem_u32(rdram, slot + sl_ground) != 0) {
             queue_free(rdram, ctx, slot + sl_ground, kFreeInstance);
-            byte(rdram, slot + sl_state) |= ground_unplaced;
+            mem_u8(rdram, slot + sl_state) |= ground_unplaced;
         }
-        if (word(rdram, slot + sl_second) != 0) {
+        if (mem_u32(rdram, slot + sl_second) != 0) {
             queue_free(rdram, ctx, slot + sl_second, kFreeInstance);
-            byte(rdram, slot + sl_state) |= second_unplaced;
+            mem_u8(rdram, slot + sl_state) |= second_unplaced;
         }
     }
-    const uint32_t item = word(rdram, slot + sl_item);
+    const uint32_t item = mem_u32(rdram, slot + sl_item);
     if (item != 0) {
-        const uint32_t record = item + record_offset, serial = word(rdram, slot + sl_serial);
+        const uint32_t record = item + record_offset, serial = mem_u32(rdram, slot + sl_serial);
         if (keep == 0) {
-            call(rdram, ctx, calls::release_section_groups, {groups, serial});
-            abi::call(StopSoundsOfKey, rdram, ctx, sound_manager, serial);
+            abi::call_at(rdram, ctx, fn::ReleaseSectionGroups, {mem::map_object_groups, serial});
+            abi::call(StopSoundsOfKey, rdram, ctx, mem::sound_manager, serial);
         }
         // The props' own models go whatever is kept: they are made again when drawn.
-        for (uint32_t i = 0, n = half(rdram, record + r_object_count); i < n; i++) {
+        for (uint32_t i = 0, n = mem_u16(rdram, record + r_object_count); i < n; i++) {
             const uint32_t object = object_at(rdram, record, i);
-            if (half(rdram, object + o_kind) != kind_prop) continue;
-            const uint16_t kind = (half(rdram, object + o_model_flags) & models_as_records) ? kFreeRecord : kFreeInstance;
-            for (uint32_t k = 0; k < half(rdram, object + o_model_count); k++) {
+            if (mem_u16(rdram, object + o_kind) != kind_prop) continue;
+            const uint16_t kind = (mem_u16(rdram, object + o_model_flags) & models_as_records) ? kFreeRecord : kFreeInstance;
+            for (uint32_t k = 0; k < mem_u16(rdram, object + o_model_count); k++) {
                 const uint32_t holder = object + o_models + model_entry_size * k;
-                if (word(rdram, holder) != 0) queue_free(rdram, ctx, holder, kind);
+                if (mem_u32(rdram, holder) != 0) queue_free(rdram, ctx, holder, kind);
             }
         }
         if (keep == 0) {
             abi::call(FreeBundleResource, rdram, ctx, item);
-            word(rdram, slot + sl_item) = 0;
+            mem_u32(rdram, slot + sl_item) = 0;
         }
     }
     if (keep == 0)
-        for (uint32_t field : {sl_ground_id, sl_record_id, sl_second_id}) word(rdram, slot + field) = 0;
+        for (uint32_t field : {sl_ground_id, sl_record_id, sl_second_id}) mem_u32(rdram, slot + field) = 0;
 }
 
 GAME_FUNC(FreeAllMapSections) { release_grid(rdram, ctx); }
@@ -94,52 +94,52 @@ GAME_FUNC(ReleaseSectionGrid) { release_grid(rdram, ctx); }
 
 GAME_FUNC(FlushMapMemory) {
     hooks::world::morva_flush_far_props(rdram, ctx);
-    half(rdram, flush_cooldown) = flush_quiet;
-    half(rdram, flush_request) = 1;
+    mem_u16(rdram, mem::section_grid_flush_cooldown) = flush_quiet;
+    mem_u16(rdram, mem::section_grid_flush_request) = 1;
     // A second flush before the field view has run again would find nothing to gain.
-    if (word(rdram, flush_stamp) == word(rdram, view_stamp)) crash_from(rdram, ctx, kFlushMapMemory);
-    word(rdram, flush_stamp) = word(rdram, frame_counter);
+    if (mem_u32(rdram, mem::section_grid_flush_stamp) == mem_u32(rdram, mem::section_grid_view_stamp)) crash_from(rdram, ctx, fn::FlushMapMemory);
+    mem_u32(rdram, mem::section_grid_flush_stamp) = mem_u32(rdram, mem::frame_counter);
     // The centre and two corners keep their models; every slot keeps its record and ids.
     for (uint32_t x = 0; x < 3; x++)
         for (uint32_t z = 0; z < 3; z++) abi::call(FreeMapSection, rdram, ctx, slot_at(x, z), x == z ? 0 : 1, 1);
-    call(rdram, ctx, calls::unload_actor_resources, {});
+    abi::call_at(rdram, ctx, fn::UnloadAllActorResources, {});
 }
 
 GAME_FUNC(CheckMapHeap) {
     const HeapState h = heap_state(rdram, ctx);
     const float ratio = h.largest / h.free;
-    if (half(rdram, flush_cooldown) != 0) {
-        half(rdram, flush_cooldown) -= 1;
+    if (mem_u16(rdram, mem::section_grid_flush_cooldown) != 0) {
+        mem_u16(rdram, mem::section_grid_flush_cooldown) -= 1;
         abi::ret(ctx, 0);
         return;
     }
-    const bool quiet = cooling(rdram, trigger_cooldown);
+    const bool quiet = cooling(rdram, mem::section_grid_trigger_cooldown);
     bool trigger = false;
-    if (half(rdram, streaming_hold) == 0 && !quiet) {
-        trigger = (shalf(rdram, map_id) == 0 && h.blocks >= fragmented_blocks &&
-                   static_cast<double>(ratio) < ld64(rdram, ratio_limit)) ||
-                  half(rdram, heap_short) != 0;
+    if (mem_u16(rdram, mem::streaming_hold) == 0 && !quiet) {
+        trigger = (mem_s16(rdram, mem::section_grid_map_id) == 0 && h.blocks >= fragmented_blocks &&
+                   static_cast<double>(ratio) < ld64(rdram, mem::section_grid_ratio_limit)) ||
+                  mem_u16(rdram, mem::section_grid_heap_short) != 0;
     }
     if (trigger) {
-        half(rdram, heap_short) = 0;
-        half(rdram, flush_request) = 1;
-        half(rdram, trigger_cooldown) = trigger_quiet;
-        half(rdram, frame_skip) = skip_frames;
+        mem_u16(rdram, mem::section_grid_heap_short) = 0;
+        mem_u16(rdram, mem::section_grid_flush_request) = 1;
+        mem_u16(rdram, mem::section_grid_trigger_cooldown) = trigger_quiet;
+        mem_u16(rdram, mem::section_grid_frame_skip) = skip_frames;
     }
     abi::ret(ctx, trigger ? 1 : 0);
 }
 
 GAME_FUNC(CheckFightHeap) {
     const HeapState h = heap_state(rdram, ctx);
-    const bool quiet = cooling(rdram, fight_cooldown);
-    if (half(rdram, streaming_hold) != 0 || quiet || h.blocks < fragmented_blocks ||
-        !(h.free > ld(rdram, fight_free_limit)) || !(h.largest < ld(rdram, fight_block_limit))) {
+    const bool quiet = cooling(rdram, mem::section_grid_fight_cooldown);
+    if (mem_u16(rdram, mem::streaming_hold) != 0 || quiet || h.blocks < fragmented_blocks ||
+        !(h.free > ld(rdram, mem::section_grid_fight_free_limit)) || !(h.largest < ld(rdram, mem::section_grid_fight_block_limit))) {
         abi::ret(ctx, 0);
         return;
     }
-    half(rdram, fight_cooldown) = trigger_quiet;
-    half(rdram, frame_skip) = skip_frames;
-    call(rdram, ctx, calls::unload_actor_resources, {});
+    mem_u16(rdram, mem::section_grid_fight_cooldown) = trigger_quiet;
+    mem_u16(rdram, mem::section_grid_frame_skip) = skip_frames;
+    abi::call_at(rdram, ctx, fn::UnloadAllActorResources, {});
     abi::ret(ctx, 1);
 }
 

@@ -11,6 +11,7 @@
 #include "world/local.h"
 
 #include <utility>
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -29,36 +30,36 @@ inline void put2(uint8_t* rdram, uint32_t p, float x, float z) {
 constexpr uint32_t kTable = 0x18, kColumn = 0x38, kRow = 0x3A;
 
 bool eye_in_centre(uint8_t* rdram) {
-    const float x = ld(rdram, camera::rig + camera::r_eye), z = ld(rdram, camera::rig + camera::r_eye + 8);
-    return x >= 0.0f && z >= 0.0f && x <= ld(rdram, grid::extent_x) && z <= ld(rdram, grid::extent_z);
+    const float x = ld(rdram, mem::camera_rig + camera::r_eye), z = ld(rdram, mem::camera_rig + camera::r_eye + 8);
+    return x >= 0.0f && z >= 0.0f && x <= ld(rdram, mem::section_grid_extent_x) && z <= ld(rdram, mem::section_grid_extent_z);
 }
 
 void draw_ground(uint8_t* rdram, recomp_context* ctx, uint32_t cursor_word, uint32_t slot) {
-    word(rdram, cursor_word) = abi::call(DrawSectionGround, rdram, ctx, word(rdram, cursor_word), slot);
+    mem_u32(rdram, cursor_word) = abi::call(DrawSectionGround, rdram, ctx, mem_u32(rdram, cursor_word), slot);
 }
 
 // Seen neighbours that lack a model queue its load while the heap has room for it.
 void stream_in(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
-    if (half(rdram, streaming_hold) != 0 || half(rdram, no_new_loads) != 0) return;
+    if (mem_u16(rdram, mem::streaming_hold) != 0 || mem_u16(rdram, mem::drawing_no_new_loads) != 0) return;
     struct Model {
         uint32_t id, instance, load_kind;
         uint8_t bit;
     };
     for (const Model m : {Model{grid::sl_ground_id, grid::sl_ground, grid::load_ground, grid::ground_unplaced},
                           Model{grid::sl_second_id, grid::sl_second, grid::load_second, grid::second_unplaced}}) {
-        const uint32_t id = word(rdram, slot + m.id);
-        if (id == 0 || word(rdram, slot + m.instance) != 0 || abi::call(HeapHasRoomFor, rdram, ctx, m.load_kind) == 0)
+        const uint32_t id = mem_u32(rdram, slot + m.id);
+        if (id == 0 || mem_u32(rdram, slot + m.instance) != 0 || abi::call(HeapHasRoomFor, rdram, ctx, m.load_kind) == 0)
             continue;
-        byte(rdram, slot + grid::sl_state) = static_cast<uint8_t>(byte(rdram, slot + grid::sl_state) | m.bit);
-        call_game(rdram, ctx, QueueAssetLoad, {grid::load_queue, slot + m.instance, 0, id, grid::load_type_model, 0});
+        mem_u8(rdram, slot + grid::sl_state) = static_cast<uint8_t>(mem_u8(rdram, slot + grid::sl_state) | m.bit);
+        call_game(rdram, ctx, QueueAssetLoad, {mem::load_queue, slot + m.instance, 0, id, grid::load_type_model, 0});
     }
 }
 
 // Unseen neighbours give their models back only while the heap is short.
 void release_unseen(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
-    if (half(rdram, streaming_hold) != 0 || abi::call(HeapGetFree, rdram, ctx) > release_above) return;
+    if (mem_u16(rdram, mem::streaming_hold) != 0 || abi::call(HeapGetFree, rdram, ctx) > release_above) return;
     for (uint32_t field : {grid::sl_ground, grid::sl_second})
-        if (word(rdram, slot + field) != 0) world::queue_free(rdram, ctx, slot + field, 1, 0);
+        if (mem_u32(rdram, slot + field) != 0) world::queue_free(rdram, ctx, slot + field, 1, 0);
 }
 
 // The props of the neighbour's cell that faces the viewer, placed by the neighbour's offset.
@@ -66,28 +67,28 @@ void draw_facing_cell(uint8_t* rdram, recomp_context* ctx, uint32_t frame, uint3
     const uint32_t record = slot_record(rdram, slot);
     if (record == 0) return;
     call_game(rdram, ctx, GridCellAtChecked, {record, view, frame + kColumn, frame + kRow});
-    const float w = ld(rdram, grid::extent_x), h = ld(rdram, grid::extent_z);
+    const float w = ld(rdram, mem::section_grid_extent_x), h = ld(rdram, mem::section_grid_extent_z);
     const int16_t nx = static_cast<int16_t>(recomp::trunc_w_s(w / ld(rdram, record + r_cell_x)));
     const int16_t nz = static_cast<int16_t>(recomp::trunc_w_s(h / ld(rdram, record + r_cell_z)));
-    const uint8_t code = byte(rdram, slot + grid::sl_code);
+    const uint8_t code = mem_u8(rdram, slot + grid::sl_code);
     const uint32_t r = code >> 4, c = code & 0xFu;
     int16_t column = 0, row = 0;
     float dx = 0.0f, dz = 0.0f;
     if (r <= 2 && c <= 2 && code != grid::centre_code) {
-        column = r == 0 ? nx : r == 1 ? shalf(rdram, frame + kColumn) : 0;
-        row = c == 0 ? nz : c == 1 ? shalf(rdram, frame + kRow) : 0;
+        column = r == 0 ? nx : r == 1 ? mem_s16(rdram, frame + kColumn) : 0;
+        row = c == 0 ? nz : c == 1 ? mem_s16(rdram, frame + kRow) : 0;
         dx = static_cast<float>(1 - static_cast<int32_t>(r)) * w;
         dz = static_cast<float>(1 - static_cast<int32_t>(c)) * h;
     }
     const uint32_t cursor_word = frame + ring_cursor;
-    word(rdram, cursor_word) = call_game(rdram, ctx, DrawCellProps,
-                                         {word(rdram, cursor_word), record, view, s16_word(column), s16_word(row),
+    mem_u32(rdram, cursor_word) = call_game(rdram, ctx, DrawCellProps,
+                                         {mem_u32(rdram, cursor_word), record, view, s16_word(column), s16_word(row),
                                           float_word(dx), float_word(dz)});
 }
 
 uint8_t shown_mask(uint8_t* rdram) {
-    const uint32_t centre = word(rdram, grid::current_map);
-    return centre == 0 ? 0 : byte(rdram, centre + grid::r_shown);
+    const uint32_t centre = mem_u32(rdram, mem::current_map);
+    return centre == 0 ? 0 : mem_u8(rdram, centre + grid::r_shown);
 }
 
 }  // namespace
@@ -98,31 +99,31 @@ GAME_FUNC(DrawSectionRing) {
     const uint32_t t = s16_word(ticks);
     StackFrame frame(ctx, ring_frame);
     const uint32_t f = frame.base(), cursor_word = f + ring_cursor;
-    word(rdram, cursor_word) = word(rdram, out);
-    word(rdram, f + ring_frame + 4) = view;  // a1's home slot, where the far cells find the eye
-    const uint32_t centre_ground = word(rdram, grid::centre_slot + grid::sl_ground);
+    mem_u32(rdram, cursor_word) = mem_u32(rdram, out);
+    mem_u32(rdram, f + ring_frame + 4) = view;  // a1's home slot, where the far cells find the eye
+    const uint32_t centre_ground = mem_u32(rdram, mem::section_grid_centre_slot + grid::sl_ground);
 
-    copy_words(rdram, ring_neighbours, f + kTable, 32);
+    copy_words(rdram, mem::drawing_ring_neighbours, f + kTable, 32);
     abi::call(ModelClearFlag40, rdram, ctx, centre_ground);
     float near = dialogue_near, far = dialogue_far;
-    if (byte(rdram, mode) != camera::mode_dialogue) {
+    if (mem_u8(rdram, mem::game_mode) != camera::mode_dialogue) {
         near = world_near;
         SavedRegister a2(ctx, reg::a2, float_word(world_far));
         far = word_float(hooks::world::morva_far_props(rdram, ctx, float_word(world_far)));
     }
     abi::call(ModelSetClipRange, rdram, ctx, centre_ground, float_word(near), float_word(far));
     abi::call(PrepareModelInstance, rdram, ctx, centre_ground);
-    word(rdram, cursor_word) = abi::call(EmitModelMatrix, rdram, ctx, word(rdram, cursor_word), centre_ground);
+    mem_u32(rdram, cursor_word) = abi::call(EmitModelMatrix, rdram, ctx, mem_u32(rdram, cursor_word), centre_ground);
 
-    const bool actors_first = half(rdram, view::pre_pass) != 0;
+    const bool actors_first = mem_u16(rdram, mem::field_view_pre_pass) != 0;
     if (actors_first)
-        word(rdram, cursor_word) = call_game(rdram, ctx, DrawActors, {actor::table, word(rdram, cursor_word), t, 1, 0});
+        mem_u32(rdram, cursor_word) = call_game(rdram, ctx, DrawActors, {mem::world_actor_table, mem_u32(rdram, cursor_word), t, 1, 0});
     const bool inside = eye_in_centre(rdram);
-    if (!inside) draw_ground(rdram, ctx, cursor_word, grid::centre_slot);
+    if (!inside) draw_ground(rdram, ctx, cursor_word, mem::section_grid_centre_slot);
 
     const uint8_t shown = shown_mask(rdram);
     for (uint32_t i = 0; i < 8; i++) {
-        const int16_t r = shalf(rdram, f + kTable + 4 * i), c = shalf(rdram, f + kTable + 4 * i + 2);
+        const int16_t r = mem_s16(rdram, f + kTable + 4 * i), c = mem_s16(rdram, f + kTable + 4 * i + 2);
         const uint32_t slot = slot_at(static_cast<uint32_t>(r), static_cast<uint32_t>(c));
         const bool seen =
             abi::call(IsSectionOutOfView, rdram, ctx, s16_word(r), s16_word(c)) == 0 || (shown & (1u << i)) != 0;
@@ -131,51 +132,51 @@ GAME_FUNC(DrawSectionRing) {
             continue;
         }
         stream_in(rdram, ctx, slot);
-        uint8_t& fade = byte(rdram, slot + grid::sl_fade);
+        uint8_t& fade = mem_u8(rdram, slot + grid::sl_fade);
         if (fade != grid::fully_shown) {
             const int32_t risen = fade + 2 * ticks;
             fade = static_cast<uint8_t>(risen > 255 ? 255 : risen);
         }
-        if (word(rdram, slot + grid::sl_ground) != 0) draw_ground(rdram, ctx, cursor_word, slot);
+        if (mem_u32(rdram, slot + grid::sl_ground) != 0) draw_ground(rdram, ctx, cursor_word, slot);
         draw_facing_cell(rdram, ctx, f, slot, view);
     }
-    if (inside) draw_ground(rdram, ctx, cursor_word, grid::centre_slot);
+    if (inside) draw_ground(rdram, ctx, cursor_word, mem::section_grid_centre_slot);
     hooks::world::morva_recentre(rdram, ctx);
 
-    call(rdram, ctx, effect_slots,
-         {cursor_word, actor::model_context, view::ring_forward, t, abi::call(GetFrameIndex, rdram, ctx), 0});
-    word(rdram, cursor_word) = abi::call(DrawActorShadows, rdram, ctx, actor::table, word(rdram, cursor_word));
+    abi::call_at(rdram, ctx, fn::ParticlesUpdateDraw,
+         {cursor_word, mem::entry_effects, mem::hud_camera_view, t, abi::call(GetFrameIndex, rdram, ctx), 0});
+    mem_u32(rdram, cursor_word) = abi::call(DrawActorShadows, rdram, ctx, mem::world_actor_table, mem_u32(rdram, cursor_word));
     if (!actors_first)
-        word(rdram, cursor_word) = call_game(rdram, ctx, DrawActors, {actor::table, word(rdram, cursor_word), t, 1, 0});
-    const uint32_t centre = slot_record(rdram, grid::centre_slot);
+        mem_u32(rdram, cursor_word) = call_game(rdram, ctx, DrawActors, {mem::world_actor_table, mem_u32(rdram, cursor_word), t, 1, 0});
+    const uint32_t centre = slot_record(rdram, mem::section_grid_centre_slot);
     if (centre != 0) {
         call_game(rdram, ctx, GridCellAt, {centre, view, f + kColumn, f + kRow});
-        word(rdram, cursor_word) =
+        mem_u32(rdram, cursor_word) =
             call_game(rdram, ctx, DrawCellProps,
-                      {word(rdram, cursor_word), centre, view, s16_word(shalf(rdram, f + kColumn)),
-                       s16_word(shalf(rdram, f + kRow)), 0, 0});
+                      {mem_u32(rdram, cursor_word), centre, view, s16_word(mem_s16(rdram, f + kColumn)),
+                       s16_word(mem_s16(rdram, f + kRow)), 0, 0});
     }
-    word(rdram, cursor_word) = call_game(rdram, ctx, DrawActors, {actor::table, word(rdram, cursor_word), t, 1, 1});
-    word(rdram, out) = word(rdram, cursor_word);
+    mem_u32(rdram, cursor_word) = call_game(rdram, ctx, DrawActors, {mem::world_actor_table, mem_u32(rdram, cursor_word), t, 1, 1});
+    mem_u32(rdram, out) = mem_u32(rdram, cursor_word);
 }
 
 GAME_FUNC(DrawSectionGround) {
-    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), ground = word(rdram, slot + grid::sl_ground);
+    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), ground = mem_u32(rdram, slot + grid::sl_ground);
     if (ground == 0) {
         abi::ret(ctx, cursor);
         return;
     }
-    call_game(rdram, ctx, SetupModelFog, {ground, byte(rdram, slot + grid::sl_fade), 1, 0});
+    call_game(rdram, ctx, SetupModelFog, {ground, mem_u8(rdram, slot + grid::sl_fade), 1, 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, cursor, ground));
 }
 
 GAME_FUNC(DrawSectionOverlay) {
-    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), second = word(rdram, slot + grid::sl_second);
-    if (second == 0 || word(rdram, slot + grid::sl_ground) == 0) {
+    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), second = mem_u32(rdram, slot + grid::sl_second);
+    if (second == 0 || mem_u32(rdram, slot + grid::sl_ground) == 0) {
         abi::ret(ctx, cursor);
         return;
     }
-    call_game(rdram, ctx, SetupModelFog, {second, byte(rdram, slot + grid::sl_fade), 1, 0});
+    call_game(rdram, ctx, SetupModelFog, {second, mem_u8(rdram, slot + grid::sl_fade), 1, 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, cursor, second));
 }
 
@@ -183,31 +184,31 @@ GAME_FUNC(DrawSectionOverlays) {
     const uint32_t cursor_word = abi::a0(ctx);
     const uint8_t shown = shown_mask(rdram);
     for (uint32_t i = 0; i < 9; i++) {
-        const int16_t r = shalf(rdram, overlay_table + 4 * i), c = shalf(rdram, overlay_table + 4 * i + 2);
+        const int16_t r = mem_s16(rdram, mem::drawing_overlay_table + 4 * i), c = mem_s16(rdram, mem::drawing_overlay_table + 4 * i + 2);
         const uint32_t bit = i < 8 ? 1u << i : 0u;
         const bool seen = abi::call(IsSectionOutOfView, rdram, ctx, s16_word(r), s16_word(c)) == 0 || (shown & bit) != 0;
         const uint32_t slot = slot_at(static_cast<uint32_t>(r), static_cast<uint32_t>(c));
-        if (seen && word(rdram, slot + grid::sl_second) != 0)
-            word(rdram, cursor_word) = abi::call(DrawSectionOverlay, rdram, ctx, word(rdram, cursor_word), slot);
+        if (seen && mem_u32(rdram, slot + grid::sl_second) != 0)
+            mem_u32(rdram, cursor_word) = abi::call(DrawSectionOverlay, rdram, ctx, mem_u32(rdram, cursor_word), slot);
     }
 }
 
 GAME_FUNC(IsSectionOutOfView) {
     const int32_t r = static_cast<int16_t>(abi::a0(ctx)), c = static_cast<int16_t>(abi::a1(ctx));
-    const float w = ld(rdram, grid::extent_x), h = ld(rdram, grid::extent_z), m = ld(rdram, rect_margin);
+    const float w = ld(rdram, mem::section_grid_extent_x), h = ld(rdram, mem::section_grid_extent_z), m = ld(rdram, mem::drawing_rect_margin);
     const float x0 = static_cast<float>(r - 1) * w - m, x1 = static_cast<float>(r) * w + m;
     const float z0 = static_cast<float>(c - 1) * h - m, z1 = static_cast<float>(c) * h + m;
 
-    recomp::set_fpr_float(ctx, 20, ld(rdram, half_angle));
+    recomp::set_fpr_float(ctx, 20, ld(rdram, mem::drawing_half_angle));
     hooks::world::morva_view_cone_b(rdram, ctx);
     const float a = recomp::fpr_float(ctx, 20);
 
     StackFrame frame(ctx, 80);
     const uint32_t e = frame.base(), d = e + 8, b = e + 16, cc = e + 24, v = e + 32, corners = e + 40;
-    const float ex = ld(rdram, camera::rig + camera::r_eye), ez = ld(rdram, camera::rig + camera::r_eye + 8);
-    const float length = ld(rdram, view_length);
-    const float fx = ld(rdram, camera::rig + camera::r_forward) * length;
-    const float fz = ld(rdram, camera::rig + camera::r_forward + 4) * length;
+    const float ex = ld(rdram, mem::camera_rig + camera::r_eye), ez = ld(rdram, mem::camera_rig + camera::r_eye + 8);
+    const float length = ld(rdram, mem::drawing_view_length);
+    const float fx = ld(rdram, mem::camera_rig + camera::r_forward) * length;
+    const float fz = ld(rdram, mem::camera_rig + camera::r_forward + 4) * length;
     put2(rdram, e, ex, ez);
     put2(rdram, d, ex + fx, ez + fz);
     for (const auto& [point, angle] : {std::pair{b, -a}, std::pair{cc, a}}) {

@@ -11,6 +11,7 @@
 #include "objects/objects.h"
 #include "queues/queues.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -18,17 +19,15 @@ namespace {
 using namespace world;
 using namespace world::grid;
 
-constexpr uint32_t kApplySectionModelSwaps = 0x8000AA14, kLoadMapSection = 0x8000B05C;
-
 // The party's place for the crash text: the field's leader, or in a fight on the map the
 // acting combatant's actor. Nothing missing on the way is read through.
 void crash_place(uint8_t* rdram, float& x, float& z) {
-    uint32_t actor = word(rdram, field_state);
-    if (byte(rdram, mode) == mode_fight) {
+    uint32_t actor = mem_u32(rdram, mem::field_state);
+    if (mem_u8(rdram, mem::game_mode) == mode_fight) {
         actor = 0;
-        const uint32_t fight = word(rdram, fight_record);
-        const uint32_t acting = fight == 0 ? 0 : word(rdram, fight + fr_acting);
-        if (acting != 0) actor = word(rdram, combatants + 4u * byte(rdram, acting + cb_slot));
+        const uint32_t fight = mem_u32(rdram, mem::combat_record);
+        const uint32_t acting = fight == 0 ? 0 : mem_u32(rdram, fight + fr_acting);
+        if (acting != 0) actor = mem_u32(rdram, mem::combat_actor_table + 4u * mem_u8(rdram, acting + cb_slot));
     }
     x = actor == 0 ? 0.0f : ld(rdram, actor + world::actor::position);
     z = actor == 0 ? 0.0f : ld(rdram, actor + world::actor::position + 8);
@@ -39,44 +38,44 @@ void crash_place(uint8_t* rdram, float& x, float& z) {
 [[noreturn]] void missing_centre(uint8_t* rdram, recomp_context* ctx) {
     float x, z;
     crash_place(rdram, x, z);
-    const int16_t cx = shalf(rdram, centre_x), cz = shalf(rdram, centre_z);
+    const int16_t cx = mem_s16(rdram, mem::section_grid_centre_x), cz = mem_s16(rdram, mem::section_grid_centre_z);
     uint64_t dx, dz;
     const double wx = x, wz = z;
     __builtin_memcpy(&dx, &wx, 8);
     __builtin_memcpy(&dz, &wz, 8);
     const uint32_t letter = 'A' + static_cast<uint8_t>(static_cast<uint8_t>(cx) - 1);
     call_game(rdram, ctx, sprintf,
-              {crash_text, crash_format, static_cast<uint32_t>(dx >> 32), static_cast<uint32_t>(dx),
-               static_cast<uint32_t>(dz >> 32), static_cast<uint32_t>(dz), s16_word(shalf(rdram, map_id)), letter,
+              {mem::text_buffer, mem::section_grid_crash_format, static_cast<uint32_t>(dx >> 32), static_cast<uint32_t>(dx),
+               static_cast<uint32_t>(dz >> 32), static_cast<uint32_t>(dz), s16_word(mem_s16(rdram, mem::section_grid_map_id)), letter,
                s16_word(cz)});
-    crash_from(rdram, ctx, kLoadMapSection);
+    crash_from(rdram, ctx, fn::LoadMapSection);
 }
 
 // The centre's sky after the HUD has read the section's region.
 void set_up_centre_sky(uint8_t* rdram, recomp_context* ctx) {
-    const int16_t before = shalf(rdram, sky_kind);
-    call(rdram, ctx, calls::apply_section_kind, {s16_word(shalf(rdram, centre_x)), s16_word(shalf(rdram, centre_z))});
-    const int16_t after = shalf(rdram, sky_kind);
+    const int16_t before = mem_s16(rdram, mem::sky_state);
+    abi::call_at(rdram, ctx, fn::ApplySectionKind, {s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z))});
+    const int16_t after = mem_s16(rdram, mem::sky_state);
     if (before != sky_open || after != sky_open) {
-        uint32_t picture = half(rdram, sky_picture);
-        const int16_t requested = shalf(rdram, grid::weather);
+        uint32_t picture = mem_u16(rdram, mem::hud_area_kind);
+        const int16_t requested = mem_s16(rdram, mem::section_grid_weather);
         if (after == sky_open && (requested == 1 || requested == 2)) picture = sky_picture_weather;
-        call(rdram, ctx, calls::set_up_sky, {s16_word(after), picture, abi::float_bits(0.0f)});
-        const uint32_t clock = word(rdram, clock_record);
-        if (clock != 0) word(rdram, fog_amount) = word(rdram, clock + clock_haze);
-    } else if (word(rdram, grid::weather) == 0) {
-        call(rdram, ctx, calls::set_up_sky, {s16_word(sky_open), s16_word(shalf(rdram, sky_picture)), abi::float_bits(sky_settle)});
+        abi::call_at(rdram, ctx, fn::SetUpSky, {s16_word(after), picture, abi::float_bits(0.0f)});
+        const uint32_t clock = mem_u32(rdram, mem::clock_record);
+        if (clock != 0) mem_u32(rdram, mem::hud_daylight) = mem_u32(rdram, clock + clock_haze);
+    } else if (mem_u32(rdram, mem::section_grid_weather) == 0) {
+        abi::call_at(rdram, ctx, fn::SetUpSky, {s16_word(sky_open), s16_word(mem_s16(rdram, mem::hud_area_kind)), abi::float_bits(sky_settle)});
     }
 }
 
 // A slot's model: the centre's made at once, a neighbour's queued when the heap has room.
 void load_model(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t id_field, uint32_t model_field,
                 uint32_t load_kind, uint32_t option) {
-    const uint32_t id = word(rdram, slot + id_field);
-    if (byte(rdram, slot + sl_code) == centre_code) {
-        word(rdram, slot + model_field) = abi::call(CreateModelInstance, rdram, ctx, id);
+    const uint32_t id = mem_u32(rdram, slot + id_field);
+    if (mem_u8(rdram, slot + sl_code) == centre_code) {
+        mem_u32(rdram, slot + model_field) = abi::call(CreateModelInstance, rdram, ctx, id);
     } else if (abi::call(HeapHasRoomFor, rdram, ctx, load_kind) != 0) {
-        call_game(rdram, ctx, QueueAssetLoad, {load_queue, slot + model_field, 0, id, load_type_model, option});
+        call_game(rdram, ctx, QueueAssetLoad, {mem::load_queue, slot + model_field, 0, id, load_type_model, option});
     }
 }
 
@@ -85,8 +84,8 @@ void load_model(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t id_
 GAME_FUNC(ResetSectionSlot) {
     const uint32_t slot = abi::a0(ctx);
     zero_words(rdram, slot, slot_size);
-    byte(rdram, slot + sl_state) = reset_state;
-    byte(rdram, slot + sl_code) = static_cast<uint8_t>(16 * abi::a1(ctx) + abi::a2(ctx));
+    mem_u8(rdram, slot + sl_state) = reset_state;
+    mem_u8(rdram, slot + sl_code) = static_cast<uint8_t>(16 * abi::a1(ctx) + abi::a2(ctx));
 }
 
 GAME_FUNC(ResetSectionSlots) {
@@ -96,47 +95,47 @@ GAME_FUNC(ResetSectionSlots) {
 
 GAME_FUNC(GetMapTableEntry) {
     const uint32_t code = abi::a0(ctx) & 0xFF;
-    const uint32_t item = word(rdram, slots + sl_item + slot_size * ((code & 3) + 3 * (code >> 4)));
+    const uint32_t item = mem_u32(rdram, mem::section_grid_slots + sl_item + slot_size * ((code & 3) + 3 * (code >> 4)));
     abi::ret(ctx, item == 0 ? 0 : item + record_offset);
 }
 
 GAME_FUNC(SetSectionGrid) {
     const int16_t x = static_cast<int16_t>(abi::a0(ctx)), z = static_cast<int16_t>(abi::a1(ctx));
-    shalf(rdram, centre_x) = x;
-    shalf(rdram, centre_z) = z;
+    mem_s16(rdram, mem::section_grid_centre_x) = x;
+    mem_s16(rdram, mem::section_grid_centre_z) = z;
     for (uint32_t i = 0; i < 3; i++)
         for (uint32_t j = 0; j < 3; j++) {
             const uint32_t slot = slot_at(i, j);
             abi::call(ResetSectionSlot, rdram, ctx, slot, i, j);
             const int32_t row = x + static_cast<int32_t>(i) - 1, column = z + static_cast<int32_t>(j) - 1;
             if (row < first_x || row > last_x || column < first_z || column > last_z) continue;
-            const uint32_t entry = table + table_row * static_cast<uint32_t>(row) + table_entry * static_cast<uint32_t>(column);
-            word(rdram, slot + sl_ground_id) = s16_word(shalf(rdram, entry));
-            word(rdram, slot + sl_record_id) = s16_word(shalf(rdram, entry + 2));
-            word(rdram, slot + sl_second_id) = s16_word(shalf(rdram, entry + 4));
+            const uint32_t entry = mem::hud_section_grid + table_row * static_cast<uint32_t>(row) + table_entry * static_cast<uint32_t>(column);
+            mem_u32(rdram, slot + sl_ground_id) = s16_word(mem_s16(rdram, entry));
+            mem_u32(rdram, slot + sl_record_id) = s16_word(mem_s16(rdram, entry + 2));
+            mem_u32(rdram, slot + sl_second_id) = s16_word(mem_s16(rdram, entry + 4));
             abi::call(ApplySectionModelSwaps, rdram, ctx, slot);
         }
 }
 
 GAME_FUNC(ApplySectionModelSwaps) {
     const uint32_t slot = abi::a0(ctx);
-    if (word(rdram, slot + sl_ground) != 0) crash_from(rdram, ctx, kApplySectionModelSwaps);
-    const int32_t id = static_cast<int32_t>(word(rdram, slot + sl_ground_id));
+    if (mem_u32(rdram, slot + sl_ground) != 0) crash_from(rdram, ctx, fn::ApplySectionModelSwaps);
+    const int32_t id = static_cast<int32_t>(mem_u32(rdram, slot + sl_ground_id));
     if (id != swap_from_a && id != swap_from_b) return;
     if (abi::call(GetGameFlag, rdram, ctx, swap_flag) == 0) return;
-    word(rdram, slot + sl_ground_id) = static_cast<uint32_t>(id == swap_from_a ? swap_to_a : swap_to_b);
+    mem_u32(rdram, slot + sl_ground_id) = static_cast<uint32_t>(id == swap_from_a ? swap_to_a : swap_to_b);
 }
 
 GAME_FUNC(ReuseLoadedSection) {
     const uint32_t old = abi::a0(ctx), slot = abi::a1(ctx);
-    const uint32_t ground = word(rdram, slot + sl_ground_id), record = word(rdram, slot + sl_record_id);
+    const uint32_t ground = mem_u32(rdram, slot + sl_ground_id), record = mem_u32(rdram, slot + sl_record_id);
     if (ground == 0) return;
     for (uint32_t k = 0; k < slot_count; k++) {
         const uint32_t o = old + slot_size * k;
-        if (word(rdram, o + sl_ground_id) != ground || word(rdram, o + sl_record_id) != record) continue;
-        for (uint32_t field : {sl_ground, sl_item, sl_second, sl_serial}) word(rdram, slot + field) = word(rdram, o + field);
-        byte(rdram, slot + sl_fade) = byte(rdram, o + sl_fade);
-        byte(rdram, slot + sl_state) = kept_state;
+        if (mem_u32(rdram, o + sl_ground_id) != ground || mem_u32(rdram, o + sl_record_id) != record) continue;
+        for (uint32_t field : {sl_ground, sl_item, sl_second, sl_serial}) mem_u32(rdram, slot + field) = mem_u32(rdram, o + field);
+        mem_u8(rdram, slot + sl_fade) = mem_u8(rdram, o + sl_fade);
+        mem_u8(rdram, slot + sl_state) = kept_state;
         zero_words(rdram, o, slot_size);  // taken over: not released with the old grid
         return;
     }
@@ -144,69 +143,69 @@ GAME_FUNC(ReuseLoadedSection) {
 
 GAME_FUNC(LoadSectionData) {
     const uint32_t slot = abi::a0(ctx);
-    const uint32_t id = word(rdram, slot + sl_record_id);
-    if (word(rdram, slot + sl_item) != 0 || id == 0) return;
-    const uint32_t serial = word(rdram, next_serial);
-    word(rdram, next_serial) = serial + 1;
-    word(rdram, slot + sl_serial) = serial;
+    const uint32_t id = mem_u32(rdram, slot + sl_record_id);
+    if (mem_u32(rdram, slot + sl_item) != 0 || id == 0) return;
+    const uint32_t serial = mem_u32(rdram, mem::section_grid_next_serial);
+    mem_u32(rdram, mem::section_grid_next_serial) = serial + 1;
+    mem_u32(rdram, slot + sl_serial) = serial;
     const uint32_t item = abi::call(LoadBundleResource, rdram, ctx, id);
-    word(rdram, slot + sl_item) = item;
-    const uint32_t record = item + record_offset, code = byte(rdram, slot + sl_code);
+    mem_u32(rdram, slot + sl_item) = item;
+    const uint32_t record = item + record_offset, code = mem_u8(rdram, slot + sl_code);
     abi::call(PrepareSectionParts, rdram, ctx, record);
-    call(rdram, ctx, calls::refresh_section_objects, {record, code});
-    call(rdram, ctx, calls::spawn_section_groups, {groups, record, serial, code});
-    abi::call(StartMapSoundObjects, rdram, ctx, sound_manager, record, serial, code);
+    abi::call_at(rdram, ctx, fn::RefreshSectionObjects, {record, code});
+    abi::call_at(rdram, ctx, fn::SpawnSectionGroups, {mem::map_object_groups, record, serial, code});
+    abi::call(StartMapSoundObjects, rdram, ctx, mem::sound_manager, record, serial, code);
 }
 
 GAME_FUNC(LoadMapSection) {
     const int16_t x = static_cast<int16_t>(abi::a0(ctx)), z = static_cast<int16_t>(abi::a1(ctx));
     StackFrame frame(ctx, neighbours_size + slot_size * slot_count);
     const uint32_t pairs = frame.base(), old = frame.base() + neighbours_size;
-    copy_words(rdram, neighbours, pairs, neighbours_size);
+    copy_words(rdram, mem::section_grid_neighbours, pairs, neighbours_size);
     // After a flush the neighbours' models are loaded at the next run, not held back.
-    const uint32_t option = half(rdram, flush_request) == 0 ? 1 : 0;
-    half(rdram, flush_request) = 0;
-    abi::call(ProcessAssetLoadQueue, rdram, ctx, load_queue, 1);
+    const uint32_t option = mem_u16(rdram, mem::section_grid_flush_request) == 0 ? 1 : 0;
+    mem_u16(rdram, mem::section_grid_flush_request) = 0;
+    abi::call(ProcessAssetLoadQueue, rdram, ctx, mem::load_queue, 1);
 
-    copy_words(rdram, slots, old, slot_size * slot_count);
+    copy_words(rdram, mem::section_grid_slots, old, slot_size * slot_count);
     abi::call(SetSectionGrid, rdram, ctx, s16_word(x), s16_word(z));
-    for (uint32_t k = 0; k < slot_count; k++) abi::call(ReuseLoadedSection, rdram, ctx, old, slots + slot_size * k);
+    for (uint32_t k = 0; k < slot_count; k++) abi::call(ReuseLoadedSection, rdram, ctx, old, mem::section_grid_slots + slot_size * k);
     for (uint32_t k = 0; k < slot_count; k++) abi::call(FreeMapSection, rdram, ctx, old + slot_size * k, 1, 0);
 
-    abi::call(LoadSectionData, rdram, ctx, centre_slot);
-    if (word(rdram, centre_slot + sl_ground_id) == 0 || word(rdram, centre_slot + sl_record_id) == 0)
+    abi::call(LoadSectionData, rdram, ctx, mem::section_grid_centre_slot);
+    if (mem_u32(rdram, mem::section_grid_centre_slot + sl_ground_id) == 0 || mem_u32(rdram, mem::section_grid_centre_slot + sl_record_id) == 0)
         missing_centre(rdram, ctx);
 
-    const uint8_t hidden = byte(rdram, slot_record(rdram, centre_slot) + r_hidden);
+    const uint8_t hidden = mem_u8(rdram, slot_record(rdram, mem::section_grid_centre_slot) + r_hidden);
     for (uint32_t k = 0; k < 8; k++)
         if (hidden & (1u << k))
-            abi::call(FreeMapSection, rdram, ctx, slot_at(half(rdram, pairs + 4 * k), half(rdram, pairs + 4 * k + 2)), 1, 0);
+            abi::call(FreeMapSection, rdram, ctx, slot_at(mem_u16(rdram, pairs + 4 * k), mem_u16(rdram, pairs + 4 * k + 2)), 1, 0);
 
     for (uint32_t k = 0; k < slot_count; k++) {
-        const uint32_t slot = slots + slot_size * k;
-        if (word(rdram, slot + sl_ground_id) != 0 && word(rdram, slot + sl_ground) == 0) {
-            byte(rdram, slot + sl_fade) = fully_shown;
+        const uint32_t slot = mem::section_grid_slots + slot_size * k;
+        if (mem_u32(rdram, slot + sl_ground_id) != 0 && mem_u32(rdram, slot + sl_ground) == 0) {
+            mem_u8(rdram, slot + sl_fade) = fully_shown;
             load_model(rdram, ctx, slot, sl_ground_id, sl_ground, load_ground, option);
         }
-        if (word(rdram, slot + sl_second_id) != 0 && word(rdram, slot + sl_second) == 0)
+        if (mem_u32(rdram, slot + sl_second_id) != 0 && mem_u32(rdram, slot + sl_second) == 0)
             load_model(rdram, ctx, slot, sl_second_id, sl_second, load_second, option);
         abi::call(LoadSectionData, rdram, ctx, slot);
-        if (slot != centre_slot) continue;
+        if (slot != mem::section_grid_centre_slot) continue;
         const uint32_t record = slot_record(rdram, slot);
-        word(rdram, current_map) = record;
-        word(rdram, current_map_copy) = record;
+        mem_u32(rdram, mem::current_map) = record;
+        mem_u32(rdram, mem::section_grid_current_map_copy) = record;
         set_up_centre_sky(rdram, ctx);
     }
-    if (half(rdram, entry::world_kind) == 0 && word(rdram, map_screen) == 0 && shalf(rdram, sky_kind) == sky_open)
-        call(rdram, ctx, calls::map_piece_found, {s16_word(shalf(rdram, centre_x)), s16_word(shalf(rdram, centre_z))});
+    if (mem_u16(rdram, mem::entry_world_kind) == 0 && mem_u32(rdram, mem::map_screen) == 0 && mem_s16(rdram, mem::sky_state) == sky_open)
+        abi::call_at(rdram, ctx, fn::MarkSectionVisited, {s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z))});
 }
 
 GAME_FUNC(HeapHasRoomFor) {
     const uint32_t kind = abi::a0(ctx);
     uint32_t room = 1;
-    if (half(rdram, streaming_hold) == 0 && abi::call(HeapGetFree, rdram, ctx) <= word(rdram, free_minima + 4 * kind) &&
-        abi::call(HeapLargestFree, rdram, ctx) <= word(rdram, block_minima + 4 * kind)) {
-        half(rdram, heap_short) = 1;
+    if (mem_u16(rdram, mem::streaming_hold) == 0 && abi::call(HeapGetFree, rdram, ctx) <= mem_u32(rdram, mem::section_grid_free_minima + 4 * kind) &&
+        abi::call(HeapLargestFree, rdram, ctx) <= mem_u32(rdram, mem::section_grid_block_minima + 4 * kind)) {
+        mem_u16(rdram, mem::section_grid_heap_short) = 1;
         room = 0;
     }
     abi::ret(ctx, room);
@@ -215,7 +214,7 @@ GAME_FUNC(HeapHasRoomFor) {
 GAME_FUNC(PlaceSectionModel) {
     const uint32_t model = abi::a0(ctx), code = abi::a1(ctx) & 0xFF;
     if (model == 0) return;
-    word(rdram, model + objects::inst_flags) = 0;
+    mem_u32(rdram, model + objects::inst_flags) = 0;
     abi::call(guMtxIdentF, rdram, ctx, model + objects::inst_matrix);
     abi::call(guMtxIdentF, rdram, ctx, model + objects::inst_camera_matrix);
     abi::call(ModelSetFlag10, rdram, ctx, model);
@@ -224,7 +223,7 @@ GAME_FUNC(PlaceSectionModel) {
     abi::call(code == centre_code ? ModelClearFlag4 : ModelSetFlag4, rdram, ctx, model);
     const uint32_t xs = code >> 4, zs = code & 0xF;
     if (xs > 2 || zs > 2) return;
-    const float x = grid_slot_offset(ld(rdram, extent_x), xs), z = grid_slot_offset(ld(rdram, extent_z), zs);
+    const float x = grid_slot_offset(ld(rdram, mem::section_grid_extent_x), xs), z = grid_slot_offset(ld(rdram, mem::section_grid_extent_z), zs);
     abi::call(ModelSetPosition, rdram, ctx, model, abi::float_bits(x), abi::float_bits(0.0f), abi::float_bits(z));
 }
 
@@ -235,17 +234,17 @@ GAME_FUNC(FinishSectionLoads) {
         uint8_t bit;
     } kModels[] = {{sl_ground, ground_unplaced}, {sl_second, second_unplaced}};
     for (uint32_t k = 0; k < slot_count; k++) {
-        const uint32_t slot = slots + slot_size * k;
-        const uint32_t code = byte(rdram, slot + sl_code);
+        const uint32_t slot = mem::section_grid_slots + slot_size * k;
+        const uint32_t code = mem_u8(rdram, slot + sl_code);
         for (const auto& m : kModels) {
-            if (word(rdram, slot + m.field) == 0 || (byte(rdram, slot + sl_state) & m.bit) == 0) continue;
-            byte(rdram, slot + sl_state) = static_cast<uint8_t>(byte(rdram, slot + sl_state) & ~m.bit);
-            abi::call(PlaceSectionModel, rdram, ctx, word(rdram, slot + m.field), code);
+            if (mem_u32(rdram, slot + m.field) == 0 || (mem_u8(rdram, slot + sl_state) & m.bit) == 0) continue;
+            mem_u8(rdram, slot + sl_state) = static_cast<uint8_t>(mem_u8(rdram, slot + sl_state) & ~m.bit);
+            abi::call(PlaceSectionModel, rdram, ctx, mem_u32(rdram, slot + m.field), code);
         }
-        if (word(rdram, slot + sl_item) != 0 && half(rdram, sounds_again) != 0)
-            abi::call(StartMapSoundObjects, rdram, ctx, sound_manager, slot_record(rdram, slot), word(rdram, slot + sl_serial), code);
+        if (mem_u32(rdram, slot + sl_item) != 0 && mem_u16(rdram, mem::section_grid_sounds_again) != 0)
+            abi::call(StartMapSoundObjects, rdram, ctx, mem::sound_manager, slot_record(rdram, slot), mem_u32(rdram, slot + sl_serial), code);
     }
-    half(rdram, sounds_again) = 0;
+    mem_u16(rdram, mem::section_grid_sounds_again) = 0;
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "heap/heap.h"
 #include "video/video.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -17,14 +18,14 @@ bool has_pictures(int16_t kind) { return kind == kind_open || kind == kind_cover
 
 GAME_FUNC(ClearSkyPicture) {
     const uint32_t slot = abi::a0(ctx);
-    shalf(rdram, slot + ps_index) = 0;
-    word(rdram, slot + ps_image) = 0;
-    word(rdram, slot + ps_texels) = 0;
+    mem_s16(rdram, slot + ps_index) = 0;
+    mem_u32(rdram, slot + ps_image) = 0;
+    mem_u32(rdram, slot + ps_texels) = 0;
 }
 
 GAME_FUNC(FreeSkyPicture) {
     const uint32_t slot = abi::a0(ctx);
-    const uint32_t image = word(rdram, slot + ps_image);
+    const uint32_t image = mem_u32(rdram, slot + ps_image);
     if (image != 0) abi::call(FreeBundleImage, rdram, ctx, image);
     abi::call(ClearSkyPicture, rdram, ctx, slot);
 }
@@ -35,40 +36,40 @@ GAME_FUNC(SetSkyPicture) {
     const uint32_t slot = abi::a0(ctx);
     const int16_t index = static_cast<int16_t>(abi::a1(ctx));
     StackFrame frame(ctx, 4 * picture_count);
-    copy_words(rdram, pictures, frame.base(), 4 * picture_count);
-    if (index == shalf(rdram, slot + ps_index)) return;
+    copy_words(rdram, mem::sky_pictures, frame.base(), 4 * picture_count);
+    if (index == mem_s16(rdram, slot + ps_index)) return;
     abi::call(FreeSkyPicture, rdram, ctx, slot);
-    shalf(rdram, slot + ps_index) = index;
-    const uint32_t id = word(rdram, frame.base() + 4u * static_cast<uint32_t>(static_cast<int32_t>(index)));
+    mem_s16(rdram, slot + ps_index) = index;
+    const uint32_t id = mem_u32(rdram, frame.base() + 4u * static_cast<uint32_t>(static_cast<int32_t>(index)));
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
-    word(rdram, slot + ps_image) = image;
-    word(rdram, slot + ps_texels) = word(rdram, image + image_texels);
+    mem_u32(rdram, slot + ps_image) = image;
+    mem_u32(rdram, slot + ps_texels) = mem_u32(rdram, image + image_texels);
 }
 
 // One word per screen line; not cleared.
 GAME_FUNC(AllocSkyRowBuffer) {
-    if (word(rdram, state + s_rows) != 0) return;
+    if (mem_u32(rdram, mem::sky_state + s_rows) != 0) return;
     const uint32_t height = abi::call(GetScreenHeight, rdram, ctx);
-    word(rdram, state + s_rows) = abi::call(HeapAlloc, rdram, ctx, height * 4, row_tag, 0);
+    mem_u32(rdram, mem::sky_state + s_rows) = abi::call(HeapAlloc, rdram, ctx, height * 4, mem::sky_row_tag, 0);
 }
 
 GAME_FUNC(FreeSkyPictures) {
-    const uint32_t rows = word(rdram, state + s_rows);
+    const uint32_t rows = mem_u32(rdram, mem::sky_state + s_rows);
     if (rows != 0) {
-        abi::call(HeapFree, rdram, ctx, rows, row_tag, 0);
-        word(rdram, state + s_rows) = 0;
+        abi::call(HeapFree, rdram, ctx, rows, mem::sky_row_tag, 0);
+        mem_u32(rdram, mem::sky_state + s_rows) = 0;
     }
-    abi::call(FreeSkyPicture, rdram, ctx, state + s_current);
-    abi::call(FreeSkyPicture, rdram, ctx, state + s_next);
+    abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + s_current);
+    abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + s_next);
 }
 
 GAME_FUNC(InitSky) {
-    word(rdram, state + s_rows) = 0;
-    st(rdram, state + s_blend_step, 0.0f);
-    word(rdram, state + s_blend) = word(rdram, blend_start);
-    word(rdram, state + s_blend_target) = word(rdram, blend_start);
-    abi::call(ClearSkyPicture, rdram, ctx, state + s_current);
-    abi::call(ClearSkyPicture, rdram, ctx, state + s_next);
+    mem_u32(rdram, mem::sky_state + s_rows) = 0;
+    st(rdram, mem::sky_state + s_blend_step, 0.0f);
+    mem_u32(rdram, mem::sky_state + s_blend) = mem_u32(rdram, mem::sky_blend_start);
+    mem_u32(rdram, mem::sky_state + s_blend_target) = mem_u32(rdram, mem::sky_blend_start);
+    abi::call(ClearSkyPicture, rdram, ctx, mem::sky_state + s_current);
+    abi::call(ClearSkyPicture, rdram, ctx, mem::sky_state + s_next);
     abi::call(SetUpSky, rdram, ctx, s16_word(kind_black), 0, float_word(0.0f));
 }
 
@@ -81,44 +82,44 @@ GAME_FUNC(SetUpSky) {
     const int16_t kind = static_cast<int16_t>(abi::a0(ctx));
     const int16_t picture = static_cast<int16_t>(abi::a1(ctx));
     const float frames = word_float(abi::a2(ctx));
-    st(rdram, state + s_fade_position, 0.0f);
-    st(rdram, state + s_fade_step, 0.0f);
-    const int16_t was = shalf(rdram, state + s_kind);
-    if (kind == was && picture == shalf(rdram, state + s_current + ps_index)) return;
+    st(rdram, mem::sky_state + s_fade_position, 0.0f);
+    st(rdram, mem::sky_state + s_fade_step, 0.0f);
+    const int16_t was = mem_s16(rdram, mem::sky_state + s_kind);
+    if (kind == was && picture == mem_s16(rdram, mem::sky_state + s_current + ps_index)) return;
     if (!has_pictures(kind)) {
         abi::call(FreeSkyPictures, rdram, ctx);
     } else {
         abi::call(AllocSkyRowBuffer, rdram, ctx);
         // A cross-fade only within the same kind, from a picture already shown.
-        const bool fade = frames > 0.0f && shalf(rdram, state + s_current + ps_index) != 0 && kind == was;
+        const bool fade = frames > 0.0f && mem_s16(rdram, mem::sky_state + s_current + ps_index) != 0 && kind == was;
         if (!fade) {
-            abi::call(SetSkyPicture, rdram, ctx, state + s_current, s16_word(picture));
-            abi::call(FreeSkyPicture, rdram, ctx, state + s_next);
+            abi::call(SetSkyPicture, rdram, ctx, mem::sky_state + s_current, s16_word(picture));
+            abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + s_next);
         } else {
-            abi::call(SetSkyPicture, rdram, ctx, state + s_next, s16_word(picture));
-            st(rdram, state + s_fade_step, ld(rdram, fade_numerator) / frames);
+            abi::call(SetSkyPicture, rdram, ctx, mem::sky_state + s_next, s16_word(picture));
+            st(rdram, mem::sky_state + s_fade_step, ld(rdram, mem::sky_fade_numerator) / frames);
         }
     }
-    shalf(rdram, state + s_kind) = kind;
+    mem_s16(rdram, mem::sky_state + s_kind) = kind;
 }
 
 // The step is taken from the blend value of the moment; frames must not be 0.
 GAME_FUNC(SetSkyBlend) {
     const float target = recomp::fpr_float(ctx, 12), frames = recomp::fpr_float(ctx, 14);
-    st(rdram, state + s_blend_target, target);
-    st(rdram, state + s_blend_step, (target - ld(rdram, state + s_blend)) / frames);
+    st(rdram, mem::sky_state + s_blend_target, target);
+    st(rdram, mem::sky_state + s_blend_step, (target - ld(rdram, mem::sky_state + s_blend)) / frames);
 }
 
 GAME_FUNC(ClearSkyColours) {
-    word(rdram, state + s_light_a) = 0;
-    word(rdram, state + s_light_b) = 0;
-    word(rdram, state + s_light_c) = 0;
+    mem_u32(rdram, mem::sky_state + s_light_a) = 0;
+    mem_u32(rdram, mem::sky_state + s_light_b) = 0;
+    mem_u32(rdram, mem::sky_state + s_light_c) = 0;
 }
 
 // The sky's frame keeps clearing light A to C until the sky is open or covered again.
 GAME_FUNC(ResetSky) {
     abi::call(ClearSkyColours, rdram, ctx);
-    word(rdram, reset_request) = 1;
+    mem_u32(rdram, mem::sky_reset_request) = 1;
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -12,13 +13,11 @@ namespace {
 using namespace world;
 using namespace world::sky;
 
-constexpr uint32_t kComputeSkyRows = 0x8001C204, kSampleSkyBand = 0x8001CBB8;
-
 inline float lerp(float x, float y, float f) { return x - (x - y) * f; }
 
 // Channel ch (0 R, 1 G, 2 B) of texel (row, col) of a picture.
 inline float texel(uint8_t* rdram, uint32_t texels, int32_t row, int32_t col, uint32_t ch) {
-    return static_cast<float>(byte(rdram, texels + 4u * static_cast<uint32_t>(12 * row + col) + ch));
+    return static_cast<float>(mem_u8(rdram, texels + 4u * static_cast<uint32_t>(12 * row + col) + ch));
 }
 
 // The console's float to unsigned word with the threshold kept beside the scale; the low
@@ -66,13 +65,13 @@ GAME_FUNC(SampleSkyBand) {
     const float t = word_float(abi::a2(ctx)), fade = word_float(abi::a3(ctx));
     const int32_t row = static_cast<int16_t>(arg_word(rdram, ctx, 4));
     const uint32_t out = arg_word(rdram, ctx, 5);
-    const Columns col = columns_of(t * ld(rdram, band_time));
-    const float d = ld(rdram, band_divisor);
+    const Columns col = columns_of(t * ld(rdram, mem::sky_band_time));
+    const float d = ld(rdram, mem::sky_band_divisor);
     float c1[3];
     for (uint32_t ch = 0; ch < 3; ch++)
         c1[ch] = lerp(texel(rdram, p1, row, col.c, ch) / d, texel(rdram, p1, row, col.c2, ch) / d, col.fc);
     if (fade > 0.0f) {
-        if (p2 == 0) crash_from(rdram, ctx, kSampleSkyBand);
+        if (p2 == 0) crash_from(rdram, ctx, fn::SampleSkyBand);
         for (uint32_t ch = 0; ch < 3; ch++) {
             const float c2 = lerp(texel(rdram, p2, row, col.c, ch) / d, texel(rdram, p2, row, col.c2, ch) / d, col.fc);
             c1[ch] = lerp(c1[ch], c2, fade);
@@ -93,18 +92,18 @@ GAME_FUNC(ComputeSkyLight) {
         call_game(rdram, ctx, SampleSkyBand, {p1, p2, t, fade, first_band + k, frame.base() + 12 * k});
         for (uint32_t ch = 0; ch < 3; ch++) band[k][ch] = ld(rdram, frame.base() + 12 * k + 4 * ch);
     }
-    const double d1 = ld64(rdram, ambient_scale), d2 = ld64(rdram, ambient_offset);
+    const double d1 = ld64(rdram, mem::sky_ambient_scale), d2 = ld64(rdram, mem::sky_ambient_offset);
     float amb1 = static_cast<float>(static_cast<double>(band[0][0]) * d1 + d2 + static_cast<double>(flash));
     float amb2 = static_cast<float>(static_cast<double>(band[0][1]) * d1 + d2 + static_cast<double>(flash));
-    const float g = ld(rdram, fade_level), s = ld(rdram, state + s_blend);
+    const float g = ld(rdram, mem::fade_level), s = ld(rdram, mem::sky_state + s_blend);
     for (const float k : {g, s}) {
         for (auto& b : band)
             for (float& v : b) v = v * k;
         amb1 = amb1 * k;
         amb2 = amb2 * k;
     }
-    const float w = static_cast<float>(ld64(rdram, band_weight) * static_cast<double>(g) * static_cast<double>(s));
-    const float ceiling_1 = ld(rdram, ceiling_a), ceiling_2 = ld(rdram, ceiling_b);
+    const float w = static_cast<float>(ld64(rdram, mem::sky_band_weight) * static_cast<double>(g) * static_cast<double>(s));
+    const float ceiling_1 = ld(rdram, mem::sky_ceiling_a), ceiling_2 = ld(rdram, mem::sky_ceiling_b);
     float out[bands][3];
     for (uint32_t ch = 0; ch < 3; ch++) {
         out[0][ch] = clamp_to(band[1][ch] * w + amb1, ceiling_1);
@@ -114,9 +113,9 @@ GAME_FUNC(ComputeSkyLight) {
     for (uint32_t k = 0; k < bands; k++) {
         for (uint32_t ch = 0; ch < 3; ch++) {
             const uint32_t scale = light_scales[k] + 8 * ch;
-            byte(rdram, lights[k] + ch) = to_byte(out[k][ch] * ld(rdram, scale), ld(rdram, scale + 4));
+            mem_u8(rdram, lights[k] + ch) = to_byte(out[k][ch] * ld(rdram, scale), ld(rdram, scale + 4));
         }
-        byte(rdram, lights[k] + 3) = 255;
+        mem_u8(rdram, lights[k] + 3) = 255;
     }
 }
 
@@ -128,31 +127,31 @@ GAME_FUNC(ComputeSkyRows) {
     const uint32_t rows = arg_word(rdram, ctx, 5);
     const float flash = word_float(arg_word(rdram, ctx, 6));
 
-    float h = 2.0f * ld(rdram, haze);
-    if (ld(rdram, haze_limit) < h) h = ld(rdram, haze_limit);
-    const float haze_div = ld(rdram, haze_divisor);
+    float h = 2.0f * ld(rdram, mem::hud_daylight);
+    if (ld(rdram, mem::sky_haze_limit) < h) h = ld(rdram, mem::sky_haze_limit);
+    const float haze_div = ld(rdram, mem::sky_haze_divisor);
     float m[3];
     for (uint32_t ch = 0; ch < 3; ch++)
-        m[ch] = static_cast<float>(byte(rdram, state + s_light_c + ch)) / haze_div * h;
+        m[ch] = static_cast<float>(mem_u8(rdram, mem::sky_state + s_light_c + ch)) / haze_div * h;
 
     int32_t n = static_cast<int16_t>(200u - static_cast<uint32_t>(recomp::trunc_w_s(shift)));
     if (n < 0) return abi::ret(ctx, 0);
     if (n > static_cast<int32_t>(lines)) n = static_cast<int32_t>(lines);
     const int32_t start = 200 - n;
     // The next picture is read only while a cross-fade runs; without one the record is broken.
-    if (n > 0 && fade > 0.0f && p2 == 0) crash_from(rdram, ctx, kComputeSkyRows);
+    if (n > 0 && fade > 0.0f && p2 == 0) crash_from(rdram, ctx, fn::ComputeSkyRows);
 
-    const Columns col = columns_of(t * ld(rdram, row_time));
-    const float line_div = ld(rdram, line_divisor), line_k = ld(rdram, line_scale);
-    const Divisors div1{ld(rdram, divisor_1), ld(rdram, divisor_1_blue)};
-    const float d2 = ld(rdram, divisor_2);
+    const Columns col = columns_of(t * ld(rdram, mem::sky_row_time));
+    const float line_div = ld(rdram, mem::sky_line_divisor), line_k = ld(rdram, mem::sky_line_scale);
+    const Divisors div1{ld(rdram, mem::sky_divisor_1), ld(rdram, mem::sky_divisor_1_blue)};
+    const float d2 = ld(rdram, mem::sky_divisor_2);
     const Divisors div2{d2, d2};
-    const float ceiling = ld(rdram, row_ceiling), dim = ld(rdram, dim_below);
-    const float brightness = ld(rdram, fade_level), blend = ld(rdram, state + s_blend);
+    const float ceiling = ld(rdram, mem::sky_row_ceiling), dim = ld(rdram, mem::sky_dim_below);
+    const float brightness = ld(rdram, mem::fade_level), blend = ld(rdram, mem::sky_state + s_blend);
     float scale[3], threshold[3];
     for (uint32_t ch = 0; ch < 3; ch++) {
-        scale[ch] = ld(rdram, row_scales + 8 * ch);
-        threshold[ch] = ld(rdram, row_scales + 8 * ch + 4);
+        scale[ch] = ld(rdram, mem::sky_row_scales + 8 * ch);
+        threshold[ch] = ld(rdram, mem::sky_row_scales + 8 * ch + 4);
     }
 
     for (int32_t i = 0; i < n; i++) {
@@ -176,7 +175,7 @@ GAME_FUNC(ComputeSkyRows) {
         if (blend < dim)
             for (float& v : c) v = v * blend;
         const uint32_t at = rows + 4u * static_cast<uint32_t>(i);
-        for (uint32_t ch = 0; ch < 3; ch++) byte(rdram, at + ch) = to_byte(c[ch] * scale[ch], threshold[ch]);
+        for (uint32_t ch = 0; ch < 3; ch++) mem_u8(rdram, at + ch) = to_byte(c[ch] * scale[ch], threshold[ch]);
     }
     abi::ret(ctx, static_cast<uint32_t>(n));
 }
@@ -188,8 +187,8 @@ GAME_FUNC(DrawSkyRows) {
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t at = rows + 4 * i;
         dl = call_game(rdram, ctx, DrawTintedRect,
-                       {dl, 0, i, space_w, i + 1, byte(rdram, at), byte(rdram, at + 1), byte(rdram, at + 2),
-                        byte(rdram, at + 3)});
+                       {dl, 0, i, space_w, i + 1, mem_u8(rdram, at), mem_u8(rdram, at + 1), mem_u8(rdram, at + 2),
+                        mem_u8(rdram, at + 3)});
     }
     abi::ret(ctx, dl);
 }
@@ -197,7 +196,7 @@ GAME_FUNC(DrawSkyRows) {
 // The height is asked again for every line.
 GAME_FUNC(ClearSkyRows) {
     const uint32_t rows = abi::a0(ctx);
-    for (uint32_t i = 0; i < abi::call(GetScreenHeight, rdram, ctx); i++) word(rdram, rows + 4 * i) = 0;
+    for (uint32_t i = 0; i < abi::call(GetScreenHeight, rdram, ctx); i++) mem_u32(rdram, rows + 4 * i) = 0;
 }
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "random/random.h"
 #include "video/video.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -32,18 +33,18 @@ uint32_t fill_below(uint8_t* rdram, recomp_context* ctx, uint32_t dl, uint32_t f
     StackFrame frame(ctx, 0x24);
     const uint32_t sp = frame.base();
     const uint32_t a = rgba & 0xFF;
-    word(rdram, sp + 0x10) = space_h;
-    word(rdram, sp + 0x14) = rgba >> 24;
-    word(rdram, sp + 0x18) = (rgba >> 16) & 0xFF;
-    word(rdram, sp + 0x1C) = (rgba >> 8) & 0xFF;
-    word(rdram, sp + 0x20) = a;
+    mem_u32(rdram, sp + 0x10) = space_h;
+    mem_u32(rdram, sp + 0x14) = rgba >> 24;
+    mem_u32(rdram, sp + 0x18) = (rgba >> 16) & 0xFF;
+    mem_u32(rdram, sp + 0x1C) = (rgba >> 8) & 0xFF;
+    mem_u32(rdram, sp + 0x20) = a;
     recomp::set_gpr32(ctx, reg::a0, dl);
     recomp::set_gpr32(ctx, reg::a1, 0);
     recomp::set_gpr32(ctx, reg::a2, first);
     recomp::set_gpr32(ctx, reg::a3, space_w);
     hooks::world::morva_sky_fill(rdram, ctx);
-    word(rdram, sp + 0x10) = space_h;
-    word(rdram, sp + 0x20) = a;
+    mem_u32(rdram, sp + 0x10) = space_h;
+    mem_u32(rdram, sp + 0x20) = a;
     recomp::set_gpr32(ctx, reg::a1, 0);
     recomp::set_gpr32(ctx, reg::a3, space_w);
     DrawTintedRect(rdram, ctx);
@@ -52,56 +53,56 @@ uint32_t fill_below(uint8_t* rdram, recomp_context* ctx, uint32_t dl, uint32_t f
 
 // The five light colours of SkyState, with the flash term of this kind of frame.
 void sky_light(uint8_t* rdram, recomp_context* ctx, uint32_t time, uint32_t flash_factor) {
-    const float flash = ld(rdram, state + s_flash);
+    const float flash = ld(rdram, mem::sky_state + s_flash);
     const float term = static_cast<float>(ld64(rdram, flash_factor) * static_cast<double>(-flash));
     call_game(rdram, ctx, ComputeSkyLight,
-              {word(rdram, state + s_current + ps_texels), word(rdram, state + s_next + ps_texels), time,
-               word(rdram, state + s_fade_position), state + s_light_a, state + s_light_b, state + s_light_c,
-               state + s_light_d, state + s_light_e, float_word(term)});
+              {mem_u32(rdram, mem::sky_state + s_current + ps_texels), mem_u32(rdram, mem::sky_state + s_next + ps_texels), time,
+               mem_u32(rdram, mem::sky_state + s_fade_position), mem::sky_state + s_light_a, mem::sky_state + s_light_b, mem::sky_state + s_light_c,
+               mem::sky_state + s_light_d, mem::sky_state + s_light_e, float_word(term)});
 }
 
 uint32_t time_of_day(uint8_t* rdram, recomp_context* ctx, uint32_t clock) {
-    abi::call_at(rdram, ctx, get_time_of_day, {clock});
+    abi::call_at(rdram, ctx, fn::GetTimeOfDay, {clock});
     return recomp::fpr_word(ctx, 0);
 }
 
 uint32_t open_sky(uint8_t* rdram, recomp_context* ctx, uint32_t dl, int16_t counter) {
-    const uint32_t clock = word(rdram, clock_record);
+    const uint32_t clock = mem_u32(rdram, mem::clock_record);
     const uint32_t t = time_of_day(rdram, ctx, clock);
     const float storm = ld(rdram, clock + clock_storm);
     float r = 0.0f;
     if (storm > 0.0f)
-        r = call_f(rdram, ctx, RandomFloatBetween, {random_state, float_word(0.0f), float_word(1.0f)});
-    const bool strike = ld64(rdram, chance_factor) * static_cast<double>(storm) > static_cast<double>(r) && counter == 0;
+        r = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, float_word(0.0f), float_word(1.0f)});
+    const bool strike = ld64(rdram, mem::sky_chance_factor) * static_cast<double>(storm) > static_cast<double>(r) && counter == 0;
 
     if (strike) {
         dl = rect(rdram, ctx, dl, 255, 255, 255, 0);
-        sky_light(rdram, ctx, t, flash_lightning);
-        word(rdram, state + s_light_a) = kWhite;
-        word(rdram, state + s_light_b) = kWhite;
-        const uint32_t n = call_game(rdram, ctx, RandomBetweenUnsigned, {random_state, 0, 3});
+        sky_light(rdram, ctx, t, mem::sky_flash_lightning);
+        mem_u32(rdram, mem::sky_state + s_light_a) = kWhite;
+        mem_u32(rdram, mem::sky_state + s_light_b) = kWhite;
+        const uint32_t n = call_game(rdram, ctx, RandomBetweenUnsigned, {mem::random_state, 0, 3});
         call_game(rdram, ctx, PlaySoundEffect,
-                  {sound_manager, thunder_first + n, float_word(0.0f), word(rdram, effect_volume), kThunderValue[n], 0});
+                  {mem::sound_manager, thunder_first + n, float_word(0.0f), mem_u32(rdram, mem::effect_volume), kThunderValue[n], 0});
         return dl;
     }
 
     StackFrame frame(ctx, 16);
     const uint32_t dir = frame.base();
-    call_game(rdram, ctx, Vec3Sub, {dir, eye, aim});
+    call_game(rdram, ctx, Vec3Sub, {dir, mem::camera_rig, mem::sky_aim});
     call_game(rdram, ctx, Vec3Normalize, {dir});
-    sky_light(rdram, ctx, t, flash_open);
+    sky_light(rdram, ctx, t, mem::sky_flash_open);
     const float height = static_cast<float>(static_cast<int32_t>(abi::call(GetScreenHeight, rdram, ctx)));
     const float shift = height * call_float_fn(rdram, ctx, sinf, ld(rdram, dir + 4));
-    const uint32_t rows = word(rdram, state + s_rows);
+    const uint32_t rows = mem_u32(rdram, mem::sky_state + s_rows);
     const uint32_t n = call_game(rdram, ctx, ComputeSkyRows,
-                                 {word(rdram, state + s_current + ps_texels), word(rdram, state + s_next + ps_texels),
-                                  float_word(shift), t, word(rdram, state + s_fade_position), rows,
-                                  word(rdram, state + s_flash)});
+                                 {mem_u32(rdram, mem::sky_state + s_current + ps_texels), mem_u32(rdram, mem::sky_state + s_next + ps_texels),
+                                  float_word(shift), t, mem_u32(rdram, mem::sky_state + s_fade_position), rows,
+                                  mem_u32(rdram, mem::sky_state + s_flash)});
     dl = call_game(rdram, ctx, DrawSkyRows, {dl, rows, n});
     if (n == 0) return fill_below(rdram, ctx, dl, 0, 0);
     const uint32_t last = rows + 4 * (n - 1);
-    const uint32_t rgba = static_cast<uint32_t>(byte(rdram, last)) << 24 | static_cast<uint32_t>(byte(rdram, last + 1)) << 16 |
-                          static_cast<uint32_t>(byte(rdram, last + 2)) << 8 | byte(rdram, last + 3);
+    const uint32_t rgba = static_cast<uint32_t>(mem_u8(rdram, last)) << 24 | static_cast<uint32_t>(mem_u8(rdram, last + 1)) << 16 |
+                          static_cast<uint32_t>(mem_u8(rdram, last + 2)) << 8 | mem_u8(rdram, last + 3);
     return fill_below(rdram, ctx, dl, (n - 1) & 0xFFFF, rgba);
 }
 
@@ -112,32 +113,32 @@ GAME_FUNC(UpdateSky) {
     const int16_t frames = static_cast<int16_t>(abi::a1(ctx));
 
     // The edition's storm hook may change the counter before it is counted on.
-    recomp::set_gpr32(ctx, reg::a2, s16_word(shalf(rdram, lightning_counter)));
+    recomp::set_gpr32(ctx, reg::a2, s16_word(mem_s16(rdram, mem::sky_lightning_counter)));
     hooks::world::morva_storm(rdram, ctx);
     const int16_t counter = static_cast<int16_t>((static_cast<int16_t>(abi::a2(ctx)) + 1) % lightning_cycle);
-    shalf(rdram, lightning_counter) = counter;
+    mem_s16(rdram, mem::sky_lightning_counter) = counter;
 
     const uint32_t width = abi::call(GetScreenWidth, rdram, ctx);
     const uint32_t height = abi::call(GetScreenHeight, rdram, ctx);
     dl = abi::call(BeginImageDrawing, rdram, ctx, dl, 5, width, height);
-    word(rdram, state + s_light_a) = kWhite;
-    word(rdram, state + s_light_b) = kWhite;
-    word(rdram, state + s_light_c) = kWhite;
+    mem_u32(rdram, mem::sky_state + s_light_a) = kWhite;
+    mem_u32(rdram, mem::sky_state + s_light_b) = kWhite;
+    mem_u32(rdram, mem::sky_state + s_light_c) = kWhite;
 
-    const int16_t kind = shalf(rdram, state + s_kind);
-    if (word(rdram, reset_request) != 0) {
-        if (kind == kind_open || kind == kind_covered) word(rdram, reset_request) = 0;
+    const int16_t kind = mem_s16(rdram, mem::sky_state + s_kind);
+    if (mem_u32(rdram, mem::sky_reset_request) != 0) {
+        if (kind == kind_open || kind == kind_covered) mem_u32(rdram, mem::sky_reset_request) = 0;
         abi::call(ClearSkyColours, rdram, ctx);
     }
     switch (kind) {
         case kind_black:
             dl = rect(rdram, ctx, dl, 0, 0, 0, 0);
-            word(rdram, state + s_light_a) = kGrey;
-            word(rdram, state + s_light_b) = kGrey;
-            word(rdram, state + s_light_c) = 0;
+            mem_u32(rdram, mem::sky_state + s_light_a) = kGrey;
+            mem_u32(rdram, mem::sky_state + s_light_b) = kGrey;
+            mem_u32(rdram, mem::sky_state + s_light_c) = 0;
             break;
         case kind_covered:
-            sky_light(rdram, ctx, time_of_day(rdram, ctx, word(rdram, clock_record)), flash_covered);
+            sky_light(rdram, ctx, time_of_day(rdram, ctx, mem_u32(rdram, mem::clock_record)), mem::sky_flash_covered);
             dl = fill_below(rdram, ctx, dl, 0, 0);
             break;
         case kind_open: dl = open_sky(rdram, ctx, dl, counter); break;
@@ -145,25 +146,25 @@ GAME_FUNC(UpdateSky) {
     }
 
     const float f = static_cast<float>(frames);
-    st(rdram, state + s_fade_position, ld(rdram, state + s_fade_position) + ld(rdram, state + s_fade_step) * f);
-    if (ld(rdram, state + s_fade_position) >= ld(rdram, fade_end)) {
-        const int16_t picture = shalf(rdram, state + s_next + ps_index);
-        st(rdram, state + s_fade_position, 0.0f);
-        st(rdram, state + s_fade_step, 0.0f);
-        abi::call(FreeSkyPicture, rdram, ctx, state + s_current);
-        abi::call(FreeSkyPicture, rdram, ctx, state + s_next);
-        abi::call(SetSkyPicture, rdram, ctx, state + s_current, s16_word(picture));
+    st(rdram, mem::sky_state + s_fade_position, ld(rdram, mem::sky_state + s_fade_position) + ld(rdram, mem::sky_state + s_fade_step) * f);
+    if (ld(rdram, mem::sky_state + s_fade_position) >= ld(rdram, mem::sky_fade_end)) {
+        const int16_t picture = mem_s16(rdram, mem::sky_state + s_next + ps_index);
+        st(rdram, mem::sky_state + s_fade_position, 0.0f);
+        st(rdram, mem::sky_state + s_fade_step, 0.0f);
+        abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + s_current);
+        abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + s_next);
+        abi::call(SetSkyPicture, rdram, ctx, mem::sky_state + s_current, s16_word(picture));
     }
 
-    const float step = ld(rdram, state + s_blend_step);
+    const float step = ld(rdram, mem::sky_state + s_blend_step);
     if (step != 0.0f) {
         const float s = step * f;
-        const float target = ld(rdram, state + s_blend_target), blend = ld(rdram, state + s_blend);
+        const float target = ld(rdram, mem::sky_state + s_blend_target), blend = ld(rdram, mem::sky_state + s_blend);
         if (std::fabs(s) >= std::fabs(target - blend)) {
-            st(rdram, state + s_blend, target);
-            st(rdram, state + s_blend_step, 0.0f);
+            st(rdram, mem::sky_state + s_blend, target);
+            st(rdram, mem::sky_state + s_blend_step, 0.0f);
         } else {
-            st(rdram, state + s_blend, blend + s);
+            st(rdram, mem::sky_state + s_blend, blend + s);
         }
     }
     abi::ret(ctx, dl);

@@ -8,9 +8,11 @@
 #include "world/hooks.h"
 #include "interaction/interaction.h"
 #include "objects/objects.h"
+#include "queues/queues.h"
 #include "save/save.h"
 #include "widgets/widgets.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -18,16 +20,16 @@ namespace {
 using namespace world;
 using namespace world::field;
 
-uint8_t& action_byte(uint8_t* rdram) { return byte(rdram, action); }
-bool fade_running(uint8_t* rdram) { return half(rdram, fade_state) != fade_none; }
-bool action_requested(uint8_t* rdram) { return half(rdram, request) != no_request; }
+uint8_t& action_byte(uint8_t* rdram) { return mem_u8(rdram, mem::field_action); }
+bool fade_running(uint8_t* rdram) { return mem_u16(rdram, mem::fade_state) != fade_none; }
+bool action_requested(uint8_t* rdram) { return mem_u16(rdram, mem::field_request) != no_request; }
 bool message_shown(uint8_t* rdram) {
-    const uint32_t record = word(rdram, message_record);
-    return record != 0 && word(rdram, record + 4) != 0;
+    const uint32_t record = mem_u32(rdram, mem::message_box_word);
+    return record != 0 && mem_u32(rdram, record + 4) != 0;
 }
 void stop_party(uint8_t* rdram) {
-    const uint32_t leader = word(rdram, field_state);
-    if (leader != 0) shalf(rdram, leader + camera::a_state) = camera::st_idle;
+    const uint32_t leader = mem_u32(rdram, mem::field_state);
+    if (leader != 0) mem_s16(rdram, leader + camera::a_state) = camera::st_idle;
 }
 
 // Drains controller 0's events of this frame, handing each to `each` (when given), and sets
@@ -38,10 +40,10 @@ uint32_t drain_events(uint8_t* rdram, recomp_context* ctx, Each each) {
     uint32_t count = 0;
     while (abi::call(GetControllerEvent, rdram, ctx, frame.base(), 0) == 1) {
         count++;
-        each(word(rdram, frame.base()));
+        each(mem_u32(rdram, frame.base()));
     }
     uint32_t ticks = count < 1 ? 1 : count > 6 ? 6 : count;
-    st(rdram, world::ticks, static_cast<float>(ticks));
+    st(rdram, mem::ticks, static_cast<float>(ticks));
     return ticks;
 }
 
@@ -51,15 +53,15 @@ uint32_t field_step(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32
 
 // Actions 5 to 8: the screen opens once the map memory is flushed and the loader is idle.
 uint32_t open_screen(uint8_t* rdram, recomp_context* ctx, uint8_t act, uint32_t result) {
-    if (word(rdram, screen_prepared) == 0) {
+    if (mem_u32(rdram, mem::field_screen_prepared) == 0) {
         abi::call(FlushMapMemory, rdram, ctx);
-        word(rdram, screen_prepared) = 1;
+        mem_u32(rdram, mem::field_screen_prepared) = 1;
     }
-    if (half(rdram, loader_busy) != 0) return result;
+    if (mem_u16(rdram, mem::cinematic_hold) != 0) return result;
     abi::call(CaptureFieldPicture, rdram, ctx);
-    half(rdram, sky_kind_copy) = half(rdram, grid::sky_kind);
-    word(rdram, frames) = 0;
-    word(rdram, screen_prepared) = 0;
+    mem_u16(rdram, mem::field_sky_kind_copy) = mem_u16(rdram, mem::sky_state);
+    mem_u32(rdram, mem::field_frames) = 0;
+    mem_u32(rdram, mem::field_screen_prepared) = 0;
     return act;
 }
 
@@ -69,23 +71,23 @@ GAME_FUNC(WalkingModeStep) {
     const uint32_t cursor_word = abi::a0(ctx);
     hooks::world::morva_save_check(rdram, ctx);
     uint32_t result = mode_walking;
-    uint32_t cursor = word(rdram, cursor_word);
+    uint32_t cursor = mem_u32(rdram, cursor_word);
 
-    if (byte(rdram, entry_pending) != 0) {
-        word(rdram, frames) = 0;
-        const uint32_t picture = word(rdram, field_picture);
+    if (mem_u8(rdram, mem::field_entry_pending) != 0) {
+        mem_u32(rdram, mem::field_frames) = 0;
+        const uint32_t picture = mem_u32(rdram, mem::field_picture);
         if (picture != 0) {
             queue_free(rdram, ctx, picture + picture_pixels, 7, 0);
-            queue_free(rdram, ctx, field_picture, 7, 0);
+            queue_free(rdram, ctx, mem::field_picture, 7, 0);
         }
-        if (byte(rdram, reload_request) != 0) {
-            byte(rdram, reload_request) = 0;
-            call(rdram, ctx, snapshot_out, {});
-            call(rdram, ctx, snapshot_in, {});
+        if (mem_u8(rdram, mem::field_reload_request) != 0) {
+            mem_u8(rdram, mem::field_reload_request) = 0;
+            abi::call_at(rdram, ctx, fn::SuspendWorld, {});
+            abi::call_at(rdram, ctx, fn::ResumeWorld, {});
         }
         abi::call(EnterMap, rdram, ctx);
-        byte(rdram, entry_pending) = 0;
-        half(rdram, request) = no_request;
+        mem_u8(rdram, mem::field_entry_pending) = 0;
+        mem_u16(rdram, mem::field_request) = no_request;
         abi::call(ApplySavedWeather, rdram, ctx);
     }
 
@@ -93,33 +95,33 @@ GAME_FUNC(WalkingModeStep) {
         abi::call(CheckMapHeap, rdram, ctx) != 0)
         action_byte(rdram) = act_reload;
 
-    const uint8_t in_mode = byte(rdram, mode);
+    const uint8_t in_mode = mem_u8(rdram, mem::game_mode);
     if (in_mode == mode_quiet_walk) {
-        if (word(rdram, quiet_fade) != 0) {
-            st(rdram, fade_level, 0.0f);
-            word(rdram, quiet_fade) = 0;
-            half(rdram, fade_state) = fade_in;
-            word(rdram, fade_speed) = word(rdram, quiet_speed);
-            abi::call(SetUpSky, rdram, ctx, s16_word(shalf(rdram, sky_kind_copy)), half(rdram, grid::sky_picture), 0);
+        if (mem_u32(rdram, mem::field_quiet_fade) != 0) {
+            st(rdram, mem::fade_level, 0.0f);
+            mem_u32(rdram, mem::field_quiet_fade) = 0;
+            mem_u16(rdram, mem::fade_state) = fade_in;
+            mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::field_quiet_speed);
+            abi::call(SetUpSky, rdram, ctx, s16_word(mem_s16(rdram, mem::field_sky_kind_copy)), mem_u16(rdram, mem::hud_area_kind), 0);
         }
         if (fade_running(rdram)) {
             result = mode_quiet_walk;
             action_byte(rdram) = act_walk;
         } else {
             action_byte(rdram) = act_menu;
-            word(rdram, quiet_fade) = 1;
+            mem_u32(rdram, mem::field_quiet_fade) = 1;
         }
     }
 
     const uint8_t act = action_byte(rdram);
-    const auto leave = [rdram] { byte(rdram, leave_request) = 1; };
+    const auto leave = [rdram] { mem_u8(rdram, mem::field_leave_request) = 1; };
     switch (act) {
         case 0: leave(); result = mode_ended; break;
         case 2: leave(); result = mode_fight; break;
         case act_walk: {
-            half(rdram, event_count) = 0;
+            mem_u16(rdram, mem::field_event_count) = 0;
             const uint32_t ticks = drain_events(rdram, ctx, [&](uint32_t event) {
-                half(rdram, event_count) = static_cast<uint16_t>(half(rdram, event_count) + 1);
+                mem_u16(rdram, mem::field_event_count) = static_cast<uint16_t>(mem_u16(rdram, mem::field_event_count) + 1);
                 if (in_mode == mode_walking) abi::call(FieldHandleInput, rdram, ctx, event);
             });
             cursor = field_step(rdram, ctx, cursor, ticks);
@@ -134,10 +136,10 @@ GAME_FUNC(WalkingModeStep) {
         case 13: leave(); result = 13; break;
         case 14: action_byte(rdram) = act_walk; break;
         case act_reload:
-            half(rdram, field_state + fs_from_black) = 0;
-            half(rdram, field_state + fs_entered) = 1;
+            mem_u16(rdram, mem::field_state + fs_from_black) = 0;
+            mem_u16(rdram, mem::field_state + fs_entered) = 1;
             leave();
-            byte(rdram, reload_request) = 1;
+            mem_u8(rdram, mem::field_reload_request) = 1;
             break;
         case 16: leave(); result = 17; break;
         case act_relocate: abi::call(CheckPartyRelocation, rdram, ctx); break;
@@ -149,9 +151,9 @@ GAME_FUNC(WalkingModeStep) {
             break;
         }
         case act_wait: {
-            word(rdram, cursor_word) = cursor;
+            mem_u32(rdram, cursor_word) = cursor;
             const uint32_t done = abi::call(FieldWaitStep, rdram, ctx, cursor_word);
-            cursor = word(rdram, cursor_word);
+            cursor = mem_u32(rdram, cursor_word);
             if (done == 0) action_byte(rdram) = act_after_wait;
             break;
         }
@@ -161,34 +163,34 @@ GAME_FUNC(WalkingModeStep) {
     }
 
     if (action_requested(rdram) && !fade_running(rdram)) {
-        action_byte(rdram) = static_cast<uint8_t>(half(rdram, request) & 0xFF);
-        half(rdram, request) = no_request;
+        action_byte(rdram) = static_cast<uint8_t>(mem_u16(rdram, mem::field_request) & 0xFF);
+        mem_u16(rdram, mem::field_request) = no_request;
     }
-    if (byte(rdram, leave_request) != 0) {
-        abi::call(ProcessAssetLoadQueue, rdram, ctx, grid::load_queue, 1);
+    if (mem_u8(rdram, mem::field_leave_request) != 0) {
+        abi::call(ProcessAssetLoadQueue, rdram, ctx, mem::load_queue, 1);
         abi::call(LeaveMap, rdram, ctx, 0);
-        byte(rdram, entry_pending) = 1;
-        byte(rdram, leave_request) = 0;
+        mem_u8(rdram, mem::field_entry_pending) = 1;
+        mem_u8(rdram, mem::field_leave_request) = 0;
     }
-    word(rdram, cursor_word) = cursor;
-    word(rdram, frames) = word(rdram, frames) + 1;
+    mem_u32(rdram, cursor_word) = cursor;
+    mem_u32(rdram, mem::field_frames) = mem_u32(rdram, mem::field_frames) + 1;
     abi::ret(ctx, result);
 }
 
 GAME_FUNC(RequestFieldAction) {
     if (action_requested(rdram)) return;
-    half(rdram, request) = static_cast<uint16_t>(abi::a0(ctx));
-    half(rdram, fade_state) = fade_out;
-    word(rdram, fade_speed) = word(rdram, request_speed);
+    mem_u16(rdram, mem::field_request) = static_cast<uint16_t>(abi::a0(ctx));
+    mem_u16(rdram, mem::fade_state) = fade_out;
+    mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::field_request_speed);
 }
 
 GAME_FUNC(IsFieldActionPending) { abi::ret(ctx, action_requested(rdram) ? 1 : 0); }
 
 GAME_FUNC(IsFieldBusy) {
     bool busy = false;
-    for (uint32_t off = fs_busy_first; off <= fs_busy_last && !busy; off += 4) busy = word(rdram, field_state + off) != 0;
-    busy = busy || message_shown(rdram) || word(rdram, field_state + fs_message) != 0 ||
-           word(rdram, busy_extra) != 0 || word(rdram, input_handler) != 0;
+    for (uint32_t off = fs_busy_first; off <= fs_busy_last && !busy; off += 4) busy = mem_u32(rdram, mem::field_state + off) != 0;
+    busy = busy || message_shown(rdram) || mem_u32(rdram, mem::field_state + fs_message) != 0 ||
+           mem_u32(rdram, mem::field_busy_extra) != 0 || mem_u32(rdram, mem::close_handler) != 0;
     abi::ret(ctx, busy ? 1 : 0);
 }
 
@@ -196,7 +198,7 @@ GAME_FUNC(FieldHandleInput) {
     const uint32_t event = abi::a0(ctx);
     if (fade_running(rdram) || action_requested(rdram)) return;
     const bool before = abi::call(IsFieldBusy, rdram, ctx) != 0;
-    const uint32_t answer = abi::call(WidgetListSendInput, rdram, ctx, word(rdram, window_list), event);
+    const uint32_t answer = abi::call(WidgetListSendInput, rdram, ctx, mem_u32(rdram, mem::window_list), event);
     const bool after = abi::call(IsFieldBusy, rdram, ctx) != 0;
     if (!before && !after) {
         abi::call(FieldWalkInput, rdram, ctx, event);
@@ -206,22 +208,22 @@ GAME_FUNC(FieldHandleInput) {
         if (!message_shown(rdram)) stop_party(rdram);
         return;
     }
-    const uint32_t handler = word(rdram, input_handler);
+    const uint32_t handler = mem_u32(rdram, mem::close_handler);
     if (handler != 0)
-        call(rdram, ctx, handler, {answer});
+        abi::call_at(rdram, ctx, handler, {answer});
     else if (message_shown(rdram))
-        call(rdram, ctx, message_input, {answer});
+        abi::call_at(rdram, ctx, fn::CallSceneChoice, {answer});
 }
 
 GAME_FUNC(FieldWalkInput) {
     const uint32_t event = abi::a0(ctx);
     if (action_byte(rdram) != act_walk || fade_running(rdram)) return;
-    const uint32_t leader = word(rdram, field_state);
+    const uint32_t leader = mem_u32(rdram, mem::field_state);
     if (leader != 0) abi::call(ControlActor, rdram, ctx, leader, event);
-    const uint32_t buttons = word(rdram, event + e_buttons);
-    if ((buttons & button_start) != 0 && word(rdram, field_state + fs_busy_first) == 0) {
+    const uint32_t buttons = mem_u32(rdram, event + e_buttons);
+    if ((buttons & button_start) != 0 && mem_u32(rdram, mem::field_state + fs_busy_first) == 0) {
         stop_party(rdram);
-        if (word(rdram, frames) > 1) action_byte(rdram) = act_menu;
+        if (mem_u32(rdram, mem::field_frames) > 1) action_byte(rdram) = act_menu;
     } else if ((buttons & button_a) != 0) {
         abi::call(SelectInteractionTarget, rdram, ctx);
     }
@@ -229,14 +231,14 @@ GAME_FUNC(FieldWalkInput) {
 
 GAME_FUNC(FieldWaitStep) {
     const uint32_t cursor_word = abi::a0(ctx);
-    half(rdram, wait_counter) = static_cast<uint16_t>(half(rdram, wait_counter) + 1);
+    mem_u16(rdram, mem::field_wait_counter) = static_cast<uint16_t>(mem_u16(rdram, mem::field_wait_counter) + 1);
     const uint32_t ticks = drain_events(rdram, ctx, [](uint32_t) {});
-    word(rdram, cursor_word) = field_step(rdram, ctx, word(rdram, cursor_word), ticks);
-    if (half(rdram, wait_counter) > 9) {
+    mem_u32(rdram, cursor_word) = field_step(rdram, ctx, mem_u32(rdram, cursor_word), ticks);
+    if (mem_u16(rdram, mem::field_wait_counter) > 9) {
         abi::ret(ctx, 1);
         return;
     }
-    half(rdram, wait_counter) = 0;
+    mem_u16(rdram, mem::field_wait_counter) = 0;
     abi::ret(ctx, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "world/local.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -16,14 +17,14 @@ namespace ob = objects;
 constexpr float kLeastReach = 0.01f, kRayRadius = 0.1f, kLift = 0.05f, kSplashGrowth = 3.0f;
 constexpr float kSplashFade = -0.008333334f, kMissY = -1000.0f;
 
-uint32_t map_record(uint8_t* rdram) { return word(rdram, grid::current_map); }
+uint32_t map_record(uint8_t* rdram) { return mem_u32(rdram, mem::current_map); }
 
 // A random point in the horizontal disc of radius `reach` round the slot's spawn centre, at
 // the centre's height: into x, y, z (and the offset drawn into the 8 bytes after them).
 void spawn_point(uint8_t* rdram, recomp_context* ctx, uint32_t drop, float reach, uint32_t at) {
-    const float r = call_f(rdram, ctx, RandomFloatBetween, {random_state, float_word(kLeastReach), float_word(reach)});
-    call_game(rdram, ctx, RandomDirection, {random_state, at + 12, float_word(r)});
-    const uint32_t anchor = word(rdram, drop + ob::em_user), offset = drop + em_offset;
+    const float r = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, float_word(kLeastReach), float_word(reach)});
+    call_game(rdram, ctx, RandomDirection, {mem::random_state, at + 12, float_word(r)});
+    const uint32_t anchor = mem_u32(rdram, drop + ob::em_user), offset = drop + em_offset;
     st(rdram, at, ld(rdram, anchor) + ld(rdram, offset) + ld(rdram, at + 12));
     st(rdram, at + 4, ld(rdram, anchor + 4) + ld(rdram, offset + 4));
     st(rdram, at + 8, ld(rdram, anchor + 8) + ld(rdram, offset + 8) + ld(rdram, at + 16));
@@ -38,7 +39,7 @@ uint32_t ray(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t to, ui
 void colour_as_drop(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t drop) {
     const uint32_t c = drop + field_fx::em_colour;
     call_game(rdram, ctx, ParticleSetColour,
-              {p, word(rdram, c), word(rdram, c + 4), word(rdram, c + 8), word(rdram, c + 12)});
+              {p, mem_u32(rdram, c), mem_u32(rdram, c + 4), mem_u32(rdram, c + 8), mem_u32(rdram, c + 12)});
     abi::call(ParticleSetFlags, rdram, ctx, p, ob::pt_delta_colour);
 }
 
@@ -48,52 +49,52 @@ GAME_FUNC(CreateWeatherEmitter) {
     const uint32_t anchor = abi::a0(ctx), offset = abi::a1(ctx), colour = abi::a2(ctx);
     const uint32_t drop_image = abi::a3(ctx), splash_image = arg_word(rdram, ctx, 4);
     const uint32_t splash_spawn = arg_word(rdram, ctx, 5);
-    const uint32_t s = field_fx::particle_system;
+    const uint32_t s = mem::entry_effects;
     const uint32_t splash = call_game(rdram, ctx, EmitterCreate, {s, s16_word(slot_life), splash_image, 0, 0, splash_spawn, 0, 0, 0});
     if (splash == 0) return abi::ret(ctx, 0);
-    const uint32_t growth = word(rdram, splash_growth);
-    const uint32_t splash_record = word(rdram, splash + ob::em_head);
+    const uint32_t growth = mem_u32(rdram, mem::weather_splash_growth);
+    const uint32_t splash_record = mem_u32(rdram, splash + ob::em_head);
     call_game(rdram, ctx, ParticleSetDelta, {splash_record, growth, growth, growth, 0});
     abi::call(ParticleSetFlags, rdram, ctx, splash_record, ob::pt_delta_size);
     const uint32_t drop = call_game(rdram, ctx, EmitterCreate,
-                                    {s, s16_word(slot_life), drop_image, 0, 0, spawn_drop, update_drop, anchor, splash});
+                                    {s, s16_word(slot_life), drop_image, 0, 0, fn::SpawnWeatherDrop, fn::UpdateWeatherDrop, anchor, splash});
     if (drop == 0) {
         abi::call(EmitterReleaseNow, rdram, ctx, s, splash);
         return abi::ret(ctx, 0);
     }
-    word(rdram, splash + ob::em_user2) = drop;
+    mem_u32(rdram, splash + ob::em_user2) = drop;
     copy_words(rdram, colour, drop + field_fx::em_colour, 16);
     copy_words(rdram, offset, drop + em_offset, 12);
-    abi::call(ParticleSetFlags, rdram, ctx, word(rdram, drop + ob::em_head), ob::pt_delta_position);
+    abi::call(ParticleSetFlags, rdram, ctx, mem_u32(rdram, drop + ob::em_head), ob::pt_delta_position);
     abi::ret(ctx, drop);
 }
 
 GAME_FUNC(SpawnWeatherDrop) {
     const uint32_t table = abi::a0(ctx), drop = abi::a1(ctx);
-    const int16_t life = shalf(rdram, drop + field_fx::em_particle_life);
+    const int16_t life = mem_s16(rdram, drop + field_fx::em_particle_life);
     const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, table, drop, s16_word(life));
-    const uint32_t size = word(rdram, drop_size);
+    const uint32_t size = mem_u32(rdram, mem::weather_drop_size);
     abi::call(ParticleSetSize, rdram, ctx, p, size, size);
 
     StackFrame frame(ctx, 56);
     const uint32_t pos = frame.base(), end = pos + 20, hit = pos + 32;
     spawn_point(rdram, ctx, drop, ld(rdram, drop + em_radius), pos);
-    abi::call(ParticleSetPosition, rdram, ctx, p, word(rdram, pos), word(rdram, pos + 4), word(rdram, pos + 8));
+    abi::call(ParticleSetPosition, rdram, ctx, p, mem_u32(rdram, pos), mem_u32(rdram, pos + 4), mem_u32(rdram, pos + 8));
     // The drop's path over its life: each frame it moves by the slot's fall vector.
-    const uint32_t fall = word(rdram, drop + ob::em_head) + ob::pt_delta;
+    const uint32_t fall = mem_u32(rdram, drop + ob::em_head) + ob::pt_delta;
     for (uint32_t i = 0; i < 12; i += 4)
         st(rdram, end + i, ld(rdram, pos + i) + ld(rdram, fall + i) * static_cast<float>(life));
     if (ray(rdram, ctx, pos, end, hit, 0, 1) != 0) {
         copy_words(rdram, hit, p + pt_impact, 12);
-        word(rdram, p + pt_closest) = word(rdram, closest_hit);
+        mem_u32(rdram, p + pt_closest) = mem_u32(rdram, mem::weather_closest_hit);
     } else {
         st(rdram, p + pt_impact, 0.0f);
         st(rdram, p + pt_impact + 4, kMissY);
         st(rdram, p + pt_impact + 8, 0.0f);
-        word(rdram, p + pt_closest) = word(rdram, closest_miss);
+        mem_u32(rdram, p + pt_closest) = mem_u32(rdram, mem::weather_closest_miss);
     }
     colour_as_drop(rdram, ctx, p, drop);
-    const float k = static_cast<float>(ld64(rdram, drop_fade) / static_cast<double>(life));
+    const float k = static_cast<float>(ld64(rdram, mem::weather_drop_fade) / static_cast<double>(life));
     for (uint32_t i = 0; i < 16; i += 4) st(rdram, p + ob::pt_delta + i, ld(rdram, p + ob::pt_colour + i) * k);
 }
 
@@ -111,30 +112,30 @@ GAME_FUNC(UpdateWeatherDrop) {
     }
     StackFrame frame(ctx, 48);
     const uint32_t top = frame.base(), bottom = top + 12, hit = top + 24, normal = top + 36;
-    const float h = ld(rdram, impact_half);
+    const float h = ld(rdram, mem::weather_impact_half);
     copy_words(rdram, p + ob::pt_position, top, 12);
     copy_words(rdram, p + ob::pt_position, bottom, 12);
     st(rdram, top + 4, ld(rdram, top + 4) + h);
     st(rdram, bottom + 4, ld(rdram, bottom + 4) - h);
     if (ray(rdram, ctx, top, bottom, hit, normal, 1) == 0) return;
-    const uint32_t q = call_game(rdram, ctx, ParticleMoveToEmitter, {table, word(rdram, drop + ob::em_user2), p});
+    const uint32_t q = call_game(rdram, ctx, ParticleMoveToEmitter, {table, mem_u32(rdram, drop + ob::em_user2), p});
     if (q != 0) call_game(rdram, ctx, MakeWeatherSplash, {p, hit, normal});
 }
 
 GAME_FUNC(SpawnWeatherSplash) {
     const uint32_t table = abi::a0(ctx), splash = abi::a1(ctx);
-    const uint32_t drop = word(rdram, splash + ob::em_user2);
+    const uint32_t drop = mem_u32(rdram, splash + ob::em_user2);
     StackFrame frame(ctx, 68);
     const uint32_t top = frame.base(), bottom = top + 20, hit = top + 32, normal = top + 44;
-    const float v = ld(rdram, splash_half);
-    spawn_point(rdram, ctx, drop, ld(rdram, splash_reach) * ld(rdram, drop + em_radius), top);
+    const float v = ld(rdram, mem::weather_splash_half);
+    spawn_point(rdram, ctx, drop, ld(rdram, mem::weather_splash_reach) * ld(rdram, drop + em_radius), top);
     copy_words(rdram, top, bottom, 12);
     const float y = ld(rdram, top + 4);
     st(rdram, top + 4, y + v);
     st(rdram, bottom + 4, y - v);
     if (ray(rdram, ctx, top, bottom, hit, normal, 0) == 0) return;
     const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, table, splash, splash_life);
-    const uint32_t size = word(rdram, splash_size);
+    const uint32_t size = mem_u32(rdram, mem::weather_splash_size);
     abi::call(ParticleSetSize, rdram, ctx, p, size, size);
     colour_as_drop(rdram, ctx, p, drop);
     call_game(rdram, ctx, MakeWeatherSplash, {p, hit, normal});
@@ -145,14 +146,14 @@ GAME_FUNC(MakeWeatherSplash) {
     const uint32_t p = abi::a0(ctx), point = abi::a1(ctx), normal = abi::a2(ctx);
     abi::call(ParticleSetFlags, rdram, ctx, p, ob::pt_oriented);
     call_game(rdram, ctx, guAlign,
-              {p + ob::pt_orient_mtx, float_word(0.0f), float_word(ld(rdram, normal) + ld(rdram, normal_bias)),
-               word(rdram, normal + 4), word(rdram, normal + 8)});
+              {p + ob::pt_orient_mtx, float_word(0.0f), float_word(ld(rdram, normal) + ld(rdram, mem::weather_normal_bias)),
+               mem_u32(rdram, normal + 4), mem_u32(rdram, normal + 8)});
     for (uint32_t i = 0; i < 12; i += 4)
         st(rdram, p + ob::pt_position + i, ld(rdram, point + i) + kLift * ld(rdram, normal + i));
     abi::call(Vec2Scale, rdram, ctx, p + ob::pt_size, float_word(kSplashGrowth));
     abi::call(Vec4Copy, rdram, ctx, p + ob::pt_colour, p + ob::pt_delta);
     abi::call(Vec4Scale, rdram, ctx, p + ob::pt_delta, float_word(kSplashFade));
-    shalf(rdram, p + ob::pt_life) = splash_life;
+    mem_s16(rdram, p + ob::pt_life) = splash_life;
 }
 
 }  // namespace game

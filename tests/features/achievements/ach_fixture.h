@@ -17,6 +17,7 @@
 #include "kit.h"
 #include "saves/saves.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace achtest {
 
@@ -91,8 +92,8 @@ protected:
 
     static void plant_flag_table() {
         namespace fl = game::flags;
-        for (uint32_t p = 0; p < 16; p++) kit::w16(fl::position_masks + 2 * p, static_cast<uint16_t>(1u << p));
-        for (uint32_t n = 0; n <= 16; n++) kit::w16(fl::count_masks + 2 * n, static_cast<uint16_t>((1u << n) - 1));
+        for (uint32_t p = 0; p < 16; p++) kit::w16(game::mem::position_masks + 2 * p, static_cast<uint16_t>(1u << p));
+        for (uint32_t n = 0; n <= 16; n++) kit::w16(game::mem::count_masks + 2 * n, static_cast<uint16_t>((1u << n) - 1));
         constexpr uint32_t entries = 0x10;
         const uint32_t size = entries + 8 * kFlagCount;
         const uint32_t t = kit::alloc(size);
@@ -102,7 +103,7 @@ protected:
         kit::w32(t + fl::inputs_off, size);
         for (uint32_t i = 0; i < kFlagCount; i++) kit::w8(t + entries + 8 * i + fl::node_kind, fl::kind_plain);
         kit::call(game::FlagTableInit, t);
-        kit::w32(game::world::flag_table, t);
+        kit::w32(game::mem::flag_table, t);
     }
     static void set_flag(uint32_t f, uint32_t v = 1) { kit::call(game::SetGameFlag, f, v); }
     static bool flag(uint32_t f) { return kit::call(game::GetGameFlag, f).u32() != 0; }

@@ -11,6 +11,7 @@
 #include "kit.h"
 #include "recorder.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace btest {
 
@@ -51,7 +52,7 @@ protected:
         services.set_game_input_blocked = record_block;
         morva::set_shell_services(services);
         rec = std::make_unique<kit::Recorder>();
-        rec->at(b::get_max_hp, "GetMaxHP", 4, [this](uint8_t*, recomp_context* c) {
+        rec->at(game::fn::GetMaxHP, "GetMaxHP", 4, [this](uint8_t*, recomp_context* c) {
             const auto it = max_hp.find(static_cast<uint32_t>(c->gpr[reg::a0]));
             return it == max_hp.end() ? 0u : it->second;
         });
@@ -83,7 +84,7 @@ protected:
         kit::w8(r + b::cr_count, static_cast<uint8_t>(count < 0 ? combatants.size() : count));
         kit::w8(r + b::cr_first_enemy, first_enemy);
         for (std::size_t i = 0; i < combatants.size(); i++) kit::w32(r + b::cr_combatants + 4 * i, combatants[i]);
-        kit::w32(b::combat_record, r);
+        kit::w32(game::mem::combat_record, r);
         return r;
     }
     // The game's entity table: 128-byte entities with id, name, category and level.
@@ -97,11 +98,11 @@ protected:
             kit::write_string(e + b::entity_name, std::get<1>(entities[i]));
             kit::w8(e + b::entity_level, std::get<2>(entities[i]));
         }
-        kit::w32(b::entity_table, table);
+        kit::w32(game::mem::entity_table, table);
         return table;
     }
     void frame(uint8_t mode, int times = 1) {
-        kit::w8(b::game_mode, mode);
+        kit::w8(game::mem::game_mode, mode);
         for (int i = 0; i < times; i++) b::BestiaryTable(kit::rdram(), &ctx);
     }
     static morva::BestiaryKind kind(int fought, int meetings, int aura, int hp, std::set<uint16_t> ids) {

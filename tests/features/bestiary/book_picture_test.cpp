@@ -9,6 +9,7 @@
 #include "overlay/overlay.h"
 #include "picture.h"
 #include "render_to_ram.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ protected:
         });
         rec->at(0x8009A814, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* c) { return kit::arg_u32(c, 0); });
         rec->at(0x8004E150, "PlaySoundEffect", 6);
-        rec->at(b::lookup_database_index, "LookupDatabaseIndex", 4, [](uint8_t*, recomp_context*) { return 0u; });
+        rec->at(game::fn::LookupDatabaseIndex, "LookupDatabaseIndex", 4, [](uint8_t*, recomp_context*) { return 0u; });
         // Five kinds; sorted: Bat, Goblin (drawn), Orc, Slime, Wolf (no drawing).
         for (const char* name : {"Wolf", "Goblin", "Bat", "Slime", "Orc"}) morva::bestiary_kind_entry(name) = kind(1, 1, 0, 10, {});
     }

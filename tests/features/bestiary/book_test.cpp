@@ -2,6 +2,7 @@
 // label's pulse, and the open book's input.
 #include "bestiary_fixture.h"
 #include "overlay/overlay.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         g_move_serial = g_click_serial = 0;
         morva::set_shell_services(s);
         rec->at(0x8004E150, "PlaySoundEffect", 6);
-        rec->at(b::lookup_database_index, "LookupDatabaseIndex", 4,
+        rec->at(game::fn::LookupDatabaseIndex, "LookupDatabaseIndex", 4,
                 [](uint8_t*, recomp_context* c) { return static_cast<uint32_t>(c->gpr[reg::a0]) - 0x200u; });
     }
     std::vector<uint32_t> sounds() const {
@@ -65,7 +66,7 @@ TEST_F(BookTest, TheListIsSortedByShownNameWithPersonsFromTheData) {
     EXPECT_EQ(b::book_count_text(1), "1 creature met");
     EXPECT_EQ(b::book_count_text(16), "16 creatures met");
     plant_entities({{0x200, "Someone", 3}, {0x201, "Other", 3}});
-    kit::w8(kit::r32(kit::r32(b::entity_table) + b::et_entities) + b::entity_category, 2);
+    kit::w8(kit::r32(kit::r32(game::mem::entity_table) + b::et_entities) + b::entity_category, 2);
     morva::bestiary_kind_entry("Lizard Man Sgt").ids = {0x300};
     morva::bestiary_kind_entry("Lizard Man King");
     morva::bestiary_kind_entry("Someone").ids = {0x200};

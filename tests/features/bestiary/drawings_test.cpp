@@ -3,6 +3,7 @@
 #include "bestiary_fixture.h"
 #include "fuzz.h"
 #include "overlay/overlay.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(DrawingsTest, TheShownTilesAreCopiedAndDrawn) {
     const b::BookPlacement place{10.0f, 20.0f, 2.0f, 2.0f, 200};
     for (const uint32_t frame : {6u, 7u}) {
         SCOPED_TRACE(frame);
-        const uint32_t base = (frame & 1) ? b::tile_buffer_odd : b::tile_buffer_even;
+        const uint32_t base = (frame & 1) ? game::mem::tile_buffer_odd : game::mem::tile_buffer_even;
         const uint32_t list = 0x80400000;
         bool drawn = false;
         const uint32_t end = b::draw_kind_drawing(kit::rdram(), list, "lizardmansgt", 2, frame, place, drawn);
@@ -174,11 +175,11 @@ TEST_F(DrawingsTest, SeededFuzzStaysInsideTheFileAndTheBuffers) {
         b::reset_bestiary_drawings();
         load(file);
         // Guard words around the two buffers (they lie end to end) stay as planted.
-        for (const uint32_t g : {b::tile_buffer_even - 4, b::tile_buffer_odd + 3 * 4096})
+        for (const uint32_t g : {game::mem::tile_buffer_even - 4, game::mem::tile_buffer_odd + 3 * 4096})
             kit::w32(g, 0xA5A5A5A5);
         bool drawn = false;
         b::draw_kind_drawing(kit::rdram(), 0x80400000, "k", 1, static_cast<uint32_t>(i), {}, drawn);
-        for (const uint32_t g : {b::tile_buffer_even - 4, b::tile_buffer_odd + 3 * 4096})
+        for (const uint32_t g : {game::mem::tile_buffer_even - 4, game::mem::tile_buffer_odd + 3 * 4096})
             EXPECT_EQ(kit::r32(g), 0xA5A5A5A5u);
     }
 }

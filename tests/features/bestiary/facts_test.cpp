@@ -1,5 +1,6 @@
 // The kind descriptions and the facts measured from the game's entity records.
 #include "bestiary_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(FactsTest, TheLevelRangeAndTheFirstRecordOfTheHighestLevel) {
         EXPECT_EQ(g.valid, c.valid);
         if (!c.valid) { EXPECT_EQ(std::make_pair(g.level_min, g.level_max), std::make_pair(1000, 0)); }
     }
-    kit::w32(b::entity_table, 0x80000402);
+    kit::w32(game::mem::entity_table, 0x80000402);
     EXPECT_FALSE(facts({0x201}).valid);
 }
 

@@ -2,6 +2,7 @@
 // the title's emptying of the table and its exception after a load; the book closed when it is
 // no longer drawn; the developer test fill.
 #include "bestiary_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(BestiaryTest, OnlyTheFirst32CombatantsAndOnlyNamedOnesCount) {
 }
 
 TEST_F(BestiaryTest, NoCombatRecordIsTriedAgain) {
-    kit::w32(b::combat_record, 0x80000401);
+    kit::w32(game::mem::combat_record, 0x80000401);
     frame(2, 2);
     EXPECT_TRUE(morva::bestiary_kinds().empty());
     plant_fight({combatant(creature(5, "Ogre"))}, 0);
@@ -75,7 +76,7 @@ TEST_F(BestiaryTest, TheTitleEmptiesTheTableExceptJustAfterALoad) {
     const uint32_t title = alloc(16, 8);
     morva::bestiary_kind_entry("Wolf").fought = 2;
     frame(1);
-    kit::w32(b::title_screen, title);
+    kit::w32(game::mem::title_screen_word, title);
     frame(1);
     EXPECT_TRUE(morva::bestiary_kinds().empty());
 
@@ -85,10 +86,10 @@ TEST_F(BestiaryTest, TheTitleEmptiesTheTableExceptJustAfterALoad) {
     frame(1, 3);
     EXPECT_EQ(morva::bestiary_kinds().size(), 1u);
     // The first frame away from the title clears the mark; the next title empties it.
-    kit::w32(b::title_screen, 0);
+    kit::w32(game::mem::title_screen_word, 0);
     frame(1);
     EXPECT_EQ(morva::bestiary_kinds().size(), 1u);
-    kit::w32(b::title_screen, title);
+    kit::w32(game::mem::title_screen_word, title);
     frame(1);
     EXPECT_TRUE(morva::bestiary_kinds().empty());
 }
@@ -133,7 +134,7 @@ TEST_F(BestiaryTest, ABookNoLongerDrawnIsClosed) {
     EXPECT_TRUE(book.open);
     // The title closes it at once.
     g_blocks.clear();
-    kit::w32(b::title_screen, alloc(16, 8));
+    kit::w32(game::mem::title_screen_word, alloc(16, 8));
     frame(1);
     EXPECT_FALSE(book.open);
     EXPECT_EQ(g_blocks, std::vector<bool>{false});

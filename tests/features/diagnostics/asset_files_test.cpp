@@ -7,6 +7,7 @@
 #include "function_table.h"
 #include "loader/loader.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -59,16 +60,16 @@ protected:
         morva::reset_asset_files();
         recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
         recomp::clear_function_map();
-        recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
+        recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
         g_cart = &cart_;
         g_reads.clear();
         doubles_.replace(game::RomRead, rom_read_double);
         doubles_.at(kTwoBlockSetup, two_block_setup);
         doubles_.at(kModelSetup, model_setup);
-        kit::w32(A::setup_table + 4 * kMesh, kTwoBlockSetup);
-        kit::w32(A::header_sizes + 4 * kMesh, 0x10);
-        kit::w32(A::setup_table + 4 * kModel, kModelSetup);
-        kit::w32(A::header_sizes + 4 * kPlain, 0x10);
+        kit::w32(game::mem::setup_table + 4 * kMesh, kTwoBlockSetup);
+        kit::w32(game::mem::header_sizes + 4 * kMesh, 0x10);
+        kit::w32(game::mem::setup_table + 4 * kModel, kModelSetup);
+        kit::w32(game::mem::header_sizes + 4 * kPlain, 0x10);
     }
     void TearDown() override {
         morva::reset_asset_files();
@@ -141,13 +142,13 @@ TEST_F(AssetFileTest, AModelGetsItsOwnCopyOfAMeshOthersShare) {
     cart_.add(kModel, model);  // 0x46
     cart_.add(kModel, model);  // 0x47
     kit::write_file(asset_dir() / "0046-0045.bin", std::string(own_mesh.begin(), own_mesh.end()));
-    kit::w32(A::header_sizes + 4 * kModel, 0);
+    kit::w32(game::mem::header_sizes + 4 * kModel, 0);
     open();
     testing::internal::CaptureStdout();
     const uint32_t mesh = shared(0x45);
     const uint32_t mesh_data = kit::r32(mesh + 8);
     const int32_t holders = A::holder_count(kit::rdram(), 0x45);
-    const uint32_t table_word = kit::r32(kit::r32(A::loaded_table) + 4 * 0x45);
+    const uint32_t table_word = kit::r32(kit::r32(game::mem::loaded_table) + 4 * 0x45);
 
     const uint32_t first = shared(0x46);
     const uint32_t own = kit::r32(kit::r32(first + 0x40) + 8);
@@ -155,8 +156,8 @@ TEST_F(AssetFileTest, AModelGetsItsOwnCopyOfAMeshOthersShare) {
     EXPECT_EQ(read(own, own_mesh.size()), own_mesh);
     EXPECT_EQ(block_size(own), (static_cast<uint32_t>(own_mesh.size()) + 15) & ~7u);
     EXPECT_EQ(A::holder_count(kit::rdram(), 0x45), holders);
-    EXPECT_EQ(kit::r32(kit::r32(A::loaded_table) + 4 * 0x45), table_word);
-    EXPECT_EQ(kit::r32(A::load_mode), 0u);
+    EXPECT_EQ(kit::r32(kit::r32(game::mem::loaded_table) + 4 * 0x45), table_word);
+    EXPECT_EQ(kit::r32(game::mem::load_mode), 0u);
 
     const uint32_t second = shared(0x47);
     EXPECT_EQ(kit::r32(kit::r32(second + 0x40) + 8), mesh_data);

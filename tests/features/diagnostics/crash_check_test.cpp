@@ -4,6 +4,7 @@
 
 #include "crash/crash.h"
 #include "diag_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using CrashCheckTest = DiagTest;
 // report is there.
 TEST_F(CrashCheckTest, WritesTheNoteAndTheReportAndExitsWithOne) {
     kit::w16(0x800D9EB0, 17);
-    kit::w32(game::heap::bytes_free, 123456);
+    kit::w32(game::mem::bytes_free, 123456);
     for (bool with_report : {true, false}) {
         SCOPED_TRACE(with_report ? "with the report" : "without it");
         std::filesystem::remove(dir_ / "game-crash.txt");

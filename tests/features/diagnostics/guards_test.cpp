@@ -5,6 +5,7 @@
 #include "consoleos/threads.h"
 #include "diag_fixture.h"
 #include "boot/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -119,9 +120,9 @@ protected:
     static constexpr uint32_t kItems = 0x80110000, kCounts = 0x80111000;
     void SetUp() override {
         DiagTest::SetUp();
-        kit::w32(game::assets::loaded_table, kItems);
-        kit::w32(game::assets::holder_table, kCounts);
-        kit::w32(game::assets::count, 64);
+        kit::w32(game::mem::loaded_table, kItems);
+        kit::w32(game::mem::holder_table, kCounts);
+        kit::w32(game::mem::assets_count, 64);
     }
     static bool hold(int32_t id) { return game::asset_hooks::current().extra_holder(kit::rdram(), id); }
 };

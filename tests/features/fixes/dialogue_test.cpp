@@ -1,6 +1,7 @@
 // Dialogue guards and the journal dump.
 #include "fixes_fixture.h"
 #include "events/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -26,25 +27,25 @@ TEST_F(DialogueTest, AllLookupsMissingGiveTheSubstituteAndTheTwentyFirstIsSilent
     kit::ScopedEnv env("MORVA_REFPOINT_TEST_MISSING", "");
     morva::reset_fixes();
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 21; i++) EXPECT_EQ(lookup(0x80460000), morva::refpoint_substitute);
+    for (int i = 0; i < 21; i++) EXPECT_EQ(lookup(0x80460000), game::mem::refpoint_substitute);
     std::string out = testing::internal::GetCapturedStdout();
     std::string line = "Dialogue: a point the map doesn't have is looked up: the party's own place stands in\n";
     std::string twenty;
     for (int i = 0; i < 20; i++) twenty += line;
     EXPECT_EQ(out, twenty);
-    EXPECT_FLOAT_EQ(kit::rf32(morva::refpoint_substitute), 1);
-    EXPECT_FLOAT_EQ(kit::rf32(morva::refpoint_substitute + 4), 2);
-    EXPECT_FLOAT_EQ(kit::rf32(morva::refpoint_substitute + 8), 3);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::refpoint_substitute), 1);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::refpoint_substitute + 4), 2);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::refpoint_substitute + 8), 3);
 }
 
 TEST_F(DialogueTest, AFoundPointStaysAndNoPartyGivesTheOrigin) {
     EXPECT_EQ(lookup(0x80460000), 0x80460000u);
     kit::w32(0x800D8130, 0x80E6A000);
-    kit::w32(morva::refpoint_substitute, 0x12345678);
+    kit::w32(game::mem::refpoint_substitute, 0x12345678);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(lookup(0), morva::refpoint_substitute);
+    EXPECT_EQ(lookup(0), game::mem::refpoint_substitute);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(kit::r32(morva::refpoint_substitute), 0u);
+    EXPECT_EQ(kit::r32(game::mem::refpoint_substitute), 0u);
 }
 
 TEST_F(DialogueTest, WalksToAMissingPoint) {

@@ -5,6 +5,7 @@
 #include "fixes_fixture.h"
 #include "world/hooks.h"
 #include "video/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -108,18 +109,18 @@ protected:
 };
 
 TEST_F(PropListTest, ListsEveryPlainPropOfTheBlockInTheFrameArea) {
-    EXPECT_EQ(run(), morva::frame_area);
-    EXPECT_EQ(kit::r32(morva::frame_area), 0xA0u);
-    EXPECT_EQ(kit::r32(morva::frame_area + 4), 0xA1u);
-    EXPECT_EQ(kit::r32(morva::frame_area + 8), morva::frame_area + 0x14);
-    EXPECT_EQ(kit::r16(morva::frame_area + 0x10), 3u);
-    EXPECT_EQ(kit::r16(morva::frame_area + 0x14), 0u);
-    EXPECT_EQ(kit::r16(morva::frame_area + 0x16), 2u);
-    EXPECT_EQ(kit::r16(morva::frame_area + 0x18), 3u);
-    EXPECT_EQ(morva::frame_area_cursor(), morva::frame_area + 32);  // (3 × 2 + 30) rounded down to 8
-    EXPECT_EQ(run(), morva::frame_area + 32);
+    EXPECT_EQ(run(), game::mem::frame_area);
+    EXPECT_EQ(kit::r32(game::mem::frame_area), 0xA0u);
+    EXPECT_EQ(kit::r32(game::mem::frame_area + 4), 0xA1u);
+    EXPECT_EQ(kit::r32(game::mem::frame_area + 8), game::mem::frame_area + 0x14);
+    EXPECT_EQ(kit::r16(game::mem::frame_area + 0x10), 3u);
+    EXPECT_EQ(kit::r16(game::mem::frame_area + 0x14), 0u);
+    EXPECT_EQ(kit::r16(game::mem::frame_area + 0x16), 2u);
+    EXPECT_EQ(kit::r16(game::mem::frame_area + 0x18), 3u);
+    EXPECT_EQ(morva::frame_area_cursor(), game::mem::frame_area + 32);  // (3 × 2 + 30) rounded down to 8
+    EXPECT_EQ(run(), game::mem::frame_area + 32);
     morva::fixes_frame_end();
-    EXPECT_EQ(morva::frame_area_cursor(), morva::frame_area);
+    EXPECT_EQ(morva::frame_area_cursor(), game::mem::frame_area);
 }
 
 TEST_F(PropListTest, TheGameListStaysWhenAnythingIsOff) {
@@ -144,7 +145,7 @@ TEST_F(PropListTest, TheGameListStaysWhenAnythingIsOff) {
         kit::w16(0x800D8414, c.off);
         kit::w32(kBlock + 0x4C, c.objects);
         EXPECT_EQ(run(c.list, c.record), c.list);
-        EXPECT_EQ(morva::frame_area_cursor(), morva::frame_area);
+        EXPECT_EQ(morva::frame_area_cursor(), game::mem::frame_area);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "fixes_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(FarCellsTest, AOneCellStepDropsAColumnReplacesTheRestAndMarksOnce) {
     for (int i = 0; i < morva::far_slot_count; i++) {
         const auto& s = morva::far_cell_slot(i);
         if (!s.in_use) continue;
-        const uint32_t inst = kit::r32(morva::far_models_table + 4 * i);
+        const uint32_t inst = kit::r32(game::mem::far_models_table + 4 * i);
         EXPECT_FLOAT_EQ(kit::rf32(inst + 0xB8), 100.0f * (s.x - 12));
         EXPECT_FLOAT_EQ(kit::rf32(inst + 0xC0), 100.0f * (s.z - 15));
         EXPECT_FLOAT_EQ(kit::rf32(inst + 0x88), 1.0f);
@@ -158,7 +159,7 @@ TEST_F(FarCellsTest, CellsOutOfViewAreNotDrawn) {
     std::set<std::pair<int, int>> drawn;
     for (const auto& c : rec.calls_of("DrawModelInstance"))
         for (int i = 0; i < morva::far_slot_count; i++)
-            if (kit::r32(morva::far_models_table + 4 * i) == c.args[1])
+            if (kit::r32(game::mem::far_models_table + 4 * i) == c.args[1])
                 drawn.insert({morva::far_cell_slot(i).x - 11, morva::far_cell_slot(i).z - 15});
     const struct {
         int dx, dz;
@@ -180,7 +181,7 @@ TEST_F(FarCellsTest, NoCellPastTheMapBorders) {
     for (const auto& [x, z] : std::vector<std::pair<int, int>>{{2, 2}, {21, 29}, {1, 15}}) {
         SCOPED_TRACE(x * 100 + z);
         morva::reset_fixes();
-        for (int i = 0; i < morva::far_slot_count; i++) kit::w32(morva::far_models_table + 4 * i, 0);
+        for (int i = 0; i < morva::far_slot_count; i++) kit::w32(game::mem::far_models_table + 4 * i, 0);
         at(x, z);
         for (int i = 0; i < 60; i++) frame();
         const auto held = cells();

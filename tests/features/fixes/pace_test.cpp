@@ -2,6 +2,7 @@
 #include "fixes_fixture.h"
 #include "combat_screens/hooks.h"
 #include "controller/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ TEST_F(PaceTest, FastForwardFollowsEachChannelZeroEventWithCopies) {
         for (int copy = 0; copy < 2; copy++) {
             kit::w32(kOut, 0);
             EXPECT_EQ(take(0, false), 1u);
-            EXPECT_EQ(kit::r32(kOut), morva::repeated_event);
+            EXPECT_EQ(kit::r32(kOut), game::mem::repeated_event);
         }
         EXPECT_EQ(take(0, false), 0u);  // two copies, no third
     }
     for (uint32_t i = 0; i < 64; i += 4)  // the 52 bytes of an event, +0x08 cleared, no more
-        EXPECT_EQ(kit::r32(morva::repeated_event + i), i == 8 || i >= 52 ? 0u : 0xE0000000u + i) << i;
+        EXPECT_EQ(kit::r32(game::mem::repeated_event + i), i == 8 || i >= 52 ? 0u : 0xE0000000u + i) << i;
     EXPECT_EQ(morva::events_handed_out(), 6u);
 }
 
@@ -57,7 +58,7 @@ TEST_F(PaceTest, ChannelOneIsNeverRepeated) {
     kit::w32(kOut, 0);
     EXPECT_EQ(take(1, false), 0u);
     EXPECT_EQ(kit::r32(kOut), 0u);
-    EXPECT_EQ(kit::r32(morva::repeated_event), 0u);
+    EXPECT_EQ(kit::r32(game::mem::repeated_event), 0u);
     // Nor does a channel-1 event leave copies for channel 0.
     EXPECT_EQ(take(0, false), 0u);
 }
@@ -168,7 +169,7 @@ TEST_F(PaceTest, InvalidEventPointersAreLeftAlone) {
     // An event pointer that points nowhere: not copied.
     kit::w32(kOut, 0x12345678);
     EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), kOut, 1), 1u);
-    EXPECT_EQ(kit::r32(morva::repeated_event), 0u);
+    EXPECT_EQ(kit::r32(game::mem::repeated_event), 0u);
     EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), kOut, 0), 0u);
 }
 

@@ -8,6 +8,7 @@
 
 #include "assets/assets.h"
 #include "front_end_fixture.h"
+#include "memory/memory.h"
 
 namespace fetest {
 namespace {
@@ -71,8 +72,8 @@ public:
         for (uint32_t i = 0; i < kit::r16(e + 0x22); i++) t += static_cast<char>(kit::r8(pool + static_cast<uint32_t>(offset) + i));
         return t;
     }
-    uint8_t link(int entry, int l) const { return kit::r8(fe::help_table + kEntry * static_cast<uint32_t>(entry) + 0x28 + static_cast<uint32_t>(l)); }
-    uint8_t byte(int entry, uint32_t offset) const { return kit::r8(fe::help_table + kEntry * static_cast<uint32_t>(entry) + offset); }
+    uint8_t link(int entry, int l) const { return kit::r8(game::mem::help_table + kEntry * static_cast<uint32_t>(entry) + 0x28 + static_cast<uint32_t>(l)); }
+    uint8_t byte(int entry, uint32_t offset) const { return kit::r8(game::mem::help_table + kEntry * static_cast<uint32_t>(entry) + offset); }
     bool untouched() const { return kit::r32(kData) == kTable && kit::r8(kData + 0x12) != 255; }
 };
 
@@ -81,8 +82,8 @@ TEST_F(HelpBookTest, TheWholeBookIsInstalledWithTheGamesTextsMended) {
     plant();
     load();
     EXPECT_TRUE(fe::help_book_loaded());
-    ASSERT_EQ(kit::r32(kData), fe::help_table);
-    EXPECT_EQ(kit::r32(kData + 0x08), fe::help_pool);
+    ASSERT_EQ(kit::r32(kData), game::mem::help_table);
+    EXPECT_EQ(kit::r32(kData + 0x08), game::mem::help_pool);
     const int total = kit::r8(kData + 0x12);
     EXPECT_LE(total, 255);
     EXPECT_EQ(total, 229 + 26);
@@ -95,8 +96,8 @@ TEST_F(HelpBookTest, TheWholeBookIsInstalledWithTheGamesTextsMended) {
     EXPECT_EQ(byte(5, 0x10), 0xA5);
     EXPECT_EQ(link(0, 3), 229);
     EXPECT_EQ(link(0, 4), 227);
-    EXPECT_EQ(kit::r16(fe::help_table + kEntry * 228 + 0x20), 0);
-    EXPECT_EQ(kit::r16(fe::help_table + kEntry * 228 + 0x22), 0);
+    EXPECT_EQ(kit::r16(game::mem::help_table + kEntry * 228 + 0x20), 0);
+    EXPECT_EQ(kit::r16(game::mem::help_table + kEntry * 228 + 0x22), 0);
 
     EXPECT_EQ(text_of(229), "Velmaran");
     EXPECT_EQ(link(229, 0), 230);
@@ -118,15 +119,15 @@ TEST_F(HelpBookTest, TheWholeBookIsInstalledWithTheGamesTextsMended) {
     EXPECT_EQ(back, total - 1);
     EXPECT_EQ(text_of(back), "Back");
     EXPECT_EQ(link(back, 0), 0);
-    EXPECT_EQ(kit::r16(fe::help_table + kEntry * static_cast<uint32_t>(back)), 0);
+    EXPECT_EQ(kit::r16(game::mem::help_table + kEntry * static_cast<uint32_t>(back)), 0);
     EXPECT_EQ(byte(back, 0x02), 2);
     EXPECT_NE(text_of(link(230, 6) + 1).find("On a keyboard, "), std::string::npos);
 
     // A second load of the installed book changes nothing.
     const uint16_t used = kit::r16(kData + 0x10);
-    kit::w8(fe::help_pool, 'Z');
+    kit::w8(game::mem::help_pool, 'Z');
     load();
-    EXPECT_EQ(kit::r8(fe::help_pool), 'Z');
+    EXPECT_EQ(kit::r8(game::mem::help_pool), 'Z');
     EXPECT_EQ(kit::r16(kData + 0x10), used);
     load(12);
     EXPECT_FALSE(fe::help_book_loaded());
@@ -155,7 +156,7 @@ TEST_F(HelpBookTest, UnsoundBooksAreLeftAsLoaded) {
         SCOPED_TRACE(c.name);
         texts.assign(229, "");
         texts[0] = "Select a help topic:";
-        for (uint32_t i = 0; i < 0x100; i++) kit::w32(fe::help_table + 4 * i, 0);
+        for (uint32_t i = 0; i < 0x100; i++) kit::w32(game::mem::help_table + 4 * i, 0);
         c.spoil(*this);
         const uint32_t data_word = kit::r32(kItem + 0x10), table = kit::r32(kData);
         const uint8_t count = kit::r8(kData + 0x12);
@@ -163,7 +164,7 @@ TEST_F(HelpBookTest, UnsoundBooksAreLeftAsLoaded) {
         EXPECT_EQ(kit::r32(kItem + 0x10), data_word);
         EXPECT_EQ(kit::r32(kData), table);
         EXPECT_EQ(kit::r8(kData + 0x12), count);
-        EXPECT_EQ(kit::r32(fe::help_table + 0x28), 0u);  // nothing written to the edition's table
+        EXPECT_EQ(kit::r32(game::mem::help_table + 0x28), 0u);  // nothing written to the edition's table
     }
     fe::rebuild_help_book(rdram(), 1355, 0x80500101);  // unaligned item
     EXPECT_TRUE(fe::help_book_loaded());

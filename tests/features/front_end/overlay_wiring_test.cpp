@@ -5,6 +5,7 @@
 #include "overlay/overlay.h"
 #include "saves/saves.h"
 #include "frame/hooks.h"
+#include "memory/memory.h"
 
 namespace fetest {
 namespace {
@@ -20,12 +21,12 @@ protected:
         morva::reset_ui_art_upload();
         morva::install_overlay_hooks();
         // The game's list buffers: this frame's list starts at kList.
-        kit::w32(game::gfx::dl_buffer, kList);
-        kit::w32(game::gfx::dl_buffer + 4, kList + 0x80000);
-        kit::w8(game::gfx::frame_index, 0);
-        kit::w32(game::gfx::dl_size, 409600);
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
+        kit::w32(game::mem::gfx_dl_buffer, kList);
+        kit::w32(game::mem::gfx_dl_buffer + 4, kList + 0x80000);
+        kit::w8(game::mem::gfx_frame_index, 0);
+        kit::w32(game::mem::gfx_dl_size, 409600);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
         rec->at(0x800B2928, "WidgetSetAlphaTree", 2, [this](uint8_t*, recomp_context* c) {
             if (kit::arg_u32(c, 0) == kTitleList) list_alphas.push_back(kit::arg_u32(c, 1));
             return 0u;

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "../overlay/overlay_fixture.h"
-#include "abi.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
+#include "memory/memory.h"
 
 namespace hdtest {
 using namespace overlaytest;
@@ -30,8 +31,8 @@ protected:
         OverlayTest::SetUp();
         morva::reset_page_draw();
         morva::reset_page_log_and_dumps();
-        kit::wf32(game::gfx::image_scale_x, 2.0f);
-        kit::wf32(game::gfx::image_scale_y, 3.0f);
+        kit::wf32(game::mem::gfx_image_scale_x, 2.0f);
+        kit::wf32(game::mem::gfx_image_scale_y, 3.0f);
     }
     void TearDown() override {
         morva::reset_page_draw();

@@ -16,6 +16,7 @@
 #include "fixes/fixes.h"
 #include "pack_files.h"
 #include "picture.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace hdtest;
@@ -640,11 +641,11 @@ TEST_F(ArtFixTest, TheCombatantsRingIsDrawnFromAOneBitCopy) {
     const float at = 20.0f + std::round(morva::hud_edge_shift());
     run({ring, at, 174, 0, 0, 52, 52, 1, 1, 100});
     morva::fix_redrawn_art_draw(kit::rdram(), &ctx_);
-    EXPECT_EQ(uint32_t(ctx_.gpr[reg::a1]), morva::art_copy_item);
-    EXPECT_EQ(kit::r32(morva::art_copy_item + 0x14), morva::art_copy_pixels);
+    EXPECT_EQ(uint32_t(ctx_.gpr[reg::a1]), game::mem::art_copy_item);
+    EXPECT_EQ(kit::r32(game::mem::art_copy_item + 0x14), game::mem::art_copy_pixels);
     const uint32_t px = kit::r32(ring + 0x14);
     EXPECT_EQ(kit::r8(0x80F81B62), uint8_t(kit::r8(px + 26 * 52 + 26) ^ 1));
-    EXPECT_EQ(kit::r8(morva::art_copy_pixels), kit::r8(px));
+    EXPECT_EQ(kit::r8(game::mem::art_copy_pixels), kit::r8(px));
     // Elsewhere: the game's own pixels.
     run({ring, at + 40, 174, 0, 0, 52, 52, 1, 1, 100});
     morva::fix_redrawn_art_draw(kit::rdram(), &ctx_);

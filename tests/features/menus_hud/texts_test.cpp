@@ -1,5 +1,6 @@
 // Item pictures and their release, the game's text blocks and the description keys.
 #include "drawn_fixture.h"
+#include "memory/memory.h"
 
 namespace mhtest {
 namespace {
@@ -13,7 +14,7 @@ TEST_F(DrawnMenusTest, ItemPicturesAreAskedOnceAndReleasedWhenIdle) {
     });
     rec->at(0x8009A7E8, "LoadBundleImage", 1, [image](uint8_t*, recomp_context*) { return image; });
     rec->at(0x8009A754, "FreeBundleImage", 1);
-    kit::w32(mh::picture_scratch, 0xDEAD);
+    kit::w32(game::mem::picture_scratch, 0xDEAD);
     EXPECT_EQ(mh::item_picture(rdram(), ctx(), 9), 0u);
     EXPECT_EQ(mh::item_picture(rdram(), ctx(), 9), 0u);
     EXPECT_EQ(mh::item_picture(rdram(), ctx(), 5), image);

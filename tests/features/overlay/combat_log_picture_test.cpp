@@ -10,6 +10,7 @@
 #include "picture.h"
 #include "recorder.h"
 #include "render_to_ram.h"
+#include "memory/memory.h"
 
 namespace logpicture {
 using namespace overlaytest;
@@ -36,7 +37,7 @@ TEST_F(CombatLogPictureTest, LinesAndShadowsAtTheirPenPositions) {
     morva::CombatLogServices& s = morva::combat_log_services();
     s.line_count = [] { return g_lines.size(); };
     s.line = [](std::size_t i) -> const morva::CombatLogLine* { return &g_lines[i]; };
-    kit::w32(morva::game_font_pointer, kFont);
+    kit::w32(game::mem::game_font_pointer, kFont);
     for (uint32_t i = 0; i < 16; i++) kit::w16(kBlock + 2 * i, 0xFFFF);  // white, opaque
     kit::Recorder rec;
     rec.at(0x8009A814, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* c) { return kit::arg_u32(c, 0); });

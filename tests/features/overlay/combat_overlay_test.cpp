@@ -15,6 +15,7 @@
 #include "overlay_fixture.h"
 #include "recorder.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ class WalkSpeedTest : public CombatOverlayTest {
 protected:
     void SetUp() override {
         CombatOverlayTest::SetUp();
-        kit::w32(morva::party_actor_word, kActor);
-        kit::w8(morva::game_mode_byte, 1);
-        kit::w8(morva::walking_substate_byte, 3);
+        kit::w32(game::mem::field_state, kActor);
+        kit::w8(game::mem::game_mode, 1);
+        kit::w8(game::mem::field_action, 3);
         kit::w16(kActor + 0x14, 2);
     }
     // The step counts the loop runs over `frames` frames; the end hook must give `steps` back.
@@ -96,14 +97,14 @@ TEST_F(WalkSpeedTest, OtherActorsModesAndStatesKeepTheGameCountAndTheCarry) {
     } cases[] = {{"other actor", kOther, 1, 3, 2}, {"fight", kActor, 2, 3, 2}, {"sub-state", kActor, 1, 2, 2},
                  {"standing", kActor, 1, 3, 1}, {"movement 4", kActor, 1, 3, 4}};
     for (const Case& k : cases) {
-        kit::w8(morva::game_mode_byte, k.mode);
-        kit::w8(morva::walking_substate_byte, k.sub);
+        kit::w8(game::mem::game_mode, k.mode);
+        kit::w8(game::mem::field_action, k.sub);
         kit::w16(kActor + 0x14, k.movement);
         kit::w16(kOther + 0x14, k.movement);
         EXPECT_EQ(frames(k.actor, 1, 3), (std::vector<int32_t>{1, 1, 1})) << k.what;
     }
-    kit::w8(morva::game_mode_byte, 1);
-    kit::w8(morva::walking_substate_byte, 3);
+    kit::w8(game::mem::game_mode, 1);
+    kit::w8(game::mem::field_action, 3);
     kit::w16(kActor + 0x14, 3);
     EXPECT_EQ(frames(kActor, 1, 1), std::vector<int32_t>{2}) << "the carry survived the other frames";
     // An end without a raise gives the count it was handed.
@@ -152,7 +153,7 @@ protected:
             for (uint32_t k = 0; k < 1600; k++) kit::w8(pic + 0x400 + k, static_cast<uint8_t>(i + 1));
             known.push_back({morva::portrait_digest(kit::rdram(), pic + 0x400, 40, 40), 0x1E});
         }
-        kit::w32(morva::party_record_word, kParty);
+        kit::w32(game::mem::party_record, kParty);
         morva::set_known_portraits(known);
     }
     void update() { morva::update_portrait_states(kit::rdram(), &ctx_); }
@@ -236,8 +237,8 @@ protected:
             return 0u;
         });
         rec_.at(0x800A42E8, "RayCastCollision", 4);  // nothing in the way
-        kit::w8(morva::game_mode_byte, 1);
-        kit::w32(morva::map_record_word, kMap);
+        kit::w8(game::mem::game_mode, 1);
+        kit::w32(game::mem::map_record_word, kMap);
         kit::w32(kMap + 0x44, kObjects);
         camera({0, 10, -20}, {0, 0, 0});
     }
@@ -248,8 +249,8 @@ protected:
     void camera(Chest p, Chest a) {
         const float v[6] = {p.x, p.y, p.z, a.x, a.y, a.z};
         for (uint32_t i = 0; i < 3; i++) {
-            kit::wf32(morva::camera_position_floats + 4 * i, v[i]);
-            kit::wf32(morva::camera_aim_floats + 4 * i, v[3 + i]);
+            kit::wf32(game::mem::camera_rig + 4 * i, v[i]);
+            kit::wf32(game::mem::sky_aim + 4 * i, v[3 + i]);
         }
     }
     void objects(const std::vector<Chest>& list, uint16_t count = 0xFFFF) {
@@ -354,10 +355,10 @@ TEST_F(SparkleTest, ChecksAndBadMapRecordsDrawNothing) {
         uint32_t address, value;
         bool word;
     } cases[] = {
-        {"fight", morva::game_mode_byte, 2, false},
-        {"title screen", morva::title_screen_word, 0x80650000, true},
-        {"game window", morva::current_window_word, 0x80650000, true},
-        {"no map", morva::map_record_word, 0, true},
+        {"fight", game::mem::game_mode, 2, false},
+        {"title screen", game::mem::title_screen_word, 0x80650000, true},
+        {"game window", game::mem::smode_main_window, 0x80650000, true},
+        {"no map", game::mem::map_record_word, 0, true},
         {"objects past the game's memory", kMap + 0x44, 0x80E69F00, true},
         {"objects misaligned", kMap + 0x44, kObjects + 2, true},
     };
@@ -419,7 +420,7 @@ protected:
         CombatOverlayTest::SetUp();
         g_lines.clear();
         g_wraps.clear();
-        kit::w32(morva::game_font_pointer, kFont);
+        kit::w32(game::mem::game_font_pointer, kFont);
         for (uint32_t i = 0; i < 0x24; i += 4) kit::w32(kFont + i, 0x11111111u * (i / 4));
         morva::CombatLogServices& s = morva::combat_log_services();
         s.line_count = [] { return g_lines.size(); };
@@ -508,7 +509,7 @@ TEST_F(LogLinesTest, PlaceMenuAndWrapWidthFollowTheCardAndThePictureShape) {
     g_settings.combat_log = false;
     EXPECT_EQ(draw(), c0_);
     g_settings.combat_log = true;
-    kit::w32(morva::game_font_pointer, 0);
+    kit::w32(game::mem::game_font_pointer, 0);
     EXPECT_EQ(draw(), c0_);
 }
 
@@ -554,8 +555,8 @@ protected:
         return s.str();
     }
     void record(uint32_t slot_a, uint32_t slot_b) {
-        kit::w32(morva::combat_record_word, kRecord);
-        kit::w8(morva::combat_state_byte, 4);
+        kit::w32(game::mem::combat_record, kRecord);
+        kit::w8(game::mem::fight_state, 4);
         kit::w32(kRecord + 0x2C, kCombatant);
         kit::w32(kRecord + 0x4FBC, static_cast<uint32_t>(-3));
         // Four combatants: one in slot 14, one failing the pointer check, one whose slot has
@@ -568,7 +569,7 @@ protected:
         kit::w8(kCombatant + 0x220, 13);
         kit::w8(kCombatant + 0x20, static_cast<uint8_t>(slot_a));
         kit::w8(kCombatant + 0x120, static_cast<uint8_t>(slot_b));
-        for (uint32_t s = 0; s < 16; s++) kit::w32(morva::slot_actor_words + 4 * s, s == 13 ? 0x80E6A000u : kMover);
+        for (uint32_t s = 0; s < 16; s++) kit::w32(game::mem::combat_actor_table + 4 * s, s == 13 ? 0x80E6A000u : kMover);
         const std::pair<uint32_t, float> f[] = {{0x68, 1.5f}, {0x70, -2.25f}, {0x64, 0.5f}, {0x30, 3.125f},
                                                 {0x38, 4.0f}, {0x260, 6.5f}, {0x264, -7.0f}};
         for (auto [o, v] : f) kit::wf32(kMover + o, v);

@@ -8,6 +8,7 @@
 #include "overlay_fixture.h"
 #include "picture.h"
 #include "render_to_ram.h"
+#include "memory/memory.h"
 
 namespace hudpicture {
 using namespace overlaytest;
@@ -46,8 +47,8 @@ TEST_F(FieldHudPictureTest, CardCapsAndHintRowAtTheirPlaces) {
     morva::overlay_pieces().draw_key_label = morva::draw_key_label;
     morva::hud_pieces().draw_hint_bar = hint_row;
     morva::overlay_state().game_context = &ctx_;
-    kit::w32(morva::game_font_pointer, 0x80500000);
-    kit::w8(morva::game_mode_byte, 1);
+    kit::w32(game::mem::game_font_pointer, 0x80500000);
+    kit::w8(game::mem::game_mode, 1);
     morva::reset_ui_art_upload();
     morva::page_sightings() = {};
     // The book's panel half a pixel up, so that the row at design y 154.5 lies on whole pixels.

@@ -10,6 +10,7 @@
 #include "fixes/fixes.h"
 #include "hd_text/hd_text.h"
 #include "overlay_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ protected:
 };
 
 TEST_F(FieldHudTest, QuietMenuFrameDrawsOnlyTheBadgeAndReleasesButtons) {
-    kit::w8(morva::game_mode_byte, 5);
+    kit::w8(game::mem::game_mode, 5);
     g_in.art_on = false;
     g_in.claimed = 0x55;
     const uint32_t end = hud();
@@ -160,7 +161,7 @@ TEST_F(FieldHudTest, ControlsCardPlacementByModeAspectAndStart) {
         g_fixes.aspect_mode = k.aspect_mode;
         g_fixes.hud_at_edges = k.edges;
         g_in.start = k.start;
-        kit::w8(morva::game_mode_byte, k.mode);
+        kit::w8(game::mem::game_mode, k.mode);
         const uint32_t end = hud();
         SCOPED_TRACE(std::to_string(k.mode) + " " + std::to_string(k.aspect_mode) + " " + std::to_string(k.start));
         EXPECT_EQ(morva::overlay_state().card_top, k.card_top);
@@ -177,7 +178,7 @@ TEST_F(FieldHudTest, ControlsCardPlacementByModeAspectAndStart) {
 }
 
 TEST_F(FieldHudTest, PromptsOffKeepCardAndBadgeButDrawNoHints) {
-    kit::w8(morva::game_mode_byte, 1);
+    kit::w8(game::mem::game_mode, 1);
     g_in.art_on = false;
     g_in.prompts = false;
     morva::page_sightings().book_panel = {1, 0, 1, 1, 0, 0, 0xFF};
@@ -255,7 +256,7 @@ TEST_F(FieldHudTest, DialogueStateFollowsTheMessageBoxChain) {
     plant(0x800D963C);
     kit::w16(kData + 0x20, 2);
     EXPECT_EQ(morva::dialogue_state(kit::rdram()), 0);
-    plant(morva::message_box_word);
+    plant(game::mem::message_box_word);
     EXPECT_EQ(morva::dialogue_state(kit::rdram()), 2);
     // Any answer at all lists them, a single one too; none is conversation text.
     for (const auto& [answers, state] : {std::pair{1, 2}, std::pair{0xFFFF, 2}, std::pair{0, 1}}) {
@@ -266,7 +267,7 @@ TEST_F(FieldHudTest, DialogueStateFollowsTheMessageBoxChain) {
     kit::w16(kData + 0x20, 3);
     EXPECT_EQ(morva::dialogue_state(kit::rdram()), 1);
     // The conversation mode stays 0 for 10 frames after a scroll screen.
-    kit::w8(morva::game_mode_byte, 12);
+    kit::w8(game::mem::game_mode, 12);
     morva::page_sightings().scroll_screen_seen = true;
     hud();
     EXPECT_EQ(g_in.conversation, 0);
@@ -287,7 +288,7 @@ TEST_F(FieldHudTest, TradePageClaimsItsButtonsUnlessBlockedOrTheOtherSideHasFocu
     kit::w32(kTrade + 0x84, kPartyList);
     kit::w8(kTrade + 0x8C, 1);
     kit::w32(kScreen + 0x94, kPartyList);
-    kit::w32(morva::current_window_word, kWindow);
+    kit::w32(game::mem::smode_main_window, kWindow);
     morva::field_hud_state().trade_screen = kTrade;
     morva::field_hud_state().list_screen = kScreen;
     struct Case {
@@ -327,7 +328,7 @@ TEST_F(FieldHudTest, TrainerSideShopRowAndListScissor) {
     constexpr uint32_t kScreen = 0x80510000, kWindow = 0x80531000, kR1 = 0x80533000, kR2 = 0x80534000,
                        kTrainer = 0x80535000, kClip = 0x80536000;
     kit::w8(0x800D9550, 4);
-    kit::w32(morva::current_window_word, kWindow);
+    kit::w32(game::mem::smode_main_window, kWindow);
     kit::w32(kWindow + 0x40, kR1);
     kit::w32(kR1 + 4, kR2);
     kit::w32(kR2 + 0x8C, kTrainer);
@@ -362,7 +363,7 @@ TEST_F(FieldHudTest, TrainerSideShopRowAndListScissor) {
 TEST_F(FieldHudTest, ScrollHintsFollowTheConversation) {
     constexpr uint32_t kBox = 0x80520000, kWindow = 0x80521000, kContent = 0x80522000, kList = 0x80523000,
                        kData = 0x80524000;
-    kit::w32(morva::message_box_word, kBox);
+    kit::w32(game::mem::message_box_word, kBox);
     kit::w32(kBox + 4, kWindow);
     kit::w32(kWindow + 0x40, kContent);
     kit::w32(kContent + 0x28, kList);
@@ -377,7 +378,7 @@ TEST_F(FieldHudTest, ScrollHintsFollowTheConversation) {
                           {1, 2, {"hint_scroll", "hint_close"}}};
     for (const Case& k : cases) {
         g_rows.clear();
-        kit::w8(morva::game_mode_byte, k.mode);
+        kit::w8(game::mem::game_mode, k.mode);
         kit::w16(kData + 0x20, k.answers);
         morva::page_sightings().scroll_screen_seen = true;
         morva::page_sightings().scroll_panel = {1, 0, 1, 1, 0, 0, 0xFF};
@@ -435,7 +436,7 @@ TEST_F(FieldHudTest, RecordsFailingThePointerCheckLeaveTheirBranchOut) {
         kit::w32(kTrade + 0x84, 0x80502000);
         kit::w32(kTrade + 0x88, 0x80501000);
         kit::w8(kTrade + 0x8C, 0);
-        kit::w32(morva::current_window_word, kWindow);
+        kit::w32(game::mem::smode_main_window, kWindow);
         kit::w32(kWindow + 0x40, kR1);
         kit::w32(kR1 + 4, kR2);
         kit::w32(kR2 + 0x8C, kTrainer);
@@ -469,7 +470,7 @@ TEST_F(FieldHudTest, IdleItemPicturesGoBackAfterSevenFrames) {
     kit::Doubles doubles;
     doubles.at(0x8009A754, g_free_double);
     morva::item_picture_cache() = {{1, 0x80540000}, {2, 0x80540002}};
-    kit::w8(morva::game_mode_byte, 1);
+    kit::w8(game::mem::game_mode, 1);
     const recomp_context before = ctx_;
     for (int frame = 1; frame <= 6; frame++) hud();
     EXPECT_TRUE(g_freed.empty());
@@ -485,7 +486,7 @@ TEST_F(FieldHudTest, CardOnTheRightWhenAskedOnAWidePicture) {
     h.card_right = true;
     h.mode_log = true;
     g_fixes.aspect_mode = 1;
-    kit::w8(morva::game_mode_byte, 2);
+    kit::w8(game::mem::game_mode, 2);
     testing::internal::CaptureStderr();
     hud();
     hud();

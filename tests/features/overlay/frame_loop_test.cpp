@@ -10,6 +10,7 @@
 #include "overlay/overlay.h"
 #include "saves/saves.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 namespace gfx = game::gfx;
@@ -27,7 +28,7 @@ protected:
         EngineTest::SetUp();
         morva::reset_overlay();
         frametest::plant_frame_world(kDl0, kDl1);
-        kit::w32(gfx::dl_size, 409600);
+        kit::w32(game::mem::gfx_dl_size, 409600);
         fake_sprintf();
         rec().at(0x800B9140, "osGetTime", 0);
         rec().at(0x800B4F60, "osCreateMesgQueue", 3);
@@ -70,7 +71,7 @@ TEST_F(OverlayLoopTest, TheGamesListEndsAtThePassesClose) {
     const uint32_t borders = kDl0 + 72 + 80;
     EXPECT_EQ(kit::r32(borders + 8), 0xE3000A01u);
     EXPECT_EQ(enginetest::commands(borders + 64, 2), (enginetest::Commands{{0xE9000000, 0}, {0xDF000000, 0}}));
-    EXPECT_EQ(kit::r32(gfx::tasks + 0x44), 72u + 80 + 64 + 16);
+    EXPECT_EQ(kit::r32(game::mem::gfx_tasks + 0x44), 72u + 80 + 64 + 16);
     EXPECT_EQ(morva::overlay_state().frame_count, 1u);
 }
 

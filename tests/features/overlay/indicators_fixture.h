@@ -12,6 +12,7 @@
 #include "overlay_fixture.h"
 #include "recorder.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace indicators {
 
@@ -108,7 +109,7 @@ protected:
         morva::reset_ui_art_upload();
         morva::front_end::set_ui_art_table(morva::overlay_ui_art_table());
         // A placeholder font record: its state words numbered so a change shows.
-        kit::w32(morva::game_font_pointer, kFont);
+        kit::w32(game::mem::game_font_pointer, kFont);
         for (uint32_t i = 0; i < 0x24; i += 4) kit::w32(kFont + i, 0x11111111u * (i / 4));
         rec_.at(0x8009A814, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* c) { return kit::arg_u32(c, 0); });
         rec_.at(0x800AA5D4, "FontSelectSheet", 2);

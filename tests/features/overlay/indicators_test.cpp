@@ -4,6 +4,7 @@
 
 #include "indicators_fixture.h"
 #include "saves/pak.h"
+#include "memory/memory.h"
 
 namespace indicators {
 namespace {
@@ -169,7 +170,7 @@ protected:
     // The text the first FontTextWidth call measured.
     std::string measured() const {
         std::string s;
-        for (uint32_t a = morva::text_char_buffer; kit::r8(a) != 0 && s.size() < 300; a++) s += static_cast<char>(kit::r8(a));
+        for (uint32_t a = game::mem::char_cell; kit::r8(a) != 0 && s.size() < 300; a++) s += static_cast<char>(kit::r8(a));
         return s;
     }
 };
@@ -210,9 +211,9 @@ TEST_F(FpsTest, RightEdgeWithAndWithoutFastForwardInsideTheRightForm) {
 TEST_F(FpsTest, OffNoFontOrNoMeasurement) {
     EXPECT_EQ(draw(), kList);  // off
     g_in.fps_on = true;
-    kit::w32(morva::game_font_pointer, 0x80000002);
+    kit::w32(game::mem::game_font_pointer, 0x80000002);
     EXPECT_EQ(draw(), kList);
-    kit::w32(morva::game_font_pointer, kFont);
+    kit::w32(game::mem::game_font_pointer, kFont);
     draw();
     EXPECT_EQ(measured(), "0 FPS");
 }

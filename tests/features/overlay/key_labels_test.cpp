@@ -11,6 +11,7 @@
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "overlay_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
         services_.conversation_skipping = [] { return g_skipping; };
         morva::set_shell_services(services_);
         morva::overlay_state().game_context = &ctx_;
-        kit::w32(morva::game_font_pointer, 0x80400000);
+        kit::w32(game::mem::game_font_pointer, 0x80400000);
         morva::reset_fixes();
     }
     void TearDown() override {
@@ -222,8 +223,8 @@ protected:
     void SetUp() override {
         KeyLabelTest::SetUp();
         morva::front_end::set_ui_art_table(morva::overlay_ui_art_table());
-        kit::w8(morva::game_mode_byte, 12);
-        kit::w32(morva::message_box_word, kBox);
+        kit::w8(game::mem::game_mode, 12);
+        kit::w32(game::mem::message_box_word, kBox);
         kit::w32(kBox + 4, kWindow);
         kit::w32(kWindow + 0x40, kContent);
         kit::w32(kContent + 0xC, kBack);
@@ -234,8 +235,8 @@ protected:
         kit::w16(kBack + 0x72, 60);
         kit::w16(kBack + 0x74, 280);
         kit::w8(kBack + 0x5B, 0xFF);
-        kit::w16(game::gfx::width, 640);
-        kit::w16(game::gfx::height, 480);
+        kit::w16(game::mem::gfx_width, 640);
+        kit::w16(game::mem::gfx_height, 480);
     }
     void TearDown() override {
         morva::front_end::set_ui_art_table({});
@@ -294,9 +295,9 @@ TEST_F(ConversationTest, PromptChoiceSkipToastAndBand) {
     EXPECT_TRUE(prompts().empty());
     morva::field_hud_state().scroll_hold = 0;
     // No title screen, only maps and conversations, the chain whole.
-    kit::w8(morva::game_mode_byte, 5);
+    kit::w8(game::mem::game_mode, 5);
     EXPECT_TRUE(prompts().empty());
-    kit::w8(morva::game_mode_byte, 1);
+    kit::w8(game::mem::game_mode, 1);
     kit::w32(kContent + 0xC, 0x80000401);
     EXPECT_TRUE(prompts().empty());
 }

@@ -6,6 +6,7 @@
 #include "achievements/achievements.h"
 #include "indicators_fixture.h"
 #include "saves/pak.h"
+#include "memory/memory.h"
 
 namespace indicators {
 namespace {
@@ -41,7 +42,7 @@ protected:
         morva::options_pieces().change_row = [](uint8_t*, const fe::SettingRow& row, int d) {
             g_changes.emplace_back(static_cast<int>(row.value - g_values), d);
         };
-        kit::w32(morva::current_window_word, kRoot);
+        kit::w32(game::mem::smode_main_window, kRoot);
         kit::w32(kRoot + 0x40, kData);
         kit::w32(kData, kMenu);
         kit::w32(kEntry + 0x10, kWindow);
@@ -158,7 +159,7 @@ TEST_F(OptionsTest, TheGameMenuGoingAwayClosesTheOverlay) {
         const char* what;
         uint32_t address, value;
     };
-    for (const Case& c : {Case{"menu root", morva::current_window_word, 0x00001000},
+    for (const Case& c : {Case{"menu root", game::mem::smode_main_window, 0x00001000},
                           Case{"class data", kRoot + 0x40, 0x80000001}, Case{"another menu", kData, kMenu + 4},
                           Case{"entry's window", kEntry + 0x10, kWindow + 4}}) {
         SetUp();
@@ -178,7 +179,7 @@ protected:
     void SetUp() override {
         IndicatorTest::SetUp();
         morva::reset_game_place_trail(morva::pak::now_ns());
-        kit::w8(morva::game_mode_byte, 1);
+        kit::w8(game::mem::game_mode, 1);
     }
     uint32_t notices() {
         testing::internal::CaptureStdout();
@@ -223,10 +224,10 @@ TEST_F(NoticesTest, TextsOver250CharactersAreCutTo250) {
         std::size_t length, drawn;
     };
     for (const Case& c : {Case{250, 250}, Case{251, 250}, Case{400, 250}, Case{1, 1}}) {
-        kit::write_string(morva::text_char_buffer, std::string(255, 'y'));
+        kit::write_string(game::mem::char_cell, std::string(255, 'y'));
         morva::show_toast(std::string(c.length, 'x').c_str(), 1000);
         notices();
-        EXPECT_EQ(kit::read_string(morva::text_char_buffer, 400), std::string(c.drawn, 'x')) << c.length;
+        EXPECT_EQ(kit::read_string(game::mem::char_cell, 400), std::string(c.drawn, 'x')) << c.length;
     }
 }
 
@@ -263,7 +264,7 @@ TEST_F(NoticesTest, PlateAlphaTopAndWidth) {
 TEST_F(NoticesTest, LeavingTheQuitEntryPutsItsCaptionBack) {
     constexpr uint32_t kPause = 0x80610000, kPauseData = 0x80610100, kEntries = 0x80610200, kQuit = 0x80610300,
                        kText = 0x80610400, kBuffer = 0x80610500;
-    kit::w32(morva::current_window_word, kRoot);
+    kit::w32(game::mem::smode_main_window, kRoot);
     kit::w32(kPause + 0x40, kPauseData);
     kit::w16(kPauseData + 0x20, 4);
     kit::w32(kPauseData + 0x18, kEntries);
@@ -285,7 +286,7 @@ TEST_F(NoticesTest, LeavingTheQuitEntryPutsItsCaptionBack) {
     EXPECT_FALSE(fe::quit_confirmation_pending());
     EXPECT_EQ(kit::read_string(kBuffer), "Quit to Title");
     // The menu gone: the record forgotten.
-    kit::w32(morva::current_window_word, 0);
+    kit::w32(game::mem::smode_main_window, 0);
     notices();
     EXPECT_EQ(fe::quit_entry().list, 0u);
 }
@@ -301,7 +302,7 @@ TEST_F(NoticesTest, TrailLineOnceAndTheWatchdogSeesTheFightState) {
     EXPECT_EQ(trail_, "Trail 0:01:05 walking (0), map 12 cell -3,7\n");
     EXPECT_EQ(g_in.look, (std::vector<bool>{true, true}));
     trail_.clear();
-    kit::w8(morva::game_mode_byte, 2);
+    kit::w8(game::mem::game_mode, 2);
     kit::w8(0x800D9454, 1);
     notices();
     kit::w8(0x800D9454, 2);
@@ -310,13 +311,13 @@ TEST_F(NoticesTest, TrailLineOnceAndTheWatchdogSeesTheFightState) {
     EXPECT_EQ(g_in.frames.back(), "fight, map 12 cell -3,7, fight state 2");
     EXPECT_EQ(g_in.look.back(), false);
     // The title screen: never mouse look.
-    kit::w8(morva::game_mode_byte, 1);
-    kit::w32(morva::title_screen_word, 0x80620000);
+    kit::w8(game::mem::game_mode, 1);
+    kit::w32(game::mem::title_screen_word, 0x80620000);
     notices();
     EXPECT_EQ(morva::game_place_text(kit::rdram()), "title screen");
     EXPECT_EQ(g_in.look.back(), false);
-    kit::w8(morva::game_mode_byte, 77);
-    kit::w32(morva::title_screen_word, 0);
+    kit::w8(game::mem::game_mode, 77);
+    kit::w32(game::mem::title_screen_word, 0);
     EXPECT_EQ(morva::game_place_text(kit::rdram()), "state 77, map 12 cell -3,7");
 }
 
@@ -338,20 +339,20 @@ TEST_F(NoticesTest, FreezeTestAfterTenSecondsOfWalkingOnce) {
         setenv("MORVA_FREEZE_TEST", c.value, 1);
         morva::reset_game_place_trail(morva::pak::now_ns());
         trail_.clear();
-        kit::w8(morva::game_mode_byte, 1);
+        kit::w8(game::mem::game_mode, 1);
         notices();
         // Five seconds walking, five in a menu (not counted), five walking.
         for (int i = 0; i < 5; i++) {
             clock_.advance(std::chrono::seconds(1));
             notices();
         }
-        kit::w8(morva::game_mode_byte, 8);
+        kit::w8(game::mem::game_mode, 8);
         for (int i = 0; i < 5; i++) {
             clock_.advance(std::chrono::seconds(1));
             notices();
         }
         EXPECT_EQ(trail_.find("Freeze test"), std::string::npos) << c.value;
-        kit::w8(morva::game_mode_byte, 1);
+        kit::w8(game::mem::game_mode, 1);
         for (int i = 0; i < 4; i++) {
             clock_.advance(std::chrono::seconds(1));
             notices();

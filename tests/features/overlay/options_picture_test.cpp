@@ -9,6 +9,7 @@
 #include "picture.h"
 #include "render_to_ram.h"
 #include "saves/pak.h"
+#include "memory/memory.h"
 
 namespace optionspicture {
 using namespace indicators;
@@ -70,7 +71,7 @@ protected:
 TEST_F(OptionsPictureTest, FifteenRowsScrolledToTheEnd) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
     morva::options_pieces().build_rows = rows;
-    kit::w32(morva::current_window_word, kRoot);
+    kit::w32(game::mem::smode_main_window, kRoot);
     kit::w32(kRoot + 0x40, kData);
     kit::w32(kData, kMenu);
     kit::w32(kEntry + 0x10, kWindow);
@@ -116,7 +117,7 @@ TEST_F(OptionsPictureTest, FifteenRowsScrolledToTheEnd) {
 
 TEST_F(OptionsPictureTest, VersionsWindowWithOnlyTheOriginalStored) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
-    kit::w32(morva::game_font_pointer, 0);  // the credit line needs the cartridge's font
+    kit::w32(game::mem::game_font_pointer, 0);  // the credit line needs the cartridge's font
     morva::open_versions_window(0, morva::pak::now_ns());
     uint32_t end = kList;
     for (int i = 0; i < 5; i++) {

@@ -7,6 +7,7 @@
 #include "kit.h"
 #include "overlay/overlay.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace gbitest {
 namespace {
@@ -20,8 +21,8 @@ protected:
         use(GBIKindF3DEX2);
         rdp().setColorImage(0, 2, 320, 0x100000);
         kit::reset();
-        recomp::mem_u16(kit::rdram(), game::gfx::width) = 320;
-        recomp::mem_u16(kit::rdram(), game::gfx::height) = 240;
+        recomp::mem_u16(kit::rdram(), game::mem::gfx_width) = 320;
+        recomp::mem_u16(kit::rdram(), game::mem::gfx_height) = 240;
     }
     // Runs what `emit` appends in console memory, copied into the interpreter's memory image.
     template <typename Emit>

@@ -9,6 +9,7 @@
 #include "diagnostics/diagnostics.h"
 #include "overlay/overlay.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace overlaytest {
 
@@ -41,11 +42,11 @@ protected:
         morva::set_shell_services(services_);
         morva::reset_overlay();
         morva::reset_guards();
-        kit::w32(game::gfx::dl_buffer, kDl0);
-        kit::w32(game::gfx::dl_buffer + 4, kDl1);
-        kit::w32(game::gfx::dl_size, 409600);
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
+        kit::w32(game::mem::gfx_dl_buffer, kDl0);
+        kit::w32(game::mem::gfx_dl_buffer + 4, kDl1);
+        kit::w32(game::mem::gfx_dl_size, 409600);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
         ctx_.gpr[reg::sp] = 0xFFFFFFFF80180000ull;
     }
     void TearDown() override {

@@ -2,6 +2,7 @@
 // reads and clears, the size watch and the room check against the game's buffer.
 #include "overlay_fixture.h"
 #include "frame/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace overlaytest;
@@ -65,8 +66,8 @@ TEST_F(PassTest, OverscanBordersAreFourBlackBandsSixteenWideOnlyAtWidth320) {
         SCOPED_TRACE(c.width);
         morva::reset_overlay();
         g_borders = true;
-        kit::w16(game::gfx::width, c.width);
-        kit::w16(game::gfx::height, c.height);
+        kit::w16(game::mem::gfx_width, c.width);
+        kit::w16(game::mem::gfx_height, c.height);
         const uint32_t w = c.width, h = c.height, b = c.band;
         auto fill = [](uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
             return std::make_pair(0xF6000000u | lrx << 14 | lry << 2, ulx << 14 | uly << 2);
@@ -104,7 +105,7 @@ TEST_F(PassTest, PiecesRunInTheirOrderAndTheFlagsAreReadAndCleared) {
     EXPECT_TRUE(g_measured);
     EXPECT_EQ(g_sky_rows, (std::vector<int32_t>{77}));
     EXPECT_EQ(s.sky_fill_row, -1);
-    EXPECT_EQ(s.frame_string_cursor, morva::frame_string_area);
+    EXPECT_EQ(s.frame_string_cursor, game::mem::frame_area);
     EXPECT_FALSE(s.combat_menu_measured);
     EXPECT_FALSE(s.popup_drawn || s.menu_root_drawn || s.field_hud_drawn);
     EXPECT_EQ(s.frame_count, 1u);
@@ -123,7 +124,7 @@ TEST_F(PassTest, PiecesRunInTheirOrderAndTheFlagsAreReadAndCleared) {
 }
 
 TEST_F(PassTest, SizeWatchReportsEachNewPeakAboveThreeQuartersOfTheGamesBuffer) {
-    kit::w32(game::gfx::dl_size, 0x70000);  // a buffer larger than the enlarged one
+    kit::w32(game::mem::gfx_dl_size, 0x70000);  // a buffer larger than the enlarged one
     struct Case {
         uint32_t size;  // after the close
         const char* line;
@@ -146,7 +147,7 @@ TEST_F(PassTest, SizeWatchReportsEachNewPeakAboveThreeQuartersOfTheGamesBuffer) 
 }
 
 TEST_F(PassTest, SecondBufferIsMeasuredFromItsOwnStart) {
-    kit::w8(game::gfx::frame_index, 1);
+    kit::w8(game::mem::gfx_frame_index, 1);
     testing::internal::CaptureStderr();
     pass(kDl1 + 160000 - 16);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("160000 bytes"), std::string::npos);
@@ -155,7 +156,7 @@ TEST_F(PassTest, SecondBufferIsMeasuredFromItsOwnStart) {
 TEST_F(PassTest, WithoutRoomTheOverlayDropsItsDrawingAndStillClosesInsideTheBuffer) {
     plant_every_piece();
     g_borders = true;
-    kit::w32(game::gfx::dl_size, 204800);
+    kit::w32(game::mem::gfx_dl_size, 204800);
     struct Case {
         uint32_t game_end;   // the game's list, from the buffer's start
         uint32_t close_at;   // where the close lands

@@ -10,6 +10,7 @@
 #include "recorder.h"
 #include "render_to_ram.h"
 #include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace sparklepicture {
 using namespace overlaytest;
@@ -36,15 +37,15 @@ TEST_F(SparklePictureTest, SparklesAtTheirProjectedPlaces) {
     rec.at(0x800A42E8, "RayCastCollision", 4);
     morva::fair_play_rules().treasure_sparkle = true;
     morva::reset_ui_art_upload();
-    kit::w8(morva::game_mode_byte, 1);
-    kit::w32(morva::map_record_word, kMap);
+    kit::w8(game::mem::game_mode, 1);
+    kit::w32(game::mem::map_record_word, kMap);
     kit::w32(kMap + 0x44, kObjects);
     kit::w16(kMap + 0x28, 2);
     // The camera 6 units behind the aim point, looking along +z at the chests' height.
     const float cam[6] = {0, 0.6f, -6, 0, 0.6f, 0};
     for (uint32_t i = 0; i < 3; i++) {
-        kit::wf32(morva::camera_position_floats + 4 * i, cam[i]);
-        kit::wf32(morva::camera_aim_floats + 4 * i, cam[3 + i]);
+        kit::wf32(game::mem::camera_rig + 4 * i, cam[i]);
+        kit::wf32(game::mem::sky_aim + 4 * i, cam[3 + i]);
     }
     const float chests[2][3] = {{0, 0, 0}, {4, 0, 14}};
     for (uint32_t i = 0; i < 2; i++) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "overlay_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace overlaytest;
@@ -152,8 +153,8 @@ TEST_F(UiArtTest, SpriteModeAndEdgeSequences) {
                                               {0x64000006, right ? 0x00400400u : 0u},
                                               {right ? 0xFB000000u : 0u, right ? 0xFB000000u : 0u}}));
     }
-    kit::w16(game::gfx::width, 640);
-    kit::w16(game::gfx::height, 480);
+    kit::w16(game::mem::gfx_width, 640);
+    kit::w16(game::mem::gfx_height, 480);
     EXPECT_EQ(morva::edge_epilogue(kit::rdram(), kDl0), kDl0 + 24);
     EXPECT_EQ(commands(kDl0, 3),
               (Commands{{0x64000006, 0x00800800}, {0, 0}, {0xED000000, (640u & 0x3FF) << 14 | 480u << 2}}));

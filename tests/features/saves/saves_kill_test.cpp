@@ -20,6 +20,7 @@
 #include "walking_state.h"
 #include "saves/saves.h"
 #include "saves/saves_local.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(SavesKillTest, AKilledSaverLeavesWholeSlotsThatLoadWithTheirRecords) {
             testing::internal::CaptureStderr();
             const bool found = morva::load_latest_save(kit::rdram(), &kit::last_context(), {slot});
             kit::w32(clock_ + game::save::c_ticks_all, 0);
-            kit::call(game::LoadGame, morva::save_buffer);
+            kit::call(game::LoadGame, game::mem::save_buffer);
             testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
             ASSERT_TRUE(found);

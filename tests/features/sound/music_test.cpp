@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "sound_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         SoundTest::SetUp();
         g_stops.clear();
         doubles_.replace(game::VoiceStop, stop_double);
-        kit::w32(seq::entries, kPlayers);
+        kit::w32(game::mem::entries, kPlayers);
         kit::w32(0x800D80A0, 2);
         kit::w32(0x800D80A4, kSong);
         kit::w32(kPlayer + 0x00, kTracks);

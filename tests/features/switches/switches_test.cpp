@@ -4,6 +4,7 @@
 
 #include "../sound/sound_fixture.h"
 #include "diagnostics/diagnostics.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ TEST_F(MusicLogTest, EveryVoiceStartWritesOneAddLine) {
     const kit::ChildResult r = kit::run_forked([&] {
         kit::ScopedEnv env("MORVA_MUSIC_LOG", (logs / "music.log").c_str());
         morva::install_sound_hooks();
-        kit::w32(mgr::voices, kVoices);
-        kit::w32(mgr::free_voices, kFree);
+        kit::w32(game::mem::voices, kVoices);
+        kit::w32(game::mem::free_voices, kFree);
         kit::w8(kFree + 0, 4);
         kit::w8(kFree + 1, 9);
-        kit::w32(mgr::voice_ids, 40);
+        kit::w32(game::mem::voice_ids, 40);
         plant_record(kRecordA, 0x1, 32, kData, own);
         plant_record(kRecordB, 0x4, 3, kData, own);
         kit::write_file(pack_ / (expected_name(3, 0x4, own) + ".wav"), mono16({1, 2, 3}));
@@ -75,7 +76,7 @@ TEST(IntroLogSwitchTest, TheTitleScreensPositionIsCheckedOnce) {
         const kit::ChildResult r = kit::run_forked([&] {
             kit::ScopedEnv env("MORVA_INTRO_LOG", "1");
             kit::reset();
-            kit::w32(game::sound_seq::entries, kPlayers);
+            kit::w32(game::mem::entries, kPlayers);
             kit::w32(0x800D80A4, 77);
             kit::w8(0x800D80A8, 1);
             kit::w32(kPlayers + 0x00, kTracks);

@@ -7,6 +7,7 @@
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace A = game::assets;
 
 constexpr uint32_t kAnimRelocate = 0x80FF1000;   // the animation tables' relocation (models)
 constexpr uint32_t kAnimatedSetup = 0x80FF1100;  // the animated model's set-up (models)
-constexpr uint32_t kTag = A::module_tag;
+constexpr uint32_t kTag = game::mem::module_tag;
 
 // Animation data: relocated in place (offsets from the data block).
 void anim_relocate(uint8_t* rdram, recomp_context* ctx) {
@@ -83,8 +84,8 @@ protected:
         kit::RdramTest::SetUp();
         recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
         recomp::clear_function_map();
-        recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
-        kit::write_string(game::heap::failure_format, "%d");
+        recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, 0x80200000u, 0x200000u);
         g_cart = &cart_;
         g_reads.clear();
@@ -102,9 +103,9 @@ protected:
             {13, 0x8009D704, 0x8009D690, 0x14}, {14, 0x8009D84C, 0x8009D840, 0x0C},
         };
         for (const auto& k : kinds) {
-            kit::w32(A::relocate_table + 4 * k.kind, k.relocate);
-            kit::w32(A::setup_table + 4 * k.kind, k.setup);
-            kit::w32(A::header_sizes + 4 * k.kind, k.header);
+            kit::w32(game::mem::relocate_table + 4 * k.kind, k.relocate);
+            kit::w32(game::mem::setup_table + 4 * k.kind, k.setup);
+            kit::w32(game::mem::header_sizes + 4 * k.kind, k.header);
         }
         kit::w32(0x800D5518, 0x3F000000);
     }
@@ -117,7 +118,7 @@ protected:
         start_bytes_ = in_use();
         g_reads.clear();
     }
-    static uint32_t in_use() { return kit::r32(game::heap::bytes_used); }
+    static uint32_t in_use() { return kit::r32(game::mem::bytes_used); }
     static uint32_t shared(int32_t id) { return kit::call(game::LoadBundleItemPlain, id).u32(); }
     static uint32_t private_copy(int32_t id) {
         kit::call(game::SetBundleLoadPrivate);
@@ -127,8 +128,8 @@ protected:
     static uint32_t table(int32_t id) { return kit::call(game::GetLoadedAsset, id).u32(); }
     void expect_all_returned() {
         for (int k = 0; k < A::kinds; k++) {
-            EXPECT_EQ(kit::rs32(A::stat_bytes + 4 * k), 0) << "bytes of kind " << k;
-            EXPECT_EQ(kit::rs32(A::stat_items + 4 * k), 0) << "items of kind " << k;
+            EXPECT_EQ(kit::rs32(game::mem::stat_bytes + 4 * k), 0) << "bytes of kind " << k;
+            EXPECT_EQ(kit::rs32(game::mem::stat_items + 4 * k), 0) << "items of kind " << k;
         }
         EXPECT_EQ(in_use(), start_bytes_);
     }
@@ -171,7 +172,7 @@ TEST_F(AssetTest, OneBlockItemsLoadSharedAndPrivateInEveryPacking) {
         EXPECT_EQ(kit::rs32(c), -1);
         EXPECT_EQ(holders(ids[p]), 2);
         EXPECT_EQ(table(ids[p]), a);
-        EXPECT_EQ(kit::rs32(A::stat_items + 12), 3);
+        EXPECT_EQ(kit::rs32(game::mem::stat_items + 12), 3);
 
         kit::call(game::ReleaseAssetItem, c);
         kit::call(game::ReleaseAssetItem, b);
@@ -185,8 +186,8 @@ TEST_F(AssetTest, OneBlockItemsLoadSharedAndPrivateInEveryPacking) {
     const uint32_t z = shared(odd);
     EXPECT_EQ(kit::read_bytes(z + 0x10, data.size()), Bytes(data.size(), 0));
     kit::call(game::func_80099930, z);  // kind 4's release follows the same pattern
-    EXPECT_EQ(kit::rs32(A::stat_items + 16), -1);
-    EXPECT_EQ(kit::rs32(A::stat_items + 12), 1);
+    EXPECT_EQ(kit::rs32(game::mem::stat_items + 16), -1);
+    EXPECT_EQ(kit::rs32(game::mem::stat_items + 12), 1);
 }
 
 TEST_F(AssetTest, TwoBlockItemsShareOneDataBlock) {
@@ -222,12 +223,12 @@ TEST_F(AssetTest, TwoBlockItemsShareOneDataBlock) {
     EXPECT_EQ(table(handle), 0u);
 
     const uint32_t before = in_use();
-    const int32_t held = kit::rs32(A::stat_bytes + 0);
+    const int32_t held = kit::rs32(game::mem::stat_bytes + 0);
     EXPECT_GT(held, 40 + 16);  // the 40 data bytes and the 16-byte record, with their tags
     kit::call(game::ReleaseAssetHandle, h);
     EXPECT_EQ(static_cast<int32_t>(before - in_use()), held);
-    EXPECT_EQ(kit::rs32(A::stat_bytes + 0), 0);
-    EXPECT_EQ(kit::rs32(A::stat_items + 0), 0);
+    EXPECT_EQ(kit::rs32(game::mem::stat_bytes + 0), 0);
+    EXPECT_EQ(kit::rs32(game::mem::stat_items + 0), 0);
     kit::call(game::ReleaseTextItem, r1);
     EXPECT_EQ(holders(t), 1);
     EXPECT_EQ(kit::r32(kit::r32(r2 + 0x10)), data + 0x20);  // still there for the other holder
@@ -297,9 +298,9 @@ TEST_F(AssetTest, ImagesAndResourcesArePrivateCopies) {
     EXPECT_EQ(kit::r32(a + 0x14), a + 8 + 0x30);
     const uint32_t c = kit::call(game::LoadBundleImage, img5).u32();
     EXPECT_EQ(kit::r32(c + 0x10), 0u);
-    EXPECT_EQ(kit::rs32(A::stat_items + 32), 3);
+    EXPECT_EQ(kit::rs32(game::mem::stat_items + 32), 3);
     kit::call(game::FreeBundleImage, a);
-    EXPECT_EQ(kit::rs32(A::stat_items + 32), 2);
+    EXPECT_EQ(kit::rs32(game::mem::stat_items + 32), 2);
     kit::call(0x8009CB54u, b);  // the second entry of the same release
     kit::call(game::FreeBundleImage, c);
 
@@ -367,7 +368,7 @@ TEST_F(AssetTest, SharedAnimatedModelReleasesItsCachedRecordsWithTheLastHolder) 
     kit::call(game::FreeAnimatedModel, p);
     expect_all_returned();
     EXPECT_EQ(kit::call(game::SetAnimationSlotCount, 3).u32(), 3u);
-    EXPECT_EQ(kit::r8(A::slot_count), 3u);
+    EXPECT_EQ(kit::r8(game::mem::slot_count), 3u);
 }
 
 TEST_F(AssetTest, DirectoryLookupsAndBadIds) {
@@ -414,12 +415,12 @@ TEST_F(AssetTest, HoldersPastTheCountByteAreCountedByTheHook) {
     extra = 0;
     game::asset_hooks::Hooks hooks;
     hooks.extra_holder = [](uint8_t* rdram, int32_t id) {
-        if (recomp::mem_s8(rdram, recomp::mem_u32(rdram, A::holder_table) + id) != 127) return false;
+        if (recomp::mem_s8(rdram, recomp::mem_u32(rdram, game::mem::holder_table) + id) != 127) return false;
         extra++;
         return true;
     };
     hooks.drop_extra_holder = [](uint8_t* rdram, int32_t id) {
-        if (extra == 0 || recomp::mem_s8(rdram, recomp::mem_u32(rdram, A::holder_table) + id) != 127) return false;
+        if (extra == 0 || recomp::mem_s8(rdram, recomp::mem_u32(rdram, game::mem::holder_table) + id) != 127) return false;
         extra--;
         return true;
     };

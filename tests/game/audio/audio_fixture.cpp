@@ -7,6 +7,7 @@
 #include "function_table.h"
 #include "heap/heap.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace audiotest {
 namespace {
@@ -30,7 +31,7 @@ void register_once() {
     done = true;
     recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
     recomp::clear_function_map();
-    recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
+    recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ void plant_audio_data() {
     audiokit::audio_reset();
     audiokit::plant_ucode_data();
     // The task names the game's own microcode data: the same segment there.
-    for (uint32_t i = 0; i < 0xF80; i += 4) kit::w32(game::audio_mgr::ucode_data + i, kit::r32(audiokit::ucode_data_address + i));
+    for (uint32_t i = 0; i < 0xF80; i += 4) kit::w32(game::mem::ucode_data + i, kit::r32(audiokit::ucode_data_address + i));
     audiokit::plant_synth_data();
     // The effect the manager asks for (kind 1): one silent section.
     audiokit::plant_preset(1, 2048, {{0, 1024, 0, 0, 0, 0, 0, 0}});
@@ -50,12 +51,12 @@ void plant_audio_data() {
     float bound = 1.25f, at_start = 1.125f, on_change = 1.0625f;
     uint32_t w;
     std::memcpy(&w, &bound, 4);
-    kit::w32(game::audio_mgr::pitch_bound, w);
+    kit::w32(game::mem::pitch_bound, w);
     std::memcpy(&w, &at_start, 4);
-    kit::w32(game::audio_mgr::pitch_at_start, w);
+    kit::w32(game::mem::pitch_at_start, w);
     std::memcpy(&w, &on_change, 4);
-    kit::w32(game::audio_mgr::pitch_on_change, w);
-    for (uint32_t i = 0; i < 4; i++) kit::w32(game::sound_seq::pitch_table + 4 * i, 0);
+    kit::w32(game::mem::pitch_on_change, w);
+    for (uint32_t i = 0; i < 4; i++) kit::w32(game::mem::pitch_table + 4 * i, 0);
     const uint32_t heap = audiokit::audio_alloc(0x100000);
     kit::call(game::HeapInit, heap, 0x100000u);
 }
@@ -65,13 +66,13 @@ void AudioTest::SetUp() {
     register_once();
     g_ai = {};
     plant_audio_data();
-    doubles_.at(game::os::ai_set_frequency, ai_set_frequency);
-    doubles_.at(game::os::ai_get_length, ai_get_length);
-    doubles_.at(game::os::ai_set_next_buffer, ai_set_next_buffer);
+    doubles_.at(game::fn::osAiSetFrequency_recomp, ai_set_frequency);
+    doubles_.at(game::fn::osAiGetLength_recomp, ai_get_length);
+    doubles_.at(game::fn::osAiSetNextBuffer_recomp, ai_set_next_buffer);
 }
 
 void AudioTest::init_manager() {
-    kit::w16(game::audio_mgr::rate, static_cast<uint16_t>(kRate));
+    kit::w16(game::mem::rate, static_cast<uint16_t>(kRate));
     kit::call(game::AudioInit);
 }
 
@@ -108,7 +109,7 @@ uint32_t melody_definition() {
     const uint32_t wave = sine_wave(100, 882, 12000);
     const uint32_t instruments = kit::alloc(16, 16);
     kit::w32(instruments + 0x00, wave);
-    kit::w32(game::sound_seq::pitch_table + 8, 3);  // pitch words with shift 2 add 3
+    kit::w32(game::mem::pitch_table + 8, 3);  // pitch words with shift 2 add 3
     // Tempo 25: a step every 100 ticks (100 ms). Note 1 left at 441 Hz; after 500 ms note 2
     // right at 330.75 Hz ((8268 << 2) + 3 = 33075); after 1 s the same voice drops to
     // 220.5 Hz at half the volume; after 1.5 s it stops.

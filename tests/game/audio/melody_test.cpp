@@ -12,6 +12,7 @@
 #include "libs/sched/sched.h"
 #include "os/os.h"
 #include "rsp/rsp.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ protected:
         EXPECT_LT(audiokit::rms(window(out, 0, 1.52, 1.7)), 50.0);
         // The stream ended without a loop: the sound's entry went back.
         EXPECT_EQ(kit::call(game::func_80090AEC, entry, sound_id).u32(), 0u);
-        EXPECT_EQ(kit::r8(sq::in_use), 0);
+        EXPECT_EQ(kit::r8(game::mem::sound_seq_in_use), 0);
     }
 };
 
@@ -112,8 +113,8 @@ TEST_F(MelodyTest, AudioThreadPlaysASoundDefinitionOneFramePerRetrace) {
         kit::ConsoleGame game;
         g_cmd_q = kit::mesg_queue(8);
         g_ready_q = kit::mesg_queue(1);
-        doubles_.at(game::os::sc_get_cmd_q, sc_get_cmd_q);
-        doubles_.at(game::os::sc_add_client, sc_add_client);
+        doubles_.at(game::fn::osScGetCmdQ, sc_get_cmd_q);
+        doubles_.at(game::fn::osScAddClient, sc_add_client);
         const uint32_t retrace = kit::alloc(8, 8);
         kit::w16(retrace, 1);
         const uint32_t idle = game.create_idle();
@@ -130,7 +131,7 @@ TEST_F(MelodyTest, AudioThreadPlaysASoundDefinitionOneFramePerRetrace) {
                 ai().drain(kPerRetrace);
                 kit::send(g_client_q, retrace, false);
                 const uint32_t task = kit::recv(g_cmd_q, true).message;
-                frame_sizes.push_back(kit::r16(am::frame_samples));
+                frame_sizes.push_back(kit::r16(game::mem::frame_samples));
                 EXPECT_EQ(rsp::run_audio_task(kit::rdram(), task + 0x10), 1);
                 kit::send(kit::r32(task + 0x50), kit::r32(task + 0x54), true);
             }
@@ -148,11 +149,11 @@ TEST_F(MelodyTest, AudioThreadPlaysASoundDefinitionOneFramePerRetrace) {
 // starts it; the task's completion comes back as the signal processor's interrupt.
 TEST_F(MelodyTest, AudioTasksGoThroughTheGamesScheduler) {
     const uint32_t def = melody_definition();
-    doubles_.at(game::os::osViSetMode, nothing);
-    doubles_.at(game::os::osViBlack, nothing);
-    doubles_.at(game::os::osGetTime, nothing);
-    doubles_.at(game::os::osViSetEvent, vi_set_event);
-    doubles_.at(game::os::osSpTaskStartGo, sp_task_start_go);
+    doubles_.at(game::fn::osViSetMode_recomp, nothing);
+    doubles_.at(game::fn::osViBlack_recomp, nothing);
+    doubles_.at(game::fn::osGetTime_recomp, nothing);
+    doubles_.at(game::fn::osViSetEvent_recomp, vi_set_event);
+    doubles_.at(game::fn::osSpTaskStartGo_recomp, sp_task_start_go);
     g_tasks = 0;
     constexpr int kRetraces = 111;
     constexpr uint32_t kPerRetrace = 735;
@@ -176,7 +177,7 @@ TEST_F(MelodyTest, AudioTasksGoThroughTheGamesScheduler) {
             for (int r = 0; r < kRetraces; r++) {
                 ai().drain(kPerRetrace);
                 kit::send(g_interrupt_q, game::sched::msg_retrace, false);
-                frame_sizes.push_back(kit::r16(am::frame_samples));
+                frame_sizes.push_back(kit::r16(game::mem::frame_samples));
             }
             game.done();
         });

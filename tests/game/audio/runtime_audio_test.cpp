@@ -30,6 +30,7 @@
 #include "recomp/runtime_config.h"
 #include "recomp/sections.h"
 #include "rsp/rsp.h"
+#include "memory/memory.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,7 @@ using namespace audiotest;
 
 constexpr uint32_t kMainOffset = 0x000, kIdleOffset = 0x100;  // in the test's code section
 constexpr uint32_t kSectionRom = 0xF0000;                     // after the game's code
-constexpr uint32_t kSectionRam = game::code_address + (kSectionRom - game::code_rom_offset);
+constexpr uint32_t kSectionRam = game::mem::game_code_start + (kSectionRom - game::code_rom_offset);
 constexpr uint32_t kScheduler = 0x800DAA00u;
 constexpr int kFrames = 100;  // handed frames before the pump quits: about 1.7 s
 

@@ -1,7 +1,8 @@
 // The sequencer's steps: first step on the first tick, tempo, waits, the mixing of volume and
 // pan, the end of a stream with and without loop, and a new length.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "audio_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
         return kit::r8(out);
     }
     void ticks(uint32_t n) {
-        for (uint32_t i = 0; i < n; i++, g_tick++) EXPECT_EQ(kit::call(game::SoundSeqTick, sq::player).u32(), 1000u);
+        for (uint32_t i = 0; i < n; i++, g_tick++) EXPECT_EQ(kit::call(game::SoundSeqTick, game::mem::sound_seq_record).u32(), 1000u);
     }
 };
 
@@ -79,7 +80,7 @@ TEST_F(SequencerTest, VolumeAndPanMixTheSoundsAndTheTracksValues) {
 }
 
 TEST_F(SequencerTest, TempoAndWaitsPlaceTheSteps) {
-    kit::w32(sq::pitch_table + 4, 7);
+    kit::w32(game::mem::pitch_table + 4, 7);
     // Step 0 (tick 0): tempo 125 (a step every 20 ticks) and start at pitch (1 << 1) + 7.
     // Step 1: wait 0x81, so steps 2 and 3 pass; step 4 starts again; step 5 tempo 0 (every
     // tick); step 6 starts.
@@ -99,7 +100,7 @@ TEST_F(SequencerTest, StreamEndStopsOrLoopsAndANewLengthRunsFromItsCall) {
     const uint32_t once = add({0x02}, 255, 128, 0, -1, &id);
     ticks(1);
     EXPECT_EQ(kit::call(game::func_80090AEC, once, id).u32(), 0u);  // stopped in the same step
-    EXPECT_EQ(kit::r8(sq::in_use), 0);
+    EXPECT_EQ(kit::r8(game::mem::sound_seq_in_use), 0);
 
     g_plays.clear();
     const uint32_t looped = add({0x02, 0x80}, 255, 128, 1, -1, &id);

@@ -1,9 +1,10 @@
 // Voices, the voice handler, sound slots and the frame sizing of the audio manager.
 #include <cstring>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "audio_fixture.h"
 #include "libs/audio/audio.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -49,22 +50,22 @@ protected:
         doubles_.replace(game::alSynSetPan, rec_pan);
         doubles_.replace(game::alSynStopVoice, rec_stop);
     }
-    void handler() { EXPECT_EQ(kit::call(game::func_800900E4, am::player).u32(), 1000u); }
+    void handler() { EXPECT_EQ(kit::call(game::func_800900E4, game::mem::audio_mgr_record).u32(), 1000u); }
     uint32_t slot(uint32_t i) { return am::slot(rdram_, i); }
     uint32_t wave_ = 0;
 };
 
 TEST_F(VoicesTest, SetUpSizesFramesFromTheRate) {
-    EXPECT_EQ(kit::r16(am::nominal), 736);
-    EXPECT_EQ(kit::r16(am::minimum), 736);
-    EXPECT_EQ(kit::r16(am::maximum), 816);
-    EXPECT_EQ(kit::r8(am::play_index), 255);
+    EXPECT_EQ(kit::r16(game::mem::nominal), 736);
+    EXPECT_EQ(kit::r16(game::mem::minimum), 736);
+    EXPECT_EQ(kit::r16(game::mem::maximum), 816);
+    EXPECT_EQ(kit::r8(game::mem::play_index), 255);
     EXPECT_EQ(kit::call(game::VoiceGetFreeCount).u32(), 32u);
     // PAL: rate / 50 + 1 rounded up to 16.
     kit::w32(0x800E4E70u, 0);
     kit::w32(am::tv_type, 0);
     init_manager();
-    EXPECT_EQ(kit::r16(am::nominal), 896);
+    EXPECT_EQ(kit::r16(game::mem::nominal), 896);
     kit::w32(0x800E4E70u, 0);
     kit::w32(am::tv_type, 3);
     EXPECT_THROW(init_manager(), kit::GameCrash);
@@ -169,7 +170,7 @@ TEST_F(VoicesTest, AllVoicesBusyRefusesOrStealsTheOldest) {
     EXPECT_EQ(kit::r8(slot(0) + am::v_requests), am::req_stop | am::req_start);
     EXPECT_EQ(kit::call(game::VoiceSetVolume, 0u, ids[0], 1u).u32(), 0u);  // the old id is dead
     EXPECT_EQ(kit::call(game::VoiceSetVolume, 0u, id, 1u).u32(), 1u);
-    EXPECT_EQ(kit::r8(am::voices_used), 32);
+    EXPECT_EQ(kit::r8(game::mem::voices_used), 32);
 }
 
 TEST_F(VoicesTest, DcmAddSoundWithEverySlotBusyWritesZeroToBothOutputs) {
@@ -201,7 +202,7 @@ TEST_F(VoicesTest, EightBitSamplesAreWidenedIntoThePool) {
     EXPECT_EQ(kit::call(game::func_8009001C, bytes, 5u, 1u).u32(), bytes);  // other formats pass through
     EXPECT_EQ(kit::call(game::AudioGetDmaBytesUsed).u32(), 0u);
     const uint32_t at = kit::call(game::func_8009001C, bytes, 5u, 2u).u32();
-    EXPECT_EQ(at, kit::r32(am::pool_base));
+    EXPECT_EQ(at, kit::r32(game::mem::pool_base));
     for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(kit::r16(at + 2 * i), static_cast<uint16_t>((0x10 * i + 0x81) << 8));
     EXPECT_EQ(kit::call(game::AudioGetDmaBytesUsed).u32(), 16u);  // end 10 rounded down to 8, plus 8
     EXPECT_THROW(kit::call(game::func_8009001C, bytes, 10240u, 2u), kit::GameCrash);
@@ -214,17 +215,17 @@ TEST_F(VoicesTest, FrameSizeFollowsWhatIsStillQueued) {
         uint32_t queued_samples;
         uint32_t frame;
     } cases[] = {{0, 816}, {16, 800}, {64, 752}, {65, 736}, {736, 736}, {816, 736}, {300 * 816, 736}, {0x3FFFFFFFu, 736}};
-    const uint32_t pool = kit::r32(am::pool_base);
+    const uint32_t pool = kit::r32(game::mem::pool_base);
     ai().queues = false;
     for (const Case& c : cases) {
         ai().queued_bytes = c.queued_samples * 4;
         kit::w32(pool, 0xC0FFEE00u);  // the pool lies right after the third output buffer
-        const uint8_t fill = kit::r8(am::fill_index);
+        const uint8_t fill = kit::r8(game::mem::fill_index);
         kit::call(game::AudioFrameStep);
         EXPECT_EQ(kit::call(game::AudioGetFrameSamples).u32(), c.frame) << c.queued_samples;
         EXPECT_EQ(kit::r32(pool), 0xC0FFEE00u) << c.queued_samples;
-        EXPECT_EQ(kit::r8(am::play_index), fill);
-        EXPECT_EQ(kit::r8(am::fill_index), (fill + 1) % 3);
+        EXPECT_EQ(kit::r8(game::mem::play_index), fill);
+        EXPECT_EQ(kit::r8(game::mem::fill_index), (fill + 1) % 3);
     }
     // The first retrace hands nothing over; each later one the frame built before it.
     ASSERT_EQ(ai().handed_bytes.size(), std::size(cases) - 1);
@@ -233,20 +234,20 @@ TEST_F(VoicesTest, FrameSizeFollowsWhatIsStillQueued) {
 }
 
 TEST_F(VoicesTest, AudioTaskNamesTheListAndTheCompletionQueue) {
-    const uint32_t list = kit::r32(am::command_list);
+    const uint32_t list = kit::r32(game::mem::command_list);
     kit::call(game::BuildAudioTask, list + 0x40);
-    const uint32_t t = am::task + 0x10;
-    EXPECT_EQ(kit::r32(am::task + 0x08), 2u);
+    const uint32_t t = game::mem::task + 0x10;
+    EXPECT_EQ(kit::r32(game::mem::task + 0x08), 2u);
     EXPECT_EQ(kit::r32(t + 0x00), 2u);
-    EXPECT_EQ(kit::r32(t + 0x08), am::boot_ucode);
+    EXPECT_EQ(kit::r32(t + 0x08), game::mem::boot_ucode);
     EXPECT_EQ(kit::r32(t + 0x0C), 208u);
-    EXPECT_EQ(kit::r32(t + 0x10), am::ucode);
-    EXPECT_EQ(kit::r32(t + 0x18), am::ucode_data);
+    EXPECT_EQ(kit::r32(t + 0x10), game::mem::ucode);
+    EXPECT_EQ(kit::r32(t + 0x18), game::mem::ucode_data);
     EXPECT_EQ(kit::r32(t + 0x1C), 2048u);
     EXPECT_EQ(kit::r32(t + 0x30), list);
     EXPECT_EQ(kit::r32(t + 0x34), 0x40u);
-    EXPECT_EQ(kit::r32(am::task + 0x50), am::done_q);
-    EXPECT_EQ(kit::r32(am::task + 0x54), am::done_msg);
+    EXPECT_EQ(kit::r32(game::mem::task + 0x50), game::mem::done_q);
+    EXPECT_EQ(kit::r32(game::mem::task + 0x54), game::mem::done_msg);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frame/hooks.h"
 #include "libs/sched/sched.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace enginetest;
@@ -64,7 +65,7 @@ protected:
         EngineTest::SetUp();
         g_world = &world_;
         kit::w32(0x80000300, 1);  // NTSC, as the runtime writes
-        kit::wf32(fr::scissor_scale, 1.0f);
+        kit::wf32(game::mem::scissor_scale, 1.0f);
         kit::wf32(0x800D52A8, 80.0f);  // stick scale
         kit::wf32(0x800D52A4, 0.1f);
         kit::wf32(0x800D52AC, 0.5f);
@@ -88,14 +89,14 @@ protected:
             g_world->threads.push_back(t);
         });
         consoleos::set_thread_start_hook([](uint8_t* rdram, recomp_context*) {
-            if (consoleos::current_thread() != fr::thread) return;
-            const uint32_t base = recomp::mem_u32(rdram, fr::stack);
+            if (consoleos::current_thread() != game::mem::frame_thread) return;
+            const uint32_t base = recomp::mem_u32(rdram, game::mem::frame_stack);
             uint32_t n = 0;
             for (uint32_t i = 0; i < 6162; i++) n += recomp::mem_u32(rdram, base + 4 * i) == 0x12345678u;
             g_world->painted_at_start = n;
         });
         game::hooks::set(game::hooks::frame::frame_overlay, [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
-            const uint32_t in_flight = recomp::mem_u8(rdram, gfx::in_flight) + 1u;
+            const uint32_t in_flight = recomp::mem_u8(rdram, game::mem::gfx_in_flight) + 1u;
             {
                 std::lock_guard lock(g_world->m);
                 g_world->max_in_flight = std::max(g_world->max_in_flight, in_flight);
@@ -157,7 +158,7 @@ protected:
                   recomp::mem_u32(rdram, task - 0x10 + 0x0C), 0, retraces(rdram)});
             {
                 std::lock_guard lock(g_world->m);
-                g_world->max_in_flight = std::max<uint32_t>(g_world->max_in_flight, recomp::mem_u8(rdram, gfx::in_flight));
+                g_world->max_in_flight = std::max<uint32_t>(g_world->max_in_flight, recomp::mem_u8(rdram, game::mem::gfx_in_flight));
                 g_world->tasks.push_back(task);
             }
             g_world->cv.notify_all();
@@ -176,18 +177,18 @@ protected:
             return 0u;
         });
         // Later areas.
-        r.at(game::boot::start_audio_thread, "StartAudioThread", 4, [this](uint8_t*, recomp_context*) {
+        r.at(game::fn::StartAudioThread, "StartAudioThread", 4, [this](uint8_t*, recomp_context*) {
             start_audio_stand_in();
             return 0u;
         });
-        r.at(game::boot::sound_seq_init, "SoundSeqInit", 0);
-        r.at(game::boot::start_loader_thread, "StartLoaderThread", 2);
-        r.at(game::boot::asset_setup, "AssetSetup", 2);
-        for (uint32_t a : {fr::world_setup, fr::free_queue_init, fr::load_queue_init, fr::font_setup, fr::font_add_sheet,
-                           fr::font_select, fr::widget_list_init, fr::hud_setup, fr::load_text_screen,
-                           fr::screen_open_sound, fr::free_queue_run, fr::load_queue_run})
+        r.at(game::fn::SoundSeqInit, "SoundSeqInit", 0);
+        r.at(game::fn::StartLoaderThread, "StartLoaderThread", 2);
+        r.at(game::fn::InitAssetDirectory, "AssetSetup", 2);
+        for (uint32_t a : {game::fn::InitSky, game::fn::InitFreeQueue, game::fn::InitAssetLoadQueue, game::fn::FontInit, game::fn::FontAddSheet,
+                           game::fn::FontSelectSheet, game::fn::WidgetListInit, game::fn::func_80026BF0, game::fn::LoadTextScreen,
+                           game::fn::ScreenOpenSound, game::fn::func_800CC1B4, game::fn::ProcessAssetLoadQueue})
             r.at(a, "later", 2);
-        r.at(fr::title_check, "title_check", 0, [](uint8_t*, recomp_context*) { return 1u; });
+        r.at(game::fn::func_8008335C, "title_check", 0, [](uint8_t*, recomp_context*) { return 1u; });
         // The stand-in app mode: four commands a frame.
         r.at(fr::mode_handlers[3], "mode3", 1, [](uint8_t* rdram, recomp_context* ctx) {
             const uint32_t slot = kit::arg_u32(ctx, 0);
@@ -288,7 +289,7 @@ protected:
         if (!world_.tasks.empty() || world_.task_running) return false;
         for (uint32_t t : world_.threads) {
             const uint32_t queue = kit::r32(t + consoleos::os_thread::queue);
-            if (t != game::boot::idle_thread && (queue == 0 || queue == consoleos::run_queue)) return false;
+            if (t != game::mem::idle_thread && (queue == 0 || queue == consoleos::run_queue)) return false;
         }
         const bool same = noted == world_.log.size();
         noted = world_.log.size();
@@ -311,7 +312,7 @@ protected:
         std::string out = std::to_string(world_.tasks.size()) + " tasks waiting; threads running or runnable:";
         for (uint32_t t : world_.threads) {
             const uint32_t queue = kit::r32(t + consoleos::os_thread::queue);
-            if (t != game::boot::idle_thread && (queue == 0 || queue == consoleos::run_queue))
+            if (t != game::mem::idle_thread && (queue == 0 || queue == consoleos::run_queue))
                 out += " id " + std::to_string(kit::r32(t + consoleos::os_thread::id));
         }
         return out;
@@ -332,7 +333,7 @@ protected:
     bool settled() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (kit::rs32(game::boot::idle_thread + 4) == 0 && kit::r32(kSched + sc::clients) == fr::client) return true;
+            if (kit::rs32(game::mem::idle_thread + 4) == 0 && kit::r32(kSched + sc::clients) == game::mem::frame_client) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
@@ -363,14 +364,14 @@ TEST_F(BootTest, BootClearsDataSetsUpAndCreatesTheThreadSet) {
     // idle, crash, scheduler, audio (stand-in), controller, main.
     EXPECT_EQ(created, (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {6, 50}, {4, 12}, {5, 11}, {4, 10}, {2, 8}}));
     EXPECT_EQ(world_.painted_at_start, 6161u);
-    EXPECT_EQ(kit::rs32(game::boot::idle_thread + 4), 0);
+    EXPECT_EQ(kit::rs32(game::mem::idle_thread + 4), 0);
     EXPECT_EQ(rec().calls_of("osViSetMode").at(0).args[0], 0x800E52E0u + 80 * 2);
     EXPECT_EQ(rec().calls_of("StartAudioThread").at(0).args, (std::vector<uint32_t>{kSched, 44100, 11, 5}));
     EXPECT_EQ(rec().calls_of("StartLoaderThread").at(0).args, (std::vector<uint32_t>{9, 3}));
     EXPECT_EQ(rec().calls_of("AssetSetup").at(0).args, (std::vector<uint32_t>{0xB1F89C10, 0xB00E7220}));
     // The main thread's set-up reseeded the generator with its fixed value.
     EXPECT_EQ(kit::r32(0x800D8088), 0x03DBB6CDu);
-    EXPECT_EQ(kit::r32(fr::app_mode), 5u);
+    EXPECT_EQ(kit::r32(game::mem::app_mode), 5u);
     // The controller thread finished its set-up: it is a scheduler client.
     EXPECT_EQ(kit::r32(0x800E4308 + 0x1C0 + 4), 0x800E4308u + 0x1D0);
 }
@@ -397,8 +398,8 @@ TEST_F(BootTest, MiniBootRunsTenRetraces) {
     for (std::size_t i = 0; i < gfx_starts.size(); i++) EXPECT_GT(gfx_starts[i].retrace, gfx_built.at(i)) << i;
     for (std::size_t i = 0; i < audio_starts.size(); i++) EXPECT_GT(audio_starts[i].retrace, audio_sent.at(i)) << i;
     // Buffers and frame buffers alternate.
-    const uint32_t dl0 = kit::r32(gfx::dl_buffer), dl1 = kit::r32(gfx::dl_buffer + 4);
-    const uint32_t fb0 = kit::r32(gfx::frame_buffer), fb1 = kit::r32(gfx::frame_buffer + 4);
+    const uint32_t dl0 = kit::r32(game::mem::gfx_dl_buffer), dl1 = kit::r32(game::mem::gfx_dl_buffer + 4);
+    const uint32_t fb0 = kit::r32(game::mem::gfx_frame_buffer), fb1 = kit::r32(game::mem::gfx_frame_buffer + 4);
     for (std::size_t i = 0; i < gfx_starts.size(); i++) {
         EXPECT_EQ(gfx_starts[i].a, i % 2 ? dl1 : dl0) << i;
         EXPECT_EQ(gfx_starts[i].b, i % 2 ? fb1 : fb0) << i;

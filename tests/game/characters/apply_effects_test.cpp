@@ -4,6 +4,7 @@
 // effects, item enchantments and rebuilding effects from equipment, and the Sense Aura text.
 #include "effects_fixture.h"
 #include "characters/hooks.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -13,8 +14,8 @@ protected:
     void SetUp() override {
         EffectsTest::SetUp();
         c_ = hero(even(20));
-        kit::w8(ch::fight_exit_byte, 1);
-        kit::write_bytes(ch::drain_stats, "\x01\x02\x00\x04", 4);
+        kit::w8(game::mem::fight_exit_byte, 1);
+        kit::write_bytes(game::mem::drain_stats, "\x01\x02\x00\x04", 4);
     }
     // ApplyStatusEffect(c, kind, rank, duration, strength, combatant) -> slot or 0xFFFF.
     uint32_t apply(uint32_t c, uint32_t kind, uint32_t rank, uint32_t k, uint32_t strength = 9,
@@ -69,7 +70,7 @@ TEST_F(ApplyEffectsTest, EveryKindActsStoresAndMarksHostility) {
             const uint32_t e = effect(c_, 2);
             ASSERT_NE(e, 0u);
             EXPECT_EQ(heap_.live().at(e).size, 24u);
-            EXPECT_EQ(heap_.live().at(e).tag, ch::tag);
+            EXPECT_EQ(heap_.live().at(e).tag, game::mem::characters_tag);
             EXPECT_EQ(kit::r8(e + ch::se_id), c.kind);
             EXPECT_EQ(kit::r32(e + ch::se_word), c.hostile);
             if (c.kind != 26) {
@@ -362,12 +363,12 @@ protected:
         ApplyEffectsTest::SetUp();
         fake_sprintf();
         kit::write_string(0x800CD488, "%s|");  // the label line format
-        kit::write_string(ch::aura_name_format, "%s|");
-        kit::write_string(ch::aura_line, "Waiting");
-        kit::write_string(ch::aura_turn_line, "Acting");
-        kit::write_string(ch::aura_hp_format, "HP %d");
-        kit::write_string(ch::aura_level_format, "Level %d");
-        kit::write_string(ch::aura_protection_format, "Protection %d");
+        kit::write_string(game::mem::aura_name_format, "%s|");
+        kit::write_string(game::mem::aura_line, "Waiting");
+        kit::write_string(game::mem::aura_turn_line, "Acting");
+        kit::write_string(game::mem::aura_hp_format, "HP %d");
+        kit::write_string(game::mem::aura_level_format, "Level %d");
+        kit::write_string(game::mem::aura_protection_format, "Protection %d");
         // The three resistance formats and the factor threshold (game data).
         kit::write_string(0x800D3214, "Weak to %s");
         kit::write_string(0x800D3224, "Resists %s");
@@ -376,7 +377,7 @@ protected:
         const uint32_t names = kit::alloc(16);
         kit::w32(names + 4, kit::alloc_string("fire"));
         kit::w32(names + 8, kit::alloc_string("frost and ice"));
-        kit::w32(ch::element_names, names);
+        kit::w32(game::mem::element_names, names);
         kit::w32(c_ + ch::c_name, kit::alloc_string("Grub"));
         const uint32_t s = kit::r32(c_ + ch::c_stats);
         kit::w8(s + ch::s_base + ch::level, 6);

@@ -3,6 +3,7 @@
 // spent by wands and scrolls, the target and time-of-day conditions, the Stamina tests of the
 // combat menu's skill entries, and selections that point at nothing.
 #include "effects_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         EffectsTest::SetUp();
         c_ = hero(even(10));
-        kit::w16(ch::herb_id, kHerb);
+        kit::w16(game::mem::herb_id, kHerb);
         kit::w32(kit::r32(inventory_) + 8 * 10 + 4, kCastFind);
         rec().at(kCastFind, "PartyInventoryFind", 2, [this](uint8_t*, recomp_context* ctx) {
             return (kit::arg_u32(ctx, 1) & 0xFFFF) == kHerb && herb_held_ ? 3u : 0xFFFFFFFFu;

@@ -16,6 +16,7 @@
 #include "characters/characters.h"
 #include "hooks/hooks.h"
 #include "pending_doubles.h"
+#include "memory/memory.h"
 
 namespace chartest {
 
@@ -94,7 +95,7 @@ protected:
         }
         if (!real_equipment_) equipment_.install(rec(), blocks);
         pending::install_item_stream(rec());
-        rec().at(ch::calls::end_stance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::EndStance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0);
             kit::w16(k + 0x2C, static_cast<uint16_t>(kit::r16(k + 0x2C) & ~0x4u));
             return 0u;
@@ -103,11 +104,11 @@ protected:
         const auto remove_effects = [this](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0), c = kit::r32(k + 0x40);
             if (kit::r32(c + ch::c_effects) != 0)
-                for (uint32_t j = 0; j < ch::effect_slots; j++) kit::call(ch::calls::end_effect, c, j, k);
+                for (uint32_t j = 0; j < ch::effect_slots; j++) kit::call(game::fn::func_800724B8, c, j, k);
             if (after_combatant_effects_) after_combatant_effects_(c);
             return 0u;
         };
-        rec().at(ch::calls::remove_combatant_effects, "RemoveCombatantEffects", 1, remove_effects);
+        rec().at(game::fn::EquipCombatantSlots, "RemoveCombatantEffects", 1, remove_effects);
         rec().at(kLoadImage, "LoadBundleImage", 1, [](uint8_t*, recomp_context*) { return kPortrait; });
         rec().at(kStatFlags, "FlagsFromPartyEvent", 1);
         rec().at(kSkillFlags, "FlagsFromPartySkill", 1);
@@ -137,15 +138,15 @@ protected:
         kit::w32(vtable + 8 * ch::inventory_add_slot + 4, kInventoryAdd);
         kit::w32(inventory_, vtable);
         kit::w32(party_ + ch::party_inventory, inventory_);
-        kit::w32(ch::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
         rec().at(kInventoryAdd, "PartyInventoryAdd", 3);
     }
 
     // Caps of the trained and base values, and of the current values.
     static void set_caps(const std::array<uint32_t, 7>& trained, const std::array<uint32_t, 7>& current) {
         for (uint32_t i = 0; i < 7; i++) {
-            kit::w32(ch::trained_caps + 4 * i, trained[i]);
-            kit::w32(ch::current_caps + 4 * i, current[i]);
+            kit::w32(game::mem::trained_caps + 4 * i, trained[i]);
+            kit::w32(game::mem::current_caps + 4 * i, current[i]);
         }
     }
     static void set_all_caps(uint32_t cap) {

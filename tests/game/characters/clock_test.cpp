@@ -6,6 +6,7 @@
 #include <random>
 
 #include "effects_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -18,11 +19,11 @@ protected:
         EffectsTest::SetUp();
         rec().at(kWriteFlagGroups, "WriteFlagGroups", 4);
         rec().at(kSetFlags2319, "SetFlags2319To2320", 1);
-        kit::wf32(ch::tod_divisor, 216000.0f);  // hours
-        kit::wf32(ch::tod_day, 24.0f);
-        kit::wf64(ch::tod_wrap_up, 24.0);
-        kit::wf64(ch::tod_wrap_down, 24.0);
-        kit::wf32(ch::drift_chance, 0.0f);
+        kit::wf32(game::mem::tod_divisor, 216000.0f);  // hours
+        kit::wf32(game::mem::tod_day, 24.0f);
+        kit::wf64(game::mem::tod_wrap_up, 24.0);
+        kit::wf64(game::mem::tod_wrap_down, 24.0);
+        kit::wf32(game::mem::drift_chance, 0.0f);
         kit::wf32(clock_ + ch::wc_drift, 1.0f);
     }
     // RandomFloatBetween answers these in order (recording its bounds); RandomUnitFloat `unit`.
@@ -184,8 +185,8 @@ TEST_F(ClockTest, SkyOverrideHoldsThePhaseAndARegionChangeMovesItOn) {
 
 TEST_F(ClockTest, InitialisedClockDriftsAtTheStartingStrength) {
     for (uint32_t i = 0; i < ch::clock_size; i += 4) kit::w32(clock_ + i, 0xA5A5A5A5);
-    kit::wf32(ch::drift_start_x, 3.0f);
-    kit::wf32(ch::drift_start_y, -4.0f);
+    kit::wf32(game::mem::drift_start_x, 3.0f);
+    kit::wf32(game::mem::drift_start_y, -4.0f);
     kit::call(game::InitWorldClock, clock_);
     EXPECT_EQ(kit::r16(clock_ + ch::wc_step), 72);
     for (uint32_t at : {ch::wc_phase, ch::wc_cycle, ch::wc_weather, ch::wc_forced, ch::wc_rain, ch::wc_region})
@@ -285,8 +286,8 @@ TEST_F(ClockTest, SnapshotsCarryTheWeatherBothWays) {
     EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_fog), 0.3f);
     EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_lightning), 0.1f);
     EXPECT_EQ(kit::r8(clock_ + ch::wc_rain), 2);
-    EXPECT_FLOAT_EQ(kit::rf32(ch::weather_fog_copy), 0.3f);
-    EXPECT_FLOAT_EQ(kit::rf32(ch::weather_intensity_copy), 0.7f);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::hud_daylight), 0.3f);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::weather_intensity_copy), 0.7f);
     EXPECT_EQ(args_of("SetFlags2319To2320"), (std::vector<std::vector<uint32_t>>{{2}}));
     const uint32_t out = kit::alloc(16);
     kit::call(game::FetchClockRecord, clock_, out);
@@ -294,11 +295,11 @@ TEST_F(ClockTest, SnapshotsCarryTheWeatherBothWays) {
 }
 
 TEST_F(ClockTest, TimeOffsetGlidesToItsTargetAndBack) {
-    kit::wf32(ch::step_factor, 1.0f);
-    kit::wf64(ch::target_wrap_up, 24.0);
-    kit::wf32(ch::target_limit, 30.0f);
-    kit::wf64(ch::target_wrap_down, 24.0);
-    kit::wf64(ch::target_mode2, 12.0);
+    kit::wf32(game::mem::ticks, 1.0f);
+    kit::wf64(game::mem::target_wrap_up, 24.0);
+    kit::wf32(game::mem::target_limit, 30.0f);
+    kit::wf64(game::mem::target_wrap_down, 24.0);
+    kit::wf64(game::mem::target_mode2, 12.0);
     kit::w32(clock_ + ch::wc_ticks, 20 * kHour);  // 20:00
     struct Case {
         float time;
@@ -323,7 +324,7 @@ TEST_F(ClockTest, TimeOffsetGlidesToItsTargetAndBack) {
     }
     EXPECT_EQ(kit::rf32(clock_ + ch::wc_rate), 0.0f);
     EXPECT_FLOAT_EQ(kit::call(game::GetTimeOfDay, clock_).f0, 6.0f);  // 20 + 10 wraps past 24
-    kit::wf32(ch::glide_default, 5.0f);
+    kit::wf32(game::mem::glide_default, 5.0f);
     kit::call(game::ResetTimeOffset, clock_, 0.0f);
     EXPECT_EQ(kit::rf32(clock_ + ch::wc_target), 0.0f);
     EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_rate), -2.0f);

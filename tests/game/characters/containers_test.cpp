@@ -3,6 +3,7 @@
 // own rules, construction and destruction with the heap given back, and the inventory's
 // 5612-bit save form against a stream built by hand.
 #include "inventory_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ContainersTest, DestructionGivesTheHeapBack) {
             const uint32_t memory = kit::call(game::operator_new, size).u32();
             const uint32_t c = kit::call(bag ? game::NewGameObject : game::NewPartyInventory, memory).u32();
             EXPECT_EQ(c, memory);
-            EXPECT_EQ(kit::r32(c), bag ? ch::bag_vtable : ch::inventory_vtable);
+            EXPECT_EQ(kit::r32(c), bag ? game::mem::bag_vtable : game::mem::inventory_vtable);
             vcall(c, slot::add, 0x0C01, 2);
             vcall(c, slot::add, 0x0C02, 2);
             vcall(c, slot::add, bag ? 0x0C03 : kUnique + 4, 2);
@@ -172,7 +173,7 @@ TEST_F(ContainersTest, DestructionGivesTheHeapBack) {
                 EXPECT_TRUE(heap_.live().empty());
             } else {
                 EXPECT_EQ(heap_.live().size(), 1u);
-                EXPECT_EQ(kit::r32(c), bag ? ch::bag_base_vtable : ch::inventory_base_vtable);
+                EXPECT_EQ(kit::r32(c), bag ? game::mem::bag_base_vtable : game::mem::inventory_base_vtable);
                 EXPECT_EQ(quantity(c, 0), 0);
                 kit::call(game::operator_delete, c);
             }

@@ -5,6 +5,7 @@
 
 #include "character_fixture.h"
 #include "fuzz.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -92,18 +93,18 @@ protected:
     // effects.
     uint32_t plant(const Model& m) {
         for (uint32_t i = 0; i < 7; i++) {
-            kit::w32(ch::trained_caps + 4 * i, m.trained_caps[i]);
-            kit::w32(ch::current_caps + 4 * i, m.current_caps[i]);
-            kit::w32(ch::raise_prices + 4 * i, m.prices[i]);
+            kit::w32(game::mem::trained_caps + 4 * i, m.trained_caps[i]);
+            kit::w32(game::mem::current_caps + 4 * i, m.current_caps[i]);
+            kit::w32(game::mem::raise_prices + 4 * i, m.prices[i]);
         }
-        for (uint32_t j = 0; j < 12; j++) kit::w32(ch::skill_prices + 4 * j, m.skill_prices[j]);
+        for (uint32_t j = 0; j < 12; j++) kit::w32(game::mem::skill_prices + 4 * j, m.skill_prices[j]);
         const uint32_t c = new_character(Stats{m.trained, m.persistent, m.base, m.current});
         const uint32_t k = kit::alloc(ch::skills_size);
         for (uint32_t j = 0; j < 12; j++) kit::w8(k + j, static_cast<uint8_t>(m.ranks[j]));
         kit::w32(c + ch::c_skills, k);
         for (uint32_t j = 0; j < 15; j++) {
             if (m.effect[j] == 0) continue;
-            const uint32_t e = heap_.make(24, ch::tag);
+            const uint32_t e = heap_.make(24, game::mem::characters_tag);
             kit::w8(e, m.effect[j]);
             kit::w8(e + 3, m.strength[j]);
             kit::w32(kit::r32(c + ch::c_effects) + 4 * j, e);

@@ -3,6 +3,7 @@
 // damage, drain, healing and the numbers shown.
 #include "effects_fixture.h"
 #include "characters/hooks.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -257,7 +258,7 @@ TEST_F(EffectSlotsTest, ADeathShownInAFightTakesTheActorOff) {
     EXPECT_EQ(args_of("RemoveFallenActor"), (std::vector<std::vector<uint32_t>>{{kActor, 2, k}}));
     // No actor in the slot: nothing is shown.
     rec_->clear();
-    kit::w32(ch::fight_actors + 8, 0);
+    kit::w32(game::mem::combat_actor_table + 8, 0);
     kit::call(game::ShowHitPointChange, c_, 5, 0, k);
     EXPECT_EQ(calls("ShowDamageNumbers"), 0u);
 }

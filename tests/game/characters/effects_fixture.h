@@ -7,6 +7,7 @@
 #include <string>
 
 #include "character_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 
@@ -27,7 +28,7 @@ protected:
         kit::w16(clock_ + ch::wc_step, 72);
         kit::w8(clock_ + ch::wc_phase, 2);
         kit::wf32(clock_ + ch::wc_drift, 1.0f);
-        kit::w32(ch::clock_record, clock_);
+        kit::w32(game::mem::clock_record, clock_);
         fight_ = kit::alloc(0x5400);
         kit::w32(kFightRecord, fight_);
         std::vector<uint16_t> ids;
@@ -35,20 +36,20 @@ protected:
         spells_ = plant_spells(ids);
         rec().at(kLookupIndex, "LookupDatabaseIndex", 1, [this](uint8_t*, recomp_context*) { return index_; });
         for (auto [address, name, n] : std::initializer_list<std::tuple<uint32_t, const char*, int>>{
-                 {ch::calls::show_numbers, "ShowDamageNumbers", 3},
-                 {ch::calls::remove_fallen_actor, "RemoveFallenActor", 3},
-                 {ch::calls::end_death_effects, "func_80062080", 1},
-                 {ch::calls::out_of_fight, "TakeCombatantOutOfFight", 1},
-                 {ch::calls::place_actor, "func_8006A5C4", 1},
-                 {ch::calls::face_actor, "func_8005FE04", 1},
-                 {ch::calls::end_potion_visual, "func_8008AA4C", 1},
-                 {ch::calls::hud_shown_a, "SetHudShownA", 1},
-                 {ch::calls::hud_shown_b, "SetHudShownB", 1},
-                 {ch::calls::region_flags, "func_8001FEC0", 1}})
+                 {game::fn::ShowDamageNumbers, "ShowDamageNumbers", 3},
+                 {game::fn::RemoveFallenActor, "RemoveFallenActor", 3},
+                 {game::fn::CombatantFalls, "func_80062080", 1},
+                 {game::fn::RemoveCombatantFromField, "TakeCombatantOutOfFight", 1},
+                 {game::fn::IdleSlotActor, "func_8006A5C4", 1},
+                 {game::fn::PlaceActorAtCombatant, "func_8005FE04", 1},
+                 {game::fn::func_8008AA4C, "func_8008AA4C", 1},
+                 {game::fn::SetHudShownA, "SetHudShownA", 1},
+                 {game::fn::SetHudShownB, "SetHudShownB", 1},
+                 {game::fn::SetFlags2321To2324, "func_8001FEC0", 1}})
             rec().at(address, name, n);
-        rec().at(ch::calls::protection_value, "func_8005F71C", 2, [](uint8_t*, recomp_context*) { return 17u; });
-        rec().at(ch::calls::cell_taken, "func_80067BEC", 4, [this](uint8_t*, recomp_context*) { return cell_taken_; });
-        rec().at(ch::calls::new_text_widget, "NewTextWidget", 5, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::CombatantProtection, "func_8005F71C", 2, [](uint8_t*, recomp_context*) { return 17u; });
+        rec().at(game::fn::GridAreaHasBlocked, "func_80067BEC", 4, [this](uint8_t*, recomp_context*) { return cell_taken_; });
+        rec().at(game::fn::NewTextWidget, "NewTextWidget", 5, [this](uint8_t*, recomp_context* ctx) {
             widget_text_ = kit::read_string(kit::arg_u32(ctx, 0));
             return kWidget;
         });
@@ -98,7 +99,7 @@ protected:
     // A status record in a slot (a tracked heap block, as the game's own would be).
     uint32_t give_effect(uint32_t c, uint32_t slot, uint8_t kind, uint8_t rank, int8_t strength = 0,
                          uint32_t duration = ch::lasting, uint8_t school = 0) {
-        const uint32_t e = heap_.make(24, ch::tag);
+        const uint32_t e = heap_.make(24, game::mem::characters_tag);
         kit::w8(e + ch::se_id, kind);
         kit::w8(e + ch::se_rank, rank);
         kit::w8(e + ch::se_school, school);
@@ -118,7 +119,7 @@ protected:
         kit::w16(k + ch::k_flags, flags);
         kit::w32(k + ch::k_character, c);
         kit::w32(k + ch::k_creature, creature);
-        kit::w32(ch::fight_actors + 4 * slot, kActor);
+        kit::w32(game::mem::combat_actor_table + 4 * slot, kActor);
         kit::w32(fight_ + ch::cr_combatants + 4 * slot, k);
         if (kit::r8(fight_ + ch::cr_slots) <= slot) kit::w8(fight_ + ch::cr_slots, static_cast<uint8_t>(slot + 1));
         return k;

@@ -3,6 +3,7 @@
 // scan, the fight's share, the combat use of an inventory item, and the conservation of
 // items and heap along every path.
 #include "moves_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(EquipTest, RefusalCodesGoThroughTheTable) {
     for (const Case& k : {Case{0, 0}, Case{1, 4}, Case{2, 5}, Case{3, 3}, Case{4, 1}, Case{9, 1}, Case{255, 1}})
         EXPECT_EQ(kit::call(game::MapRefusalCode, 0u, k.code).u32(), k.result) << k.code;
     // Four pairs and no end mark: the scan stops after the fourth.
-    kit::write_bytes(ch::refusal_pairs, "\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e", 10);
+    kit::write_bytes(game::mem::refusal_pairs, "\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e", 10);
     EXPECT_EQ(kit::call(game::MapRefusalCode, 0u, 0x0B).u32(), 0x0Cu);
     EXPECT_EQ(kit::call(game::MapRefusalCode, 0u, 0x0D).u32(), 1u);
 }
@@ -174,7 +175,7 @@ TEST_F(EquipTest, UseChecksRefuseWithTheirCodes) {
 // no room and no stack the item is lost and its modifier freed.
 TEST_F(EquipTest, ReturnsLeaveOneStackWithTheLastModifier) {
     misc_row(kWandRow, 4);
-    const uint32_t first = heap_.make(2, ch::modifier_copy_tag), second = heap_.make(2, ch::modifier_copy_tag);
+    const uint32_t first = heap_.make(2, game::mem::modifier_copy_tag), second = heap_.make(2, game::mem::modifier_copy_tag);
     kit::w8(second, 3);
     kit::w8(second + 1, 9);
     kit::call(game::ReturnToInventory, party_, kWand, first, 6);
@@ -189,7 +190,7 @@ TEST_F(EquipTest, ReturnsLeaveOneStackWithTheLastModifier) {
     EXPECT_EQ(modifier(stack(kRing)).first, -1);
     for (uint16_t i = 0; i < 127; i++) give(static_cast<uint16_t>(0x0540 + i));  // the wand is counted apart
     ASSERT_EQ(vcall(inv_, ch::slot::add, 0x05F1u, 1).u32(), 0u);
-    const uint32_t lost = heap_.make(2, ch::modifier_copy_tag);
+    const uint32_t lost = heap_.make(2, game::mem::modifier_copy_tag);
     const uint32_t before = items();
     kit::call(game::ReturnToInventory, party_, 0x05F0u, lost, -1);
     EXPECT_EQ(items(), before);
@@ -233,7 +234,7 @@ TEST_F(EquipTest, SpellItemsAreWornWithTheirChargesOrLearned) {
     give(kScroll2);
     EXPECT_EQ(equip(0, kScroll2), 1u);
     // While learning, the scroll is for learning: no Wizard rank here.
-    kit::w32(ch::learn_mode, 1);
+    kit::w32(game::mem::field_on_map, 1);
     kit::w8(kit::r32(c + ch::c_skills) + 11, 0xFF);
     EXPECT_EQ(equip(0, kScroll), 1u);
     EXPECT_EQ(shown_, std::vector<std::string>{"T6E4"});
@@ -247,7 +248,7 @@ TEST_F(EquipTest, SpellItemsAreWornWithTheirChargesOrLearned) {
 
 // Over the fixed weapon, which never comes off: the new weapon goes back, nothing is lost.
 TEST_F(EquipTest, TheFixedWeaponIsNotReplaced) {
-    kit::w8(ch::lone_weapon, 0x03);
+    kit::w8(game::mem::lone_weapon, 0x03);
     const uint32_t c = member(0);
     put_on(c, 0x0703);
     give(0x0701, 1, 4, 2);
@@ -323,7 +324,7 @@ TEST_F(EquipTest, EveryPathKeepsTheItemsAndTheHeap) {
 // indexes up to 3.
 TEST_F(EquipTest, CombatUseOfAnInventoryItem) {
     const uint32_t user = member(1), lone = member(2, 0x0277);
-    kit::w8(ch::lone_character, 0x77);
+    kit::w8(game::mem::lone_character, 0x77);
     give(0x0B01);
     give(kRing, 1);
     uint32_t db = 0;
@@ -349,12 +350,12 @@ TEST_F(EquipTest, CombatUseOfAnInventoryItem) {
     for (const Case& c : cases) {
         rec().clear();
         db = c.db;
-        kit::w8(ch::turn_phase_byte, 7);
+        kit::w8(game::mem::fight_follow_up, 7);
         EXPECT_EQ(kit::call(game::QueueCombatItemUse, party_, c.member, c.slot, c.id).u32(), c.result) << c.what;
         using Calls = std::vector<std::vector<uint32_t>>;
         const Calls expected = c.selected ? Calls{{k, c.id, static_cast<uint32_t>(index_of(kRing))}} : Calls{};
         EXPECT_EQ(args_of("SelectCombatItem"), expected) << c.what;
-        EXPECT_EQ(kit::r8(ch::turn_phase_byte), c.phase) << c.what;
+        EXPECT_EQ(kit::r8(game::mem::fight_follow_up), c.phase) << c.what;
     }
     kit::w32(kMoveFight, 0);
     EXPECT_EQ(kit::call(game::QueueCombatItemUse, party_, user, 1, kRing).u32(), 1u);

@@ -3,6 +3,7 @@
 // Stealth, the worn item's experience bytes and lasting effect) and gives back when taken
 // off, and the lookups of the equipment screen.
 #include "character_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(EquipmentTest, ItemModifiersWhileWorn) {
     kit::w8(general_row(1) + 0x22, 1);
     const uint32_t c = character(0x0201, start);
     const uint32_t hp = kit::call(game::GetHP, c).u32(), max = kit::call(game::GetMaxHP, c).u32();
-    const uint32_t given = heap_.make(2, ch::item_base_tag);
+    const uint32_t given = heap_.make(2, game::mem::item_base_tag);
     kit::w8(given, kEqEnd);
     kit::w8(given + 1, 2);
     ASSERT_EQ(kit::call(game::CharacterAddWornItem, c, 0x0C01, given).u32(), 0u);
@@ -253,7 +254,7 @@ TEST_F(EquipmentTest, WornItemBytesAndEffect) {
     // lasting.
     const uint32_t slots = kit::r32(c + ch::c_effects);
     const auto effect = [&](uint32_t j, uint8_t id, uint32_t duration) {
-        const uint32_t e = heap_.make(24, ch::tag);
+        const uint32_t e = heap_.make(24, game::mem::characters_tag);
         kit::w8(e, id);
         kit::w32(e + 8, duration);
         kit::w32(e + 0x14, 0xFFFF);
@@ -269,7 +270,7 @@ TEST_F(EquipmentTest, WornItemBytesAndEffect) {
     EXPECT_EQ(kit::r8(x + 2), 250);
     EXPECT_EQ(kit::r8(x + 3), 1);
     EXPECT_EQ(kit::r8(kit::r32(c + ch::c_worn) + 4), 0);
-    for (uint32_t j : {1u, 2u, 5u, 6u}) kit::call(ch::calls::end_effect, c, j, 0);
+    for (uint32_t j : {1u, 2u, 5u, 6u}) kit::call(game::fn::func_800724B8, c, j, 0);
     release(c);
     EXPECT_TRUE(heap_.live().empty());
 }

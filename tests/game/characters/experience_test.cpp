@@ -5,6 +5,7 @@
 #include <random>
 
 #include "effects_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -16,12 +17,12 @@ protected:
         // T[i] = 100 i^2 + 50.
         for (uint32_t i = 0; i <= 40; i++) {
             thresholds_[i] = 100 * i * i + 50;
-            kit::w32(ch::level_thresholds + 4 * i, thresholds_[i]);
+            kit::w32(game::mem::level_thresholds + 4 * i, thresholds_[i]);
         }
-        kit::wf32(ch::award_factor, 0.1f);
-        kit::wf32(ch::total_factor, 0.5f);
+        kit::wf32(game::mem::award_factor, 0.1f);
+        kit::wf32(game::mem::total_factor, 0.5f);
         c_ = hero(even(0));
-        kit::w32(ch::trained_caps + 4 * ch::level, 40);
+        kit::w32(game::mem::trained_caps + 4 * ch::level, 40);
     }
     void set_total(uint32_t t) { kit::w32(kit::r32(c_ + ch::c_experience) + ch::x_total, t); }
     uint32_t total() const { return kit::r32(kit::r32(c_ + ch::c_experience) + ch::x_total); }

@@ -6,6 +6,7 @@
 
 #include "effects_fixture.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -21,7 +22,7 @@ protected:
         EffectsTest::SetUp();
         kit::w32(kit::r32(inventory_) + 8 * 12 + 4, kAddQuantity);
         rec().at(kAddQuantity, "PartyInventoryAddQuantity", 3);
-        kit::wf32(ch::heal_divisor, 100.0f);
+        kit::wf32(game::mem::heal_divisor, 100.0f);
     }
     // Endurance, Stamina and level: bases and current values.
     static uint32_t patient(std::array<uint8_t, 3> base, std::array<uint8_t, 3> now) {
@@ -76,8 +77,8 @@ TEST_F(HealingTest, EachPotionKindDoesItsThingAndOneIsUsedUp) {
 // A refused potion: the refusal text is can_use_potion's, nothing else happens.
 TEST_F(HealingTest, ARefusedPotionChangesNothing) {
     const uint32_t c = patient({20, 10, 5}, {20, 10, 5}), message = kit::alloc(64);
-    kit::write_string(ch::potion_no_effect_text, "It would do nothing");
-    kit::write_string(ch::potion_refused_text, "Not here");
+    kit::write_string(game::mem::potion_no_effect_text, "It would do nothing");
+    kit::write_string(game::mem::potion_refused_text, "Not here");
     const Stats before = read_stats(kit::r32(c + ch::c_stats));
     const uint32_t state = kit::r32(0x800D8088);
     EXPECT_EQ(kit::call(game::UsePotion, c, 2, 4, message).u32(), 0u);  // full health: a healing potion does nothing
@@ -119,8 +120,8 @@ TEST_F(HealingTest, NoHealingDrawDuringAFightTurn) {
     };
     for (const Case k : {Case{2, 0, false}, Case{2, 3, false}, Case{2, 255, true}, Case{1, 0, true}, Case{0, 255, true}}) {
         const uint32_t c = patient({30, 20, 10}, {10, 0, 0});
-        kit::w8(ch::game_mode, k.mode);
-        kit::w8(ch::turn_entry, k.entry);
+        kit::w8(game::mem::game_mode, k.mode);
+        kit::w8(game::mem::fight_marked_a, k.entry);
         kit::w32(0x800D8088, 99);
         const int32_t healed = kit::call(game::HealPercentRange, c, 50, 50).s32();  // 30 of 60
         EXPECT_EQ(healed, k.heals ? 30 : 0) << int(k.mode) << "/" << int(k.entry);
@@ -132,7 +133,7 @@ TEST_F(HealingTest, NoHealingDrawDuringAFightTurn) {
 // time, and recharges weapon, armour, shield and the worn items in that order.
 TEST_F(HealingTest, RestHealsUpToTheFractionAndRechargesEveryItem) {
     rec().at(kUpdateEffectsAt, "UpdateStatusEffects", 3);
-    rec().at(ch::calls::recharge_item, "RechargeItem", 2);
+    rec().at(game::fn::RechargeItem, "RechargeItem", 2);
     struct Case {
         std::array<uint8_t, 3> now;
         float fraction;

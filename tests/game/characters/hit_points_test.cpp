@@ -3,6 +3,7 @@
 // the other order, the reads with their 8-bit sums, and Stamina recovery.
 #include "character_fixture.h"
 #include "characters/hooks.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -15,8 +16,8 @@ protected:
     void SetUp() override {
         CharacterTest::SetUp();
         set_all_caps(255);
-        kit::wf32(ch::hp_fraction_cap, 0.75f);
-        kit::wf32(ch::stamina_fraction, 0.5f);
+        kit::wf32(game::mem::hp_fraction_cap, 0.75f);
+        kit::wf32(game::mem::stamina_fraction, 0.5f);
     }
     // A character with Endurance, Stamina and level at these current and base values (other
     // statistics 9).
@@ -32,7 +33,7 @@ protected:
     }
     // A status effect in a slot of the character (a block of the tracked heap).
     uint32_t give_effect(uint32_t c, uint32_t slot, uint8_t id, int8_t strength) {
-        const uint32_t e = heap_.make(24, ch::tag);
+        const uint32_t e = heap_.make(24, game::mem::characters_tag);
         kit::w8(e + 0, id);
         kit::w8(e + 3, static_cast<uint8_t>(strength));
         kit::w32(kit::r32(c + ch::c_effects) + 4 * slot, e);

@@ -6,6 +6,7 @@
 // rows make no blocks (armour, weapons, other items, potion names), except the other-item rows
 // a test sets.
 #include "character_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 
@@ -19,19 +20,19 @@ protected:
     void SetUp() override {
         CharacterTest::SetUp();
         plant_container_vtables();
-        for (uint16_t p = 0; p < 80; p++) kit::w16(ch::counted_ids + 2 * p, static_cast<uint16_t>(kCounted + p));
+        for (uint16_t p = 0; p < 80; p++) kit::w16(game::mem::counted_ids + 2 * p, static_cast<uint16_t>(kCounted + p));
         for (uint16_t p = 0; p < 31; p++) {
-            kit::w16(ch::flagged_ids + 2 * p, static_cast<uint16_t>(kFlagged + p));
-            kit::w16(ch::flag_ever + 2 * p, static_cast<uint16_t>(kFlagEver + p));
-            kit::w16(ch::flag_held + 2 * p, static_cast<uint16_t>(kFlagHeld + p));
+            kit::w16(game::mem::flagged_ids + 2 * p, static_cast<uint16_t>(kFlagged + p));
+            kit::w16(game::mem::flag_ever + 2 * p, static_cast<uint16_t>(kFlagEver + p));
+            kit::w16(game::mem::flag_held + 2 * p, static_cast<uint16_t>(kFlagHeld + p));
         }
-        for (uint16_t p = 0; p < 13; p++) kit::w16(ch::unique_ids + 2 * p, static_cast<uint16_t>(kUnique + p));
-        kit::w8(ch::bag_refused, kRefusedWeapon);
+        for (uint16_t p = 0; p < 13; p++) kit::w16(game::mem::unique_ids + 2 * p, static_cast<uint16_t>(kUnique + p));
+        kit::w8(game::mem::bag_refused, kRefusedWeapon);
         plain_rows(plant(kArmour, {0, 1}), 3, 52, {0x24, 0x26, 0x28, 0x2B});
         plain_rows(plant(kWeapon, {0, 1}), 3, 52, {0x24, 0x26, 0x28, 0x2B});
         misc_ = plant_misc({0x0C00, 0x0C01, 0x0C02, 0x0C03});
         plain_rows(misc_, 5, 48, {0x21, 0x23, 0x25, 0x28});
-        kit::w32(ch::potion_names, kit::alloc(4 * 256));
+        kit::w32(game::mem::potion_names, kit::alloc(4 * 256));
     }
     // Rows whose modifier and spell bytes say none.
     static void plain_rows(uint32_t rows, uint32_t n, uint32_t size, std::initializer_list<uint32_t> none) {

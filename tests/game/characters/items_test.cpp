@@ -2,6 +2,7 @@
 // under the tags of the header and the record, their release (the spell record of a charge
 // included), prices, charges and modifiers, the experience record, and item lists.
 #include "character_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -42,9 +43,9 @@ protected:
             kit::w16(row + 0x1E, 50);
         }
         // Potion number 5: price 75 and its name in the name table.
-        kit::w16(ch::potion_prices + 2 * 5, 75);
+        kit::w16(game::mem::potion_prices + 2 * 5, 75);
         names_ = kit::alloc(4 * 8);
-        kit::w32(ch::potion_names, names_);
+        kit::w32(game::mem::potion_names, names_);
         potion_name_ = kit::alloc_string("Draught");
         kit::w32(names_ + 4 * 5, potion_name_);
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "inventory_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 
@@ -35,14 +36,14 @@ protected:
         plain_rows(plant(kWeapon, {0, 1, 2, 3}), 5, 52, {0x24, 0x26, 0x28, 0x2B});
         misc_ = plant_misc({0x0C00, kRing, kRing2, kRing3, kCloak, kScroll, kScroll2, kWand});
         plain_rows(misc_, 9, 48, {0x21, 0x23, 0x25, 0x28});
-        kit::w8(ch::lone_weapon, 0x0F);  // the fixed weapon 0x070F, which no test holds unless it says
+        kit::w8(game::mem::lone_weapon, 0x0F);  // the fixed weapon 0x070F, which no test holds unless it says
         inv_ = new_inventory();
         kit::w32(party_ + ch::party_inventory, inv_);
         // The handler table by kind, and the refusal table {0 -> 0, 1 -> 4, 2 -> 5, 3 -> 3}.
         const std::pair<uint8_t, uint32_t> handlers[] = {{5, kEquipArmourAt},  {6, kEquipShieldAt},
                                                          {7, kEquipWeaponAt},  {12, kEquipWornAt},
                                                          {10, kEquipTwoAt},    {17, kEquipSpellAt}};
-        uint32_t row = ch::equip_handlers;
+        uint32_t row = game::mem::equip_handlers;
         for (auto [kind, handler] : handlers) {
             kit::w8(row, kind);
             kit::w32(row + 4, 0x1000u + kind);
@@ -50,13 +51,13 @@ protected:
             row += 12;
         }
         kit::w8(row, 0xFF);
-        kit::write_bytes(ch::refusal_pairs, "\x00\x00\x01\x04\x02\x05\x03\x03\xff", 9);
+        kit::write_bytes(game::mem::refusal_pairs, "\x00\x00\x01\x04\x02\x05\x03\x03\xff", 9);
         fight_ = kit::alloc(0x5400);
         kit::w32(kMoveFight, fight_);
         rec().at(kRebuildModels, "RebuildCombatantModels", 1);
         rec().at(kResetAction, "ResetCombatantAction", 1);
         rec().at(kSelectItem, "SelectCombatItem", 3);
-        rec().at(ch::calls::new_text_widget, "NewTextWidget", 5, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::NewTextWidget, "NewTextWidget", 5, [this](uint8_t*, recomp_context* ctx) {
             shown_.push_back(kit::read_string(kit::arg_u32(ctx, 0)));
             return kMoveWidget;
         });
@@ -68,8 +69,8 @@ protected:
                           at);
             kit::w32(texts + at, kit::alloc_string(name));
         }
-        kit::w32(ch::text_table, texts);
-        kit::write_string(ch::no_spell_text, "no spell");
+        kit::w32(game::mem::text_table, texts);
+        kit::write_string(game::mem::no_spell_text, "no spell");
     }
 
     // A member in party slot n: Strength 10, Intelligence 10, the Bite and Shield skills at 1,
@@ -100,7 +101,7 @@ protected:
         EXPECT_EQ(vcall(inv_, ch::slot::add, id, n).u32(), 1u) << std::hex << id;
         const uint32_t s = stack(id);
         if (code >= 0) {
-            if (kit::r32(s + ch::i_modifier) == 0) kit::w32(s + ch::i_modifier, heap_.make(2, ch::item_base_tag));
+            if (kit::r32(s + ch::i_modifier) == 0) kit::w32(s + ch::i_modifier, heap_.make(2, game::mem::item_base_tag));
             kit::w8(kit::r32(s + ch::i_modifier), static_cast<uint8_t>(code));
             kit::w8(kit::r32(s + ch::i_modifier) + 1, static_cast<uint8_t>(amount));
         }
@@ -162,7 +163,7 @@ protected:
         kit::w32(fight_ + ch::cr_combatants + 4 * slot, k);
         return k;
     }
-    void set_mode(uint8_t mode) { kit::w8(ch::field_mode, mode); }
+    void set_mode(uint8_t mode) { kit::w8(game::mem::fight_state, mode); }
 
     uint32_t inv_ = 0, fight_ = 0;
     std::vector<std::string> shown_;

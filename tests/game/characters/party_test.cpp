@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "inventory_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -39,7 +40,7 @@ protected:
             for (uint32_t i = 0; i < 72; i += 4) kit::w32(c + i, 0);
             kit::w16(c, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
             const auto block = [&](uint32_t at, uint32_t size) {
-                const uint32_t b = heap_.make(size, ch::tag);
+                const uint32_t b = heap_.make(size, game::mem::characters_tag);
                 for (uint32_t i = 0; i < size; i += 4) kit::w32(b + i, 0);
                 kit::w32(c + at, b);
                 return b;
@@ -61,7 +62,7 @@ protected:
         const auto give = [this](uint32_t party, uint32_t item) {
             return vcall(kit::r32(party + 0x10), 6, kit::r16(item), 1).u32() != 0;
         };
-        rec().at(ch::calls::unequip_worn_item, "UnequipWornItem", 3, [give](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::UnequipWornItem, "UnequipWornItem", 3, [give](uint8_t*, recomp_context* ctx) {
             const uint32_t party = kit::arg_u32(ctx, 0), m = kit::r32(party + 4 * (kit::arg_u32(ctx, 1) & 0xFF));
             const uint32_t j = kit::arg_u32(ctx, 2) & 0xFF, item = kit::r32(kit::r32(kit::r32(m + ch::c_worn)) + 4 * j);
             if (item == 0) return 0u;
@@ -81,12 +82,12 @@ protected:
                 return 0u;
             };
         };
-        rec().at(ch::calls::unequip_weapon, "UnequipWeapon", 2, hands(game::CharacterRemoveWeapon, 0));
-        rec().at(ch::calls::unequip_armour, "UnequipArmour", 2, hands(game::CharacterRemoveArmour, 1));
-        rec().at(ch::calls::unequip_shield, "UnequipShield", 2, hands(game::CharacterRemoveShield, 2));
-        rec().at(ch::calls::serialize_character_lists, "SerializeCharacterLists", 1);
-        rec().at(ch::calls::restore_character_copy, "func_80017FF8", 1);
-        rec().at(ch::calls::forget_character_copy, "func_80017F84", 1);
+        rec().at(game::fn::UnequipWeapon, "UnequipWeapon", 2, hands(game::CharacterRemoveWeapon, 0));
+        rec().at(game::fn::UnequipArmour, "UnequipArmour", 2, hands(game::CharacterRemoveArmour, 1));
+        rec().at(game::fn::UnequipShield, "UnequipShield", 2, hands(game::CharacterRemoveShield, 2));
+        rec().at(game::fn::SyncCharacterCopies, "SerializeCharacterLists", 1);
+        rec().at(game::fn::RestoreCompanion, "func_80017FF8", 1);
+        rec().at(game::fn::ForgetCharacterCopies, "func_80017F84", 1);
     }
 
     // A party from NewParty in fixture memory.
@@ -317,7 +318,7 @@ TEST_F(PartyTest, MadeAndFreed) {
     const uint32_t inv = kit::r32(p + 0x10);
     ASSERT_TRUE(heap_.holds(inv));
     EXPECT_EQ(heap_.live().at(inv).size, 6056u);
-    EXPECT_EQ(kit::r32(inv), ch::inventory_vtable);
+    EXPECT_EQ(kit::r32(inv), game::mem::inventory_vtable);
     for (uint32_t i : {0u, 4u, 8u, 12u, 20u, 24u, 28u, 32u}) EXPECT_EQ(kit::r32(p + i), 0u);
     EXPECT_EQ(count(p), 0);
     kit::call(game::AddPartyMember, p, 0x0210);

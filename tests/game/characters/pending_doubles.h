@@ -12,13 +12,14 @@
 #include <functional>
 #include <map>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "heap/heap.h"
 #include "recomp/sections.h"
 #include "save/save.h"
 #include "characters/characters.h"
 #include "kit.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace pending {
 
@@ -36,7 +37,7 @@ inline Blocks game_heap() {
 
 // Status-effect records: InitStatusEffect fills one, ReleaseStatusVisual only records.
 inline void install_effect_records(kit::Recorder& rec) {
-    rec.at(ch::calls::init_status_effect, "InitStatusEffect", 6, [](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::InitStatusEffect, "InitStatusEffect", 6, [](uint8_t*, recomp_context* ctx) {
         const uint32_t e = kit::arg_u32(ctx, 0);
         kit::w8(e + 0x00, static_cast<uint8_t>(kit::arg_u32(ctx, 1)));
         kit::w8(e + 0x01, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
@@ -46,12 +47,12 @@ inline void install_effect_records(kit::Recorder& rec) {
         kit::w32(e + 0x14, 0xFFFF);
         return 0u;
     });
-    rec.at(ch::calls::release_status_visual, "ReleaseStatusVisual", 1);
+    rec.at(game::fn::ReleaseStatusVisual, "ReleaseStatusVisual", 1);
 }
 
 // Spell records, spell lists and the spell-charge blocks of items.
 inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
-    rec.at(ch::calls::init_spell, "InitSpell", 3, [](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::InitSpell, "InitSpell", 3, [](uint8_t*, recomp_context* ctx) {
         const uint32_t r = kit::arg_u32(ctx, 0);
         kit::w16(r + 0x00, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
         kit::w8(r + 0x14, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
@@ -59,44 +60,44 @@ inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
         kit::w32(r + 0x10, 0);
         return 0u;
     });
-    rec.at(ch::calls::alloc_spell_list, "AllocSpellList", 2, [blocks](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::AllocSpellList, "AllocSpellList", 2, [blocks](uint8_t*, recomp_context* ctx) {
         const uint32_t list = kit::arg_u32(ctx, 0), n = kit::arg_u32(ctx, 1) & 0xFF;
         uint32_t array = 0;
         if (n != 0) {
-            array = blocks.make(4 * n, ch::spell_tag);
+            array = blocks.make(4 * n, game::mem::spell_tag);
             for (uint32_t j = 0; j < n; j++) kit::w32(array + 4 * j, 0);
         }
         kit::w32(list, array);
         kit::w8(list + 4, 0);
         return 0u;
     });
-    rec.at(ch::calls::free_spell_entries, "FreeSpellEntries", 1, [blocks](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::FreeSpellEntries, "FreeSpellEntries", 1, [blocks](uint8_t*, recomp_context* ctx) {
         const uint32_t list = kit::arg_u32(ctx, 0), array = kit::r32(list);
         if (array == 0) return 0u;
         for (uint32_t j = 0; j < kit::r8(list + 4); j++) {
             const uint32_t r = kit::r32(array + 4 * j);
             if (r == 0) continue;
             kit::call(game::FreeItemBuffers, r);
-            blocks.drop(r, ch::spell_tag);
+            blocks.drop(r, game::mem::spell_tag);
             kit::w32(array + 4 * j, 0);
         }
-        blocks.drop(array, ch::spell_tag);
+        blocks.drop(array, game::mem::spell_tag);
         kit::w32(list, 0);
         return 0u;
     });
-    rec.at(ch::calls::new_item_spell_charge, "NewItemSpellCharge", 4, [blocks](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::NewItemSpellCharge, "NewItemSpellCharge", 4, [blocks](uint8_t*, recomp_context* ctx) {
         const uint32_t h = kit::arg_u32(ctx, 0), position = kit::arg_u32(ctx, 1) & 0xFF;
-        const uint32_t spell = blocks.make(ch::spell_record_size, ch::spell_tag);
+        const uint32_t spell = blocks.make(ch::spell_record_size, game::mem::spell_tag);
         kit::w32(h, spell);
-        kit::call(ch::calls::init_spell, spell, 0x300u | kit::r8(0x800E2B40 + position), kit::arg_u32(ctx, 3) & 0xFF);
+        kit::call(game::fn::InitSpell, spell, 0x300u | kit::r8(0x800E2B40 + position), kit::arg_u32(ctx, 3) & 0xFF);
         kit::w8(h + 4, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
         return 0u;
     });
-    rec.at(ch::calls::free_item_spell_charge, "FreeItemSpellCharge", 1, [blocks](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::FreeItemSpellCharge, "FreeItemSpellCharge", 1, [blocks](uint8_t*, recomp_context* ctx) {
         const uint32_t h = kit::arg_u32(ctx, 0), spell = kit::r32(h);
         if (spell == 0) return 0u;
         kit::call(game::FreeItemBuffers, spell);
-        blocks.drop(spell, ch::spell_tag);
+        blocks.drop(spell, game::mem::spell_tag);
         kit::w32(h, 0);
         return 0u;
     });
@@ -104,7 +105,7 @@ inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
 
 // Current Endurance, Stamina and level back to 0.
 inline void install_drain_hit_points(kit::Recorder& rec) {
-    rec.at(ch::calls::drain_hit_points, "func_80071E28", 1, [](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::func_80071E28, "func_80071E28", 1, [](uint8_t*, recomp_context* ctx) {
         const uint32_t s = kit::r32(kit::arg_u32(ctx, 0) + ch::c_stats);
         for (uint32_t i : {ch::endurance, ch::stamina, ch::level})
             kit::call(game::AddStatDelta, s, i, -kit::call(game::GetStat, s, i).s32());
@@ -117,26 +118,26 @@ inline void install_effect_slots(kit::Recorder& rec, const Blocks& blocks) {
     const auto end = [blocks](uint32_t c, uint32_t slot) {
         const uint32_t at = kit::r32(c + ch::c_effects) + 4 * slot, e = kit::r32(at);
         if (e == 0) return;
-        kit::call(ch::calls::release_status_visual, e);
-        blocks.drop(e, ch::tag);
+        kit::call(game::fn::ReleaseStatusVisual, e);
+        blocks.drop(e, game::mem::characters_tag);
         kit::w32(at, 0);
     };
-    rec.at(ch::calls::end_effect, "func_800724B8", 3, [end](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::func_800724B8, "func_800724B8", 3, [end](uint8_t*, recomp_context* ctx) {
         end(kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1) & 0xFF);
         return 0u;
     });
-    rec.at(ch::calls::free_all_effects, "FreeAllEffects", 1, [end](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::FreeAllEffects, "FreeAllEffects", 1, [end](uint8_t*, recomp_context* ctx) {
         const uint32_t c = kit::arg_u32(ctx, 0);
         if (kit::r32(c + ch::c_effects) != 0)
             for (uint32_t j = 0; j < ch::effect_slots; j++) end(c, j);
         return 0u;
     });
-    rec.at(ch::calls::remove_all_potion_effects, "RemoveAllPotionEffects", 1, [blocks](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::RemoveAllPotionEffects, "RemoveAllPotionEffects", 1, [blocks](uint8_t*, recomp_context* ctx) {
         const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + ch::c_potions);
         if (slots == 0) return 0u;
         for (uint32_t j = 0; j < ch::potion_slots; j++)
             if (const uint32_t p = kit::r32(slots + 4 * j); p != 0) {
-                blocks.drop(p, ch::tag);
+                blocks.drop(p, game::mem::characters_tag);
                 kit::w32(slots + 4 * j, 0);
             }
         return 0u;
@@ -151,26 +152,26 @@ struct Equipment {
     std::map<uint16_t, uint32_t> refusals;
     void install(kit::Recorder& rec, const Blocks& blocks) {
         const auto piece = [blocks](uint32_t c, uint32_t slot, uint32_t id) {
-            const uint32_t a = blocks.make(40, ch::tag);
+            const uint32_t a = blocks.make(40, game::mem::characters_tag);
             for (uint32_t i = 0; i < 40; i += 4) kit::w32(a + i, 0);
             kit::w16(a, static_cast<uint16_t>(id));
             kit::w32(kit::r32(c + ch::c_armour) + 4 * slot, a);
         };
-        rec.at(ch::calls::add_armour, "CharacterAddArmour", 3, [piece](uint8_t*, recomp_context* ctx) {
+        rec.at(game::fn::CharacterAddArmour, "CharacterAddArmour", 3, [piece](uint8_t*, recomp_context* ctx) {
             piece(kit::arg_u32(ctx, 0), 0, kit::arg_u32(ctx, 1) & 0xFFFF);
             return 0u;
         });
-        rec.at(ch::calls::add_shield, "CharacterAddShield", 3, [piece](uint8_t*, recomp_context* ctx) {
+        rec.at(game::fn::CharacterAddShield, "CharacterAddShield", 3, [piece](uint8_t*, recomp_context* ctx) {
             const uint32_t c = kit::arg_u32(ctx, 0);
             if (kit::call(game::GetSkillLevelC, kit::r32(c + ch::c_skills)).u32() == 0) return 1u;
             piece(c, 1, kit::arg_u32(ctx, 1) & 0xFFFF);
             return 0u;
         });
-        rec.at(ch::calls::add_weapon, "CharacterAddWeapon", 3, [this, blocks](uint8_t*, recomp_context* ctx) {
+        rec.at(game::fn::CharacterAddWeapon, "CharacterAddWeapon", 3, [this, blocks](uint8_t*, recomp_context* ctx) {
             const uint32_t c = kit::arg_u32(ctx, 0);
             const uint16_t id = static_cast<uint16_t>(kit::arg_u32(ctx, 1));
             if (auto r = refusals.find(id); r != refusals.end()) return r->second;
-            const uint32_t w = blocks.make(44, ch::tag);
+            const uint32_t w = blocks.make(44, game::mem::characters_tag);
             for (uint32_t i = 0; i < 44; i += 4) kit::w32(w + i, 0);
             kit::w16(w, id);
             kit::w32(c + ch::c_weapon, w);
@@ -231,13 +232,13 @@ inline void read_item_stand_in(uint8_t* rdram, recomp_context* ctx) {
 }
 // Recorded, in a test.
 inline void install_item_stream(kit::Recorder& rec) {
-    if (recomp::find_function(ch::calls::write_item) == nullptr)
-        rec.at(ch::calls::write_item, "WriteItem", 2, [](uint8_t* rdram, recomp_context* ctx) {
+    if (recomp::find_function(game::fn::WriteItem) == nullptr)
+        rec.at(game::fn::WriteItem, "WriteItem", 2, [](uint8_t* rdram, recomp_context* ctx) {
             write_item_stand_in(rdram, ctx);
             return 0u;
         });
-    if (recomp::find_function(ch::calls::read_item) == nullptr)
-        rec.at(ch::calls::read_item, "ReadItem", 2, [](uint8_t* rdram, recomp_context* ctx) {
+    if (recomp::find_function(game::fn::ReadItem) == nullptr)
+        rec.at(game::fn::ReadItem, "ReadItem", 2, [](uint8_t* rdram, recomp_context* ctx) {
             read_item_stand_in(rdram, ctx);
             return 0u;
         });
@@ -250,17 +251,17 @@ inline void install_equipment_limits(kit::Recorder& rec) {
     const auto as_asked = [](uint8_t*, recomp_context* ctx) {
         return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(kit::arg_u32(ctx, 2))));
     };
-    rec.at(ch::calls::clamp_raise_delta, "ClampRaiseDelta", 3, as_asked);
-    rec.at(ch::calls::clamp_lower_delta, "ClampLowerDelta", 3, as_asked);
-    rec.at(ch::calls::apply_item_enchantment, "ApplyItemEnchantment", 2);
-    rec.at(ch::calls::end_visual, "EndEffect", 1);
+    rec.at(game::fn::ClampRaiseDelta, "ClampRaiseDelta", 3, as_asked);
+    rec.at(game::fn::ClampLowerDelta, "ClampLowerDelta", 3, as_asked);
+    rec.at(game::fn::ApplyItemEnchantment, "ApplyItemEnchantment", 2);
+    rec.at(game::fn::EndEffect, "EndEffect", 1);
 }
 
 // What the slots' own code calls outside this area, when the tests run that code: the hit
 // points drained at death and the end of an effect's visual (recorded).
 inline void install_outside_effects(kit::Recorder& rec) {
     install_drain_hit_points(rec);
-    rec.at(ch::calls::end_visual, "EndEffect", 1);
+    rec.at(game::fn::EndEffect, "EndEffect", 1);
 }
 
 }  // namespace pending

@@ -2,6 +2,7 @@
 // potion slots with the changes each kind makes and takes back, the countdown, the two cures,
 // and a character made without potion slots.
 #include "effects_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -13,9 +14,9 @@ class PotionsTest : public EffectsTest {
 protected:
     void SetUp() override {
         EffectsTest::SetUp();
-        kit::write_string(ch::potion_no_effect_text, kNoEffect);
-        kit::write_string(ch::potion_refused_text, kRefused);
-        kit::write_bytes(ch::curable_kinds, "\x0c\x24\xff\x05\x05\x05\x05", 7);  // 12 and 36
+        kit::write_string(game::mem::potion_no_effect_text, kNoEffect);
+        kit::write_string(game::mem::potion_refused_text, kRefused);
+        kit::write_bytes(game::mem::curable_kinds, "\x0c\x24\xff\x05\x05\x05\x05", 7);  // 12 and 36
         c_ = fresh_hero();
     }
     static uint32_t fresh_hero() {
@@ -179,7 +180,7 @@ TEST_F(PotionsTest, VisualEndsOnlyInAFight) {
     kit::w32(potion(c_, 0) + 8, 42);
     kit::call(game::ReleasePotionVisual, potion(c_, 0));
     EXPECT_EQ(calls("func_8008AA4C"), 0u);
-    kit::w8(ch::game_mode, ch::mode_combat);
+    kit::w8(game::mem::game_mode, ch::mode_combat);
     kit::call(game::RemovePotionEffect, c_, 0);
     EXPECT_EQ(args_of("func_8008AA4C"), (std::vector<std::vector<uint32_t>>{{42}}));
 }
@@ -204,11 +205,11 @@ TEST_F(PotionsTest, CharacterWithoutPotionSlotsHoldsNone) {
 }
 
 TEST_F(PotionsTest, NameTableLoadsFromTheCartridgeAndIsFreed) {
-    rec().at(ch::calls::load_text_table, "LoadTextTable", 2, [](uint8_t*, recomp_context*) { return 0x80A00000u; });
-    rec().at(ch::calls::free_text_table, "FreeTextTable", 1);
+    rec().at(game::fn::LoadTextTable, "LoadTextTable", 2, [](uint8_t*, recomp_context*) { return 0x80A00000u; });
+    rec().at(game::fn::FreeTextTable, "FreeTextTable", 1);
     kit::call(game::LoadPotionNames);
     EXPECT_EQ(args_of("LoadTextTable"), (std::vector<std::vector<uint32_t>>{{0xB1FEEED0u, 256}}));
-    EXPECT_EQ(kit::r32(ch::potion_names), 0x80A00000u);
+    EXPECT_EQ(kit::r32(game::mem::potion_names), 0x80A00000u);
     kit::call(game::FreePotionNames);
     EXPECT_EQ(args_of("FreeTextTable"), (std::vector<std::vector<uint32_t>>{{0x80A00000u}}));
 }

@@ -2,6 +2,7 @@
 // kind, the sub-records it makes (every heap call logged with its tag), the weapons each
 // routine tries, and DeleteCharacter giving everything back, once.
 #include "character_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -16,9 +17,9 @@ protected:
         CharacterTest::SetUp();
         set_all_caps(255);
         // Set-up kinds 0..3.
-        for (uint32_t k = 0; k < 4; k++) kit::w32(ch::setup_routines + 4 * k, kRoutines[k]);
-        kit::w32(ch::level_thresholds + 4 * 4, 5000);
-        kit::w32(ch::level_thresholds + 4 * 5, 7000);
+        for (uint32_t k = 0; k < 4; k++) kit::w32(game::mem::setup_routines + 4 * k, kRoutines[k]);
+        kit::w32(game::mem::level_thresholds + 4 * 4, 5000);
+        kit::w32(game::mem::level_thresholds + 4 * 5, 7000);
         rows_ = plant_characters({0x30, 0x31});
         row_ = rows_ + 128;
         kit::write_string(row_ + 2, "Tessaly");
@@ -212,7 +213,7 @@ TEST_F(RecordTest, EachSetUpRoutineTriesItsOwnWeapons) {
     // The routine of a kind is the game data's: another table, another routine.
     rec().clear();
     equipment_.refusals.clear();
-    kit::w32(ch::setup_routines, kSetupWeapons);
+    kit::w32(game::mem::setup_routines, kSetupWeapons);
     const uint32_t c = make(0);
     EXPECT_EQ(kit::r32(c + 0x38), 0u);
     EXPECT_TRUE(handed().empty());

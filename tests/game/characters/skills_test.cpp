@@ -2,6 +2,7 @@
 // left out), prices, rank changes that carry the level, level adjustments and the clamped
 // reads.
 #include "character_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -81,8 +82,8 @@ TEST_F(SkillsTest, LevelsStartAtTheRanksAndTheSaveKeepsEighteenNibbles) {
 }
 
 TEST_F(SkillsTest, ExperienceAndTrainingPrices) {
-    for (uint32_t i = 0; i < 12; i++) kit::w32(ch::skill_prices + 4 * i, 10 * (i + 1));
-    for (uint32_t i = 0; i < 11; i++) kit::w32(ch::weapon_skill_prices + 4 * i, 1000 + i);
+    for (uint32_t i = 0; i < 12; i++) kit::w32(game::mem::skill_prices + 4 * i, 10 * (i + 1));
+    for (uint32_t i = 0; i < 11; i++) kit::w32(game::mem::weapon_skill_prices + 4 * i, 1000 + i);
     const uint32_t k = skills({{0, 0}, {3, 3}, {-1, 0}, {10, 12}, {9, 9}});
     kit::w8(k + 0x0C + 4, 2);        // Missile rank 2
     kit::w8(k + 0x0C + 7, 0xFF);     // Sting unavailable

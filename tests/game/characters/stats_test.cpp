@@ -2,6 +2,7 @@
 // string, raising against the caps, bonuses and deltas with their flag refreshes, and the
 // clamped reads and prices.
 #include "character_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(StatsTest, BonusesAndDeltasWrapAndRefresh) {
 
 TEST_F(StatsTest, ReadsClampIntoTheCapsAndPricesGrowWithTheSquare) {
     set_caps({20, 255, 150, 30, 0xFFFFFFFFu, 255, 63}, {25, 255, 100, 0x7FFFFFFFu, 40, 255, 63});
-    for (uint32_t i = 0; i < 7; i++) kit::w32(ch::raise_prices + 4 * i, 100 * (i + 1));
+    for (uint32_t i = 0; i < 7; i++) kit::w32(game::mem::raise_prices + 4 * i, 100 * (i + 1));
     Stats v;
     v.trained = {20, 0, 200, 31, 5, 255, 0};
     v.persistent = {20, 0, 199, 200, 5, 254, 0};
@@ -180,9 +181,9 @@ TEST_F(StatsTest, ReadsClampIntoTheCapsAndPricesGrowWithTheSquare) {
         EXPECT_EQ(kit::call(game::IsStatReduced, s, c.i).u32(), c.reduced) << c.i;
     }
     // The cap tables are read at the statistic's word; only a1's low byte counts.
-    EXPECT_EQ(kit::call(game::ClampToCapTable, 0, 0x102, 170, ch::current_caps).u32(), 100u);
-    EXPECT_EQ(kit::call(game::ClampToCapTable, 0, 2, -1, ch::current_caps).u32(), 0u);
-    EXPECT_EQ(kit::call(game::ClampToCapTable, 0, 2, 99, ch::current_caps).u32(), 99u);
+    EXPECT_EQ(kit::call(game::ClampToCapTable, 0, 0x102, 170, game::mem::current_caps).u32(), 100u);
+    EXPECT_EQ(kit::call(game::ClampToCapTable, 0, 2, -1, game::mem::current_caps).u32(), 0u);
+    EXPECT_EQ(kit::call(game::ClampToCapTable, 0, 2, 99, game::mem::current_caps).u32(), 99u);
 }
 
 }  // namespace

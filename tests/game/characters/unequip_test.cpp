@@ -3,6 +3,7 @@
 // models after a weapon change in the pause, dropping and finding by id, wearing under a
 // per-kind limit, and learning a spell from a scroll with every refusal in its order.
 #include "moves_fixture.h"
+#include "memory/memory.h"
 
 namespace chartest {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(UnequipTest, RefusalsOfEachPlaceInTheirOrder) {
 
 // Each place comes off into the inventory and the place is empty; the fixed weapon stays.
 TEST_F(UnequipTest, EachPlaceGoesIntoTheInventory) {
-    kit::w8(ch::lone_weapon, 0x03);
+    kit::w8(game::mem::lone_weapon, 0x03);
     struct Case {
         uint16_t id;
         GameFunction f;
@@ -87,7 +88,7 @@ TEST_F(UnequipTest, AStackTakesTheReturnedItemsModifierAndCharges) {
         const uint32_t old = kit::r32(s + ch::i_modifier);
         put_on(c, k.id);
         const uint32_t on = worn(c, 0);
-        kit::w32(on + ch::i_modifier, heap_.make(2, ch::item_base_tag));
+        kit::w32(on + ch::i_modifier, heap_.make(2, game::mem::item_base_tag));
         kit::w8(kit::r32(on + ch::i_modifier), 4);
         kit::w8(kit::r32(on + ch::i_modifier) + 1, static_cast<uint8_t>(-3));
         if (k.worn_charges >= 0) kit::w8(kit::r32(on + ch::i_charge) + 4, static_cast<uint8_t>(k.worn_charges));
@@ -97,7 +98,7 @@ TEST_F(UnequipTest, AStackTakesTheReturnedItemsModifierAndCharges) {
         EXPECT_EQ(stack(k.id), s);
         EXPECT_FALSE(heap_.holds(old)) << "the stack's old modifier is freed";
         EXPECT_EQ(modifier(s), (std::pair{4, -3}));
-        EXPECT_EQ(heap_.live().at(kit::r32(s + ch::i_modifier)).tag, ch::modifier_copy_tag);
+        EXPECT_EQ(heap_.live().at(kit::r32(s + ch::i_modifier)).tag, game::mem::modifier_copy_tag);
         EXPECT_EQ(charges(s), k.expected_charges);
         EXPECT_EQ(worn(c, 0), 0u);
         EXPECT_LT(heap_use().first, heap.first);
@@ -113,7 +114,7 @@ TEST_F(UnequipTest, AChargesByteOfFFLeavesTheStacksChargesAlone) {
     const int before = charges(s);
     ASSERT_GE(before, 0) << "a wand's stack has a charge record";
     const uint32_t old = kit::r32(s + ch::i_modifier);
-    const uint32_t next = heap_.make(2, ch::item_base_tag);
+    const uint32_t next = heap_.make(2, game::mem::item_base_tag);
     kit::call(game::SetStackModifierAndCharges, s, next, 0xFF);
     EXPECT_EQ(kit::r32(s + ch::i_modifier), next);
     EXPECT_FALSE(heap_.holds(old));
@@ -127,7 +128,7 @@ TEST_F(UnequipTest, AFullInventoryKeepsTheItemOn) {
     for (uint16_t i = 0; i < 128; i++) give(static_cast<uint16_t>(0x0540 + i));
     const uint32_t c = member(0);
     put_on(c, 0x0501);
-    kit::w32(armour(c) + ch::i_modifier, heap_.make(2, ch::item_base_tag));
+    kit::w32(armour(c) + ch::i_modifier, heap_.make(2, game::mem::item_base_tag));
     const auto heap = heap_use();
     const uint32_t before = items();
     EXPECT_EQ(kit::call(game::UnequipArmour, party_, 0).u32(), 1u);
@@ -340,7 +341,7 @@ TEST_F(LearnTest, ALearnedSpellIsAppendedBeforeTheScrollGoes) {
     EXPECT_EQ(kit::r16(added), 0x0309);
     EXPECT_EQ(kit::r8(added + ch::sp_rank), 1u);
     EXPECT_EQ(shown_, std::vector<std::string>{"T6F4 Aldis Star Veil"});
-    EXPECT_EQ(kit::read_string(ch::message_buffer), "T6F4 Aldis Star Veil");
+    EXPECT_EQ(kit::read_string(game::mem::text_buffer), "T6F4 Aldis Star Veil");
     EXPECT_EQ(held(kScroll2), 0);
     EXPECT_EQ(args_of("PartyInventoryRemove"), (std::vector<std::vector<uint32_t>>{{inv_, kScroll2, 1}}));
 }

@@ -16,6 +16,7 @@
 #include "heap/heap.h"
 #include "kit.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace combattest {
 
@@ -150,8 +151,8 @@ protected:
         for (std::size_t i = 0; i < ids.size(); i++) kit::w16(records + kSpell.size * static_cast<uint32_t>(i), ids[i]);
         return records;
     }
-    static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
-    static uint32_t heap_blocks_used() { return kit::r32(game::heap::used_count); }
+    static uint32_t heap_used() { return kit::r32(game::mem::bytes_used); }
+    static uint32_t heap_blocks_used() { return kit::r32(game::mem::used_count); }
 };
 
 }  // namespace combattest

@@ -5,6 +5,7 @@
 
 #include "attack_fixture.h"
 #include "combat/combat.h"
+#include "memory/memory.h"
 
 namespace combattest {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(DamageKindsTest, SlayingFactorTestsTheOpponentsSort) {
 // An entry of kind 9 slays every opponent: its factor scales the damage a spell's effect does.
 TEST_F(DamageKindsTest, KindNineEntriesScaleTheSlayingDamage) {
     kit::wf32(attack::kSlayingStart, 1.0f);
-    kit::wf32(game::combat::slaying_threshold, 1000.0f);  // the weakness mark stays off
+    kit::wf32(game::mem::slaying_threshold, 1000.0f);  // the weakness mark stays off
     struct Case {
         float factor;
         int16_t dmg, expect;

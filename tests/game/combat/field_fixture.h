@@ -24,6 +24,7 @@
 #include "combat_fixture.h"
 #include "host_grid.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace combattest {
 
@@ -58,9 +59,9 @@ inline void plant_field_constants() {
         kit::w8(0x800D2BD0 + d, static_cast<uint8_t>(dx[d]));
         kit::w8(0x800D2BD8 + d, static_cast<uint8_t>(dy[d]));
     }
-    kit::wf32(o::vec2_min_divisor, 1e-6f);
-    kit::wf32(o::vec3_min_divisor, 1e-6f);
-    kit::wf32(o::cell_range_margin, 0.5f);
+    kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+    kit::wf32(game::mem::vec3_min_divisor, 1e-6f);
+    kit::wf32(game::mem::cell_range_margin, 0.5f);
     for (uint32_t i = 0; i < 14; i++) kit::w32(kActorTable + 4 * i, 0);
 }
 

@@ -6,7 +6,7 @@
 // +0x2D with its factor +0x30 at +0x20), each only when the row has one. DestroyItem frees them.
 #include <cstdint>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat/combat.h"
 #include "heap/heap.h"
 #include "kit.h"

@@ -11,6 +11,7 @@
 #include "combat_fixture.h"
 #include "fuzz.h"
 #include "loader/loader.h"
+#include "memory/memory.h"
 
 namespace combattest {
 namespace {
@@ -104,7 +105,7 @@ protected:
         DatabaseTest::SetUp();
         g_files = &files_;
         g_transfers.clear();
-        doubles_.at(game::os::pi_start_dma, cartridge_dma);
+        doubles_.at(game::fn::osPiStartDma_recomp, cartridge_dma);
     }
     void TearDown() override {
         g_files = nullptr;
@@ -137,7 +138,7 @@ protected:
     // The guard in every free heap block past its links (the first kHeapGuardWindow bytes).
     void guard_free_blocks() {
         guarded_.clear();
-        for (uint32_t b = kit::r32(game::heap::free_head); b != 0; b = kit::r32(b + 8)) {
+        for (uint32_t b = kit::r32(game::mem::free_head); b != 0; b = kit::r32(b + 8)) {
             const uint32_t end = std::min(b + (kit::r32(b) & ~1u) - 4, b + 12 + kHeapGuardWindow);
             for (uint32_t a = b + 12; a < end; a++) kit::w8(a, kHeapGuard);
             guarded_.push_back({b + 12, end});
@@ -157,7 +158,7 @@ protected:
             if (auto a = check(std::max(records + used, block + 12), end))
                 return ::testing::AssertionFailure() << "written past the records at " << hex(*a);
         }
-        for (uint32_t b = kit::r32(game::heap::free_head); b != 0; b = kit::r32(b + 8)) {
+        for (uint32_t b = kit::r32(game::mem::free_head); b != 0; b = kit::r32(b + 8)) {
             if (auto a = check(b + 12, b + (kit::r32(b) & ~1u) - 4))
                 return ::testing::AssertionFailure() << "written into a free block at " << hex(*a);
         }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_fixture.h"
 
 namespace combattest {

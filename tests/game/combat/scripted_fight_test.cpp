@@ -10,6 +10,7 @@
 #include <map>
 
 #include "whole_fight.h"
+#include "memory/memory.h"
 
 namespace combattest {
 namespace {
@@ -165,9 +166,9 @@ protected:
 TEST_F(RealScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
     namespace ch = game::characters;
     // Experience counts as given; level 1 from 500.
-    kit::wf32(ch::award_factor, 1.0f);
-    kit::w32(ch::level_thresholds, 0);
-    for (uint32_t i = 1; i <= ch::top_level; i++) kit::w32(ch::level_thresholds + 4 * i, 500 * i * i);
+    kit::wf32(game::mem::award_factor, 1.0f);
+    kit::w32(game::mem::level_thresholds, 0);
+    for (uint32_t i = 1; i <= ch::top_level; i++) kit::w32(game::mem::level_thresholds + 4 * i, 500 * i * i);
     line_up(2, {kFlagged, kBeast, 0, 0, kLate});
     const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
     rolls_ = {90, 20, 10, 70, 30, 50, 39, 59, 40, 95, 58, 30, 56, 95, 1};

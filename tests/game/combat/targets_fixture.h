@@ -27,6 +27,7 @@
 
 #include "objects/objects.h"
 #include "turn_fixture.h"
+#include "memory/memory.h"
 
 namespace combattest {
 
@@ -71,12 +72,12 @@ protected:
             kit::w32(t::kCurrentCaps + 4 * i, kStatCap);
         }
         namespace o = game::objects;
-        kit::wf32(o::angle_between_c1, 2.0f);
-        kit::wf32(o::angle_between_c2, 0.5f);
-        kit::wf32(o::turn_sign_c1, 2.0f);
-        kit::wf32(o::turn_sign_c2, 0.5f);
-        kit::wf32(o::turn_sign_k, 1.0f);
-        kit::wf32(o::turn_sign_scale, 10.0f);
+        kit::wf32(game::mem::angle_between_c1, 2.0f);
+        kit::wf32(game::mem::angle_between_c2, 0.5f);
+        kit::wf32(game::mem::turn_sign_c1, 2.0f);
+        kit::wf32(game::mem::turn_sign_c2, 0.5f);
+        kit::wf32(game::mem::turn_sign_k, 1.0f);
+        kit::wf32(game::mem::turn_sign_scale, 10.0f);
         kit::wf64(t::kAimRoundX, 0.5);
         kit::wf64(t::kAimRoundX + 8, 0.5);
         kit::wf64(t::kAimRoundY, 0.5);

@@ -29,6 +29,7 @@
 #include "collision_fixture.h"
 #include "fight_fixture.h"
 #include "heap_walk.h"
+#include "memory/memory.h"
 
 namespace combattest {
 
@@ -104,14 +105,14 @@ protected:
             // Every kind of character is set up with the first weapon of its row it may use;
             // the weapon table has a row for every fighter's hand weapon.
             for (uint32_t k = 0; k < 4; k++)
-                kit::w32(game::characters::setup_routines + 4 * k, whole::kSetupWeapons);
+                kit::w32(game::mem::setup_routines + 4 * k, whole::kSetupWeapons);
             std::vector<uint8_t> numbers;
             for (uint32_t n = 1; n <= kWeaponRows; n++) numbers.push_back(static_cast<uint8_t>(n));
             weapon_rows_ = plant(kWeapon, numbers);
             // The statistics' caps (game data): 99, as the stand-ins cap them.
             for (uint32_t i = 0; i < 7; i++) {
-                kit::w32(game::characters::trained_caps + 4 * i, kStatCap);
-                kit::w32(game::characters::current_caps + 4 * i, kStatCap);
+                kit::w32(game::mem::trained_caps + 4 * i, kStatCap);
+                kit::w32(game::mem::current_caps + 4 * i, kStatCap);
             }
         }
         install_character_doubles();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "screens_fixture.h"
+#include "memory/memory.h"
 
 namespace screenstest {
 namespace {
@@ -34,7 +35,7 @@ protected:
         }
         heap_before_ = heap_free_bytes();
         kit::call(game::CreateActorEffectPool);
-        pool_ = kit::r32(game::combat_screens::effect_pool);
+        pool_ = kit::r32(game::mem::effect_pool);
     }
     // An animated model: its 3D object at +0x08 and the animation whose last frame is kLastFrame.
     uint32_t instance() {
@@ -48,7 +49,7 @@ protected:
     }
     uint32_t entry(uint32_t slot) const { return pool_ + 28 * slot; }
     uint32_t object(uint32_t slot) const { return kit::r32(kit::r32(entry(slot)) + 8); }
-    uint8_t live() const { return kit::r8(game::combat_screens::effect_pool + 8); }
+    uint8_t live() const { return kit::r8(game::mem::effect_pool + 8); }
     uint32_t update(uint32_t ticks) { return kit::call(game::UpdateActorEffects, dl_, ticks).u32(); }
     uint32_t actors_[9] = {}, pool_ = 0, owned_ = 0, heap_before_ = 0, dl_ = 0x90F00000;
 };
@@ -62,7 +63,7 @@ TEST_F(ActorEffectsTest, SpawnSetsTheModelUpOnTheActor) {
     EXPECT_EQ(loads[0].args[0], 7421u);
     EXPECT_EQ(loads[1].args[0], 7139u);
     EXPECT_EQ(loads[2].args[0], 0u);
-    for (const auto& l : loads) EXPECT_EQ(l.args[1], game::combat_screens::scene_record);
+    for (const auto& l : loads) EXPECT_EQ(l.args[1], game::mem::entry_effects);
     const auto models = rec().calls_of("ActorSetModel");
     ASSERT_EQ(models.size(), 1u);
     EXPECT_EQ(models[0].args[0], actors_[1]);
@@ -74,7 +75,7 @@ TEST_F(ActorEffectsTest, SpawnSetsTheModelUpOnTheActor) {
         EXPECT_EQ(kit::rf32(e + 8), 1.0f + slot);
         EXPECT_EQ(kit::r32(e + 0x18), 1u);
         EXPECT_EQ(kit::r32(o + 0x1F4) & 0x44u, 0x44u);
-        EXPECT_EQ(kit::r32(o + 0x2A0), game::combat_screens::scene_record);
+        EXPECT_EQ(kit::r32(o + 0x2A0), game::mem::entry_effects);
         EXPECT_EQ(kit::r32(o + 0x2A4), kit::r32(kit::r32(actors_[slot] + 4) + 8));
         EXPECT_EQ(kit::r32(o + 0x2A8), 0u);
         EXPECT_EQ(rec().calls_of("SelectAnimation")[slot].args[1], 5u);
@@ -93,17 +94,17 @@ TEST_F(ActorEffectsTest, AFinishedEffectLeavesOnTheNextUpdateAndItsSlotIsReusedF
     EXPECT_EQ(update(1), dl_ + 16);
     EXPECT_EQ(kit::r32(entry(1) + 0x18), 3u);
     EXPECT_EQ(count("DrawModelInstanceAt"), 2u);
-    EXPECT_EQ(kit::r16(game::combat_screens::free_queue + 0x800), 0u);  // still here
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 0x800), 0u);  // still here
     const uint32_t finished = kit::r32(entry(1)), finished_object = object(1);
     rec().clear();
     update(1);
     const auto released = rec().calls_of("EmittersReleaseOwned");
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].args[0], game::combat_screens::scene_record);
+    EXPECT_EQ(released[0].args[0], game::mem::entry_effects);
     EXPECT_EQ(released[0].args[1], finished_object);
-    ASSERT_EQ(kit::r16(game::combat_screens::free_queue + 0x800), 1u);
-    EXPECT_EQ(kit::r32(game::combat_screens::free_queue), finished);
-    EXPECT_EQ(kit::r16(game::combat_screens::free_queue + 4), 0u);
+    ASSERT_EQ(kit::r16(game::mem::far_cells_free_queue + 0x800), 1u);
+    EXPECT_EQ(kit::r32(game::mem::far_cells_free_queue), finished);
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4), 0u);
     for (uint32_t k = 0; k < 28; k += 4) EXPECT_EQ(kit::r32(entry(1) + k), 0u);
     EXPECT_EQ(live(), 2u);
     kit::call(game::SpawnActorEffect, actors_[5], 1);
@@ -144,10 +145,10 @@ TEST_F(ActorEffectsTest, FreeingQueuesTheLiveModelsAndGivesTheHeapBack) {
     kit::call(game::SpawnActorEffect, actors_[1], 0);
     const uint32_t first = kit::r32(entry(0)), second = kit::r32(entry(1));
     kit::call(game::FreeActorEffectPool);
-    ASSERT_EQ(kit::r16(game::combat_screens::free_queue + 0x800), 2u);
-    EXPECT_EQ(kit::r32(game::combat_screens::free_queue), first);
-    EXPECT_EQ(kit::r32(game::combat_screens::free_queue + 8), second);
-    for (uint32_t k = 0; k < 12; k += 4) EXPECT_EQ(kit::r32(game::combat_screens::effect_pool + k), 0u);
+    ASSERT_EQ(kit::r16(game::mem::far_cells_free_queue + 0x800), 2u);
+    EXPECT_EQ(kit::r32(game::mem::far_cells_free_queue), first);
+    EXPECT_EQ(kit::r32(game::mem::far_cells_free_queue + 8), second);
+    for (uint32_t k = 0; k < 12; k += 4) EXPECT_EQ(kit::r32(game::mem::effect_pool + k), 0u);
     EXPECT_EQ(heap_free_bytes(), heap_before_);
     // Without a pool, detaching does nothing.
     kit::call(game::DetachActorEffects, actors_[0]);

@@ -4,11 +4,12 @@
 #include <array>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_screens/combat_screens.h"
 #include "kit.h"
 #include "objects/objects.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -24,25 +25,25 @@ protected:
     void SetUp() override {
         kit::RdramTest::SetUp();
         kit::load_game_functions();
-        kit::wf32(game::objects::vec2_min_divisor, 0.001f);
-        kit::wf32(game::objects::vec3_min_divisor, 0.001f);
-        kit::wf64(cs::cam_pull_raise, 4.0);
-        kit::wf32(cs::cam_ray_half, 10.0f);
-        kit::wf32(cs::cam_clearance, 2.0f);
-        kit::wf32(cs::cam_same_shift, 1.0f);
-        kit::wf32(cs::cam_pair_limit, 100.0f);
-        kit::wf32(cs::cam_look_fraction, 0.5f);
-        kit::wf32(cs::cam_side_raise, 3.0f);
-        kit::wf32(cs::cam_snap, 1000.0f);
-        kit::wf32(cs::cam_nearest_radius, 20.0f);
-        kit::wf32(cs::cam_behind, 5.0f);
-        kit::wf64(cs::cam_behind_raise, 2.0);
+        kit::wf32(game::mem::vec2_min_divisor, 0.001f);
+        kit::wf32(game::mem::vec3_min_divisor, 0.001f);
+        kit::wf64(game::mem::cam_pull_raise, 4.0);
+        kit::wf32(game::mem::cam_ray_half, 10.0f);
+        kit::wf32(game::mem::cam_clearance, 2.0f);
+        kit::wf32(game::mem::cam_same_shift, 1.0f);
+        kit::wf32(game::mem::cam_pair_limit, 100.0f);
+        kit::wf32(game::mem::cam_look_fraction, 0.5f);
+        kit::wf32(game::mem::cam_side_raise, 3.0f);
+        kit::wf32(game::mem::cam_snap, 1000.0f);
+        kit::wf32(game::mem::cam_nearest_radius, 20.0f);
+        kit::wf32(game::mem::cam_behind, 5.0f);
+        kit::wf64(game::mem::cam_behind_raise, 2.0);
         const std::pair<uint32_t, float> follow[] = {
-            {cs::cam_follow_w1, 1.5f}, {cs::cam_follow_w2, 2.5f}, {cs::cam_aim_w1, 3.5f}, {cs::cam_aim_w2, 4.5f},
-            {cs::cam_mode9_distance, 6.0f}, {cs::cam_k_12c, 0.125f}, {cs::cam_k_130, 0.25f}, {cs::cam_k_134, 0.375f},
-            {cs::cam_k_138, 0.625f}, {cs::cam_k_13c, 0.75f}, {cs::cam_k_140, 0.875f}, {cs::cam_hold_distance, 4.0f}};
+            {game::mem::cam_follow_w1, 1.5f}, {game::mem::cam_follow_w2, 2.5f}, {game::mem::cam_aim_w1, 3.5f}, {game::mem::cam_aim_w2, 4.5f},
+            {game::mem::cam_mode9_distance, 6.0f}, {game::mem::cam_k_12c, 0.125f}, {game::mem::cam_k_130, 0.25f}, {game::mem::cam_k_134, 0.375f},
+            {game::mem::cam_k_138, 0.625f}, {game::mem::cam_k_13c, 0.75f}, {game::mem::cam_k_140, 0.875f}, {game::mem::cam_hold_distance, 4.0f}};
         for (const auto& [a, v] : follow) kit::wf32(a, v);
-        kit::wf32(cs::frame_ticks, 2.75f);
+        kit::wf32(game::mem::ticks, 2.75f);
 
         camera_ = kit::alloc(0x60);
         actors_ = kit::alloc(8 * cs::actor_record_size);
@@ -52,7 +53,7 @@ protected:
         kit::w16(table_ + cs::at_current, 0xFFFF);
         kit::w32(table_ + cs::at_actors, actors_);
         record_ = kit::alloc(0x5300);
-        kit::w32(cs::combat_record, record_);
+        kit::w32(game::mem::combat_record, record_);
 
         rec_.at(kRay, "RayCastCollision", 7, [this](uint8_t*, recomp_context* ctx) {
             if (rays_.empty() || !rays_.front().hit) {
@@ -90,7 +91,7 @@ protected:
     void acting(uint32_t a) {
         const uint32_t c = kit::alloc(0x100);
         kit::w8(c + cs::cb_index, 3);
-        kit::w32(cs::combat_actors + 12, a);
+        kit::w32(game::mem::combat_actor_table + 12, a);
         kit::w32(record_ + cs::cr_acting, c);
     }
     void update() { kit::call(game::CombatCameraUpdate, table_); }
@@ -116,15 +117,15 @@ TEST_F(CombatCameraTest, FocusActorsOfOneIdAreShiftedApart) {
     // S1 = (Q.x + s.z, Q.y + 3, Q.z - s.x) = (-0.5, 3, 6) is nearer to (0, 0, 50).
     EXPECT_EQ(get(camera_ + cs::cm_goal_look), (V{-0.5f, 0, 0}));
     EXPECT_EQ(get(camera_ + cs::cm_goal), (V{-0.5f, 3, 6}));
-    EXPECT_EQ(kit::rs16(cs::cam_pair_state), 2);
+    EXPECT_EQ(kit::rs16(game::mem::cam_pair_state), 2);
 }
 
 // Beyond the limit the goal is the first actor raised and pulled 4 units from the second and
 // the look-at goal the second; a camera within the snap distance only eases (1/8 of the gap
 // for the position, 1/4 for the look-at, per call), a farther one jumps.
 TEST_F(CombatCameraTest, AFarPairIsPulledBackAndTheCameraEasesOrJumps) {
-    kit::wf32(cs::cam_pair_limit, 1.0f);
-    kit::wf32(cs::cam_snap, 2.0f);
+    kit::wf32(game::mem::cam_pair_limit, 1.0f);
+    kit::wf32(game::mem::cam_snap, 2.0f);
     const uint32_t a = actor(0, {3, 0, 0}, 1), b = actor(1, {0, 0, 0}, 2);
     // P raised by 4: (3, 4, 0); pulled 4 units along P - Q of length 5.
     const V goal{3.0f + 3.0f / 5.0f * 4.0f, 4.0f + 4.0f / 5.0f * 4.0f, 0.0f};
@@ -162,15 +163,15 @@ TEST_F(CombatCameraTest, ThePlaceBehindTheActingActorNeedsANearbyActor) {
     acting(hero);
     put(camera_ + cs::cm_goal, {9, 9, 9});
     put(camera_ + cs::cm_position, {9, 9, 9});
-    kit::w16(cs::cam_reframe, 1);
+    kit::w16(game::mem::cam_reframe, 1);
     update();
     EXPECT_EQ(get(camera_ + cs::cm_goal), (V{9, 9, 9}));
-    EXPECT_EQ(kit::rs16(cs::cam_reframe), 0);
-    EXPECT_EQ(kit::rs16(cs::cam_last_placed), 11) << "the turn-change step placed nothing either";
+    EXPECT_EQ(kit::rs16(game::mem::cam_reframe), 0);
+    EXPECT_EQ(kit::rs16(game::mem::cam_last_placed), 11) << "the turn-change step placed nothing either";
 
     // An actor at (0, 0, 8): the goal 5 units behind the hero, away from it, raised by 2.
     actor(3, {0, 0, 8}, 14);
-    kit::w16(cs::cam_reframe, 1);
+    kit::w16(game::mem::cam_reframe, 1);
     update();
     EXPECT_EQ(get(camera_ + cs::cm_goal), (V{0, 2, -5}));
     EXPECT_EQ(get(camera_ + cs::cm_position), (V{0, 2, -5})) << "a reframe jumps";
@@ -228,9 +229,9 @@ TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        kit::w8(cs::field_mode, c.mode);
+        kit::w8(game::mem::fight_state, c.mode);
         acting(c.acting_actor);
-        kit::w16(cs::cam_last_placed, static_cast<uint16_t>(kit::r16(c.acting_actor + cs::actor_id)));
+        kit::w16(game::mem::cam_last_placed, static_cast<uint16_t>(kit::r16(c.acting_actor + cs::actor_id)));
         rec_.clear();
         update();
         const auto tracks = rec_.calls_of("CameraTrack");
@@ -267,16 +268,16 @@ TEST_F(CombatCameraTest, HoldingKeepsTheCameraAwayFromTheLookAt) {
 // No current actor (-1) or no acting combatant: the steps that read them are skipped.
 TEST_F(CombatCameraTest, MissingActorsSkipTheirSteps) {
     put(camera_ + cs::cm_goal, {9, 9, 9});
-    kit::w16(cs::cam_reframe, 1);
+    kit::w16(game::mem::cam_reframe, 1);
     kit::call(game::CombatCameraSetPair, actors_, actors_ + cs::actor_record_size);
     update();  // no acting combatant, current -1
-    EXPECT_EQ(kit::rs16(cs::cam_reframe), 0);
-    EXPECT_EQ(kit::rs16(cs::cam_pair_state), 1) << "no framing without a current actor";
+    EXPECT_EQ(kit::rs16(game::mem::cam_reframe), 0);
+    EXPECT_EQ(kit::rs16(game::mem::cam_pair_state), 1) << "no framing without a current actor";
     kit::call(game::CombatCameraClearPair);
-    EXPECT_EQ(kit::r32(cs::cam_first), 0u);
+    EXPECT_EQ(kit::r32(game::mem::cam_first), 0u);
     update();
     EXPECT_TRUE(rec_.calls_of("CameraTrack").empty());
-    kit::w32(cs::combat_record, 0);
+    kit::w32(game::mem::combat_record, 0);
     kit::w16(table_ + cs::at_current, 0);
     actor(0, {0, 0, 0}, 5);
     update();  // no fight record: follows without an acting actor

@@ -4,6 +4,7 @@
 
 #include "screens_fixture.h"
 #include "combat_screens/hooks.h"
+#include "memory/memory.h"
 
 namespace screenstest {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(CursorTest, StepStaysOnTheGridAndInsideTheCircle) {
 }
 
 TEST_F(CursorTest, WithoutAnActorTheCursorStays) {
-    kit::w32(game::combat_screens::actor_table, 0);
+    kit::w32(game::mem::combat_actor_table, 0);
     set_cursor(3.0f, 3.0f);
     EXPECT_EQ(move(event(-1.0f, 0.0f, 0), 10), 0u);
     EXPECT_EQ(cursor_x(), 3.0f);

@@ -5,6 +5,7 @@
 
 #include "combat_screens/combat_screens.h"
 #include "kit.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(EffectCatalogueTest, TheIdListEndsAtItsFirstZeroOrItsEighthWord) {
         {{0xFFFFFFFFu, 0}, 0xFFFFFFFFu, 1},
     };
     for (const Case& c : cases) {
-        for (uint32_t i = 0; i < 9; i++) kit::w32(game::combat_screens::id_list + 4 * i, i < c.words.size() ? c.words[i] : 0);
+        for (uint32_t i = 0; i < 9; i++) kit::w32(game::mem::combat_screens_id_list + 4 * i, i < c.words.size() ? c.words[i] : 0);
         EXPECT_EQ(kit::call(game::IdListContains, c.value).u32(), c.want) << "value " << c.value;
     }
 }

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "combat_screens/combat_screens.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace fxtest {
 
@@ -38,18 +39,18 @@ inline constexpr uint32_t kClock = 0x80600000u;
 
 // The game data the effects read (heap tag, sky, flash, tint and marker constants, the clock).
 inline void plant_effect_data() {
-    kit::write_string(cs::heap_tag, "effects");
-    kit::wf32(cs::flash_sky_target, kSkyTarget);
-    kit::wf32(cs::flash_sky_steps, kSkySteps);
-    kit::wf32(cs::restore_sky_target, kRestoreTarget);
-    kit::wf32(cs::restore_sky_steps, kRestoreSteps);
-    kit::wf32(cs::flash_k1, kFlashK1);
-    kit::wf32(cs::flash_k2, kFlashK2);
-    kit::wf32(cs::tint_grey, kGrey);
-    kit::wf32(cs::colour_scale, kColourScale);
-    kit::wf32(cs::marker_phase, kMarkerPhase);
-    kit::wf32(cs::light_level, kLight);
-    kit::w32(cs::clock_record, kClock);
+    kit::write_string(game::mem::combat_screens_heap_tag, "effects");
+    kit::wf32(game::mem::flash_sky_target, kSkyTarget);
+    kit::wf32(game::mem::flash_sky_steps, kSkySteps);
+    kit::wf32(game::mem::restore_sky_target, kRestoreTarget);
+    kit::wf32(game::mem::restore_sky_steps, kRestoreSteps);
+    kit::wf32(game::mem::flash_k1, kFlashK1);
+    kit::wf32(game::mem::flash_k2, kFlashK2);
+    kit::wf32(game::mem::tint_grey, kGrey);
+    kit::wf32(game::mem::combat_screens_colour_scale, kColourScale);
+    kit::wf32(game::mem::marker_phase, kMarkerPhase);
+    kit::wf32(game::mem::fade_level, kLight);
+    kit::w32(game::mem::clock_record, kClock);
 }
 
 // A planted animated model: its instance and the animation it plays with its frame count.
@@ -69,7 +70,7 @@ protected:
     void SetUp() override {
         kit::RdramTest::SetUp();
         kit::load_game_functions();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, 0x80200000u, 0x100000u);
         plant_effect_data();
         install_doubles();
@@ -135,10 +136,10 @@ protected:
     }
 
     // Records of the pools.
-    static uint32_t effect(int32_t i) { return kit::r32(cs::effect_state + cs::es_effects) + cs::effect_size * i; }
-    static uint32_t model(int32_t i) { return kit::r32(cs::effect_state + cs::es_models) + cs::model_size * i; }
-    static uint32_t ref(int32_t i) { return kit::r32(cs::effect_state + cs::es_refs) + cs::ref_size * i; }
-    static uint16_t used(uint32_t field) { return kit::r16(cs::effect_state + field); }
+    static uint32_t effect(int32_t i) { return kit::r32(game::mem::effect_state + cs::es_effects) + cs::effect_size * i; }
+    static uint32_t model(int32_t i) { return kit::r32(game::mem::effect_state + cs::es_models) + cs::model_size * i; }
+    static uint32_t ref(int32_t i) { return kit::r32(game::mem::effect_state + cs::es_refs) + cs::ref_size * i; }
+    static uint16_t used(uint32_t field) { return kit::r16(game::mem::effect_state + field); }
     static bool effect_live(int32_t i) { return (kit::r32(effect(i) + cs::ef_flags) & cs::ef_in_use) != 0; }
     static int16_t part(int32_t e, uint32_t field) { return kit::rs16(effect(e) + field); }
 

@@ -17,6 +17,7 @@
 #include "picture.h"
 #include "render_to_ram.h"
 #include "camera_frame.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ protected:
         ModelsTest::SetUp();
         fxtest::plant_effect_data();
         // Markers at full light, reaching the top of their sine after 100 of their 125 ticks.
-        kit::wf32(cs::light_level, 1.0f);
-        kit::wf32(cs::marker_phase, 1.9634954f);
+        kit::wf32(game::mem::fade_level, 1.0f);
+        kit::wf32(game::mem::marker_phase, 1.9634954f);
         plant_drawing_data();
         plant_camera_data();
         build_cartridge();
@@ -66,25 +67,25 @@ protected:
     static void plant_drawing_data() {
         modeltest::plant_emitter_data();
         // The model set-up list: a pipe sync, texturing off, the end.
-        kit::w32(M::model_setup_list, 0xE7000000u);
-        kit::w32(M::model_setup_list + 4, 0);
-        kit::w32(M::model_setup_list + 8, 0xD7000000u);
-        kit::w32(M::model_setup_list + 12, 0);
-        kit::w32(M::model_setup_list + 16, kSetupEnd);
-        kit::w32(M::model_setup_list + 20, 0);
+        kit::w32(game::mem::model_setup_list, 0xE7000000u);
+        kit::w32(game::mem::model_setup_list + 4, 0);
+        kit::w32(game::mem::model_setup_list + 8, 0xD7000000u);
+        kit::w32(game::mem::model_setup_list + 12, 0);
+        kit::w32(game::mem::model_setup_list + 16, kSetupEnd);
+        kit::w32(game::mem::model_setup_list + 20, 0);
     }
 
     static void plant_camera_data() {
-        kit::wf32(game::objects::vec2_min_divisor, 0.001f);
-        kit::wf32(game::objects::vec3_min_divisor, 0.001f);
-        kit::wf64(cs::cam_pull_raise, 4.0);
-        kit::wf32(cs::cam_ray_half, 10.0f);
-        kit::wf32(cs::cam_clearance, 0.5f);
-        kit::wf32(cs::cam_same_shift, 1.0f);
-        kit::wf32(cs::cam_pair_limit, kPairLimit);
-        kit::wf32(cs::cam_look_fraction, kLookFraction);
-        kit::wf32(cs::cam_side_raise, kSideRaise);
-        kit::wf32(cs::cam_snap, kSnap);
+        kit::wf32(game::mem::vec2_min_divisor, 0.001f);
+        kit::wf32(game::mem::vec3_min_divisor, 0.001f);
+        kit::wf64(game::mem::cam_pull_raise, 4.0);
+        kit::wf32(game::mem::cam_ray_half, 10.0f);
+        kit::wf32(game::mem::cam_clearance, 0.5f);
+        kit::wf32(game::mem::cam_same_shift, 1.0f);
+        kit::wf32(game::mem::cam_pair_limit, kPairLimit);
+        kit::wf32(game::mem::cam_look_fraction, kLookFraction);
+        kit::wf32(game::mem::cam_side_raise, kSideRaise);
+        kit::wf32(game::mem::cam_snap, kSnap);
     }
 
     // A square mesh of one flat colour: four white vertices, a list drawing two triangles
@@ -186,7 +187,6 @@ protected:
     kit::Recorder rec_;
     uint32_t caster_ = 0, target_ = 0;
 };
-
 
 // A square on the screen: its corners in order, and how far a pixel centre lies inside it
 // (negative outside).

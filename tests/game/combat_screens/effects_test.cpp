@@ -8,6 +8,7 @@
 
 #include "effects_fixture.h"
 #include "libs/math/math.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class SpellEffectsTest : public EffectsTest {};
 // next update gives the record back, unless the row moves the time of day (29, 54), which
 // waits for its end.
 TEST_F(SpellEffectsTest, ASpellWithoutModelsFlashesTintsAndGoesAtTheNextUpdate) {
-    kit::call(game::HeapAlloc, kit::call(game::HeapLargestFree).u32() - 40000, cs::heap_tag, 0);
+    kit::call(game::HeapAlloc, kit::call(game::HeapLargestFree).u32() - 40000, game::mem::combat_screens_heap_tag, 0);
     ASSERT_LT(kit::call(game::HeapLargestFree).s32(), 50176);
     struct Case {
         uint32_t row;
@@ -152,7 +153,7 @@ TEST_F(SpellEffectsTest, ModelsSitOnTheirActor) {
     EXPECT_EQ(heights[0].args[1], 0x0233u);
     const uint32_t instance = instance_of(kit::r32(m + cs::em_drawable));
     EXPECT_EQ(kit::r32(instance + 0x1F4) & 0x44u, 0x44u);
-    EXPECT_EQ(kit::r32(instance + 0x2A0), cs::scene);
+    EXPECT_EQ(kit::r32(instance + 0x2A0), game::mem::entry_effects);
     EXPECT_EQ(kit::r32(instance + 0x2A4), instance_of(kit::r32(target + cs::actor_model)));
     EXPECT_EQ(kit::r32(instance + 0x2A8), instance_of(kit::r32(caster + cs::actor_model)));
     // A caster part never rises.
@@ -206,10 +207,10 @@ TEST_F(SpellEffectsTest, APlayedModelRunsOnceThenWaitsForItsSprites) {
     frame(1);
     EXPECT_FALSE(effect_live(e));
     EXPECT_EQ(used(cs::es_models_used), 0u);
-    EXPECT_EQ(firsts("EmittersReleaseOwned"), (std::vector<uint32_t>{cs::scene}));
-    EXPECT_EQ(kit::r16(cs::free_queue + 0x800), 1);
-    EXPECT_EQ(kit::r32(cs::free_queue), animated);
-    EXPECT_EQ(kit::r16(cs::free_queue + 4), 0) << "an animated model";
+    EXPECT_EQ(firsts("EmittersReleaseOwned"), (std::vector<uint32_t>{game::mem::entry_effects}));
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 0x800), 1);
+    EXPECT_EQ(kit::r32(game::mem::far_cells_free_queue), animated);
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4), 0) << "an animated model";
 }
 
 // Two markers on two actors take turns of 125 ticks; each creation sets the delay to 5, so the
@@ -235,7 +236,7 @@ TEST_F(SpellEffectsTest, TwoMarkersShowInTurns) {
     EXPECT_EQ(drawn_marker[128], 0);
     EXPECT_EQ(drawn_marker[129], 1);
     // The first showing's model went to the free queue as a model instance.
-    EXPECT_EQ(kit::r16(cs::free_queue + 4 + 8 * 2), 1);
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4 + 8 * 2), 1);
 }
 
 // While the flash holds (300 ticks) the level climbs to 30 one per tick and the marker's clock
@@ -245,19 +246,19 @@ TEST_F(SpellEffectsTest, TheFlashHoldsTheMarkerClock) {
     const uint32_t a = actor(0, 0, 0), b = actor(3, 0, 0);
     start_potion(a, 3);
     for (int i = 0; i < 10; i++) frame(1);
-    const int32_t shown = kit::rs32(cs::effect_state + cs::es_marker_elapsed);
+    const int32_t shown = kit::rs32(game::mem::effect_state + cs::es_marker_elapsed);
     EXPECT_EQ(shown, 10);
     sky_.clear();
     start_spell(a, b, 18);
     for (int n = 1; n <= 340; n++) {
         frame(1);
-        const int32_t level = kit::rs32(cs::flash_level);
+        const int32_t level = kit::rs32(game::mem::flash_level);
         const int32_t want_level = n <= 300 ? std::min(n, 30) : std::max(0, 30 - (n - 300));
         ASSERT_EQ(level, want_level) << "update " << n;
         const float angle = kFlashK2 * static_cast<float>(level) / kFlashK1;
         const float want = kit::call(game::cosf, angle).f0;
-        ASSERT_EQ(fbits(kit::rf32(cs::effect_state + cs::es_flash_factor)), fbits(want)) << "update " << n;
-        const int32_t elapsed = kit::rs32(cs::effect_state + cs::es_marker_elapsed);
+        ASSERT_EQ(fbits(kit::rf32(game::mem::effect_state + cs::es_flash_factor)), fbits(want)) << "update " << n;
+        const int32_t elapsed = kit::rs32(game::mem::effect_state + cs::es_marker_elapsed);
         ASSERT_EQ(elapsed, n <= 300 ? shown : shown + (n - 300)) << "update " << n;
         if (n == 150) { EXPECT_EQ(sky_.size(), 1u); }
         if (n == 151) {
@@ -269,9 +270,9 @@ TEST_F(SpellEffectsTest, TheFlashHoldsTheMarkerClock) {
     // The marker's alpha: the sine of its phase times the colour scale times the flash factor.
     rec_.clear();
     frame(1);
-    const int32_t elapsed = kit::rs32(cs::effect_state + cs::es_marker_elapsed);
+    const int32_t elapsed = kit::rs32(game::mem::effect_state + cs::es_marker_elapsed);
     const float s = kit::call(game::sinf, kMarkerPhase * static_cast<float>(elapsed) / 125.0f).f0;
-    const float factor = kit::rf32(cs::effect_state + cs::es_flash_factor);
+    const float factor = kit::rf32(game::mem::effect_state + cs::es_flash_factor);
     const auto colours = rec_.calls_of("ModelSetColour");
     ASSERT_FALSE(colours.empty());
     EXPECT_EQ(colours.back().args[4], static_cast<uint32_t>(static_cast<uint8_t>(static_cast<uint32_t>(s * kColourScale * factor))));
@@ -281,7 +282,7 @@ TEST_F(SpellEffectsTest, TheFlashHoldsTheMarkerClock) {
 // (which needs none) is still made.
 TEST_F(SpellEffectsTest, NotEnoughHeapLeavesThePartOut) {
     const uint32_t largest = kit::call(game::HeapLargestFree).u32();
-    kit::call(game::HeapAlloc, largest - 20000, cs::heap_tag, 0);
+    kit::call(game::HeapAlloc, largest - 20000, game::mem::combat_screens_heap_tag, 0);
     ASSERT_LT(kit::call(game::HeapLargestFree).s32(), 24576);
     const uint32_t caster = actor(0, 0, 0), target = actor(4, 0, 0);
     const uint32_t e = start_spell(caster, target, 0);  // target 7437 needs 24576
@@ -299,7 +300,7 @@ TEST_F(SpellEffectsTest, AMarkerWithoutHeapIsShownWithoutAModel) {
     const uint32_t a = actor(0, 0, 0);
     start_potion(a, 15);  // model 6688 and marker 6676
     for (uint32_t left = kit::call(game::HeapLargestFree).u32(); left != 0; left = kit::call(game::HeapLargestFree).u32())
-        kit::call(game::HeapAlloc, left - 8, cs::heap_tag, 0);  // the whole block, header included
+        kit::call(game::HeapAlloc, left - 8, game::mem::combat_screens_heap_tag, 0);  // the whole block, header included
     rec_.clear();
     frame(1);
     EXPECT_TRUE(rec_.calls_of("CreateModelInstance").empty());
@@ -326,10 +327,10 @@ TEST_F(SpellEffectsTest, EndEffectActsOnlyOnRecordsInUse) {
     const uint32_t a = actor(0, 0, 0);
     const uint32_t e = start_potion(a, 3);
     frame(1);
-    const auto before = kit::read_bytes(kit::r32(cs::effect_state + cs::es_effects), 64 * 20 + 128 * 48);
+    const auto before = kit::read_bytes(kit::r32(game::mem::effect_state + cs::es_effects), 64 * 20 + 128 * 48);
     rec_.clear();
     for (uint32_t handle : {0xFFFFu, 64u, 0xFFFFFFFFu, 0x80000000u, 5u}) kit::call(game::EndEffect, handle);
-    EXPECT_EQ(kit::read_bytes(kit::r32(cs::effect_state + cs::es_effects), 64 * 20 + 128 * 48), before);
+    EXPECT_EQ(kit::read_bytes(kit::r32(game::mem::effect_state + cs::es_effects), 64 * 20 + 128 * 48), before);
     EXPECT_TRUE(rec_.calls().empty());
 
     kit::call(game::EndEffect, e);
@@ -383,7 +384,7 @@ TEST_F(SpellEffectsTest, FullPoolsRefuse) {
 // not detached and gives the heap back as it found it.
 TEST_F(SpellEffectsTest, ShutdownQueuesEveryDrawableOnceAndFreesTheHeap) {
     kit::call(game::EffectSystemShutdown);
-    const uint32_t free_before = kit::r32(game::heap::bytes_free), used_before = kit::r32(game::heap::used_count);
+    const uint32_t free_before = kit::r32(game::mem::bytes_free), used_before = kit::r32(game::mem::used_count);
     kit::call(game::EffectSystemInit);
     const uint32_t a = actor(0, 0, 0), b = actor(4, 0, 0), d = actor(8, 0, 0);
     start_spell(a, b, 15);  // caster and target parts
@@ -398,13 +399,13 @@ TEST_F(SpellEffectsTest, ShutdownQueuesEveryDrawableOnceAndFreesTheHeap) {
         drawables[kit::r32(m + cs::em_drawable)] = kit::r8(m + cs::em_kind) >= 5 ? 1 : 0;
     }
     ASSERT_EQ(drawables.size(), 5u);
-    const uint32_t queued_before = kit::r16(cs::free_queue + 0x800);
+    const uint32_t queued_before = kit::r16(game::mem::far_cells_free_queue + 0x800);
     rec_.clear();
     kit::call(game::EffectSystemShutdown);
-    const uint32_t queued = kit::r16(cs::free_queue + 0x800) - queued_before;
+    const uint32_t queued = kit::r16(game::mem::far_cells_free_queue + 0x800) - queued_before;
     std::map<uint32_t, uint32_t> got;
     for (uint32_t i = 0; i < queued; i++) {
-        const uint32_t entry = cs::free_queue + 8 * (queued_before + i);
+        const uint32_t entry = game::mem::far_cells_free_queue + 8 * (queued_before + i);
         EXPECT_EQ(got.count(kit::r32(entry)), 0u) << "queued once";
         got[kit::r32(entry)] = kit::r16(entry + 4);
     }
@@ -413,8 +414,8 @@ TEST_F(SpellEffectsTest, ShutdownQueuesEveryDrawableOnceAndFreesTheHeap) {
     EXPECT_EQ(firsts("ActorEndTint"), (std::vector<uint32_t>{a, b})) << "the detached actor keeps its tint";
     EXPECT_EQ(kit::r8(b + cs::actor_held), 0);
     EXPECT_EQ(kit::r8(d + cs::actor_held), 0) << "its holds are still counted down";
-    EXPECT_EQ(kit::r32(game::heap::bytes_free), free_before);
-    EXPECT_EQ(kit::r32(game::heap::used_count), used_before);
+    EXPECT_EQ(kit::r32(game::mem::bytes_free), free_before);
+    EXPECT_EQ(kit::r32(game::mem::used_count), used_before);
 }
 
 // A model kind above 6 is a switch out of bounds.

@@ -6,6 +6,7 @@
 
 #include "screens_fixture.h"
 #include "combat_screens/hooks.h"
+#include "memory/memory.h"
 
 namespace screenstest {
 namespace {
@@ -26,7 +27,7 @@ protected:
         rec().at(kIsPlaceFree, "IsPlaceFreeOfActors", 4, [this](uint8_t*, recomp_context*) { return place_free_; });
         rec().at(kWidgetSetState, "WidgetSetState", 2);
         // A walk rebuilds the ring: a table to place it in, and no ground under it.
-        kit::w32(game::combat_screens::ring_table, kit::alloc(560));
+        kit::w32(game::mem::ring_table, kit::alloc(560));
         rec().at(kRayCast, "RayCastCollision", 7);
     }
     void counter(uint32_t n) { kit::w32(record_ + 0x5448, n); }
@@ -54,11 +55,11 @@ TEST_F(FieldInputTest, TicksCountTheEventsEveryOneOfferedToTheMenusFirst) {
 }
 
 TEST_F(FieldInputTest, WhileTheHalfwordIsSetEventsAreCountedOnly) {
-    kit::w16(game::combat_screens::counted_only, 1);
+    kit::w16(game::mem::fade_state, 1);
     for (int i = 0; i < 3; i++) queue_event(event(1.0f, 0, START | A));
     EXPECT_EQ(frame(), 3u);
     EXPECT_EQ(count("can_Combat_C_vert"), 0u);
-    EXPECT_EQ(kit::r32(game::combat_screens::reach_refresh), 0u);
+    EXPECT_EQ(kit::r32(game::mem::reach_refresh), 0u);
     EXPECT_EQ(mode(), 1u);
     EXPECT_EQ(count("ControlActor"), 0u);
 }
@@ -70,8 +71,8 @@ TEST_F(FieldInputTest, StartIsRefusedUntilTheCounterPassesThreeThenCancelKeysAre
             rec().clear();
             set_mode(m);
             counter(n);
-            kit::w8(game::combat_screens::pause_opened, 0);
-            kit::w32(game::combat_screens::pause_word, 7);
+            kit::w8(game::mem::fight_follow_up, 0);
+            kit::w32(game::mem::pause_word, 7);
             one(event(0, 0, START | Z));
             if (n == 3) {
                 EXPECT_EQ(mode(), 1u);  // Z backed out to free move
@@ -80,8 +81,8 @@ TEST_F(FieldInputTest, StartIsRefusedUntilTheCounterPassesThreeThenCancelKeysAre
                 EXPECT_EQ(count("ComputeCombatantReach"), 2u);
             } else {
                 EXPECT_EQ(mode(), 14u);
-                EXPECT_EQ(kit::r8(game::combat_screens::pause_opened), 1u);
-                EXPECT_EQ(kit::r32(game::combat_screens::pause_word), 0u);
+                EXPECT_EQ(kit::r8(game::mem::fight_follow_up), 1u);
+                EXPECT_EQ(kit::r32(game::mem::pause_word), 0u);
                 EXPECT_EQ(kit::r32(record_ + 0x5448), 0u);
                 ASSERT_EQ(count("FocusSlotActor"), 1u);
                 EXPECT_EQ(rec().calls_of("FocusSlotActor")[0].args[0], 0u);
@@ -105,7 +106,7 @@ TEST_F(FieldInputTest, StartIsRefusedUntilTheCounterPassesThreeThenCancelKeysAre
 }
 
 TEST_F(FieldInputTest, FreeMoveWithRHeldLeavesOnlyTheCamera) {
-    kit::w8(game::combat_screens::focus_index, 0);
+    kit::w8(game::mem::fight_marked_a, 0);
     kit::w8(me_ + 0x21, 4);
     const uint32_t e = event(1.0f, 0, A | Z, R);
     one(e);
@@ -148,13 +149,13 @@ TEST_F(FieldInputTest, AInFreeMoveChoosesByCandidatesAndAim) {
         EXPECT_EQ(mode(), c.mode);
         EXPECT_EQ(count("EndCombatantTurn"), c.ends_turn ? 1u : 0u);
         if (c.ends_turn) {
-            EXPECT_EQ(kit::r32(game::combat_screens::reach_refresh), 0u);
+            EXPECT_EQ(kit::r32(game::mem::reach_refresh), 0u);
         }
         EXPECT_EQ(count("RefreshAttackTargets"), c.mode == 9 ? 1u : 0u);
         EXPECT_EQ(count("RefreshAttackTargetsAndLook"), c.mode == 18 ? 1u : 0u);
         if (c.mode == 9) {
             ASSERT_EQ(count("SetCurrentActor"), 1u);
-            EXPECT_EQ(rec().calls_of("SetCurrentActor")[0].args[0], kit::r32(game::combat_screens::actor_table + 8));
+            EXPECT_EQ(rec().calls_of("SetCurrentActor")[0].args[0], kit::r32(game::mem::combat_actor_table + 8));
         }
     }
     // A computer-controlled combatant hands the field over.
@@ -217,7 +218,7 @@ TEST_F(FieldInputTest, ConfirmingATargetHandsItOverOrMarksTheSelf) {
 
 TEST_F(FieldInputTest, AreaOfTheOnePlacedSpellNeedsAFreePlace) {
     source_ = kit::alloc(0x40);
-    kit::w8(game::combat_screens::placed_spell, 0x2A);
+    kit::w8(game::mem::placed_spell, 0x2A);
     kit::w16(source_, 0x032A);
     kit::w16(kit::r32(me_ + 0x40), 0x0207);
     set_cursor(6.5f, 7.25f);
@@ -317,9 +318,9 @@ TEST_F(FieldInputTest, TheNextEmptyFrameRebuildsBothReachRecords) {
         rec().clear();
         kit::w32(me_ + 0x44, c.computer ? kit::alloc(8) : 0);
         set_mode(c.mode);
-        kit::w32(game::combat_screens::reach_refresh, 1);
+        kit::w32(game::mem::reach_refresh, 1);
         EXPECT_EQ(frame(), 1u);
-        EXPECT_EQ(kit::r32(game::combat_screens::reach_refresh), 0u);
+        EXPECT_EQ(kit::r32(game::mem::reach_refresh), 0u);
         const auto rebuilt = rec().calls_of("ComputeCombatantReach");
         ASSERT_EQ(rebuilt.size(), c.rebuilds ? 2u : 0u);
         if (c.rebuilds) {
@@ -342,9 +343,9 @@ TEST_F(FieldInputTest, EveryModeByteDispatchesOnlyBelow32ToItsHandler) {
         rec().clear();
         set_mode(static_cast<uint8_t>(m));
         counter(4);
-        kit::w32(game::combat_screens::reach_refresh, 0);
+        kit::w32(game::mem::reach_refresh, 0);
         EXPECT_EQ(kit::call(game::DispatchCombatFieldEvent, e, 1).u32(), m == 1 ? 1u : 0u);
-        EXPECT_EQ(kit::r32(game::combat_screens::reach_refresh), 1u);
+        EXPECT_EQ(kit::r32(game::mem::reach_refresh), 1u);
         if (handled.count(m) != 0) {
             EXPECT_GT(rec().calls().size(), 0u);
         } else {

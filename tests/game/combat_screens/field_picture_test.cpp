@@ -22,6 +22,7 @@
 #include "render_to_ram.h"
 #include "camera_frame.h"
 #include "trig_constants.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ constexpr float kNodeScale = 1.0f / 64.0f;  // a square half a world unit across
 // The game data the test plants at its console addresses.
 constexpr uint32_t kRayCast = 0x800A42E8, kTurnStep = 0x8005F29C, kGetIdHeight = 0x8006C634, kLoadBundleItem = 0x80098D14;
 constexpr uint32_t kQuadModesList = 0x800DFCC0, kLightA = 0x800D94F8, kBrightness = 0x800DA0C8, kFogSwitch = 0x800DFE14;
-
 
 // One combiner cycle: colour (a - b) * c + d and alpha likewise.
 uint64_t combine(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t aa, uint32_t ab, uint32_t ac, uint32_t ad) {
@@ -62,14 +62,14 @@ protected:
 
     static void plant_drawing_data() {
         modeltest::plant_emitter_data();
-        kit::w32(M::model_setup_list, 0xE7000000u);
-        kit::w32(M::model_setup_list + 4, 0);
-        kit::w32(M::model_setup_list + 8, 0xD7000000u);
-        kit::w32(M::model_setup_list + 12, 0);
-        kit::w32(M::model_setup_list + 16, 0xDF000000u);
-        kit::w32(M::model_setup_list + 20, 0);
-        kit::wf32(game::objects::vec2_min_divisor, 0.001f);
-        kit::wf32(game::objects::vec3_min_divisor, 0.001f);
+        kit::w32(game::mem::model_setup_list, 0xE7000000u);
+        kit::w32(game::mem::model_setup_list + 4, 0);
+        kit::w32(game::mem::model_setup_list + 8, 0xD7000000u);
+        kit::w32(game::mem::model_setup_list + 12, 0);
+        kit::w32(game::mem::model_setup_list + 16, 0xDF000000u);
+        kit::w32(game::mem::model_setup_list + 20, 0);
+        kit::wf32(game::mem::vec2_min_divisor, 0.001f);
+        kit::wf32(game::mem::vec3_min_divisor, 0.001f);
         // The models at full light, no fog, the screen at full brightness.
         for (uint32_t k = 0; k < 4; k++) kit::w8(kLightA + k, 0xFF);
         kit::w32(kFogSwitch, 1);
@@ -99,17 +99,17 @@ protected:
         kit::wf32(0x800D4AA0, 1.0f);
         // The world marker quad: world units, corners (1, -1) (-1, -1) (1, 1) (-1, 1) of the half
         // size, vertices in 1/64 units, full colour.
-        kit::wf32(game::maps::k_translate, 1.0f);
-        kit::wf32(game::maps::k_half, 0.5f);
-        kit::wf32(game::maps::k_align, 0.0f);
-        kit::wf32(game::maps::k_scale, 1.0f / 64.0f);
+        kit::wf32(game::mem::k_translate, 1.0f);
+        kit::wf32(game::mem::k_half, 0.5f);
+        kit::wf32(game::mem::k_align, 0.0f);
+        kit::wf32(game::mem::k_scale, 1.0f / 64.0f);
         kit::wf64(0x800D1C40, 1.0);
         kit::wf64(0x800D1C48, -1.0);
         kit::wf64(0x800D1C60, -1.0);
         kit::wf64(0x800D1C78, 1.0);
         kit::wf64(0x800D1C90, -1.0);
         kit::wf64(0x800D1C98, 1.0);
-        kit::wf32(game::objects::vertex_scale, 64.0f);
+        kit::wf32(game::mem::vertex_scale, 64.0f);
         // The pictures' drawing modes (game data): the geometry modes cleared (the models
         // before leave fog on), half-scale texture coordinates, the texel times the vertex
         // colour, alpha likewise, then the end.
@@ -206,7 +206,7 @@ protected:
         kit::wf32(a + 0x6C, y);
         kit::wf32(a + 0x70, z);
         kit::wf32(a + 0x34, 0.5f);
-        kit::w32(cs::actor_table + 4 * slot, a);
+        kit::w32(game::mem::combat_actor_table + 4 * slot, a);
         return a;
     }
 
@@ -219,18 +219,18 @@ protected:
 TEST_F(FieldPictureTest, RingMarkerAndThreeNumbers) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
     const uint32_t record = kit::alloc(0x5400);
-    kit::w32(cs::combat_record, record);
+    kit::w32(game::mem::combat_record, record);
     const uint32_t terrain = kit::alloc(0x20);
-    kit::w32(cs::terrain_word, terrain);
+    kit::w32(game::mem::terrain_record, terrain);
     const uint32_t me = kit::alloc(0x100);
     kit::w8(me + cs::cb_index, 0);
     kit::w8(me + cs::cb_allowance, 2);
     kit::w32(record + cs::cr_current, me);
     actor(0, 0.0f, 0.0f, 0.0f);
-    kit::wf32(cs::ring_direction, 1.0f);
-    kit::wf32(cs::ring_direction + 4, 0.0f);
+    kit::wf32(game::mem::ring_direction, 1.0f);
+    kit::wf32(game::mem::ring_direction + 4, 0.0f);
     const V3 eye{0, 8, 8}, look{0, 0, -1};
-    for (uint32_t c = 0; c < 3; c++) kit::wf32(cs::camera_position + 4 * c, float(eye[c]));
+    for (uint32_t c = 0; c < 3; c++) kit::wf32(game::mem::camera_rig + 4 * c, float(eye[c]));
 
     kit::call(game::CreateMoveRing);
     kit::call(game::PlaceMoveRing, me);
@@ -282,7 +282,7 @@ TEST_F(FieldPictureTest, RingMarkerAndThreeNumbers) {
     bool tinted = false;
     for (uint32_t a = marker_list; a < end; a += 8) tinted |= kit::r32(a) == 0xFA000000u && kit::r32(a + 4) == 0xFF000040u;
     EXPECT_TRUE(tinted);
-    const uint32_t marker = kit::r32(cs::marker_model);
+    const uint32_t marker = kit::r32(game::mem::marker_model);
     EXPECT_EQ(kit::rf32(marker + 0x088 + 48), 0.0f);
     EXPECT_EQ(kit::rf32(marker + 0x088 + 52), 0.0f);
     EXPECT_EQ(kit::rf32(marker + 0x088 + 56), -1.5f);
@@ -296,8 +296,8 @@ TEST_F(FieldPictureTest, RingMarkerAndThreeNumbers) {
     kit::call(game::FreeFloatingNumbers);
     kit::call(game::FreeCursorMarker);
     kit::call(game::FreeMoveRing);
-    EXPECT_EQ(kit::r32(cs::ring_table), 0u);
-    EXPECT_EQ(kit::r32(cs::marker_model), 0u);
+    EXPECT_EQ(kit::r32(game::mem::ring_table), 0u);
+    EXPECT_EQ(kit::r32(game::mem::marker_model), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screens_fixture.h"
+#include "memory/memory.h"
 
 namespace screenstest {
 namespace {
@@ -32,9 +33,9 @@ protected:
         kit::wf32(0x800D4AA8, 255.0f);
         kit::wf32(0x800D4AB0, 0.01f);
         kit::wf32(0x800D4AB4, 0.02f);
-        kit::wf32(game::combat_screens::camera_position, 0.0f);
-        kit::wf32(game::combat_screens::camera_position + 4, 4.0f);
-        kit::wf32(game::combat_screens::camera_position + 8, 0.0f);
+        kit::wf32(game::mem::camera_rig, 0.0f);
+        kit::wf32(game::mem::camera_rig + 4, 4.0f);
+        kit::wf32(game::mem::camera_rig + 8, 0.0f);
         rec().at(kLoadBundleItem, "LoadBundleItem", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t id = kit::arg_u32(ctx, 0);
             uint32_t digit = 0;
@@ -55,9 +56,9 @@ protected:
         kit::call(game::CreateFloatingNumbers);
     }
     uint32_t entry(uint32_t slot) const {
-        return kit::r32(game::combat_screens::numbers + 0x28) + 656 * slot;
+        return kit::r32(game::mem::numbers + 0x28) + 656 * slot;
     }
-    uint8_t live() const { return kit::r8(game::combat_screens::numbers + 0x30); }
+    uint8_t live() const { return kit::r8(game::mem::numbers + 0x30); }
     uint32_t draw(uint32_t ticks) { return kit::call(game::DrawFloatingNumbers, dl_, ticks).u32(); }
     uint32_t target_ = 0, heap_before_ = 0, dl_ = 0x90F00000;
 };
@@ -173,11 +174,11 @@ TEST_F(NumbersTest, ASeventeenthIsDroppedWhileSixteenLive) {
     for (int i = 0; i < 16; i++) kit::call(game::ShowFloatingNumber, target_, 0, 100 + i);
     EXPECT_EQ(live(), 16u);
     const uint32_t free_bytes = heap_free_bytes();
-    const std::vector<uint8_t> stack = kit::read_bytes(kit::r32(game::combat_screens::numbers + 0x2C), 16);
+    const std::vector<uint8_t> stack = kit::read_bytes(kit::r32(game::mem::numbers + 0x2C), 16);
     kit::call(game::ShowFloatingNumber, target_, 0, 7);
     EXPECT_EQ(live(), 16u);
     EXPECT_EQ(heap_free_bytes(), free_bytes);
-    EXPECT_EQ(kit::read_bytes(kit::r32(game::combat_screens::numbers + 0x2C), 16), stack);
+    EXPECT_EQ(kit::read_bytes(kit::r32(game::mem::numbers + 0x2C), 16), stack);
     // Slots come back last in, first out.
     for (int i = 0; i < 21; i++) draw(6);
     EXPECT_EQ(live(), 0u);
@@ -187,18 +188,18 @@ TEST_F(NumbersTest, ASeventeenthIsDroppedWhileSixteenLive) {
 
 TEST_F(NumbersTest, CreateAndFreeLeaveTheHeapAsItWas) {
     std::vector<uint32_t> digits;
-    for (uint32_t i = 0; i < 10; i++) digits.push_back(kit::r32(game::combat_screens::numbers + 4 * i));
+    for (uint32_t i = 0; i < 10; i++) digits.push_back(kit::r32(game::mem::numbers + 4 * i));
     kit::call(game::ShowFloatingNumber, target_, 0, 8);
     kit::call(game::ShowFloatingNumber, target_, 1, 80);
     kit::call(game::FreeFloatingNumbers);
     EXPECT_EQ(heap_free_bytes(), heap_before_);
-    const uint32_t queue = game::combat_screens::free_queue;
+    const uint32_t queue = game::mem::far_cells_free_queue;
     ASSERT_EQ(kit::r16(queue + 0x800), 10u);
     for (uint32_t i = 0; i < 10; i++) {
         EXPECT_EQ(kit::r32(queue + 8 * i), digits[i]);
         EXPECT_EQ(kit::r16(queue + 8 * i + 4), 3u);
     }
-    for (uint32_t k = 0; k < 52; k += 4) EXPECT_EQ(kit::r32(game::combat_screens::numbers + k), 0u);
+    for (uint32_t k = 0; k < 52; k += 4) EXPECT_EQ(kit::r32(game::mem::numbers + k), 0u);
 }
 
 TEST_F(NumbersTest, QuadColoursSetAllFour) {

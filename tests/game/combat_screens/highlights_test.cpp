@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "screens_fixture.h"
+#include "memory/memory.h"
 
 namespace screenstest {
 namespace {
@@ -29,7 +30,7 @@ protected:
     }
     void mark(uint32_t i, bool on) { kit::w32(reach_a() + 0x48 + 4 * i, on ? 1 : 0); }
     void update(uint32_t ticks) { kit::call(game::UpdateTargetHighlights, 0, ticks); }
-    uint32_t entry(uint32_t i) { return kit::r32(game::combat_screens::highlights) + 8 * i; }
+    uint32_t entry(uint32_t i) { return kit::r32(game::mem::highlights) + 8 * i; }
     std::array<uint8_t, 4> colour(uint32_t hp, uint32_t most) {
         hp_ = hp;
         max_hp_ = most;
@@ -60,7 +61,7 @@ TEST_F(HighlightsTest, HealthColourRunsFromRedToGreen) {
 TEST_F(HighlightsTest, MarkedTargetsPulseFromZeroAndAreUntintedOnce) {
     const uint32_t before = heap_free_bytes();
     kit::call(game::CreateTargetHighlights);
-    EXPECT_EQ(kit::r32(game::combat_screens::highlights + 4), 3u);
+    EXPECT_EQ(kit::r32(game::mem::highlights + 4), 3u);
     mark(1, true);
     update(4);
     update(4);
@@ -102,7 +103,7 @@ TEST_F(HighlightsTest, MarkedTargetsPulseFromZeroAndAreUntintedOnce) {
     EXPECT_EQ(rec().calls_of("ActorStartTint")[0].args[0], a_[2]);
 
     kit::call(game::FreeTargetHighlights);
-    EXPECT_EQ(kit::r32(game::combat_screens::highlights), 0u);
+    EXPECT_EQ(kit::r32(game::mem::highlights), 0u);
     EXPECT_EQ(heap_free_bytes(), before);
 }
 
@@ -119,24 +120,24 @@ TEST_F(HighlightsTest, AFallenOrRemovedTargetKeepsItsTintState) {
         update(1);
         dead_ = c.dead ? kit::r32(c_[0] + 0x40) : 0;
         kit::w16(c_[0] + 0x2C, c.out ? 0x40 : 0);
-        if (c.no_actor) kit::w32(game::combat_screens::actor_table, 0);
+        if (c.no_actor) kit::w32(game::mem::combat_actor_table, 0);
         mark(0, false);
         update(1);
         EXPECT_EQ(count("ActorEndTint"), 0u);
         EXPECT_EQ(kit::r8(entry(0) + 6), 0u);
         EXPECT_EQ(kit::r32(entry(0)), c.no_actor ? 0u : a_[0]);
-        kit::w32(game::combat_screens::actor_table, a_[0]);
+        kit::w32(game::mem::combat_actor_table, a_[0]);
     }
 }
 
 TEST_F(HighlightsTest, TheMarkerKeepsTheLastGroundHeight) {
     kit::wf32(0x800D4AC0, 0.5f);
     kit::wf32(0x800D4AC4, 0.25f);
-    kit::w32(game::combat_screens::terrain_word, kit::alloc(16));
+    kit::w32(game::mem::terrain_record, kit::alloc(16));
     kit::wf32(a_[0] + 0x6C, 3.5f);
     set_current(c_[0]);
     kit::call(game::ResetCursorMarker);
-    EXPECT_EQ(kit::rf32(game::combat_screens::marker_height), 3.5f);
+    EXPECT_EQ(kit::rf32(game::mem::marker_height), 3.5f);
     float ground = 2.5f;
     bool hit = false;
     rec().at(kRayCast, "RayCastCollision", 7, [&](uint8_t*, recomp_context* ctx) {
@@ -152,7 +153,7 @@ TEST_F(HighlightsTest, TheMarkerKeepsTheLastGroundHeight) {
     const auto draw = [&] {
         rec().clear();
         EXPECT_EQ(kit::call(game::DrawCursorMarker, dl, 0, 2, 0x00FF00FFu).u32(), dl + 8);
-        const auto model = kit::r32(game::combat_screens::marker_model);
+        const auto model = kit::r32(game::mem::marker_model);
         EXPECT_NE(model, 0u);
         return model;
     };
@@ -181,12 +182,12 @@ TEST_F(HighlightsTest, TheMarkerKeepsTheLastGroundHeight) {
     hit = false;
     draw();
     EXPECT_EQ(kit::rf32(model + 0xBC), 2.5f);
-    EXPECT_EQ(kit::rf32(game::combat_screens::marker_height), 2.5f);
+    EXPECT_EQ(kit::rf32(game::mem::marker_height), 2.5f);
 
     kit::call(game::FreeCursorMarker);
-    EXPECT_EQ(kit::r32(game::combat_screens::marker_model), 0u);
-    EXPECT_EQ(kit::r32(game::combat_screens::free_queue), model);
-    EXPECT_EQ(kit::r16(game::combat_screens::free_queue + 4), 1u);
+    EXPECT_EQ(kit::r32(game::mem::marker_model), 0u);
+    EXPECT_EQ(kit::r32(game::mem::far_cells_free_queue), model);
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4), 1u);
 }
 
 TEST_F(HighlightsTest, APlacedModelTakesItsPlaceAndTheAlphasLowByte) {

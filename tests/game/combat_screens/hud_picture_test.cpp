@@ -8,6 +8,7 @@
 #include "hud_fixture.h"
 #include "picture.h"
 #include "render_to_ram.h"
+#include "memory/memory.h"
 
 namespace hudtest {
 namespace {
@@ -28,9 +29,9 @@ protected:
         kit::wf32(0x800D5588, 4.0f);
         kit::wf32(0x800D55DC, 1.0f);
         kit::wf32(0x800D55E0, 1024.0f);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::widgets::image_thresholds + 4 * i, 2147483648.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::image_thresholds + 4 * i, 2147483648.0f);
         // The tint texture: 8 x 8 IA8, white and opaque.
-        for (uint32_t i = 0; i < 64; i++) kit::w8(game::gfx::tint_texture + i, 0xFF);
+        for (uint32_t i = 0; i < 64; i++) kit::w8(game::mem::gfx_tint_texture + i, 0xFF);
     }
     uint16_t picture_format() override { return 2; }  // 16-bit RGBA
     // Each picture a solid colour by kind, below 16 MiB where the renderer reads.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "hud_fixture.h"
+#include "memory/memory.h"
 
 namespace hudtest {
 namespace {
@@ -288,7 +289,7 @@ TEST_F(HudRosterTest, SixteenMovesOverANearlyFullListEndWithEveryPortraitInItsBo
         const uint32_t e = kit::call(game::operator_new, 24).u32();
         kit::wf32(e, 0.0f);
         kit::wf32(e + 4, 100000.0f);
-        kit::w32(e + 8, Q::class_short_ramp);
+        kit::w32(e + 8, game::mem::class_short_ramp);
         kit::w32(e + 12, scratch);
         kit::wf32(e + 16, 0.0f);
         kit::wf32(e + 20, 1.0f);

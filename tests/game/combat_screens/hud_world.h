@@ -7,6 +7,7 @@
 #include "kit.h"
 #include "objects/objects.h"
 #include "queues/queues.h"
+#include "memory/memory.h"
 
 namespace hudworld {
 
@@ -76,18 +77,18 @@ inline void plant_hud_classes(uint32_t panel_update, uint32_t panel_render) {
 // goal over u in [0, 1].
 inline void plant_effect_classes() {
     const uint32_t tables[][5] = {
-        {Q::class_byte_ramp, 0x800CC6E4, 0x800CC648, 0x800CC7D4, 0x800CC5EC},
-        {Q::class_short_ramp, 0x800CC714, 0x800CC648, 0x800CC810, 0x800CC5C0},
-        {Q::class_short_curve, 0x800CC900, 0x800CCD70, 0x800CCE48, 0x800CC944},
-        {Q::class_ushort_curve, 0x800CCA50, 0x800CCD70, 0x800CCE84, 0x800CCAD0},
+        {game::mem::class_byte_ramp, 0x800CC6E4, 0x800CC648, 0x800CC7D4, 0x800CC5EC},
+        {game::mem::class_short_ramp, 0x800CC714, 0x800CC648, 0x800CC810, 0x800CC5C0},
+        {game::mem::class_short_curve, 0x800CC900, 0x800CCD70, 0x800CCE48, 0x800CC944},
+        {game::mem::class_ushort_curve, 0x800CCA50, 0x800CCD70, 0x800CCE84, 0x800CCAD0},
     };
     for (const auto& t : tables)
         for (uint32_t i = 0; i < 4; i++) kit::w32(t[0] + 8 * (i + 1) + 4, t[1 + i]);
-    kit::wf32(Q::byte_ramp_threshold, 2147483648.0f);
-    for (uint32_t a : {Q::ushort_curve_threshold, Q::byte_curve_end_threshold, Q::byte_curve_threshold})
+    kit::wf32(game::mem::byte_ramp_threshold, 2147483648.0f);
+    for (uint32_t a : {game::mem::ushort_curve_threshold, game::mem::byte_curve_end_threshold, game::mem::byte_curve_threshold})
         kit::wf64(a, 2147483648.0);
-    kit::wf64(Q::ticks_wrap, 4294967296.0);
-    kit::wf64(Q::curve_ticks_wrap, 4294967296.0);
+    kit::wf64(game::mem::ticks_wrap, 4294967296.0);
+    kit::wf64(game::mem::curve_ticks_wrap, 4294967296.0);
     const double pi = 3.14159265358979323846;
     for (uint32_t t : {kCurveMove, kCurveResize}) {
         const double c[6] = {0.5, pi, 0.5, 0.5, 0.0, 1.0};
@@ -109,7 +110,7 @@ inline void plant_hud_data() {
     kit::wf32(kTurnS, 0.0f);
     kit::wf32(kRadarK, kK);
     kit::wf32(kRadarR, kR);
-    kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
+    kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
     kit::write_string(0x800D21A0, "");  // the text frame's first text
 }
 

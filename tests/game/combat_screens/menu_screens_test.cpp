@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menus_fixture.h"
+#include "memory/memory.h"
 
 namespace menustest {
 namespace {
@@ -40,12 +41,12 @@ protected:
         });
     }
     uint32_t open_spells() {
-        kit::w8(cs::field_mode, 1);
+        kit::w8(game::mem::fight_state, 1);
         kit::call(game::OpenSpellMenu);
         return open_widget();
     }
     uint32_t open_items() {
-        kit::w8(cs::field_mode, 1);
+        kit::w8(game::mem::fight_state, 1);
         kit::call(game::OpenItemMenu);
         return open_widget();
     }
@@ -74,12 +75,12 @@ TEST_F(MenuScreensTest, SpellScreenSkillRowsFirstThenSpellsByNameWithSchoolPictu
                       spell(6, "aaa", 9)});
     const uint32_t screen = open_spells();
     ASSERT_NE(screen, 0u);
-    EXPECT_EQ(kit::r32(screen + 0x78), mn::spell_screen_class);
+    EXPECT_EQ(kit::r32(screen + 0x78), game::mem::menus_spell_screen_class);
     const std::vector<Row> want = {
-        {"healer", mn::healer_row_chosen, 0, 0, 389},   {"herb", mn::herb_row_chosen, 0, 0, 389},
-        {"song", mn::troubadour_row_chosen, 0, 0, 396}, {"aaa", mn::spell_row_chosen, 0, 5, 0},
-        {"arc", mn::spell_row_chosen, 0, 3, 700},       {"blaze", mn::spell_row_chosen, 0, 2, 700},
-        {"dusk", mn::spell_row_chosen, 0, 4, 702},      {"frost", mn::spell_row_chosen, 0, 0, 701}};
+        {"healer", game::fn::HealerRowChosen, 0, 0, 389},   {"herb", game::fn::HerbRowChosen, 0, 0, 389},
+        {"song", game::fn::TroubadourRowChosen, 0, 0, 396}, {"aaa", game::fn::SpellRowChosen, 0, 5, 0},
+        {"arc", game::fn::SpellRowChosen, 0, 3, 700},       {"blaze", game::fn::SpellRowChosen, 0, 2, 700},
+        {"dusk", game::fn::SpellRowChosen, 0, 4, 702},      {"frost", game::fn::SpellRowChosen, 0, 0, 701}};
     expect_rows(screen, want);
     // Picture 396 is 20 wide: every label sits at 25, the pictures at 0; rows 3 apart.
     for (const kit::Call& c : rec().calls_of("AddEntryToList")) EXPECT_EQ(c.args[2], c.args[4] == 1 ? 25u : 0u);
@@ -120,11 +121,11 @@ TEST_F(MenuScreensTest, ItemScreenPotionsThenWeaponShieldArmourAndWornSlots) {
     set_worn(me(), 5, item(0x0805, 0, mend));  // no charges left
     const uint32_t screen = open_items();
     ASSERT_NE(screen, 0u);
-    EXPECT_EQ(kit::r32(screen + 0x78), mn::item_screen_class);
+    EXPECT_EQ(kit::r32(screen + 0x78), game::mem::menus_item_screen_class);
     const std::vector<Row> want = {
-        {"potion5", mn::potion_row_chosen, 0x1005, 9, 13797}, {"potion9", mn::potion_row_chosen, 0x1009, 7, 13797},
-        {"zap", mn::item_row_chosen, 4, 0, 5002},              {"glow", mn::item_row_chosen, 3, 0, 5004},
-        {"ward", mn::item_row_chosen, 2, 0, 5003},             {"mend", mn::item_row_chosen, 5, 11, 5011}};
+        {"potion5", game::fn::PotionRowChosen, 0x1005, 9, 13797}, {"potion9", game::fn::PotionRowChosen, 0x1009, 7, 13797},
+        {"zap", game::fn::ItemRowChosen, 4, 0, 5002},              {"glow", game::fn::ItemRowChosen, 3, 0, 5004},
+        {"ward", game::fn::ItemRowChosen, 2, 0, 5003},             {"mend", game::fn::ItemRowChosen, 5, 11, 5011}};
     expect_rows(screen, want);
     // Picture 13797 is 14 wide: labels at 19.
     for (const kit::Call& c : rec().calls_of("AddEntryToList"))
@@ -137,8 +138,8 @@ TEST_F(MenuScreensTest, ItemScreenPotionsThenWeaponShieldArmourAndWornSlots) {
 TEST_F(MenuScreensTest, RememberedRowsPerMemberClampedAndReset) {
     kit::call(game::ResetCombatMenuRows);
     for (uint32_t i = 0; i < 4; i++) {
-        EXPECT_EQ(kit::r8(mn::last_spell_row + i), 0xFFu);
-        EXPECT_EQ(kit::r8(mn::last_item_row + i), 0xFFu);
+        EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row + i), 0xFFu);
+        EXPECT_EQ(kit::r8(game::mem::menus_last_item_row + i), 0xFFu);
     }
     set_spells(me(), {spell(1, "a"), spell(2, "b"), spell(3, "c")});
     set_spells(members_[1], {spell(4, "d"), spell(5, "e")});
@@ -148,23 +149,23 @@ TEST_F(MenuScreensTest, RememberedRowsPerMemberClampedAndReset) {
     } cases[] = {{0xFF, 0}, {0, 0}, {1, 1}, {2, 2}, {5, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.remembered));
-        kit::w8(mn::last_spell_row, c.remembered);
+        kit::w8(game::mem::menus_last_spell_row, c.remembered);
         const uint32_t screen = open_spells();
         EXPECT_EQ(highlighted(screen), c.highlighted);
         close();
         // The row carried out is written back.
-        EXPECT_EQ(kit::r8(mn::last_spell_row), c.highlighted);
+        EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row), c.highlighted);
     }
     // The second member keeps its own row; the first's stays.
-    kit::w8(mn::last_spell_row, 2);
-    kit::w8(mn::last_spell_row + 1, 1);
+    kit::w8(game::mem::menus_last_spell_row, 2);
+    kit::w8(game::mem::menus_last_spell_row + 1, 1);
     set_current(combatants_[1]);
     EXPECT_EQ(highlighted(open_spells()), 1u);
     close();
-    EXPECT_EQ(kit::r8(mn::last_spell_row), 2u);
-    EXPECT_EQ(kit::r8(mn::last_spell_row + 1), 1u);
+    EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row), 2u);
+    EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row + 1), 1u);
     kit::call(game::ResetCombatMenuRows);
-    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(mn::last_spell_row + i), 0xFFu);
+    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row + i), 0xFFu);
 }
 
 TEST_F(MenuScreensTest, ClosingRunsTheHighlightedRowOnceAndLetsTheScreenGo) {
@@ -178,11 +179,11 @@ TEST_F(MenuScreensTest, ClosingRunsTheHighlightedRowOnceAndLetsTheScreenGo) {
     EXPECT_EQ(count("GetSourceRecord"), 1u);
     EXPECT_EQ(count("SetHealerMode"), 0u);
     EXPECT_EQ(kit::r8(me() + 0x3D), 1u);
-    EXPECT_EQ(kit::r8(mn::last_spell_row), 1u);
+    EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row), 1u);
     EXPECT_EQ(kit::r8(screen + 0x5C), 0u);
     EXPECT_EQ(kit::r32(screen + 0xB0), 0u);  // the arrows went to the free queue
     ASSERT_EQ(count("QueueFree"), 1u);
-    EXPECT_EQ(rec().calls_of("QueueFree")[0].args[0], cs::free_queue);
+    EXPECT_EQ(rec().calls_of("QueueFree")[0].args[0], game::mem::far_cells_free_queue);
     EXPECT_EQ(rec().calls_of("QueueFree")[0].args[2], 6u);
     ASSERT_EQ(count("ListScreenDestroy"), 1u);
     EXPECT_EQ(rec().calls_of("ListScreenDestroy")[0].args[1], 3u);
@@ -199,16 +200,16 @@ TEST_F(MenuScreensTest, RowActions) {
         uint8_t mode;
         std::vector<std::string> calls;  // in order
     } cases[] = {
-        {"single spell", mn::spell_row_chosen, 0, 1, single, 10, {"GetSourceRecord", "RefreshSpellTargets"}},
-        {"area spell", mn::spell_row_chosen, 0, 1, area, 11, {"GetSourceRecord"}},
-        {"weapon charge", mn::item_row_chosen, 4, 0, single, 10, {"GetSourceRecord", "RefreshSpellTargets"}},
-        {"worn charge", mn::item_row_chosen, 5, 7, area, 11, {"GetSourceRecord"}},
-        {"potion", mn::potion_row_chosen, 0x1006, 40, 0, 9, {"SelectCombatItem", "RefreshAttackTargetsAndLook"}},
-        {"healer", mn::healer_row_chosen, 0, 0, 0, 9,
+        {"single spell", game::fn::SpellRowChosen, 0, 1, single, 10, {"GetSourceRecord", "RefreshSpellTargets"}},
+        {"area spell", game::fn::SpellRowChosen, 0, 1, area, 11, {"GetSourceRecord"}},
+        {"weapon charge", game::fn::ItemRowChosen, 4, 0, single, 10, {"GetSourceRecord", "RefreshSpellTargets"}},
+        {"worn charge", game::fn::ItemRowChosen, 5, 7, area, 11, {"GetSourceRecord"}},
+        {"potion", game::fn::PotionRowChosen, 0x1006, 40, 0, 9, {"SelectCombatItem", "RefreshAttackTargetsAndLook"}},
+        {"healer", game::fn::HealerRowChosen, 0, 0, 0, 9,
          {"CombatantClearFlags", "CombatantClearFlags", "SetHealerMode", "RefreshAttackTargets"}},
-        {"herb", mn::herb_row_chosen, 0, 0, 0, 9,
+        {"herb", game::fn::HerbRowChosen, 0, 0, 0, 9,
          {"CombatantClearFlags", "CombatantClearFlags", "SetHerbMode", "RefreshAttackTargets"}},
-        {"troubadour", mn::troubadour_row_chosen, 0, 0, 0, 25, {"ComputeCombatantReach"}},
+        {"troubadour", game::fn::TroubadourRowChosen, 0, 0, 0, 25, {"ComputeCombatantReach"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,16 +227,16 @@ TEST_F(MenuScreensTest, RowActions) {
         for (const std::string& n : rec().names())
             if (n != "CombatantClearFlags" || c.mode == 9) names.push_back(n);
         EXPECT_EQ(names, c.calls);
-        if (c.action == mn::spell_row_chosen || c.action == mn::item_row_chosen) {
-            EXPECT_EQ(kit::r8(me() + 0x3D), c.action == mn::spell_row_chosen ? 1u : c.value);
+        if (c.action == game::fn::SpellRowChosen || c.action == game::fn::ItemRowChosen) {
+            EXPECT_EQ(kit::r8(me() + 0x3D), c.action == game::fn::SpellRowChosen ? 1u : c.value);
             EXPECT_EQ(kit::r8(me() + 0x3E), c.index);
         }
-        if (c.action == mn::potion_row_chosen) {
+        if (c.action == game::fn::PotionRowChosen) {
             const auto a = rec().calls_of("SelectCombatItem").at(0).args;
             EXPECT_EQ(a, (std::vector<uint32_t>{combatants_[0], 0x1006, 40}));
             EXPECT_EQ(rec().calls_of("RefreshAttackTargetsAndLook").at(0).args[0], record_ + kReachA);
         }
-        if (c.action == mn::healer_row_chosen || c.action == mn::herb_row_chosen) {
+        if (c.action == game::fn::HealerRowChosen || c.action == game::fn::HerbRowChosen) {
             const auto cl = rec().calls_of("CombatantClearFlags");
             EXPECT_EQ(cl.at(0).args[1], 0x100u);
             EXPECT_EQ(cl.at(1).args[1], 0x200u);
@@ -247,7 +248,7 @@ TEST_F(MenuScreensTest, RowActions) {
     rec().clear();
     const uint32_t r = kit::alloc(136);
     kit::w8(r + 0x5C, 1);
-    kit::call(mn::spell_row_chosen, 0u, r);
+    kit::call(game::fn::SpellRowChosen, 0u, r);
     EXPECT_EQ(mode(), 1u);
     EXPECT_EQ(count("GetSourceRecord"), 0u);
 }
@@ -257,8 +258,8 @@ TEST_F(MenuScreensTest, RowActions) {
 TEST_F(MenuScreensTest, OutsideThePartyNothingIsRememberedOrRestored) {
     set_spells(me(), {spell(1, "a"), spell(2, "b")});
     kit::call(game::ResetCombatMenuRows);
-    kit::w8(mn::last_spell_row - 1, 0x5A);
-    kit::w8(mn::last_spell_row - 1 + 0x10, 0x5B);  // before the item rows
+    kit::w8(game::mem::menus_last_spell_row - 1, 0x5A);
+    kit::w8(game::mem::menus_last_spell_row - 1 + 0x10, 0x5B);  // before the item rows
     const uint32_t stranger = new_character(0x2FF);
     set_spells(stranger, {spell(1, "a"), spell(2, "b")});
     set_current(combatant(5, stranger));
@@ -266,21 +267,21 @@ TEST_F(MenuScreensTest, OutsideThePartyNothingIsRememberedOrRestored) {
     EXPECT_EQ(highlighted(screen), 0u);
     kit::w16(kit::r32(list_of(screen) + wf::class_data) + 0x1E, 1);
     close();
-    EXPECT_EQ(kit::r8(mn::last_spell_row - 1), 0x5Au);
-    EXPECT_EQ(kit::r8(mn::last_spell_row - 1 + 0x10), 0x5Bu);
-    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(mn::last_spell_row + i), 0xFFu);
-    EXPECT_EQ(kit::r32(mn::party_word), party_);
+    EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row - 1), 0x5Au);
+    EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row - 1 + 0x10), 0x5Bu);
+    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row + i), 0xFFu);
+    EXPECT_EQ(kit::r32(game::mem::party_record), party_);
     EXPECT_EQ(kit::call(game::PartySlotOf, stranger).s32(), -1);
     EXPECT_EQ(kit::call(game::PartySlotOf, 0u).s32(), -1);
     EXPECT_EQ(kit::call(game::PartySlotOf, members_[3]).s32(), 3);
     // Without a Party record nobody is a member: there is no party list to read.
-    kit::w32(mn::party_word, 0);
+    kit::w32(game::mem::party_record, 0);
     EXPECT_EQ(kit::call(game::PartySlotOf, me()).s32(), -1);
 }
 
 TEST_F(MenuScreensTest, ClosingAnEmptyScreenChoosesNothing) {
     set_worn(me(), 2, item(0x0802, 4, 0));  // offered (charges) but no spell: no row
-    kit::w8(mn::last_item_row, 3);
+    kit::w8(game::mem::menus_last_item_row, 3);
     const uint32_t screen = open_items();
     ASSERT_NE(screen, 0u);
     EXPECT_EQ(rows_in(screen), 0u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "menus_fixture.h"
+#include "memory/memory.h"
 
 namespace menustest {
 namespace {
@@ -37,10 +38,10 @@ TEST_F(MenusBadInputTest, SpellListsOfAnyLengthWithEmptyEntries) {
         for (uint32_t g = 0; g < 16; g++) EXPECT_EQ(kit::r8(pairs + 8 * 59 + g), 0xA5u);
 
         // The whole menu: the rows offered, the remembered rows beside untouched.
-        kit::w8(mn::last_spell_row - 1, 0x5A);
-        kit::w8(mn::last_spell_row + 4, 0x5B);
-        kit::w8(cs::field_mode, 1);
-        kit::w32(mn::open_widget, 0);
+        kit::w8(game::mem::menus_last_spell_row - 1, 0x5A);
+        kit::w8(game::mem::menus_last_spell_row + 4, 0x5B);
+        kit::w8(game::mem::fight_state, 1);
+        kit::w32(game::mem::menus_open_widget, 0);
         kit::call(game::can_Combat_C_vert, event(C_DOWN, C_DOWN));
         const uint32_t screen = open_widget();
         if (offered == 0) {
@@ -50,8 +51,8 @@ TEST_F(MenusBadInputTest, SpellListsOfAnyLengthWithEmptyEntries) {
             EXPECT_EQ(rows_in(screen), offered);
         }
         kit::call(game::CloseCombatMenu);
-        EXPECT_EQ(kit::r8(mn::last_spell_row - 1), 0x5Au);
-        EXPECT_EQ(kit::r8(mn::last_spell_row + 4), 0x5Bu);
+        EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row - 1), 0x5Au);
+        EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row + 4), 0x5Bu);
         rec().clear();
     }
 }

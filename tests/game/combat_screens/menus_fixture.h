@@ -27,6 +27,7 @@
 #include "../widgets/widget_fixture.h"
 #include "combat_screens/combat_screens.h"
 #include "hooks/hooks.h"
+#include "memory/memory.h"
 
 namespace menustest {
 
@@ -60,25 +61,25 @@ class MenusTest : public widgettest::WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        kit::w32(w::widget_font, widgettest::plant_font({6, 8, 4, 8, std::vector<uint16_t>(32, 5), 15, {1}}));
+        kit::w32(game::mem::widget_font, widgettest::plant_font({6, 8, 4, 8, std::vector<uint16_t>(32, 5), 15, {1}}));
         record_image_release();
         record_ = kit::alloc(kRecordSize);
-        kit::w32(cs::combat_record, record_);
+        kit::w32(game::mem::combat_record, record_);
         window_list_ = kit::alloc(8);
         kit::w32(kWindowListWord, window_list_);
         plant_texts();
         plant_classes();
         plant_party();
         install_doubles();
-        kit::w8(cs::field_mode, 1);
+        kit::w8(game::mem::fight_state, 1);
     }
 
     void plant_texts() {
-        for (auto [at, text] : {std::pair{mn::healer_text, "healer"}, {mn::herb_text, "herb"},
-                                {mn::troubadour_text, "song"}, {mn::no_item_text, "no items"},
-                                {mn::no_spell_text, "no spells"}})
+        for (auto [at, text] : {std::pair{game::mem::menus_healer_text, "healer"}, {game::mem::menus_herb_text, "herb"},
+                                {game::mem::menus_troubadour_text, "song"}, {game::mem::menus_no_item_text, "no items"},
+                                {game::mem::menus_no_spell_text, "no spells"}})
             kit::write_string(at, text);
-        kit::w32(mn::potion_names, kPotionNameTable);
+        kit::w32(game::mem::potion_names, kPotionNameTable);
         for (uint32_t k = 0; k < 17; k++)
             kit::w32(kPotionNameTable + 4 * k, kit::alloc_string("potion" + std::to_string(k)));
     }
@@ -88,7 +89,7 @@ protected:
             const uint32_t list = kit::r32(kit::arg_u32(ctx, 0) + 0x7C);
             return kit::call(game::WidgetDispatchButton, list, kit::arg_u32(ctx, 1)).u32();
         });
-        for (auto [table, destroy] : {std::pair{mn::spell_screen_class, 0x80088F90u}, {mn::item_screen_class, 0x800895A0u}}) {
+        for (auto [table, destroy] : {std::pair{game::mem::menus_spell_screen_class, 0x80088F90u}, {game::mem::menus_item_screen_class, 0x800895A0u}}) {
             plant_base_slots(table);
             plant_vtable(table, {{1, destroy}, {2, widgettest::fn::group_kind}, {5, widgettest::fn::group_update},
                                  {8, widgettest::fn::group_render}, {10, kScreenInput}});
@@ -144,7 +145,7 @@ protected:
 
     void plant_party() {
         party_ = kit::alloc(40);
-        kit::w32(mn::party_word, party_);
+        kit::w32(game::mem::party_record, party_);
         inventory_ = kit::alloc(16);
         const uint32_t table = kit::alloc(8 * 14);
         plant_vtable(table, {{9, kInvCapacity}, {11, kInvEntry}});
@@ -158,7 +159,7 @@ protected:
         kit::w8(party_ + 0x24, 4);
         set_current(combatants_[0]);
         clock_ = kit::alloc(8);
-        kit::w32(mn::clock, clock_);
+        kit::w32(game::mem::clock_record, clock_);
     }
     uint32_t combatant(uint8_t index, uint32_t character) {
         const uint32_t c = kit::alloc(kCombatantSize);
@@ -167,7 +168,7 @@ protected:
         kit::w32(record_ + 0x52D0 + 4 * index, c);
         actors_[index] = kit::alloc(kActorSize);
         kit::w16(actors_[index] + 0x14, 7);
-        kit::w32(cs::actor_table + 4 * index, actors_[index]);
+        kit::w32(game::mem::combat_actor_table + 4 * index, actors_[index]);
         return c;
     }
     void set_current(uint32_t c) { kit::w32(record_ + 0x2C, c); }
@@ -280,9 +281,9 @@ protected:
         for (uint32_t e : events) events_.push_back(e);
         kit::call(game::HandleCombatFieldInput);
     }
-    uint8_t mode() const { return kit::r8(cs::field_mode); }
-    void set_mode(uint8_t m) { kit::w8(cs::field_mode, m); }
-    static uint32_t open_widget() { return kit::r32(mn::open_widget); }
+    uint8_t mode() const { return kit::r8(game::mem::fight_state); }
+    void set_mode(uint8_t m) { kit::w8(game::mem::fight_state, m); }
+    static uint32_t open_widget() { return kit::r32(game::mem::menus_open_widget); }
     static uint32_t list_of(uint32_t screen) { return kit::r32(screen + 0x7C); }
     static uint32_t rows_in(uint32_t screen) { return kit::r16(kit::r32(list_of(screen) + wf::class_data) + 0x20); }
     static uint32_t row(uint32_t screen, uint32_t i) {

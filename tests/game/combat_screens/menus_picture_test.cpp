@@ -13,6 +13,7 @@
 #include "picture.h"
 #include "render_to_ram.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace menustest {
 namespace {
@@ -62,11 +63,11 @@ protected:
         MenusTest::SetUp();
         gfxtest::plant_image_drawing_data();
         // The interface shown in full (no screen opening has set the fade here).
-        kit::wf32(w::fade, 1.0f);
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        kit::wf32(game::mem::fade, 1.0f);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         // The font's sheet: every cell white and opaque, so a glyph is a solid block.
-        const uint32_t font = kit::r32(w::widget_font), image = kit::r32(font + 0x04);
+        const uint32_t font = kit::r32(game::mem::widget_font), image = kit::r32(font + 0x04);
         kit::w16(image + 0x08, 2);
         kit::w32(image + 0x14, pixels(kit::r16(image + 0x0A), kit::r16(image + 0x0C), 0xFFFF));
         plant_row_class();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screens_fixture.h"
+#include "memory/memory.h"
 
 namespace screenstest {
 namespace {
@@ -31,9 +32,9 @@ protected:
         kit::wf32(0x800D43CC, 6.0f);
         kit::wf32(0x800D43D0, 1.0f);
         kit::wf32(0x800D43D4, 255.0f);
-        kit::w32(game::combat_screens::generator, kSeed);
+        kit::w32(game::mem::random_state, kSeed);
         terrain_ = kit::alloc(0x20);
-        kit::w32(game::combat_screens::terrain_word, terrain_);
+        kit::w32(game::mem::terrain_record, terrain_);
         me_ = combatant(0, 0, 0);
         set_current(me_);
         actor_ = actor(0, 10.0f, kActorHeight, 10.0f, 1.0f);
@@ -57,14 +58,14 @@ protected:
         });
         heap_before_ = heap_free_bytes();
         kit::call(game::CreateMoveRing);
-        table_ = kit::r32(game::combat_screens::ring_table);
+        table_ = kit::r32(game::mem::ring_table);
     }
     void place(uint8_t allowance, float size, bool computer) {
         kit::w8(me_ + 0x21, allowance);
         kit::wf32(actor_ + 0x34, size);
         kit::w32(me_ + 0x44, computer ? kit::alloc(8) : 0);
-        kit::wf32(game::combat_screens::ring_direction, 1.0f);
-        kit::wf32(game::combat_screens::ring_direction + 4, 0.0f);
+        kit::wf32(game::mem::ring_direction, 1.0f);
+        kit::wf32(game::mem::ring_direction + 4, 0.0f);
         rays_ = 0;
         kit::call(game::PlaceMoveRing, me_);
     }
@@ -127,12 +128,12 @@ TEST_F(MoveRingTest, MissedPointsTakeNeighbourHeightsAfterFiveRays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         misses_ = c.misses;
-        kit::w32(game::combat_screens::generator, kSeed);
+        kit::w32(game::mem::random_state, kSeed);
         rec().clear();
         place(2, 1.0f, false);  // radius 3: six markers
         ASSERT_EQ(shown(), 6u);
         EXPECT_EQ(rays_, 14u);  // four points hit at once, two try five times
-        EXPECT_EQ(kit::r32(game::combat_screens::generator), generator_after(kSeed, 16));
+        EXPECT_EQ(kit::r32(game::mem::random_state), generator_after(kSeed, 16));
         const auto y = [this](uint32_t i) { return kit::rf32(entry(i) + 8); };
         const auto ground = [this](uint32_t i) { return kit::rf32(entry(i) + 4) + kProbeRadius; };
         // The first missed point is filled from its neighbours while the second still holds the
@@ -199,13 +200,13 @@ TEST_F(MoveRingTest, StickStepRebuildsTheRingAroundTheActor) {
         SCOPED_TRACE(c.what);
         rec().clear();
         near_ = c.near;
-        kit::w8(game::combat_screens::focus_index, c.focus);
+        kit::w8(game::mem::fight_marked_a, c.focus);
         kit::w8(me_ + 0x21, c.allowance);
         kit::wf32(actor_ + 0x34, 1.0f);
         kit::wf32(actor_ + 0x68, 12.0f);
         kit::wf32(actor_ + 0x70, 11.0f);
-        kit::wf32(game::combat_screens::ring_direction, 1.0f);
-        kit::wf32(game::combat_screens::ring_direction + 4, 0.0f);
+        kit::wf32(game::mem::ring_direction, 1.0f);
+        kit::wf32(game::mem::ring_direction + 4, 0.0f);
         kit::call(game::StepCombatantMove, me_, actor_);
         const auto targets = rec().calls_of("ActorSetTarget");
         ASSERT_EQ(targets.size(), c.steps ? 1u : 0u);
@@ -243,8 +244,8 @@ TEST_F(MoveRingTest, DrawFadesInPlacedMarkersAndReleaseGivesTheHeapBack) {
     std::vector<uint32_t> models;
     for (uint32_t i = 0; i < 20; i++) models.push_back(kit::r32(entry(i)));
     kit::call(game::FreeMoveRing);
-    EXPECT_EQ(kit::r32(game::combat_screens::ring_table), 0u);
-    const uint32_t queue = game::combat_screens::free_queue;
+    EXPECT_EQ(kit::r32(game::mem::ring_table), 0u);
+    const uint32_t queue = game::mem::far_cells_free_queue;
     ASSERT_EQ(kit::r16(queue + 0x800), 20u);
     for (uint32_t i = 0; i < 20; i++) {
         EXPECT_EQ(kit::r32(queue + 8 * i), models[i]);

@@ -5,6 +5,7 @@
 
 #include "combat_screens/hooks.h"
 #include "menus_fixture.h"
+#include "memory/memory.h"
 
 namespace menustest {
 namespace {
@@ -23,7 +24,7 @@ protected:
         game::hooks::set(game::hooks::combat_screens::morva_combat_menu_hint, [](uint8_t* rdram, recomp_context*) {
             g_hints++;
             // The screen's own layout: the list at +0x7C, the frame pieces at +0x80..+0xA0.
-            const uint32_t m = recomp::mem_u32(rdram, mn::open_widget);
+            const uint32_t m = recomp::mem_u32(rdram, game::mem::menus_open_widget);
             if (m == 0) return;
             g_hint_list = recomp::mem_u32(rdram, m + 0x7C);
             g_hint_pieces = 0;
@@ -40,7 +41,7 @@ TEST_F(QuickMenusTest, OnlyFreeMoveAndTargetChoiceOpenAMenu) {
     const std::set<uint32_t> opening = {1, 9, 10, 11, 18, 25};
     for (uint32_t m = 0; m < 32; m++) {
         SCOPED_TRACE(m);
-        kit::w32(mn::open_widget, 0);
+        kit::w32(game::mem::menus_open_widget, 0);
         set_mode(static_cast<uint8_t>(m));
         const uint32_t got = c_vert(C_DOWN, C_DOWN);
         EXPECT_EQ(got, opening.count(m) ? 1u : 0u);
@@ -49,7 +50,7 @@ TEST_F(QuickMenusTest, OnlyFreeMoveAndTargetChoiceOpenAMenu) {
     }
     // No C button: nothing.
     set_mode(1);
-    kit::w32(mn::open_widget, 0);
+    kit::w32(game::mem::menus_open_widget, 0);
     EXPECT_EQ(c_vert(A), 0u);
     EXPECT_EQ(mode(), 1u);
 }
@@ -59,7 +60,7 @@ TEST_F(QuickMenusTest, CUpWinsWhenBothArePressed) {
     hold(0, 0x1005);
     EXPECT_EQ(c_vert(C_UP | C_DOWN, C_UP | C_DOWN), 1u);
     EXPECT_EQ(mode(), 23u);
-    EXPECT_EQ(kit::r32(open_widget() + 0x78), mn::item_screen_class);
+    EXPECT_EQ(kit::r32(open_widget() + 0x78), game::mem::menus_item_screen_class);
     // The acting actor stops idling.
     EXPECT_EQ(kit::r16(actors_[0] + 0x14), 0u);
 }
@@ -98,14 +99,14 @@ TEST_F(QuickMenusTest, HoldingCDownAndPressingDownTwiceThenReleasingRunsTheThird
     EXPECT_EQ(kit::r8(me() + 0x3E), 0u);  // "c", position 0 of the list
     EXPECT_EQ(mode(), 11u);               // an area spell
     EXPECT_EQ(open_widget(), 0u);
-    EXPECT_EQ(kit::r8(mn::last_spell_row), 2u);
+    EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row), 2u);
 }
 
 TEST_F(QuickMenusTest, NothingToOfferShowsANoticeThatOnlyReleasingCloses) {
     struct Case {
         uint32_t button, text;
         uint8_t menu_mode;
-    } cases[] = {{C_UP, mn::no_item_text, 23}, {C_DOWN, mn::no_spell_text, 22}};
+    } cases[] = {{C_UP, game::mem::menus_no_item_text, 23}, {C_DOWN, game::mem::menus_no_spell_text, 22}};
     set_spells(me(), {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu_mode);
@@ -142,7 +143,7 @@ TEST_F(QuickMenusTest, NothingToOfferShowsANoticeThatOnlyReleasingCloses) {
 TEST_F(QuickMenusTest, TheFrameUpdatesAScreenPerTickButNeverANotice) {
     const uint32_t update = 0x80F81200;
     rec().at(update, "ScreenUpdate", 1);
-    plant_vtable(mn::spell_screen_class, {{5, update}});
+    plant_vtable(game::mem::menus_spell_screen_class, {{5, update}});
     c_vert(C_DOWN, C_DOWN);
     EXPECT_EQ(count("ScreenUpdate"), 1u);  // once as it opens
     for (uint32_t n : {0u, 3u, 1u}) {
@@ -169,7 +170,7 @@ TEST_F(QuickMenusTest, HooksNoteTheMenuAndTheHintRunsEveryFrame) {
     rec().at(kBeginImages, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
     const uint32_t render = 0x80F81300;
     rec().at(render, "ScreenRender", 6, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 16; });
-    plant_vtable(mn::spell_screen_class, {{8, render}});
+    plant_vtable(game::mem::menus_spell_screen_class, {{8, render}});
     const uint32_t gfx = widgettest::kGfx;
     kit::call(game::CombatMenuDraw, gfx);
     EXPECT_EQ(g_hints, 1u);

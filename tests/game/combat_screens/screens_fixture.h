@@ -25,6 +25,7 @@
 #include "objects/objects.h"
 #include "recorder.h"
 #include "trig_constants.h"
+#include "memory/memory.h"
 
 namespace screenstest {
 
@@ -73,17 +74,17 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         kit::call(game::HeapInit, kHeap, kHeapSize);
-        kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
-        kit::wf32(game::objects::vec3_min_divisor, 1e-6f);
+        kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+        kit::wf32(game::mem::vec3_min_divisor, 1e-6f);
         kit::wf32(0x800D52E8, 2.3283064e-10f);  // the generator's fraction: 2^-32
         kit::plant_trig_constants();
         record_ = kit::alloc(kRecordSize);
-        kit::w32(cs::combat_record, record_);
-        for (uint32_t i = 0; i < 18; i++) kit::w32(cs::actor_table + 4 * i, 0);
+        kit::w32(game::mem::combat_record, record_);
+        for (uint32_t i = 0; i < 18; i++) kit::w32(game::mem::combat_actor_table + 4 * i, 0);
         view_ = kit::alloc(0x40);
         kit::wf32(view_ + 0x30, 0.0f);
         kit::wf32(view_ + 0x34, 2.0f);  // normalised: (0, 1), so stick (x, y) walks (-x, y) on the field
-        kit::w32(cs::view_record, view_);
+        kit::w32(game::mem::field_rig_pointer, view_);
         set_grid(20, 20);
         for (uint32_t a : {kComputeReach, kClearReachMap, kClearSlotWords, kRefreshAttack, kRefreshAttackLook,
                            kRefreshSpell, kCycleFocus, kCycleLook, kCycleSpell, kFocusSlot, kSyncFromActor,
@@ -173,7 +174,7 @@ protected:
         kit::wf32(a + 0x6C, y);
         kit::wf32(a + 0x70, z);
         kit::wf32(a + 0x34, size);
-        kit::w32(cs::actor_table + 4 * index, a);
+        kit::w32(game::mem::combat_actor_table + 4 * index, a);
         return a;
     }
     void set_current(uint32_t c) { kit::w32(record_ + 0x2C, c); }
@@ -200,8 +201,8 @@ protected:
     float cursor_y() const { return kit::rf32(record_ + 0x1C); }
     uint32_t reach_a() const { return record_ + kReachA; }
     uint32_t reach_b() const { return record_ + kReachB; }
-    uint8_t mode() const { return kit::r8(cs::field_mode); }
-    void set_mode(uint8_t m) { kit::w8(cs::field_mode, m); }
+    uint8_t mode() const { return kit::r8(game::mem::fight_state); }
+    void set_mode(uint8_t m) { kit::w8(game::mem::fight_state, m); }
     uint32_t heap_free_bytes() { return kit::call(game::HeapGetFree).u32(); }
 
     uint32_t record_ = 0, view_ = 0, me_ = 0, actor_ = 0;

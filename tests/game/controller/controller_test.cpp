@@ -6,6 +6,7 @@
 #include "heap/heap.h"
 #include "controller/hooks.h"
 #include "libs/si/si.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace enginetest;
@@ -23,21 +24,21 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         kit::call(game::HeapInit, 0x80400000u, 0x100000u);
-        kit::wf32(ct::stick_scale, 80.0f);
-        kit::wf32(ct::dead_zone, 0.1f);
-        kit::wf32(ct::dir_high, 0.5f);
-        kit::wf32(ct::dir_low, -0.5f);
-        kit::wf32(ct::x_max, 1.0f);
-        kit::wf32(ct::x_min, -1.0f);
-        kit::wf32(ct::y_max, 1.0f);
-        kit::wf32(ct::y_min, -1.0f);
+        kit::wf32(game::mem::stick_scale, 80.0f);
+        kit::wf32(game::mem::dead_zone, 0.1f);
+        kit::wf32(game::mem::dir_high, 0.5f);
+        kit::wf32(game::mem::dir_low, -0.5f);
+        kit::wf32(game::mem::x_max, 1.0f);
+        kit::wf32(game::mem::x_min, -1.0f);
+        kit::wf32(game::mem::y_max, 1.0f);
+        kit::wf32(game::mem::y_min, -1.0f);
         kit::w32(0x80000300, 1);
         g_pad = {};
         rec().at(0x800B4DB0, "osContSetCh", 1);
         rec().at(0x800B4AA0, "osContInit", 3);  // posts nothing, as the runtime's does
         rec().at(0x800C1BA8, "osScAddClient", 3);
         rec().at(0x800B48C0, "osContStartReadData", 1, [](uint8_t*, recomp_context*) {
-            kit::send(ct::serial_queue, 1, false);
+            kit::send(game::mem::controller_serial_queue, 1, false);
             return 0u;
         });
         rec().at(0x800B4948, "osContGetReadData", 1, [](uint8_t* rdram, recomp_context* ctx) {
@@ -48,8 +49,8 @@ protected:
             recomp::mem_u8(rdram, p + 4) = g_pad.error;
             return 0u;
         });
-        kit::w32(ct::scheduler, 0x800DAA00);
-        kit::w8(ct::count, 1);
+        kit::w32(game::mem::controller_scheduler, 0x800DAA00);
+        kit::w8(game::mem::controller_count, 1);
         kit::on_game_thread([] { kit::call(game::func_80091420); });
     }
     void TearDown() override {
@@ -69,12 +70,12 @@ protected:
         });
         return event;
     }
-    static uint32_t record() { return kit::r32(ct::records); }
+    static uint32_t record() { return kit::r32(game::mem::records); }
 };
 
 TEST_F(ControllerTest, SetUpFinishesWithoutASerialMessageAndRegisters) {
     EXPECT_EQ(rec().calls_of("osScAddClient").at(0).args,
-              (std::vector<uint32_t>{0x800DAA00, ct::client, ct::retrace_queue}));
+              (std::vector<uint32_t>{0x800DAA00, game::mem::controller_client, game::mem::retrace_queue}));
     EXPECT_EQ(rec().calls_of("osContSetCh").at(0).args[0], 1u);
     EXPECT_EQ(kit::r8(record() + ct::r_write), 127);
     EXPECT_EQ(kit::rf32(record() + ct::r_dead_x), 0.1f);
@@ -156,7 +157,7 @@ TEST_F(ControllerTest, ConnectionQueryReadsTheStatusRecord) {
     for (const Case& c : cases) {
         kit::Recorder r;
         r.at(0x800B4820, "osContStartQuery", 1, [](uint8_t*, recomp_context*) {
-            kit::send(ct::serial_queue, 1, false);
+            kit::send(game::mem::controller_serial_queue, 1, false);
             return 0u;
         });
         r.at(0x800B48A0, "osContGetQuery", 1, [c](uint8_t* rdram, recomp_context* ctx) {
@@ -180,7 +181,7 @@ TEST_F(ControllerTest, ConnectionQueryReadsTheStatusRecord) {
 
 TEST_F(ControllerTest, PakFreePagesUnderTheLock) {
     kit::Recorder r;
-    r.at(ct::pfs_free_blocks, "osPfsFreeBlocks", 2, [](uint8_t*, recomp_context* ctx) {
+    r.at(game::fn::osPfsFreeBlocks, "osPfsFreeBlocks", 2, [](uint8_t*, recomp_context* ctx) {
         kit::w32(kit::arg_u32(ctx, 1), 100 * 256 + 255);
         return 0u;
     });
@@ -197,13 +198,13 @@ using SerialLockTest = EngineTest;
 TEST_F(SerialLockTest, TokenIsCreatedOnFirstUseAndNeverDoubles) {
     kit::on_game_thread([] {
         kit::call(game::__osSiGetAccess);
-        EXPECT_EQ(kit::r32(game::si::created), 1u);
-        EXPECT_EQ(kit::r32(game::si::queue + 8), 0u);  // token out
+        EXPECT_EQ(kit::r32(game::mem::serial_created), 1u);
+        EXPECT_EQ(kit::r32(game::mem::libs_serial_queue + 8), 0u);  // token out
         kit::call(game::__osSiRelAccess);
         kit::call(game::__osSiGetAccess);  // returns at once
         kit::call(game::__osSiRelAccess);
         kit::call(game::__osSiRelAccess);  // no matching get: the full queue refuses it
-        EXPECT_EQ(kit::r32(game::si::queue + 8), 1u);
+        EXPECT_EQ(kit::r32(game::mem::libs_serial_queue + 8), 1u);
         EXPECT_EQ(kit::call(game::osAfterPreNMI).u32(), 0u);
     });
 }

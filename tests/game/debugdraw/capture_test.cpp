@@ -2,6 +2,7 @@
 #include "../engine_fixture.h"
 #include "debugdraw/debugdraw.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace enginetest;
@@ -13,16 +14,16 @@ class CaptureTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kit::w32(gfx::frame_buffer, 0x80500000);
-        kit::w32(gfx::frame_buffer + 4, kFb);
-        kit::w8(gfx::frame_index, 1);
-        kit::wf32(game::debug::grey_scale, 255.0f);
+        kit::w32(game::mem::gfx_frame_buffer, 0x80500000);
+        kit::w32(game::mem::gfx_frame_buffer + 4, kFb);
+        kit::w8(game::mem::gfx_frame_index, 1);
+        kit::wf32(game::mem::grey_scale, 255.0f);
     }
     // A 4 x 2 screen of 16-bit pixels.
     static void screen16(std::initializer_list<uint16_t> pixels) {
-        kit::w16(gfx::width, 4);
-        kit::w16(gfx::height, 2);
-        kit::w8(gfx::depth, 16);
+        kit::w16(game::mem::gfx_width, 4);
+        kit::w16(game::mem::gfx_height, 2);
+        kit::w8(game::mem::gfx_depth, 16);
         uint32_t i = 0;
         for (uint16_t p : pixels) kit::w16(kFb + 2 * i++, p);
     }
@@ -47,9 +48,9 @@ TEST_F(CaptureTest, SixteenAndThirtyTwoBitsFromA16BitScreen) {
 }
 
 TEST_F(CaptureTest, FromA32BitScreen) {
-    kit::w16(gfx::width, 2);
-    kit::w16(gfx::height, 1);
-    kit::w8(gfx::depth, 32);
+    kit::w16(game::mem::gfx_width, 2);
+    kit::w16(game::mem::gfx_height, 1);
+    kit::w8(game::mem::gfx_depth, 32);
     kit::w32(kFb, 0xFF804000);
     kit::w32(kFb + 4, 0x12345678);
     const uint32_t d32 = capture(2, 1, 32, 2, 1);

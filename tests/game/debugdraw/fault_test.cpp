@@ -9,10 +9,10 @@
 #include "../engine_fixture.h"
 #include "crash/crash.h"
 #include "debugdraw/debugdraw.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace enginetest;
-namespace dd = game::debug;
 
 constexpr uint32_t kPicture = 0x800F0EC0;
 constexpr uint16_t kBackground = 0x0843;
@@ -34,7 +34,7 @@ void plant_font() {
                 for (int x = x0; x < x1 && x < 8; x++)
                     if (y >= 0 && x >= 1) rows[y] |= static_cast<uint8_t>(1u << (8 - x));
         }
-        for (int r = 0; r < 8; r++) kit::w8(dd::fault_font + 8 * ch - 256 + r, rows[r]);
+        for (int r = 0; r < 8; r++) kit::w8(game::mem::fault_font + 8 * ch - 256 + r, rows[r]);
     }
 }
 
@@ -44,29 +44,29 @@ protected:
         EngineTest::SetUp();
         plant_font();
         fake_sprintf();
-        kit::write_string(dd::fmt_title, "FAULT REPORT");
-        kit::write_string(dd::fmt_notice, "THE GAME STOPPED ITSELF");
-        kit::write_string(dd::fmt_label_thread, "THREAD:");
-        kit::write_string(dd::fmt_thread, "%d");
-        kit::write_string(dd::fmt_label_pc, "PC:");
-        kit::write_string(dd::fmt_address, "%08X");
-        kit::write_string(dd::fmt_label_ra, "RA:");
-        kit::write_string(dd::fmt_label_cause, "CAUSE:");
-        kit::write_string(dd::fmt_cause, "%s");
-        kit::write_string(dd::fmt_label_phase, "PHASE:");
-        kit::write_string(dd::phase_text, "frame logic");
+        kit::write_string(game::mem::fmt_title, "FAULT REPORT");
+        kit::write_string(game::mem::fmt_notice, "THE GAME STOPPED ITSELF");
+        kit::write_string(game::mem::fmt_label_thread, "THREAD:");
+        kit::write_string(game::mem::fmt_thread, "%d");
+        kit::write_string(game::mem::fmt_label_pc, "PC:");
+        kit::write_string(game::mem::fmt_address, "%08X");
+        kit::write_string(game::mem::fmt_label_ra, "RA:");
+        kit::write_string(game::mem::fmt_label_cause, "CAUSE:");
+        kit::write_string(game::mem::fmt_cause, "%s");
+        kit::write_string(game::mem::fmt_label_phase, "PHASE:");
+        kit::write_string(game::mem::text_buffer, "frame logic");
         const uint32_t text = kit::alloc_string("ADDRESS ERROR ON LOAD");
         const uint32_t other = kit::alloc_string("BREAKPOINT");
         // {mask, value, text}: cause code 4 matches the first, not the second.
         const uint32_t table[] = {0x7C, 0x10, text, 0x7C, 0x24, other, 0, 0, 0};
-        for (uint32_t i = 0; i < 9; i++) kit::w32(dd::status_table + 4 * i, table[i]);
+        for (uint32_t i = 0; i < 9; i++) kit::w32(game::mem::status_table + 4 * i, table[i]);
         thread_ = kit::alloc(0x130);
         kit::w32(thread_ + 0x14, 2);
         kit::w32(thread_ + 0x11C, 0x8001A9F0);
         kit::w32(thread_ + 0x104, 0x8001AE60);
         kit::w32(thread_ + 0x120, 0x10);
         const uint32_t t = thread_;
-        rec().at(dd::faulted_thread, "faulted_thread", 0, [t](uint8_t*, recomp_context*) { return t; });
+        rec().at(game::fn::__osGetCurrFaultedThread, "faulted_thread", 0, [t](uint8_t*, recomp_context*) { return t; });
         info_ = kit::alloc(0x108);
     }
     static uint16_t px(uint32_t x, uint32_t y) { return kit::r16(kPicture + 800 * y + 2 * x); }
@@ -129,7 +129,7 @@ TEST_F(FaultTest, CrashCheckFormShowsTheNoticeInstead) {
 }
 
 TEST_F(FaultTest, TextWrapsAt370AndNeverShowsColumnZero) {
-    kit::w8(dd::fault_font + 8 * 'A' - 256, 0xFF);  // bit 7 .. 0: columns 1 .. 7 and nothing at 8
+    kit::w8(game::mem::fault_font + 8 * 'A' - 256, 0xFF);  // bit 7 .. 0: columns 1 .. 7 and nothing at 8
     const uint32_t s = kit::alloc_string("AAAAA");
     kit::call(game::func_80005270, kPicture, s, 346, 10, 255, 255, 0);
     // Three glyphs at 346, 354, 362; the fourth reached 370 and went to the next line.
@@ -157,13 +157,13 @@ TEST_F(FaultTest, CrashHandlerInitStartsTheCrashThread) {
     kit::Recorder r;
     r.at(0x800B4F90, "osCreateThread", 6);
     r.at(0x800C33B0, "osStartThread", 1);
-    kit::w32(game::crash::record + 0x10, 0xFFFFFFFF);
+    kit::w32(game::mem::crash_record + 0x10, 0xFFFFFFFF);
     kit::call(game::CrashHandlerInit, 0x80005138u, 0x1234u, 50, 6);
-    EXPECT_EQ(kit::r32(game::crash::record + 0x10), 0u);
-    EXPECT_EQ(kit::r32(game::crash::callback), 0x80005138u);
-    EXPECT_EQ(kit::r32(game::crash::info), 0x1234u);
+    EXPECT_EQ(kit::r32(game::mem::crash_record + 0x10), 0u);
+    EXPECT_EQ(kit::r32(game::mem::callback), 0x80005138u);
+    EXPECT_EQ(kit::r32(game::mem::info), 0x1234u);
     EXPECT_EQ(r.calls_of("osCreateThread").at(0).args,
-              (std::vector<uint32_t>{game::crash::thread, 6, 0x8008E460, 0, game::crash::thread, 50}));
+              (std::vector<uint32_t>{game::mem::crash_thread, 6, 0x8008E460, 0, game::mem::crash_thread, 50}));
 }
 
 }  // namespace

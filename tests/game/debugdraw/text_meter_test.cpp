@@ -6,24 +6,24 @@
 #include "debugdraw/debugdraw.h"
 #include "recomp/sections.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace enginetest;
 namespace gfx = game::gfx;
-namespace ml = game::memlayout;
 
 class DrawTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        kit::w16(gfx::width, 320);
-        kit::w16(gfx::height, 240);
-        kit::w8(gfx::depth, 32);
-        kit::wf32(game::debug::text_w0, 320.0f);
-        kit::wf32(game::debug::text_h0, 240.0f);
-        kit::wf32(gfx::fill_rgba_w0, 320.0f);
-        kit::wf32(gfx::fill_rgba_h0, 240.0f);
-        kit::w32(gfx::font, 0x80500000);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
+        kit::w8(game::mem::gfx_depth, 32);
+        kit::wf32(game::mem::text_w0, 320.0f);
+        kit::wf32(game::mem::text_h0, 240.0f);
+        kit::wf32(game::mem::gfx_fill_rgba_w0, 320.0f);
+        kit::wf32(game::mem::gfx_fill_rgba_h0, 240.0f);
+        kit::w32(game::mem::gfx_font, 0x80500000);
     }
 };
 
@@ -69,14 +69,14 @@ TEST_F(DrawTest, StretchedRectangleWords) {
     EXPECT_EQ(record.size, 0x80007598u - 0x80007000u);
     EXPECT_EQ(recomp::get_function(0x80007000), game::func_80007000);
 
-    kit::w16(gfx::width, 640);
-    kit::w16(gfx::height, 480);
+    kit::w16(game::mem::gfx_width, 640);
+    kit::w16(game::mem::gfx_height, 480);
     kit::wf32(kRectW0, 320.0f);
     kit::wf32(kRectH0, 240.0f);
     kit::wf32(kRectSpan, 8192.0f);
-    kit::wf32(game::debug::text_w0, 1.0f);  // the debug text's scale is not the rectangle's
-    kit::wf32(game::debug::text_h0, 1.0f);
-    kit::w32(gfx::white, 0x80510000);
+    kit::wf32(game::mem::text_w0, 1.0f);  // the debug text's scale is not the rectangle's
+    kit::wf32(game::mem::text_h0, 1.0f);
+    kit::w32(game::mem::gfx_white, 0x80510000);
     struct Case {
         const char* what;
         uint32_t x0, y0, x1, y1;     // design units
@@ -118,8 +118,8 @@ TEST_F(DrawTest, StretchedRectangleWords) {
 
 // A screen whose size is not a whole multiple of the design size: the corners truncate.
 TEST_F(DrawTest, StretchedRectangleCornersTruncate) {
-    kit::w16(gfx::width, 400);  // 1.25 a unit
-    kit::w16(gfx::height, 300);
+    kit::w16(game::mem::gfx_width, 400);  // 1.25 a unit
+    kit::w16(game::mem::gfx_height, 300);
     kit::wf32(kRectW0, 320.0f);
     kit::wf32(kRectH0, 240.0f);
     kit::wf32(kRectSpan, 1000.0f);
@@ -157,14 +157,14 @@ protected:
     void SetUp() override {
         DrawTest::SetUp();
         kit::w32(0x80000300, 1);
-        kit::w32(ml::memory_size, 0x800000);
-        kit::w32(ml::program_size, 0x80000);   // 17 px (17.5)
-        kit::w32(ml::buffer_size, 0x100000);   // 35 px
-        kit::w32(ml::heap_size, 0x200000);     // 70 px
-        kit::w32(ml::fb_size, 0x40000);        // 8 px (truncated 8.75)
-        kit::w32(gfx::dl_buffer, 0x80300000);
-        kit::w32(gfx::dl_size, 409600);
-        kit::w32(gfx::frame_start_us, 0);
+        kit::w32(game::mem::memory_size, 0x800000);
+        kit::w32(game::mem::program_size, 0x80000);   // 17 px (17.5)
+        kit::w32(game::mem::buffer_size, 0x100000);   // 35 px
+        kit::w32(game::mem::heap_size, 0x200000);     // 70 px
+        kit::w32(game::mem::fb_size, 0x40000);        // 8 px (truncated 8.75)
+        kit::w32(game::mem::gfx_dl_buffer, 0x80300000);
+        kit::w32(game::mem::gfx_dl_size, 409600);
+        kit::w32(game::mem::gfx_frame_start_us, 0);
         rec().at(0x8008E974, "heap_used", 0, [this](uint8_t*, recomp_context*) { return heap_; });
         rec().at(0x800B9140, "osGetTime", 0, [this](uint8_t*, recomp_context* ctx) {
             const uint64_t count = static_cast<uint64_t>(now_us_) * 3000 / 64;
@@ -182,7 +182,7 @@ protected:
 };
 
 TEST_F(MeterTest, RowsDecodeToTheirRectangles) {
-    kit::w32(gfx::task_us, 200000);  // longer than a frame: a full bar
+    kit::w32(game::mem::gfx_task_us, 200000);  // longer than a frame: a full bar
     const std::vector<Rect> r = draw(0);
     ASSERT_EQ(r.size(), 5u + 2 + 3 + 6);
     // Memory row: program, frame buffers, heap area, heap in use (green: need below 4 MiB),
@@ -201,12 +201,12 @@ TEST_F(MeterTest, RowsDecodeToTheirRectangles) {
     EXPECT_EQ(r[9], (Rect{20, 36, 188, 38, 0xFF00FFFF}));
     for (uint32_t i = 0; i <= 5; i++)
         EXPECT_EQ(r[10 + i], (Rect{20 + 56 * i, 28, 22 + 56 * i, 40, (51 * i) << 24 | (255 - 51 * i) << 16 | 0xFF}));
-    EXPECT_EQ(kit::r32(gfx::meter_us), 50000u);
+    EXPECT_EQ(kit::r32(game::mem::gfx_meter_us), 50000u);
 }
 
 TEST_F(MeterTest, DisplayListFillAndTheRedHeapWarning) {
     heap_ = 0x400000;
-    kit::w32(gfx::meter_us, 50000);
+    kit::w32(game::mem::gfx_meter_us, 50000);
     now_us_ = 60000;
     const std::vector<Rect> r = draw(204800);
     EXPECT_EQ(r[3].colour, 0xFF0000FFu);

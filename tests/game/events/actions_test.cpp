@@ -3,6 +3,7 @@
 // fight request and joining the party.
 #include "scene_fixture.h"
 #include "events/hooks.h"
+#include "memory/memory.h"
 
 namespace scenetest {
 namespace {
@@ -54,23 +55,23 @@ TEST_F(ActionTest, FlagsEndAndFade) {
     EXPECT_EQ(flags_[500], 1u);
     act(33, 500);
     EXPECT_EQ(flags_[500], 0u);
-    kit::w32(ev::choice_callback, 0x800505A0);
+    kit::w32(game::mem::close_handler, 0x800505A0);
     rec().clear();
     act(34);
     EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 1u);
-    EXPECT_EQ(kit::r32(ev::choice_callback), 0u);
+    EXPECT_EQ(kit::r32(game::mem::close_handler), 0u);
     EXPECT_EQ(calls(), Names{"EndFadingScene"});
     act(35);
-    EXPECT_EQ(kit::r16(ev::fade_state), 3);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.25f);
-    EXPECT_EQ(kit::rf32(ev::fade_position), -1.0f);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), 3);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.25f);
+    EXPECT_EQ(kit::rf32(game::mem::fade_position), -1.0f);
 }
 
 TEST_F(ActionTest, MoneyComesAndGoesWithItsSounds) {
     act(36, 25);
     EXPECT_EQ(money(), 125u);
     EXPECT_EQ(sounds(), std::vector<uint32_t>{1837});
-    const uint32_t v = ev::voice_at(kit::rdram(), ev::manager, 0);
+    const uint32_t v = ev::voice_at(kit::rdram(), game::mem::sound_manager, 0);
     EXPECT_EQ(kit::rs16(v + ev::v_lifetime), 300);
     EXPECT_EQ(kit::rf32(v + ev::v_emitter + ev::o_play + ev::b_gain), 0.5f);  // the effect volume
     EXPECT_EQ(kit::rf32(v + ev::v_emitter + ev::o_play + ev::b_pan), 0.0f);
@@ -152,7 +153,7 @@ TEST_F(ActionTest, GesturesGoToTheSpeaker) {
     // A talk on the map: the party's own figure (entity 153) or the person talked to.
     kind(0);
     const uint32_t party_actor = actor({0, 0, 0}), person = actor({1, 1, 1}), talk = kit::alloc(84);
-    kit::w32(ev::party_actor, party_actor);
+    kit::w32(game::mem::field_state, party_actor);
     kit::w32(talk, person);
     kit::w32(scene() + ev::sc_object, talk);
     const struct {
@@ -183,7 +184,7 @@ TEST_F(ActionTest, AShopPricesItsGoodsAndAddsTheExtrasOnce) {
     ASSERT_EQ(count_of("OpenShop"), 1u);
     const uint32_t goods = args_of("OpenShop")[0][0];
     EXPECT_EQ(args_of("OpenShop")[0], (std::vector<uint32_t>{goods, 0, 0x0207}));
-    EXPECT_EQ(kit::r16(ev::trader_id), 0x0207);
+    EXPECT_EQ(kit::r16(game::mem::trader_id), 0x0207);
     EXPECT_EQ(args_of("InventoryAdd"), (Calls{{goods, 0x0A01, 2}, {goods, 0x0A03, 1}, {goods, 0x0B01, 1}, {goods, 0x0B03, 1}}));
     const auto& held = inventories_[goods];
     ASSERT_EQ(held.size(), 4u);
@@ -219,7 +220,7 @@ TEST_F(ActionTest, ATraderWithoutARowOpensAnEmptyShop) {
 }
 
 TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
-    for (uint32_t a = ev::combat_state; a < ev::combat_state + 0x34; a++) kit::w8(a, 0xEE);
+    for (uint32_t a = game::mem::fight_state; a < game::mem::fight_state + 0x34; a++) kit::w8(a, 0xEE);
     const std::vector<uint16_t> ids{0x0301, 0x0302, 0x0405};
     for (uint32_t i = 0; i < ids.size(); i++) kit::w16(state() + ev::st_ids + 2 * i, ids[i]);
     kit::w16(state() + ev::st_ids + 2 * 12, 0x0999);  // past the 12 ids: not part of the request
@@ -232,7 +233,7 @@ TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
         kit::w8(state() + ev::st_flag_b, c.flag_b);
         kind(c.kind);
         act(45);
-        const uint32_t e = ev::combat_state;
+        const uint32_t e = game::mem::fight_state;
         EXPECT_EQ(kit::r8(e + ev::en_request), 1);
         for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(kit::r16(e + ev::en_ids + 2 * i), i < ids.size() ? ids[i] : 0) << i;
         EXPECT_EQ(kit::r8(e + ev::en_flag_a), 4);
@@ -305,7 +306,7 @@ TEST_F(ActionTest, ActionFortyNineStopsTheGame) {
 }
 
 TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
-    kit::wf32(d::fraction_span, 1.0f);
+    kit::wf32(game::mem::fraction_span, 1.0f);
     const auto shown = [] {
         const uint32_t s = d::slot_address(state(), 0);
         return kit::read_string(kit::r32(s + d::slot_text));
@@ -314,12 +315,12 @@ TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
     act(50, lines_);
     EXPECT_EQ(shown(), "Third");
     EXPECT_EQ(args_of("RandomInRange"), (Calls{{0, 100}}));
-    ASSERT_EQ(kit::r8(ev::chart_count), 1u);
-    EXPECT_EQ(kit::r8(ev::chart_slots + ev::ce_kind), 9);
-    EXPECT_EQ(kit::r32(ev::chart_slots + ev::ce_value), bits(0.6f));
+    ASSERT_EQ(kit::r8(game::mem::chart_count), 1u);
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_kind), 9);
+    EXPECT_EQ(kit::r32(game::mem::chart_slots + ev::ce_value), bits(0.6f));
     // The item goes to the free queue.
-    EXPECT_EQ(kit::r16(ev::free_queue + game::queues::free_count), 1);
-    EXPECT_EQ(kit::r16(ev::free_queue + 4), 5);
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::queues::free_count), 1);
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4), 5);
     kit::call(game::AgeChartEntries);
 
     end();
@@ -327,7 +328,7 @@ TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
     draws_ = {10};
     act(50, lines_);
     EXPECT_EQ(shown(), "Third");
-    EXPECT_EQ(kit::r8(ev::chart_slots + ev::ce_lifetime), 10);
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_lifetime), 10);
     // Another place draws its own; the whole span is the last line.
     end();
     begin(0x1234, 6);
@@ -340,7 +341,7 @@ TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
     draws_ = {0};
     act(50, lines_);
     EXPECT_EQ(shown(), "First");
-    EXPECT_EQ(kit::r8(ev::chart_count), 2u);
+    EXPECT_EQ(kit::r8(game::mem::chart_count), 2u);
 }
 
 TEST_F(ActionTest, HeldItemsNeedAnActor) {
@@ -362,18 +363,18 @@ TEST_F(ActionTest, RestingEndsTheSceneAndFadesATalk) {
     act(54);
     EXPECT_EQ(args_of("PartyRest"), (Calls{{party_, 0}}));
     EXPECT_EQ(kit::r32(scene() + 0xB0), 1u);  // the rest flag's place in the record
-    EXPECT_EQ(kit::r16(ev::fade_state), 0);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), 0);
     EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 1u);
     EXPECT_EQ(calls().back(), "EndFadingScene");
     // A talk on the map: the record's kind 0 fades.
     kit::w8(record() + ev::r_kind, 0);
     kind(0);
-    kit::wf32(ev::fade_level, 0.5f);
+    kit::wf32(game::mem::fade_level, 0.5f);
     rec().clear();
     act(54);
-    EXPECT_EQ(kit::r16(ev::fade_state), 2);
-    EXPECT_EQ(kit::rf32(ev::fade_level), 0.0f);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.125f);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), 2);
+    EXPECT_EQ(kit::rf32(game::mem::fade_level), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.125f);
     EXPECT_EQ(calls().back(), "EndNpcTalk");
 }
 
@@ -408,7 +409,7 @@ TEST_F(ActionTest, APauseEndsWhenTheElapsedTicksReachWhatIsLeft) {
 
 TEST_F(ActionTest, HidingUntilTheCameraIsIdleAsksOnce) {
     act(58);
-    EXPECT_EQ(kit::r32(ev::show_box_request), 1u);
+    EXPECT_EQ(kit::r32(game::mem::show_box_request), 1u);
     EXPECT_TRUE(hidden());
     kit::w32(scene() + ev::sc_box_hidden, 0);
     act(58);
@@ -426,7 +427,7 @@ TEST_F(ActionTest, TheChoiceShowsOnlyWhenNothingHoldsIt) {
         rec().clear();
         kit::w32(scene() + ev::sc_box_hidden, c.hidden);
         kit::w32(scene() + ev::sc_paused, c.paused);
-        kit::w16(ev::camera_busy, c.busy);
+        kit::w16(game::mem::camera_busy, c.busy);
         kit::call(game::ShowChoiceWhenReady);
         EXPECT_EQ(count_of("BoxChoice"), c.shows ? 1u : 0u);
         EXPECT_EQ(hidden(), c.hidden && !c.shows);

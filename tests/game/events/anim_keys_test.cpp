@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sound_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -61,15 +62,15 @@ protected:
         kit::w32(table_ + ev::t_kinds, table_ + 0x100);
         kit::w32(table_ + ev::t_attack_keys, table_ + 0x400);
         kit::w32(table_ + ev::t_key_lists, table_ + 0x800);
-        kit::w32(ev::anim_table, table_);
-        kit::wf32(ev::mode_key_divisor, kDivisor);
-        kit::wf32(ev::attack_key_divisor, kDivisor);
-        for (uint32_t a : {ev::mode_volume_bound, ev::mode_frame_bound, ev::attack_volume_bound, ev::attack_frame_bound})
+        kit::w32(game::mem::anim_table, table_);
+        kit::wf32(game::mem::mode_key_divisor, kDivisor);
+        kit::wf32(game::mem::attack_key_divisor, kDivisor);
+        for (uint32_t a : {game::mem::mode_volume_bound, game::mem::mode_frame_bound, game::mem::attack_volume_bound, game::mem::attack_frame_bound})
             kit::wf32(a, 2147483648.0f);
-        kit::wf64(ev::mode1_factor, 0.5);
-        kit::wf64(ev::mode1_bound, 2147483648.0);
-        kit::wf64(ev::mode2_factor, 0.25);
-        kit::wf64(ev::mode2_bound, 2147483648.0);
+        kit::wf64(game::mem::mode1_factor, 0.5);
+        kit::wf64(game::mem::mode1_bound, 2147483648.0);
+        kit::wf64(game::mem::mode2_factor, 0.25);
+        kit::wf64(game::mem::mode2_bound, 2147483648.0);
         actor_ = kit::alloc(1920);
         kit::w16(actor_ + ev::a_sound_kind, 1);
         place({0, 0, 0});  // at the listener's target: volume 255, pan 127
@@ -92,7 +93,7 @@ protected:
         kit::w16(kit::r32(table_ + ev::t_key_lists) + 2 * at, n);
         key(kit::r32(table_ + ev::t_attack_keys) + ev::key_size * n, position, anim, choices, sounds);
     }
-    static uint32_t mode_key(uint32_t n) { return ev::mode_keys + ev::key_size * n; }
+    static uint32_t mode_key(uint32_t n) { return game::mem::mode_keys + ev::key_size * n; }
     static void row(uint32_t rows, uint32_t r, std::array<uint8_t, 3> keys) {
         for (uint32_t i = 0; i < 3; i++) kit::w8(rows + 3 * r + i, keys[i]);
     }
@@ -174,10 +175,10 @@ TEST_F(KeysTest, AnActorOutOfHearingKeepsItsOneShot) {
 }
 
 TEST_F(KeysTest, ASettingOfZeroSilencesModeAndAttackKeysButNotTheOneShot) {
-    kit::wf32(ev::effect_volume, 0.0f);
+    kit::wf32(game::mem::effect_volume, 0.0f);
     kind(3, 1, 0);
     key(mode_key(1), 50, 3, 1, {7});
-    row(ev::mode_rows_3, 0, {1, 1, 1});
+    row(game::mem::mode_rows_3, 0, {1, 1, 1});
     attack_key(0, 0, 50, 3, 1, {9});
     queue_one_shot(3, 5);
     keys(3, 5, 10);
@@ -202,8 +203,8 @@ TEST_F(KeysTest, OnlyTheFirstAttackKeyOfAFramePlaysButEveryModeKeyOfTheRow) {
     key(mode_key(3), 50, 3, 1, {23});
     key(mode_key(4), 60, 3, 1, {24});
     key(mode_key(5), 50, 3, 0);         // no sounds: plays nothing
-    row(ev::mode_rows_12, 4, {2, 5, 3});
-    row(ev::mode_rows_12, 0, {4, 4, 4});
+    row(game::mem::mode_rows_12, 4, {2, 5, 3});
+    row(game::mem::mode_rows_12, 0, {4, 4, 4});
     kit::w16(actor_ + ev::a_code, 4);  // codes of 3 and more pick the row
     keys(3, 5, 10);
     EXPECT_EQ(kit::r16(actor_ + ev::a_last_code), 4);
@@ -229,22 +230,22 @@ TEST_F(KeysTest, EachModeHasItsRowTableAndItsVolume) {
         uint32_t mode_volume;  // 0: no mode keys
         double bound = 2147483648.0;
     } cases[] = {
-        {1, ev::mode_rows_12, 63},   // 255 x 0.5 = 127, then x 0.5
-        {2, ev::mode_rows_12, 31},   // 255 x 0.25 = 63, then x 0.5
-        {3, ev::mode_rows_3, 127},
-        {4, ev::mode_rows_4, 127},
-        {5, ev::mode_rows_5, 127},
+        {1, game::mem::mode_rows_12, 63},   // 255 x 0.5 = 127, then x 0.5
+        {2, game::mem::mode_rows_12, 31},   // 255 x 0.25 = 63, then x 0.5
+        {3, game::mem::mode_rows_3, 127},
+        {4, game::mem::mode_rows_4, 127},
+        {5, game::mem::mode_rows_5, 127},
         {6, 0, 0},
         // 127.5 at the cartridge's bound: reduced by it, 0 | bit 31, whose low byte is 0.
-        {1, ev::mode_rows_12, 0, 127.5},
-        {1, ev::mode_rows_12, 63, 128.0},  // below the bound: as usual
+        {1, game::mem::mode_rows_12, 0, 127.5},
+        {1, game::mem::mode_rows_12, 63, 128.0},  // below the bound: as usual
     };
     key(mode_key(1), 50, 3, 1, {1});
-    for (uint32_t rows : {ev::mode_rows_12, ev::mode_rows_3, ev::mode_rows_4, ev::mode_rows_5}) row(rows, 0, {0, 0, 0});
+    for (uint32_t rows : {game::mem::mode_rows_12, game::mem::mode_rows_3, game::mem::mode_rows_4, game::mem::mode_rows_5}) row(rows, 0, {0, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mode << " " << c.bound);
         kind(c.mode);
-        kit::wf64(ev::mode1_bound, c.bound);
+        kit::wf64(game::mem::mode1_bound, c.bound);
         if (c.rows != 0) row(c.rows, 0, {1, 0, 0});
         rec().clear();
         g_starts.clear();
@@ -286,7 +287,7 @@ TEST_F(KeysTest, TheTableIsReadFromTheCartridgeAndItsHeaderMadeAbsolute) {
     carttest::put32(cart_.rom, rom + 4, 0x400);
     carttest::put32(cart_.rom, rom + 8, 0x800);
     carttest::g_reads.clear();
-    const uint32_t used = kit::r32(game::heap::bytes_used);
+    const uint32_t used = kit::r32(game::mem::bytes_used);
     const uint32_t block = kit::call(game::LoadAnimSoundTable).u32();
     ASSERT_EQ(carttest::g_reads.size(), 1u);
     EXPECT_EQ(carttest::g_reads[0].dst, block);
@@ -298,9 +299,9 @@ TEST_F(KeysTest, TheTableIsReadFromTheCartridgeAndItsHeaderMadeAbsolute) {
     EXPECT_EQ(kit::r32(block + 8), block + 0x800);
     EXPECT_EQ(kit::r8(block + 4000), static_cast<uint8_t>(4000 * 7));
     kit::call(game::FreeAnimSoundTable, block);
-    EXPECT_EQ(kit::r32(game::heap::bytes_used), used);
+    EXPECT_EQ(kit::r32(game::mem::bytes_used), used);
     kit::call(game::FreeAnimSoundTable, 0);
-    EXPECT_EQ(kit::r32(game::heap::bytes_used), used);
+    EXPECT_EQ(kit::r32(game::mem::bytes_used), used);
 }
 
 TEST_F(KeysTest, ProbesInTheHookSlotsSeeTheirRegisters) {
@@ -332,7 +333,7 @@ TEST_F(KeysTest, ProbesInTheHookSlotsSeeTheirRegisters) {
 
     play(5, 0.0f, 1.0f);
     ASSERT_EQ(g_probes.play.size(), 1u);
-    EXPECT_EQ(g_probes.play[0], (std::array<uint32_t, 2>{ev::manager, 5}));
+    EXPECT_EQ(g_probes.play[0], (std::array<uint32_t, 2>{game::mem::sound_manager, 5}));
 }
 
 // The same game state, byte for byte, with the slots empty and with probes that change what a
@@ -346,7 +347,7 @@ TEST_F(KeysTest, HookSlotsThatReturnTheirInputChangeNothing) {
         attack_key(0, 0, 50, 3, 0);
         attack_key(1, 1, 60, 3, 2, {9, 10});
         key(mode_key(1), 50, 3, 2, {21, 22});
-        row(ev::mode_rows_12, 0, {1, 1, 0});
+        row(game::mem::mode_rows_12, 0, {1, 1, 0});
         weapon_sound_ = 4;
         queue_one_shot(3, 6);
         const Block b = new_block();
@@ -367,8 +368,8 @@ TEST_F(KeysTest, HookSlotsThatReturnTheirInputChangeNothing) {
         start(next, 0x34);
         for (int i = 0; i < 5; i++) update(1);
         std::vector<uint8_t> state = kit::read_bytes(kHeap, kHeapSize);
-        for (uint32_t a : {ev::manager, actor_, ev::free_queue, sq::record}) {
-            const auto more = kit::read_bytes(a, a == ev::free_queue ? 0x802 : 0x780);
+        for (uint32_t a : {game::mem::sound_manager, actor_, game::mem::far_cells_free_queue, game::mem::sound_seq_record}) {
+            const auto more = kit::read_bytes(a, a == game::mem::far_cells_free_queue ? 0x802 : 0x780);
             state.insert(state.end(), more.begin(), more.end());
         }
         for (const Start& st : g_starts) state.insert(state.end(), reinterpret_cast<const uint8_t*>(&st),

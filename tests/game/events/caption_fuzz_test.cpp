@@ -7,6 +7,7 @@
 // it was stored.
 #include "cinematic_fixture.h"
 #include "fuzz.h"
+#include "memory/memory.h"
 
 namespace cinetest {
 namespace {
@@ -15,8 +16,8 @@ class CaptionFuzzTest : public CinematicTest {
 protected:
     void SetUp() override {
         CinematicTest::SetUp();
-        kit::write_string(ev::name_token, "<n>");
-        kit::write_string(ev::capital_token, "<N>");
+        kit::write_string(game::mem::name_token, "<n>");
+        kit::write_string(game::mem::capital_token, "<N>");
     }
 };
 
@@ -98,7 +99,7 @@ TEST_F(CaptionFuzzTest, RandomIndexesStreamsAndNamesStayInTheirBuffers) {
         const std::string name = random_text(rng, rng() % 3 == 0 ? 240 + rng() % 80 : rng() % 12);
 
         kit::call(game::CaptionsOpen, kit::alloc_string(name));
-        const uint32_t rec_at = kit::r32(ev::captions);
+        const uint32_t rec_at = kit::r32(game::mem::captions);
         ASSERT_NE(rec_at, 0u);
         EXPECT_EQ(kit::read_string(rec_at + ev::cr_name, 300), name.substr(0, 255));
         for (int op = 0; op < 10; op++) {
@@ -111,7 +112,7 @@ TEST_F(CaptionFuzzTest, RandomIndexesStreamsAndNamesStayInTheirBuffers) {
             } else if (choice == 1) {
                 kit::call(game::LoadNextCaption);
             } else {
-                kit::w32(ev::cinematic_clock, 0x10000);
+                kit::w32(game::mem::cinematic_clock, 0x10000);
                 kit::call(game::UpdateCaption);
             }
             ASSERT_TRUE(guard.intact()) << "the stack above the call, op " << op;

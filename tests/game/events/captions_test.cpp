@@ -3,6 +3,7 @@
 // caption at its time with both tokens replaced, drawing it for its frames, the tokens,
 // closing (the heap as before), and captions whose data is cut or passed over.
 #include "cinematic_fixture.h"
+#include "memory/memory.h"
 
 namespace cinetest {
 namespace {
@@ -11,9 +12,9 @@ class CaptionsTest : public CinematicTest {
 protected:
     void SetUp() override {
         CinematicTest::SetUp();
-        kit::write_string(ev::name_token, "<n>");
-        kit::write_string(ev::capital_token, "<N>");
-        kit::wf32(ev::caption_fade, 0.75f);
+        kit::write_string(game::mem::name_token, "<n>");
+        kit::write_string(game::mem::capital_token, "<N>");
+        kit::wf32(game::mem::caption_fade, 0.75f);
     }
     // Pages of captions, packed one after another from offset 0x40.
     void pages(const std::vector<std::vector<Caption>>& p) {
@@ -29,13 +30,13 @@ protected:
         caption_index(index);
     }
     void open(const char* name) { kit::call(game::CaptionsOpen, name == nullptr ? 0u : kit::alloc_string(name)); }
-    static uint32_t record() { return kit::r32(ev::captions); }
+    static uint32_t record() { return kit::r32(game::mem::captions); }
     static uint32_t frame() { return kit::r32(record() + ev::cr_frame); }
     static std::string shown() { return label_text(kit::r32(frame() + ev::tf_label)); }
     static std::string loaded() { return kit::read_string(record() + ev::cr_text, 300); }
     static uint16_t show_at() { return kit::r16(record() + ev::cr_show_at); }
     static uint16_t stay() { return kit::r16(record() + ev::cr_stay); }
-    static void clock(uint32_t c) { kit::w32(ev::cinematic_clock, c); }
+    static void clock(uint32_t c) { kit::w32(game::mem::cinematic_clock, c); }
 };
 
 TEST_F(CaptionsTest, OpeningReadsTheIndexAndBuildsTheFrame) {
@@ -54,7 +55,7 @@ TEST_F(CaptionsTest, OpeningReadsTheIndexAndBuildsTheFrame) {
     EXPECT_EQ(kit::r16(r + ev::cr_count), 0);
     EXPECT_EQ(kit::r16(r + ev::cr_loaded), 0);
     // The frame along the bottom: {0, 200, 300, 230}, margins 25 and 5, growing with its text.
-    EXPECT_EQ(kit::r32(frame() + wf::vtable), ev::text_frame_vtable);
+    EXPECT_EQ(kit::r32(frame() + wf::vtable), game::mem::text_frame_vtable);
     EXPECT_EQ(args_of("Backdrop"), (std::vector<std::vector<uint32_t>>{{frame(), 0, 0, 200, 300, 230}}));
     const uint32_t label = kit::r32(frame() + ev::tf_label);
     EXPECT_EQ(placed(label), (Placed{25, 205, 25, 205, 295, 225}));
@@ -75,7 +76,7 @@ TEST_F(CaptionsTest, SelectingAPageLoadsItsFirstCaptionWithTheTimesDoubled) {
     EXPECT_EQ(kit::r16(record() + ev::cr_count), 1);
     EXPECT_EQ(kit::r16(record() + ev::cr_loaded), 1);
     EXPECT_EQ(kit::r32(record() + ev::cr_cursor), block + 2 + 2 + 12 + 2 + 6);
-    EXPECT_EQ(kit::r32(ev::cinematic_clock), 0u);
+    EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 0u);
     // The read: the entry's stored size rounded up to even, from the caption data.
     const Entry e{kit::r16(block + 2 + 2 + 12 + 2), kit::r16(block + 2 + 2 + 12 + 2 + 4)};
     ASSERT_EQ(reads().size(), 1u);
@@ -105,7 +106,7 @@ TEST_F(CaptionsTest, PageFFFFAndPagesPastTheLastLeaveTheCaptionsAsTheyWere) {
         rec().clear();
         kit::call(game::SelectCaptionPage, page);
         EXPECT_EQ(kit::read_bytes(record(), ev::caption_record_size), before);
-        EXPECT_EQ(kit::r32(ev::cinematic_clock), 77u);
+        EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 77u);
         EXPECT_EQ(count_of("RomRead"), 0u);
     }
 }
@@ -134,17 +135,17 @@ TEST_F(CaptionsTest, ACaptionIsShownAtItsTimeAndDrawnForItsFrames) {
     } cases[] = {{2, 4, true}, {3, 1, true}, {1, 0, true}, {1, 0, false}};
     for (const auto& c : cases) {
         kit::w32(pdl, list);
-        kit::wf32(game::widgets::fade, 1.0f);
+        kit::wf32(game::mem::fade, 1.0f);
         rec().clear();
         kit::call(game::DrawCaption, pdl, c.frames);
         EXPECT_EQ(kit::rs32(record() + ev::cr_left), c.left);
         EXPECT_EQ(count_of("BeginImageDrawing"), c.drawn ? 1u : 0u);
         EXPECT_EQ(!draws().empty(), c.drawn);  // the label's glyphs
         EXPECT_EQ(kit::r32(pdl) != list, c.drawn);
-        EXPECT_EQ(kit::rf32(game::widgets::fade), c.drawn ? 0.75f : 1.0f);
+        EXPECT_EQ(kit::rf32(game::mem::fade), c.drawn ? 0.75f : 1.0f);
     }
     kit::call(game::ResetCinematicClock);
-    EXPECT_EQ(kit::r32(ev::cinematic_clock), 0u);
+    EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 0u);
     kit::w32(record() + ev::cr_left, 9);
     kit::call(game::CaptionClearTime);
     EXPECT_EQ(kit::rs32(record() + ev::cr_left), 0);
@@ -186,7 +187,7 @@ TEST_F(CaptionsTest, ClosingGivesTheHeapBackAll) {
     const uint32_t f = frame();
     rec().clear();
     kit::call(game::CaptionsClose);
-    EXPECT_EQ(kit::r32(ev::captions), 0u);
+    EXPECT_EQ(kit::r32(game::mem::captions), 0u);
     EXPECT_EQ(args_of("ReleasePicture"), (std::vector<std::vector<uint32_t>>{{kit::r32(f + ev::tf_picture)}, {kit::r32(f + ev::tf_backdrop)}}));
     EXPECT_EQ(leaked(), before);
 }

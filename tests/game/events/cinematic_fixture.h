@@ -18,6 +18,7 @@
 #include "events/events.h"
 #include "text/text.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace cinetest {
 
@@ -96,12 +97,12 @@ protected:
         record_rects();
         plant_classes();
         font_ = widgettest::plant_font({6, 8, 4, 8, std::vector<uint16_t>(32, 5), 15, {1}});
-        kit::w32(game::widgets::widget_font, font_);
-        kit::w32(ev::game_font, font_);
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
-        for (uint32_t i = 0; i < game::text::key_size; i++) kit::w8(game::text::base_key + i, static_cast<uint8_t>(17 * i + 3));
-        kit::call(game::InitSoundManager, ev::manager);
+        kit::w32(game::mem::widget_font, font_);
+        kit::w32(game::mem::game_font_pointer, font_);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
+        for (uint32_t i = 0; i < game::text::key_size; i++) kit::w8(game::mem::base_key + i, static_cast<uint8_t>(17 * i + 3));
+        kit::call(game::InitSoundManager, game::mem::sound_manager);
         install_doubles();
         g_self = this;
         heap_start_ = heap_used();
@@ -116,29 +117,29 @@ protected:
     // answers `label_height_`.
     void plant_classes() {
         namespace f = widgettest::fn;
-        for (uint32_t t : {ev::text_frame_vtable, ev::popup_vtable}) {
+        for (uint32_t t : {game::mem::text_frame_vtable, game::mem::popup_vtable}) {
             plant_base_slots(t);
             plant_vtable(t, {{2, f::group_kind}, {5, f::group_update}, {8, f::group_render}});
         }
-        plant_vtable(ev::text_frame_vtable, {{1, fn::frame_destroy}, {25, fn::frame_set_text}});
-        plant_vtable(ev::popup_vtable,
+        plant_vtable(game::mem::text_frame_vtable, {{1, fn::frame_destroy}, {25, fn::frame_set_text}});
+        plant_vtable(game::mem::popup_vtable,
                      {{1, f::group_destroy}, {11, fn::popup_up}, {12, fn::popup_down}, {15, fn::popup_confirm}});
         plant_vtable(label_vtable, {{4, fn::label_height}});
         rec().at(fn::label_height, "LabelHeight", 1, [this](uint8_t*, recomp_context*) { return label_height_; });
-        kit::write_string(ev::frame_first_text, "first");
+        kit::write_string(game::mem::frame_first_text, "first");
     }
 
     void install_doubles() {
         auto& r = rec();
         r.at(at::load_image, "LoadBundleImage", 1, [](uint8_t*, recomp_context*) { return image_item(2, 32, 11); });
         // The message screens' backdrop: a plain widget on the heap, added to the parent.
-        r.at(ev::calls::frame_backdrop, "Backdrop", 6, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::func_80045394, "Backdrop", 6, [](uint8_t*, recomp_context* ctx) {
             const uint32_t w = kit::call(game::WidgetInit, new_widget()).u32();
             if (kit::arg_u32(ctx, 0) != 0) add(kit::arg_u32(ctx, 0), w);
             return w;
         });
         // Queues a widget's picture for freeing: the picture word is taken.
-        r.at(ev::calls::release_picture, "ReleasePicture", 1, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::ReleaseImageAt6C, "ReleasePicture", 1, [](uint8_t*, recomp_context* ctx) {
             if (const uint32_t w = kit::arg_u32(ctx, 0); w != 0) kit::w32(w + wf::image, 0);
             return 0u;
         });
@@ -150,21 +151,21 @@ protected:
             return 0u;
         });
         // The HUD, the world's sky and flags, and the empty service at a mode step's end.
-        r.at(ev::calls::hud_show_message, "HudShowMessage", 0);
-        r.at(ev::calls::hud_open_text_screen, "HudOpenTextScreen", 0);
-        r.at(ev::calls::sky_for_cinematic, "SkyForCinematic", 3);
-        r.at(ev::calls::cinematic_world, "CinematicWorld", 1);
-        r.at(ev::calls::update_sky, "UpdateSky", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
-        r.at(ev::calls::reset_sky, "ResetSky", 0);
-        r.at(ev::calls::set_game_flag, "SetGameFlag", 2);
-        r.at(ev::calls::return_arg0, "ReturnArg0", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
-        r.at(ev::calls::party_member, "QueryById", 2, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::SuspendWorld, "HudShowMessage", 0);
+        r.at(game::fn::ResumeWorld, "HudOpenTextScreen", 0);
+        r.at(game::fn::SetUpSky, "SkyForCinematic", 3);
+        r.at(game::fn::StopAmbientSound, "CinematicWorld", 1);
+        r.at(game::fn::UpdateSky, "UpdateSky", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+        r.at(game::fn::ResetSky, "ResetSky", 0);
+        r.at(game::fn::SetGameFlag, "SetGameFlag", 2);
+        r.at(game::fn::ReturnArg0, "ReturnArg0", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
+        r.at(game::fn::QueryById, "QueryById", 2, [this](uint8_t*, recomp_context* ctx) {
             return kit::arg_u32(ctx, 1) == marked_id_ ? marked_member_ : 0u;
         });
-        r.at(ev::calls::popup_contents, "PopupContents", 1);
-        r.at(ev::calls::finish_text_widget, "FinishTextWidget", 12,
+        r.at(game::fn::DetailsWindowFrame, "PopupContents", 1);
+        r.at(game::fn::FinishTextWidget, "FinishTextWidget", 12,
              [](uint8_t*, recomp_context*) { return kit::call(game::WidgetInit, new_widget()).u32(); });
-        r.at(ev::calls::refresh_panel, "RefreshCharacterPanel", 2);
+        r.at(game::fn::RefreshCharacterPanel, "RefreshCharacterPanel", 2);
         // Models: instances with their frame and speed fields; drawing adds 8 to the list.
         r.at(at::create_instance, "CreateModelInstance", 1, [](uint8_t*, recomp_context*) { return kit::alloc(0x200); });
         r.at(at::link, "LinkModelInstance", 2);
@@ -192,12 +193,12 @@ protected:
         r.at(at::stop_slot, "StopSoundSlot", 2);
         // The world's block offsets (all blocks at the origin) and its loading gate (closed):
         // what the sound manager asks when a sound plays.
-        r.at(ev::calls::area_offset, "AreaOffset", 2, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::GetSectionOffset, "AreaOffset", 2, [](uint8_t*, recomp_context* ctx) {
             kit::wf32(kit::arg_u32(ctx, 1), 0.0f);
             kit::wf32(kit::arg_u32(ctx, 1) + 4, 0.0f);
             return 0u;
         });
-        r.at(ev::calls::load_gate, "LoadGate", 1);
+        r.at(game::fn::HeapHasRoomFor, "LoadGate", 1);
         r.at(at::flush_input, "FlushControllerInput", 1);
         r.at(at::start_map_event, "StartMapEvent", 6);
         doubles_.replace(game::GetControllerEvent, serve_event);
@@ -280,7 +281,7 @@ protected:
     static std::vector<uint32_t> voices() {
         std::vector<uint32_t> out;
         for (uint32_t i = 0; i < ev::voice_limit; i++) {
-            const uint32_t v = ev::voice_at(kit::rdram(), ev::manager, i);
+            const uint32_t v = ev::voice_at(kit::rdram(), game::mem::sound_manager, i);
             if (kit::r16(v + ev::v_in_use) != 0) out.push_back(kit::r32(v + ev::v_emitter + ev::o_play + ev::b_sound));
         }
         return out;

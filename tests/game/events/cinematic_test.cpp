@@ -3,6 +3,7 @@
 // controller events, Start and B, the finish with the game flag, and the end actions.
 #include "cinematic_fixture.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace cinetest {
 namespace {
@@ -15,21 +16,21 @@ class CinematicPlayerTest : public CinematicTest {
 protected:
     void SetUp() override {
         CinematicTest::SetUp();
-        kit::w8(ev::game_mode, 14);
-        kit::w8(ev::enter_pending, 1);
-        kit::wf32(ev::ambient_volume, 0.5f);
-        kit::wf32(ev::effect_volume, 0.25f);
-        kit::wf32(ev::music_volume_factor, 200.0f);
-        kit::wf32(ev::effect_volume_factor, 200.0f);
-        kit::wf32(ev::music_volume_bound, 2147483648.0f);
-        kit::wf32(ev::effect_volume_bound, 2147483648.0f);
-        for (uint32_t n = 0; n < 4; n++) kit::w32(ev::fade_tracks + 4 * n, kit::alloc_words({0xFF000000u, 0}));
+        kit::w8(game::mem::game_mode, 14);
+        kit::w8(game::mem::enter_pending, 1);
+        kit::wf32(game::mem::ambient_volume, 0.5f);
+        kit::wf32(game::mem::effect_volume, 0.25f);
+        kit::wf32(game::mem::music_volume_factor, 200.0f);
+        kit::wf32(game::mem::effect_volume_factor, 200.0f);
+        kit::wf32(game::mem::music_volume_bound, 2147483648.0f);
+        kit::wf32(game::mem::effect_volume_bound, 2147483648.0f);
+        for (uint32_t n = 0; n < 4; n++) kit::w32(game::mem::fade_tracks + 4 * n, kit::alloc_words({0xFF000000u, 0}));
         caption_index({{}, {}, {}});
         // A party whose first member is "Tamsin".
         const uint32_t party = kit::alloc(0x28), member = kit::alloc(72);
         kit::w32(member + ev::c_name, kit::alloc_string("Tamsin"));
         kit::w32(party, member);
-        kit::w32(ev::party_record, party);
+        kit::w32(game::mem::party_record, party);
         // The sound item: its data block, sample data 8 bytes in.
         sound_data_ = kit::alloc(0x40);
         const uint32_t sound = kit::alloc(0x10);
@@ -74,7 +75,7 @@ protected:
             items_[s.model] = item;
         }
         kit::w16(pages + 2 * n, flag);
-        const uint32_t e = ev::cinematic_table + 16;
+        const uint32_t e = game::mem::cinematic_table + 16;
         kit::w32(e, models);
         kit::w32(e + 4, pages);
         kit::w32(e + 8, sounds);
@@ -87,13 +88,13 @@ protected:
         return kit::call(game::CinematicModeStep, pdl_).u32();
     }
     uint32_t drawn() const { return kit::r32(pdl_) - list_; }
-    static uint16_t state() { return kit::r16(ev::cinematic + ev::ci_state); }
-    static uint32_t field(uint32_t o) { return kit::r32(ev::cinematic + o); }
+    static uint16_t state() { return kit::r16(game::mem::cinematic + ev::ci_state); }
+    static uint32_t field(uint32_t o) { return kit::r32(game::mem::cinematic + o); }
     // The free queue's entries {object, kind}.
     static std::vector<std::pair<uint32_t, uint32_t>> queued() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t i = 0; i < kit::r16(ev::free_queue + 0x800); i++)
-            out.push_back({kit::r32(ev::free_queue + 8 * i), kit::r16(ev::free_queue + 8 * i + 4)});
+        for (uint32_t i = 0; i < kit::r16(game::mem::far_cells_free_queue + 0x800); i++)
+            out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }
 
@@ -102,12 +103,12 @@ protected:
 };
 
 TEST_F(CinematicPlayerTest, StartFillsTheRecordFromTheTable) {
-    for (uint32_t a = ev::cinematic; a < ev::cinematic + 48; a += 4) kit::w32(a, 0xEEEEEEEE);
-    const uint32_t e = ev::cinematic_table + 16 * 3;
+    for (uint32_t a = game::mem::cinematic; a < game::mem::cinematic + 48; a += 4) kit::w32(a, 0xEEEEEEEE);
+    const uint32_t e = game::mem::cinematic_table + 16 * 3;
     kit::write_bytes(e, std::vector<uint8_t>(16, 0).data(), 16);
     for (uint32_t k = 0; k < 4; k++) kit::w32(e + 4 * k, 0x80E00000 + 0x10 * k);
-    kit::w32(ev::fade_tracks + 12, 0x80E10000);
-    const uint32_t voice = kit::call(game::PlaySoundEffect, ev::manager, 44, 0.0f, 1.0f, 300, 0).u32();
+    kit::w32(game::mem::fade_tracks + 12, 0x80E10000);
+    const uint32_t voice = kit::call(game::PlaySoundEffect, game::mem::sound_manager, 44, 0.0f, 1.0f, 300, 0).u32();
     ASSERT_NE(voice, 0u);
     kit::call(game::StartCinematic, 3, 2, 7);
     EXPECT_EQ(field(ev::ci_models), 0x80E00000u);
@@ -116,31 +117,31 @@ TEST_F(CinematicPlayerTest, StartFillsTheRecordFromTheTable) {
     EXPECT_EQ(field(ev::ci_places), 0x80E00030u);
     EXPECT_EQ(field(ev::ci_instance), 0u);
     EXPECT_EQ(field(ev::ci_handle), 0u);
-    EXPECT_EQ(kit::r16(ev::cinematic + ev::ci_next_shot), 0);
-    EXPECT_EQ(kit::r16(ev::cinematic + ev::ci_start_shot), 1);
+    EXPECT_EQ(kit::r16(game::mem::cinematic + ev::ci_next_shot), 0);
+    EXPECT_EQ(kit::r16(game::mem::cinematic + ev::ci_start_shot), 1);
     EXPECT_EQ(state(), 0);
-    EXPECT_EQ(kit::r16(ev::cinematic + ev::ci_action), 2);
+    EXPECT_EQ(kit::r16(game::mem::cinematic + ev::ci_action), 2);
     EXPECT_EQ(field(ev::ci_return_mode), 7u);
     EXPECT_TRUE(voices().empty());
-    EXPECT_EQ(kit::r32(ev::fade_next), 0x80E10000u);
+    EXPECT_EQ(kit::r32(game::mem::fade_next), 0x80E10000u);
 }
 
 // While the word 0x800D9EB0 is set the entry waits: the mode comes back unchanged and nothing
 // else happens.
 TEST_F(CinematicPlayerTest, TheEntryWaitsWhileHeldBack) {
     cinematic({{10, 0, ev::keep_sound, 20}}, 500);
-    kit::w16(ev::cinematic_hold, 3);
+    kit::w16(game::mem::cinematic_hold, 3);
     EXPECT_EQ(step(), 14u);
     EXPECT_TRUE(rec().names().empty());
     EXPECT_EQ(drawn(), 0u);
-    EXPECT_EQ(kit::r8(ev::enter_pending), 1);
-    kit::w16(ev::cinematic_hold, 0);
+    EXPECT_EQ(kit::r8(game::mem::enter_pending), 1);
+    kit::w16(game::mem::cinematic_hold, 0);
     EXPECT_EQ(step(), 14u);
-    EXPECT_EQ(kit::r8(ev::enter_pending), 0);
+    EXPECT_EQ(kit::r8(game::mem::enter_pending), 0);
     EXPECT_EQ(state(), 1);
     EXPECT_EQ(count_of("HudShowMessage"), 1u);
     EXPECT_EQ(args_of("SkyForCinematic"), (std::vector<std::vector<uint32_t>>{{2, 0, 0}}));
-    EXPECT_EQ(kit::read_string(kit::r32(ev::captions) + ev::cr_name), "Tamsin");
+    EXPECT_EQ(kit::read_string(kit::r32(game::mem::captions) + ev::cr_name), "Tamsin");
     EXPECT_EQ(args_of("FlushControllerInput"), (std::vector<std::vector<uint32_t>>{{0}}));
 }
 
@@ -158,8 +159,8 @@ TEST_F(CinematicPlayerTest, AnEmptyModelListStopsAtOnce) {
     EXPECT_EQ(args_of("SetGameFlag"), (std::vector<std::vector<uint32_t>>{{777, 1}}));
     EXPECT_EQ(count_of("ResetSky"), 1u);
     EXPECT_EQ(count_of("HudOpenTextScreen"), 1u);
-    EXPECT_EQ(kit::r32(ev::captions), 0u);
-    EXPECT_EQ(kit::r8(ev::enter_pending), 1);
+    EXPECT_EQ(kit::r32(game::mem::captions), 0u);
+    EXPECT_EQ(kit::r8(game::mem::enter_pending), 1);
     EXPECT_EQ(count_of("LoadBundleItemPlain"), 0u);
     EXPECT_EQ(count_of("FillRect"), 0u);
     EXPECT_EQ(count_of("DrawModelInstance"), 0u);
@@ -177,7 +178,7 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     // Shot 0: its sound, then its model, on slot 3 with a new handle at the larger volume.
     EXPECT_EQ(args_of("LoadBundleItemPlain"), (std::vector<std::vector<uint32_t>>{{kSoundItem}, {10}}));
     EXPECT_EQ(args_of("DcmAddSound"),
-              (std::vector<std::vector<uint32_t>>{{ev::cinematic + 0x2C, ev::cinematic + 0x24, sound_data_ + 8, 255, 128, 1,
+              (std::vector<std::vector<uint32_t>>{{game::mem::cinematic + 0x2C, game::mem::cinematic + 0x24, sound_data_ + 8, 255, 128, 1,
                                                    0xFFFFFFFF, 0}}));
     EXPECT_EQ(args_of("SetSoundVolume"), (std::vector<std::vector<uint32_t>>{{3, 101, 100}}));
     ASSERT_EQ(instances_.size(), 1u);
@@ -188,8 +189,8 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     const uint32_t camera = kit::r32(kit::r32(i0 + ob::inst_asset) + ob::asset_camera);
     EXPECT_EQ(kit::r32(camera + ob::camera_near), 0x100u);
     EXPECT_EQ(kit::r32(camera + ob::camera_far), 0x200u);
-    EXPECT_EQ(kit::r16(ev::shot_count), 1);
-    EXPECT_EQ(kit::r16(kit::r32(ev::captions) + ev::cr_count), 0);
+    EXPECT_EQ(kit::r16(game::mem::shot_count), 1);
+    EXPECT_EQ(kit::r16(kit::r32(game::mem::captions) + ev::cr_count), 0);
     // Drawn: sky, fill, matrix and model.
     EXPECT_EQ(drawn(), 32u);
     EXPECT_EQ(args_of("UpdateSky"), (std::vector<std::vector<uint32_t>>{{list_, 1}}));
@@ -218,9 +219,9 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     EXPECT_EQ(step(), 14u);
     EXPECT_EQ(args_of("LoadBundleItemPlain"), (std::vector<std::vector<uint32_t>>{{11}}));
     EXPECT_EQ(count_of("DcmAddSound"), 0u);
-    EXPECT_EQ(kit::r8(ev::cinematic + ev::ci_voice), 3);
+    EXPECT_EQ(kit::r8(game::mem::cinematic + ev::ci_voice), 3);
     EXPECT_EQ(field(ev::ci_handle), 101u);
-    EXPECT_EQ(kit::r16(ev::shot_count), 2);
+    EXPECT_EQ(kit::r16(game::mem::shot_count), 2);
     EXPECT_NE(drawn(), 0u);
 
     rec().clear();
@@ -241,12 +242,12 @@ TEST_F(CinematicPlayerTest, EventsAreFramesAndBStops) {
     EXPECT_EQ(step(), 14u);
     const uint32_t i0 = instances_.at(0);
     EXPECT_EQ(kit::r8(i0 + ob::inst_anim_steps), 1);
-    EXPECT_EQ(kit::r32(ev::cinematic_clock), 1u);
+    EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 1u);
     events(3);
     EXPECT_EQ(step(), 14u);
     EXPECT_EQ(kit::r8(i0 + ob::inst_anim_steps), 3);
-    EXPECT_EQ(kit::r32(ev::cinematic_clock), 4u);
-    EXPECT_EQ(kit::r16(ev::shot_time), 4);
+    EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 4u);
+    EXPECT_EQ(kit::r16(game::mem::shot_time), 4);
     EXPECT_EQ(args_of("UpdateSky").back(), (std::vector<uint32_t>{list_, 3}));
 
     rec().clear();
@@ -281,7 +282,7 @@ TEST_F(CinematicPlayerTest, EndActions) {
     items_[4059] = area;
     // The member the entity rows name at +0x4C80, and its marks.
     const uint32_t header = kit::alloc(0x20), rows = kit::alloc(0x4D00), member = kit::alloc(0x20), marks = kit::alloc(0x10);
-    kit::w32(ev::entity_table, header);
+    kit::w32(game::mem::entity_table, header);
     kit::w32(header + 0x10, rows);
     kit::w16(rows + 0x4C80, 0x0203);
     kit::w32(member + 0x14, marks);
@@ -296,14 +297,14 @@ TEST_F(CinematicPlayerTest, EndActions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         cinematic({}, 31);
-        kit::w16(ev::cinematic + ev::ci_action, c.action);
-        kit::w8(ev::credits_request, 0);
+        kit::w16(game::mem::cinematic + ev::ci_action, c.action);
+        kit::w8(game::mem::credits_request, 0);
         kit::w8(marks + 0x0C, 0x40);
         kit::call(game::CaptionsOpen, 0);
         rec().clear();
         EXPECT_EQ(kit::call(game::CinematicFinish).u32(), c.mode);
         EXPECT_EQ(args_of("SetGameFlag"), (std::vector<std::vector<uint32_t>>{{31, 1}}));
-        EXPECT_EQ(kit::r8(ev::credits_request), c.action == 2 ? 2 : 0);
+        EXPECT_EQ(kit::r8(game::mem::credits_request), c.action == 2 ? 2 : 0);
         EXPECT_EQ(kit::r8(marks + 0x0C), c.action == 3 ? 0x41 : 0x40);
         if (c.action == 1) {
             EXPECT_EQ(args_of("LoadBundleResource"), (std::vector<std::vector<uint32_t>>{{4059}}));
@@ -318,7 +319,7 @@ TEST_F(CinematicPlayerTest, EndActions) {
     kit::w16(area + 0x30, 3);
     kit::w16(objects + 0x28, 1);
     cinematic({}, 31);
-    kit::w16(ev::cinematic + ev::ci_action, 1);
+    kit::w16(game::mem::cinematic + ev::ci_action, 1);
     EXPECT_EQ(kit::call(game::CinematicEndStartEvent).u32(), 12u);
     EXPECT_EQ(count_of("StartMapEvent"), 0u);
     EXPECT_EQ(count_of("FreeBundleResource"), 1u);

@@ -2,6 +2,7 @@
 // checks a scene keeps: drawn once, kept in the chart for the event's place (but check 9), a
 // place revisited getting its first draw back.
 #include "scene_fixture.h"
+#include "memory/memory.h"
 
 namespace scenetest {
 namespace {
@@ -25,7 +26,7 @@ protected:
         return kit::call(game::DialogEvalCallback, state(), record(), code, argument).u32();
     }
     static uint32_t check(uint32_t index) { return kit::call(game::GetSceneCheckResult, index).u32(); }
-    static uint32_t chart_count() { return kit::r8(ev::chart_count); }
+    static uint32_t chart_count() { return kit::r8(game::mem::chart_count); }
     uint32_t id_ = 0;
 };
 
@@ -78,7 +79,7 @@ TEST_F(ConditionTest, ACheckIsDrawnOnceAndCheckNineNeverTouchesTheChart) {
 
     EXPECT_EQ(check(2), 11u);
     ASSERT_EQ(chart_count(), 1u);
-    const uint32_t e = ev::chart_slots;
+    const uint32_t e = game::mem::chart_slots;
     EXPECT_EQ(kit::r16(e + ev::ce_object), 0x1234);
     EXPECT_EQ(kit::r8(e + ev::ce_map), 3);
     EXPECT_EQ(kit::r8(e + ev::ce_x), 4);
@@ -93,13 +94,13 @@ TEST_F(ConditionTest, AVisitedPlaceGetsItsFirstDrawBackAndKeepsItLonger) {
     checks_[2] = 11;
     EXPECT_EQ(check(2), 11u);
     for (int i = 0; i < 5; i++) kit::call(game::AgeChartEntries);
-    EXPECT_EQ(kit::r8(ev::chart_slots + ev::ce_lifetime), 5);
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_lifetime), 5);
     end();
     // The party would draw otherwise now; the place keeps what it drew.
     checks_[2] = 3;
     begin();
     EXPECT_EQ(check(2), 11u);
-    EXPECT_EQ(kit::r8(ev::chart_slots + ev::ce_lifetime), 10);
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_lifetime), 10);
     EXPECT_EQ(chart_count(), 1u);
     end();
     // Another place draws anew.

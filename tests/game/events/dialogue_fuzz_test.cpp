@@ -4,6 +4,7 @@
 // around the records they work on, and every scene still frees cleanly.
 #include "fuzz.h"
 #include "scene_fixture.h"
+#include "memory/memory.h"
 
 namespace scenetest {
 namespace {
@@ -26,7 +27,7 @@ protected:
                 if (kit::r8(at + k) != 0xA5 || kit::r8(at + 16 + size + k) != 0xA5)
                     return "around the record at " + std::to_string(at + 16);
         // The combat state record past the encounter request, up to the actor table.
-        for (uint32_t a = ev::combat_state + 0x2E; a < ev::combat_state + 0x34; a++)
+        for (uint32_t a = game::mem::fight_state + 0x2E; a < game::mem::fight_state + 0x34; a++)
             if (kit::r8(a) != 0xEE) return "after the encounter request";
         return {};
     }
@@ -53,17 +54,17 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
     const uint32_t line_item = static_cast<uint32_t>(add_script(lines));
     open();
     kit::call(game::ResetChart);
-    kit::wf32(d::fraction_span, 1.0f);
-    for (uint32_t a = ev::combat_state; a < ev::combat_state + 0x34; a++) kit::w8(a, 0xEE);
+    kit::wf32(game::mem::fraction_span, 1.0f);
+    for (uint32_t a = game::mem::fight_state; a < game::mem::fight_state + 0x34; a++) kit::w8(a, 0xEE);
     // The party and its actor, the box, the people talked to and the traders' rows: guarded.
     const uint32_t party = guarded(0x28);
     kit::write_bytes(party, kit::read_bytes(party_, 0x28).data(), 0x28);
-    kit::w32(ev::party_record, party);
+    kit::w32(game::mem::party_record, party);
     party_ = party;
-    kit::w32(ev::party_actor, guarded_actor({3, 0, 4}));
+    kit::w32(game::mem::field_state, guarded_actor({3, 0, 4}));
     const uint32_t box = guarded(0x20);
     kit::w32(box + ev::box_widget, box_widget_);
-    kit::w32(ev::dialogue_box, box);
+    kit::w32(game::mem::message_box_word, box);
     box_ = box;
     const uint32_t talk = guarded(84), person = guarded_actor({1, 0, 1});
     kit::w32(talk, person);
@@ -117,10 +118,10 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
         crashes += kit::crashed([&] { kit::call(callbacks[which], st, rc, code, argument); }).has_value();
         calls++;
         ASSERT_EQ(broken_guard(), "") << which << " " << code << " " << argument;
-        ASSERT_LE(kit::r8(ev::chart_count), ev::chart_limit);
-        ASSERT_LE(kit::r16(ev::manager + ev::m_voice_count), ev::voice_limit);
+        ASSERT_LE(kit::r8(game::mem::chart_count), ev::chart_limit);
+        ASSERT_LE(kit::r16(game::mem::sound_manager + ev::m_voice_count), ev::voice_limit);
         // Voices end after their 300 ticks: let them, so that sounds keep finding one.
-        if (i % 50 == 0) kit::call(game::StopSoundVoices, ev::manager, 0);
+        if (i % 50 == 0) kit::call(game::StopSoundVoices, game::mem::sound_manager, 0);
     }
     EXPECT_GT(crashes, 0u);
     EXPECT_LT(crashes, calls);

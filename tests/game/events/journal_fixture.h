@@ -12,6 +12,7 @@
 #include "cinematic_fixture.h"
 #include "libs/memory/memory.h"
 #include "widgets/grid_pane_data.h"
+#include "memory/memory.h"
 
 namespace journaltest {
 
@@ -62,8 +63,8 @@ protected:
     void SetUp() override {
         CinematicTest::SetUp();
         namespace f = widgettest::fn;
-        plant_base_slots(ev::journal_vtable);
-        plant_vtable(ev::journal_vtable, {{1, jfn::destroy},
+        plant_base_slots(game::mem::journal_vtable);
+        plant_vtable(game::mem::journal_vtable, {{1, jfn::destroy},
                                           {2, f::group_kind},
                                           {5, jfn::update},
                                           {8, jfn::render},
@@ -73,12 +74,12 @@ protected:
                                           {15, jfn::close_a},
                                           {16, jfn::close_b},
                                           {20, jfn::close_c}});
-        kit::write_string(ev::journal_spacer, kSpacer);
+        kit::write_string(game::mem::journal_spacer, kSpacer);
         texts_ = kit::alloc(4 * 500);
         kit::w32(texts_ + 4 * ev::text_no_entries, kit::alloc_string(kNoEntries));
-        kit::w32(ev::common_texts, texts_);
-        kit::w16(ev::journal_highlight, 0x1234);
-        rec().at(ev::calls::get_game_flag, "GetGameFlag", 1, [this](uint8_t*, recomp_context* ctx) {
+        kit::w32(game::mem::text_table, texts_);
+        kit::w16(game::mem::journal_highlight, 0x1234);
+        rec().at(game::fn::GetGameFlag, "GetGameFlag", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t id = kit::arg_u32(ctx, 0) & 0xFFFF;
             return id == 1 || (id != 0 && flags_.count(id) != 0) ? 1u : 0u;
         });

@@ -4,6 +4,7 @@
 // heap after closing.
 #include "journal_fixture.h"
 #include "events/hooks.h"
+#include "memory/memory.h"
 
 namespace journaltest {
 namespace {
@@ -16,7 +17,7 @@ TEST_F(JournalTest, WithNoFlagSetTheListHoldsTheSpacersAndTheNoEntriesText) {
     EXPECT_EQ(texts(screen), (std::vector<std::string>{kSpacer, kNoEntries, kSpacer}));
     EXPECT_EQ(current(screen), 2u) << "the end spacer is current";
     EXPECT_EQ(colour(entry(screen, 1)), kEntryColour);
-    EXPECT_EQ(kit::r16(ev::journal_highlight), 0x1234) << "nothing was highlighted";
+    EXPECT_EQ(kit::r16(game::mem::journal_highlight), 0x1234) << "nothing was highlighted";
     destroy(screen);
 }
 
@@ -52,7 +53,7 @@ TEST_F(JournalTest, TheHighlightColoursItsEntryAndClearsTheStoredIndex) {
     block({{"5 First"}, {"6 Clear"}, {"9 Third"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kit::w16(ev::journal_highlight, 0x1234);
+        kit::w16(game::mem::journal_highlight, 0x1234);
         const uint32_t screen = open(c.highlight);
         EXPECT_EQ(current(screen), c.current);
         for (uint32_t i = 0; i < count(screen); i++) {
@@ -61,7 +62,7 @@ TEST_F(JournalTest, TheHighlightColoursItsEntryAndClearsTheStoredIndex) {
             else
                 EXPECT_NE(colour(entry(screen, i)), kHighlight) << i;
         }
-        EXPECT_EQ(kit::r16(ev::journal_highlight), c.stored);
+        EXPECT_EQ(kit::r16(game::mem::journal_highlight), c.stored);
         destroy(screen);
     }
 }
@@ -73,27 +74,27 @@ TEST_F(JournalTest, TheListStopsAtOneHundredWidgetsAndClosingGivesBackTheHeap) {
     for (int i = 0; i < 120; i++) records.push_back({"1 Note " + std::to_string(i)});
     block(records);
     const uint32_t before = heap_used();
-    const uint32_t blocks_before = kit::r32(game::heap::used_count);
+    const uint32_t blocks_before = kit::r32(game::mem::used_count);
     const uint32_t screen = open(-1);
     ASSERT_EQ(count(screen), 100u);
     EXPECT_EQ(entry_text(entry(screen, 99)), "Note 98");
     EXPECT_EQ(current(screen), 99u);
     destroy(screen);
     EXPECT_EQ(heap_used(), before);
-    EXPECT_EQ(kit::r32(game::heap::used_count), blocks_before);
+    EXPECT_EQ(kit::r32(game::mem::used_count), blocks_before);
 }
 
 TEST_F(JournalTest, ClosingGivesBackTheHeapAndTheBlockIsFreedAtOnce) {
     flags_ = {4};
     block({{"4 Kept"}, {"3 Not kept"}});
     const uint32_t before = heap_used();
-    const uint32_t blocks_before = kit::r32(game::heap::used_count);
+    const uint32_t blocks_before = kit::r32(game::mem::used_count);
     const uint32_t screen = open(0);
     // Nothing of the 8,336-byte block is left while the window is open.
     EXPECT_LT(heap_used() - before, ev::journal_block_size);
     destroy(screen);
     EXPECT_EQ(heap_used(), before);
-    EXPECT_EQ(kit::r32(game::heap::used_count), blocks_before);
+    EXPECT_EQ(kit::r32(game::mem::used_count), blocks_before);
 }
 
 // The current entry is kept in view: when it ends below the list's clip rectangle (30 to
@@ -255,8 +256,8 @@ TEST_F(JournalTest, TheFadeBandsDrawTheBackgroundOverTheListEdges) {
     const double factors[8] = {0.25, 0.5, 0.75, 1.0, (two31 + 77.0) / 128.0, (two31 + 200.0) / 128.0, 0.0, 1.5};
     const uint32_t alphas[8] = {32, 64, 96, 128, 77, 200, 0, 192};
     for (uint32_t b = 0; b < 8; b++) {
-        kit::wf64(ev::journal_fades + 16 * b, factors[b]);
-        kit::wf64(ev::journal_fades + 16 * b + 8, two31);
+        kit::wf64(game::mem::journal_fades + 16 * b, factors[b]);
+        kit::wf64(game::mem::journal_fades + 16 * b + 8, two31);
     }
     struct Band {
         uint32_t alpha;

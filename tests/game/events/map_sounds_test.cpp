@@ -1,6 +1,7 @@
 // Map sound objects: which objects start, an ambient sound carried across a map change by a
 // detached voice and taken over by the next block, stops by key and stops of everything.
 #include "sound_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -154,8 +155,8 @@ TEST_F(MapSoundsTest, ObjectFlagsMemoryAndTheQuietStateGateTheStarts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "large " << c.large << " quiet " << c.quiet << " flags " << c.flags
                                           << " play " << c.play);
-        kit::w16(ev::memory_large, c.large);
-        kit::w16(ev::sound_quiet, c.quiet);
+        kit::w16(game::mem::streaming_hold, c.large);
+        kit::w16(game::mem::entry_world_kind, c.quiet);
         const Block b = new_block();
         const uint32_t o = add(b, {{0, 0, 0}, 50.0f, 1, c.play, c.flags});
         add(b, {{0, 0, 0}, 50.0f, 1}, 5);  // another kind never starts

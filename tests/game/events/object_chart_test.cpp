@@ -8,6 +8,7 @@
 #include "events/hooks.h"
 #include "kit.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ protected:
         kit::RdramTest::SetUp();
         kit::load_game_functions();
         game::hooks::reset();
-        for (uint32_t a = kGuardLow; a < ev::chart_count; a++) kit::w8(a, 0xA5);
-        for (uint32_t a = ev::chart_free + ev::chart_limit; a < kGuardHigh; a++) kit::w8(a, 0xA5);
+        for (uint32_t a = kGuardLow; a < game::mem::chart_count; a++) kit::w8(a, 0xA5);
+        for (uint32_t a = game::mem::chart_free + ev::chart_limit; a < kGuardHigh; a++) kit::w8(a, 0xA5);
         kit::call(game::ResetChart);
     }
     void TearDown() override {
@@ -37,9 +38,9 @@ protected:
     }
     static uint32_t find(Key k) { return kit::call(game::FindChartEntry, k.object, k.map, k.x, k.y, k.code, k.kind).u32(); }
     static uint32_t has(Key k) { return kit::call(game::ChartHasEntry, k.object, k.map, k.x, k.y, k.code, k.kind).u32(); }
-    static uint32_t count() { return kit::r8(ev::chart_count); }
-    static uint32_t full() { return kit::r16(ev::chart_full); }
-    static uint32_t slot(uint32_t i) { return ev::chart_slots + ev::chart_entry_size * i; }
+    static uint32_t count() { return kit::r8(game::mem::chart_count); }
+    static uint32_t full() { return kit::r16(game::mem::chart_full); }
+    static uint32_t slot(uint32_t i) { return game::mem::chart_slots + ev::chart_entry_size * i; }
     // The kinds of the entries in use.
     static std::multiset<uint8_t> kinds() {
         std::multiset<uint8_t> out;
@@ -58,7 +59,7 @@ protected:
         if (n > ev::chart_limit) return "count " + std::to_string(n);
         std::vector<bool> listed(ev::chart_limit, false);
         for (uint32_t k = n; k < ev::chart_limit; k++) {
-            const uint32_t s = kit::r8(ev::chart_free + k);
+            const uint32_t s = kit::r8(game::mem::chart_free + k);
             if (s >= ev::chart_limit || listed[s]) return "free list repeats or leaves its range at " + std::to_string(k);
             listed[s] = true;
         }
@@ -70,13 +71,13 @@ protected:
             if (!in_use && kit::read_bytes(slot(s), 12) != std::vector<uint8_t>(12, 0)) return "free slot not cleared";
         }
         if (used != n) return "count does not match the slots in use";
-        for (uint32_t a = kGuardLow; a < ev::chart_count; a++)
+        for (uint32_t a = kGuardLow; a < game::mem::chart_count; a++)
             if (kit::r8(a) != 0xA5) return "guard below";
-        for (uint32_t a = ev::chart_free + ev::chart_limit; a < kGuardHigh; a++)
+        for (uint32_t a = game::mem::chart_free + ev::chart_limit; a < kGuardHigh; a++)
             if (kit::r8(a) != 0xA5) return "guard above";
         return {};
     }
-    static constexpr uint32_t kGuardLow = ev::chart_count - 16, kGuardHigh = ev::chart_free + ev::chart_limit + 16;
+    static constexpr uint32_t kGuardLow = game::mem::chart_count - 16, kGuardHigh = game::mem::chart_free + ev::chart_limit + 16;
 };
 
 TEST_F(ChartTest, AnAddFillsTheSlotOnTopOfTheFreeList) {
@@ -194,7 +195,7 @@ TEST_F(ChartTest, HookAnswersAreReturned) {
     g_seen = {};
     game::hooks::set(game::hooks::events::morva_fair_chart, [](uint8_t* rdram, recomp_context* ctx) {
         for (int i = 0; i < 7; i++) g_seen.add.push_back(kit::arg_u32(ctx, i));
-        g_seen.add.push_back(recomp::mem_u8(rdram, ev::chart_count));
+        g_seen.add.push_back(recomp::mem_u8(rdram, game::mem::chart_count));
     });
     game::hooks::set(game::hooks::events::morva_fair_container_still_empty, [](uint8_t*, recomp_context* ctx) -> uint32_t {
         if (g_seen.container_answer == 0) return 0;

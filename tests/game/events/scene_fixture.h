@@ -31,6 +31,7 @@
 #include "recorder.h"
 #include "widgets/dialogue.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace scenetest {
 
@@ -131,7 +132,7 @@ protected:
         kit::RdramTest::SetUp();
         kit::load_game_functions();
         game::hooks::reset();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         rec_ = std::make_unique<kit::Recorder>();
         plant_constants();
@@ -144,7 +145,7 @@ protected:
         kit::call(game::DialogSetActionCallback, 0x8004F1D8);
         kit::call(game::DialogSetEvalCallback, 0x8004F680);
         kit::call(game::DialogSetNodeActionCallback, 0x8004F7B8);
-        kit::call(game::InitSoundManager, ev::manager);
+        kit::call(game::InitSoundManager, game::mem::sound_manager);
         make_party();
         make_windows();
         rec_->clear();
@@ -170,9 +171,9 @@ protected:
         carttest::g_cart = &cart_;
         doubles_.replace(game::RomRead, carttest::rom_read_double);
         namespace A = game::assets;
-        kit::w32(A::relocate_table + 4 * kTextKind, 0x8009D704);  // RelocateTextData
-        kit::w32(A::setup_table + 4 * kTextKind, 0x8009D690);     // InitTextRecord
-        kit::w32(A::header_sizes + 4 * kTextKind, 0x10);
+        kit::w32(game::mem::relocate_table + 4 * kTextKind, 0x8009D704);  // RelocateTextData
+        kit::w32(game::mem::setup_table + 4 * kTextKind, 0x8009D690);     // InitTextRecord
+        kit::w32(game::mem::header_sizes + 4 * kTextKind, 0x10);
         kit::call(game::InitAssetDirectory, carttest::Cartridge::kDirectory, carttest::Cartridge::kDataBase);
     }
 
@@ -182,7 +183,7 @@ protected:
         open();
         kit::call(game::StartMapEvent, id, entry, map, row, column, key);
     }
-    static uint32_t scene() { return kit::r32(ev::scene); }
+    static uint32_t scene() { return kit::r32(game::mem::scene); }
     static uint32_t state() { return scene() + ev::sc_state; }
     static uint32_t record() { return kit::r32(scene() + ev::sc_record); }
     // The text of node i of a record.
@@ -208,37 +209,36 @@ protected:
 
     void plant_constants() {
         namespace o = game::objects;
-        kit::wf32(o::vec2_min_divisor, 1e-6f);
-        kit::wf32(o::vec3_min_divisor, 1e-6f);
-        kit::wf32(d::fraction_span, kSpan);
-        kit::wf32(ev::line_span, kSpan);
+        kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+        kit::wf32(game::mem::vec3_min_divisor, 1e-6f);
+        kit::wf32(game::mem::fraction_span, kSpan);
+        kit::wf32(game::mem::line_span, kSpan);
         // LISTA: 9 and 13 clear flag 0x2000 first; LISTB: 5 and 10 aim behind the speaker.
-        kit::write_bytes(ev::stage_clear_codes, Bytes{9, 13, 0xFF, 0, 0, 0}.data(), 6);
-        kit::write_bytes(ev::stage_behind_codes, Bytes{5, 10, 0xFF, 0, 0, 0}.data(), 6);
-        kit::wf32(ev::fade_in_speed, 0.25f);
-        kit::wf32(ev::fade_in_position, -1.0f);
-        kit::wf32(ev::rest_fade_speed, 0.125f);
-        for (uint32_t i = 0; i < 7; i++) kit::wf32(ev::price_factors + 4 * i, kFactors[i]);
-        for (uint32_t i = 0; i < 8; i++) kit::w32(ev::sound_ids + 4 * i, 2000 + i);
-        kit::wf32(ev::effect_volume, 0.5f);
-        kit::wf32(ev::effect_range, 1000.0f);
-        namespace df = game::combat::appearance_defaults;
-        kit::wf32(df::height, 40.0f);
-        kit::wf32(df::height_minus, 6.0f);
-        kit::wf32(df::radius, 3.0f);
-        kit::wf32(df::scale, 1.0f);
+        kit::write_bytes(game::mem::stage_clear_codes, Bytes{9, 13, 0xFF, 0, 0, 0}.data(), 6);
+        kit::write_bytes(game::mem::stage_behind_codes, Bytes{5, 10, 0xFF, 0, 0, 0}.data(), 6);
+        kit::wf32(game::mem::fade_in_speed, 0.25f);
+        kit::wf32(game::mem::fade_in_position, -1.0f);
+        kit::wf32(game::mem::rest_fade_speed, 0.125f);
+        for (uint32_t i = 0; i < 7; i++) kit::wf32(game::mem::price_factors + 4 * i, kFactors[i]);
+        for (uint32_t i = 0; i < 8; i++) kit::w32(game::mem::sound_ids + 4 * i, 2000 + i);
+        kit::wf32(game::mem::effect_volume, 0.5f);
+        kit::wf32(game::mem::effect_range, 1000.0f);
+        kit::wf32(game::mem::appearance_defaults_height, 40.0f);
+        kit::wf32(game::mem::appearance_defaults_height_minus, 6.0f);
+        kit::wf32(game::mem::appearance_defaults_radius, 3.0f);
+        kit::wf32(game::mem::appearance_defaults_scale, 1.0f);
         // Entities: the id-number list names index k by number k; visual records for 0x0205
         // and 0x0207.
         const uint32_t header = kit::alloc(0x14);
-        kit::w32(game::combat::entity_table, header);
+        kit::w32(game::mem::entity_table, header);
         kit::w8(header, 200);
-        for (uint32_t k = 0; k < 200; k++) kit::w8(game::combat::entity_numbers + k, static_cast<uint8_t>(k));
+        for (uint32_t k = 0; k < 200; k++) kit::w8(game::mem::entity_numbers + k, static_cast<uint8_t>(k));
         entity_rows_ = kit::alloc(200 * game::combat::entity_size);
         kit::w32(header + 0x10, entity_rows_);
         // The other tables are loaded, empty.
         namespace c = game::combat;
-        for (uint32_t table : {c::spell_table, c::armour_table, c::weapon_table, c::loot_table, c::figure_table,
-                               c::misc_item_table, c::shop_table})
+        for (uint32_t table : {game::mem::spell_table, game::mem::armour_table, game::mem::weapon_table, game::mem::loot_table, game::mem::figure_table,
+                               game::mem::misc_item_table, game::mem::shop_table})
             kit::w32(table, kit::alloc(0x20));
         visual(0, 5, 9005, {30.0f, 2.5f, 1.5f});
         visual(1, 7, 9007, {20.0f, 4.0f, 0.5f});
@@ -249,7 +249,7 @@ protected:
     // Visual record i: key index + 1, model, height, radius, scale; the next key ends the table.
     static void visual(uint32_t i, uint32_t index, uint32_t model, Look l) {
         namespace c = game::combat;
-        const uint32_t r = c::entity_visuals + c::entity_visual_size * i;
+        const uint32_t r = game::mem::entity_visuals + c::entity_visual_size * i;
         kit::w16(r, static_cast<uint16_t>(index + 1));
         kit::w32(r + c::ev_model, model);
         kit::wf32(r + c::ev_height, l.height);
@@ -267,20 +267,20 @@ protected:
             kit::wf32(kit::arg_u32(ctx, 1) + 4, 0.0f);
             return 0u;
         });
-        r.at(ev::calls::load_gate, "LoadGate", 1);  // no sound item loads here
-        r.at(ev::calls::clear_behind_flags, "ClearBehindFlags", 0);
-        r.at(ev::calls::find_ref_point, "FindRefPoint", 2, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::HeapHasRoomFor, "LoadGate", 1);  // no sound item loads here
+        r.at(game::fn::ClearAllActorsHidden, "ClearBehindFlags", 0);
+        r.at(game::fn::FindRefPoint, "FindRefPoint", 2, [this](uint8_t*, recomp_context* ctx) {
             EXPECT_EQ(kit::arg_u32(ctx, 0), map_);
             const auto p = points_.find(kit::arg_u32(ctx, 1) & 0xFFFF);
             return p == points_.end() ? 0u : p->second;
         });
-        r.at(ev::calls::take_camera_shot, "TakeCameraShot", 2, [this](uint8_t*, recomp_context*) {
+        r.at(game::fn::StartCameraShot, "TakeCameraShot", 2, [this](uint8_t*, recomp_context*) {
             shots_.push_back(kit::alloc(124));
             return shots_.back();
         });
-        r.at(ev::calls::set_current_actor, "SetCurrentActor", 1);
-        r.at(ev::calls::actor_set_facing, "ActorSetFacing", 3);
-        r.at(ev::calls::spawn_actor, "SpawnActor", 5, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::SetCurrentActor, "SetCurrentActor", 1);
+        r.at(game::fn::ActorSetFacing, "ActorSetFacing", 3);
+        r.at(game::fn::SpawnActor, "SpawnActor", 5, [this](uint8_t*, recomp_context* ctx) {
             spawn_floats_ = {recomp::fpr_float(ctx, 12), recomp::fpr_float(ctx, 14)};
             float y, z;
             const uint32_t yw = kit::arg_u32(ctx, 2), zw = kit::arg_u32(ctx, 3);
@@ -290,32 +290,32 @@ protected:
             kit::wf32(a + ev::a_base_size, 2.0f);
             return a;
         });
-        r.at(ev::calls::place_actor, "PlaceActor", 4);
-        r.at(ev::calls::despawn_actor, "DespawnActor", 1);
-        r.at(ev::calls::actor_move_to, "ActorMoveTo", 5);
-        r.at(ev::calls::actor_set_slot, "ActorSetSlot", 3);
-        r.at(ev::calls::actor_release_slot, "ActorReleaseSlot", 2);
-        r.at(ev::calls::get_game_flag, "GetGameFlag", 1, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::PlaceActor, "PlaceActor", 4);
+        r.at(game::fn::DespawnActor, "DespawnActor", 1);
+        r.at(game::fn::ActorMoveTo, "ActorMoveTo", 5);
+        r.at(game::fn::ActorSetSlot, "ActorSetSlot", 3);
+        r.at(game::fn::ActorReleaseSlot, "ActorReleaseSlot", 2);
+        r.at(game::fn::GetGameFlag, "GetGameFlag", 1, [this](uint8_t*, recomp_context* ctx) {
             const auto f = flags_.find(kit::arg_u32(ctx, 0) & 0xFFFF);
             return f == flags_.end() ? 0u : f->second;
         });
-        r.at(ev::calls::set_game_flag, "SetGameFlag", 2, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::SetGameFlag, "SetGameFlag", 2, [this](uint8_t*, recomp_context* ctx) {
             flags_[kit::arg_u32(ctx, 0) & 0xFFFF] = kit::arg_u32(ctx, 1) & 0xFF;
             return 0u;
         });
         // Scripted draws; past the script, the lower bound.
-        r.at(ev::calls::random_in_range, "RandomInRange", 2, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::RandomInRange, "RandomInRange", 2, [this](uint8_t*, recomp_context* ctx) {
             if (draws_.empty()) return std::min(kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1));
             const uint32_t v = draws_.front();
             draws_.pop_front();
             return v;
         });
-        r.at(ev::calls::update_camera, "UpdateCamera", 3);
-        r.at(ev::calls::reset_sky, "ResetSky", 0);
-        r.at(ev::calls::map_table_entry, "GetMapTableEntry", 1, [this](uint8_t*, recomp_context*) { return block_; });
-        r.at(ev::calls::start_map_fight, "StartMapFight", 3);
+        r.at(game::fn::UpdateFieldView, "UpdateCamera", 3);
+        r.at(game::fn::ResetSky, "ResetSky", 0);
+        r.at(game::fn::GetMapTableEntry, "GetMapTableEntry", 1, [this](uint8_t*, recomp_context*) { return block_; });
+        r.at(game::fn::StartMapFight, "StartMapFight", 3);
         map_ = kit::alloc(0x48);
-        kit::w32(ev::current_map, map_);
+        kit::w32(game::mem::current_map, map_);
     }
 
     // A 1920-byte actor at a position, facing (0, 1).
@@ -360,9 +360,9 @@ protected:
     }
     void make_party() {
         party_ = kit::alloc(0x28);
-        kit::w32(ev::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
         set_members({member({0x0101, "Arlen", {10, 12, 8, 9, 11, 14, 3}}), member({0x0102, "Bess", {15, 7, 9, 13, 10, 9, 2}})});
-        kit::w32(party_ + ev::p_inventory, kit::call(ev::calls::new_inventory, kit::alloc(1544)).u32());
+        kit::w32(party_ + ev::p_inventory, kit::call(game::fn::NewGameObject, kit::alloc(1544)).u32());
         kit::w32(party_ + ev::p_money, 100);
     }
     void set_members(const std::vector<uint32_t>& members) {
@@ -391,8 +391,8 @@ protected:
     void install_party() {
         auto& r = rec();
         const auto with_id = [this](recomp_context* ctx) { return member_with(kit::arg_u32(ctx, 1) & 0xFFFF); };
-        r.at(ev::calls::party_has_member, "PartyHasMember", 2, [with_id](uint8_t*, recomp_context* ctx) { return with_id(ctx) != 0 ? 1u : 0u; });
-        r.at(ev::calls::party_has_id, "PartyHasId", 2,
+        r.at(game::fn::HasMember, "PartyHasMember", 2, [with_id](uint8_t*, recomp_context* ctx) { return with_id(ctx) != 0 ? 1u : 0u; });
+        r.at(game::fn::PartyHasId, "PartyHasId", 2,
              [this](uint8_t*, recomp_context* ctx) { return held_ids_.count(kit::arg_u32(ctx, 1) & 0xFFFF) ? 1u : 0u; });
         const auto extreme = [this](recomp_context* ctx, bool highest) {
             int32_t best = highest ? -1 : 1000;
@@ -403,35 +403,35 @@ protected:
             }
             return static_cast<uint32_t>(best);
         };
-        r.at(ev::calls::party_highest, "PartyHighest", 2, [extreme](uint8_t*, recomp_context* ctx) { return extreme(ctx, true); });
-        r.at(ev::calls::party_lowest, "PartyLowest", 2, [extreme](uint8_t*, recomp_context* ctx) { return extreme(ctx, false); });
-        r.at(ev::calls::member_stat, "MemberStat", 3, [this, with_id](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::PartyHighestStat, "PartyHighest", 2, [extreme](uint8_t*, recomp_context* ctx) { return extreme(ctx, true); });
+        r.at(game::fn::PartyLowestStat, "PartyLowest", 2, [extreme](uint8_t*, recomp_context* ctx) { return extreme(ctx, false); });
+        r.at(game::fn::MemberStatById, "MemberStat", 3, [this, with_id](uint8_t*, recomp_context* ctx) {
             const uint32_t m = with_id(ctx);
             return m == 0 ? 0u : static_cast<uint32_t>(stat_of(m, kit::arg_u32(ctx, 2) & 0xFF));
         });
-        r.at(ev::calls::party_check, "PartyCheck", 2, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::func_80078E88, "PartyCheck", 2, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t i = kit::arg_u32(ctx, 1) & 0xFF;
             return i < 12 ? checks_[i] : 0u;
         });
-        r.at(ev::calls::party_take_item, "PartyTakeItem", 2);
-        r.at(ev::calls::party_leave, "PartyLeave", 2);
-        r.at(ev::calls::party_join, "PartyJoin", 2, [this](uint8_t*, recomp_context*) { return join_ok_; });
-        r.at(ev::calls::party_rest, "PartyRest", 2);
-        r.at(ev::calls::party_member, "QueryById", 2, [with_id](uint8_t*, recomp_context* ctx) { return with_id(ctx); });
-        r.at(ev::calls::add_experience, "AddExperience", 2);
-        r.at(ev::calls::init_trainer, "InitTrainer", 2);
-        r.at(ev::calls::alloc_spell_list, "AllocSpellList", 2, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::TakeItemFromParty, "PartyTakeItem", 2);
+        r.at(game::fn::RemoveMemberById, "PartyLeave", 2);
+        r.at(game::fn::AddPartyMember, "PartyJoin", 2, [this](uint8_t*, recomp_context*) { return join_ok_; });
+        r.at(game::fn::RestParty, "PartyRest", 2);
+        r.at(game::fn::QueryById, "QueryById", 2, [with_id](uint8_t*, recomp_context* ctx) { return with_id(ctx); });
+        r.at(game::fn::AddExperience, "AddExperience", 2);
+        r.at(game::fn::InitSkills, "InitTrainer", 2);
+        r.at(game::fn::AllocSpellList, "AllocSpellList", 2, [](uint8_t*, recomp_context* ctx) {
             kit::w32(kit::arg_u32(ctx, 0), kit::alloc(4 * (kit::arg_u32(ctx, 1) & 0xFF) + 4));
             return 0u;
         });
-        r.at(ev::calls::init_spell, "InitSpell", 3);
-        r.at(ev::calls::stat_summary, "StatSummary", 1);
+        r.at(game::fn::InitSpell, "InitSpell", 3);
+        r.at(game::fn::AdvanceClockEightHours, "StatSummary", 1);
 
         // The inventory object: its method table with add (slot 6), find (10) and entry (11).
         inventory_vtable_ = kit::alloc(8 * 12);
         for (auto [slot, f] : {std::pair{6u, at::inv_add}, {10u, at::inv_find}, {11u, at::inv_entry}})
             kit::w32(inventory_vtable_ + 8 * slot + 4, f);
-        r.at(ev::calls::new_inventory, "NewGameObject", 1, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::NewGameObject, "NewGameObject", 1, [this](uint8_t*, recomp_context* ctx) {
             kit::w32(kit::arg_u32(ctx, 0), inventory_vtable_);
             inventories_[kit::arg_u32(ctx, 0)];
             return kit::arg_u32(ctx, 0);
@@ -467,23 +467,23 @@ protected:
 
     void install_screens() {
         auto& r = rec();
-        r.at(ev::calls::box_hide_step, "BoxHideStep", 1);
-        r.at(ev::calls::box_choice, "BoxChoice", 1);
-        r.at(ev::calls::box_rebind, "BoxRebind", 2);
-        r.at(ev::calls::open_trainer, "OpenTrainer", 2);
-        r.at(ev::calls::open_shop, "OpenShop", 3);
+        r.at(game::fn::MessageBoxSuspend, "BoxHideStep", 1);
+        r.at(game::fn::MessageBoxChoice, "BoxChoice", 1);
+        r.at(game::fn::func_8004805C, "BoxRebind", 2);
+        r.at(game::fn::func_80048FB8, "OpenTrainer", 2);
+        r.at(game::fn::OpenLootState, "OpenShop", 3);
         r.at(at::widget_input, "WidgetInput", 2, [this](uint8_t*, recomp_context*) { return answer_; });
         r.at(at::widget_update, "WidgetUpdate", 1);
         r.at(at::widget_render, "WidgetRender", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1); });
         r.at(at::type_handler, "TypeHandler", 1, [this](uint8_t*, recomp_context*) { return held_model_; });
-        kit::w32(game::combat::type_handlers + 4 * 7, at::type_handler);
+        kit::w32(game::mem::type_handlers + 4 * 7, at::type_handler);
     }
 
     // The window list with the dialogue box's widget: an active window whose input answers
     // `answer_`, whose update does nothing and whose drawing adds nothing.
     void make_windows() {
         windows_ = kit::alloc(8);
-        kit::w32(ev::window_list, windows_);
+        kit::w32(game::mem::window_list, windows_);
         const uint32_t vtable = kit::alloc(8 * 12);
         kit::w32(vtable + 8 * 10 + 4, at::widget_input);
         kit::w32(vtable + 8 * 5 + 4, at::widget_update);
@@ -495,7 +495,7 @@ protected:
         box_ = kit::alloc(0x20);
         kit::w32(box_ + ev::box_widget, box_widget_);
         kit::w32(box_ + ev::box_shown, 1);
-        kit::w32(ev::dialogue_box, box_);
+        kit::w32(game::mem::message_box_word, box_);
     }
     bool box_in_list() const { return kit::r32(windows_) == box_widget_; }
 
@@ -508,7 +508,7 @@ protected:
     // The shop table: one row per trader, 20 goods and three extras.
     void shop_rows(const std::vector<std::pair<uint16_t, std::pair<std::vector<Good>, std::vector<uint16_t>>>>& rows) {
         const uint32_t header = kit::alloc(8), table = kit::alloc(108 * static_cast<uint32_t>(rows.size() + 1));
-        kit::w32(game::combat::shop_table, header);
+        kit::w32(game::mem::shop_table, header);
         kit::w8(header, static_cast<uint8_t>(rows.size()));
         kit::w32(header + 4, table);
         for (std::size_t r = 0; r < rows.size(); r++) {
@@ -536,7 +536,7 @@ protected:
     static std::vector<uint32_t> sounds() {
         std::vector<uint32_t> out;
         for (uint32_t i = 0; i < ev::voice_limit; i++) {
-            const uint32_t v = ev::voice_at(kit::rdram(), ev::manager, i);
+            const uint32_t v = ev::voice_at(kit::rdram(), game::mem::sound_manager, i);
             if (kit::r16(v + ev::v_in_use) != 0) out.push_back(kit::r32(v + ev::v_emitter + ev::o_play + ev::b_sound));
         }
         return out;

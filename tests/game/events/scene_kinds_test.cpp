@@ -7,6 +7,7 @@
 #include "objects/objects.h"
 #include "scene_fixture.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace scenetest {
 namespace {
@@ -22,39 +23,38 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         auto& r = rec();
-        namespace c = ev::calls;
-        r.at(c::box_build, "BoxBuild", 5);
-        r.at(c::box_text, "BoxText", 2);
-        r.at(c::box_close, "BoxClose", 1);
-        r.at(c::clear_current_actor, "ClearCurrentActor", 0);
-        r.at(c::actor_set_flags, "ActorSetFlags", 2, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::MessageBoxBuild, "BoxBuild", 5);
+        r.at(game::fn::MessageBoxText, "BoxText", 2);
+        r.at(game::fn::MessageBoxClose, "BoxClose", 1);
+        r.at(game::fn::ClearCurrentActor, "ClearCurrentActor", 0);
+        r.at(game::fn::ActorSetFlags, "ActorSetFlags", 2, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::arg_u32(ctx, 0);
             kit::w16(a + ev::a_flags, static_cast<uint16_t>(kit::r16(a + ev::a_flags) | kit::arg_u32(ctx, 1)));
             return 0u;
         });
-        r.at(c::actor_clear_flags, "ActorClearFlags", 2, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::ActorClearFlags, "ActorClearFlags", 2, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::arg_u32(ctx, 0);
             kit::w16(a + ev::a_flags, static_cast<uint16_t>(kit::r16(a + ev::a_flags) & ~kit::arg_u32(ctx, 1)));
             return 0u;
         });
-        r.at(c::set_object_flag0, "SetObjectFlag0", 1);
-        r.at(c::take_object_off, "TakeObjectOff", 2);
-        r.at(c::restore_object, "RestoreObject", 1);
-        r.at(c::field_enter_talk, "FieldEnterTalk", 2);
-        r.at(c::field_leave_talk, "FieldLeaveTalk", 1);
-        r.at(c::update_world_frame, "UpdateWorldFrame", 2);
-        r.at(c::rebase_map, "RebaseMap", 2);
-        r.at(c::load_map_section, "LoadMapSection", 2);
-        r.at(c::set_map_load_state, "SetMapLoadState", 1);
-        r.at(c::set_music_track, "SetMapMusicTrack", 1);
-        r.at(c::hud_init, "HudInit", 2);
-        r.at(c::hud_update, "HudUpdate", 4);
-        r.at(c::area_section, "AreaSection", 3, [](uint8_t*, recomp_context*) { return 77u; });
-        r.at(c::check_trigger_radius, "CheckTriggerRadius", 3,
+        r.at(game::fn::SetObjectFlag0, "SetObjectFlag0", 1);
+        r.at(game::fn::ReleaseRoamingGroup, "TakeObjectOff", 2);
+        r.at(game::fn::GoToRoutePoint, "RestoreObject", 1);
+        r.at(game::fn::InitRoamingGroupTable, "FieldEnterTalk", 2);
+        r.at(game::fn::FreeRoamingGroupTable, "FieldLeaveTalk", 1);
+        r.at(game::fn::EnterWorld, "UpdateWorldFrame", 2);
+        r.at(game::fn::RebaseActorGridCodes, "RebaseMap", 2);
+        r.at(game::fn::LoadMapSection, "LoadMapSection", 2);
+        r.at(game::fn::LeaveWorld, "SetMapLoadState", 1);
+        r.at(game::fn::RequestFieldAction, "SetMapMusicTrack", 1);
+        r.at(game::fn::ApplySectionKind, "HudInit", 2);
+        r.at(game::fn::EnterArea, "HudUpdate", 4);
+        r.at(game::fn::GetAreaSectionValue, "AreaSection", 3, [](uint8_t*, recomp_context*) { return 77u; });
+        r.at(game::fn::CheckTriggerRadius, "CheckTriggerRadius", 3,
              [this](uint8_t*, recomp_context* ctx) { return inside_.count(kit::arg_u32(ctx, 0)) ? 1u : 0u; });
         // The sound areas are re-based from the origin the words hold at the time.
         r.at(kRebaseArea, "RebaseArea", 3, [](uint8_t*, recomp_context* ctx) {
-            seen_origin_ = {kit::r16(ev::origin_row), kit::r16(ev::origin_column)};
+            seen_origin_ = {kit::r16(game::mem::section_grid_centre_x), kit::r16(game::mem::section_grid_centre_z)};
             return kit::arg_u32(ctx, 2);
         });
         r.at(kStartCinematic, "StartCinematic", 3);
@@ -63,13 +63,13 @@ protected:
         r.at(kFreeResource, "FreeBundleResource", 1);
         // The party's figure, the person talked to (its talk slot) and the camera focus.
         party_actor_ = actor({1, 2, 1});
-        kit::w32(ev::party_actor, party_actor_);
+        kit::w32(game::mem::field_state, party_actor_);
         partner_ = actor({4, 2, 5});
         kit::w16(partner_ + ev::a_game_id, 0x0207);
         talk_ = kit::alloc(84);
         kit::w32(talk_, partner_);
         place_ = kit::alloc(0x90);
-        kit::w32(ev::place_record, place_);
+        kit::w32(game::mem::field_rig_pointer, place_);
         for (uint8_t kind = 0; kind < 5; kind++) {
             Script script = two_speakers();
             script.kind = kind;
@@ -167,7 +167,7 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     rec().clear();
     kit::call(game::CallSceneEnd);
     EXPECT_EQ(scene(), 0u);
-    EXPECT_EQ(kit::r32(ev::text_item), 0u);
+    EXPECT_EQ(kit::r32(game::mem::text_item), 0u);
     EXPECT_EQ(kit::r16(party_actor_ + ev::a_flags), 0x0001);
     EXPECT_EQ(kit::r16(partner_ + ev::a_flags), 0x0002);
     EXPECT_EQ(kit::r16(place_ + ev::place_hold), 5);
@@ -184,7 +184,7 @@ TEST_F(SceneKindsTest, APartnerWhoJoinedLeavesTheMap) {
     kit::w8(scene() + ev::sc_joined, 1);
     rec().clear();
     kit::call(game::CallSceneEnd);
-    EXPECT_EQ(args_of("TakeObjectOff"), (std::vector<std::vector<uint32_t>>{{ev::field_view, talk_}}));
+    EXPECT_EQ(args_of("TakeObjectOff"), (std::vector<std::vector<uint32_t>>{{game::mem::map_object_groups, talk_}}));
     EXPECT_EQ(count_of("RestoreObject"), 0u);
     EXPECT_EQ(args_of("ActorClearFlags"), (std::vector<std::vector<uint32_t>>{{party_actor_, 0x800}}));
     EXPECT_EQ(kit::r16(partner_ + ev::a_flags), 0x0840);
@@ -206,7 +206,7 @@ TEST_F(SceneKindsTest, ACutscenesChoiceWaitsForNoShotsAndItsStepRestsTheSpeakers
     } cases[] = {{2, 1, 0, false, false}, {0, 1, 0, true, true}, {0, 0, 0, true, false}, {0, 1, 1, true, false}};
     for (const auto& c : cases) {
         rec().clear();
-        kit::w16(ev::shots_running, c.shots);
+        kit::w16(game::mem::shots_running, c.shots);
         kit::w8(scene() + ev::sc_phase, c.phase);
         kit::w8(scene() + ev::sc_gesture, c.gesture);
         kit::w16(b + ev::a_gesture, 9);
@@ -221,33 +221,33 @@ TEST_F(SceneKindsTest, ACutscenesChoiceWaitsForNoShotsAndItsStepRestsTheSpeakers
     kit::w8(scene() + ev::sc_gesture, 1);
     kit::w32(scene() + ev::sc_gesture_actor, b);
     kit::w32(scene() + ev::sc_box_hidden, 1);
-    kit::w32(ev::show_box_request, 1);
-    kit::w16(ev::camera_busy, 1);
+    kit::w32(game::mem::show_box_request, 1);
+    kit::w16(game::mem::camera_busy, 1);
     rec().clear();
     kit::call(game::CallSceneStep);
     EXPECT_EQ(kit::r16(a + ev::a_gesture), 0);
     EXPECT_EQ(kit::r16(b + ev::a_gesture), 15);
     EXPECT_EQ(count_of("BoxChoice"), 0u);
-    kit::w16(ev::camera_busy, 0);
+    kit::w16(game::mem::camera_busy, 0);
     kit::call(game::CallSceneStep);
-    EXPECT_EQ(kit::r32(ev::show_box_request), 0u);
+    EXPECT_EQ(kit::r32(game::mem::show_box_request), 0u);
     EXPECT_EQ(count_of("BoxChoice"), 1u);
 }
 
 TEST_F(SceneKindsTest, FadingEndsByKind) {
-    kit::wf32(ev::scene_fade_speed, 0.5f);
-    kit::wf32(ev::box_fade_speed, 0.25f);
+    kit::wf32(game::mem::scene_fade_speed, 0.5f);
+    kit::wf32(game::mem::box_fade_speed, 0.25f);
     for (uint8_t kind : {1, 2, 4}) {
         SCOPED_TRACE(int(kind));
         start_kind(kind);
-        kit::w16(ev::fade_state, 0);
+        kit::w16(game::mem::fade_state, 0);
         kit::call(game::CallSceneEnd);
         ASSERT_NE(scene(), 0u);
         EXPECT_EQ(flags_[900 + kind], 1u);
         EXPECT_EQ(kit::r8(scene() + ev::sc_phase), 2);
         EXPECT_EQ(kit::r8(scene() + ev::sc_joined), 1);
-        EXPECT_EQ(kit::r16(ev::fade_state), 1);
-        EXPECT_EQ(kit::rf32(ev::fade_speed), kind == 2 ? 0.25f : 0.5f);
+        EXPECT_EQ(kit::r16(game::mem::fade_state), 1);
+        EXPECT_EQ(kit::rf32(game::mem::fade_speed), kind == 2 ? 0.25f : 0.5f);
         kit::call(game::FreeSceneRecord);
         kit::call(game::ReleaseSceneText);
     }
@@ -257,12 +257,12 @@ TEST_F(SceneKindsTest, BoxScenesBuildAnswerAndLeaveTheBox) {
     for (uint8_t kind : {2, 4}) {
         SCOPED_TRACE(int(kind));
         rec().clear();
-        kit::w8(ev::mode_request, 0);
+        kit::w8(game::mem::field_action, 0);
         start_kind(kind);
-        EXPECT_EQ(kit::r8(ev::mode_request), 11);
+        EXPECT_EQ(kit::r8(game::mem::field_action), 11);
         kit::w8(record() + ev::r_box_flag, 6);
         kit::call(game::UpdateScene, kit::alloc(8));  // enters
-        EXPECT_EQ(kit::r32(ev::choice_callback), 0x800505A0u);
+        EXPECT_EQ(kit::r32(game::mem::close_handler), 0x800505A0u);
         EXPECT_EQ(args_of("BoxBuild"), (std::vector<std::vector<uint32_t>>{{box_, record(), state(), kind, 6}}));
         kit::call(game::CallSceneStep);  // the shared empty step
         kit::call(game::CallSceneChoice, 3);
@@ -270,7 +270,7 @@ TEST_F(SceneKindsTest, BoxScenesBuildAnswerAndLeaveTheBox) {
         kit::call(game::CallSceneLeave);
         EXPECT_EQ(count_of("BoxClose"), 1u);
         EXPECT_EQ(scene(), 0u);
-        EXPECT_EQ(kit::r32(ev::text_item), 0u);
+        EXPECT_EQ(kit::r32(game::mem::text_item), 0u);
     }
     // Narration: the box of kind 3, left at its end at once.
     rec().clear();
@@ -288,49 +288,49 @@ TEST_F(SceneKindsTest, BoxScenesBuildAnswerAndLeaveTheBox) {
 // Entering a talk or staged scene moves the map to the event's place, sets the camera, builds
 // the box and fades in.
 TEST_F(SceneKindsTest, EnteringMovesTheMapAndFadesIn) {
-    kit::wf32(ev::talk_look_offset, 40.0f);
-    kit::wf32(ev::talk_fade_speed, 0.125f);
-    kit::wf32(ev::fade_level, 0.75f);
+    kit::wf32(game::mem::talk_look_offset, 40.0f);
+    kit::wf32(game::mem::talk_fade_speed, 0.125f);
+    kit::wf32(game::mem::fade_level, 0.75f);
     for (uint32_t k = 0; k < 12; k++) kit::w32(place_ + 4 * k, 0x3F800000);  // eye, look-at and goals at 1.0
     start_kind(1);
     kit::w8(record() + ev::r_box_flag, 2);
     rec().clear();
     kit::call(game::UpdateScene, kit::alloc(8));
-    EXPECT_EQ(kit::r32(ev::choice_callback), 0x800505A0u);
-    EXPECT_EQ(args_of("FieldEnterTalk"), (std::vector<std::vector<uint32_t>>{{ev::field_view, 8}}));
+    EXPECT_EQ(kit::r32(game::mem::close_handler), 0x800505A0u);
+    EXPECT_EQ(args_of("FieldEnterTalk"), (std::vector<std::vector<uint32_t>>{{game::mem::map_object_groups, 8}}));
     EXPECT_EQ(args_of("UpdateWorldFrame"), (std::vector<std::vector<uint32_t>>{{0, 0}}));
     EXPECT_EQ(args_of("RebaseMap"), (std::vector<std::vector<uint32_t>>{{0xFFFFFFFC, 5}}));
-    EXPECT_EQ(kit::r16(ev::origin_map), 3);
-    EXPECT_EQ(kit::rs16(ev::origin_row), -4);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_map_id), 3);
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_x), -4);
     // The camera from the origin, looking along x.
     const V3 eye = get3(place_ + ob::cam_eye), look = get3(place_ + ob::cam_look_at);
     EXPECT_EQ((std::vector<float>{eye.x, eye.y, eye.z, look.x, look.y, look.z}),
               (std::vector<float>{0, 0, 0, 40.0f, 0, 0}));
     EXPECT_EQ(args_of("BoxBuild"), (std::vector<std::vector<uint32_t>>{{box_, record(), state(), 1, 2}}));
-    EXPECT_EQ(kit::r16(ev::fade_state), 2);
-    EXPECT_EQ(kit::rf32(ev::fade_level), 0.0f);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.125f);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), 2);
+    EXPECT_EQ(kit::rf32(game::mem::fade_level), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.125f);
 }
 
 // The sound sources are re-based while the origin words still hold the old origin; then the
 // words change and the map, HUD and world follow.
 TEST_F(SceneKindsTest, MovingTheOriginShiftsSoundAreasFirst) {
-    kit::w16(ev::origin_row, 1);
-    kit::w16(ev::origin_column, 1);
-    kit::w16(ev::origin_map, 2);
-    ASSERT_NE(kit::call(game::PlaySoundEffect, ev::manager, 12, 0.0f, 1.0f, 300, 0).u32(), 0u);
+    kit::w16(game::mem::section_grid_centre_x, 1);
+    kit::w16(game::mem::section_grid_centre_z, 1);
+    kit::w16(game::mem::section_grid_map_id, 2);
+    ASSERT_NE(kit::call(game::PlaySoundEffect, game::mem::sound_manager, 12, 0.0f, 1.0f, 300, 0).u32(), 0u);
     seen_origin_ = {9, 9};
     rec().clear();
     kit::call(game::MoveMapOrigin, 7, 2, 0);
     EXPECT_EQ(seen_origin_, (std::pair<uint32_t, uint32_t>{1, 1}));
     EXPECT_EQ(args_of("RebaseArea")[0][0], 2u);
-    EXPECT_EQ(kit::r16(ev::origin_map), 7);
-    EXPECT_EQ(kit::r16(ev::origin_row), 2);
-    EXPECT_EQ(kit::r16(ev::origin_column), 0);
-    EXPECT_EQ(kit::r16(ev::origin_extra_a), 0xFFFF);
-    EXPECT_EQ(kit::r16(ev::origin_extra_b), 0xFFFF);
-    EXPECT_EQ(kit::r16(ev::map_reload), 1);
-    EXPECT_EQ(kit::r16(ev::map_settle), 5);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_map_id), 7);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 2);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_z), 0);
+    EXPECT_EQ(kit::r16(game::mem::map_id_2), 0xFFFF);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_map_id_3), 0xFFFF);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_flush_request), 1);
+    EXPECT_EQ(kit::r16(game::mem::exits_rig_settle), 5);
     EXPECT_EQ(names_without({"AreaOffset"}),
               (std::vector<std::string>{"RebaseMap", "RebaseArea", "HudUpdate", "LoadMapSection", "HudInit"}));
     EXPECT_EQ(args_of("HudUpdate"), (std::vector<std::vector<uint32_t>>{{7, 0xFFFFFFFF, 0xFFFFFFFF, 0}}));
@@ -342,7 +342,7 @@ TEST_F(SceneKindsTest, MovingTheOriginShiftsSoundAreasFirst) {
 // game flag 3442 a cinematic, 3 without it as 0: a chained event only after a plain end.
 TEST_F(SceneKindsTest, LeavingTakesTheAfterSceneAction) {
     kit::w32(0x800D7A04, 0xFFFFFFFF);  // no event in the id list
-    kit::w16(ev::party_block_none, 0xFFFF);
+    kit::w16(game::mem::party_block_none, 0xFFFF);
     const struct {
         uint16_t after;
         bool flag;
@@ -355,21 +355,21 @@ TEST_F(SceneKindsTest, LeavingTakesTheAfterSceneAction) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.after);
         flags_[3442] = c.flag ? 1 : 0;
-        const uint32_t voice = kit::call(game::PlaySoundEffect, ev::manager, 12, 0.0f, 1.0f, 300, 0).u32();
+        const uint32_t voice = kit::call(game::PlaySoundEffect, game::mem::sound_manager, 12, 0.0f, 1.0f, 300, 0).u32();
         start_kind(1);
-        kit::w16(ev::after_action, c.after);
-        kit::w32(ev::next_mode, c.outcome);
+        kit::w16(game::mem::after_action, c.after);
+        kit::w32(game::mem::next_mode, c.outcome);
         rec().clear();
         kit::call(game::CallSceneLeave);
         EXPECT_EQ(scene(), 0u);
-        EXPECT_EQ(kit::r32(ev::text_item), 0u);
+        EXPECT_EQ(kit::r32(game::mem::text_item), 0u);
         EXPECT_NE(voice, 0u);
         EXPECT_TRUE(sounds().empty());
         EXPECT_EQ(args_of("SetMapLoadState"), (std::vector<std::vector<uint32_t>>{{1}}));
-        EXPECT_EQ(args_of("FieldLeaveTalk"), (std::vector<std::vector<uint32_t>>{{ev::field_view}}));
+        EXPECT_EQ(args_of("FieldLeaveTalk"), (std::vector<std::vector<uint32_t>>{{game::mem::map_object_groups}}));
         EXPECT_EQ(count_of("BoxClose"), 1u);
         EXPECT_EQ(count_of("StatSummary"), 0u);
-        EXPECT_EQ(kit::r32(ev::next_mode), c.mode);
+        EXPECT_EQ(kit::r32(game::mem::next_mode), c.mode);
         if (c.cinematic.empty())
             EXPECT_EQ(count_of("StartCinematic"), 0u);
         else
@@ -414,12 +414,12 @@ TEST_F(SceneKindsTest, AChainedEventStartsFromTheFirstFiringTrigger) {
         kit::w16(o + 0x30, 0);
         if (objs[i].inside) inside_.insert(o);
     }
-    kit::w16(ev::party_block_map, 4);
-    kit::w16(ev::party_block_row, 5);
-    kit::w16(ev::party_block_column, 6);
-    kit::w16(ev::party_block_none, 0);
-    kit::w16(ev::after_action, 0);
-    kit::w32(ev::next_mode, 1);
+    kit::w16(game::mem::party_block_map, 4);
+    kit::w16(game::mem::party_block_row, 5);
+    kit::w16(game::mem::party_block_column, 6);
+    kit::w16(game::mem::party_block_none, 0);
+    kit::w16(game::mem::after_action, 0);
+    kit::w32(game::mem::next_mode, 1);
     rec().clear();
     kit::call(game::CallSceneLeave);
     EXPECT_EQ(args_of("AreaSection"), (std::vector<std::vector<uint32_t>>{{4, 5, 6}}));
@@ -429,8 +429,8 @@ TEST_F(SceneKindsTest, AChainedEventStartsFromTheFirstFiringTrigger) {
     EXPECT_EQ(kit::r32(scene() + ev::sc_text_id), chained);
     EXPECT_EQ(kit::r16(scene() + ev::sc_key), 3);
     EXPECT_EQ(kit::rs16(scene() + ev::sc_row), -1);
-    EXPECT_EQ(kit::r32(ev::chained_event), 0u);
-    EXPECT_EQ(kit::r32(ev::next_mode), 12u);
+    EXPECT_EQ(kit::r32(game::mem::chained_event), 0u);
+    EXPECT_EQ(kit::r32(game::mem::next_mode), 12u);
     EXPECT_EQ(count_of("SetMapMusicTrack"), 0u);  // a chained event keeps the music
     EXPECT_EQ(args_of("FreeBundleResource"), (std::vector<std::vector<uint32_t>>{{resource_}}));
 }

@@ -6,6 +6,7 @@
 #include "interaction/interaction.h"
 #include "scene_fixture.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace scenetest {
 namespace {
@@ -69,11 +70,11 @@ protected:
 TEST_F(SceneRunTest, StartMapEventFillsTheRecord) {
     const int32_t id = add_script(greeting(1));
     const uint32_t other = static_cast<uint32_t>(add_script(greeting(3)));
-    kit::write_bytes(ev::event_values, Bytes{0, 9, 0, 3, 0, static_cast<uint8_t>(id), 0, 44, 0xFF, 0xFF, 0, 0}.data(), 12);
-    kit::w32(ev::after_actions, 99);
-    kit::w32(ev::after_actions + 8, static_cast<uint32_t>(id));
-    kit::w16(ev::after_actions + 8 + 6, 2);
-    kit::w32(ev::after_actions + 16, 0xFFFFFFFF);
+    kit::write_bytes(game::mem::event_values, Bytes{0, 9, 0, 3, 0, static_cast<uint8_t>(id), 0, 44, 0xFF, 0xFF, 0, 0}.data(), 12);
+    kit::w32(game::mem::after_actions, 99);
+    kit::w32(game::mem::after_actions + 8, static_cast<uint32_t>(id));
+    kit::w16(game::mem::after_actions + 8 + 6, 2);
+    kit::w32(game::mem::after_actions + 16, 0xFFFFFFFF);
     start(static_cast<uint32_t>(id), 7, 3, -4, 5, 0x1234);
 
     const uint32_t s = scene();
@@ -81,7 +82,7 @@ TEST_F(SceneRunTest, StartMapEventFillsTheRecord) {
     for (uint32_t k = 0; k < 6; k++)
         for (uint32_t j = 0; j < 5; j++) EXPECT_EQ(kit::r32(s + 0x14 * k + 4 * j), kOps[k][j]) << k << " " << j;
     EXPECT_EQ(kit::read_bytes(kit::r32(s + ev::sc_checks), 12), std::vector<uint8_t>(12, 0xFF));
-    const uint32_t item = kit::r32(ev::text_item);
+    const uint32_t item = kit::r32(game::mem::text_item);
     EXPECT_EQ(record(), kit::r32(item + 0x10));
     EXPECT_EQ(kit::r32(s + ev::sc_text_id), static_cast<uint32_t>(id));
     EXPECT_EQ(kit::r16(s + ev::sc_entry), 7);
@@ -93,8 +94,8 @@ TEST_F(SceneRunTest, StartMapEventFillsTheRecord) {
     EXPECT_EQ(kit::r8(s + ev::sc_phase), 0);
     EXPECT_EQ(kit::r8(s + ev::sc_kind), 1);
     EXPECT_EQ(kit::r16(state() + d::state_base), 7);  // the start entry is the engine's id base
-    EXPECT_EQ(kit::r16(ev::encounter_value), 44);
-    EXPECT_EQ(kit::r16(ev::after_action), 2);
+    EXPECT_EQ(kit::r16(game::mem::encounter_value), 44);
+    EXPECT_EQ(kit::r16(game::mem::after_action), 2);
     EXPECT_EQ(rec().names(), std::vector<std::string>{"StartCutscene"});
     // Every string prepared: the leader's name and the escapes.
     EXPECT_EQ(kit::read_string(text_of(record(), 0)), "Hello Arlen###############!");
@@ -103,22 +104,22 @@ TEST_F(SceneRunTest, StartMapEventFillsTheRecord) {
     // A second event while one runs is ignored.
     kit::call(game::StartMapEvent, other, 0, 0, 0, 0, ev::no_key);
     EXPECT_EQ(scene(), s);
-    EXPECT_EQ(kit::r32(ev::text_item), item);
+    EXPECT_EQ(kit::r32(game::mem::text_item), item);
     EXPECT_EQ(rec().names(), std::vector<std::string>{"StartCutscene"});
 }
 
 TEST_F(SceneRunTest, EventsWithoutValuesLeaveThemAsTheyAre) {
     const int32_t id = add_script(greeting(0));
-    kit::write_bytes(ev::event_values, Bytes{0, 9, 0, 3, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}.data(), 12);
+    kit::write_bytes(game::mem::event_values, Bytes{0, 9, 0, 3, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}.data(), 12);
     // The -1 ends the after-scene actions: an entry naming the event past it is not read.
-    kit::w32(ev::after_actions, 0xFFFFFFFF);
-    kit::w32(ev::after_actions + 8, static_cast<uint32_t>(id));
-    kit::w16(ev::after_actions + 8 + 6, 4);
-    kit::w16(ev::encounter_value, 61);
-    kit::w16(ev::after_action, 8);
+    kit::w32(game::mem::after_actions, 0xFFFFFFFF);
+    kit::w32(game::mem::after_actions + 8, static_cast<uint32_t>(id));
+    kit::w16(game::mem::after_actions + 8 + 6, 4);
+    kit::w16(game::mem::encounter_value, 61);
+    kit::w16(game::mem::after_action, 8);
     start(static_cast<uint32_t>(id));
-    EXPECT_EQ(kit::r16(ev::encounter_value), 61);
-    EXPECT_EQ(kit::r16(ev::after_action), 0);
+    EXPECT_EQ(kit::r16(game::mem::encounter_value), 61);
+    EXPECT_EQ(kit::r16(game::mem::after_action), 0);
     EXPECT_EQ(rec().names(), std::vector<std::string>{"StartNpcTalk"});
 }
 
@@ -127,14 +128,14 @@ void no_text_item(uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v
 TEST_F(SceneRunTest, AnEventWithoutATextItemDoesNotStart) {
     open();
     doubles_.replace(game::LoadTextItem, no_text_item);
-    kit::w16(ev::encounter_value, 55);
-    kit::write_bytes(ev::event_values, Bytes{0, 9, 0, 3, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}.data(), 12);
+    kit::w16(game::mem::encounter_value, 55);
+    kit::write_bytes(game::mem::event_values, Bytes{0, 9, 0, 3, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}.data(), 12);
     testing::internal::CaptureStdout();
     kit::call(game::StartMapEvent, 9, 0, 0, 0, 0, ev::no_key);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(scene(), 0u);
-    EXPECT_EQ(kit::r32(ev::text_item), 0u);
-    EXPECT_EQ(kit::r16(ev::encounter_value), 0);
+    EXPECT_EQ(kit::r32(game::mem::text_item), 0u);
+    EXPECT_EQ(kit::r16(game::mem::encounter_value), 0);
     EXPECT_TRUE(rec().names().empty());
     EXPECT_EQ(out.rfind("Dialogue: ", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
@@ -146,7 +147,7 @@ TEST_F(SceneRunTest, TheFirstPassEntersThenEachFrameCountsItsEvents) {
     EXPECT_EQ(update(), 12u);
     EXPECT_EQ(rec().names(), std::vector<std::string>{"EnterTalkScene"});
     EXPECT_EQ(kit::r8(scene() + ev::sc_phase), 1);
-    EXPECT_EQ(kit::r32(ev::scene_running), 1u);
+    EXPECT_EQ(kit::r32(game::mem::scene_running), 1u);
 
     const struct {
         uint32_t events;
@@ -157,7 +158,7 @@ TEST_F(SceneRunTest, TheFirstPassEntersThenEachFrameCountsItsEvents) {
         events(c.events);
         EXPECT_EQ(update(), 12u);
         EXPECT_TRUE(g_events.empty());
-        EXPECT_EQ(kit::rf32(ev::frame_ticks), c.ticks) << c.events;
+        EXPECT_EQ(kit::rf32(game::mem::ticks), c.ticks) << c.events;
         EXPECT_EQ(count_of("StepCutscene"), 1u);
         ASSERT_EQ(count_of("UpdateCamera"), 1u);
         EXPECT_EQ(args_of("UpdateCamera")[0], (std::vector<uint32_t>{cursor_, static_cast<uint32_t>(c.ticks), 0}));
@@ -167,7 +168,7 @@ TEST_F(SceneRunTest, TheFirstPassEntersThenEachFrameCountsItsEvents) {
 
 TEST_F(SceneRunTest, AFadeBlocksInputAndTheBToggle) {
     running(1);
-    kit::w32(ev::choice_callback, 0x800505A0);  // CallSceneChoice
+    kit::w32(game::mem::close_handler, 0x800505A0);  // CallSceneChoice
     answer_ = 5;
     const struct {
         const char* what;
@@ -182,15 +183,15 @@ TEST_F(SceneRunTest, AFadeBlocksInputAndTheBToggle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w32(ev::box_toggle, 0);
-        kit::w16(ev::fade_state, c.fade);
+        kit::w32(game::mem::box_toggle, 0);
+        kit::w16(game::mem::fade_state, c.fade);
         kit::w32(scene() + ev::sc_box_hidden, c.hidden);
         kit::w32(scene() + ev::sc_paused, c.paused);
-        kit::w16(ev::shots_running, c.shots);
+        kit::w16(game::mem::shots_running, c.shots);
         events(1, 0x4000);
         events(2, 0x1000);
         EXPECT_EQ(kit::call(game::ReadSceneInput).u32(), 3u);
-        EXPECT_EQ(kit::r32(ev::box_toggle), c.toggle);
+        EXPECT_EQ(kit::r32(game::mem::box_toggle), c.toggle);
         EXPECT_EQ(count_of("WidgetInput"), c.inputs);
         EXPECT_EQ(count_of("CutsceneChoice"), c.inputs);
         for (const auto& a : args_of("CutsceneChoice")) EXPECT_EQ(a[0], 5u);
@@ -203,7 +204,7 @@ TEST_F(SceneRunTest, AnAnswerThatClosesTheSceneEndsTheReading) {
         kit::w8(scene() + ev::sc_phase, 2);
         return 0u;
     });
-    kit::w32(ev::choice_callback, 0x80FE0500);
+    kit::w32(game::mem::close_handler, 0x80FE0500);
     answer_ = 1;
     events(3);
     EXPECT_EQ(kit::call(game::ReadSceneInput).u32(), 1u);
@@ -223,14 +224,14 @@ TEST_F(SceneRunTest, TheLastPassLeavesWithTheOutcomesMode) {
     } cases[] = {{7, 1, 1}, {2, 2, 0}, {5, 5, 0}, {1, 1, 0}};
     for (const auto& c : cases) {
         rec().clear();
-        kit::w32(ev::after_shop, 0);
-        kit::w32(ev::scene_running, 1);
+        kit::w32(game::mem::field_first_action_menu, 0);
+        kit::w32(game::mem::scene_running, 1);
         kit::w8(scene() + ev::sc_phase, 3);
         kit::w32(scene() + ev::sc_outcome, c.outcome);
         EXPECT_EQ(update(), c.mode) << c.outcome;
-        EXPECT_EQ(kit::r32(ev::next_mode), c.mode);
-        EXPECT_EQ(kit::r32(ev::after_shop), c.after_shop);
-        EXPECT_EQ(kit::r32(ev::scene_running), 0u);
+        EXPECT_EQ(kit::r32(game::mem::next_mode), c.mode);
+        EXPECT_EQ(kit::r32(game::mem::field_first_action_menu), c.after_shop);
+        EXPECT_EQ(kit::r32(game::mem::scene_running), 0u);
         EXPECT_EQ(rec().names(), std::vector<std::string>{"LeaveTalkScene"});
     }
 }
@@ -258,12 +259,12 @@ TEST_F(SceneRunTest, TheClosingPhaseWaitsForTheFadeByKind) {
         rec().clear();
         kit::w8(record() + ev::r_kind, c.kind);
         kit::w8(scene() + ev::sc_phase, 2);
-        kit::w16(ev::fade_state, c.fade);
+        kit::w16(game::mem::fade_state, c.fade);
         kit::w32(cursor_, list_);
         events(c.events);
         EXPECT_EQ(update(), 12u);
         EXPECT_EQ(kit::r8(scene() + ev::sc_phase), c.phase);
-        EXPECT_EQ(kit::rf32(ev::frame_ticks), static_cast<float>(std::clamp(c.events, 1u, 6u)));
+        EXPECT_EQ(kit::rf32(game::mem::ticks), static_cast<float>(std::clamp(c.events, 1u, 6u)));
         EXPECT_EQ(rec().names(), c.calls);
         if (c.kind == 1) {
             EXPECT_EQ(args_of("UpdateCamera")[0][1], std::clamp(c.events, 1u, 6u));
@@ -284,18 +285,18 @@ TEST_F(SceneRunTest, ATickMovesCameraSoundsGesturesAndPausesByKind) {
         SCOPED_TRACE(int(c.kind));
         rec().clear();
         kit::w8(scene() + ev::sc_kind, c.kind);
-        kit::w16(ev::camera_busy, 2);
-        kit::w16(ev::shots_running, 3);
+        kit::w16(game::mem::camera_busy, 2);
+        kit::w16(game::mem::shots_running, 3);
         kit::call(game::PauseDialogue, 10);
-        const uint32_t v = kit::call(game::PlaySoundEffect, ev::manager, 1, 0.0f, 1.0f, 30, 0).u32();
+        const uint32_t v = kit::call(game::PlaySoundEffect, game::mem::sound_manager, 1, 0.0f, 1.0f, 30, 0).u32();
         kit::call(game::SceneTick, cursor_, 3);
         EXPECT_EQ(count_of("UpdateCamera"), c.camera ? 1u : 0u);
         EXPECT_EQ(kit::rs16(v + ev::v_lifetime), c.camera ? 27 : 30);  // the sound update ran
         EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), c.pause_left);
         const bool cleared = c.kind >= 2 && c.kind <= 4;
-        EXPECT_EQ(kit::r16(ev::camera_busy), cleared ? 0 : 2);
-        EXPECT_EQ(kit::r16(ev::shots_running), cleared ? 0 : 3);
-        kit::call(game::FreeSoundVoice, ev::manager, v);
+        EXPECT_EQ(kit::r16(game::mem::camera_busy), cleared ? 0 : 2);
+        EXPECT_EQ(kit::r16(game::mem::shots_running), cleared ? 0 : 3);
+        kit::call(game::FreeSoundVoice, game::mem::sound_manager, v);
         kit::w32(scene() + ev::sc_paused, 0);
     }
 }
@@ -307,8 +308,8 @@ TEST_F(SceneRunTest, IsDialogueModeInModeTwelveOrWhileAConversationRuns) {
         uint32_t want;
     } cases[] = {{1, false, 0}, {12, false, 1}, {1, true, 1}, {12, true, 1}, {14, false, 0}};
     for (const auto& c : cases) {
-        kit::w8(ev::game_mode, c.mode);
-        kit::w32(ev::scene, c.scene ? kit::alloc(460) : 0);
+        kit::w8(game::mem::game_mode, c.mode);
+        kit::w32(game::mem::scene, c.scene ? kit::alloc(460) : 0);
         EXPECT_EQ(kit::call(game::IsDialogueMode).u32(), c.want) << int(c.mode) << c.scene;
     }
 }
@@ -332,18 +333,18 @@ TEST_F(SceneRunTest, TheOutcomeAsksForItsModeOrStartsTheFight) {
                  {2, 0, 0, false}};
     for (const auto& c : cases) {
         rec().clear();
-        kit::w8(ev::mode_request, 0);
-        kit::w8(ev::fight_side_a, 9);
-        kit::w8(ev::fight_side_b, 9);
+        kit::w8(game::mem::field_action, 0);
+        kit::w8(game::mem::map_object_who_met, 9);
+        kit::w8(game::mem::map_object_how_noticed, 9);
         kit::w32(scene() + ev::sc_outcome, c.outcome);
         kit::w32(scene() + 0x78, c.object);  // where the world leaves the object talked to
         kit::call(game::ApplySceneOutcome);
-        EXPECT_EQ(kit::r8(ev::mode_request), c.request) << c.outcome;
+        EXPECT_EQ(kit::r8(game::mem::field_action), c.request) << c.outcome;
         if (c.fight) {
             EXPECT_EQ(args_of("GetMapTableEntry"), (std::vector<std::vector<uint32_t>>{{0x21}}));
             EXPECT_EQ(args_of("StartMapFight"), (std::vector<std::vector<uint32_t>>{{objects + 2 * 108, 0x0B0B, 2}}));
-            EXPECT_EQ(kit::r8(ev::fight_side_a), 0);
-            EXPECT_EQ(kit::r8(ev::fight_side_b), 0);
+            EXPECT_EQ(kit::r8(game::mem::map_object_who_met), 0);
+            EXPECT_EQ(kit::r8(game::mem::map_object_how_noticed), 0);
         } else {
             EXPECT_TRUE(rec().names().empty());
         }
@@ -360,34 +361,34 @@ TEST_F(SceneRunTest, TheOutcomeAsksForItsModeOrStartsTheFight) {
 TEST_F(SceneRunTest, ReleasingTheSceneGivesTheHeapBack) {
     const int32_t id = add_script(greeting(1));
     open();
-    const uint32_t bytes = kit::r32(game::heap::bytes_used);
+    const uint32_t bytes = kit::r32(game::mem::bytes_used);
     for (const uint32_t rested : {0u, 1u}) {
         rec().clear();
         start(static_cast<uint32_t>(id));
-        const uint32_t item = kit::r32(ev::text_item);
+        const uint32_t item = kit::r32(game::mem::text_item);
         kit::w32(scene() + 0xB0, rested);  // the rest flag's place in the record
-        kit::w32(ev::clock_record, 0x80ABC000);
+        kit::w32(game::mem::clock_record, 0x80ABC000);
         kit::call(game::FreeSceneRecord);
         kit::call(game::ReleaseSceneText);
         EXPECT_EQ(scene(), 0u);
-        EXPECT_EQ(kit::r32(ev::text_item), 0u);
+        EXPECT_EQ(kit::r32(game::mem::text_item), 0u);
         EXPECT_EQ(args_of("StatSummary"), rested ? std::vector<std::vector<uint32_t>>{{0x80ABC000}}
                                                  : std::vector<std::vector<uint32_t>>{});
-        const uint32_t q = ev::free_queue;
+        const uint32_t q = game::mem::far_cells_free_queue;
         ASSERT_EQ(kit::r16(q + game::queues::free_count), 1);
         EXPECT_EQ(kit::r32(q), item);
         EXPECT_EQ(kit::r16(q + 4), 5);
         kit::call(game::func_800CC1B4, q);
-        EXPECT_EQ(kit::r32(game::heap::bytes_used), bytes);
+        EXPECT_EQ(kit::r32(game::mem::bytes_used), bytes);
     }
 }
 
 // Without a scene (an operation of its kind freed it) mode 12 hands back to the field, and the
 // helpers that work on the scene do nothing.
 TEST_F(SceneRunTest, WithoutASceneTheFieldTakesOver) {
-    kit::w32(ev::scene_running, 1);
+    kit::w32(game::mem::scene_running, 1);
     EXPECT_EQ(update(), 1u);
-    EXPECT_EQ(kit::r32(ev::scene_running), 0u);
+    EXPECT_EQ(kit::r32(game::mem::scene_running), 0u);
     for (GameFunction f : {game::HideDialogueBox, game::ShowChoiceWhenReady, game::WaitForGesture, game::CallSceneStep,
                            game::CallSceneEnter, game::CallSceneLeave, game::ApplySceneOutcome, game::FreeSceneRecord,
                            game::PrepareSceneEncounter})
@@ -415,10 +416,10 @@ TEST_F(SceneRunTest, TheBuiltRelocationStartsTheMarkersEvent) {
     kit::w16(objects + in::o_location + 4, static_cast<uint16_t>(-2));    // block row
     kit::w16(objects + in::o_location + 6, 9);                            // block column
     kit::w16(objects + in::o_location + 8, 12);                           // start entry
-    kit::w16(game::util::id_list, 31);
-    kit::w16(game::util::id_list + 2, 0xFFFF);
-    kit::w32(in::player, actor({1, 2, 3}));
-    rec().at(in::check_trigger_radius, "CheckTriggerRadius", 3, [](uint8_t*, recomp_context*) { return 1u; });
+    kit::w16(game::mem::util_id_list, 31);
+    kit::w16(game::mem::util_id_list + 2, 0xFFFF);
+    kit::w32(game::mem::field_state, actor({1, 2, 3}));
+    rec().at(game::fn::CheckTriggerRadius, "CheckTriggerRadius", 3, [](uint8_t*, recomp_context*) { return 1u; });
     kit::call(game::RelocateParty);
     const uint32_t s = scene();
     ASSERT_NE(s, 0u);

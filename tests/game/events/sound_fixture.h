@@ -21,6 +21,7 @@
 #include "queues/queues.h"
 #include "random/random.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace soundtest {
 
@@ -79,7 +80,7 @@ protected:
         kit::RdramTest::SetUp();
         kit::load_game_functions();
         gate_ = 1, handler_ = 1, weapon_sound_ = 0, effect_item_ = 0;
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         plant_cartridge();
         doubles_.replace(game::AudioAddPlayer, no_player);
@@ -90,7 +91,7 @@ protected:
         hooks_ = {};
         hooks_.sound = record_start;
         game::sound_hooks::install(hooks_);
-        kit::call(game::InitSoundManager, ev::manager);
+        kit::call(game::InitSoundManager, game::mem::sound_manager);
     }
     void TearDown() override {
         game::sound_hooks::install({});
@@ -110,39 +111,39 @@ protected:
         carttest::g_cart = &cart_;
         doubles_.replace(game::RomRead, carttest::rom_read_double);
         namespace A = game::assets;
-        kit::w32(A::relocate_table + 4 * 12, 0x8009D230);
-        kit::w32(A::setup_table + 4 * 12, 0x8009D2E0);
-        kit::w32(A::header_sizes + 4 * 12, 0x0C);
+        kit::w32(game::mem::relocate_table + 4 * 12, 0x8009D230);
+        kit::w32(game::mem::setup_table + 4 * 12, 0x8009D2E0);
+        kit::w32(game::mem::header_sizes + 4 * 12, 0x0C);
         kit::call(game::InitAssetDirectory, carttest::Cartridge::kDirectory, carttest::Cartridge::kDataBase);
     }
 
     static void plant_constants() {
-        kit::wf32(ev::effect_range, kEffectRange);
-        kit::wf64(ev::volume_scale, kVolScale);
-        kit::wf32(ev::pan_bias, kPanBias);
-        kit::wf32(ev::pan_scale, kPanScale);
-        kit::wf32(ev::gain_base, 1.0f);
-        kit::wf32(ev::pan_gain_base, 1.0f);
-        kit::wf32(ev::byte_pan_bias, 1.0f);
-        kit::wf32(ev::byte_pan_scale, 0.5f);
-        kit::wf64(ev::byte_pan_factor, 255.0);
-        kit::wf64(ev::byte_volume_factor, 255.0);
-        kit::wf64(ev::fade_ticks, kFade);
-        kit::wf32(ev::gain_max, kGainMax);
-        kit::wf64(ev::repeat_ticks, kRepeat);
-        kit::wf32(ev::effect_volume, kEffectVolume);
-        kit::wf32(ev::ambient_volume, kAmbientVolume);
-        kit::w16(ev::memory_large, 1);
+        kit::wf32(game::mem::effect_range, kEffectRange);
+        kit::wf64(game::mem::volume_scale, kVolScale);
+        kit::wf32(game::mem::pan_bias, kPanBias);
+        kit::wf32(game::mem::pan_scale, kPanScale);
+        kit::wf32(game::mem::gain_base, 1.0f);
+        kit::wf32(game::mem::pan_gain_base, 1.0f);
+        kit::wf32(game::mem::byte_pan_bias, 1.0f);
+        kit::wf32(game::mem::byte_pan_scale, 0.5f);
+        kit::wf64(game::mem::byte_pan_factor, 255.0);
+        kit::wf64(game::mem::byte_volume_factor, 255.0);
+        kit::wf64(game::mem::fade_ticks, kFade);
+        kit::wf32(game::mem::gain_max, kGainMax);
+        kit::wf64(game::mem::repeat_ticks, kRepeat);
+        kit::wf32(game::mem::effect_volume, kEffectVolume);
+        kit::wf32(game::mem::ambient_volume, kAmbientVolume);
+        kit::w16(game::mem::streaming_hold, 1);
         namespace o = game::objects;
-        kit::wf32(o::vec2_min_divisor, 0.001f);
-        kit::wf32(o::vec3_min_divisor, 0.001f);
-        kit::wf32(o::turn_sign_c1, 2.0f);
-        kit::wf32(o::turn_sign_c2, 0.5f);
-        kit::wf32(o::turn_sign_k, 1.0f);
-        kit::wf32(o::turn_sign_scale, 10.0f);
-        kit::wf64(game::random::unsigned_bias, 4294967296.0);
-        kit::wf32(game::random::unit_scale, 1.0f / 4294967296.0f);
-        kit::w32(game::random::shared_state, 12345);
+        kit::wf32(game::mem::vec2_min_divisor, 0.001f);
+        kit::wf32(game::mem::vec3_min_divisor, 0.001f);
+        kit::wf32(game::mem::turn_sign_c1, 2.0f);
+        kit::wf32(game::mem::turn_sign_c2, 0.5f);
+        kit::wf32(game::mem::turn_sign_k, 1.0f);
+        kit::wf32(game::mem::turn_sign_scale, 10.0f);
+        kit::wf64(game::mem::unsigned_bias, 4294967296.0);
+        kit::wf32(game::mem::unit_scale, 1.0f / 4294967296.0f);
+        kit::w32(game::mem::random_state, 12345);
         kit::wf32(kBlockWidth, kW);
         kit::wf32(kBlockDepth, kD);
         kit::w16(kOriginRow, 5);
@@ -152,8 +153,8 @@ protected:
     }
 
     static void listen_from(V3 eye, V3 target) {
-        put3(ev::listener + ev::l_eye, eye);
-        put3(ev::listener + ev::l_target, target);
+        put3(game::mem::camera_rig + ev::l_eye, eye);
+        put3(game::mem::camera_rig + ev::l_target, target);
     }
     static void put3(uint32_t a, V3 v) {
         kit::wf32(a, v.x);
@@ -212,7 +213,7 @@ protected:
     }
 
     // The manager.
-    static uint32_t m() { return ev::manager; }
+    static uint32_t m() { return game::mem::sound_manager; }
     static uint32_t source(uint32_t i) { return kit::r32(m() + ev::m_sources) + ev::source_size * i; }
     static uint32_t voice(uint32_t i) { return kit::r32(m() + ev::m_voices) + ev::voice_size * i; }
     static uint32_t source_count() { return kit::r16(m() + ev::m_source_count); }
@@ -225,7 +226,7 @@ protected:
         return kit::call(game::PlaySoundEffect, m(), id, pan, volume, lifetime, delay).u32();
     }
     static void update(int32_t elapsed) {
-        kit::call(game::UpdateSoundSources, m(), ev::listener + ev::l_target, elapsed);
+        kit::call(game::UpdateSoundSources, m(), game::mem::camera_rig + ev::l_target, elapsed);
     }
 
     // A map block of sound objects (room for 64).
@@ -263,21 +264,21 @@ protected:
     static uint32_t source_of(uint32_t object) { return source(kit::r16(object + ev::o_play + ev::b_source)); }
 
     // The engine's entry behind a play block, and whether it plays that block's sound.
-    static uint32_t engine_entry(uint32_t slot) { return kit::r32(sq::entries) + sq::entry_size * slot; }
+    static uint32_t engine_entry(uint32_t slot) { return kit::r32(game::mem::entries) + sq::entry_size * slot; }
     static bool engine_plays(uint32_t play_block) {
         const uint32_t e = engine_entry(kit::r8(play_block + ev::b_slot));
         return kit::r8(e + sq::e_state) == 2 && kit::r32(e + sq::e_id) == kit::r32(play_block + ev::b_handle) &&
                kit::r32(play_block + ev::b_handle) != 0;
     }
-    static uint32_t engine_in_use() { return kit::r8(sq::in_use); }
+    static uint32_t engine_in_use() { return kit::r8(game::mem::sound_seq_in_use); }
 
     // One step of the world's frame: the free queue releases what waits in it.
-    static void drain() { kit::call(game::func_800CC1B4, ev::free_queue); }
+    static void drain() { kit::call(game::func_800CC1B4, game::mem::far_cells_free_queue); }
     // The free queue's entries {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> queued() {
         std::vector<std::pair<uint32_t, uint16_t>> out;
-        const uint32_t n = kit::r16(ev::free_queue + game::queues::free_count);
-        for (uint32_t i = 0; i < n; i++) out.emplace_back(kit::r32(ev::free_queue + 8 * i), kit::r16(ev::free_queue + 8 * i + 4));
+        const uint32_t n = kit::r16(game::mem::far_cells_free_queue + game::queues::free_count);
+        for (uint32_t i = 0; i < n; i++) out.emplace_back(kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4));
         return out;
     }
 

@@ -7,6 +7,7 @@
 
 #include "fuzz.h"
 #include "sound_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ TEST_F(SoundFuzzTest, RandomMapBlocksThroughAThousandUpdates) {
         } else if (op < 98) {
             gate_ = rng() & 1;
         } else {
-            kit::w16(ev::sound_quiet, static_cast<uint16_t>(rng() % 3));
-            kit::w16(ev::memory_large, static_cast<uint16_t>(rng() & 1));
+            kit::w16(game::mem::entry_world_kind, static_cast<uint16_t>(rng() % 3));
+            kit::w16(game::mem::streaming_hold, static_cast<uint16_t>(rng() & 1));
         }
         drain();
         most_sources = std::max(most_sources, source_count());

@@ -6,6 +6,7 @@
 
 #include "fuzz.h"
 #include "sound_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(ManagerTest, FullPoolsRefuseWithoutTouchingAnything) {
 
 TEST_F(ManagerTest, FreeingTheManagerStopsItsSoundsAndGivesTheHeapBack) {
     kit::call(game::FreeSoundManager, m());
-    const uint32_t bytes = kit::r32(game::heap::bytes_used);
+    const uint32_t bytes = kit::r32(game::mem::bytes_used);
     kit::call(game::InitSoundManager, m());
     EXPECT_EQ(kit::r16(m() + ev::m_ready), 1);
     const Block a = new_block();
@@ -182,7 +183,7 @@ TEST_F(ManagerTest, FreeingTheManagerStopsItsSoundsAndGivesTheHeapBack) {
     EXPECT_EQ(source_count(), 0u);
     EXPECT_EQ(voice_count(), 0u);
     drain();
-    EXPECT_EQ(kit::r32(game::heap::bytes_used), bytes);
+    EXPECT_EQ(kit::r32(game::mem::bytes_used), bytes);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the one-shot levels from the listener's side.
 #include "random/random.h"
 #include "sound_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(UpdateTest, ARepeatStopsAndReArmsFromARandomDelay) {
     // What the shared generator draws next, on a copy of its state.
     const uint32_t copy = kit::alloc(4);
     auto next_delay = [&] {
-        kit::w32(copy, kit::r32(game::random::shared_state));
+        kit::w32(copy, kit::r32(game::mem::random_state));
         const float r = kit::call(game::RandomFloatScaled, copy, 1.0f).f0;
         return static_cast<int16_t>(static_cast<int32_t>(static_cast<double>(0.5f + r) * kRepeat));
     };
@@ -316,7 +317,7 @@ TEST_F(UpdateTest, OneShotLevelsComeFromDistanceAndTheListenersSide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.z);
         put3(point, c.at);
-        kit::call(game::ComputeSoundVolumePan, point, 15.0f, ev::listener, out, out + 1);
+        kit::call(game::ComputeSoundVolumePan, point, 15.0f, game::mem::camera_rig, out, out + 1);
         const float d = std::sqrt((c.at.x * c.at.x + c.at.y * c.at.y) + c.at.z * c.at.z);
         const float g = 1.0f - d / 15.0f;
         const float p = -c.side * (1.0f - g);

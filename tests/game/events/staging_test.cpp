@@ -3,6 +3,7 @@
 // the codes that are no staging codes, and speakers without a slot or an actor.
 #include "scene_fixture.h"
 #include "events/hooks.h"
+#include "memory/memory.h"
 
 namespace scenetest {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(StagingTest, CodesFourToFourteenTakeTheirCameraShots) {
         rec().clear();
         stage(c.code, c.argument);
         const uint32_t a = c.behind ? near_ : far_;
-        ASSERT_EQ(args_of("TakeCameraShot"), (std::vector<std::vector<uint32_t>>{{ev::shot_pool, c.mode}}));
+        ASSERT_EQ(args_of("TakeCameraShot"), (std::vector<std::vector<uint32_t>>{{game::mem::camera_director, c.mode}}));
         const uint32_t shot = shots_.back();
         EXPECT_EQ(kit::r16(shot + ev::cs_state), 2);
         EXPECT_EQ(kit::r32(shot + ev::cs_target), a + ev::a_camera_target);
@@ -57,8 +58,8 @@ TEST_F(StagingTest, CodesFourToFourteenTakeTheirCameraShots) {
         EXPECT_EQ(kit::r16(shot + ev::cs_point), c.point);
         EXPECT_EQ(kit::r16(shot + ev::cs_flags), c.flags);
         shots++;
-        EXPECT_EQ(kit::r16(ev::camera_busy), shots);
-        EXPECT_EQ(kit::r16(ev::shots_running), shots);
+        EXPECT_EQ(kit::r16(game::mem::camera_busy), shots);
+        EXPECT_EQ(kit::r16(game::mem::shots_running), shots);
         EXPECT_EQ(args_of("SetCurrentActor"), (std::vector<std::vector<uint32_t>>{{a}}));
     }
 }
@@ -107,12 +108,12 @@ TEST_F(StagingTest, TurningFacesThePointOrThePartysPlaceForAMissingOne) {
               (std::vector<std::vector<uint32_t>>{{far_, bits(-3.0f / 5.0f), bits(-4.0f / 5.0f)}}));
     // A point the map does not have: the party actor's place at (-8, 0, 3) stands in.
     const uint32_t party_actor = actor({-8, 0, 3});
-    kit::w32(ev::party_actor, party_actor);
+    kit::w32(game::mem::field_state, party_actor);
     rec().clear();
     stage(17, 0x99);
     EXPECT_EQ(args_of("ActorSetFacing"),
               (std::vector<std::vector<uint32_t>>{{far_, bits(3.0f / 5.0f), bits(4.0f / 5.0f)}}));
-    const V3 substitute = get3(game::hooks::events::refpoint_substitute);
+    const V3 substitute = get3(game::mem::refpoint_substitute);
     EXPECT_EQ(substitute.x, -8.0f);
     EXPECT_EQ(substitute.z, 3.0f);
     // No point named, or no speaker in focus: nothing turns.
@@ -215,10 +216,10 @@ TEST_F(StagingTest, SpeakerSlotsStopAtTheStatesSixteen) {
 
 TEST_F(StagingTest, DespawningClearsThePartyActorOutsideTalksAndNarrations) {
     for (const uint8_t kind : {0, 1, 2, 3, 4}) {
-        kit::w32(ev::party_actor, 0x90001000);
+        kit::w32(game::mem::field_state, 0x90001000);
         kit::w8(record() + ev::r_kind, kind);
         kit::call(game::DespawnDialogueSpeakers, state(), record());
-        EXPECT_EQ(kit::r32(ev::party_actor), kind == 0 || kind == 3 ? 0x90001000u : 0u) << int(kind);
+        EXPECT_EQ(kit::r32(game::mem::field_state), kind == 0 || kind == 3 ? 0x90001000u : 0u) << int(kind);
     }
 }
 

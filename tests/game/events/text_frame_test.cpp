@@ -2,6 +2,7 @@
 // a text longer than the label's buffer, destruction), the free-standing label, the pop-up
 // window class and the message box that tells its owner.
 #include "cinematic_fixture.h"
+#include "memory/memory.h"
 
 namespace cinetest {
 namespace {
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(TextFrameTest, ConstructionLaysOutTheRectangle) {
     const uint32_t f = make_frame(1);
-    EXPECT_EQ(kit::r32(f + wf::vtable), ev::text_frame_vtable);
+    EXPECT_EQ(kit::r32(f + wf::vtable), game::mem::text_frame_vtable);
     EXPECT_EQ(kit::r32(f + ev::tf_style), 1u);
     EXPECT_EQ(args_of("Backdrop"), (std::vector<std::vector<uint32_t>>{{f, 0, 10, 100, 200, 130}}));
     EXPECT_EQ(args_of("LoadBundleImage"), (std::vector<std::vector<uint32_t>>{{451}}));
@@ -125,7 +126,7 @@ protected:
 
 TEST_F(PopupTest, InitConfirmAndTheListButtons) {
     const uint32_t w = popup(2);
-    EXPECT_EQ(kit::r32(w + wf::vtable), ev::popup_vtable);
+    EXPECT_EQ(kit::r32(w + wf::vtable), game::mem::popup_vtable);
     EXPECT_EQ(kit::r32(w + ev::pw_value), 2u);
     EXPECT_EQ(kit::r32(w + ev::pw_list), 0u);
     EXPECT_EQ(args_of("PopupContents"), (std::vector<std::vector<uint32_t>>{{w}}));
@@ -179,7 +180,7 @@ TEST_F(PopupTest, TheBoxFitsTheTextUpTo150PixelsAndTellsItsOwner) {
 TEST_F(PopupTest, AButtonOnTheBoxCallsTheOwnerThenClosesIt) {
     const uint32_t owner = widget_of(recording_class({16}));
     uint32_t box = 0;
-    rec().at(ev::calls::finish_text_widget, "FinishTextWidget", 12, [&box](uint8_t*, recomp_context*) {
+    rec().at(game::fn::FinishTextWidget, "FinishTextWidget", 12, [&box](uint8_t*, recomp_context*) {
         box = kit::call(game::WidgetInit, new_widget()).u32();
         return box;
     });
@@ -203,7 +204,7 @@ TEST_F(PopupTest, AButtonOnTheBoxCallsTheOwnerThenClosesIt) {
 TEST_F(PopupTest, AnOpenCharacterScreenIsRefreshed) {
     const uint32_t party = kit::alloc(0x28);
     for (uint32_t i = 0; i < 4; i++) kit::w32(party + 4 * i, 0x80E00000 + 0x100 * i);
-    kit::w32(ev::party_record, party);
+    kit::w32(game::mem::party_record, party);
     const uint32_t owner = popup(2);
     const uint32_t menu = kit::alloc(wf::size), data = kit::alloc(8), page = kit::alloc(0x90), inventory = kit::alloc(0xA4);
     kit::w32(menu + wf::class_data, data);
@@ -226,7 +227,7 @@ TEST_F(PopupTest, AnOpenCharacterScreenIsRefreshed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::w32(ev::open_menu, c.menu ? menu : 0);
+        kit::w32(game::mem::smode_main_window, c.menu ? menu : 0);
         kit::w32(data + 4, c.page ? page : 0);
         kit::w32(page + 0x80, c.panel ? panel : 0);
         kit::w32(page + 0x88, c.inventory ? inventory : 0);

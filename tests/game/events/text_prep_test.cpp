@@ -7,6 +7,7 @@
 #include "kit.h"
 #include "recorder.h"
 #include "text_model.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
         kit::RdramTest::SetUp();
         kit::load_game_functions();
         party_ = kit::alloc(0x28);
-        kit::w32(ev::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
     }
     void leader(const std::string& name) {
         const uint32_t m = kit::alloc(72);
@@ -117,7 +118,7 @@ TEST_F(TextPrepTest, WithoutAFirstMemberTheRunsStay) {
     kit::w32(party_, 0);
     kit::call(game::InsertLeaderName, plant(text));
     EXPECT_EQ(bytes(), text);
-    kit::w32(ev::party_record, 0);
+    kit::w32(game::mem::party_record, 0);
     kit::call(game::InsertLeaderName, plant(text));
     EXPECT_EQ(bytes(), text);
     kit::call(game::InsertLeaderName, 0);

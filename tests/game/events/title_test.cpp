@@ -5,6 +5,7 @@
 // armed. The window list, the title menu, the world's camera, map and clock routines, the
 // model's animation step and the cinematic's start are recording doubles.
 #include "cinematic_fixture.h"
+#include "memory/memory.h"
 
 namespace titletest {
 namespace {
@@ -26,12 +27,12 @@ protected:
     void SetUp() override {
         CinematicTest::SetUp();
         kit::plant_printf_tables();
-        kit::write_string(ev::title_status_text, "title");
-        kit::w8(ev::game_mode, ev::title_mode);
+        kit::write_string(game::mem::title_status_text, "title");
+        kit::w8(game::mem::game_mode, ev::title_mode);
         windows_ = kit::alloc(8);
-        kit::w32(ev::window_list, windows_);
+        kit::w32(game::mem::window_list, windows_);
         for (uint32_t v = 0; v < ev::view_count; v++) {
-            const uint32_t e = ev::backdrop_views + ev::view_entry_size * v;
+            const uint32_t e = game::mem::backdrop_views + ev::view_entry_size * v;
             kit::w32(e + ev::ve_item, 100 + v);
             kit::w16(e + ev::ve_map_x, static_cast<uint16_t>(10 + v));
             kit::w16(e + ev::ve_map_z, static_cast<uint16_t>(20 + v));
@@ -43,16 +44,16 @@ protected:
             kit::w32(animation + ev::anim_frames, kViewFrames);
             items_[100 + v] = item;
         }
-        kit::wf32(ev::title_view_fade_speed, 0.125f);
-        kit::wf64(ev::backdrop_end_frames, 30.0);
-        kit::wf64(ev::backdrop_fade_from, 1.0);
-        kit::wf32(ev::backdrop_fade_speed, 0.25f);
-        kit::wf32(ev::backdrop_faded_in, 1.0f);
-        kit::wf32(ev::backdrop_next_speed, 0.375f);
-        kit::wf32(ev::title_cinematic_speed, 0.0625f);
-        kit::wf32(ev::title_field_speed, 0.03125f);
-        kit::wf32(ev::leave_level_value, 0.75f);
-        kit::wf32(ev::title_text_fade, 0.5f);
+        kit::wf32(game::mem::title_view_fade_speed, 0.125f);
+        kit::wf64(game::mem::backdrop_end_frames, 30.0);
+        kit::wf64(game::mem::backdrop_fade_from, 1.0);
+        kit::wf32(game::mem::backdrop_fade_speed, 0.25f);
+        kit::wf32(game::mem::backdrop_faded_in, 1.0f);
+        kit::wf32(game::mem::backdrop_next_speed, 0.375f);
+        kit::wf32(game::mem::title_cinematic_speed, 0.0625f);
+        kit::wf32(game::mem::title_field_speed, 0.03125f);
+        kit::wf32(game::mem::leave_level_value, 0.75f);
+        kit::wf32(game::mem::title_text_fade, 0.5f);
 
         auto& r = rec();
         r.at(tt::list_update, "WidgetListUpdate", 2);
@@ -61,28 +62,28 @@ protected:
         r.at(tt::list_remove, "WidgetListRemove", 2, [](uint8_t*, recomp_context*) { return 1u; });
         r.at(tt::list_render, "WidgetListRender", 6, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
         // The title menu: a widget whose data's +0x24 is the chosen entry's kind.
-        r.at(ev::calls::title_menu_init, "TitleMenuInit", 1, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::func_800427B0, "TitleMenuInit", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t menu = kit::arg_u32(ctx, 0);
             kit::call(game::WidgetInit, menu);
             menu_data_ = kit::alloc(0x40);
             kit::w32(menu + wf::class_data, menu_data_);
             return menu;
         });
-        r.at(ev::calls::title_menu_action, "TitleMenuAction", 1);
-        r.at(ev::calls::store_clock_record, "StoreClockRecord", 2, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::func_800439A8, "TitleMenuAction", 1);
+        r.at(game::fn::StoreClockRecord, "StoreClockRecord", 2, [this](uint8_t*, recomp_context* ctx) {
             clock_record_ = kit::read_bytes(kit::arg_u32(ctx, 1), 13);
             return 0u;
         });
-        r.at(ev::calls::update_world_frame, "UpdateWorldFrame", 2);
-        r.at(ev::calls::place_camera, "PlaceCamera", 4);
-        r.at(ev::calls::map_must_change, "MapMustChange", 0, [this](uint8_t*, recomp_context*) { return map_change_; });
-        r.at(ev::calls::change_map, "ChangeMap", 0);
-        r.at(ev::calls::load_map_section, "LoadMapSection", 3);
-        r.at(ev::calls::update_camera, "UpdateCamera", 3, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::EnterWorld, "UpdateWorldFrame", 2);
+        r.at(game::fn::PlaceViewInCell, "PlaceCamera", 4);
+        r.at(game::fn::CheckMapHeap, "MapMustChange", 0, [this](uint8_t*, recomp_context*) { return map_change_; });
+        r.at(game::fn::FlushMapMemory, "ChangeMap", 0);
+        r.at(game::fn::LoadMapSection, "LoadMapSection", 3);
+        r.at(game::fn::UpdateFieldView, "UpdateCamera", 3, [](uint8_t*, recomp_context* ctx) {
             kit::w32(kit::arg_u32(ctx, 0), kit::r32(kit::arg_u32(ctx, 0)) + 8);
             return 0u;
         });
-        r.at(ev::calls::set_map_load_state, "SetMapLoadState", 1);
+        r.at(game::fn::LeaveWorld, "SetMapLoadState", 1);
         r.at(tt::anim_speed, "ModelSetAnimationSpeed", 2);
         r.at(tt::anim_update, "UpdateModelAnimation", 1);
         r.at(tt::camera_vectors, "ModelGetCameraVectors", 4, [](uint8_t*, recomp_context*) { return 1u; });
@@ -102,17 +103,17 @@ protected:
     }
     // Enters the title screen: the first step sets it up (the menu and view 0, fading in).
     void enter() {
-        kit::w8(ev::title_setup_due, 1);
+        kit::w8(game::mem::title_setup_due, 1);
         step();
-        ASSERT_NE(kit::r32(ev::title_menu), 0u);
-        ASSERT_NE(kit::r32(ev::backdrop_instance), 0u);
+        ASSERT_NE(kit::r32(game::mem::title_screen_word), 0u);
+        ASSERT_NE(kit::r32(game::mem::backdrop_instance), 0u);
         rec().clear();
     }
-    static float fade_level() { return kit::rf32(ev::fade_level); }
+    static float fade_level() { return kit::rf32(game::mem::fade_level); }
     static std::vector<std::pair<uint32_t, uint32_t>> queued() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t i = 0; i < kit::r16(ev::free_queue + 0x800); i++)
-            out.push_back({kit::r32(ev::free_queue + 8 * i), kit::r16(ev::free_queue + 8 * i + 4)});
+        for (uint32_t i = 0; i < kit::r16(game::mem::far_cells_free_queue + 0x800); i++)
+            out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }
 
@@ -122,32 +123,32 @@ protected:
 };
 
 TEST_F(TitleTest, EnteringBuildsTheMenuAndTheFirstView) {
-    kit::w16(ev::backdrop_view, 2);
-    kit::w8(ev::backdrop_fading, 1);
-    kit::w8(ev::title_setup_due, 1);
-    kit::w8(ev::title_choice, 2);
-    kit::w32(ev::origin_words_a, 0x11111111);
-    kit::w32(ev::origin_words_b, 0x22222222);
+    kit::w16(game::mem::backdrop_view, 2);
+    kit::w8(game::mem::backdrop_fading, 1);
+    kit::w8(game::mem::title_setup_due, 1);
+    kit::w8(game::mem::title_choice, 2);
+    kit::w32(game::mem::entry_x, 0x11111111);
+    kit::w32(game::mem::entry_z, 0x22222222);
     EXPECT_EQ(step(), ev::title_mode);
-    EXPECT_EQ(kit::r32(ev::origin_words_a), 0u);
-    EXPECT_EQ(kit::r32(ev::origin_words_b), 0u);
-    EXPECT_EQ(kit::r8(ev::title_setup_due), 0);
-    EXPECT_EQ(kit::r8(ev::title_choice), 0);
-    const uint32_t menu = kit::r32(ev::title_menu);
+    EXPECT_EQ(kit::r32(game::mem::entry_x), 0u);
+    EXPECT_EQ(kit::r32(game::mem::entry_z), 0u);
+    EXPECT_EQ(kit::r8(game::mem::title_setup_due), 0);
+    EXPECT_EQ(kit::r8(game::mem::title_choice), 0);
+    const uint32_t menu = kit::r32(game::mem::title_screen_word);
     EXPECT_EQ(args_of("WidgetListAppend"), (std::vector<std::vector<uint32_t>>{{windows_, menu}}));
-    EXPECT_EQ(kit::r16(ev::backdrop_view), 2) << "the view survives between visits";
-    EXPECT_EQ(kit::r16(ev::origin_row), 32);
-    EXPECT_EQ(kit::r16(ev::origin_column), 42);
-    EXPECT_EQ(kit::r16(ev::view_x), 12);
-    EXPECT_EQ(kit::r16(ev::view_z), 22);
-    EXPECT_EQ(kit::r16(ev::origin_extra_a), 0xFFFF);
+    EXPECT_EQ(kit::r16(game::mem::backdrop_view), 2) << "the view survives between visits";
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 32);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_z), 42);
+    EXPECT_EQ(kit::r16(game::mem::view_x), 12);
+    EXPECT_EQ(kit::r16(game::mem::view_z), 22);
+    EXPECT_EQ(kit::r16(game::mem::map_id_2), 0xFFFF);
     EXPECT_EQ(args_of("UpdateWorldFrame"), (std::vector<std::vector<uint32_t>>{{2, 0}}));
-    EXPECT_EQ(kit::r32(ev::backdrop_item), items_[102]);
+    EXPECT_EQ(kit::r32(game::mem::backdrop_item), items_[102]);
     EXPECT_EQ(args_of("LinkModelInstance"),
-              (std::vector<std::vector<uint32_t>>{{kit::r32(ev::backdrop_instance), items_[102]}}));
-    EXPECT_EQ(kit::r16(ev::fade_state), 2);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.125f);
-    EXPECT_EQ(kit::read_string(ev::shared_text), "title");
+              (std::vector<std::vector<uint32_t>>{{kit::r32(game::mem::backdrop_instance), items_[102]}}));
+    EXPECT_EQ(kit::r16(game::mem::fade_state), 2);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.125f);
+    EXPECT_EQ(kit::read_string(game::mem::text_buffer), "title");
 }
 
 TEST_F(TitleTest, FramesAreTheControllerEventsTaken) {
@@ -156,15 +157,15 @@ TEST_F(TitleTest, FramesAreTheControllerEventsTaken) {
         SCOPED_TRACE(n);
         rec().clear();
         events(n);
-        kit::wf32(ev::fade_level, 0.5f);
-        kit::w16(ev::fade_state, 2);
+        kit::wf32(game::mem::fade_level, 0.5f);
+        kit::w16(game::mem::fade_state, 2);
         EXPECT_EQ(step(), ev::title_mode);
-        EXPECT_EQ(kit::rf32(ev::frame_ticks), static_cast<float>(n));
+        EXPECT_EQ(kit::rf32(game::mem::ticks), static_cast<float>(n));
         EXPECT_EQ(count_of("WidgetListUpdate"), n);
         for (const auto& a : args_of("WidgetListUpdate")) EXPECT_EQ(a, (std::vector<uint32_t>{windows_, 1}));
         EXPECT_EQ(count_of("WidgetListSendInput"), n);
         EXPECT_EQ(args_of("ModelSetAnimationSpeed"),
-                  (std::vector<std::vector<uint32_t>>{{kit::r32(ev::backdrop_instance), n}}));
+                  (std::vector<std::vector<uint32_t>>{{kit::r32(game::mem::backdrop_instance), n}}));
         EXPECT_EQ(args_of("UpdateSky")[0][1], n);
         EXPECT_EQ(count_of("WidgetListRender"), 1u);
     }
@@ -176,26 +177,26 @@ TEST_F(TitleTest, TheCinematicStartsWhenTheFadeReachesZero) {
     kit::w8(menu_data_ + ev::mn_kind, ev::kind_cinematic);
     chosen_ = 1;
     events(1);
-    kit::wf32(ev::fade_level, 1.0f);
+    kit::wf32(game::mem::fade_level, 1.0f);
     EXPECT_EQ(step(), ev::title_mode);
     chosen_ = 0;
-    EXPECT_EQ(kit::r8(ev::title_choice), ev::choice_cinematic);
-    EXPECT_EQ(kit::r16(ev::fade_state), ev::fade_mode_out);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.0625f);
+    EXPECT_EQ(kit::r8(game::mem::title_choice), ev::choice_cinematic);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), ev::fade_mode_out);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.0625f);
     for (float level : {0.5f, 1e-30f}) {
         rec().clear();
-        kit::wf32(ev::fade_level, level);
+        kit::wf32(game::mem::fade_level, level);
         EXPECT_EQ(step(), ev::title_mode) << level;
         EXPECT_EQ(count_of("StartCinematic"), 0u) << level;
         EXPECT_EQ(count_of("WidgetListRender"), 1u) << "drawn while the level is above 0";
     }
     rec().clear();
-    kit::wf32(ev::fade_level, 0.0f);
+    kit::wf32(game::mem::fade_level, 0.0f);
     EXPECT_EQ(step(), 14u);
     EXPECT_EQ(args_of("StartCinematic"), (std::vector<std::vector<uint32_t>>{{0, 1, 1}}));
     EXPECT_EQ(count_of("WidgetListRender"), 0u);
-    EXPECT_EQ(kit::r8(ev::title_setup_due), 1);
-    EXPECT_EQ(kit::r32(ev::title_menu), 0u);
+    EXPECT_EQ(kit::r8(game::mem::title_setup_due), 1);
+    EXPECT_EQ(kit::r32(game::mem::title_screen_word), 0u);
 }
 
 TEST_F(TitleTest, PlayingStartsModeOneOnceTheFadeIsOver) {
@@ -205,15 +206,15 @@ TEST_F(TitleTest, PlayingStartsModeOneOnceTheFadeIsOver) {
     events(1);
     EXPECT_EQ(step(), ev::title_mode);
     chosen_ = 0;
-    EXPECT_EQ(kit::r8(ev::title_choice), ev::choice_field);
-    EXPECT_EQ(kit::r16(ev::fade_state), ev::fade_mode_out);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.03125f);
+    EXPECT_EQ(kit::r8(game::mem::title_choice), ev::choice_field);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), ev::fade_mode_out);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.03125f);
     EXPECT_EQ(step(), ev::title_mode) << "the fade still runs";
-    kit::w16(ev::fade_state, 0);
+    kit::w16(game::mem::fade_state, 0);
     rec().clear();
     EXPECT_EQ(step(), 1u);
     EXPECT_EQ(count_of("WidgetListRender"), 0u);
-    EXPECT_EQ(kit::r8(ev::title_setup_due), 1);
+    EXPECT_EQ(kit::r8(game::mem::title_setup_due), 1);
 }
 
 TEST_F(TitleTest, OtherChoicesAndTheSharedCallback) {
@@ -230,20 +231,20 @@ TEST_F(TitleTest, OtherChoicesAndTheSharedCallback) {
         SCOPED_TRACE(c.name);
         enter();
         kit::w8(menu_data_ + ev::mn_kind, static_cast<uint8_t>(c.kind));
-        kit::w32(ev::choice_callback, c.callback);
-        kit::w16(ev::fade_state, 0);
+        kit::w32(game::mem::close_handler, c.callback);
+        kit::w16(game::mem::fade_state, 0);
         chosen_ = 1;
         events(1);
         EXPECT_EQ(step(), ev::title_mode);
         chosen_ = 0;
-        EXPECT_EQ(kit::r8(ev::title_choice), 0);
-        EXPECT_EQ(kit::r16(ev::fade_state), 0);
+        EXPECT_EQ(kit::r8(game::mem::title_choice), 0);
+        EXPECT_EQ(kit::r16(game::mem::fade_state), 0);
         EXPECT_EQ(count_of("TitleMenuAction"), c.actions);
         if (c.actions) {
-            EXPECT_EQ(args_of("TitleMenuAction")[0][0], kit::r32(ev::title_menu));
+            EXPECT_EQ(args_of("TitleMenuAction")[0][0], kit::r32(game::mem::title_screen_word));
         }
         EXPECT_EQ(count_of("ChoiceCallback"), c.callbacks);
-        kit::w32(ev::choice_callback, 0);
+        kit::w32(game::mem::close_handler, 0);
         kit::call(game::TitleScreenLeave);
     }
 }
@@ -255,18 +256,18 @@ TEST_F(TitleTest, ViewsCycleAndPassOverViewFourWithTheSmallerMemory) {
     } cases[] = {{0, {1, 2, 3, 5, 0, 1}}, {1, {1, 2, 3, 4, 5, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.large);
-        kit::w16(ev::memory_large, c.large);
-        kit::w16(ev::backdrop_view, 0);
+        kit::w16(game::mem::streaming_hold, c.large);
+        kit::w16(game::mem::backdrop_view, 0);
         for (uint16_t want : c.views) {
-            kit::w8(ev::backdrop_fading, 1);
+            kit::w8(game::mem::backdrop_fading, 1);
             kit::call(game::TitleStartBackdropView);
-            EXPECT_EQ(kit::r16(ev::backdrop_view), want);
-            EXPECT_EQ(kit::r32(ev::backdrop_item), items_[100 + want]);
-            EXPECT_EQ(kit::r16(ev::origin_row), 30 + want);
+            EXPECT_EQ(kit::r16(game::mem::backdrop_view), want);
+            EXPECT_EQ(kit::r32(game::mem::backdrop_item), items_[100 + want]);
+            EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 30 + want);
         }
-        kit::w8(ev::backdrop_fading, 0);
+        kit::w8(game::mem::backdrop_fading, 0);
         kit::call(game::TitleStartBackdropView);
-        EXPECT_EQ(kit::r16(ev::backdrop_view), c.views.back()) << "no fade-out: the same view";
+        EXPECT_EQ(kit::r16(game::mem::backdrop_view), c.views.back()) << "no fade-out: the same view";
     }
 }
 
@@ -275,41 +276,41 @@ TEST_F(TitleTest, ViewsCycleAndPassOverViewFourWithTheSmallerMemory) {
 // a view, the next is placed and faded in once the free queue is empty.
 TEST_F(TitleTest, TheBackdropFadesOutNearItsEndAndTheNextViewFollows) {
     enter();
-    const uint32_t instance = kit::r32(ev::backdrop_instance), item = kit::r32(ev::backdrop_item);
-    kit::wf32(ev::frame_ticks, 2.0f);
-    kit::w16(ev::fade_state, 0);
-    kit::wf32(ev::fade_level, 1.0f);
+    const uint32_t instance = kit::r32(game::mem::backdrop_instance), item = kit::r32(game::mem::backdrop_item);
+    kit::wf32(game::mem::ticks, 2.0f);
+    kit::w16(game::mem::fade_state, 0);
+    kit::wf32(game::mem::fade_level, 1.0f);
     kit::w16(instance + ev::inst_frame, 567);  // 600 - 30 - 2 = 568 is still ahead
     const uint32_t l0 = kit::alloc(8);
     EXPECT_EQ(kit::call(game::TitleBackdropStep, l0).u32(), l0 + 8) << "the camera stepped";
-    EXPECT_EQ(kit::r8(ev::backdrop_fading), 0);
+    EXPECT_EQ(kit::r8(game::mem::backdrop_fading), 0);
     kit::w16(instance + ev::inst_frame, 568);
     kit::call(game::TitleBackdropStep, l0);
-    EXPECT_EQ(kit::r8(ev::backdrop_fading), 1);
-    EXPECT_EQ(kit::r16(ev::fade_state), ev::fade_mode_out);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.25f);
-    EXPECT_EQ(args_of("PlaceCamera").back()[0], ev::camera_record);
-    EXPECT_EQ(args_of("PlaceCamera").back()[1], ev::listener);
+    EXPECT_EQ(kit::r8(game::mem::backdrop_fading), 1);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), ev::fade_mode_out);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.25f);
+    EXPECT_EQ(args_of("PlaceCamera").back()[0], game::mem::camera_record);
+    EXPECT_EQ(args_of("PlaceCamera").back()[1], game::mem::camera_rig);
 
     rec().clear();
-    kit::w16(ev::fade_state, 0);
-    kit::wf32(ev::fade_level, 0.0f);
+    kit::w16(game::mem::fade_state, 0);
+    kit::wf32(game::mem::fade_level, 0.0f);
     EXPECT_EQ(kit::call(game::TitleBackdropStep, l0).u32(), l0);
     EXPECT_EQ(args_of("SetMapLoadState"), (std::vector<std::vector<uint32_t>>{{0}}));
     EXPECT_EQ(args_of("UnlinkModelInstance"), (std::vector<std::vector<uint32_t>>{{item}}));
     EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint32_t>>{{instance, 1}, {item, 2}}));
-    EXPECT_EQ(kit::r32(ev::backdrop_instance), 0u);
+    EXPECT_EQ(kit::r32(game::mem::backdrop_instance), 0u);
 
     // The next view waits until the free queue has released the last one.
     rec().clear();
     kit::call(game::TitleBackdropStep, l0);
-    EXPECT_EQ(kit::r32(ev::backdrop_instance), 0u);
-    kit::w16(ev::free_queue + 0x800, 0);
+    EXPECT_EQ(kit::r32(game::mem::backdrop_instance), 0u);
+    kit::w16(game::mem::far_cells_free_queue + 0x800, 0);
     kit::call(game::TitleBackdropStep, l0);
-    EXPECT_EQ(kit::r16(ev::backdrop_view), 1);
-    EXPECT_NE(kit::r32(ev::backdrop_instance), 0u);
-    EXPECT_EQ(kit::r16(ev::fade_state), ev::fade_mode_in);
-    EXPECT_EQ(kit::rf32(ev::fade_speed), 0.375f);
+    EXPECT_EQ(kit::r16(game::mem::backdrop_view), 1);
+    EXPECT_NE(kit::r32(game::mem::backdrop_instance), 0u);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), ev::fade_mode_in);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.375f);
 }
 
 // The backdrop's fade-out mark is cleared once no fade runs and the level is back at the
@@ -324,24 +325,24 @@ TEST_F(TitleTest, TheFadeOutMarkClearsAtTheFadedInLevel) {
     const uint32_t l0 = kit::alloc(8);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fade) + " " + std::to_string(c.level));
-        kit::w8(ev::backdrop_fading, 1);
-        kit::w16(ev::fade_state, c.fade);
-        kit::wf32(ev::fade_level, c.level);
+        kit::w8(game::mem::backdrop_fading, 1);
+        kit::w16(game::mem::fade_state, c.fade);
+        kit::wf32(game::mem::fade_level, c.level);
         kit::call(game::TitleBackdropStep, l0);
-        EXPECT_EQ(kit::r8(ev::backdrop_fading), c.mark);
-        EXPECT_NE(kit::r32(ev::backdrop_instance), 0u);
+        EXPECT_EQ(kit::r8(game::mem::backdrop_fading), c.mark);
+        EXPECT_NE(kit::r32(game::mem::backdrop_instance), 0u);
     }
 }
 
 TEST_F(TitleTest, AMapChangeLoadsTheSectionInsteadOfTheCameraStep) {
     enter();
-    kit::w16(ev::fade_state, 2);
-    kit::wf32(ev::fade_level, 0.5f);
+    kit::w16(game::mem::fade_state, 2);
+    kit::wf32(game::mem::fade_level, 0.5f);
     map_change_ = 1;
     const uint32_t l0 = kit::alloc(8);
     EXPECT_EQ(kit::call(game::TitleBackdropStep, l0).u32(), l0);
     EXPECT_EQ(count_of("ChangeMap"), 1u);
-    EXPECT_EQ(kit::r32(ev::map_changing), 1u);
+    EXPECT_EQ(kit::r32(game::mem::section_grid_heap_short), 1u);
     EXPECT_EQ(args_of("LoadMapSection"), (std::vector<std::vector<uint32_t>>{{30, 40, 1}}));
     EXPECT_EQ(count_of("UpdateCamera"), 0u);
 }
@@ -356,55 +357,55 @@ TEST_F(TitleTest, LeavingFreesTheMenuTheViewAndTheSound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         enter();
-        kit::w16(ev::free_queue + 0x800, 0);
-        const uint32_t menu = kit::r32(ev::title_menu), instance = kit::r32(ev::backdrop_instance),
-                       item = kit::r32(ev::backdrop_item);
+        kit::w16(game::mem::far_cells_free_queue + 0x800, 0);
+        const uint32_t menu = kit::r32(game::mem::title_screen_word), instance = kit::r32(game::mem::backdrop_instance),
+                       item = kit::r32(game::mem::backdrop_item);
         kit::w8(menu_data_ + ev::mn_kind, c.kind);
-        kit::w32(ev::title_sound_item, kTitleSound);
-        kit::w32(ev::title_sound_slot, 0x00000007);
-        kit::w32(ev::title_sound_handle, 0x55);
-        kit::w16(ev::party_block_none, 0x1234);
-        kit::w16(ev::origin_map, 3);
-        kit::w16(ev::origin_extra_b, 4);
+        kit::w32(game::mem::title_sound_item, kTitleSound);
+        kit::w32(game::mem::title_sound_slot, 0x00000007);
+        kit::w32(game::mem::title_sound_handle, 0x55);
+        kit::w16(game::mem::party_block_none, 0x1234);
+        kit::w16(game::mem::section_grid_map_id, 3);
+        kit::w16(game::mem::section_grid_map_id_3, 4);
         kit::call(game::TitleScreenLeave);
         EXPECT_EQ(args_of("WidgetListRemove"), (std::vector<std::vector<uint32_t>>{{windows_, menu}}));
         EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint32_t>>{
                                 {menu, 6}, {instance, 1}, {item, 2}, {kTitleSound, 8}}));
-        EXPECT_EQ(kit::r32(ev::title_menu), 0u);
-        EXPECT_EQ(kit::r32(ev::title_sound_item), 0u);
+        EXPECT_EQ(kit::r32(game::mem::title_screen_word), 0u);
+        EXPECT_EQ(kit::r32(game::mem::title_sound_item), 0u);
         EXPECT_EQ(args_of("StopSoundSlot"), (std::vector<std::vector<uint32_t>>{{7, 0x55}}));
-        EXPECT_EQ(kit::r16(ev::origin_map), 0);
-        EXPECT_EQ(kit::r16(ev::origin_extra_a), c.extra);
-        EXPECT_EQ(kit::r16(ev::origin_extra_b), 0);
-        EXPECT_EQ(kit::r16(ev::party_block_none), c.block);
-        EXPECT_EQ(kit::r32(ev::leave_sound), 9721u);
-        EXPECT_EQ(kit::rf32(ev::leave_level), 0.75f);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_map_id), 0);
+        EXPECT_EQ(kit::r16(game::mem::map_id_2), c.extra);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_map_id_3), 0);
+        EXPECT_EQ(kit::r16(game::mem::party_block_none), c.block);
+        EXPECT_EQ(kit::r32(game::mem::leave_sound), 9721u);
+        EXPECT_EQ(kit::rf32(game::mem::leave_level), 0.75f);
     }
 }
 
 TEST_F(TitleTest, TheTitleSoundFollowsTheVolumeSettingAndTheListenerTheParty) {
     enter();
-    kit::w32(ev::title_sound_item, kTitleSound);
-    kit::w32(ev::title_sound_slot, 0x00000004);
-    kit::w32(ev::title_sound_handle, 0x66);
-    kit::wf32(ev::ambient_volume, 0.5f);
-    kit::wf32(ev::title_volume_factor, 300.0f);
+    kit::w32(game::mem::title_sound_item, kTitleSound);
+    kit::w32(game::mem::title_sound_slot, 0x00000004);
+    kit::w32(game::mem::title_sound_handle, 0x66);
+    kit::wf32(game::mem::ambient_volume, 0.5f);
+    kit::wf32(game::mem::title_volume_factor, 300.0f);
     step();
     EXPECT_EQ(args_of("SetSoundVolume"), (std::vector<std::vector<uint32_t>>{{4, 0x66, 150}}));
-    EXPECT_EQ(args_of("UpdateSoundSources")[0][0], ev::manager);
+    EXPECT_EQ(args_of("UpdateSoundSources")[0][0], game::mem::sound_manager);
     EXPECT_EQ(args_of("UpdateSoundSources")[0][2], 1u);
     EXPECT_EQ(listener_point_, std::vector<uint8_t>(12, 0)) << "no party: the point (0, 0, 0)";
     const uint32_t actor = kit::alloc(0x80);
-    kit::w32(ev::party_actor, actor);
+    kit::w32(game::mem::field_state, actor);
     rec().clear();
     step();
-    EXPECT_EQ(args_of("UpdateSoundSources")[0], (std::vector<uint32_t>{ev::manager, actor + 0x68, 1}));
-    kit::w16(ev::clock_mode, 2);
+    EXPECT_EQ(args_of("UpdateSoundSources")[0], (std::vector<uint32_t>{game::mem::sound_manager, actor + 0x68, 1}));
+    kit::w16(game::mem::entry_world_kind, 2);
     rec().clear();
     step();
     const auto clock = args_of("StoreClockRecord");
     ASSERT_EQ(clock.size(), 1u);
-    EXPECT_EQ(clock[0][0], kit::r32(ev::clock_record));
+    EXPECT_EQ(clock[0][0], kit::r32(game::mem::clock_record));
     EXPECT_EQ(clock_record_, std::vector<uint8_t>(13, 0));
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "cinematic_fixture.h"
+#include "memory/memory.h"
 
 namespace traptest {
 namespace {
@@ -37,24 +38,24 @@ protected:
             {ev::text_trap_format, "Trap: %s"}, {ev::text_damage_line, "%s takes %d"},
             {ev::text_damage_heading, "Ouch!"}};
         for (auto [n, s] : strings) kit::w32(texts + 4 * n, kit::alloc_string(s));
-        kit::w32(ev::common_texts, texts);
-        kit::write_string(ev::trap_join_format, "%s|%s");
-        kit::w32(ev::current_map, kMap);
-        kit::w32(ev::window_list, kit::alloc(8));
+        kit::w32(game::mem::text_table, texts);
+        kit::write_string(game::mem::trap_join_format, "%s|%s");
+        kit::w32(game::mem::current_map, kMap);
+        kit::w32(game::mem::window_list, kit::alloc(8));
         party_ = kit::alloc(0x28);
-        kit::w32(ev::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
 
         auto& r = rec();
-        r.at(ev::calls::item_window_layout, "ItemWindowLayout", 9, [](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::ItemWindowLayout, "ItemWindowLayout", 9, [](uint8_t*, recomp_context* ctx) {
             kit::call(game::WidgetInit, kit::arg_u32(ctx, 0));
             return 0u;
         });
-        r.at(ev::calls::screen_list_add, "ScreenListAdd", 2);
-        r.at(ev::calls::centre_screen_widgets, "CentreScreenWidgets", 1);
+        r.at(game::fn::ScreenListAdd, "ScreenListAdd", 2);
+        r.at(game::fn::CentreScreenWidgets, "CentreScreenWidgets", 1);
         r.at(tat::list_append, "WidgetListAppend", 2, [](uint8_t*, recomp_context*) { return 1u; });
-        r.at(ev::calls::new_text_widget, "NewTextWidget", 4,
+        r.at(game::fn::NewTextWidget, "NewTextWidget", 4,
              [](uint8_t*, recomp_context*) { return kit::call(game::WidgetInit, new_widget()).u32(); });
-        r.at(ev::calls::party_skill_test, "PartySkillTest", 2, [this](uint8_t*, recomp_context* ctx) {
+        r.at(game::fn::MechanicCheckAtLeast, "PartySkillTest", 2, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t level = kit::arg_u32(ctx, 1) & 0xFF;
             return level == 0 || best_skill_ >= level ? 1u : 0u;
         });
@@ -82,8 +83,8 @@ protected:
             const uint32_t stats = kit::r32(kit::arg_u32(ctx, 0) + ev::m_stats);
             return stats != 0 && kit::rs8(stats + 0x15 + 3) <= 0 ? 1u : 0u;
         });
-        r.at(ev::calls::container_sprung, "ContainerSprung", 2);
-        r.at(ev::calls::call_object_handler, "CallObjectHandler", 3);
+        r.at(game::fn::BreakContainer, "ContainerSprung", 2);
+        r.at(game::fn::CallObjectHandler, "CallObjectHandler", 3);
     }
 
     // A party member in slot `slot` named `name` with `hp` hit points.
@@ -139,13 +140,13 @@ TEST_F(TrapTest, ThePromptDescribesTheLevelAndOffersTwoEntries) {
         rec().clear();
         const uint32_t o = object(c.kind, c.level);
         kit::call(game::BuildTextListScreen, o);
-        EXPECT_EQ(kit::r32(ev::trap_object), o);
-        EXPECT_EQ(kit::read_string(ev::shared_text), c.text);
+        EXPECT_EQ(kit::r32(game::mem::trap_object), o);
+        EXPECT_EQ(kit::read_string(game::mem::text_buffer), c.text);
         const auto layout = args_of("ItemWindowLayout");
         ASSERT_EQ(layout.size(), 1u);
         const uint32_t window = layout[0][0];
         EXPECT_EQ(std::vector<uint32_t>(layout[0].begin() + 1, layout[0].begin() + 4),
-                  (std::vector<uint32_t>{2, ev::shared_text, 180}));
+                  (std::vector<uint32_t>{2, game::mem::text_buffer, 180}));
         for (int k : {4, 5}) EXPECT_EQ(kit::read_bytes(layout[0][k], 4), (std::vector<uint8_t>{225, 255, 225, 255}));
         EXPECT_EQ(std::vector<uint32_t>(layout[0].begin() + 6, layout[0].end()), (std::vector<uint32_t>{1, 10, 0}));
         const auto entries = args_of("ScreenListAdd");
@@ -155,7 +156,7 @@ TEST_F(TrapTest, ThePromptDescribesTheLevelAndOffersTwoEntries) {
         EXPECT_EQ(label_text(entries[1][1]), "Leave");
         EXPECT_EQ(kit::r32(entries[1][1] + 0x18), 0u);
         EXPECT_EQ(args_of("CentreScreenWidgets"), (std::vector<std::vector<uint32_t>>{{window}}));
-        EXPECT_EQ(args_of("WidgetListAppend"), (std::vector<std::vector<uint32_t>>{{kit::r32(ev::window_list), window}}));
+        EXPECT_EQ(args_of("WidgetListAppend"), (std::vector<std::vector<uint32_t>>{{kit::r32(game::mem::window_list), window}}));
     }
 }
 
@@ -183,7 +184,7 @@ TEST_F(TrapTest, ADisarmedTrapIsSpentAndItsObjectActsWhenTheMessageCloses) {
         EXPECT_EQ(msgs[0][1], 120u);
         EXPECT_EQ(kit::read_bytes(msgs[0][2], 4), (std::vector<uint8_t>{225, 225, 225, 255}));
         EXPECT_EQ(kit::read_bytes(msgs[0][3], 4), (std::vector<uint8_t>{0, 0, 0, 255}));
-        const uint32_t box = kit::r32(ev::trap_box);
+        const uint32_t box = kit::r32(game::mem::map_object_message_box);
         EXPECT_EQ(kit::r32(box + 0x18), 0x80056248u);
         EXPECT_EQ(kit::r32(box + 0x1C), 0x80056248u);
         EXPECT_EQ(kit::r16(trap_of(o) + ev::tr_state), 255);
@@ -193,13 +194,13 @@ TEST_F(TrapTest, ADisarmedTrapIsSpentAndItsObjectActsWhenTheMessageCloses) {
 
         kit::call(game::TrapMessageClose, 0, box, 0);
         EXPECT_EQ(kit::r8(box + wf::state), 5);
-        EXPECT_EQ(kit::r32(ev::trap_box), 0u);
+        EXPECT_EQ(kit::r32(game::mem::map_object_message_box), 0u);
         EXPECT_EQ(args_of("SetGameFlag").size(), c.flags_set);
         if (c.flags_set) {
             EXPECT_EQ(args_of("SetGameFlag")[0], (std::vector<uint32_t>{812, 1}));
         }
         EXPECT_EQ(args_of("CallObjectHandler"), (std::vector<std::vector<uint32_t>>{{o, 0x7FFF, 0}}));
-        EXPECT_EQ(kit::r32(ev::trap_object), 0u);
+        EXPECT_EQ(kit::r32(game::mem::trap_object), 0u);
     }
 }
 
@@ -225,7 +226,7 @@ TEST_F(TrapTest, DamageComesFromTheLevelAndTheDice) {
         const auto finish = args_of("FinishTextWidget");
         ASSERT_EQ(finish.size(), 1u);
         EXPECT_EQ(kit::read_string(finish[0][0]), "Ada takes " + std::to_string(c.damage));
-        EXPECT_EQ(kit::r32(ev::trap_box), box);
+        EXPECT_EQ(kit::r32(game::mem::map_object_message_box), box);
     }
 }
 
@@ -254,9 +255,9 @@ TEST_F(TrapTest, ASprungTrapHurtsTheLivingAndKeepsThemAtOnePoint) {
         widest = std::max(widest, kit::call(game::FontTextWidth, font_, kit::alloc_string(s), 1.0f).u32());
     EXPECT_EQ(finish[0][1], widest + 16);
     EXPECT_EQ(finish[0][2], 3 * ev::trap_line_height + 10);
-    const uint32_t box = kit::r32(ev::trap_box);
+    const uint32_t box = kit::r32(game::mem::map_object_message_box);
     EXPECT_EQ(kit::r32(box + 0x18), 0x80056248u) << "a trap object's message lets it act";
-    EXPECT_EQ(kit::r32(ev::trap_object), o);
+    EXPECT_EQ(kit::r32(game::mem::trap_object), o);
     EXPECT_EQ(kit::r16(trap_of(o) + ev::tr_state), 255);
     EXPECT_EQ(kit::r16(trap_of(o) + ev::tr_level), 0);
     EXPECT_EQ(count_of("ContainerSprung"), 0u);
@@ -273,10 +274,10 @@ TEST_F(TrapTest, ASprungContainerClosesPlainlyAndDoesNotAct) {
     kit::call(game::TrapTryDisarm, 0, 0, 0);
     EXPECT_EQ(hp(ada), 7);
     EXPECT_EQ(args_of("ContainerSprung"), (std::vector<std::vector<uint32_t>>{{o, kMap}}));
-    const uint32_t box = kit::r32(ev::trap_box);
+    const uint32_t box = kit::r32(game::mem::map_object_message_box);
     EXPECT_EQ(kit::r32(box + 0x18), 0x8001152Cu);
     EXPECT_EQ(kit::r32(box + 0x1C), 0x8001152Cu);
-    EXPECT_EQ(kit::r32(ev::trap_object), 0u);
+    EXPECT_EQ(kit::r32(game::mem::trap_object), 0u);
     kit::call(game::TrapMessageClose, 0, box, 0);
     EXPECT_EQ(count_of("SetGameFlag"), 0u);
     EXPECT_EQ(count_of("CallObjectHandler"), 0u);

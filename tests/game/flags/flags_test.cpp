@@ -1,5 +1,6 @@
 #include "flags/flags.h"
 #include "kit.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ class FlagsTest : public kit::RdramTest {
 protected:
     void SetUp() override {
         kit::RdramTest::SetUp();
-        for (uint32_t p = 0; p < 16; p++) kit::w16(f::position_masks + 2 * p, static_cast<uint16_t>(1u << p));
-        for (uint32_t n = 0; n <= 16; n++) kit::w16(f::count_masks + 2 * n, static_cast<uint16_t>((1u << n) - 1));
+        for (uint32_t p = 0; p < 16; p++) kit::w16(game::mem::position_masks + 2 * p, static_cast<uint16_t>(1u << p));
+        for (uint32_t n = 0; n <= 16; n++) kit::w16(game::mem::count_masks + 2 * n, static_cast<uint16_t>((1u << n) - 1));
     }
     // Lays out a table as the cartridge has it (offsets relative to the table) and runs
     // FlagTableInit on it.
@@ -119,7 +120,7 @@ std::vector<uint32_t> g_reported;
 GAME_FUNC(Report) { g_reported.push_back(kit::arg_u32(ctx, 0)); }
 
 TEST_F(FlagsTest, HighFlagsSetTheMarkerAndReportTheirNumber) {
-    doubles_.at(f::report_function, Report);
+    doubles_.at(game::fn::SetLatestHighFlag, Report);
     g_reported.clear();
     const uint32_t table = build(0, {}, 5601);
     set(table, 5600, 1);

@@ -9,6 +9,7 @@
 #include "heap/heap.h"
 #include "frame/hooks.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace enginetest;
@@ -78,10 +79,10 @@ protected:
 };
 
 TEST_F(FrameTest, FrameHeaderCommandWords) {
-    kit::w8(gfx::frame_index, 1);
-    kit::wf32(fr::scissor_scale, 0.5f);
-    kit::w16(gfx::width, 640);
-    kit::w16(gfx::height, 480);
+    kit::w8(game::mem::gfx_frame_index, 1);
+    kit::wf32(game::mem::scissor_scale, 0.5f);
+    kit::w16(game::mem::gfx_width, 640);
+    kit::w16(game::mem::gfx_height, 480);
     EXPECT_EQ(kit::call(game::func_80005A34).u32(), kDl1 + 72);
     EXPECT_EQ(commands(kDl1, 9), (Commands{{0xDB060000, 0},
                                            {0xFF10027F, 0x80700000},
@@ -92,9 +93,9 @@ TEST_F(FrameTest, FrameHeaderCommandWords) {
                                            {0xDB040014, 0xFFFD},
                                            {0xDB04001C, 0xFFFD},
                                            {0xDC080008, 0x800D8038}}));
-    EXPECT_EQ(kit::r32(gfx::frame_start_us), 64u);
-    EXPECT_EQ(kit::r32(gfx::frame_start2_us), 64u);
-    kit::w8(gfx::depth, 32);
+    EXPECT_EQ(kit::r32(game::mem::gfx_frame_start_us), 64u);
+    EXPECT_EQ(kit::r32(game::mem::gfx_frame_start2_us), 64u);
+    kit::w8(game::mem::gfx_depth, 32);
     kit::call(game::func_80005A34);
     EXPECT_EQ(kit::r32(kDl1 + 8), 0xFF18027Fu);
 }
@@ -103,15 +104,15 @@ TEST_F(FrameTest, RetraceBuildsAndSendsATaskEndedByTheOverlayPass) {
     run({retrace_});
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].args[0], kCmdQ);
-    EXPECT_EQ(sent()[0].args[1], gfx::tasks);
+    EXPECT_EQ(sent()[0].args[1], game::mem::gfx_tasks);
     EXPECT_EQ(sent()[0].args[2], 1u);
     // Header, the frame's commands, full sync and end of list.
     const uint32_t end = kDl0 + 72 + 80;
     EXPECT_EQ(commands(end, 2), (Commands{{0xE9000000, 0}, {0xDF000000, 0}}));
-    EXPECT_EQ(kit::r32(gfx::tasks + 0x44), end + 16 - kDl0);
-    EXPECT_EQ(kit::r32(fr::frame_counter), 1u);
-    EXPECT_EQ(kit::read_string(fr::phase_text), "frame logic");
-    EXPECT_EQ(rec().calls_of("osScAddClient")[0].args, (std::vector<uint32_t>{0x800DAA00, fr::client, fr::queue}));
+    EXPECT_EQ(kit::r32(game::mem::gfx_tasks + 0x44), end + 16 - kDl0);
+    EXPECT_EQ(kit::r32(game::mem::frame_counter), 1u);
+    EXPECT_EQ(kit::read_string(game::mem::text_buffer), "frame logic");
+    EXPECT_EQ(rec().calls_of("osScAddClient")[0].args, (std::vector<uint32_t>{0x800DAA00, game::mem::frame_client, game::mem::frame_queue}));
 }
 
 TEST_F(FrameTest, CommandLimitPassesAtTheLimitAndStopsTheGameOneCommandLater) {
@@ -120,14 +121,14 @@ TEST_F(FrameTest, CommandLimitPassesAtTheLimitAndStopsTheGameOneCommandLater) {
     run({retrace_});
     EXPECT_EQ(sent().size(), 1u);
 
-    kit::w8(gfx::in_flight, 0);
-    kit::w8(gfx::frame_index, 0);
+    kit::w8(game::mem::gfx_in_flight, 0);
+    kit::w8(game::mem::gfx_frame_index, 0);
     rec().clear();
     logic_bytes_ += 8;
     const auto caller = kit::crashed([&] { run({retrace_}); });
     EXPECT_EQ(caller, 0x8001A84Cu);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(kit::read_string(fr::phase_text), "display list over by 1");
+    EXPECT_EQ(kit::read_string(game::mem::text_buffer), "display list over by 1");
 
     // The edition's limit hook decides the limit the check uses: 51,200 commands pass, one
     // more stops the game.
@@ -137,8 +138,8 @@ TEST_F(FrameTest, CommandLimitPassesAtTheLimitAndStopsTheGameOneCommandLater) {
     run({retrace_});
     EXPECT_EQ(sent().size(), 1u);
 
-    kit::w8(gfx::in_flight, 0);
-    kit::w8(gfx::frame_index, 0);
+    kit::w8(game::mem::gfx_in_flight, 0);
+    kit::w8(game::mem::gfx_frame_index, 0);
     rec().clear();
     logic_bytes_ += 8;
     EXPECT_EQ(kit::crashed([&] { run({retrace_}); }), 0x8001A84Cu);
@@ -146,28 +147,28 @@ TEST_F(FrameTest, CommandLimitPassesAtTheLimitAndStopsTheGameOneCommandLater) {
 }
 
 TEST_F(FrameTest, SkipCountBuildsButDropsTheFrame) {
-    kit::w16(fr::skip, 1);
+    kit::w16(game::mem::section_grid_frame_skip, 1);
     run({retrace_});
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(kit::r32(fr::frame_counter), 2u);
-    EXPECT_EQ(kit::r16(fr::skip), 0);
-    EXPECT_EQ(kit::r8(gfx::in_flight), 0);
+    EXPECT_EQ(kit::r32(game::mem::frame_counter), 2u);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_frame_skip), 0);
+    EXPECT_EQ(kit::r8(game::mem::gfx_in_flight), 0);
 }
 
 TEST_F(FrameTest, TwoFramesInFlightHoldTheNextUntilOneIsDone) {
     run({retrace_, retrace_, retrace_});
     ASSERT_EQ(sent().size(), 2u);
-    EXPECT_EQ(sent()[0].args[1], gfx::tasks);
-    EXPECT_EQ(sent()[1].args[1], gfx::tasks + 104);
-    EXPECT_EQ(kit::r8(gfx::in_flight), 2);
+    EXPECT_EQ(sent()[0].args[1], game::mem::gfx_tasks);
+    EXPECT_EQ(sent()[1].args[1], game::mem::gfx_tasks + 104);
+    EXPECT_EQ(kit::r8(game::mem::gfx_in_flight), 2);
 
-    kit::w64(gfx::tasks + 0x60, 3000ull * 1000);  // 64,000 microseconds of work
+    kit::w64(game::mem::gfx_tasks + 0x60, 3000ull * 1000);  // 64,000 microseconds of work
     rec().clear();
-    run({done_for(gfx::tasks), retrace_});
-    EXPECT_EQ(kit::r32(gfx::task_us), 64000u);
+    run({done_for(game::mem::gfx_tasks), retrace_});
+    EXPECT_EQ(kit::r32(game::mem::gfx_task_us), 64000u);
     ASSERT_EQ(sent().size(), 1u);
-    EXPECT_EQ(sent()[0].args[1], gfx::tasks);  // frame 0's record again
-    EXPECT_EQ(kit::r8(gfx::in_flight), 2);
+    EXPECT_EQ(sent()[0].args[1], game::mem::gfx_tasks);  // frame 0's record again
+    EXPECT_EQ(kit::r8(game::mem::gfx_in_flight), 2);
 }
 
 TEST_F(FrameTest, PreResetMessageGoesToItsHandler) {
@@ -176,8 +177,8 @@ TEST_F(FrameTest, PreResetMessageGoesToItsHandler) {
 }
 
 TEST_F(FrameTest, ProbeReadsTheDepthBufferAtTheScaledPoint) {
-    kit::w16(gfx::width, 640);
-    kit::w16(gfx::height, 480);
+    kit::w16(game::mem::gfx_width, 640);
+    kit::w16(game::mem::gfx_height, 480);
     const uint32_t depth = 0x800F0EC0;
     kit::w16(depth + 2 * (640 * 100 + 200), 0xFFFC);
     const struct {
@@ -185,19 +186,19 @@ TEST_F(FrameTest, ProbeReadsTheDepthBufferAtTheScaledPoint) {
         uint32_t visible;
     } cases[] = {{100, 50, 1}, {0, 50, 0}, {100, 0, 0}, {320, 50, 0}, {101, 50, 0}};
     for (const auto& c : cases) {
-        kit::wf32(fr::probe_x, c.x);
-        kit::wf32(fr::probe_y, c.y);
-        kit::w32(fr::probe_visible, 7);
-        kit::w8(gfx::in_flight, 1);
-        run({done_for(gfx::tasks)});
-        EXPECT_EQ(kit::r32(fr::probe_visible), c.visible) << c.x << "," << c.y;
+        kit::wf32(game::mem::hud_sun_screen_x, c.x);
+        kit::wf32(game::mem::hud_sun_screen_y, c.y);
+        kit::w32(game::mem::hud_sun_in_view, 7);
+        kit::w8(game::mem::gfx_in_flight, 1);
+        run({done_for(game::mem::gfx_tasks)});
+        EXPECT_EQ(kit::r32(game::mem::hud_sun_in_view), c.visible) << c.x << "," << c.y;
     }
     // A point at 0 is never read: a planted clear depth at pixel 0 does not count.
     kit::w16(depth, 0xFFFC);
-    kit::wf32(fr::probe_x, 0);
-    kit::wf32(fr::probe_y, 0);
-    run({done_for(gfx::tasks)});
-    EXPECT_EQ(kit::r32(fr::probe_visible), 0u);
+    kit::wf32(game::mem::hud_sun_screen_x, 0);
+    kit::wf32(game::mem::hud_sun_screen_y, 0);
+    run({done_for(game::mem::gfx_tasks)});
+    EXPECT_EQ(kit::r32(game::mem::hud_sun_in_view), 0u);
 }
 
 TEST_F(FrameTest, StartMainThreadPaintsAllButTheHighestStackWord) {
@@ -205,23 +206,23 @@ TEST_F(FrameTest, StartMainThreadPaintsAllButTheHighestStackWord) {
     r.at(0x800B4F90, "osCreateThread", 6);
     r.at(0x800C33B0, "osStartThread", 1);
     kit::call(game::StartMainThread, 0x800DAA00u, 8, 2);
-    const uint32_t base = kit::r32(fr::stack);
-    EXPECT_EQ(kit::r32(fr::stack_copy), base);
+    const uint32_t base = kit::r32(game::mem::frame_stack);
+    EXPECT_EQ(kit::r32(game::mem::stack_copy), base);
     uint32_t painted = 0;
     for (uint32_t i = 0; i < 6162; i++) painted += kit::r32(base + 4 * i) == 0x12345678u;
     EXPECT_EQ(painted, 6161u);
     EXPECT_NE(kit::r32(base + 4 * 6161), 0x12345678u);
     EXPECT_EQ(r.calls_of("osCreateThread")[0].args,
-              (std::vector<uint32_t>{fr::thread, 2, 0x8001A84C, 0, base + 24648, 8}));
-    EXPECT_EQ(r.calls_of("osStartThread")[0].args[0], fr::thread);
+              (std::vector<uint32_t>{game::mem::frame_thread, 2, 0x8001A84C, 0, base + 24648, 8}));
+    EXPECT_EQ(r.calls_of("osStartThread")[0].args[0], game::mem::frame_thread);
 }
 
 using FrameLogicTest = EngineTest;
 
 TEST_F(FrameLogicTest, FrameLogicRunsQueuesThenTheModeHandler) {
     kit::Recorder r;
-    r.at(fr::free_queue_run, "free_queue", 1);
-    r.at(fr::load_queue_run, "load_queue", 2);
+    r.at(game::fn::func_800CC1B4, "free_queue", 1);
+    r.at(game::fn::ProcessAssetLoadQueue, "load_queue", 2);
     r.at(fr::mode_handlers[3], "mode3", 1, [](uint8_t*, recomp_context* ctx) {
         const uint32_t slot = kit::arg_u32(ctx, 0);
         kit::w32(slot, kit::r32(slot) + 24);
@@ -230,12 +231,12 @@ TEST_F(FrameLogicTest, FrameLogicRunsQueuesThenTheModeHandler) {
     // Logic off: only the queues.
     EXPECT_EQ(kit::call(0x8001AE30u, 0x80300000u).u32(), 0x80300000u);
     EXPECT_EQ(r.names(), (std::vector<std::string>{"free_queue", "load_queue"}));
-    kit::w8(fr::logic_enabled, 1);
-    kit::w32(fr::app_mode, 3);
+    kit::w8(game::mem::logic_enabled, 1);
+    kit::w32(game::mem::app_mode, 3);
     EXPECT_EQ(kit::call(0x8001AE30u, 0x80300000u).u32(), 0x80300018u);
-    EXPECT_EQ(kit::r32(fr::app_mode), 7u);  // stored unchecked
+    EXPECT_EQ(kit::r32(game::mem::app_mode), 7u);  // stored unchecked
     EXPECT_EQ(kit::crashed([] { kit::call(0x8001AE30u, 0x80300000u); }), 0x8001AE30u);
-    EXPECT_EQ(kit::r32(fr::app_mode), 7u);
+    EXPECT_EQ(kit::r32(game::mem::app_mode), 7u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "gfx/gfx.h"
 #include "image_data.h"
 #include "kit.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ protected:
     void SetUp() override {
         kit::RdramTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::wf32(game::gfx::image_scale_x, 1.0f);
-        kit::wf32(game::gfx::image_scale_y, 1.0f);
+        kit::wf32(game::mem::gfx_image_scale_x, 1.0f);
+        kit::wf32(game::mem::gfx_image_scale_y, 1.0f);
     }
     static uint32_t image(uint16_t format, uint16_t w, uint16_t h) {
         const uint32_t item = kit::alloc(0x18);
@@ -58,8 +59,8 @@ TEST_F(ImageDrawTest, BeginImageDrawingWritesTheFifteenModesForEachFlagChoice) {
         Words want = common;
         want.insert(want.end(), {0xE200001C, c.render, c.c0, c.c1});
         EXPECT_EQ(list(kList, end), want) << int(c.flags);
-        EXPECT_EQ(kit::rf32(game::gfx::image_scale_x), 2.0f);
-        EXPECT_EQ(kit::rf32(game::gfx::image_scale_y), 2.0f);
+        EXPECT_EQ(kit::rf32(game::mem::gfx_image_scale_x), 2.0f);
+        EXPECT_EQ(kit::rf32(game::mem::gfx_image_scale_y), 2.0f);
     }
 }
 

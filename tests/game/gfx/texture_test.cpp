@@ -6,6 +6,7 @@
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "kit.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -100,16 +101,16 @@ TEST_F(TextureTest, SizesAndLogarithms) {
 TEST_F(TextureTest, MaterialState) {
     const uint32_t item = texture(0, 0, 32, 32, 0);
     const uint32_t material = kit::alloc_words({0x4 | 0x10 | 0x80});
-    for (uint32_t i = 0; i < 96; i += 4) kit::w32(game::gfx::draw_state + i, 0x100 + i);
-    kit::w32(game::gfx::current_material, material);  // both inside the draw state
-    kit::w32(game::gfx::current_texture, 0);
+    for (uint32_t i = 0; i < 96; i += 4) kit::w32(game::mem::emit_instance + i, 0x100 + i);
+    kit::w32(game::mem::emit_material, material);  // both inside the draw state
+    kit::w32(game::mem::emit_texture, 0);
     uint32_t end = kit::call(game::EmitMaterialState, kList).u32();
     // untextured: combine, then geometry 0x5 | 0x400 | 0x200000 | 0x20000 (lit? flag 8 clear)
     EXPECT_EQ(list(kList, end), (Words{0xFCFFFE03, 0xFF0E79FF, 0xD9000000, 0, 0xD9FFFFFF, 0x00220405, 0xE3000A01,
                                        0x100000}));
-    EXPECT_EQ(kit::r32(game::gfx::emitted_state + 92), 0x100u + 92);
+    EXPECT_EQ(kit::r32(game::mem::gfx_emitted_state + 92), 0x100u + 92);
 
-    kit::w32(game::gfx::current_texture, item);
+    kit::w32(game::mem::emit_texture, item);
     end = kit::call(game::EmitMaterialState, kList).u32();
     const Words w = list(kList, end);
     EXPECT_EQ(w[0], 0xD7000002u);
@@ -146,11 +147,11 @@ TEST_F(TextureTest, ScrollingMovesLevelZeroIntoTheOtherBuffer) {
 }
 
 TEST_F(TextureTest, PrivateBufferTexturesLeaveTheSharedTables) {
-    kit::write_string(game::heap::failure_format, "%d");
+    kit::write_string(game::mem::failure_format, "%d");
     kit::call(game::HeapInit, 0x80200000u, 0x100000u);
     const uint32_t loaded = kit::alloc(16), holders = kit::alloc(8);
-    kit::w32(game::assets::loaded_table, loaded);
-    kit::w32(game::assets::holder_table, holders);
+    kit::w32(game::mem::loaded_table, loaded);
+    kit::w32(game::mem::holder_table, holders);
     kit::w32(loaded + 8, 0x80123450);
     kit::w8(holders + 2, 1);
     const uint32_t item = texture(0, 0x100, 4, 2, 0);

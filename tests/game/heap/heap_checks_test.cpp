@@ -1,6 +1,7 @@
 // Every refusal of the heap stops the game through its crash check, naming the heap
 // function as the caller and leaving the failure text in the record.
 #include "heap_fixture.h"
+#include "memory/memory.h"
 
 namespace heaptest {
 namespace {
@@ -10,12 +11,12 @@ constexpr uint32_t kFreeAddress = 0x8008E7EC;
 
 TEST_F(HeapTest, RequestThatNothingMeetsStops) {
     for (uint32_t size : {kSize, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
-        kit::w8(h::message, 0);
+        kit::w8(game::mem::message, 0);
         EXPECT_EQ(kit::crashed([&] { alloc(size); }), kAllocAddress) << size;
         EXPECT_EQ(message(), "386");
     }
     expect_consistent();
-    EXPECT_EQ(field(h::free_count), 1u);
+    EXPECT_EQ(field(game::mem::free_count), 1u);
 }
 
 TEST_F(HeapTest, FreeRefusesWhatIsNotABlockInUse) {
@@ -42,7 +43,7 @@ TEST_F(HeapTest, FreeRefusesWhatIsNotABlockInUse) {
         const uint32_t saved_header = kit::r32(p - 4), saved_footer = kit::r32(p - 4 + 44);
         if (c.header) kit::w32(c.pointer - 4, c.header);
         if (c.footer) kit::w32(p - 4 + 44, c.footer);
-        kit::w8(h::message, 0);
+        kit::w8(game::mem::message, 0);
         EXPECT_EQ(kit::crashed([&] { release(c.pointer); }), kFreeAddress) << c.what;
         EXPECT_EQ(message(), c.number) << c.what;
         kit::w32(p - 4, saved_header);
@@ -71,7 +72,7 @@ TEST_F(HeapTest, FailureTextFollowsTheGamesFormat) {
         {"E%#x", "E0x182"},
     };
     for (const auto& c : cases) {
-        kit::write_string(h::failure_format, c.format);
+        kit::write_string(game::mem::failure_format, c.format);
         EXPECT_TRUE(kit::crashed([&] { alloc(kSize); })) << c.format;
         EXPECT_EQ(message(), c.text) << c.format;
     }

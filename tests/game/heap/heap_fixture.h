@@ -7,6 +7,7 @@
 #include "heap_walk.h"
 #include "kit.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace heaptest {
 
@@ -22,7 +23,7 @@ protected:
         // The failure text comes from the game's sprintf.
         kit::load_game_functions();
         kit::plant_printf_tables();
-        kit::write_string(h::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         init(kStart, kSize);
     }
     static void init(uint32_t start, uint32_t size) { kit::call(game::HeapInit, start, size); }
@@ -30,7 +31,7 @@ protected:
     static void release(uint32_t p) { kit::call(game::HeapFree, p, 0x800D0000u, 9); }
     static uint32_t block_size(uint32_t p) { return kit::call(game::func_8008E944, p).u32(); }
     static uint32_t field(uint32_t a) { return kit::r32(a); }
-    static std::string message() { return kit::read_string(h::message, 256); }
+    static std::string message() { return kit::read_string(game::mem::message, 256); }
 
     // The test kit's walk of every block against the heap record.
     static void expect_consistent() { EXPECT_TRUE(kit::heap_consistent()); }

@@ -8,13 +8,14 @@
 #include "areas_fixture.h"
 #include "fuzz.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
 
 using namespace game::hud;
 
-constexpr uint32_t kGuardBefore = section_grid - 64, kGuardAfter = current_table + 4, kGuardBytes = 64;
+constexpr uint32_t kGuardBefore = game::mem::hud_section_grid - 64, kGuardAfter = game::mem::hud_current_table + 4, kGuardBytes = 64;
 // The last 21 entries of console memory: a table there that lost its end runs into the end of
 // memory.
 constexpr uint32_t kMemoryEndTable = 0xA0000000u - 21 * 12;
@@ -52,7 +53,7 @@ protected:
     }
     static std::vector<uint16_t> grid() {
         std::vector<uint16_t> g;
-        for (uint32_t i = 0; i < 22 * 30 * 3; i++) g.push_back(kit::r16(section_grid + 2 * i));
+        for (uint32_t i = 0; i < 22 * 30 * 3; i++) g.push_back(kit::r16(game::mem::hud_section_grid + 2 * i));
         return g;
     }
     static void write_table(uint32_t at, const std::vector<Section>& t) {
@@ -88,13 +89,13 @@ TEST_F(AreasBadInputTest, FuzzedAreaAndSectionIndicesEndInAValueOrTheCrashCheck)
         uint32_t value = 0;
         const auto stop = stops([&] { value = kit::call(game::GetAreaSectionValue, area, row, column).u32(); });
         if (ua > 16) {
-            ASSERT_EQ(stop, get_area_section_value_address);
+            ASSERT_EQ(stop, game::fn::GetAreaSectionValue);
             EXPECT_EQ(crash_text(), "there is no area " + std::to_string(ua) + " (areas are 0 to 16)");
         } else if ((row == ua && column == ua + 1) || (row == 5 && column == 5)) {
             ASSERT_FALSE(stop);
             EXPECT_EQ(value, row == 5 && column == 5 ? 9u : 100u + ua);
         } else {
-            ASSERT_EQ(stop, find_section_value_address);
+            ASSERT_EQ(stop, game::fn::FindSectionValue);
             EXPECT_EQ(crash_text(), "missing 2 " + std::to_string(ua) + " " + std::to_string(row) + " " + std::to_string(column));
         }
 
@@ -135,7 +136,7 @@ TEST_F(AreasBadInputTest, FuzzedSectionTablesStayInsideTheGrid) {
         kit::call(game::LoadSectionGrid, kTable);
         ASSERT_EQ(grid(), model_grid(t));
         expect_guards();
-        EXPECT_EQ(kit::r32(current_table), kTable);
+        EXPECT_EQ(kit::r32(game::mem::hud_current_table), kTable);
         // A lookup of a section not listed stops with its text; one listed answers.
         const auto stop = stops([&] { kit::call(game::FindSectionValue, kTable, 0xFFFF, 0xFFFE, 4, 3); });
         bool listed = false;
@@ -149,7 +150,7 @@ TEST_F(AreasBadInputTest, FuzzedSectionTablesStayInsideTheGrid) {
             }
         }
         if (!listed) {
-            ASSERT_EQ(stop, find_section_value_address);
+            ASSERT_EQ(stop, game::fn::FindSectionValue);
             EXPECT_EQ(crash_text(), "missing " + std::to_string(entries) + " 3 65535 65534");
         }
     }
@@ -162,20 +163,20 @@ TEST_F(AreasBadInputTest, ATableThatRunsIntoTheEndOfMemoryStopsThere) {
     kit::call(game::LoadSectionGrid, kMemoryEndTable);
     EXPECT_EQ(grid(), model_grid(t));
     expect_guards();
-    EXPECT_EQ(stops([] { kit::call(game::FindSectionValue, kMemoryEndTable, 40, 40, 4, 2); }), find_section_value_address);
+    EXPECT_EQ(stops([] { kit::call(game::FindSectionValue, kMemoryEndTable, 40, 40, 4, 2); }), game::fn::FindSectionValue);
     EXPECT_EQ(crash_text(), "missing 21 2 40 40");
     // Its kinds: a listed section is found, a missing one stops at the end of memory.
     kit::call(game::ApplySectionKind, 21, 20);
-    EXPECT_EQ(kit::r16(area_kind), 1);
-    EXPECT_EQ(stops([] { kit::call(game::ApplySectionKind, 40, 40); }), apply_section_kind_address);
+    EXPECT_EQ(kit::r16(game::mem::hud_area_kind), 1);
+    EXPECT_EQ(stops([] { kit::call(game::ApplySectionKind, 40, 40); }), game::fn::ApplySectionKind);
     EXPECT_EQ(crash_args(), (std::pair<uint32_t, uint32_t>{0, 42}));
     // A sound list without its end stops there as well.
     const uint32_t list = 0xA0000000u - 8;
     for (uint32_t i = 0; i < 4; i++) kit::w16(list + 2 * i, 77);
-    kit::w16(sound_lock, 0);
-    kit::w16(sound_mode, 1);
+    kit::w16(game::mem::entry_world_kind, 0);
+    kit::w16(game::mem::streaming_hold, 1);
     kit::call(game::SelectAreaSound, list, 77, 5, 6);
-    EXPECT_EQ(kit::r16(area_sound), 5);
+    EXPECT_EQ(kit::r16(game::mem::hud_area_sound), 5);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "field_hud_fixture.h"
 #include "hud/hud.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 
@@ -41,8 +42,8 @@ protected:
     void SetUp() override {
         FieldHudTest::SetUp();
         kit::plant_printf_tables();
-        kit::write_string(area_name_format, "area %d spot %d");
-        kit::write_string(missing_section_format, "missing %d %d %d %d");
+        kit::write_string(game::mem::hud_area_name_format, "area %d spot %d");
+        kit::write_string(game::mem::hud_missing_section_format, "missing %d %d %d %d");
         for (uint32_t i = 0; i < area_count; i++) plant_table(kAreaTables[i], {{3, 7, 1, 2, 3, 0}});
         plant_table(kAreaTables[16], {{10, 11, 1, 2, 3, 0}, {12, 13, 1, 2, 3, 0}});
         const std::pair<uint32_t, float> floats[] = {
@@ -55,11 +56,11 @@ protected:
         };
         for (const auto& [a, v] : floats) kit::wf32(a, v);
         // Area 0's two lists, area 11's list, area 16's two lists.
-        plant_list(area0_list_a, 14, {40, 41});
-        plant_list(area0_list_b, 23, {41, 42});
-        plant_list(area11_list, 6, {50});
-        plant_list(area16_list_a, 5, {1601, 1602, 1603, 1604, 1605});
-        plant_list(area16_list_b, 4, {1701, 1702, 1703, 1704});
+        plant_list(game::mem::hud_area0_list_a, 14, {40, 41});
+        plant_list(game::mem::hud_area0_list_b, 23, {41, 42});
+        plant_list(game::mem::hud_area11_list, 6, {50});
+        plant_list(game::mem::hud_area16_list_a, 5, {1601, 1602, 1603, 1604, 1605});
+        plant_list(game::mem::hud_area16_list_b, 4, {1701, 1702, 1703, 1704});
         // Map data of every area that has a view, and of an earlier one: one entry each.
         for (uint32_t d : {0x800DF0E0u, 0x800DF4D4u, 0x800DF90Cu, 0x800DF9A8u, 0x800DFA44u, 0x800DF41Cu, 0x800DF9FCu,
                            0x800DF3ACu, kOtherMapData}) {
@@ -75,20 +76,20 @@ protected:
         for (; i < halfwords; i++) kit::w16(at + 2 * i, 0);
     }
     static void reset_view() {
-        kit::call(game::MapViewInit, map_view);
+        kit::call(game::MapViewInit, game::mem::map_screen);
     }
-    static void open_some_view() { kit::call(game::MapViewOpen, map_view, kOtherMapData); }
+    static void open_some_view() { kit::call(game::MapViewOpen, game::mem::map_screen, kOtherMapData); }
     static void place(uint16_t row, uint16_t column) {
-        kit::w16(section_row, row);
-        kit::w16(section_column, column);
+        kit::w16(game::mem::section_grid_centre_x, row);
+        kit::w16(game::mem::section_grid_centre_z, column);
     }
     static uint32_t enter(int16_t area, int16_t spot) { return kit::call(game::EnterArea, area, spot, 0, 0).u32(); }
     static std::array<uint16_t, 3> cell(uint32_t row, uint32_t column) {
-        const uint32_t c = section_grid + 180 * row + 6 * column;
+        const uint32_t c = game::mem::hud_section_grid + 180 * row + 6 * column;
         return {kit::r16(c), kit::r16(c + 2), kit::r16(c + 4)};
     }
     static void fill_grid(uint16_t v) {
-        for (uint32_t i = 0; i < 3960; i += 2) kit::w16(section_grid + i, v);
+        for (uint32_t i = 0; i < 3960; i += 2) kit::w16(game::mem::hud_section_grid + i, v);
     }
 };
 

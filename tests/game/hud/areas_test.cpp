@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "areas_fixture.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -45,37 +46,37 @@ TEST_F(AreasTest, EnteringAnAreaSetsItUpByItsRow) {
         open_some_view();  // an earlier area's view, which an area without one releases
         rec().clear();
         place(3, 7);
-        kit::wf32(start_float_a, -1);
-        kit::wf32(start_float_b, -1);
+        kit::wf32(game::mem::entry_x, -1);
+        kit::wf32(game::mem::entry_z, -1);
         EXPECT_EQ(enter(c.area, c.spot), 0u);
-        EXPECT_EQ(kit::r16(area_sound), c.sound);
-        EXPECT_EQ(kit::r16(area_index), static_cast<uint16_t>(c.area));
-        EXPECT_EQ(kit::r16(section_row), c.row);
-        EXPECT_EQ(kit::r16(section_column), c.column);
-        EXPECT_EQ(kit::r16(section_row_copy), c.row);
-        EXPECT_EQ(kit::r16(section_column_copy), c.column);
-        EXPECT_EQ(kit::rf32(start_float_a), c.start_a);
-        EXPECT_EQ(kit::rf32(start_float_b), c.start_b);
-        EXPECT_EQ(kit::rf32(area_float_a), c.area_float);
-        EXPECT_EQ(kit::rf32(area_float_b), c.area_float);
-        EXPECT_EQ(kit::r32(map_view + 0x40), c.map);
-        EXPECT_EQ(kit::r32(map_view), c.map ? 1u : 0u);
+        EXPECT_EQ(kit::r16(game::mem::hud_area_sound), c.sound);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_map_id), static_cast<uint16_t>(c.area));
+        EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), c.row);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_centre_z), c.column);
+        EXPECT_EQ(kit::r16(game::mem::hud_section_row_copy), c.row);
+        EXPECT_EQ(kit::r16(game::mem::hud_section_column_copy), c.column);
+        EXPECT_EQ(kit::rf32(game::mem::entry_x), c.start_a);
+        EXPECT_EQ(kit::rf32(game::mem::entry_z), c.start_b);
+        EXPECT_EQ(kit::rf32(game::mem::section_grid_extent_x), c.area_float);
+        EXPECT_EQ(kit::rf32(game::mem::section_grid_extent_z), c.area_float);
+        EXPECT_EQ(kit::r32(game::mem::map_screen + 0x40), c.map);
+        EXPECT_EQ(kit::r32(game::mem::map_screen), c.map ? 1u : 0u);
         if (c.area >= 0 && c.area <= 16) {
-            EXPECT_EQ(kit::r32(current_table), kAreaTables[c.area]);
+            EXPECT_EQ(kit::r32(game::mem::hud_current_table), kAreaTables[c.area]);
         }
-        EXPECT_EQ(kit::read_string(area_name), "area " + std::to_string(c.area) + " spot " + std::to_string(c.spot));
+        EXPECT_EQ(kit::read_string(game::mem::text_buffer), "area " + std::to_string(c.area) + " spot " + std::to_string(c.spot));
     }
 }
 
 TEST_F(AreasTest, EnteringAreaOneReleasesTheViewItFinds) {
     open_some_view();
-    const uint32_t frame = kit::r32(map_view + 0x24), map = kit::r32(map_view + 0x28);
+    const uint32_t frame = kit::r32(game::mem::map_screen + 0x24), map = kit::r32(game::mem::map_screen + 0x28);
     rec().clear();
     enter(1, 0);
-    EXPECT_EQ(kit::r32(map_view), 0u);
-    EXPECT_EQ(kit::r32(map_view + 0x24), 0u);
+    EXPECT_EQ(kit::r32(game::mem::map_screen), 0u);
+    EXPECT_EQ(kit::r32(game::mem::map_screen + 0x24), 0u);
     ASSERT_EQ(rec().calls_of("ReleaseIcons").size(), 1u);
-    EXPECT_EQ(rec().calls_of("ReleaseIcons")[0].args[0], map_view);
+    EXPECT_EQ(rec().calls_of("ReleaseIcons")[0].args[0], game::mem::map_screen);
     const auto q = queued();
     EXPECT_NE(std::find(q.begin(), q.end(), std::make_pair(frame, 6u)), q.end());
     EXPECT_NE(std::find(q.begin(), q.end(), std::make_pair(map, 6u)), q.end());
@@ -102,10 +103,10 @@ TEST_F(AreasTest, AreaSoundsFromTheCellLists) {
         // The current section's cell in the new area's table.
         plant_table(kAreaTables[c.area], {{2, 5, c.cell_a, 0, 1, 0}});
         place(2, 5);
-        kit::w16(sound_mode, c.mode);
-        kit::w16(sound_lock, c.lock);
+        kit::w16(game::mem::streaming_hold, c.mode);
+        kit::w16(game::mem::entry_world_kind, c.lock);
         enter(c.area, -1);
-        EXPECT_EQ(kit::r16(area_sound), c.sound);
+        EXPECT_EQ(kit::r16(game::mem::hud_area_sound), c.sound);
     }
 }
 
@@ -114,25 +115,25 @@ TEST_F(AreasTest, ASectionOutsideTheGridHasNoCellToPickASoundBy) {
     // listed value here, and neither may be taken for the section's.
     plant_table(kAreaTables[0], {{4, 0, 40, 0, 1, 0}});
     kit::w16(0x800DDB48 + 18, 40);
-    kit::w16(sound_mode, 1);
+    kit::w16(game::mem::streaming_hold, 1);
     for (const auto& [row, column] : {std::pair<uint16_t, uint16_t>{22, 3}, {3, 30}, {0xFFFF, 0xFFFF}}) {
         SCOPED_TRACE(std::to_string(row) + ", " + std::to_string(column));
         place(row, column);
         enter(0, -1);
-        EXPECT_EQ(kit::r16(area_sound), 0xFFFF);
+        EXPECT_EQ(kit::r16(game::mem::hud_area_sound), 0xFFFF);
     }
     place(4, 0);
     enter(0, -1);
-    EXPECT_EQ(kit::r16(area_sound), 1580);
+    EXPECT_EQ(kit::r16(game::mem::hud_area_sound), 1580);
 }
 
 TEST_F(AreasTest, AreaFifteenByTheColumnAndSixteenAtRandom) {
     place(3, 2);
     enter(15, -1);
-    EXPECT_EQ(kit::r16(area_sound), 1493);
+    EXPECT_EQ(kit::r16(game::mem::hud_area_sound), 1493);
     place(3, 5);
     enter(15, -1);
-    EXPECT_EQ(kit::r16(area_sound), 1495);
+    EXPECT_EQ(kit::r16(game::mem::hud_area_sound), 1495);
 
     struct Case {
         uint16_t mode;
@@ -141,30 +142,30 @@ TEST_F(AreasTest, AreaFifteenByTheColumnAndSixteenAtRandom) {
     } cases[] = {{1, 0, 5, 1601}, {1, 4, 5, 1605}, {0, 0, 4, 1701}, {0, 3, 4, 1704}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        kit::w16(sound_mode, c.mode);
+        kit::w16(game::mem::streaming_hold, c.mode);
         random_answer_ = c.answer;
         rec().clear();
         place(3, 7);
         enter(16, -1);
-        EXPECT_EQ(kit::r16(area_sound), c.sound);
+        EXPECT_EQ(kit::r16(game::mem::hud_area_sound), c.sound);
         const auto calls = rec().calls_of("RandomBelow");
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].args, (std::vector<uint32_t>{random_state, c.length}));
-        EXPECT_EQ(kit::r16(section_row), 3);  // spot -1 keeps the section
+        EXPECT_EQ(calls[0].args, (std::vector<uint32_t>{game::mem::random_state, c.length}));
+        EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 3);  // spot -1 keeps the section
     }
     // Spot k starts at entry k of the area's table.
     enter(16, 1);
-    EXPECT_EQ(kit::r16(section_row), 12);
-    EXPECT_EQ(kit::r16(section_column), 13);
-    EXPECT_EQ(kit::rf32(start_float_a), 16.5f);
-    EXPECT_EQ(kit::rf32(start_float_b), 16.5f);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 12);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_z), 13);
+    EXPECT_EQ(kit::rf32(game::mem::entry_x), 16.5f);
+    EXPECT_EQ(kit::rf32(game::mem::entry_z), 16.5f);
 }
 
 TEST_F(AreasTest, TheGridMirrorsTheTable) {
     plant_table(0x80290000, {{0, 1, 11, 12, 13, 0}, {21, 29, 21, 22, 23, 0}, {5, 6, 51, 52, 53, 0}});
     fill_grid(0x5555);
     kit::call(game::LoadSectionGrid, 0x80290000);
-    EXPECT_EQ(kit::r32(current_table), 0x80290000u);
+    EXPECT_EQ(kit::r32(game::mem::hud_current_table), 0x80290000u);
     // Cell halfwords a, b, c from the entry's +4, +8, +6.
     EXPECT_EQ(cell(0, 1), (std::array<uint16_t, 3>{11, 13, 12}));
     EXPECT_EQ(cell(21, 29), (std::array<uint16_t, 3>{21, 23, 22}));
@@ -188,7 +189,7 @@ TEST_F(AreasTest, EntriesOutsideTheGridAreSkipped) {
     const uint32_t after = 0x800DDB4C;
     kit::w32(after, 0x0BADF00D);
     kit::call(game::LoadSectionGrid, 0x80290000);
-    EXPECT_EQ(kit::r32(current_table), 0x80290000u);
+    EXPECT_EQ(kit::r32(game::mem::hud_current_table), 0x80290000u);
     EXPECT_EQ(kit::r32(after), 0x0BADF00Du);
     EXPECT_EQ(cell(4, 0), (std::array<uint16_t, 3>{0, 0, 0}));
     EXPECT_EQ(cell(4, 4), (std::array<uint16_t, 3>{44, 46, 45}));
@@ -205,13 +206,13 @@ TEST_F(AreasTest, SectionKindsSetTheAreaKindAndTheSky) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         plant_table(0x80290000, {{1, 1, 5, 0, 5, 0}, {2, 7, 9, 0, 9, c.kind}});
-        kit::w32(current_table, 0x80290000);
-        kit::w16(area_kind, 99);
-        kit::w16(sky_state, 99);
+        kit::w32(game::mem::hud_current_table, 0x80290000);
+        kit::w16(game::mem::hud_area_kind, 99);
+        kit::w16(game::mem::sky_state, 99);
         rec().clear();
         kit::call(game::ApplySectionKind, 2, 7);
-        EXPECT_EQ(kit::r16(area_kind), c.area_kind);
-        EXPECT_EQ(kit::r16(sky_state), c.sky);
+        EXPECT_EQ(kit::r16(game::mem::hud_area_kind), c.area_kind);
+        EXPECT_EQ(kit::r16(game::mem::sky_state), c.sky);
         const auto flag = rec().calls_of("CheckFlagStat");
         ASSERT_EQ(flag.size(), 1u);
         EXPECT_EQ(flag[0].args, (std::vector<uint32_t>{kClock, static_cast<uint32_t>(c.kind & 0xFF)}));
@@ -221,14 +222,14 @@ TEST_F(AreasTest, SectionKindsSetTheAreaKindAndTheSky) {
 TEST_F(AreasTest, ApplyingAMissingSectionStopsAtTheEnd) {
     // The walk ends at an entry with values a and b both 0 (here before the all-zero end).
     plant_table(0x80290000, {{1, 1, 5, 0, 5, 3}, {2, 2, 0, 7, 0, 3}, {3, 3, 5, 0, 5, 3}});
-    kit::w32(current_table, 0x80290000);
-    kit::w16(area_kind, 99);
-    EXPECT_EQ(stops([] { kit::call(game::ApplySectionKind, 3, 3); }), apply_section_kind_address);
+    kit::w32(game::mem::hud_current_table, 0x80290000);
+    kit::w16(game::mem::hud_area_kind, 99);
+    EXPECT_EQ(stops([] { kit::call(game::ApplySectionKind, 3, 3); }), game::fn::ApplySectionKind);
     EXPECT_EQ(crash_args(), (std::pair<uint32_t, uint32_t>{0, 2}));  // twice the entry index
-    EXPECT_EQ(kit::r16(area_kind), 99);
+    EXPECT_EQ(kit::r16(game::mem::hud_area_kind), 99);
     // Before any area was entered there is no table at all.
-    kit::w32(current_table, 0);
-    EXPECT_EQ(stops([] { kit::call(game::ApplySectionKind, 1, 1); }), apply_section_kind_address);
+    kit::w32(game::mem::hud_current_table, 0);
+    EXPECT_EQ(stops([] { kit::call(game::ApplySectionKind, 1, 1); }), game::fn::ApplySectionKind);
 }
 
 TEST_F(AreasTest, SectionValuesAndTheirMisses) {
@@ -239,21 +240,21 @@ TEST_F(AreasTest, SectionValuesAndTheirMisses) {
     EXPECT_EQ(kit::call(game::FindSectionValue, kAreaTables[5], 6, 1, 5, 5).u32(), 8u);
     EXPECT_EQ(kit::call(game::FindSectionValue, kAreaTables[5], 6, 1, 0, 5).u32(), 6u);
 
-    EXPECT_EQ(stops([] { kit::call(game::GetAreaSectionValue, 5, 4, 8); }), find_section_value_address);
+    EXPECT_EQ(stops([] { kit::call(game::GetAreaSectionValue, 5, 4, 8); }), game::fn::FindSectionValue);
     EXPECT_EQ(crash_text(), "missing 2 5 4 8");
-    EXPECT_EQ(stops([] { kit::call(game::GetAreaSectionValue, 17, 4, 9); }), get_area_section_value_address);
+    EXPECT_EQ(stops([] { kit::call(game::GetAreaSectionValue, 17, 4, 9); }), game::fn::GetAreaSectionValue);
     EXPECT_EQ(crash_text(), "there is no area 17 (areas are 0 to 16)");
     // A negative area is a large halfword.
-    EXPECT_EQ(stops([] { kit::call(game::GetAreaSectionValue, -1, 4, 9); }), get_area_section_value_address);
+    EXPECT_EQ(stops([] { kit::call(game::GetAreaSectionValue, -1, 4, 9); }), game::fn::GetAreaSectionValue);
     EXPECT_EQ(crash_text(), "there is no area 65535 (areas are 0 to 16)");
 }
 
 TEST_F(AreasTest, EnteringWithTheLookUpFlagStopsWithAMessage) {
     place(3, 7);
-    EXPECT_EQ(stops([] { kit::call(game::EnterArea, 4, -1, 0, 1); }), enter_area_address);
+    EXPECT_EQ(stops([] { kit::call(game::EnterArea, 4, -1, 0, 1); }), game::fn::EnterArea);
     EXPECT_NE(crash_text().find("a3 set"), std::string::npos);
-    EXPECT_EQ(kit::r16(section_row), 3);
-    EXPECT_EQ(kit::r32(map_view), 0u);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 3);
+    EXPECT_EQ(kit::r32(game::mem::map_screen), 0u);
 }
 
 TEST_F(AreasTest, TheSoundListEndsAtItsFirstZero) {
@@ -265,10 +266,10 @@ TEST_F(AreasTest, TheSoundListEndsAtItsFirstZero) {
     } cases[] = {{7, 0, 200}, {7, 1, 100}, {9, 1, 100}, {8, 1, 0xFFFF}, {0, 1, 0xFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        kit::w16(area_sound, 0xFFFF);
-        kit::w16(sound_mode, c.mode);
+        kit::w16(game::mem::hud_area_sound, 0xFFFF);
+        kit::w16(game::mem::streaming_hold, c.mode);
         kit::call(game::SelectAreaSound, list, c.value, 100, 200);
-        EXPECT_EQ(kit::r16(area_sound), c.sound);
+        EXPECT_EQ(kit::r16(game::mem::hud_area_sound), c.sound);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "field_hud_fixture.h"
 #include "hud/hooks.h"
 #include "hud/hud.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -29,7 +30,7 @@ protected:
         FieldHudTest::SetUp();
         for (const auto& [a, v] : kCompass) kit::wf32(a, v);
         kit::call(game::LoadCompassRecord);
-        r_ = kit::r32(compass_record);
+        r_ = kit::r32(game::mem::hud_compass_record);
         facing_ = kit::alloc(8);
     }
     uint32_t draw(float x, float z) {
@@ -101,7 +102,7 @@ TEST_F(CompassTest, AlphasBelowZeroWrapAsTheGameConvertsThem) {
 }
 
 TEST_F(CompassTest, ZeroBrightnessStillDrawsFiveTransparentPictures) {
-    kit::wf32(brightness, 0.0f);
+    kit::wf32(game::mem::fade_level, 0.0f);
     draw(1, 0);
     const auto got = images();
     ASSERT_EQ(got.size(), 5u);

@@ -14,6 +14,7 @@
 #include "picture.h"
 #include "render_to_ram.h"
 #include "widget_tree.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -26,8 +27,8 @@ protected:
     void SetUp() override {
         CreditsTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         // The font's sheet: every cell white and opaque, so a glyph is a solid block.
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);

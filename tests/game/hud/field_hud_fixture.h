@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "../widgets/widget_fixture.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "hooks/hooks.h"
@@ -29,6 +29,7 @@
 #include "libs/math/math.h"
 #include "queues/queues.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 
@@ -145,8 +146,8 @@ protected:
                 rec().at(t, name, 2, [this](uint8_t*, recomp_context*) { return entry_test_answer_; });
             }
         }
-        kit::w32(game::hud::clock_word, kClock);
-        kit::wf32(game::hud::brightness, 1.0f);
+        kit::w32(game::mem::clock_record, kClock);
+        kit::wf32(game::mem::fade_level, 1.0f);
     }
 
     // The image item LoadBundleImage gives for a picture id: 16 x 16 without pixels.

@@ -14,6 +14,7 @@
 #include "picture.h"
 #include "render_to_ram.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -51,11 +52,11 @@ protected:
     void SetUp() override {
         FieldHudTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::widgets::image_thresholds + 4 * i, 2147483648.0f);
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::image_thresholds + 4 * i, 2147483648.0f);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         // Every scale 1 and whole-pixel places, so that each picture covers whole pixels.
-        for (uint32_t a = panel_constants; a < panel_constants_end; a += 4) kit::wf32(a, 0.0f);
+        for (uint32_t a = game::mem::hud_panel_constants; a < game::mem::hud_panel_constants_end; a += 4) kit::wf32(a, 0.0f);
         const std::pair<uint32_t, float> panel[] = {
             {0x800CE494, 255}, {0x800CE49C, 255}, {0x800CE4A4, 255}, {0x800CE4AC, 255}, {0x800CE4B4, 1},
             {0x800CE4B8, 200}, {0x800CE4C0, 200}, {0x800CE4C8, 255}, {0x800CE4D0, 255}, {0x800CE4D8, 1},
@@ -77,9 +78,9 @@ protected:
         };
         for (const auto& [a, v] : compass) kit::wf32(a, v);
         const uint8_t colours[16] = {255, 255, 255, 255, 255, 200, 200, 255, 200, 255, 200, 255, 200, 200, 255, 255};
-        kit::write_bytes(roster_colours, colours, 16);
-        kit::wf32(roster_frame_scale, 1.0f);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(roster_portrait_scales + 4 * i, 1.0f);
+        kit::write_bytes(game::mem::hud_roster_colours, colours, 16);
+        kit::wf32(game::mem::hud_roster_frame_scale, 1.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::hud_roster_portrait_scales + 4 * i, 1.0f);
     }
     uint32_t picture(uint32_t id) override {
         const Planted p = planted(id);
@@ -98,13 +99,13 @@ TEST_F(HudPictureTest, AFieldFramesHud) {
     kit::call(game::LoadRosterFrame);
     // A party of three, the second without a portrait; the bar shown.
     const uint32_t party = kit::alloc(0x28);
-    kit::w32(party_word, party);
+    kit::w32(game::mem::party_record, party);
     for (uint32_t s : {0u, 1u, 3u}) {
         const uint32_t m = kit::alloc(0x48);
         if (s != 1) kit::w32(m + 0x44, picture(1000 + s));
         kit::w32(party + 4 * s, m);
     }
-    kit::w16(roster_position, 188);
+    kit::w16(game::mem::hud_roster_position, 188);
     // Day, moon phase 2 in its second picture; the view faces along x.
     kit::w8(kClock + 3, 2);
     kit::w32(kClock + 0x20, 2 * 36288000);

@@ -4,6 +4,7 @@
 
 #include "hud/hud.h"
 #include "sky_fixture.h"
+#include "memory/memory.h"
 
 namespace skytest {
 namespace {
@@ -21,9 +22,9 @@ protected:
     }
     // The sun at (x, y), in view or not.
     static void sun(float x, float y, bool in_view = true) {
-        kit::wf32(h::sun_screen_x, x);
-        kit::wf32(h::sun_screen_y, y);
-        kit::w32(h::sun_in_view, in_view ? 1 : 0);
+        kit::wf32(game::mem::hud_sun_screen_x, x);
+        kit::wf32(game::mem::hud_sun_screen_y, y);
+        kit::w32(game::mem::hud_sun_in_view, in_view ? 1 : 0);
     }
     uint32_t draw() { return kit::call(game::DrawLensFlare, kGfx).u32(); }
 };
@@ -31,18 +32,18 @@ protected:
 TEST_F(LensFlareTest, LoadMakesTheImagesByKindAndStartsFaded) {
     element(3, 3, 0.5f, 1.0f);
     element(6, 7, 0.5f, 1.0f);
-    kit::w8(h::flare_fade, 40);
-    kit::w32(h::sun_in_view, 1);
+    kit::w8(game::mem::hud_flare_fade, 40);
+    kit::w32(game::mem::hud_sun_in_view, 1);
     kit::call(game::LoadLensFlare);
     EXPECT_EQ(loaded_ids(), (std::vector<uint32_t>{402, 403, 402, 402, 403, 403}));
-    const uint32_t array = kit::r32(h::flare_images);
+    const uint32_t array = kit::r32(game::mem::hud_flare_images);
     EXPECT_EQ(kit::r32(array + 12), 0u);  // kind 3: an empty slot, not the heap block's bytes
     EXPECT_EQ(kit::r32(array + 24), 0u);
     EXPECT_EQ(id_of(kit::r32(array + 4)), 403u);
-    EXPECT_EQ(kit::r8(h::flare_fade), 0u);
-    EXPECT_EQ(kit::r32(h::sun_in_view), 0u);
-    EXPECT_EQ(kit::rf32(h::sun_screen_x), -1000.0f);
-    EXPECT_EQ(kit::rf32(h::sun_screen_y), -1000.0f);
+    EXPECT_EQ(kit::r8(game::mem::hud_flare_fade), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_sun_in_view), 0u);
+    EXPECT_EQ(kit::rf32(game::mem::hud_sun_screen_x), -1000.0f);
+    EXPECT_EQ(kit::rf32(game::mem::hud_sun_screen_y), -1000.0f);
 
     // Empty slots are neither drawn nor queued.
     sun(200.0f, 150.0f);
@@ -54,19 +55,19 @@ TEST_F(LensFlareTest, LoadMakesTheImagesByKindAndStartsFaded) {
     for (uint32_t q : queued_) EXPECT_NE(q, 0u);
     for (uint32_t e = 0; e < 8; e++) EXPECT_EQ(kit::r32(array + 4 * e), 0u);
     ASSERT_EQ(rec().calls_of("HeapFree").size(), 1u);
-    EXPECT_EQ(rec().calls_of("HeapFree")[0].args, (std::vector<uint32_t>{array, h::flare_tag, 0}));
+    EXPECT_EQ(rec().calls_of("HeapFree")[0].args, (std::vector<uint32_t>{array, game::mem::hud_flare_tag, 0}));
 }
 
 TEST_F(LensFlareTest, OutsideSkyStateThreeTheGlareIsZeroAndTheFadeKept) {
     kit::call(game::LoadLensFlare);
     sun(160.0f, 120.0f);
-    kit::w8(h::flare_fade, 30);
-    kit::wf32(h::glare, 7.0f);
-    kit::w16(h::sky_state, 4);
+    kit::w8(game::mem::hud_flare_fade, 30);
+    kit::wf32(game::mem::hud_glare, 7.0f);
+    kit::w16(game::mem::sky_state, 4);
     rec().clear();
     EXPECT_EQ(draw(), kGfx);
-    EXPECT_EQ(kit::rf32(h::glare), 0.0f);
-    EXPECT_EQ(kit::r8(h::flare_fade), 30u);
+    EXPECT_EQ(kit::rf32(game::mem::hud_glare), 0.0f);
+    EXPECT_EQ(kit::r8(game::mem::hud_flare_fade), 30u);
     EXPECT_TRUE(rec().calls().empty());
 }
 
@@ -84,9 +85,9 @@ TEST_F(LensFlareTest, TheFadeSteps) {
         SCOPED_TRACE(testing::Message() << c.visible << " " << int(c.before));
         rec().clear();
         sun(170.0f, 130.0f, c.visible);
-        kit::w8(h::flare_fade, c.before);
+        kit::w8(game::mem::hud_flare_fade, c.before);
         const uint32_t end = draw();
-        EXPECT_EQ(kit::r8(h::flare_fade), c.after);
+        EXPECT_EQ(kit::r8(game::mem::hud_flare_fade), c.after);
         if (c.after == 0) {
             EXPECT_EQ(end, kGfx);
             EXPECT_TRUE(rec().calls_of("BeginImageDrawing").empty());
@@ -111,9 +112,9 @@ TEST_F(LensFlareTest, ASunOnABoundIsNotVisible) {
                          Case{0.5f, 239.5f, true, 30}, Case{319.5f, 0.5f, true, 30}}) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         sun(c.x, c.y, c.in_view);
-        kit::w8(h::flare_fade, 20);
+        kit::w8(game::mem::hud_flare_fade, 20);
         draw();
-        EXPECT_EQ(kit::r8(h::flare_fade), c.after);
+        EXPECT_EQ(kit::r8(game::mem::hud_flare_fade), c.after);
     }
 }
 
@@ -127,8 +128,8 @@ TEST_F(LensFlareTest, ElementsAlongTheLineAndTheSizeBound) {
     for (uint32_t e = 3; e < 8; e++) element(e, 0, 0.0f, 0.05f);
     kit::call(game::LoadLensFlare);
     sun(220.0f, 200.0f);  // d = (60, 80), length 100
-    kit::w8(h::flare_fade, 40);
-    kit::w8(h::flare_sky, 51);  // strength 1 - 204/255 = 0.2
+    kit::w8(game::mem::hud_flare_fade, 40);
+    kit::w8(game::mem::drawing_light_a, 51);  // strength 1 - 204/255 = 0.2
     draw();
     ASSERT_EQ(draws().size(), 2u);
     const Draw a = draws()[0], b = draws()[1];
@@ -141,7 +142,7 @@ TEST_F(LensFlareTest, ElementsAlongTheLineAndTheSizeBound) {
     EXPECT_EQ(id_of(b.image), 403u);  // 16 x 16, centre (280, 280)
     EXPECT_FLOAT_EQ(b.x, 280.0f - 8.0f * 0.25f);
     EXPECT_FLOAT_EQ(b.y, 280.0f - 8.0f * 0.25f);
-    EXPECT_EQ(kit::rf32(h::glare), 0.0f);  // distance 100: 1 - 100/100 = 0
+    EXPECT_EQ(kit::rf32(game::mem::hud_glare), 0.0f);  // distance 100: 1 - 100/100 = 0
 }
 
 // Within the near distance: glare = (1 - distance / 100) x strength x 1 x fade / 50; the sizes'
@@ -149,15 +150,15 @@ TEST_F(LensFlareTest, ElementsAlongTheLineAndTheSizeBound) {
 TEST_F(LensFlareTest, TheGlareNearTheFixedPointAndTheGrowthCap) {
     kit::call(game::LoadLensFlare);
     sun(190.0f, 160.0f);  // distance 50
-    kit::w8(h::flare_fade, 50);
+    kit::w8(game::mem::hud_flare_fade, 50);
     draw();
-    EXPECT_FLOAT_EQ(kit::rf32(h::glare), 0.5f);
-    kit::w8(h::flare_sky, 0);  // no strength: alpha 0, no glare
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::hud_glare), 0.5f);
+    kit::w8(game::mem::drawing_light_a, 0);  // no strength: alpha 0, no glare
     draw();
-    EXPECT_EQ(kit::rf32(h::glare), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::hud_glare), 0.0f);
     EXPECT_EQ(draws().back().a, 0u);
     // The fixed point moved aside so that the sun, still in the box, lies 300 from it.
-    kit::wf32(h::f_fixed_x, -200.0f);
+    kit::wf32(game::mem::hud_f_fixed_x, -200.0f);
     sun(100.0f, 120.0f);  // distance 300: growth 3, capped to 2
     rec().clear();
     draw();

@@ -7,6 +7,7 @@
 
 #include "hud/hud.h"
 #include "window_kit_fixture.h"
+#include "memory/memory.h"
 
 namespace kittest {
 
@@ -41,7 +42,7 @@ protected:
         kit::wf32(kFramedRed, 130.0f);
         kit::w32(kScreenFont, font_);
         // Capitals drawn and measured too (the fixture's font maps only the small letters).
-        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>((c - 'A') % 15));
+        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>((c - 'A') % 15));
         kit::w32(kMainWindow, 0);
         size_of(249, 120, 20);
         size_of(248, 12, 14);

@@ -3,6 +3,7 @@
 // no buffer, the name line drawn in its case rule and centred with its colours, the colour
 // pulse and the destructor's release.
 #include "name_entry_fixture.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(NameEntryTest, NameLineCaseCentringAndColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " framed " + std::to_string(c.main_window));
         kit::w32(kMainWindow, c.main_window);
-        kit::wf32(w::fade, c.bright);
+        kit::wf32(game::mem::fade, c.bright);
         const uint32_t w = make(name_buffer(c.name));
         kit::call(game::WidgetSetPosition, w, 7, 9);
         kit::w8(w + wf::alpha, 200);
@@ -132,7 +133,7 @@ TEST_F(NameEntryTest, NameLineCaseCentringAndColours) {
         EXPECT_EQ((std::array<int, 4>{kit::r8(k + wf::red), kit::r8(k + wf::green), kit::r8(k + wf::blue), kit::r8(k + wf::alpha)}),
                   (std::array<int, 4>{0, 0, 0, 200}));
     }
-    kit::wf32(w::fade, 1.0f);
+    kit::wf32(game::mem::fade, 1.0f);
 }
 
 // The line stays centred: its start moves left by half of every width added.

@@ -8,6 +8,7 @@
 #include "field_hud_fixture.h"
 #include "hud/hooks.h"
 #include "hud/hud.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -46,7 +47,7 @@ protected:
         FieldHudTest::SetUp();
         for (const auto& [a, v] : kPanel) kit::wf32(a, v);
         kit::call(game::CreateHudObject);
-        o_ = kit::r32(hud_object);
+        o_ = kit::r32(game::mem::hud_object);
     }
     uint32_t slot(uint32_t offset) const { return kit::r32(o_ + offset); }
     void clock(uint8_t phase, uint32_t week, float hours) {
@@ -157,14 +158,14 @@ TEST_F(HudPanelTest, HideBytesLeaveOutTheIconAndTheMarkers) {
 }
 
 TEST_F(HudPanelTest, BrightnessScalesColoursAndZeroHidesTheMarkers) {
-    kit::wf32(brightness, 0.5f);
+    kit::wf32(game::mem::fade_level, 0.5f);
     clock(0, 0, 6.0f);
     draw();
     expect_draws(images(), {{slot(0x00), 19, 169, 1.0f, 100, 90, 80, 127},
                             {slot(0x08), 39, 189, 0.5f, 50, 55, 60, 115},
                             {slot(0x04), 24, 174, 1.0f, 125, 120, 115, 100},
                             marker(0x20, 360, 125, 120, 115, 127)});
-    kit::wf32(brightness, 0.0f);
+    kit::wf32(game::mem::fade_level, 0.0f);
     draw();
     expect_draws(images(), {{slot(0x00), 19, 169, 1.0f, 0, 0, 0, 0},
                             {slot(0x08), 39, 189, 0.5f, 0, 0, 0, 0},

@@ -4,6 +4,7 @@
 
 #include "field_hud_fixture.h"
 #include "hud/hud.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -24,8 +25,8 @@ TEST_F(HudRecordsTest, TheHudObjectHoldsItsTenPicturesInSlotOrderAndShowsEveryth
     for (uint32_t i = 0; i < 44; i++) kit::w8(block + i, 0xEE);  // the heap does not clear
     rec().at(0x8008E6B0, "HeapAlloc", 3, [block](uint8_t*, recomp_context*) { return block; });
     kit::call(game::CreateHudObject);
-    EXPECT_EQ(kit::r32(hud_object), block);
-    EXPECT_EQ(rec().calls_of("HeapAlloc")[0].args, (std::vector<uint32_t>{44, hud_object_tag, 0}));
+    EXPECT_EQ(kit::r32(game::mem::hud_object), block);
+    EXPECT_EQ(rec().calls_of("HeapAlloc")[0].args, (std::vector<uint32_t>{44, game::mem::hud_object_tag, 0}));
     EXPECT_EQ(picture_ids(block, {0x00, 0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x24}),
               (std::vector<uint32_t>{27, 442, 440, 435, 436, 438, 439, 437, 443, 441}));
     EXPECT_EQ(kit::r8(block + 0x28), 0);
@@ -35,7 +36,7 @@ TEST_F(HudRecordsTest, TheHudObjectHoldsItsTenPicturesInSlotOrderAndShowsEveryth
 
 TEST_F(HudRecordsTest, TheCompassRecordLeavesItsSecondWordAlone) {
     kit::call(game::LoadCompassRecord);
-    const uint32_t record = kit::r32(compass_record);
+    const uint32_t record = kit::r32(game::mem::hud_compass_record);
     ASSERT_NE(record, 0u);
     EXPECT_EQ(picture_ids(record, {0x00, 0x08, 0x0C, 0x10, 0x14}), (std::vector<uint32_t>{27, 24, 25, 26, 23}));
     EXPECT_EQ(rec().calls_of("LoadBundleImage").size(), 5u);
@@ -43,7 +44,7 @@ TEST_F(HudRecordsTest, TheCompassRecordLeavesItsSecondWordAlone) {
 
 TEST_F(HudRecordsTest, HideFlagsAreTheShownValueFlipped) {
     kit::call(game::CreateHudObject);
-    const uint32_t o = kit::r32(hud_object);
+    const uint32_t o = kit::r32(game::mem::hud_object);
     struct Case {
         GameFunction f;
         uint32_t shown, offset, other;
@@ -67,14 +68,14 @@ TEST_F(HudRecordsTest, FreeingQueuesPicturesInSlotOrderThenTheBlock) {
     kit::call(game::CreateHudObject);
     kit::call(game::LoadCompassRecord);
     kit::call(game::LoadRosterFrame);
-    const uint32_t o = kit::r32(hud_object), c = kit::r32(compass_record), frame = kit::r32(roster_frame);
+    const uint32_t o = kit::r32(game::mem::hud_object), c = kit::r32(game::mem::hud_compass_record), frame = kit::r32(game::mem::hud_roster_frame);
     EXPECT_EQ(pictures_[frame], 223u);
     std::vector<std::pair<uint32_t, uint32_t>> want;
     for (uint32_t s = 0; s < 10; s++) want.push_back({kit::r32(o + 4 * s), 4});
     want.push_back({o, 7});
     kit::call(game::FreeHudObject);
     EXPECT_EQ(queued(), want);
-    EXPECT_EQ(kit::r32(hud_object), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_object), 0u);
     for (uint32_t s = 0; s < 10; s++) EXPECT_EQ(kit::r32(o + 4 * s), 0u) << s;
 
     kit::w32(c + 0x04, 0x12345678);  // never loaded, never released
@@ -82,13 +83,13 @@ TEST_F(HudRecordsTest, FreeingQueuesPicturesInSlotOrderThenTheBlock) {
     const uint32_t used = heap_used();
     kit::call(game::FreeCompassRecord);
     EXPECT_EQ(queued(), want);
-    EXPECT_EQ(kit::r32(compass_record), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_compass_record), 0u);
     EXPECT_LT(heap_used(), used);  // freed at once
 
     want.push_back({frame, 4});
     kit::call(game::FreeRosterFrame);
     EXPECT_EQ(queued(), want);
-    EXPECT_EQ(kit::r32(roster_frame), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_roster_frame), 0u);
     // Everything is released at the queue's next pass.
     for (uint32_t i = 0; i < want.size(); i++) EXPECT_EQ(kit::r16(kQueue + 8 * i + 6), 0u) << i;
 }

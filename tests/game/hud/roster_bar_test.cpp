@@ -5,6 +5,7 @@
 #include "field_hud_fixture.h"
 #include "hud/hooks.h"
 #include "hud/hud.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -17,12 +18,12 @@ class RosterBarTest : public FieldHudTest {
 protected:
     void SetUp() override {
         FieldHudTest::SetUp();
-        kit::write_bytes(roster_colours, kColours, 16);
-        kit::wf32(roster_frame_scale, 1.0f);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(roster_portrait_scales + 4 * i, 0.5f + 0.1f * static_cast<float>(i));
+        kit::write_bytes(game::mem::hud_roster_colours, kColours, 16);
+        kit::wf32(game::mem::hud_roster_frame_scale, 1.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::hud_roster_portrait_scales + 4 * i, 0.5f + 0.1f * static_cast<float>(i));
         kit::call(game::LoadRosterFrame);
         party_ = kit::alloc(0x28);
-        kit::w32(party_word, party_);
+        kit::w32(game::mem::party_record, party_);
     }
     uint32_t member(uint32_t slot, bool portrait) {
         const uint32_t m = kit::alloc(0x48);
@@ -34,7 +35,7 @@ protected:
         rec().clear();
         return kit::call(game::DrawRosterBar, widgettest::kGfx, direction).u32();
     }
-    static uint16_t position() { return kit::r16(roster_position); }
+    static uint16_t position() { return kit::r16(game::mem::hud_roster_position); }
     static uint32_t done(uint32_t direction) { return kit::call(game::IsRosterSlideDone, direction).u32(); }
     uint32_t party_ = 0;
 };
@@ -59,7 +60,7 @@ TEST_F(RosterBarTest, TheBarSlidesFourPixelsAFrameAndStops) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " direction " + std::to_string(c.direction));
-        kit::w16(roster_position, c.from);
+        kit::w16(game::mem::hud_roster_position, c.from);
         for (uint16_t want : c.then) {
             bar(c.direction);
             EXPECT_EQ(position(), want);
@@ -77,7 +78,7 @@ TEST_F(RosterBarTest, IsSlideDoneReadsThePositionAlone) {
     } cases[] = {{185, 1, 0, 1}, {186, 0, 0, 1}, {239, 0, 0, 1}, {240, 0, 1, 1}, {0, 1, 0, 1}, {0xFFFF, 0, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
-        kit::w16(roster_position, c.at);
+        kit::w16(game::mem::hud_roster_position, c.at);
         EXPECT_EQ(done(1), c.in);
         EXPECT_EQ(done(0), c.out);
         EXPECT_EQ(done(2), c.other);
@@ -85,11 +86,11 @@ TEST_F(RosterBarTest, IsSlideDoneReadsThePositionAlone) {
 }
 
 TEST_F(RosterBarTest, FramesForEverySlotPortraitsForMembersThatHaveThem) {
-    kit::w16(roster_position, 200);
+    kit::w16(game::mem::hud_roster_position, 200);
     const uint32_t m0 = member(0, true), m3 = member(3, true);
     member(2, false);  // a member without a portrait
     const uint32_t end = bar(2);
-    const uint32_t frame = kit::r32(roster_frame);
+    const uint32_t frame = kit::r32(game::mem::hud_roster_frame);
     // Brightness 1: the frames keep their colours; the tint is (255, 255, B, 128) with B the
     // fourth colour's blue.
     expect_draws(images(), {{frame, 84, 200, 1.0f, 200, 100, 50, 255},
@@ -102,11 +103,11 @@ TEST_F(RosterBarTest, FramesForEverySlotPortraitsForMembersThatHaveThem) {
 }
 
 TEST_F(RosterBarTest, BrightnessScalesTheFramesAndTheTintTwiceOverForBlue) {
-    kit::wf32(brightness, 0.5f);
-    kit::w16(roster_position, 190);
+    kit::wf32(game::mem::fade_level, 0.5f);
+    kit::w16(game::mem::hud_roster_position, 190);
     const uint32_t m1 = member(1, true);
     bar(1);
-    const uint32_t frame = kit::r32(roster_frame);
+    const uint32_t frame = kit::r32(game::mem::hud_roster_frame);
     // The tint's blue was scaled with the fourth frame (120 -> 60), then once more (30).
     expect_draws(images(), {{frame, 84, 186, 1.0f, 100, 50, 25, 127},
                             {frame, 122, 186, 1.0f, 5, 10, 15, 20},
@@ -151,7 +152,7 @@ uint32_t roster_declined(uint8_t*, recomp_context* ctx) {
 
 TEST_F(RosterBarTest, TheEditionsRosterTakesOverWhenItAnswers) {
     game::hooks::set(game::hooks::hud::morva_party_roster, roster_taken);
-    kit::w16(roster_position, 200);
+    kit::w16(game::mem::hud_roster_position, 200);
     EXPECT_EQ(bar(1), widgettest::kGfx + 0x100);
     EXPECT_EQ(position(), 200);  // the hook slides its own roster
     EXPECT_TRUE(images().empty());

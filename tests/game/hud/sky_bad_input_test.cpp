@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "sky_fixture.h"
+#include "memory/memory.h"
 
 namespace skytest {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-uint32_t record_at(uint32_t i) { return h::sky_bodies + h::sky_body_size * i; }
+uint32_t record_at(uint32_t i) { return game::mem::hud_sky_bodies + h::sky_body_size * i; }
 
 class SkyBadInputTest : public SkyTest {
 protected:
@@ -32,9 +33,9 @@ protected:
                       {1, 1.0f, 0, 30.0f, 220, 210, 180, 200},
                       {2, 1.0f, 40.0f, 10.0f, 0, 0, 0, 255},
                       {3, 0, 0, 0, 0, 0, 0, 0}});
-        kit::w8(h::sun_colour, 250);
-        kit::w8(h::sun_colour + 1, 240);
-        kit::w8(h::sun_colour + 2, 200);
+        kit::w8(game::mem::hud_sun_colour, 250);
+        kit::w8(game::mem::hud_sun_colour + 1, 240);
+        kit::w8(game::mem::hud_sun_colour + 2, 200);
         time_ = 0.5f;
         kit::call(game::SkyBodiesInit);
     }
@@ -56,7 +57,7 @@ TEST_F(SkyBadInputTest, DaylightOutsideTheNumbersGivesTheClampedOrIndefiniteAlph
     sky();
     for (const Case c : {Case{kNaN, 255, 200}, Case{kInf, 0, 0}, Case{-kInf, 255, 200}}) {
         SCOPED_TRACE(c.daylight);
-        kit::wf32(h::daylight, c.daylight);
+        kit::wf32(game::mem::hud_daylight, c.daylight);
         const std::vector<Draw> d = draw_bodies();
         ASSERT_EQ(d.size(), 2u);  // the star is hidden while the sun is up
         EXPECT_EQ(d[0].a, c.sun);
@@ -69,11 +70,11 @@ TEST_F(SkyBadInputTest, DaylightOutsideTheNumbersGivesTheClampedOrIndefiniteAlph
 // is not below the bound: the colours stay.
 TEST_F(SkyBadInputTest, ABrightnessOutsideTheNumbersDimsThroughTheSharedConversion) {
     sky();
-    kit::wf32(h::brightness, -kInf);
+    kit::wf32(game::mem::fade_level, -kInf);
     std::vector<Draw> d = draw_bodies();
     ASSERT_EQ(d.size(), 2u);
     for (const Draw& x : d) EXPECT_EQ((std::array<uint32_t, 4>{x.r, x.g, x.b, x.a}), (std::array<uint32_t, 4>{0, 0, 0, 0}));
-    kit::wf32(h::brightness, kNaN);
+    kit::wf32(game::mem::fade_level, kNaN);
     d = draw_bodies();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ((std::array<uint32_t, 4>{d[0].r, d[0].g, d[0].b, d[0].a}), (std::array<uint32_t, 4>{250, 240, 200, 255}));
@@ -87,17 +88,17 @@ TEST_F(SkyBadInputTest, PositionsThatAreNotNumbersDrawNothing) {
     sky();
     for (float v : {kNaN, kInf}) {
         SCOPED_TRACE(v);
-        kit::wf32(h::camera_view, v);
+        kit::wf32(game::mem::hud_camera_view, v);
         EXPECT_TRUE(draw_bodies().empty());
     }
     kit::call(game::LoadLensFlare);
-    kit::wf32(h::sun_screen_x, kNaN);
-    kit::wf32(h::sun_screen_y, 100.0f);
-    kit::w32(h::sun_in_view, 1);
-    kit::w8(h::flare_fade, 20);
+    kit::wf32(game::mem::hud_sun_screen_x, kNaN);
+    kit::wf32(game::mem::hud_sun_screen_y, 100.0f);
+    kit::w32(game::mem::hud_sun_in_view, 1);
+    kit::w8(game::mem::hud_flare_fade, 20);
     rec().clear();
     EXPECT_EQ(kit::call(game::DrawLensFlare, kGfx).u32(), kGfx + 8);  // the drawing set-up alone
-    EXPECT_EQ(kit::r8(h::flare_fade), 10u);
+    EXPECT_EQ(kit::r8(game::mem::hud_flare_fade), 10u);
     EXPECT_TRUE(draws().empty());
 }
 
@@ -107,10 +108,10 @@ TEST_F(SkyBadInputTest, PositionsThatAreNotNumbersDrawNothing) {
 TEST_F(SkyBadInputTest, NaNStrengthsGiveAlphaZeroAndInfiniteSpritesAreNotDrawn) {
     for (uint32_t e = 0; e < 8; e++) plant_flare_element(e, 0, 0.5f, 1.0f, 100, 100, 100);
     kit::call(game::LoadLensFlare);
-    kit::wf64(h::f_sky_full, std::numeric_limits<double>::quiet_NaN());
-    kit::wf32(h::sun_screen_x, 200.0f);
-    kit::wf32(h::sun_screen_y, 100.0f);
-    kit::w32(h::sun_in_view, 1);
+    kit::wf64(game::mem::hud_f_sky_full, std::numeric_limits<double>::quiet_NaN());
+    kit::wf32(game::mem::hud_sun_screen_x, 200.0f);
+    kit::wf32(game::mem::hud_sun_screen_y, 100.0f);
+    kit::w32(game::mem::hud_sun_in_view, 1);
     rec().clear();
     kit::call(game::DrawLensFlare, kGfx);
     ASSERT_EQ(draws().size(), 8u);
@@ -119,7 +120,7 @@ TEST_F(SkyBadInputTest, NaNStrengthsGiveAlphaZeroAndInfiniteSpritesAreNotDrawn) 
     plant_sprites({{0, 0.0f, -20.0f, 255, 0.0f}, {1, kInf, -20.0f, 255, 0.0f}, {2, 0.0f, -kInf, 255, 0.0f},
                    {3, 0, 0, 0, 0}});
     kit::call(game::LoadSkySprites);
-    kit::wf64(h::s_daylight, std::numeric_limits<double>::quiet_NaN());
+    kit::wf64(game::mem::hud_s_daylight, std::numeric_limits<double>::quiet_NaN());
     rec().clear();
     kit::call(game::DrawSkySprites, kGfx);
     ASSERT_EQ(draws().size(), 1u);
@@ -142,8 +143,8 @@ TEST_F(SkyBadInputTest, TheAngleWrapEndsWhenTheRateCannotBringTheAngleDown) {
              Case{360.0f, 0.0f, 1e30f, 1e30f * 360.0f, 2.0f * (1e30f * 360.0f)},  // too large to lose 360
          }) {
         SCOPED_TRACE(testing::Message() << "rate " << c.rate << " offset " << c.offset << " time " << c.time);
-        for (uint32_t a : {h::c_sun_rate, h::c_moon_rate}) kit::wf32(a, c.rate);
-        for (uint32_t a : {h::c_sun_offset, h::c_moon_offset}) kit::wf32(a, c.offset);
+        for (uint32_t a : {game::mem::hud_c_sun_rate, game::mem::hud_c_moon_rate}) kit::wf32(a, c.rate);
+        for (uint32_t a : {game::mem::hud_c_sun_offset, game::mem::hud_c_moon_offset}) kit::wf32(a, c.offset);
         time_ = c.time;
         kit::call(game::UpdateSkyBodies);
         EXPECT_EQ(kit::rf32(record_at(0) + h::body_angle), c.sun);

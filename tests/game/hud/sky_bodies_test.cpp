@@ -7,11 +7,12 @@
 
 #include "hud/hud.h"
 #include "sky_fixture.h"
+#include "memory/memory.h"
 
 namespace skytest {
 namespace {
 
-uint32_t body_at(uint32_t i) { return h::sky_bodies + h::sky_body_size * i; }
+uint32_t body_at(uint32_t i) { return game::mem::hud_sky_bodies + h::sky_body_size * i; }
 std::array<float, 3> light(uint32_t at) { return objtest::get<3>(at); }
 
 class SkyBodiesTest : public SkyTest {
@@ -20,12 +21,12 @@ protected:
         SkyTest::SetUp();
         plant_body_constants();
         look_ahead();
-        kit::w8(h::sun_colour, 250);
-        kit::w8(h::sun_colour + 1, 240);
-        kit::w8(h::sun_colour + 2, 200);
+        kit::w8(game::mem::hud_sun_colour, 250);
+        kit::w8(game::mem::hud_sun_colour + 1, 240);
+        kit::w8(game::mem::hud_sun_colour + 2, 200);
     }
     uint32_t draw() { return kit::call(game::DrawSkyBodies, kGfx).u32(); }
-    uint32_t pictures() const { return kit::r32(h::body_pictures); }
+    uint32_t pictures() const { return kit::r32(game::mem::hud_body_pictures); }
     std::vector<Draw> draws_of(uint32_t id) const {
         std::vector<Draw> out;
         for (const Draw& d : draws())
@@ -49,7 +50,7 @@ TEST_F(SkyBodiesTest, SunDirectionMatchesTheSameOrderReference) {
             const std::array<float, 3> want{std::cos(b) * std::sin(a), -std::sin(b), std::cos(b) * std::cos(a)};
             SCOPED_TRACE(testing::Message() << "tilt " << tilt << " time " << time_);
             EXPECT_TRUE(objtest::same_bits(kit::rf32(body_at(0) + h::body_angle), angle));
-            EXPECT_TRUE(objtest::same_bits(light(h::sun_light), want));
+            EXPECT_TRUE(objtest::same_bits(light(game::mem::hud_sun_light), want));
         }
     }
     // 1.5 x 360 - 85 = 455, once above a full turn: 95.
@@ -71,7 +72,7 @@ TEST_F(SkyBodiesTest, ANewMoonPhaseQueuesTheOldPictureAndLoadsTheNewOne) {
         plant_bodies({{0, 1, 0, 0, 0, 0, 0, 255}, {1, 1, 0, 0, 9, 9, 9, 255}, {3, 0, 0, 0, 0, 0, 0, 0}});
         set_moon_phase(c.from);
         kit::call(game::SkyBodiesInit);
-        const uint32_t old = kit::r32(h::moon_picture);
+        const uint32_t old = kit::r32(game::mem::hud_moon_picture);
         ASSERT_NE(old, 0u);
         rec().clear();
         queued_.clear();
@@ -79,14 +80,14 @@ TEST_F(SkyBodiesTest, ANewMoonPhaseQueuesTheOldPictureAndLoadsTheNewOne) {
         week_ = c.week;
         kit::call(game::UpdateMoon);
         ASSERT_EQ(rec().calls_of("QueueFree").size(), 1u);
-        EXPECT_EQ(rec().calls_of("QueueFree")[0].args, (std::vector<uint32_t>{h::free_queue, h::moon_picture, 4, 0}));
+        EXPECT_EQ(rec().calls_of("QueueFree")[0].args, (std::vector<uint32_t>{game::mem::far_cells_free_queue, game::mem::hud_moon_picture, 4, 0}));
         EXPECT_EQ(queued_, std::vector<uint32_t>{old});
         EXPECT_EQ(loaded_ids(), std::vector<uint32_t>{c.id});
-        const uint32_t moon = kit::r32(h::moon_picture);
+        const uint32_t moon = kit::r32(game::mem::hud_moon_picture);
         EXPECT_EQ(id_of(moon), c.id);
-        EXPECT_EQ(kit::r32(h::moon_picture_shown), moon);
+        EXPECT_EQ(kit::r32(game::mem::hud_moon_picture_shown), moon);
         EXPECT_EQ(kit::r32(pictures() + 4), moon);
-        EXPECT_EQ(kit::r8(h::moon_phase_shown), c.to);
+        EXPECT_EQ(kit::r8(game::mem::hud_moon_phase_shown), c.to);
         // The same phase on the next frame loads nothing.
         rec().clear();
         kit::call(game::UpdateMoon);
@@ -104,41 +105,41 @@ TEST_F(SkyBodiesTest, AMoonPhaseAboveThreeDrawsNoMoon) {
     time_ = 0.25f;
     draw();
     ASSERT_EQ(draws().size(), 2u);  // the sun and the moon
-    const uint32_t old = kit::r32(h::moon_picture);
+    const uint32_t old = kit::r32(game::mem::hud_moon_picture);
     rec().clear();
     set_moon_phase(5);
     draw();
     EXPECT_EQ(queued_, std::vector<uint32_t>{old});
     EXPECT_TRUE(loaded_ids().empty());
-    EXPECT_EQ(kit::r32(h::moon_picture), 0u);
-    EXPECT_EQ(kit::r32(h::moon_picture_shown), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_moon_picture), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_moon_picture_shown), 0u);
     EXPECT_EQ(kit::r32(pictures() + 4), 0u);
     ASSERT_EQ(draws().size(), 1u);
     EXPECT_EQ(id_of(draws()[0].image), 418u);
 
     // At start-up with such a phase, stale words from before are cleared too.
-    kit::w32(h::moon_picture, 0x80123450);
-    kit::w32(h::moon_picture_shown, 0x80123450);
+    kit::w32(game::mem::hud_moon_picture, 0x80123450);
+    kit::w32(game::mem::hud_moon_picture_shown, 0x80123450);
     rec().clear();
     set_moon_phase(4);
     kit::call(game::SkyBodiesInit);
     EXPECT_EQ(loaded_ids(), (std::vector<uint32_t>{418, 417}));
-    EXPECT_EQ(kit::r32(h::moon_picture), 0u);
-    EXPECT_EQ(kit::r32(h::moon_picture_shown), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_moon_picture), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_moon_picture_shown), 0u);
     EXPECT_EQ(kit::r32(pictures() + 4), 0u);
 }
 
 TEST_F(SkyBodiesTest, ATableStartingAtItsEndDrawsNothingAndLeavesTheDirectionsZero) {
     plant_bodies({{3, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 255}});
-    for (uint32_t k = 0; k < 3; k++) kit::wf32(h::sun_light + 4 * k, 7.0f), kit::wf32(h::moon_light + 4 * k, 7.0f);
+    for (uint32_t k = 0; k < 3; k++) kit::wf32(game::mem::hud_sun_light + 4 * k, 7.0f), kit::wf32(game::mem::hud_moon_light + 4 * k, 7.0f);
     kit::call(game::SkyBodiesInit);
-    EXPECT_EQ(kit::r16(h::body_count), 0u);
+    EXPECT_EQ(kit::r16(game::mem::hud_body_count), 0u);
     time_ = 0.25f;
     EXPECT_EQ(draw(), kGfx + 8);  // the drawing set-up alone
     EXPECT_TRUE(draws().empty());
     EXPECT_TRUE(rec().calls_of("GetTimeOfDay").empty());
-    EXPECT_EQ(light(h::sun_light), (std::array<float, 3>{0, 0, 0}));
-    EXPECT_EQ(light(h::moon_light), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(light(game::mem::hud_sun_light), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(light(game::mem::hud_moon_light), (std::array<float, 3>{0, 0, 0}));
 }
 
 // Both kind-0 records take picture 418; the later one is the sun, updated once per record.
@@ -146,12 +147,12 @@ TEST_F(SkyBodiesTest, TwoSunRecordsBothTake418AndTheLaterIsTheSun) {
     plant_bodies({{0, 1, 0, 0, 0, 0, 0, 255}, {2, 1, 30, 0, 0, 0, 0, 255}, {0, 1, 0, 20.0f, 0, 0, 0, 255},
                   {3, 0, 0, 0, 0, 0, 0, 0}});
     kit::call(game::SkyBodiesInit);
-    EXPECT_EQ(kit::r16(h::body_count), 3u);
+    EXPECT_EQ(kit::r16(game::mem::hud_body_count), 3u);
     EXPECT_EQ(id_of(kit::r32(pictures())), 418u);
     EXPECT_EQ(kit::r32(pictures()), kit::r32(pictures() + 8));
     EXPECT_EQ(id_of(kit::r32(pictures() + 4)), 417u);
     EXPECT_EQ(kit::rf32(body_at(1) + h::body_scale), 0.5f);  // a star takes the star scale
-    EXPECT_EQ(kit::r32(h::sun_record), body_at(2));
+    EXPECT_EQ(kit::r32(game::mem::hud_sun_record), body_at(2));
     rec().clear();
     time_ = 0.25f;
     kit::call(game::UpdateSkyBodies);
@@ -159,26 +160,26 @@ TEST_F(SkyBodiesTest, TwoSunRecordsBothTake418AndTheLaterIsTheSun) {
     EXPECT_EQ(kit::rf32(body_at(2) + h::body_angle), 5.0f);
     EXPECT_EQ(kit::rf32(body_at(0) + h::body_angle), 0.0f);
     const float b = -kDeg * 5.0f;
-    EXPECT_TRUE(objtest::same_bits(kit::rf32(h::sun_light), std::cos(b) * std::sin(kDeg * 20.0f)));
+    EXPECT_TRUE(objtest::same_bits(kit::rf32(game::mem::hud_sun_light), std::cos(b) * std::sin(kDeg * 20.0f)));
 }
 
 TEST_F(SkyBodiesTest, OutsideSkyStateThreeTheArgumentComesBackAndTheDirectionsStay) {
     plant_bodies({{0, 1, 0, 0, 0, 0, 0, 255}, {1, 1, 0, 0, 0, 0, 0, 255}, {3, 0, 0, 0, 0, 0, 0, 0}});
     kit::call(game::SkyBodiesInit);
-    for (uint32_t k = 0; k < 3; k++) kit::wf32(h::sun_light + 4 * k, 7.0f), kit::wf32(h::moon_light + 4 * k, 7.0f);
+    for (uint32_t k = 0; k < 3; k++) kit::wf32(game::mem::hud_sun_light + 4 * k, 7.0f), kit::wf32(game::mem::hud_moon_light + 4 * k, 7.0f);
     rec().clear();
     for (uint16_t state : {0, 2, 4}) {
-        kit::w16(h::sky_state, state);
+        kit::w16(game::mem::sky_state, state);
         EXPECT_EQ(draw(), kGfx);
     }
     EXPECT_TRUE(rec().calls().empty());
-    EXPECT_EQ(light(h::sun_light), (std::array<float, 3>{7, 7, 7}));
-    EXPECT_EQ(light(h::moon_light), (std::array<float, 3>{7, 7, 7}));
+    EXPECT_EQ(light(game::mem::hud_sun_light), (std::array<float, 3>{7, 7, 7}));
+    EXPECT_EQ(light(game::mem::hud_moon_light), (std::array<float, 3>{7, 7, 7}));
 }
 
 // Stars are left out while the sun's angle lies strictly between 0 and 180 (Cday).
 TEST_F(SkyBodiesTest, StarsAreHiddenWhileTheSunIsUp) {
-    kit::wf32(h::c_sun_offset, 0.0f);
+    kit::wf32(game::mem::hud_c_sun_offset, 0.0f);
     plant_bodies({{0, 1, 0, 0, 0, 0, 0, 255}, {2, 1, 30.0f, 0, 0, 0, 0, 200}, {3, 0, 0, 0, 0, 0, 0, 0}});
     kit::call(game::SkyBodiesInit);
     struct Case {
@@ -219,8 +220,8 @@ TEST_F(SkyBodiesTest, AlphasByKindAndTheDimming) {
                           Case{0.25f, 0.5f, {125, 120, 100, 75}, {45, 40, 35, 62}}}) {
         SCOPED_TRACE(testing::Message() << c.daylight << " " << c.brightness);
         rec().clear();
-        kit::wf32(h::daylight, c.daylight);
-        kit::wf32(h::brightness, c.brightness);
+        kit::wf32(game::mem::hud_daylight, c.daylight);
+        kit::wf32(game::mem::fade_level, c.brightness);
         draw();
         const auto sun = draws_of(418), moon = draws_of(404);
         ASSERT_EQ(sun.size(), 1u);
@@ -249,8 +250,8 @@ TEST_F(SkyBodiesTest, TheSunsCentreIsStoredForTheFlare) {
     EXPECT_EQ(d.sx, 1.5f);
     EXPECT_EQ(d.sy, 1.5f);
     EXPECT_EQ((std::array<uint32_t, 4>{d.r, d.g, d.b, d.a}), (std::array<uint32_t, 4>{250, 240, 200, 255}));
-    EXPECT_EQ(kit::rf32(h::sun_screen_x), 184.0f);
-    EXPECT_TRUE(objtest::same_bits(kit::rf32(h::sun_screen_y), y + 12.0f));
+    EXPECT_EQ(kit::rf32(game::mem::hud_sun_screen_x), 184.0f);
+    EXPECT_TRUE(objtest::same_bits(kit::rf32(game::mem::hud_sun_screen_y), y + 12.0f));
 }
 
 TEST_F(SkyBodiesTest, FreeQueuesThePicturesAndFreesTheArray) {
@@ -258,14 +259,14 @@ TEST_F(SkyBodiesTest, FreeQueuesThePicturesAndFreesTheArray) {
                   {3, 0, 0, 0, 0, 0, 0, 0}});
     kit::call(game::SkyBodiesInit);
     const uint32_t array = pictures();
-    const uint32_t sun = kit::r32(h::sun_picture), moon = kit::r32(h::moon_picture), star = kit::r32(h::star_picture);
+    const uint32_t sun = kit::r32(game::mem::hud_sun_picture), moon = kit::r32(game::mem::hud_moon_picture), star = kit::r32(game::mem::hud_star_picture);
     kit::call(game::SkyBodiesFree);
     EXPECT_EQ(queued_, (std::vector<uint32_t>{sun, moon, star}));
     ASSERT_EQ(rec().calls_of("HeapFree").size(), 1u);
-    EXPECT_EQ(rec().calls_of("HeapFree")[0].args, (std::vector<uint32_t>{array, h::sky_bodies_tag, 0}));
+    EXPECT_EQ(rec().calls_of("HeapFree")[0].args, (std::vector<uint32_t>{array, game::mem::hud_sky_bodies_tag, 0}));
     for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r32(array + 4 * i), 0u);
-    EXPECT_EQ(kit::r32(h::body_pictures), 0u);
-    EXPECT_EQ(kit::r32(h::moon_picture_shown), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_body_pictures), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_moon_picture_shown), 0u);
 }
 
 }  // namespace

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "../objects/objects_fixture.h"
-#include "abi.h"
+#include "memory/prelude.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
 #include "kit.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace skytest {
 
@@ -186,7 +187,7 @@ struct Body {
 inline void plant_bodies(std::initializer_list<Body> bodies) {
     uint32_t i = 0;
     for (const Body& b : bodies) {
-        const uint32_t r = h::sky_bodies + h::sky_body_size * i++;
+        const uint32_t r = game::mem::hud_sky_bodies + h::sky_body_size * i++;
         kit::w8(r + h::body_kind, b.kind);
         kit::wf32(r + h::body_scale, b.scale);
         kit::wf32(r + h::body_angle, b.angle);
@@ -219,7 +220,7 @@ inline void plant_flare_constants() {
     kit::w8(0x800D94F8, 255);  // flare sky
 }
 // A flare element: kind, place along the line, size factor, colour.
-inline uint32_t flare_element(uint32_t e) { return h::flare_elements + 16 * e; }
+inline uint32_t flare_element(uint32_t e) { return game::mem::hud_flare_elements + 16 * e; }
 inline void plant_flare_element(uint32_t e, uint8_t kind, float pos, float size, uint8_t r, uint8_t g, uint8_t b) {
     const uint32_t el = flare_element(e);
     kit::w8(el, kind);
@@ -257,7 +258,7 @@ inline void plant_sprite_constants() {
     kit::w8(0x800D9504 + 1, 100);  // the sprite colour
     kit::w8(0x800D9504 + 2, 110);  // the sprite colour
 }
-inline uint32_t sprite_at(uint32_t i) { return h::sky_sprites + h::sky_sprite_size * i; }
+inline uint32_t sprite_at(uint32_t i) { return game::mem::hud_sky_sprites + h::sky_sprite_size * i; }
 struct Sprite {
     uint8_t kind;
     float x, z;
@@ -278,9 +279,9 @@ inline void plant_sprites(std::initializer_list<Sprite> sprites) {
 
 // The camera looking straight ahead along +z.
 inline void look_ahead() {
-    kit::wf32(h::camera_view, 0.0f);
-    kit::wf32(h::camera_view + 4, 0.0f);
-    kit::wf32(h::camera_view + 8, 1.0f);
+    kit::wf32(game::mem::hud_camera_view, 0.0f);
+    kit::wf32(game::mem::hud_camera_view + 4, 0.0f);
+    kit::wf32(game::mem::hud_camera_view + 8, 1.0f);
 }
 
 }  // namespace skytest

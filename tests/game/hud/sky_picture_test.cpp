@@ -11,11 +11,12 @@
 #include <cstdlib>
 
 #include "../gfx/image_data.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "picture.h"
 #include "render_to_ram.h"
 #include "sky_fixture.h"
+#include "memory/memory.h"
 
 namespace skytest {
 namespace {
@@ -74,9 +75,9 @@ protected:
         plant_flare_constants();
         plant_sprite_constants();
         look_ahead();
-        kit::w8(h::sun_colour, 255);
-        kit::w8(h::sun_colour + 1, 230);
-        kit::w8(h::sun_colour + 2, 170);
+        kit::w8(game::mem::hud_sun_colour, 255);
+        kit::w8(game::mem::hud_sun_colour + 1, 230);
+        kit::w8(game::mem::hud_sun_colour + 2, 170);
         // The image drawing records the place and tint of each picture, then draws it whole.
         rec().at(kDrawImage, "DrawImage", 10, [](uint8_t* rdram, recomp_context* ctx) {
             uint32_t w[10];
@@ -156,7 +157,7 @@ TEST_F(SkyPictureTest, TheSunTheMoonTwoSpritesAndTheFlare) {
                   {3, 0, 0, 0, 0, 0, 0, 0}});
     set_moon_phase(0);
     time_ = 0.5f;
-    kit::wf32(h::daylight, 0.0f);
+    kit::wf32(game::mem::hud_daylight, 0.0f);
     // Sprites within the wrap distance: ahead to the right; ahead and far left, running off the
     // screen's left edge;
     // behind the camera (not drawn).
@@ -176,7 +177,7 @@ TEST_F(SkyPictureTest, TheSunTheMoonTwoSpritesAndTheFlare) {
     kit::call(game::SkyBodiesInit);
     kit::call(game::LoadLensFlare);
     kit::call(game::LoadSkySprites);
-    kit::w32(h::sun_in_view, 1);
+    kit::w32(game::mem::hud_sun_in_view, 1);
 
     // Five frames bring the flare's fade to 50; the last one is drawn.
     uint32_t end = 0;
@@ -186,7 +187,7 @@ TEST_F(SkyPictureTest, TheSunTheMoonTwoSpritesAndTheFlare) {
         end = kit::call(game::DrawSkySprites, end).u32();
         end = kit::call(game::DrawLensFlare, end).u32();
     }
-    EXPECT_EQ(kit::r8(h::flare_fade), 50u);
+    EXPECT_EQ(kit::r8(game::mem::hud_flare_fade), 50u);
     kit::w32(end, 0xDF000000);
     kit::w32(end + 4, 0);
 

@@ -7,6 +7,7 @@
 #include "hud/hooks.h"
 #include "hud/hud.h"
 #include "sky_fixture.h"
+#include "memory/memory.h"
 
 namespace skytest {
 namespace {
@@ -62,34 +63,34 @@ protected:
 TEST_F(SkySpritesTest, LoadCountsTheSpritesAndFreeReleasesTheirImages) {
     plant_sprites({{0, 0, -20, 40, 0.0f}, {2, 5, 5, 40, 0.75f}, {1, 0, 0, 40, 0.5f}, {3, 0, 0, 0, 0}, {0, 0, 0, 0, 0}});
     kit::call(game::LoadSkySprites);
-    EXPECT_EQ(kit::rf32(h::sky_cover), 0.5f);
-    EXPECT_EQ(kit::r16(h::sprite_count), 3u);
+    EXPECT_EQ(kit::rf32(game::mem::hud_sky_cover), 0.5f);
+    EXPECT_EQ(kit::r16(game::mem::hud_sprite_count), 3u);
     EXPECT_EQ(loaded_ids(), (std::vector<uint32_t>{399, 400, 401}));
-    const uint32_t array = kit::r32(h::sprite_images);
+    const uint32_t array = kit::r32(game::mem::hud_sprite_images);
     ASSERT_EQ(rec().calls_of("HeapAlloc").size(), 1u);
-    EXPECT_EQ(rec().calls_of("HeapAlloc")[0].args, (std::vector<uint32_t>{12, h::sprites_tag, 0}));
+    EXPECT_EQ(rec().calls_of("HeapAlloc")[0].args, (std::vector<uint32_t>{12, game::mem::hud_sprites_tag, 0}));
     EXPECT_EQ(id_of(kit::r32(array)), 399u);
     EXPECT_EQ(id_of(kit::r32(array + 4)), 401u);
     EXPECT_EQ(id_of(kit::r32(array + 8)), 400u);
     // Only a threshold above the cover zeroes the visibility.
     EXPECT_EQ((std::array<uint8_t, 3>{vis_of(0), vis_of(1), vis_of(2)}), (std::array<uint8_t, 3>{40, 0, 40}));
 
-    const std::vector<uint32_t> images{kit::r32(h::sprite_pictures), kit::r32(h::sprite_pictures + 4),
-                                       kit::r32(h::sprite_pictures + 8)};
+    const std::vector<uint32_t> images{kit::r32(game::mem::hud_sprite_pictures), kit::r32(game::mem::hud_sprite_pictures + 4),
+                                       kit::r32(game::mem::hud_sprite_pictures + 8)};
     kit::call(game::FreeSkySprites);
     EXPECT_EQ(queued_, images);
     for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r32(array + 4 * i), 0u);
     ASSERT_EQ(rec().calls_of("HeapFree").size(), 1u);
-    EXPECT_EQ(rec().calls_of("HeapFree")[0].args, (std::vector<uint32_t>{array, h::sprites_tag, 0}));
-    EXPECT_EQ(kit::r32(h::sprite_images), 0u);
+    EXPECT_EQ(rec().calls_of("HeapFree")[0].args, (std::vector<uint32_t>{array, game::mem::hud_sprites_tag, 0}));
+    EXPECT_EQ(kit::r32(game::mem::hud_sprite_images), 0u);
 }
 
 TEST_F(SkySpritesTest, AListStartingWithKindThreeDrawsNothing) {
     plant_sprites({{3, 0, 0, 0, 0}, {0, 0, -20, 255, 0}});
     kit::call(game::LoadSkySprites);
-    EXPECT_EQ(kit::r16(h::sprite_count), 0u);
+    EXPECT_EQ(kit::r16(game::mem::hud_sprite_count), 0u);
     ASSERT_EQ(rec().calls_of("HeapAlloc").size(), 1u);
-    EXPECT_EQ(rec().calls_of("HeapAlloc")[0].args, (std::vector<uint32_t>{0, h::sprites_tag, 0}));
+    EXPECT_EQ(rec().calls_of("HeapAlloc")[0].args, (std::vector<uint32_t>{0, game::mem::hud_sprites_tag, 0}));
     EXPECT_EQ(draw(), kGfx + 8);
     EXPECT_TRUE(draws().empty());
     EXPECT_EQ(x_of(1), 0.0f);  // the record after the end does not move
@@ -160,7 +161,7 @@ TEST_F(SkySpritesTest, ASpriteAheadIsPlacedAndTheEdgeHooksSeeIt) {
 
     // Daylight 0.8 takes 0.5 x 0.8 of the visibility off the alpha.
     rec().clear();
-    kit::wf32(h::daylight, 0.8f);
+    kit::wf32(game::mem::hud_daylight, 0.8f);
     draw();
     ASSERT_EQ(draws().size(), 1u);
     EXPECT_EQ(draws()[0].a, static_cast<uint32_t>((255.0f - static_cast<float>(0.5 * double(0.8f * 255.0f))) * std::sqrt(d)));
@@ -182,7 +183,7 @@ TEST_F(SkySpritesTest, InSkyStateFourNothingMovesAndTheEndHookStillRuns) {
     plant_sprites({{0, 0, -20, 10, 0.0f}, {3, 0, 0, 0, 0}});
     kit::call(game::LoadSkySprites);
     drift(1.0f, 1.0f);
-    kit::w16(h::sky_state, 4);
+    kit::w16(game::mem::sky_state, 4);
     rec().clear();
     EXPECT_EQ(draw(), kGfx);
     EXPECT_EQ(x_of(0), 0.0f);

@@ -20,6 +20,7 @@
 #include "util/util.h"
 #include "widget_tree.h"
 #include "widgets/list_data.h"
+#include "memory/memory.h"
 
 namespace kittest {
 
@@ -56,7 +57,7 @@ protected:
         font_ = plant_font(FontDesc{6, 8, 4, 4, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4}});
         // After the font: its character map runs up to the font word, over the queue's word.
         kit::call(game::InitFreeQueue, kFreeQueue);
-        kit::w32(w::free_queue, kFreeQueue);
+        kit::w32(game::mem::widgets_free_queue, kFreeQueue);
         window_list_ = kit::alloc(8, 8);
         kit::w32(kWindowListWord, window_list_);
         kit::call(game::WidgetListInit, window_list_, font_);
@@ -131,7 +132,7 @@ protected:
         const uint32_t event = kit::alloc(52, 8);
         kit::w32(event + 0x08, buttons);
         kit::w32(event + 0x0C, buttons);
-        kit::w32(w::repeat_held, 0);
+        kit::w32(game::mem::repeat_held, 0);
         return kit::call(game::WidgetListSendInput, window_list_, event).u32();
     }
 

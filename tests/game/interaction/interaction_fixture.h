@@ -12,6 +12,7 @@
 #include "kit.h"
 #include "objects/objects.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace interactiontest {
 
@@ -34,11 +35,11 @@ protected:
         kit::RdramTest::SetUp();
         kit::load_game_functions();
         rec_ = std::make_unique<kit::Recorder>();
-        kit::wf32(in::rise_limit, 5.0f);
-        kit::wf32(in::drop_limit, 3.0f);
-        kit::wf32(in::facing_bias, 1.0f);
-        kit::wf32(in::facing_weight, 0.5f);
-        kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
+        kit::wf32(game::mem::rise_limit, 5.0f);
+        kit::wf32(game::mem::drop_limit, 3.0f);
+        kit::wf32(game::mem::facing_bias, 1.0f);
+        kit::wf32(game::mem::facing_weight, 0.5f);
+        kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
 
         // One 200 x 200 cell centred on the origin.
         map_ = kit::alloc(0x50);
@@ -52,12 +53,12 @@ protected:
         kit::w32(map_ + game::objects::grid_cells, cell_);
         objects_ = kit::alloc(in::object_size * 64);
         kit::w32(map_ + in::m_objects, objects_);
-        kit::w32(in::map, map_);
+        kit::w32(game::mem::current_map, map_);
 
         player_ = kit::alloc(0x110);
         facing(0.0f, 1.0f);
-        kit::w32(in::player, player_);
-        kit::w32(in::gate, 100);
+        kit::w32(game::mem::field_state, player_);
+        kit::w32(game::mem::frame_counter, 100);
 
         rec().at(at::world_busy, "WorldBusy", 0, [this](uint8_t*, recomp_context*) { return busy_; });
         rec().at(at::linked_object, "LinkedObject", 1, [this](uint8_t*, recomp_context* ctx) {

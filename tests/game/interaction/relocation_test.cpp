@@ -2,6 +2,7 @@
 // fallback map's first marker (and a fallback without one), flag 4240 around it all; and
 // the id list test.
 #include "interaction_fixture.h"
+#include "memory/memory.h"
 
 namespace interactiontest {
 namespace {
@@ -12,7 +13,7 @@ class RelocationTest : public InteractionTest {
 protected:
     void SetUp() override {
         InteractionTest::SetUp();
-        kit::w32(in::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
         rec().at(at::party_check, "PartyCheck", 1, [this](uint8_t*, recomp_context*) { return stays_; });
         rec().at(at::set_flag, "SetGameFlag", 2);
         rec().at(at::store_walk_state, "StoreWalkState", 6);
@@ -65,13 +66,13 @@ TEST_F(RelocationTest, CheckOutcome) {
     stays_ = 1;
     kit::call(game::CheckPartyRelocation);
     EXPECT_EQ(rec().calls_of("PartyCheck").at(0).args, std::vector<uint32_t>{party_});
-    EXPECT_EQ(kit::r8(in::outcome), 2u);
+    EXPECT_EQ(kit::r8(game::mem::field_action), 2u);
     EXPECT_TRUE(flags().empty());
 
     stays_ = 0;
     rec().clear();
     kit::call(game::CheckPartyRelocation);
-    EXPECT_EQ(kit::r8(in::outcome), 3u);
+    EXPECT_EQ(kit::r8(game::mem::field_action), 3u);
     EXPECT_EQ(flags(), kFlagAround);
 }
 
@@ -133,7 +134,7 @@ TEST_F(RelocationTest, FallbackMarker) {
 }
 
 TEST_F(RelocationTest, IdList) {
-    const uint32_t list = in::id_list;
+    const uint32_t list = game::mem::interaction_id_list;
     const std::vector<uint32_t> ids{5, 0x12345678, 0, 0xFFFFFFFF};
     struct Case {
         std::vector<uint32_t> words;

@@ -3,6 +3,7 @@
 // candidate, the scoring among several (ties to the later, not-a-number scores choose
 // nothing) and the action states; the distance and ground-position queries.
 #include "interaction_fixture.h"
+#include "memory/memory.h"
 
 namespace interactiontest {
 namespace {
@@ -36,20 +37,20 @@ TEST_F(TargetTest, NothingHappensWhenLockedBusyOrWithoutPlayerOrMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w16(in::lock, c.lock);
+        kit::w16(game::mem::fade_state, c.lock);
         busy_ = c.busy;
-        kit::w32(in::player, c.player ? player_ : 0);
-        kit::w32(in::map, c.map ? map_ : 0);
+        kit::w32(game::mem::field_state, c.player ? player_ : 0);
+        kit::w32(game::mem::current_map, c.map ? map_ : 0);
         select();
         EXPECT_EQ(rec().calls_of("WorldBusy").size(), c.asks_world ? 1u : 0u);
         EXPECT_TRUE(rec().calls_of("CallObjectHandlerB").empty());
         EXPECT_TRUE(chosen().empty());
     }
     // Unlocked and free, the same object is used.
-    kit::w16(in::lock, 0);
+    kit::w16(game::mem::fade_state, 0);
     busy_ = 0;
-    kit::w32(in::player, player_);
-    kit::w32(in::map, map_);
+    kit::w32(game::mem::field_state, player_);
+    kit::w32(game::mem::current_map, map_);
     select();
     EXPECT_EQ(chosen(), std::vector<uint32_t>{0});
 }
@@ -74,13 +75,13 @@ TEST_F(TargetTest, OneCandidateRunsWithoutChangingTheActionState) {
     for (uint16_t kind : {1, 7, 3}) {
         SCOPED_TRACE(kind);
         rec().clear();
-        kit::w16(in::chose_kind7, 0);
+        kit::w16(game::mem::chose_kind7, 0);
         put_object(6, {3, 0, 4}, kind);
         cell_lists({6});
         select();
         EXPECT_EQ(chosen(), std::vector<uint32_t>{6});
         EXPECT_EQ(action(), kActionBefore);
-        EXPECT_EQ(kit::r16(in::chose_kind7), kind == 7 ? 1u : 0u);
+        EXPECT_EQ(kit::r16(game::mem::chose_kind7), kind == 7 ? 1u : 0u);
     }
 }
 
@@ -102,7 +103,7 @@ TEST_F(TargetTest, SeveralCandidatesScoreAndSetTheActionState) {
         SCOPED_TRACE(c.what);
         rec().clear();
         kit::w16(player_ + in::p_action, kActionBefore);
-        kit::w16(in::chose_kind7, 0);
+        kit::w16(game::mem::chose_kind7, 0);
         put_object(0, {0, 0, 5}, 7);    // ahead, halfway: 0 + 0.5
         put_object(1, {0, 0, -2}, c.winner_kind);  // behind, near: 1 + 0.8
         put_object(2, {10, 0, 0}, 1);   // aside, farthest: 0.5 + 0
@@ -110,7 +111,7 @@ TEST_F(TargetTest, SeveralCandidatesScoreAndSetTheActionState) {
         select();
         EXPECT_EQ(chosen(), std::vector<uint32_t>{1});
         EXPECT_EQ(action(), c.action);
-        EXPECT_EQ(kit::r16(in::chose_kind7), c.kind7_flag);
+        EXPECT_EQ(kit::r16(game::mem::chose_kind7), c.kind7_flag);
     }
 }
 
@@ -134,7 +135,7 @@ TEST_F(TargetTest, EqualScoresChooseTheLaterAndZeroDistancesChooseNothing) {
     select();
     EXPECT_TRUE(chosen().empty());
     EXPECT_EQ(action(), kActionBefore);
-    EXPECT_EQ(kit::r16(in::chose_kind7), 0u);
+    EXPECT_EQ(kit::r16(game::mem::chose_kind7), 0u);
 }
 
 TEST_F(TargetTest, AtMostSixteenCandidates) {
@@ -208,7 +209,7 @@ TEST_F(TargetTest, DistanceAndGroundPosition) {
     EXPECT_EQ(kit::call(game::GetObjectDistance, reach, point).f0, 2.5f);
 
     const uint32_t targets = kit::alloc(in::target_size * 3);
-    kit::w32(in::targets, targets);
+    kit::w32(game::mem::cell_table, targets);
     kit::wf32(targets + 2 * in::target_size + in::t_x, -7.0f);
     kit::wf32(targets + 2 * in::target_size + in::t_z, 8.0f);
     const uint32_t out = kit::alloc(8);

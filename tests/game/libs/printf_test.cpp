@@ -8,6 +8,7 @@
 #include "function_table.h"
 #include "kit.h"
 #include "libs/printf/printf.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
         kit::RdramTest::SetUp();
         recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
         recomp::clear_function_map();
-        recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
+        recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
         kit::plant_printf_tables();
     }
 

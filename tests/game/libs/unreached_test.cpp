@@ -7,6 +7,7 @@
 #include "kit.h"
 #include "libs/unreached/unreached.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(UnreachedTest, AnsweringRoutines) {
     for (const Case& c : {Case{"", 1}, Case{"abc", 4}, Case{"host.io", 8}})
         EXPECT_EQ(kit::call(0x800B7034u, kit::alloc_string(c.text)).u32(), c.length) << c.text;
 
-    kit::w32(game::unreached::link_word, 0xCAFE1234);
+    kit::w32(game::mem::link_word, 0xCAFE1234);
     EXPECT_EQ(kit::call(0x800BF5C0u).u32(), 0xCAFE1234u);
 
     recomp_context ctx;

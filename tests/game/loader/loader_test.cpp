@@ -10,6 +10,7 @@
 #include "kit.h"
 #include "loader/loader.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void register_once() {
     done = true;
     recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
     recomp::clear_function_map();
-    recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
+    recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
 }
 
 class LoaderTest : public kit::RdramTest {
@@ -50,7 +51,7 @@ protected:
         for (size_t i = 0; i < g_rom.size(); i++) g_rom[i] = static_cast<uint8_t>((i * 7) ^ (i >> 8));
         g_log.clear();
         kit::call(game::HeapInit, 0x80400000u, 0x100000u);
-        doubles_.at(game::os::pi_start_dma, pi_start_dma);
+        doubles_.at(game::fn::osPiStartDma_recomp, pi_start_dma);
     }
     uint32_t read(uint32_t dst, uint32_t rom, uint32_t count, uint32_t mode) {
         return kit::call(game::RomRead, dst, rom, count, mode, 0u, 0u).u32();
@@ -84,7 +85,7 @@ TEST_F(LoaderTest, TwoThreadsReadInQueueOrderEachWithItsOwnReply) {
             EXPECT_TRUE(holds(a, 0x1000, 0x800));
             EXPECT_EQ(kit::call(game::func_8009306C, pending, 1u).u32(), 1u);
             EXPECT_TRUE(holds(c, 0x3000, 0x10));
-            EXPECT_EQ(kit::r8(ld::in_use), 0);
+            EXPECT_EQ(kit::r8(game::mem::loader_in_use), 0);
             game.done();
         });
         game.start_first(first);
@@ -104,12 +105,12 @@ TEST_F(LoaderTest, TwoThreadsReadInQueueOrderEachWithItsOwnReply) {
 TEST_F(LoaderTest, ReadThatDidNotWaitIsDoneOnlyAfterTheLoaderAnswered) {
     kit::call(game::LoaderInit);
     const uint32_t index = read(0x80500000u, 0x100, 0x20, 0);
-    EXPECT_EQ(kit::r8(ld::in_use), 1);
+    EXPECT_EQ(kit::r8(game::mem::loader_in_use), 1);
     EXPECT_EQ(kit::call(game::func_8009306C, index, 0u).u32(), 0u);  // nobody has answered yet
     // The loader's answer.
-    kit::send(kit::r32(ld::requests) + index * ld::request_size + ld::r_reply_q, 0, false);
+    kit::send(kit::r32(game::mem::requests) + index * ld::request_size + ld::r_reply_q, 0, false);
     EXPECT_EQ(kit::call(game::func_8009306C, index, 0u).u32(), 1u);
-    EXPECT_EQ(kit::r8(ld::in_use), 0);
+    EXPECT_EQ(kit::r8(game::mem::loader_in_use), 0);
 }
 
 TEST_F(LoaderTest, BadRequestsStopTheGame) {
@@ -132,8 +133,8 @@ TEST_F(LoaderTest, BadRequestsStopTheGame) {
 // from past the free stack and writing a request record past the pool.
 TEST_F(LoaderTest, NinthOutstandingRequestStopsTheGameInsteadOfWritingPastThePool) {
     kit::call(game::LoaderInit);
-    const uint32_t pool = kit::r32(ld::requests);
-    const uint32_t stack = kit::r32(ld::free_requests);
+    const uint32_t pool = kit::r32(game::mem::requests);
+    const uint32_t stack = kit::r32(game::mem::free_requests);
     std::vector<uint32_t> after(64);
     for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(read(0x80500000u + 0x100 * i, 0x100, 0x20, 0), i);
     for (uint32_t i = 0; i < 64; i += 4) after[i / 4] = kit::r32(pool + ld::pool * ld::request_size + i);
@@ -141,7 +142,7 @@ TEST_F(LoaderTest, NinthOutstandingRequestStopsTheGameInsteadOfWritingPastThePoo
     EXPECT_THROW(read(0x80509000u, 0x100, 0x20, 0), kit::GameCrash);
     for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(kit::r32(pool + ld::pool * ld::request_size + i), after[i / 4]);
     EXPECT_EQ(kit::r8(stack + 8), past_stack);
-    EXPECT_EQ(kit::r8(ld::in_use), 8);
+    EXPECT_EQ(kit::r8(game::mem::loader_in_use), 8);
 }
 
 }  // namespace

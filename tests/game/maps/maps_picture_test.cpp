@@ -12,6 +12,7 @@
 #include "render_to_ram.h"
 #include "video/video.h"
 #include "widgets/widget_call.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -35,9 +36,9 @@ protected:
         FieldHudTest::SetUp();
         game::hooks::reset();
         gfxtest::plant_image_drawing_data();
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::widgets::image_thresholds + 4 * i, 2147483648.0f);
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::image_thresholds + 4 * i, 2147483648.0f);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
     }
     // Picture id i: 20 x 16 for the map pieces (ids below 100), 8 x 8 markers otherwise.
     uint32_t picture(uint32_t id) override { return id < 100 ? solid(20, 16, colour_of(id)) : solid(8, 8, colour_of(id)); }
@@ -58,14 +59,14 @@ TEST_F(MapsPictureTest, WorldMapPiecesAtTheirPlacesUnderTheGamesTint) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
     const uint16_t rows[][4] = {{100, 3, 40, 30}, {101, 4, 60, 30}, {102, 5, 40, 46}, {103, 6, 200, 150}};
     for (uint32_t i = 0; i < 4; i++)
-        for (uint32_t k = 0; k < 4; k++) kit::w16(mp::piece_table + 8 * i + 2 * k, rows[i][k]);
-    kit::w32(mp::piece_table + 32, 0);
-    kit::w32(mp::piece_table + 36, 0);
+        for (uint32_t k = 0; k < 4; k++) kit::w16(game::mem::piece_table + 8 * i + 2 * k, rows[i][k]);
+    kit::w32(game::mem::piece_table + 32, 0);
+    kit::w32(game::mem::piece_table + 36, 0);
     flags_[100] = flags_[102] = flags_[103] = true;  // 101 not found yet
     const uint32_t screen = kit::call(game::WidgetGroupInit, kit::alloc(0x94, 8)).u32();
     const uint32_t data = kit::alloc(0x50);
     kit::w32(screen + 0x40, data);
-    kit::w32(mp::current_screen, screen);
+    kit::w32(game::mem::smode_main_window, screen);
     kit::w32(screen + mp::wm_marker, new_image_widget(solid(4, 4, rgba5551(31, 31, 31))));
     kit::w8(screen + mp::wm_direction, 1);
     kit::call(game::func_80049080, screen);
@@ -87,7 +88,7 @@ TEST_F(MapsPictureTest, WorldMapPiecesAtTheirPlacesUnderTheGamesTint) {
 
 TEST_F(MapsPictureTest, MinimapBackgroundMarkersCutToTheWindowAndFrame) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
-    const uint32_t m = mp::minimap;
+    const uint32_t m = game::mem::map_screen;
     for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(m + i, 0);
     kit::w32(m + mp::mm_exists, 1);
     kit::w32(m + mp::mm_table, kTable);
@@ -95,8 +96,8 @@ TEST_F(MapsPictureTest, MinimapBackgroundMarkersCutToTheWindowAndFrame) {
     kit::w16(m + mp::mm_window_y, 163);
     kit::w16(m + mp::mm_window_w, 60);
     kit::w16(m + mp::mm_window_h, 60);
-    const std::pair<uint32_t, float> k[] = {{mp::k_back_offset, 2.0f}, {mp::k_back_width, 4.0f}, {mp::k_back_height, 4.0f},
-                                            {mp::k_frame_width, 0.0f}, {mp::k_frame_height, 0.0f}, {mp::k_scroll_steps, 1.0f}};
+    const std::pair<uint32_t, float> k[] = {{game::mem::k_back_offset, 2.0f}, {game::mem::k_back_width, 4.0f}, {game::mem::k_back_height, 4.0f},
+                                            {game::mem::k_frame_width, 0.0f}, {game::mem::k_frame_height, 0.0f}, {game::mem::k_scroll_steps, 1.0f}};
     for (const auto& [a, v] : k) kit::wf32(a, v);
     // Locations of one group: the current one at (40, 40), the others around it, one reaching
     // past the window's right edge.

@@ -8,6 +8,7 @@
 #include "kit.h"
 #include "maps/maps.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -38,17 +39,17 @@ protected:
             load_word_ = kit::r32(kit::arg_u32(ctx, 2));
             return kit::arg_u32(ctx, 0) + 16;
         });
-        kit::wf32(mp::k_translate, 2.0f);
-        kit::wf32(mp::k_half, 0.5f);
-        kit::wf32(mp::k_align, 0.25f);
-        kit::wf32(mp::k_scale, 3.0f);
+        kit::wf32(game::mem::k_translate, 2.0f);
+        kit::wf32(game::mem::k_half, 0.5f);
+        kit::wf32(game::mem::k_align, 0.25f);
+        kit::wf32(game::mem::k_scale, 3.0f);
         wf64(0x800D1C40, -1.0);
         wf64(0x800D1C48, -1.0);
         wf64(0x800D1C60, 1.0);
         wf64(0x800D1C78, -0.5);
         wf64(0x800D1C90, 1.0);
         wf64(0x800D1C98, -0.5);
-        kit::wf32(mp::colour_factor, 0.5f);
+        kit::wf32(game::mem::fade_level, 0.5f);
         for (uint32_t i = 0; i < 16; i++) kit::w8(kQuad + mp::mq_corners + i, static_cast<uint8_t>(10 * i + 5));
         kit::w8(kTexture + 4, 32);
         kit::w8(kTexture + 5, 16);

@@ -8,6 +8,7 @@
 #include "kit.h"
 #include "maps/maps.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         rec_ = std::make_unique<kit::Recorder>();
         rec_->at(0x8001FD5C, "GetGameFlag", 1,
                  [this](uint8_t*, recomp_context* ctx) { return flags_.count(kit::arg_u32(ctx, 0) & 0xFFFF) ? 1u : 0u; });
-        rec_->at(mp::needs_refresh, "NeedsRefresh", 4, [this](uint8_t*, recomp_context*) { return refresh_; });
+        rec_->at(game::fn::MapViewNeedsRefresh, "NeedsRefresh", 4, [this](uint8_t*, recomp_context*) { return refresh_; });
         for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(kMini + i, 0);
         kit::w32(kMini + mp::mm_table, kTable);
         // Cells of 10 units: the multiplied ones by 0.1, the divided ones by 10.
@@ -111,7 +112,7 @@ TEST_F(MinimapRulesTest, BoundaryRulesByTableAndArea) {
         EXPECT_EQ(boundary(c.to[0], c.to[1], c.to[2]), c.again);
     }
     // The world map's own list asks the map view's refresh test with the new position.
-    kit::w32(kMini + mp::mm_table, mp::everywhere_table);
+    kit::w32(kMini + mp::mm_table, game::mem::everywhere_table);
     refresh_ = 1;
     EXPECT_EQ(boundary(3, 4, 5), 1u);
     ASSERT_EQ(rec_->calls_of("NeedsRefresh").size(), 1u);
@@ -122,7 +123,7 @@ TEST_F(MinimapRulesTest, BoundaryRulesByTableAndArea) {
 TEST_F(MinimapRulesTest, FlagListAnswersOnceForEachNewMatch) {
     kit::w32(kMini + mp::mm_table, 0x800DF4D4);
     area(0x000F0005);
-    plant_list(mp::flags_west, {{0x00A0012C, 90}, {0x00B0012D, 91}});
+    plant_list(game::mem::flags_west, {{0x00A0012C, 90}, {0x00B0012D, 91}});
     EXPECT_EQ(boundary(0, 0, 0), 0u);  // no flag set
     flags_.insert(301);
     EXPECT_EQ(boundary(0, 0, 0), 1u);
@@ -135,8 +136,8 @@ TEST_F(MinimapRulesTest, FlagListAnswersOnceForEachNewMatch) {
     // A list whose first code is 0 reads no flag.
     kit::w32(kMini + mp::mm_table, 0x800DF9A8);
     area(0x000B0003);
-    plant_list(mp::flags_tower, {});
-    kit::w32(mp::flags_tower, 0x0000012C);
+    plant_list(game::mem::flags_tower, {});
+    kit::w32(game::mem::flags_tower, 0x0000012C);
     const size_t reads = flag_reads();
     EXPECT_EQ(boundary(0, 0, 0), 0u);
     EXPECT_EQ(flag_reads(), reads);
@@ -178,7 +179,7 @@ TEST_F(MinimapRulesTest, PerAreaRulesByPositionAndFlags) {
 }
 
 TEST_F(MinimapRulesTest, FlagRuleMatchesTheFirstSetFlagsCode) {
-    plant_list(mp::flags_west, {{0x00A0012C, 90}, {0x00B0012D, 91}});
+    plant_list(game::mem::flags_west, {{0x00A0012C, 90}, {0x00B0012D, 91}});
     entry(91);
     EXPECT_EQ(kit::call(game::func_8004BE74, kMini, 0).u32(), 0u);
     flags_.insert(301);

@@ -5,6 +5,7 @@
 #include "../hud/field_hud_fixture.h"
 #include "maps/hooks.h"
 #include "maps/maps.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -32,11 +33,11 @@ protected:
         kit::w16(kMini + mp::mm_window_w, 60);
         kit::w16(kMini + mp::mm_window_h, 60);
         const std::pair<uint32_t, float> k[] = {
-            {mp::k_back_offset, 1.0f}, {mp::k_back_width, 2.0f},     {mp::k_back_height, 2.0f},
-            {mp::k_frame_width, 0.0f}, {mp::k_frame_height, 0.0f},   {mp::k_scroll_steps, 4.0f},
-            {mp::k_small_margin, 1.0f}, {mp::k_small_scroll_x, 5.0f}, {mp::k_small_scroll_y, 6.0f},
-            {mp::k_large_scroll_x, 7.0f}, {mp::k_large_scroll_y, 8.0f}, {mp::k_large_margin, 2.0f},
-            {mp::k_size_steps, 4.0f},
+            {game::mem::k_back_offset, 1.0f}, {game::mem::k_back_width, 2.0f},     {game::mem::k_back_height, 2.0f},
+            {game::mem::k_frame_width, 0.0f}, {game::mem::k_frame_height, 0.0f},   {game::mem::k_scroll_steps, 4.0f},
+            {game::mem::k_small_margin, 1.0f}, {game::mem::k_small_scroll_x, 5.0f}, {game::mem::k_small_scroll_y, 6.0f},
+            {game::mem::k_large_scroll_x, 7.0f}, {game::mem::k_large_scroll_y, 8.0f}, {game::mem::k_large_margin, 2.0f},
+            {game::mem::k_size_steps, 4.0f},
         };
         for (const auto& [a, v] : k) kit::wf32(a, v);
     }
@@ -253,7 +254,7 @@ TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame)
     kit::wf32(kMini + mp::mm_top, 120.2f);
     kit::wf32(kMini + mp::mm_right, 297.0f);
     kit::wf32(kMini + mp::mm_bottom, 221.9f);
-    kit::w16(mp::minimap_dirty, 3);
+    kit::w16(game::mem::minimap_dirty, 3);
     static uint32_t end_got;
     game::hooks::set(game::hooks::maps::morva_minimap_begin, [](uint8_t*, recomp_context* ctx) { ctx->gpr[reg::a1] += 16; });
     game::hooks::set(game::hooks::maps::morva_minimap_end, [](uint8_t*, recomp_context*, uint32_t cursor) {
@@ -262,7 +263,7 @@ TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame)
     });
     EXPECT_EQ(kit::call(game::func_8004AD14, kMini, kGfx).u32(), kGfx + 16 + 8 + 5 * 8 + 24);
     EXPECT_EQ(end_got, kGfx + 16 + 8 + 5 * 8);
-    EXPECT_EQ(kit::r16(mp::minimap_dirty), 0u);
+    EXPECT_EQ(kit::r16(game::mem::minimap_dirty), 0u);
     const auto begin = rec().calls_of("BeginImageDrawing");
     ASSERT_EQ(begin.size(), 1u);
     EXPECT_EQ(begin[0].args, (std::vector<uint32_t>{kGfx + 16, 6, 320, 240}));

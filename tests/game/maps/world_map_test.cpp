@@ -5,6 +5,7 @@
 #include "../hud/field_hud_fixture.h"
 #include "maps/hooks.h"
 #include "maps/maps.h"
+#include "memory/memory.h"
 
 namespace fieldhud {
 namespace {
@@ -23,18 +24,18 @@ protected:
         game::hooks::reset();
         // The screen's own fields follow the group's 124 bytes.
         screen_ = kit::call(game::WidgetGroupInit, kit::alloc(0x94, 8)).u32();
-        kit::w32(mp::current_screen, screen_);
+        kit::w32(game::mem::smode_main_window, screen_);
         kit::w32(screen_ + 0x40, kData);
         kit::w32(kData + 0x4C, 0);
-        kit::w16(mp::view_state, 3);
-        kit::w32(mp::minimap, 0);
+        kit::w16(game::mem::sky_state, 3);
+        kit::w32(game::mem::map_screen, 0);
     }
     void TearDown() override {
         game::hooks::reset();
         FieldHudTest::TearDown();
     }
     void plant(std::initializer_list<Piece> pieces) {
-        uint32_t e = mp::piece_table;
+        uint32_t e = game::mem::piece_table;
         for (const Piece& p : pieces) {
             kit::w16(e, p.flag);
             kit::w16(e + 2, p.picture);
@@ -129,8 +130,8 @@ TEST_F(WorldMapTest, MarkerHiddenOutsideViewState3OrWithTheMinimapAndHeldAnimati
         uint8_t alpha;
     } cases[] = {{3, 0, 255}, {2, 0, 0}, {3, 1, 0}};
     for (const Case& c : cases) {
-        kit::w16(mp::view_state, static_cast<uint16_t>(c.state));
-        kit::w32(mp::minimap, c.minimap);
+        kit::w16(game::mem::sky_state, static_cast<uint16_t>(c.state));
+        kit::w32(game::mem::map_screen, c.minimap);
         update();
         EXPECT_EQ(kit::r8(marker_ + 0x5B), c.alpha) << c.state << " " << c.minimap;
     }
@@ -138,7 +139,7 @@ TEST_F(WorldMapTest, MarkerHiddenOutsideViewState3OrWithTheMinimapAndHeldAnimati
     kit::w32(kData + 0x4C, 1);
     update();
     EXPECT_EQ(kit::r8(screen_ + mp::wm_step), t);
-    kit::w32(mp::current_screen, 0);  // no screen: nothing moves
+    kit::w32(game::mem::smode_main_window, 0);  // no screen: nothing moves
     kit::w32(kData + 0x4C, 0);
     update();
     EXPECT_EQ(kit::r8(screen_ + mp::wm_step), t);
@@ -163,7 +164,7 @@ TEST_F(WorldMapTest, DestructorFreesThePiecesAndChainsToTheGroup) {
     plant({});
     open();
     static uint32_t vtable_then;
-    rec().at(mp::free_pieces, "FreePieces", 1, [](uint8_t*, recomp_context* ctx) {
+    rec().at(game::fn::MapScreenFreePieces, "FreePieces", 1, [](uint8_t*, recomp_context* ctx) {
         vtable_then = kit::r32(kit::arg_u32(ctx, 0) + 0x78);
         return 0u;
     });
@@ -171,7 +172,7 @@ TEST_F(WorldMapTest, DestructorFreesThePiecesAndChainsToTheGroup) {
     kit::call(game::func_80049710, screen_, 0);
     ASSERT_EQ(rec().calls_of("FreePieces").size(), 1u);
     EXPECT_EQ(rec().calls_of("FreePieces")[0].args[0], screen_);
-    EXPECT_EQ(vtable_then, mp::world_map_vtable);
+    EXPECT_EQ(vtable_then, game::mem::world_map_screen_vtable);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // interrupting requests, the animation cache, root motion, effects, hooks and release.
 #include "models_fixture.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -182,8 +183,8 @@ protected:
         ModelsTest::SetUp();
         doubles_.replace(game::RandomBetween, roll_double);
         // The effect code the animator calls into, doing nothing unless a test records it.
-        doubles_.at(M::start_animation_effect, [](uint8_t*, recomp_context*) {});
-        doubles_.at(M::effect_slots_release, [](uint8_t*, recomp_context*) {});
+        doubles_.at(game::fn::EmitterSpawnFromDesc, [](uint8_t*, recomp_context*) {});
+        doubles_.at(game::fn::EmittersReleaseOwned, [](uint8_t*, recomp_context*) {});
         g_roll = 0;
         g_generators.clear();
     }
@@ -246,7 +247,7 @@ TEST_F(AnimatorTest, BranchWeightsSplitTheDrawAtTheEnd) {
         EXPECT_TRUE(current_is(c.slot));
         EXPECT_EQ(frame(), 1u) << "the new animation starts from its first frame";
     }
-    EXPECT_EQ(g_generators, std::vector<uint32_t>(4, M::animate_random));
+    EXPECT_EQ(g_generators, std::vector<uint32_t>(4, game::mem::animate_random));
 }
 
 TEST_F(AnimatorTest, ZeroFramesChangeNothing) {
@@ -255,7 +256,7 @@ TEST_F(AnimatorTest, ZeroFramesChangeNothing) {
     EXPECT_EQ(kit::call(game::AnimateModel, am_, -3).u32(), 0u);
     EXPECT_TRUE(current_is(0));
     EXPECT_TRUE(g_generators.empty());
-    EXPECT_EQ(kit::r32(M::animate_started), 1u);
+    EXPECT_EQ(kit::r32(game::mem::animate_started), 1u);
 }
 
 TEST_F(AnimatorTest, WithoutAMatchingBranchTheAnimationRestarts) {
@@ -322,8 +323,8 @@ TEST_F(AnimatorTest, RootMotionIsZeroOnASwitchAndTheTwoFramesAfter) {
     }
     EXPECT_EQ(step_calls, std::vector<uint32_t>{am_}) << "the step hook runs after the switch";
     EXPECT_EQ(log_calls.size(), std::size(frames));
-    EXPECT_EQ(g_generators, std::vector<uint32_t>{M::motion_random});
-    EXPECT_EQ(kit::r32(M::motion_started), 1u);
+    EXPECT_EQ(g_generators, std::vector<uint32_t>{game::mem::motion_random});
+    EXPECT_EQ(kit::r32(game::mem::motion_started), 1u);
 }
 
 TEST_F(AnimatorTest, MotionHookTakesTheMotionStepOver) {
@@ -356,12 +357,12 @@ TEST_F(AnimatorTest, EndOfAnimationBranchesForAnyRequestButInterruptionsDoNot) {
 }
 
 TEST_F(AnimatorTest, CacheKeepsRecentAnimationsAndEvictsTheLast) {
-    kit::w8(A::slot_count, 2);
+    kit::w8(game::mem::slot_count, 2);
     start({{{255, 100, 0, 1}}, {{255, 100, 0, 2}}, {{255, 100, 0, 1}}}, 1);
     auto cache = [&] {
         return std::array<uint32_t, 3>{kit::r32(am_ + 0x44), kit::r32(am_ + 0x48), kit::r32(am_ + 0x4C)};
     };
-    auto kind7 = [] { return kit::rs32(A::stat_bytes + 4 * 7); };
+    auto kind7 = [] { return kit::rs32(game::mem::stat_bytes + 4 * 7); };
     const uint32_t a = kit::r32(slot(0) + 4);
 
     // To slot 1: not cached; the empty last slot gives nothing back.
@@ -399,7 +400,7 @@ TEST_F(AnimatorTest, CacheKeepsRecentAnimationsAndEvictsTheLast) {
 class EmptyCacheTest : public AnimatorTest, public ::testing::WithParamInterface<uint8_t> {};
 
 TEST_P(EmptyCacheTest, EmptySlotsAreNoHits) {
-    kit::w8(A::slot_count, GetParam());
+    kit::w8(game::mem::slot_count, GetParam());
     const int32_t first = add_animation({1, 1, {}});
     ASSERT_EQ(first, 0);
     ModelDesc desc;
@@ -434,7 +435,7 @@ TEST_F(AnimatorTest, AnimatedModelWithoutSlotsHasNoInstance) {
 
 TEST_F(AnimatorTest, CacheOfMoreThanThreeStopsTheGame) {
     start({{{255, 100, 0, 1}}, {}}, 1);
-    kit::w8(A::slot_count, 4);
+    kit::w8(game::mem::slot_count, 4);
     const auto stop = kit::crashed([&] { kit::call(game::AnimateModel, am_, 1); });
     ASSERT_TRUE(stop.has_value());
     EXPECT_EQ(*stop, 0x800962B4u);
@@ -442,8 +443,8 @@ TEST_F(AnimatorTest, CacheOfMoreThanThreeStopsTheGame) {
 
 TEST_F(AnimatorTest, EffectsOfTheRequestStartWithAnEffectContext) {
     kit::Recorder rec;
-    rec.at(M::start_animation_effect, "effect", 3);
-    rec.at(M::effect_slots_release, "release effects", 2);
+    rec.at(game::fn::EmitterSpawnFromDesc, "effect", 3);
+    rec.at(game::fn::EmittersReleaseOwned, "release effects", 2);
     const uint32_t context = kit::alloc(16);
     start({{{255, 100, 0, 1}}, {}}, 1, context);
     const uint32_t effects = kit::r32(kit::r32(inst_) + 0x4C);

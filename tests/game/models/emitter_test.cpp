@@ -6,6 +6,7 @@
 #include "libs/math/math.h"
 #include "models_fixture.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(EmitterTest, LightsFollowTheInstanceFlags) {
         kit::w32(inst + 0x29C, c.used);
         kit::w8(inst + 0x1FB, static_cast<uint8_t>(c.parity));
         Cmds want = c.want;
-        want.emplace_back(kSetup, M::model_setup_list);
+        want.emplace_back(kSetup, game::mem::model_setup_list);
         EXPECT_EQ(emit(inst), want);
         EXPECT_EQ(kit::r8(inst + 0x1FB), c.parity ^ 1u) << "the parity flips after a draw";
     }
@@ -105,9 +106,9 @@ TEST_F(EmitterTest, LightsFollowTheInstanceFlags) {
     // A model with one light lights with the default light and the instance's ambient; one
     // without lights only sets the count.
     const uint32_t single = kit::call(game::CreateModelInstance, one).u32();
-    EXPECT_EQ(emit(single), (Cmds{{0xDC08060A, 0x800E4748}, {0xDC08090A, single + 0x288}, {0xDB020000, 24}, {kSetup, M::model_setup_list}}));
+    EXPECT_EQ(emit(single), (Cmds{{0xDC08060A, 0x800E4748}, {0xDC08090A, single + 0x288}, {0xDB020000, 24}, {kSetup, game::mem::model_setup_list}}));
     const uint32_t dark = kit::call(game::CreateModelInstance, none).u32();
-    EXPECT_EQ(emit(dark), (Cmds{{0xDB020000, 24}, {kSetup, M::model_setup_list}}));
+    EXPECT_EQ(emit(dark), (Cmds{{0xDB020000, 24}, {kSetup, game::mem::model_setup_list}}));
 }
 
 class ProgramTest : public EmitterTest {
@@ -151,7 +152,7 @@ TEST_F(ProgramTest, EachOperationEmitsItsCommands) {
 
     end_ = kit::call(game::DrawModelInstance, gfx_, inst_).u32();
     const Cmds got = commands(gfx_, end_);
-    Cmds want = {{0xDB020000, 24}, {kSetup, M::model_setup_list}, {0xD7000000, 0}};
+    Cmds want = {{0xDB020000, 24}, {kSetup, game::mem::model_setup_list}, {0xD7000000, 0}};
     want.insert(want.end(), upload_cmds.begin(), upload_cmds.end());
     const uint32_t look_at = kit::r32(mesh_ + 0x08);
     const Cmds rest = {
@@ -173,15 +174,15 @@ TEST_F(ProgramTest, EachOperationEmitsItsCommands) {
     want.insert(want.end(), rest.begin(), rest.end());
     EXPECT_EQ(got, want);
 
-    EXPECT_EQ(kit::r32(M::emit_instance), inst_);
-    EXPECT_EQ(kit::r32(M::emit_program), 0u);
-    EXPECT_EQ(kit::r32(M::mesh_texture_current), texture_);
+    EXPECT_EQ(kit::r32(game::mem::emit_instance), inst_);
+    EXPECT_EQ(kit::r32(game::mem::emit_program), 0u);
+    EXPECT_EQ(kit::r32(game::mem::mesh_texture_current), texture_);
     EXPECT_EQ(kit::r8(inst_ + 0x2AC), 0u) << "the prepared byte clears";
     EXPECT_EQ(kit::r8(inst_ + 0x1FB), 1u);
     // The per-instance lists were built once (the material state, closed) and unmarked.
     for (uint32_t i = 0; i < 2; i++) {
-        kit::w32(M::emit_material, kit::r32(data + 0x40) + 20 * i);
-        kit::w32(M::emit_texture, texture_);
+        kit::w32(game::mem::emit_material, kit::r32(data + 0x40) + 20 * i);
+        kit::w32(game::mem::emit_texture, texture_);
         const uint32_t ref = kit::alloc(0x100, 8);
         const Cmds state = commands(ref, kit::call(game::EmitMaterialState, ref).u32());
         Cmds built = commands(block(i), block(i) + 8 * static_cast<uint32_t>(state.size() + 1));
@@ -280,7 +281,7 @@ TEST_F(ProgramTest, HooksOpenSkipMarkAndCloseTheModel) {
         return true;
     };
     hooks.emitter_matrix = [](uint8_t*, recomp_context*, uint32_t, uint32_t node, uint32_t& gfx) {
-        log.push_back("matrix " + std::to_string((node - kit::r32(kit::r32(kit::r32(M::emit_instance)) + 0x28)) / 64));
+        log.push_back("matrix " + std::to_string((node - kit::r32(kit::r32(kit::r32(game::mem::emit_instance)) + 0x28)) / 64));
         kit::w32(gfx, 0xBBBB0000u);
         kit::w32(gfx + 4, node);
         gfx += 8;
@@ -312,9 +313,9 @@ TEST_F(EmitterTest, ColourFogAndBlenderOfAMesh) {
                    data = kit::alloc(0x48), texture = kit::alloc(0x14), header = kit::alloc(0x10);
     kit::w32(mesh + 0x58, data);
     kit::w32(texture + 0x10, header);
-    kit::w32(M::emit_instance, inst);
-    kit::w32(M::emit_material, material);
-    kit::w32(M::emit_mesh, mesh);
+    kit::w32(game::mem::emit_instance, inst);
+    kit::w32(game::mem::emit_material, material);
+    kit::w32(game::mem::emit_mesh, mesh);
     objtest::put(material + 4, std::array<float, 3>{0.5f, 1.0f, 0.25f});
     kit::w32(inst + 0x214, 0x11223344u);
     const struct {
@@ -346,7 +347,7 @@ TEST_F(EmitterTest, ColourFogAndBlenderOfAMesh) {
         kit::w32(inst + 0x1F4, c.flags);
         kit::w32(inst + 0x20C, static_cast<uint32_t>(c.fog_min));
         kit::w32(inst + 0x210, static_cast<uint32_t>(c.fog_max));
-        kit::w32(M::emit_texture, c.textured ? texture : 0);
+        kit::w32(game::mem::emit_texture, c.textured ? texture : 0);
         kit::w16(header, c.format);
         kit::w16(header + 2, c.texture_flags);
         const uint32_t end = kit::call(game::func_80097618, gfx_).u32();
@@ -365,7 +366,7 @@ TEST_F(EmitterTest, ColourFogAndBlenderOfAMesh) {
 }
 
 TEST_F(EmitterTest, SetUpListResetsTheRenderStateAndKeepsACopy) {
-    for (uint32_t i = 0; i < 96; i += 4) kit::w32(game::gfx::draw_state + i, 0xA0A0A000u + i);
+    for (uint32_t i = 0; i < 96; i += 4) kit::w32(game::mem::emit_instance + i, 0xA0A0A000u + i);
     EXPECT_EQ(kit::call(game::func_80097300, gfx_).u32(), gfx_ + 8);
     EXPECT_EQ(commands(gfx_, gfx_ + 8), (Cmds{{kSetup, 0x800E4758}}));
     const std::pair<uint32_t, uint32_t> reset[] = {{0x800E6A50, 0},      {0x800E6A7C, 0x220405}, {0x800E6A80, 0xD0000},
@@ -373,7 +374,7 @@ TEST_F(EmitterTest, SetUpListResetsTheRenderStateAndKeepsACopy) {
                                                    {0x800E6A90, 0x442038}, {0x800E6A94, 0x112038}};
     for (auto [a, v] : reset) EXPECT_EQ(kit::r32(a), v) << std::hex << a;
     EXPECT_EQ(kit::r32(0x800E6A40), 0xA0A0A000u) << "the rest stays";
-    EXPECT_EQ(kit::read_bytes(game::gfx::emitted_state, 96), kit::read_bytes(game::gfx::draw_state, 96));
+    EXPECT_EQ(kit::read_bytes(game::mem::gfx_emitted_state, 96), kit::read_bytes(game::mem::emit_instance, 96));
 }
 
 class TextureAnimationTest : public EmitterTest {
@@ -400,7 +401,7 @@ protected:
     void prepare() {
         const uint32_t end = kit::call(game::PrepareMeshTextures, gfx_, record_).u32();
         EXPECT_EQ(commands(gfx_, end), (Cmds{{0xDE000000, phys(prebuilt_)}}));
-        EXPECT_EQ(kit::r32(M::mesh_texture_current), record_);
+        EXPECT_EQ(kit::r32(game::mem::mesh_texture_current), record_);
     }
     // Words of `buffer` after rotating the original rows by `step` (odd rows read index ^ 2).
     static std::vector<uint32_t> rotated(uint32_t step) {
@@ -433,7 +434,7 @@ TEST_F(TextureAnimationTest, EveryFourthCallStepsByThree) {
     EXPECT_EQ(kit::r32(data_ + 0xC), b_) << "the buffers swap";
     EXPECT_EQ(words(b_), rotated(3));
     kit::call(game::func_80093730);
-    EXPECT_EQ(kit::r32(M::mesh_texture_current), 0u);
+    EXPECT_EQ(kit::r32(game::mem::mesh_texture_current), 0u);
 }
 
 TEST_F(TextureAnimationTest, HighNibbleAloneStepsEveryCall) {

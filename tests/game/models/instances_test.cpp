@@ -2,12 +2,13 @@
 // linked animation records and the one-time binding of their targets, the camera matrix
 // commands, drawing with the anchor at the origin, preparing once per frame, the viewport.
 #include "models_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
 using namespace modeltest;
 
-constexpr uint32_t kTag = M::instance_tag;
+constexpr uint32_t kTag = game::mem::instance_tag;
 
 bool all_zero(uint32_t a, uint32_t size) {
     for (uint32_t i = 0; i < size; i += 4)
@@ -208,7 +209,7 @@ TEST_F(ModelsTest, EmitModelMatrixLoadsTheCameraMatrixOfTheBufferParity) {
         EXPECT_EQ(kit::r32(gfx + 8), 0xDB0E0000u);
         EXPECT_EQ(kit::r32(gfx + 12), parity ? 0x2222u : 0x1111u);
     }
-    EXPECT_TRUE(objtest::same_bits(objtest::get<3>(M::viewer_position), std::array<float, 3>{1.5f, -2.0f, 8.0f}));
+    EXPECT_TRUE(objtest::same_bits(objtest::get<3>(game::mem::viewer_position), std::array<float, 3>{1.5f, -2.0f, 8.0f}));
 
     const uint32_t bare = kit::call(game::CreateModelInstance, ids[1]).u32();
     for (uint32_t i = 0; i < 16; i += 4) kit::w32(gfx + i, 0x5A5A5A5A);
@@ -232,11 +233,11 @@ TEST_F(ModelsTest, DrawModelInstanceAtDrawsWithTheAnchorAtTheOriginAndPutsItBack
     // The emitter's double notes the anchor node's position while it draws.
     std::array<float, 3> drawn_anchor{};
     kit::Recorder rec;
-    rec.at(M::model_emitter, "emit", 2, [&](uint8_t*, recomp_context* ctx) {
+    rec.at(game::fn::func_80097A90, "emit", 2, [&](uint8_t*, recomp_context* ctx) {
         drawn_anchor = objtest::get<3>(anchor_node + 0x1C);
         return kit::arg_u32(ctx, 0) + 8;
     });
-    objtest::put(M::zero_vector, std::array<float, 3>{7, 7, 7});
+    objtest::put(game::mem::zero_vector, std::array<float, 3>{7, 7, 7});
     const uint32_t gfx = kit::alloc(64);
 
     EXPECT_EQ(kit::call(game::DrawModelInstanceAt, gfx, am).u32(), gfx + 16 + 8);

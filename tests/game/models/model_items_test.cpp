@@ -2,6 +2,7 @@
 // node addresses and lays out the private block; the release gives every part and block
 // back, for a shared model only with its last holder. The relocation of animation tables.
 #include "models_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(ModelsTest, SharedModelKeepsItsPartsUntilTheLastHolder) {
     EXPECT_EQ(holders(id), 1);
     EXPECT_EQ(in_use(), held) << "nothing is freed while a holder remains";
     EXPECT_EQ(holders(mesh), 1);
-    EXPECT_EQ(kit::rs32(A::stat_items + 4 * 5), 1);
+    EXPECT_EQ(kit::rs32(game::mem::stat_items + 4 * 5), 1);
 
     kit::call(game::func_80099F68, first);
     EXPECT_EQ(holders(id), 0);

@@ -16,6 +16,7 @@
 #include "libs/printf/printf.h"
 #include "loader/loader.h"
 #include "models/models.h"
+#include "memory/memory.h"
 
 namespace modeltest {
 
@@ -100,22 +101,22 @@ inline constexpr int32_t kLightTable[7] = {1, 1, 2, 2, 3, 3, 4};
 // the transparency limit, light limits, the reflection's up vector, the list that marks a
 // skipped draw, guAlignF's degree factor.
 inline void plant_emitter_data() {
-    for (uint32_t i = 0; i < 7; i++) kit::w32(M::light_count_table + 4 * i, static_cast<uint32_t>(kLightTable[i]));
+    for (uint32_t i = 0; i < 7; i++) kit::w32(game::mem::light_count_table + 4 * i, static_cast<uint32_t>(kLightTable[i]));
     for (uint32_t i = 0; i < 4; i++) {
         kit::wf32(M::textured_scales[i], 255.0f);
         kit::wf32(M::untextured_scales[i], 255.0f);
     }
-    kit::wf32(M::textured_opacity, 1.0f);
-    kit::wf32(M::untextured_opacity, 1.0f);
-    kit::wf32(M::transparency_limit, 0.99f);
+    kit::wf32(game::mem::textured_opacity, 1.0f);
+    kit::wf32(game::mem::untextured_opacity, 1.0f);
+    kit::wf32(game::mem::transparency_limit, 0.99f);
     for (uint32_t c = 0; c < 3; c++) {
-        kit::wf32(M::light_factor_limits + 4 * c, 1.0f);
-        kit::wf32(M::light_colour_limits + 4 * c, 200.0f);
-        kit::wf32(M::reflection_up + 4 * c, c == 1 ? 1.0f : 0.0f);
+        kit::wf32(game::mem::light_factor_limits + 4 * c, 1.0f);
+        kit::wf32(game::mem::light_colour_limits + 4 * c, 200.0f);
+        kit::wf32(game::mem::reflection_up + 4 * c, c == 1 ? 1.0f : 0.0f);
     }
-    kit::w32(M::skipped_list_command, 0xDF000000u);  // a list that only ends
+    kit::w32(game::mem::skipped_list_command, 0xDF000000u);  // a list that only ends
     kit::wf32(0x800E4BA0, objtest::kPi / 180.0f);   // guAlignF's degree factor
-    kit::wf32(game::objects::vec3_min_divisor, 0.001f);
+    kit::wf32(game::mem::vec3_min_divisor, 0.001f);
 }
 
 // A key: step, mask and its packed floats (one per set bit of the mask, in bit order).
@@ -169,7 +170,7 @@ protected:
     void SetUp() override {
         objtest::ObjectsTest::SetUp();
         kit::load_game_functions();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, 0x80200000u, 0x200000u);
         carttest::g_cart = &cart_;
         carttest::g_reads.clear();
@@ -188,12 +189,12 @@ protected:
             {7, 0x8009A4E0, 0x8009A514, 0x50},  // animated model
         };
         for (const auto& k : kinds) {
-            kit::w32(A::relocate_table + 4 * k.kind, k.relocate);
-            kit::w32(A::setup_table + 4 * k.kind, k.setup);
-            kit::w32(A::header_sizes + 4 * k.kind, k.header);
+            kit::w32(game::mem::relocate_table + 4 * k.kind, k.relocate);
+            kit::w32(game::mem::setup_table + 4 * k.kind, k.setup);
+            kit::w32(game::mem::header_sizes + 4 * k.kind, k.header);
         }
         kit::w32(0x800D5518, fbits(1.0f));  // a new record's weight
-        kit::w8(A::slot_count, 3);
+        kit::w8(game::mem::slot_count, 3);
         plant_model_constants();
     }
     void TearDown() override {
@@ -203,26 +204,26 @@ protected:
 
     static void plant_model_constants() {
         const float deg = objtest::kPi / 180.0f;
-        kit::write_string(M::instance_tag, "mi");
-        kit::write_string(M::name_format, "%d");
-        kit::wf32(M::default_colour, 0.75f);
-        kit::wf32(M::default_scale, 2.0f);
-        kit::wf32(M::kind0_angle_scale, deg);
-        kit::wf32(M::kind0_w, 1.0f);
-        kit::wf32(M::kind1_angle_scale, deg);
-        kit::wf32(M::kind1_w, 1.0f);
-        kit::wf32(M::kind2_angle_scale, deg);
-        kit::wf32(M::kind2_w, 1.0f);
-        kit::wf64(M::side_min_length, 1e-5);
-        kit::wf64(M::side_numerator, 1.0);
-        kit::wf32(M::look_at_w, 1.0f);
-        kit::wf32(M::kind3_length, 2.0f);
-        kit::wf32(M::kind4_length, 1.0f);
-        kit::wf32(M::row_scales_w, 1.0f);
-        kit::wf32(M::unit_row_scale, 1.0f);
-        kit::wf32(M::camera_scale, 0.5f);
-        kit::wf32(M::perspective_scale, 1.0f);
-        kit::wf32(M::offset_scale, 0.25f);
+        kit::write_string(game::mem::instance_tag, "mi");
+        kit::write_string(game::mem::name_format, "%d");
+        kit::wf32(game::mem::default_colour, 0.75f);
+        kit::wf32(game::mem::default_scale, 2.0f);
+        kit::wf32(game::mem::kind0_angle_scale, deg);
+        kit::wf32(game::mem::kind0_w, 1.0f);
+        kit::wf32(game::mem::kind1_angle_scale, deg);
+        kit::wf32(game::mem::kind1_w, 1.0f);
+        kit::wf32(game::mem::kind2_angle_scale, deg);
+        kit::wf32(game::mem::kind2_w, 1.0f);
+        kit::wf64(game::mem::side_min_length, 1e-5);
+        kit::wf64(game::mem::side_numerator, 1.0);
+        kit::wf32(game::mem::models_look_at_w, 1.0f);
+        kit::wf32(game::mem::kind3_length, 2.0f);
+        kit::wf32(game::mem::kind4_length, 1.0f);
+        kit::wf32(game::mem::row_scales_w, 1.0f);
+        kit::wf32(game::mem::unit_row_scale, 1.0f);
+        kit::wf32(game::mem::camera_scale, 0.5f);
+        kit::wf32(game::mem::perspective_scale, 1.0f);
+        kit::wf32(game::mem::offset_scale, 0.25f);
         // guPerspectiveF's degree factor, normalisation limit, numerator and split.
         kit::wf64(0x800D6CB0, 3.14159265358979323846 / 180.0);
         kit::wf64(0x800D6CB8, 2.0);
@@ -400,7 +401,7 @@ protected:
         kit::call(game::InitAssetDirectory, Cartridge::kDirectory, Cartridge::kDataBase);
         start_bytes_ = in_use();
     }
-    static uint32_t in_use() { return kit::r32(game::heap::bytes_used); }
+    static uint32_t in_use() { return kit::r32(game::mem::bytes_used); }
     static uint32_t load_private(int32_t id) {
         kit::call(game::SetBundleLoadPrivate);
         return kit::call(game::LoadBundleItem, id).u32();
@@ -409,9 +410,9 @@ protected:
     static int32_t holders(int32_t id) { return kit::call(game::GetBundleHolderCount, id).s32(); }
     ::testing::AssertionResult all_returned() const {
         for (int k = 0; k < A::kinds; k++)
-            if (kit::rs32(A::stat_bytes + 4 * k) != 0 || kit::rs32(A::stat_items + 4 * k) != 0)
-                return ::testing::AssertionFailure() << "kind " << k << " statistics " << kit::rs32(A::stat_bytes + 4 * k)
-                                                     << " bytes, " << kit::rs32(A::stat_items + 4 * k) << " items";
+            if (kit::rs32(game::mem::stat_bytes + 4 * k) != 0 || kit::rs32(game::mem::stat_items + 4 * k) != 0)
+                return ::testing::AssertionFailure() << "kind " << k << " statistics " << kit::rs32(game::mem::stat_bytes + 4 * k)
+                                                     << " bytes, " << kit::rs32(game::mem::stat_items + 4 * k) << " items";
         if (in_use() != start_bytes_)
             return ::testing::AssertionFailure() << "heap in use " << in_use() << ", was " << start_bytes_;
         return ::testing::AssertionSuccess();

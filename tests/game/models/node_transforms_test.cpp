@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "models_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(ModelsTest, NodeBuildersFollowTheirFormulas) {
         EXPECT_TRUE(same_bits(built(n3), kind3(n3)));
         const Mat4 want4 = kind4(n4, side);
         EXPECT_TRUE(same_bits(built(n4), want4));
-        EXPECT_TRUE(same_bits(get<3>(M::last_side_vector), side));
+        EXPECT_TRUE(same_bits(get<3>(game::mem::last_side_vector), side));
     }
     // A kind above 4 leaves the output as it was.
     NodeDesc odd;
@@ -168,7 +169,7 @@ TEST_F(ModelsTest, NodeBuildersFollowTheirFormulas) {
 }
 
 TEST_F(ModelsTest, KindZeroWithoutAnglesIsTheIdentityOrientation) {
-    kit::wf32(M::kind0_w, 0.5f);
+    kit::wf32(game::mem::kind0_w, 0.5f);
     NodeDesc n;
     n.translation = {1.0f, -2.0f, 3.0f};
     const Mat4 m = built(n);
@@ -186,7 +187,7 @@ TEST_F(ModelsTest, LookAtAlongTheUpVectorKeepsTheLastSideVector) {
     const Mat4 m = get(out);
     EXPECT_TRUE(same_bits(std::array<float, 3>{m[0], m[1], m[2]}, kept));
     EXPECT_TRUE(same_bits(m, look_at({0, 5, 0}, {0, 0, 0}, {0, 3, 0}, side)));
-    EXPECT_TRUE(same_bits(get<3>(M::last_side_vector), kept));
+    EXPECT_TRUE(same_bits(get<3>(game::mem::last_side_vector), kept));
 }
 
 // A model whose first node carries the camera; lights count the leading nodes plus one.
@@ -345,7 +346,7 @@ TEST_F(NodePassTest, PassUnderAParentMatrix) {
         kit::w8(inst + 0x2AC, 0);
         kit::call(game::func_80095488, inst, objtest::floats(parent));
         const Mat4 root = flags ? call_out(game::MtxConcatAffine, parent, placement) : parent;
-        EXPECT_TRUE(same_bits(get(M::placed_root), root));
+        EXPECT_TRUE(same_bits(get(game::mem::placed_root), root));
         EXPECT_TRUE(same_bits(get(data(inst, 0) + 0x80), row_scaled(under(unit_scales(root), kind0(lead, 1.0f)))));
         EXPECT_EQ(kit::r8(inst + 0x2AC), 0u) << "the ready byte is the caller's";
     }

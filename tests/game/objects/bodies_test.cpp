@@ -6,6 +6,7 @@
 #include <random>
 
 #include "collision_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ TEST_F(BodiesTest, PairsOutOfReachAnswerAsTheCallsDo) {
         const float ra = std::fabs(near(rng)), rb = std::fabs(near(rng)), sa = near(rng), sb = near(rng);
         // Now and then exactly at the reach of both along x.
         if (k % 6 == 1) pb = {pa[0] + ((sb * rb) + sa * ra), pb[1], pa[2]};
-        kit::wf32(o::vec3_min_divisor, k % 5 == 0 ? 1.5f : 0.001f);
+        kit::wf32(game::mem::vec3_min_divisor, k % 5 == 0 ? 1.5f : 0.001f);
         struct Outcome {
             uint32_t result, out;
             std::array<uint32_t, 16> a, b;

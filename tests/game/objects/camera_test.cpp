@@ -6,6 +6,7 @@
 
 #include "collision_fixture.h"
 #include "objects/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -510,7 +511,7 @@ TEST_F(CameraStepTest, UpdateDispatchesOnTheMode) {
     rec.at(0x800A69D8, "CameraTrack", 16);
     rec.at(0x800A765C, "func_800A765C", 1);
     std::vector<uint32_t> track_args{camera_, target_, facing_, 7};
-    for (uint32_t i = 0; i < 10; i++) track_args.push_back(kit::r32(o::track_tuning + 4 * i));
+    for (uint32_t i = 0; i < 10; i++) track_args.push_back(kit::r32(game::mem::track_tuning + 4 * i));
     track_args.push_back(1), track_args.push_back(1);
     struct Case {
         uint16_t mode;

@@ -11,6 +11,7 @@
 #include "hooks/hooks.h"
 #include "host_collision.h"
 #include "objects_fixture.h"
+#include "memory/memory.h"
 
 namespace objtest {
 
@@ -98,59 +99,59 @@ protected:
 
     static void plant_collision_constants() {
         const float deg = kPi / 180.0f;
-        kit::wf32(o::cell_range_margin, kCellMargin);
-        kit::wf32(o::edge_det_negative, 1e-6f);
-        kit::wf32(o::edge_det_positive, 1e-6f);
-        kit::wf32(o::edge_param_limit, 1.0f);
-        kit::wf32(o::material_default, 0.75f);
-        kit::wf32(o::damping_default, 0.9f);
-        kit::wf32(o::body_range_margin, kCellMargin);
-        kit::wf32(o::move_to_threshold, 0.01f);
-        kit::wf32(o::world_high, 1000.0f);
-        kit::wf32(o::world_low, -1000.0f);
-        kit::wf64(o::rest_threshold, kRest);
-        kit::wf64(o::surface_turn_threshold, 0.9);
-        for (uint32_t a : {o::damping_base_x, o::damping_base_y, o::damping_base_z}) kit::wf32(a, 1.0f);
-        kit::wf64(o::near_contact, 0.01);
+        kit::wf32(game::mem::cell_range_margin, kCellMargin);
+        kit::wf32(game::mem::edge_det_negative, 1e-6f);
+        kit::wf32(game::mem::edge_det_positive, 1e-6f);
+        kit::wf32(game::mem::edge_param_limit, 1.0f);
+        kit::wf32(game::mem::material_default, 0.75f);
+        kit::wf32(game::mem::damping_default, 0.9f);
+        kit::wf32(game::mem::body_range_margin, kCellMargin);
+        kit::wf32(game::mem::move_to_threshold, 0.01f);
+        kit::wf32(game::mem::world_high, 1000.0f);
+        kit::wf32(game::mem::world_low, -1000.0f);
+        kit::wf64(game::mem::rest_threshold, kRest);
+        kit::wf64(game::mem::surface_turn_threshold, 0.9);
+        for (uint32_t a : {game::mem::damping_base_x, game::mem::damping_base_y, game::mem::damping_base_z}) kit::wf32(a, 1.0f);
+        kit::wf64(game::mem::near_contact, 0.01);
 
-        kit::wf32(o::cam_init_forward, 1.0f);
-        kit::wf32(o::cam_init_distance, 10.0f);
-        kit::wf32(o::cam_init_height_offset, 1.5f);
-        kit::wf32(o::cam_init_least_ground, 2.0f);
-        kit::wf32(o::cam_init_height, 30.0f);
-        kit::wf32(o::cam_init_highest, 80.0f);
-        kit::wf64(o::move_share, 6.0);
-        kit::wf32(o::eye_angle_offset, 90.0f);
-        kit::wf32(o::eye_angle_factor, deg);
-        kit::wf32(o::eye_goal_angle_factor, deg);
-        kit::wf32(o::eye_goal_angle_offset, 90.0f);
-        kit::wf32(o::track_wall_margin, 0.3f);
-        kit::wf32(o::track_turn_rate, 0.1f);
-        kit::wf32(o::track_search_near, 1000.0f);
-        kit::wf32(o::track_sight_radius, 0.25f);
-        kit::wf32(o::follow_orbit_look_step, 100.0f);
-        kit::wf32(o::follow_orbit_high, 5.0f);
-        kit::wf32(o::follow_look_step, 100.0f);
-        kit::wf64(o::follow_far_reset, 50.0);
-        kit::wf32(o::follow_far_divisor, 8.0f);
-        kit::wf32(o::follow_divisor_slope, 4.0f);
-        kit::wf32(o::follow_divisor_base, 2.0f);
-        kit::wf64(o::follow_settle_near, 0.5);
-        kit::wf32(o::follow_settle_divisor, 3.0f);
-        kit::wf32(o::follow_eye_step, 100.0f);
-        kit::wf64(o::orbit_distance_share, 0.5);
-        kit::wf64(o::orbit_wall_share, 1.0);
-        kit::wf64(o::orbit_least_ground, 0.5);
-        kit::wf32(o::orbit_height_divisor, 10.0f);
+        kit::wf32(game::mem::cam_init_forward, 1.0f);
+        kit::wf32(game::mem::cam_init_distance, 10.0f);
+        kit::wf32(game::mem::cam_init_height_offset, 1.5f);
+        kit::wf32(game::mem::cam_init_least_ground, 2.0f);
+        kit::wf32(game::mem::cam_init_height, 30.0f);
+        kit::wf32(game::mem::cam_init_highest, 80.0f);
+        kit::wf64(game::mem::move_share, 6.0);
+        kit::wf32(game::mem::eye_angle_offset, 90.0f);
+        kit::wf32(game::mem::eye_angle_factor, deg);
+        kit::wf32(game::mem::eye_goal_angle_factor, deg);
+        kit::wf32(game::mem::eye_goal_angle_offset, 90.0f);
+        kit::wf32(game::mem::track_wall_margin, 0.3f);
+        kit::wf32(game::mem::track_turn_rate, 0.1f);
+        kit::wf32(game::mem::track_search_near, 1000.0f);
+        kit::wf32(game::mem::track_sight_radius, 0.25f);
+        kit::wf32(game::mem::follow_orbit_look_step, 100.0f);
+        kit::wf32(game::mem::follow_orbit_high, 5.0f);
+        kit::wf32(game::mem::follow_look_step, 100.0f);
+        kit::wf64(game::mem::follow_far_reset, 50.0);
+        kit::wf32(game::mem::follow_far_divisor, 8.0f);
+        kit::wf32(game::mem::follow_divisor_slope, 4.0f);
+        kit::wf32(game::mem::follow_divisor_base, 2.0f);
+        kit::wf64(game::mem::follow_settle_near, 0.5);
+        kit::wf32(game::mem::follow_settle_divisor, 3.0f);
+        kit::wf32(game::mem::follow_eye_step, 100.0f);
+        kit::wf64(game::mem::orbit_distance_share, 0.5);
+        kit::wf64(game::mem::orbit_wall_share, 1.0);
+        kit::wf64(game::mem::orbit_least_ground, 0.5);
+        kit::wf32(game::mem::orbit_height_divisor, 10.0f);
         const float tuning[10] = {3, 8, -1, 6, 2, 5, 4, 4, 100, 100};
-        for (uint32_t i = 0; i < 10; i++) kit::wf32(o::track_tuning + 4 * i, tuning[i]);
-        kit::wf32(o::frame_c1, 0.0f);
-        kit::wf32(o::frame_c2, 1.0f);
-        kit::wf32(o::frame_c3, 100.0f);
-        kit::wf32(o::frame_c4, 0.5f);
-        kit::wf64(o::frame_share, 1.0);
-        kit::wf32(o::frame_c5, kPi / 360.0f);
-        kit::wf32(o::frame_c6, 2.0f);
+        for (uint32_t i = 0; i < 10; i++) kit::wf32(game::mem::track_tuning + 4 * i, tuning[i]);
+        kit::wf32(game::mem::frame_c1, 0.0f);
+        kit::wf32(game::mem::frame_c2, 1.0f);
+        kit::wf32(game::mem::frame_c3, 100.0f);
+        kit::wf32(game::mem::frame_c4, 0.5f);
+        kit::wf64(game::mem::frame_share, 1.0);
+        kit::wf32(game::mem::frame_c5, kPi / 360.0f);
+        kit::wf32(game::mem::frame_c6, 2.0f);
     }
 };
 

@@ -2,6 +2,7 @@
 // with what that order and the argument conventions show: which operand comes first, outputs
 // that overlap inputs, sums that start from 0.0, elements left untouched.
 #include "objects_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ TEST_F(MatricesTest, ConcatenationsWithFixedColumnThree) {
         kit::call(game::MtxConcatRot, out, pa, pb);
         EXPECT_TRUE(same_bits(get(out), rot)) << "only the upper 3x3 is written";
     }
-    kit::wf32(o::concat_affine_w, 3.0f);
-    kit::wf32(o::concat_scaled_w, 5.0f);
+    kit::wf32(game::mem::concat_affine_w, 3.0f);
+    kit::wf32(game::mem::concat_scaled_w, 5.0f);
     const uint32_t out = floats(Mat4{}), pi = floats(identity());
     kit::call(game::MtxConcatAffine, out, pi, pi);
     EXPECT_EQ(kit::rf32(out + 60), 3.0f);
@@ -150,7 +151,7 @@ void sim_concat_scaled(float* out, const float* a, const float* b, float w) {
 }
 
 TEST_F(MatricesTest, ConcatScaledIntoOneOfItsInputsSeesTheElementsAlreadyWritten) {
-    kit::wf32(o::concat_scaled_w, 1.0f);
+    kit::wf32(game::mem::concat_scaled_w, 1.0f);
     expect_into_inputs(
         game::MtxConcatScaled, [](float* out, const float* a, const float* b) { sim_concat_scaled(out, a, b, 1.0f); },
         15);
@@ -252,8 +253,8 @@ TEST_F(MatricesTest, OrthogonalInverse) {
     kit::call(game::MtxInvertOrtho, src, dst);
     EXPECT_TRUE(same_bits(get(dst), inv));
     // The numerator and element 15 come from the game's data.
-    kit::wf64(o::invert_ortho_numerator, 2.0);
-    kit::wf32(o::invert_ortho_w, 7.0f);
+    kit::wf64(game::mem::invert_ortho_numerator, 2.0);
+    kit::wf32(game::mem::invert_ortho_w, 7.0f);
     kit::call(game::MtxInvertOrtho, src, dst);
     EXPECT_TRUE(same_bits(get(dst), reference_invert_ortho(m, 2.0, 7.0f)));
     // A zero row divides without a guard.
@@ -306,7 +307,7 @@ TEST_F(MatricesTest, CofactorsDeterminantAndInverse) {
     const uint32_t dst = floats(sentinel);
     kit::call(game::Mtx3Invert, floats(singular), dst);
     EXPECT_TRUE(same_bits(get<9>(dst), sentinel));
-    kit::wf64(o::invert3_min_det, 100.0);  // the threshold is the game's
+    kit::wf64(game::mem::invert3_min_det, 100.0);  // the threshold is the game's
     kit::call(game::Mtx3Invert, floats(Mat3{2, 0, 0, 0, 2, 0, 0, 0, 2}), dst);
     EXPECT_TRUE(same_bits(get<9>(dst), sentinel));
 }
@@ -322,7 +323,7 @@ void put_fixed(uint32_t m, int i, int32_t value) {
 TEST_F(MatricesTest, FromFixedPoint) {
     const uint32_t fixed = kit::alloc(64), out = floats(Mat4{});
     for (int i = 0; i < 16; i++) put_fixed(fixed, i, i % 5 == 0 ? 0x10000 : 0);
-    kit::wf32(o::fixed_to_float, 0.5f / 65536.0f);
+    kit::wf32(game::mem::fixed_to_float, 0.5f / 65536.0f);
     kit::call(game::MtxFromFixed, out, fixed);
     Mat4 want{};
     for (int i = 0; i < 16; i += 5) want[i] = 0.5f;
@@ -506,7 +507,7 @@ TEST_F(MatricesTest, CubicTermsLayout) {
     Mat4 sentinel;
     sentinel.fill(42.0f);
     const uint32_t out = floats(sentinel);
-    kit::w32(o::cubic_element3, 0xDEADBEEFu);
+    kit::w32(game::mem::cubic_element3, 0xDEADBEEFu);
     kit::call(game::MtxFromCubicTerms, out, 3.0f);
     const Mat4 got = get(out);
     EXPECT_EQ(bits(got[3]), 0xDEADBEEFu) << "a word copied unchanged";
@@ -527,7 +528,7 @@ TEST_F(MatricesTest, FloatToByte) {
         {0.25f, 64},  {kNaN, 255},  {-kNaN, 255},
     };
     for (const Case& c : cases) EXPECT_EQ(kit::call(game::FloatToByte, c.x).u32(), c.byte) << c.x;
-    kit::wf32(o::float_byte_clamp, 0.5f);  // what stands in for values over the threshold
+    kit::wf32(game::mem::float_byte_clamp, 0.5f);  // what stands in for values over the threshold
     EXPECT_EQ(kit::call(game::FloatToByte, 3.0f).u32(), 128u);
     EXPECT_EQ(kit::call(game::FloatToByte, 1.0f).u32(), 255u) << "not over the threshold";
 }

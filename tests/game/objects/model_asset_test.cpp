@@ -1,6 +1,7 @@
 // A model instance's own lights, the asset's attachment slots, parts, nodes and camera
 // record, and the console addresses of the whole family.
 #include "model_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_F(ModelAssetTest, ResetLightsThenFillTheTable) {
     EXPECT_EQ(kit::r32(light(0) + 8), 0xC17F0C00u);  // -63, 127, 12, 0
     // At or above the conversion bound the bound is taken off first (bit 31 is set above
     // the byte that is kept).
-    kit::wf32(o::light_bound_x, 100.0f);
+    kit::wf32(game::mem::light_bound_x, 100.0f);
     EXPECT_EQ(add_light(1, 2, 3, 0, 1.0f, 0.0f, 0.0f), 1u);
     EXPECT_EQ(kit::r8(light(1) + 8), 27u);
     kit::call(game::ModelSetLightColour, inst, 0x1FA, 0xFB, 0xFC);
@@ -207,8 +208,8 @@ TEST_F(ModelAssetTest, PartTransparencyAndMaterialColours) {
             EXPECT_EQ(kit::rf32(infos[k] + o::info_transparency), written && k == part ? 0.25f : 9.0f) << part;
     }
 
-    kit::wf32(o::material_clear, 0.125f);
-    kit::wf64(o::material_opaque, 1.0);
+    kit::wf32(game::mem::material_clear, 0.125f);
+    kit::wf64(game::mem::material_opaque, 1.0);
     const uint32_t rgba = floats({0.1f, 0.2f, 0.3f, 0.0f});
     kit::call(game::ModelSetPartMaterialColour, inst, 1, 1, rgba);
     const uint32_t record = kit::r32(infos[1] + o::info_materials) + 20;
@@ -228,7 +229,7 @@ TEST_F(ModelAssetTest, NodesAndCameraVectors) {
 
     // Node 0: position (4, 5, 6), angles pitch 30, roll -20, heading 75.
     put(nodes + 0x10, std::array<float, 6>{30, -20, 75, 4, 5, 6});
-    kit::wf32(o::camera_vector_length, 2.0f);
+    kit::wf32(game::mem::camera_vector_length, 2.0f);
     const uint32_t eye = floats(V3{}), target = floats(V3{}), up = floats(V3{});
     EXPECT_EQ(kit::call(game::ModelGetCameraVectors, inst, eye, target, up).u32(), 1u) << "no camera record needed";
     EXPECT_TRUE(same_bits(get<3>(eye), V3{4, 5, 6}));

@@ -2,6 +2,7 @@
 // word (both addresses of the doubled flag functions), colour, fog, animation and links.
 #include "model_fixture.h"
 #include "models/models.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -148,18 +149,18 @@ TEST_F(ModelPlaceTest, LookAtBuildsTheCameraMatrixAndKeepsTheRightVector) {
     const V3 u{vv[1] * r[2] - vv[2] * r[1], vv[2] * r[0] - vv[0] * r[2], vv[0] * r[1] - vv[1] * r[0]};
     const Mat4 want{r[0], r[1], r[2], 0, u[0], u[1], u[2], 0, vv[0], vv[1], vv[2], 0, eye[0], eye[1], eye[2], 1};
     EXPECT_TRUE(same_bits(camera_matrix(), want));
-    EXPECT_TRUE(same_bits(get<3>(o::look_at_right), r));
+    EXPECT_TRUE(same_bits(get<3>(game::mem::look_at_right), r));
 
     // Up along the view: the last right vector is used again and stays as it was.
     put(inst + o::inst_camera_matrix, identity());
     kit::call(game::ModelLookAt, inst, 0.0f, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     const Mat4 m = camera_matrix();
     EXPECT_TRUE(same_bits(V3{m[0], m[1], m[2]}, r));
-    EXPECT_TRUE(same_bits(get<3>(o::look_at_right), r));
+    EXPECT_TRUE(same_bits(get<3>(game::mem::look_at_right), r));
     EXPECT_TRUE(same_bits(V3{m[8], m[9], m[10]}, V3{0, 1, 0}));
 
     // The upright form is the same with the up vector (0, the game's float, 0).
-    kit::wf32(o::look_at_up_y, 2.0f);
+    kit::wf32(game::mem::look_at_up_y, 2.0f);
     kit::call(game::ModelLookAt, inst, eye[0], eye[1], eye[2], target[0], target[1], target[2], 0.0f, 2.0f, 0.0f);
     const Mat4 general = camera_matrix();
     put(inst + o::inst_camera_matrix, identity());
@@ -192,7 +193,7 @@ TEST_F(ModelPlaceTest, FlagFunctionsAtEveryAddress) {
 TEST_F(ModelPlaceTest, ColourAndFog) {
     kit::call(game::ModelSetColour, inst, 255, 0, 128, 0x1FF);  // alpha from the low byte
     EXPECT_TRUE(same_bits(get<4>(inst + o::inst_colour), std::array<float, 4>{1.0f, 0.0f, 128.0f / 255.0f, 1.0f}));
-    kit::wf32(o::colour_scale, 2.0f);
+    kit::wf32(game::mem::objects_colour_scale, 2.0f);
     kit::call(game::ModelSetColour, inst, 1, 2, 3, 4);
     EXPECT_TRUE(same_bits(get<4>(inst + o::inst_colour), std::array<float, 4>{0.5f, 1.0f, 1.5f, 2.0f}));
 

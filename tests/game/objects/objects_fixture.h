@@ -10,11 +10,12 @@
 #include <random>
 #include <vector>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "kit.h"
 #include "recorder.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace objtest {
 
@@ -103,59 +104,59 @@ protected:
         const float deg = kPi / 180.0f;
         kit::wf32(0x800E4E30, deg);  // guRotateRPYF
         kit::wf32(0x800E4BA0, deg);  // guAlignF
-        kit::wf32(o::vec2_min_divisor, 0.001f);
-        kit::wf32(o::vec3_min_divisor, 0.001f);
-        kit::wf32(o::vec4_min_divisor, 0.001f);
-        kit::wf32(o::turn_full_angle, 2.0f * kPi);
-        kit::wf32(o::rotate_angle_scale, deg);
-        kit::wf32(o::angle_between_c1, 2.0f);
-        kit::wf32(o::angle_between_c2, 0.5f);
-        kit::wf32(o::angle_sine_k, 1.0f);
-        kit::wf32(o::turn_sign_c1, 2.0f);
-        kit::wf32(o::turn_sign_c2, 0.5f);
-        kit::wf32(o::turn_sign_k, 1.0f);
-        kit::wf32(o::turn_sign_scale, 10.0f);
+        kit::wf32(game::mem::vec2_min_divisor, 0.001f);
+        kit::wf32(game::mem::vec3_min_divisor, 0.001f);
+        kit::wf32(game::mem::vec4_min_divisor, 0.001f);
+        kit::wf32(game::mem::turn_full_angle, 2.0f * kPi);
+        kit::wf32(game::mem::rotate_angle_scale, deg);
+        kit::wf32(game::mem::angle_between_c1, 2.0f);
+        kit::wf32(game::mem::angle_between_c2, 0.5f);
+        kit::wf32(game::mem::angle_sine_k, 1.0f);
+        kit::wf32(game::mem::turn_sign_c1, 2.0f);
+        kit::wf32(game::mem::turn_sign_c2, 0.5f);
+        kit::wf32(game::mem::turn_sign_k, 1.0f);
+        kit::wf32(game::mem::turn_sign_scale, 10.0f);
 
-        kit::wf64(o::invert_ortho_numerator, 1.0);
-        kit::wf32(o::invert_ortho_w, 1.0f);
-        kit::wf64(o::invert3_min_det, 1e-6);
-        kit::wf64(o::invert3_numerator, 1.0);
-        kit::wf32(o::concat_affine_w, 1.0f);
-        kit::wf32(o::concat_scaled_w, 1.0f);
-        kit::wf32(o::fixed_to_float, 1.0f / 65536.0f);
-        kit::wf32(o::axis_angle_half, 0.5f);
-        kit::wf32(o::rotation_vector_w, 1.0f);
-        kit::wf32(o::euler_angle_scale, deg);
-        kit::wf32(o::euler_full_w, 1.0f);
-        kit::wf64(o::normalize_rows_numerator, 1.0);
-        kit::wf64(o::float_byte_threshold, 1.0);
-        kit::wf32(o::float_byte_clamp, 1.0f);
-        kit::wf32(o::cubic_factor, -2.0f);
-        kit::w32(o::cubic_element3, 0x3F800000u);
+        kit::wf64(game::mem::invert_ortho_numerator, 1.0);
+        kit::wf32(game::mem::invert_ortho_w, 1.0f);
+        kit::wf64(game::mem::invert3_min_det, 1e-6);
+        kit::wf64(game::mem::invert3_numerator, 1.0);
+        kit::wf32(game::mem::concat_affine_w, 1.0f);
+        kit::wf32(game::mem::concat_scaled_w, 1.0f);
+        kit::wf32(game::mem::fixed_to_float, 1.0f / 65536.0f);
+        kit::wf32(game::mem::axis_angle_half, 0.5f);
+        kit::wf32(game::mem::rotation_vector_w, 1.0f);
+        kit::wf32(game::mem::euler_angle_scale, deg);
+        kit::wf32(game::mem::euler_full_w, 1.0f);
+        kit::wf64(game::mem::normalize_rows_numerator, 1.0);
+        kit::wf64(game::mem::float_byte_threshold, 1.0);
+        kit::wf32(game::mem::float_byte_clamp, 1.0f);
+        kit::wf32(game::mem::cubic_factor, -2.0f);
+        kit::w32(game::mem::cubic_element3, 0x3F800000u);
 
-        kit::wf64(o::look_at_min_length, 1e-5);
-        kit::wf64(o::look_at_numerator, 1.0);
-        kit::wf32(o::look_at_w, 1.0f);
-        kit::wf32(o::look_at_up_y, 1.0f);
-        kit::wf32(o::default_fov, 45.0f);
-        kit::wf32(o::default_far, 1000.0f);
-        kit::wf32(o::default_near, 1.0f);
-        kit::wf32(o::default_aspect, 4.0f / 3.0f);
-        kit::wf32(o::material_clear, 1.0f);
-        kit::wf64(o::material_opaque, 1.0);
-        kit::wf32(o::colour_scale, 255.0f);
-        for (uint32_t a : {o::light_dir_x, o::light_dir_y, o::light_dir_z}) kit::wf32(a, 127.0f);
-        for (uint32_t a : {o::light_bound_x, o::light_bound_y, o::light_bound_z}) kit::wf32(a, 2147483648.0f);
-        kit::wf32(o::slot_angle_scale, 1.0f);
-        kit::wf32(o::slot_translation_scale, 0.5f);
-        kit::wf32(o::slot_position_scale, 0.25f);
-        kit::wf32(o::slot_up_angle_scale, 1.0f);
-        kit::wf32(o::slot_up_length, 1.0f);
-        for (uint32_t i = 0; i < 3; i++) kit::wf32(o::slot_up_zero + 4 * i, 0.125f * static_cast<float>(i + 1));
-        kit::wf32(o::slot_forward_angle_scale, 1.0f);
-        kit::wf32(o::slot_forward_length, 2.0f);
-        for (uint32_t i = 0; i < 3; i++) kit::wf32(o::slot_forward_zero + 4 * i, -0.25f * static_cast<float>(i + 1));
-        kit::wf32(o::camera_vector_length, 1.0f);
+        kit::wf64(game::mem::look_at_min_length, 1e-5);
+        kit::wf64(game::mem::look_at_numerator, 1.0);
+        kit::wf32(game::mem::objects_look_at_w, 1.0f);
+        kit::wf32(game::mem::look_at_up_y, 1.0f);
+        kit::wf32(game::mem::default_fov, 45.0f);
+        kit::wf32(game::mem::default_far, 1000.0f);
+        kit::wf32(game::mem::default_near, 1.0f);
+        kit::wf32(game::mem::default_aspect, 4.0f / 3.0f);
+        kit::wf32(game::mem::material_clear, 1.0f);
+        kit::wf64(game::mem::material_opaque, 1.0);
+        kit::wf32(game::mem::objects_colour_scale, 255.0f);
+        for (uint32_t a : {game::mem::light_dir_x, game::mem::light_dir_y, game::mem::light_dir_z}) kit::wf32(a, 127.0f);
+        for (uint32_t a : {game::mem::light_bound_x, game::mem::light_bound_y, game::mem::light_bound_z}) kit::wf32(a, 2147483648.0f);
+        kit::wf32(game::mem::slot_angle_scale, 1.0f);
+        kit::wf32(game::mem::slot_translation_scale, 0.5f);
+        kit::wf32(game::mem::slot_position_scale, 0.25f);
+        kit::wf32(game::mem::slot_up_angle_scale, 1.0f);
+        kit::wf32(game::mem::slot_up_length, 1.0f);
+        for (uint32_t i = 0; i < 3; i++) kit::wf32(game::mem::slot_up_zero + 4 * i, 0.125f * static_cast<float>(i + 1));
+        kit::wf32(game::mem::slot_forward_angle_scale, 1.0f);
+        kit::wf32(game::mem::slot_forward_length, 2.0f);
+        for (uint32_t i = 0; i < 3; i++) kit::wf32(game::mem::slot_forward_zero + 4 * i, -0.25f * static_cast<float>(i + 1));
+        kit::wf32(game::mem::camera_vector_length, 1.0f);
     }
 };
 

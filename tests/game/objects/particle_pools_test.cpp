@@ -3,6 +3,7 @@
 // indices, chains, claiming and releasing emitters (deferred, by owner), destruction and the
 // field setters.
 #include "particles_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST_F(ParticlesTest, CreationFillsThePoolsLoadsTheTexturesAndSeedsTheRandomStat
     for (uint32_t i = 0; i < 17; i++) ids.push_back(i == 3 || i == 10 ? 0xFFFFFFFFu : 100 + i);
     const uint32_t id_table = kit::alloc(4 * 17);
     for (uint32_t i = 0; i < 17; i++) kit::w32(id_table + 4 * i, ids[i]);
-    const uint32_t heap_before = kit::r32(game::heap::bytes_used);
+    const uint32_t heap_before = kit::r32(game::mem::bytes_used);
     kit::call(game::ParticleSystemCreate, system_, grid, 384, 17, id_table);
 
     EXPECT_EQ(count(), 384u);
@@ -28,7 +29,7 @@ TEST_F(ParticlesTest, CreationFillsThePoolsLoadsTheTexturesAndSeedsTheRandomStat
         ASSERT_EQ(kit::rs16(p + o::pt_prev), -1);
         ASSERT_TRUE(same_bits(get<2>(p + o::pt_size), std::array<float, 2>{1, 1}));
     }
-    EXPECT_GE(kit::r32(game::heap::bytes_used) - heap_before, 8448u + 385u * 416u + 17u * 4u);
+    EXPECT_GE(kit::r32(game::mem::bytes_used) - heap_before, 8448u + 385u * 416u + 17u * 4u);
 
     EXPECT_EQ(emitters_used(), 0u);
     for (uint32_t i = 0; i < 16; i++) {
@@ -67,7 +68,7 @@ TEST_F(ParticlesTest, CreationFillsThePoolsLoadsTheTexturesAndSeedsTheRandomStat
 
     // Destroying frees the arrays and the textures (skipping the empty entries), in order.
     kit::call(game::ParticleSystemDestroy, system_);
-    EXPECT_EQ(kit::r32(game::heap::bytes_used), heap_before);
+    EXPECT_EQ(kit::r32(game::mem::bytes_used), heap_before);
     EXPECT_EQ(kit::r32(system_ + o::sys_particles), 0u);
     EXPECT_EQ(kit::r32(system_ + o::sys_emitters), 0u);
     EXPECT_EQ(kit::r32(system_ + o::sys_textures), 0u);

@@ -10,6 +10,7 @@
 #include "collision_fixture.h"
 #include "heap/heap.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace objtest {
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         CollisionTest::SetUp();
         kit::load_game_functions();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         plant_particle_constants();
         assets_.at(0x80098D14, "load", 1, [](uint8_t*, recomp_context* ctx) { return texture_item(kit::arg_u32(ctx, 0)); });
@@ -61,40 +62,40 @@ protected:
 
     static void plant_particle_constants() {
         namespace r = game::random;
-        kit::wf32(o::particle_start_size, 1.0f);
-        kit::wf32(o::emitter_gravity, -0.5f);
-        kit::wf32(o::start_brightness, 1.0f);
-        kit::wf32(o::delta_multiplier, 1.0f);
-        kit::wf32(o::colour_ceiling, 1.0f);
-        kit::wf64(o::bounce_xz, 0.5);
-        kit::wf64(o::bounce_y, -0.75);
-        kit::wf32(o::life_step_numerator, 1.0f);
-        kit::wf32(o::billboard_view_x, 0.0f);
-        kit::wf32(o::vertex_scale, 100.0f);
-        kit::wf32(o::quad_corner_a, -1.0f);
-        kit::wf32(o::quad_corner_b, 1.0f);
-        kit::wf32(o::brightness_threshold, 1.0f);
+        kit::wf32(game::mem::particle_start_size, 1.0f);
+        kit::wf32(game::mem::emitter_gravity, -0.5f);
+        kit::wf32(game::mem::start_brightness, 1.0f);
+        kit::wf32(game::mem::delta_multiplier, 1.0f);
+        kit::wf32(game::mem::colour_ceiling, 1.0f);
+        kit::wf64(game::mem::bounce_xz, 0.5);
+        kit::wf64(game::mem::bounce_y, -0.75);
+        kit::wf32(game::mem::life_step_numerator, 1.0f);
+        kit::wf32(game::mem::billboard_view_x, 0.0f);
+        kit::wf32(game::mem::vertex_scale, 100.0f);
+        kit::wf32(game::mem::quad_corner_a, -1.0f);
+        kit::wf32(game::mem::quad_corner_b, 1.0f);
+        kit::wf32(game::mem::brightness_threshold, 1.0f);
         for (uint32_t i = 0; i < 4; i++) {
-            kit::wf32(o::colour_byte_factors + 8 * i, 255.0f);
-            kit::wf32(o::colour_byte_factors + 8 * i + 4, 2147483648.0f);
+            kit::wf32(game::mem::colour_byte_factors + 8 * i, 255.0f);
+            kit::wf32(game::mem::colour_byte_factors + 8 * i + 4, 2147483648.0f);
         }
-        kit::wf64(o::size_scale, 0.01);
-        kit::wf32(o::position_scale, 1.0f);
-        kit::w16(o::quad_pending, 1);
+        kit::wf64(game::mem::size_scale, 0.01);
+        kit::wf32(game::mem::position_scale, 1.0f);
+        kit::w16(game::mem::quad_pending, 1);
 
-        kit::wf64(o::colour_divisor, 255.0);
-        kit::wf64(o::homing_numerator, 1.0);
-        kit::wf64(o::end_colour_divisor, 255.0);
-        kit::wf64(o::fade_numerator, 1.0);
-        kit::wf32(o::accel_scale, 0.001f);
-        kit::wf32(o::accel2_scale, 0.002f);
-        kit::wf64(o::body_speed_factor, 0.01);
+        kit::wf64(game::mem::colour_divisor, 255.0);
+        kit::wf64(game::mem::homing_numerator, 1.0);
+        kit::wf64(game::mem::end_colour_divisor, 255.0);
+        kit::wf64(game::mem::fade_numerator, 1.0);
+        kit::wf32(game::mem::accel_scale, 0.001f);
+        kit::wf32(game::mem::accel2_scale, 0.002f);
+        kit::wf64(game::mem::body_speed_factor, 0.01);
 
-        kit::wf64(r::unsigned_bias, 4294967296.0);
-        kit::wf32(r::unit_scale, 1.0f / 4294967296.0f);
-        kit::wf32(r::dir3_low, -1.0f);
-        kit::wf32(r::dir3_high, 1.0f);
-        kit::wf32(r::dir3_nonzero, 1.0f);
+        kit::wf64(game::mem::unsigned_bias, 4294967296.0);
+        kit::wf32(game::mem::unit_scale, 1.0f / 4294967296.0f);
+        kit::wf32(game::mem::dir3_low, -1.0f);
+        kit::wf32(game::mem::dir3_high, 1.0f);
+        kit::wf32(game::mem::dir3_nonzero, 1.0f);
     }
 
     // Creates the system with `count` particles and texture ids 1..n; gives the system.

@@ -2,6 +2,7 @@
 // bit, with the cases where that order shows: outputs that are inputs, signed zeros, vectors
 // below the normalisation floor, ties between candidate turns.
 #include "objects_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -130,9 +131,9 @@ TEST_F(VectorsTest, LengthsDotsDistancesAndProducts) {
 }
 
 TEST_F(VectorsTest, NormalisingDividesByTheLengthOrTheFloor) {
-    kit::wf32(o::vec2_min_divisor, 0.5f);
-    kit::wf32(o::vec3_min_divisor, 0.25f);
-    kit::wf32(o::vec4_min_divisor, 0.125f);
+    kit::wf32(game::mem::vec2_min_divisor, 0.5f);
+    kit::wf32(game::mem::vec3_min_divisor, 0.25f);
+    kit::wf32(game::mem::vec4_min_divisor, 0.125f);
     struct Case {
         GameFunction f;
         int n;
@@ -230,7 +231,7 @@ TEST_F(VectorsTest, TurnTowardTargetKeepsTheLengthAndTurnsAtMostTheAngle) {
     }
     // (1, 0) toward -x: with the second angle planted as -angle both candidates are mirror
     // images, equally near: the second (toward +y) is taken.
-    kit::wf32(o::turn_full_angle, 0.0f);
+    kit::wf32(game::mem::turn_full_angle, 0.0f);
     const uint32_t v = floats(V2{1, 0}), t = floats(V2{-1, 0});
     EXPECT_EQ(kit::call(game::Vec2ComputeA, v, t, 0.5f).u32(), 0u);
     EXPECT_TRUE(same_bits(get<2>(v), V2{std::cos(0.5f), std::sin(0.5f)}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pak_screens_fixture.h"
+#include "memory/memory.h"
 
 namespace paktest {
 namespace {
@@ -16,7 +17,7 @@ protected:
     uint32_t screen_with(std::initializer_list<uint32_t> notes) {
         for (uint32_t n : notes) notes_[n] = Note{};
         const uint32_t s = make_screen();
-        kit::w32(P::current_screen, s);
+        kit::w32(game::mem::current_screen, s);
         settle(s);
         frame(s);
         return s;
@@ -42,7 +43,7 @@ protected:
         const uint32_t event = kit::alloc(52, 8);
         kit::w32(event + 0x08, buttons);
         kit::w32(event + 0x0C, buttons);
-        kit::w32(w::repeat_held, 0);
+        kit::w32(game::mem::repeat_held, 0);
         return kit::call(game::func_8007D508, s, event).u32();
     }
 };
@@ -59,23 +60,23 @@ TEST_F(PakDialogs, EachBuilderShowsItsTitleAndEntries) {
         A tags;
     };
     const Case cases[] = {
-        {0x8007DFD8, 0, false, "T202", {"T204"}, {P::act_leave}, {0}},
-        {0x8007E108, 0, false, "T483", {"T204"}, {P::act_close_and_leave}, {0}},
-        {0x8007E264, 0, false, "T417", {"T415"}, {P::act_leave}, {0}},
-        {0x8007E2D8, 0, false, "T412", {"T414", "T415"}, {P::act_repair, P::act_clear_and_leave}, {0, 0}},
-        {0x8007E3F0, 0, false, "T418", {"T420", "T415"}, {P::act_repair_later, P::act_leave}, {0, 0}},
-        {0x8007E490, 0, false, "T419", {"T176"}, {P::act_reopen}, {0}},
-        {0x8007E04C, 0, false, "T174", {"T176"}, {P::act_reopen}, {0}},
-        {0x8007E320, 0, false, "Note 1 damaged", {"T190", "T415"}, {P::act_delete_note, P::act_leave}, {0, 0}},
-        {0x8007E320, 14, false, "Note 15 damaged", {"T190", "T415"}, {P::act_delete_note, P::act_leave}, {14, 0}},
-        {0x8007C814, 6, true, "T372", {"T373", "T374"}, {P::act_delete_note, 0}, {6, 0}},
-        {0x8007C8D8, 9, true, "T410", {"T411", "T374"}, {P::act_choose_note, 0}, {9, 0}},
+        {0x8007DFD8, 0, false, "T202", {"T204"}, {game::fn::func_8007CA24}, {0}},
+        {0x8007E108, 0, false, "T483", {"T204"}, {game::fn::func_8007CA9C}, {0}},
+        {0x8007E264, 0, false, "T417", {"T415"}, {game::fn::func_8007CA24}, {0}},
+        {0x8007E2D8, 0, false, "T412", {"T414", "T415"}, {game::fn::func_8007C79C, game::fn::func_8007CC98}, {0, 0}},
+        {0x8007E3F0, 0, false, "T418", {"T420", "T415"}, {game::fn::func_8007C7D8, game::fn::func_8007CA24}, {0, 0}},
+        {0x8007E490, 0, false, "T419", {"T176"}, {game::fn::func_8007C734}, {0}},
+        {0x8007E04C, 0, false, "T174", {"T176"}, {game::fn::func_8007C734}, {0}},
+        {0x8007E320, 0, false, "Note 1 damaged", {"T190", "T415"}, {game::fn::func_8007C9E8, game::fn::func_8007CA24}, {0, 0}},
+        {0x8007E320, 14, false, "Note 15 damaged", {"T190", "T415"}, {game::fn::func_8007C9E8, game::fn::func_8007CA24}, {14, 0}},
+        {0x8007C814, 6, true, "T372", {"T373", "T374"}, {game::fn::func_8007C9E8, 0}, {6, 0}},
+        {0x8007C8D8, 9, true, "T410", {"T411", "T374"}, {game::fn::func_8007C99C, 0}, {9, 0}},
         {0x8007EF34, 0, false, "T183", {"T182", "T185", "T186"},
-         {P::act_message_394, P::act_pak_manager, P::act_leave}, {0, 0, 0}},
+         {game::fn::func_8007CB50, game::fn::func_8007C770, game::fn::func_8007CA24}, {0, 0, 0}},
         {0x8007EFF8, 0, false, "T392", {"T182", "T185", "T186"},
-         {P::act_message_393, P::act_pak_manager, P::act_leave}, {0, 0, 0}},
-        {0x8007CB50, 0, true, "T394", {"T176"}, {P::act_reopen}, {0}},
-        {0x8007CBD8, 0, true, "T393", {"T176"}, {P::act_reopen}, {0}},
+         {game::fn::func_8007CBD8, game::fn::func_8007C770, game::fn::func_8007CA24}, {0, 0, 0}},
+        {0x8007CB50, 0, true, "T394", {"T176"}, {game::fn::func_8007C734}, {0}},
+        {0x8007CBD8, 0, true, "T393", {"T176"}, {game::fn::func_8007C734}, {0}},
     };
     const uint32_t s = screen_with({1});
     for (const Case& c : cases) {
@@ -111,7 +112,7 @@ TEST_F(PakDialogs, TheRepairQuestionsTitleFollowsTheReadyPak) {
 TEST_F(PakDialogs, BIsIgnoredAndTheNoOpEntryReturnsToThePages) {
     const uint32_t s = screen_with({2, 5});
     ASSERT_EQ(page_notes(s), (std::vector<uint32_t>{2, 5}));
-    act(P::act_delete_question, 5);
+    act(game::fn::func_8007C814, 5);
     const uint32_t d = last_dialog(s);
     for (int k = 0; k < 10; k++) frame(s);
     EXPECT_EQ(send(s, button::b), 0u);
@@ -128,7 +129,7 @@ TEST_F(PakDialogs, BIsIgnoredAndTheNoOpEntryReturnsToThePages) {
 
 TEST_F(PakDialogs, DeletingANoteRescansAndARefusedDeleteShowsTheStatus) {
     const uint32_t s = screen_with({2, 5});
-    act(P::act_delete_question, 5);
+    act(game::fn::func_8007C814, 5);
     choose(s, 0);
     EXPECT_EQ(rec().calls_of("PakDeleteFile").at(0).args, (std::vector<uint32_t>{0, 5}));
     EXPECT_EQ(state(s), P::st_open);
@@ -136,7 +137,7 @@ TEST_F(PakDialogs, DeletingANoteRescansAndARefusedDeleteShowsTheStatus) {
     EXPECT_EQ(page_notes(s), (std::vector<uint32_t>{2}));
     // The Pak refuses: the status's dialog through state 1.
     delete_codes_ = {7};
-    act(P::act_delete_question, 2);
+    act(game::fn::func_8007C814, 2);
     choose(s, 0);
     EXPECT_EQ(state(s), P::st_status);
     EXPECT_EQ(kit::r8(s + ps::status), 7u);
@@ -149,7 +150,7 @@ TEST_F(PakDialogs, DeletingANoteRescansAndARefusedDeleteShowsTheStatus) {
 TEST_F(PakDialogs, RepairTellsItsOutcomeAndRetriesAfterSixtyFrames) {
     open_codes_ = {3};
     const uint32_t s = make_screen();
-    kit::w32(P::current_screen, s);
+    kit::w32(game::mem::current_screen, s);
     frame(s, 2);
     ASSERT_EQ(shown(last_dialog(s)).title, "T412");
     check_code_ = 3;
@@ -188,7 +189,7 @@ TEST_F(PakDialogs, APendingRepairIsDroppedWhenThePakIsPulledOrTheScreenDeleted) 
         open_codes_ = {3};
         accessory_ = P::acc_present;
         const uint32_t s = make_screen();
-        kit::w32(P::current_screen, s);
+        kit::w32(game::mem::current_screen, s);
         frame(s, 2);
         check_code_ = 3;
         choose(s, 0);

@@ -8,6 +8,7 @@
 #include "pak_screens/hooks.h"
 #include "pak_screens/pak_screens.h"
 #include "save/save.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ protected:
             rec_->at(a, n, 2);
         rec_->at(0x8001A20C, "LoadGame", 2);
         rec_->at(0x80092C4C, "FlushControllerInput", 1);
-        kit::write_string(P::extension_format, "%c");
-        kit::write_string(P::game_name, "MORVA");
+        kit::write_string(game::mem::extension_format, "%c");
+        kit::write_string(game::mem::game_name, "MORVA");
         kit::plant_printf_tables();
         g_saved_s0 = 0;
         game::hooks::set(game::hooks::pak_screens::morva_game_saved, [](uint8_t*, recomp_context* ctx) { g_saved_s0 = static_cast<uint32_t>(ctx->gpr[16]); });

@@ -14,6 +14,7 @@
 #include "heap/heap.h"
 #include "os/os.h"
 #include "pak_manager_fixture.h"
+#include "memory/memory.h"
 
 namespace paktest {
 namespace {
@@ -29,7 +30,7 @@ using pfstest::mirror_at;
 // the blocks tile the heap exactly, so nothing wrote past a record or buffer the screens took
 // from it.
 std::string heap_fault() {
-    const uint32_t start = kit::r32(game::heap::start), end = start + kit::r32(game::heap::size);
+    const uint32_t start = kit::r32(game::mem::heap_record), end = start + kit::r32(game::mem::size);
     for (uint32_t block = start; block < end;) {
         const uint32_t word = kit::r32(block), length = word & ~1u;
         if (length < 4 || length % 4 != 0 || length > end - block) return "a heap block's header broken at " + std::to_string(block);
@@ -91,19 +92,19 @@ protected:
         morva_pak_set_path(pack());
         consoleos::set_pak_store({game::osPfsIsPlug_recomp, pfstest::counted_status, pfstest::counted_read, pfstest::counted_write});
         const std::string table = pfstest::pak_characters();
-        kit::write_bytes(ct::pak_characters, table.data(), table.size());
-        kit::w32(ct::records, kit::alloc(ct::record_size * 4));
+        kit::write_bytes(game::mem::pak_characters, table.data(), table.size());
+        kit::w32(game::mem::records, kit::alloc(ct::record_size * 4));
         kit::on_game_thread([] {
-            kit::call(game::os::osCreateMesgQueue, ct::lock, ct::lock_buffer, 1u);
-            kit::call(game::os::osCreateMesgQueue, ct::serial_queue, ct::serial_buffer, 1u);
+            kit::call(game::fn::osCreateMesgQueue_recomp, game::mem::lock, game::mem::lock_buffer, 1u);
+            kit::call(game::fn::osCreateMesgQueue_recomp, game::mem::controller_serial_queue, game::mem::controller_serial_buffer, 1u);
         });
         // The controller query answers as the runtime does for a standard controller holding
         // a Controller Pak on every channel.
-        rec().at(game::os::osContStartQuery, "osContStartQuery", 1, [](uint8_t*, recomp_context*) {
-            kit::send(ct::serial_queue, 1, false);
+        rec().at(game::fn::osContStartQuery_recomp, "osContStartQuery", 1, [](uint8_t*, recomp_context*) {
+            kit::send(game::mem::controller_serial_queue, 1, false);
             return 0u;
         });
-        rec().at(game::os::osContGetQuery, "osContGetQuery", 1, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::osContGetQuery_recomp, "osContGetQuery", 1, [](uint8_t*, recomp_context* ctx) {
             for (uint32_t k = 0; k < 4; k++) {
                 const uint32_t s = kit::arg_u32(ctx, 0) + 4 * k;
                 kit::w16(s, 5);
@@ -136,8 +137,8 @@ protected:
         write_bytes(pack(), card);
         morva::reset_pak_store();
         morva_pak_set_path(pack());
-        kit::w32(pfs::cache_channel, 0xFFFFFFFFu);
-        kit::w8(pfs::cache_bank, 250);
+        kit::w32(game::mem::pak_files_cache_channel, 0xFFFFFFFFu);
+        kit::w8(game::mem::pak_files_cache_bank, 250);
         g_counts.reset();
         const uint32_t used = heap_used();
         std::string fault;

@@ -7,6 +7,7 @@
 #include "frame/frame.h"
 #include "os/os.h"
 #include "pak_manager_fixture.h"
+#include "memory/memory.h"
 
 namespace paktest {
 namespace {
@@ -17,12 +18,12 @@ TEST_F(PakManager, OpeningAndClosingPublishTheResults) {
     };
     for (const Case c : {Case{3, 2, 0}, Case{1, 0, 1}}) {
         SCOPED_TRACE(c.on_close);
-        const uint32_t handler = kit::r32(S::close_handler);
+        const uint32_t handler = kit::r32(game::mem::close_handler);
         const uint32_t m = open(c.on_close, c.now, c.flag);
         ASSERT_NE(m, 0u);
         EXPECT_EQ(kit::call(game::func_8007F750).u32(), c.now);
         EXPECT_EQ(kit::r32(m + 0x88), c.flag);
-        EXPECT_EQ(kit::r32(S::close_handler), 0x80081188u);
+        EXPECT_EQ(kit::r32(game::mem::close_handler), 0x80081188u);
         EXPECT_EQ(open(c.on_close, c.now, c.flag), m);  // a second open makes no second manager
         EXPECT_EQ(windows().size(), 1u);
         // Before the list exists, up and down do nothing and A gives nothing.
@@ -33,7 +34,7 @@ TEST_F(PakManager, OpeningAndClosingPublishTheResults) {
         EXPECT_EQ(kit::r32(kQuit), 1u);
         EXPECT_EQ(kit::r32(kOpenManager), 0u);
         EXPECT_EQ(kit::call(game::func_8007F750).u32(), c.on_close);
-        EXPECT_EQ(kit::r32(S::close_handler), handler);
+        EXPECT_EQ(kit::r32(game::mem::close_handler), handler);
         EXPECT_TRUE(windows().empty());
         drain();
     }
@@ -265,11 +266,11 @@ protected:
         rec().at(0x80005C24, "FillScreen", 9, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
         rec().at(0x8004FEB0, "DrawWindowLayer", 1, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 32; });
         kit::w32(game::os::tv_type, 1);
-        kit::w8(game::frame::logic_enabled, 1);
-        kit::w32(game::frame::app_mode, 5);
+        kit::w8(game::mem::logic_enabled, 1);
+        kit::w32(game::mem::app_mode, 5);
         rec().clear();
     }
-    static uint32_t mode() { return kit::r32(game::frame::app_mode); }
+    static uint32_t mode() { return kit::r32(game::mem::app_mode); }
     static void step() { kit::call(game::RunFrameLogic, 0x80400000); }
     uint32_t table_ = 0;
 };

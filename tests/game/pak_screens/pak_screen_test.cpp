@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pak_screens_fixture.h"
+#include "memory/memory.h"
 
 namespace paktest {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(PakScreen, StateTwoRebuildsOnItsEleventhFrame) {
     frame(s);
     EXPECT_EQ(state(s), P::st_scan);
     EXPECT_EQ(kit::r8(s + ps::built), 1u);
-    EXPECT_EQ(kit::r16(P::wait_frames), 0u);
+    EXPECT_EQ(kit::r16(game::mem::wait_frames), 0u);
     const uint32_t picture = kit::r32(s + ps::picture);
     EXPECT_EQ(id_of(kit::r32(picture + wf::image)), 255u);
     EXPECT_EQ(kit::rs16(picture + wf::x), static_cast<int16_t>(kX + 65));
@@ -136,8 +137,8 @@ TEST_F(PakScreen, ChildrenUpdateByTheFrameStepOnlyBesideTheInGameMenu) {
     const uint32_t counted = recording_class({5});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        kit::w32(P::in_game_menu, c.menu);
-        kit::wf32(P::frame_step, c.step);
+        kit::w32(game::mem::smode_main_window, c.menu);
+        kit::wf32(game::mem::ticks, c.step);
         const uint32_t s = make_screen();
         const uint32_t child = new_widget();
         kit::call(game::WidgetGroupInit, child);
@@ -149,7 +150,7 @@ TEST_F(PakScreen, ChildrenUpdateByTheFrameStepOnlyBesideTheInGameMenu) {
         EXPECT_EQ(count("slot 5"), c.updates);
         destroy(s);
     }
-    kit::w32(P::in_game_menu, 0);
+    kit::w32(game::mem::smode_main_window, 0);
 }
 
 TEST_F(PakScreen, PullingThePakClosesDialogsWithoutTheirActionsAndStartsOver) {
@@ -262,12 +263,12 @@ TEST_F(PakScreen, ButtonsReachTheScreenOnlyWhenIdleAndNotSliding) {
     kit::call(game::func_8007D508, s, event);
     EXPECT_EQ(state(s), P::st_done) << "B outside state 4 is ignored";
     kit::w8(s + ps::state, P::st_idle);
-    kit::w32(w::repeat_held, 0);
+    kit::w32(game::mem::repeat_held, 0);
     kit::call(game::func_8007D508, s, event);
     EXPECT_EQ(state(s), P::st_leave);
     frame(s);
     EXPECT_EQ(state(s), P::st_done);
-    EXPECT_EQ(kit::r32(P::current_screen), 0u);
+    EXPECT_EQ(kit::r32(game::mem::current_screen), 0u);
     destroy(s);
     EXPECT_EQ(leaked(), 0u);
 }

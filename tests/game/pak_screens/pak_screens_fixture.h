@@ -12,6 +12,7 @@
 #include "controller/controller.h"
 #include "pak_screens/pak_screens.h"
 #include "save/save.h"
+#include "memory/memory.h"
 
 namespace paktest {
 
@@ -44,8 +45,8 @@ protected:
         plant_vtable(0x800CEB90, {{1, 0x80029344}, {2, fn::group_kind}, {5, 0x8002938C}, {8, fn::group_render}});
         plant_vtable(kMenuWindowVtable, {{1, 0x80045C5C}, {2, fn::group_kind}, {5, fn::group_update},
                                          {8, 0x80045DD4}, {11, 0x80045EA8}, {15, 0x80045E7C}, {16, 0x80045E8C}});
-        plant_base_slots(P::ps::vtable_word);
-        plant_vtable(P::ps::vtable_word,
+        plant_base_slots(game::mem::pak_screen_vtable_word);
+        plant_vtable(game::mem::pak_screen_vtable_word,
                      {{1, 0x8007CED4}, {2, fn::group_kind}, {5, 0x8007CFC4}, {8, 0x8007D1C0}, {10, 0x8007D508},
                       {11, 0x8007D358}, {12, 0x8007D3C0}, {13, 0x8007D428}, {14, 0x8007D498},
                       {15, 0x8007D2F8}, {16, 0x8007D348}});
@@ -54,25 +55,25 @@ protected:
             rec().at(at, "screen slot " + std::to_string(s), 2, [this, s](uint8_t*, recomp_context*) {
                 return s == P::slot_page_added ? page_added_answer_ : 0u;
             });
-            plant_vtable(P::ps::vtable_word, {{s, at}});
+            plant_vtable(game::mem::pak_screen_vtable_word, {{s, at}});
         }
         // Pages as the page panel drives them: drawn and told of their turns by doubles, kept
         // on their x while they slide.
         page_class_ = recording_class({8, 25, 26}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
         plant_vtable(page_class_, {{2, fn::group_kind}, {27, 0x8002B830}});
         if (double_pages())
-            rec().at(P::info_page_init, "InfoPageInit", 4, [this](uint8_t*, recomp_context* ctx) {
+            rec().at(game::fn::func_800812A0, "InfoPageInit", 4, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t p = kit::call(game::func_8002C068, kit::arg_u32(ctx, 0)).u32();
             kit::w32(p + wf::vtable, page_class_);
             return p;
         });
         if (double_dialogs())
             for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
-                     {P::dialog_no_pak, "NoPakDialog"},
-                     {P::dialog_wrong_accessory, "WrongAccessoryDialog"},
-                     {P::dialog_pak_error, "PakErrorDialog"},
-                     {P::dialog_repair, "RepairDialog"},
-                     {P::dialog_damaged_note, "DamagedNoteDialog"}})
+                     {game::fn::func_8007DFD8, "NoPakDialog"},
+                     {game::fn::func_8007E108, "WrongAccessoryDialog"},
+                     {game::fn::func_8007E264, "PakErrorDialog"},
+                     {game::fn::func_8007E2D8, "RepairDialog"},
+                     {game::fn::func_8007E320, "DamagedNoteDialog"}})
                 rec().at(address, name, 2);
         plant_texts();
         rec().at(0x8004E150, "PlaySoundEffect", 2);
@@ -95,7 +96,7 @@ protected:
         const uint32_t table = kit::alloc(4 * 500, 8);
         for (uint32_t k = 0; k < 500; k++)
             kit::w32(table + 4 * k, kit::alloc_string(k == 189 ? std::string("Note %d damaged") : "T" + std::to_string(k)));
-        kit::w32(P::main_text_table, table);
+        kit::w32(game::mem::text_table, table);
     }
 
     // The controller queries: the scripted controller and the accessory it holds.

@@ -19,6 +19,7 @@
 #include "picture.h"
 #include "render_to_ram.h"
 #include "widgets/list_data.h"
+#include "memory/memory.h"
 
 namespace paktest {
 namespace {
@@ -39,43 +40,43 @@ protected:
     void SetUp() override {
         PakScreenTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         // The font's sheet: every cell white and opaque, so a glyph is a solid block.
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
         kit::w32(sheet + 0x14, pixels(kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C)));
         // The screens' own tables and the panels' tables: slot 25 shows a page, 26 lets it go.
-        plant_base_slots(P::save_vtable);
-        plant_base_slots(P::load_vtable);
-        for (uint32_t t : {P::save_vtable, P::load_vtable})
+        plant_base_slots(game::mem::save_vtable);
+        plant_base_slots(game::mem::load_vtable);
+        for (uint32_t t : {game::mem::save_vtable, game::mem::load_vtable})
             plant_vtable(t, {{2, fn::group_kind}, {5, 0x8007CFC4}, {8, 0x8007D1C0}, {10, 0x8007D508},
                              {11, 0x8007D358}, {12, 0x8007D3C0}, {13, 0x8007D428}, {14, 0x8007D498},
                              {15, 0x8007D2F8}, {16, 0x8007D348}, {25, kSubclassSlots + 0x10 * 25}});
-        plant_vtable(P::save_vtable, {{1, 0x8007E99C}, {26, 0x8007E9FC}, {27, 0x8007EAD8}, {28, 0x8007EAE8},
+        plant_vtable(game::mem::save_vtable, {{1, 0x8007E99C}, {26, 0x8007E9FC}, {27, 0x8007EAD8}, {28, 0x8007EAE8},
                                       {29, 0x8007EB2C}, {30, 0x8007ED4C}, {31, 0x8007EE34}, {32, 0x8007EEC0},
                                       {33, 0x8007F0BC}});
-        plant_vtable(P::load_vtable, {{1, 0x8007F3A4}, {26, 0x8007F148}, {27, 0x8007F220}, {28, 0x8007F298},
+        plant_vtable(game::mem::load_vtable, {{1, 0x8007F3A4}, {26, 0x8007F148}, {27, 0x8007F220}, {28, 0x8007F298},
                                       {30, 0x8007F2B4}, {33, 0x8007E04C}});
-        plant_base_slots(P::ip::vtable);
-        plant_vtable(P::ip::vtable, {{1, 0x800813A0}, {2, fn::group_kind}, {5, fn::group_update}, {8, 0x800813E8},
+        plant_base_slots(game::mem::info_panel_vtable);
+        plant_vtable(game::mem::info_panel_vtable, {{1, 0x800813A0}, {2, fn::group_kind}, {5, fn::group_update}, {8, 0x800813E8},
                                      {25, 0x8008145C}, {26, 0x80081950}, {27, 0x8002B830}});
-        plant_base_slots(P::mp::vtable);
-        plant_vtable(P::mp::vtable, {{1, 0x80081DD0}, {2, fn::group_kind}, {5, fn::group_update}, {8, fn::group_render},
+        plant_base_slots(game::mem::message_panel_vtable);
+        plant_vtable(game::mem::message_panel_vtable, {{1, 0x80081DD0}, {2, fn::group_kind}, {5, fn::group_update}, {8, fn::group_render},
                                      {25, 0x80081E18}, {26, 0x8008206C}, {27, 0x8002B830}});
         rec().at(kGetIdImage, "GetIdImage", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 1000; });
         // Texts of the letters the test font draws (a to p and space): text k spells its digits.
-        kit::w32(game::widgets::widget_font, font_);
-        const uint32_t table = kit::r32(P::main_text_table);
+        kit::w32(game::mem::widget_font, font_);
+        const uint32_t table = kit::r32(game::mem::text_table);
         for (uint32_t k = 0; k < 500; k++) {
             std::string t = "no ";
             for (char d : std::to_string(k)) t += static_cast<char>('a' + (d - '0'));
             kit::w32(table + 4 * k, kit::alloc_string(k == 189 ? std::string("damaged %d") : t));
         }
         kit::write_string(kit::r32(table + 4 * P::play_time_text), "%d:%02d:%02d");
-        kit::write_string(P::no_save_text, "a blank pack");
-        kit::write_string(P::extension_format, "%c");
-        kit::write_string(P::game_name, "MORVA");
+        kit::write_string(game::mem::no_save_text, "a blank pack");
+        kit::write_string(game::mem::extension_format, "%c");
+        kit::write_string(game::mem::game_name, "MORVA");
         // A note's read: a sealed-looking save whose play time, party and line the test sets,
         // its picture a solid colour.
         rec().at(0x8009261C, "PakReadFile", 5, [this](uint8_t*, recomp_context* ctx) {
@@ -195,7 +196,7 @@ TEST_F(PakPictureTest, SaveScreenShowsTheNotesInformationPanel) {
     const uint32_t panel = kit::r32(s + ps::panel);
     uint32_t page = 0;
     for (uint32_t p = kit::r32(panel + 0x7C); p != 0; p = kit::r32(p + 0x80))
-        if (kit::r32(p + wf::vtable) == P::ip::vtable) page = p;
+        if (kit::r32(p + wf::vtable) == game::mem::info_panel_vtable) page = p;
     ASSERT_NE(page, 0u);
     ASSERT_NE(kit::r32(page + P::ip::built), 0u);
     // Layout: the rules first.
@@ -246,7 +247,7 @@ TEST_F(PakPictureTest, LoadScreenWithoutSavesShowsTheCentredMessage) {
     ASSERT_EQ(state(s), P::st_idle);
     const uint32_t page = kit::r32(kit::r32(s + ps::panel) + 0x7C);
     ASSERT_NE(page, 0u);
-    ASSERT_EQ(kit::r32(page + wf::vtable), P::mp::vtable);
+    ASSERT_EQ(kit::r32(page + wf::vtable), game::mem::message_panel_vtable);
     const uint32_t text = kit::r32(page + P::mp::box);
     ASSERT_NE(text, 0u);
     EXPECT_EQ(text_of(text), "a blank pack");

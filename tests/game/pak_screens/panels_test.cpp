@@ -6,6 +6,7 @@
 
 #include "fuzz.h"
 #include "pak_screens_fixture.h"
+#include "memory/memory.h"
 
 namespace paktest {
 namespace {
@@ -28,12 +29,12 @@ protected:
     bool double_pages() const override { return false; }
     void SetUp() override {
         PakScreenTest::SetUp();
-        plant_base_slots(P::ip::vtable);
-        plant_vtable(P::ip::vtable, {{1, 0x800813A0}, {2, fn::group_kind}, {5, fn::group_update}, {8, 0x800813E8}});
-        plant_base_slots(P::mp::vtable);
-        plant_vtable(P::mp::vtable, {{1, 0x80081DD0}, {2, fn::group_kind}, {5, fn::group_update}, {8, fn::group_render}});
+        plant_base_slots(game::mem::info_panel_vtable);
+        plant_vtable(game::mem::info_panel_vtable, {{1, 0x800813A0}, {2, fn::group_kind}, {5, fn::group_update}, {8, 0x800813E8}});
+        plant_base_slots(game::mem::message_panel_vtable);
+        plant_vtable(game::mem::message_panel_vtable, {{1, 0x80081DD0}, {2, fn::group_kind}, {5, fn::group_update}, {8, fn::group_render}});
         rec().at(kGetIdImage, "GetIdImage", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 1000; });
-        kit::write_string(kit::r32(kit::r32(P::main_text_table) + 4 * 481), "%d:%02d:%02d");
+        kit::write_string(kit::r32(kit::r32(game::mem::text_table) + 4 * 481), "%d:%02d:%02d");
         rec().clear();
         heap_start_ = heap_used();
     }

@@ -6,6 +6,7 @@
 
 #include "pak_screens/hooks.h"
 #include "pak_screens_fixture.h"
+#include "memory/memory.h"
 
 namespace paktest {
 namespace {
@@ -17,18 +18,18 @@ protected:
     bool double_dialogs() const override { return false; }
     void SetUp() override {
         PakScreenTest::SetUp();
-        plant_base_slots(P::save_vtable);
-        plant_base_slots(P::load_vtable);
-        for (uint32_t t : {P::save_vtable, P::load_vtable})
+        plant_base_slots(game::mem::save_vtable);
+        plant_base_slots(game::mem::load_vtable);
+        for (uint32_t t : {game::mem::save_vtable, game::mem::load_vtable})
             plant_vtable(t, {{2, fn::group_kind}, {5, 0x8007CFC4}, {8, 0x8007D1C0}, {10, 0x8007D508},
                              {11, 0x8007D358}, {12, 0x8007D3C0}, {13, 0x8007D428}, {14, 0x8007D498},
                              {15, 0x8007D2F8}, {16, 0x8007D348}, {25, kSubclassSlots + 0x10 * 25}});
-        plant_vtable(P::save_vtable, {{1, 0x8007E99C}, {26, 0x8007E9FC}, {27, 0x8007EAD8}, {28, 0x8007EAE8},
+        plant_vtable(game::mem::save_vtable, {{1, 0x8007E99C}, {26, 0x8007E9FC}, {27, 0x8007EAD8}, {28, 0x8007EAE8},
                                       {29, 0x8007EB2C}, {30, 0x8007ED4C}, {31, 0x8007EE34}, {32, 0x8007EEC0},
                                       {33, 0x8007F0BC}});
-        plant_vtable(P::load_vtable, {{1, 0x8007F3A4}, {26, 0x8007F148}, {27, 0x8007F220}, {28, 0x8007F298},
+        plant_vtable(game::mem::load_vtable, {{1, 0x8007F3A4}, {26, 0x8007F148}, {27, 0x8007F220}, {28, 0x8007F298},
                                       {30, 0x8007F2B4}, {33, 0x8007E04C}});
-        rec().at(P::message_panel_init, "MessagePanelInit", 6, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::func_80081CD0, "MessagePanelInit", 6, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t p = kit::call(game::func_8002C068, kit::arg_u32(ctx, 0)).u32();
             kit::w32(p + wf::vtable, page_class_);
             kit::w16(p + wf::half_5e, 0);
@@ -41,8 +42,8 @@ protected:
         rec().at(0x8001A20C, "LoadGame", 2);
         rec().at(0x80F60000, "Finish", 1);
         rec().at(0x80F60010, "Leave", 1);
-        kit::write_string(P::extension_format, "%c");
-        kit::write_string(P::game_name, "MORVA QUENNITH");
+        kit::write_string(game::mem::extension_format, "%c");
+        kit::write_string(game::mem::game_name, "MORVA QUENNITH");
         g_saved_s0 = g_saved_calls = g_checked_s0 = g_checked_s1 = g_refuse = 0;
         game::hooks::set(game::hooks::pak_screens::morva_game_saved, [](uint8_t*, recomp_context* ctx) {
             g_saved_s0 = static_cast<uint32_t>(ctx->gpr[16]);
@@ -82,7 +83,7 @@ protected:
     // The empty page chosen: what the new-note action does.
     static void new_note() {
         const uint32_t entry = kit::alloc(wf::size, 8);
-        kit::call(recomp::get_function(P::act_new_note), 0, entry);
+        kit::call(recomp::get_function(game::fn::func_8007CB14), 0, entry);
     }
     void finish(uint32_t s) {
         kit::call(recomp::get_function(kit::r32(kit::r32(s + wf::vtable) + 8 + 4)), s, 3);
@@ -154,10 +155,10 @@ TEST_F(SaveLoad, WritingShowsTheWorkingWindowCallsTheHookAndShowsTheWrittenPageA
     // Overwrite note 9: the question, then its confirming entry.
     const uint32_t entry = kit::alloc(wf::size, 8);
     kit::w16(entry + wf::half_5e, 9);
-    kit::call(recomp::get_function(P::act_overwrite_question), 0, entry);
+    kit::call(recomp::get_function(game::fn::func_8007C8D8), 0, entry);
     EXPECT_EQ(shown(last_dialog(s)).title, "T410");
     kit::call(game::func_8007D794, s, kit::call(game::WidgetListPopLast, s + ps::dialogs).u32());
-    kit::call(recomp::get_function(P::act_choose_note), 0, entry);
+    kit::call(recomp::get_function(game::fn::func_8007C99C), 0, entry);
     EXPECT_EQ(state(s), P::st_work);
     frame(s);
     EXPECT_NE(kit::r32(s + ps::message), 0u) << "the working window";
@@ -255,7 +256,7 @@ TEST_F(SaveLoad, LoadingOpensThePakAsksTheEditionThenLoads) {
             frame(s);
             EXPECT_EQ(count("Finish"), 1u);
             EXPECT_EQ(rec().calls_of("Finish")[0].args[0], s);
-            EXPECT_EQ(kit::r32(P::current_screen), 0u);
+            EXPECT_EQ(kit::r32(game::mem::current_screen), 0u);
         } else {
             EXPECT_EQ(state(s), P::st_open);
         }

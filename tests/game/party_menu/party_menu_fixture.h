@@ -19,6 +19,7 @@
 #include "events/events.h"
 #include "hooks/hooks.h"
 #include "party_menu/party_menu.h"
+#include "memory/memory.h"
 
 namespace partytest {
 
@@ -55,7 +56,7 @@ protected:
         kit::plant_printf_tables();
         record_image_release();
         window_list_ = kit::alloc(8);
-        kit::w32(pm::window_list, window_list_);
+        kit::w32(game::mem::window_list, window_list_);
         plant_window_vtables();
         plant_texts();
         plant_party();
@@ -63,13 +64,13 @@ protected:
         install_doubles();
         // The game's font for the message boxes, and the sound manager their confirm plays on.
         kit::w32(kBoxFont, widgettest::plant_font({6, 8, 4, 8, std::vector<uint16_t>(32, 5), 15, {1}}));
-        kit::call(game::InitSoundManager, game::events::manager);
+        kit::call(game::InitSoundManager, game::mem::sound_manager);
     }
 
     // Each window class: the base slots, the group's destructor through the shared body and
     // the group's kind.
     void plant_window_vtables() {
-        for (uint32_t t : {at::popup_vtable, pm::skill_item_vtable, pm::skill_level_vtable, pm::party_menu_vtable}) {
+        for (uint32_t t : {at::popup_vtable, game::mem::skill_item_vtable, game::mem::skill_level_vtable, game::mem::party_menu_vtable}) {
             plant_base_slots(t);
             plant_vtable(t, {{1, 0x80002E30}, {2, widgettest::fn::group_kind}, {8, widgettest::fn::group_render}});
         }
@@ -88,7 +89,7 @@ protected:
             kit::w32(table + off, s);
             texts_[off] = s;
         }
-        kit::w32(pm::text_table, table);
+        kit::w32(game::mem::text_table, table);
     }
     uint32_t text(uint32_t offset) const { return texts_.at(offset); }
 
@@ -111,7 +112,7 @@ protected:
         plant_vtable(table, {{10, at::inventory_find}, {13, at::inventory_quantity}});
         kit::w32(inventory_, table);
         kit::w32(party_ + 0x10, inventory_);
-        kit::w32(pm::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
     }
     void set_rank(uint32_t slot, uint32_t skill, int8_t rank) {
         kit::w8(kit::r32(characters_[slot] + 0x1C) + skill, static_cast<uint8_t>(rank));
@@ -129,7 +130,7 @@ protected:
         const uint32_t items = kit::alloc(48 * 8), item_db = kit::alloc(0x20);
         for (uint32_t i = 0; i < 8; i++) kit::w16(items + 48 * i, static_cast<uint16_t>(0x0501 + i));
         kit::w32(item_db + 0x18, items);
-        kit::w32(pm::item_database, item_db);
+        kit::w32(game::mem::misc_item_table, item_db);
         const uint32_t rows = kit::alloc(52 * 8), armour_db = kit::alloc(0x10);
         for (uint32_t i = 0; i < 8; i++) {
             kit::w16(rows + 52 * i, static_cast<uint16_t>(0x0601 + i));
@@ -148,19 +149,19 @@ protected:
         }
         kit::w8(armour_db + 0x02, 8);
         kit::w32(armour_db + 0x04, rows);
-        kit::w32(pm::armour_database, armour_db);
-        for (uint32_t k = 0; k < 40; k++) kit::w16(pm::goods_ids + 2 * k, static_cast<uint16_t>(0x0900 + k));
+        kit::w32(game::mem::armour_table, armour_db);
+        for (uint32_t k = 0; k < 40; k++) kit::w16(game::mem::misc_item_ids + 2 * k, static_cast<uint16_t>(0x0900 + k));
         const uint32_t level_names = kit::alloc(4 * 256);
         for (uint32_t id = 0; id < 256; id++) kit::w32(level_names + 4 * id, kit::alloc_string("Potion " + std::to_string(id)));
-        kit::w32(pm::level_names, level_names);
+        kit::w32(game::mem::potion_names, level_names);
         const uint32_t stat_names = kit::alloc(4 * 6);
         for (uint32_t i = 0; i < 6; i++) kit::w32(stat_names + 4 * i, kit::alloc_string("Stat " + std::to_string(i)));
-        kit::w32(pm::string_names, stat_names);
-        kit::w32(pm::entity_table, 0x80E00000);
+        kit::w32(game::mem::stat_names, stat_names);
+        kit::w32(game::mem::entity_table, 0x80E00000);
     }
     // Skill-item entry i: item number, armour row, action argument, minimum rank.
     static void skill_item(uint32_t i, uint16_t item, uint8_t armour, uint8_t argument, uint8_t rank) {
-        const uint32_t e = pm::skill_items + 6 * i;
+        const uint32_t e = game::mem::skill_items + 6 * i;
         kit::w16(e, item);
         kit::w8(e + 2, armour);
         kit::w8(e + 3, argument);
@@ -168,7 +169,7 @@ protected:
     }
     // Skill-level entry i: id, goods counts (bytes 1..3) and minimum level.
     static void skill_level(uint32_t i, uint8_t id, std::array<uint8_t, 3> goods, uint8_t level) {
-        const uint32_t e = pm::skill_levels + 7 * i;
+        const uint32_t e = game::mem::skill_levels + 7 * i;
         kit::w8(e, id);
         for (uint32_t k = 0; k < 3; k++) kit::w8(e + 1 + k, goods[k]);
         kit::w8(e + 4, level);
@@ -313,7 +314,7 @@ protected:
     static bool confirmed(uint32_t window) {
         bool sound = false;
         for (uint32_t i = 0; i < game::events::voice_limit; i++) {
-            const uint32_t v = game::events::voice_at(kit::rdram(), game::events::manager, i);
+            const uint32_t v = game::events::voice_at(kit::rdram(), game::mem::sound_manager, i);
             namespace e = game::events;
             if (kit::r16(v + e::v_in_use) != 0 && kit::r32(v + e::v_emitter + e::o_play + e::b_sound) == 1870) sound = true;
         }

@@ -3,6 +3,7 @@
 // rebuild that leaves no freed widget in the window, the actions the rows run when chosen
 // through the A button, the close handler, and the shared destructor.
 #include "party_menu_fixture.h"
+#include "memory/memory.h"
 
 namespace partytest {
 namespace {
@@ -12,7 +13,7 @@ protected:
     // The open party menu for the member in `slot`.
     uint32_t open(uint32_t slot) {
         const uint32_t window = kit::call(game::OpenPartyMenu, slot).u32();
-        EXPECT_EQ(kit::r32(pm::open_party_menu), window);
+        EXPECT_EQ(kit::r32(game::mem::open_party_menu), window);
         return window;
     }
     // The A button on the window: its selected row acts.
@@ -39,7 +40,7 @@ protected:
 TEST_F(PartyScreenTest, OpeningShowsTheThreeOptions) {
     const uint32_t window = open(2);
     EXPECT_EQ(windows(), std::vector<uint32_t>{window});
-    EXPECT_EQ(kit::r32(window + wf::vtable), pm::party_menu_vtable);
+    EXPECT_EQ(kit::r32(window + wf::vtable), game::mem::party_menu_vtable);
     EXPECT_EQ(kit::r32(window + pm::w_member), 2u);
     EXPECT_EQ(kit::r32(window + pm::w_title), children(window).at(0));
     EXPECT_EQ(args_of("WidgetAddTextLabel").at(1), text(0x744));
@@ -165,7 +166,7 @@ TEST_F(PartyScreenLayHandsTest, TheRowHealsThroughTheRealAction) {
         kit::w32(0x800E3000 + 4 * i, 255);
     }
     rec().at(0x8001F9B0, "FlagsFromPartyEvent", 1);
-    const uint32_t table = kit::r32(pm::text_table);
+    const uint32_t table = kit::r32(game::mem::text_table);
     kit::w32(table + 0x6D8, kit::alloc_string("%s cannot help"));
     kit::w32(table + 0x6DC, kit::alloc_string("%s is unhurt"));
     const uint32_t healer = give_stats(1, {10, 0, 10, 10, 5, 5, 5}, {10, 0, 10, 10, 5, 5, 5});
@@ -246,7 +247,7 @@ TEST_F(PartyScreenTest, ActivateWithoutListOrSelectionAndClose) {
 
     rec().clear();
     EXPECT_EQ(kit::call(game::func_800038C4, window).u32(), 0u);
-    EXPECT_EQ(kit::r32(pm::open_party_menu), 0u);
+    EXPECT_EQ(kit::r32(game::mem::open_party_menu), 0u);
     EXPECT_TRUE(confirmed(window));
 }
 

@@ -3,6 +3,7 @@
 // details presses run (an empty list does nothing).
 #include "party_menu_fixture.h"
 #include "party_menu/hooks.h"
+#include "memory/memory.h"
 
 namespace partytest {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(SkillWindowsTest, SkillItemListShowsTheEntriesThePartyCanMake) {
         rec().clear();
         const uint32_t window = kit::alloc(132);
         EXPECT_EQ(kit::call(game::func_80002A08, window, 1).u32(), window);
-        EXPECT_EQ(kit::r32(window + wf::vtable), pm::skill_item_vtable);
+        EXPECT_EQ(kit::r32(window + wf::vtable), game::mem::skill_item_vtable);
         EXPECT_EQ(kit::r32(window + pm::w_member), 1u);
         EXPECT_EQ(rows(list_of(window)), c.rows);
         EXPECT_EQ(kit::call(game::CanUseSkillItems, 1).u32(), c.rows.empty() ? 0u : 1u);
@@ -102,7 +103,7 @@ TEST_F(SkillWindowsTest, SkillLevelListHoldsThePotionsAtOrBelowTheLevel) {
         SCOPED_TRACE(int(c.level));
         set_level(2, 0, c.level);
         const uint32_t window = skill_level_window(2);
-        EXPECT_EQ(kit::r32(window + wf::vtable), pm::skill_level_vtable);
+        EXPECT_EQ(kit::r32(window + wf::vtable), game::mem::skill_level_vtable);
         EXPECT_EQ(windows().back(), window);
         if (c.level == 15)
             EXPECT_EQ(list_count(list_of(window)), 15u);
@@ -110,7 +111,7 @@ TEST_F(SkillWindowsTest, SkillLevelListHoldsThePotionsAtOrBelowTheLevel) {
             EXPECT_EQ(rows(list_of(window)), c.rows);
     }
     // No entry open to a level below every minimum.
-    for (uint32_t i = 0; i < 15; i++) kit::w8(pm::skill_levels + 7 * i + 4, static_cast<uint8_t>(3 + i));
+    for (uint32_t i = 0; i < 15; i++) kit::w8(game::mem::skill_levels + 7 * i + 4, static_cast<uint8_t>(3 + i));
     set_level(2, 0, 2);
     EXPECT_EQ(list_count(list_of(skill_level_window(2))), 0u);
     const auto frame = args_of("WidgetAddList", 3);
@@ -153,9 +154,9 @@ TEST_F(SkillWindowsTest, GoodsTests) {
 }
 
 TEST_F(SkillWindowsTest, TablesLookupsAndAnswerTexts) {
-    EXPECT_EQ(kit::call(game::FindSkillLevelEntry, 2).u32(), pm::skill_levels);
-    EXPECT_EQ(kit::call(game::FindSkillLevelEntry, 30).u32(), pm::skill_levels + 7 * 14);
-    EXPECT_EQ(kit::call(game::FindSkillLevelEntry, 0x10A).u32(), pm::skill_levels + 7 * 4);  // the id is a byte
+    EXPECT_EQ(kit::call(game::FindSkillLevelEntry, 2).u32(), game::mem::skill_levels);
+    EXPECT_EQ(kit::call(game::FindSkillLevelEntry, 30).u32(), game::mem::skill_levels + 7 * 14);
+    EXPECT_EQ(kit::call(game::FindSkillLevelEntry, 0x10A).u32(), game::mem::skill_levels + 7 * 4);  // the id is a byte
     EXPECT_EQ(kit::call(game::FindSkillLevelEntry, 3).u32(), 0u);
 
     struct Case {
@@ -235,7 +236,7 @@ TEST_F(SkillWindowsTest, PressesOnAnEmptyListOrNoListDoNothingOrClose) {
     for (GameFunction press : presses) {
         // An empty list: a window whose member may make nothing.
         set_level(1, 0, 0);
-        for (uint32_t i = 0; i < 15; i++) kit::w8(pm::skill_levels + 7 * i + 4, 20);
+        for (uint32_t i = 0; i < 15; i++) kit::w8(game::mem::skill_levels + 7 * i + 4, 20);
         const uint32_t window = skill_level_window(1);
         ASSERT_EQ(list_count(list_of(window)), 0u);
         const std::size_t shown = windows().size();

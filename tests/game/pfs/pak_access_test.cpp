@@ -1,6 +1,7 @@
 // The game's card wrappers: the accessory fallbacks of opening a card, the name
 // conversions, and presence.
 #include "pfs_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace pfstest;
@@ -28,7 +29,7 @@ TEST_F(PfsTest, OpeningACardFallsBackThroughTheOtherAccessories) {
         EXPECT_EQ(game(game::OpenControllerPak, 2u), c.result) << c.first << " " << c.rumble << " " << c.transfer;
         EXPECT_EQ(r.names(), c.calls);
         for (const auto& call : r.calls())
-            EXPECT_EQ(call.args, (std::vector<uint32_t>{ct::serial_queue, pfs_of(2), 2}));
+            EXPECT_EQ(call.args, (std::vector<uint32_t>{game::mem::controller_serial_queue, pfs_of(2), 2}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "pfs_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace pfstest;
@@ -182,8 +183,8 @@ TEST_F(PfsTest, ADamagedInodePageIsRepairedFromItsMirror) {
     const uint32_t other = pfs_of(1);
     const Case cases[] = {
         {"cache empty", false, [] { empty_cache(); }, 0},
-        {"cache holds another bank", false, [] { kit::w8(pfs::cache_bank, 3); }, 0},
-        {"cache holds another channel", false, [other] { kit::w32(pfs::cache_channel, 1); (void)other; }, 0},
+        {"cache holds another bank", false, [] { kit::w8(game::mem::pak_files_cache_bank, 3); }, 0},
+        {"cache holds another channel", false, [other] { kit::w32(game::mem::pak_files_cache_channel, 1); (void)other; }, 0},
         {"both copies damaged", true, [] { empty_cache(); }, 3},
     };
     for (const Case& c : cases) {

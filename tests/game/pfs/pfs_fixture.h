@@ -12,6 +12,7 @@
 #include "controller/controller.h"
 #include "libs/pfs/pfs.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace pfstest {
 
@@ -76,10 +77,10 @@ protected:
         g_counts.reset();
         empty_cache();
         const std::string table = pak_characters();
-        kit::write_bytes(ct::pak_characters, table.data(), table.size());
+        kit::write_bytes(game::mem::pak_characters, table.data(), table.size());
         records = kit::alloc(ct::record_size * 4);
-        kit::w32(ct::records, records);
-        run([] { kit::call(0x800B4F60u, ct::lock, ct::lock_buffer, 1u); });
+        kit::w32(game::mem::records, records);
+        run([] { kit::call(0x800B4F60u, game::mem::lock, game::mem::lock_buffer, 1u); });
         handle = pfs_of(0);
     }
     void TearDown() override {
@@ -87,8 +88,8 @@ protected:
         PakTest::TearDown();
     }
     static void empty_cache() {
-        kit::w32(pfs::cache_channel, 0xFFFFFFFFu);
-        kit::w8(pfs::cache_bank, 250);
+        kit::w32(game::mem::pak_files_cache_channel, 0xFFFFFFFFu);
+        kit::w8(game::mem::pak_files_cache_bank, 250);
     }
     uint32_t pfs_of(uint32_t channel) const { return records + ct::record_size * channel + ct::r_pfs; }
 
@@ -112,7 +113,7 @@ protected:
         return r;
     }
 
-    uint32_t init(uint32_t channel = 0) { return lib(0x800BC4C0u, ct::serial_queue, pfs_of(channel), channel); }
+    uint32_t init(uint32_t channel = 0) { return lib(0x800BC4C0u, game::mem::controller_serial_queue, pfs_of(channel), channel); }
     int32_t free_bytes() {
         const uint32_t out = kit::alloc(4);
         kit::w32(out, 0xAAAAAAAA);

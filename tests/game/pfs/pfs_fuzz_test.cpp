@@ -6,6 +6,7 @@
 #include <random>
 
 #include "pfs_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace pfstest;
@@ -92,7 +93,7 @@ protected:
         for (uint32_t i = 0; i < 512; i++) kit::w32(area + 4 * i, guard_word);
         const uint32_t h = area + 64, out = area + 256, name = area + 320, ext = area + 400;
         const uint32_t state = area + 448, buffer = area + 576, file_out = area + 1600;
-        kit::w32(ct::records, h - ct::r_pfs);
+        kit::w32(game::mem::records, h - ct::r_pfs);
         for (uint32_t i = 0; i < 16; i++) kit::w8(name + i, static_cast<uint8_t>(i < 2 ? 38 + 2 * i : 0));
         kit::w32(ext, 26u << 24);
         auto guards_hold = [&] {
@@ -110,7 +111,7 @@ protected:
             std::function<uint32_t()> call;
         };
         const Op ops[] = {
-            {"init", [&] { return call(0x800BC4C0u, ct::serial_queue, h, 0u); }},
+            {"init", [&] { return call(0x800BC4C0u, game::mem::controller_serial_queue, h, 0u); }},
             {"free", [&] { return call(0x800BC1A0u, h, out); }},
             {"find", [&] { return call(0x800BD630u, h, company, game_code, name, ext, out); }},
             {"state 0", [&] { return call(0x800BC000u, h, 0u, state); }},

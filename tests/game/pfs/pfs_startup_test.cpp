@@ -1,6 +1,7 @@
 // Start-up of a card handle on the real page store: identity repair, backups restored, the
 // RAM check, other channels, and the transfer accessory's power-up.
 #include "pfs_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace pfstest;
@@ -69,7 +70,7 @@ TEST_F(PfsTest, StartUpOnOtherChannelsLeavesTheHandleAlone) {
         Bytes pattern(pfs::handle_size);
         for (std::size_t i = 0; i < pattern.size(); i++) pattern[i] = static_cast<uint8_t>(i * 11 + channel);
         kit::write_bytes(h, pattern.data(), pattern.size());
-        EXPECT_EQ(lib(0x800BC4C0u, ct::serial_queue, h, channel), pfs::err_nopack) << channel;
+        EXPECT_EQ(lib(0x800BC4C0u, game::mem::controller_serial_queue, h, channel), pfs::err_nopack) << channel;
         EXPECT_EQ(kit::read_bytes(h, pfs::handle_size), pattern) << channel;
     }
 }
@@ -103,9 +104,9 @@ void power_write(uint8_t* rdram, recomp_context* ctx) {
 
 TEST_F(PfsTest, TheTransferAccessoryPowersUpOnlyWhereOneAnswers) {
     // The page store holds a Controller Pak on channel 0 and nothing elsewhere.
-    EXPECT_EQ(lib(0x800B8680u, ct::serial_queue, handle, 0u), pfs::err_device);
+    EXPECT_EQ(lib(0x800B8680u, game::mem::controller_serial_queue, handle, 0u), pfs::err_device);
     for (uint32_t channel : {1u, 2u, 3u})
-        EXPECT_EQ(lib(0x800B8680u, ct::serial_queue, pfs_of(channel), channel), pfs::err_nopack) << channel;
+        EXPECT_EQ(lib(0x800B8680u, game::mem::controller_serial_queue, pfs_of(channel), channel), pfs::err_nopack) << channel;
 
     kit::Recorder r;
     r.at(0x800C2970, "osSetTimer", 8);
@@ -121,11 +122,11 @@ TEST_F(PfsTest, TheTransferAccessoryPowersUpOnlyWhereOneAnswers) {
     EXPECT_EQ(kit::r32(handle + pfs::h_version), 255u);
     EXPECT_EQ(kit::r32(handle + pfs::h_dir_size), 255u);
     const auto timer = r.calls_of("osSetTimer").at(0).args;
-    EXPECT_EQ(timer[0], pfs::gb_timer);
+    EXPECT_EQ(timer[0], game::mem::pak_files_gb_timer);
     EXPECT_EQ((uint64_t{timer[2]} << 32) | timer[3], 9'000'000u) << "0.192 s";
     EXPECT_EQ((uint64_t{timer[4]} << 32) | timer[5], 0u) << "no repetition";
-    EXPECT_EQ(timer[6], pfs::gb_queue);
-    EXPECT_EQ(r.calls_of("osRecvMesg").at(0).args, (std::vector<uint32_t>{pfs::gb_queue, 0, 1}));
+    EXPECT_EQ(timer[6], game::mem::pak_files_gb_queue);
+    EXPECT_EQ(r.calls_of("osRecvMesg").at(0).args, (std::vector<uint32_t>{game::mem::pak_files_gb_queue, 0, 1}));
     // Every file operation refuses such a handle.
     const uint32_t out = kit::alloc(4);
     EXPECT_EQ(lib(0x800BC1A0u, handle, out), 5u);

@@ -8,6 +8,7 @@
 #include "libs/math/math.h"
 #include "queues/queues.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -27,26 +28,26 @@ protected:
         kit::call(game::HeapInit, 0x80200000u, 0x100000u);
         // Class tables: destroy, step, apply, value at +0x08, +0x10, +0x18, +0x20.
         const uint32_t tables[][5] = {
-            {Q::class_byte_ramp, 0x800CC6E4, 0x800CC648, 0x800CC7D4, 0x800CC5EC},
-            {Q::class_short_ramp, 0x800CC714, 0x800CC648, 0x800CC810, 0x800CC5C0},
-            {Q::class_short_curve, 0x800CC900, 0x800CCD70, 0x800CCE48, 0x800CC944},
-            {Q::class_ushort_curve, 0x800CCA50, 0x800CCD70, 0x800CCE84, 0x800CCAD0},
-            {Q::class_byte_curve, 0x800CCC08, 0x800CCD70, 0x800CCE0C, 0x800CCC88},
+            {game::mem::class_byte_ramp, 0x800CC6E4, 0x800CC648, 0x800CC7D4, 0x800CC5EC},
+            {game::mem::class_short_ramp, 0x800CC714, 0x800CC648, 0x800CC810, 0x800CC5C0},
+            {game::mem::class_short_curve, 0x800CC900, 0x800CCD70, 0x800CCE48, 0x800CC944},
+            {game::mem::class_ushort_curve, 0x800CCA50, 0x800CCD70, 0x800CCE84, 0x800CCAD0},
+            {game::mem::class_byte_curve, 0x800CCC08, 0x800CCD70, 0x800CCE0C, 0x800CCC88},
         };
         for (const auto& t : tables)
             for (uint32_t i = 0; i < 4; i++) kit::w32(t[0] + 8 * (i + 1) + 4, t[1 + i]);
-        kit::wf32(Q::byte_ramp_threshold, static_cast<float>(kTwo31));
-        for (uint32_t a : {Q::ushort_curve_threshold, Q::byte_curve_end_threshold, Q::byte_curve_threshold})
+        kit::wf32(game::mem::byte_ramp_threshold, static_cast<float>(kTwo31));
+        for (uint32_t a : {game::mem::ushort_curve_threshold, game::mem::byte_curve_end_threshold, game::mem::byte_curve_threshold})
             kit::wf64(a, kTwo31);
-        kit::wf64(Q::ticks_wrap, kTwo32);
-        kit::wf64(Q::curve_ticks_wrap, kTwo32);
+        kit::wf64(game::mem::ticks_wrap, kTwo32);
+        kit::wf64(game::mem::curve_ticks_wrap, kTwo32);
         start_ = in_use();
         list_ = kit::alloc(16);
         target_ = kit::alloc(8);
         end_ = kit::alloc(8);
         curve_ = kit::alloc(48);
     }
-    static uint32_t in_use() { return kit::r32(game::heap::bytes_used); }
+    static uint32_t in_use() { return kit::r32(game::mem::bytes_used); }
     static uint32_t make(uint32_t size = 0x50) { return kit::call(game::operator_new, size).u32(); }
     void new_list(uint32_t slots) { kit::call(game::InitTimedEffectList, list_, slots); }
     uint32_t slot(uint32_t i) const { return kit::r32(kit::r32(list_ + Q::list_slots) + 4 * i); }
@@ -70,7 +71,7 @@ protected:
 TEST_F(EffectsTest, ByteRampWritesEachStepAndGoesInTheUpdateAfterItsEnd) {
     new_list(3);
     const uint32_t e = byte_ramp(0, 200, 4);
-    EXPECT_EQ(kit::r32(e + Q::fx_class), Q::class_byte_ramp);
+    EXPECT_EQ(kit::r32(e + Q::fx_class), game::mem::class_byte_ramp);
     EXPECT_EQ(kit::rf32(e + Q::fx_duration), 4.0f);
     EXPECT_EQ(kit::rf32(e + Q::fx_ramp_end), 200.0f);
     kit::call(game::AddTimedEffect, list_, e);
@@ -103,15 +104,15 @@ TEST_F(EffectsTest, StepClampsAtTheDurationAndTakesTicksAsUnsigned) {
         int target;
     } cases[] = {
         {"10 ticks on 4", game::StepTimedEffect, 10, 0, 4.0f, 200},
-        {"unsigned", game::StepTimedEffect, 0x80000000u, Q::curve_ticks_wrap, 4.0f, 200},
-        {"without its wrap", game::StepTimedEffect, 0x80000000u, Q::ticks_wrap, -2147483648.0f, 0},
-        {"curve copy, unsigned", game::func_800CCD70, 0x80000000u, Q::ticks_wrap, 4.0f, 200},
-        {"curve copy without its wrap", game::func_800CCD70, 0x80000000u, Q::curve_ticks_wrap, -2147483648.0f, 0},
+        {"unsigned", game::StepTimedEffect, 0x80000000u, game::mem::curve_ticks_wrap, 4.0f, 200},
+        {"without its wrap", game::StepTimedEffect, 0x80000000u, game::mem::ticks_wrap, -2147483648.0f, 0},
+        {"curve copy, unsigned", game::func_800CCD70, 0x80000000u, game::mem::ticks_wrap, 4.0f, 200},
+        {"curve copy without its wrap", game::func_800CCD70, 0x80000000u, game::mem::curve_ticks_wrap, -2147483648.0f, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::wf64(Q::ticks_wrap, kTwo32);
-        kit::wf64(Q::curve_ticks_wrap, kTwo32);
+        kit::wf64(game::mem::ticks_wrap, kTwo32);
+        kit::wf64(game::mem::curve_ticks_wrap, kTwo32);
         if (c.wrap_zeroed) kit::wf64(c.wrap_zeroed, 0.0);
         const uint32_t e = byte_ramp(0, 200, 4);
         EXPECT_EQ(kit::call(c.step, e, c.ticks).u32(), 0u);
@@ -129,7 +130,7 @@ TEST_F(EffectsTest, RampValuesAreLinearInTheirWidth) {
     kit::w16(target_, 10);
     kit::w16(end_, 20);
     const uint32_t e = kit::call(game::func_800CC744, make(), target_, end_, 8).u32();
-    EXPECT_EQ(kit::r32(e + Q::fx_class), Q::class_short_ramp);
+    EXPECT_EQ(kit::r32(e + Q::fx_class), game::mem::class_short_ramp);
     for (auto [p, want] : std::vector<std::pair<float, int>>{{0.0f, 10}, {0.5f, 15}, {1.0f, 20}, {0.26f, 12}}) {
         EXPECT_EQ(kit::call(game::func_800CC5C0, e, p).s32(), want) << p;
     }
@@ -142,7 +143,7 @@ TEST_F(EffectsTest, RampValuesAreLinearInTheirWidth) {
 
     // The byte ramp's unsigned conversion takes the threshold off values at or above it.
     const uint32_t b = byte_ramp(100, 200, 4);
-    kit::wf32(Q::byte_ramp_threshold, 128.0f);
+    kit::wf32(game::mem::byte_ramp_threshold, 128.0f);
     EXPECT_EQ(kit::call(game::func_800CC5EC, b, 1.0f).u32(), 72u);
     EXPECT_EQ(kit::call(game::func_800CC5EC, b, 0.0f).u32(), 100u);
 }
@@ -159,9 +160,9 @@ TEST_F(EffectsTest, CurvesLeaveTheirTargetAtTheEndValue) {
         int32_t start, end;
         int32_t half, last;  // at progress 0.5 and 1.0
     } cases[] = {
-        {"s16", game::InitTimedEffectA, Q::class_short_curve, 2, -100, 100, -29, 0},
-        {"u16", game::func_800CC9D0, Q::class_ushort_curve, 2, 0, 60000, 21213, 30000},
-        {"u8", game::InitTimedEffectB, Q::class_byte_curve, 1, 0, 200, 70, 100},
+        {"s16", game::InitTimedEffectA, game::mem::class_short_curve, 2, -100, 100, -29, 0},
+        {"u16", game::func_800CC9D0, game::mem::class_ushort_curve, 2, 0, 60000, 21213, 30000},
+        {"u8", game::InitTimedEffectB, game::mem::class_byte_curve, 1, 0, 200, 70, 100},
     };
     auto read = [&](int width) { return width == 1 ? int32_t{kit::r8(target_)} : int32_t{kit::r16(target_)}; };
     auto as_width = [](int width, int32_t v) { return width == 1 ? v & 0xFF : v & 0xFFFF; };

@@ -5,6 +5,7 @@
 #include "kit.h"
 #include "queues/queues.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(FreeQueueTest, EachKindReachesItsRelease) {
         EXPECT_EQ(calls[i].name, kinds[i].name);
         EXPECT_EQ(calls[i].args[0], 0x80500000u + 0x100u * kinds[i].kind);
     }
-    EXPECT_EQ(rec.calls_of("heap")[0].args[1], Q::free_block_tag);
+    EXPECT_EQ(rec.calls_of("heap")[0].args[1], game::mem::free_block_tag);
     EXPECT_EQ(rec.calls_of("heap")[0].args[2], 0u);
     EXPECT_EQ(calls[8].name, "destructor");
     EXPECT_EQ(calls[8].args, (std::vector<uint32_t>{object - 8, 3}));
@@ -171,7 +172,7 @@ TEST_F(FreeQueueTest, SetUpClearsTheQueueOnceAndStopsTheSecondTime) {
     EXPECT_EQ(count(), 0u);
     EXPECT_EQ(kit::r32(queue_ + 0x7F8), 0u);
     EXPECT_EQ(kit::r32(queue_ + 0x804), 0x12345678u) << "nothing past the queue";
-    EXPECT_EQ(kit::r16(Q::free_guard), 1u);
+    EXPECT_EQ(kit::r16(game::mem::free_guard), 1u);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::InitFreeQueue, queue_); }), 0x800CC0C0u);
 }
 

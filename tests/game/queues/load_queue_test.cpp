@@ -3,6 +3,7 @@
 #include "kit.h"
 #include "queues/queues.h"
 #include "recorder.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(LoadQueueTest, DeferredRequestsRunOneAtATimeAfterTheCoolDown) {
     }
     EXPECT_EQ(by_run, (std::vector<std::vector<uint32_t>>{{1}, {}, {}, {2}, {}, {}, {3}, {}}));
     EXPECT_EQ(count(), 0u);
-    EXPECT_EQ(kit::r16(Q::load_cooldown), 2u) << "lowered by the last run, which had nothing to do";
+    EXPECT_EQ(kit::r16(game::mem::load_cooldown), 2u) << "lowered by the last run, which had nothing to do";
     for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r32(word(i)), 0x80A00001u + i);
 }
 
@@ -141,11 +142,11 @@ TEST_F(LoadQueueTest, AFlushRunsEveryRequestInOrder) {
     request(0, 1, 3, 1);
     request(1, 2, 2, 0);
     request(2, 3, 4, 1);
-    kit::w16(Q::load_cooldown, 3);
+    kit::w16(game::mem::load_cooldown, 3);
     run(1);
     EXPECT_EQ(loaded_ids(), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(count(), 0u);
-    EXPECT_EQ(kit::r16(Q::load_cooldown), 3u);
+    EXPECT_EQ(kit::r16(game::mem::load_cooldown), 3u);
     rec_.clear();
     run(1);
     EXPECT_TRUE(rec_.calls().empty());

@@ -3,6 +3,7 @@
 
 #include "kit.h"
 #include "random/random.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ protected:
     void SetUp() override {
         kit::RdramTest::SetUp();
         state_ = kit::alloc(4);
-        kit::wf64(r::unsigned_bias, 4294967296.0);
-        kit::wf32(r::unit_scale, 1.0f / 4294967296.0f);
+        kit::wf64(game::mem::unsigned_bias, 4294967296.0);
+        kit::wf32(game::mem::unit_scale, 1.0f / 4294967296.0f);
     }
     void seed(uint32_t s) { kit::call(game::SeedRandom, state_, s); }
     uint32_t state() const { return kit::r32(state_); }
@@ -104,10 +105,10 @@ TEST_F(RandomTest, UnitFloatReadsItsConstantsFromGameData) {
     EXPECT_EQ(kit::call(game::RandomUnitFloat, state_).f0, 0.25f);
     seed(state_before(0xC0000000u));  // reads negative: the planted bias makes it unsigned
     EXPECT_EQ(kit::call(game::RandomUnitFloat, state_).f0, 0.75f);
-    kit::wf32(r::unit_scale, 1.0f);
+    kit::wf32(game::mem::unit_scale, 1.0f);
     seed(state_before(0xC0000000u));
     EXPECT_EQ(kit::call(game::RandomUnitFloat, state_).f0, 3221225472.0f);
-    kit::wf64(r::unsigned_bias, 0.0);
+    kit::wf64(game::mem::unsigned_bias, 0.0);
     seed(state_before(0xC0000000u));
     EXPECT_EQ(kit::call(game::RandomUnitFloat, state_).f0, -1073741824.0f);
 }
@@ -140,12 +141,12 @@ GAME_FUNC(Scale) {
 }
 
 TEST_F(RandomTest, DirectionsDrawEachComponentThenNormaliseAndScale) {
-    doubles_.at(r::vec2_normalize, Normalize2);
-    doubles_.at(r::vec3_normalize, Normalize3);
-    doubles_.at(r::vec4_normalize, Normalize4);
-    doubles_.at(r::vec2_scale, Scale);
-    doubles_.at(r::vec3_scale, Scale);
-    doubles_.at(r::vec4_scale, Scale);
+    doubles_.at(game::fn::Vec2Normalize, Normalize2);
+    doubles_.at(game::fn::Vec3Normalize, Normalize3);
+    doubles_.at(game::fn::Vec4Normalize, Normalize4);
+    doubles_.at(game::fn::Vec2Scale, Scale);
+    doubles_.at(game::fn::Vec3Scale, Scale);
+    doubles_.at(game::fn::Vec4Scale, Scale);
     struct Case {
         GameFunction f;
         int n;
@@ -153,9 +154,9 @@ TEST_F(RandomTest, DirectionsDrawEachComponentThenNormaliseAndScale) {
         const char* normalize;
     };
     const Case cases[] = {
-        {game::RandomDirection, 2, r::dir2_low, r::dir2_high, r::dir2_nonzero, "normalize2"},
-        {game::RandomDirection3, 3, r::dir3_low, r::dir3_high, r::dir3_nonzero, "normalize3"},
-        {game::func_80093650, 4, r::dir4_low, r::dir4_high, r::dir4_nonzero, "normalize4"},
+        {game::RandomDirection, 2, game::mem::dir2_low, game::mem::dir2_high, game::mem::dir2_nonzero, "normalize2"},
+        {game::RandomDirection3, 3, game::mem::dir3_low, game::mem::dir3_high, game::mem::dir3_nonzero, "normalize3"},
+        {game::func_80093650, 4, game::mem::dir4_low, game::mem::dir4_high, game::mem::dir4_nonzero, "normalize4"},
     };
     for (const Case& c : cases) {
         kit::wf32(c.low, -1.0f);

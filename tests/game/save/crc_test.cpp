@@ -6,6 +6,7 @@
 #include "kit.h"
 #include "platform/cpu.h"
 #include "save/save.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
 };
 
 TEST_F(CrcTest, TableEntries) {
-    const uint32_t table = kit::r32(c::table_pointer);
+    const uint32_t table = kit::r32(game::mem::crc_table_pointer);
     ASSERT_NE(table, 0u);
     struct Case {
         uint32_t i, entry;
@@ -40,17 +41,17 @@ TEST_F(CrcTest, TableEntries) {
 }
 
 TEST_F(CrcTest, TableIsBuiltOnceAndFreedOnce) {
-    const uint32_t table = kit::r32(c::table_pointer);
+    const uint32_t table = kit::r32(game::mem::crc_table_pointer);
     EXPECT_EQ(kit::call(game::func_8008E944, table).u32(), 1032u);
-    const uint32_t used = kit::r32(game::heap::used_count);
+    const uint32_t used = kit::r32(game::mem::used_count);
     kit::call(game::BuildCrcTable);
-    EXPECT_EQ(kit::r32(c::table_pointer), table);
-    EXPECT_EQ(kit::r32(game::heap::used_count), used);
+    EXPECT_EQ(kit::r32(game::mem::crc_table_pointer), table);
+    EXPECT_EQ(kit::r32(game::mem::used_count), used);
     kit::call(game::FreeCrcTable);
-    EXPECT_EQ(kit::r32(c::table_pointer), 0u);
-    EXPECT_EQ(kit::r32(game::heap::used_count), used - 1);
+    EXPECT_EQ(kit::r32(game::mem::crc_table_pointer), 0u);
+    EXPECT_EQ(kit::r32(game::mem::used_count), used - 1);
     kit::call(game::FreeCrcTable);  // a second free would stop the game; it must do nothing
-    EXPECT_EQ(kit::r32(game::heap::used_count), used - 1);
+    EXPECT_EQ(kit::r32(game::mem::used_count), used - 1);
 }
 
 TEST_F(CrcTest, RegisterTakesTheBytesInAndTheLastWordAugments) {
@@ -141,7 +142,7 @@ TEST_F(CrcTest, FastRoutesAgreeWithTheGamesLoop) {
 
 // A table changed after BuildCrcTable is still the one used: the faster routes stand aside.
 TEST_F(CrcTest, ChangedTableIsStillUsed) {
-    const uint32_t table = kit::r32(c::table_pointer);
+    const uint32_t table = kit::r32(game::mem::crc_table_pointer);
     std::vector<uint8_t> bytes(1024);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<uint8_t>(i * 37 + i / 7);
     const uint32_t b = block_of(bytes);

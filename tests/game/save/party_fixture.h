@@ -15,6 +15,7 @@
 #include "../characters/pending_doubles.h"
 #include "characters/characters.h"
 #include "save_fixture.h"
+#include "memory/memory.h"
 
 namespace savetest {
 
@@ -160,22 +161,22 @@ protected:
         kit::w8(others_ + 48 * 2 + 0x21, 2);  // Dexterity +4
         kit::w8(others_ + 48 * 2 + 0x22, 4);
         kit::w8(others_ + 48 * 3 + 0x1C, 200);
-        kit::w32(ch::potion_names, kit::alloc(4 * 256));
+        kit::w32(game::mem::potion_names, kit::alloc(4 * 256));
         // Caps, set-up routines (kind 3: the full set-up), the inventory's classes and lists.
         for (uint32_t i = 0; i < 7; i++) {
-            kit::w32(ch::trained_caps + 4 * i, 255);
-            kit::w32(ch::current_caps + 4 * i, 255);
+            kit::w32(game::mem::trained_caps + 4 * i, 255);
+            kit::w32(game::mem::current_caps + 4 * i, 255);
         }
         const uint32_t routines[4] = {0x8006E17C, 0x8006E38C, 0x8006E2E8, 0x8006E17C};
-        for (uint32_t k = 0; k < 4; k++) kit::w32(ch::setup_routines + 4 * k, routines[k]);
+        for (uint32_t k = 0; k < 4; k++) kit::w32(game::mem::setup_routines + 4 * k, routines[k]);
         chartest::plant_container_vtables();
-        for (uint16_t p = 0; p < 80; p++) kit::w16(ch::counted_ids + 2 * p, static_cast<uint16_t>(kCountedIds + p));
+        for (uint16_t p = 0; p < 80; p++) kit::w16(game::mem::counted_ids + 2 * p, static_cast<uint16_t>(kCountedIds + p));
         for (uint16_t p = 0; p < 31; p++) {
-            kit::w16(ch::flagged_ids + 2 * p, static_cast<uint16_t>(kFlaggedIds + p));
-            kit::w16(ch::flag_held + 2 * p, static_cast<uint16_t>(kHeldFlag + p));
-            kit::w16(ch::flag_ever + 2 * p, static_cast<uint16_t>(kEverFlag + p));
+            kit::w16(game::mem::flagged_ids + 2 * p, static_cast<uint16_t>(kFlaggedIds + p));
+            kit::w16(game::mem::flag_held + 2 * p, static_cast<uint16_t>(kHeldFlag + p));
+            kit::w16(game::mem::flag_ever + 2 * p, static_cast<uint16_t>(kEverFlag + p));
         }
-        for (uint16_t p = 0; p < 13; p++) kit::w16(ch::unique_ids + 2 * p, static_cast<uint16_t>(kSingleIds + p));
+        for (uint16_t p = 0; p < 13; p++) kit::w16(game::mem::unique_ids + 2 * p, static_cast<uint16_t>(kSingleIds + p));
         // What the loaders put back.
         for (const Table& t : {kCharacters, kSpells, kArmours, kWeapons, kOthers})
             headers_[t.global] = kit::read_bytes(kit::r32(t.global), t.header_size);
@@ -217,16 +218,15 @@ protected:
             });
             rec().at(d.release, "Free" + std::string(d.loader + 4), 1);
         }
-        namespace wc = game::world::calls;
         const std::pair<uint32_t, const char*> plain[] = {
-            {wc::clear_screen_request, "ClearScreenRequest"}, {0x8004DF08, "InitSoundManager"},
-            {0x8004E7EC, "FreeSoundManager"},                 {wc::add_party_member, "AddPartyMember"},
-            {wc::init_world_clock, "InitWorldClock"},          {wc::map_view_init, "MapViewInit"},
-            {wc::map_view_reset, "MapViewReset"},              {wc::load_lens_flare, "LoadLensFlare"},
-            {wc::sky_bodies_init, "SkyBodiesInit"},            {wc::load_sky_sprites, "LoadSkySprites"},
-            {wc::free_lens_flare, "FreeLensFlare"},            {wc::free_sky_sprites, "FreeSkySprites"},
-            {wc::sky_bodies_free, "SkyBodiesFree"},            {wc::load_potion_names, "LoadPotionNames"},
-            {wc::free_potion_names, "FreePotionNames"},        {wc::set_clock_from_date, "SetClockFromDate"},
+            {game::fn::ClearScreenRequest, "ClearScreenRequest"}, {0x8004DF08, "InitSoundManager"},
+            {0x8004E7EC, "FreeSoundManager"},                 {game::fn::AddPartyMember, "AddPartyMember"},
+            {game::fn::InitWorldClock, "InitWorldClock"},          {game::fn::MapViewInit, "MapViewInit"},
+            {game::fn::MapViewReset, "MapViewReset"},              {game::fn::LoadLensFlare, "LoadLensFlare"},
+            {game::fn::SkyBodiesInit, "SkyBodiesInit"},            {game::fn::LoadSkySprites, "LoadSkySprites"},
+            {game::fn::FreeLensFlare, "FreeLensFlare"},            {game::fn::FreeSkySprites, "FreeSkySprites"},
+            {game::fn::SkyBodiesFree, "SkyBodiesFree"},            {game::fn::LoadPotionNames, "LoadPotionNames"},
+            {game::fn::FreePotionNames, "FreePotionNames"},        {game::fn::SetClockFromDate, "SetClockFromDate"},
         };
         for (const auto& [address, name] : plain) rec().at(address, name, 2);
         plant_flag_image(kStoredFlags);
@@ -278,7 +278,7 @@ protected:
         kit::w8(b + 1, static_cast<uint8_t>(value));
         return b;
     }
-    static uint32_t blocks_in_use() { return kit::r32(game::heap::used_count); }
+    static uint32_t blocks_in_use() { return kit::r32(game::mem::used_count); }
 
     // ---- Streams ----
     // A stream cursor over a zeroed buffer of `bytes`.
@@ -318,7 +318,7 @@ protected:
         kit::w32(sv::clock_record, clock);
         kit::call(game::LoadFlagTable);
         poke_flags();
-        kit::w16(wd::grid::map_id_2, 0xFFFF);  // as a load leaves it
+        kit::w16(game::mem::map_id_2, 0xFFFF);  // as a load leaves it
     }
     // The stored flags the save fixture sets, the weather's as the snapshot's kind 2 sets them.
     static void poke_flags() {

@@ -1,5 +1,6 @@
 #include "save_fixture.h"
 #include "save/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(SaveBufferTest, CheckPassesOnceAndFailsOnAnyDamage) {
 
 // Every section written, the live state cleared, read back, and written again: the same bytes.
 TEST_F(SaveBufferTest, EverySectionRoundTrips) {
-    kit::w16(wd::entry::recording, 1);
+    kit::w16(game::mem::recording, 1);
     poke(sv::high_flag_marker, 1);
     const uint32_t a = new_buffer();
     save(a);
@@ -102,11 +103,11 @@ TEST_F(SaveBufferTest, EverySectionRoundTrips) {
     auto expected_point = point;
     expected_point[0x26] = expected_point[0x27] = 0xFF;
     EXPECT_TRUE(kit::read_bytes(sv::entry_point, sv::point_size) == expected_point);
-    EXPECT_EQ(kit::r32(wd::entry::pending_exit), wd::exits::load_exit);
-    EXPECT_EQ(kit::rs16(wd::exits::load_exit + wd::exits::e_map), 3);
-    EXPECT_EQ(kit::rs16(wd::exits::load_exit + wd::exits::e_x), 7);
-    EXPECT_EQ(kit::rs16(wd::exits::load_exit + wd::exits::e_z), 12);
-    EXPECT_EQ(kit::rf32(wd::exits::load_exit + 8), 900.25f);
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_load_exit);
+    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + wd::exits::e_map), 3);
+    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + wd::exits::e_x), 7);
+    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + wd::exits::e_z), 12);
+    EXPECT_EQ(kit::rf32(game::mem::exits_load_exit + 8), 900.25f);
 
     // Written again: the same bytes, but for the map id marked unset and the marker flag the
     // load cleared.
@@ -226,15 +227,15 @@ TEST_F(SaveBufferTest, WorldPositionWithoutALeaderMakesNoExit) {
     const uint32_t section = kit::alloc(64);
     for (uint32_t i = 0; i < sv::point_size; i++) kit::w8(section + i, static_cast<uint8_t>(i + 1));
     kit::w32(sv::leader_actor, 0);
-    kit::w32(wd::entry::pending_exit, 0);
+    kit::w32(game::mem::entry_pending_exit, 0);
     kit::call(game::ReadWorldPosition, section, 1);
     EXPECT_TRUE(kit::read_bytes(sv::entry_point, sv::point_size) == kit::read_bytes(section, sv::point_size));
     EXPECT_EQ(kit::r16(sv::world_placed), 1u);
-    EXPECT_EQ(kit::r32(wd::entry::pending_exit), 0u);
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u);
     kit::w32(sv::leader_actor, leader_);
     kit::call(game::ReadWorldPosition, section, 1);
-    EXPECT_EQ(kit::r32(wd::entry::pending_exit), wd::exits::load_exit);
-    EXPECT_EQ(kit::r16(wd::exits::load_exit + wd::exits::e_map), 0x2526u);
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_load_exit);
+    EXPECT_EQ(kit::r16(game::mem::exits_load_exit + wd::exits::e_map), 0x2526u);
 }
 
 TEST_F(SaveBufferTest, ChartCountAboveItsRecordsIsHeldAtNineteen) {

@@ -9,10 +9,11 @@
 
 #include "../world/world_fixture.h"
 #include "heap/heap.h"
-#include "abi.h"
+#include "memory/prelude.h"
 #include "libs/memory/memory.h"
 #include "save/save.h"
 #include "save_addresses.h"
+#include "memory/memory.h"
 
 namespace savetest {
 
@@ -170,14 +171,14 @@ protected:
         kit::wf32(leader_ + wd::actor::facing, 0.0f);
         kit::wf32(leader_ + wd::actor::facing + 4, -1.0f);
         kit::w16(sv::recording, 1);
-        kit::w16(wd::grid::centre_x, 7);
-        kit::w16(wd::grid::centre_z, 12);
-        kit::w16(wd::grid::map_id, 3);
-        kit::w16(wd::grid::map_id_2, 4);
-        kit::w16(wd::grid::map_id_3, 0xFFFF);
-        kit::wf32(wd::entry::camera_rig, 1.0f);
-        kit::wf32(wd::entry::camera_rig + 4, 2.0f);
-        kit::wf32(wd::entry::camera_rig + 8, 3.0f);
+        kit::w16(game::mem::section_grid_centre_x, 7);
+        kit::w16(game::mem::section_grid_centre_z, 12);
+        kit::w16(game::mem::section_grid_map_id, 3);
+        kit::w16(game::mem::map_id_2, 4);
+        kit::w16(game::mem::section_grid_map_id_3, 0xFFFF);
+        kit::wf32(game::mem::camera_rig, 1.0f);
+        kit::wf32(game::mem::camera_rig + 4, 2.0f);
+        kit::wf32(game::mem::camera_rig + 8, 3.0f);
         // The chart: three entries in use.
         kit::w8(sv::chart_count, 3);
         for (uint32_t i = 0; i < sv::chart_limit; i++) kit::w8(sv::chart_order + i, static_cast<uint8_t>(18 - i));

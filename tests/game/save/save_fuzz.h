@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "save_fixture.h"
+#include "memory/memory.h"
 
 namespace savetest {
 
@@ -22,8 +23,8 @@ inline const Range kLoadGlobals[] = {
     {sv::entry_point, sv::point_size}, {sv::world_placed, 2}, {sv::recording, 2}, {sv::map_id_2, 2},
     {sv::chart_count, 0x800E0B58 + 19 - 0x800E0A70}, {sv::weather, sv::weather_size},
     {kWeatherIntensity, 4}, {kWeatherHaze, 4}, {sv::option_level_1, 8}, {sv::option_switch, 1},
-    {sv::pending_weather, 4}, {wd::exits::load_exit, 108}, {wd::entry::pending_exit, 8},
-    {game::heap::record, 0x130}, {0x800DA104, 256},  // the crash text
+    {sv::pending_weather, 4}, {game::mem::exits_load_exit, 108}, {game::mem::entry_pending_exit, 8},
+    {game::mem::heap_record, 0x130}, {0x800DA104, 256},  // the crash text
 };
 inline bool is_load_global(uint32_t address) {
     for (const Range& r : kLoadGlobals)
@@ -48,7 +49,7 @@ inline bool block_of(const uint8_t* image, uint32_t address, HeapBlock* out) {
         std::memcpy(&w, image + (a - 0x80000000u), 4);
         return w;
     };
-    const uint32_t start = word(game::heap::start), end = start + word(game::heap::size) - 4;
+    const uint32_t start = word(game::mem::heap_record), end = start + word(game::mem::size) - 4;
     if (address < start + 4 || address >= end) return false;
     for (uint32_t b = start + 4; b < end;) {
         const uint32_t w = word(b), size = w & ~1u;

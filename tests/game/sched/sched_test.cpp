@@ -4,6 +4,7 @@
 #include "console.h"
 #include "consoleos/consoleos.h"
 #include "libs/sched/sched.h"
+#include "memory/memory.h"
 
 namespace {
 using namespace enginetest;
@@ -124,7 +125,7 @@ TEST_F(SchedTest, SecondAudioTaskOfOneRetraceWaitsForAnother) {
 }
 
 TEST_F(SchedTest, FullClientQueueLosesTheRetraceAndFirstSwapUnblanksOnce) {
-    kit::w32(sc::first_swap, 1);
+    kit::w32(game::mem::first_swap, 1);
     event(game::__scHandleRetrace);
     event(game::__scHandleRetrace);  // the client's one-message queue is full: dropped
     EXPECT_EQ(kit::r32(client_q_ + 8), 1u);

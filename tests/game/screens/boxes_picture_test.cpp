@@ -12,6 +12,7 @@
 #include "picture.h"
 #include "render_to_ram.h"
 #include "screens_kit_fixture.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -31,13 +32,13 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         // The font's sheet: every cell white and opaque, so a glyph is a solid block.
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
         kit::w32(sheet + 0x14, pixels(kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), kWhite));
-        kit::write_string(S::page_text, "hello");
+        kit::write_string(game::mem::page_text, "hello");
         size_of(0x3606, kWidth, kHeight);
     }
     uint32_t pixels(uint32_t w, uint32_t h, uint16_t colour) { return gfxtest::plant_pixels(next_pixels_, w, h, colour); }

@@ -19,6 +19,7 @@
 #include "render_to_ram.h"
 #include "screens/screens.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace dialogs_picture {
@@ -37,8 +38,8 @@ protected:
     void SetUp() override {
         WindowKitTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         // The font's sheet: every cell white and opaque, so a glyph is a solid block.
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
@@ -73,9 +74,9 @@ protected:
         rec().at(kGetIdImage, "GetIdImage", 2, [](uint8_t*, recomp_context* ctx) { return 0x300 + kit::arg_u32(ctx, 1); });
         size_of(S::portrait_frame_picture, 40, 48);
         kit::w32(kEntities, 0x80ABC000);
-        kit::write_string(S::portrait_text, "");
-        kit::write_string(S::page_text, "Anything else?");
-        kit::w32(S::close_handler, 0x80012340);
+        kit::write_string(game::mem::portrait_text, "");
+        kit::write_string(game::mem::page_text, "Anything else?");
+        kit::w32(game::mem::close_handler, 0x80012340);
         heap_start_ = heap_used();
     }
     uint32_t pixels(uint32_t w, uint32_t h) { return gfxtest::plant_pixels(next_pixels_, w, h, kWhite); }

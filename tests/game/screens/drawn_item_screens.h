@@ -7,6 +7,7 @@
 #include "gfx/gfx.h"
 #include "item_screens_fixture.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace kittest {
 
@@ -20,8 +21,8 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         const uint32_t sheet = kit::r32(this->font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
         kit::w32(sheet + 0x14, pixels(kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C)));

@@ -6,6 +6,7 @@
 #include "../hud/window_kit_fixture.h"
 #include "screens/screens.h"
 #include "widgets/text_data.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace framed {
@@ -36,7 +37,7 @@ protected:
         size_of(0x1C3, 8, 5);  // top edge
         size_of(0x1BC, 3, 4);  // top-left
         size_of(0x1BD, 9, 2);  // top-right
-        kit::w32(S::close_handler, 0x80012340);
+        kit::w32(game::mem::close_handler, 0x80012340);
         kit::w32(kEntities, 0x80ABC000);
         rec().clear();
     }
@@ -71,8 +72,8 @@ protected:
 TEST_F(FramedWindowTest, TitledWindowIsCentredAndSwapsTheCloseHandler) {
     const uint32_t w = titled(151, 1, 10, 8);
     EXPECT_EQ(kit::r32(w + wf::vtable), kMenuWindowVtable);
-    EXPECT_EQ(kit::r32(S::saved_close_handler), 0x80012340u);
-    EXPECT_EQ(kit::r32(S::close_handler), 0x80045640u);
+    EXPECT_EQ(kit::r32(game::mem::saved_close_handler), 0x80012340u);
+    EXPECT_EQ(kit::r32(game::mem::close_handler), 0x80045640u);
     const uint32_t title = field(w, mw::title), list = field(w, mw::list), centre = field(w, mw::centre);
     EXPECT_EQ(kit::rs16(title + wf::x), 85);
     EXPECT_EQ(kit::rs16(title + wf::clip_right), 235);
@@ -88,8 +89,8 @@ TEST_F(FramedWindowTest, TitledWindowIsCentredAndSwapsTheCloseHandler) {
     kit::call(game::WidgetListAppend, window_list_, w);
     close(w);
     EXPECT_TRUE(windows().empty());
-    EXPECT_EQ(kit::r32(S::close_handler), 0x80012340u);
-    EXPECT_EQ(kit::r32(S::saved_close_handler), 0u);
+    EXPECT_EQ(kit::r32(game::mem::close_handler), 0x80012340u);
+    EXPECT_EQ(kit::r32(game::mem::saved_close_handler), 0u);
 }
 
 // Title 12 high, gap 10, main 60 high, margin 8: content 82, E = 120 - (41 + 8) = 71; the
@@ -253,8 +254,8 @@ TEST_F(FramedWindowTest, DialogsAndTheirEntries) {
         SCOPED_TRACE(c.menu);
         kit::w32(kInGameMenu, c.menu);
         const uint32_t w = kit::call(game::OpenMenuDialog, kHandler, window_list_, 3, kit::alloc_string("Save?"), 0x1234).u32();
-        EXPECT_EQ(kit::r32(S::close_handler), kHandler);
-        EXPECT_EQ(kit::r32(S::saved_close_handler), 0x80012340u);
+        EXPECT_EQ(kit::r32(game::mem::close_handler), kHandler);
+        EXPECT_EQ(kit::r32(game::mem::saved_close_handler), 0x80012340u);
         EXPECT_EQ(kit::r16(w + wf::half_5e), 0x1234u);
         EXPECT_EQ(windows(), std::vector<uint32_t>{w});
         const uint32_t title = field(w, mw::title);
@@ -271,12 +272,12 @@ TEST_F(FramedWindowTest, DialogsAndTheirEntries) {
         EXPECT_EQ(press(button::a), w);
         kit::call(game::func_80045640, w);  // what the input loop does with a returned window
         EXPECT_TRUE(windows().empty());
-        EXPECT_EQ(kit::r32(S::close_handler), 0x80012340u);
+        EXPECT_EQ(kit::r32(game::mem::close_handler), 0x80012340u);
         const auto actions = rec().calls_of("Action");
         ASSERT_EQ(actions.size(), c.action ? 1u : 0u);
         if (c.action) { EXPECT_EQ(actions[0].args, (std::vector<uint32_t>{0, yes})); }
         EXPECT_EQ(leaked_after_drain(), 0u);
-        kit::w32(S::close_handler, 0x80012340);
+        kit::w32(game::mem::close_handler, 0x80012340);
     }
     kit::w32(kInGameMenu, 0);
 }
@@ -308,7 +309,7 @@ TEST_F(FramedWindowTest, TextBoxesLabelsAndTheTopLevelDialog) {
 
     const uint32_t w = kit::call(game::OpenTopLevelDialog, 2, kit::alloc_string("Pak")).u32();
     EXPECT_EQ(windows(), std::vector<uint32_t>{w});
-    EXPECT_EQ(kit::r32(S::close_handler), 0x80045640u);
+    EXPECT_EQ(kit::r32(game::mem::close_handler), 0x80045640u);
     EXPECT_EQ(kit::r16(w + wf::half_5e), 0u);
     kit::call(game::func_80045640, w);
     EXPECT_EQ(leaked_after_drain(), 0u);
@@ -351,7 +352,7 @@ protected:
         const uint32_t w = titled(120, 1, 4, 6);
         kit::call(game::WidgetListAppend, window_list_, w);
         for (int i = 0; i < 10; i++) list_update();
-        kit::w32(game::widgets::repeat_held, 0);
+        kit::w32(game::mem::repeat_held, 0);
         return w;
     }
     std::vector<uint32_t> events_;
@@ -366,7 +367,7 @@ TEST_F(FramePassTest, EventsTicksAndTheCloseHandler) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
         const uint32_t w = open_window();
-        kit::w32(S::close_handler, c.handler);
+        kit::w32(game::mem::close_handler, c.handler);
         kit::w32(kResult, 2);
         queue(c.events, button::b);
         const uint32_t cursor = kit::alloc(4, 4);
@@ -388,7 +389,7 @@ TEST_F(FramePassTest, EventsTicksAndTheCloseHandler) {
         EXPECT_EQ(rec().calls_of("FillScreen").at(0).args, (std::vector<uint32_t>{0x80400008, 0, 0, 320, 240, 0, 0, 0, 0}));
         EXPECT_EQ(kit::r32(cursor), 0x80400000u + 8 + 16 + 32);
         EXPECT_EQ(windows(), std::vector<uint32_t>{w});  // the double leaves the window
-        kit::w32(S::close_handler, 0x80045640);
+        kit::w32(game::mem::close_handler, 0x80045640);
         close(w);
     }
 }

@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "../objects/collision_fixture.h"
-#include "call.h"
+#include "memory/prelude.h"
 #include "recorder.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace lighttest {
 namespace {
@@ -34,19 +35,19 @@ protected:
         kit::load_game_functions();
         rec_ = std::make_unique<kit::Recorder>();
         // One unit of phase, all rates 1, a fade period of 1, the pulse around its middle.
-        kit::wf32(s::l_unit, 1.0f);
-        kit::wf32(s::l_rate_k, 1.0f);
-        kit::wf32(s::l_fade_k, 1.0f);
-        kit::wf32(s::l_fade_period, 1.0f);
-        kit::wf64(s::l_pulse_num, 1.0);
-        kit::wf32(s::l_pulse_period, 4.0f);
-        kit::wf32(s::l_pulse_freq, 1.0f);
-        kit::wf32(s::l_pulse_depth, 0.5f);
-        kit::wf32(s::l_intensity, 255.0f);
-        kit::wf32(s::l_blend_most, 1.0f);
+        kit::wf32(game::mem::l_unit, 1.0f);
+        kit::wf32(game::mem::l_rate_k, 1.0f);
+        kit::wf32(game::mem::l_fade_k, 1.0f);
+        kit::wf32(game::mem::l_fade_period, 1.0f);
+        kit::wf64(game::mem::l_pulse_num, 1.0);
+        kit::wf32(game::mem::l_pulse_period, 4.0f);
+        kit::wf32(game::mem::l_pulse_freq, 1.0f);
+        kit::wf32(game::mem::l_pulse_depth, 0.5f);
+        kit::wf32(game::mem::l_intensity, 255.0f);
+        kit::wf32(game::mem::l_blend_most, 1.0f);
         kit::wf32(0x800DA0C8, 1.0f);  // the world light factor
-        kit::w16(s::light_extra, 0x1234);
-        kit::w32(s::frame_counter, 1);
+        kit::w16(game::mem::drawing_light_counter, 0x1234);
+        kit::w32(game::mem::frame_counter, 1);
         table_ = kit::alloc(0x764);
         for (uint32_t i = 0; i < s::light_slots; i++) {
             const uint32_t handle = kit::alloc(8);
@@ -55,12 +56,12 @@ protected:
         }
         // The map screens' services: the wrap takes the period off once past it; removal
         // clears the handle's active word.
-        rec().at(s::phase_wrap, "PhaseWrap", 0, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::func_8004D150, "PhaseWrap", 0, [](uint8_t*, recomp_context* ctx) {
             const float p = recomp::fpr_float(ctx, 12), period = recomp::fpr_float(ctx, 14);
             recomp::set_fpr_float(ctx, 0, p > period ? p - period : p);
             return 0u;
         });
-        rec().at(s::light_remove, "LightRemove", 2, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::func_8004DBE0, "LightRemove", 2, [this](uint8_t*, recomp_context* ctx) {
             kit::w16(handle(static_cast<uint32_t>(kit::arg_u32(ctx, 1))) + s::lh_active, 0);
             return 0u;
         });
@@ -99,7 +100,7 @@ protected:
         const uint32_t c = slot_address + s::ls_working;
         return {kit::r8(c), kit::r8(c + 1), kit::r8(c + 2), kit::r8(c + 3)};
     }
-    void next_frame() { kit::w32(s::frame_counter, kit::r32(s::frame_counter) + 1); }
+    void next_frame() { kit::w32(game::mem::frame_counter, kit::r32(game::mem::frame_counter) + 1); }
 
     std::unique_ptr<kit::Recorder> rec_;
     uint32_t table_ = 0;
@@ -372,7 +373,7 @@ using Lighting = std::vector<std::vector<uint32_t>>;
 TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
     namespace o = game::objects;
     auto frame = [&](const SightField& f) {
-        kit::w32(s::world_record, f.grid);
+        kit::w32(game::mem::current_map, f.grid);
         rec().clear();
         next_frame();
         for (std::size_t m = 0; m < f.models.size(); m++)
@@ -410,7 +411,7 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
              kit::w16(list + 2, 1);
              kit::w16(cell + o::cell_count, 2);
          }},
-        {"the cell-range margin grew", true, [](SightField&) { kit::wf32(o::cell_range_margin, 1.5f); }},
+        {"the cell-range margin grew", true, [](SightField&) { kit::wf32(game::mem::cell_range_margin, 1.5f); }},
         {"the triangle array replaced", false,
          [](SightField& f) {
              const uint32_t copy = kit::alloc(64);
@@ -426,7 +427,7 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::wf32(o::cell_range_margin, objtest::kCellMargin);
+        kit::wf32(game::mem::cell_range_margin, objtest::kCellMargin);
         SightField f = sight_field(c.column_zero_only);
         const Lighting before = frame(f);
         ASSERT_FALSE(before.empty());
@@ -448,7 +449,7 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
 // While RayCastCollision itself has a double, every line of sight is asked of it.
 TEST_F(LightsTest, ALineOfSightIsAlwaysCastWhileTheCastIsReplaced) {
     const SightField f = sight_field(false);
-    kit::w32(s::world_record, f.grid);
+    kit::w32(game::mem::current_map, f.grid);
     rec().at(0x800A42E8, "RayCastCollision", 7);
     for (int frame = 0; frame < 3; frame++) {
         next_frame();
@@ -462,7 +463,7 @@ TEST_F(LightsTest, ALineOfSightIsAlwaysCastWhileTheCastIsReplaced) {
 TEST_F(LightsTest, WorldAndOwnerEntryPoints) {
     add({0, 0, 0}, 0, 0.0f, rgba(10, 20, 30, 40), 0);
     rec().at(0x8004D384, "ApplyLights", 6);
-    kit::w32(s::world_record, 0x80123400);
+    kit::w32(game::mem::current_map, 0x80123400);
     kit::call(game::ApplyWorldLights, table_, 0x80200000, 0x80300000, 3);
     const uint32_t owner = kit::alloc(0x48);
     kit::w32(owner + 0x44, table_);

@@ -2,6 +2,7 @@
 // pieces a pixel), the two constructors with the close handler they install, the selection
 // clamped to the list, the list colours, the image release and the small forwarders.
 #include "screens_kit_fixture.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -19,7 +20,7 @@ protected:
         size_of(0x1BD, 9, 2);   // top-right
         size_of(0x1BE, 6, 3);   // bottom-right
         size_of(0x1BF, 2, 7);   // bottom-left
-        kit::w32(S::close_handler, 0x80012340);
+        kit::w32(game::mem::close_handler, 0x80012340);
     }
     static uint32_t window() {
         const uint32_t w = kit::call(game::operator_new, 0xB0).u32();
@@ -109,8 +110,8 @@ TEST_F(MenuWindowTest, FullHeightWindowOfWidth201) {
     const uint32_t w = window();
     EXPECT_EQ(kit::call(game::func_800459A4, w, 9, 201, rgba(10, 20, 30, 40), 0xABCD, 6).u32(), w);
     EXPECT_EQ(kit::r32(w + wf::vtable), kMenuWindowVtable);
-    EXPECT_EQ(kit::r32(S::saved_close_handler), 0x80012340u);
-    EXPECT_EQ(kit::r32(S::close_handler), S::close_window_fn);
+    EXPECT_EQ(kit::r32(game::mem::saved_close_handler), 0x80012340u);
+    EXPECT_EQ(kit::r32(game::mem::close_handler), game::fn::func_80045640);
     EXPECT_EQ(box_of(kit::r32(w + 0x80)), (Box{54, 0, 266, 240}));
     const uint32_t list = kit::r32(w + 0x7C);
     EXPECT_EQ(kit::rs16(list + wf::x), 59);

@@ -9,6 +9,7 @@
 #include "screens/screens.h"
 #include "widgets/list_data.h"
 #include "widgets/text_data.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace box_pages {
@@ -37,7 +38,7 @@ protected:
         size_of(223, 40, 48);  // the portrait frame
         kit::w32(kEntities, 0x80ABC000);
         kit::w8(kSecondSpeaker, 3);
-        kit::write_string(S::portrait_text, "");
+        kit::write_string(game::mem::portrait_text, "");
         kit::write_string(kSecondLine, "Anything else?");  // also the page layouts' first text
         box_ = kit::call(game::operator_new, 40).u32();
         kit::call(game::ScreenOpenSound, box_, window_list_);

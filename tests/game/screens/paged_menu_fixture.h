@@ -19,6 +19,7 @@
 #include "hud/hud.h"
 #include "title_fixture.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace kittest::menuflow {
 
@@ -42,8 +43,8 @@ protected:
         TitleTest::SetUp();
         rings::plant();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
         kit::w32(sheet + 0x14, gfxtest::plant_pixels(next_pixels_, kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), kWhite));
@@ -203,6 +204,5 @@ protected:
     uint32_t model_ = 0, gfx_ = 0, dl_ = 0, next_pixels_ = kPixels;
     std::vector<Frame> trace_;
 };
-
 
 }  // namespace kittest::menuflow

@@ -12,6 +12,7 @@
 #include "character_screens_fixture.h"
 #include "queues/queues.h"
 #include "gfx/gfx.h"
+#include "memory/memory.h"
 
 namespace kittest {
 
@@ -33,7 +34,7 @@ protected:
         CharacterScreensTest::SetUp();
         namespace Q = game::queues;
         const uint32_t byte_curve[4] = {0x800CCC08, 0x800CCD70, 0x800CCE0C, 0x800CCC88};
-        for (uint32_t i = 0; i < 4; i++) kit::w32(Q::class_byte_curve + 8 * (i + 1) + 4, byte_curve[i]);
+        for (uint32_t i = 0; i < 4; i++) kit::w32(game::mem::class_byte_curve + 8 * (i + 1) + 4, byte_curve[i]);
         const double pi = 3.14159265358979323846;
         const double curve[6] = {0.5, pi, 0.5, 0.5, 0.0, 1.0};
         for (uint32_t i = 0; i < 6; i++) kit::wf64(kTiming + 8 * i, curve[i]);

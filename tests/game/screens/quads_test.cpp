@@ -4,6 +4,7 @@
 
 #include "../engine_fixture.h"
 #include "screens/screens.h"
+#include "memory/memory.h"
 
 namespace quadtest {
 namespace {
@@ -30,8 +31,8 @@ TEST_F(QuadsTest, TheFourCommandsByFlags) {
 }
 
 TEST_F(QuadsTest, TheQuadEntryPointChainsModesTexturesAndGeometry) {
-    rec().at(game::screens::quad_textures, "QuadTextures", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
-    rec().at(game::screens::quad_geometry, "QuadGeometry", 5, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 24; });
+    rec().at(game::fn::func_8004C438, "QuadTextures", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
+    rec().at(game::fn::DrawMarkerQuad, "QuadGeometry", 5, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 24; });
     const uint32_t gfx = 0x80400000;
     EXPECT_EQ(kit::call(game::func_8004CE10, gfx, 0x80500000, 11, 22, 33, 5).u32(), gfx + 32 + 16 + 24);
     EXPECT_EQ(kit::r32(gfx + 12), 0x00200005u);

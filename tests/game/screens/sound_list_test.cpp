@@ -10,6 +10,7 @@
 #include "hooks/hooks.h"
 #include "screens_kit_fixture.h"
 #include "text/text.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -34,7 +35,7 @@ protected:
         kit::write_string(t172, "nothing yet");
         kit::w32(table + 4 * 172, t172);
         kit::write_string(kLocked, "?????");
-        for (uint32_t i = 0; i < 16; i++) kit::w8(game::text::base_key + i, static_cast<uint8_t>(0x3C + 37 * i));
+        for (uint32_t i = 0; i < 16; i++) kit::w8(game::mem::base_key + i, static_cast<uint8_t>(0x3C + 37 * i));
         cart_.rom.resize(kBlockAt - carttest::Cartridge::kBus + 0x100);
         carttest::g_cart = &cart_;
         carttest::g_reads.clear();

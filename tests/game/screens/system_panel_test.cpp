@@ -6,6 +6,7 @@
 
 #include "hooks/hooks.h"
 #include "screens_kit_fixture.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -210,7 +211,7 @@ TEST_F(SystemPanelTest, ScriptedMainListToSoundListAndBack) {
         const uint32_t e = kit::alloc(52, 8);
         kit::w32(e + 0x08, buttons);
         kit::w32(e + 0x0C, buttons);
-        kit::w32(w::repeat_held, 0);
+        kit::w32(game::mem::repeat_held, 0);
         return kit::call(game::WidgetDispatchButton, p, e).u32();
     };
     // The highlight on entry 162.

@@ -10,6 +10,7 @@
 #include "render_to_ram.h"
 #include "screens_kit_fixture.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -26,8 +27,8 @@ protected:
         ScreensTest::SetUp();
         game::hooks::reset();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kW);
-        kit::w16(game::gfx::height, kH);
+        kit::w16(game::mem::gfx_width, kW);
+        kit::w16(game::mem::gfx_height, kH);
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
         kit::w32(sheet + 0x14, gfxtest::plant_pixels(next_, kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), kWhiteTexel));

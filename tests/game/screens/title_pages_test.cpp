@@ -6,6 +6,7 @@
 
 #include "screens/hooks.h"
 #include "screens_kit_fixture.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -118,7 +119,7 @@ protected:
         const uint32_t e = kit::alloc(52, 8);
         kit::w32(e + 0x08, pressed);
         kit::w32(e + 0x0C, held);
-        kit::w32(w::repeat_held, 0);
+        kit::w32(game::mem::repeat_held, 0);
         return e;
     }
     std::vector<uint32_t> sounds() const {

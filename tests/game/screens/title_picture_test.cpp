@@ -11,6 +11,7 @@
 #include "render_to_ram.h"
 #include "title_fixture.h"
 #include "video/video.h"
+#include "memory/memory.h"
 
 namespace kittest {
 namespace {
@@ -27,14 +28,14 @@ protected:
     void SetUp() override {
         TitleTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
+        kit::w16(game::mem::gfx_width, kWidth);
+        kit::w16(game::mem::gfx_height, kHeight);
         // The font's sheet: every cell white and opaque, so a glyph is a solid block; the
         // capitals drawn too.
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
         kit::w32(sheet + 0x14, gfxtest::plant_pixels(next_pixels_, kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), kWhite));
-        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>((c - 'A') % 15));
+        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>((c - 'A') % 15));
         // The name entry's class and game data.
         plant_base_slots(kNameEntryVtable);
         plant_vtable(kNameEntryVtable, {{1, 0x8002CE5C}, {2, 0x8002D84C}, {5, 0x8002D7E4}, {8, 0x8002D464}});

@@ -14,6 +14,7 @@
 #include "kit.h"
 #include "loader/loader.h"
 #include "text/text.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ protected:
 
     void SetUp() override {
         kit::RdramTest::SetUp();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
-        for (uint32_t i = 0; i < T::key_size; i++) kit::w8(T::base_key + i, static_cast<uint8_t>(37 * i + 11));
+        for (uint32_t i = 0; i < T::key_size; i++) kit::w8(game::mem::base_key + i, static_cast<uint8_t>(37 * i + 11));
         g_cart = &cart_;
         g_reads.clear();
         g_frees.clear();
@@ -78,7 +79,7 @@ protected:
         return kit::call(game::LoadTextTable, Cartridge::kBus + offset, size).u32();
     }
     static std::string text(uint32_t table, uint32_t i) { return kit::read_string(kit::r32(table + 4 * i), 300); }
-    static uint32_t used() { return kit::r32(game::heap::bytes_used); }
+    static uint32_t used() { return kit::r32(game::mem::bytes_used); }
 };
 
 TEST_F(TextTableTest, TextsAreRestoredInPlaceBehindTheirLengthBytes) {
@@ -88,7 +89,7 @@ TEST_F(TextTableTest, TextsAreRestoredInPlaceBehindTheirLengthBytes) {
     ASSERT_NE(table, 0u);
     const uint32_t data = kit::r32(table) - 3;
     EXPECT_EQ(kit::r16(data), 4u);
-    EXPECT_EQ(kit::r32(game::heap::bytes_used) > 0, true);
+    EXPECT_EQ(kit::r32(game::mem::bytes_used) > 0, true);
     EXPECT_EQ(text(table, 0), "Sword");
     // The escape becomes its byte in place; the length byte keeps the stored length.
     EXPECT_EQ(kit::r8(kit::r32(table + 4)), 'A');
@@ -233,14 +234,14 @@ TEST_F(TextTableTest, MainTableWordsAndRelease) {
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
         kit::call(game::LoadTextScreen);
-        const uint32_t table = kit::r32(T::main_table);
+        const uint32_t table = kit::r32(game::mem::text_table);
         ASSERT_NE(table, 0u);
         EXPECT_EQ(g_reads.back().length, 10288u);
-        EXPECT_EQ(kit::r32(T::main_table_copy), table);
+        EXPECT_EQ(kit::r32(game::mem::main_table_copy), table);
         for (const T::TextGroup& g : T::main_groups) EXPECT_EQ(kit::r32(g.word), table + 4 * g.first) << std::hex << g.word;
         EXPECT_EQ(text(kit::r32(0x800E2E90), 0), "t95");
         kit::call(game::func_8008374C);
-        for (uint32_t w : {T::main_table_copy, T::main_table, 0x800E2E94u, 0x800E2E90u}) EXPECT_EQ(kit::r32(w), 0u);
+        for (uint32_t w : {game::mem::main_table_copy, game::mem::text_table, 0x800E2E94u, 0x800E2E90u}) EXPECT_EQ(kit::r32(w), 0u);
         EXPECT_EQ(kit::r32(0x800E0BF4), table + 4 * 234);  // the other group words keep their values
         EXPECT_TRUE(kit::heap_consistent());
     }

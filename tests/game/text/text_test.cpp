@@ -2,6 +2,7 @@
 
 #include "kit.h"
 #include "text/text.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ protected:
         plant_base_key(0x3C);
     }
     static void plant_base_key(uint8_t seed) {
-        for (uint32_t i = 0; i < 16; i++) kit::w8(t::base_key + i, static_cast<uint8_t>(seed + 37 * i));
+        for (uint32_t i = 0; i < 16; i++) kit::w8(game::mem::base_key + i, static_cast<uint8_t>(seed + 37 * i));
     }
     static std::vector<uint8_t> random_bytes(std::size_t n, unsigned seed) {
         std::mt19937 rng(seed);

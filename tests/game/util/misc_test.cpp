@@ -1,5 +1,6 @@
 #include "kit.h"
 #include "util/util.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ TEST_F(MiscTest, SetBoxCoordsTakesTheBottomFromTheStack) {
 }
 
 TEST_F(MiscTest, IdListTest) {
-    kit::w16(game::util::id_list, 0xFFFF);
+    kit::w16(game::mem::util_id_list, 0xFFFF);
     EXPECT_EQ(kit::call(game::func_80004C90, 0xFFFF).u32(), 0u);  // empty list
     const uint16_t ids[] = {4, 9, 300, 0xFFFF};
-    for (int i = 0; i < 4; i++) kit::w16(game::util::id_list + 2 * i, ids[i]);
+    for (int i = 0; i < 4; i++) kit::w16(game::mem::util_id_list + 2 * i, ids[i]);
     for (uint32_t id : {4u, 9u, 300u}) EXPECT_EQ(kit::call(game::func_80004C90, id).u32(), 1u) << id;
     for (uint32_t id : {0u, 5u, 0x1009u}) EXPECT_EQ(kit::call(game::func_80004C90, id).u32(), 0u) << id;
 }
@@ -32,20 +33,19 @@ GAME_FUNC(Handler) {
 }
 
 TEST_F(MiscTest, ObjectInFrontOfThePlayer) {
-    namespace u = game::util;
-    doubles_.at(u::find_cell_object, FindObject);
-    doubles_.at(u::call_object_handler_b, Handler);
+    doubles_.at(game::fn::FindRoamingGroupByActor, FindObject);
+    doubles_.at(game::fn::CallObjectHandlerB, Handler);
     const uint32_t actor = kit::alloc(0x110), cells = kit::alloc(1920 * 3), world = kit::alloc(0x50);
     const uint32_t kinds = kit::alloc(108 * 8), object = kit::alloc(0x60), out = kit::alloc(4);
-    kit::w32(u::player_actor, actor);
-    kit::w32(u::cell_table, cells);
-    kit::w32(u::world_record, world);
+    kit::w32(game::mem::field_state, actor);
+    kit::w32(game::mem::cell_table, cells);
+    kit::w32(game::mem::current_map, world);
     kit::w32(world + 0x44, kinds);
     kit::w16(actor + 0x104, 2);
     const uint32_t cell = cells + 2 * 1920;
     kit::w16(cell + 2, 1);
     kit::w16(object + 0x50, 5);
-    kit::wf32(actor + 0x34, 1.0f), kit::wf32(cell + 0x34, 2.0f), kit::wf32(u::reach_margin, 0.5f);
+    kit::wf32(actor + 0x34, 1.0f), kit::wf32(cell + 0x34, 2.0f), kit::wf32(game::mem::reach_margin, 0.5f);
     kit::wf32(actor + 0x108, 3.5f);  // exactly reached: not below
     g_object = object, g_accept = 1;
 
@@ -65,7 +65,7 @@ TEST_F(MiscTest, ObjectInFrontOfThePlayer) {
         {"no object", [] { g_object = 0; }},
         {"empty cell", [&] { kit::w16(cell + 2, 0); }},
         {"no cell", [&] { kit::w16(actor + 0x104, 0xFFFF); }},
-        {"no player", [] { kit::w32(u::player_actor, 0); }},
+        {"no player", [] { kit::w32(game::mem::field_state, 0); }},
     };
     for (const Case& c : misses) {
         c.change();

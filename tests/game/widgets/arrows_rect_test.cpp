@@ -1,6 +1,7 @@
 // LinkedWidget (the fading scroll arrows of a list, grid or pane) and RectWidget (a flat
 // rectangle cut to the visible rectangle and faded).
 #include "widget_fixture.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(LinkedWidgetTest, BelowFullAlphaBothArrowsDropToZeroAndClimbBackAfter) {
     update(linked);
     EXPECT_EQ(alpha(top), 20);
     // The interface fade factor scales the alpha given (and so the state the next step starts from).
-    kit::wf32(w::fade, 0.5f);
+    kit::wf32(game::mem::fade, 0.5f);
     update(linked);
     EXPECT_EQ(alpha(top), 20);  // (20 + 20) x 0.5
 }
@@ -249,7 +250,7 @@ TEST_F(RectWidgetTest, TheBoxIsCutToTheVisibleRectangleAndTheChildrenAlwaysFollo
         rec().clear();
         const uint32_t r = rect_at(c.x, c.y, c.width, c.height);
         kit::w8(r + wf::alpha, c.alpha);
-        kit::wf32(w::fade, c.fade);
+        kit::wf32(game::mem::fade, c.fade);
         const uint32_t child = widget_of(recording_class({8}, [](uint8_t*, recomp_context* ctx) {
             return kit::arg_u32(ctx, 1) + 0x100;
         }));
@@ -270,7 +271,7 @@ TEST_F(RectWidgetTest, TheBoxIsCutToTheVisibleRectangleAndTheChildrenAlwaysFollo
     }
     // The rectangle's own clip cuts it too.
     rec().clear();
-    kit::wf32(w::fade, 1.0f);
+    kit::wf32(game::mem::fade, 1.0f);
     const uint32_t r = rect_at(10, 10, 100, 50);
     kit::call(game::WidgetSetClip, r, 20, 30, 60, 40);
     kit::call(fn::rect_render, r, kGfx, 0, 0, 320, 240);

@@ -1,6 +1,7 @@
 // Button dispatch: priority of the pressed buttons, the auto-repeat of held directions and
 // C-up/C-down, and the default handlers' callbacks.
 #include "widget_fixture.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -87,11 +88,11 @@ TEST_F(ButtonsTest, ARepeatPressesEveryHeldButtonAndANewHeldSetStartsAgainAt30) 
 }
 
 TEST_F(ButtonsTest, TheFirstDispatchOfTheGameCountsDownFromTheStoredCountdown) {
-    kit::w8(w::repeat_countdown, 3);
+    kit::w8(game::mem::repeat_countdown, 3);
     EXPECT_FALSE(dispatch(DDown, DDown).empty());
     EXPECT_TRUE(dispatch(0, DDown).empty());
     EXPECT_FALSE(dispatch(0, DDown).empty());
-    EXPECT_EQ(kit::rs32(w::repeat_started), 1);
+    EXPECT_EQ(kit::rs32(game::mem::repeat_started), 1);
 }
 
 // The base class's handlers call the widget's callback for their button with the parent,
@@ -99,7 +100,7 @@ TEST_F(ButtonsTest, TheFirstDispatchOfTheGameCountsDownFromTheStoredCountdown) {
 TEST_F(ButtonsTest, DefaultHandlersCallTheirCallbackWithParentAndWidget) {
     const uint32_t callback = 0x80F80000u;
     rec().at(callback, "callback", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 2) + 7; });
-    const uint32_t parent = widget_of(w::base_vtable), child = widget_of(w::base_vtable);
+    const uint32_t parent = widget_of(game::mem::base_vtable), child = widget_of(game::mem::base_vtable);
     add(parent, child);
     const uint32_t fields[14] = {0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x2C, 0x24, 0x28, 0x30, 0x34, 0x38, 0x3C};
     for (uint32_t i = 0; i < 14; i++) {
@@ -118,7 +119,7 @@ TEST_F(ButtonsTest, DefaultHandlersCallTheirCallbackWithParentAndWidget) {
 
 TEST_F(ButtonsTest, ThroughTheBaseTableAPressReachesTheCallback) {
     rec().at(0x80F80000u, "on A", 3, [](uint8_t*, recomp_context*) { return 9u; });
-    const uint32_t parent = widget_of(w::base_vtable), child = widget_of(w::base_vtable);
+    const uint32_t parent = widget_of(game::mem::base_vtable), child = widget_of(game::mem::base_vtable);
     add(parent, child);
     kit::w32(child + 0x18, 0x80F80000u);
     kit::w32(event_ + 0x08, A);

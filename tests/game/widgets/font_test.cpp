@@ -2,6 +2,7 @@
 // sheets of every image format, and the measuring of texts.
 #include "widget_fixture.h"
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -43,7 +44,7 @@ class FontTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        kit::wf32(w::font_default_scale, 1.5f);
+        kit::wf32(game::mem::font_default_scale, 1.5f);
         font_ = kit::alloc(32, 8);
         record_image_release();
     }
@@ -181,7 +182,7 @@ protected:
         s.widths = std::vector<uint16_t>(16, 6);
         s.widths[1] = 5;  // 'b'
         font_ = plant_font(s);
-        kit::wf32(w::measure_line_spacing, 2.0f);  // line height trunc(2 + 8) = 10
+        kit::wf32(game::mem::measure_line_spacing, 2.0f);  // line height trunc(2 + 8) = 10
     }
     uint32_t font_ = 0;
 };
@@ -190,7 +191,7 @@ TEST_F(TextMeasureTest, GlyphWidthsAndAdvancesSkipNewlinesAndGlyphlessCharacters
     EXPECT_EQ(kit::call(game::FontGlyphWidth, font_, 'b').u32(), 5u);
     EXPECT_EQ(kit::call(game::FontGlyphWidth, font_, '?').u32(), 0u);
     EXPECT_EQ(kit::call(game::FontGlyphAdvance, font_, 'b', 1.5f).u32(), 7u);
-    kit::w8(w::char_map + '\n', 0);
+    kit::w8(game::mem::char_map + '\n', 0);
     EXPECT_EQ(kit::call(game::FontGlyphWidth, font_, '\n').u32(), 0u);
     EXPECT_EQ(kit::call(game::FontGlyphAdvance, font_, '\n', 1.0f).u32(), 0u);
     kit::w32(font_ + 0x04, 0);

@@ -1,6 +1,7 @@
 // GridWidget and ScrollPane: the grid's wrapping cursor and its cell layout, the pane's
 // scroll targets and its smooth scrolling, and what both do with the entries they own.
 #include "widget_fixture.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -20,8 +21,8 @@ protected:
         s.widths = std::vector<uint16_t>(16, 5);
         const uint32_t font = plant_font(s);
         // The planted character map runs over the widget globals: set them after it.
-        kit::w32(w::widget_font, font);
-        kit::wf32(w::fade, 1.0f);
+        kit::w32(game::mem::widget_font, font);
+        kit::wf32(game::mem::fade, 1.0f);
     }
     // An entry of the given size (an image widget without image).
     static uint32_t block(uint16_t width, uint16_t height) {
@@ -394,7 +395,7 @@ TEST_F(EntriesTest, RemovingAnEntryClosesTheGapAndLeavesTheCursor) {
         EXPECT_EQ(kit::call(o.remove, owner, a).u32(), 0u) << o.name;
         EXPECT_EQ(count(), 2u) << o.name;
         kit::call(o.destroy, owner, 3);
-        EXPECT_EQ(kit::r32(a + wf::vtable), w::image_vtable) << o.name << ": not destroyed with its old owner";
+        EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::image_vtable) << o.name << ": not destroyed with its old owner";
         kit::call(game::ImageWidgetDestroy, a, 3);
         EXPECT_EQ(leaked(), 0u) << o.name;
     }
@@ -438,7 +439,7 @@ TEST_F(EntriesTest, DestroyingTheOwnerDestroysItsEntriesAndFreesItsArray) {
         owner = kit::call(o.init, new_widget(), 0).u32();
         kit::call(o.destroy, owner, 2);
         EXPECT_EQ(kit::r32(owner + wf::class_data), 0u) << o.name;
-        EXPECT_EQ(kit::r32(owner + wf::vtable), w::base_vtable) << o.name;
+        EXPECT_EQ(kit::r32(owner + wf::vtable), game::mem::base_vtable) << o.name;
         EXPECT_EQ(heap.live(), 1u) << o.name;
         kit::call(game::operator_delete, owner);
         EXPECT_EQ(heap.live(), 0u) << o.name;

@@ -2,6 +2,7 @@
 // image with its tint, the edition's hook in front of it, and the children.
 #include "widget_fixture.h"
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(ImageWidgetTest, ANewImageWidgetIsCentredAtTheImageSize) {
         const uint32_t image = c.iw ? image_item(1, c.iw, c.ih) : 0;
         const uint32_t a = kit::alloc(wf::size, 8);
         EXPECT_EQ(kit::call(game::ImageWidgetInit, a, image).u32(), a);
-        EXPECT_EQ(kit::r32(a + wf::vtable), w::image_vtable);
+        EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::image_vtable);
         EXPECT_EQ(kit::r32(a + wf::image), image);
         EXPECT_EQ(kit::r16(a + wf::width), c.w);
         EXPECT_EQ(kit::r16(a + wf::height), c.h);
@@ -96,8 +97,8 @@ TEST_F(ImageWidgetTest, TheTintIsTheColourTimesTheFadeFactor) {
     const uint32_t a = kit::alloc(wf::size, 8);
     kit::call(game::ImageWidgetInit, a, image_item(1, 8, 8));
     kit::call(game::WidgetSetColour, a, 200, 100, 51, 255);
-    kit::wf32(w::fade, 0.5f);
-    kit::wf32(w::image_thresholds, 64.0f);  // red at or above 64 goes through the bound
+    kit::wf32(game::mem::fade, 0.5f);
+    kit::wf32(game::mem::image_thresholds, 64.0f);  // red at or above 64 goes through the bound
     render(a, 0, 0, 320, 240);
     ASSERT_EQ(draws().size(), 1u);
     const Draw d = draws()[0];
@@ -120,7 +121,7 @@ TEST_F(ImageWidgetTest, WithoutImageOrAtZeroAlphaOnlyTheChildrenAreDrawnWithTheR
         kit::call(game::ImageWidgetInit, a, c.image ? image_item(1, 8, 8) : 0);
         kit::w8(a + wf::alpha, c.alpha);
         kit::call(game::WidgetSetClip, a, 10, 10, 100, 100);
-        kit::wf32(w::fade, c.fade);
+        kit::wf32(game::mem::fade, c.fade);
         add(a, widget_of(child_table_));
         rec().clear();
         EXPECT_EQ(render(a, 0, -3, 320, 240), kGfx + 0x40) << c.what;
@@ -159,7 +160,7 @@ TEST_F(ImageWidgetTest, AGroupIsAnEmptyContainerThatDrawsAndUpdatesItsChildren) 
     const uint32_t a = kit::alloc(wf::size, 8);
     for (uint32_t i = 0; i < wf::size; i += 4) kit::w32(a + i, 0x5A5A5A5A);
     EXPECT_EQ(kit::call(game::WidgetGroupInit, a).u32(), a);
-    EXPECT_EQ(kit::r32(a + wf::vtable), w::group_vtable);
+    EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::group_vtable);
     EXPECT_EQ(kit::r32(a + wf::x), 0u);
     EXPECT_EQ(kit::r16(a + wf::height), 0u);
     EXPECT_EQ(kit::r16(a + wf::width), 0u);

@@ -3,6 +3,7 @@
 // edition hooks at the start of its render and update.
 #include "widget_fixture.h"
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -20,8 +21,8 @@ protected:
         s.widths = std::vector<uint16_t>(16, 5);
         font_ = plant_font(s);
         // The planted character map runs over the widget globals: set them after it.
-        kit::w32(w::widget_font, font_);
-        kit::wf32(w::fade, 1.0f);
+        kit::w32(game::mem::widget_font, font_);
+        kit::wf32(game::mem::fade, 1.0f);
     }
     static uint32_t make_list(uint16_t capacity) {
         return kit::call(game::ListWidgetInit, new_widget(), capacity).u32();
@@ -344,7 +345,7 @@ TEST_F(ListWidgetTest, DestroyingAListDestroysItsEntriesAndFreesItsArray) {
     list = list_of({label("aa")});
     kit::call(fn::list_destroy, list, 2);
     EXPECT_EQ(kit::r32(list + wf::class_data), 0u);
-    EXPECT_EQ(kit::r32(list + wf::vtable), w::base_vtable);
+    EXPECT_EQ(kit::r32(list + wf::vtable), game::mem::base_vtable);
     kit::call(game::operator_delete, list);
     kit::call(fn::list_destroy, make_list(0), 3);
     EXPECT_EQ(leaked(), 0u);

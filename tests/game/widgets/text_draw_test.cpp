@@ -4,6 +4,7 @@
 
 #include "widget_fixture.h"
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -19,7 +20,7 @@ protected:
         s.widths = std::vector<uint16_t>(16, 6);
         s.widths[1] = 5;  // 'b'
         font_ = plant_font(s);
-        kit::wf32(w::draw_line_spacing, 1.0f);  // line height trunc(1 + 8) = 9
+        kit::wf32(game::mem::draw_line_spacing, 1.0f);  // line height trunc(1 + 8) = 9
         cursor_ = kit::alloc_words({kList});
     }
     int32_t wrapped(const std::string& text, int32_t x, int32_t y, int32_t wrap_left, int32_t wrap_right,
@@ -137,7 +138,7 @@ TEST_F(TextDrawTest, AClippedGlyphLosesItsOverhangInSourcePixels) {
         }
     }
     rec().clear();
-    kit::w8(w::char_map + '\n', 5);
+    kit::w8(game::mem::char_map + '\n', 5);
     EXPECT_EQ(glyph('\n', 33, 0, 0, 0, 320, 240), 33);
     EXPECT_EQ(glyph('?', 33, 0, 0, 0, 320, 240), 33);
     EXPECT_TRUE(draws().empty());
@@ -176,8 +177,8 @@ TEST_F(TextDrawTest, ASheetOfThreeRowsPlacesGlyphsDownEachColumn) {
 // Codes 127 and up take their palette entry's colour through the palette hook: the game's
 // own reads the palette in game data, an installed one answers for it.
 TEST_F(TextDrawTest, HighCodesAreDrawnInTheirPaletteColour) {
-    kit::w8(w::char_map + 200, 3);
-    kit::write_bytes(w::ui_palette + 3 * 73, "\x01\x02\x03", 3);
+    kit::w8(game::mem::char_map + 200, 3);
+    kit::write_bytes(game::mem::ui_palette + 3 * 73, "\x01\x02\x03", 3);
     const uint32_t text = kit::alloc_string("\xC8");
     auto draw_all = [&] {
         rec().clear();
@@ -254,7 +255,7 @@ TEST_F(TextDrawTest, RandomTextsAndClipsStayInsideCellsAndClips) {
         rec().clear();
         font_ = plant_font(s);
         for (uint32_t c = 0; c < 256; c++)
-            kit::w8(w::char_map + c, static_cast<uint8_t>(pick(0, 4) == 0 ? w::no_glyph : pick(0, rows * columns - 1)));
+            kit::w8(game::mem::char_map + c, static_cast<uint8_t>(pick(0, 4) == 0 ? w::no_glyph : pick(0, rows * columns - 1)));
         const uint32_t widths = kit::r32(font_ + 0x18);
         const float xs = pick(0, 1) ? 1.0f : static_cast<float>(pick(1, 8)) / 4.0f;
         const float ys = pick(0, 1) ? 1.0f : static_cast<float>(pick(1, 8)) / 4.0f;

@@ -6,6 +6,7 @@
 
 #include "widget_fixture.h"
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -47,8 +48,8 @@ protected:
         s.widths = std::vector<uint16_t>(16, 5);  // cells 6 x 8; 'a' .. 'o' 5 pixels wide
         font_ = plant_font(s);
         // The planted character map runs over the widget globals: set them after it.
-        kit::w32(w::widget_font, font_);
-        kit::wf32(w::fade, 1.0f);
+        kit::w32(game::mem::widget_font, font_);
+        kit::wf32(game::mem::fade, 1.0f);
         child_table_ = recording_class({8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x40; });
     }
 
@@ -168,7 +169,7 @@ TEST_F(TextWidgetTest, DestroyingATextWidgetFreesItsBufferAndRecord) {
         kit::call(ci.destroy, w, 2);
         EXPECT_EQ(heap().live(), 1u);
         EXPECT_EQ(kit::r32(w + wf::class_data), 0u);
-        EXPECT_EQ(kit::r32(w + wf::vtable), w::base_vtable);
+        EXPECT_EQ(kit::r32(w + wf::vtable), game::mem::base_vtable);
         kit::call(game::operator_delete, w);
     }
 }
@@ -279,7 +280,7 @@ TEST_F(TextWidgetTest, ATextBoxOutsideTheVisibleRectangleKeepsItsHeightButDrawsI
         set_wrap(w, 0, c.wrap_right);
         kit::w16(w + wf::height, 77);
         add(w, widget_of(child_table_));
-        kit::wf32(w::fade, c.fade);
+        kit::wf32(game::mem::fade, c.fade);
         rec().clear();
         render(Cls::box, w, 20, 0, 300, 200);
         EXPECT_EQ(!draws().empty(), c.drawn) << c.what;
@@ -337,7 +338,7 @@ TEST_F(TextWidgetTest, AShadowTextBoxFadesItsTextAlphaByTheFadeFactorAlone) {
         kit::w16(data_of(w) + kDx, static_cast<uint16_t>(c.dx));
         kit::w32(data_of(w) + kShadowOn, c.shadow_on);
         kit::w16(w + wf::height, 77);
-        kit::wf32(w::fade, c.fade);
+        kit::wf32(game::mem::fade, c.fade);
         rec().clear();
         render(Cls::shadow, w);
         const auto d = draws();
@@ -354,11 +355,11 @@ TEST_F(TextWidgetTest, WithoutAWidgetFontShadowBoxesAndLabelsDrawOnlyTheirChildr
         const uint32_t w = make(c, "ab");
         if (c == Cls::shadow) kit::w16(data_of(w) + kDx, 2);
         add(w, widget_of(child_table_));
-        kit::w32(w::widget_font, 0);
+        kit::w32(game::mem::widget_font, 0);
         rec().clear();
         EXPECT_EQ(render(c, w), kGfx + 0x40) << info(c).name;
         EXPECT_TRUE(draws().empty());
-        kit::w32(w::widget_font, font_);
+        kit::w32(game::mem::widget_font, font_);
     }
 }
 
@@ -385,7 +386,7 @@ TEST_F(TextWidgetTest, ALabelWrapsAtTheVisibleRightEdge) {
         set_clip(w, c.clip_left, c.clip_right);
         kit::w8(w + wf::alpha, c.alpha);
         kit::w16(w + wf::height, 77);
-        kit::wf32(w::fade, c.fade);
+        kit::wf32(game::mem::fade, c.fade);
         rec().clear();
         render(Cls::label, w, 50, 0, c.right, 240);
         EXPECT_EQ(draws().size(), c.draws) << c.what;

@@ -1,6 +1,7 @@
 // Widget base: the record's initial values, setters and getters, the child list, drawing
 // and updating the children, and destruction of a tree on the game heap.
 #include "widget_fixture.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -24,7 +25,7 @@ TEST_F(WidgetBaseTest, InitOverwritesEveryFieldOfAGarbageRecord) {
     EXPECT_EQ(kit::r8(a + wf::state), 1);
     EXPECT_EQ(kit::r16(a + wf::height), 0);
     EXPECT_EQ(kit::r16(a + wf::width), 0);
-    EXPECT_EQ(kit::r32(a + wf::vtable), w::base_vtable);
+    EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::base_vtable);
 }
 
 TEST_F(WidgetBaseTest, ClipComesBackInTheOrderItWasSetSignExtended) {
@@ -32,7 +33,7 @@ TEST_F(WidgetBaseTest, ClipComesBackInTheOrderItWasSetSignExtended) {
         int16_t top, left, right, bottom;
     };
     const Case cases[] = {{10, 20, 300, 200}, {-5, -5, -5, -5}, {-32768, 0, 32767, -1}};
-    const uint32_t a = widget_of(w::base_vtable);
+    const uint32_t a = widget_of(game::mem::base_vtable);
     const uint32_t out = kit::alloc(16);
     for (const Case& c : cases) {
         kit::call(game::WidgetSetClip, a, c.top, c.left, c.right, c.bottom);
@@ -49,7 +50,7 @@ TEST_F(WidgetBaseTest, ClipComesBackInTheOrderItWasSetSignExtended) {
 }
 
 TEST_F(WidgetBaseTest, SettersStoreAndGettersZeroExtend) {
-    const uint32_t a = widget_of(w::base_vtable);
+    const uint32_t a = widget_of(game::mem::base_vtable);
     kit::call(game::WidgetSetPosition, a, -7, 300);
     kit::call(game::WidgetSetWidth, a, 0xFFFF);
     kit::call(game::WidgetSetHeight, a, 0x8001);
@@ -62,8 +63,8 @@ TEST_F(WidgetBaseTest, SettersStoreAndGettersZeroExtend) {
 }
 
 TEST_F(WidgetBaseTest, ChildrenLinkBothWaysAndRemovalRelinksNeighbours) {
-    const uint32_t p = widget_of(w::base_vtable), a = widget_of(w::base_vtable), b = widget_of(w::base_vtable),
-                   c = widget_of(w::base_vtable);
+    const uint32_t p = widget_of(game::mem::base_vtable), a = widget_of(game::mem::base_vtable), b = widget_of(game::mem::base_vtable),
+                   c = widget_of(game::mem::base_vtable);
     for (uint32_t child : {a, b, c}) EXPECT_EQ(kit::call(game::WidgetAddChild, p, child).u32(), 1u);
     EXPECT_EQ(kit::r32(p + wf::first_child), a);
     EXPECT_EQ(kit::r32(p + wf::last_child), c);
@@ -92,7 +93,7 @@ TEST_F(WidgetBaseTest, ChildrenLinkBothWaysAndRemovalRelinksNeighbours) {
 
 TEST_F(WidgetBaseTest, RenderChildrenChainsTheDisplayListThroughEveryChild) {
     const uint32_t table = recording_class({8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x10; });
-    const uint32_t p = widget_of(w::base_vtable);
+    const uint32_t p = widget_of(game::mem::base_vtable);
     EXPECT_EQ(kit::call(game::WidgetRenderChildren, p, 0x80400000u, 1, 2, 3, 4).u32(), 0x80400000u);
     const uint32_t a = widget_of(table), b = widget_of(table);
     add(p, a);
@@ -108,7 +109,7 @@ TEST_F(WidgetBaseTest, RenderChildrenChainsTheDisplayListThroughEveryChild) {
 
 TEST_F(WidgetBaseTest, UpdateChildrenRunsEveryChildFirstToLast) {
     const uint32_t table = recording_class({5});
-    const uint32_t p = widget_of(w::base_vtable), a = widget_of(table), b = widget_of(table);
+    const uint32_t p = widget_of(game::mem::base_vtable), a = widget_of(table), b = widget_of(table);
     add(p, a);
     add(p, b);
     EXPECT_EQ(kit::call(game::WidgetUpdateChildren, p).u32(), 0u);
@@ -146,7 +147,7 @@ TEST_F(WidgetBaseTest, DestroyingATreeFreesEveryDescendant) {
 
 TEST_F(WidgetBaseTest, SetImageReleasesTheOldPictureAndTakesTheSizeOnlyWhenAsked) {
     record_image_release();
-    const uint32_t a = widget_of(w::base_vtable);
+    const uint32_t a = widget_of(game::mem::base_vtable);
     const uint32_t first = image_item(1, 16, 8), second = image_item(1, 40, 30);
     kit::call(game::WidgetSetImage, a, first, 1);
     EXPECT_EQ(kit::r16(a + wf::width), 16);

@@ -17,6 +17,7 @@
 #include "recorder.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 
@@ -93,8 +94,8 @@ protected:
         heap_start_ = heap_used();
         plant_game_vtables();
         plant_text_data();
-        kit::wf32(w::fade, 1.0f);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(w::image_thresholds + 4 * i, 2147483648.0f);
+        kit::wf32(game::mem::fade, 1.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::image_thresholds + 4 * i, 2147483648.0f);
     }
     void TearDown() override {
         rec_.reset();
@@ -108,7 +109,7 @@ protected:
     }
 
     // Heap bytes in use beyond those of an empty heap.
-    static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
+    static uint32_t heap_used() { return kit::r32(game::mem::bytes_used); }
     uint32_t leaked() const { return heap_used() - heap_start_; }
 
     // A virtual table of 8-byte entries at `at`: {slot, function} pairs, this-delta 0.
@@ -125,12 +126,12 @@ protected:
         for (uint32_t i = 0; i < 14; i++) plant_vtable(at, {{11 + i, fn::on_up + 0x34 * i}});
     }
     static void plant_game_vtables() {
-        plant_base_slots(w::base_vtable);
-        plant_base_slots(w::image_vtable);
-        plant_vtable(w::image_vtable, {{1, fn::image_destroy}, {2, fn::image_kind}, {5, fn::image_update},
+        plant_base_slots(game::mem::base_vtable);
+        plant_base_slots(game::mem::image_vtable);
+        plant_vtable(game::mem::image_vtable, {{1, fn::image_destroy}, {2, fn::image_kind}, {5, fn::image_update},
                                        {8, fn::image_render}});
-        plant_base_slots(w::group_vtable);
-        plant_vtable(w::group_vtable, {{1, fn::group_destroy}, {2, fn::group_kind}, {5, fn::group_update},
+        plant_base_slots(game::mem::group_vtable);
+        plant_vtable(game::mem::group_vtable, {{1, fn::group_destroy}, {2, fn::group_kind}, {5, fn::group_update},
                                        {8, fn::group_render}});
         for (uint32_t t : {text_box_vtable, shadow_vtable, label_vtable, list_vtable}) plant_base_slots(t);
         plant_vtable(text_box_vtable, {{1, fn::text_box_destroy}, {2, fn::text_box_kind}, {3, fn::text_box_width},
@@ -360,10 +361,10 @@ inline uint32_t plant_font(const FontDesc& s) {
     kit::w32(font + 0x18, widths);
     for (uint32_t i = 0; i < 4; i++) kit::w8(font + 0x1C + i, static_cast<uint8_t>(i == 3 ? 255 : 200 - 50 * i));
     // The map ends where the interface's font word begins: codes from there on are not planted.
-    for (uint32_t c = 0; c < w::widget_font - w::char_map; c++) kit::w8(w::char_map + c, w::no_glyph);
+    for (uint32_t c = 0; c < game::mem::widget_font - game::mem::char_map; c++) kit::w8(game::mem::char_map + c, w::no_glyph);
     for (uint32_t c = 'a'; c < 'a' + s.widths.size() && c <= 'z'; c++)
-        if (c - 'a' != s.space_glyph) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'a'));
-    kit::w8(w::char_map + ' ', s.space_glyph);
+        if (c - 'a' != s.space_glyph) kit::w8(game::mem::char_map + c, static_cast<uint8_t>(c - 'a'));
+    kit::w8(game::mem::char_map + ' ', s.space_glyph);
     return font;
 }
 

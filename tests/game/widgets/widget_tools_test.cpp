@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "widget_fixture.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -193,11 +194,11 @@ TEST_F(FactoryTest, EachFactoryMakesPlacesColoursAndAttachesItsWidget) {
              return kit::call(game::WidgetAddGridList, p, 12, 3, 10, 20, 5, 6, 300, 230, 1, 2, 3, 4).u32();
          },
          grid_vtable, 10, 20, {5, 6, 300, 230}, 0x01020304},
-        {"image", [&](uint32_t p) { return kit::call(game::WidgetAddImage, p, image, 7, 9).u32(); }, w::image_vtable, 7,
+        {"image", [&](uint32_t p) { return kit::call(game::WidgetAddImage, p, image, 7, 9).u32(); }, game::mem::image_vtable, 7,
          9, screen, 0xFFFFFFFF},
         {"sized image",
          [&](uint32_t p) { return kit::call(game::WidgetAddImageSized, p, image, 10, 10, 41, 41).u32(); },
-         w::image_vtable, 10, 10, screen, 0xFFFFFFFF},
+         game::mem::image_vtable, 10, 10, screen, 0xFFFFFFFF},
         {"list",
          [&](uint32_t p) {
              return kit::call(game::WidgetAddList, p, 5, 11, 12, 1, 2, 300, 200, 10, 20, 30, 40, 0).u32();

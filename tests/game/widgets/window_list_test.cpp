@@ -4,6 +4,7 @@
 
 #include "queues/queues.h"
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 namespace widgettest {
 namespace {
@@ -13,7 +14,7 @@ protected:
     void SetUp() override {
         WidgetTest::SetUp();
         queue_ = kit::alloc(0x808, 8);
-        kit::w32(w::free_queue, queue_);
+        kit::w32(game::mem::widgets_free_queue, queue_);
         list_ = kit::alloc(8, 8);
         kit::call(game::WidgetListInit, list_, 0x80500000u);
         table_ = recording_class({5, 8, 10}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
@@ -65,8 +66,8 @@ protected:
 };
 
 TEST_F(WindowListTest, InitKeepsTheFontForTheTextWidgets) {
-    EXPECT_EQ(kit::r32(w::widget_font), 0x80500000u);
-    EXPECT_EQ(kit::r32(w::list_font_copy), 0x80500000u);
+    EXPECT_EQ(kit::r32(game::mem::widget_font), 0x80500000u);
+    EXPECT_EQ(kit::r32(game::mem::list_font_copy), 0x80500000u);
     EXPECT_EQ(kit::r64(list_), 0u);
     EXPECT_EQ(update(1), 0u);
 }

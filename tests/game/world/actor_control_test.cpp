@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "walking_fixture.h"
+#include "memory/memory.h"
 
 namespace walktest {
 namespace {
@@ -13,27 +14,27 @@ class ControlTest : public WalkTest {
 protected:
     void SetUp() override {
         WalkTest::SetUp();
-        kit::wf32(cm::direction_scale, 1.0f);
-        kit::wf64(cm::nudge_lift, 0.25);
-        kit::wf32(cm::look_angle, 0.3f);
-        kit::wf32(cm::look_turn, 0.5f);
-        kit::wf64(cm::look_tilt, 0.25);
-        kit::wf64(cm::look_pan, 2.0);
-        kit::wf32(cm::modifier_turn, 0.125f);
-        kit::wf64(cm::dead_zone, 0.1);
-        kit::wf64(cm::run_threshold, 0.5);
-        kit::wf32(cm::facing_least, 0.01f);
-        kit::wf32(cm::facing_least_neg, 0.02f);
-        kit::wf32(cm::facing_neg, -0.03f);
-        kit::wf64(cm::step_drop, 0.5);
-        kit::wf64(cm::speed_a, 2.0);
-        kit::wf64(cm::speed_b, 3.0);
-        kit::wf32(cm::rig + cm::r_forward, 0.0f);
-        kit::wf32(cm::rig + cm::r_forward + 4, 1.0f);
-        kit::wf32(cm::rig + cm::r_base_angle, 0.7f);
+        kit::wf32(game::mem::camera_direction_scale, 1.0f);
+        kit::wf64(game::mem::camera_nudge_lift, 0.25);
+        kit::wf32(game::mem::camera_look_angle, 0.3f);
+        kit::wf32(game::mem::camera_look_turn, 0.5f);
+        kit::wf64(game::mem::camera_look_tilt, 0.25);
+        kit::wf64(game::mem::camera_look_pan, 2.0);
+        kit::wf32(game::mem::camera_modifier_turn, 0.125f);
+        kit::wf64(game::mem::camera_dead_zone, 0.1);
+        kit::wf64(game::mem::camera_run_threshold, 0.5);
+        kit::wf32(game::mem::camera_facing_least, 0.01f);
+        kit::wf32(game::mem::camera_facing_least_neg, 0.02f);
+        kit::wf32(game::mem::camera_facing_neg, -0.03f);
+        kit::wf64(game::mem::camera_step_drop, 0.5);
+        kit::wf64(game::mem::camera_speed_a, 2.0);
+        kit::wf64(game::mem::camera_speed_b, 3.0);
+        kit::wf32(game::mem::camera_rig + cm::r_forward, 0.0f);
+        kit::wf32(game::mem::camera_rig + cm::r_forward + 4, 1.0f);
+        kit::wf32(game::mem::camera_rig + cm::r_base_angle, 0.7f);
         stub(0x800A67D4, "PlaceSetPosition", 2);
         stub(0x800A13F8, "Vec2ComputeA", 3);
-        stub(fd::map_screen_set, "MapScreenSet", 2);
+        stub(game::fn::func_8004B6F0, "MapScreenSet", 2);
         stub(0x8001790C, "StepSound", 2);
         stub(0x800A64F8, "CameraInit", 4);
         actor_ = records_;
@@ -66,13 +67,13 @@ TEST_F(ControlTest, InsideTheDeadZoneTheActorStandsAndTheFocusFollows) {
         EXPECT_EQ(count_of("Vec2ComputeA"), 0u);
         EXPECT_EQ(count_of("PlaceSetPosition"), current ? 1u : 0u);
         if (current) {
-            EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{cm::rig, actor_ + ac::position}));
+            EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, actor_ + ac::position}));
         }
     }
 }
 
 TEST_F(ControlTest, AStickExactlyAtTheDeadZoneStillStands) {
-    kit::wf64(cm::dead_zone, 0.25);
+    kit::wf64(game::mem::camera_dead_zone, 0.25);
     kit::w16(actor_ + cm::a_state, cm::st_run);
     stick(0.0f, 0.25f);
     control();
@@ -100,7 +101,7 @@ TEST_F(ControlTest, TheStickLengthPicksWalkRunOrTheOtherMove) {
         SCOPED_TRACE(c.y);
         rec().clear();
         kit::w8(actor_ + cm::a_slow_turn, c.slow);
-        kit::w16(fd::map_screen_toggle, 1);
+        kit::w16(game::mem::field_map_screen_toggle, 1);
         stick(c.x, c.y, 0, c.flags);
         control();
         EXPECT_EQ(state(), c.state);
@@ -109,7 +110,7 @@ TEST_F(ControlTest, TheStickLengthPicksWalkRunOrTheOtherMove) {
         // Seen along a camera looking down +z the wanted direction is (stick x, -stick y).
         EXPECT_EQ(kit::rf32(actor_ + ac::wanted_facing), c.x);
         EXPECT_EQ(kit::rf32(actor_ + ac::wanted_facing + 4), -c.y);
-        EXPECT_EQ(kit::r16(fd::map_screen_toggle), c.slow ? 0 : 1);
+        EXPECT_EQ(kit::r16(game::mem::field_map_screen_toggle), c.slow ? 0 : 1);
         EXPECT_EQ(count_of("MapScreenSet"), c.slow ? 1u : 0u);
         EXPECT_EQ(count_of("PlaceSetPosition"), 0u);
     }
@@ -133,34 +134,34 @@ TEST_F(ControlTest, TheFacingNeverPointsAlongZAlone) {
 }
 
 TEST_F(ControlTest, LookModeOneTurnsIntoTwoAndSetsTheAngleOnce) {
-    kit::w16(cm::look_mode, cm::look_entering);
+    kit::w16(game::mem::camera_look_mode, cm::look_entering);
     kit::w16(actor_ + cm::a_state, cm::st_walk);
-    put3(cm::rig + cm::r_look, {1.0f, 1.0f, 1.0f});
-    kit::wf32(cm::rig + cm::r_turn, 0.4f);
+    put3(game::mem::camera_rig + cm::r_look, {1.0f, 1.0f, 1.0f});
+    kit::wf32(game::mem::camera_rig + cm::r_turn, 0.4f);
     stick(0.5f, 0.25f);
     control();
-    EXPECT_EQ(kit::r16(cm::look_mode), cm::look_on);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_height_angle), 0.3f);
+    EXPECT_EQ(kit::r16(game::mem::camera_look_mode), cm::look_on);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.3f);
     // The stick pans the look point: (-x, y) seen from the camera, twice over.
-    EXPECT_EQ(get3(cm::rig + cm::r_look), (std::array<float, 3>{0.0f, 1.0f, 1.5f}));
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_turn), 0.0f);
+    EXPECT_EQ(get3(game::mem::camera_rig + cm::r_look), (std::array<float, 3>{0.0f, 1.0f, 1.5f}));
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
     EXPECT_EQ(state(), cm::st_idle);
     EXPECT_EQ(count_of("PlaceSetPosition") + count_of("Vec2ComputeA"), 0u);
 
     // The angle is set once; with the modifier the stick turns and tilts.
-    kit::wf32(cm::rig + cm::r_height_angle, 0.9f);
+    kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.9f);
     stick(0.5f, 0.4f, 0, cm::modifier);
     control();
-    EXPECT_EQ(kit::r16(cm::look_mode), cm::look_on);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_turn), -0.25f);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_height_angle), static_cast<float>(0.9f + 0.25 * 0.4f));
+    EXPECT_EQ(kit::r16(game::mem::camera_look_mode), cm::look_on);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), -0.25f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), static_cast<float>(0.9f + 0.25 * 0.4f));
     EXPECT_EQ(kit::call(game::GetCameraLookMode).u32(), cm::look_on);
     kit::call(game::StoreHalfAtDA4B0, 0);
-    EXPECT_EQ(kit::r16(cm::look_mode), 0);
+    EXPECT_EQ(kit::r16(game::mem::camera_look_mode), 0);
 }
 
 TEST_F(ControlTest, DuringAFadeStateNineStaysAndOthersStop) {
-    kit::w16(wd::fade_state, wd::fade_out);
+    kit::w16(game::mem::fade_state, wd::fade_out);
     for (const auto& [before, after] : {std::pair<int16_t, int16_t>{9, 9}, {2, 0}, {3, 0}, {25, 0}}) {
         kit::w16(actor_ + cm::a_state, static_cast<uint16_t>(before));
         stick(0.0f, 1.0f, cm::button_map);
@@ -176,46 +177,46 @@ TEST_F(ControlTest, DuringAFadeStateNineStaysAndOthersStop) {
 }
 
 TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
-    kit::wf32(cm::rig + cm::r_turn, 1.0f);
-    kit::wf32(cm::rig + cm::r_height_angle, 0.5f);
+    kit::wf32(game::mem::camera_rig + cm::r_turn, 1.0f);
+    kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.5f);
     stick(2.0f, 0.25f, 0, cm::modifier);
     control();
-    EXPECT_EQ(kit::r16(cm::rig + cm::r_follow), cm::follow_turn);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_turn), 0.75f);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_height_angle), 0.75f);
-    EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{cm::rig, actor_ + ac::position}));
+    EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_turn);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.75f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.75f);
+    EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, actor_ + ac::position}));
     EXPECT_EQ(count_of("Vec2ComputeA"), 0u);
 
     // Dialogue shots in the last frame take the modifier away: the actor walks, the rig follows.
     rec().clear();
-    kit::w16(cm::previous_count, 1);
-    kit::w16(cm::rig + cm::r_spring, 1);
+    kit::w16(game::mem::shots_running, 1);
+    kit::w16(game::mem::camera_rig + cm::r_spring, 1);
     control();
     EXPECT_EQ(kit::r32(input_ + cm::i_flags) & cm::modifier, 0u);
-    EXPECT_EQ(kit::r16(cm::rig + cm::r_follow), cm::follow_taken);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_turn), 0.0f);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_height_angle), 0.0f);  // the spring is held
+    EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_taken);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.0f);  // the spring is held
     EXPECT_EQ(count_of("Vec2ComputeA"), 1u);
 
     // Not the current actor: the modifier does nothing.
     rec().clear();
-    kit::w16(cm::previous_count, 0);
+    kit::w16(game::mem::shots_running, 0);
     kit::w16(actor_ + ac::flags, 0);
     stick(2.0f, 0.25f, 0, cm::modifier);
     control();
     EXPECT_TRUE(rec_->names().empty());
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_turn), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
 }
 
 TEST_F(ControlTest, WalkingResetsTheRigsTurnAndAngleForTheCurrentActor) {
-    kit::wf32(cm::rig + cm::r_turn, 1.0f);
-    kit::wf32(cm::rig + cm::r_height_angle, 0.2f);
-    kit::w16(cm::rig + cm::r_follow, cm::follow_turn);
+    kit::wf32(game::mem::camera_rig + cm::r_turn, 1.0f);
+    kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.2f);
+    kit::w16(game::mem::camera_rig + cm::r_follow, cm::follow_turn);
     stick(0.0f, 0.9f);
     control();
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_turn), 0.0f);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_height_angle), 0.7f);
-    EXPECT_EQ(kit::r16(cm::rig + cm::r_follow), cm::follow_taken);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.7f);
+    EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_taken);
 }
 
 TEST_F(ControlTest, TheNudgeNeedsAllFourConditions) {
@@ -232,7 +233,7 @@ TEST_F(ControlTest, TheNudgeNeedsAllFourConditions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.on * 1000 + c.enabled * 100 + c.allowed * 10 + (c.buttons != 0));
         put3(actor_ + cm::a_nudge, {1.0f, 1.0f, 1.0f});
-        kit::w32(cm::nudge_switch, c.on);
+        kit::w32(game::mem::camera_nudge_switch, c.on);
         kit::w8(actor_ + cm::a_nudge_on, c.enabled);
         kit::w16(actor_ + cm::a_nudge_allowed, c.allowed);
         stick(0.0f, 0.0f, c.buttons);
@@ -246,12 +247,12 @@ TEST_F(ControlTest, TheNudgeNeedsAllFourConditions) {
 TEST_F(ControlTest, TheMapButtonFlipsTheMapScreen) {
     for (const uint16_t before : {0, 1}) {
         rec().clear();
-        kit::w16(fd::map_screen_toggle, before);
+        kit::w16(game::mem::field_map_screen_toggle, before);
         stick(0.0f, 0.0f, cm::button_map);
         control();
         const uint16_t after = before == 0 ? 1 : 0;
-        EXPECT_EQ(kit::r16(fd::map_screen_toggle), after);
-        EXPECT_EQ(args_of("MapScreenSet"), (std::vector<uint32_t>{wd::map_screen, after}));
+        EXPECT_EQ(kit::r16(game::mem::field_map_screen_toggle), after);
+        EXPECT_EQ(args_of("MapScreenSet"), (std::vector<uint32_t>{game::mem::map_screen, after}));
     }
 }
 
@@ -276,7 +277,7 @@ TEST_F(ControlTest, AMovingActorWithAReadyModelSoundsItsStep) {
 }
 
 TEST_F(ControlTest, StickDirectionsAreSeenFromTheCamera) {
-    kit::wf32(cm::direction_scale, 2.0f);
+    kit::wf32(game::mem::camera_direction_scale, 2.0f);
     const uint32_t f = kit::alloc(8), out = kit::alloc(8);
     kit::wf32(f, 0.5f);
     kit::wf32(f + 4, 0.25f);
@@ -291,8 +292,8 @@ TEST_F(ControlTest, StickDirectionsAreSeenFromTheCamera) {
         EXPECT_EQ(kit::rf32(out + 4), c.z);
     }
     // The relative velocities: the unit direction from the rig's forward, then each speed.
-    kit::wf32(cm::rig + cm::r_forward, 0.6f);
-    kit::wf32(cm::rig + cm::r_forward + 4, 0.8f);
+    kit::wf32(game::mem::camera_rig + cm::r_forward, 0.6f);
+    kit::wf32(game::mem::camera_rig + cm::r_forward + 4, 0.8f);
     const uint32_t in = kit::alloc(8);
     kit::wf32(in, 3.0f);
     kit::wf32(in + 4, 0.0f);
@@ -310,26 +311,26 @@ TEST_F(ControlTest, StickDirectionsAreSeenFromTheCamera) {
 }
 
 TEST_F(ControlTest, TheRigTracksSixteenPointsAndNoMore) {
-    kit::w16(cm::tracked_count, 0);
+    kit::w16(game::mem::actor_camera_point_count, 0);
     for (uint32_t i = 0; i < 20; i++) kit::call(game::CameraRigAddPoint, 0x80500000 + 0x100 * i);
-    EXPECT_EQ(kit::r16(cm::tracked_count), 16);
-    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(kit::r32(cm::tracked + 4 * i), 0x80500000 + 0x100 * i);
+    EXPECT_EQ(kit::r16(game::mem::actor_camera_point_count), 16);
+    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(kit::r32(game::mem::actor_camera_points + 4 * i), 0x80500000 + 0x100 * i);
 }
 
 TEST_F(ControlTest, TheRigShiftsItsSixPointsAndIsSetUpWithNoTrackedPoints) {
     const uint32_t offsets[] = {0x00, 0x0C, 0x18, 0x24, 0x70, 0x90};  // the rig's six points
-    for (uint32_t off : offsets) put3(cm::rig + off, {1.0f, 2.0f, 3.0f});
-    put3(cm::rig + cm::r_forward, {5.0f, 5.0f, 5.0f});
+    for (uint32_t off : offsets) put3(game::mem::camera_rig + off, {1.0f, 2.0f, 3.0f});
+    put3(game::mem::camera_rig + cm::r_forward, {5.0f, 5.0f, 5.0f});
     const uint32_t delta = kit::alloc(12);
     put3(delta, {0.5f, -1.0f, 2.0f});
-    kit::call(game::ShiftCameraRig, cm::rig, delta);
-    for (uint32_t off : offsets) EXPECT_EQ(get3(cm::rig + off), (std::array<float, 3>{1.5f, 1.0f, 5.0f})) << off;
-    EXPECT_EQ(get3(cm::rig + cm::r_forward), (std::array<float, 3>{5.0f, 5.0f, 5.0f}));
+    kit::call(game::ShiftCameraRig, game::mem::camera_rig, delta);
+    for (uint32_t off : offsets) EXPECT_EQ(get3(game::mem::camera_rig + off), (std::array<float, 3>{1.5f, 1.0f, 5.0f})) << off;
+    EXPECT_EQ(get3(game::mem::camera_rig + cm::r_forward), (std::array<float, 3>{5.0f, 5.0f, 5.0f}));
 
-    kit::w16(cm::tracked_count, 5);
-    kit::call(game::InitCameraRig, cm::rig, 0x80390000, delta, 3);
-    EXPECT_EQ(args_of("CameraInit"), (std::vector<uint32_t>{cm::rig, 0x80390000, delta, 3}));
-    EXPECT_EQ(kit::r16(cm::tracked_count), 0);
+    kit::w16(game::mem::actor_camera_point_count, 5);
+    kit::call(game::InitCameraRig, game::mem::camera_rig, 0x80390000, delta, 3);
+    EXPECT_EQ(args_of("CameraInit"), (std::vector<uint32_t>{game::mem::camera_rig, 0x80390000, delta, 3}));
+    EXPECT_EQ(kit::r16(game::mem::actor_camera_point_count), 0);
 }
 
 TEST_F(ControlTest, StoppingMotionSparesSteeredActors) {

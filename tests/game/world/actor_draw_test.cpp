@@ -2,6 +2,7 @@
 // halves, the fade near the draw distance, and the shadows on the ground or kept aloft.
 #include "world_draw_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace drawtest {
 namespace {
@@ -11,8 +12,8 @@ protected:
     void SetUp() override {
         DrawTest::SetUp();
         make_table(8);
-        kit::wf32(dr::cone_half, 42.5f * kDeg);
-        kit::wf32(dr::near_radius, 3.0f);
+        kit::wf32(game::mem::drawing_cone_half, 42.5f * kDeg);
+        kit::wf32(game::mem::drawing_near_radius, 3.0f);
         eye({0, 5, -1}, {0, 0, 0});
     }
     uint32_t actor_at(float x, float z, uint8_t world = 0) {
@@ -23,7 +24,7 @@ protected:
         return a;
     }
     uint32_t draw(bool world, bool translucent) {
-        return kit::call(game::DrawActors, ac::table, kCursor, 1, world ? 1 : 0, translucent ? 1 : 0).u32();
+        return kit::call(game::DrawActors, game::mem::world_actor_table, kCursor, 1, world ? 1 : 0, translucent ? 1 : 0).u32();
     }
 };
 
@@ -82,7 +83,7 @@ TEST_F(ActorDrawTest, TheActorFadeIsTheDrawDistancesBandCappedByTheActorsAlpha) 
     } const cases[] = {{10, 255, 128}, {18, 255, 128}, {19, 255, 127}, {21, 255, 0}, {10, 100, 100}, {19.5f, 50, 50}};
     for (const Case& c : cases) {
         kit::w8(a + ac::alpha, c.own);
-        EXPECT_EQ(kit::call(game::ActorShadowAlpha, ac::table, a, c.distance, 128).u32(), c.alpha) << c.distance;
+        EXPECT_EQ(kit::call(game::ActorShadowAlpha, game::mem::world_actor_table, a, c.distance, 128).u32(), c.alpha) << c.distance;
     }
 }
 
@@ -103,7 +104,7 @@ TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
     } const cases[] = {{0, 0, 1, 2}, {1, 0, 1, 2}, {0, ac::f_scene_hidden, 1, 2}, {1, ac::f_scene_hidden, 0, 1}};
     for (const Case& c : cases) {
         rec_->clear();
-        kit::w32(ac::scene_running, c.scene);
+        kit::w32(game::mem::scene_running, c.scene);
         kit::w16(a + ac::flags, static_cast<uint16_t>((kit::r16(a + ac::flags) & ~ac::f_scene_hidden) | c.flag));
         draw(false, false);
         EXPECT_EQ(count_of("DrawModelInstanceAt"), c.bodies) << c.scene << " " << c.flag;
@@ -115,10 +116,10 @@ TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
 }
 
 TEST_F(ActorDrawTest, MapModelsAreLitByTheSkyUnlessSelfLit) {
-    kit::wf32(dr::brightness, 0.5f);
+    kit::wf32(game::mem::fade_level, 0.5f);
     const uint8_t light[3] = {200, 100, 50}, sun[3] = {9, 8, 7};
-    for (uint32_t k = 0; k < 3; k++) kit::w8(dr::light_a + k, light[k]), kit::w8(dr::light_e + k, sun[k]);
-    objtest::put<3>(dr::sun_direction, {0, 1, 0});
+    for (uint32_t k = 0; k < 3; k++) kit::w8(game::mem::drawing_light_a + k, light[k]), kit::w8(game::mem::hud_sun_colour + k, sun[k]);
+    objtest::put<3>(game::mem::hud_sun_light, {0, 1, 0});
     struct Case {
         uint32_t flags;
         int16_t sky;
@@ -134,7 +135,7 @@ TEST_F(ActorDrawTest, MapModelsAreLitByTheSkyUnlessSelfLit) {
         const uint32_t inst = kit::call(game::CreateModelInstance, companion_model_).u32();
         kit::call(game::ModelResetLights, inst);
         kit::call(game::ModelSetLightCount, inst, 4);
-        kit::w16(gr::sky_kind, static_cast<uint16_t>(c.sky));
+        kit::w16(game::mem::sky_state, static_cast<uint16_t>(c.sky));
         kit::call(game::LightMapModel, inst, c.flags, 0, 77);
         for (uint32_t k = 0; k < 3; k++) {
             EXPECT_FLOAT_EQ(kit::rf32(inst + o::inst_colour + 4 * k) * 255.0f, c.colour[k]) << c.flags << " " << k;
@@ -152,11 +153,11 @@ class ActorShadowTest : public ActorDrawTest {
 protected:
     void SetUp() override {
         ActorDrawTest::SetUp();
-        kit::wf64(dr::shadow_lift, 1.0);
-        kit::wf32(dr::shadow_length, 10.0f);
-        kit::wf32(dr::shadow_cap, 1.0f);
-        kit::wf32(dr::shadow_dark, 1.0f);
-        kit::wf64(dr::shadow_divisor, 1.0);
+        kit::wf64(game::mem::drawing_shadow_lift, 1.0);
+        kit::wf32(game::mem::drawing_shadow_length, 10.0f);
+        kit::wf32(game::mem::drawing_shadow_cap, 1.0f);
+        kit::wf32(game::mem::drawing_shadow_dark, 1.0f);
+        kit::wf64(game::mem::drawing_shadow_divisor, 1.0);
     }
 };
 

@@ -1,6 +1,7 @@
 // What an actor shows and plays: its model, the leader's companion, attachment slots, sounds,
 // scale changes, the tint and the listed assets; and the stops for what cannot be.
 #include "actors_fixture.h"
+#include "memory/memory.h"
 
 namespace actortest {
 namespace {
@@ -13,8 +14,8 @@ protected:
         a_ = spawn(5, 0.5f, 5, asset_);
     }
     static void short_of_memory(bool s) {
-        kit::w32(gr::free_minima, s ? 0xFFFFFFFFu : 0);
-        kit::w32(gr::block_minima, s ? 0xFFFFFFFFu : 0);
+        kit::w32(game::mem::section_grid_free_minima, s ? 0xFFFFFFFFu : 0);
+        kit::w32(game::mem::section_grid_block_minima, s ? 0xFFFFFFFFu : 0);
     }
     uint32_t a_ = 0;
 };
@@ -25,7 +26,7 @@ TEST_F(ActorLooksTest, TheSameAssetLoadsNothingAndAnotherReplacesTheModelAtOnce)
     ASSERT_NE(model, 0u);
     const uint32_t inst = kit::r32(model + 8);
     EXPECT_EQ(kit::r32(inst + game::objects::inst_flags) & 0x144u, 0x144u) << "flags 0x40, 0x4 and 0x100";
-    EXPECT_EQ(kit::r32(inst + game::models::inst_effects), ac::model_context);
+    EXPECT_EQ(kit::r32(inst + game::models::inst_effects), game::mem::entry_effects);
     EXPECT_EQ(kit::r8(a_ + ac::no_fall_check), 0u);
     const uint32_t used = in_use();
 
@@ -59,7 +60,7 @@ TEST_F(ActorLooksTest, TheLeaderAssetMakesOneCompanion) {
     // the fixture's asset, made beforehand.
     static std::vector<uint32_t> models;
     models.clear();
-    for (int i = 0; i < 3; i++) models.push_back(kit::call(game::LoadModelInstance, asset_, ac::model_context).u32());
+    for (int i = 0; i < 3; i++) models.push_back(kit::call(game::LoadModelInstance, asset_, game::mem::entry_effects).u32());
     static std::vector<int32_t> asked;
     asked.clear();
     doubles_.replace(game::LoadModelInstance, [](uint8_t*, recomp_context* ctx) {
@@ -106,8 +107,8 @@ TEST_F(ActorLooksTest, NestedScaleChangesEndOnTheFactorFromBeforeThem) {
 }
 
 TEST_F(ActorLooksTest, TheTintRisesAndFalls) {
-    kit::w8(ac::sky_light, 255);
-    kit::wf32(wd::fade_level, 0.5f);
+    kit::w8(game::mem::actor_sky_light, 255);
+    kit::wf32(game::mem::fade_level, 0.5f);
     kit::call(game::ActorStartTint, a_, 4.0f, 0.0f, 1.0f, 0.5f);
     EXPECT_EQ(objtest::get<3>(a_ + ac::tint_colour), (std::array<float, 3>{0, 1, 0.5f}));
     EXPECT_EQ(kit::rf32(a_ + ac::tint_rate), 0.125f);
@@ -128,7 +129,7 @@ TEST_F(ActorLooksTest, TheTintRisesAndFalls) {
 }
 
 TEST_F(ActorLooksTest, AThirdSoundReleasesTheFirst) {
-    for (uint32_t i = 0; i < 3; i++) kit::w32(ac::sounds_b + 4 * i, 40 + i);
+    for (uint32_t i = 0; i < 3; i++) kit::w32(game::mem::actor_sounds_b + 4 * i, 40 + i);
     const uint32_t first = kit::call(game::ActorLoadSound, a_, 0, 1, 0).u32();
     EXPECT_EQ(first, a_ + ac::sounds + ac::sound_entry);
     EXPECT_EQ(kit::r32(first), 0x80710000u + 16 * 40);
@@ -150,16 +151,16 @@ TEST_F(ActorLooksTest, AThirdSoundReleasesTheFirst) {
     const uint32_t key = kit::alloc(16);
     kit::w8(key + 3, 0);
     kit::w8(key + 4, 3);
-    kit::w32(ac::key_sounds + 4 * 3, 77);
+    kit::w32(game::mem::actor_key_sounds + 4 * 3, 77);
     kit::call(game::ActorLoadSound, a_, key, 0, 0);
     EXPECT_EQ(rec().calls_of("LoadBundleItemPlain").back().args[0], 77u);
     // Any other index takes the record's first sound: no draw.
     kit::w8(key + 3, 2);
     kit::w8(key + 5, 4);
-    kit::w32(ac::key_sounds + 4 * 4, 88);
+    kit::w32(game::mem::actor_key_sounds + 4 * 4, 88);
     kit::call(game::ActorLoadSound, a_, key, 0, 1);
     EXPECT_EQ(rec().calls_of("LoadBundleItemPlain").back().args[0], 77u);
-    kit::w32(ac::sounds_c + 4 * 6, 66);
+    kit::w32(game::mem::actor_sounds_c + 4 * 6, 66);
     kit::call(game::ActorLoadSound, a_, 0, 2, 6);
     EXPECT_EQ(rec().calls_of("LoadBundleItemPlain").back().args[0], 66u);
     kit::call(game::ActorReleaseSounds, a_);
@@ -168,7 +169,7 @@ TEST_F(ActorLooksTest, AThirdSoundReleasesTheFirst) {
 }
 
 TEST_F(ActorLooksTest, SlotsTakeTheirDefaultPointAndReleaseTheirInstance) {
-    for (uint32_t s = 0; s < 3; s++) kit::w16(ac::default_points + 2 * s, static_cast<uint16_t>(4 + s));
+    for (uint32_t s = 0; s < 3; s++) kit::w16(game::mem::actor_default_points + 2 * s, static_cast<uint16_t>(4 + s));
     kit::call(game::ActorSetSlot, a_, 1, 77);
     const uint32_t e = a_ + ac::slots + ac::slot_entry;
     EXPECT_EQ(kit::r32(e + ac::sl_item), 77u);
@@ -178,7 +179,7 @@ TEST_F(ActorLooksTest, SlotsTakeTheirDefaultPointAndReleaseTheirInstance) {
     kit::w32(e + ac::sl_instance, 0x80456000);  // made by the draw pass
     kit::call(game::ActorSetSlot, a_, 1, 78);
     EXPECT_EQ(freed(), (std::vector<std::pair<uint32_t, uint16_t>>{{0x80456000u, 1}}));
-    EXPECT_EQ(kit::r16(wd::free_queue + 6), 1u) << "argument 1";
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 6), 1u) << "argument 1";
     EXPECT_EQ(kit::r32(e + ac::sl_instance), 0u);
     kit::call(game::ActorReleaseSlot, a_, 1);
     EXPECT_EQ(kit::r32(e + ac::sl_item), 0u);
@@ -187,7 +188,7 @@ TEST_F(ActorLooksTest, SlotsTakeTheirDefaultPointAndReleaseTheirInstance) {
 
 TEST_F(ActorLooksTest, ListedAssetsEndAtTheFirstZero) {
     const uint16_t list[] = {5, 7, 0, 9, 11};
-    for (uint32_t i = 0; i < 5; i++) kit::w16(ac::listed_assets + 2 * i, list[i]);
+    for (uint32_t i = 0; i < 5; i++) kit::w16(game::mem::actor_listed_assets + 2 * i, list[i]);
     const struct {
         int32_t asset;
         uint32_t listed;
@@ -203,9 +204,9 @@ TEST_F(ActorLooksTest, ListedAssetsEndAtTheFirstZero) {
 }
 
 TEST_F(ActorLooksTest, ImpossibleRequestsStopTheGame) {
-    kit::write_string(ac::point_format, "%d");
+    kit::write_string(game::mem::actor_point_format, "%d");
     EXPECT_EQ(kit::crashed([&] { kit::call(game::ActorSetSlotAttachPoint, a_, 0, 8, 1234, 0); }), 0x80014C6Cu);
-    EXPECT_EQ(kit::read_string(gr::crash_text), "1234") << "the failure text";
+    EXPECT_EQ(kit::read_string(game::mem::text_buffer), "1234") << "the failure text";
     EXPECT_EQ(kit::crashed([&] { kit::call(game::ActorLoadSound, a_, 0, 3, 0); }), 0x80012610u);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::ActorSetSlot, a_, 3, 1); }), 0x80014BA0u);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::ActorReleaseSlot, a_, 3); }), 0x80014C2Cu);

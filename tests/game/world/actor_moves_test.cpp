@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actors_fixture.h"
+#include "memory/memory.h"
 
 namespace actortest {
 namespace {
@@ -14,7 +15,7 @@ protected:
         make_table(4);
         rec().at(0x8000A234, "DebugStub", 0);
         a_ = spawn(4, 0.5f, 4, asset_);
-        kit::wf32(wd::ticks, 1.0f);
+        kit::wf32(game::mem::ticks, 1.0f);
     }
     void queue(float x, float z, float radius = 0.5f, uint16_t speed = 0) const {
         kit::call(game::ActorQueueWaypoint, a_, x, z, radius, speed);
@@ -91,9 +92,9 @@ TEST_F(ActorMovesTest, ABlockedMoveEndsByItsPatience) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::w8(wd::parts::field_action, c.field);
-        kit::w32(ac::scene_running, c.scene);
-        kit::w32(ac::combat_state, c.combat);
+        kit::w8(game::mem::field_action, c.field);
+        kit::w32(game::mem::scene_running, c.scene);
+        kit::w32(game::mem::combat_record, c.combat);
         kit::w32(combat + ac::combat_walk, 7);
         put_position(a_, {4, 0.5f, 4});
         queue(12, 6, 0.5f);
@@ -184,7 +185,7 @@ TEST_F(ActorMovesTest, FinishingMovesPlacesAndFaces) {
     EXPECT_EQ(p[2], 10.0f);
     EXPECT_EQ(objtest::get<2>(a_ + ac::facing), (std::array<float, 2>{0, 1}));
     EXPECT_EQ(flags(a_) & ac::f_moving, 0u);
-    EXPECT_EQ(kit::r16(ac::table + ac::t_idle), 30u);
+    EXPECT_EQ(kit::r16(game::mem::world_actor_table + ac::t_idle), 30u);
     // Not turning: the facing stays.
     kit::wf32(a_ + ac::wanted_facing, -1.0f);
     move_to(9, 11);

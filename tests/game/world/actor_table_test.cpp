@@ -1,6 +1,7 @@
 // The actor table: capacity limits, spawning and despawning through the free-index stack, a
 // reused record starting clean, the leader's trail on spawn, releasing and reloading models.
 #include "actors_fixture.h"
+#include "memory/memory.h"
 
 namespace actortest {
 namespace {
@@ -18,31 +19,31 @@ TEST_F(ActorTableTest, CapacityUpToFortyMakesTheTableAndMore) {
         const auto stop = kit::crashed([&] { kit::call(game::InitActorTable, 0x800D829C, c.capacity, 0); });
         if (c.crashes) {
             EXPECT_EQ(stop, 0x80011E2Cu);
-            EXPECT_EQ(kit::r16(ac::table + ac::t_exists), 0u);
+            EXPECT_EQ(kit::r16(game::mem::world_actor_table + ac::t_exists), 0u);
             continue;
         }
         ASSERT_EQ(stop, std::nullopt);
-        EXPECT_EQ(kit::r16(ac::table + ac::t_exists), 1u);
-        EXPECT_EQ(kit::rs16(ac::table + ac::t_capacity), c.capacity);
-        EXPECT_EQ(kit::rs16(ac::table + ac::t_current), -1);
-        EXPECT_EQ(kit::r32(ac::table + ac::t_rig), 0x800D829Cu);
-        EXPECT_EQ(kit::rf32(ac::table + ac::t_draw), 20.0f);
-        EXPECT_EQ(kit::rf32(ac::table + ac::t_update), 20.0f);
-        EXPECT_EQ(kit::r32(ac::table + ac::t_keys), kSoundKeys);
+        EXPECT_EQ(kit::r16(game::mem::world_actor_table + ac::t_exists), 1u);
+        EXPECT_EQ(kit::rs16(game::mem::world_actor_table + ac::t_capacity), c.capacity);
+        EXPECT_EQ(kit::rs16(game::mem::world_actor_table + ac::t_current), -1);
+        EXPECT_EQ(kit::r32(game::mem::world_actor_table + ac::t_rig), 0x800D829Cu);
+        EXPECT_EQ(kit::rf32(game::mem::world_actor_table + ac::t_draw), 20.0f);
+        EXPECT_EQ(kit::rf32(game::mem::world_actor_table + ac::t_update), 20.0f);
+        EXPECT_EQ(kit::r32(game::mem::world_actor_table + ac::t_keys), kSoundKeys);
         if (c.capacity == 0) {
-            EXPECT_EQ(kit::r32(ac::table + ac::t_array), 0u) << "no array";
+            EXPECT_EQ(kit::r32(game::mem::world_actor_table + ac::t_array), 0u) << "no array";
             EXPECT_EQ(in_use(), before);
         } else {
             EXPECT_GE(in_use() - before, ac::size * static_cast<uint32_t>(c.capacity)) << "one heap block of records";
             for (int16_t i = 0; i < c.capacity; i++) {
-                EXPECT_EQ(kit::rs16(ac::table + ac::t_free + 2 * static_cast<uint32_t>(i)), i);
+                EXPECT_EQ(kit::rs16(game::mem::world_actor_table + ac::t_free + 2 * static_cast<uint32_t>(i)), i);
                 EXPECT_EQ(kit::rs16(record(static_cast<uint32_t>(i)) + ac::index), i);
             }
         }
         EXPECT_EQ(kit::crashed([&] { kit::call(game::InitActorTable, 0x800D829C, 1, 0); }), 0x80011E2Cu)
             << "a second table stops the game";
         kit::call(game::FreeActorTable);
-        EXPECT_EQ(kit::r16(ac::table + ac::t_exists), 0u);
+        EXPECT_EQ(kit::r16(game::mem::world_actor_table + ac::t_exists), 0u);
         EXPECT_EQ(in_use(), before) << "the records went back to the heap";
     }
     EXPECT_EQ(kit::crashed([] { kit::call(game::FreeActorTable); }), 0x80011FA8u) << "no table to free";
@@ -62,7 +63,7 @@ TEST_F(ActorTableTest, SpawnPastCapacityAndDespawnOfNoneStop) {
 }
 
 TEST_F(ActorTableTest, TheLastFreedRecordIsReusedAndStartsClean) {
-    kit::wf32(ac::motion_value, -0.25f);
+    kit::wf32(game::mem::actor_motion_value, -0.25f);
     make_table(4);
     const uint32_t a0 = spawn(1, 1, 1, asset_), a1 = spawn(2, 1, 2, asset_), a2 = spawn(3, 1, 3, asset_);
     EXPECT_EQ(std::vector<uint32_t>({a0, a1, a2}), std::vector<uint32_t>({record(0), record(1), record(2)}));
@@ -109,17 +110,17 @@ TEST_F(ActorTableTest, TheLastFreedRecordIsReusedAndStartsClean) {
 
 TEST_F(ActorTableTest, TheLeaderAssetResetsTheTrail) {
     make_table(4);
-    kit::w16(gr::centre_x, 7);
-    kit::w16(gr::centre_z, 9);
+    kit::w16(game::mem::section_grid_centre_x, 7);
+    kit::w16(game::mem::section_grid_centre_z, 9);
     const std::array<float, 3> old{-1, -2, -3};
-    objtest::put(ac::trail_newer, old);
-    objtest::put(ac::trail_older, old);
+    objtest::put(game::mem::actor_trail_newer, old);
+    objtest::put(game::mem::actor_trail_older, old);
     spawn(4, 5, 6, asset_);
-    EXPECT_EQ(objtest::get<3>(ac::trail_newer), old) << "another asset leaves the trail alone";
-    EXPECT_EQ(kit::r16(ac::trail_newer_pair), 0u);
+    EXPECT_EQ(objtest::get<3>(game::mem::actor_trail_newer), old) << "another asset leaves the trail alone";
+    EXPECT_EQ(kit::r16(game::mem::actor_trail_newer_pair), 0u);
     spawn(4, 5, 6, ac::leader_asset);
-    for (uint32_t point : {ac::trail_newer, ac::trail_older}) EXPECT_EQ(objtest::get<3>(point), (std::array<float, 3>{4, 5, 6}));
-    for (uint32_t pair : {ac::trail_newer_pair, ac::trail_older_pair}) {
+    for (uint32_t point : {game::mem::actor_trail_newer, game::mem::actor_trail_older}) EXPECT_EQ(objtest::get<3>(point), (std::array<float, 3>{4, 5, 6}));
+    for (uint32_t pair : {game::mem::actor_trail_newer_pair, game::mem::actor_trail_older_pair}) {
         EXPECT_EQ(kit::r16(pair), 7u);
         EXPECT_EQ(kit::r16(pair + 2), 9u);
     }
@@ -149,7 +150,7 @@ TEST_F(ActorTableTest, DespawnQueuesTheModelsAndUnloadingKeepsTheAssetIds) {
     EXPECT_EQ(kit::r32(a + ac::model), 0u);
     EXPECT_EQ(kit::rs32(a + ac::asset), -1);
     EXPECT_EQ(freed().back(), (std::pair<uint32_t, uint16_t>{again, 0}));
-    EXPECT_EQ(rec().calls_of("EffectSlotsRelease").back().args, (std::vector<uint32_t>{ac::model_context, kit::r32(again + 8)}));
+    EXPECT_EQ(rec().calls_of("EffectSlotsRelease").back().args, (std::vector<uint32_t>{game::mem::entry_effects, kit::r32(again + 8)}));
     EXPECT_EQ(kit::crashed([&] { kit::call(game::ActorReleaseModels, a); }), 0x80014978u) << "no asset to release";
 }
 

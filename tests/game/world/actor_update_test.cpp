@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "actors_fixture.h"
+#include "memory/memory.h"
 
 namespace actortest {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(ActorUpdateTest, AFreeRecordStillFadingOnlyScalesLightsAndFades) {
     kit::w16(a + ac::fade_timer, 100);
     kit::wf32(a + ac::scale_step, 0.25f);
     kit::wf32(a + ac::scale_target, 5.0f);
-    kit::w8(ac::sky_light, 51);
+    kit::w8(game::mem::actor_sky_light, 51);
     update(4);
     EXPECT_EQ(kit::rf32(a + ac::scale), 2.0f);
     EXPECT_EQ(kit::rf32(a + ac::light), 51.0f / 255.0f);
@@ -70,7 +71,7 @@ TEST_F(ActorUpdateTest, ModelsWithinTheUpdateDistanceOnly) {
         SCOPED_TRACE(c.x);
         const uint32_t a = loaded(5, 5);
         kit::w8(a + ac::keep_code, 1);
-        kit::w16(wd::streaming_hold, c.debug);
+        kit::w16(game::mem::streaming_hold, c.debug);
         const uint32_t model = kit::r32(a + ac::model);
         put_position(a, {c.x, 0, 0});
         const auto before = freed().size();
@@ -79,7 +80,7 @@ TEST_F(ActorUpdateTest, ModelsWithinTheUpdateDistanceOnly) {
         EXPECT_EQ(kit::rs32(a + ac::asset), asset_) << "the asset id stays";
         if (!c.loaded_after) EXPECT_EQ(freed().back(), (std::pair<uint32_t, uint16_t>{model, 0}));
         else EXPECT_EQ(freed().size(), before);
-        kit::w16(wd::streaming_hold, 0);
+        kit::w16(game::mem::streaming_hold, 0);
         kit::call(game::DespawnActor, a);
     }
     // A model released beyond the distance is loaded again once within it.
@@ -92,7 +93,7 @@ TEST_F(ActorUpdateTest, ModelsWithinTheUpdateDistanceOnly) {
     update(1);
     EXPECT_NE(kit::r32(a + ac::model), 0u);
     // In the fight mode the model stays, though the actor is not updated.
-    kit::w16(wd::entry::world_kind, ac::view_fight);
+    kit::w16(game::mem::entry_world_kind, ac::view_fight);
     put_position(a, {25, 0, 0});
     update(1);
     EXPECT_NE(kit::r32(a + ac::model), 0u);
@@ -139,7 +140,7 @@ TEST_F(ActorUpdateTest, AttacksRecordTheirKeyFrame) {
         EXPECT_EQ(kit::r16(a + ac::anim_done), c.recorded ? 5u : c.last);
         EXPECT_EQ(kit::r16(a + ac::anim_done_1), 0u) << "not a completion";
         ASSERT_FALSE(rec().calls_of(c.fraction).empty());
-        EXPECT_EQ(rec().calls_of(c.fraction)[0].args, (std::vector<uint32_t>{kit::r32(ac::game_data), 0x231u}));
+        EXPECT_EQ(rec().calls_of(c.fraction)[0].args, (std::vector<uint32_t>{kit::r32(game::mem::entity_table), 0x231u}));
         kit::call(game::DespawnActor, a);
     }
 }
@@ -147,26 +148,26 @@ TEST_F(ActorUpdateTest, AttacksRecordTheirKeyFrame) {
 TEST_F(ActorUpdateTest, TheLeadersTrailAndItsFall) {
     const uint32_t a = loaded(5, 5);
     kit::w8(a + ac::no_fall_check, 1);
-    objtest::put(ac::trail_newer, std::array<float, 3>{1, 0.5f, 1});
-    objtest::put(ac::trail_older, std::array<float, 3>{2, 0.5f, 3});
-    kit::w16(ac::trail_newer_pair, 4);
-    kit::w16(ac::trail_older_pair, 6);
-    kit::w16(ac::trail_older_pair + 2, 7);
+    objtest::put(game::mem::actor_trail_newer, std::array<float, 3>{1, 0.5f, 1});
+    objtest::put(game::mem::actor_trail_older, std::array<float, 3>{2, 0.5f, 3});
+    kit::w16(game::mem::actor_trail_newer_pair, 4);
+    kit::w16(game::mem::actor_trail_older_pair, 6);
+    kit::w16(game::mem::actor_trail_older_pair + 2, 7);
 
     // Airborne: no contacts, the trail waits.
     put_position(a, {9, 8, 9});
     update(1);
-    EXPECT_EQ(objtest::get<3>(ac::trail_newer), (std::array<float, 3>{1, 0.5f, 1}));
+    EXPECT_EQ(objtest::get<3>(game::mem::actor_trail_newer), (std::array<float, 3>{1, 0.5f, 1}));
     // On the ground more than the spacing away: the trail moves on.
     put_position(a, {9, 0.5f, 9});
-    kit::w16(gr::centre_x, 11);
-    kit::w16(gr::centre_z, 12);
+    kit::w16(game::mem::section_grid_centre_x, 11);
+    kit::w16(game::mem::section_grid_centre_z, 12);
     update(1);
-    EXPECT_EQ(objtest::get<3>(ac::trail_older), (std::array<float, 3>{1, 0.5f, 1}));
-    EXPECT_EQ(kit::r16(ac::trail_older_pair), 4u);
-    EXPECT_EQ(objtest::get<3>(ac::trail_newer)[0], position(a)[0]);
-    EXPECT_EQ(kit::r16(ac::trail_newer_pair), 11u);
-    EXPECT_EQ(kit::r16(ac::trail_newer_pair + 2), 12u);
+    EXPECT_EQ(objtest::get<3>(game::mem::actor_trail_older), (std::array<float, 3>{1, 0.5f, 1}));
+    EXPECT_EQ(kit::r16(game::mem::actor_trail_older_pair), 4u);
+    EXPECT_EQ(objtest::get<3>(game::mem::actor_trail_newer)[0], position(a)[0]);
+    EXPECT_EQ(kit::r16(game::mem::actor_trail_newer_pair), 11u);
+    EXPECT_EQ(kit::r16(game::mem::actor_trail_newer_pair + 2), 12u);
 
     // Falling faster than the reset: back on the older point with no speed.
     put_position(a, {9, 12, 9});
@@ -174,7 +175,7 @@ TEST_F(ActorUpdateTest, TheLeadersTrailAndItsFall) {
     update(1);
     EXPECT_EQ(position(a), (std::array<float, 3>{1, 0.5f, 1}));
     EXPECT_EQ(objtest::get<3>(a + ac::velocity), (std::array<float, 3>{0, 0, 0}));
-    EXPECT_EQ(kit::r16(gr::centre_x), 4u);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 4u);
 }
 
 TEST_F(ActorUpdateTest, TheSectionClampSparesWorldPassActors) {
@@ -249,7 +250,7 @@ TEST_F(ActorUpdateTest, IdleTicksCallTheConversationChoiceEveryFrameFromThirty) 
     EXPECT_EQ(calls("ConversationChoice"), 2u);
     kit::w16(a + ac::flags, ac::f_control);
     update(1);
-    EXPECT_EQ(kit::r16(ac::table + ac::t_idle), 0u);
+    EXPECT_EQ(kit::r16(game::mem::world_actor_table + ac::t_idle), 0u);
     EXPECT_EQ(calls("ControlActor"), 1u);
     EXPECT_EQ(rec().calls_of("ControlActor")[0].args, (std::vector<uint32_t>{a, a + ac::control}));
     update(1);
@@ -273,7 +274,7 @@ TEST_F(ActorUpdateTest, TheCameraFramesTheMarkedActorsOrFollowsTheCurrentOne) {
     EXPECT_EQ(rec().calls_of("CameraRigAddPoint")[0].args[0], b + ac::position);
     ASSERT_EQ(calls("CameraFramePoints"), 1u);
     const auto frame_args = rec().calls_of("CameraFramePoints")[0].args;
-    EXPECT_EQ(frame_args[2], ac::camera_points);
+    EXPECT_EQ(frame_args[2], game::mem::actor_camera_points);
     EXPECT_EQ(frame_args[3], 1u);
     EXPECT_EQ(rec().calls_of("PlaceSetPosition")[0].args, (std::vector<uint32_t>{rig_, frame_args[0]}));
     const auto update_args = rec().calls_of("CameraUpdate")[0].args;
@@ -283,9 +284,9 @@ TEST_F(ActorUpdateTest, TheCameraFramesTheMarkedActorsOrFollowsTheCurrentOne) {
     EXPECT_EQ(update_args[4], 0u);
     EXPECT_EQ(kit::r16(rig_ + 0x80), 1u);
     EXPECT_EQ(kit::rf32(rig_ + 0x5C), 9.0f) << "the framing distance is handed back";
-    EXPECT_EQ(kit::r16(ac::camera_point_count), 0u) << "the list is built again every frame";
+    EXPECT_EQ(kit::r16(game::mem::actor_camera_point_count), 0u) << "the list is built again every frame";
 
-    kit::w16(ac::table + ac::t_current, 0);
+    kit::w16(game::mem::world_actor_table + ac::t_current, 0);
     rec().clear();
     update(1);
     EXPECT_EQ(calls("CameraFramePoints"), 0u);

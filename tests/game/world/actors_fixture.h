@@ -20,6 +20,7 @@
 #include "queues/queues.h"
 #include "random/random.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace actortest {
 
@@ -61,14 +62,14 @@ protected:
         rec_ = std::make_unique<kit::Recorder>();
         CollisionConstants::plant_collision_constants();
         plant(Constants{});
-        kit::wf32(gr::extent_x, kW);
-        kit::wf32(gr::extent_z, kD);
-        kit::w8(wd::first_character, 0x31);
-        kit::call(game::InitFreeQueue, wd::free_queue);
+        kit::wf32(game::mem::section_grid_extent_x, kW);
+        kit::wf32(game::mem::section_grid_extent_z, kD);
+        kit::w8(game::mem::first_character, 0x31);
+        kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         // Room on the heap for every load kind.
         for (uint32_t k = 0; k < 5; k++) {
-            kit::w32(gr::free_minima + 4 * k, 0);
-            kit::w32(gr::block_minima + 4 * k, 0);
+            kit::w32(game::mem::section_grid_free_minima + 4 * k, 0);
+            kit::w32(game::mem::section_grid_block_minima + 4 * k, 0);
         }
         plant_doubles();
         plant_floor();
@@ -82,48 +83,48 @@ protected:
     kit::Recorder& rec() { return *rec_; }
 
     static void plant(const Constants& c) {
-        kit::wf32(ac::unit, c.unit);
-        kit::wf32(ac::motion_value, 0.0f);  // no fall of their own: bodies stay where a test puts them
-        kit::wf32(ac::companion_value, 0.25f);
-        kit::wf32(ac::distance_default, c.distance);
-        kit::wf32(ac::ray_top, c.ray_top);
-        kit::wf32(ac::ray_bottom, c.ray_bottom);
-        kit::wf64(ac::hint_span, c.hint_span);
-        kit::wf64(ac::rest_lift, kLift);
-        kit::wf32(ac::scatter_k, c.scatter_k);
-        kit::wf32(ac::scatter_m, c.scatter_m);
-        kit::wf32(ac::frame_parameter, 1.0f);
-        kit::wf32(ac::frame_least, 4.0f);
-        kit::wf32(ac::c255, c.c255);
-        kit::wf64(ac::colour_factor, c.colour_factor);
-        kit::wf32(ac::tint_most, c.tint_most);
-        kit::wf32(ac::fade_divisor, c.fade_divisor);
-        kit::wf32(ac::keep_factor, c.keep_factor);
-        kit::wf32(ac::trail_spacing, c.trail_spacing);
-        kit::wf64(ac::probe_depth, c.probe_depth);
-        kit::wf64(ac::slow_down, c.slow_down);
-        kit::wf32(ac::anim_distance, c.anim_distance);
-        kit::wf64(ac::fall_threshold, c.fall_threshold);
-        kit::wf64(ac::fall_reset, c.fall_reset);
-        kit::wf64(ac::section_margin, c.section_margin);
-        kit::wf32(ac::low_x, c.low_x);
-        kit::wf32(ac::low_z, c.low_z);
-        kit::wf32(ac::nearest_start, c.nearest_start);
-        kit::wf32(ac::push_height, c.push_height);
-        kit::wf32(ac::move_start, c.move_start);
-        kit::wf64(ac::least_progress, c.least_progress);
-        kit::wf64(ac::tint_rise, c.tint_rise);
-        kit::wf64(ac::tint_fall, c.tint_fall);
+        kit::wf32(game::mem::actor_unit, c.unit);
+        kit::wf32(game::mem::actor_motion_value, 0.0f);  // no fall of their own: bodies stay where a test puts them
+        kit::wf32(game::mem::actor_companion_value, 0.25f);
+        kit::wf32(game::mem::actor_distance_default, c.distance);
+        kit::wf32(game::mem::actor_ray_top, c.ray_top);
+        kit::wf32(game::mem::actor_ray_bottom, c.ray_bottom);
+        kit::wf64(game::mem::actor_hint_span, c.hint_span);
+        kit::wf64(game::mem::actor_rest_lift, kLift);
+        kit::wf32(game::mem::actor_scatter_k, c.scatter_k);
+        kit::wf32(game::mem::actor_scatter_m, c.scatter_m);
+        kit::wf32(game::mem::actor_frame_parameter, 1.0f);
+        kit::wf32(game::mem::actor_frame_least, 4.0f);
+        kit::wf32(game::mem::actor_c255, c.c255);
+        kit::wf64(game::mem::actor_colour_factor, c.colour_factor);
+        kit::wf32(game::mem::actor_tint_most, c.tint_most);
+        kit::wf32(game::mem::actor_fade_divisor, c.fade_divisor);
+        kit::wf32(game::mem::actor_keep_factor, c.keep_factor);
+        kit::wf32(game::mem::actor_trail_spacing, c.trail_spacing);
+        kit::wf64(game::mem::actor_probe_depth, c.probe_depth);
+        kit::wf64(game::mem::actor_slow_down, c.slow_down);
+        kit::wf32(game::mem::actor_anim_distance, c.anim_distance);
+        kit::wf64(game::mem::actor_fall_threshold, c.fall_threshold);
+        kit::wf64(game::mem::actor_fall_reset, c.fall_reset);
+        kit::wf64(game::mem::actor_section_margin, c.section_margin);
+        kit::wf32(game::mem::actor_low_x, c.low_x);
+        kit::wf32(game::mem::actor_low_z, c.low_z);
+        kit::wf32(game::mem::actor_nearest_start, c.nearest_start);
+        kit::wf32(game::mem::actor_push_height, c.push_height);
+        kit::wf32(game::mem::actor_move_start, c.move_start);
+        kit::wf64(game::mem::actor_least_progress, c.least_progress);
+        kit::wf64(game::mem::actor_tint_rise, c.tint_rise);
+        kit::wf64(game::mem::actor_tint_fall, c.tint_fall);
     }
 
     // Recording doubles for what the actors call of other areas. The movement doubles do what
     // their routines do as far as the movement relies on it.
     void plant_doubles() {
-        rec().at(ac::clear_move_record, "ClearMoveRecord", 1, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::ClearMoveRecord, "ClearMoveRecord", 1, [](uint8_t*, recomp_context* ctx) {
             for (uint32_t i = 0; i < ac::control_size; i += 4) kit::w32(kit::arg_u32(ctx, 0) + i, 0);
             return 0u;
         });
-        rec().at(ac::stop_motion, "ActorStopMotion", 1, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::ActorStopMotion, "ActorStopMotion", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::arg_u32(ctx, 0);
             if ((kit::r16(a + ac::flags) & ac::f_control) == 0) {
                 for (uint32_t off : {ac::stick_x, ac::stick_y, ac::pressed, ac::held, ac::held_before}) kit::w32(a + off, 0);
@@ -131,37 +132,37 @@ protected:
             return 0u;
         });
         // The stick along the way: twice its length with the first speed, once with the second.
-        for (auto [address, name, k] : {std::tuple{ac::velocity_a, "VelocityA", 2.0f}, std::tuple{ac::velocity_b, "VelocityB", 1.0f}})
+        for (auto [address, name, k] : {std::tuple{game::fn::CameraRelativeVelocityA, "VelocityA", 2.0f}, std::tuple{game::fn::CameraRelativeVelocityB, "VelocityB", 1.0f}})
             rec().at(address, name, 2, [k = k](uint8_t*, recomp_context* ctx) {
                 const uint32_t out = kit::arg_u32(ctx, 0), in = kit::arg_u32(ctx, 1);
                 kit::wf32(out, kit::rf32(in) * k);
                 kit::wf32(out + 4, kit::rf32(in + 4) * k);
                 return 0u;
             });
-        rec().at(ac::control_actor, "ControlActor", 2);
-        rec().at(ac::rig_add_point, "CameraRigAddPoint", 1, [](uint8_t*, recomp_context* ctx) {
-            const uint16_t n = kit::r16(ac::camera_point_count);
+        rec().at(game::fn::ControlActor, "ControlActor", 2);
+        rec().at(game::fn::CameraRigAddPoint, "CameraRigAddPoint", 1, [](uint8_t*, recomp_context* ctx) {
+            const uint16_t n = kit::r16(game::mem::actor_camera_point_count);
             if (n < 16) {
-                kit::w32(ac::camera_points + 4 * n, kit::arg_u32(ctx, 0));
-                kit::w16(ac::camera_point_count, static_cast<uint16_t>(n + 1));
+                kit::w32(game::mem::actor_camera_points + 4 * n, kit::arg_u32(ctx, 0));
+                kit::w16(game::mem::actor_camera_point_count, static_cast<uint16_t>(n + 1));
             }
             return 0u;
         });
-        rec().at(ac::choice_after_idle, "ConversationChoice", 0);
-        for (auto [address, name] : {std::pair{ac::key_fraction, "KeyFraction"}, std::pair{ac::late_key_fraction, "LateKeyFraction"}})
+        rec().at(game::fn::ShowChoiceWhenReady, "ConversationChoice", 0);
+        for (auto [address, name] : {std::pair{game::fn::GetIdVisualField0C, "KeyFraction"}, std::pair{game::fn::GetIdDefaultFloat, "LateKeyFraction"}})
             rec().at(address, name, 2, [this](uint8_t*, recomp_context* ctx) {
                 recomp::set_fpr_float(ctx, 0, key_fraction_);
                 return 0u;
             });
-        rec().at(ac::drop_screen_refs, "DropScreenRefs", 1);
-        rec().at(ac::fight_camera, "FightCamera", 1);
+        rec().at(game::fn::DetachActorEffects, "DropScreenRefs", 1);
+        rec().at(game::fn::CombatCameraUpdate, "FightCamera", 1);
         rec().at(0x80053000, "LoadAnimSoundTable", 0, [](uint8_t*, recomp_context*) { return kSoundKeys; });
         rec().at(0x800530B4, "FreeAnimSoundTable", 1);
         rec().at(0x80053560, "PlayAnimationSoundKeys", 4);
         rec().at(0x80090B18, "StopSoundSlot", 2);
         rec().at(0x8009D914, "LoadBundleItemPlain", 1, [](uint8_t*, recomp_context* ctx) { return 0x80710000u + 16 * kit::arg_u32(ctx, 0); });
         rec().at(0x800AA17C, "EffectSlotsRelease", 2);
-        rec().at(game::models::start_animation_effect, "StartAnimationEffect", 3);
+        rec().at(game::fn::EmitterSpawnFromDesc, "StartAnimationEffect", 3);
         doubles_.replace(game::RandomBetween, [](uint8_t*, recomp_context* ctx) { ctx->gpr[reg::v0] = 0; });
     }
 
@@ -178,7 +179,7 @@ protected:
             g.list_everywhere(g.add(t));
         }
         floor_ = g.build();
-        for (auto [x, z] : {std::pair{1u, 1u}, std::pair{0u, 1u}}) kit::w32(gr::slots + 96 * x + 32 * z + gr::sl_item, floor_ - 8);
+        for (auto [x, z] : {std::pair{1u, 1u}, std::pair{0u, 1u}}) kit::w32(game::mem::section_grid_slots + 96 * x + 32 * z + gr::sl_item, floor_ - 8);
     }
 
     // The actors' animated model: one slot that loops an animation of kFrames steps, and the
@@ -191,7 +192,7 @@ protected:
         asset_ = add_animator({{animation, {{255, 100, 0, 0}}}}, 1);
         other_asset_ = add_animator({{animation, {{255, 100, 0, 0}}}}, 1);
         companion_model_ = add_model(desc);
-        kit::w32(ac::companion_item, static_cast<uint32_t>(companion_model_));
+        kit::w32(game::mem::actor_companion_item, static_cast<uint32_t>(companion_model_));
         open();
     }
 
@@ -203,9 +204,9 @@ protected:
     static uint32_t spawn(float x, float y, float z, int32_t asset, float size = 0.5f) {
         return kit::call(game::SpawnActor, size, x, y, z, asset).u32();
     }
-    static uint32_t record(uint32_t i) { return kit::r32(ac::table + ac::t_array) + ac::size * i; }
-    static int16_t count() { return kit::rs16(ac::table + ac::t_count); }
-    static void update(int16_t ticks = 1) { kit::call(game::UpdateActors, ac::table, ticks); }
+    static uint32_t record(uint32_t i) { return kit::r32(game::mem::world_actor_table + ac::t_array) + ac::size * i; }
+    static int16_t count() { return kit::rs16(game::mem::world_actor_table + ac::t_count); }
+    static void update(int16_t ticks = 1) { kit::call(game::UpdateActors, game::mem::world_actor_table, ticks); }
     static std::array<float, 3> position(uint32_t a) { return objtest::get<3>(a + ac::position); }
     static void put_position(uint32_t a, std::array<float, 3> p) { objtest::put(a + ac::position, p); }
     static uint32_t flags(uint32_t a) { return kit::r16(a + ac::flags); }
@@ -214,8 +215,8 @@ protected:
     // The objects handed to the free queue: {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> freed() {
         std::vector<std::pair<uint32_t, uint16_t>> out;
-        for (uint32_t i = 0, n = kit::r16(wd::free_queue + q::free_count); i < n; i++)
-            out.push_back({kit::r32(wd::free_queue + 8 * i), kit::r16(wd::free_queue + 8 * i + 4)});
+        for (uint32_t i = 0, n = kit::r16(game::mem::far_cells_free_queue + q::free_count); i < n; i++)
+            out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }
     std::size_t calls(const std::string& name) const { return rec_->calls_of(name).size(); }

@@ -6,6 +6,7 @@
 // driving nothing; the contact camera ended by a field-action request.
 #include "libs/math/math.h"
 #include "walking_fixture.h"
+#include "memory/memory.h"
 
 namespace walktest {
 namespace {
@@ -17,19 +18,19 @@ class ShotTest : public WalkTest {
 protected:
     void SetUp() override {
         WalkTest::SetUp();
-        kit::wf64(cm::far_apart, 0.5);
-        kit::wf32(cm::eased_end, kPi);
-        kit::wf32(cm::eased_offset, 1.0f);
-        kit::wf32(cm::eased_scale, 0.5f);
-        kit::wf64(cm::in_end, kHalfPi);
-        kit::wf32(cm::in_clamp, 1.5707964f);
-        kit::wf32(cm::in_offset, 1.0f);
-        kit::wf64(cm::out_end, kHalfPi);
-        kit::wf32(cm::out_clamp, 1.5707964f);
-        kit::wf32(cm::aim_follow, 0.3f);
-        kit::wf32(cm::shot_radius, 6.0f);
-        kit::wf64(cm::no_leader_drop, 1.0);
-        kit::wf64(cm::dialogue_rise, 0.75);
+        kit::wf64(game::mem::camera_far_apart, 0.5);
+        kit::wf32(game::mem::camera_eased_end, kPi);
+        kit::wf32(game::mem::camera_eased_offset, 1.0f);
+        kit::wf32(game::mem::camera_eased_scale, 0.5f);
+        kit::wf64(game::mem::camera_in_end, kHalfPi);
+        kit::wf32(game::mem::camera_in_clamp, 1.5707964f);
+        kit::wf32(game::mem::camera_in_offset, 1.0f);
+        kit::wf64(game::mem::camera_out_end, kHalfPi);
+        kit::wf32(game::mem::camera_out_clamp, 1.5707964f);
+        kit::wf32(game::mem::camera_aim_follow, 0.3f);
+        kit::wf32(game::mem::camera_shot_radius, 6.0f);
+        kit::wf64(game::mem::camera_no_leader_drop, 1.0);
+        kit::wf64(game::mem::camera_dialogue_rise, 0.75);
         stub(0x800A7664, "PlaceReset", 2);
         stub(0x800A6628, "Vec3SetLength", 1);
         stub(0x800A64B4, "CopyPointPairBack", 2);
@@ -38,11 +39,11 @@ protected:
         stub(0x8000A1F8, "GetMapTableEntry", 1, 0x80390000);
         rec().at(0x800520BC, "IsDialogueMode", 0, [this](uint8_t*, recomp_context*) { return dialogue_ ? 1u : 0u; });
         rec().at(0x8000B6F0, "FindRefPoint", 2, [this](uint8_t*, recomp_context*) { return ref_; });
-        kit::w32(gr::frame_counter, 100);
-        kit::w32(wd::field_state, leader_);
+        kit::w32(game::mem::frame_counter, 100);
+        kit::w32(game::mem::field_state, leader_);
         kit::wf32(leader_ + 0x34, 0.5f);
         put3(leader_ + ac::position, {7.0f, 8.0f, 9.0f});
-        kit::wf32(cm::rig + cm::r_height, 1.5f);
+        kit::wf32(game::mem::camera_rig + cm::r_height, 1.5f);
         object_ = kit::alloc(gr::object_size);
         kit::wf32(object_ + cm::o_radius, 10.0f);
         kit::w16(object_ + gr::o_flags, gr::object_active);
@@ -56,11 +57,11 @@ protected:
     }
     // One frame: the frame counter moves on, then the object is stepped with the target.
     void frame(std::array<float, 3> target, float ticks = 1.0f, uint32_t advance = 1) {
-        kit::w32(gr::frame_counter, kit::r32(gr::frame_counter) + advance);
+        kit::w32(game::mem::frame_counter, kit::r32(game::mem::frame_counter) + advance);
         put3(target_, target);
-        kit::call(game::UpdateCameraObject, target_, object_, cm::rig, ticks);
+        kit::call(game::UpdateCameraObject, target_, object_, game::mem::camera_rig, ticks);
     }
-    std::array<float, 3> eye() const { return get3(cm::rig + cm::r_eye); }
+    std::array<float, 3> eye() const { return get3(game::mem::camera_rig + cm::r_eye); }
     bool dialogue_ = false;
     uint32_t ref_ = 0, object_ = 0, target_ = 0;
 };
@@ -83,7 +84,7 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
         kit::w16(object_ + gr::o_kind, c.kind);
         kit::w16(object_ + gr::o_flags, c.flags);
         kit::w32(object_ + cm::o_gate, c.gate);
-        kit::w32(gr::frame_counter, 100);
+        kit::w32(game::mem::frame_counter, 100);
         shot(cm::move_eye | cm::mv_jump);
         frame(c.target, 1.0f, 1);
         EXPECT_EQ(count_of("PlaceReset"), c.acts ? 1u : 0u);
@@ -95,7 +96,7 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
     kit::w32(object_ + cm::o_gate, 0);
     kit::w16(object_ + gr::o_kind, gr::kind_camera);
     kit::w16(object_ + gr::o_flags, gr::object_active);
-    kit::call(game::UpdateCameraObject, 0, object_, cm::rig, 1.0f);
+    kit::call(game::UpdateCameraObject, 0, object_, game::mem::camera_rig, 1.0f);
     EXPECT_TRUE(rec_->names().empty());
 }
 
@@ -109,17 +110,17 @@ TEST_F(ShotTest, AJumpPlacesTheRigPointOnceAtTheMovesEnd) {
     for (const Case c : {Case{true, false, 3.0f}, Case{false, false, 2.5f}, Case{true, true, 2.25f}, Case{false, true, 1.75f}}) {
         SCOPED_TRACE(c.leader * 10 + c.dialogue);
         rec().clear();
-        kit::w32(wd::field_state, c.leader ? leader_ : 0);
+        kit::w32(game::mem::field_state, c.leader ? leader_ : 0);
         dialogue_ = c.dialogue;
         kit::w32(data() + cm::s_stamp, 0);
         shot(cm::move_eye | cm::mv_jump);
         frame({1.0f, 2.0f, 3.0f});
         EXPECT_EQ(eye(), (std::array<float, 3>{1.0f, c.y, 3.0f}));
         EXPECT_EQ(get3(data() + cm::s_start), eye());
-        EXPECT_EQ(args_of("PlaceReset"), (std::vector<uint32_t>{cm::rig, cm::rig_mode_shot}));
+        EXPECT_EQ(args_of("PlaceReset"), (std::vector<uint32_t>{game::mem::camera_rig, cm::rig_mode_shot}));
         EXPECT_EQ(count_of("Vec3SetLength"), 1u);
         // The next frame keeps the move: the rig is not placed again.
-        put3(cm::rig + cm::r_eye, {9.0f, 9.0f, 9.0f});
+        put3(game::mem::camera_rig + cm::r_eye, {9.0f, 9.0f, 9.0f});
         frame({1.0f, 2.0f, 3.0f});
         EXPECT_EQ(eye(), (std::array<float, 3>{9.0f, 9.0f, 9.0f}));
     }
@@ -135,14 +136,14 @@ TEST_F(ShotTest, AReferencePointOrThePartysPlaceEndsTheMove) {
         kit::w32(data() + cm::s_stamp, 0);
         shot(cm::move_aim | cm::mv_jump);
         frame({1.0f, 2.0f, 3.0f});
-        EXPECT_EQ(args_of("FindRefPoint"), (std::vector<uint32_t>{kit::r32(gr::current_map), 12}));
-        EXPECT_EQ(get3(cm::rig + cm::r_aim), found ? (std::array<float, 3>{-4.0f, 5.0f, 6.0f}) : get3(leader_ + ac::position));
+        EXPECT_EQ(args_of("FindRefPoint"), (std::vector<uint32_t>{kit::r32(game::mem::current_map), 12}));
+        EXPECT_EQ(get3(game::mem::camera_rig + cm::r_aim), found ? (std::array<float, 3>{-4.0f, 5.0f, 6.0f}) : get3(leader_ + ac::position));
     }
 }
 
 TEST_F(ShotTest, BothPointFlagsReadTheEyeAndWriteBoth) {
-    put3(cm::rig + cm::r_eye, {1.0f, 1.0f, 1.0f});
-    put3(cm::rig + cm::r_aim, {2.0f, 2.0f, 2.0f});
+    put3(game::mem::camera_rig + cm::r_eye, {1.0f, 1.0f, 1.0f});
+    put3(game::mem::camera_rig + cm::r_aim, {2.0f, 2.0f, 2.0f});
     const uint32_t out = kit::alloc(12), p = kit::alloc(12);
     struct Case {
         uint16_t flags;
@@ -150,13 +151,13 @@ TEST_F(ShotTest, BothPointFlagsReadTheEyeAndWriteBoth) {
     };
     for (const Case c : {Case{cm::move_aim, 2.0f}, Case{cm::move_eye, 1.0f}, Case{cm::move_aim | cm::move_eye, 1.0f}}) {
         put3(out, {0, 0, 0});
-        kit::call(game::GetCameraPoint, cm::rig, c.flags, out);
+        kit::call(game::GetCameraPoint, game::mem::camera_rig, c.flags, out);
         EXPECT_EQ(get3(out), (std::array<float, 3>{c.read, c.read, c.read})) << c.flags;
     }
     put3(p, {5.0f, 6.0f, 7.0f});
-    kit::call(game::SetCameraPoint, cm::rig, cm::move_aim | cm::move_eye, p);
+    kit::call(game::SetCameraPoint, game::mem::camera_rig, cm::move_aim | cm::move_eye, p);
     EXPECT_EQ(eye(), (std::array<float, 3>{5.0f, 6.0f, 7.0f}));
-    EXPECT_EQ(get3(cm::rig + cm::r_aim), (std::array<float, 3>{5.0f, 6.0f, 7.0f}));
+    EXPECT_EQ(get3(game::mem::camera_rig + cm::r_aim), (std::array<float, 3>{5.0f, 6.0f, 7.0f}));
 }
 
 TEST_F(ShotTest, AStraightLineArrivesAfterItsDurationThenStartsOverWhileFar) {
@@ -169,7 +170,7 @@ TEST_F(ShotTest, AStraightLineArrivesAfterItsDurationThenStartsOverWhileFar) {
         EXPECT_EQ(kit::rf32(data() + cm::s_progress), 4.0f - i);
         EXPECT_EQ(get3(data() + cm::s_start), (std::array<float, 3>{2.0f, 0.0f, 0.0f}));
         // The stored velocity lies 6 from the end: far, so the move starts over once run out.
-        EXPECT_EQ(kit::r32(data() + cm::s_stamp), i < 4 ? kit::r32(gr::frame_counter) + 2 : 0u);
+        EXPECT_EQ(kit::r32(data() + cm::s_stamp), i < 4 ? kit::r32(game::mem::frame_counter) + 2 : 0u);
     }
     frame({8.0f, -1.0f, 0.0f});
     EXPECT_EQ(eye(), (std::array<float, 3>{8.0f, 0.0f, 0.0f}));
@@ -183,7 +184,7 @@ TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
     for (const uint16_t kind : {cm::mv_eased, cm::mv_in, cm::mv_out}) {
         SCOPED_TRACE(kind);
         kit::w32(data() + cm::s_stamp, 0);
-        put3(cm::rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
+        put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
         shot(cm::move_eye | kind, 5.0f);
         const float duration = 5.0f, ticks = 1.5f;
         float progress = 0.0f;
@@ -203,8 +204,8 @@ TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
             // From (0, 0, 0) to (0, 0, 10): the unit direction is exact, the point is 10 f.
             frame({0.0f, -1.0f, 10.0f}, ticks);
             EXPECT_EQ(bits(kit::rf32(data() + cm::s_progress)), bits(progress));
-            EXPECT_EQ(bits(kit::rf32(cm::rig + cm::r_eye + 8)), bits(0.0f + 1.0f * (10.0f * f)));
-            EXPECT_EQ(kit::rf32(cm::rig + cm::r_eye), 0.0f);
+            EXPECT_EQ(bits(kit::rf32(game::mem::camera_rig + cm::r_eye + 8)), bits(0.0f + 1.0f * (10.0f * f)));
+            EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_eye), 0.0f);
         }
         // Run out, and still far from its start: the next call starts again from the rig.
         EXPECT_EQ(kit::r32(data() + cm::s_stamp), 0u);
@@ -220,13 +221,13 @@ TEST_F(ShotTest, AMoveComesBackFromTheRigAfterTwoFramesAway) {
     for (const Case c : {Case{1, false}, Case{2, true}}) {
         SCOPED_TRACE(c.away);
         kit::w32(data() + cm::s_stamp, 0);
-        put3(cm::rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
+        put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
         shot(cm::move_eye | cm::mv_eased, 5.0f);
         frame({0.0f, -1.0f, 10.0f});
         const float progress = kit::rf32(data() + cm::s_progress);
         for (uint32_t k = 0; k < c.away; k++) frame({0.0f, 0.0f, 50.0f});  // outside the radius
         EXPECT_EQ(kit::rf32(data() + cm::s_progress), progress);
-        put3(cm::rig + cm::r_eye, {0.0f, 0.0f, 4.0f});
+        put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 4.0f});
         frame({0.0f, -1.0f, 10.0f});
         EXPECT_EQ(get3(data() + cm::s_start), c.restarted ? (std::array<float, 3>{0.0f, 0.0f, 4.0f})
                                                           : (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
@@ -235,19 +236,19 @@ TEST_F(ShotTest, AMoveComesBackFromTheRigAfterTwoFramesAway) {
 }
 
 TEST_F(ShotTest, AimDistanceAndAngleFlags) {
-    kit::wf32(cm::rig + cm::r_least_distance, 3.0f);
+    kit::wf32(game::mem::camera_rig + cm::r_least_distance, 3.0f);
     kit::wf32(data() + cm::s_angle, 0.4f);
     for (const auto& [wanted, kept] : {std::pair<float, float>{2.0f, 3.0f}, {5.0f, 5.0f}}) {
         rec().clear();
         kit::wf32(data() + cm::s_distance, wanted);
         shot(cm::set_distance | cm::set_angle | cm::aim_target);
         frame({1.0f, 2.0f, 3.0f}, 2.5f);
-        EXPECT_EQ(kit::rf32(cm::rig + cm::r_distance), kept);
-        EXPECT_EQ(kit::r16(cm::rig + cm::r_timer), cm::timer_object);
-        EXPECT_EQ(kit::rf32(cm::rig + cm::r_height_angle), 0.4f);
-        EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{cm::rig, target_}));
-        EXPECT_EQ(get3(cm::rig + cm::r_look), (std::array<float, 3>{1.0f, 3.5f, 3.0f}));
-        EXPECT_EQ(args_of("Vec3MoveToward"), (std::vector<uint32_t>{cm::rig + cm::r_aim, cm::rig + cm::r_look, bits(24.0f),
+        EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_distance), kept);
+        EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_timer), cm::timer_object);
+        EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.4f);
+        EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, target_}));
+        EXPECT_EQ(get3(game::mem::camera_rig + cm::r_look), (std::array<float, 3>{1.0f, 3.5f, 3.0f}));
+        EXPECT_EQ(args_of("Vec3MoveToward"), (std::vector<uint32_t>{game::mem::camera_rig + cm::r_aim, game::mem::camera_rig + cm::r_look, bits(24.0f),
                                                                      2, bits(0.3f)}));
         EXPECT_EQ(count_of("PlaceReset") + count_of("Vec3SetLength"), 0u);  // no point moves
     }
@@ -256,45 +257,45 @@ TEST_F(ShotTest, AimDistanceAndAngleFlags) {
 TEST_F(ShotTest, InDialogueMovingObjectsAreCounted) {
     shot(cm::move_eye | cm::mv_jump);
     frame({0, 0, 0});  // walking: not counted
-    EXPECT_EQ(kit::r16(cm::dialogue_count), 0);
-    kit::w8(wd::mode, cm::mode_dialogue);
+    EXPECT_EQ(kit::r16(game::mem::camera_busy), 0);
+    kit::w8(game::mem::game_mode, cm::mode_dialogue);
     shot(cm::set_distance);
     frame({0, 0, 0});
-    EXPECT_EQ(kit::r16(cm::dialogue_count), 0);
+    EXPECT_EQ(kit::r16(game::mem::camera_busy), 0);
     shot(cm::move_eye | cm::mv_jump);
     frame({0, 0, 0});
-    EXPECT_EQ(kit::r16(cm::dialogue_count), 1);
+    EXPECT_EQ(kit::r16(game::mem::camera_busy), 1);
 }
 
 class DirectorTest : public ShotTest {
 protected:
     void SetUp() override {
         ShotTest::SetUp();
-        kit::call(game::InitCameraDirector, cm::director);
+        kit::call(game::InitCameraDirector, game::mem::camera_director);
     }
-    static uint32_t start(int16_t duration = 10) { return kit::call(game::StartCameraShot, cm::director, duration).u32(); }
-    static uint32_t slot(uint32_t i) { return kit::r32(cm::director + cm::d_slots) + cm::shot_size * i; }
+    static uint32_t start(int16_t duration = 10) { return kit::call(game::StartCameraShot, game::mem::camera_director, duration).u32(); }
+    static uint32_t slot(uint32_t i) { return kit::r32(game::mem::camera_director + cm::d_slots) + cm::shot_size * i; }
     static uint16_t index_of(uint32_t s) { return kit::r16(s + cm::sh_index); }
-    static uint16_t running() { return kit::r16(cm::director + cm::d_running); }
-    static void update(float ticks) { kit::call(game::UpdateCameraDirector, cm::director, ticks); }
+    static uint16_t running() { return kit::r16(game::mem::camera_director + cm::d_running); }
+    static void update(float ticks) { kit::call(game::UpdateCameraDirector, game::mem::camera_director, ticks); }
 };
 
 TEST_F(DirectorTest, SlotsComeFromTheStackAndGoBackInOrder) {
-    EXPECT_EQ(kit::r16(cm::director + cm::d_made), 1);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_made), 1);
     for (uint16_t i = 0; i < 8; i++) {
-        EXPECT_EQ(kit::r16(cm::director + cm::d_stack + 2 * i), i);
+        EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_stack + 2 * i), i);
         EXPECT_EQ(index_of(slot(i)), i);
     }
     // The slot is the stack entry at the new count.
     const uint32_t a = start(), b = start(), c = start();
     EXPECT_EQ(std::vector<uint16_t>({index_of(a), index_of(b), index_of(c)}), (std::vector<uint16_t>{1, 2, 3}));
-    kit::call(game::StopCameraShot, cm::director, a);
+    kit::call(game::StopCameraShot, game::mem::camera_director, a);
     EXPECT_EQ(running(), 2);
-    EXPECT_EQ(kit::r16(cm::director + cm::d_stack + 2 * 2), 1);
-    kit::call(game::StopCameraShot, cm::director, c);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_stack + 2 * 2), 1);
+    kit::call(game::StopCameraShot, game::mem::camera_director, c);
     EXPECT_EQ(running(), 1);
-    EXPECT_EQ(kit::r16(cm::director + cm::d_stack + 2 * 1), 3);
-    kit::call(game::StopCameraShot, cm::director, c);  // stopping a stopped shot changes nothing
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_stack + 2 * 1), 3);
+    kit::call(game::StopCameraShot, game::mem::camera_director, c);  // stopping a stopped shot changes nothing
     EXPECT_EQ(running(), 1);
     EXPECT_EQ(index_of(start()), 1);
     EXPECT_EQ(index_of(start(7)), 3);
@@ -310,11 +311,11 @@ TEST_F(DirectorTest, SlotsComeFromTheStackAndGoBackInOrder) {
 TEST_F(DirectorTest, TheEighthRunningShotStops) {
     for (int i = 0; i < 7; i++) start();
     EXPECT_EQ(kit::crashed([] { start(); }), 0x800168F8u);
-    EXPECT_EQ(kit::crashed([] { kit::call(game::InitCameraDirector, cm::director); }), 0x8001678Cu);
-    kit::call(game::FreeCameraDirector, cm::director);
-    EXPECT_EQ(kit::r16(cm::director + cm::d_made), 0);
-    EXPECT_EQ(kit::r32(cm::director + cm::d_slots), 0u);
-    EXPECT_EQ(kit::crashed([] { kit::call(game::FreeCameraDirector, cm::director); }), 0x80016860u);
+    EXPECT_EQ(kit::crashed([] { kit::call(game::InitCameraDirector, game::mem::camera_director); }), 0x8001678Cu);
+    kit::call(game::FreeCameraDirector, game::mem::camera_director);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_made), 0);
+    EXPECT_EQ(kit::r32(game::mem::camera_director + cm::d_slots), 0u);
+    EXPECT_EQ(kit::crashed([] { kit::call(game::FreeCameraDirector, game::mem::camera_director); }), 0x80016860u);
 }
 
 TEST_F(DirectorTest, StoppingShotsClearsTheCurrentActorByTheirFlags) {
@@ -327,16 +328,16 @@ TEST_F(DirectorTest, StoppingShotsClearsTheCurrentActorByTheirFlags) {
         const uint32_t a = start(), b = start();
         kit::w16(a + cm::sh_flags, c.first);
         kit::w16(b + cm::sh_flags, c.second);
-        kit::w16(cm::current, kLeaderIndex);
-        kit::call(game::StopCameraShot, cm::director, a);
-        EXPECT_EQ(kit::rs16(cm::current), c.after_first ? -1 : static_cast<int16_t>(kLeaderIndex));
-        kit::call(game::StopCameraShot, cm::director, b);
-        EXPECT_EQ(kit::rs16(cm::current), c.after_second ? -1 : static_cast<int16_t>(kLeaderIndex));
+        kit::w16(game::mem::camera_current, kLeaderIndex);
+        kit::call(game::StopCameraShot, game::mem::camera_director, a);
+        EXPECT_EQ(kit::rs16(game::mem::camera_current), c.after_first ? -1 : static_cast<int16_t>(kLeaderIndex));
+        kit::call(game::StopCameraShot, game::mem::camera_director, b);
+        EXPECT_EQ(kit::rs16(game::mem::camera_current), c.after_second ? -1 : static_cast<int16_t>(kLeaderIndex));
     }
 }
 
 TEST_F(DirectorTest, ShotsFollowTheirPositionAndRunTheirTime) {
-    kit::w8(wd::mode, cm::mode_dialogue);
+    kit::w8(game::mem::game_mode, cm::mode_dialogue);
     const uint32_t followed = kit::alloc(12);
     put3(followed, {1.0f, 2.0f, 3.0f});
     const uint32_t s = start(5);
@@ -347,19 +348,19 @@ TEST_F(DirectorTest, ShotsFollowTheirPositionAndRunTheirTime) {
         targets.push_back(get3(kit::arg_u32(ctx, 0)));
         return 0u;
     });
-    kit::w16(cm::director + cm::d_count, 4);
+    kit::w16(game::mem::camera_director + cm::d_count, 4);
     update(2.5f);
-    EXPECT_EQ(kit::r16(cm::director + cm::d_previous), 4);
-    EXPECT_EQ(kit::r16(cm::director + cm::d_count), 1);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_previous), 4);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_count), 1);
     EXPECT_EQ(args_of("UpdateCameraObject").at(1), s + cm::sh_object);
-    EXPECT_EQ(args_of("UpdateCameraObject").at(2), cm::rig);
+    EXPECT_EQ(args_of("UpdateCameraObject").at(2), game::mem::camera_rig);
     EXPECT_EQ(args_of("UpdateCameraObject").at(3), bits(2.5f));
     EXPECT_EQ(targets.at(0), (std::array<float, 3>{1.0f, 2.5f, 3.0f}));
     EXPECT_EQ(kit::rs16(s + cm::sh_time), 3);
-    kit::w8(wd::mode, wd::mode_walking);  // out of dialogue the shots are not counted
+    kit::w8(game::mem::game_mode, wd::mode_walking);  // out of dialogue the shots are not counted
     update(2.5f);
-    EXPECT_EQ(kit::r16(cm::director + cm::d_previous), 1);
-    EXPECT_EQ(kit::r16(cm::director + cm::d_count), 0);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_previous), 1);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_count), 0);
     EXPECT_EQ(running(), 1);
     update(2.5f);  // 3 - 2 - 2 < 0
     EXPECT_EQ(running(), 0);
@@ -370,7 +371,7 @@ TEST_F(DirectorTest, ShotsFollowTheirPositionAndRunTheirTime) {
 TEST_F(DirectorTest, AShotThatFollowsNothingDrivesNothingWhileItsTimeRuns) {
     const uint32_t s = start(2);
     kit::w16(s + cm::sh_object + cm::o_data + cm::s_flags, cm::move_eye | cm::mv_jump);
-    put3(cm::rig + cm::r_eye, {3.0f, 3.0f, 3.0f});
+    put3(game::mem::camera_rig + cm::r_eye, {3.0f, 3.0f, 3.0f});
     update(1.0f);
     EXPECT_EQ(eye(), (std::array<float, 3>{3.0f, 3.0f, 3.0f}));
     EXPECT_EQ(count_of("PlaceReset"), 0u);
@@ -382,29 +383,29 @@ TEST_F(DirectorTest, TheContactCameraRunsSixtyTicksAndEndsOnARequest) {
     shot(cm::move_eye | cm::mv_jump);
     put3(target_, {1.0f, 2.0f, 3.0f});
     kit::call(game::SetContactCamera, object_, target_);
-    EXPECT_EQ(kit::r16(cm::contact_countdown), cm::contact_ticks);
+    EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), cm::contact_ticks);
     update(2.0f);
-    EXPECT_EQ(kit::r16(cm::contact_countdown), 58);
+    EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), 58);
     EXPECT_EQ(eye(), (std::array<float, 3>{1.0f, 3.0f, 3.0f}));
 
     kit::w32(data() + cm::s_stamp, 0);
-    put3(cm::rig + cm::r_eye, {9.0f, 9.0f, 9.0f});
-    kit::w16(fd::request, 5);
+    put3(game::mem::camera_rig + cm::r_eye, {9.0f, 9.0f, 9.0f});
+    kit::w16(game::mem::field_request, 5);
     update(2.0f);
-    EXPECT_EQ(kit::r16(cm::contact_countdown), 0);
+    EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), 0);
     EXPECT_EQ(eye(), (std::array<float, 3>{9.0f, 9.0f, 9.0f}));
 
-    kit::w16(fd::request, fd::no_request);
-    kit::w16(cm::contact_countdown, 1);
+    kit::w16(game::mem::field_request, fd::no_request);
+    kit::w16(game::mem::camera_contact_countdown, 1);
     update(3.0f);
-    EXPECT_EQ(kit::r16(cm::contact_countdown), 0);  // not below zero
+    EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), 0);  // not below zero
     kit::call(game::SetContactCamera, 0, target_);
-    EXPECT_EQ(kit::r16(cm::contact_countdown), 0);
+    EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), 0);
     kit::call(game::SetContactCamera, object_, target_);
     kit::call(game::ClearContactCamera);
-    EXPECT_EQ(kit::r32(cm::contact_object), 0u);
-    EXPECT_EQ(kit::r32(cm::contact_point), 0u);
-    EXPECT_EQ(kit::r16(cm::contact_countdown), 0);
+    EXPECT_EQ(kit::r32(game::mem::camera_contact_object), 0u);
+    EXPECT_EQ(kit::r32(game::mem::camera_contact_point), 0u);
+    EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), 0);
 }
 
 TEST_F(ShotTest, TheCurrentActorIsHandedOver) {
@@ -413,25 +414,25 @@ TEST_F(ShotTest, TheCurrentActorIsHandedOver) {
     kit::w16(second + ac::index, 1);
     kit::w8(second + ac::code, 0x12);
     kit::call(game::SetCurrentActor, first);
-    EXPECT_EQ(kit::rs16(cm::current), 0);
-    kit::wf32(cm::rig + cm::r_turn, 2.0f);
-    kit::wf32(cm::rig + cm::r_base_angle, 0.7f);
+    EXPECT_EQ(kit::rs16(game::mem::camera_current), 0);
+    kit::wf32(game::mem::camera_rig + cm::r_turn, 2.0f);
+    kit::wf32(game::mem::camera_rig + cm::r_base_angle, 0.7f);
     kit::call(game::SetCurrentActor, second);
-    EXPECT_EQ(kit::rs16(cm::current), 1);
+    EXPECT_EQ(kit::rs16(game::mem::camera_current), 1);
     EXPECT_EQ(kit::r16(first + ac::flags) & ac::f_current, 0);
     EXPECT_EQ(kit::r16(second + ac::flags) & ac::f_current, ac::f_current);
     EXPECT_EQ(args_of("GetMapTableEntry", 1).at(0), 0x12u);
-    EXPECT_EQ(kit::r32(cm::rig + cm::r_section), 0x80390000u);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_turn), 0.0f);
-    EXPECT_EQ(kit::rf32(cm::rig + cm::r_height_angle), 0.7f);
+    EXPECT_EQ(kit::r32(game::mem::camera_rig + cm::r_section), 0x80390000u);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.7f);
     // Releasing an actor that is not the current one changes nothing.
     kit::call(game::ReleaseCurrentActor, first);
-    EXPECT_EQ(kit::rs16(cm::current), 1);
+    EXPECT_EQ(kit::rs16(game::mem::camera_current), 1);
     kit::call(game::ReleaseCurrentActor, second);
-    EXPECT_EQ(kit::rs16(cm::current), -1);
+    EXPECT_EQ(kit::rs16(game::mem::camera_current), -1);
     kit::call(game::SetCurrentActor, first);
     kit::call(game::ClearCurrentActor);
-    EXPECT_EQ(kit::rs16(cm::current), -1);
+    EXPECT_EQ(kit::rs16(game::mem::camera_current), -1);
     EXPECT_EQ(kit::crashed([] { kit::call(game::SetCurrentActor, 0); }), 0x80015E30u);
 }
 

@@ -2,6 +2,7 @@
 // or the gold message, picking plants, breaking, and the fair-play hook.
 #include "map_objects_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace motest {
 namespace {
@@ -14,29 +15,29 @@ class ContainersTest : public MapObjectsTest {
 protected:
     void SetUp() override {
         MapObjectsTest::SetUp();
-        for (uint32_t t = 0; t < 8; t++) kit::w32(mo::opening_sounds + 4 * t, 1800 + t);
-        for (uint32_t s = 0; s < 4; s++) kit::w32(mo::breaking_sounds + 4 * s, 1900 + s);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(mo::break_colour + 4 * i, 0.25f * static_cast<float>(i + 1));
-        kit::wf32(mo::break_least, 0.5f);
-        kit::wf32(mo::break_most, 1.5f);
-        kit::wf32(mo::break_step, -0.01f);
-        kit::wf32(mo::crop_threshold, 2147483648.0f);
-        kit::w32(mo::effect_volume, kVolume);
+        for (uint32_t t = 0; t < 8; t++) kit::w32(game::mem::map_object_opening_sounds + 4 * t, 1800 + t);
+        for (uint32_t s = 0; s < 4; s++) kit::w32(game::mem::map_object_breaking_sounds + 4 * s, 1900 + s);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::map_object_break_colour + 4 * i, 0.25f * static_cast<float>(i + 1));
+        kit::wf32(game::mem::map_object_break_least, 0.5f);
+        kit::wf32(game::mem::map_object_break_most, 1.5f);
+        kit::wf32(game::mem::map_object_break_step, -0.01f);
+        kit::wf32(game::mem::map_object_crop_threshold, 2147483648.0f);
+        kit::w32(game::mem::effect_volume, kVolume);
         kit::w32(party_ + mo::party_gold, 100);
-        kit::w8(mo::map_byte, 3);
-        kit::w8(mo::section_x_byte, 4);
-        kit::w8(mo::section_z_byte, 5);
+        kit::w8(game::mem::map_object_map_byte, 3);
+        kit::w8(game::mem::map_object_section_x_byte, 4);
+        kit::w8(game::mem::map_object_section_z_byte, 5);
         // Crops: the item record of crop c holds the item id 0x700 + c.
-        for (uint32_t t = 0; t < 8; t++) kit::w16(mo::crops + 2 * t, static_cast<uint16_t>(t + 1));
+        for (uint32_t t = 0; t < 8; t++) kit::w16(game::mem::map_object_crops + 2 * t, static_cast<uint16_t>(t + 1));
         const uint32_t items = kit::alloc(mo::item_record_size * 10), holder = kit::alloc(0x20);
         for (uint32_t c = 0; c < 10; c++) kit::w16(items + mo::item_record_size * c, static_cast<uint16_t>(0x700 + c));
         kit::w32(holder + 0x18, items);
-        kit::w32(mo::item_records, holder);
+        kit::w32(game::mem::misc_item_table, holder);
         const uint32_t texts = kit::alloc(0x800);
         kit::w32(texts + mo::gold_format, kit::alloc_string("Found %d gold"));
-        kit::w32(mo::text_table, texts);
+        kit::w32(game::mem::text_table, texts);
 
-        rec().at(mo::at::fill_loot, "FillContainerLoot", 2, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::FillContainerLoot, "FillContainerLoot", 2, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t pairs = kit::arg_u32(ctx, 1) + (mo::c_pairs - mo::o_data);
             for (uint32_t i = 0; i < loot_.size(); i++) {
                 kit::w16(pairs + 4 * i, loot_[i].first);
@@ -45,7 +46,7 @@ protected:
             return 0u;
         });
         // The item list: a vtable whose add slot (at +0x30, +0x34) is a recorder.
-        rec().at(mo::at::new_game_object, "NewGameObject", 1, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::NewGameObject, "NewGameObject", 1, [this](uint8_t*, recomp_context* ctx) {
             list_ = kit::arg_u32(ctx, 0);
             const uint32_t vtable = kit::alloc(0x40);
             kit::w32(vtable + 0x34, kListAdd);
@@ -53,7 +54,7 @@ protected:
             return list_;
         });
         rec().at(kListAdd, "ListAdd", 3);
-        rec().at(mo::at::item_screen, "ItemScreen", 3);
+        rec().at(game::fn::OpenLootState, "ItemScreen", 3);
         rec().at(kBurst, "SpawnParticleBurst", 10, [this](uint8_t*, recomp_context* ctx) {
             burst_colour_.clear();
             for (uint32_t k = 0; k < 4; k++) burst_colour_.push_back(kit::rf32(kit::arg_u32(ctx, 2) + 4 * k));
@@ -160,10 +161,10 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
         kit::w16(o + mo::c_gold, 25);
         rec().clear();
         kit::call(game::OpenContainer, o);
-        EXPECT_EQ(kit::read_string(mo::message_buffer), "Found 25 gold");
+        EXPECT_EQ(kit::read_string(game::mem::text_buffer), "Found 25 gold");
         const auto box = rec().calls_of("NewTextWidget");
         ASSERT_EQ(box.size(), 1u);
-        EXPECT_EQ(box[0].args[0], mo::message_buffer);
+        EXPECT_EQ(box[0].args[0], game::mem::text_buffer);
         EXPECT_EQ(kit::r32(party_ + mo::party_gold), 125u);
         EXPECT_EQ(flag(kOpened), 1u);
         EXPECT_EQ(flag(kDone), 1u);
@@ -175,10 +176,10 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
             EXPECT_EQ(kit::r32(object(3) + mo::m_model_id), 100u);
         } else {
             ASSERT_EQ(sounds.size(), 2u);
-            EXPECT_EQ(sounds[0].args, (std::vector<uint32_t>{mo::sound_manager, 1800, 0, kVolume, 180, 0}));
+            EXPECT_EQ(sounds[0].args, (std::vector<uint32_t>{game::mem::sound_manager, 1800, 0, kVolume, 180, 0}));
             EXPECT_EQ(kit::r32(object(3) + mo::m_model_id), 101u);
         }
-        EXPECT_EQ(sounds.back().args, (std::vector<uint32_t>{mo::sound_manager, 1837, 0, kVolume, 300, type == 7 ? 0u : 60u}));
+        EXPECT_EQ(sounds.back().args, (std::vector<uint32_t>{game::mem::sound_manager, 1837, 0, kVolume, 300, type == 7 ? 0u : 60u}));
         EXPECT_TRUE(rec().calls_of("ItemScreen").empty());
         // The opened flag now reads as set: the chart is not told, and a second use does nothing.
         EXPECT_TRUE(rec().calls_of("ChartObjectAt").empty());
@@ -213,7 +214,7 @@ TEST_F(ContainersTest, ItemsGoToTheItemScreenWithTheGold) {
         kit::w16(o + mo::c_loot, c.loot);
         kit::w16(o + mo::c_item, static_cast<uint16_t>(c.item));
         kit::w16(o + mo::c_gold, 30);
-        kit::w8(mo::field_action, 3);
+        kit::w8(game::mem::field_action, 3);
         rec().clear();
         kit::call(game::OpenContainer, o);
         EXPECT_EQ(rec().calls_of("FillContainerLoot").size(), c.loot ? 1u : 0u);
@@ -224,7 +225,7 @@ TEST_F(ContainersTest, ItemsGoToTheItemScreenWithTheGold) {
         const auto screen = rec().calls_of("ItemScreen");
         ASSERT_EQ(screen.size(), 1u);
         EXPECT_EQ(screen[0].args, (std::vector<uint32_t>{list_, 30, 0xFFFF}));
-        EXPECT_EQ(kit::r8(mo::field_action), c.field);
+        EXPECT_EQ(kit::r8(game::mem::field_action), c.field);
         EXPECT_EQ(kit::r32(party_ + mo::party_gold), 100u);  // the screen pays the gold
         EXPECT_TRUE(rec().calls_of("NewTextWidget").empty());
         // Drawing from a loot table disables it; the special container was disabled first.
@@ -278,12 +279,12 @@ TEST_F(ContainersTest, PlantCountsWrapAtTwoHundredAndFiftySix) {
         flags_.clear();
         const uint32_t o = container(5);
         kit::w16(o + mo::c_gold, c.quantity);
-        kit::wf32(mo::party_factor, c.factor);
+        kit::wf32(game::mem::map_object_party_factor, c.factor);
         rec().clear();
         kit::call(game::OpenContainer, o);
         EXPECT_EQ(added(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x706, c.count}}));
         EXPECT_EQ(rec().calls_of("ItemScreen")[0].args, (std::vector<uint32_t>{list_, 0, 0xFFFF}));
-        EXPECT_EQ(kit::r8(mo::field_action), 7u);
+        EXPECT_EQ(kit::r8(game::mem::field_action), 7u);
         EXPECT_EQ(flag(kOpened), 0u);
     }
 }
@@ -303,7 +304,7 @@ TEST_F(ContainersTest, PickingAPlantKeepsItWhileItsConditionsHold) {
         const uint32_t o = container(4, c.flags);
         kit::w16(o + mo::o_condition, c.condition);
         kit::w16(o + mo::c_gold, 2);
-        kit::wf32(mo::party_factor, 1.0f);
+        kit::wf32(game::mem::map_object_party_factor, 1.0f);
         rec().clear();
         kit::call(game::PickPlant, o, o + mo::o_data);
         EXPECT_EQ(flag(kDone), 1u);
@@ -359,7 +360,7 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
         const uint32_t o = container(1);
         kit::w16(o + mo::c_gold, 9);
         kit::w16(o + mo::c_loot, 4);
-        kit::w16(mo::free_queue + game::queues::free_count, 0);
+        kit::w16(game::mem::far_cells_free_queue + game::queues::free_count, 0);
         rec().clear();
         kit::call(game::BreakContainer, o, section_);
         const auto emitters = rec().calls_of("CreateObjectEmitter");
@@ -373,11 +374,11 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
         EXPECT_EQ(f32_of(b[1]), 1.0f);
         EXPECT_EQ(burst_colour_, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
         EXPECT_EQ(std::vector<uint32_t>(b.begin() + 3, b.end()),
-                  (std::vector<uint32_t>{420, 2, 75, 0x3F000000u, 0x3FC00000u, kit::r32(mo::break_step), 1}));
+                  (std::vector<uint32_t>{420, 2, 75, 0x3F000000u, 0x3FC00000u, kit::r32(game::mem::map_object_break_step), 1}));
         EXPECT_EQ(kit::r16(o + mo::c_gold), 0u);
         EXPECT_EQ(kit::r16(o + mo::c_loot), 0u);
         EXPECT_EQ(kit::r32(object(3) + mo::m_model_id), 102u);
-        EXPECT_EQ(kit::r16(mo::free_queue + game::queues::free_count), 1u);
+        EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::queues::free_count), 1u);
         EXPECT_EQ(flag(kDestroyed), 1u);
         EXPECT_FALSE(enabled(o));
         const auto sound = rec().calls_of("PlaySoundEffect");

@@ -1,6 +1,7 @@
 // The dice: ranges in either order, bounds that draw nothing, sums of several dice, and
 // success levels searched from the top of an unordered threshold table.
 #include "world_fixture.h"
+#include "memory/memory.h"
 
 namespace worldtest {
 namespace {
@@ -13,8 +14,8 @@ uint32_t draw(uint32_t next, uint32_t lo, uint32_t hi) {
 
 class DiceTest : public WorldTest {
 protected:
-    static uint32_t state() { return kit::r32(wd::random_state); }
-    static void seed(uint32_t s) { kit::w32(wd::random_state, s); }
+    static uint32_t state() { return kit::r32(game::mem::random_state); }
+    static void seed(uint32_t s) { kit::w32(game::mem::random_state, s); }
 };
 
 TEST_F(DiceTest, RandomInRangeDrawsBetweenTheBoundsInEitherOrder) {
@@ -77,7 +78,7 @@ TEST_F(DiceTest, SuccessLevelIsTheHighestThresholdReached) {
     // Level L's threshold: unordered, with a repeat and one above every signed 16-bit margin.
     const uint16_t thresholds[21] = {0,  5,  10, 15, 60, 25, 30, 35, 40, 45, 50,
                                      55, 20, 65, 70, 70, 80, 85, 90, 95, 40000};
-    for (uint32_t i = 0; i < 21; i++) kit::w16(wd::success_thresholds + 2 * i, thresholds[i]);
+    for (uint32_t i = 0; i < 21; i++) kit::w16(game::mem::success_thresholds + 2 * i, thresholds[i]);
     struct Case {
         int32_t margin;
         uint32_t level;

@@ -3,6 +3,7 @@
 // object that follows it until it runs out, the row of twelve, every maker with no slot
 // free, and the shift of every live particle on a recentre, the weather's aim points too.
 #include "weather_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(FieldEffectsTest, ABurstOfNothingMakesTheSlotAndFadeOnlyAndAnObjectWhenAs
     }
     const auto obj = rec_.calls_of("temp object");
     ASSERT_EQ(obj.size(), 2u);
-    EXPECT_EQ(obj[0].args, (std::vector<uint32_t>{fx::temp_objects, 120, pos, bits(10.0f), 1, bits(0.75f), 0xFF800000u, 0}));
+    EXPECT_EQ(obj[0].args, (std::vector<uint32_t>{game::mem::entry_map_lights, 120, pos, bits(10.0f), 1, bits(0.75f), 0xFF800000u, 0}));
 }
 
 TEST_F(FieldEffectsTest, NoFreeSlotMakesNothing) {
@@ -116,7 +117,7 @@ TEST_F(FieldEffectsTest, ARisingEmitterGrowsAndFadesItsParticles) {
     const uint32_t e = kit::call(game::CreateRisingEmitter, pos, 200, 2, -2, 80, bits(4.0f), a, b, range, vec).u32();
     ASSERT_NE(e, 0u);
     EXPECT_EQ(kit::rs16(e + o::em_period), -2);
-    EXPECT_EQ(kit::r32(e + o::em_on_emit), fx::spawn_rising);
+    EXPECT_EQ(kit::r32(e + o::em_on_emit), game::fn::SpawnRisingParticle);
     EXPECT_EQ(fvs(e + fx::em_base, 3), (std::vector<float>{5.0f, 1.0f, -2.0f}));
     EXPECT_EQ(kit::rs16(e + fx::em_particle_life), 80);
     EXPECT_EQ(fvs(kit::r32(e + o::em_head) + o::pt_delta, 4), (std::vector<float>{0.0f, 0.00006f, 0.0f, 0.125f}));
@@ -158,7 +159,7 @@ TEST_F(FieldEffectsTest, TheBrokenContainersEmitterLeadsItsMapObjectUntilItRunsO
     EXPECT_NEAR(std::hypot(fv(e + fx::em_velocity), fv(e + fx::em_velocity + 8)), 0.036f, 1e-6f);
     const auto obj = rec_.calls_of("temp object");
     ASSERT_EQ(obj.size(), 1u);
-    EXPECT_EQ(obj[0].args, (std::vector<uint32_t>{fx::temp_objects, 150, pos, bits(5.0f), 3, bits(1.25f), 0x60000000u, 0xFFFF0000u}));
+    EXPECT_EQ(obj[0].args, (std::vector<uint32_t>{game::mem::entry_map_lights, 150, pos, bits(5.0f), 3, bits(1.25f), 0x60000000u, 0xFFFF0000u}));
     const uint32_t object = kit::r32(e + o::em_user);
     ASSERT_NE(object, 0u);
 
@@ -207,7 +208,7 @@ TEST_F(FieldEffectsTest, ADriftingEmitterFollowsItsBaseAndTheWind) {
     kit::call(game::CreateDriftEmitter, base, offset, colour, bits(3.0f), 100, 1, bits(0.02f));
     ASSERT_EQ(live().size(), 1u);
     const uint32_t e = live()[0];
-    EXPECT_EQ(kit::r32(e + o::em_on_emit), fx::spawn_drift);
+    EXPECT_EQ(kit::r32(e + o::em_on_emit), game::fn::SpawnDriftParticle);
     EXPECT_EQ(kit::r32(e + o::em_user), base);
     EXPECT_EQ(fv(e + o::em_floor), static_cast<float>(6.0 - 2.0));
     EXPECT_EQ(fvs(kit::r32(e + o::em_head) + o::pt_delta, 4), (std::vector<float>{0.0f, 0.02f, 0.0f, 0.5f}));
@@ -237,7 +238,7 @@ TEST_F(FieldEffectsTest, ShiftingMovesEveryLiveParticleAndTheWeathersAimPoints) 
     const uint32_t anchor = objtest::floats({0.0f, 0.0f, 0.0f});
     const uint32_t v = objtest::floats({0.0f, 9.0f, 0.0f, 0.0f});
     const uint32_t drop = kit::call(game::CreateWeatherEmitter, anchor, v, v, 4, 16, 0).u32();
-    kit::w32(fx::weather_emitter, drop);
+    kit::w32(game::mem::exits_place_word, drop);
     kit::w16(drop + fx::em_particle_life, 10);
     kit::call(game::SpawnWeatherDrop, system_, drop);
     const uint32_t burst_slot = live()[0];

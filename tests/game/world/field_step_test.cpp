@@ -3,6 +3,7 @@
 // time while scripts run; every busy word; the field timer firing once on its third step; the
 // high-flag notice waiting for an idle walking frame.
 #include "walking_fixture.h"
+#include "memory/memory.h"
 
 namespace walktest {
 namespace {
@@ -13,30 +14,30 @@ class FieldStepTest : public WalkTest {
 protected:
     void SetUp() override {
         WalkTest::SetUp();
-        kit::w32(wd::field_state, leader_);
+        kit::w32(game::mem::field_state, leader_);
         put3(leader_ + ac::position, {1.0f, 2.0f, 3.0f});
         draws(0x80006224, "FillRect", 5);
         stub(0x8000E784, "UpdateFieldView", 3);
-        draws(fd::hud_portraits, "HudDrawPortraits");
-        draws(fd::hud_layer_a, "HudLayerA");
-        draws(fd::hud_layer_b, "HudLayerB", 2);
-        stub(fd::map_screen_update, "MapScreenUpdate", 4);
-        rec().at(fd::map_screen_draw, "MapScreenDraw", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
-        draws(fd::hud_overlay, "HudOverlay", 2);
-        draws(fd::pass_through, "PassThrough", 1, 0);
+        draws(game::fn::DrawLensFlare, "HudDrawPortraits");
+        draws(game::fn::DrawHudPanel, "HudLayerA");
+        draws(game::fn::DrawRosterBar, "HudLayerB", 2);
+        stub(game::fn::func_8004A5A8, "MapScreenUpdate", 4);
+        rec().at(game::fn::func_8004AD14, "MapScreenDraw", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
+        draws(game::fn::DrawCompass, "HudOverlay", 2);
+        draws(game::fn::ReturnArg0_8007F94C, "PassThrough", 1, 0);
         draws(0x8004FEB0, "DrawFadePicture");
-        stub(fd::update_groups, "UpdateRoamingGroups", 2);
+        stub(game::fn::UpdateRoamingGroups, "UpdateRoamingGroups", 2);
         stub(0x80050548, "CallSceneStep", 0);
-        stub(fd::advance_clock, "AdvanceClock", 2);
-        stub(fd::status_effects, "UpdateStatusEffects", 3);
-        stub(fd::party_ticks, "PartyTicks", 2);
-        stub(fd::show_message, "ShowFieldMessage", 1);
+        stub(game::fn::AdvanceClockSteps, "AdvanceClock", 2);
+        stub(game::fn::UpdateStatusEffects, "UpdateStatusEffects", 3);
+        stub(game::fn::AdvanceCycleTimers, "PartyTicks", 2);
+        stub(game::fn::ShowFieldMessage, "ShowFieldMessage", 1);
         stub(kTimerFunction, "TimerFunction", 1);
         party_ = kit::alloc(wd::party_size);
-        kit::w32(wd::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
         kit::w32(party_ + 0, 0x80350000);
         kit::w32(party_ + 8, 0x80351000);
-        kit::w32(wd::clock_record, 0x80360000);
+        kit::w32(game::mem::clock_record, 0x80360000);
         plant_flags(5601);
     }
     uint32_t field_step(uint32_t ticks = 2) { return kit::call(game::FieldStep, kCursor, ticks).u32(); }
@@ -46,15 +47,15 @@ protected:
 TEST_F(FieldStepTest, ActionsTwoFiveAndSevenDrawNothing) {
     for (uint8_t a : {2, 5, 7}) {
         SCOPED_TRACE(static_cast<int>(a));
-        kit::w8(fd::action, a);
+        kit::w8(game::mem::field_action, a);
         EXPECT_EQ(field_step(), kCursor);
         EXPECT_TRUE(rec_->names().empty());
     }
 }
 
 TEST_F(FieldStepTest, AFrameRunsItsStepsInOrder) {
-    kit::wf32(wd::fade_level, 0.75f);
-    kit::w16(gr::sky_kind, gr::sky_open);
+    kit::wf32(game::mem::fade_level, 0.75f);
+    kit::w16(game::mem::sky_state, gr::sky_open);
     EXPECT_EQ(field_step(), kCursor + 8 * 6);
     EXPECT_EQ(rec_->names(),
               (std::vector<std::string>{"FillRect", "UpdateFieldView", "HudDrawPortraits", "HudLayerA", "HudLayerB",
@@ -64,8 +65,8 @@ TEST_F(FieldStepTest, AFrameRunsItsStepsInOrder) {
     EXPECT_EQ(args_of("FillRect"), (std::vector<uint32_t>{kCursor, 0, 0, 320, 240}));
     EXPECT_EQ(args_of("UpdateFieldView").at(1), 2u);
     EXPECT_EQ(args_of("UpdateFieldView").at(2), leader_);
-    EXPECT_EQ(kit::rf32(wd::drawing_fade), 0.75f);
-    EXPECT_EQ(args_of("UpdateRoamingGroups"), (std::vector<uint32_t>{gr::groups, 2}));
+    EXPECT_EQ(kit::rf32(game::mem::fade), 0.75f);
+    EXPECT_EQ(args_of("UpdateRoamingGroups"), (std::vector<uint32_t>{game::mem::map_object_groups, 2}));
     EXPECT_EQ(args_of("UpdateStatusEffects", 1), (std::vector<uint32_t>{0x80351000, 0, 2}));
     EXPECT_EQ(args_of("AdvanceClock"), (std::vector<uint32_t>{0x80360000, 2}));
     EXPECT_EQ(args_of("PartyTicks"), (std::vector<uint32_t>{party_, 2}));
@@ -88,16 +89,16 @@ TEST_F(FieldStepTest, AShownMessageHidesTheHudOnly) {
         SCOPED_TRACE(c.shown * 100 + c.screen_on * 10 + c.screen_drawn);
         rec().clear();
         kit::w32(message_ + 4, c.shown);
-        kit::w32(wd::map_screen, c.screen_on);
-        kit::w32(wd::map_screen + 4, c.screen_drawn);
-        kit::w16(gr::sky_kind, static_cast<uint16_t>(c.sky));
-        kit::w16(wd::field_state + fd::fs_hud, 1);
+        kit::w32(game::mem::map_screen, c.screen_on);
+        kit::w32(game::mem::map_screen + 4, c.screen_drawn);
+        kit::w16(game::mem::sky_state, static_cast<uint16_t>(c.sky));
+        kit::w16(game::mem::field_state + fd::fs_hud, 1);
         field_step();
         EXPECT_EQ(names_in({"HudLayerA", "HudLayerB", "MapScreenUpdate", "MapScreenDraw", "HudOverlay"}), c.hud);
         EXPECT_EQ(count_of("UpdateFieldView"), 1u);
         EXPECT_EQ(count_of("DrawFadePicture"), 1u);
         if (c.screen_on && !c.shown) {
-            EXPECT_EQ(args_of("MapScreenUpdate"), (std::vector<uint32_t>{wd::map_screen, bits(1.0f), bits(2.0f), bits(3.0f)}));
+            EXPECT_EQ(args_of("MapScreenUpdate"), (std::vector<uint32_t>{game::mem::map_screen, bits(1.0f), bits(2.0f), bits(3.0f)}));
         }
         if (!c.shown) {
             EXPECT_EQ(args_of("HudLayerB").at(1), 1u);
@@ -107,11 +108,11 @@ TEST_F(FieldStepTest, AShownMessageHidesTheHudOnly) {
 
 TEST_F(FieldStepTest, EveryBusyWordMakesTheFieldBusy) {
     std::vector<uint32_t> words;
-    for (uint32_t off = fd::fs_busy_first; off <= fd::fs_busy_last; off += 4) words.push_back(wd::field_state + off);
+    for (uint32_t off = fd::fs_busy_first; off <= fd::fs_busy_last; off += 4) words.push_back(game::mem::field_state + off);
     words.push_back(message_ + 4);
-    words.push_back(wd::field_state + fd::fs_message);
-    words.push_back(fd::busy_extra);
-    words.push_back(fd::input_handler);
+    words.push_back(game::mem::field_state + fd::fs_message);
+    words.push_back(game::mem::field_busy_extra);
+    words.push_back(game::mem::close_handler);
     ASSERT_EQ(words.size(), 11u);
     EXPECT_EQ(kit::call(game::IsFieldBusy).u32(), 0u);
     for (uint32_t w : words) {
@@ -123,7 +124,7 @@ TEST_F(FieldStepTest, EveryBusyWordMakesTheFieldBusy) {
 }
 
 TEST_F(FieldStepTest, AnOpenConversationPausesGroupsAndTimeButNotScripts) {
-    kit::w32(wd::field_state + 0x20, 1);
+    kit::w32(game::mem::field_state + 0x20, 1);
     field_step();
     EXPECT_EQ(count_of("UpdateRoamingGroups"), 0u);
     EXPECT_EQ(count_of("AdvanceClock"), 0u);
@@ -134,19 +135,19 @@ TEST_F(FieldStepTest, AnOpenConversationPausesGroupsAndTimeButNotScripts) {
 
 TEST_F(FieldStepTest, TheFieldTimerFiresOnceOnTheThirdStep) {
     kit::call(game::SetFieldTimer, kTimerFunction, 77);
-    EXPECT_EQ(kit::r8(fd::timer), 3);
+    EXPECT_EQ(kit::r8(game::mem::field_timer), 3);
     for (int i = 1; i <= 4; i++) {
         SCOPED_TRACE(i);
         field_step(5);  // counted in frames: the ticks don't matter
         EXPECT_EQ(count_of("TimerFunction"), i >= 3 ? 1u : 0u);
     }
     EXPECT_EQ(args_of("TimerFunction").at(0), 77u);
-    EXPECT_EQ(kit::r32(fd::timer_function), 0u);
-    EXPECT_EQ(kit::r8(fd::timer), 0);
+    EXPECT_EQ(kit::r32(game::mem::field_timer_function), 0u);
+    EXPECT_EQ(kit::r8(game::mem::field_timer), 0);
 }
 
 TEST_F(FieldStepTest, AHighFlagRaisedDuringAFadeShowsItsNoticeOnTheFirstIdleFrame) {
-    kit::w16(wd::fade_state, wd::fade_out);
+    kit::w16(game::mem::fade_state, wd::fade_out);
     set_flag(5600, 1);
     ASSERT_EQ(get_flag(fd::notice_flag), 1u);
     struct Frame {
@@ -156,19 +157,19 @@ TEST_F(FieldStepTest, AHighFlagRaisedDuringAFadeShowsItsNoticeOnTheFirstIdleFram
     };
     for (const Frame f : {Frame{wd::fade_out, fd::no_request, 3, 0}, Frame{0, 4, 3, 0}, Frame{0, fd::no_request, 8, 0},
                           Frame{0, fd::no_request, 3, 1}}) {
-        kit::w16(wd::fade_state, f.fade);
-        kit::w16(fd::request, f.request);
-        kit::w8(fd::action, f.action);
-        kit::w32(fd::busy_extra, f.busy);
+        kit::w16(game::mem::fade_state, f.fade);
+        kit::w16(game::mem::field_request, f.request);
+        kit::w8(game::mem::field_action, f.action);
+        kit::w32(game::mem::field_busy_extra, f.busy);
         kit::call(game::FieldCheckNoticeFlag);
     }
     EXPECT_EQ(count_of("ShowFieldMessage"), 0u);
-    kit::w8(fd::action, fd::act_walk);
-    kit::w32(fd::busy_extra, 0);
-    kit::w16(wd::fade_state, 0);
-    kit::w16(fd::request, fd::no_request);
+    kit::w8(game::mem::field_action, fd::act_walk);
+    kit::w32(game::mem::field_busy_extra, 0);
+    kit::w16(game::mem::fade_state, 0);
+    kit::w16(game::mem::field_request, fd::no_request);
     field_step();
-    EXPECT_EQ(args_of("ShowFieldMessage"), (std::vector<uint32_t>{fd::notice_text}));
+    EXPECT_EQ(args_of("ShowFieldMessage"), (std::vector<uint32_t>{game::mem::field_notice_text}));
     EXPECT_EQ(get_flag(fd::notice_flag), 0u);
     field_step();
     EXPECT_EQ(count_of("ShowFieldMessage"), 1u);

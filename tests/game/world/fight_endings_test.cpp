@@ -5,6 +5,7 @@
 // frame with the picture captured; the plain endings and their modes.
 #include "characters/characters.h"
 #include "fight_fixture.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -42,59 +43,59 @@ TEST_F(EndingTest, TheFirstStateFollowsWhoControlsTheActingCombatant) {
     const Case cases[] = {{wd::fade_in, 0, fg::st_fade_in}, {0, 0, 7}, {0, 0x80F00000, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fade * 10 + (c.control ? 1 : 0));
-        kit::w8(fg::state, fg::st_fade_in);
-        kit::w16(wd::fade_state, c.fade);
+        kit::w8(game::mem::fight_state, fg::st_fade_in);
+        kit::w16(game::mem::fade_state, c.fade);
         kit::w32(acting_ + fg::cb_control, c.control);
         EXPECT_EQ(run(game::FadeInStartState), 2u);
         EXPECT_TRUE(drawn());
-        EXPECT_EQ(kit::r8(fg::state), c.state);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
     }
 }
 
 TEST_F(EndingTest, TheEndingFadesOutOrGoesToTheScriptedState) {
     for (uint8_t scripted : {0, 1}) {
-        kit::w8(fg::scripted_end, scripted);
-        kit::w8(fg::state, 1);
-        kit::w16(wd::fade_state, 0);
+        kit::w8(game::mem::fight_scripted_end, scripted);
+        kit::w8(game::mem::fight_state, 1);
+        kit::w16(game::mem::fade_state, 0);
         kit::call(game::BeginFightEnding);
-        EXPECT_EQ(kit::r8(fg::state), scripted ? fg::st_scripted_end : fg::st_fade_out);
-        EXPECT_EQ(kit::r16(wd::fade_state), scripted ? 0 : wd::fade_out);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), scripted ? fg::st_scripted_end : fg::st_fade_out);
+        EXPECT_EQ(kit::r16(game::mem::fade_state), scripted ? 0 : wd::fade_out);
     }
-    kit::w8(fg::state, 12);
+    kit::w8(game::mem::fight_state, 12);
     kit::call(game::SuspendFightState);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_suspended);
-    EXPECT_EQ(kit::r32(fg::saved_state), 12u);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_suspended);
+    EXPECT_EQ(kit::r32(game::mem::fight_saved_state), 12u);
 }
 
 TEST_F(EndingTest, WaitsAndFadesCountTheirFrames) {
     // 120 counted frames, then the fade out without drawing.
     for (uint16_t frames : {119, 120}) {
-        kit::w8(fg::state, 12);
-        kit::w16(wd::fade_state, 0);
-        kit::w16(fg::state_frames, frames);
+        kit::w8(game::mem::fight_state, 12);
+        kit::w16(game::mem::fade_state, 0);
+        kit::w16(game::mem::fight_state_frames, frames);
         EXPECT_EQ(run(game::WaitThenFadeState), 2u);
         EXPECT_EQ(drawn(), frames < 120);
-        EXPECT_EQ(kit::r8(fg::state), frames < 120 ? 12 : fg::st_fade_out);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), frames < 120 ? 12 : fg::st_fade_out);
     }
     // The shared counter: 60 or more fades out into state 30.
     for (uint32_t counter : {58u, 59u}) {
-        kit::w8(fg::state, 29);
-        kit::w16(wd::fade_state, 0);
+        kit::w8(game::mem::fight_state, 29);
+        kit::w16(game::mem::fade_state, 0);
         kit::w32(cs_ + fg::cs_counter, counter);
         EXPECT_EQ(run(game::CountThenFadeState), 2u);
         EXPECT_TRUE(drawn());
         EXPECT_EQ(kit::r32(cs_ + fg::cs_counter), counter == 59 ? 0u : 59u);
-        EXPECT_EQ(kit::r8(fg::state), counter == 59 ? fg::st_count_fade : 29);
-        EXPECT_EQ(kit::r16(wd::fade_state), counter == 59 ? wd::fade_out : 0);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), counter == 59 ? fg::st_count_fade : 29);
+        EXPECT_EQ(kit::r16(game::mem::fade_state), counter == 59 ? wd::fade_out : 0);
     }
     // The fade out's end: walking, the field fading in, the fight taken down.
-    kit::w16(wd::fade_state, wd::fade_out);
+    kit::w16(game::mem::fade_state, wd::fade_out);
     EXPECT_EQ(run(game::FadeOutEndState), 2u);
-    EXPECT_EQ(kit::r32(fg::fight_end), 0u);
-    kit::w16(wd::fade_state, 0);
+    EXPECT_EQ(kit::r32(game::mem::fight_end), 0u);
+    kit::w16(game::mem::fade_state, 0);
     EXPECT_EQ(run(game::FadeOutEndState), 1u);
-    EXPECT_EQ(kit::r32(fg::fight_end), 1u);
-    EXPECT_EQ(kit::r16(wd::fade_state), wd::fade_in);
+    EXPECT_EQ(kit::r32(game::mem::fight_end), 1u);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), wd::fade_in);
 }
 
 class VictoryTest : public EndingTest {
@@ -114,13 +115,13 @@ protected:
         stub(0x80067860, "VictoryRewards", 1);
         stub(0x80048F9C, "RewardScreenReset", 0);
         stub(0x80048FF8, "RewardScreen", 3);
-        kit::w16(fg::setup + fg::s_number, 321);
-        kit::w16(fg::setup + fg::s_placement, 0x0456);
-        kit::w16(fg::setup + fg::s_map, 0x0107);
-        kit::w16(fg::setup + fg::s_x, 0x0203);
-        kit::w16(fg::setup + fg::s_z, 0x0304);
-        kit::w16(fg::setup + fg::s_trigger, 77);
-        kit::w16(fg::setup + fg::s_flags, 0x100);
+        kit::w16(game::mem::fight_setup + fg::s_number, 321);
+        kit::w16(game::mem::fight_setup + fg::s_placement, 0x0456);
+        kit::w16(game::mem::fight_setup + fg::s_map, 0x0107);
+        kit::w16(game::mem::fight_setup + fg::s_x, 0x0203);
+        kit::w16(game::mem::fight_setup + fg::s_z, 0x0304);
+        kit::w16(game::mem::fight_setup + fg::s_trigger, 77);
+        kit::w16(game::mem::fight_setup + fg::s_flags, 0x100);
         kit::w32(cs_ + fg::cs_loot, kLoot);
         kit::w32(cs_ + fg::cs_reward_a, 250);
         kit::w32(cs_ + fg::cs_reward_b, 40);
@@ -148,10 +149,10 @@ TEST_F(VictoryTest, TheEncounterFlagIsSetBeforeTheChartTest) {
         flags_.clear();
         trigger_ = c.trigger;
         storable_ = c.storable;
-        kit::w8(fg::setup + fg::s_chart, c.chart);
+        kit::w8(game::mem::fight_setup + fg::s_chart, c.chart);
         kit::w32(cs_ + fg::cs_loot, kLoot);
-        kit::w16(wd::fade_state, 0);
-        kit::w32(fg::fight_end, 0);
+        kit::w16(game::mem::fade_state, 0);
+        kit::w32(game::mem::fight_end, 0);
         EXPECT_EQ(run(game::VictoryState), 6u);
         EXPECT_FALSE(drawn());
         EXPECT_EQ(count_of("SetGameFlag"), c.chart ? 1u : 0u);
@@ -163,23 +164,23 @@ TEST_F(VictoryTest, TheEncounterFlagIsSetBeforeTheChartTest) {
         }
         EXPECT_EQ(args_of("ChartMapObjects"),
                   c.charted ? (std::vector<uint32_t>{0x0456, 0x07, 0x03, 0x04, 17, 5, 3}) : std::vector<uint32_t>{});
-        EXPECT_EQ(kit::r32(fg::fight_end), 1u);
+        EXPECT_EQ(kit::r32(game::mem::fight_end), 1u);
         EXPECT_EQ(args_of("VictoryRewards"), (std::vector<uint32_t>{cs_}));
         EXPECT_EQ(args_of("RewardScreen"), (std::vector<uint32_t>{kLoot, 250, 0xFFFF}));
         EXPECT_EQ(kit::r32(cs_ + fg::cs_loot), 0u);
-        EXPECT_EQ(kit::r8(fg::follow_up), fg::follow_reward);
-        EXPECT_EQ(kit::r32(fg::reward), 40u);
-        EXPECT_EQ(kit::r16(wd::fade_state), wd::fade_in);
-        EXPECT_EQ(kit::r16(fg::state_frames), 0);
+        EXPECT_EQ(kit::r8(game::mem::fight_follow_up), fg::follow_reward);
+        EXPECT_EQ(kit::r32(game::mem::fight_reward), 40u);
+        EXPECT_EQ(kit::r16(game::mem::fade_state), wd::fade_in);
+        EXPECT_EQ(kit::r16(game::mem::fight_state_frames), 0);
     }
     // While the fade lasts: the frames hidden, drawn, nothing decided.
     rec().clear();
-    kit::w32(fg::fight_end, 0);
-    kit::w16(wd::fade_state, wd::fade_out);
+    kit::w32(game::mem::fight_end, 0);
+    kit::w16(game::mem::fade_state, wd::fade_out);
     EXPECT_EQ(run(game::VictoryState), 2u);
     EXPECT_TRUE(drawn());
-    EXPECT_EQ(kit::r32(fg::frames_hidden), 1u);
-    EXPECT_EQ(kit::r32(fg::fight_end), 0u);
+    EXPECT_EQ(kit::r32(game::mem::fight_frames_hidden), 1u);
+    EXPECT_EQ(kit::r32(game::mem::fight_end), 0u);
     EXPECT_EQ(count_of("RewardScreen"), 0u);
 }
 
@@ -187,7 +188,7 @@ TEST_F(VictoryTest, TheScriptedEndingWakesThePartyAtSixTheNextMorning) {
     stub(0x8007BF5C, "RefreshWorldClock", 1);
     stub(0x8001FDEC, "WriteFlagGroups", 4);
     stub(0x8001F860, "SendPartyToMapMarker", 0);
-    const uint32_t clock = kit::r32(wd::clock_record);
+    const uint32_t clock = kit::r32(game::mem::clock_record);
     struct Case {
         uint32_t period, week, day, hour, minute, second;
         uint32_t expected;  // the tick count afterwards
@@ -198,19 +199,19 @@ TEST_F(VictoryTest, TheScriptedEndingWakesThePartyAtSixTheNextMorning) {
         {0, 0, 4, 6, 0, 0, 5 * kDay + 6 * kHour},                // already six in the morning
         {1, 2, 6, 8, 1, 1, 1 * kPeriod + 3 * kWeek + 6 * kHour},  // day 7 carries into the week
     };
-    kit::w8(fg::setup + fg::s_chart, 1);
+    kit::w8(game::mem::fight_setup + fg::s_chart, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day * 100 + c.hour);
         rec().clear();
         flags_.clear();
-        kit::w8(fg::scripted_end, 1);
-        kit::w16(wd::fade_state, 0);
-        kit::w32(fg::fight_end, 0);
+        kit::w8(game::mem::fight_scripted_end, 1);
+        kit::w16(game::mem::fade_state, 0);
+        kit::w32(game::mem::fight_end, 0);
         kit::w32(clock + game::characters::wc_ticks, c.period * kPeriod + c.week * kWeek + c.day * kDay +
                                                          c.hour * kHour + c.minute * kMinute + c.second * kSecond);
         EXPECT_EQ(run(game::FadedEndingState), 1u);
         EXPECT_EQ(kit::r32(clock + game::characters::wc_ticks), c.expected);
-        EXPECT_EQ(kit::r32(fg::fight_end), 1u);
+        EXPECT_EQ(kit::r32(game::mem::fight_end), 1u);
         EXPECT_EQ(flags_[321], 1u);
         // The chart follows the chart flag alone.
         EXPECT_EQ(count_of("ChartMapObjects"), 1u);
@@ -218,15 +219,15 @@ TEST_F(VictoryTest, TheScriptedEndingWakesThePartyAtSixTheNextMorning) {
     }
     // Without the scripted byte the party is sent to the map marker and the fight goes on.
     rec().clear();
-    kit::w8(fg::scripted_end, 0);
-    kit::w32(fg::fight_end, 0);
+    kit::w8(game::mem::fight_scripted_end, 0);
+    kit::w32(game::mem::fight_end, 0);
     EXPECT_EQ(run(game::FadedEndingState), 2u);
     EXPECT_EQ(count_of("SendPartyToMapMarker"), 1u);
-    EXPECT_EQ(kit::r32(fg::fight_end), 0u);
+    EXPECT_EQ(kit::r32(game::mem::fight_end), 0u);
     EXPECT_EQ(count_of("SetGameFlag"), 0u);
     // While the fade lasts it only draws.
     rec().clear();
-    kit::w16(wd::fade_state, wd::fade_out);
+    kit::w16(game::mem::fade_state, wd::fade_out);
     EXPECT_EQ(run(game::FadedEndingState), 2u);
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"StepFightScene"}));
 }
@@ -234,7 +235,7 @@ TEST_F(VictoryTest, TheScriptedEndingWakesThePartyAtSixTheNextMorning) {
 TEST_F(EndingTest, AScreenOpensAfterOneUndrawnFrameWithThePictureCaptured) {
     stub(0x8000AE84, "FlushMapMemory", 0);
     stub(0x800208B4, "CaptureFieldPicture", 0, 1);
-    kit::w16(wd::grid::sky_kind, 0xFFFE);
+    kit::w16(game::mem::sky_state, 0xFFFE);
     struct Case {
         GameFunction f;
         uint16_t hold;
@@ -249,26 +250,26 @@ TEST_F(EndingTest, AScreenOpensAfterOneUndrawnFrameWithThePictureCaptured) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hold * 10 + c.from_turn);
         rec().clear();
-        kit::w16(wd::streaming_hold, c.hold);
-        kit::w8(fg::follow_up, 9);
-        kit::w8(fg::screen_slot, 0);
-        kit::w32(fg::screen_from_fight, 0);
-        kit::w16(wd::field::sky_kind_copy, 0);
+        kit::w16(game::mem::streaming_hold, c.hold);
+        kit::w8(game::mem::fight_follow_up, 9);
+        kit::w8(game::mem::shown_member, 0);
+        kit::w32(game::mem::pause_word, 0);
+        kit::w16(game::mem::field_sky_kind_copy, 0);
         // The suspended fight counts its frames: the first two wait, undrawn.
         for (uint16_t frames : {0, 1}) {
-            kit::w16(fg::state_frames, frames);
+            kit::w16(game::mem::fight_state_frames, frames);
             EXPECT_EQ(run(c.f), 2u);
         }
         EXPECT_TRUE(rec_->names().empty());
         EXPECT_EQ(kit::r32(cursor_word_), kCursor);
-        kit::w16(fg::state_frames, 2);
+        kit::w16(game::mem::fight_state_frames, 2);
         EXPECT_EQ(run(c.f), 3u);
         EXPECT_EQ(count_of("FlushMapMemory"), c.flushed ? 1u : 0u);
         EXPECT_EQ(count_of("CaptureFieldPicture"), 1u);
-        EXPECT_EQ(kit::r16(wd::field::sky_kind_copy), 0xFFFE);
-        EXPECT_EQ(kit::r8(fg::follow_up), c.from_turn ? 1 : 9);
-        EXPECT_EQ(kit::r8(fg::screen_slot), c.from_turn ? 3 : 0);
-        EXPECT_EQ(kit::r32(fg::screen_from_fight), c.from_turn ? 0u : 1u);
+        EXPECT_EQ(kit::r16(game::mem::field_sky_kind_copy), 0xFFFE);
+        EXPECT_EQ(kit::r8(game::mem::fight_follow_up), c.from_turn ? 1 : 9);
+        EXPECT_EQ(kit::r8(game::mem::shown_member), c.from_turn ? 3 : 0);
+        EXPECT_EQ(kit::r32(game::mem::pause_word), c.from_turn ? 0u : 1u);
         EXPECT_EQ(kit::r32(cursor_word_), kCursor);
     }
 }
@@ -281,15 +282,15 @@ TEST_F(EndingTest, ThePlainEndingsReturnTheirModes) {
     };
     const Case cases[] = {{game::EndFightReturn0, 0},  {game::EndFightReturn1, 1},  {game::EndFightReturn1B, 1},
                           {game::EndFightReturn12, 12}, {game::EndFightReturn14, 14}};
-    kit::w8(fg::marked_a, 6);
+    kit::w8(game::mem::fight_marked_a, 6);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        kit::w32(fg::fight_end, 0);
+        kit::w32(game::mem::fight_end, 0);
         EXPECT_EQ(run(c.f), c.mode);
-        EXPECT_EQ(kit::r32(fg::fight_end), 1u);
+        EXPECT_EQ(kit::r32(game::mem::fight_end), 1u);
         EXPECT_EQ(kit::r32(cursor_word_), kCursor);
     }
-    EXPECT_EQ(kit::r16(fg::returned_1b), 1);
+    EXPECT_EQ(kit::r16(game::mem::entry_point_spare), 1);
     EXPECT_EQ(args_of("MarkedEnding"), (std::vector<uint32_t>{6}));
 }
 

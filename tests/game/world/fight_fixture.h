@@ -8,6 +8,7 @@
 
 #include "walking_fixture.h"
 #include "world/fights.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 
@@ -23,16 +24,16 @@ protected:
     void SetUp() override {
         WalkTest::SetUp();
         fake_sprintf();
-        kit::w32(fg::stamp_format, kit::alloc_string("%s:%u"));
-        kit::w32(fg::stamp_text, kit::alloc_string("fights"));
+        kit::w32(game::mem::fight_stamp_format, kit::alloc_string("%s:%u"));
+        kit::w32(game::mem::fight_stamp_text, kit::alloc_string("fights"));
         clock_ = kit::alloc(wd::clock_size);
-        kit::w32(wd::clock_record, clock_);
+        kit::w32(game::mem::clock_record, clock_);
         party_ = kit::alloc(wd::party_size);
-        kit::w32(wd::party_record, party_);
+        kit::w32(game::mem::party_record, party_);
         cs_ = kit::alloc(fg::combat_size);
-        kit::w32(fg::combat_record, cs_);
+        kit::w32(game::mem::combat_record, cs_);
         entities_ = kit::alloc(0x20);
-        kit::w32(fg::entity_table, entities_);
+        kit::w32(game::mem::entity_table, entities_);
         kit::w32(entities_ + fg::entity_entries, kit::alloc(fg::entity_size * 256));
         // Scripted draws: each call takes the next planted answer, or its lower bound.
         rec().at(kRandomInRange, "RandomInRange", 2, [this](uint8_t*, recomp_context* ctx) {
@@ -60,13 +61,13 @@ protected:
         kit::w32(c + fg::cb_character, kit::alloc(0x40));
         kit::w32(cs_ + fg::cs_list + 4 * slot, c);
         if (kit::r8(cs_ + fg::cs_count) <= slot) kit::w8(cs_ + fg::cs_count, static_cast<uint8_t>(slot + 1));
-        if (with_actor) kit::w32(fg::actors + 4 * slot, kit::alloc(ac::size));
+        if (with_actor) kit::w32(game::mem::combat_actor_table + 4 * slot, kit::alloc(ac::size));
         return c;
     }
-    static uint32_t actor_of(uint32_t slot) { return kit::r32(fg::actors + 4 * slot); }
+    static uint32_t actor_of(uint32_t slot) { return kit::r32(game::mem::combat_actor_table + 4 * slot); }
     static std::vector<uint16_t> enemies() {
         std::vector<uint16_t> out;
-        for (uint32_t i = 0; i < fg::enemy_slots; i++) out.push_back(kit::r16(fg::setup + 2 * i));
+        for (uint32_t i = 0; i < fg::enemy_slots; i++) out.push_back(kit::r16(game::mem::fight_setup + 2 * i));
         return out;
     }
     std::vector<uint32_t> random_bounds() const {

@@ -4,6 +4,7 @@
 // the two actors in 3-D against both radii and the margin; the ending with and without the item;
 // the nearness tests, strict on the diagonal and false when one axis alone is too far.
 #include "fight_fixture.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -16,9 +17,9 @@ class MarkedTest : public FightTest {
 protected:
     void SetUp() override {
         FightTest::SetUp();
-        kit::wf32(fg::aura_radius, kRadius);
-        kit::wf32(fg::contact_margin, 0.25f);
-        kit::w16(fg::ward_item, 0x0321);
+        kit::wf32(game::mem::fight_aura_radius, kRadius);
+        kit::wf32(game::mem::fight_contact_margin, 0.25f);
+        kit::w16(game::mem::fight_ward_item, 0x0321);
         kit::w32(cs_ + fg::cs_texts, kTextTable);
         kit::w32(kTextTable + 4 * fg::text_marked_end, kMarkedText);
         rec().at(0x80079BCC, "PartyHasId", 2, [this](uint8_t*, recomp_context*) { return ward_; });
@@ -41,9 +42,9 @@ protected:
             hp_[character(i)] = 100;
             distance_[c_[i]] = 50.0f;
         }
-        kit::w8(fg::marked_a, 0);
-        kit::w8(fg::marked_b, 0xFF);
-        kit::w8(fg::state, 7);
+        kit::w8(game::mem::fight_marked_a, 0);
+        kit::w8(game::mem::fight_marked_b, 0xFF);
+        kit::w8(game::mem::fight_state, 7);
     }
     uint32_t character(uint32_t i) const { return kit::r32(c_[i] + fg::cb_character); }
     void set_kind(uint32_t i, uint8_t kind) {
@@ -81,13 +82,13 @@ TEST_F(MarkedTest, TheAuraHurtsByNearnessFarMoreWithoutTheWard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d * 1000 + c.ward * 100 + c.hp);
         rec().clear();
-        kit::w8(fg::state, 7);
+        kit::w8(game::mem::fight_state, 7);
         kit::w32(cs_ + fg::cs_counter, 0);
         ward_ = c.ward;
         distance_[c_[2]] = c.d;
         hp_[character(2)] = c.hp;
         EXPECT_EQ(aura(), c.result);
-        EXPECT_EQ(kit::r8(fg::state), c.state);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
         if (c.damage < 0) {
             EXPECT_EQ(count_of("TakeDamage"), 0u);
         } else {
@@ -143,26 +144,26 @@ TEST_F(MarkedTest, TheFifthTurnWithoutTheItemEndsTheFightThoughNoOneIsNear) {
     kit::w32(cs_ + fg::cs_counter, 0);
     for (int turn = 1; turn <= 4; turn++) {
         EXPECT_EQ(aura(), 0u) << turn;
-        EXPECT_EQ(kit::r8(fg::state), 7);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
     }
     EXPECT_EQ(aura(), 1u);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_marked_end);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_marked_end);
     EXPECT_EQ(args_of("ShowCombatMessage"), (std::vector<uint32_t>{cs_, kMarkedText, 0}));
     // With the item the turns are not counted; without a mark nothing happens.
     ward_ = 1;
     kit::w32(cs_ + fg::cs_counter, 4);
-    kit::w8(fg::state, 7);
+    kit::w8(game::mem::fight_state, 7);
     EXPECT_EQ(aura(), 0u);
     EXPECT_EQ(kit::r32(cs_ + fg::cs_counter), 4u);
     ward_ = 0;
-    kit::w8(fg::marked_a, 0xFF);
+    kit::w8(game::mem::fight_marked_a, 0xFF);
     EXPECT_EQ(aura(), 0u);
     EXPECT_EQ(kit::r32(cs_ + fg::cs_counter), 4u);
-    EXPECT_EQ(kit::r8(fg::state), 7);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
 }
 
 TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
-    kit::w8(fg::marked_b, 1);
+    kit::w8(game::mem::fight_marked_b, 1);
     kit::wf32(actor_of(0) + fg::a_size, 1.0f);
     kit::wf32(actor_of(1) + fg::a_size, 0.5f);
     put3(actor_of(0) + fg::a_position, {2.0f, 0.0f, 3.0f});
@@ -183,11 +184,11 @@ TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.b[1] * 100 + c.ward);
         rec().clear();
-        kit::w8(fg::state, 7);
+        kit::w8(game::mem::fight_state, 7);
         ward_ = c.ward;
         put3(actor_of(1) + fg::a_position, c.b);
         kit::call(game::CheckMarkedContact);
-        EXPECT_EQ(kit::r8(fg::state), c.state);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
         EXPECT_EQ(args_of("StartCinematic"),
                   c.state == fg::st_marked_ward ? (std::vector<uint32_t>{1, 4, 1}) : std::vector<uint32_t>{});
         EXPECT_EQ(count_of("ShowCombatMessage"), c.state == fg::st_marked_end ? 1u : 0u);
@@ -199,18 +200,18 @@ TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
     put3(actor_of(1) + fg::a_position, {2.0f, 0.0f, 3.0f});
     for (uint8_t s : {fg::st_marked_ward, fg::st_marked_end, fg::st_count_fade}) {
         rec().clear();
-        kit::w8(fg::state, s);
+        kit::w8(game::mem::fight_state, s);
         kit::call(game::CheckMarkedContact);
-        EXPECT_EQ(kit::r8(fg::state), s);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), s);
         EXPECT_TRUE(rec_->calls_of("ShowCombatMessage").empty());
     }
-    kit::w8(fg::state, 7);
-    kit::w8(fg::marked_b, 0xFF);
+    kit::w8(game::mem::fight_state, 7);
+    kit::w8(game::mem::fight_marked_b, 0xFF);
     kit::call(game::CheckMarkedContact);
-    kit::w8(fg::marked_b, 1);
-    kit::w32(fg::actors + 4, 0);
+    kit::w8(game::mem::fight_marked_b, 1);
+    kit::w32(game::mem::combat_actor_table + 4, 0);
     kit::call(game::CheckMarkedContact);
-    EXPECT_EQ(kit::r8(fg::state), 7);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
 }
 
 TEST_F(MarkedTest, NearnessIsStrictOnTheDiagonalAndPerAxis) {
@@ -244,7 +245,7 @@ TEST_F(MarkedTest, NearnessIsStrictOnTheDiagonalAndPerAxis) {
     EXPECT_EQ(kit::call(game::AnyCombatantNear, c_[0]).u32(), 1u);
     kit::w32(cs_ + fg::cs_list + 12, 0);  // an empty entry is skipped
     EXPECT_EQ(kit::call(game::AnyCombatantNear, c_[0]).u32(), 0u);
-    kit::w8(fg::marked_a, 0xFF);
+    kit::w8(game::mem::fight_marked_a, 0xFF);
     EXPECT_EQ(kit::call(game::IsNearMarkedCombatant, c_[3]).u32(), 0u);
 }
 

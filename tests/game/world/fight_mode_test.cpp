@@ -4,6 +4,7 @@
 // game's table; the scene step's order; the one-frame animation requests cleared; the target
 // areas of states 10, 11 and 18.
 #include "fight_fixture.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -40,7 +41,7 @@ protected:
         stub(0x80023884, "CheckMarkedContact", 0);
         for (uint32_t s = 0; s < fg::states; s++) {
             const uint32_t address = kHandlers + 16 * s;
-            kit::w32(fg::handlers + 4 * s, address);
+            kit::w32(game::mem::fight_handlers + 4 * s, address);
             rec().at(address, "Handler" + std::to_string(s), 2, [s](uint8_t*, recomp_context*) { return 100 + s; });
         }
         acting_ = combatant(1);
@@ -52,12 +53,12 @@ protected:
 
 TEST_F(FightModeTest, AFrameOfMemoryWorkReturnsUndrawnWithoutTheState) {
     heap_work_ = 1;
-    kit::w8(fg::state, 12);
-    kit::w16(fg::state_frames, 5);
+    kit::w8(game::mem::fight_state, 12);
+    kit::w16(game::mem::fight_state_frames, 5);
     EXPECT_EQ(run_frame(), 2u);
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"SetUpFight", "CheckFightHeap"}));
     EXPECT_EQ(kit::r32(cursor_word_), kCursor);
-    EXPECT_EQ(kit::r16(fg::state_frames), 5);
+    EXPECT_EQ(kit::r16(game::mem::fight_state_frames), 5);
 }
 
 TEST_F(FightModeTest, TheFrameCounterCountsOnlyInItsStates) {
@@ -65,13 +66,13 @@ TEST_F(FightModeTest, TheFrameCounterCountsOnlyInItsStates) {
     for (uint8_t s = 0; s < fg::states; s++) {
         SCOPED_TRACE(static_cast<int>(s));
         rec().clear();
-        kit::w8(fg::state, s);
-        kit::w16(fg::state_frames, 5);
+        kit::w8(game::mem::fight_state, s);
+        kit::w16(game::mem::fight_state_frames, 5);
         EXPECT_EQ(run_frame(), 100u + s);
-        EXPECT_EQ(kit::r16(fg::state_frames), counted.count(s) ? 6 : 0);
+        EXPECT_EQ(kit::r16(game::mem::fight_state_frames), counted.count(s) ? 6 : 0);
         // The state's own handler ran, with the cursor word and the frame's ticks.
         EXPECT_EQ(args_of("Handler" + std::to_string(s)), (std::vector<uint32_t>{cursor_word_, kTicks}));
-        EXPECT_EQ(kit::rf32(wd::ticks), static_cast<float>(kTicks));
+        EXPECT_EQ(kit::rf32(game::mem::ticks), static_cast<float>(kTicks));
         EXPECT_EQ(rec_->names(), (std::vector<std::string>{"SetUpFight", "CheckFightHeap", "HandleCombatFieldInput",
                                                            "Handler" + std::to_string(s), "TearDownFight"}));
     }
@@ -82,8 +83,8 @@ TEST_F(FightModeTest, AHeldMessageIsShownAgainEverySixtyTicksAndNothingEnds) {
     kit::w32(texts + 4 * 59, hold_text);
     kit::w32(cs_ + fg::cs_texts, texts);
     kit::w32(cs_ + fg::cs_holding, 1);
-    kit::w8(fg::state, 13);
-    kit::w32(fg::fight_end, 1);  // an ending handler asked for the tear-down
+    kit::w8(game::mem::fight_state, 13);
+    kit::w32(game::mem::fight_end, 1);  // an ending handler asked for the tear-down
     struct Case {
         uint32_t counter, after;
         bool shown_again;
@@ -105,13 +106,13 @@ TEST_F(FightModeTest, AHeldMessageIsShownAgainEverySixtyTicksAndNothingEnds) {
         EXPECT_NE(kit::r32(cursor_word_), kCursor);
         kit::w32(cursor_word_, kCursor);
         // The tear-down did not run: the request stands, the combat state is still held.
-        EXPECT_EQ(kit::r32(fg::fight_end), 1u);
-        EXPECT_EQ(kit::r32(fg::combat_record), cs_);
+        EXPECT_EQ(kit::r32(game::mem::fight_end), 1u);
+        EXPECT_EQ(kit::r32(game::mem::combat_record), cs_);
     }
 }
 
 TEST_F(FightModeTest, TheSceneStepDrawsInOrderAndCountsItsFrame) {
-    kit::w8(fg::state, 11);
+    kit::w8(game::mem::fight_state, 11);
     kit::w32(cs_ + fg::cs_frames, 41);
     const std::vector<std::string> drawn = {"FillRect",           "UpdateTargetHighlights", "HudDrawPortraits",
                                             "UpdateFieldView",    "DrawFightProjectile",    "DrawMoveRing",
@@ -129,7 +130,7 @@ TEST_F(FightModeTest, TheSceneStepDrawsInOrderAndCountsItsFrame) {
 
     // Hidden combat frames leave the move ring out; other states don't tint.
     rec().clear();
-    kit::w8(fg::state, 4);
+    kit::w8(game::mem::fight_state, 4);
     kit::call(game::StoreWordAtDB0CC, 1);
     EXPECT_EQ(kit::call(game::StepFightScene, kCursor, 3).u32(), kCursor + 8 * 8);
     EXPECT_EQ(count_of("DrawMoveRing"), 0u);
@@ -142,7 +143,7 @@ TEST_F(FightModeTest, OnlyTheKeptAnimationRequestsSurviveTheFrame) {
     combatant(3);
     kit::w8(cs_ + fg::cs_count, 4);
     const uint32_t beyond = kit::alloc(ac::size);
-    kit::w32(fg::actors + 4 * 4, beyond);  // past the count: not looked at
+    kit::w32(game::mem::combat_actor_table + 4 * 4, beyond);  // past the count: not looked at
     kit::w16(beyond + fg::a_anim, 9);
     const std::set<uint16_t> kept = {0, 1, 2, 3, 20, 21, 22, 25};
     std::vector<uint16_t> requests;
@@ -187,7 +188,7 @@ TEST_F(FightModeTest, TheTargetAreaOfEachAimingState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w8(fg::state, c.state);
+        kit::w8(game::mem::fight_state, c.state);
         source_ = c.has_source ? record : 0;
         kit::w16(record, c.id);
         kit::w8(record + 0x1C, c.reach_byte);

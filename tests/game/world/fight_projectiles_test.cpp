@@ -9,6 +9,7 @@
 #include "fight_fixture.h"
 #include "libs/math/math.h"
 #include "trig_constants.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -25,13 +26,13 @@ protected:
         // high value 0.8, factor 0.125, low value 0.2; arc near 20, far 8, near factor 4, near
         // add 2, top 6, low 3, high value 9, factor 0.5, low value 1.25.
         const std::pair<uint32_t, float> tuning[] = {
-            {fg::speed_base, 2.0f},   {fg::spin_base, 5.0f},      {fg::speed_near, 10.0f},
-            {fg::speed_far, 4.0f},    {fg::speed_near_add, 1.0f}, {fg::speed_high, 6.0f},
-            {fg::speed_low, 2.0f},    {fg::speed_high_value, 0.8f}, {fg::speed_factor, 0.125f},
-            {fg::speed_low_value, 0.2f}, {fg::arc_near, 20.0f},   {fg::arc_far, 8.0f},
-            {fg::arc_near_factor, 4.0f}, {fg::arc_near_add, 2.0f}, {fg::arc_top, 6.0f},
-            {fg::arc_low, 3.0f},      {fg::arc_high_value, 9.0f}, {fg::arc_factor, 0.5f},
-            {fg::arc_low_value, 1.25f}, {fg::aim_height, 0.5f},
+            {game::mem::fight_speed_base, 2.0f},   {game::mem::fight_spin_base, 5.0f},      {game::mem::fight_speed_near, 10.0f},
+            {game::mem::fight_speed_far, 4.0f},    {game::mem::fight_speed_near_add, 1.0f}, {game::mem::fight_speed_high, 6.0f},
+            {game::mem::fight_speed_low, 2.0f},    {game::mem::fight_speed_high_value, 0.8f}, {game::mem::fight_speed_factor, 0.125f},
+            {game::mem::fight_speed_low_value, 0.2f}, {game::mem::fight_arc_near, 20.0f},   {game::mem::fight_arc_far, 8.0f},
+            {game::mem::fight_arc_near_factor, 4.0f}, {game::mem::fight_arc_near_add, 2.0f}, {game::mem::fight_arc_top, 6.0f},
+            {game::mem::fight_arc_low, 3.0f},      {game::mem::fight_arc_high_value, 9.0f}, {game::mem::fight_arc_factor, 0.5f},
+            {game::mem::fight_arc_low_value, 1.25f}, {game::mem::fight_aim_height, 0.5f},
         };
         for (const auto& [a, v] : tuning) kit::wf32(a, v);
         attacker_ = combatant(0);
@@ -62,7 +63,7 @@ protected:
             kit::wf32(kit::arg_u32(ctx, 3), 30.0f);
             return 0u;
         });
-        kit::w32(fg::projectile_model, 0);
+        kit::w32(game::mem::fight_projectile_model, 0);
     }
     // The target's actor `d` along x from the start, so the flight is d long.
     void place_target(float d) { put3(actor_of(2) + fg::a_position, {kStartX + d, kStartY, kStartZ}); }
@@ -94,27 +95,27 @@ TEST_F(ProjectileTest, SpeedAndArcFollowTheDistanceAndTheSpeedBase) {
         speed_base_ = c.base;
         place_target(c.d);
         launch();
-        EXPECT_EQ(kit::r32(fg::projectile_model), kModel);
-        EXPECT_FLOAT_EQ(kit::rf32(fg::flight_total), c.d);
-        EXPECT_FLOAT_EQ(kit::rf32(fg::flight_speed), c.speed);
-        EXPECT_FLOAT_EQ(kit::rf32(fg::flight_arc), c.arc);
-        const auto v = get3(fg::flight_velocity);
+        EXPECT_EQ(kit::r32(game::mem::fight_projectile_model), kModel);
+        EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_total), c.d);
+        EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_speed), c.speed);
+        EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_arc), c.arc);
+        const auto v = get3(game::mem::fight_flight_velocity);
         EXPECT_FLOAT_EQ(v[0], c.speed);
         EXPECT_FLOAT_EQ(v[1], 0.0f);
         EXPECT_FLOAT_EQ(v[2], 0.0f);
-        EXPECT_EQ(get3(fg::flight_position), (std::array<float, 3>{kStartX, kStartY, kStartZ}));
-        EXPECT_EQ(kit::rf32(fg::flight_travelled), 0.0f);
-        EXPECT_EQ(kit::rf32(fg::flight_spin_rate), 7.5f);
-        EXPECT_EQ(kit::rf32(fg::flight_spin), 30.0f);
+        EXPECT_EQ(get3(game::mem::fight_flight_position), (std::array<float, 3>{kStartX, kStartY, kStartZ}));
+        EXPECT_EQ(kit::rf32(game::mem::fight_flight_travelled), 0.0f);
+        EXPECT_EQ(kit::rf32(game::mem::fight_flight_spin_rate), 7.5f);
+        EXPECT_EQ(kit::rf32(game::mem::fight_flight_spin), 30.0f);
     }
     // Left alone by the attack, the speed base is the default (2) and the spin its default.
     rec().at(0x80066DD0, "GetHeldModelOffsets", 4);
     place_target(5);
     launch();
-    EXPECT_FLOAT_EQ(kit::rf32(fg::flight_speed), 0.5f);
-    EXPECT_FLOAT_EQ(kit::rf32(fg::flight_arc), 9.0f);
-    EXPECT_EQ(kit::rf32(fg::flight_spin_rate), 5.0f);
-    EXPECT_EQ(kit::rf32(fg::flight_spin), 0.0f);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_speed), 0.5f);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_arc), 9.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fight_flight_spin_rate), 5.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fight_flight_spin), 0.0f);
 }
 
 TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
@@ -131,17 +132,17 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.slot) * 10 + (c.record ? 1 : 0));
         rec().clear();
-        kit::w32(fg::projectile_model, 0x5A5A);
+        kit::w32(game::mem::fight_projectile_model, 0x5A5A);
         for (uint32_t s = 0; s < 9; s++) kit::w32(instance_ + game::objects::inst_slots + 4 * s, 0);
         if (c.slot < 9) kit::w32(instance_ + game::objects::inst_slots + 4 * c.slot, static_cast<uint32_t>(c.part));
         kit::w8(attacker_ + fg::cb_held_slot, c.slot);
         kit::w32(actor_of(0) + fg::a_model, c.record ? record_ : 0);
         launch();
         EXPECT_EQ(count_of("CreateMainHandModel"), c.launched ? 1u : 0u);
-        EXPECT_EQ(kit::r32(fg::projectile_model), c.launched ? kModel : 0x5A5Au);
+        EXPECT_EQ(kit::r32(game::mem::fight_projectile_model), c.launched ? kModel : 0x5A5Au);
         if (c.launched) {
             EXPECT_EQ(args_of("ActorReleaseSlot"), (std::vector<uint32_t>{actor_of(0), 0}));
-            EXPECT_EQ(args_of("ModelGetSlotPosition"), (std::vector<uint32_t>{instance_, fg::flight_position, c.slot}));
+            EXPECT_EQ(args_of("ModelGetSlotPosition"), (std::vector<uint32_t>{instance_, game::mem::fight_flight_position, c.slot}));
         }
     }
     // No model to be had: the holder is cleared and the weapon stays with the actor.
@@ -151,7 +152,7 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
     kit::w32(instance_ + game::objects::inst_slots, 0);
     made_ = 0;
     launch();
-    EXPECT_EQ(kit::r32(fg::projectile_model), 0u);
+    EXPECT_EQ(kit::r32(game::mem::fight_projectile_model), 0u);
     EXPECT_EQ(count_of("ActorReleaseSlot"), 0u);
 }
 
@@ -170,12 +171,12 @@ TEST_F(ProjectileTest, ASpellAimsAtTheTargetOthersAreRaisedByItsSize) {
         rec().clear();
         kit::w8(attacker_ + fg::cb_action, c.kind);
         launch();
-        EXPECT_FLOAT_EQ(kit::rf32(fg::flight_total), c.total);
+        EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_total), c.total);
         if (c.kind == fg::kind_spell) {
             EXPECT_EQ(count_of("GetIdHeight"), 0u);
         } else {
-            EXPECT_EQ(args_of("GetIdHeight"), (std::vector<uint32_t>{kit::r32(fg::entity_table), 0x0123}));
-            EXPECT_FLOAT_EQ(kit::rf32(fg::flight_velocity + 4), 0.0f);
+            EXPECT_EQ(args_of("GetIdHeight"), (std::vector<uint32_t>{kit::r32(game::mem::entity_table), 0x0123}));
+            EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_velocity + 4), 0.0f);
         }
     }
 }
@@ -192,7 +193,7 @@ protected:
         stub(0x8006EB8C, "TakeDamage", 3);
         stub(0x8008A128, "ShowFloatingNumber", 3);
         stub(0x8006EA54, "IsDead", 1);
-        kit::w8(fg::state, fg::st_projectile);
+        kit::w8(game::mem::fight_state, fg::st_projectile);
     }
     uint32_t frame(uint32_t ticks) {
         kit::w32(cursor_word_, kCursor);
@@ -210,19 +211,19 @@ TEST_F(FlightTest, TheProjectileFliesAndIsNeverResolvedBeforeThirtyTicks) {
         EXPECT_EQ(frame(4), 2u);
         EXPECT_EQ(kit::r32(cursor_word_), kCursor + 8);
     }
-    EXPECT_FLOAT_EQ(kit::rf32(fg::flight_position), kStartX + 4.0f);
-    EXPECT_FLOAT_EQ(kit::rf32(fg::flight_travelled), 4.0f);
-    EXPECT_FLOAT_EQ(kit::rf32(fg::flight_spin), 30.0f + 60.0f);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_position), kStartX + 4.0f);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_travelled), 4.0f);
+    EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_spin), 30.0f + 60.0f);
     // Arrived after 12 ticks, the hit waits for the timer: 28 ticks nothing, 30 the hit.
     frame(4);
     frame(16);
     EXPECT_EQ(kit::r32(cs_ + fg::cs_timer), 28u);
     EXPECT_EQ(count_of("QueueFree"), 0u);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_projectile);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_projectile);
     frame(2);
     EXPECT_EQ(count_of("QueueFree"), 1u);
     EXPECT_EQ(kit::r32(cs_ + fg::cs_timer), 0u);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_after_hit);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_after_hit);
 }
 
 TEST_F(FlightTest, AZeroLengthFlightResolvesThirtyTicksAfterTheLaunch) {
@@ -233,21 +234,21 @@ TEST_F(FlightTest, AZeroLengthFlightResolvesThirtyTicksAfterTheLaunch) {
     for (const Case& c : {Case{true, 0}, Case{false, 30}}) {
         SCOPED_TRACE(c.model);
         rec().clear();
-        kit::w8(fg::state, fg::st_projectile);
+        kit::w8(game::mem::fight_state, fg::st_projectile);
         made_ = c.model ? kModel : 0;
         place_target(0);
         launch();
         // The length of a null vector is the normalisation's least divisor at most.
-        EXPECT_LE(kit::rf32(fg::flight_total), 1e-6f);
+        EXPECT_LE(kit::rf32(game::mem::fight_flight_total), 1e-6f);
         kit::w32(cs_ + fg::cs_timer, 0);
         int frames = 0;
-        while (kit::r8(fg::state) == fg::st_projectile && frames < 20) {
+        while (kit::r8(game::mem::fight_state) == fg::st_projectile && frames < 20) {
             frame(5);
             frames++;
         }
         EXPECT_EQ(frames, 6);
         EXPECT_EQ(kit::r32(cs_ + fg::cs_timer), c.timer_after);
-        EXPECT_EQ(kit::rf32(fg::flight_position), kStartX);
+        EXPECT_EQ(kit::rf32(game::mem::fight_flight_position), kStartX);
     }
 }
 
@@ -260,20 +261,20 @@ TEST_F(FlightTest, TheHitFreesTheModelThroughTheQueueAndDressesTheThrower) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         rec().clear();
-        kit::w8(fg::state, fg::st_projectile);
+        kit::w8(game::mem::fight_state, fg::st_projectile);
         kit::w8(attacker_ + fg::cb_action, c.kind);
         kit::w8(attacker_ + fg::cb_damage, 9);
         kit::w8(target_ + fg::cb_damage, c.damage);
-        kit::w32(fg::projectile_model, kModel);
+        kit::w32(game::mem::fight_projectile_model, kModel);
         kit::call(game::ResolveProjectileHit);
         EXPECT_EQ(args_of("SpellEffect"), c.spell_effect ? (std::vector<uint32_t>{attacker_, target_, 9})
                                                          : std::vector<uint32_t>{});
         EXPECT_EQ(args_of("TakeDamage"), (std::vector<uint32_t>{kit::r32(target_ + fg::cb_character), c.damage, target_}));
         EXPECT_EQ(kit::rs16(actor_of(2) + fg::a_anim), fg::anim_hit);
-        EXPECT_EQ(args_of("QueueFree"), (std::vector<uint32_t>{0x800D96B0, fg::projectile_model, 1, 0}));
+        EXPECT_EQ(args_of("QueueFree"), (std::vector<uint32_t>{0x800D96B0, game::mem::fight_projectile_model, 1, 0}));
         EXPECT_EQ(args_of("RefreshCombatantHeldModels"), (std::vector<uint32_t>{attacker_}));
         EXPECT_EQ(args_of("ShowPendingCombatMessage"), (std::vector<uint32_t>{cs_}));
-        EXPECT_EQ(kit::r8(fg::state), fg::st_after_hit);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_after_hit);
         // The spell's effect comes before the hit, the model's release after it.
         const auto order = names_in({"SpellEffect", "TakeDamage", "QueueFree", "RefreshCombatantHeldModels"});
         EXPECT_EQ(order.back(), "RefreshCombatantHeldModels");
@@ -305,12 +306,12 @@ protected:
 TEST_F(DrawProjectileTest, TheLiftFollowsTheSineOfTheFlight) {
     // The lift reaches sin(pi x travelled / total) x the arc height.
     const float pi = 3.14159265f;
-    kit::wf32(fg::lift_angle, pi);
-    kit::wf32(fg::flight_arc, 2.0f);
-    kit::wf32(fg::flight_total, 6.0f);
-    put3(fg::flight_position, {1.0f, 2.0f, 3.0f});
-    put3(fg::flight_velocity, {0.0f, 0.0f, 1.0f});
-    kit::w32(fg::projectile_model, kModel);
+    kit::wf32(game::mem::fight_lift_angle, pi);
+    kit::wf32(game::mem::fight_flight_arc, 2.0f);
+    kit::wf32(game::mem::fight_flight_total, 6.0f);
+    put3(game::mem::fight_flight_position, {1.0f, 2.0f, 3.0f});
+    put3(game::mem::fight_flight_velocity, {0.0f, 0.0f, 1.0f});
+    kit::w32(game::mem::fight_projectile_model, kModel);
     struct Case {
         float travelled, lift;
     };
@@ -318,7 +319,7 @@ TEST_F(DrawProjectileTest, TheLiftFollowsTheSineOfTheFlight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.travelled);
         rec().clear();
-        kit::wf32(fg::flight_travelled, c.travelled);
+        kit::wf32(game::mem::fight_flight_travelled, c.travelled);
         EXPECT_EQ(kit::call(game::DrawFightProjectile, kCursor).u32(), kCursor + 24);
         const auto pos = args_of("ModelSetPosition");
         ASSERT_EQ(pos.size(), 4u);
@@ -331,21 +332,21 @@ TEST_F(DrawProjectileTest, TheLiftFollowsTheSineOfTheFlight) {
     }
     EXPECT_EQ(args_of("SetupModelFog"), (std::vector<uint32_t>{kModel, 255, 1, 0}));
     EXPECT_EQ(args_of("ModelSetScale"), (std::vector<uint32_t>{kModel, bits(1.5f), bits(1.5f), bits(1.5f)}));
-    EXPECT_EQ(args_of("GetIdVisualScale"), (std::vector<uint32_t>{kit::r32(fg::entity_table), 0x0456}));
+    EXPECT_EQ(args_of("GetIdVisualScale"), (std::vector<uint32_t>{kit::r32(game::mem::entity_table), 0x0456}));
     EXPECT_EQ(args_of("DrawModelInstance"), (std::vector<uint32_t>{kCursor, kModel}));
     // Without a projectile nothing is drawn.
     rec().clear();
-    kit::w32(fg::projectile_model, 0);
+    kit::w32(game::mem::fight_projectile_model, 0);
     EXPECT_EQ(kit::call(game::DrawFightProjectile, kCursor).u32(), kCursor);
     EXPECT_TRUE(rec_->names().empty());
 }
 
 TEST_F(DrawProjectileTest, TheModelIsSpunAndItsMatrixTurnedAlongTheFlight) {
-    kit::wf32(fg::lift_angle, 1.0f);
-    kit::wf32(fg::flight_total, 1.0f);
-    kit::wf32(fg::flight_spin, 45.0f);
-    put3(fg::flight_velocity, {0.3f, -0.4f, 1.2f});
-    kit::w32(fg::projectile_model, kModel);
+    kit::wf32(game::mem::fight_lift_angle, 1.0f);
+    kit::wf32(game::mem::fight_flight_total, 1.0f);
+    kit::wf32(game::mem::fight_flight_spin, 45.0f);
+    put3(game::mem::fight_flight_velocity, {0.3f, -0.4f, 1.2f});
+    kit::w32(game::mem::fight_projectile_model, kModel);
     // The model's own matrix: a scale of 2 with a translation.
     float m[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {5, 6, 7, 1}};
     for (int r = 0; r < 4; r++)

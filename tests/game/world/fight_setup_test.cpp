@@ -3,6 +3,7 @@
 // encounter 978 healing before and placing the party after; a projectile still held queued
 // for freeing; the actors despawned in slot order.
 #include "fight_fixture.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -29,7 +30,7 @@ protected:
         rec().at(0x8008E6B0, "HeapAlloc", 3, [this](uint8_t*, recomp_context*) { return cs_; });
         // Placing combatant i spawns its actor.
         rec().at(0x8005C474, "PlaceCombatant", 2, [this](uint8_t*, recomp_context* ctx) {
-            kit::w32(fg::actors + 4 * kit::arg_u32(ctx, 1), spawned_[kit::arg_u32(ctx, 1)]);
+            kit::w32(game::mem::combat_actor_table + 4 * kit::arg_u32(ctx, 1), spawned_[kit::arg_u32(ctx, 1)]);
             return 0u;
         });
         rec().at(0x8006E8D4, "GetMaxHP", 1, [](uint8_t*, recomp_context*) { return 40u; });
@@ -45,7 +46,7 @@ protected:
         kit::w32(party_, member_);
         leader_found_ = kit::alloc(0x40);
         query_answer_ = leader_found_;
-        kit::w8(wd::first_character, kLeaderByte);
+        kit::w8(game::mem::first_character, kLeaderByte);
         const uint32_t texts = kit::alloc(16);
         kit::w32(texts, kit::alloc_string("%s acts"));
         kit::w32(cs_ + fg::cs_texts, texts);
@@ -55,10 +56,10 @@ protected:
         combatant(1, false);
         kit::w32(cs_ + fg::cs_acting, first_);
         spawned_ = {kit::alloc(ac::size), kit::alloc(ac::size)};
-        kit::w32(fg::file_tag, 0);
-        kit::w32(fg::fade_in_speed, kFadeSpeed);
-        kit::w32(fg::camera_record, 0x80666000);
-        kit::w32(fg::setup_request, 1);
+        kit::w32(game::mem::fight_file_tag, 0);
+        kit::w32(game::mem::fight_fade_in_speed, kFadeSpeed);
+        kit::w32(game::mem::field_rig_pointer, 0x80666000);
+        kit::w32(game::mem::fight_setup_request, 1);
     }
     struct Plain {
         uint32_t address;
@@ -92,8 +93,8 @@ protected:
     };
     void set_up_fight() { kit::call(game::SetUpFight); }
     void tear_down() {
-        kit::w32(fg::combat_record, cs_);
-        kit::w32(fg::fight_end, 1);
+        kit::w32(game::mem::combat_record, cs_);
+        kit::w32(game::mem::fight_end, 1);
         kit::call(game::TearDownFight);
     }
     uint32_t member_ = 0, first_ = 0, leader_found_ = 0, query_answer_ = 0;
@@ -115,42 +116,42 @@ TEST_F(FightSetupTest, ARandomEncounterHasOneToTwelveEnemiesAndOneOfTheBattlegro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.draws[0]);
         rec().clear();
-        for (uint32_t i = 0; i < fg::enemy_slots; i++) kit::w16(fg::setup + 2 * i, 0x777);
-        kit::w16(fg::setup + fg::s_number, 55);
-        kit::w16(fg::setup + fg::s_map, 4);
+        for (uint32_t i = 0; i < fg::enemy_slots; i++) kit::w16(game::mem::fight_setup + 2 * i, 0x777);
+        kit::w16(game::mem::fight_setup + fg::s_number, 55);
+        kit::w16(game::mem::fight_setup + fg::s_map, 4);
         randoms_.assign(c.draws.begin(), c.draws.end());
         randoms_.insert(randoms_.end(), {c.ground, c.kind_a, c.kind_b});
-        kit::w32(fg::setup_request, 1);
+        kit::w32(game::mem::fight_setup_request, 1);
         set_up_fight();
         EXPECT_EQ(enemies(), c.group);
         std::vector<uint32_t> bounds = {1, 12};
         for (size_t i = 1; i < c.draws.size(); i++) bounds.insert(bounds.end(), {0, 4});
         bounds.insert(bounds.end(), {0, 27, 0, 2, 0, 3});
         EXPECT_EQ(random_bounds(), bounds);
-        EXPECT_EQ(kit::r16(fg::setup + fg::s_field), 0x080C);
-        EXPECT_EQ(kit::r16(fg::setup + fg::s_number), 0);
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_ground), c.ground);
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_kind_a), c.kind_a);
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_kind_b), c.kind_b);
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_placed), 1);
-        EXPECT_EQ(kit::r16(fg::setup + fg::s_map), 4);  // the other fields keep what they held
-        EXPECT_EQ(kit::r16(gr::map_id_2), c.ground);
+        EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0x080C);
+        EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 0);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), c.ground);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_a), c.kind_a);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_b), c.kind_b);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_placed), 1);
+        EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_map), 4);  // the other fields keep what they held
+        EXPECT_EQ(kit::r16(game::mem::map_id_2), c.ground);
     }
 }
 
 TEST_F(FightSetupTest, SetUpRunsItsStepsInOrderOnlyWhenAsked) {
-    kit::w32(fg::setup_request, 0);
+    kit::w32(game::mem::fight_setup_request, 0);
     set_up_fight();
     EXPECT_TRUE(rec_->names().empty());
 
-    kit::w32(fg::setup_request, 1);
-    kit::w8(fg::pending, 1);
-    kit::w8(fg::setup + fg::s_ground, 21);
-    kit::w16(fg::setup + fg::s_number, 900);
-    kit::w32(fg::frames_hidden, 1);
-    kit::w32(fg::saved_state, 13);
-    kit::w16(gr::map_id_3, 5);
-    kit::wf32(wd::fade_level, 0.5f);
+    kit::w32(game::mem::fight_setup_request, 1);
+    kit::w8(game::mem::fight_pending, 1);
+    kit::w8(game::mem::fight_setup + fg::s_ground, 21);
+    kit::w16(game::mem::fight_setup + fg::s_number, 900);
+    kit::w32(game::mem::fight_frames_hidden, 1);
+    kit::w32(game::mem::fight_saved_state, 13);
+    kit::w16(game::mem::section_grid_map_id_3, 5);
+    kit::wf32(game::mem::fade_level, 0.5f);
     set_up_fight();
     const std::vector<std::string> steps = {
         "HudShowMessage", "HudOpenTextScreen", "SetImageMode", "Vec3Set", "Vec3Set", "memset", "HeapAlloc",
@@ -161,13 +162,13 @@ TEST_F(FightSetupTest, SetUpRunsItsStepsInOrderOnlyWhenAsked) {
         "CombatantTurnStep", "PlaceMoveRing", "AimActorAtCombatant", "StartCombatScreens"};
     EXPECT_EQ(rec_->names(), steps);
     EXPECT_EQ(args_of("SetImageMode"), (std::vector<uint32_t>{1}));
-    EXPECT_EQ(args_of("Vec3Set"), (std::vector<uint32_t>{fg::walk_previous, 0, 0, 0}));
-    EXPECT_EQ(args_of("Vec3Set", 1), (std::vector<uint32_t>{fg::walk_position, 0, 0, 0}));
-    EXPECT_EQ(args_of("memset"), (std::vector<uint32_t>{fg::actors, 0, 56}));
-    EXPECT_EQ(args_of("HeapAlloc"), (std::vector<uint32_t>{21580, fg::file_tag, 0}));
+    EXPECT_EQ(args_of("Vec3Set"), (std::vector<uint32_t>{game::mem::fight_walk_previous, 0, 0, 0}));
+    EXPECT_EQ(args_of("Vec3Set", 1), (std::vector<uint32_t>{game::mem::fight_walk_position, 0, 0, 0}));
+    EXPECT_EQ(args_of("memset"), (std::vector<uint32_t>{game::mem::combat_actor_table, 0, 56}));
+    EXPECT_EQ(args_of("HeapAlloc"), (std::vector<uint32_t>{21580, game::mem::fight_file_tag, 0}));
     EXPECT_EQ(args_of("InitCombatRecord"), (std::vector<uint32_t>{cs_}));
     EXPECT_EQ(args_of("EnterWorld"), (std::vector<uint32_t>{1, 0}));
-    EXPECT_EQ(args_of("SetupCombat"), (std::vector<uint32_t>{cs_, fg::setup}));
+    EXPECT_EQ(args_of("SetupCombat"), (std::vector<uint32_t>{cs_, game::mem::fight_setup}));
     EXPECT_EQ(args_of("PlaceCombatant", 1), (std::vector<uint32_t>{cs_, 1}));
     EXPECT_EQ(args_of("ShowCombatMessage"), (std::vector<uint32_t>{cs_, 0x800DA104, 0}));
     EXPECT_EQ(kit::read_string(0x800DA104), "Ayla acts");
@@ -176,40 +177,40 @@ TEST_F(FightSetupTest, SetUpRunsItsStepsInOrderOnlyWhenAsked) {
     EXPECT_EQ(args_of("CombatantTurnStep"), (std::vector<uint32_t>{first_}));
     // The prepared request is kept; the world goes to the battleground map.
     EXPECT_TRUE(rec_->calls_of("RandomInRange").empty());
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_number), 900);
-    EXPECT_EQ(kit::r16(gr::map_id), 16);
-    EXPECT_EQ(kit::r16(gr::map_id_2), 21);
-    EXPECT_EQ(kit::r16(gr::map_id_3), 0);
-    EXPECT_EQ(kit::r32(fg::combat_record), cs_);
-    EXPECT_EQ(kit::r32(fg::active), 1u);
-    EXPECT_EQ(kit::r32(fg::setup_request), 0u);
-    EXPECT_EQ(kit::r32(fg::frames_hidden), 0u);
-    EXPECT_EQ(kit::r8(fg::marked_a), 255);
-    EXPECT_EQ(kit::r8(fg::marked_b), 255);
-    EXPECT_EQ(kit::r8(fg::state), 31);
-    EXPECT_EQ(kit::r16(wd::fade_state), 2);
-    EXPECT_EQ(kit::rf32(wd::fade_level), 0.0f);
-    EXPECT_EQ(kit::r32(wd::fade_speed), kFadeSpeed);
-    EXPECT_EQ(kit::r8(fg::scripted_end), 0);
-    EXPECT_EQ(kit::r8(fg::scripted_kind), 0);
-    EXPECT_EQ(kit::r32(fg::saved_state), 0u);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 900);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_map_id), 16);
+    EXPECT_EQ(kit::r16(game::mem::map_id_2), 21);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_map_id_3), 0);
+    EXPECT_EQ(kit::r32(game::mem::combat_record), cs_);
+    EXPECT_EQ(kit::r32(game::mem::fight_active), 1u);
+    EXPECT_EQ(kit::r32(game::mem::fight_setup_request), 0u);
+    EXPECT_EQ(kit::r32(game::mem::fight_frames_hidden), 0u);
+    EXPECT_EQ(kit::r8(game::mem::fight_marked_a), 255);
+    EXPECT_EQ(kit::r8(game::mem::fight_marked_b), 255);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), 31);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), 2);
+    EXPECT_EQ(kit::rf32(game::mem::fade_level), 0.0f);
+    EXPECT_EQ(kit::r32(game::mem::fade_speed), kFadeSpeed);
+    EXPECT_EQ(kit::r8(game::mem::fight_scripted_end), 0);
+    EXPECT_EQ(kit::r8(game::mem::fight_scripted_kind), 0);
+    EXPECT_EQ(kit::r32(game::mem::fight_saved_state), 0u);
     EXPECT_EQ(count_of("HealHitPoints"), 0u);
 
     // While streaming is held the image mode is left alone.
     rec().clear();
-    kit::w16(wd::streaming_hold, 1);
-    kit::w32(fg::setup_request, 1);
+    kit::w16(game::mem::streaming_hold, 1);
+    kit::w32(game::mem::fight_setup_request, 1);
     set_up_fight();
     EXPECT_EQ(count_of("SetImageMode"), 0u);
 }
 
 TEST_F(FightSetupTest, TheScriptedEncounterHealsTheFirstMemberBefore) {
-    kit::w8(fg::pending, 1);
-    kit::w16(fg::setup + fg::s_number, fg::scripted);
+    kit::w8(game::mem::fight_pending, 1);
+    kit::w16(game::mem::fight_setup + fg::s_number, fg::scripted);
     set_up_fight();
     EXPECT_EQ(args_of("HealHitPoints"), (std::vector<uint32_t>{member_, 25}));
-    EXPECT_EQ(kit::r8(fg::scripted_end), 1);
-    EXPECT_EQ(kit::r8(fg::scripted_kind), 2);
+    EXPECT_EQ(kit::r8(game::mem::fight_scripted_end), 1);
+    EXPECT_EQ(kit::r8(game::mem::fight_scripted_kind), 2);
 }
 
 TEST_F(FightSetupTest, TearDownRunsItsStepsInOrderOnlyWhenAsked) {
@@ -219,14 +220,14 @@ TEST_F(FightSetupTest, TearDownRunsItsStepsInOrderOnlyWhenAsked) {
     // Actors in slots 0, 2, 5 and 13; the others empty.
     const uint32_t a0 = kit::alloc(ac::size), a2 = kit::alloc(ac::size), a5 = kit::alloc(ac::size),
                    a13 = kit::alloc(ac::size);
-    kit::w32(fg::actors + 0, a0);
-    kit::w32(fg::actors + 8, a2);
-    kit::w32(fg::actors + 20, a5);
-    kit::w32(fg::actors + 52, a13);
-    kit::w8(fg::pending, 1);
-    kit::w8(fg::setup + fg::s_chart, 1);
-    kit::w32(fg::active, 1);
-    kit::w16(fg::setup + fg::s_number, 900);
+    kit::w32(game::mem::combat_actor_table + 0, a0);
+    kit::w32(game::mem::combat_actor_table + 8, a2);
+    kit::w32(game::mem::combat_actor_table + 20, a5);
+    kit::w32(game::mem::combat_actor_table + 52, a13);
+    kit::w8(game::mem::fight_pending, 1);
+    kit::w8(game::mem::fight_setup + fg::s_chart, 1);
+    kit::w32(game::mem::fight_active, 1);
+    kit::w16(game::mem::fight_setup + fg::s_number, 900);
     const uint32_t enemy = kit::r32(cs_ + fg::cs_list + 4);
     tear_down();
     const std::vector<std::string> steps = {
@@ -240,30 +241,30 @@ TEST_F(FightSetupTest, TearDownRunsItsStepsInOrderOnlyWhenAsked) {
     std::vector<uint32_t> despawned;
     for (const auto& c : rec_->calls_of("DespawnActor")) despawned.push_back(c.args[0]);
     EXPECT_EQ(despawned, (std::vector<uint32_t>{a0, a2, a5, a13}));
-    for (uint32_t i = 0; i < 14; i++) EXPECT_EQ(kit::r32(fg::actors + 4 * i), 0u);
+    for (uint32_t i = 0; i < 14; i++) EXPECT_EQ(kit::r32(game::mem::combat_actor_table + 4 * i), 0u);
     EXPECT_EQ(args_of("EquipCombatantSlots"), (std::vector<uint32_t>{enemy}));
     EXPECT_EQ(args_of("RebuildEquipmentEffects"), (std::vector<uint32_t>{member_}));
     EXPECT_EQ(args_of("StoreHalfAtDA4B0"), (std::vector<uint32_t>{0}));
     EXPECT_EQ(args_of("ReleaseCombat"), (std::vector<uint32_t>{cs_}));
-    EXPECT_EQ(args_of("HeapFree"), (std::vector<uint32_t>{cs_, fg::file_tag, 0}));
+    EXPECT_EQ(args_of("HeapFree"), (std::vector<uint32_t>{cs_, game::mem::fight_file_tag, 0}));
     EXPECT_EQ(args_of("LeaveWorld"), (std::vector<uint32_t>{0}));
     EXPECT_EQ(args_of("QueueSoundEvent"), (std::vector<uint32_t>{0x800D9380, 1}));
     EXPECT_EQ(args_of("RemoveDeadMembers"), (std::vector<uint32_t>{party_}));
     EXPECT_EQ(args_of("SetImageMode"), (std::vector<uint32_t>{3}));
-    EXPECT_EQ(kit::r32(fg::setup_request), 1u);
-    EXPECT_EQ(kit::r32(fg::fight_end), 0u);
-    EXPECT_EQ(kit::r8(fg::setup + fg::s_chart), 0);
-    EXPECT_EQ(kit::r8(fg::pending), 0);
-    EXPECT_EQ(kit::r32(fg::combat_record), 0u);
-    EXPECT_EQ(kit::r32(fg::active), 0u);
-    EXPECT_EQ(kit::r16(fg::after_fight), 1);
+    EXPECT_EQ(kit::r32(game::mem::fight_setup_request), 1u);
+    EXPECT_EQ(kit::r32(game::mem::fight_end), 0u);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_chart), 0);
+    EXPECT_EQ(kit::r8(game::mem::fight_pending), 0);
+    EXPECT_EQ(kit::r32(game::mem::combat_record), 0u);
+    EXPECT_EQ(kit::r32(game::mem::fight_active), 0u);
+    EXPECT_EQ(kit::r16(game::mem::entry_cleared_on_entry), 1);
 }
 
 TEST_F(FightSetupTest, AProjectileStillHeldIsQueuedForFreeing) {
     for (uint32_t model : {0u, 0x80555000u}) {
         SCOPED_TRACE(model);
         rec().clear();
-        kit::w32(fg::projectile_model, model);
+        kit::w32(game::mem::fight_projectile_model, model);
         tear_down();
         if (model == 0) {
             EXPECT_EQ(count_of("QueueFree"), 0u);
@@ -278,8 +279,8 @@ TEST_F(FightSetupTest, AfterTheScriptedEncounterThePartyIsPlacedAndHealed) {
         SCOPED_TRACE(leader_found);
         rec().clear();
         query_answer_ = leader_found ? leader_found_ : 0;
-        kit::w16(fg::setup + fg::s_number, fg::scripted);
-        for (uint32_t off = 0; off < 44; off += 4) kit::w32(fg::world_position + off, 0xFFFFFFFF);
+        kit::w16(game::mem::fight_setup + fg::s_number, fg::scripted);
+        for (uint32_t off = 0; off < 44; off += 4) kit::w32(game::mem::entry_point + off, 0xFFFFFFFF);
         tear_down();
         EXPECT_EQ(args_of("GetBaseStat"), (std::vector<uint32_t>{0x80777000, 4}));
         EXPECT_EQ(args_of("AddStatDelta"), (std::vector<uint32_t>{0x80777000, 4, 7}));
@@ -290,7 +291,7 @@ TEST_F(FightSetupTest, AfterTheScriptedEncounterThePartyIsPlacedAndHealed) {
         } else {
             EXPECT_EQ(count_of("HealHitPoints"), 0u);
         }
-        const uint32_t p = fg::world_position;
+        const uint32_t p = game::mem::entry_point;
         EXPECT_EQ(kit::r16(p + 0x24), 6);
         EXPECT_EQ(kit::r16(p + 0x26), 0);
         EXPECT_EQ(kit::r16(p + 0x28), 0);

@@ -3,6 +3,7 @@
 // projectile undrawn; dodges, friendly actions and hits ask their animations; a kill ends on
 // the fall; the numbers shown by style, and nothing else changed on the actor.
 #include "fight_fixture.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -24,7 +25,7 @@ protected:
         target_ = combatant(2);
         kit::w32(cs_ + fg::cs_acting, attacker_);
         kit::w8(cs_ + fg::cs_target, 2);
-        kit::w8(fg::state, fg::st_strike);
+        kit::w8(game::mem::fight_state, fg::st_strike);
     }
     // A frame with the attacker ready (its timer one tick short of 30).
     uint32_t ready_frame() {
@@ -50,33 +51,33 @@ TEST_F(StrikeTest, TheStrikeWaitsForThirtyTicksAndTheAttackersAnimation) {
     const uint32_t actor = actor_of(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timer * 100 + c.ticks);
-        kit::w32(fg::actors, c.actor ? actor : 0);
+        kit::w32(game::mem::combat_actor_table, c.actor ? actor : 0);
         kit::w16(actor + fg::a_anim_done, c.last_anim);
         kit::w32(cs_ + fg::cs_timer, c.timer);
         EXPECT_EQ(kit::call(game::WaitActionAnimation, 0, c.ticks).u32(), c.ready);
         EXPECT_EQ(kit::r32(cs_ + fg::cs_timer), c.timer_after);
     }
     // A frame that waits draws the scene and leaves the state.
-    kit::w32(fg::actors, actor);
+    kit::w32(game::mem::combat_actor_table, actor);
     kit::w16(actor + fg::a_anim_done, 0);
     kit::w32(cs_ + fg::cs_timer, 0);
     rec().clear();
     EXPECT_EQ(kit::call(game::PlayStrikeState, cursor_word_, 4).u32(), 2u);
     EXPECT_EQ(args_of("StepFightScene"), (std::vector<uint32_t>{kCursor, 4}));
     EXPECT_EQ(kit::r32(cursor_word_), kCursor + 8);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_strike);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_strike);
     EXPECT_EQ(count_of("TakeDamage"), 0u);
 }
 
 TEST_F(StrikeTest, ATargetWithoutActorHoldsTheStateUndrawn) {
-    kit::w32(fg::actors + 8, 0);
+    kit::w32(game::mem::combat_actor_table + 8, 0);
     kit::w8(target_ + fg::cb_damage, 5);
     for (int frame = 0; frame < 3; frame++) {
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(kit::r32(cursor_word_), kCursor);
     }
     EXPECT_TRUE(rec_->names().empty());
-    EXPECT_EQ(kit::r8(fg::state), fg::st_strike);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_strike);
     EXPECT_EQ(kit::r8(target_ + fg::cb_damage), 5);
 }
 
@@ -94,7 +95,7 @@ TEST_F(StrikeTest, AFlyingAttackLaunchesItsProjectileWithoutDrawing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flying * 100 + c.hits * 10 + c.kind);
         rec().clear();
-        kit::w8(fg::state, fg::st_strike);
+        kit::w8(game::mem::fight_state, fg::st_strike);
         kit::wf32(cs_ + fg::cs_grid_x, 0.0f);
         kit::wf32(cs_ + fg::cs_grid_y, 0.0f);
         kit::w8(attacker_ + fg::cb_flying, c.flying);
@@ -102,7 +103,7 @@ TEST_F(StrikeTest, AFlyingAttackLaunchesItsProjectileWithoutDrawing) {
         kit::w8(attacker_ + fg::cb_action, c.kind);
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(count_of("LaunchProjectile"), c.launched ? 1u : 0u);
-        EXPECT_EQ(kit::r8(fg::state), c.launched ? fg::st_projectile : fg::st_after_hit);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), c.launched ? fg::st_projectile : fg::st_after_hit);
         EXPECT_EQ(count_of("StepFightScene"), c.launched ? 0u : 1u);
         EXPECT_EQ(kit::rf32(cs_ + fg::cs_grid_x), c.launched ? 3.25f : 0.0f);
         EXPECT_EQ(kit::rf32(cs_ + fg::cs_grid_y), c.launched ? -1.5f : 0.0f);
@@ -125,7 +126,7 @@ TEST_F(StrikeTest, AStrikeWithoutDamageAsksADodgeOrAFriendlyAnimation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attacker_flags * 1000 + c.target_flags * 10 + c.second);
         rec().clear();
-        kit::w8(fg::state, fg::st_strike);
+        kit::w8(game::mem::fight_state, fg::st_strike);
         kit::w16(attacker_ + fg::cb_flags, c.attacker_flags);
         kit::w16(target_ + fg::cb_flags, c.target_flags);
         kit::w8(target_ + fg::cb_second, c.second);
@@ -136,7 +137,7 @@ TEST_F(StrikeTest, AStrikeWithoutDamageAsksADodgeOrAFriendlyAnimation) {
         if (!number.empty()) number[0] = target_actor();
         EXPECT_EQ(args_of("ShowFloatingNumber"), number);
         EXPECT_EQ(count_of("TakeDamage"), 0u);
-        EXPECT_EQ(kit::r8(fg::state), fg::st_after_hit);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_after_hit);
         EXPECT_EQ(args_of("ShowPendingCombatMessage"), (std::vector<uint32_t>{cs_}));
         EXPECT_EQ(kit::r32(cursor_word_), kCursor + 8);
     }
@@ -147,7 +148,7 @@ TEST_F(StrikeTest, AKillingHitEndsOnTheFall) {
         SCOPED_TRACE(dead);
         rec().clear();
         dead_ = dead;
-        kit::w8(fg::state, fg::st_strike);
+        kit::w8(game::mem::fight_state, fg::st_strike);
         kit::w8(target_ + fg::cb_damage, 5);
         kit::w8(target_ + fg::cb_second, 3);
         kit::w16(target_actor() + fg::a_anim, 0);
@@ -163,7 +164,7 @@ TEST_F(StrikeTest, AKillingHitEndsOnTheFall) {
         EXPECT_EQ(kit::r16(target_actor() + fg::a_anim_done), dead ? 9 : 0);
         EXPECT_EQ(kit::r8(target_ + fg::cb_damage), 0);
         EXPECT_EQ(kit::r8(target_ + fg::cb_second), 0);
-        EXPECT_EQ(kit::r8(fg::state), fg::st_after_hit);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_after_hit);
     }
 }
 
@@ -178,8 +179,8 @@ TEST_F(StrikeTest, TheScriptedEncounterFellsTheFirstSlotAtItsFirstHit) {
     const uint32_t actor = kit::alloc(ac::size);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number * 100 + c.slot * 10 + c.kind);
-        kit::w16(fg::setup + fg::s_number, c.number);
-        kit::w8(fg::scripted_kind, c.kind);
+        kit::w16(game::mem::fight_setup + fg::s_number, c.number);
+        kit::w8(game::mem::fight_scripted_kind, c.kind);
         kit::w8(target_ + fg::cb_slot, static_cast<uint8_t>(c.slot));
         kit::w8(target_ + fg::cb_damage, 4);
         kit::w16(actor + fg::a_anim_done, 0);

@@ -6,6 +6,7 @@
 // next target, a fallen target's actor taken out with its mark; the turn pause.
 #include "fight_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -33,7 +34,7 @@ protected:
         draws(0x80021564, "StepFightScene", 2);
         stub(0x80061300, "EndCombatantTurn", 1);
         rec().at(0x8005FC98, "PushFacingToActor", 1, [this](uint8_t*, recomp_context*) {
-            state_at_push_ = kit::r8(fg::state);
+            state_at_push_ = kit::r8(game::mem::fight_state);
             return 0u;
         });
         stub(0x8005B434, "ComputerDecides", 1);
@@ -45,9 +46,9 @@ protected:
         actor_ = actor_of(0);
         record_ = kit::alloc(0x40);
         kit::w32(actor_ + fg::a_model, record_);
-        kit::wf32(fg::walk_scale, 1.0f);
-        kit::wf32(fg::walk_threshold, 0.5f);
-        kit::w32(fg::strike_word, 0xC0FFEE);
+        kit::wf32(game::mem::fight_walk_scale, 1.0f);
+        kit::wf32(game::mem::fight_walk_threshold, 0.5f);
+        kit::w32(game::mem::fight_strike_word, 0xC0FFEE);
     }
     uint32_t run(GameFunction f, uint32_t ticks) {
         kit::w32(cursor_word_, kCursor);
@@ -85,9 +86,9 @@ TEST_F(TurnTest, TheWalkStepCountsThroughTheCloseCountRule) {
         }
         g_close_seen = {};
         rec().clear();
-        kit::w8(fg::state, fg::st_moving);
+        kit::w8(game::mem::fight_state, fg::st_moving);
         kit::w16(actor_ + fg::a_flags, fg::af_moving);
-        put3(fg::walk_previous, {10.0f, 0.0f, 4.0f});
+        put3(game::mem::fight_walk_previous, {10.0f, 0.0f, 4.0f});
         put3(actor_ + fg::a_position, {10.0f, 0.0f, 4.0f + c.moved});
         kit::wf32(record_ + fg::mr_root_motion, c.root_motion);
         kit::w32(cs_ + fg::cs_walk_countdown, 100);
@@ -100,8 +101,8 @@ TEST_F(TurnTest, TheWalkStepCountsThroughTheCloseCountRule) {
             EXPECT_EQ(g_close_seen.s7, c.ticks);
         }
         // Still walking: the state stays, the position is kept for the next frame.
-        EXPECT_EQ(kit::r8(fg::state), fg::st_moving);
-        EXPECT_EQ(get3(fg::walk_previous), (std::array<float, 3>{10.0f, 0.0f, 4.0f + c.moved}));
+        EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_moving);
+        EXPECT_EQ(get3(game::mem::fight_walk_previous), (std::array<float, 3>{10.0f, 0.0f, 4.0f + c.moved}));
         EXPECT_EQ(count_of("EndCombatantTurn"), 0u);
     }
 }
@@ -127,16 +128,16 @@ TEST_F(TurnTest, AWalkEndsOnArrivalOrByItsCountdown) {
         SCOPED_TRACE(c.flags * 1000 + c.follow * 10 + c.countdown);
         rec().clear();
         state_at_push_ = 0;
-        kit::w8(fg::state, fg::st_moving);
-        kit::w8(fg::follow_up, c.follow);
+        kit::w8(game::mem::fight_state, fg::st_moving);
+        kit::w8(game::mem::fight_follow_up, c.follow);
         kit::w16(actor_ + fg::a_flags, c.flags);
         kit::w32(acting_ + fg::cb_control, c.control);
-        put3(fg::walk_previous, {0, 0, 0});
+        put3(game::mem::fight_walk_previous, {0, 0, 0});
         put3(actor_ + fg::a_position, {0, 0, 0});  // no headway: drains 1 tick
         kit::wf32(record_ + fg::mr_root_motion, 1.0f);
         kit::w32(cs_ + fg::cs_walk_countdown, static_cast<uint32_t>(c.countdown));
         run(game::WalkState, 1);
-        EXPECT_EQ(kit::r8(fg::state), c.state);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
         EXPECT_EQ(names_in({"PushFacingToActor", "EndCombatantTurn", "ComputerDecides"}), c.calls);
         if (!c.calls.empty()) {
             EXPECT_EQ(args_of(c.calls[0]), (std::vector<uint32_t>{c.calls[0] == "ComputerDecides" ? kControl : acting_}));
@@ -148,7 +149,7 @@ TEST_F(TurnTest, AWalkEndsOnArrivalOrByItsCountdown) {
 }
 
 TEST_F(TurnTest, ACombatantWithoutActorFinishesItsMoveOrIsSentOn) {
-    kit::w32(fg::actors, 0);
+    kit::w32(game::mem::combat_actor_table, 0);
     // The walk: counted as arrived, into the follow-up state.
     struct Case {
         uint8_t follow, state;
@@ -157,22 +158,22 @@ TEST_F(TurnTest, ACombatantWithoutActorFinishesItsMoveOrIsSentOn) {
     for (const Case& c : {Case{8, fg::st_walked, "PushFacingToActor"}, Case{4, 4, "EndCombatantTurn"}}) {
         SCOPED_TRACE(static_cast<int>(c.follow));
         rec().clear();
-        kit::w8(fg::state, fg::st_moving);
-        kit::w8(fg::follow_up, c.follow);
+        kit::w8(game::mem::fight_state, fg::st_moving);
+        kit::w8(game::mem::fight_follow_up, c.follow);
         kit::w32(cs_ + fg::cs_walk_countdown, 40);
         EXPECT_EQ(run(game::WalkState, 2), 2u);
-        EXPECT_EQ(kit::r8(fg::state), c.state);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
         EXPECT_EQ(args_of(c.call), (std::vector<uint32_t>{acting_}));
         EXPECT_EQ(kit::rs32(cs_ + fg::cs_walk_countdown), 40);
         EXPECT_TRUE(drawn());
     }
     // The turn before a move: the move is sent on.
     rec().clear();
-    kit::w8(fg::state, 7);
+    kit::w8(game::mem::fight_state, 7);
     EXPECT_EQ(run(game::TurnThenMoveState, 2), 2u);
     EXPECT_EQ(names_in({"CopyFacingToActor", "WalkActorToCombatant"}),
               (std::vector<std::string>{"CopyFacingToActor", "WalkActorToCombatant"}));
-    EXPECT_EQ(kit::r8(fg::state), fg::st_moving);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_moving);
     EXPECT_TRUE(drawn());
 }
 
@@ -180,10 +181,10 @@ TEST_F(TurnTest, TheTurnBeforeAMoveWaitsForTheActor) {
     for (uint16_t flags : {fg::af_turning, uint16_t{0}}) {
         SCOPED_TRACE(flags);
         rec().clear();
-        kit::w8(fg::state, 7);
+        kit::w8(game::mem::fight_state, 7);
         kit::w16(actor_ + fg::a_flags, flags);
         run(game::TurnThenMoveState, 1);
-        EXPECT_EQ(kit::r8(fg::state), flags != 0 ? 7 : fg::st_moving);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), flags != 0 ? 7 : fg::st_moving);
         EXPECT_EQ(count_of("WalkActorToCombatant"), flags != 0 ? 0u : 1u);
         EXPECT_TRUE(drawn());
     }
@@ -209,8 +210,8 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in_a * 1000 + c.in_b * 100 + c.stance + (c.control ? 1 : 0));
         rec().clear();
-        kit::w8(fg::state, 7);
-        kit::w8(fg::follow_up, fg::st_strike);
+        kit::w8(game::mem::fight_state, 7);
+        kit::w8(game::mem::fight_follow_up, fg::st_strike);
         kit::w16(actor_ + fg::a_flags, 0);
         kit::w32(cs_ + fg::cs_list_a + 8, c.in_a ? 1 : 0);
         kit::w32(cs_ + fg::cs_list_b + 8, c.in_b ? 1 : 0);
@@ -218,7 +219,7 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
         kit::w32(acting_ + fg::cb_control, c.control);
         EXPECT_EQ(run(game::FaceTargetState, 1), 2u);
         EXPECT_EQ(args_of("CopyFacingToActor"), (std::vector<uint32_t>{acting_}));
-        EXPECT_EQ(kit::r8(fg::state), fg::st_strike);
+        EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_strike);
         if (c.strike.empty()) {
             EXPECT_EQ(count_of("StartStrike"), 0u);
             EXPECT_EQ(args_of("EndCombatantTurn"), (std::vector<uint32_t>{acting_}));
@@ -230,22 +231,22 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
     }
     // Follow-up 8: the computer decides again.
     rec().clear();
-    kit::w8(fg::follow_up, fg::st_decide);
+    kit::w8(game::mem::fight_follow_up, fg::st_decide);
     kit::w32(acting_ + fg::cb_control, kControl);
     run(game::FaceTargetState, 1);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_decide);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_decide);
     EXPECT_EQ(args_of("ComputerDecides"), (std::vector<uint32_t>{kControl}));
     EXPECT_EQ(count_of("StartStrike"), 0u);
     // Still turning: only drawn.
     rec().clear();
-    kit::w8(fg::state, 7);
+    kit::w8(game::mem::fight_state, 7);
     kit::w16(actor_ + fg::a_flags, fg::af_turning);
     run(game::FaceTargetState, 1);
-    EXPECT_EQ(kit::r8(fg::state), 7);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"StepFightScene"}));
     // No actor: the action ends undrawn; no acting combatant: nothing at all.
     rec().clear();
-    kit::w32(fg::actors, 0);
+    kit::w32(game::mem::combat_actor_table, 0);
     run(game::FaceTargetState, 1);
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"EndCombatantTurn"}));
     EXPECT_FALSE(drawn());
@@ -328,7 +329,7 @@ TEST_F(AreaTest, AStepWaitsForItsTargetAndTheTimer) {
         SCOPED_TRACE(c.timer * 10 + c.last_anim);
         rec().clear();
         const uint32_t ta = c.target_actor ? actor_of(1) == 0 ? kit::alloc(ac::size) : actor_of(1) : 0;
-        kit::w32(fg::actors + 4, ta);
+        kit::w32(game::mem::combat_actor_table + 4, ta);
         if (ta != 0) kit::w16(ta + fg::a_anim_done, c.last_anim);
         kit::w32(cs_ + fg::cs_list_a + 4, c.hits ? 1 : 0);
         kit::w8(cs_ + fg::cs_hits_a, c.hits ? 1 : 0);
@@ -349,10 +350,10 @@ TEST_F(AreaTest, TheCasterAsItsOwnNextTargetGivesStateSix) {
     hit(fg::cs_list_b, fg::cs_hits_b, {0, 3});
     kit::w8(cs_ + fg::cs_target, 2);
     kit::w32(cs_ + fg::cs_timer, 60);
-    kit::w8(fg::state, 9);
+    kit::w8(game::mem::fight_state, 9);
     kit::call(game::StepAreaTargets);
     EXPECT_EQ(kit::r8(cs_ + fg::cs_target), 0);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_walked);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_walked);
     EXPECT_EQ(count_of("TurnCombatantTowardCell"), 0u);
     EXPECT_EQ(count_of("PushFacingToActor"), 0u);
 }
@@ -374,18 +375,18 @@ TEST_F(AreaTest, AFallenTargetsActorIsTakenOutWithItsMark) {
         SCOPED_TRACE(c.id);
         rec().clear();
         const uint32_t ta = kit::alloc(ac::size);
-        kit::w32(fg::actors + 4, ta);
+        kit::w32(game::mem::combat_actor_table + 4, ta);
         kit::w16(ta + fg::a_game_id, c.id);
-        kit::w8(fg::marked_a, 4);
-        kit::w8(fg::marked_b, 5);
+        kit::w8(game::mem::fight_marked_a, 4);
+        kit::w8(game::mem::fight_marked_b, 5);
         dead_ = {kit::r32(targets_[1] + fg::cb_character)};
         hit(fg::cs_list_a, fg::cs_hits_a, {1});
         kit::w8(cs_ + fg::cs_target, 1);
         kit::w32(cs_ + fg::cs_timer, 60);
         kit::call(game::StepAreaTargets);
-        EXPECT_EQ(kit::r32(fg::actors + 4), 0u);
-        EXPECT_EQ(kit::r8(fg::marked_a), c.a_after);
-        EXPECT_EQ(kit::r8(fg::marked_b), c.b_after);
+        EXPECT_EQ(kit::r32(game::mem::combat_actor_table + 4), 0u);
+        EXPECT_EQ(kit::r8(game::mem::fight_marked_a), c.a_after);
+        EXPECT_EQ(kit::r8(game::mem::fight_marked_b), c.b_after);
         EXPECT_EQ(args_of("EquipCombatantSlots"), (std::vector<uint32_t>{targets_[1]}));
         EXPECT_EQ(args_of("RemoveAllPotionEffects"), (std::vector<uint32_t>{kit::r32(targets_[1] + fg::cb_character)}));
         EXPECT_EQ(args_of("ActorStartFadeOut"), (std::vector<uint32_t>{ta}));
@@ -399,11 +400,11 @@ TEST_F(AreaTest, AFallenTargetsActorIsTakenOutWithItsMark) {
 
 TEST_F(TurnTest, ThePauseEndsOnTheFirstFrameNotPositive) {
     kit::call(game::StartTurnWait26);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_pause_26);
-    EXPECT_EQ(kit::r16(fg::countdown), 120);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_pause_26);
+    EXPECT_EQ(kit::r16(game::mem::fight_countdown), 120);
     kit::call(game::StartTurnWait);
-    EXPECT_EQ(kit::r8(fg::state), fg::st_pause);
-    EXPECT_EQ(kit::r16(fg::countdown), 120);
+    EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_pause);
+    EXPECT_EQ(kit::r16(game::mem::fight_countdown), 120);
     // 7 ticks a frame: 120 - 17 x 7 = 1 still waits, the 18th frame ends the turn.
     int frames = 0;
     while (count_of("EndCombatantTurn") == 0 && frames < 30) {
@@ -422,10 +423,10 @@ TEST_F(TurnTest, ThePauseEndsOnTheFirstFrameNotPositive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.countdown);
         rec().clear();
-        kit::w16(fg::countdown, c.countdown);
+        kit::w16(game::mem::fight_countdown, c.countdown);
         run(game::CountdownStep, c.ticks);
         EXPECT_EQ(count_of("EndCombatantTurn"), c.ends ? 1u : 0u);
-        EXPECT_EQ(kit::r16(fg::countdown), static_cast<uint16_t>(c.countdown - c.ticks));
+        EXPECT_EQ(kit::r16(game::mem::fight_countdown), static_cast<uint16_t>(c.countdown - c.ticks));
     }
 }
 

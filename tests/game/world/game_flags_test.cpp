@@ -2,6 +2,7 @@
 // bit ranges and the calendar ranges, reads that evaluate only derived flags, the table
 // loaded from the cartridge image and freed, and the flag groups that never match.
 #include "world_fixture.h"
+#include "memory/memory.h"
 
 namespace worldtest {
 namespace {
@@ -48,11 +49,11 @@ TEST_F(GameFlagsTest, RaisingAHighFlagMarksFlag3617AndNotesItsNumber) {
     const Case cases[] = {{6000, 1, true}, {6000, 0, false}, {5555, 1, false}, {5556, 1, true}};
     for (const Case& c : cases) {
         poke(3617, 0);
-        kit::w16(wd::latest_high_flag, 0xBEEF);
+        kit::w16(game::mem::journal_highlight, 0xBEEF);
         set_flag(c.id, c.value);
         EXPECT_EQ(value(c.id), c.value) << c.id;
         EXPECT_EQ(value(3617), c.reported ? 1 : 0) << c.id << "=" << c.value;
-        EXPECT_EQ(kit::r16(wd::latest_high_flag), c.reported ? c.id - 5556 : 0xBEEFu) << c.id << "=" << c.value;
+        EXPECT_EQ(kit::r16(game::mem::journal_highlight), c.reported ? c.id - 5556 : 0xBEEFu) << c.id << "=" << c.value;
     }
 }
 
@@ -83,7 +84,7 @@ TEST_F(GameFlagsTest, BitRangesWriteTheValueLowestBitFirst) {
     EXPECT_EQ(value(2400), 0);
     EXPECT_EQ(get_flag(2400), 1u);
     // No table: nothing happens.
-    kit::w32(wd::flag_table, 0);
+    kit::w32(game::mem::flag_table, 0);
     EXPECT_EQ(kit::crashed([] { kit::call(game::SetGameFlagBits, 2304, 2309, 45); }), std::nullopt);
 }
 
@@ -91,7 +92,7 @@ TEST_F(GameFlagsTest, CalendarAndWeatherRanges) {
     plant_flags(2330);
     const uint32_t clock = kit::alloc(56);
     kit::w8(clock + 3, 2);
-    kit::w32(wd::clock_record, clock);
+    kit::w32(game::mem::clock_record, clock);
     kit::call(game::WriteFlagGroups, 5, 2, 6, 0x104);
     const auto number = [](uint32_t first, uint32_t last) {
         uint32_t v = 0;
@@ -136,7 +137,7 @@ TEST_F(GameFlagsTest, TheTableIsLoadedFromTheCartridgeAndFreed) {
     std::copy(image.begin(), image.end(), cart_.rom.begin() + at);
     const uint32_t before = heap_used();
     EXPECT_EQ(kit::call(game::LoadFlagTable).u32(), 1u);
-    const uint32_t t = kit::r32(wd::flag_table);
+    const uint32_t t = kit::r32(game::mem::flag_table);
     ASSERT_NE(t, 0u);
     ASSERT_EQ(carttest::g_reads.size(), 1u);
     EXPECT_EQ(carttest::g_reads[0].dst, t);
@@ -151,7 +152,7 @@ TEST_F(GameFlagsTest, TheTableIsLoadedFromTheCartridgeAndFreed) {
     EXPECT_EQ(get_flag(3000), 1u);
     EXPECT_EQ(get_flag(3001), 0u);
     EXPECT_EQ(kit::call(game::FreeFlagTable).u32(), 1u);
-    EXPECT_EQ(kit::r32(wd::flag_table), 0u);
+    EXPECT_EQ(kit::r32(game::mem::flag_table), 0u);
     EXPECT_EQ(heap_used(), before);
 }
 
@@ -166,10 +167,10 @@ TEST_F(GameFlagsTest, FlagGroupsAreSearchedButNeverMatch) {
     // Groups for statistic 4 and skill 7 in the game's arrays: the party's values are still
     // not mirrored, and nothing is read of the party.
     plant_flags(40);
-    for (uint32_t base : {wd::stat_flag_groups, wd::skill_flag_groups}) {
+    for (uint32_t base : {game::mem::stat_flag_groups, game::mem::skill_flag_groups}) {
         kit::w16(base, 20);
         kit::w16(base + 2, 25);
-        kit::w8(base + wd::group_key, base == wd::stat_flag_groups ? 4 : 7);
+        kit::w8(base + wd::group_key, base == game::mem::stat_flag_groups ? 4 : 7);
     }
     EXPECT_EQ(kit::call(game::FlagsFromPartyEvent, 4).u32(), 0u);
     EXPECT_EQ(kit::call(game::FlagsFromPartySkill, 7).u32(), 0u);

@@ -6,6 +6,7 @@
 // distances are 10 (animation 3), 5 (animation 2), 7.5 (animation 25), 2.5 (others); the
 // give-up distance is 10.
 #include "roaming_groups_fixture.h"
+#include "memory/memory.h"
 
 namespace motest {
 namespace {
@@ -22,7 +23,7 @@ protected:
         actor_ = actor_of(slot_);
         place(actor_, {0, 0, 0});
         kit::wf32(actor_ + mo::a_facing + 4, -1.0f);
-        kit::w16(mo::fights_allowed, 1);
+        kit::w16(game::mem::map_object_fights_allowed, 1);
     }
     void leader_at(V3 p, int16_t anim = 0) {
         place(leader_, p);
@@ -30,7 +31,7 @@ protected:
     }
     void frame(int16_t ticks = 1) {
         rec().clear();
-        kit::call(game::UpdateRoamingGroups, mo::groups, ticks);
+        kit::call(game::UpdateRoamingGroups, game::mem::map_object_groups, ticks);
     }
     std::vector<kit::Call> moves() const { return rec_->calls_of("ActorMoveTo"); }
     // The group back to walking its route, nothing computed, not pursuing.
@@ -65,7 +66,7 @@ TEST_F(PursuitTest, NoticeFactorFollowsTheBestSkillSevenLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::w32(mo::party, c.party ? party_ : 0);
+        kit::w32(game::mem::party_record, c.party ? party_ : 0);
         kit::w32(party_ + 4, c.member ? member_ : 0);
         best_ = c.best;
         level_ = c.level;
@@ -74,11 +75,11 @@ TEST_F(PursuitTest, NoticeFactorFollowsTheBestSkillSevenLevel) {
 }
 
 TEST_F(PursuitTest, NoticeDistancesFollowTheRegionAndTheFactor) {
-    kit::wf64(mo::k990, 0.25);
-    kit::wf32(mo::region_value, 2.0f);
-    kit::wf64(mo::k998, 1.0);  // base = 10 x (1 - 0.25 x 2) = 5
+    kit::wf64(game::mem::map_object_k990, 0.25);
+    kit::wf32(game::mem::hud_daylight, 2.0f);
+    kit::wf64(game::mem::map_object_k998, 1.0);  // base = 10 x (1 - 0.25 x 2) = 5
     leader_at({15, 0, 0});
-    kit::w32(mo::party, 0);             // factor 0
+    kit::w32(game::mem::party_record, 0);             // factor 0
     frame();
     EXPECT_EQ(kit::rs16(slot_ + mo::r_near), 1);
     EXPECT_EQ(kit::rf32(slot_ + mo::r_notice_2), 5.0f);
@@ -89,7 +90,7 @@ TEST_F(PursuitTest, NoticeDistancesFollowTheRegionAndTheFactor) {
 }
 
 TEST_F(PursuitTest, NoticingDependsOnTheLeadersAnimation) {
-    kit::w16(mo::fights_allowed, 0);
+    kit::w16(game::mem::map_object_fights_allowed, 0);
     struct Case {
         int16_t anim;
         float distance;
@@ -101,11 +102,11 @@ TEST_F(PursuitTest, NoticingDependsOnTheLeadersAnimation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.anim << " at " << c.distance);
         reset_group();
-        kit::w8(mo::how_noticed, 0xEE);
+        kit::w8(game::mem::map_object_how_noticed, 0xEE);
         leader_at({c.distance, 0, 0}, c.anim);
         frame();
         EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), c.noticed ? 1 : 0);
-        EXPECT_EQ(kit::r8(mo::how_noticed), c.noticed ? c.how : 0xEE);
+        EXPECT_EQ(kit::r8(game::mem::map_object_how_noticed), c.noticed ? c.how : 0xEE);
         const auto m = moves();
         ASSERT_EQ(m.size(), c.noticed ? 1u : 0u);
         if (c.noticed) {
@@ -116,8 +117,8 @@ TEST_F(PursuitTest, NoticingDependsOnTheLeadersAnimation) {
 }
 
 TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
-    kit::call(game::ReleaseAllRoamingGroups, mo::groups);
-    kit::w16(mo::fights_allowed, 0);
+    kit::call(game::ReleaseAllRoamingGroups, game::mem::map_object_groups);
+    kit::w16(game::mem::map_object_fights_allowed, 0);
     // The west section: its frame lies 100 further along x than the centre's.
     const uint32_t west = make_section(0x01);
     const uint32_t p = put(0, mo::kind_group, mo::enabled, {105.0f, 0, 0}, kLeash, west);
@@ -126,7 +127,7 @@ TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
     kit::wf32(point + 0x30, 1.0f);
     kit::w16(point + 0x3C, 1000);
     kit::w16(point + 0x3E, mo::route_walk);
-    const uint32_t s = kit::call(game::SpawnRoamingGroup, mo::groups, 0, 1, 0x01).u32();
+    const uint32_t s = kit::call(game::SpawnRoamingGroup, game::mem::map_object_groups, 0, 1, 0x01).u32();
     const uint32_t a = actor_of(s);
     place(a, {105.0f, 0, 0});
     leader_at({10.0f, 0, 0}, 3);  // 5 from the group, 10 from its eye
@@ -145,7 +146,7 @@ TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
 }
 
 TEST_F(PursuitTest, AHeldGroupNoticesNoOneButKeepsPursuing) {
-    kit::w16(mo::fights_allowed, 0);
+    kit::w16(game::mem::map_object_fights_allowed, 0);
     kit::w16(slot_ + mo::r_held, 1);
     leader_at({1.0f, 0, 0}, 3);
     frame();
@@ -176,13 +177,13 @@ TEST_F(PursuitTest, AChaseThatCatchesTheLeaderFightsOnlyWithAClearLineAndLeave) 
         {"leader 2.5 below", 1, 0, 0, -2.5f, true},
         {"leader 3 below", 1, 0, 0, -3.0f, false},
     };
-    kit::wf32(mo::catch_distance, 5.0f);
+    kit::wf32(game::mem::map_object_catch_distance, 5.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_group();
         kit::w16(0x800DA3E0, c.allowed);  // fights allowed
         kit::w32(placement_ + mo::p_conversation, c.conversation);
-        kit::w8(mo::who_met, 0);
+        kit::w8(game::mem::map_object_who_met, 0);
         ray_hit_ = c.hit;
         leader_at({2.0f, c.leader_y, 0}, 3);
         frame();
@@ -190,7 +191,7 @@ TEST_F(PursuitTest, AChaseThatCatchesTheLeaderFightsOnlyWithAClearLineAndLeave) 
         ASSERT_EQ(fights.size(), c.fight ? 1u : 0u);
         if (c.fight) {
             EXPECT_EQ(fights[0].args, (std::vector<uint32_t>{placement_, 900, 0}));
-            EXPECT_EQ(kit::r8(mo::who_met), mo::met_caught);
+            EXPECT_EQ(kit::r8(game::mem::map_object_who_met), mo::met_caught);
             EXPECT_EQ(kit::rs16(slot_ + mo::r_behaviour), mo::watch);
             ASSERT_EQ(rec().calls_of("RequestFieldAction").size(), 1u);
             EXPECT_EQ(rec().calls_of("RequestFieldAction")[0].args[0], 2u);
@@ -272,8 +273,8 @@ TEST_F(PursuitTest, FleeingAndWatching) {
 }
 
 TEST_F(PursuitTest, TheEyeLooksAheadAlongTheModelsFacing) {
-    kit::wf64(mo::eye_factor, 0.25);
-    kit::w16(mo::fights_allowed, 0);
+    kit::wf64(game::mem::map_object_eye_factor, 0.25);
+    kit::w16(game::mem::map_object_fights_allowed, 0);
     // Facing (0, -1): the eye moves v x 0.25 = 2.5 toward +z.
     leader_at({0, 0, 12.5f}, 3);  // 10 from the eye: noticed
     frame();
@@ -296,13 +297,13 @@ TEST_F(PursuitTest, GroupsRestWhileTheFieldIsNotFree) {
                           {"busy", 0, 1, 3, false},
                           {"field action", 0, 0, 2, false},
                           {"window open", 0, 0, 3, true}};
-    const uint32_t list = kit::r32(mo::window_list);
+    const uint32_t list = kit::r32(game::mem::window_list);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kit::w16(slot_ + mo::r_wait, 50);
-        kit::w16(mo::fade_state, c.fade);
+        kit::w16(game::mem::fade_state, c.fade);
         busy_ = c.busy;
-        kit::w8(mo::field_action, c.action);
+        kit::w8(game::mem::field_action, c.action);
         kit::w32(list + 4, c.window ? 0x80123450 : 0);
         leader_at({1.0f, 0, 0}, 3);
         frame(5);
@@ -312,9 +313,9 @@ TEST_F(PursuitTest, GroupsRestWhileTheFieldIsNotFree) {
 }
 
 TEST_F(PursuitTest, UsingAPlacementTalksOrFights) {
-    kit::w16(mo::map_id, 12);
-    kit::w16(mo::section_x, 0xFFFE);
-    kit::w16(mo::section_z, 7);
+    kit::w16(game::mem::section_grid_map_id, 12);
+    kit::w16(game::mem::section_grid_centre_x, 0xFFFE);
+    kit::w16(game::mem::section_grid_centre_z, 7);
     struct Case {
         uint32_t conversation;
         uint16_t group_flags;
@@ -341,13 +342,13 @@ TEST_F(PursuitTest, UsingAPlacementTalksOrFights) {
     for (auto [z, met] : {std::pair{5.0f, 0}, std::pair{-5.0f, 1}}) {
         SCOPED_TRACE(z);
         leader_at({0, 0, z});
-        kit::w8(mo::field_action, 3);
-        kit::w8(mo::how_noticed, 9);
+        kit::w8(game::mem::field_action, 3);
+        kit::w8(game::mem::map_object_how_noticed, 9);
         rec().clear();
         kit::call(game::UseGroupPlacement, placement_, 0, 0);
-        EXPECT_EQ(kit::r8(mo::who_met), met);
-        EXPECT_EQ(kit::r8(mo::how_noticed), 0u);
-        EXPECT_EQ(kit::r8(mo::field_action), 2u);
+        EXPECT_EQ(kit::r8(game::mem::map_object_who_met), met);
+        EXPECT_EQ(kit::r8(game::mem::map_object_how_noticed), 0u);
+        EXPECT_EQ(kit::r8(game::mem::field_action), 2u);
         EXPECT_EQ(rec().calls_of("StartMapFight")[0].args, (std::vector<uint32_t>{placement_, 900, 0}));
     }
 }

@@ -2,6 +2,7 @@
 // world's own dispatch and may-use handlers through the kind handler tables.
 #include "../interaction/interaction_fixture.h"
 #include "world/map_objects.h"
+#include "memory/memory.h"
 
 namespace interactiontest {
 namespace {
@@ -17,8 +18,8 @@ protected:
         rec().at(at::world_busy, "WorldBusy", 0, [](uint8_t*, recomp_context*) { return 0u; });
         rec().at(at::linked_object, "LinkedObject", 1, [](uint8_t*, recomp_context*) { return 0xFFFFu; });
         rec().at(kUseKind1, "UseContainer", 4);
-        kit::w32(mo::may_use_table + 4 * mo::kind_container, 0x800111E0);  // ContainerMayOpen
-        kit::w32(mo::use_table + 4 * mo::kind_container, kUseKind1);
+        kit::w32(game::mem::map_object_may_use_table + 4 * mo::kind_container, 0x800111E0);  // ContainerMayOpen
+        kit::w32(game::mem::map_object_use_table + 4 * mo::kind_container, kUseKind1);
     }
     static constexpr uint32_t kUseKind1 = 0x80F70000;
 };

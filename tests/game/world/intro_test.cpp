@@ -15,6 +15,7 @@
 #include "widgets/widgets.h"
 #include "world_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace worldtest {
 namespace {
@@ -66,8 +67,8 @@ protected:
         plant_controller();
         plant_constants();
         // The game data's first run: the theme asked for, the resources to be loaded.
-        kit::w8(in::theme_request, 1);
-        kit::w8(in::load_request, 1);
+        kit::w8(game::mem::intro_theme_request, 1);
+        kit::w8(game::mem::intro_load_request, 1);
         cursor_slot_ = kit::alloc(4);
     }
     void TearDown() override {
@@ -87,9 +88,9 @@ protected:
     void plant_cartridge() {
         const uint32_t kinds[][4] = {{0, 0, 0x8009931C, 0x0C}, {8, 0x8009A718, 0, 0x08}};
         for (const auto& k : kinds) {
-            kit::w32(game::assets::relocate_table + 4 * k[0], k[1]);
-            kit::w32(game::assets::setup_table + 4 * k[0], k[2]);
-            kit::w32(game::assets::header_sizes + 4 * k[0], k[3]);
+            kit::w32(game::mem::relocate_table + 4 * k[0], k[1]);
+            kit::w32(game::mem::setup_table + 4 * k[0], k[2]);
+            kit::w32(game::mem::header_sizes + 4 * k[0], k[3]);
         }
         std::vector<std::pair<uint32_t, int32_t>> aliases;
         for (const Picture& p : kPictures) {
@@ -164,20 +165,20 @@ protected:
         font_ = widgettest::plant_font(d);
         font_image_ = kit::r32(font_ + 0x04);
         kit::w16(font_image_ + 0x08, 2);  // 16-bit colour
-        kit::w32(wd::font, font_);
+        kit::w32(game::mem::game_font_pointer, font_);
     }
 
     // The window list, the free queue windows go to, and the image widget's class.
     void plant_widgets() {
         list_ = kit::alloc(8);
-        kit::w32(wd::window_list, list_);
-        kit::w32(wg::free_queue, wd::free_queue);
+        kit::w32(game::mem::window_list, list_);
+        kit::w32(game::mem::widgets_free_queue, game::mem::far_cells_free_queue);
         auto slot = [](uint32_t table, uint32_t s, uint32_t f) { kit::w32(table + 8 * s + 4, f); };
-        slot(wg::image_vtable, wg::slot_get_width, 0x800AD630);
-        slot(wg::image_vtable, wg::slot_render, 0x800AF674);
-        slot(wg::image_vtable, wg::slot_set_colour, 0x800AD648);
-        slot(wg::base_vtable, wg::slot_update, 0x800ADA64);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(wg::image_thresholds + 4 * i, 2147483648.0f);
+        slot(game::mem::image_vtable, wg::slot_get_width, 0x800AD630);
+        slot(game::mem::image_vtable, wg::slot_render, 0x800AF674);
+        slot(game::mem::image_vtable, wg::slot_set_colour, 0x800AD648);
+        slot(game::mem::base_vtable, wg::slot_update, 0x800ADA64);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::image_thresholds + 4 * i, 2147483648.0f);
     }
 
     // The sound sequencer with its 32 free entries.
@@ -187,22 +188,22 @@ protected:
             kit::w32(entries + sq::entry_size * i + sq::e_tracks, kit::alloc(32 * sq::track_size, 8));
             kit::w8(free + i, static_cast<uint8_t>(i));
         }
-        kit::w32(sq::entries, entries);
-        kit::w32(sq::free_entries, free);
+        kit::w32(game::mem::entries, entries);
+        kit::w32(game::mem::free_entries, free);
     }
 
     static void plant_constants() {
-        kit::wf32(in::near_plane, 0.5f);
-        kit::wf32(in::image_offset, 0.5f);
-        kit::wf32(in::image_scale, 1.0f);
-        kit::wf32(in::angle_wrap, 6.0f);
-        kit::wf32(in::radius, 10.0f);
-        kit::wf32(in::angle_factor, 1.0f);
-        kit::wf32(in::height, 3.0f);
-        kit::wf64(in::angle_step, 0.5);
-        kit::wf32(in::up_y, 1.0f);
-        kit::w16(game::gfx::width, 320);
-        kit::w16(game::gfx::height, 240);
+        kit::wf32(game::mem::intro_near_plane, 0.5f);
+        kit::wf32(game::mem::intro_image_offset, 0.5f);
+        kit::wf32(game::mem::intro_image_scale, 1.0f);
+        kit::wf32(game::mem::intro_angle_wrap, 6.0f);
+        kit::wf32(game::mem::intro_radius, 10.0f);
+        kit::wf32(game::mem::intro_angle_factor, 1.0f);
+        kit::wf32(game::mem::intro_height, 3.0f);
+        kit::wf64(game::mem::intro_angle_step, 0.5);
+        kit::wf32(game::mem::intro_up_y, 1.0f);
+        kit::w16(game::mem::gfx_width, 320);
+        kit::w16(game::mem::gfx_height, 240);
         gfxtest::plant_image_drawing_data();
     }
 
@@ -212,14 +213,14 @@ protected:
         kit::w32(cursor_slot_, kDisplayList);
         return kit::call(game::TitleModeStep, cursor_slot_).u32();
     }
-    static uint8_t screen() { return kit::r8(in::screen); }
+    static uint8_t screen() { return kit::r8(game::mem::intro_screen); }
     static uint32_t fade_of(uint8_t s) {
         switch (s) {
-            case 5: return in::fade_5;
-            case 4: return in::fade_4;
-            case 1: return in::fade_1;
-            case 2: return in::fade_2;
-            default: return in::fade_3;
+            case 5: return game::mem::intro_fade_5;
+            case 4: return game::mem::intro_fade_4;
+            case 1: return game::mem::intro_fade_1;
+            case 2: return game::mem::intro_fade_2;
+            default: return game::mem::intro_fade_3;
         }
     }
     static uint16_t phase(uint8_t s) { return kit::r16(fade_of(s)); }
@@ -233,8 +234,8 @@ protected:
     // The free queue's entries: {object, kind}.
     static std::vector<std::pair<uint32_t, uint32_t>> frees() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t i = 0; i < kit::r16(wd::free_queue + game::queues::free_count); i++)
-            out.push_back({kit::r32(wd::free_queue + 8 * i), kit::r16(wd::free_queue + 8 * i + 4)});
+        for (uint32_t i = 0; i < kit::r16(game::mem::far_cells_free_queue + game::queues::free_count); i++)
+            out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }
     static uint16_t image_width(uint32_t image) { return kit::r16(image + 0x0A); }
@@ -248,13 +249,13 @@ TEST_F(IntroTest, EachScreenLastsItsTicksAndNothingMovesWithoutAnEvent) {
     // First frame: the theme starts, the resources load and queued input is dropped.
     queue_events(4);
     EXPECT_EQ(frame(), 0u);
-    EXPECT_EQ(kit::r32(in::state), 1u);
+    EXPECT_EQ(kit::r32(game::mem::intro_state), 1u);
     EXPECT_EQ(screen(), 5);
     EXPECT_EQ(queued_events(), 0u);
     EXPECT_EQ(count("LoadTextTable"), 1u);
     EXPECT_EQ(rec_->calls_of("LoadTextTable").at(0).args, (std::vector<uint32_t>{0xB1FEA3B0, 384}));
-    const uint32_t images[] = {kit::r32(in::first_image), kit::r32(in::image_257), kit::r32(in::image_222)};
-    const uint32_t model = kit::r32(in::model), logo = kit::r32(in::logo), texts = kit::r32(in::texts);
+    const uint32_t images[] = {kit::r32(game::mem::intro_first_image), kit::r32(game::mem::intro_image_257), kit::r32(game::mem::intro_image_222)};
+    const uint32_t model = kit::r32(game::mem::intro_model), logo = kit::r32(game::mem::intro_logo), texts = kit::r32(game::mem::intro_texts);
     EXPECT_EQ(image_width(images[0]), 80);  // asset 0x3759
     EXPECT_EQ(image_width(images[1]), 64);
     EXPECT_EQ(image_width(images[2]), 48);
@@ -273,14 +274,14 @@ TEST_F(IntroTest, EachScreenLastsItsTicksAndNothingMovesWithoutAnEvent) {
             return b;
         };
         const auto before = fades();
-        const uint32_t hold = kit::r32(in::hold);
+        const uint32_t hold = kit::r32(game::mem::intro_hold);
         g_draws.clear();
         result = frame(n);
         if (result != 0) break;
         ticks[s] += n;
         if (n == 0) {
             EXPECT_EQ(fades(), before) << "screen " << int(s);
-            EXPECT_EQ(kit::r32(in::hold), hold);
+            EXPECT_EQ(kit::r32(game::mem::intro_hold), hold);
             EXPECT_EQ(screen(), s);
         }
         // An image screen draws its image only while it shows.
@@ -308,16 +309,16 @@ TEST_F(IntroTest, EachScreenLastsItsTicksAndNothingMovesWithoutAnEvent) {
                                                   {2, 17 + 120 + 17 + 19},
                                                   {3, 17 + 120 + 17 + 19}}));
     // The frame after screen 3 handed over: freed, to be loaded again, the theme asked again.
-    EXPECT_EQ(kit::r32(in::state), 0u);
+    EXPECT_EQ(kit::r32(game::mem::intro_state), 0u);
     EXPECT_EQ(frees(), (std::vector<std::pair<uint32_t, uint32_t>>{
                            {images[2], 4}, {images[1], 4}, {images[0], 4}, {model, 1}, {logo, 6}}));
-    for (uint32_t w : {in::image_257, in::image_222, in::first_image, in::model, in::logo}) EXPECT_EQ(kit::r32(w), 0u);
+    for (uint32_t w : {game::mem::intro_image_257, game::mem::intro_image_222, game::mem::intro_first_image, game::mem::intro_model, game::mem::intro_logo}) EXPECT_EQ(kit::r32(w), 0u);
     EXPECT_EQ(rec_->calls_of("FreeTextTable").at(0).args.at(0), texts);
     EXPECT_EQ(kit::r8(font_ + 0x08), 0);  // the game's sheet again
-    EXPECT_EQ(kit::r8(in::load_request), 1);
-    EXPECT_EQ(kit::r8(in::free_request), 0);
-    EXPECT_EQ(kit::r8(in::theme_request), 1);
-    EXPECT_EQ(kit::r8(in::ended), 0);
+    EXPECT_EQ(kit::r8(game::mem::intro_load_request), 1);
+    EXPECT_EQ(kit::r8(game::mem::intro_free_request), 0);
+    EXPECT_EQ(kit::r8(game::mem::intro_theme_request), 1);
+    EXPECT_EQ(kit::r8(game::mem::intro_ended), 0);
 }
 
 TEST_F(IntroTest, AFrameOfSeveralTicksStepsSeveralTimes) {
@@ -364,16 +365,16 @@ TEST_F(IntroTest, TheFadeStep) {
         kit::w16(fade, c.phase);
         kit::w8(fade + 2, c.alpha);
         kit::w8(second, c.second);
-        kit::w32(in::hold, c.hold);
-        kit::w16(in::black, static_cast<uint16_t>(c.black));
+        kit::w32(game::mem::intro_hold, c.hold);
+        kit::w16(game::mem::intro_black, static_cast<uint16_t>(c.black));
         kit::w8(screen_byte, 9);
         kit::call(game::IntroFadeStep, fade, fade + 2, c.with_second ? second : 0u, 30, screen_byte, 4);
         const std::string what = std::to_string(c.phase) + "/" + std::to_string(c.alpha);
         EXPECT_EQ(kit::r16(fade), c.phase_after) << what;
         EXPECT_EQ(kit::r8(fade + 2), c.alpha_after) << what;
         EXPECT_EQ(kit::r8(second), c.second_after) << what;
-        EXPECT_EQ(kit::r32(in::hold), c.hold_after) << what;
-        EXPECT_EQ(kit::r16(in::black), c.black_after) << what;
+        EXPECT_EQ(kit::r32(game::mem::intro_hold), c.hold_after) << what;
+        EXPECT_EQ(kit::r16(game::mem::intro_black), c.black_after) << what;
         EXPECT_EQ(kit::r8(screen_byte), c.screen_after) << what;
     }
 }
@@ -389,82 +390,82 @@ TEST_F(IntroTest, TheThemeItsItemAndTheFirstImage) {
     for (const Case c : {Case{0, false, in::theme, 80}, Case{1, false, in::test_theme, 100},
                          Case{0, true, in::test_theme, 80}}) {
         SCOPED_TRACE(c.theme);
-        kit::w16(wd::streaming_hold, c.streaming_hold);
+        kit::w16(game::mem::streaming_hold, c.streaming_hold);
         const auto answer_test_theme = [](uint32_t id) {
             asked = id;
             return in::test_theme;
         };
         game::hooks::set(game::hooks::world::morva_sound_test, c.sound_test ? +answer_test_theme : nullptr);
-        kit::w8(in::theme_request, 1);
-        kit::w8(in::load_request, 1);
+        kit::w8(game::mem::intro_theme_request, 1);
+        kit::w8(game::mem::intro_load_request, 1);
         frame();
         if (c.sound_test) {
             EXPECT_EQ(asked, in::theme);
         }
-        const uint32_t item = kit::r32(in::theme_item);
+        const uint32_t item = kit::r32(game::mem::title_sound_item);
         const uint32_t data = kit::call(game::GetLoadedAsset, c.theme).u32();
         ASSERT_NE(data, 0u);
         EXPECT_EQ(kit::r32(item + 8), data);
-        const uint32_t slot = kit::r32(in::theme_slot);
-        const uint32_t entry = kit::r32(sq::entries) + sq::entry_size * slot;
+        const uint32_t slot = kit::r32(game::mem::title_sound_slot);
+        const uint32_t entry = kit::r32(game::mem::entries) + sq::entry_size * slot;
         EXPECT_EQ(kit::r32(entry + sq::e_def), data + 8);
         EXPECT_EQ(kit::r8(entry + sq::e_volume), 165);
         EXPECT_EQ(kit::r8(entry + sq::e_pan), 128);
         EXPECT_EQ(kit::r8(entry + sq::e_loop), 1);
         EXPECT_EQ(kit::rs32(entry + sq::e_length), -1);
         EXPECT_EQ(kit::r8(entry + sq::e_steal), 0);
-        EXPECT_EQ(kit::r32(in::theme_result), 1u);
-        EXPECT_EQ(image_width(kit::r32(in::first_image)), c.first_width);
+        EXPECT_EQ(kit::r32(game::mem::title_sound_handle), 1u);
+        EXPECT_EQ(image_width(kit::r32(game::mem::intro_first_image)), c.first_width);
         // End this run at once for the next case.
-        kit::w8(in::screen, 0);
+        kit::w8(game::mem::intro_screen, 0);
         EXPECT_EQ(frame(), 1u);
         game::hooks::reset();
     }
-    EXPECT_EQ(kit::r8(sq::in_use), 3);  // three themes started
+    EXPECT_EQ(kit::r8(game::mem::sound_seq_in_use), 3);  // three themes started
 }
 
 TEST_F(IntroTest, TheSkipMarkEndsTheIntroOnItsFirstFrameAndEachRunLoadsAfresh) {
-    game::hooks::set(game::hooks::world::morva_intro_skip_mark, [](uint8_t* rdram) { recomp::mem_u8(rdram, in::screen) = 0; });
+    game::hooks::set(game::hooks::world::morva_intro_skip_mark, [](uint8_t* rdram) { recomp::mem_u8(rdram, game::mem::intro_screen) = 0; });
     for (uint32_t run = 1; run <= 2; run++) {
         SCOPED_TRACE(run);
         EXPECT_EQ(frame(), 1u);
         EXPECT_EQ(count("LoadTextTable"), run);
         EXPECT_EQ(count("FreeTextTable"), run);
-        EXPECT_EQ(kit::r8(sq::in_use), run);  // the theme started again
+        EXPECT_EQ(kit::r8(game::mem::sound_seq_in_use), run);  // the theme started again
         const auto f = frees();
         ASSERT_EQ(f.size(), 5u * run);
         const uint32_t kinds[5] = {4, 4, 4, 1, 6};
         for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(f[5 * (run - 1) + i].second, kinds[i]) << i;
-        EXPECT_EQ(kit::r8(in::load_request), 1);
-        EXPECT_EQ(kit::r8(in::theme_request), 1);
+        EXPECT_EQ(kit::r8(game::mem::intro_load_request), 1);
+        EXPECT_EQ(kit::r8(game::mem::intro_theme_request), 1);
     }
     EXPECT_NE(frees()[0].first, 0u);
 }
 
 TEST_F(IntroTest, TheModelAndTheLogo) {
     frame();
-    const uint32_t model = kit::r32(in::model), logo = kit::r32(in::logo);
+    const uint32_t model = kit::r32(game::mem::intro_model), logo = kit::r32(game::mem::intro_logo);
     EXPECT_EQ(kit::call(game::ModelGetNearClip, model).f0, 0.5f);
     EXPECT_EQ(kit::call(game::ModelGetFarClip, model).f0, 256.0f);
     EXPECT_EQ(kit::r16(logo + wg::wf::x), 160 - 60);
     EXPECT_EQ(kit::r16(logo + wg::wf::y), 190);
     EXPECT_NE(kit::r32(logo + wg::wf::image), 0u);
-    EXPECT_EQ(kit::rf32(wd::drawing_fade), 0.5f);
-    EXPECT_EQ(kit::r16(in::half_c2), 255);
-    EXPECT_EQ(kit::r16(in::half_c4), 255);
+    EXPECT_EQ(kit::rf32(game::mem::fade), 0.5f);
+    EXPECT_EQ(kit::r16(game::mem::intro_half_c2), 255);
+    EXPECT_EQ(kit::r16(game::mem::intro_half_c4), 255);
 
     run_to(1, 1);
     // Each frame the eye stands on a circle at the turn the frame began with; each event turns
     // it on, and a turn past the wrap comes round.
     for (uint32_t events : {0u, 1u, 3u, 4u, 6u, 2u}) {
-        float turn = kit::rf32(in::angle);
+        float turn = kit::rf32(game::mem::intro_angle);
         if (turn > 6.0f) turn = turn - 6.0f;
         const float expected_turn = static_cast<float>(static_cast<double>(turn) + 0.5 * events);
         frame(events);
-        EXPECT_EQ(kit::rf32(in::eye), std::sin(turn) * 10.0f) << turn;
-        EXPECT_EQ(kit::rf32(in::eye + 4), 3.0f);
-        EXPECT_EQ(kit::rf32(in::eye + 8), std::cos(turn) * 10.0f) << turn;
-        EXPECT_FLOAT_EQ(kit::rf32(in::angle), expected_turn) << turn;
+        EXPECT_EQ(kit::rf32(game::mem::intro_eye), std::sin(turn) * 10.0f) << turn;
+        EXPECT_EQ(kit::rf32(game::mem::intro_eye + 4), 3.0f);
+        EXPECT_EQ(kit::rf32(game::mem::intro_eye + 8), std::cos(turn) * 10.0f) << turn;
+        EXPECT_FLOAT_EQ(kit::rf32(game::mem::intro_angle), expected_turn) << turn;
         for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(logo + wg::wf::red + i), 255);
     }
     EXPECT_GT(kit::r32(cursor_slot_), kDisplayList);
@@ -506,7 +507,7 @@ TEST_F(IntroTest, WindowsLeftByAGameAreWaitedForButNeverForever) {
     EXPECT_EQ(frame(), 0u);
     EXPECT_EQ(kit::r32(list_ + 4), 0u);
     EXPECT_EQ(frees().at(0), (std::pair<uint32_t, uint32_t>{closing, 6}));
-    EXPECT_EQ(kit::r32(in::state), 1u);
+    EXPECT_EQ(kit::r32(game::mem::intro_state), 1u);
 
     // A window that stays open: the title does not hang and the intro goes on.
     const uint32_t open = kit::call(game::WidgetInit, kit::alloc(wg::wf::size, 8)).u32();

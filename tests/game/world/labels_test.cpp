@@ -1,6 +1,7 @@
 // Appending to a label text while tracking the widest line, and the map screen's steps,
 // reached directly and through the two callbacks game data holds by address.
 #include "world_fixture.h"
+#include "memory/memory.h"
 
 namespace worldtest {
 namespace {
@@ -10,9 +11,9 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         kit::plant_printf_tables();
-        kit::write_string(wd::label_format, "%s");
-        rec().at(calls::map_view_init, "MapViewInit", 1);
-        rec().at(calls::map_view_reset, "MapViewReset", 1);
+        kit::write_string(game::mem::label_format, "%s");
+        rec().at(game::fn::MapViewInit, "MapViewInit", 1);
+        rec().at(game::fn::MapViewReset, "MapViewReset", 1);
     }
 };
 
@@ -50,7 +51,7 @@ TEST_F(LabelsTest, MapScreenStepsRunOnlyForTheirCode) {
         rec().clear();
         kit::call(game::StepMapScreen, c.mode, c.code);
         EXPECT_EQ(names(), c.calls) << c.mode << "/" << c.code;
-        for (const auto& call : rec_->calls()) EXPECT_EQ(call.args.at(0), wd::map_screen);
+        for (const auto& call : rec_->calls()) EXPECT_EQ(call.args.at(0), game::mem::map_screen);
     }
     // Game data reaches the two callbacks by their console addresses.
     const std::pair<uint32_t, const char*> callbacks[] = {{0x80009900, "MapViewInit"}, {0x80009920, "MapViewReset"}};
@@ -58,7 +59,7 @@ TEST_F(LabelsTest, MapScreenStepsRunOnlyForTheirCode) {
         rec().clear();
         kit::call(address);
         EXPECT_EQ(names(), std::vector<std::string>{call});
-        EXPECT_EQ(rec_->calls().at(0).args.at(0), wd::map_screen);
+        EXPECT_EQ(rec_->calls().at(0).args.at(0), game::mem::map_screen);
     }
     EXPECT_EQ(recomp::get_function(0x80009900), &game::MapPiecesCallback);
     EXPECT_EQ(recomp::get_function(0x80009920), &game::MapScreenCallback);

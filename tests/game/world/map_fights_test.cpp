@@ -5,6 +5,7 @@
 // cartridge; StartMapFight filling the whole request.
 #include "fight_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace fighttest {
 namespace {
@@ -16,7 +17,7 @@ class MapFightTest : public FightTest {
 protected:
     void SetUp() override {
         FightTest::SetUp();
-        kit::w8(fg::default_creature, kDefault);
+        kit::w8(game::mem::fight_default_creature, kDefault);
         data_ = kit::alloc(fg::encounter_size);
     }
     void entry(uint32_t i, uint16_t id, uint8_t lo, uint8_t hi) {
@@ -30,12 +31,12 @@ protected:
     }
     static void plant_list(std::initializer_list<uint16_t> list) {
         uint32_t i = 0;
-        for (uint16_t id : list) kit::w16(fg::setup + 2 * i++, id);
+        for (uint16_t id : list) kit::w16(game::mem::fight_setup + 2 * i++, id);
     }
     void thin_table(float k, std::array<float, 4> factors) {
-        kit::wf32(fg::tier_scale, k);
+        kit::wf32(game::mem::fight_tier_scale, k);
         kit::wf32(0x800CD484, 2147483648.0f);
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(fg::thin_factors + 4 * i, factors[i]);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::fight_thin_factors + 4 * i, factors[i]);
     }
     uint32_t data_ = 0;
 };
@@ -62,8 +63,8 @@ TEST_F(MapFightTest, EveryRegionCodeHasItsBattleground) {
                 rec().clear();
                 randoms_.clear();
                 if (high) randoms_.push_back(row.hi);
-                kit::call(game::PickBattleground, fg::setup);
-                EXPECT_EQ(kit::r8(fg::setup + fg::s_ground), high ? row.hi : row.lo);
+                kit::call(game::PickBattleground, game::mem::fight_setup);
+                EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), high ? row.hi : row.lo);
                 if (row.lo != row.hi) {
                     EXPECT_EQ(random_bounds(), (std::vector<uint32_t>{row.lo, row.hi}));
                 }
@@ -86,8 +87,8 @@ TEST_F(MapFightTest, TheCoinOfCodesTwentyToTwentyTwoPicksEitherRange) {
         set_region(c.code);
         coin_ = c.coin;
         randoms_ = {c.hi};
-        kit::call(game::PickBattleground, fg::setup);
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_ground), c.hi);
+        kit::call(game::PickBattleground, game::mem::fight_setup);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), c.hi);
         EXPECT_EQ(random_bounds(), (std::vector<uint32_t>{c.lo, c.hi}));
         ASSERT_EQ(rec_->calls_of("RollDice").size(), 1u);
         EXPECT_EQ(rec_->calls_of("RollDice")[0].args, (std::vector<uint32_t>{1, 2}));
@@ -98,11 +99,11 @@ TEST_F(MapFightTest, ACodeAboveTwentySevenLeavesTheKindAndDrawsNothing) {
     for (uint8_t code : {28, 200}) {
         rec().clear();
         set_region(code);
-        kit::w8(fg::setup + fg::s_ground, 0x55);
-        kit::call(game::PickBattleground, fg::setup);
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_ground), 0x55);
+        kit::w8(game::mem::fight_setup + fg::s_ground, 0x55);
+        kit::call(game::PickBattleground, game::mem::fight_setup);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), 0x55);
         EXPECT_TRUE(rec_->calls_of("RandomInRange").empty());
-        EXPECT_EQ(kit::read_string(fg::stamp_buffer), "fights:595");
+        EXPECT_EQ(kit::read_string(game::mem::text_buffer), "fights:595");
     }
 }
 
@@ -146,9 +147,9 @@ TEST_F(MapFightTest, TooFewEnemiesGiveTheSingleDefaultCreature) {
         entry(0, kA, c.lo, c.hi);
         totals(c.least, c.most);
         plant_list({0x777, 0x777, 0x777});
-        EXPECT_EQ(kit::call(game::AddMinimumEnemies, fg::setup, data_).u32(), c.written);
+        EXPECT_EQ(kit::call(game::AddMinimumEnemies, game::mem::fight_setup, data_).u32(), c.written);
         randoms_ = {c.extra};
-        EXPECT_EQ(kit::call(game::RollEnemyGroup, fg::setup, data_).u32(), 0u);
+        EXPECT_EQ(kit::call(game::RollEnemyGroup, game::mem::fight_setup, data_).u32(), 0u);
         randoms_ = {c.extra};
         kit::call(game::BuildEnemyGroup, data_);
         EXPECT_EQ(enemies(), ids({static_cast<uint16_t>(0x200 | kDefault)}));
@@ -161,10 +162,10 @@ TEST_F(MapFightTest, AGroupFullOfMinimumsTakesNoExtraPastTwelve) {
     entry(0, kA, 12, 12);
     entry(1, kB, 0, 3);
     totals(1, 20);
-    kit::w16(fg::setup + fg::s_field, 0x1234);
+    kit::w16(game::mem::fight_setup + fg::s_field, 0x1234);
     randoms_ = {3};
-    EXPECT_EQ(kit::call(game::RollEnemyGroup, fg::setup, data_).u32(), 12u);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_field), 0x1234);
+    EXPECT_EQ(kit::call(game::RollEnemyGroup, game::mem::fight_setup, data_).u32(), 12u);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0x1234);
     std::vector<uint16_t> twelve(12, kA);
     EXPECT_EQ(enemies(), twelve);
 }
@@ -244,7 +245,7 @@ TEST_F(MapFightTest, ARegionFightReadsTheTierOfThePartysStrength) {
         carttest::g_reads.clear();
         strength_ = c.strength;
         randoms_ = {14, 1};  // the battleground, then one extra of the second entry
-        kit::w8(fg::pending, 0);
+        kit::w8(game::mem::fight_pending, 0);
         kit::call(game::StartRegionFight);
         ASSERT_EQ(carttest::g_reads.size(), 1u);
         EXPECT_EQ(carttest::g_reads[0].address, fg::region_table + 80 * kCode + c.offset);
@@ -253,24 +254,24 @@ TEST_F(MapFightTest, ARegionFightReadsTheTierOfThePartysStrength) {
         // Totals 2..3 from the two entries: C, A, then the extra A.
         EXPECT_EQ(enemies(), ids({static_cast<uint16_t>(kC + tier), static_cast<uint16_t>(kA + tier),
                                   static_cast<uint16_t>(kA + tier)}));
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_ground), 14);
-        EXPECT_EQ(kit::r8(fg::setup + fg::s_kind_a), 2);
-        EXPECT_EQ(kit::r8(fg::pending), 1);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), 14);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_a), 2);
+        EXPECT_EQ(kit::r8(game::mem::fight_pending), 1);
     }
 }
 
 TEST_F(MapFightTest, ARegionFightClearsTheMapFieldsOfTheRequest) {
-    kit::w16(fg::setup + fg::s_field, 0x99);
-    kit::w16(fg::setup + fg::s_number, 978);
-    kit::w8(fg::setup + fg::s_kind_b, 7);
-    kit::w8(fg::setup + fg::s_placed, 1);
+    kit::w16(game::mem::fight_setup + fg::s_field, 0x99);
+    kit::w16(game::mem::fight_setup + fg::s_number, 978);
+    kit::w8(game::mem::fight_setup + fg::s_kind_b, 7);
+    kit::w8(game::mem::fight_setup + fg::s_placed, 1);
     cart_.rom.resize(fg::region_table - carttest::Cartridge::kBus + 80, 0);
     set_region(0);
     kit::call(game::StartRegionFight);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_field), 0);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_number), 0);
-    EXPECT_EQ(kit::r8(fg::setup + fg::s_kind_b), 0);
-    EXPECT_EQ(kit::r8(fg::setup + fg::s_placed), 0);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 0);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_b), 0);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_placed), 0);
     // An empty tier rolls nobody: the default creature.
     EXPECT_EQ(enemies(), ids({static_cast<uint16_t>(0x200 | kDefault)}));
 }
@@ -291,30 +292,30 @@ TEST_F(MapFightTest, StartMapFightFillsTheWholeRequestFromTheObject) {
     kit::w16(data + 0x22, 0x4321);                          // the encounter field, object +0x4A
     kit::w16(data + 0x28, 1);
     kit::w16(data + 0x2A, 6);
-    kit::w16(gr::map_id, 9);
-    kit::w16(gr::centre_x, 12);
-    kit::w16(gr::centre_z, 17);
-    kit::w8(fg::setup + fg::s_kind_a, 0x66);                // not the map code's to write
+    kit::w16(game::mem::section_grid_map_id, 9);
+    kit::w16(game::mem::section_grid_centre_x, 12);
+    kit::w16(game::mem::section_grid_centre_z, 17);
+    kit::w8(game::mem::fight_setup + fg::s_kind_a, 0x66);                // not the map code's to write
     set_region(2);
     randoms_ = {1};
     game::hooks::set(game::hooks::world::morva_fair_fight, note_fair_fight);
     kit::call(game::StartMapFight, object, 900, 7);
     EXPECT_EQ((std::vector<uint32_t>{g_fair[0], g_fair[1], g_fair[2]}), (std::vector<uint32_t>{object, 900, 7}));
-    EXPECT_EQ(kit::r8(fg::setup + fg::s_chart), 1);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_map), 9);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_x), 12);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_z), 17);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_field), 0x4321);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_number), 900);
-    EXPECT_EQ(kit::r8(fg::setup + fg::s_placed), 1);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_placement), 7);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_trigger), 0x0B0B);
-    EXPECT_EQ(kit::r16(fg::setup + fg::s_flags), 0x8421);
-    EXPECT_EQ(kit::r8(fg::setup + fg::s_kind_a), 0x66);
-    EXPECT_EQ(kit::r8(fg::setup + fg::s_ground), 1);        // region 2: 0..1
-    EXPECT_EQ(kit::r8(fg::pending), 1);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_chart), 1);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_map), 9);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_x), 12);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_z), 17);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0x4321);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 900);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_placed), 1);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_placement), 7);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_trigger), 0x0B0B);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_flags), 0x8421);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_a), 0x66);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), 1);        // region 2: 0..1
+    EXPECT_EQ(kit::r8(game::mem::fight_pending), 1);
     EXPECT_EQ(enemies(), ids({kB, kB}));
-    EXPECT_EQ(kit::read_string(fg::stamp_buffer), "fights:789");
+    EXPECT_EQ(kit::read_string(game::mem::text_buffer), "fights:789");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "recorder.h"
 #include "world/map_objects.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace motest {
 
@@ -54,27 +55,27 @@ protected:
         kit::load_game_functions();
         game::hooks::reset();
         rec_ = std::make_unique<kit::Recorder>();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
-        kit::call(game::InitFreeQueue, mo::free_queue);
+        kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         // The generator's scale and bias, and a seed.
-        kit::wf32(game::random::unit_scale, 1.0f / 4294967296.0f);
-        kit::wf64(game::random::unsigned_bias, 4294967296.0);
-        kit::w32(mo::random, 0x1234567);
+        kit::wf32(game::mem::unit_scale, 1.0f / 4294967296.0f);
+        kit::wf64(game::mem::unsigned_bias, 4294967296.0);
+        kit::w32(game::mem::random_state, 0x1234567);
         kit::plant_printf_tables();
-        kit::wf32(gr::extent_x, kExtent);
-        kit::wf32(gr::extent_z, kExtent);
+        kit::wf32(game::mem::section_grid_extent_x, kExtent);
+        kit::wf32(game::mem::section_grid_extent_z, kExtent);
 
         section_ = make_section(0x11);
         objects_ = kit::r32(section_ + gr::r_objects);
-        kit::w32(mo::current_section, section_);
+        kit::w32(game::mem::current_map, section_);
         // The field as free walking.
-        kit::w8(mo::mode, mo::mode_walking);
-        kit::w8(mo::field_action, mo::walking);
+        kit::w8(game::mem::game_mode, mo::mode_walking);
+        kit::w8(game::mem::field_action, mo::walking);
         party_ = kit::alloc(40);
-        kit::w32(mo::party, party_);
+        kit::w32(game::mem::party_record, party_);
         leader_ = new_actor(0);
-        kit::w32(mo::leader, leader_);
+        kit::w32(game::mem::field_state, leader_);
 
         plant_flag_doubles();
         plant_world_doubles();
@@ -91,7 +92,7 @@ protected:
         const uint32_t record = kit::alloc(0x50);
         kit::w32(record + gr::r_objects, kit::alloc(mo::size * 64));
         kit::w32(record + gr::r_parts, kit::alloc(gr::part_size * 16));
-        kit::w32(gr::slots + 96 * (code >> 4) + 32 * (code & 3) + gr::sl_item, record - gr::record_offset);
+        kit::w32(game::mem::section_grid_slots + 96 * (code >> 4) + 32 * (code & 3) + gr::sl_item, record - gr::record_offset);
         return record;
     }
     uint32_t object(uint32_t i, uint32_t section = 0) const {
@@ -154,12 +155,12 @@ protected:
         // The link-chain walk as the menu code has it: an unlinked object answers itself when it
         // has the kind; else the chain is followed, at most 52 objects; a chain end, the limit or
         // an unlinked object of another kind stops the game.
-        rec().at(mo::at::find_linked_object, "FindLinkedObject", 3, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::FindMapObjectOfKind, "FindLinkedObject", 3, [](uint8_t*, recomp_context* ctx) {
             const uint32_t section = kit::arg_u32(ctx, 0), start = kit::arg_u32(ctx, 1), kind = kit::arg_u32(ctx, 2) & 0xFFFF;
             const uint32_t list = kit::r32(section + gr::r_objects);
             if (kit::r16(start + mo::o_link) == 0xFFFF) {
                 if (kit::r16(start + mo::o_kind) == kind) return start;
-                throw kit::GameCrash{mo::at::find_linked_object};
+                throw kit::GameCrash{game::fn::FindMapObjectOfKind};
             }
             uint16_t next = kit::r16(start + mo::o_link);
             for (int n = 0; n < 52 && next != 0xFFFF; n++) {
@@ -167,31 +168,31 @@ protected:
                 if (kit::r16(o + mo::o_kind) == kind) return o;
                 next = kit::r16(o + mo::o_link);
             }
-            throw kit::GameCrash{mo::at::find_linked_object};
+            throw kit::GameCrash{game::fn::FindMapObjectOfKind};
         });
-        rec().at(mo::at::chart_container, "ChartContainer", 6, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::FindChartEntry, "ChartContainer", 6, [this](uint8_t*, recomp_context* ctx) {
             return emptied_.count(kit::arg_u32(ctx, 0)) ? 1u : 0u;
         });
-        rec().at(mo::at::chart_has_entry, "ChartHasEntry", 6, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::ChartHasEntry, "ChartHasEntry", 6, [this](uint8_t*, recomp_context* ctx) {
             return charted_.count(kit::arg_u32(ctx, 0)) ? 1u : 0u;
         });
-        rec().at(mo::at::chart_object_at, "ChartObjectAt", 7);
-        rec().at(mo::at::party_skill6, "PartySkill6", 1, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::ChartObjectAt, "ChartObjectAt", 7);
+        rec().at(game::fn::RangerRollFactor, "PartySkill6", 1, [this](uint8_t*, recomp_context* ctx) {
             recomp::set_fpr_float(ctx, 0, skill6_);
             return 0u;
         });
-        rec().at(mo::at::is_field_busy, "IsFieldBusy", 0,
-                 [this](uint8_t*, recomp_context*) { return busy_ || kit::r32(mo::message_box) != 0 ? 1u : 0u; });
-        rec().at(mo::at::is_action_pending, "IsFieldActionPending", 0, [this](uint8_t*, recomp_context*) { return pending_; });
-        rec().at(mo::at::store_walk_state, "StoreWalkState", 6);
-        rec().at(mo::at::text_list_screen, "BuildTextListScreen", 1);
-        rec().at(mo::at::stats_panel, "HudStatsPanel", 2);
-        rec().at(mo::at::new_text_widget, "NewTextWidget", 5, [](uint8_t*, recomp_context*) { return kit::alloc(0x80); });
+        rec().at(game::fn::IsFieldBusy, "IsFieldBusy", 0,
+                 [this](uint8_t*, recomp_context*) { return busy_ || kit::r32(game::mem::map_object_message_box) != 0 ? 1u : 0u; });
+        rec().at(game::fn::IsFieldActionPending, "IsFieldActionPending", 0, [this](uint8_t*, recomp_context*) { return pending_; });
+        rec().at(game::fn::StartMapEvent, "StoreWalkState", 6);
+        rec().at(game::fn::BuildTextListScreen, "BuildTextListScreen", 1);
+        rec().at(game::fn::TryUnlockObject, "HudStatsPanel", 2);
+        rec().at(game::fn::NewTextWidget, "NewTextWidget", 5, [](uint8_t*, recomp_context*) { return kit::alloc(0x80); });
         rec().at(at::request_exit, "RequestMapExit", 1);
-        rec().at(mo::at::start_map_fight, "StartMapFight", 3);
-        rec().at(mo::at::request_field_action, "RequestFieldAction", 1);
-        rec().at(mo::at::play_sound, "PlaySoundEffect", 6);
-        rec().at(mo::at::face_partners, "FaceConversationPartners", 1);
+        rec().at(game::fn::StartMapFight, "StartMapFight", 3);
+        rec().at(game::fn::RequestFieldAction, "RequestFieldAction", 1);
+        rec().at(game::fn::PlaySoundEffect, "PlaySoundEffect", 6);
+        rec().at(game::fn::FaceConversationPartners, "FaceConversationPartners", 1);
     }
 
     std::unique_ptr<kit::Recorder> rec_;

@@ -3,6 +3,7 @@
 #include "map_objects_fixture.h"
 #include "recomp/sections.h"
 #include "world/map_objects.h"
+#include "memory/memory.h"
 
 namespace motest {
 namespace {
@@ -14,9 +15,9 @@ protected:
     // Handlers of kinds 0, 5 and 12 in each table, each answering its own mark.
     void plant_handlers() {
         for (uint32_t kind : {0u, 5u, 12u})
-            for (auto [base, table, name] : {std::tuple{kUseBase, mo::use_table, "Use"},
-                                             std::tuple{kMayBase, mo::may_use_table, "May"},
-                                             std::tuple{kPresenceBase, mo::presence_table, "Presence"}}) {
+            for (auto [base, table, name] : {std::tuple{kUseBase, game::mem::map_object_use_table, "Use"},
+                                             std::tuple{kMayBase, game::mem::map_object_may_use_table, "May"},
+                                             std::tuple{kPresenceBase, game::mem::map_object_presence_table, "Presence"}}) {
                 const uint32_t address = base + 0x10 * kind;
                 kit::w32(table + 4 * kind, address);
                 rec().at(address, std::string(name) + std::to_string(kind), 4,
@@ -56,7 +57,7 @@ TEST_F(ObjectDispatchTest, EachTableCallsItsKindsHandlerWithItsArgumentOrder) {
 TEST_F(ObjectDispatchTest, AKindPastTheTablesEndsInTheMissingFunctionStop) {
     // Kind 13 reads the word after the use table: the first word of the may-use table, here an
     // address with no function behind it.
-    kit::w32(mo::may_use_table, 0x80F40000);
+    kit::w32(game::mem::map_object_may_use_table, 0x80F40000);
     const uint32_t o = put(0, 13);
     const kit::ChildResult r = kit::run_forked([&] { kit::call(game::CallObjectHandler, o, 0, 0, 0); });
     EXPECT_EQ(r.exit_code, 1);
@@ -78,7 +79,7 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        kit::w16(mo::free_queue + game::queues::free_count, 0);
+        kit::w16(game::mem::far_cells_free_queue + game::queues::free_count, 0);
         put(0, mo::kind_container);
         const uint32_t model = put_model(1, c.instance);
         kit::w16(model + mo::m_free_kind, c.model_flags);
@@ -86,14 +87,14 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
         kit::call(game::SetObjectModelState, object(0), c.state, section_);
         EXPECT_EQ(kit::r32(model + mo::m_model_id), c.id_after);
         EXPECT_EQ(kit::r32(model + mo::m_instance), 0u);
-        const uint32_t queued = kit::r16(mo::free_queue + game::queues::free_count);
+        const uint32_t queued = kit::r16(game::mem::far_cells_free_queue + game::queues::free_count);
         if (c.queued_kind == 0xFF) {
             EXPECT_EQ(queued, 0u);
         } else {
             ASSERT_EQ(queued, 1u);
-            EXPECT_EQ(kit::r32(mo::free_queue), c.instance);
-            EXPECT_EQ(kit::r16(mo::free_queue + 4), c.queued_kind);
-            EXPECT_EQ(kit::r16(mo::free_queue + 6), 0u);  // freed at the next drain
+            EXPECT_EQ(kit::r32(game::mem::far_cells_free_queue), c.instance);
+            EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4), c.queued_kind);
+            EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 6), 0u);  // freed at the next drain
         }
     }
 }
@@ -108,7 +109,7 @@ TEST_F(MapObjectsTest, FlagConditionsFollowTheFlagsAndTheirInvertBits) {
     const Case cases[] = {{0, 0, 0}, {0, 0x80, 1}, {1, 0, 1}, {1, 0x80, 0},
                           {500, 0, 1}, {500, 0x80, 0}, {501, 0, 0}, {501, 0x8080, 1}};
     // The presence handler of kind 6 agrees.
-    kit::w32(mo::presence_table + 4 * mo::kind_ref_point, 0x800111D0);
+    kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_ref_point, 0x800111D0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.flags);
         const uint32_t o = put(0, mo::kind_ref_point, c.flags);
@@ -119,7 +120,7 @@ TEST_F(MapObjectsTest, FlagConditionsFollowTheFlagsAndTheirInvertBits) {
         EXPECT_EQ(kit::call(game::TestObjectFlagAndPresence, o, 0).u32(), c.present);
     }
     // A presence handler that says no makes the joined test false.
-    kit::w32(mo::presence_table + 4 * mo::kind_ref_point, 0x80F50000);
+    kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_ref_point, 0x80F50000);
     rec().at(0x80F50000, "No", 2);
     const uint32_t o = put(0, mo::kind_ref_point, 0x80);
     EXPECT_EQ(kit::call(game::TestObjectFlagAndPresence, o, 0x77).u32(), 0u);
@@ -190,13 +191,13 @@ class PresencePassTest : public MapObjectsTest {
 protected:
     void SetUp() override {
         MapObjectsTest::SetUp();
-        for (uint32_t k = 0; k < 13; k++) kit::w32(mo::presence_table + 4 * k, 0x800111D0);  // ReturnTrue
-        kit::w32(mo::presence_table + 4 * mo::kind_container, 0x80010F00);  // ContainerPresenceHandler
-        kit::w32(mo::presence_table + 4 * mo::kind_ref_point, 0x80010E24);  // ObjectPresenceHandler
-        kit::w32(mo::presence_table + 4 * mo::kind_exit, 0x800111A8);       // ObjectConditionHandler
-        kit::w8(mo::map_byte, 0x21);
-        kit::w8(mo::section_x_byte, 0x05);
-        kit::w8(mo::section_z_byte, 0x07);
+        for (uint32_t k = 0; k < 13; k++) kit::w32(game::mem::map_object_presence_table + 4 * k, 0x800111D0);  // ReturnTrue
+        kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_container, 0x80010F00);  // ContainerPresenceHandler
+        kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_ref_point, 0x80010E24);  // ObjectPresenceHandler
+        kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_exit, 0x800111A8);       // ObjectConditionHandler
+        kit::w8(game::mem::map_object_map_byte, 0x21);
+        kit::w8(game::mem::map_object_section_x_byte, 0x05);
+        kit::w8(game::mem::map_object_section_z_byte, 0x07);
     }
     bool enabled(uint32_t i) { return (kit::r16(object(i) + mo::o_flags) & mo::enabled) != 0; }
 };
@@ -221,7 +222,7 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
     emptied_ = {5};
     for (uint16_t hold : {0, 1}) {
         SCOPED_TRACE(hold);
-        kit::w16(mo::hiding, hold);
+        kit::w16(game::mem::streaming_hold, hold);
         for (uint32_t i = 0; i < std::size(rows); i++) {
             // Each starts with the opposite of what it should end with.
             const bool want = hold ? rows[i].held : rows[i].free;
@@ -240,7 +241,7 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
 }
 
 TEST_F(PresencePassTest, ExitsOnlyWordEnablesExactlyTheExits) {
-    kit::w32(mo::exits_only, 1);
+    kit::w32(game::mem::map_object_exits_only, 1);
     put(0, mo::kind_exit, mo::hidden_when_free);  // hidden and without its condition, yet there
     kit::w16(object(0) + mo::o_presence, 0);
     put(1, mo::kind_ref_point, mo::enabled | 0x80);
@@ -261,7 +262,7 @@ TEST_F(PresencePassTest, NoObjectsOnlyUpdatesThePartyFactor) {
     kit::call(game::RefreshSectionObjects, section_, 0);
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"PartySkill6"}));
     EXPECT_EQ(rec().calls_of("PartySkill6")[0].args[0], party_);
-    EXPECT_EQ(kit::rf32(mo::party_factor), 2.5f);
+    EXPECT_EQ(kit::rf32(game::mem::map_object_party_factor), 2.5f);
 }
 
 }  // namespace

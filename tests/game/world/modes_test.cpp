@@ -4,6 +4,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world_fixture.h"
+#include "memory/memory.h"
 
 namespace worldtest {
 namespace {
@@ -17,26 +18,26 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         game_data_doubles();
-        kit::wf32(wd::least_ticks, 1.0f);
-        kit::wf32(wd::ticks, 1.0f);
+        kit::wf32(game::mem::least_ticks, 1.0f);
+        kit::wf32(game::mem::ticks, 1.0f);
         list_ = kit::alloc(8);
-        kit::w32(wd::window_list, list_);
+        kit::w32(game::mem::window_list, list_);
         plant_controller();
         cursor_slot_ = kit::alloc(4);
         kit::w32(cursor_slot_, kCursor);
         const std::pair<uint32_t, const char*> handlers[] = {
-            {calls::walking_mode, "WalkingModeStep"}, {calls::fight_mode, "RunFightMode"},
-            {calls::screen_mode, "ScreenModeStep"},   {calls::scene_mode, "UpdateScene"},
-            {calls::cinematic_mode, "CinematicModeStep"}, {calls::story_mode, "StoryModeStep"},
-            {calls::screen_global_mode, "GetScreenGlobal"}};
+            {game::fn::WalkingModeStep, "WalkingModeStep"}, {game::fn::RunFightMode, "RunFightMode"},
+            {game::fn::ScreenModeStep, "ScreenModeStep"},   {game::fn::UpdateScene, "UpdateScene"},
+            {game::fn::CinematicModeStep, "CinematicModeStep"}, {game::fn::events::TitleModeStep, "StoryModeStep"},
+            {game::fn::GetScreenGlobal, "GetScreenGlobal"}};
         for (const auto& [address, name] : handlers)
             rec().at(address, name, 1, [this, address = address](uint8_t*, recomp_context*) {
                 const auto it = answers_.find(address);
-                return it != answers_.end() ? it->second : static_cast<uint32_t>(kit::r8(wd::mode));
+                return it != answers_.end() ? it->second : static_cast<uint32_t>(kit::r8(game::mem::game_mode));
             });
-        rec().at(calls::add_clock_counter, "AddClockCounter", 2);
+        rec().at(game::fn::AddClockCounter, "AddClockCounter", 2);
         // The choice panel: a widget, active at once, whose input method is recorded.
-        rec().at(calls::choice_panel_init, "ChoicePanelInit", 1, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::CreditsScreenInit, "ChoicePanelInit", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t panel = kit::arg_u32(ctx, 0);
             kit::call(game::WidgetInit, panel);
             kit::w32(panel + wf::vtable, panel_vtable_);
@@ -47,17 +48,17 @@ protected:
         panel_vtable_ = kit::alloc(8 * 16);
         kit::w32(panel_vtable_ + 8 * game::widgets::slot_handle_input + 4, kPanelInput);
         rec().at(kPanelInput, "PanelInput", 2);
-        rec().at(calls::draw_window_layer, "DrawWindowLayer", 1,
+        rec().at(game::fn::DrawWindowLayer, "DrawWindowLayer", 1,
                  [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
     }
 
     uint32_t step() { return kit::call(game::InGameModeStep, cursor_slot_).u32(); }
-    static float level() { return kit::rf32(wd::fade_level); }
-    static uint16_t fade_state() { return kit::r16(wd::fade_state); }
+    static float level() { return kit::rf32(game::mem::fade_level); }
+    static uint16_t fade_state() { return kit::r16(game::mem::fade_state); }
     // A game in play, as BeginGame leaves it, with the calls so far forgotten.
     void begin() {
-        kit::w8(wd::start_request, 1);
-        answers_[calls::story_mode] = 15;
+        kit::w8(game::mem::start_request, 1);
+        answers_[game::fn::events::TitleModeStep] = 15;
         step();
         rec().clear();
     }
@@ -69,42 +70,42 @@ protected:
 };
 
 TEST_F(ModesTest, TheStartByteBeginsAGameInMode15AtBlack) {
-    for (uint32_t a = wd::field_state; a < wd::field_state + wd::field_state_size + wd::field_block_size; a += 4)
+    for (uint32_t a = game::mem::field_state; a < game::mem::field_state + wd::field_state_size + wd::field_block_size; a += 4)
         kit::w32(a, 0xA5A5A5A5u);
-    kit::w32(wd::sound_manager, 0x5A5A5A5Au);  // just past the cleared block
-    kit::w8(wd::fight_byte_56, 9);
-    kit::wf32(wd::fade_level, 0.8f);
-    kit::wf32(wd::fade_speed, 0.5f);
-    kit::wf32(wd::fade_position, -0.3f);
-    kit::w8(wd::start_request, 1);
-    answers_[calls::story_mode] = 15;
+    kit::w32(game::mem::sound_manager, 0x5A5A5A5Au);  // just past the cleared block
+    kit::w8(game::mem::fight_pending, 9);
+    kit::wf32(game::mem::fade_level, 0.8f);
+    kit::wf32(game::mem::fade_speed, 0.5f);
+    kit::wf32(game::mem::fade_position, -0.3f);
+    kit::w8(game::mem::start_request, 1);
+    answers_[game::fn::events::TitleModeStep] = 15;
     EXPECT_EQ(step(), 1u);
-    EXPECT_EQ(kit::r8(wd::start_request), 0);
-    EXPECT_EQ(kit::r8(wd::mode), 15);
+    EXPECT_EQ(kit::r8(game::mem::start_request), 0);
+    EXPECT_EQ(kit::r8(game::mem::game_mode), 15);
     EXPECT_EQ(count("StoryModeStep"), 1u);  // the first mode's handler runs in the same frame
     EXPECT_EQ(rec_->calls_of("StoryModeStep").at(0).args.at(0), cursor_slot_);
     // Black, fading in at speed 0.
     EXPECT_EQ(fade_state(), wd::fade_in);
     EXPECT_EQ(level(), 0.0f);
-    EXPECT_EQ(kit::rf32(wd::fade_speed), 0.0f);
-    EXPECT_EQ(kit::rf32(wd::fade_position), 0.0f);
-    EXPECT_EQ(kit::rf32(wd::drawing_fade), 0.0f);
-    EXPECT_EQ(kit::rf32(wd::fade_copy), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fade_position), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fade), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::fade_copy), 0.0f);
     // The field block cleared up to the sound manager, the game data loaded.
     bool cleared = true;
-    for (uint32_t a = wd::field_state; a < wd::sound_manager; a += 4) cleared &= kit::r32(a) == 0;
+    for (uint32_t a = game::mem::field_state; a < game::mem::sound_manager; a += 4) cleared &= kit::r32(a) == 0;
     EXPECT_TRUE(cleared);
-    EXPECT_EQ(kit::r32(wd::sound_manager), 0x5A5A5A5Au);
-    EXPECT_EQ(kit::r8(wd::fight_byte_56), 0);
-    EXPECT_NE(kit::r32(wd::flag_table), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sound_manager), 0x5A5A5A5Au);
+    EXPECT_EQ(kit::r8(game::mem::fight_pending), 0);
+    EXPECT_NE(kit::r32(game::mem::flag_table), 0u);
     EXPECT_EQ(count("InitWorldClock"), 1u);
     // The text engine's three callbacks.
-    EXPECT_EQ(kit::r32(0x800E4B50), calls::dialog_stage);
-    EXPECT_EQ(kit::r32(0x800E4B54), calls::dialog_eval);
-    EXPECT_EQ(kit::r32(0x800E4B58), calls::dialog_node_action);
+    EXPECT_EQ(kit::r32(0x800E4B50), game::fn::DialogStageCallback);
+    EXPECT_EQ(kit::r32(0x800E4B54), game::fn::DialogEvalCallback);
+    EXPECT_EQ(kit::r32(0x800E4B58), game::fn::DialogActionCallback);
     // The clock counts the frame's ticks.
     EXPECT_EQ(rec_->calls_of("AddClockCounter").at(0).args,
-              (std::vector<uint32_t>{kit::r32(wd::clock_record), 1}));
+              (std::vector<uint32_t>{kit::r32(game::mem::clock_record), 1}));
 }
 
 TEST_F(ModesTest, TicksAreAtLeastTheLeastCountAndTheClockGetsTheirWholePart) {
@@ -113,23 +114,23 @@ TEST_F(ModesTest, TicksAreAtLeastTheLeastCountAndTheClockGetsTheirWholePart) {
         float ticks, used;
         uint32_t counted;
     };
-    kit::wf32(wd::least_ticks, 1.0f);
+    kit::wf32(game::mem::least_ticks, 1.0f);
     for (const Case c : {Case{0.0f, 1.0f, 1}, Case{0.25f, 1.0f, 1}, Case{3.75f, 3.75f, 3}, Case{6.0f, 6.0f, 6}}) {
         rec().clear();
-        kit::wf32(wd::ticks, c.ticks);
+        kit::wf32(game::mem::ticks, c.ticks);
         step();
-        EXPECT_EQ(kit::rf32(wd::ticks), c.used) << c.ticks;
+        EXPECT_EQ(kit::rf32(game::mem::ticks), c.used) << c.ticks;
         EXPECT_EQ(rec_->calls_of("AddClockCounter").at(0).args.at(1), c.counted) << c.ticks;
     }
     // No clock, no count.
-    kit::w32(wd::clock_record, 0);
+    kit::w32(game::mem::clock_record, 0);
     rec().clear();
     step();
     EXPECT_EQ(count("AddClockCounter"), 0u);
 }
 
 TEST_F(ModesTest, FadesStepByTheirState) {
-    kit::w8(wd::mode, 10);  // a mode without a handler
+    kit::w8(game::mem::game_mode, 10);  // a mode without a handler
     struct Frame {
         float level;
         uint16_t state;
@@ -155,22 +156,22 @@ TEST_F(ModesTest, FadesStepByTheirState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::w16(wd::fade_state, c.state);
-        kit::wf32(wd::fade_level, c.level);
-        kit::wf32(wd::fade_speed, c.speed);
-        kit::wf32(wd::fade_position, c.position);
-        kit::w8(wd::black_frames, 0);
+        kit::w16(game::mem::fade_state, c.state);
+        kit::wf32(game::mem::fade_level, c.level);
+        kit::wf32(game::mem::fade_speed, c.speed);
+        kit::wf32(game::mem::fade_position, c.position);
+        kit::w8(game::mem::black_frames, 0);
         for (std::size_t i = 0; i < c.frames.size(); i++) {
-            kit::wf32(wd::ticks, c.ticks);
+            kit::wf32(game::mem::ticks, c.ticks);
             EXPECT_EQ(step(), 1u);
             EXPECT_FLOAT_EQ(level(), c.frames[i].level) << "frame " << i;
             EXPECT_EQ(fade_state(), c.frames[i].state) << "frame " << i;
-            EXPECT_EQ(kit::r8(wd::black_frames), c.frames[i].held) << "frame " << i;
-            EXPECT_EQ(kit::rf32(wd::drawing_fade), level());
-            EXPECT_EQ(kit::rf32(wd::fade_copy), level());
+            EXPECT_EQ(kit::r8(game::mem::black_frames), c.frames[i].held) << "frame " << i;
+            EXPECT_EQ(kit::rf32(game::mem::fade), level());
+            EXPECT_EQ(kit::rf32(game::mem::fade_copy), level());
         }
     }
-    EXPECT_EQ(kit::r8(wd::mode), 10);
+    EXPECT_EQ(kit::r8(game::mem::game_mode), 10);
 }
 
 TEST_F(ModesTest, EachModeRunsItsHandlerAndTakesItsAnswer) {
@@ -190,16 +191,16 @@ TEST_F(ModesTest, EachModeRunsItsHandlerAndTakesItsAnswer) {
         {13, nullptr, 0, 13},           {16, nullptr, 0, 16},            {18, nullptr, 0, 18},
         {20, nullptr, 0, 20},           {200, nullptr, 0, 200},
     };
-    static const uint32_t kAddresses[] = {calls::walking_mode, calls::fight_mode, calls::screen_mode,
-                                          calls::scene_mode, calls::cinematic_mode, calls::story_mode,
-                                          calls::screen_global_mode};
+    static const uint32_t kAddresses[] = {game::fn::WalkingModeStep, game::fn::RunFightMode, game::fn::ScreenModeStep,
+                                          game::fn::UpdateScene, game::fn::CinematicModeStep, game::fn::events::TitleModeStep,
+                                          game::fn::GetScreenGlobal};
     for (const Case& c : cases) {
         for (uint32_t a : kAddresses) answers_[a] = c.answer;
-        kit::w8(wd::mode, c.mode);
+        kit::w8(game::mem::game_mode, c.mode);
         for (int frame = 0; frame < 2 && (frame == 0 || c.handler == nullptr); frame++) {
             rec().clear();
             EXPECT_EQ(step(), 1u) << int(c.mode);
-            EXPECT_EQ(kit::r8(wd::mode), c.next) << int(c.mode);
+            EXPECT_EQ(kit::r8(game::mem::game_mode), c.next) << int(c.mode);
             const auto calls = rec_->names();
             const std::vector<std::string> expected =
                 c.handler ? std::vector<std::string>{c.handler, "AddClockCounter"} : std::vector<std::string>{"AddClockCounter"};
@@ -215,42 +216,42 @@ TEST_F(ModesTest, AScreenOpenedFromAFightGoesBackToTheFight) {
         uint8_t next, fight_state;
     };
     for (const Case c : {Case{1, 2, 16}, Case{2, 2, 7}, Case{0x101, 2, 16}, Case{9, 9, 7}}) {
-        kit::w8(wd::fight_state, 7);
-        kit::w8(wd::mode, 3);
-        answers_[calls::screen_mode] = c.answer;
+        kit::w8(game::mem::fight_state, 7);
+        kit::w8(game::mem::game_mode, 3);
+        answers_[game::fn::ScreenModeStep] = c.answer;
         EXPECT_EQ(step(), 1u);
-        EXPECT_EQ(kit::r8(wd::mode), c.next) << c.answer;
-        EXPECT_EQ(kit::r8(wd::fight_state), c.fight_state) << c.answer;
+        EXPECT_EQ(kit::r8(game::mem::game_mode), c.next) << c.answer;
+        EXPECT_EQ(kit::r8(game::mem::fight_state), c.fight_state) << c.answer;
     }
 }
 
 TEST_F(ModesTest, AGameEndsInTheFrameItsModeComesBackAsZero) {
     const uint32_t before = heap_used();
     begin();
-    kit::w8(wd::mode, 1);
-    answers_[calls::walking_mode] = 0;
+    kit::w8(game::mem::game_mode, 1);
+    answers_[game::fn::WalkingModeStep] = 0;
     EXPECT_EQ(step(), 0u);
-    EXPECT_EQ(kit::r8(wd::mode), 0);
+    EXPECT_EQ(kit::r8(game::mem::game_mode), 0);
     EXPECT_EQ(count("FreeSoundManager"), 1u);  // the game data released
-    EXPECT_EQ(kit::r32(wd::flag_table), 0u);
-    EXPECT_EQ(kit::r32(wd::clock_record), 0u);
-    EXPECT_EQ(kit::r8(wd::start_request), 1);  // the next entry begins a new game
-    EXPECT_EQ(kit::r8(wd::end_request), 0);
+    EXPECT_EQ(kit::r32(game::mem::flag_table), 0u);
+    EXPECT_EQ(kit::r32(game::mem::clock_record), 0u);
+    EXPECT_EQ(kit::r8(game::mem::start_request), 1);  // the next entry begins a new game
+    EXPECT_EQ(kit::r8(game::mem::end_request), 0);
     EXPECT_EQ(heap_used(), before);
     // Entering the game state again begins a new game.
     rec().clear();
-    answers_[calls::story_mode] = 15;
+    answers_[game::fn::events::TitleModeStep] = 15;
     EXPECT_EQ(step(), 1u);
-    EXPECT_EQ(kit::r8(wd::mode), 15);
+    EXPECT_EQ(kit::r8(game::mem::game_mode), 15);
     EXPECT_EQ(count("InitSoundManager"), 1u);
     // An end asked for by other code while a mode runs ends the game but stays in the game state.
-    kit::w8(wd::mode, 10);
-    kit::w8(wd::end_request, 1);
+    kit::w8(game::mem::game_mode, 10);
+    kit::w8(game::mem::end_request, 1);
     rec().clear();
     EXPECT_EQ(step(), 1u);
     EXPECT_EQ(count("FreeSoundManager"), 1u);
-    EXPECT_EQ(kit::r8(wd::start_request), 1);
-    EXPECT_EQ(kit::r8(wd::end_request), 0);
+    EXPECT_EQ(kit::r8(game::mem::start_request), 1);
+    EXPECT_EQ(kit::r8(game::mem::end_request), 0);
 }
 
 TEST_F(ModesTest, TheChoicePanelFadesOutThenOpensAndItsAnswerPicksTheMode) {
@@ -261,47 +262,47 @@ TEST_F(ModesTest, TheChoicePanelFadesOutThenOpensAndItsAnswerPicksTheMode) {
     for (const Case c : {Case{1, 9, 1}, Case{0, 15, 1}, Case{2, 0, 0}}) {
         SCOPED_TRACE(int(c.choice));
         begin();
-        kit::w8(wd::mode, wd::mode_choice);
-        kit::w8(wd::choice_request, 1);
-        kit::w16(wd::fade_state, wd::fade_none);
-        kit::wf32(wd::fade_level, 1.0f);
-        kit::wf32(wd::fade_speed, 0.5f);
+        kit::w8(game::mem::game_mode, wd::mode_choice);
+        kit::w8(game::mem::choice_request, 1);
+        kit::w16(game::mem::fade_state, wd::fade_none);
+        kit::wf32(game::mem::fade_level, 1.0f);
+        kit::wf32(game::mem::fade_speed, 0.5f);
         // Frame 1: a picture is showing, so it fades out first.
         EXPECT_EQ(step(), 1u);
         EXPECT_EQ(fade_state(), wd::fade_out);
-        EXPECT_EQ(kit::r32(wd::choice_panel), 0u);
+        EXPECT_EQ(kit::r32(game::mem::choice_panel), 0u);
         EXPECT_EQ(count("ChoicePanelInit"), 0u);
         // Frame 2: the fade is running, so the panel opens, fading in, and takes the input.
         queue_events(9, 0x8000);
         kit::w32(cursor_slot_, kCursor);
         EXPECT_EQ(step(), 1u);
-        const uint32_t panel = kit::r32(wd::choice_panel);
+        const uint32_t panel = kit::r32(game::mem::choice_panel);
         ASSERT_NE(panel, 0u);
-        EXPECT_EQ(kit::r8(wd::choice_request), 0);
+        EXPECT_EQ(kit::r8(game::mem::choice_request), 0);
         EXPECT_EQ(fade_state(), wd::fade_in);
         EXPECT_EQ(kit::r32(list_ + 4), panel);  // the last window
         EXPECT_EQ(count("PanelInput"), 9u);
         EXPECT_EQ(queued_events(), 0u);
-        EXPECT_EQ(kit::rf32(wd::ticks), 6.0f);  // nine events, held to six ticks
+        EXPECT_EQ(kit::rf32(game::mem::ticks), 6.0f);  // nine events, held to six ticks
         EXPECT_EQ(kit::r32(cursor_slot_), rec_->calls_of("DrawWindowLayer").at(0).args.at(0) + 8);
         EXPECT_GT(rec_->calls_of("DrawWindowLayer").at(0).args.at(0), kCursor);  // after the two fills
-        EXPECT_EQ(kit::r8(wd::mode), wd::mode_choice);
+        EXPECT_EQ(kit::r8(game::mem::game_mode), wd::mode_choice);
         // Frame 3: no event still counts one tick; the panel has not chosen yet.
         EXPECT_EQ(step(), 1u);
-        EXPECT_EQ(kit::rf32(wd::ticks), 1.0f);
-        EXPECT_EQ(kit::r8(wd::mode), wd::mode_choice);
+        EXPECT_EQ(kit::rf32(game::mem::ticks), 1.0f);
+        EXPECT_EQ(kit::r8(game::mem::game_mode), wd::mode_choice);
         // Frame 4: chosen.
         kit::w8(panel + wd::panel_state, wd::panel_chosen);
-        kit::w8(wd::choice, c.choice);
+        kit::w8(game::mem::credits_request, c.choice);
         EXPECT_EQ(step(), c.result);
         EXPECT_EQ(kit::r8(panel + wf::state), wd::panel_closing);
-        EXPECT_EQ(kit::r8(wd::choice_request), 1);
-        EXPECT_EQ(kit::r32(wd::choice_panel), 0u);
-        EXPECT_EQ(kit::r8(wd::mode), c.next);
+        EXPECT_EQ(kit::r8(game::mem::choice_request), 1);
+        EXPECT_EQ(kit::r32(game::mem::choice_panel), 0u);
+        EXPECT_EQ(kit::r8(game::mem::game_mode), c.next);
         EXPECT_EQ(count("FreeSoundManager"), c.next == 0 ? 1u : 0u);
         if (c.next != 0) {
-            kit::w8(wd::mode, 1);
-            answers_[calls::walking_mode] = 0;
+            kit::w8(game::mem::game_mode, 1);
+            answers_[game::fn::WalkingModeStep] = 0;
             step();  // end this game for the next case
         }
         kit::w32(list_, 0);

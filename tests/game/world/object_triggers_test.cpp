@@ -1,6 +1,7 @@
 // Exits, event triggers, switches, the trigger tests, the gate on using objects and the field
 // message box.
 #include "map_objects_fixture.h"
+#include "memory/memory.h"
 
 namespace motest {
 namespace {
@@ -14,9 +15,9 @@ protected:
         MapObjectsTest::SetUp();
         texts_ = kit::alloc(0x800);
         kit::w32(texts_ + mo::discovery_text, kit::alloc_string("You found a way"));
-        kit::w32(mo::text_table, texts_);
-        kit::w32(mo::frame_counter, 4321);
-        rec().at(mo::at::discovery_check, "PartyDiscoveryCheck", 1, [this](uint8_t*, recomp_context*) { return found_; });
+        kit::w32(game::mem::text_table, texts_);
+        kit::w32(game::mem::frame_counter, 4321);
+        rec().at(game::fn::PartyThiefCheck, "PartyDiscoveryCheck", 1, [this](uint8_t*, recomp_context*) { return found_; });
         rec().at(kSelectAnimation, "SelectAnimation", 2);
     }
     // A button exit at index 1 with messages, check and discovery fields.
@@ -197,11 +198,11 @@ TEST_F(TriggersTest, ExitsAndTriggersWaitForAFreeField) {
                           {"action pending", 1, 3, false, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::w8(mo::mode, c.mode);
-        kit::w8(mo::field_action, c.action);
-        kit::w32(mo::message_box, c.box ? 0x80123400 : 0);
+        kit::w8(game::mem::game_mode, c.mode);
+        kit::w8(game::mem::field_action, c.action);
+        kit::w32(game::mem::map_object_message_box, c.box ? 0x80123400 : 0);
         pending_ = c.pending;
-        kit::w32(mo::exit_stamp, 0);
+        kit::w32(game::mem::map_object_exit_stamp, 0);
         const uint32_t contact = put(1, mo::kind_exit, mo::enabled | mo::contact);
         const uint32_t trigger = put(2, mo::kind_trigger);
         kit::w16(trigger + mo::t_target, 0x8123);
@@ -214,7 +215,7 @@ TEST_F(TriggersTest, ExitsAndTriggersWaitForAFreeField) {
         kit::call(game::UseExit, contact, 0, 0);
         kit::call(game::UseEventTrigger, trigger, 0, 0x17FFF);
         EXPECT_EQ(exited(contact), c.acts);
-        EXPECT_EQ(kit::r32(mo::exit_stamp), c.acts ? 4321u : 0u);
+        EXPECT_EQ(kit::r32(game::mem::map_object_exit_stamp), c.acts ? 4321u : 0u);
         const auto walks = rec().calls_of("StoreWalkState");
         ASSERT_EQ(walks.size(), c.acts ? 1u : 0u);
         if (c.acts) {
@@ -236,7 +237,7 @@ TEST_F(TriggersTest, AButtonExitWalksThroughDiscoveryMessagesCheckAndExit) {
     EXPECT_EQ(kit::read_string(widget[0].args[0]), "You found a way");
     EXPECT_EQ(std::vector<uint32_t>(widget[0].args.begin() + 1, widget[0].args.end()),
               (std::vector<uint32_t>{150, 0xE1E1E1FFu, 0x32323296u, 1}));
-    const uint32_t box = kit::r32(mo::message_box);
+    const uint32_t box = kit::r32(game::mem::map_object_message_box);
     ASSERT_NE(box, 0u);
     EXPECT_EQ(kit::r32(box + mo::box_close_a), 0x80011558u);
     EXPECT_EQ(kit::r32(box + mo::box_close_b), 0x80011558u);
@@ -253,7 +254,7 @@ TEST_F(TriggersTest, AButtonExitWalksThroughDiscoveryMessagesCheckAndExit) {
     // Closing it uses the exit again at once: the message list comes first.
     kit::call(game::CloseDiscoveryMessage, 0, box);
     EXPECT_EQ(kit::r8(box + kWidgetState), mo::widget_closing);
-    EXPECT_EQ(kit::r32(mo::message_box), 0u);
+    EXPECT_EQ(kit::r32(game::mem::map_object_message_box), 0u);
     EXPECT_EQ(rec().calls_of("BuildTextListScreen").size(), 1u);
     // Then the check, then the way out.
     flags_[kMessagesVoid] = 1;
@@ -265,7 +266,7 @@ TEST_F(TriggersTest, AButtonExitWalksThroughDiscoveryMessagesCheckAndExit) {
     rec().clear();
     kit::call(game::UseExit, o, 0, 0);
     EXPECT_TRUE(exited(o));
-    EXPECT_EQ(kit::r32(mo::exit_stamp), 4321u);
+    EXPECT_EQ(kit::r32(game::mem::map_object_exit_stamp), 4321u);
 }
 
 TEST_F(TriggersTest, ClosingTheDiscoveryOfAClearedExitTakesItAtOnce) {
@@ -273,7 +274,7 @@ TEST_F(TriggersTest, ClosingTheDiscoveryOfAClearedExitTakesItAtOnce) {
     kit::w16(o + mo::e_show, 0);
     kit::w16(o + mo::e_check, 0);
     kit::call(game::ShowDiscoveryMessage, o);
-    const uint32_t box = kit::r32(mo::message_box);
+    const uint32_t box = kit::r32(game::mem::map_object_message_box);
     rec().clear();
     EXPECT_EQ(kit::call(game::CloseDiscoveryMessage, 0, box).u32(), 0u);
     EXPECT_TRUE(exited(o));
@@ -282,7 +283,7 @@ TEST_F(TriggersTest, ClosingTheDiscoveryOfAClearedExitTakesItAtOnce) {
 TEST_F(TriggersTest, FieldMessageBoxOpensAndCloses) {
     const uint32_t text = kit::alloc_string("Hello");
     const uint32_t box = kit::call(game::ShowFieldMessage, text).u32();
-    EXPECT_EQ(kit::r32(mo::message_box), box);
+    EXPECT_EQ(kit::r32(game::mem::map_object_message_box), box);
     EXPECT_EQ(kit::r32(box + mo::box_close_a), 0x8001152Cu);
     EXPECT_EQ(kit::r32(box + mo::box_close_b), 0x8001152Cu);
     EXPECT_EQ(kit::r32(box + mo::box_word_30), 0u);
@@ -290,7 +291,7 @@ TEST_F(TriggersTest, FieldMessageBoxOpensAndCloses) {
     EXPECT_EQ(rec().calls_of("NewTextWidget")[0].args[0], text);
     EXPECT_EQ(kit::call(game::CloseFieldMessage, 0, box).u32(), 0u);
     EXPECT_EQ(kit::r8(box + kWidgetState), mo::widget_closing);
-    EXPECT_EQ(kit::r32(mo::message_box), 0u);
+    EXPECT_EQ(kit::r32(game::mem::map_object_message_box), 0u);
 }
 
 TEST_F(TriggersTest, DiscoveryIsPendingUntilTheFlagIsSet) {

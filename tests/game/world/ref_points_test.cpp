@@ -2,6 +2,7 @@
 // point nearest to or farthest from a place across sections.
 #include "libs/memory/memory.h"
 #include "sections_fixture.h"
+#include "memory/memory.h"
 
 namespace sectiontest {
 namespace {
@@ -69,11 +70,11 @@ class MapPointTest : public SectionsTest {
 protected:
     void SetUp() override {
         SectionsTest::SetUp();
-        kit::wf32(en::nearest_start, 1.0e6f);
+        kit::wf32(game::mem::entry_nearest_start, 1.0e6f);
         // Every ring record belongs to map 99 unless planted.
         for (uint32_t i = 0; i < en::point_count; i++) kit::w16(point(i) + en::mp_map, 99);
     }
-    static uint32_t point(uint32_t i) { return en::points + en::point_size * i; }
+    static uint32_t point(uint32_t i) { return game::mem::entry_points + en::point_size * i; }
     static void plant(uint32_t i, float x, float y, float z, int16_t sx, int16_t sz, int16_t map) {
         objtest::put(point(i), std::array<float, 3>{x, y, z});
         kit::w16(point(i) + en::mp_x, static_cast<uint16_t>(sx));
@@ -102,13 +103,13 @@ TEST_F(MapPointTest, PlacesAreComparedAcrossSectionsAndTiesGoToTheLater) {
     plant(13, 50.0f, 0.0f, 50.0f, 7, 7, 3);  // (750, 0, 750): 150 from (600, 0, 750), as is point 1
     plant(1, 50.0f, 0.0f, 50.0f, 4, 7, 3);   // (450, 0, 750)
     EXPECT_EQ(find(0.0f, 0.0f, 50.0f, 6, 7, 3, 0), point(13));
-    kit::wf32(en::nearest_start, 10.0f);
+    kit::wf32(game::mem::entry_nearest_start, 10.0f);
     EXPECT_EQ(find(0.0f, 0.0f, 50.0f, 6, 7, 3, 1), point(6));
-    kit::wf32(en::nearest_start, 9.5f);
+    kit::wf32(game::mem::entry_nearest_start, 9.5f);
     EXPECT_EQ(find(0.0f, 0.0f, 50.0f, 6, 7, 3, 1), 0u) << "nothing nearer than the start distance";
     // Height counts.
     plant(6, 90.0f, 20.0f, 50.0f, 5, 7, 3);
-    kit::wf32(en::nearest_start, 1.0e6f);
+    kit::wf32(game::mem::entry_nearest_start, 1.0e6f);
     EXPECT_EQ(find(0.0f, 0.0f, 50.0f, 6, 7, 3, 1), point(4));
 }
 

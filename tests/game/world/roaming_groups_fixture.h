@@ -4,6 +4,7 @@
 // with round values, and recording doubles for the actor routines (spawn, despawn, place,
 // move, facing), the combat data, the characters and the ray cast.
 #include "map_objects_fixture.h"
+#include "memory/memory.h"
 
 namespace motest {
 
@@ -24,30 +25,30 @@ protected:
     void SetUp() override {
         MapObjectsTest::SetUp();
         plant(GroupConstants{});
-        kit::w32(mo::window_list, kit::alloc(16));
-        kit::w32(mo::game_data, 0x80600000);
-        kit::call(game::InitRoamingGroupTable, mo::groups, 39);
-        array_ = kit::r32(mo::groups + mo::g_array);
+        kit::w32(game::mem::window_list, kit::alloc(16));
+        kit::w32(game::mem::entity_table, 0x80600000);
+        kit::call(game::InitRoamingGroupTable, game::mem::map_object_groups, 39);
+        array_ = kit::r32(game::mem::map_object_groups + mo::g_array);
         put_point(kPoint, {0, 0, 0}, mo::route_walk);
         plant_group_doubles();
     }
 
     static void plant(const GroupConstants& c) {
-        kit::wf32(mo::notice_a, c.notice_a);
-        kit::wf32(mo::notice_b, c.notice_b);
-        kit::wf32(mo::notice_arg, c.notice_arg);
-        kit::wf64(mo::eye_factor, c.eye_factor);
-        kit::wf64(mo::k990, c.k990);
-        kit::wf64(mo::k998, c.k998);
-        kit::wf64(mo::k9a0, c.k9a0);
-        kit::wf64(mo::k9a8, c.k9a8);
-        kit::wf64(mo::k9b0, c.k9b0);
-        kit::wf32(mo::leash_margin, c.leash_margin);
-        kit::wf32(mo::watch_distance, c.watch_distance);
-        kit::wf32(mo::catch_distance, c.catch_distance);
-        kit::wf32(mo::eye_height, c.eye_height);
-        kit::wf32(mo::eye_above, c.eye_above);
-        kit::wf32(mo::eye_below, c.eye_below);
+        kit::wf32(game::mem::map_object_notice_a, c.notice_a);
+        kit::wf32(game::mem::map_object_notice_b, c.notice_b);
+        kit::wf32(game::mem::map_object_notice_arg, c.notice_arg);
+        kit::wf64(game::mem::map_object_eye_factor, c.eye_factor);
+        kit::wf64(game::mem::map_object_k990, c.k990);
+        kit::wf64(game::mem::map_object_k998, c.k998);
+        kit::wf64(game::mem::map_object_k9a0, c.k9a0);
+        kit::wf64(game::mem::map_object_k9a8, c.k9a8);
+        kit::wf64(game::mem::map_object_k9b0, c.k9b0);
+        kit::wf32(game::mem::map_object_leash_margin, c.leash_margin);
+        kit::wf32(game::mem::map_object_watch_distance, c.watch_distance);
+        kit::wf32(game::mem::map_object_catch_distance, c.catch_distance);
+        kit::wf32(game::mem::map_object_eye_height, c.eye_height);
+        kit::wf32(game::mem::map_object_eye_above, c.eye_above);
+        kit::wf32(game::mem::map_object_eye_below, c.eye_below);
     }
 
     void plant_group_doubles() {
@@ -63,23 +64,23 @@ protected:
         rec().at(at::set_facing, "ActorSetFacing", 3);
         rec().at(at::clear_waypoints, "ActorClearWaypoints", 1);
         rec().at(at::ray_cast, "RayCastCollision", 7, [this](uint8_t*, recomp_context*) { return ray_hit_; });
-        rec().at(mo::at::visual_size, "GetEntityVisualField14", 2, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::GetEntityVisualField14, "GetEntityVisualField14", 2, [](uint8_t*, recomp_context* ctx) {
             recomp::set_fpr_float(ctx, 0, 1.5f);
             return 0u;
         });
-        rec().at(mo::at::id_model, "GetIdModel", 2, [](uint8_t*, recomp_context* ctx) { return 0x3000 + kit::arg_u32(ctx, 1); });
-        rec().at(mo::at::visual_scale, "GetIdVisualScale", 1, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::GetIdModel, "GetIdModel", 2, [](uint8_t*, recomp_context* ctx) { return 0x3000 + kit::arg_u32(ctx, 1); });
+        rec().at(game::fn::GetIdVisualScale, "GetIdVisualScale", 1, [](uint8_t*, recomp_context* ctx) {
             recomp::set_fpr_float(ctx, 0, 2.0f);
             return 0u;
         });
-        rec().at(mo::at::database_index, "LookupDatabaseIndex", 3, [](uint8_t*, recomp_context*) { return 77u; });
-        rec().at(mo::at::party_value, "PartyValue", 2, [](uint8_t*, recomp_context*) { return 0x99u; });
-        rec().at(mo::at::sense_value, "SenseValue", 2, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::LookupDatabaseIndex, "LookupDatabaseIndex", 3, [](uint8_t*, recomp_context*) { return 77u; });
+        rec().at(game::fn::EncounterGroupSize, "PartyValue", 2, [](uint8_t*, recomp_context*) { return 0x99u; });
+        rec().at(game::fn::GetIdFloatFromByte32, "SenseValue", 2, [this](uint8_t*, recomp_context* ctx) {
             recomp::set_fpr_float(ctx, 0, sense_);
             return 0u;
         });
-        rec().at(mo::at::best_member, "BestMember", 2, [this](uint8_t*, recomp_context*) { return best_; });
-        rec().at(mo::at::skill_level, "GetSkillLevel", 2, [this](uint8_t*, recomp_context*) { return level_; });
+        rec().at(game::fn::PartyBestInSkill, "BestMember", 2, [this](uint8_t*, recomp_context*) { return best_; });
+        rec().at(game::fn::GetSkillLevel, "GetSkillLevel", 2, [this](uint8_t*, recomp_context*) { return level_; });
     }
 
     // A route point: position and route record.
@@ -106,12 +107,12 @@ protected:
         return o;
     }
     uint32_t spawn(uint32_t placement_index, uint32_t serial = 1) {
-        return kit::call(game::SpawnRoamingGroup, mo::groups, placement_index, serial, 0x11).u32();
+        return kit::call(game::SpawnRoamingGroup, game::mem::map_object_groups, placement_index, serial, 0x11).u32();
     }
     uint32_t slot(uint32_t i) const { return array_ + mo::slot_size * i; }
     uint32_t actor_of(uint32_t s) const { return kit::r32(s + mo::r_actor); }
-    uint16_t used() const { return kit::r16(mo::groups + mo::g_used); }
-    uint16_t stack(uint32_t i) const { return kit::r16(mo::groups + mo::g_stack + 2 * i); }
+    uint16_t used() const { return kit::r16(game::mem::map_object_groups + mo::g_used); }
+    uint16_t stack(uint32_t i) const { return kit::r16(game::mem::map_object_groups + mo::g_stack + 2 * i); }
 
     uint32_t array_ = 0;
     uint16_t next_actor_id_ = 1;

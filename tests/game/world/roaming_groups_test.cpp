@@ -3,6 +3,7 @@
 #include <random>
 
 #include "roaming_groups_fixture.h"
+#include "memory/memory.h"
 
 namespace motest {
 namespace {
@@ -26,7 +27,7 @@ TEST_F(GroupsTest, RandomSpawnsAndReleasesKeepTheStackLikeAHostModel) {
             for (uint16_t i = 0; i < 39; i++)
                 if (in_use[i]) busy.push_back(i);
             const uint16_t which = busy[pick() % busy.size()];
-            kit::call(game::ReleaseRoamingGroup, mo::groups, slot(which));
+            kit::call(game::ReleaseRoamingGroup, game::mem::map_object_groups, slot(which));
             in_use[which] = false;
             model[--model_used] = which;
         }
@@ -42,14 +43,14 @@ TEST_F(GroupsTest, RandomSpawnsAndReleasesKeepTheStackLikeAHostModel) {
 TEST_F(GroupsTest, SpawnOnAFullTableIsRefusedAndWritesNothing) {
     for (uint32_t i = 0; i < 40; i++) put_placement(i);
     for (uint32_t i = 0; i < 39; i++) ASSERT_NE(spawn(i), 0u);
-    const auto table = kit::read_bytes(mo::groups, 0x58);
+    const auto table = kit::read_bytes(game::mem::map_object_groups, 0x58);
     // The slots and what lies past them on the heap.
     const auto slots = kit::read_bytes(array_, 39 * mo::slot_size + 256);
     const auto placement = kit::read_bytes(object(39), mo::size);
     rec().clear();
     EXPECT_EQ(spawn(39), 0u);
     EXPECT_TRUE(rec().calls_of("SpawnActor").empty());
-    EXPECT_EQ(kit::read_bytes(mo::groups, 0x58), table);
+    EXPECT_EQ(kit::read_bytes(game::mem::map_object_groups, 0x58), table);
     EXPECT_EQ(kit::read_bytes(array_, 39 * mo::slot_size + 256), slots);
     EXPECT_EQ(kit::read_bytes(object(39), mo::size), placement);
 }
@@ -63,7 +64,7 @@ TEST_F(GroupsTest, SpawnSetsUpTheSlotAndTheActor) {
     const Case cases[] = {{0, mo::chase, true}, {0x1234, mo::watch, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.conversation);
-        kit::call(game::ReleaseAllRoamingGroups, mo::groups);
+        kit::call(game::ReleaseAllRoamingGroups, game::mem::map_object_groups);
         rec().clear();
         const uint32_t p = put_placement(4, {30.0f, 2.0f, -20.0f}, c.conversation);
         put_point(kPoint, {10.0f, 0.0f, 5.0f}, mo::route_walk, kPoint, kPoint, 0.0f, 3.0f);
@@ -113,7 +114,7 @@ TEST_F(GroupsTest, AFirstPointWithoutTheWalkFlagStopsAfterPlacing) {
 }
 
 TEST_F(GroupsTest, FindingAGroupByActorIdOrStoppingWithTheId) {
-    kit::write_string(mo::lost_actor_format, "no group %d");
+    kit::write_string(game::mem::map_object_lost_actor_format, "no group %d");
     put_placement(0);
     put_placement(1);
     spawn(0);
@@ -122,7 +123,7 @@ TEST_F(GroupsTest, FindingAGroupByActorIdOrStoppingWithTheId) {
     kit::w32(slot(0) + mo::r_actor, 0);
     EXPECT_EQ(kit::call(game::FindRoamingGroupByActor, kit::r16(actor_of(second))).u32(), second);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::FindRoamingGroupByActor, 0x10000 + 999); }), 0x8000ECC8u);
-    EXPECT_EQ(kit::read_string(mo::message_buffer), "no group 999");
+    EXPECT_EQ(kit::read_string(game::mem::text_buffer), "no group 999");
 }
 
 TEST_F(GroupsTest, SectionSpawnsSkipDialogueTheThirdWorldKindAndChartedGroups) {
@@ -142,17 +143,17 @@ TEST_F(GroupsTest, SectionSpawnsSkipDialogueTheThirdWorldKindAndChartedGroups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::call(game::ReleaseAllRoamingGroups, mo::groups);
+        kit::call(game::ReleaseAllRoamingGroups, game::mem::map_object_groups);
         put_placement(0);
         put_placement(1, {0, 0, 0}, 0, 0);  // disabled
         put_placement(2);
         put(3, mo::kind_trigger);
-        kit::w8(mo::mode, c.mode);
-        kit::w16(mo::world_kind, static_cast<uint16_t>(c.world_kind));
-        kit::w8(mo::map_byte, 9);
+        kit::w8(game::mem::game_mode, c.mode);
+        kit::w16(game::mem::entry_world_kind, static_cast<uint16_t>(c.world_kind));
+        kit::w8(game::mem::map_object_map_byte, 9);
         charted_ = c.charted;
         rec().clear();
-        kit::call(game::SpawnSectionGroups, mo::groups, section_, 0x77, 0x11);
+        kit::call(game::SpawnSectionGroups, game::mem::map_object_groups, section_, 0x77, 0x11);
         std::vector<uint32_t> spawned;
         for (uint32_t i = 0; i < 39; i++) {
             if (kit::rs16(slot(i) + mo::r_in_use) == 0) continue;
@@ -180,7 +181,7 @@ TEST_F(GroupsTest, ReleasingASectionKeepsTheOthersAndDetachingKeepsTheActor) {
     std::vector<uint32_t> actors;
     for (uint32_t i = 0; i < 5; i++) actors.push_back(actor_of(spawn(i, serials[i])));
     rec().clear();
-    kit::call(game::ReleaseSectionGroups, mo::groups, 5);
+    kit::call(game::ReleaseSectionGroups, game::mem::map_object_groups, 5);
     std::vector<uint32_t> gone;
     for (const auto& c : rec().calls_of("DespawnActor")) gone.push_back(c.args[0]);
     EXPECT_EQ(gone, (std::vector<uint32_t>{actors[0], actors[2], actors[4]}));
@@ -194,7 +195,7 @@ TEST_F(GroupsTest, ReleasingASectionKeepsTheOthersAndDetachingKeepsTheActor) {
     EXPECT_EQ(stack(5), 5u);
 
     rec().clear();
-    EXPECT_EQ(kit::call(game::DetachRoamingGroup, mo::groups, slot(3)).u32(), actors[3]);
+    EXPECT_EQ(kit::call(game::DetachRoamingGroup, game::mem::map_object_groups, slot(3)).u32(), actors[3]);
     EXPECT_TRUE(rec().calls_of("DespawnActor").empty());
     EXPECT_EQ(kit::r32(slot(3) + mo::r_actor), 0u);
     EXPECT_EQ(kit::rs16(slot(3) + mo::r_in_use), 0);
@@ -211,8 +212,8 @@ TEST_F(GroupsTest, AlternativeProbabilityZeroOrOneChoosesTheBranch) {
         SCOPED_TRACE(chance);
         put_point(kPoint, {0, 0, 0}, mo::route_walk, 61, 62, chance);
         for (int i = 0; i < 25; i++) {
-            kit::call(game::LoadRoutePoint, mo::groups, s, kPoint);
-            kit::call(game::NextRoutePoint, mo::groups, s);
+            kit::call(game::LoadRoutePoint, game::mem::map_object_groups, s, kPoint);
+            kit::call(game::NextRoutePoint, game::mem::map_object_groups, s);
             // No wander radius: the point itself.
             ASSERT_EQ(kit::rf32(s + mo::r_target), x);
             ASSERT_EQ(kit::rf32(s + mo::r_target + 4), z);
@@ -235,7 +236,7 @@ TEST_F(GroupsTest, WanderingStaysWithinTheRadius) {
     const uint32_t s = spawn(0);
     float farthest = 0.0f;
     for (int i = 0; i < 50; i++) {
-        kit::call(game::NextRoutePoint, mo::groups, s);
+        kit::call(game::NextRoutePoint, game::mem::map_object_groups, s);
         const float dx = kit::rf32(s + mo::r_target) - 20.0f, dz = kit::rf32(s + mo::r_target + 4) - 1.0f;
         const float d = std::sqrt(dx * dx + dz * dz);
         ASSERT_LE(d, 4.0001f);
@@ -269,7 +270,7 @@ TEST_F(GroupsTest, GoingToAPointWalksWhenFarAndFacesAFacingPoint) {
         put_point(kPoint, {0, 0, 0}, c.route, kPoint, kPoint, 0.0f, c.arrival);
         kit::w16(object(0) + mo::p_group_flags, c.group_flags);
         place(a, c.actor);
-        kit::call(game::LoadRoutePoint, mo::groups, s, kPoint);
+        kit::call(game::LoadRoutePoint, game::mem::map_object_groups, s, kPoint);
         kit::w16(s + mo::r_held, 3);
         rec().clear();
         kit::call(game::GoToRoutePoint, s);
@@ -321,12 +322,12 @@ TEST_F(GroupsTest, FreeingTheTableReleasesEveryGroup) {
     for (uint32_t i = 0; i < 3; i++) put_placement(i);
     for (uint32_t i = 0; i < 3; i++) spawn(i, i);
     rec().clear();
-    const uint32_t before = kit::r32(game::heap::bytes_used);
-    kit::call(game::FreeRoamingGroupTable, mo::groups);
+    const uint32_t before = kit::r32(game::mem::bytes_used);
+    kit::call(game::FreeRoamingGroupTable, game::mem::map_object_groups);
     EXPECT_EQ(rec().calls_of("DespawnActor").size(), 3u);
     EXPECT_EQ(used(), 0u);
-    EXPECT_EQ(kit::r16(mo::groups + mo::g_allocated), 0u);
-    EXPECT_LT(kit::r32(game::heap::bytes_used), before);
+    EXPECT_EQ(kit::r16(game::mem::map_object_groups + mo::g_allocated), 0u);
+    EXPECT_LT(kit::r32(game::mem::bytes_used), before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "heap/heap.h"
 #include "sections_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace sectiontest {
 namespace {
@@ -43,10 +44,10 @@ protected:
         return kit::r32(kit::r32(rec + gr::r_objects) + gr::object_size * i + gr::o_models + gr::model_entry_size * k);
     }
     static void plant_heap(uint32_t blocks, uint32_t free_bytes, uint32_t largest) {
-        kit::w32(hp::free_count, blocks);
-        kit::w32(hp::bytes_free, free_bytes);
-        kit::w32(hp::largest_free, largest);
-        kit::w8(hp::largest_stale, 0);
+        kit::w32(game::mem::free_count, blocks);
+        kit::w32(game::mem::bytes_free, free_bytes);
+        kit::w32(game::mem::largest_free, largest);
+        kit::w8(game::mem::largest_stale, 0);
     }
     static uint32_t check_map() { return kit::call(game::CheckMapHeap).u32(); }
     static uint32_t check_fight() { return kit::call(game::CheckFightHeap).u32(); }
@@ -61,8 +62,8 @@ TEST_F(MemoryTest, WhatASectionReleaseTakesByQueueAndKeep) {
     open();
     for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
         SCOPED_TRACE("use queue " + std::to_string(c.use_queue) + ", keep " + std::to_string(c.keep));
-        kit::w16(q::free_guard, 0);
-        kit::call(game::InitFreeQueue, wd::free_queue);
+        kit::w16(game::mem::free_guard, 0);
+        kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         kit::call(game::ResetSectionSlots);
         load(5, 7);
         const uint32_t s = slot(1, 1), r = record(s), it = item(s), serial = kit::r32(s + gr::sl_serial);
@@ -71,8 +72,8 @@ TEST_F(MemoryTest, WhatASectionReleaseTakesByQueueAndKeep) {
                                            kit::r32(s + gr::sl_second_id)};
         plant_prop_models(r);
         kit::w8(s + gr::sl_state, 0);
-        kit::w16(q::free_guard, 0);
-        kit::call(game::InitFreeQueue, wd::free_queue);
+        kit::w16(game::mem::free_guard, 0);
+        kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         rec().clear();
 
         kit::call(game::FreeMapSection, s, c.use_queue, c.keep);
@@ -93,8 +94,8 @@ TEST_F(MemoryTest, WhatASectionReleaseTakesByQueueAndKeep) {
             EXPECT_EQ(kit::r32(s + gr::sl_record_id), ids[1]);
         } else {
             EXPECT_EQ(item(s), 0u);
-            EXPECT_EQ(args_of("ReleaseSectionGroups"), (std::vector<uint32_t>{gr::groups, serial}));
-            EXPECT_EQ(args_of("StopSoundsOfKey"), (std::vector<uint32_t>{wd::sound_manager, serial}));
+            EXPECT_EQ(args_of("ReleaseSectionGroups"), (std::vector<uint32_t>{game::mem::map_object_groups, serial}));
+            EXPECT_EQ(args_of("StopSoundsOfKey"), (std::vector<uint32_t>{game::mem::sound_manager, serial}));
             for (uint32_t field : {gr::sl_ground_id, gr::sl_record_id, gr::sl_second_id}) EXPECT_EQ(kit::r32(s + field), 0u);
         }
         kit::call(game::FreeAllMapSections);
@@ -129,23 +130,23 @@ TEST_F(MemoryTest, ReleasingTheWholeGridFreesEverySlot) {
     for (const Case& c : {Case{"FreeAllMapSections", game::FreeAllMapSections},
                           Case{"ReleaseSectionGrid", game::ReleaseSectionGrid}}) {
         SCOPED_TRACE(c.name);
-        kit::w16(q::free_guard, 0);
-        kit::call(game::InitFreeQueue, wd::free_queue);
+        kit::w16(game::mem::free_guard, 0);
+        kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         kit::call(game::ResetSectionSlots);
         load(5, 7);
         settle();
         std::vector<std::pair<uint32_t, uint16_t>> want;
         std::vector<uint32_t> serials;
         for (uint32_t k = 0; k < gr::slot_count; k++) {
-            const uint32_t s = gr::slots + gr::slot_size * k;
+            const uint32_t s = game::mem::section_grid_slots + gr::slot_size * k;
             ASSERT_NE(item(s), 0u);
             for (uint32_t field : {gr::sl_ground, gr::sl_second})
                 if (kit::r32(s + field) != 0) want.push_back({kit::r32(s + field), 1});
             serials.push_back(kit::r32(s + gr::sl_serial));
         }
         ASSERT_GE(want.size(), 9u);
-        kit::w16(q::free_guard, 0);
-        kit::call(game::InitFreeQueue, wd::free_queue);
+        kit::w16(game::mem::free_guard, 0);
+        kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         rec().clear();
 
         EXPECT_FALSE(kit::crashed([&] { kit::call(c.release); }));
@@ -154,8 +155,8 @@ TEST_F(MemoryTest, ReleasingTheWholeGridFreesEverySlot) {
         const auto groups = rec().calls_of("ReleaseSectionGroups");
         ASSERT_EQ(groups.size(), 9u);
         for (uint32_t k = 0; k < gr::slot_count; k++) {
-            const uint32_t s = gr::slots + gr::slot_size * k;
-            EXPECT_EQ(groups[k].args, (std::vector<uint32_t>{gr::groups, serials[k]}));
+            const uint32_t s = game::mem::section_grid_slots + gr::slot_size * k;
+            EXPECT_EQ(groups[k].args, (std::vector<uint32_t>{game::mem::map_object_groups, serials[k]}));
             EXPECT_EQ(item(s), 0u);
             for (uint32_t field : {gr::sl_ground_id, gr::sl_record_id, gr::sl_second_id, gr::sl_ground, gr::sl_second})
                 EXPECT_EQ(kit::r32(s + field), 0u);
@@ -182,15 +183,15 @@ TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {
             before[x][z] = {kit::r32(s + gr::sl_ground), kit::r32(s + gr::sl_second), item(s),
                             {kit::r32(s), kit::r32(s + 8), kit::r32(s + 16)}};
         }
-    kit::w32(gr::frame_counter, 77);
-    kit::w32(gr::view_stamp, 77);
-    kit::w32(gr::flush_stamp, 70);
+    kit::w32(game::mem::frame_counter, 77);
+    kit::w32(game::mem::section_grid_view_stamp, 77);
+    kit::w32(game::mem::section_grid_flush_stamp, 70);
     static uint32_t seen_cooldown;
     static std::size_t seen_freed;
     seen_cooldown = 0xFFFF;
     game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) {
-        seen_cooldown = kit::r16(gr::flush_cooldown);
-        seen_freed = kit::r16(wd::free_queue + q::free_count);
+        seen_cooldown = kit::r16(game::mem::section_grid_flush_cooldown);
+        seen_freed = kit::r16(game::mem::far_cells_free_queue + q::free_count);
     });
     rec().clear();
     const std::size_t queued_before = freed().size();
@@ -199,9 +200,9 @@ TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {
 
     EXPECT_EQ(seen_cooldown, 0u) << "the edition's props go first";
     EXPECT_EQ(seen_freed, queued_before);
-    EXPECT_EQ(kit::r16(gr::flush_cooldown), 120);
-    EXPECT_EQ(kit::r16(gr::flush_request), 1);
-    EXPECT_EQ(kit::r32(gr::flush_stamp), 77u);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_flush_cooldown), 120);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_flush_request), 1);
+    EXPECT_EQ(kit::r32(game::mem::section_grid_flush_stamp), 77u);
     EXPECT_EQ(count("UnloadAllActorResources"), 1u);
     EXPECT_EQ(count("ReleaseSectionGroups") + count("StopSoundsOfKey"), 0u);
     for (uint32_t x = 0; x < 3; x++)
@@ -223,13 +224,13 @@ TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {
     }
     // Again before the field view ran in a later frame: the game stops.
     EXPECT_EQ(kit::crashed([] { kit::call(game::FlushMapMemory); }), 0x8000AE84u);
-    kit::w32(gr::frame_counter, 78);
-    kit::w32(gr::view_stamp, 78);
+    kit::w32(game::mem::frame_counter, 78);
+    kit::w32(game::mem::section_grid_view_stamp, 78);
     EXPECT_FALSE(kit::crashed([] { kit::call(game::FlushMapMemory); }));
 }
 
 TEST_F(MemoryTest, TheWalkingWatchTriggersOnFragmentationOnlyOnMapZero) {
-    kit::wf64(gr::ratio_limit, 0.5);
+    kit::wf64(game::mem::section_grid_ratio_limit, 0.5);
     struct Case {
         const char* what;
         int16_t map;
@@ -249,44 +250,44 @@ TEST_F(MemoryTest, TheWalkingWatchTriggersOnFragmentationOnlyOnMapZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         plant_heap(c.blocks, c.free_bytes, c.largest);
-        kit::w16(gr::map_id, static_cast<uint16_t>(c.map));
-        kit::w16(gr::heap_short, c.short_flag);
-        kit::w16(wd::streaming_hold, c.hold);
-        for (uint32_t a : {gr::flush_request, gr::trigger_cooldown, gr::frame_skip, gr::flush_cooldown}) kit::w16(a, 0);
+        kit::w16(game::mem::section_grid_map_id, static_cast<uint16_t>(c.map));
+        kit::w16(game::mem::section_grid_heap_short, c.short_flag);
+        kit::w16(game::mem::streaming_hold, c.hold);
+        for (uint32_t a : {game::mem::section_grid_flush_request, game::mem::section_grid_trigger_cooldown, game::mem::section_grid_frame_skip, game::mem::section_grid_flush_cooldown}) kit::w16(a, 0);
         EXPECT_EQ(check_map(), c.trigger);
-        EXPECT_EQ(kit::r16(gr::heap_short), c.trigger ? 0 : c.short_flag);
-        EXPECT_EQ(kit::r16(gr::flush_request), c.trigger);
-        EXPECT_EQ(kit::r16(gr::trigger_cooldown), c.trigger ? 180 : 0);
-        EXPECT_EQ(kit::r16(gr::frame_skip), c.trigger ? 2 : 0);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_heap_short), c.trigger ? 0 : c.short_flag);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_flush_request), c.trigger);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_trigger_cooldown), c.trigger ? 180 : 0);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_frame_skip), c.trigger ? 2 : 0);
     }
 }
 
 TEST_F(MemoryTest, TheWalkingWatchRestsAfterATriggerAndLongerAfterAFlush) {
     plant_heap(2, 4000, 4000);
-    kit::w16(gr::map_id, 3);
+    kit::w16(game::mem::section_grid_map_id, 3);
     auto calls_until_trigger = [&] {
         uint32_t n = 1;
-        kit::w16(gr::heap_short, 1);  // asked for every time
+        kit::w16(game::mem::section_grid_heap_short, 1);  // asked for every time
         while (check_map() == 0 && n < 1000) n++;
         return n;
     };
-    kit::w16(gr::heap_short, 1);
+    kit::w16(game::mem::section_grid_heap_short, 1);
     ASSERT_EQ(check_map(), 1u);
     EXPECT_EQ(calls_until_trigger(), 180u);  // 179 quiet calls, the 180th may act
     // A flush right after a trigger: its 120 calls do not count down the trigger's rest.
-    kit::w32(gr::frame_counter, 5);
-    kit::w32(gr::view_stamp, 5);
+    kit::w32(game::mem::frame_counter, 5);
+    kit::w32(game::mem::section_grid_view_stamp, 5);
     kit::call(game::ResetSectionSlots);
     kit::call(game::FlushMapMemory);
     for (uint32_t i = 0; i < 120; i++) ASSERT_EQ(check_map(), 0u) << i;
-    EXPECT_EQ(kit::r16(gr::trigger_cooldown), 180);
-    EXPECT_EQ(kit::r16(gr::flush_cooldown), 0);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_trigger_cooldown), 180);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_flush_cooldown), 0);
     EXPECT_EQ(calls_until_trigger(), 180u);
 }
 
 TEST_F(MemoryTest, TheFightWatchReloadsActorsWhenTheHeapIsFragmented) {
-    kit::wf32(gr::fight_free_limit, 1000.0f);
-    kit::wf32(gr::fight_block_limit, 500.0f);
+    kit::wf32(game::mem::section_grid_fight_free_limit, 1000.0f);
+    kit::wf32(game::mem::section_grid_fight_block_limit, 500.0f);
     struct Case {
         const char* what;
         uint32_t blocks, free_bytes, largest;
@@ -302,16 +303,16 @@ TEST_F(MemoryTest, TheFightWatchReloadsActorsWhenTheHeapIsFragmented) {
         SCOPED_TRACE(c.what);
         rec().clear();
         plant_heap(c.blocks, c.free_bytes, c.largest);
-        kit::w16(wd::streaming_hold, c.hold);
-        kit::w16(gr::fight_cooldown, 0);
-        kit::w16(gr::frame_skip, 0);
+        kit::w16(game::mem::streaming_hold, c.hold);
+        kit::w16(game::mem::section_grid_fight_cooldown, 0);
+        kit::w16(game::mem::section_grid_frame_skip, 0);
         EXPECT_EQ(check_fight(), c.acts);
         EXPECT_EQ(count("UnloadAllActorResources"), c.acts);
-        EXPECT_EQ(kit::r16(gr::fight_cooldown), c.acts ? 180 : 0);
-        EXPECT_EQ(kit::r16(gr::frame_skip), c.acts ? 2 : 0);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_fight_cooldown), c.acts ? 180 : 0);
+        EXPECT_EQ(kit::r16(game::mem::section_grid_frame_skip), c.acts ? 2 : 0);
     }
     // Once every 180 calls at most.
-    kit::w16(wd::streaming_hold, 0);
+    kit::w16(game::mem::streaming_hold, 0);
     plant_heap(41, 1001, 499);
     ASSERT_EQ(check_fight(), 1u);
     for (uint32_t i = 1; i < 180; i++) ASSERT_EQ(check_fight(), 0u) << i;

@@ -3,6 +3,7 @@
 // left alone, and what touching a part does for each linked object and field state.
 #include "heap/heap.h"
 #include "sections_fixture.h"
+#include "memory/memory.h"
 
 namespace sectiontest {
 namespace {
@@ -11,14 +12,14 @@ class PartsTest : public SectionsTest {
 protected:
     void SetUp() override {
         SectionsTest::SetUp();
-        kit::wf32(pt::a1_value, 0.5f);
-        kit::wf32(pt::b0_far, 1.0f);
-        kit::wf32(pt::b0_near, 2.0f);
-        kit::wf32(pt::b1_far, 3.0f);
-        kit::wf32(pt::b1_near, 4.0f);
+        kit::wf32(game::mem::parts_a1_value, 0.5f);
+        kit::wf32(game::mem::parts_b0_far, 1.0f);
+        kit::wf32(game::mem::parts_b0_near, 2.0f);
+        kit::wf32(game::mem::parts_b1_far, 3.0f);
+        kit::wf32(game::mem::parts_b1_near, 4.0f);
         for (uint32_t k = 0; k < pt::kind_count; k++) {
-            kit::w8(pt::assignment + 2 * k, static_cast<uint8_t>(k % 2));
-            kit::w8(pt::assignment + 2 * k + 1, static_cast<uint8_t>(k % 3 == 0 ? 1 : 0));
+            kit::w8(game::mem::parts_assignment + 2 * k, static_cast<uint8_t>(k % 2));
+            kit::w8(game::mem::parts_assignment + 2 * k + 1, static_cast<uint8_t>(k % 3 == 0 ? 1 : 0));
         }
     }
     // A record in fixture memory with these parts (index, flags, kind) and objects.
@@ -39,9 +40,9 @@ protected:
 };
 
 TEST_F(PartsTest, SurfaceKindsPointAtTheirTwoRecords) {
-    const uint32_t used = kit::r32(game::heap::bytes_used);
+    const uint32_t used = kit::r32(game::mem::bytes_used);
     kit::call(game::AllocSurfaceTables);
-    const uint32_t a = kit::r32(pt::records_a), b = kit::r32(pt::records_b), k = kit::r32(pt::kinds);
+    const uint32_t a = kit::r32(game::mem::parts_records_a), b = kit::r32(game::mem::parts_records_b), k = kit::r32(game::mem::parts_kinds);
     ASSERT_NE(a, 0u);
     EXPECT_LT(a, b) << "allocated in order";
     EXPECT_LT(b, k);
@@ -56,8 +57,8 @@ TEST_F(PartsTest, SurfaceKindsPointAtTheirTwoRecords) {
         EXPECT_EQ(kit::r32(k + 12 * i + 8), 0u);
     }
     kit::call(game::FreeSurfaceTables);
-    for (uint32_t w : {pt::records_a, pt::records_b, pt::kinds}) EXPECT_EQ(kit::r32(w), 0u);
-    EXPECT_EQ(kit::r32(game::heap::bytes_used), used);
+    for (uint32_t w : {game::mem::parts_records_a, game::mem::parts_records_b, game::mem::parts_kinds}) EXPECT_EQ(kit::r32(w), 0u);
+    EXPECT_EQ(kit::r32(game::mem::bytes_used), used);
 }
 
 TEST_F(PartsTest, EachStoredKindTakesItsRunTimeForm) {
@@ -80,10 +81,10 @@ TEST_F(PartsTest, EachStoredKindTakesItsRunTimeForm) {
         {"the last kind", 0, 0xF000, 0, 0, 0xF000, 0},
     };
     kit::call(game::AllocSurfaceTables);
-    const uint32_t kinds = kit::r32(pt::kinds);
+    const uint32_t kinds = kit::r32(game::mem::parts_kinds);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::w16(wd::streaming_hold, c.debug);
+        kit::w16(game::mem::streaming_hold, c.debug);
         const uint32_t rec = plant_parts({{c.index, c.flags, c.kind}, {1, 0, 0}});
         kit::call(game::PrepareSectionParts, rec);
         EXPECT_EQ(kit::r16(part(rec, 0) + pt::p_kind), c.want_kind);
@@ -109,7 +110,7 @@ TEST_F(PartsTest, ALoadedSectionsPartsAreMadeReady) {
     const uint32_t rec = record(slot(1, 1));
     EXPECT_EQ(kit::r16(part(rec, 0) + pt::p_kind), 0x3002);
     EXPECT_EQ(kit::r16(part(rec, 1) + pt::p_kind), 0x2029);
-    EXPECT_EQ(kit::r32(part(rec, 1) + pt::p_surface), kit::r32(pt::kinds) + 12 * 9);
+    EXPECT_EQ(kit::r32(part(rec, 1) + pt::p_surface), kit::r32(game::mem::parts_kinds) + 12 * 9);
 }
 
 class TouchTest : public PartsTest {
@@ -127,14 +128,14 @@ protected:
         }
         kit::w16(rec_ + gr::r_object_count, 5);
         kit::w32(rec_ + gr::r_objects, objects_);
-        kit::w32(gr::current_map, rec_);
+        kit::w32(game::mem::current_map, rec_);
         body_ = kit::alloc(0x40);
         actor_ = make_actor(0, 0, 0);
         kit::w32(body_ + pt::body_owner, actor_);
-        kit::w8(pt::field_action, pt::action_walking);
-        kit::w16(pt::action_request, 0xFFFF);
-        kit::wf32(wd::fade_level, 1.0f);
-        kit::w32(gr::frame_counter, 100);
+        kit::w8(game::mem::field_action, pt::action_walking);
+        kit::w16(game::mem::field_request, 0xFFFF);
+        kit::wf32(game::mem::fade_level, 1.0f);
+        kit::w32(game::mem::frame_counter, 100);
     }
     uint32_t object(uint32_t i) const { return objects_ + gr::object_size * i; }
     void touch(uint16_t kind) {
@@ -158,23 +159,23 @@ TEST_F(TouchTest, TheActorLearnsItsSurface) {
                           {0x300E, 0, 0}, {0x1FEE, 1, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        kit::w16(pt::slippery_countdown, 0);
+        kit::w16(game::mem::field_view_pre_pass, 0);
         kit::w8(actor_ + ac::no_fall_check, c.no_fall);
         touch(c.kind);
         EXPECT_EQ(kit::r16(actor_ + ac::surface), c.kind & 0x1F);
-        EXPECT_EQ(kit::r16(pt::slippery_countdown), c.countdown);
+        EXPECT_EQ(kit::r16(game::mem::field_view_pre_pass), c.countdown);
     }
     // A body without an actor only starts objects.
     kit::w32(body_ + pt::body_owner, 0);
     touch(linked(0, 3));
-    EXPECT_EQ(kit::r32(en::pending_exit), object(0));
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), object(0));
     EXPECT_TRUE(rec().calls_of("ActorInTrigger").empty());
 }
 
 TEST_F(TouchTest, ALinkedPartStartsItsObjectByKind) {
     touch(linked(0, 1));
-    EXPECT_EQ(kit::r32(en::pending_exit), object(0));
-    EXPECT_EQ(kit::r16(wd::fade_state), wd::fade_out);
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), object(0));
+    EXPECT_EQ(kit::r16(game::mem::fade_state), wd::fade_out);
     touch(linked(1, 1));
     EXPECT_EQ(args_of("SetContactCamera"), (std::vector<uint32_t>{object(1), body_ + 4}));
     touch(linked(2, 1));
@@ -184,10 +185,10 @@ TEST_F(TouchTest, ALinkedPartStartsItsObjectByKind) {
     touch(linked(2, 1));
     EXPECT_EQ(count("UseEventTrigger"), 1u);
     rec().clear();
-    kit::w32(en::pending_exit, 0);
+    kit::w32(game::mem::entry_pending_exit, 0);
     touch(linked(3, 1));  // inactive
     touch(linked(4, 1));  // a kind that does nothing on touch
-    EXPECT_EQ(kit::r32(en::pending_exit), 0u);
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u);
     EXPECT_TRUE(rec().calls().empty());
 }
 
@@ -206,13 +207,13 @@ TEST_F(TouchTest, OutsideTheWalkingStateOnlyTheSurfaceChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w32(en::pending_exit, 0);
-        kit::w8(pt::field_action, c.action);
-        kit::w16(pt::action_request, static_cast<uint16_t>(c.request));
+        kit::w32(game::mem::entry_pending_exit, 0);
+        kit::w8(game::mem::field_action, c.action);
+        kit::w16(game::mem::field_request, static_cast<uint16_t>(c.request));
         kit::w16(body_ + pt::body_flags, c.body_flags);
         for (uint32_t i = 0; i < 3; i++) touch(linked(i, 7));
         EXPECT_EQ(kit::r16(actor_ + ac::surface), 7);
-        EXPECT_EQ(kit::r32(en::pending_exit), 0u);
+        EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u);
         EXPECT_TRUE(rec().calls().empty());
     }
 }

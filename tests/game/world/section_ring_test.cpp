@@ -4,6 +4,7 @@
 // neighbours only under memory pressure, and the fade-in; then the model fog's set-up.
 #include "world_draw_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace drawtest {
 namespace {
@@ -15,33 +16,33 @@ class SectionRingTest : public DrawTest {
 protected:
     void SetUp() override {
         DrawTest::SetUp();
-        kit::wf32(dr::view_length, 20.0f);
-        kit::wf32(dr::rect_margin, 0.0f);
-        kit::wf32(dr::half_angle, 30.0f);
+        kit::wf32(game::mem::drawing_view_length, 20.0f);
+        kit::wf32(game::mem::drawing_rect_margin, 0.0f);
+        kit::wf32(game::mem::drawing_half_angle, 30.0f);
         // The eight neighbours in the order of the grid's codes: 00 01 02 10 12 20 21 22.
         const int16_t table[8][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
         for (uint32_t i = 0; i < 8; i++) {
-            kit::w16(dr::ring_neighbours + 4 * i, static_cast<uint16_t>(table[i][0]));
-            kit::w16(dr::ring_neighbours + 4 * i + 2, static_cast<uint16_t>(table[i][1]));
+            kit::w16(game::mem::drawing_ring_neighbours + 4 * i, static_cast<uint16_t>(table[i][0]));
+            kit::w16(game::mem::drawing_ring_neighbours + 4 * i + 2, static_cast<uint16_t>(table[i][1]));
         }
         for (uint32_t r = 0; r < 3; r++)
             for (uint32_t c = 0; c < 3; c++) {
-                const uint32_t slot = gr::slots + 96 * r + 32 * c;
+                const uint32_t slot = game::mem::section_grid_slots + 96 * r + 32 * c;
                 for (uint32_t k = 0; k < 32; k += 4) kit::w32(slot + k, 0);
                 kit::w8(slot + gr::sl_code, static_cast<uint8_t>(r << 4 | c));
                 kit::w8(slot + gr::sl_fade, 255);
             }
         centre_ = kit::call(game::CreateModelInstance, ground_model_).u32();
-        kit::w32(gr::centre_slot + gr::sl_ground, centre_);
+        kit::w32(game::mem::section_grid_centre_slot + gr::sl_ground, centre_);
         centre_record_ = kit::alloc(0x50, 8);
-        kit::w32(gr::current_map, centre_record_);
-        kit::w8(wd::mode, 1);
+        kit::w32(game::mem::current_map, centre_record_);
+        kit::w8(game::mem::game_mode, 1);
         eye({8, 5, 4}, {8, 0, 12});  // looking along +z from inside the centre
         objtest::put<3>(view_, {8, 0, 12});
         g_free = 0x100000;
         doubles_.replace(game::HeapGetFree, [](uint8_t*, recomp_context* ctx) { ctx->gpr[reg::v0] = g_free; });
     }
-    static uint32_t slot(uint32_t r, uint32_t c) { return gr::slots + 96 * r + 32 * c; }
+    static uint32_t slot(uint32_t r, uint32_t c) { return game::mem::section_grid_slots + 96 * r + 32 * c; }
     void ring(int16_t ticks = 1) { kit::call(game::DrawSectionRing, cursor_word_, view_, ticks); }
     float camera_field(uint32_t field) const {
         const uint32_t camera = kit::r32(kit::r32(centre_ + o::inst_asset) + o::asset_camera);
@@ -89,11 +90,11 @@ TEST_F(SectionRingTest, TheViewFanDecidesWhichSectionsAreOutOfView) {
         {1, 1, 2.0f, 1},   // the whole fan inside the section: no line crosses a side
     };
     for (const Case& c : cases) {
-        kit::wf32(dr::view_length, c.length);
+        kit::wf32(game::mem::drawing_view_length, c.length);
         EXPECT_EQ(kit::call(game::IsSectionOutOfView, c.r, c.c).u32(), c.out) << c.r << c.c;
     }
     // The hook widens the half-angle to 80 degrees: (17.85, 9.74) now reaches x = 16.
-    kit::wf32(dr::view_length, 10.0f);
+    kit::wf32(game::mem::drawing_view_length, 10.0f);
     game::hooks::set(game::hooks::world::morva_view_cone_b, [](uint8_t*, recomp_context* ctx) { recomp::set_fpr_float(ctx, 20, 80.0f); });
     EXPECT_EQ(kit::call(game::IsSectionOutOfView, 2, 1).u32(), 0u);
 }
@@ -120,7 +121,7 @@ TEST_F(SectionRingTest, DialogueHasItsOwnPlanesWithoutTheFarHook) {
             });
         }
         g_far_calls = 0;
-        kit::w8(wd::mode, c.mode);
+        kit::w8(game::mem::game_mode, c.mode);
         ring();
         EXPECT_EQ(camera_field(o::camera_near), c.near) << int(c.mode);
         EXPECT_EQ(camera_field(o::camera_far), c.far) << int(c.mode);
@@ -164,7 +165,7 @@ TEST_F(SectionRingTest, AnAlwaysDrawnNeighbourIsDrawnAndStreamed) {
         EXPECT_EQ(count_of("QueueAssetLoad"), mask != 0 ? 1u : 0u);
         if (mask != 0) {
             EXPECT_EQ(rec_->calls_of("QueueAssetLoad")[0].args,
-                      (std::vector<uint32_t>{gr::load_queue, behind + gr::sl_second, 0, 77, 1, 0}));
+                      (std::vector<uint32_t>{game::mem::load_queue, behind + gr::sl_second, 0, 77, 1, 0}));
             EXPECT_EQ(kit::r8(behind + gr::sl_state) & gr::second_unplaced, gr::second_unplaced);
         }
     }
@@ -176,8 +177,8 @@ TEST_F(SectionRingTest, AnAlwaysDrawnNeighbourIsDrawnAndStreamed) {
         rec_->clear();
         kit::w32(behind + gr::sl_second, 0);
         kit::w8(behind + gr::sl_state, 0);
-        kit::w16(wd::streaming_hold, s.hold);
-        kit::w16(dr::no_new_loads, s.no_loads);
+        kit::w16(game::mem::streaming_hold, s.hold);
+        kit::w16(game::mem::drawing_no_new_loads, s.no_loads);
         ring();
         const auto d = drawn("DrawModelInstance");
         EXPECT_NE(std::find(d.begin(), d.end(), kit::r32(behind + gr::sl_ground)), d.end()) << s.hold;
@@ -193,11 +194,11 @@ TEST_F(SectionRingTest, UnseenNeighboursGoOnlyUnderMemoryPressure) {
         bool released;
     } const cases[] = {{0x17FFF, 0, true}, {0x18000, 0, false}, {0x17FFF, 1, false}};
     for (const Case& c : cases) {
-        kit::w16(wd::free_queue + q::free_count, 0);
+        kit::w16(game::mem::far_cells_free_queue + q::free_count, 0);
         kit::w32(behind + gr::sl_ground, 0x80456000);
         kit::w32(behind + gr::sl_second, 0x80457000);
         g_free = c.free;
-        kit::w16(wd::streaming_hold, c.hold);
+        kit::w16(game::mem::streaming_hold, c.hold);
         ring();
         const auto f = freed();
         if (c.released) {
@@ -250,7 +251,7 @@ TEST_F(SectionRingTest, ANeighbourFacesTheViewerWithTheCellItsCodeNames) {
     } const cases[] = {{0x01, 1, 12.0f - kW}, {0x11, 0, 12.0f}, {0x33, 0, 12.0f}};
     uint32_t frame = 10;
     for (const Case& c : cases) {
-        kit::w32(wd::grid::frame_counter, ++frame);
+        kit::w32(game::mem::frame_counter, ++frame);
         kit::w8(west + gr::sl_code, c.code);
         ring();
         const uint32_t model = level_instance(prop(record, c.prop), 0);
@@ -273,8 +274,8 @@ TEST_F(ModelFogTest, TheFogRangeFollowsTheMapsAmount) {
     };
     const uint32_t model = kit::call(game::CreateModelInstance, companion_model_).u32();
     for (const Case& c : cases) {
-        kit::wf32(gr::fog_amount, c.amount);
-        kit::w32(dr::fog_switch, c.fog_switch);
+        kit::wf32(game::mem::hud_daylight, c.amount);
+        kit::w32(game::mem::scene_running, c.fog_switch);
         kit::call(game::SetupModelFog, model, 255, 0, 0);
         EXPECT_EQ(kit::rs32(model + o::inst_fog_start), c.near) << c.amount;
         EXPECT_EQ(kit::rs32(model + o::inst_fog_end), 1000);
@@ -283,9 +284,9 @@ TEST_F(ModelFogTest, TheFogRangeFollowsTheMapsAmount) {
 
 TEST_F(ModelFogTest, TheColourIsLitByTheSkyAndScaledByTheBrightness) {
     const uint32_t model = kit::call(game::CreateModelInstance, companion_model_).u32();
-    for (uint32_t k = 0; k < 3; k++) kit::w8(dr::light_a + k, 100);
-    for (uint32_t k = 0; k < 4; k++) kit::w8(dr::fog_colour + k, static_cast<uint8_t>(10 + k));
-    kit::wf32(dr::brightness, 0.5f);
+    for (uint32_t k = 0; k < 3; k++) kit::w8(game::mem::drawing_light_a + k, 100);
+    for (uint32_t k = 0; k < 4; k++) kit::w8(game::mem::drawing_fog_colour + k, static_cast<uint8_t>(10 + k));
+    kit::wf32(game::mem::fade_level, 0.5f);
     const uint32_t colour = kit::alloc(4);
     const uint8_t rgba[4] = {200, 100, 0, 7};
     kit::write_bytes(colour, rgba, 4);

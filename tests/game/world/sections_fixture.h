@@ -15,6 +15,7 @@
 #include "hooks/hooks.h"
 #include "queues/queues.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace sectiontest {
 
@@ -26,7 +27,6 @@ namespace en = game::world::entry;
 namespace ex = game::world::exits;
 namespace ac = game::world::actor;
 namespace pt = game::world::parts;
-namespace calls = game::world::calls;
 namespace q = game::queues;
 
 inline constexpr float kW = 64.0f, kD = 48.0f;
@@ -102,12 +102,12 @@ protected:
         game::hooks::reset();
         rec_ = std::make_unique<kit::Recorder>();
         namespace A = game::assets;
-        kit::w32(A::relocate_table + 4 * kSectionKind, 0x8009CFB0);  // RelocateResourceData
-        kit::w32(A::header_sizes + 4 * kSectionKind, 8);
-        kit::call(game::InitFreeQueue, wd::free_queue);
-        kit::call(game::InitAssetLoadQueue, gr::load_queue);
-        kit::wf32(gr::extent_x, kW);
-        kit::wf32(gr::extent_z, kD);
+        kit::w32(game::mem::relocate_table + 4 * kSectionKind, 0x8009CFB0);  // RelocateResourceData
+        kit::w32(game::mem::header_sizes + 4 * kSectionKind, 8);
+        kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
+        kit::call(game::InitAssetLoadQueue, game::mem::load_queue);
+        kit::wf32(game::mem::section_grid_extent_x, kW);
+        kit::wf32(game::mem::section_grid_extent_z, kD);
         cart_.add(3, Bytes(0x30));  // item 0: id 0 means none in the section table
         modeltest::ModelDesc model;
         model.nodes = {modeltest::NodeDesc{}};
@@ -129,31 +129,31 @@ protected:
             const char* name;
             int args;
         } plain[] = {
-            {calls::refresh_section_objects, "RefreshSectionObjects", 2},
-            {calls::spawn_section_groups, "SpawnSectionGroups", 4},
-            {calls::release_section_groups, "ReleaseSectionGroups", 2},
-            {calls::unload_actor_resources, "UnloadAllActorResources", 0},
-            {calls::init_actor_table, "InitActorTable", 3},
-            {calls::free_actor_table, "FreeActorTable", 0},
-            {calls::clear_current_actor, "ClearCurrentActor", 0},
-            {calls::set_current_actor, "SetCurrentActor", 1},
-            {calls::init_camera_rig, "InitCameraRig", 4},
-            {calls::init_camera_director, "InitCameraDirector", 1},
-            {calls::free_camera_director, "FreeCameraDirector", 1},
-            {calls::clear_contact_camera, "ClearContactCamera", 0},
-            {calls::set_contact_camera, "SetContactCamera", 2},
-            {calls::shift_effect_particles, "ShiftEffectParticles", 2},
-            {calls::use_event_trigger, "UseEventTrigger", 3},
-            {calls::set_up_sky, "SetUpSky", 3},
-            {calls::clear_weather, "ClearWeather", 1},
-            {calls::stop_weather, "StopWeather", 1},
-            {calls::enter_area, "EnterArea", 4},
-            {calls::set_hud_shown_a, "SetHudShownA", 1},
-            {calls::set_hud_shown_b, "SetHudShownB", 1},
-            {calls::map_lights_init, "MapLightsInit", 1},
-            {calls::map_lights_free, "MapLightsFree", 1},
-            {calls::map_screen_place, "MapScreenPlace", 3},
-            {calls::map_piece_found, "MapPieceFound", 2},
+            {game::fn::RefreshSectionObjects, "RefreshSectionObjects", 2},
+            {game::fn::SpawnSectionGroups, "SpawnSectionGroups", 4},
+            {game::fn::ReleaseSectionGroups, "ReleaseSectionGroups", 2},
+            {game::fn::UnloadAllActorResources, "UnloadAllActorResources", 0},
+            {game::fn::InitActorTable, "InitActorTable", 3},
+            {game::fn::FreeActorTable, "FreeActorTable", 0},
+            {game::fn::ClearCurrentActor, "ClearCurrentActor", 0},
+            {game::fn::SetCurrentActor, "SetCurrentActor", 1},
+            {game::fn::InitCameraRig, "InitCameraRig", 4},
+            {game::fn::InitCameraDirector, "InitCameraDirector", 1},
+            {game::fn::FreeCameraDirector, "FreeCameraDirector", 1},
+            {game::fn::ClearContactCamera, "ClearContactCamera", 0},
+            {game::fn::SetContactCamera, "SetContactCamera", 2},
+            {game::fn::ShiftEffectParticles, "ShiftEffectParticles", 2},
+            {game::fn::UseEventTrigger, "UseEventTrigger", 3},
+            {game::fn::SetUpSky, "SetUpSky", 3},
+            {game::fn::ClearWeather, "ClearWeather", 1},
+            {game::fn::StopWeather, "StopWeather", 1},
+            {game::fn::EnterArea, "EnterArea", 4},
+            {game::fn::SetHudShownA, "SetHudShownA", 1},
+            {game::fn::SetHudShownB, "SetHudShownB", 1},
+            {game::fn::func_8004DA20, "MapLightsInit", 1},
+            {game::fn::LightsClearAll, "MapLightsFree", 1},
+            {game::fn::func_8004AF0C, "MapScreenPlace", 3},
+            {game::fn::MarkSectionVisited, "MapPieceFound", 2},
             {0x8004E58C, "PlayVoiceSamples", 4},
             {0x8004E864, "StopSoundsOfKey", 2},
             {0x8004DDA8, "ShiftSoundSourceAreas", 3},
@@ -162,16 +162,16 @@ protected:
         };
         for (const auto& d : plain) rec().at(d.address, d.name, d.args);
         // The rig's shift keeps the offset it was given (a local of the caller).
-        rec().at(calls::shift_camera_rig, "ShiftCameraRig", 2, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::ShiftCameraRig, "ShiftCameraRig", 2, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t v = kit::arg_u32(ctx, 1);
             rig_shift_ = {kit::rf32(v), kit::rf32(v + 4), kit::rf32(v + 8)};
             return 0u;
         });
-        rec().at(calls::place_actor, "PlaceActor", 4, [this](uint8_t*, recomp_context*) { return place_answer_; });
-        rec().at(calls::actor_in_trigger, "ActorInTrigger", 3, [this](uint8_t*, recomp_context*) { return in_trigger_; });
+        rec().at(game::fn::PlaceActor, "PlaceActor", 4, [this](uint8_t*, recomp_context*) { return place_answer_; });
+        rec().at(game::fn::ActorInTrigger, "ActorInTrigger", 3, [this](uint8_t*, recomp_context*) { return in_trigger_; });
         // The HUD's region look-up sets the sky kind the section asks for.
-        rec().at(calls::apply_section_kind, "ApplySectionKind", 2, [this](uint8_t*, recomp_context*) {
-            kit::w16(gr::sky_kind, static_cast<uint16_t>(sky_after_));
+        rec().at(game::fn::ApplySectionKind, "ApplySectionKind", 2, [this](uint8_t*, recomp_context*) {
+            kit::w16(game::mem::sky_state, static_cast<uint16_t>(sky_after_));
             return 0u;
         });
     }
@@ -187,7 +187,7 @@ protected:
         return id;
     }
     static void set_table(int x, int z, int32_t ground, int32_t record, int32_t second) {
-        const uint32_t e = gr::table + gr::table_row * static_cast<uint32_t>(x) + gr::table_entry * static_cast<uint32_t>(z);
+        const uint32_t e = game::mem::hud_section_grid + gr::table_row * static_cast<uint32_t>(x) + gr::table_entry * static_cast<uint32_t>(z);
         kit::w16(e, static_cast<uint16_t>(ground));
         kit::w16(e + 2, static_cast<uint16_t>(record));
         kit::w16(e + 4, static_cast<uint16_t>(second));
@@ -212,17 +212,17 @@ protected:
     }
     // Runs the queued model loads and places what arrived.
     static void settle() {
-        kit::call(game::ProcessAssetLoadQueue, gr::load_queue, 1);
+        kit::call(game::ProcessAssetLoadQueue, game::mem::load_queue, 1);
         kit::call(game::FinishSectionLoads);
     }
-    static uint32_t slot(uint32_t x, uint32_t z) { return gr::slots + 96 * x + 32 * z; }
+    static uint32_t slot(uint32_t x, uint32_t z) { return game::mem::section_grid_slots + 96 * x + 32 * z; }
     static uint32_t item(uint32_t s) { return kit::r32(s + gr::sl_item); }
     static uint32_t record(uint32_t s) { return item(s) == 0 ? 0 : item(s) + 8; }
     // The asset ids of the queued loads and the words they fill.
     static std::vector<std::pair<uint32_t, uint32_t>> queued() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t i = 0, n = kit::r16(gr::load_queue + q::load_count); i < n; i++) {
-            const uint32_t e = gr::load_queue + q::load_entry_size * i;
+        for (uint32_t i = 0, n = kit::r16(game::mem::load_queue + q::load_count); i < n; i++) {
+            const uint32_t e = game::mem::load_queue + q::load_entry_size * i;
             out.push_back({kit::r32(e + q::load_destination), kit::r32(e + q::load_id)});
         }
         return out;
@@ -230,8 +230,8 @@ protected:
     // The objects handed to the free queue: {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> freed() {
         std::vector<std::pair<uint32_t, uint16_t>> out;
-        for (uint32_t i = 0, n = kit::r16(wd::free_queue + q::free_count); i < n; i++)
-            out.push_back({kit::r32(wd::free_queue + 8 * i), kit::r16(wd::free_queue + 8 * i + 4)});
+        for (uint32_t i = 0, n = kit::r16(game::mem::far_cells_free_queue + q::free_count); i < n; i++)
+            out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }
     std::vector<uint32_t> args_of(const std::string& name, std::size_t i = 0) const {

@@ -5,6 +5,7 @@
 #include "fuzz.h"
 #include "objects/objects.h"
 #include "sections_fixture.h"
+#include "memory/memory.h"
 
 namespace sectiontest {
 namespace {
@@ -20,7 +21,7 @@ TEST_F(GridTest, CrossingKeepsTwoColumnsLoadsTheNewOneAndReleasesTheOld) {
     EXPECT_EQ(kit::r32(slot(1, 1) + gr::sl_serial), 0u);
     EXPECT_EQ(kit::r32(slot(2, 2) + gr::sl_serial), 8u);
     EXPECT_NE(kit::r32(slot(1, 1) + gr::sl_ground), 0u);
-    EXPECT_EQ(kit::r32(gr::current_map), record(slot(1, 1)));
+    EXPECT_EQ(kit::r32(game::mem::current_map), record(slot(1, 1)));
     EXPECT_EQ(queued().size(), 8u + 2u);  // eight grounds, two seconds of x 5 (the centre's is made)
     settle();
 
@@ -36,8 +37,8 @@ TEST_F(GridTest, CrossingKeepsTwoColumnsLoadsTheNewOneAndReleasesTheOld) {
     rec().clear();
     load(6, 7);
 
-    EXPECT_EQ(kit::rs16(gr::centre_x), 6);
-    EXPECT_EQ(kit::rs16(gr::centre_z), 7);
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_x), 6);
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_z), 7);
     for (uint32_t x = 0; x < 2; x++)
         for (uint32_t z = 0; z < 3; z++) {
             SCOPED_TRACE("slot " + std::to_string(x) + ", " + std::to_string(z));
@@ -62,12 +63,12 @@ TEST_F(GridTest, CrossingKeepsTwoColumnsLoadsTheNewOneAndReleasesTheOld) {
         want_queue.push_back({s + gr::sl_second, static_cast<uint32_t>(second_)});
     }
     EXPECT_EQ(queued(), want_queue);
-    EXPECT_EQ(kit::r32(gr::current_map), record(slot(1, 1)));
-    EXPECT_EQ(kit::r32(gr::current_map_copy), record(slot(1, 1)));
+    EXPECT_EQ(kit::r32(game::mem::current_map), record(slot(1, 1)));
+    EXPECT_EQ(kit::r32(game::mem::section_grid_current_map_copy), record(slot(1, 1)));
     // x 4 released: groups and sounds by serial, its models to the free queue.
     std::vector<std::pair<uint32_t, uint16_t>> want_freed;
     for (uint32_t z = 0; z < 3; z++) {
-        EXPECT_EQ(args_of("ReleaseSectionGroups", z), (std::vector<uint32_t>{gr::groups, before[0][z].serial}));
+        EXPECT_EQ(args_of("ReleaseSectionGroups", z), (std::vector<uint32_t>{game::mem::map_object_groups, before[0][z].serial}));
         EXPECT_EQ(args_of("StopSoundsOfKey", z).at(1), before[0][z].serial);
         want_freed.push_back({before[0][z].ground, 1});
     }
@@ -76,9 +77,9 @@ TEST_F(GridTest, CrossingKeepsTwoColumnsLoadsTheNewOneAndReleasesTheOld) {
     // Each loaded record registered its contents with its serial and grid code.
     for (uint32_t z = 0; z < 3; z++) {
         EXPECT_EQ(args_of("PlayVoiceSamples", z),
-                  (std::vector<uint32_t>{wd::sound_manager, record(slot(2, z)), 9u + z, 0x20u + z}));
+                  (std::vector<uint32_t>{game::mem::sound_manager, record(slot(2, z)), 9u + z, 0x20u + z}));
         EXPECT_EQ(args_of("SpawnSectionGroups", z),
-                  (std::vector<uint32_t>{gr::groups, record(slot(2, z)), 9u + z, 0x20u + z}));
+                  (std::vector<uint32_t>{game::mem::map_object_groups, record(slot(2, z)), 9u + z, 0x20u + z}));
     }
 }
 
@@ -99,7 +100,7 @@ TEST_F(GridTest, SlotsOutsideTheTableStayResetAndLoadNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
         kit::call(game::ResetSectionSlots);
-        kit::call(game::InitAssetLoadQueue, gr::load_queue);
+        kit::call(game::InitAssetLoadQueue, game::mem::load_queue);
         load(c.x, c.z);
         for (const auto& [x, z] : c.outside) {
             const uint32_t s = slot(x, z);
@@ -110,7 +111,7 @@ TEST_F(GridTest, SlotsOutsideTheTableStayResetAndLoadNothing) {
         }
         uint32_t grounds = 0;
         for (const auto& [destination, id] : queued()) {
-            const uint32_t field = (destination - gr::slots) % gr::slot_size;
+            const uint32_t field = (destination - game::mem::section_grid_slots) % gr::slot_size;
             grounds += field == gr::sl_ground ? 1 : 0;
             for (const auto& [x, z] : c.outside) EXPECT_NE(destination - field, slot(x, z));
         }
@@ -172,8 +173,8 @@ TEST_F(GridTest, AHiddenNeighbourBitReleasesThatNeighbour) {
     // Neighbour pair k names slot k in grid order, the centre skipped.
     const std::pair<uint16_t, uint16_t> pairs[8] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
     for (uint32_t k = 0; k < 8; k++) {
-        kit::w16(gr::neighbours + 4 * k, pairs[k].first);
-        kit::w16(gr::neighbours + 4 * k + 2, pairs[k].second);
+        kit::w16(game::mem::section_grid_neighbours + 4 * k, pairs[k].first);
+        kit::w16(game::mem::section_grid_neighbours + 4 * k + 2, pairs[k].second);
     }
     add_section(5, 7, SectionDesc{0x41, {}, {}, 0});  // hides neighbours 0 and 6
     add_area(3, 6, 6, 8);
@@ -197,7 +198,7 @@ TEST_F(GridTest, AHiddenNeighbourBitReleasesThatNeighbour) {
     }
     // The old x 3 column, then the loaded hidden neighbour with its groups and sounds.
     ASSERT_EQ(count("ReleaseSectionGroups"), 4u);
-    EXPECT_EQ(args_of("ReleaseSectionGroups", 3), (std::vector<uint32_t>{gr::groups, 4}));
+    EXPECT_EQ(args_of("ReleaseSectionGroups", 3), (std::vector<uint32_t>{game::mem::map_object_groups, 4}));
 }
 
 TEST_F(GridTest, Flag1399SwapsTwoGroundModels) {
@@ -246,20 +247,20 @@ TEST_F(GridTest, ACentreWithoutIdsWritesItsTextAndStops) {
         {"in a fight on the map", 0, true, wd::mode_fight, 21, 'U'},
     };
     const uint32_t leader = make_actor(12.5f, 3.0f, -7.25f), fighter = make_actor(-4.0f, 0.0f, 30.5f);
-    kit::w32(wd::field_state, leader);
+    kit::w32(game::mem::field_state, leader);
     const uint32_t fight = kit::alloc(0x40), combatant = kit::alloc(0x40);
-    kit::w32(gr::fight_record, fight);
+    kit::w32(game::mem::combat_record, fight);
     kit::w32(fight + gr::fr_acting, combatant);
     kit::w8(combatant + gr::cb_slot, 3);
-    kit::w32(gr::combatants + 12, fighter);
-    kit::w16(gr::map_id, static_cast<uint16_t>(-2));
+    kit::w32(game::mem::combat_actor_table + 12, fighter);
+    kit::w16(game::mem::section_grid_map_id, static_cast<uint16_t>(-2));
     rec().at(0x800C2F80, "sprintf", 9);
     const int32_t record_id = cart_.add(kSectionKind, section_record({}));
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w8(wd::mode, c.mode);
+        kit::w8(game::mem::game_mode, c.mode);
         kit::call(game::ResetSectionSlots);
         set_table(c.x, 4, c.ground, c.record ? record_id : 0, 0);
         const auto stop = kit::crashed([&] { kit::call(game::LoadMapSection, c.x, 4); });
@@ -273,8 +274,8 @@ TEST_F(GridTest, ACentreWithoutIdsWritesItsTextAndStops) {
             std::memcpy(&d, &bits, 8);
             return d;
         };
-        EXPECT_EQ(args[0], gr::crash_text);
-        EXPECT_EQ(args[1], gr::crash_format);
+        EXPECT_EQ(args[0], game::mem::text_buffer);
+        EXPECT_EQ(args[1], game::mem::section_grid_crash_format);
         EXPECT_EQ(as_double(args[2], args[3]), static_cast<double>(x));
         EXPECT_EQ(as_double(args[4], args[5]), static_cast<double>(z));
         EXPECT_EQ(static_cast<int32_t>(args[6]), -2);
@@ -285,7 +286,7 @@ TEST_F(GridTest, ACentreWithoutIdsWritesItsTextAndStops) {
 }
 
 TEST_F(GridTest, HeapGateComparesFreeMemoryThenTheLargestBlock) {
-    kit::w8(game::heap::largest_stale, 1);  // the cache is made when first asked
+    kit::w8(game::mem::largest_stale, 1);  // the cache is made when first asked
     const uint32_t free_bytes = kit::call(game::HeapGetFree).u32(), largest = kit::call(game::HeapLargestFree).u32();
     ASSERT_GT(largest, 0u);
     struct Case {
@@ -304,23 +305,23 @@ TEST_F(GridTest, HeapGateComparesFreeMemoryThenTheLargestBlock) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
             for (uint32_t k = 0; k < 5; k++) {
-                kit::w32(gr::free_minima + 4 * k, k == kind ? c.min_free : 0);
-                kit::w32(gr::block_minima + 4 * k, k == kind ? c.min_block : 0);
+                kit::w32(game::mem::section_grid_free_minima + 4 * k, k == kind ? c.min_free : 0);
+                kit::w32(game::mem::section_grid_block_minima + 4 * k, k == kind ? c.min_block : 0);
             }
-            kit::w16(wd::streaming_hold, c.hold);
-            kit::w16(gr::heap_short, 0);
+            kit::w16(game::mem::streaming_hold, c.hold);
+            kit::w16(game::mem::section_grid_heap_short, 0);
             EXPECT_EQ(kit::call(game::HeapHasRoomFor, kind).u32(), c.room);
-            EXPECT_EQ(kit::r16(gr::heap_short), c.room ? 0 : 1);
+            EXPECT_EQ(kit::r16(game::mem::section_grid_heap_short), c.room ? 0 : 1);
         }
 }
 
 TEST_F(GridTest, RefusedNeighbourModelsAreNotQueuedButTheCentresAreMade) {
     add_area(4, 6, 6, 8);
-    for (uint32_t k = 0; k < 5; k++) kit::w32(gr::free_minima + 4 * k, 0xFFFFFFFFu);
-    for (uint32_t k = 0; k < 5; k++) kit::w32(gr::block_minima + 4 * k, 0xFFFFFFFFu);
+    for (uint32_t k = 0; k < 5; k++) kit::w32(game::mem::section_grid_free_minima + 4 * k, 0xFFFFFFFFu);
+    for (uint32_t k = 0; k < 5; k++) kit::w32(game::mem::section_grid_block_minima + 4 * k, 0xFFFFFFFFu);
     load(5, 7);
     EXPECT_TRUE(queued().empty());
-    EXPECT_EQ(kit::r16(gr::heap_short), 1);
+    EXPECT_EQ(kit::r16(game::mem::section_grid_heap_short), 1);
     EXPECT_NE(kit::r32(slot(1, 1) + gr::sl_ground), 0u);
     EXPECT_NE(kit::r32(slot(1, 1) + gr::sl_second), 0u);
     EXPECT_NE(item(slot(0, 0)), 0u);  // the records load all the same
@@ -329,7 +330,7 @@ TEST_F(GridTest, RefusedNeighbourModelsAreNotQueuedButTheCentresAreMade) {
 TEST_F(GridTest, ArrivedModelsArePlacedOnceByTheirGridCode) {
     add_area(4, 6, 6, 8);
     load(5, 7);
-    kit::call(game::ProcessAssetLoadQueue, gr::load_queue, 1);
+    kit::call(game::ProcessAssetLoadQueue, game::mem::load_queue, 1);
     kit::call(game::FinishSectionLoads);
     for (uint32_t x = 0; x < 3; x++)
         for (uint32_t z = 0; z < 3; z++) {
@@ -352,12 +353,12 @@ TEST_F(GridTest, ArrivedModelsArePlacedOnceByTheirGridCode) {
     EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x30), 1.5f);
     EXPECT_EQ(count("PlayVoiceSamples"), 0u);
     // With the sound flag every loaded section registers its sounds again, once.
-    kit::w16(gr::sounds_again, 1);
+    kit::w16(game::mem::section_grid_sounds_again, 1);
     kit::call(game::FinishSectionLoads);
     EXPECT_EQ(count("PlayVoiceSamples"), 9u);
     EXPECT_EQ(args_of("PlayVoiceSamples", 0),
-              (std::vector<uint32_t>{wd::sound_manager, record(slot(0, 0)), kit::r32(slot(0, 0) + gr::sl_serial), 0x00}));
-    EXPECT_EQ(kit::r16(gr::sounds_again), 0);
+              (std::vector<uint32_t>{game::mem::sound_manager, record(slot(0, 0)), kit::r32(slot(0, 0) + gr::sl_serial), 0x00}));
+    EXPECT_EQ(kit::r16(game::mem::section_grid_sounds_again), 0);
     // A code outside the grid sets the model up but leaves its place.
     kit::call(game::PlaceSectionModel, model, 0x23);
     EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x30), 0.0f) << "the identity's translation";
@@ -393,8 +394,8 @@ TEST_F(GridTest, SavedIndicesOffTheTableEndInTheCentresCheck) {
             EXPECT_EQ(count("sprintf"), 1u);
         }
         kit::call(game::FreeAllMapSections);
-        kit::call(game::InitAssetLoadQueue, gr::load_queue);
-        kit::call(game::func_800CC1B4, wd::free_queue);
+        kit::call(game::InitAssetLoadQueue, game::mem::load_queue);
+        kit::call(game::func_800CC1B4, game::mem::far_cells_free_queue);
     }
 }
 

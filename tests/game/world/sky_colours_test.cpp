@@ -5,6 +5,7 @@
 #include "sky_fixture.h"
 
 #include <algorithm>
+#include "memory/memory.h"
 
 namespace {
 
@@ -30,28 +31,28 @@ std::vector<std::array<uint8_t, 3>> host_rows(const std::vector<uint8_t>& p1, co
         return static_cast<float>(p[4 * (12 * row + col) + ch]);
     };
     float h = 2.0f * in.haze;
-    if (c32(sk::haze_limit) < h) h = c32(sk::haze_limit);
+    if (c32(game::mem::sky_haze_limit) < h) h = c32(game::mem::sky_haze_limit);
     float m[3];
-    for (int ch = 0; ch < 3; ch++) m[ch] = static_cast<float>(in.light_c[ch]) / c32(sk::haze_divisor) * h;
+    for (int ch = 0; ch < 3; ch++) m[ch] = static_cast<float>(in.light_c[ch]) / c32(game::mem::sky_haze_divisor) * h;
     int n = static_cast<int16_t>(200 - static_cast<int32_t>(in.shift));
     if (n < 0) return {};
     if (n > 199) n = 199;
     const int start = 200 - n;
-    const float u = in.t * c32(sk::row_time);
+    const float u = in.t * c32(game::mem::sky_row_time);
     const int c = static_cast<int16_t>(static_cast<int32_t>(u)) % 12, c2 = (c + 1) % 12;
     const float fc = u - static_cast<float>(c);
     std::vector<std::array<uint8_t, 3>> out;
     for (int i = 0; i < n; i++) {
-        const float y = c32(sk::line_scale) * (static_cast<float>(i + start) / c32(sk::line_divisor));
+        const float y = c32(game::mem::sky_line_scale) * (static_cast<float>(i + start) / c32(game::mem::sky_line_divisor));
         const int r = static_cast<int32_t>(y);
         const float fr = y - static_cast<float>(r);
         std::array<uint8_t, 3> px{};
         for (int ch = 0; ch < 3; ch++) {
-            const float d = c32(sk::divisor_1), db = ch == 2 ? c32(sk::divisor_1_blue) : d;
+            const float d = c32(game::mem::sky_divisor_1), db = ch == 2 ? c32(game::mem::sky_divisor_1_blue) : d;
             float v = lerp(lerp(T(p1, r, c, ch) / d, T(p1, r + 1, c, ch) / d, fr),
                            lerp(T(p1, r, c2, ch) / db, T(p1, r + 1, c2, ch) / db, fr), fc);
             if (in.fade > 0) {
-                const float e = c32(sk::divisor_2);
+                const float e = c32(game::mem::sky_divisor_2);
                 const float v2 = lerp(lerp(T(*p2, r, c, ch) / e, T(*p2, r + 1, c, ch) / e, fr),
                                       lerp(T(*p2, r, c2, ch) / e, T(*p2, r + 1, c2, ch) / e, fr), fc);
                 v = lerp(v, v2, in.fade);
@@ -59,11 +60,11 @@ std::vector<std::array<uint8_t, 3>> host_rows(const std::vector<uint8_t>& p1, co
             if (in.flash != 0 || h != 0) {
                 if (in.flash != 0) v = v + in.flash;
                 if (h != 0) v = lerp(v, m[ch], h);
-                v = std::min(std::max(v, 0.0f), c32(sk::row_ceiling));
+                v = std::min(std::max(v, 0.0f), c32(game::mem::sky_row_ceiling));
             }
-            if (in.brightness < c32(sk::dim_below)) v = v * in.brightness;
-            if (in.blend < c32(sk::dim_below)) v = v * in.blend;
-            px[ch] = host_byte(v * c32(sk::row_scales + 8 * ch));
+            if (in.brightness < c32(game::mem::sky_dim_below)) v = v * in.brightness;
+            if (in.blend < c32(game::mem::sky_dim_below)) v = v * in.blend;
+            px[ch] = host_byte(v * c32(game::mem::sky_row_scales + 8 * ch));
         }
         out.push_back(px);
     }
@@ -73,7 +74,7 @@ std::vector<std::array<uint8_t, 3>> host_rows(const std::vector<uint8_t>& p1, co
 // Band `row` of the pictures at time t (0..1 scale).
 std::array<float, 3> host_band(const std::vector<uint8_t>& p1, const std::vector<uint8_t>& p2, float t, float fade,
                                int row) {
-    const float u = t * c32(sk::band_time), d = c32(sk::band_divisor);
+    const float u = t * c32(game::mem::sky_band_time), d = c32(game::mem::sky_band_divisor);
     const int c = static_cast<int16_t>(static_cast<int32_t>(u)) % 12, c2 = (c + 1) % 12;
     const float fc = u - static_cast<float>(c);
     auto T = [&](const std::vector<uint8_t>& p, int col, int ch) { return static_cast<float>(p[4 * (12 * row + col) + ch]) / d; };
@@ -90,7 +91,7 @@ std::array<std::array<uint8_t, 3>, 5> host_lights(const std::vector<uint8_t>& p1
                                                   float t, float fade, float flash_term, float g, float s) {
     std::array<std::array<float, 3>, 5> b{};
     for (int k = 0; k < 5; k++) b[k] = host_band(p1, p2, t, fade, 32 + k);
-    const double d1 = kit::rf64(sk::ambient_scale), d2 = kit::rf64(sk::ambient_offset);
+    const double d1 = kit::rf64(game::mem::sky_ambient_scale), d2 = kit::rf64(game::mem::sky_ambient_offset);
     float amb1 = static_cast<float>(static_cast<double>(b[0][0]) * d1 + d2 + static_cast<double>(flash_term));
     float amb2 = static_cast<float>(static_cast<double>(b[0][1]) * d1 + d2 + static_cast<double>(flash_term));
     for (const float k : {g, s}) {
@@ -99,11 +100,11 @@ std::array<std::array<uint8_t, 3>, 5> host_lights(const std::vector<uint8_t>& p1
         amb1 = amb1 * k;
         amb2 = amb2 * k;
     }
-    const float w = static_cast<float>(kit::rf64(sk::band_weight) * static_cast<double>(g) * static_cast<double>(s));
+    const float w = static_cast<float>(kit::rf64(game::mem::sky_band_weight) * static_cast<double>(g) * static_cast<double>(s));
     std::array<std::array<uint8_t, 3>, 5> out{};
     for (int ch = 0; ch < 3; ch++) {
-        const float a = std::min(std::max(b[1][ch] * w + amb1, 0.0f), c32(sk::ceiling_a));
-        const float bb = std::min(std::max(b[1][ch] * w + amb2, 0.0f), c32(sk::ceiling_b));
+        const float a = std::min(std::max(b[1][ch] * w + amb1, 0.0f), c32(game::mem::sky_ceiling_a));
+        const float bb = std::min(std::max(b[1][ch] * w + amb2, 0.0f), c32(game::mem::sky_ceiling_b));
         const float v[5] = {a, bb, b[2][ch], b[3][ch], b[4][ch]};
         for (int k = 0; k < 5; k++) out[k][ch] = host_byte(v[k] * c32(sk::light_scales[k] + 8 * ch));
     }
@@ -123,10 +124,10 @@ protected:
     }
     // Plants the inputs that live in memory and computes the lines.
     uint32_t compute(const Inputs& in, uint32_t p2) {
-        kit::wf32(sk::haze, in.haze);
-        kit::wf32(wd::fade_level, in.brightness);
-        kit::wf32(sk::state + sk::s_blend, in.blend);
-        for (int ch = 0; ch < 3; ch++) kit::w8(sk::state + sk::s_light_c + ch, in.light_c[ch]);
+        kit::wf32(game::mem::hud_daylight, in.haze);
+        kit::wf32(game::mem::fade_level, in.brightness);
+        kit::wf32(game::mem::sky_state + sk::s_blend, in.blend);
+        for (int ch = 0; ch < 3; ch++) kit::w8(game::mem::sky_state + sk::s_light_c + ch, in.light_c[ch]);
         return kit::call(game::ComputeSkyRows, texels_[0], p2, bits(in.shift), bits(in.t), bits(in.fade), rows_,
                          bits(in.flash))
             .u32();
@@ -182,7 +183,7 @@ TEST_F(SkyColoursTest, LinesMatchTheHostReferenceBitForBit) {
 }
 
 TEST_F(SkyColoursTest, WithoutHazeAndFlashTheClampIsLeftOut) {
-    kit::wf32(sk::row_ceiling, 0.5f);
+    kit::wf32(game::mem::sky_row_ceiling, 0.5f);
     Inputs in;
     const uint32_t n = compute(in, 0);
     uint8_t most = 0;
@@ -232,8 +233,8 @@ TEST_F(SkyColoursTest, NoFadeNeverReadsPictureTwoAndAFadeWithoutItStops) {
 }
 
 TEST_F(SkyColoursTest, LightsMatchTheHostReferenceWithAlpha255AndOnlyAAndBClamped) {
-    kit::wf32(sk::ceiling_a, 0.3f);
-    kit::wf32(sk::ceiling_b, 0.2f);
+    kit::wf32(game::mem::sky_ceiling_a, 0.3f);
+    kit::wf32(game::mem::sky_ceiling_b, 0.2f);
     const uint32_t lights = kit::alloc(20);
     struct Case {
         float t, fade, flash, g, s;
@@ -241,8 +242,8 @@ TEST_F(SkyColoursTest, LightsMatchTheHostReferenceWithAlpha255AndOnlyAAndBClampe
     for (const Case c : {Case{7.0f, 0.0f, 0.0f, 1.0f, 1.0f}, Case{23.0f, 0.4f, -0.2f, 0.8f, 0.6f},
                          Case{15.5f, 0.9f, 0.05f, 0.3f, 1.0f}}) {
         SCOPED_TRACE(c.t);
-        kit::wf32(wd::fade_level, c.g);
-        kit::wf32(sk::state + sk::s_blend, c.s);
+        kit::wf32(game::mem::fade_level, c.g);
+        kit::wf32(game::mem::sky_state + sk::s_blend, c.s);
         for (uint32_t i = 0; i < 20; i++) kit::w8(lights + i, 0);
         kit::call(game::ComputeSkyLight, texels_[0], texels_[1], bits(c.t), bits(c.fade), lights, lights + 4,
                   lights + 8, lights + 12, lights + 16, bits(c.flash));
@@ -253,8 +254,8 @@ TEST_F(SkyColoursTest, LightsMatchTheHostReferenceWithAlpha255AndOnlyAAndBClampe
         }
     }
     // With full brightness light C to E carry bytes above light A's and B's ceilings.
-    kit::wf32(wd::fade_level, 1.0f);
-    kit::wf32(sk::state + sk::s_blend, 1.0f);
+    kit::wf32(game::mem::fade_level, 1.0f);
+    kit::wf32(game::mem::sky_state + sk::s_blend, 1.0f);
     kit::call(game::ComputeSkyLight, texels_[0], texels_[1], bits(7.0f), bits(0.0f), lights, lights + 4, lights + 8,
               lights + 12, lights + 16, bits(0.0f));
     uint8_t high = 0;

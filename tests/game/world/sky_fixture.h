@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "../engine_fixture.h"
-#include "abi.h"
+#include "memory/prelude.h"
 #include "sky_constants.h"
 #include "heap/heap.h"
 #include "hooks/hooks.h"
 #include "random/random.h"
 #include "video/video.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace skytest {
-
 
 inline uint32_t bits(float f) { return game::abi::float_bits(f); }
 
@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         game::hooks::reset();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         plant_sky_constants();
         for (uint32_t p = 0; p < 2; p++) {
@@ -54,7 +54,7 @@ protected:
                         kit::w8(texels_[p] + 4 * (12 * row + col) + ch, texel_byte(p, row, col, ch));
         }
         clock_ = kit::alloc(64);
-        kit::w32(wd::clock_record, clock_);
+        kit::w32(game::mem::clock_record, clock_);
         g_time = &time_of_day_;
         plant_doubles();
     }
@@ -77,7 +77,7 @@ protected:
         rec().at(kFreeImage, "free", 1);
         rec().at(kRect, "rect", 9, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
         rec().at(kBeginImages, "begin", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
-        rec().at(sk::get_time_of_day, "time", 1, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::GetTimeOfDay, "time", 1, [](uint8_t*, recomp_context* ctx) {
             recomp::set_fpr_float(ctx, 0, *g_time);
             return 0u;
         });
@@ -86,8 +86,8 @@ protected:
 
     // A picture index's image item as the load double made it.
     static uint32_t picture_id(uint32_t index) { return kFirstImageId + index; }
-    static int16_t slot_index(uint32_t slot) { return kit::rs16(sk::state + slot + sk::ps_index); }
-    static uint32_t slot_image(uint32_t slot) { return kit::r32(sk::state + slot + sk::ps_image); }
+    static int16_t slot_index(uint32_t slot) { return kit::rs16(game::mem::sky_state + slot + sk::ps_index); }
+    static uint32_t slot_image(uint32_t slot) { return kit::r32(game::mem::sky_state + slot + sk::ps_image); }
     std::vector<uint32_t> loads() const {
         std::vector<uint32_t> ids;
         for (const auto& c : rec_->calls_of("load")) ids.push_back(c.args[0]);

@@ -8,6 +8,7 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -20,17 +21,17 @@ protected:
         kit::call(game::SetUpSky, kind, picture, bits(0.0f));
         rec_->clear();
     }
-    static int16_t kind() { return kit::rs16(sk::state + sk::s_kind); }
-    static float fade_step() { return kit::rf32(sk::state + sk::s_fade_step); }
-    static uint32_t rows() { return kit::r32(sk::state + sk::s_rows); }
+    static int16_t kind() { return kit::rs16(game::mem::sky_state + sk::s_kind); }
+    static float fade_step() { return kit::rf32(game::mem::sky_state + sk::s_fade_step); }
+    static uint32_t rows() { return kit::r32(game::mem::sky_state + sk::s_rows); }
 };
 
 TEST_F(SkyStateTest, InitSkyLeavesABlackSkyWithoutPicturesAndTheBlendAtItsStart) {
-    kit::wf32(sk::blend_start, 0.75f);
+    kit::wf32(game::mem::sky_blend_start, 0.75f);
     kit::call(0x8001C17Cu);  // the boot's call
     EXPECT_EQ(kind(), sk::kind_black);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_blend), 0.75f);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_blend_target), 0.75f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend), 0.75f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_target), 0.75f);
     EXPECT_EQ(rows(), 0u);
     EXPECT_TRUE(loads().empty());
     EXPECT_EQ(frees(), 0u);
@@ -41,7 +42,7 @@ TEST_F(SkyStateTest, AnOpenSkyFromABlackOneSwitchesAtOnce) {
     kit::call(game::SetUpSky, sk::kind_open, 5, bits(600.0f));
     EXPECT_EQ(kind(), sk::kind_open);
     EXPECT_EQ(slot_index(sk::s_current), 5);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_current + sk::ps_texels), texels_[1]);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_current + sk::ps_texels), texels_[1]);
     EXPECT_EQ(slot_image(sk::s_next), 0u);
     EXPECT_EQ(fade_step(), 0.0f);
     EXPECT_NE(rows(), 0u) << "the row buffer comes with the first open sky";
@@ -58,7 +59,7 @@ TEST_F(SkyStateTest, AnotherPictureOfTheSameKindCrossFadesOrSwitchesByItsFrames)
                          Case{4, 4, 4, 120.0f, true}, Case{3, 0, 3, 600.0f, false}}) {
         SCOPED_TRACE(testing::Message() << c.from_kind << " with " << c.from_picture << " -> " << c.to_kind << " over "
                                         << c.frames);
-        kit::wf32(sk::fade_numerator, 3.0f);
+        kit::wf32(game::mem::sky_fade_numerator, 3.0f);
         sky(sk::kind_black, 0);
         sky(c.from_kind, c.from_picture);
         const uint32_t old_image = slot_image(sk::s_current);
@@ -87,10 +88,10 @@ TEST_F(SkyStateTest, TheSameKindAndPictureOnlyStopsTheFade) {
     sky(sk::kind_black, 0);
     sky(sk::kind_open, 3);
     kit::call(game::SetUpSky, sk::kind_open, 6, bits(600.0f));
-    kit::wf32(sk::state + sk::s_fade_position, 0.25f);
+    kit::wf32(game::mem::sky_state + sk::s_fade_position, 0.25f);
     rec_->clear();
     kit::call(game::SetUpSky, sk::kind_open, 3, bits(600.0f));
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_fade_position), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_position), 0.0f);
     EXPECT_EQ(fade_step(), 0.0f);
     EXPECT_EQ(slot_index(sk::s_next), 6) << "next stays loaded";
     EXPECT_TRUE(rec_->calls().empty());
@@ -134,21 +135,21 @@ TEST_F(SkyStateTest, PictureZeroIntoAnEmptySlotLoadsNothingButReplacesALoadedOne
 }
 
 TEST_F(SkyStateTest, ResetSkyClearsLightsAToCAndAsksTheFrameToKeepThemClear) {
-    for (uint32_t l = sk::s_light_a; l <= sk::s_light_e; l += 4) kit::w32(sk::state + l, 0x11223344);
+    for (uint32_t l = sk::s_light_a; l <= sk::s_light_e; l += 4) kit::w32(game::mem::sky_state + l, 0x11223344);
     kit::call(game::ResetSky);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_a), 0u);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_b), 0u);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_c), 0u);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_d), 0x11223344u);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_e), 0x11223344u);
-    EXPECT_EQ(kit::r32(sk::reset_request), 1u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_c), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_d), 0x11223344u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_e), 0x11223344u);
+    EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 1u);
 }
 
 TEST_F(SkyStateTest, SetSkyBlendStepsFromTheBlendOfTheMoment) {
-    kit::wf32(sk::state + sk::s_blend, 0.5f);
+    kit::wf32(game::mem::sky_state + sk::s_blend, 0.5f);
     kit::call(game::SetSkyBlend, 0.25f, 50.0f);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_blend_target), 0.25f);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_blend_step), (0.25f - 0.5f) / 50.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_target), 0.25f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_step), (0.25f - 0.5f) / 50.0f);
 }
 
 // ---- The sky's frame ----
@@ -160,13 +161,13 @@ protected:
         SkyStateTest::SetUp();
         dl_ = kit::alloc(0x4000);
         // Looking straight ahead: the eye level with the aim point.
-        kit::wf32(sk::eye, 0.0f), kit::wf32(sk::eye + 4, 5.0f), kit::wf32(sk::eye + 8, 10.0f);
-        kit::wf32(sk::aim, 0.0f), kit::wf32(sk::aim + 4, 5.0f), kit::wf32(sk::aim + 8, 0.0f);
-        kit::wf32(game::objects::vec3_min_divisor, 0.001f);
+        kit::wf32(game::mem::camera_rig, 0.0f), kit::wf32(game::mem::camera_rig + 4, 5.0f), kit::wf32(game::mem::camera_rig + 8, 10.0f);
+        kit::wf32(game::mem::sky_aim, 0.0f), kit::wf32(game::mem::sky_aim + 4, 5.0f), kit::wf32(game::mem::sky_aim + 8, 0.0f);
+        kit::wf32(game::mem::vec3_min_divisor, 0.001f);
         doubles_.replace(game::sinf, [](uint8_t*, recomp_context* ctx) {
             recomp::set_fpr_float(ctx, 0, std::sin(recomp::fpr_float(ctx, 12)));
         });
-        kit::w32(game::world::random_state, 0x12345678);
+        kit::w32(game::mem::random_state, 0x12345678);
     }
     uint32_t update(int16_t frames = 1) { return kit::call(game::UpdateSky, dl_, frames).u32(); }
     std::vector<kit::Call> rects() const { return rec_->calls_of("rect"); }
@@ -180,31 +181,31 @@ protected:
 TEST_F(SkyFrameTest, WithoutAStormNoRandomNumberIsDrawnAndNoLightningStrikes) {
     sky(sk::kind_open, 1);
     storm(clock_, 0.0f);
-    kit::w16(sk::lightning_counter, 19);  // counts on to 0
+    kit::w16(game::mem::sky_lightning_counter, 19);  // counts on to 0
     update();
-    EXPECT_EQ(kit::r32(game::world::random_state), 0x12345678u);
+    EXPECT_EQ(kit::r32(game::mem::random_state), 0x12345678u);
     EXPECT_TRUE(rec_->calls_of("sound").empty());
-    EXPECT_EQ(kit::rs16(sk::lightning_counter), 0);
+    EXPECT_EQ(kit::rs16(game::mem::sky_lightning_counter), 0);
 }
 
 TEST_F(SkyFrameTest, AStormDrawsOneNumberEveryFrameButStrikesOnlyOnCounterZero) {
     sky(sk::kind_open, 1);
     storm(clock_, 1.0f);
-    kit::wf64(sk::chance_factor, 2.0);  // 2 x 1 is above any number below 1: only the counter holds it
-    kit::w16(sk::lightning_counter, 4);
+    kit::wf64(game::mem::sky_chance_factor, 2.0);  // 2 x 1 is above any number below 1: only the counter holds it
+    kit::w16(game::mem::sky_lightning_counter, 4);
     const uint32_t copy = kit::alloc(8);
     kit::w32(copy, 0x12345678);
     kit::call(game::RandomFloatBetween, copy, bits(0.0f), bits(1.0f));
     update();
-    EXPECT_EQ(kit::r32(game::world::random_state), kit::r32(copy)) << "exactly one number drawn";
+    EXPECT_EQ(kit::r32(game::mem::random_state), kit::r32(copy)) << "exactly one number drawn";
     EXPECT_TRUE(rec_->calls_of("sound").empty());
-    EXPECT_EQ(kit::rs16(sk::lightning_counter), 5);
+    EXPECT_EQ(kit::rs16(game::mem::sky_lightning_counter), 5);
 }
 
 TEST_F(SkyFrameTest, ALightningFrameIsWhiteWithThunder) {
     constexpr uint32_t kValue[4] = {240, 360, 420, 360};
-    kit::wf32(sk::effect_volume, 0.8f);
-    kit::wf64(sk::chance_factor, 2.0);  // always above a number below 1
+    kit::wf32(game::mem::effect_volume, 0.8f);
+    kit::wf64(game::mem::sky_chance_factor, 2.0);  // always above a number below 1
     static uint32_t roll = 0;
     rec().at(kRandomUnsigned, "roll", 3, [](uint8_t*, recomp_context*) { return roll; });
     for (uint32_t n = 0; n < 4; n++) {
@@ -213,58 +214,58 @@ TEST_F(SkyFrameTest, ALightningFrameIsWhiteWithThunder) {
         sky(sk::kind_black, 0);
         sky(sk::kind_open, 1);
         storm(clock_, 1.0f);
-        kit::w16(sk::lightning_counter, 19);
+        kit::w16(game::mem::sky_lightning_counter, 19);
         update();
         ASSERT_EQ(rects().size(), 1u) << "no gradient on a lightning frame";
         EXPECT_EQ(tail(rects()[0]), rect_args(0, 240, 255, 255, 255, 0));
-        EXPECT_EQ(kit::r32(sk::state + sk::s_light_a), 0xFFFFFFFFu);
-        EXPECT_EQ(kit::r32(sk::state + sk::s_light_b), 0xFFFFFFFFu);
-        EXPECT_NE(kit::r32(sk::state + sk::s_light_c), 0xFFFFFFFFu) << "C comes from the pictures";
-        EXPECT_EQ(kit::r8(sk::state + sk::s_light_c + 3), 255);
+        EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), 0xFFFFFFFFu);
+        EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), 0xFFFFFFFFu);
+        EXPECT_NE(kit::r32(game::mem::sky_state + sk::s_light_c), 0xFFFFFFFFu) << "C comes from the pictures";
+        EXPECT_EQ(kit::r8(game::mem::sky_state + sk::s_light_c + 3), 255);
         ASSERT_EQ(rec_->calls_of("sound").size(), 1u);
         const auto s = rec_->calls_of("sound")[0].args;
-        EXPECT_EQ(s, (std::vector<uint32_t>{wd::sound_manager, 1820 + n, bits(0.0f), bits(0.8f), kValue[n], 0}));
+        EXPECT_EQ(s, (std::vector<uint32_t>{game::mem::sound_manager, 1820 + n, bits(0.0f), bits(0.8f), kValue[n], 0}));
     }
 }
 
 TEST_F(SkyFrameTest, ABlackSkyIsABlackRectangleWithGreyLights) {
     sky(sk::kind_black, 0);
-    kit::w32(sk::reset_request, 1);
+    kit::w32(game::mem::sky_reset_request, 1);
     update();
     ASSERT_EQ(rects().size(), 1u);
     EXPECT_EQ(tail(rects()[0]), rect_args(0, 240, 0, 0, 0, 0));
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_a), 0x60606060u);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_b), 0x60606060u);
-    EXPECT_EQ(kit::r32(sk::state + sk::s_light_c), 0u);
-    EXPECT_EQ(kit::r32(sk::reset_request), 1u) << "only an open or covered sky ends the request";
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), 0x60606060u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), 0x60606060u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_c), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 1u) << "only an open or covered sky ends the request";
 }
 
 TEST_F(SkyFrameTest, OtherKindsDrawNothingAndLeaveTheLightsWhiteOrClearedOnRequest) {
     for (const int16_t k : {int16_t{0}, int16_t{1}, int16_t{5}}) {
         for (const uint32_t request : {0u, 1u}) {
             SCOPED_TRACE(testing::Message() << "kind " << k << " request " << request);
-            kit::w16(sk::state + sk::s_kind, static_cast<uint16_t>(k));
-            kit::w32(sk::reset_request, request);
+            kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(k));
+            kit::w32(game::mem::sky_reset_request, request);
             rec_->clear();
             const uint32_t end = update();
             EXPECT_TRUE(rects().empty());
             EXPECT_EQ(end, dl_ + 8) << "only the image set-up";
             const uint32_t want = request ? 0u : 0xFFFFFFFFu;
-            EXPECT_EQ(kit::r32(sk::state + sk::s_light_a), want);
-            EXPECT_EQ(kit::r32(sk::state + sk::s_light_b), want);
-            EXPECT_EQ(kit::r32(sk::state + sk::s_light_c), want);
-            EXPECT_EQ(kit::r32(sk::reset_request), request);
+            EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), want);
+            EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), want);
+            EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_c), want);
+            EXPECT_EQ(kit::r32(game::mem::sky_reset_request), request);
         }
     }
 }
 
 TEST_F(SkyFrameTest, AnOpenSkyDrawsItsLinesAndCarriesTheLowestDown) {
     sky(sk::kind_open, 1);
-    kit::w32(sk::reset_request, 1);
+    kit::w32(game::mem::sky_reset_request, 1);
     update();
     const auto r = rects();
     ASSERT_EQ(r.size(), 200u) << "199 lines and the fill";
-    const uint32_t rows = kit::r32(sk::state + sk::s_rows);
+    const uint32_t rows = kit::r32(game::mem::sky_state + sk::s_rows);
     for (uint32_t i : {0u, 100u, 198u}) {
         const uint32_t w = rows + 4 * i;
         EXPECT_EQ(tail(r[i]), rect_args(i, i + 1, kit::r8(w), kit::r8(w + 1), kit::r8(w + 2), kit::r8(w + 3)));
@@ -272,14 +273,14 @@ TEST_F(SkyFrameTest, AnOpenSkyDrawsItsLinesAndCarriesTheLowestDown) {
     const uint32_t last = rows + 4 * 198;
     EXPECT_EQ(tail(r[199]), rect_args(198, 240, kit::r8(last), kit::r8(last + 1), kit::r8(last + 2), kit::r8(last + 3)));
     EXPECT_EQ(r[199].args[0], dl_ + 8 + 199 * 8) << "the fill follows the lines";
-    EXPECT_EQ(kit::r32(sk::reset_request), 0u);
-    EXPECT_EQ(kit::r8(sk::state + sk::s_light_e + 3), 255) << "lights refilled from the pictures";
+    EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 0u);
+    EXPECT_EQ(kit::r8(game::mem::sky_state + sk::s_light_e + 3), 255) << "lights refilled from the pictures";
 }
 
 TEST_F(SkyFrameTest, LookingSteeplyDownLeavesNoSkyLinesAndABlackFill) {
     sky(sk::kind_open, 1);
-    kit::wf32(sk::eye + 4, 15.0f);  // straight down: 240 x sin(1) lines below the top
-    kit::wf32(sk::eye + 8, 0.0f);
+    kit::wf32(game::mem::camera_rig + 4, 15.0f);  // straight down: 240 x sin(1) lines below the top
+    kit::wf32(game::mem::camera_rig + 8, 0.0f);
     update();
     ASSERT_EQ(rects().size(), 1u);
     EXPECT_EQ(tail(rects()[0]), rect_args(0, 240, 0, 0, 0, 0));
@@ -287,10 +288,10 @@ TEST_F(SkyFrameTest, LookingSteeplyDownLeavesNoSkyLinesAndABlackFill) {
 
 TEST_F(SkyFrameTest, ACoveredSkyBlacksOutTheScreen) {
     sky(sk::kind_covered, 1);
-    kit::w32(sk::reset_request, 1);
+    kit::w32(game::mem::sky_reset_request, 1);
     update();
-    EXPECT_EQ(kit::r32(sk::reset_request), 0u);
-    EXPECT_EQ(kit::r8(sk::state + sk::s_light_c + 3), 255) << "lights refilled from the pictures";
+    EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 0u);
+    EXPECT_EQ(kit::r8(game::mem::sky_state + sk::s_light_c + 3), 255) << "lights refilled from the pictures";
     ASSERT_EQ(rects().size(), 1u);
     EXPECT_EQ(tail(rects()[0]), rect_args(0, 240, 0, 0, 0, 0));
     EXPECT_EQ(rec_->calls_of("time").size(), 1u);
@@ -313,7 +314,7 @@ TEST_F(SkyFrameTest, TheSkyFillHookSeesTheFillAndMayChangeIt) {
         recomp::mem_u32(rdram, sp + 0x1C) = 3;
         recomp::mem_u32(rdram, sp + 0x20) = 4;
     });
-    const uint32_t rows = kit::r32(sk::state + sk::s_rows);
+    const uint32_t rows = kit::r32(game::mem::sky_state + sk::s_rows);
     kit::w8(rows + 4 * 198 + 3, 0x5A);
     const uint32_t end = update();
     const auto fill = rects().back();
@@ -327,34 +328,34 @@ TEST_F(SkyFrameTest, TheStormHookMayMoveTheLightningCounter) {
         EXPECT_EQ(static_cast<uint32_t>(ctx->gpr[reg::a2]), 7u);
         recomp::set_gpr32(ctx, reg::a2, 12);
     });
-    kit::w16(sk::lightning_counter, 7);
+    kit::w16(game::mem::sky_lightning_counter, 7);
     update();
-    EXPECT_EQ(kit::rs16(sk::lightning_counter), 13);
+    EXPECT_EQ(kit::rs16(game::mem::sky_lightning_counter), 13);
 }
 
 TEST_F(SkyFrameTest, TheCrossFadeEndsWithNextAsCurrent) {
     sky(sk::kind_open, 3);
-    kit::wf32(sk::fade_numerator, 1.0f);
+    kit::wf32(game::mem::sky_fade_numerator, 1.0f);
     kit::call(game::SetUpSky, sk::kind_open, 6, bits(4.0f));  // 0.25 a frame
     update(2);
     EXPECT_EQ(slot_index(sk::s_next), 6) << "half way";
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_fade_position), 0.5f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_position), 0.5f);
     rec_->clear();
     update(2);
     EXPECT_EQ(slot_index(sk::s_current), 6);
     EXPECT_EQ(slot_index(sk::s_next), 0);
     EXPECT_EQ(slot_image(sk::s_next), 0u);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_fade_position), 0.0f);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_fade_step), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_position), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_step), 0.0f);
     EXPECT_EQ(frees(), 2u);
     EXPECT_EQ(loads(), std::vector<uint32_t>{picture_id(6)});
 }
 
 TEST_F(SkyFrameTest, TheDimmingRampStepsByFramesAndSnaps) {
     sky(sk::kind_black, 0);
-    kit::wf32(sk::state + sk::s_blend, 0.5f);
-    kit::wf32(sk::state + sk::s_blend_target, 1.0f);
-    kit::wf32(sk::state + sk::s_blend_step, 0.01f);
+    kit::wf32(game::mem::sky_state + sk::s_blend, 0.5f);
+    kit::wf32(game::mem::sky_state + sk::s_blend_target, 1.0f);
+    kit::wf32(game::mem::sky_state + sk::s_blend_step, 0.01f);
     float want = 0.5f;
     for (int frame = 0; frame < 30; frame++) {
         update(2);
@@ -364,10 +365,10 @@ TEST_F(SkyFrameTest, TheDimmingRampStepsByFramesAndSnaps) {
         } else {
             want = want + s;
         }
-        ASSERT_EQ(kit::rf32(sk::state + sk::s_blend), want) << "frame " << frame;
+        ASSERT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend), want) << "frame " << frame;
     }
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_blend), 1.0f);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_blend_step), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend), 1.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_step), 0.0f);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "objects/objects.h"
 #include "world_fixture.h"
+#include "memory/memory.h"
 
 namespace walktest {
 
@@ -39,21 +40,21 @@ protected:
         plant_controller();
         // The actor table: four records, the party's the fourth, the rig at its address.
         records_ = kit::alloc(ac::size * 4);
-        kit::w32(ac::table + ac::t_array, records_);
-        kit::w32(ac::table + ac::t_rig, cm::rig);
-        kit::w16(cm::current, 0xFFFF);
+        kit::w32(game::mem::world_actor_table + ac::t_array, records_);
+        kit::w32(game::mem::world_actor_table + ac::t_rig, game::mem::camera_rig);
+        kit::w16(game::mem::camera_current, 0xFFFF);
         leader_ = records_ + ac::size * kLeaderIndex;
         kit::w16(leader_ + ac::index, kLeaderIndex);
-        kit::w8(fd::action, fd::act_walk);
-        kit::w16(fd::request, fd::no_request);
-        kit::w8(wd::mode, wd::mode_walking);
+        kit::w8(game::mem::field_action, fd::act_walk);
+        kit::w16(game::mem::field_request, fd::no_request);
+        kit::w8(game::mem::game_mode, wd::mode_walking);
         cursor_word_ = kit::alloc(4);
         kit::w32(cursor_word_, kCursor);
         message_ = kit::alloc(40);
-        kit::w32(fd::message_record, message_);
+        kit::w32(game::mem::message_box_word, message_);
         // The least divisors of a normalisation (game data).
-        kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
-        kit::wf32(game::objects::vec3_min_divisor, 1e-6f);
+        kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
+        kit::wf32(game::mem::vec3_min_divisor, 1e-6f);
     }
     // A recording double that answers `answer`.
     void stub(uint32_t address, const char* name, int args = 4, uint32_t answer = 0) {

@@ -2,9 +2,10 @@
 // requests dropped while one waits or during the entry frame, every field action's leave,
 // result and next action, the camp check, mode 9's fade and screen, the heap check and the
 // save hook before everything.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "walking_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace walktest {
 namespace {
@@ -15,7 +16,7 @@ class WalkingTest : public WalkTest {
 protected:
     void SetUp() override {
         WalkTest::SetUp();
-        kit::w32(wd::field_state, leader_);
+        kit::w32(game::mem::field_state, leader_);
         rec().at(0x80020DAC, "FieldStep", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 0x40; });
         stub(0x80020F40, "EnterMap", 0);
         stub(0x800211A4, "LeaveMap", 1);
@@ -31,10 +32,10 @@ protected:
         stub(0x80078D14, "TryCamp", 1, 0);
         stub(0x80004B0C, "RelocateParty", 0);
         stub(0x8004FF80, "StartMapEvent", 6);
-        stub(fd::snapshot_out, "SnapshotOut", 0);
-        stub(fd::snapshot_in, "SnapshotIn", 0);
-        kit::wf32(fd::request_speed, 0.125f);
-        kit::wf32(fd::quiet_speed, 0.25f);
+        stub(game::fn::SuspendWorld, "SnapshotOut", 0);
+        stub(game::fn::ResumeWorld, "SnapshotIn", 0);
+        kit::wf32(game::mem::field_request_speed, 0.125f);
+        kit::wf32(game::mem::field_quiet_speed, 0.25f);
     }
     uint32_t step() { return kit::call(game::WalkingModeStep, cursor_word_).u32(); }
 };
@@ -49,8 +50,8 @@ TEST_F(WalkingTest, TicksCountTheFrameEventsFromOneToSix) {
         rec().clear();
         queue_events(c.events);
         EXPECT_EQ(step(), 1u);
-        EXPECT_EQ(kit::rf32(wd::ticks), c.ticks);
-        EXPECT_EQ(kit::r16(fd::event_count), c.events);
+        EXPECT_EQ(kit::rf32(game::mem::ticks), c.ticks);
+        EXPECT_EQ(kit::r16(game::mem::field_event_count), c.events);
         EXPECT_EQ(queued_events(), 0u);
         EXPECT_EQ(args_of("FieldStep"), (std::vector<uint32_t>{kCursor, static_cast<uint32_t>(c.ticks)}));
         EXPECT_EQ(count_of("ControlActor"), c.events);  // each event reached the party in mode 1
@@ -60,12 +61,12 @@ TEST_F(WalkingTest, TicksCountTheFrameEventsFromOneToSix) {
 }
 
 TEST_F(WalkingTest, QuietWalkingDiscardsTheEvents) {
-    kit::w16(wd::fade_state, wd::fade_in);  // mode 9 keeps walking while its fade runs
-    kit::w8(wd::mode, wd::mode_quiet_walk);
+    kit::w16(game::mem::fade_state, wd::fade_in);  // mode 9 keeps walking while its fade runs
+    kit::w8(game::mem::game_mode, wd::mode_quiet_walk);
     queue_events(3);
     EXPECT_EQ(step(), wd::mode_quiet_walk);
     EXPECT_EQ(count_of("ControlActor"), 0u);
-    EXPECT_EQ(kit::rf32(wd::ticks), 3.0f);
+    EXPECT_EQ(kit::rf32(game::mem::ticks), 3.0f);
 }
 
 TEST_F(WalkingTest, StartOnTheFirstFramesOnlyStopsTheParty) {
@@ -83,15 +84,15 @@ TEST_F(WalkingTest, StartOnTheFirstFramesOnlyStopsTheParty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames * 100 + c.buttons);
         rec().clear();
-        kit::w8(fd::action, fd::act_walk);
-        kit::w32(fd::frames, c.frames);
-        kit::w32(wd::field_state + fd::fs_busy_first, c.busy);
+        kit::w8(game::mem::field_action, fd::act_walk);
+        kit::w32(game::mem::field_frames, c.frames);
+        kit::w32(game::mem::field_state + fd::fs_busy_first, c.busy);
         kit::w16(leader_ + cm::a_state, cm::st_walk);
         const uint32_t event = kit::alloc(ct::event_size);
         kit::w32(event + fd::e_buttons, c.buttons);
         kit::call(game::FieldWalkInput, event);
         EXPECT_EQ(args_of("ControlActor"), (std::vector<uint32_t>{leader_, event}));
-        EXPECT_EQ(kit::r8(fd::action), c.action);
+        EXPECT_EQ(kit::r8(game::mem::field_action), c.action);
         const bool stopped = (c.buttons & fd::button_start) != 0 && c.busy == 0;
         EXPECT_EQ(kit::rs16(leader_ + cm::a_state), stopped ? cm::st_idle : cm::st_walk);
         EXPECT_EQ(count_of("SelectInteractionTarget"), c.examined ? 1u : 0u);
@@ -101,32 +102,32 @@ TEST_F(WalkingTest, StartOnTheFirstFramesOnlyStopsTheParty) {
 TEST_F(WalkingTest, ASecondRequestAndOneMadeInTheEntryFrameAreDropped) {
     kit::call(game::RequestFieldAction, 8);
     kit::call(game::RequestFieldAction, 5);
-    EXPECT_EQ(kit::r16(fd::request), 8);
-    EXPECT_EQ(kit::r16(wd::fade_state), wd::fade_out);
-    EXPECT_EQ(kit::rf32(wd::fade_speed), 0.125f);
+    EXPECT_EQ(kit::r16(game::mem::field_request), 8);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), wd::fade_out);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.125f);
     EXPECT_EQ(kit::call(game::IsFieldActionPending).u32(), 1u);
 
     // The entry (and whatever asks during it) drops the request.
-    kit::w16(wd::fade_state, wd::fade_none);
-    kit::w16(fd::request, fd::no_request);
+    kit::w16(game::mem::fade_state, wd::fade_none);
+    kit::w16(game::mem::field_request, fd::no_request);
     rec().at(0x80020F40, "EnterMap", 0, [](uint8_t*, recomp_context*) {
         kit::call(game::RequestFieldAction, 11);
-        kit::w16(wd::fade_state, wd::fade_none);
+        kit::w16(game::mem::fade_state, wd::fade_none);
         return 0u;
     });
-    kit::w8(fd::entry_pending, 1);
+    kit::w8(game::mem::field_entry_pending, 1);
     step();
-    EXPECT_EQ(kit::r16(fd::request), fd::no_request);
-    EXPECT_EQ(kit::r8(fd::action), fd::act_walk);
-    EXPECT_EQ(kit::r8(fd::entry_pending), 0);
+    EXPECT_EQ(kit::r16(game::mem::field_request), fd::no_request);
+    EXPECT_EQ(kit::r8(game::mem::field_action), fd::act_walk);
+    EXPECT_EQ(kit::r8(game::mem::field_entry_pending), 0);
     EXPECT_EQ(kit::call(game::IsFieldActionPending).u32(), 0u);
 
     // A request taken over once its fade has ended becomes the next frame's action.
     kit::call(game::RequestFieldAction, 0x0105);
-    kit::w16(wd::fade_state, wd::fade_none);
+    kit::w16(game::mem::fade_state, wd::fade_none);
     step();
-    EXPECT_EQ(kit::r8(fd::action), 5);
-    EXPECT_EQ(kit::r16(fd::request), fd::no_request);
+    EXPECT_EQ(kit::r8(game::mem::field_action), 5);
+    EXPECT_EQ(kit::r16(game::mem::field_request), fd::no_request);
 }
 
 TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
@@ -147,16 +148,16 @@ TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));
         rec().clear();
-        kit::w8(fd::action, c.action);
-        kit::w8(fd::entry_pending, 0);
-        kit::w8(fd::reload_request, 0);
-        kit::w16(wd::field_state + fd::fs_entered, 0);
-        kit::w16(wd::field_state + fd::fs_from_black, 1);
+        kit::w8(game::mem::field_action, c.action);
+        kit::w8(game::mem::field_entry_pending, 0);
+        kit::w8(game::mem::field_reload_request, 0);
+        kit::w16(game::mem::field_state + fd::fs_entered, 0);
+        kit::w16(game::mem::field_state + fd::fs_from_black, 1);
         EXPECT_EQ(step(), c.result);
-        EXPECT_EQ(kit::r8(fd::action), c.next);
+        EXPECT_EQ(kit::r8(game::mem::field_action), c.next);
         EXPECT_EQ(count_of("LeaveMap"), c.leave ? 1u : 0u);
-        EXPECT_EQ(kit::r8(fd::entry_pending), c.leave ? 1 : 0);
-        EXPECT_EQ(kit::r8(fd::leave_request), 0);
+        EXPECT_EQ(kit::r8(game::mem::field_entry_pending), c.leave ? 1 : 0);
+        EXPECT_EQ(kit::r8(game::mem::field_leave_request), 0);
         if (c.leave) {
             EXPECT_EQ(names_in({"ProcessAssetLoadQueue", "LeaveMap"}),
                       (std::vector<std::string>{"ProcessAssetLoadQueue", "LeaveMap"}));
@@ -167,114 +168,114 @@ TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
         const bool screen = c.action >= 5 && c.action <= 8;
         EXPECT_EQ(count_of("CaptureFieldPicture"), screen ? 1u : 0u);
         if (screen) {
-            EXPECT_EQ(kit::r32(fd::frames), 1u);  // cleared, then this frame counted
+            EXPECT_EQ(kit::r32(game::mem::field_frames), 1u);  // cleared, then this frame counted
         }
         EXPECT_EQ(count_of("StartMapEvent"), c.action == 18 ? 1u : 0u);
         if (c.action == 18) {
             EXPECT_EQ(args_of("StartMapEvent"), (std::vector<uint32_t>{1355, 0, 0, 0, 0, 0x7FFF}));
         }
         if (c.action == 15) {
-            EXPECT_EQ(kit::r8(fd::reload_request), 1);
-            EXPECT_EQ(kit::r16(wd::field_state + fd::fs_entered), 1);
-            EXPECT_EQ(kit::r16(wd::field_state + fd::fs_from_black), 0);
+            EXPECT_EQ(kit::r8(game::mem::field_reload_request), 1);
+            EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_entered), 1);
+            EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_from_black), 0);
         }
     }
 }
 
 TEST_F(WalkingTest, TheCampCheckAnsweringNoRelocatesAndWalksOn) {
-    kit::w32(wd::party_record, kit::alloc(wd::party_size));
-    kit::w8(fd::action, fd::act_relocate);
+    kit::w32(game::mem::party_record, kit::alloc(wd::party_size));
+    kit::w8(game::mem::field_action, fd::act_relocate);
     step();
-    EXPECT_EQ(args_of("TryCamp").at(0), kit::r32(wd::party_record));
+    EXPECT_EQ(args_of("TryCamp").at(0), kit::r32(game::mem::party_record));
     EXPECT_EQ(count_of("RelocateParty"), 1u);
-    EXPECT_EQ(kit::r8(fd::action), fd::act_walk);
+    EXPECT_EQ(kit::r8(game::mem::field_action), fd::act_walk);
 }
 
 TEST_F(WalkingTest, ScreensWaitForTheLoaderAndFlushOncePerRequest) {
-    kit::w8(fd::action, 6);
-    kit::w16(fd::loader_busy, 2);
-    kit::w16(gr::sky_kind, 4);
+    kit::w8(game::mem::field_action, 6);
+    kit::w16(game::mem::cinematic_hold, 2);
+    kit::w16(game::mem::sky_state, 4);
     EXPECT_EQ(step(), 1u);
     EXPECT_EQ(step(), 1u);
     EXPECT_EQ(count_of("FlushMapMemory"), 1u);
     EXPECT_EQ(count_of("CaptureFieldPicture"), 0u);
-    kit::w16(fd::loader_busy, 0);
+    kit::w16(game::mem::cinematic_hold, 0);
     EXPECT_EQ(step(), 6u);
     EXPECT_EQ(count_of("FlushMapMemory"), 1u);
-    EXPECT_EQ(kit::r16(fd::sky_kind_copy), 4);
-    EXPECT_EQ(kit::r32(fd::screen_prepared), 0u);
+    EXPECT_EQ(kit::r16(game::mem::field_sky_kind_copy), 4);
+    EXPECT_EQ(kit::r32(game::mem::field_screen_prepared), 0u);
 }
 
 TEST_F(WalkingTest, QuietModeOpensTheMenuOnceNoFadeRunsAndFadesInAfter) {
-    kit::w8(wd::mode, wd::mode_quiet_walk);
+    kit::w8(game::mem::game_mode, wd::mode_quiet_walk);
     EXPECT_EQ(step(), 8u);  // the action turned to 8 and its screen opened in the same frame
-    EXPECT_EQ(kit::r8(fd::action), fd::act_menu);
-    EXPECT_EQ(kit::r32(fd::quiet_fade), 1u);
+    EXPECT_EQ(kit::r8(game::mem::field_action), fd::act_menu);
+    EXPECT_EQ(kit::r32(game::mem::field_quiet_fade), 1u);
     EXPECT_EQ(count_of("CaptureFieldPicture"), 1u);
 
-    kit::wf32(wd::fade_level, 1.0f);
-    kit::w16(fd::sky_kind_copy, 3);
-    kit::w16(gr::sky_picture, 2);
+    kit::wf32(game::mem::fade_level, 1.0f);
+    kit::w16(game::mem::field_sky_kind_copy, 3);
+    kit::w16(game::mem::hud_area_kind, 2);
     EXPECT_EQ(step(), wd::mode_quiet_walk);
-    EXPECT_EQ(kit::rf32(wd::fade_level), 0.0f);
-    EXPECT_EQ(kit::r16(wd::fade_state), wd::fade_in);
-    EXPECT_EQ(kit::rf32(wd::fade_speed), 0.25f);
-    EXPECT_EQ(kit::r32(fd::quiet_fade), 0u);
+    EXPECT_EQ(kit::rf32(game::mem::fade_level), 0.0f);
+    EXPECT_EQ(kit::r16(game::mem::fade_state), wd::fade_in);
+    EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.25f);
+    EXPECT_EQ(kit::r32(game::mem::field_quiet_fade), 0u);
     EXPECT_EQ(args_of("SetUpSky"), (std::vector<uint32_t>{3, 2, 0}));
-    EXPECT_EQ(kit::r8(fd::action), fd::act_walk);
+    EXPECT_EQ(kit::r8(game::mem::field_action), fd::act_walk);
 }
 
 TEST_F(WalkingTest, AHeapCheckAnsweringOneReloadsTheWorldUnlessARequestWaits) {
     stub(0x80009C20, "CheckMapHeap", 0, 1);
-    kit::w16(fd::request, 4);
-    kit::w16(wd::fade_state, wd::fade_out);
+    kit::w16(game::mem::field_request, 4);
+    kit::w16(game::mem::fade_state, wd::fade_out);
     step();
     EXPECT_EQ(count_of("CheckMapHeap"), 0u);
-    EXPECT_EQ(kit::r8(fd::action), fd::act_walk);
+    EXPECT_EQ(kit::r8(game::mem::field_action), fd::act_walk);
 
-    kit::w16(fd::request, fd::no_request);
-    kit::w16(wd::fade_state, wd::fade_none);
+    kit::w16(game::mem::field_request, fd::no_request);
+    kit::w16(game::mem::fade_state, wd::fade_none);
     rec().clear();
     step();
-    EXPECT_EQ(kit::r8(fd::action), fd::act_reload);
+    EXPECT_EQ(kit::r8(game::mem::field_action), fd::act_reload);
     EXPECT_EQ(count_of("LeaveMap"), 1u);
-    EXPECT_EQ(kit::r8(fd::reload_request), 1);
+    EXPECT_EQ(kit::r8(game::mem::field_reload_request), 1);
     EXPECT_EQ(count_of("FieldStep"), 0u);
 
     // The next frame enters again through the reload pair (the entry walks on).
     stub(0x80009C20, "CheckMapHeap", 0, 0);
     rec().at(0x80020F40, "EnterMap", 0, [](uint8_t*, recomp_context*) {
-        kit::w8(fd::action, fd::act_walk);
+        kit::w8(game::mem::field_action, fd::act_walk);
         return 0u;
     });
     rec().clear();
     step();
     EXPECT_EQ(names_in({"SnapshotOut", "SnapshotIn", "EnterMap", "ApplySavedWeather"}),
               (std::vector<std::string>{"SnapshotOut", "SnapshotIn", "EnterMap", "ApplySavedWeather"}));
-    EXPECT_EQ(kit::r8(fd::reload_request), 0);
+    EXPECT_EQ(kit::r8(game::mem::field_reload_request), 0);
 }
 
 TEST_F(WalkingTest, TheEntryReleasesTheFieldPicture) {
     const uint32_t picture = kit::alloc(fd::picture_size), pixels = kit::alloc(16);
     kit::w32(picture + fd::picture_pixels, pixels);
-    kit::w32(wd::field_picture, picture);
-    kit::w8(fd::entry_pending, 1);
-    kit::w32(fd::frames, 40);
+    kit::w32(game::mem::field_picture, picture);
+    kit::w8(game::mem::field_entry_pending, 1);
+    kit::w32(game::mem::field_frames, 40);
     rec().at(0x800CC120, "QueueFree", 4, [](uint8_t*, recomp_context* ctx) {
         kit::w32(kit::arg_u32(ctx, 1), 0);
         return 0u;
     });
     step();
     ASSERT_EQ(count_of("QueueFree"), 2u);
-    EXPECT_EQ(args_of("QueueFree", 0), (std::vector<uint32_t>{wd::free_queue, picture + fd::picture_pixels, 7, 0}));
-    EXPECT_EQ(args_of("QueueFree", 1), (std::vector<uint32_t>{wd::free_queue, wd::field_picture, 7, 0}));
-    EXPECT_EQ(kit::r32(fd::frames), 1u);
+    EXPECT_EQ(args_of("QueueFree", 0), (std::vector<uint32_t>{game::mem::far_cells_free_queue, picture + fd::picture_pixels, 7, 0}));
+    EXPECT_EQ(args_of("QueueFree", 1), (std::vector<uint32_t>{game::mem::far_cells_free_queue, game::mem::field_picture, 7, 0}));
+    EXPECT_EQ(kit::r32(game::mem::field_frames), 1u);
 }
 
 TEST_F(WalkingTest, TheSaveHookRunsBeforeAnythingElse) {
     stub(kSaveCheckProbe, "SaveCheck", 0);
     game::hooks::set(game::hooks::world::morva_save_check, [](uint8_t* rdram, recomp_context* ctx) { game::abi::call_at(rdram, ctx, kSaveCheckProbe, {}); });
-    kit::w8(fd::entry_pending, 1);
+    kit::w8(game::mem::field_entry_pending, 1);
     step();
     const auto all = rec_->names();
     ASSERT_FALSE(all.empty());
@@ -284,11 +285,11 @@ TEST_F(WalkingTest, TheSaveHookRunsBeforeAnythingElse) {
 }
 
 TEST_F(WalkingTest, TheWaitStepEndsAfterOneStep) {
-    kit::w8(fd::action, fd::act_wait);
+    kit::w8(game::mem::field_action, fd::act_wait);
     queue_events(2);
     step();
-    EXPECT_EQ(kit::r8(fd::action), fd::act_after_wait);
-    EXPECT_EQ(kit::r16(fd::wait_counter), 0);
+    EXPECT_EQ(kit::r8(game::mem::field_action), fd::act_after_wait);
+    EXPECT_EQ(kit::r16(game::mem::field_wait_counter), 0);
     EXPECT_EQ(args_of("FieldStep"), (std::vector<uint32_t>{kCursor, 2}));
     EXPECT_EQ(kit::r32(cursor_word_), kCursor + 0x40);
 }
@@ -308,13 +309,13 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
         {7, 0, 0, "", false},
     };
     stub(kHandler, "Handler", 1);
-    stub(fd::message_input, "MessageInput", 1);
+    stub(game::fn::CallSceneChoice, "MessageInput", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer * 10 + c.shown);
         rec().clear();
         stub(0x800AD2D4, "WidgetListSendInput", 2, c.answer);
-        kit::w32(fd::busy_extra, 1);
-        kit::w32(fd::input_handler, c.handler);
+        kit::w32(game::mem::field_busy_extra, 1);
+        kit::w32(game::mem::close_handler, c.handler);
         kit::w32(message_ + 4, c.shown);
         kit::w16(leader_ + cm::a_state, cm::st_run);
         kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
@@ -328,11 +329,11 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
     }
     // An event that opens a window (busy only after it) is the window's, not the party's.
     rec().clear();
-    kit::w32(fd::busy_extra, 0);
-    kit::w32(fd::input_handler, 0);
+    kit::w32(game::mem::field_busy_extra, 0);
+    kit::w32(game::mem::close_handler, 0);
     kit::w32(message_ + 4, 0);
     rec().at(0x800AD2D4, "WidgetListSendInput", 2, [](uint8_t*, recomp_context*) {
-        kit::w32(fd::busy_extra, 1);
+        kit::w32(game::mem::field_busy_extra, 1);
         return 0u;
     });
     kit::w16(leader_ + cm::a_state, cm::st_run);
@@ -341,13 +342,13 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
     EXPECT_EQ(kit::rs16(leader_ + cm::a_state), cm::st_idle);
     stub(0x800AD2D4, "WidgetListSendInput", 2, 0);
     // Nothing open: the party takes it; while a fade runs no one does.
-    kit::w32(fd::busy_extra, 0);
-    kit::w32(fd::input_handler, 0);
+    kit::w32(game::mem::field_busy_extra, 0);
+    kit::w32(game::mem::close_handler, 0);
     kit::w32(message_ + 4, 0);
     rec().clear();
     kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
     EXPECT_EQ(count_of("ControlActor"), 1u);
-    kit::w16(wd::fade_state, wd::fade_in);
+    kit::w16(game::mem::fade_state, wd::fade_in);
     kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
     EXPECT_EQ(count_of("WidgetListSendInput"), 1u);
 }

@@ -8,6 +8,7 @@
 
 #include "particles_fixture.h"
 #include "sky_fixture.h"
+#include "memory/memory.h"
 
 namespace weathertest {
 
@@ -34,16 +35,16 @@ protected:
         skytest::plant_sky_constants();
         plant_weather_constants();
         namespace r = game::random;
-        kit::wf32(r::dir2_low, -1.0f);
-        kit::wf32(r::dir2_high, 1.0f);
-        kit::wf32(r::dir2_nonzero, 1.0f);
-        kit::w32(wd::random_state, 0x2468ACE1);
+        kit::wf32(game::mem::dir2_low, -1.0f);
+        kit::wf32(game::mem::dir2_high, 1.0f);
+        kit::wf32(game::mem::dir2_nonzero, 1.0f);
+        kit::w32(game::mem::random_state, 0x2468ACE1);
         g_ground = 50.0f;
         clock_ = kit::alloc(64);
-        kit::w32(wd::clock_record, clock_);
+        kit::w32(game::mem::clock_record, clock_);
         map_ = kit::alloc(16);
-        kit::w32(wd::grid::current_map, map_);
-        system_ = fx::particle_system;
+        kit::w32(game::mem::current_map, map_);
+        system_ = game::mem::entry_effects;
         create(64, 0, 20);
 
         rec_.at(kRayCast, "ray", 7, ground_ray);
@@ -54,7 +55,7 @@ protected:
             return item;
         });
         rec_.at(skytest::kFreeImage, "free image", 1);
-        rec_.at(sk::get_time_of_day, "time", 1, [](uint8_t*, recomp_context* ctx) {
+        rec_.at(game::fn::GetTimeOfDay, "time", 1, [](uint8_t*, recomp_context* ctx) {
             recomp::set_fpr_float(ctx, 0, g_time);
             return 0u;
         });
@@ -74,7 +75,7 @@ protected:
             kit::w32(kit::arg_u32(ctx, 1), 0);
             return 0u;
         });
-        rec_.at(fx::add_temp_object, "temp object", 8, [](uint8_t*, recomp_context*) {
+        rec_.at(game::fn::LightAdd, "temp object", 8, [](uint8_t*, recomp_context*) {
             const uint32_t object = kit::alloc(108), life = kit::alloc(8);
             kit::w32(object + fx::to_alive, life);
             kit::w16(life + fx::alive, 1);
@@ -87,41 +88,41 @@ protected:
     }
 
     static void plant_weather_constants() {
-        kit::wf32(we::spawn_y, 8.0f);
+        kit::wf32(game::mem::weather_spawn_y, 8.0f);
         const float rain[4] = {0.6f, 0.7f, 0.9f, 0.5f};
-        for (uint32_t i = 0; i < 4; i++) kit::wf32(we::rain_colour + 4 * i, rain[i]);
-        kit::wf32(we::flake_colour, 0.95f);
-        kit::wf32(we::spawn_radius, 6.0f);
-        kit::wf32(we::spawn_ahead, 4.0f);
-        kit::wf32(we::height_base, 0.5f);
-        kit::wf32(we::height_top, 10.0f);
-        kit::wf64(we::rain_fall, -0.2);
-        kit::wf32(we::rain_period_k, 2.0f);
-        kit::wf32(we::rain_period, 5.0f);
-        kit::wf64(we::flake_fall_k, 0.05);
-        kit::wf64(we::flake_fall, 0.01);
-        kit::wf32(we::flake_period, 12.0f);
-        kit::wf32(we::flake_life_k, 30.0f);
-        kit::wf32(we::flake_life, 200.0f);
-        kit::wf64(we::fall_rate, 0.25);
-        kit::wf64(we::rise_rate, 0.125);
-        kit::wf32(we::intensity_max, 1.5f);
-        kit::wf64(we::volume_k, 100.0);
-        kit::wf64(we::volume_scale, 2.0);
-        kit::wf64(we::haze_snap, 0.01);
-        kit::wf64(we::haze_rise, 0.002);
-        kit::wf64(we::haze_fall, 0.004);
-        kit::wf32(sk::effect_volume, 0.5f);
-        kit::wf32(we::normal_bias, 0.0f);
-        kit::wf32(we::impact_half, 0.5f);
-        kit::wf32(we::splash_reach, 0.5f);
-        kit::wf32(we::splash_half, 3.0f);
-        kit::wf32(we::splash_size, 0.2f);
-        kit::wf32(we::drop_size, 0.05f);
-        kit::wf32(we::closest_hit, 1e9f);
-        kit::wf32(we::closest_miss, 2e9f);
-        kit::wf64(we::drop_fade, -1.0);
-        kit::wf32(we::splash_growth, 0.01f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::weather_rain_colour + 4 * i, rain[i]);
+        kit::wf32(game::mem::weather_flake_colour, 0.95f);
+        kit::wf32(game::mem::weather_spawn_radius, 6.0f);
+        kit::wf32(game::mem::weather_spawn_ahead, 4.0f);
+        kit::wf32(game::mem::weather_height_base, 0.5f);
+        kit::wf32(game::mem::weather_height_top, 10.0f);
+        kit::wf64(game::mem::weather_rain_fall, -0.2);
+        kit::wf32(game::mem::weather_rain_period_k, 2.0f);
+        kit::wf32(game::mem::weather_rain_period, 5.0f);
+        kit::wf64(game::mem::weather_flake_fall_k, 0.05);
+        kit::wf64(game::mem::weather_flake_fall, 0.01);
+        kit::wf32(game::mem::weather_flake_period, 12.0f);
+        kit::wf32(game::mem::weather_flake_life_k, 30.0f);
+        kit::wf32(game::mem::weather_flake_life, 200.0f);
+        kit::wf64(game::mem::weather_fall_rate, 0.25);
+        kit::wf64(game::mem::weather_rise_rate, 0.125);
+        kit::wf32(game::mem::weather_intensity_max, 1.5f);
+        kit::wf64(game::mem::weather_volume_k, 100.0);
+        kit::wf64(game::mem::weather_volume_scale, 2.0);
+        kit::wf64(game::mem::weather_haze_snap, 0.01);
+        kit::wf64(game::mem::weather_haze_rise, 0.002);
+        kit::wf64(game::mem::weather_haze_fall, 0.004);
+        kit::wf32(game::mem::effect_volume, 0.5f);
+        kit::wf32(game::mem::weather_normal_bias, 0.0f);
+        kit::wf32(game::mem::weather_impact_half, 0.5f);
+        kit::wf32(game::mem::weather_splash_reach, 0.5f);
+        kit::wf32(game::mem::weather_splash_half, 3.0f);
+        kit::wf32(game::mem::weather_splash_size, 0.2f);
+        kit::wf32(game::mem::weather_drop_size, 0.05f);
+        kit::wf32(game::mem::weather_closest_hit, 1e9f);
+        kit::wf32(game::mem::weather_closest_miss, 2e9f);
+        kit::wf64(game::mem::weather_drop_fade, -1.0);
+        kit::wf32(game::mem::weather_splash_growth, 0.01f);
     }
 
     // The plane y = 0 within the ground's extent: (grid, from, to, radius; hit, normal, skip).

@@ -3,6 +3,7 @@
 // negative period spawns several drops a frame, splashes of their own land on the ground,
 // and an effect that finds no second slot gives back the first.
 #include "weather_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
         anchor_ = objtest::floats({2.0f, 1.0f, -3.0f});
         const uint32_t offset = objtest::floats({0.0f, 9.0f, 0.0f});
         const uint32_t colour = objtest::floats({kColour[0], kColour[1], kColour[2], kColour[3]});
-        drop_ = kit::call(game::CreateWeatherEmitter, anchor_, offset, colour, 4, 16, we::spawn_splash).u32();
+        drop_ = kit::call(game::CreateWeatherEmitter, anchor_, offset, colour, 4, 16, game::fn::SpawnWeatherSplash).u32();
         ASSERT_NE(drop_, 0u);
         splash_ = kit::r32(drop_ + o::em_user2);
         kit::w16(drop_ + fx::em_particle_life, 100);
@@ -37,8 +38,8 @@ protected:
 TEST_F(WeatherDropTest, TheEffectIsTwoLinkedSlots) {
     EXPECT_EQ(kit::r32(splash_ + o::em_user2), drop_);
     EXPECT_EQ(kit::r32(drop_ + o::em_user), anchor_);
-    EXPECT_EQ(kit::r32(drop_ + o::em_on_emit), we::spawn_drop);
-    EXPECT_EQ(kit::r32(drop_ + o::em_on_particle), we::update_drop);
+    EXPECT_EQ(kit::r32(drop_ + o::em_on_emit), game::fn::SpawnWeatherDrop);
+    EXPECT_EQ(kit::r32(drop_ + o::em_on_particle), game::fn::UpdateWeatherDrop);
     EXPECT_EQ(kit::rs16(drop_ + o::em_life), 60);
     EXPECT_EQ(fvs(drop_ + fx::em_colour, 4), std::vector<float>(kColour, kColour + 4));
     EXPECT_EQ(fvs(drop_ + we::em_offset, 3), (std::vector<float>{0.0f, 9.0f, 0.0f}));

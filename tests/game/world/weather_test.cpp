@@ -3,6 +3,7 @@
 // old effect run out before the new one starts; the end of weather fading the sky back; a
 // covered sky removing everything; the haze easing; a kind the game does not know.
 #include "weather_fixture.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ using namespace weathertest;
 
 class UpdateWeatherTest : public WeatherTest {
 protected:
-    static constexpr uint32_t W = we::record;
+    static constexpr uint32_t W = game::mem::section_grid_weather;
     static constexpr int16_t kMapPicture = 5;
 
     void SetUp() override {
@@ -18,8 +19,8 @@ protected:
         kit::call(game::SetUpSky, sk::kind_open, kMapPicture, bits(0.0f));
         kit::call(game::ClearWeather, W);
         kit::w16(W + we::w_map_picture, kMapPicture);
-        kit::wf32(we::forward_x, 1.0f);
-        kit::wf32(we::forward_z, 0.0f);
+        kit::wf32(game::mem::weather_forward_x, 1.0f);
+        kit::wf32(game::mem::weather_forward_z, 0.0f);
         kit::wf32(clock_ + we::c_fall, 0.0f);
         kit::wf32(clock_ + we::c_fall + 4, -0.5f);
         kit::wf32(clock_ + we::c_fall + 8, 0.25f);
@@ -39,9 +40,9 @@ TEST_F(UpdateWeatherTest, RainFromNoneSwitchesTheSkyMakesTheEffectAndStartsTheSo
     targets(1, 1.0f);
     update();
     EXPECT_EQ(active(), 1);
-    EXPECT_EQ(kit::rs16(we::sky_switched), 1);
-    EXPECT_EQ(kit::rs16(sk::state + sk::s_next + sk::ps_index), 2) << "picture 2 fades in";
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_fade_step), 1.0f / 600.0f);
+    EXPECT_EQ(kit::rs16(game::mem::weather_sky_switched), 1);
+    EXPECT_EQ(kit::rs16(game::mem::sky_state + sk::s_next + sk::ps_index), 2) << "picture 2 fades in";
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_step), 1.0f / 600.0f);
 
     const uint32_t e = emitter();
     ASSERT_NE(e, 0u);
@@ -49,9 +50,9 @@ TEST_F(UpdateWeatherTest, RainFromNoneSwitchesTheSkyMakesTheEffectAndStartsTheSo
     EXPECT_EQ(kit::r16(e + o::em_texture), 4);
     const uint32_t splash = kit::r32(e + o::em_user2);
     EXPECT_EQ(kit::r16(splash + o::em_texture), 16);
-    EXPECT_EQ(kit::r32(splash + o::em_on_emit), we::spawn_splash);
+    EXPECT_EQ(kit::r32(splash + o::em_on_emit), game::fn::SpawnWeatherSplash);
     EXPECT_EQ(fvs(e + fx::em_colour, 4), (std::vector<float>{0.6f, 0.7f, 0.9f, 0.5f}));
-    EXPECT_EQ(kit::r32(e + o::em_user), sk::aim);
+    EXPECT_EQ(kit::r32(e + o::em_user), game::mem::sky_aim);
     // Steered with the intensity of the frame's start (0): 4 ahead, 10 - (0 - 0.5) up.
     EXPECT_EQ(fvs(e + we::em_offset, 3), (std::vector<float>{4.0f, 10.5f, 0.0f}));
     EXPECT_EQ(fv(e + we::em_radius), 6.0f);
@@ -120,7 +121,7 @@ TEST_F(UpdateWeatherTest, FromRainToFlakesTheOldEffectRunsOutFirst) {
     EXPECT_EQ(kit::rs16(flakes + o::em_period), 12);
     EXPECT_EQ(kit::rs16(flakes + fx::em_particle_life), 200);
     EXPECT_EQ(fv(kit::r32(flakes + o::em_head) + o::pt_delta + 4), static_cast<float>(-0.5 - (0.05 * 0.0 + 0.01)));
-    EXPECT_EQ(kit::rs16(we::sky_switched), 1) << "the sky keeps picture 2";
+    EXPECT_EQ(kit::rs16(game::mem::weather_sky_switched), 1) << "the sky keeps picture 2";
     EXPECT_EQ(rec_.calls_of("load sound").size(), 1u) << "flakes are silent";
 }
 
@@ -130,9 +131,9 @@ TEST_F(UpdateWeatherTest, EndingTheWeatherFadesTheMapsPictureBack) {
     kit::call(game::SetUpSky, sk::kind_open, 2, bits(0.0f));  // the fade to picture 2 has ended
     targets(0, 0.0f);
     update();
-    EXPECT_EQ(kit::rs16(we::sky_switched), 0);
-    EXPECT_EQ(kit::rs16(sk::state + sk::s_next + sk::ps_index), kMapPicture);
-    EXPECT_EQ(kit::rf32(sk::state + sk::s_fade_step), 1.0f / 600.0f);
+    EXPECT_EQ(kit::rs16(game::mem::weather_sky_switched), 0);
+    EXPECT_EQ(kit::rs16(game::mem::sky_state + sk::s_next + sk::ps_index), kMapPicture);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_step), 1.0f / 600.0f);
     EXPECT_EQ(emitter(), 0u);
     EXPECT_EQ(intensity(), 0.0f);
     EXPECT_TRUE(rec_.calls_of("stop sound").empty()) << "the frame after the intensity reached 0";
@@ -146,7 +147,7 @@ TEST_F(UpdateWeatherTest, ACoveredSkyReleasesTheSlotsStopsTheSoundAndClearsTheHa
     targets(1, 1.0f, 0.4f);
     update();
     ASSERT_EQ(emitters_used(), 2u);
-    kit::w16(sk::state + sk::s_kind, static_cast<uint16_t>(sk::kind_covered));
+    kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(sk::kind_covered));
     update();
     EXPECT_EQ(emitters_used(), 0u);
     EXPECT_TRUE(pools_consistent());
@@ -157,7 +158,7 @@ TEST_F(UpdateWeatherTest, ACoveredSkyReleasesTheSlotsStopsTheSoundAndClearsTheHa
     update();
     EXPECT_EQ(emitters_used(), 0u) << "nothing made under cover";
     EXPECT_EQ(rec_.calls_of("load sound").size(), 1u);
-    kit::w16(sk::state + sk::s_kind, static_cast<uint16_t>(sk::kind_open));
+    kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(sk::kind_open));
     update();
     EXPECT_EQ(emitters_used(), 2u) << "back at once under an open sky";
 }
@@ -182,9 +183,9 @@ TEST_F(UpdateWeatherTest, AKindTheGameDoesNotKnowStopsWhenTheEffectIsMade) {
         SCOPED_TRACE(kind);
         kit::call(game::ClearWeather, W);
         targets(kind, 1.0f);
-        EXPECT_EQ(kit::crashed([&] { update(); }), std::optional<uint32_t>(we::update_weather));
+        EXPECT_EQ(kit::crashed([&] { update(); }), std::optional<uint32_t>(game::fn::UpdateWeather));
     }
-    kit::w16(sk::state + sk::s_kind, static_cast<uint16_t>(sk::kind_covered));
+    kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(sk::kind_covered));
     kit::call(game::ClearWeather, W);
     EXPECT_FALSE(kit::crashed([&] { update(); })) << "no effect is made under cover";
 }

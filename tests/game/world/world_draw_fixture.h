@@ -8,6 +8,7 @@
 
 #include "actors_fixture.h"
 #include "objects/objects.h"
+#include "memory/memory.h"
 
 namespace drawtest {
 
@@ -36,9 +37,9 @@ protected:
                                         std::tuple{0x80097A00u, "EmitModelMatrix", 2},
                                         std::tuple{0x80094104u, "LoadTexture", 3},
                                         std::tuple{0x800938B0u, "PrepareMeshTextures", 3},
-                                        std::tuple{dr::ground_quad_state, "MapMarkerSet", 2}})
+                                        std::tuple{game::fn::QuadDrawModes, "MapMarkerSet", 2}})
             rec().at(address, name, n, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
-        rec().at(dr::ground_quad_draw, "MapViewDraw", 5, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::DrawMarkerQuad, "MapViewDraw", 5, [](uint8_t*, recomp_context* ctx) {
             const uint32_t quad = kit::arg_u32(ctx, 1);
             for (uint32_t k = 0; k < 12; k += 4) {
                 kit::w32(quad + dr::sq_position + k, kit::r32(kit::arg_u32(ctx, 2) + k));
@@ -48,7 +49,7 @@ protected:
             return kit::arg_u32(ctx, 0) + 8;
         });
         // The map screen's colour scaler: each of four bytes times the factor, truncated.
-        rec().at(dr::scale_colour, "ScaleColour", 2, [](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::ScaleRgbaInPlace, "ScaleColour", 2, [](uint8_t*, recomp_context* ctx) {
             const float k = game::abi::arg_float_word(kit::arg_u32(ctx, 1));
             for (uint32_t i = 0; i < 4; i++) {
                 const uint32_t at = kit::arg_u32(ctx, 0) + i;
@@ -56,16 +57,16 @@ protected:
             }
             return 0u;
         });
-        rec().at(dr::map_record_load, "MapRecordLoad", 4);
-        rec().at(dr::prop_lights, "PropLights", 4);
-        rec().at(dr::actor_lights, "ActorLights", 3);
-        rec().at(dr::effect_slots, "UpdateEffectSlots", 6);
-        rec().at(dr::chart_object, "ChartObjectAt", 7);
+        rec().at(game::fn::ApplyWorldLights, "MapRecordLoad", 4);
+        rec().at(game::fn::func_8004D9B0, "PropLights", 4);
+        rec().at(game::fn::func_8004D878, "ActorLights", 3);
+        rec().at(game::fn::ParticlesUpdateDraw, "UpdateEffectSlots", 6);
+        rec().at(game::fn::ChartObjectAt, "ChartObjectAt", 7);
         rec().at(0x800CBD9C, "QueueAssetLoad", 6);
         plant_pass_constants();
-        kit::w32(wd::grid::frame_counter, 10);
-        kit::wf32(wd::ticks, 1.0f);
-        kit::wf32(dr::brightness, 1.0f);
+        kit::w32(game::mem::frame_counter, 10);
+        kit::wf32(game::mem::ticks, 1.0f);
+        kit::wf32(game::mem::fade_level, 1.0f);
         eye({0, 5, -10}, {0, 0, 0});
         cursor_word_ = kit::alloc(4);
         kit::w32(cursor_word_, kCursor);
@@ -86,27 +87,27 @@ protected:
     }
 
     static void plant_pass_constants() {
-        kit::wf32(dr::cone_inner, 37.5f * kDeg);
-        kit::wf32(dr::cone_outer, 42.5f * kDeg);
-        kit::wf64(dr::near_factor, 0.5);
-        kit::wf64(dr::cone_alpha, 255.0);
-        kit::wf64(dr::sight_factor, 0.5);
-        kit::wf32(dr::sight_alpha, 100.0f);
-        kit::wf32(dr::level_overlap, 2.0f);
-        kit::wf32(dr::fade_out_band, 2.0f);
-        kit::wf32(dr::fade_out_slope, 127.5f);
-        kit::wf32(dr::fade_in_band, 2.0f);
-        kit::wf32(dr::fade_in_slope, 127.5f);
-        kit::wf32(dr::angle_scale, 1.0f);
-        kit::wf32(dr::fog_scale, 1.0f);
+        kit::wf32(game::mem::drawing_cone_inner, 37.5f * kDeg);
+        kit::wf32(game::mem::drawing_cone_outer, 42.5f * kDeg);
+        kit::wf64(game::mem::drawing_near_factor, 0.5);
+        kit::wf64(game::mem::drawing_cone_alpha, 255.0);
+        kit::wf64(game::mem::drawing_sight_factor, 0.5);
+        kit::wf32(game::mem::drawing_sight_alpha, 100.0f);
+        kit::wf32(game::mem::drawing_level_overlap, 2.0f);
+        kit::wf32(game::mem::drawing_fade_out_band, 2.0f);
+        kit::wf32(game::mem::drawing_fade_out_slope, 127.5f);
+        kit::wf32(game::mem::drawing_fade_in_band, 2.0f);
+        kit::wf32(game::mem::drawing_fade_in_slope, 127.5f);
+        kit::wf32(game::mem::drawing_angle_scale, 1.0f);
+        kit::wf32(game::mem::drawing_fog_scale, 1.0f);
     }
 
     // The camera's eye and aim; the forward vector (x, z) along the ground from one to the other.
     static void eye(std::array<float, 3> e, std::array<float, 3> a) {
-        objtest::put(cm::rig + cm::r_eye, e);
-        objtest::put(cm::rig + cm::r_aim, a);
+        objtest::put(game::mem::camera_rig + cm::r_eye, e);
+        objtest::put(game::mem::camera_rig + cm::r_aim, a);
         const float dx = a[0] - e[0], dz = a[2] - e[2], n = std::sqrt(dx * dx + dz * dz);
-        objtest::put<2>(cm::rig + cm::r_forward, {dx / n, dz / n});
+        objtest::put<2>(game::mem::camera_rig + cm::r_forward, {dx / n, dz / n});
     }
 
     // A section record of one cell (two when asked) over `props` map objects, every cell

@@ -8,6 +8,7 @@
 #include "objects/objects.h"
 #include "sections_fixture.h"
 #include "world/hooks.h"
+#include "memory/memory.h"
 
 namespace sectiontest {
 namespace {
@@ -18,10 +19,10 @@ class EntryTest : public SectionsTest {
 protected:
     void SetUp() override {
         SectionsTest::SetUp();
-        for (uint32_t i = 0; i < en::effect_texture_count; i++) kit::w32(en::effect_textures + 4 * i, 100 + i);
-        kit::wf32(en::effect_kind0_a, 0.25f);
-        kit::wf32(en::effect_kind0_b, 0.5f);
-        kit::wf32(en::effect_kind1, 0.75f);
+        for (uint32_t i = 0; i < en::effect_texture_count; i++) kit::w32(game::mem::entry_effect_textures + 4 * i, 100 + i);
+        kit::wf32(game::mem::entry_effect_kind0_a, 0.25f);
+        kit::wf32(game::mem::entry_effect_kind0_b, 0.5f);
+        kit::wf32(game::mem::entry_effect_kind1, 0.75f);
         rec().at(0x800A7E2C, "ParticleSystemCreate", 4, [this](uint8_t*, recomp_context* ctx) {
             textures_.clear();
             for (uint32_t i = 0; i < en::effect_texture_count; i++) textures_.push_back(kit::r32(kit::arg_u32(ctx, 4) + 4 * i));
@@ -29,11 +30,11 @@ protected:
         });
         rec().at(0x800A7F40, "ParticleSystemDestroy", 1);
         add_area(4, 7, 6, 8);
-        kit::w16(gr::centre_x, 5);
-        kit::w16(gr::centre_z, 7);
-        kit::w16(gr::map_id, 4);
-        kit::w16(gr::map_id_2, 9);
-        kit::w16(gr::map_id_3, 11);
+        kit::w16(game::mem::section_grid_centre_x, 5);
+        kit::w16(game::mem::section_grid_centre_z, 7);
+        kit::w16(game::mem::section_grid_map_id, 4);
+        kit::w16(game::mem::map_id_2, 9);
+        kit::w16(game::mem::section_grid_map_id_3, 11);
         open();
     }
     static void enter(int kind, int resume = 0) { kit::call(game::EnterWorld, kind, resume); }
@@ -56,11 +57,11 @@ protected:
 
 TEST_F(EntryTest, EnteringOrLeavingTwiceStops) {
     enter(0);
-    EXPECT_EQ(kit::r16(en::world_active), 1);
+    EXPECT_EQ(kit::r16(game::mem::entry_world_active), 1);
     EXPECT_EQ(kit::crashed([] { enter(0); }), 0x8000DF84u);
-    kit::w16(en::world_active, 1);
+    kit::w16(game::mem::entry_world_active, 1);
     leave();
-    EXPECT_EQ(kit::r16(en::world_active), 0);
+    EXPECT_EQ(kit::r16(game::mem::entry_world_active), 0);
     EXPECT_EQ(kit::crashed([] { leave(); }), 0x8000E6C8u);
 }
 
@@ -78,17 +79,17 @@ TEST_F(EntryTest, EachWorldKindSizesActorsEffectsAndTheRig) {
     for (const Case& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind) + ", hold " + std::to_string(c.hold));
         rec().clear();
-        kit::w16(wd::streaming_hold, c.hold);
-        kit::wf32(en::effect_a, -1.0f);
-        kit::wf32(en::effect_b, -1.0f);
-        const uint32_t map_before = kit::r32(gr::current_map);
+        kit::w16(game::mem::streaming_hold, c.hold);
+        kit::wf32(game::mem::entry_effect_a, -1.0f);
+        kit::wf32(game::mem::entry_effect_b, -1.0f);
+        const uint32_t map_before = kit::r32(game::mem::current_map);
         enter(c.kind);
-        EXPECT_EQ(kit::rs16(en::world_kind), c.kind);
-        EXPECT_EQ(args_of("InitActorTable"), (std::vector<uint32_t>{en::camera_rig, c.actors, 3}));
-        EXPECT_EQ(args_of("ParticleSystemCreate"), (std::vector<uint32_t>{en::effects, map_before, c.effects, 17}));
+        EXPECT_EQ(kit::rs16(game::mem::entry_world_kind), c.kind);
+        EXPECT_EQ(args_of("InitActorTable"), (std::vector<uint32_t>{game::mem::camera_rig, c.actors, 3}));
+        EXPECT_EQ(args_of("ParticleSystemCreate"), (std::vector<uint32_t>{game::mem::entry_effects, map_before, c.effects, 17}));
         EXPECT_EQ(args_of("InitCameraRig").at(3), c.rig_mode);
-        EXPECT_EQ(kit::rf32(en::effect_a), c.a);
-        EXPECT_EQ(kit::rf32(en::effect_b), c.b);
+        EXPECT_EQ(kit::rf32(game::mem::entry_effect_a), c.a);
+        EXPECT_EQ(kit::rf32(game::mem::entry_effect_b), c.b);
         std::vector<uint32_t> want;
         for (uint32_t i = 0; i < 17; i++) want.push_back(100 + i);
         EXPECT_EQ(textures_, want);
@@ -96,21 +97,21 @@ TEST_F(EntryTest, EachWorldKindSizesActorsEffectsAndTheRig) {
     }
     // Another kind keeps the defaults and stops the game at the end.
     rec().clear();
-    kit::w16(wd::streaming_hold, 0);
+    kit::w16(game::mem::streaming_hold, 0);
     EXPECT_EQ(kit::crashed([] { enter(3); }), 0x8000DF84u);
     EXPECT_EQ(args_of("InitActorTable").at(1), 0u);
     EXPECT_EQ(args_of("ParticleSystemCreate").at(2), 384u);
 }
 
 TEST_F(EntryTest, EnteringSetsTheWorldUpInOrder) {
-    kit::w32(en::pending_exit, 0x80300000);
-    kit::w32(en::pending_offset, 0x80300010);
-    kit::w16(en::cleared_on_entry, 7);
-    kit::w32(gr::frame_counter, 1234);
+    kit::w32(game::mem::entry_pending_exit, 0x80300000);
+    kit::w32(game::mem::entry_pending_offset, 0x80300010);
+    kit::w16(game::mem::entry_cleared_on_entry, 7);
+    kit::w32(game::mem::frame_counter, 1234);
     const uint32_t leader = make_actor(10.0f, 2.0f, 20.0f);
     kit::w16(leader + ac::in_use, 0);  // the leader's +2 halfword clear: the camera follows it
-    kit::w32(wd::field_state, leader);
-    kit::w32(wd::map_screen, 1);
+    kit::w32(game::mem::field_state, leader);
+    kit::w32(game::mem::map_screen, 1);
     enter(0);
     EXPECT_EQ(names_of({"ClearWeather", "InitCameraDirector", "EnterArea", "InitActorTable", "ParticleSystemCreate",
                         "RefreshSectionObjects", "InitCameraRig", "MapLightsInit", "MapScreenPlace"}),
@@ -120,94 +121,94 @@ TEST_F(EntryTest, EnteringSetsTheWorldUpInOrder) {
                                         "RefreshSectionObjects", "RefreshSectionObjects", "RefreshSectionObjects",
                                         "RefreshSectionObjects", "InitCameraRig", "MapLightsInit", "MapScreenPlace"}));
     EXPECT_EQ(args_of("EnterArea"), (std::vector<uint32_t>{4, 9, 11, 0}));
-    EXPECT_EQ(args_of("ClearWeather"), (std::vector<uint32_t>{gr::weather}));
-    EXPECT_EQ(args_of("InitCameraDirector"), (std::vector<uint32_t>{en::camera_director}));
-    EXPECT_EQ(args_of("MapLightsInit"), (std::vector<uint32_t>{en::map_lights}));
-    EXPECT_EQ(kit::r32(en::pending_exit), 0u);
-    EXPECT_EQ(kit::r32(en::pending_offset), 0u);
-    EXPECT_EQ(kit::r16(en::cleared_on_entry), 0);
-    EXPECT_EQ(kit::r16(en::recording), 1);
-    EXPECT_EQ(kit::r32(en::entry_stamp), 1234u);
-    EXPECT_EQ(kit::r32(o::global_contact_handler), 0x8000A3ECu);
-    EXPECT_NE(kit::r32(pt::kinds), 0u);
+    EXPECT_EQ(args_of("ClearWeather"), (std::vector<uint32_t>{game::mem::section_grid_weather}));
+    EXPECT_EQ(args_of("InitCameraDirector"), (std::vector<uint32_t>{game::mem::camera_director}));
+    EXPECT_EQ(args_of("MapLightsInit"), (std::vector<uint32_t>{game::mem::entry_map_lights}));
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u);
+    EXPECT_EQ(kit::r32(game::mem::entry_pending_offset), 0u);
+    EXPECT_EQ(kit::r16(game::mem::entry_cleared_on_entry), 0);
+    EXPECT_EQ(kit::r16(game::mem::recording), 1);
+    EXPECT_EQ(kit::r32(game::mem::entry_stamp), 1234u);
+    EXPECT_EQ(kit::r32(game::mem::char_map), 0x8000A3ECu);
+    EXPECT_NE(kit::r32(game::mem::parts_kinds), 0u);
     // The grid is loaded round the centre with the flush flag's loads (not held back).
-    EXPECT_EQ(kit::r32(gr::current_map), record(slot(1, 1)));
-    EXPECT_EQ(kit::r16(gr::flush_request), 0);
+    EXPECT_EQ(kit::r32(game::mem::current_map), record(slot(1, 1)));
+    EXPECT_EQ(kit::r16(game::mem::section_grid_flush_request), 0);
     ASSERT_FALSE(queued().empty());
-    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(gr::load_queue + q::load_entry_size * i + q::load_deferred), 0);
+    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + q::load_entry_size * i + q::load_deferred), 0);
     // The camera looks at the leader from the eye computed for it; the map screen has its place.
     const auto init = args_of("InitCameraRig");
-    EXPECT_EQ(init.at(0), en::camera_rig);
-    EXPECT_EQ(init.at(1), kit::r32(gr::current_map));
-    EXPECT_EQ(objtest::get<3>(en::camera_rig + o::cam_look_at), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
-    EXPECT_EQ(objtest::get<3>(en::camera_rig + o::cam_look_goal), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
-    EXPECT_EQ(objtest::get<3>(en::camera_rig + o::cam_eye), objtest::get<3>(init.at(2)));
-    EXPECT_EQ(objtest::get<3>(wd::map_screen + 0x0C), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
-    EXPECT_EQ(args_of("MapScreenPlace"), (std::vector<uint32_t>{wd::map_screen, 5, 7}));
+    EXPECT_EQ(init.at(0), game::mem::camera_rig);
+    EXPECT_EQ(init.at(1), kit::r32(game::mem::current_map));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_goal), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_eye), objtest::get<3>(init.at(2)));
+    EXPECT_EQ(objtest::get<3>(game::mem::map_screen + 0x0C), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
+    EXPECT_EQ(args_of("MapScreenPlace"), (std::vector<uint32_t>{game::mem::map_screen, 5, 7}));
 }
 
 TEST_F(EntryTest, ALeaderInUseLeavesTheCameraToTheRig) {
     const uint32_t leader = make_actor(10.0f, 2.0f, 20.0f);  // +2 set
-    kit::w32(wd::field_state, leader);
+    kit::w32(game::mem::field_state, leader);
     enter(1);
-    EXPECT_EQ(objtest::get<3>(en::camera_rig + o::cam_look_at), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(count("MapScreenPlace"), 0u);
 }
 
 TEST_F(EntryTest, ResumingAtRingIndexZeroUsesTheEntryRecordUnsearched) {
-    const uint32_t p = en::entry_point;
+    const uint32_t p = game::mem::entry_point;
     plant_point(p, {10.0f, 2.0f, 20.0f}, 6, 7, 4);
     objtest::put(p + en::mp_facing, std::array<float, 2>{0.6f, -0.8f});
     objtest::put(p + en::mp_eye, std::array<float, 3>{1.0f, 2.0f, 3.0f});
     kit::w16(p + en::mp_map_2, 9);
     kit::w16(p + en::mp_map_3, static_cast<uint16_t>(-1));
-    plant_point(en::points + en::point_size * 3, {90.0f, 0.0f, 90.0f}, 5, 8, 4);  // would be chosen
+    plant_point(game::mem::entry_points + en::point_size * 3, {90.0f, 0.0f, 90.0f}, 5, 8, 4);  // would be chosen
     const auto entry_before = kit::read_bytes(p, en::point_size);
     const uint32_t leader = make_actor(1.0f, 1.0f, 1.0f);
-    kit::w32(wd::field_state, leader);
-    kit::w16(en::point_index, 0);
+    kit::w32(game::mem::field_state, leader);
+    kit::w16(game::mem::entry_point_index, 0);
     enter(0, 1);
     EXPECT_EQ(kit::read_bytes(p, en::point_size), entry_before);
-    EXPECT_EQ(kit::rs16(gr::centre_x), 6);
-    EXPECT_EQ(kit::rs16(gr::centre_z), 7);
-    EXPECT_EQ(kit::rs16(gr::map_id), 4);
-    EXPECT_EQ(kit::rs16(gr::map_id_3), -1);
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_x), 6);
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_z), 7);
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_map_id), 4);
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_map_id_3), -1);
     EXPECT_EQ(args_of("EnterArea"), (std::vector<uint32_t>{4, 9, 0xFFFFFFFFu, 0}));
-    EXPECT_EQ(kit::rf32(en::entry_x), 10.0f);
-    EXPECT_EQ(kit::rf32(en::entry_z), 20.0f);
+    EXPECT_EQ(kit::rf32(game::mem::entry_x), 10.0f);
+    EXPECT_EQ(kit::rf32(game::mem::entry_z), 20.0f);
     EXPECT_EQ(args_of("InitCameraRig").at(2), p + en::mp_eye);
     EXPECT_EQ(objtest::get<2>(leader + ac::facing), (std::array<float, 2>{0.6f, -0.8f}));
-    EXPECT_EQ(objtest::get<3>(en::camera_rig + o::cam_look_at), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(kit::r32(slot(1, 1) + gr::sl_record_id), static_cast<uint32_t>(records_[{6, 7}]));
 }
 
 TEST_F(EntryTest, ResumingWithARingTakesTheFarthestPointOfTheMap) {
-    const uint32_t p = en::entry_point;
+    const uint32_t p = game::mem::entry_point;
     plant_point(p, {10.0f, 0.0f, 20.0f}, 5, 7, 4);
-    plant_point(en::points + en::point_size * 2, {11.0f, 0.0f, 20.0f}, 5, 7, 4);
-    plant_point(en::points + en::point_size * 6, {10.0f, 0.0f, 20.0f}, 6, 7, 4);   // 100 away
-    plant_point(en::points + en::point_size * 9, {10.0f, 0.0f, 20.0f}, 5, 9, 8);   // another map
-    kit::w16(en::point_index, 3);
+    plant_point(game::mem::entry_points + en::point_size * 2, {11.0f, 0.0f, 20.0f}, 5, 7, 4);
+    plant_point(game::mem::entry_points + en::point_size * 6, {10.0f, 0.0f, 20.0f}, 6, 7, 4);   // 100 away
+    plant_point(game::mem::entry_points + en::point_size * 9, {10.0f, 0.0f, 20.0f}, 5, 9, 8);   // another map
+    kit::w16(game::mem::entry_point_index, 3);
     enter(0, 1);
-    EXPECT_EQ(kit::read_bytes(p, en::point_size), kit::read_bytes(en::points + en::point_size * 6, en::point_size));
-    EXPECT_EQ(kit::rs16(gr::centre_x), 6);
+    EXPECT_EQ(kit::read_bytes(p, en::point_size), kit::read_bytes(game::mem::entry_points + en::point_size * 6, en::point_size));
+    EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_x), 6);
 }
 
 TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
     enter(0);
     static uint32_t seen_loads;
     seen_loads = 0xFFFF;
-    game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) { seen_loads = kit::r16(gr::load_queue + q::load_count); });
+    game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) { seen_loads = kit::r16(game::mem::load_queue + q::load_count); });
     rec().at(0x80090B18, "StopSoundSlot", 2);
     rec().at(0x8009D46C, "ReleaseItemGroup", 1);
-    kit::w32(en::ambient + en::am_item, 0x80300000);
-    kit::w16(en::ambient + en::am_current, 12);
-    const uint32_t pending = kit::r16(gr::load_queue + q::load_count);
+    kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);
+    kit::w16(game::mem::entry_ambient + en::am_current, 12);
+    const uint32_t pending = kit::r16(game::mem::load_queue + q::load_count);
     ASSERT_GT(pending, 0u);
     rec().clear();
     leave();
     EXPECT_EQ(seen_loads, pending) << "before the pending loads are finished";
-    EXPECT_EQ(kit::r16(gr::load_queue + q::load_count), 0);
+    EXPECT_EQ(kit::r16(game::mem::load_queue + q::load_count), 0);
     EXPECT_EQ(names_of({"StopSoundSlot", "ReleaseItemGroup", "ParticleSystemDestroy", "StopWeather", "ReleaseSectionGroups",
                         "FreeCameraDirector", "ClearCurrentActor", "FreeActorTable", "MapLightsFree", "SetUpSky"}),
               (std::vector<std::string>{"StopSoundSlot", "ReleaseItemGroup", "ParticleSystemDestroy", "StopWeather",
@@ -217,21 +218,21 @@ TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
                                         "FreeCameraDirector", "ClearCurrentActor", "FreeActorTable", "MapLightsFree",
                                         "SetUpSky"}));
     EXPECT_EQ(args_of("SetUpSky"), (std::vector<uint32_t>{2, 0, 0}));
-    EXPECT_EQ(kit::r16(en::ambient + en::am_current), 0) << "the ambient ids forgotten";
-    for (uint32_t w : {pt::kinds, pt::records_a, pt::records_b}) EXPECT_EQ(kit::r32(w), 0u);
-    for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r32(gr::slots + gr::slot_size * k + gr::sl_item), 0u);
+    EXPECT_EQ(kit::r16(game::mem::entry_ambient + en::am_current), 0) << "the ambient ids forgotten";
+    for (uint32_t w : {game::mem::parts_kinds, game::mem::parts_records_a, game::mem::parts_records_b}) EXPECT_EQ(kit::r32(w), 0u);
+    for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r32(game::mem::section_grid_slots + gr::slot_size * k + gr::sl_item), 0u);
     // Keeping the ambient sound across the next stay.
     enter(0);
-    kit::w32(en::ambient + en::am_item, 0x80300000);
+    kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);
     rec().clear();
     leave(1);
     EXPECT_EQ(count("StopSoundSlot"), 0u);
-    EXPECT_EQ(kit::r32(en::ambient + en::am_item), 0x80300000u);
+    EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_item), 0x80300000u);
 }
 
 TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
-    objtest::put(en::camera_rig + o::cam_eye, std::array<float, 3>{7.0f, 8.0f, 9.0f});
-    kit::w16(gr::map_id_2, static_cast<uint16_t>(-1));
+    objtest::put(game::mem::camera_rig + o::cam_eye, std::array<float, 3>{7.0f, 8.0f, 9.0f});
+    kit::w16(game::mem::map_id_2, static_cast<uint16_t>(-1));
     const uint32_t leader = make_actor(1.5f, 2.5f, 3.5f);
     objtest::put(leader + ac::facing, std::array<float, 2>{0.0f, -1.0f});
     struct Case {
@@ -247,7 +248,7 @@ TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t p = kit::alloc(en::point_size);
-        kit::w16(en::recording, c.recording);
+        kit::w16(game::mem::recording, c.recording);
         kit::call(game::RecordMapPoint, c.leader, p);
         EXPECT_EQ(objtest::get<5>(p), c.place);
         EXPECT_EQ(objtest::get<3>(p + en::mp_eye), (std::array<float, 3>{7.0f, 8.0f, 9.0f}));
@@ -257,7 +258,7 @@ TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
     }
     // Not recording: nothing is written.
     const uint32_t p = kit::alloc(en::point_size);
-    kit::w16(en::recording, 0);
+    kit::w16(game::mem::recording, 0);
     kit::call(game::RecordMapPoint, leader, p);
     EXPECT_EQ(kit::read_bytes(p, en::point_size), std::vector<uint8_t>(en::point_size, 0));
 }
@@ -265,24 +266,24 @@ TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
 TEST_F(EntryTest, ResettingTheRingFillsItWithOnePlace) {
     const uint32_t p = kit::alloc(en::point_size);
     for (uint32_t i = 0; i < en::point_size; i += 4) kit::w32(p + i, 0x01010101u * (i + 1));
-    kit::w16(en::point_index, 9);
-    kit::w16(en::point_spare, 3);
-    kit::w16(en::point_countdown, 77);
+    kit::w16(game::mem::entry_point_index, 9);
+    kit::w16(game::mem::entry_point_spare, 3);
+    kit::w16(game::mem::entry_point_countdown, 77);
     kit::call(game::ResetMapPoints, p);
     for (uint32_t i = 0; i < en::point_count; i++)
-        EXPECT_EQ(kit::read_bytes(en::points + en::point_size * i, en::point_size), kit::read_bytes(p, en::point_size)) << i;
-    EXPECT_EQ(kit::r16(en::point_index), 0);
-    EXPECT_EQ(kit::r16(en::point_spare), 0);
-    EXPECT_EQ(kit::r16(en::point_countdown), 0);
+        EXPECT_EQ(kit::read_bytes(game::mem::entry_points + en::point_size * i, en::point_size), kit::read_bytes(p, en::point_size)) << i;
+    EXPECT_EQ(kit::r16(game::mem::entry_point_index), 0);
+    EXPECT_EQ(kit::r16(game::mem::entry_point_spare), 0);
+    EXPECT_EQ(kit::r16(game::mem::entry_point_countdown), 0);
 }
 
 class AmbientTest : public SectionsTest {
 protected:
     void SetUp() override {
         SectionsTest::SetUp();
-        kit::wf32(en::start_volume, 200.0f);
-        kit::wf32(en::frame_volume, 100.0f);
-        kit::wf32(en::ambient_level, 0.75f);
+        kit::wf32(game::mem::entry_start_volume, 200.0f);
+        kit::wf32(game::mem::entry_frame_volume, 100.0f);
+        kit::wf32(game::mem::ambient_volume, 0.75f);
         rec().at(0x80096098, "LoadBundleItemPlain", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t item = kit::alloc(16);
             kit::w32(item + 8, 0x80500000 + 0x100 * kit::arg_u32(ctx, 0));
@@ -297,8 +298,8 @@ protected:
         rec().at(0x8009D46C, "ReleaseItemGroup", 1);
         rec().at(0x80090898, "SetSoundVolume", 3);
     }
-    static void request(int16_t id) { kit::w16(en::ambient + en::am_requested, static_cast<uint16_t>(id)); }
-    static int16_t current() { return kit::rs16(en::ambient + en::am_current); }
+    static void request(int16_t id) { kit::w16(game::mem::entry_ambient + en::am_requested, static_cast<uint16_t>(id)); }
+    static int16_t current() { return kit::rs16(game::mem::entry_ambient + en::am_current); }
     static void update() { kit::call(game::UpdateAmbientSound); }
 };
 
@@ -308,21 +309,21 @@ TEST_F(AmbientTest, ARequestStartsItsLoopAndTheLevelSetsItsVolume) {
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"LoadBundleItemPlain", "DcmAddSound", "SetSoundVolume"}));
     EXPECT_EQ(args_of("LoadBundleItemPlain"), (std::vector<uint32_t>{12}));
     EXPECT_EQ(args_of("DcmAddSound"),
-              (std::vector<uint32_t>{en::ambient + en::am_slot, en::ambient + en::am_handle, 0x80500C00 + 8, 150, 128, 1,
+              (std::vector<uint32_t>{game::mem::entry_ambient + en::am_slot, game::mem::entry_ambient + en::am_handle, 0x80500C00 + 8, 150, 128, 1,
                                      0xFFFFFFFFu, 0}));
     EXPECT_EQ(args_of("SetSoundVolume"), (std::vector<uint32_t>{6, 0xABC, 75}));
     EXPECT_EQ(current(), 12);
-    EXPECT_EQ(kit::r16(en::ambient + en::am_requested), 0);
-    const uint32_t first = kit::r32(en::ambient + en::am_item);
+    EXPECT_EQ(kit::r16(game::mem::entry_ambient + en::am_requested), 0);
+    const uint32_t first = kit::r32(game::mem::entry_ambient + en::am_item);
 
     // The same id again restarts nothing and clears the request.
     rec().clear();
     request(12);
-    kit::wf32(en::ambient_level, 0.5f);
+    kit::wf32(game::mem::ambient_volume, 0.5f);
     update();
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"SetSoundVolume"}));
     EXPECT_EQ(args_of("SetSoundVolume"), (std::vector<uint32_t>{6, 0xABC, 50}));
-    EXPECT_EQ(kit::r16(en::ambient + en::am_requested), 0);
+    EXPECT_EQ(kit::r16(game::mem::entry_ambient + en::am_requested), 0);
 
     // Another id: the old loop stops and its item goes before the new one starts.
     rec().clear();
@@ -340,7 +341,7 @@ TEST_F(AmbientTest, ARequestStartsItsLoopAndTheLevelSetsItsVolume) {
     update();
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"StopSoundSlot", "ReleaseItemGroup"}));
     EXPECT_EQ(current(), -1);
-    EXPECT_EQ(kit::r32(en::ambient + en::am_item), 0u);
+    EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_item), 0u);
 }
 
 TEST_F(AmbientTest, AChangeCheckStopsTheLoopOnlyForAnotherRequestedId) {
@@ -359,22 +360,22 @@ TEST_F(AmbientTest, AChangeCheckStopsTheLoopOnlyForAnotherRequestedId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w32(en::ambient + en::am_item, 0x80300000);
-        kit::w8(en::ambient + en::am_slot, 2);
-        kit::w32(en::ambient + en::am_handle, 5);
+        kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);
+        kit::w8(game::mem::entry_ambient + en::am_slot, 2);
+        kit::w32(game::mem::entry_ambient + en::am_handle, 5);
         request(c.requested);
-        kit::w16(en::ambient + en::am_current, static_cast<uint16_t>(c.current));
-        kit::w16(wd::streaming_hold, c.hold);
+        kit::w16(game::mem::entry_ambient + en::am_current, static_cast<uint16_t>(c.current));
+        kit::w16(game::mem::streaming_hold, c.hold);
         kit::call(game::CheckAmbientChange);
         EXPECT_EQ(count("StopSoundSlot"), c.stops ? 1u : 0u);
-        EXPECT_EQ(kit::r32(en::ambient + en::am_item), c.stops ? 0u : 0x80300000u);
+        EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_item), c.stops ? 0u : 0x80300000u);
         // Only the sound stops; the ids stay for the next update.
-        EXPECT_EQ(kit::r32(en::ambient + en::am_handle), 5u);
+        EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_handle), 5u);
         EXPECT_EQ(current(), c.current);
     }
     // Forgetting clears the ids, the handle and the slot as well.
     kit::call(game::StopAmbientSound, 1);
-    EXPECT_EQ(kit::read_bytes(en::ambient, 0x10), std::vector<uint8_t>(0x10, 0));
+    EXPECT_EQ(kit::read_bytes(game::mem::entry_ambient, 0x10), std::vector<uint8_t>(0x10, 0));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "hooks/hooks.h"
 #include "loader/loader.h"
 #include "world/world.h"
+#include "memory/memory.h"
 
 namespace worldtest {
 
@@ -23,7 +24,6 @@ using carttest::Bytes;
 namespace fl = game::flags;
 namespace wd = game::world;
 namespace ct = game::controller;
-namespace calls = game::world::calls;
 
 inline constexpr uint32_t kHeap = 0x80400000, kHeapSize = 0x200000;
 
@@ -63,21 +63,21 @@ inline Bytes flag_image(uint32_t stored, const std::vector<Derived>& derived) {
 // Controller 0's record with an empty event ring, and the controller lock.
 inline void plant_controller() {
     const uint32_t record = kit::alloc(ct::record_size), ring = kit::alloc(ct::event_size * ct::ring_events);
-    kit::w32(ct::records, record);
+    kit::w32(game::mem::records, record);
     kit::w32(record + ct::r_ring, ring);
-    kit::w8(ct::count, 1);
-    kit::call(game::osCreateMesgQueue_recomp, ct::lock, kit::alloc(8), 1);
+    kit::w8(game::mem::controller_count, 1);
+    kit::call(game::osCreateMesgQueue_recomp, game::mem::lock, kit::alloc(8), 1);
 }
 // Queues `n` events (one per 1/60 s on the console) with these buttons.
 inline void queue_events(uint32_t n, uint32_t buttons = 0) {
-    const uint32_t record = kit::r32(ct::records);
+    const uint32_t record = kit::r32(game::mem::records);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t index = (kit::r8(record + ct::r_read) + kit::r8(record + ct::r_queued)) % ct::ring_events;
         kit::w32(kit::r32(record + ct::r_ring) + ct::event_size * index + ct::e_pressed, buttons);
         kit::w8(record + ct::r_queued, static_cast<uint8_t>(kit::r8(record + ct::r_queued) + 1));
     }
 }
-inline uint32_t queued_events() { return kit::r8(kit::r32(ct::records) + ct::r_queued); }
+inline uint32_t queued_events() { return kit::r8(kit::r32(game::mem::records) + ct::r_queued); }
 
 // The databases a game in play holds: the word of each handle, the handle block's size, the
 // loader and the release, in the order they are made.
@@ -101,14 +101,14 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         game::hooks::reset();
-        kit::write_string(game::heap::failure_format, "%d");
+        kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         carttest::g_cart = &cart_;
         carttest::g_reads.clear();
         doubles_.replace(game::RomRead, carttest::rom_read_double);
         // The flag evaluator's game data: operand i's bit, and the masks of n operands.
-        for (uint32_t p = 0; p < 16; p++) kit::w16(fl::position_masks + 2 * p, static_cast<uint16_t>(1u << p));
-        for (uint32_t n = 0; n <= 16; n++) kit::w16(fl::count_masks + 2 * n, static_cast<uint16_t>((1u << n) - 1));
+        for (uint32_t p = 0; p < 16; p++) kit::w16(game::mem::position_masks + 2 * p, static_cast<uint16_t>(1u << p));
+        for (uint32_t n = 0; n <= 16; n++) kit::w16(game::mem::count_masks + 2 * n, static_cast<uint16_t>((1u << n) - 1));
     }
     void TearDown() override {
         game::hooks::reset();
@@ -122,17 +122,17 @@ protected:
         const uint32_t t = kit::alloc(static_cast<uint32_t>(image.size()));
         kit::write_bytes(t, image.data(), image.size());
         kit::call(game::FlagTableInit, t);
-        kit::w32(wd::flag_table, t);
+        kit::w32(game::mem::flag_table, t);
         return t;
     }
-    static uint32_t entry(uint32_t id) { return kit::r32(kit::r32(wd::flag_table) + fl::nodes_off) + 8 * id; }
+    static uint32_t entry(uint32_t id) { return kit::r32(kit::r32(game::mem::flag_table) + fl::nodes_off) + 8 * id; }
     static uint8_t value(uint32_t id) { return kit::r8(entry(id) + fl::node_value); }
     static void poke(uint32_t id, uint8_t v) { kit::w8(entry(id) + fl::node_value, v); }
-    static uint16_t changed() { return kit::r16(kit::r32(wd::flag_table) + fl::changed_off); }
-    static void set_changed(uint16_t v) { kit::w16(kit::r32(wd::flag_table) + fl::changed_off, v); }
+    static uint16_t changed() { return kit::r16(kit::r32(game::mem::flag_table) + fl::changed_off); }
+    static void set_changed(uint16_t v) { kit::w16(kit::r32(game::mem::flag_table) + fl::changed_off, v); }
     static uint32_t get_flag(uint32_t id) { return kit::call(game::GetGameFlag, id).u32(); }
     static void set_flag(uint32_t id, uint32_t v) { kit::call(game::SetGameFlag, id, v); }
-    static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
+    static uint32_t heap_used() { return kit::r32(game::mem::bytes_used); }
 
     // The flag table image on the cartridge, where LoadFlagTable reads it.
     void plant_flag_image(uint32_t stored, const std::vector<Derived>& derived = {}) {
@@ -151,24 +151,24 @@ protected:
             rec().at(d.release, "Free" + std::string(d.loader + 4), 1);
         }
         const std::pair<uint32_t, const char*> plain[] = {
-            {calls::clear_screen_request, "ClearScreenRequest"}, {0x8004DF08, "InitSoundManager"},
-            {0x8004E7EC, "FreeSoundManager"},                   {calls::new_party, "NewParty"},
-            {calls::free_party, "FreeParty"},                   {calls::add_party_member, "AddPartyMember"},
-            {calls::alloc_character_copies, "AllocCharacterCopies"},
-            {calls::free_character_copies, "FreeCharacterCopies"},
-            {calls::init_world_clock, "InitWorldClock"},         {calls::map_view_init, "MapViewInit"},
-            {calls::map_view_reset, "MapViewReset"},             {calls::load_lens_flare, "LoadLensFlare"},
-            {calls::sky_bodies_init, "SkyBodiesInit"},           {calls::load_sky_sprites, "LoadSkySprites"},
-            {calls::free_lens_flare, "FreeLensFlare"},           {calls::free_sky_sprites, "FreeSkySprites"},
-            {calls::sky_bodies_free, "SkyBodiesFree"},           {calls::reset_chart, "ResetChart"},
-            {calls::load_potion_names, "LoadPotionNames"},       {calls::free_potion_names, "FreePotionNames"},
+            {game::fn::ClearScreenRequest, "ClearScreenRequest"}, {0x8004DF08, "InitSoundManager"},
+            {0x8004E7EC, "FreeSoundManager"},                   {game::fn::NewParty, "NewParty"},
+            {game::fn::FreeParty, "FreeParty"},                   {game::fn::AddPartyMember, "AddPartyMember"},
+            {game::fn::AllocCharacterCopies, "AllocCharacterCopies"},
+            {game::fn::FreeCharacterCopies, "FreeCharacterCopies"},
+            {game::fn::InitWorldClock, "InitWorldClock"},         {game::fn::MapViewInit, "MapViewInit"},
+            {game::fn::MapViewReset, "MapViewReset"},             {game::fn::LoadLensFlare, "LoadLensFlare"},
+            {game::fn::SkyBodiesInit, "SkyBodiesInit"},           {game::fn::LoadSkySprites, "LoadSkySprites"},
+            {game::fn::FreeLensFlare, "FreeLensFlare"},           {game::fn::FreeSkySprites, "FreeSkySprites"},
+            {game::fn::SkyBodiesFree, "SkyBodiesFree"},           {game::fn::ResetChart, "ResetChart"},
+            {game::fn::LoadPotionNames, "LoadPotionNames"},       {game::fn::FreePotionNames, "FreePotionNames"},
         };
         for (const auto& [address, name] : plain) rec().at(address, name, 2);
-        rec().at(calls::set_clock_from_date, "SetClockFromDate", 2, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(game::fn::SetClockFromDate, "SetClockFromDate", 2, [this](uint8_t*, recomp_context* ctx) {
             start_date_ = kit::read_bytes(kit::arg_u32(ctx, 1), 6);
             return 0u;
         });
-        kit::w8(wd::first_character, 0x31);
+        kit::w8(game::mem::first_character, 0x31);
         plant_flag_image(2400);
     }
     // The names of the recorded calls.

@@ -50,6 +50,7 @@
 #include "overlay_pictures.h"
 #include "video/video.h"
 #include <xxhash.h>
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -159,11 +160,11 @@ uint32_t draw_three_pictures(uint8_t* rdram, recomp_context*, uint32_t c) {
 void build_overlay_task(uint8_t* rdram, recomp_context* ctx) {
     using namespace triangle_frame;
     build_triangle_task(rdram);
-    recomp::mem_u32(rdram, gfx::dl_buffer) = 0x80000000u | kList;
-    recomp::mem_u8(rdram, gfx::frame_index) = 0;
-    recomp::mem_u32(rdram, gfx::dl_size) = 409600;
-    recomp::mem_u16(rdram, gfx::width) = 320;
-    recomp::mem_u16(rdram, gfx::height) = 240;
+    recomp::mem_u32(rdram, game::mem::gfx_dl_buffer) = 0x80000000u | kList;
+    recomp::mem_u8(rdram, game::mem::gfx_frame_index) = 0;
+    recomp::mem_u32(rdram, game::mem::gfx_dl_size) = 409600;
+    recomp::mem_u16(rdram, game::mem::gfx_width) = 320;
+    recomp::mem_u16(rdram, game::mem::gfx_height) = 240;
     morva::overlay_pieces().draw_notices = draw_three_pictures;
     const uint32_t end = morva::draw_frame_overlay(rdram, ctx, 0x80000000u | (kList + 17 * 8));
     recomp::mem_u32(rdram, 0x80000000u | (kTask + 52)) = end - (0x80000000u | kList);

@@ -7,6 +7,7 @@
 #include "kit.h"
 #include "libs/audio/audio.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace synthkit {
 namespace {
@@ -47,7 +48,7 @@ void register_once() {
     done = true;
     recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
     recomp::clear_function_map();
-    recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
+    recomp::load_code_sections(game::code_rom_offset, game::mem::game_code_start, game::code_size);
     recomp::add_function(dma_procedure, dma_procedure_fn);
     recomp::add_function(dma_callback, dma_callback_fn);
     recomp::add_function(player_handler, player_fn);

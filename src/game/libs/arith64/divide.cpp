@@ -1,4 +1,4 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "libs/arith64/arith64.h"
 #include "recomp/fatal.h"
 

@@ -5,6 +5,7 @@
 #include "audio.h"
 #include "call.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -12,7 +13,6 @@ using namespace audio;
 
 namespace {
 
-constexpr uint32_t kFxPull = 0x800C6B90, kFxParam = 0x800C6F04, kFxParamHdl = 0x800C6F18;
 // ALFx fields.
 enum : uint32_t { kBase = 0x14, kInput = 0x18, kLength = 0x1C, kDelay = 0x20, kCount = 0x24, kParamHdl = 0x28 };
 // ALDelay fields.
@@ -65,19 +65,19 @@ float chorus_step(int32_t rate, double output_rate) {
 
 uint32_t save_or_load(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t unit, uint32_t ptr, uint32_t buff,
                       int32_t n, uint32_t cmd) {
-    StackFrame frame(rdram, ctx);
-    frame.stack_arg(4, cmd);
-    return call(rdram, ctx, f, unit, ptr, buff, static_cast<uint32_t>(n));
+    StackFrame frame(ctx, 0x30);
+    mem_u32(rdram, frame.base() + 16) = cmd;
+    return abi::call(f, rdram, ctx, unit, ptr, buff, static_cast<uint32_t>(n));
 }
 
 }  // namespace
 
 // (unit, configuration, heap)
 GAME_FUNC(alFxNew) {
-    const uint32_t unit = arg(rdram, ctx, 0), config = arg(rdram, ctx, 1), heap = arg(rdram, ctx, 2);
-    call(rdram, ctx, alFilterNew, unit, 0, kFxParam, 5);
-    mem_u32(rdram, unit + 0x04) = kFxPull;
-    mem_u32(rdram, unit + kParamHdl) = kFxParamHdl;
+    const uint32_t unit = abi::arg(rdram, ctx, 0), config = abi::arg(rdram, ctx, 1), heap = abi::arg(rdram, ctx, 2);
+    abi::call(alFilterNew, rdram, ctx, unit, 0, fn::alFxParam, 5);
+    mem_u32(rdram, unit + 0x04) = fn::alFxPull;
+    mem_u32(rdram, unit + kParamHdl) = fn::alFxParamHdl;
     const uint32_t table = preset_table(rdram, config);
     const uint8_t count = static_cast<uint8_t>(mem_u32(rdram, table));
     const int32_t length = mem_s32(rdram, table + 4);
@@ -128,18 +128,18 @@ GAME_FUNC(alFxNew) {
     }
 }
 
-GAME_FUNC(_initLowPass) { init_low_pass(rdram, arg(rdram, ctx, 0), 0x800D6EA0u); }
+GAME_FUNC(_initLowPass) { init_low_pass(rdram, abi::arg(rdram, ctx, 0), 0x800D6EA0u); }
 
 GAME_FUNC(alFxParam) {
-    const uint32_t unit = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value = arg(rdram, ctx, 2);
+    const uint32_t unit = abi::arg(rdram, ctx, 0), id = abi::arg(rdram, ctx, 1), value = abi::arg(rdram, ctx, 2);
     if (id == param::set_source) mem_u32(rdram, unit) = value;
-    ret(ctx, 0);
+    abi::ret(ctx, 0);
 }
 
 // (unit, id, address of a 32-bit value): field (id - 2) % 8 of section (id - 2) / 8
 GAME_FUNC(alFxParamHdl) {
-    const uint32_t unit = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value_addr = arg(rdram, ctx, 2);
-    ret(ctx, 0);
+    const uint32_t unit = abi::arg(rdram, ctx, 0), id = abi::arg(rdram, ctx, 1), value_addr = abi::arg(rdram, ctx, 2);
+    abi::ret(ctx, 0);
     if (static_cast<int32_t>(id) < 2) return;
     const uint32_t j = id - 2;
     const uint32_t d = mem_u32(rdram, unit + kDelay) + 40 * (j / 8);
@@ -151,7 +151,7 @@ GAME_FUNC(alFxParamHdl) {
     case 3: mem_s16(rdram, d + dFf) = static_cast<int16_t>(v); break;
     case 4: mem_s16(rdram, d + dGain) = static_cast<int16_t>(v); break;
     case 5: {
-        const uint32_t synth = mem_u32(rdram, synth_word);
+        const uint32_t synth = mem_u32(rdram, mem::synth_word);
         recomp::store_f32(rdram, d + dRsinc, chorus_step(static_cast<int32_t>(v), mem_s32(rdram, synth + 0x44)));
         break;
     }
@@ -164,7 +164,7 @@ GAME_FUNC(alFxParamHdl) {
         const uint32_t lp = mem_u32(rdram, d + dLp);
         if (lp) {
             mem_s16(rdram, lp + lFc) = static_cast<int16_t>(v);
-            call(rdram, ctx, _initLowPass, lp);
+            abi::call(_initLowPass, rdram, ctx, lp);
         }
         break;
     }
@@ -173,10 +173,10 @@ GAME_FUNC(alFxParamHdl) {
 
 // (unit, delay-memory address, buffer offset, n; stack: cmd) -> cmd'
 GAME_FUNC(_saveBuffer) {
-    const uint32_t unit = arg(rdram, ctx, 0), buff = arg(rdram, ctx, 2);
-    uint32_t ptr = arg(rdram, ctx, 1);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 3));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t unit = abi::arg(rdram, ctx, 0), buff = abi::arg(rdram, ctx, 2);
+    uint32_t ptr = abi::arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     const uint32_t base = mem_u32(rdram, unit + kBase);
     const uint32_t span = 2 * mem_u32(rdram, unit + kLength);
     const uint32_t end = base + span;
@@ -194,14 +194,14 @@ GAME_FUNC(_saveBuffer) {
         cmd = put(rdram, cmd, 0x08000000, buff << 16 | (bytes & 0xFFFF));
         cmd = put(rdram, cmd, 0x06000000, physical(ptr));
     }
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 GAME_FUNC(_loadBuffer) {
-    const uint32_t unit = arg(rdram, ctx, 0), buff = arg(rdram, ctx, 2);
-    uint32_t ptr = arg(rdram, ctx, 1);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 3));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t unit = abi::arg(rdram, ctx, 0), buff = abi::arg(rdram, ctx, 2);
+    uint32_t ptr = abi::arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     const uint32_t base = mem_u32(rdram, unit + kBase);
     const uint32_t span = 2 * mem_u32(rdram, unit + kLength);
     const uint32_t end = base + span;
@@ -219,13 +219,13 @@ GAME_FUNC(_loadBuffer) {
         cmd = put(rdram, cmd, 0x04000000, physical(ptr));
     }
     cmd = put(rdram, cmd, 0x08000000, bytes & 0xFFFF);
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 // (section, n) -> f32 modulation offset in samples
 GAME_FUNC(_doModFunc) {
-    const uint32_t d = arg(rdram, ctx, 0);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 1));
+    const uint32_t d = abi::arg(rdram, ctx, 0);
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 1));
     float rsval = recomp::load_f32(rdram, d + dRsval);
     const float step = recomp::load_f32(rdram, d + dRsinc) * static_cast<float>(n);
     rsval = rsval + step;
@@ -239,17 +239,17 @@ GAME_FUNC(_doModFunc) {
 
 // (unit, section, buffer offset, n; stack: cmd) -> cmd'
 GAME_FUNC(_loadOutputBuffer) {
-    const uint32_t unit = arg(rdram, ctx, 0), d = arg(rdram, ctx, 1), buff = arg(rdram, ctx, 2);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 3));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t unit = abi::arg(rdram, ctx, 0), d = abi::arg(rdram, ctx, 1), buff = abi::arg(rdram, ctx, 2);
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     const uint32_t input = mem_u32(rdram, unit + kInput);
     const uint32_t rs = mem_u32(rdram, d + dRs);
     if (rs == 0) {
-        ret(ctx, save_or_load(rdram, ctx, _loadBuffer, unit, input - 2 * mem_u32(rdram, d + dOut), buff, n, cmd));
+        abi::ret(ctx, save_or_load(rdram, ctx, _loadBuffer, unit, input - 2 * mem_u32(rdram, d + dOut), buff, n, cmd));
         return;
     }
     const int32_t length = mem_s32(rdram, d + dOut) - mem_s32(rdram, d + dIn);
-    call(rdram, ctx, _doModFunc, d, static_cast<uint32_t>(n));
+    abi::call(_doModFunc, rdram, ctx, d, static_cast<uint32_t>(n));
     const float m = ctx->fpr[0].fl;
     const float share = m / static_cast<float>(length);
     const int32_t q = recomp::trunc_w_s(share * 32768.0f);
@@ -267,28 +267,28 @@ GAME_FUNC(_loadOutputBuffer) {
               physical(mem_u32(rdram, rs + 0x14)));
     mem_s32(rdram, rs + 0x24) = 0;
     mem_s32(rdram, d + dRsdelta) += need - n;
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 // (low-pass, buffer offset, n, cmd) -> cmd'
 GAME_FUNC(_filterBuffer) {
-    const uint32_t lp = arg(rdram, ctx, 0), buff = arg(rdram, ctx, 1);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
-    uint32_t cmd = arg(rdram, ctx, 3);
+    const uint32_t lp = abi::arg(rdram, ctx, 0), buff = abi::arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
+    uint32_t cmd = abi::arg(rdram, ctx, 3);
     cmd = put(rdram, cmd, 0x08000000 | buff, buff << 16 | (static_cast<uint32_t>(2 * n) & 0xFFFF));
     cmd = put(rdram, cmd, 0x0B000020, physical(lp + lCoef));
     cmd = put(rdram, cmd,
               0x0E000000 | (static_cast<uint32_t>(mem_s32(rdram, lp + lFirst)) & 0xFF) << 16 | mem_u16(rdram, lp + lFgain),
               physical(mem_u32(rdram, lp + lState)));
     mem_s32(rdram, lp + lFirst) = 0;
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 // (unit, outp, n, sampleOffset, cmd) -> cmd'
 GAME_FUNC(alFxPull) {
-    const uint32_t unit = arg(rdram, ctx, 0), outp = arg(rdram, ctx, 1);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2)), offset = static_cast<int32_t>(arg(rdram, ctx, 3));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t unit = abi::arg(rdram, ctx, 0), outp = abi::arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 2)), offset = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     const uint32_t bytes = static_cast<uint32_t>(2 * n) & 0xFFFF;
     cmd = pull(rdram, ctx, stage_source(rdram, unit), outp, n, offset, cmd);
     cmd = put(rdram, cmd, 0x08000000, bytes);
@@ -321,7 +321,7 @@ GAME_FUNC(alFxPull) {
             cmd = save_or_load(rdram, ctx, _saveBuffer, unit, in_tap, in, n, cmd);
         }
         if (lp != 0) {
-            call(rdram, ctx, _filterBuffer, lp, out, static_cast<uint32_t>(n), cmd);
+            abi::call(_filterBuffer, rdram, ctx, lp, out, static_cast<uint32_t>(n), cmd);
             cmd = static_cast<uint32_t>(ctx->gpr[reg::v0]);
         }
         if (rs == 0) cmd = save_or_load(rdram, ctx, _saveBuffer, unit, out_tap, out, n, cmd);
@@ -333,7 +333,7 @@ GAME_FUNC(alFxPull) {
     if (input > mem_u32(rdram, unit + kBase) + span) input -= span;
     mem_u32(rdram, unit + kInput) = input;
     cmd = put(rdram, cmd, 0x0A000800, 0x06C00000 | bytes);
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "audio.h"
 #include "call.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -11,14 +12,13 @@ using namespace audio;
 
 namespace {
 
-constexpr uint32_t kPull = 0x800C5AA0, kParam = 0x800C5FA0;
 enum : uint32_t {
     kState = 0x14, kPan = 0x18, kVolume = 0x1A, kCvolL = 0x1C, kCvolR = 0x1E, kDry = 0x20, kWet = 0x22,
     kLratl = 0x24, kLratm = 0x26, kLtgt = 0x28, kRratl = 0x2A, kRratm = 0x2C, kRtgt = 0x2E, kDelta = 0x30,
     kSegEnd = 0x34, kFirst = 0x38, kCtrlList = 0x3C, kCtrlTail = 0x40, kMotion = 0x48,
 };
 
-int16_t pan_gain(uint8_t* rdram, int32_t index) { return mem_s16(rdram, pan_table + 2 * static_cast<uint32_t>(index)); }
+int16_t pan_gain(uint8_t* rdram, int32_t index) { return mem_s16(rdram, mem::pan_table + 2 * static_cast<uint32_t>(index)); }
 
 struct Mixer {
     uint8_t* rdram;
@@ -33,38 +33,38 @@ struct Mixer {
 double fpr_double(recomp_context* ctx, int n) { return ctx->fpr[n].d; }
 
 int16_t get_rate(uint8_t* rdram, recomp_context* ctx, double vol, double tgt, int32_t count, uint32_t ratel) {
-    StackFrame frame(rdram, ctx);
-    frame.stack_arg(4, static_cast<uint32_t>(count));
-    frame.stack_arg(5, ratel);
+    StackFrame frame(ctx, 0x30);
+    mem_u32(rdram, frame.base() + 16) = static_cast<uint32_t>(count);
+    mem_u32(rdram, frame.base() + 20) = ratel;
     ctx->fpr[12].d = vol;
     ctx->fpr[14].d = tgt;
-    return static_cast<int16_t>(call(rdram, ctx, _getRate, 0, 0, static_cast<uint32_t>(count), ratel));
+    return static_cast<int16_t>(abi::call(_getRate, rdram, ctx, 0, 0, static_cast<uint32_t>(count), ratel));
 }
 
 float get_vol(uint8_t* rdram, recomp_context* ctx, float vol, int32_t samples, int16_t ratem, uint16_t ratel) {
     ctx->fpr[12].fl = vol;
-    call(rdram, ctx, _getVol, 0, static_cast<uint32_t>(samples), static_cast<uint32_t>(ratem), ratel);
+    abi::call(_getVol, rdram, ctx, 0, static_cast<uint32_t>(samples), static_cast<uint32_t>(ratem), ratel);
     return ctx->fpr[0].fl;
 }
 
 uint32_t pull_sub_frame(uint8_t* rdram, recomp_context* ctx, uint32_t mixer, uint32_t inp, uint32_t outp, int32_t count,
                         int32_t offset, uint32_t cmd) {
-    StackFrame frame(rdram, ctx);
-    frame.stack_arg(4, static_cast<uint32_t>(offset));
-    frame.stack_arg(5, cmd);
-    return call(rdram, ctx, _pullSubFrame, mixer, inp, outp, static_cast<uint32_t>(count));
+    StackFrame frame(ctx, 0x30);
+    mem_u32(rdram, frame.base() + 16) = static_cast<uint32_t>(offset);
+    mem_u32(rdram, frame.base() + 20) = cmd;
+    return abi::call(_pullSubFrame, rdram, ctx, mixer, inp, outp, static_cast<uint32_t>(count));
 }
 
 void own_param(uint8_t* rdram, recomp_context* ctx, uint32_t mixer, uint32_t id, uint32_t value) {
-    call_at(rdram, ctx, stage_param(rdram, mixer), mixer, id, value);
+    abi::call(recomp::get_function(stage_param(rdram, mixer)), rdram, ctx, mixer, id, value);
 }
 
 }  // namespace
 
 // (mixer, heap)
 GAME_FUNC(alEnvmixerNew) {
-    const uint32_t e = arg(rdram, ctx, 0), heap = arg(rdram, ctx, 1);
-    call(rdram, ctx, alFilterNew, e, kPull, kParam, 4);
+    const uint32_t e = abi::arg(rdram, ctx, 0), heap = abi::arg(rdram, ctx, 1);
+    abi::call(alFilterNew, rdram, ctx, e, fn::alEnvmixerPull, fn::alEnvmixerParam, 4);
     Mixer m{rdram, e};
     m.w(kState) = static_cast<int32_t>(setup_alloc(rdram, ctx, heap, 1, 80, "an envelope mixer state"));
     m.w(kFirst) = 1;
@@ -83,7 +83,7 @@ GAME_FUNC(alEnvmixerNew) {
 
 // (mixer, id, value)
 GAME_FUNC(alEnvmixerParam) {
-    const uint32_t e = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value = arg(rdram, ctx, 2);
+    const uint32_t e = abi::arg(rdram, ctx, 0), id = abi::arg(rdram, ctx, 1), value = abi::arg(rdram, ctx, 2);
     Mixer m{rdram, e};
     switch (id) {
     case param::add_event:
@@ -106,17 +106,17 @@ GAME_FUNC(alEnvmixerParam) {
         break;
     default: set_param(rdram, ctx, stage_source(rdram, e), id, value); break;
     }
-    ret(ctx, 0);
+    abi::ret(ctx, 0);
 }
 
 // (mixer, input offset address, output offset address, count; stack: sampleOffset, cmd)
 GAME_FUNC(_pullSubFrame) {
-    const uint32_t e = arg(rdram, ctx, 0), inp = arg(rdram, ctx, 1), outp = arg(rdram, ctx, 2);
-    const int32_t count = static_cast<int32_t>(arg(rdram, ctx, 3)), offset = static_cast<int32_t>(arg(rdram, ctx, 4));
-    uint32_t cmd = arg(rdram, ctx, 5);
+    const uint32_t e = abi::arg(rdram, ctx, 0), inp = abi::arg(rdram, ctx, 1), outp = abi::arg(rdram, ctx, 2);
+    const int32_t count = static_cast<int32_t>(abi::arg(rdram, ctx, 3)), offset = static_cast<int32_t>(abi::arg(rdram, ctx, 4));
+    uint32_t cmd = abi::arg(rdram, ctx, 5);
     Mixer m{rdram, e};
     if (count == 0 || m.w(kMotion) != 1) {
-        ret(ctx, cmd);
+        abi::ret(ctx, cmd);
         return;
     }
     cmd = pull(rdram, ctx, stage_source(rdram, e), inp, count, offset, cmd);
@@ -142,18 +142,18 @@ GAME_FUNC(_pullSubFrame) {
     }
     mem_u16(rdram, inp) = static_cast<uint16_t>(in + 2 * static_cast<uint32_t>(count));
     m.w(kDelta) += count;
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 // (mixer, outp, n, sampleOffset, cmd) -> cmd'
 GAME_FUNC(alEnvmixerPull) {
-    const uint32_t e = arg(rdram, ctx, 0);
-    int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
-    const int32_t offset = static_cast<int32_t>(arg(rdram, ctx, 3));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t e = abi::arg(rdram, ctx, 0);
+    int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
+    const int32_t offset = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     Mixer m{rdram, e};
-    StackFrame frame(rdram, ctx, 0x40);
-    const uint32_t in_var = frame.sp() + 0x28, out_var = frame.sp() + 0x2C;
+    StackFrame frame(ctx, 0x40);
+    const uint32_t in_var = frame.base() + 0x28, out_var = frame.base() + 0x2C;
     mem_u16(rdram, in_var) = 0;
     mem_u16(rdram, out_var) = 0;
     int32_t last = offset;
@@ -168,7 +168,7 @@ GAME_FUNC(alEnvmixerPull) {
         switch (type) {
         case 0: {
             mem_s32(rdram, data + 0xD8) = 0;
-            call(rdram, ctx, _freePVoice, mem_u32(rdram, synth_word), data);
+            abi::call(_freePVoice, rdram, ctx, mem_u32(rdram, mem::synth_word), data);
             break;
         }
         case 11:
@@ -247,23 +247,23 @@ GAME_FUNC(alEnvmixerPull) {
         const uint32_t next = mem_u32(rdram, ev);
         m.w(kCtrlList) = static_cast<int32_t>(next);
         if (next == 0) m.w(kCtrlTail) = 0;
-        call(rdram, ctx, __freeParam, ev);
+        abi::call(__freeParam, rdram, ctx, ev);
     }
     cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, n, offset, cmd);
     if (m.w(kSegEnd) < m.w(kDelta)) m.w(kDelta) = m.w(kSegEnd);
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 // (f64 volume, f64 target; stack: count, address of the u16 fraction) -> s16 integer part of
 // the per-8-sample factor that takes the volume to the target over count samples
 GAME_FUNC(_getRate) {
     double vol = fpr_double(ctx, 12), tgt = fpr_double(ctx, 14);
-    const int32_t count = static_cast<int32_t>(arg(rdram, ctx, 4));
-    const uint32_t ratel = arg(rdram, ctx, 5);
+    const int32_t count = static_cast<int32_t>(abi::arg(rdram, ctx, 4));
+    const uint32_t ratel = abi::arg(rdram, ctx, 5);
     if (count == 0) {
         const bool up = tgt >= vol;
         mem_u16(rdram, ratel) = up ? 0xFFFF : 0;
-        ret(ctx, up ? 0x7FFF : 0);
+        abi::ret(ctx, up ? 0x7FFF : 0);
         return;
     }
     auto c = [&](int i) { return recomp::load_f64(rdram, 0x800D6F80u + 8 * static_cast<uint32_t>(i)); };
@@ -300,15 +300,15 @@ GAME_FUNC(_getRate) {
     r *= r;
     const int32_t whole = recomp::trunc_w_d(r);
     mem_u16(rdram, ratel) = static_cast<uint16_t>(recomp::trunc_w_d((r - whole) * c(9)));
-    ret(ctx, static_cast<uint32_t>(static_cast<int16_t>(whole)));
+    abi::ret(ctx, static_cast<uint32_t>(static_cast<int16_t>(whole)));
 }
 
 // (f32 volume, samples, rate integer part, rate fraction) -> f32 volume after the samples
 GAME_FUNC(_getVol) {
     const float vol = ctx->fpr[12].fl;
-    const int32_t samples = static_cast<int32_t>(arg(rdram, ctx, 1));
-    const int16_t ratem = static_cast<int16_t>(arg(rdram, ctx, 2));
-    const uint16_t ratel = static_cast<uint16_t>(arg(rdram, ctx, 3));
+    const int32_t samples = static_cast<int32_t>(abi::arg(rdram, ctx, 1));
+    const int16_t ratem = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
+    const uint16_t ratel = static_cast<uint16_t>(abi::arg(rdram, ctx, 3));
     uint32_t k = static_cast<uint32_t>(samples / 8);
     if (k == 0) {
         ctx->fpr[0].fl = vol;
@@ -326,7 +326,7 @@ GAME_FUNC(_getVol) {
 // (f64 x, address of the exponent) -> f64 mantissa
 GAME_FUNC(_frexp) {
     const double x = fpr_double(ctx, 12);
-    const uint32_t ex_addr = arg(rdram, ctx, 2);
+    const uint32_t ex_addr = abi::arg(rdram, ctx, 2);
     int32_t ex = 0;
     double result = x;
     if (x != 0) {
@@ -348,7 +348,7 @@ GAME_FUNC(_frexp) {
 // (f64 x, n) -> x scaled by the 32-bit integer 1 << (n mod 32)
 GAME_FUNC(_ldexp) {
     const double x = fpr_double(ctx, 12);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
     ctx->fpr[0].d = n != 0 ? x * static_cast<double>(static_cast<int32_t>(1u << (static_cast<uint32_t>(n) & 31))) : x;
 }
 

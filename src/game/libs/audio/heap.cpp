@@ -10,7 +10,7 @@ using namespace audio;
 // (heap, base, length): the base is raised to a multiple of 16 and the length shortened by
 // as much, so the heap ends where the buffer ends.
 GAME_FUNC(alHeapInit) {
-    const uint32_t heap = arg(rdram, ctx, 0), base = arg(rdram, ctx, 1), length = arg(rdram, ctx, 2);
+    const uint32_t heap = abi::arg(rdram, ctx, 0), base = abi::arg(rdram, ctx, 1), length = abi::arg(rdram, ctx, 2);
     const uint32_t aligned = (base + 15) & ~15u;
     mem_u32(rdram, heap + 0x00) = aligned;
     mem_u32(rdram, heap + 0x04) = aligned;
@@ -20,19 +20,19 @@ GAME_FUNC(alHeapInit) {
 
 // (name, line, heap, count, size) -> block or 0 when it would end past the heap.
 GAME_FUNC(alHeapAlloc) {
-    const uint32_t heap = arg(rdram, ctx, 2), count = arg(rdram, ctx, 3), size = arg(rdram, ctx, 4);
+    const uint32_t heap = abi::arg(rdram, ctx, 2), count = abi::arg(rdram, ctx, 3), size = abi::arg(rdram, ctx, 4);
     const uint32_t bytes = (count * size + 15) & ~15u;
     const uint32_t current = mem_u32(rdram, heap + 0x04);
     const uint32_t end = mem_u32(rdram, heap + 0x00) + mem_u32(rdram, heap + 0x08);
     if (current + bytes > end) {
-        ret(ctx, 0);
+        abi::ret(ctx, 0);
         return;
     }
     mem_u32(rdram, heap + 0x04) = current + bytes;
-    ret(ctx, current);
+    abi::ret(ctx, current);
 }
 
-GAME_FUNC(__osGetCurrFaultedThread) { ret(ctx, mem_u32(rdram, 0x800E5144u)); }
+GAME_FUNC(__osGetCurrFaultedThread) { abi::ret(ctx, mem_u32(rdram, 0x800E5144u)); }
 
 namespace audio {
 
@@ -46,9 +46,9 @@ uint32_t setup_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t heap, uint32_
     const uint64_t left = static_cast<uint64_t>(base) + length - current;
     uint32_t block = 0;
     if (wanted <= left) {
-        StackFrame frame(rdram, ctx);
-        frame.stack_arg(4, size);
-        block = call(rdram, ctx, alHeapAlloc, 0, 0, heap, count);
+        StackFrame frame(ctx, 0x30);
+        mem_u32(rdram, frame.base() + 16) = size;
+        block = abi::call(alHeapAlloc, rdram, ctx, 0, 0, heap, count);
     }
     if (block == 0)
         morva::fatal_error("Audio: the audio heap is exhausted: %s needs %llu bytes, %lld of %u bytes are left", what,

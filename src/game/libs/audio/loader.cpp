@@ -2,14 +2,13 @@
 // the wave table's loop and filling with silence past the end of the data.
 #include "audio.h"
 #include "call.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace audio;
 
 namespace {
-
-constexpr uint32_t kAdpcmPull = 0x800C42A0, kRaw16Pull = 0x800C46B4, kRaw8Pull = 0x800C4A34, kLoadParam = 0x800C4DBC;
 
 // ALLoadFilter fields.
 enum : uint32_t {
@@ -29,16 +28,16 @@ struct Loader {
 };
 
 uint32_t callback(uint8_t* rdram, recomp_context* ctx, Loader& l, uint32_t address, int32_t bytes, uint32_t mode) {
-    return call_at(rdram, ctx, l.u32(kCallback), address, static_cast<uint32_t>(bytes), mode);
+    return abi::call(recomp::get_function(l.u32(kCallback)), rdram, ctx, address, static_cast<uint32_t>(bytes), mode);
 }
 
 uint32_t decode_chunk(uint8_t* rdram, recomp_context* ctx, uint32_t cmd, uint32_t loader, int32_t tsam, int32_t nbytes,
                       uint32_t out, uint32_t in, uint32_t flags) {
-    StackFrame frame(rdram, ctx);
-    frame.stack_arg(4, out);
-    frame.stack_arg(5, in);
-    frame.stack_arg(6, flags);
-    return call(rdram, ctx, _decodeChunk, cmd, loader, static_cast<uint32_t>(tsam), static_cast<uint32_t>(nbytes));
+    StackFrame frame(ctx, 0x30);
+    mem_u32(rdram, frame.base() + 16) = out;
+    mem_u32(rdram, frame.base() + 20) = in;
+    mem_u32(rdram, frame.base() + 24) = flags;
+    return abi::call(_decodeChunk, rdram, ctx, cmd, loader, static_cast<uint32_t>(tsam), static_cast<uint32_t>(nbytes));
 }
 
 inline int32_t max0(int32_t v) { return v > 0 ? v : 0; }
@@ -57,10 +56,10 @@ uint32_t load_pcm(uint8_t* rdram, recomp_context* ctx, Loader& l, uint32_t& cmd,
 
 // The PCM pulls: `width` bytes of sample data per sample (2 or 1), callback mode 1 or 2.
 uint32_t raw_pull(uint8_t* rdram, recomp_context* ctx, uint32_t width, uint32_t mode) {
-    Loader l{rdram, arg(rdram, ctx, 0)};
-    const uint32_t outp = arg(rdram, ctx, 1);
-    int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    Loader l{rdram, abi::arg(rdram, ctx, 0)};
+    const uint32_t outp = abi::arg(rdram, ctx, 1);
+    int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     if (n == 0) return cmd;
     const int32_t factor = width == 2 ? 1 : 2;  // SetBuffers counts of 8-bit data are doubled
     const int32_t w = static_cast<int32_t>(width);
@@ -111,11 +110,11 @@ uint32_t raw_pull(uint8_t* rdram, recomp_context* ctx, uint32_t width, uint32_t 
 
 // (loader, DMA procedure, heap)
 GAME_FUNC(alLoadNew) {
-    const uint32_t loader = arg(rdram, ctx, 0), dma = arg(rdram, ctx, 1), heap = arg(rdram, ctx, 2);
-    call(rdram, ctx, alFilterNew, loader, kAdpcmPull, kLoadParam, 0);
+    const uint32_t loader = abi::arg(rdram, ctx, 0), dma = abi::arg(rdram, ctx, 1), heap = abi::arg(rdram, ctx, 2);
+    abi::call(alFilterNew, rdram, ctx, loader, fn::alAdpcmPull, fn::alLoadParam, 0);
     mem_u32(rdram, loader + kLoadState) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader state");
     mem_u32(rdram, loader + kLoopState) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader loop state");
-    mem_u32(rdram, loader + kCallback) = call_at(rdram, ctx, dma, loader + kDmaState);
+    mem_u32(rdram, loader + kCallback) = abi::call(recomp::get_function(dma), rdram, ctx, loader + kDmaState);
     mem_s32(rdram, loader + kLastSam) = 0;
     mem_s32(rdram, loader + kLoadFirst) = 1;
     mem_u32(rdram, loader + kMemin) = 0;
@@ -123,16 +122,16 @@ GAME_FUNC(alLoadNew) {
 
 // (source, destination, count)
 GAME_FUNC(alCopy) {
-    const uint32_t from = arg(rdram, ctx, 0), to = arg(rdram, ctx, 1);
-    const int32_t count = static_cast<int32_t>(arg(rdram, ctx, 2));
+    const uint32_t from = abi::arg(rdram, ctx, 0), to = abi::arg(rdram, ctx, 1);
+    const int32_t count = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
     for (int32_t i = 0; i < count; i++) mem_u8(rdram, to + static_cast<uint32_t>(i)) = mem_u8(rdram, from + static_cast<uint32_t>(i));
 }
 
 // (loader, id, value)
 GAME_FUNC(alLoadParam) {
-    Loader l{rdram, arg(rdram, ctx, 0)};
-    const uint32_t id = arg(rdram, ctx, 1), value = arg(rdram, ctx, 2);
-    ret(ctx, 0);
+    Loader l{rdram, abi::arg(rdram, ctx, 0)};
+    const uint32_t id = abi::arg(rdram, ctx, 1), value = abi::arg(rdram, ctx, 2);
+    abi::ret(ctx, 0);
     if (id == param::reset) {
         l.s32(kLastSam) = 0;
         l.s32(kLoadFirst) = 1;
@@ -155,17 +154,17 @@ GAME_FUNC(alLoadParam) {
         l.s32(kLoopCount) = loop ? mem_s32(rdram, loop + 0x08) : 0;
     };
     if (kind == 0) {
-        l.u32(0x04) = kAdpcmPull;
+        l.u32(0x04) = fn::alAdpcmPull;
         l.s32(kSample) = 0;
         l.u32(kMemin) = l.base();
         mem_s32(rdram, table + 0x04) = (l.len() / 9) * 9;
         const uint32_t book = mem_u32(rdram, table + 0x10);
         l.s32(kBookSize) = mem_s32(rdram, book + 0x00) * mem_s32(rdram, book + 0x04) * 16;
         copy_loop();
-        if (loop) call(rdram, ctx, alCopy, loop + 0x0C, l.u32(kLoopState), 32);
-        ret(ctx, 0);
+        if (loop) abi::call(alCopy, rdram, ctx, loop + 0x0C, l.u32(kLoopState), 32);
+        abi::ret(ctx, 0);
     } else {
-        l.u32(0x04) = kind == 1 ? kRaw16Pull : kRaw8Pull;
+        l.u32(0x04) = kind == 1 ? fn::alRaw16Pull : fn::alRaw8Pull;
         l.u32(kMemin) = l.base() + static_cast<uint32_t>(l.s32(kSample) * (kind == 1 ? 2 : 1));
         copy_loop();
     }
@@ -173,11 +172,11 @@ GAME_FUNC(alLoadParam) {
 
 // (cmd, loader, tsam, nbytes; stack: output offset, input offset, flags) -> cmd'
 GAME_FUNC(_decodeChunk) {
-    uint32_t cmd = arg(rdram, ctx, 0);
-    Loader l{rdram, arg(rdram, ctx, 1)};
-    const int32_t tsam = static_cast<int32_t>(arg(rdram, ctx, 2));
-    int32_t nbytes = static_cast<int32_t>(arg(rdram, ctx, 3));
-    const uint32_t out = arg(rdram, ctx, 4), in = arg(rdram, ctx, 5), flags = arg(rdram, ctx, 6);
+    uint32_t cmd = abi::arg(rdram, ctx, 0);
+    Loader l{rdram, abi::arg(rdram, ctx, 1)};
+    const int32_t tsam = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
+    int32_t nbytes = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    const uint32_t out = abi::arg(rdram, ctx, 4), in = abi::arg(rdram, ctx, 5), flags = abi::arg(rdram, ctx, 6);
     uint32_t align = 0;
     if (nbytes > 0) {
         const uint32_t address = callback(rdram, ctx, l, l.u32(kMemin), nbytes, l.u32(kDmaState));
@@ -190,17 +189,17 @@ GAME_FUNC(_decodeChunk) {
     cmd = put(rdram, cmd, 0x08000000 | ((in + align) & 0xFFFF), out << 16 | static_cast<uint32_t>(2 * tsam));
     cmd = put(rdram, cmd, 0x01000000 | (flags & 0xFF) << 16, l.u32(kLoadState) & 0x1FFFFFFF);
     l.s32(kLoadFirst) = 0;
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 // (loader, outp, n, sampleOffset, cmd) -> cmd'
 GAME_FUNC(alAdpcmPull) {
-    Loader l{rdram, arg(rdram, ctx, 0)};
-    const uint32_t outp = arg(rdram, ctx, 1);
-    int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    Loader l{rdram, abi::arg(rdram, ctx, 0)};
+    const uint32_t outp = abi::arg(rdram, ctx, 1);
+    int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 2));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     if (n == 0) {
-        ret(ctx, cmd);
+        abi::ret(ctx, cmd);
         return;
     }
     const uint32_t book = mem_u32(rdram, l.table() + 0x10);
@@ -243,7 +242,7 @@ GAME_FUNC(alAdpcmPull) {
             cmd = put(rdram, cmd, 0x02000000 | ((mem_u16(rdram, outp) + static_cast<uint32_t>(start)) & 0xFFFF),
                       static_cast<uint32_t>(2 * nover));
         }
-        ret(ctx, cmd);
+        abi::ret(ctx, cmd);
         return;
     }
 
@@ -268,10 +267,10 @@ GAME_FUNC(alAdpcmPull) {
     l.s32(kLastSam) = (l.s32(kLastSam) + n) & 15;
     l.s32(kSample) += n;
     l.u32(kMemin) += static_cast<uint32_t>(9 * nframes);
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
-GAME_FUNC(alRaw16Pull) { ret(ctx, raw_pull(rdram, ctx, 2, 1)); }
-GAME_FUNC(alRaw8Pull) { ret(ctx, raw_pull(rdram, ctx, 1, 2)); }
+GAME_FUNC(alRaw16Pull) { abi::ret(ctx, raw_pull(rdram, ctx, 2, 1)); }
+GAME_FUNC(alRaw8Pull) { abi::ret(ctx, raw_pull(rdram, ctx, 1, 2)); }
 
 }  // namespace game

@@ -2,13 +2,13 @@
 #include "audio.h"
 #include "call.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
 using namespace audio;
 
 namespace {
-constexpr uint32_t kResamplerPull = 0x800C68E0, kResamplerParam = 0x800C6ACC;
 enum : uint32_t {
     kResamplerState = 0x14, kResamplerRatio = 0x18, kResamplerUnity = 0x1C, kResamplerDelta = 0x20, kResamplerFirst = 0x24,
     kResamplerMotion = 0x30,
@@ -17,8 +17,8 @@ enum : uint32_t {
 
 // (resampler, heap)
 GAME_FUNC(alResampleNew) {
-    const uint32_t r = arg(rdram, ctx, 0), heap = arg(rdram, ctx, 1);
-    call(rdram, ctx, alFilterNew, r, kResamplerPull, kResamplerParam, 1);
+    const uint32_t r = abi::arg(rdram, ctx, 0), heap = abi::arg(rdram, ctx, 1);
+    abi::call(alFilterNew, rdram, ctx, r, fn::alResamplePull, fn::alResampleParam, 1);
     mem_u32(rdram, r + kResamplerState) = setup_alloc(rdram, ctx, heap, 1, 32, "a resampler state");
     recomp::store_f32(rdram, r + kResamplerRatio, 1.0f);
     recomp::store_f32(rdram, r + kResamplerDelta, 0.0f);
@@ -31,7 +31,7 @@ GAME_FUNC(alResampleNew) {
 
 // (resampler, id, value)
 GAME_FUNC(alResampleParam) {
-    const uint32_t r = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value = arg(rdram, ctx, 2);
+    const uint32_t r = abi::arg(rdram, ctx, 0), id = abi::arg(rdram, ctx, 1), value = abi::arg(rdram, ctx, 2);
     switch (id) {
     case param::set_source: mem_u32(rdram, r) = value; break;
     case param::reset:
@@ -49,31 +49,31 @@ GAME_FUNC(alResampleParam) {
         break;
     default: set_param(rdram, ctx, stage_source(rdram, r), id, value); break;
     }
-    ret(ctx, 0);
+    abi::ret(ctx, 0);
 }
 
 // (resampler, outp, n, sampleOffset, cmd) -> cmd'
 GAME_FUNC(alResamplePull) {
-    const uint32_t r = arg(rdram, ctx, 0), outp = arg(rdram, ctx, 1);
-    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2)), offset = static_cast<int32_t>(arg(rdram, ctx, 3));
-    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t r = abi::arg(rdram, ctx, 0), outp = abi::arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(abi::arg(rdram, ctx, 2)), offset = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    uint32_t cmd = abi::arg(rdram, ctx, 4);
     if (n == 0) {
-        ret(ctx, cmd);
+        abi::ret(ctx, cmd);
         return;
     }
-    StackFrame frame(rdram, ctx);
-    const uint32_t in_var = frame.sp() + 0x20;  // where the loader writes; it may move it
+    StackFrame frame(ctx, 0x30);
+    const uint32_t in_var = frame.base() + 0x20;  // where the loader writes; it may move it
     mem_u16(rdram, in_var) = 0x140;
     const uint32_t source = stage_source(rdram, r);
     const uint32_t out = mem_u16(rdram, outp);
     if (mem_s32(rdram, r + kResamplerUnity) != 0) {
         cmd = pull(rdram, ctx, source, in_var, n, offset, cmd);
         cmd = put(rdram, cmd, 0x0A000000 | mem_u16(rdram, in_var), out << 16 | static_cast<uint32_t>(2 * n));
-        ret(ctx, cmd);
+        abi::ret(ctx, cmd);
         return;
     }
     float ratio = recomp::load_f32(rdram, r + kResamplerRatio);
-    if (static_cast<double>(ratio) > recomp::load_f64(rdram, 0x800D6FD0u)) ratio = bits_to_float(0x3FFFFEB0u);
+    if (static_cast<double>(ratio) > recomp::load_f64(rdram, 0x800D6FD0u)) ratio = word_float(0x3FFFFEB0u);
     const int32_t q = recomp::trunc_w_s(ratio * 32768.0f);
     ratio = static_cast<float>(q) / 32768.0f;
     recomp::store_f32(rdram, r + kResamplerRatio, ratio);
@@ -85,7 +85,7 @@ GAME_FUNC(alResamplePull) {
     cmd = put(rdram, cmd, 0x05000000 | (static_cast<uint32_t>(mem_s32(rdram, r + kResamplerFirst)) & 0xFF) << 16 | (static_cast<uint32_t>(q) & 0xFFFF),
               physical(mem_u32(rdram, r + kResamplerState)));
     mem_s32(rdram, r + kResamplerFirst) = 0;
-    ret(ctx, cmd);
+    abi::ret(ctx, cmd);
 }
 
 }  // namespace game

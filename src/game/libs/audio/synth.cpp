@@ -2,6 +2,7 @@
 #include "audio.h"
 #include "call.h"
 #include "recomp/float_conv.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,22 +20,22 @@ int32_t time_to_samples(uint8_t* rdram, uint32_t synth, int32_t t, uint32_t cons
 
 // (globals, configuration)
 GAME_FUNC(alInit) {
-    const uint32_t globals = arg(rdram, ctx, 0), config = arg(rdram, ctx, 1);
-    if (mem_u32(rdram, synth_word) != 0) return;
-    mem_u32(rdram, synth_word) = globals;
-    call(rdram, ctx, alSynNew, globals, config);
+    const uint32_t globals = abi::arg(rdram, ctx, 0), config = abi::arg(rdram, ctx, 1);
+    if (mem_u32(rdram, mem::synth_word) != 0) return;
+    mem_u32(rdram, mem::synth_word) = globals;
+    abi::call(alSynNew, rdram, ctx, globals, config);
 }
 
 GAME_FUNC(alClose) {
-    const uint32_t globals = arg(rdram, ctx, 0);
-    if (mem_u32(rdram, synth_word) == 0) return;
-    call(rdram, ctx, alSynDelete, globals);
-    mem_u32(rdram, synth_word) = 0;
+    const uint32_t globals = abi::arg(rdram, ctx, 0);
+    if (mem_u32(rdram, mem::synth_word) == 0) return;
+    abi::call(alSynDelete, rdram, ctx, globals);
+    mem_u32(rdram, mem::synth_word) = 0;
 }
 
 // (node, after): inserts node after `after`.
 GAME_FUNC(alLink) {
-    const uint32_t node = arg(rdram, ctx, 0), after = arg(rdram, ctx, 1);
+    const uint32_t node = abi::arg(rdram, ctx, 0), after = abi::arg(rdram, ctx, 1);
     const uint32_t next = mem_u32(rdram, after);
     mem_u32(rdram, node) = next;
     mem_u32(rdram, node + 4) = after;
@@ -44,7 +45,7 @@ GAME_FUNC(alLink) {
 
 // (node): joins the node's neighbours; the node keeps its own links.
 GAME_FUNC(alUnlink) {
-    const uint32_t node = arg(rdram, ctx, 0);
+    const uint32_t node = abi::arg(rdram, ctx, 0);
     const uint32_t next = mem_u32(rdram, node), prev = mem_u32(rdram, node + 4);
     if (next) mem_u32(rdram, next + 4) = prev;
     if (prev) mem_u32(rdram, prev) = next;
@@ -52,18 +53,18 @@ GAME_FUNC(alUnlink) {
 
 // (stage, handler, parameter function, kind)
 GAME_FUNC(alFilterNew) {
-    const uint32_t stage = arg(rdram, ctx, 0);
+    const uint32_t stage = abi::arg(rdram, ctx, 0);
     mem_u32(rdram, stage + 0x00) = 0;
-    mem_u32(rdram, stage + 0x04) = arg(rdram, ctx, 1);
-    mem_u32(rdram, stage + 0x08) = arg(rdram, ctx, 2);
+    mem_u32(rdram, stage + 0x04) = abi::arg(rdram, ctx, 1);
+    mem_u32(rdram, stage + 0x08) = abi::arg(rdram, ctx, 2);
     mem_u16(rdram, stage + 0x0C) = 0;
     mem_u16(rdram, stage + 0x0E) = 0;
-    mem_u32(rdram, stage + 0x10) = arg(rdram, ctx, 3);
+    mem_u32(rdram, stage + 0x10) = abi::arg(rdram, ctx, 3);
 }
 
 // (synthesiser, configuration)
 GAME_FUNC(alSynNew) {
-    const uint32_t s = arg(rdram, ctx, 0), config = arg(rdram, ctx, 1);
+    const uint32_t s = abi::arg(rdram, ctx, 0), config = abi::arg(rdram, ctx, 1);
     const uint32_t voices = mem_u32(rdram, config + 0x04);
     const uint32_t updates = mem_u32(rdram, config + 0x08);
     const uint32_t heap = mem_u32(rdram, config + 0x14);
@@ -77,21 +78,21 @@ GAME_FUNC(alSynNew) {
 
     const uint32_t save = setup_alloc(rdram, ctx, heap, 1, 28, "the output stage");
     mem_u32(rdram, s + kOutputFilter) = save;
-    call(rdram, ctx, alSaveNew, save);
+    abi::call(alSaveNew, rdram, ctx, save);
 
     const uint32_t aux = setup_alloc(rdram, ctx, heap, 1, 76, "the auxiliary bus");
     mem_u32(rdram, s + kAuxBus) = aux;
     mem_u32(rdram, s + kMaxAuxBusses) = 1;
     const uint32_t aux_sources = setup_alloc(rdram, ctx, heap, voices, 4, "the auxiliary bus sources");
-    call(rdram, ctx, alAuxBusNew, aux, aux_sources, voices);
+    abi::call(alAuxBusNew, rdram, ctx, aux, aux_sources, voices);
 
     const uint32_t main = setup_alloc(rdram, ctx, heap, 1, 32, "the main bus");
     mem_u32(rdram, s + kMainBus) = main;
     const uint32_t main_sources = setup_alloc(rdram, ctx, heap, voices, 4, "the main bus sources");
-    call(rdram, ctx, alMainBusNew, main, main_sources, voices);
+    abi::call(alMainBusNew, rdram, ctx, main, main_sources, voices);
 
     if (mem_u8(rdram, config + 0x1C) != 0)
-        call(rdram, ctx, alSynAllocFX, s, 0, config, heap);
+        abi::call(alSynAllocFX, rdram, ctx, s, 0, config, heap);
     else
         set_param(rdram, ctx, main, param::add_source, aux);
 
@@ -103,14 +104,14 @@ GAME_FUNC(alSynNew) {
     const uint32_t pvoices = setup_alloc(rdram, ctx, heap, voices, 220, "the physical voices");
     for (uint32_t i = 0; i < voices; i++) {
         const uint32_t pv = pvoices + 220 * i;
-        call(rdram, ctx, alLink, pv, s + kFree);
+        abi::call(alLink, rdram, ctx, pv, s + kFree);
         mem_u32(rdram, pv + 0x08) = 0;
         const uint32_t loader = pv + 0x10, resampler = pv + 0x58, mixer = pv + 0x8C;
-        call(rdram, ctx, alLoadNew, loader, mem_u32(rdram, s + kDmaNew), heap);
+        abi::call(alLoadNew, rdram, ctx, loader, mem_u32(rdram, s + kDmaNew), heap);
         set_param(rdram, ctx, loader, param::set_source, 0);
-        call(rdram, ctx, alResampleNew, resampler, heap);
+        abi::call(alResampleNew, rdram, ctx, resampler, heap);
         set_param(rdram, ctx, resampler, param::set_source, loader);
-        call(rdram, ctx, alEnvmixerNew, mixer, heap);
+        abi::call(alEnvmixerNew, rdram, ctx, mixer, heap);
         set_param(rdram, ctx, mixer, param::set_source, resampler);
         set_param(rdram, ctx, aux, param::add_source, mixer);
         mem_u32(rdram, pv + 0x0C) = mixer;
@@ -128,18 +129,18 @@ GAME_FUNC(alSynNew) {
     mem_u32(rdram, s + kHeap) = heap;
 }
 
-GAME_FUNC(alSynDelete) { mem_u32(rdram, arg(rdram, ctx, 0) + kHead) = 0; }
+GAME_FUNC(alSynDelete) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + kHead) = 0; }
 
 // (synthesiser, player)
 GAME_FUNC(alSynAddPlayer) {
-    const uint32_t s = arg(rdram, ctx, 0), player = arg(rdram, ctx, 1);
+    const uint32_t s = abi::arg(rdram, ctx, 0), player = abi::arg(rdram, ctx, 1);
     mem_u32(rdram, player + 0x10) = mem_u32(rdram, s + kCurSamples);
     mem_u32(rdram, player + 0x00) = mem_u32(rdram, s + kHead);
     mem_u32(rdram, s + kHead) = player;
 }
 
 GAME_FUNC(alSynRemovePlayer) {
-    const uint32_t s = arg(rdram, ctx, 0), player = arg(rdram, ctx, 1);
+    const uint32_t s = abi::arg(rdram, ctx, 0), player = abi::arg(rdram, ctx, 1);
     uint32_t prev = 0;
     for (uint32_t p = mem_u32(rdram, s + kHead); p != 0; prev = p, p = mem_u32(rdram, p)) {
         if (p != player) continue;
@@ -154,7 +155,7 @@ GAME_FUNC(alSynRemovePlayer) {
 
 // (synthesiser, address of a player pointer) -> due time of the player due first
 GAME_FUNC(__nextSampleTime) {
-    const uint32_t s = arg(rdram, ctx, 0), out = arg(rdram, ctx, 1);
+    const uint32_t s = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1);
     const int32_t cur = mem_s32(rdram, s + kCurSamples);
     mem_u32(rdram, out) = 0;
     int32_t best = 0x7FFFFFFF;
@@ -166,63 +167,63 @@ GAME_FUNC(__nextSampleTime) {
         }
     }
     const uint32_t first = mem_u32(rdram, out);
-    ret(ctx, first ? mem_u32(rdram, first + 0x10) : 0);  // callers never ask with no players
+    abi::ret(ctx, first ? mem_u32(rdram, first + 0x10) : 0);  // callers never ask with no players
 }
 
 GAME_FUNC(_timeToSamplesNoRound) {
-    const uint32_t s = arg(rdram, ctx, 0);
-    ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(arg(rdram, ctx, 1)), 0x800D6E80u)));
+    const uint32_t s = abi::arg(rdram, ctx, 0);
+    abi::ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(abi::arg(rdram, ctx, 1)), 0x800D6E80u)));
 }
 
 GAME_FUNC(_timeToSamples) {
-    const uint32_t s = arg(rdram, ctx, 0);
-    ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(arg(rdram, ctx, 1)), 0x800D6E90u)) & ~15u);
+    const uint32_t s = abi::arg(rdram, ctx, 0);
+    abi::ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(abi::arg(rdram, ctx, 1)), 0x800D6E90u)) & ~15u);
 }
 
 GAME_FUNC(__allocParam) {
-    const uint32_t s = mem_u32(rdram, synth_word);
+    const uint32_t s = mem_u32(rdram, mem::synth_word);
     const uint32_t e = mem_u32(rdram, s + kParamList);
     if (e != 0) {
         mem_u32(rdram, s + kParamList) = mem_u32(rdram, e);
         mem_u32(rdram, e) = 0;
     }
-    ret(ctx, e);
+    abi::ret(ctx, e);
 }
 
 GAME_FUNC(__freeParam) {
-    const uint32_t e = arg(rdram, ctx, 0);
-    const uint32_t s = mem_u32(rdram, synth_word);
+    const uint32_t e = abi::arg(rdram, ctx, 0);
+    const uint32_t s = mem_u32(rdram, mem::synth_word);
     mem_u32(rdram, e) = mem_u32(rdram, s + kParamList);
     mem_u32(rdram, s + kParamList) = e;
 }
 
 // (command list, address of the command count, output buffer, output samples) -> list end
 GAME_FUNC(alAudioFrame) {
-    const uint32_t cmd = arg(rdram, ctx, 0), count_out = arg(rdram, ctx, 1);
-    uint32_t out_buf = arg(rdram, ctx, 2);
-    int32_t out_len = static_cast<int32_t>(arg(rdram, ctx, 3));
-    const uint32_t s = mem_u32(rdram, synth_word);
+    const uint32_t cmd = abi::arg(rdram, ctx, 0), count_out = abi::arg(rdram, ctx, 1);
+    uint32_t out_buf = abi::arg(rdram, ctx, 2);
+    int32_t out_len = static_cast<int32_t>(abi::arg(rdram, ctx, 3));
+    const uint32_t s = mem_u32(rdram, mem::synth_word);
 
-    StackFrame frame(rdram, ctx, 0x40);
-    const uint32_t offset_var = frame.sp() + 0x28;  // s16 output offset, read by the stages
-    const uint32_t client_var = frame.sp() + 0x2C;  // the player due first
+    StackFrame frame(ctx, 0x40);
+    const uint32_t offset_var = frame.base() + 0x28;  // s16 output offset, read by the stages
+    const uint32_t client_var = frame.base() + 0x2C;  // the player due first
     mem_u16(rdram, offset_var) = 0;
 
     if (mem_u32(rdram, s + kHead) == 0) {
         mem_u32(rdram, count_out) = 0;
-        ret(ctx, cmd);
+        abi::ret(ctx, cmd);
         return;
     }
 
     auto param_samples = [&]() -> int32_t& { return mem_s32(rdram, s + kParamSamples); };
-    param_samples() = static_cast<int32_t>(call(rdram, ctx, __nextSampleTime, s, client_var));
+    param_samples() = static_cast<int32_t>(abi::call(__nextSampleTime, rdram, ctx, s, client_var));
     while (static_cast<int32_t>(static_cast<uint32_t>(param_samples()) - mem_u32(rdram, s + kCurSamples)) < out_len) {
         param_samples() &= ~15;
         const uint32_t client = mem_u32(rdram, client_var);
-        const uint32_t us = call_at(rdram, ctx, mem_u32(rdram, client + 0x08), client);
-        const uint32_t samples = call(rdram, ctx, _timeToSamplesNoRound, s, us);
+        const uint32_t us = abi::call(recomp::get_function(mem_u32(rdram, client + 0x08)), rdram, ctx, client);
+        const uint32_t samples = abi::call(_timeToSamplesNoRound, rdram, ctx, s, us);
         mem_u32(rdram, client + 0x10) += samples;
-        param_samples() = static_cast<int32_t>(call(rdram, ctx, __nextSampleTime, s, client_var));
+        param_samples() = static_cast<int32_t>(abi::call(__nextSampleTime, rdram, ctx, s, client_var));
     }
     param_samples() &= ~15;
 
@@ -239,19 +240,19 @@ GAME_FUNC(alAudioFrame) {
         mem_u32(rdram, s + kCurSamples) += static_cast<uint32_t>(n);
     }
     mem_s32(rdram, count_out) = static_cast<int32_t>((p - cmd) / 8);
-    call(rdram, ctx, _collectPVoices, s);
-    ret(ctx, p);
+    abi::call(_collectPVoices, rdram, ctx, s);
+    abi::ret(ctx, p);
 }
 
 // (synthesiser, bus index, configuration, heap) -> the effect unit
 GAME_FUNC(alSynAllocFX) {
-    const uint32_t s = arg(rdram, ctx, 0), b = arg(rdram, ctx, 1), config = arg(rdram, ctx, 2), heap = arg(rdram, ctx, 3);
+    const uint32_t s = abi::arg(rdram, ctx, 0), b = abi::arg(rdram, ctx, 1), config = abi::arg(rdram, ctx, 2), heap = abi::arg(rdram, ctx, 3);
     const uint32_t bus = mem_u32(rdram, s + kAuxBus) + 76 * b;
     const uint32_t unit = bus + 0x20;
-    call(rdram, ctx, alFxNew, unit, config, heap);
+    abi::call(alFxNew, rdram, ctx, unit, config, heap);
     set_param(rdram, ctx, unit, param::set_source, bus);
     set_param(rdram, ctx, mem_u32(rdram, s + kMainBus), param::add_source, unit);
-    ret(ctx, unit);
+    abi::ret(ctx, unit);
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 // Matrix builders, products, point transform and the float <-> fixed-point conversions.
 #include <cstring>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
 

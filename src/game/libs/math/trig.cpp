@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
 

@@ -1,5 +1,5 @@
 // Viewing matrices: the reflection look-at and the perspective projection.
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
 

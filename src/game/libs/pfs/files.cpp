@@ -4,6 +4,7 @@
 #include "consoleos/controllers.h"
 #include "libs/memory/memory.h"
 #include "libs/pfs/pak.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -17,7 +18,7 @@ namespace {
 // stack, as the console passes it).
 uint32_t store_call(GameFunction f, uint8_t* rdram, recomp_context* ctx, uint32_t x0, uint32_t x1, uint32_t x2,
                     uint32_t x3, uint32_t x4 = 0) {
-    abi::StackFrame frame(ctx, 24);
+    StackFrame frame(ctx, 24);
     mem_u32(rdram, frame.base() + 16) = x4;
     return abi::call(f, rdram, ctx, x0, x1, x2, x3);
 }
@@ -66,7 +67,7 @@ uint32_t Pak::write(uint32_t block, uint32_t buffer, uint32_t force) const {
 uint32_t Pak::get_status() const { return store_status(rdram, ctx, mem_u32(rdram, pfs + h_queue), field(h_channel)); }
 
 uint32_t Pak::select_bank(uint8_t bank) const {
-    abi::StackFrame frame(ctx, block_size);
+    StackFrame frame(ctx, block_size);
     for (uint32_t i = 0; i < block_size; i++) mem_u8(rdram, frame.base() + i) = bank;
     const uint32_t r = write(bank_register, frame.base());
     if (r == 0) mem_u8(rdram, pfs + h_active_bank) = bank;
@@ -79,7 +80,7 @@ uint32_t Pak::check_id() const {
         if (r == 2) r = select_bank(0);
         if (r != 0) return r;
     }
-    abi::StackFrame frame(ctx, block_size);
+    StackFrame frame(ctx, block_size);
     uint32_t r = read(1, frame.base());
     if (r == 2) r = read(1, frame.base());
     if (r != 0) return r;
@@ -87,8 +88,8 @@ uint32_t Pak::check_id() const {
 }
 
 uint32_t Pak::rw_inode(uint32_t inode, bool write_page, uint8_t bank) const {
-    if (!write_page && bank == mem_u8(rdram, cache_bank) && field(h_channel) == static_cast<int32_t>(mem_u32(rdram, cache_channel))) {
-        copy_bytes(rdram, cache_page, inode, 256);
+    if (!write_page && bank == mem_u8(rdram, mem::pak_files_cache_bank) && field(h_channel) == static_cast<int32_t>(mem_u32(rdram, mem::pak_files_cache_channel))) {
+        copy_bytes(rdram, mem::pak_files_cache_page, inode, 256);
         return 0;
     }
     if (const uint32_t r = select_bank0_if_needed()) return r;
@@ -110,9 +111,9 @@ uint32_t Pak::rw_inode(uint32_t inode, bool write_page, uint8_t bank) const {
         if (page_checksum(rdram, inode, first) != mem_u8(rdram, inode + 1)) return err_inconsistent;
         for (uint32_t j = 0; j < page_blocks; j++) write(primary + j, inode + block_size * j);
     }
-    mem_u8(rdram, cache_bank) = bank;
-    copy_bytes(rdram, inode, cache_page, 256);
-    mem_u32(rdram, cache_channel) = static_cast<uint32_t>(field(h_channel));
+    mem_u8(rdram, mem::pak_files_cache_bank) = bank;
+    copy_bytes(rdram, inode, mem::pak_files_cache_page, 256);
+    mem_u32(rdram, mem::pak_files_cache_channel) = static_cast<uint32_t>(field(h_channel));
     return 0;
 }
 
@@ -166,7 +167,7 @@ uint32_t release_pages(const Pak& pak, uint32_t inode, uint8_t first, uint8_t ba
 uint32_t free_bytes(const Pak& pak, int32_t* bytes) {
     if (!pak.is_initialized()) return err_invalid;
     if (const uint32_t r = pak.check_id()) return r;
-    abi::StackFrame frame(pak.ctx, 256);
+    StackFrame frame(pak.ctx, 256);
     int32_t count = 0;
     for (uint32_t b = 0; b < pak.banks(); b++) {
         if (const uint32_t r = pak.rw_inode(frame.base(), false, static_cast<uint8_t>(b))) return r;
@@ -181,7 +182,7 @@ uint32_t find_file(const Pak& pak, uint16_t company, uint32_t game_code, uint32_
     if (!pak.is_initialized()) return err_invalid;
     if (const uint32_t r = pak.check_id()) return r;
     uint8_t* rdram = pak.rdram;
-    abi::StackFrame frame(pak.ctx, block_size);
+    StackFrame frame(pak.ctx, block_size);
     const uint32_t entry = frame.base();
     const int32_t entries = pak.field(h_dir_size);
     for (int32_t j = 0; j < entries; j++) {
@@ -216,7 +217,7 @@ uint32_t allocate_file(const Pak& pak, uint16_t company, uint32_t game_code, uin
     if (r != 0 && r != err_invalid) return r;
     if (found == -1) return dir_full;
 
-    abi::StackFrame frame(pak.ctx, 512 + block_size);
+    StackFrame frame(pak.ctx, 512 + block_size);
     const uint32_t inode = frame.base(), saved = frame.base() + 256, entry = frame.base() + 512;
     int32_t left = pages;
     int32_t start = -1, previous_last = 0;
@@ -264,7 +265,7 @@ uint32_t delete_file(const Pak& pak, uint16_t company, uint32_t game_code, uint3
     uint32_t r = find_file(pak, company, game_code, name, ext, &file);
     if (r != 0) return r;
     if ((r = pak.select_bank0_if_needed()) != 0) return r;
-    abi::StackFrame frame(pak.ctx, 256 + block_size);
+    StackFrame frame(pak.ctx, 256 + block_size);
     const uint32_t inode = frame.base(), entry = frame.base() + 256;
     const uint32_t entry_block = static_cast<uint32_t>(pak.field(h_dir_table) + file);
     if ((r = pak.read(entry_block, entry)) != 0) return r;
@@ -291,7 +292,7 @@ uint32_t file_state(const Pak& pak, int32_t file, uint32_t state) {
     uint32_t r = pak.check_id();
     if (r != 0) return r;
     if ((r = pak.select_bank0_if_needed()) != 0) return r;
-    abi::StackFrame frame(pak.ctx, 256 + block_size);
+    StackFrame frame(pak.ctx, 256 + block_size);
     const uint32_t inode = frame.base(), entry = frame.base() + 256;
     if ((r = pak.read(static_cast<uint32_t>(pak.field(h_dir_table) + file), entry)) != 0) return r;
     if (mem_u16(rdram, entry + d_company) == 0 || mem_u32(rdram, entry + d_game) == 0) return err_invalid;
@@ -326,7 +327,7 @@ uint32_t read_write_file(const Pak& pak, int32_t file, uint8_t flag, int32_t off
     if (pak.check_id() == err_new_pack) return err_new_pack;
     uint32_t r = pak.select_bank0_if_needed();
     if (r != 0) return r;
-    abi::StackFrame frame(pak.ctx, 256 + block_size);
+    StackFrame frame(pak.ctx, 256 + block_size);
     const uint32_t inode = frame.base(), entry = frame.base() + 256;
     const uint32_t entry_block = static_cast<uint32_t>(pak.field(h_dir_table) + file);
     if ((r = pak.read(entry_block, entry)) != 0) return r;

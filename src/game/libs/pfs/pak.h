@@ -4,7 +4,7 @@
 // areas that the page store writes into live in frames on the console stack.
 #include <cstdint>
 
-#include "abi.h"
+#include "memory/prelude.h"
 #include "libs/pfs/pfs.h"
 #include "recomp/memory.h"
 

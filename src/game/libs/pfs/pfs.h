@@ -42,15 +42,9 @@ inline constexpr uint32_t block_size = 32, page_blocks = 8, pages_per_bank = 128
 inline constexpr uint32_t bank_register = 1024, label_block = 7, ram_check_block = 0;
 inline constexpr uint32_t id_areas[4] = {1, 3, 4, 6};
 
-// The inode cache shared by all handles: the page, and the channel and bank it came from.
-inline constexpr uint32_t cache_page = 0x800E8F80, cache_channel = 0x800E4CE0, cache_bank = 0x800E4CE4;
-
 // osGbpakInit's private queue, message slot and timer.
-inline constexpr uint32_t gb_queue = 0x800E8C78, gb_slot = 0x800E8C50, gb_timer = 0x800E8C58;
 inline constexpr uint64_t gb_power_ticks = 9'000'000;  // 0.192 s at 46.875 MHz
 
-// The consistency checker reached at the end of start-up: a body that returns 0.
-inline constexpr uint32_t checker = 0x800C3340;
 }  // namespace pfs
 
 GAME_FUNC(osPfsFindFile);        // (pfs, u16 company, u32 game, name or 0, ext or 0, s32* file) -> code

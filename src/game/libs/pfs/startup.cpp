@@ -3,6 +3,7 @@
 #include "consoleos/controllers.h"
 #include "libs/pfs/pak.h"
 #include "libs/si/si.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -11,9 +12,6 @@ using recomp::mem_u8;
 
 namespace pfs {
 namespace {
-
-constexpr uint32_t os_create_mesg_queue = 0x800B4F60, os_set_timer = 0x800C2970, os_recv_mesg = 0x800BE860;
-constexpr uint32_t os_get_count = 0x800B91D0;
 
 struct Sums {
     uint16_t sum, inverted;
@@ -42,7 +40,7 @@ uint32_t check_ram_area(const Pak& pak) {
     uint8_t* rdram = pak.rdram;
     uint32_t r = pak.select_bank(0);
     if (r != 0) return r;
-    abi::StackFrame frame(pak.ctx, 2 * block_size);
+    StackFrame frame(pak.ctx, 2 * block_size);
     const uint32_t saved = frame.base(), probe = frame.base() + block_size;
     if ((r = pak.read(ram_check_block, saved)) != 0) return r;
     for (uint32_t i = 0; i < block_size; i++) mem_u8(rdram, probe + i) = static_cast<uint8_t>(i);
@@ -75,12 +73,12 @@ uint32_t check_pack_id(const Pak& pak, uint32_t id) {
 uint32_t repair_pack_id(const Pak& pak, uint32_t damaged, uint32_t fresh) {
     uint8_t* rdram = pak.rdram;
     mem_u32(rdram, fresh + 0x00) = 0xFFFFFFFFu;
-    mem_u32(rdram, fresh + 0x04) = abi::call_at(rdram, pak.ctx, os_get_count, {});
+    mem_u32(rdram, fresh + 0x04) = abi::call_at(rdram, pak.ctx, fn::osGetCount_recomp, {});
     copy_bytes(rdram, damaged + 0x08, fresh + 0x08, 16);
     uint32_t r = pak.select_bank0_if_needed();
     if (r != 0) return r;
 
-    abi::StackFrame frame(pak.ctx, 2 * block_size);
+    StackFrame frame(pak.ctx, 2 * block_size);
     const uint32_t written = frame.base(), back = frame.base() + block_size;
     uint32_t j = 0;
     for (; j < 62; j++) {
@@ -146,7 +144,7 @@ struct IdSlots {
     uint32_t backup() const { return frame.base() + block_size; }
     uint32_t fresh() const { return frame.base() + 2 * block_size; }
     uint32_t again() const { return frame.base() + 3 * block_size; }
-    abi::StackFrame frame;
+    StackFrame frame;
 };
 
 uint32_t get_id(const Pak& pak) {
@@ -193,7 +191,7 @@ uint32_t init_pak(const Pak& pak, uint32_t queue, int32_t channel) {
     }
     if ((r = ensure_device(pak, id, slots.fresh(), true)) != 0) return r;
     if ((r = fill_handle(pak, id)) != 0) return r;
-    r = abi::call_at(rdram, pak.ctx, checker, {pak.pfs});
+    r = abi::call_at(rdram, pak.ctx, fn::recomp_return_zero_800C3340, {pak.pfs});
     pak.status() |= initialized;
     return r;
 }
@@ -202,7 +200,7 @@ uint32_t gbpak_init(const Pak& pak, uint32_t queue, int32_t channel) {
     uint8_t* rdram = pak.rdram;
     recomp_context* ctx = pak.ctx;
     pak.status() = 0;
-    abi::StackFrame frame(ctx, block_size);
+    StackFrame frame(ctx, block_size);
     const uint32_t buf = frame.base();
     auto fill = [&](uint8_t v) {
         for (uint32_t i = 0; i < block_size; i++) mem_u8(rdram, buf + i) = v;
@@ -220,11 +218,11 @@ uint32_t gbpak_init(const Pak& pak, uint32_t queue, int32_t channel) {
     if (mem_u8(rdram, buf + 31) != 0x84) return err_device;
     if ((r = store_status(rdram, ctx, queue, channel)) != 0) return r;
 
-    abi::call_at(rdram, ctx, os_create_mesg_queue, {gb_queue, gb_slot, 1});
-    abi::call_at(rdram, ctx, os_set_timer,
-                 {gb_timer, 0, static_cast<uint32_t>(gb_power_ticks >> 32), static_cast<uint32_t>(gb_power_ticks), 0, 0,
-                  gb_queue, 0});
-    abi::call_at(rdram, ctx, os_recv_mesg, {gb_queue, 0, 1});
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::pak_files_gb_queue, mem::pak_files_gb_slot, 1});
+    abi::call_at(rdram, ctx, fn::osSetTimer_recomp,
+                 {mem::pak_files_gb_timer, 0, static_cast<uint32_t>(gb_power_ticks >> 32), static_cast<uint32_t>(gb_power_ticks), 0, 0,
+                  mem::pak_files_gb_queue, 0});
+    abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::pak_files_gb_queue, 0, 1});
 
     const uint32_t h = pak.pfs;
     pak.status() = gbpak_initialized;

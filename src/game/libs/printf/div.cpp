@@ -1,5 +1,5 @@
 // ldiv and lldiv: quotient and remainder, with the old library's sign correction.
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/printf/printf.h"
 #include "recomp/fatal.h"
 #include "recomp/memory.h"

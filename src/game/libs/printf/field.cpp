@@ -1,8 +1,9 @@
 // _Putfld (one argument, its leading characters) and _FmtInteger.
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -11,9 +12,6 @@ namespace F = printf_field;
 using recomp::mem_s32;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t kDigitsLower = 0x800E64B0;
-constexpr uint32_t kDigitsUpper = 0x800E64C4;
 
 }  // namespace
 
@@ -144,7 +142,7 @@ GAME_FUNC(_FmtInteger) {
     const uint32_t field = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     const uint8_t conv = static_cast<uint8_t>(ctx->gpr[reg::a1]);
     const uint32_t base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
-    const uint32_t digits = conv == 'X' ? kDigitsUpper : kDigitsLower;
+    const uint32_t digits = conv == 'X' ? mem::digits_upper : mem::digits_lower;
     uint64_t v = recomp::load_u64(rdram, field + F::value);
     if ((conv == 'd' || conv == 'i') && static_cast<int64_t>(v) < 0) v = 0 - v;
     const int32_t precision = mem_s32(rdram, field + F::precision);

@@ -1,10 +1,11 @@
 // Floating-point conversions: digits in 8-digit groups, rounding, fixed and exponent layout.
 #include <cstring>
 
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/printf/printf.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -14,13 +15,6 @@ using recomp::load_f64;
 using recomp::mem_s32;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t kPowers = 0x800D71E0;   // 10^(2^i), doubles
-constexpr uint32_t kNanText = 0x800D7228;
-constexpr uint32_t kInfText = 0x800D722C;
-constexpr uint32_t kOne = 0x800D7230;
-constexpr uint32_t kGroup = 0x800D7238;    // 10^8
-constexpr uint32_t kZeroDigit = 0x800D7240;
 
 double bits_double(uint64_t u) {
     double d;
@@ -67,7 +61,7 @@ GAME_FUNC(_FmtFloat) {
         static_cast<int16_t>(call_game(rdram, ctx, _FloatUnscale, {exp_addr, field + F::value}));
     const uint32_t text = mem_u32(rdram, field + F::text);
     if (cls == 1 || cls == 2) {
-        const uint32_t src = cls == 1 ? kInfText : kNanText;
+        const uint32_t src = cls == 1 ? mem::inf_text : mem::nan_text;
         for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, text + i) = mem_u8(rdram, src + i);
         mem_s32(rdram, field + F::body) = 3;
         return;
@@ -82,12 +76,12 @@ GAME_FUNC(_FmtFloat) {
             const int32_t n = (3 - xexp) & ~3;
             xexp = -n;
             for (uint32_t i = 0, b = static_cast<uint32_t>(n); b > 0; b >>= 1, i++)
-                if (b & 1) val *= load_f64(rdram, kPowers + 8 * i);
+                if (b & 1) val *= load_f64(rdram, mem::powers + 8 * i);
         } else if (xexp > 0) {
             xexp &= ~3;
-            double factor = load_f64(rdram, kOne);
+            double factor = load_f64(rdram, mem::one);
             for (uint32_t i = 0, b = static_cast<uint32_t>(xexp); b > 0; b >>= 1, i++)
-                if (b & 1) factor *= load_f64(rdram, kPowers + 8 * i);
+                if (b & 1) factor *= load_f64(rdram, mem::powers + 8 * i);
             val /= factor;
         }
         int32_t gen = precision + (conv == 'f' ? xexp + 10 : 6);
@@ -97,7 +91,7 @@ GAME_FUNC(_FmtFloat) {
         while (gen > 0 && val > 0) {
             gen -= 8;
             int32_t lo = recomp::trunc_w_d(val);
-            if (gen > 0) val = (val - lo) * load_f64(rdram, kGroup);
+            if (gen > 0) val = (val - lo) * load_f64(rdram, mem::group);
             for (int k = 7; k >= 0; k--) {
                 mem_u8(rdram, p + static_cast<uint32_t>(k)) = static_cast<uint8_t>('0' + lo % 10);
                 lo /= 10;
@@ -145,7 +139,7 @@ GAME_FUNC(_FloatLayout) {
 
     if (nsig <= 0) {
         nsig = 1;
-        digits = kZeroDigit;
+        digits = mem::zero_digit;
     }
     const bool g = conv == 'g' || conv == 'G';
     if (conv == 'f' || (g && -4 <= xexp && xexp < precision)) {

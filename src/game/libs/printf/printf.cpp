@@ -1,9 +1,10 @@
 // sprintf and the formatting engine _Printf.
-#include "call.h"
+#include "memory/prelude.h"
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace game {
 namespace {
@@ -12,12 +13,6 @@ namespace F = printf_field;
 using recomp::mem_s32;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-constexpr uint32_t kFlagChars = 0x800D7060;
-constexpr uint32_t kFlagBits = 0x800D7068;
-constexpr uint32_t kQualifierChars = 0x800D7080;
-constexpr uint32_t kSpaces = 0x800E6460;
-constexpr uint32_t kZeros = 0x800E6484;
 
 // Index of c (not NUL: the table's own terminator never counts) in the table string at s, or -1.
 int find_char(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint8_t c) {
@@ -46,7 +41,7 @@ GAME_FUNC(sprintf) {
     mem_u32(rdram, sp + 4) = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     mem_u32(rdram, sp + 8) = static_cast<uint32_t>(ctx->gpr[reg::a2]);
     mem_u32(rdram, sp + 12) = static_cast<uint32_t>(ctx->gpr[reg::a3]);
-    const int32_t n = static_cast<int32_t>(call_game(rdram, ctx, _Printf, {0x800C2FD8u, buffer, format, sp + 8}));
+    const int32_t n = static_cast<int32_t>(call_game(rdram, ctx, _Printf, {fn::_SprintfCopy, buffer, format, sp + 8}));
     if (n >= 0) mem_u8(rdram, buffer + static_cast<uint32_t>(n)) = 0;
     recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(n));
 }
@@ -101,8 +96,8 @@ GAME_FUNC(_Printf) {
         fmt++;
 
         uint32_t flags = 0;
-        for (int i; (i = find_char(rdram, ctx, kFlagChars, ch())) >= 0; fmt++)
-            flags |= mem_u32(rdram, kFlagBits + 4u * static_cast<uint32_t>(i));
+        for (int i; (i = find_char(rdram, ctx, mem::flag_chars, ch())) >= 0; fmt++)
+            flags |= mem_u32(rdram, mem::flag_bits + 4u * static_cast<uint32_t>(i));
 
         int32_t width = 0;
         if (ch() == '*') {
@@ -131,7 +126,7 @@ GAME_FUNC(_Printf) {
         }
 
         uint8_t qualifier = 0;
-        if (find_char(rdram, ctx, kQualifierChars, ch()) >= 0) {
+        if (find_char(rdram, ctx, mem::qualifier_chars, ch()) >= 0) {
             qualifier = ch();
             fmt++;
             if (qualifier == 'l' && ch() == 'l') {
@@ -153,12 +148,12 @@ GAME_FUNC(_Printf) {
                 get(F::tail) - get(F::tail_zeros);
         const bool left = (mem_u32(rdram, field + F::flags) & 4) != 0;
         const uint32_t text = mem_u32(rdram, field + F::text);
-        if (!left && !pad(kSpaces, width)) return finish();
-        if (!emit(work, get(F::lead)) || !pad(kZeros, get(F::lead_zeros)) || !emit(text, get(F::body)) ||
-            !pad(kZeros, get(F::body_zeros)) || !emit(text + static_cast<uint32_t>(get(F::body)), get(F::tail)) ||
-            !pad(kZeros, get(F::tail_zeros)))
+        if (!left && !pad(mem::spaces, width)) return finish();
+        if (!emit(work, get(F::lead)) || !pad(mem::zeros, get(F::lead_zeros)) || !emit(text, get(F::body)) ||
+            !pad(mem::zeros, get(F::body_zeros)) || !emit(text + static_cast<uint32_t>(get(F::body)), get(F::tail)) ||
+            !pad(mem::zeros, get(F::tail_zeros)))
             return finish();
-        if (left && !pad(kSpaces, width)) return finish();
+        if (left && !pad(mem::spaces, width)) return finish();
     }
 }
 

@@ -24,10 +24,6 @@ inline constexpr uint32_t t_next = 0x00, t_state = 0x04, t_flags = 0x08, t_frame
 inline constexpr uint32_t t_task = 0x10, t_queue = 0x50, t_message = 0x54, t_start = 0x58, t_total = 0x60;
 // Interrupt messages.
 inline constexpr uint32_t msg_retrace = 666, msg_rsp_done = 667, msg_rdp_done = 668, msg_prenmi = 669;
-// Game data.
-inline constexpr uint32_t vi_modes = 0x800E52E0;   // 80-byte mode records
-inline constexpr uint32_t first_swap = 0x800E4E4C;  // word
-inline constexpr uint32_t main_entry = 0x800C1C98;
 
 // Native forms of the handlers' steps.
 void append(uint8_t* rdram, uint32_t sc, uint32_t task);

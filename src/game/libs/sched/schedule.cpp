@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "libs/sched/sched.h"
 #include "os/os.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u32;
@@ -9,8 +10,8 @@ namespace sched {
 namespace {
 
 bool swap_pending(uint8_t* rdram, recomp_context* ctx) {
-    return abi::call_at(rdram, ctx, os::osViGetCurrentFramebuffer, {}) !=
-           abi::call_at(rdram, ctx, os::osViGetNextFramebuffer, {});
+    return abi::call_at(rdram, ctx, fn::osViGetCurrentFramebuffer_recomp, {}) !=
+           abi::call_at(rdram, ctx, fn::osViGetNextFramebuffer_recomp, {});
 }
 
 void pop(uint8_t* rdram, uint32_t sc, uint32_t head, uint32_t tail) {
@@ -83,9 +84,9 @@ uint32_t schedule(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t& sp
 void exec(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t sp, uint32_t dp) {
     if (sp != 0) {
         mem_u32(rdram, sp + t_state) &= ~0x30u;
-        const uint64_t now = abi::call_at64(rdram, ctx, os::osGetTime, {});
+        const uint64_t now = abi::call_at64(rdram, ctx, fn::osGetTime_recomp, {});
         recomp::store_u64(rdram, sp + t_start, now);
-        abi::call_at(rdram, ctx, os::osSpTaskStartGo, {sp + t_task});
+        abi::call_at(rdram, ctx, fn::osSpTaskStartGo_recomp, {sp + t_task});
         mem_u32(rdram, sc + cur_rsp) = sp;
         if (sp == dp) mem_u32(rdram, sc + cur_rdp) = dp;
     }
@@ -94,16 +95,16 @@ void exec(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t sp, uint32_
 
 void task_complete(uint8_t* rdram, recomp_context* ctx, uint32_t, uint32_t task) {
     if ((mem_u32(rdram, task + t_state) & 3u) != 0) return;
-    const uint64_t now = abi::call_at64(rdram, ctx, os::osGetTime, {});
+    const uint64_t now = abi::call_at64(rdram, ctx, fn::osGetTime_recomp, {});
     recomp::store_u64(rdram, task + t_total,
                       recomp::load_u64(rdram, task + t_total) + (now - recomp::load_u64(rdram, task + t_start)));
-    abi::call_at(rdram, ctx, os::osSendMesg, {mem_u32(rdram, task + t_queue), mem_u32(rdram, task + t_message), 1});
+    abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem_u32(rdram, task + t_queue), mem_u32(rdram, task + t_message), 1});
     if (mem_u32(rdram, task + t_task) == 1 && (mem_u32(rdram, task + t_flags) & 0x60u) == 0x60u) {
-        if (mem_u32(rdram, first_swap) != 0) {
-            abi::call_at(rdram, ctx, os::osViBlack, {0});
-            mem_u32(rdram, first_swap) = 0;
+        if (mem_u32(rdram, mem::first_swap) != 0) {
+            abi::call_at(rdram, ctx, fn::osViBlack_recomp, {0});
+            mem_u32(rdram, mem::first_swap) = 0;
         }
-        abi::call_at(rdram, ctx, os::osViSwapBuffer, {mem_u32(rdram, task + t_framebuffer)});
+        abi::call_at(rdram, ctx, fn::osViSwapBuffer_recomp, {mem_u32(rdram, task + t_framebuffer)});
     }
 }
 

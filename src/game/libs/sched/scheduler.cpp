@@ -1,6 +1,7 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "libs/sched/sched.h"
 #include "os/os.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_s16;
@@ -15,16 +16,16 @@ GAME_FUNC(osCreateScheduler) {
     for (uint32_t f : {cur_rsp, cur_rdp, clients, retrace_count, audio_head, gfx_head, audio_tail, gfx_tail})
         mem_u32(rdram, sc + f) = 0;
     mem_s16(rdram, sc + prenmi_msg) = 4;
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {sc + interrupt_q, sc + interrupt_buf, 8});
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {sc + command_q, sc + command_buf, 8});
-    abi::call_at(rdram, ctx, os::osViSetMode, {vi_modes + 80 * mode});
-    abi::call_at(rdram, ctx, os::osViBlack, {1});
-    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_sp, sc + interrupt_q, msg_rsp_done});
-    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_dp, sc + interrupt_q, msg_rdp_done});
-    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_prenmi, sc + interrupt_q, msg_prenmi});
-    abi::call_at(rdram, ctx, os::osViSetEvent, {sc + interrupt_q, msg_retrace, retraces});
-    abi::call_at(rdram, ctx, os::osCreateThread, {sc + thread, 4, main_entry, sc, stack, priority});
-    abi::call_at(rdram, ctx, os::osStartThread, {sc + thread});
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {sc + interrupt_q, sc + interrupt_buf, 8});
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {sc + command_q, sc + command_buf, 8});
+    abi::call_at(rdram, ctx, fn::osViSetMode_recomp, {mem::vi_modes + 80 * mode});
+    abi::call_at(rdram, ctx, fn::osViBlack_recomp, {1});
+    abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_sp, sc + interrupt_q, msg_rsp_done});
+    abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_dp, sc + interrupt_q, msg_rdp_done});
+    abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_prenmi, sc + interrupt_q, msg_prenmi});
+    abi::call_at(rdram, ctx, fn::osViSetEvent_recomp, {sc + interrupt_q, msg_retrace, retraces});
+    abi::call_at(rdram, ctx, fn::osCreateThread_recomp, {sc + thread, 4, fn::__scMain, sc, stack, priority});
+    abi::call_at(rdram, ctx, fn::osStartThread_recomp, {sc + thread});
 }
 
 GAME_FUNC(osScAddClient) {
@@ -51,17 +52,17 @@ GAME_FUNC(osScGetCmdQ) { abi::ret(ctx, abi::a0(ctx) + command_q); }
 
 GAME_FUNC(__scMain) {
     const uint32_t sc = abi::a0(ctx);
-    abi::StackFrame locals(ctx, 8);
+    StackFrame locals(ctx, 8);
     const uint32_t slot = locals.base();
     for (;;) {
-        abi::call_at(rdram, ctx, os::osRecvMesg, {sc + interrupt_q, slot, 1});
+        abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {sc + interrupt_q, slot, 1});
         switch (mem_u32(rdram, slot)) {
             case msg_retrace: abi::call(__scHandleRetrace, rdram, ctx, sc); break;
             case msg_rsp_done: abi::call(__scHandleRSP, rdram, ctx, sc); break;
             case msg_rdp_done: abi::call(__scHandleRDP, rdram, ctx, sc); break;
             case msg_prenmi:
                 for (uint32_t c = mem_u32(rdram, sc + clients); c != 0; c = mem_u32(rdram, c))
-                    abi::call_at(rdram, ctx, os::osSendMesg, {mem_u32(rdram, c + 4), sc + prenmi_msg, 0});
+                    abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem_u32(rdram, c + 4), sc + prenmi_msg, 0});
                 break;
             default: break;
         }
@@ -72,9 +73,9 @@ GAME_FUNC(__scHandleRetrace) {
     const uint32_t sc = abi::a0(ctx);
     mem_u32(rdram, sc + retrace_count) += 1;
     {
-        abi::StackFrame locals(ctx, 8);
+        StackFrame locals(ctx, 8);
         const uint32_t slot = locals.base();
-        while (static_cast<int32_t>(abi::call_at(rdram, ctx, os::osRecvMesg, {sc + command_q, slot, 0})) != -1)
+        while (static_cast<int32_t>(abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {sc + command_q, slot, 0})) != -1)
             append(rdram, sc, mem_u32(rdram, slot));
     }
     if (mem_u32(rdram, sc + audio_pending) != 0 && mem_u32(rdram, sc + cur_rsp) != 0)
@@ -83,7 +84,7 @@ GAME_FUNC(__scHandleRetrace) {
         schedule_and_exec(rdram, ctx, sc);
     // A client whose queue is full loses this retrace; the scheduler never waits for one.
     for (uint32_t c = mem_u32(rdram, sc + clients); c != 0; c = mem_u32(rdram, c))
-        abi::call_at(rdram, ctx, os::osSendMesg, {mem_u32(rdram, c + 4), sc, 0});
+        abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem_u32(rdram, c + 4), sc, 0});
 }
 
 GAME_FUNC(__scHandleRSP) {

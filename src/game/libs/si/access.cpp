@@ -1,23 +1,24 @@
-#include "abi.h"
+#include "memory/prelude.h"
 #include "libs/si/si.h"
 #include "os/os.h"
+#include "memory/memory.h"
 
 namespace game {
 using recomp::mem_u32;
 
 GAME_FUNC(__osSiCreateAccessQueue) {
-    mem_u32(rdram, si::created) = 1;
-    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {si::queue, si::buffer, 1});
-    abi::call_at(rdram, ctx, os::osSendMesg, {si::queue, 0, 0});
+    mem_u32(rdram, mem::serial_created) = 1;
+    abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::libs_serial_queue, mem::libs_serial_buffer, 1});
+    abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem::libs_serial_queue, 0, 0});
 }
 
 GAME_FUNC(__osSiGetAccess) {
-    if (mem_u32(rdram, si::created) == 0) __osSiCreateAccessQueue(rdram, ctx);
-    abi::StackFrame locals(ctx, 8);
-    abi::call_at(rdram, ctx, os::osRecvMesg, {si::queue, locals.base(), 1});
+    if (mem_u32(rdram, mem::serial_created) == 0) __osSiCreateAccessQueue(rdram, ctx);
+    StackFrame locals(ctx, 8);
+    abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::libs_serial_queue, locals.base(), 1});
 }
 
-GAME_FUNC(__osSiRelAccess) { abi::call_at(rdram, ctx, os::osSendMesg, {si::queue, 0, 0}); }
+GAME_FUNC(__osSiRelAccess) { abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem::libs_serial_queue, 0, 0}); }
 
 GAME_FUNC(osAfterPreNMI) {
     // The library's step sets the signal processor's program counter, which the runtime does

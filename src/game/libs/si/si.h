@@ -9,7 +9,6 @@
 namespace game {
 
 namespace si {
-inline constexpr uint32_t queue = 0x800EFBC0, buffer = 0x800EFBB0, created = 0x800E4E60;
 }
 
 GAME_FUNC(__osSiCreateAccessQueue);

@@ -3,10 +3,11 @@
 // signal processor's registers are not in console memory, the runtime ends the program on
 // any change of the status register's interrupt bits, and the host-I/O server is never
 // started.
-#include "abi.h"
+#include "memory/prelude.h"
 #include "libs/unreached/unreached.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"
+#include "memory/memory.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ GAME_FUNC(func_800B7034) {
 
 GAME_FUNC(__osGetSR) { abi::ret(ctx, static_cast<uint32_t>(recomp::cop0_status_read(ctx))); }
 
-GAME_FUNC(func_800BF5C0) { abi::ret(ctx, recomp::mem_u32(rdram, unreached::link_word)); }
+GAME_FUNC(func_800BF5C0) { abi::ret(ctx, recomp::mem_u32(rdram, mem::link_word)); }
 
 #define UNREACHED(name) \
     GAME_FUNC(name) {}

@@ -13,9 +13,6 @@
 
 namespace game {
 
-namespace unreached {
-inline constexpr uint32_t link_word = 0x800E513C;
-}  // namespace unreached
 
 // Answering routines.
 GAME_FUNC(func_800B7034);  // (text) -> its length counting the terminating zero

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "dialogue_fixture.h"
+#include "memory/memory.h"
 
 namespace dialoguetest {
 namespace {
@@ -10,9 +11,9 @@ namespace {
 constexpr uint32_t kRunNodeCommands = 0x800AC7F8;
 
 TEST_F(DialogueTest, SettersStoreTheCallbackWords) {
-    EXPECT_EQ(kit::r32(d::stage_callback), kStageAt);
-    EXPECT_EQ(kit::r32(d::evaluation_callback), kEvalAt);
-    EXPECT_EQ(kit::r32(d::action_callback), kActionAt);
+    EXPECT_EQ(kit::r32(game::mem::stage_callback), kStageAt);
+    EXPECT_EQ(kit::r32(game::mem::evaluation_callback), kEvalAt);
+    EXPECT_EQ(kit::r32(game::mem::action_callback), kActionAt);
 }
 
 TEST_F(DialogueTest, NodeTypeTakesTheFirstTypeBit) {
@@ -246,7 +247,7 @@ TEST_F(DialogueTest, EvaluationIsTheFirstEvaluationCommandBeforeAnyEnd) {
 
 TEST_F(DialogueTest, QueueTextByFractionPicksANodeAlongTheSpan) {
     constexpr float kSpan = 3.0f;
-    kit::wf32(d::fraction_span, kSpan);
+    kit::wf32(game::mem::fraction_span, kSpan);
     const Tree t = build_tree({{kLine, "a"}, {kLine, "b"}, {kLine, "c"}, {kLine, "d"}});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
@@ -272,7 +273,7 @@ TEST_F(DialogueTest, QueueTextByFractionPicksANodeAlongTheSpan) {
     EXPECT_EQ(kit::call(game::DialogQueueTextByFraction, state_, t.address, 0.0f).u32(), 0u);
 
     // Just below a span of 1 over 25 nodes the quotient rounds up to 25: still the last node.
-    kit::wf32(d::fraction_span, 1.0f);
+    kit::wf32(game::mem::fraction_span, 1.0f);
     const Tree many = build_tree(std::vector<Node>(25));
     EXPECT_EQ(kit::call(game::DialogQueueTextByFraction, state_, many.address, std::nextafter(1.0f, 0.0f)).u32(), 1u);
     EXPECT_EQ(slots()[0].text, many.text_base + 64 * 24);

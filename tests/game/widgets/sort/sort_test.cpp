@@ -9,6 +9,7 @@
 #include "kit.h"
 #include "recorder.h"
 #include "widgets/sort.h"
+#include "memory/memory.h"
 
 namespace {
 
@@ -102,17 +103,17 @@ TEST_F(SortTest, SmallArraysCompareAndSwapAsFew) {
 }
 
 TEST_F(SortTest, ScratchElementComesFromTheHeapAndGoesBack) {
-    const uint32_t used = kit::r32(game::heap::bytes_used), blocks = kit::r32(game::heap::used_count);
+    const uint32_t used = kit::r32(game::mem::bytes_used), blocks = kit::r32(game::mem::used_count);
     for (uint32_t count : {0u, 5u}) {
         rec_->clear();
-        kit::w32(game::sort::scratch, 0);
+        kit::w32(game::mem::scratch, 0);
         const uint32_t base = place({5, 4, 3, 2, 1});
         sort(base, count, 8);
-        const uint32_t scratch = kit::r32(game::sort::scratch);
+        const uint32_t scratch = kit::r32(game::mem::scratch);
         EXPECT_GE(scratch, kHeapStart) << count;  // the word keeps the released block
         EXPECT_LT(scratch, kHeapStart + kHeapSize) << count;
-        EXPECT_EQ(kit::r32(game::heap::bytes_used), used) << count;
-        EXPECT_EQ(kit::r32(game::heap::used_count), blocks) << count;
+        EXPECT_EQ(kit::r32(game::mem::bytes_used), used) << count;
+        EXPECT_EQ(kit::r32(game::mem::used_count), blocks) << count;
         if (count == 0) {
             EXPECT_EQ(compares(), 0u);
             EXPECT_EQ(keys(base, 5), (std::vector<uint32_t>{5, 4, 3, 2, 1}));
@@ -125,7 +126,7 @@ TEST_F(SortTest, ThousandRecordsWithManyEqualKeysEndSortedByKey) {
     std::vector<uint32_t> in(1000);
     for (uint32_t& k : in) k = rng() % 12;
     const uint32_t base = place(in);
-    const uint32_t generator = kit::r32(game::sort::generator);
+    const uint32_t generator = kit::r32(game::mem::generator);
     sort(base, 1000);
     std::vector<uint32_t> expected = in;
     std::sort(expected.begin(), expected.end());
@@ -139,7 +140,7 @@ TEST_F(SortTest, ThousandRecordsWithManyEqualKeysEndSortedByKey) {
         seen[id] = true;
         EXPECT_EQ(kit::r32(base + 8 * i), in[id]);
     }
-    EXPECT_NE(kit::r32(game::sort::generator), generator);  // the pivots came from the sort's own generator
+    EXPECT_NE(kit::r32(game::mem::generator), generator);  // the pivots came from the sort's own generator
     EXPECT_LT(compares(), 40000u);
 }
 
@@ -152,7 +153,7 @@ TEST_F(SortTest, PartitionComparesWithTheSlotAtLoNotACopy) {
         return static_cast<uint32_t>(a < b ? -1 : a > b ? 1 : 0);
     });
     const uint32_t base = place({2, 1, 3});
-    kit::w32(game::sort::scratch, kit::alloc(8));  // what SortArray provides
+    kit::w32(game::mem::scratch, kit::alloc(8));  // what SortArray provides
     const kit::CallResult r = kit::call_with(game::SortPartition, {base, 0, 2, 8, kCmpAt});
     EXPECT_EQ(r.s32(), 0);
     EXPECT_EQ(keys(base, 3), (std::vector<uint32_t>{1, 2, 3}));
