@@ -150,8 +150,8 @@ GAME_FUNC(morva_save_check) {
         s.deferred_load_pending = false;
         call_game(rdram, ctx, load_game, {morva::save_buffer});
     }
-    const auto& services = morva::shell_services();
-    const bool key = services.take_quicksave_press && services.take_quicksave_press();
+    const auto& services = morva::saves_services();
+    const bool key = services.input.take_quicksave_press && services.input.take_quicksave_press();
 
     const uint8_t mode = recomp::mem_u8(rdram, game_mode), sub = recomp::mem_u8(rdram, walk_state);
     const uint16_t fading = recomp::mem_u16(rdram, fade);
