@@ -68,17 +68,86 @@ struct KeyMap {
 // (current index, previous index) pairs, gathered in any order and then sorted by the first
 // index and then the second with duplicates dropped: an ordered set built in one pass.
 struct PairSet {
-    std::vector<std::pair<uint32_t, uint32_t>> items;
+    using Pair = std::pair<uint32_t, uint32_t>;
+    std::vector<Pair> items;
+    std::vector<uint32_t> starts;  // counting-sort scratch
+    std::vector<Pair> sorted;
     void clear() { items.clear(); }
     void emplace(uint32_t current, uint32_t previous) { items.emplace_back(current, previous); }
     void finish() {
         // Draw calls in key order mostly give their pairs in order already.
-        if (!std::is_sorted(items.begin(), items.end())) std::sort(items.begin(), items.end());
+        if (!std::is_sorted(items.begin(), items.end())) sortItems();
         items.erase(std::unique(items.begin(), items.end()), items.end());
     }
     auto begin() const { return items.begin(); }
     auto end() const { return items.end(); }
+
+private:
+    // The first indices are transform, tile or record indices, dense and bounded by the
+    // workload's lists: a counting sort by the first index, then each (short) run of equal
+    // first indices by the second. The order is the same as a full sort's; indices spread far
+    // wider than the pairs go the comparison way.
+    void sortItems() {
+        uint32_t largest = 0;
+        for (const Pair& pair : items) largest = std::max(largest, pair.first);
+        if (size_t{largest} > 4 * items.size() + 4096) {
+            std::sort(items.begin(), items.end());
+            return;
+        }
+        starts.assign(size_t{largest} + 2, 0);
+        for (const Pair& pair : items) starts[pair.first + 1]++;
+        for (size_t i = 1; i < starts.size(); i++) starts[i] += starts[i - 1];
+        sorted.resize(items.size());
+        for (const Pair& pair : items) sorted[starts[pair.first]++] = pair;
+        // starts[i] is now the end of first index i's run.
+        uint32_t runStart = 0;
+        for (size_t i = 0; i + 1 < starts.size(); i++) {
+            const uint32_t runEnd = starts[i];
+            if (runEnd - runStart > 1) std::sort(sorted.begin() + runStart, sorted.begin() + runEnd);
+            runStart = runEnd;
+        }
+        items.swap(sorted);
+    }
 };
+
+// Sorts `items` by a float each holds, ascending with NaN last, equal ones keeping their
+// order (a stable sort with that order): a radix sort of the floats' bits, ordered as
+// unsigned numbers.
+template <typename T, typename Distance>
+void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<uint32_t>& keys, std::vector<uint32_t>& spareKeys,
+                    Distance distanceOf) {
+    const size_t n = items.size();
+    keys.resize(n);
+    for (size_t i = 0; i < n; i++) {
+        // Adding zero makes -0 +0, which compares equal to it.
+        const float d = distanceOf(items[i]) + 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &d, 4);
+        keys[i] = d != d ? 0xFFFFFFFFu : (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    }
+    spare.resize(n);
+    spareKeys.resize(n);
+    constexpr uint32_t digitBits = 11, buckets = 1u << digitBits;
+    uint32_t counts[buckets];
+    for (uint32_t shift = 0; shift < 32; shift += digitBits) {
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (size_t i = 0; i < n; i++) counts[(keys[i] >> shift) & (buckets - 1)]++;
+        if (*std::max_element(std::begin(counts), std::end(counts)) == n) continue;  // one digit: nothing moves
+        uint32_t sum = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (size_t i = 0; i < n; i++) {
+            const uint32_t at = counts[(keys[i] >> shift) & (buckets - 1)]++;
+            spare[at] = items[i];
+            spareKeys[at] = keys[i];
+        }
+        items.swap(spare);
+        keys.swap(spareKeys);
+    }
+}
 
 // Scratch of the matching, one set per thread, cleared (never freed) before each use.
 struct MatchScratch {
@@ -93,6 +162,9 @@ struct MatchScratch {
     PairSet tilePairs;
     PairSet lookAtPairs;
     std::vector<BufferUpload> uploads;
+    std::vector<Candidate> spareCandidates;
+    std::vector<uint32_t> keys;
+    std::vector<uint32_t> spareKeys;
 };
 
 MatchScratch& scratch() {
@@ -246,24 +318,31 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
     const float wrapS = current.texcoordWrap.x;
     const float wrapT = current.texcoordWrap.y;
     uint32_t v = 0;
+    const float* now = current.texcoords.data() + size_t{cr.begin} * 2;
+    const float* before = previous.texcoords.data() + size_t{pr.begin} * 2;
+    float* out = current.texcoordDeltas.data() + size_t{cr.begin} * 2;
 #if defined(__SSE2__)
     // Two vertices at a time; a pair with a step longer than half a wrap period goes the
-    // scalar way below.
+    // scalar way. A zero period (either sign) takes nothing off any step: the whole number of
+    // periods is times zero.
     const __m128 half = _mm_setr_ps(0.5f * wrapS, 0.5f * wrapT, 0.5f * wrapS, 0.5f * wrapT);
+    const __m128 wraps = _mm_cmpneq_ps(_mm_setr_ps(wrapS, wrapT, wrapS, wrapT), _mm_setzero_ps());
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     for (; v + 2 <= nc; v += 2) {
-        const size_t ci = size_t{cr.begin + v} * 2;
-        const size_t pi = size_t{pr.begin + v} * 2;
-        const __m128 delta = _mm_sub_ps(_mm_loadu_ps(current.texcoords.data() + ci), _mm_loadu_ps(previous.texcoords.data() + pi));
-        if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(delta, magnitude), half)) != 0) break;
-        _mm_storeu_ps(current.texcoordDeltas.data() + ci, delta);
+        const __m128 delta = _mm_sub_ps(_mm_loadu_ps(now + 2 * v), _mm_loadu_ps(before + 2 * v));
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(_mm_and_ps(delta, magnitude), half), wraps)) == 0) {
+            _mm_storeu_ps(out + 2 * v, delta);
+            continue;
+        }
+        for (uint32_t k = 2 * v; k < 2 * v + 4; k += 2) {
+            out[k] = wrappedDelta(now[k] - before[k], wrapS);
+            out[k + 1] = wrappedDelta(now[k + 1] - before[k + 1], wrapT);
+        }
     }
 #endif
     for (; v < nc; v++) {
-        const size_t ci = size_t{cr.begin + v} * 2;
-        const size_t pi = size_t{pr.begin + v} * 2;
-        current.texcoordDeltas[ci] = wrappedDelta(current.texcoords[ci] - previous.texcoords[pi], wrapS);
-        current.texcoordDeltas[ci + 1] = wrappedDelta(current.texcoords[ci + 1] - previous.texcoords[pi + 1], wrapT);
+        out[2 * v] = wrappedDelta(now[2 * v] - before[2 * v], wrapS);
+        out[2 * v + 1] = wrappedDelta(now[2 * v + 1] - before[2 * v + 1], wrapT);
     }
 }
 
@@ -613,7 +692,11 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
         }
         s.worldCandidates.push_back({c, p, d});
     }
-    std::stable_sort(s.worldCandidates.begin(), s.worldCandidates.end(), nearer);
+    if (s.worldCandidates.size() < 64) {
+        std::stable_sort(s.worldCandidates.begin(), s.worldCandidates.end(), nearer);
+    } else {
+        sortByDistance(s.worldCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
+    }
     DeltaFlags flags;
     for (const Candidate& candidate : s.worldCandidates) {
         if (w.worldStates[candidate.current].matched || w.usedPreviousWorld[candidate.previous]) continue;

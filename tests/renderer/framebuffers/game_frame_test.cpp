@@ -379,6 +379,34 @@ TEST_F(GameFrames, TextureCoordinatesTakeTheShortWayRoundTheWrap) {
     }
 }
 
+TEST_F(GameFrames, EachVertexOfALongRunTakesItsOwnWayRoundTheWrap) {
+    // Nine vertices, taken two at a time where they can be: each one's step alone decides
+    // whether it loses a period, whatever its neighbours do. S has period 1, T none (a zero
+    // period takes nothing off, however long the step).
+    const float s0[9] = {0.0f, 0.25f, 0.0f, 0.0f, 0.5f, 0.0f, 0.25f, 0.0f, 0.0f};
+    const float s1[9] = {0.25f, 0.0f, 0.75f, -0.75f, 0.0f, 0.5f, 0.5f, 0.875f, 0.125f};
+    const float deltaS[9] = {0.25f, -0.25f, -0.25f, 0.25f, -0.5f, 0.5f, 0.25f, -0.125f, 0.125f};
+    const float t1[9] = {3.0f, 0.0f, -2.5f, 0.5f, 0.0f, 7.0f, -0.75f, 0.0f, 1.0f};
+    for (int frame = 0; frame < 3; frame++) {
+        WorkloadBuilder b = next();
+        addCamera(b);
+        b.w.texcoordWrap = {1.0f, 0.0f};
+        MatrixGroup g = group(4);
+        g.texcoords = 1;
+        b.addWorld(identityMatrix(), g, 9);
+        for (uint32_t v = 0; v < 9; v++) {
+            b.w.texcoords[2 * v] = frame == 2 ? s1[v] : s0[v];
+            b.w.texcoords[2 * v + 1] = frame == 2 ? t1[v] : 0.0f;
+        }
+        advance();
+    }
+    for (uint32_t v = 0; v < 9; v++) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(currentWorkload().texcoordDeltas[2 * v], deltaS[v]);
+        EXPECT_EQ(currentWorkload().texcoordDeltas[2 * v + 1], t1[v]);
+    }
+}
+
 TEST_F(GameFrames, NoDeltasNoUpload) {
     for (int frame = 0; frame < 3; frame++) {
         WorkloadBuilder b = next();
