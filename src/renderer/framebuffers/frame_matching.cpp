@@ -51,10 +51,30 @@ struct Candidate {
 struct KeyMap {
     using Entry = std::pair<uint64_t, uint64_t>;
     std::vector<Entry> items;
+    std::vector<Entry> spare;
     void clear() { items.clear(); }
     void emplace(uint64_t key, uint64_t ref) { items.emplace_back(key, ref); }
     void finish() {
-        std::stable_sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        if (items.size() < 64) {
+            std::stable_sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+            return;
+        }
+        // A radix sort of the keys a byte at a time from the lowest: stable like the stable
+        // sort, in a few passes over lists of hundreds of calls.
+        spare.resize(items.size());
+        for (uint32_t shift = 0; shift < 64; shift += 8) {
+            uint32_t counts[256] = {};
+            for (const Entry& e : items) counts[(e.first >> shift) & 0xFF]++;
+            if (counts[(items[0].first >> shift) & 0xFF] == items.size()) continue;  // one digit: nothing moves
+            uint32_t sum = 0;
+            for (uint32_t& c : counts) {
+                const uint32_t k = c;
+                c = sum;
+                sum += k;
+            }
+            for (const Entry& e : items) spare[counts[(e.first >> shift) & 0xFF]++] = e;
+            items.swap(spare);
+        }
     }
     auto begin() const { return items.begin(); }
     auto end() const { return items.end(); }
@@ -236,9 +256,13 @@ const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group
     return projectionOf(workloads, member).drawCalls[(ref >> callShift) & callMask];
 }
 
-float determinant3(const Float4x4& m) {
-    const Float3x3 u = upperFloat3x3(m);
-    return dot3(u.r[0], cross3(u.r[1], u.r[2]));
+// Of the upper 3x3: the cross and dot products read only the x, y and z lanes.
+float determinant3(const Float4x4& m) { return dot3(m.r[0], cross3(m.r[1], m.r[2])); }
+
+// A row's x, y and z over their length (the w lane is read by nothing after).
+Float4 unitRow(const Float4& row) {
+    const float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
+    return row / length;
 }
 
 
@@ -461,10 +485,9 @@ WorldTransformDistance worldTransformDistance(const Float4x4& current, const Flo
     Float4 advanced = previous.r[3];
     if (previousState != nullptr) advanced = withXYZ(advanced, advanced + previousState->lastTranslationStep);
     d.translation = length3(current.r[3] - advanced);
-    const Float3x3 cur = normalizeRows(upperFloat3x3(current));
-    const Float3x3 prev = normalizeRows(upperFloat3x3(previous));
+    // The rows of both upper 3x3s normalised, compared row by row.
     float rotation = 0.0f;
-    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(cur.r[row], prev.r[row]);
+    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(unitRow(current.r[row]), unitRow(previous.r[row]));
     d.rotation = rotation;
     d.screen = length3(projectPoint(current.r[3], currentViewProj) - projectPoint(previous.r[3], previousViewProj));
     d.valid = true;
