@@ -55,10 +55,7 @@ struct KeyMap {
     void clear() { items.clear(); }
     void emplace(uint64_t key, uint64_t ref) { items.emplace_back(key, ref); }
     void finish() {
-        if (items.size() < 64) {
-            std::stable_sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
-            return;
-        }
+        if (items.size() < 2) return;
         // A radix sort of the keys a byte at a time from the lowest: stable like the stable
         // sort, in a few passes over lists of hundreds of calls.
         spare.resize(items.size());
@@ -147,7 +144,7 @@ void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<ui
     }
     spare.resize(n);
     spareKeys.resize(n);
-    constexpr uint32_t digitBits = 11, buckets = 1u << digitBits;
+    constexpr uint32_t digitBits = 8, buckets = 1u << digitBits;
     uint32_t counts[buckets];
     for (uint32_t shift = 0; shift < 32; shift += digitBits) {
         std::fill(std::begin(counts), std::end(counts), 0u);
@@ -241,14 +238,6 @@ void collectDrawCallKeys(uint32_t memberIndex, const Workload& workload, const P
         const uint64_t ref = (memberIndex & memberMask) | ((uint64_t{e} & callMask) << callShift) | s.flags;
         keys.emplace(keyOf(call, s.hash), ref);  // after any equal keys
     }
-}
-
-// Ascending distance with NaN last, a strict weak order whatever the matrices held.
-bool nearer(const Candidate& a, const Candidate& b) {
-    const bool aNaN = std::isnan(a.distance);
-    const bool bNaN = std::isnan(b.distance);
-    if (aNaN || bNaN) return !aNaN;
-    return a.distance < b.distance;
 }
 
 const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group, uint64_t ref) {
@@ -445,7 +434,7 @@ void matchGroupLists(GameFrame& current, WorkloadSlots workloads, const GameFram
     }
     s.usedCurrentGroups.assign(currentGroups.size(), false);
     s.usedPreviousGroups.assign(previousGroups.size(), false);
-    std::stable_sort(s.groupCandidates.begin(), s.groupCandidates.end(), nearer);
+    sortByDistance(s.groupCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
     for (size_t n = 0; n < s.groupCandidates.size(); n++) {
         const Candidate c = s.groupCandidates[n];
         if (s.usedCurrentGroups[c.current] || s.usedPreviousGroups[c.previous]) continue;
@@ -715,11 +704,7 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
         }
         s.worldCandidates.push_back({c, p, d});
     }
-    if (s.worldCandidates.size() < 64) {
-        std::stable_sort(s.worldCandidates.begin(), s.worldCandidates.end(), nearer);
-    } else {
-        sortByDistance(s.worldCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
-    }
+    sortByDistance(s.worldCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
     DeltaFlags flags;
     for (const Candidate& candidate : s.worldCandidates) {
         if (w.worldStates[candidate.current].matched || w.usedPreviousWorld[candidate.previous]) continue;
