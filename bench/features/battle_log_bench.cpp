@@ -55,9 +55,9 @@ void BM_BattleLogMessage(benchmark::State& state) {
     kit::reset();
     kit::TempDir dir;
     g_dir = &dir;
-    morva::ShellServices services;
-    services.settings_folder = settings_folder;
-    morva::set_shell_services(services);
+    morva::MenusHudServices services;
+    services.settings.settings_folder = settings_folder;
+    morva::set_menus_hud_services(services);
     kit::Doubles doubles;
     doubles.at(0x800AA5D4, select_sheet_double);
     doubles.at(0x800AB308, text_width_double);
@@ -78,7 +78,7 @@ void BM_BattleLogMessage(benchmark::State& state) {
     benchmark::DoNotOptimize(mh::battle_log_line_count());
     mh::reset_menus_hud();
     morva::front_end::forget_text_advances();
-    morva::set_shell_services({});
+    morva::set_menus_hud_services({});
     g_dir = nullptr;
 }
 BENCHMARK(BM_BattleLogMessage);

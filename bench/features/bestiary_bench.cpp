@@ -76,14 +76,14 @@ struct Book {
             k.fought = k.meetings = 12;
             k.ids = {static_cast<uint16_t>(0x200 + i % kEntities), static_cast<uint16_t>(0x200 + (i + 7) % kEntities)};
         }
-        morva::ShellServices s;
-        s.read_pack_file = read_file;
-        morva::set_shell_services(s);
+        morva::BestiaryServices s;
+        s.packs.read_pack_file = read_file;
+        morva::set_bestiary_services(s);
         morva::bestiary::reset_bestiary_drawings();
         ctx.gpr[reg::sp] = 0xFFFFFFFF80F70000ull;
     }
     ~Book() {
-        morva::set_shell_services({});
+        morva::set_bestiary_services({});
         morva::reset_native_saves();
     }
     std::size_t frame(int selection) {

@@ -124,7 +124,7 @@ struct Frame {
         morva::FixesServices f;
         f.settings = wide;
         morva::set_fixes_services(f);
-        morva::set_shell_services({});
+        morva::set_menus_hud_services({});
         plant(doubles);
         recomp::init_context(&ctx);
         recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);

@@ -29,15 +29,15 @@ struct Setup {
         plant_font(doubles, 5);
         recomp::init_context(&ctx);
         recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);
-        morva::ShellServices s;
-        s.binding = [](int action, int slot) { return slot == 0 || action < 4 ? 0x00040001u + (static_cast<uint32_t>(action) << 16) : 0u; };
-        s.binding_name = [](uint32_t w) { return w == 0 ? std::string("-") : "Key " + std::to_string(w >> 16); };
-        s.action_label = [](int action) { return kLabels[action % 14]; };
-        morva::set_shell_services(s);
+        morva::FrontEndServices s;
+        s.controls.binding = [](int action, int slot) { return slot == 0 || action < 4 ? 0x00040001u + (static_cast<uint32_t>(action) << 16) : 0u; };
+        s.controls.binding_name = [](uint32_t w) { return w == 0 ? std::string("-") : "Key " + std::to_string(w >> 16); };
+        s.controls.action_label = [](int action) { return kLabels[action % 14]; };
+        morva::set_front_end_services(s);
         morva::front_end::reset_front_end();
     }
     ~Setup() {
-        morva::set_shell_services({});
+        morva::set_front_end_services({});
         morva::front_end::reset_front_end();
     }
 };

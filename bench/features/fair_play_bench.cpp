@@ -58,14 +58,14 @@ void plant() {
         for (uint32_t k = 2; k < 108; k++) kit::w8(kStock + i * 108 + k, static_cast<uint8_t>(3 * k));
     }
     morva::set_better_shops_table({packed.data(), nullptr});
-    morva::ShellServices services;
-    services.rom_patch = patch;
-    morva::set_shell_services(services);
+    morva::SavesServices services;
+    services.settings.rom_patch = patch;
+    morva::set_saves_services(services);
     morva::fair_play_rules().better_shops = true;
 }
 void unplant() {
     morva::set_better_shops_table({});
-    morva::set_shell_services({});
+    morva::set_saves_services({});
     morva::reset_native_saves();
 }
 void BM_BetterShopsApplyAndRestore(benchmark::State& state) {

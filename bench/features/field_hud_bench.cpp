@@ -33,10 +33,10 @@ struct Busy {
     recomp_context ctx{};
     Busy() {
         kit::reset();
-        morva::ShellServices s;
-        s.binding = [](int action, int slot) { return action == 9 && slot == 0 ? 0x10001u : 0u; };
-        s.binding_name = [](uint32_t) { return std::string("Backspace"); };
-        morva::set_shell_services(s);
+        morva::OverlayServices s;
+        s.controls.binding = [](int action, int slot) { return action == 9 && slot == 0 ? 0x10001u : 0u; };
+        s.controls.binding_name = [](uint32_t) { return std::string("Backspace"); };
+        morva::set_overlay_services(s);
         morva::reset_overlay();
         morva::page_sightings() = {};
         morva::hud_pieces().draw_hint_bar = hint_row;

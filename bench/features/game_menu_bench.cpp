@@ -46,9 +46,9 @@ struct Setup {
         doubles.at(kNoText, answer_zero);
         recomp::init_context(&ctx);
         recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);
-        morva::ShellServices s;
-        s.graphics_flag = [](const char* key) { return std::string(key) == "details"; };
-        morva::set_shell_services(s);
+        morva::MenusHudServices s;
+        s.settings.graphics_flag = [](const char* key) { return std::string(key) == "details"; };
+        morva::set_menus_hud_services(s);
         morva::front_end::reset_front_end();
         mh::reset_menus_hud();
         mh::menu_page() = {0, 0, 1, 1, 255};
@@ -82,7 +82,7 @@ struct Setup {
     }
     ~Setup() {
         mh::reset_menus_hud();
-        morva::set_shell_services({});
+        morva::set_menus_hud_services({});
         morva::front_end::reset_front_end();
     }
 };

@@ -37,7 +37,7 @@ struct Frame {
     uint32_t bytes = 0;
     Frame() {
         kit::reset();
-        morva::set_shell_services({});
+        morva::set_overlay_services({});
         morva::reset_overlay();
         fe::reset_front_end();
         fe::set_ui_art_table(morva::overlay_ui_art_table());

@@ -80,9 +80,9 @@ struct Frame {
 
 void replay(benchmark::State& state, bool hook) {
     static Frame frame;
-    morva::ShellServices services;
-    services.keyboard_mode = keyboard;
-    morva::set_shell_services(services);
+    morva::HdTextServices services;
+    services.input.keyboard_mode = keyboard;
+    morva::set_hd_text_services(services);
     game::gfx_hooks::install({});
     if (hook) morva::install_page_draw_hook();
     recomp_context ctx = bench::console_context();
@@ -106,7 +106,7 @@ void replay(benchmark::State& state, bool hook) {
     }
     benchmark::DoNotOptimize(words);
     game::gfx_hooks::install({});
-    morva::set_shell_services({});
+    morva::set_hd_text_services({});
 }
 
 void BM_FrameWithPageDrawHook(benchmark::State& state) { replay(state, true); }

@@ -57,12 +57,12 @@ struct Page {
 
 void BM_PageRecognisedInGameMemory(benchmark::State& state) {
     static Page page;
-    morva::ShellServices services;
-    services.texture_packs = [] { return std::vector<std::string>{"velmaran-text"}; };
-    services.pack_folder = [](const std::string&) { return std::filesystem::path("velmaran-text"); };
-    services.read_pack_file = read_file;
-    services.redrawn_art_on = [] { return false; };
-    morva::set_shell_services(services);
+    morva::HdTextServices services;
+    services.settings.texture_packs = [] { return std::vector<std::string>{"velmaran-text"}; };
+    services.packs.pack_folder = [](const std::string&) { return std::filesystem::path("velmaran-text"); };
+    services.packs.read_pack_file = read_file;
+    services.settings.redrawn_art_on = [] { return false; };
+    morva::set_hd_text_services(services);
     morva::reset_page_words();
     std::fflush(stdout);
     morva::prepare_page_canvas(kit::rdram(), kItem);
@@ -70,7 +70,7 @@ void BM_PageRecognisedInGameMemory(benchmark::State& state) {
     for (auto _ : state) morva::prepare_page_canvas(kit::rdram(), kItem);
     if (morva::page_canvas_decodes() != 1) state.SkipWithError("the page was decoded again");
     morva::reset_page_words();
-    morva::set_shell_services({});
+    morva::set_hd_text_services({});
 }
 BENCHMARK(BM_PageRecognisedInGameMemory)->Unit(benchmark::kMicrosecond);
 

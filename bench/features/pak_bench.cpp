@@ -22,9 +22,9 @@ int no_backups() { return 0; }
 uint32_t open_new_pack(const kit::TempDir& dir) {
     kit::reset();
     morva::reset_pak_store();
-    morva::PakServices services;
-    services.save_backups = no_backups;
-    morva::set_pak_services(services);
+    morva::SavesServices services;
+    services.settings.save_backups = no_backups;
+    morva::set_saves_services(services);
     morva_pak_set_path(dir / "morva.mpk");
     const uint32_t buffer = kit::alloc(32);
     static std::FILE* null = std::freopen("/dev/null", "w", stderr);  // "created ..."

@@ -48,9 +48,9 @@ void BM_VoiceStartWith500Samples(benchmark::State& state) {
     kit::reset();
     kit::write_string(game::mem::failure_format, "%d");
     kit::call(game::HeapInit, 0x80200000u, 0x200000u);
-    morva::ShellServices s;
-    s.settings_folder = folder;
-    morva::set_shell_services(s);
+    morva::SoundServices s;
+    s.settings.settings_folder = folder;
+    morva::set_sound_services(s);
     morva::reset_restored_samples();
     kit::w32(kRecord + 0x0, 0x4);
     kit::w32(kRecord + 0x4, 4096);
@@ -63,7 +63,7 @@ void BM_VoiceStartWith500Samples(benchmark::State& state) {
     morva::restore_sample(kit::rdram(), &ctx);  // the pack is read here, once
     for (auto _ : state) morva::restore_sample(kit::rdram(), &ctx);
     morva::reset_restored_samples();
-    morva::set_shell_services({});
+    morva::set_sound_services({});
 }
 BENCHMARK(BM_VoiceStartWith500Samples);
 

@@ -30,7 +30,7 @@ struct Map {
     std::vector<Host> host;
     Map() {
         kit::reset();
-        morva::set_shell_services({});
+        morva::set_overlay_services({});
         morva::reset_overlay();
         morva::fair_play_rules().treasure_sparkle = true;
         doubles.at(0x800A42E8, nothing_in_the_way);

@@ -54,9 +54,9 @@ struct Screen {
         g_status.can_download = true;
         g_status.release_notes = notes;
         g_status.notes_serial = 1;
-        morva::ShellServices s;
+        morva::FrontEndServices s;
         // As the updater's copy: every field, the notes only when their serial is new.
-        s.update_status = [](updater::UpdateStatus& out) {
+        s.updater.update_status = [](updater::UpdateStatus& out) {
             std::string kept = std::move(out.release_notes);
             const bool same = out.notes_serial == g_status.notes_serial && kept.size() == g_status.release_notes.size();
             std::string notes = std::move(g_status.release_notes);
@@ -64,14 +64,14 @@ struct Screen {
             g_status.release_notes = std::move(notes);
             out.release_notes = same ? std::move(kept) : g_status.release_notes;
         };
-        morva::set_shell_services(s);
+        morva::set_front_end_services(s);
         morva::front_end::reset_front_end();
         morva::front_end::open_title_updates();
         for (int i = 0; i < 6; i++) frame();
     }
     ~Screen() {
         morva::front_end::reset_front_end();
-        morva::set_shell_services({});
+        morva::set_front_end_services({});
         morva::front_end::forget_text_advances();
     }
     uint32_t frame() { return morva::front_end::draw_updates_screen(kit::rdram(), &ctx, kList); }

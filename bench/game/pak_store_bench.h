@@ -18,9 +18,9 @@ inline void open_pak_store(const kit::TempDir& dir) {
     kit::reset();
     kit::load_game_functions();
     morva::reset_pak_store();
-    morva::PakServices services;
-    services.save_backups = no_backups;
-    morva::set_pak_services(services);
+    morva::SavesServices services;
+    services.settings.save_backups = no_backups;
+    morva::set_saves_services(services);
     morva_pak_set_path(dir / "morva.mpk");
     morva::install_pak_store();
     static std::FILE* null = std::freopen("/dev/null", "w", stderr);  // "created ..."

@@ -37,6 +37,7 @@
 #include "gbi/command_handlers.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "ratio_reporter.h"
 #include "gpu/buffer_uploader.h"
 #include "kit.h"
 #include "lights_world.h"
@@ -410,14 +411,16 @@ void run(benchmark::State& state, bool interpolated) {
 void BM_WorldFrame(benchmark::State& state) { run(state, false); }
 void BM_WorldFrameInterpolated(benchmark::State& state) { run(state, true); }
 
-BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WorldFrameInterpolated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(2.0));
+BENCHMARK(BM_WorldFrameInterpolated)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(2.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_figures(
+        argc, argv, {},
+        {{"one world frame (logic, lights, drawing, walk, submission)", "BM_WorldFrame", 1.0, "frame_ms"},
+         {"its F3DEX2 walk of 20k triangles", "BM_WorldFrame", 0.5, "walk_ms"},
+         {"one world frame with interpolation", "BM_WorldFrameInterpolated", 1.5, "frame_ms"},
+         {"its frame matching", "BM_WorldFrameInterpolated", 0.4, "matching_ms"}});
 }

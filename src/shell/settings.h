@@ -9,8 +9,9 @@
 
 // The edition's settings: four records held in memory, the settings.json file they come
 // from, and the operations that change one value in that file.
-namespace morva {
-struct ShellServices;
+namespace morva::host {
+struct RendererServices;
+struct SettingsServices;
 }
 
 namespace morva::settings {
@@ -135,7 +136,8 @@ int32_t msaa_option_for(int32_t msaa, int32_t supersampling);
 void reset_for_test();
 
 // Fills the settings rows' members of the features' services: the record's fields by section
-// and key, the writers above and the renderer's requests.
-void fill_setting_services(ShellServices& services);
+// and key and the writers above among the settings services, the renderer's requests among the
+// renderer services.
+void fill_setting_services(host::SettingsServices& settings, host::RendererServices& renderer);
 
 }  // namespace morva::settings

@@ -6,7 +6,7 @@
 
 #include "consoleos/graphics_config.h"
 #include "renderer_requests.h"
-#include "saves/saves.h"
+#include "host/services.h"
 #include "settings.h"
 
 namespace morva::settings {
@@ -187,7 +187,7 @@ int32_t graphics_int(const char* key) {
 }
 }  // namespace
 
-void fill_setting_services(ShellServices& s) {
+void fill_setting_services(host::SettingsServices& s, host::RendererServices& r) {
     s.setting_flag = flag_field;
     s.setting_number = number_field;
     s.graphics_int = graphics_int;
@@ -199,14 +199,14 @@ void fill_setting_services(ShellServices& s) {
         save_number(section, key, v);
     };
     s.save_controls_card = save_controls_card;
-    s.set_fullscreen = set_fullscreen;
-    s.apply_widescreen = apply_widescreen;
-    s.set_fps_limit = set_fps_limit;
-    s.set_render_height = set_render_height;
-    s.set_antialiasing = set_antialiasing;
-    s.request_renderer_config = request_renderer_config;
-    s.request_texture_reload = request_texture_reload;
-    s.request_vsync_update = request_vsync_update;
+    r.set_fullscreen = set_fullscreen;
+    r.apply_widescreen = apply_widescreen;
+    r.set_fps_limit = set_fps_limit;
+    r.set_render_height = set_render_height;
+    r.set_antialiasing = set_antialiasing;
+    r.request_renderer_config = request_renderer_config;
+    r.request_texture_reload = request_texture_reload;
+    r.request_vsync_update = request_vsync_update;
 }
 
 }  // namespace morva::settings

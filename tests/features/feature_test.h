@@ -1,7 +1,7 @@
 #pragma once
 // The base of the features' hook tests: the game heap (2 MiB at 0x80200000), a settings folder
-// handed over through the shell services, and every hook record the features fill put back to
-// the game's own after each test.
+// in the settings services a fixture hands to its feature, and every hook record the features
+// fill put back to the game's own after each test.
 #include <filesystem>
 
 #include "assets/assets.h"
@@ -13,6 +13,7 @@
 #include "kit.h"
 #include "models/models.h"
 #include "queues/queues.h"
+#include "host/services.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
 
@@ -36,21 +37,19 @@ protected:
     static constexpr uint32_t kHeap = 0x80200000, kHeapSize = 0x200000;
     kit::TempDir dir_;
 
-    // The services a test adds to: the settings folder is set.
-    morva::ShellServices services_;
+    // The settings services a fixture hands to its feature: the settings folder is set.
+    morva::host::SettingsServices settings_;
 
     void SetUp() override {
         kit::RdramTest::SetUp();
         kit::write_string(game::mem::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         g_settings = dir_.path();
-        services_ = {};
-        services_.settings_folder = settings_folder;
-        morva::set_shell_services(services_);
+        settings_ = {};
+        settings_.settings_folder = settings_folder;
     }
     void TearDown() override {
         reset_feature_hooks();
-        morva::set_shell_services({});
         kit::RdramTest::TearDown();
     }
     static uint32_t heap_used() { return kit::r32(game::mem::bytes_used); }

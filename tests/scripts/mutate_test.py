@@ -83,7 +83,7 @@ class AreaTable(unittest.TestCase):
         self.assertEqual(mutate.area_programs("src/game/libs/pfs/files.cpp", defined),
                          ["test_game_pfs", "test_game_pfs_fuzz"])
         # A folder no test program mirrors.
-        self.assertEqual(mutate.area_programs("src/game/hooks/hooks.cpp", defined), [])
+        self.assertEqual(mutate.area_programs("src/game/os/os.h", defined), [])
 
 
 def git(repo, *args):

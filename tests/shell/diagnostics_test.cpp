@@ -186,9 +186,9 @@ TEST_F(ReportTest, ReportThatCannotBeCreatedReturnsEmpty) {
 TEST_F(ReportTest, PauseMenuReportGoesThroughTheShellWriter) {
     kit::reset();
     morva::reset_save_pictures();
-    morva::ShellServices services;
-    services.write_problem_report = morva::write_report_for_features;
-    morva::set_shell_services(services);
+    morva::DiagnosticsServices services;
+    services.session.write_problem_report = morva::write_report_for_features;
+    morva::set_diagnostics_services(services);
     kit::Recorder rec;
     rec.at(0x8001A08C, "SaveGameToBuffer", 1, [](uint8_t*, recomp_context* ctx) {
         for (uint32_t i = 0; i < 7168; i += 4) kit::w32(kit::arg_u32(ctx, 0) + i, 0xA1B2C3D4u);
@@ -226,7 +226,7 @@ TEST_F(ReportTest, PauseMenuReportGoesThroughTheShellWriter) {
     EXPECT_NE(err.find(std::string(".zip: ") + std::strerror(ENOTDIR) + "\n"), std::string::npos) << "why: " << err;
     EXPECT_EQ(morva::current_notice()->text, "Could not write the report");
     EXPECT_EQ(rec.calls_of("PlaySoundEffect").back().args, (std::vector<uint32_t>{0x800D9380, 0x741}));
-    morva::set_shell_services({});
+    morva::set_diagnostics_services({});
     morva::reset_save_pictures();
 }
 

@@ -67,13 +67,13 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     // The title branding draws the version marks and opens the versions window.
     EXPECT_EQ(fixes.draw_version_marks, &morva::draw_version_marks);
     EXPECT_EQ(fixes.open_versions_panel, &morva::open_versions_window);
-    const morva::ShellServices& sv = morva::shell_services();
-    EXPECT_NE(sv.switch_variant, nullptr);
-    EXPECT_NE(sv.mark_game_frame, nullptr);
-    EXPECT_NE(sv.take_session_notice, nullptr);
-    EXPECT_NE(sv.set_mouse_look_wanted, nullptr);
-    EXPECT_NE(sv.shown_fps, nullptr);
-    EXPECT_NE(sv.variant_stored, nullptr);
+    const morva::OverlayServices& sv = morva::overlay_services();
+    EXPECT_NE(sv.session.switch_variant, nullptr);
+    EXPECT_NE(sv.session.mark_game_frame, nullptr);
+    EXPECT_NE(sv.session.take_session_notice, nullptr);
+    EXPECT_NE(sv.input.set_mouse_look_wanted, nullptr);
+    EXPECT_NE(sv.renderer.shown_fps, nullptr);
+    EXPECT_NE(sv.session.variant_stored, nullptr);
     morva::overlay_state().frame_count = 41;
     EXPECT_EQ(fixes.overlay_frame(), 41);
 

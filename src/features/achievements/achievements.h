@@ -7,6 +7,7 @@
 //   unlocks.cpp   unlock_achievement, the fair-play awards, the notice queue
 //   lists.cpp     rows, counts, hidden rule, description wrap, current_variant
 //   draw.cpp      the progress bar, a page of medals and titles, the description panel
+//   services.cpp  what the shell hands to the achievements at start
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -16,7 +17,18 @@
 #include <string_view>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
+
+namespace morva {
+// What the achievements take from the shell: filled once at start; tests put doubles in it.
+struct AchievementsServices {
+    host::SessionServices session;     // the calendar of the unlock dates
+    host::SettingsServices settings;   // the cartridge variant
+};
+void set_achievements_services(const AchievementsServices& services);
+const AchievementsServices& achievements_services();
+}  // namespace morva
 
 namespace morva::achievements {
 

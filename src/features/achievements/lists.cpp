@@ -40,7 +40,7 @@ uint64_t count_achievements(const UnlockedMap& map, uint32_t variant) {
 }
 
 uint32_t current_variant() {
-    const uint32_t patch = shell_services().rom_patch ? shell_services().rom_patch() : 0;
+    const uint32_t patch = achievements_services().settings.rom_patch ? achievements_services().settings.rom_patch() : 0;
     return patch >= 1 && patch <= 3 ? patch : 0;
 }
 

@@ -28,8 +28,8 @@ bool log_on() {
 
 std::string date_now() {
     std::tm tm{};
-    if (shell_services().local_time) {
-        tm = shell_services().local_time();
+    if (achievements_services().session.local_time) {
+        tm = achievements_services().session.local_time();
     } else {
         const std::time_t t = std::time(nullptr);
         localtime_r(&t, &tm);
@@ -56,7 +56,7 @@ void unlock_achievement(const std::string& id) {
     s.unlocked[id] = date_now();
     if (id == "story_named") {
         const FairPlayRules& r = fair_play_rules();
-        const uint32_t variant = shell_services().rom_patch ? shell_services().rom_patch() : 0;
+        const uint32_t variant = achievements_services().settings.rom_patch ? achievements_services().settings.rom_patch() : 0;
         if (r.chosen && r.healer_rule) unlock_achievement("fair_healer");
         if (r.chosen && r.fair_trade_rule && variant != 3) unlock_achievement("fair_trade");
         if (r.chosen && r.honest_alchemy) unlock_achievement("fair_alchemy");

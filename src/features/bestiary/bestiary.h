@@ -11,6 +11,7 @@
 //   book_draw.cpp     draw_bestiary_book: the label, the panel, both pages
 //   pause_menu.cpp    the pause menu's down, up and choose hooks for the bestiary label
 //   placeholders.h    the names only the cartridge holds, as marked placeholders
+//   services.cpp      what the shell hands to the bestiary at start
 // The table itself and its record per save live with the native saves (saves/saves.h).
 #include <cstdint>
 #include <map>
@@ -19,8 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
 #include "saves/saves.h"
+
+namespace morva {
+// What the bestiary takes from the shell: filled once at start; tests put doubles in it.
+struct BestiaryServices {
+    host::InputServices input;   // the book's pad and pointer, the game's input held back
+    host::PacksServices packs;   // the drawings' pack file
+};
+void set_bestiary_services(const BestiaryServices& services);
+const BestiaryServices& bestiary_services();
+}  // namespace morva
 
 namespace morva {
 

@@ -149,21 +149,21 @@ void book_closed_step() {
     if (!book.closing) return;
     uint16_t buttons = 0;
     float x = 0, y = 0;
-    if (const auto sample = shell_services().last_sample) sample(&buttons, &x, &y);
+    if (const auto sample = bestiary_services().input.last_sample) sample(&buttons, &x, &y);
     if (buttons != 0 && ++book.release_frames < 91) return;
     book.closing = false;
     book.release_frames = 0;
-    if (const auto block = shell_services().set_game_input_blocked) block(false);
+    if (const auto block = bestiary_services().input.set_game_input_blocked) block(false);
 }
 
 bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPlacement& place, float ratio_x,
                     float ratio_y) {
     BestiaryBookState& book = bestiary_book();
     book.frames_since_drawn = 0;
-    const ShellServices& shell = shell_services();
+    const BestiaryServices& shell = bestiary_services();
     uint16_t held = 0;
     float sx = 0, sy = 0;
-    if (shell.last_sample) shell.last_sample(&held, &sx, &sy);
+    if (shell.input.last_sample) shell.input.last_sample(&held, &sx, &sy);
     uint32_t b = held;
     if (sy > 0.5f) b |= button_up;
     if (sy < -0.5f) b |= button_down;
@@ -205,7 +205,7 @@ bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPl
             };
             float px = 0, py = 0;
             int serial = 0;
-            if (shell.pointer_position && shell.pointer_position(&px, &py, &serial) && serial != book.pointer_move_serial) {
+            if (shell.input.pointer_position && shell.input.pointer_position(&px, &py, &serial) && serial != book.pointer_move_serial) {
                 book.pointer_move_serial = serial;
                 const int32_t row = row_at(px, py);
                 if (row >= 0 && row != book.selection) {
@@ -213,7 +213,7 @@ bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPl
                     play_sound(rdram, ctx, 1851, 30);
                 }
             }
-            if (shell.pointer_click && shell.pointer_click(&px, &py, &serial) && serial != book.pointer_click_serial) {
+            if (shell.input.pointer_click && shell.input.pointer_click(&px, &py, &serial) && serial != book.pointer_click_serial) {
                 book.pointer_click_serial = serial;
                 const int32_t row = row_at(px, py);
                 if (row >= 0) book.selection = row;
@@ -226,7 +226,7 @@ bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPl
     if (book.closing) {
         if (held == 0) {
             book.closing = false;
-            if (shell.set_game_input_blocked) shell.set_game_input_blocked(false);
+            if (shell.input.set_game_input_blocked) shell.input.set_game_input_blocked(false);
         }
         return false;
     }

@@ -42,7 +42,7 @@ void load_bestiary_drawings() {
     if (g_loaded) return;
     g_loaded = true;
     std::vector<uint8_t> bytes;
-    const auto read = shell_services().read_pack_file;
+    const auto read = bestiary_services().packs.read_pack_file;
     const bool got = read && read("velmaran", "bestiary.bin", bytes);
     DrawingsFile file;
     switch (got ? parse_drawings(bytes, file) : DrawingsRead::not_drawings) {

@@ -65,7 +65,7 @@ void morva_pause_menu_choose(uint8_t* rdram, recomp_context* ctx) {
         book.previous_buttons = -1;
         book.selection = 0;
         book.top_row = 0;
-        if (const auto block = shell_services().set_game_input_blocked) block(true);
+        if (const auto block = bestiary_services().input.set_game_input_blocked) block(true);
         play_sound(rdram, ctx, sound_open, 60);
     }
     answer(ctx, true);

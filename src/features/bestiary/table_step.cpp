@@ -53,7 +53,7 @@ void reset_bestiary_book() {
 
 void close_bestiary_book() {
     if (g_book.open || g_book.closing) {
-        if (const auto block = shell_services().set_game_input_blocked) block(false);
+        if (const auto block = bestiary_services().input.set_game_input_blocked) block(false);
     }
     reset_bestiary_book();
 }

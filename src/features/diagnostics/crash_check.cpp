@@ -28,14 +28,14 @@ GAME_FUNC(morva_crash_check) {
     std::fputs(note.c_str(), stdout);
     std::fflush(stdout);
 
-    const morva::ShellServices& services = morva::shell_services();
-    const std::filesystem::path folder = services.settings_folder ? services.settings_folder() : ".";
+    const morva::DiagnosticsServices& services = morva::diagnostics_services();
+    const std::filesystem::path folder = services.settings.settings_folder ? services.settings.settings_folder() : ".";
     std::string error;
     if (!platform::write_file_atomic(folder / "game-crash.txt", note, &error)) {
         std::printf("game-crash.txt could not be written: %s\n", error.c_str());
         std::fflush(stdout);
     }
-    if (services.crash_stop) services.crash_stop("The game stopped at its own crash check (game-crash.txt)");
+    if (services.session.crash_stop) services.session.crash_stop("The game stopped at its own crash check (game-crash.txt)");
     recomp::end_process(1);
 }
 

@@ -9,11 +9,13 @@
 //   asset_files.cpp   asset override files and the texture coordinates of asset 0x3520
 //   hooks.cpp         the installer of the heap, asset, model (with the fixes' model hooks),
 //                     drawing, queue and entry hooks
+//   services.cpp      what the shell hands to the diagnostics at start
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -33,6 +35,16 @@ void morva_heap_trace_call(uint8_t* rdram, recomp_context* ctx, int mode);
 // First step of a mesh's texture upload: false skips the mesh (its texture record is damaged).
 bool morva_mesh_texture_check(uint8_t* rdram, uint32_t gfx, uint32_t mesh);
 }  // namespace game
+
+namespace morva {
+// What the diagnostics take from the shell: filled once at start; tests put doubles in it.
+struct DiagnosticsServices {
+    host::SettingsServices settings;   // the settings folder for their reports
+    host::SessionServices session;     // problem reports, the crash stop, quitting
+};
+void set_diagnostics_services(const DiagnosticsServices& services);
+const DiagnosticsServices& diagnostics_services();
+}  // namespace morva
 
 namespace morva {
 // Makes morva_crash_check the check Crash::ManualCrash hands over to.

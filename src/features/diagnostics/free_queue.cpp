@@ -119,7 +119,7 @@ bool bundle_release(uint8_t* rdram, int32_t id) {
 }
 
 void wait_for_game_end(uint8_t*) {
-    const auto quit = shell_services().quitting;
+    const auto quit = diagnostics_services().session.quitting;
     platform::Clock& clock = platform::clock();
     while (!(quit ? quit() : recomp::exit_requested()))
         clock.sleep_until(clock.now() + std::chrono::milliseconds(20));

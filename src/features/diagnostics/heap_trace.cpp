@@ -47,7 +47,7 @@ __attribute__((noinline)) HeapTraceStack capture() {
 }
 
 std::filesystem::path settings_folder() {
-    const auto f = shell_services().settings_folder;
+    const auto f = diagnostics_services().settings.settings_folder;
     return f ? f() : std::filesystem::path(".");
 }
 

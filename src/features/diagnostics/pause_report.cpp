@@ -37,7 +37,7 @@ GAME_FUNC(report_problem_from_pause) {
         extra.emplace_back("saves/this-moment.sav", std::move(save));
     }
 
-    const auto writer = morva::shell_services().write_problem_report;
+    const auto writer = morva::diagnostics_services().session.write_problem_report;
     const bool written = writer && !writer("Report a problem (the pause menu)", extra).empty();
     morva::show_toast(written ? "Report saved in the reports folder" : "Could not write the report", 2500);
     play_sound(rdram, ctx, written ? quicksaved_sound : refused_sound);

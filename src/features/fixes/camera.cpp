@@ -68,7 +68,7 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = game::mem_u32(rdram, control + 4);
     if (!valid_game_pointer(camera)) return;
 
-    const bool reset_held = svc.camera_reset_held && svc.camera_reset_held();
+    const bool reset_held = svc.input.camera_reset_held && svc.input.camera_reset_held();
     if (reset_held && !g_camera.reset_was_held) {
         g_camera.turned.exchange(0);
         if (!std::isnan(g_camera.base)) {
@@ -80,8 +80,8 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
     g_camera.reset_was_held = reset_held;
 
     float sx = 0, sy = 0, mx = 0, my = 0;
-    if (svc.right_stick) svc.right_stick(&sx, &sy);
-    if (svc.mouse_look_delta) svc.mouse_look_delta(&mx, &my);
+    if (svc.input.right_stick) svc.input.right_stick(&sx, &sy);
+    if (svc.input.mouse_look_delta) svc.input.mouse_look_delta(&mx, &my);
     if (s.camera_invert_x) {
         sx = -sx;
         mx = -mx;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
 
 namespace morva {
@@ -58,16 +59,12 @@ struct FixesSettings {
 // What the fixes take from the shell and the overlay above them; tests put doubles here. A
 // member left empty has the default named beside it.
 struct FixesServices {
+    host::InputServices input;        // fast forward, the camera's stick, mouse and reset, C-up
+    host::RendererServices renderer;  // the menu-frame mark
     FixesSettings (*settings)() = nullptr;                 // none: the defaults above
-    bool (*fast_forward_active)() = nullptr;               // none: off
-    void (*right_stick)(float* x, float* y) = nullptr;     // −1..1 each; none: centred
-    void (*mouse_look_delta)(float* x, float* y) = nullptr;  // degrees this frame; none: 0
-    bool (*camera_reset_held)() = nullptr;                 // none: not held
     // The overlay's field HUD drawn at `cursor` on the game's context: the new cursor. None:
     // nothing drawn.
     uint32_t (*draw_field_hud)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;
-    // The renderer glue's menu-frame mark (this frame shows a full-screen menu). None: nothing.
-    void (*mark_menu_frame)() = nullptr;
     // The overlay's built-in interface pictures: the index of a picture by name (-1 when there
     // is none; the pictures are put in game memory first when not yet done), and one drawn at
     // `cursor` at (x, y) screen pixels with scale (sx, sy): the new cursor. None: no pictures.
@@ -80,12 +77,10 @@ struct FixesServices {
                                   int screen_w, int screen_h, float ux, float uy) = nullptr;
     double (*seconds_now)() = nullptr;  // a steady clock in seconds; none: the host's
     int64_t (*overlay_frame)() = nullptr;  // the overlay's frame counter; none: 0
-    // The title card's versions panel and the marks beside it (the overlay's), and the input
-    // they use. None: C-up reads as not held, the panel as closed, and nothing is drawn.
-    bool (*c_up_held)() = nullptr;
+    // The title card's versions panel and the marks beside it (the overlay's). None: the panel
+    // reads as closed, and nothing is drawn.
     bool (*versions_panel_open)() = nullptr;
     void (*open_versions_panel)(int choice, int64_t now_ns) = nullptr;
-    void (*set_game_input_blocked)(bool blocked) = nullptr;
     // `part` 0 draws the version number, 1 the variant line, at the title's scale and RGBA tint.
     uint32_t (*draw_version_marks)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int part, float sx, float sy,
                                    uint32_t tint) = nullptr;

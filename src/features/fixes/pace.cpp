@@ -49,7 +49,7 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
     if (g_pace.channel != 0) return result;
     const FixesSettings s = fixes_settings();
     const auto& svc = fixes_services();
-    const int f = svc.fast_forward_active && svc.fast_forward_active() ? s.fast_forward_speed : 1;
+    const int f = svc.input.fast_forward_active && svc.input.fast_forward_active() ? s.fast_forward_speed : 1;
     if (result != 0) {
         const int n = std::max(g_pace.steps, f);
         const uint32_t event = valid_game_pointer(out) ? game::mem_u32(rdram, out) : 0;

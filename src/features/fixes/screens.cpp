@@ -39,7 +39,7 @@ void reset_screens() { g_screens = {}; }
 using namespace fixes;
 
 void morva_mark_menu_frame(uint8_t*, recomp_context*) {
-    if (fixes_services().mark_menu_frame) fixes_services().mark_menu_frame();
+    if (fixes_services().renderer.mark_menu_frame) fixes_services().renderer.mark_menu_frame();
 }
 
 void morva_wide_span(uint8_t* rdram, uint32_t record) {
@@ -112,12 +112,12 @@ uint32_t morva_title_branding(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     };
     const int velmaran = find("velmaran"), credit = find("credit");
 
-    const bool held = sv.c_up_held && sv.c_up_held();
+    const bool held = sv.input.c_up_held && sv.input.c_up_held();
     if (g_screens.c_up_before == 0 && held && !(sv.versions_panel_open && sv.versions_panel_open()) &&
         sv.open_versions_panel) {
         const int choice = set.rom_patch >= 1 && set.rom_patch <= 3 ? set.rom_patch : 0;
         sv.open_versions_panel(choice, now_ns());
-        if (sv.set_game_input_blocked) sv.set_game_input_blocked(true);
+        if (sv.input.set_game_input_blocked) sv.input.set_game_input_blocked(true);
     }
     g_screens.c_up_before = held ? 1 : 0;
 

@@ -21,7 +21,7 @@ constexpr int title_rows = 7, page_rows = 12;
 // The pointer serial last acted on: the title screen's pages share one, the page has its own.
 int32_t g_title_serial = 0, g_page_serial = 0;
 
-const ShellServices& sv() { return shell_services(); }
+const FrontEndServices& sv() { return front_end_services(); }
 
 uint32_t running_variant() {
     const uint32_t patch = rom_patch();
@@ -47,7 +47,7 @@ Counts counts(const EarnedMap& earned, uint32_t variant) {
 // A pointer position that moved since the last one acted on, or nothing.
 bool moved_pointer(int32_t& serial_seen, float& x, float& y) {
     int serial = 0;
-    if (!sv().pointer_position || !sv().pointer_position(&x, &y, &serial) || serial == serial_seen) return false;
+    if (!sv().input.pointer_position || !sv().input.pointer_position(&x, &y, &serial) || serial == serial_seen) return false;
     serial_seen = serial;
     return true;
 }
@@ -84,10 +84,10 @@ uint32_t draw_title_art(uint8_t* rdram, uint32_t cursor, float middle, float y, 
 }
 
 std::string label_a() {
-    return sv().keyboard_mode && sv().keyboard_mode() ? action_key_label(8) : std::string("A");
+    return sv().input.keyboard_mode && sv().input.keyboard_mode() ? action_key_label(8) : std::string("A");
 }
 std::string label_b() {
-    return sv().keyboard_mode && sv().keyboard_mode() ? action_key_label(9) : std::string("B");
+    return sv().input.keyboard_mode && sv().input.keyboard_mode() ? action_key_label(9) : std::string("B");
 }
 
 void close_title_screen() {

@@ -30,8 +30,8 @@ uint32_t rd32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 bool usable(uint32_t p) { return valid_game_pointer(p); }
 
 bool tabbed_lists_on() {
-    const auto& sh = shell_services();
-    return sh.graphics_flag ? sh.graphics_flag("tabbed_lists") : true;
+    const auto& sh = front_end_services();
+    return sh.settings.graphics_flag ? sh.settings.graphics_flag("tabbed_lists") : true;
 }
 
 // The widget's image size pair, or (0, 0) without a usable image.

@@ -41,20 +41,20 @@ constexpr Layout k_layouts[2] = {
     {true, 160, 33, 0.9f, 0xE8C060, 56, 54, {152, 212}, 266, 0xF2E6C8, 0x8C8470, 35, 174.2f, 46, 270, 50, 208},
 };
 
-const ShellServices& sv() { return shell_services(); }
-uint32_t binding_of(int action, int slot) { return sv().binding ? sv().binding(action, slot) : 0; }
-std::string name_of(uint32_t word) { return sv().binding_name ? sv().binding_name(word) : std::string(); }
+const FrontEndServices& sv() { return front_end_services(); }
+uint32_t binding_of(int action, int slot) { return sv().controls.binding ? sv().controls.binding(action, slot) : 0; }
+std::string name_of(uint32_t word) { return sv().controls.binding_name ? sv().controls.binding_name(word) : std::string(); }
 std::string action_label_of(int action) {
-    const char* l = sv().action_label ? sv().action_label(action) : nullptr;
+    const char* l = sv().controls.action_label ? sv().controls.action_label(action) : nullptr;
     return l ? l : "";
 }
 void pointer_scene(int scene) {
-    if (sv().set_pointer_scene) sv().set_pointer_scene(scene);
+    if (sv().input.set_pointer_scene) sv().input.set_pointer_scene(scene);
     title_controls().pointer_scene = scene != 0;
 }
-bool mouse_look() { return sv().mouse_look ? sv().mouse_look() : true; }
-float sensitivity() { return sv().mouse_sensitivity ? sv().mouse_sensitivity() : 1.0f; }
-bool invert_y() { return sv().mouse_invert_y ? sv().mouse_invert_y() : false; }
+bool mouse_look() { return sv().controls.mouse_look ? sv().controls.mouse_look() : true; }
+float sensitivity() { return sv().controls.mouse_sensitivity ? sv().controls.mouse_sensitivity() : 1.0f; }
+bool invert_y() { return sv().controls.mouse_invert_y ? sv().controls.mouse_invert_y() : false; }
 
 std::string row_label(const ControlsRow& r) {
     switch (r.kind) {
@@ -80,24 +80,24 @@ void play(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t parameter) {
 
 void capture(uint8_t* rdram, recomp_context* ctx, ControlsPageHost& host, const MenuInput& in) {
     ControlsPageState& s = controls_page();
-    if ((in.pressed & btn_b) && sv().pad_b_held && sv().pad_b_held()) {
+    if ((in.pressed & btn_b) && sv().input.pad_b_held && sv().input.pad_b_held()) {
         s.capturing = false;
         pointer_scene(0);
         s.waiting_release = true;
         return;
     }
     uint32_t word = 0;
-    if (!sv().next_binding_event || !sv().next_binding_event(&word)) return;
+    if (!sv().input.next_binding_event || !sv().input.next_binding_event(&word)) return;
     s.capturing = false;
     pointer_scene(0);
     s.waiting_release = true;
     const int action = rows()[s.selected].action;
-    if (sv().is_escape_key && sv().is_escape_key(word)) {
+    if (sv().controls.is_escape_key && sv().controls.is_escape_key(word)) {
         set_controls_message("Cancelled");
-    } else if (sv().is_reserved_key && sv().is_reserved_key(word)) {
+    } else if (sv().controls.is_reserved_key && sv().controls.is_reserved_key(word)) {
         set_controls_message(name_of(word) + " is the game's own key");
     } else {
-        const int r = sv().set_binding ? sv().set_binding(action, s.slot, word) : -1;
+        const int r = sv().controls.set_binding ? sv().controls.set_binding(action, s.slot, word) : -1;
         set_controls_message(r < 0 || r == action ? name_of(word) + " bound"
                                                   : name_of(word) + " moved here from " + action_label_of(r));
         play(rdram, ctx, sound_choose, 60);
@@ -121,7 +121,7 @@ void browse(uint8_t* rdram, recomp_context* ctx, ControlsPageHost& host, const M
     if (row.kind == 4) {
         if (in.pressed & btn_a) {
             if (s.reset_armed) {
-                if (sv().reset_controls) sv().reset_controls();
+                if (sv().controls.reset_controls) sv().controls.reset_controls();
                 s.reset_armed = false;
                 set_controls_message("Back to the defaults");
             } else {
@@ -144,7 +144,7 @@ void browse(uint8_t* rdram, recomp_context* ctx, ControlsPageHost& host, const M
             s.message.clear();
             s.message_timer = 180;
         } else if ((in.pressed & btn_c_up) && (binding_of(row.action, s.slot) & 0xFFu) != 0) {
-            if (sv().clear_binding) sv().clear_binding(row.action, s.slot);
+            if (sv().controls.clear_binding) sv().controls.clear_binding(row.action, s.slot);
             set_controls_message("Cleared");
             play(rdram, ctx, sound_choose, 60);
         }
@@ -167,7 +167,7 @@ void take_pointer(uint8_t* rdram, recomp_context* ctx, const Layout& l) {
     ControlsPageState& s = controls_page();
     float px = 0, py = 0;
     int serial = 0;
-    if (!sv().pointer_position || !sv().pointer_position(&px, &py, &serial) || serial == s.pointer_serial) return;
+    if (!sv().input.pointer_position || !sv().input.pointer_position(&px, &py, &serial) || serial == s.pointer_serial) return;
     s.pointer_serial = serial;
     if (px < l.area_left || px > l.area_right) return;
     const float r = std::floor((py - l.origin + 2.0f) / 9.6f);
@@ -230,7 +230,7 @@ uint32_t draw(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const Contro
     } else if (s.message_timer > 0 && !s.message.empty()) {
         bottom = s.message;
     } else {
-        const bool keys = sv().keyboard_mode && sv().keyboard_mode();
+        const bool keys = sv().input.keyboard_mode && sv().input.keyboard_mode();
         const std::string ka = keys ? action_key_label(8) : "A", ky = keys ? action_key_label(11) : "Y",
                           kb = keys ? action_key_label(9) : "B";
         bottom = rows()[s.selected].kind == 0 ? ka + ": bind   " + ky + ": clear   " + kb + ": back"
@@ -252,15 +252,15 @@ void set_controls_message(const std::string& text) {
 
 void step_mouse_setting(int kind, int delta) {
     namespace cp = controls_page_parts;
-    const ShellServices& s = cp::sv();
+    const FrontEndServices& s = cp::sv();
     if (kind == 1) {
-        if (s.set_mouse_look) s.set_mouse_look(!cp::mouse_look());
+        if (s.controls.set_mouse_look) s.controls.set_mouse_look(!cp::mouse_look());
     } else if (kind == 3) {
-        if (s.set_mouse_invert_y) s.set_mouse_invert_y(!cp::invert_y());
+        if (s.controls.set_mouse_invert_y) s.controls.set_mouse_invert_y(!cp::invert_y());
     } else if (kind == 2) {
         int i = nearest_choice(cp::sensitivity_steps, 7, cp::sensitivity()) + delta;
         i = i < 0 ? 0 : i > 6 ? 6 : i;
-        if (s.set_mouse_sensitivity) s.set_mouse_sensitivity(cp::sensitivity_steps[i]);
+        if (s.controls.set_mouse_sensitivity) s.controls.set_mouse_sensitivity(cp::sensitivity_steps[i]);
     }
 }
 

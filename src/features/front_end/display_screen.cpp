@@ -25,10 +25,10 @@ void take_input(uint8_t* rdram, recomp_context* ctx, const MenuInput& in, const 
                 int visible) {
     DisplayScreenState& s = display_screen();
     const int n = static_cast<int>(rows.size());
-    const ShellServices& sv = shell_services();
+    const FrontEndServices& sv = front_end_services();
     float px = 0, py = 0;
     int serial = 0;
-    if (sv.pointer_position && sv.pointer_position(&px, &py, &serial) && serial != s.pointer_serial) {
+    if (sv.input.pointer_position && sv.input.pointer_position(&px, &py, &serial) && serial != s.pointer_serial) {
         s.pointer_serial = serial;
         if (px >= 46.0f && px <= 270.0f) {
             const float r = std::floor((py - 54.0f) / row_step);
@@ -114,7 +114,7 @@ uint32_t draw_display_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     }
     cursor = begin_game_image_mode(rdram, ctx, cursor);
     cursor = draw_game_text(rdram, ctx, cursor, "Display", 160.0f, 33.0f, 0.9f, dp::colour_title, a, false, true);
-    const bool keys = shell_services().keyboard_mode && shell_services().keyboard_mode();
+    const bool keys = front_end_services().input.keyboard_mode && front_end_services().input.keyboard_mode();
     const std::string prompt = (keys ? action_key_label(8) : std::string("A")) + " / left / right: change   " +
                                (keys ? action_key_label(9) : std::string("B")) + ": back";
     const float prompt_y = static_cast<float>(visible) * dp::row_step + dp::first_row_y + 3.0f;

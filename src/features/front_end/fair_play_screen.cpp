@@ -56,10 +56,10 @@ void close_screen() {
 
 void take_input(uint8_t* rdram, recomp_context* ctx, const MenuInput& in, uint32_t variant) {
     FairPlayScreenState& s = g_screen;
-    const ShellServices& sv = shell_services();
+    const FrontEndServices& sv = front_end_services();
     float px = 0, py = 0;
     int serial = 0;
-    if (sv.pointer_position && sv.pointer_position(&px, &py, &serial) && serial != s.pointer_serial) {
+    if (sv.input.pointer_position && sv.input.pointer_position(&px, &py, &serial) && serial != s.pointer_serial) {
         s.pointer_serial = serial;
         if (px >= 42.0f && px <= 274.0f) {
             const float row = std::floor((py - 54.0f) / 11.0f);
@@ -132,7 +132,7 @@ uint32_t draw(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t var
     int32_t colour = colour_dim;
     const std::string line = achievement_text(s.selected, variant, colour);
     cursor = draw_game_text(rdram, ctx, cursor, line, 160.0f, 159.0f, 0.5f, colour, a, false, true);
-    const bool keys = shell_services().keyboard_mode && shell_services().keyboard_mode();
+    const bool keys = front_end_services().input.keyboard_mode && front_end_services().input.keyboard_mode();
     const std::string prompt = (keys ? action_key_label(8) : std::string("A")) + ": begin   left / right: change   " +
                                (keys ? action_key_label(9) : std::string("B")) + ": back";
     return draw_game_text(rdram, ctx, cursor, prompt, 160.0f, 167.0f, 0.55f, colour_sub, a, false, true);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
@@ -34,6 +35,21 @@
 //                     pop-ups' nine-piece frame, boxes hidden under the tabbed lists; the
 //                     title sub-screen's nudge into its panel
 //   front_end_local.h the fixed cells and game addresses the files share (inside the area)
+//   services.cpp      what the shell hands to the front end at start
+
+namespace morva {
+// What the front end's screens take from the shell: filled once at start; tests put doubles in it.
+struct FrontEndServices {
+    host::InputServices input;         // pad, pointer, keyboard, key capture
+    host::ControlsServices controls;   // the bindings the controls page shows and changes
+    host::SettingsServices settings;   // the rows' values and their writers
+    host::RendererServices renderer;   // the display settings applied
+    host::UpdaterServices updater;     // the updates screen
+    host::SessionServices session;     // the title's Quit
+};
+void set_front_end_services(const FrontEndServices& services);
+const FrontEndServices& front_end_services();
+}  // namespace morva
 
 namespace morva::front_end {
 

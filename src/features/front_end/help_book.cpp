@@ -75,8 +75,8 @@ int32_t add_help_record(std::vector<HelpRecord>& records, HelpRecord r) {
 }
 
 std::string key_help_text() {
-    const ShellServices& sv = shell_services();
-    const bool keys = sv.keyboard_mode && sv.keyboard_mode();
+    const FrontEndServices& sv = front_end_services();
+    const bool keys = sv.input.keyboard_mode && sv.input.keyboard_mode();
     auto k = [](int action) { return action_key_label(action); };
     auto button = [keys](uint32_t code, const char* name) { return morva::key_help_text(keys, code, name); };
     std::string t = "On a keyboard, " + k(0) + " " + k(2) + " " + k(1) + " " + k(3) + " move; ";
@@ -85,7 +85,7 @@ std::string key_help_text() {
     t += k(12) + " and " + k(14) + " are " + button(0x82, "View") + " and " + button(0x81, "RT") + "; ";
     t += k(13) + ", " + k(15) + " and " + k(16) + " are " + button(0x87, "LT") + ", LB and RB; ";
     t += k(17) + " is " + button(0x85, "Menu") + ". Hold " + k(23) + " to fast-forward.";
-    if (sv.mouse_look && sv.mouse_look()) t += " The mouse turns the camera; " + k(22) + " puts it behind the party.";
+    if (sv.controls.mouse_look && sv.controls.mouse_look()) t += " The mouse turns the camera; " + k(22) + " puts it behind the party.";
     t += " Controls, on the Velmaran page or the title screen, changes them.";
     return t;
 }

@@ -12,7 +12,7 @@ namespace morva::front_end {
 namespace {
 UiArtTable g_art;
 
-const ShellServices& sv() { return shell_services(); }
+const FrontEndServices& sv() { return front_end_services(); }
 
 // Round to nearest, halves away from zero, in single precision.
 float round_away(float v) { return std::roundf(v); }
@@ -37,9 +37,9 @@ uint32_t draw_index_sized(uint8_t* rdram, uint32_t cursor, int index, float x, f
 }  // namespace
 
 void block_game_input(bool blocked) {
-    if (sv().set_game_input_blocked) sv().set_game_input_blocked(blocked);
+    if (sv().input.set_game_input_blocked) sv().input.set_game_input_blocked(blocked);
 }
-uint32_t rom_patch() { return sv().rom_patch ? sv().rom_patch() : 0; }
+uint32_t rom_patch() { return sv().settings.rom_patch ? sv().settings.rom_patch() : 0; }
 
 uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
     // The callee runs on a copy of the caller's registers (one copy rather than a copy kept
@@ -148,10 +148,10 @@ void play_game_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t p
 }
 
 std::string action_key_label(int action) {
-    if (sv().binding && sv().binding_name)
+    if (sv().controls.binding && sv().controls.binding_name)
         for (int slot = 0; slot < 2; slot++) {
-            const uint32_t word = sv().binding(action, slot);
-            if ((word & 0xFFu) != 0) return sv().binding_name(word);
+            const uint32_t word = sv().controls.binding(action, slot);
+            if ((word & 0xFFu) != 0) return sv().controls.binding_name(word);
         }
     return "no key";
 }
@@ -175,7 +175,7 @@ MenuInput menu_input_from(uint32_t buttons, float stick_x, float stick_y, int32_
 MenuInput read_menu_input(int32_t& previous, int32_t& hold) {
     uint16_t buttons = 0;
     float x = 0, y = 0;
-    if (sv().last_sample) sv().last_sample(&buttons, &x, &y);
+    if (sv().input.last_sample) sv().input.last_sample(&buttons, &x, &y);
     return menu_input_from(buttons, x, y, previous, hold);
 }
 

@@ -11,7 +11,7 @@ namespace morva::front_end {
 
 namespace settings_rows {
 
-const ShellServices& sv() { return shell_services(); }
+const FrontEndServices& sv() { return front_end_services(); }
 
 void (*g_font_refresh)(uint8_t*) = nullptr;
 
@@ -70,15 +70,15 @@ Fallback& fallback(const char* section, const char* key) {
     return g_fallbacks[0];
 }
 bool* flag(const char* section, const char* key) {
-    bool* p = sv().setting_flag ? sv().setting_flag(section, key) : nullptr;
+    bool* p = sv().settings.setting_flag ? sv().settings.setting_flag(section, key) : nullptr;
     return p ? p : &fallback(section, key).flag;
 }
 float* number(const char* section, const char* key) {
-    float* p = sv().setting_number ? sv().setting_number(section, key) : nullptr;
+    float* p = sv().settings.setting_number ? sv().settings.setting_number(section, key) : nullptr;
     return p ? p : &fallback(section, key).number;
 }
 int32_t graphics_int(const char* key) {
-    if (sv().graphics_int) return sv().graphics_int(key);
+    if (sv().settings.graphics_int) return sv().settings.graphics_int(key);
     if (std::strcmp(key, "render_height") == 0) return 1080;
     if (std::strcmp(key, "fps_limit") == 0) return 240;
     if (std::strcmp(key, "msaa") == 0) return 4;
@@ -218,55 +218,55 @@ const char* setting_row_value_label(const SettingRow& row) {
 }
 
 void change_setting_row(uint8_t* rdram, const SettingRow& row, int step) {
-    const ShellServices& s = settings_rows::sv();
+    const FrontEndServices& s = settings_rows::sv();
     if (row.choices) {
         const SettingChoices& c = *row.choices;
         if (!c.current || c.count <= 0) return;
         const int i = nearest_choice(c.values, c.count, *c.current);
         *c.current = c.values[((i + step) % c.count + c.count) % c.count];
-        if (row.key[0] != '\0' && s.save_number) s.save_number(row.section, row.key, *c.current);
+        if (row.key[0] != '\0' && s.settings.save_number) s.settings.save_number(row.section, row.key, *c.current);
     } else if (row.value) {
         const bool old = row.read_on ? row.read_on(row.value) : *row.value;
         *row.value = !old;
         if (std::strcmp(row.key, "controls_card") == 0) {
-            if (s.save_controls_card) s.save_controls_card(*row.value);
+            if (s.settings.save_controls_card) s.settings.save_controls_card(*row.value);
         } else if (std::strcmp(row.key, "fullscreen") == 0) {
-            if (s.set_fullscreen) s.set_fullscreen(*row.value, true);
-        } else if (s.save_bool) {
-            s.save_bool(row.section, row.key, *row.value);
+            if (s.renderer.set_fullscreen) s.renderer.set_fullscreen(*row.value, true);
+        } else if (s.settings.save_bool) {
+            s.settings.save_bool(row.section, row.key, *row.value);
         }
     }
     if (row.apply) row.apply(rdram);
 }
 
 void apply_widescreen_row(uint8_t*) {
-    const ShellServices& s = settings_rows::sv();
-    if (s.apply_widescreen) s.apply_widescreen();
-    if (s.request_renderer_config) s.request_renderer_config();
+    const FrontEndServices& s = settings_rows::sv();
+    if (s.renderer.apply_widescreen) s.renderer.apply_widescreen();
+    if (s.renderer.request_renderer_config) s.renderer.request_renderer_config();
 }
 bool widescreen_row_on(bool*) { return settings_rows::graphics_int("aspect_mode") != 0; }
 void apply_textures_row(uint8_t* rdram) {
-    if (settings_rows::sv().request_texture_reload) settings_rows::sv().request_texture_reload();
+    if (settings_rows::sv().renderer.request_texture_reload) settings_rows::sv().renderer.request_texture_reload();
     if (settings_rows::g_font_refresh) settings_rows::g_font_refresh(rdram);
 }
 void apply_vsync_row(uint8_t*) {
-    if (settings_rows::sv().request_vsync_update) settings_rows::sv().request_vsync_update();
+    if (settings_rows::sv().renderer.request_vsync_update) settings_rows::sv().renderer.request_vsync_update();
 }
 void apply_frame_rate_row(uint8_t*) {
-    if (settings_rows::sv().set_fps_limit) settings_rows::sv().set_fps_limit(static_cast<int32_t>(settings_rows::frame_rate_current));
+    if (settings_rows::sv().renderer.set_fps_limit) settings_rows::sv().renderer.set_fps_limit(static_cast<int32_t>(settings_rows::frame_rate_current));
 }
 void apply_resolution_row(uint8_t*) {
-    if (settings_rows::sv().set_render_height)
-        settings_rows::sv().set_render_height(static_cast<int32_t>(settings_rows::resolution_current));
+    if (settings_rows::sv().renderer.set_render_height)
+        settings_rows::sv().renderer.set_render_height(static_cast<int32_t>(settings_rows::resolution_current));
 }
 void apply_antialiasing_row(uint8_t*) {
-    if (settings_rows::sv().set_antialiasing)
-        settings_rows::sv().set_antialiasing(static_cast<int32_t>(settings_rows::aa_current),
+    if (settings_rows::sv().renderer.set_antialiasing)
+        settings_rows::sv().renderer.set_antialiasing(static_cast<int32_t>(settings_rows::aa_current),
                                              settings_rows::graphics_int("supersampling"));
 }
 void apply_supersampling_row(uint8_t*) {
-    if (settings_rows::sv().set_antialiasing)
-        settings_rows::sv().set_antialiasing(settings_rows::graphics_int("msaa"),
+    if (settings_rows::sv().renderer.set_antialiasing)
+        settings_rows::sv().renderer.set_antialiasing(settings_rows::graphics_int("msaa"),
                                              static_cast<int32_t>(settings_rows::ss_current));
 }
 void set_font_width_refresh(void (*refresh)(uint8_t* rdram)) { settings_rows::g_font_refresh = refresh; }

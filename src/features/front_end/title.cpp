@@ -100,8 +100,8 @@ void open_title_updates() {
     updates_screen() = UpdatesScreenState{};
     updates_screen().open = true;
     block_game_input(true);
-    const ShellServices& s = shell_services();
-    if ((s.updater_state ? s.updater_state() : 0) == 0 && s.check_for_update) s.check_for_update();
+    const FrontEndServices& s = front_end_services();
+    if ((s.updater.updater_state ? s.updater.updater_state() : 0) == 0 && s.updater.check_for_update) s.updater.check_for_update();
 }
 
 uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
@@ -110,7 +110,7 @@ uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         if (t.pointer_scene) {
             t.pointer_scene = false;
-            if (shell_services().set_pointer_scene) shell_services().set_pointer_scene(0);
+            if (front_end_services().input.set_pointer_scene) front_end_services().input.set_pointer_scene(0);
         }
         close_title_controls();
         return cursor;
@@ -221,7 +221,7 @@ uint32_t morva_title_choose(uint8_t* rdram, recomp_context* ctx) {
     }
     if (c == "Quit Game") {
         play_game_sound(rdram, ctx, sound_choose, 60);
-        if (shell_services().request_app_quit) shell_services().request_app_quit();
+        if (front_end_services().session.request_app_quit) front_end_services().session.request_app_quit();
         return 1;
     }
     if (c == "Continue") {

@@ -24,21 +24,21 @@ UpdateBannerState g_banner;
 // The update settings when the shell hands none over: their defaults.
 bool g_check = true, g_test_builds = false;
 
-const ShellServices& sv() { return shell_services(); }
+const FrontEndServices& sv() { return front_end_services(); }
 
 // The frame's copy of the updater's status. Kept from frame to frame so that copying long
 // release notes reuses the text's storage instead of allocating it anew.
 const updater::UpdateStatus& status() {
     static updater::UpdateStatus st;
-    if (sv().update_status)
-        sv().update_status(st);
+    if (sv().updater.update_status)
+        sv().updater.update_status(st);
     else
         st = updater::UpdateStatus{};
     return st;
 }
 
 bool& update_setting(const char* key) {
-    bool* field = sv().setting_flag ? sv().setting_flag("updates", key) : nullptr;
+    bool* field = sv().settings.setting_flag ? sv().settings.setting_flag("updates", key) : nullptr;
     if (field) return *field;
     return std::string_view(key) == "check" ? g_check : g_test_builds;
 }
@@ -46,11 +46,11 @@ bool& update_setting(const char* key) {
 void toggle_setting(const char* key) {
     bool& v = update_setting(key);
     v = !v;
-    if (sv().save_bool) sv().save_bool("updates", key, v);
+    if (sv().settings.save_bool) sv().settings.save_bool("updates", key, v);
 }
 
 void check_for_update() {
-    if (sv().check_for_update) sv().check_for_update();
+    if (sv().updater.check_for_update) sv().updater.check_for_update();
 }
 
 void close_screen() {
@@ -113,19 +113,19 @@ void run_item(int item, const updater::UpdateStatus& st) {
         case updater::checking: break;
         case updater::update_available:
             if (st.can_download) {
-                if (sv().start_download) sv().start_download();
-            } else if (sv().open_release_page) {
-                sv().open_release_page();
+                if (sv().updater.start_download) sv().updater.start_download();
+            } else if (sv().updater.open_release_page) {
+                sv().updater.open_release_page();
             }
             break;
         case updater::downloading:
-            if (sv().stop_download) sv().stop_download();
+            if (sv().updater.stop_download) sv().updater.stop_download();
             break;
         case updater::ready:
             // Starting the new program must not leave the player's input blocked; when it
             // comes back, it failed and the screen shows why.
             block_game_input(false);
-            if (sv().restart_with_update) sv().restart_with_update();
+            if (sv().updater.restart_with_update) sv().updater.restart_with_update();
             block_game_input(true);
             break;
         default: check_for_update(); break;
@@ -141,7 +141,7 @@ void run_item(int item, const updater::UpdateStatus& st) {
             g_screen.undo_armed = true;
         } else {
             block_game_input(false);
-            if (sv().undo_update) sv().undo_update();
+            if (sv().updater.undo_update) sv().updater.undo_update();
             block_game_input(true);
             g_screen.undo_armed = false;
         }
@@ -154,7 +154,7 @@ MenuInput screen_input() {
     UpdatesScreenState& s = g_screen;
     uint16_t buttons = 0;
     float x = 0, y = 0;
-    if (sv().last_sample) sv().last_sample(&buttons, &x, &y);
+    if (sv().input.last_sample) sv().input.last_sample(&buttons, &x, &y);
     int32_t previous = static_cast<int32_t>(s.previous), unused = 0;
     MenuInput in = menu_input_from(buttons, x, y, previous, unused);
     s.previous = static_cast<uint32_t>(previous);
@@ -199,8 +199,8 @@ uint32_t progress_bar(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, cons
 
 uint32_t run_banner(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     UpdateBannerState& b = g_banner;
-    if (sv().take_update_notice) {
-        std::string notice = sv().take_update_notice();
+    if (sv().updater.take_update_notice) {
+        std::string notice = sv().updater.take_update_notice();
         if (!notice.empty()) {
             b.notice_text = std::move(notice);
             b.notice_frames = 900;
@@ -339,7 +339,7 @@ uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
             cursor = draw_game_text(rdram, ctx, cursor, up::update_setting(item == 1 ? "check" : "test_builds") ? "On" : "Off",
                                     266.0f, y, 0.6f, colour, a, true, false);
     }
-    const bool keys = up::sv().keyboard_mode && up::sv().keyboard_mode();
+    const bool keys = up::sv().input.keyboard_mode && up::sv().input.keyboard_mode();
     std::string prompt = (keys ? action_key_label(8) : std::string("A")) + ": choose   ";
     if (pages > 1) prompt += (keys ? action_key_label(15) + " / " + action_key_label(16) : std::string("LB / RB")) + ": scroll   ";
     prompt += (keys ? action_key_label(9) : std::string("B")) + ": back";

@@ -180,16 +180,16 @@ void align_picture_strips(uint8_t* rdram, recomp_context* ctx) {
 bool hd_letter_widths_usable() {
     if (g_usable >= 0) return g_usable == 1;
     g_usable = 0;
-    const ShellServices& s = shell_services();
-    if (s.texture_packs == nullptr || s.pack_folder == nullptr || s.read_pack_file == nullptr) return false;
-    const std::vector<std::string> packs = s.texture_packs();
+    const HdTextServices& s = hd_text_services();
+    if (s.settings.texture_packs == nullptr || s.packs.pack_folder == nullptr || s.packs.read_pack_file == nullptr) return false;
+    const std::vector<std::string> packs = s.settings.texture_packs();
     for (auto it = packs.rbegin(); it != packs.rend(); ++it) {
         if (*it != "hd-ui" && *it != "velmaran-text") continue;
-        const std::filesystem::path folder = s.pack_folder(*it);
+        const std::filesystem::path folder = s.packs.pack_folder(*it);
         if (folder.empty()) continue;
         std::vector<uint8_t> bytes;
         std::string text;
-        if (s.read_pack_file(*it, "morva-text-widths.txt", bytes)) {
+        if (s.packs.read_pack_file(*it, "morva-text-widths.txt", bytes)) {
             const bool bom = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
             for (std::size_t i = bom ? 3 : 0; i < bytes.size(); i++)
                 if (!std::isspace(bytes[i])) text.push_back(static_cast<char>(bytes[i]));
@@ -211,7 +211,7 @@ bool hd_letter_widths_usable() {
 
 void apply_hd_letter_widths(uint8_t* rdram) {
     const bool usable = hd_letter_widths_usable();
-    const bool on = usable && switch_on(shell_services().textures_on, true);
+    const bool on = usable && switch_on(hd_text_services().settings.textures_on, true);
     std::erase_if(g_records, [&](const WidthRecord& r) { return !record_live(rdram, r.address); });
     for (const WidthRecord& r : g_records)
         for (std::size_t i = 0; i < 76; i++) mem_u16(rdram, r.address + 2u * kWidths[i].glyph) = on ? kWidths[i].width : r.saved[i];
@@ -244,8 +244,8 @@ void reset_hd_letter_widths() {
 ArtFixHashes& art_fix_hashes() { return g_art_hashes; }
 
 void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx) {
-    const ShellServices& s = shell_services();
-    if (!switch_on(s.textures_on, true) || !switch_on(s.redrawn_art_on, true) || !switch_on(s.redrawn_art_available, false)) return;
+    const HdTextServices& s = hd_text_services();
+    if (!switch_on(s.settings.textures_on, true) || !switch_on(s.settings.redrawn_art_on, true) || !switch_on(s.packs.redrawn_art_available, false)) return;
     const uint32_t image = game::abi::a1(ctx);
     if (!in_game(image, 0x18)) return;
     const uint32_t pixels = mem_u32(rdram, image + 0x14);

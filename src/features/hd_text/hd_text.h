@@ -4,6 +4,7 @@
 //                  drawn as key labels, sightings of panels and prompts, the later steps
 //   dumps.cpp      the page log (MORVA_PAGE_LOG) and the picture dumps (MORVA_UI_LOG)
 //   map_pieces.cpp morva_map_pieces_tint: the world map's pieces untinted under redrawn art
+//   services.cpp   what the shell hands to the HD text at start
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,7 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
+
+namespace morva {
+// What the HD text takes from the shell: filled once at start; tests put doubles in it.
+struct HdTextServices {
+    host::InputServices input;         // the keyboard mode of the button glyphs
+    host::SettingsServices settings;   // textures, redrawn art and the packs chosen
+    host::PacksServices packs;         // the packs' files
+};
+void set_hd_text_services(const HdTextServices& services);
+const HdTextServices& hd_text_services();
+}  // namespace morva
 
 namespace morva {
 

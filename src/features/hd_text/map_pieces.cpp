@@ -23,7 +23,7 @@ bool service(bool (*f)(), bool none) { return f ? f() : none; }
 }  // namespace
 
 bool art_pack_has_map_pieces() {
-    const auto read = shell_services().read_pack_file;
+    const auto read = hd_text_services().packs.read_pack_file;
     std::vector<uint8_t> bytes;
     if (read == nullptr || !read("velmaran-art", "morva-pages.txt", bytes)) return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -36,9 +36,9 @@ void morva_map_pieces_tint(uint8_t* rdram, recomp_context* ctx) {
     if (!valid_game_pointer(screen)) return;
     const uint32_t pieces = recomp::mem_u32(rdram, screen + kPieces);
     if (!valid_game_pointer(pieces)) return;
-    const ShellServices& s = shell_services();
-    const bool hd = g_in_pack == 1 && service(s.textures_on, true) && service(s.redrawn_art_on, false) &&
-                    service(s.redrawn_art_available, false);
+    const HdTextServices& s = hd_text_services();
+    const bool hd = g_in_pack == 1 && service(s.settings.textures_on, true) && service(s.settings.redrawn_art_on, false) &&
+                    service(s.packs.redrawn_art_available, false);
     const uint32_t n = std::min<uint32_t>(recomp::mem_u16(rdram, screen + kCount), kMost);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t w = recomp::mem_u32(rdram, pieces + kEntry * i);

@@ -120,9 +120,9 @@ void reset_page_draw() {
 }
 
 bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
-    const ShellServices& shell = shell_services();
+    const HdTextServices& shell = hd_text_services();
     const auto label = overlay_pieces().draw_key_label;
-    if (!shell.keyboard_mode || !shell.keyboard_mode()) return false;
+    if (!shell.input.keyboard_mode || !shell.input.keyboard_mode()) return false;
     const uint32_t image = game::abi::a1(ctx);
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (image == 0 || !game_range(font, 0x0C) || !game_range(image, 0x18)) return false;

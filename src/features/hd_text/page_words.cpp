@@ -44,12 +44,12 @@ bool log_on() {
 }
 
 bool art_shown() {
-    const auto f = shell_services().redrawn_art_on;
+    const auto f = hd_text_services().settings.redrawn_art_on;
     return f ? f() : true;
 }
 
 bool read_file(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) {
-    const auto read = shell_services().read_pack_file;
+    const auto read = hd_text_services().packs.read_pack_file;
     bytes.clear();
     return read != nullptr && read(pack, file, bytes);
 }
@@ -343,10 +343,10 @@ uint64_t parse_page_hash(const std::string& text) {
 }
 
 bool pack_in_use(const std::string& name) {
-    const ShellServices& s = shell_services();
-    if (s.texture_packs == nullptr || s.pack_folder == nullptr) return false;
-    const std::vector<std::string> packs = s.texture_packs();
-    return std::find(packs.begin(), packs.end(), name) != packs.end() && !s.pack_folder(name).empty();
+    const HdTextServices& s = hd_text_services();
+    if (s.settings.texture_packs == nullptr || s.packs.pack_folder == nullptr) return false;
+    const std::vector<std::string> packs = s.settings.texture_packs();
+    return std::find(packs.begin(), packs.end(), name) != packs.end() && !s.packs.pack_folder(name).empty();
 }
 
 void load_page_words() {

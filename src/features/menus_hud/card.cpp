@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "front_end/front_end.h"
 #include "local.h"
@@ -56,7 +57,8 @@ uint32_t draw_card_panel(uint8_t* rdram, uint32_t cursor) {
     char names[3][3][8];
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++) {
-            std::snprintf(names[r][c], sizeof names[r][c], "mc_%d_%d", c, r);
+            const char name[] = {'m', 'c', '_', static_cast<char>('0' + c), '_', static_cast<char>('0' + r), '\0'};
+            std::memcpy(names[r][c], name, sizeof name);
             if (!art.find || art.find(names[r][c]) < 0) return cursor;  // a card without a tile has no background
         }
     cursor = sprite_mode(rdram, cursor);

@@ -37,8 +37,8 @@ std::mt19937& rng() {
 }
 
 std::filesystem::path settings_folder() {
-    const auto& s = shell_services();
-    return s.settings_folder ? s.settings_folder() : std::filesystem::path(".");
+    const auto& s = menus_hud_services();
+    return s.settings.settings_folder ? s.settings.settings_folder() : std::filesystem::path(".");
 }
 
 }  // namespace
@@ -97,8 +97,8 @@ uint32_t game_byte_call(uint8_t* rdram, recomp_context* ctx, uint32_t address, u
 }
 
 bool turn_order_setting() {
-    const auto& s = shell_services();
-    return s.turn_order_setting ? s.turn_order_setting() : true;
+    const auto& s = menus_hud_services();
+    return s.settings.turn_order_setting ? s.settings.turn_order_setting() : true;
 }
 
 void reset_menus_hud() {

@@ -32,8 +32,8 @@ bool usable(uint32_t p) { return valid_game_pointer(p); }
 uint32_t rd32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 
 bool descriptions_on() {
-    const ShellServices& s = shell_services();
-    return s.combat_descriptions ? s.combat_descriptions() : true;
+    const MenusHudServices& s = menus_hud_services();
+    return s.settings.combat_descriptions ? s.settings.combat_descriptions() : true;
 }
 
 // The description key of the highlighted entry, 0 for none.

@@ -42,8 +42,8 @@ bool usable(uint32_t p) { return valid_game_pointer(p); }
 uint32_t rd(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 
 bool tabbed_lists_on() {
-    const auto& sh = shell_services();
-    return sh.graphics_flag ? sh.graphics_flag("tabbed_lists") : true;
+    const auto& sh = menus_hud_services();
+    return sh.settings.graphics_flag ? sh.settings.graphics_flag("tabbed_lists") : true;
 }
 
 // W is the list of panel `panel` (a usable panel whose word +0x80 is W).
@@ -181,10 +181,10 @@ void morva_list_hover(uint8_t* rdram, recomp_context* ctx) {
     if (!usable(w) || recomp::mem_u8(rdram, w + 0x5B) == 0) return;
     const uint32_t data = rd(rdram, w + 0x40);
     if (!usable(data)) return;
-    const auto& sh = shell_services();
+    const auto& sh = menus_hud_services();
     float x = 0, y = 0;
     int serial = 0;
-    if (!sh.pointer_position || !sh.pointer_position(&x, &y, &serial)) return;
+    if (!sh.input.pointer_position || !sh.input.pointer_position(&x, &y, &serial)) return;
     int& seen = g_list_hooks.list_pointer_serials[w];
     if (seen == serial) return;
     seen = serial;

@@ -78,7 +78,7 @@ constexpr int hover_frames = 150;
 bool ok(uint32_t p) { return valid_game_pointer(p); }
 uint32_t u32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 
-const ShellServices& sh() { return shell_services(); }
+const MenusHudServices& sh() { return menus_hud_services(); }
 
 bool list_log() {
     if (!g_cells.log_read) {
@@ -265,8 +265,8 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     std::array<int, max_tabs> counts = all.count;
 
     // 4. Presses.
-    bool details = sh().graphics_flag ? sh().graphics_flag("details") : false;
-    int sort_setting = sh().graphics_int ? sh().graphics_int("inventory_sort") : 1;
+    bool details = sh().settings.graphics_flag ? sh().settings.graphics_flag("details") : false;
+    int sort_setting = sh().settings.graphics_int ? sh().settings.graphics_int("inventory_sort") : 1;
     auto switch_side = [&](bool member) {
         if (!ok(shop)) return;
         const uint32_t target = u32(rdram, shop + (member ? 0x84 : 0x80));
@@ -282,16 +282,16 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     };
     auto toggle_details = [&] {
         details = !details;
-        if (sh().save_graphics_flag) sh().save_graphics_flag("details", details);
-        else if (sh().save_bool) sh().save_bool("graphics", "details", details);
+        if (sh().settings.save_graphics_flag) sh().settings.save_graphics_flag("details", details);
+        else if (sh().settings.save_bool) sh().settings.save_bool("graphics", "details", details);
     };
     auto cycle_sort = [&] {
         sort_setting = (std::clamp(sort_setting, 0, 2) + 1) % 3;
-        if (sh().save_number) sh().save_number("graphics", "inventory_sort", sort_setting);
+        if (sh().settings.save_number) sh().settings.save_number("graphics", "inventory_sort", sort_setting);
     };
     auto change_tab = [&](int to) {
         if (has_trainer) {
-            if (sh().inject_buttons) sh().inject_buttons(b_right);  // held for 90 ms
+            if (sh().input.inject_buttons) sh().input.inject_buttons(b_right);  // held for 90 ms
         } else {
             st.tab = to;
             st.first_row = 0;
@@ -426,7 +426,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     {
         float x = 0, y = 0;
         int serial = 0;
-        if (sh().pointer_position && sh().pointer_position(&x, &y, &serial) && serial != pt.position_serial) {
+        if (sh().input.pointer_position && sh().input.pointer_position(&x, &y, &serial) && serial != pt.position_serial) {
             pt.position_serial = serial;
             if (!cells.not_focused) {
                 float u, v;
@@ -452,7 +452,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
                 }
             }
         }
-        if (sh().pointer_click && sh().pointer_click(&x, &y, &serial) && serial != pt.click_serial) {
+        if (sh().input.pointer_click && sh().input.pointer_click(&x, &y, &serial) && serial != pt.click_serial) {
             pt.click_serial = serial;
             if (!cells.not_focused) {
                 float u, v;
@@ -505,7 +505,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             add(160, 296, v, v + row_pitch);
         }
         if (skills_list && made < 25) add(161, 296, 98.6f, 119);
-        if (sh().set_pointer_targets) sh().set_pointer_targets(rects.data(), made);
+        if (sh().input.set_pointer_targets) sh().input.set_pointer_targets(rects.data(), made);
     }
 
     // 14. The detail page.

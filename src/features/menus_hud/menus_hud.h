@@ -31,6 +31,7 @@
 //   approach_steering.cpp  the walk step's progress threshold, steering around combatants,
 //                          free places beside a target, the close count and the movement log
 //   hooks.cpp              the hooks put in their game slots
+//   services.cpp           what the shell hands to the menus and the HUD at start
 //   local.h      the game addresses and helpers the files share (inside the area)
 #include <array>
 #include <cstdint>
@@ -44,7 +45,19 @@
 #include <vector>
 
 #include "menus_hud/battle_log_run.h"
+#include "host/services.h"
 #include "recomp/context.h"
+
+namespace morva {
+// What the menus and the combat HUD take from the shell: filled once at start; tests put doubles in it.
+struct MenusHudServices {
+    host::InputServices input;         // pointer, keyboard mode, buttons held down
+    host::SettingsServices settings;   // the graphics settings they read and write, the settings folder
+    host::PacksServices packs;         // whether the redrawn art is there
+};
+void set_menus_hud_services(const MenusHudServices& services);
+const MenusHudServices& menus_hud_services();
+}  // namespace morva
 
 namespace morva::menus_hud {
 

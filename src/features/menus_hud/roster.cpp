@@ -18,10 +18,10 @@ namespace {
 constexpr float kFirstSlot = 105, kSlotStep = 38;
 
 bool roster_allowed() {
-    const ShellServices& s = shell_services();
-    const bool textures = s.textures_on ? s.textures_on() : true;
-    const bool on = s.redrawn_art_on ? s.redrawn_art_on() : true;
-    const bool available = s.redrawn_art_available ? s.redrawn_art_available() : false;
+    const MenusHudServices& s = menus_hud_services();
+    const bool textures = s.settings.textures_on ? s.settings.textures_on() : true;
+    const bool on = s.settings.redrawn_art_on ? s.settings.redrawn_art_on() : true;
+    const bool available = s.packs.redrawn_art_available ? s.packs.redrawn_art_available() : false;
     return textures && on && available;
 }
 

@@ -74,7 +74,7 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
                                     x, 112.6f, 0.46f, change > 0 ? colour_better : colour_worse, false, true, alpha);
     }
 
-    const bool keys = shell_services().keyboard_mode && shell_services().keyboard_mode();
+    const bool keys = menus_hud_services().input.keyboard_mode && menus_hud_services().input.keyboard_mode();
     const std::string confirm = keys ? fe::action_key_label(8) : "A", back = keys ? fe::action_key_label(9) : "B";
     std::string line;
     int32_t colour = colour_attribute;

@@ -43,8 +43,8 @@ void reset_conversation_prompts() {
 }
 
 uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context*, uint32_t cursor) {
-    const ShellServices& sh = shell_services();
-    const bool skipping = sh.conversation_skipping && sh.conversation_skipping();
+    const OverlayServices& sh = overlay_services();
+    const bool skipping = sh.input.conversation_skipping && sh.input.conversation_skipping();
     if (skipping && !g_was_skipping) show_toast("Skipping the conversation: Start stops", 2500);
     g_was_skipping = skipping;
 
@@ -65,8 +65,8 @@ uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context*, uint32_t cur
     record_dialogue_band(rdram, back);
     band.frame = static_cast<uint32_t>(++g_calls);
 
-    const bool prompts = !sh.graphics_flag || sh.graphics_flag("button_prompts");
-    if (field_hud_state().scroll_hold > 0 || (sh.start_held && sh.start_held()) || !prompts) return cursor;
+    const bool prompts = !sh.settings.graphics_flag || sh.settings.graphics_flag("button_prompts");
+    if (field_hud_state().scroll_hold > 0 || (sh.input.start_held && sh.input.start_held()) || !prompts) return cursor;
     if (dialogue_log() && g_log_calls++ % 30 == 0) {
         std::printf("Dialogue: band %.0f,%.0f to %.0f,%.0f alpha %u, %d answers\n", band.left, band.top, band.right,
                     band.bottom, alpha, static_cast<int>(answers));

@@ -35,8 +35,8 @@ constexpr const char* kCombatCard[] = {"ctl_move", "ctl_attack", "ctl_magic", "c
 float screen_w(uint8_t* rdram) { return static_cast<float>(mem_u16(rdram, game::mem::gfx_width)); }
 float screen_h(uint8_t* rdram) { return static_cast<float>(mem_u16(rdram, game::mem::gfx_height)); }
 
-const ShellServices& shell() { return shell_services(); }
-bool start_held() { return shell().start_held && shell().start_held(); }
+const OverlayServices& shell() { return overlay_services(); }
+bool start_held() { return shell().input.start_held && shell().input.start_held(); }
 
 void read_switches() {
     if (g_hud.switches_read) return;
@@ -136,7 +136,7 @@ int dialogue_state(uint8_t* rdram) {
 uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     OverlayState& o = overlay_state();
     PageSightings& s = page_sightings();
-    const ShellServices& sh = shell();
+    const OverlayServices& sh = shell();
     read_switches();
     uint32_t c = cursor;
     const uint8_t mode = mem_u8(rdram, game::mem::game_mode);
@@ -156,10 +156,10 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
         g_hud.scroll_hold--;
     }
     if (!scroll_seen && g_hud.scroll_hold == 0) conversation = dialogue_state(rdram);
-    if (sh.set_conversation_mode) sh.set_conversation_mode(conversation);
+    if (sh.input.set_conversation_mode) sh.input.set_conversation_mode(conversation);
 
     // 2. The badge that tells that redrawn art is off.
-    if (sh.redrawn_art_on && !sh.redrawn_art_on()) {
+    if (sh.settings.redrawn_art_on && !sh.settings.redrawn_art_on()) {
         upload_ui_art(rdram);
         const int badge = ui_art_index_literal("art_off");
         if (badge >= 0) {
@@ -178,9 +178,9 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
 
     // 4. Input modes.
     const int play = mode == 1 ? 1 : mode == 2 ? 2 : 0;
-    if (sh.set_play_mode) sh.set_play_mode(play);
+    if (sh.input.set_play_mode) sh.input.set_play_mode(play);
     const bool window_open = valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window));
-    if (sh.set_stick_paging) sh.set_stick_paging(mode == 5 || mode == 7 || window_open);
+    if (sh.input.set_stick_paging) sh.input.set_stick_paging(mode == 5 || mode == 7 || window_open);
     o.card_top = 240.0f;
     const bool start = start_held();
     o.combat_overlay_on = mode == 2 && !start;
@@ -201,19 +201,19 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     // 6. A quiet frame.
     if (play == 0 && s.prompt_sightings.empty() && !s.trade_panel.seen && !s.list_panel.seen &&
         !g_hud.combat_menu_box.seen && !s.book_panel.seen && !s.scroll_panel.seen) {
-        if (sh.set_menu_capture) sh.set_menu_capture(0);
+        if (sh.input.set_menu_capture) sh.input.set_menu_capture(0);
         g_hud.list_page_hold = 0;
         return c;
     }
 
     // 7, 8. The controls card.
     upload_ui_art(rdram);
-    const bool card_shown = !sh.controls_card_visible || sh.controls_card_visible();
+    const bool card_shown = !sh.input.controls_card_visible || sh.input.controls_card_visible();
     if (play != 0 && card_shown && !start && !s.list_panel.seen && !s.trade_panel.seen)
         c = draw_controls_card(rdram, c, mode, sx, sy);
 
     // 9. Hints switched off.
-    const bool prompts = !sh.graphics_flag || sh.graphics_flag("button_prompts");
+    const bool prompts = !sh.settings.graphics_flag || sh.settings.graphics_flag("button_prompts");
     if (!prompts) {
         s.prompt_sightings.clear();
         clear_flags();
@@ -222,7 +222,7 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
 
     // 10, 11. Hints and native pages, and the buttons they claim.
     const uint32_t mask = draw_screen_hints(rdram, ctx, c, scroll_seen);
-    if (sh.set_menu_capture) sh.set_menu_capture(static_cast<uint16_t>(mask));
+    if (sh.input.set_menu_capture) sh.input.set_menu_capture(static_cast<uint16_t>(mask));
 
     // 12. Item pictures no page has shown for a while go back to the game.
     g_hud.idle_frames++;

@@ -23,7 +23,7 @@ using recomp::mem_u8;
 constexpr uint32_t fps_kFontState = 0x04, fps_kFontStateSize = 0x20, fps_kFontColour = 0x1C;
 constexpr std::size_t fps_kTextLimit = 250;
 
-const ShellServices& fps_sv() { return shell_services(); }
+const OverlayServices& fps_sv() { return overlay_services(); }
 
 uint32_t fps_begin_image(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return front_end::game_call_at(rdram, ctx, game::fn::BeginImageDrawing,
@@ -85,7 +85,7 @@ std::string fps_text(float fps) {
 }
 
 uint32_t draw_fast_forward_mark(uint8_t* rdram, uint32_t cursor) {
-    if (!fps_sv().fast_forward_active || !fps_sv().fast_forward_active()) return cursor;
+    if (!fps_sv().input.fast_forward_active || !fps_sv().input.fast_forward_active()) return cursor;
     const int i = ui_art_index_literal("fast_forward");
     if (i < 0) return cursor;
     upload_ui_art(rdram);
@@ -106,10 +106,10 @@ uint32_t draw_fast_forward_mark(uint8_t* rdram, uint32_t cursor) {
 }
 
 uint32_t draw_fps_counter(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
-    if (!fps_sv().fps_counter || !fps_sv().fps_counter()) return cursor;
+    if (!fps_sv().settings.fps_counter || !fps_sv().settings.fps_counter()) return cursor;
     if (!font_usable(rdram, mem_u32(rdram, game::mem::game_font_pointer))) return cursor;
-    const float fps = fps_sv().shown_fps ? fps_sv().shown_fps() : 0.0f;
-    const bool fast = fps_sv().fast_forward_active && fps_sv().fast_forward_active();
+    const float fps = fps_sv().renderer.shown_fps ? fps_sv().renderer.shown_fps() : 0.0f;
+    const bool fast = fps_sv().input.fast_forward_active && fps_sv().input.fast_forward_active();
     return draw_font_text_line(rdram, ctx, cursor, fps_text(fps), true, fast ? 288.0f : 314.0f, 0.7f, 0x000000E0u,
                                0xF2E6C8FFu);
 }

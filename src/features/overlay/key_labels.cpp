@@ -125,8 +125,8 @@ struct SavedWidths {
 std::array<SavedWidths, 3> g_saved;
 
 bool keyboard_active() {
-    const ShellServices& sh = shell_services();
-    return sh.keyboard_mode && sh.keyboard_mode();
+    const OverlayServices& sh = overlay_services();
+    return sh.input.keyboard_mode && sh.input.keyboard_mode();
 }
 
 // The letter pictures "key_g_%02x" by character code, looked up once.
@@ -146,10 +146,10 @@ int letter_picture(unsigned char c) {
 }  // namespace
 
 KeyLabel key_label_for_action(int action) {
-    const ShellServices& sh = shell_services();
+    const OverlayServices& sh = overlay_services();
     KeyLabel out;
-    uint32_t word = sh.binding ? sh.binding(action, 0) : 0;
-    if ((word & 0xFF) == 0) word = sh.binding ? sh.binding(action, 1) : 0;
+    uint32_t word = sh.controls.binding ? sh.controls.binding(action, 0) : 0;
+    if ((word & 0xFF) == 0) word = sh.controls.binding ? sh.controls.binding(action, 1) : 0;
     if ((word & 0xFF) == 0) {
         out.text = "-";
         return out;
@@ -163,7 +163,7 @@ KeyLabel key_label_for_action(int action) {
         out.picture = mouse_picture(code);
         return out;
     }
-    const std::string name = sh.binding_name ? sh.binding_name(word) : std::string();
+    const std::string name = sh.controls.binding_name ? sh.controls.binding_name(word) : std::string();
     const char* t = short_text(name);
     if (t) out.text = t;
     else if (name.size() == 8 && name.compare(0, 7, "Keypad ") == 0 && ascii_digit(static_cast<unsigned char>(name[7])))
@@ -198,8 +198,8 @@ KeyLabel control_prompt_label(const char* token) {
         return out;
     }
     if (t == "RS") {
-        const ShellServices& sh = shell_services();
-        if (sh.mouse_look && sh.mouse_look()) {
+        const OverlayServices& sh = overlay_services();
+        if (sh.controls.mouse_look && sh.controls.mouse_look()) {
             KeyLabel out;
             out.picture = "key_mouse_move";
             return out;

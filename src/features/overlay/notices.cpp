@@ -23,8 +23,8 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 
 NoticeChecks nt_g_checks;
-const ShellServices& nt_sv() { return shell_services(); }
-bool nt_start_held() { return nt_sv().start_held && nt_sv().start_held(); }
+const OverlayServices& nt_sv() { return overlay_services(); }
+bool nt_start_held() { return nt_sv().input.start_held && nt_sv().input.start_held(); }
 
 // Moving the highlight off the quit entry gives up a pending "Really Quit?".
 void nt_keep_quit_entry(uint8_t* rdram) {
@@ -86,7 +86,7 @@ uint32_t draw_achievement_plate(uint8_t* rdram, recomp_context* ctx, uint32_t cu
     const float wd = fe::measure_game_text(rdram, ctx, font, notice.title, 0.72f);
     const float wt = fe::measure_game_text(rdram, ctx, font, notice.heading, 0.5f);
     const float L = plate_left(wd, wt);
-    const float T = nt_sv().fps_counter && nt_sv().fps_counter() ? 20.0f : 5.0f;
+    const float T = nt_sv().settings.fps_counter && nt_sv().settings.fps_counter() ? 20.0f : 5.0f;
     const FixesSettings f = fixes_settings();
     const bool right = f.aspect_mode != 0 && f.hud_at_edges;
 
@@ -94,7 +94,7 @@ uint32_t draw_achievement_plate(uint8_t* rdram, recomp_context* ctx, uint32_t cu
     uint32_t c = edge_prologue(rdram, cursor, right);
     c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | static_cast<uint32_t>(alpha));
     c = fe::draw_plate(rdram, c, "tp_cap_l_plate", L, 314.0f, T, 26.0f, sx, sy);
-    const uint32_t variant = nt_sv().rom_patch ? nt_sv().rom_patch() : 0;
+    const uint32_t variant = nt_sv().settings.rom_patch ? nt_sv().settings.rom_patch() : 0;
     const std::string medal = achievements::achievement_medal_name(notice.label, variant);
     c = fe::draw_named_art_sized(rdram, c, medal.c_str(), L + 9.1f, T + 4.333333f, 17.333334f, 17.333334f, sx, sy);
     c = fe::game_call_at(rdram, ctx, game::fn::BeginImageDrawing, {c, 6, fe::screen_width(rdram), fe::screen_height(rdram)});

@@ -25,7 +25,7 @@ constexpr uint32_t oo_kMove = 1851, oo_kChange = 1856, oo_kBack = 1857;
 OptionsOverlay oo_g_extra;
 OptionsPieces oo_g_options_pieces;
 
-const ShellServices& oo_sv() { return shell_services(); }
+const OverlayServices& oo_sv() { return overlay_services(); }
 
 std::vector<fe::SettingRow> oo_rows_for(int page) {
     return oo_g_options_pieces.build_rows ? oo_g_options_pieces.build_rows(page) : fe::build_option_rows(page);
@@ -78,7 +78,7 @@ void close_options_overlay() {
     oo_g_extra.closing = false;
     oo_g_extra.held_frames = 0;
     oo_g_extra.pulse = 0;
-    if (oo_sv().set_game_input_blocked) oo_sv().set_game_input_blocked(false);
+    if (oo_sv().input.set_game_input_blocked) oo_sv().input.set_game_input_blocked(false);
 }
 
 void reset_options_overlay() {
@@ -109,7 +109,7 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     // 6. Input.
     uint16_t b16 = 0;
     float stick_x = 0, stick_y = 0;
-    if (oo_sv().last_sample) oo_sv().last_sample(&b16, &stick_x, &stick_y);
+    if (oo_sv().input.last_sample) oo_sv().input.last_sample(&b16, &stick_x, &stick_y);
     uint32_t buttons = b16;
     if (stick_y > 0.5f) buttons |= oo_kUp;
     if (stick_y < -0.5f) buttons |= oo_kDown;
@@ -158,7 +158,7 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
         // 10. The pointer.
         float px = 0, py = 0;
         int serial = 0;
-        if (oo_sv().pointer_position && oo_sv().pointer_position(&px, &py, &serial) && serial != o.last_pointer_serial) {
+        if (oo_sv().input.pointer_position && oo_sv().input.pointer_position(&px, &py, &serial) && serial != o.last_pointer_serial) {
             o.last_pointer_serial = serial;
             if (px >= 68.0f && px <= 290.0f) {
                 const float row = std::floor((py - 54.0f + 2.0f) / 14.0f);

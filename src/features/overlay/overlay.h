@@ -18,6 +18,7 @@
 //                        native screens run from the options slot with the title list hidden
 //   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
 //   key_cap_layouts.inc  the key-cap slots of the keyboard variants
+//   services.cpp         what the shell hands to the overlay at start
 // The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,22 @@
 
 #include "front_end/front_end.h"
 #include "menus_hud/battle_log_run.h"
+#include "host/services.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
+
+namespace morva {
+// What the overlay takes from the shell: filled once at start; tests put doubles in it.
+struct OverlayServices {
+    host::InputServices input;         // the input modes, pad and pointer
+    host::ControlsServices controls;   // the bindings its key labels show, mouse look
+    host::SettingsServices settings;   // the graphics settings it reads and writes
+    host::RendererServices renderer;   // the horizon row, the measured rate
+    host::SessionServices session;     // the watchdog, the cartridge variants
+};
+void set_overlay_services(const OverlayServices& services);
+const OverlayServices& overlay_services();
+}  // namespace morva
 
 namespace morva {
 namespace front_end {

@@ -90,8 +90,8 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     };
 
     if (p.fit_button_glyphs) p.fit_button_glyphs(rdram, ctx);
-    const ShellServices& shell = shell_services();
-    if (shell.set_sky_fill_row) shell.set_sky_fill_row(s.sky_fill_row);
+    const OverlayServices& shell = overlay_services();
+    if (shell.renderer.set_sky_fill_row) shell.renderer.set_sky_fill_row(s.sky_fill_row);
     s.sky_fill_row = -1;
     piece(p.draw_fast_forward_mark);
     s.frame_string_cursor = game::mem::frame_area;
@@ -115,7 +115,7 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     if (p.check_achievements) p.check_achievements(rdram, ctx);
     piece(p.draw_achievement_notice);
     piece(p.draw_notices);
-    if (shell.overscan_borders && shell.overscan_borders() && room(64)) c = draw_overscan_borders(rdram, c);
+    if (shell.settings.overscan_borders && shell.settings.overscan_borders() && room(64)) c = draw_overscan_borders(rdram, c);
 
     if (dropped) {
         // Not enough room for the pieces: none of the overlay is drawn this frame, and the

@@ -32,7 +32,7 @@ struct pt_TrailState {
 };
 pt_TrailState pt_g_trail;
 
-const ShellServices& pt_sv() { return shell_services(); }
+const OverlayServices& pt_sv() { return overlay_services(); }
 
 const char* pt_mode_name(uint8_t mode) {
     switch (mode) {
@@ -95,11 +95,11 @@ void track_game_place(uint8_t* rdram) {
     }
 
     const bool look = mode == 1 && !pt_title_up(rdram) && !front_end::return_to_title_requested();
-    if (pt_sv().set_mouse_look_wanted) pt_sv().set_mouse_look_wanted(look);
+    if (pt_sv().input.set_mouse_look_wanted) pt_sv().input.set_mouse_look_wanted(look);
 
     std::string watch = place;
     if (mode == 2 || mode == 3) watch += ", fight state " + std::to_string(mem_u8(rdram, game::mem::fight_state));
-    if (pt_sv().mark_game_frame) pt_sv().mark_game_frame(watch);
+    if (pt_sv().session.mark_game_frame) pt_sv().session.mark_game_frame(watch);
 
     pt_read_freeze_switch();
     if (t.freeze_set && (mode == 1 || t.freeze_start) && t.freeze_total >= 0.0) {
@@ -115,8 +115,8 @@ void track_game_place(uint8_t* rdram) {
     t.previous = now;
     t.have_previous = true;
 
-    if (pt_sv().take_session_notice) {
-        const std::string message = pt_sv().take_session_notice();
+    if (pt_sv().session.take_session_notice) {
+        const std::string message = pt_sv().session.take_session_notice();
         if (!message.empty()) show_toast(message.c_str(), 8000);
     }
 }

@@ -22,18 +22,18 @@ using recomp::mem_u8;
 bool ok(uint32_t p) { return valid_game_pointer(p); }
 
 bool flag(const char* key, bool fallback) {
-    const ShellServices& sh = shell_services();
-    return sh.graphics_flag ? sh.graphics_flag(key) : fallback;
+    const OverlayServices& sh = overlay_services();
+    return sh.settings.graphics_flag ? sh.settings.graphics_flag(key) : fallback;
 }
 
 uint32_t presses() {
-    const ShellServices& sh = shell_services();
-    return sh.take_menu_presses ? sh.take_menu_presses() : 0;
+    const OverlayServices& sh = overlay_services();
+    return sh.input.take_menu_presses ? sh.input.take_menu_presses() : 0;
 }
 
 void clear_pointer_targets() {
-    const ShellServices& sh = shell_services();
-    if (sh.set_pointer_targets) sh.set_pointer_targets(nullptr, -1);
+    const OverlayServices& sh = overlay_services();
+    if (sh.input.set_pointer_targets) sh.input.set_pointer_targets(nullptr, -1);
 }
 
 // A pop-up is over the page when the window that has the input is not the current window.
@@ -202,10 +202,10 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
         if (shop) {
             h.list_page_hold = 3;
             if (game && panel.alpha != 0) {
-                const ShellServices& sh = shell_services();
+                const OverlayServices& sh = overlay_services();
                 h.page_blocked = popup_over_page(rdram);
                 mask = h.page_blocked ? 0 : 0x0C30;
-                if (sh.capture_stick_flicks) sh.capture_stick_flicks(!h.page_blocked);
+                if (sh.input.capture_stick_flicks) sh.input.capture_stick_flicks(!h.page_blocked);
                 const uint32_t p = h.page_blocked ? 0 : presses();
                 const uint32_t focused = mem_u32(rdram, shop + 0x88);
                 c = draw_menu(rdram, game, c, 0, focused, p, shop, 0);
@@ -235,8 +235,8 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                 const uint32_t p = presses();
                 if (p & 0x0004) {
                     const bool details = !flag("details", false);
-                    const ShellServices& sh = shell_services();
-                    if (sh.save_graphics_flag) sh.save_graphics_flag("details", details);
+                    const OverlayServices& sh = overlay_services();
+                    if (sh.settings.save_graphics_flag) sh.settings.save_graphics_flag("details", details);
                 }
                 if (flag("details", false) && pieces.draw_details) c = pieces.draw_details(rdram, game, c, page, list);
                 c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | panel.alpha);

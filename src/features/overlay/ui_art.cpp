@@ -109,8 +109,8 @@ int ui_art_index(const char* name) {
 }
 
 int find_ui_art(const char* name) {
-    const ShellServices& shell = shell_services();
-    if (shell.keyboard_mode && shell.keyboard_mode()) {
+    const OverlayServices& shell = overlay_services();
+    if (shell.input.keyboard_mode && shell.input.keyboard_mode()) {
         const int k = ui_art_index((std::string(name) + "_k").c_str());
         if (k >= 0) return k;
     }
@@ -132,8 +132,8 @@ const std::array<int, 2>& literal_indices(const char* name) {
 }  // namespace
 
 int find_ui_art_literal(const char* name) {
-    const ShellServices& shell = shell_services();
-    return literal_indices(name)[shell.keyboard_mode && shell.keyboard_mode() ? 1 : 0];
+    const OverlayServices& shell = overlay_services();
+    return literal_indices(name)[shell.input.keyboard_mode && shell.input.keyboard_mode() ? 1 : 0];
 }
 
 int ui_art_index_literal(const char* name) { return literal_indices(name)[0]; }

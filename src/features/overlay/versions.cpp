@@ -37,17 +37,17 @@ struct vw_StoredVariants {
 };
 vw_StoredVariants vw_g_stored;
 
-const ShellServices& vw_sv() { return shell_services(); }
+const OverlayServices& vw_sv() { return overlay_services(); }
 
 int vw_running_variant() {
-    const uint32_t v = vw_sv().rom_patch ? vw_sv().rom_patch() : 0;
+    const uint32_t v = vw_sv().settings.rom_patch ? vw_sv().settings.rom_patch() : 0;
     return v <= 3 ? static_cast<int>(v) : 0;
 }
 
 void vw_refresh_stored_variants() {
     if (vw_g_stored.filled) return;
     vw_g_stored.filled = true;
-    for (int i = 0; i < 4; i++) vw_g_stored.stored[i] = vw_sv().variant_stored && vw_sv().variant_stored(i);
+    for (int i = 0; i < 4; i++) vw_g_stored.stored[i] = vw_sv().session.variant_stored && vw_sv().session.variant_stored(i);
 }
 
 uint32_t vw_round_alpha(float v) { return static_cast<uint32_t>(std::lround(v)); }
@@ -67,7 +67,7 @@ void vw_play(uint8_t* rdram, uint32_t id) {
 }
 
 void vw_unblock() {
-    if (vw_sv().set_game_input_blocked) vw_sv().set_game_input_blocked(false);
+    if (vw_sv().input.set_game_input_blocked) vw_sv().input.set_game_input_blocked(false);
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ void open_versions_window(int selected, int64_t now) {
     vw_g_window.open = true;
     vw_g_window.selected = std::clamp(selected, 0, 3);
     vw_g_window.last_step = now;
-    if (vw_sv().set_game_input_blocked) vw_sv().set_game_input_blocked(true);
+    if (vw_sv().input.set_game_input_blocked) vw_sv().input.set_game_input_blocked(true);
 }
 
 void close_versions_window() {
@@ -182,11 +182,11 @@ uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor) {
         w.last_step = now;
         uint16_t b16 = 0;
         float stick_x = 0, stick_y = 0;
-        if (vw_sv().last_sample) vw_sv().last_sample(&b16, &stick_x, &stick_y);
+        if (vw_sv().input.last_sample) vw_sv().input.last_sample(&b16, &stick_x, &stick_y);
         uint32_t buttons = b16;
         if (stick_y > 0.5f) buttons |= vw_kUp;
         if (stick_y < -0.5f) buttons |= vw_kDown;
-        const bool c_up = vw_sv().c_up_held && vw_sv().c_up_held();
+        const bool c_up = vw_sv().input.c_up_held && vw_sv().input.c_up_held();
 
         if (w.waiting && !c_up && !(buttons & vw_kA)) w.waiting = false;
         uint32_t newly = w.waiting ? 0 : buttons & ~w.last_buttons;
@@ -197,7 +197,7 @@ uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor) {
         if (!w.closing) {
             float px = 0, py = 0;
             int serial = 0;
-            if (vw_sv().pointer_position && vw_sv().pointer_position(&px, &py, &serial) && serial != w.last_pointer_serial) {
+            if (vw_sv().input.pointer_position && vw_sv().input.pointer_position(&px, &py, &serial) && serial != w.last_pointer_serial) {
                 w.last_pointer_serial = serial;
                 if (px >= 70.0f && px <= 250.0f) {
                     const float row = std::floor((py - 90.5f + 2.0f) / 13.5f);
@@ -218,7 +218,7 @@ uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor) {
                 if (vw_g_stored.stored[static_cast<std::size_t>(w.selected)]) {
                     vw_play(rdram, vw_kMoveSound);
                     w.closing = true;
-                    if (w.selected != running && vw_sv().switch_variant) vw_sv().switch_variant(w.selected);
+                    if (w.selected != running && vw_sv().session.switch_variant) vw_sv().session.switch_variant(w.selected);
                 }
             } else if ((newly & (vw_kB | vw_kStart)) || c_up_pressed) {
                 vw_play(rdram, vw_kBackSound);

@@ -238,8 +238,8 @@ int64_t now_ns() {
 
 std::string local_stamp() {
     std::tm tm{};
-    if (shell_services().local_time) {
-        tm = shell_services().local_time();
+    if (saves_services().session.local_time) {
+        tm = saves_services().session.local_time();
     } else {
         const std::time_t t = std::time(nullptr);
         localtime_r(&t, &tm);
@@ -249,7 +249,7 @@ std::string local_stamp() {
     return text;
 }
 
-int save_backups() { return shell_services().save_backups ? shell_services().save_backups() : 20; }
+int save_backups() { return saves_services().settings.save_backups ? saves_services().settings.save_backups() : 20; }
 
 bool identity_valid(const uint8_t* block) {
     const uint16_t sum = identity_sum(block);

@@ -181,7 +181,7 @@ void morva_save_picture_taken(uint8_t* rdram, recomp_context* ctx) {
     auto done = [id](std::vector<uint8_t> pixels, uint32_t width, uint32_t height) {
         take_picture_done(id, std::move(pixels), width, height);
     };
-    if (const auto capture = shell_services().capture_framebuffer_region)
+    if (const auto capture = saves_services().renderer.capture_framebuffer_region)
         capture(frame, rect[0], rect[1], rect[2], rect[3], done);
     else
         done({}, 0, 0);

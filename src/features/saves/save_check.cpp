@@ -151,8 +151,8 @@ GAME_FUNC(morva_save_check) {
         s.deferred_load_pending = false;
         morva::saves::call_game(rdram, ctx, game::fn::LoadGame, {game::mem::save_buffer});
     }
-    const auto& services = morva::shell_services();
-    const bool key = services.take_quicksave_press && services.take_quicksave_press();
+    const auto& services = morva::saves_services();
+    const bool key = services.input.take_quicksave_press && services.input.take_quicksave_press();
 
     const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode), sub = recomp::mem_u8(rdram, game::mem::field_action);
     const uint16_t fading = recomp::mem_u16(rdram, game::mem::fade_state);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
 
 // Saves and fair play.
@@ -43,7 +44,7 @@
 //                    copy, a deferred load and Quit to Title carried out
 //   loads.cpp        loading: the variant of a save, the newest usable slot, loads chosen in
 //                    a fight, the Quick Load and fight-menu entries
-//   services.cpp     what the shell hands to the features at start
+//   services.cpp     what the shell hands to the saves at start
 //   pictures.cpp     save pictures taken from the renderer's frame buffer and written as JPEG
 //                    files by one detached writer thread each
 //   picture_cache.cpp the pictures kept in memory, read back from their files, drawn in place
@@ -63,137 +64,19 @@ void morva_saves_set_path(const std::filesystem::path& pak_path);
 // "<folder>/<stem><suffix>", e.g. the suffix "-quicksave.sav".
 std::filesystem::path morva_save_slot_path(const char* suffix);
 
-namespace updater {
-struct UpdateStatus;
-}
-
 namespace morva {
 
-// What the features take from the shell above them (the features link only the game): the
-// shell fills it once at start, tests put doubles in it. A member left empty has the default
-// named beside it.
-struct ShellServices {
-    int (*save_backups)() = nullptr;   // the setting game.save_backups; none: 20, its default
-    std::tm (*local_time)() = nullptr; // the local date and time for backup names; none: the system's
-    bool (*take_quicksave_press)() = nullptr;  // true once after each press of the quick-save action; none: false
-    uint32_t (*rom_patch)() = nullptr;          // the setting game.rom_patch (RomPatch 0 to 3); none: 0
-    // Reads back the frame buffer at a physical address over the rectangle left, top, right,
-    // bottom (frame-buffer pixels): `done` gets RGBA8 pixels and their size later, on a
-    // renderer thread, or no pixels when there is nothing to read. None: no pixels, at once.
-    void (*capture_framebuffer_region)(uint32_t address, float left, float top, float right, float bottom,
-                                       std::function<void(std::vector<uint8_t> pixels, uint32_t width, uint32_t height)> done) = nullptr;
-    // Writes a problem report with extra files (name inside the archive, bytes): the report's
-    // path, empty when none could be written. None: empty.
-    std::filesystem::path (*write_problem_report)(const std::string& reason,
-                                                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) = nullptr;
-    std::string (*running_version)() = nullptr; // the updater's running-version text; none: empty
-    bool (*restored_samples)() = nullptr;       // the setting audio.restored_samples; none: true
-    std::filesystem::path (*settings_folder)() = nullptr;  // where settings.json lives; none: the current folder
-    // Problem report, crash message, exit code 1; must not return. none: exit code 1.
-    void (*crash_stop)(const std::string& reason) = nullptr;
-    bool (*quitting)() = nullptr;               // the player has quit; none: the runtime's exit flag
-    // What the native screens read and ask of the shell.
-    void (*last_sample)(uint16_t* buttons, float* x, float* y) = nullptr;  // none: nothing held
-    void (*set_game_input_blocked)(bool blocked) = nullptr;                // none: nothing
-    bool (*pointer_position)(float* x, float* y, int* serial) = nullptr;   // none: no pointer
-    bool (*keyboard_mode)() = nullptr;                                     // none: false
-    void (*request_app_quit)() = nullptr;                                  // none: nothing
-    void (*set_pointer_scene)(int scene) = nullptr;                        // none: nothing
-    uint32_t (*binding)(int action, int slot) = nullptr;                   // none: unbound
-    std::string (*binding_name)(uint32_t word) = nullptr;                  // none: empty
-    int (*updater_state)() = nullptr;       // the updater's state (0 idle ...); none: 0
-    void (*check_for_update)() = nullptr;   // none: nothing
-    // The updates screen's reach into the updater. None: an idle status, no notice, nothing
-    // done (the release page: false).
-    void (*update_status)(updater::UpdateStatus& out) = nullptr;
-    std::string (*take_update_notice)() = nullptr;
-    void (*start_download)() = nullptr;
-    void (*stop_download)() = nullptr;
-    bool (*open_release_page)() = nullptr;
-    void (*restart_with_update)() = nullptr;
-    void (*undo_update)() = nullptr;
-    bool (*overscan_borders)() = nullptr;       // the setting graphics.overscan_borders; none: false
-    void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
-    // Reads a file of a texture pack (pack name, path inside it); none: false.
-    bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
-    bool (*pointer_click)(float* x, float* y, int* serial) = nullptr;  // the last click; none: no click
-    // The input layer's modes for the field HUD and the conversation prompts.
-    void (*set_play_mode)(int mode) = nullptr;                 // none: nothing
-    void (*set_conversation_mode)(int mode) = nullptr;         // none: nothing
-    void (*set_menu_capture)(uint16_t mask) = nullptr;         // claims console buttons; none: nothing
-    void (*set_stick_paging)(bool on) = nullptr;               // menu navigation; none: nothing
-    void (*capture_stick_flicks)(bool on) = nullptr;           // the stick-press window; none: nothing
-    uint32_t (*take_menu_presses)() = nullptr;                 // none: no presses
-    bool (*controls_card_visible)() = nullptr;                 // none: shown
-    bool (*conversation_skipping)() = nullptr;                 // the auto-advance; none: off
-    bool (*start_held)() = nullptr;                            // none: not held
-    void (*set_pointer_targets)(const float* rects, int count) = nullptr;  // none: nothing
-    bool (*redrawn_art_on)() = nullptr;                        // none: on
-    bool (*mouse_look)() = nullptr;                            // none: off
-    // The graphics settings the screen hints read and the one they write.
-    bool (*graphics_flag)(const char* key) = nullptr;  // "tabbed_lists", "details", "button_prompts"; none: the defaults
-    void (*save_graphics_flag)(const char* key, bool value) = nullptr;  // memory and settings.json at once; none: nothing
-    // The settings rows' reach into the settings record. The fields a row changes in place (a
-    // section's bool or float by section and key; they never move): none or null, the row keeps
-    // its own copy holding the default.
-    bool* (*setting_flag)(const char* section, const char* key) = nullptr;
-    float* (*setting_number)(const char* section, const char* key) = nullptr;
-    // A whole-number graphics setting ("render_height", "fps_limit", "msaa", "supersampling",
-    // "aspect_mode"); none: the default.
-    int32_t (*graphics_int)(const char* key) = nullptr;
-    // The settings' writers and the renderer's requests; none: nothing.
-    void (*save_bool)(const char* section, const char* key, bool value) = nullptr;
-    void (*save_number)(const char* section, const char* key, double value) = nullptr;
-    void (*save_controls_card)(bool on) = nullptr;
-    void (*set_fullscreen)(bool on, bool save) = nullptr;
-    void (*apply_widescreen)() = nullptr;
-    void (*set_fps_limit)(int32_t fps) = nullptr;
-    void (*set_render_height)(int32_t height) = nullptr;
-    void (*set_antialiasing)(int32_t msaa, int32_t supersampling) = nullptr;
-    void (*request_renderer_config)() = nullptr;
-    void (*request_texture_reload)() = nullptr;
-    void (*request_vsync_update)() = nullptr;
-    // The controls store and the key capture the controls page uses. None: nothing bound,
-    // nothing stored, mouse look on at sensitivity 1, no key captured.
-    int (*set_binding)(int action, int slot, uint32_t word) = nullptr;  // the action the input left; -1 none
-    void (*clear_binding)(int action, int slot) = nullptr;
-    void (*reset_controls)() = nullptr;
-    const char* (*action_label)(int action) = nullptr;
-    bool (*is_escape_key)(uint32_t word) = nullptr;
-    bool (*is_reserved_key)(uint32_t word) = nullptr;
-    void (*set_mouse_look)(bool on) = nullptr;
-    float (*mouse_sensitivity)() = nullptr;
-    void (*set_mouse_sensitivity)(float value) = nullptr;
-    bool (*mouse_invert_y)() = nullptr;
-    void (*set_mouse_invert_y)(bool on) = nullptr;
-    bool (*next_binding_event)(uint32_t* word) = nullptr;
-    bool (*pad_b_held)() = nullptr;
-    bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
-    bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
-    bool (*turn_order_setting)() = nullptr;     // the setting graphics.turn_order; none: true
-    // The overlay's marks and checks.
-    bool (*c_up_held)() = nullptr;                   // none: not held
-    bool (*variant_stored)(int variant) = nullptr;   // a cartridge image of the variant is stored; none: not
-    void (*switch_variant)(int variant) = nullptr;   // saves game.rom_patch and restarts with it; none: nothing
-    bool (*fast_forward_active)() = nullptr;         // none: off
-    bool (*fps_counter)() = nullptr;                 // the setting graphics.fps_counter; none: off
-    float (*shown_fps)() = nullptr;                  // the renderer glue's measured rate; none: 0
-    void (*mark_game_frame)(const std::string& place) = nullptr;  // the watchdog's heartbeat; none: nothing
-    std::string (*take_session_notice)() = nullptr;  // the watchdog's message, emptied; none: empty
-    void (*set_mouse_look_wanted)(bool wanted) = nullptr;  // none: nothing
-    bool (*combat_descriptions)() = nullptr;    // the setting graphics.combat_descriptions; none: true
-    // Holds console buttons down in the game for 90 ms; none: nothing.
-    void (*inject_buttons)(uint16_t buttons) = nullptr;
-    // The texture packs: the setting graphics.texture_packs (none: empty) and where a pack
-    // lies (none: nowhere).
-    std::vector<std::string> (*texture_packs)() = nullptr;
-    std::filesystem::path (*pack_folder)(const std::string& name) = nullptr;
+// What saves take from the shell: filled once at start, read by the game's threads and the
+// overlay afterwards; tests put doubles in it.
+struct SavesServices {
+    host::InputServices input;        // the quick-save press
+    host::SettingsServices settings;  // the backups kept, the cartridge variant
+    host::RendererServices renderer;  // the frame buffer read back for save pictures
+    host::UpdaterServices updater;    // the running version on the title
+    host::SessionServices session;    // the calendar for backup names
 };
-void set_shell_services(const ShellServices& services);
-const ShellServices& shell_services();
-// The names the pack layer had for them.
-using PakServices = ShellServices;
-inline void set_pak_services(const ShellServices& services) { set_shell_services(services); }
+void set_saves_services(const SavesServices& services);
+const SavesServices& saves_services();
 // Makes the four replacements below the console's Controller Pak page store.
 void install_pak_store();
 // Forgets the path, the open image and the clocks, as at the start of a run (tests).

@@ -130,7 +130,7 @@ inline bool rule_on(bool FairPlayRules::*flag) {
     return r.chosen && r.*flag;
 }
 // The variant the settings name (0 the game as first made, 3 the Vantor Edition).
-inline uint32_t rom_patch_now() { return shell_services().rom_patch ? shell_services().rom_patch() : 0; }
+inline uint32_t rom_patch_now() { return saves_services().settings.rom_patch ? saves_services().settings.rom_patch() : 0; }
 // A line on standard output. In the program standard output is the session log, unbuffered:
 // the line is in last-run.log when printf returns and stays there whatever happens next, a
 // crash included, so a flush adds nothing there. Where standard output is buffered (tests,

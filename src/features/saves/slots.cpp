@@ -64,7 +64,7 @@ bool save_slot_usable(int slot) {
 }
 
 const char* current_variant_id() {
-    const uint32_t patch = shell_services().rom_patch ? shell_services().rom_patch() : 0;
+    const uint32_t patch = saves_services().settings.rom_patch ? saves_services().settings.rom_patch() : 0;
     switch (patch) {
         case 1: return "morva-patch";
         case 2: return "morva-plus";

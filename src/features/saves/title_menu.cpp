@@ -26,7 +26,7 @@ int32_t g_quit_entry_index = -1;
 
 using achievements::achievements_on;
 
-std::string running_version() { return shell_services().running_version ? shell_services().running_version() : ""; }
+std::string running_version() { return saves_services().updater.running_version ? saves_services().updater.running_version() : ""; }
 
 // A new widget from the game's allocator; 0 when the game gave no usable one.
 uint32_t new_widget(uint8_t* rdram, recomp_context* ctx) {

@@ -68,7 +68,7 @@ int64_t now_ns() {
 }
 
 bool feature_on() {
-    const auto f = shell_services().restored_samples;
+    const auto f = sound_services().settings.restored_samples;
     return f ? f() : true;
 }
 
@@ -158,7 +158,7 @@ std::optional<std::vector<int16_t>> parse_wav(const uint8_t* data, std::size_t s
 }
 
 fs::path restored_samples_folder() {
-    const auto folder_of = shell_services().settings_folder;
+    const auto folder_of = sound_services().settings.settings_folder;
     const fs::path in_settings = (folder_of ? folder_of() : fs::path(".")) / "sample-packs" / "velmaran-samples";
     std::error_code ec;
     if (fs::is_directory(in_settings, ec)) return in_settings;

@@ -6,6 +6,7 @@
 //                intro is skipped (morva_intro_music, morva_music_voice_start / _started)
 //   hooks.cpp    the installer, and the sound-effect hooks: the distance clamp, the sound log
 //                and the sound test
+//   services.cpp what the shell hands to the sound at start
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/services.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
 
@@ -26,6 +28,15 @@ GAME_FUNC(morva_sfx_key_log);           // PlayAnimationSoundKeys once the volum
 GAME_FUNC(morva_sfx_attack_log);        // PlayAttackSoundKeys once its volume is known
 GAME_FUNC(morva_sfx_attack_match_log);  // PlayAttackSoundKeys: a key's sound chosen
 }  // namespace game
+
+namespace morva {
+// What the sound takes from the shell: filled once at start; tests put doubles in it.
+struct SoundServices {
+    host::SettingsServices settings;   // the restored samples and where their pack lies
+};
+void set_sound_services(const SoundServices& services);
+const SoundServices& sound_services();
+}  // namespace morva
 
 namespace morva {
 // Puts the hooks in the audio manager's hook points.

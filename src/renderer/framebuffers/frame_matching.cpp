@@ -51,10 +51,27 @@ struct Candidate {
 struct KeyMap {
     using Entry = std::pair<uint64_t, uint64_t>;
     std::vector<Entry> items;
+    std::vector<Entry> spare;
     void clear() { items.clear(); }
     void emplace(uint64_t key, uint64_t ref) { items.emplace_back(key, ref); }
     void finish() {
-        std::stable_sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        if (items.size() < 2) return;
+        // A radix sort of the keys a byte at a time from the lowest: stable like the stable
+        // sort, in a few passes over lists of hundreds of calls.
+        spare.resize(items.size());
+        for (uint32_t shift = 0; shift < 64; shift += 8) {
+            uint32_t counts[256] = {};
+            for (const Entry& e : items) counts[(e.first >> shift) & 0xFF]++;
+            if (counts[(items[0].first >> shift) & 0xFF] == items.size()) continue;  // one digit: nothing moves
+            uint32_t sum = 0;
+            for (uint32_t& c : counts) {
+                const uint32_t k = c;
+                c = sum;
+                sum += k;
+            }
+            for (const Entry& e : items) spare[counts[(e.first >> shift) & 0xFF]++] = e;
+            items.swap(spare);
+        }
     }
     auto begin() const { return items.begin(); }
     auto end() const { return items.end(); }
@@ -68,17 +85,86 @@ struct KeyMap {
 // (current index, previous index) pairs, gathered in any order and then sorted by the first
 // index and then the second with duplicates dropped: an ordered set built in one pass.
 struct PairSet {
-    std::vector<std::pair<uint32_t, uint32_t>> items;
+    using Pair = std::pair<uint32_t, uint32_t>;
+    std::vector<Pair> items;
+    std::vector<uint32_t> starts;  // counting-sort scratch
+    std::vector<Pair> sorted;
     void clear() { items.clear(); }
     void emplace(uint32_t current, uint32_t previous) { items.emplace_back(current, previous); }
     void finish() {
         // Draw calls in key order mostly give their pairs in order already.
-        if (!std::is_sorted(items.begin(), items.end())) std::sort(items.begin(), items.end());
+        if (!std::is_sorted(items.begin(), items.end())) sortItems();
         items.erase(std::unique(items.begin(), items.end()), items.end());
     }
     auto begin() const { return items.begin(); }
     auto end() const { return items.end(); }
+
+private:
+    // The first indices are transform, tile or record indices, dense and bounded by the
+    // workload's lists: a counting sort by the first index, then each (short) run of equal
+    // first indices by the second. The order is the same as a full sort's; indices spread far
+    // wider than the pairs go the comparison way.
+    void sortItems() {
+        uint32_t largest = 0;
+        for (const Pair& pair : items) largest = std::max(largest, pair.first);
+        if (size_t{largest} > 4 * items.size() + 4096) {
+            std::sort(items.begin(), items.end());
+            return;
+        }
+        starts.assign(size_t{largest} + 2, 0);
+        for (const Pair& pair : items) starts[pair.first + 1]++;
+        for (size_t i = 1; i < starts.size(); i++) starts[i] += starts[i - 1];
+        sorted.resize(items.size());
+        for (const Pair& pair : items) sorted[starts[pair.first]++] = pair;
+        // starts[i] is now the end of first index i's run.
+        uint32_t runStart = 0;
+        for (size_t i = 0; i + 1 < starts.size(); i++) {
+            const uint32_t runEnd = starts[i];
+            if (runEnd - runStart > 1) std::sort(sorted.begin() + runStart, sorted.begin() + runEnd);
+            runStart = runEnd;
+        }
+        items.swap(sorted);
+    }
 };
+
+// Sorts `items` by a float each holds, ascending with NaN last, equal ones keeping their
+// order (a stable sort with that order): a radix sort of the floats' bits, ordered as
+// unsigned numbers.
+template <typename T, typename Distance>
+void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<uint32_t>& keys, std::vector<uint32_t>& spareKeys,
+                    Distance distanceOf) {
+    const size_t n = items.size();
+    keys.resize(n);
+    for (size_t i = 0; i < n; i++) {
+        // Adding zero makes -0 +0, which compares equal to it.
+        const float d = distanceOf(items[i]) + 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &d, 4);
+        keys[i] = d != d ? 0xFFFFFFFFu : (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    }
+    spare.resize(n);
+    spareKeys.resize(n);
+    constexpr uint32_t digitBits = 8, buckets = 1u << digitBits;
+    uint32_t counts[buckets];
+    for (uint32_t shift = 0; shift < 32; shift += digitBits) {
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (size_t i = 0; i < n; i++) counts[(keys[i] >> shift) & (buckets - 1)]++;
+        if (*std::max_element(std::begin(counts), std::end(counts)) == n) continue;  // one digit: nothing moves
+        uint32_t sum = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (size_t i = 0; i < n; i++) {
+            const uint32_t at = counts[(keys[i] >> shift) & (buckets - 1)]++;
+            spare[at] = items[i];
+            spareKeys[at] = keys[i];
+        }
+        items.swap(spare);
+        keys.swap(spareKeys);
+    }
+}
 
 // Scratch of the matching, one set per thread, cleared (never freed) before each use.
 struct MatchScratch {
@@ -93,6 +179,9 @@ struct MatchScratch {
     PairSet tilePairs;
     PairSet lookAtPairs;
     std::vector<BufferUpload> uploads;
+    std::vector<Candidate> spareCandidates;
+    std::vector<uint32_t> keys;
+    std::vector<uint32_t> spareKeys;
 };
 
 MatchScratch& scratch() {
@@ -151,22 +240,18 @@ void collectDrawCallKeys(uint32_t memberIndex, const Workload& workload, const P
     }
 }
 
-// Ascending distance with NaN last, a strict weak order whatever the matrices held.
-bool nearer(const Candidate& a, const Candidate& b) {
-    const bool aNaN = std::isnan(a.distance);
-    const bool bNaN = std::isnan(b.distance);
-    if (aNaN || bNaN) return !aNaN;
-    return a.distance < b.distance;
-}
-
 const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group, uint64_t ref) {
     const ProjectionRef& member = group[(ref & memberMask) % group.size()];
     return projectionOf(workloads, member).drawCalls[(ref >> callShift) & callMask];
 }
 
-float determinant3(const Float4x4& m) {
-    const Float3x3 u = upperFloat3x3(m);
-    return dot3(u.r[0], cross3(u.r[1], u.r[2]));
+// Of the upper 3x3: the cross and dot products read only the x, y and z lanes.
+float determinant3(const Float4x4& m) { return dot3(m.r[0], cross3(m.r[1], m.r[2])); }
+
+// A row's x, y and z over their length (the w lane is read by nothing after).
+Float4 unitRow(const Float4& row) {
+    const float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
+    return row / length;
 }
 
 
@@ -246,24 +331,31 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
     const float wrapS = current.texcoordWrap.x;
     const float wrapT = current.texcoordWrap.y;
     uint32_t v = 0;
+    const float* now = current.texcoords.data() + size_t{cr.begin} * 2;
+    const float* before = previous.texcoords.data() + size_t{pr.begin} * 2;
+    float* out = current.texcoordDeltas.data() + size_t{cr.begin} * 2;
 #if defined(__SSE2__)
     // Two vertices at a time; a pair with a step longer than half a wrap period goes the
-    // scalar way below.
+    // scalar way. A zero period (either sign) takes nothing off any step: the whole number of
+    // periods is times zero.
     const __m128 half = _mm_setr_ps(0.5f * wrapS, 0.5f * wrapT, 0.5f * wrapS, 0.5f * wrapT);
+    const __m128 wraps = _mm_cmpneq_ps(_mm_setr_ps(wrapS, wrapT, wrapS, wrapT), _mm_setzero_ps());
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     for (; v + 2 <= nc; v += 2) {
-        const size_t ci = size_t{cr.begin + v} * 2;
-        const size_t pi = size_t{pr.begin + v} * 2;
-        const __m128 delta = _mm_sub_ps(_mm_loadu_ps(current.texcoords.data() + ci), _mm_loadu_ps(previous.texcoords.data() + pi));
-        if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(delta, magnitude), half)) != 0) break;
-        _mm_storeu_ps(current.texcoordDeltas.data() + ci, delta);
+        const __m128 delta = _mm_sub_ps(_mm_loadu_ps(now + 2 * v), _mm_loadu_ps(before + 2 * v));
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(_mm_and_ps(delta, magnitude), half), wraps)) == 0) {
+            _mm_storeu_ps(out + 2 * v, delta);
+            continue;
+        }
+        for (uint32_t k = 2 * v; k < 2 * v + 4; k += 2) {
+            out[k] = wrappedDelta(now[k] - before[k], wrapS);
+            out[k + 1] = wrappedDelta(now[k + 1] - before[k + 1], wrapT);
+        }
     }
 #endif
     for (; v < nc; v++) {
-        const size_t ci = size_t{cr.begin + v} * 2;
-        const size_t pi = size_t{pr.begin + v} * 2;
-        current.texcoordDeltas[ci] = wrappedDelta(current.texcoords[ci] - previous.texcoords[pi], wrapS);
-        current.texcoordDeltas[ci + 1] = wrappedDelta(current.texcoords[ci + 1] - previous.texcoords[pi + 1], wrapT);
+        out[2 * v] = wrappedDelta(now[2 * v] - before[2 * v], wrapS);
+        out[2 * v + 1] = wrappedDelta(now[2 * v + 1] - before[2 * v + 1], wrapT);
     }
 }
 
@@ -342,7 +434,7 @@ void matchGroupLists(GameFrame& current, WorkloadSlots workloads, const GameFram
     }
     s.usedCurrentGroups.assign(currentGroups.size(), false);
     s.usedPreviousGroups.assign(previousGroups.size(), false);
-    std::stable_sort(s.groupCandidates.begin(), s.groupCandidates.end(), nearer);
+    sortByDistance(s.groupCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
     for (size_t n = 0; n < s.groupCandidates.size(); n++) {
         const Candidate c = s.groupCandidates[n];
         if (s.usedCurrentGroups[c.current] || s.usedPreviousGroups[c.previous]) continue;
@@ -382,10 +474,9 @@ WorldTransformDistance worldTransformDistance(const Float4x4& current, const Flo
     Float4 advanced = previous.r[3];
     if (previousState != nullptr) advanced = withXYZ(advanced, advanced + previousState->lastTranslationStep);
     d.translation = length3(current.r[3] - advanced);
-    const Float3x3 cur = normalizeRows(upperFloat3x3(current));
-    const Float3x3 prev = normalizeRows(upperFloat3x3(previous));
+    // The rows of both upper 3x3s normalised, compared row by row.
     float rotation = 0.0f;
-    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(cur.r[row], prev.r[row]);
+    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(unitRow(current.r[row]), unitRow(previous.r[row]));
     d.rotation = rotation;
     d.screen = length3(projectPoint(current.r[3], currentViewProj) - projectPoint(previous.r[3], previousViewProj));
     d.valid = true;
@@ -613,7 +704,7 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
         }
         s.worldCandidates.push_back({c, p, d});
     }
-    std::stable_sort(s.worldCandidates.begin(), s.worldCandidates.end(), nearer);
+    sortByDistance(s.worldCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
     DeltaFlags flags;
     for (const Candidate& candidate : s.worldCandidates) {
         if (w.worldStates[candidate.current].matched || w.usedPreviousWorld[candidate.previous]) continue;

@@ -14,30 +14,6 @@ bool usesDepth(const FramebufferPair& pair) { return pair.depthTested != 0 || pa
 
 }  // namespace
 
-const MatrixGroup& recordedGroup(const Workload& workload, const std::vector<uint32_t>& groupIndices, size_t transformCount,
-                                 uint32_t transform) {
-    static const MatrixGroup defaultGroup;
-    // The lists are appended for each transform recorded after the reset entries, so they line
-    // up with the end of the transform list; a reset entry belongs to the default record 0.
-    const size_t first = transformCount - std::min(transformCount, groupIndices.size());
-    uint32_t index = 0;
-    if (transform >= first && transform < transformCount) index = groupIndices[transform - first];
-    return index < workload.matrixGroups.size() ? workload.matrixGroups[index] : defaultGroup;
-}
-
-VertexRange worldVertexRange(const Workload& workload, uint32_t transform) {
-    const size_t transformCount = workload.worldTransforms.size();
-    const size_t first = transformCount - std::min(transformCount, workload.worldVertexStarts.size());
-    const uint32_t vertexCount = static_cast<uint32_t>(workload.worldIndices.size());
-    if (transform < first || transform >= transformCount) return {};
-    const size_t i = transform - first;
-    uint32_t begin = workload.worldVertexStarts[i];
-    uint32_t end = i + 1 < workload.worldVertexStarts.size() ? workload.worldVertexStarts[i + 1] : vertexCount;
-    end = std::min(end, vertexCount);
-    begin = std::min(begin, end);
-    return {begin, end};
-}
-
 bool projectionsMatch(WorkloadSlots workloads, const ProjectionGroup& group, const ProjectionRef& ref) {
     const ProjectionRef& first = group.front();
     if (ref.workloadId != first.workloadId || ref.framebufferPairIndex != first.framebufferPairIndex) {

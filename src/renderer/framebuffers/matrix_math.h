@@ -73,6 +73,11 @@ inline Float4 cross3(const Float4& a, const Float4& b) {
 }
 // Lanes x, y, z of `value` over `base`, keeping base's w.
 inline Float4 withXYZ(const Float4& base, const Float4& value) { return Float4(value.x, value.y, value.z, base.w); }
+// Lanes x, y, z of `v` and a w of +0: one mask of the bits instead of four lane moves.
+inline Float4 xyzOnly(const Float4& v) {
+    const simd::V4i bits = std::bit_cast<simd::V4i>(v.vec()) & simd::V4i{-1, -1, -1, 0};
+    return Float4::fromVector(std::bit_cast<simd::V4>(bits));
+}
 
 struct alignas(16) Float3x3 {
     Float4 r[3];  // lanes x, y, z carry the values; the w lanes are 0
@@ -112,7 +117,7 @@ Float3x3 rotationMatrixX(float angle);
 // Inline: the frame matching takes both for every pair of transforms it weighs.
 inline Float3x3 upperFloat3x3(const Float4x4& m) {
     Float3x3 out;
-    for (int i = 0; i < 3; i++) out.r[i] = Float4(m.r[i].x, m.r[i].y, m.r[i].z, 0.0f);
+    for (int i = 0; i < 3; i++) out.r[i] = xyzOnly(m.r[i]);
     return out;
 }
 inline Float3x3 normalizeRows(const Float3x3& m) {

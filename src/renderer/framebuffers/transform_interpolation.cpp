@@ -85,7 +85,7 @@ bool decomposeTransform(const Float4x4& m, Quaternion& rotationOut, Float4& scal
 
     // The affine part (w lanes cleared) has the upper 3x3's determinant.
     Float4 a[3];
-    for (int i = 0; i < 3; i++) a[i] = Float4(n[i].x, n[i].y, n[i].z, 0.0f);
+    for (int i = 0; i < 3; i++) a[i] = xyzOnly(n[i]);
     Float4 cofactor0 = cross3(a[1], a[2]);
     float det = dot3(a[0], cofactor0);
     if (std::fabs(det) < epsilon) return false;

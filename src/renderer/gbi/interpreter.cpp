@@ -109,6 +109,7 @@ DisplayListCursor walkUnderOneSet(RendererState* s, const GBIHandler* table, uin
         if (handler != nullptr) {
             // The handler moves its own copy; most leave it where it was.
             DisplayListCursor moved = c - 2;
+            s->commandSerial++;
             handler(s, &moved);
             if (__builtin_expect(s->walkInterrupted, 0)) {
                 bounds.spend(runStart, c);
@@ -148,6 +149,14 @@ double Interpreter::processDisplayLists(uint32_t dlAddress, DisplayListCursor cu
         return s->displayListProfiler.elapsedMilliseconds();
     }
     WalkBounds bounds{reinterpret_cast<uintptr_t>(s->rdram), uintptr_t((s->rdramSize & ~7u) - 8), s->walkCommandBudget};
+    // Whatever ran between two walks is no command of theirs: the first command's serial is
+    // at least two past any the last walk gave.
+    s->commandSerial += 2;
+    struct Walking {
+        RendererState* s;
+        explicit Walking(RendererState* state) : s(state) { s->walking = true; }
+        ~Walking() { s->walking = false; }
+    } walking(s);
     // The command set and the extended opcode are held while no handler interrupts the walk
     // (`walkInterrupted`: a microcode load, a new extended opcode, a stop).
     while (cursor != nullptr) {

@@ -331,6 +331,11 @@ struct RendererState {
     // Set when the walk in progress must look again at what it holds in registers: it was
     // stopped, or a command changed the command set or the extended opcode.
     bool walkInterrupted = false;
+    // The display-list walk counts every command it hands to a handler, from 1, while
+    // `walking`: the signal processor's triangles tell by it that nothing but triangles came
+    // between two of them (see RSP::drawTriangle).
+    uint64_t commandSerial = 0;
+    bool walking = false;
     // The words the microcodes' RDP half commands store for the command after them.
     uint32_t rdpHalf1 = 0;
     uint32_t rdpHalf2 = 0;

@@ -23,7 +23,9 @@
 namespace Prism {
 
 struct GBI;
+struct FramebufferPair;
 struct RendererState;
+struct Workload;
 
 // The twelve interpolation settings of a matrix group, in the record's order.
 struct MatrixGroupSettings {
@@ -152,7 +154,11 @@ struct RSP {
     void popMatrixGroup(uint8_t count, bool projection);
 
     // ---- triangles
-    void drawTriangle(uint32_t a, uint32_t b, uint32_t c) { drawIndexedTriangle(a, b, c, false); }
+    // A triangle of vertex-buffer slots, as the triangle commands draw them. Within a walk, a
+    // triangle that follows another of the same command or of the command right before it
+    // finds the state it depends on as the earlier one left it, and skips the checks of that
+    // state. A handler that draws triangles therefore changes no state after drawing them.
+    void drawTriangle(uint32_t a, uint32_t b, uint32_t c);
     // raw = false: a, b, c are vertex-buffer slots; raw = true: draw-data vertex indices.
     void drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw);
     void vertexTestZ(uint8_t slot);
@@ -296,6 +302,25 @@ private:
     ClipInputs clipInputs;
     FixedRect clipWithinScissor;
     bool clipKnown = false;
+    // What the triangles of one run share (see drawTriangle): set by a triangle that went
+    // through every state check, and good while the walk's command serial stays within one of
+    // `serial`.
+    struct TriangleRun {
+        uint64_t serial = 0;  // the command of the run's last triangle; 0: no run
+        Workload* workload = nullptr;
+        uint32_t geometry = 0;
+        bool checked = false;  // the last full triangle went through the state checks
+        // The top scissor is not null, `pair`'s drawn rectangle covers it, clipWithinScissor is
+        // the run's clip rectangle and `depthUpdate` the other mode's depth-update bit.
+        bool clipReady = false;
+        bool depthUpdate = false;
+        FramebufferPair* pair = nullptr;
+    };
+    TriangleRun triangleRun;
+    // The part of a triangle after the state checks: corners in draw-data indices, not yet
+    // swapped for culling; a, b, c the slots to mark used, unless raw.
+    void drawCheckedTriangle(Workload& d, uint32_t geometry, uint32_t (&corners)[3], uint32_t a, uint32_t b, uint32_t c,
+                             bool raw);
     void branchIf(bool taken, uint32_t target, DisplayListCursor* cursor);
     bool forcedBranch() const;
 };

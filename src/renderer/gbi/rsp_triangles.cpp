@@ -23,7 +23,7 @@ constexpr uint32_t otherModeDepthUpdate = 0x20u;
 int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
 
 // triangleScreenBounds, inline for the triangles of this file.
-inline FixedRect screenBounds(const float4& s0, const float4& s1, const float4& s2) {
+[[gnu::always_inline]] inline FixedRect screenBounds(const float4& s0, const float4& s1, const float4& s2) {
     FixedRect bounds;
 #if defined(__SSE2__)
     // The four conversions side by side, the same values as the scalar lines below (a zero's
@@ -91,7 +91,125 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
     return clipWithinScissor;
 }
 
+[[gnu::always_inline]] inline void RSP::drawCheckedTriangle(Workload& d, uint32_t g, uint32_t (&corners)[3], uint32_t a,
+                                                            uint32_t b, uint32_t c, bool raw) {
+    DrawCall& drawCall = state->drawCall;
+    if ((g & cullBothMask) == cullFrontValue) std::swap(corners[0], corners[2]);
+    if (!raw) {
+        vertexUsed[a] = true;
+        vertexUsed[b] = true;
+        vertexUsed[c] = true;
+    }
+    if (drawCall.tileCount != 0) {
+        for (uint32_t n : corners) {
+            if (size_t{2} * n + 1 < d.texcoords.size()) {
+                state->rdp->extendTileBounds(d.texcoords[2 * size_t{n}], d.texcoords[2 * size_t{n} + 1]);
+            }
+        }
+    }
+    const uint16_t* world = d.worldIndices.data();
+    const uint16_t w0 = world[corners[0]], w1 = world[corners[1]], w2 = world[corners[2]];
+    drawCall.minWorldMatrix = std::min(std::min(std::min(drawCall.minWorldMatrix, w0), w1), w2);
+    drawCall.maxWorldMatrix = std::max(std::max(std::max(drawCall.maxWorldMatrix, w0), w1), w2);
+    d.faceIndices.push_back(corners[0]);
+    d.faceIndices.push_back(corners[1]);
+    d.faceIndices.push_back(corners[2]);
+
+    const float4& s0 = d.screenPositions[corners[0]];
+    const float4& s1 = d.screenPositions[corners[1]];
+    const float4& s2 = d.screenPositions[corners[2]];
+    if (g & cullBothMask) {
+        const float e1x = s1.x - s0.x, e1y = s1.y - s0.y;
+        const float e2x = s2.x - s0.x, e2y = s2.y - s0.y;
+        const float z = e1y * e2x - e2y * e1x;
+        // Facing away: nothing drawn on screen.
+        if (z < 0.0f || std::isnan(z)) {
+            drawCall.triangleCount++;
+            return;
+        }
+    }
+
+    if (!triangleRun.clipReady) {
+        const FixedRect& scissor = state->rdp->topScissor();
+        if (scissor.isNull()) {
+            drawCall.triangleCount++;
+            return;
+        }
+        // Merged once for the whole run: merging the same rectangle again changes nothing.
+        triangleRun.pair = &d.fbPairs[d.currentIndex()];
+        triangleRun.pair->drawRect.merge(scissor);
+        // The covered rectangle is the triangle's bounds within the scissor within the
+        // viewport's clip rectangle; the last two are taken together first (the common part
+        // of all three is the same either way, and null whenever any two have none).
+        viewportClipWithin(scissor);
+        triangleRun.depthUpdate = (otherModeStack[otherModeStackSize - 1].low & otherModeDepthUpdate) != 0;
+        triangleRun.clipReady = true;
+    }
+    {
+        FramebufferPair& pair = *triangleRun.pair;
+        const FixedRect& clip = clipWithinScissor;
+#if defined(__SSE2__)
+        // The same rectangles four lanes at a time, the right and bottom edges inverted (~x
+        // falls as x rises, and has no overflow) so that every intersection is one greatest and
+        // every merge one least of four lanes. The greatest and least of the edges are the
+        // intersection whether or not either rectangle is null, and null when either is.
+        const FixedRect bounds = screenBounds(s0, s1, s2);
+        const __m128i flip = _mm_set_epi32(-1, -1, 0, 0);
+        const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&bounds)), flip);
+        const __m128i k = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&clip)), flip);
+        const __m128i greater = _mm_cmpgt_epi32(b, k);
+        const __m128i covered = _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, k));
+        // Null: the left edge past the right or the top past the bottom.
+        const __m128i plain = _mm_xor_si128(covered, flip);
+        const __m128i opposite = _mm_shuffle_epi32(plain, _MM_SHUFFLE(1, 0, 3, 2));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(plain, opposite))) & 3) == 0) {
+            auto mergeInto = [&](FixedRect& r) {
+                __m128i* at = reinterpret_cast<__m128i*>(&r);
+                const __m128i old = _mm_xor_si128(_mm_loadu_si128(at), flip);
+                const __m128i less = _mm_cmpgt_epi32(old, covered);
+                const __m128i least = _mm_or_si128(_mm_and_si128(less, covered), _mm_andnot_si128(less, old));
+                _mm_storeu_si128(at, _mm_xor_si128(least, flip));
+            };
+            static_assert(sizeof(FixedRect) == 16);
+            mergeInto(pair.colorRect);
+            if (triangleRun.depthUpdate) mergeInto(pair.depthRect);
+        }
+#else
+        if (!clip.isNull()) {
+            const FixedRect covered = clip.intersection(screenBounds(s0, s1, s2));
+            if (!covered.isNull()) {
+                pair.colorRect.merge(covered);
+                if (triangleRun.depthUpdate) pair.depthRect.merge(covered);
+            }
+        }
+#endif
+    }
+    drawCall.triangleCount++;
+}
+
+void RSP::drawTriangle(uint32_t a, uint32_t b, uint32_t c) {
+    const uint64_t serial = state->commandSerial;
+    if (state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1) {
+        // Nothing but triangles since the run's last one: the workload, the modes, the
+        // framebuffer pair, the projection, the draw call's attributes, the scissor and the
+        // viewport are as it left them, and every check of them would pass.
+        Workload& d = *triangleRun.workload;
+        if (a >= vertexSlots || b >= vertexSlots || c >= vertexSlots) return;
+        uint32_t corners[3] = {vertexIndices[a], vertexIndices[b], vertexIndices[c]};
+        const size_t recorded = d.worldIndices.size();
+        if (corners[0] >= recorded || corners[1] >= recorded || corners[2] >= recorded) return;
+        triangleRun.serial = serial;
+        drawCheckedTriangle(d, triangleRun.geometry, corners, a, b, c, false);
+        return;
+    }
+    drawIndexedTriangle(a, b, c, false);
+    triangleRun.serial = state->walking && triangleRun.checked ? serial : 0;
+}
+
 void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
+    // A triangle drawn this way starts a run afresh (when drawTriangle drew it).
+    triangleRun.checked = false;
+    triangleRun.clipReady = false;
     Workload* d = state->currentWorkload();
     if (d == nullptr) return;
     const uint32_t g = geometryMode();
@@ -129,56 +247,10 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         state->flush();
         state->updateDrawAttributes();
     }
-
-    if ((g & cullBothMask) == cullFrontValue) std::swap(corners[0], corners[2]);
-    if (!raw) {
-        vertexUsed[a] = true;
-        vertexUsed[b] = true;
-        vertexUsed[c] = true;
-    }
-    if (drawCall.tileCount != 0) {
-        for (uint32_t n : corners) {
-            if (size_t{2} * n + 1 < d->texcoords.size()) {
-                state->rdp->extendTileBounds(d->texcoords[2 * size_t{n}], d->texcoords[2 * size_t{n} + 1]);
-            }
-        }
-    }
-    const uint16_t* world = d->worldIndices.data();
-    const uint16_t w0 = world[corners[0]], w1 = world[corners[1]], w2 = world[corners[2]];
-    drawCall.minWorldMatrix = std::min(std::min(std::min(drawCall.minWorldMatrix, w0), w1), w2);
-    drawCall.maxWorldMatrix = std::max(std::max(std::max(drawCall.maxWorldMatrix, w0), w1), w2);
-    d->faceIndices.push_back(corners[0]);
-    d->faceIndices.push_back(corners[1]);
-    d->faceIndices.push_back(corners[2]);
-
-    FramebufferPair& pair = d->fbPairs[d->currentIndex()];
-    const float4& s0 = d->screenPositions[corners[0]];
-    const float4& s1 = d->screenPositions[corners[1]];
-    const float4& s2 = d->screenPositions[corners[2]];
-    bool facing = true;
-    if (g & cullBothMask) {
-        const float e1x = s1.x - s0.x, e1y = s1.y - s0.y;
-        const float e2x = s2.x - s0.x, e2y = s2.y - s0.y;
-        const float z = e1y * e2x - e2y * e1x;
-        facing = !(z < 0.0f || std::isnan(z));
-    }
-
-    const FixedRect& scissor = state->rdp->topScissor();
-    if (facing && !scissor.isNull()) {
-        pair.drawRect.merge(scissor);
-        // The covered rectangle is the triangle's bounds within the scissor within the
-        // viewport's clip rectangle; the last two are taken together first (the common part
-        // of all three is the same either way, and null whenever any two have none).
-        const FixedRect& clip = viewportClipWithin(scissor);
-        if (!clip.isNull()) {
-            const FixedRect covered = clip.intersection(screenBounds(s0, s1, s2));
-            if (!covered.isNull()) {
-                pair.colorRect.merge(covered);
-                if (otherModeStack[otherModeStackSize - 1].low & otherModeDepthUpdate) pair.depthRect.merge(covered);
-            }
-        }
-    }
-    drawCall.triangleCount++;
+    triangleRun.checked = true;
+    triangleRun.workload = d;
+    triangleRun.geometry = g;
+    drawCheckedTriangle(*d, g, corners, a, b, c, raw);
 }
 
 void RSP::vertexTestZ(uint8_t slot) {

@@ -245,7 +245,11 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
         positions[3 * i] = consoleHalf(v, 0);
         positions[3 * i + 1] = consoleHalf(v, 2);
         positions[3 * i + 2] = consoleHalf(v, 4);
-        for (uint32_t k = 0; k < 4; k++) colors[4 * i + k] = consoleByte(v, 12 + k);
+        // The four colour bytes in console order: the host-order word byte-swapped.
+        uint32_t rgba;
+        std::memcpy(&rgba, v + 12, 4);
+        rgba = __builtin_bswap32(rgba);
+        std::memcpy(colors + 4 * i, &rgba, 4);
         viewProj[i] = viewProjIndex;
         world[i] = worldIndex;
         fogs[i] = fogIndex;

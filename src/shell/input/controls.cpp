@@ -14,7 +14,7 @@
 #include "input_clock.h"
 #include "pointer.h"
 #include "scripted_input.h"
-#include "saves/saves.h"
+#include "host/services.h"
 #include "settings.h"
 
 namespace morva::controls {
@@ -332,7 +332,7 @@ bool action_held(int action) {
     return false;
 }
 
-void fill_control_services(ShellServices& s) {
+void fill_control_services(host::ControlsServices& s, host::InputServices& in) {
     s.set_binding = set_binding;
     s.clear_binding = clear_binding;
     s.reset_controls = reset_to_defaults;
@@ -345,8 +345,8 @@ void fill_control_services(ShellServices& s) {
     s.set_mouse_sensitivity = set_mouse_sensitivity;
     s.mouse_invert_y = mouse_invert_y;
     s.set_mouse_invert_y = set_mouse_invert_y;
-    s.next_binding_event = input::next_binding_event;
-    s.pad_b_held = input::pad_b_held;
+    in.next_binding_event = input::next_binding_event;
+    in.pad_b_held = input::pad_b_held;
 }
 
 }  // namespace morva::controls

@@ -6,8 +6,9 @@
 // The keyboard and the mouse drive the game through 24 named actions, each bound to at most
 // two inputs. A binding word: bits 0-7 the device kind, bits 16-31 the code (an SDL
 // scancode, an SDL mouse button number, or the wheel direction 0 up / 1 down).
-namespace morva {
-struct ShellServices;
+namespace morva::host {
+struct ControlsServices;
+struct InputServices;
 }
 
 namespace morva::controls {
@@ -74,8 +75,8 @@ void set_defaults();
 // Forgets everything loaded, so the next use reads settings.json again (tests only).
 void reset_for_test();
 
-// Fills the controls page's members of the features' services: this store, the key capture
-// and the controller's B.
-void fill_control_services(ShellServices& services);
+// Fills the features' controls services from this store, and the key capture and the
+// controller's B among their input services.
+void fill_control_services(host::ControlsServices& controls, host::InputServices& input);
 
 }  // namespace morva::controls

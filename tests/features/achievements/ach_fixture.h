@@ -60,18 +60,21 @@ inline void write_file(const fs::path& p, const std::string& text) {
 
 class AchTest : public ftest::FeatureTest {
 protected:
+    morva::AchievementsServices services_;  // the feature's services: the settings folder is set
     kit::ManualClock clock_;
     std::unique_ptr<kit::ScopedClock> scoped_;
 
     void SetUp() override {
         ftest::FeatureTest::SetUp();
+        services_ = {};
+        services_.settings = settings_;
         scoped_ = std::make_unique<kit::ScopedClock>(clock_);
         clock_.set(platform::steady_time{} + 1000s);
         g_patch = 0;
         g_levels.clear();
-        services_.rom_patch = rom_patch;
-        services_.local_time = fixed_time;
-        morva::set_shell_services(services_);
+        services_.settings.rom_patch = rom_patch;
+        services_.session.local_time = fixed_time;
+        morva::set_achievements_services(services_);
         morva::fair_play_rules() = {};
         morva_saves_set_path(dir_.path() / "morva.mpk");
         ach::reset_achievements();
@@ -87,6 +90,7 @@ protected:
         ach::reset_achievements();
         morva_saves_set_path({});
         scoped_.reset();
+        morva::set_achievements_services({});
         ftest::FeatureTest::TearDown();
     }
 

@@ -48,9 +48,9 @@ protected:
         morva::reset_bestiary_book();
         b::reset_table_step();
         g_blocks.clear();
-        morva::ShellServices services;
-        services.set_game_input_blocked = record_block;
-        morva::set_shell_services(services);
+        morva::BestiaryServices services;
+        services.input.set_game_input_blocked = record_block;
+        morva::set_bestiary_services(services);
         rec = std::make_unique<kit::Recorder>();
         rec->at(game::fn::GetMaxHP, "GetMaxHP", 4, [this](uint8_t*, recomp_context* c) {
             const auto it = max_hp.find(static_cast<uint32_t>(c->gpr[reg::a0]));
@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override {
         rec.reset();
-        morva::set_shell_services({});
+        morva::set_bestiary_services({});
         game::hooks::reset();
         morva::reset_native_saves();
         kit::RdramTest::TearDown();

@@ -64,10 +64,10 @@ protected:
         BestiaryTest::SetUp();
         b::reset_bestiary_drawings();
         g_file = goblin_drawing();
-        morva::ShellServices s;
-        s.set_game_input_blocked = record_block;
-        s.read_pack_file = read_file;
-        morva::set_shell_services(s);
+        morva::BestiaryServices s;
+        s.input.set_game_input_blocked = record_block;
+        s.packs.read_pack_file = read_file;
+        morva::set_bestiary_services(s);
         kit::w32(0x800D8068, kWidth);
         kit::w32(0x800D806C, kHeight);
         morva::reset_ui_art_upload();

@@ -32,13 +32,13 @@ protected:
         BestiaryTest::SetUp();
         g_buttons = 0;
         g_axis = 0;
-        morva::ShellServices s;
-        s.set_game_input_blocked = record_block;
-        s.last_sample = sample;
-        s.pointer_position = pointer;
-        s.pointer_click = click;
+        morva::BestiaryServices s;
+        s.input.set_game_input_blocked = record_block;
+        s.input.last_sample = sample;
+        s.input.pointer_position = pointer;
+        s.input.pointer_click = click;
         g_move_serial = g_click_serial = 0;
-        morva::set_shell_services(s);
+        morva::set_bestiary_services(s);
         rec->at(0x8004E150, "PlaySoundEffect", 6);
         rec->at(game::fn::LookupDatabaseIndex, "LookupDatabaseIndex", 4,
                 [](uint8_t*, recomp_context* c) { return static_cast<uint32_t>(c->gpr[reg::a0]) - 0x200u; });

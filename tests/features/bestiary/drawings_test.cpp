@@ -48,9 +48,9 @@ protected:
     void SetUp() override {
         BestiaryTest::SetUp();
         b::reset_bestiary_drawings();
-        morva::ShellServices s;
-        s.read_pack_file = read_file;
-        morva::set_shell_services(s);
+        morva::BestiaryServices s;
+        s.packs.read_pack_file = read_file;
+        morva::set_bestiary_services(s);
         g_file_there = true;
     }
     void TearDown() override {

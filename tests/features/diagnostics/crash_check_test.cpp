@@ -28,9 +28,9 @@ TEST_F(CrashCheckTest, WritesTheNoteAndTheReportAndExitsWithOne) {
         SCOPED_TRACE(with_report ? "with the report" : "without it");
         std::filesystem::remove(dir_ / "game-crash.txt");
         const kit::ChildResult r = kit::run_forked([&] {
-            morva::ShellServices s = morva::shell_services();
-            if (with_report) s.crash_stop = report_double;
-            morva::set_shell_services(s);
+            morva::DiagnosticsServices s = morva::diagnostics_services();
+            if (with_report) s.session.crash_stop = report_double;
+            morva::set_diagnostics_services(s);
             // Three entries wait natively.
             kit::w16(0x80100800, 240);
             for (uint32_t i = 0; i < 3; i++) {

@@ -14,13 +14,16 @@ inline bool quitting() { return g_quitting.load(); }
 
 class DiagTest : public ftest::FeatureTest {
 protected:
+    morva::DiagnosticsServices services_;  // the feature's services: the settings folder is set
     recomp_context ctx_{};
 
     void SetUp() override {
         ftest::FeatureTest::SetUp();
+        services_ = {};
+        services_.settings = settings_;
         g_quitting = false;
-        services_.quitting = quitting;
-        morva::set_shell_services(services_);
+        services_.session.quitting = quitting;
+        morva::set_diagnostics_services(services_);
         morva::install_diagnostics_hooks();
         morva::reset_heap_trace();
         morva::reset_guards();
@@ -29,6 +32,7 @@ protected:
     void TearDown() override {
         morva::reset_heap_trace();
         morva::reset_guards();
+        morva::set_diagnostics_services({});
         ftest::FeatureTest::TearDown();
     }
     // A block of the game heap holding `size` bytes.

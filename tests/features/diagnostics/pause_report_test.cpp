@@ -36,9 +36,9 @@ protected:
         g_reason.clear();
         g_writer_works = true;
         g_writer_calls = 0;
-        morva::ShellServices services;
-        services.write_problem_report = writer_double;
-        morva::set_shell_services(services);
+        morva::DiagnosticsServices services;
+        services.session.write_problem_report = writer_double;
+        morva::set_diagnostics_services(services);
         morva::show_toast("", 0);
         rec.at(0x800CBC94, "BuildCrcTable", 4, [](uint8_t*, recomp_context*) {
             kit::w32(0x800E6560, kTable);
@@ -58,7 +58,7 @@ protected:
         rec.at(0x8004E150, "PlaySoundEffect", 6);
     }
     void TearDown() override {
-        morva::set_shell_services({});
+        morva::set_diagnostics_services({});
         morva::reset_save_pictures();
         morva::reset_native_saves();
         morva::show_toast("", 0);

@@ -45,10 +45,10 @@ protected:
         g_game_next = 0x80600000;
         morva::FixesServices s;
         s.settings = [] { return g_settings; };
-        s.fast_forward_active = [] { return g_fast_forward; };
-        s.right_stick = [](float* x, float* y) { *x = g_stick_x, *y = g_stick_y; };
-        s.mouse_look_delta = [](float* x, float* y) { *x = g_mouse_x, *y = g_mouse_y; };
-        s.camera_reset_held = [] { return g_reset_held; };
+        s.input.fast_forward_active = [] { return g_fast_forward; };
+        s.input.right_stick = [](float* x, float* y) { *x = g_stick_x, *y = g_stick_y; };
+        s.input.mouse_look_delta = [](float* x, float* y) { *x = g_mouse_x, *y = g_mouse_y; };
+        s.input.camera_reset_held = [] { return g_reset_held; };
         s.draw_field_hud = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
             g_hud_calls++;
             recomp::mem_u32(rdram, cursor) = 0x4855440A;  // a mark standing for the HUD's commands

@@ -39,7 +39,7 @@ protected:
         s_c_up = s_panel_open = s_blocked = false;
         s_opened.clear();
         morva::FixesServices s = morva::fixes_services();
-        s.mark_menu_frame = [] { s_mark.store(1, std::memory_order_release); };
+        s.renderer.mark_menu_frame = [] { s_mark.store(1, std::memory_order_release); };
         s.find_ui_art = [](uint8_t*, const char* name) {
             static const char* const names[] = {"velmaran", "credit", "edition_patch", "edition_plus"};
             for (int i = 0; i < 4; i++)
@@ -52,13 +52,13 @@ protected:
                                std::to_string(static_cast<int>(y)));
             return cursor + 8;
         };
-        s.c_up_held = [] { return s_c_up; };
+        s.input.c_up_held = [] { return s_c_up; };
         s.versions_panel_open = [] { return s_panel_open; };
         s.open_versions_panel = [](int choice, int64_t) {
             s_opened.push_back(choice);
             s_panel_open = true;
         };
-        s.set_game_input_blocked = [](bool b) { s_blocked = b; };
+        s.input.set_game_input_blocked = [](bool b) { s_blocked = b; };
         morva::set_fixes_services(s);
         kit::w32(0x800D8068, 640);
         kit::w32(0x800D806C, 480);

@@ -23,8 +23,8 @@ protected:
         FrontEndTest::SetUp();
         g_tabbed = true;
         auto s = script_services();
-        s.graphics_flag = [](const char* key) { return std::string(key) == "tabbed_lists" ? g_tabbed : true; };
-        morva::set_shell_services(s);
+        s.settings.graphics_flag = [](const char* key) { return std::string(key) == "tabbed_lists" ? g_tabbed : true; };
+        morva::set_front_end_services(s);
         morva::reset_fixes();
         unsetenv("MORVA_BOX_LOG");
         int i = 0;

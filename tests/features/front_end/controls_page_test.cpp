@@ -33,19 +33,19 @@ protected:
         morva::settings::reset_for_test();
         morva::settings::load(dir.path());
         ct::reset_for_test();
-        morva::ShellServices s = script_services();
-        ct::fill_control_services(s);
-        s.binding_name = ct::binding_name;
-        s.binding = ct::binding;
-        s.next_binding_event = [](uint32_t* w) {
+        morva::FrontEndServices s = script_services();
+        ct::fill_control_services(s.controls, s.input);
+        s.controls.binding_name = ct::binding_name;
+        s.controls.binding = ct::binding;
+        s.input.next_binding_event = [](uint32_t* w) {
             if (g_captured.empty()) return false;
             *w = g_captured.front();
             g_captured.pop_front();
             return true;
         };
-        s.pad_b_held = [] { return g_pad_b; };
-        s.set_pointer_scene = [](int scene) { g_scenes.push_back(scene); };
-        morva::set_shell_services(s);
+        s.input.pad_b_held = [] { return g_pad_b; };
+        s.input.set_pointer_scene = [](int scene) { g_scenes.push_back(scene); };
+        morva::set_front_end_services(s);
         fe::controls_page() = {};
         fe::controls_page().waiting_release = true;
         for (int i = 0; i < 6; i++) frame();

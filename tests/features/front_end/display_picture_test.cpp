@@ -18,9 +18,9 @@ protected:
         ScreenPictureTest::SetUp();
         morva::settings::reset_for_test();
         morva::settings::load(dir.path());
-        morva::ShellServices s = script_services();
-        morva::settings::fill_setting_services(s);
-        morva::set_shell_services(s);
+        morva::FrontEndServices s = script_services();
+        morva::settings::fill_setting_services(s.settings, s.renderer);
+        morva::set_front_end_services(s);
         fe::UiArtTable t = white_art_table();
         t.ink_width = [](int index) {
             for (const auto& [name, v] : g_art)
@@ -68,11 +68,11 @@ TEST_F(DisplayPictureTest, RowsAndValuesAtTheirPlaces) {
 // blocks starting at their columns, the selected row in the pulse colour, an unbound slot dim.
 TEST_F(DisplayPictureTest, ControlsPageColumns) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
-    morva::ShellServices s = morva::shell_services();
-    s.binding = [](int action, int slot) { return slot == 0 ? 0x00040001u : 0u; };
-    s.binding_name = [](uint32_t w) { return w == 0 ? std::string("-") : std::string("Key"); };
-    s.action_label = [](int) { return "Label"; };
-    morva::set_shell_services(s);
+    morva::FrontEndServices s = morva::front_end_services();
+    s.controls.binding = [](int action, int slot) { return slot == 0 ? 0x00040001u : 0u; };
+    s.controls.binding_name = [](uint32_t w) { return w == 0 ? std::string("-") : std::string("Key"); };
+    s.controls.action_label = [](int) { return "Label"; };
+    morva::set_front_end_services(s);
     fe::ControlsPageHost host{1, 0, false, 0, 0};
     uint32_t end = kStart;
     for (int i = 0; i < 6; i++) {

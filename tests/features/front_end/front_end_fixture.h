@@ -2,7 +2,7 @@
 // The front end on console memory: a placeholder font the tests plant (the cartridge's
 // glyphs are not here) behind recording doubles of the game's font routines, the game's image
 // set-up, sounds, loads and title routines, a picture table double, and a frame driver that
-// feeds scripted samples (buttons, stick, pointer with serials) through the shell services.
+// feeds scripted samples (buttons, stick, pointer with serials) through the front end's services.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 #include "front_end/front_end.h"
 #include "hooks/hooks.h"
 #include "kit.h"
+#include "menus_hud/menus_hud.h"
+#include "overlay/overlay.h"
 #include "recorder.h"
 #include "recomp/context.h"
 
@@ -63,21 +65,21 @@ inline std::vector<ArtDraw> g_art_draws;
 // Pictures the table holds: name -> (index, width, height).
 inline std::map<std::string, std::tuple<int, float, float>> g_art;
 
-inline morva::ShellServices script_services() {
-    morva::ShellServices s;
-    s.last_sample = last_sample;
-    s.pointer_position = pointer_position;
-    s.set_game_input_blocked = [](bool b) { g_script.blocked.push_back(b); };
-    s.keyboard_mode = [] { return g_script.keyboard; };
-    s.request_app_quit = [] { g_script.quits++; };
-    s.rom_patch = [] { return g_script.variant; };
-    s.updater_state = [] { return g_script.updater_state; };
-    s.check_for_update = [] { g_script.checks++; };
-    s.binding = [](int action, int slot) {
+inline morva::FrontEndServices script_services() {
+    morva::FrontEndServices s;
+    s.input.last_sample = last_sample;
+    s.input.pointer_position = pointer_position;
+    s.input.set_game_input_blocked = [](bool b) { g_script.blocked.push_back(b); };
+    s.input.keyboard_mode = [] { return g_script.keyboard; };
+    s.session.request_app_quit = [] { g_script.quits++; };
+    s.settings.rom_patch = [] { return g_script.variant; };
+    s.updater.updater_state = [] { return g_script.updater_state; };
+    s.updater.check_for_update = [] { g_script.checks++; };
+    s.controls.binding = [](int action, int slot) {
         const auto it = g_script.bindings.find(action * 2 + slot);
         return it == g_script.bindings.end() ? 0u : it->second;
     };
-    s.binding_name = [](uint32_t word) { return "key" + std::to_string(word >> 8); };
+    s.controls.binding_name = [](uint32_t word) { return "key" + std::to_string(word >> 8); };
     return s;
 }
 
@@ -130,7 +132,12 @@ protected:
         g_art_draws.clear();
         morva::reset_native_saves();
         fe::reset_front_end();
-        morva::set_shell_services(script_services());
+        // The front end's screens, the menus they open and the overlay that draws them read the
+        // same scripted input, settings and bindings.
+        const morva::FrontEndServices s = script_services();
+        morva::set_front_end_services(s);
+        morva::set_menus_hud_services({s.input, s.settings, {}});
+        morva::set_overlay_services({s.input, s.controls, s.settings, s.renderer, s.session});
         fe::set_ui_art_table(art_table());
         morva::show_toast("", 0);
         recomp::init_context(&ctx_);
@@ -180,7 +187,9 @@ protected:
         game::hooks::reset();
         fe::reset_front_end();
         morva::reset_native_saves();
-        morva::set_shell_services({});
+        morva::set_front_end_services({});
+        morva::set_menus_hud_services({});
+        morva::set_overlay_services({});
         fe::set_ui_art_table({});
         morva::show_toast("", 0);
         RdramTest::TearDown();

@@ -180,9 +180,9 @@ TEST_F(HelpBookTest, KeyHelpTextFollowsTheInputModeAndMouseLook) {
     EXPECT_EQ(pad.substr(pad.size() - 66), " Controls, on the Velmaran page or the title screen, changes them.");
 
     g_script.keyboard = true;
-    morva::ShellServices s = morva::shell_services();
-    s.mouse_look = [] { return true; };
-    morva::set_shell_services(s);
+    morva::FrontEndServices s = morva::front_end_services();
+    s.controls.mouse_look = [] { return true; };
+    morva::set_front_end_services(s);
     const std::string keys = fe::key_help_text();
     EXPECT_NE(keys.find("key5 and no key are A and B; "), std::string::npos) << keys;
     EXPECT_NE(keys.find(" are View and RT; "), std::string::npos);

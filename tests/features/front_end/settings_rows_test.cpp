@@ -8,6 +8,7 @@
 
 #include "front_end_fixture.h"
 #include "settings.h"
+#include "sound/sound.h"
 
 namespace fetest {
 namespace {
@@ -24,13 +25,15 @@ protected:
         g_dir = &dir;
         st::reset_for_test();
         st::load(dir.path());
-        morva::ShellServices s = script_services();
-        st::fill_setting_services(s);
-        s.settings_folder = [] { return g_dir->path(); };
-        morva::set_shell_services(s);
+        morva::FrontEndServices s = script_services();
+        st::fill_setting_services(s.settings, s.renderer);
+        s.settings.settings_folder = [] { return g_dir->path(); };
+        morva::set_front_end_services(s);
+        morva::set_sound_services({s.settings});  // whether the restored samples are there
     }
     void TearDown() override {
         st::reset_for_test();
+        morva::set_sound_services({});
         FrontEndTest::TearDown();
     }
     static const fe::SettingRow& row(const std::vector<fe::SettingRow>& rows, const char* label) {

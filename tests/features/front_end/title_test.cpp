@@ -286,11 +286,11 @@ TEST_F(TitleTest, TitleControlsDriverRunsThePageAndClosesWithIt) {
     choose(entry("Controls"));
     fe::title_controls().pointer_scene = true;
     int scenes = -1;
-    morva::ShellServices s = script_services();
+    morva::FrontEndServices s = script_services();
     static int* scene_out = nullptr;
     scene_out = &scenes;
-    s.set_pointer_scene = [](int scene) { *scene_out = scene; };
-    morva::set_shell_services(s);
+    s.input.set_pointer_scene = [](int scene) { *scene_out = scene; };
+    morva::set_front_end_services(s);
     kit::w32(kTitleWord, 0);
     const std::size_t calls = g_page_inputs.size();
     EXPECT_EQ(fe::run_title_controls(rdram(), ctx(), kList), kList);

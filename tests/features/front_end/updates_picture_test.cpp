@@ -24,9 +24,9 @@ protected:
         ScreenPictureTest::SetUp();
         morva::achievements::reset_achievements();
         g_status = {};
-        morva::ShellServices s = script_services();
-        s.update_status = [](updater::UpdateStatus& out) { out = g_status; };
-        morva::set_shell_services(s);
+        morva::FrontEndServices s = script_services();
+        s.updater.update_status = [](updater::UpdateStatus& out) { out = g_status; };
+        morva::set_front_end_services(s);
         g_art["tp_body"] = {0, 32, 32};
         g_art["ver_mark"] = {1, 10, 12};
     }

@@ -25,27 +25,27 @@ protected:
         FrontEndTest::SetUp();
         g_up = UpdaterScript{};
         g_up.status.running_version = "1.1.0";
-        morva::ShellServices s = script_services();
-        s.update_status = [](updater::UpdateStatus& out) { out = g_up.status; };
-        s.updater_state = [] { return static_cast<int>(g_up.status.state); };
-        s.check_for_update = [] {
+        morva::FrontEndServices s = script_services();
+        s.updater.update_status = [](updater::UpdateStatus& out) { out = g_up.status; };
+        s.updater.updater_state = [] { return static_cast<int>(g_up.status.state); };
+        s.updater.check_for_update = [] {
             g_up.checks++;
             g_up.status.state = updater::checking;
         };
-        s.take_update_notice = [] { return std::exchange(g_up.notice, std::string()); };
-        s.start_download = [] { g_up.downloads++; };
-        s.stop_download = [] { g_up.stops++; };
-        s.open_release_page = [] { return ++g_up.pages > 0; };
-        s.restart_with_update = [] { g_up.restarts++; };
-        s.undo_update = [] { g_up.undos++; };
-        s.setting_flag = [](const char* section, const char* key) -> bool* {
+        s.updater.take_update_notice = [] { return std::exchange(g_up.notice, std::string()); };
+        s.updater.start_download = [] { g_up.downloads++; };
+        s.updater.stop_download = [] { g_up.stops++; };
+        s.updater.open_release_page = [] { return ++g_up.pages > 0; };
+        s.updater.restart_with_update = [] { g_up.restarts++; };
+        s.updater.undo_update = [] { g_up.undos++; };
+        s.settings.setting_flag = [](const char* section, const char* key) -> bool* {
             if (std::string_view(section) != "updates") return nullptr;
             return std::string_view(key) == "check" ? &g_up.check : &g_up.test_builds;
         };
-        s.save_bool = [](const char* section, const char* key, bool v) {
+        s.settings.save_bool = [](const char* section, const char* key, bool v) {
             g_up.saved.push_back(std::string(section) + "." + key + "=" + (v ? "1" : "0"));
         };
-        morva::set_shell_services(s);
+        morva::set_front_end_services(s);
     }
     uint32_t end = kList;
     void frame() {

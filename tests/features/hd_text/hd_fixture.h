@@ -24,11 +24,15 @@ struct Draw {
 
 class HdTest : public OverlayTest {
 protected:
+    // The HD text's services: the overlay's input and settings to start with.
+    morva::HdTextServices hd_services_;
     static constexpr uint32_t kStack = 0x80180000;
     uint32_t next_ = 0x80600000;
 
     void SetUp() override {
         OverlayTest::SetUp();
+        hd_services_ = {services_.input, services_.settings, {}};
+        morva::set_hd_text_services(hd_services_);
         morva::reset_page_draw();
         morva::reset_page_log_and_dumps();
         kit::wf32(game::mem::gfx_image_scale_x, 2.0f);
@@ -37,6 +41,7 @@ protected:
     void TearDown() override {
         morva::reset_page_draw();
         morva::reset_page_log_and_dumps();
+        morva::set_hd_text_services({});
         OverlayTest::TearDown();
     }
     // Game memory for fixture records and pixels, 8-aligned.

@@ -33,11 +33,11 @@ protected:
     void SetUp() override {
         HdTest::SetUp();
         g_pack = {};
-        services_.read_pack_file = read_pack;
-        services_.textures_on = [] { return g_pack.textures; };
-        services_.redrawn_art_on = [] { return g_pack.shown; };
-        services_.redrawn_art_available = [] { return g_pack.available; };
-        morva::set_shell_services(services_);
+        hd_services_.packs.read_pack_file = read_pack;
+        hd_services_.settings.textures_on = [] { return g_pack.textures; };
+        hd_services_.settings.redrawn_art_on = [] { return g_pack.shown; };
+        hd_services_.packs.redrawn_art_available = [] { return g_pack.available; };
+        morva::set_hd_text_services(hd_services_);
         morva::reset_map_pieces_tint();
     }
     void TearDown() override {

@@ -30,13 +30,13 @@ protected:
         morva::FixesServices f;
         f.settings = [] { return g_hud_settings; };
         morva::set_fixes_services(f);
-        morva::ShellServices s;
-        s.redrawn_art_available = [] { return true; };
-        morva::set_shell_services(s);
+        morva::MenusHudServices s;
+        s.packs.redrawn_art_available = [] { return true; };
+        morva::set_menus_hud_services(s);
     }
     void TearDown() override {
         morva::set_fixes_services({});
-        morva::set_shell_services({});
+        morva::set_menus_hud_services({});
         MenusPictureTest::TearDown();
     }
 };

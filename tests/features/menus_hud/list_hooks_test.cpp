@@ -40,8 +40,10 @@ protected:
     }
     void set_services() {
         auto s = script_services();
-        s.graphics_flag = [](const char* key) { return std::string(key) == "tabbed_lists" ? g_tabbed : true; };
-        morva::set_shell_services(s);
+        s.settings.graphics_flag = [](const char* key) { return std::string(key) == "tabbed_lists" ? g_tabbed : true; };
+        morva::set_front_end_services(s);
+        morva::set_menus_hud_services({s.input, s.settings, {}});
+        morva::set_overlay_services({s.input, s.controls, s.settings, s.renderer, s.session});
     }
     // A panel drawing a fresh list widget: the panel.
     uint32_t panel() {

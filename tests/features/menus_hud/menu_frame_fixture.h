@@ -40,30 +40,32 @@ protected:
         FrontEndTest::SetUp();
         mh::reset_menus_hud();
         g_shell = Shell{};
-        morva::ShellServices s = fetest::script_services();
-        s.graphics_flag = [](const char* key) { return std::string(key) == "details" && g_shell.details; };
-        s.graphics_int = [](const char* key) { return std::string(key) == "inventory_sort" ? g_shell.sort : 0; };
-        s.save_graphics_flag = [](const char* key, bool v) {
+        morva::FrontEndServices s = fetest::script_services();
+        s.settings.graphics_flag = [](const char* key) { return std::string(key) == "details" && g_shell.details; };
+        s.settings.graphics_int = [](const char* key) { return std::string(key) == "inventory_sort" ? g_shell.sort : 0; };
+        s.settings.save_graphics_flag = [](const char* key, bool v) {
             g_shell.details = v;
             g_shell.saved.emplace_back(key, v ? 1.0 : 0.0);
         };
-        s.save_number = [](const char*, const char* key, double v) {
+        s.settings.save_number = [](const char*, const char* key, double v) {
             g_shell.sort = static_cast<int>(v);
             g_shell.saved.emplace_back(key, v);
         };
-        s.inject_buttons = [](uint16_t b) { g_shell.injected.emplace_back(b, 90); };
-        s.set_pointer_targets = [](const float* r, int n) {
+        s.input.inject_buttons = [](uint16_t b) { g_shell.injected.emplace_back(b, 90); };
+        s.input.set_pointer_targets = [](const float* r, int n) {
             g_shell.target_count = n;
             g_shell.targets.assign(r, r + (n > 0 ? 4 * n : 0));
         };
-        s.pointer_click = [](float* x, float* y, int* serial) {
+        s.input.pointer_click = [](float* x, float* y, int* serial) {
             if (!g_shell.click) return false;
             *x = g_shell.cx;
             *y = g_shell.cy;
             *serial = g_shell.click_serial;
             return true;
         };
-        morva::set_shell_services(s);
+        morva::set_front_end_services(s);
+        morva::set_menus_hud_services({s.input, s.settings, {}});
+        morva::set_overlay_services({s.input, s.controls, s.settings, s.renderer, s.session});
         mh::menu_page() = {0, 0, 1, 1, 255};
         rec->at(0x80044F10, "GetItemImage", 2);
         rec->at(0x80083450, "LoadTextTable", 2);

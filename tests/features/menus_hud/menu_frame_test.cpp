@@ -313,9 +313,9 @@ TEST_F(MenuFrameTest, KeptRowsFollowEveryWriteToWhatTheyWereBuiltFrom) {
     // The weapon table: one row, id 0x0703, damage 9.
     const uint32_t table = game_alloc(0x20), weapons = game_alloc(52);
     kit::w32(0x800E2B80, table);
-    kit::w8(table + 3, 1);
+    kit::w8(table, 1);
     kit::w32(table + 0x18, weapons);
-    kit::w16(weapons + 2, 0x0703);
+    kit::w16(weapons, 0x0703);
     kit::w8(weapons + 0x1B, 9);
     const uint32_t dagger = item(0x0703, "Dagger"), apple = item(0x1001, "Apple"), ring = item(0x0C02, "Ring"),
                    spare = item(0x0501, "Shield");
@@ -338,7 +338,7 @@ TEST_F(MenuFrameTest, KeptRowsFollowEveryWriteToWhatTheyWereBuiltFrom) {
         {"an entry of the array", [&] { kit::w32(l.array + 4, spare); }},
         {"the list's count", [&] { kit::w16(l.data + 0x20, 2); }},
         {"the weapon table's damage", [&] { kit::w8(weapons + 0x1B, 4); }},
-        {"the weapon table's id", [&] { kit::w16(weapons + 2, 0x0704); }},
+        {"the weapon table's id", [&] { kit::w16(weapons, 0x0704); }},
         {"a holder", [&] { kit::w8(dagger + 0x81, 0); }},
     };
     auto shown = [&] {

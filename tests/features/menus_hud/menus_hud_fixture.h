@@ -29,6 +29,7 @@ inline bool g_turn_order = true;
 
 class MenusHudTest : public ftest::FeatureTest {
 protected:
+    morva::MenusHudServices services_;  // the feature's services: the settings folder is set
     std::unique_ptr<kit::Recorder> rec;
     recomp_context ctx_{};
     uint32_t record = 0;
@@ -56,9 +57,11 @@ protected:
 
     void SetUp() override {
         FeatureTest::SetUp();
+        services_ = {};
+        services_.settings = settings_;
         g_turn_order = true;
-        services_.turn_order_setting = [] { return g_turn_order; };
-        morva::set_shell_services(services_);
+        services_.settings.turn_order_setting = [] { return g_turn_order; };
+        morva::set_menus_hud_services(services_);
         mh::reset_menus_hud();
         morva::front_end::forget_text_advances();
         mh::seed_turn_tiebreak(1234);
@@ -96,6 +99,7 @@ protected:
         rec.reset();
         mh::reset_menus_hud();
         morva::front_end::forget_text_advances();
+        morva::set_menus_hud_services({});
         FeatureTest::TearDown();
     }
 

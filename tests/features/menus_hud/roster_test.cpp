@@ -14,8 +14,8 @@ protected:
     void SetUp() override {
         MenusHudTest::SetUp();
         g_available = true;
-        services_.redrawn_art_available = [] { return g_available; };
-        morva::set_shell_services(services_);
+        services_.packs.redrawn_art_available = [] { return g_available; };
+        morva::set_menus_hud_services(services_);
         kit::w32(0x800D8068, 320);
         kit::w32(0x800D806C, 240);
         kit::wf32(0x800DA0C8, 1.0f);

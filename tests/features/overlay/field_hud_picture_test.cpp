@@ -36,14 +36,14 @@ TEST_F(FieldHudPictureTest, CardCapsAndHintRowAtTheirPlaces) {
     // The scripted input: a keyboard, W A S D to walk, E to act, Q for the party.
     g_keys = {{0, "W"}, {2, "A"}, {1, "S"}, {3, "D"}, {8, "E"}, {9, "Q"}, {17, "Esc"}, {12, "Tab"}};
     g_keyboard = true;
-    services_.binding = [](int action, int slot) {
+    services_.controls.binding = [](int action, int slot) {
         return slot == 0 && g_keys.count(action) ? static_cast<uint32_t>(action + 1) << 16 | 1u : 0u;
     };
-    services_.binding_name = [](uint32_t word) {
+    services_.controls.binding_name = [](uint32_t word) {
         const auto it = g_keys.find(static_cast<int>(word >> 16) - 1);
         return it == g_keys.end() ? std::string() : it->second;
     };
-    morva::set_shell_services(services_);
+    morva::set_overlay_services(services_);
     morva::overlay_pieces().draw_key_label = morva::draw_key_label;
     morva::hud_pieces().draw_hint_bar = hint_row;
     morva::overlay_state().game_context = &ctx_;

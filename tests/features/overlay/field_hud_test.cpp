@@ -58,23 +58,23 @@ protected:
         g_freed.clear();
         g_fixes = {};
         g_fixes.aspect_mode = 0;
-        services_.set_play_mode = [](int m) { g_in.play = m; };
-        services_.set_conversation_mode = [](int m) { g_in.conversation = m; };
-        services_.set_menu_capture = [](uint16_t m) { g_in.claimed = m; };
-        services_.set_stick_paging = [](bool on) { g_in.paging = on; };
-        services_.start_held = [] { return g_in.start; };
-        services_.redrawn_art_on = [] { return g_in.art_on; };
-        services_.take_menu_presses = [] { return g_in.presses; };
-        services_.set_pointer_targets = [](const float*, int n) { g_in.targets = n; };
-        services_.graphics_flag = [](const char* k) {
+        services_.input.set_play_mode = [](int m) { g_in.play = m; };
+        services_.input.set_conversation_mode = [](int m) { g_in.conversation = m; };
+        services_.input.set_menu_capture = [](uint16_t m) { g_in.claimed = m; };
+        services_.input.set_stick_paging = [](bool on) { g_in.paging = on; };
+        services_.input.start_held = [] { return g_in.start; };
+        services_.settings.redrawn_art_on = [] { return g_in.art_on; };
+        services_.input.take_menu_presses = [] { return g_in.presses; };
+        services_.input.set_pointer_targets = [](const float*, int n) { g_in.targets = n; };
+        services_.settings.graphics_flag = [](const char* k) {
             const std::string key = k;
             return key == "tabbed_lists" ? g_in.tabbed : key == "details" ? g_in.details : g_in.prompts;
         };
-        services_.save_graphics_flag = [](const char* k, bool v) {
+        services_.settings.save_graphics_flag = [](const char* k, bool v) {
             g_in.saved.emplace_back(k, v);
             if (std::string(k) == "details") g_in.details = v;
         };
-        morva::set_shell_services(services_);
+        morva::set_overlay_services(services_);
         morva::FixesServices f;
         f.settings = [] { return g_fixes; };
         morva::set_fixes_services(f);

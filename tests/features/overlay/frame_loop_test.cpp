@@ -44,14 +44,14 @@ protected:
             script_.pop_front();
             return 0;
         });
-        morva::ShellServices services;
-        services.overscan_borders = borders_on;
-        morva::set_shell_services(services);
+        morva::OverlayServices services;
+        services.settings.overscan_borders = borders_on;
+        morva::set_overlay_services(services);
         morva::install_overlay_hooks();
     }
     void TearDown() override {
         game::hooks::reset();
-        morva::set_shell_services({});
+        morva::set_overlay_services({});
         morva::reset_overlay();
         EngineTest::TearDown();
     }

@@ -81,30 +81,30 @@ protected:
         scoped_.emplace(clock_);
         clock_.advance(std::chrono::seconds(1000));
         g_in = {};
-        services_.last_sample = [](uint16_t* b, float* x, float* y) {
+        services_.input.last_sample = [](uint16_t* b, float* x, float* y) {
             *b = g_in.buttons;
             *x = g_in.stick_x;
             *y = g_in.stick_y;
         };
-        services_.c_up_held = [] { return g_in.c_up; };
-        services_.pointer_position = [](float* x, float* y, int* serial) {
+        services_.input.c_up_held = [] { return g_in.c_up; };
+        services_.input.pointer_position = [](float* x, float* y, int* serial) {
             *x = g_in.px;
             *y = g_in.py;
             *serial = g_in.serial;
             return g_in.pointer;
         };
-        services_.variant_stored = [](int v) { return g_in.stored[v]; };
-        services_.switch_variant = [](int v) { g_in.switches.push_back(v); };
-        services_.rom_patch = [] { return g_in.rom_patch; };
-        services_.set_game_input_blocked = [](bool b) { g_in.blocked.push_back(b); };
-        services_.fps_counter = [] { return g_in.fps_on; };
-        services_.fast_forward_active = [] { return g_in.fast; };
-        services_.shown_fps = [] { return g_in.fps; };
-        services_.start_held = [] { return g_in.start; };
-        services_.mark_game_frame = [](const std::string& s) { g_in.frames.push_back(s); };
-        services_.set_mouse_look_wanted = [](bool b) { g_in.look.push_back(b); };
-        services_.take_session_notice = [] { return std::exchange(g_in.session_notice, std::string()); };
-        morva::set_shell_services(services_);
+        services_.session.variant_stored = [](int v) { return g_in.stored[v]; };
+        services_.session.switch_variant = [](int v) { g_in.switches.push_back(v); };
+        services_.settings.rom_patch = [] { return g_in.rom_patch; };
+        services_.input.set_game_input_blocked = [](bool b) { g_in.blocked.push_back(b); };
+        services_.settings.fps_counter = [] { return g_in.fps_on; };
+        services_.input.fast_forward_active = [] { return g_in.fast; };
+        services_.renderer.shown_fps = [] { return g_in.fps; };
+        services_.input.start_held = [] { return g_in.start; };
+        services_.session.mark_game_frame = [](const std::string& s) { g_in.frames.push_back(s); };
+        services_.input.set_mouse_look_wanted = [](bool b) { g_in.look.push_back(b); };
+        services_.session.take_session_notice = [] { return std::exchange(g_in.session_notice, std::string()); };
+        morva::set_overlay_services(services_);
         morva::overlay_state().game_context = &ctx_;
         morva::reset_ui_art_upload();
         morva::front_end::set_ui_art_table(morva::overlay_ui_art_table());

@@ -59,17 +59,17 @@ protected:
         g_bind.clear();
         g_names.clear();
         g_mouse_look = g_skipping = false;
-        services_.binding = [](int action, int slot) {
+        services_.controls.binding = [](int action, int slot) {
             const auto it = g_bind.find({action, slot});
             return it == g_bind.end() ? 0u : it->second;
         };
-        services_.binding_name = [](uint32_t word) {
+        services_.controls.binding_name = [](uint32_t word) {
             const auto it = g_names.find(word >> 16);
             return it == g_names.end() ? std::string() : it->second;
         };
-        services_.mouse_look = [] { return g_mouse_look; };
-        services_.conversation_skipping = [] { return g_skipping; };
-        morva::set_shell_services(services_);
+        services_.controls.mouse_look = [] { return g_mouse_look; };
+        services_.input.conversation_skipping = [] { return g_skipping; };
+        morva::set_overlay_services(services_);
         morva::overlay_state().game_context = &ctx_;
         kit::w32(game::mem::game_font_pointer, 0x80400000);
         morva::reset_fixes();

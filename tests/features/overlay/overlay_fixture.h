@@ -29,17 +29,20 @@ inline void set_sky_fill_row(int32_t row) { g_sky_rows.push_back(row); }
 
 class OverlayTest : public ftest::FeatureTest {
 protected:
+    morva::OverlayServices services_;  // the feature's services: the settings folder is set
     static constexpr uint32_t kDl0 = 0x80300000, kDl1 = 0x80380000;
     recomp_context ctx_{};
 
     void SetUp() override {
         ftest::FeatureTest::SetUp();
+        services_ = {};
+        services_.settings = settings_;
         g_keyboard = g_borders = false;
         g_sky_rows.clear();
-        services_.keyboard_mode = keyboard_mode;
-        services_.overscan_borders = overscan_borders;
-        services_.set_sky_fill_row = set_sky_fill_row;
-        morva::set_shell_services(services_);
+        services_.input.keyboard_mode = keyboard_mode;
+        services_.settings.overscan_borders = overscan_borders;
+        services_.renderer.set_sky_fill_row = set_sky_fill_row;
+        morva::set_overlay_services(services_);
         morva::reset_overlay();
         morva::reset_guards();
         kit::w32(game::mem::gfx_dl_buffer, kDl0);
@@ -51,6 +54,7 @@ protected:
     }
     void TearDown() override {
         morva::reset_overlay();
+        morva::set_overlay_services({});
         ftest::FeatureTest::TearDown();
     }
     uint32_t pass(uint32_t cursor) { return morva::draw_frame_overlay(kit::rdram(), &ctx_, cursor); }

@@ -59,10 +59,10 @@ protected:
         morva::reset_native_saves();
         g_variant = 0;
         g_running_version.clear();
-        morva::ShellServices services;
-        services.rom_patch = patch_double;
-        services.running_version = version_double;
-        morva::set_shell_services(services);
+        morva::SavesServices services;
+        services.settings.rom_patch = patch_double;
+        services.updater.running_version = version_double;
+        morva::set_saves_services(services);
         clock.advance(1h);
         morva::show_toast("", 0);
         rec = std::make_unique<kit::Recorder>();
@@ -96,7 +96,7 @@ protected:
     void TearDown() override {
         rec.reset();
         morva::reset_native_saves();
-        morva::set_shell_services({});
+        morva::set_saves_services({});
         morva::set_better_shops_table({});
         morva::show_toast("", 0);
         RdramTest::TearDown();

@@ -82,10 +82,10 @@ protected:
         morva::reset_native_saves();
         g_press = false;
         g_patch = 0;
-        morva::ShellServices services;
-        services.take_quicksave_press = take_press;
-        services.rom_patch = rom_patch;
-        morva::set_shell_services(services);
+        morva::SavesServices services;
+        services.input.take_quicksave_press = take_press;
+        services.settings.rom_patch = rom_patch;
+        morva::set_saves_services(services);
         morva_saves_set_path(pack());
         clock.advance(1h);
         morva::show_toast("", 0);
@@ -95,7 +95,7 @@ protected:
     void TearDown() override {
         rec.reset();
         morva::reset_native_saves();
-        morva::set_shell_services({});
+        morva::set_saves_services({});
         morva::show_toast("", 0);
         RdramTest::TearDown();
     }

@@ -91,9 +91,9 @@ TEST_F(PakTest, TheBackupCountIsTheSetting) {
 }
 
 TEST_F(PakTest, WithoutTheSettingTwentyBackupsAreKept) {
-    morva::ShellServices services;
-    services.local_time = wall;  // the setting left out
-    morva::set_shell_services(services);
+    morva::SavesServices services;
+    services.session.local_time = wall;  // the setting left out
+    morva::set_saves_services(services);
     write_bytes(pack(), formatted_pack(1, 0x10));
     read_block(0);
     for (int i = 0; i < 25; i++) {

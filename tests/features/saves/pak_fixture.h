@@ -88,16 +88,16 @@ protected:
         g_keep = 20;
         g_wall = 1714564800;
         morva::reset_pak_store();
-        morva::PakServices services;
-        services.save_backups = keep;
-        services.local_time = wall;
-        morva::set_pak_services(services);
+        morva::SavesServices services;
+        services.settings.save_backups = keep;
+        services.session.local_time = wall;
+        morva::set_saves_services(services);
         morva_pak_set_path(pack());
         buffer = kit::alloc(32);
     }
     void TearDown() override {
         morva::reset_pak_store();
-        morva::set_pak_services({});
+        morva::set_saves_services({});
         RdramTest::TearDown();
     }
 

@@ -152,14 +152,14 @@ protected:
             capture().w = 128;
             capture().h = 64;
         }
-        morva::ShellServices services;
-        services.capture_framebuffer_region = capture_region;
-        morva::set_shell_services(services);
+        morva::SavesServices services;
+        services.renderer.capture_framebuffer_region = capture_region;
+        morva::set_saves_services(services);
         morva_pictures_set_path(folder());
     }
     void TearDown() override {
         EXPECT_TRUE(morva::save_picture_writers_idle(std::chrono::seconds(60)));
-        morva::set_shell_services({});
+        morva::set_saves_services({});
         morva_pictures_set_path({});
         morva::reset_save_pictures();
         RdramTest::TearDown();

@@ -30,7 +30,7 @@ void answer_with_read_back(uint32_t, float, float, float, float,
 class SavePictureGpuTest : public kit::RdramTest {
 protected:
     void TearDown() override {
-        morva::set_shell_services({});
+        morva::set_saves_services({});
         morva::reset_save_pictures();
         morva::texture_hooks() = {};
         RdramTest::TearDown();
@@ -70,9 +70,9 @@ TEST_F(SavePictureGpuTest, DrawnFrameComesBackAsTheSavePictureTexture) {
     // The game takes its small picture of that frame; the renderer's read-back answers.
     g_read_back.resize(picture.rgba.size() * 4);
     std::memcpy(g_read_back.data(), picture.rgba.data(), g_read_back.size());
-    morva::ShellServices services;
-    services.capture_framebuffer_region = answer_with_read_back;
-    morva::set_shell_services(services);
+    morva::SavesServices services;
+    services.renderer.capture_framebuffer_region = answer_with_read_back;
+    morva::set_saves_services(services);
     for (uint32_t i = 0; i < 4096; i++) kit::w8(kSmall + i, uint8_t(i * 3));
     kit::w32(0x800DA4F0, kSmall);
     kit::call(morva::morva_save_picture_taken, 0u, 0u, 0u, 0u, 0u, 0u, kWidth, kHeight);

@@ -45,14 +45,14 @@ protected:
         for (uint32_t i = 0; i < 4096; i += 4) kit::w32(kPictureAt + i, 0x01020304u * (i + 1));
         rec().at(0x8004E150, "PlaySoundEffect", 6);
         morva::reset_native_saves();
-        morva::ShellServices services;
-        services.take_quicksave_press = take_kill_press;
-        morva::set_shell_services(services);
+        morva::SavesServices services;
+        services.input.take_quicksave_press = take_kill_press;
+        morva::set_saves_services(services);
         morva::install_save_hooks();
     }
     void TearDown() override {
         morva::reset_native_saves();
-        morva::set_shell_services({});
+        morva::set_saves_services({});
         game::hooks::reset();
         SaveTest::TearDown();
     }

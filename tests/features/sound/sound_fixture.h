@@ -48,18 +48,22 @@ inline bool restored_setting() { return g_restored; }
 
 class SoundTest : public ftest::FeatureTest {
 protected:
+    morva::SoundServices services_;  // the feature's services: the settings folder is set
     std::filesystem::path pack_ = dir_ / "sample-packs" / "velmaran-samples";
 
     void SetUp() override {
         ftest::FeatureTest::SetUp();
+        services_ = {};
+        services_.settings = settings_;
         g_restored = true;
-        services_.restored_samples = restored_setting;
-        morva::set_shell_services(services_);
+        services_.settings.restored_samples = restored_setting;
+        morva::set_sound_services(services_);
         std::filesystem::create_directories(pack_);
         morva::reset_restored_samples();
     }
     void TearDown() override {
         morva::reset_restored_samples();
+        morva::set_sound_services({});
         ftest::FeatureTest::TearDown();
     }
     // A wave record at `at` whose data (at `data`) holds `bytes`.

@@ -85,10 +85,10 @@ protected:
     void SetUp() override {
         PakManager::SetUp();
         morva::reset_pak_store();
-        morva::PakServices services;
-        services.save_backups = [] { return 0; };
-        services.local_time = [] { return std::tm{}; };
-        morva::set_pak_services(services);
+        morva::SavesServices services;
+        services.settings.save_backups = [] { return 0; };
+        services.session.local_time = [] { return std::tm{}; };
+        morva::set_saves_services(services);
         morva_pak_set_path(pack());
         consoleos::set_pak_store({game::osPfsIsPlug_recomp, pfstest::counted_status, pfstest::counted_read, pfstest::counted_write});
         const std::string table = pfstest::pak_characters();
@@ -125,7 +125,7 @@ protected:
     void TearDown() override {
         consoleos::set_pak_store({});
         morva::reset_pak_store();
-        morva::set_pak_services({});
+        morva::set_saves_services({});
         PakManager::TearDown();
     }
     std::filesystem::path pack() const { return dir_ / "morva.mpk"; }

@@ -297,6 +297,49 @@ TEST_F(GameFrames, OfTwoCandidatesTheNearerPreviousTransformIsTaken) {
     EXPECT_EQ(record().worldStates[2].previousIndex, 1u);
 }
 
+TEST_F(GameFrames, DrawCallsPairByKeyWhateverOrderTheyCameIn) {
+    // Twelve transforms, each drawn by a call of its own triangle count (its own key); the
+    // previous frame drew them in the opposite order. Each pairs with the one of its key.
+    constexpr uint32_t count = 12;
+    for (int frame = 0; frame < 2; frame++) {
+        WorkloadBuilder b = next();
+        addCamera(b);
+        for (uint32_t i = 0; i < count; i++) {
+            const uint32_t key = frame == 0 ? count - 1 - i : i;
+            const uint32_t t = b.addWorld(translation(float(key) * 0.01f, 0, 0), group(automatic));
+            b.addDrawCall(t, t).triangleCount = 10 + 3 * key;
+        }
+        advance();
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        SCOPED_TRACE(i);
+        const TransformMatch& m = record().worldStates[1 + i];
+        EXPECT_TRUE(m.matched);
+        EXPECT_EQ(m.previousIndex, count - i);
+    }
+}
+
+TEST_F(GameFrames, OfTwoPreviousTransformsAtEqualDistanceTheLowerIsTaken) {
+    // The previous frame drew its transforms on either side of the current one, the higher
+    // first: the tie goes to the lower index all the same.
+    for (int frame = 0; frame < 2; frame++) {
+        WorkloadBuilder b = next();
+        addCamera(b);
+        if (frame == 0) {
+            const uint32_t left = b.addWorld(translation(-1, 0, 0), group(automatic));
+            const uint32_t right = b.addWorld(translation(1, 0, 0), group(automatic));
+            b.addDrawCall(right, right);
+            b.addDrawCall(left, left);
+        } else {
+            const uint32_t t = b.addWorld(translation(0, 0, 0), group(automatic));
+            b.addDrawCall(t, t);
+        }
+        advance();
+    }
+    EXPECT_TRUE(record().worldStates[1].matched);
+    EXPECT_EQ(record().worldStates[1].previousIndex, 1u);
+}
+
 // ---------------------------------------------------------------- vertices
 
 TEST_F(GameFrames, VertexDeltasFollowTheGroupModes) {
@@ -376,6 +419,34 @@ TEST_F(GameFrames, TextureCoordinatesTakeTheShortWayRoundTheWrap) {
         }
         EXPECT_NEAR(currentWorkload().texcoordDeltas[0], c.deltaS, 1e-6f);
         EXPECT_EQ(currentWorkload().texcoordDeltas[1], c.deltaT);
+    }
+}
+
+TEST_F(GameFrames, EachVertexOfALongRunTakesItsOwnWayRoundTheWrap) {
+    // Nine vertices, taken two at a time where they can be: each one's step alone decides
+    // whether it loses a period, whatever its neighbours do. S has period 1, T none (a zero
+    // period takes nothing off, however long the step).
+    const float s0[9] = {0.0f, 0.25f, 0.0f, 0.0f, 0.5f, 0.0f, 0.25f, 0.0f, 0.0f};
+    const float s1[9] = {0.25f, 0.0f, 0.75f, -0.75f, 0.0f, 0.5f, 0.5f, 0.875f, 0.125f};
+    const float deltaS[9] = {0.25f, -0.25f, -0.25f, 0.25f, -0.5f, 0.5f, 0.25f, -0.125f, 0.125f};
+    const float t1[9] = {3.0f, 0.0f, -2.5f, 0.5f, 0.0f, 7.0f, -0.75f, 0.0f, 1.0f};
+    for (int frame = 0; frame < 3; frame++) {
+        WorkloadBuilder b = next();
+        addCamera(b);
+        b.w.texcoordWrap = {1.0f, 0.0f};
+        MatrixGroup g = group(4);
+        g.texcoords = 1;
+        b.addWorld(identityMatrix(), g, 9);
+        for (uint32_t v = 0; v < 9; v++) {
+            b.w.texcoords[2 * v] = frame == 2 ? s1[v] : s0[v];
+            b.w.texcoords[2 * v + 1] = frame == 2 ? t1[v] : 0.0f;
+        }
+        advance();
+    }
+    for (uint32_t v = 0; v < 9; v++) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(currentWorkload().texcoordDeltas[2 * v], deltaS[v]);
+        EXPECT_EQ(currentWorkload().texcoordDeltas[2 * v + 1], t1[v]);
     }
 }
 

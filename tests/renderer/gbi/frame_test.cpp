@@ -3,6 +3,7 @@
 // the workload over with its pairs, projections, draw calls and rectangles.
 #include <xxhash.h>
 
+#include <cstring>
 #include <random>
 
 #include "rsp_fixture.h"
@@ -152,6 +153,161 @@ TEST_F(FrameTest, LoadingAMicrocodeMidListSelectsItsSetOrNone) {
     interpreter->processDisplayLists(listAt, at(listAt));
     EXPECT_EQ(interpreter->currentGBI, nullptr);
     EXPECT_EQ(rsp().numLights, 2);
+}
+
+// Everything the triangles of a frame leave in the workload it hands over.
+struct DrawnFrame {
+    struct Call {
+        uint32_t projectionType, projectionIndex, triangles;
+        uint16_t minWorld, maxWorld;
+        FixedRect scissor;
+        uint32_t geometryMode;
+        uint64_t otherMode;
+        float envAlpha;
+        uint8_t textureOn;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    std::vector<uint32_t> faceIndices;
+    FixedRect drawRect, colorRect, depthRect;
+    bool operator==(const DrawnFrame&) const = default;
+};
+std::vector<DrawnFrame>& drawnFrames() {
+    static std::vector<DrawnFrame> list;
+    return list;
+}
+
+void recordDrawnFrame(RendererState*, Workload& w) {
+    DrawnFrame f;
+    const FramebufferPair& pair = w.fbPairs[0];
+    for (uint32_t p = 0; p < pair.projectionCount; p++) {
+        const Projection& projection = pair.projections[p];
+        for (uint32_t c = 0; c < projection.drawCallCount; c++) {
+            const DrawCall& d = projection.drawCalls[c];
+            f.calls.push_back({projection.type, projection.index, d.triangleCount, d.minWorldMatrix, d.maxWorldMatrix,
+                               d.scissor, d.geometryMode, d.otherMode, d.envColor.w, d.textureOn});
+        }
+    }
+    f.faceIndices = w.faceIndices;
+    f.drawRect = pair.drawRect;
+    f.colorRect = pair.colorRect;
+    f.depthRect = pair.depthRect;
+    drawnFrames().push_back(f);
+}
+
+// Two-triangle commands with the state they depend on changed between them, walked as they
+// are and walked as one-triangle commands with a no-op between every two commands: a
+// triangle drawn right after another skips the checks of what the one before left, and every
+// change in between must be seen all the same.
+TEST_F(FrameTest, TrianglesRightAfterOthersSeeEveryChangeBetweenThem) {
+    state->workloadHandOver = recordDrawnFrame;
+    drawnFrames().clear();
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    fixedMatrix(assetsAt, modelview);
+    fixedMatrix(assetsAt + 0x40, lens);
+    viewport(assetsAt + 0x80, 640, 480, 511, 640, 480, 511);
+    viewport(assetsAt + 0x90, 320, 240, 511, 480, 360, 511);  // the lower right quarter
+    for (uint32_t i = 0; i < 32; i++) {
+        vertex(assetsAt + 0x100 + 16 * i, static_cast<int16_t>(int(i % 8) * 3 - 10), static_cast<int16_t>(int(i / 8) * 3 - 5),
+               static_cast<int16_t>(i % 3));
+    }
+    auto tri = [](uint32_t a, uint32_t b, uint32_t c) { return a << 17 | b << 9 | c << 1; };
+    struct Command {
+        bool triangles;
+        uint32_t w0, w1;
+    };
+    const std::vector<Command> commands = {
+        {false, 0xDB060018, assetsAt},  // segment 6
+        // Both walks start from the same modes.
+        {false, 0xD9000000, 0},
+        {false, 0xFB000000, 0},
+        {false, 0xD7000000, 0},
+        {false, 0xE2001A00, 0x00000020},
+        {false, 0xFF10013F, 0x00100000},
+        {false, 0xFE000000, 0x00080000},
+        {false, 0xED000000, 0x005003C0},  // scissor 320 x 240
+        {false, 0xDA380007, 0x06000040},
+        {false, 0xDA380003, 0x06000000},
+        {false, 0xDC080008, 0x06000080},
+        {false, 0x01020040, 0x06000100},  // vertices 0-31
+        {true, tri(0, 1, 8), tri(9, 8, 1)},
+        {true, tri(2, 3, 10), tri(20, 21, 28)},
+        {false, 0xED000000, 0x00280078},  // scissor 10 x 30
+        {true, tri(0, 1, 8), tri(5, 6, 13)},
+        {false, 0xED000000, 0x005003C0},
+        {false, 0xD9FFFFFF, cullBack},
+        {true, tri(0, 1, 8), tri(0, 8, 1)},
+        {true, tri(3, 11, 4), tri(3, 4, 11)},
+        {false, 0xFB000000, 0x11223344},  // environment colour
+        {true, tri(6, 7, 14), tri(16, 17, 24)},
+        {false, 0xD7000002, 0xFFFFFFFF},  // texture on
+        {true, tri(12, 13, 20), tri(22, 23, 30)},
+        {false, 0xE2001A00, 0x00000000},  // no depth update
+        {true, tri(1, 2, 9), tri(25, 26, 31)},
+        {false, 0xE2001A00, 0x00000020},
+        {false, 0xDC080008, 0x06000090},  // the quarter viewport
+        {true, tri(0, 1, 8), tri(18, 19, 26)},
+        {false, 0x0218000A, 0x7FFF7FFF},  // vertex 5 far to the lower right
+        {true, tri(5, 6, 13), tri(13, 6, 5)},
+        {false, 0xED400400, 0x00000000},  // a null scissor
+        {true, tri(4, 5, 12), tri(27, 28, 29)},
+        {false, 0xED000000, 0x005003C0},
+        {false, 0xD9000000, 0},  // no culling, everything else off too
+        {true, tri(7, 15, 23), tri(31, 30, 29)},
+        {false, 0xE9000000, 0},
+        {false, 0xDF000000, 0},
+    };
+    std::vector<uint32_t> runs, single;
+    for (const Command& c : commands) {
+        if (c.triangles) {
+            runs.insert(runs.end(), {0x06000000 | c.w0, c.w1});
+            single.insert(single.end(), {0xE0000000, 0, 0x05000000 | c.w0, 0, 0xE0000000, 0, 0x05000000 | c.w1, 0});
+        } else {
+            runs.insert(runs.end(), {c.w0, c.w1});
+            single.insert(single.end(), {0xE0000000, 0, c.w0, c.w1});
+        }
+    }
+    for (const std::vector<uint32_t>* list : {&runs, &single}) {
+        std::memcpy(memory.data() + listAt, list->data(), list->size() * 4);
+        interpreter->processDisplayLists(listAt, at(listAt));
+    }
+    ASSERT_EQ(drawnFrames().size(), 2u);
+    const DrawnFrame& walked = drawnFrames()[0];
+    const DrawnFrame& reference = drawnFrames()[1];
+    EXPECT_EQ(walked.calls.size(), 9u);  // each change of scissor, modes, colour or texture closes one
+    EXPECT_EQ(walked.calls, reference.calls);
+    EXPECT_EQ(walked.faceIndices, reference.faceIndices);
+    EXPECT_EQ(walked.drawRect, reference.drawRect);
+    EXPECT_EQ(walked.colorRect, reference.colorRect);
+    EXPECT_EQ(walked.depthRect, reference.depthRect);
+    drawnFrames().clear();
+}
+
+// Triangles drawn outside a walk are never taken for part of the walk's last run.
+TEST_F(FrameTest, ATriangleDrawnAfterAWalkSeesWhatChangedSince) {
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    fixedMatrix(assetsAt, modelview);
+    fixedMatrix(assetsAt + 0x40, lens);
+    viewport(assetsAt + 0x80, 640, 480, 511, 640, 480, 511);
+    vertex(assetsAt + 0x100, 0, 0, 0);
+    vertex(assetsAt + 0x110, 5, 0, 0);
+    vertex(assetsAt + 0x120, 0, 5, 0);
+    words(listAt, {
+        0xDB060018, assetsAt, 0xFF10013F, 0x00100000, 0xFE000000, 0x00080000,
+        0xED000000, 0x005003C0,  // scissor 320 x 240
+        0xDA380007, 0x06000040, 0xDA380003, 0x06000000, 0xDC080008, 0x06000080,
+        0x01003006, 0x06000100,  // vertices 0-2
+        0x06000204, 0x00000204,  // (0, 1, 2) twice
+        0xDF000000, 0,
+    });
+    interpreter->processDisplayLists(listAt, at(listAt));
+    const FixedRect before = pair().colorRect;
+    EXPECT_FALSE(before.isNull());
+    // A scissor that takes in only the top left corner: a triangle drawn now is cut to it.
+    rdp().setScissor(0, 0, 0, 8, 8);
+    workload.fbPairs[workload.currentIndex()].colorRect = FixedRect();
+    rsp().drawTriangle(0, 1, 2);
+    EXPECT_TRUE(pair().colorRect.isNull());  // the triangle lies right of and below the corner
 }
 
 }  // namespace
