@@ -1,4 +1,5 @@
 #include "widgets/hooks.h"
+#include "memory/memory.h"
 
 #include "recomp/memory.h"
 
@@ -16,4 +17,3 @@ void own_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t
 #define MORVA_HOOK_AREA widgets
 #define MORVA_HOOK_LIST "widgets/hooks.inc"
 #include "hooks/define.inc"
-#include "memory/memory.h"

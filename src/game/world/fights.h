@@ -117,8 +117,6 @@ inline constexpr uint32_t entity_entries = 0x10, entity_size = 128, entity_level
 inline constexpr uint32_t creature_type = 0x200;
 inline constexpr uint32_t region_of_clock = 0x24;        // the clock record's region byte
 
-// Routines of other areas, by console address (not built here yet).
-
 // A hit resolved on target T (its actor TA) of attacker A: damage taken, or a friendly or a
 // dodge animation, then the fall when T's character is dead (fight_strikes.cpp).
 void resolve_hit(uint8_t* rdram, recomp_context* ctx, uint32_t attacker, uint32_t target, uint32_t target_actor);
