@@ -5,27 +5,25 @@
 #include <filesystem>
 
 #include "assets/assets.h"
+#include "assets/hooks.h"
 #include "audio/audio.h"
+#include "audio/hooks.h"
+#include "events/hooks.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "heap/hooks.h"
 #include "hooks/hooks.h"
 #include "kit.h"
+#include "models/hooks.h"
 #include "models/models.h"
+#include "queues/hooks.h"
 #include "queues/queues.h"
 #include "saves/saves.h"
 
 namespace ftest {
 
-inline void reset_feature_hooks() {
-    game::heap_hooks::install({});
-    game::asset_hooks::install({});
-    game::model_hooks::install({});
-    game::gfx_hooks::install({});
-    game::queue_hooks::install({});
-    game::sound_hooks::install({});
-    game::hooks::reset();
-}
+inline void reset_feature_hooks() { game::hooks::reset(); }
 
 inline std::filesystem::path g_settings;
 inline std::filesystem::path settings_folder() { return g_settings; }
