@@ -1,7 +1,7 @@
 #pragma once
 // The base of the features' hook tests: the game heap (2 MiB at 0x80200000), a settings folder
-// handed over through the shell services, and every hook record the features fill put back to
-// the game's own after each test.
+// handed over through the shell services, and every hook the features set put back to the
+// game's own after each test.
 #include <filesystem>
 
 #include "assets/assets.h"
