@@ -7,6 +7,7 @@
 #include "memory/prelude.h"
 #include "console_context.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "hd_text/hd_text.h"
 #include "kit.h"
 #include "ratio_reporter.h"
@@ -83,7 +84,7 @@ void replay(benchmark::State& state, bool hook) {
     morva::HdTextServices services;
     services.input.keyboard_mode = keyboard;
     morva::set_hd_text_services(services);
-    game::gfx_hooks::install({});
+    game::hooks::set(game::hooks::gfx::page_draw, nullptr);
     if (hook) morva::install_page_draw_hook();
     recomp_context ctx = bench::console_context();
     uint32_t words = 0;
@@ -105,7 +106,7 @@ void replay(benchmark::State& state, bool hook) {
         morva::page_sightings().prompt_sightings.clear();
     }
     benchmark::DoNotOptimize(words);
-    game::gfx_hooks::install({});
+    game::hooks::set(game::hooks::gfx::page_draw, nullptr);
     morva::set_hd_text_services({});
 }
 

@@ -19,6 +19,7 @@
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "kit.h"
@@ -111,7 +112,7 @@ void plant_world() {
     widgetbench::plant_widget_classes();
     widgetbench::plant_draw_data();
     kit::w32(game::mem::widget_font, widgetbench::plant_font());
-    game::gfx_hooks::install({nullptr, nullptr, icon, nullptr});
+    game::hooks::set(game::hooks::gfx::item_icon, icon);
     auto entry = widgetbench::vtable_entry;
     for (uint32_t slot = 0; slot < 32; slot++) {
         for (uint32_t t : {0x800CFD38u, 0x800CFBF8u, 0x800CEAC0u}) {

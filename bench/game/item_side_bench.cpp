@@ -15,6 +15,7 @@
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "ratio_reporter.h"
@@ -74,7 +75,7 @@ void plant_world() {
     widgetbench::plant_widget_classes();
     widgetbench::plant_draw_data();
     kit::w32(game::mem::widget_font, widgetbench::plant_font());
-    game::gfx_hooks::install({nullptr, nullptr, icon, nullptr});
+    game::hooks::set(game::hooks::gfx::item_icon, icon);
     auto entry = widgetbench::vtable_entry;
     for (uint32_t slot = 0; slot < 32; slot++)
         entry(0x800CFD38u, slot, slot == 2 ? 0x8002B2BCu : slot == 3 ? 0x800AD630u : slot == 4 ? 0x800AD640u

@@ -17,6 +17,7 @@
 #include "memory/prelude.h"
 #include "console_context.h"
 #include "events/events.h"
+#include "events/hooks.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "objects/objects.h"
@@ -356,12 +357,10 @@ bool same_results() {
             return false;
         }
     }
-    game::sound_hooks::Hooks hooks;
-    hooks.sfx_key_log = key_probe;
-    game::sound_hooks::install(hooks);
+    game::hooks::set(game::hooks::events::sfx_key_log, key_probe);
     g_seen = 0;
     for (uint32_t a : s.actor_records) game::call_game(rdram, &s.ctx, game::PlayAnimationSoundKeys, {a, kAnim, kFrame, kCount});
-    game::sound_hooks::install({});
+    game::hooks::set(game::hooks::events::sfx_key_log, nullptr);
     std::vector<HostActor> actors = s.actors;
     std::vector<HostKeys> keys(actors.size());
     host_keys(actors, keys);

@@ -13,6 +13,7 @@
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "kit.h"
@@ -63,7 +64,7 @@ void plant_world(kit::Doubles& doubles) {
     widgetbench::plant_widget_classes();
     widgetbench::plant_draw_data();
     kit::w32(game::mem::widget_font, widgetbench::plant_font());
-    game::gfx_hooks::install({nullptr, nullptr, icon, nullptr});
+    game::hooks::set(game::hooks::gfx::item_icon, icon);
     kit::call(game::InitFreeQueue, kFreeQueue);
     recomp::add_function(kNoop, noop);
     doubles.replace(game::ListPanelAddArrows, noop);

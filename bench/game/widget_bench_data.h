@@ -10,6 +10,7 @@
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "widgets/widgets.h"
@@ -161,14 +162,12 @@ public:
         // The bytes one rectangle takes, measured on the real function before it is replaced.
         const uint32_t scratch = kit::alloc(256, 8);
         detail::rect_bytes = kit::call(game::DrawTintedRect, scratch, 0, 0, 1, 1, 0, 0, 0, 0).u32() - scratch;
-        game::gfx_hooks::Hooks hooks;
-        hooks.page_draw = detail::capture_image;
-        game::gfx_hooks::install(hooks);
+        game::hooks::set(game::hooks::gfx::page_draw, detail::capture_image);
         rects_.replace(game::DrawTintedRect, detail::capture_rect);
     }
     ~DrawCapture() {
         rects_.restore();
-        game::gfx_hooks::install({});
+        game::hooks::set(game::hooks::gfx::page_draw, nullptr);
         detail::capture_out = nullptr;
     }
     DrawCapture(const DrawCapture&) = delete;

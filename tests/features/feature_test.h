@@ -1,17 +1,23 @@
 #pragma once
 // The base of the features' hook tests: the game heap (2 MiB at 0x80200000), a settings folder
-// in the settings services a fixture hands to its feature, and every hook record the features
-// fill put back to the game's own after each test.
+// in the settings services a fixture hands to its feature, and every hook the features set put
+// back to the game's own after each test.
 #include <filesystem>
 
 #include "assets/assets.h"
+#include "assets/hooks.h"
 #include "audio/audio.h"
+#include "audio/hooks.h"
+#include "events/hooks.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "heap/hooks.h"
 #include "hooks/hooks.h"
 #include "kit.h"
+#include "models/hooks.h"
 #include "models/models.h"
+#include "queues/hooks.h"
 #include "queues/queues.h"
 #include "host/services.h"
 #include "saves/saves.h"
@@ -19,15 +25,7 @@
 
 namespace ftest {
 
-inline void reset_feature_hooks() {
-    game::heap_hooks::install({});
-    game::asset_hooks::install({});
-    game::model_hooks::install({});
-    game::gfx_hooks::install({});
-    game::queue_hooks::install({});
-    game::sound_hooks::install({});
-    game::hooks::reset();
-}
+inline void reset_feature_hooks() { game::hooks::reset(); }
 
 inline std::filesystem::path g_settings;
 inline std::filesystem::path settings_folder() { return g_settings; }

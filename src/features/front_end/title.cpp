@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "front_end_local.h"
-#include "assets/assets.h"
+#include "assets/hooks.h"
 #include "screens/hooks.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
@@ -149,9 +149,9 @@ void install_front_end_hooks() {
     game::hooks::set(game::hooks::screens::morva_title_box_layout, game::morva_title_box_layout);
     game::hooks::set(game::hooks::widgets::morva_image_widget_draw, game::morva_image_widget_draw);
     set_controls_page(draw_controls_page);
-    game::asset_hooks::Hooks a = game::asset_hooks::current();
-    a.text_loaded = [](uint8_t* rdram, recomp_context*, int32_t id, uint32_t item) { rebuild_help_book(rdram, id, item); };
-    game::asset_hooks::install(a);
+    game::hooks::set(game::hooks::assets::text_loaded, [](uint8_t* rdram, recomp_context*, int32_t id, uint32_t item) {
+        rebuild_help_book(rdram, id, item);
+    });
 }
 
 }  // namespace morva::front_end

@@ -6,6 +6,7 @@
 #include "memory/prelude.h"
 #include "game_memory.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "hd_text/hd_text.h"
 #include "maps/hooks.h"
 #include "overlay/overlay.h"
@@ -274,9 +275,7 @@ bool page_draw_hook(uint8_t* rdram, recomp_context* ctx, uint32_t* result) {
 }  // namespace
 
 void install_page_draw_hook() {
-    game::gfx_hooks::Hooks g = game::gfx_hooks::current();
-    g.page_draw = page_draw_hook;
-    game::gfx_hooks::install(g);
+    game::hooks::set(game::hooks::gfx::page_draw, page_draw_hook);
     game::hooks::set(game::hooks::maps::morva_map_pieces_tint, morva_map_pieces_tint);
 }
 

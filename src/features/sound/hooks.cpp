@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "audio/audio.h"
+#include "audio/hooks.h"
+#include "events/hooks.h"
 #include "world/hooks.h"
 #include "platform/env.h"
 #include "recomp/context.h"
@@ -96,19 +98,18 @@ GAME_FUNC(morva_sfx_attack_match_log) {
 
 namespace morva {
 void install_sound_hooks() {
-    game::sound_hooks::Hooks h;
-    h.voice_play_begin = game::morva_music_voice_start;
-    h.voice_play_end = music_voice_started;
-    h.music_log_event = music_log_event;
-    h.music_log_stop = music_log_stop;
-    h.sound = game::morva_sfx_dcm_add;
-    h.intro_music = game::morva_intro_music;
-    h.sfx_play_log = game::morva_sfx_play_log;
-    h.sound_distance_clamp = game::morva_sound_distance_clamp;
-    h.sfx_key_log = game::morva_sfx_key_log;
-    h.sfx_attack_log = game::morva_sfx_attack_log;
-    h.sfx_attack_match_log = game::morva_sfx_attack_match_log;
-    game::sound_hooks::install(h);
-    game::hooks::set(game::hooks::world::morva_sound_test, morva_sound_test);
+    namespace hooks = game::hooks;
+    hooks::set(hooks::audio::voice_play_begin, game::morva_music_voice_start);
+    hooks::set(hooks::audio::voice_play_end, music_voice_started);
+    hooks::set(hooks::audio::music_log_event, music_log_event);
+    hooks::set(hooks::audio::music_log_stop, music_log_stop);
+    hooks::set(hooks::audio::sound, game::morva_sfx_dcm_add);
+    hooks::set(hooks::audio::intro_music, game::morva_intro_music);
+    hooks::set(hooks::events::sfx_play_log, game::morva_sfx_play_log);
+    hooks::set(hooks::events::sound_distance_clamp, game::morva_sound_distance_clamp);
+    hooks::set(hooks::events::sfx_key_log, game::morva_sfx_key_log);
+    hooks::set(hooks::events::sfx_attack_log, game::morva_sfx_attack_log);
+    hooks::set(hooks::events::sfx_attack_match_log, game::morva_sfx_attack_match_log);
+    hooks::set(hooks::world::morva_sound_test, morva_sound_test);
 }
 }  // namespace morva

@@ -8,7 +8,8 @@
 //   release.cpp       the release pattern every kind's release routine follows
 //   handlers.cpp      relocation, set-up and release handlers of kinds 0 to 4 and models
 //   kinds.cpp         handlers of kinds 6, 7 and 9 to 14
-//   hooks.cpp         the edition's hook points on loading (installed by the features)
+//   hooks.inc         the edition's hook points on loading (set by the features; hooks.h,
+//                     hooks.cpp)
 //   unpack_lzo.cpp    DecompressLzo (LZO1X)
 //   unpack_nrv2b.cpp  func_800A0700 (NRV2B, 8-bit)
 #include <cstdint>
@@ -37,26 +38,6 @@ uint32_t load_item(uint8_t* rdram, recomp_context* ctx, int32_t id);          //
 uint32_t load_shared(uint8_t* rdram, recomp_context* ctx, int32_t id);
 int32_t holder_count(uint8_t* rdram, int32_t id);
 }  // namespace assets
-
-// The edition's hook points on loading; each may be left empty.
-namespace asset_hooks {
-struct Hooks {
-    void (*load_entry)(uint8_t* rdram, recomp_context* ctx, int32_t id) = nullptr;
-    // After the directory entry is read into `entry` (16 bytes); may change its unpacked length.
-    void (*entry_read)(uint8_t* rdram, int32_t id, uint32_t entry) = nullptr;
-    // May supply the data itself: true when it wrote `length` bytes at dst.
-    bool (*read_data)(uint8_t* rdram, uint32_t dst, uint32_t length) = nullptr;
-    // At a holder count of 127: true when it counts the extra holder itself.
-    bool (*extra_holder)(uint8_t* rdram, int32_t id) = nullptr;
-    // First step of a release: true when it dropped an extra holder it counted itself.
-    bool (*drop_extra_holder)(uint8_t* rdram, int32_t id) = nullptr;
-    void (*load_end)(uint8_t* rdram, recomp_context* ctx, int32_t id, uint32_t item) = nullptr;
-    // LoadTextItem's help-book hook.
-    void (*text_loaded)(uint8_t* rdram, recomp_context* ctx, int32_t id, uint32_t item) = nullptr;
-};
-void install(const Hooks& hooks);
-const Hooks& current();
-}  // namespace asset_hooks
 
 namespace unpack {
 struct Result {

@@ -1,9 +1,5 @@
-#include "assets/assets.h"
+#include "assets/hooks.h"
 
-namespace game::asset_hooks {
-namespace {
-Hooks g_hooks;
-}
-void install(const Hooks& hooks) { g_hooks = hooks; }
-const Hooks& current() { return g_hooks; }
-}  // namespace game::asset_hooks
+#define MORVA_HOOK_AREA assets
+#define MORVA_HOOK_LIST "assets/hooks.inc"
+#include "hooks/define.inc"

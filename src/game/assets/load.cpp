@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "assets/hooks.h"
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
@@ -32,8 +33,7 @@ void run_handler(uint8_t* rdram, recomp_context* ctx, uint32_t table, int kind, 
 
 // Another shared holder: the count byte rises unless the edition counts past 127 itself.
 void add_holder(uint8_t* rdram, int32_t id) {
-    const auto& hooks = asset_hooks::current();
-    if (hooks.extra_holder && hooks.extra_holder(rdram, id)) return;
+    if (hooks::assets::extra_holder(rdram, id)) return;
     mem_s8(rdram, holder_slot(rdram, id)) = static_cast<int8_t>(mem_s8(rdram, holder_slot(rdram, id)) + 1);
 }
 
@@ -83,8 +83,7 @@ GAME_FUNC(SetBundleLoadShared) {
 
 GAME_FUNC(LoadBundleItem) {
     const int32_t id = static_cast<int32_t>(abi::a0(ctx));
-    const auto& hooks = asset_hooks::current();
-    if (hooks.load_entry) hooks.load_entry(rdram, ctx, id);
+    hooks::assets::load_entry(rdram, ctx, id);
     const uint32_t before = bytes_in_use(rdram, ctx);
     if (!valid_id(rdram, id)) crash_from(rdram, ctx, fn::LoadBundleItem);
 
@@ -92,7 +91,7 @@ GAME_FUNC(LoadBundleItem) {
     const uint32_t entry = frame.base();
     call_game(rdram, ctx, RomRead,
               {entry, mem_u32(rdram, mem::directory) + 8 + 16u * static_cast<uint32_t>(id), 16, 1, mem::rom_tag, 541});
-    if (hooks.entry_read) hooks.entry_read(rdram, id, entry);
+    hooks::assets::entry_read(rdram, id, entry);
     const int kind = recomp::mem_u16(rdram, entry);
     // The kind picks handlers from 15-entry tables: anything else cannot be loaded.
     if (kind >= A::kinds) crash_from(rdram, ctx, fn::LoadBundleItem);
@@ -140,7 +139,7 @@ GAME_FUNC(LoadBundleItem) {
     }
 
     const uint32_t after = bytes_in_use(rdram, ctx);
-    if (hooks.load_end) hooks.load_end(rdram, ctx, id, item);
+    hooks::assets::load_end(rdram, ctx, id, item);
     mem_u32(rdram, mem::stat_bytes + 4u * kind) += after - before;
     mem_u32(rdram, mem::stat_items + 4u * kind) += 1;
     abi::ret(ctx, item);
@@ -154,7 +153,7 @@ GAME_FUNC(LoadBundleItemPlain) {
 GAME_FUNC(LoadTextItem) {
     const int32_t id = static_cast<int32_t>(abi::a0(ctx));
     const uint32_t item = A::load_shared(rdram, ctx, id);
-    if (asset_hooks::current().text_loaded) asset_hooks::current().text_loaded(rdram, ctx, id, item);
+    hooks::assets::text_loaded(rdram, ctx, id, item);
     abi::ret(ctx, item);
 }
 
@@ -173,8 +172,7 @@ GAME_FUNC(LoadAssetFirstWord) {
 GAME_FUNC(ReadBundleData) {
     const uint32_t address = abi::a0(ctx), stored = abi::a1(ctx), dst = abi::a2(ctx), unpacked = abi::a3(ctx);
     const int16_t packing = static_cast<int16_t>(abi::arg(rdram, ctx, 4));
-    const auto& hooks = asset_hooks::current();
-    if (hooks.read_data && hooks.read_data(rdram, dst, unpacked)) {
+    if (hooks::assets::read_data(rdram, dst, unpacked)) {
         abi::ret(ctx, 1);
         return;
     }
@@ -200,8 +198,7 @@ GAME_FUNC(GetBundleHolderCount) {
 // An id outside the directory has no holders: nothing is read or written for it.
 GAME_FUNC(ReleaseBundleItem) {
     const int32_t id = static_cast<int32_t>(abi::a0(ctx));
-    const auto& hooks = asset_hooks::current();
-    if (hooks.drop_extra_holder && hooks.drop_extra_holder(rdram, id)) {
+    if (hooks::assets::drop_extra_holder(rdram, id)) {
         abi::ret(ctx, 0);
         return;
     }

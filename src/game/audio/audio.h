@@ -6,7 +6,8 @@
 //                  handler the synthesiser calls every millisecond of audio time
 //   sequencer.cpp  sounds: DcmAddSound, the sequencer's tick, its setters and stops, the
 //                  byte readers of event streams
-//   hooks.cpp      the edition's hook points (installed by the features; empty by default)
+//   hooks.inc      the edition's hook points (set by the features; hooks.h, hooks.cpp); the
+//                  sound effects in the world call theirs in events/hooks.inc
 //   os_calls.h     calls to the runtime's and the scheduler's functions by console address
 #include <cstdint>
 
@@ -52,43 +53,6 @@ inline constexpr uint32_t t_volume = 0x0C, t_pan = 0x0D, t_wait = 0x0E;
 inline constexpr uint32_t d_tracks = 0x00, d_length = 0x08, d_loop = 0x0C, d_instruments = 0x10, d_stream = 0x14;
 
 }  // namespace sound_seq
-
-// The edition's hook points. Each may be left empty; none changes the manager's fields.
-namespace sound_hooks {
-struct Hooks {
-    // At VoicePlay's entry with its arguments in place; may point the wave table (a2) at
-    // restored sample data. Leaves the other argument words as they are.
-    GameFunction voice_play_begin = nullptr;
-    // Before VoicePlay returns: (slot, id, result).
-    void (*voice_play_end)(uint8_t* rdram, uint32_t slot, uint32_t id, uint32_t result) = nullptr;
-    // At the entry of the volume, pan and pitch setters: (event word, slot, id, value).
-    void (*music_log_event)(uint8_t* rdram, const char* word, uint32_t slot, uint32_t id, uint32_t value) = nullptr;
-    // At VoiceStop's entry: (slot, id).
-    void (*music_log_stop)(uint8_t* rdram, uint32_t slot, uint32_t id) = nullptr;
-    // At DcmAddSound's entry with its arguments in place; a non-zero v0 refuses the sound.
-    GameFunction sound = nullptr;
-    // At SoundSeqTick's entry.
-    GameFunction intro_music = nullptr;
-    // Sound effects in the world (src/game/events), each called with the game function's
-    // registers at that point:
-    // PlaySoundEffect's entry, its arguments in place (a1 the sound id).
-    GameFunction sfx_play_log = nullptr;
-    // ComputeSoundVolumePan after the distance gain: a0 the point, f0 the gain; leaves the
-    // gain to use in f0.
-    GameFunction sound_distance_clamp = nullptr;
-    // PlayAnimationSoundKeys once the volume is known: s0 actor, s1 animation, s2 frame,
-    // s3 frame count, the volume byte at sp + 0x68.
-    GameFunction sfx_key_log = nullptr;
-    // PlayAttackSoundKeys once its volume is worked out: s2 actor, t4 animation, t3 frame,
-    // t2 frame count, the volume in s1's low byte.
-    GameFunction sfx_attack_log = nullptr;
-    // PlayAttackSoundKeys, a key that sounds on this frame once its sound is chosen: s2 actor,
-    // v0 the sound number.
-    GameFunction sfx_attack_match_log = nullptr;
-};
-void install(const Hooks& hooks);
-const Hooks& current();
-}  // namespace sound_hooks
 
 // Audio thread and frame.
 GAME_FUNC(StartAudioThread);     // (scheduler, u16 rate, u8 priority, u8 id)

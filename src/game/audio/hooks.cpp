@@ -1,9 +1,12 @@
-#include "audio/audio.h"
+#include "audio/hooks.h"
 
-namespace game::sound_hooks {
-namespace {
-Hooks g_hooks;
-}
-void install(const Hooks& hooks) { g_hooks = hooks; }
-const Hooks& current() { return g_hooks; }
-}  // namespace game::sound_hooks
+namespace game::hooks::audio {
+
+// Every sound may play.
+void own_sound(uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v0, 0); }
+
+}  // namespace game::hooks::audio
+
+#define MORVA_HOOK_AREA audio
+#define MORVA_HOOK_LIST "audio/hooks.inc"
+#include "hooks/define.inc"

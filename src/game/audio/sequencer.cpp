@@ -1,6 +1,7 @@
 // Sounds: programs of up to 32 tracks whose event streams start, change and stop voices,
 // stepped by the sequencer's handler in milliseconds of audio time.
 #include "audio/audio.h"
+#include "audio/hooks.h"
 #include "memory/prelude.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
@@ -129,12 +130,10 @@ GAME_FUNC(SoundSeqInit) {
 }
 
 GAME_FUNC(DcmAddSound) {
-    if (auto hook = sound_hooks::current().sound) {
-        hook(rdram, ctx);
-        if (abi::v0(ctx) != 0) {
-            abi::ret(ctx, 0);
-            return;
-        }
+    hooks::audio::sound(rdram, ctx);
+    if (abi::v0(ctx) != 0) {
+        abi::ret(ctx, 0);
+        return;
     }
     const uint32_t slot_out = abi::arg(rdram, ctx, 0), id_out = abi::arg(rdram, ctx, 1);
     const uint32_t def = abi::arg(rdram, ctx, 2);
@@ -176,7 +175,7 @@ GAME_FUNC(DcmAddSound) {
 }
 
 GAME_FUNC(SoundSeqTick) {
-    if (auto hook = sound_hooks::current().intro_music) hook(rdram, ctx);
+    hooks::audio::intro_music(rdram, ctx);
     uint16_t pitches[4];
     for (uint32_t i = 0; i < 4; i++) pitches[i] = static_cast<uint16_t>(mem_u32(rdram, mem::pitch_table + 4 * i));
 

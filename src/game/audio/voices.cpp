@@ -1,6 +1,7 @@
 // Voice slots and the voice handler. The voice functions only leave requests in a slot; the
 // handler, which the synthesiser runs on the audio thread, carries them out.
 #include "audio/audio.h"
+#include "audio/hooks.h"
 #include "memory/prelude.h"
 #include "libs/audio/audio.h"
 #include "memory/memory.h"
@@ -16,7 +17,7 @@ using namespace audio_mgr;
 namespace {
 
 void log_event(uint8_t* rdram, const char* word, uint32_t s, uint32_t id, uint32_t value) {
-    if (auto hook = sound_hooks::current().music_log_event) hook(rdram, word, s, id, value);
+    hooks::audio::music_log_event(rdram, word, s, id, value);
 }
 
 bool holds(uint8_t* rdram, uint32_t v, uint32_t id) { return mem_u8(rdram, v + v_state) == 1 && mem_u32(rdram, v + v_id) == id; }
@@ -51,7 +52,7 @@ float pitch_ratio(uint8_t* rdram, uint32_t v, uint32_t replacement) {
 }  // namespace
 
 GAME_FUNC(VoicePlay) {
-    if (auto hook = sound_hooks::current().voice_play_begin) hook(rdram, ctx);
+    hooks::audio::voice_play_begin(rdram, ctx);
     const uint32_t slot_out = abi::arg(rdram, ctx, 0), id_out = abi::arg(rdram, ctx, 1);
     const uint32_t wave = abi::arg(rdram, ctx, 2), offset = abi::arg(rdram, ctx, 3);
     const uint32_t word1 = abi::arg(rdram, ctx, 4), word2 = abi::arg(rdram, ctx, 5);
@@ -83,7 +84,7 @@ GAME_FUNC(VoicePlay) {
         }
         request = req_stop | req_start;
     } else {
-        if (auto hook = sound_hooks::current().voice_play_end) hook(rdram, 0, 0, 0);
+        hooks::audio::voice_play_end(rdram, 0, 0, 0);
         abi::ret(ctx, 0);
         return;
     }
@@ -105,7 +106,7 @@ GAME_FUNC(VoicePlay) {
     mem_u8(rdram, v + v_steal) = steal;
     mem_u8(rdram, slot_out) = static_cast<uint8_t>(index);
     mem_u32(rdram, id_out) = id;
-    if (auto hook = sound_hooks::current().voice_play_end) hook(rdram, index, id, 1);
+    hooks::audio::voice_play_end(rdram, index, id, 1);
     abi::ret(ctx, 1);
 }
 
@@ -115,7 +116,7 @@ GAME_FUNC(VoiceSetPan) { set_field(rdram, ctx, "pan", v_pan, req_pan, false); }
 
 GAME_FUNC(VoiceStop) {
     const uint32_t s = abi::a0(ctx) & 0xFFu, id = abi::a1(ctx);
-    if (auto hook = sound_hooks::current().music_log_stop) hook(rdram, s, id);
+    hooks::audio::music_log_stop(rdram, s, id);
     const uint32_t v = slot(rdram, s);
     if (!holds(rdram, v, id)) {
         abi::ret(ctx, 0);

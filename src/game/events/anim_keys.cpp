@@ -78,7 +78,7 @@ GAME_FUNC(PlayAnimationSoundKeys) {
     abi::call_at(rdram, ctx, fn::ActorGetCentredPosition, {actor, sp + keys_position});
     call_game(rdram, ctx, ComputeSoundVolumePan,
               {sp + keys_position, float_word(key_range), mem::camera_rig, sp + keys_volume, sp + keys_pan});
-    hook(rdram, ctx, &sound_hooks::Hooks::sfx_key_log);
+    hooks::events::sfx_key_log(rdram, ctx);
 
     const uint32_t volume = mem_u8(rdram, sp + keys_volume), pan = mem_u8(rdram, sp + keys_pan);
     const uint32_t mode = mem_u16(rdram, entry + ke_mode);
@@ -119,7 +119,7 @@ GAME_FUNC(PlayAttackSoundKeys) {
     recomp::set_gpr32(ctx, reg::t4, anim);
     recomp::set_gpr32(ctx, reg::t3, frame);
     recomp::set_gpr32(ctx, reg::t2, count);
-    hook(rdram, ctx, &sound_hooks::Hooks::sfx_attack_log);
+    hooks::events::sfx_attack_log(rdram, ctx);
     if (v == 0) return abi::ret(ctx, 1);
 
     const uint32_t n = mem_u16(rdram, entry + ke_count), first = mem_u16(rdram, entry + ke_first);
@@ -132,7 +132,7 @@ GAME_FUNC(PlayAttackSoundKeys) {
                                    ? mem_u8(rdram, key + k_sounds + abi::call(RandomBelow, rdram, ctx, mem::random_state, choices))
                                    : abi::call_at(rdram, ctx, fn::ActorWeaponSound, {actor, 0});
         abi::ret(ctx, sound);
-        hook(rdram, ctx, &sound_hooks::Hooks::sfx_attack_match_log);
+        hooks::events::sfx_attack_match_log(rdram, ctx);
         if (sound != 0) play_effect(rdram, ctx, actor, 0, effect_attack, sound, v, pan);
         return abi::ret(ctx, 1);
     }

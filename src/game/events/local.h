@@ -26,11 +26,6 @@ using recomp::mem_u8;
 // The one-shot volume and pan bytes keep their bound in no named constant: the value itself.
 inline constexpr double unsigned_bound = 2147483648.0;
 
-// The edition's hook point `slot` of the sound hooks, when one is installed.
-inline void hook(uint8_t* rdram, recomp_context* ctx, GameFunction sound_hooks::Hooks::*slot) {
-    if (const GameFunction f = sound_hooks::current().*slot) f(rdram, ctx);
-}
-
 // Fields of a source's play block and owner.
 inline uint32_t block_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + s_block); }
 inline uint32_t owner_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + s_owner); }

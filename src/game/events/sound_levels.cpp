@@ -43,12 +43,10 @@ GAME_FUNC(ComputeSoundVolumePan) {
     const uint32_t point = abi::arg(rdram, ctx, 0), range = abi::arg(rdram, ctx, 1), l = abi::arg(rdram, ctx, 2);
     const uint32_t volume_out = abi::arg(rdram, ctx, 3), pan_out = abi::arg(rdram, ctx, 4);
     float g = call_f(rdram, ctx, SoundDistanceGain, {point, range, l});
-    if (sound_hooks::current().sound_distance_clamp) {
-        recomp::set_gpr32(ctx, reg::a0, point);
-        abi::ret_float(ctx, g);
-        hook(rdram, ctx, &sound_hooks::Hooks::sound_distance_clamp);
-        g = recomp::fpr_float(ctx, 0);
-    }
+    recomp::set_gpr32(ctx, reg::a0, point);
+    abi::ret_float(ctx, g);
+    hooks::events::sound_distance_clamp(rdram, ctx);
+    g = recomp::fpr_float(ctx, 0);
     const float p = call_f(rdram, ctx, SoundPanFromListener, {point, float_word(g), l});
     const float pan = (ld(rdram, mem::byte_pan_bias) + p) * ld(rdram, mem::byte_pan_scale);
     mem_u8(rdram, pan_out) = static_cast<uint8_t>(to_unsigned(static_cast<double>(pan) * ld64(rdram, mem::byte_pan_factor), unsigned_bound));

@@ -105,7 +105,7 @@ GAME_FUNC(PlaySoundEffect) {
     const uint32_t pan = abi::arg(rdram, ctx, 2), volume = abi::arg(rdram, ctx, 3);
     const int16_t lifetime = static_cast<int16_t>(abi::arg(rdram, ctx, 4));
     const int16_t delay = static_cast<int16_t>(abi::arg(rdram, ctx, 5));
-    hook(rdram, ctx, &sound_hooks::Hooks::sfx_play_log);
+    hooks::events::sfx_play_log(rdram, ctx);
     const uint32_t count = mem_u16(rdram, m + m_voice_count);
     if (count >= voice_limit) return abi::ret(ctx, 0);
     const uint32_t i = mem_u16(rdram, m + m_free_voices + 2 * count);

@@ -5,8 +5,9 @@
 //   image_draw.cpp    DrawImageRegion (texture-memory strips), DrawImage
 //   textures.cpp      texture sizes, BuildTextureUpload, LoadTexture, ScrollTexture16,
 //                     SetupTextureItem
-//   materials.cpp     EmitMaterialState and the small draw-state helpers
-//   hooks.cpp         the edition's hook points on drawing (installed by the features)
+//   materials.cpp     EmitMaterialState and the small draw-state helpers, physical addresses
+//   hooks.inc         the edition's hook points on drawing (set by the features; hooks.h,
+//                     hooks.cpp)
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -26,25 +27,6 @@ namespace gfx {
 // Physical address of a console address (the top three bits cleared in 0x80000000..0xBFFFFFFF).
 uint32_t physical(uint32_t address);
 }  // namespace gfx
-
-// The edition's hook points on drawing; each may be left empty.
-namespace gfx_hooks {
-struct Hooks {
-    // First step of DrawImageRegion with the argument words (gfx, image, x, y, then the ten
-    // stack words): true when it drew the image itself, its result in *result. It may rewrite
-    // the stack words of the source rectangle.
-    bool (*page_draw)(uint8_t* rdram, recomp_context* ctx, uint32_t* result) = nullptr;
-    // Last step of DrawImageRegion: the first and the end position of the written commands;
-    // it may rewrite them and append its own: the end of the list to return.
-    uint32_t (*after_draw)(uint8_t* rdram, recomp_context* ctx, uint32_t first, uint32_t end) = nullptr;
-    // First step of LoadBundleImage: a non-zero item it made itself.
-    uint32_t (*item_icon)(uint8_t* rdram, recomp_context* ctx, uint32_t id) = nullptr;
-    // First step of BuildTextureUpload: false skips the upload.
-    bool (*texture_ok)(uint8_t* rdram, uint32_t gfx, uint32_t item) = nullptr;
-};
-void install(const Hooks& hooks);
-const Hooks& current();
-}  // namespace gfx_hooks
 
 // Images.
 GAME_FUNC(LoadBundleImage);      // (id) -> image item (private copy)

@@ -1,17 +1,12 @@
-#include "gfx/gfx.h"
+#include "gfx/hooks.h"
 
-namespace game::gfx_hooks {
-namespace {
-Hooks g_hooks;
-}
-void install(const Hooks& hooks) { g_hooks = hooks; }
-const Hooks& current() { return g_hooks; }
-}  // namespace game::gfx_hooks
+namespace game::hooks::gfx {
 
-namespace game::gfx {
+// Every texture is uploaded.
+bool own_texture_ok(uint8_t*, uint32_t, uint32_t) { return true; }
 
-uint32_t physical(uint32_t address) {
-    return (address >= 0x80000000u && address < 0xC0000000u) ? (address & 0x1FFFFFFFu) : address;
-}
+}  // namespace game::hooks::gfx
 
-}  // namespace game::gfx
+#define MORVA_HOOK_AREA gfx
+#define MORVA_HOOK_LIST "gfx/hooks.inc"
+#include "hooks/define.inc"

@@ -2,6 +2,7 @@
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"
 
@@ -36,12 +37,9 @@ uint32_t corner(float c) {
 }  // namespace
 
 GAME_FUNC(DrawImageRegion) {
-    if (const auto hook = gfx_hooks::current().page_draw) {
-        uint32_t result = 0;
-        if (hook(rdram, ctx, &result)) {
-            abi::ret(ctx, result);
-            return;
-        }
+    if (uint32_t result = 0; hooks::gfx::page_draw(rdram, ctx, &result)) {
+        abi::ret(ctx, result);
+        return;
     }
     const uint32_t first = abi::a0(ctx);
     uint32_t gfx = first;
@@ -130,7 +128,7 @@ GAME_FUNC(DrawImageRegion) {
         Y = Y + height;
         t += rows;
     }
-    if (const auto hook = gfx_hooks::current().after_draw) gfx = hook(rdram, ctx, first, gfx);
+    gfx = hooks::gfx::after_draw(rdram, ctx, first, gfx);
     abi::ret(ctx, gfx);
 }
 

@@ -2,6 +2,7 @@
 #include "assets/assets.h"
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"
 
@@ -32,12 +33,9 @@ GAME_FUNC(func_8009CFA8) { abi::ret(ctx, abi::a0(ctx) + abi::a1(ctx)); }
 
 GAME_FUNC(LoadBundleImage) {
     const uint32_t id = abi::a0(ctx);
-    if (const auto icon = gfx_hooks::current().item_icon) {
-        const uint32_t item = icon(rdram, ctx, id);
-        if (item != 0) {
-            abi::ret(ctx, item);
-            return;
-        }
+    if (const uint32_t item = hooks::gfx::item_icon(rdram, ctx, id); item != 0) {
+        abi::ret(ctx, item);
+        return;
     }
     abi::call(SetBundleLoadPrivate, rdram, ctx);
     abi::ret(ctx, abi::call(LoadBundleItem, rdram, ctx, id));

@@ -12,6 +12,14 @@ using recomp::mem_u8;
 
 }  // namespace
 
+namespace gfx {
+
+uint32_t physical(uint32_t address) {
+    return (address >= 0x80000000u && address < 0xC0000000u) ? (address & 0x1FFFFFFFu) : address;
+}
+
+}  // namespace gfx
+
 GAME_FUNC(EmitMaterialState) {
     uint32_t gfx = abi::a0(ctx);
     if (gfx == 0) crash_from(rdram, ctx, fn::EmitMaterialState);

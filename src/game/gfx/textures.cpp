@@ -3,6 +3,7 @@
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "models/models.h"
@@ -59,7 +60,7 @@ GAME_FUNC(TextureShiftLog2) {
 GAME_FUNC(BuildTextureUpload) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t item = abi::a1(ctx);
-    if (const auto ok = gfx_hooks::current().texture_ok; ok && !ok(rdram, gfx, item)) {
+    if (!hooks::gfx::texture_ok(rdram, gfx, item)) {
         abi::ret(ctx, gfx);
         return;
     }

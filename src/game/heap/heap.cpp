@@ -144,14 +144,13 @@ void alloc_block(uint8_t* rdram, recomp_context* ctx) {
 }  // namespace
 
 GAME_FUNC(HeapAlloc) {
-    const auto& hooks = heap_hooks::current();
-    if (hooks.alloc_begin) hooks.alloc_begin(rdram, ctx);
+    hooks::heap::alloc_begin(rdram, ctx);
     alloc_block(rdram, ctx);
-    if (hooks.alloc_end) hooks.alloc_end(rdram, ctx);
+    hooks::heap::alloc_end(rdram, ctx);
 }
 
 GAME_FUNC(HeapFree) {
-    if (const auto hook = heap_hooks::current().free) hook(rdram, ctx);
+    hooks::heap::free(rdram, ctx);
     const uint32_t pointer = abi::a0(ctx);
     if (pointer == 0) return;
     const uint32_t start = recomp::mem_u32(rdram, mem::heap_record);

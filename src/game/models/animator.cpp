@@ -7,6 +7,7 @@
 #include "assets/assets.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
+#include "models/hooks.h"
 #include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
@@ -67,7 +68,7 @@ struct Variant {
 
 void after_switch(uint8_t* rdram, recomp_context* ctx, uint32_t animator, const Variant& v) {
     abi::call(StartAnimationEffects, rdram, ctx, animator);
-    if (v.edition && model_hooks::current().animation_step) model_hooks::current().animation_step(rdram, ctx, animator);
+    if (v.edition) hooks::models::animation_step(rdram, ctx, animator);
 }
 
 // One frame; `switched` stays set once a frame of the call switched.
@@ -96,8 +97,7 @@ void animate_frame(uint8_t* rdram, recomp_context* ctx, uint32_t animator, const
     const uint32_t point = frame.base();
     call_game(rdram, ctx, ModelGetNodePosition, {instance, point, mem_u32(rdram, animator + anim_anchor)});
 
-    const auto& hooks = model_hooks::current();
-    if (!(v.edition && hooks.motion && hooks.motion(rdram, ctx, animator, switched))) {
+    if (!(v.edition && hooks::models::motion(rdram, ctx, animator, switched))) {
         int16_t& countdown = mem_s16(rdram, animator + anim_countdown);
         for (uint32_t c = 0; c < 3; c++) {
             const uint32_t motion = animator + anim_motion + 4 * c;
@@ -111,7 +111,7 @@ void animate_frame(uint8_t* rdram, recomp_context* ctx, uint32_t animator, const
         else if (countdown != 0)
             countdown = static_cast<int16_t>(countdown - 1);
     }
-    if (v.edition && hooks.branch_log) hooks.branch_log(rdram, ctx, animator, switched);
+    if (v.edition) hooks::models::branch_log(rdram, ctx, animator, switched);
     for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, animator + anim_last_point + 4 * c) = mem_u32(rdram, point + 4 * c);
 }
 

@@ -7,6 +7,7 @@
 #include "gfx/gfx.h"
 #include "libs/math/math.h"
 #include "libs/printf/printf.h"
+#include "models/hooks.h"
 #include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
@@ -146,7 +147,7 @@ void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t in
         call_game(rdram, ctx, guMtxF2L, {source, buffer});
         mem_u16(rdram, node) = flags | node_matrix_ready;
     }
-    if (const auto hook = model_hooks::current().emitter_matrix) hook(rdram, ctx, instance, node, out.at);
+    hooks::models::emitter_matrix(rdram, ctx, instance, node, out.at);
     out.put(0xDA380003u, buffer);
 }
 
@@ -208,7 +209,7 @@ int32_t divide(int32_t a, int32_t b) {
 GAME_FUNC(func_80097A90) {
     Out out{rdram, abi::a0(ctx)};
     const uint32_t instance = abi::a1(ctx);
-    if (const auto hook = model_hooks::current().emitter_start; hook && !hook(rdram, ctx, instance, out.at)) {
+    if (!hooks::models::emitter_start(rdram, ctx, instance, out.at)) {
         abi::ret(ctx, out.at);
         return;
     }
@@ -255,7 +256,7 @@ GAME_FUNC(func_80097A90) {
     mem_u8(rdram, instance + inst_ready) = 0;
     mem_u8(rdram, instance + inst_matrix_buffer) ^= 1u;
     mem_u32(rdram, mem::emit_program) = 0;
-    if (const auto hook = model_hooks::current().emitter_end) hook(rdram, ctx, instance, out.at);
+    hooks::models::emitter_end(rdram, ctx, instance, out.at);
     abi::ret(ctx, out.at);
 }
 

@@ -6,6 +6,7 @@
 #include "heap/heap.h"
 #include "libs/math/math.h"
 #include "libs/memory/memory.h"
+#include "models/hooks.h"
 #include "models/models.h"
 #include "objects/local.h"
 #include "util/util.h"
@@ -100,7 +101,7 @@ void release_texture_copy(uint8_t* rdram, recomp_context* ctx, uint32_t texture)
 
 GAME_FUNC(func_80099B6C) {
     const uint32_t model = abi::a0(ctx);
-    if (model_hooks::current().model_setup) model_hooks::current().model_setup(rdram, ctx, model);
+    hooks::models::model_setup(rdram, ctx, model);
 
     const int32_t entries = mem_s32(rdram, model + kEntryCount);
     if (entries != 0) {

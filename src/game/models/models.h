@@ -16,7 +16,8 @@
 //                       node matrices, meshes, draws), colour, fog and blender of a mesh
 //   mesh_textures.cpp   animated mesh textures and their texture commands, a mesh's segment
 //                       and display-list calls
-//   hooks.cpp           the edition's hook points on models (installed by the features)
+//   hooks.inc           the edition's hook points on models (set by the features; hooks.h,
+//                       hooks.cpp)
 //   texture_sizes.cpp   func_80093748 (bytes-per-texel code), func_80093824 (next mip size)
 //
 // Animation records of one instance form a list: the instance's +0x004 holds the newest, a
@@ -61,29 +62,6 @@ inline constexpr uint32_t flag_own_lights = 0x8000;
 inline constexpr uint16_t node_matrix_ready = 0x0002, node_faces_viewer = 0x0200;
 
 }  // namespace models
-
-// The edition's hook points on models; each may be left empty (the game's own behaviour).
-namespace model_hooks {
-struct Hooks {
-    // First step of the model item's set-up.
-    void (*model_setup)(uint8_t* rdram, recomp_context* ctx, uint32_t model) = nullptr;
-    // After an animator switched (or restarted) its animation.
-    void (*animation_step)(uint8_t* rdram, recomp_context* ctx, uint32_t animator) = nullptr;
-    // Before the root motion is measured: true when it took the motion step over.
-    bool (*motion)(uint8_t* rdram, recomp_context* ctx, uint32_t animator, bool switched) = nullptr;
-    // After the root motion, before the anchor point is kept.
-    void (*branch_log)(uint8_t* rdram, recomp_context* ctx, uint32_t animator, bool switched) = nullptr;
-    // First step of the display-list emitter: false skips the model. It may write commands.
-    bool (*emitter_start)(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t& gfx) = nullptr;
-    // Before each node's matrix command; it may write commands.
-    void (*emitter_matrix)(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node,
-                           uint32_t& gfx) = nullptr;
-    // Last step of the emitter; it may write commands.
-    void (*emitter_end)(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t& gfx) = nullptr;
-};
-void install(const Hooks& hooks);
-const Hooks& current();
-}  // namespace model_hooks
 
 // Model items (kinds 5, 2, 1) and animation tables.
 GAME_FUNC(func_80099B6C);  // (model item) -> 0: set-up of kind 5

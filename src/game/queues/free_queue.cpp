@@ -7,6 +7,7 @@
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "models/models.h"
+#include "queues/hooks.h"
 #include "queues/queues.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -51,8 +52,7 @@ GAME_FUNC(InitFreeQueue) {
 GAME_FUNC(QueueFree) {
     const uint32_t queue = abi::a0(ctx), holder = abi::a1(ctx);
     const uint16_t kind = static_cast<uint16_t>(abi::a2(ctx)), frames = static_cast<uint16_t>(abi::a3(ctx));
-    if (const auto hook = queue_hooks::current().queue_free; hook && hook(rdram, ctx, queue, holder, kind, frames))
-        return;
+    if (hooks::queues::queue_free(rdram, ctx, queue, holder, kind, frames)) return;
     const uint32_t count = mem_u16(rdram, queue + free_count);
     if (count >= free_capacity || kind >= free_kinds) crash_from(rdram, ctx, fn::QueueFree);
     const uint32_t entry = queue + 8 * count;

@@ -1,9 +1,5 @@
-#include "queues/queues.h"
+#include "queues/hooks.h"
 
-namespace game::queue_hooks {
-namespace {
-Hooks g_hooks;
-}
-void install(const Hooks& hooks) { g_hooks = hooks; }
-const Hooks& current() { return g_hooks; }
-}  // namespace game::queue_hooks
+#define MORVA_HOOK_AREA queues
+#define MORVA_HOOK_LIST "queues/hooks.inc"
+#include "hooks/define.inc"

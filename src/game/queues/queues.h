@@ -5,7 +5,8 @@
 //   free_queue.cpp      objects released by their kind's routine a number of frames later
 //   effect_list.cpp     the list of running timed effects, the step every effect shares
 //   effect_classes.cpp  the effect classes: byte and 16-bit ramps, the sine-shaped curves
-//   hooks.cpp           the edition's hook point on the free queue (installed by the features)
+//   hooks.inc           the edition's hook point on the free queue (set by the features;
+//                       hooks.h, hooks.cpp)
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -49,17 +50,6 @@ inline constexpr uint32_t destroy_and_free = 3;
 uint32_t class_call(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t class_field, uint32_t entry,
                     uint32_t x1 = 0);
 }  // namespace queues
-
-// The edition's hook point on the free queue; left empty it keeps the game's behaviour.
-namespace queue_hooks {
-struct Hooks {
-    // First step of QueueFree: true when it kept the object itself (the game adds nothing).
-    bool (*queue_free)(uint8_t* rdram, recomp_context* ctx, uint32_t queue, uint32_t holder, uint16_t kind,
-                       uint16_t frames) = nullptr;
-};
-void install(const Hooks& hooks);
-const Hooks& current();
-}  // namespace queue_hooks
 
 // Asset load queue.
 GAME_FUNC(InitAssetLoadQueue);     // (queue)

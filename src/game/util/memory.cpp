@@ -11,7 +11,7 @@ using abi::a2;
 using recomp::mem_u8;
 
 GAME_FUNC(memset) {
-    if (const auto hook = heap_hooks::current().fill) hook(rdram, ctx, 1);
+    hooks::heap::fill(rdram, ctx, 1);
     const uint32_t dst = a0(ctx);
     const uint8_t value = static_cast<uint8_t>(a1(ctx));
     const int32_t n = static_cast<int32_t>(a2(ctx));

@@ -6,6 +6,7 @@
 #include "diag_fixture.h"
 #include "function_table.h"
 #include "loader/loader.h"
+#include "models/hooks.h"
 #include "recomp/sections.h"
 #include "memory/memory.h"
 
@@ -38,7 +39,7 @@ void two_block_setup(uint8_t* rdram, recomp_context* ctx) {
 void model_setup(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t model = kit::arg_u32(ctx, 0);
     recomp::mem_u32(rdram, model + 0x3C) += model;
-    game::model_hooks::current().model_setup(rdram, ctx, model);
+    game::hooks::models::model_setup(rdram, ctx, model);
     const uint32_t list = recomp::mem_u32(rdram, model + 0x3C);
     for (uint32_t i = 0; i < recomp::mem_u32(rdram, model + 0x18); i++) {
         const uint32_t id = recomp::mem_u32(rdram, list + 4 * i);

@@ -4,6 +4,7 @@
 
 #include "consoleos/threads.h"
 #include "diag_fixture.h"
+#include "assets/hooks.h"
 #include "boot/hooks.h"
 #include "memory/memory.h"
 
@@ -124,7 +125,7 @@ protected:
         kit::w32(game::mem::holder_table, kCounts);
         kit::w32(game::mem::assets_count, 64);
     }
-    static bool hold(int32_t id) { return game::asset_hooks::current().extra_holder(kit::rdram(), id); }
+    static bool hold(int32_t id) { return game::hooks::assets::extra_holder(kit::rdram(), id); }
 };
 
 TEST_F(HolderTest, HoldersPast127AreCountedNatively) {

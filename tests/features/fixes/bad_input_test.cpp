@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(BadInputTest, NoHookFollowsAPointerOutsideGameMemory) {
-    const auto& m = game::model_hooks::current();
+    namespace m = game::hooks::models;
     g_fast_forward = true;
     g_stick_x = g_stick_y = 1;
     testing::internal::CaptureStdout();  // the damaged models' lines
@@ -55,12 +55,12 @@ TEST_F(BadInputTest, NoHookFollowsAPointerOutsideGameMemory) {
         game::hooks::world::morva_prop_list(kit::rdram(), &ctx_);
         EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::v0]), p);
         uint32_t gfx = p;
-        EXPECT_FALSE(m.emitter_start(kit::rdram(), &ctx_, p, gfx));
-        m.emitter_matrix(kit::rdram(), &ctx_, p, p, gfx);
-        m.emitter_end(kit::rdram(), &ctx_, p, gfx);
-        EXPECT_FALSE(m.motion(kit::rdram(), &ctx_, p, true));
-        m.branch_log(kit::rdram(), &ctx_, p, true);
-        m.animation_step(kit::rdram(), &ctx_, p);
+        EXPECT_FALSE(m::emitter_start(kit::rdram(), &ctx_, p, gfx));
+        m::emitter_matrix(kit::rdram(), &ctx_, p, p, gfx);
+        m::emitter_end(kit::rdram(), &ctx_, p, gfx);
+        EXPECT_FALSE(m::motion(kit::rdram(), &ctx_, p, true));
+        m::branch_log(kit::rdram(), &ctx_, p, true);
+        m::animation_step(kit::rdram(), &ctx_, p);
         EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), p, 3), 3u);
         game::hooks::world::morva_anim_sound_keys(kit::rdram(), &ctx_, p, 3);
         poison(p);
@@ -117,11 +117,11 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
         morva::morva_menu_rows_fix(kit::rdram(), &ctx_);
         morva::morva_item_row_icon(kit::rdram(), &ctx_);
         game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
-        EXPECT_EQ(game::gfx_hooks::current().item_icon(kit::rdram(), &ctx_, 0x35E9), 0u);
+        EXPECT_EQ(game::hooks::gfx::item_icon(kit::rdram(), &ctx_, 0x35E9), 0u);
         morva::set_item_picture_variants({{static_cast<uint16_t>(p), 0x35C3, 1}});
         ctx_.gpr[reg::a0] = p & 0xFFFF;
         game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
-        EXPECT_EQ(game::gfx_hooks::current().item_icon(kit::rdram(), &ctx_, 0x35C3), p);
+        EXPECT_EQ(game::hooks::gfx::item_icon(kit::rdram(), &ctx_, 0x35C3), p);
         EXPECT_EQ(morva::apply_portrait_state(kit::rdram(), p, 4, true, 4), -1);
         morva::morva_save_slot_portrait(kit::rdram(), p);
         morva::morva_wide_span(kit::rdram(), p);
@@ -131,7 +131,7 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
         clip.sp = p;
         clip.title_card = true;
         morva::set_tile_clip(clip);
-        const uint32_t end = game::gfx_hooks::current().after_draw(kit::rdram(), &ctx_, p, p + 0x100);
+        const uint32_t end = game::hooks::gfx::after_draw(kit::rdram(), &ctx_, p, p + 0x100);
         if (!room) { EXPECT_EQ(end, p + 0x100); }
     }
 }

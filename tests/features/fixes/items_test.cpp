@@ -43,7 +43,7 @@ protected:
         ctx_.gpr[reg::a0] = item;
         game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
     }
-    uint32_t icon(uint32_t picture) { return game::gfx_hooks::current().item_icon(kit::rdram(), &ctx_, picture); }
+    uint32_t icon(uint32_t picture) { return game::hooks::gfx::item_icon(kit::rdram(), &ctx_, picture); }
     uint16_t colour(uint32_t p, uint32_t i) { return kit::r16(kit::r32(p + 0x10) + 2 * i); }
     // A scroll whose spell has the school given.
     void plant_scroll(uint16_t id, uint8_t school) {

@@ -12,20 +12,20 @@ class ModelsTest : public FixesTest {};
 
 TEST_F(ModelsTest, ADamagedInstanceIsSkippedAndReportedOnce) {
     kit::w32(kInstance, 0);
-    const auto& h = game::model_hooks::current();
+    namespace h = game::hooks::models;
     testing::internal::CaptureStdout();
     for (int i = 0; i < 3; i++) {
         uint32_t gfx = kGfx;
-        EXPECT_FALSE(h.emitter_start(kit::rdram(), &ctx_, kInstance, gfx));
+        EXPECT_FALSE(h::emitter_start(kit::rdram(), &ctx_, kInstance, gfx));
         EXPECT_EQ(gfx, kGfx);
     }
     uint32_t gfx = kGfx;
-    EXPECT_FALSE(h.emitter_start(kit::rdram(), &ctx_, 0x80E6A000, gfx));
+    EXPECT_FALSE(h::emitter_start(kit::rdram(), &ctx_, 0x80E6A000, gfx));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Skipped a damaged prop model at 80400000 (its Bundle5 pointer 00000000)\n"
               "Skipped a damaged prop model at 80e6a000 (its Bundle5 pointer 00000000)\n");
     kit::w32(kInstance, 0x80430000);
-    EXPECT_TRUE(h.emitter_start(kit::rdram(), &ctx_, kInstance, gfx));
+    EXPECT_TRUE(h::emitter_start(kit::rdram(), &ctx_, kInstance, gfx));
 }
 
 TEST_F(ModelsTest, MarksOnlyWhenFramesAreInterpolated) {
@@ -33,17 +33,17 @@ TEST_F(ModelsTest, MarksOnlyWhenFramesAreInterpolated) {
     kit::w32(0x800E6A40, 3);
     kit::w32(0x800E6A48, 0x10);
     const uint32_t id = 0x10u ^ (3u * 0x9E3779B1u);
-    const auto& h = game::model_hooks::current();
+    namespace h = game::hooks::models;
     for (int fps : {60, 30, 0, 120}) {
         SCOPED_TRACE(fps);
         g_settings.fps_limit = fps;
         const bool on = fps == 0 || fps > 60;
         for (uint32_t i = 0; i < 64; i += 4) kit::w32(kGfx + i, 0);
         uint32_t gfx = kGfx;
-        ASSERT_TRUE(h.emitter_start(kit::rdram(), &ctx_, kInstance, gfx));
-        h.emitter_matrix(kit::rdram(), &ctx_, kInstance, 0, gfx);
-        h.emitter_matrix(kit::rdram(), &ctx_, kInstance, 0, gfx);
-        h.emitter_end(kit::rdram(), &ctx_, kInstance, gfx);
+        ASSERT_TRUE(h::emitter_start(kit::rdram(), &ctx_, kInstance, gfx));
+        h::emitter_matrix(kit::rdram(), &ctx_, kInstance, 0, gfx);
+        h::emitter_matrix(kit::rdram(), &ctx_, kInstance, 0, gfx);
+        h::emitter_end(kit::rdram(), &ctx_, kInstance, gfx);
         EXPECT_EQ(gfx, kGfx + (on ? 8 + 16 + 16 + 16 : 0));
         if (!on) continue;
         const std::vector<uint32_t> want{0xE0525464, 0x10000064, 0x6400000C, id, 0x020100AC, 0, 0x6400000C, id,
@@ -54,19 +54,19 @@ TEST_F(ModelsTest, MarksOnlyWhenFramesAreInterpolated) {
     g_settings.fps_limit = 0;
     kit::w32(0x800E6A40, 0), kit::w32(0x800E6A48, 0);
     uint32_t gfx = kGfx;
-    h.emitter_matrix(kit::rdram(), &ctx_, kInstance, 0, gfx);
+    h::emitter_matrix(kit::rdram(), &ctx_, kInstance, 0, gfx);
     EXPECT_EQ(kit::r32(kGfx + 4), 1u);
 }
 
 TEST_F(ModelsTest, LoopScaleEvensTheMotionAndIsLimited) {
-    const auto& h = game::model_hooks::current();
+    namespace h = game::hooks::models;
     const auto step = [&](float z, bool branched) {
         kit::wf32(kInstance + 0x2C, 0), kit::wf32(kInstance + 0x34, z);
-        if (!(h.motion && h.motion(kit::rdram(), &ctx_, kInstance, branched))) {
+        if (!h::motion(kit::rdram(), &ctx_, kInstance, branched)) {
             kit::w16(kInstance + 0x12, branched ? 2 : 0);  // the game's own
             if (branched) kit::wf32(kInstance + 0x34, 0);
         }
-        h.branch_log(kit::rdram(), &ctx_, kInstance, branched);
+        h::branch_log(kit::rdram(), &ctx_, kInstance, branched);
         return kit::rf32(kInstance + 0x34);
     };
     // Five steps covering 4.0, the first two 1.0: m = (4 − 1) ÷ 6 × 5 ÷ 4 = 0.625 → 0.7.
@@ -92,7 +92,7 @@ TEST_F(ModelsTest, ABranchOntoFrameThreePlaysFrameOneKeysFirst) {
     rec.at(0x80053560, "PlayAnimationSoundKeys", 4);
     kit::w32(kActor + 4, kInstance);
     kit::w32(kInstance + 8, kAnimation);
-    game::model_hooks::current().animation_step(kit::rdram(), &ctx_, kInstance);
+    game::hooks::models::animation_step(kit::rdram(), &ctx_, kInstance);
     EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), kActor, 3), 1u);
     EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), kActor, 3), 3u);  // used once
     for (uint32_t r = 0; r < 4; r++) recomp::set_gpr32(&ctx_, reg::a0 + r, std::vector<uint32_t>{kActor, 7, 3, 20}[r]);
@@ -104,7 +104,7 @@ TEST_F(ModelsTest, ABranchOntoFrameThreePlaysFrameOneKeysFirst) {
     EXPECT_EQ(rec.calls_of("PlayAnimationSoundKeys").size(), 1u);
     // Loops off: no frame remembered, the game's frame passes.
     g_settings.smooth_animation_loops = false;
-    game::model_hooks::current().animation_step(kit::rdram(), &ctx_, kInstance);
+    game::hooks::models::animation_step(kit::rdram(), &ctx_, kInstance);
     EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), kActor, 3), 3u);
 }
 

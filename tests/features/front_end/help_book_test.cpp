@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "assets/assets.h"
+#include "assets/hooks.h"
 #include "front_end_fixture.h"
 #include "memory/memory.h"
 
@@ -30,7 +31,7 @@ public:
         texts[228] = "the game's own last entry";
     }
     void TearDown() override {
-        game::asset_hooks::install({});
+        game::hooks::reset();
         FrontEndTest::TearDown();
     }
     // Writes the book as the game loads it: item, data, table (entries numbered, links 0xFF,
@@ -61,7 +62,7 @@ public:
         kit::w8(kData + 0x12, count);
     }
     void load(int32_t id = 1355) {
-        game::asset_hooks::current().text_loaded(rdram(), ctx(), id, kItem);
+        game::hooks::assets::text_loaded(rdram(), ctx(), id, kItem);
     }
     std::string text_of(int entry) const {
         const uint32_t table = kit::r32(kData), pool = kit::r32(kData + 0x08);

@@ -1,5 +1,6 @@
 // The page-draw hook: the font's button glyphs drawn as key labels for keyboard players, and
 // the sightings of scroll markers, trade panels and full pages (hash tables planted).
+#include "gfx/hooks.h"
 #include "hd_fixture.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(GlyphTest, InstalledHookAnswersForDrawImageRegion) {
     d.x0 = 24, d.y0 = 0, d.x1 = 36, d.y1 = 9;
     run(d);  // lays the stack words out
     uint32_t result = 0;
-    ASSERT_TRUE(game::gfx_hooks::current().page_draw(kit::rdram(), &ctx_, &result));
+    ASSERT_TRUE(game::hooks::gfx::page_draw(kit::rdram(), &ctx_, &result));
     EXPECT_EQ(result, d.cursor + 0x40);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "audio/audio.h"
+#include "audio/hooks.h"
 #include "world/hooks.h"
 #include "kit.h"
 #include "sound/sound.h"
@@ -19,7 +20,6 @@ protected:
         ctx.gpr[reg::sp] = kit::alloc(0x200, 16) + 0x100;
     }
     void TearDown() override {
-        game::sound_hooks::install({});
         game::hooks::reset();
         kit::RdramTest::TearDown();
     }
@@ -57,7 +57,7 @@ std::string sound_test_case(recomp_context ctx, const char* value) {
         for (const uint32_t sub : {0x80401008u, 0x80401000u}) {
             ctx.gpr[reg::a2] = sub;
             ctx.gpr[reg::v0] = 7;
-            game::sound_hooks::current().sound(kit::rdram(), &ctx);
+            game::hooks::audio::sound(kit::rdram(), &ctx);
             std::printf(" %u", recomp::gpr32(&ctx, reg::v0));
         }
     });

@@ -2,6 +2,7 @@
 // NRV2B-packed, loaded shared and private, relocated, set up and released; the per-kind
 // statistics and the heap come back to where they started.
 #include "assets/assets.h"
+#include "assets/hooks.h"
 #include "cartridge.h"
 #include "function_table.h"
 #include "gfx/gfx.h"
@@ -110,7 +111,7 @@ protected:
         kit::w32(0x800D5518, 0x3F000000);
     }
     void TearDown() override {
-        game::asset_hooks::install({});
+        game::hooks::reset();
         kit::RdramTest::TearDown();
     }
     void open_directory() {
@@ -413,18 +414,16 @@ TEST_F(AssetTest, DamagedPackedItemsStayInsideTheirBlock) {
 TEST_F(AssetTest, HoldersPastTheCountByteAreCountedByTheHook) {
     static int extra;
     extra = 0;
-    game::asset_hooks::Hooks hooks;
-    hooks.extra_holder = [](uint8_t* rdram, int32_t id) {
+    game::hooks::set(game::hooks::assets::extra_holder, [](uint8_t* rdram, int32_t id) {
         if (recomp::mem_s8(rdram, recomp::mem_u32(rdram, game::mem::holder_table) + id) != 127) return false;
         extra++;
         return true;
-    };
-    hooks.drop_extra_holder = [](uint8_t* rdram, int32_t id) {
+    });
+    game::hooks::set(game::hooks::assets::drop_extra_holder, [](uint8_t* rdram, int32_t id) {
         if (extra == 0 || recomp::mem_s8(rdram, recomp::mem_u32(rdram, game::mem::holder_table) + id) != 127) return false;
         extra--;
         return true;
-    };
-    game::asset_hooks::install(hooks);
+    });
     const int32_t id = cart_.add(13, Bytes(0x20));
     open_directory();
     std::vector<uint32_t> records;
@@ -446,20 +445,21 @@ TEST_F(AssetTest, HoldersPastTheCountByteAreCountedByTheHook) {
 TEST_F(AssetTest, EditionHooksSeeEveryLoad) {
     static std::vector<std::string> seen;
     seen.clear();
-    game::asset_hooks::Hooks hooks;
-    hooks.load_entry = [](uint8_t*, recomp_context*, int32_t id) { seen.push_back("entry " + std::to_string(id)); };
-    hooks.entry_read = [](uint8_t* rdram, int32_t id, uint32_t entry) {
+    game::hooks::set(game::hooks::assets::load_entry,
+                     [](uint8_t*, recomp_context*, int32_t id) { seen.push_back("entry " + std::to_string(id)); });
+    game::hooks::set(game::hooks::assets::entry_read, [](uint8_t* rdram, int32_t id, uint32_t entry) {
         seen.push_back("directory " + std::to_string(id));
         recomp::mem_u32(rdram, entry + 8) = 0x18;  // a loose file of 24 bytes
-    };
-    hooks.read_data = [](uint8_t* rdram, uint32_t dst, uint32_t length) {
+    });
+    game::hooks::set(game::hooks::assets::read_data, [](uint8_t* rdram, uint32_t dst, uint32_t length) {
         seen.push_back("read " + std::to_string(length));
         for (uint32_t i = 0; i < length; i++) recomp::mem_u8(rdram, dst + i) = 0x5A;
         return true;
-    };
-    hooks.load_end = [](uint8_t*, recomp_context*, int32_t id, uint32_t) { seen.push_back("end " + std::to_string(id)); };
-    hooks.text_loaded = [](uint8_t*, recomp_context*, int32_t id, uint32_t) { seen.push_back("text " + std::to_string(id)); };
-    game::asset_hooks::install(hooks);
+    });
+    game::hooks::set(game::hooks::assets::load_end,
+                     [](uint8_t*, recomp_context*, int32_t id, uint32_t) { seen.push_back("end " + std::to_string(id)); });
+    game::hooks::set(game::hooks::assets::text_loaded,
+                     [](uint8_t*, recomp_context*, int32_t id, uint32_t) { seen.push_back("text " + std::to_string(id)); });
     const int32_t id = cart_.add(10, Bytes(8, 1), 1);
     open_directory();
     const uint32_t item = kit::call(game::LoadTextItem, id).u32();

@@ -115,13 +115,12 @@ protected:
     }
     void install_probes() {
         g_probes = {};
-        game::sound_hooks::Hooks h = hooks_;
-        h.sfx_play_log = probe_play;
-        h.sound_distance_clamp = probe_clamp;
-        h.sfx_key_log = probe_key;
-        h.sfx_attack_log = probe_attack;
-        h.sfx_attack_match_log = probe_match;
-        game::sound_hooks::install(h);
+        namespace hooks = game::hooks;
+        hooks::set(hooks::events::sfx_play_log, probe_play);
+        hooks::set(hooks::events::sound_distance_clamp, probe_clamp);
+        hooks::set(hooks::events::sfx_key_log, probe_key);
+        hooks::set(hooks::events::sfx_attack_log, probe_attack);
+        hooks::set(hooks::events::sfx_attack_match_log, probe_match);
     }
     uint32_t table_ = 0, actor_ = 0;
 };

@@ -13,7 +13,9 @@
 #include "../assets/cartridge.h"
 #include "assets/assets.h"
 #include "audio/audio.h"
+#include "audio/hooks.h"
 #include "events/events.h"
+#include "events/hooks.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "loader/loader.h"
@@ -88,13 +90,11 @@ protected:
         plant_constants();
         install_world();
         g_starts.clear();
-        hooks_ = {};
-        hooks_.sound = record_start;
-        game::sound_hooks::install(hooks_);
+        game::hooks::set(game::hooks::audio::sound, record_start);
         kit::call(game::InitSoundManager, game::mem::sound_manager);
     }
     void TearDown() override {
-        game::sound_hooks::install({});
+        game::hooks::reset();
         rec_.reset();
         carttest::g_cart = nullptr;
         kit::RdramTest::TearDown();
@@ -319,7 +319,6 @@ protected:
 
     carttest::Cartridge cart_;
     std::unique_ptr<kit::Recorder> rec_;
-    game::sound_hooks::Hooks hooks_;
     uint32_t gate_ = 1, handler_ = 1, weapon_sound_ = 0, effect_item_ = 0;
 };
 

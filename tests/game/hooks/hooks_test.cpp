@@ -6,8 +6,14 @@
 #include <set>
 #include <string>
 
+#include "assets/hooks.h"
+#include "audio/hooks.h"
+#include "gfx/hooks.h"
+#include "heap/hooks.h"
 #include "hud/hooks.h"
 #include "hooks/hooks.h"
+#include "models/hooks.h"
+#include "queues/hooks.h"
 #include "widgets/hooks.h"
 #include "world/hooks.h"
 
@@ -73,6 +79,30 @@ TEST_F(HooksTest, TheGamesOwnGivesBackTheArgumentItNamesOrNothing) {
     EXPECT_EQ(hooks::hud::morva_portrait_edges_end(nullptr, 0x80400020u), 0x80400020u);
     EXPECT_EQ(hooks::world::morva_walk_speed_begin(nullptr, 0x80100000u, -3), -3);
     EXPECT_EQ(hooks::widgets::morva_image_widget_draw(nullptr, &ctx), 0u);
+}
+
+// Where the loader, the free queue, the sound manager, the drawing and the model emitter ask a
+// hook whether to go on, the game's own lets them: nothing is refused, kept or skipped.
+TEST_F(HooksTest, TheGamesOwnLetsTheLoaderQueueSoundAndDrawingGoOn) {
+    recomp_context ctx{};
+    ctx.gpr[reg::v0] = 7;
+    hooks::audio::sound(nullptr, &ctx);
+    EXPECT_EQ(ctx.gpr[reg::v0], 0) << "every sound plays";
+    uint32_t end = 0x80400000u;
+    EXPECT_TRUE(hooks::models::emitter_start(nullptr, &ctx, 0x80410000u, end));
+    EXPECT_EQ(end, 0x80400000u);
+    EXPECT_TRUE(hooks::gfx::texture_ok(nullptr, 0x80400000u, 0x80410000u));
+    EXPECT_FALSE(hooks::gfx::page_draw(nullptr, &ctx, &end));
+    EXPECT_EQ(hooks::gfx::after_draw(nullptr, &ctx, 0x80400000u, 0x80400040u), 0x80400040u);
+    EXPECT_EQ(hooks::gfx::item_icon(nullptr, &ctx, 12), 0u);
+    EXPECT_FALSE(hooks::assets::read_data(nullptr, 0x80400000u, 16));
+    EXPECT_FALSE(hooks::assets::extra_holder(nullptr, 3));
+    EXPECT_FALSE(hooks::queues::queue_free(nullptr, &ctx, 0x80400000u, 0x80400100u, 1, 1));
+
+    std::set<std::string> areas;
+    for (const hooks::Table* t = hooks::tables(); t != nullptr; t = t->next()) areas.insert(t->area());
+    for (const char* area : {"assets", "audio", "gfx", "heap", "models", "queues"})
+        EXPECT_TRUE(areas.count(area)) << area;
 }
 
 TEST_F(HooksTest, EachHookKnowsItsNameAndSaysWhatItReceives) {

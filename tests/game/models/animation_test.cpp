@@ -300,8 +300,10 @@ TEST_F(AnimatorTest, RootMotionIsZeroOnASwitchAndTheTwoFramesAfter) {
     static std::vector<uint32_t> step_calls, log_calls;
     step_calls.clear();
     log_calls.clear();
-    game::model_hooks::install({.animation_step = [](uint8_t*, recomp_context*, uint32_t a) { step_calls.push_back(a); },
-                                .branch_log = [](uint8_t*, recomp_context*, uint32_t a, bool) { log_calls.push_back(a); }});
+    game::hooks::set(game::hooks::models::animation_step,
+                     [](uint8_t*, recomp_context*, uint32_t a) { step_calls.push_back(a); });
+    game::hooks::set(game::hooks::models::branch_log,
+                     [](uint8_t*, recomp_context*, uint32_t a, bool) { log_calls.push_back(a); });
     // Frame by frame: the anchor's x, then the motion reported.
     const struct {
         float x, motion;
@@ -329,7 +331,7 @@ TEST_F(AnimatorTest, RootMotionIsZeroOnASwitchAndTheTwoFramesAfter) {
 
 TEST_F(AnimatorTest, MotionHookTakesTheMotionStepOver) {
     start({{{255, 100, 0, 0}}}, 4);
-    game::model_hooks::install({.motion = [](uint8_t*, recomp_context*, uint32_t, bool) { return true; }});
+    game::hooks::set(game::hooks::models::motion, [](uint8_t*, recomp_context*, uint32_t, bool) { return true; });
     kit::wf32(am_ + 0x2C, 9.0f);
     set_anchor(4.0f);
     kit::call(game::AnimateModelWithMotion, am_);

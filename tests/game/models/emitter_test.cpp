@@ -27,7 +27,7 @@ protected:
         gfx_ = kit::alloc(0x4000, 8);
     }
     void TearDown() override {
-        game::model_hooks::install({});
+        game::hooks::reset();
         ModelsTest::TearDown();
     }
     static Cmds commands(uint32_t from, uint32_t to) {
@@ -271,27 +271,26 @@ TEST_F(ProgramTest, BadProgramOrTextureDataStops) {
 TEST_F(ProgramTest, HooksOpenSkipMarkAndCloseTheModel) {
     static std::vector<std::string> log;
     log.clear();
-    game::model_hooks::Hooks hooks;
-    hooks.emitter_start = [](uint8_t*, recomp_context*, uint32_t instance, uint32_t& gfx) {
+    namespace hooks = game::hooks;
+    hooks::set(hooks::models::emitter_start, [](uint8_t*, recomp_context*, uint32_t instance, uint32_t& gfx) {
         log.push_back("start");
         if (kit::r32(instance + 0x1F4) & 0x200) return false;
         kit::w32(gfx, 0xAAAA0000u);
         kit::w32(gfx + 4, instance);
         gfx += 8;
         return true;
-    };
-    hooks.emitter_matrix = [](uint8_t*, recomp_context*, uint32_t, uint32_t node, uint32_t& gfx) {
+    });
+    hooks::set(hooks::models::emitter_matrix, [](uint8_t*, recomp_context*, uint32_t, uint32_t node, uint32_t& gfx) {
         log.push_back("matrix " + std::to_string((node - kit::r32(kit::r32(kit::r32(game::mem::emit_instance)) + 0x28)) / 64));
         kit::w32(gfx, 0xBBBB0000u);
         kit::w32(gfx + 4, node);
         gfx += 8;
-    };
-    hooks.emitter_end = [](uint8_t*, recomp_context*, uint32_t, uint32_t& gfx) {
+    });
+    hooks::set(hooks::models::emitter_end, [](uint8_t*, recomp_context*, uint32_t, uint32_t& gfx) {
         log.push_back("end");
         kit::w32(gfx, 0xCCCC0000u);
         gfx += 8;
-    };
-    game::model_hooks::install(hooks);
+    });
     const Cmds got = emit(inst_);
     EXPECT_EQ(log, (std::vector<std::string>{"start", "matrix 0", "matrix 1", "end"}));
     EXPECT_EQ(got.front(), (Cmd{0xAAAA0000u, inst_}));

@@ -32,7 +32,7 @@ TEST_F(ModelsTest, SetUpLaysOutThePrivateBlockAndReleaseGivesEverythingBack) {
     dirty_heap(0x4000, 0, 0xABABABABu);
     static uint32_t hooked;
     hooked = 0;
-    game::model_hooks::install({.model_setup = [](uint8_t*, recomp_context*, uint32_t m) { hooked = m; }});
+    game::hooks::set(game::hooks::models::model_setup, [](uint8_t*, recomp_context*, uint32_t m) { hooked = m; });
 
     const uint32_t model = load_private(id);
     EXPECT_EQ(hooked, model);

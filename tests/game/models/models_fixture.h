@@ -15,6 +15,7 @@
 #include "heap/heap.h"
 #include "libs/printf/printf.h"
 #include "loader/loader.h"
+#include "models/hooks.h"
 #include "models/models.h"
 #include "memory/memory.h"
 
@@ -198,7 +199,7 @@ protected:
         plant_model_constants();
     }
     void TearDown() override {
-        game::model_hooks::install({});
+        game::hooks::reset();
         objtest::ObjectsTest::TearDown();
     }
 

@@ -3,6 +3,7 @@
 // kind's routine; an unknown kind or a full queue stops the game.
 #include "heap/heap.h"
 #include "kit.h"
+#include "queues/hooks.h"
 #include "queues/queues.h"
 #include "recorder.h"
 #include "memory/memory.h"
@@ -19,7 +20,7 @@ protected:
         holder_ = kit::alloc(4);
     }
     void TearDown() override {
-        game::queue_hooks::install({});
+        game::hooks::reset();
         kit::RdramTest::TearDown();
     }
     void queue(uint32_t object, uint32_t kind, uint32_t frames) {
@@ -180,11 +181,11 @@ TEST_F(FreeQueueTest, SetUpClearsTheQueueOnceAndStopsTheSecondTime) {
 TEST_F(FreeQueueTest, TheHookCanKeepARequest) {
     static std::vector<std::array<uint32_t, 4>> seen;
     seen.clear();
-    game::queue_hooks::install({.queue_free = [](uint8_t*, recomp_context*, uint32_t q, uint32_t holder,
-                                                  uint16_t kind, uint16_t frames) {
+    game::hooks::set(game::hooks::queues::queue_free, [](uint8_t*, recomp_context*, uint32_t q, uint32_t holder,
+                                                          uint16_t kind, uint16_t frames) {
         seen.push_back({q, holder, kind, frames});
         return kind == 4;
-    }});
+    });
     queue(0x80401000u, 4, 3);
     queue(0x80402000u, 7, 1);
     EXPECT_EQ(seen, (std::vector<std::array<uint32_t, 4>>{{queue_, holder_, 4, 3}, {queue_, holder_, 7, 1}}));

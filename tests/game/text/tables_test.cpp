@@ -44,7 +44,7 @@ protected:
         doubles_.replace(game::RomRead, rom_read_double);
     }
     void TearDown() override {
-        game::heap_hooks::install({});
+        game::hooks::reset();
         kit::RdramTest::TearDown();
     }
 
@@ -111,9 +111,7 @@ TEST_F(TextTableTest, TwoLoadsAreIndependentAndFreeDataThenArray) {
     const uint32_t a = load(kBlockOffset, size), b = load(kBlockOffset, size);
     ASSERT_NE(a, b);
     EXPECT_NE(kit::r32(a), kit::r32(b));
-    game::heap_hooks::Hooks hooks;
-    hooks.free = record_free;
-    game::heap_hooks::install(hooks);
+    game::hooks::set(game::hooks::heap::free, record_free);
     const uint32_t data_a = kit::r32(a) - 3;
     kit::call(game::FreeTextTable, a);
     EXPECT_EQ(g_frees, (std::vector<uint32_t>{data_a, a}));
@@ -157,9 +155,7 @@ TEST_F(TextTableTest, BadBlocksKeepTheEntriesThatFit) {
         {"header of 0", good, 0, 0},
         {"header longer than the data", good, 4000, 3},
     };
-    game::heap_hooks::Hooks hooks;
-    hooks.alloc_begin = record_alloc;
-    game::heap_hooks::install(hooks);
+    game::hooks::set(game::hooks::heap::alloc_begin, record_alloc);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t before = used();
@@ -183,9 +179,7 @@ TEST_F(TextTableTest, FuzzedBlocksStayInsideTheirHeapBlocks) {
     kit::Fuzz fuzz(124, 400);
     std::uniform_int_distribution<int> byte(0, 255), small(0, 40);
     const uint32_t before = used();
-    game::heap_hooks::Hooks hooks;
-    hooks.alloc_begin = record_alloc;
-    game::heap_hooks::install(hooks);
+    game::hooks::set(game::hooks::heap::alloc_begin, record_alloc);
     for (int i = 0; i < fuzz.cases; i++) {
         SCOPED_TRACE(fuzz.at(i));
         std::vector<std::string> texts(small(fuzz.rng) % 12);
@@ -247,9 +241,7 @@ TEST_F(TextTableTest, MainTableWordsAndRelease) {
     }
     const uint32_t before = used();
     kit::w32(0x800E0BF4, 0x1234);
-    game::heap_hooks::Hooks hooks;
-    hooks.free = record_free;
-    game::heap_hooks::install(hooks);
+    game::hooks::set(game::hooks::heap::free, record_free);
     kit::call(game::func_8008374C);
     EXPECT_TRUE(g_frees.empty());
     EXPECT_EQ(kit::r32(0x800E0BF4), 0x1234u);

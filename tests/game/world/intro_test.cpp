@@ -8,6 +8,7 @@
 #include "../widgets/widget_fixture.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
+#include "gfx/hooks.h"
 #include "objects/objects.h"
 #include "queues/queues.h"
 #include "video/video.h"
@@ -58,7 +59,7 @@ protected:
         ModelsTest::SetUp();
         game::hooks::reset();
         g_draws.clear();
-        game::gfx_hooks::install({.page_draw = record_draw});
+        game::hooks::set(game::hooks::gfx::page_draw, record_draw);
         plant_cartridge();
         plant_texts();
         plant_font();
@@ -72,7 +73,6 @@ protected:
         cursor_slot_ = kit::alloc(4);
     }
     void TearDown() override {
-        game::gfx_hooks::install({});
         game::hooks::reset();
         rec_.reset();
         ModelsTest::TearDown();

@@ -8,7 +8,7 @@ namespace game {
 using recomp::mem_u8;
 
 GAME_FUNC(bzero) {
-    if (const auto hook = heap_hooks::current().fill) hook(rdram, ctx, 0);
+    hooks::heap::fill(rdram, ctx, 0);
     const uint32_t dst = abi::a0(ctx);
     const int32_t count = static_cast<int32_t>(abi::a1(ctx));
     for (int32_t i = 0; i < count; i++) mem_u8(rdram, dst + static_cast<uint32_t>(i)) = 0;
