@@ -4,6 +4,7 @@
 #include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "heap/hooks.h"
+#include "libs/hooks.h"
 #include "boot/hooks.h"
 #include "models/hooks.h"
 #include "queues/hooks.h"
@@ -15,7 +16,7 @@ void install_diagnostics_hooks() {
     hooks::set(hooks::heap::alloc_begin, game::morva_heap_alloc_begin);
     hooks::set(hooks::heap::alloc_end, game::morva_heap_alloc_end);
     hooks::set(hooks::heap::free, game::morva_heap_free);
-    hooks::set(hooks::heap::fill, game::morva_heap_trace_call);
+    hooks::set(hooks::libs::fill, game::morva_heap_trace_call);
 
     hooks::set(hooks::assets::load_entry, asset_load_begin);
     hooks::set(hooks::assets::entry_read, asset_entry_read);

@@ -7,7 +7,7 @@
 //                     counts, ReleaseBundleItem
 //   release.cpp       the release pattern every kind's release routine follows
 //   handlers.cpp      relocation, set-up and release handlers of kinds 0 to 4 and models
-//   kinds.cpp         handlers of kinds 6, 7 and 9 to 14
+//   kinds.cpp         handlers of kinds 6, 7 and 9 to 14, func_8009CFA8 (their sum)
 //   hooks.inc         the edition's hook points on loading (set by the features; hooks.h,
 //                     hooks.cpp)
 //   unpack_lzo.cpp    DecompressLzo (LZO1X)
@@ -86,6 +86,7 @@ GAME_FUNC(FreeAnimationRecord);    // kind 6 release
 GAME_FUNC(RelocateAnimatedModel);  // kind 7
 GAME_FUNC(FreeAnimatedModel);      // kind 7 release
 GAME_FUNC(SetAnimationSlotCount);  // (u8 n) -> n
+GAME_FUNC(func_8009CFA8);          // (a, b) -> a + b: the relocations' sum
 GAME_FUNC(RelocateResourceData);   // kind 9
 GAME_FUNC(FreeResourceItem);       // kind 9 release
 GAME_FUNC(FreeBundleResource);     // -> FreeResourceItem

@@ -2,7 +2,6 @@
 // group), 13 (text) and 14.
 #include "assets/assets.h"
 #include "memory/prelude.h"
-#include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -142,6 +141,8 @@ GAME_FUNC(SetAnimationSlotCount) {
     recomp::mem_u8(rdram, mem::slot_count) = n;
     abi::ret(ctx, n);
 }
+
+GAME_FUNC(func_8009CFA8) { abi::ret(ctx, abi::a0(ctx) + abi::a1(ctx)); }
 
 GAME_FUNC(RelocateResourceData) {
     const uint32_t base = abi::a0(ctx) + 0x08;

@@ -3,7 +3,7 @@
 // actor's sound kind and its last code), attack keys (a list per sound kind) and a one-shot
 // sound queued on the actor are tried, each placed in the world by the actor's position.
 #include "events/local.h"
-#include "gfx/gfx.h"
+#include "assets/assets.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
 #include "random/random.h"

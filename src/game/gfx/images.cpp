@@ -29,8 +29,6 @@ int32_t edge_start(int16_t corner10_2, bool negative, int16_t step) {
 
 }  // namespace
 
-GAME_FUNC(func_8009CFA8) { abi::ret(ctx, abi::a0(ctx) + abi::a1(ctx)); }
-
 GAME_FUNC(LoadBundleImage) {
     const uint32_t id = abi::a0(ctx);
     if (const uint32_t item = hooks::gfx::item_icon(rdram, ctx, id); item != 0) {

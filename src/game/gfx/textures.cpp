@@ -1,4 +1,5 @@
-// Texture sizes, the texture upload, tile descriptors, scrolling and the texture item set-up.
+// Texture sizes, the texture upload, tile descriptors, scrolling and the texture item's set-up
+// and release (kind 1).
 #include "assets/assets.h"
 #include "memory/prelude.h"
 #include "crash/crash.h"
@@ -6,7 +7,6 @@
 #include "gfx/hooks.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
-#include "models/models.h"
 #include "recomp/fatal.h"
 #include "memory/memory.h"
 
@@ -21,6 +21,12 @@ using recomp::mem_u8;
 
 int32_t call_s32(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t x0, uint32_t x1 = 0, uint32_t x2 = 0) {
     return static_cast<int32_t>(abi::call(f, rdram, ctx, x0, x1, x2));
+}
+
+// The texture's own buffer copy, made at set-up for every texture that asks for one.
+void release_texture_copy(uint8_t* rdram, recomp_context* ctx, uint32_t texture) {
+    if (mem_u16(rdram, mem_u32(rdram, texture + 0x10) + 2) & 0x100)
+        heap_free(rdram, ctx, mem_u32(rdram, texture + 0x0C), mem::module_tag, 0);
 }
 
 constexpr uint32_t kTileWords[9] = {0xF5100000, 0xF5700000, 0xF5480000, 0xF5680000, 0xF5880000,
@@ -201,5 +207,7 @@ GAME_FUNC(SetupTextureItem) {
     }
     abi::ret(ctx, 0);
 }
+
+GAME_FUNC(func_80099544) { assets::release_item(rdram, ctx, abi::a0(ctx), 1, 0x10, mem::module_tag, release_texture_copy); }
 
 }  // namespace game

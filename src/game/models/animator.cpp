@@ -9,7 +9,7 @@
 #include "heap/heap.h"
 #include "models/hooks.h"
 #include "models/models.h"
-#include "objects/local.h"
+#include "objects/geometry.h"
 #include "objects/objects.h"
 #include "random/random.h"
 #include "memory/memory.h"

@@ -9,7 +9,7 @@
 #include "libs/printf/printf.h"
 #include "models/hooks.h"
 #include "models/models.h"
-#include "objects/local.h"
+#include "objects/geometry.h"
 #include "objects/objects.h"
 #include "recomp/fatal.h"
 #include "recomp/float_conv.h"

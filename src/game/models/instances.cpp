@@ -7,7 +7,7 @@
 #include "libs/math/math.h"
 #include "libs/printf/printf.h"
 #include "models/models.h"
-#include "objects/local.h"
+#include "objects/geometry.h"
 #include "objects/objects.h"
 #include "util/util.h"
 #include "memory/memory.h"

@@ -1,6 +1,6 @@
 // Model items (kind 5) with the parts they load: the set-up that turns stored indexes and ids
-// into addresses and lays out the model's private block, the releases of models, meshes
-// (kind 2) and textures (kind 1), and the relocation of animation tables (kind 6).
+// into addresses and lays out the model's private block, the releases of models and meshes
+// (kind 2), and the relocation of animation tables (kind 6).
 #include "assets/assets.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
@@ -8,7 +8,7 @@
 #include "libs/memory/memory.h"
 #include "models/hooks.h"
 #include "models/models.h"
-#include "objects/local.h"
+#include "objects/geometry.h"
 #include "util/util.h"
 #include "memory/memory.h"
 
@@ -89,12 +89,6 @@ void release_mesh_blocks(uint8_t* rdram, recomp_context* ctx, uint32_t mesh) {
         heap_free(rdram, ctx, mem_u32(rdram, blocks + 4u * static_cast<uint32_t>(i)), mem::module_tag, 0);
     heap_free(rdram, ctx, blocks, mem::module_tag, 0);
     heap_free(rdram, ctx, mem_u32(rdram, mesh + kMeshFlags), mem::module_tag, 0);
-}
-
-// The texture's own buffer copy, made at set-up for every texture that asks for one.
-void release_texture_copy(uint8_t* rdram, recomp_context* ctx, uint32_t texture) {
-    if (mem_u16(rdram, mem_u32(rdram, texture + 0x10) + 2) & 0x100)
-        heap_free(rdram, ctx, mem_u32(rdram, texture + 0x0C), mem::module_tag, 0);
 }
 
 }  // namespace
@@ -182,7 +176,6 @@ GAME_FUNC(func_80099B6C) {
 
 GAME_FUNC(func_80099F68) { A::release_item(rdram, ctx, abi::a0(ctx), 5, -1, mem::module_tag, release_model_parts); }
 GAME_FUNC(func_800997E0) { A::release_item(rdram, ctx, abi::a0(ctx), 2, kMeshData, mem::module_tag, release_mesh_blocks); }
-GAME_FUNC(func_80099544) { A::release_item(rdram, ctx, abi::a0(ctx), 1, 0x10, mem::module_tag, release_texture_copy); }
 
 GAME_FUNC(func_8009A0F0) {
     const uint32_t table = abi::a0(ctx);

@@ -14,11 +14,8 @@
 //                       cache, root motion and release
 //   emitter.cpp         the model display-list emitter: lights, the draw program (textures,
 //                       node matrices, meshes, draws), colour, fog and blender of a mesh
-//   mesh_textures.cpp   animated mesh textures and their texture commands, a mesh's segment
-//                       and display-list calls
 //   hooks.inc           the edition's hook points on models (set by the features; hooks.h,
 //                       hooks.cpp)
-//   texture_sizes.cpp   func_80093748 (bytes-per-texel code), func_80093824 (next mip size)
 //
 // Animation records of one instance form a list: the instance's +0x004 holds the newest, a
 // record's +0x10 the one linked before it and +0x0C the one linked after it.
@@ -63,11 +60,10 @@ inline constexpr uint16_t node_matrix_ready = 0x0002, node_faces_viewer = 0x0200
 
 }  // namespace models
 
-// Model items (kinds 5, 2, 1) and animation tables.
+// Model items (kinds 5, 2) and animation tables.
 GAME_FUNC(func_80099B6C);  // (model item) -> 0: set-up of kind 5
 GAME_FUNC(func_80099F68);  // (model item): release of kind 5
 GAME_FUNC(func_800997E0);  // (mesh item): release of kind 2
-GAME_FUNC(func_80099544);  // (texture item): release of kind 1
 GAME_FUNC(func_8009A0F0);  // (animation table): relocation of kind 6
 
 // Instances.
@@ -136,15 +132,6 @@ GAME_FUNC(func_80097A90);        // (gfx, instance) -> gfx: the model display-li
 GAME_FUNC(func_80097300);        // (gfx) -> gfx: render state reset, the model set-up list
 GAME_FUNC(func_80097618);        // (gfx) -> gfx: colour, fog and blender of the current mesh
 GAME_FUNC(func_800979DC);        // (vector): the viewer position
-GAME_FUNC(PrepareMeshTextures);  // (gfx, texture record) -> gfx
-GAME_FUNC(func_800939F4);        // (texture record, step): 8- and 4-bit texel animation
-GAME_FUNC(func_80093C84);        // (texture record): swaps the shown buffer
-GAME_FUNC(func_80093730);        // (): no current mesh texture
-GAME_FUNC(func_800946E0);        // (gfx, mesh, index) -> gfx: vertex segment and the mesh's lists
-
-// Texture sizes.
-GAME_FUNC(func_80093748);  // (s16 texture format) -> 2, 1, 4 or -1 (half a byte)
-GAME_FUNC(func_80093824);  // (s32 n) -> the next mip level's size
 
 // Other names other code knows these addresses by.
 inline constexpr auto& FreeModelInstance = func_8009605C;
@@ -154,6 +141,5 @@ inline constexpr auto& func_80096A38 = StartAnimationEffects;
 inline constexpr auto& func_80095518 = UpdateModelNodeMatrices;
 inline constexpr auto& func_80095254 = ApplyRowScales;
 inline constexpr auto& func_80096EA8 = ResetModelAnimation;
-inline constexpr auto& FreeBundleItem = func_80099544;
 
 }  // namespace game

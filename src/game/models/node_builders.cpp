@@ -5,7 +5,7 @@
 // column; kind 3 is a direction only; kind 4 a look-at from the node's position.
 #include "libs/math/math.h"
 #include "models/models.h"
-#include "objects/local.h"
+#include "objects/geometry.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 

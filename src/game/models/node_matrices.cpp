@@ -7,7 +7,7 @@
 
 #include "libs/math/math.h"
 #include "models/models.h"
-#include "objects/local.h"
+#include "objects/geometry.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 

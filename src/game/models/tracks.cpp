@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "models/models.h"
-#include "objects/local.h"
+#include "objects/geometry.h"
 #include "objects/objects.h"
 
 namespace game {

@@ -1,7 +1,6 @@
 // What steers the engine's update and drawing of a ModelInstance: the flags word, the colour
 // multiplier, fog colour and range, animation speed and restart, the matrix-buffer byte and
 // the links to a particle system and two attached instances.
-#include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
@@ -82,7 +81,8 @@ GAME_FUNC(ModelRestartAnimation) {
     const uint32_t i = abi::arg(rdram, ctx, 0);
     recomp::mem_u16(rdram, i + inst_frame) = 1;
     recomp::mem_u8(rdram, i + inst_anim_steps) = 0;
-    call_game(rdram, ctx, ResetModelAnimation, {i});
+    // The tracks' restart is the models' own (above this floor): through the function table.
+    abi::call_at(rdram, ctx, fn::ResetModelAnimation, {i});
 }
 
 GAME_FUNC(ModelSetMatrixBuffer) {

@@ -1,7 +1,8 @@
 #pragma once
 // 3D objects: the vector and matrix routines of the game's mathematics file and the model
 // instances placed in the world.
-//   local.h          argument, float and call helpers shared by this folder's files
+//   geometry.h       float, vector and matrix helpers shared with the model code
+//   local.h          the contact, cast-cell, material and particle helpers of this folder
 //   vectors.cpp      element-wise vector routines, lengths, products, normalisation
 //   vector_turns.cpp turning a ground-plane direction toward another, plane rotations,
 //                    angles between two directions

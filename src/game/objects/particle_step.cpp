@@ -7,7 +7,6 @@
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
-#include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "memory/memory.h"

@@ -1,6 +1,6 @@
 #include "memory/prelude.h"
 #include "heap/heap.h"
-#include "heap/hooks.h"
+#include "libs/hooks.h"
 #include "util/util.h"
 
 namespace game {
@@ -11,7 +11,7 @@ using abi::a2;
 using recomp::mem_u8;
 
 GAME_FUNC(memset) {
-    hooks::heap::fill(rdram, ctx, 1);
+    hooks::libs::fill(rdram, ctx, 1);
     const uint32_t dst = a0(ctx);
     const uint8_t value = static_cast<uint8_t>(a1(ctx));
     const int32_t n = static_cast<int32_t>(a2(ctx));

@@ -9,9 +9,9 @@
 #include "assets/hooks.h"
 #include "audio/hooks.h"
 #include "gfx/hooks.h"
-#include "heap/hooks.h"
 #include "hud/hooks.h"
 #include "hooks/hooks.h"
+#include "libs/hooks.h"
 #include "models/hooks.h"
 #include "queues/hooks.h"
 #include "widgets/hooks.h"
@@ -101,7 +101,7 @@ TEST_F(HooksTest, TheGamesOwnLetsTheLoaderQueueSoundAndDrawingGoOn) {
 
     std::set<std::string> areas;
     for (const hooks::Table* t = hooks::tables(); t != nullptr; t = t->next()) areas.insert(t->area());
-    for (const char* area : {"assets", "audio", "gfx", "heap", "models", "queues"})
+    for (const char* area : {"assets", "audio", "gfx", "libs", "models", "queues"})
         EXPECT_TRUE(areas.count(area)) << area;
 }
 

@@ -1,6 +1,5 @@
 #include "memory/prelude.h"
-#include "heap/heap.h"
-#include "heap/hooks.h"
+#include "libs/hooks.h"
 #include "libs/memory/memory.h"
 
 namespace game {
@@ -8,7 +7,7 @@ namespace game {
 using recomp::mem_u8;
 
 GAME_FUNC(bzero) {
-    hooks::heap::fill(rdram, ctx, 0);
+    hooks::libs::fill(rdram, ctx, 0);
     const uint32_t dst = abi::a0(ctx);
     const int32_t count = static_cast<int32_t>(abi::a1(ctx));
     for (int32_t i = 0; i < count; i++) mem_u8(rdram, dst + static_cast<uint32_t>(i)) = 0;

@@ -1,7 +1,7 @@
 // Texture format sizes and mip-level dimensions.
 #include "memory/prelude.h"
 #include "crash/crash.h"
-#include "models/models.h"
+#include "gfx/gfx.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -3,8 +3,6 @@
 // with its display-list calls.
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
-#include "models/models.h"
-#include "objects/local.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -1,0 +1,64 @@
+#pragma once
+// Native helpers on the game's floats, vectors and matrices at console addresses, shared by
+// the 3D object code of this folder and the model code built on it: matrix elements, the
+// current matrix buffer of an instance, the sign and magnitude as the console computes them,
+// Vec3 and whole-row arithmetic in the routines' own order, and byte-range overlap.
+#include <cstdint>
+#include <cstring>
+
+#include "memory/prelude.h"
+#include "libs/math/math.h"
+#include "objects/objects.h"
+#include "recomp/memory.h"
+
+namespace game::objects {
+
+// Which of a model instance's two matrix buffers is current.
+inline uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return recomp::mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
+
+// Element (row, col) of a 4x4 or 3x3 float matrix at console address m.
+inline uint32_t el4(uint32_t m, int row, int col) { return m + 16u * row + 4u * col; }
+inline uint32_t el3(uint32_t m, int row, int col) { return m + 12u * row + 4u * col; }
+// Element (row, col) of the 4x4 float matrix at m.
+inline float e4(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el4(m, r, c)); }
+
+inline float sqrt_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_sqrtf(rdram, ctx, x); }
+inline float sin_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
+inline float cos_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
+
+// The float with its sign bit flipped (what the console's neg.s does, NaN included).
+inline float flip_sign(float f) { return word_float(float_word(f) ^ 0x80000000u); }
+
+// |x| as the game takes it: x when above zero, otherwise x negated.
+inline float magnitude(float x) { return x > 0.0f ? x : flip_sign(x); }
+
+// A Vec3 read into host floats, with the vector routines' own operations in their order.
+struct V3 {
+    float x, y, z;
+};
+inline V3 load3(uint8_t* rdram, uint32_t a) { return {ld(rdram, a), ld(rdram, a + 4), ld(rdram, a + 8)}; }
+inline void store3(uint8_t* rdram, uint32_t a, V3 v) {
+    st(rdram, a, v.x);
+    st(rdram, a + 4, v.y);
+    st(rdram, a + 8, v.z);
+}
+inline V3 sub3(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline float dot3(V3 a, V3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+
+// Four floats as one value: whole-row arithmetic does each lane's operation exactly as the
+// element-by-element form would.
+typedef float Float4 __attribute__((vector_size(16)));
+inline Float4 load_row(uint8_t* rdram, uint32_t a) {
+    Float4 v;
+    std::memcpy(&v, &recomp::mem_u32(rdram, a), 16);
+    return v;
+}
+inline void store_row(uint8_t* rdram, uint32_t a, Float4 v) { std::memcpy(&recomp::mem_u32(rdram, a), &v, 16); }
+
+// Whether two byte ranges of console memory overlap.
+inline bool overlaps(uint32_t a, uint32_t a_size, uint32_t b, uint32_t b_size) {
+    return static_cast<uint64_t>(a) < static_cast<uint64_t>(b) + b_size &&
+           static_cast<uint64_t>(b) < static_cast<uint64_t>(a) + a_size;
+}
+
+}  // namespace game::objects
