@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "memory/prelude.h"
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "combat/ai.h"
 #include "console_context.h"
 #include "heap/heap.h"

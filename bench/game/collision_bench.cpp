@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "memory/prelude.h"
-#include "host_collision.h"
+#include "game/objects/host_collision.h"
 #include "console_context.h"
 #include "kit.h"
 #include "libs/math/math.h"

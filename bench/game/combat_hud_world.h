@@ -12,7 +12,7 @@
 #include "memory/prelude.h"
 #include "combat_screens/combat_screens.h"
 #include "heap/heap.h"
-#include "hud_world.h"
+#include "game/combat_screens/hud_world.h"
 #include "kit.h"
 #include "queues/queues.h"
 #include "recomp/memory.h"

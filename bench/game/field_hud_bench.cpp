@@ -13,7 +13,7 @@
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
-#include "image_data.h"
+#include "game/gfx/image_data.h"
 #include "kit.h"
 #include "libs/math/math.h"
 #include "queues/queues.h"

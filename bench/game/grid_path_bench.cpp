@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "combat/combat.h"
 #include "field_fixture.h"
 #include "console_context.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "memory/prelude.h"
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "console_context.h"
 #include "kit.h"
 #include "lights_world.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "kit.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"

@@ -20,7 +20,7 @@
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "video/video.h"
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
 

@@ -16,7 +16,7 @@
 
 #include "memory/prelude.h"
 #include "console_context.h"
-#include "host_collision.h"
+#include "game/objects/host_collision.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "particles_world.h"

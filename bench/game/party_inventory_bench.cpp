@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "characters/characters.h"
-#include "container_tables.h"
+#include "game/characters/container_tables.h"
 #include "heap/heap.h"
 #include "kit.h"
-#include "pending_doubles.h"
+#include "game/characters/pending_doubles.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "memory/memory.h"

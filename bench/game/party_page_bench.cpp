@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
-#include "gfx/image_data.h"
+#include "game/gfx/image_data.h"
 #include "video/video.h"
 #include "party_page_fixture.h"
 #include "ratio_reporter.h"

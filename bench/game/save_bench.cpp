@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ratio_reporter.h"
-#include "save_fixture.h"
+#include "game/save/save_fixture.h"
 
 namespace {
 

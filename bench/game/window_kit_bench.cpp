@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "memory/prelude.h"
-#include "combat_screens/hud_world.h"
+#include "game/combat_screens/hud_world.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "kit.h"

@@ -12,7 +12,7 @@
 
 #include "achievements/achievements.h"
 #include "characters/characters.h"
-#include "../feature_test.h"
+#include "features/feature_test.h"
 #include "flags/flags.h"
 #include "kit.h"
 #include "saves/saves.h"

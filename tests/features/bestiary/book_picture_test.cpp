@@ -4,7 +4,7 @@
 // row's highlight under its row alone, the selected kind's drawing tile by tile, or the
 // placeholder's frame and paper where a kind has none. The game's font is a double: it places
 // glyphs (recorded) and draws nothing, so the text rows leave the page as it is.
-#include "../../game/screen_picture_model.h"
+#include "game/screen_picture_model.h"
 #include "bestiary_fixture.h"
 #include "overlay/overlay.h"
 #include "picture.h"

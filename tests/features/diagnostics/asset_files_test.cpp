@@ -2,7 +2,7 @@
 // this program's MORVA_ASSET_DIR (read once per process), each test with files of its own ids.
 #include <cstdlib>
 
-#include "../../game/assets/cartridge.h"
+#include "game/assets/cartridge.h"
 #include "diag_fixture.h"
 #include "function_table.h"
 #include "loader/loader.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <string>
 
-#include "../feature_test.h"
+#include "features/feature_test.h"
 #include "diagnostics/diagnostics.h"
 
 namespace diagtest {

@@ -5,7 +5,7 @@
 // pieces moved by the wide frame's extra width, the others where the game put them.
 #include <cmath>
 
-#include "../../game/gfx/image_data.h"
+#include "game/gfx/image_data.h"
 #include "fixes_fixture.h"
 #include "gfx/gfx.h"
 #include "picture.h"

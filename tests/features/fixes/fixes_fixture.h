@@ -3,7 +3,7 @@
 // fresh for each test, and the settings and input a test sets.
 #include <cstring>
 
-#include "../feature_test.h"
+#include "features/feature_test.h"
 #include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
 #include "recorder.h"

@@ -2,7 +2,7 @@
 // catalogue: moving over the variants and the medal list, going back, fading out and closing,
 // the "playing" mark, and the page's widget fade and closing of the settings screen.
 #include "achievements/achievements.h"
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 
 namespace fetest {
 namespace {

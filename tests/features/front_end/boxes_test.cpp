@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fixes/fixes.h"
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "overlay/overlay.h"
 
 namespace fetest {

@@ -2,7 +2,7 @@
 // settings.json), with the key capture and the controller's B as doubles.
 #include <deque>
 
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "input/controls.h"
 #include "settings.h"
 

@@ -1,6 +1,6 @@
 // The fair-play rules screen: its fade, rows, refusals, the begin that hands the rules to the
 // game and runs the game's own new game, and the way back to the title.
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 
 namespace fetest {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "assets/assets.h"
 #include "assets/hooks.h"
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "memory/memory.h"
 
 namespace fetest {

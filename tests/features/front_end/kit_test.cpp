@@ -1,7 +1,7 @@
 // The native menu kit: text drawn, measured and wrapped with the game's font, calls into game
 // code, the sprite render state, pictures, panel bars and frames, sounds, key names and the
 // menu input words.
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 
 namespace fetest {
 namespace {

@@ -1,6 +1,6 @@
 // The front end inside the overlay: the kit draws the overlay's built-in pictures, and the
 // frame's overlay pass runs the title's screens, hiding the game's title list under them.
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "video/video.h"
 #include "overlay/overlay.h"
 #include "saves/saves.h"

@@ -2,8 +2,8 @@
 // The front end's screens drawn to RAM by the test kit's renderer: texts come out as 4 x 6
 // blocks of the font's colour word at the pen (4 units wide at scale 1) and the planted
 // pictures as white rectangles of their planted sizes, so each shows as its tint.
-#include "../../game/screen_picture_model.h"
-#include "front_end_fixture.h"
+#include "game/screen_picture_model.h"
+#include "features/front_end/front_end_fixture.h"
 #include "overlay/overlay.h"
 
 namespace fetest {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "settings.h"
 #include "sound/sound.h"
 

@@ -1,5 +1,5 @@
 // The fair-play screen's test switch: containers taken as emptied from a new game's start.
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 
 namespace fetest {
 namespace {

@@ -2,7 +2,7 @@
 // and list routines, the long menu lifted, and the choice hook's answers.
 #include <fstream>
 
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 
 namespace fetest {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "screens/screens.h"
 
 namespace fetest {

@@ -4,7 +4,7 @@
 // bar at the screens' positions over a black frame.
 #include <cmath>
 
-#include "../../game/screen_picture_model.h"
+#include "game/screen_picture_model.h"
 #include "achievements/achievements.h"
 #include "screen_picture_fixture.h"
 #include "overlay/overlay.h"

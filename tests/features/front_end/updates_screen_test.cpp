@@ -3,7 +3,7 @@
 // display-list words and the banner's notice count.
 #include <algorithm>
 
-#include "front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "updater/updater.h"
 
 namespace fetest {

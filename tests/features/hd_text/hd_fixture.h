@@ -4,7 +4,7 @@
 // passes them, and the hook's state fresh for each test.
 #include <cstring>
 
-#include "../overlay/overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The menus' pages drawn on console memory through the front end's recording font and picture
 // doubles: texts come back as runs of glyphs, pictures as recorded draws.
-#include "../front_end/front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "menus_fixture.h"
 
 namespace mhtest {

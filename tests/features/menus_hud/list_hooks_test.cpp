@@ -2,7 +2,7 @@
 // the pointer moving a list's highlight, pop-up texts in the edition's style, list portraits.
 #include <cstdlib>
 
-#include "../front_end/front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "fixes/fixes.h"
 #include "menus_hud/menus_hud.h"
 #include "overlay/overlay.h"

@@ -4,7 +4,7 @@
 // screen routines and of the shell's settings, pointer and button services.
 #include <vector>
 
-#include "../front_end/front_end_fixture.h"
+#include "features/front_end/front_end_fixture.h"
 #include "fixes/fixes.h"
 #include "menus_hud/menus_hud.h"
 #include "saves/saves.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../feature_test.h"
+#include "features/feature_test.h"
 #include "front_end/front_end.h"
 #include "menus_hud/menus_hud.h"
 #include "recorder.h"

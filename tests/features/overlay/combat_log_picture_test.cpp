@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixes/fixes.h"
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "picture.h"
 #include "recorder.h"
 #include "render_to_ram.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixes/fixes.h"
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "recorder.h"
 #include "saves/saves.h"
 #include "memory/memory.h"

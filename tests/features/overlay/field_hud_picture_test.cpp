@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hd_text/hd_text.h"
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "picture.h"
 #include "render_to_ram.h"
 #include "memory/memory.h"

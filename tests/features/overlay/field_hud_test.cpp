@@ -9,7 +9,7 @@
 
 #include "fixes/fixes.h"
 #include "hd_text/hd_text.h"
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the pass's close, with the overlay's drawing before it.
 #include <deque>
 
-#include "../../game/engine_fixture.h"
-#include "../../game/frame/frame_world.h"
+#include "game/engine_fixture.h"
+#include "game/frame/frame_world.h"
 #include "frame/frame.h"
 #include "heap/heap.h"
 #include "hooks/hooks.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "front_end/front_end.h"
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "recorder.h"
 #include "saves/saves.h"
 #include "memory/memory.h"

@@ -10,7 +10,7 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the epilogue puts alignment and scissor back, and a picture's rectangle sets up its tiles.
 #include <vector>
 
-#include "../../renderer/gbi/command_fixture.h"
+#include "renderer/gbi/command_fixture.h"
 #include "kit.h"
 #include "overlay/overlay.h"
 #include "video/video.h"

@@ -1,6 +1,6 @@
 // The overlay pass: its close, the overscan borders, the order of the pieces, the flags it
 // reads and clears, the size watch and the room check against the game's buffer.
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "frame/hooks.h"
 #include "memory/memory.h"
 

@@ -1,7 +1,7 @@
 // Every built-in picture drawn by draw_ui_art through the real renderer, in a grid, read back
 // and compared with a model: each picture's own pixels at its place, the fill where its
 // pixels are clear.
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "picture.h"
 #include "render_to_ram.h"
 

@@ -2,7 +2,7 @@
 // rectangle's commands and its clipping, and the key labels of the keyboard variants.
 #include <cstring>
 
-#include "overlay_fixture.h"
+#include "features/overlay/overlay_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz.h"
-#include "pak_fixture.h"
+#include "features/saves/pak_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "consoleos/controllers.h"
-#include "pak_fixture.h"
+#include "features/saves/pak_fixture.h"
 #include "platform/files.h"
 
 namespace {

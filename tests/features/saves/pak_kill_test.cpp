@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "pak_fixture.h"
+#include "features/saves/pak_fixture.h"
 #include "killed_writer.h"
 #include "platform/files.h"
 

@@ -14,7 +14,7 @@
 #include <random>
 #include <thread>
 
-#include "../../game/save/save_fixture.h"
+#include "game/save/save_fixture.h"
 #include "killed_writer.h"
 #include "platform/files.h"
 #include "walking_state.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "audio/audio.h"
-#include "sound_fixture.h"
+#include "features/sound/sound_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the record does to it.
 #include "diagnostics/diagnostics.h"
 #include "heap/heap.h"
-#include "sound_fixture.h"
+#include "features/sound/sound_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The WAV walker on damaged files: seeded mutations of good files, each exactly its own bytes
 // on the heap, so a read past the file is a sanitizer report.
 #include "fuzz.h"
-#include "sound_fixture.h"
+#include "features/sound/sound_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // that never reads them.
 #include <cstdio>
 
-#include "../sound/sound_fixture.h"
+#include "features/sound/sound_fixture.h"
 #include "diagnostics/diagnostics.h"
 #include "memory/memory.h"
 

@@ -3,7 +3,7 @@
 // statistics and the heap come back to where they started.
 #include "assets/assets.h"
 #include "assets/hooks.h"
-#include "cartridge.h"
+#include "game/assets/cartridge.h"
 #include "function_table.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"

@@ -8,7 +8,7 @@
 #include <deque>
 #include <thread>
 
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "boot/boot.h"
 #include "console.h"
 #include "consoleos/consoleos.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../combat/combat_fixture.h"
-#include "container_tables.h"
+#include "game/combat/combat_fixture.h"
+#include "game/characters/container_tables.h"
 #include "characters/characters.h"
 #include "hooks/hooks.h"
-#include "pending_doubles.h"
+#include "game/characters/pending_doubles.h"
 #include "memory/memory.h"
 
 namespace chartest {

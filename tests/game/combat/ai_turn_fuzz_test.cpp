@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "ai_turn_fixture.h"
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "fuzz.h"
 
 namespace combattest {

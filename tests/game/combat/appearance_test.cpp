@@ -1,7 +1,7 @@
 // How ids look: visual records of entities and figures found by key (table index + 1, the
 // first equal key wins, key 0 ends), the defaults of the read-only data for everything else,
 // and the opacity and list flag fixed by entity index.
-#include "combat_fixture.h"
+#include "game/combat/combat_fixture.h"
 
 namespace combattest {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "field_fixture.h"
 
 namespace combattest {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "combat_fixture.h"
+#include "game/combat/combat_fixture.h"
 #include "host_grid.h"
 #include "objects/objects.h"
 #include "memory/memory.h"

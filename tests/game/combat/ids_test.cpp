@@ -1,6 +1,6 @@
 // Game ids: the record index of an id in its type's table, the other items' whole-id list,
 // spell ids by their loaded records, names, the per-type handlers and the id-keyed lists.
-#include "combat_fixture.h"
+#include "game/combat/combat_fixture.h"
 
 namespace combattest {
 namespace {

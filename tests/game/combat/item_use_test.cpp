@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "action_fixture.h"
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "combat/combat.h"
 
 namespace combattest {

@@ -1,7 +1,7 @@
 // Armour items built from their rows and released, containers filled from their loot records
 // by scripted dice, and the fixed model and picture-key tables.
-#include "../characters/pending_doubles.h"
-#include "combat_fixture.h"
+#include "game/characters/pending_doubles.h"
+#include "game/combat/combat_fixture.h"
 
 namespace combattest {
 namespace {

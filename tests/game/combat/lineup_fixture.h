@@ -37,7 +37,7 @@
 
 #include "field_fixture.h"
 #include "host_turns.h"
-#include "item_doubles.h"
+#include "game/combat/item_doubles.h"
 
 namespace combattest {
 

@@ -8,7 +8,7 @@
 #include "audio/os_calls.h"
 #include "console.h"
 #include "consoleos/threads.h"
-#include "combat_fixture.h"
+#include "game/combat/combat_fixture.h"
 #include "fuzz.h"
 #include "loader/loader.h"
 #include "memory/memory.h"

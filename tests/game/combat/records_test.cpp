@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "memory/prelude.h"
-#include "combat_fixture.h"
+#include "game/combat/combat_fixture.h"
 
 namespace combattest {
 namespace {

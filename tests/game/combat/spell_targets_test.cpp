@@ -3,7 +3,7 @@
 // (only for a combatant that drives its own turns), the area around the caster or the aimed
 // point, spells 12 and 21, the grid line and the line of sight from the eye point, and the
 // number of targets.
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "targets_fixture.h"
 
 namespace combattest {

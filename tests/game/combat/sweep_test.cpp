@@ -4,7 +4,7 @@
 #include <map>
 #include <random>
 
-#include "combat_fixture.h"
+#include "game/combat/combat_fixture.h"
 
 namespace combattest {
 namespace {

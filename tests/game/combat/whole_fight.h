@@ -26,7 +26,7 @@
 #include "ai_turn_fixture.h"
 #include "characters/characters.h"
 #include "action_fixture.h"
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "fight_fixture.h"
 #include "heap_walk.h"
 #include "memory/memory.h"

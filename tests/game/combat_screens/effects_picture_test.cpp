@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "../models/models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "effects_fixture.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"

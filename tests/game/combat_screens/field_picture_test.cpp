@@ -13,7 +13,7 @@
 #include <array>
 #include <cmath>
 
-#include "../models/models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "combat_screens/combat_screens.h"
 #include "libs/math/math.h"
 #include "maps/maps.h"

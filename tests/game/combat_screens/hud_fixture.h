@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "../widgets/widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "combat_screens/combat_screens.h"
 #include "events/events.h"
 #include "heap/heap.h"
@@ -26,7 +26,7 @@
 #include "objects/objects.h"
 #include "hooks/hooks.h"
 #include "queues/queues.h"
-#include "hud_world.h"
+#include "game/combat_screens/hud_world.h"
 
 namespace hudtest {
 

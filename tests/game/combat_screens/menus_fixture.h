@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "../widgets/widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "combat_screens/combat_screens.h"
 #include "hooks/hooks.h"
 #include "memory/memory.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "menus_fixture.h"
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
 #include "picture.h"
 #include "render_to_ram.h"
 #include "video/video.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "combat_screens/combat_screens.h"
 #include "heap/heap.h"
 #include "hooks/hooks.h"

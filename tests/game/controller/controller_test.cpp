@@ -1,6 +1,6 @@
 // The controller thread's set-up and poll on the runtime's queues, with the controller
 // replacements served by doubles the way the runtime answers.
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "console.h"
 #include "controller/controller.h"
 #include "heap/heap.h"

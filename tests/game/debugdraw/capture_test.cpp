@@ -1,5 +1,5 @@
 // Frame capture at 4, 8, 16 and 32 bits from 16- and 32-bit frame buffers.
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "debugdraw/debugdraw.h"
 #include "video/video.h"
 #include "memory/memory.h"

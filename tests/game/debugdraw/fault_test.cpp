@@ -6,7 +6,7 @@
 #include <stb/stb_easy_font.h>
 #include "picture.h"
 
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "crash/crash.h"
 #include "debugdraw/debugdraw.h"
 #include "memory/memory.h"

@@ -2,7 +2,7 @@
 // to rectangles.
 #include <map>
 
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "debugdraw/debugdraw.h"
 #include "recomp/sections.h"
 #include "video/video.h"

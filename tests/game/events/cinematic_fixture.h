@@ -1,6 +1,6 @@
 #pragma once
 // Fixture for the text frames, pop-up windows, the cinematic fade track, the captions and the
-// cinematic player: the game heap and the real widget classes (../widgets/widget_fixture.h)
+// cinematic player: the game heap and the real widget classes (game/widgets/widget_fixture.h)
 // with a planted font, the text frame's and pop-up window's class tables, the real sound
 // manager, free queue, text unscrambling and LZO decoder; a cartridge of caption data served
 // by a RomRead double; and recording doubles for what is not built here (pictures, the
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../assets/cartridge.h"
-#include "../widgets/widget_fixture.h"
+#include "game/assets/cartridge.h"
+#include "game/widgets/widget_fixture.h"
 #include "controller/controller.h"
 #include "events/events.h"
 #include "text/text.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "../assets/cartridge.h"
+#include "game/assets/cartridge.h"
 #include "assets/assets.h"
 #include "combat/combat.h"
 #include "events/events.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../assets/cartridge.h"
+#include "game/assets/cartridge.h"
 #include "assets/assets.h"
 #include "audio/audio.h"
 #include "audio/hooks.h"

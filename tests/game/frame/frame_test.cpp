@@ -2,8 +2,8 @@
 // limit, the probe and the main thread's start.
 #include <deque>
 
-#include "../engine_fixture.h"
-#include "frame_world.h"
+#include "game/engine_fixture.h"
+#include "game/frame/frame_world.h"
 #include "fixes/fixes.h"
 #include "frame/frame.h"
 #include "heap/heap.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
-#include "image_data.h"
+#include "game/gfx/image_data.h"
 #include "kit.h"
 #include "memory/memory.h"
 

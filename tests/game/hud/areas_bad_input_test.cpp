@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "areas_fixture.h"
+#include "game/hud/areas_fixture.h"
 #include "fuzz.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"

@@ -2,7 +2,7 @@
 // grid, section values and kinds, and the crash check where a section or area is missing.
 #include <gtest/gtest.h>
 
-#include "areas_fixture.h"
+#include "game/hud/areas_fixture.h"
 #include "memory/memory.h"
 
 namespace fieldhud {

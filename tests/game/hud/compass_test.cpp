@@ -2,7 +2,7 @@
 // facing's projection and faded towards the back, every letter drawn even when invisible.
 #include <gtest/gtest.h>
 
-#include "field_hud_fixture.h"
+#include "game/hud/field_hud_fixture.h"
 #include "hud/hooks.h"
 #include "hud/hud.h"
 #include "memory/memory.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hud/hud.h"
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 
 namespace kittest {
 

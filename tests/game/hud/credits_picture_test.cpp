@@ -6,8 +6,8 @@
 // frame beneath, and every visible text showing its glyphs from its x.
 #include <string>
 
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
 #include "credits_fixture.h"
 #include "gfx/gfx.h"
 #include "video/video.h"

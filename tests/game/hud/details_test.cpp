@@ -4,7 +4,7 @@
 // without a picture.
 #include <gtest/gtest.h>
 
-#include "../screens/item_screens_fixture.h"
+#include "game/screens/item_screens_fixture.h"
 
 namespace kittest {
 namespace {

@@ -2,7 +2,7 @@
 // per-frame placement with the list's clip and (where asked) its colour, the size as the
 // largest offset + size, a render before any update laying out first, the entries' pictures
 // going through the free queue once, and the kind query of the many classes sharing it.
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 
 namespace kittest {
 namespace {

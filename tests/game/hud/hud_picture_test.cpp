@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
-#include "field_hud_fixture.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
+#include "game/hud/field_hud_fixture.h"
 #include "hud/hud.h"
 #include "picture.h"
 #include "render_to_ram.h"

@@ -1,7 +1,7 @@
 // The smooth-scrolling list (wrapping highlight, glide, breathing colour, BlendColour), the
 // list with greyed rows (skipping, wrapping, grey after update, the crash check on an empty
 // word, the factory) and the self-closing window group (its count and its callback).
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 
 namespace kittest {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hud/hud.h"
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 #include "memory/memory.h"
 
 namespace kittest {

@@ -2,7 +2,7 @@
 // 60-frame slides that end exactly on their goals, the turn test, drawing only while shown,
 // clearing in the middle of a turn, and turns asked for while one runs (rapid R presses), which
 // must neither orphan a leaving page nor fill the effect list.
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 
 namespace kittest {
 namespace {

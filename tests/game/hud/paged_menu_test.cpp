@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../screens/title_fixture.h"
+#include "game/screens/title_fixture.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
 

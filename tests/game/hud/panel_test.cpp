@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "field_hud_fixture.h"
+#include "game/hud/field_hud_fixture.h"
 #include "hud/hooks.h"
 #include "hud/hud.h"
 #include "memory/memory.h"

@@ -3,7 +3,7 @@
 // edition's hook taking the drawing, the refused row past the capacity and a pulse never set;
 // the list panel's id search and its per-frame layout. Each test ends with the heap as it
 // began.
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 
 #include "widgets/hooks.h"
 

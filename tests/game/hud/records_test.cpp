@@ -2,7 +2,7 @@
 // shown value flipped, and released through the deferred free queue in slot order.
 #include <gtest/gtest.h>
 
-#include "field_hud_fixture.h"
+#include "game/hud/field_hud_fixture.h"
 #include "hud/hud.h"
 #include "memory/memory.h"
 

@@ -2,7 +2,7 @@
 // from the last frame colour, ScaleRgba's truncation, and the edition's roster taking over.
 #include <gtest/gtest.h>
 
-#include "field_hud_fixture.h"
+#include "game/hud/field_hud_fixture.h"
 #include "hud/hooks.h"
 #include "hud/hud.h"
 #include "memory/memory.h"

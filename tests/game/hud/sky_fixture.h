@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "../objects/objects_fixture.h"
+#include "game/objects/objects_fixture.h"
 #include "memory/prelude.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"

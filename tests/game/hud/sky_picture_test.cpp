@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../gfx/image_data.h"
+#include "game/gfx/image_data.h"
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "picture.h"

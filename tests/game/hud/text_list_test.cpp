@@ -1,7 +1,7 @@
 // The text list window: its construction and refused sizes, the circular list moved by the
 // cursor and pages, the jumps of 500 with the refill's index kept in the list, Describe every
 // frame, the pulse colour, the choice, the L-shifted C buttons and the destructor's release.
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 
 namespace kittest {
 namespace {

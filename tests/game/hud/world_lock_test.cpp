@@ -1,7 +1,7 @@
 // The world-state buffer (allocation, suspend and resume in their call orders, the mode word
 // that stops them, a missing message box), the one-level flag save, the identity body at its
 // eight addresses, and the lock check of map objects through the window list.
-#include "window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 
 namespace kittest {
 namespace {

@@ -1,7 +1,7 @@
 // Party relocation: the party check's outcome, the first enabled marker within reach, the
 // fallback map's first marker (and a fallback without one), flag 4240 around it all; and
 // the id list test.
-#include "interaction_fixture.h"
+#include "game/interaction/interaction_fixture.h"
 #include "memory/memory.h"
 
 namespace interactiontest {

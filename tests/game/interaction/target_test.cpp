@@ -2,7 +2,7 @@
 // linked object by height, the cell's interactive objects, at most 16), the single
 // candidate, the scoring among several (ties to the later, not-a-number scores choose
 // nothing) and the action states; the distance and ground-position queries.
-#include "interaction_fixture.h"
+#include "game/interaction/interaction_fixture.h"
 #include "memory/memory.h"
 
 namespace interactiontest {

@@ -4,9 +4,9 @@
 // the minimap's background, its markers cut to the window's edges, and its translucent frame.
 #include <gtest/gtest.h>
 
-#include "../gfx/image_data.h"
-#include "../hud/field_hud_fixture.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/hud/field_hud_fixture.h"
+#include "game/screen_picture_model.h"
 #include "maps/maps.h"
 #include "picture.h"
 #include "render_to_ram.h"

@@ -2,7 +2,7 @@
 // groups, the size switch, the drawing with its clipping, the release of the markers.
 #include <gtest/gtest.h>
 
-#include "../hud/field_hud_fixture.h"
+#include "game/hud/field_hud_fixture.h"
 #include "maps/hooks.h"
 #include "maps/maps.h"
 #include "memory/memory.h"

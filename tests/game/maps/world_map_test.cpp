@@ -2,7 +2,7 @@
 // colour, the edition's tint hook before the update, the destructor.
 #include <gtest/gtest.h>
 
-#include "../hud/field_hud_fixture.h"
+#include "game/hud/field_hud_fixture.h"
 #include "maps/hooks.h"
 #include "maps/maps.h"
 #include "memory/memory.h"

@@ -1,7 +1,7 @@
 // Animation: key tracks by forward differencing, the weighted blend of linked records into
 // node and float targets, and the animator: branch draws at the end of an animation and on
 // interrupting requests, the animation cache, root motion, effects, hooks and release.
-#include "models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "random/random.h"
 #include "memory/memory.h"
 

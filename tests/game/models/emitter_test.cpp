@@ -4,7 +4,7 @@
 // and the stops on bad program or texture data.
 #include "gfx/gfx.h"
 #include "libs/math/math.h"
-#include "models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "recorder.h"
 #include "memory/memory.h"
 

@@ -1,7 +1,7 @@
 // Model instances: creation over a private model, the stop on a failed load, the list of
 // linked animation records and the one-time binding of their targets, the camera matrix
 // commands, drawing with the anchor at the origin, preparing once per frame, the viewport.
-#include "models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Model items from a generated cartridge: the set-up loads the parts, turns child indexes into
 // node addresses and lays out the private block; the release gives every part and block
 // back, for a shared model only with its last holder. The relocation of animation tables.
-#include "models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "memory/memory.h"
 
 namespace {

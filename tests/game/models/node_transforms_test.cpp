@@ -4,7 +4,7 @@
 // fixed-point conversion, node offsets and deltas.
 #include <cmath>
 
-#include "models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // mode dispatch. Ray casts and hooks are recording doubles where the test is about the call.
 #include <string>
 
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "objects/hooks.h"
 #include "memory/memory.h"
 

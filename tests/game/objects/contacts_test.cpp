@@ -1,6 +1,6 @@
 // The sphere contact tests (point in triangle, the two swept-face tests, heading against an
 // edge, sphere against a point) and the collision bodies with their contact handlers.
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "particles_fixture.h"
+#include "game/objects/particles_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // host cast written in the same order of operations.
 #include <algorithm>
 
-#include "collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "recomp/float_conv.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The matrix routines against references in their own order of operations, bit for bit,
 // with what that order and the argument conventions show: which operand comes first, outputs
 // that overlap inputs, sums that start from 0.0, elements left untouched.
-#include "objects_fixture.h"
+#include "game/objects/objects_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // A ModelInstance as CreateModelInstance leaves it, over a small loaded asset: parts that
 // carry attachment slots, a node array and, when asked for, a camera record with a viewport.
-#include "objects_fixture.h"
+#include "game/objects/objects_fixture.h"
 
 namespace objtest {
 

@@ -2,7 +2,7 @@
 // body records, the random seed), the particle pool with its spare, last-released-first
 // indices, chains, claiming and releasing emitters (deferred, by owner), destruction and the
 // field setters.
-#include "particles_fixture.h"
+#include "game/objects/particles_fixture.h"
 #include "memory/memory.h"
 
 namespace {

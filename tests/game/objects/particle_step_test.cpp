@@ -2,7 +2,7 @@
 // the particle walk (first frame skipped, running out, callbacks), deltas and their targets,
 // the floor bounce, the fatal states; then the display list word for word, colour bytes,
 // brightness, orientation, texture coordinates, the shared quad and the vertex writer.
-#include "particles_fixture.h"
+#include "game/objects/particles_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The vector routines against references in the routines' own order of operations, bit for
 // bit, with the cases where that order shows: outputs that are inputs, signed zeros, vectors
 // below the normalisation floor, ties between candidate turns.
-#include "objects_fixture.h"
+#include "game/objects/objects_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // screen would show (its pages and dialogs) and for the running game's save and load.
 #include <gtest/gtest.h>
 
-#include "../pfs/pfs_fixture.h"
+#include "game/pfs/pfs_fixture.h"
 #include "heap/heap.h"
 #include "pak_screens/hooks.h"
 #include "pak_screens/pak_screens.h"

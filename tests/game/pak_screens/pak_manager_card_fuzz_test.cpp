@@ -9,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "../pfs/pfs_fixture.h"
+#include "game/pfs/pfs_fixture.h"
 #include "fuzz.h"
 #include "heap/heap.h"
 #include "os/os.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../screens/screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 #include "controller/controller.h"
 #include "pak_screens/pak_screens.h"
 #include "save/save.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "hooks/hooks.h"
 #include "video/video.h"

@@ -7,15 +7,15 @@
 // factories and list helpers behave as the game's (real list widgets and labels are made),
 // the character queries answer from host tables, the screens and actions are recorded;
 // armour items are built by the game's own InitArmourItem over the character code's item
-// set-up and release doubles (../combat/item_doubles.h).
+// set-up and release doubles (game/combat/item_doubles.h).
 #include <array>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "../combat/item_doubles.h"
-#include "../widgets/widget_fixture.h"
+#include "game/combat/item_doubles.h"
+#include "game/widgets/widget_fixture.h"
 #include "events/events.h"
 #include "hooks/hooks.h"
 #include "party_menu/party_menu.h"

@@ -1,6 +1,6 @@
 // The game's card wrappers: the accessory fallbacks of opening a card, the name
 // conversions, and presence.
-#include "pfs_fixture.h"
+#include "game/pfs/pfs_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pfs_fixture.h"
+#include "game/pfs/pfs_fixture.h"
 
 namespace {
 using namespace pfstest;

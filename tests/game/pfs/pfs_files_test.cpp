@@ -2,7 +2,7 @@
 // the result codes, inode pages repaired from their mirror, and a card changed on disk.
 #include <functional>
 
-#include "pfs_fixture.h"
+#include "game/pfs/pfs_fixture.h"
 #include "memory/memory.h"
 
 namespace {

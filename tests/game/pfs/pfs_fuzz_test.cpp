@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "pfs_fixture.h"
+#include "game/pfs/pfs_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Start-up of a card handle on the real page store: identity repair, backups restored, the
 // RAM check, other channels, and the transfer accessory's power-up.
-#include "pfs_fixture.h"
+#include "game/pfs/pfs_fixture.h"
 #include "memory/memory.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../characters/container_tables.h"
-#include "../combat/combat_fixture.h"
-#include "../characters/pending_doubles.h"
+#include "game/characters/container_tables.h"
+#include "game/combat/combat_fixture.h"
+#include "game/characters/pending_doubles.h"
 #include "characters/characters.h"
-#include "save_fixture.h"
+#include "game/save/save_fixture.h"
 #include "memory/memory.h"
 
 namespace savetest {

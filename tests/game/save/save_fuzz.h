@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "save_fixture.h"
+#include "game/save/save_fixture.h"
 #include "memory/memory.h"
 
 namespace savetest {

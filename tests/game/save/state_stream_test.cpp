@@ -1,4 +1,4 @@
-#include "save_fixture.h"
+#include "game/save/save_fixture.h"
 
 namespace {
 

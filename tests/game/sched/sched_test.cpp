@@ -1,5 +1,5 @@
 // The scheduler's handlers on the runtime's queues, driven one event at a time.
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "boot/boot.h"
 #include "console.h"
 #include "consoleos/consoleos.h"

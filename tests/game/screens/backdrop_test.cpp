@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "screens/hooks.h"
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 
 namespace kittest {
 namespace {

@@ -2,7 +2,7 @@
 // nine-choice list (the nine stay, nothing is written past the list), kind and mode bytes
 // outside the tables take the portrait layout and the default backdrop, and a box asking for a
 // seventeenth picture stops in the game's own crash check.
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 
 namespace kittest {
 namespace {

@@ -5,13 +5,13 @@
 // at their places and sizes (white pictures tinted black), and the glyph cells of every text
 // (each pixel there either the text's colour or what lies beneath, glyphs starting at the
 // text's x).
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "picture.h"
 #include "render_to_ram.h"
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 #include "memory/memory.h"
 
 namespace kittest {

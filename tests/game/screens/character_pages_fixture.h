@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hooks/hooks.h"
-#include "item_screens_fixture.h"
+#include "game/screens/item_screens_fixture.h"
 
 namespace kittest {
 

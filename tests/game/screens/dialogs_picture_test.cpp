@@ -11,9 +11,9 @@
 #include "widgets/list_data.h"
 #include <vector>
 
-#include "../gfx/image_data.h"
-#include "../hud/window_kit_fixture.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/hud/window_kit_fixture.h"
+#include "game/screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "picture.h"
 #include "render_to_ram.h"

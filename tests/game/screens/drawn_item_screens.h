@@ -2,10 +2,10 @@
 // An item-screens fixture (or one built on it) made ready to draw to RAM: a 320 x 240 screen,
 // the font's sheet and every picture planted as white pixels at its listed size (8 x 8 when
 // none is listed), and the model the pictures and texts are painted into.
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
 #include "gfx/gfx.h"
-#include "item_screens_fixture.h"
+#include "game/screens/item_screens_fixture.h"
 #include "video/video.h"
 #include "memory/memory.h"
 

@@ -2,7 +2,7 @@
 // a zero-width rectangle, the pop-up's place and fade-in through the window list, targets that
 // end the fade at once, the four buttons that close it (fading out by 90 and freed), the other
 // buttons doing nothing, and the text-list page's Left and B.
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 
 namespace kittest {
 namespace {

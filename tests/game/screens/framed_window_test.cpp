@@ -3,7 +3,7 @@
 #include <array>
 #include <map>
 
-#include "../hud/window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 #include "screens/screens.h"
 #include "widgets/text_data.h"
 #include "memory/memory.h"

@@ -5,7 +5,7 @@
 // the window list to its end.
 #include <gtest/gtest.h>
 
-#include "item_screens_fixture.h"
+#include "game/screens/item_screens_fixture.h"
 
 namespace kittest {
 namespace {

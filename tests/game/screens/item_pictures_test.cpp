@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/hooks.h"
-#include "item_screens_fixture.h"
+#include "game/screens/item_screens_fixture.h"
 
 namespace kittest {
 namespace {

@@ -5,7 +5,7 @@
 // widget's colour), and the glyph cells of every text (each pixel there either the text's
 // colour or what lies beneath, glyphs starting at the text's x).
 #include "gfx/gfx.h"
-#include "item_screens_fixture.h"
+#include "game/screens/item_screens_fixture.h"
 #include "drawn_item_screens.h"
 #include "picture.h"
 #include "render_to_ram.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "../objects/collision_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "memory/prelude.h"
 #include "recorder.h"
 #include "screens/screens.h"

@@ -3,7 +3,7 @@
 // first matching section's flag and ends at a zero field.
 #include <vector>
 
-#include "title_fixture.h"
+#include "game/screens/title_fixture.h"
 
 namespace kittest {
 namespace {

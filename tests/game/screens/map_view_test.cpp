@@ -3,7 +3,7 @@
 // a save's 24 bytes.
 #include <gtest/gtest.h>
 
-#include "../hud/field_hud_fixture.h"
+#include "game/hud/field_hud_fixture.h"
 #include "screens/screens.h"
 
 namespace fieldhud {

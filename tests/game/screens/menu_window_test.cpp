@@ -1,7 +1,7 @@
 // MenuWindow: the nine frame pieces from their pictures' sizes (flag 1 moving the right-hand
 // pieces a pixel), the two constructors with the close handler they install, the selection
 // clamped to the list, the list colours, the image release and the small forwarders.
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 #include "memory/memory.h"
 
 namespace kittest {

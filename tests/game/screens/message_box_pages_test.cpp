@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../hud/window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 #include "screens/screens.h"
 #include "widgets/list_data.h"
 #include "widgets/text_data.h"

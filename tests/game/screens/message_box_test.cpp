@@ -2,7 +2,7 @@
 // (backdrop, ink, the text box's shadow, the choice list's pulse), the fourth mode's narrower
 // text, closing (twice), suspending and resuming with the pending choice, Up and B of the box
 // window; the box's pictures borrowed from its cache and never released by the widgets.
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 
 #include "widgets/dialogue.h"
 

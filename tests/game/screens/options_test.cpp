@@ -2,7 +2,7 @@
 // stored word at the limit, up passing over the display-mode row, the display-mode row
 // switched only while the mode may change, an open control taking every button, B closing
 // the page or asking the control; the display mode applied from the mode table.
-#include "title_fixture.h"
+#include "game/screens/title_fixture.h"
 
 namespace kittest {
 namespace {

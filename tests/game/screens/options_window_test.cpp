@@ -4,7 +4,7 @@
 #include <string>
 
 #include "screens/hooks.h"
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 
 namespace kittest {
 namespace {

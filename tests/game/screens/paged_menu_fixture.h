@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "../gfx/image_data.h"
+#include "game/gfx/image_data.h"
 #include "controller_rings.h"
 #include "gfx/gfx.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
-#include "title_fixture.h"
+#include "game/screens/title_fixture.h"
 #include "video/video.h"
 #include "memory/memory.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../screen_picture_model.h"
+#include "game/screen_picture_model.h"
 #include "paged_menu_fixture.h"
 #include "picture.h"
 #include "render_to_ram.h"

@@ -2,7 +2,7 @@
 // point handing on to the textures and the geometry.
 #include <gtest/gtest.h>
 
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "screens/screens.h"
 #include "memory/memory.h"
 

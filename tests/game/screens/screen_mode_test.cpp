@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controller_rings.h"
-#include "title_fixture.h"
+#include "game/screens/title_fixture.h"
 
 namespace kittest {
 namespace {

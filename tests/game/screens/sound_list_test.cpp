@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../assets/cartridge.h"
+#include "game/assets/cartridge.h"
 #include "hooks/hooks.h"
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 #include "text/text.h"
 #include "memory/memory.h"
 

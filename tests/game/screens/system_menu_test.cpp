@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "screens/hooks.h"
-#include "title_fixture.h"
+#include "game/screens/title_fixture.h"
 
 namespace kittest {
 namespace {

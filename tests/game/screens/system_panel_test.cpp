@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hooks/hooks.h"
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 #include "memory/memory.h"
 
 namespace kittest {

@@ -2,13 +2,13 @@
 // on its options window (sliders and the pulsing cursor), each drawn by the built renderer to
 // RAM, written as a PNG and compared with a model painted in the drawing order from what the
 // widgets hold: pictures white under their tint at their alpha, texts as glyph cells.
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "hooks/hooks.h"
 #include "picture.h"
 #include "render_to_ram.h"
-#include "screens_kit_fixture.h"
+#include "game/screens/screens_kit_fixture.h"
 #include "video/video.h"
 #include "memory/memory.h"
 

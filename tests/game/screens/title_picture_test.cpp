@@ -4,12 +4,12 @@
 // window frame's pieces and the pictures at their places and sizes (white pictures tinted),
 // and the glyph cells of every text (each pixel there either the text's colour or what lies
 // beneath, glyphs starting at the text's x).
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
+#include "game/gfx/image_data.h"
+#include "game/screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "picture.h"
 #include "render_to_ram.h"
-#include "title_fixture.h"
+#include "game/screens/title_fixture.h"
 #include "video/video.h"
 #include "memory/memory.h"
 

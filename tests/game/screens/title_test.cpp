@@ -3,7 +3,7 @@
 // callbacks by page, the options page and its frame, the render's frame order, the logo shown
 // again over a current frame, and scripted button presses through the window list.
 #include "screens/hooks.h"
-#include "title_fixture.h"
+#include "game/screens/title_fixture.h"
 
 namespace kittest {
 namespace {

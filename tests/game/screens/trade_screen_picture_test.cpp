@@ -5,7 +5,7 @@
 // them.
 #include "drawn_item_screens.h"
 #include "gfx/gfx.h"
-#include "item_screens_fixture.h"
+#include "game/screens/item_screens_fixture.h"
 #include "picture.h"
 #include "render_to_ram.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "cartridge.h"
+#include "game/assets/cartridge.h"
 #include "fuzz.h"
 #include "heap/heap.h"
 #include "heap/hooks.h"

@@ -1,5 +1,5 @@
 // Memory layout, the mode-change gate, the fill helpers and the graphics tasks.
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "heap/heap.h"
 #include "video/hooks.h"
 #include "video/video.h"

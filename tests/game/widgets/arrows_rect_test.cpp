@@ -1,6 +1,6 @@
 // LinkedWidget (the fading scroll arrows of a list, grid or pane) and RectWidget (a flat
 // rectangle cut to the visible rectangle and faded).
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "memory/memory.h"
 
 namespace widgettest {

@@ -1,6 +1,6 @@
 // Button dispatch: priority of the pressed buttons, the auto-repeat of held directions and
 // C-up/C-down, and the default handlers' callbacks.
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "memory/memory.h"
 
 namespace widgettest {

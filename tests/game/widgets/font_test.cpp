@@ -1,6 +1,6 @@
 // Fonts: adding, selecting and releasing sheets, glyph widths measured from synthetic
 // sheets of every image format, and the measuring of texts.
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
 

@@ -1,6 +1,6 @@
 // GridWidget and ScrollPane: the grid's wrapping cursor and its cell layout, the pane's
 // scroll targets and its smooth scrolling, and what both do with the entries they own.
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "memory/memory.h"
 
 namespace widgettest {

@@ -1,6 +1,6 @@
 // ImageWidget and WidgetGroup: construction, the clipped and stretched drawing of the
 // image with its tint, the edition's hook in front of it, and the children.
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
 

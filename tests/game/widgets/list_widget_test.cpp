@@ -1,7 +1,7 @@
 // ListWidget: its entries array, the pulsing highlight, stacking and scrolling the entries,
 // the Up, Down and A callbacks through the default button handlers, drawing, and the two
 // edition hooks at the start of its render and update.
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
 

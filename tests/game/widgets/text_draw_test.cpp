@@ -2,7 +2,7 @@
 // through the DrawImageRegion calls they make; randomized texts and clips for the bounds.
 #include <random>
 
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
 

@@ -4,7 +4,7 @@
 // that hold conversions or do not fit.
 #include <functional>
 
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
 

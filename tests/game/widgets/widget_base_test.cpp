@@ -1,6 +1,6 @@
 // Widget base: the record's initial values, setters and getters, the child list, drawing
 // and updating the children, and destruction of a tree on the game heap.
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "memory/memory.h"
 
 namespace widgettest {

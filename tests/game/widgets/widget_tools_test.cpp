@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "memory/memory.h"
 
 namespace widgettest {

@@ -1,6 +1,6 @@
 // Window list: the window states through WidgetListUpdate, closing into the free queue,
 // drawing up to a closed window, input to the top window and the list operations.
-#include "widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 
 #include "queues/queues.h"
 #include "widgets/hooks.h"

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "../models/models_fixture.h"
-#include "../objects/collision_fixture.h"
+#include "game/models/models_fixture.h"
+#include "game/objects/collision_fixture.h"
 #include "assets/assets.h"
 #include "audio/audio.h"
 #include "events/events.h"

@@ -1,6 +1,6 @@
 // The dice: ranges in either order, bounds that draw nothing, sums of several dice, and
 // success levels searched from the top of an unordered threshold table.
-#include "world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "memory/memory.h"
 
 namespace worldtest {

@@ -1,7 +1,7 @@
 // What a game in play holds, made and released in their orders: the databases' handles, the
 // flag table from the cartridge, the party with its first character, the clock at the start
 // date; after the release the flag, party and clock words are 0 and the heap is as before.
-#include "world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "memory/memory.h"
 
 namespace worldtest {

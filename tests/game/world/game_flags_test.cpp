@@ -1,7 +1,7 @@
 // Game flags by id: the two constant ids, writes that change nothing, the high-flag report,
 // bit ranges and the calendar ranges, reads that evaluate only derived flags, the table
 // loaded from the cartridge image and freed, and the flag groups that never match.
-#include "world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "memory/memory.h"
 
 namespace worldtest {

@@ -1,6 +1,6 @@
 // The action-button scan as built, over the interaction tests' one-cell map, reaching the
 // world's own dispatch and may-use handlers through the kind handler tables.
-#include "../interaction/interaction_fixture.h"
+#include "game/interaction/interaction_fixture.h"
 #include "world/map_objects.h"
 #include "memory/memory.h"
 

@@ -3,9 +3,9 @@
 // an event, several steps in one frame), the images drawn only while visible, the twelve
 // centred text lines, the model seen from a turning eye, the resources freed after each run
 // and loaded afresh for the next, the skip mark, and the windows left by a game.
-#include "../gfx/image_data.h"
-#include "../models/models_fixture.h"
-#include "../widgets/widget_fixture.h"
+#include "game/gfx/image_data.h"
+#include "game/models/models_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "gfx/hooks.h"
@@ -14,7 +14,7 @@
 #include "video/video.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
-#include "world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "world/hooks.h"
 #include "memory/memory.h"
 

@@ -1,6 +1,6 @@
 // Appending to a label text while tracking the widest line, and the map screen's steps,
 // reached directly and through the two callbacks game data holds by address.
-#include "world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "memory/memory.h"
 
 namespace worldtest {

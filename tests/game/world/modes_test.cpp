@@ -3,7 +3,7 @@
 // mode comes back as 0, and the choice panel from its fade-out to the mode its answer picks.
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
-#include "world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "memory/memory.h"
 
 namespace worldtest {

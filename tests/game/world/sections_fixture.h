@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../models/models_fixture.h"
+#include "game/models/models_fixture.h"
 #include "audio/audio.h"
 #include "events/events.h"
 #include "hooks/hooks.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../engine_fixture.h"
+#include "game/engine_fixture.h"
 #include "memory/prelude.h"
 #include "sky_constants.h"
 #include "heap/heap.h"

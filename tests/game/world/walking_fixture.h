@@ -7,7 +7,7 @@
 #include <set>
 
 #include "objects/objects.h"
-#include "world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "memory/memory.h"
 
 namespace walktest {

@@ -6,7 +6,7 @@
 // sounds, the free queue and the temporary map objects.
 #include <cmath>
 
-#include "particles_fixture.h"
+#include "game/objects/particles_fixture.h"
 #include "sky_fixture.h"
 #include "memory/memory.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gbi/renderer_state.h"
-#include "live_application.h"
+#include "renderer/application/live_application.h"
 #include "queues/inspector.h"
 #include "queues/present_queue.h"
 #include "queues/queue_shared_state.h"

@@ -10,7 +10,7 @@
 #include "framebuffers/render_target_manager.h"
 #include "gbi/renderer_state.h"
 #include "gpu/render_worker.h"
-#include "live_application.h"
+#include "renderer/application/live_application.h"
 #include "queues/present_queue.h"
 #include "queues/queue_shared_state.h"
 #include "shaders/shader_library.h"

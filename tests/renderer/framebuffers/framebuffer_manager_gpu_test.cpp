@@ -8,7 +8,7 @@
 #include "framebuffers/ram_image_cache.h"
 #include "framebuffers/render_target_manager.h"
 #include "shaders/shader_interfaces.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 
 namespace targettest {
 namespace {

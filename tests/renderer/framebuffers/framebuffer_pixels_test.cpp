@@ -26,7 +26,7 @@
 #include "raster_model.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "framebuffers/pixel_conversions.h"
 #include "framebuffers/render_target.h"
 #include "shaders/shader_interfaces.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 
 namespace targettest {
 namespace {

@@ -11,7 +11,7 @@
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/render_target_manager.h"
 #include "framebuffers/workload.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 
 namespace fbrtest {
 

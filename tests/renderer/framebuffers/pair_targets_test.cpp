@@ -14,7 +14,7 @@
 #include "framebuffers/render_target.h"
 #include "framebuffers/render_target_manager.h"
 #include "shaders/shader_interfaces.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 
 namespace targettest {
 namespace {

@@ -6,7 +6,7 @@
 #include "framebuffers/framebuffer.h"
 #include "framebuffers/framebuffer_texture_pool.h"
 #include "framebuffers/render_target.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 
 namespace targettest {
 namespace {

@@ -9,7 +9,7 @@
 #include "framebuffers/render_target_manager.h"
 #include "recording_device.h"
 #include "shaders/shader_interfaces.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 
 namespace targettest {
 namespace {

@@ -6,7 +6,7 @@
 #include "framebuffers/world_pass.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
-#include "target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 #include "vertex_reference.h"
 
 using namespace Prism;

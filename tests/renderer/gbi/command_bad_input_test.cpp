@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "command_fixture.h"
+#include "renderer/gbi/command_fixture.h"
 #include "display_list_corpus.h"
 #include "fuzz.h"
 

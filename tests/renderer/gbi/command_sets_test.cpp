@@ -2,7 +2,7 @@
 // operation with the right values, by family.
 #include <cstring>
 
-#include "command_fixture.h"
+#include "renderer/gbi/command_fixture.h"
 
 namespace gbitest {
 namespace {

@@ -1,6 +1,6 @@
 // Draw calls from marked attributes, and the closing of framebuffer pairs with what they
 // drew registered in the framebuffer manager.
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

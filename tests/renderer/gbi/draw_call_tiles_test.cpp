@@ -8,7 +8,7 @@
 #include "framebuffers/framebuffer_manager.h"
 #include "gbi/draw_call_finalize.h"
 #include "gbi/draw_call_tiles.h"
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

@@ -2,7 +2,7 @@
 // words the game side emits, and the commands that consume following words.
 #include <cstring>
 
-#include "command_fixture.h"
+#include "renderer/gbi/command_fixture.h"
 
 namespace gbitest {
 namespace {

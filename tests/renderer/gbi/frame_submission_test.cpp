@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gbi_fixture.h"
+#include "renderer/gbi/gbi_fixture.h"
 #include "texture_cache/texture.h"
 #include "texture_cache/texture_cache.h"
 

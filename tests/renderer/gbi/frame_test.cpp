@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

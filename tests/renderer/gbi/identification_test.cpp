@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "gbi_fixture.h"
+#include "renderer/gbi/gbi_fixture.h"
 
 namespace gbitest {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "fuzz.h"
-#include "gbi_fixture.h"
+#include "renderer/gbi/gbi_fixture.h"
 
 namespace gbitest {
 namespace {

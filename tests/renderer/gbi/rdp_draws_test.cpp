@@ -3,7 +3,7 @@
 // triangles decoded from their edge, shade, texture and depth blocks.
 #include <cstring>
 
-#include "command_fixture.h"
+#include "renderer/gbi/command_fixture.h"
 
 namespace gbitest {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

@@ -1,5 +1,5 @@
 // The rasteriser's registers, stacks, image addresses and scissor alignment.
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

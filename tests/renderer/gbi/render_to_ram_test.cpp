@@ -21,7 +21,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "../framebuffers/target_fixture.h"
+#include "renderer/framebuffers/target_fixture.h"
 #include "gpu/buffer_uploader.h"
 #include "queues/queue_shared_state.h"
 #include "queues/workload_queue.h"

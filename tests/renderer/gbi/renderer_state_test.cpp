@@ -2,7 +2,7 @@
 // flush as far as capture and microcode switches use it.
 #include <cmath>
 
-#include "gbi_fixture.h"
+#include "renderer/gbi/gbi_fixture.h"
 #include "rhi/rhi.h"
 
 namespace gbitest {

@@ -3,7 +3,7 @@
 // read or written outside the image or the state's arrays.
 #include <functional>
 
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

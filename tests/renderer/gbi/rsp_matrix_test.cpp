@@ -1,6 +1,6 @@
 // The geometry state's matrix stacks: loads, pushes, pops, move-words into a matrix, the
 // projection split into view and zoomLens, and the split matrices of the extended commands.
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

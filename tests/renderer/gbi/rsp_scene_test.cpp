@@ -3,7 +3,7 @@
 // and screen positions, the recorded transforms and the framebuffer pair's rectangles.
 #include <limits>
 
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

@@ -1,6 +1,6 @@
 // The geometry state's setters: viewports, other modes, geometry modes, look-at vectors,
 // matrix groups, depth and w branches, and the indices they refuse.
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

@@ -3,7 +3,7 @@
 // position arrays and changes to recorded vertices.
 #include <array>
 
-#include "rsp_fixture.h"
+#include "renderer/gbi/rsp_fixture.h"
 
 namespace gbitest {
 namespace {

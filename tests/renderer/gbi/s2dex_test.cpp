@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
+#include "renderer/gbi/command_fixture.h"
 #include "gbi/s2dex.h"
 
 namespace gbitest {

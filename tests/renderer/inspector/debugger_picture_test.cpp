@@ -11,7 +11,7 @@
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
 #include "inspector/debugger.h"
-#include "live_application.h"
+#include "renderer/application/live_application.h"
 #include "picture.h"
 #include "queues/workload_queue.h"
 #include "raster_model.h"

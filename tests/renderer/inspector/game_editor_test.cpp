@@ -15,7 +15,7 @@
 #include "imgui_driver.h"
 #include "inspector/debugger.h"
 #include "kit.h"
-#include "live_application.h"
+#include "renderer/application/live_application.h"
 #include "queues/present_queue.h"
 #include "queues/queue_shared_state.h"
 #include "queues/workload_queue.h"

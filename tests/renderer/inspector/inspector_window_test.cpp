@@ -10,7 +10,7 @@
 
 #include "gbi/renderer_state.h"
 #include "inspector/imgui_inspector.h"
-#include "live_application.h"
+#include "renderer/application/live_application.h"
 #include "picture/picture.h"
 #include "queues/present_queue.h"
 #include "vi/video_interface_pass.h"

@@ -8,8 +8,8 @@
 #include "imgui_driver.h"
 #include "inspector/texture_replacement.h"
 #include "kit.h"
-#include "live_application.h"
-#include "png_file.h"
+#include "renderer/application/live_application.h"
+#include "renderer/texture_cache/png_file.h"
 #include "texture_cache/texture_cache.h"
 #include "zip_builder.h"
 

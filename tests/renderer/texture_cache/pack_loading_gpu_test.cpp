@@ -7,7 +7,7 @@
 
 #include "kit.h"
 #include "low_mip_file.h"
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "recording_command_list.h"
 #include "rhi_fixture.h"
 #include "texture_cache/pack_loading.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "kit.h"
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "texture_cache/texture.h"
 
 namespace {

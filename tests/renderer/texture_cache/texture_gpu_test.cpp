@@ -11,7 +11,7 @@
 
 #include "dds_file.h"
 #include "low_mip_file.h"
-#include "png_file.h"
+#include "renderer/texture_cache/png_file.h"
 #include "raster_model.h"
 #include "recording_command_list.h"
 #include "recording_device.h"

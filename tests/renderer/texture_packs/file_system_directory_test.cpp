@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "texture_packs/file_system_directory.h"
 
 namespace fs = std::filesystem;

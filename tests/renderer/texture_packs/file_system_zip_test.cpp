@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "platform/zip.h"
 #include "texture_packs/file_system_zip.h"
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "kit.h"
 #include "texture_packs/file_system_directory.h"
 #include "texture_packs/pack_database_loader.h"

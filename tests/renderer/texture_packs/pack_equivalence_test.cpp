@@ -6,7 +6,7 @@
 #include <iterator>
 #include <set>
 
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "texture_packs/file_system_directory.h"
 #include "texture_packs/file_system_zip.h"
 #include "texture_packs/replacement_database.h"

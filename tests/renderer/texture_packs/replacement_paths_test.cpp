@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "texture_packs/replacement_database.h"
 
 using namespace Prism;

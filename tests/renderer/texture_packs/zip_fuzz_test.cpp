@@ -6,7 +6,7 @@
 #include <random>
 
 #include "fuzz.h"
-#include "pack_fixture.h"
+#include "renderer/texture_packs/pack_fixture.h"
 #include "texture_packs/file_system_zip.h"
 #include "platform/zip.h"
 

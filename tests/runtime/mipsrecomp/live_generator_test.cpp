@@ -16,7 +16,7 @@
 #include "recomp/context.h"
 #include "recomp/fatal.h"
 #include "recomp/sections.h"
-#include "wx_watcher.h"
+#include "runtime/mipsrecomp/wx_watcher.h"
 
 namespace {
 

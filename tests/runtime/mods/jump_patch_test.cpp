@@ -16,7 +16,7 @@
 #include "console.h"
 #include "kit.h"
 #include "recomp/mod_patches.h"
-#include "../mipsrecomp/wx_watcher.h"
+#include "runtime/mipsrecomp/wx_watcher.h"
 
 // Two pages of code of their own: `patch_page_standin` at the start of the first page with
 // `patch_neighbour_standin` after it, `patch_straddle_standin` 8 bytes before

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include "image_fixture.h"
+#include "renderer/shaders/image/image_fixture.h"
 
 using namespace rhi;
 using namespace Prism;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framebuffer_words_reference.h"
-#include "image_fixture.h"
+#include "renderer/shaders/image/image_fixture.h"
 
 using namespace rhi;
 using namespace Prism;

@@ -1,7 +1,7 @@
 // The resolution filters, copies and resolves of the shader library on the device, each read
 // back and compared with its C++ model.
 #include <cmath>
-#include "image_fixture.h"
+#include "renderer/shaders/image/image_fixture.h"
 
 using namespace rhi;
 using namespace Prism;

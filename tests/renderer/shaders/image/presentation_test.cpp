@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include "image_fixture.h"
+#include "renderer/shaders/image/image_fixture.h"
 #include "recording_device.h"
 #include "test_window.h"
 #include "vi/video_interface_pass.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "../image/image_fixture.h"
+#include "renderer/shaders/image/image_fixture.h"
 #include "vertex_reference.h"
 
 using namespace rhi;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/world_fixture.h"
+#include "game/world/world_fixture.h"
 #include "heap/heap.h"
 #include "memory/prelude.h"
 #include "libs/memory/memory.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "../combat_screens/hud_world.h"
-#include "../widgets/widget_fixture.h"
+#include "game/combat_screens/hud_world.h"
+#include "game/widgets/widget_fixture.h"
 #include "hud/hud.h"
 #include "queues/queues.h"
 #include "screens/screens.h"

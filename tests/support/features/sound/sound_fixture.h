@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../feature_test.h"
+#include "features/feature_test.h"
 #include "sound/sound.h"
 
 namespace sndtest {

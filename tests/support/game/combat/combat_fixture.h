@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../assets/cartridge.h"
-#include "../engine_fixture.h"
+#include "game/assets/cartridge.h"
+#include "game/engine_fixture.h"
 #include "combat/combat.h"
 #include "heap/heap.h"
 #include "kit.h"

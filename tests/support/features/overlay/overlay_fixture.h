@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "../feature_test.h"
+#include "features/feature_test.h"
 #include "diagnostics/diagnostics.h"
 #include "overlay/overlay.h"
 #include "video/video.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "../hud/window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 #include "crash/crash.h"
 #include "screens/screens.h"
 

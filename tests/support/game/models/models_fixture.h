@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../assets/cartridge.h"
-#include "../objects/objects_fixture.h"
+#include "game/assets/cartridge.h"
+#include "game/objects/objects_fixture.h"
 #include "assets/assets.h"
 #include "function_table.h"
 #include "heap/heap.h"

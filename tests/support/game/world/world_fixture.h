@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../assets/cartridge.h"
-#include "../engine_fixture.h"
+#include "game/assets/cartridge.h"
+#include "game/engine_fixture.h"
 #include "consoleos/mesgqueue.h"
 #include "controller/controller.h"
 #include "flags/flags.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "../../features/saves/pak_fixture.h"
+#include "features/saves/pak_fixture.h"
 #include "console.h"
 #include "consoleos/controllers.h"
 #include "controller/controller.h"

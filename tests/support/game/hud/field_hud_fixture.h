@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../widgets/widget_fixture.h"
+#include "game/widgets/widget_fixture.h"
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../hud/window_kit_fixture.h"
+#include "game/hud/window_kit_fixture.h"
 #include "crash/crash.h"
 #include "hud/hud.h"
 #include "screens/screens.h"
