@@ -5,8 +5,8 @@
 
 #include "characters/local.h"
 #include "objects/objects.h"
+#include "random/random.h"
 #include "recomp/float_conv.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 // (36 bytes) adds four general bytes, a second modifier, a worn effect and a factor. Each
 // owns its blocks; the holder owns the header or record itself.
 #include "characters/local.h"
-#include "world/world.h"
+#include "flags/flags.h"
 #include "memory/memory.h"
 
 namespace game {
