@@ -6,7 +6,7 @@
 
 #include "memory/prelude.h"
 #include "characters/characters.h"
-#include "combat/combat.h"
+#include "databases/databases.h"
 #include "flags/flags.h"
 #include "heap/heap.h"
 #include "random/random.h"
