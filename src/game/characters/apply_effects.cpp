@@ -5,8 +5,8 @@
 
 #include "characters/local.h"
 #include "objects/objects.h"
+#include "random/random.h"
 #include "recomp/float_conv.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -65,7 +65,7 @@ GAME_FUNC(ApplyStatusEffect) {
     };
     const auto toggle_side_if = [&](bool when) {
         if (!(fresh && k != 0 && when)) return;
-        abi::call(CombatantToggleFlags, rdram, ctx, k, flag_side);
+        abi::call_at(rdram, ctx, fn::CombatantToggleFlags, {k, flag_side});
         hostile = 1;
     };
     const int32_t up = static_cast<int32_t>(2 * rank), down = -static_cast<int32_t>(2 * rank);
@@ -146,7 +146,7 @@ GAME_FUNC(ApplyStatusEffect) {
         // This one character is never caught by these.
         if (index == kWardedIndex) return abi::ret(ctx, kNone);
         if (fresh && k != 0) {
-            abi::call(CombatantClearFlags, rdram, ctx, k, flag_guard);
+            abi::call_at(rdram, ctx, fn::CombatantClearFlags, {k, flag_guard});
             hostile = 1;
         }
         break;

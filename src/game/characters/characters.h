@@ -12,6 +12,8 @@
 //   items.cpp       item headers and records by kind from the database rows, their small
 //                   records (modifier, spell charge, effect, factor) and release, prices,
 //                   charges, the experience record
+//   item_rows.cpp   the armour or shield item built from its row, its release, container
+//                   loot by chance
 //   item_lists.cpp  the lists of item records a character wears
 //   spells.cpp      spell records from the spell table, spell lists, spell charges of items,
 //                   status-effect records with their countdown and visual
@@ -693,5 +695,11 @@ GAME_FUNC(DialogWizardCheck);
 GAME_FUNC(PartyHighestStat);           // (party, u8 statistic) -> u8
 GAME_FUNC(PartyLowestStat);
 GAME_FUNC(MemberStatById);             // (party, u16 id, u8 statistic) -> u8, 0 for no such member
+
+// Items built from their database rows, containers filled from their loot records.
+GAME_FUNC(InitArmourItem);        // (40-byte item, u16 armour or shield id)
+GAME_FUNC(ReleaseItem);           // (item)
+GAME_FUNC(FillContainerLoot);     // (loot header, container) -> entries written
+GAME_FUNC(AddLootEntry);          // (container, chance, least, most; slot, u16 id, ranged) -> next slot
 
 }  // namespace game

@@ -1,8 +1,8 @@
 // The world clock: game time in ticks, the six-part date read from it, advancing it, the day
 // phase and the 28-day cycle phase, and the mirrors of all of them in the game flags.
 #include "characters/local.h"
+#include "flags/flags.h"
 #include "objects/objects.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -68,7 +68,7 @@ GAME_FUNC(ShowGameMessage) {
     const uint32_t text = abi::a0(ctx);
     if (mem_u8(rdram, mem::game_mode) == mode_combat) {
         const uint32_t fight = the_fight(rdram);
-        if (fight != 0) abi::call(ShowCombatMessage, rdram, ctx, fight, text, 0);
+        if (fight != 0) abi::call_at(rdram, ctx, fn::ShowCombatMessage, {fight, text, 0});
         return;
     }
     StackFrame colours(ctx, 8);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "characters/local.h"
-#include "world/world.h"
+#include "random/random.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -3,8 +3,8 @@
 // run for the time spent, the items' Stamina reserves refilled) and hit points to 0.
 #include "memory/prelude.h"
 #include "characters/local.h"
+#include "random/random.h"
 #include "recomp/float_conv.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -52,7 +52,7 @@ GAME_FUNC(TakeDamage) {
     const uint32_t c = abi::a0(ctx), k = abi::a2(ctx);
     const int32_t d = static_cast<int16_t>(abi::a1(ctx));
     hooks::characters::morva_ach_party_hit(rdram, ctx);
-    if (k != 0 && abi::call(CombatantFlagBit2, rdram, ctx, k) != 0)
+    if (k != 0 && abi::call_at(rdram, ctx, fn::CombatantFlagBit2, {k}) != 0)
         abi::call_at(rdram, ctx, fn::EndStance, {k});
     const uint32_t s = stats_of(rdram, c);
     const int32_t v = stat(rdram, ctx, s, level);

@@ -6,11 +6,12 @@
 
 #include "memory/prelude.h"
 #include "characters/characters.h"
-#include "combat/combat.h"
+#include "databases/databases.h"
+#include "flags/flags.h"
 #include "heap/heap.h"
+#include "random/random.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game::characters {

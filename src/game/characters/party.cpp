@@ -4,8 +4,8 @@
 // code test. Functions given "four slots" take the party's address: its first 16 bytes.
 #include "memory/prelude.h"
 #include "characters/local.h"
+#include "flags/flags.h"
 #include "heap/heap.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

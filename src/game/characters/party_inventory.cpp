@@ -4,8 +4,8 @@
 // flag B held now; saved as nothing and rebuilt from flag B) and unique items (239-251, saved
 // as their item record). The save form is 5612 bits of the world's bit stream.
 #include "characters/local.h"
-#include "save/save.h"
-#include "world/world.h"
+#include "flags/flags.h"
+#include "util/util.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -6,7 +6,6 @@
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
 #include "util/util.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -19,7 +18,7 @@ inline constexpr uint32_t kGlyphWidth = 7;
 inline constexpr uint8_t kTextColour[4] = {225, 225, 225, 255}, kBoxColour[4] = {50, 50, 50, 150};
 
 uint32_t append_line(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t line, uint32_t width) {
-    return abi::call(AppendLabelText, rdram, ctx, text, line, width) & 0xFFu;
+    return abi::call_at(rdram, ctx, fn::AppendLabelText, {text, line, width}) & 0xFFu;
 }
 uint32_t colour_at(uint8_t* rdram, uint32_t at, const uint8_t (&rgba)[4]) {
     for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, at + i) = rgba[i];

@@ -2,9 +2,9 @@
 // never have it) and a level, the rank plus what items and potions add, stored unclamped and
 // read within 0..15. The level of a skill sits 0x18 bytes after its rank in each group.
 #include "characters/local.h"
+#include "flags/flags.h"
 #include "libs/memory/memory.h"
-#include "save/save.h"
-#include "world/world.h"
+#include "util/util.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -3,9 +3,9 @@
 // carry the lasting bonuses of equipment and effects on top. Every byte wraps at 8 bits; the
 // reads clamp into 0..cap with the caps of the game data.
 #include "characters/local.h"
+#include "flags/flags.h"
 #include "libs/memory/memory.h"
-#include "save/save.h"
-#include "world/world.h"
+#include "util/util.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "characters/local.h"
+#include "flags/flags.h"
 #include "objects/objects.h"
 #include "random/random.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -5,7 +5,6 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -39,7 +38,7 @@ GAME_FUNC(ResolveCombatAction) {
         abi::call(ClearReachSelection, rdram, ctx, record + cr_weapon_reach);
         r = abi::call(CastReadiedSpell, rdram, ctx, a, b, actor_a, actor_b);
     }
-    if (actor_a != 0) abi::call(ActorClearFlags, rdram, ctx, actor_a, 0x2);
+    if (actor_a != 0) abi::call_at(rdram, ctx, fn::ActorClearFlags, {actor_a, 0x2});
     r = abi::call(ApplySpecialTargetRule, rdram, ctx, a, b, s16_word(static_cast<int16_t>(r)));
     abi::call(ReportLethalHit, rdram, ctx, a, b, s16_word(static_cast<int16_t>(r)));
     mem_u8(rdram, a + cb_changes) = 1;

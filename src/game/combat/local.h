@@ -1,6 +1,5 @@
 #pragma once
-// What the database files share: one description per table (where its header, list and
-// records are, and where its cartridge file is), and the record and lookup helpers.
+// What the fight files share: record and grid helpers, the attack and message helpers.
 #include <cstdint>
 
 #include "memory/prelude.h"
@@ -14,62 +13,6 @@ namespace game::combat {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-struct Table {
-    uint32_t global;      // word: the heap header
-    uint32_t count_at;    // header offset of the record count the lookups use
-    uint32_t numbers;     // id-number list (0: none)
-    uint32_t records_at;  // header offset of the record array word
-    uint32_t size;        // record size in memory
-    uint32_t file;        // cartridge bus address of the data file
-    uint32_t file_size;   // record size in the file
-    uint32_t groups;      // groups of a grouped file (0: a plain file)
-    uint32_t first_at;    // header offset of the groups' first-index bytes
-    uint32_t heap_tag;    // source tag of the record array's allocation and free
-    uint32_t read_tag;    // source tag and line of the reader's cartridge reads
-    uint32_t read_line;
-    GameFunction reader;
-};
-
-inline constexpr Table entity{mem::entity_table, 0, mem::entity_numbers, 0x10, entity_size, 0xB1FC2BB0, 136, 7, 8,
-                              0x800D2CC0, 0x800D2CC4, 704, ReadEntityRecord};
-inline constexpr Table spell{mem::spell_table, 0, mem::spell_numbers, 0x10, spell_size, 0xB1FCC1F0, 36, 6, 7,
-                             0x800D3040, 0x800D3044, 78, ReadSpellRecord};
-// Two groups whose counts sit before the total (+0, +1; the total at +2).
-inline constexpr Table armour{mem::armour_table, armour_count_at, mem::armour_numbers, armour_records_at, armour_size,
-                              0xB1FCB520, 48, 2, 0, 0x800D2BF0, 0x800D2BF4, 102, ReadArmourRecord};
-inline constexpr Table weapon{mem::weapon_table, weapon_count_at, mem::weapon_numbers, weapon_records_at, weapon_size,
-                              0xB1FCA140, 48, 11, 12, 0x800D30D0, 0x800D30D4, 78, ReadWeaponRecord};
-inline constexpr Table misc_item{mem::misc_item_table, 0, mem::misc_item_ids, 0x18, misc_item_size, 0xB1FCCA60, 44, 11, 12,
-                                 0x800D3000, 0x800D3004, 79, ReadMiscItemRecord};
-inline constexpr Table loot{mem::loot_table, 0, mem::loot_numbers, 4, loot_size, 0xB1FD23E0, 56, 0, 0,
-                            0x800D2C60, 0x800D2C64, 71, ReadLootRecord};
-inline constexpr Table shop{mem::shop_table, 0, 0, 4, shop_size, 0xB1FD31B0, 108, 0, 0,
-                            0x800D3020, 0x800D3024, 71, ReadShopRecord};
-inline constexpr Table figure{mem::figure_table, 0, mem::figure_numbers, 4, figure_size, 0xB1FD5160, 24, 0, 0,
-                              0x800D2CA0, 0x800D2CA4, 63, ReadFigureRecord};
-
-inline uint32_t header_of(uint8_t* rdram, const Table& t) { return mem_u32(rdram, t.global); }
-inline uint32_t records_of(uint8_t* rdram, const Table& t, uint32_t header) {
-    return mem_u32(rdram, header + t.records_at);
-}
-// Record `index` of the table its global names.
-inline uint32_t record_at(uint8_t* rdram, const Table& t, uint32_t index) {
-    return records_of(rdram, t, header_of(rdram, t)) + index * t.size;
-}
-
-inline uint16_t id_type(uint32_t id) { return static_cast<uint16_t>((id >> 8) & 0xFFu); }
-
-// The record index of a game id (LookupDatabaseIndex).
-inline uint32_t lookup(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return abi::call(LookupDatabaseIndex, rdram, ctx, id & 0xFFFFu) & 0xFFu;
-}
-
-// Copies `bytes` of game data into a frame's local array: the game keeps these lists as
-// local constant arrays, one copy per call.
-inline void copy_local(uint8_t* rdram, uint32_t dst, uint32_t src, uint32_t bytes) {
-    for (uint32_t i = 0; i < bytes; i++) mem_u8(rdram, dst + i) = mem_u8(rdram, src + i);
-}
 
 // Rounding half away from zero with two doubles of the game data: v > 0 gives
 // trunc(v + above), anything else -trunc(below - v) (negated on unsigned bits, so the

@@ -4,7 +4,6 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -6,7 +6,6 @@
 #include "combat/ai.h"
 #include "combat/local.h"
 #include "heap/heap.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -89,7 +88,7 @@ GAME_FUNC(SpawnCombatantActor) {
     if (old != 0) {
         abi::call_at(rdram, ctx, fn::func_8008AA68, {old, slot});
         abi::call_at(rdram, ctx, fn::EffectActorDetach, {old});
-        abi::call(DespawnActor, rdram, ctx, old);
+        abi::call_at(rdram, ctx, fn::DespawnActor, {old});
         mem_u32(rdram, entry) = 0;
     }
     const bool enemy = slot >= mem_u8(rdram, record + cr_party_slots);
@@ -108,7 +107,7 @@ GAME_FUNC(SpawnCombatantActor) {
     const uint32_t model = abi::call(GetIdModel, rdram, ctx, table, id);
     recomp::set_fpr_float(ctx, 12, word_float(radius));
     recomp::set_fpr_float(ctx, 14, word_float(x));
-    const uint32_t a = call_game(rdram, ctx, SpawnActor, {0, 0, float_word(1.0f), y, model});
+    const uint32_t a = abi::call_at(rdram, ctx, fn::SpawnActor, {0, 0, float_word(1.0f), y, model});
     mem_u32(rdram, entry) = a;
 
     mem_u16(rdram, a + actor_id) = static_cast<uint16_t>(id);
@@ -123,7 +122,7 @@ GAME_FUNC(SpawnCombatantActor) {
         mem_u8(rdram, a + actor_party_side) = 0;
         mem_u16(rdram, a + actor_flags) |= actor_enemy_side;
     }
-    abi::call(PlaceActor, rdram, ctx, a, 0, 0, 0);
+    abi::call_at(rdram, ctx, fn::PlaceActor, {a, 0, 0, 0});
     abi::call(CopyFacingToActor, rdram, ctx, c);
     abi::call(AimActorAtCombatant, rdram, ctx, c);
     abi::call(SetDefaultAttackMode, rdram, ctx, c, 0);

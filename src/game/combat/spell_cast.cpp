@@ -6,7 +6,7 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
-#include "world/world.h"
+#include "random/random.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -7,7 +7,7 @@
 #include "combat/local.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
-#include "world/world.h"
+#include "random/random.h"
 #include "memory/memory.h"
 
 namespace game {

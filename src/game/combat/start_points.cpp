@@ -10,7 +10,7 @@
 #include "heap/heap.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
-#include "world/world.h"
+#include "random/random.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -9,8 +9,8 @@
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "objects/objects.h"
+#include "random/random.h"
 #include "recomp/fatal.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -63,8 +63,8 @@ GAME_FUNC(UseCombatItem) {
         abi::ret(ctx, 0);
         return;
     }
-    call_game(rdram, ctx, func_8000A234,
-              {a, cell, cell + 1, r != roll ? 1u : 0u, s16_word(static_cast<int16_t>(chance - r)), d});
+    abi::call_at(rdram, ctx, fn::func_8000A234,
+                 {a, cell, cell + 1, r != roll ? 1u : 0u, s16_word(static_cast<int16_t>(chance - r)), d});
     const float bx = static_cast<float>(mem_u8(rdram, cell)), by = static_cast<float>(mem_u8(rdram, cell + 1));
     call_game(rdram, ctx, Vec3Set, {p1, abi::float_bits(bx), abi::float_bits(throw_ray_top), abi::float_bits(by)});
     call_game(rdram, ctx, Vec3Set, {p2, abi::float_bits(bx), abi::float_bits(throw_ray_bottom), abi::float_bits(by)});

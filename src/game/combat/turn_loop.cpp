@@ -6,9 +6,9 @@
 #include "characters/characters.h"
 #include "combat/ai.h"
 #include "combat/local.h"
+#include "flags/flags.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -124,7 +124,7 @@ GAME_FUNC(BeginCombatantTurn) {
     const uint32_t record = loop_record(rdram);
     const uint32_t actor = actor_of(rdram, c);
     if (actor != 0) {
-        abi::call(SetCurrentActor, rdram, ctx, actor);
+        abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
         abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + actor_position);
     }
     const uint32_t name = fighter_name(rdram, c);
@@ -165,7 +165,7 @@ GAME_FUNC(ResetCombatantsForTurn) {
         mem_u8(rdram, c + cb_last_damage) = 0;
         mem_u8(rdram, c + cb_last_healing) = 0;
         const uint32_t actor = actor_of(rdram, c);
-        if (actor != 0) abi::call(ActorClearFlags, rdram, ctx, actor, turn_actor_flags);
+        if (actor != 0) abi::call_at(rdram, ctx, fn::ActorClearFlags, {actor, turn_actor_flags});
     }
 }
 
@@ -173,7 +173,7 @@ GAME_FUNC(IdleSlotActor) {
     const uint32_t c = abi::a0(ctx);
     if (c == 0 || loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & flag_off_field) != 0) return;
     const uint32_t actor = actor_of(rdram, c);
-    if (actor != 0) abi::call(ActorClearTarget, rdram, ctx, actor);
+    if (actor != 0) abi::call_at(rdram, ctx, fn::ActorClearTarget, {actor});
 }
 
 GAME_FUNC(CountCombatSides) {

@@ -11,8 +11,8 @@
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "combat/hooks.h"
+#include "random/random.h"
 #include "util/util.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

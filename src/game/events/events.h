@@ -12,7 +12,7 @@
 //
 // Map events and conversations: a conversation's script is walked by the dialogue engine
 // (widgets/dialogue.h), which calls back here through three words for what touches the world.
-//   text_prep.cpp       the leader's name over the '#' runs and the backslash escapes
+//   text_prep.cpp       the leader's name over the '#' runs, a record's strings prepared
 //   object_chart.cpp    the short memory of map objects that changed: adding, ageing, queries
 //   scene_record.cpp    StartMapEvent, the scene record and its text item, the kind's
 //                       operations, the outcome of a scene and the fight it starts
@@ -465,7 +465,6 @@ inline constexpr uint32_t sky_cinematic_mode = 2;
 // Dialogue text preparation.
 GAME_FUNC(FindNamePlaceholder);    // (string) -> the first run of twenty '#' not ending it, or 0
 GAME_FUNC(InsertLeaderName);       // (string or 0)
-GAME_FUNC(UnescapeText);           // (string or 0)
 
 // Map object chart.
 GAME_FUNC(AdjustChartCell);        // (u8* x, u8* y, u8 direction code)

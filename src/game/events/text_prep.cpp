@@ -1,9 +1,10 @@
 // A conversation's strings are prepared in place once its text item is loaded: every run of
 // twenty '#' takes the first party member's name, then the backslash escapes become their
-// bytes. Neither step changes a string's length: what a name or an escape leaves over stays
-// as '#'.
+// bytes (UnescapeText, text/escapes.cpp). Neither step changes a string's length: what a name
+// or an escape leaves over stays as '#'.
 #include "events/local.h"
 #include "libs/memory/memory.h"
+#include "text/text.h"
 #include "widgets/dialogue.h"
 
 namespace game {
@@ -18,9 +19,6 @@ bool is_run(uint8_t* rdram, uint32_t at) {
         if (mem_u8(rdram, at + k) != name_mark) return false;
     return true;
 }
-
-// The value of an escape's hex digit as the game reads it: c - '0' below 'A', else c - 'A' + 10.
-uint32_t digit(uint8_t c) { return c < 'A' ? static_cast<uint32_t>(c - '0') : static_cast<uint32_t>(c - 'A' + 10); }
 
 }  // namespace
 
@@ -48,32 +46,6 @@ GAME_FUNC(InsertLeaderName) {
         uint32_t length = abi::call(strlen, rdram, ctx, name);
         if (length > name_run) length = name_run;
         for (uint32_t k = 0; k < length; k++) mem_u8(rdram, q + k) = mem_u8(rdram, name + k);
-    }
-}
-
-GAME_FUNC(UnescapeText) {
-    const uint32_t text = abi::a0(ctx);
-    if (text == 0) return;
-    uint32_t p = text;
-    while (mem_u8(rdram, p) != 0) {
-        if (mem_u8(rdram, p) == '\\') {
-            const uint8_t next = mem_u8(rdram, p + 1);
-            // Each byte is looked at only while the ones before it are not the end.
-            if (next == 'x' && mem_u8(rdram, p + 2) != 0 && mem_u8(rdram, p + 3) != 0) {
-                const uint32_t high = digit(mem_u8(rdram, p + 2)), low = digit(mem_u8(rdram, p + 3));
-                mem_u8(rdram, p) = static_cast<uint8_t>((high << 4) + low);
-                for (uint32_t k = 1; k <= 3; k++) mem_u8(rdram, p + k) = name_mark;
-                p += 4;
-                continue;
-            }
-            if (next == 'n') {
-                mem_u8(rdram, p) = '\n';
-                mem_u8(rdram, p + 1) = name_mark;
-                p += 2;
-                continue;
-            }
-        }
-        p++;
     }
 }
 

@@ -5,13 +5,14 @@
 // every living party member, never below 1 point.
 #include "characters/characters.h"
 #include "events/local.h"
+#include "flags/flags.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
+#include "random/random.h"
 #include "widgets/text_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -3,6 +3,7 @@
 // party moved far enough to look for its location again; the per-area rules say whether a
 // location entry is the current one.
 #include "memory/prelude.h"
+#include "flags/flags.h"
 #include "maps/maps.h"
 #include "recomp/memory.h"
 #include "widgets/widget_call.h"

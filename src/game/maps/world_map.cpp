@@ -1,6 +1,7 @@
 // The world map screen: a picture of the world assembled from pieces, each shown once its
 // game flag is set, fading in when the screen opens, and a marker pulsing where the party is.
 #include "memory/prelude.h"
+#include "flags/flags.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "maps/hooks.h"

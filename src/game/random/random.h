@@ -4,6 +4,8 @@
 //   draws.cpp        seeding, the step, integer draws in ranges (unsigned and signed)
 //   floats.cpp       unit float, scaled float, float between two values
 //   directions.cpp   random two-, three- and four-component directions of a given length
+//   dice.cpp         the game's dice over the shared state: integers in a range, dice rolls,
+//                    success levels
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -29,6 +31,9 @@ inline uint32_t below(uint8_t* rdram, uint32_t state, uint32_t n) {
 }
 float unit_float(uint8_t* rdram, uint32_t state);
 float between(uint8_t* rdram, uint32_t state, float a, float b);
+
+// Dice: 21 u16 success-level thresholds (game data); threshold i belongs to level i + 1.
+inline constexpr uint32_t success_levels = 21;
 }  // namespace random
 
 GAME_FUNC(SeedRandom);             // (state*, seed) -> 1
@@ -43,5 +48,10 @@ GAME_FUNC(RandomFloatBetween);     // (state*, float a, float b) -> float
 GAME_FUNC(RandomDirection);        // (state*, float* v, float length): two components
 GAME_FUNC(RandomDirection3);       // three components
 GAME_FUNC(func_80093650);          // four components
+
+// Dice.
+GAME_FUNC(RandomInRange);    // (a, b) -> integer between them, both included
+GAME_FUNC(RollDice);         // (u8 dice, u8 sides) -> u16 sum
+GAME_FUNC(GetSuccessLevel);  // (s16 margin) -> level 1..21
 
 }  // namespace game

@@ -5,16 +5,10 @@
 #include "libs/memory/memory.h"
 #include "save/local.h"
 #include "util/util.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
 using namespace save;
-
-void bit_stream_init(uint8_t* rdram, uint32_t stream, uint32_t base) {
-    mem_u32(rdram, stream) = base;
-    mem_u32(rdram, stream + 4) = 0;
-}
 
 namespace {
 
@@ -148,7 +142,7 @@ GAME_FUNC(WriteSaveHeader) {
 GAME_FUNC(WriteWorldPosition) {
     const uint32_t section = abi::a0(ctx), mode = abi::a1(ctx);
     if (mode == 0) return;
-    abi::call(RecordMapPoint, rdram, ctx, mem_u32(rdram, mem::field_state), mem::entry_point);
+    abi::call_at(rdram, ctx, fn::RecordMapPoint, {mem_u32(rdram, mem::field_state), mem::entry_point});
     abi::call(memcpy, rdram, ctx, section, mem::entry_point, point_size);
 }
 
@@ -159,7 +153,7 @@ GAME_FUNC(ReadWorldPosition) {
     mem_u16(rdram, mem::world_placed) = 1;
     if (mem_u32(rdram, mem::field_state) == 0) return;
     const auto s16 = [&](uint32_t off) { return static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, section + off))); };
-    abi::call(MakeLoadExit, rdram, ctx, s16(wp_map), s16(wp_x), s16(wp_z), section);
+    abi::call_at(rdram, ctx, fn::MakeLoadExit, {s16(wp_map), s16(wp_x), s16(wp_z), section});
 }
 
 GAME_FUNC(WriteChartSection) {

@@ -1,7 +1,6 @@
 #pragma once
-// Save data: the bit stream the game packs its saves with, the CRC-32 that seals them, and
-// the save buffer itself.
-//   bitstream.cpp   BitStreamWrite / Read / Skip, the single-bit routines, SetWordBit
+// Save data: the CRC-32 that seals saves, and the save buffer itself. Saves are packed with
+// the bit stream of util/util.h.
 //   crc.cpp         the CRC table on the heap, Crc32Words, sealing and verifying a block
 //   crc_kernels.cpp the check-sum's routes: the game's loop, eight bytes a step, folding
 //   buffer.cpp      the save buffer: its two layouts, saving, loading and checking it, the
@@ -20,6 +19,7 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "util/util.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -130,17 +130,6 @@ inline constexpr float pic_top = 60.0f, pic_width = 240.0f, pic_height = 180.0f;
 
 // Console addresses of the routines of other areas the save code calls.
 }  // namespace save
-
-// The host helper every stream starts with: base = a1, bit position 0.
-void bit_stream_init(uint8_t* rdram, uint32_t stream, uint32_t base);
-
-GAME_FUNC(BitStreamWrite);  // (cursor, u32 value, u32 n)
-GAME_FUNC(BitStreamRead);   // (cursor, u32 n) -> u32
-GAME_FUNC(BitStreamSkip);   // (cursor, s32 n) -> new position
-GAME_FUNC(func_80002804);   // (u32 value, u32 bit) -> 0/1
-GAME_FUNC(func_80002810);   // (u8* base, u32 bit) -> 0/1
-GAME_FUNC(func_8000282C);   // (u8* base, u32 bit, u32 v)
-GAME_FUNC(SetWordBit);      // (u32* word, u32 index, u32 bit)
 
 GAME_FUNC(CrcTableEntry);    // (u8 i) -> u32
 GAME_FUNC(Crc32Words);       // (block, u32 size) -> u32

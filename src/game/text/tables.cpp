@@ -8,7 +8,6 @@
 // one element pointing into its data block, so that FreeTextTable finds the block again.
 #include "memory/prelude.h"
 #include "assets/assets.h"
-#include "events/events.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
 #include "text/text.h"

@@ -5,6 +5,7 @@
 //   stream.cpp   the decoding stream (unscrambles) and the encoding stream (scrambles)
 //   text.cpp     UnscrambleText and ScrambleText
 //   tables.cpp   text tables (LoadTextTable, FreeTextTable) and the main text table
+//   escapes.cpp  backslash escapes turned into their bytes in place (UnescapeText)
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -14,6 +15,8 @@ namespace game {
 
 namespace text {
 inline constexpr uint32_t key_size = 16;
+// What fills the places an escape leaves over when it becomes its byte.
+inline constexpr uint8_t escape_filler = '#';
 // The routine's own 8-bit mixing constants: the key inversion K0 and the masks M1, M2 of the
 // key set-up. They must be the values the cartridge's texts were scrambled with.
 inline constexpr uint8_t key_invert = 0xFF;
@@ -66,5 +69,6 @@ GAME_FUNC(LoadTextTable);      // (cartridge address, stored size) -> table
 GAME_FUNC(FreeTextTable);      // (table)
 GAME_FUNC(LoadTextScreen);     // (): loads the main text table and sets its group words
 GAME_FUNC(func_8008374C);      // (): releases the main text table
+GAME_FUNC(UnescapeText);       // (string or 0)
 
 }  // namespace game

@@ -23,6 +23,7 @@
 
 #include "recomp/context.h"
 #include "recomp/memory.h"
+#include "combat/combat.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -42,19 +43,13 @@ inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encount
 // A map object of a placement: its encounter data and the fields the request copies.
 inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A, o_trigger = 0x1C, o_flags = 0x14;
 
-// The combat state (21580 bytes) as the fight mode uses it.
-inline constexpr uint32_t combat_size = 21580;
-inline constexpr uint32_t cs_count = 0x01, cs_target = 0x14, cs_grid_x = 0x18, cs_grid_y = 0x1C, cs_reward_a = 0x20,
-                          cs_reward_b = 0x24, cs_acting = 0x2C, cs_holding = 0x43C, cs_map_a = 0x4E64,
-                          cs_list_a = 0x4EAC, cs_hits_a = 0x4F08, cs_map_b = 0x4F0C, cs_list_b = 0x4F54,
-                          cs_hits_b = 0x4FB0, cs_loot = 0x4FB4, cs_open = 0x4FB8, cs_walk_countdown = 0x4FBC, cs_texts = 0x4FC0, cs_message = 0x4FC4,
-                          cs_counter = 0x52C8, cs_timer = 0x52CC, cs_list = 0x52D0, cs_hold_float = 0x543C,
-                          cs_frames = 0x5448;
-// A combatant.
-inline constexpr uint32_t cb_slot = 0x20, cb_action = 0x25, cb_damage = 0x29, cb_second = 0x2A, cb_flags = 0x2C,
-                          cb_character = 0x40, cb_control = 0x44, cb_held_slot = 0x88, cb_flying = 0x8A;
-inline constexpr uint32_t ch_name = 0x04, ch_stats = 0x18;  // a character's name and statistics words
-inline constexpr uint32_t ch_id = 0x00, ch_stance = 0x3C;   // u16 entity id; s8 whose bit 7 FaceTargetState reads
+// The combat record's fields and the combatant's are combat/combat.h's. The fight mode reads a
+// few more under its own names: the word that holds a combat message, the float cleared when
+// the hold ends, the attacker byte of a strike from the air, and the character byte whose
+// bit 7 FaceTargetState reads.
+inline constexpr uint32_t cs_holding = 0x43C, cs_hold_float = 0x543C;
+inline constexpr uint32_t cb_flying = 0x8A;
+inline constexpr uint32_t ch_stance = 0x3C;
 // Actor fields.
 inline constexpr uint32_t a_model = 0x04, a_anim = 0x14, a_anim_done = 0x18, a_flags = 0x1E, a_size = 0x34,
                           a_body = 0x64, a_position = 0x68, a_game_id = 0x756;
@@ -129,12 +124,12 @@ inline uint32_t combat_state(uint8_t* rdram) { return recomp::mem_u32(rdram, mem
 // combatant's actor (0 when it has none).
 inline uint32_t acting_combatant(uint8_t* rdram) {
     const uint32_t cs = recomp::mem_u32(rdram, mem::combat_record);
-    return cs == 0 ? 0 : recomp::mem_u32(rdram, cs + cs_acting);
+    return cs == 0 ? 0 : recomp::mem_u32(rdram, cs + combat::cr_current);
 }
 inline uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, mem::combat_actor_table + 4 * slot); }
 inline uint32_t acting_actor(uint8_t* rdram) {
     const uint32_t a = acting_combatant(rdram);
-    return a == 0 ? 0 : actor_of_slot(rdram, recomp::mem_u8(rdram, a + cb_slot));
+    return a == 0 ? 0 : actor_of_slot(rdram, recomp::mem_u8(rdram, a + combat::cb_actor_slot));
 }
 }  // namespace world::fight
 

@@ -9,7 +9,6 @@
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
-#include "screens/screens.h"
 #include "util/util.h"
 #include "world/map_objects.h"
 #include "world/world.h"
@@ -87,7 +86,7 @@ GAME_FUNC(func_8004D878) {
     for (uint32_t i = 0, n = mem_u16(rdram, cell + kCellCount); i < n; i++) {
         const uint32_t o = mem_u32(rdram, section + kSectionObjects) + world::mo::size * mem_u16(rdram, objects + 2 * i);
         if (mem_u16(rdram, o + kRecordKind) == kContactKind)
-            call_game(rdram, ctx, ApplyLights, {contact, section, actor + kPosition, o, 1, extra});
+            abi::call_at(rdram, ctx, fn::ApplyLights, {contact, section, actor + kPosition, o, 1, extra});
     }
 }
 

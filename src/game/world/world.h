@@ -1,8 +1,6 @@
 #pragma once
 // The game world.
-//   dice.cpp        random integers in a range, dice rolls, success levels
-//   game_flags.cpp  game flags by id: read, write, bit ranges, the calendar ranges, loading
-//                   and freeing the flag table, the flag groups
+//   game_flags.cpp  loading and freeing the game flag table
 //   modes.cpp       the in-game frame: beginning and ending a game, the screen fade, the
 //                   handler of each in-game mode, the choice panel's mode
 //   game_data.cpp   what a game in play holds: databases, flags, party, clock, and its release
@@ -73,6 +71,9 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+// Dice and game flags by id were the world's once; much code above still finds them here.
+#include "flags/flags.h"
+#include "random/random.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -100,20 +101,9 @@ inline constexpr uint32_t character_type = 0x200;       // type 2 in the high by
 // The field words cleared for a new game, and the bytes set to 255.
 inline constexpr uint32_t field_words[5] = {mem::trainer_spells, 0x800D9570, mem::trainer_skills, mem::shop_stock, mem::pause_word};
 
-// Dice: 21 u16 success-level thresholds (game data); threshold i belongs to level i + 1.
-inline constexpr uint32_t success_levels = 21;
-
-// Game flags.
-inline constexpr uint32_t flag_image = 0xB1FDACD0;        // the table's image on the cartridge
+// The game flag table's image on the cartridge.
+inline constexpr uint32_t flag_image = 0xB1FDACD0;
 inline constexpr uint32_t flag_image_size = 47792;
-// Flag groups (game data): 8-byte records {u16 first flag, u16 last flag, u16 stored value,
-// u8 key}, one array for statistics and one for skills.
-inline constexpr uint32_t group_key = 6;
-// The calendar's flag ranges, first and last id.
-inline constexpr uint32_t clock_byte_flags = 2301, weekday_flags = 2313, week_flags = 2316, period_flags = 2310;
-inline constexpr uint32_t clock_byte3_flags = 2299, day_flags = 2304;
-inline constexpr uint32_t weather_flags = 2319, weather_flags_last = 2320;
-inline constexpr uint32_t flags_2321 = 2321, flags_2324 = 2324;
 
 // The title theme and the intro.
 namespace intro {
@@ -391,24 +381,9 @@ inline constexpr uint32_t em_particle_life = 0x1A, em_base = 0x24, em_vector = 0
 }  // namespace field_fx
 }  // namespace world
 
-// Dice.
-GAME_FUNC(RandomInRange);    // (a, b) -> integer between them, both included
-GAME_FUNC(RollDice);         // (u8 dice, u8 sides) -> u16 sum
-GAME_FUNC(GetSuccessLevel);  // (s16 margin) -> level 1..21
-
-// Game flags.
-GAME_FUNC(GetGameFlag);         // (u16 id) -> 0 or 1
-GAME_FUNC(SetGameFlag);         // (u16 id, u8 value)
-GAME_FUNC(SetGameFlagBits);     // (u16 first, u16 last, u16 value): the bits, lowest first
-GAME_FUNC(WriteFlagGroups);     // (u8 clock byte, u8 weekday, u8 week, u8 period)
-GAME_FUNC(SetFlags2319To2320);  // (u8 value)
-GAME_FUNC(SetFlags2321To2324);  // (u8 value)
+// The flag table of the game in play (game_flags.cpp); flags by id are the flag area's.
 GAME_FUNC(LoadFlagTable);       // () -> 1
 GAME_FUNC(FreeFlagTable);       // () -> 1
-GAME_FUNC(FindFlagGroup);       // (u8 key, records, u8 count) -> index, count when none
-GAME_FUNC(FlagsFromPartyEvent); // (u8 statistic) -> 0
-GAME_FUNC(FlagsFromPartySkill); // (u8 skill) -> 0
-GAME_FUNC(SetLatestHighFlag);   // (u16 number)
 
 // In-game modes and fades.
 GAME_FUNC(InGameModeStep);       // (cursor*) -> 1 to stay in the game, 0 when it ended

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "memory/prelude.h"
+#include "characters/characters.h"
 #include "game/combat/combat_fixture.h"
 
 namespace combattest {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "events/events.h"
+#include "text/text.h"
 #include "fuzz.h"
 #include "kit.h"
 #include "recorder.h"

@@ -323,7 +323,7 @@ protected:
     // The stored flags the save fixture sets, the weather's as the snapshot's kind 2 sets them.
     static void poke_flags() {
         for (uint32_t id : {2u, 7u, 8u, 100u, 2500u, 3999u}) poke(id, 1);
-        poke(wd::weather_flags_last, 1);
+        poke(game::flags::weather_flags_last, 1);
     }
 
     // A member made from the database and dressed as a game in play has it.

@@ -211,7 +211,7 @@ TEST_F(StateStreamTest, WeatherReachesTheClockAndIsAppliedOnceMore) {
     EXPECT_EQ(kit::r8(sv::weather + 0xD), 0u);
     EXPECT_EQ(kit::rf32(sv::weather + sv::w_haze), 0.125f);
     EXPECT_EQ(kit::r32(sv::pending_weather), 1u);
-    EXPECT_EQ(value(wd::weather_flags_last), 1u);
+    EXPECT_EQ(value(game::flags::weather_flags_last), 1u);
     EXPECT_EQ(kit::rf32(sv::option_level_1), 0.75f);
     EXPECT_EQ(kit::rf32(sv::option_level_2), 0.375f);
     EXPECT_EQ(rec().calls_of("SetOptionSwitch").back().args[0], 1u);

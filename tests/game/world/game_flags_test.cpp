@@ -158,7 +158,7 @@ TEST_F(GameFlagsTest, TheTableIsLoadedFromTheCartridgeAndFreed) {
 
 TEST_F(GameFlagsTest, FlagGroupsAreSearchedButNeverMatch) {
     const uint32_t records = kit::alloc(8 * 3);
-    for (uint32_t i = 0; i < 3; i++) kit::w8(records + 8 * i + wd::group_key, static_cast<uint8_t>(10 + i));
+    for (uint32_t i = 0; i < 3; i++) kit::w8(records + 8 * i + game::flags::group_key, static_cast<uint8_t>(10 + i));
     struct Case {
         uint32_t key, count, index;
     };
@@ -170,7 +170,7 @@ TEST_F(GameFlagsTest, FlagGroupsAreSearchedButNeverMatch) {
     for (uint32_t base : {game::mem::stat_flag_groups, game::mem::skill_flag_groups}) {
         kit::w16(base, 20);
         kit::w16(base + 2, 25);
-        kit::w8(base + wd::group_key, base == game::mem::stat_flag_groups ? 4 : 7);
+        kit::w8(base + game::flags::group_key, base == game::mem::stat_flag_groups ? 4 : 7);
     }
     EXPECT_EQ(kit::call(game::FlagsFromPartyEvent, 4).u32(), 0u);
     EXPECT_EQ(kit::call(game::FlagsFromPartySkill, 7).u32(), 0u);

@@ -123,7 +123,7 @@ protected:
         // Flags.
         plant_flags(kStoredFlags);
         for (uint32_t id : {2u, 7u, 8u, 100u, 2500u, 3999u}) poke(id, 1);
-        poke(wd::weather_flags_last, 1);  // as the snapshot's weather kind 2 sets them
+        poke(game::flags::weather_flags_last, 1);  // as the snapshot's weather kind 2 sets them
         // The clock.
         clock_ = kit::alloc(56);
         kit::w32(sv::clock_record, clock_);

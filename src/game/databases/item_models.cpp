@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "memory/prelude.h"
-#include "combat/local.h"
+#include "databases/databases.h"
 #include "memory/memory.h"
 
 namespace game {
 
-using namespace combat;
+using namespace databases;
 
 namespace {
 

@@ -8,14 +8,14 @@
 // record whose index is past the total (groups that add up to more than the total) is not
 // stored, as the record array holds only the total.
 #include "memory/prelude.h"
-#include "combat/local.h"
+#include "databases/databases.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
 #include "memory/memory.h"
 
 namespace game {
 
-using namespace combat;
+using namespace databases;
 
 namespace {
 

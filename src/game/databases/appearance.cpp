@@ -2,12 +2,12 @@
 // data, keyed by table index + 1, give the model, picture, height, radius and scale; other
 // ids answer with the defaults of the read-only data. Opacity and the entity list flag are
 // fixed by entity index.
-#include "combat/local.h"
+#include "databases/databases.h"
 #include "memory/memory.h"
 
 namespace game {
 
-using namespace combat;
+using namespace databases;
 
 namespace {
 

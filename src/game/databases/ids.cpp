@@ -1,13 +1,13 @@
 // Game ids: the record index of an id in its type's table, the other items' whole-id list,
 // spell ids by their loaded records, names, per-type handlers and two id-keyed lists.
 #include "memory/prelude.h"
-#include "combat/local.h"
+#include "databases/databases.h"
 #include "crash/crash.h"
 #include "memory/memory.h"
 
 namespace game {
 
-using namespace combat;
+using namespace databases;
 
 namespace {
 

@@ -1,19 +1,17 @@
 // Items built from their database rows and containers filled from their loot records. The
-// world's dice are called at their console addresses.
+// dice are called at their console addresses.
 #include "memory/prelude.h"
 #include "characters/characters.h"
-#include "combat/local.h"
+#include "databases/databases.h"
 #include "memory/memory.h"
 
 namespace game {
-
-using namespace combat;
 
 // The common item set-up, then the five bytes an armour or shield item keeps of its row.
 GAME_FUNC(InitArmourItem) {
     const uint32_t item = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     abi::call(InitItem, rdram, ctx, item, id);
-    const uint32_t row = record_at(rdram, armour, lookup(rdram, ctx, id));
+    const uint32_t row = databases::record_at(rdram, databases::armour, databases::lookup(rdram, ctx, id));
     mem_u8(rdram, item + 0x17) = mem_u8(rdram, row + 0x1E);
     mem_u8(rdram, item + 0x24) = mem_u8(rdram, row + 0x1B);
     mem_u8(rdram, item + 0x25) = mem_u8(rdram, row + 0x1C);
@@ -40,7 +38,7 @@ GAME_FUNC(AddLootEntry) {
         return;
     }
     const uint32_t count = ranged != 0 ? abi::call_at(rdram, ctx, fn::RandomInRange, {least, most}) : 1;
-    const uint32_t entry = container + container_entries + 4 * slot;
+    const uint32_t entry = container + databases::container_entries + 4 * slot;
     mem_u16(rdram, entry) = static_cast<uint16_t>(item);
     mem_u16(rdram, entry + 2) = static_cast<uint16_t>(count);
     abi::ret(ctx, (slot + 1) & 0xFFu);
@@ -50,12 +48,13 @@ GAME_FUNC(AddLootEntry) {
 // when it comes), then the record's six entries in order.
 GAME_FUNC(FillContainerLoot) {
     const uint32_t header = abi::a0(ctx), container = abi::a1(ctx);
-    const uint32_t k = lookup(rdram, ctx, mem_u16(rdram, container + container_loot_id));
-    const uint32_t rec = records_of(rdram, loot, header) + k * loot_size;
+    const uint32_t k = databases::lookup(rdram, ctx, mem_u16(rdram, container + databases::container_loot_id));
+    const uint32_t rec = databases::records_of(rdram, databases::loot, header) + k * databases::loot_size;
     const uint32_t amount =
         abi::call_at(rdram, ctx, fn::RandomInRange, {mem_u16(rdram, rec + 0x18), mem_u16(rdram, rec + 0x1A)});
-    mem_u16(rdram, container + container_amount) = static_cast<uint16_t>(2 * amount);
-    const uint32_t pick = abi::call_at(rdram, ctx, fn::RandomInRange, {extra_pick_first, extra_pick_first + 2});
+    mem_u16(rdram, container + databases::container_amount) = static_cast<uint16_t>(2 * amount);
+    const uint32_t pick =
+        abi::call_at(rdram, ctx, fn::RandomInRange, {databases::extra_pick_first, databases::extra_pick_first + 2});
     uint32_t slot = call_game(rdram, ctx, AddLootEntry,
                               {container, mem_u8(rdram, rec + 0x21), mem_u8(rdram, rec + 0x22),
                                mem_u8(rdram, rec + 0x23), 0, mem_u16(rdram, mem::misc_item_ids + 2 * pick), 1});

@@ -3,14 +3,14 @@
 // significant byte first; ids where 0 means none become 0xFFFF, spell ids become spell-table
 // indexes (0xFF for none), and a few bytes are scaled.
 #include "memory/prelude.h"
-#include "combat/local.h"
+#include "databases/databases.h"
 #include "libs/memory/memory.h"
 #include "loader/loader.h"
 #include "memory/memory.h"
 
 namespace game {
 
-using namespace combat;
+using namespace databases;
 
 namespace {
 

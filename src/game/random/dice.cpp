@@ -1,7 +1,6 @@
 // The game's dice: every random decision of the rules goes through these three.
 #include "memory/prelude.h"
 #include "random/random.h"
-#include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -30,7 +29,7 @@ GAME_FUNC(RollDice) {
 // of the table does not matter; 1 when none is reached.
 GAME_FUNC(GetSuccessLevel) {
     const int32_t margin = static_cast<int16_t>(abi::a0(ctx));
-    for (uint32_t level = world::success_levels; level >= 1; level--)
+    for (uint32_t level = random::success_levels; level >= 1; level--)
         if (margin >= static_cast<int32_t>(mem_u16(rdram, mem::success_thresholds + 2 * (level - 1)))) {
             abi::ret(ctx, level);
             return;

@@ -1,5 +1,5 @@
 #include "memory/prelude.h"
-#include "save/save.h"
+#include "util/util.h"
 
 namespace game {
 namespace {
@@ -23,6 +23,11 @@ uint32_t set_word_bit(uint32_t word, uint32_t index, uint32_t bit) {
 }
 
 }  // namespace
+
+void bit_stream_init(uint8_t* rdram, uint32_t stream, uint32_t base) {
+    mem_u32(rdram, stream) = base;
+    mem_u32(rdram, stream + 4) = 0;
+}
 
 using abi::a0;
 using abi::a1;
