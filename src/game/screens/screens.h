@@ -1,5 +1,5 @@
 #pragma once
-// The game's screens, the dynamic point lights, the oriented textured quads and the HUD's map view.
+// The game's screens and the HUD's map view.
 //   map_view.cpp     the HUD's map view of an area: set-up and release, the icons of the shown
 //                    page, the per-area picture tests, the refresh test, the found flags in saves
 //   window_frame.cpp BuildWindowFrame: the black nine-piece border of the game's boxes
@@ -47,6 +47,14 @@
 //   party_selector.cpp the party selector and the character summary
 //   equipment_icons.cpp the character screen's side buttons, the equipment icon panel, the timed
 //                    effects' base and the remove-when-done finish
+//   paged_menu.cpp   PagedMenu: the in-game menu's three pages side by side, backdrops and model;
+//                    set-up, closing, render, update, the opening and closing wipes, page turns,
+//                    the buttons passed to the page shown
+//   party_page.cpp   PartyPage: its children by screen kind, update, render, busy test, the change
+//                    of member and the buttons it passes on
+//   character_screen.cpp the character screen: its tab panels sliding in turn, the cost and
+//                    unspent lines, its buttons
+//   training_screen.cpp the training screen: the trainer's panels, its lines and buttons
 //   rows_local.h     what those rows share: text boxes, pictures, colours, the rebuilt panel
 #include <cstdint>
 
@@ -682,4 +690,100 @@ GAME_FUNC(func_8003E904);  // update
 GAME_FUNC(func_8003F378);  // TimedEffect base update (this, u32 step)
 GAME_FUNC(func_8003F348);  // TimedEffect base destructor (this, flags)
 GAME_FUNC(func_8003F254);  // RemoveWhenDoneEffect finish (this)
+namespace screens {
+// Character screen (192 bytes).
+namespace cs {
+inline constexpr uint32_t size = 192;
+inline constexpr uint32_t children = 0x7C, outgoing = 0x8C, shown = 0x90, member = 0x91, count = 0x92;
+inline constexpr uint32_t items = 0x94, spells = 0x98, skills = 0x9C, attributes = 0xA0;
+inline constexpr uint32_t frame = 0xA4, cost_line = 0xA8, unspent_line = 0xAC, effects = 0xB0;
+inline constexpr uint32_t running = 0xB8;
+inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
+inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
+inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
+}  // namespace cs
+// Training screen (184 bytes).
+namespace ts_ {
+inline constexpr uint32_t size = 184;
+inline constexpr uint32_t panels = 0x7C, shown = 0x84, member = 0x85, count = 0x86, spells = 0x88, skills = 0x8C;
+inline constexpr uint32_t effects = 0x90, running = 0x98, frame = 0xA0, price_line = 0xA4, cost_line = 0xA8;
+inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
+}  // namespace ts_
+}  // namespace screens
+
+// Paged menu.
+GAME_FUNC(PagedMenuInit);        // (this, window list, u8 first page) -> this
+GAME_FUNC(PagedMenuSetup);       // (this, window list, u8 first page)
+GAME_FUNC(func_8002E4AC);        // destructor (this, flags)
+GAME_FUNC(ScreenPlayAnimSound);  // (menu): starts closing
+GAME_FUNC(func_8002EB18);        // builds page 0 (menu)
+GAME_FUNC(func_8002EBEC);        // builds page 1 (menu, u8 first panel)
+GAME_FUNC(func_8002ECA8);        // builds page 2 (menu)
+GAME_FUNC(func_8002ED50);        // takes the menu out of its window list (menu)
+GAME_FUNC(func_8002ED80);        // puts it back (menu)
+GAME_FUNC(func_8002EDB4);        // render (this, gfx, left, top; right, bottom) -> gfx
+GAME_FUNC(func_8002EE38);        // update (this) -> 0
+GAME_FUNC(func_8002F088);        // input (menu, controller event) -> the taker's answer or 0
+GAME_FUNC(func_8002F1D0);        // opening step (menu) -> state
+GAME_FUNC(func_8002F3DC);        // quick opening step (menu) -> state
+GAME_FUNC(func_8002F4D4);        // closing step (menu) -> state
+GAME_FUNC(func_8002F734);        // quick closing step (menu) -> state
+GAME_FUNC(PagedMenuPrevPage);    // Z and L (parent, menu) -> 0
+GAME_FUNC(PagedMenuNextPage);    // R (parent, menu) -> 0
+GAME_FUNC(func_8002FBFC);        // Up (parent, menu) -> 0
+GAME_FUNC(func_8002FC94);        // Down
+GAME_FUNC(func_8002FB14);        // Left
+GAME_FUNC(func_8002FB88);        // Right
+GAME_FUNC(func_8002FEF0);        // A (parent, menu) -> the page's answer or 0
+GAME_FUNC(func_8002FE5C);        // B
+GAME_FUNC(func_8002FF7C);        // Start
+GAME_FUNC(func_8002FDC4);        // C-up (parent, menu) -> 0
+GAME_FUNC(func_8002FE10);        // C-down
+GAME_FUNC(func_8002FD2C);        // C-left
+GAME_FUNC(func_8002FD78);        // C-right
+// The name the screen code knows the paged menu's constructor by.
+inline constexpr GameFunction ScreenSetCaption = PagedMenuInit;
+// Party page.
+GAME_FUNC(PartyPageInit);          // (this, -, u8 first panel) -> this
+GAME_FUNC(PartyPageSetup);         // (this, -, u8 first panel)
+GAME_FUNC(func_8003008C);          // destructor (this, flags)
+GAME_FUNC(func_80030430);          // render (this, gfx, left, top; right, bottom) -> gfx
+GAME_FUNC(func_80030480);          // update (this) -> 3 while frozen, else the children's answer
+GAME_FUNC(PartyPageIsBusy);        // (this) -> 1 or 0
+GAME_FUNC(PartyPageChangeMember);  // (this, u8 direction: 0 next, 1 previous)
+GAME_FUNC(func_8003DF30);          // up (page) -> the screen's answer
+GAME_FUNC(func_8003DF70);          // down (page)
+GAME_FUNC(func_8003E0B0);          // A (page)
+GAME_FUNC(func_8003E1F4);          // previous member unless a merchant screen is open (page) -> 0
+// Character screen.
+GAME_FUNC(CharacterScreenInit);         // (this, companion widget, u8 first panel) -> this
+GAME_FUNC(CharacterScreenSetup);        // (this, companion widget, u8 first panel)
+GAME_FUNC(func_80030B68);               // destructor (this, flags)
+GAME_FUNC(func_800314CC);               // update (this) -> 0
+GAME_FUNC(CharacterScreenIsBusy);       // (this) -> nonzero while a panel slides
+GAME_FUNC(UpdateChildPanels);           // (this, u8 member index)
+GAME_FUNC(CharacterScreenSwitchPanel);  // (this, u8 direction: 0 next, other previous)
+GAME_FUNC(RefreshCharacterScreen);      // (this): the kind-5 cost and unspent lines
+GAME_FUNC(func_80031950);               // Up (this) -> 0
+GAME_FUNC(func_800319A0);               // Down (this) -> 0
+GAME_FUNC(func_800319F0);               // next panel (this) -> 0
+GAME_FUNC(func_80031A10);               // previous panel (this) -> 0
+GAME_FUNC(func_80031A30);               // A (this) -> 0: in kind 5 the training offer
+GAME_FUNC(func_80031ACC);               // C-down (this) -> 0
+// Training screen.
+GAME_FUNC(TrainingScreenInit);         // (this, owner character screen, u8 first panel) -> this
+GAME_FUNC(TrainingScreenDestroy);      // (this, flags)
+GAME_FUNC(TrainingScreenBuild);        // (this, owner, u8 first panel)
+GAME_FUNC(ScreenValueText);            // (this): the three lines
+GAME_FUNC(TrainingScreenUpdate);       // (this) -> 0
+GAME_FUNC(TrainingScreenIsBusy);       // (this) -> running slides
+GAME_FUNC(func_800323C4);              // (this): the shown member again
+GAME_FUNC(TrainingScreenSwitchPanel);  // (this, u8 direction)
+GAME_FUNC(TrainingScreenSyncOwner);    // (this): the owner highlights the same entry
+GAME_FUNC(func_80032660);              // Up (this) -> 0
+GAME_FUNC(func_800326B8);              // Down (this) -> 0
+GAME_FUNC(func_80032710);              // next panel (this) -> 0
+GAME_FUNC(func_80032730);              // previous panel (this) -> 0
+GAME_FUNC(func_80032750);              // A (this) -> 0: the training offer
+GAME_FUNC(func_800327FC);              // C-down (this) -> 0
 }  // namespace game

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../screens/title_fixture.h"
+#include "title_fixture.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
+#include "screens/screens.h"
 
 namespace kittest {
 namespace {
