@@ -34,6 +34,10 @@
 //                    release, the line helpers; the plain text window; RenderChildrenAltFont
 //   window_detail_lines.cpp the property lines of the item details windows
 //   window_detail_screens.cpp the item, spell, skill and attribute details windows
+//   map_view.cpp     the HUD's map view of an area: set-up and release, the icons of the shown
+//                    page, the per-area picture tests, the refresh test, the found flags in saves
+//   item_pictures.cpp the pictures of game ids: the item table, the small picture tables, a
+//                    spell's picture set
 #include <cstdint>
 #include <initializer_list>
 
@@ -123,6 +127,24 @@ namespace lp {
 inline constexpr uint32_t caption = 0x7C, list = 0x80, arrows = 0x84, member = 0x88;
 }
 inline constexpr uint16_t left_arrow_picture = 0x38D0, right_arrow_picture = 0x38CF;
+// MapView record (one, at 0x800D9598).
+inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;
+inline constexpr uint32_t mv_x = 0x0C, mv_y = 0x10, mv_z = 0x14;
+inline constexpr uint32_t mv_icons = 0x18, mv_old_icons = 0x1C, mv_highlight = 0x20;
+inline constexpr uint32_t mv_frame = 0x24, mv_map = 0x28, mv_widgets_end = 0x3C;  // widget words +0x24..+0x38
+inline constexpr uint32_t mv_page = 0x3C, mv_data = 0x40, mv_variant = 0x44, mv_section = 0x60;
+inline constexpr uint32_t mv_scale = 0x6C, mv_left = 0x78, mv_top = 0x84, mv_right = 0x90, mv_bottom = 0x9C;
+inline constexpr uint32_t mv_anchor_x = 0xA8, mv_anchor_y = 0xAA, mv_width = 0xAC, mv_height = 0xAE;
+inline constexpr uint32_t map_view_size = 0xB0;
+// MapViewEntry (14 bytes): page, found flag, picture id.
+inline constexpr uint32_t me_page = 0x04, me_found = 0x06, me_picture = 0x08, map_entry_size = 14;
+// The found flags of every map in a save: 192 bits.
+inline constexpr uint32_t map_flag_bytes = 24, map_flag_bits = 192;
+
+// Item pictures.
+inline constexpr uint32_t default_item_picture = 13788, shared_item_picture = 13797;
+inline constexpr uint32_t spell_record_size = 38;
+
 // Formats a cartridge text with its numbers into a text box's own buffer, cut at the box's
 // capacity (logged once).
 void format_box_text(uint8_t* rdram, recomp_context* ctx, uint32_t box, uint32_t format,
@@ -355,4 +377,27 @@ inline constexpr GameFunction ScreenTitleText = ListPanelInit;
 inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
 inline constexpr GameFunction PanelSetText = TimedGroupInit;
 
+// The HUD's map view.
+GAME_FUNC(MapViewInit);          // (view) -> 1; also MapPiecesUpdate
+GAME_FUNC(MapViewReset);         // (view) -> 1; also MapScreenStep
+GAME_FUNC(MapViewRelease);       // (view)
+GAME_FUNC(MapViewOpen);          // (view, map data)
+GAME_FUNC(MapViewBuildIcons);    // (view) -> 1 built, 0 when icons exist
+GAME_FUNC(MapViewRebuildIcons);  // (view)
+GAME_FUNC(MapViewToggleAll);     // (view)
+GAME_FUNC(MapViewNeedsRefresh);  // (view, f32 new x in a1) -> 1 when the picture variant changed
+GAME_FUNC(MapViewEntryShown);    // (view, u16 entry) -> 1 or 0
+GAME_FUNC(func_8004BBCC);        // (view, u16 entry): by the party's x and z
+GAME_FUNC(func_8004BD50);        // (view, u16 entry): by the party's y
+GAME_FUNC(func_8004BF10);        // (view, u16 entry): by game flags
+GAME_FUNC(MapViewPackFlags);     // (24-byte buffer)
+GAME_FUNC(MapViewUnpackFlags);   // (24-byte buffer)
+
+// Item pictures.
+GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
+GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
+GAME_FUNC(func_80045234);  // (u16 screen key, u32*) -> 1 or 0
+GAME_FUNC(func_80045050);  // (u16 school, u32*) -> 1 or 0
+GAME_FUNC(func_800450B8);  // (u16 id, u32*) -> 1 or 0: the spell's own picture
+GAME_FUNC(func_80045148);  // (u16 spell id, u32* target, u32* school, u32* spell) -> 1 or 0
 }  // namespace game

@@ -1,7 +1,5 @@
 #pragma once
-// The game's screens and the HUD's map view.
-//   map_view.cpp     the HUD's map view of an area: set-up and release, the icons of the shown
-//                    page, the per-area picture tests, the refresh test, the found flags in saves
+// The game's screens.
 //   window_frame.cpp BuildWindowFrame: the black nine-piece border of the game's boxes
 //   text_popup.cpp   the framed text pop-up that fades in, waits for a button and fades out;
 //                    two button callbacks of the text-list page
@@ -15,8 +13,6 @@
 //                    frames, the prompt blink, the title-menu choice, right, B and Start
 //   title_pages.cpp  the title screen's constructor, destructor, fade update and input; the
 //                    main menu, party and load pages, the options result; up, down, left, A
-//   item_pictures.cpp the pictures of game ids: the item table, the small picture tables, a
-//                    spell's picture set
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
 //   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
 //                    taking them, the details window of the highlighted one
@@ -47,6 +43,7 @@
 //   party_selector.cpp the party selector and the character summary
 //   equipment_icons.cpp the character screen's side buttons, the equipment icon panel, the timed
 //                    effects' base and the remove-when-done finish
+//   rows_local.h     what those rows share: text boxes, pictures, colours, the rebuilt panel
 //   paged_menu.cpp   PagedMenu: the in-game menu's three pages side by side, backdrops and model;
 //                    set-up, closing, render, update, the opening and closing wipes, page turns,
 //                    the buttons passed to the page shown
@@ -55,7 +52,6 @@
 //   character_screen.cpp the character screen: its tab panels sliding in turn, the cost and
 //                    unspent lines, its buttons
 //   training_screen.cpp the training screen: the trainer's panels, its lines and buttons
-//   rows_local.h     what those rows share: text boxes, pictures, colours, the rebuilt panel
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -64,20 +60,6 @@
 namespace game {
 
 namespace screens {
-
-// MapView record (one, at 0x800D9598).
-inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;
-inline constexpr uint32_t mv_x = 0x0C, mv_y = 0x10, mv_z = 0x14;
-inline constexpr uint32_t mv_icons = 0x18, mv_old_icons = 0x1C, mv_highlight = 0x20;
-inline constexpr uint32_t mv_frame = 0x24, mv_map = 0x28, mv_widgets_end = 0x3C;  // widget words +0x24..+0x38
-inline constexpr uint32_t mv_page = 0x3C, mv_data = 0x40, mv_variant = 0x44, mv_section = 0x60;
-inline constexpr uint32_t mv_scale = 0x6C, mv_left = 0x78, mv_top = 0x84, mv_right = 0x90, mv_bottom = 0x9C;
-inline constexpr uint32_t mv_anchor_x = 0xA8, mv_anchor_y = 0xAA, mv_width = 0xAC, mv_height = 0xAE;
-inline constexpr uint32_t map_view_size = 0xB0;
-// MapViewEntry (14 bytes): page, found flag, picture id.
-inline constexpr uint32_t me_page = 0x04, me_found = 0x06, me_picture = 0x08, map_entry_size = 14;
-// The found flags of every map in a save: 192 bits.
-inline constexpr uint32_t map_flag_bytes = 24, map_flag_bits = 192;
 
 // Pictures of the nine frame pieces.
 inline constexpr uint16_t frame_centre = 0x1C4, frame_top = 0x1C3, frame_bottom = 0x1C2, frame_left = 0x1C0,
@@ -229,10 +211,6 @@ inline constexpr uint32_t hud_size = 132;
 inline constexpr uint8_t kind_closing = 14, tint_floor = 128;
 }  // namespace bd
 
-// Item pictures.
-inline constexpr uint32_t default_item_picture = 13788, shared_item_picture = 13797;
-inline constexpr uint32_t spell_record_size = 38;
-
 namespace ir {
 inline constexpr uint32_t item = 0x7C, quantity = 0x80, member = 0x81, portrait = 0x84, picture = 0x88;
 inline constexpr uint32_t quantity_label = 0x8C, name = 0x90, name_x = 0x94, right_x = 0x96;
@@ -357,21 +335,6 @@ GAME_FUNC(GetScreenGlobal);  // the menu frame pass: (display-list cursor*) -> t
 GAME_FUNC(func_8007F604);    // () -> ticks 1..6: the queued events sent to the open windows
 GAME_FUNC(func_8007F6B0);    // (display-list cursor*, u8 ticks): clears, updates and draws
 GAME_FUNC(func_80043958);  // the load page's finish action: a loaded game starts
-// The HUD's map view.
-GAME_FUNC(MapViewInit);          // (view) -> 1; also MapPiecesUpdate
-GAME_FUNC(MapViewReset);         // (view) -> 1; also MapScreenStep
-GAME_FUNC(MapViewRelease);       // (view)
-GAME_FUNC(MapViewOpen);          // (view, map data)
-GAME_FUNC(MapViewBuildIcons);    // (view) -> 1 built, 0 when icons exist
-GAME_FUNC(MapViewRebuildIcons);  // (view)
-GAME_FUNC(MapViewToggleAll);     // (view)
-GAME_FUNC(MapViewNeedsRefresh);  // (view, f32 new x in a1) -> 1 when the picture variant changed
-GAME_FUNC(MapViewEntryShown);    // (view, u16 entry) -> 1 or 0
-GAME_FUNC(func_8004BBCC);        // (view, u16 entry): by the party's x and z
-GAME_FUNC(func_8004BD50);        // (view, u16 entry): by the party's y
-GAME_FUNC(func_8004BF10);        // (view, u16 entry): by game flags
-GAME_FUNC(MapViewPackFlags);     // (24-byte buffer)
-GAME_FUNC(MapViewUnpackFlags);   // (24-byte buffer)
 // Window frame.
 GAME_FUNC(BuildWindowFrame);  // (s16 x0, y0, x1, y1) -> the centre piece, the others its children
 
@@ -508,13 +471,6 @@ GAME_FUNC(func_800483B0);    // (): back to the play screen with a new HUD
 GAME_FUNC(func_80048F40);    // (argument): screen kind 12
 GAME_FUNC(OpenLootState);    // (loot object, amount, u16 source code); also SaveSlotQuery
 GAME_FUNC(func_80048E18);    // (): the effects of starting a game
-// Item pictures.
-GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
-GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
-GAME_FUNC(func_80045234);  // (u16 screen key, u32*) -> 1 or 0
-GAME_FUNC(func_80045050);  // (u16 school, u32*) -> 1 or 0
-GAME_FUNC(func_800450B8);  // (u16 id, u32*) -> 1 or 0: the spell's own picture
-GAME_FUNC(func_80045148);  // (u16 spell id, u32* target, u32* school, u32* spell) -> 1 or 0
 
 // Status panel and equipment doll.
 GAME_FUNC(RefreshCharacterPanel);     // (panel, character)

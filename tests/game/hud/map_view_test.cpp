@@ -3,13 +3,13 @@
 // a save's 24 bytes.
 #include <gtest/gtest.h>
 
-#include "../hud/field_hud_fixture.h"
-#include "screens/screens.h"
+#include "field_hud_fixture.h"
+#include "hud/hud.h"
 
 namespace fieldhud {
 namespace {
 
-using namespace game::screens;
+using namespace game::hud;
 constexpr uint32_t kView = 0x800D9598;
 constexpr uint32_t kDataA = 0x80297000, kDataB = 0x80298000;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "../hud/areas_fixture.h"
+#include "areas_fixture.h"
 #include "fuzz.h"
 #include "recomp/float_conv.h"
 
