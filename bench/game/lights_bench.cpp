@@ -17,13 +17,13 @@
 #include "objects/objects.h"
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
-#include "screens/screens.h"
+#include "lights/lights.h"
 #include "memory/memory.h"
 
 namespace {
 
 namespace o = game::objects;
-namespace s = game::screens;
+namespace s = game::lights;
 using V3 = std::array<float, 3>;
 
 constexpr int kModels = 64;

@@ -12,7 +12,7 @@
 #include "kit.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
-#include "screens/screens.h"
+#include "lights/lights.h"
 #include "memory/memory.h"
 
 namespace benchlights {
@@ -26,7 +26,7 @@ struct LightField {
 
 inline void plant_constants() {
     namespace o = game::objects;
-    namespace s = game::screens;
+    namespace s = game::lights;
     uint8_t* rdram = kit::rdram();
     recomp::store_f32(rdram, game::mem::vec3_min_divisor, 1e-6f);
     recomp::store_f32(rdram, game::mem::cell_range_margin, 0.5f);
@@ -41,7 +41,7 @@ inline void plant_constants() {
 // The grid (made the world's collision owner) and the table of 16 steady lights of `radius`,
 // drawn from `rng` in that order.
 inline LightField make_field(std::mt19937& rng, float radius) {
-    namespace s = game::screens;
+    namespace s = game::lights;
     uint8_t* rdram = kit::rdram();
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     LightField f;

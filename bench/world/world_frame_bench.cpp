@@ -48,13 +48,13 @@
 #include "prism_device.h"
 #include "queues/workload_queue.h"
 #include "recomp/memory.h"
-#include "screens/screens.h"
+#include "lights/lights.h"
 #include "memory/memory.h"
 
 namespace {
 
 namespace o = game::objects;
-namespace s = game::screens;
+namespace s = game::lights;
 
 constexpr int kModels = 100, kKinds = 10, kWalkers = benchactors::kActors, kMeshes = 10, kVertices = 10, kTriangles = 20;
 constexpr float kLightRadius = 8.0f;

@@ -93,8 +93,8 @@ void install_fixes_hooks() {
     game::hooks::set(game::hooks::screens::morva_menu_rows_fix, morva_menu_rows_fix);
     game::hooks::set(game::hooks::screens::morva_dialogue_band_cover, morva_dialogue_band_cover);
     game::hooks::set(game::hooks::combat_screens::morva_note_combat_item_tint, morva_note_combat_item_tint);
-    game::hooks::set(game::hooks::screens::morva_note_item_picture, morva_note_item_picture);
-    game::hooks::set(game::hooks::screens::morva_note_item_tint, morva_note_item_tint);
+    game::hooks::set(game::hooks::hud::morva_note_item_picture, morva_note_item_picture);
+    game::hooks::set(game::hooks::hud::morva_note_item_tint, morva_note_item_tint);
     game::hooks::set(game::hooks::hud::morva_portrait_edges_begin, morva_portrait_edges_begin);
     game::hooks::set(game::hooks::hud::morva_portrait_edges_end, morva_portrait_edges_end);
     game::hooks::set(game::hooks::hud::morva_portrait_edges_shift, morva_portrait_edges_shift);

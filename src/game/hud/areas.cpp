@@ -10,7 +10,6 @@
 #include "hud/local.h"
 #include "libs/printf/printf.h"
 #include "random/random.h"
-#include "screens/screens.h"
 #include "memory/memory.h"
 
 namespace game {

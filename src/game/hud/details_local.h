@@ -6,7 +6,6 @@
 #include "hud/local.h"
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
-#include "screens/screens.h"
 #include "util/util.h"
 #include "memory/memory.h"
 

@@ -34,11 +34,10 @@
 //                    release, the line helpers; the plain text window; RenderChildrenAltFont
 //   window_detail_lines.cpp the property lines of the item details windows
 //   window_detail_screens.cpp the item, spell, skill and attribute details windows
-//   paged_menu.cpp   PagedMenu: the in-game menu's three pages side by side, backdrops and model;
-//                    set-up, closing, render, update, the opening and closing wipes, page turns,
-//                    the buttons passed to the page shown
-//   party_page.cpp   PartyPage: its children by screen kind, update, render, busy test, the change
-//                    of member and the buttons it passes on
+//   map_view.cpp     the HUD's map view of an area: set-up and release, the icons of the shown
+//                    page, the per-area picture tests, the refresh test, the found flags in saves
+//   item_pictures.cpp the pictures of game ids: the item table, the small picture tables, a
+//                    spell's picture set
 #include <cstdint>
 #include <initializer_list>
 
@@ -123,24 +122,29 @@ inline constexpr uint32_t number_line = 187, comparison_bottom = 213;
 void glide_toward(uint8_t* rdram, uint32_t current, uint32_t target, uint8_t speed);
 void advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t counter);
 void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba);
-// Character screen (192 bytes).
-namespace cs {
-inline constexpr uint32_t size = 192;
-inline constexpr uint32_t children = 0x7C, outgoing = 0x8C, shown = 0x90, member = 0x91, count = 0x92;
-inline constexpr uint32_t items = 0x94, spells = 0x98, skills = 0x9C, attributes = 0xA0;
-inline constexpr uint32_t frame = 0xA4, cost_line = 0xA8, unspent_line = 0xAC, effects = 0xB0;
-inline constexpr uint32_t running = 0xB8;
-inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
-inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
-inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
-}  // namespace cs
-// Training screen (184 bytes).
-namespace ts_ {
-inline constexpr uint32_t size = 184;
-inline constexpr uint32_t panels = 0x7C, shown = 0x84, member = 0x85, count = 0x86, spells = 0x88, skills = 0x8C;
-inline constexpr uint32_t effects = 0x90, running = 0x98, frame = 0xA0, price_line = 0xA4, cost_line = 0xA8;
-inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
-}  // namespace ts_
+// List panel (ListPanel): caption picture, list, arrow pair, member index; the arrows' pictures.
+namespace lp {
+inline constexpr uint32_t caption = 0x7C, list = 0x80, arrows = 0x84, member = 0x88;
+}
+inline constexpr uint16_t left_arrow_picture = 0x38D0, right_arrow_picture = 0x38CF;
+// MapView record (one, at 0x800D9598).
+inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;
+inline constexpr uint32_t mv_x = 0x0C, mv_y = 0x10, mv_z = 0x14;
+inline constexpr uint32_t mv_icons = 0x18, mv_old_icons = 0x1C, mv_highlight = 0x20;
+inline constexpr uint32_t mv_frame = 0x24, mv_map = 0x28, mv_widgets_end = 0x3C;  // widget words +0x24..+0x38
+inline constexpr uint32_t mv_page = 0x3C, mv_data = 0x40, mv_variant = 0x44, mv_section = 0x60;
+inline constexpr uint32_t mv_scale = 0x6C, mv_left = 0x78, mv_top = 0x84, mv_right = 0x90, mv_bottom = 0x9C;
+inline constexpr uint32_t mv_anchor_x = 0xA8, mv_anchor_y = 0xAA, mv_width = 0xAC, mv_height = 0xAE;
+inline constexpr uint32_t map_view_size = 0xB0;
+// MapViewEntry (14 bytes): page, found flag, picture id.
+inline constexpr uint32_t me_page = 0x04, me_found = 0x06, me_picture = 0x08, map_entry_size = 14;
+// The found flags of every map in a save: 192 bits.
+inline constexpr uint32_t map_flag_bytes = 24, map_flag_bits = 192;
+
+// Item pictures.
+inline constexpr uint32_t default_item_picture = 13788, shared_item_picture = 13797;
+inline constexpr uint32_t spell_record_size = 38;
+
 // Formats a cartridge text with its numbers into a text box's own buffer, cut at the box's
 // capacity (logged once).
 void format_box_text(uint8_t* rdram, recomp_context* ctx, uint32_t box, uint32_t format,
@@ -373,79 +377,27 @@ inline constexpr GameFunction ScreenTitleText = ListPanelInit;
 inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
 inline constexpr GameFunction PanelSetText = TimedGroupInit;
 
-// Character screen.
-// Paged menu.
-GAME_FUNC(PagedMenuInit);        // (this, window list, u8 first page) -> this
-GAME_FUNC(PagedMenuSetup);       // (this, window list, u8 first page)
-GAME_FUNC(func_8002E4AC);        // destructor (this, flags)
-GAME_FUNC(ScreenPlayAnimSound);  // (menu): starts closing
-GAME_FUNC(func_8002EB18);        // builds page 0 (menu)
-GAME_FUNC(func_8002EBEC);        // builds page 1 (menu, u8 first panel)
-GAME_FUNC(func_8002ECA8);        // builds page 2 (menu)
-GAME_FUNC(func_8002ED50);        // takes the menu out of its window list (menu)
-GAME_FUNC(func_8002ED80);        // puts it back (menu)
-GAME_FUNC(func_8002EDB4);        // render (this, gfx, left, top; right, bottom) -> gfx
-GAME_FUNC(func_8002EE38);        // update (this) -> 0
-GAME_FUNC(func_8002F088);        // input (menu, controller event) -> the taker's answer or 0
-GAME_FUNC(func_8002F1D0);        // opening step (menu) -> state
-GAME_FUNC(func_8002F3DC);        // quick opening step (menu) -> state
-GAME_FUNC(func_8002F4D4);        // closing step (menu) -> state
-GAME_FUNC(func_8002F734);        // quick closing step (menu) -> state
-GAME_FUNC(PagedMenuPrevPage);    // Z and L (parent, menu) -> 0
-GAME_FUNC(PagedMenuNextPage);    // R (parent, menu) -> 0
-GAME_FUNC(func_8002FBFC);        // Up (parent, menu) -> 0
-GAME_FUNC(func_8002FC94);        // Down
-GAME_FUNC(func_8002FB14);        // Left
-GAME_FUNC(func_8002FB88);        // Right
-GAME_FUNC(func_8002FEF0);        // A (parent, menu) -> the page's answer or 0
-GAME_FUNC(func_8002FE5C);        // B
-GAME_FUNC(func_8002FF7C);        // Start
-GAME_FUNC(func_8002FDC4);        // C-up (parent, menu) -> 0
-GAME_FUNC(func_8002FE10);        // C-down
-GAME_FUNC(func_8002FD2C);        // C-left
-GAME_FUNC(func_8002FD78);        // C-right
-// The name the screen code knows the paged menu's constructor by.
-inline constexpr GameFunction ScreenSetCaption = PagedMenuInit;
-// Party page.
-GAME_FUNC(PartyPageInit);          // (this, -, u8 first panel) -> this
-GAME_FUNC(PartyPageSetup);         // (this, -, u8 first panel)
-GAME_FUNC(func_8003008C);          // destructor (this, flags)
-GAME_FUNC(func_80030430);          // render (this, gfx, left, top; right, bottom) -> gfx
-GAME_FUNC(func_80030480);          // update (this) -> 3 while frozen, else the children's answer
-GAME_FUNC(PartyPageIsBusy);        // (this) -> 1 or 0
-GAME_FUNC(PartyPageChangeMember);  // (this, u8 direction: 0 next, 1 previous)
-GAME_FUNC(func_8003DF30);          // up (page) -> the screen's answer
-GAME_FUNC(func_8003DF70);          // down (page)
-GAME_FUNC(func_8003E0B0);          // A (page)
-GAME_FUNC(func_8003E1F4);          // previous member unless a merchant screen is open (page) -> 0
-GAME_FUNC(CharacterScreenInit);         // (this, companion widget, u8 first panel) -> this
-GAME_FUNC(CharacterScreenSetup);        // (this, companion widget, u8 first panel)
-GAME_FUNC(func_80030B68);               // destructor (this, flags)
-GAME_FUNC(func_800314CC);               // update (this) -> 0
-GAME_FUNC(CharacterScreenIsBusy);       // (this) -> nonzero while a panel slides
-GAME_FUNC(UpdateChildPanels);           // (this, u8 member index)
-GAME_FUNC(CharacterScreenSwitchPanel);  // (this, u8 direction: 0 next, other previous)
-GAME_FUNC(RefreshCharacterScreen);      // (this): the kind-5 cost and unspent lines
-GAME_FUNC(func_80031950);               // Up (this) -> 0
-GAME_FUNC(func_800319A0);               // Down (this) -> 0
-GAME_FUNC(func_800319F0);               // next panel (this) -> 0
-GAME_FUNC(func_80031A10);               // previous panel (this) -> 0
-GAME_FUNC(func_80031A30);               // A (this) -> 0: in kind 5 the training offer
-GAME_FUNC(func_80031ACC);               // C-down (this) -> 0
-// Training screen.
-GAME_FUNC(TrainingScreenInit);         // (this, owner character screen, u8 first panel) -> this
-GAME_FUNC(TrainingScreenDestroy);      // (this, flags)
-GAME_FUNC(TrainingScreenBuild);        // (this, owner, u8 first panel)
-GAME_FUNC(ScreenValueText);            // (this): the three lines
-GAME_FUNC(TrainingScreenUpdate);       // (this) -> 0
-GAME_FUNC(TrainingScreenIsBusy);       // (this) -> running slides
-GAME_FUNC(func_800323C4);              // (this): the shown member again
-GAME_FUNC(TrainingScreenSwitchPanel);  // (this, u8 direction)
-GAME_FUNC(TrainingScreenSyncOwner);    // (this): the owner highlights the same entry
-GAME_FUNC(func_80032660);              // Up (this) -> 0
-GAME_FUNC(func_800326B8);              // Down (this) -> 0
-GAME_FUNC(func_80032710);              // next panel (this) -> 0
-GAME_FUNC(func_80032730);              // previous panel (this) -> 0
-GAME_FUNC(func_80032750);              // A (this) -> 0: the training offer
-GAME_FUNC(func_800327FC);              // C-down (this) -> 0
+// The HUD's map view.
+GAME_FUNC(MapViewInit);          // (view) -> 1; also MapPiecesUpdate
+GAME_FUNC(MapViewReset);         // (view) -> 1; also MapScreenStep
+GAME_FUNC(MapViewRelease);       // (view)
+GAME_FUNC(MapViewOpen);          // (view, map data)
+GAME_FUNC(MapViewBuildIcons);    // (view) -> 1 built, 0 when icons exist
+GAME_FUNC(MapViewRebuildIcons);  // (view)
+GAME_FUNC(MapViewToggleAll);     // (view)
+GAME_FUNC(MapViewNeedsRefresh);  // (view, f32 new x in a1) -> 1 when the picture variant changed
+GAME_FUNC(MapViewEntryShown);    // (view, u16 entry) -> 1 or 0
+GAME_FUNC(func_8004BBCC);        // (view, u16 entry): by the party's x and z
+GAME_FUNC(func_8004BD50);        // (view, u16 entry): by the party's y
+GAME_FUNC(func_8004BF10);        // (view, u16 entry): by game flags
+GAME_FUNC(MapViewPackFlags);     // (24-byte buffer)
+GAME_FUNC(MapViewUnpackFlags);   // (24-byte buffer)
+
+// Item pictures.
+GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
+GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
+GAME_FUNC(func_80045234);  // (u16 screen key, u32*) -> 1 or 0
+GAME_FUNC(func_80045050);  // (u16 school, u32*) -> 1 or 0
+GAME_FUNC(func_800450B8);  // (u16 id, u32*) -> 1 or 0: the spell's own picture
+GAME_FUNC(func_80045148);  // (u16 spell id, u32* target, u32* school, u32* spell) -> 1 or 0
 }  // namespace game

@@ -112,10 +112,6 @@ inline bool in_memory(uint32_t a, uint32_t size) {
 // The widget kit.
 using widgets::wf::alpha;
 
-namespace lp {
-inline constexpr uint32_t caption = 0x7C, list = 0x80, arrows = 0x84, member = 0x88;
-}
-inline constexpr uint16_t left_arrow_picture = 0x38D0, right_arrow_picture = 0x38CF;
 
 namespace el {
 inline constexpr uint32_t entries = 0x7C, capacity = 0x80, count = 0x82, laid_out = 0x84;

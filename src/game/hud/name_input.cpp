@@ -3,7 +3,6 @@
 // A confirmed text that is a code word runs the word and brings the old name back.
 #include "events/events.h"
 #include "hud/hud.h"
-#include "screens/screens.h"
 #include "widgets/grid_pane_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -88,7 +87,8 @@ uint32_t confirm(uint8_t* rdram, recomp_context* ctx, const Entry& e) {
     }
     if (p == 0) return 0;
     const uint32_t caller = mem_u32(rdram, e.data + ne::caller_buffer);
-    if (abi::call(MatchCodeWord, rdram, ctx, e.edit) != 0) {
+    // The code words are the screens' own, checked through the function table.
+    if (abi::call_at(rdram, ctx, fn::MatchCodeWord, {e.edit}) != 0) {
         if (caller == 0) {
             // No name to bring back: the edit ends as a cancel.
             mem_u8(rdram, e.window + result) = 0;

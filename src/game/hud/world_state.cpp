@@ -2,7 +2,6 @@
 // field view, the small flag words of the same source file, and the shared identity body.
 #include "hud/local.h"
 #include "save/save.h"
-#include "screens/screens.h"
 #include "text/text.h"
 #include "util/util.h"
 #include "world/world.h"
@@ -60,7 +59,7 @@ GAME_FUNC(ResumeWorld) {
     if (buffer_idle(rdram)) return;
     abi::call(LoadTextScreen, rdram, ctx);
     const uint32_t box = abi::call(operator_new, rdram, ctx, ws_box_size);
-    abi::call(ScreenOpenSound, rdram, ctx, box, mem_u32(rdram, mem::window_list));
+    abi::call_at(rdram, ctx, fn::ScreenOpenSound, {box, mem_u32(rdram, mem::window_list)});
     mem_u32(rdram, mem::message_box_word) = box;
     abi::call(LoadGameData, rdram, ctx);
     {

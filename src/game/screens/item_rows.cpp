@@ -9,6 +9,7 @@
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
+#include "hud/hud.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"

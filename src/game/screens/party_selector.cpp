@@ -7,6 +7,7 @@
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
 #include "screens/rows_local.h"
+#include "hud/hud.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"

@@ -1,10 +1,5 @@
 #pragma once
-// The game's screens, the dynamic point lights, the oriented textured quads and the HUD's map view.
-//   lights.cpp       the light table: adding and filling lights, their animation, lighting a
-//                    model at a point, delays and lifetimes, the colour helpers
-//   quads.cpp        the drawing modes of the textured quads and the quad entry point
-//   map_view.cpp     the HUD's map view of an area: set-up and release, the icons of the shown
-//                    page, the per-area picture tests, the refresh test, the found flags in saves
+// The game's screens.
 //   window_frame.cpp BuildWindowFrame: the black nine-piece border of the game's boxes
 //   text_popup.cpp   the framed text pop-up that fades in, waits for a button and fades out;
 //                    two button callbacks of the text-list page
@@ -18,8 +13,6 @@
 //                    frames, the prompt blink, the title-menu choice, right, B and Start
 //   title_pages.cpp  the title screen's constructor, destructor, fade update and input; the
 //                    main menu, party and load pages, the options result; up, down, left, A
-//   item_pictures.cpp the pictures of game ids: the item table, the small picture tables, a
-//                    spell's picture set
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
 //   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
 //                    taking them, the details window of the highlighted one
@@ -51,6 +44,14 @@
 //   equipment_icons.cpp the character screen's side buttons, the equipment icon panel, the timed
 //                    effects' base and the remove-when-done finish
 //   rows_local.h     what those rows share: text boxes, pictures, colours, the rebuilt panel
+//   paged_menu.cpp   PagedMenu: the in-game menu's three pages side by side, backdrops and model;
+//                    set-up, closing, render, update, the opening and closing wipes, page turns,
+//                    the buttons passed to the page shown
+//   party_page.cpp   PartyPage: its children by screen kind, update, render, busy test, the change
+//                    of member and the buttons it passes on
+//   character_screen.cpp the character screen: its tab panels sliding in turn, the cost and
+//                    unspent lines, its buttons
+//   training_screen.cpp the training screen: the trainer's panels, its lines and buttons
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -59,31 +60,6 @@
 namespace game {
 
 namespace screens {
-// A light table: 16 slots of 108 bytes, the count in use (s16 +0x760) and a word cleared
-// with every light (u16 +0x762).
-inline constexpr uint32_t light_slots = 16, light_slot_size = 108;
-inline constexpr uint32_t lights_used = 0x760, lights_cleared = 0x762;
-// A slot's fields.
-inline constexpr uint32_t ls_position = 0x00, ls_radius = 0x0C, ls_stamp = 0x10, ls_flags = 0x14, ls_state = 0x16,
-                          ls_handle = 0x24, ls_working = 0x28, ls_colour_a = 0x2C, ls_colour_b = 0x30,
-                          ls_kind = 0x34, ls_phase = 0x38, ls_rate = 0x3C, ls_target = 0x40;
-inline constexpr uint16_t light_on = 0x8000, light_sight = 0x1000, light_from_camera = 0x0001;
-// A handle's fields: s16 index, u16 active, s16 lifetime, s16 delay.
-inline constexpr uint32_t lh_index = 0, lh_active = 2, lh_lifetime = 4, lh_delay = 6;
-
-// MapView record (one, at 0x800D9598).
-inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;
-inline constexpr uint32_t mv_x = 0x0C, mv_y = 0x10, mv_z = 0x14;
-inline constexpr uint32_t mv_icons = 0x18, mv_old_icons = 0x1C, mv_highlight = 0x20;
-inline constexpr uint32_t mv_frame = 0x24, mv_map = 0x28, mv_widgets_end = 0x3C;  // widget words +0x24..+0x38
-inline constexpr uint32_t mv_page = 0x3C, mv_data = 0x40, mv_variant = 0x44, mv_section = 0x60;
-inline constexpr uint32_t mv_scale = 0x6C, mv_left = 0x78, mv_top = 0x84, mv_right = 0x90, mv_bottom = 0x9C;
-inline constexpr uint32_t mv_anchor_x = 0xA8, mv_anchor_y = 0xAA, mv_width = 0xAC, mv_height = 0xAE;
-inline constexpr uint32_t map_view_size = 0xB0;
-// MapViewEntry (14 bytes): page, found flag, picture id.
-inline constexpr uint32_t me_page = 0x04, me_found = 0x06, me_picture = 0x08, map_entry_size = 14;
-// The found flags of every map in a save: 192 bits.
-inline constexpr uint32_t map_flag_bytes = 24, map_flag_bits = 192;
 
 // Pictures of the nine frame pieces.
 inline constexpr uint16_t frame_centre = 0x1C4, frame_top = 0x1C3, frame_bottom = 0x1C2, frame_left = 0x1C0,
@@ -235,10 +211,6 @@ inline constexpr uint32_t hud_size = 132;
 inline constexpr uint8_t kind_closing = 14, tint_floor = 128;
 }  // namespace bd
 
-// Item pictures.
-inline constexpr uint32_t default_item_picture = 13788, shared_item_picture = 13797;
-inline constexpr uint32_t spell_record_size = 38;
-
 namespace ir {
 inline constexpr uint32_t item = 0x7C, quantity = 0x80, member = 0x81, portrait = 0x84, picture = 0x88;
 inline constexpr uint32_t quantity_label = 0x8C, name = 0x90, name_x = 0x94, right_x = 0x96;
@@ -363,39 +335,6 @@ GAME_FUNC(GetScreenGlobal);  // the menu frame pass: (display-list cursor*) -> t
 GAME_FUNC(func_8007F604);    // () -> ticks 1..6: the queued events sent to the open windows
 GAME_FUNC(func_8007F6B0);    // (display-list cursor*, u8 ticks): clears, updates and draws
 GAME_FUNC(func_80043958);  // the load page's finish action: a loaded game starts
-
-// Dynamic point lights.
-GAME_FUNC(LightAdd);          // (table, u16 lifetime, pos, f32 radius; u16 kind, f32 rate, rgba A, rgba B) -> slot or 0
-GAME_FUNC(LightInit);         // (slot, pos, f32 radius, u16 kind; f32 rate, rgba A, rgba B)
-GAME_FUNC(LightSetFlags);     // (slot, u16 bits)
-GAME_FUNC(ApplyLights);       // (model, collision owner, point, first slot; s16 count, s16 ticks)
-GAME_FUNC(ApplyWorldLights);  // (first slot, model, point, ticks)
-GAME_FUNC(func_8004D9B0);     // (model, owner record, point, ticks): the owner's own lights
-GAME_FUNC(LightsClearAll);    // (table)
-GAME_FUNC(LightsTick);        // (table, s16 ticks)
-GAME_FUNC(LerpRgba);          // (colours A and B, out, f32 t)
-GAME_FUNC(SwapRgba);          // (colour, colour)
-GAME_FUNC(ScaleRgbaInPlace);  // (colour, f32 factor)
-
-// Oriented textured quads.
-GAME_FUNC(QuadDrawModes);     // (gfx, u8 flags) -> gfx + 32
-GAME_FUNC(func_8004CE10);     // (gfx, quad, b, c; d, flags) -> gfx
-
-// The HUD's map view.
-GAME_FUNC(MapViewInit);          // (view) -> 1; also MapPiecesUpdate
-GAME_FUNC(MapViewReset);         // (view) -> 1; also MapScreenStep
-GAME_FUNC(MapViewRelease);       // (view)
-GAME_FUNC(MapViewOpen);          // (view, map data)
-GAME_FUNC(MapViewBuildIcons);    // (view) -> 1 built, 0 when icons exist
-GAME_FUNC(MapViewRebuildIcons);  // (view)
-GAME_FUNC(MapViewToggleAll);     // (view)
-GAME_FUNC(MapViewNeedsRefresh);  // (view, f32 new x in a1) -> 1 when the picture variant changed
-GAME_FUNC(MapViewEntryShown);    // (view, u16 entry) -> 1 or 0
-GAME_FUNC(func_8004BBCC);        // (view, u16 entry): by the party's x and z
-GAME_FUNC(func_8004BD50);        // (view, u16 entry): by the party's y
-GAME_FUNC(func_8004BF10);        // (view, u16 entry): by game flags
-GAME_FUNC(MapViewPackFlags);     // (24-byte buffer)
-GAME_FUNC(MapViewUnpackFlags);   // (24-byte buffer)
 // Window frame.
 GAME_FUNC(BuildWindowFrame);  // (s16 x0, y0, x1, y1) -> the centre piece, the others its children
 
@@ -532,13 +471,6 @@ GAME_FUNC(func_800483B0);    // (): back to the play screen with a new HUD
 GAME_FUNC(func_80048F40);    // (argument): screen kind 12
 GAME_FUNC(OpenLootState);    // (loot object, amount, u16 source code); also SaveSlotQuery
 GAME_FUNC(func_80048E18);    // (): the effects of starting a game
-// Item pictures.
-GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
-GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
-GAME_FUNC(func_80045234);  // (u16 screen key, u32*) -> 1 or 0
-GAME_FUNC(func_80045050);  // (u16 school, u32*) -> 1 or 0
-GAME_FUNC(func_800450B8);  // (u16 id, u32*) -> 1 or 0: the spell's own picture
-GAME_FUNC(func_80045148);  // (u16 spell id, u32* target, u32* school, u32* spell) -> 1 or 0
 
 // Status panel and equipment doll.
 GAME_FUNC(RefreshCharacterPanel);     // (panel, character)
@@ -714,4 +646,100 @@ GAME_FUNC(func_8003E904);  // update
 GAME_FUNC(func_8003F378);  // TimedEffect base update (this, u32 step)
 GAME_FUNC(func_8003F348);  // TimedEffect base destructor (this, flags)
 GAME_FUNC(func_8003F254);  // RemoveWhenDoneEffect finish (this)
+namespace screens {
+// Character screen (192 bytes).
+namespace cs {
+inline constexpr uint32_t size = 192;
+inline constexpr uint32_t children = 0x7C, outgoing = 0x8C, shown = 0x90, member = 0x91, count = 0x92;
+inline constexpr uint32_t items = 0x94, spells = 0x98, skills = 0x9C, attributes = 0xA0;
+inline constexpr uint32_t frame = 0xA4, cost_line = 0xA8, unspent_line = 0xAC, effects = 0xB0;
+inline constexpr uint32_t running = 0xB8;
+inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
+inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
+inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
+}  // namespace cs
+// Training screen (184 bytes).
+namespace ts_ {
+inline constexpr uint32_t size = 184;
+inline constexpr uint32_t panels = 0x7C, shown = 0x84, member = 0x85, count = 0x86, spells = 0x88, skills = 0x8C;
+inline constexpr uint32_t effects = 0x90, running = 0x98, frame = 0xA0, price_line = 0xA4, cost_line = 0xA8;
+inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
+}  // namespace ts_
+}  // namespace screens
+
+// Paged menu.
+GAME_FUNC(PagedMenuInit);        // (this, window list, u8 first page) -> this
+GAME_FUNC(PagedMenuSetup);       // (this, window list, u8 first page)
+GAME_FUNC(func_8002E4AC);        // destructor (this, flags)
+GAME_FUNC(ScreenPlayAnimSound);  // (menu): starts closing
+GAME_FUNC(func_8002EB18);        // builds page 0 (menu)
+GAME_FUNC(func_8002EBEC);        // builds page 1 (menu, u8 first panel)
+GAME_FUNC(func_8002ECA8);        // builds page 2 (menu)
+GAME_FUNC(func_8002ED50);        // takes the menu out of its window list (menu)
+GAME_FUNC(func_8002ED80);        // puts it back (menu)
+GAME_FUNC(func_8002EDB4);        // render (this, gfx, left, top; right, bottom) -> gfx
+GAME_FUNC(func_8002EE38);        // update (this) -> 0
+GAME_FUNC(func_8002F088);        // input (menu, controller event) -> the taker's answer or 0
+GAME_FUNC(func_8002F1D0);        // opening step (menu) -> state
+GAME_FUNC(func_8002F3DC);        // quick opening step (menu) -> state
+GAME_FUNC(func_8002F4D4);        // closing step (menu) -> state
+GAME_FUNC(func_8002F734);        // quick closing step (menu) -> state
+GAME_FUNC(PagedMenuPrevPage);    // Z and L (parent, menu) -> 0
+GAME_FUNC(PagedMenuNextPage);    // R (parent, menu) -> 0
+GAME_FUNC(func_8002FBFC);        // Up (parent, menu) -> 0
+GAME_FUNC(func_8002FC94);        // Down
+GAME_FUNC(func_8002FB14);        // Left
+GAME_FUNC(func_8002FB88);        // Right
+GAME_FUNC(func_8002FEF0);        // A (parent, menu) -> the page's answer or 0
+GAME_FUNC(func_8002FE5C);        // B
+GAME_FUNC(func_8002FF7C);        // Start
+GAME_FUNC(func_8002FDC4);        // C-up (parent, menu) -> 0
+GAME_FUNC(func_8002FE10);        // C-down
+GAME_FUNC(func_8002FD2C);        // C-left
+GAME_FUNC(func_8002FD78);        // C-right
+// The name the screen code knows the paged menu's constructor by.
+inline constexpr GameFunction ScreenSetCaption = PagedMenuInit;
+// Party page.
+GAME_FUNC(PartyPageInit);          // (this, -, u8 first panel) -> this
+GAME_FUNC(PartyPageSetup);         // (this, -, u8 first panel)
+GAME_FUNC(func_8003008C);          // destructor (this, flags)
+GAME_FUNC(func_80030430);          // render (this, gfx, left, top; right, bottom) -> gfx
+GAME_FUNC(func_80030480);          // update (this) -> 3 while frozen, else the children's answer
+GAME_FUNC(PartyPageIsBusy);        // (this) -> 1 or 0
+GAME_FUNC(PartyPageChangeMember);  // (this, u8 direction: 0 next, 1 previous)
+GAME_FUNC(func_8003DF30);          // up (page) -> the screen's answer
+GAME_FUNC(func_8003DF70);          // down (page)
+GAME_FUNC(func_8003E0B0);          // A (page)
+GAME_FUNC(func_8003E1F4);          // previous member unless a merchant screen is open (page) -> 0
+// Character screen.
+GAME_FUNC(CharacterScreenInit);         // (this, companion widget, u8 first panel) -> this
+GAME_FUNC(CharacterScreenSetup);        // (this, companion widget, u8 first panel)
+GAME_FUNC(func_80030B68);               // destructor (this, flags)
+GAME_FUNC(func_800314CC);               // update (this) -> 0
+GAME_FUNC(CharacterScreenIsBusy);       // (this) -> nonzero while a panel slides
+GAME_FUNC(UpdateChildPanels);           // (this, u8 member index)
+GAME_FUNC(CharacterScreenSwitchPanel);  // (this, u8 direction: 0 next, other previous)
+GAME_FUNC(RefreshCharacterScreen);      // (this): the kind-5 cost and unspent lines
+GAME_FUNC(func_80031950);               // Up (this) -> 0
+GAME_FUNC(func_800319A0);               // Down (this) -> 0
+GAME_FUNC(func_800319F0);               // next panel (this) -> 0
+GAME_FUNC(func_80031A10);               // previous panel (this) -> 0
+GAME_FUNC(func_80031A30);               // A (this) -> 0: in kind 5 the training offer
+GAME_FUNC(func_80031ACC);               // C-down (this) -> 0
+// Training screen.
+GAME_FUNC(TrainingScreenInit);         // (this, owner character screen, u8 first panel) -> this
+GAME_FUNC(TrainingScreenDestroy);      // (this, flags)
+GAME_FUNC(TrainingScreenBuild);        // (this, owner, u8 first panel)
+GAME_FUNC(ScreenValueText);            // (this): the three lines
+GAME_FUNC(TrainingScreenUpdate);       // (this) -> 0
+GAME_FUNC(TrainingScreenIsBusy);       // (this) -> running slides
+GAME_FUNC(func_800323C4);              // (this): the shown member again
+GAME_FUNC(TrainingScreenSwitchPanel);  // (this, u8 direction)
+GAME_FUNC(TrainingScreenSyncOwner);    // (this): the owner highlights the same entry
+GAME_FUNC(func_80032660);              // Up (this) -> 0
+GAME_FUNC(func_800326B8);              // Down (this) -> 0
+GAME_FUNC(func_80032710);              // next panel (this) -> 0
+GAME_FUNC(func_80032730);              // previous panel (this) -> 0
+GAME_FUNC(func_80032750);              // A (this) -> 0: the training offer
+GAME_FUNC(func_800327FC);              // C-down (this) -> 0
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "libs/printf/printf.h"
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
+#include "hud/hud.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"

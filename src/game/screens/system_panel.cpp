@@ -5,7 +5,6 @@
 #include "controller/controller.h"
 #include "events/events.h"
 #include "heap/heap.h"
-#include "pak_screens/pak_screens.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -148,8 +147,9 @@ GAME_FUNC(func_800400E4) {
         StackFrame colours(ctx, 12);
         const uint8_t c[12] = {130, 80, 80, 255, 68, 42, 34, 255, 151, 141, 191, 255};
         for (uint32_t i = 0; i < 12; i++) mem_u8(rdram, colours.base() + i) = c[i];
-        page = call_game(rdram, ctx, func_8007C5F0,
-                         {67, 24, fn::func_8003FF30, colours.base(), colours.base() + 4, colours.base() + 8});
+        // The save screen stands above the menus: reached through the function table.
+        page = abi::call_at(rdram, ctx, fn::func_8007C5F0,
+                            {67, 24, fn::func_8003FF30, colours.base(), colours.base() + 4, colours.base() + 8});
         mem_u32(rdram, rec + sm::pr::load) = page;
     }
     syp_in(rdram, ctx, panel, rec, sm::page_load, page);

@@ -9,6 +9,7 @@
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
+#include "lights/lights.h"
 #include "util/util.h"
 #include "world/map_objects.h"
 #include "world/world.h"

@@ -116,11 +116,11 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
         EXPECT_EQ(game::hooks::screens::morva_title_back(kit::rdram(), &ctx_), 0u);
         morva::morva_menu_rows_fix(kit::rdram(), &ctx_);
         morva::morva_item_row_icon(kit::rdram(), &ctx_);
-        game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
+        game::hooks::hud::morva_note_item_picture(kit::rdram(), &ctx_);
         EXPECT_EQ(game::hooks::gfx::item_icon(kit::rdram(), &ctx_, 0x35E9), 0u);
         morva::set_item_picture_variants({{static_cast<uint16_t>(p), 0x35C3, 1}});
         ctx_.gpr[reg::a0] = p & 0xFFFF;
-        game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
+        game::hooks::hud::morva_note_item_picture(kit::rdram(), &ctx_);
         EXPECT_EQ(game::hooks::gfx::item_icon(kit::rdram(), &ctx_, 0x35C3), p);
         EXPECT_EQ(morva::apply_portrait_state(kit::rdram(), p, 4, true, 4), -1);
         morva::morva_save_slot_portrait(kit::rdram(), p);

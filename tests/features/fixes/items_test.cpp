@@ -1,7 +1,7 @@
 // Item pictures: school tints of scrolls and wands, kind-15 tints, per-item markers on shared
 // pictures, and the category icons of item rows.
 #include "fixes_fixture.h"
-#include "screens/hooks.h"
+#include "hud/hooks.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
     }
     void note(uint32_t item) {
         ctx_.gpr[reg::a0] = item;
-        game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
+        game::hooks::hud::morva_note_item_picture(kit::rdram(), &ctx_);
     }
     uint32_t icon(uint32_t picture) { return game::hooks::gfx::item_icon(kit::rdram(), &ctx_, picture); }
     uint16_t colour(uint32_t p, uint32_t i) { return kit::r16(kit::r32(p + 0x10) + 2 * i); }
@@ -114,7 +114,7 @@ TEST_F(ItemsTest, KindFifteenTintsByTheLowByte) {
         SCOPED_TRACE(c.low);
         note(0x1000 | c.low);
         ctx_.gpr[reg::a2] = c.low;
-        game::hooks::screens::morva_note_item_tint(kit::rdram(), &ctx_);
+        game::hooks::hud::morva_note_item_tint(kit::rdram(), &ctx_);
         const uint32_t p = icon(0x35E5);
         EXPECT_EQ(p != 0, c.tinted);
         if (p != 0) {
@@ -128,7 +128,7 @@ TEST_F(ItemsTest, KindFifteenTintsByTheLowByte) {
     {
         note(0x1000);
         ctx_.gpr[reg::a2] = 0;
-        game::hooks::screens::morva_note_item_tint(kit::rdram(), &ctx_);
+        game::hooks::hud::morva_note_item_tint(kit::rdram(), &ctx_);
         EXPECT_EQ(colour(icon(0x35E5), 3), rgb5(20, 15, 6));
     }
     // The notes went with the load: the next picture loads as the game's.

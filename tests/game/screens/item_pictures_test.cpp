@@ -3,7 +3,8 @@
 // small tables and a spell's picture set, and table counts past their room or negative.
 #include <gtest/gtest.h>
 
-#include "screens/hooks.h"
+#include "hud/hooks.h"
+#include "hud/hud.h"
 #include "game/screens/item_screens_fixture.h"
 
 namespace kittest {
@@ -71,8 +72,8 @@ void note_tint(uint8_t*, recomp_context* ctx) { g_tint = kit::arg_u32(ctx, 2); }
 
 TEST_F(ItemPicturesTest, TheEditionsNotesSeeTheIdAndTheKind16LowByte) {
     item_pictures({{0x0100, 500}});
-    game::hooks::set(game::hooks::screens::morva_note_item_picture, note_picture);
-    game::hooks::set(game::hooks::screens::morva_note_item_tint, note_tint);
+    game::hooks::set(game::hooks::hud::morva_note_item_picture, note_picture);
+    game::hooks::set(game::hooks::hud::morva_note_item_tint, note_tint);
     g_notes = 0;
     g_tint = 0;
     EXPECT_EQ(picture_of(0x0100).second, 500u);

@@ -17,6 +17,7 @@
 #include "gfx/gfx.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
+#include "screens/screens.h"
 #include "game/screens/title_fixture.h"
 #include "video/video.h"
 #include "memory/memory.h"

@@ -6,6 +6,7 @@
 // constructors do, which are built elsewhere.
 #include "gfx/gfx.h"
 #include "hud/hud.h"
+#include "screens/screens.h"
 #include "party_page_fixture.h"
 #include "drawn_item_screens.h"
 #include "picture.h"

@@ -3,12 +3,10 @@
 // geometry.
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
-#include "screens/screens.h"
+#include "quads/quads.h"
 #include "memory/memory.h"
 
 namespace game {
-
-using namespace screens;
 
 // A call of the static list (pushed), the geometry mode with shading and lighting (and the
 // depth buffer with bit 0), the depth source (the primitive's depth, or the pixel's with bit

@@ -4,14 +4,19 @@
 // owner's highlight on the entry highlighted here; A makes the offer through the owner's panel.
 #include "characters/characters.h"
 #include "recomp/fatal.h"
-#include "hud/local.h"
+#include "hud/hud.h"
 #include "screens/screens.h"
 #include "widgets/list_data.h"
 #include "memory/memory.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "queues/queues.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
 
 namespace game {
 
-using namespace hud;
+using namespace screens;
 using namespace widgets;
 
 namespace {
@@ -32,14 +37,14 @@ void tr_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t sheet_word) {
 }
 
 uint32_t tr_image(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), abi::call(LoadBundleImage, rdram, ctx, picture));
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), abi::call(LoadBundleImage, rdram, ctx, picture));
     abi::call(WidgetSetPosition, rdram, ctx, w, tr_arg(x), tr_arg(y));
     call_virtual(rdram, ctx, self, slot_add_child, w);
     return w;
 }
 
 uint32_t tr_line(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t word, int32_t y) {
-    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, new_object(rdram, ctx), 0, 20);
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 0, 20);
     call_game(rdram, ctx, virtual_slot(rdram, box, slot_set_colour).fn, {box, 130, 80, 80, 255});
     mem_u32(rdram, self + word) = box;
     abi::call(WidgetSetPosition, rdram, ctx, box, 30, tr_arg(y));
@@ -102,7 +107,7 @@ GAME_FUNC(TrainingScreenBuild) {
         mem_s16(rdram, p + wf::clip_top) = 88;
         mem_s16(rdram, p + wf::clip_bottom) = 166;
         call_virtual(rdram, ctx, p, slot_update);
-        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, p + lp::list));
+        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, p + hud::lp::list));
     }
     const uint32_t cost = tr_line(rdram, ctx, self, ts_::cost_line, 169);
     const uint32_t unspent = tr_line(rdram, ctx, self, ts_::unspent_line,
@@ -123,20 +128,20 @@ GAME_FUNC(ScreenValueText) {
         const uint32_t cost = call_virtual(rdram, ctx, owner, cs::slot_cost, id, owner);
         const uint32_t price = call_virtual(rdram, ctx, owner, 29, id, owner);
         if (cost == 0xFFFFFFFFu)
-            format_box_text(rdram, ctx, cost_line, tr_text(rdram, 493), {});
+            hud::format_box_text(rdram, ctx, cost_line, tr_text(rdram, 493), {});
         else
-            format_box_text(rdram, ctx, cost_line, tr_text(rdram, 494), {cost});
+            hud::format_box_text(rdram, ctx, cost_line, tr_text(rdram, 494), {cost});
         if (mem_u16(rdram, mem::trader_id) == (0x200u | mem_u8(rdram, mem::gold_rule_byte)))
-            format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
+            hud::format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
         else
-            format_box_text(rdram, ctx, price_line, tr_text(rdram, 520), {price});
+            hud::format_box_text(rdram, ctx, price_line, tr_text(rdram, 520), {price});
     } else {
-        format_box_text(rdram, ctx, cost_line, mem::training_screen_nothing_text, {});
-        format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
+        hud::format_box_text(rdram, ctx, cost_line, mem::training_screen_nothing_text, {});
+        hud::format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
     }
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + ts_::member));
-    format_box_text(rdram, ctx, mem_u32(rdram, self + ts_::unspent_line), tr_text(rdram, 495),
-                    {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + ts_::unspent_line), tr_text(rdram, 495),
+                         {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
 }
 
 GAME_FUNC(TrainingScreenUpdate) {
@@ -171,12 +176,12 @@ GAME_FUNC(TrainingScreenSwitchPanel) {
 GAME_FUNC(TrainingScreenSyncOwner) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t owner = owner_panel(rdram, self), mine = tr_shown(rdram, self);
-    const uint32_t owner_list = mem_u32(rdram, owner + lp::list);
+    const uint32_t owner_list = mem_u32(rdram, owner + hud::lp::list);
     if (const uint32_t h = call_virtual(rdram, ctx, owner_list, 15, owner_list); h != 0) {
         call_game(rdram, ctx, virtual_slot(rdram, h, slot_set_colour).fn, {h, 130, 80, 80, 255});
         call_virtual(rdram, ctx, h, slot_update);
     }
-    const uint32_t data = data_of(rdram, mem_u32(rdram, mine + lp::list));
+    const uint32_t data = data_of(rdram, mem_u32(rdram, mine + hud::lp::list));
     uint32_t id = 0xFFFF;
     if (mem_u16(rdram, data + ld::count) != 0) {
         const uint32_t row = mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * mem_u16(rdram, data + ld::highlight));

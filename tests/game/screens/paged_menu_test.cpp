@@ -10,6 +10,7 @@
 #include "game/screens/title_fixture.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
+#include "screens/screens.h"
 
 namespace kittest {
 namespace {

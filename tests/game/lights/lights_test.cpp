@@ -8,13 +8,13 @@
 #include "game/objects/collision_fixture.h"
 #include "memory/prelude.h"
 #include "recorder.h"
-#include "screens/screens.h"
+#include "lights/lights.h"
 #include "memory/memory.h"
 
 namespace lighttest {
 namespace {
 
-namespace s = game::screens;
+namespace s = game::lights;
 constexpr uint32_t kModelAddLight = 0x8009E838, kRandomFloatBetween = 0x80093470;
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -13,13 +13,13 @@
 #include "random/random.h"
 #include "recomp/memory.h"
 #include "recomp/mod_patches.h"
-#include "screens/screens.h"
+#include "lights/lights.h"
 #include "memory/prelude.h"
 #include "memory/memory.h"
 
 namespace game {
 
-using namespace screens;
+using namespace lights;
 
 namespace {
 

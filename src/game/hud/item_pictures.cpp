@@ -6,14 +6,14 @@
 
 #include "memory/prelude.h"
 #include "combat/combat.h"
-#include "screens/hooks.h"
+#include "hud/hooks.h"
 #include "libs/printf/printf.h"
-#include "screens/screens.h"
+#include "hud/hud.h"
 #include "memory/memory.h"
 
 namespace game {
 
-using namespace screens;
+using namespace hud;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
@@ -63,7 +63,7 @@ constexpr uint32_t kTableKinds = 0x77F71, kUntouchedKinds = 0x8E;
 }  // namespace
 
 GAME_FUNC(GetItemImage) {
-    hooks::screens::morva_note_item_picture(rdram, ctx);
+    hooks::hud::morva_note_item_picture(rdram, ctx);
     const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
     const uint32_t out = abi::a1(ctx);
     const uint32_t kind = id >> 8;
@@ -81,7 +81,7 @@ GAME_FUNC(GetItemImage) {
         }
     } else if (!(bit & kUntouchedKinds)) {  // kind 16
         SavedRegister low(ctx, reg::a2, id & 0xFFu);
-        hooks::screens::morva_note_item_tint(rdram, ctx);
+        hooks::hud::morva_note_item_tint(rdram, ctx);
         mem_u32(rdram, out) = shared_item_picture;
     }
     abi::ret(ctx, 1);

@@ -6,14 +6,18 @@
 #include "controller/controller.h"
 #include "crash/crash.h"
 #include "events/events.h"
-#include "hud/local.h"
+#include "hud/hud.h"
 #include "hud/hooks.h"
 #include "screens/screens.h"
 #include "memory/memory.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
 
 namespace game {
 
-using namespace hud;
+using namespace screens;
 using namespace widgets;
 namespace pp = screens::pp;
 
@@ -79,7 +83,7 @@ GAME_FUNC(PartyPageSetup) {
     }
     if (const uint32_t t = mem_u32(rdram, self + pp::training); t != 0) abi::call(TrainingScreenSyncOwner, rdram, ctx, t);
     if (kind == 7 || kind == 3) {
-        const uint32_t image = load_image(rdram, ctx, kind == 7 ? 14166 : 14165);
+        const uint32_t image = call_game(rdram, ctx, LoadBundleImage, {kind == 7 ? 14166u : 14165u});
         const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, made(wf::size), image);
         call_game(rdram, ctx, virtual_slot(rdram, w, slot_set_colour).fn, {w, 130, 80, 80, 255});
         abi::call(WidgetSetPosition, rdram, ctx, w, 126, 207);

@@ -8,17 +8,17 @@
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
-#include "screens/screens.h"
+#include "hud/hud.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
 #include "memory/memory.h"
 
 namespace game {
-namespace screens_map_view {
+namespace hud_map_view {
 namespace {
 
-using namespace screens;
+using namespace hud;
 using recomp::load_f32;
 using recomp::mem_u16;
 using recomp::mem_u32;
@@ -95,10 +95,10 @@ uint32_t entry_picture(uint8_t* rdram, uint32_t v, uint32_t i) {
 }
 
 }  // namespace
-}  // namespace screens_map_view
+}  // namespace hud_map_view
 
-using namespace screens;
-using namespace screens_map_view;
+using namespace hud;
+using namespace hud_map_view;
 
 GAME_FUNC(MapViewInit) {
     const uint32_t v = abi::a0(ctx);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/engine_fixture.h"
-#include "screens/screens.h"
+#include "quads/quads.h"
 #include "memory/memory.h"
 
 namespace quadtest {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "game/hud/field_hud_fixture.h"
-#include "screens/screens.h"
+#include "hud/hud.h"
 
 namespace fieldhud {
 namespace {
 
-using namespace game::screens;
+using namespace game::hud;
 constexpr uint32_t kView = 0x800D9598;
 constexpr uint32_t kDataA = 0x80297000, kDataB = 0x80298000;
 

@@ -8,14 +8,19 @@
 #include "recomp/fatal.h"
 #include "events/events.h"
 #include "hud/hooks.h"
-#include "hud/local.h"
+#include "hud/hud.h"
 #include "screens/screens.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "queues/queues.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
 
 namespace game {
 
-using namespace hud;
+using namespace screens;
 using namespace widgets;
 
 namespace {
@@ -40,14 +45,14 @@ uint32_t cs_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 }
 
 uint32_t cs_image(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), abi::call(LoadBundleImage, rdram, ctx, picture));
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), abi::call(LoadBundleImage, rdram, ctx, picture));
     abi::call(WidgetSetPosition, rdram, ctx, w, cs_arg(x), cs_arg(y));
     call_virtual(rdram, ctx, self, slot_add_child, w);
     return w;
 }
 
 uint32_t cs_box(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t size) {
-    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, new_object(rdram, ctx), text, size);
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text, size);
     call_game(rdram, ctx, virtual_slot(rdram, box, slot_set_colour).fn, {box, 130, 80, 80, 255});
     return box;
 }
@@ -180,7 +185,7 @@ GAME_FUNC(CharacterScreenSetup) {
         mem_s16(rdram, c + wf::clip_top) = 101;
         mem_s16(rdram, c + wf::clip_bottom) = 205;
         call_virtual(rdram, ctx, c, slot_update);
-        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, c + lp::list));
+        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, c + hud::lp::list));
     }
     for (uint32_t w : {cs::frame, cs::cost_line, cs::unspent_line}) mem_u32(rdram, self + w) = 0;
     if (kind == 5) {
@@ -260,25 +265,25 @@ GAME_FUNC(RefreshCharacterScreen) {
     const uint32_t cost_line = mem_u32(rdram, self + cs::cost_line);
     const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
     if (row == 0) {
-        format_box_text(rdram, ctx, cost_line, mem::character_screen_no_row_text, {});
+        hud::format_box_text(rdram, ctx, cost_line, mem::character_screen_no_row_text, {});
     } else {
         const uint32_t cost = call_virtual(rdram, ctx, panel, cs::slot_cost, mem_u16(rdram, row + wf::half_5e), panel);
         if (cost == 0xFFFFFFFFu)
-            format_box_text(rdram, ctx, cost_line, cs_text(rdram, 493), {});
+            hud::format_box_text(rdram, ctx, cost_line, cs_text(rdram, 493), {});
         else
-            format_box_text(rdram, ctx, cost_line, cs_text(rdram, 494), {cost});
+            hud::format_box_text(rdram, ctx, cost_line, cs_text(rdram, 494), {cost});
     }
     mem_u8(rdram, self + cs::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + cs::member));
-    format_box_text(rdram, ctx, mem_u32(rdram, self + cs::unspent_line), cs_text(rdram, 495),
-                    {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + cs::unspent_line), cs_text(rdram, 495),
+                         {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
 }
 
 }  // namespace game
 
 namespace game {
 
-using namespace hud;
+using namespace screens;
 using namespace widgets;
 
 // The button methods: Up, Down and C-down go to the shown panel, left and right switch panels;
