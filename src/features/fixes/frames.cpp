@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fixes/fixes.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
 

@@ -9,7 +9,6 @@
 
 #include "fixes/fixes.h"
 #include "front_end_local.h"
-#include "overlay/overlay.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
 

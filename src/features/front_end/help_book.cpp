@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "front_end_local.h"
-#include "overlay/overlay.h"
 #include "memory/memory.h"
 
 namespace morva::front_end {

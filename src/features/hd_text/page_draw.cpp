@@ -9,7 +9,7 @@
 #include "gfx/hooks.h"
 #include "hd_text/hd_text.h"
 #include "maps/hooks.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "memory/memory.h"

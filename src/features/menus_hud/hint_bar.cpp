@@ -7,7 +7,7 @@
 #include "front_end/front_end.h"
 #include "hd_text/hd_text.h"
 #include "local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "memory/memory.h"
 
 namespace morva::menus_hud {

@@ -15,7 +15,7 @@
 #include "widgets/hooks.h"
 #include "front_end/front_end.h"
 #include "local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/sections.h"
 #include "saves/saves.h"
 #include "memory/memory.h"

@@ -10,7 +10,7 @@
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "platform/clock.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"

@@ -213,13 +213,6 @@ KeyLabel control_prompt_label(const char* token) {
     return out;
 }
 
-std::string key_help_text(bool use_name, uint32_t code, const char* name) {
-    if (use_name) return name ? name : "";
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", code & 0xFFu);
-    return buf;
-}
-
 float key_letter_advance(unsigned char c) {
     static const std::array<float, 128> table = [] {
         std::array<float, 128> t;

@@ -13,7 +13,7 @@
 #include "menus_hud/menus_hud.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
 
@@ -82,13 +82,10 @@ uint32_t fading_alpha(int age) { return age < 4 ? 255u : static_cast<uint32_t>(s
 CombatLogServices& combat_log_services() { return g_combat_services; }
 float combat_log_right() { return g_combat_log.right; }
 
-void reset_combat_overlay() {
+void reset_combat_log_lines() {
     if (g_combat_log.log) std::fclose(g_combat_log.log);
     g_combat_log = {};
     g_combat_services = {};
-    reset_walk_speed();
-    reset_portrait_states();
-    reset_treasure_sparkle();
 }
 
 uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float card_top,

@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "memory/prelude.h"
-#include "front_end_local.h"
+#include "draw_kit/draw_kit.h"
+#include "game_memory.h"
 #include "memory/memory.h"
 
 namespace morva::front_end {
