@@ -147,6 +147,7 @@ void achievements_load_reset() {
 bool fair_sparkle_on() { return fair_play_rules().treasure_sparkle; }
 
 void install_achievement_hooks() {
+    set_achievements_load_reset(achievements_load_reset);
     game::hooks::set(game::hooks::party_menu::morva_ach_potion_brewed, morva_ach_potion_brewed);
     game::hooks::set(game::hooks::characters::morva_ach_party_hit, morva_ach_party_hit);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
+#include "fixes/fixes.h"
 #include "game_memory.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -148,7 +149,7 @@ void heap_trace_frame_step(uint8_t* rdram) {
         std::snprintf(label, sizeof label, "game cell %d", i);
         heap_trace_check_cell(rdram, mem_u32(rdram, game::mem::map_cells + 32u * static_cast<uint32_t>(i)), label);
     }
-    for (int slot = 0; slot < far_prop_slots; slot++) {
+    for (int slot = 0; slot < far_slot_count; slot++) {
         std::snprintf(label, sizeof label, "far props slot %d", slot);
         heap_trace_check_cell(rdram, far_prop_block(rdram, slot), label);
     }

@@ -8,7 +8,7 @@
 
 #include "diagnostics.h"
 #include "saves/saves.h"
-#include "saves/saves_local.h"
+#include "game_memory.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -7,7 +7,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"

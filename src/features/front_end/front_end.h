@@ -26,6 +26,8 @@
 //   achievements_file.cpp  the achievements file's "unlocked" lines
 //   fair_play_screen.cpp   the fair-play rules screen before a new game
 //   system_menu.cpp   the edition's system-menu entries and their choice hook
+//   title_menu.cpp    the edition's title-menu entries, the taller title box and the pause
+//                     menu's quit caption
 //   display_screen.cpp  the title's Display screen
 //   controls_page.cpp the controls rebinding page
 //   settings_rows.cpp the settings and display rows: their tables, values, steps and apply
@@ -48,6 +50,13 @@ struct FrontEndServices {
 };
 void set_front_end_services(const FrontEndServices& services);
 const FrontEndServices& front_end_services();
+
+// The title menu object last seen by the title box, and the pause menu's quit entry as the
+// front end added it.
+uint32_t title_menu();
+void set_pause_quit_entry(uint32_t pause_menu, int32_t quit_entry_index);
+// Writes the text into the quit entry's caption buffer ("Quit to Title", "Really Quit?").
+void set_quit_entry_text(uint8_t* rdram, const char* text);
 }  // namespace morva
 
 namespace morva::front_end {
@@ -334,6 +343,7 @@ void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item);
 // The last text item loaded was the help book.
 bool help_book_loaded();
 
+
 // Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
 // installs it: a screen opened with nobody drawing it would keep the game's input blocked.
 void install_front_end_hooks();
@@ -358,6 +368,11 @@ uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx);
 inline void morva_menu_add_own_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_settings(rdram, ctx); }
 inline void morva_menu_add_more_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_entries(rdram, ctx); }
 inline void morva_menu_fit_long_list(uint8_t* rdram, recomp_context* ctx) { morva_menu_shift_long_list(rdram, ctx); }
+// In the title-menu builder after the game's own entries (the list in s1), and in the title
+// box routine before it passes the corners on (the menu in v1, the bottom edge in a3's upper
+// halfword).
+GAME_FUNC(morva_title_menu_entries);
+GAME_FUNC(morva_title_menu_box);
 // First step of the image widget render (a0 the widget, a1 the cursor): 1 when the edition
 // drew or hid the widget, v0 then the cursor to continue from.
 uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx);

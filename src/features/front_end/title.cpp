@@ -133,6 +133,7 @@ void reset_front_end() {
     g_achievements = {};
     g_title_controls = {};
     reset_system_menu();
+    reset_title_menu();
     fair_play_screen() = {};
     pending_fair_play_rules() = {};
     forget_text_advances();
@@ -147,6 +148,8 @@ void install_front_end_hooks() {
     game::hooks::set(game::hooks::screens::morva_menu_choose, game::morva_menu_choose);
     game::hooks::set(game::hooks::screens::morva_title_add_continue, game::morva_title_add_continue);
     game::hooks::set(game::hooks::screens::morva_title_box_layout, game::morva_title_box_layout);
+    game::hooks::set(game::hooks::screens::morva_title_menu_entries, game::morva_title_menu_entries);
+    game::hooks::set(game::hooks::screens::morva_title_menu_box, game::morva_title_menu_box);
     game::hooks::set(game::hooks::widgets::morva_image_widget_draw, game::morva_image_widget_draw);
     set_controls_page(draw_controls_page);
     game::hooks::set(game::hooks::assets::text_loaded, [](uint8_t* rdram, recomp_context*, int32_t id, uint32_t item) {

@@ -6,13 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include "achievements/achievements.h"
 #include "saves_local.h"
 #include "memory/memory.h"
 
 namespace morva {
 
 using namespace saves;
+
+namespace {
+// What a load does to the achievements' tracking; set once by the achievements.
+void (*g_achievements_load_reset)() = nullptr;
+}  // namespace
+
+void set_achievements_load_reset(void (*reset)()) { g_achievements_load_reset = reset; }
 
 std::string save_variant_of(uint8_t* rdram, uint32_t address) {
     read_save_versions();
@@ -124,7 +130,7 @@ uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
         return 1;
     }
     s.quit_to_title_requested = false;
-    achievements::achievements_load_reset();
+    if (g_achievements_load_reset) g_achievements_load_reset();
     fair_play_load_for_save(s.pending_load_id);
     bestiary_load_for_save(s.pending_load_id);
     s.pending_load_id = 0;

@@ -121,8 +121,6 @@ void install_save_hooks() {
     game::hooks::set(game::hooks::screens::morva_fair_price, game::morva_fair_price);
     game::hooks::set(game::hooks::screens::add_quick_load_entry, add_quick_load_entry);
     game::hooks::set(game::hooks::screens::morva_fight_menu_entries, morva_fight_menu_entries);
-    game::hooks::set(game::hooks::screens::morva_title_menu_entries, game::morva_title_menu_entries);
-    game::hooks::set(game::hooks::screens::morva_title_menu_box, game::morva_title_menu_box);
 }
 
 void reset_native_saves() {
@@ -130,7 +128,6 @@ void reset_native_saves() {
     reset_save_versions();
     reset_fair_play();
     reset_bestiary();
-    reset_title_menu();
     morva_saves_set_path({});
 }
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "achievements/achievements.h"
-#include "platform/env.h"
-#include "saves_local.h"
+#include "front_end_local.h"
 #include "memory/memory.h"
 
 namespace morva {
@@ -26,6 +25,7 @@ int32_t g_quit_entry_index = -1;
 
 using achievements::achievements_on;
 
+// The running version as the saves were handed it (the title shows it beside the saves).
 std::string running_version() { return saves_services().updater.running_version ? saves_services().updater.running_version() : ""; }
 
 // A new widget from the game's allocator; 0 when the game gave no usable one.
@@ -55,13 +55,13 @@ void move_up(uint8_t* rdram, uint32_t widget, int32_t h) {
 
 }  // namespace
 
-namespace saves {
+namespace front_end {
 void reset_title_menu() {
     g_title_menu = 0;
     g_pause_menu = 0;
     g_quit_entry_index = -1;
 }
-}  // namespace saves
+}  // namespace front_end
 
 uint32_t title_menu() { return g_title_menu; }
 
