@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 
 namespace morva::front_end {
 

@@ -8,7 +8,7 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "hd_text/hd_text.h"
@@ -93,7 +93,7 @@ void release_item_pictures(uint8_t* rdram) {
     recomp_context* game = overlay_state().game_context;
     if (!game || g_item_pictures.empty()) return;
     for (const auto& [id, image] : g_item_pictures) {
-        if (!valid_game_pointer(image)) continue;
+        if (!game::mem::valid_game_pointer(image)) continue;
         recomp_context copy = *game;
         front_end::game_call_at(rdram, &copy, game::fn::FreeBundleImage, {image, 0, 0, 0});
     }
@@ -111,21 +111,21 @@ void reset_field_hud() {
 }
 
 uint32_t dialogue_answer_count(uint8_t* rdram, uint32_t content) {
-    if (!valid_game_pointer(content)) return 0;
+    if (!game::mem::valid_game_pointer(content)) return 0;
     const uint32_t list = mem_u32(rdram, content + 0x28);
-    if (!valid_game_pointer(list)) return 0;
+    if (!game::mem::valid_game_pointer(list)) return 0;
     const uint32_t data = mem_u32(rdram, list + 0x40);
-    if (!valid_game_pointer(data)) return 0;
+    if (!game::mem::valid_game_pointer(data)) return 0;
     return mem_u16(rdram, data + 0x20);
 }
 
 int dialogue_state(uint8_t* rdram) {
     const uint32_t box = mem_u32(rdram, game::mem::message_box_word);
-    if (!valid_game_pointer(box)) return 0;
+    if (!game::mem::valid_game_pointer(box)) return 0;
     const uint32_t window = mem_u32(rdram, box + 4);
-    if (!valid_game_pointer(window)) return 0;
+    if (!game::mem::valid_game_pointer(window)) return 0;
     const uint32_t content = mem_u32(rdram, window + 0x40);
-    if (!valid_game_pointer(content)) return 0;
+    if (!game::mem::valid_game_pointer(content)) return 0;
     return dialogue_answer_count(rdram, content) > 0 ? 2 : 1;
 }
 
@@ -175,7 +175,7 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     // 4. Input modes.
     const int play = mode == 1 ? 1 : mode == 2 ? 2 : 0;
     if (sh.input.set_play_mode) sh.input.set_play_mode(play);
-    const bool window_open = valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window));
+    const bool window_open = game::mem::valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window));
     if (sh.input.set_stick_paging) sh.input.set_stick_paging(mode == 5 || mode == 7 || window_open);
     o.card_top = 240.0f;
     const bool start = start_held();

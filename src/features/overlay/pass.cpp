@@ -6,7 +6,7 @@
 #include "bestiary/bestiary.h"
 #include "diagnostics/diagnostics.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "frame/hooks.h"
 #include "widgets/hooks.h"
 #include "world/hooks.h"

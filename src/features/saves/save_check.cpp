@@ -172,7 +172,7 @@ GAME_FUNC(morva_save_check) {
     }
 
     const bool can_save =
-        mode == 1 && sub == 3 && fading == 0 && target == -1 && setup == 0 && valid_game_pointer(party);
+        mode == 1 && sub == 3 && fading == 0 && target == -1 && setup == 0 && game::mem::valid_game_pointer(party);
     if (!can_save) {
         if (fading != 0 || sub == 15 || setup != 0) s.arrival_pending = true;
         s.walked_s = 0;
@@ -247,8 +247,8 @@ GAME_FUNC(morva_save_check) {
 
 GAME_FUNC(morva_game_saved) {
     const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::s0]);
-    const uint32_t buffer = valid_game_pointer(screen) ? recomp::mem_u32(rdram, screen + 0x2C4) : 0;
-    if (valid_game_pointer(buffer)) morva::write_save_slot(rdram, buffer, morva::last_save_slot);
+    const uint32_t buffer = game::mem::valid_game_pointer(screen) ? recomp::mem_u32(rdram, screen + 0x2C4) : 0;
+    if (game::mem::valid_game_pointer(buffer)) morva::write_save_slot(rdram, buffer, morva::last_save_slot);
     state().walk_timer_s = 0;
 }
 

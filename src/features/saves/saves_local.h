@@ -16,16 +16,12 @@
 
 #include "recomp/context.h"
 #include "recomp/memory.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "saves.h"
 
 namespace morva::saves {
 
 inline constexpr uint16_t quick_load_action = 31251, load_game_action = 160;
-
-// A console address the hooks may follow: 4-aligned, inside the game's memory.
-using morva::valid_game_pointer;
-
 
 // The slot file's last-write time (ns), or nothing when it cannot be read.
 std::optional<int64_t> slot_write_time(int slot);
