@@ -12,6 +12,7 @@
 #include "crash.h"
 #include "bestiary/bestiary.h"
 #include "diagnostics/diagnostics.h"
+#include "draw_kit/draw_kit.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "hd_text/hd_text.h"

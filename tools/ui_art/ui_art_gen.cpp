@@ -17,7 +17,7 @@ struct Row {
 };
 const Row kRows[] = {
 #define UI_ART(name, w, h) {#name, w, h},
-#include "overlay/ui_art_rows.inc"
+#include "draw_kit/ui_art_rows.inc"
 #undef UI_ART
 };
 struct Slot {
@@ -31,7 +31,7 @@ struct Caps {
 };
 const Caps kCaps[] = {
 #define KEY_CAPS(name, h, n, ...) {#name, h, n, __VA_ARGS__},
-#include "overlay/key_cap_layouts.inc"
+#include "draw_kit/key_cap_layouts.inc"
 #undef KEY_CAPS
 };
 

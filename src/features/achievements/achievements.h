@@ -97,7 +97,7 @@ bool grant_flags_set(uint8_t* rdram, recomp_context* ctx);
 // A native load lets the game load a save: tracking starts afresh.
 void achievements_load_reset();
 bool fair_sparkle_on();
-// Fills the two hook slots.
+// Fills the two hook slots and the saves' load reset.
 void install_achievement_hooks();
 
 // ---- File ----

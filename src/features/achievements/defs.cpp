@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "achievements.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 
 namespace morva::achievements {
 

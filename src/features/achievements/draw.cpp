@@ -1,8 +1,8 @@
 // Drawing the achievements list pieces into the game's display list: the progress bar, one
 // page of medals, titles and dates, and the description panel of the selected row.
 #include "achievements.h"
-#include "front_end/front_end_local.h"
-#include "overlay/overlay.h"
+#include "memory/bounds.h"
+#include "draw_kit/draw_kit.h"
 #include "memory/memory.h"
 
 namespace morva::achievements {

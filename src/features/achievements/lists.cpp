@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "achievements.h"
-#include "saves/saves.h"
 
 namespace morva::achievements {
 

@@ -5,7 +5,7 @@
 
 #include "achievements.h"
 #include "characters/characters.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "characters/hooks.h"
 #include "party_menu/hooks.h"
 #include "platform/clock.h"
@@ -130,7 +130,7 @@ void morva_ach_party_hit(uint8_t* rdram, recomp_context* ctx) {
     AchievementState& s = achievement_state();
     if (!achievements_on() || !s.in_fight || static_cast<int64_t>(ctx->gpr[reg::a1]) <= 0) return;
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
-    if (!valid_game_pointer(party)) return;
+    if (!game::mem::valid_game_pointer(party)) return;
     const uint32_t who = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     for (uint32_t i = 0; i < 4; i++)
         if (recomp::mem_u32(rdram, party + 4 * i) == who) s.party_hit = true;
@@ -147,6 +147,7 @@ void achievements_load_reset() {
 bool fair_sparkle_on() { return fair_play_rules().treasure_sparkle; }
 
 void install_achievement_hooks() {
+    set_achievements_load_reset(achievements_load_reset);
     game::hooks::set(game::hooks::party_menu::morva_ach_potion_brewed, morva_ach_potion_brewed);
     game::hooks::set(game::hooks::characters::morva_ach_party_hit, morva_ach_party_hit);
 }
@@ -156,9 +157,9 @@ void check_achievements(uint8_t* rdram, recomp_context* ctx) {
     AchievementState& s = achievement_state();
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     const uint8_t mode = game_byte(rdram, game::mem::game_mode);
-    const bool title = valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
+    const bool title = game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
     if (title) s.baseline_taken = false;
-    if (!valid_game_pointer(party) || mode == 0 || mode == 15 || title) return;
+    if (!game::mem::valid_game_pointer(party) || mode == 0 || mode == 15 || title) return;
     load_achievements();
 
     // Fight tracking.
@@ -172,7 +173,7 @@ void check_achievements(uint8_t* rdram, recomp_context* ctx) {
         s.ambushed = s.camp_state == camped;
         s.full_party = game_byte(rdram, party + 0x24) >= 4;
         const uint32_t combat = recomp::mem_u32(rdram, game::mem::combat_record);
-        s.enemy_count = valid_game_pointer(combat)
+        s.enemy_count = game::mem::valid_game_pointer(combat)
                             ? static_cast<int32_t>(game_byte(rdram, combat + 1)) - game_byte(rdram, combat + 3)
                             : 0;
     }
@@ -204,7 +205,7 @@ void check_achievements(uint8_t* rdram, recomp_context* ctx) {
             int32_t level = 0;
             for (uint32_t i = 0; i < 4; i++) {
                 const uint32_t member = recomp::mem_u32(rdram, party + 4 * i);
-                if (!valid_game_pointer(member) || !valid_game_pointer(recomp::mem_u32(rdram, member + 0x18))) continue;
+                if (!game::mem::valid_game_pointer(member) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, member + 0x18))) continue;
                 const int32_t l = member_level(rdram, ctx, member);
                 if (l > level) level = l;
             }

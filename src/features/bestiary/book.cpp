@@ -7,7 +7,7 @@
 
 #include "memory/prelude.h"
 #include "bestiary.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "placeholders.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
@@ -32,9 +32,9 @@ bool data_says_person(uint8_t* rdram, recomp_context* ctx, const BestiaryKind& k
     const uint16_t id = *kind.ids.begin();
     if ((id >> 8) != 0x02) return false;
     const uint32_t table = recomp::mem_u32(rdram, game::mem::entity_table);
-    if (!valid_game_pointer(table)) return false;
+    if (!game::mem::valid_game_pointer(table)) return false;
     const uint32_t records = recomp::mem_u32(rdram, table + et_entities);
-    if (!valid_game_pointer(records)) return false;
+    if (!game::mem::valid_game_pointer(records)) return false;
     const recomp_context saved = *ctx;
     const uint32_t index = game::abi::call_at(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
     *ctx = saved;

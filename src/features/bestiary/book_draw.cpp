@@ -9,7 +9,7 @@
 #include "front_end/front_end.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 
 namespace morva::bestiary {
 

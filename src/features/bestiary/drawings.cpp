@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "bestiary.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
 

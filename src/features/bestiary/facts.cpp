@@ -6,7 +6,8 @@
 
 #include "memory/prelude.h"
 #include "bestiary.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
+#include "memory/memory.h"
 #include "placeholders.h"
 #include "recomp/memory.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr KindDescription kRows[] = {
 #include "kind_rows.inc"
-#include "memory/memory.h"
 };
 static_assert(std::size(kRows) == 113);
 
@@ -48,9 +48,9 @@ KindFacts compute_kind_facts(uint8_t* rdram, recomp_context* ctx, const std::set
     uint32_t chosen = 0;
     for (const uint16_t id : ids) {
         const uint32_t table = recomp::mem_u32(rdram, game::mem::entity_table);
-        if (!valid_game_pointer(table) || (id >> 8) != 0x02) continue;
+        if (!game::mem::valid_game_pointer(table) || (id >> 8) != 0x02) continue;
         const uint32_t records = recomp::mem_u32(rdram, table + et_entities);
-        if (!valid_game_pointer(records)) continue;
+        if (!game::mem::valid_game_pointer(records)) continue;
         const recomp_context saved = *ctx;
         const uint32_t index = game::abi::call_at(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
         *ctx = saved;

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "bestiary.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "characters/hooks.h"
 #include "screens/hooks.h"
 #include "placeholders.h"
@@ -33,7 +33,7 @@ std::string fix_creature_name(const std::string& name) {
 }
 
 std::string read_creature_name(uint8_t* rdram, uint32_t character) {
-    if (!valid_game_pointer(character)) return {};
+    if (!game::mem::valid_game_pointer(character)) return {};
     const uint32_t text = recomp::mem_u32(rdram, character + bestiary::character_name);
     if (!in_game_memory(text)) return {};
     std::string name;
@@ -49,7 +49,7 @@ void morva_bestiary_sense_aura(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t combatant = recomp::gpr32(ctx, reg::a0);
     const uint32_t level = recomp::gpr32(ctx, reg::a1) & 0xFFu;
     const uint32_t character =
-        valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + bestiary::combatant_character) : 0;
+        game::mem::valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + bestiary::combatant_character) : 0;
     const std::string name = read_creature_name(rdram, character);
     if (name.empty()) return;
     BestiaryKind* kind = find_bestiary_kind(name);

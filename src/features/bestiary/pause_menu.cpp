@@ -4,7 +4,7 @@
 // then skipped), else 0.
 #include "memory/prelude.h"
 #include "bestiary.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
 
@@ -35,8 +35,8 @@ void forget_pause_entry() { g_remembered_entry = 0; }
 void morva_pause_menu_down(uint8_t* rdram, recomp_context* ctx) {
     BestiaryBookState& book = bestiary_book();
     const uint32_t menu = recomp::gpr32(ctx, reg::a1);
-    const uint32_t list = valid_game_pointer(menu) ? recomp::mem_u32(rdram, menu + menu_list) : 0;
-    if (!valid_game_pointer(list) || book.open) return answer(ctx, false);
+    const uint32_t list = game::mem::valid_game_pointer(menu) ? recomp::mem_u32(rdram, menu + menu_list) : 0;
+    if (!game::mem::valid_game_pointer(list) || book.open) return answer(ctx, false);
     const uint32_t current = recomp::mem_u32(rdram, list + list_current);
     if (current != recomp::mem_u32(rdram, list + list_last)) return answer(ctx, false);
     if (!book.highlighted) {

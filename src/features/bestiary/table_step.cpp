@@ -11,7 +11,7 @@
 
 #include "memory/prelude.h"
 #include "bestiary.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "placeholders.h"
 #include "platform/env.h"
 #include "recomp/memory.h"
@@ -74,7 +74,7 @@ uint32_t call_keeping_registers(uint8_t* rdram, recomp_context* ctx, uint32_t ad
 // True when the fight was counted; false leaves it for a later frame of the same fight.
 bool count_fight(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
-    if (!valid_game_pointer(record)) return false;
+    if (!game::mem::valid_game_pointer(record)) return false;
     const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), most_combatants);
     const uint32_t first = recomp::mem_u8(rdram, record + cr_first_enemy);
     if (first >= n) return false;
@@ -82,7 +82,7 @@ bool count_fight(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t i = first; i < n; i++) {
         const uint32_t combatant = recomp::mem_u32(rdram, record + cr_combatants + 4 * i);
         const uint32_t character =
-            valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + combatant_character) : 0;
+            game::mem::valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + combatant_character) : 0;
         const std::string name = read_creature_name(rdram, character);
         if (name.empty()) continue;
         BestiaryKind& kind = bestiary_kind_entry(name);
@@ -126,7 +126,7 @@ constexpr TestRow kTestFill[] = {
 
 void test_fill(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t table = recomp::mem_u32(rdram, game::mem::entity_table);
-    const bool entities_valid = valid_game_pointer(table);
+    const bool entities_valid = game::mem::valid_game_pointer(table);
     const uint32_t count = entities_valid ? recomp::mem_u8(rdram, table + et_count) : 0;
     const uint32_t entities = entities_valid ? recomp::mem_u32(rdram, table + et_entities) : 0;
     for (const TestRow& row : kTestFill) {
@@ -188,7 +188,7 @@ void reset_table_step() {
 }
 
 void BestiaryTable(uint8_t* rdram, recomp_context* ctx) {
-    if (valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
+    if (game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         if (!bestiary_kinds().empty() && !bestiary_just_loaded()) bestiary_kinds().clear();
         g_step.in_fight = false;
         close_bestiary_book();

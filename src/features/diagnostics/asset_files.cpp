@@ -16,7 +16,7 @@
 #include "assets/assets.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/local.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "heap/heap.h"
 #include "platform/env.h"
 #include "memory/memory.h"
@@ -112,18 +112,18 @@ const std::vector<uint8_t>* asset_file(uint32_t asset) {
 
 // Both tables of the shared items lie in the game's memory.
 bool tables_valid(uint8_t* rdram) {
-    return valid_game_pointer(mem_u32(rdram, game::mem::loaded_table)) && valid_game_pointer(mem_u32(rdram, game::mem::holder_table));
+    return game::mem::valid_game_pointer(mem_u32(rdram, game::mem::loaded_table)) && game::mem::valid_game_pointer(mem_u32(rdram, game::mem::holder_table));
 }
 using diag::holder_slot;
 using diag::item_slot;
 
 // Texture coordinates of the 33-vertex mesh of asset 0x3520, laid over a 64 x 64 texture.
 void fix_mesh_coordinates(uint8_t* rdram, uint32_t item) {
-    if (!valid_game_pointer(item)) return;
+    if (!game::mem::valid_game_pointer(item)) return;
     const uint32_t r = mem_u32(rdram, item + 0x58);
-    if (!valid_game_pointer(r) || mem_u32(rdram, r + 0x4) != 1 || mem_u32(rdram, r + 0x38) != 33) return;
+    if (!game::mem::valid_game_pointer(r) || mem_u32(rdram, r + 0x4) != 1 || mem_u32(rdram, r + 0x38) != 33) return;
     const uint32_t v = mem_u32(rdram, r + 0x34);
-    if (!valid_game_pointer(v) || v + 33u * 16u > game::mem::game_end) return;
+    if (!game::mem::valid_game_pointer(v) || v + 33u * 16u > game::mem::game_end) return;
     if (mem_s16(rdram, v) != -98 || mem_s16(rdram, v + 2) != 0) return;
     int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
     for (uint32_t i = 0; i < 33; i++) {
@@ -155,7 +155,7 @@ const std::vector<uint8_t>* model_mesh_file(uint32_t model, uint32_t mesh) {
 void asset_model_setup(uint8_t* rdram, recomp_context*, uint32_t model) {
     AssetState& s = assets();
     s.mesh_queue.clear();
-    if (!switches().folder || !valid_game_pointer(model) || s.loads.empty()) return;
+    if (!switches().folder || !game::mem::valid_game_pointer(model) || s.loads.empty()) return;
     const uint32_t model_id = static_cast<uint32_t>(s.loads.back());
     s.queue_model = model_id;
     const uint32_t count = mem_u32(rdram, model + 0x18), meshes = mem_u32(rdram, model + 0x3C);
@@ -165,7 +165,7 @@ void asset_model_setup(uint8_t* rdram, recomp_context*, uint32_t model) {
                       static_cast<int32_t>(count), meshes);
         line(text);
     }
-    if (count < 1 || count > 256 || !valid_game_pointer(meshes)) return;
+    if (count < 1 || count > 256 || !game::mem::valid_game_pointer(meshes)) return;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t mesh = mem_u32(rdram, meshes + 4 * i);
         if (model_mesh_file(model_id, mesh)) s.mesh_queue.push_back(mesh);
@@ -219,7 +219,7 @@ bool asset_read(uint8_t* rdram, uint32_t dst, uint32_t length) {
     if (!s.pending || s.pending_bytes->size() != length) return false;
     s.pending = false;
     // The destination is the game's own fresh block; still, the copy stays in console memory.
-    if (!in_console_memory(dst, length)) return false;
+    if (!game::mem::in_console_memory(dst, length)) return false;
     const std::vector<uint8_t>& bytes = *s.pending_bytes;
     for (uint32_t i = 0; i < length; i++) mem_u8(rdram, dst + i) = bytes[i];
     return true;

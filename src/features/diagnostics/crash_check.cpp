@@ -8,7 +8,6 @@
 #include "platform/stack.h"
 #include "recomp/errors.h"
 #include "recomp/memory.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace game {

@@ -80,11 +80,8 @@ void heap_trace_dump(uint8_t* rdram, const char* label, int object, int slot, ui
 bool heap_trace_dumped();
 // The ring, the count, the frame, the dump flag and the reported textures, as at the start (tests).
 void reset_heap_trace();
-// What the trace asks of the far map cells and the model check (both in fixes/): the prop
-// block a far cell slot holds (0: none), and whether a model instance is sound.
-inline constexpr int far_prop_slots = 81;
-uint32_t far_prop_block(uint8_t* rdram, int slot);
-bool model_is_sound(uint8_t* rdram, uint32_t model);
+// The trace asks the fixes' far map cells for their prop blocks (far_prop_block) and their
+// model check whether a model instance is sound (model_is_sound): fixes/fixes.h.
 
 // Free queue overflow, item holders and the end of the game.
 // QueueFree's first step: true when the entry waits natively (the game queues nothing).

@@ -8,11 +8,10 @@
 #include "consoleos/threads.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/local.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "platform/clock.h"
 #include "queues/queues.h"
 #include "recomp/runtime.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace morva {
@@ -53,14 +52,14 @@ std::size_t free_queue_waiting() { return guards().overflow.size(); }
 bool free_queue_overflow(uint8_t* rdram, recomp_context*, uint32_t queue, uint32_t holder, uint16_t kind,
                          uint16_t argument) {
     GuardState& g = guards();
-    if (heap_trace_enabled() && valid_game_pointer(holder)) {
+    if (heap_trace_enabled() && game::mem::valid_game_pointer(holder)) {
         const uint32_t item = mem_u32(rdram, holder);
-        if (valid_game_pointer(item)) heap_trace_record('Q', item - 4, mem_u32(rdram, item - 4) & ~1u, nullptr);
+        if (game::mem::valid_game_pointer(item)) heap_trace_record('Q', item - 4, mem_u32(rdram, item - 4) & ~1u, nullptr);
     }
     if (g.draining) return false;
     // The item pointer may lie in the edition's memory above the game's.
     const bool holder_ok = (holder & 3u) == 0 && holder >= game::fn::GameBootEntry && holder < 0x81000000u;
-    if (!valid_game_pointer(queue) || !holder_ok || queue_count(rdram, queue) < keep_from) return false;
+    if (!game::mem::valid_game_pointer(queue) || !holder_ok || queue_count(rdram, queue) < keep_from) return false;
     g.overflow.push_back({queue, mem_u32(rdram, holder), kind, argument});
     mem_u32(rdram, holder) = 0;
     const std::size_t n = g.overflow.size();

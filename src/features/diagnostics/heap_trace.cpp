@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
-#include "game_memory.h"
+#include "fixes/fixes.h"
+#include "memory/bounds.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/stack.h"
-#include "saves/saves.h"
 #include "sound/sound.h"
 #include "memory/memory.h"
 
@@ -118,9 +118,9 @@ bool heap_trace_dumped() { return trace().dumped; }
 
 void heap_trace_check_cell(uint8_t* rdram, uint32_t record, const char* label) {
     TraceState& t = trace();
-    if (t.dumped || !valid_game_pointer(record)) return;
+    if (t.dumped || !game::mem::valid_game_pointer(record)) return;
     const uint32_t objects = mem_u32(rdram, record + 0x4C);
-    if (!valid_game_pointer(objects)) return;
+    if (!game::mem::valid_game_pointer(objects)) return;
     const uint32_t n = mem_u16(rdram, record + 0x30);
     for (uint32_t i = 0; i < n && !t.dumped; i++) {
         const uint32_t o = objects + 108 * i;
@@ -130,7 +130,7 @@ void heap_trace_check_cell(uint8_t* rdram, uint32_t record, const char* label) {
         for (uint32_t m = 0; m < 3 && m < models; m++) {
             const uint32_t model = mem_u32(rdram, o + slots[m]);
             if (model == 0) continue;
-            bool bad = !valid_game_pointer(model) || (mem_u32(rdram, model - 4) & 1u) == 0;
+            bool bad = !game::mem::valid_game_pointer(model) || (mem_u32(rdram, model - 4) & 1u) == 0;
             if (!bad && (flags & 0x2u) == 0 && !model_is_sound(rdram, model)) bad = true;
             if (bad) {
                 heap_trace_dump(rdram, label, static_cast<int>(i), static_cast<int>(m), model);
@@ -148,7 +148,7 @@ void heap_trace_frame_step(uint8_t* rdram) {
         std::snprintf(label, sizeof label, "game cell %d", i);
         heap_trace_check_cell(rdram, mem_u32(rdram, game::mem::map_cells + 32u * static_cast<uint32_t>(i)), label);
     }
-    for (int slot = 0; slot < far_prop_slots; slot++) {
+    for (int slot = 0; slot < far_slot_count; slot++) {
         std::snprintf(label, sizeof label, "far props slot %d", slot);
         heap_trace_check_cell(rdram, far_prop_block(rdram, slot), label);
     }
@@ -168,13 +168,13 @@ GAME_FUNC(morva_heap_alloc_begin) {
 
 GAME_FUNC(morva_heap_alloc_end) {
     const uint32_t p = static_cast<uint32_t>(ctx->gpr[reg::v0]);
-    if (heap_trace_enabled() && valid_game_pointer(p)) heap_trace_record('A', p - 4, tag_size(rdram, p), &trace().pending_alloc);
+    if (heap_trace_enabled() && game::mem::valid_game_pointer(p)) heap_trace_record('A', p - 4, tag_size(rdram, p), &trace().pending_alloc);
 }
 
 GAME_FUNC(morva_heap_free) {
     const uint32_t p = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     forget_sample_record(rdram, ctx, p);
-    if (heap_trace_enabled() && valid_game_pointer(p)) heap_trace_record('F', p - 4, tag_size(rdram, p), nullptr);
+    if (heap_trace_enabled() && game::mem::valid_game_pointer(p)) heap_trace_record('F', p - 4, tag_size(rdram, p), nullptr);
 }
 
 void morva_heap_trace_call(uint8_t*, recomp_context* ctx, int mode) {
@@ -188,17 +188,17 @@ void morva_heap_trace_call(uint8_t*, recomp_context* ctx, int mode) {
 
 bool morva_mesh_texture_check(uint8_t* rdram, uint32_t, uint32_t mesh) {
     uint32_t tex = 0;
-    if (valid_game_pointer(mesh)) {
+    if (game::mem::valid_game_pointer(mesh)) {
         tex = mem_u32(rdram, mesh + 0x10);
-        if (valid_game_pointer(tex) && mem_u16(rdram, tex) < 9) return true;
+        if (game::mem::valid_game_pointer(tex) && mem_u16(rdram, tex) < 9) return true;
     }
     TraceState& t = trace();
     if (t.seen_textures.insert(tex).second) {
         std::printf("Skipped a damaged texture at %08x (mesh %08x, type %d)\n", tex, mesh,
-                    valid_game_pointer(tex) ? static_cast<int>(mem_s16(rdram, tex)) : -1);
+                    game::mem::valid_game_pointer(tex) ? static_cast<int>(mem_s16(rdram, tex)) : -1);
         std::fflush(stdout);
     }
-    if (heap_trace_enabled() && valid_game_pointer(tex) && !t.dumped)
+    if (heap_trace_enabled() && game::mem::valid_game_pointer(tex) && !t.dumped)
         heap_trace_dump(rdram, "a damaged texture", -1, -1, tex);
     return false;
 }

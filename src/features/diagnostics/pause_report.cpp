@@ -8,7 +8,7 @@
 
 #include "diagnostics.h"
 #include "saves/saves.h"
-#include "saves/saves_local.h"
+#include "memory/bounds.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -20,7 +20,7 @@ GAME_FUNC(report_problem_from_pause) {
     std::vector<uint8_t> jpeg;
     if (morva::save_picture_jpeg(rdram, jpeg)) extra.emplace_back("screen.jpg", std::move(jpeg));
 
-    if (recomp::mem_u8(rdram, game::mem::game_mode) != 3 && valid_game_pointer(recomp::mem_u32(rdram, game::mem::field_state))) {
+    if (recomp::mem_u8(rdram, game::mem::game_mode) != 3 && game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::field_state))) {
         // A load chosen in a fight may be waiting in the save buffer: its bytes go back once the
         // report has its copy.
         std::vector<uint8_t> waiting(morva::save_size);

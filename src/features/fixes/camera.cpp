@@ -62,11 +62,11 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
     const FixesSettings s = fixes_settings();
     const auto& svc = fixes_services();
     const uint32_t control = recomp::gpr32(ctx, reg::a0), player = recomp::gpr32(ctx, reg::a1);
-    if (!s.right_stick_camera || !valid_game_pointer(control) || !valid_game_pointer(player)) return;
+    if (!s.right_stick_camera || !game::mem::valid_game_pointer(control) || !game::mem::valid_game_pointer(player)) return;
     if ((recomp::mem_u16(rdram, player + 30) & 1u) == 0) return;
     // A camera word that is not a game pointer would have the turn written anywhere.
     const uint32_t camera = game::mem_u32(rdram, control + 4);
-    if (!valid_game_pointer(camera)) return;
+    if (!game::mem::valid_game_pointer(camera)) return;
 
     const bool reset_held = svc.input.camera_reset_held && svc.input.camera_reset_held();
     if (reset_held && !g_camera.reset_was_held) {
@@ -137,9 +137,9 @@ void morva_camera_position(uint8_t* rdram, recomp_context* ctx) {
 // s0 of the camera step holds the camera record.
 void morva_camera_wall(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = recomp::gpr32(ctx, reg::s0);
-    if (!valid_game_pointer(camera) || recomp::mem_u16(rdram, camera + c_mode) != 0) return;
+    if (!game::mem::valid_game_pointer(camera) || recomp::mem_u16(rdram, camera + c_mode) != 0) return;
     const uint32_t owner = game::mem_u32(rdram, camera + c_owner);
-    if (!valid_game_pointer(owner)) return;
+    if (!game::mem::valid_game_pointer(owner)) return;
     const uint32_t hit = call_saved(rdram, ctx, game::fn::RayCastCollision,
                                     {owner, camera + c_aim, camera + c_position, game::float_word(0.25f), game::mem::wall_hit_point,
                                      game::mem::wall_hit_normal, 1});
@@ -158,7 +158,7 @@ void morva_camera_wall(uint8_t* rdram, recomp_context* ctx) {
 // a1 the camera record.
 void morva_camera_lift(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = recomp::gpr32(ctx, reg::a1);
-    if (!valid_game_pointer(camera)) return;
+    if (!game::mem::valid_game_pointer(camera)) return;
     if (!(squared_gap(rdram, camera + c_position, camera + c_aim) < 0.0036f)) return;
     std::fputs("Camera: on its aim, lifted (the game would crash)\n", stderr);
     game::st(rdram, camera + c_position + 4, game::ld(rdram, camera + c_aim + 4) + 0.5f);

@@ -50,7 +50,7 @@ void reset_dialogue() { g_dialogue = {}; }
 DialogueBand& dialogue_band() { return g_dialogue.band; }
 
 void record_dialogue_band(uint8_t* rdram, uint32_t window) {
-    if (!valid_game_pointer(window)) return;
+    if (!game::mem::valid_game_pointer(window)) return;
     DialogueBand& b = g_dialogue.band;
     b.left = recomp::mem_u16(rdram, window + 0x60);
     b.top = recomp::mem_u16(rdram, window + 0x62);
@@ -65,7 +65,7 @@ void morva_refpoint_fallback(uint8_t* rdram, recomp_context* ctx) {
     if (recomp::gpr32(ctx, reg::v0) != 0) return;
     for (uint32_t off = 0; off < 108; off += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + off) = 0;
     const uint32_t actor = game::mem_u32(rdram, game::mem::field_state);
-    if (valid_game_pointer(actor))
+    if (game::mem::valid_game_pointer(actor))
         for (uint32_t k = 0; k < 12; k += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + k) = game::mem_u32(rdram, actor + 0x68 + k);
     recomp::set_gpr32(ctx, reg::v0, game::mem::refpoint_substitute);
     log_line(g_dialogue.refpoint_lines,

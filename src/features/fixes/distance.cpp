@@ -153,7 +153,7 @@ void morva_actor_distance(uint8_t* rdram, uint32_t) {
 uint32_t morva_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha) {
     g_dist.actors_drawn++;
     g_dist.farthest = std::max(g_dist.farthest, distance);
-    if (!valid_game_pointer(table) || !valid_game_pointer(actor)) return alpha & 0xFFu;
+    if (!game::mem::valid_game_pointer(table) || !game::mem::valid_game_pointer(actor)) return alpha & 0xFFu;
     const float L = game::ld(rdram, table + 0x64), d = std::max(0.1f * L, 2.0f);
     uint32_t a = alpha & 0xFFu;
     if (distance > L - d) a = static_cast<uint32_t>(std::clamp((L - distance) / d * 255.0f, 0.0f, 255.0f));
@@ -163,7 +163,7 @@ uint32_t morva_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float 
 // s3 the prop, f0 its distance.
 void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t prop = recomp::gpr32(ctx, reg::s3);
-    if (!valid_game_pointer(prop)) return;
+    if (!game::mem::valid_game_pointer(prop)) return;
     const float dd = fixes_settings().draw_distance;
     const float D = recomp::fpr_float(ctx, 0), C = game::ld(rdram, prop + 0x0C);
     const uint32_t n = recomp::mem_u16(rdram, prop + 0x68);
@@ -209,10 +209,10 @@ void morva_prop_list(uint8_t* rdram, recomp_context* ctx) {
     if (!(fixes_settings().draw_distance > 1.0f)) return;
     if (recomp::mem_u16(rdram, game::mem::section_grid_map_id) != 0 || game::ld(rdram, game::mem::section_grid_extent_x) != 100.0f) return;
     const uint32_t list = recomp::gpr32(ctx, reg::v0), record = recomp::gpr32(ctx, reg::a1);
-    if (!valid_game_pointer(list) || !valid_game_pointer(record)) return;
+    if (!game::mem::valid_game_pointer(list) || !game::mem::valid_game_pointer(record)) return;
     const uint32_t block = record - 8;
     const uint32_t objects = game::mem_u32(rdram, block + 0x4C), count = recomp::mem_u16(rdram, block + 0x30);
-    if (!valid_game_pointer(objects) || count == 0 || !valid_game_pointer(objects + 108 * (count - 1))) return;
+    if (!game::mem::valid_game_pointer(objects) || count == 0 || !game::mem::valid_game_pointer(objects + 108 * (count - 1))) return;
     uint32_t plain = 0;
     for (uint32_t i = 0; i < count; i++)
         if (recomp::mem_u16(rdram, objects + 108 * i + 0x16) == 0) plain++;

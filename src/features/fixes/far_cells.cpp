@@ -51,7 +51,7 @@ void queue_free(GameCalls& call, uint32_t holder, uint32_t kind) { call(game::fn
 bool block_objects(uint8_t* rdram, uint32_t block, uint32_t& objects, uint32_t& count) {
     objects = game::mem_u32(rdram, block + 0x4C);
     count = recomp::mem_u16(rdram, block + 0x30);
-    return valid_game_pointer(objects) && count != 0 && valid_game_pointer(objects + 108 * (count - 1));
+    return game::mem::valid_game_pointer(objects) && count != 0 && game::mem::valid_game_pointer(objects + 108 * (count - 1));
 }
 uint32_t levels_of(uint8_t* rdram, uint32_t object) { return std::min<uint32_t>(recomp::mem_u16(rdram, object + 0x68), 3); }
 
@@ -91,7 +91,7 @@ void drop_slot(uint8_t* rdram, GameCalls& call, int i) {
 }
 
 void place_instance(uint8_t* rdram, uint32_t instance, int l, int k) {
-    if (!valid_game_pointer(instance) || !valid_game_pointer(instance + 0x1F4)) return;
+    if (!game::mem::valid_game_pointer(instance) || !game::mem::valid_game_pointer(instance + 0x1F4)) return;
     game::mem_u32(rdram, instance + 0x1F4) = 0x11C;
     for (uint32_t m : {0x88u, 0xC8u})
         for (uint32_t e = 0; e < 16; e++) game::st(rdram, instance + m + 4 * e, e % 5 == 0 ? 1.0f : 0.0f);
@@ -256,7 +256,7 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
             const uint16_t set = recomp::mem_u16(rdram, map_entry(slot.x, slot.z) + 2);
             if (set == 0 || largest_free(call) < props_memory) continue;
             const uint32_t block = call(game::fn::LoadBundleResource, {set});
-            g_far.blocks[i] = valid_game_pointer(block) ? block : 0;
+            g_far.blocks[i] = game::mem::valid_game_pointer(block) ? block : 0;
             block_loaded = true;
             if (g_far.blocks[i] != 0) mark_far_objects(rdram, block);
         } else if (g_far.blocks[i] != 0) {
@@ -295,7 +295,7 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
 
     // 11. Props, drawn by the game's prop pass as from each far cell.
     const uint32_t eye = game::mem_u32(rdram, sp + 0xB4);
-    if (valid_game_pointer(eye)) {
+    if (game::mem::valid_game_pointer(eye)) {
         for (int i = 0; i < far_slot_count; i++) {
             const FarCellSlot& slot = g_far.slots[i];
             const uint32_t block = g_far.blocks[i];

@@ -146,10 +146,14 @@ struct FarCellSlot {
     uint8_t in_use = 0;
 };
 const FarCellSlot& far_cell_slot(int i);
+// The prop block far cell slot `slot` (0 to far_slot_count - 1) holds; 0 when none.
+uint32_t far_prop_block(uint8_t* rdram, int slot);
 std::size_t far_release_waiting();
 
 // --- Models ---
 bool morva_model_is_sound(uint8_t* rdram, uint32_t instance);
+// The same check as the heap trace asks it of a model.
+bool model_is_sound(uint8_t* rdram, uint32_t model);
 bool morva_model_check(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t& gfx);
 void morva_model_matrix_mark(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node, uint32_t& gfx);
 void morva_model_marks_end(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t& gfx);

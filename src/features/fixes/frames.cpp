@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fixes/fixes.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
 
@@ -88,7 +88,7 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     // The frame widget is the one the frame stack kept at this level.
     const uint32_t widget = level.widget;
     uint32_t entry = 0;
-    if (level.level == 0 && valid_game_pointer(combat) && valid_game_pointer(table) && valid_game_pointer(widget) &&
+    if (level.level == 0 && game::mem::valid_game_pointer(combat) && game::mem::valid_game_pointer(table) && game::mem::valid_game_pointer(widget) &&
         game::mem_u32(rdram, widget + 0x7C) != 0) {
         const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
         if (words_at(table, 24ull * count))
@@ -106,7 +106,7 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
         const uint8_t state = recomp::mem_u8(rdram, game::mem::fight_state);
         const uint32_t index = recomp::mem_u8(rdram, entry + 0x0A);
         const bool redrawn = set.textures && set.redrawn_art && width != 0 &&
-                             valid_game_pointer(game::mem_u32(rdram, widget + 0x6C));
+                             game::mem::valid_game_pointer(game::mem_u32(rdram, widget + 0x6C));
         const float ux = width / 23.0f, uy = height / 23.0f;
         GameCalls calls(rdram, ctx);
         if (redrawn) {
@@ -115,9 +115,9 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
             const int glow = sv.find_ui_art ? sv.find_ui_art(rdram, "frame_glow") : -1;
             if (picture >= 0 && glow >= 0 && sv.draw_ui_art) {
                 const uint32_t row = recomp::mem_u8(rdram, entry + 0x10), second = game::mem_u32(rdram, game::mem::hud_slots);
-                if (row != 255 && valid_game_pointer(second) && words_at(second + 24 * row, 4)) {
+                if (row != 255 && game::mem::valid_game_pointer(second) && words_at(second + 24 * row, 4)) {
                     const uint32_t rec = game::mem_u32(rdram, second + 24 * row);
-                    if (valid_game_pointer(rec)) {
+                    if (game::mem::valid_game_pointer(rec)) {
                         const uint8_t r = recomp::mem_u8(rdram, rec + 0x58), g = recomp::mem_u8(rdram, rec + 0x59),
                                       b = recomp::mem_u8(rdram, rec + 0x5A), a = recomp::mem_u8(rdram, rec + 0x5B);
                         if (combatant_glows(r, g, b, a, state)) {
@@ -133,9 +133,9 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                                         ux * s.sx, uy * s.sy);
             }
             const uint32_t combatant = index <= 17 ? game::mem_u32(rdram, combat + 0x52D0 + 4 * index) : 0;
-            const uint32_t character = valid_game_pointer(combatant) ? game::mem_u32(rdram, combatant + 0x40) : 0;
-            const uint32_t stats = valid_game_pointer(character) ? game::mem_u32(rdram, character + 0x18) : 0;
-            if (valid_game_pointer(stats)) {
+            const uint32_t character = game::mem::valid_game_pointer(combatant) ? game::mem_u32(rdram, combatant + 0x40) : 0;
+            const uint32_t stats = game::mem::valid_game_pointer(character) ? game::mem_u32(rdram, character + 0x18) : 0;
+            if (game::mem::valid_game_pointer(stats)) {
                 const uint32_t h = calls(game::fn::GetHP, {character});
                 const uint32_t m = calls(game::fn::GetMaxHP, {character}) & 0xFF;
                 if (m != 0) {

@@ -90,11 +90,11 @@ std::vector<ItemPictureVariant> g_variants = cartridge_variants();
 // The school of a scroll's or wand's spell, or -1.
 int32_t spell_school(uint8_t* rdram, uint32_t id) {
     const uint32_t items = game::mem_u32(rdram, game::mem::misc_item_table), spells = game::mem_u32(rdram, game::mem::spell_table);
-    if (!valid_game_pointer(items) || !valid_game_pointer(spells)) return -1;
+    if (!game::mem::valid_game_pointer(items) || !game::mem::valid_game_pointer(spells)) return -1;
     const uint32_t count = recomp::mem_u8(rdram, items), array = game::mem_u32(rdram, items + 0x18);
     const uint32_t spell_count = recomp::mem_u8(rdram, spells), spell_array = game::mem_u32(rdram, spells + 0x10);
-    if (!valid_game_pointer(array) || !valid_game_pointer(spell_array) || !in_console_memory(array, 48ull * count) ||
-        !in_console_memory(spell_array, 38ull * spell_count))
+    if (!game::mem::valid_game_pointer(array) || !game::mem::valid_game_pointer(spell_array) || !game::mem::in_console_memory(array, 48ull * count) ||
+        !game::mem::in_console_memory(spell_array, 38ull * spell_count))
         return -1;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t rec = array + 48 * i;
@@ -163,10 +163,10 @@ uint32_t morva_item_icon(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
         }
         g_items.loading = false;
     }
-    if (!valid_game_pointer(picture) || game::mem_u32(rdram, picture) != 0xFFFFFFFFu || recomp::mem_u16(rdram, picture + 0x08) != 4)
+    if (!game::mem::valid_game_pointer(picture) || game::mem_u32(rdram, picture) != 0xFFFFFFFFu || recomp::mem_u16(rdram, picture + 0x08) != 4)
         return picture;
     const uint32_t palette = game::mem_u32(rdram, picture + 0x10);
-    if (!valid_game_pointer(palette) || !words_at(palette, 512)) return picture;
+    if (!game::mem::valid_game_pointer(palette) || !words_at(palette, 512)) return picture;
 
     if (!own) {
         const Rgb t = blue ? kSchoolTints[notes.school] : kItemTints[notes.tint];
@@ -203,7 +203,7 @@ uint32_t morva_item_icon(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 
 void morva_item_row_icon(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t row = recomp::gpr32(ctx, reg::s3), category = recomp::gpr32(ctx, reg::s4), mode = recomp::gpr32(ctx, reg::s6);
-    if (!valid_game_pointer(row) || game::mem_u32(rdram, row + 0x80) != 0 || (mode != 1 && mode != 2)) return;
+    if (!game::mem::valid_game_pointer(row) || game::mem_u32(rdram, row + 0x80) != 0 || (mode != 1 && mode != 2)) return;
     uint32_t picture_id = 0x35EB;
     if (mode == 1) {
         switch (category) {
@@ -217,11 +217,11 @@ void morva_item_row_icon(uint8_t* rdram, recomp_context* ctx) {
     }
     GameCalls calls(rdram, ctx);
     const uint32_t widget = calls(game::fn::operator_new, {124});
-    if (!valid_game_pointer(widget)) return;
+    if (!game::mem::valid_game_pointer(widget)) return;
     const uint32_t picture = calls(game::fn::LoadBundleImage, {picture_id});
-    if (!valid_game_pointer(picture)) return;
+    if (!game::mem::valid_game_pointer(picture)) return;
     const uint32_t made = calls(game::fn::ImageWidgetInit, {widget, picture});
-    if (!valid_game_pointer(made)) return;
+    if (!game::mem::valid_game_pointer(made)) return;
     recomp::mem_u16(rdram, made + 0x74) = 10;
     recomp::mem_u16(rdram, made + 0x72) = 10;
     game::mem_u32(rdram, row + 0x80) = made;

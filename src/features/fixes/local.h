@@ -9,7 +9,7 @@
 #include <string>
 
 #include "memory/prelude.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"
@@ -17,7 +17,7 @@
 namespace morva::fixes {
 
 // Whole words at `a`, inside console memory: where a hook may read or write a game word.
-inline bool words_at(uint32_t a, uint64_t size) { return (a & 3u) == 0 && in_console_memory(a, size); }
+inline bool words_at(uint32_t a, uint64_t size) { return (a & 3u) == 0 && game::mem::in_console_memory(a, size); }
 
 // Calls into game code from a hook, on a copy of the registers: a0..a3 from the first four
 // words, the rest at +0x10 of a 64-byte frame below the caller's sp. Every register is put

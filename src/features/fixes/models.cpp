@@ -7,7 +7,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"
@@ -62,8 +61,8 @@ bool interpolation_on() {
 }
 
 bool morva_model_is_sound(uint8_t* rdram, uint32_t instance) {
-    const uint32_t data = valid_game_pointer(instance) ? game::mem_u32(rdram, instance) : 0;
-    if (valid_game_pointer(instance) && valid_game_pointer(data)) return true;
+    const uint32_t data = game::mem::valid_game_pointer(instance) ? game::mem_u32(rdram, instance) : 0;
+    if (game::mem::valid_game_pointer(instance) && game::mem::valid_game_pointer(data)) return true;
     if (g_models.reported.insert(instance).second) {
         std::printf("Skipped a damaged prop model at %08x (its Bundle5 pointer %08x)\n", instance, data);
         std::fflush(stdout);
@@ -90,13 +89,13 @@ void morva_model_marks_end(uint8_t* rdram, recomp_context*, uint32_t, uint32_t& 
 }
 
 bool morva_anim_keep_motion(uint8_t* rdram, recomp_context*, uint32_t instance, bool branched) {
-    if (!branched || !smooth_loops() || !valid_game_pointer(instance)) return false;
+    if (!branched || !smooth_loops() || !game::mem::valid_game_pointer(instance)) return false;
     recomp::mem_s16(rdram, instance + i_countdown) = 0;
     return true;
 }
 
 void morva_anim_branch(uint8_t* rdram, recomp_context*, uint32_t instance, bool branched) {
-    if (!valid_game_pointer(instance)) return;
+    if (!game::mem::valid_game_pointer(instance)) return;
     if (smooth_loops()) {
         LoopRecord& r = g_models.loops[instance];
         float v[3];
@@ -127,15 +126,15 @@ void morva_anim_branch(uint8_t* rdram, recomp_context*, uint32_t instance, bool 
 }
 
 void morva_anim_branch_frame(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
-    if (!smooth_loops() || !valid_game_pointer(instance)) return;
+    if (!smooth_loops() || !game::mem::valid_game_pointer(instance)) return;
     const uint32_t animation = game::mem_u32(rdram, instance + i_animation);
-    if (!valid_game_pointer(animation)) return;
+    if (!game::mem::valid_game_pointer(animation)) return;
     call_saved(rdram, ctx, game::fn::UpdateModelAnimation, {animation});
     g_models.branch_frames[instance] = recomp::mem_u16(rdram, animation + a_frame);
 }
 
 uint32_t morva_anim_frame_one(uint8_t* rdram, uint32_t actor, uint32_t frame) {
-    if (!valid_game_pointer(actor)) return frame;
+    if (!game::mem::valid_game_pointer(actor)) return frame;
     const auto it = g_models.branch_frames.find(game::mem_u32(rdram, actor + 4));
     if (it == g_models.branch_frames.end()) return frame;
     const uint16_t remembered = it->second;

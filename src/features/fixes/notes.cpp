@@ -25,7 +25,7 @@ struct Rect {
     int32_t x, y, w, h;
 };
 bool widget_rect(uint8_t* rdram, uint32_t w, Rect& r) {
-    if (!valid_game_pointer(w)) return false;
+    if (!game::mem::valid_game_pointer(w)) return false;
     r.x = recomp::mem_s16(rdram, w + 0x60);
     r.y = recomp::mem_s16(rdram, w + 0x62);
     r.h = recomp::mem_u16(rdram, w + 0x72);
@@ -60,7 +60,7 @@ CombatMenuBox take_combat_menu_measurement() {
 // +0x80..+0xA0.
 void morva_combat_menu_hint(uint8_t* rdram, recomp_context*) {
     const uint32_t m = game::mem_u32(rdram, game::mem::menus_open_widget);
-    if (m == 0 || m != g_notes.combat_menu || !valid_game_pointer(m)) return;
+    if (m == 0 || m != g_notes.combat_menu || !game::mem::valid_game_pointer(m)) return;
     int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
     for (uint32_t off = 0x7C; off <= 0xA0; off += 4) {
         Rect r;
@@ -95,35 +95,35 @@ void morva_combat_menu_hint(uint8_t* rdram, recomp_context*) {
 void morva_note_panel_screen(uint8_t*, recomp_context* ctx) { g_notes.panel_screen = recomp::gpr32(ctx, reg::s3); }
 void morva_note_screen_widget(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t w = recomp::gpr32(ctx, reg::s0);
-    if (valid_game_pointer(w) && game::mem_u32(rdram, w) == game::mem::merchant_vtable) g_notes.screen_widget = w;
+    if (game::mem::valid_game_pointer(w) && game::mem_u32(rdram, w) == game::mem::merchant_vtable) g_notes.screen_widget = w;
 }
 uint32_t noted_panel_screen() { return g_notes.panel_screen; }
 uint32_t noted_screen_widget() { return g_notes.screen_widget; }
 
 uint32_t field_prompt_kind(uint8_t* rdram) {
     const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode);
-    if ((mode != 1 && mode != 12) || valid_game_pointer(game::mem_u32(rdram, game::mem::title_screen_word))) return 0;
+    if ((mode != 1 && mode != 12) || game::mem::valid_game_pointer(game::mem_u32(rdram, game::mem::title_screen_word))) return 0;
     uint32_t r = game::mem_u32(rdram, 0x800D963C);
-    if (!valid_game_pointer(r)) return 0;
+    if (!game::mem::valid_game_pointer(r)) return 0;
     r = game::mem_u32(rdram, r + 0x04);
-    if (!valid_game_pointer(r)) return 0;
+    if (!game::mem::valid_game_pointer(r)) return 0;
     const uint32_t t = game::mem_u32(rdram, r + 0x40);
-    if (!valid_game_pointer(t)) return 0;
-    if (!valid_game_pointer(game::mem_u32(rdram, t + 0x0C))) return 0;
+    if (!game::mem::valid_game_pointer(t)) return 0;
+    if (!game::mem::valid_game_pointer(game::mem_u32(rdram, t + 0x0C))) return 0;
     const uint32_t u = game::mem_u32(rdram, t + 0x28);
-    if (!valid_game_pointer(u)) return 1;
+    if (!game::mem::valid_game_pointer(u)) return 1;
     const uint32_t v = game::mem_u32(rdram, u + 0x40);
-    if (!valid_game_pointer(v)) return 1;
+    if (!game::mem::valid_game_pointer(v)) return 1;
     return recomp::mem_u16(rdram, v + 0x20) != 0 ? 2 : 1;
 }
 
 // At the close handler's site s0 holds the page record and s2 the menu widget (the handler's a1).
 uint32_t morva_menu_back(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = recomp::gpr32(ctx, reg::s0), widget = recomp::gpr32(ctx, reg::s2);
-    if (!valid_game_pointer(record) || recomp::mem_u8(rdram, record + 0x24) != 1) return 0;
+    if (!game::mem::valid_game_pointer(record) || recomp::mem_u8(rdram, record + 0x24) != 1) return 0;
     GameCalls calls(rdram, ctx);
     calls(game::fn::TitleShowLogo, {widget});
-    if (valid_game_pointer(widget)) {
+    if (game::mem::valid_game_pointer(widget)) {
         game::mem_u32(rdram, widget + 0x84) = 0;
         recomp::mem_u8(rdram, widget + 0x7F) = 255;
         if (game::mem_u32(rdram, record + 0x20) != 0) calls(game::fn::WidgetSetAlphaTree, {widget, 255});
@@ -133,19 +133,19 @@ uint32_t morva_menu_back(uint8_t* rdram, recomp_context* ctx) {
 
 void morva_menu_rows_fix(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t widget = recomp::gpr32(ctx, reg::s4);
-    if (!valid_game_pointer(widget)) return;
+    if (!game::mem::valid_game_pointer(widget)) return;
     const uint32_t record = game::mem_u32(rdram, widget + 0x40);
-    if (!valid_game_pointer(record)) return;
+    if (!game::mem::valid_game_pointer(record)) return;
     const uint32_t a = game::mem_u32(rdram, record + 0x04), b = game::mem_u32(rdram, record + 0x14);
     const uint32_t c = game::mem_u32(rdram, record + 0x08), d = game::mem_u32(rdram, record + 0x18);
-    if (!valid_game_pointer(a) || !valid_game_pointer(b)) return;
+    if (!game::mem::valid_game_pointer(a) || !game::mem::valid_game_pointer(b)) return;
     auto xs = [&](uint32_t w) { return static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, w + 0x60))); };
     auto ys = [&](uint32_t w) { return static_cast<int32_t>(recomp::mem_s16(rdram, w + 0x62)); };
-    const int32_t dy = valid_game_pointer(c) ? ys(c) - ys(a) : 0;
+    const int32_t dy = game::mem::valid_game_pointer(c) ? ys(c) - ys(a) : 0;
     GameCalls calls(rdram, ctx);
     for (uint32_t w : {a, b}) calls(game::fn::WidgetSetPosition, {w, xs(w), static_cast<uint32_t>(ys(w) + 600)});
     for (uint32_t w : {c, d})
-        if (valid_game_pointer(w)) calls(game::fn::WidgetSetPosition, {w, xs(w), static_cast<uint32_t>(ys(w) - dy)});
+        if (game::mem::valid_game_pointer(w)) calls(game::fn::WidgetSetPosition, {w, xs(w), static_cast<uint32_t>(ys(w) - dy)});
 }
 
 }  // namespace morva

@@ -52,8 +52,8 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
     const int f = svc.input.fast_forward_active && svc.input.fast_forward_active() ? s.fast_forward_speed : 1;
     if (result != 0) {
         const int n = std::max(g_pace.steps, f);
-        const uint32_t event = valid_game_pointer(out) ? game::mem_u32(rdram, out) : 0;
-        if (n > 1 && valid_game_pointer(event)) {
+        const uint32_t event = game::mem::valid_game_pointer(out) ? game::mem_u32(rdram, out) : 0;
+        if (n > 1 && game::mem::valid_game_pointer(event)) {
             for (uint32_t i = 0; i < event_bytes; i += 4) game::mem_u32(rdram, game::mem::repeated_event + i) = game::mem_u32(rdram, event + i);
             game::mem_u32(rdram, game::mem::repeated_event + 8) = 0;
             g_pace.pending += n - 1;
@@ -61,7 +61,7 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
         g_handed++;
         return 1;
     }
-    if (g_pace.pending > 0 && valid_game_pointer(out)) {
+    if (g_pace.pending > 0 && game::mem::valid_game_pointer(out)) {
         g_pace.pending--;
         game::mem_u32(rdram, out) = game::mem::repeated_event;
         g_handed++;
@@ -75,9 +75,9 @@ void morva_combat_pace(uint8_t* rdram, recomp_context*) {
     const FixesSettings s = fixes_settings();
     float speed = 1.0f;
     const uint32_t record = game::mem_u32(rdram, game::mem::combat_record);
-    if (valid_game_pointer(record)) {
+    if (game::mem::valid_game_pointer(record)) {
         const uint32_t current = game::mem_u32(rdram, record + 0x2C);
-        if (valid_game_pointer(current)) {
+        if (game::mem::valid_game_pointer(current)) {
             if (game::mem_u32(rdram, current + 0x44) != 0)
                 speed = s.combat_enemy_speed;
             else
@@ -95,7 +95,7 @@ void morva_note_stick_vector(uint8_t*, recomp_context* ctx) { g_pace.stick_recor
 uint32_t morva_stick_scale(uint8_t* rdram, recomp_context*) {
     float length = 1.0f;
     const uint32_t r = g_pace.stick_record;
-    if (valid_game_pointer(r)) {
+    if (game::mem::valid_game_pointer(r)) {
         const float x = game::ld(rdram, r), y = game::ld(rdram, r + 4);
         length = std::sqrt(x * x + y * y);
     }
@@ -104,7 +104,7 @@ uint32_t morva_stick_scale(uint8_t* rdram, recomp_context*) {
 
 void morva_flags_fix(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t r = recomp::gpr32(ctx, reg::a0);
-    if (!valid_game_pointer(r)) return;
+    if (!game::mem::valid_game_pointer(r)) return;
     uint32_t& w = game::mem_u32(rdram, r + 8);
     w |= (w >> 8) & 3u;
 }

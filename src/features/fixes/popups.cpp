@@ -43,7 +43,7 @@ void fixes_frame_end() {
 void morva_field_popups(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t menu = game::mem_u32(rdram, game::mem::smode_main_window), w = recomp::gpr32(ctx, reg::s0);
     PopupFlags& f = g_popups.flags;
-    if (valid_game_pointer(menu)) {
+    if (game::mem::valid_game_pointer(menu)) {
         if (w == menu) {
             f.menu_window_drawn = true;
             return;
@@ -58,18 +58,18 @@ void morva_field_popups(uint8_t* rdram, recomp_context* ctx) {
     }
     if (w == 0) return;
     const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode);
-    if ((mode != 2 && mode != 3) || valid_game_pointer(game::mem_u32(rdram, game::mem::title_screen_word))) return;
+    if ((mode != 2 && mode != 3) || game::mem::valid_game_pointer(game::mem_u32(rdram, game::mem::title_screen_word))) return;
     if (std::getenv("MORVA_NO_FIELD_POPUPS") == nullptr) f.popup_drawn = true;
 }
 
 bool widget_in_tree(uint8_t* rdram, uint32_t window) {
     const uint32_t root = game::mem_u32(rdram, game::mem::menus_open_widget);
-    if (!valid_game_pointer(root) || !valid_game_pointer(window)) return false;
+    if (!game::mem::valid_game_pointer(root) || !game::mem::valid_game_pointer(window)) return false;
     if (window == root) return true;
     uint32_t w = window;
     for (int i = 0; i < 6; i++) {
         w = game::mem_u32(rdram, w + 0x44);
-        if (!valid_game_pointer(w)) return false;
+        if (!game::mem::valid_game_pointer(w)) return false;
         if (w == root) return true;
     }
     return false;
@@ -107,14 +107,14 @@ bool sparkle_in_sight(uint8_t* rdram, recomp_context* ctx, uint64_t grid_owner, 
 
 bool combat_picture_variant(uint8_t* rdram) {
     const uint32_t c = game::mem_u32(rdram, game::mem::combat_record);
-    if (!valid_game_pointer(c)) return false;
+    if (!game::mem::valid_game_pointer(c)) return false;
     const uint32_t t = game::mem_u32(rdram, c + 0x2C);
-    if (!valid_game_pointer(t)) return false;
+    if (!game::mem::valid_game_pointer(t)) return false;
     const uint32_t ch = game::mem_u32(rdram, t + 0x40);
-    if (!valid_game_pointer(ch)) return false;
+    if (!game::mem::valid_game_pointer(ch)) return false;
     const uint32_t table = game::mem_u32(rdram, game::mem::hud_entries);
     const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
-    if (valid_game_pointer(table) && count != 0 && valid_game_pointer(table + 24 * (count - 1))) {
+    if (game::mem::valid_game_pointer(table) && count != 0 && game::mem::valid_game_pointer(table + 24 * (count - 1))) {
         const uint16_t id = recomp::mem_u16(rdram, ch);
         for (uint32_t i = 0; i < count; i++) {
             const uint32_t e = table + 24 * i;

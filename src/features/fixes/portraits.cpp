@@ -46,7 +46,7 @@ void reset_portraits() { g_portraits = {}; }
 
 // Where a picture record may be read and changed: its kind, size, palette and pixels.
 bool indexed_picture(uint8_t* rdram, uint32_t picture, IndexedPicture& p) {
-    if (!valid_game_pointer(picture)) return false;
+    if (!game::mem::valid_game_pointer(picture)) return false;
     if (recomp::mem_u16(rdram, picture + 0x08) != 4) return false;
     p.width = recomp::mem_u16(rdram, picture + 0x0A);
     p.height = recomp::mem_u16(rdram, picture + 0x0C);
@@ -54,8 +54,8 @@ bool indexed_picture(uint8_t* rdram, uint32_t picture, IndexedPicture& p) {
     p.pixels = game::mem_u32(rdram, picture + 0x14);
     const uint32_t n = p.width * p.height;
     if (n == 0 || n > 4096) return false;
-    return valid_game_pointer(p.palette) && valid_game_pointer(p.pixels) && words_at(p.palette, 512) &&
-           in_console_memory(p.pixels, n);
+    return game::mem::valid_game_pointer(p.palette) && game::mem::valid_game_pointer(p.pixels) && words_at(p.palette, 512) &&
+           game::mem::in_console_memory(p.pixels, n);
 }
 // The n-th (from 1) palette index no pixel uses, or -1.
 int unused_index(uint8_t* rdram, const IndexedPicture& p, int n) {
@@ -170,7 +170,7 @@ void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characte
     GameCalls calls(rdram, ctx);
     for (int i = 0; i < count && i < 4; i++) {
         const uint32_t character = characters[i];
-        if (!valid_game_pointer(character)) continue;
+        if (!game::mem::valid_game_pointer(character)) continue;
         const uint32_t hp = calls(game::fn::GetHP, {character});
         const uint32_t most = calls(game::fn::GetMaxHP, {character}) & 0xFF;
         const int state = damage_state(hp, most);
@@ -194,14 +194,14 @@ uint32_t stream_bits(uint8_t* rdram, uint32_t data, uint32_t at, uint32_t bits) 
 
 void morva_save_slot_portrait(uint8_t* rdram, uint32_t widget) {
     const int o = portrait_state_override();
-    if (o == -2 || !valid_game_pointer(widget)) return;
+    if (o == -2 || !game::mem::valid_game_pointer(widget)) return;
     const uint32_t picture = game::mem_u32(rdram, widget + 0x6C);
-    if (!valid_game_pointer(picture) || recomp::mem_u16(rdram, picture + 0x0A) != 40 ||
+    if (!game::mem::valid_game_pointer(picture) || recomp::mem_u16(rdram, picture + 0x0A) != 40 ||
         recomp::mem_u16(rdram, picture + 0x0C) != 40)
         return;
     const uint32_t box = game::mem_u32(rdram, widget + 0x44);
     int member = -1;
-    if (valid_game_pointer(box))
+    if (game::mem::valid_game_pointer(box))
         for (int l = 0; l < 4; l++)
             if (game::mem_u32(rdram, box + 0x9C + 4u * static_cast<uint32_t>(l)) == widget) {
                 member = l;
@@ -212,10 +212,10 @@ void morva_save_slot_portrait(uint8_t* rdram, uint32_t widget) {
         return;
     }
     const uint32_t record = game::mem_u32(rdram, box + 0x84);
-    if (!valid_game_pointer(record)) return;
+    if (!game::mem::valid_game_pointer(record)) return;
     const uint32_t data = game::mem_u32(rdram, record + 0x10);
     constexpr uint32_t stream_bytes = (512 + 1280 * 3 + 62 + 7) / 8;
-    if (!valid_game_pointer(data) || !in_console_memory(data, stream_bytes)) return;
+    if (!game::mem::valid_game_pointer(data) || !game::mem::in_console_memory(data, stream_bytes)) return;
     const uint32_t area = member == 0 ? 156u : 512u + 1280u * static_cast<uint32_t>(member);
     const uint32_t most =
         (stream_bits(rdram, data, area, 8) + stream_bits(rdram, data, area + 8, 6) + stream_bits(rdram, data, area + 14, 6)) & 0xFF;

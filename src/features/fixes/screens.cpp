@@ -43,7 +43,7 @@ void morva_mark_menu_frame(uint8_t*, recomp_context*) {
 }
 
 void morva_wide_span(uint8_t* rdram, uint32_t record) {
-    if (!valid_game_pointer(record)) return;
+    if (!game::mem::valid_game_pointer(record)) return;
     g_screens.wide_record = record;
     recomp::mem_u16(rdram, record + 0x18) = 0;
     recomp::mem_u16(rdram, record + 0x1A) = 320;
@@ -55,7 +55,7 @@ bool tile_clip_pending() { return g_screens.clip.has_value(); }
 
 uint32_t clip_texture_rectangles(uint8_t* rdram, uint32_t start, uint32_t end, const TileClip& c) {
     uint32_t changed = 0;
-    if (end < start || end - start > clip_walk_most || !in_console_memory(start, end - start) || (start & 3u) != 0)
+    if (end < start || end - start > clip_walk_most || !game::mem::in_console_memory(start, end - start) || (start & 3u) != 0)
         return 0;
     for (uint32_t p = start; p + 8 <= end;) {
         const uint32_t w0 = game::mem_u32(rdram, p);

@@ -1,5 +1,4 @@
 // The settings and input the fixes read, and the installer of their hook slots.
-#include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "combat_screens/hooks.h"

@@ -78,7 +78,7 @@ void morva_sky_fill(uint8_t* rdram, recomp_context* ctx) {
 
 void morva_storm(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = game::mem_u32(rdram, game::mem::clock_record);
-    const bool record_ok = record != 0 && valid_game_pointer(record);
+    const bool record_ok = record != 0 && game::mem::valid_game_pointer(record);
     if (const char* text = g_sky.storm_test.get(); text && record_ok)
         game::st(rdram, record + 0x10, static_cast<float>(std::strtod(text, nullptr)));
     const uint32_t counter = recomp::gpr32(ctx, reg::a2);

@@ -147,7 +147,7 @@ uint32_t draw_title_achievements(uint8_t* rdram, recomp_context* ctx, uint32_t c
     namespace ach = morva::achievements;
     AchievementsScreenState& s = achievements_screen();
     if (!s.open) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
+    if (!game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         ap::close_title_screen();
         return cursor;
     }
@@ -188,7 +188,7 @@ uint32_t draw_title_achievements(uint8_t* rdram, recomp_context* ctx, uint32_t c
             cursor = draw_game_text(rdram, ctx, cursor, ap::variant_names[i], 62.0f, y, 0.8f, name_colour, a, false, false);
             if (static_cast<uint32_t>(i) == running) {
                 const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
-                const float w = valid_game_pointer(font) ? measure_game_text(rdram, ctx, font, ap::variant_names[i], 0.8f) : 0.0f;
+                const float w = game::mem::valid_game_pointer(font) ? measure_game_text(rdram, ctx, font, ap::variant_names[i], 0.8f) : 0.0f;
                 cursor = draw_game_text(rdram, ctx, cursor, "playing", 70.0f + w, y + 2.0f, 0.5f, 0xE8C060, a, false, false);
             }
             cursor = draw_game_text(rdram, ctx, cursor, c.text(), 262.0f, y, 0.8f, 0xE8C060, a, true, false);
@@ -240,7 +240,7 @@ uint32_t draw_achievements_page(uint8_t* rdram, recomp_context* ctx, uint32_t cu
     ap::keep_in_view(selected, first, count, ap::page_rows);
 
     s.fade = std::clamp(s.fade + (s.closing ? -60 : 60), 0, 255);
-    if (valid_game_pointer(s.menu_s2))
+    if (game::mem::valid_game_pointer(s.menu_s2))
         game_call_at(rdram, ctx, game::fn::WidgetSetAlphaTree, {s.menu_s2, static_cast<uint32_t>(255 - s.fade)});
     if (s.closing && s.fade == 0) {
         if (held == 0) {

@@ -9,8 +9,6 @@
 
 #include "fixes/fixes.h"
 #include "front_end_local.h"
-#include "overlay/overlay.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace morva::front_end {
@@ -27,7 +25,7 @@ struct BoxState {
 BoxState g_boxes;
 
 uint32_t rd32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
-bool usable(uint32_t p) { return valid_game_pointer(p); }
+bool usable(uint32_t p) { return game::mem::valid_game_pointer(p); }
 
 bool tabbed_lists_on() {
     const auto& sh = front_end_services();

@@ -74,7 +74,7 @@ uint32_t draw_display_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     namespace dp = display_screen_parts;
     DisplayScreenState& s = display_screen();
     if (!s.open) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
+    if (!game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         dp::close_display();
         return cursor;
     }

@@ -183,7 +183,7 @@ uint32_t open_new_game_rules(recomp_context* ctx) {
 uint32_t draw_fair_play_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     FairPlayScreenState& s = g_screen;
     if (s.open == 0) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
+    if (!game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         close_screen();
         return cursor;
     }

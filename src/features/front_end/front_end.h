@@ -10,23 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "draw_kit/draw_kit.h"
 #include "host/services.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
 
-// The front end: the native menu kit every native screen draws with, the title screen's
-// entries and choice hook, and the fair-play rules screen.
-//   kit_text.cpp      drawing, measuring and wrapping text with the game's bitmap font, the
-//                     advances kept per font state
-//   kit_draw.cpp      calling game functions with the caller's registers kept, the sprite
-//                     render state, the game's image mode, pictures, panel bars and frames,
-//                     menu sounds, key labels and the menu input words
+// The front end: the title screen's entries and choice hook, its screens, the system menu's
+// entries, the settings rows and the fair-play rules screen.
+//   (the kit itself, text, pictures, panels, game calls and menu input words, is the
+//   drawing kit's: draw_kit/draw_kit.h)
+//   input.cpp         the menu input words from the shell's last sample, key names
 //   title.cpp         "Continue", the title choice hook, the openers of the title's screens
 //                     and the title controls screen's per-frame driver
 //   achievements_file.cpp  the achievements file's "unlocked" lines
 //   fair_play_screen.cpp   the fair-play rules screen before a new game
 //   system_menu.cpp   the edition's system-menu entries and their choice hook
+//   title_menu.cpp    the edition's title-menu entries, the taller title box and the pause
+//                     menu's quit caption
 //   display_screen.cpp  the title's Display screen
 //   controls_page.cpp the controls rebinding page
 //   settings_rows.cpp the settings and display rows: their tables, values, steps and apply
@@ -49,107 +50,24 @@ struct FrontEndServices {
 };
 void set_front_end_services(const FrontEndServices& services);
 const FrontEndServices& front_end_services();
+
+// The title menu object last seen by the title box, and the pause menu's quit entry as the
+// front end added it.
+uint32_t title_menu();
+void set_pause_quit_entry(uint32_t pause_menu, int32_t quit_entry_index);
+// Writes the text into the quit entry's caption buffer ("Quit to Title", "Really Quit?").
+void set_quit_entry_text(uint8_t* rdram, const char* text);
 }  // namespace morva
 
 namespace morva::front_end {
 
-// ---- Game calls ----
+// ---- Keys ----
 
-// Calls a game function the way every native screen does: the whole register set kept and
-// put back, a0..a3 from the first four words, a fifth and further words (up to the sixteenth)
-// at sp + 0x10.. after sp is lowered by 64 bytes; gives v0.
-uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words);
-// The same through the function map at a console address.
-uint32_t game_call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words);
-
-// ---- Built-in interface pictures ----
-
-// The overlay's picture table, handed to the kit. A member left empty: no picture is found.
-struct UiArtTable {
-    int (*find)(const char* name) = nullptr;  // the index of a picture, or -1 (keyboard variants first)
-    bool (*size)(int index, float* width, float* height) = nullptr;  // pixels; false for no picture
-    // Appends the picture at game screen position (x, y) scaled by (sx, sy); the new cursor.
-    uint32_t (*draw)(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) = nullptr;
-    // Pixels up to the picture's last visible column (the key-cap boxes included); none: 0.
-    uint32_t (*ink_width)(int index) = nullptr;
-};
-void set_ui_art_table(const UiArtTable& table);
-const UiArtTable& ui_art_table();
-
-// ---- Text ----
-
-inline constexpr uint32_t text_sheet = 28;
-
-// One character's advance in the game 2D space: max(1, round(w x scale + 0.3)).
-int32_t char_advance(int32_t width_at_one, float scale);
-uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
-                        float y, float scale, int32_t rgb, int32_t alpha, bool right_align, bool centre);
-void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
-                        float x, float y, float scale);
-float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale);
-// The advance at `scale` of every character of `used`, into its entry of `out` (the others are
-// left as they are): one look at the font's kept widths for a whole message.
-void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale, std::string_view used,
-                        std::array<int32_t, 256>& out);
-// The UTF-8 text in the game's character set (the few marks the font lacks replaced, the
-// rest dropped).
-std::string to_game_charset(std::string_view utf8);
-std::vector<std::string> wrap_game_text(uint8_t* rdram, recomp_context* ctx, std::string_view text, float max_width,
-                                        float scale);
-// The advances wrap_game_text keeps per font state are forgotten (whoever rewrites the
-// font's glyph widths calls it).
-void forget_text_advances();
-
-// ---- Drawing ----
-
-uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t rgba);
-uint32_t begin_game_image_mode(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
-uint32_t draw_ui_art_sized(uint8_t* rdram, uint32_t cursor, const char* name, float x, float y, float w, float h,
-                           float sx, float sy);
-uint32_t draw_ui_art_shrunk(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy);
-uint32_t draw_panel_bar(uint8_t* rdram, uint32_t cursor, const char* left_cap, float x_left, float x_right, float y,
-                        float h, float sx, float sy);
-uint32_t draw_panel_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float x0, float y0, float x1, float y1,
-                          int32_t alpha);
-// The names the overlay's pieces know them by.
-inline uint32_t draw_framed_panel(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float left, float top, float right,
-                                  float bottom, int32_t alpha) {
-    return draw_panel_frame(rdram, ctx, cursor, left, top, right, bottom, alpha);
-}
-inline uint32_t draw_named_art_sized(uint8_t* rdram, uint32_t cursor, const char* name, float x, float y, float w, float h,
-                                     float sx, float sy) {
-    return draw_ui_art_sized(rdram, cursor, name, x, y, w, h, sx, sy);
-}
-inline uint32_t draw_plate(uint8_t* rdram, uint32_t cursor, const char* left_cap, float left, float right, float top,
-                           float height, float sx, float sy) {
-    return draw_panel_bar(rdram, cursor, left_cap, left, right, top, height, sx, sy);
-}
-inline uint32_t draw_ui_art_rounded(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) {
-    return draw_ui_art_shrunk(rdram, cursor, index, x, y, sx, sy);
-}
-// The game screen's size: the low 16 bits of the words at 0x800D8068 and 0x800D806C.
-uint32_t screen_width(uint8_t* rdram);
-uint32_t screen_height(uint8_t* rdram);
-
-// ---- Sounds and keys ----
-
-enum MenuSound : uint32_t { sound_move = 1851, sound_step = 1853, sound_choose = 1856, sound_close = 1857 };
-void play_game_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t parameter);
 std::string action_key_label(int action);
 
 // ---- Menu input words ----
 
-enum Buttons : uint32_t {
-    btn_a = 0x8000, btn_b = 0x4000, btn_z = 0x2000, btn_start = 0x1000, btn_up = 0x0800, btn_down = 0x0400,
-    btn_left = 0x0200, btn_right = 0x0100, btn_dpad = 0x0F00
-};
-struct MenuInput {
-    uint32_t held = 0, pressed = 0, repeat = 0;
-};
-// Builds the frame's words from the button word and stick; `previous` and `hold` are the
-// screen's own (previous all ones when it opens).
-MenuInput menu_input_from(uint32_t buttons, float stick_x, float stick_y, int32_t& previous, int32_t& hold);
-// The same from the shell's last sample.
+// The menu input words from the shell's last sample (menu_input_from of the kit).
 MenuInput read_menu_input(int32_t& previous, int32_t& hold);
 
 // ---- The title's screens ----
@@ -425,6 +343,7 @@ void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item);
 // The last text item loaded was the help book.
 bool help_book_loaded();
 
+
 // Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
 // installs it: a screen opened with nobody drawing it would keep the game's input blocked.
 void install_front_end_hooks();
@@ -449,6 +368,11 @@ uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx);
 inline void morva_menu_add_own_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_settings(rdram, ctx); }
 inline void morva_menu_add_more_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_entries(rdram, ctx); }
 inline void morva_menu_fit_long_list(uint8_t* rdram, recomp_context* ctx) { morva_menu_shift_long_list(rdram, ctx); }
+// In the title-menu builder after the game's own entries (the list in s1), and in the title
+// box routine before it passes the corners on (the menu in v1, the bottom edge in a3's upper
+// halfword).
+GAME_FUNC(morva_title_menu_entries);
+GAME_FUNC(morva_title_menu_box);
 // First step of the image widget render (a0 the widget, a1 the cursor): 1 when the edition
 // drew or hid the widget, v0 then the cursor to continue from.
 uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx);

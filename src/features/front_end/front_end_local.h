@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 
 namespace morva::front_end {
 
@@ -26,5 +26,7 @@ uint32_t rom_patch();
 
 // The system menu's marks and the in-game settings screen as at program start.
 void reset_system_menu();
+// Forgets the title and pause menus seen (title_menu.cpp).
+void reset_title_menu();
 
 }  // namespace morva::front_end

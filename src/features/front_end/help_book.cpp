@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "front_end_local.h"
-#include "overlay/overlay.h"
 #include "memory/memory.h"
 
 namespace morva::front_end {
@@ -19,7 +18,7 @@ constexpr std::string_view first_page_text = "Select a help topic:";
 
 bool g_loaded = false;
 
-bool usable(uint32_t address) { return valid_game_pointer(address); }
+bool usable(uint32_t address) { return game::mem::valid_game_pointer(address); }
 // The whole range [start, start + length) lies in the game's usable memory.
 bool usable_range(uint32_t start, uint32_t length) {
     return start >= game::fn::GameBootEntry && start < game::mem::game_end && length <= game::mem::game_end - start;

@@ -26,15 +26,15 @@ InGameSettingsState g_settings;
 // The entry count of a list: the halfword at its data + 0x20 (0 when the data is unusable).
 uint32_t list_count(uint8_t* rdram, uint32_t list) {
     const uint32_t data = recomp::mem_u32(rdram, list + list_data);
-    return valid_game_pointer(data) ? recomp::mem_u16(rdram, data + data_count) : 0;
+    return game::mem::valid_game_pointer(data) ? recomp::mem_u16(rdram, data + data_count) : 0;
 }
 
 // One entry: its caption written at its fixed place, a TextBox widget with the id, appended.
 bool add_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t caption_at, const char* caption,
                uint16_t id) {
-    if (!valid_game_pointer(list)) return false;
+    if (!game::mem::valid_game_pointer(list)) return false;
     const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {widget_size});
-    if (!valid_game_pointer(widget)) return false;
+    if (!game::mem::valid_game_pointer(widget)) return false;
     recomp::copy_to_rdram(rdram, caption_at, reinterpret_cast<const uint8_t*>(caption), std::strlen(caption) + 1);
     game_call_at(rdram, ctx, game::fn::TextBoxInit, {widget, caption_at, caption_buffer});
     recomp::mem_u16(rdram, widget + w_id) = id;
@@ -44,7 +44,7 @@ bool add_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t capt
 
 uint32_t menu_list(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t at = static_cast<uint32_t>(ctx->gpr[reg::s1]);
-    return valid_game_pointer(at) ? recomp::mem_u32(rdram, at) : 0;
+    return game::mem::valid_game_pointer(at) ? recomp::mem_u32(rdram, at) : 0;
 }
 
 }  // namespace system_menu
@@ -75,7 +75,7 @@ void add_quit_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
     system_menu::g_menu.quit = {};
     system_menu::g_menu.quit_pending = false;
     set_pause_quit_entry(0, -1);
-    if (!valid_game_pointer(list)) return;
+    if (!game::mem::valid_game_pointer(list)) return;
     const int32_t index = static_cast<int32_t>(system_menu::list_count(rdram, list));
     if (!system_menu::add_entry(rdram, ctx, list, game::mem::system_menu_quit_caption, "Quit to Title", entry_quit_to_title)) return;
     system_menu::g_menu.quit = {list, index};
@@ -114,7 +114,7 @@ uint32_t quit_to_title_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
         recomp::mem_u8(rdram, game::mem::fight_follow_up) = 0;
     } else {
         const uint32_t widget = static_cast<uint32_t>(ctx->gpr[reg::s2]);
-        if (valid_game_pointer(widget)) recomp::mem_u16(rdram, widget + system_menu::w_id) = 0;
+        if (game::mem::valid_game_pointer(widget)) recomp::mem_u16(rdram, widget + system_menu::w_id) = 0;
         system_menu::g_menu.return_to_title = true;
         request_quit_to_title();
     }
@@ -147,7 +147,7 @@ GAME_FUNC(morva_menu_add_entries) {
 GAME_FUNC(morva_menu_shift_long_list) {
     const uint32_t list = sm::menu_list(rdram, ctx);
     const uint32_t widget = static_cast<uint32_t>(ctx->gpr[reg::s2]);
-    if (!valid_game_pointer(list) || !valid_game_pointer(widget)) return;
+    if (!game::mem::valid_game_pointer(list) || !game::mem::valid_game_pointer(widget)) return;
     if (sm::list_count(rdram, list) < 10) return;
     recomp::mem_u16(rdram, list + sm::w_y) = static_cast<uint16_t>(recomp::mem_u16(rdram, list + sm::w_y) - 8);
     recomp::mem_u16(rdram, widget + sm::w_y) = static_cast<uint16_t>(recomp::mem_u16(rdram, widget + sm::w_y) - 8);
@@ -165,7 +165,7 @@ uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx) {
     s.page = id == entry_display ? 1 : 0;
     s.menu_s2 = static_cast<uint32_t>(ctx->gpr[reg::s2]);
     s.menu_s0 = static_cast<uint32_t>(ctx->gpr[reg::s0]);
-    s.menu_word = valid_game_pointer(s.menu_s0) ? recomp::mem_u32(rdram, s.menu_s0 + 0x10) : 0;
+    s.menu_word = game::mem::valid_game_pointer(s.menu_s0) ? recomp::mem_u32(rdram, s.menu_s0 + 0x10) : 0;
     s.fade = 0;
     s.previous = -1;
     block_game_input(true);

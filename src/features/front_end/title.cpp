@@ -26,11 +26,11 @@ constexpr const char* kVariantIds[variant_count] = {"morva", "morva-patch", "mor
 
 // The chosen entry's caption, or nothing when a link on the way is unusable.
 std::optional<std::string> entry_caption(uint8_t* rdram, uint32_t entry) {
-    if (!valid_game_pointer(entry)) return std::nullopt;
+    if (!game::mem::valid_game_pointer(entry)) return std::nullopt;
     const uint32_t data = recomp::mem_u32(rdram, entry + w_text_data);
-    if (!valid_game_pointer(data)) return std::nullopt;
+    if (!game::mem::valid_game_pointer(data)) return std::nullopt;
     const uint32_t text = recomp::mem_u32(rdram, data);
-    if (text == 0 || !valid_game_pointer(text)) return std::nullopt;
+    if (text == 0 || !game::mem::valid_game_pointer(text)) return std::nullopt;
     std::string caption;
     for (std::size_t i = 0; i < caption_most; i++) {
         const uint8_t c = recomp::mem_u8(rdram, text + static_cast<uint32_t>(i));
@@ -107,7 +107,7 @@ void open_title_updates() {
 uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     TitleControlsState& t = g_title_controls;
     if (!t.open) return cursor;
-    if (!valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
+    if (!game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word))) {
         if (t.pointer_scene) {
             t.pointer_scene = false;
             if (front_end_services().input.set_pointer_scene) front_end_services().input.set_pointer_scene(0);
@@ -133,6 +133,7 @@ void reset_front_end() {
     g_achievements = {};
     g_title_controls = {};
     reset_system_menu();
+    reset_title_menu();
     fair_play_screen() = {};
     pending_fair_play_rules() = {};
     forget_text_advances();
@@ -147,6 +148,8 @@ void install_front_end_hooks() {
     game::hooks::set(game::hooks::screens::morva_menu_choose, game::morva_menu_choose);
     game::hooks::set(game::hooks::screens::morva_title_add_continue, game::morva_title_add_continue);
     game::hooks::set(game::hooks::screens::morva_title_box_layout, game::morva_title_box_layout);
+    game::hooks::set(game::hooks::screens::morva_title_menu_entries, game::morva_title_menu_entries);
+    game::hooks::set(game::hooks::screens::morva_title_menu_box, game::morva_title_menu_box);
     game::hooks::set(game::hooks::widgets::morva_image_widget_draw, game::morva_image_widget_draw);
     set_controls_page(draw_controls_page);
     game::hooks::set(game::hooks::assets::text_loaded, [](uint8_t* rdram, recomp_context*, int32_t id, uint32_t item) {
@@ -165,12 +168,12 @@ GAME_FUNC(morva_title_add_continue) {
     // The title is set up anew: a load that came back to it is over.
     set_continue_in_progress(false);
     const uint32_t list = static_cast<uint32_t>(ctx->gpr[reg::s1]);
-    if (!valid_game_pointer(list)) return;
+    if (!game::mem::valid_game_pointer(list)) return;
     bool any = false;
     for (int slot = 0; slot < 4 && !any; slot++) any = save_slot_usable(slot);
     if (!any) return;
     const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {widget_size});
-    if (!valid_game_pointer(widget)) return;
+    if (!game::mem::valid_game_pointer(widget)) return;
     static constexpr char caption[] = "Continue";
     recomp::copy_to_rdram(rdram, game::mem::continue_caption, reinterpret_cast<const uint8_t*>(caption), sizeof caption);
     game_call_at(rdram, ctx, game::fn::TextLabelInit, {widget, game::mem::continue_caption, label_buffer_size});

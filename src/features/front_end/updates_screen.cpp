@@ -219,7 +219,7 @@ uint32_t run_banner(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     }
     if (text.empty()) return cursor;
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
-    const float half = valid_game_pointer(font) ? measure_game_text(rdram, ctx, font, text, 0.6f) / 2.0f : 100.0f;
+    const float half = game::mem::valid_game_pointer(font) ? measure_game_text(rdram, ctx, font, text, 0.6f) / 2.0f : 100.0f;
     const float sx = static_cast<float>(screen_width(rdram)) / 320.0f, sy = static_cast<float>(screen_height(rdram)) / 240.0f;
     cursor = emit_sprite_mode(rdram, cursor, 0xFFFFFFF0u);
     cursor = draw_panel_bar(rdram, cursor, "tp_cap_l", 160.0f - half - 22.0f, 160.0f + half + 22.0f, 3.0f, 24.0f, sx, sy);
@@ -235,7 +235,7 @@ UpdateBannerState& update_banner() { return updates_screen_parts::g_banner; }
 uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     namespace up = updates_screen_parts;
     UpdatesScreenState& s = up::g_screen;
-    const bool title_live = valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
+    const bool title_live = game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
     if (!s.open && title_live) cursor = up::run_banner(rdram, ctx, cursor);
     if (!s.open) return cursor;
     if (!title_live) {

@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "memory/prelude.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "hd_text/hd_text.h"
 #include "platform/env.h"
 #include "recomp/memory.h"
@@ -24,7 +24,7 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 
 bool dump_range(uint32_t address, uint32_t length) {
-    return valid_game_pointer(address) && length <= game::mem::game_end - address;
+    return game::mem::valid_game_pointer(address) && length <= game::mem::game_end - address;
 }
 
 struct Switches {

@@ -10,12 +10,11 @@
 #include "memory/prelude.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
 #include "widgets/hooks.h"
 #include "recomp/memory.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace morva {
@@ -25,7 +24,7 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-bool in_game(uint32_t address, uint32_t length) { return valid_game_pointer(address) && length <= game::mem::game_end - address; }
+bool in_game(uint32_t address, uint32_t length) { return game::mem::valid_game_pointer(address) && length <= game::mem::game_end - address; }
 bool byte_range(uint32_t address, uint64_t length) {
     return address >= game::fn::GameBootEntry && address < game::mem::game_end && length <= game::mem::game_end - address;
 }
@@ -83,7 +82,7 @@ bool combatant_test(uint8_t* rdram) {
     const uint32_t character = mem_u32(rdram, combatant + 0x40);
     if (!in_game(character, 4)) return false;
     const uint32_t table = mem_u32(rdram, game::mem::hud_entries), count = mem_u8(rdram, game::mem::hud_roster_size);
-    if (valid_game_pointer(table) && count != 0 && in_game(table, 24u * count)) {
+    if (game::mem::valid_game_pointer(table) && count != 0 && in_game(table, 24u * count)) {
         const int16_t id = static_cast<int16_t>(mem_u16(rdram, character));
         for (uint32_t i = 0; i < count; i++)
             if (static_cast<int16_t>(mem_u16(rdram, table + 24u * i + 0x08)) == id) return mem_u32(rdram, table + 24u * i + 0x0C) == 0;
@@ -249,7 +248,7 @@ void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t image = game::abi::a1(ctx);
     if (!in_game(image, 0x18)) return;
     const uint32_t pixels = mem_u32(rdram, image + 0x14);
-    if (!valid_game_pointer(pixels)) return;
+    if (!game::mem::valid_game_pointer(pixels)) return;
     const uint32_t format = mem_u16(rdram, image + 0x08), W = mem_u16(rdram, image + 0x0A), H = mem_u16(rdram, image + 0x0C);
     const bool candidate = (format == 5 && ((W == 60 && H == 60) || (W == 52 && H == 52) || (W == 16 && H == 16))) ||
                            (format == 4 && W == 28 && H == 26);
@@ -269,7 +268,7 @@ void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx) {
         for (float at : {84.0f, 122.0f, 160.0f, 198.0f}) slot = slot || std::fabs(x - at) <= 0.5f;
         set_low(13, std::min<uint32_t>(255, slot ? A : 2 * A));
         const float shift = std::round(hud_edge_shift());
-        if (valid_game_pointer(mem_u32(rdram, game::mem::combat_record)) && std::fabs(x - 20.0f - shift) < 1.5f && std::fabs(y - 174.0f) < 1.5f &&
+        if (game::mem::valid_game_pointer(mem_u32(rdram, game::mem::combat_record)) && std::fabs(x - 20.0f - shift) < 1.5f && std::fabs(y - 174.0f) < 1.5f &&
             combatant_test(rdram) && byte_range(pixels, 2704)) {
             for (uint32_t i = 0; i < 32; i++) mem_u8(rdram, game::mem::art_copy_item + i) = mem_u8(rdram, image + i);
             for (uint32_t i = 0; i < 2704; i++) mem_u8(rdram, game::mem::art_copy_pixels + i) = mem_u8(rdram, pixels + i);

@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "hd_text/hd_text.h"
 #include "recomp/memory.h"
-#include "saves/saves.h"
 
 namespace morva {
 namespace {
@@ -33,16 +32,16 @@ bool art_pack_has_map_pieces() {
 void morva_map_pieces_tint(uint8_t* rdram, recomp_context* ctx) {
     if (g_in_pack < 0) g_in_pack = art_pack_has_map_pieces() ? 1 : 0;
     const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-    if (!valid_game_pointer(screen)) return;
+    if (!game::mem::valid_game_pointer(screen)) return;
     const uint32_t pieces = recomp::mem_u32(rdram, screen + kPieces);
-    if (!valid_game_pointer(pieces)) return;
+    if (!game::mem::valid_game_pointer(pieces)) return;
     const HdTextServices& s = hd_text_services();
     const bool hd = g_in_pack == 1 && service(s.settings.textures_on, true) && service(s.settings.redrawn_art_on, false) &&
                     service(s.packs.redrawn_art_available, false);
     const uint32_t n = std::min<uint32_t>(recomp::mem_u16(rdram, screen + kCount), kMost);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t w = recomp::mem_u32(rdram, pieces + kEntry * i);
-        if (!valid_game_pointer(w)) continue;
+        if (!game::mem::valid_game_pointer(w)) continue;
         recomp::mem_u8(rdram, w + kRed) = hd ? 255 : 130;
         recomp::mem_u8(rdram, w + kGreen) = hd ? 255 : 80;
         recomp::mem_u8(rdram, w + kBlue) = hd ? 255 : 80;

@@ -4,14 +4,13 @@
 #include <vector>
 
 #include "memory/prelude.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "gfx/hooks.h"
 #include "hd_text/hd_text.h"
 #include "maps/hooks.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace morva {
@@ -29,7 +28,7 @@ const char* const kButtonNames[11] = {"A", "B", "CR", "CL", "CU", "CD", "START",
 
 // A game pointer whose `length` bytes all lie inside game memory.
 bool game_range(uint32_t address, uint32_t length) {
-    return valid_game_pointer(address) && length <= game::mem::game_end - address;
+    return game::mem::valid_game_pointer(address) && length <= game::mem::game_end - address;
 }
 
 // What the hook reads of DrawImageRegion's arguments.
@@ -131,7 +130,7 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
     if (mem_u16(rdram, image + 0x0A) != 36 || mem_u16(rdram, image + 0x0C) != 414) return false;
     const uint32_t table = mem_u32(rdram, font);
     const uint32_t count = mem_u8(rdram, font + 0x09);
-    if (!valid_game_pointer(table) || count < 1) return false;
+    if (!game::mem::valid_game_pointer(table) || count < 1) return false;
     for (uint32_t i = 0; i < 3 && i < count; i++) {
         const uint32_t entry = table + 24u * i;
         if (!game_range(entry, 24)) return false;

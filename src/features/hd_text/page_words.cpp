@@ -17,10 +17,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "hd_text/hd_text.h"
 #include "recomp/memory.h"
-#include "saves/saves.h"
 
 namespace morva {
 namespace {
@@ -372,12 +371,12 @@ void reset_page_words(bool log) {
 
 void prepare_page_canvas(uint8_t* rdram, uint32_t image) {
     load_page_words();
-    if (!g_state.page_words_enabled || !in_console_memory(image, 0x18) || image < recomp::rdram_base_address) return;
+    if (!g_state.page_words_enabled || !game::mem::in_console_memory(image, 0x18) || image < recomp::rdram_base_address) return;
     const uint32_t format = mem_u16(rdram, image + 0x08), W = mem_u16(rdram, image + 0x0A), H = mem_u16(rdram, image + 0x0C);
     const uint32_t palette = mem_u32(rdram, image + 0x10), pixels = mem_u32(rdram, image + 0x14);
     if (pixels == 0 || palette == 0) return;
     // The page and its palette must lie inside game memory before a byte of them is read.
-    auto inside = [](uint32_t a, uint64_t n) { return a >= recomp::rdram_base_address && in_console_memory(a, n); };
+    auto inside = [](uint32_t a, uint64_t n) { return a >= recomp::rdram_base_address && game::mem::in_console_memory(a, n); };
     if (!inside(pixels, uint64_t{W} * H) || !inside(palette, 512)) return;
     bool hashed = false;
     uint64_t hash = 0;

@@ -42,7 +42,7 @@ float f32(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
 float radius(uint8_t* rdram, uint32_t actor) { return f32(rdram, actor + a_radius) * f32(rdram, actor + a_scale); }
 uint32_t table_actor(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, game::mem::combat_actor_table + 4 * slot); }
 bool counts_as_obstacle(uint8_t* rdram, uint32_t actor) {
-    return valid_game_pointer(actor) && recomp::mem_u16(rdram, actor + a_in_play) != 0 &&
+    return game::mem::valid_game_pointer(actor) && recomp::mem_u16(rdram, actor + a_in_play) != 0 &&
            (recomp::mem_u8(rdram, actor + a_flags) & a_ignored) == 0;
 }
 float distance(float x0, float z0, float x1, float z1) {
@@ -57,12 +57,12 @@ int64_t now_ns() {
 // The actor of the combatant the acting one walks toward, or 0.
 uint32_t approached_actor(uint8_t* rdram, uint32_t record, uint32_t current) {
     const uint32_t target = recomp::mem_u32(rdram, current + c_target_record);
-    const int32_t index = valid_game_pointer(target) ? recomp::mem_s8(rdram, target + 0x05)
+    const int32_t index = game::mem::valid_game_pointer(target) ? recomp::mem_s8(rdram, target + 0x05)
                                                      : recomp::mem_s32(rdram, current + c_target_index);
     const int32_t limit = std::min<int32_t>(recomp::mem_u8(rdram, record + cr_count), kApproachedLimit);
     if (index < 0 || index >= limit) return 0;
     const uint32_t c = recomp::mem_u32(rdram, record + cr_combatants + 4 * static_cast<uint32_t>(index));
-    if (!valid_game_pointer(c)) return 0;
+    if (!game::mem::valid_game_pointer(c)) return 0;
     const uint32_t slot = recomp::mem_u8(rdram, c + c_slot);
     return slot <= kMaxSlot ? table_actor(rdram, slot) : 0;
 }
@@ -73,7 +73,7 @@ void detour(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t curre
             uint32_t blocker) {
     const uint32_t target = approached_actor(rdram, record, current);
     float px = 0, pz = 0;
-    if (valid_game_pointer(target) && target != blocker && g_steer.detours < kMaxDetours &&
+    if (game::mem::valid_game_pointer(target) && target != blocker && g_steer.detours < kMaxDetours &&
         find_free_spot_near(rdram, mover, target, px, pz)) {
         g_steer.detours++;
         g_steer.side = 0;
@@ -95,11 +95,11 @@ void detour(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t curre
 
 void steer(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t mover = recomp::gpr32(ctx, reg::s0);
-    if (!valid_game_pointer(mover) || recomp::mem_u8(rdram, game::mem::fight_state) != kWalkingState) return;
+    if (!game::mem::valid_game_pointer(mover) || recomp::mem_u8(rdram, game::mem::fight_state) != kWalkingState) return;
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
-    if (!valid_game_pointer(record)) return;
+    if (!game::mem::valid_game_pointer(record)) return;
     const uint32_t current = recomp::mem_u32(rdram, record + cr_current);
-    if (!valid_game_pointer(current)) return;
+    if (!game::mem::valid_game_pointer(current)) return;
     const uint32_t slot = recomp::mem_u8(rdram, current + c_slot);
     if (slot > kMaxSlot || table_actor(rdram, slot) != mover) return;
 

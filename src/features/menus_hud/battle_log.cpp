@@ -60,9 +60,9 @@ void combatant_names(uint8_t* rdram, uint32_t record, Names& names) {
     const uint64_t end = uint64_t{recomp::rdram_base_address} + recomp::rdram_usable_size;
     for (uint32_t k = 0; k < count; k++) {
         const uint32_t c = recomp::mem_u32(rdram, record + cr_combatants + 4 * k);
-        if (!valid_game_pointer(c)) continue;
+        if (!game::mem::valid_game_pointer(c)) continue;
         const uint32_t ch = recomp::mem_u32(rdram, c + combatant_character);
-        if (!valid_game_pointer(ch)) continue;
+        if (!game::mem::valid_game_pointer(ch)) continue;
         const uint32_t at = recomp::mem_u32(rdram, ch + 0x04);
         if (!in_game_range(at)) continue;
         Name& n = names.list[names.count];
@@ -343,7 +343,7 @@ GAME_FUNC(morva_battle_log) {
     if (debug_switch()) std::fprintf(stderr, "combat message %d: \"%s\"\n", g_message_number++, msg.c_str());
     if (msg.find_first_not_of(' ') == std::string::npos) return;
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
-    if (!valid_game_pointer(record) || !valid_game_pointer(font)) return;
+    if (!game::mem::valid_game_pointer(record) || !game::mem::valid_game_pointer(font)) return;
 
     const int32_t turn = recomp::mem_u8(rdram, record + cr_turn), round = combat_round_counter();
     if (msg == g_last_text && turn == g_last_turn && round == g_last_round) return;

@@ -107,7 +107,7 @@ uint32_t draw_detail_card(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, 
 
 std::string game_label(uint8_t* rdram, uint32_t id, const std::string& fallback) {
     const uint32_t array = recomp::mem_u32(rdram, game::mem::main_table_copy);
-    if (!valid_game_pointer(array) || id > (game::mem::game_end - array) / 4 - 1) return fallback;
+    if (!game::mem::valid_game_pointer(array) || id > (game::mem::game_end - array) / 4 - 1) return fallback;
     const std::string text = game_string(rdram, recomp::mem_u32(rdram, array + 4 * id), label_most);
     return text.empty() ? fallback : text;
 }

@@ -8,7 +8,6 @@
 
 #include "front_end/front_end.h"
 #include "local.h"
-#include "saves/saves.h"
 
 namespace morva::menus_hud {
 

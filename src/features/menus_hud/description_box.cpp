@@ -28,7 +28,7 @@ struct DescriptionState {
     int frames_without_menu = 0;
 } g_desc;
 
-bool usable(uint32_t p) { return valid_game_pointer(p); }
+bool usable(uint32_t p) { return game::mem::valid_game_pointer(p); }
 uint32_t rd32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 
 bool descriptions_on() {

@@ -7,7 +7,7 @@
 #include "front_end/front_end.h"
 #include "hd_text/hd_text.h"
 #include "local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "memory/memory.h"
 
 namespace morva::menus_hud {
@@ -16,7 +16,7 @@ namespace fe = morva::front_end;
 
 namespace {
 
-bool ok(uint32_t p) { return valid_game_pointer(p); }
+bool ok(uint32_t p) { return game::mem::valid_game_pointer(p); }
 
 // A picture stretched into the page rectangle (x1, y1)-(x2, y2) of `place`.
 uint32_t stretched(uint8_t* rdram, uint32_t cursor, const HintPlacement& place, const char* name, float x1, float y1,

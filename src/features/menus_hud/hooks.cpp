@@ -9,7 +9,7 @@
 #include "screens/hooks.h"
 #include "world/hooks.h"
 #include "local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 
 namespace morva::menus_hud {
 

@@ -83,16 +83,16 @@ uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor)
     const uint32_t widget = g_hp_bar.widget;
     g_hp_bar.widget = 0;
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
-    if (!valid_game_pointer(widget) || !valid_game_pointer(font)) return cursor;
+    if (!game::mem::valid_game_pointer(widget) || !game::mem::valid_game_pointer(font)) return cursor;
     const uint32_t a = recomp::mem_u32(rdram, widget + 0x80);
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     const uint32_t shown = recomp::mem_u8(rdram, game::mem::shown_member);
-    if (!valid_game_pointer(a) || !valid_game_pointer(party) || shown >= 4) return cursor;
+    if (!game::mem::valid_game_pointer(a) || !game::mem::valid_game_pointer(party) || shown >= 4) return cursor;
     const uint32_t member = recomp::mem_u32(rdram, party + 4 * shown);
-    if (!valid_game_pointer(member)) return cursor;
+    if (!game::mem::valid_game_pointer(member)) return cursor;
     const uint32_t stats = recomp::mem_u32(rdram, member + 0x18);
     const uint32_t alpha = recomp::mem_u8(rdram, a + 0x5B);
-    if (!valid_game_pointer(stats) || alpha == 0) return cursor;
+    if (!game::mem::valid_game_pointer(stats) || alpha == 0) return cursor;
 
     const KeptFont kept(rdram, font);
     fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
@@ -124,7 +124,7 @@ void reset_hp_rows() { g_hp_bar = {}; }
 uint32_t draw_tired_mark(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float x, float y, float width,
                          float margin, float unit) {
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
-    if (!valid_game_pointer(font)) return cursor;
+    if (!game::mem::valid_game_pointer(font)) return cursor;
     cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
     const KeptFont kept(rdram, font);
     fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
@@ -151,9 +151,9 @@ GAME_FUNC(morva_hp_bar_begin) {
     g_hp_bar.values[1] = recomp::gpr32(ctx, reg::a3) & 0xFFFFu;
     g_hp_bar.values[2] = recomp::mem_u32(rdram, sp + 0x10) & 0xFFFFu;
     g_hp_bar.values[3] = recomp::mem_u32(rdram, sp + 0x14) & 0xFFFFu;
-    if (!valid_game_pointer(widget)) return;
+    if (!game::mem::valid_game_pointer(widget)) return;
     const uint32_t a = recomp::mem_u32(rdram, widget + 0x80), b = recomp::mem_u32(rdram, widget + 0x8C);
-    if (!valid_game_pointer(a) || !valid_game_pointer(b)) return;
+    if (!game::mem::valid_game_pointer(a) || !game::mem::valid_game_pointer(b)) return;
     const int16_t ay = recomp::mem_s16(rdram, a + 0x62);
     recomp::mem_s16(rdram, b + 0x62) = static_cast<int16_t>(ay - 45);
     recomp::mem_s16(rdram, b + 0x68) = static_cast<int16_t>(ay - 45);

@@ -68,7 +68,7 @@ void draw_detail_row(DetailRowCursor& r, const std::string& label, const std::st
         r.cursor = fe::draw_game_text(r.rdram, r.ctx, r.cursor, text, end, y, 0.55f, change > 0 ? colour_better : colour_worse, pg.alpha,
                                       true, false);
         const uint32_t font = recomp::mem_u32(r.rdram, game::mem::game_font_pointer);
-        end -= valid_game_pointer(font) ? fe::measure_game_text(r.rdram, r.ctx, font, text, 0.55f) + 3 : 17;
+        end -= game::mem::valid_game_pointer(font) ? fe::measure_game_text(r.rdram, r.ctx, font, text, 0.55f) + 3 : 17;
     }
     r.cursor = fe::draw_game_text(r.rdram, r.ctx, r.cursor, value, end, y, 0.55f, colour, pg.alpha, true, false);
     r.y += 9;
@@ -88,7 +88,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     const uint32_t entry = highlighted_entry(rdram, list_screen);
     const uint32_t item = word_at(rdram, entry, e_record);
     const MenuPage& pg = menu_page();
-    if (entry == 0 || !valid_game_pointer(item) || pg.alpha == 0) return cursor;
+    if (entry == 0 || !game::mem::valid_game_pointer(item) || pg.alpha == 0) return cursor;
     const float rx = static_cast<float>(fe::screen_width(rdram)) / 320.0f;
     const float ry = static_cast<float>(fe::screen_height(rdram)) / 240.0f;
     auto u8 = [&](uint32_t a) { return recomp::mem_u8(rdram, a); };
@@ -103,7 +103,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     cursor = draw_page_picture(rdram, cursor, "mc_iconplate", 24, 86, 52, 114);
     cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
     auto picture_at = [&](uint32_t image, float x, float y, float sw, float sh) {
-        if (!valid_game_pointer(image)) return;
+        if (!game::mem::valid_game_pointer(image)) return;
         const uint32_t w = recomp::mem_u16(rdram, image + 0x0A), h = recomp::mem_u16(rdram, image + 0x0C);
         if (w == 0 || h == 0) return;
         const uint32_t words[14] = {cursor, image, float_bits(x), float_bits(y), 0, 0, w, h,
@@ -132,7 +132,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     if (kind == 7 && has_source) {
         const uint32_t cls = looked_up ? u8(row + 0x18) : u8(item + 0x24);
         const uint32_t names = recomp::mem_u32(rdram, game::mem::weapon_class_names);
-        if (cls < 32 && valid_game_pointer(names)) {
+        if (cls < 32 && game::mem::valid_game_pointer(names)) {
             const std::string c = game_string(rdram, recomp::mem_u32(rdram, names + 4 * cls), 60);
             if (!c.empty()) kind_line = c;
         }
@@ -144,13 +144,13 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     uint32_t member = 0;
     const uint8_t shown = u8(game::mem::shown_member);
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
-    if (shown < 4 && valid_game_pointer(party)) member = word_at(rdram, party, 4u * shown);
-    if (!valid_game_pointer(member)) member = 0;
+    if (shown < 4 && game::mem::valid_game_pointer(party)) member = word_at(rdram, party, 4u * shown);
+    if (!game::mem::valid_game_pointer(member)) member = 0;
     uint32_t compare = 0;
     if (member != 0) {
         if (kind == 5 || kind == 6) compare = word_at(rdram, word_at(rdram, member, 0x20), kind == 5 ? 0 : 4);
         if (kind == 7) compare = word_at(rdram, member, 0x24);
-        if (!valid_game_pointer(compare) || compare == item) compare = 0;
+        if (!game::mem::valid_game_pointer(compare) || compare == item) compare = 0;
     }
     auto change = [&](int32_t v, uint32_t off, bool is_signed) {
         if (compare == 0) return 0;
@@ -210,9 +210,9 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     }
     // The spell it carries.
     const uint32_t spell = recomp::mem_u32(rdram, item + 0x10);
-    if (valid_game_pointer(spell)) {
+    if (game::mem::valid_game_pointer(spell)) {
         const uint32_t def = recomp::mem_u32(rdram, spell);
-        const std::string spell_name = valid_game_pointer(def) ? game_string(rdram, recomp::mem_u32(rdram, def + 4), 60) : "";
+        const std::string spell_name = game::mem::valid_game_pointer(def) ? game_string(rdram, recomp::mem_u32(rdram, def + 4), 60) : "";
         if (!spell_name.empty()) {
             if (kind == 13)
                 draw_detail_row(r, game_label(rdram, 551, "Charges"), spell_name + " x" + std::to_string(u8(spell + 4)), colour_text, 0);
@@ -267,16 +267,16 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
         cursor = draw_page_text(rdram, ctx, cursor, "Wearing", 28, 194, 0.45f, colour_label);
         std::vector<uint16_t> ids;
         auto add = [&](uint32_t p) {
-            if (valid_game_pointer(p)) ids.push_back(recomp::mem_u16(rdram, p));
+            if (game::mem::valid_game_pointer(p)) ids.push_back(recomp::mem_u16(rdram, p));
         };
         const uint32_t equipment = word_at(rdram, member, 0x20);
-        if (valid_game_pointer(equipment)) {
+        if (game::mem::valid_game_pointer(equipment)) {
             add(recomp::mem_u32(rdram, equipment));
             add(recomp::mem_u32(rdram, equipment + 4));
         }
         add(word_at(rdram, member, 0x24));
         const uint32_t more = word_at(rdram, word_at(rdram, member, 0x28), 0);
-        if (valid_game_pointer(more))
+        if (game::mem::valid_game_pointer(more))
             for (uint32_t i = 0; i < 12; i++) add(recomp::mem_u32(rdram, more + 4 * i));
         const bool plate = fe::ui_art_table().find && fe::ui_art_table().find("mc_wear") >= 0;
         for (std::size_t l = 0; l < ids.size() && l < 9; l++) {

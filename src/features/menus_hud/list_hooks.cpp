@@ -15,9 +15,8 @@
 #include "widgets/hooks.h"
 #include "front_end/front_end.h"
 #include "local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/sections.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace morva::menus_hud {
@@ -38,7 +37,7 @@ struct ListHooksState {
 };
 ListHooksState g_list_hooks;
 
-bool usable(uint32_t p) { return valid_game_pointer(p); }
+bool usable(uint32_t p) { return game::mem::valid_game_pointer(p); }
 uint32_t rd(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 
 bool tabbed_lists_on() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "menus_hud.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
@@ -21,7 +21,7 @@ inline constexpr uint32_t s_name = 0x04, s_rank = 0x14, s_school = 0x15, s_stami
 
 inline bool in_game_range(uint32_t p) { return p >= game::mem::game_code_start && p < game::mem::game_end; }
 inline uint32_t word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {
-    return valid_game_pointer(p) ? recomp::mem_u32(rdram, p + offset) : 0;
+    return game::mem::valid_game_pointer(p) ? recomp::mem_u32(rdram, p + offset) : 0;
 }
 
 // The reads of game memory made on this thread while a record is open, in order, each with
@@ -75,7 +75,7 @@ inline uint8_t read_u8(uint8_t* rdram, uint32_t a) {
 }
 // word_at with its read noted.
 inline uint32_t read_word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {
-    return valid_game_pointer(p) ? read_u32(rdram, p + offset) : 0;
+    return game::mem::valid_game_pointer(p) ? read_u32(rdram, p + offset) : 0;
 }
 
 // A highlighted entry of a list screen's list (+0x80 widget, +0x40 list data), or 0.

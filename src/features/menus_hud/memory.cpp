@@ -14,10 +14,10 @@ static_assert(game::combat::armour_size == row_size, "both item tables have rows
 // byte and its record array.
 ItemTable read_table(uint8_t* rdram, uint32_t word, uint32_t count_at, uint32_t array_at) {
     const uint32_t table = read_u32(rdram, word);
-    if (!valid_game_pointer(table)) return {};
+    if (!game::mem::valid_game_pointer(table)) return {};
     const uint32_t rows = read_u32(rdram, table + array_at);
     const uint32_t count = read_u8(rdram, table + count_at);
-    if (count == 0 || !valid_game_pointer(rows) || rows + count * row_size > game::mem::game_end) return {};
+    if (count == 0 || !game::mem::valid_game_pointer(rows) || rows + count * row_size > game::mem::game_end) return {};
     return {rows, count};
 }
 }  // namespace

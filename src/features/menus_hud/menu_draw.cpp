@@ -16,7 +16,7 @@ namespace fe = front_end;
 
 std::optional<uint32_t> call_game_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t operation,
                                           std::initializer_list<uint32_t> words) {
-    if (!valid_game_pointer(object)) return std::nullopt;
+    if (!game::mem::valid_game_pointer(object)) return std::nullopt;
     const uint32_t table = recomp::mem_u32(rdram, object + 0x78);
     const uint64_t entry = static_cast<uint64_t>(table) + 8ull * operation;
     if ((table & 3u) != 0 || table < game::mem::virtual_tables_start || entry + 8 > game::mem::virtual_tables_end) return std::nullopt;
@@ -241,7 +241,7 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
         const bool lit = i == m.selected_row && !m.list_unfocused;
         const uint32_t marker = static_cast<uint32_t>(r.marker_widget);
         if (marker != 0) {
-            if (valid_game_pointer(marker)) {
+            if (game::mem::valid_game_pointer(marker)) {
                 const auto u16 = [&](uint32_t off, float f) {
                     recomp::mem_u16(rdram, marker + off) = static_cast<uint16_t>(static_cast<int32_t>(std::roundf(f)));
                 };
@@ -289,7 +289,7 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
         if (r.usable) {
             const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
             float width = 0;
-            if (valid_game_pointer(font)) {
+            if (game::mem::valid_game_pointer(font)) {
                 uint8_t kept[32];
                 for (uint32_t k = 0; k < 32; k++) kept[k] = recomp::mem_u8(rdram, font + 4 + k);
                 fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
@@ -305,7 +305,7 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
         } else if (m.trainer) {
             const uint32_t entry = static_cast<uint32_t>(r.entry);
             std::optional<uint32_t> cost;
-            if (valid_game_pointer(entry))
+            if (game::mem::valid_game_pointer(entry))
                 cost = call_game_virtual(rdram, ctx, m.list_widget, 30, {recomp::mem_u16(rdram, entry + e_skill)});
             const int32_t c = cost ? static_cast<int32_t>(*cost) : -2;
             if (cost && c >= 0) {
@@ -318,7 +318,7 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
             }
         } else {
             std::optional<uint32_t> value;
-            if (valid_game_pointer(m.list_data)) {
+            if (game::mem::valid_game_pointer(m.list_data)) {
                 const uint16_t kept = recomp::mem_u16(rdram, m.list_data + list_selected);
                 recomp::mem_u16(rdram, m.list_data + list_selected) = static_cast<uint16_t>(r.list_index);
                 value = call_game_virtual(rdram, ctx, m.list_widget, 29, {static_cast<uint32_t>(r.item_id)});

@@ -8,7 +8,6 @@
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "local.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace morva::menus_hud {
@@ -75,7 +74,7 @@ constexpr uint32_t b_a = 0x8000, b_b = 0x4000, b_up = 0x0800, b_down = 0x0400, b
 constexpr float row_pitch = 8.8f;
 constexpr int hover_frames = 150;
 
-bool ok(uint32_t p) { return valid_game_pointer(p); }
+bool ok(uint32_t p) { return game::mem::valid_game_pointer(p); }
 uint32_t u32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 
 const MenusHudServices& sh() { return menus_hud_services(); }

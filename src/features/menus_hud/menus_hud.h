@@ -30,6 +30,8 @@
 //                          next round as it will be played
 //   approach_steering.cpp  the walk step's progress threshold, steering around combatants,
 //                          free places beside a target, the close count and the movement log
+//   combat_log_lines.cpp   the last combat log lines on the fight's screen, the movement log
+//   hud_records.cpp        the field HUD's state and pieces
 //   hooks.cpp              the hooks put in their game slots
 //   services.cpp           what the shell hands to the menus and the HUD at start
 //   local.h      the game addresses and helpers the files share (inside the area)
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include "menus_hud/battle_log_run.h"
+#include "hd_text/hd_text.h"
 #include "host/services.h"
 #include "recomp/context.h"
 
@@ -57,6 +60,74 @@ struct MenusHudServices {
 };
 void set_menus_hud_services(const MenusHudServices& services);
 const MenusHudServices& menus_hud_services();
+
+// --- The field HUD's records (the overlay's field HUD pass reads and clears them) ---
+
+// The statics of the field HUD pass (besides combat_overlay_on and card_top of OverlayState).
+struct FieldHudState {
+    int scroll_hold = 0;             // frames the conversation START mode stays off after a scroll screen
+    uint8_t last_logged_mode = 0xFF;
+    int list_page_hold = 0;          // frames the native list page stays alive
+    int idle_frames = 0;             // frames since the native menus last loaded an item picture
+    bool mode_log = false, card_right = false, switches_read = false;
+    // Filled by the game's hooks during its frame, read and cleared by the pass.
+    struct {
+        bool seen = false;
+        int x = 0, y = 0, w = 0, h = 0;
+    } combat_menu_box;
+    bool combat_menu_lists_items = false;
+    uint32_t trade_screen = 0, list_screen = 0, list_clip_record = 0;
+    uint32_t page_extra_buttons = 0;
+    // Native page inputs, set around each draw_game_menu call.
+    bool page_paired = false, page_trade = false, page_other_focused = false, page_blocked = false;
+};
+FieldHudState& field_hud_state();
+// What the HUD calls of the native menus and the bestiary; each empty member does nothing.
+struct HudPieces {
+    // A row of hint pictures (picture indices; negative skipped) on a panel: the new cursor.
+    uint32_t (*draw_hint_bar)(uint8_t* rdram, uint32_t cursor, const PanelSighting& panel, const int* pictures,
+                              int count, float x, float y, bool centred, bool plate) = nullptr;
+    // A row centred on the trade panel at its design y.
+    uint32_t (*draw_trade_hint_row)(uint8_t* rdram, uint32_t cursor, const int* first, const int* last,
+                                    float y) = nullptr;
+    uint32_t (*draw_game_menu)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int page_kind, uint32_t list,
+                               uint32_t presses, uint32_t trade, uint32_t trainer) = nullptr;
+    // The picture index that names what A does to the highlighted item of a list, or -1.
+    int (*selected_item_hint)(uint8_t* rdram, uint32_t list) = nullptr;
+    uint32_t (*draw_attributes_panel)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;
+    // Page 0 items, 1 spells, 2 skills: that page's detail panel with its caption.
+    uint32_t (*draw_details)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int page, uint32_t list) = nullptr;
+    uint32_t (*draw_bestiary_book)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;
+    bool (*bestiary_book_closed)() = nullptr;  // closed and not waiting after closing; none: true
+    bool (*key_help_shown)() = nullptr;        // the front end's key-help page; none: not shown
+};
+HudPieces& hud_pieces();
+
+
+// --- Combat log lines and the movement log ---
+
+// One coloured run of a combat log line (colour 0xRRGGBB): the battle message log's own.
+using CombatLogPiece = menus_hud::BattleLogRun;
+using CombatLogLine = menus_hud::BattleLogLine;
+// What the combat bookkeeping offers the overlay; each empty member: no lines, no log file.
+struct CombatLogServices {
+    // The number of lines the battle message log holds, and line i of them, oldest first.
+    std::size_t (*line_count)() = nullptr;
+    const CombatLogLine* (*line)(std::size_t i) = nullptr;
+    // Where the battle message log wraps its lines (design units).
+    void (*set_wrap_width)(float right) = nullptr;
+    // The movement log file named by MORVA_COMBAT_MOVE_LOG, or null.
+    std::FILE* (*open_combat_move_log)() = nullptr;
+};
+CombatLogServices& combat_log_services();
+uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float card_top,
+                               bool menu_measured);
+// The right edge last given to the battle message log.
+float combat_log_right();
+void log_combat_moves(uint8_t* rdram);
+
+// The log lines' edge, the services and the movement log as at the start of a run (tests).
+void reset_combat_log_lines();
 }  // namespace morva
 
 namespace morva::menus_hud {

@@ -14,16 +14,16 @@ uint32_t highlighted_entry(uint8_t* rdram, uint32_t list_screen) {
     const uint32_t widget = word_at(rdram, list_screen, 0x80);
     const uint32_t data = word_at(rdram, widget, 0x40);
     const uint32_t entries = word_at(rdram, data, list_entries);
-    if (!valid_game_pointer(entries)) return 0;
+    if (!game::mem::valid_game_pointer(entries)) return 0;
     const uint32_t index = recomp::mem_u16(rdram, data + list_selected);
     if (index >= recomp::mem_u16(rdram, data + list_count)) return 0;
     const uint32_t entry = recomp::mem_u32(rdram, entries + 4 * index);
-    return valid_game_pointer(entry) ? entry : 0;
+    return game::mem::valid_game_pointer(entry) ? entry : 0;
 }
 
 uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen) {
     const uint32_t record = word_at(rdram, highlighted_entry(rdram, list_screen), e_record);
-    if (!valid_game_pointer(record) || menu_page().alpha == 0) return cursor;
+    if (!game::mem::valid_game_pointer(record) || menu_page().alpha == 0) return cursor;
     const uint32_t school = recomp::mem_u8(rdram, record + s_school);
     std::string subtitle = school <= 5 && school_names[school][0] != 0 ? std::string(school_names[school]) + " spell" : "Spell";
     subtitle += ", level " + std::to_string(recomp::mem_u8(rdram, record + s_rank));
@@ -60,7 +60,7 @@ uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
         description = index;
     } else if (kind == 1) {
         const uint32_t names = recomp::mem_u32(rdram, game::mem::weapon_class_names);
-        if (index < 32 && valid_game_pointer(names)) name = game_string(rdram, recomp::mem_u32(rdram, names + 4 * index), 60);
+        if (index < 32 && game::mem::valid_game_pointer(names)) name = game_string(rdram, recomp::mem_u32(rdram, names + 4 * index), 60);
         subtitle = "Weapon skill";
         description = index < 10 ? weapon_skill_description[index] : 0;
     } else if (kind == 2) {

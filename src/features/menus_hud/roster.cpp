@@ -68,13 +68,13 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
     // 6, 7. The portraits, each filling a square centred on its window, darkened with the fade.
     c = fe::begin_game_image_mode(rdram, ctx, c);
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
-    if (valid_game_pointer(party)) {
+    if (game::mem::valid_game_pointer(party)) {
         const float side = std::max(slot.x1 - slot.x0, slot.y1 - slot.y0) + 1.0f;
         for (uint32_t i = 0; i < 4; i++) {
             const uint32_t member = recomp::mem_u32(rdram, party + 4 * i);
-            if (!valid_game_pointer(member)) continue;
+            if (!game::mem::valid_game_pointer(member)) continue;
             const uint32_t portrait = recomp::mem_u32(rdram, member + 0x44);
-            if (!valid_game_pointer(portrait)) continue;
+            if (!game::mem::valid_game_pointer(portrait)) continue;
             const uint32_t w = recomp::mem_u16(rdram, portrait + 0xA), h = recomp::mem_u16(rdram, portrait + 0xC);
             if (w == 0 || h == 0) continue;
             const float x = kFirstSlot + kSlotStep * static_cast<float>(i) - side / 2.0f;

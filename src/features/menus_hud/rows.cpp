@@ -32,13 +32,13 @@ constexpr const char* school_labels[6] = {"", "Elemental", "Chaos", "Naming", "N
 uint64_t game_pointer(uint32_t p) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(p))); }
 
 int32_t number_field(uint8_t* rdram, uint32_t widget) {
-    return valid_game_pointer(widget) ? static_cast<int16_t>(mem_u16(rdram, widget + w_number)) : 0;
+    return game::mem::valid_game_pointer(widget) ? static_cast<int16_t>(mem_u16(rdram, widget + w_number)) : 0;
 }
 
 // A picture record's word +0x6C, or 0.
 uint64_t picture_of(uint8_t* rdram, uint32_t record) {
     const uint32_t p = read_word_at(rdram, record, w_picture);
-    return valid_game_pointer(p) ? game_pointer(p) : 0;
+    return game::mem::valid_game_pointer(p) ? game_pointer(p) : 0;
 }
 
 // The weapon and armour tables' indexes, built when a frame's rows first need them.
@@ -63,14 +63,14 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
     const uint8_t count = mem_u8(rdram, entry + e_count);
     if (count > 1) row.count_text = std::to_string(count);
     const uint32_t marker = mem_u32(rdram, entry + e_marker);
-    if (valid_game_pointer(marker)) row.marker_widget = game_pointer(marker);
+    if (game::mem::valid_game_pointer(marker)) row.marker_widget = game_pointer(marker);
     if (holder != nobody) {
         row.holder_picture = picture_of(rdram, marker);
         if (row.holder_picture == 0 && holder < 4) {
             const uint32_t party = mem_u32(rdram, game::mem::party_record);
             const uint32_t member = read_word_at(rdram, party, holder * 4u);
             const uint32_t portrait = read_word_at(rdram, member, m_portrait);
-            if (valid_game_pointer(portrait)) row.holder_picture = game_pointer(portrait);
+            if (game::mem::valid_game_pointer(portrait)) row.holder_picture = game_pointer(portrait);
         }
     }
     const bool weapon = type == 7, armour = type == 5 || type == 6;
@@ -103,14 +103,14 @@ void fill_skill(uint8_t* rdram, uint32_t entry, MenuRow& row) {
     } else if (kind == 1) {
         row.name.clear();
         const uint32_t names = mem_u32(rdram, game::mem::weapon_class_names);
-        if (index < 32 && valid_game_pointer(names)) row.name = game_string(rdram, mem_u32(rdram, names + index * 4), name_most);
+        if (index < 32 && game::mem::valid_game_pointer(names)) row.name = game_string(rdram, mem_u32(rdram, names + index * 4), name_most);
     } else {
         row.name = "Shield";
     }
     const uint32_t value = mem_u32(rdram, entry + e_value);
     row.value = number_field(rdram, value);
     row.modifier = number_field(rdram, mem_u32(rdram, entry + e_modifier));
-    row.usable = mem_u8(rdram, game::mem::screen_kind) == skills_screen_kind && valid_game_pointer(value) &&
+    row.usable = mem_u8(rdram, game::mem::screen_kind) == skills_screen_kind && game::mem::valid_game_pointer(value) &&
                  mem_u32(rdram, value + w_value_shown) != 0;
     row.aux_record = picture_of(rdram, mem_u32(rdram, entry + e_skill_picture));
 }
@@ -163,17 +163,17 @@ void build_menu_rows(uint8_t* rdram, uint32_t list_data, int mode, MenuRows& out
     out.rows.clear();
     out.count.fill(0);
     out.first.fill(-1);
-    if (!valid_game_pointer(list_data)) return;
+    if (!game::mem::valid_game_pointer(list_data)) return;
     const uint32_t entries = mem_u32(rdram, list_data + list_entries);
     const uint32_t count = mem_u16(rdram, list_data + list_count);
-    if (!valid_game_pointer(entries) || count > max_list_entries) return;
+    if (!game::mem::valid_game_pointer(entries) || count > max_list_entries) return;
     out.rows.reserve(count);
     TableIndexes tables;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t entry = mem_u32(rdram, entries + i * 4);
-        if (!valid_game_pointer(entry)) continue;
+        if (!game::mem::valid_game_pointer(entry)) continue;
         const uint32_t record = mem_u32(rdram, entry + e_record);
-        if (!valid_game_pointer(record)) continue;
+        if (!game::mem::valid_game_pointer(record)) continue;
         const int index = static_cast<int>(out.rows.size());
         MenuRow& row = out.rows.emplace_back();  // filled in place: a row is never moved here
         row.entry = game_pointer(entry);

@@ -1,7 +1,6 @@
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "local.h"
-#include "saves/saves.h"
 #include "memory/memory.h"
 
 namespace morva::menus_hud {
@@ -20,7 +19,7 @@ constexpr int32_t colour_highlight = 0x4B3174;
 constexpr std::size_t base_line_limit = 28;
 
 int32_t shown_number(uint8_t* rdram, uint32_t widget) {
-    return valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + w_number) : 0;
+    return game::mem::valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + w_number) : 0;
 }
 
 std::string base_line(uint8_t* rdram, uint32_t panel) {
@@ -38,7 +37,7 @@ StatTableState& stat_table() { return g_state; }
 std::string game_widget_text(uint8_t* rdram, uint32_t widget) {
     const uint32_t data = word_at(rdram, widget, 0x40);
     const uint32_t text = word_at(rdram, data, 0);
-    return valid_game_pointer(text) ? game_string(rdram, text, 60) : std::string();
+    return game::mem::valid_game_pointer(text) ? game_string(rdram, text, 60) : std::string();
 }
 
 uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int alpha) {
@@ -47,8 +46,8 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     const uint32_t list = word_at(rdram, panel, p_list);
     const uint32_t data = word_at(rdram, list, w_list_data);
     const uint32_t entries = word_at(rdram, data, list_entries);
-    if (!valid_game_pointer(screen) || !valid_game_pointer(panel) || !valid_game_pointer(list) ||
-        !valid_game_pointer(data) || !valid_game_pointer(entries))
+    if (!game::mem::valid_game_pointer(screen) || !game::mem::valid_game_pointer(panel) || !game::mem::valid_game_pointer(list) ||
+        !game::mem::valid_game_pointer(data) || !game::mem::valid_game_pointer(entries))
         return cursor;
     const uint32_t count = recomp::mem_u16(rdram, data + list_count);
     if (count == 0 || count > 8) return cursor;
@@ -62,7 +61,7 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
     for (uint32_t i = 0; i < count && i < 6; i++) {
         const uint32_t entry = recomp::mem_u32(rdram, entries + 4 * i);
-        if (!valid_game_pointer(entry)) continue;
+        if (!game::mem::valid_game_pointer(entry)) continue;
         const float x = 161.0f + 22.5f * (static_cast<float>(i) + 0.5f);
         const bool on = g_state.active && static_cast<int32_t>(i) == g_state.row;
         cursor = draw_page_text(rdram, ctx, cursor, stat_abbreviations[i], x, 99.4f, 0.46f, colour_label, false, true, alpha);
@@ -85,8 +84,8 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     if (g_state.message_frames >= 1) {
         line = g_state.message;
         colour = colour_worse;
-    } else if (g_state.active && g_state.row >= 0 && g_state.row < 6 && valid_game_pointer(party) &&
-               valid_game_pointer(member) && valid_game_pointer(statistics) && valid_game_pointer(experience)) {
+    } else if (g_state.active && g_state.row >= 0 && g_state.row < 6 && game::mem::valid_game_pointer(party) &&
+               game::mem::valid_game_pointer(member) && game::mem::valid_game_pointer(statistics) && game::mem::valid_game_pointer(experience)) {
         const int32_t cost = static_cast<int32_t>(
             fe::game_call_at(rdram, ctx, game::fn::GetStatRaiseCost, {statistics, static_cast<uint32_t>(g_state.row)}));
         if (g_state.confirm_row == g_state.row) {

@@ -68,7 +68,7 @@ void item_pictures_frame(uint8_t* rdram, recomp_context* ctx, bool menu_claims_b
     if (g_idle_frames < release_after) g_idle_frames++;
     if (menu_claims_buttons || g_idle_frames < release_after || g_pictures.empty()) return;
     for (const auto& [id, image] : g_pictures)
-        if (valid_game_pointer(image)) fe::game_call_at(rdram, ctx, game::fn::FreeBundleImage, {image});
+        if (game::mem::valid_game_pointer(image)) fe::game_call_at(rdram, ctx, game::fn::FreeBundleImage, {image});
     g_pictures.clear();
 }
 
@@ -78,7 +78,7 @@ std::vector<std::string> read_text_table(uint8_t* rdram, recomp_context* ctx, ui
                                          uint32_t count) {
     std::vector<std::string> out;
     const uint32_t array = fe::game_call_at(rdram, ctx, game::fn::LoadTextTable, {address, size});
-    if (!valid_game_pointer(array)) return out;
+    if (!game::mem::valid_game_pointer(array)) return out;
     // The block's own count sits in the two bytes before the first text's length byte; a
     // caller's count never reads pointers past the array.
     const uint32_t first = recomp::mem_u32(rdram, array);

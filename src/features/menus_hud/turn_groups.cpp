@@ -32,7 +32,7 @@ bool regroup_list(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t
         const uint8_t i = recomp::mem_u8(rdram, list + p);
         if (i >= n) return false;
         const uint32_t c = combatant_at(rdram, record, i);
-        if (!valid_game_pointer(c)) return false;
+        if (!game::mem::valid_game_pointer(c)) return false;
         const uint32_t cls = std::min<uint32_t>(game_byte_call(rdram, ctx, game::fn::CombatantSpeedClass, c), 3);
         const uint32_t k = turns[i]++;
         if (k > 2 || kTurnPhases[cls][k] < 0) return false;
@@ -61,7 +61,7 @@ void sort_by_tiebreak(uint8_t* first, uint8_t* last) {
 std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
     std::vector<uint8_t> order;
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
-    if (!valid_game_pointer(record)) return order;
+    if (!game::mem::valid_game_pointer(record)) return order;
     // The class function answers for the next round while the flag reads as it will then.
     const uint32_t saved = recomp::mem_u32(rdram, record + cr_alternate);
     recomp::mem_u32(rdram, record + cr_alternate) = saved == 0 ? 1u : 0u;
@@ -69,9 +69,9 @@ std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), kMaxCombatants);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t c = combatant_at(rdram, record, i);
-        if (!valid_game_pointer(c)) continue;
+        if (!game::mem::valid_game_pointer(c)) continue;
         const uint32_t ch = recomp::mem_u32(rdram, c + combatant_character);
-        if (!valid_game_pointer(ch)) continue;
+        if (!game::mem::valid_game_pointer(ch)) continue;
         if (game_byte_call(rdram, ctx, game::fn::IsDead, ch) != 0) continue;
         if (game_byte_call(rdram, ctx, game::fn::CombatantFlagBit6, c) != 0) continue;
         if (game_byte_call(rdram, ctx, game::fn::CombatantFlagBit1, c) == 0) continue;
@@ -102,9 +102,9 @@ using namespace morva::menus_hud;
 GAME_FUNC(morva_turn_order_regroup) {
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     uint32_t list = 0, length = 0;
-    if (valid_game_pointer(record)) {
+    if (game::mem::valid_game_pointer(record)) {
         list = recomp::mem_u32(rdram, record + cr_list);
-        if (valid_game_pointer(list)) length = recomp::mem_u8(rdram, record + cr_list_length);
+        if (game::mem::valid_game_pointer(list)) length = recomp::mem_u8(rdram, record + cr_list_length);
     }
     if (turn_order_setting() && length >= kMinList && length <= kMaxList &&
         !regroup_list(rdram, ctx, record, list, length) && !g_warned) {

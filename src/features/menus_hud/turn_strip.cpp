@@ -10,7 +10,7 @@
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "platform/clock.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"
@@ -64,7 +64,7 @@ void read_switches() {
     g_test_turns = parse_turn_test(std::getenv("MORVA_TURN_TEST"));
 }
 
-bool usable(uint32_t p) { return valid_game_pointer(p); }
+bool usable(uint32_t p) { return game::mem::valid_game_pointer(p); }
 uint32_t u32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 uint32_t u16(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
 uint32_t u8(uint8_t* rdram, uint32_t a) { return recomp::mem_u8(rdram, a); }

@@ -6,7 +6,7 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
@@ -50,10 +50,10 @@ uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context*, uint32_t cur
 
     const uint8_t mode = mem_u8(rdram, game::mem::game_mode);
     const uint32_t box = mem_u32(rdram, game::mem::message_box_word);
-    const uint32_t window = valid_game_pointer(box) ? mem_u32(rdram, box + 4) : 0;
-    const uint32_t content = valid_game_pointer(window) ? mem_u32(rdram, window + 0x40) : 0;
-    const uint32_t back = valid_game_pointer(content) ? mem_u32(rdram, content + 0xC) : 0;
-    if ((mode != 12 && mode != 1) || valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word)) || !valid_game_pointer(back)) {
+    const uint32_t window = game::mem::valid_game_pointer(box) ? mem_u32(rdram, box + 4) : 0;
+    const uint32_t content = game::mem::valid_game_pointer(window) ? mem_u32(rdram, window + 0x40) : 0;
+    const uint32_t back = game::mem::valid_game_pointer(content) ? mem_u32(rdram, content + 0xC) : 0;
+    if ((mode != 12 && mode != 1) || game::mem::valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word)) || !game::mem::valid_game_pointer(back)) {
         dialogue_band().frame = static_cast<uint32_t>(++g_calls);
         return cursor;
     }

@@ -8,7 +8,7 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "hd_text/hd_text.h"
@@ -24,8 +24,6 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-FieldHudState g_hud;
-HudPieces g_hud_pieces;
 std::unordered_map<uint32_t, uint32_t> g_item_pictures;
 
 constexpr const char* kMapCard[] = {"ctl_walk", "ctl_camera", "ctl_talk", "ctl_party", "ctl_sneak", "ctl_ff", "ctl_quicksave", "ctl_menu", ""};
@@ -39,10 +37,10 @@ const OverlayServices& shell() { return overlay_services(); }
 bool start_held() { return shell().input.start_held && shell().input.start_held(); }
 
 void read_switches() {
-    if (g_hud.switches_read) return;
-    g_hud.switches_read = true;
-    g_hud.mode_log = std::getenv("MORVA_MODE_LOG") != nullptr;
-    g_hud.card_right = std::getenv("MORVA_CARD_RIGHT") != nullptr;
+    if (field_hud_state().switches_read) return;
+    field_hud_state().switches_read = true;
+    field_hud_state().mode_log = std::getenv("MORVA_MODE_LOG") != nullptr;
+    field_hud_state().card_right = std::getenv("MORVA_CARD_RIGHT") != nullptr;
 }
 
 // The picture aspect the card's placement uses: the window's shape, the set ratio, or 4:3.
@@ -69,7 +67,7 @@ uint32_t draw_controls_card(uint8_t* rdram, uint32_t c, int mode, float sx, floa
     float x = 6.0f, y = 6.0f;
     bool right = false;
     if (mode != 1) {
-        if (g_hud.card_right && f.hud_at_edges && f.aspect_mode != 0) {
+        if (field_hud_state().card_right && f.hud_at_edges && f.aspect_mode != 0) {
             x = 314.0f - w - 4.0f;
             y = 177.0f - h - 4.0f;
             right = true;
@@ -95,7 +93,7 @@ void release_item_pictures(uint8_t* rdram) {
     recomp_context* game = overlay_state().game_context;
     if (!game || g_item_pictures.empty()) return;
     for (const auto& [id, image] : g_item_pictures) {
-        if (!valid_game_pointer(image)) continue;
+        if (!game::mem::valid_game_pointer(image)) continue;
         recomp_context copy = *game;
         front_end::game_call_at(rdram, &copy, game::fn::FreeBundleImage, {image, 0, 0, 0});
     }
@@ -104,32 +102,30 @@ void release_item_pictures(uint8_t* rdram) {
 
 }  // namespace
 
-FieldHudState& field_hud_state() { return g_hud; }
-HudPieces& hud_pieces() { return g_hud_pieces; }
 std::unordered_map<uint32_t, uint32_t>& item_picture_cache() { return g_item_pictures; }
 
 void reset_field_hud() {
-    g_hud = {};
-    g_hud_pieces = {};
+    field_hud_state() = {};
+    hud_pieces() = {};
     g_item_pictures.clear();
 }
 
 uint32_t dialogue_answer_count(uint8_t* rdram, uint32_t content) {
-    if (!valid_game_pointer(content)) return 0;
+    if (!game::mem::valid_game_pointer(content)) return 0;
     const uint32_t list = mem_u32(rdram, content + 0x28);
-    if (!valid_game_pointer(list)) return 0;
+    if (!game::mem::valid_game_pointer(list)) return 0;
     const uint32_t data = mem_u32(rdram, list + 0x40);
-    if (!valid_game_pointer(data)) return 0;
+    if (!game::mem::valid_game_pointer(data)) return 0;
     return mem_u16(rdram, data + 0x20);
 }
 
 int dialogue_state(uint8_t* rdram) {
     const uint32_t box = mem_u32(rdram, game::mem::message_box_word);
-    if (!valid_game_pointer(box)) return 0;
+    if (!game::mem::valid_game_pointer(box)) return 0;
     const uint32_t window = mem_u32(rdram, box + 4);
-    if (!valid_game_pointer(window)) return 0;
+    if (!game::mem::valid_game_pointer(window)) return 0;
     const uint32_t content = mem_u32(rdram, window + 0x40);
-    if (!valid_game_pointer(content)) return 0;
+    if (!game::mem::valid_game_pointer(content)) return 0;
     return dialogue_answer_count(rdram, content) > 0 ? 2 : 1;
 }
 
@@ -144,18 +140,18 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     const bool scroll_seen = s.scroll_screen_seen;
     // The open combat menu's box, as the combat screens' note has it this frame.
     if (const CombatMenuBox& box = combat_menu_box(); box.known) {
-        g_hud.combat_menu_box = {true, box.x, box.y, box.width, box.height};
-        g_hud.combat_menu_lists_items = noted_combat_menu_items() != 0;
+        field_hud_state().combat_menu_box = {true, box.x, box.y, box.width, box.height};
+        field_hud_state().combat_menu_lists_items = noted_combat_menu_items() != 0;
     }
 
     // 1. Conversation START mode: off for a while after a scroll screen.
     int conversation = 0;
     if (scroll_seen) {
-        g_hud.scroll_hold = 10;
-    } else if (g_hud.scroll_hold > 0) {
-        g_hud.scroll_hold--;
+        field_hud_state().scroll_hold = 10;
+    } else if (field_hud_state().scroll_hold > 0) {
+        field_hud_state().scroll_hold--;
     }
-    if (!scroll_seen && g_hud.scroll_hold == 0) conversation = dialogue_state(rdram);
+    if (!scroll_seen && field_hud_state().scroll_hold == 0) conversation = dialogue_state(rdram);
     if (sh.input.set_conversation_mode) sh.input.set_conversation_mode(conversation);
 
     // 2. The badge that tells that redrawn art is off.
@@ -171,15 +167,15 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     }
 
     // 3. The mode log.
-    if (g_hud.mode_log && mode != g_hud.last_logged_mode) {
+    if (field_hud_state().mode_log && mode != field_hud_state().last_logged_mode) {
         std::fprintf(stderr, "game state %u\n", mode);
-        g_hud.last_logged_mode = mode;
+        field_hud_state().last_logged_mode = mode;
     }
 
     // 4. Input modes.
     const int play = mode == 1 ? 1 : mode == 2 ? 2 : 0;
     if (sh.input.set_play_mode) sh.input.set_play_mode(play);
-    const bool window_open = valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window));
+    const bool window_open = game::mem::valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window));
     if (sh.input.set_stick_paging) sh.input.set_stick_paging(mode == 5 || mode == 7 || window_open);
     o.card_top = 240.0f;
     const bool start = start_held();
@@ -194,15 +190,15 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
 
     auto clear_flags = [&] {
         s.scroll_panel.seen = s.book_panel.seen = s.list_panel.seen = s.trade_panel.seen = 0;
-        g_hud.combat_menu_box.seen = false;
+        field_hud_state().combat_menu_box.seen = false;
         clear_combat_menu_box();
     };
 
     // 6. A quiet frame.
     if (play == 0 && s.prompt_sightings.empty() && !s.trade_panel.seen && !s.list_panel.seen &&
-        !g_hud.combat_menu_box.seen && !s.book_panel.seen && !s.scroll_panel.seen) {
+        !field_hud_state().combat_menu_box.seen && !s.book_panel.seen && !s.scroll_panel.seen) {
         if (sh.input.set_menu_capture) sh.input.set_menu_capture(0);
-        g_hud.list_page_hold = 0;
+        field_hud_state().list_page_hold = 0;
         return c;
     }
 
@@ -225,11 +221,11 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     if (sh.input.set_menu_capture) sh.input.set_menu_capture(static_cast<uint16_t>(mask));
 
     // 12. Item pictures no page has shown for a while go back to the game.
-    g_hud.idle_frames++;
-    if (mask == 0 && g_hud.idle_frames > 6) release_item_pictures(rdram);
+    field_hud_state().idle_frames++;
+    if (mask == 0 && field_hud_state().idle_frames > 6) release_item_pictures(rdram);
 
     // 13. Flags for the next frame.
-    if (!s.list_panel.seen) g_hud.list_page_hold = 0;
+    if (!s.list_panel.seen) field_hud_state().list_page_hold = 0;
     clear_flags();
     return c;
 }

@@ -7,7 +7,7 @@
 
 #include "memory/prelude.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
@@ -39,7 +39,7 @@ void fps_put_text(uint8_t* rdram, const std::string& text) {
 }  // namespace
 
 bool font_usable(uint8_t* rdram, uint32_t font) {
-    return valid_game_pointer(font) && in_console_memory(font, fps_kFontState + fps_kFontStateSize);
+    return game::mem::valid_game_pointer(font) && game::mem::in_console_memory(font, fps_kFontState + fps_kFontStateSize);
 }
 
 uint32_t draw_font_text_line(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::string& text, bool right,

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "saves/pak.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
@@ -213,13 +213,6 @@ KeyLabel control_prompt_label(const char* token) {
     return out;
 }
 
-std::string key_help_text(bool use_name, uint32_t code, const char* name) {
-    if (use_name) return name ? name : "";
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", code & 0xFFu);
-    return buf;
-}
-
 float key_letter_advance(unsigned char c) {
     static const std::array<float, 128> table = [] {
         std::array<float, 128> t;
@@ -261,7 +254,7 @@ float key_cap_width(const std::string& word) {
 uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, float x, float y, float sx, float sy,
                         float slot_w, float slot_h, bool wide, bool restore) {
     recomp_context* game = overlay_state().game_context;
-    if (!game || !valid_game_pointer(mem_u32(rdram, game::mem::game_font_pointer))) return cursor;
+    if (!game || !game::mem::valid_game_pointer(mem_u32(rdram, game::mem::game_font_pointer))) return cursor;
     upload_ui_art(rdram);
     const float fx = static_cast<float>(mem_u16(rdram, game::mem::gfx_width)) / 320.0f;
     const float fy = static_cast<float>(mem_u16(rdram, game::mem::gfx_height)) / 240.0f;
@@ -333,17 +326,17 @@ void fit_button_glyphs(uint8_t* rdram, recomp_context*) {
     // game's input.
     close_stale_versions_window(pak::now_ns());
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
-    if (!valid_game_pointer(font)) return;
+    if (!game::mem::valid_game_pointer(font)) return;
     const uint32_t sheets = mem_u32(rdram, font);
-    if (!valid_game_pointer(sheets)) return;
+    if (!game::mem::valid_game_pointer(sheets)) return;
     const uint32_t count = std::min<uint32_t>(3, mem_u8(rdram, font + 9));
     const bool keyboard = keyboard_active();
     bool changed = false;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t entry = sheets + 24u * i;
         const uint32_t picture = mem_u32(rdram, entry + 4), table = mem_u32(rdram, entry + 0x10);
-        if (!valid_game_pointer(picture) || mem_u16(rdram, picture + 0xA) != 36 || mem_u16(rdram, picture + 0xC) != 414 ||
-            !valid_game_pointer(table))
+        if (!game::mem::valid_game_pointer(picture) || mem_u16(rdram, picture + 0xA) != 36 || mem_u16(rdram, picture + 0xC) != 414 ||
+            !game::mem::valid_game_pointer(table))
             continue;
         SavedWidths& saved = g_saved[i];
         // A copy belongs to one width table: another table in this slot is another font.

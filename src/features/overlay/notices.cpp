@@ -7,7 +7,7 @@
 #include "achievements/achievements.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
@@ -30,13 +30,13 @@ bool nt_start_held() { return nt_sv().input.start_held && nt_sv().input.start_he
 void nt_keep_quit_entry(uint8_t* rdram) {
     const fe::QuitEntry q = fe::quit_entry();
     if (q.list == 0) return;
-    if (!valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window))) {
+    if (!game::mem::valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window))) {
         fe::forget_quit_entry();
         return;
     }
     if (!fe::quit_confirmation_pending()) return;
     const uint32_t data = mem_u32(rdram, q.list + 0x40);
-    if (!valid_game_pointer(data)) return;
+    if (!game::mem::valid_game_pointer(data)) return;
     if (static_cast<int32_t>(mem_u16(rdram, data + 0x1C)) != q.index) {
         fe::cancel_quit_confirmation();
         set_quit_entry_text(rdram, "Quit to Title");

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
@@ -95,10 +95,10 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
 
     // 5. The game menu must still be the one the overlay was opened from.
     const uint32_t root = mem_u32(rdram, game::mem::smode_main_window);
-    bool valid = valid_game_pointer(root);
+    bool valid = game::mem::valid_game_pointer(root);
     if (valid) {
         const uint32_t data = mem_u32(rdram, root + 0x40);
-        valid = valid_game_pointer(data) && mem_u32(rdram, data) == s.menu_s2 && valid_game_pointer(s.menu_s0) &&
+        valid = game::mem::valid_game_pointer(data) && mem_u32(rdram, data) == s.menu_s2 && game::mem::valid_game_pointer(s.menu_s0) &&
                 mem_u32(rdram, s.menu_s0 + 0x10) == s.menu_word;
     }
     if (!valid) {

@@ -3,8 +3,6 @@
 // interface pictures with the display-list primitives every overlay piece uses.
 //   pass.cpp             draw_frame_overlay: the pieces in their order, overscan borders,
 //                        the list's close and its size watch; the pieces' record
-//   ui_art.cpp           the picture table, upload, lookups by name, used width, draw_ui_art
-//   primitives.cpp       emit_textured_rect, the sprite mode, edge prologue and epilogue
 //   field_hud.cpp        draw_field_hud: input modes, controls card, art-off badge, the
 //                        screens' button hints and native list pages, item-picture release
 //   key_labels.cpp       key labels for actions and control tokens, their drawing as key
@@ -13,13 +11,10 @@
 //   walk_speed.cpp       the party's extra map steps around the actor update's step loop
 //   portrait_states.cpp  the party members' portrait damage states, once per frame
 //   treasure_sparkle.cpp unopened treasure near the camera's aim point twinkling
-//   combat_log.cpp       the last combat log lines on the fight's screen, the movement log
 //   title_screens.cpp    the front end's meeting place: the kit's picture table, the title's
 //                        native screens run from the options slot with the title list hidden
-//   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
-//   key_cap_layouts.inc  the key-cap slots of the keyboard variants
 //   services.cpp         what the shell hands to the overlay at start
-// The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
+// The built-in pictures and the display-list primitives are the drawing kit's (draw_kit/).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "draw_kit/draw_kit.h"
 #include "front_end/front_end.h"
-#include "menus_hud/battle_log_run.h"
+#include "menus_hud/menus_hud.h"
 #include "host/services.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
@@ -61,104 +57,13 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 // screens, and hands the front end's kit the built-in pictures.
 void install_overlay_hooks();
 
-// The pass's statics and the flags other code sets during the game's frame.
-struct OverlayState {
-    recomp_context* game_context = nullptr;  // the context of the current pass
-    uint32_t frame_count = 0;
-    uint32_t frame_string_cursor = game::mem::frame_area;
-    uint32_t display_list_peak = 0;
-    bool field_hud_drawn = false;
-    bool menu_root_drawn = false;
-    bool popup_drawn = false;
-    bool combat_overlay_on = false;
-    float card_top = 0.0f;
-    bool combat_menu_measured = false;
-    int32_t sky_fill_row = -1;
-    bool short_room_logged = false;  // the line on a frame without room was written
-    bool title_list_hidden = false;  // the game's title list is at alpha 0 under a title screen
-};
-OverlayState& overlay_state();
-
-// Room a piece may take: the pass calls a drawing piece only while this much is left before
-// the end of the game's buffer (besides the close).
-inline constexpr uint32_t overlay_piece_room = 16384;
-
-// The pieces the pass calls, in its order; each empty member is a piece that draws nothing.
-// Later features fill theirs; tests put recorders here.
-using DrawPiece = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
-using StepPiece = void (*)(uint8_t* rdram, recomp_context* ctx);
-struct OverlayPieces {
-    StepPiece fit_button_glyphs = nullptr;
-    DrawPiece draw_fast_forward_mark = nullptr;
-    DrawPiece draw_treasure_sparkle = nullptr;
-    StepPiece update_portrait_states = nullptr;
-    DrawPiece draw_field_hud = nullptr;
-    DrawPiece draw_conversation_prompts = nullptr;
-    StepPiece log_combat_moves = nullptr;
-    uint32_t (*draw_combat_log_lines)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float card_top,
-                                      bool combat_menu_measured) = nullptr;
-    DrawPiece draw_combat_hud = nullptr;
-    DrawPiece draw_options_overlay = nullptr;
-    DrawPiece draw_fps_counter = nullptr;
-    DrawPiece draw_notices = nullptr;
-    // A key's label on a key cap (the key-label drawing): the new cursor.
-    uint32_t (*draw_key_label)(uint8_t* rdram, uint32_t cursor, const char* control, float x, float y, float sx, float sy,
-                               float slot_w, float slot_h, bool wide, bool restore) = nullptr;
-    // The achievements' per-frame watching, just before the notices are drawn.
-    StepPiece check_achievements = nullptr;
-    // The achievement notice, drawn after the watching step.
-    DrawPiece draw_achievement_notice = nullptr;
-};
-OverlayPieces& overlay_pieces();
 // The statics, the flags and the pieces as at the start of a run (tests).
 void reset_overlay();
 
 // --- The field HUD ---
 
-struct PanelSighting;
-
-// The statics of the field HUD pass (besides combat_overlay_on and card_top of OverlayState).
-struct FieldHudState {
-    int scroll_hold = 0;             // frames the conversation START mode stays off after a scroll screen
-    uint8_t last_logged_mode = 0xFF;
-    int list_page_hold = 0;          // frames the native list page stays alive
-    int idle_frames = 0;             // frames since the native menus last loaded an item picture
-    bool mode_log = false, card_right = false, switches_read = false;
-    // Filled by the game's hooks during its frame, read and cleared by the pass.
-    struct {
-        bool seen = false;
-        int x = 0, y = 0, w = 0, h = 0;
-    } combat_menu_box;
-    bool combat_menu_lists_items = false;
-    uint32_t trade_screen = 0, list_screen = 0, list_clip_record = 0;
-    uint32_t page_extra_buttons = 0;
-    // Native page inputs, set around each draw_game_menu call.
-    bool page_paired = false, page_trade = false, page_other_focused = false, page_blocked = false;
-};
-FieldHudState& field_hud_state();
 // Item picture ids to the game images the native menus loaded; released after idle frames.
 std::unordered_map<uint32_t, uint32_t>& item_picture_cache();
-
-// What the HUD calls of the native menus and the bestiary; each empty member does nothing.
-struct HudPieces {
-    // A row of hint pictures (picture indices; negative skipped) on a panel: the new cursor.
-    uint32_t (*draw_hint_bar)(uint8_t* rdram, uint32_t cursor, const PanelSighting& panel, const int* pictures,
-                              int count, float x, float y, bool centred, bool plate) = nullptr;
-    // A row centred on the trade panel at its design y.
-    uint32_t (*draw_trade_hint_row)(uint8_t* rdram, uint32_t cursor, const int* first, const int* last,
-                                    float y) = nullptr;
-    uint32_t (*draw_game_menu)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int page_kind, uint32_t list,
-                               uint32_t presses, uint32_t trade, uint32_t trainer) = nullptr;
-    // The picture index that names what A does to the highlighted item of a list, or -1.
-    int (*selected_item_hint)(uint8_t* rdram, uint32_t list) = nullptr;
-    uint32_t (*draw_attributes_panel)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;
-    // Page 0 items, 1 spells, 2 skills: that page's detail panel with its caption.
-    uint32_t (*draw_details)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int page, uint32_t list) = nullptr;
-    uint32_t (*draw_bestiary_book)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;
-    bool (*bestiary_book_closed)() = nullptr;  // closed and not waiting after closing; none: true
-    bool (*key_help_shown)() = nullptr;        // the front end's key-help page; none: not shown
-};
-HudPieces& hud_pieces();
 
 // 0 no conversation, 1 conversation text, 2 answers to choose: from the message box's chain.
 int dialogue_state(uint8_t* rdram);
@@ -183,7 +88,6 @@ struct KeyLabel {
 KeyLabel key_label_for_action(int action);
 KeyLabel join_key_labels(const std::vector<int>& actions);
 KeyLabel control_prompt_label(const char* token);
-std::string key_help_text(bool use_name, uint32_t code, const char* name);
 // The advance of a key-cap letter at cap height 12; -1 for a character without one.
 float key_letter_advance(unsigned char c);
 // A text's width at cap height 12 from the letters' advances.
@@ -225,27 +129,7 @@ void update_portrait_states(uint8_t* rdram, recomp_context* ctx);
 uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 inline constexpr uint32_t map_object_size = 108, sparkle_object_limit = 512;
 
-// --- Combat log lines and the movement log ---
-
-// One coloured run of a combat log line (colour 0xRRGGBB): the battle message log's own.
-using CombatLogPiece = menus_hud::BattleLogRun;
-using CombatLogLine = menus_hud::BattleLogLine;
-// What the combat bookkeeping offers the overlay; each empty member: no lines, no log file.
-struct CombatLogServices {
-    // The number of lines the battle message log holds, and line i of them, oldest first.
-    std::size_t (*line_count)() = nullptr;
-    const CombatLogLine* (*line)(std::size_t i) = nullptr;
-    // Where the battle message log wraps its lines (design units).
-    void (*set_wrap_width)(float right) = nullptr;
-    // The movement log file named by MORVA_COMBAT_MOVE_LOG, or null.
-    std::FILE* (*open_combat_move_log)() = nullptr;
-};
-CombatLogServices& combat_log_services();
-uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float card_top,
-                               bool menu_measured);
-// The right edge last given to the battle message log.
-float combat_log_right();
-void log_combat_moves(uint8_t* rdram);
+// --- Combat log lines and the movement log: the menus and HUD's (menus_hud/menus_hud.h) ---
 
 // The walk carry, the portrait log, the sparkle counters, the log lines' edge and the movement
 // log as at the start of a run (tests).
@@ -375,62 +259,5 @@ void close_versions_window();
 void close_stale_versions_window(int64_t now_ns);
 const char* variant_credit_line(int variant);
 void reset_versions_window();  // the record and the stored-variant table forgotten (tests)
-
-// --- Built-in interface pictures ---
-
-inline constexpr int ui_art_count = 540;
-
-struct UiArt {
-    const char* name;
-    uint16_t width;
-    uint16_t height;
-    uint32_t reserved;
-    const uint16_t* pixels;  // width x height, RGBA 5551, top row first
-};
-const UiArt& ui_art(int index);
-
-struct KeyCapSlot {
-    uint16_t x;
-    uint16_t width;
-    const char* control;
-};
-struct KeyCapLayout {
-    const char* name;
-    uint16_t cap_height;
-    uint8_t slot_count;
-    KeyCapSlot slots[4];
-};
-// The layout row of a picture, or none.
-const KeyCapLayout* key_cap_layout(const char* name);
-
-// Copies every picture into game memory once per process.
-void upload_ui_art(uint8_t* rdram);
-// The console address of an uploaded picture (0 before the upload).
-uint32_t ui_art_address(int index);
-int ui_art_index(const char* name);
-// The keyboard variant ("_k") when a keyboard is the active input and one exists.
-int find_ui_art(const char* name);
-// The same two lookups for names given as string literals, remembered by the literal's
-// address: for the overlay's per-frame pieces (the game's thread only).
-int find_ui_art_literal(const char* name);
-int ui_art_index_literal(const char* name);
-uint32_t ui_art_ink_width(int index);
-uint32_t draw_ui_art(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy);
-// The upload as at the start of a run (tests): the next draw uploads again.
-void reset_ui_art_upload();
-
-// --- Display-list primitives ---
-
-// 88 bytes: loads a 16-bit RGBA texture of width x height from `address` and draws it at
-// framebuffer (x, y), sx and sy pixels per texel; nothing when it lies off the 0..1023 range.
-uint32_t emit_textured_rect(uint8_t* rdram, uint32_t cursor, uint32_t address, uint32_t width, uint32_t height, float x,
-                            float y, float sx, float sy);
-// 72 bytes: the render state for translucent 2-D pictures tinted by `colour` (RGBA).
-uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t colour);
-// 40 bytes: extended commands on, full-height scissor, rectangles anchored to the right (or
-// left) edge of the widened picture.
-uint32_t edge_prologue(uint8_t* rdram, uint32_t cursor, bool right);
-// 24 bytes: alignment back to none, scissor over the game's screen.
-uint32_t edge_epilogue(uint8_t* rdram, uint32_t cursor);
 
 }  // namespace morva

@@ -6,7 +6,7 @@
 #include "bestiary/bestiary.h"
 #include "diagnostics/diagnostics.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "frame/hooks.h"
 #include "widgets/hooks.h"
 #include "world/hooks.h"
@@ -23,9 +23,6 @@ namespace {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
-OverlayState g_state;
-OverlayPieces g_pieces;
 
 constexpr uint32_t kLargeBufferSize = 409600;  // the enlarged buffers; the game's own hold 204,800
 
@@ -49,12 +46,16 @@ uint32_t draw_overscan_borders(uint8_t* rdram, uint32_t c) {
 
 }  // namespace
 
-OverlayState& overlay_state() { return g_state; }
-OverlayPieces& overlay_pieces() { return g_pieces; }
+void reset_combat_overlay() {
+    reset_combat_log_lines();
+    reset_walk_speed();
+    reset_portrait_states();
+    reset_treasure_sparkle();
+}
 
 void reset_overlay() {
-    g_state = {};
-    g_pieces = {};
+    overlay_state() = {};
+    overlay_pieces() = {};
     reset_field_hud();
     reset_key_labels();
     reset_conversation_prompts();
@@ -65,8 +66,8 @@ void reset_overlay() {
 }
 
 uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
-    OverlayState& s = g_state;
-    const OverlayPieces& p = g_pieces;
+    OverlayState& s = overlay_state();
+    const OverlayPieces& p = overlay_pieces();
     s.game_context = ctx;
     const uint32_t first = cursor;
     uint32_t c = cursor;
@@ -143,14 +144,15 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 }
 
 void install_overlay_hooks() {
+    OverlayPieces& pieces = overlay_pieces();
     game::hooks::set(game::hooks::frame::frame_overlay, draw_frame_overlay);
     game::hooks::set(game::hooks::widgets::hd_text_font_sheet_added, forget_button_glyph_widths);
     game::hooks::set(game::hooks::world::morva_walk_speed_begin, walk_speed_begin);
     game::hooks::set(game::hooks::world::morva_walk_speed_end, walk_speed_end);
-    g_pieces.fit_button_glyphs = fit_button_glyphs;
-    g_pieces.draw_key_label = draw_key_label;
-    g_pieces.draw_conversation_prompts = draw_conversation_prompts;
-    g_pieces.draw_options_overlay = draw_options_overlay;
+    pieces.fit_button_glyphs = fit_button_glyphs;
+    pieces.draw_key_label = draw_key_label;
+    pieces.draw_conversation_prompts = draw_conversation_prompts;
+    pieces.draw_options_overlay = draw_options_overlay;
     options_pieces().achievements_page = front_end::draw_achievements_page;
     // While the help book is the loaded text, its own page shows how to turn it: no scroll hints.
     hud_pieces().key_help_shown = front_end::help_book_loaded;
@@ -159,21 +161,21 @@ void install_overlay_hooks() {
         return bestiary::draw_bestiary_book(rdram, ctx, cursor);
     };
     hud_pieces().bestiary_book_closed = [] { return !bestiary_book().open && !bestiary_book().closing; };
-    g_pieces.draw_fast_forward_mark = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
+    pieces.draw_fast_forward_mark = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
         return draw_fast_forward_mark(rdram, cursor);
     };
-    g_pieces.draw_fps_counter = draw_fps_counter;
-    g_pieces.draw_notices = draw_notices;
+    pieces.draw_fps_counter = draw_fps_counter;
+    pieces.draw_notices = draw_notices;
     NoticeChecks& checks = notice_checks();
     checks.bestiary_table = bestiary::BestiaryTable;
     checks.check_party_stats = check_party_stats;
     checks.better_shops_stock = better_shops_stock;
     achievements::set_achievement_plate(draw_achievement_plate);
-    g_pieces.draw_field_hud = draw_field_hud;
-    g_pieces.draw_treasure_sparkle = draw_treasure_sparkle;
-    g_pieces.update_portrait_states = update_portrait_states;
-    g_pieces.log_combat_moves = [](uint8_t* rdram, recomp_context*) { log_combat_moves(rdram); };
-    g_pieces.draw_combat_log_lines = draw_combat_log_lines;
+    pieces.draw_field_hud = draw_field_hud;
+    pieces.draw_treasure_sparkle = draw_treasure_sparkle;
+    pieces.update_portrait_states = update_portrait_states;
+    pieces.log_combat_moves = [](uint8_t* rdram, recomp_context*) { log_combat_moves(rdram); };
+    pieces.draw_combat_log_lines = draw_combat_log_lines;
     front_end::set_ui_art_table(overlay_ui_art_table());
 }
 

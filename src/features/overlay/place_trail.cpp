@@ -7,7 +7,7 @@
 #include <string>
 
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "overlay/overlay.h"
 #include "platform/clock.h"
 #include "recomp/memory.h"
@@ -53,7 +53,7 @@ const char* pt_mode_name(uint8_t mode) {
     }
 }
 
-bool pt_title_up(uint8_t* rdram) { return valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word)); }
+bool pt_title_up(uint8_t* rdram) { return game::mem::valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word)); }
 
 // MORVA_FREEZE_TEST: unset, empty or "0" is off; "start" counts every frame, anything else
 // counts time spent walking.

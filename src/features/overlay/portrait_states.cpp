@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fixes/fixes.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
@@ -31,13 +31,13 @@ void update_portrait_states(uint8_t* rdram, recomp_context* ctx) {
     if (portrait_state_override() == -2) return;
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     uint8_t count = 0;
-    if (valid_game_pointer(party) && in_console_memory(party, 0x28)) count = recomp::mem_u8(rdram, party + 0x24);
+    if (game::mem::valid_game_pointer(party) && game::mem::in_console_memory(party, 0x28)) count = recomp::mem_u8(rdram, party + 0x24);
     uint32_t members[4];
     int slots[4];
     int n = 0;
     for (int i = 0; i < count && i < 4; i++) {
         const uint32_t m = recomp::mem_u32(rdram, party + 4u * static_cast<uint32_t>(i));
-        if (!valid_game_pointer(m) || !valid_game_pointer(recomp::mem_u32(rdram, m + 0x44))) continue;
+        if (!game::mem::valid_game_pointer(m) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, m + 0x44))) continue;
         members[n] = m;
         slots[n++] = i;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "hd_text/hd_text.h"
@@ -19,7 +19,7 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-bool ok(uint32_t p) { return valid_game_pointer(p); }
+bool ok(uint32_t p) { return game::mem::valid_game_pointer(p); }
 
 bool flag(const char* key, bool fallback) {
     const OverlayServices& sh = overlay_services();

@@ -2,7 +2,7 @@
 // options slot of the pass runs the title's native screens every frame, hiding the game's
 // title list while one of them is up.
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
@@ -48,13 +48,13 @@ uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 
     const bool any_open = fe::title_controls().open || fe::display_screen().open || fe::updates_screen().open ||
                           fe::achievements_screen().open;
-    const bool title_up = valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
+    const bool title_up = game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word));
     const uint32_t list = title_menu();
-    if (any_open && title_up && valid_game_pointer(list)) {
+    if (any_open && title_up && game::mem::valid_game_pointer(list)) {
         set_title_list_alpha(rdram, ctx, list, 0);
         s.title_list_hidden = true;
     } else if (!any_open && s.title_list_hidden) {
-        if (title_up && valid_game_pointer(list)) set_title_list_alpha(rdram, ctx, list, 255);
+        if (title_up && game::mem::valid_game_pointer(list)) set_title_list_alpha(rdram, ctx, list, 255);
         s.title_list_hidden = false;
     }
 

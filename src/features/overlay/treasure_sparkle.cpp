@@ -7,7 +7,7 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "overlay/overlay.h"
@@ -61,16 +61,16 @@ uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     // 1. Checks.
     if (!fair_play_rules().treasure_sparkle && !st.forced) return cursor;
     if (mem_u8(rdram, game::mem::game_mode) != 1) return cursor;
-    if (valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word))) return cursor;
-    if (valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window))) return cursor;
+    if (game::mem::valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word))) return cursor;
+    if (game::mem::valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window))) return cursor;
     const uint32_t map = mem_u32(rdram, game::mem::map_record_word);
-    if (!valid_game_pointer(map) || !in_console_memory(map, 0x48)) return cursor;
+    if (!game::mem::valid_game_pointer(map) || !game::mem::in_console_memory(map, 0x48)) return cursor;
     const uint32_t objects = mem_u32(rdram, map + 0x44);
     const uint32_t count = mem_u16(rdram, map + 0x28);
     const uint32_t looked = count < sparkle_object_limit ? count : sparkle_object_limit;
     // A record whose objects do not lie in game memory draws nothing.
     const uint64_t bytes = static_cast<uint64_t>(looked) * map_object_size;
-    if (!valid_game_pointer(objects) || !in_console_memory(objects, bytes) || objects + bytes > game::mem::game_end)
+    if (!game::mem::valid_game_pointer(objects) || !game::mem::in_console_memory(objects, bytes) || objects + bytes > game::mem::game_end)
         return cursor;
     const int art = find_ui_art_literal("sparkle");
     if (art < 0) return cursor;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "gfx/gfx.h"
 #include "overlay/overlay.h"
 #include "saves/pak.h"

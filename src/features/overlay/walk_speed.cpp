@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "fixes/fixes.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
@@ -33,7 +33,7 @@ int32_t walk_speed_begin(uint8_t* rdram, uint32_t actor, int32_t steps) {
     g_walk.saved_steps = -1;
     const double w = walk_factor();
     if (w <= 1.0 || steps <= 0) return steps;
-    if (actor != recomp::mem_u32(rdram, game::mem::field_state) || !valid_game_pointer(actor)) return steps;
+    if (actor != recomp::mem_u32(rdram, game::mem::field_state) || !game::mem::valid_game_pointer(actor)) return steps;
     if (recomp::mem_u8(rdram, game::mem::game_mode) != 1 || recomp::mem_u8(rdram, game::mem::field_action) != 3) return steps;
     const uint16_t movement = recomp::mem_u16(rdram, actor + 0x14);
     if (movement != 2 && movement != 3) return steps;

@@ -88,7 +88,7 @@ using namespace morva::saves;
 
 GAME_FUNC(morva_fair_fight) {
     const uint32_t group = abi::a0(ctx);
-    const bool valid = valid_game_pointer(group);
+    const bool valid = game::mem::valid_game_pointer(group);
     FairPlayState& s = fair_state();
     // A group that carries a conversation, or whose middle flag word is set, comes back by
     // the game's own design: never kept.
@@ -102,7 +102,7 @@ GAME_FUNC(morva_fair_fight) {
 
 GAME_FUNC(morva_fair_container) {
     const uint32_t container = abi::a0(ctx);
-    const bool valid = valid_game_pointer(container);
+    const bool valid = game::mem::valid_game_pointer(container);
     const uint16_t loot = valid ? recomp::mem_u16(rdram, container + 0x3A) : 0;
     const bool plant = loot == 4 || loot == 5 || loot == 6;
     fair_state().last_container_chest = valid && !plant;

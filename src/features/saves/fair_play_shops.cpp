@@ -128,10 +128,10 @@ void put_back_game_stock(uint8_t* rdram, uint32_t stock) {
 uint32_t morva_fair_heal(uint8_t* rdram, recomp_context* ctx) {
     if (!rule_on(&FairPlayRules::healer_rule)) return 0;
     const uint32_t party = game::abi::a0(ctx);
-    if (!valid_game_pointer(party)) return 0;
+    if (!game::mem::valid_game_pointer(party)) return 0;
     const uint32_t p1 = recomp::mem_u32(rdram, party + 4 * (game::abi::a1(ctx) & 0xFFu));
     const uint32_t p2 = recomp::mem_u32(rdram, party + 4 * (game::abi::a2(ctx) & 0xFFu));
-    if (!valid_game_pointer(p1) || !valid_game_pointer(p2)) return 0;
+    if (!game::mem::valid_game_pointer(p1) || !game::mem::valid_game_pointer(p2)) return 0;
     const uint16_t healer = recomp::mem_u16(rdram, p1), patient = recomp::mem_u16(rdram, p2);
     auto& pairs = fair_state().heal_pairs;
     const bool blocked = pairs.contains({patient, healer}) || (heal_test_on() && pairs.contains({healer, patient}));
@@ -168,14 +168,14 @@ uint32_t potion_ingredients_cost(uint8_t* rdram, recomp_context* ctx, uint32_t p
 void better_shops_stock(uint8_t* rdram) {
     FairPlayState& s = fair_state();
     const uint32_t record = recomp::mem_u32(rdram, game::mem::shop_table);
-    if (!valid_game_pointer(record)) {
+    if (!game::mem::valid_game_pointer(record)) {
         s.shops_stock_address = 0;
         s.shops_applied = false;
         s.shops_saved.clear();
         return;
     }
     const uint32_t stock = recomp::mem_u32(rdram, record + 4);
-    if (!valid_game_pointer(stock) || recomp::mem_u8(rdram, record) != better_shops_count) return;
+    if (!game::mem::valid_game_pointer(stock) || recomp::mem_u8(rdram, record) != better_shops_count) return;
     if (stock != s.shops_stock_address) {
         s.shops_applied = false;
         s.shops_saved.clear();
@@ -210,7 +210,7 @@ GAME_FUNC(morva_fair_rest) { fair_play_clear_heal_pairs(); }
 
 GAME_FUNC(morva_fair_price) {
     const uint32_t item_record = abi::a0(ctx);
-    if (!valid_game_pointer(item_record)) return;
+    if (!game::mem::valid_game_pointer(item_record)) return;
     if (const auto f = test_price_factor()) recomp::store_f32(rdram, game::mem::price_factor, *f);
     const float f = recomp::load_f32(rdram, game::mem::price_factor);
     const uint32_t game_price = static_cast<uint32_t>(ctx->gpr[reg::v1]) & 0xFFFFu;

@@ -6,13 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include "achievements/achievements.h"
 #include "saves_local.h"
 #include "memory/memory.h"
 
 namespace morva {
 
 using namespace saves;
+
+namespace {
+// What a load does to the achievements' tracking; set once by the achievements.
+void (*g_achievements_load_reset)() = nullptr;
+}  // namespace
+
+void set_achievements_load_reset(void (*reset)()) { g_achievements_load_reset = reset; }
 
 std::string save_variant_of(uint8_t* rdram, uint32_t address) {
     read_save_versions();
@@ -89,9 +95,9 @@ bool load_latest_save(uint8_t* rdram, recomp_context* ctx, std::initializer_list
 uint32_t morva_check_save_variant(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::s0]);
     const uint32_t chosen = static_cast<uint32_t>(ctx->gpr[reg::s1]) & 0xFF;
-    if (!valid_game_pointer(screen)) return 0;
+    if (!game::mem::valid_game_pointer(screen)) return 0;
     const uint32_t buffer = recomp::mem_u32(rdram, screen + chosen * 32 + 0x7C);
-    if (!valid_game_pointer(buffer)) return 0;
+    if (!game::mem::valid_game_pointer(buffer)) return 0;
     // A refused save leaves the ids of a load that waits as they were.
     NativeSaveState& s = state();
     const SaveId kept_id = s.pending_load_id;
@@ -110,7 +116,7 @@ uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t buffer = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     // The edition's own buffer lies beyond the game's memory but is where Quick Load leaves
     // its save: a Quick Load chosen in a fight waits like any other load.
-    if (recomp::mem_u8(rdram, game::mem::game_mode) == 3 && (buffer == game::mem::save_buffer || valid_game_pointer(buffer))) {
+    if (recomp::mem_u8(rdram, game::mem::game_mode) == 3 && (buffer == game::mem::save_buffer || game::mem::valid_game_pointer(buffer))) {
         if (buffer != game::mem::save_buffer) {
             uint8_t bytes[save_size];
             read_save_bytes(rdram, buffer, bytes);
@@ -124,7 +130,7 @@ uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
         return 1;
     }
     s.quit_to_title_requested = false;
-    achievements::achievements_load_reset();
+    if (g_achievements_load_reset) g_achievements_load_reset();
     fair_play_load_for_save(s.pending_load_id);
     bestiary_load_for_save(s.pending_load_id);
     s.pending_load_id = 0;
@@ -140,7 +146,7 @@ namespace {
 // A TextBox menu entry with this text and action code, appended to the list.
 void append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t text, uint16_t action) {
     const uint32_t widget = call_game(rdram, ctx, game::fn::operator_new, {124});
-    if (!valid_game_pointer(widget)) return;
+    if (!game::mem::valid_game_pointer(widget)) return;
     call_game(rdram, ctx, game::fn::TextBoxInit, {widget, text, 400});
     recomp::mem_u16(rdram, widget + 0x5E) = action;
     call_game(rdram, ctx, game::fn::ListAppend, {list, widget});
@@ -148,13 +154,13 @@ void append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t t
 // The menu list: the word at the game address held in s1.
 uint32_t menu_list(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t at = static_cast<uint32_t>(ctx->gpr[reg::s1]);
-    return valid_game_pointer(at) ? recomp::mem_u32(rdram, at) : 0;
+    return game::mem::valid_game_pointer(at) ? recomp::mem_u32(rdram, at) : 0;
 }
 }  // namespace
 
 void add_quick_load_entry(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t list = menu_list(rdram, ctx);
-    if (!valid_game_pointer(list)) return;
+    if (!game::mem::valid_game_pointer(list)) return;
     if (!save_slot_usable(quick_save_slot) && !save_slot_usable(autosave_1_slot) && !save_slot_usable(autosave_2_slot))
         return;
     static constexpr char text[] = "Quick Load";
@@ -166,7 +172,7 @@ void morva_fight_menu_entries(uint8_t* rdram, recomp_context* ctx) {
     if (recomp::mem_u8(rdram, game::mem::game_mode) != 3) return;
     const uint32_t list = menu_list(rdram, ctx);
     const uint32_t table = recomp::mem_u32(rdram, game::mem::text_table);
-    if (!valid_game_pointer(list) || !valid_game_pointer(table)) return;
+    if (!game::mem::valid_game_pointer(list) || !game::mem::valid_game_pointer(table)) return;
     append_entry(rdram, ctx, list, recomp::mem_u32(rdram, table + 0x280), load_game_action);
     add_quick_load_entry(rdram, ctx);
 }

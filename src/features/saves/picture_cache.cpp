@@ -178,7 +178,7 @@ std::shared_ptr<const SavePicture> lookup_save_picture(SavePictureId id) {
 }
 
 void save_picture_drawn(uint8_t* rdram, uint32_t record) {
-    if (!valid_game_pointer(record)) return;
+    if (!game::mem::valid_game_pointer(record)) return;
     if (recomp::mem_u16(rdram, record + 8) != 2 || recomp::mem_u16(rdram, record + 10) != 64 ||
         recomp::mem_u16(rdram, record + 12) != 32)
         return;

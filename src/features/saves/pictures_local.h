@@ -45,7 +45,7 @@ std::vector<uint8_t> encode_jpeg(const SavePicture& picture, int quality);
 
 // A small picture's address the hooks may follow: its 4096 bytes inside the game's memory.
 inline bool valid_picture_pointer(uint32_t p) {
-    return p != 0 && valid_game_pointer(p) && valid_game_pointer(p + save_picture_bytes - 4);
+    return p != 0 && game::mem::valid_game_pointer(p) && game::mem::valid_game_pointer(p + save_picture_bytes - 4);
 }
 
 inline constexpr std::size_t max_cached_pictures = 6, max_drawn_pictures = 8, max_picture_files = 256;

@@ -121,8 +121,6 @@ void install_save_hooks() {
     game::hooks::set(game::hooks::screens::morva_fair_price, game::morva_fair_price);
     game::hooks::set(game::hooks::screens::add_quick_load_entry, add_quick_load_entry);
     game::hooks::set(game::hooks::screens::morva_fight_menu_entries, morva_fight_menu_entries);
-    game::hooks::set(game::hooks::screens::morva_title_menu_entries, game::morva_title_menu_entries);
-    game::hooks::set(game::hooks::screens::morva_title_menu_box, game::morva_title_menu_box);
 }
 
 void reset_native_saves() {
@@ -130,7 +128,6 @@ void reset_native_saves() {
     reset_save_versions();
     reset_fair_play();
     reset_bestiary();
-    reset_title_menu();
     morva_saves_set_path({});
 }
 
@@ -175,7 +172,7 @@ GAME_FUNC(morva_save_check) {
     }
 
     const bool can_save =
-        mode == 1 && sub == 3 && fading == 0 && target == -1 && setup == 0 && valid_game_pointer(party);
+        mode == 1 && sub == 3 && fading == 0 && target == -1 && setup == 0 && game::mem::valid_game_pointer(party);
     if (!can_save) {
         if (fading != 0 || sub == 15 || setup != 0) s.arrival_pending = true;
         s.walked_s = 0;
@@ -250,8 +247,8 @@ GAME_FUNC(morva_save_check) {
 
 GAME_FUNC(morva_game_saved) {
     const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::s0]);
-    const uint32_t buffer = valid_game_pointer(screen) ? recomp::mem_u32(rdram, screen + 0x2C4) : 0;
-    if (valid_game_pointer(buffer)) morva::write_save_slot(rdram, buffer, morva::last_save_slot);
+    const uint32_t buffer = game::mem::valid_game_pointer(screen) ? recomp::mem_u32(rdram, screen + 0x2C4) : 0;
+    if (game::mem::valid_game_pointer(buffer)) morva::write_save_slot(rdram, buffer, morva::last_save_slot);
     state().walk_timer_s = 0;
 }
 

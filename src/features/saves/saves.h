@@ -38,8 +38,6 @@
 //   better_shops_data.cpp  the better shops' stock built into the program
 //   fair_play_settings.cpp  the settings page's fair-play rows: the sparkle and the summary
 //   stats_check.cpp  statistics the save format cut to 5 bits, given back in the field
-//   title_menu.cpp   the edition's title-menu entries, the taller title box and the pause
-//                    menu's quit caption
 //   save_check.cpp   the walking-frame save check: quick saves, autosaves, the last-save
 //                    copy, a deferred load and Quit to Title carried out
 //   loads.cpp        loading: the variant of a save, the newest usable slot, loads chosen in
@@ -197,12 +195,6 @@ void fair_play_summary(uint8_t* rdram, recomp_context* ctx);
 // Once a frame: statistics of 32 or more that came back from a save 32 lower are restored.
 void check_party_stats(uint8_t* rdram, recomp_context* ctx);
 
-// The title menu object last seen by the title box, and the pause menu's quit entry as the
-// front end added it.
-uint32_t title_menu();
-void set_pause_quit_entry(uint32_t pause_menu, int32_t quit_entry_index);
-// Writes the text into the quit entry's caption buffer ("Quit to Title", "Really Quit?").
-void set_quit_entry_text(uint8_t* rdram, const char* text);
 
 // The bestiary: the table of creature kinds met in the game in play and its record per save
 // ("save-bestiary.txt").
@@ -244,6 +236,9 @@ const std::string& passed_over_variant();
 // The hooks: 1 when the game must not load now.
 uint32_t morva_check_save_variant(uint8_t* rdram, recomp_context* ctx);
 uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx);
+// What a load the edition lets the game make does to the achievements' tracking (it starts
+// afresh); set by the achievements when they put their hooks in place, none: nothing.
+void set_achievements_load_reset(void (*reset)());
 void add_quick_load_entry(uint8_t* rdram, recomp_context* ctx);
 void morva_fight_menu_entries(uint8_t* rdram, recomp_context* ctx);
 
@@ -303,6 +298,20 @@ void reset_save_pictures();
 
 }  // namespace morva
 
+// The saves' own steps that a problem report from the pause menu takes too: the game's state
+// serialised into the save buffer and put back, with the saves' sounds.
+namespace morva::saves {
+inline constexpr uint32_t quicksaved_sound = 1856, refused_sound = 1857;
+// Calls a game routine at `address` with these argument words (the others 0), the caller's
+// registers put back afterwards; gives v0.
+uint32_t call_game(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args);
+// PlaySoundEffect at the centre, full volume, as the native saves play their sounds.
+void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound);
+// The 7168 bytes at a console address in the game's byte order, and back.
+void read_save_bytes(uint8_t* rdram, uint32_t address, uint8_t* out);
+void write_save_bytes(uint8_t* rdram, uint32_t address, const uint8_t* bytes);
+}  // namespace morva::saves
+
 namespace game {
 GAME_FUNC(osPfsIsPlug_recomp);       // queue (ignored), address of the plugged-pattern byte -> 0
 GAME_FUNC(__osPfsGetStatus_recomp);  // queue (ignored), channel -> 0 for channel 0, else 1
@@ -323,9 +332,4 @@ GAME_FUNC(morva_fair_rest);
 // After the shop's price routine computed a price (item record in a0, s0 non-zero when the
 // player sells, the price in v1): v1 becomes the price fair play allows.
 GAME_FUNC(morva_fair_price);
-// In the title-menu builder after the game's own entries (the list in s1), and in the title
-// box routine before it passes the corners on (the menu in v1, the bottom edge in a3's upper
-// halfword).
-GAME_FUNC(morva_title_menu_entries);
-GAME_FUNC(morva_title_menu_box);
 }  // namespace game

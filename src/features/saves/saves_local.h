@@ -16,26 +16,13 @@
 
 #include "recomp/context.h"
 #include "recomp/memory.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "saves.h"
 
 namespace morva::saves {
 
-inline constexpr uint32_t quicksaved_sound = 1856, refused_sound = 1857;
 inline constexpr uint16_t quick_load_action = 31251, load_game_action = 160;
 
-// A console address the hooks may follow: 4-aligned, inside the game's memory.
-using morva::valid_game_pointer;
-
-// Calls a game routine at `address` with these argument words (the others 0), the caller's
-// registers put back afterwards; gives v0.
-uint32_t call_game(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args);
-// PlaySoundEffect at the centre, full volume, as the native saves play their sounds.
-void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound);
-
-// The 7168 bytes at a console address in the game's byte order, and back.
-void read_save_bytes(uint8_t* rdram, uint32_t address, uint8_t* out);
-void write_save_bytes(uint8_t* rdram, uint32_t address, const uint8_t* bytes);
 // The slot file's last-write time (ns), or nothing when it cannot be read.
 std::optional<int64_t> slot_write_time(int slot);
 // Reads a slot file of exactly 7168 bytes (a regular file); false for anything else.
@@ -156,7 +143,5 @@ bool better_shops_test_on();
 void reset_save_versions();
 void reset_fair_play();
 void reset_bestiary();
-// Forgets the title and pause menus seen (title_menu.cpp).
-void reset_title_menu();
 
 }  // namespace morva::saves

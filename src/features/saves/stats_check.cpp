@@ -33,18 +33,18 @@ void check_party_stats(uint8_t* rdram, recomp_context* ctx) {
     if (s.stats_checked && now < s.stats_next_ns) return;
     s.stats_checked = true;
     s.stats_next_ns = now + check_every_ns;
-    if (valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word)) || recomp::mem_u8(rdram, game::mem::game_mode) != field_mode) return;
+    if (game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word)) || recomp::mem_u8(rdram, game::mem::game_mode) != field_mode) return;
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record), table = recomp::mem_u32(rdram, game::mem::entity_table);
-    if (!valid_game_pointer(party) || !valid_game_pointer(table)) return;
+    if (!game::mem::valid_game_pointer(party) || !game::mem::valid_game_pointer(table)) return;
     const uint32_t entries = recomp::mem_u32(rdram, table + 0x10);
-    if (!valid_game_pointer(entries)) return;
+    if (!game::mem::valid_game_pointer(entries)) return;
     const uint32_t count = recomp::mem_u8(rdram, table);
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t member = recomp::mem_u32(rdram, party + 4 * i);
-        if (!valid_game_pointer(member)) continue;
+        if (!game::mem::valid_game_pointer(member)) continue;
         const uint32_t stats = recomp::mem_u32(rdram, member + 0x18);
         const uint16_t id = recomp::mem_u16(rdram, member);
-        if (!valid_game_pointer(stats) || (id >> 8) != 0x02) continue;
+        if (!game::mem::valid_game_pointer(stats) || (id >> 8) != 0x02) continue;
         const uint32_t index = call_game(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
         if (index >= count) continue;
         for (const uint32_t stat : {0u, 1u, 2u, 4u}) {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "audio/audio.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "platform/env.h"
 #include "sound/sound.h"
 #include "memory/memory.h"
@@ -226,10 +226,10 @@ GAME_FUNC(morva_music_voice_start) {
     const uint32_t record = static_cast<uint32_t>(ctx->gpr[reg::a2]);
     m.start_slot = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     m.start_id = static_cast<uint32_t>(ctx->gpr[reg::a1]);
-    const WaveFields own = valid_game_pointer(record) ? game_wave_fields(rdram, record) : WaveFields{0, 0, 0};
-    const uint32_t count = valid_game_pointer(record) ? mem_u32(rdram, record + 0x8) : 0;
+    const WaveFields own = game::mem::valid_game_pointer(record) ? game_wave_fields(rdram, record) : WaveFields{0, 0, 0};
+    const uint32_t count = game::mem::valid_game_pointer(record) ? mem_u32(rdram, record + 0x8) : 0;
     const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
-    auto stack = [&](uint32_t offset) { return in_console_memory(sp + offset, 4) ? mem_u32(rdram, sp + offset) : 0u; };
+    auto stack = [&](uint32_t offset) { return game::mem::in_console_memory(sp + offset, 4) ? mem_u32(rdram, sp + offset) : 0u; };
     std::snprintf(m.noted, sizeof m.noted, "%08X %u %u %u %u %u %u %u %u %u", record, own.length, count, own.flags,
                   stack(0x10), stack(0x14), stack(0x18) & 0xFFu, stack(0x1C) & 0xFFFFu, stack(0x20) & 0xFFu,
                   stack(0x24) & 0xFFu);
@@ -243,8 +243,8 @@ void music_voice_started(uint8_t* rdram, uint32_t, uint32_t, uint32_t) {
     std::FILE* log = open_music_log();
     if (!log) return;
     MusicState& m = music();
-    const uint32_t slot = in_console_memory(m.start_slot, 1) ? mem_u8(rdram, m.start_slot) : 0;
-    const uint32_t id = in_console_memory(m.start_id, 4) && (m.start_id & 3u) == 0 ? mem_u32(rdram, m.start_id) : 0;
+    const uint32_t slot = game::mem::in_console_memory(m.start_slot, 1) ? mem_u8(rdram, m.start_slot) : 0;
+    const uint32_t id = game::mem::in_console_memory(m.start_id, 4) && (m.start_id & 3u) == 0 ? mem_u32(rdram, m.start_id) : 0;
     std::fprintf(log, "%llu add %u %u %s\n", static_cast<unsigned long long>(m.tick.load()), slot, id, m.noted);
 }
 

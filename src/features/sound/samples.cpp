@@ -10,11 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "heap/heap.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
-#include "saves/saves.h"
 #include "sound/sound.h"
 
 namespace morva {
@@ -175,7 +174,7 @@ bool has_restored_samples() {
 bool sample_name(uint8_t* rdram, uint32_t record, std::string& out) {
     const uint32_t length = mem_u32(rdram, record + w_length), data = mem_u32(rdram, record + w_data);
     const uint32_t n = length < 256 ? length : 256;
-    if (!in_console_memory(data, n)) return false;
+    if (!game::mem::in_console_memory(data, n)) return false;
     uint32_t digest = 0x811C9DC5u;
     for (uint32_t i = 0; i < n; i++) digest = (digest ^ mem_u8(rdram, data + i)) * 16777619u;
     char text[40];
@@ -187,7 +186,7 @@ bool sample_name(uint8_t* rdram, uint32_t record, std::string& out) {
 
 void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = static_cast<uint32_t>(ctx->gpr[reg::a2]);
-    if (!valid_game_pointer(record)) return;
+    if (!game::mem::valid_game_pointer(record)) return;
     SampleState& s = samples_state();
     if (!s.loaded) load_samples(s);
     std::lock_guard<std::recursive_mutex> guard(s.lock);
@@ -220,7 +219,7 @@ void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t count = mem_u32(rdram, record + w_count), flags = mem_u32(rdram, record + w_flags);
     if (sample->second.size() != count || (flags & encoding_bits) == 0) return;
     const uint32_t buffer = game_new(rdram, ctx, count * 2);
-    if (!valid_game_pointer(buffer) || !in_console_memory(buffer, uint64_t{count} * 2)) return;
+    if (!game::mem::valid_game_pointer(buffer) || !game::mem::in_console_memory(buffer, uint64_t{count} * 2)) return;
     for (uint32_t i = 0; i < count; i++) mem_u16(rdram, buffer + 2 * i) = static_cast<uint16_t>(sample->second[i]);
     s.replacements[record] = {flags, mem_u32(rdram, record + w_length), mem_u32(rdram, record + w_data), buffer};
     mem_u32(rdram, record + w_flags) = (flags & ~encoding_bits) | plain_16_bit;
@@ -244,7 +243,7 @@ void forget_sample_record(uint8_t* rdram, recomp_context* ctx, uint32_t record) 
     if (found == s.replacements.end()) return;
     const uint32_t buffer = found->second.buffer;
     s.replacements.erase(found);
-    if (!valid_game_pointer(record) || mem_u32(rdram, record + w_data) != buffer) return;
+    if (!game::mem::valid_game_pointer(record) || mem_u32(rdram, record + w_data) != buffer) return;
     game_delete(rdram, ctx, buffer);
 }
 

@@ -2,7 +2,7 @@
 // follows: the game's behaviour, and nothing written (a write outside console memory would
 // stop the test; the sanitizer build watches the rest).
 #include "fixes_fixture.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "combat_screens/hooks.h"
 #include "controller/hooks.h"
 #include "events/hooks.h"
@@ -94,7 +94,7 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
             kit::w32(a, p);
         kit::w8(0x800D80C8, 1);
         // A cursor in console memory with room is written (display lists live anywhere there).
-        const bool room = (p & 3u) == 0 && morva::in_console_memory(p, 1024);
+        const bool room = (p & 3u) == 0 && game::mem::in_console_memory(p, 1024);
         const auto same = [&](uint32_t r) {
             if (!room) { EXPECT_EQ(r, p); }
         };

@@ -13,6 +13,7 @@
 
 #include "kit.h"
 #include "recorder.h"
+#include "front_end/front_end.h"
 #include "saves/saves.h"
 
 namespace fptest {

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "achievements/achievements.h"
-#include "platform/env.h"
-#include "saves_local.h"
+#include "front_end_local.h"
 #include "memory/memory.h"
 
 namespace morva {
@@ -26,12 +25,13 @@ int32_t g_quit_entry_index = -1;
 
 using achievements::achievements_on;
 
+// The running version as the saves were handed it (the title shows it beside the saves).
 std::string running_version() { return saves_services().updater.running_version ? saves_services().updater.running_version() : ""; }
 
 // A new widget from the game's allocator; 0 when the game gave no usable one.
 uint32_t new_widget(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t w = call_game(rdram, ctx, game::fn::operator_new, {widget_size});
-    return valid_game_pointer(w) ? w : 0;
+    return game::mem::valid_game_pointer(w) ? w : 0;
 }
 
 // Writes the caption, makes the widget a text label showing it and appends it to the list.
@@ -46,7 +46,7 @@ void append_label(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t w
 // The list's entry count, 0 without list data.
 uint32_t entry_count(uint8_t* rdram, uint32_t widget) {
     const uint32_t data = recomp::mem_u32(rdram, widget + w_list_data);
-    return valid_game_pointer(data) ? recomp::mem_u16(rdram, data + ld_count) : 0;
+    return game::mem::valid_game_pointer(data) ? recomp::mem_u16(rdram, data + ld_count) : 0;
 }
 
 void move_up(uint8_t* rdram, uint32_t widget, int32_t h) {
@@ -55,13 +55,13 @@ void move_up(uint8_t* rdram, uint32_t widget, int32_t h) {
 
 }  // namespace
 
-namespace saves {
+namespace front_end {
 void reset_title_menu() {
     g_title_menu = 0;
     g_pause_menu = 0;
     g_quit_entry_index = -1;
 }
-}  // namespace saves
+}  // namespace front_end
 
 uint32_t title_menu() { return g_title_menu; }
 
@@ -71,17 +71,17 @@ void set_pause_quit_entry(uint32_t pause_menu, int32_t quit_entry_index) {
 }
 
 void set_quit_entry_text(uint8_t* rdram, const char* text) {
-    if (!valid_game_pointer(g_pause_menu) || g_quit_entry_index < 0) return;
+    if (!game::mem::valid_game_pointer(g_pause_menu) || g_quit_entry_index < 0) return;
     const uint32_t data = recomp::mem_u32(rdram, g_pause_menu + w_list_data);
-    if (!valid_game_pointer(data)) return;
+    if (!game::mem::valid_game_pointer(data)) return;
     const uint32_t entries = recomp::mem_u32(rdram, data + 0x18);
-    if (!valid_game_pointer(entries)) return;
+    if (!game::mem::valid_game_pointer(entries)) return;
     const uint32_t entry = recomp::mem_u32(rdram, entries + 4 * static_cast<uint32_t>(g_quit_entry_index));
-    if (!valid_game_pointer(entry)) return;
+    if (!game::mem::valid_game_pointer(entry)) return;
     const uint32_t text_data = recomp::mem_u32(rdram, entry + w_list_data);
-    if (!valid_game_pointer(text_data)) return;
+    if (!game::mem::valid_game_pointer(text_data)) return;
     const uint32_t buffer = recomp::mem_u32(rdram, text_data);
-    if (!valid_game_pointer(buffer)) return;
+    if (!game::mem::valid_game_pointer(buffer)) return;
     recomp::copy_to_rdram(rdram, buffer, reinterpret_cast<const uint8_t*>(text),
                           static_cast<uint32_t>(std::strlen(text) + 1));
 }
@@ -95,7 +95,7 @@ using namespace morva::saves;
 
 GAME_FUNC(morva_title_menu_entries) {
     const uint32_t list = static_cast<uint32_t>(ctx->gpr[reg::s1]);
-    if (!valid_game_pointer(list)) return;
+    if (!game::mem::valid_game_pointer(list)) return;
     const uint32_t controls = new_widget(rdram, ctx);
     const uint32_t display = new_widget(rdram, ctx);
     if (controls == 0) return;
@@ -114,7 +114,7 @@ GAME_FUNC(morva_title_menu_entries) {
     const int32_t h = ((n > shown_without_moving ? n : shown_without_moving) * entry_height - 57) / 2;
     move_up(rdram, list, h);
     uint32_t child = recomp::mem_u32(rdram, list + w_first_child);
-    for (int k = 0; k < moved_children && valid_game_pointer(child); k++) {
+    for (int k = 0; k < moved_children && game::mem::valid_game_pointer(child); k++) {
         move_up(rdram, child, h);
         child = recomp::mem_u32(rdram, child + w_next);
     }
@@ -123,7 +123,7 @@ GAME_FUNC(morva_title_menu_entries) {
 GAME_FUNC(morva_title_menu_box) {
     const uint32_t menu = static_cast<uint32_t>(ctx->gpr[reg::v1]);
     g_title_menu = menu;
-    if (!valid_game_pointer(menu) || !valid_game_pointer(recomp::mem_u32(rdram, menu + w_list_data))) return;
+    if (!game::mem::valid_game_pointer(menu) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, menu + w_list_data))) return;
     const uint32_t n = entry_count(rdram, menu);
     if (n <= static_cast<uint32_t>(shown_without_moving)) return;
     const uint32_t a3 = static_cast<uint32_t>(ctx->gpr[reg::a3]);

@@ -2,7 +2,7 @@
 // pictures, the sprite render state and the edge-anchoring prologue and epilogue.
 #include <algorithm>
 
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/float_conv.h"
 #include "gfx/gfx.h"
 #include "recomp/memory.h"

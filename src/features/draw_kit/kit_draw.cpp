@@ -1,9 +1,8 @@
 // The kit's calls into game code, its drawing of render states, pictures and panels, the menu
-// sounds, the names of bound keys and the menu input words.
+// sounds and the menu input words.
 #include <cmath>
 
-#include "front_end_local.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/sections.h"
 #include "memory/memory.h"
 
@@ -11,8 +10,6 @@ namespace morva::front_end {
 
 namespace {
 UiArtTable g_art;
-
-const FrontEndServices& sv() { return front_end_services(); }
 
 // Round to nearest, halves away from zero, in single precision.
 float round_away(float v) { return std::roundf(v); }
@@ -35,11 +32,6 @@ uint32_t draw_index_sized(uint8_t* rdram, uint32_t cursor, int index, float x, f
     return g_art.draw(rdram, cursor, index, x * sx, y * sy, w / pw * sx, h / ph * sy);
 }
 }  // namespace
-
-void block_game_input(bool blocked) {
-    if (sv().input.set_game_input_blocked) sv().input.set_game_input_blocked(blocked);
-}
-uint32_t rom_patch() { return sv().settings.rom_patch ? sv().settings.rom_patch() : 0; }
 
 uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
     // The callee runs on a copy of the caller's registers (one copy rather than a copy kept
@@ -147,15 +139,6 @@ void play_game_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t p
                  {game::mem::sound_manager, id, 0, 0x3F800000u, static_cast<uint32_t>(parameter), 0});
 }
 
-std::string action_key_label(int action) {
-    if (sv().controls.binding && sv().controls.binding_name)
-        for (int slot = 0; slot < 2; slot++) {
-            const uint32_t word = sv().controls.binding(action, slot);
-            if ((word & 0xFFu) != 0) return sv().controls.binding_name(word);
-        }
-    return "no key";
-}
-
 MenuInput menu_input_from(uint32_t buttons, float stick_x, float stick_y, int32_t& previous, int32_t& hold) {
     MenuInput in;
     in.held = buttons & 0xFFFFu;
@@ -170,13 +153,6 @@ MenuInput menu_input_from(uint32_t buttons, float stick_x, float stick_y, int32_
     // The press that opened the screen stays unseen until A is let go.
     if (!(previous == -1 && (in.held & btn_a) != 0)) previous = static_cast<int32_t>(in.held);
     return in;
-}
-
-MenuInput read_menu_input(int32_t& previous, int32_t& hold) {
-    uint16_t buttons = 0;
-    float x = 0, y = 0;
-    if (sv().input.last_sample) sv().input.last_sample(&buttons, &x, &y);
-    return menu_input_from(buttons, x, y, previous, hold);
 }
 
 }  // namespace morva::front_end

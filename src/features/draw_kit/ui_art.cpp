@@ -9,9 +9,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
-#include "saves/saves.h"
+#include "memory/memory.h"
 
 namespace morva {
 namespace ui_art_data {
@@ -27,15 +27,14 @@ struct RowSize {
 };
 constexpr RowSize kRows[] = {
 #define UI_ART(name, w, h) {#name, w, h},
-#include "overlay/ui_art_rows.inc"
+#include "draw_kit/ui_art_rows.inc"
 #undef UI_ART
 };
 static_assert(std::size(kRows) == ui_art_count);
 
 const KeyCapLayout kLayouts[] = {
 #define KEY_CAPS(name, h, n, ...) {#name, h, n, __VA_ARGS__},
-#include "overlay/key_cap_layouts.inc"
-#include "memory/memory.h"
+#include "draw_kit/key_cap_layouts.inc"
 #undef KEY_CAPS
 };
 
@@ -109,7 +108,7 @@ int ui_art_index(const char* name) {
 }
 
 int find_ui_art(const char* name) {
-    const OverlayServices& shell = overlay_services();
+    const DrawKitServices& shell = draw_kit_services();
     if (shell.input.keyboard_mode && shell.input.keyboard_mode()) {
         const int k = ui_art_index((std::string(name) + "_k").c_str());
         if (k >= 0) return k;
@@ -132,7 +131,7 @@ const std::array<int, 2>& literal_indices(const char* name) {
 }  // namespace
 
 int find_ui_art_literal(const char* name) {
-    const OverlayServices& shell = overlay_services();
+    const DrawKitServices& shell = draw_kit_services();
     return literal_indices(name)[shell.input.keyboard_mode && shell.input.keyboard_mode() ? 1 : 0];
 }
 

@@ -9,11 +9,11 @@
 #include "memory/prelude.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "game_memory.h"
+#include "memory/bounds.h"
 #include "menus_hud/menus_hud.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
-#include "overlay/overlay.h"
+#include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
 
@@ -82,13 +82,10 @@ uint32_t fading_alpha(int age) { return age < 4 ? 255u : static_cast<uint32_t>(s
 CombatLogServices& combat_log_services() { return g_combat_services; }
 float combat_log_right() { return g_combat_log.right; }
 
-void reset_combat_overlay() {
+void reset_combat_log_lines() {
     if (g_combat_log.log) std::fclose(g_combat_log.log);
     g_combat_log = {};
     g_combat_services = {};
-    reset_walk_speed();
-    reset_portrait_states();
-    reset_treasure_sparkle();
 }
 
 uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float card_top,
@@ -98,7 +95,7 @@ uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     if (!f.combat_log || !g_combat_services.line_count || !g_combat_services.line) return cursor;
     const std::size_t count = g_combat_services.line_count();
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
-    if (count == 0 || !valid_game_pointer(font) || !in_console_memory(font, kFontState + kFontStateSize)) return cursor;
+    if (count == 0 || !game::mem::valid_game_pointer(font) || !game::mem::in_console_memory(font, kFontState + kFontStateSize)) return cursor;
 
     // 2, 3. The left margin; under an open combat menu on a narrow picture nothing is drawn.
     float m = 16.0f;
@@ -152,19 +149,19 @@ void log_combat_moves(uint8_t* rdram) {
     if (!out) return;
     g_combat_log.lines++;
     const uint32_t r = mem_u32(rdram, game::mem::combat_record);
-    if (!valid_game_pointer(r) || !in_console_memory(r, 0x52D0 + 4 * 18)) return;
+    if (!game::mem::valid_game_pointer(r) || !game::mem::in_console_memory(r, 0x52D0 + 4 * 18)) return;
     const uint32_t current = mem_u32(rdram, r + 0x2C);
-    const int turn = valid_game_pointer(current) ? mem_u8(rdram, current + 0x20) : -1;
+    const int turn = game::mem::valid_game_pointer(current) ? mem_u8(rdram, current + 0x20) : -1;
     std::fprintf(out, "%u state %u turn %d wait %d", g_combat_log.lines, mem_u8(rdram, game::mem::fight_state), turn,
                  static_cast<int32_t>(mem_u32(rdram, r + 0x4FBC)));
     const uint32_t n = std::min<uint32_t>(mem_u8(rdram, r + 1), 18);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t who = mem_u32(rdram, r + 0x52D0 + 4 * i);
-        if (!valid_game_pointer(who)) continue;
+        if (!game::mem::valid_game_pointer(who)) continue;
         const uint32_t slot = mem_u8(rdram, who + 0x20);
         if (slot >= 14) continue;
         const uint32_t actor = mem_u32(rdram, game::mem::combat_actor_table + 4 * slot);
-        if (!valid_game_pointer(actor) || !in_console_memory(actor, 0x268)) continue;
+        if (!game::mem::valid_game_pointer(actor) || !game::mem::in_console_memory(actor, 0x268)) continue;
         auto fl = [&](uint32_t off) { return static_cast<double>(recomp::load_f32(rdram, actor + off)); };
         std::fprintf(out, " | %d %.3f %.3f r%.3f s%.2f c%.3f f%04x t%d d%.3f,%.3f", static_cast<int>(slot), fl(0x68),
                      fl(0x70), fl(0x64), fl(0x30), fl(0x38), static_cast<unsigned>(mem_u16(rdram, actor + 0x1E)),

@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "memory/prelude.h"
-#include "front_end_local.h"
+#include "draw_kit/draw_kit.h"
+#include "memory/bounds.h"
 #include "memory/memory.h"
 
 namespace morva::front_end {
@@ -61,7 +62,7 @@ AdvanceMemo& memo_for(uint8_t* rdram, uint32_t font) {
 class Advances {
 public:
     Advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale)
-        : rdram_(rdram), ctx_(ctx), font_(font), scale_(scale), memo_(valid_game_pointer(font) ? &memo_for(rdram, font) : nullptr) {}
+        : rdram_(rdram), ctx_(ctx), font_(font), scale_(scale), memo_(game::mem::valid_game_pointer(font) ? &memo_for(rdram, font) : nullptr) {}
     Advances(const Advances&) = delete;
     Advances& operator=(const Advances&) = delete;
     int32_t of(uint8_t c) {
@@ -112,7 +113,7 @@ float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std:
 
 void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale, std::string_view used,
                         std::array<int32_t, 256>& out) {
-    if (!valid_game_pointer(font)) {
+    if (!game::mem::valid_game_pointer(font)) {
         Advances advances(rdram, ctx, font, scale);
         for (char c : used) out[static_cast<uint8_t>(c)] = advances.of(static_cast<uint8_t>(c));
         return;
@@ -167,7 +168,7 @@ void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
 uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
                         float y, float scale, int32_t rgb, int32_t alpha, bool right_align, bool centre) {
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
-    if (!valid_game_pointer(font) || text.empty()) return cursor;
+    if (!game::mem::valid_game_pointer(font) || text.empty()) return cursor;
     const auto kept = font_state(rdram, font);
     game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, text_sheet});
     const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
@@ -223,7 +224,7 @@ std::vector<std::string> wrap_game_text(uint8_t* rdram, recomp_context* ctx, std
                                         float scale) {
     std::vector<std::string> lines;
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
-    if (!valid_game_pointer(font)) return lines;
+    if (!game::mem::valid_game_pointer(font)) return lines;
     const std::string mapped = to_game_charset(text);
     Advances advances(rdram, ctx, font, scale);
     const int32_t space = advances.of(static_cast<uint8_t>(' '));
