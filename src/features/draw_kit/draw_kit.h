@@ -12,7 +12,7 @@
 //                        menu sounds and the menu input words
 //   frame_record.cpp     the overlay frame's record and piece slots, the key help word
 //   services.cpp         what the shell hands to the kit at start
-//   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
+//   ui_art_rows.inc      the 540 pictures in upload order (name, width, height)
 //   key_cap_layouts.inc  the key-cap slots of the keyboard variants
 // The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
-// The edition's drawing over the game's picture: the frame's overlay pass and the built-in
-// interface pictures with the display-list primitives every overlay piece uses.
+// The edition's drawing over the game's picture: the frame's overlay pass and the pieces it
+// draws (the field HUD, key labels, prompts, the options overlay, notices, version marks).
 //   pass.cpp             draw_frame_overlay: the pieces in their order, overscan borders,
-//                        the list's close and its size watch; the pieces' record
+//                        the list's close and its size watch; the pieces put in their slots
 //   field_hud.cpp        draw_field_hud: input modes, controls card, art-off badge, the
 //                        screens' button hints and native list pages, item-picture release
 //   key_labels.cpp       key labels for actions and control tokens, their drawing as key
@@ -14,7 +14,9 @@
 //   title_screens.cpp    the front end's meeting place: the kit's picture table, the title's
 //                        native screens run from the options slot with the title list hidden
 //   services.cpp         what the shell hands to the overlay at start
-// The built-in pictures and the display-list primitives are the drawing kit's (draw_kit/).
+// The built-in pictures, the display-list primitives and the frame's record with its piece
+// slots are the drawing kit's (draw_kit/); the combat log lines and the field HUD's state
+// and pieces are the menus and HUD's (menus_hud/).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
