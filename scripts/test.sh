@@ -26,6 +26,10 @@ cmake --build "$build" -j "$jobs"
 # compiled once per run rather than once per test (tests that set their own HOME would each
 # start from an empty one): a window test's first frame came in less than half the time.
 export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$(cd "$build" && pwd)/mesa-shader-cache}
+# The software Vulkan device rasterizes on one thread per core by default and hands every draw
+# to them; with CTest running a test per core, those threads mostly wake each other up: a
+# render-to-memory test used up to four times the processor time it uses drawing on its own thread.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 # Tests that open windows get a virtual X server; tests that must run without a
 # display remove DISPLAY themselves.
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
