@@ -11,12 +11,7 @@ are the one place a function's address is written. Comments and strings are not 
 
 Also fails when one address has two names in the map.
 
-Addresses still waiting for a name are listed in scripts/memory_map_unnamed.txt, a line each:
-`<file> <address>`. A listed address may stay written as a number in that file; one no longer
-written there must leave the list, so that the list only shrinks. --write-unnamed rewrites the
-list from the tree (for the change that names some of them).
-
-Usage: memory_map_check.py <repository> [--write-unnamed] [folder ...]   (default folders: src)
+Usage: memory_map_check.py <repository> [folder ...]   (default folders: src)
 """
 import pathlib
 import re
@@ -24,7 +19,6 @@ import sys
 
 LITERAL = re.compile(r"\b0[xX]80[0-7][0-9A-Fa-f]{5}(?![0-9A-Fa-f])(?:[uU]?[lL]{0,2})(?!\w)")
 MAP = "src/game/memory"
-UNNAMED = "scripts/memory_map_unnamed.txt"
 TABLE_ROW = re.compile(r"^\s*GAME_(ENTRY|REPLACEMENT)\(")
 NAMED = re.compile(r"(?:inline\s+)?constexpr\s+(?:std::)?uint32_t\s+(\w+)\s*=\s*(0[xX][0-9A-Fa-f]+)")
 
@@ -76,17 +70,7 @@ def main(argv):
         print(__doc__.strip().splitlines()[-1])
         return 2
     root = pathlib.Path(argv[1]).resolve()
-    write = "--write-unnamed" in argv[2:]
-    folders = [a for a in argv[2:] if not a.startswith("--")] or ["src"]
-    listed = root / UNNAMED
-    known = set()
-    if listed.exists():
-        for line in listed.read_text().splitlines():
-            line = line.split("#", 1)[0].strip()
-            if line:
-                file, address = line.split()
-                known.add((file, int(address, 16)))
-    found = set()
+    folders = argv[2:] or ["src"]
     problems = []
     names = {}
     for p in sources(root, folders):
@@ -102,18 +86,7 @@ def main(argv):
             if p.name == "functions.inc" and TABLE_ROW.match(line):
                 continue
             for m in LITERAL.finditer(line):
-                value = int(m.group(0).rstrip("uUlL"), 16)
-                found.add((rel, value))
-                if (rel, value) not in known:
-                    problems.append(f"{rel}:{number}: {m.group(0)} written as a number: {raw.strip()[:100]}")
-    if write:
-        listed.parent.mkdir(parents=True, exist_ok=True)
-        listed.write_text("# Console addresses still written as numbers, a line each (file, address): name each in\n"
-                          "# src/game/memory/ and take its line out. scripts/memory_map_check.py keeps this list whole.\n" +
-                          "".join(f"{f} 0x{v:08X}\n" for f, v in sorted(found)))
-        return 0
-    for file, value in sorted(known - found):
-        problems.append(f"{UNNAMED}: {file} 0x{value:08X} is no longer written as a number there: take its line out")
+                problems.append(f"{rel}:{number}: {m.group(0)} written as a number: {raw.strip()[:100]}")
     for value, where in sorted(names.items()):
         if len(where) > 1 and 0x80000000 <= value < 0x80800000:
             problems.append(f"0x{value:08X} has {len(where)} names in the map: " + "; ".join(where))

@@ -59,7 +59,7 @@ void set_up() {
     audiokit::plant_synth_data();
     audiokit::plant_preset(1, 2048, {{0, 1024, 0, 0, 0, 0, 0, 0}});
     kit::w32(0x800E4E70u, 0);
-    kit::w32(am::tv_type, 1);
+    kit::w32(game::mem::tv_type, 1);
     const float bound = 2.0f;
     uint32_t w;
     std::memcpy(&w, &bound, 4);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The memory map check on small trees of its own: what counts as an address written as a number,
-where one may stand, the list of addresses still to name, and two names for one address."""
+where one may stand, and two names for one address."""
 import pathlib
 import subprocess
 import sys
@@ -55,25 +55,6 @@ class Check(unittest.TestCase):
         rc, out = run(root)
         self.assertEqual(rc, 1)
         self.assertIn("0x800D9684 has 2 names", out)
-
-    def test_the_list_of_addresses_to_name_only_shrinks(self):
-        root = self.tree({"src/game/area/code.cpp": "f(0x800D9684);\ng(0x800E0000);\n"})
-        self.assertEqual(run(root)[0], 1)
-        self.assertEqual(run(root, "--write-unnamed")[0], 0)
-        listed = (root / "scripts/memory_map_unnamed.txt").read_text()
-        self.assertIn("src/game/area/code.cpp 0x800D9684", listed)
-        self.assertEqual(run(root)[0], 0)
-        # A new number in another file is not covered by the list.
-        (root / "src/game/area/other.cpp").write_text("h(0x800D9684);\n")
-        rc, out = run(root)
-        self.assertEqual(rc, 1)
-        self.assertIn("other.cpp:1:", out)
-        (root / "src/game/area/other.cpp").unlink()
-        # A listed address that got its name must leave the list.
-        (root / "src/game/area/code.cpp").write_text("f(mem::party);\ng(0x800E0000);\n")
-        rc, out = run(root)
-        self.assertEqual(rc, 1)
-        self.assertIn("0x800D9684 is no longer written as a number there", out)
 
 
 if __name__ == "__main__":

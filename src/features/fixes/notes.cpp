@@ -103,7 +103,7 @@ uint32_t noted_screen_widget() { return g_notes.screen_widget; }
 uint32_t field_prompt_kind(uint8_t* rdram) {
     const uint8_t mode = recomp::mem_u8(rdram, game::mem::game_mode);
     if ((mode != 1 && mode != 12) || game::mem::valid_game_pointer(game::mem_u32(rdram, game::mem::title_screen_word))) return 0;
-    uint32_t r = game::mem_u32(rdram, 0x800D963C);
+    uint32_t r = game::mem_u32(rdram, game::mem::field_prompt_root);
     if (!game::mem::valid_game_pointer(r)) return 0;
     r = game::mem_u32(rdram, r + 0x04);
     if (!game::mem::valid_game_pointer(r)) return 0;

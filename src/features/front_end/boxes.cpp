@@ -161,7 +161,8 @@ bool draw_popup_box(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
     if (!usable(parent)) return false;
     const auto [pw, ph] = image_size(rdram, parent);
     const uint32_t cls = rd32(rdram, parent + 0x78);
-    if ((pw == 1 && ph == 1) || (cls >= 0x800D5F50u && cls <= 0x800D5F58u)) return answer(ctx, cursor) != 0;
+    if ((pw == 1 && ph == 1) || (cls >= game::mem::hidden_box_class_first && cls <= game::mem::hidden_box_class_last))
+        return answer(ctx, cursor) != 0;
     return false;
 }
 

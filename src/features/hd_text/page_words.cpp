@@ -453,7 +453,9 @@ bool find_dynamic_replacement(uint64_t hash, uint32_t address, uint16_t width, u
     if (canvas == nullptr || g_rdram == nullptr) return false;
     const PageWords& page = g_state.pages[canvas->page];
     const uint32_t W = static_cast<uint32_t>(page.width), H = static_cast<uint32_t>(page.height);
-    if (page_hash_shared(g_rdram, canvas->pixels | 0x80000000u, W * H, canvas->palette | 0x80000000u) != page.fnv) return false;
+    if (page_hash_shared(g_rdram, canvas->pixels | recomp::rdram_base_address, W * H,
+                         canvas->palette | recomp::rdram_base_address) != page.fnv)
+        return false;
     const uint32_t offset = address - canvas->pixels;
     const int64_t r0 = offset / W, c0 = offset % W;
     if (c0 + width > W || page.erase.empty()) return false;

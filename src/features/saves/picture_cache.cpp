@@ -208,7 +208,7 @@ bool save_picture_texture(uint32_t a, uint16_t tw, uint16_t th, uint8_t format, 
         return p.first <= a && a - p.first < save_picture_bytes;
     });
     if (pair == s.drawn.end()) return false;
-    if (save_picture_id(s.rdram, pair->first | 0x80000000u) != pair->second) return false;
+    if (save_picture_id(s.rdram, pair->first | recomp::rdram_base_address) != pair->second) return false;
     const auto cached = s.cache.find(pair->second);
     if (cached == s.cache.end()) return false;
     const SavePicture& picture = *cached->second;

@@ -68,7 +68,7 @@ GAME_FUNC(BuildAnimationRecord) {
     const uint32_t record = abi::a0(ctx), data = abi::a1(ctx);
     mem_u32(rdram, record + 0x20) = data;
     mem_u32(rdram, record + 0x18) = 0;
-    mem_u32(rdram, record + 0x1C) = mem_u32(rdram, 0x800D5518);
+    mem_u32(rdram, record + 0x1C) = mem_u32(rdram, mem::animation_record_default);
     const int32_t n = mem_s32(rdram, data + 0x04);
     const uint32_t channels = heap_alloc(rdram, ctx, 24u * static_cast<uint32_t>(n), mem::module_tag, 0);
     mem_u32(rdram, record + 0x14) = channels;

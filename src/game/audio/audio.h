@@ -31,9 +31,6 @@ inline constexpr uint32_t v_pitch = 0x44, v_end_check = 0x46, v_state = 0x47, v_
 inline constexpr uint32_t v_requests = 0x4A, v_steal = 0x4B;
 inline constexpr uint8_t req_stop = 0x02, req_start = 0x04, req_pitch = 0x08, req_volume = 0x10, req_pan = 0x20;
 
-// Game data.
-inline constexpr uint32_t tv_type = 0x80000300;
-
 // Address of voice slot `i`.
 uint32_t slot(uint8_t* rdram, uint32_t i);
 }  // namespace audio_mgr

@@ -87,7 +87,7 @@ GAME_FUNC(AudioInit) {
     mem_u32(rdram, mem::command_count) = 0;
 
     const uint32_t hz = mem_u16(rdram, mem::rate);
-    const uint32_t tv = mem_u32(rdram, tv_type);
+    const uint32_t tv = mem_u32(rdram, mem::tv_type);
     uint32_t per_frame;
     if (tv == 1 || tv == 2)
         per_frame = hz / 60 + 1;

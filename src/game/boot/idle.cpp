@@ -22,7 +22,7 @@ GAME_FUNC(IdleThreadMain) {
     const uint32_t stack = heap_alloc(rdram, ctx, 8192, mem::boot_tag, 0);
     mem_u32(rdram, mem::scheduler_stack) = stack;
     uint32_t mode = 2;
-    switch (mem_u32(rdram, os::tv_type)) {
+    switch (mem_u32(rdram, mem::tv_type)) {
         case 0: mode = 16; break;
         case 2: mode = 30; break;
         default: break;

@@ -23,12 +23,24 @@ struct HeldOffsets {
     uint32_t index, x, y, z;
 };
 constexpr HeldOffsets held_offsets[] = {
-    {53, 0x800D2B0C, 0, 0},          {54, 0x800D2B08, 0, 0},          {55, 0x800D2B04, 0, 0},
-    {56, 0x800D2AF8, 0, 0},          {57, 0x800D2AE0, 0, 0},          {58, 0x800D2AE4, 0, 0},
-    {59, 0x800D2AE8, 0, 0},          {60, 0x800D2AEC, 0, 0},          {70, 0x800D2B10, 0, 0},
-    {94, 0x800D2AFC, 0x800D2B00, 0}, {95, 0x800D2AF0, 0x800D2AF4, 0}, {96, 0x800D2B38, 0x800D2B3C, 0},
-    {97, 0x800D2B28, 0x800D2B2C, 0}, {98, 0x800D2B34, 0, 0},          {99, 0x800D2B30, 0, 0},
-    {100, 0x800D2B14, 0, 0},         {101, 0x800D2B18, 0x800D2B1C, 0}, {102, 0x800D2B20, 0, 0x800D2B24},
+    {53, mem::held_offset_53_x, 0, 0},
+    {54, mem::held_offset_54_x, 0, 0},
+    {55, mem::held_offset_55_x, 0, 0},
+    {56, mem::held_offset_56_x, 0, 0},
+    {57, mem::held_offset_57_x, 0, 0},
+    {58, mem::held_offset_58_x, 0, 0},
+    {59, mem::held_offset_59_x, 0, 0},
+    {60, mem::held_offset_60_x, 0, 0},
+    {70, mem::held_offset_70_x, 0, 0},
+    {94, mem::held_offset_94_x, mem::held_offset_94_y, 0},
+    {95, mem::held_offset_95_x, mem::held_offset_95_y, 0},
+    {96, mem::held_offset_96_x, mem::held_offset_96_y, 0},
+    {97, mem::held_offset_97_x, mem::held_offset_97_y, 0},
+    {98, mem::held_offset_98_x, 0, 0},
+    {99, mem::held_offset_99_x, 0, 0},
+    {100, mem::held_offset_100_x, 0, 0},
+    {101, mem::held_offset_101_x, mem::held_offset_101_y, 0},
+    {102, mem::held_offset_102_x, 0, mem::held_offset_102_z},
 };
 constexpr HeldOffsets default_offsets{0, mem::held_offsets_default, mem::held_offsets_default + 4, 0};
 

@@ -104,8 +104,8 @@ GAME_FUNC(PickNearestCandidate) {
     store_f32(rdram, p, f(rdram, state + cr_cursor));
     store_f32(rdram, p + 4, f(rdram, state + cr_cursor + 4));
     at(rdram, ctx, fn::ClearReachSelection, {reach});
-    float best = f(rdram, 0x800D4310);
-    const float limit = f(rdram, 0x800D4314);
+    float best = f(rdram, mem::reach_best_start);
+    const float limit = f(rdram, mem::reach_limit);
     const uint32_t count = mem_u8(rdram, state + cr_count);
     for (uint32_t i = 0; i < count; i++) {
         if (mem_u32(rdram, reach + 4 * i) == 0) continue;

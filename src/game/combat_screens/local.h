@@ -32,11 +32,7 @@ inline uint32_t sext(int32_t v) { return static_cast<uint32_t>(v); }
 
 // A float turned into a byte as the game's code does it: truncated through an unsigned word
 // (at or above 2^31 the bias is taken off first and bit 31 set), the low 8 bits kept.
-inline uint8_t float_byte(float v) {
-    constexpr float bias = 2147483648.0f;
-    if (v >= bias) return static_cast<uint8_t>(static_cast<uint32_t>(recomp::trunc_w_s(v - bias)) | 0x80000000u);
-    return static_cast<uint8_t>(recomp::trunc_w_s(v));
-}
+inline uint8_t float_byte(float v) { return static_cast<uint8_t>(to_unsigned(v)); }
 
 // The state record's fields.
 inline uint32_t state(uint32_t field) { return mem::effect_state + field; }

@@ -142,7 +142,7 @@ GAME_FUNC(ControllerThreadMain) {
         abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::retrace_queue, slot, 1});
         if (recomp::mem_s16(rdram, mem_u32(rdram, slot)) != 1) continue;
         func_800915D8(rdram, ctx);
-        const bool pal = mem_u32(rdram, os::tv_type) == 0;
+        const bool pal = mem_u32(rdram, mem::tv_type) == 0;
         const uint32_t counter = (mem_u32(rdram, mem::poll_counter) + 1u) % (pal ? 5u : 6u);
         mem_u32(rdram, mem::poll_counter) = counter;
         // 50 retraces a second still give 60 polls.

@@ -42,7 +42,7 @@ GAME_FUNC(FaultCallback) {
     StackFrame locals(ctx, 80 + 24 + 8 + 16);
     const uint32_t mode = locals.base(), q = mode + 80, q_buffer = q + 24, status = q_buffer + 8;
     uint32_t source;
-    switch (mem_u32(rdram, os::tv_type)) {
+    switch (mem_u32(rdram, mem::tv_type)) {
         case 0: source = mem::gfx_mode_pal16; break;
         case 2: source = mem::gfx_mode_mpal16; break;
         default: source = mem::gfx_mode_ntsc16; break;

@@ -153,22 +153,22 @@ struct Table {
 };
 
 inline constexpr Table entity{mem::entity_table, 0, mem::entity_numbers, 0x10, entity_size, 0xB1FC2BB0, 136, 7, 8,
-                              0x800D2CC0, 0x800D2CC4, 704, ReadEntityRecord};
+                              mem::entity_heap_tag, mem::entity_read_tag, 704, ReadEntityRecord};
 inline constexpr Table spell{mem::spell_table, 0, mem::spell_numbers, 0x10, spell_size, 0xB1FCC1F0, 36, 6, 7,
-                             0x800D3040, 0x800D3044, 78, ReadSpellRecord};
+                             mem::spell_heap_tag, mem::spell_read_tag, 78, ReadSpellRecord};
 // Two groups whose counts sit before the total (+0, +1; the total at +2).
 inline constexpr Table armour{mem::armour_table, armour_count_at, mem::armour_numbers, armour_records_at, armour_size,
-                              0xB1FCB520, 48, 2, 0, 0x800D2BF0, 0x800D2BF4, 102, ReadArmourRecord};
+                              0xB1FCB520, 48, 2, 0, mem::armour_heap_tag, mem::armour_read_tag, 102, ReadArmourRecord};
 inline constexpr Table weapon{mem::weapon_table, weapon_count_at, mem::weapon_numbers, weapon_records_at, weapon_size,
-                              0xB1FCA140, 48, 11, 12, 0x800D30D0, 0x800D30D4, 78, ReadWeaponRecord};
+                              0xB1FCA140, 48, 11, 12, mem::weapon_heap_tag, mem::weapon_read_tag, 78, ReadWeaponRecord};
 inline constexpr Table misc_item{mem::misc_item_table, 0, mem::misc_item_ids, 0x18, misc_item_size, 0xB1FCCA60, 44, 11, 12,
-                                 0x800D3000, 0x800D3004, 79, ReadMiscItemRecord};
+                                 mem::misc_item_heap_tag, mem::misc_item_read_tag, 79, ReadMiscItemRecord};
 inline constexpr Table loot{mem::loot_table, 0, mem::loot_numbers, 4, loot_size, 0xB1FD23E0, 56, 0, 0,
-                            0x800D2C60, 0x800D2C64, 71, ReadLootRecord};
+                            mem::loot_heap_tag, mem::loot_read_tag, 71, ReadLootRecord};
 inline constexpr Table shop{mem::shop_table, 0, 0, 4, shop_size, 0xB1FD31B0, 108, 0, 0,
-                            0x800D3020, 0x800D3024, 71, ReadShopRecord};
+                            mem::shop_heap_tag, mem::shop_read_tag, 71, ReadShopRecord};
 inline constexpr Table figure{mem::figure_table, 0, mem::figure_numbers, 4, figure_size, 0xB1FD5160, 24, 0, 0,
-                              0x800D2CA0, 0x800D2CA4, 63, ReadFigureRecord};
+                              mem::figure_heap_tag, mem::figure_read_tag, 63, ReadFigureRecord};
 
 inline uint32_t header_of(uint8_t* rdram, const Table& t) { return mem_u32(rdram, t.global); }
 inline uint32_t records_of(uint8_t* rdram, const Table& t, uint32_t header) {

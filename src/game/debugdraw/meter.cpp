@@ -29,7 +29,7 @@ GAME_FUNC(DrawPerfMeter) {
     const uint32_t used = c - mem_u32(rdram, mem::gfx_dl_buffer + 4u * mem_u8(rdram, mem::gfx_frame_index));
     const uint32_t need = program + 1024u + 2u * 153600u + heap;
     uint32_t period;
-    switch (mem_u32(rdram, os::tv_type)) {
+    switch (mem_u32(rdram, mem::tv_type)) {
         case 1:
         case 2: period = 83333; break;
         case 0: period = 100000; break;

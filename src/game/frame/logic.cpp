@@ -32,7 +32,7 @@ GAME_FUNC(RunFrameLogic) {
 
 GAME_FUNC(RunBootScreen) {
     const uint32_t out = abi::a0(ctx);
-    if (mem_u32(rdram, os::tv_type) != 0) {
+    if (mem_u32(rdram, mem::tv_type) != 0) {
         abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_8008335C, {}) != 0 ? 3 : 4);
         return;
     }

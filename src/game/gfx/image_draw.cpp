@@ -23,9 +23,11 @@ struct Format {
 };
 
 const Format kFormats[9] = {
-    {0, 3, 2, 32, 4096, 0x800D5568},  {0, 2, 4, 16, 4096, 0x800D5588}, {3, 2, 4, 16, 4096, 0x800D5588},
-    {2, 1, 8, 8, 2048, 0x800D55A8},   {3, 1, 8, 8, 4096, 0x800D55A8},  {4, 1, 8, 8, 4096, 0x800D55A8},
-    {2, 1, 16, 4, 2048, 0x800D55C8},  {3, 1, 16, 4, 4096, 0x800D55C8}, {4, 1, 16, 4, 4096, 0x800D55C8},
+    {0, 3, 2, 32, 4096, mem::strip_rows_rgba32}, {0, 2, 4, 16, 4096, mem::strip_rows_16bit},
+    {3, 2, 4, 16, 4096, mem::strip_rows_16bit},  {2, 1, 8, 8, 2048, mem::strip_rows_8bit},
+    {3, 1, 8, 8, 4096, mem::strip_rows_8bit},    {4, 1, 8, 8, 4096, mem::strip_rows_8bit},
+    {2, 1, 16, 4, 2048, mem::strip_rows_4bit},   {3, 1, 16, 4, 4096, mem::strip_rows_4bit},
+    {4, 1, 16, 4, 4096, mem::strip_rows_4bit},
 };
 
 // A rectangle corner in 10.2: below 1 it is written as 0; cut to 12 bits.
@@ -51,7 +53,7 @@ GAME_FUNC(DrawImageRegion) {
     const uint32_t r = stack(10) & 0xFF, g = stack(11) & 0xFF, b = stack(12) & 0xFF, a = stack(13) & 0xFF;
 
     const float gx = load_f32(rdram, mem::gfx_image_scale_x), gy = load_f32(rdram, mem::gfx_image_scale_y);
-    const float c4 = load_f32(rdram, 0x800D552C);
+    const float c4 = load_f32(rdram, mem::image_position_scale);
     const float sx = scale_x * gx, sy = scale_y * gy;
     const float X = x * gx * c4;
     float Y = y * gy * c4;
@@ -59,7 +61,7 @@ GAME_FUNC(DrawImageRegion) {
 
     append_command(rdram, gfx, 0xE7000000, 0);
     append_command(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
-    const float step = load_f32(rdram, 0x800D5530);
+    const float step = load_f32(rdram, mem::image_texel_step);
     const int32_t dsdx = recomp::trunc_w_s(step / sx), dtdy = recomp::trunc_w_s(step / sy);
 
     const uint32_t format = mem_u16(rdram, image + 0x08);

@@ -52,8 +52,10 @@ GAME_FUNC(BeginImageDrawing) {
     uint32_t gfx = abi::a0(ctx);
     const uint8_t flags = static_cast<uint8_t>(abi::a1(ctx));
     const int32_t width = static_cast<int32_t>(abi::a2(ctx)), height = static_cast<int32_t>(abi::a3(ctx));
-    recomp::store_f32(rdram, mem::gfx_image_scale_x, static_cast<float>(width) / load_f32(rdram, 0x800D5524));
-    recomp::store_f32(rdram, mem::gfx_image_scale_y, static_cast<float>(height) / load_f32(rdram, 0x800D5528));
+    recomp::store_f32(rdram, mem::gfx_image_scale_x,
+                      static_cast<float>(width) / load_f32(rdram, mem::image_scale_width));
+    recomp::store_f32(rdram, mem::gfx_image_scale_y,
+                      static_cast<float>(height) / load_f32(rdram, mem::image_scale_height));
     append_command(rdram, gfx, 0xE7000000, 0);
     append_command(rdram, gfx, 0xE3000A01, 0);
     append_command(rdram, gfx, 0xE3000800, 0x00800000);
@@ -86,7 +88,7 @@ GAME_FUNC(DrawTintedRect) {
     const int16_t uly = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(y0) * sy));
     const int16_t lrx = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(x1) * sx));
     const int16_t lry = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(y1) * sy));
-    const float k = load_f32(rdram, 0x800D55E0), m = load_f32(rdram, 0x800D55DC);
+    const float k = load_f32(rdram, mem::rectangle_texel_step), m = load_f32(rdram, mem::rectangle_step_scale);
     const int16_t dsdx = static_cast<int16_t>(recomp::trunc_w_s((k / static_cast<float>(lrx - ulx)) * m));
     const int16_t dtdy = static_cast<int16_t>(recomp::trunc_w_s((k / static_cast<float>(lry - uly)) * m));
 

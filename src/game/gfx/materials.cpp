@@ -15,7 +15,7 @@ using recomp::mem_u8;
 namespace gfx {
 
 uint32_t physical(uint32_t address) {
-    return (address >= 0x80000000u && address < 0xC0000000u) ? (address & 0x1FFFFFFFu) : address;
+    return (address >= recomp::rdram_base_address && address < 0xC0000000u) ? (address & 0x1FFFFFFFu) : address;
 }
 
 }  // namespace gfx
@@ -38,7 +38,8 @@ GAME_FUNC(EmitMaterialState) {
         const int32_t last = recomp::mem_s8(rdram, h + 6);
         if (!(f & 0x1)) {
             const int32_t detail = (recomp::mem_u16(rdram, h + 2) & 0x40) ? 1 : 0;
-            append_command(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last - detail) & 7) << 11, 0x80008000);
+            append_command(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last - detail) & 7) << 11,
+                           0x8000u << 16 | 0x8000u);
         } else {
             append_command(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last) & 7) << 11,
                 static_cast<uint32_t>(mem_u8(rdram, h + 4)) << 22 | static_cast<uint32_t>(mem_u8(rdram, h + 5)) << 6);
@@ -56,7 +57,7 @@ GAME_FUNC(EmitMaterialState) {
     abi::ret(ctx, gfx);
 }
 
-GAME_FUNC(func_8009373C) { mem_u32(rdram, 0x800E4730) = abi::a0(ctx); }
+GAME_FUNC(func_8009373C) { mem_u32(rdram, mem::material_word) = abi::a0(ctx); }
 
 GAME_FUNC(func_800972D0) { abi::ret64(ctx, 0); }
 

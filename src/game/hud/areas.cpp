@@ -91,11 +91,23 @@ Start set_up_area(uint8_t* rdram, recomp_context* ctx, uint32_t area, int16_t sp
         uint32_t map;     // map data for the map view, or 0
     };
     static constexpr Row kRows[area_count] = {
-        {0x800CE7D4, 0, 0},          {0, 0, 0},          {0, 0, 0},          {0, 0, 0},
-        {0, 1533, 0x800DF0E0},       {0, 0, 0},          {0x800CE7E0, 0, 0x800DF9A8},
-        {0x800CE7F0, 1936, 0x800DF41C}, {0x800CE7FC, 0, 0}, {0x800CE800, 0, mem::everywhere_table},
-        {0, 0, 0x800DF9FC},          {0, 0, 0x800DF90C}, {0x800CE810, 1503, 0x800DF4D4},
-        {0, 1563, 0},                {0, 0, 0x800DF3AC}, {0, 0, 0},          {0x800CE820, 0, 0}};
+        {mem::hud_area0_floats, 0, 0},
+        {0, 0, 0},
+        {0, 0, 0},
+        {0, 0, 0},
+        {0, 1533, mem::area4_map_table},
+        {0, 0, 0},
+        {mem::hud_area6_floats, 0, mem::area6_map_table},
+        {mem::hud_area7_floats, 1936, mem::area7_map_table},
+        {mem::hud_area8_floats, 0, 0},
+        {mem::hud_area9_floats, 0, mem::everywhere_table},
+        {0, 0, mem::area10_map_table},
+        {0, 0, mem::area11_map_table},
+        {mem::hud_area12_floats, 1503, mem::area12_map_table},
+        {0, 1563, 0},
+        {0, 0, mem::area14_map_table},
+        {0, 0, 0},
+        {mem::hud_area16_floats, 0, 0}};
     const Row& row = kRows[area];
     if (row.sound != 0) mem_u16(rdram, mem::hud_area_sound) = static_cast<uint16_t>(row.sound);
     if (area == 15) mem_u16(rdram, mem::hud_area_sound) = (mem_u16(rdram, mem::section_grid_centre_z) & 2u) ? 1493 : 1495;
@@ -111,26 +123,26 @@ Start set_up_area(uint8_t* rdram, recomp_context* ctx, uint32_t area, int16_t sp
             const uint32_t a = current_cell_a(rdram);
             select_from_copy(rdram, ctx, mem::hud_area0_list_a, 14, a, 1580, 1581);
             select_from_copy(rdram, ctx, mem::hud_area0_list_b, 23, a, 1514, 1515);
-            return usual_start(rdram, spot, 9, 8, 0x800CE7D8, 0x800CE7DC);
+            return usual_start(rdram, spot, 9, 8, mem::hud_area0_start_x, mem::hud_area0_start_z);
         }
         case 6:
-            if (spot == 1) return start_at(rdram, 1, 1, 0x800CE7EC, 0x800CE7EC);
-            return usual_start(rdram, spot, 5, 3, 0x800CE7E4, 0x800CE7E8);
-        case 7: return usual_start(rdram, spot, 1, 15, 0x800CE7F4, 0x800CE7F8);
+            if (spot == 1) return start_at(rdram, 1, 1, mem::hud_area6_spot1_start, mem::hud_area6_spot1_start);
+            return usual_start(rdram, spot, 5, 3, mem::hud_area6_start_x, mem::hud_area6_start_z);
+        case 7: return usual_start(rdram, spot, 1, 15, mem::hud_area7_start_x, mem::hud_area7_start_z);
         case 9:
-            if (spot == 0) return start_at(rdram, 4, 1, 0x800CE804, 0x800CE804);
+            if (spot == 0) return start_at(rdram, 4, 1, mem::hud_area9_spot0_start, mem::hud_area9_spot0_start);
             return {};
         case 11:
             select_from_copy(rdram, ctx, mem::hud_area11_list, 6, current_cell_a(rdram), 1564, 1564);
-            return usual_start(rdram, spot, 1, 1, 0x800CE808, 0x800CE80C);
-        case 12: return usual_start(rdram, spot, 17, 1, 0x800CE814, 0x800CE814);
-        case 13: return usual_start(rdram, spot, 13, 5, 0x800CE818, 0x800CE81C);
+            return usual_start(rdram, spot, 1, 1, mem::hud_area11_start_x, mem::hud_area11_start_z);
+        case 12: return usual_start(rdram, spot, 17, 1, mem::hud_area12_start, mem::hud_area12_start);
+        case 13: return usual_start(rdram, spot, 13, 5, mem::hud_area13_start_x, mem::hud_area13_start_z);
         case 16: {
             random_area_sound(rdram, ctx);
             if (spot < 0) return {};
             // Spot k starts at the section of the area table's entry k.
             const uint32_t e = area_tables[16] + section_entry_size * static_cast<uint32_t>(spot);
-            const float f = f32_at(rdram, 0x800CE824);
+            const float f = f32_at(rdram, mem::hud_area16_start);
             return {true, mem_u16(rdram, e + se_row), mem_u16(rdram, e + se_column), f, f};
         }
         default: return {};

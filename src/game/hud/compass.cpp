@@ -28,7 +28,7 @@ GAME_FUNC(DrawCompass) {
     const float bright = f32_at(rdram, mem::fade_level);
 
     const Tint frame = scaled_colour(rdram, mem::hud_compass_constants, bright);
-    const float k = kc(rdram, 0x800CE404);
+    const float k = kc(rdram, mem::compass_scale);
     cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, record + cr_frame), 241.0f, 169.0f, k, frame);
 
     // The facing projected on the two axes, scaled by k.
@@ -45,23 +45,27 @@ GAME_FUNC(DrawCompass) {
         abi::call(Vec2Dot, rdram, ctx, facing, ay);
         dy = abi::f0(ctx);
     }
-    const float L = kc(rdram, 0x800CE408), O = kc(rdram, 0x800CE40C);
+    const float L = kc(rdram, mem::compass_axis_long), O = kc(rdram, mem::compass_axis_short);
     const float P = dx * L, Q = dx * O, R = dy * L, S = dy * O;
 
-    Tint letter = scaled_rgb(rdram, 0x800CE410, bright, 0);
+    Tint letter = scaled_rgb(rdram, mem::compass_letter_colour, bright, 0);
     struct Letter {
         uint32_t slot;
         float x, y, scale, alpha;
     };
     const Letter letters[4] = {
-        {cr_letters, kc(rdram, 0x800CE42C) - P - kc(rdram, 0x800CE430), R + kc(rdram, 0x800CE434) - kc(rdram, 0x800CE430),
-         kc(rdram, 0x800CE43C), kc(rdram, 0x800CE428) - S},
-        {cr_letters + 4, P + kc(rdram, 0x800CE444) - kc(rdram, 0x800CE44C), kc(rdram, 0x800CE448) - R - kc(rdram, 0x800CE44C),
-         kc(rdram, 0x800CE454), S + kc(rdram, 0x800CE440)},
-        {cr_letters + 8, R + kc(rdram, 0x800CE45C) - kc(rdram, 0x800CE464), P + kc(rdram, 0x800CE460) - kc(rdram, 0x800CE464),
-         kc(rdram, 0x800CE46C), kc(rdram, 0x800CE458) - Q},
-        {cr_letters + 12, kc(rdram, 0x800CE474) - R - kc(rdram, 0x800CE47C), kc(rdram, 0x800CE478) - P - kc(rdram, 0x800CE47C),
-         kc(rdram, 0x800CE484), Q + kc(rdram, 0x800CE470)},
+        {cr_letters, kc(rdram, mem::compass_letter0_x) - P - kc(rdram, mem::compass_letter0_half),
+         R + kc(rdram, mem::compass_letter0_y) - kc(rdram, mem::compass_letter0_half),
+         kc(rdram, mem::compass_letter0_scale), kc(rdram, mem::compass_letter0_alpha) - S},
+        {cr_letters + 4, P + kc(rdram, mem::compass_letter1_x) - kc(rdram, mem::compass_letter1_half),
+         kc(rdram, mem::compass_letter1_y) - R - kc(rdram, mem::compass_letter1_half),
+         kc(rdram, mem::compass_letter1_scale), S + kc(rdram, mem::compass_letter1_alpha)},
+        {cr_letters + 8, R + kc(rdram, mem::compass_letter2_x) - kc(rdram, mem::compass_letter2_half),
+         P + kc(rdram, mem::compass_letter2_y) - kc(rdram, mem::compass_letter2_half),
+         kc(rdram, mem::compass_letter2_scale), kc(rdram, mem::compass_letter2_alpha) - Q},
+        {cr_letters + 12, kc(rdram, mem::compass_letter3_x) - R - kc(rdram, mem::compass_letter3_half),
+         kc(rdram, mem::compass_letter3_y) - P - kc(rdram, mem::compass_letter3_half),
+         kc(rdram, mem::compass_letter3_scale), Q + kc(rdram, mem::compass_letter3_alpha)},
     };
     // Every letter is drawn, also when it has faded out entirely.
     for (const Letter& l : letters) {

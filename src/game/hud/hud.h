@@ -77,8 +77,10 @@ inline constexpr uint16_t roster_shown = 185, roster_hidden = 240, roster_step =
 // World areas and the section grid.
 inline constexpr uint32_t area_count = 17;
 inline constexpr uint32_t area_tables[area_count] = {
-    0x800DB190, 0x800DB9AC, 0x800DBA9C, 0x800DBBA4, 0x800DBBE0, 0x800DBDE4, 0x800DBE74, 0x800DBFAC, 0x800DC108,
-    0x800DC2AC, 0x800DC378, 0x800DC3C0, 0x800DC504, 0x800DC804, 0x800DC9C0, 0x800DCA20, 0x800DCA74};
+    mem::area0_sections,  mem::area1_sections,  mem::area2_sections,  mem::area3_sections,  mem::area4_sections,
+    mem::area5_sections,  mem::area6_sections,  mem::area7_sections,  mem::area8_sections,  mem::area9_sections,
+    mem::area10_sections, mem::area11_sections, mem::area12_sections, mem::area13_sections, mem::area14_sections,
+    mem::area15_sections, mem::area16_sections};
 // Section table entry (12 bytes): row, column, values a, c, b, kind.
 inline constexpr uint32_t se_row = 0x00, se_column = 0x02, se_a = 0x04, se_c = 0x06, se_b = 0x08, se_kind = 0x0A;
 inline constexpr uint32_t section_entry_size = 12;

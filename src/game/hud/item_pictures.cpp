@@ -23,11 +23,11 @@ namespace {
 struct PictureTable {
     uint32_t entries, count_word, room;
 };
-constexpr PictureTable kItems{mem::item_pictures, 0x800DEF78, 286};
-constexpr PictureTable kScreenKeys{0x800DEF7C, 0x800DEFAC, 12};
-constexpr PictureTable kHands{0x800DEFB0, 0x800DEFBC, 3};
-constexpr PictureTable kSchools{0x800DEFC0, 0x800DEFD8, 6};
-constexpr PictureTable kSpellKeys{0x800DEFDC, 0x800DF000, 9};
+constexpr PictureTable kItems{mem::item_pictures, mem::item_picture_count, 286};
+constexpr PictureTable kScreenKeys{mem::screen_key_pictures, mem::screen_key_picture_count, 12};
+constexpr PictureTable kHands{mem::hand_pictures, mem::hand_picture_count, 3};
+constexpr PictureTable kSchools{mem::school_pictures, mem::school_picture_count, 6};
+constexpr PictureTable kSpellKeys{mem::spell_key_pictures, mem::spell_key_picture_count, 9};
 
 // The entries to search: the table's count, kept inside the room the table has before its
 // count word (a count past it would read the count and the tables after it as entries).

@@ -145,8 +145,8 @@ GAME_FUNC(MapViewOpen) {
         recomp::mem_s16(rdram, v + mv_anchor_y) = small ? 163 : 52;
         mem_u16(rdram, v + mv_width) = small ? 60 : 120;
         mem_u16(rdram, v + mv_height) = small ? 60 : 120;
-        const float scale = geometry(rdram, small ? 0x800D1AE4 : 0x800D1AEC);
-        const float bottom = geometry(rdram, small ? 0x800D1AE8 : 0x800D1AF0);
+        const float scale = geometry(rdram, small ? mem::map_view_small_scale : mem::map_view_large_scale);
+        const float bottom = geometry(rdram, small ? mem::map_view_small_bottom : mem::map_view_large_bottom);
         store_f32(rdram, v + mv_scale, scale);
         store_f32(rdram, v + mv_scale + 4, scale);
         store_f32(rdram, v + mv_bottom, bottom);
@@ -156,7 +156,7 @@ GAME_FUNC(MapViewOpen) {
     for (uint32_t value = mv_scale; value <= mv_bottom; value += 12) store_f32(rdram, v + value + 8, 0.0f);
     const float left = static_cast<float>(recomp::mem_s16(rdram, v + mv_anchor_x));
     const float top = static_cast<float>(recomp::mem_s16(rdram, v + mv_anchor_y));
-    const float right = geometry(rdram, 0x800D1AF4);
+    const float right = geometry(rdram, mem::map_view_right);
     store_f32(rdram, v + mv_left, left);
     store_f32(rdram, v + mv_left + 4, left);
     store_f32(rdram, v + mv_top, top);
@@ -165,17 +165,18 @@ GAME_FUNC(MapViewOpen) {
     store_f32(rdram, v + mv_right + 4, right);
 
     const float scale = load_f32(rdram, v + mv_scale), bottom = load_f32(rdram, v + mv_bottom);
-    const float inset = geometry(rdram, 0x800D1AF8);
+    const float inset = geometry(rdram, mem::map_view_frame_inset);
     const uint32_t frame = new_image_widget(rdram, ctx, 0xF5);
     mem_u32(rdram, v + mv_frame) = frame;
     place(rdram, ctx, frame, left - inset * scale, top - inset * scale,
-          (right - left) + geometry(rdram, 0x800D1AFC) * scale, (bottom - top) + geometry(rdram, 0x800D1B04) * scale);
+          (right - left) + geometry(rdram, mem::map_view_frame_width_extra) * scale,
+          (bottom - top) + geometry(rdram, mem::map_view_frame_height_extra) * scale);
     set_colour(rdram, ctx, frame, 0, 0, 0, 255);
 
     const uint32_t map = new_image_widget(rdram, ctx, 0xF3);
     mem_u32(rdram, v + mv_map) = map;
-    place(rdram, ctx, map, left, top, geometry(rdram, 0x800D1B0C) + (right - left),
-          geometry(rdram, 0x800D1B14) + (bottom - top));
+    place(rdram, ctx, map, left, top, geometry(rdram, mem::map_view_map_width_extra) + (right - left),
+          geometry(rdram, mem::map_view_map_height_extra) + (bottom - top));
     set_colour(rdram, ctx, map, 0, 0, 0, 255);
 
     mem_u32(rdram, v + mv_data) = data;
@@ -252,7 +253,7 @@ GAME_FUNC(MapViewNeedsRefresh) {
     }
     if (mem_u32(rdram, v + mv_section) != 0x00050001u) return abi::ret(ctx, 0);
     // The party crossed the line x = K since the position the view last saw.
-    const float k = geometry(rdram, 0x800D1B9C);
+    const float k = geometry(rdram, mem::map_view_crossing_x);
     abi::ret(ctx, (x1 - k) * (load_f32(rdram, v + mv_x) - k) < 0.0f ? 1 : 0);
 }
 
@@ -262,20 +263,20 @@ GAME_FUNC(MapViewEntryShown) {
     GameFunction own = nullptr;
     uint32_t other = 0;
     switch (data) {
-        case 0x800DF0E0:
+        case mem::area4_map_table:
             if (section == 0x00010001u) own = func_8004BBCC;
             if (section == 0x00090007u) other = fn::func_8004BC54;
             if (section == 0x000F0009u) own = func_8004BD50;
             break;
-        case 0x800DF4D4:
+        case mem::area12_map_table:
             if (section == 0x0003000Bu) other = fn::func_8004BB54;
             if (section == 0x000F0005u) other = fn::func_8004BE74;
             if (section == 0x00090009u) other = fn::func_8004BADC;
             break;
-        case 0x800DF90C:
+        case mem::area11_map_table:
             if (section == 0x00010001u) other = fn::func_8004BDC8;
             break;
-        case 0x800DF9A8:
+        case mem::area6_map_table:
             if (section == 0x000B0003u) own = func_8004BF10;
             break;
         case mem::everywhere_table: other = fn::func_8004BFAC; break;
@@ -291,16 +292,16 @@ GAME_FUNC(func_8004BBCC) {
     const uint32_t v = abi::a0(ctx), i = abi::a1(ctx) & 0xFFFFu;
     const float x = load_f32(rdram, v + mv_x), z = load_f32(rdram, v + mv_z);
     uint32_t variant;
-    if (x < geometry(rdram, 0x800D1BEC))
-        variant = z < geometry(rdram, 0x800D1BF0) ? 0x3827 : 0x3829;
+    if (x < geometry(rdram, mem::minimap_area4_west_x))
+        variant = z < geometry(rdram, mem::minimap_area4_west_z) ? 0x3827 : 0x3829;
     else
-        variant = z < geometry(rdram, 0x800D1BF4) ? 0x3828 : 0x382A;
+        variant = z < geometry(rdram, mem::minimap_area4_east_z) ? 0x3828 : 0x382A;
     abi::ret(ctx, entry_picture(rdram, v, i) == variant ? 1 : 0);
 }
 
 GAME_FUNC(func_8004BD50) {
     const uint32_t v = abi::a0(ctx), i = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t picture = load_f32(rdram, v + mv_y) < geometry(rdram, 0x800D1C04) ? 152 : 157;
+    const uint32_t picture = load_f32(rdram, v + mv_y) < geometry(rdram, mem::minimap_area4_upper_y) ? 152 : 157;
     abi::ret(ctx, entry_picture(rdram, v, i) == picture ? 1 : 0);
 }
 

@@ -65,68 +65,78 @@ GAME_FUNC(DrawHudPanel) {
 
     // Frame; its colour is the running colour until the icon or the hour changes it.
     const Tint first = scaled_colour(rdram, mem::hud_panel_constants, bright);
-    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_frame), 19.0f, 169.0f, k(rdram, 0x800CE4B4), first);
+    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_frame), 19.0f, 169.0f,
+                          k(rdram, mem::panel_frame_scale), first);
     Tint running = first;
 
     const uint32_t clock = mem_u32(rdram, mem::clock_record);
     if (mem_u8(rdram, object + ho_hide_moon) == 0) {
-        const Tint second = scaled_colour(rdram, 0x800CE4B8, bright);
+        const Tint second = scaled_colour(rdram, mem::panel_moon_colour, bright);
         running = second;
         StackFrame date(ctx, 8);
         abi::call(GetClockDate, rdram, ctx, clock, date.base());
         uint32_t slot = 0;
         if (moon_slot(mem_u8(rdram, clock + clock_moon_phase), mem_u8(rdram, date.base() + 1), slot))
-            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + slot), 39.0f, 189.0f, k(rdram, 0x800CE4D8),
-                                  second);
+            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + slot), 39.0f, 189.0f,
+                                  k(rdram, mem::panel_moon_scale), second);
     }
 
     // The hour: minutes of the day folded into 12 hours (720 minutes), the markers' angle.
     abi::call(GetTimeOfDay, rdram, ctx, clock);
     const float t = abi::f0(ctx);
-    const int32_t m = recomp::trunc_w_s(t * k(rdram, 0x800CE4DC));
+    const int32_t m = recomp::trunc_w_s(t * k(rdram, mem::panel_minutes_per_unit));
     const int32_t r = m % 720;
-    const float h = static_cast<float>(r) / k(rdram, 0x800CE4E0);
-    const float angle = k(rdram, 0x800CE4E4) * static_cast<float>(r);
+    const float h = static_cast<float>(r) / k(rdram, mem::panel_minutes_per_hour);
+    const float angle = k(rdram, mem::panel_marker_angle_step) * static_cast<float>(r);
     const float s = call_float_fn(rdram, ctx, sinf, angle), c = call_float_fn(rdram, ctx, cosf, angle);
 
     float wa = 0.0f, wb = 0.0f;
-    if (k(rdram, 0x800CE4E8) < h && h < k(rdram, 0x800CE4EC)) {
-        running = scaled_rgb(rdram, 0x800CE4F0, bright, running.a);
-        wa = k(rdram, 0x800CE508);
-    } else if (h > k(rdram, 0x800CE50C) || h < k(rdram, 0x800CE510)) {
-        running = scaled_rgb(rdram, 0x800CE514, bright, running.a);
-        wb = k(rdram, 0x800CE52C);
-    } else if (k(rdram, 0x800CE510) <= h && h <= k(rdram, 0x800CE530)) {
+    if (k(rdram, mem::panel_day_start) < h && h < k(rdram, mem::panel_day_end)) {
+        running = scaled_rgb(rdram, mem::panel_day_colour, bright, running.a);
+        wa = k(rdram, mem::panel_day_weight);
+    } else if (h > k(rdram, mem::panel_night_start) || h < k(rdram, mem::panel_dawn_start)) {
+        running = scaled_rgb(rdram, mem::panel_night_colour, bright, running.a);
+        wb = k(rdram, mem::panel_night_weight);
+    } else if (k(rdram, mem::panel_dawn_start) <= h && h <= k(rdram, mem::panel_dawn_end)) {
         // Dawn: the day marker fades in; the dial's colour moves without the brightness.
-        running.r = colour_byte(k(rdram, 0x800CE538) + k(rdram, 0x800CE534) * (h - k(rdram, 0x800CE510)));
-        running.g = colour_byte(k(rdram, 0x800CE548) + k(rdram, 0x800CE544) * (h - k(rdram, 0x800CE540)));
-        running.b = colour_byte(k(rdram, 0x800CE558) - k(rdram, 0x800CE554) * (h - k(rdram, 0x800CE550)));
-        wa = k(rdram, 0x800CE564) * (h - k(rdram, 0x800CE560));
-        wb = k(rdram, 0x800CE568) - wa;
-    } else if (k(rdram, 0x800CE56C) <= h && h <= k(rdram, 0x800CE570)) {
+        running.r = colour_byte(k(rdram, mem::panel_dawn_red_base) +
+                                k(rdram, mem::panel_dawn_red_rate) * (h - k(rdram, mem::panel_dawn_start)));
+        running.g = colour_byte(k(rdram, mem::panel_dawn_green_base) +
+                                k(rdram, mem::panel_dawn_green_rate) * (h - k(rdram, mem::panel_dawn_green_from)));
+        running.b = colour_byte(k(rdram, mem::panel_dawn_blue_base) -
+                                k(rdram, mem::panel_dawn_blue_rate) * (h - k(rdram, mem::panel_dawn_blue_from)));
+        wa = k(rdram, mem::panel_dawn_weight_rate) * (h - k(rdram, mem::panel_dawn_weight_from));
+        wb = k(rdram, mem::panel_dawn_weight_total) - wa;
+    } else if (k(rdram, mem::panel_dusk_start) <= h && h <= k(rdram, mem::panel_dusk_end)) {
         // Dusk: the night marker fades in.
-        running.r = colour_byte(k(rdram, 0x800CE578) - k(rdram, 0x800CE574) * (h - k(rdram, 0x800CE56C)));
-        running.g = colour_byte(k(rdram, 0x800CE588) - k(rdram, 0x800CE584) * (h - k(rdram, 0x800CE580)));
-        running.b = colour_byte(k(rdram, 0x800CE598) + k(rdram, 0x800CE594) * (h - k(rdram, 0x800CE590)));
-        wb = k(rdram, 0x800CE5A4) * (h - k(rdram, 0x800CE5A0));
-        wa = k(rdram, 0x800CE5A8) - wb;
+        running.r = colour_byte(k(rdram, mem::panel_dusk_red_base) -
+                                k(rdram, mem::panel_dusk_red_rate) * (h - k(rdram, mem::panel_dusk_start)));
+        running.g = colour_byte(k(rdram, mem::panel_dusk_green_base) -
+                                k(rdram, mem::panel_dusk_green_rate) * (h - k(rdram, mem::panel_dusk_green_from)));
+        running.b = colour_byte(k(rdram, mem::panel_dusk_blue_base) +
+                                k(rdram, mem::panel_dusk_blue_rate) * (h - k(rdram, mem::panel_dusk_blue_from)));
+        wb = k(rdram, mem::panel_dusk_weight_rate) * (h - k(rdram, mem::panel_dusk_weight_from));
+        wa = k(rdram, mem::panel_dusk_weight_total) - wb;
     }
 
     Tint dial = running;
-    dial.a = colour_byte(bright * k(rdram, 0x800CE5AC));
-    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_dial), 24.0f, 174.0f, k(rdram, 0x800CE5B4), dial);
+    dial.a = colour_byte(bright * k(rdram, mem::panel_dial_alpha));
+    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_dial), 24.0f, 174.0f,
+                          k(rdram, mem::panel_dial_scale), dial);
 
     if (mem_u8(rdram, object + ho_hide_markers) == 0) {
-        const float radius = k(rdram, 0x800CE5B8);
-        const float x = k(rdram, 0x800CE5BC) + radius * s - k(rdram, 0x800CE5C4);
-        const float y = k(rdram, 0x800CE5C0) - radius * c - k(rdram, 0x800CE5C4);
+        const float radius = k(rdram, mem::panel_marker_radius);
+        const float x = k(rdram, mem::panel_marker_centre_x) + radius * s - k(rdram, mem::panel_marker_half);
+        const float y = k(rdram, mem::panel_marker_centre_y) - radius * c - k(rdram, mem::panel_marker_half);
         Tint marker = running;
         marker.a = colour_byte(bright * wa);
         if (marker.a != 0)
-            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_marker_a), x, y, k(rdram, 0x800CE5CC), marker);
+            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_marker_a), x, y,
+                                  k(rdram, mem::panel_day_marker_scale), marker);
         marker.a = colour_byte(wb * bright);
         if (marker.a != 0)
-            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_marker_b), x, y, k(rdram, 0x800CE5D4), marker);
+            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_marker_b), x, y,
+                                  k(rdram, mem::panel_night_marker_scale), marker);
     }
     abi::ret(ctx, hooks::hud::morva_hud_edges_end(rdram, ctx, cursor));
 }

@@ -15,9 +15,9 @@ namespace {
 struct DescriptionTable {
     uint32_t rows, count, block, size;
 };
-constexpr DescriptionTable kPotionTexts{0x800CF760, 16, 0xB1FD1960, 0xA80};
-constexpr DescriptionTable kItemTexts{0x800CF7A0, 83, 0xB1FCEC70, 0xED0};
-constexpr DescriptionTable kSpellTexts{0x800CF8EC, 56, 0xB1FCFE30, 0x13A0};
+constexpr DescriptionTable kPotionTexts{mem::potion_description_rows, 16, 0xB1FD1960, 0xA80};
+constexpr DescriptionTable kItemTexts{mem::item_description_rows, 83, 0xB1FCEC70, 0xED0};
+constexpr DescriptionTable kSpellTexts{mem::spell_description_rows, 56, 0xB1FCFE30, 0x13A0};
 constexpr uint32_t kSkillBlock = 0xB1FD11D0, kSkillBlockSize = 0x790;
 constexpr uint32_t kAttributeBlock = 0xB1FCFB40, kAttributeBlockSize = 0x2F0;
 constexpr uint32_t kSkillTextCount = 11;

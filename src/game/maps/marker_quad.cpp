@@ -99,10 +99,10 @@ GAME_FUNC(DrawMarkerQuad) {
         uint32_t kx, ky;
         int32_t s, t;
     };
-    const Corner corners[4] = {{0x800D1C40, 0x800D1C48, 0, t_max},
-                               {0x800D1C60, 0x800D1C60, s_max, t_max},
-                               {0x800D1C78, 0x800D1C78, 0, 0},
-                               {0x800D1C90, 0x800D1C98, s_max, 0}};
+    const Corner corners[4] = {{mem::marker_corner0_x, mem::marker_corner0_y, 0, t_max},
+                               {mem::marker_corner1, mem::marker_corner1, s_max, t_max},
+                               {mem::marker_corner2, mem::marker_corner2, 0, 0},
+                               {mem::marker_corner3_x, mem::marker_corner3_y, s_max, 0}};
     const float factor = load_f32(rdram, mem::fade_level);
     for (uint32_t i = 0; i < 4; i++) {
         const float x = static_cast<float>(static_cast<double>(sx) * k64(rdram, corners[i].kx));

@@ -69,34 +69,36 @@ GAME_FUNC(func_80049EAC) {
     const uint32_t table = mem_u32(rdram, m + mm_table), area = area_word(rdram, m);
     bool again = false;
     switch (table) {
-        case 0x800DF0E0:
+        case mem::area4_map_table:
             if (area == 0x00090007u)
-                again = cell_change_times(rdram, sy, y, 0x800D1B1C, 0x800D1B24) ||
-                        (mem_u16(rdram, m + mm_group) == 8 && cell_change_over(rdram, sz, z, 0x800D1B2C, 0x800D1B34));
+                again = cell_change_times(rdram, sy, y, mem::minimap_area4_a_y_stored, mem::minimap_area4_a_y_now) ||
+                        (mem_u16(rdram, m + mm_group) == 8 &&
+                         cell_change_over(rdram, sz, z, mem::minimap_area4_a_z_stored, mem::minimap_area4_a_z_now));
             else if (area == 0x00010001u)
-                again = cell_change_over(rdram, sx, x, 0x800D1B3C, 0x800D1B44) ||
-                        cell_change_over(rdram, sz, z, 0x800D1B4C, 0x800D1B54);
+                again = cell_change_over(rdram, sx, x, mem::minimap_area4_b_x_stored, mem::minimap_area4_b_x_now) ||
+                        cell_change_over(rdram, sz, z, mem::minimap_area4_b_z_stored, mem::minimap_area4_b_z_now);
             else if (area == 0x000F0009u)
-                again = cell_change_times(rdram, sy, y, 0x800D1B58, 0x800D1B60);
+                again = cell_change_times(rdram, sy, y, mem::minimap_area4_c_y_stored, mem::minimap_area4_c_y_now);
             break;
-        case 0x800DF90C:
-            if (area == 0x00010001u) again = cell_change_times(rdram, sy, y, 0x800D1B68, 0x800D1B70);
+        case mem::area11_map_table:
+            if (area == 0x00010001u)
+                again = cell_change_times(rdram, sy, y, mem::minimap_area11_y_stored, mem::minimap_area11_y_now);
             break;
-        case 0x800DF4D4:
+        case mem::area12_map_table:
             if (area == 0x000F0005u) {
                 again = flag_list_changed(rdram, ctx, m, mem::flags_west);
             } else if (area == 0x0003000Bu) {
-                again = cell_change_over(rdram, sx, x, 0x800D1B78, 0x800D1B80) ||
-                        cell_change_over(rdram, sz, z, 0x800D1B88, 0x800D1B90);
+                again = cell_change_over(rdram, sx, x, mem::minimap_area12_x_stored, mem::minimap_area12_x_now) ||
+                        cell_change_over(rdram, sz, z, mem::minimap_area12_z_stored, mem::minimap_area12_z_now);
             } else if (area == 0x00090009u) {
-                const float line = rk(rdram, 0x800D1B98);
+                const float line = rk(rdram, mem::minimap_area12_line_x);
                 again = (x - line) * (sx - line) < 0.0f;
             }
             break;
         case mem::everywhere_table:
             again = abi::call_at(rdram, ctx, fn::MapViewNeedsRefresh, {m, abi::float_bits(x), abi::float_bits(y), abi::float_bits(z)}) != 0;
             break;
-        case 0x800DF9A8:
+        case mem::area6_map_table:
             if (area == 0x000B0003u) again = flag_list_changed(rdram, ctx, m, mem::flags_tower);
             break;
         default: break;
@@ -108,17 +110,17 @@ GAME_FUNC(func_8004BC54) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
     const float y = y_of(rdram, m);
     bool current;
-    if (y < rk(rdram, 0x800D1BF8))
-        current = picture(rdram, m, i) == (z_of(rdram, m) <= rk(rdram, 0x800D1BFC) ? 43 : 42) &&
+    if (y < rk(rdram, mem::minimap_area4_lower_y))
+        current = picture(rdram, m, i) == (z_of(rdram, m) <= rk(rdram, mem::minimap_area4_lower_z) ? 43 : 42) &&
                   mem_u16(rdram, entry(rdram, m, i) + le_group) == 8;
     else
-        current = picture(rdram, m, i) == (y < rk(rdram, 0x800D1C00) ? 55 : 56);
+        current = picture(rdram, m, i) == (y < rk(rdram, mem::minimap_area4_middle_y) ? 55 : 56);
     abi::ret(ctx, current ? 1 : 0);
 }
 
 GAME_FUNC(func_8004BB54) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
-    const float q = rk(rdram, 0x800D1BE8);
+    const float q = rk(rdram, mem::minimap_area12_quarter);
     const uint32_t want = 128 + (x_of(rdram, m) >= q ? 1 : 0) + (z_of(rdram, m) >= q ? 2 : 0);
     abi::ret(ctx, picture(rdram, m, i) == want ? 1 : 0);
 }
@@ -133,13 +135,15 @@ GAME_FUNC(func_8004BE74) {
 
 GAME_FUNC(func_8004BADC) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
-    abi::ret(ctx, picture(rdram, m, i) == (x_of(rdram, m) >= rk(rdram, 0x800D1BE4) ? 91 : 90) ? 1 : 0);
+    abi::ret(ctx, picture(rdram, m, i) == (x_of(rdram, m) >= rk(rdram, mem::minimap_area12_split_x) ? 91 : 90) ? 1 : 0);
 }
 
 GAME_FUNC(func_8004BDC8) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
     const float y = y_of(rdram, m);
-    const uint32_t want = y < rk(rdram, 0x800D1C08) ? 162 : y < rk(rdram, 0x800D1C0C) ? 167 : 170;
+    const uint32_t want = y < rk(rdram, mem::minimap_area11_low_y)    ? 162
+                          : y < rk(rdram, mem::minimap_area11_high_y) ? 167
+                                                                      : 170;
     abi::ret(ctx, picture(rdram, m, i) == want ? 1 : 0);
 }
 
@@ -174,7 +178,7 @@ GAME_FUNC(func_8004BFAC) {
             else if (sub == 2)
                 current = pic == 200;
             else if (sub == 1)
-                current = pic == (x_of(rdram, m) < rk(rdram, 0x800D1C10) ? 198 : 199);
+                current = pic == (x_of(rdram, m) < rk(rdram, mem::minimap_everywhere_split_x) ? 198 : 199);
             else
                 current = false;
             break;

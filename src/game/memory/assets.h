@@ -27,4 +27,6 @@ inline constexpr uint32_t kind12_tag = 0x800D5600;
 inline constexpr uint32_t text_tag = 0x800D5630;
 inline constexpr uint32_t kind14_tag = 0x800D5640;
 
+inline constexpr uint32_t animation_record_default = 0x800D5518;  // word copied into a new animation record's +0x1C
+
 }  // namespace game::mem

@@ -13,4 +13,6 @@ inline constexpr uint32_t boot_scheduler = 0x800DAA00;
 inline constexpr uint32_t pi_queue = 0x800DAC88;
 inline constexpr uint32_t boot_tag = 0x800CDE30;
 
+inline constexpr uint32_t tv_type = 0x80000300;  // word the runtime writes at start: 1 NTSC, 0 PAL, 2 MPAL
+
 }  // namespace game::mem

@@ -175,4 +175,48 @@ inline constexpr uint32_t armour_factor_scale = 0x800D2C08;
 inline constexpr uint32_t weapon_factor_scale = 0x800D30EC;
 inline constexpr uint32_t misc_item_factor_scale = 0x800D3018;
 
+// Where a weapon's first-hand model sits (f32), by weapon index.
+inline constexpr uint32_t held_offset_53_x = 0x800D2B0C;
+inline constexpr uint32_t held_offset_54_x = 0x800D2B08;
+inline constexpr uint32_t held_offset_55_x = 0x800D2B04;
+inline constexpr uint32_t held_offset_56_x = 0x800D2AF8;
+inline constexpr uint32_t held_offset_57_x = 0x800D2AE0;
+inline constexpr uint32_t held_offset_58_x = 0x800D2AE4;
+inline constexpr uint32_t held_offset_59_x = 0x800D2AE8;
+inline constexpr uint32_t held_offset_60_x = 0x800D2AEC;
+inline constexpr uint32_t held_offset_70_x = 0x800D2B10;
+inline constexpr uint32_t held_offset_94_x = 0x800D2AFC;
+inline constexpr uint32_t held_offset_94_y = 0x800D2B00;
+inline constexpr uint32_t held_offset_95_x = 0x800D2AF0;
+inline constexpr uint32_t held_offset_95_y = 0x800D2AF4;
+inline constexpr uint32_t held_offset_96_x = 0x800D2B38;
+inline constexpr uint32_t held_offset_96_y = 0x800D2B3C;
+inline constexpr uint32_t held_offset_97_x = 0x800D2B28;
+inline constexpr uint32_t held_offset_97_y = 0x800D2B2C;
+inline constexpr uint32_t held_offset_98_x = 0x800D2B34;
+inline constexpr uint32_t held_offset_99_x = 0x800D2B30;
+inline constexpr uint32_t held_offset_100_x = 0x800D2B14;
+inline constexpr uint32_t held_offset_101_x = 0x800D2B18;
+inline constexpr uint32_t held_offset_101_y = 0x800D2B1C;
+inline constexpr uint32_t held_offset_102_x = 0x800D2B20;
+inline constexpr uint32_t held_offset_102_z = 0x800D2B24;
+
+// The database tables' source tags: the record array's heap tag and the reads' tag.
+inline constexpr uint32_t entity_heap_tag = 0x800D2CC0;
+inline constexpr uint32_t entity_read_tag = 0x800D2CC4;
+inline constexpr uint32_t spell_heap_tag = 0x800D3040;
+inline constexpr uint32_t spell_read_tag = 0x800D3044;
+inline constexpr uint32_t armour_heap_tag = 0x800D2BF0;
+inline constexpr uint32_t armour_read_tag = 0x800D2BF4;
+inline constexpr uint32_t weapon_heap_tag = 0x800D30D0;
+inline constexpr uint32_t weapon_read_tag = 0x800D30D4;
+inline constexpr uint32_t misc_item_heap_tag = 0x800D3000;
+inline constexpr uint32_t misc_item_read_tag = 0x800D3004;
+inline constexpr uint32_t loot_heap_tag = 0x800D2C60;
+inline constexpr uint32_t loot_read_tag = 0x800D2C64;
+inline constexpr uint32_t shop_heap_tag = 0x800D3020;
+inline constexpr uint32_t shop_read_tag = 0x800D3024;
+inline constexpr uint32_t figure_heap_tag = 0x800D2CA0;
+inline constexpr uint32_t figure_read_tag = 0x800D2CA4;
+
 }  // namespace game::mem

@@ -142,4 +142,7 @@ inline constexpr uint32_t some_radius = 0x800D43CC;
 inline constexpr uint32_t shown_alpha = 0x800D43D0;
 inline constexpr uint32_t alpha_scale = 0x800D43D4;
 
+inline constexpr uint32_t reach_best_start = 0x800D4310;  // f32: the nearest-candidate search's first best distance
+inline constexpr uint32_t reach_limit = 0x800D4314;  // f32: the farthest a candidate may be
+
 }  // namespace game::mem

@@ -71,4 +71,6 @@ inline constexpr uint32_t caption_display = 0x80F81820;
 inline constexpr uint32_t game_mode = 0x800D80C8;  // u8: 2 while a fight runs
 inline constexpr uint32_t effect_volume = 0x800DA0E0;  // float
 
+inline constexpr uint32_t field_prompt_root = 0x800D963C;  // word: the field prompt's record (+0x04, then +0x40)
+
 }  // namespace game::mem

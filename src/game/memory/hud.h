@@ -196,4 +196,137 @@ inline constexpr uint32_t text_list_detail_vtable = 0x800CECE0;
 inline constexpr uint32_t timed_group_detail_vtable = 0x800CEB90;  // the timed group the repair waits in
 inline constexpr uint32_t skill_texts = 0x800CF9CC;
 
+// The areas' set-up: the float pairs stored over the default pair, and the starts (f32).
+inline constexpr uint32_t hud_area0_floats = 0x800CE7D4;
+inline constexpr uint32_t hud_area6_floats = 0x800CE7E0;
+inline constexpr uint32_t hud_area7_floats = 0x800CE7F0;
+inline constexpr uint32_t hud_area8_floats = 0x800CE7FC;
+inline constexpr uint32_t hud_area9_floats = 0x800CE800;
+inline constexpr uint32_t hud_area12_floats = 0x800CE810;
+inline constexpr uint32_t hud_area16_floats = 0x800CE820;
+inline constexpr uint32_t hud_area0_start_x = 0x800CE7D8;  // f32: where an area's usual start sits
+inline constexpr uint32_t hud_area0_start_z = 0x800CE7DC;
+inline constexpr uint32_t hud_area6_spot1_start = 0x800CE7EC;
+inline constexpr uint32_t hud_area6_start_x = 0x800CE7E4;
+inline constexpr uint32_t hud_area6_start_z = 0x800CE7E8;
+inline constexpr uint32_t hud_area7_start_x = 0x800CE7F4;
+inline constexpr uint32_t hud_area7_start_z = 0x800CE7F8;
+inline constexpr uint32_t hud_area9_spot0_start = 0x800CE804;
+inline constexpr uint32_t hud_area11_start_x = 0x800CE808;
+inline constexpr uint32_t hud_area11_start_z = 0x800CE80C;
+inline constexpr uint32_t hud_area12_start = 0x800CE814;
+inline constexpr uint32_t hud_area13_start_x = 0x800CE818;
+inline constexpr uint32_t hud_area13_start_z = 0x800CE81C;
+inline constexpr uint32_t hud_area16_start = 0x800CE824;
+
+// Each area's section table.
+inline constexpr uint32_t area0_sections = 0x800DB190;
+inline constexpr uint32_t area1_sections = 0x800DB9AC;
+inline constexpr uint32_t area2_sections = 0x800DBA9C;
+inline constexpr uint32_t area3_sections = 0x800DBBA4;
+inline constexpr uint32_t area4_sections = 0x800DBBE0;
+inline constexpr uint32_t area5_sections = 0x800DBDE4;
+inline constexpr uint32_t area6_sections = 0x800DBE74;
+inline constexpr uint32_t area7_sections = 0x800DBFAC;
+inline constexpr uint32_t area8_sections = 0x800DC108;
+inline constexpr uint32_t area9_sections = 0x800DC2AC;
+inline constexpr uint32_t area10_sections = 0x800DC378;
+inline constexpr uint32_t area11_sections = 0x800DC3C0;
+inline constexpr uint32_t area12_sections = 0x800DC504;
+inline constexpr uint32_t area13_sections = 0x800DC804;
+inline constexpr uint32_t area14_sections = 0x800DC9C0;
+inline constexpr uint32_t area15_sections = 0x800DCA20;
+inline constexpr uint32_t area16_sections = 0x800DCA74;
+
+// The compass (f32): the frame's scale, the axes, the letters' colour and their places.
+inline constexpr uint32_t compass_scale = 0x800CE404;
+inline constexpr uint32_t compass_axis_long = 0x800CE408;
+inline constexpr uint32_t compass_axis_short = 0x800CE40C;
+inline constexpr uint32_t compass_letter_colour = 0x800CE410;  // RGB scaled by the brightness
+inline constexpr uint32_t compass_letter0_alpha = 0x800CE428;
+inline constexpr uint32_t compass_letter0_x = 0x800CE42C;
+inline constexpr uint32_t compass_letter0_half = 0x800CE430;
+inline constexpr uint32_t compass_letter0_y = 0x800CE434;
+inline constexpr uint32_t compass_letter0_scale = 0x800CE43C;
+inline constexpr uint32_t compass_letter1_alpha = 0x800CE440;
+inline constexpr uint32_t compass_letter1_x = 0x800CE444;
+inline constexpr uint32_t compass_letter1_y = 0x800CE448;
+inline constexpr uint32_t compass_letter1_half = 0x800CE44C;
+inline constexpr uint32_t compass_letter1_scale = 0x800CE454;
+inline constexpr uint32_t compass_letter2_alpha = 0x800CE458;
+inline constexpr uint32_t compass_letter2_x = 0x800CE45C;
+inline constexpr uint32_t compass_letter2_y = 0x800CE460;
+inline constexpr uint32_t compass_letter2_half = 0x800CE464;
+inline constexpr uint32_t compass_letter2_scale = 0x800CE46C;
+inline constexpr uint32_t compass_letter3_alpha = 0x800CE470;
+inline constexpr uint32_t compass_letter3_x = 0x800CE474;
+inline constexpr uint32_t compass_letter3_y = 0x800CE478;
+inline constexpr uint32_t compass_letter3_half = 0x800CE47C;
+inline constexpr uint32_t compass_letter3_scale = 0x800CE484;
+
+// The picture tables: each table's entries and the count word after them.
+inline constexpr uint32_t item_picture_count = 0x800DEF78;
+inline constexpr uint32_t screen_key_pictures = 0x800DEF7C;
+inline constexpr uint32_t screen_key_picture_count = 0x800DEFAC;
+inline constexpr uint32_t hand_pictures = 0x800DEFB0;
+inline constexpr uint32_t hand_picture_count = 0x800DEFBC;
+inline constexpr uint32_t school_pictures = 0x800DEFC0;
+inline constexpr uint32_t school_picture_count = 0x800DEFD8;
+inline constexpr uint32_t spell_key_pictures = 0x800DEFDC;
+inline constexpr uint32_t spell_key_picture_count = 0x800DF000;
+
+// The description rows of the detail windows.
+inline constexpr uint32_t potion_description_rows = 0x800CF760;
+inline constexpr uint32_t item_description_rows = 0x800CF7A0;
+inline constexpr uint32_t spell_description_rows = 0x800CF8EC;
+
+// The clock panel (f32 unless marked): the hour's day, night, dawn and dusk, the dial, the markers.
+inline constexpr uint32_t panel_frame_scale = 0x800CE4B4;
+inline constexpr uint32_t panel_moon_colour = 0x800CE4B8;  // RGBA scaled by the brightness
+inline constexpr uint32_t panel_moon_scale = 0x800CE4D8;
+inline constexpr uint32_t panel_minutes_per_unit = 0x800CE4DC;
+inline constexpr uint32_t panel_minutes_per_hour = 0x800CE4E0;
+inline constexpr uint32_t panel_marker_angle_step = 0x800CE4E4;
+inline constexpr uint32_t panel_day_start = 0x800CE4E8;
+inline constexpr uint32_t panel_day_end = 0x800CE4EC;
+inline constexpr uint32_t panel_day_colour = 0x800CE4F0;  // RGB
+inline constexpr uint32_t panel_day_weight = 0x800CE508;
+inline constexpr uint32_t panel_night_start = 0x800CE50C;
+inline constexpr uint32_t panel_dawn_start = 0x800CE510;
+inline constexpr uint32_t panel_night_colour = 0x800CE514;  // RGB
+inline constexpr uint32_t panel_night_weight = 0x800CE52C;
+inline constexpr uint32_t panel_dawn_end = 0x800CE530;
+inline constexpr uint32_t panel_dawn_red_rate = 0x800CE534;
+inline constexpr uint32_t panel_dawn_red_base = 0x800CE538;
+inline constexpr uint32_t panel_dawn_green_from = 0x800CE540;
+inline constexpr uint32_t panel_dawn_green_rate = 0x800CE544;
+inline constexpr uint32_t panel_dawn_green_base = 0x800CE548;
+inline constexpr uint32_t panel_dawn_blue_from = 0x800CE550;
+inline constexpr uint32_t panel_dawn_blue_rate = 0x800CE554;
+inline constexpr uint32_t panel_dawn_blue_base = 0x800CE558;
+inline constexpr uint32_t panel_dawn_weight_from = 0x800CE560;
+inline constexpr uint32_t panel_dawn_weight_rate = 0x800CE564;
+inline constexpr uint32_t panel_dawn_weight_total = 0x800CE568;
+inline constexpr uint32_t panel_dusk_start = 0x800CE56C;
+inline constexpr uint32_t panel_dusk_end = 0x800CE570;
+inline constexpr uint32_t panel_dusk_red_rate = 0x800CE574;
+inline constexpr uint32_t panel_dusk_red_base = 0x800CE578;
+inline constexpr uint32_t panel_dusk_green_from = 0x800CE580;
+inline constexpr uint32_t panel_dusk_green_rate = 0x800CE584;
+inline constexpr uint32_t panel_dusk_green_base = 0x800CE588;
+inline constexpr uint32_t panel_dusk_blue_from = 0x800CE590;
+inline constexpr uint32_t panel_dusk_blue_rate = 0x800CE594;
+inline constexpr uint32_t panel_dusk_blue_base = 0x800CE598;
+inline constexpr uint32_t panel_dusk_weight_from = 0x800CE5A0;
+inline constexpr uint32_t panel_dusk_weight_rate = 0x800CE5A4;
+inline constexpr uint32_t panel_dusk_weight_total = 0x800CE5A8;
+inline constexpr uint32_t panel_dial_alpha = 0x800CE5AC;
+inline constexpr uint32_t panel_dial_scale = 0x800CE5B4;
+inline constexpr uint32_t panel_marker_radius = 0x800CE5B8;
+inline constexpr uint32_t panel_marker_centre_x = 0x800CE5BC;
+inline constexpr uint32_t panel_marker_centre_y = 0x800CE5C0;
+inline constexpr uint32_t panel_marker_half = 0x800CE5C4;
+inline constexpr uint32_t panel_day_marker_scale = 0x800CE5CC;
+inline constexpr uint32_t panel_night_marker_scale = 0x800CE5D4;
+
 }  // namespace game::mem

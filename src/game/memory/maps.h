@@ -31,4 +31,52 @@ inline constexpr uint32_t k_half = 0x800D1C24;
 inline constexpr uint32_t k_align = 0x800D1C28;
 inline constexpr uint32_t k_scale = 0x800D1C2C;
 
+// The map tables the map view opens, by area.
+inline constexpr uint32_t area4_map_table = 0x800DF0E0;
+inline constexpr uint32_t area6_map_table = 0x800DF9A8;
+inline constexpr uint32_t area7_map_table = 0x800DF41C;
+inline constexpr uint32_t area10_map_table = 0x800DF9FC;
+inline constexpr uint32_t area11_map_table = 0x800DF90C;
+inline constexpr uint32_t area12_map_table = 0x800DF4D4;
+inline constexpr uint32_t area14_map_table = 0x800DF3AC;
+
+// The location rules' split lines and cell factors (f32), by area's map table.
+inline constexpr uint32_t minimap_area4_west_x = 0x800D1BEC;
+inline constexpr uint32_t minimap_area4_west_z = 0x800D1BF0;
+inline constexpr uint32_t minimap_area4_east_z = 0x800D1BF4;
+inline constexpr uint32_t minimap_area4_upper_y = 0x800D1C04;
+inline constexpr uint32_t minimap_area4_lower_y = 0x800D1BF8;
+inline constexpr uint32_t minimap_area4_lower_z = 0x800D1BFC;
+inline constexpr uint32_t minimap_area4_middle_y = 0x800D1C00;
+inline constexpr uint32_t minimap_area12_quarter = 0x800D1BE8;
+inline constexpr uint32_t minimap_area12_split_x = 0x800D1BE4;
+inline constexpr uint32_t minimap_area11_low_y = 0x800D1C08;
+inline constexpr uint32_t minimap_area11_high_y = 0x800D1C0C;
+inline constexpr uint32_t minimap_everywhere_split_x = 0x800D1C10;
+inline constexpr uint32_t minimap_area4_a_y_stored = 0x800D1B1C;  // cell factors: stored position and new position
+inline constexpr uint32_t minimap_area4_a_y_now = 0x800D1B24;
+inline constexpr uint32_t minimap_area4_a_z_stored = 0x800D1B2C;
+inline constexpr uint32_t minimap_area4_a_z_now = 0x800D1B34;
+inline constexpr uint32_t minimap_area4_b_x_stored = 0x800D1B3C;
+inline constexpr uint32_t minimap_area4_b_x_now = 0x800D1B44;
+inline constexpr uint32_t minimap_area4_b_z_stored = 0x800D1B4C;
+inline constexpr uint32_t minimap_area4_b_z_now = 0x800D1B54;
+inline constexpr uint32_t minimap_area4_c_y_stored = 0x800D1B58;
+inline constexpr uint32_t minimap_area4_c_y_now = 0x800D1B60;
+inline constexpr uint32_t minimap_area11_y_stored = 0x800D1B68;
+inline constexpr uint32_t minimap_area11_y_now = 0x800D1B70;
+inline constexpr uint32_t minimap_area12_x_stored = 0x800D1B78;
+inline constexpr uint32_t minimap_area12_x_now = 0x800D1B80;
+inline constexpr uint32_t minimap_area12_z_stored = 0x800D1B88;
+inline constexpr uint32_t minimap_area12_z_now = 0x800D1B90;
+inline constexpr uint32_t minimap_area12_line_x = 0x800D1B98;
+
+// The marker quad's corners (f32).
+inline constexpr uint32_t marker_corner0_x = 0x800D1C40;
+inline constexpr uint32_t marker_corner0_y = 0x800D1C48;
+inline constexpr uint32_t marker_corner1 = 0x800D1C60;
+inline constexpr uint32_t marker_corner2 = 0x800D1C78;
+inline constexpr uint32_t marker_corner3_x = 0x800D1C90;
+inline constexpr uint32_t marker_corner3_y = 0x800D1C98;
+
 }  // namespace game::mem

@@ -67,4 +67,14 @@ inline constexpr uint32_t light_factor_limits = 0x800D5484;
 inline constexpr uint32_t light_colour_limits = 0x800D5490;
 inline constexpr uint32_t reflection_up = 0x800D54A8;
 
+// Byte scales of a mesh's colour (f32).
+inline constexpr uint32_t textured_red_scale = 0x800D5414;
+inline constexpr uint32_t textured_green_scale = 0x800D5418;
+inline constexpr uint32_t textured_blue_scale = 0x800D541C;
+inline constexpr uint32_t textured_alpha_scale = 0x800D5420;
+inline constexpr uint32_t untextured_red_scale = 0x800D5430;
+inline constexpr uint32_t untextured_green_scale = 0x800D5434;
+inline constexpr uint32_t untextured_blue_scale = 0x800D5438;
+inline constexpr uint32_t mesh_transparency_base = 0x800D5424;
+
 }  // namespace game::mem

@@ -23,4 +23,19 @@ inline constexpr uint32_t picture_tag = 0x800CDE10;  // its heap file tag
 inline constexpr uint32_t pic_b = 0x800CDE58;
 inline constexpr uint32_t pic_c = 0x800CDE60;
 
+// The state stream's scaled floats and the save picture's rectangle.
+inline constexpr uint32_t stream_intensity_threshold = 0x800CDDC4;
+inline constexpr uint32_t stream_haze_threshold = 0x800CDDC8;
+inline constexpr uint32_t stream_storm_threshold = 0x800CDDCC;
+inline constexpr uint32_t stream_effect_level_threshold = 0x800CDDD4;
+inline constexpr uint32_t stream_ambient_level_threshold = 0x800CDDD8;
+inline constexpr uint32_t stream_intensity_high = 0x800CDDE0;  // f64 added back when bit 31 is set
+inline constexpr uint32_t stream_haze_high = 0x800CDDE8;
+inline constexpr uint32_t stream_storm_high = 0x800CDDF0;
+inline constexpr uint32_t stream_effect_level_high = 0x800CDE00;
+inline constexpr uint32_t stream_ambient_level_high = 0x800CDE08;
+inline constexpr uint32_t picture_x_threshold = 0x800CDE5C;  // f32: the save picture's source rectangle
+inline constexpr uint32_t picture_y_threshold = 0x800CDE64;
+inline constexpr uint32_t picture_height_threshold = 0x800CDE6C;
+
 }  // namespace game::mem

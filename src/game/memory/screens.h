@@ -166,4 +166,29 @@ inline constexpr uint32_t empty_status = 0x800D0730;
 inline constexpr uint32_t unit_counts = 0x800D0650;
 inline constexpr uint32_t spell_gold_format = 0x800D0154;
 
+// The map view's geometry (f32).
+inline constexpr uint32_t map_view_small_scale = 0x800D1AE4;
+inline constexpr uint32_t map_view_small_bottom = 0x800D1AE8;
+inline constexpr uint32_t map_view_large_scale = 0x800D1AEC;
+inline constexpr uint32_t map_view_large_bottom = 0x800D1AF0;
+inline constexpr uint32_t map_view_right = 0x800D1AF4;
+inline constexpr uint32_t map_view_frame_inset = 0x800D1AF8;
+inline constexpr uint32_t map_view_frame_width_extra = 0x800D1AFC;
+inline constexpr uint32_t map_view_frame_height_extra = 0x800D1B04;
+inline constexpr uint32_t map_view_map_width_extra = 0x800D1B0C;
+inline constexpr uint32_t map_view_map_height_extra = 0x800D1B14;
+inline constexpr uint32_t map_view_crossing_x = 0x800D1B9C;  // the line x = K whose crossing redraws the view
+
+inline constexpr uint32_t trainer_extra = 0x800D9570;  // word cleared for a new game beside the trainer's words
+
+// The options' level rows: step down, limit, step up, the word stored at the limit (f32).
+inline constexpr uint32_t effect_level_down = 0x800D0D90;
+inline constexpr uint32_t effect_level_limit = 0x800D0D98;
+inline constexpr uint32_t effect_level_up = 0x800D0D9C;
+inline constexpr uint32_t effect_level_reset = 0x800D0DA0;
+inline constexpr uint32_t ambient_level_down = 0x800D0D94;
+inline constexpr uint32_t ambient_level_limit = 0x800D0DA4;
+inline constexpr uint32_t ambient_level_up = 0x800D0DA8;
+inline constexpr uint32_t ambient_level_reset = 0x800D0DAC;
+
 }  // namespace game::mem

@@ -50,4 +50,45 @@ inline constexpr uint32_t draw_line_spacing = 0x800D5988;  // f32, wrapped drawi
 inline constexpr uint32_t measure_line_spacing = 0x800D598C;  // f32, wrapped height
 inline constexpr uint32_t ui_palette = 0x800E4B2C;  // 3 bytes an entry
 
+// The boxes the native tabbed lists replace: their class words.
+inline constexpr uint32_t hidden_box_class_first = 0x800D5F50;
+inline constexpr uint32_t hidden_box_class_last = 0x800D5F58;
+
+// The text classes' game data.
+inline constexpr uint32_t text_box_vtable = 0x800D5D10;
+inline constexpr uint32_t text_box_tag = 0x800D5CF0;
+inline constexpr uint32_t text_box_default_text = 0x800D5CF4;
+inline constexpr uint32_t text_box_default_scale = 0x800D5CF8;  // f32
+inline constexpr uint32_t text_box_fade_red = 0x800D5CFC;  // f32 bounds of the colour fade
+inline constexpr uint32_t text_box_fade_green = 0x800D5D00;
+inline constexpr uint32_t text_box_fade_blue = 0x800D5D04;
+inline constexpr uint32_t text_box_fade_alpha = 0x800D5D08;
+inline constexpr uint32_t shadow_text_box_vtable = 0x800D5E18;
+inline constexpr uint32_t shadow_text_box_tag = 0x800D5DE0;
+inline constexpr uint32_t shadow_text_box_default_text = 0x800D5DE4;
+inline constexpr uint32_t shadow_text_box_default_scale = 0x800D5DE8;  // f32
+inline constexpr uint32_t shadow_text_box_fade_red = 0x800D5E00;
+inline constexpr uint32_t shadow_text_box_fade_green = 0x800D5E04;
+inline constexpr uint32_t shadow_text_box_fade_blue = 0x800D5E08;
+inline constexpr uint32_t shadow_text_box_fade_alpha = 0x800D5E10;
+inline constexpr uint32_t text_label_vtable = 0x800D5F10;
+inline constexpr uint32_t text_label_tag = 0x800D5EF0;
+inline constexpr uint32_t text_label_default_text = 0x800D5EF4;
+inline constexpr uint32_t text_label_default_scale = 0x800D5EF8;  // f32
+inline constexpr uint32_t text_label_fade_red = 0x800D5EFC;
+inline constexpr uint32_t text_label_fade_green = 0x800D5F00;
+inline constexpr uint32_t text_label_fade_blue = 0x800D5F04;
+inline constexpr uint32_t text_label_fade_alpha = 0x800D5F08;
+inline constexpr uint32_t shadow_fade_red = 0x800D5DEC;  // f32 bounds of the shadow's own colour fade
+inline constexpr uint32_t shadow_fade_green = 0x800D5DF0;
+inline constexpr uint32_t shadow_fade_blue = 0x800D5DF4;
+inline constexpr uint32_t shadow_fade_alpha = 0x800D5DF8;
+
+// Code addresses the division traps name.
+inline constexpr uint32_t font_no_columns_trap = 0x800AA520;  // the font sheet's: no columns, no rows
+inline constexpr uint32_t font_no_rows_trap = 0x800AA538;
+inline constexpr uint32_t glyph_measure_trap = 0x800AB6DC;  // the glyph measure's division trap
+inline constexpr uint32_t text_draw_cell_trap = 0x800AACB0;  // the text drawer's cell division trap
+inline constexpr uint32_t glyph_draw_cell_trap = 0x800AB068;  // the glyph drawer's cell division trap
+
 }  // namespace game::mem

@@ -518,4 +518,23 @@ inline constexpr uint32_t drawing_shadow_divisor = 0x800CDAB8;
 inline constexpr uint32_t drawing_shadow_radius = 0x800CDAD4;
 inline constexpr uint32_t drawing_shadow_base = 0x800CDAD8;
 
+// The sky's light bands: each band's byte scales (f32).
+inline constexpr uint32_t light_scales_0 = 0x800CDFE4;
+inline constexpr uint32_t light_scales_1 = 0x800CE000;
+inline constexpr uint32_t light_scales_2 = 0x800CE018;
+inline constexpr uint32_t light_scales_3 = 0x800CE030;
+inline constexpr uint32_t light_scales_4 = 0x800CE048;
+
+// The field view's step stamps (formats).
+inline constexpr uint32_t field_view_format_0 = 0x800CD8C0;
+inline constexpr uint32_t field_view_format_1 = 0x800CD8DC;
+inline constexpr uint32_t field_view_format_2 = 0x800CD908;
+inline constexpr uint32_t field_view_format_3 = 0x800CD914;
+inline constexpr uint32_t field_view_format_4 = 0x800CD928;
+
+// Field effects (f32).
+inline constexpr uint32_t field_effect_drift_size = 0x800CDC6C;  // f32
+inline constexpr uint32_t field_effect_rising_size = 0x800CDC7C;  // f32
+inline constexpr uint32_t field_effect_row_k = 0x800CDCAC;  // f32
+
 }  // namespace game::mem

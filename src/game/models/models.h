@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/models.h"
 
 namespace game {
 
@@ -48,8 +49,10 @@ inline constexpr uint32_t anim_instance = 0x08, anim_request = 0x0C, anim_previo
 
 // Byte scales of a mesh's colour: red, green, blue, alpha, and the constant its material's and
 // mesh's transparencies are taken from.
-inline constexpr uint32_t textured_scales[4] = {0x800D5414, 0x800D5418, 0x800D541C, 0x800D5420};
-inline constexpr uint32_t untextured_scales[4] = {0x800D5430, 0x800D5434, 0x800D5438, 0x800D5424};
+inline constexpr uint32_t textured_scales[4] = {mem::textured_red_scale, mem::textured_green_scale,
+                                                mem::textured_blue_scale, mem::textured_alpha_scale};
+inline constexpr uint32_t untextured_scales[4] = {mem::untextured_red_scale, mem::untextured_green_scale,
+                                                  mem::untextured_blue_scale, mem::mesh_transparency_base};
 
 // Instance flags the emitter reads.
 inline constexpr uint32_t flag_default_lights = 0x0080;

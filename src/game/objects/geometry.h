@@ -27,7 +27,7 @@ inline float sin_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_f
 inline float cos_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
 
 // The float with its sign bit flipped (what the console's neg.s does, NaN included).
-inline float flip_sign(float f) { return word_float(float_word(f) ^ 0x80000000u); }
+inline float flip_sign(float f) { return word_float(float_word(f) ^ (1u << 31)); }
 
 // |x| as the game takes it: x when above zero, otherwise x negated.
 inline float magnitude(float x) { return x > 0.0f ? x : flip_sign(x); }

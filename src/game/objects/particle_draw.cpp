@@ -28,15 +28,14 @@ constexpr uint32_t kRenderState[16][2] = {
     {0xE7000000, 0x00000000}, {0xE3000A01, 0x00000000}, {0xE3000800, 0x00000000}, {0xE200001C, 0x00504A50},
     {0xFC121824, 0xFF33FFFF}, {0xE3001700, 0x00000000}, {0xE3001801, 0x00000080}, {0xE2001E01, 0x00000000},
     {0xE3001A01, 0x00000000}, {0xE3000F00, 0x00000000}, {0xE3001001, 0x00000000}, {0xE3001402, 0x00000C00},
-    {0xE3001201, 0x00002000}, {0xE3000C00, 0x00080000}, {0xE3000D01, 0x00000000}, {0xD7000002, 0x80008000},
+    {0xE3001201, 0x00002000}, {0xE3000C00, 0x00080000}, {0xE3000D01, 0x00000000}, {0xD7000002, 0x8000u << 16 | 0x8000u},
 };
 
 // The low byte of the unsigned conversion of c x factor: a product at or above the bound
 // that follows the factor is reduced by it and gets bit 31. Bytes wrap, they do not saturate.
 uint32_t colour_byte(uint8_t* rdram, float c, uint32_t factor) {
     const float product = c * ld(rdram, factor), bound = ld(rdram, factor + 4);
-    const uint32_t u = product >= bound ? static_cast<uint32_t>(recomp::trunc_w_s(product - bound)) | 0x80000000u
-                                        : static_cast<uint32_t>(recomp::trunc_w_s(product));
+    const uint32_t u = to_unsigned(product, bound);
     return u & 0xFFu;
 }
 

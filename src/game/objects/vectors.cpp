@@ -119,7 +119,7 @@ GAME_FUNC(Vec4Copy) { copy_words(rdram, ctx, 4); }
 
 GAME_FUNC(Vec4Negate) {
     const uint32_t v = abi::arg(rdram, ctx, 0);
-    for (uint32_t i = 0; i < 4; i++) mem_u32(rdram, v + 4 * i) ^= 0x80000000u;
+    for (uint32_t i = 0; i < 4; i++) mem_u32(rdram, v + 4 * i) ^= 1u << 31;
 }
 
 GAME_FUNC(Vec2Scale) { scale(rdram, ctx, 2); }

@@ -7,6 +7,4 @@
 namespace game::os {
 // Operating-system events the game binds.
 inline constexpr uint32_t event_sp = 4, event_si = 5, event_dp = 9, event_fault = 12, event_prenmi = 14;
-// The TV type word the runtime writes at start (1 NTSC, 0 PAL, 2 MPAL).
-inline constexpr uint32_t tv_type = 0x80000300;
 }  // namespace game::os

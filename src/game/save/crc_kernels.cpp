@@ -16,7 +16,7 @@ namespace {
 // x^k mod P, bit i the coefficient of x^i.
 constexpr uint32_t x_pow_mod(unsigned k) {
     uint32_t v = 1;
-    for (unsigned i = 0; i < k; i++) v = (v & 0x80000000u) ? (v << 1) ^ polynomial : v << 1;
+    for (unsigned i = 0; i < k; i++) v = (v >> 31) ? (v << 1) ^ polynomial : v << 1;
     return v;
 }
 
@@ -25,7 +25,7 @@ constexpr std::array<std::array<uint32_t, 256>, 8> make_slices() {
     std::array<std::array<uint32_t, 256>, 8> s{};
     for (uint32_t b = 0; b < 256; b++) {
         uint32_t v = b << 24;
-        for (int i = 0; i < 8; i++) v = (v & 0x80000000u) ? (v << 1) ^ polynomial : v << 1;
+        for (int i = 0; i < 8; i++) v = (v >> 31) ? (v << 1) ^ polynomial : v << 1;
         s[0][b] = v;
     }
     for (int k = 1; k < 8; k++)

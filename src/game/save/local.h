@@ -23,7 +23,7 @@ inline uint32_t clock_of(uint8_t* rdram) { return mem_u32(rdram, mem::clock_reco
 // when bit 31 is set.
 inline float from_unsigned(uint32_t v, double high) {
     const float f = static_cast<float>(static_cast<int32_t>(v));
-    if ((v & 0x80000000u) == 0) return f;
+    if ((v >> 31) == 0) return f;
     return static_cast<float>(static_cast<double>(f) + high);
 }
 

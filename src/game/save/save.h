@@ -86,8 +86,11 @@ inline constexpr uint32_t weather_size = 16;  // the weather snapshot
 inline constexpr uint32_t w_intensity = 0x0, w_haze = 0x4, w_storm = 0x8, w_kind = 0xC;
 // Scaled floats (game data): the writer's factors, each field's threshold, the reader's
 // double for bit 31 and its one factor.
-inline constexpr uint32_t thresholds[5] = {0x800CDDC4, 0x800CDDC8, 0x800CDDCC, 0x800CDDD4, 0x800CDDD8};
-inline constexpr uint32_t high_bits[5] = {0x800CDDE0, 0x800CDDE8, 0x800CDDF0, 0x800CDE00, 0x800CDE08};
+inline constexpr uint32_t thresholds[5] = {mem::stream_intensity_threshold, mem::stream_haze_threshold,
+                                           mem::stream_storm_threshold, mem::stream_effect_level_threshold,
+                                           mem::stream_ambient_level_threshold};
+inline constexpr uint32_t high_bits[5] = {mem::stream_intensity_high, mem::stream_haze_high, mem::stream_storm_high,
+                                          mem::stream_effect_level_high, mem::stream_ambient_level_high};
 
 // Characters in the stream: the reader's heap file tag; the character part's fields.
 inline constexpr uint32_t id_type_character = 0x200, setup_kind = 3;
@@ -125,7 +128,8 @@ inline constexpr uint8_t companion_slots[10] = {4, 0, 5, 0, 6, 0, 0, 0, 7, 8};
 inline constexpr uint32_t picture_size = 4096, picture_width = 64, picture_height = 32, picture_bits = 16;
 // The source rectangle (game data): x = (W / a) * b, y = 60 (H / c), width = 240 (W / a),
 // height = 180 (H / c), each converted with its own threshold.
-inline constexpr uint32_t pic_thresholds[4] = {0x800CDE5C, 0x800CDE64, mem::fmt_debug, 0x800CDE6C};
+inline constexpr uint32_t pic_thresholds[4] = {mem::picture_x_threshold, mem::picture_y_threshold, mem::fmt_debug,
+                                               mem::picture_height_threshold};
 inline constexpr float pic_top = 60.0f, pic_width = 240.0f, pic_height = 180.0f;
 
 // Console addresses of the routines of other areas the save code calls.

@@ -100,8 +100,10 @@ inline constexpr uint32_t idle_red = 0x29, idle_green = 0x2A, idle_blue = 0x2B, 
 struct LevelRow {
     uint32_t level, down, limit, up, reset;
 };
-inline constexpr LevelRow level_rows[2] = {{mem::effect_volume, 0x800D0D90, 0x800D0D98, 0x800D0D9C, 0x800D0DA0},
-                                           {mem::ambient_volume, 0x800D0D94, 0x800D0DA4, 0x800D0DA8, 0x800D0DAC}};
+inline constexpr LevelRow level_rows[2] = {{mem::effect_volume, mem::effect_level_down, mem::effect_level_limit,
+                                            mem::effect_level_up, mem::effect_level_reset},
+                                           {mem::ambient_volume, mem::ambient_level_down, mem::ambient_level_limit,
+                                            mem::ambient_level_up, mem::ambient_level_reset}};
 inline constexpr uint32_t mode_sound = 0x73D;
 }  // namespace op
 // The options window's own fields: the record's headings, header picture, colours A and B and

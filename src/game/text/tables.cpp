@@ -96,7 +96,8 @@ GAME_FUNC(func_8008374C) {
     const uint32_t table = mem_u32(rdram, mem::text_table);
     if (table == 0) return;
     abi::call(FreeTextTable, rdram, ctx, table);
-    for (const uint32_t word : {mem::main_table_copy, mem::text_table, 0x800E2E94u, 0x800E2E90u}) mem_u32(rdram, word) = 0;
+    for (const uint32_t word : {mem::main_table_copy, mem::text_table, mem::texts_88, mem::texts_95})
+        mem_u32(rdram, word) = 0;
 }
 
 }  // namespace game

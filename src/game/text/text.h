@@ -50,10 +50,11 @@ struct TextGroup {
 };
 // In the order the loader writes them.
 inline constexpr TextGroup main_groups[] = {
-    {0x800E0BF4, 234}, {0x800E0BF8, 237}, {mem::element_names, 241}, {mem::reason_texts, 258}, {mem::hud_texts_271, 271},
-    {mem::weapon_class_names, 283}, {0x800E2FD0, 294}, {0x800E2FD4, 297}, {mem::stat_names, 303}, {0x800E3020, 310},
-    {0x800E3024, 313}, {0x800E3028, 318}, {0x800E302C, 322}, {0x800E3030, 328}, {0x800E3034, 335},
-    {0x800E3038, 343}, {0x800DA3A0, 346}, {mem::appraise_texts, 384}, {0x800E2E94, 88},  {0x800E2E90, 95},
+    {mem::texts_234, 234},     {mem::texts_237, 237},          {mem::element_names, 241}, {mem::reason_texts, 258},
+    {mem::hud_texts_271, 271}, {mem::weapon_class_names, 283}, {mem::texts_294, 294},     {mem::texts_297, 297},
+    {mem::stat_names, 303},    {mem::texts_310, 310},          {mem::texts_313, 313},     {mem::texts_318, 318},
+    {mem::texts_322, 322},     {mem::texts_328, 328},          {mem::texts_335, 335},     {mem::texts_343, 343},
+    {mem::texts_346, 346},     {mem::appraise_texts, 384},     {mem::texts_88, 88},       {mem::texts_95, 95},
 };
 }  // namespace text
 

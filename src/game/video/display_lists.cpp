@@ -33,7 +33,7 @@ GAME_FUNC(SetupDisplayLists) {
     for (const auto& b : blocks) mem_u32(rdram, b.field) = heap_alloc(rdram, ctx, b.bytes, mem::gfx_tag, 0);
 
     uint32_t mode;
-    switch (mem_u32(rdram, os::tv_type)) {
+    switch (mem_u32(rdram, mem::tv_type)) {
         case 0: mode = mem::gfx_mode_pal16; break;
         case 1: mode = mem::gfx_mode_ntsc16; break;
         case 2: mode = mem::gfx_mode_mpal16; break;

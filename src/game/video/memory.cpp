@@ -23,7 +23,7 @@ GAME_FUNC(SetupMemory) {
     const uint32_t heap = after + buffer;
     mem_u32(rdram, mem::after_program) = after;
     mem_u32(rdram, mem::heap_start) = heap;
-    const uint32_t fb0 = 0x80000000u + memory - 2u * buffer;
+    const uint32_t fb0 = recomp::rdram_base_address + memory - 2u * buffer;
     mem_u32(rdram, mem::frame_buffer0) = fb0;
     mem_u32(rdram, mem::frame_buffer1) = fb0 + buffer;
     mem_u32(rdram, mem::heap_size) = fb0 - heap;

@@ -24,7 +24,7 @@ GAME_FUNC(func_800058B0) {
     uint32_t mode = 0;
     if (mem_u16(rdram, mem::gfx_req_width) == 320) {
         const bool deep = mem_u8(rdram, mem::gfx_req_depth) != 16;
-        switch (mem_u32(rdram, os::tv_type)) {
+        switch (mem_u32(rdram, mem::tv_type)) {
             case 1: mode = deep ? mem::gfx_mode_ntsc32 : mem::gfx_mode_ntsc16; break;
             case 0: mode = deep ? mem::gfx_mode_pal32 : mem::gfx_mode_pal16; break;
             case 2: mode = deep ? mem::gfx_mode_mpal32 : mem::gfx_mode_mpal16; break;

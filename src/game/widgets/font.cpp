@@ -100,9 +100,9 @@ GAME_FUNC(FontAddSheet) {
     mem_u16(rdram, sheet + fs::image_width) = width;
     mem_u16(rdram, sheet + fs::image_height) = height;
     mem_u32(rdram, sheet + fs::id) = id;
-    if (columns == 0) recomp::do_break(0x800AA520);
+    if (columns == 0) recomp::do_break(mem::font_no_columns_trap);
     mem_u16(rdram, sheet + fs::cell_width) = static_cast<uint16_t>(width / columns);
-    if (rows == 0) recomp::do_break(0x800AA538);
+    if (rows == 0) recomp::do_break(mem::font_no_rows_trap);
     mem_u16(rdram, sheet + fs::cell_height) = static_cast<uint16_t>(height / rows);
     const uint32_t widths = heap_alloc(rdram, ctx, 2u * rows * columns, mem::font_tag, 0);
     mem_u8(rdram, sheet + fs::rows) = rows;
@@ -123,7 +123,7 @@ GAME_FUNC(FontMeasureGlyphs) {
     const uint32_t image = abi::a1(ctx), widths = abi::a2(ctx);
     const uint16_t rows = static_cast<uint16_t>(abi::a3(ctx)), columns = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
     const uint16_t W = mem_u16(rdram, image + 0x0A), H = mem_u16(rdram, image + 0x0C);
-    if (columns == 0 || rows == 0) recomp::do_break(0x800AB6DC);
+    if (columns == 0 || rows == 0) recomp::do_break(mem::glyph_measure_trap);
     const uint32_t cw = static_cast<uint16_t>(W / columns), ch = static_cast<uint16_t>(H / rows);
     const uint32_t pixels = mem_u32(rdram, image + 0x14);
     const uint16_t format = mem_u16(rdram, image + 0x08);

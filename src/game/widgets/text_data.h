@@ -32,13 +32,32 @@ struct TextClass {
     uint32_t set_text;        // console address of its set-text method (names the crash caller)
 };
 inline constexpr TextClass text_box_class{
-    0x800D5D10, 20, 0x800D5CF0, 0x800D5CF4, 0x800D5CF8, {0x800D5CFC, 0x800D5D00, 0x800D5D04, 0x800D5D08}, fn::TextBoxSetText};
-inline constexpr TextClass shadow_text_box_class{
-    0x800D5E18, 32, 0x800D5DE0, 0x800D5DE4, 0x800D5DE8, {0x800D5E00, 0x800D5E04, 0x800D5E08, 0x800D5E10}, fn::ShadowTextBoxSetText};
+    mem::text_box_vtable,
+    20,
+    mem::text_box_tag,
+    mem::text_box_default_text,
+    mem::text_box_default_scale,
+    {mem::text_box_fade_red, mem::text_box_fade_green, mem::text_box_fade_blue, mem::text_box_fade_alpha},
+    fn::TextBoxSetText};
+inline constexpr TextClass shadow_text_box_class{mem::shadow_text_box_vtable,
+                                                 32,
+                                                 mem::shadow_text_box_tag,
+                                                 mem::shadow_text_box_default_text,
+                                                 mem::shadow_text_box_default_scale,
+                                                 {mem::shadow_text_box_fade_red, mem::shadow_text_box_fade_green,
+                                                  mem::shadow_text_box_fade_blue, mem::shadow_text_box_fade_alpha},
+                                                 fn::ShadowTextBoxSetText};
 inline constexpr TextClass text_label_class{
-    0x800D5F10, 16, 0x800D5EF0, 0x800D5EF4, 0x800D5EF8, {0x800D5EFC, 0x800D5F00, 0x800D5F04, 0x800D5F08}, fn::TextLabelSetText};
+    mem::text_label_vtable,
+    16,
+    mem::text_label_tag,
+    mem::text_label_default_text,
+    mem::text_label_default_scale,
+    {mem::text_label_fade_red, mem::text_label_fade_green, mem::text_label_fade_blue, mem::text_label_fade_alpha},
+    fn::TextLabelSetText};
 // The shadow's own fade bounds, and the factors of the shadow box's text alpha.
-inline constexpr uint32_t shadow_fade_bounds[4] = {0x800D5DEC, 0x800D5DF0, 0x800D5DF4, 0x800D5DF8};
+inline constexpr uint32_t shadow_fade_bounds[4] = {mem::shadow_fade_red, mem::shadow_fade_green, mem::shadow_fade_blue,
+                                                   mem::shadow_fade_alpha};
 
 // Bytes before the NUL of a text in console memory.
 uint32_t text_length(uint8_t* rdram, uint32_t text);

@@ -103,7 +103,7 @@ GAME_FUNC(FontDrawWrappedText) {
     const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, mem::draw_line_spacing) + static_cast<float>(ch) * ys);
     const Pen end = walk_wrapped(f, text, {x, y}, x, wrap_right, xs, line, [&](uint8_t c, uint8_t g, Pen pen) {
         if (add(pen.y, ch) <= clip.top || pen.y >= clip.bottom) return;
-        const Cell cell = sheet.cell(g, 0x800AACB0);
+        const Cell cell = sheet.cell(g, mem::text_draw_cell_trap);
         const Cut cut = cut_of(pen.x, pen.y, sheet.width(rdram, g), ch, clip, xs, ys);
         draw_clipped(rdram, ctx, sheet, cursor, c, g, cell, pen.x, pen.y, cut, xs, ys);
     });
@@ -147,7 +147,7 @@ GAME_FUNC(FontDrawGlyphClipped) {
     const Clip clip{half(word(5)), half(word(6)), half(word(7)), half(word(8))};
     const float xs = abi::arg_float_word(word(9)), ys = abi::arg_float_word(word(10));
     const uint8_t g = glyph_of(rdram, c);
-    const Cell cell = cell_of(f, g, 0x800AB068);
+    const Cell cell = cell_of(f, g, mem::glyph_draw_cell_trap);
     if (f.image() == 0 || g == no_glyph || c == newline) {
         abi::ret(ctx, static_cast<uint32_t>(x));
         return;

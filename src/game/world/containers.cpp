@@ -48,8 +48,7 @@ void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound, uint32_t a,
 // The console's float to unsigned word with the threshold the game data gives.
 uint32_t crop_count(uint8_t* rdram, float f) {
     const float threshold = ld(rdram, mem::map_object_crop_threshold);
-    const uint32_t n = f >= threshold ? (static_cast<uint32_t>(recomp::trunc_w_s(f - threshold)) | 0x80000000u)
-                                      : static_cast<uint32_t>(recomp::trunc_w_s(f));
+    const uint32_t n = to_unsigned(f, threshold);
     const uint32_t count = n % 256;
     return count == 0 ? 1 : count;
 }

@@ -20,17 +20,17 @@ struct FieldEffectData {
     uint32_t burst_step_w = mem::camera_look_angle;    // f32: template particle's fourth step word
     uint32_t burst_size = mem::camera_look_turn;      // f32: burst particle width and height
     uint32_t burst_object = mem::camera_look_tilt;    // f32: passed with the burst's map object
-    uint32_t drift_size = 0x800CDC6C;      // f32
+    uint32_t drift_size = mem::field_effect_drift_size;  // f32
     uint32_t drift_floor = mem::camera_look_pan;     // f64: the drift slot's limit below its base
     uint32_t drift_step_w = mem::camera_modifier_turn;    // f32
-    uint32_t rising_size = 0x800CDC7C;     // f32
+    uint32_t rising_size = mem::field_effect_rising_size;  // f32
     uint32_t rising_step_w = mem::camera_dead_zone;   // f32
     uint32_t rising_colour = mem::camera_run_threshold;   // f64: numerator of the colour change
     uint32_t object_colour = mem::camera_facing_least;   // f32: the broken container's colour
     uint32_t object_value = mem::camera_facing_neg;    // f32: passed with its map object
     uint32_t row_step = mem::camera_step_drop;        // f64: spacing of the row's emitters
     uint32_t row_size = mem::camera_axis_length;        // f32
-    uint32_t row_k = 0x800CDCAC;           // f32
+    uint32_t row_k = mem::field_effect_row_k;  // f32
     uint32_t row_e = mem::camera_speed_a;           // f32
 };
 constexpr FieldEffectData kData{};

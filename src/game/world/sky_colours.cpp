@@ -23,8 +23,7 @@ inline float texel(uint8_t* rdram, uint32_t texels, int32_t row, int32_t col, ui
 // The console's float to unsigned word with the threshold kept beside the scale; the low
 // byte is what is stored.
 inline uint8_t to_byte(float f, float threshold) {
-    const uint32_t u = f >= threshold ? static_cast<uint32_t>(recomp::trunc_w_s(f - threshold)) | 0x80000000u
-                                      : static_cast<uint32_t>(recomp::trunc_w_s(f));
+    const uint32_t u = to_unsigned(f, threshold);
     return static_cast<uint8_t>(u);
 }
 

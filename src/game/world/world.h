@@ -99,7 +99,8 @@ inline constexpr uint32_t party_size = 40, party_counter = 0x14;
 inline constexpr uint32_t clock_size = 56;
 inline constexpr uint32_t character_type = 0x200;       // type 2 in the high byte
 // The field words cleared for a new game, and the bytes set to 255.
-inline constexpr uint32_t field_words[5] = {mem::trainer_spells, 0x800D9570, mem::trainer_skills, mem::shop_stock, mem::pause_word};
+inline constexpr uint32_t field_words[5] = {mem::trainer_spells, mem::trainer_extra, mem::trainer_skills,
+                                            mem::shop_stock, mem::pause_word};
 
 // The game flag table's image on the cartridge.
 inline constexpr uint32_t flag_image = 0xB1FDACD0;
@@ -348,7 +349,8 @@ inline constexpr uint32_t space_w = 320, space_h = 240;
 inline constexpr uint32_t thunder_first = 1820;
 
 // The colours: texel divisors, clamps and byte scales (game data, floats unless marked).
-inline constexpr uint32_t light_scales[5] = {0x800CDFE4, 0x800CE000, 0x800CE018, 0x800CE030, 0x800CE048};
+inline constexpr uint32_t light_scales[5] = {mem::light_scales_0, mem::light_scales_1, mem::light_scales_2,
+                                             mem::light_scales_3, mem::light_scales_4};
 inline constexpr uint32_t columns = 12, first_band = 32, bands = 5, lines = 199;
 }  // namespace sky
 
@@ -610,7 +612,8 @@ inline constexpr uint32_t hud_tear_down[3] = {fn::FreeCompassRecord, fn::FreeHud
 namespace view {
 inline constexpr uint16_t point_countdown_reset = 120;
 // Game data.
-inline constexpr uint32_t formats[5] = {0x800CD8C0, 0x800CD8DC, 0x800CD908, 0x800CD914, 0x800CD928};
+inline constexpr uint32_t formats[5] = {mem::field_view_format_0, mem::field_view_format_1, mem::field_view_format_2,
+                                        mem::field_view_format_3, mem::field_view_format_4};
 }  // namespace view
 
 // The camera rig, actor control and camera shots.

@@ -140,7 +140,7 @@ void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<ui
         const float d = distanceOf(items[i]) + 0.0f;
         uint32_t bits;
         std::memcpy(&bits, &d, 4);
-        keys[i] = d != d ? 0xFFFFFFFFu : (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+        keys[i] = d != d ? 0xFFFFFFFFu : (bits >> 31) ? ~bits : bits | (1u << 31);
     }
     spare.resize(n);
     spareKeys.resize(n);

@@ -85,7 +85,7 @@ void RDP::setCommandTable() {
 }
 
 uint32_t RDP::maskAddress(uint32_t address) const {
-    if ((address & 0x80000000u) && state->frameOverrides.extendedAddressing) return address & 0x7FFFFFFFu;
+    if ((address >> 31) && state->frameOverrides.extendedAddressing) return address & 0x7FFFFFFFu;
     return address & 0x00FFFFFFu;
 }
 

@@ -447,13 +447,13 @@ private:
 int32_t presentEarlyHistoryIndex(const Workload& workload, const VIHistory& history);
 
 inline uint32_t RSP::fromSegmented(uint32_t address) const {
-    if ((address & 0x80000000u) && state->frameOverrides.extendedAddressing) return address;
+    if ((address >> 31) && state->frameOverrides.extendedAddressing) return address;
     return (address & 0x00FFFFFFu) + segments[(address >> 24) & 0xFu];
 }
 
 inline uint32_t RSP::fromSegmentedMasked(uint32_t address) const {
     const uint32_t p = fromSegmented(address);
-    if ((p & 0x80000000u) && state->frameOverrides.extendedAddressing) return p & 0x7FFFFFFFu;
+    if ((p >> 31) && state->frameOverrides.extendedAddressing) return p & 0x7FFFFFFFu;
     return p & 0x00FFFFF8u;
 }
 

@@ -257,7 +257,7 @@ SpirvSpecializer::ResolvedValue SpirvSpecializer::compute(uint32_t opcode, uint3
     case Op::OpSDiv:
         // A divisor of 0, or the smallest integer divided by -1, has no 32-bit quotient: the
         // driver decides at run time.
-        if (b == 0 || (a == 0x80000000u && sb == -1)) return dynamic;
+        if (b == 0 || (sa == INT32_MIN && sb == -1)) return dynamic;
         return constant(static_cast<uint32_t>(sa / sb));
     case Op::OpLogicalEqual: return constant((a != 0) == (b != 0));
     case Op::OpLogicalNotEqual: return constant((a != 0) != (b != 0));

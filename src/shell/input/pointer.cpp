@@ -21,7 +21,7 @@ namespace {
 constexpr int64_t look_poll_gap_ms = 199;
 constexpr int64_t wheel_hold_ns = 120 * 1000000ll;
 constexpr int64_t targets_life_ms = 250;
-constexpr uint32_t scripted_serial_bit = 0x80000000u;
+constexpr uint32_t scripted_serial_bit = 1u << 31;
 
 struct Spot {
     int x = 0, y = 0, w = 0, h = 0;

@@ -47,7 +47,7 @@ void plant_audio_data() {
     // The effect the manager asks for (kind 1): one silent section.
     audiokit::plant_preset(1, 2048, {{0, 1024, 0, 0, 0, 0, 0, 0}});
     kit::w32(0x800E4E70u, 0);
-    kit::w32(game::audio_mgr::tv_type, 1);
+    kit::w32(game::mem::tv_type, 1);
     float bound = 1.25f, at_start = 1.125f, on_change = 1.0625f;
     uint32_t w;
     std::memcpy(&w, &bound, 4);

@@ -63,11 +63,11 @@ TEST_F(VoicesTest, SetUpSizesFramesFromTheRate) {
     EXPECT_EQ(kit::call(game::VoiceGetFreeCount).u32(), 32u);
     // PAL: rate / 50 + 1 rounded up to 16.
     kit::w32(0x800E4E70u, 0);
-    kit::w32(am::tv_type, 0);
+    kit::w32(game::mem::tv_type, 0);
     init_manager();
     EXPECT_EQ(kit::r16(game::mem::nominal), 896);
     kit::w32(0x800E4E70u, 0);
-    kit::w32(am::tv_type, 3);
+    kit::w32(game::mem::tv_type, 3);
     EXPECT_THROW(init_manager(), kit::GameCrash);
 }
 

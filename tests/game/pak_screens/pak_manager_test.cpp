@@ -265,7 +265,7 @@ protected:
         rec().at(0x80006224, "FillRect", 5, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
         rec().at(0x80005C24, "FillScreen", 9, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
         rec().at(0x8004FEB0, "DrawWindowLayer", 1, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 32; });
-        kit::w32(game::os::tv_type, 1);
+        kit::w32(game::mem::tv_type, 1);
         kit::w8(game::mem::logic_enabled, 1);
         kit::w32(game::mem::app_mode, 5);
         rec().clear();

@@ -1,4 +1,5 @@
 #include "memory/prelude.h"
+#include "memory/libs.h"
 #include "libs/arith64/arith64.h"
 #include "recomp/fatal.h"
 
@@ -12,7 +13,7 @@ uint64_t divisor(recomp_context* ctx) { return (static_cast<uint64_t>(abi::a2(ct
 
 GAME_FUNC(__udivdi3) {
     const uint64_t d = divisor(ctx);
-    if (d == 0) recomp::do_break(0x800B3DA4);
+    if (d == 0) recomp::do_break(mem::udivdi3_trap);
     abi::ret64(ctx, numerator(ctx) / d);
 }
 
@@ -20,7 +21,7 @@ GAME_FUNC(__udivdi3) {
 // negative numerator divided by -1 gives itself (no overflow).
 GAME_FUNC(__divdi3) {
     const uint64_t n = numerator(ctx), d = divisor(ctx);
-    if (d == 0) recomp::do_break(0x800CA26C);
+    if (d == 0) recomp::do_break(mem::divdi3_trap);
     const bool n_negative = (n >> 63) != 0, d_negative = (d >> 63) != 0;
     const uint64_t q = (n_negative ? 0 - n : n) / (d_negative ? 0 - d : d);
     abi::ret64(ctx, n_negative != d_negative ? 0 - q : q);
@@ -28,7 +29,7 @@ GAME_FUNC(__divdi3) {
 
 GAME_FUNC(__umoddi3) {
     const uint64_t d = divisor(ctx);
-    if (d == 0) recomp::do_break(0x800CA9A4);
+    if (d == 0) recomp::do_break(mem::umoddi3_trap);
     abi::ret64(ctx, numerator(ctx) % d);
 }
 

@@ -44,7 +44,7 @@ inline uint32_t put(uint8_t* rdram, uint32_t cmd, uint32_t w0, uint32_t w1) {
 
 // The runtime's virtual-to-physical rule for addresses that go into commands.
 inline uint32_t physical(uint32_t address) {
-    return (address >= 0x80000000u && address < 0xC0000000u) ? (address & 0x1FFFFFFFu) : address;
+    return (address >= recomp::rdram_base_address && address < 0xC0000000u) ? (address & 0x1FFFFFFFu) : address;
 }
 
 // Parameter ids of the stages.

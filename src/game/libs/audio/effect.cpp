@@ -25,13 +25,13 @@ enum : uint32_t { lFc = 0x00, lFgain = 0x02, lCoef = 0x08, lState = 0x28, lFirst
 
 uint32_t preset_table(uint8_t* rdram, uint32_t config) {
     switch (mem_u8(rdram, config + 0x1C)) {
-    case 1: return 0x800E4E80u;
-    case 2: return 0x800E4EE8u;
-    case 3: return 0x800E4F98u;
-    case 4: return 0x800E4FC0u;
-    case 5: return 0x800E4F70u;
+    case 1: return mem::fx_preset1_params;
+    case 2: return mem::fx_preset2_params;
+    case 3: return mem::fx_preset3_params;
+    case 4: return mem::fx_preset4_params;
+    case 5: return mem::fx_preset5_params;
     case 6: return mem_u32(rdram, config + 0x20);
-    default: return 0x800E4FE8u;
+    default: return mem::fx_default_params;
     }
 }
 
@@ -104,7 +104,9 @@ GAME_FUNC(alFxNew) {
         if (chorus != 0) {
             recomp::store_f32(rdram, d + dRsinc, chorus_step(chorus, rate));
             const uint32_t distance = mem_u32(rdram, w + 4) - mem_u32(rdram, w + 0);
-            recomp::store_f32(rdram, d + dRsgain, chorus_gain(rdram, mem_s32(rdram, w + 24), distance, 0x800D6EC8u, 0x800D6ED0u));
+            recomp::store_f32(rdram, d + dRsgain,
+                              chorus_gain(rdram, mem_s32(rdram, w + 24), distance, mem::effect_chorus_divisor,
+                                          mem::effect_chorus_wrap));
             recomp::store_f32(rdram, d + dRsval, 1.0f);
             mem_s32(rdram, d + dRsdelta) = 0;
             const uint32_t rs = setup_alloc(rdram, ctx, heap, 1, 52, "an effect modulation resampler");
@@ -121,14 +123,14 @@ GAME_FUNC(alFxNew) {
             mem_u32(rdram, d + dLp) = lp;
             mem_u32(rdram, lp + lState) = setup_alloc(rdram, ctx, heap, 1, 8, "an effect low-pass state");
             mem_s16(rdram, lp + lFc) = static_cast<int16_t>(cutoff);
-            init_low_pass(rdram, lp, 0x800D6EC0u);
+            init_low_pass(rdram, lp, mem::effect_low_pass_scale);
         } else {
             mem_u32(rdram, d + dLp) = 0;
         }
     }
 }
 
-GAME_FUNC(_initLowPass) { init_low_pass(rdram, abi::arg(rdram, ctx, 0), 0x800D6EA0u); }
+GAME_FUNC(_initLowPass) { init_low_pass(rdram, abi::arg(rdram, ctx, 0), mem::low_pass_scale); }
 
 GAME_FUNC(alFxParam) {
     const uint32_t unit = abi::arg(rdram, ctx, 0), id = abi::arg(rdram, ctx, 1), value = abi::arg(rdram, ctx, 2);
@@ -157,7 +159,9 @@ GAME_FUNC(alFxParamHdl) {
     }
     case 6: {
         const uint32_t distance = mem_u32(rdram, d + dOut) - mem_u32(rdram, d + dIn);
-        recomp::store_f32(rdram, d + dRsgain, chorus_gain(rdram, static_cast<int32_t>(v), distance, 0x800D7020u, 0x800D7028u));
+        recomp::store_f32(
+            rdram, d + dRsgain,
+            chorus_gain(rdram, static_cast<int32_t>(v), distance, mem::param_chorus_divisor, mem::param_chorus_wrap));
         break;
     }
     default: {
@@ -229,11 +233,11 @@ GAME_FUNC(_doModFunc) {
     float rsval = recomp::load_f32(rdram, d + dRsval);
     const float step = recomp::load_f32(rdram, d + dRsinc) * static_cast<float>(n);
     rsval = rsval + step;
-    if (static_cast<double>(rsval) > recomp::load_f64(rdram, 0x800D7038u))
-        rsval = static_cast<float>(static_cast<double>(rsval) - recomp::load_f64(rdram, 0x800D7040u));
+    if (static_cast<double>(rsval) > recomp::load_f64(rdram, mem::mod_wrap_limit))
+        rsval = static_cast<float>(static_cast<double>(rsval) - recomp::load_f64(rdram, mem::mod_wrap_step));
     recomp::store_f32(rdram, d + dRsval, rsval);
     const float magnitude = rsval < 0 ? -rsval : rsval;
-    const float centred = magnitude - static_cast<float>(recomp::load_f64(rdram, 0x800D7048u));
+    const float centred = magnitude - static_cast<float>(recomp::load_f64(rdram, mem::mod_centre));
     ctx->fpr[0].fl = recomp::load_f32(rdram, d + dRsgain) * centred;
 }
 
@@ -254,7 +258,7 @@ GAME_FUNC(_loadOutputBuffer) {
     const float share = m / static_cast<float>(length);
     const int32_t q = recomp::trunc_w_s(share * 32768.0f);
     const float step = static_cast<float>(q) / 32768.0f;
-    const float ratio = static_cast<float>(recomp::load_f64(rdram, 0x800D7030u) - static_cast<double>(step));
+    const float ratio = static_cast<float>(recomp::load_f64(rdram, mem::mod_ratio_base) - static_cast<double>(step));
     const float x = static_cast<float>(n) * ratio + recomp::load_f32(rdram, rs + 0x20);
     const int32_t need = recomp::trunc_w_s(x);
     recomp::store_f32(rdram, rs + 0x20, x - static_cast<float>(need));

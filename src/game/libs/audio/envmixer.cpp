@@ -266,7 +266,7 @@ GAME_FUNC(_getRate) {
         abi::ret(ctx, up ? 0x7FFF : 0);
         return;
     }
-    auto c = [&](int i) { return recomp::load_f64(rdram, 0x800D6F80u + 8 * static_cast<uint32_t>(i)); };
+    auto c = [&](int i) { return recomp::load_f64(rdram, mem::envmixer_constants + 8 * static_cast<uint32_t>(i)); };
     const double invn = c(0) / count;
     if (tgt < c(0)) tgt = c(0);
     if (vol <= 0) vol = c(0);
@@ -287,7 +287,7 @@ GAME_FUNC(_getRate) {
         m = a < 0 ? -t : t;
     }
     const int32_t i = recomp::trunc_w_d(c(5) * m);
-    const double table = recomp::load_f64(rdram, 0x800D6F40u + 8 * static_cast<uint32_t>(i - 8));
+    const double table = recomp::load_f64(rdram, mem::envmixer_powers + 8 * static_cast<uint32_t>(i - 8));
     const double b = (table + ex) * c(6) / c(7);
     double r = c(8), base = b + c(8);
     while (k != 0) {
@@ -331,11 +331,11 @@ GAME_FUNC(_frexp) {
     double result = x;
     if (x != 0) {
         double t = x < 0 ? -x : x;
-        while (t >= recomp::load_f64(rdram, 0x800D6F28u)) {
-            t *= recomp::load_f64(rdram, 0x800D6F30u);
+        while (t >= recomp::load_f64(rdram, mem::frexp_high)) {
+            t *= recomp::load_f64(rdram, mem::frexp_shrink);
             ex++;
         }
-        while (t < recomp::load_f64(rdram, 0x800D6F38u)) {
+        while (t < recomp::load_f64(rdram, mem::frexp_low)) {
             t *= 2;
             ex--;
         }

@@ -32,7 +32,7 @@ GAME_FUNC(alHeapAlloc) {
     abi::ret(ctx, current);
 }
 
-GAME_FUNC(__osGetCurrFaultedThread) { abi::ret(ctx, mem_u32(rdram, 0x800E5144u)); }
+GAME_FUNC(__osGetCurrFaultedThread) { abi::ret(ctx, mem_u32(rdram, mem::faulted_thread)); }
 
 namespace audio {
 

@@ -73,7 +73,8 @@ GAME_FUNC(alResamplePull) {
         return;
     }
     float ratio = recomp::load_f32(rdram, r + kResamplerRatio);
-    if (static_cast<double>(ratio) > recomp::load_f64(rdram, 0x800D6FD0u)) ratio = word_float(0x3FFFFEB0u);
+    if (static_cast<double>(ratio) > recomp::load_f64(rdram, mem::resampler_ratio_limit))
+        ratio = word_float(0x3FFFFEB0u);
     const int32_t q = recomp::trunc_w_s(ratio * 32768.0f);
     ratio = static_cast<float>(q) / 32768.0f;
     recomp::store_f32(rdram, r + kResamplerRatio, ratio);

@@ -172,12 +172,14 @@ GAME_FUNC(__nextSampleTime) {
 
 GAME_FUNC(_timeToSamplesNoRound) {
     const uint32_t s = abi::arg(rdram, ctx, 0);
-    abi::ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(abi::arg(rdram, ctx, 1)), 0x800D6E80u)));
+    const int32_t t = static_cast<int32_t>(abi::arg(rdram, ctx, 1));
+    abi::ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, t, mem::time_to_samples_no_round)));
 }
 
 GAME_FUNC(_timeToSamples) {
     const uint32_t s = abi::arg(rdram, ctx, 0);
-    abi::ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(abi::arg(rdram, ctx, 1)), 0x800D6E90u)) & ~15u);
+    const int32_t t = static_cast<int32_t>(abi::arg(rdram, ctx, 1));
+    abi::ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, t, mem::time_to_samples_round)) & ~15u);
 }
 
 GAME_FUNC(__allocParam) {

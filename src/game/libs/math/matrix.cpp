@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "memory/prelude.h"
+#include "memory/libs.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
 
@@ -119,7 +120,7 @@ GAME_FUNC(guMtxL2F) {
 
 GAME_FUNC(guRotateRPYF) {
     const uint32_t mf = a(ctx, 0);
-    const float dtor = load_f32(rdram, 0x800E4E30);
+    const float dtor = load_f32(rdram, mem::rpy_degrees_to_radians);
     const float r = af(ctx, 1) * dtor, p = af(ctx, 2) * dtor, h = af(ctx, 3) * dtor;
     const float sr = call_float_fn(rdram, ctx, sinf, r), cr = call_float_fn(rdram, ctx, cosf, r);
     const float sp = call_float_fn(rdram, ctx, sinf, p), cp = call_float_fn(rdram, ctx, cosf, p);
@@ -151,7 +152,7 @@ GAME_FUNC(guAlignF) {
     const float angle = af(ctx, 1);
     call_game(rdram, ctx, guNormalize, {sp + 8, sp + 12, sp + 16});
     const float x = load_f32(rdram, sp + 8), y = load_f32(rdram, sp + 12), z = load_f32(rdram, sp + 16);
-    const float an = angle * load_f32(rdram, 0x800E4BA0);
+    const float an = angle * load_f32(rdram, mem::rotate_degrees_to_radians);
     const float s = call_float_fn(rdram, ctx, sinf, an);
     const float c = call_float_fn(rdram, ctx, cosf, an);
     const float h = call_sqrtf(rdram, ctx, z * z + x * x);

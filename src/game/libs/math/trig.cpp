@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "memory/prelude.h"
+#include "memory/libs.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
 
@@ -27,40 +28,42 @@ float poly(const TrigConstants& k, double t) {
 float sin_body(uint8_t* rdram, float x) {
     using recomp::load_f64;
     const uint32_t k = (bits_of(x) >> 22) & 0x1FF;
-    const TrigConstants c{load_f64(rdram, 0x800D6E28), load_f64(rdram, 0x800D6E30), load_f64(rdram, 0x800D6E38),
-                          load_f64(rdram, 0x800D6E40), load_f64(rdram, 0x800D6E48), load_f64(rdram, 0x800D6E50),
-                          load_f64(rdram, 0x800D6E58)};
+    const TrigConstants c{load_f64(rdram, mem::sin_c1),         load_f64(rdram, mem::sin_c2),
+                          load_f64(rdram, mem::sin_c3),         load_f64(rdram, mem::sin_c4),
+                          load_f64(rdram, mem::sin_inverse_pi), load_f64(rdram, mem::sin_pi_high),
+                          load_f64(rdram, mem::sin_pi_low)};
     if (k < 255) {
         if (k < 230) return x;
         return poly(c, x);
     }
     if (k < 310) {
         const double q = static_cast<double>(x) * c.rpi;
-        const int32_t n = q >= 0.0 ? recomp::trunc_w_d(q + load_f64(rdram, 0x800D6E68))
-                                   : recomp::trunc_w_d(q - load_f64(rdram, 0x800D6E70));
+        const int32_t n = q >= 0.0 ? recomp::trunc_w_d(q + load_f64(rdram, mem::sin_round_up))
+                                   : recomp::trunc_w_d(q - load_f64(rdram, mem::sin_round_down));
         const double dn = n;
         const double t = (static_cast<double>(x) - dn * c.pihi) - dn * c.pilo;
         const float r = poly(c, t);
         return (n & 1) ? -r : r;
     }
-    if (std::isnan(x)) return recomp::load_f32(rdram, 0x800D6C90);
-    return recomp::load_f32(rdram, 0x800D6E60);
+    if (std::isnan(x)) return recomp::load_f32(rdram, mem::trig_nan_result);
+    return recomp::load_f32(rdram, mem::sin_large_result);
 }
 
 float cos_body(uint8_t* rdram, float x) {
     using recomp::load_f64;
     if (((bits_of(x) >> 23) & 0xFF) >= 155) {
-        if (std::isnan(x)) return recomp::load_f32(rdram, 0x800D6C90);
-        return recomp::load_f32(rdram, 0x800D6C00);
+        if (std::isnan(x)) return recomp::load_f32(rdram, mem::trig_nan_result);
+        return recomp::load_f32(rdram, mem::cos_large_result);
     }
-    const TrigConstants c{load_f64(rdram, 0x800D6BC8), load_f64(rdram, 0x800D6BD0), load_f64(rdram, 0x800D6BD8),
-                          load_f64(rdram, 0x800D6BE0), load_f64(rdram, 0x800D6BE8), load_f64(rdram, 0x800D6BF0),
-                          load_f64(rdram, 0x800D6BF8)};
-    const double h3 = load_f64(rdram, 0x800D6C08);
+    const TrigConstants c{load_f64(rdram, mem::cos_c1),         load_f64(rdram, mem::cos_c2),
+                          load_f64(rdram, mem::cos_c3),         load_f64(rdram, mem::cos_c4),
+                          load_f64(rdram, mem::cos_inverse_pi), load_f64(rdram, mem::cos_pi_high),
+                          load_f64(rdram, mem::cos_pi_low)};
+    const double h3 = load_f64(rdram, mem::cos_half);
     const double a = std::fabs(static_cast<double>(x));
     const double q = a * c.rpi + h3;
     const int32_t n = q >= 0.0 ? recomp::trunc_w_d(q + h3) : recomp::trunc_w_d(q - h3);
-    const double d = static_cast<double>(n) - load_f64(rdram, 0x800D6C10);
+    const double d = static_cast<double>(n) - load_f64(rdram, mem::cos_half_again);
     const double t = (a - d * c.pihi) - d * c.pilo;
     const float r = poly(c, t);
     return (n & 1) ? -r : r;

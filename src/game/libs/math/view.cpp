@@ -1,5 +1,6 @@
 // Viewing matrices: the reflection look-at and the perspective projection.
 #include "memory/prelude.h"
+#include "memory/libs.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
 
@@ -64,8 +65,7 @@ void perspective(uint8_t* rdram, recomp_context* ctx, uint32_t mf, uint32_t norm
     } else {
         const double q = load_f64(rdram, k.numerator) / static_cast<double>(s);
         const double split = load_f64(rdram, k.split);
-        const uint32_t u = q >= split ? (static_cast<uint32_t>(recomp::trunc_w_d(q - split)) | 0x80000000u)
-                                      : static_cast<uint32_t>(recomp::trunc_w_d(q));
+        const uint32_t u = to_unsigned(q, split);
         value = static_cast<uint16_t>(u);
         if (value == 0) value = 1;
     }
@@ -86,12 +86,13 @@ GAME_FUNC(guLookAtReflectF) {
         const float n = static_cast<float>(load_f64(rdram, numerator) / static_cast<double>(len));
         return scaled(v, n);
     };
-    const Vec look = normalise({at.x - eye.x, at.y - eye.y, at.z - eye.z}, 0x800D6CA0);
-    const Vec right = normalise(
-        {up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x}, 0x800D6CA8);
-    const Vec up2 = normalise({look.y * right.z - look.z * right.y, look.z * right.x - look.x * right.z,
-                               look.x * right.y - look.y * right.x},
-                              0x800D6CA8);
+    const Vec look = normalise({at.x - eye.x, at.y - eye.y, at.z - eye.z}, mem::look_at_norm_look);
+    const Vec right =
+        normalise({up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x},
+                  mem::look_at_norm_axis);
+    const Vec up2 = normalise(
+        {look.y * right.z - look.z * right.y, look.z * right.x - look.x * right.z, look.x * right.y - look.y * right.x},
+        mem::look_at_norm_axis);
 
     write_light(rdram, l, 0, right);
     write_light(rdram, l + 16, 0x80, up2);
@@ -122,8 +123,10 @@ GAME_FUNC(guLookAtReflect) {
 
 GAME_FUNC(guPerspectiveF) {
     auto w = [&](int i) { return arg_word(rdram, ctx, i); };
-    perspective(rdram, ctx, w(0), w(1), word_float(w(2)), word_float(w(3)), word_float(w(4)), word_float(w(5)),
-                word_float(w(6)), {0x800D6CB0, 0x800D6CB8, 0x800D6CC0, 0x800D6CC8});
+    perspective(
+        rdram, ctx, w(0), w(1), word_float(w(2)), word_float(w(3)), word_float(w(4)), word_float(w(5)),
+        word_float(w(6)),
+        {mem::perspective_f_dtor, mem::perspective_f_limit, mem::perspective_f_numerator, mem::perspective_f_split});
 }
 
 GAME_FUNC(guPerspective) {
@@ -132,7 +135,8 @@ GAME_FUNC(guPerspective) {
     StackFrame frame(ctx, 64 + 32);
     const uint32_t tmp = frame.base() + 32;
     perspective(rdram, ctx, tmp, words[1], word_float(words[2]), word_float(words[3]), word_float(words[4]),
-                word_float(words[5]), word_float(words[6]), {0x800D6CD0, 0x800D6CD8, 0x800D6CE0, 0x800D6CE8});
+                word_float(words[5]), word_float(words[6]),
+                {mem::perspective_dtor, mem::perspective_limit, mem::perspective_numerator, mem::perspective_split});
     call_game(rdram, ctx, guMtxF2L, {tmp, words[0]});
 }
 

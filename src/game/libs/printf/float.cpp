@@ -39,7 +39,7 @@ GAME_FUNC(_FloatUnscale) {
         recomp::mem_s16(rdram, exp_addr) = 0;
     } else {
         cls = -1;
-        mem_u32(rdram, value) = (hi & 0x800FFFFFu) | (0x3FFu << 20);
+        mem_u32(rdram, value) = (hi & ~0x7FF00000u) | (0x3FFu << 20);
         recomp::mem_s16(rdram, exp_addr) = static_cast<int16_t>(static_cast<int32_t>(xchar) - 1022);
     }
     recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(static_cast<int32_t>(cls)));
