@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -127,6 +128,15 @@ private:
     }
 };
 
+// A distance as an unsigned number in the order of the matching: ascending, -0 as +0, NaN last.
+uint32_t distanceKey(float distance) {
+    // Adding zero makes -0 +0, which compares equal to it.
+    const float d = distance + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &d, 4);
+    return d != d ? 0xFFFFFFFFu : (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
 // Sorts `items` by a float each holds, ascending with NaN last, equal ones keeping their
 // order (a stable sort with that order): a radix sort of the floats' bits, ordered as
 // unsigned numbers.
@@ -135,13 +145,7 @@ void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<ui
                     Distance distanceOf) {
     const size_t n = items.size();
     keys.resize(n);
-    for (size_t i = 0; i < n; i++) {
-        // Adding zero makes -0 +0, which compares equal to it.
-        const float d = distanceOf(items[i]) + 0.0f;
-        uint32_t bits;
-        std::memcpy(&bits, &d, 4);
-        keys[i] = d != d ? 0xFFFFFFFFu : (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
-    }
+    for (size_t i = 0; i < n; i++) keys[i] = distanceKey(distanceOf(items[i]));
     spare.resize(n);
     spareKeys.resize(n);
     constexpr uint32_t digitBits = 8, buckets = 1u << digitBits;
@@ -166,22 +170,353 @@ void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<ui
     }
 }
 
+// Of the upper 3x3: the cross and dot products read only the x, y and z lanes.
+float determinant3(const Float4x4& m) { return dot3(m.r[0], cross3(m.r[1], m.r[2])); }
+
+// A row's x, y and z over their length (the w lane is read by nothing after).
+Float4 unitRow(const Float4& row) {
+    const float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
+    return row / length;
+}
+
+
+Float4 projectPoint(const Float4& point, const Float4x4& viewProj) {
+    const Float4 p = point * viewProj;
+    return std::fabs(p.w) < 1e-6f ? p : p / p.w;
+}
+
+// What worldTransformDistance reads of one transform of a pair, worked out once per transform
+// rather than once per pair: the same operations on the same values, so the same bits.
+struct TransformSide {
+    Float4 point;     // the translation; of a previous transform, advanced by its last step
+    Float4 units[3];  // the rows of the upper 3x3 over their lengths
+    Float4 screen;    // the translation projected
+    float determinant = 0.0f;
+    // Every value finite, the point within 1e15 and each unit row of a length near 1: then
+    // the distance of a pair of regular sides is at least their points' distance less a little
+    // (see minimumDistance).
+    bool regular = false;
+};
+
+bool regularSide(const TransformSide& t) {
+    for (int i = 0; i < 3; i++) {
+        if (!(std::fabs(t.point[i]) <= 1e15f)) return false;
+    }
+    for (const Float4& u : t.units) {
+        const float n = dot3(u, u);  // NaN for a NaN lane
+        if (!(n >= 0.99f && n <= 1.01f)) return false;
+    }
+    return true;
+}
+
+TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
+    TransformSide t;
+    t.determinant = determinant3(m);
+    t.point = m.r[3];
+    for (int row = 0; row < 3; row++) t.units[row] = unitRow(m.r[row]);
+    t.screen = projectPoint(m.r[3], viewProj);
+    t.regular = regularSide(t);
+    return t;
+}
+
+TransformSide previousSide(const Float4x4& m, const Float4x4& viewProj, const TransformInterpolationState* state) {
+    TransformSide t;
+    t.determinant = determinant3(m);
+    t.point = m.r[3];
+    if (state != nullptr) t.point = withXYZ(t.point, t.point + state->lastTranslationStep);
+    for (int row = 0; row < 3; row++) t.units[row] = unitRow(m.r[row]);
+    t.screen = projectPoint(m.r[3], viewProj);
+    t.regular = regularSide(t);
+    return t;
+}
+
+WorldTransformDistance sideDistance(const TransformSide& current, const TransformSide& previous) {
+    WorldTransformDistance d;
+    // A mirrored transform (or a NaN determinant) is no continuation of the other.
+    if (!(previous.determinant * current.determinant >= 0.0f)) return d;
+    d.translation = length3(current.point - previous.point);
+    // The rows of both upper 3x3s normalised, compared row by row.
+    float rotation = 0.0f;
+    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(current.units[row], previous.units[row]);
+    d.rotation = rotation;
+    d.screen = length3(current.screen - previous.screen);
+    d.valid = true;
+    return d;
+}
+
+// The one number the greedy pairing orders candidates by: the parts that are below the
+// largest float, summed.
+float summedDistance(const WorldTransformDistance& r) {
+    float d = 0.0f;
+    for (float part : {r.translation, r.rotation, r.screen}) {
+        if (part < largestFloat) d += part;
+    }
+    return d;
+}
+
+// A bound under the summed distance of any pair of regular sides whose points lie `gap` or
+// more apart (along any axis). The translation part is the points' distance to within a few
+// parts in ten million, each of the three rotation terms is 1 less a dot product of two
+// vectors of length below 1.005, so above -0.0101 each, the screen part is never negative,
+// and rounding a sum never takes it below the rounded sum of smaller parts. The bound leaves
+// a wide margin on all of these.
+double minimumDistance(double gap) { return gap * (1.0 - 1e-5) - 0.05; }
+
+// The world transforms of the current and the previous frame that draw calls of equal keys
+// pair, and the greedy choice among those pairs, nearest first. Draw calls of one key pair
+// every current one with every previous one, so the pairs of transforms come in sets of all
+// with all: the transforms at one place of equally long ranges of the calls of one key, in
+// one group id (a `Clique` here). The choice is the same as taking every pair in the order of
+// (distance, current, previous) and skipping those of which a side is taken already, without
+// weighing every pair: each current transform keeps its nearest free candidate in a heap, and
+// the search for it skips, through a bound, the previous transforms too far away along one
+// axis to come first.
+struct WorldPairing {
+    // One world transform of a run of equally long ranges: (range length, place, group id).
+    struct Slot {
+        uint32_t length, place, id, transform;
+        bool operator<(const Slot& o) const {
+            if (length != o.length) return length < o.length;
+            if (place != o.place) return place < o.place;
+            if (id != o.id) return id < o.id;
+            return transform < o.transform;
+        }
+        bool sameSet(const Slot& o) const { return length == o.length && place == o.place && id == o.id; }
+    };
+    // Previous transforms [begin, sortedEnd) are regular and sorted by their point's coordinate
+    // on `axis`; [sortedEnd, end) are the others.
+    struct Clique {
+        uint32_t begin, sortedEnd, end;
+        int axis;
+    };
+    // A current transform's best free candidate: (distance key, current) as one number, so
+    // that the order of the heap is the order of the greedy choice.
+    struct Choice {
+        uint64_t order;
+        uint32_t previous;
+        uint32_t membersBegin, membersEnd;  // the current transform's cliques in `members`
+    };
+
+    std::vector<Slot> currentSlots, previousSlots;
+    std::vector<Clique> cliques;
+    std::vector<uint32_t> previousMembers;
+    std::vector<float> previousCoordinates;
+    std::vector<std::pair<float, uint32_t>> sorting;
+    std::vector<uint32_t> irregular;
+    std::vector<std::pair<uint32_t, uint32_t>> members;  // (current transform, clique)
+    std::vector<TransformSide> currentSides, previousSides;
+    std::vector<uint32_t> currentStamps, previousStamps;
+    uint32_t stamp = 0;
+    std::vector<Choice> heap;
+    std::vector<Choice> taken;
+
+    void begin(size_t currentCount, size_t previousCount) {
+        cliques.clear();
+        previousMembers.clear();
+        previousCoordinates.clear();
+        members.clear();
+        if (++stamp == 0) {  // wrapped: forget every old stamp
+            std::fill(currentStamps.begin(), currentStamps.end(), 0u);
+            std::fill(previousStamps.begin(), previousStamps.end(), 0u);
+            stamp = 1;
+        }
+        if (currentSides.size() < currentCount) {
+            currentSides.resize(currentCount);
+            currentStamps.resize(currentCount, 0u);
+        }
+        if (previousSides.size() < previousCount) {
+            previousSides.resize(previousCount);
+            previousStamps.resize(previousCount, 0u);
+        }
+    }
+
+    const TransformSide& currentOf(const Workload& cw, const Float4x4& viewProj, uint32_t c) {
+        if (currentStamps[c] != stamp) {
+            currentSides[c] = currentSide(asFloat4x4(cw.worldTransforms[c]), viewProj);
+            currentStamps[c] = stamp;
+        }
+        return currentSides[c];
+    }
+    const TransformSide& previousOf(const Workload& pwk, const Float4x4& viewProj, const WorkloadInterpolation* pw,
+                                    uint32_t p) {
+        if (previousStamps[p] != stamp) {
+            const TransformInterpolationState* history =
+                pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p].state : nullptr;
+            previousSides[p] = previousSide(asFloat4x4(pwk.worldTransforms[p]), viewProj, history);
+            previousStamps[p] = stamp;
+        }
+        return previousSides[p];
+    }
+
+    // Adds the sets of all with all that `currentSlots` and `previousSlots` (sorted) share.
+    void addCliques(const Workload& cw, const Float4x4& currentViewProj, const Workload& pwk,
+                    const Float4x4& previousViewProj, const WorkloadInterpolation* pw) {
+        size_t i = 0, j = 0;
+        while (i < currentSlots.size() && j < previousSlots.size()) {
+            const Slot& a = currentSlots[i];
+            const Slot& b = previousSlots[j];
+            if (!a.sameSet(b)) {
+                if (a < b) {
+                    i++;
+                } else {
+                    j++;
+                }
+                continue;
+            }
+            size_t iEnd = i, jEnd = j;
+            while (iEnd < currentSlots.size() && currentSlots[iEnd].sameSet(a)) iEnd++;
+            while (jEnd < previousSlots.size() && previousSlots[jEnd].sameSet(b)) jEnd++;
+            const uint32_t clique = static_cast<uint32_t>(cliques.size());
+            for (size_t k = i; k < iEnd; k++) {
+                const uint32_t c = currentSlots[k].transform;
+                if (k > i && c == currentSlots[k - 1].transform) continue;
+                currentOf(cw, currentViewProj, c);
+                members.emplace_back(c, clique);
+            }
+            sorting.clear();
+            irregular.clear();
+            float low[3] = {largestFloat, largestFloat, largestFloat}, high[3] = {-largestFloat, -largestFloat, -largestFloat};
+            for (size_t k = j; k < jEnd; k++) {
+                const uint32_t p = previousSlots[k].transform;
+                if (k > j && p == previousSlots[k - 1].transform) continue;
+                const TransformSide& side = previousOf(pwk, previousViewProj, pw, p);
+                if (!side.regular) {
+                    irregular.push_back(p);
+                    continue;
+                }
+                sorting.emplace_back(0.0f, p);
+                for (int axis = 0; axis < 3; axis++) {
+                    low[axis] = std::min(low[axis], side.point[axis]);
+                    high[axis] = std::max(high[axis], side.point[axis]);
+                }
+            }
+            int axis = 0;
+            for (int k = 1; k < 3; k++) {
+                if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
+            }
+            for (auto& [coordinate, p] : sorting) coordinate = previousSides[p].point[axis];
+            std::sort(sorting.begin(), sorting.end());
+            Clique q;
+            q.begin = static_cast<uint32_t>(previousMembers.size());
+            q.axis = axis;
+            for (const auto& [coordinate, p] : sorting) {
+                previousMembers.push_back(p);
+                previousCoordinates.push_back(coordinate);
+            }
+            q.sortedEnd = static_cast<uint32_t>(previousMembers.size());
+            for (uint32_t p : irregular) previousMembers.push_back(p);
+            q.end = static_cast<uint32_t>(previousMembers.size());
+            cliques.push_back(q);
+            i = iEnd;
+            j = jEnd;
+        }
+    }
+
+    // The current transform's nearest free candidate over its cliques, if any is left.
+    bool best(uint32_t c, uint32_t membersBegin, uint32_t membersEnd, const std::vector<bool>& used, Choice& out) const {
+        const TransformSide& side = currentSides[c];
+        uint64_t bestKey = uint64_t{1} << 32;  // above every key: none yet
+        uint32_t bestPrevious = 0;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        auto consider = [&](uint32_t p) {
+            if (used[p]) return;
+            const WorldTransformDistance r = sideDistance(side, previousSides[p]);
+            if (!r.valid) return;
+            const float d = summedDistance(r);
+            const uint64_t key = distanceKey(d);
+            if (key < bestKey || (key == bestKey && p < bestPrevious)) {
+                bestKey = key;
+                bestPrevious = p;
+                bestDistance = d;
+            }
+        };
+        for (uint32_t m = membersBegin; m < membersEnd; m++) {
+            const Clique& q = cliques[members[m].second];
+            if (!side.regular || q.sortedEnd - q.begin <= 8) {
+                for (uint32_t k = q.begin; k < q.end; k++) consider(previousMembers[k]);
+                continue;
+            }
+            // Outwards from the current point along the axis, the nearer side first, until
+            // even the nearer one is too far to beat the best so far: the distance of every
+            // pair beyond is above it, so no tie with it either.
+            const double x = side.point[q.axis];
+            const float* coordinates = previousCoordinates.data();
+            int64_t high = std::lower_bound(coordinates + q.begin, coordinates + q.sortedEnd, side.point[q.axis]) - coordinates;
+            int64_t low = high - 1;
+            constexpr double none = std::numeric_limits<double>::infinity();
+            while (true) {
+                const double lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
+                const double highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
+                const bool lower = lowGap <= highGap;
+                const double gap = lower ? lowGap : highGap;
+                if (gap == none || minimumDistance(gap) > bestDistance) break;
+                consider(previousMembers[lower ? low-- : high++]);
+            }
+            for (uint32_t k = q.sortedEnd; k < q.end; k++) consider(previousMembers[k]);
+        }
+        if (bestKey >> 32) return false;
+        out.order = bestKey << 32 | c;
+        out.previous = bestPrevious;
+        out.membersBegin = membersBegin;
+        out.membersEnd = membersEnd;
+        return true;
+    }
+
+    // The greedy choice: fills `taken` with the chosen pairs in the order they are taken.
+    // Marks their previous transforms used.
+    void choose(const std::vector<TransformMatch>& currentStates, std::vector<bool>& used) {
+        std::sort(members.begin(), members.end());
+        heap.clear();
+        taken.clear();
+        auto later = [](const Choice& a, const Choice& b) { return a.order > b.order; };
+        for (size_t m = 0; m < members.size();) {
+            const uint32_t c = members[m].first;
+            size_t end = m + 1;
+            while (end < members.size() && members[end].first == c) end++;
+            Choice choice;
+            if (!currentStates[c].matched && best(c, static_cast<uint32_t>(m), static_cast<uint32_t>(end), used, choice)) {
+                heap.push_back(choice);
+            }
+            m = end;
+        }
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const Choice choice = heap.back();
+            heap.pop_back();
+            if (used[choice.previous]) {
+                // Taken since: the next nearest free one, which comes no earlier.
+                Choice next;
+                if (best(static_cast<uint32_t>(choice.order), choice.membersBegin, choice.membersEnd, used, next)) {
+                    heap.push_back(next);
+                    std::push_heap(heap.begin(), heap.end(), later);
+                }
+                continue;
+            }
+            used[choice.previous] = true;
+            taken.push_back(choice);
+        }
+    }
+};
+
 // Scratch of the matching, one set per thread, cleared (never freed) before each use.
 struct MatchScratch {
     std::array<std::optional<DeltaFlags>, GameFrame::workloadSlotCount> pendingDeltaUploads;
     std::vector<Candidate> groupCandidates;
-    std::vector<Candidate> worldCandidates;
     std::vector<bool> usedCurrentGroups;
     std::vector<bool> usedPreviousGroups;
     KeyMap currentKeys;
     KeyMap previousKeys;
-    PairSet worldPairs;
     PairSet tilePairs;
     PairSet lookAtPairs;
     std::vector<BufferUpload> uploads;
     std::vector<Candidate> spareCandidates;
     std::vector<uint32_t> keys;
     std::vector<uint32_t> spareKeys;
+    WorldPairing world;
+    std::vector<uint64_t> tileCallRefs;
+    std::vector<uint32_t> currentLookAts;
+    std::vector<uint32_t> previousLookAts;
 };
 
 MatchScratch& scratch() {
@@ -243,21 +578,6 @@ void collectDrawCallKeys(uint32_t memberIndex, const Workload& workload, const P
 const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group, uint64_t ref) {
     const ProjectionRef& member = group[(ref & memberMask) % group.size()];
     return projectionOf(workloads, member).drawCalls[(ref >> callShift) & callMask];
-}
-
-// Of the upper 3x3: the cross and dot products read only the x, y and z lanes.
-float determinant3(const Float4x4& m) { return dot3(m.r[0], cross3(m.r[1], m.r[2])); }
-
-// A row's x, y and z over their length (the w lane is read by nothing after).
-Float4 unitRow(const Float4& row) {
-    const float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
-    return row / length;
-}
-
-
-Float4 projectPoint(const Float4& point, const Float4x4& viewProj) {
-    const Float4 p = point * viewProj;
-    return std::fabs(p.w) < 1e-6f ? p : p / p.w;
 }
 
 Float4 direction(const float3& v) { return Float4(v.x, v.y, v.z, 0.0f); }
@@ -468,19 +788,7 @@ void collectGroupedTransforms(Workload& workload) {
 WorldTransformDistance worldTransformDistance(const Float4x4& current, const Float4x4& currentViewProj,
                                               const Float4x4& previous, const Float4x4& previousViewProj,
                                               const TransformInterpolationState* previousState) {
-    WorldTransformDistance d;
-    // A mirrored transform (or a NaN determinant) is no continuation of the other.
-    if (!(determinant3(previous) * determinant3(current) >= 0.0f)) return d;
-    Float4 advanced = previous.r[3];
-    if (previousState != nullptr) advanced = withXYZ(advanced, advanced + previousState->lastTranslationStep);
-    d.translation = length3(current.r[3] - advanced);
-    // The rows of both upper 3x3s normalised, compared row by row.
-    float rotation = 0.0f;
-    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(unitRow(current.r[row]), unitRow(previous.r[row]));
-    d.rotation = rotation;
-    d.screen = length3(projectPoint(current.r[3], currentViewProj) - projectPoint(previous.r[3], previousViewProj));
-    d.valid = true;
-    return d;
+    return sideDistance(currentSide(current, currentViewProj), previousSide(previous, previousViewProj, previousState));
 }
 
 FrameMatchResult GameFrame::matchPrevious(RenderWorker* worker, WorkloadSlots workloads, const GameFrame& previous,
@@ -631,35 +939,82 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
     s.currentKeys.finish();
     s.previousKeys.finish();
     // Draw calls with equal keys pair their transforms, tiles and look-at records.
-    s.worldPairs.clear();
+    WorldPairing& world = s.world;
+    const Float4x4 currentViewProj = asFloat4x4(cw.viewProjTransforms[projectionOf(workloads, cr).index]);
+    const Float4x4 previousViewProj = asFloat4x4(pwk.viewProjTransforms[projectionOf(workloads, pr).index]);
+    world.begin(cw.worldTransforms.size(), pwk.worldTransforms.size());
     s.tilePairs.clear();
     s.lookAtPairs.clear();
-    for (const auto& [key, a] : s.currentKeys) {
-        const auto range = s.previousKeys.equal_range(key);
-        for (auto it = range.first; it != range.second; ++it) {
-            const uint64_t b = it->second;
-            const DrawCall& d = drawCallOf(workloads, currentGroup, a);
-            const DrawCall& e = drawCallOf(workloads, previousGroup, b);
-            if ((a & orderMatchable) && (b & orderMatchable) && d.lastWorldTransform() >= d.firstWorldTransform() &&
-                d.lastWorldTransform() - d.firstWorldTransform() == e.lastWorldTransform() - e.firstWorldTransform() &&
-                e.lastWorldTransform() >= e.firstWorldTransform()) {
-                const uint32_t n = d.lastWorldTransform() - d.firstWorldTransform();
+    const auto currentEnd = s.currentKeys.items.end();
+    const auto previousEnd = s.previousKeys.items.end();
+    auto a = s.currentKeys.items.begin();
+    auto b = s.previousKeys.items.begin();
+    while (a != currentEnd && b != previousEnd) {
+        if (a->first != b->first) {
+            if (a->first < b->first) {
+                ++a;
+            } else {
+                ++b;
+            }
+            continue;
+        }
+        auto aEnd = a, bEnd = b;
+        while (aEnd != currentEnd && aEnd->first == a->first) ++aEnd;
+        while (bEnd != previousEnd && bEnd->first == b->first) ++bEnd;
+
+        // World transforms: a current one and a previous one at the same place of equally long
+        // ranges of order-matched draw calls pair when their group ids agree (and the current
+        // one is matched by order).
+        world.currentSlots.clear();
+        world.previousSlots.clear();
+        for (auto it = a; it != aEnd; ++it) {
+            if (!(it->second & orderMatchable)) continue;
+            const DrawCall& d = drawCallOf(workloads, currentGroup, it->second);
+            if (d.lastWorldTransform() < d.firstWorldTransform()) continue;
+            const uint32_t n = d.lastWorldTransform() - d.firstWorldTransform();
+            for (uint32_t k = 0; k <= n; k++) {
+                const uint32_t c = d.firstWorldTransform() + k;
+                if (c >= w.worldStates.size()) continue;
+                const MatrixGroup& gc = worldGroupOf(cw, c);
+                if (gc.id == automaticGroup || (gc.id != noGroup && gc.order == 1)) world.currentSlots.push_back({n, k, gc.id, c});
+            }
+        }
+        if (!world.currentSlots.empty()) {
+            for (auto it = b; it != bEnd; ++it) {
+                if (!(it->second & orderMatchable)) continue;
+                const DrawCall& e = drawCallOf(workloads, previousGroup, it->second);
+                if (e.lastWorldTransform() < e.firstWorldTransform()) continue;
+                const uint32_t n = e.lastWorldTransform() - e.firstWorldTransform();
                 for (uint32_t k = 0; k <= n; k++) {
-                    const uint32_t c = d.firstWorldTransform() + k;
                     const uint32_t p = e.firstWorldTransform() + k;
-                    if (c >= w.worldStates.size() || p >= w.usedPreviousWorld.size() ||
-                        p >= pwk.worldTransforms.size()) {
-                        continue;
-                    }
-                    const MatrixGroup& gc = worldGroupOf(cw, c);
-                    const MatrixGroup& gp = worldGroupOf(pwk, p);
-                    if (gc.id == gp.id && (gc.id == automaticGroup || (gc.id != noGroup && gc.order == 1))) {
-                        s.worldPairs.emplace(c, p);
-                    }
+                    if (p >= w.usedPreviousWorld.size() || p >= pwk.worldTransforms.size()) continue;
+                    world.previousSlots.push_back({n, k, worldGroupOf(pwk, p).id, p});
                 }
             }
-            if (d.tileCount == e.tileCount && d.tileCount != 0 && (a & tileMatchable) && (b & tileMatchable)) {
-                const bool sameTexture = (a & tileNeedsSameTexture) && (b & tileNeedsSameTexture);
+        }
+        if (!world.previousSlots.empty()) {
+            std::sort(world.currentSlots.begin(), world.currentSlots.end());
+            std::sort(world.previousSlots.begin(), world.previousSlots.end());
+            world.addCliques(cw, currentViewProj, pwk, previousViewProj, pw);
+        }
+
+        // Tiles: calls with as many tiles pair them in order, and when both want it, only
+        // tiles of the same texture.
+        s.tileCallRefs.clear();
+        for (auto it = b; it != bEnd; ++it) {
+            if ((it->second & tileMatchable) && drawCallOf(workloads, previousGroup, it->second).tileCount != 0) {
+                s.tileCallRefs.push_back(it->second);
+            }
+        }
+        for (auto it = a; it != aEnd && !s.tileCallRefs.empty(); ++it) {
+            const uint64_t ra = it->second;
+            if (!(ra & tileMatchable)) continue;
+            const DrawCall& d = drawCallOf(workloads, currentGroup, ra);
+            if (d.tileCount == 0) continue;
+            for (const uint64_t rb : s.tileCallRefs) {
+                const DrawCall& e = drawCallOf(workloads, previousGroup, rb);
+                if (d.tileCount != e.tileCount) continue;
+                const bool sameTexture = (ra & tileNeedsSameTexture) && (rb & tileNeedsSameTexture);
                 for (uint32_t i = 0; i < d.tileCount; i++) {
                     const uint32_t c = d.tileIndex + i;
                     const uint32_t p = e.tileIndex + i;
@@ -673,44 +1028,48 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                     s.tilePairs.emplace(c, p);
                 }
             }
-            constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
-            if ((d.geometryMode & lightingAndTexGen) == lightingAndTexGen &&
-                (e.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
-                bool foundC = false, foundP = false;
-                const uint32_t c = lookAtIndexOf(cw, d, foundC);
-                const uint32_t p = lookAtIndexOf(pwk, e, foundP);
-                if (foundC && foundP) s.lookAtPairs.emplace(c, p);
+        }
+
+        // Look-at records: every lit, texture-generating call's record with every other's.
+        constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
+        s.currentLookAts.clear();
+        s.previousLookAts.clear();
+        for (auto it = a; it != aEnd; ++it) {
+            const DrawCall& d = drawCallOf(workloads, currentGroup, it->second);
+            if ((d.geometryMode & lightingAndTexGen) != lightingAndTexGen) continue;
+            bool found = false;
+            const uint32_t c = lookAtIndexOf(cw, d, found);
+            if (found) s.currentLookAts.push_back(c);
+        }
+        if (!s.currentLookAts.empty()) {
+            for (auto it = b; it != bEnd; ++it) {
+                const DrawCall& e = drawCallOf(workloads, previousGroup, it->second);
+                if ((e.geometryMode & lightingAndTexGen) != lightingAndTexGen) continue;
+                bool found = false;
+                const uint32_t p = lookAtIndexOf(pwk, e, found);
+                if (found) s.previousLookAts.push_back(p);
+            }
+            std::sort(s.currentLookAts.begin(), s.currentLookAts.end());
+            s.currentLookAts.erase(std::unique(s.currentLookAts.begin(), s.currentLookAts.end()), s.currentLookAts.end());
+            std::sort(s.previousLookAts.begin(), s.previousLookAts.end());
+            s.previousLookAts.erase(std::unique(s.previousLookAts.begin(), s.previousLookAts.end()), s.previousLookAts.end());
+            for (uint32_t c : s.currentLookAts) {
+                for (uint32_t p : s.previousLookAts) s.lookAtPairs.emplace(c, p);
             }
         }
+        a = aEnd;
+        b = bEnd;
     }
-
-    s.worldPairs.finish();
     s.tilePairs.finish();
     s.lookAtPairs.finish();
 
     // World transforms, nearest first.
-    s.worldCandidates.clear();
-    const Float4x4 currentViewProj = asFloat4x4(cw.viewProjTransforms[projectionOf(workloads, cr).index]);
-    const Float4x4 previousViewProj = asFloat4x4(pwk.viewProjTransforms[projectionOf(workloads, pr).index]);
-    for (const auto& [c, p] : s.worldPairs) {
-        const TransformInterpolationState* history =
-            pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p].state : nullptr;
-        const WorldTransformDistance r = worldTransformDistance(
-            asFloat4x4(cw.worldTransforms[c]), currentViewProj, asFloat4x4(pwk.worldTransforms[p]), previousViewProj, history);
-        if (!r.valid) continue;
-        float d = 0.0f;
-        for (float part : {r.translation, r.rotation, r.screen}) {
-            if (part < largestFloat) d += part;
-        }
-        s.worldCandidates.push_back({c, p, d});
-    }
-    sortByDistance(s.worldCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
+    world.choose(w.worldStates, w.usedPreviousWorld);
     DeltaFlags flags;
-    for (const Candidate& candidate : s.worldCandidates) {
-        if (w.worldStates[candidate.current].matched || w.usedPreviousWorld[candidate.previous]) continue;
-        matchWorldTransform(cw, pwk, w, pw, candidate.current, candidate.previous, flags);
+    for (const WorldPairing::Choice& choice : world.taken) {
+        matchWorldTransform(cw, pwk, w, pw, static_cast<uint32_t>(choice.order), choice.previous, flags);
     }
-    if (!s.worldCandidates.empty() && flags.any()) addPending(cr.workloadId, flags);
+    if (flags.any()) addPending(cr.workloadId, flags);
 
     // Tiles.
     for (const auto& [c, p] : s.tilePairs) {
