@@ -404,7 +404,10 @@ struct WorldPairing {
                 previousCoordinates.push_back(coordinate);
             }
             q.sortedEnd = static_cast<uint32_t>(previousMembers.size());
-            for (uint32_t p : irregular) previousMembers.push_back(p);
+            for (uint32_t p : irregular) {
+                previousMembers.push_back(p);
+                previousCoordinates.push_back(0.0f);  // unread: kept in step with the members
+            }
             q.end = static_cast<uint32_t>(previousMembers.size());
             cliques.push_back(q);
             i = iEnd;
