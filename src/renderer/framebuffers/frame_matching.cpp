@@ -47,40 +47,67 @@ struct Candidate {
     float distance;
 };
 
-// Draw-call keys with their references, gathered in order and then ordered by key, equal
-// keys staying in the order they came: what a multimap gives, without a node per entry.
+// Draw-call keys with their references, gathered in order.
 struct KeyMap {
     using Entry = std::pair<uint64_t, uint64_t>;
     std::vector<Entry> items;
-    std::vector<Entry> spare;
     void clear() { items.clear(); }
     void emplace(uint64_t key, uint64_t ref) { items.emplace_back(key, ref); }
-    void finish() {
-        if (items.size() < 2) return;
-        // A radix sort of the keys a byte at a time from the lowest: stable like the stable
-        // sort, in a few passes over lists of hundreds of calls.
-        spare.resize(items.size());
-        for (uint32_t shift = 0; shift < 64; shift += 8) {
-            uint32_t counts[256] = {};
-            for (const Entry& e : items) counts[(e.first >> shift) & 0xFF]++;
-            if (counts[(items[0].first >> shift) & 0xFF] == items.size()) continue;  // one digit: nothing moves
-            uint32_t sum = 0;
-            for (uint32_t& c : counts) {
-                const uint32_t k = c;
-                c = sum;
-                sum += k;
+};
+
+// The references of both frames' draw calls in runs of equal keys, each run in the order the
+// calls came: the current frame's keys numbered as they first come (through a small
+// open-addressed table; the keys are hashes already), the previous frame's calls under the
+// same numbers, those of keys the current frame lacks left out. Run r of the current frame is
+// currentRefs[currentStarts[r], currentStarts[r + 1]), likewise of the previous one.
+struct KeyRuns {
+    std::vector<uint64_t> tableKeys;
+    std::vector<uint32_t> tableRuns;  // run number + 1; 0 for an empty place
+    std::vector<uint32_t> runOf;
+    std::vector<uint32_t> currentStarts, previousStarts, places;
+    std::vector<uint64_t> currentRefs, previousRefs;
+    uint32_t runs = 0;
+
+    void build(const KeyMap& current, const KeyMap& previous) {
+        size_t size = 16;
+        while (size < 2 * current.items.size()) size *= 2;
+        const size_t mask = size - 1;
+        tableKeys.assign(size, 0);
+        tableRuns.assign(size, 0u);
+        runs = 0;
+        auto place = [&](uint64_t key) {
+            size_t h = static_cast<size_t>(key ^ (key >> 32)) & mask;
+            while (tableRuns[h] != 0 && tableKeys[h] != key) h = (h + 1) & mask;
+            return h;
+        };
+        runOf.resize(current.items.size());
+        for (size_t i = 0; i < current.items.size(); i++) {
+            const size_t h = place(current.items[i].first);
+            if (tableRuns[h] == 0) {
+                tableKeys[h] = current.items[i].first;
+                tableRuns[h] = ++runs;
             }
-            for (const Entry& e : items) spare[counts[(e.first >> shift) & 0xFF]++] = e;
-            items.swap(spare);
+            runOf[i] = tableRuns[h] - 1;
         }
+        lay(current, currentStarts, currentRefs);
+        runOf.resize(previous.items.size());
+        for (size_t i = 0; i < previous.items.size(); i++) runOf[i] = tableRuns[place(previous.items[i].first)] - 1;  // ~0u: none
+        lay(previous, previousStarts, previousRefs);
     }
-    auto begin() const { return items.begin(); }
-    auto end() const { return items.end(); }
-    std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> equal_range(uint64_t key) const {
-        const auto first = std::lower_bound(items.begin(), items.end(), key, [](const Entry& e, uint64_t k) { return e.first < k; });
-        auto last = first;
-        while (last != items.end() && last->first == key) ++last;
-        return {first, last};
+
+private:
+    // Counts the entries of each run, then places them run by run in the order they came.
+    void lay(const KeyMap& keys, std::vector<uint32_t>& starts, std::vector<uint64_t>& refs) {
+        starts.assign(size_t{runs} + 1, 0u);
+        for (size_t i = 0; i < keys.items.size(); i++) {
+            if (runOf[i] < runs) starts[runOf[i] + 1]++;
+        }
+        for (uint32_t r = 0; r < runs; r++) starts[r + 1] += starts[r];
+        places.assign(starts.begin(), starts.end() - 1);
+        refs.resize(starts[runs]);
+        for (size_t i = 0; i < keys.items.size(); i++) {
+            if (runOf[i] < runs) refs[places[runOf[i]]++] = keys.items[i].second;
+        }
     }
 };
 // (current index, previous index) pairs, gathered in any order and then sorted by the first
@@ -283,11 +310,26 @@ struct WorldPairing {
         }
         bool sameSet(const Slot& o) const { return length == o.length && place == o.place && id == o.id; }
     };
-    // Previous transforms [begin, sortedEnd) are regular and sorted by their point's coordinate
-    // on `axis`; [sortedEnd, end) are the others.
+    // Previous transforms [begin, sortedEnd) are regular and, when more than searchedSize,
+    // sorted by their point's coordinate on `axis`; [sortedEnd, end) are the others.
     struct Clique {
         uint32_t begin, sortedEnd, end;
         int axis;
+        // Where the search starts: the sorted coordinates cut into as many equal spans as
+        // there are, and the first member of each span in `spanStarts` (from the clique's
+        // entry in `spanBases`), so that a point's place among them is found without a
+        // binary search.
+        uint32_t spans;
+        float low;
+        double scale;
+        uint32_t spanOf(float coordinate) const {
+            const double t = (double{coordinate} - low) * scale;
+            return t >= double(spans) ? spans - 1 : t > 0.0 ? static_cast<uint32_t>(t) : 0u;
+        }
+    };
+    struct Located {
+        uint32_t previous;
+        float coordinate;
     };
     // A current transform's best free candidate: (distance key, current) as one number, so
     // that the order of the heap is the order of the greedy choice.
@@ -297,23 +339,34 @@ struct WorldPairing {
         uint32_t membersBegin, membersEnd;  // the current transform's cliques in `members`
     };
 
+    // Cliques with at most this many regular previous transforms are weighed whole.
+    static constexpr size_t searchedSize = 8;
+
     std::vector<Slot> currentSlots, previousSlots;
     std::vector<Clique> cliques;
     std::vector<uint32_t> previousMembers;
     std::vector<float> previousCoordinates;
-    std::vector<std::pair<float, uint32_t>> sorting;
+    std::vector<Located> sorting, spareSorting;
+    std::vector<uint32_t> sortKeys, spareSortKeys;
+    std::vector<uint32_t> spanStarts;
+    std::vector<uint32_t> spanBases;  // per clique, its first entry in spanStarts
     std::vector<uint32_t> irregular;
     std::vector<std::pair<uint32_t, uint32_t>> members;  // (current transform, clique)
+    std::vector<uint32_t> memberCounts;                  // per current transform, then its first place
+    std::vector<uint32_t> memberCliques;                 // the cliques of each current transform in turn
     std::vector<TransformSide> currentSides, previousSides;
     std::vector<uint32_t> currentStamps, previousStamps;
     uint32_t stamp = 0;
-    std::vector<Choice> heap;
+    std::vector<Choice> first;  // every transform's first choice, in order
+    std::vector<Choice> heap;   // choices made again after their candidate was taken
     std::vector<Choice> taken;
 
     void begin(size_t currentCount, size_t previousCount) {
         cliques.clear();
         previousMembers.clear();
         previousCoordinates.clear();
+        spanStarts.clear();
+        spanBases.clear();
         members.clear();
         if (++stamp == 0) {  // wrapped: forget every old stamp
             std::fill(currentStamps.begin(), currentStamps.end(), 0u);
@@ -384,7 +437,7 @@ struct WorldPairing {
                     irregular.push_back(p);
                     continue;
                 }
-                sorting.emplace_back(0.0f, p);
+                sorting.push_back({p, 0.0f});
                 for (int axis = 0; axis < 3; axis++) {
                     low[axis] = std::min(low[axis], side.point[axis]);
                     high[axis] = std::max(high[axis], side.point[axis]);
@@ -394,16 +447,37 @@ struct WorldPairing {
             for (int k = 1; k < 3; k++) {
                 if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
             }
-            for (auto& [coordinate, p] : sorting) coordinate = previousSides[p].point[axis];
-            std::sort(sorting.begin(), sorting.end());
+            // A few are weighed one by one (see best), in any order.
+            const bool searched = sorting.size() > searchedSize;
+            for (Located& l : sorting) l.coordinate = previousSides[l.previous].point[axis];
+            if (searched) sortByDistance(sorting, spareSorting, sortKeys, spareSortKeys, [](const Located& l) { return l.coordinate; });
             Clique q;
             q.begin = static_cast<uint32_t>(previousMembers.size());
             q.axis = axis;
-            for (const auto& [coordinate, p] : sorting) {
-                previousMembers.push_back(p);
-                previousCoordinates.push_back(coordinate);
+            for (const Located& l : sorting) {
+                previousMembers.push_back(l.previous);
+                previousCoordinates.push_back(l.coordinate);
             }
             q.sortedEnd = static_cast<uint32_t>(previousMembers.size());
+            q.spans = 0;
+            q.low = 0.0f;
+            q.scale = 0.0;
+            const size_t base = spanStarts.size();
+            if (searched) {
+                q.spans = q.sortedEnd - q.begin;
+                q.low = sorting.front().coordinate;
+                const double extent = double{sorting.back().coordinate} - q.low;
+                q.scale = extent > 0.0 ? double(q.spans) / extent : 0.0;
+                // spanStarts[base + s] is the first sorted member whose span is s or later;
+                // the spans only grow along the sorted coordinates.
+                spanStarts.resize(base + q.spans + 1, q.sortedEnd);
+                uint32_t next = 0;
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    const uint32_t span = q.spanOf(previousCoordinates[k]);
+                    while (next <= span) spanStarts[base + next++] = k;
+                }
+            }
+            spanBases.push_back(static_cast<uint32_t>(base));
             for (uint32_t p : irregular) {
                 previousMembers.push_back(p);
                 previousCoordinates.push_back(0.0f);  // unread: kept in step with the members
@@ -434,17 +508,24 @@ struct WorldPairing {
             }
         };
         for (uint32_t m = membersBegin; m < membersEnd; m++) {
-            const Clique& q = cliques[members[m].second];
-            if (!side.regular || q.sortedEnd - q.begin <= 8) {
+            const uint32_t clique = memberCliques[m];
+            const Clique& q = cliques[clique];
+            if (!side.regular || q.sortedEnd - q.begin <= searchedSize) {
                 for (uint32_t k = q.begin; k < q.end; k++) consider(previousMembers[k]);
                 continue;
             }
             // Outwards from the current point along the axis, the nearer side first, until
             // even the nearer one is too far to beat the best so far: the distance of every
             // pair beyond is above it, so no tie with it either.
-            const double x = side.point[q.axis];
+            // Any place to start at would give the same answer: the sides are searched in the
+            // order of their coordinates either way.
+            const float coordinate = side.point[q.axis];
+            const double x = coordinate;
             const float* coordinates = previousCoordinates.data();
-            int64_t high = std::lower_bound(coordinates + q.begin, coordinates + q.sortedEnd, side.point[q.axis]) - coordinates;
+            const uint32_t span = q.spanOf(coordinate);
+            int64_t high = spanStarts[spanBases[clique] + span];
+            const int64_t spanEnd = spanStarts[spanBases[clique] + span + 1];
+            while (high < spanEnd && coordinates[high] < coordinate) high++;
             int64_t low = high - 1;
             constexpr double none = std::numeric_limits<double>::infinity();
             while (true) {
@@ -468,30 +549,42 @@ struct WorldPairing {
     // The greedy choice: fills `taken` with the chosen pairs in the order they are taken.
     // Marks their previous transforms used.
     void choose(const std::vector<TransformMatch>& currentStates, std::vector<bool>& used) {
-        std::sort(members.begin(), members.end());
+        // The cliques of each current transform together: counted, then placed.
+        memberCounts.assign(currentStates.size() + 1, 0u);
+        for (const auto& [c, clique] : members) memberCounts[c + 1]++;
+        for (size_t c = 1; c < memberCounts.size(); c++) memberCounts[c] += memberCounts[c - 1];
+        memberCliques.resize(members.size());
+        for (const auto& [c, clique] : members) memberCliques[memberCounts[c]++] = clique;
+        // memberCounts[c] is now the end of c's cliques, and memberCounts[c - 1] their start.
+        first.clear();
         heap.clear();
         taken.clear();
-        auto later = [](const Choice& a, const Choice& b) { return a.order > b.order; };
-        for (size_t m = 0; m < members.size();) {
-            const uint32_t c = members[m].first;
-            size_t end = m + 1;
-            while (end < members.size() && members[end].first == c) end++;
+        uint32_t start = 0;
+        for (uint32_t c = 0; c < currentStates.size(); c++) {
+            const uint32_t end = memberCounts[c];
             Choice choice;
-            if (!currentStates[c].matched && best(c, static_cast<uint32_t>(m), static_cast<uint32_t>(end), used, choice)) {
-                heap.push_back(choice);
-            }
-            m = end;
+            if (end > start && !currentStates[c].matched && best(c, start, end, used, choice)) first.push_back(choice);
+            start = end;
         }
-        std::make_heap(heap.begin(), heap.end(), later);
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const Choice choice = heap.back();
-            heap.pop_back();
+        std::sort(first.begin(), first.end(), [](const Choice& a, const Choice& b) { return a.order < b.order; });
+        // The first choices in order, merged with those made again: a candidate taken since
+        // a choice was made sends its transform to its next nearest free one, which comes no
+        // earlier.
+        auto later = [](const Choice& a, const Choice& b) { return a.order > b.order; };
+        size_t next = 0;
+        while (next < first.size() || !heap.empty()) {
+            Choice choice;
+            if (heap.empty() || (next < first.size() && first[next].order < heap.front().order)) {
+                choice = first[next++];
+            } else {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                choice = heap.back();
+                heap.pop_back();
+            }
             if (used[choice.previous]) {
-                // Taken since: the next nearest free one, which comes no earlier.
-                Choice next;
-                if (best(static_cast<uint32_t>(choice.order), choice.membersBegin, choice.membersEnd, used, next)) {
-                    heap.push_back(next);
+                Choice again;
+                if (best(static_cast<uint32_t>(choice.order), choice.membersBegin, choice.membersEnd, used, again)) {
+                    heap.push_back(again);
                     std::push_heap(heap.begin(), heap.end(), later);
                 }
                 continue;
@@ -517,7 +610,9 @@ struct MatchScratch {
     std::vector<uint32_t> keys;
     std::vector<uint32_t> spareKeys;
     WorldPairing world;
-    std::vector<uint64_t> tileCallRefs;
+    KeyRuns keyRuns;
+    std::vector<std::pair<uint64_t, const DrawCall*>> currentTileCalls;
+    std::vector<std::pair<uint64_t, const DrawCall*>> previousTileCalls;
     std::vector<uint32_t> currentLookAts;
     std::vector<uint32_t> previousLookAts;
 };
@@ -939,54 +1034,58 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
         collectDrawCallKeys(k, workloads[m.workloadId], projectionOf(workloads, m), s.previousKeys);
     }
 
-    s.currentKeys.finish();
-    s.previousKeys.finish();
     // Draw calls with equal keys pair their transforms, tiles and look-at records.
+    KeyRuns& runs = s.keyRuns;
+    runs.build(s.currentKeys, s.previousKeys);
     WorldPairing& world = s.world;
     const Float4x4 currentViewProj = asFloat4x4(cw.viewProjTransforms[projectionOf(workloads, cr).index]);
     const Float4x4 previousViewProj = asFloat4x4(pwk.viewProjTransforms[projectionOf(workloads, pr).index]);
     world.begin(cw.worldTransforms.size(), pwk.worldTransforms.size());
     s.tilePairs.clear();
     s.lookAtPairs.clear();
-    const auto currentEnd = s.currentKeys.items.end();
-    const auto previousEnd = s.previousKeys.items.end();
-    auto a = s.currentKeys.items.begin();
-    auto b = s.previousKeys.items.begin();
-    while (a != currentEnd && b != previousEnd) {
-        if (a->first != b->first) {
-            if (a->first < b->first) {
-                ++a;
-            } else {
-                ++b;
-            }
-            continue;
-        }
-        auto aEnd = a, bEnd = b;
-        while (aEnd != currentEnd && aEnd->first == a->first) ++aEnd;
-        while (bEnd != previousEnd && bEnd->first == b->first) ++bEnd;
+    constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
+    for (uint32_t run = 0; run < runs.runs; run++) {
+        const uint64_t* const a = runs.currentRefs.data() + runs.currentStarts[run];
+        const uint64_t* const aEnd = runs.currentRefs.data() + runs.currentStarts[run + 1];
+        const uint64_t* const b = runs.previousRefs.data() + runs.previousStarts[run];
+        const uint64_t* const bEnd = runs.previousRefs.data() + runs.previousStarts[run + 1];
+        if (a == aEnd || b == bEnd) continue;
 
-        // World transforms: a current one and a previous one at the same place of equally long
-        // ranges of order-matched draw calls pair when their group ids agree (and the current
-        // one is matched by order).
+        // One pass over each side's calls. World transforms: a current one and a previous one
+        // at the same place of equally long ranges of order-matched draw calls pair when their
+        // group ids agree (and the current one is matched by order). Tiles: calls with as many
+        // tiles pair them in order. Look-at records: every lit, texture-generating call's
+        // record with every other's.
         world.currentSlots.clear();
         world.previousSlots.clear();
-        for (auto it = a; it != aEnd; ++it) {
-            if (!(it->second & orderMatchable)) continue;
-            const DrawCall& d = drawCallOf(workloads, currentGroup, it->second);
-            if (d.lastWorldTransform() < d.firstWorldTransform()) continue;
-            const uint32_t n = d.lastWorldTransform() - d.firstWorldTransform();
-            for (uint32_t k = 0; k <= n; k++) {
-                const uint32_t c = d.firstWorldTransform() + k;
-                if (c >= w.worldStates.size()) continue;
-                const MatrixGroup& gc = worldGroupOf(cw, c);
-                if (gc.id == automaticGroup || (gc.id != noGroup && gc.order == 1)) world.currentSlots.push_back({n, k, gc.id, c});
+        s.currentTileCalls.clear();
+        s.previousTileCalls.clear();
+        s.currentLookAts.clear();
+        s.previousLookAts.clear();
+        for (const uint64_t* it = a; it != aEnd; ++it) {
+            const uint64_t ref = *it;
+            const DrawCall& d = drawCallOf(workloads, currentGroup, ref);
+            if ((ref & orderMatchable) && d.lastWorldTransform() >= d.firstWorldTransform()) {
+                const uint32_t n = d.lastWorldTransform() - d.firstWorldTransform();
+                for (uint32_t k = 0; k <= n; k++) {
+                    const uint32_t c = d.firstWorldTransform() + k;
+                    if (c >= w.worldStates.size()) continue;
+                    const MatrixGroup& gc = worldGroupOf(cw, c);
+                    if (gc.id == automaticGroup || (gc.id != noGroup && gc.order == 1)) world.currentSlots.push_back({n, k, gc.id, c});
+                }
+            }
+            if ((ref & tileMatchable) && d.tileCount != 0) s.currentTileCalls.push_back({ref, &d});
+            if ((d.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
+                bool found = false;
+                const uint32_t c = lookAtIndexOf(cw, d, found);
+                if (found) s.currentLookAts.push_back(c);
             }
         }
-        if (!world.currentSlots.empty()) {
-            for (auto it = b; it != bEnd; ++it) {
-                if (!(it->second & orderMatchable)) continue;
-                const DrawCall& e = drawCallOf(workloads, previousGroup, it->second);
-                if (e.lastWorldTransform() < e.firstWorldTransform()) continue;
+        if (world.currentSlots.empty() && s.currentTileCalls.empty() && s.currentLookAts.empty()) continue;
+        for (const uint64_t* it = b; it != bEnd; ++it) {
+            const uint64_t ref = *it;
+            const DrawCall& e = drawCallOf(workloads, previousGroup, ref);
+            if (!world.currentSlots.empty() && (ref & orderMatchable) && e.lastWorldTransform() >= e.firstWorldTransform()) {
                 const uint32_t n = e.lastWorldTransform() - e.firstWorldTransform();
                 for (uint32_t k = 0; k <= n; k++) {
                     const uint32_t p = e.firstWorldTransform() + k;
@@ -994,33 +1093,33 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                     world.previousSlots.push_back({n, k, worldGroupOf(pwk, p).id, p});
                 }
             }
+            if (!s.currentTileCalls.empty() && (ref & tileMatchable) && e.tileCount != 0) s.previousTileCalls.push_back({ref, &e});
+            if (!s.currentLookAts.empty() && (e.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
+                bool found = false;
+                const uint32_t p = lookAtIndexOf(pwk, e, found);
+                if (found) s.previousLookAts.push_back(p);
+            }
         }
+
         if (!world.previousSlots.empty()) {
-            std::sort(world.currentSlots.begin(), world.currentSlots.end());
-            std::sort(world.previousSlots.begin(), world.previousSlots.end());
+            // Mostly in order already: calls one after the other over their own transforms.
+            if (!std::is_sorted(world.currentSlots.begin(), world.currentSlots.end())) {
+                std::sort(world.currentSlots.begin(), world.currentSlots.end());
+            }
+            if (!std::is_sorted(world.previousSlots.begin(), world.previousSlots.end())) {
+                std::sort(world.previousSlots.begin(), world.previousSlots.end());
+            }
             world.addCliques(cw, currentViewProj, pwk, previousViewProj, pw);
         }
 
-        // Tiles: calls with as many tiles pair them in order, and when both want it, only
-        // tiles of the same texture.
-        s.tileCallRefs.clear();
-        for (auto it = b; it != bEnd; ++it) {
-            if ((it->second & tileMatchable) && drawCallOf(workloads, previousGroup, it->second).tileCount != 0) {
-                s.tileCallRefs.push_back(it->second);
-            }
-        }
-        for (auto it = a; it != aEnd && !s.tileCallRefs.empty(); ++it) {
-            const uint64_t ra = it->second;
-            if (!(ra & tileMatchable)) continue;
-            const DrawCall& d = drawCallOf(workloads, currentGroup, ra);
-            if (d.tileCount == 0) continue;
-            for (const uint64_t rb : s.tileCallRefs) {
-                const DrawCall& e = drawCallOf(workloads, previousGroup, rb);
-                if (d.tileCount != e.tileCount) continue;
+        // Tiles, and when both calls want it, only tiles of the same texture.
+        for (const auto& [ra, d] : s.currentTileCalls) {
+            for (const auto& [rb, e] : s.previousTileCalls) {
+                if (d->tileCount != e->tileCount) continue;
                 const bool sameTexture = (ra & tileNeedsSameTexture) && (rb & tileNeedsSameTexture);
-                for (uint32_t i = 0; i < d.tileCount; i++) {
-                    const uint32_t c = d.tileIndex + i;
-                    const uint32_t p = e.tileIndex + i;
+                for (uint32_t i = 0; i < d->tileCount; i++) {
+                    const uint32_t c = d->tileIndex + i;
+                    const uint32_t p = e->tileIndex + i;
                     if (c >= w.tileStates.size() || p >= w.usedPreviousTiles.size() || p >= pwk.rdpTiles.size()) {
                         continue;
                     }
@@ -1033,25 +1132,7 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
             }
         }
 
-        // Look-at records: every lit, texture-generating call's record with every other's.
-        constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
-        s.currentLookAts.clear();
-        s.previousLookAts.clear();
-        for (auto it = a; it != aEnd; ++it) {
-            const DrawCall& d = drawCallOf(workloads, currentGroup, it->second);
-            if ((d.geometryMode & lightingAndTexGen) != lightingAndTexGen) continue;
-            bool found = false;
-            const uint32_t c = lookAtIndexOf(cw, d, found);
-            if (found) s.currentLookAts.push_back(c);
-        }
-        if (!s.currentLookAts.empty()) {
-            for (auto it = b; it != bEnd; ++it) {
-                const DrawCall& e = drawCallOf(workloads, previousGroup, it->second);
-                if ((e.geometryMode & lightingAndTexGen) != lightingAndTexGen) continue;
-                bool found = false;
-                const uint32_t p = lookAtIndexOf(pwk, e, found);
-                if (found) s.previousLookAts.push_back(p);
-            }
+        if (!s.previousLookAts.empty()) {
             std::sort(s.currentLookAts.begin(), s.currentLookAts.end());
             s.currentLookAts.erase(std::unique(s.currentLookAts.begin(), s.currentLookAts.end()), s.currentLookAts.end());
             std::sort(s.previousLookAts.begin(), s.previousLookAts.end());
@@ -1060,8 +1141,6 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                 for (uint32_t p : s.previousLookAts) s.lookAtPairs.emplace(c, p);
             }
         }
-        a = aEnd;
-        b = bEnd;
     }
     s.tilePairs.finish();
     s.lookAtPairs.finish();
