@@ -282,7 +282,7 @@ float summedDistance(const WorldTransformDistance& r) {
 }
 
 // A bound under the summed distance of any pair of regular sides whose points lie `gap` or
-// more apart (along any axis). The translation part is the points' distance to within a few
+// more apart (along any axis), or whose translation part is `gap`. The translation part is the points' distance to within a few
 // parts in ten million, each of the three rotation terms is 1 less a dot product of two
 // vectors of length below 1.005, so above -0.0101 each, the screen part is never negative,
 // and rounding a sum never takes it below the rounded sum of smaller parts. The bound leaves
@@ -335,6 +335,7 @@ struct WorldPairing {
     // that the order of the heap is the order of the greedy choice.
     struct Choice {
         uint64_t order;
+        float distance;
         uint32_t previous;
         uint32_t membersBegin, membersEnd;  // the current transform's cliques in `members`
     };
@@ -357,7 +358,7 @@ struct WorldPairing {
     std::vector<TransformSide> currentSides, previousSides;
     std::vector<uint32_t> currentStamps, previousStamps;
     uint32_t stamp = 0;
-    std::vector<Choice> first;  // every transform's first choice, in order
+    std::vector<Choice> first, spareFirst;  // every transform's first choice, in order
     std::vector<Choice> heap;   // choices made again after their candidate was taken
     std::vector<Choice> taken;
 
@@ -497,7 +498,13 @@ struct WorldPairing {
         double bestDistance = std::numeric_limits<double>::infinity();
         auto consider = [&](uint32_t p) {
             if (used[p]) return;
-            const WorldTransformDistance r = sideDistance(side, previousSides[p]);
+            const TransformSide& other = previousSides[p];
+            // The translation part alone can show a regular pair too far to come first.
+            if (side.regular && other.regular &&
+                minimumDistance(length3(side.point - other.point)) > bestDistance) {
+                return;
+            }
+            const WorldTransformDistance r = sideDistance(side, other);
             if (!r.valid) return;
             const float d = summedDistance(r);
             const uint64_t key = distanceKey(d);
@@ -540,6 +547,7 @@ struct WorldPairing {
         }
         if (bestKey >> 32) return false;
         out.order = bestKey << 32 | c;
+        out.distance = static_cast<float>(bestDistance);
         out.previous = bestPrevious;
         out.membersBegin = membersBegin;
         out.membersEnd = membersEnd;
@@ -566,7 +574,8 @@ struct WorldPairing {
             if (end > start && !currentStates[c].matched && best(c, start, end, used, choice)) first.push_back(choice);
             start = end;
         }
-        std::sort(first.begin(), first.end(), [](const Choice& a, const Choice& b) { return a.order < b.order; });
+        // By distance, equal ones staying in the order of their current transforms.
+        sortByDistance(first, spareFirst, sortKeys, spareSortKeys, [](const Choice& choice) { return choice.distance; });
         // The first choices in order, merged with those made again: a candidate taken since
         // a choice was made sends its transform to its next nearest free one, which comes no
         // earlier.
