@@ -282,11 +282,11 @@ float summedDistance(const WorldTransformDistance& r) {
 }
 
 // A bound under the summed distance of any pair of regular sides whose points lie `gap` or
-// more apart (along any axis), or whose translation part is `gap`. The translation part is the points' distance to within a few
-// parts in ten million, each of the three rotation terms is 1 less a dot product of two
-// vectors of length below 1.005, so above -0.0101 each, the screen part is never negative,
-// and rounding a sum never takes it below the rounded sum of smaller parts. The bound leaves
-// a wide margin on all of these.
+// more apart (along any axis), or whose translation part is `gap`. The translation part is
+// the points' distance to within a few parts in ten million, each of the three rotation terms
+// is 1 less a dot product of two vectors of length below 1.005, so above -0.0101 each, the
+// screen part is never negative, and rounding a sum never takes it below the rounded sum of
+// smaller parts. The bound leaves a wide margin on all of these.
 double minimumDistance(double gap) { return gap * (1.0 - 1e-5) - 0.05; }
 
 // The world transforms of the current and the previous frame that draw calls of equal keys
@@ -295,9 +295,10 @@ double minimumDistance(double gap) { return gap * (1.0 - 1e-5) - 0.05; }
 // with all: the transforms at one place of equally long ranges of the calls of one key, in
 // one group id (a `Clique` here). The choice is the same as taking every pair in the order of
 // (distance, current, previous) and skipping those of which a side is taken already, without
-// weighing every pair: each current transform keeps its nearest free candidate in a heap, and
-// the search for it skips, through a bound, the previous transforms too far away along one
-// axis to come first.
+// weighing every pair: each current transform's nearest free candidate is found once and
+// taken in that order, the few whose candidate went to another first search again (a heap
+// keeps them in order), and the search skips, through a bound, the previous transforms too
+// far away along one axis to come first.
 struct WorldPairing {
     // One world transform of a run of equally long ranges: (range length, place, group id).
     struct Slot {
@@ -332,12 +333,12 @@ struct WorldPairing {
         float coordinate;
     };
     // A current transform's best free candidate: (distance key, current) as one number, so
-    // that the order of the heap is the order of the greedy choice.
+    // that its order is the order of the greedy choice.
     struct Choice {
         uint64_t order;
         float distance;
         uint32_t previous;
-        uint32_t membersBegin, membersEnd;  // the current transform's cliques in `members`
+        uint32_t membersBegin, membersEnd;  // the current transform's cliques in `memberCliques`
     };
 
     // Cliques with at most this many regular previous transforms are weighed whole.
@@ -353,7 +354,7 @@ struct WorldPairing {
     std::vector<uint32_t> spanBases;  // per clique, its first entry in spanStarts
     std::vector<uint32_t> irregular;
     std::vector<std::pair<uint32_t, uint32_t>> members;  // (current transform, clique)
-    std::vector<uint32_t> memberCounts;                  // per current transform, then its first place
+    std::vector<uint32_t> memberCounts;                  // per current transform, then the end of its cliques
     std::vector<uint32_t> memberCliques;                 // the cliques of each current transform in turn
     std::vector<TransformSide> currentSides, previousSides;
     std::vector<uint32_t> currentStamps, previousStamps;
