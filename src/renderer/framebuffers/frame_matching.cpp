@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -46,40 +47,67 @@ struct Candidate {
     float distance;
 };
 
-// Draw-call keys with their references, gathered in order and then ordered by key, equal
-// keys staying in the order they came: what a multimap gives, without a node per entry.
+// Draw-call keys with their references, gathered in order.
 struct KeyMap {
     using Entry = std::pair<uint64_t, uint64_t>;
     std::vector<Entry> items;
-    std::vector<Entry> spare;
     void clear() { items.clear(); }
     void emplace(uint64_t key, uint64_t ref) { items.emplace_back(key, ref); }
-    void finish() {
-        if (items.size() < 2) return;
-        // A radix sort of the keys a byte at a time from the lowest: stable like the stable
-        // sort, in a few passes over lists of hundreds of calls.
-        spare.resize(items.size());
-        for (uint32_t shift = 0; shift < 64; shift += 8) {
-            uint32_t counts[256] = {};
-            for (const Entry& e : items) counts[(e.first >> shift) & 0xFF]++;
-            if (counts[(items[0].first >> shift) & 0xFF] == items.size()) continue;  // one digit: nothing moves
-            uint32_t sum = 0;
-            for (uint32_t& c : counts) {
-                const uint32_t k = c;
-                c = sum;
-                sum += k;
+};
+
+// The references of both frames' draw calls in runs of equal keys, each run in the order the
+// calls came: the current frame's keys numbered as they first come (through a small
+// open-addressed table; the keys are hashes already), the previous frame's calls under the
+// same numbers, those of keys the current frame lacks left out. Run r of the current frame is
+// currentRefs[currentStarts[r], currentStarts[r + 1]), likewise of the previous one.
+struct KeyRuns {
+    std::vector<uint64_t> tableKeys;
+    std::vector<uint32_t> tableRuns;  // run number + 1; 0 for an empty place
+    std::vector<uint32_t> runOf;
+    std::vector<uint32_t> currentStarts, previousStarts, places;
+    std::vector<uint64_t> currentRefs, previousRefs;
+    uint32_t runs = 0;
+
+    void build(const KeyMap& current, const KeyMap& previous) {
+        size_t size = 16;
+        while (size < 2 * current.items.size()) size *= 2;
+        const size_t mask = size - 1;
+        tableKeys.assign(size, 0);
+        tableRuns.assign(size, 0u);
+        runs = 0;
+        auto place = [&](uint64_t key) {
+            size_t h = static_cast<size_t>(key ^ (key >> 32)) & mask;
+            while (tableRuns[h] != 0 && tableKeys[h] != key) h = (h + 1) & mask;
+            return h;
+        };
+        runOf.resize(current.items.size());
+        for (size_t i = 0; i < current.items.size(); i++) {
+            const size_t h = place(current.items[i].first);
+            if (tableRuns[h] == 0) {
+                tableKeys[h] = current.items[i].first;
+                tableRuns[h] = ++runs;
             }
-            for (const Entry& e : items) spare[counts[(e.first >> shift) & 0xFF]++] = e;
-            items.swap(spare);
+            runOf[i] = tableRuns[h] - 1;
         }
+        lay(current, currentStarts, currentRefs);
+        runOf.resize(previous.items.size());
+        for (size_t i = 0; i < previous.items.size(); i++) runOf[i] = tableRuns[place(previous.items[i].first)] - 1;  // ~0u: none
+        lay(previous, previousStarts, previousRefs);
     }
-    auto begin() const { return items.begin(); }
-    auto end() const { return items.end(); }
-    std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> equal_range(uint64_t key) const {
-        const auto first = std::lower_bound(items.begin(), items.end(), key, [](const Entry& e, uint64_t k) { return e.first < k; });
-        auto last = first;
-        while (last != items.end() && last->first == key) ++last;
-        return {first, last};
+
+private:
+    // Counts the entries of each run, then places them run by run in the order they came.
+    void lay(const KeyMap& keys, std::vector<uint32_t>& starts, std::vector<uint64_t>& refs) {
+        starts.assign(size_t{runs} + 1, 0u);
+        for (size_t i = 0; i < keys.items.size(); i++) {
+            if (runOf[i] < runs) starts[runOf[i] + 1]++;
+        }
+        for (uint32_t r = 0; r < runs; r++) starts[r + 1] += starts[r];
+        places.assign(starts.begin(), starts.end() - 1);
+        refs.resize(starts[runs]);
+        for (size_t i = 0; i < keys.items.size(); i++) {
+            if (runOf[i] < runs) refs[places[runOf[i]]++] = keys.items[i].second;
+        }
     }
 };
 // (current index, previous index) pairs, gathered in any order and then sorted by the first
@@ -127,6 +155,15 @@ private:
     }
 };
 
+// A distance as an unsigned number in the order of the matching: ascending, -0 as +0, NaN last.
+uint32_t distanceKey(float distance) {
+    // Adding zero makes -0 +0, which compares equal to it.
+    const float d = distance + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &d, 4);
+    return d != d ? 0xFFFFFFFFu : (bits >> 31) ? ~bits : bits | (1u << 31);
+}
+
 // Sorts `items` by a float each holds, ascending with NaN last, equal ones keeping their
 // order (a stable sort with that order): a radix sort of the floats' bits, ordered as
 // unsigned numbers.
@@ -135,13 +172,7 @@ void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<ui
                     Distance distanceOf) {
     const size_t n = items.size();
     keys.resize(n);
-    for (size_t i = 0; i < n; i++) {
-        // Adding zero makes -0 +0, which compares equal to it.
-        const float d = distanceOf(items[i]) + 0.0f;
-        uint32_t bits;
-        std::memcpy(&bits, &d, 4);
-        keys[i] = d != d ? 0xFFFFFFFFu : (bits >> 31) ? ~bits : bits | (1u << 31);
-    }
+    for (size_t i = 0; i < n; i++) keys[i] = distanceKey(distanceOf(items[i]));
     spare.resize(n);
     spareKeys.resize(n);
     constexpr uint32_t digitBits = 8, buckets = 1u << digitBits;
@@ -166,22 +197,434 @@ void sortByDistance(std::vector<T>& items, std::vector<T>& spare, std::vector<ui
     }
 }
 
+// Of the upper 3x3: the cross and dot products read only the x, y and z lanes.
+float determinant3(const Float4x4& m) { return dot3(m.r[0], cross3(m.r[1], m.r[2])); }
+
+// A row's x, y and z over their length (the w lane is read by nothing after).
+Float4 unitRow(const Float4& row) {
+    const float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
+    return row / length;
+}
+
+
+Float4 projectPoint(const Float4& point, const Float4x4& viewProj) {
+    const Float4 p = point * viewProj;
+    return std::fabs(p.w) < 1e-6f ? p : p / p.w;
+}
+
+// What worldTransformDistance reads of one transform of a pair, worked out once per transform
+// rather than once per pair: the same operations on the same values, so the same bits.
+struct TransformSide {
+    Float4 point;     // the translation; of a previous transform, advanced by its last step
+    Float4 units[3];  // the rows of the upper 3x3 over their lengths
+    Float4 screen;    // the translation projected
+    float determinant = 0.0f;
+    // Every value finite, the point within 1e15 and each unit row of a length near 1: then
+    // the distance of a pair of regular sides is at least their points' distance less a little
+    // (see minimumDistance).
+    bool regular = false;
+};
+
+bool regularSide(const TransformSide& t) {
+    for (int i = 0; i < 3; i++) {
+        if (!(std::fabs(t.point[i]) <= 1e15f)) return false;
+    }
+    for (const Float4& u : t.units) {
+        const float n = dot3(u, u);  // NaN for a NaN lane
+        if (!(n >= 0.99f && n <= 1.01f)) return false;
+    }
+    return true;
+}
+
+TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
+    TransformSide t;
+    t.determinant = determinant3(m);
+    t.point = m.r[3];
+    for (int row = 0; row < 3; row++) t.units[row] = unitRow(m.r[row]);
+    t.screen = projectPoint(m.r[3], viewProj);
+    t.regular = regularSide(t);
+    return t;
+}
+
+TransformSide previousSide(const Float4x4& m, const Float4x4& viewProj, const TransformInterpolationState* state) {
+    TransformSide t;
+    t.determinant = determinant3(m);
+    t.point = m.r[3];
+    if (state != nullptr) t.point = withXYZ(t.point, t.point + state->lastTranslationStep);
+    for (int row = 0; row < 3; row++) t.units[row] = unitRow(m.r[row]);
+    t.screen = projectPoint(m.r[3], viewProj);
+    t.regular = regularSide(t);
+    return t;
+}
+
+WorldTransformDistance sideDistance(const TransformSide& current, const TransformSide& previous) {
+    WorldTransformDistance d;
+    // A mirrored transform (or a NaN determinant) is no continuation of the other.
+    if (!(previous.determinant * current.determinant >= 0.0f)) return d;
+    d.translation = length3(current.point - previous.point);
+    // The rows of both upper 3x3s normalised, compared row by row.
+    float rotation = 0.0f;
+    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(current.units[row], previous.units[row]);
+    d.rotation = rotation;
+    d.screen = length3(current.screen - previous.screen);
+    d.valid = true;
+    return d;
+}
+
+// The one number the greedy pairing orders candidates by: the parts that are below the
+// largest float, summed.
+float summedDistance(const WorldTransformDistance& r) {
+    float d = 0.0f;
+    for (float part : {r.translation, r.rotation, r.screen}) {
+        if (part < largestFloat) d += part;
+    }
+    return d;
+}
+
+// A bound under the summed distance of any pair of regular sides whose points lie `gap` or
+// more apart (along any axis), or whose translation part is `gap`. The translation part is
+// the points' distance to within a few parts in ten million, each of the three rotation terms
+// is 1 less a dot product of two vectors of length below 1.005, so above -0.0101 each, the
+// screen part is never negative, and rounding a sum never takes it below the rounded sum of
+// smaller parts. The bound leaves a wide margin on all of these.
+double minimumDistance(double gap) { return gap * (1.0 - 1e-5) - 0.05; }
+
+// The world transforms of the current and the previous frame that draw calls of equal keys
+// pair, and the greedy choice among those pairs, nearest first. Draw calls of one key pair
+// every current one with every previous one, so the pairs of transforms come in sets of all
+// with all: the transforms at one place of equally long ranges of the calls of one key, in
+// one group id (a `Clique` here). The choice is the same as taking every pair in the order of
+// (distance, current, previous) and skipping those of which a side is taken already, without
+// weighing every pair: each current transform's nearest free candidate is found once and
+// taken in that order, the few whose candidate went to another first search again (a heap
+// keeps them in order), and the search skips, through a bound, the previous transforms too
+// far away along one axis to come first.
+struct WorldPairing {
+    // One world transform of a run of equally long ranges: (range length, place, group id).
+    struct Slot {
+        uint32_t length, place, id, transform;
+        bool operator<(const Slot& o) const {
+            if (length != o.length) return length < o.length;
+            if (place != o.place) return place < o.place;
+            if (id != o.id) return id < o.id;
+            return transform < o.transform;
+        }
+        bool sameSet(const Slot& o) const { return length == o.length && place == o.place && id == o.id; }
+    };
+    // Previous transforms [begin, sortedEnd) are regular and, when more than searchedSize,
+    // sorted by their point's coordinate on `axis`; [sortedEnd, end) are the others.
+    struct Clique {
+        uint32_t begin, sortedEnd, end;
+        int axis;
+        // Where the search starts: the sorted coordinates cut into as many equal spans as
+        // there are, and the first member of each span in `spanStarts` (from the clique's
+        // entry in `spanBases`), so that a point's place among them is found without a
+        // binary search.
+        uint32_t spans;
+        float low;
+        double scale;
+        uint32_t spanOf(float coordinate) const {
+            const double t = (double{coordinate} - low) * scale;
+            return t >= double(spans) ? spans - 1 : t > 0.0 ? static_cast<uint32_t>(t) : 0u;
+        }
+    };
+    struct Located {
+        uint32_t previous;
+        float coordinate;
+    };
+    // A current transform's best free candidate: (distance key, current) as one number, so
+    // that its order is the order of the greedy choice.
+    struct Choice {
+        uint64_t order;
+        float distance;
+        uint32_t previous;
+        uint32_t membersBegin, membersEnd;  // the current transform's cliques in `memberCliques`
+    };
+
+    // Cliques with at most this many regular previous transforms are weighed whole.
+    static constexpr size_t searchedSize = 8;
+
+    std::vector<Slot> currentSlots, previousSlots;
+    std::vector<Clique> cliques;
+    std::vector<uint32_t> previousMembers;
+    std::vector<float> previousCoordinates;
+    std::vector<Located> sorting, spareSorting;
+    std::vector<uint32_t> sortKeys, spareSortKeys;
+    std::vector<uint32_t> spanStarts;
+    std::vector<uint32_t> spanBases;  // per clique, its first entry in spanStarts
+    std::vector<uint32_t> irregular;
+    std::vector<std::pair<uint32_t, uint32_t>> members;  // (current transform, clique)
+    std::vector<uint32_t> memberCounts;                  // per current transform, then the end of its cliques
+    std::vector<uint32_t> memberCliques;                 // the cliques of each current transform in turn
+    std::vector<TransformSide> currentSides, previousSides;
+    std::vector<uint32_t> currentStamps, previousStamps;
+    uint32_t stamp = 0;
+    std::vector<Choice> first, spareFirst;  // every transform's first choice, in order
+    std::vector<Choice> heap;   // choices made again after their candidate was taken
+    std::vector<Choice> taken;
+
+    void begin(size_t currentCount, size_t previousCount) {
+        cliques.clear();
+        previousMembers.clear();
+        previousCoordinates.clear();
+        spanStarts.clear();
+        spanBases.clear();
+        members.clear();
+        if (++stamp == 0) {  // wrapped: forget every old stamp
+            std::fill(currentStamps.begin(), currentStamps.end(), 0u);
+            std::fill(previousStamps.begin(), previousStamps.end(), 0u);
+            stamp = 1;
+        }
+        if (currentSides.size() < currentCount) {
+            currentSides.resize(currentCount);
+            currentStamps.resize(currentCount, 0u);
+        }
+        if (previousSides.size() < previousCount) {
+            previousSides.resize(previousCount);
+            previousStamps.resize(previousCount, 0u);
+        }
+    }
+
+    const TransformSide& currentOf(const Workload& cw, const Float4x4& viewProj, uint32_t c) {
+        if (currentStamps[c] != stamp) {
+            currentSides[c] = currentSide(asFloat4x4(cw.worldTransforms[c]), viewProj);
+            currentStamps[c] = stamp;
+        }
+        return currentSides[c];
+    }
+    const TransformSide& previousOf(const Workload& pwk, const Float4x4& viewProj, const WorkloadInterpolation* pw,
+                                    uint32_t p) {
+        if (previousStamps[p] != stamp) {
+            const TransformInterpolationState* history =
+                pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p].state : nullptr;
+            previousSides[p] = previousSide(asFloat4x4(pwk.worldTransforms[p]), viewProj, history);
+            previousStamps[p] = stamp;
+        }
+        return previousSides[p];
+    }
+
+    // Adds the sets of all with all that `currentSlots` and `previousSlots` (sorted) share.
+    void addCliques(const Workload& cw, const Float4x4& currentViewProj, const Workload& pwk,
+                    const Float4x4& previousViewProj, const WorkloadInterpolation* pw) {
+        size_t i = 0, j = 0;
+        while (i < currentSlots.size() && j < previousSlots.size()) {
+            const Slot& a = currentSlots[i];
+            const Slot& b = previousSlots[j];
+            if (!a.sameSet(b)) {
+                if (a < b) {
+                    i++;
+                } else {
+                    j++;
+                }
+                continue;
+            }
+            size_t iEnd = i, jEnd = j;
+            while (iEnd < currentSlots.size() && currentSlots[iEnd].sameSet(a)) iEnd++;
+            while (jEnd < previousSlots.size() && previousSlots[jEnd].sameSet(b)) jEnd++;
+            const uint32_t clique = static_cast<uint32_t>(cliques.size());
+            for (size_t k = i; k < iEnd; k++) {
+                const uint32_t c = currentSlots[k].transform;
+                if (k > i && c == currentSlots[k - 1].transform) continue;
+                currentOf(cw, currentViewProj, c);
+                members.emplace_back(c, clique);
+            }
+            sorting.clear();
+            irregular.clear();
+            float low[3] = {largestFloat, largestFloat, largestFloat}, high[3] = {-largestFloat, -largestFloat, -largestFloat};
+            for (size_t k = j; k < jEnd; k++) {
+                const uint32_t p = previousSlots[k].transform;
+                if (k > j && p == previousSlots[k - 1].transform) continue;
+                const TransformSide& side = previousOf(pwk, previousViewProj, pw, p);
+                if (!side.regular) {
+                    irregular.push_back(p);
+                    continue;
+                }
+                sorting.push_back({p, 0.0f});
+                for (int axis = 0; axis < 3; axis++) {
+                    low[axis] = std::min(low[axis], side.point[axis]);
+                    high[axis] = std::max(high[axis], side.point[axis]);
+                }
+            }
+            int axis = 0;
+            for (int k = 1; k < 3; k++) {
+                if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
+            }
+            // A few are weighed one by one (see best), in any order.
+            const bool searched = sorting.size() > searchedSize;
+            for (Located& l : sorting) l.coordinate = previousSides[l.previous].point[axis];
+            if (searched) sortByDistance(sorting, spareSorting, sortKeys, spareSortKeys, [](const Located& l) { return l.coordinate; });
+            Clique q;
+            q.begin = static_cast<uint32_t>(previousMembers.size());
+            q.axis = axis;
+            for (const Located& l : sorting) {
+                previousMembers.push_back(l.previous);
+                previousCoordinates.push_back(l.coordinate);
+            }
+            q.sortedEnd = static_cast<uint32_t>(previousMembers.size());
+            q.spans = 0;
+            q.low = 0.0f;
+            q.scale = 0.0;
+            const size_t base = spanStarts.size();
+            if (searched) {
+                q.spans = q.sortedEnd - q.begin;
+                q.low = sorting.front().coordinate;
+                const double extent = double{sorting.back().coordinate} - q.low;
+                q.scale = extent > 0.0 ? double(q.spans) / extent : 0.0;
+                // spanStarts[base + s] is the first sorted member whose span is s or later;
+                // the spans only grow along the sorted coordinates.
+                spanStarts.resize(base + q.spans + 1, q.sortedEnd);
+                uint32_t next = 0;
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    const uint32_t span = q.spanOf(previousCoordinates[k]);
+                    while (next <= span) spanStarts[base + next++] = k;
+                }
+            }
+            spanBases.push_back(static_cast<uint32_t>(base));
+            for (uint32_t p : irregular) {
+                previousMembers.push_back(p);
+                previousCoordinates.push_back(0.0f);  // unread: kept in step with the members
+            }
+            q.end = static_cast<uint32_t>(previousMembers.size());
+            cliques.push_back(q);
+            i = iEnd;
+            j = jEnd;
+        }
+    }
+
+    // The current transform's nearest free candidate over its cliques, if any is left.
+    bool best(uint32_t c, uint32_t membersBegin, uint32_t membersEnd, const std::vector<bool>& used, Choice& out) const {
+        const TransformSide& side = currentSides[c];
+        uint64_t bestKey = uint64_t{1} << 32;  // above every key: none yet
+        uint32_t bestPrevious = 0;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        auto consider = [&](uint32_t p) {
+            if (used[p]) return;
+            const TransformSide& other = previousSides[p];
+            // The translation part alone can show a regular pair too far to come first.
+            if (side.regular && other.regular &&
+                minimumDistance(length3(side.point - other.point)) > bestDistance) {
+                return;
+            }
+            const WorldTransformDistance r = sideDistance(side, other);
+            if (!r.valid) return;
+            const float d = summedDistance(r);
+            const uint64_t key = distanceKey(d);
+            if (key < bestKey || (key == bestKey && p < bestPrevious)) {
+                bestKey = key;
+                bestPrevious = p;
+                bestDistance = d;
+            }
+        };
+        for (uint32_t m = membersBegin; m < membersEnd; m++) {
+            const uint32_t clique = memberCliques[m];
+            const Clique& q = cliques[clique];
+            if (!side.regular || q.sortedEnd - q.begin <= searchedSize) {
+                for (uint32_t k = q.begin; k < q.end; k++) consider(previousMembers[k]);
+                continue;
+            }
+            // Outwards from the current point along the axis, the nearer side first, until
+            // even the nearer one is too far to beat the best so far: the distance of every
+            // pair beyond is above it, so no tie with it either.
+            // Any place to start at would give the same answer: the sides are searched in the
+            // order of their coordinates either way.
+            const float coordinate = side.point[q.axis];
+            const double x = coordinate;
+            const float* coordinates = previousCoordinates.data();
+            const uint32_t span = q.spanOf(coordinate);
+            int64_t high = spanStarts[spanBases[clique] + span];
+            const int64_t spanEnd = spanStarts[spanBases[clique] + span + 1];
+            while (high < spanEnd && coordinates[high] < coordinate) high++;
+            int64_t low = high - 1;
+            constexpr double none = std::numeric_limits<double>::infinity();
+            while (true) {
+                const double lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
+                const double highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
+                const bool lower = lowGap <= highGap;
+                const double gap = lower ? lowGap : highGap;
+                if (gap == none || minimumDistance(gap) > bestDistance) break;
+                consider(previousMembers[lower ? low-- : high++]);
+            }
+            for (uint32_t k = q.sortedEnd; k < q.end; k++) consider(previousMembers[k]);
+        }
+        if (bestKey >> 32) return false;
+        out.order = bestKey << 32 | c;
+        out.distance = static_cast<float>(bestDistance);
+        out.previous = bestPrevious;
+        out.membersBegin = membersBegin;
+        out.membersEnd = membersEnd;
+        return true;
+    }
+
+    // The greedy choice: fills `taken` with the chosen pairs in the order they are taken.
+    // Marks their previous transforms used.
+    void choose(const std::vector<TransformMatch>& currentStates, std::vector<bool>& used) {
+        // The cliques of each current transform together: counted, then placed.
+        memberCounts.assign(currentStates.size() + 1, 0u);
+        for (const auto& [c, clique] : members) memberCounts[c + 1]++;
+        for (size_t c = 1; c < memberCounts.size(); c++) memberCounts[c] += memberCounts[c - 1];
+        memberCliques.resize(members.size());
+        for (const auto& [c, clique] : members) memberCliques[memberCounts[c]++] = clique;
+        // memberCounts[c] is now the end of c's cliques, and memberCounts[c - 1] their start.
+        first.clear();
+        heap.clear();
+        taken.clear();
+        uint32_t start = 0;
+        for (uint32_t c = 0; c < currentStates.size(); c++) {
+            const uint32_t end = memberCounts[c];
+            Choice choice;
+            if (end > start && !currentStates[c].matched && best(c, start, end, used, choice)) first.push_back(choice);
+            start = end;
+        }
+        // By distance, equal ones staying in the order of their current transforms.
+        sortByDistance(first, spareFirst, sortKeys, spareSortKeys, [](const Choice& choice) { return choice.distance; });
+        // The first choices in order, merged with those made again: a candidate taken since
+        // a choice was made sends its transform to its next nearest free one, which comes no
+        // earlier.
+        auto later = [](const Choice& a, const Choice& b) { return a.order > b.order; };
+        size_t next = 0;
+        while (next < first.size() || !heap.empty()) {
+            Choice choice;
+            if (heap.empty() || (next < first.size() && first[next].order < heap.front().order)) {
+                choice = first[next++];
+            } else {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                choice = heap.back();
+                heap.pop_back();
+            }
+            if (used[choice.previous]) {
+                Choice again;
+                if (best(static_cast<uint32_t>(choice.order), choice.membersBegin, choice.membersEnd, used, again)) {
+                    heap.push_back(again);
+                    std::push_heap(heap.begin(), heap.end(), later);
+                }
+                continue;
+            }
+            used[choice.previous] = true;
+            taken.push_back(choice);
+        }
+    }
+};
+
 // Scratch of the matching, one set per thread, cleared (never freed) before each use.
 struct MatchScratch {
     std::array<std::optional<DeltaFlags>, GameFrame::workloadSlotCount> pendingDeltaUploads;
     std::vector<Candidate> groupCandidates;
-    std::vector<Candidate> worldCandidates;
     std::vector<bool> usedCurrentGroups;
     std::vector<bool> usedPreviousGroups;
     KeyMap currentKeys;
     KeyMap previousKeys;
-    PairSet worldPairs;
     PairSet tilePairs;
     PairSet lookAtPairs;
     std::vector<BufferUpload> uploads;
     std::vector<Candidate> spareCandidates;
     std::vector<uint32_t> keys;
     std::vector<uint32_t> spareKeys;
+    WorldPairing world;
+    KeyRuns keyRuns;
+    std::vector<std::pair<uint64_t, const DrawCall*>> currentTileCalls;
+    std::vector<std::pair<uint64_t, const DrawCall*>> previousTileCalls;
+    std::vector<uint32_t> currentLookAts;
+    std::vector<uint32_t> previousLookAts;
 };
 
 MatchScratch& scratch() {
@@ -243,21 +686,6 @@ void collectDrawCallKeys(uint32_t memberIndex, const Workload& workload, const P
 const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group, uint64_t ref) {
     const ProjectionRef& member = group[(ref & memberMask) % group.size()];
     return projectionOf(workloads, member).drawCalls[(ref >> callShift) & callMask];
-}
-
-// Of the upper 3x3: the cross and dot products read only the x, y and z lanes.
-float determinant3(const Float4x4& m) { return dot3(m.r[0], cross3(m.r[1], m.r[2])); }
-
-// A row's x, y and z over their length (the w lane is read by nothing after).
-Float4 unitRow(const Float4& row) {
-    const float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
-    return row / length;
-}
-
-
-Float4 projectPoint(const Float4& point, const Float4x4& viewProj) {
-    const Float4 p = point * viewProj;
-    return std::fabs(p.w) < 1e-6f ? p : p / p.w;
 }
 
 Float4 direction(const float3& v) { return Float4(v.x, v.y, v.z, 0.0f); }
@@ -468,19 +896,7 @@ void collectGroupedTransforms(Workload& workload) {
 WorldTransformDistance worldTransformDistance(const Float4x4& current, const Float4x4& currentViewProj,
                                               const Float4x4& previous, const Float4x4& previousViewProj,
                                               const TransformInterpolationState* previousState) {
-    WorldTransformDistance d;
-    // A mirrored transform (or a NaN determinant) is no continuation of the other.
-    if (!(determinant3(previous) * determinant3(current) >= 0.0f)) return d;
-    Float4 advanced = previous.r[3];
-    if (previousState != nullptr) advanced = withXYZ(advanced, advanced + previousState->lastTranslationStep);
-    d.translation = length3(current.r[3] - advanced);
-    // The rows of both upper 3x3s normalised, compared row by row.
-    float rotation = 0.0f;
-    for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(unitRow(current.r[row]), unitRow(previous.r[row]));
-    d.rotation = rotation;
-    d.screen = length3(projectPoint(current.r[3], currentViewProj) - projectPoint(previous.r[3], previousViewProj));
-    d.valid = true;
-    return d;
+    return sideDistance(currentSide(current, currentViewProj), previousSide(previous, previousViewProj, previousState));
 }
 
 FrameMatchResult GameFrame::matchPrevious(RenderWorker* worker, WorkloadSlots workloads, const GameFrame& previous,
@@ -628,41 +1044,92 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
         collectDrawCallKeys(k, workloads[m.workloadId], projectionOf(workloads, m), s.previousKeys);
     }
 
-    s.currentKeys.finish();
-    s.previousKeys.finish();
     // Draw calls with equal keys pair their transforms, tiles and look-at records.
-    s.worldPairs.clear();
+    KeyRuns& runs = s.keyRuns;
+    runs.build(s.currentKeys, s.previousKeys);
+    WorldPairing& world = s.world;
+    const Float4x4 currentViewProj = asFloat4x4(cw.viewProjTransforms[projectionOf(workloads, cr).index]);
+    const Float4x4 previousViewProj = asFloat4x4(pwk.viewProjTransforms[projectionOf(workloads, pr).index]);
+    world.begin(cw.worldTransforms.size(), pwk.worldTransforms.size());
     s.tilePairs.clear();
     s.lookAtPairs.clear();
-    for (const auto& [key, a] : s.currentKeys) {
-        const auto range = s.previousKeys.equal_range(key);
-        for (auto it = range.first; it != range.second; ++it) {
-            const uint64_t b = it->second;
-            const DrawCall& d = drawCallOf(workloads, currentGroup, a);
-            const DrawCall& e = drawCallOf(workloads, previousGroup, b);
-            if ((a & orderMatchable) && (b & orderMatchable) && d.lastWorldTransform() >= d.firstWorldTransform() &&
-                d.lastWorldTransform() - d.firstWorldTransform() == e.lastWorldTransform() - e.firstWorldTransform() &&
-                e.lastWorldTransform() >= e.firstWorldTransform()) {
+    constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
+    for (uint32_t run = 0; run < runs.runs; run++) {
+        const uint64_t* const a = runs.currentRefs.data() + runs.currentStarts[run];
+        const uint64_t* const aEnd = runs.currentRefs.data() + runs.currentStarts[run + 1];
+        const uint64_t* const b = runs.previousRefs.data() + runs.previousStarts[run];
+        const uint64_t* const bEnd = runs.previousRefs.data() + runs.previousStarts[run + 1];
+        if (a == aEnd || b == bEnd) continue;
+
+        // One pass over each side's calls. World transforms: a current one and a previous one
+        // at the same place of equally long ranges of order-matched draw calls pair when their
+        // group ids agree (and the current one is matched by order). Tiles: calls with as many
+        // tiles pair them in order. Look-at records: every lit, texture-generating call's
+        // record with every other's.
+        world.currentSlots.clear();
+        world.previousSlots.clear();
+        s.currentTileCalls.clear();
+        s.previousTileCalls.clear();
+        s.currentLookAts.clear();
+        s.previousLookAts.clear();
+        for (const uint64_t* it = a; it != aEnd; ++it) {
+            const uint64_t ref = *it;
+            const DrawCall& d = drawCallOf(workloads, currentGroup, ref);
+            if ((ref & orderMatchable) && d.lastWorldTransform() >= d.firstWorldTransform()) {
                 const uint32_t n = d.lastWorldTransform() - d.firstWorldTransform();
                 for (uint32_t k = 0; k <= n; k++) {
                     const uint32_t c = d.firstWorldTransform() + k;
-                    const uint32_t p = e.firstWorldTransform() + k;
-                    if (c >= w.worldStates.size() || p >= w.usedPreviousWorld.size() ||
-                        p >= pwk.worldTransforms.size()) {
-                        continue;
-                    }
+                    if (c >= w.worldStates.size()) continue;
                     const MatrixGroup& gc = worldGroupOf(cw, c);
-                    const MatrixGroup& gp = worldGroupOf(pwk, p);
-                    if (gc.id == gp.id && (gc.id == automaticGroup || (gc.id != noGroup && gc.order == 1))) {
-                        s.worldPairs.emplace(c, p);
-                    }
+                    if (gc.id == automaticGroup || (gc.id != noGroup && gc.order == 1)) world.currentSlots.push_back({n, k, gc.id, c});
                 }
             }
-            if (d.tileCount == e.tileCount && d.tileCount != 0 && (a & tileMatchable) && (b & tileMatchable)) {
-                const bool sameTexture = (a & tileNeedsSameTexture) && (b & tileNeedsSameTexture);
-                for (uint32_t i = 0; i < d.tileCount; i++) {
-                    const uint32_t c = d.tileIndex + i;
-                    const uint32_t p = e.tileIndex + i;
+            if ((ref & tileMatchable) && d.tileCount != 0) s.currentTileCalls.push_back({ref, &d});
+            if ((d.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
+                bool found = false;
+                const uint32_t c = lookAtIndexOf(cw, d, found);
+                if (found) s.currentLookAts.push_back(c);
+            }
+        }
+        if (world.currentSlots.empty() && s.currentTileCalls.empty() && s.currentLookAts.empty()) continue;
+        for (const uint64_t* it = b; it != bEnd; ++it) {
+            const uint64_t ref = *it;
+            const DrawCall& e = drawCallOf(workloads, previousGroup, ref);
+            if (!world.currentSlots.empty() && (ref & orderMatchable) && e.lastWorldTransform() >= e.firstWorldTransform()) {
+                const uint32_t n = e.lastWorldTransform() - e.firstWorldTransform();
+                for (uint32_t k = 0; k <= n; k++) {
+                    const uint32_t p = e.firstWorldTransform() + k;
+                    if (p >= w.usedPreviousWorld.size() || p >= pwk.worldTransforms.size()) continue;
+                    world.previousSlots.push_back({n, k, worldGroupOf(pwk, p).id, p});
+                }
+            }
+            if (!s.currentTileCalls.empty() && (ref & tileMatchable) && e.tileCount != 0) s.previousTileCalls.push_back({ref, &e});
+            if (!s.currentLookAts.empty() && (e.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
+                bool found = false;
+                const uint32_t p = lookAtIndexOf(pwk, e, found);
+                if (found) s.previousLookAts.push_back(p);
+            }
+        }
+
+        if (!world.previousSlots.empty()) {
+            // Mostly in order already: calls one after the other over their own transforms.
+            if (!std::is_sorted(world.currentSlots.begin(), world.currentSlots.end())) {
+                std::sort(world.currentSlots.begin(), world.currentSlots.end());
+            }
+            if (!std::is_sorted(world.previousSlots.begin(), world.previousSlots.end())) {
+                std::sort(world.previousSlots.begin(), world.previousSlots.end());
+            }
+            world.addCliques(cw, currentViewProj, pwk, previousViewProj, pw);
+        }
+
+        // Tiles, and when both calls want it, only tiles of the same texture.
+        for (const auto& [ra, d] : s.currentTileCalls) {
+            for (const auto& [rb, e] : s.previousTileCalls) {
+                if (d->tileCount != e->tileCount) continue;
+                const bool sameTexture = (ra & tileNeedsSameTexture) && (rb & tileNeedsSameTexture);
+                for (uint32_t i = 0; i < d->tileCount; i++) {
+                    const uint32_t c = d->tileIndex + i;
+                    const uint32_t p = e->tileIndex + i;
                     if (c >= w.tileStates.size() || p >= w.usedPreviousTiles.size() || p >= pwk.rdpTiles.size()) {
                         continue;
                     }
@@ -673,44 +1140,28 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                     s.tilePairs.emplace(c, p);
                 }
             }
-            constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
-            if ((d.geometryMode & lightingAndTexGen) == lightingAndTexGen &&
-                (e.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
-                bool foundC = false, foundP = false;
-                const uint32_t c = lookAtIndexOf(cw, d, foundC);
-                const uint32_t p = lookAtIndexOf(pwk, e, foundP);
-                if (foundC && foundP) s.lookAtPairs.emplace(c, p);
+        }
+
+        if (!s.previousLookAts.empty()) {
+            std::sort(s.currentLookAts.begin(), s.currentLookAts.end());
+            s.currentLookAts.erase(std::unique(s.currentLookAts.begin(), s.currentLookAts.end()), s.currentLookAts.end());
+            std::sort(s.previousLookAts.begin(), s.previousLookAts.end());
+            s.previousLookAts.erase(std::unique(s.previousLookAts.begin(), s.previousLookAts.end()), s.previousLookAts.end());
+            for (uint32_t c : s.currentLookAts) {
+                for (uint32_t p : s.previousLookAts) s.lookAtPairs.emplace(c, p);
             }
         }
     }
-
-    s.worldPairs.finish();
     s.tilePairs.finish();
     s.lookAtPairs.finish();
 
     // World transforms, nearest first.
-    s.worldCandidates.clear();
-    const Float4x4 currentViewProj = asFloat4x4(cw.viewProjTransforms[projectionOf(workloads, cr).index]);
-    const Float4x4 previousViewProj = asFloat4x4(pwk.viewProjTransforms[projectionOf(workloads, pr).index]);
-    for (const auto& [c, p] : s.worldPairs) {
-        const TransformInterpolationState* history =
-            pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p].state : nullptr;
-        const WorldTransformDistance r = worldTransformDistance(
-            asFloat4x4(cw.worldTransforms[c]), currentViewProj, asFloat4x4(pwk.worldTransforms[p]), previousViewProj, history);
-        if (!r.valid) continue;
-        float d = 0.0f;
-        for (float part : {r.translation, r.rotation, r.screen}) {
-            if (part < largestFloat) d += part;
-        }
-        s.worldCandidates.push_back({c, p, d});
-    }
-    sortByDistance(s.worldCandidates, s.spareCandidates, s.keys, s.spareKeys, [](const Candidate& c) { return c.distance; });
+    world.choose(w.worldStates, w.usedPreviousWorld);
     DeltaFlags flags;
-    for (const Candidate& candidate : s.worldCandidates) {
-        if (w.worldStates[candidate.current].matched || w.usedPreviousWorld[candidate.previous]) continue;
-        matchWorldTransform(cw, pwk, w, pw, candidate.current, candidate.previous, flags);
+    for (const WorldPairing::Choice& choice : world.taken) {
+        matchWorldTransform(cw, pwk, w, pw, static_cast<uint32_t>(choice.order), choice.previous, flags);
     }
-    if (!s.worldCandidates.empty() && flags.any()) addPending(cr.workloadId, flags);
+    if (flags.any()) addPending(cr.workloadId, flags);
 
     // Tiles.
     for (const auto& [c, p] : s.tilePairs) {

@@ -1,0 +1,317 @@
+// The pairing of a game frame's world transforms, tiles and look-at records with the previous
+// frame's, against a plain model of it: every pair of draw calls with equal keys, every pair
+// of records they give, the transforms weighed, sorted nearest first and taken greedily. Random
+// frames with many calls of one key, transforms repeated (equal distances), mirrored and
+// degenerate ones, and with and without the previous frame's history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "framebuffers/game_frame_access.h"
+#include "game_frame_fixture.h"
+
+namespace {
+
+using namespace framebuffers_test;
+
+using PairList = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// What the model expects of one match of a workload with the previous one.
+struct ExpectedMatch {
+    std::vector<int64_t> worldPartner;  // per current transform: the previous one, or -1
+    std::vector<bool> usedPreviousWorld;
+    std::vector<int64_t> tilePartner;
+    std::vector<bool> usedPreviousTiles;
+    std::vector<int64_t> lookAtPartner;
+    std::vector<bool> usedPreviousLookAts;
+};
+
+bool matchedByOrder(const MatrixGroup& g) { return g.id == automatic || (g.id != 0 && g.order == 1); }
+
+struct CallFlags {
+    bool order = false, tile = false, sameTexture = false;
+};
+
+CallFlags flagsOf(const Workload& w, const DrawCall& d) {
+    CallFlags f;
+    for (uint32_t t = d.firstWorldTransform(); t <= d.lastWorldTransform(); t++) {
+        const MatrixGroup& g = worldGroupOf(w, t);
+        f.order = f.order || matchedByOrder(g);
+        f.tile = f.tile || g.tile != 0;
+        f.sameTexture = f.sameTexture || g.tile == 2;
+    }
+    return f;
+}
+
+bool lookAtOf(const Workload& w, const DrawCall& d, uint32_t& index) {
+    constexpr uint32_t both = RSP::geometryLighting | RSP::geometryTextureGen;
+    if ((d.geometryMode & both) != both || d.stateIndex >= w.stateLookAtIndices.size()) return false;
+    const uint32_t slot = w.stateLookAtIndices[d.stateIndex];
+    if (slot >= w.lookAtSlots.size()) return false;
+    index = w.lookAtSlots[slot] >> 2;
+    return true;
+}
+
+bool sameLayout(const RDPTile& a, const RDPTile& b) {
+    return a.fmt == b.fmt && a.siz == b.siz && a.stride == b.stride && a.masks == b.masks && a.maskt == b.maskt &&
+           a.cms == b.cms && a.cmt == b.cmt && a.shifts == b.shifts && a.shiftt == b.shiftt;
+}
+
+// The plain model, for frames of one workload with one projection.
+ExpectedMatch modelMatch(const Workload& cw, const Workload& pwk, const WorkloadInterpolation* history) {
+    ExpectedMatch out;
+    std::vector<bool> matched(cw.worldTransforms.size(), false);
+    out.usedPreviousWorld.assign(pwk.worldTransforms.size(), false);
+    out.worldPartner.assign(cw.worldTransforms.size(), -1);
+
+    // Transforms named by an id (order 0) pair by that id first: the first of each id.
+    auto firstById = [](const Workload& w) {
+        std::vector<std::pair<uint32_t, uint32_t>> ids;
+        for (uint32_t t = 0; t < w.worldTransforms.size(); t++) {
+            const MatrixGroup& g = worldGroupOf(w, t);
+            if (g.id == automatic || g.id == 0 || g.order != 0) continue;
+            if (std::none_of(ids.begin(), ids.end(), [&](const auto& e) { return e.first == g.id; })) ids.emplace_back(g.id, t);
+        }
+        return ids;
+    };
+    // The previous workload's ids are the ones its own match collected (none when it was not
+    // matched).
+    for (const auto& [id, c] : firstById(cw)) {
+        for (const auto& [otherId, p] : pwk.groupIdMap) {
+            if (otherId != id || p >= pwk.worldTransforms.size()) continue;
+            matched[c] = true;
+            out.usedPreviousWorld[p] = true;
+            out.worldPartner[c] = p;
+        }
+    }
+
+    const Projection& cp = cw.fbPairs[0].projections[0];
+    const Projection& pp = pwk.fbPairs[0].projections[0];
+    std::set<std::pair<uint32_t, uint32_t>> world, tiles, lookAts;
+    for (uint32_t i = 0; i < cp.drawCallCount; i++) {
+        for (uint32_t j = 0; j < pp.drawCallCount; j++) {
+            const DrawCall& d = cp.drawCalls[i];
+            const DrawCall& e = pp.drawCalls[j];
+            if (drawCallKey(cw, d) != drawCallKey(pwk, e)) continue;
+            const CallFlags a = flagsOf(cw, d), b = flagsOf(pwk, e);
+            const int dn = d.lastWorldTransform() - d.firstWorldTransform();
+            const int en = e.lastWorldTransform() - e.firstWorldTransform();
+            if (a.order && b.order && dn >= 0 && dn == en) {
+                for (int k = 0; k <= dn; k++) {
+                    const uint32_t c = d.firstWorldTransform() + k, p = e.firstWorldTransform() + k;
+                    if (c >= cw.worldTransforms.size() || p >= pwk.worldTransforms.size()) continue;
+                    const MatrixGroup& gc = worldGroupOf(cw, c);
+                    if (gc.id == worldGroupOf(pwk, p).id && matchedByOrder(gc)) world.insert({c, p});
+                }
+            }
+            if (a.tile && b.tile && d.tileCount == e.tileCount) {
+                for (uint32_t k = 0; k < d.tileCount; k++) {
+                    const uint32_t c = d.tileIndex + k, p = e.tileIndex + k;
+                    if (c >= cw.rdpTiles.size() || p >= pwk.rdpTiles.size()) continue;
+                    if (a.sameTexture && b.sameTexture && cw.drawCallTiles[c].textureHash != pwk.drawCallTiles[p].textureHash) {
+                        continue;
+                    }
+                    tiles.insert({c, p});
+                }
+            }
+            uint32_t c = 0, p = 0;
+            if (lookAtOf(cw, d, c) && lookAtOf(pwk, e, p)) lookAts.insert({c, p});
+        }
+    }
+
+    struct Candidate {
+        uint32_t c, p;
+        float distance;
+    };
+    std::vector<Candidate> candidates;
+    const Float4x4 cvp = asFloat4x4(cw.viewProjTransforms[cp.index]);
+    const Float4x4 pvp = asFloat4x4(pwk.viewProjTransforms[pp.index]);
+    for (const auto& [c, p] : world) {
+        const TransformInterpolationState* state =
+            history != nullptr && p < history->worldStates.size() ? &history->worldStates[p].state : nullptr;
+        const WorldTransformDistance r =
+            worldTransformDistance(asFloat4x4(cw.worldTransforms[c]), cvp, asFloat4x4(pwk.worldTransforms[p]), pvp, state);
+        if (!r.valid) continue;
+        float distance = 0.0f;
+        for (float part : {r.translation, r.rotation, r.screen}) {
+            if (part < std::numeric_limits<float>::max()) distance += part;
+        }
+        candidates.push_back({c, p, distance});
+    }
+    // Nearest first, NaN last; equal distances (-0 and +0 among them) in the order of
+    // (current, previous).
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+        return !std::isnan(x.distance) && (std::isnan(y.distance) || x.distance < y.distance);
+    });
+    for (const Candidate& k : candidates) {
+        if (matched[k.c] || out.usedPreviousWorld[k.p]) continue;
+        matched[k.c] = true;
+        out.usedPreviousWorld[k.p] = true;
+        out.worldPartner[k.c] = k.p;
+    }
+
+    out.tilePartner.assign(cw.rdpTiles.size(), -1);
+    out.usedPreviousTiles.assign(pwk.rdpTiles.size(), false);
+    for (const auto& [c, p] : tiles) {
+        if (out.tilePartner[c] >= 0 || out.usedPreviousTiles[p] || !sameLayout(cw.rdpTiles[c], pwk.rdpTiles[p])) continue;
+        out.tilePartner[c] = p;
+        out.usedPreviousTiles[p] = true;
+    }
+    out.lookAtPartner.assign(cw.lookAts.size(), -1);
+    out.usedPreviousLookAts.assign(pwk.lookAts.size(), false);
+    for (const auto& [c, p] : lookAts) {
+        if (c >= cw.lookAts.size() || p >= pwk.lookAts.size()) continue;
+        if (out.lookAtPartner[c] >= 0 || out.usedPreviousLookAts[p]) continue;
+        out.lookAtPartner[c] = p;
+        out.usedPreviousLookAts[p] = true;
+    }
+    return out;
+}
+
+// A random frame of one camera and many draw calls of few keys over transforms drawn from a
+// small pool (so that equal transforms and equal distances are common), some of them
+// mirrored or degenerate.
+class RandomFrame {
+public:
+    RandomFrame(uint32_t seed, float scale) : rng_(seed), scale_(scale) {
+        const float angles[] = {0.0f, 1.5707964f, 3.1415927f, 0.3f};
+        for (int i = 0; i < 10; i++) {
+            Float4x4 m = rotationY(angles[pick(4)]);
+            const float size = pick(3) == 0 ? 2.0f : 1.0f;
+            for (int r = 0; r < 3; r++) m.r[r] = m.r[r] * size;
+            m.r[3] = Float4(scale_ * float(pick(4)), scale_ * float(pick(2)), scale_ * float(pick(4)), 1.0f);
+            pool_.push_back(m);
+        }
+        // The odd ones: mirrored, a zero row, a denormal row, a far translation, a NaN and an
+        // infinite element, and one a hair from another.
+        Float4x4 m = pool_[0];
+        m.r[0] = -m.r[0];
+        pool_.push_back(m);
+        m = pool_[1];
+        m.r[1] = Float4();
+        pool_.push_back(m);
+        m = pool_[2];
+        m.r[2] = Float4(1e-40f, 0.0f, 1e-40f, 0.0f);
+        pool_.push_back(m);
+        m = pool_[3];
+        m.r[3] = Float4(3e30f, 0.0f, -3e30f, 1.0f);
+        pool_.push_back(m);
+        m = pool_[4];
+        m.r[1].y = std::numeric_limits<float>::quiet_NaN();
+        pool_.push_back(m);
+        m = pool_[5];
+        m.r[3].x = std::numeric_limits<float>::infinity();
+        pool_.push_back(m);
+        m = pool_[6];
+        m.r[3].z += scale_ * 0.01f;
+        pool_.push_back(m);
+    }
+
+    void build(WorkloadBuilder b) {
+        addCamera(b);
+        b.w.lookAts = {RSPLookAt{{1, 0, 0}, {0, 1, 0}}, RSPLookAt{{0, 0, 1}, {0, 1, 0}}, RSPLookAt{{1, 1, 0}, {0, 0, 1}}};
+        b.w.stateLookAtIndices = {0, 1, 2, 5};
+        b.w.lookAtSlots = {0, 1 << 2, 2 << 2};
+        const uint32_t calls = 20 + pick(40);
+        for (uint32_t i = 0; i < calls; i++) {
+            const uint32_t length = pick(10) < 7 ? 1 : 1 + pick(3);
+            uint32_t first = static_cast<uint32_t>(b.w.worldTransforms.size());
+            if (first >= length && pick(8) == 0) {
+                first -= length;  // over transforms an earlier call drew with
+            } else {
+                for (uint32_t k = 0; k < length; k++) b.addWorld(transform(), groupOf());
+            }
+            DrawCall& d = b.addDrawCall(first, first + length - 1, 1 + pick(2));
+            if (pick(4) == 0) {
+                d.tileIndex = static_cast<uint32_t>(b.w.rdpTiles.size());
+                d.tileCount = 1 + pick(2);
+                for (uint32_t k = 0; k < d.tileCount; k++) {
+                    addTile(b, 4.0f * float(pick(3)), 1 + pick(2));
+                    if (pick(3) == 0) b.w.rdpTiles.back().masks = 16;
+                }
+            }
+            if (pick(5) == 0) {
+                d.geometryMode = RSP::geometryLighting | RSP::geometryTextureGen;
+                d.stateIndex = pick(5);
+            }
+        }
+    }
+
+private:
+    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
+    Float4x4 transform() { return pool_[pick(10) < 8 ? pick(10) : pick(static_cast<uint32_t>(pool_.size()))]; }
+    MatrixGroup groupOf() {
+        MatrixGroup g = group(automatic);
+        switch (pick(10)) {
+            case 0: g = group(5, 1); break;  // matched by order under an id
+            case 1: g = group(6, 1); break;
+            case 2: g = group(7 + pick(2), 0); break;  // matched by id
+            case 3: g = group(0); break;  // never matched
+            default: break;
+        }
+        g.tile = static_cast<uint8_t>(pick(3));
+        return g;
+    }
+
+    std::mt19937 rng_;
+    float scale_;
+    std::vector<Float4x4> pool_;
+};
+
+TEST_F(GameFrames, MatchingPairsWhatThePlainModelPairs) {
+    uint32_t compared = 0, worldPairs = 0, tilePairs = 0, lookAtPairs = 0;
+    for (uint32_t trial = 0; trial < 200; trial++) {
+        const float scales[] = {0.01f, 1.0f, 300.0f};
+        RandomFrame frame(trial, scales[trial % 3]);
+        // The second frame of a trial is matched without history, the later ones with it.
+        for (uint32_t f = 0; f < 4; f++) {
+            frame.build(next());
+            advance(f > 0);
+            if (f == 0) continue;
+            const uint32_t previousId = previous().workloadIds[0];
+            const WorkloadInterpolation& before = previous().workloadInterpolations[previousId];
+            const ExpectedMatch expected =
+                modelMatch(currentWorkload(), slot(previousId), previous().matched && before.valid ? &before : nullptr);
+            const WorkloadInterpolation& r = record();
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", frame " << f);
+            ASSERT_EQ(r.worldStates.size(), expected.worldPartner.size());
+            for (size_t c = 0; c < r.worldStates.size(); c++) {
+                const int64_t got = r.worldStates[c].matched ? int64_t{r.worldStates[c].previousIndex} : -1;
+                ASSERT_EQ(got, expected.worldPartner[c]) << "world transform " << c;
+                worldPairs += got >= 0;
+            }
+            EXPECT_EQ(r.usedPreviousWorld, expected.usedPreviousWorld);
+            ASSERT_EQ(r.tileStates.size(), expected.tilePartner.size());
+            for (size_t c = 0; c < r.tileStates.size(); c++) {
+                ASSERT_EQ(r.tileStates[c].valid, expected.tilePartner[c] >= 0) << "tile " << c;
+                tilePairs += r.tileStates[c].valid;
+            }
+            EXPECT_EQ(r.usedPreviousTiles, expected.usedPreviousTiles);
+            ASSERT_EQ(r.lookAtStates.size(), expected.lookAtPartner.size());
+            for (size_t c = 0; c < r.lookAtStates.size(); c++) {
+                ASSERT_EQ(r.lookAtStates[c].valid, expected.lookAtPartner[c] >= 0) << "look-at " << c;
+                if (expected.lookAtPartner[c] < 0) continue;
+                const RSPLookAt& now = currentWorkload().lookAts[c];
+                const RSPLookAt& then = slot(previousId).lookAts[size_t(expected.lookAtPartner[c])];
+                EXPECT_EQ(r.lookAtStates[c].deltaX.x, now.x.x - then.x.x);
+                EXPECT_EQ(r.lookAtStates[c].deltaY.z, now.y.z - then.y.z);
+                lookAtPairs++;
+            }
+            EXPECT_EQ(r.usedPreviousLookAts, expected.usedPreviousLookAts);
+            compared++;
+        }
+    }
+    // The frames gave the matching something to do on every side.
+    EXPECT_EQ(compared, 600u);
+    EXPECT_GT(worldPairs, 5000u);
+    EXPECT_GT(tilePairs, 300u);
+    EXPECT_GT(lookAtPairs, 100u);
+}
+
+}  // namespace
