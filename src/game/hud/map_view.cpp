@@ -47,7 +47,7 @@ void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uin
 
 uint32_t new_image_widget(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(operator_new, rdram, ctx, widgets::wf::size);
+    const uint32_t w = abi::call(operator_new, rdram, ctx, mem::widget::size);
     return abi::call(ImageWidgetInit, rdram, ctx, w, image);
 }
 
@@ -195,12 +195,12 @@ GAME_FUNC(MapViewBuildIcons) {
         if (picture == 0) break;
         if (!(show_all || mem_u16(rdram, e + me_found) != 0) || mem_u16(rdram, e + me_page) != page) continue;
         const uint32_t icon = new_image_widget(rdram, ctx, picture);
-        mem_u8(rdram, icon + widgets::wf::byte_5c) = static_cast<uint8_t>(i);
-        mem_u16(rdram, icon + widgets::wf::half_5e) = picture;
+        mem_u8(rdram, icon + mem::widget::byte_5c) = static_cast<uint8_t>(i);
+        mem_u16(rdram, icon + mem::widget::half_5e) = picture;
         set_colour(rdram, ctx, icon, 96, 96, 96, 0);
         const uint32_t head = mem_u32(rdram, v + mv_icons);
-        mem_u32(rdram, icon + widgets::wf::next) = head;
-        if (head != 0) mem_u32(rdram, head + widgets::wf::previous) = icon;
+        mem_u32(rdram, icon + mem::widget::next) = head;
+        if (head != 0) mem_u32(rdram, head + mem::widget::previous) = icon;
         mem_u32(rdram, v + mv_icons) = icon;
     }
     abi::ret(ctx, 1);
@@ -209,9 +209,9 @@ GAME_FUNC(MapViewBuildIcons) {
 GAME_FUNC(MapViewRebuildIcons) {
     const uint32_t v = abi::a0(ctx);
     const uint32_t highlighted = mem_u32(rdram, v + mv_highlight);
-    const int32_t keep = highlighted != 0 ? mem_u8(rdram, highlighted + widgets::wf::byte_5c) : -1;
+    const int32_t keep = highlighted != 0 ? mem_u8(rdram, highlighted + mem::widget::byte_5c) : -1;
     while (mem_u32(rdram, v + mv_old_icons) != 0) {
-        const uint32_t next = mem_u32(rdram, mem_u32(rdram, v + mv_old_icons) + widgets::wf::next);
+        const uint32_t next = mem_u32(rdram, mem_u32(rdram, v + mv_old_icons) + mem::widget::next);
         queue_widget(rdram, ctx, v + mv_old_icons);
         mem_u32(rdram, v + mv_old_icons) = next;
     }
@@ -219,8 +219,8 @@ GAME_FUNC(MapViewRebuildIcons) {
     mem_u32(rdram, v + mv_icons) = 0;
     abi::call(MapViewBuildIcons, rdram, ctx, v);
     if (keep < 0) return;
-    for (uint32_t icon = mem_u32(rdram, v + mv_icons); icon != 0; icon = mem_u32(rdram, icon + widgets::wf::next)) {
-        if (mem_u8(rdram, icon + widgets::wf::byte_5c) == static_cast<uint32_t>(keep)) {
+    for (uint32_t icon = mem_u32(rdram, v + mv_icons); icon != 0; icon = mem_u32(rdram, icon + mem::widget::next)) {
+        if (mem_u8(rdram, icon + mem::widget::byte_5c) == static_cast<uint32_t>(keep)) {
             mem_u32(rdram, v + mv_highlight) = icon;
             return;
         }
