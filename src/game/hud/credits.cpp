@@ -29,7 +29,7 @@ constexpr uint32_t credits_music = 1497;
 constexpr uint32_t closing_hold = 240;
 constexpr int32_t screen_width = 320, screen_height = 240, scroll_gap_line = 208;
 
-float f32_at(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
+float credit_f32(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
 // Text i of the loaded table; none when the table could not be loaded.
 uint32_t text_at(uint8_t* rdram, uint32_t texts, uint32_t i) { return texts != 0 ? mem_u32(rdram, texts + 4 * i) : 0; }
 
@@ -111,16 +111,16 @@ GAME_FUNC(CreditsScreenInit) {
               s16_word(static_cast<int16_t>((screen_height - height_of(rdram, ctx, last)) / 2)));
     abi::call_at(rdram, ctx, fn::FreeTextTable, {texts});
 
-    recomp::store_f32(rdram, screen + saved_volume, f32_at(rdram, mem::ambient_volume));
+    recomp::store_f32(rdram, screen + saved_volume, credit_f32(rdram, mem::ambient_volume));
     mem_u32(rdram, screen + current) = mem_u32(rdram, screen + mem::widget::first_child);
-    recomp::store_f32(rdram, screen + saved_other, f32_at(rdram, mem::effect_volume));
+    recomp::store_f32(rdram, screen + saved_other, credit_f32(rdram, mem::effect_volume));
     recomp::store_f32(rdram, mem::ambient_volume, 0.0f);
     recomp::store_f32(rdram, mem::effect_volume, 0.0f);
     if (mem_u32(rdram, mem::entry_ambient) != 0)
         abi::call_at(rdram, ctx, fn::SetSoundVolume, {mem_u8(rdram, mem::world_slot), mem_u32(rdram, mem::world_id), 0});
     const uint32_t item = abi::call_at(rdram, ctx, fn::LoadBundleItemPlain_8009D914, {credits_music});
     mem_u32(rdram, screen + music_item) = item;
-    const uint8_t volume = to_unsigned_byte(f32_at(rdram, mem::c_music_scale) * f32_at(rdram, screen + saved_volume));
+    const uint8_t volume = to_unsigned_byte(credit_f32(rdram, mem::c_music_scale) * credit_f32(rdram, screen + saved_volume));
     abi::call_at(rdram, ctx, fn::DcmAddSound,
                  {screen + music_slot, screen + music_id, mem_u32(rdram, item + 8) + 8, volume, 128, 1, 0xFFFFFFFFu, 0});
     abi::ret(ctx, screen);
@@ -161,14 +161,14 @@ GAME_FUNC(func_8002C7B8) {
         mem_u8(rdram, screen + state) = 2;
         return;
     }
-    const float f = f32_at(rdram, mem::ticks);
+    const float f = credit_f32(rdram, mem::ticks);
     const int32_t s = 2 * to_unsigned_byte(2.0f * f);
     int32_t alpha = mem_u8(rdram, c + mem::widget::alpha);
     if (mem_s16(rdram, c + mem::widget::y) >= screen_height) {
         move_by(rdram, ctx, c, -120 - (mem_u16(rdram, c + section_height) >> 1));
         alpha = 0;
         mem_u8(rdram, screen + fading) = 1;
-        mem_u8(rdram, screen + countdown) = to_unsigned_byte(f32_at(rdram, mem::c_hold) / f);
+        mem_u8(rdram, screen + countdown) = to_unsigned_byte(credit_f32(rdram, mem::c_hold) / f);
     } else if (mem_u8(rdram, screen + fading) != 0) {
         if (255 - s > alpha) {
             alpha += s;
@@ -233,7 +233,7 @@ GAME_FUNC(func_8002CB50) {
         mem_u8(rdram, screen + fading) = 1;
         mem_u32(rdram, mem::closing_shown) = 1;
     }
-    const int32_t t = to_unsigned_byte(2.0f * f32_at(rdram, mem::ticks));
+    const int32_t t = to_unsigned_byte(2.0f * credit_f32(rdram, mem::ticks));
     const int32_t alpha = mem_u8(rdram, last + mem::widget::alpha);
     if (mem_u8(rdram, screen + fading) != 0) {
         if (255 - t > alpha) {
@@ -269,12 +269,12 @@ GAME_FUNC(func_8002C5A0) {
     using namespace d;
     const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
     mem_u32(rdram, screen + mem::widget::vtable) = mem::credits_detail_vtable;
-    recomp::store_f32(rdram, mem::ambient_volume, f32_at(rdram, screen + saved_volume));
-    recomp::store_f32(rdram, mem::effect_volume, f32_at(rdram, screen + saved_other));
+    recomp::store_f32(rdram, mem::ambient_volume, credit_f32(rdram, screen + saved_volume));
+    recomp::store_f32(rdram, mem::effect_volume, credit_f32(rdram, screen + saved_other));
     if (mem_u32(rdram, mem::entry_ambient) != 0)
         abi::call_at(rdram, ctx, fn::SetSoundVolume,
                      {mem_u8(rdram, mem::world_slot), mem_u32(rdram, mem::world_id),
-                      to_unsigned_byte(f32_at(rdram, screen + saved_volume) * f32_at(rdram, mem::c_restore_scale))});
+                      to_unsigned_byte(credit_f32(rdram, screen + saved_volume) * credit_f32(rdram, mem::c_restore_scale))});
     const uint32_t last = mem_u32(rdram, screen + closing);
     if (last != 0) {
         abi::call(WidgetRemoveChild, rdram, ctx, screen, last);

@@ -18,7 +18,7 @@ using recomp::mem_u8;
 constexpr uint32_t grey = 0x7C;        // 4 bytes
 constexpr uint32_t mark = 0x5C;        // u8 of a row: 1 unavailable
 
-uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
+uint32_t grey_data(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
 
 }  // namespace grey_list_detail
 
@@ -42,7 +42,7 @@ GAME_FUNC(func_8002838C) {
     mem_u16(rdram, list + mem::widget::height) =
         static_cast<uint16_t>(mem_u16(rdram, list + mem::widget::clip_bottom) - mem_u16(rdram, list + mem::widget::clip_top));
     const uint32_t result = abi::call(ListWidgetUpdate, rdram, ctx, list);
-    const uint32_t data = data_of(rdram, list), rows = mem_u32(rdram, data + mem::list_data::entries);
+    const uint32_t data = grey_data(rdram, list), rows = mem_u32(rdram, data + mem::list_data::entries);
     const uint16_t count = mem_u16(rdram, data + mem::list_data::count);
     for (uint32_t i = 0; rows != 0 && i < count; i++) {
         const uint32_t row = mem_u32(rdram, rows + 4 * i);
@@ -61,7 +61,7 @@ GAME_FUNC(GreyListAppend) {
 GAME_FUNC(func_800284BC) {
     namespace d = grey_list_detail;
     using namespace d;
-    const uint32_t data = data_of(rdram, abi::a0(ctx)), rows = mem_u32(rdram, data + mem::list_data::entries);
+    const uint32_t data = grey_data(rdram, abi::a0(ctx)), rows = mem_u32(rdram, data + mem::list_data::entries);
     const uint16_t count = mem_u16(rdram, data + mem::list_data::count);
     uint16_t first = 0;
     for (uint32_t i = 0; rows != 0 && i < count; i++) {
@@ -78,7 +78,7 @@ GAME_FUNC(func_800284BC) {
 GAME_FUNC(GreyListMoveHighlight) {
     namespace d = grey_list_detail;
     using namespace d;
-    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
+    const uint32_t list = abi::a0(ctx), data = grey_data(rdram, list);
     const int32_t step = static_cast<int16_t>(abi::a1(ctx));
     const uint32_t rows = mem_u32(rdram, data + mem::list_data::entries);
     const int32_t count = mem_u16(rdram, data + mem::list_data::count);
@@ -133,7 +133,7 @@ GAME_FUNC(NewGreyList) {
     hud::set_row_colour(rdram, ctx, list, r << 24 | g << 16 | b << 8 | a);
     if (parent != 0) widgets::call_virtual(rdram, ctx, parent, widgets::slot_add_child, list);
     if (flag != 0) {
-        const uint32_t data = data_of(rdram, list);
+        const uint32_t data = grey_data(rdram, list);
         const uint32_t c[4] = {r, g, b, a};
         for (uint32_t i = 0; i < 4; i++) {
             mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i) = static_cast<uint8_t>(c[i]);

@@ -40,7 +40,7 @@ uint32_t map_entry(uint32_t data, uint32_t i) {
 bool word_in_memory(uint32_t a) { return a >= kMapBase && a - kMapBase <= kMemorySize - 8; }
 
 // Slot 9 of a widget: its colour.
-void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+void set_view_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
     call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
 }
@@ -170,13 +170,13 @@ GAME_FUNC(MapViewOpen) {
     mem_u32(rdram, v + mv_frame) = frame;
     place(rdram, ctx, frame, left - inset * scale, top - inset * scale,
           (right - left) + geometry(rdram, 0x800D1AFC) * scale, (bottom - top) + geometry(rdram, 0x800D1B04) * scale);
-    set_colour(rdram, ctx, frame, 0, 0, 0, 255);
+    set_view_colour(rdram, ctx, frame, 0, 0, 0, 255);
 
     const uint32_t map = new_image_widget(rdram, ctx, 0xF3);
     mem_u32(rdram, v + mv_map) = map;
     place(rdram, ctx, map, left, top, geometry(rdram, 0x800D1B0C) + (right - left),
           geometry(rdram, 0x800D1B14) + (bottom - top));
-    set_colour(rdram, ctx, map, 0, 0, 0, 255);
+    set_view_colour(rdram, ctx, map, 0, 0, 0, 255);
 
     mem_u32(rdram, v + mv_data) = data;
     mem_u32(rdram, v + mv_shown) = 1;
@@ -197,7 +197,7 @@ GAME_FUNC(MapViewBuildIcons) {
         const uint32_t icon = new_image_widget(rdram, ctx, picture);
         mem_u8(rdram, icon + mem::widget::byte_5c) = static_cast<uint8_t>(i);
         mem_u16(rdram, icon + mem::widget::half_5e) = picture;
-        set_colour(rdram, ctx, icon, 96, 96, 96, 0);
+        set_view_colour(rdram, ctx, icon, 96, 96, 96, 0);
         const uint32_t head = mem_u32(rdram, v + mv_icons);
         mem_u32(rdram, icon + mem::widget::next) = head;
         if (head != 0) mem_u32(rdram, head + mem::widget::previous) = icon;
@@ -232,7 +232,7 @@ GAME_FUNC(MapViewToggleAll) {
     mem_u8(rdram, v + mv_show_all) ^= 1u;
     abi::call(MapViewRebuildIcons, rdram, ctx, v);
     const uint32_t highlighted = mem_u32(rdram, v + mv_highlight);
-    if (highlighted != 0) set_colour(rdram, ctx, highlighted, 155, 155, 155, 255);
+    if (highlighted != 0) set_view_colour(rdram, ctx, highlighted, 155, 155, 155, 255);
 }
 
 GAME_FUNC(MapViewNeedsRefresh) {

@@ -15,8 +15,8 @@ namespace {
 using namespace hud;
 using widgets::call_virtual;
 
-uint32_t data_of(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, window + mem::widget::class_data); }
-uint32_t grid_of(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, data_of(rdram, window) + mem::name_entry::grid); }
+uint32_t entry_data(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, window + mem::widget::class_data); }
+uint32_t grid_of(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, entry_data(rdram, window) + mem::name_entry::grid); }
 uint32_t grid_data(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, grid_of(rdram, window) + mem::widget::class_data); }
 
 // The key under the grid's cursor; 0 for a key set with no keys (damaged game data), where
@@ -34,7 +34,7 @@ uint32_t selected_key(uint8_t* rdram, uint32_t window) {
 void hud::name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     const uint32_t key = selected_key(rdram, window);
     if (key == 0) return;
-    const uint32_t cursor = mem_u32(rdram, data_of(rdram, window) + mem::name_entry::cursor_picture);
+    const uint32_t cursor = mem_u32(rdram, entry_data(rdram, window) + mem::name_entry::cursor_picture);
     const uint32_t kw = call_virtual(rdram, ctx, key, widgets::slot_get_width) & 0xFFFFu;
     const uint32_t kh = call_virtual(rdram, ctx, key, widgets::slot_get_height) & 0xFFFFu;
     const uint32_t pw = call_virtual(rdram, ctx, cursor, widgets::slot_get_width) & 0xFFFFu;
@@ -108,7 +108,7 @@ GAME_FUNC(NameEntryBuild) {
 
 GAME_FUNC(NameEntrySetName) {
     const uint32_t window = abi::a0(ctx), name = abi::a1(ctx);
-    const uint32_t data = data_of(rdram, window), gdata = grid_data(rdram, window);
+    const uint32_t data = entry_data(rdram, window), gdata = grid_data(rdram, window);
     const uint32_t edit = mem_u32(rdram, data + mem::name_entry::edit);
     mem_u16(rdram, gdata + mem::grid_data::cursor) = 0;
     abi::call(memset, rdram, ctx, edit, 0, mem::name_entry::edit_size);
@@ -138,7 +138,7 @@ GAME_FUNC(NameEntrySetName) {
 GAME_FUNC(func_8002D464) {
     const uint32_t window = abi::a0(ctx), gfx = abi::a1(ctx);
     const widgets::Rect r = widgets::render_rect(rdram, ctx);
-    const uint32_t data = data_of(rdram, window), edit = mem_u32(rdram, data + mem::name_entry::edit);
+    const uint32_t data = entry_data(rdram, window), edit = mem_u32(rdram, data + mem::name_entry::edit);
     const uint8_t a = mem_u8(rdram, window + mem::widget::alpha);
     const uint32_t key = selected_key(rdram, window);
     if (key != 0) {
@@ -201,7 +201,7 @@ GAME_FUNC(func_8002D7E4) {
 GAME_FUNC(func_8002CE5C) {
     const uint32_t window = abi::a0(ctx), flags = abi::a1(ctx);
     mem_u32(rdram, window + mem::widget::vtable) = mem::name_entry_vtable;
-    const uint32_t data = data_of(rdram, window);
+    const uint32_t data = entry_data(rdram, window);
     if (data != 0) {
         const uint32_t edit = mem_u32(rdram, data + mem::name_entry::edit);
         if (edit != 0) {

@@ -18,7 +18,7 @@ using recomp::mem_u8;
 
 constexpr uint32_t h_current = 0x10, v_current = 0x12, h_target = 0x14, v_target = 0x16;
 
-uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
+uint32_t smooth_data(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
 
 }  // namespace smooth_list_detail
 
@@ -48,7 +48,7 @@ void hud::set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32
 }
 
 GAME_FUNC(func_80027BE0) {
-    const uint32_t data = smooth_list_detail::data_of(rdram, abi::a1(ctx));
+    const uint32_t data = smooth_list_detail::smooth_data(rdram, abi::a1(ctx));
     const uint16_t count = recomp::mem_u16(rdram, data + mem::list_data::count);
     if (count != 0) {
         const uint16_t h = recomp::mem_u16(rdram, data + mem::list_data::highlight);
@@ -58,7 +58,7 @@ GAME_FUNC(func_80027BE0) {
 }
 
 GAME_FUNC(func_80027C10) {
-    const uint32_t data = smooth_list_detail::data_of(rdram, abi::a1(ctx));
+    const uint32_t data = smooth_list_detail::smooth_data(rdram, abi::a1(ctx));
     const uint16_t count = recomp::mem_u16(rdram, data + mem::list_data::count);
     if (count != 0) {
         const uint16_t h = recomp::mem_u16(rdram, data + mem::list_data::highlight);
@@ -80,7 +80,7 @@ GAME_FUNC(SmoothListInit) {
 GAME_FUNC(func_80027C98) {
     namespace d = smooth_list_detail;
     using namespace d;
-    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
+    const uint32_t list = abi::a0(ctx), data = smooth_data(rdram, list);
     const uint32_t rows = mem_u32(rdram, data + mem::list_data::entries);
     uint32_t offset = 0;
     if (rows != 0) {
@@ -130,7 +130,7 @@ GAME_FUNC(BlendColour) {
 GAME_FUNC(func_8002809C) {
     namespace d = smooth_list_detail;
     using namespace d;
-    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
+    const uint32_t list = abi::a0(ctx), data = smooth_data(rdram, list);
     uint32_t gfx = abi::a1(ctx);
     const widgets::Rect r = widgets::render_rect(rdram, ctx);
     const uint32_t rows = mem_u32(rdram, data + mem::list_data::entries);

@@ -29,7 +29,7 @@ using recomp::mem_u8;
 
 namespace {
 
-uint32_t list_of(uint8_t* rdram, uint32_t panel) { return mem_u32(rdram, panel + mem::item_list::list); }
+uint32_t panel_list(uint8_t* rdram, uint32_t panel) { return mem_u32(rdram, panel + mem::item_list::list); }
 uint32_t party_record(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 uint32_t items_of_party(uint8_t* rdram) { return mem_u32(rdram, party_record(rdram) + 0x10); }
 
@@ -39,7 +39,7 @@ void highlight(uint8_t* rdram, recomp_context* ctx, uint32_t panel, bool pulsing
     const uint8_t* from = pulsing ? a : s;
     const uint8_t* to = pulsing ? b : s;
     call_game(rdram, ctx, PanelSetHighlight,
-              {list_of(rdram, panel), from[0], from[1], from[2], from[3], to[0], to[1], to[2], to[3], pulsing ? 20u : 1u});
+              {panel_list(rdram, panel), from[0], from[1], from[2], from[3], to[0], to[1], to[2], to[3], pulsing ? 20u : 1u});
 }
 
 void message(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
@@ -88,7 +88,7 @@ void refresh_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
 
 void relayout(uint8_t* rdram, recomp_context* ctx, uint32_t panel) {
     call_virtual(rdram, ctx, panel, slot_update);
-    abi::call(PanelLayoutEntries, rdram, ctx, list_of(rdram, panel));
+    abi::call(PanelLayoutEntries, rdram, ctx, panel_list(rdram, panel));
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ GAME_FUNC(MerchantScreenInit) {
     mem_u16(rdram, left + mem::widget::clip_right) = 157;
     mem_u16(rdram, left + mem::widget::clip_top) = 88;
     mem_u16(rdram, left + mem::widget::clip_bottom) = 166;
-    const bool goods = call_virtual(rdram, ctx, list_of(rdram, left), 15) != 0;
+    const bool goods = call_virtual(rdram, ctx, panel_list(rdram, left), 15) != 0;
     highlight(rdram, ctx, left, goods);
     mem_u32(rdram, self + mem::merchant::focus) = goods ? left : party_panel;
     highlight(rdram, ctx, party_panel, !goods);
@@ -152,7 +152,7 @@ GAME_FUNC(MerchantScreenInit) {
                   {mem::sound_manager, 0x72D, 0, mem_u32(rdram, mem::effect_volume), 300, 60});
     abi::call_at(rdram, ctx, fn::func_8003CFD8, {self});
     call_virtual(rdram, ctx, left, slot_update);
-    abi::call(PanelLayoutEntries, rdram, ctx, list_of(rdram, left));
+    abi::call(PanelLayoutEntries, rdram, ctx, panel_list(rdram, left));
     abi::call(ListPanelAddArrows, rdram, ctx, left);
     abi::ret(ctx, self);
 }
@@ -169,14 +169,14 @@ GAME_FUNC(func_8003CAF0) {
 
 GAME_FUNC(func_8003D3D0) {
     const uint32_t self = abi::a0(ctx);
-    call_virtual(rdram, ctx, list_of(rdram, mem_u32(rdram, self + mem::merchant::focus)), 11);
+    call_virtual(rdram, ctx, panel_list(rdram, mem_u32(rdram, self + mem::merchant::focus)), 11);
     abi::call_at(rdram, ctx, fn::func_8003CFD8, {self});
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_8003D418) {
     const uint32_t self = abi::a0(ctx);
-    call_virtual(rdram, ctx, list_of(rdram, mem_u32(rdram, self + mem::merchant::focus)), 12);
+    call_virtual(rdram, ctx, panel_list(rdram, mem_u32(rdram, self + mem::merchant::focus)), 12);
     abi::call_at(rdram, ctx, fn::func_8003CFD8, {self});
     abi::ret(ctx, 0);
 }
@@ -202,7 +202,7 @@ GAME_FUNC(func_8003DE10) {
     const uint32_t focus = mem_u32(rdram, self + mem::merchant::focus);
     abi::ret(ctx, 0);
     if (focus != mem_u32(rdram, self + mem::merchant::left) || mem_u8(rdram, self + mem::merchant::container_mode) == 1) return;
-    const uint32_t row = call_virtual(rdram, ctx, list_of(rdram, focus), 15);
+    const uint32_t row = call_virtual(rdram, ctx, panel_list(rdram, focus), 15);
     if (row == 0) return;
     const uint32_t price = call_virtual(rdram, ctx, focus, 29, mem_u16(rdram, row + mem::widget::half_5e));
     const uint32_t text = abi::call(AppraiseItemText, rdram, ctx, party_record(rdram), mem_u32(rdram, focus + mem::item_list::priced), price);
@@ -223,7 +223,7 @@ GAME_FUNC(MerchantScreenOnA) {
     abi::ret(ctx, 0);
     const bool merchant = mem_u8(rdram, self + mem::merchant::container_mode) == 0;
     const uint32_t focus = mem_u32(rdram, self + mem::merchant::focus), party_panel = mem_u32(rdram, self + mem::merchant::party_panel);
-    const uint32_t row = call_virtual(rdram, ctx, list_of(rdram, focus), 15);
+    const uint32_t row = call_virtual(rdram, ctx, panel_list(rdram, focus), 15);
     if (row == 0) return message(rdram, ctx, 522);
     const uint16_t id = mem_u16(rdram, row + mem::widget::half_5e);
     uint32_t price = call_virtual(rdram, ctx, focus, 29, id);

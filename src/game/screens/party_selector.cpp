@@ -27,7 +27,7 @@ constexpr uint32_t bar_picture = 224;
 
 uint32_t portrait_of(uint8_t* rdram, uint32_t s, uint32_t i) { return mem_u32(rdram, s + mem::portrait_carousel::portraits + 4 * i); }
 
-void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t x, uint32_t y) {
+void place_at(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t x, uint32_t y) {
     abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
 }
 
@@ -38,7 +38,7 @@ uint32_t summary_text(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t 
     call_game(rdram, ctx, sprintf, {local.base(), format, value});
     const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), local.base(), size);
     rows::set_colour(rdram, ctx, box, rows::text_colour);
-    place(rdram, ctx, box, x, y);
+    place_at(rdram, ctx, box, x, y);
     abi::call(WidgetAddChild, rdram, ctx, m, box);
     return box;
 }
@@ -58,7 +58,7 @@ GAME_FUNC(func_8003AD50) {
         const uint32_t character = mem_u32(rdram, party_record + 4 * i);
         const uint32_t name = rows::new_text(rdram, ctx, mem_u32(rdram, character + 0x04));
         mem_u32(rdram, s + mem::portrait_carousel::names + 4 * i) = name;
-        place(rdram, ctx, name, 69, 28);
+        place_at(rdram, ctx, name, 69, 28);
         rows::set_colour(rdram, ctx, name, {130, 80, 80, 0});
         abi::call(WidgetAddChild, rdram, ctx, s, name);
         const uint16_t id = mem_u16(rdram, character + 0x00);
@@ -75,10 +75,10 @@ GAME_FUNC(func_8003AD50) {
         abi::call(WidgetAddChild, rdram, ctx, s, portrait);
     }
     if (n >= 1 && n <= 4) {
-        if (n == 4) place(rdram, ctx, portrait_of(rdram, s, (c + 3) % 4), 125, 39);
-        if (n >= 3) place(rdram, ctx, portrait_of(rdram, s, (c + 2) % n), 96, 39);
-        if (n >= 2) place(rdram, ctx, portrait_of(rdram, s, (c + 1) % n), 67, 39);
-        place(rdram, ctx, portrait_of(rdram, s, c), 22, 26);
+        if (n == 4) place_at(rdram, ctx, portrait_of(rdram, s, (c + 3) % 4), 125, 39);
+        if (n >= 3) place_at(rdram, ctx, portrait_of(rdram, s, (c + 2) % n), 96, 39);
+        if (n >= 2) place_at(rdram, ctx, portrait_of(rdram, s, (c + 1) % n), 67, 39);
+        place_at(rdram, ctx, portrait_of(rdram, s, c), 22, 26);
     }
     mem_u32(rdram, s + mem::portrait_carousel::first_picture) = 0;
     mem_u32(rdram, s + mem::portrait_carousel::school_picture) = 0;
@@ -98,7 +98,7 @@ GAME_FUNC(func_8003AD50) {
     const uint32_t y = (mem_u16(rdram, shown + mem::widget::y) + call_virtual(rdram, ctx, shown, slot_get_height) + 4) & 0xFFFFu;
     if (found) {
         const uint32_t badge = rows::new_picture(rdram, ctx, first_id);
-        place(rdram, ctx, badge, x, y);
+        place_at(rdram, ctx, badge, x, y);
         mem_u16(rdram, badge + mem::widget::half_5e) = key;
         abi::call(WidgetAddChild, rdram, ctx, s, badge);
         mem_u32(rdram, s + mem::portrait_carousel::first_picture) = badge;
@@ -109,7 +109,7 @@ GAME_FUNC(func_8003AD50) {
     const uint32_t second_id = rows::table_picture(rdram, ctx, func_80045050, school, &found);
     if (found && second_id != 0) {
         const uint32_t badge = rows::new_picture(rdram, ctx, second_id);
-        place(rdram, ctx, badge, x, y);
+        place_at(rdram, ctx, badge, x, y);
         mem_u16(rdram, badge + mem::widget::half_5e) = school;
         abi::call(WidgetAddChild, rdram, ctx, s, badge);
         mem_u32(rdram, s + mem::portrait_carousel::school_picture) = badge;
@@ -150,7 +150,7 @@ GAME_FUNC(func_8003BB20) {
     const uint32_t bar = rows::new_picture(rdram, ctx, bar_picture);
     abi::call(WidgetSetWidth, rdram, ctx, bar, 80);
     abi::call(WidgetSetHeight, rdram, ctx, bar, 10);
-    place(rdram, ctx, bar, 220, 27);
+    place_at(rdram, ctx, bar, 220, 27);
     abi::call(WidgetAddChild, rdram, ctx, m, bar);
     mem_u32(rdram, m + mem::status_panel::bar) = bar;
     mem_u32(rdram, m + mem::status_panel::level) =
