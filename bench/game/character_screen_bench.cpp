@@ -186,7 +186,7 @@ Scene& scene() {
 void BM_CharacterScreenSwitch(benchmark::State& state) {
     Scene& s = scene();
     const uint32_t data = kit::r32(kit::r32(kit::r32(s.screen + 0x94) + 0x80) + 0x40);
-    if (kit::r16(data + w::ld::count) != kRows) state.SkipWithError("rows missing");
+    if (kit::r16(data + game::mem::list_data::count) != kRows) state.SkipWithError("rows missing");
     for (auto _ : state) {
         if (switch_and_frames(s.screen) != s.end) state.SkipWithError("display list end differs");
     }

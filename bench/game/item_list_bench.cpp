@@ -36,7 +36,6 @@
 
 namespace {
 
-namespace ld = game::widgets::ld;
 
 constexpr uint32_t kMembers = 4, kPerMember = 18, kPlaces = 60, kRows = kMembers * kPerMember + kPlaces;
 constexpr uint32_t kKindRanks = 0x80E00000u;  // byte per kind: its place in the kind list
@@ -196,7 +195,7 @@ void BM_ItemListBuild(benchmark::State& state) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(s);
         const uint32_t data = kit::r32(kit::r32(p + 0x80) + 0x40);
-        if (kit::r16(data + ld::count) != kRows) state.SkipWithError("rows missing");
+        if (kit::r16(data + game::mem::list_data::count) != kRows) state.SkipWithError("rows missing");
         kit::call(game::func_80035210, p, 3);
     }
 }
@@ -205,7 +204,7 @@ void BM_ItemListSort(benchmark::State& state) {
     plant_world();
     const uint32_t p = new_panel();
     kit::call(game::ItemListBuild, p);
-    const uint32_t entries = kit::r32(kit::r32(kit::r32(p + 0x80) + 0x40) + ld::entries);
+    const uint32_t entries = kit::r32(kit::r32(kit::r32(p + 0x80) + 0x40) + game::mem::list_data::entries);
     std::vector<uint32_t> shuffled(kRows);
     for (uint32_t i = 0; i < kRows; i++) shuffled[i] = kit::r32(entries + 4 * i);
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));

@@ -21,14 +21,13 @@
 #include "recorder.h"
 #include "text/text.h"
 #include "widget_bench_data.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "widgets/widget_call.h"
 #include "memory/memory.h"
 
 namespace {
 
 namespace ev = game::events;
-namespace wf = game::widgets::wf;
 
 constexpr uint32_t kRecords = 300, kScratch = 0x80600000, kAnchorBuffer = 0x80602000;
 constexpr uint32_t kGetGameFlag = 0x8001FD5C, kRomRead = 0x80092EF4;
@@ -94,7 +93,7 @@ void setup() {
 uint32_t new_screen() {
     const uint32_t s = kit::call(game::operator_new, ev::journal_size).u32();
     kit::call(game::WidgetGroupInit, s);
-    recomp::mem_u32(mem(), s + wf::vtable) = game::mem::journal_vtable;
+    recomp::mem_u32(mem(), s + game::mem::widget::vtable) = game::mem::journal_vtable;
     return s;
 }
 
@@ -157,11 +156,11 @@ bool same_entries() {
     const uint32_t screen = new_screen();
     kit::call(game::JournalLoadEntries, screen, -1);
     const uint32_t list = recomp::mem_u32(mem(), screen + ev::js_list);
-    const uint32_t data = recomp::mem_u32(mem(), list + wf::class_data);
-    const uint32_t count = recomp::mem_u8(mem(), data + game::widgets::pd::count);
+    const uint32_t data = recomp::mem_u32(mem(), list + game::mem::widget::class_data);
+    const uint32_t count = recomp::mem_u8(mem(), data + game::mem::pane_data::count);
     bool ok = count == 1 + g_expected;
     for (uint32_t i = 0; ok && i < g_expected; i++) {
-        const uint32_t e = recomp::mem_u32(mem(), recomp::mem_u32(mem(), data + game::widgets::pd::entries) + 4 * (i + 1));
+        const uint32_t e = recomp::mem_u32(mem(), recomp::mem_u32(mem(), data + game::mem::pane_data::entries) + 4 * (i + 1));
         const std::string text = kit::read_string(kit::call(game::WidgetGetText, e).u32());
         ok = text == g_plain[4 * i].substr(5);
     }

@@ -113,7 +113,7 @@ const Scene& setup() {
         kit::w32(0x800DA310, 0xFFFF);
         kit::call(game::func_8007F598, 3, 2, 57, 23, 0);
         t.manager = kit::r32(0x800E3100);
-        kit::w8(t.manager + w::wf::alpha, 255);
+        kit::w8(t.manager + game::mem::widget::alpha, 255);
         for (int i = 0; i < 24; i++) frame(t.manager);
         kit::call(game::WidgetSetAlphaTree, t.manager, 255);
         frame(t.manager);

@@ -106,9 +106,8 @@ struct Page : kittest::PartyPageTest {
 
     // The carousel as its constructor lays it out, member 0 in front.
     uint32_t make_carousel() {
-        namespace wf = kittest::wf;
         const uint32_t c = kit::call(game::WidgetGroupInit, new_widget(200)).u32();
-        kit::w32(c + wf::vtable, kCarouselVtable);
+        kit::w32(c + game::mem::widget::vtable, kCarouselVtable);
         kit::call(game::InitTimedEffectList, c + 0xB8, 22);
         kit::w8(c + 0x7C, kMembers);
         kit::w8(c + 0x7D, 0);
@@ -121,18 +120,18 @@ struct Page : kittest::PartyPageTest {
             kit::w16(c + 0xA8 + 2 * i, static_cast<uint16_t>(60 + 2 * i));
             const uint32_t name = text_box("Member" + std::to_string(i));
             kit::call(game::WidgetSetPosition, name, 30, 120);
-            kit::w8(name + wf::alpha, i == 0 ? 255 : 0);
+            kit::w8(name + game::mem::widget::alpha, i == 0 ? 255 : 0);
             kit::call(game::WidgetAddChild, c, name);
             kit::w32(c + 0x90 + 4 * i, name);
         }
         const uint32_t first = kit::call(game::ImageWidgetInit, new_widget(), picture(501)).u32();
         kit::call(game::WidgetSetPosition, first, 200, 70);
-        kit::w16(first + wf::half_5e, 1);
+        kit::w16(first + game::mem::widget::half_5e, 1);
         kit::call(game::WidgetAddChild, c, first);
         kit::w32(c + 0xB0, first);
         const uint32_t sp = kit::call(game::ImageWidgetInit, new_widget(), picture(602)).u32();
         kit::call(game::WidgetSetPosition, sp, 214, 70);
-        kit::w16(sp + wf::half_5e, 2);
+        kit::w16(sp + game::mem::widget::half_5e, 2);
         kit::call(game::WidgetAddChild, c, sp);
         kit::w32(c + 0xB4, sp);
         return c;

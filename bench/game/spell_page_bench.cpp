@@ -113,7 +113,7 @@ void BM_SpellPageRebuilds(benchmark::State& state) {
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const uint32_t data = kit::r32(kit::r32(g_page + 0x80) + 0x40);
-        if (kit::r16(data + game::widgets::ld::count) != kSpells) state.SkipWithError("rows missing");
+        if (kit::r16(data + game::mem::list_data::count) != kSpells) state.SkipWithError("rows missing");
         state.SetIterationTime(s);
     }
 }

@@ -137,7 +137,7 @@ const Setup& setup() {
         kit::wf32(0x800D8094u, 1.0f);
         t.credits = kit::call(game::CreditsScreenInit, kit::call(game::operator_new, 160).u32()).u32();
         uint32_t k = 0;
-        for (uint32_t c = kit::r32(t.credits + w::wf::first_child); c != 0; c = kit::r32(c + w::wf::next), k++) {
+        for (uint32_t c = kit::r32(t.credits + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next), k++) {
             if (k <= 3) kit::call(game::WidgetMoveBy, c, 0, static_cast<uint32_t>(k < 3 ? -230 + 50 * static_cast<int32_t>(k) : -40));
             kit::call(game::WidgetSetAlphaTree, c, 255);
             if (k == 3) t.moving = c;

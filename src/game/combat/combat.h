@@ -71,7 +71,7 @@ inline constexpr uint32_t cr_slot_count = 0x01;      // u8: combatant slots in u
 inline constexpr uint32_t cr_byte13 = 0x13;
 inline constexpr uint32_t cr_encounter = 0x28;       // word: the encounter record
 inline constexpr uint32_t cr_grid = 0x3C;            // the combat grid
-inline constexpr uint32_t cr_loot = 0x4FB4, cr_word4FB8 = 0x4FB8, cr_walk_wait = 0x4FBC;
+inline constexpr uint32_t cr_loot = 0x4FB4, cr_notice = 0x4FB8, cr_walk_wait = 0x4FBC;
 inline constexpr uint32_t cr_texts = 0x4FC0;         // word: the combat text table
 inline constexpr uint32_t cr_message = 0x4FC4, cr_pending = 0x50C4, cr_next = 0x51C4;  // char[256] each
 inline constexpr uint32_t cr_message_bits = 0x52C4;  // word: bit 0x4, the next line waits

@@ -34,7 +34,7 @@ GAME_FUNC(InitCombatRecord) {
     const uint32_t record = abi::a0(ctx);
     fill_zero(rdram, ctx, record, record_size);
     mem_u32(rdram, record + cr_walk_wait) = 0;
-    mem_u32(rdram, record + cr_word4FB8) = 0;
+    mem_u32(rdram, record + cr_notice) = 0;
     mem_u32(rdram, record + cr_loot) = 0;
     mem_u16(rdram, mem::cam_reframe) = 1;
     mem_u8(rdram, record + cr_byte13) = 0;

@@ -102,18 +102,13 @@ inline constexpr uint8_t marker_delay_frames = 5;
 inline constexpr uint32_t spell_rows = 59, potion_kinds = 17;
 inline constexpr uint32_t id_list_words = 8;
 
-// What it reads of the world and the fight.
-inline constexpr uint32_t cr_cursor_x = 0x18, cr_cursor_z = 0x1C, cr_acting = 0x2C, cr_other = 0x52D0;
+// What it reads of the world (the fight's record is combat's, combat/combat.h).
 // ActorTable and CameraRecord.
 inline constexpr uint32_t at_slots = 0x00, at_camera = 0x04, at_current = 0x08, at_actors = 0x0C;
 inline constexpr uint32_t cm_position = 0x00, cm_look_at = 0x0C, cm_goal = 0x18, cm_goal_look = 0x24;
 inline constexpr uint16_t combat_camera_mode = 4;
 inline constexpr uint8_t mode_aim_a = 11, mode_aim_b = 18, mode_target = 9;
 
-// CombatRecord fields.
-inline constexpr uint32_t cr_count = 0x01, cr_chosen = 0x14, cr_cursor = 0x18, cr_current = 0x2C, cr_grid = 0x3C,
-                          cr_reach_a = 0x4E64, cr_reach_b = 0x4F0C, cr_notice = 0x4FB8, cr_combatants = 0x52D0,
-                          cr_no_input = 0x543C, cr_start_counter = 0x5448;
 // ReachRecord fields.
 inline constexpr uint32_t rr_marks = 0x48, rr_candidates = 0xA3, rr_marked = 0xA4, rr_most = 0xA5,
                           rr_selected = 0xA6;

@@ -40,7 +40,7 @@ uint32_t armour_piece(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint3
 GAME_FUNC(CombatantIndexOfActor) {
     const uint32_t actor = abi::a0(ctx), state = record(rdram);
     if (mem_u8(rdram, mem::game_mode) == fight_mode && state != 0)
-        for (uint32_t i = 0; i < mem_u8(rdram, state + cr_count); i++)
+        for (uint32_t i = 0; i < mem_u8(rdram, state + combat::cr_slot_count); i++)
             if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, i);
     abi::ret(ctx, 0xFFFFFFFFu);
 }

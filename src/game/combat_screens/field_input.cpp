@@ -60,7 +60,7 @@ GAME_FUNC(DispatchCombatFieldEvent) {
     const uint32_t event = abi::a0(ctx), n = abi::a1(ctx);
     mem_u32(rdram, mem::reach_refresh) = 1;
     const uint32_t state = record(rdram);
-    if (mem_u32(rdram, state + cr_no_input) != 0 || abi::call(DismissCombatNotice, rdram, ctx, event) != 0) {
+    if (mem_u32(rdram, state + combat::cr_reserve_refused) != 0 || abi::call(DismissCombatNotice, rdram, ctx, event) != 0) {
         abi::ret(ctx, 0);
         return;
     }
@@ -85,13 +85,13 @@ GAME_FUNC(DispatchCombatFieldEvent) {
 }
 
 GAME_FUNC(DismissCombatNotice) {
-    const uint32_t event = abi::a0(ctx), state = record(rdram), notice = mem_u32(rdram, state + cr_notice);
+    const uint32_t event = abi::a0(ctx), state = record(rdram), notice = mem_u32(rdram, state + combat::cr_notice);
     if (notice == 0 || mem_u32(rdram, event + ev_pressed) == 0) {
         abi::ret(ctx, 0);
         return;
     }
     abi::call(WidgetSetState, rdram, ctx, notice, closing);
-    mem_u32(rdram, state + cr_notice) = 0;
+    mem_u32(rdram, state + combat::cr_notice) = 0;
     at(rdram, ctx, fn::EndCombatantTurn, {current_of(rdram, state)});
     abi::ret(ctx, 1);
 }
@@ -99,7 +99,7 @@ GAME_FUNC(DismissCombatNotice) {
 GAME_FUNC(HandleCancelKeys) {
     const uint32_t event = abi::a0(ctx), state = record(rdram);
     if (start_allowed(rdram, ctx, event, state)) {
-        mem_u32(rdram, state + cr_start_counter) = 0;
+        mem_u32(rdram, state + combat::cr_counter) = 0;
         at(rdram, ctx, fn::StoreHalfAtDA4B0, {0});
         const uint32_t cur = current_of(rdram, state);
         if (cur != 0) at(rdram, ctx, fn::FocusSlotActor, {mem_u8(rdram, cur + cb_index)});
@@ -123,7 +123,7 @@ GAME_FUNC(HandlePauseKey) {
         abi::ret(ctx, 0);
         return;
     }
-    mem_u32(rdram, state + cr_start_counter) = 0;
+    mem_u32(rdram, state + combat::cr_counter) = 0;
     at(rdram, ctx, fn::SuspendFightState, {});
     abi::ret(ctx, 1);
 }
@@ -135,9 +135,9 @@ GAME_FUNC(EnterFreeMode) {
     abi::call(CombatantClearFlags, rdram, ctx, cur, 0x100);
     abi::call(CombatantClearFlags, rdram, ctx, cur, 0x200);
     abi::call(Vec2GetX, rdram, ctx, cur);
-    store_f32(rdram, state + cr_cursor, abi::f0(ctx));
+    store_f32(rdram, state + combat::cr_look_x, abi::f0(ctx));
     abi::call(Vec2GetY, rdram, ctx, cur);
-    store_f32(rdram, state + cr_cursor + 4, abi::f0(ctx));
+    store_f32(rdram, state + combat::cr_look_x + 4, abi::f0(ctx));
     at(rdram, ctx, fn::ComputeCombatantReach, {reach_a(state), cur});
     at(rdram, ctx, fn::ComputeCombatantReach, {reach_b(state), cur});
     const uint32_t actor = actor_of(rdram, cur);

@@ -25,10 +25,10 @@ bool cancelled(uint8_t* rdram, recomp_context* ctx, uint32_t event) {
 // when none is marked.
 uint32_t take_last_mark(uint8_t* rdram, uint32_t state, uint32_t reach) {
     uint32_t chosen = no_mark;
-    const uint32_t count = mem_u8(rdram, state + cr_count);
+    const uint32_t count = mem_u8(rdram, state + combat::cr_slot_count);
     for (uint32_t i = 0; i < count; i++)
         if (mem_u32(rdram, reach + rr_marks + 4 * i) != 0) chosen = i;
-    if (chosen != no_mark) mem_u8(rdram, state + cr_chosen) = static_cast<uint8_t>(chosen);
+    if (chosen != no_mark) mem_u8(rdram, state + combat::cr_ai_target) = static_cast<uint8_t>(chosen);
     return chosen;
 }
 
@@ -82,8 +82,8 @@ GAME_FUNC(ConfirmAreaTarget) {
     const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
     if (source != 0 && mem_u16(rdram, source) == (0x300u | mem_u8(rdram, mem::placed_spell)) &&
         call_game(rdram, ctx, IsPlaceFreeOfActors,
-                  {state, mem_u16(rdram, character), mem_u32(rdram, state + cr_cursor),
-                   mem_u32(rdram, state + cr_cursor + 4)}) == 0)
+                  {state, mem_u16(rdram, character), mem_u32(rdram, state + combat::cr_look_x),
+                   mem_u32(rdram, state + combat::cr_look_x + 4)}) == 0)
         return;
     if (chosen == no_mark) {
         abi::call(EnterFreeMode, rdram, ctx);
@@ -97,7 +97,7 @@ GAME_FUNC(HandleFreeMoveMode) {
     const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
     const uint32_t pressed = pressed_of(rdram, event);
     if ((pressed & btn_start) != 0 && abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0) {
-        mem_u32(rdram, state + cr_start_counter) = 0;
+        mem_u32(rdram, state + combat::cr_counter) = 0;
         at(rdram, ctx, fn::StoreHalfAtDA4B0, {0});
         mem_u8(rdram, mem::fight_state) = mode_pause;
         abi::ret(ctx, 1);
@@ -200,8 +200,8 @@ GAME_FUNC(HandleAttackAimMode) {
         abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
         const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
         if (selected != 0) {
-            mem_u32(rdram, state + cr_cursor) = mem_u32(rdram, selected + ac_x);
-            mem_u32(rdram, state + cr_cursor + 4) = mem_u32(rdram, selected + ac_z);
+            mem_u32(rdram, state + combat::cr_look_x) = mem_u32(rdram, selected + ac_x);
+            mem_u32(rdram, state + combat::cr_look_x + 4) = mem_u32(rdram, selected + ac_z);
         }
         return;
     }

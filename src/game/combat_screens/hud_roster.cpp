@@ -102,7 +102,7 @@ GAME_FUNC(HudImageCreate) {
     const uint32_t shown = abi::arg(rdram, ctx, 4);
     const uint32_t w = abi::call(operator_new, rdram, ctx, image_size);
     abi::call(ImageWidgetInit, rdram, ctx, w, picture);
-    mem_u32(rdram, w + widgets::wf::vtable) = mem::hud_image_vtable;
+    mem_u32(rdram, w + mem::widget::vtable) = mem::hud_image_vtable;
     mem_u32(rdram, w + hi_shown) = shown;
     abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
     if (parent != 0) widgets::call_virtual(rdram, ctx, parent, widgets::slot_add_child, w);

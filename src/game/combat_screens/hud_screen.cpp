@@ -168,8 +168,8 @@ GAME_FUNC(CombatHudTintFrames) {
         if (c != 0 && mem_u32(rdram, c + cb_computer) != 0 &&
             at(rdram, ctx, fn::HasBit4AndReady, {mem_u32(rdram, c + cb_computer)}) != 0)
             set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
-        const bool reach_a = list_word(rdram, state, cr_reach_a, i) != 0;
-        const bool reach_b = list_word(rdram, state, cr_reach_b, i) != 0;
+        const bool reach_a = list_word(rdram, state, combat::cr_weapon_reach, i) != 0;
+        const bool reach_b = list_word(rdram, state, combat::cr_spell_reach, i) != 0;
         if (reach_a) set_frame_colour(rdram, ctx, s, 0, 200, 0, 150);
         if (reach_b) set_frame_colour(rdram, ctx, s, 200, 0, 0, 150);
         if (reach_a && list_word(rdram, state, cr_marks_a, i) != 0 && (m == mode_attack_aim || m == mode_attack_target))

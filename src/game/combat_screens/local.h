@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "memory/prelude.h"
+#include "combat/combat.h"
 #include "combat_screens/combat_screens.h"
 #include "libs/math/math.h"
 #include "queues/queues.h"
@@ -97,9 +98,9 @@ inline float f(uint8_t* rdram, uint32_t a) { return load_f32(rdram, a); }
 inline uint32_t bits(float v) { return abi::float_bits(v); }
 
 inline uint32_t record(uint8_t* rdram) { return mem_u32(rdram, mem::combat_record); }
-inline uint32_t current_of(uint8_t* rdram, uint32_t state) { return mem_u32(rdram, state + cr_current); }
+inline uint32_t current_of(uint8_t* rdram, uint32_t state) { return mem_u32(rdram, state + combat::cr_current); }
 inline uint32_t combatant_at(uint8_t* rdram, uint32_t state, uint32_t index) {
-    return mem_u32(rdram, state + cr_combatants + 4u * index);
+    return mem_u32(rdram, state + combat::cr_combatants + 4u * index);
 }
 inline uint32_t actor_at(uint8_t* rdram, uint32_t index) { return mem_u32(rdram, mem::combat_actor_table + 4u * (index & 0xFFu)); }
 inline uint32_t actor_of(uint8_t* rdram, uint32_t combatant) { return actor_at(rdram, mem_u8(rdram, combatant + cb_index)); }
@@ -160,8 +161,8 @@ void heap_free(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t tag
 void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t kind);
 
 // The reach record A or B of the combat record.
-inline uint32_t reach_a(uint32_t state) { return state + cr_reach_a; }
-inline uint32_t reach_b(uint32_t state) { return state + cr_reach_b; }
+inline uint32_t reach_a(uint32_t state) { return state + combat::cr_weapon_reach; }
+inline uint32_t reach_b(uint32_t state) { return state + combat::cr_spell_reach; }
 
 // Float calls.
 float vec2_normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v);

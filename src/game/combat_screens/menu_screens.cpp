@@ -105,10 +105,10 @@ void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_
                                   abi::call(LoadBundleImage, rdram, ctx, picture_up));
     const uint32_t down = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
                                     abi::call(LoadBundleImage, rdram, ctx, picture_down));
-    const int32_t x = mem_s16(rdram, list + wf::x), y = mem_s16(rdram, list + wf::y);
+    const int32_t x = mem_s16(rdram, list + mem::widget::x), y = mem_s16(rdram, list + mem::widget::y);
     const int32_t up_height = static_cast<int32_t>(call_virtual(rdram, ctx, up, slot_get_height));
     abi::call(WidgetSetPosition, rdram, ctx, up, sext(x - 8), sext(y - up_height - 2));
-    abi::call(WidgetSetPosition, rdram, ctx, down, sext(x - 8), sext(mem_s16(rdram, list + wf::clip_bottom) + 2));
+    abi::call(WidgetSetPosition, rdram, ctx, down, sext(x - 8), sext(mem_s16(rdram, list + mem::widget::clip_bottom) + 2));
     const uint32_t arrows =
         call_game(rdram, ctx, LinkedWidgetInit, {new_block(rdram, ctx, arrows_size), list, up, down, 0});
     mem_u32(rdram, screen + ms_arrows) = arrows;
@@ -117,13 +117,13 @@ void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_
     if (slot < 0) return;
     int32_t r = static_cast<int8_t>(mem_u8(rdram, remembered + static_cast<uint32_t>(slot)));
     const uint32_t data = data_of(rdram, list);
-    const int32_t count = mem_u16(rdram, data + ld::count);
+    const int32_t count = mem_u16(rdram, data + mem::list_data::count);
     // An empty list has no row to come back to.
     if (r == -1 || count == 0) return;
     if (r >= count) r = count - 1;
-    mem_u16(rdram, data + ld::highlight) = static_cast<uint16_t>(r);
+    mem_u16(rdram, data + mem::list_data::highlight) = static_cast<uint16_t>(r);
     call_virtual(rdram, ctx, list, slot_update);
-    mem_s16(rdram, data + ld::scroll) = mem_s16(rdram, data + ld::field_16);
+    mem_s16(rdram, data + mem::list_data::scroll) = mem_s16(rdram, data + mem::list_data::field_16);
 }
 
 // Carries out the highlighted row, remembers it for the acting party member and lets the
@@ -137,7 +137,7 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
     // An empty list (an item whose charge has no spell, offered alone) has nothing to carry out.
     if (row != 0) call_virtual(rdram, ctx, row, slot_a_button);
     const int32_t slot = party_slot(rdram, ctx, acting_character(rdram));
-    if (slot >= 0) mem_u8(rdram, remembered + static_cast<uint32_t>(slot)) = mem_u8(rdram, data_of(rdram, list) + ld::highlight + 1);
+    if (slot >= 0) mem_u8(rdram, remembered + static_cast<uint32_t>(slot)) = mem_u8(rdram, data_of(rdram, list) + mem::list_data::highlight + 1);
     mem_u8(rdram, screen + ms_choice) = 0;
     call_virtual(rdram, ctx, list, slot_remove_child, mem_u32(rdram, screen + ms_arrows));
     abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, screen + ms_arrows, 6, 0);

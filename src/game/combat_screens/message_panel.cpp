@@ -43,12 +43,12 @@ GAME_FUNC(CombatPanelInit) {
         }
         call_game(rdram, ctx, TextFrameInit, {self, rect, panel_text_x, panel_text_y, colour, 0});
     }
-    mem_u32(rdram, self + widgets::wf::vtable) = mem::combat_screens_hud_panel_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::combat_screens_hud_panel_vtable;
     mem_u32(rdram, self + pn_lock) = 0;
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_panel_frame);
     mem_u32(rdram, self + pn_frame) = abi::call(WidgetAddImage, rdram, ctx, self, image, 20, 174);
     const uint32_t portrait = abi::call(ImageWidgetInit, rdram, ctx,
-                                        abi::call(operator_new, rdram, ctx, widgets::wf::size), 0);
+                                        abi::call(operator_new, rdram, ctx, mem::widget::size), 0);
     mem_u32(rdram, self + pn_portrait) = portrait;
     abi::call(WidgetSetPosition, rdram, ctx, portrait, 26, 180);
     abi::call(WidgetAddChild, rdram, ctx, self, portrait);
@@ -58,7 +58,7 @@ GAME_FUNC(CombatPanelInit) {
 
 GAME_FUNC(CombatPanelDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + widgets::wf::vtable) = mem::combat_screens_hud_panel_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::combat_screens_hud_panel_vtable;
     release(rdram, ctx, mem_u32(rdram, self + pn_frame));
     release(rdram, ctx, mem_u32(rdram, self + pn_portrait));
     abi::call(TextFrameDestroy, rdram, ctx, self, flags);

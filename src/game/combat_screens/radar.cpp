@@ -28,13 +28,13 @@ bool choosing_target(uint8_t m) { return m == mode_attack_aim || m == mode_spell
 GAME_FUNC(CombatRadarInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + widgets::wf::vtable) = mem::hud_radar_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::hud_radar_vtable;
     mem_s16(rdram, self + w_x) = radar_x;
     mem_s16(rdram, self + w_y) = radar_y;
     mem_u8(rdram, self + w_alpha) = radar_alpha;
     mem_s16(rdram, self + rd_pulse) = 0;
     mem_u8(rdram, self + rd_step) = static_cast<uint8_t>(pulse_step);
-    const uint32_t background = abi::call(operator_new, rdram, ctx, widgets::wf::size);
+    const uint32_t background = abi::call(operator_new, rdram, ctx, mem::widget::size);
     abi::call(ImageWidgetInit, rdram, ctx, background, abi::call(LoadBundleImage, rdram, ctx, picture_radar));
     mem_u32(rdram, self + rd_background) = background;
     const uint32_t w = widgets::call_virtual(rdram, ctx, background, widgets::slot_get_width) & 0xFFFFu;
@@ -48,7 +48,7 @@ GAME_FUNC(CombatRadarInit) {
 
 GAME_FUNC(CombatRadarDestroy) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + widgets::wf::vtable) = mem::hud_radar_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::hud_radar_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -71,7 +71,7 @@ GAME_FUNC(CombatRadarUpdate) {
 GAME_FUNC(CombatRadarActorMark) {
     const uint32_t actor = abi::a0(ctx), state = record(rdram);
     if (state == 0) return abi::ret(ctx, 0);
-    for (uint32_t i = 0; i < mem_u8(rdram, state + cr_count); i++)
+    for (uint32_t i = 0; i < mem_u8(rdram, state + combat::cr_slot_count); i++)
         if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, mem_u32(rdram, state + cr_marks_b + 4 * i));
     abi::ret(ctx, 0);
 }
@@ -120,7 +120,7 @@ GAME_FUNC(CombatRadarRender) {
                 st(rdram, v, ld(rdram, v) * r);
                 st(rdram, v + 4, ld(rdram, v + 4) * r);
             }
-            for (uint32_t ch = 0; ch < 3; ch++) mem_u8(rdram, self + widgets::wf::red + ch) = rgb[ch];
+            for (uint32_t ch = 0; ch < 3; ch++) mem_u8(rdram, self + mem::widget::red + ch) = rgb[ch];
             const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + w_x) + recomp::trunc_w_s(ld(rdram, v)));
             const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + w_y) - recomp::trunc_w_s(ld(rdram, v + 4)));
             const float f = ld(rdram, mem::fade_level);
@@ -129,8 +129,8 @@ GAME_FUNC(CombatRadarRender) {
             };
             gfx = call_game(rdram, ctx, DrawTintedRect,
                             {gfx, sext(px), sext(py), sext(px + dot_size), sext(py + dot_size),
-                             scaled(widgets::wf::red), scaled(widgets::wf::green), scaled(widgets::wf::blue),
-                             scaled(widgets::wf::alpha)});
+                             scaled(mem::widget::red), scaled(mem::widget::green), scaled(mem::widget::blue),
+                             scaled(mem::widget::alpha)});
         }
     }
     abi::ret(ctx, hooks::combat_screens::morva_combat_edges_end(rdram, ctx, gfx));

@@ -14,7 +14,7 @@
 #include "libs/memory/memory.h"
 #include "loader/loader.h"
 #include "text/text.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
@@ -22,20 +22,18 @@
 namespace game {
 
 using namespace events;
-namespace wf = widgets::wf;
-namespace pd = widgets::pd;
 
 namespace {
 
 uint32_t list_of(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + js_list); }
-uint32_t list_data(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, list_of(rdram, self) + wf::class_data); }
+uint32_t list_data(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, list_of(rdram, self) + mem::widget::class_data); }
 
 void paint(uint8_t* rdram, recomp_context* ctx, uint32_t w, const uint8_t (&c)[4]) {
     set_widget_colour(rdram, ctx, w, c[0], c[1], c[2], c[3]);
 }
 
 uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
-    const uint32_t box = abi::call(operator_new, rdram, ctx, wf::size);
+    const uint32_t box = abi::call(operator_new, rdram, ctx, mem::widget::size);
     return abi::call(TextBoxInit, rdram, ctx, box, text, journal_text_size);
 }
 
@@ -45,7 +43,7 @@ void append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t e
 }
 
 uint32_t new_picture(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
-    const uint32_t w = abi::call(operator_new, rdram, ctx, wf::size);
+    const uint32_t w = abi::call(operator_new, rdram, ctx, mem::widget::size);
     return abi::call(ImageWidgetInit, rdram, ctx, w, abi::call(LoadBundleImage, rdram, ctx, picture));
 }
 
@@ -62,15 +60,15 @@ uint32_t marker_offset(uint8_t* rdram, uint32_t block) {
 // Keeps the current entry in view: when it ends below the clip rectangle, the list scrolls to
 // its own end.
 void show_current(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
-    const uint32_t data = mem_u32(rdram, list + wf::class_data);
-    const uint32_t entry = mem_u32(rdram, mem_u32(rdram, data + pd::entries) + 4 * mem_u8(rdram, data + pd::cursor));
+    const uint32_t data = mem_u32(rdram, list + mem::widget::class_data);
+    const uint32_t entry = mem_u32(rdram, mem_u32(rdram, data + mem::pane_data::entries) + 4 * mem_u8(rdram, data + mem::pane_data::cursor));
     const int32_t h = static_cast<int16_t>(call_widget(rdram, ctx, entry, slot_height));
-    const int32_t top = mem_s16(rdram, list + wf::clip_top), bottom = mem_s16(rdram, list + wf::clip_bottom);
-    if (mem_s16(rdram, entry + wf::y) + h - mem_s16(rdram, list + wf::y) <= bottom - top) return;
+    const int32_t top = mem_s16(rdram, list + mem::widget::clip_top), bottom = mem_s16(rdram, list + mem::widget::clip_bottom);
+    if (mem_s16(rdram, entry + mem::widget::y) + h - mem_s16(rdram, list + mem::widget::y) <= bottom - top) return;
     const int32_t whole = static_cast<int16_t>(call_widget(rdram, ctx, list, slot_height));
     const uint16_t scroll = static_cast<uint16_t>(bottom - (whole + top));
-    mem_u16(rdram, data + pd::scroll_target) = scroll;
-    mem_u16(rdram, data + pd::scroll) = scroll;
+    mem_u16(rdram, data + mem::pane_data::scroll_target) = scroll;
+    mem_u16(rdram, data + mem::pane_data::scroll) = scroll;
 }
 
 }  // namespace
@@ -94,21 +92,21 @@ GAME_FUNC(ParseDecimal) {
 GAME_FUNC(JournalScreenInit) {
     const uint32_t self = abi::a0(ctx), highlight = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::journal_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::journal_vtable;
     abi::call(JournalScreenBuild, rdram, ctx, self, highlight);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(JournalScreenDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::journal_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::journal_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
 GAME_FUNC(JournalScreenBuild) {
     const uint32_t self = abi::a0(ctx);
     const int16_t highlight = static_cast<int16_t>(abi::a1(ctx));
-    mem_u8(rdram, self + wf::alpha) = 0;
+    mem_u8(rdram, self + mem::widget::alpha) = 0;
 
     const uint32_t background = new_picture(rdram, ctx, journal_picture_background);
     mem_u32(rdram, self + js_background) = background;
@@ -118,8 +116,8 @@ GAME_FUNC(JournalScreenBuild) {
 
     abi::call(JournalLoadEntries, rdram, ctx, self, static_cast<uint32_t>(static_cast<int32_t>(highlight)));
     const uint32_t list = list_of(rdram, self), data = list_data(rdram, self);
-    mem_u8(rdram, data + pd::gap) = journal_gap;
-    if (mem_u8(rdram, data + pd::count) == 1) {
+    mem_u8(rdram, data + mem::pane_data::gap) = journal_gap;
+    if (mem_u8(rdram, data + mem::pane_data::count) == 1) {
         const uint32_t none = new_text_box(rdram, ctx, common_text(rdram, text_no_entries));
         paint(rdram, ctx, none, entry_colour);
         append_entry(rdram, ctx, list, none);
@@ -128,10 +126,10 @@ GAME_FUNC(JournalScreenBuild) {
     call_widget(rdram, ctx, list, slot_update);
 
     if (highlight == -1) {
-        mem_u8(rdram, data + pd::cursor) = static_cast<uint8_t>(mem_u8(rdram, data + pd::count) - 1);
+        mem_u8(rdram, data + mem::pane_data::cursor) = static_cast<uint8_t>(mem_u8(rdram, data + mem::pane_data::count) - 1);
     } else {
-        const uint32_t entries = mem_u32(rdram, data + pd::entries);
-        paint(rdram, ctx, mem_u32(rdram, entries + 4 * mem_u8(rdram, data + pd::cursor)), highlight_colour);
+        const uint32_t entries = mem_u32(rdram, data + mem::pane_data::entries);
+        paint(rdram, ctx, mem_u32(rdram, entries + 4 * mem_u8(rdram, data + mem::pane_data::cursor)), highlight_colour);
     }
     show_current(rdram, ctx, list);
 
@@ -144,11 +142,11 @@ GAME_FUNC(JournalScreenBuild) {
     mem_u32(rdram, self + js_bar) = bar;
     abi::call(WidgetSetPosition, rdram, ctx, bar, journal_bar_x, journal_bar_y);
     paint(rdram, ctx, bar, bar_colour);
-    mem_u8(rdram, mem_u32(rdram, bar + wf::class_data) + bar_data_top) = journal_bar_y;
+    mem_u8(rdram, mem_u32(rdram, bar + mem::widget::class_data) + bar_data_top) = journal_bar_y;
     call_widget(rdram, ctx, self, slot_add_child, {bar});
 
-    mem_u32(rdram, self + wf::open_callback) = fn::JournalScreenOpenStep;
-    mem_u32(rdram, self + wf::close_callback) = fn::JournalScreenCloseStep;
+    mem_u32(rdram, self + mem::widget::open_callback) = fn::JournalScreenOpenStep;
+    mem_u32(rdram, self + mem::widget::close_callback) = fn::JournalScreenCloseStep;
     // The press that opened the window is not seen by it.
     abi::call(FlushControllerInput, rdram, ctx, 0);
 }
@@ -159,21 +157,21 @@ GAME_FUNC(JournalLoadEntries) {
     const uint32_t block = heap_alloc(rdram, ctx, journal_block_size, mem::journal_tag, 0);
     call_game(rdram, ctx, RomRead, {block, journal_rom, journal_block_size, 1, mem::journal_read_tag, journal_read_line});
 
-    const uint32_t list = abi::call(operator_new, rdram, ctx, wf::size);
+    const uint32_t list = abi::call(operator_new, rdram, ctx, mem::widget::size);
     abi::call(ScrollListInit, rdram, ctx, list, journal_capacity);
     mem_u32(rdram, self + js_list) = list;
     abi::call(WidgetSetPosition, rdram, ctx, list, journal_x, journal_y);
-    mem_s16(rdram, list + wf::clip_left) = journal_x;
-    mem_s16(rdram, list + wf::clip_right) = journal_right;
-    mem_s16(rdram, list + wf::clip_top) = journal_y;
-    mem_s16(rdram, list + wf::clip_bottom) = journal_bottom;
+    mem_s16(rdram, list + mem::widget::clip_left) = journal_x;
+    mem_s16(rdram, list + mem::widget::clip_right) = journal_right;
+    mem_s16(rdram, list + mem::widget::clip_top) = journal_y;
+    mem_s16(rdram, list + mem::widget::clip_bottom) = journal_bottom;
     call_widget(rdram, ctx, self, slot_add_child, {list});
     append_entry(rdram, ctx, list, new_text_box(rdram, ctx, mem::journal_spacer));
 
     const uint32_t end = marker_offset(rdram, block);
     StackFrame frame(ctx, journal_record_size);
     const uint32_t record = frame.base();
-    const uint32_t data = mem_u32(rdram, list + wf::class_data);
+    const uint32_t data = mem_u32(rdram, list + mem::widget::class_data);
     uint32_t offset = 0;
     for (int32_t index = 0; end > 0 && offset + 2 <= journal_block_size; index++) {
         const uint32_t length = mem_u8(rdram, block + offset) * 256u + mem_u8(rdram, block + offset + 1);
@@ -185,7 +183,7 @@ GAME_FUNC(JournalLoadEntries) {
         abi::call(UnscrambleText, rdram, ctx, record, text::journal_select_a, text::journal_select_b, n);
         const uint32_t added = abi::call(JournalAddEntry, rdram, ctx, self, record);
         if (added != 0 && highlight != -1 && highlight == index) {
-            mem_u8(rdram, data + pd::cursor) = static_cast<uint8_t>(mem_u8(rdram, data + pd::count) - 1);
+            mem_u8(rdram, data + mem::pane_data::cursor) = static_cast<uint8_t>(mem_u8(rdram, data + mem::pane_data::count) - 1);
             mem_u16(rdram, mem::journal_highlight) = no_highlight;
         }
         offset += 2 + length;
@@ -214,8 +212,8 @@ GAME_FUNC(JournalAddEntry) {
 
 GAME_FUNC(JournalScreenUpdate) {
     const uint32_t self = abi::a0(ctx);
-    const uint8_t alpha = mem_u8(rdram, self + wf::alpha);
-    for (uint32_t child : {js_bar, js_list, js_background}) mem_u8(rdram, mem_u32(rdram, self + child) + wf::alpha) = alpha;
+    const uint8_t alpha = mem_u8(rdram, self + mem::widget::alpha);
+    for (uint32_t child : {js_bar, js_list, js_background}) mem_u8(rdram, mem_u32(rdram, self + child) + mem::widget::alpha) = alpha;
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
     abi::ret(ctx, 0);
 }
@@ -238,48 +236,48 @@ GAME_FUNC(JournalScreenRender) {
                    bottom = abi::arg(rdram, ctx, 5);
     uint32_t list = call_game(rdram, ctx, WidgetRenderChildren, {self, abi::arg(rdram, ctx, 1), left, top, right, bottom});
     const uint32_t bg = mem_u32(rdram, self + js_background);
-    const uint8_t alpha = mem_u8(rdram, bg + wf::alpha);
+    const uint8_t alpha = mem_u8(rdram, bg + mem::widget::alpha);
     int16_t clip[4];
-    for (uint32_t k = 0; k < 4; k++) clip[k] = mem_s16(rdram, bg + wf::clip_left + 2 * k);
-    mem_s16(rdram, bg + wf::clip_left) = journal_fade_left;
-    mem_s16(rdram, bg + wf::clip_right) = journal_right;
+    for (uint32_t k = 0; k < 4; k++) clip[k] = mem_s16(rdram, bg + mem::widget::clip_left + 2 * k);
+    mem_s16(rdram, bg + mem::widget::clip_left) = journal_fade_left;
+    mem_s16(rdram, bg + mem::widget::clip_right) = journal_right;
     for (uint32_t b = 0; b < journal_fade_count; b++) {
         const uint32_t factor = mem::journal_fades + journal_fade_stride * b;
         const double v = static_cast<double>(alpha) * ld64(rdram, factor);
-        mem_u8(rdram, bg + wf::alpha) = static_cast<uint8_t>(to_unsigned(v, ld64(rdram, factor + 8)));
-        mem_s16(rdram, bg + wf::clip_top) = journal_fade_rows[b][0];
-        mem_s16(rdram, bg + wf::clip_bottom) = journal_fade_rows[b][1];
+        mem_u8(rdram, bg + mem::widget::alpha) = static_cast<uint8_t>(to_unsigned(v, ld64(rdram, factor + 8)));
+        mem_s16(rdram, bg + mem::widget::clip_top) = journal_fade_rows[b][0];
+        mem_s16(rdram, bg + mem::widget::clip_bottom) = journal_fade_rows[b][1];
         list = call_widget(rdram, ctx, bg, slot_render, {list, left, top, right, bottom});
     }
-    for (uint32_t k = 0; k < 4; k++) mem_s16(rdram, bg + wf::clip_left + 2 * k) = clip[k];
-    mem_u8(rdram, bg + wf::alpha) = alpha;
+    for (uint32_t k = 0; k < 4; k++) mem_s16(rdram, bg + mem::widget::clip_left + 2 * k) = clip[k];
+    mem_u8(rdram, bg + mem::widget::alpha) = alpha;
     abi::ret(ctx, list);
 }
 
 GAME_FUNC(JournalScreenOpenStep) {
     const uint32_t self = abi::a0(ctx);
-    const uint8_t alpha = mem_u8(rdram, self + wf::alpha);
+    const uint8_t alpha = mem_u8(rdram, self + mem::widget::alpha);
     if (alpha > journal_alpha_open) {
-        mem_u8(rdram, self + wf::alpha) = 255;
-        mem_u8(rdram, self + wf::state) = state_open;
+        mem_u8(rdram, self + mem::widget::alpha) = 255;
+        mem_u8(rdram, self + mem::widget::state) = state_open;
     } else {
-        mem_u8(rdram, self + wf::alpha) = static_cast<uint8_t>(alpha + journal_alpha_step);
+        mem_u8(rdram, self + mem::widget::alpha) = static_cast<uint8_t>(alpha + journal_alpha_step);
     }
     call_widget(rdram, ctx, self, slot_update);
-    abi::ret(ctx, mem_u8(rdram, self + wf::state));
+    abi::ret(ctx, mem_u8(rdram, self + mem::widget::state));
 }
 
 GAME_FUNC(JournalScreenCloseStep) {
     const uint32_t self = abi::a0(ctx);
-    const uint8_t alpha = mem_u8(rdram, self + wf::alpha);
+    const uint8_t alpha = mem_u8(rdram, self + mem::widget::alpha);
     if (alpha > journal_alpha_step) {
-        mem_u8(rdram, self + wf::alpha) = static_cast<uint8_t>(alpha - journal_alpha_step);
+        mem_u8(rdram, self + mem::widget::alpha) = static_cast<uint8_t>(alpha - journal_alpha_step);
     } else {
-        mem_u8(rdram, self + wf::alpha) = 0;
-        mem_u8(rdram, self + wf::state) = state_dead;
+        mem_u8(rdram, self + mem::widget::alpha) = 0;
+        mem_u8(rdram, self + mem::widget::state) = state_dead;
     }
     call_widget(rdram, ctx, self, slot_update);
-    abi::ret(ctx, mem_u8(rdram, self + wf::state));
+    abi::ret(ctx, mem_u8(rdram, self + mem::widget::state));
 }
 
 GAME_FUNC(JournalScreenUp) {
@@ -291,7 +289,7 @@ GAME_FUNC(JournalScreenDown) {
 }
 
 GAME_FUNC(JournalScreenClose) {
-    mem_u8(rdram, abi::a0(ctx) + wf::state) = state_closing;
+    mem_u8(rdram, abi::a0(ctx) + mem::widget::state) = state_closing;
     abi::ret(ctx, 0);
 }
 

@@ -13,7 +13,7 @@ using namespace events;
 GAME_FUNC(PopupWindowInit) {
     const uint32_t self = abi::a0(ctx), value = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + widgets::wf::vtable) = mem::popup_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::popup_vtable;
     mem_u32(rdram, self + pw_value) = value;
     mem_u32(rdram, self + pw_list) = 0;
     abi::call_at(rdram, ctx, fn::DetailsWindowFrame, {self});
@@ -59,7 +59,7 @@ GAME_FUNC(BuildTextBox) {
     mem_u32(rdram, box + box_on_b) = fn::TextBoxForwardAndClose;
 
     const uint32_t menu = mem_u32(rdram, mem::smode_main_window);
-    const uint32_t screen = menu == 0 ? 0 : mem_u32(rdram, menu + widgets::wf::class_data);
+    const uint32_t screen = menu == 0 ? 0 : mem_u32(rdram, menu + mem::widget::class_data);
     const uint32_t page = screen == 0 ? 0 : mem_u32(rdram, screen + page_of_menu);
     if (page == 0) return;
     if (const uint32_t panel = mem_u32(rdram, page + page_panel); panel != 0) {

@@ -65,7 +65,7 @@ GAME_FUNC(TextFrameInit) {
     const uint32_t mx = abi::arg(rdram, ctx, 2) & 0xFFFF, my = abi::arg(rdram, ctx, 3) & 0xFFFF;
     const uint32_t colour = abi::arg(rdram, ctx, 4), style = abi::arg(rdram, ctx, 5);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + widgets::wf::vtable) = mem::text_frame_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::text_frame_vtable;
     mem_u32(rdram, self + tf_label) = 0;
     mem_u32(rdram, self + tf_backdrop) = 0;
     mem_u32(rdram, self + tf_picture) = 0;
@@ -87,7 +87,7 @@ GAME_FUNC(TextFrameInit) {
     mem_u32(rdram, self + tf_picture) = picture;
     set_widget_colour(rdram, ctx, picture, 0, 0, 0, 255);
 
-    const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size),
+    const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                      mem::frame_first_text, label_buffer);
     mem_u32(rdram, self + tf_label) = label;
     place_label(rdram, ctx, label, r, static_cast<int32_t>(mx), static_cast<int32_t>(my));
@@ -99,7 +99,7 @@ GAME_FUNC(TextFrameInit) {
 
 GAME_FUNC(TextFrameDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + widgets::wf::vtable) = mem::text_frame_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::text_frame_vtable;
     abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + tf_picture)});
     abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + tf_backdrop)});
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
@@ -112,8 +112,8 @@ GAME_FUNC(TextFrameSetText) {
     const uint32_t self = abi::a0(ctx), text = abi::a1(ctx);
     const uint32_t label = mem_u32(rdram, self + tf_label);
     const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, label);
-    const uint32_t data = mem_u32(rdram, label + widgets::wf::class_data);
-    widgets::copy_text(rdram, buffer, mem_u16(rdram, data + widgets::td::capacity), text, widgets::Copy::plain);
+    const uint32_t data = mem_u32(rdram, label + mem::widget::class_data);
+    widgets::copy_text(rdram, buffer, mem_u16(rdram, data + mem::text_data::capacity), text, widgets::Copy::plain);
     if (mem_u32(rdram, self + tf_style) == 0) return;
 
     const int32_t mx = mem_u16(rdram, self + tf_margin_x), my = mem_u16(rdram, self + tf_margin_y);
@@ -145,7 +145,7 @@ GAME_FUNC(MakeTextLabel) {
     uint32_t rgba[4];
     for (int k = 0; k < 4; k++) rgba[k] = abi::arg(rdram, ctx, 6 + k) & 0xFF;
     const uint32_t label =
-        abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size), text, size);
+        abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), text, size);
     abi::call(WidgetSetPosition, rdram, ctx, label, x, y);
     call_game(rdram, ctx, WidgetSetClip, {label, y, x, right, bottom});
     set_widget_colour(rdram, ctx, label, rgba[0], rgba[1], rgba[2], rgba[3]);

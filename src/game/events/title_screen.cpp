@@ -40,7 +40,7 @@ void start_title_fade(uint8_t* rdram, uint16_t mode, uint32_t speed) {
 
 // The kind of the title menu's chosen entry (byte +0x24 of its data).
 uint32_t chosen_kind(uint8_t* rdram, uint32_t menu) {
-    return mem_u8(rdram, mem_u32(rdram, menu + widgets::wf::class_data) + mn_kind);
+    return mem_u8(rdram, mem_u32(rdram, menu + mem::widget::class_data) + mn_kind);
 }
 
 // The place the world is drawn from, as the next view's entry gives it.

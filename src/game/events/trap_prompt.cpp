@@ -18,7 +18,6 @@
 namespace game {
 
 using namespace events;
-namespace wf = widgets::wf;
 
 namespace {
 
@@ -44,7 +43,7 @@ void put_colour(uint8_t* rdram, uint32_t at, const uint8_t (&c)[4]) {
 // A text label holding common text n, as an entry of the prompt window.
 uint32_t prompt_entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t n, uint32_t callback) {
     const uint32_t text = common_text(rdram, n);
-    const uint32_t label = abi::call(operator_new, rdram, ctx, wf::size);
+    const uint32_t label = abi::call(operator_new, rdram, ctx, mem::widget::size);
     abi::call(TextLabelInit, rdram, ctx, label, text, abi::call(strlen, rdram, ctx, text) + 1);
     if (callback != 0) mem_u32(rdram, label + widget_callback_a) = callback;
     abi::call_at(rdram, ctx, fn::ScreenListAdd, {window, label});

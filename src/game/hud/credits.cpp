@@ -17,7 +17,6 @@ using recomp::mem_s16;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 constexpr uint32_t state = 0x7C, current = 0x80, closing = 0x84, countdown = 0x88, fading = 0x89, speed = 0x8A,
                    music_item = 0x8C, music_slot = 0x90, music_id = 0x94, saved_volume = 0x98, saved_other = 0x9C;
@@ -30,12 +29,12 @@ constexpr uint32_t credits_music = 1497;
 constexpr uint32_t closing_hold = 240;
 constexpr int32_t screen_width = 320, screen_height = 240, scroll_gap_line = 208;
 
-float f32_at(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
+float credit_f32(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
 // Text i of the loaded table; none when the table could not be loaded.
 uint32_t text_at(uint8_t* rdram, uint32_t texts, uint32_t i) { return texts != 0 ? mem_u32(rdram, texts + 4 * i) : 0; }
 
 uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
-    return abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text, 400);
+    return abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), text, 400);
 }
 void colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) { hud::set_row_colour(rdram, ctx, w, rgba); }
 int32_t width_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
@@ -54,7 +53,7 @@ void move_by(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t dy) {
 }
 // A section's bottom: its heading's y and the height of heading and lines.
 int32_t bottom_of(uint8_t* rdram, uint32_t section) {
-    return mem_s16(rdram, section + wf::y) + static_cast<int32_t>(mem_u16(rdram, section + section_height));
+    return mem_s16(rdram, section + mem::widget::y) + static_cast<int32_t>(mem_u16(rdram, section + section_height));
 }
 
 }  // namespace credits_detail
@@ -64,7 +63,7 @@ GAME_FUNC(CreditsScreenInit) {
     using namespace d;
     const uint32_t screen = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, screen);
-    mem_u32(rdram, screen + wf::vtable) = mem::credits_detail_vtable;
+    mem_u32(rdram, screen + mem::widget::vtable) = mem::credits_detail_vtable;
     mem_u8(rdram, screen + state) = 0;
     mem_u32(rdram, screen + closing) = 0;
     mem_u8(rdram, screen + speed) = 1;
@@ -81,7 +80,7 @@ GAME_FUNC(CreditsScreenInit) {
         abi::call(WidgetSetPosition, rdram, ctx, heading,
                   s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, heading)) / 2)),
                   static_cast<uint32_t>(screen_height));
-        const int32_t hy = mem_s16(rdram, heading + wf::y);
+        const int32_t hy = mem_s16(rdram, heading + mem::widget::y);
         const int32_t hh = height_of(rdram, ctx, heading);
         set_clip(rdram, ctx, heading, hy, hy + hh);
         i++;
@@ -99,7 +98,7 @@ GAME_FUNC(CreditsScreenInit) {
             widgets::call_virtual(rdram, ctx, heading, widgets::slot_add_child, line);
             running += height_of(rdram, ctx, line);
             i++;
-            set_clip(rdram, ctx, line, mem_s16(rdram, line + wf::y), running);
+            set_clip(rdram, ctx, line, mem_s16(rdram, line + mem::widget::y), running);
         }
         mem_u8(rdram, heading + section_end) = static_cast<uint8_t>(i);
         mem_u16(rdram, heading + section_height) = static_cast<uint16_t>(running - hy);
@@ -112,16 +111,16 @@ GAME_FUNC(CreditsScreenInit) {
               s16_word(static_cast<int16_t>((screen_height - height_of(rdram, ctx, last)) / 2)));
     abi::call_at(rdram, ctx, fn::FreeTextTable, {texts});
 
-    recomp::store_f32(rdram, screen + saved_volume, f32_at(rdram, mem::ambient_volume));
-    mem_u32(rdram, screen + current) = mem_u32(rdram, screen + wf::first_child);
-    recomp::store_f32(rdram, screen + saved_other, f32_at(rdram, mem::effect_volume));
+    recomp::store_f32(rdram, screen + saved_volume, credit_f32(rdram, mem::ambient_volume));
+    mem_u32(rdram, screen + current) = mem_u32(rdram, screen + mem::widget::first_child);
+    recomp::store_f32(rdram, screen + saved_other, credit_f32(rdram, mem::effect_volume));
     recomp::store_f32(rdram, mem::ambient_volume, 0.0f);
     recomp::store_f32(rdram, mem::effect_volume, 0.0f);
     if (mem_u32(rdram, mem::entry_ambient) != 0)
         abi::call_at(rdram, ctx, fn::SetSoundVolume, {mem_u8(rdram, mem::world_slot), mem_u32(rdram, mem::world_id), 0});
     const uint32_t item = abi::call_at(rdram, ctx, fn::LoadBundleItemPlain_8009D914, {credits_music});
     mem_u32(rdram, screen + music_item) = item;
-    const uint8_t volume = to_unsigned_byte(f32_at(rdram, mem::c_music_scale) * f32_at(rdram, screen + saved_volume));
+    const uint8_t volume = to_unsigned_byte(credit_f32(rdram, mem::c_music_scale) * credit_f32(rdram, screen + saved_volume));
     abi::call_at(rdram, ctx, fn::DcmAddSound,
                  {screen + music_slot, screen + music_id, mem_u32(rdram, item + 8) + 8, volume, 128, 1, 0xFFFFFFFFu, 0});
     abi::ret(ctx, screen);
@@ -162,14 +161,14 @@ GAME_FUNC(func_8002C7B8) {
         mem_u8(rdram, screen + state) = 2;
         return;
     }
-    const float f = f32_at(rdram, mem::ticks);
+    const float f = credit_f32(rdram, mem::ticks);
     const int32_t s = 2 * to_unsigned_byte(2.0f * f);
-    int32_t alpha = mem_u8(rdram, c + wf::alpha);
-    if (mem_s16(rdram, c + wf::y) >= screen_height) {
+    int32_t alpha = mem_u8(rdram, c + mem::widget::alpha);
+    if (mem_s16(rdram, c + mem::widget::y) >= screen_height) {
         move_by(rdram, ctx, c, -120 - (mem_u16(rdram, c + section_height) >> 1));
         alpha = 0;
         mem_u8(rdram, screen + fading) = 1;
-        mem_u8(rdram, screen + countdown) = to_unsigned_byte(f32_at(rdram, mem::c_hold) / f);
+        mem_u8(rdram, screen + countdown) = to_unsigned_byte(credit_f32(rdram, mem::c_hold) / f);
     } else if (mem_u8(rdram, screen + fading) != 0) {
         if (255 - s > alpha) {
             alpha += s;
@@ -183,9 +182,9 @@ GAME_FUNC(func_8002C7B8) {
     } else {
         alpha = s < alpha ? alpha - s : 0;
     }
-    mem_u8(rdram, screen + wf::alpha) = static_cast<uint8_t>(alpha);
+    mem_u8(rdram, screen + mem::widget::alpha) = static_cast<uint8_t>(alpha);
     abi::call(WidgetSetAlphaTree, rdram, ctx, c, static_cast<uint32_t>(alpha));
-    if (alpha == 0 && mem_u8(rdram, screen + fading) == 0) mem_u32(rdram, screen + current) = mem_u32(rdram, c + wf::next);
+    if (alpha == 0 && mem_u8(rdram, screen + fading) == 0) mem_u32(rdram, screen + current) = mem_u32(rdram, c + mem::widget::next);
     const uint32_t now = mem_u32(rdram, screen + current);
     if (now != 0 && mem_u8(rdram, now + section_end) == first_scrolling_end) {
         mem_u8(rdram, screen + countdown) = 1;
@@ -204,14 +203,14 @@ GAME_FUNC(func_8002CA64) {
     }
     uint32_t c = mem_u32(rdram, screen + current);
     if (c != 0 && bottom_of(rdram, c) < 0) {
-        c = mem_u32(rdram, c + wf::next);
+        c = mem_u32(rdram, c + mem::widget::next);
         mem_u32(rdram, screen + current) = c;
     }
     if (c == 0) {
         mem_u8(rdram, screen + state) = 3;
     } else {
-        for (uint32_t sec = c; sec != 0; sec = mem_u32(rdram, sec + wf::next)) {
-            const uint32_t previous = mem_u32(rdram, sec + wf::previous);
+        for (uint32_t sec = c; sec != 0; sec = mem_u32(rdram, sec + mem::widget::next)) {
+            const uint32_t previous = mem_u32(rdram, sec + mem::widget::previous);
             if (previous != 0 && bottom_of(rdram, previous) >= scroll_gap_line) break;
             move_by(rdram, ctx, sec, -static_cast<int32_t>(mem_u8(rdram, screen + speed)));
         }
@@ -234,21 +233,21 @@ GAME_FUNC(func_8002CB50) {
         mem_u8(rdram, screen + fading) = 1;
         mem_u32(rdram, mem::closing_shown) = 1;
     }
-    const int32_t t = to_unsigned_byte(2.0f * f32_at(rdram, mem::ticks));
-    const int32_t alpha = mem_u8(rdram, last + wf::alpha);
+    const int32_t t = to_unsigned_byte(2.0f * credit_f32(rdram, mem::ticks));
+    const int32_t alpha = mem_u8(rdram, last + mem::widget::alpha);
     if (mem_u8(rdram, screen + fading) != 0) {
         if (255 - t > alpha) {
-            mem_u8(rdram, last + wf::alpha) = static_cast<uint8_t>(alpha + t);
+            mem_u8(rdram, last + mem::widget::alpha) = static_cast<uint8_t>(alpha + t);
         } else {
-            mem_u8(rdram, last + wf::alpha) = 255;
+            mem_u8(rdram, last + mem::widget::alpha) = 255;
             mem_u8(rdram, screen + fading) = 0;
         }
     } else if (mem_u8(rdram, screen + countdown) != 0) {
         mem_u8(rdram, screen + countdown) = static_cast<uint8_t>(mem_u8(rdram, screen + countdown) - 1);
     } else if (t < alpha) {
-        mem_u8(rdram, last + wf::alpha) = static_cast<uint8_t>(alpha - t);
+        mem_u8(rdram, last + mem::widget::alpha) = static_cast<uint8_t>(alpha - t);
     } else {
-        mem_u8(rdram, last + wf::alpha) = 0;
+        mem_u8(rdram, last + mem::widget::alpha) = 0;
         mem_u8(rdram, screen + state) = 4;
         abi::call_at(rdram, ctx, fn::ResetSky, {});
         mem_u32(rdram, mem::closing_shown) = 0;
@@ -269,13 +268,13 @@ GAME_FUNC(func_8002C5A0) {
     namespace d = credits_detail;
     using namespace d;
     const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, screen + wf::vtable) = mem::credits_detail_vtable;
-    recomp::store_f32(rdram, mem::ambient_volume, f32_at(rdram, screen + saved_volume));
-    recomp::store_f32(rdram, mem::effect_volume, f32_at(rdram, screen + saved_other));
+    mem_u32(rdram, screen + mem::widget::vtable) = mem::credits_detail_vtable;
+    recomp::store_f32(rdram, mem::ambient_volume, credit_f32(rdram, screen + saved_volume));
+    recomp::store_f32(rdram, mem::effect_volume, credit_f32(rdram, screen + saved_other));
     if (mem_u32(rdram, mem::entry_ambient) != 0)
         abi::call_at(rdram, ctx, fn::SetSoundVolume,
                      {mem_u8(rdram, mem::world_slot), mem_u32(rdram, mem::world_id),
-                      to_unsigned_byte(f32_at(rdram, screen + saved_volume) * f32_at(rdram, mem::c_restore_scale))});
+                      to_unsigned_byte(credit_f32(rdram, screen + saved_volume) * credit_f32(rdram, mem::c_restore_scale))});
     const uint32_t last = mem_u32(rdram, screen + closing);
     if (last != 0) {
         abi::call(WidgetRemoveChild, rdram, ctx, screen, last);

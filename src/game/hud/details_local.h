@@ -36,7 +36,6 @@ inline uint32_t text_at(uint8_t* rdram, uint32_t word, uint32_t k) { return mem_
 namespace game {
 // The widget kit's names these files use (named one by one: a whole-namespace directive would
 // meet the HUD's own names in a unity unit).
-namespace wf = widgets::wf;
 using widgets::call_virtual;
 using widgets::Rect;
 using widgets::render_rect;

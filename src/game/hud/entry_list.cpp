@@ -18,9 +18,9 @@ namespace {
 struct EntryArray {
     uint8_t* rdram;
     uint32_t self;
-    uint32_t count() const { return mem_u16(rdram, self + el::count); }
-    uint32_t entry(uint32_t i) const { return mem_u32(rdram, self + el::entries) + el::entry_size * i; }
-    uint32_t widget(uint32_t i) const { return mem_u32(rdram, entry(i) + el::widget); }
+    uint32_t count() const { return mem_u16(rdram, self + mem::entry_list::count); }
+    uint32_t entry(uint32_t i) const { return mem_u32(rdram, self + mem::entry_list::entries) + mem::entry_list::entry_size * i; }
+    uint32_t widget(uint32_t i) const { return mem_u32(rdram, entry(i) + mem::entry_list::widget); }
 };
 
 // The list's width or height: the largest offset + size over its entries.
@@ -41,32 +41,32 @@ GAME_FUNC(InitEntryList) {
     const uint32_t self = abi::a0(ctx);
     uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::hud_entry_list_vtable;
-    mem_u32(rdram, self + el::entries) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::hud_entry_list_vtable;
+    mem_u32(rdram, self + mem::entry_list::entries) = 0;
     if (capacity == 0) capacity = 1;
-    mem_u16(rdram, self + el::capacity) = capacity;
-    mem_u16(rdram, self + el::count) = 0;
-    mem_u32(rdram, self + el::laid_out) = 0;
-    const uint32_t array = heap_alloc(rdram, ctx, el::entry_size * capacity, mem::hud_entry_list_tag, 0);
-    call_game(rdram, ctx, memset, {array, 0, el::entry_size * capacity});
-    mem_u32(rdram, self + el::entries) = array;
+    mem_u16(rdram, self + mem::entry_list::capacity) = capacity;
+    mem_u16(rdram, self + mem::entry_list::count) = 0;
+    mem_u32(rdram, self + mem::entry_list::laid_out) = 0;
+    const uint32_t array = heap_alloc(rdram, ctx, mem::entry_list::entry_size * capacity, mem::hud_entry_list_tag, 0);
+    call_game(rdram, ctx, memset, {array, 0, mem::entry_list::entry_size * capacity});
+    mem_u32(rdram, self + mem::entry_list::entries) = array;
     abi::ret(ctx, self);
 }
 
 // The entries' pictures go to the free queue; the entries are destroyed with the list.
 GAME_FUNC(func_8002B1AC) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::hud_entry_list_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::hud_entry_list_vtable;
     const EntryArray entries{rdram, self};
     for (uint32_t i = 0; i < entries.count(); i++) {
         const uint32_t w = entries.widget(i);
-        if (w != 0 && mem_u32(rdram, w + wf::image) != 0) {
-            call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, w + wf::image, free_kind_picture, 0});
-            mem_u32(rdram, w + wf::image) = 0;
+        if (w != 0 && mem_u32(rdram, w + mem::widget::image) != 0) {
+            call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, w + mem::widget::image, free_kind_picture, 0});
+            mem_u32(rdram, w + mem::widget::image) = 0;
         }
         if (w != 0) call_virtual(rdram, ctx, w, slot_destructor, 3);
     }
-    heap_free(rdram, ctx, mem_u32(rdram, self + el::entries), mem::hud_entry_list_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, self + mem::entry_list::entries), mem::hud_entry_list_tag, 0);
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
 
@@ -74,17 +74,17 @@ GAME_FUNC(func_8002B2BC) { abi::ret(ctx, 12); }
 
 GAME_FUNC(func_8002B2C4) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + el::laid_out) = 1;
+    mem_u32(rdram, self + mem::entry_list::laid_out) = 1;
     const EntryArray entries{rdram, self};
     for (uint32_t i = 0; i < entries.count(); i++) {
         const uint32_t w = entries.widget(i), e = entries.entry(i);
         call_game(rdram, ctx, WidgetSetClip,
-                  {w, mem_u16(rdram, self + wf::clip_top), mem_u16(rdram, self + wf::clip_left),
-                   mem_u16(rdram, self + wf::clip_right), mem_u16(rdram, self + wf::clip_bottom)});
+                  {w, mem_u16(rdram, self + mem::widget::clip_top), mem_u16(rdram, self + mem::widget::clip_left),
+                   mem_u16(rdram, self + mem::widget::clip_right), mem_u16(rdram, self + mem::widget::clip_bottom)});
         abi::call(WidgetSetPosition, rdram, ctx, w,
-                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + wf::x) + mem_u16(rdram, e + el::dx))),
-                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + wf::y) + mem_u16(rdram, e + el::dy))));
-        if (mem_u32(rdram, e + el::take_colour) != 0) set_entry_colour(rdram, ctx, w, self + wf::red);
+                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + mem::widget::x) + mem_u16(rdram, e + mem::entry_list::dx))),
+                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + mem::widget::y) + mem_u16(rdram, e + mem::entry_list::dy))));
+        if (mem_u32(rdram, e + mem::entry_list::take_colour) != 0) set_entry_colour(rdram, ctx, w, self + mem::widget::red);
         call_virtual(rdram, ctx, w, slot_update);
     }
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
@@ -96,17 +96,17 @@ GAME_FUNC(func_8002B3CC) {
     const uint32_t self = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
-    if (mem_u32(rdram, self + el::laid_out) == 0) call_virtual(rdram, ctx, self, slot_update);
-    mem_u32(rdram, self + el::laid_out) = 0;
+    if (mem_u32(rdram, self + mem::entry_list::laid_out) == 0) call_virtual(rdram, ctx, self, slot_update);
+    mem_u32(rdram, self + mem::entry_list::laid_out) = 0;
     RenderCalls calls(rdram, ctx, r);
     const EntryArray entries{rdram, self};
     for (uint32_t i = 0; i < entries.count(); i++) gfx = calls.render(entries.widget(i), gfx);
     abi::ret(ctx, calls.call(WidgetRenderChildren, self, gfx));
 }
 
-GAME_FUNC(func_8002B4DC) { abi::ret(ctx, extent(rdram, ctx, abi::a0(ctx), slot_get_width, el::dx, wf::width)); }
+GAME_FUNC(func_8002B4DC) { abi::ret(ctx, extent(rdram, ctx, abi::a0(ctx), slot_get_width, mem::entry_list::dx, mem::widget::width)); }
 
-GAME_FUNC(func_8002B588) { abi::ret(ctx, extent(rdram, ctx, abi::a0(ctx), slot_get_height, el::dy, wf::height)); }
+GAME_FUNC(func_8002B588) { abi::ret(ctx, extent(rdram, ctx, abi::a0(ctx), slot_get_height, mem::entry_list::dy, mem::widget::height)); }
 
 GAME_FUNC(func_8002B634) {
     const EntryArray entries{rdram, abi::a0(ctx)};
@@ -116,17 +116,17 @@ GAME_FUNC(func_8002B634) {
 
 GAME_FUNC(AddEntryToList) {
     const uint32_t self = abi::a0(ctx), flag = abi::arg(rdram, ctx, 4);
-    const uint32_t n = mem_u16(rdram, self + el::count);
-    if (n >= mem_u16(rdram, self + el::capacity)) {
+    const uint32_t n = mem_u16(rdram, self + mem::entry_list::count);
+    if (n >= mem_u16(rdram, self + mem::entry_list::capacity)) {
         abi::ret(ctx, 0);
         return;
     }
     const uint32_t e = EntryArray{rdram, self}.entry(n);
-    mem_u32(rdram, e + el::widget) = abi::a1(ctx);
-    mem_u16(rdram, e + el::dx) = static_cast<uint16_t>(abi::a2(ctx));
-    mem_u16(rdram, e + el::dy) = static_cast<uint16_t>(abi::a3(ctx));
-    mem_u32(rdram, e + el::take_colour) = flag;
-    mem_u16(rdram, self + el::count) = static_cast<uint16_t>(n + 1);
+    mem_u32(rdram, e + mem::entry_list::widget) = abi::a1(ctx);
+    mem_u16(rdram, e + mem::entry_list::dx) = static_cast<uint16_t>(abi::a2(ctx));
+    mem_u16(rdram, e + mem::entry_list::dy) = static_cast<uint16_t>(abi::a3(ctx));
+    mem_u32(rdram, e + mem::entry_list::take_colour) = flag;
+    mem_u16(rdram, self + mem::entry_list::count) = static_cast<uint16_t>(n + 1);
     abi::ret(ctx, flag);
 }
 
@@ -140,25 +140,25 @@ GAME_FUNC(func_8002B6BC) {
     if (i == entries.count()) return;
     call_virtual(rdram, ctx, w, slot_destructor, 3);
     const uint32_t count = entries.count() - 1;
-    mem_u16(rdram, self + el::count) = static_cast<uint16_t>(count);
+    mem_u16(rdram, self + mem::entry_list::count) = static_cast<uint16_t>(count);
     for (uint32_t h = i; h < count; h++)
-        call_game(rdram, ctx, memcpy, {entries.entry(h), entries.entry(h + 1), el::entry_size});
-    call_game(rdram, ctx, memset, {entries.entry(count), 0, el::entry_size});
+        call_game(rdram, ctx, memcpy, {entries.entry(h), entries.entry(h + 1), mem::entry_list::entry_size});
+    call_game(rdram, ctx, memset, {entries.entry(count), 0, mem::entry_list::entry_size});
 }
 
 GAME_FUNC(func_8002B7EC) {
     const uint32_t e = EntryArray{rdram, abi::a0(ctx)}.entry(abi::a1(ctx) & 0xFFFFu);
-    mem_u16(rdram, e + el::dx) = static_cast<uint16_t>(mem_u16(rdram, e + el::dx) + abi::a2(ctx));
-    mem_u16(rdram, e + el::dy) = static_cast<uint16_t>(mem_u16(rdram, e + el::dy) + abi::a3(ctx));
+    mem_u16(rdram, e + mem::entry_list::dx) = static_cast<uint16_t>(mem_u16(rdram, e + mem::entry_list::dx) + abi::a2(ctx));
+    mem_u16(rdram, e + mem::entry_list::dy) = static_cast<uint16_t>(mem_u16(rdram, e + mem::entry_list::dy) + abi::a3(ctx));
 }
 
 // x comes back to where it was while the clip rectangle and the children move by the
 // difference: the clip's left edge ends on x.
 GAME_FUNC(func_8002B830) {
     const uint32_t self = abi::a0(ctx);
-    const int16_t d = static_cast<int16_t>(mem_u16(rdram, self + wf::x) - mem_u16(rdram, self + wf::clip_left));
+    const int16_t d = static_cast<int16_t>(mem_u16(rdram, self + mem::widget::x) - mem_u16(rdram, self + mem::widget::clip_left));
     if (d == 0) return;
-    mem_u16(rdram, self + wf::x) = mem_u16(rdram, self + wf::clip_left);
+    mem_u16(rdram, self + mem::widget::x) = mem_u16(rdram, self + mem::widget::clip_left);
     abi::call(WidgetMoveBy, rdram, ctx, self, s16_word(d), 0);
 }
 

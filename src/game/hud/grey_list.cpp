@@ -14,13 +14,11 @@ namespace grey_list_detail {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
-namespace ld = widgets::ld;
 
 constexpr uint32_t grey = 0x7C;        // 4 bytes
 constexpr uint32_t mark = 0x5C;        // u8 of a row: 1 unavailable
 
-uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
+uint32_t grey_data(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
 
 }  // namespace grey_list_detail
 
@@ -28,10 +26,10 @@ GAME_FUNC(GreyListInit) {
     namespace d = grey_list_detail;
     const uint32_t list = abi::a0(ctx), colour = abi::a2(ctx);
     abi::call(ListWidgetInit, rdram, ctx, list, abi::a1(ctx) & 0xFFFFu);
-    recomp::mem_u32(rdram, list + widgets::wf::vtable) = mem::grey_list_detail_vtable;
+    recomp::mem_u32(rdram, list + mem::widget::vtable) = mem::grey_list_detail_vtable;
     for (uint32_t i = 0; i < 4; i++) recomp::mem_u8(rdram, list + d::grey + i) = recomp::mem_u8(rdram, colour + i);
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback) = fn::func_8002866C;
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback + 4) = fn::func_80028690;
+    recomp::mem_u32(rdram, list + mem::widget::first_button_callback) = fn::func_8002866C;
+    recomp::mem_u32(rdram, list + mem::widget::first_button_callback + 4) = fn::func_80028690;
     abi::ret(ctx, list);
 }
 
@@ -39,13 +37,13 @@ GAME_FUNC(func_8002838C) {
     namespace d = grey_list_detail;
     using namespace d;
     const uint32_t list = abi::a0(ctx);
-    mem_u16(rdram, list + wf::width) =
-        static_cast<uint16_t>(mem_u16(rdram, list + wf::clip_right) - mem_u16(rdram, list + wf::clip_left));
-    mem_u16(rdram, list + wf::height) =
-        static_cast<uint16_t>(mem_u16(rdram, list + wf::clip_bottom) - mem_u16(rdram, list + wf::clip_top));
+    mem_u16(rdram, list + mem::widget::width) =
+        static_cast<uint16_t>(mem_u16(rdram, list + mem::widget::clip_right) - mem_u16(rdram, list + mem::widget::clip_left));
+    mem_u16(rdram, list + mem::widget::height) =
+        static_cast<uint16_t>(mem_u16(rdram, list + mem::widget::clip_bottom) - mem_u16(rdram, list + mem::widget::clip_top));
     const uint32_t result = abi::call(ListWidgetUpdate, rdram, ctx, list);
-    const uint32_t data = data_of(rdram, list), rows = mem_u32(rdram, data + ld::entries);
-    const uint16_t count = mem_u16(rdram, data + ld::count);
+    const uint32_t data = grey_data(rdram, list), rows = mem_u32(rdram, data + mem::list_data::entries);
+    const uint16_t count = mem_u16(rdram, data + mem::list_data::count);
     for (uint32_t i = 0; rows != 0 && i < count; i++) {
         const uint32_t row = mem_u32(rdram, rows + 4 * i);
         if (row != 0 && mem_u8(rdram, row + mark) == 1) hud::set_row_colour(rdram, ctx, row, mem_u32(rdram, list + grey));
@@ -63,8 +61,8 @@ GAME_FUNC(GreyListAppend) {
 GAME_FUNC(func_800284BC) {
     namespace d = grey_list_detail;
     using namespace d;
-    const uint32_t data = data_of(rdram, abi::a0(ctx)), rows = mem_u32(rdram, data + ld::entries);
-    const uint16_t count = mem_u16(rdram, data + ld::count);
+    const uint32_t data = grey_data(rdram, abi::a0(ctx)), rows = mem_u32(rdram, data + mem::list_data::entries);
+    const uint16_t count = mem_u16(rdram, data + mem::list_data::count);
     uint16_t first = 0;
     for (uint32_t i = 0; rows != 0 && i < count; i++) {
         const uint32_t row = mem_u32(rdram, rows + 4 * i);
@@ -73,23 +71,23 @@ GAME_FUNC(func_800284BC) {
             break;
         }
     }
-    mem_u16(rdram, data + ld::highlight) = first;
+    mem_u16(rdram, data + mem::list_data::highlight) = first;
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(GreyListMoveHighlight) {
     namespace d = grey_list_detail;
     using namespace d;
-    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
+    const uint32_t list = abi::a0(ctx), data = grey_data(rdram, list);
     const int32_t step = static_cast<int16_t>(abi::a1(ctx));
-    const uint32_t rows = mem_u32(rdram, data + ld::entries);
-    const int32_t count = mem_u16(rdram, data + ld::count);
-    const int32_t s = mem_u16(rdram, data + ld::highlight);
+    const uint32_t rows = mem_u32(rdram, data + mem::list_data::entries);
+    const int32_t count = mem_u16(rdram, data + mem::list_data::count);
+    const int32_t s = mem_u16(rdram, data + mem::list_data::highlight);
     if (count == 0 || rows == 0 || s >= count || mem_u32(rdram, rows + 4u * static_cast<uint32_t>(s)) == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    hud::set_row_colour(rdram, ctx, mem_u32(rdram, rows + 4u * static_cast<uint32_t>(s)), mem_u32(rdram, list + wf::red));
+    hud::set_row_colour(rdram, ctx, mem_u32(rdram, rows + 4u * static_cast<uint32_t>(s)), mem_u32(rdram, list + mem::widget::red));
     int32_t n = s + step;
     for (;;) {
         if (n < 0) n = count - 1;
@@ -97,8 +95,8 @@ GAME_FUNC(GreyListMoveHighlight) {
         const uint32_t row = mem_u32(rdram, rows + 4u * static_cast<uint32_t>(n));
         if (row == 0) crash_from(rdram, ctx, fn::GreyListMoveHighlight);
         if (mem_u8(rdram, row + mark) != 1) {
-            mem_u16(rdram, data + ld::highlight) = static_cast<uint16_t>(n);
-            hud::set_row_colour(rdram, ctx, row, mem_u32(rdram, data + ld::highlight_colour));
+            mem_u16(rdram, data + mem::list_data::highlight) = static_cast<uint16_t>(n);
+            hud::set_row_colour(rdram, ctx, row, mem_u32(rdram, data + mem::list_data::highlight_colour));
             break;
         }
         if (n == s) break;
@@ -128,18 +126,18 @@ GAME_FUNC(NewGreyList) {
     const uint32_t flag = abi::arg(rdram, ctx, 12), grey_colour = abi::arg(rdram, ctx, 13);
     const uint32_t list = abi::call(GreyListInit, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), capacity, grey_colour);
     abi::call(WidgetSetPosition, rdram, ctx, list, x, y);
-    mem_u16(rdram, list + wf::clip_left) = static_cast<uint16_t>(left);
-    mem_u16(rdram, list + wf::clip_right) = static_cast<uint16_t>(right);
-    mem_u16(rdram, list + wf::clip_top) = static_cast<uint16_t>(top);
-    mem_u16(rdram, list + wf::clip_bottom) = static_cast<uint16_t>(bottom);
+    mem_u16(rdram, list + mem::widget::clip_left) = static_cast<uint16_t>(left);
+    mem_u16(rdram, list + mem::widget::clip_right) = static_cast<uint16_t>(right);
+    mem_u16(rdram, list + mem::widget::clip_top) = static_cast<uint16_t>(top);
+    mem_u16(rdram, list + mem::widget::clip_bottom) = static_cast<uint16_t>(bottom);
     hud::set_row_colour(rdram, ctx, list, r << 24 | g << 16 | b << 8 | a);
     if (parent != 0) widgets::call_virtual(rdram, ctx, parent, widgets::slot_add_child, list);
     if (flag != 0) {
-        const uint32_t data = data_of(rdram, list);
+        const uint32_t data = grey_data(rdram, list);
         const uint32_t c[4] = {r, g, b, a};
         for (uint32_t i = 0; i < 4; i++) {
-            mem_u8(rdram, data + ld::pulse_colours + 2 * i) = static_cast<uint8_t>(c[i]);
-            mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = static_cast<uint8_t>(c[i]);
+            mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i) = static_cast<uint8_t>(c[i]);
+            mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i + 1) = static_cast<uint8_t>(c[i]);
         }
     }
     abi::ret(ctx, list);

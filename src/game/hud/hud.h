@@ -43,6 +43,7 @@
 
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace game {
 
@@ -93,30 +94,9 @@ inline constexpr uint32_t ws_box_size = 40;
 // The lock check of map objects.
 inline constexpr uint32_t lk_kind = 0x16, lk_lock_kind7 = 0x34, lk_flag_kind7 = 0x3A, lk_lock_kind1 = 0x3C;
 
-// Name entry: the 128-byte window and its 20-byte data record.
-namespace ne {
-inline constexpr uint32_t step = 0x7C;  // s16; its low byte is added to red, green and blue
-inline constexpr uint32_t size = 128;
-// Up, down, left, right, A, B, Start.
-inline constexpr uint32_t callbacks[7] = {fn::func_8002DB40, fn::func_8002DC8C, fn::func_8002D860, fn::func_8002D9D0,
-                                          fn::NameEntryOnA, fn::func_8002DDD8, fn::NameEntryOnStart};
-inline constexpr uint32_t grid = 0x00, caller_buffer = 0x04, edit = 0x08, cursor_picture = 0x0C, position = 0x10;
-inline constexpr uint32_t data_size = 20, edit_size = 11;
-inline constexpr uint32_t key_copy = 54;  // NUL-ended text, copied as 54 bytes
-inline constexpr uint16_t banner_picture = 249, cursor_picture_id = 248;
-}  // namespace ne
 // The name entry's cursor picture centred on the selected key (also used by its movements).
 void name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t window);
 
-// Details windows (128 bytes; the text window 124).
-namespace dw {
-inline constexpr uint32_t cursor = 0x7C;  // u16: the y of the next line
-inline constexpr uint32_t size = 0x80;
-inline constexpr int16_t x = 23, y = 70, width = 140, right = 149, first_line = 70;
-inline constexpr uint32_t box_size = 400;
-inline constexpr uint32_t open_sound = 1869, close_sound = 1870;
-inline constexpr uint32_t number_line = 187, comparison_bottom = 213;
-}  // namespace dw
 // What the smooth list and the text list share: a scroll value glided toward its target by
 // `speed` a frame, never past it; the highlight pulse's counter advanced as the panel's is
 // (the step turns at 0 and at period - 1); a widget's colour set through its slot 9 from
@@ -124,10 +104,6 @@ inline constexpr uint32_t number_line = 187, comparison_bottom = 213;
 void glide_toward(uint8_t* rdram, uint32_t current, uint32_t target, uint8_t speed);
 void advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t counter);
 void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba);
-// List panel (ListPanel): caption picture, list, arrow pair, member index; the arrows' pictures.
-namespace lp {
-inline constexpr uint32_t caption = 0x7C, list = 0x80, arrows = 0x84, member = 0x88;
-}
 inline constexpr uint16_t left_arrow_picture = 0x38D0, right_arrow_picture = 0x38CF;
 // MapView record (one, at 0x800D9598).
 inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;

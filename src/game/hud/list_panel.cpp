@@ -23,8 +23,8 @@ uint32_t new_arrow(uint8_t* rdram, recomp_context* ctx, uint16_t picture) {
 
 void place_arrow(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t arrow, int32_t x, int32_t y) {
     abi::call(WidgetSetPosition, rdram, ctx, arrow, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));
-    mem_s16(rdram, arrow + wf::clip_left) = mem_s16(rdram, panel + wf::clip_left);
-    mem_s16(rdram, arrow + wf::clip_right) = mem_s16(rdram, panel + wf::clip_right);
+    mem_s16(rdram, arrow + mem::widget::clip_left) = mem_s16(rdram, panel + mem::widget::clip_left);
+    mem_s16(rdram, arrow + mem::widget::clip_right) = mem_s16(rdram, panel + mem::widget::clip_right);
 }
 
 }  // namespace
@@ -32,11 +32,11 @@ void place_arrow(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t a
 GAME_FUNC(ListPanelInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::hud_list_panel_vtable;
-    mem_u32(rdram, self + lp::caption) = 0;
-    mem_u32(rdram, self + lp::list) = 0;
-    mem_u32(rdram, self + lp::arrows) = 0;
-    mem_u8(rdram, self + lp::member) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::hud_list_panel_vtable;
+    mem_u32(rdram, self + mem::list_panel::caption) = 0;
+    mem_u32(rdram, self + mem::list_panel::list) = 0;
+    mem_u32(rdram, self + mem::list_panel::arrows) = 0;
+    mem_u8(rdram, self + mem::list_panel::member) = 0;
     abi::ret(ctx, self);
 }
 
@@ -44,14 +44,14 @@ GAME_FUNC(ListPanelInit) {
 GAME_FUNC(ListPanelSelectById) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
-    const uint32_t list = mem_u32(rdram, self + lp::list), data = data_of(rdram, list);
+    const uint32_t list = mem_u32(rdram, self + mem::list_panel::list), data = data_of(rdram, list);
     uint32_t found = 0;
-    const uint32_t rows = mem_u32(rdram, data + ld::entries);
-    for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++) {
+    const uint32_t rows = mem_u32(rdram, data + mem::list_data::entries);
+    for (uint32_t i = 0; i < mem_u16(rdram, data + mem::list_data::count); i++) {
         const uint32_t row = mem_u32(rdram, rows + 4 * i);
-        if (mem_u16(rdram, row + wf::half_5e) == id) {
+        if (mem_u16(rdram, row + mem::widget::half_5e) == id) {
             found = row;
-            mem_u16(rdram, data + ld::highlight) = static_cast<uint16_t>(i);
+            mem_u16(rdram, data + mem::list_data::highlight) = static_cast<uint16_t>(i);
             break;
         }
     }
@@ -61,34 +61,34 @@ GAME_FUNC(ListPanelSelectById) {
 }
 
 GAME_FUNC(func_80030830) {
-    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + lp::list);
+    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + mem::list_panel::list);
     abi::ret(ctx, call_virtual(rdram, ctx, list, 11, list));
 }
 
 GAME_FUNC(func_8003085C) {
-    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + lp::list);
+    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + mem::list_panel::list);
     abi::ret(ctx, call_virtual(rdram, ctx, list, 12, list));
 }
 
 // The list, the caption and the arrows follow the panel's place, colour and clip.
 GAME_FUNC(ListPanelUpdate) {
-    const uint32_t self = abi::a0(ctx), list = mem_u32(rdram, self + lp::list);
-    const int16_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
+    const uint32_t self = abi::a0(ctx), list = mem_u32(rdram, self + mem::list_panel::list);
+    const int16_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
     abi::call(WidgetSetPosition, rdram, ctx, list, s16_word(x), s16_word(y));
-    set_entry_colour(rdram, ctx, list, self + wf::red);
+    set_entry_colour(rdram, ctx, list, self + mem::widget::red);
     copy_clip(rdram, self, list);
-    const uint32_t caption = mem_u32(rdram, self + lp::caption);
+    const uint32_t caption = mem_u32(rdram, self + mem::list_panel::caption);
     if (caption != 0) {
-        mem_u16(rdram, caption + wf::clip_left) = static_cast<uint16_t>(mem_u16(rdram, self + wf::clip_left) + 10);
-        mem_u16(rdram, caption + wf::clip_right) = mem_u16(rdram, self + wf::clip_right);
+        mem_u16(rdram, caption + mem::widget::clip_left) = static_cast<uint16_t>(mem_u16(rdram, self + mem::widget::clip_left) + 10);
+        mem_u16(rdram, caption + mem::widget::clip_right) = mem_u16(rdram, self + mem::widget::clip_right);
         const uint16_t width = static_cast<uint16_t>(call_virtual(rdram, ctx, caption, slot_get_width));
-        mem_u16(rdram, caption + wf::x) = static_cast<uint16_t>(static_cast<uint16_t>(x) + 70 - (width >> 1));
+        mem_u16(rdram, caption + mem::widget::x) = static_cast<uint16_t>(static_cast<uint16_t>(x) + 70 - (width >> 1));
     }
-    const uint32_t arrows = mem_u32(rdram, self + lp::arrows);
+    const uint32_t arrows = mem_u32(rdram, self + mem::list_panel::arrows);
     if (arrows != 0) {
         const uint32_t pair = data_of(rdram, arrows);
-        const int32_t list_x = mem_s16(rdram, list + wf::x), arrow_y = mem_s16(rdram, list + wf::y) - 13;
-        const int32_t span = mem_s16(rdram, list + wf::clip_right) - mem_s16(rdram, list + wf::clip_left);
+        const int32_t list_x = mem_s16(rdram, list + mem::widget::x), arrow_y = mem_s16(rdram, list + mem::widget::y) - 13;
+        const int32_t span = mem_s16(rdram, list + mem::widget::clip_right) - mem_s16(rdram, list + mem::widget::clip_left);
         place_arrow(rdram, ctx, self, mem_u32(rdram, pair + 0), list_x + 15, arrow_y);
         place_arrow(rdram, ctx, self, mem_u32(rdram, pair + 4), list_x + span - 15, arrow_y);
     }
@@ -97,13 +97,13 @@ GAME_FUNC(ListPanelUpdate) {
 }
 
 GAME_FUNC(ListPanelAddArrows) {
-    const uint32_t self = abi::a0(ctx), list = mem_u32(rdram, self + lp::list);
+    const uint32_t self = abi::a0(ctx), list = mem_u32(rdram, self + mem::list_panel::list);
     if (list == 0) return;
     const uint32_t left = new_arrow(rdram, ctx, left_arrow_picture);
     const uint32_t right = new_arrow(rdram, ctx, right_arrow_picture);
     const uint32_t pair =
         call_game(rdram, ctx, LinkedWidgetInit, {new_object(rdram, ctx, 128), list, left, right, 0});
-    mem_u32(rdram, self + lp::arrows) = pair;
+    mem_u32(rdram, self + mem::list_panel::arrows) = pair;
     set_colour(rdram, ctx, pair, 255, 255, 255, 255);
     call_virtual(rdram, ctx, list, slot_add_child, pair);
 }

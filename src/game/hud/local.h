@@ -19,6 +19,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace game::hud {
 
@@ -27,7 +28,6 @@ using recomp::mem_s16;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-
 
 inline float sin_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
@@ -110,26 +110,11 @@ inline bool in_memory(uint32_t a, uint32_t size) {
 }
 
 // The widget kit.
-using widgets::wf::alpha;
-
-
-namespace el {
-inline constexpr uint32_t entries = 0x7C, capacity = 0x80, count = 0x82, laid_out = 0x84;
-inline constexpr uint32_t size = 0x88;
-// Entry (12 bytes).
-inline constexpr uint32_t widget = 0, dx = 4, dy = 6, take_colour = 8, entry_size = 12;
-}  // namespace el
+using mem::widget::alpha;
 
 // Page stack.
 inline constexpr uint32_t page_turn_frames = 60;
 inline constexpr uint32_t slide_effect_size = 80;
-namespace ps {
-inline constexpr uint32_t first = 0x7C, current = 0x80, leaving = 0x84, effects = 0x88;
-inline constexpr uint32_t effect_count = 0x90;  // the list's running effects
-inline constexpr uint32_t index = 0x98, pushed = 0x9C, shown = 0xA0;
-inline constexpr uint32_t size = 0xA4;
-inline constexpr uint32_t effect_capacity = 8;
-}  // namespace ps
 namespace page {
 inline constexpr uint32_t previous = 0x7C, next = 0x80;
 inline constexpr uint32_t slot_activate = 25, slot_deactivate = 26, slot_tick = 27;
@@ -145,7 +130,7 @@ inline void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t
     call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
 }
 // A 124-byte object from the game's operator new.
-inline uint32_t new_object(uint8_t* rdram, recomp_context* ctx, uint32_t size = widgets::wf::size) {
+inline uint32_t new_object(uint8_t* rdram, recomp_context* ctx, uint32_t size = mem::widget::size) {
     return abi::call(operator_new, rdram, ctx, size);
 }
 

@@ -22,7 +22,7 @@ GAME_FUNC(TryUnlockObject) {
     if (ok == 0) return;
     mem_u32(rdram, window + 0x18) = fn::func_8002A3B0;
     mem_u32(rdram, window + 0x1C) = fn::func_8002A3B0;
-    mem_u32(rdram, window + widgets::wf::class_data) = object;
+    mem_u32(rdram, window + mem::widget::class_data) = object;
     // Cleared at once: using the object again before the message closes finds it unlocked.
     mem_u16(rdram, lock) = 0;
 }
@@ -31,7 +31,7 @@ GAME_FUNC(func_8002A3B0) {
     const uint32_t window = abi::a1(ctx);
     abi::call(WidgetSetState, rdram, ctx, window, 5);
     mem_u32(rdram, mem::map_object_message_box) = 0;
-    const uint32_t object = mem_u32(rdram, window + widgets::wf::class_data);
+    const uint32_t object = mem_u32(rdram, window + mem::widget::class_data);
     if (object != 0) {
         if (mem_u16(rdram, object + lk_kind) == 7)
             abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, object + lk_flag_kind7), 1);

@@ -40,14 +40,14 @@ uint32_t map_entry(uint32_t data, uint32_t i) {
 bool word_in_memory(uint32_t a) { return a >= kMapBase && a - kMapBase <= kMemorySize - 8; }
 
 // Slot 9 of a widget: its colour.
-void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+void set_view_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
     call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
 }
 
 uint32_t new_image_widget(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(operator_new, rdram, ctx, widgets::wf::size);
+    const uint32_t w = abi::call(operator_new, rdram, ctx, mem::widget::size);
     return abi::call(ImageWidgetInit, rdram, ctx, w, image);
 }
 
@@ -171,13 +171,13 @@ GAME_FUNC(MapViewOpen) {
     place(rdram, ctx, frame, left - inset * scale, top - inset * scale,
           (right - left) + geometry(rdram, mem::map_view_frame_width_extra) * scale,
           (bottom - top) + geometry(rdram, mem::map_view_frame_height_extra) * scale);
-    set_colour(rdram, ctx, frame, 0, 0, 0, 255);
+    set_view_colour(rdram, ctx, frame, 0, 0, 0, 255);
 
     const uint32_t map = new_image_widget(rdram, ctx, 0xF3);
     mem_u32(rdram, v + mv_map) = map;
     place(rdram, ctx, map, left, top, geometry(rdram, mem::map_view_map_width_extra) + (right - left),
           geometry(rdram, mem::map_view_map_height_extra) + (bottom - top));
-    set_colour(rdram, ctx, map, 0, 0, 0, 255);
+    set_view_colour(rdram, ctx, map, 0, 0, 0, 255);
 
     mem_u32(rdram, v + mv_data) = data;
     mem_u32(rdram, v + mv_shown) = 1;
@@ -196,12 +196,12 @@ GAME_FUNC(MapViewBuildIcons) {
         if (picture == 0) break;
         if (!(show_all || mem_u16(rdram, e + me_found) != 0) || mem_u16(rdram, e + me_page) != page) continue;
         const uint32_t icon = new_image_widget(rdram, ctx, picture);
-        mem_u8(rdram, icon + widgets::wf::byte_5c) = static_cast<uint8_t>(i);
-        mem_u16(rdram, icon + widgets::wf::half_5e) = picture;
-        set_colour(rdram, ctx, icon, 96, 96, 96, 0);
+        mem_u8(rdram, icon + mem::widget::byte_5c) = static_cast<uint8_t>(i);
+        mem_u16(rdram, icon + mem::widget::half_5e) = picture;
+        set_view_colour(rdram, ctx, icon, 96, 96, 96, 0);
         const uint32_t head = mem_u32(rdram, v + mv_icons);
-        mem_u32(rdram, icon + widgets::wf::next) = head;
-        if (head != 0) mem_u32(rdram, head + widgets::wf::previous) = icon;
+        mem_u32(rdram, icon + mem::widget::next) = head;
+        if (head != 0) mem_u32(rdram, head + mem::widget::previous) = icon;
         mem_u32(rdram, v + mv_icons) = icon;
     }
     abi::ret(ctx, 1);
@@ -210,9 +210,9 @@ GAME_FUNC(MapViewBuildIcons) {
 GAME_FUNC(MapViewRebuildIcons) {
     const uint32_t v = abi::a0(ctx);
     const uint32_t highlighted = mem_u32(rdram, v + mv_highlight);
-    const int32_t keep = highlighted != 0 ? mem_u8(rdram, highlighted + widgets::wf::byte_5c) : -1;
+    const int32_t keep = highlighted != 0 ? mem_u8(rdram, highlighted + mem::widget::byte_5c) : -1;
     while (mem_u32(rdram, v + mv_old_icons) != 0) {
-        const uint32_t next = mem_u32(rdram, mem_u32(rdram, v + mv_old_icons) + widgets::wf::next);
+        const uint32_t next = mem_u32(rdram, mem_u32(rdram, v + mv_old_icons) + mem::widget::next);
         queue_widget(rdram, ctx, v + mv_old_icons);
         mem_u32(rdram, v + mv_old_icons) = next;
     }
@@ -220,8 +220,8 @@ GAME_FUNC(MapViewRebuildIcons) {
     mem_u32(rdram, v + mv_icons) = 0;
     abi::call(MapViewBuildIcons, rdram, ctx, v);
     if (keep < 0) return;
-    for (uint32_t icon = mem_u32(rdram, v + mv_icons); icon != 0; icon = mem_u32(rdram, icon + widgets::wf::next)) {
-        if (mem_u8(rdram, icon + widgets::wf::byte_5c) == static_cast<uint32_t>(keep)) {
+    for (uint32_t icon = mem_u32(rdram, v + mv_icons); icon != 0; icon = mem_u32(rdram, icon + mem::widget::next)) {
+        if (mem_u8(rdram, icon + mem::widget::byte_5c) == static_cast<uint32_t>(keep)) {
             mem_u32(rdram, v + mv_highlight) = icon;
             return;
         }
@@ -233,7 +233,7 @@ GAME_FUNC(MapViewToggleAll) {
     mem_u8(rdram, v + mv_show_all) ^= 1u;
     abi::call(MapViewRebuildIcons, rdram, ctx, v);
     const uint32_t highlighted = mem_u32(rdram, v + mv_highlight);
-    if (highlighted != 0) set_colour(rdram, ctx, highlighted, 155, 155, 155, 255);
+    if (highlighted != 0) set_view_colour(rdram, ctx, highlighted, 155, 155, 155, 255);
 }
 
 GAME_FUNC(MapViewNeedsRefresh) {

@@ -3,7 +3,7 @@
 // A confirmed text that is a code word runs the word and brings the old name back.
 #include "events/events.h"
 #include "hud/hud.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
@@ -14,9 +14,6 @@ namespace name_input_detail {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
-namespace gd = widgets::gd;
-namespace ne = hud::ne;
 
 constexpr uint8_t end_key = 0x5C, delete_key = 0x7E, cancel_key = 0x60, space = 0x20;
 constexpr uint32_t result = 0x5C;  // u8 of the window
@@ -27,17 +24,17 @@ struct Entry {
     uint32_t window, data, grid, gdata, edit;
 };
 Entry entry_of(uint8_t* rdram, uint32_t window) {
-    const uint32_t data = mem_u32(rdram, window + wf::class_data);
-    const uint32_t grid = mem_u32(rdram, data + ne::grid);
-    return {window, data, grid, mem_u32(rdram, grid + wf::class_data), mem_u32(rdram, data + ne::edit)};
+    const uint32_t data = mem_u32(rdram, window + mem::widget::class_data);
+    const uint32_t grid = mem_u32(rdram, data + mem::name_entry::grid);
+    return {window, data, grid, mem_u32(rdram, grid + mem::widget::class_data), mem_u32(rdram, data + mem::name_entry::edit)};
 }
-uint32_t position(uint8_t* rdram, const Entry& e) { return mem_u8(rdram, e.data + ne::position); }
-void set_position(uint8_t* rdram, const Entry& e, uint32_t p) { mem_u8(rdram, e.data + ne::position) = static_cast<uint8_t>(p); }
-uint16_t key_count(uint8_t* rdram, const Entry& e) { return mem_u16(rdram, e.gdata + gd::count); }
+uint32_t position(uint8_t* rdram, const Entry& e) { return mem_u8(rdram, e.data + mem::name_entry::position); }
+void set_position(uint8_t* rdram, const Entry& e, uint32_t p) { mem_u8(rdram, e.data + mem::name_entry::position) = static_cast<uint8_t>(p); }
+uint16_t key_count(uint8_t* rdram, const Entry& e) { return mem_u16(rdram, e.gdata + mem::grid_data::count); }
 
 // The grid cursor on the end key (the last key) with the cursor picture on it.
 void select_end_key(uint8_t* rdram, recomp_context* ctx, const Entry& e) {
-    mem_u16(rdram, e.gdata + gd::cursor) = static_cast<uint16_t>(key_count(rdram, e) - 1);
+    mem_u16(rdram, e.gdata + mem::grid_data::cursor) = static_cast<uint16_t>(key_count(rdram, e) - 1);
     hud::name_entry_place_cursor(rdram, ctx, e.window);
 }
 
@@ -51,7 +48,7 @@ uint32_t pressed_key(uint8_t* rdram, recomp_context* ctx, const Entry& e) {
 void move(uint8_t* rdram, recomp_context* ctx, uint32_t slot, bool sound) {
     const Entry e = entry_of(rdram, abi::a1(ctx));
     const uint32_t k = widgets::call_virtual(rdram, ctx, e.grid, slot);
-    if (k != 0) mem_u8(rdram, e.edit + position(rdram, e)) = mem_u8(rdram, k + wf::half_5e + 1);
+    if (k != 0) mem_u8(rdram, e.edit + position(rdram, e)) = mem_u8(rdram, k + mem::widget::half_5e + 1);
     hud::name_entry_place_cursor(rdram, ctx, e.window);
     if (sound)
         call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, move_sound, 0, abi::float_bits(1.0f), 30, 0});
@@ -62,7 +59,7 @@ void move(uint8_t* rdram, recomp_context* ctx, uint32_t slot, bool sound) {
 void refresh_name_label(uint8_t* rdram, recomp_context* ctx, uint32_t edit) {
     const uint32_t main = mem_u32(rdram, mem::smode_main_window);
     if (main == 0) return;
-    const uint32_t record = mem_u32(rdram, main + wf::class_data);
+    const uint32_t record = mem_u32(rdram, main + mem::widget::class_data);
     const uint32_t d = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
     if (d == 0) return;
     const uint32_t l = mem_u32(rdram, d + 0x7C);
@@ -70,7 +67,7 @@ void refresh_name_label(uint8_t* rdram, recomp_context* ctx, uint32_t edit) {
     const uint32_t count = mem_u8(rdram, l + 0x7C);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t w = mem_u32(rdram, l + 0x80 + 4 * i);
-        if (w == 0 || mem_u16(rdram, w + wf::half_5e) != name_label_code) continue;
+        if (w == 0 || mem_u16(rdram, w + mem::widget::half_5e) != name_label_code) continue;
         abi::call(ListWidgetRefreshEntry, rdram, ctx, mem_u32(rdram, l + 0x90 + 4 * i), edit, 1);
         return;
     }
@@ -81,12 +78,12 @@ void refresh_name_label(uint8_t* rdram, recomp_context* ctx, uint32_t edit) {
 uint32_t confirm(uint8_t* rdram, recomp_context* ctx, const Entry& e) {
     uint32_t p = position(rdram, e);
     if (p != 0 && mem_u8(rdram, e.edit + p) == end_key) mem_u8(rdram, e.edit + p) = 0;
-    for (uint32_t i = 1; i < ne::edit_size - 1 && mem_u8(rdram, e.edit + i) != 0; i++) {
+    for (uint32_t i = 1; i < mem::name_entry::edit_size - 1 && mem_u8(rdram, e.edit + i) != 0; i++) {
         const uint8_t c = mem_u8(rdram, e.edit + i);
         if (c >= 'A' && c <= 'Z' && mem_u8(rdram, e.edit + i - 1) != space) mem_u8(rdram, e.edit + i) = static_cast<uint8_t>(c + 0x20);
     }
     if (p == 0) return 0;
-    const uint32_t caller = mem_u32(rdram, e.data + ne::caller_buffer);
+    const uint32_t caller = mem_u32(rdram, e.data + mem::name_entry::caller_buffer);
     // The code words are the screens' own, checked through the function table.
     if (abi::call_at(rdram, ctx, fn::MatchCodeWord, {e.edit}) != 0) {
         if (caller == 0) {
@@ -96,7 +93,7 @@ uint32_t confirm(uint8_t* rdram, recomp_context* ctx, const Entry& e) {
         }
         // The old name back, at most the ten characters the edit buffer holds.
         uint32_t n = 0;
-        for (; n < ne::edit_size - 1 && mem_u8(rdram, caller + n) != 0; n++) mem_u8(rdram, e.edit + n) = mem_u8(rdram, caller + n);
+        for (; n < mem::name_entry::edit_size - 1 && mem_u8(rdram, caller + n) != 0; n++) mem_u8(rdram, e.edit + n) = mem_u8(rdram, caller + n);
         mem_u8(rdram, e.edit + n) = 0;
         p = n >= 10 ? 9 : n;
         set_position(rdram, e, p);
@@ -109,7 +106,7 @@ uint32_t confirm(uint8_t* rdram, recomp_context* ctx, const Entry& e) {
         mem_u8(rdram, e.window + result) = 0;
         return e.window;
     }
-    for (uint32_t i = 0; i < ne::edit_size; i++) {
+    for (uint32_t i = 0; i < mem::name_entry::edit_size; i++) {
         const uint8_t c = mem_u8(rdram, e.edit + i);
         mem_u8(rdram, caller + i) = c;
         if (c == 0) break;
@@ -141,7 +138,7 @@ GAME_FUNC(NameEntryOnA) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint16_t c = recomp::mem_u16(rdram, k + widgets::wf::half_5e);
+    const uint16_t c = recomp::mem_u16(rdram, k + mem::widget::half_5e);
     const uint32_t p = d::position(rdram, e);
     if (c == d::cancel_key) {
         mem_u8(rdram, e.window + d::result) = 0;
@@ -175,7 +172,7 @@ GAME_FUNC(NameEntryOnStart) {
         abi::ret(ctx, 0);
         return;
     }
-    if (recomp::mem_u16(rdram, e.gdata + widgets::gd::cursor) == d::key_count(rdram, e) - 1) {
+    if (recomp::mem_u16(rdram, e.gdata + mem::grid_data::cursor) == d::key_count(rdram, e) - 1) {
         abi::ret(ctx, d::confirm(rdram, ctx, e));
         return;
     }

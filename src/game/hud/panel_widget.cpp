@@ -19,10 +19,10 @@ namespace {
 struct Rows {
     uint8_t* rdram;
     uint32_t data;
-    uint32_t array() const { return mem_u32(rdram, data + ld::entries); }
-    uint32_t capacity() const { return mem_u16(rdram, data + ld::capacity); }
-    uint32_t count() const { return mem_u16(rdram, data + ld::count); }
-    uint32_t current() const { return mem_u16(rdram, data + ld::highlight); }
+    uint32_t array() const { return mem_u32(rdram, data + mem::list_data::entries); }
+    uint32_t capacity() const { return mem_u16(rdram, data + mem::list_data::capacity); }
+    uint32_t count() const { return mem_u16(rdram, data + mem::list_data::count); }
+    uint32_t current() const { return mem_u16(rdram, data + mem::list_data::highlight); }
     uint32_t at(uint32_t i) const { return mem_u32(rdram, array() + 4 * i); }
     // The current row, 0 when the index lies past the array (no row there to read).
     uint32_t current_row() const { return current() < capacity() ? at(current()) : 0; }
@@ -36,8 +36,8 @@ uint32_t height_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 
 // A row brought onto the panel's x and left clip edge, then updated.
 void realign_row(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t row) {
-    mem_s16(rdram, row + wf::x) = mem_s16(rdram, panel + wf::x);
-    mem_s16(rdram, row + wf::clip_left) = mem_s16(rdram, panel + wf::clip_left);
+    mem_s16(rdram, row + mem::widget::x) = mem_s16(rdram, panel + mem::widget::x);
+    mem_s16(rdram, row + mem::widget::clip_left) = mem_s16(rdram, panel + mem::widget::clip_left);
     call_virtual(rdram, ctx, row, slot_update);
 }
 
@@ -45,23 +45,23 @@ void lay_out(uint8_t* rdram, recomp_context* ctx, uint32_t panel) {
     Rows rows = rows_of(rdram, panel);
     if (!rows.any()) return;
     // An index a screen left past the rows measures nothing: it moves to the last row first.
-    if (rows.current() >= rows.count()) mem_u16(rdram, rows.data + ld::highlight) = static_cast<uint16_t>(rows.count() - 1);
+    if (rows.current() >= rows.count()) mem_u16(rdram, rows.data + mem::list_data::highlight) = static_cast<uint16_t>(rows.count() - 1);
     const int32_t h = static_cast<int32_t>(height_of(rdram, ctx, rows.at(rows.current())));
-    int16_t scroll = mem_s16(rdram, rows.data + ld::scroll);
-    const int32_t y = mem_s16(rdram, panel + wf::y);
+    int16_t scroll = mem_s16(rdram, rows.data + mem::list_data::scroll);
+    const int32_t y = mem_s16(rdram, panel + mem::widget::y);
     const int32_t top = y + scroll + h * static_cast<int32_t>(rows.current()), bottom = top + h;
-    const int32_t clip_top = mem_s16(rdram, panel + wf::clip_top), clip_bottom = mem_s16(rdram, panel + wf::clip_bottom);
+    const int32_t clip_top = mem_s16(rdram, panel + mem::widget::clip_top), clip_bottom = mem_s16(rdram, panel + mem::widget::clip_bottom);
     if (bottom > clip_bottom) scroll = static_cast<int16_t>(scroll + (clip_bottom - bottom));
     const int32_t moved_top = y + scroll + h * static_cast<int32_t>(rows.current());
     if (moved_top < clip_top) scroll = static_cast<int16_t>(scroll + (clip_top - moved_top));
-    mem_s16(rdram, rows.data + ld::scroll) = scroll;
+    mem_s16(rdram, rows.data + mem::list_data::scroll) = scroll;
     int32_t offset = 0;
     for (uint32_t i = 0; i < rows.count(); i++) {
         const uint32_t row = rows.at(i);
         copy_clip(rdram, panel, row);
-        abi::call(WidgetSetPosition, rdram, ctx, row, s16_word(mem_s16(rdram, panel + wf::x)),
+        abi::call(WidgetSetPosition, rdram, ctx, row, s16_word(mem_s16(rdram, panel + mem::widget::x)),
                   s16_word(static_cast<int16_t>(y + scroll + offset)));
-        set_entry_colour(rdram, ctx, row, i == rows.current() ? rows.data + ld::highlight_colour : panel + wf::red);
+        set_entry_colour(rdram, ctx, row, i == rows.current() ? rows.data + mem::list_data::highlight_colour : panel + mem::widget::red);
         offset += h;
         call_virtual(rdram, ctx, row, slot_update);
     }
@@ -75,7 +75,7 @@ void step_current(uint8_t* rdram, recomp_context* ctx, uint32_t panel, bool down
     if (rows.current_row() != 0) {
         const uint32_t i = rows.current();
         const uint32_t next = down ? (i + 1 >= count ? 0 : i + 1) : (i == 0 ? count - 1 : i - 1);
-        mem_u16(rdram, rows.data + ld::highlight) = static_cast<uint16_t>(next);
+        mem_u16(rdram, rows.data + mem::list_data::highlight) = static_cast<uint16_t>(next);
     }
     lay_out(rdram, ctx, panel);
 }
@@ -86,15 +86,15 @@ GAME_FUNC(NewPanelWidget) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::hud_hud_panel_vtable;
-    const uint32_t data = new_object(rdram, ctx, ld::size);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::hud_hud_panel_vtable;
+    const uint32_t data = new_object(rdram, ctx, mem::list_data::size);
     // The pulse is set by the screens before the first update; it starts cleared (period 0
     // holds it) rather than with whatever the heap block held.
-    for (uint32_t i = 0; i < ld::size; i++) mem_u8(rdram, data + i) = 0;
-    mem_u8(rdram, data + ld::pulse_step) = 1;
-    mem_u16(rdram, data + ld::capacity) = capacity;
-    mem_u32(rdram, data + ld::entries) = new_entry_array(rdram, ctx, capacity, mem::hud_panel_tag);
-    mem_u32(rdram, self + wf::class_data) = data;
+    for (uint32_t i = 0; i < mem::list_data::size; i++) mem_u8(rdram, data + i) = 0;
+    mem_u8(rdram, data + mem::list_data::pulse_step) = 1;
+    mem_u16(rdram, data + mem::list_data::capacity) = capacity;
+    mem_u32(rdram, data + mem::list_data::entries) = new_entry_array(rdram, ctx, capacity, mem::hud_panel_tag);
+    mem_u32(rdram, self + mem::widget::class_data) = data;
     abi::ret(ctx, self);
 }
 
@@ -128,15 +128,15 @@ GAME_FUNC(func_80028B00) {
     const Rows rows = rows_of(rdram, self);
     if (rows.any()) {
         if (rows.current() >= rows.count())
-            mem_u16(rdram, rows.data + ld::highlight) = static_cast<uint16_t>(rows.count() - 1);
+            mem_u16(rdram, rows.data + mem::list_data::highlight) = static_cast<uint16_t>(rows.count() - 1);
         uint32_t row = rows.at(rows.current());
-        if (mem_s16(rdram, self + wf::x) != mem_s16(rdram, row + wf::x)) abi::call(func_80028D80, rdram, ctx, self);
-        const int16_t y = mem_s16(rdram, row + wf::y);
-        if (y < mem_s16(rdram, self + wf::clip_top) || y >= mem_s16(rdram, self + wf::clip_bottom))
+        if (mem_s16(rdram, self + mem::widget::x) != mem_s16(rdram, row + mem::widget::x)) abi::call(func_80028D80, rdram, ctx, self);
+        const int16_t y = mem_s16(rdram, row + mem::widget::y);
+        if (y < mem_s16(rdram, self + mem::widget::clip_top) || y >= mem_s16(rdram, self + mem::widget::clip_bottom))
             lay_out(rdram, ctx, self);
         advance_highlight_pulse(rdram, self, rows.data, recomp::load_f32(rdram, mem::hud_panel_alpha_scale), 2147483648.0f);
         row = rows.at(rows.current());
-        set_entry_colour(rdram, ctx, row, rows.data + ld::highlight_colour);
+        set_entry_colour(rdram, ctx, row, rows.data + mem::list_data::highlight_colour);
         call_virtual(rdram, ctx, row, slot_update);
     }
     abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, self));
@@ -149,12 +149,12 @@ GAME_FUNC(func_80028D80) {
     const Rows rows = rows_of(rdram, self);
     if (!rows.any()) return;
     const int32_t h = static_cast<int32_t>(height_of(rdram, ctx, rows.at(0)));
-    const int32_t clip_top = mem_s16(rdram, self + wf::clip_top), clip_bottom = mem_s16(rdram, self + wf::clip_bottom);
+    const int32_t clip_top = mem_s16(rdram, self + mem::widget::clip_top), clip_bottom = mem_s16(rdram, self + mem::widget::clip_bottom);
     const uint32_t current = rows.current() < rows.count() ? rows.current() : rows.count() - 1;
     bool reached_first = true;
     for (uint32_t i = current; i >= 1; i--) {
         const uint32_t row = rows.at(i);
-        if (mem_s16(rdram, row + wf::y) + h < clip_top) {
+        if (mem_s16(rdram, row + mem::widget::y) + h < clip_top) {
             reached_first = false;
             break;
         }
@@ -163,7 +163,7 @@ GAME_FUNC(func_80028D80) {
     if (reached_first) realign_row(rdram, ctx, self, rows.at(0));
     for (uint32_t i = current + 1; i < rows.count(); i++) {
         const uint32_t row = rows.at(i);
-        if (clip_bottom < mem_s16(rdram, row + wf::y)) break;
+        if (clip_bottom < mem_s16(rdram, row + mem::widget::y)) break;
         realign_row(rdram, ctx, self, row);
     }
 }
@@ -182,7 +182,7 @@ GAME_FUNC(PanelAppendEntry) {
         return;
     }
     mem_u32(rdram, rows.array() + 4 * rows.count()) = row;
-    mem_u16(rdram, rows.data + ld::count) = static_cast<uint16_t>(rows.count() + 1);
+    mem_u16(rdram, rows.data + mem::list_data::count) = static_cast<uint16_t>(rows.count() + 1);
     abi::ret(ctx, 1);
 }
 

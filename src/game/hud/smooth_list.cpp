@@ -15,12 +15,10 @@ using recomp::mem_s8;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
-namespace ld = widgets::ld;
 
 constexpr uint32_t h_current = 0x10, v_current = 0x12, h_target = 0x14, v_target = 0x16;
 
-uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
+uint32_t smooth_data(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
 
 }  // namespace smooth_list_detail
 
@@ -50,21 +48,21 @@ void hud::set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32
 }
 
 GAME_FUNC(func_80027BE0) {
-    const uint32_t data = smooth_list_detail::data_of(rdram, abi::a1(ctx));
-    const uint16_t count = recomp::mem_u16(rdram, data + widgets::ld::count);
+    const uint32_t data = smooth_list_detail::smooth_data(rdram, abi::a1(ctx));
+    const uint16_t count = recomp::mem_u16(rdram, data + mem::list_data::count);
     if (count != 0) {
-        const uint16_t h = recomp::mem_u16(rdram, data + widgets::ld::highlight);
-        recomp::mem_u16(rdram, data + widgets::ld::highlight) = static_cast<uint16_t>((h != 0 ? h : count) - 1);
+        const uint16_t h = recomp::mem_u16(rdram, data + mem::list_data::highlight);
+        recomp::mem_u16(rdram, data + mem::list_data::highlight) = static_cast<uint16_t>((h != 0 ? h : count) - 1);
     }
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_80027C10) {
-    const uint32_t data = smooth_list_detail::data_of(rdram, abi::a1(ctx));
-    const uint16_t count = recomp::mem_u16(rdram, data + widgets::ld::count);
+    const uint32_t data = smooth_list_detail::smooth_data(rdram, abi::a1(ctx));
+    const uint16_t count = recomp::mem_u16(rdram, data + mem::list_data::count);
     if (count != 0) {
-        const uint16_t h = recomp::mem_u16(rdram, data + widgets::ld::highlight);
-        recomp::mem_u16(rdram, data + widgets::ld::highlight) = static_cast<uint16_t>(h + 1 == count ? 0 : h + 1);
+        const uint16_t h = recomp::mem_u16(rdram, data + mem::list_data::highlight);
+        recomp::mem_u16(rdram, data + mem::list_data::highlight) = static_cast<uint16_t>(h + 1 == count ? 0 : h + 1);
     }
     abi::ret(ctx, 0);
 }
@@ -73,36 +71,36 @@ GAME_FUNC(SmoothListInit) {
     namespace d = smooth_list_detail;
     const uint32_t list = abi::a0(ctx);
     abi::call(ListWidgetInit, rdram, ctx, list, abi::a1(ctx) & 0xFFu);
-    recomp::mem_u32(rdram, list + widgets::wf::vtable) = mem::smooth_list_detail_vtable;
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback) = fn::func_80027BE0;
-    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback + 4) = fn::func_80027C10;
+    recomp::mem_u32(rdram, list + mem::widget::vtable) = mem::smooth_list_detail_vtable;
+    recomp::mem_u32(rdram, list + mem::widget::first_button_callback) = fn::func_80027BE0;
+    recomp::mem_u32(rdram, list + mem::widget::first_button_callback + 4) = fn::func_80027C10;
     abi::ret(ctx, list);
 }
 
 GAME_FUNC(func_80027C98) {
     namespace d = smooth_list_detail;
     using namespace d;
-    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
-    const uint32_t rows = mem_u32(rdram, data + ld::entries);
+    const uint32_t list = abi::a0(ctx), data = smooth_data(rdram, list);
+    const uint32_t rows = mem_u32(rdram, data + mem::list_data::entries);
     uint32_t offset = 0;
     if (rows != 0) {
-        hud::advance_pulse(rdram, data + ld::pulse_step, data + ld::pulse_period, data + ld::pulse_counter);
-        const uint16_t count = mem_u16(rdram, data + ld::count), highlight = mem_u16(rdram, data + ld::highlight);
+        hud::advance_pulse(rdram, data + mem::list_data::pulse_step, data + mem::list_data::pulse_period, data + mem::list_data::pulse_counter);
+        const uint16_t count = mem_u16(rdram, data + mem::list_data::count), highlight = mem_u16(rdram, data + mem::list_data::highlight);
         for (uint32_t i = 0; i < count; i++) {
             const uint32_t row = mem_u32(rdram, rows + 4 * i);
             if (row == 0) continue;
-            for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
+            for (uint32_t f : {mem::widget::clip_left, mem::widget::clip_right, mem::widget::clip_top, mem::widget::clip_bottom})
                 mem_u16(rdram, row + f) = mem_u16(rdram, list + f);
-            const int16_t y = static_cast<int16_t>(mem_s16(rdram, list + wf::y) + mem_s16(rdram, data + v_current) +
+            const int16_t y = static_cast<int16_t>(mem_s16(rdram, list + mem::widget::y) + mem_s16(rdram, data + v_current) +
                                                    static_cast<int32_t>(offset));
-            abi::call(WidgetSetPosition, rdram, ctx, row, s16_word(mem_s16(rdram, list + wf::x)),
+            abi::call(WidgetSetPosition, rdram, ctx, row, s16_word(mem_s16(rdram, list + mem::widget::x)),
                       s16_word(y));
             const int32_t h1 = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, row, widgets::slot_get_height) & 0xFFFFu);
             const uint32_t h2 = widgets::call_virtual(rdram, ctx, row, widgets::slot_get_height) & 0xFFFFu;
-            offset += h2 + mem_u8(rdram, data + ld::gap);
+            offset += h2 + mem_u8(rdram, data + mem::list_data::gap);
             if (i != highlight) continue;
-            const int32_t row_y = mem_s16(rdram, row + wf::y);
-            const int32_t clip_bottom = mem_s16(rdram, list + wf::clip_bottom), clip_top = mem_s16(rdram, list + wf::clip_top);
+            const int32_t row_y = mem_s16(rdram, row + mem::widget::y);
+            const int32_t clip_bottom = mem_s16(rdram, list + mem::widget::clip_bottom), clip_top = mem_s16(rdram, list + mem::widget::clip_top);
             if (mem_s16(rdram, data + v_current) == mem_s16(rdram, data + v_target) && row_y + h1 > clip_bottom)
                 mem_s16(rdram, data + v_target) =
                     static_cast<int16_t>(mem_s16(rdram, data + v_target) - (row_y + h1 - clip_bottom));
@@ -111,7 +109,7 @@ GAME_FUNC(func_80027C98) {
         }
     }
     abi::call(WidgetSetHeight, rdram, ctx, list, offset & 0xFFFFu);
-    const uint8_t speed = mem_u8(rdram, data + ld::scroll_step);
+    const uint8_t speed = mem_u8(rdram, data + mem::list_data::scroll_step);
     hud::glide_toward(rdram, data + h_current, data + h_target, speed);
     hud::glide_toward(rdram, data + v_current, data + v_target, speed);
     abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, list));
@@ -132,11 +130,11 @@ GAME_FUNC(BlendColour) {
 GAME_FUNC(func_8002809C) {
     namespace d = smooth_list_detail;
     using namespace d;
-    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
+    const uint32_t list = abi::a0(ctx), data = smooth_data(rdram, list);
     uint32_t gfx = abi::a1(ctx);
     const widgets::Rect r = widgets::render_rect(rdram, ctx);
-    const uint32_t rows = mem_u32(rdram, data + ld::entries);
-    const uint16_t count = mem_u16(rdram, data + ld::count), highlight = mem_u16(rdram, data + ld::highlight);
+    const uint32_t rows = mem_u32(rdram, data + mem::list_data::entries);
+    const uint16_t count = mem_u16(rdram, data + mem::list_data::count), highlight = mem_u16(rdram, data + mem::list_data::highlight);
     StackFrame blend(ctx, 8);
     for (uint32_t i = 0; rows != 0 && i < count; i++) {
         const uint32_t row = mem_u32(rdram, rows + 4 * i);
@@ -146,12 +144,12 @@ GAME_FUNC(func_8002809C) {
             gfx = calls.render(row, gfx);
             continue;
         }
-        const uint32_t own = mem_u32(rdram, row + wf::red);
+        const uint32_t own = mem_u32(rdram, row + mem::widget::red);
         const uint32_t start = static_cast<uint32_t>(mem_u8(rdram, data + 0x02)) << 24 |
                                static_cast<uint32_t>(mem_u8(rdram, data + 0x04)) << 16 |
                                static_cast<uint32_t>(mem_u8(rdram, data + 0x06)) << 8 | mem_u8(rdram, data + 0x08);
-        const float t = static_cast<float>(mem_u8(rdram, data + ld::pulse_counter)) /
-                        static_cast<float>(mem_u8(rdram, data + ld::pulse_period));
+        const float t = static_cast<float>(mem_u8(rdram, data + mem::list_data::pulse_counter)) /
+                        static_cast<float>(mem_u8(rdram, data + mem::list_data::pulse_period));
         abi::call(BlendColour, rdram, ctx, start, own, blend.base(), abi::float_bits(t));
         hud::set_row_colour(rdram, ctx, row, mem_u32(rdram, blend.base()));
         gfx = calls.render(row, gfx);
@@ -163,7 +161,7 @@ GAME_FUNC(func_8002809C) {
 
 GAME_FUNC(func_800282F4) {
     const uint32_t list = abi::a0(ctx);
-    recomp::mem_u32(rdram, list + widgets::wf::vtable) = mem::smooth_list_detail_vtable;
+    recomp::mem_u32(rdram, list + mem::widget::vtable) = mem::smooth_list_detail_vtable;
     abi::call(ListWidgetDestroy, rdram, ctx, list, abi::a1(ctx));
 }
 

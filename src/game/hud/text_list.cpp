@@ -15,7 +15,6 @@ using recomp::mem_s16;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 constexpr uint32_t provider = 0x7C, speed = 0x80, step = 0x81, colours = 0x82, period = 0x8A, counter = 0x8B,
                    current_colour = 0x8C, h_current = 0x90, v_current = 0x92, h_target = 0x94, v_target = 0x96;
@@ -45,7 +44,7 @@ uint32_t entries(uint8_t* rdram, uint32_t window) { return mem_u16(rdram, window
 uint32_t wrap(uint32_t e, uint32_t count) { return count != 0 && e >= count ? e % count : e; }
 
 void set_window_colour(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t w) {
-    hud::set_row_colour(rdram, ctx, w, mem_u32(rdram, window + wf::red));
+    hud::set_row_colour(rdram, ctx, w, mem_u32(rdram, window + mem::widget::red));
 }
 void set_highlight(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t w) {
     hud::set_row_colour(rdram, ctx, w, mem_u32(rdram, window + current_colour));
@@ -67,17 +66,17 @@ GAME_FUNC(TextListInit) {
     const uint32_t title_colour = abi::arg(rdram, ctx, 6), row_colour = abi::arg(rdram, ctx, 7);
     const uint32_t start = abi::arg(rdram, ctx, 8), end = abi::arg(rdram, ctx, 9);
     abi::call(WidgetInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = mem::text_list_detail_vtable;
+    mem_u32(rdram, window + mem::widget::vtable) = mem::text_list_detail_vtable;
     for (uint32_t i = 0; i < label_count; i++) abi::call(TextLabelInit, rdram, ctx, window + labels + label_size * i, 0, 400);
     abi::call(TextLabelInit, rdram, ctx, window + title, 0, 400);
     // The 20 labels and the 20-word row table bound the row count too.
     if (nrows == 0 || nentries == 0 || nentries < nrows || nrows > label_count) crash_from(rdram, ctx, fn::TextListInit);
 
     const uint32_t t = window + title;
-    mem_u16(rdram, t + wf::clip_left) = mem_u16(rdram, title_rect);
-    mem_u16(rdram, t + wf::clip_top) = mem_u16(rdram, title_rect + 2);
-    mem_u16(rdram, t + wf::clip_right) = mem_u16(rdram, title_rect + 4);
-    mem_u16(rdram, t + wf::clip_bottom) = mem_u16(rdram, title_rect + 6);
+    mem_u16(rdram, t + mem::widget::clip_left) = mem_u16(rdram, title_rect);
+    mem_u16(rdram, t + mem::widget::clip_top) = mem_u16(rdram, title_rect + 2);
+    mem_u16(rdram, t + mem::widget::clip_right) = mem_u16(rdram, title_rect + 4);
+    mem_u16(rdram, t + mem::widget::clip_bottom) = mem_u16(rdram, title_rect + 6);
     abi::call(WidgetSetPosition, rdram, ctx, t, s16_word(mem_s16(rdram, title_rect)),
               s16_word(mem_s16(rdram, title_rect + 2)));
     hud::set_row_colour(rdram, ctx, t, mem_u32(rdram, title_colour));
@@ -87,12 +86,12 @@ GAME_FUNC(TextListInit) {
                    bottom = mem_u16(rdram, rect + 6);
     abi::call(WidgetSetPosition, rdram, ctx, window, s16_word(static_cast<int16_t>(left)),
               s16_word(static_cast<int16_t>(top_edge)));
-    mem_u16(rdram, window + wf::clip_left) = left;
-    mem_u16(rdram, window + wf::clip_top) = top_edge;
-    mem_u16(rdram, window + wf::clip_right) = right;
-    mem_u16(rdram, window + wf::clip_bottom) = bottom;
-    mem_u16(rdram, window + wf::width) = static_cast<uint16_t>(right - left);
-    mem_u16(rdram, window + wf::height) = static_cast<uint16_t>(bottom - top_edge);
+    mem_u16(rdram, window + mem::widget::clip_left) = left;
+    mem_u16(rdram, window + mem::widget::clip_top) = top_edge;
+    mem_u16(rdram, window + mem::widget::clip_right) = right;
+    mem_u16(rdram, window + mem::widget::clip_bottom) = bottom;
+    mem_u16(rdram, window + mem::widget::width) = static_cast<uint16_t>(right - left);
+    mem_u16(rdram, window + mem::widget::height) = static_cast<uint16_t>(bottom - top_edge);
     mem_u32(rdram, window + provider) = prov;
     mem_u8(rdram, window + speed) = 10;
     mem_s16(rdram, window + v_current) = 0;
@@ -111,7 +110,7 @@ GAME_FUNC(TextListInit) {
 
     mem_u8(rdram, window + cursor) = 0;
     mem_u8(rdram, window + gap) = 0;
-    mem_u32(rdram, window + wf::class_data) = window + provider;
+    mem_u32(rdram, window + mem::widget::class_data) = window + provider;
     mem_u16(rdram, window + row_count) = static_cast<uint16_t>(nrows);
     mem_u16(rdram, window + top) = 0;
     mem_u16(rdram, window + entry_count) = static_cast<uint16_t>(nentries);
@@ -129,7 +128,7 @@ GAME_FUNC(TextListRefill) {
         e = wrap(e, count);
         const uint32_t label = row(rdram, window, i);
         provider_call(rdram, ctx, window, fill_row, e, abi::call(WidgetGetText, rdram, ctx, label));
-        mem_u16(rdram, label + wf::half_5e) = static_cast<uint16_t>(e);
+        mem_u16(rdram, label + mem::widget::half_5e) = static_cast<uint16_t>(e);
         e++;
     }
 }
@@ -153,11 +152,11 @@ GAME_FUNC(func_8002A794) {
     uint32_t offset = 0;
     for (uint32_t i = 0; i < rows(rdram, window); i++) {
         const uint32_t r = row(rdram, window, i);
-        for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
+        for (uint32_t f : {mem::widget::clip_left, mem::widget::clip_right, mem::widget::clip_top, mem::widget::clip_bottom})
             mem_u16(rdram, r + f) = mem_u16(rdram, window + f);
-        const int16_t y = static_cast<int16_t>(mem_s16(rdram, window + wf::y) + mem_s16(rdram, window + v_current) +
+        const int16_t y = static_cast<int16_t>(mem_s16(rdram, window + mem::widget::y) + mem_s16(rdram, window + v_current) +
                                                static_cast<int32_t>(offset));
-        abi::call(WidgetSetPosition, rdram, ctx, r, s16_word(mem_s16(rdram, window + wf::x)), s16_word(y));
+        abi::call(WidgetSetPosition, rdram, ctx, r, s16_word(mem_s16(rdram, window + mem::widget::x)), s16_word(y));
         set_window_colour(rdram, ctx, window, r);
         // The rows are the window's own text labels, whose height query only measures: one
         // answer serves the scroll test and the stacking.
@@ -165,8 +164,8 @@ GAME_FUNC(func_8002A794) {
         const int32_t h1 = static_cast<int32_t>(h);
         offset += mem_u8(rdram, window + gap) + h;
         if (i != cur) continue;
-        const int32_t row_y = mem_s16(rdram, r + wf::y);
-        const int32_t clip_bottom = mem_s16(rdram, window + wf::clip_bottom), clip_top = mem_s16(rdram, window + wf::clip_top);
+        const int32_t row_y = mem_s16(rdram, r + mem::widget::y);
+        const int32_t clip_bottom = mem_s16(rdram, window + mem::widget::clip_bottom), clip_top = mem_s16(rdram, window + mem::widget::clip_top);
         if (mem_s16(rdram, window + v_current) == mem_s16(rdram, window + v_target) && row_y + h1 > clip_bottom)
             mem_s16(rdram, window + v_target) = static_cast<int16_t>(mem_s16(rdram, window + v_target) - (row_y + h1 - clip_bottom));
         if (mem_s16(rdram, window + v_current) == mem_s16(rdram, window + v_target) && row_y < clip_top)
@@ -271,7 +270,7 @@ GAME_FUNC(func_8002AF7C) {
     const uint32_t window = abi::a0(ctx);
     const uint32_t label = d::row(rdram, window, recomp::mem_u8(rdram, window + d::cursor));
     const uint32_t text = abi::call(WidgetGetText, rdram, ctx, label);
-    d::provider_call(rdram, ctx, window, d::choose, recomp::mem_u16(rdram, label + widgets::wf::half_5e), text);
+    d::provider_call(rdram, ctx, window, d::choose, recomp::mem_u16(rdram, label + mem::widget::half_5e), text);
     abi::call(TextListRefill, rdram, ctx, window);
     abi::ret(ctx, 0);
 }
@@ -295,7 +294,7 @@ GAME_FUNC(func_8002B0FC) { abi::ret(ctx, 13); }
 GAME_FUNC(func_8002A6FC) {
     namespace d = text_list_detail;
     const uint32_t window = abi::a0(ctx), flags = abi::a1(ctx);
-    recomp::mem_u32(rdram, window + widgets::wf::vtable) = mem::text_list_detail_vtable;
+    recomp::mem_u32(rdram, window + mem::widget::vtable) = mem::text_list_detail_vtable;
     abi::call(TextLabelDestroy, rdram, ctx, window + d::title, 2);
     for (uint32_t i = d::label_count; i-- > 0;)
         widgets::call_virtual(rdram, ctx, window + d::labels + d::label_size * i, widgets::slot_destructor, 0);

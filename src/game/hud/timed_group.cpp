@@ -19,7 +19,7 @@ GAME_FUNC(TimedGroupInit) {
     abi::call(WidgetGroupInit, rdram, ctx, group);
     recomp::mem_u32(rdram, group + d::a_callback) = callback;
     recomp::mem_u32(rdram, group + d::frames_left) = frames;
-    recomp::mem_u32(rdram, group + widgets::wf::vtable) = mem::timed_group_detail_vtable;
+    recomp::mem_u32(rdram, group + mem::widget::vtable) = mem::timed_group_detail_vtable;
     abi::ret(ctx, group);
 }
 
@@ -37,7 +37,7 @@ GAME_FUNC(func_8002938C) {
 GAME_FUNC(func_80029344) {
     namespace d = timed_group_detail;
     const uint32_t group = abi::a0(ctx), flags = abi::a1(ctx);
-    recomp::mem_u32(rdram, group + widgets::wf::vtable) = mem::timed_group_detail_vtable;
+    recomp::mem_u32(rdram, group + mem::widget::vtable) = mem::timed_group_detail_vtable;
     abi::call(WidgetOnA, rdram, ctx, group, 0, 0, 0);
     abi::call(WidgetGroupDestroy, rdram, ctx, group, flags);
 }

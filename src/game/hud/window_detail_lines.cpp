@@ -33,7 +33,7 @@ void signed_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t b
 void indented_name(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t label_text, uint32_t name) {
     advance(rdram, window, height_of(rdram, ctx, add_label(rdram, ctx, window, label_text)));
     const uint32_t box = add_label(rdram, ctx, window, name);
-    place(rdram, ctx, box, mem_s16(rdram, window + wf::x) + 16, mem_u16(rdram, window + dw::cursor));
+    place(rdram, ctx, box, mem_s16(rdram, window + mem::widget::x) + 16, mem_u16(rdram, window + mem::details_window::cursor));
     advance(rdram, window, height_of(rdram, ctx, box));
 }
 
@@ -63,8 +63,8 @@ GAME_FUNC(func_800339C8) {
         return;
     }
     const uint32_t w = new_picture_widget(rdram, ctx, picture);
-    place(rdram, ctx, w, dw::right - static_cast<int32_t>(width_of(rdram, ctx, w)),
-          static_cast<int32_t>(mem_u16(rdram, window + dw::cursor)) - 2);
+    place(rdram, ctx, w, mem::details_window::right - static_cast<int32_t>(width_of(rdram, ctx, w)),
+          static_cast<int32_t>(mem_u16(rdram, window + mem::details_window::cursor)) - 2);
     add_to_window(rdram, ctx, window, w);
     advance(rdram, window, height_of(rdram, ctx, w) + 1);
 }
@@ -114,7 +114,7 @@ GAME_FUNC(func_80033F24) {
     advance(rdram, window, height_of(rdram, ctx, add_label(rdram, ctx, window, system_text(rdram, 543))));
     // The name and the value share one line.
     const uint32_t name = add_label(rdram, ctx, window, text_at(rdram, mem::element_names, index));
-    place(rdram, ctx, name, mem_s16(rdram, window + wf::x) + 16, mem_u16(rdram, window + dw::cursor));
+    place(rdram, ctx, name, mem_s16(rdram, window + mem::widget::x) + 16, mem_u16(rdram, window + mem::details_window::cursor));
     const float value = (ld(rdram, mem::hud_timed_base) - ld(rdram, record + 4)) * ld(rdram, mem::hud_timed_scale);
     const double d = value;
     uint64_t u;

@@ -34,10 +34,10 @@ uint32_t description_index(uint8_t* rdram, const DescriptionTable& t, uint16_t i
 
 void begin_window(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint16_t id) {
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = mem::details_window_vtable;
+    mem_u32(rdram, window + mem::widget::vtable) = mem::details_window_vtable;
     select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     abi::call(DetailsWindowBegin, rdram, ctx, window);
-    mem_u16(rdram, window + wf::half_5e) = id;
+    mem_u16(rdram, window + mem::widget::half_5e) = id;
 }
 
 void end_window(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
@@ -56,7 +56,7 @@ void add_description(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint3
         text = mem_u32(rdram, table + 4 * index);
     }
     const uint32_t box = abi::call(DetailsAddLabel, rdram, ctx, window, text);
-    abi::call(WidgetSetTextSpan, rdram, ctx, box, s16_word(mem_s16(rdram, window + wf::x)), dw::right);
+    abi::call(WidgetSetTextSpan, rdram, ctx, box, s16_word(mem_s16(rdram, window + mem::widget::x)), mem::details_window::right);
     advance(rdram, window, height_of(rdram, ctx, box));
     if (index != kNoText) abi::call_at(rdram, ctx, fn::FreeTextTable, {table});
 }
@@ -93,10 +93,10 @@ void comparison_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, GameFu
     const int32_t after = static_cast<int32_t>(abi::call(value_of, rdram, ctx, member, id));
     StackFrame local(ctx, 256);
     call_game(rdram, ctx, sprintf, {local.base(), mem::hud_fmt_after, static_cast<uint32_t>(after)});
-    const uint32_t after_box = new_text_box(rdram, ctx, local.base(), dw::box_size);
+    const uint32_t after_box = new_text_box(rdram, ctx, local.base(), mem::details_window::box_size);
     advance(rdram, window, static_cast<uint32_t>(-static_cast<int32_t>(height_of(rdram, ctx, after_box))));
-    const int32_t y = mem_u16(rdram, window + dw::cursor);
-    const int32_t right = dw::right - static_cast<int32_t>(width_of(rdram, ctx, after_box));
+    const int32_t y = mem_u16(rdram, window + mem::details_window::cursor);
+    const int32_t right = mem::details_window::right - static_cast<int32_t>(width_of(rdram, ctx, after_box));
     place(rdram, ctx, after_box, right, y);
     abi::call(WidgetAddChild, rdram, ctx, window, after_box);
     if (before < after)
@@ -106,13 +106,13 @@ void comparison_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, GameFu
     else
         text_colour(rdram, ctx, after_box);
     call_game(rdram, ctx, sprintf, {local.base(), mem::hud_fmt_before, static_cast<uint32_t>(before)});
-    const uint32_t before_box = new_text_box(rdram, ctx, local.base(), dw::box_size);
+    const uint32_t before_box = new_text_box(rdram, ctx, local.base(), mem::details_window::box_size);
     text_colour(rdram, ctx, before_box);
     place(rdram, ctx, before_box, right - static_cast<int32_t>(width_of(rdram, ctx, before_box)), y);
     abi::call(WidgetAddChild, rdram, ctx, window, before_box);
-    const uint32_t label_box = new_text_box(rdram, ctx, system_text(rdram, label_index), dw::box_size);
+    const uint32_t label_box = new_text_box(rdram, ctx, system_text(rdram, label_index), mem::details_window::box_size);
     text_colour(rdram, ctx, label_box);
-    place(rdram, ctx, label_box, mem_s16(rdram, window + wf::x), y);
+    place(rdram, ctx, label_box, mem_s16(rdram, window + mem::widget::x), y);
     abi::call(WidgetAddChild, rdram, ctx, window, label_box);
 }
 
@@ -134,7 +134,7 @@ GAME_FUNC(ItemDetailsScreen) {
     const DescriptionTable& t = (id >> 8) == 16 ? kPotionTexts : kItemTexts;
     add_description(rdram, ctx, window, t.block, t.size, description_index(rdram, t, id));
     if ((id >> 8) == 17) {
-        mem_u16(rdram, window + dw::cursor) = dw::number_line;
+        mem_u16(rdram, window + mem::details_window::cursor) = mem::details_window::number_line;
         const uint32_t r = mem_u8(rdram, other_id_row(rdram, ctx, id) + 37);
         const uint32_t rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::spell_table) + 0x10) + 38 * r + 0x20);
         call_game(rdram, ctx, sprintf, {mem::text_buffer, system_text(rdram, 533), rank});
@@ -161,7 +161,7 @@ GAME_FUNC(EquipmentDetailsScreen) {
     add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + 0x20));
     const uint32_t member = shown_member_record(rdram);
     if (member != 0) {
-        mem_u16(rdram, window + dw::cursor) = dw::comparison_bottom;
+        mem_u16(rdram, window + mem::details_window::cursor) = mem::details_window::comparison_bottom;
         comparison_row(rdram, ctx, window, GetShieldValueWith, member, id, 548);
         comparison_row(rdram, ctx, window, GetArmourTotalWith, member, id, 549);
     }
@@ -209,7 +209,7 @@ GAME_FUNC(SpellDetailsScreen) {
     const uint32_t window = abi::a0(ctx), spell = abi::a1(ctx);
     const uint16_t id = mem_u16(rdram, spell);
     begin_window(rdram, ctx, window, id);
-    const int32_t x = mem_s16(rdram, window + wf::x);
+    const int32_t x = mem_s16(rdram, window + mem::widget::x);
     StackFrame local(ctx, 128 + 16);
     const uint32_t buffer = local.base(), pictures = local.base() + 128;
     for (uint32_t i = 0; i < 3; i++) mem_u32(rdram, pictures + 4 * i) = 0;
@@ -218,12 +218,12 @@ GAME_FUNC(SpellDetailsScreen) {
     const uint32_t picture = mem_u32(rdram, pictures + 8);
     if (picture != 0) {
         const uint32_t w = new_picture_widget(rdram, ctx, picture);
-        place(rdram, ctx, w, x, mem_u16(rdram, window + dw::cursor));
+        place(rdram, ctx, w, x, mem_u16(rdram, window + mem::details_window::cursor));
         abi::call(WidgetAddChild, rdram, ctx, window, w);
         advance(rdram, window, height_of(rdram, ctx, w) + 2);
         const uint32_t name = abi::call(DetailsAddLabel, rdram, ctx, window, mem_u32(rdram, spell + 0x04));
         place(rdram, ctx, name, x + static_cast<int32_t>(width_of(rdram, ctx, w)) + 2,
-              static_cast<int32_t>(mem_u16(rdram, window + dw::cursor)) - static_cast<int32_t>(height_of(rdram, ctx, name)));
+              static_cast<int32_t>(mem_u16(rdram, window + mem::details_window::cursor)) - static_cast<int32_t>(height_of(rdram, ctx, name)));
     } else {
         const uint32_t name = abi::call(DetailsAddLabel, rdram, ctx, window, mem_u32(rdram, spell + 0x04));
         advance(rdram, window, height_of(rdram, ctx, name));
@@ -232,7 +232,7 @@ GAME_FUNC(SpellDetailsScreen) {
     add_description(rdram, ctx, window, kSpellTexts.block, kSpellTexts.size, description_index(rdram, kSpellTexts, id));
     const uint32_t rank = mem_u8(rdram, spell + 0x1A);
     if (rank != 0) {
-        mem_u16(rdram, window + dw::cursor) = dw::number_line;
+        mem_u16(rdram, window + mem::details_window::cursor) = mem::details_window::number_line;
         call_game(rdram, ctx, sprintf, {buffer, system_text(rdram, 533), rank});
         abi::call(DetailsAddLabel, rdram, ctx, window, buffer);
     }
@@ -240,10 +240,10 @@ GAME_FUNC(SpellDetailsScreen) {
     if (selector != 0) {
         const uint16_t id2 = mem_u16(rdram, mem::ingredient_ids + 2 * (selector == 1 ? 0 : selector == 2 ? 1 : 2));
         abi::call(CopyString, rdram, ctx, buffer, system_text(rdram, 534));
-        const uint32_t box = new_text_box(rdram, ctx, buffer, dw::box_size);
+        const uint32_t box = new_text_box(rdram, ctx, buffer, mem::details_window::box_size);
         const uint32_t h = height_of(rdram, ctx, box);
-        mem_u16(rdram, window + dw::cursor) = static_cast<uint16_t>(dw::number_line + h);
-        const int32_t y = mem_u16(rdram, window + dw::cursor);
+        mem_u16(rdram, window + mem::details_window::cursor) = static_cast<uint16_t>(mem::details_window::number_line + h);
+        const int32_t y = mem_u16(rdram, window + mem::details_window::cursor);
         text_colour(rdram, ctx, box);
         place(rdram, ctx, box, x, y);
         abi::call(WidgetAddChild, rdram, ctx, window, box);
@@ -258,7 +258,7 @@ GAME_FUNC(SpellDetailsScreen) {
             abi::call(WidgetAddChild, rdram, ctx, window, w);
             name_x += static_cast<int32_t>(width_of(rdram, ctx, w));
         }
-        const uint32_t name2 = new_text_box(rdram, ctx, other_id_row(rdram, ctx, id2) + 2, dw::box_size);
+        const uint32_t name2 = new_text_box(rdram, ctx, other_id_row(rdram, ctx, id2) + 2, mem::details_window::box_size);
         text_colour(rdram, ctx, name2);
         place(rdram, ctx, name2, name_x + 2, y);
         abi::call(WidgetAddChild, rdram, ctx, window, name2);

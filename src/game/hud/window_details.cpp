@@ -52,7 +52,7 @@ uint32_t new_picture_widget(uint8_t* rdram, recomp_context* ctx, uint32_t pictur
 }
 
 void advance(uint8_t* rdram, uint32_t window, uint32_t by) {
-    mem_u16(rdram, window + dw::cursor) = static_cast<uint16_t>(mem_u16(rdram, window + dw::cursor) + by);
+    mem_u16(rdram, window + mem::details_window::cursor) = static_cast<uint16_t>(mem_u16(rdram, window + mem::details_window::cursor) + by);
 }
 
 void value_line(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t text) {
@@ -67,7 +67,7 @@ namespace {
 uint32_t fade_to(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t alpha) {
     abi::call(WidgetSetAlphaTree, rdram, ctx, window, alpha & 0xFFu);
     call_virtual(rdram, ctx, window, slot_update);
-    return mem_u8(rdram, window + wf::state);
+    return mem_u8(rdram, window + mem::widget::state);
 }
 
 void add_frame_picture(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t picture, int32_t x, int32_t y) {
@@ -77,11 +77,11 @@ void add_frame_picture(uint8_t* rdram, recomp_context* ctx, uint32_t window, uin
 }
 
 uint32_t add_label_at(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t text, bool right_aligned) {
-    const uint32_t box = new_text_box(rdram, ctx, text, dw::box_size);
+    const uint32_t box = new_text_box(rdram, ctx, text, mem::details_window::box_size);
     text_colour(rdram, ctx, box);
-    int32_t x = mem_s16(rdram, window + wf::x);
-    if (right_aligned) x = dw::right - static_cast<int32_t>(width_of(rdram, ctx, box));
-    place(rdram, ctx, box, x, mem_u16(rdram, window + dw::cursor));
+    int32_t x = mem_s16(rdram, window + mem::widget::x);
+    if (right_aligned) x = mem::details_window::right - static_cast<int32_t>(width_of(rdram, ctx, box));
+    place(rdram, ctx, box, x, mem_u16(rdram, window + mem::details_window::cursor));
     add_to_window(rdram, ctx, window, box);
     return box;
 }
@@ -90,43 +90,43 @@ uint32_t add_label_at(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint
 
 GAME_FUNC(DetailsWindowFrame) {
     const uint32_t window = abi::a0(ctx);
-    mem_u8(rdram, window + wf::alpha) = 0;
-    mem_s16(rdram, window + wf::x) = dw::x;
-    mem_s16(rdram, window + wf::y) = dw::y;
+    mem_u8(rdram, window + mem::widget::alpha) = 0;
+    mem_s16(rdram, window + mem::widget::x) = mem::details_window::x;
+    mem_s16(rdram, window + mem::widget::y) = mem::details_window::y;
     add_frame_picture(rdram, ctx, window, 228, 5, 60);
     add_frame_picture(rdram, ctx, window, 226, 0, 58);
-    abi::call(WidgetSetWidth, rdram, ctx, window, dw::width);
-    mem_u32(rdram, window + wf::open_callback) = fn::DetailsFadeInStep;
-    mem_u32(rdram, window + wf::close_callback) = fn::DetailsFadeOutStep;
-    play_sound(rdram, ctx, dw::open_sound);
+    abi::call(WidgetSetWidth, rdram, ctx, window, mem::details_window::width);
+    mem_u32(rdram, window + mem::widget::open_callback) = fn::DetailsFadeInStep;
+    mem_u32(rdram, window + mem::widget::close_callback) = fn::DetailsFadeOutStep;
+    play_sound(rdram, ctx, mem::details_window::open_sound);
 }
 
 GAME_FUNC(DetailsWindowBegin) {
     const uint32_t window = abi::a0(ctx);
     abi::call(DetailsWindowFrame, rdram, ctx, window);
-    mem_u16(rdram, window + dw::cursor) = dw::first_line;
+    mem_u16(rdram, window + mem::details_window::cursor) = mem::details_window::first_line;
 }
 
 GAME_FUNC(DetailsFadeInStep) {
     const uint32_t window = abi::a0(ctx);
-    uint32_t a = mem_u8(rdram, window + wf::alpha);
+    uint32_t a = mem_u8(rdram, window + mem::widget::alpha);
     if (a < 195) {
         a += 60;
     } else {
         a = 255;
-        mem_u8(rdram, window + wf::state) = 2;
+        mem_u8(rdram, window + mem::widget::state) = 2;
     }
     abi::ret(ctx, fade_to(rdram, ctx, window, a));
 }
 
 GAME_FUNC(DetailsFadeOutStep) {
     const uint32_t window = abi::a0(ctx);
-    uint32_t a = mem_u8(rdram, window + wf::alpha);
+    uint32_t a = mem_u8(rdram, window + mem::widget::alpha);
     if (a > 60) {
         a -= 60;
     } else {
         a = 0;
-        mem_u8(rdram, window + wf::state) = 6;
+        mem_u8(rdram, window + mem::widget::state) = 6;
     }
     abi::ret(ctx, fade_to(rdram, ctx, window, a));
 }
@@ -138,19 +138,19 @@ GAME_FUNC(DetailsAddValue) { abi::ret(ctx, add_label_at(rdram, ctx, abi::a0(ctx)
 // An id without a picture gets no picture widget: the name then stands alone on its line.
 GAME_FUNC(DetailsAddHeader) {
     const uint32_t window = abi::a0(ctx), name = abi::a1(ctx);
-    const int32_t x = mem_s16(rdram, window + wf::x);
+    const int32_t x = mem_s16(rdram, window + mem::widget::x);
     uint32_t picture = 0;
     {
         StackFrame local(ctx, 8);
         mem_u32(rdram, local.base()) = 0;
-        abi::call(GetItemImage, rdram, ctx, mem_u16(rdram, window + wf::half_5e), local.base());
+        abi::call(GetItemImage, rdram, ctx, mem_u16(rdram, window + mem::widget::half_5e), local.base());
         picture = mem_u32(rdram, local.base());
     }
     uint32_t picture_width = 0;
     const uint32_t box = new_text_box(rdram, ctx, name, text_size(rdram, ctx, name));
     if (picture != 0) {
         const uint32_t w = new_picture_widget(rdram, ctx, picture);
-        place(rdram, ctx, w, x, mem_u16(rdram, window + dw::cursor));
+        place(rdram, ctx, w, x, mem_u16(rdram, window + mem::details_window::cursor));
         add_to_window(rdram, ctx, window, w);
         advance(rdram, window, height_of(rdram, ctx, w) + 2);
         picture_width = width_of(rdram, ctx, w) + 2;
@@ -158,7 +158,7 @@ GAME_FUNC(DetailsAddHeader) {
         advance(rdram, window, height_of(rdram, ctx, box));
     }
     place(rdram, ctx, box, x + static_cast<int32_t>(picture_width),
-          static_cast<int32_t>(mem_u16(rdram, window + dw::cursor)) - static_cast<int32_t>(height_of(rdram, ctx, box)));
+          static_cast<int32_t>(mem_u16(rdram, window + mem::details_window::cursor)) - static_cast<int32_t>(height_of(rdram, ctx, box)));
     text_colour(rdram, ctx, box);
     add_to_window(rdram, ctx, window, box);
     advance(rdram, window, 4);
@@ -176,8 +176,8 @@ GAME_FUNC(DetailsWindowUpdate) {
 GAME_FUNC(DetailsWindowInput) {
     const uint32_t window = abi::a0(ctx), controller = abi::a1(ctx);
     if ((mem_u32(rdram, controller + 0x0C) & 0x0004u) == 0) {
-        play_sound(rdram, ctx, dw::close_sound);
-        mem_u8(rdram, window + wf::state) = 5;
+        play_sound(rdram, ctx, mem::details_window::close_sound);
+        mem_u8(rdram, window + mem::widget::state) = 5;
     }
     abi::ret(ctx, 0);
 }
@@ -188,12 +188,12 @@ GAME_FUNC(TextWindowInit) {
     const uint32_t r = abi::arg(rdram, ctx, 4) & 0xFFu, g = abi::arg(rdram, ctx, 5) & 0xFFu;
     const uint32_t b = abi::arg(rdram, ctx, 6) & 0xFFu, a = abi::arg(rdram, ctx, 7) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = mem::details_window_text_window_vtable;
+    mem_u32(rdram, window + mem::widget::vtable) = mem::details_window_text_window_vtable;
     abi::call(DetailsWindowFrame, rdram, ctx, window);
     const uint32_t box = new_text_box(rdram, ctx, text, text_size(rdram, ctx, text));
     set_colour(rdram, ctx, box, r, g, b, a);
     place(rdram, ctx, box, x, y);
-    abi::call(WidgetSetTextSpan, rdram, ctx, box, s16_word(x), dw::right);
+    abi::call(WidgetSetTextSpan, rdram, ctx, box, s16_word(x), mem::details_window::right);
     abi::call(WidgetAddChild, rdram, ctx, window, box);
     abi::ret(ctx, window);
 }

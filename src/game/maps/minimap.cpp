@@ -55,7 +55,7 @@ uint32_t location(uint8_t* rdram, uint32_t m, uint32_t index) {
 void free_markers(uint8_t* rdram, recomp_context* ctx, uint32_t head) {
     StackFrame frame(ctx, 8);
     for (uint32_t w = head; w != 0;) {
-        const uint32_t next = mem_u32(rdram, w + widgets::wf::next);
+        const uint32_t next = mem_u32(rdram, w + mem::widget::next);
         mem_u32(rdram, frame.base()) = w;
         abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, frame.base(), kMarkerKind, 0);
         w = next;
@@ -63,14 +63,14 @@ void free_markers(uint8_t* rdram, recomp_context* ctx, uint32_t head) {
 }
 
 uint32_t find_marker(uint8_t* rdram, uint32_t head, uint32_t index) {
-    for (uint32_t w = head; w != 0; w = mem_u32(rdram, w + widgets::wf::next))
-        if (mem_u8(rdram, w + widgets::wf::byte_5c) == (index & 0xFFu)) return w;
+    for (uint32_t w = head; w != 0; w = mem_u32(rdram, w + mem::widget::next))
+        if (mem_u8(rdram, w + mem::widget::byte_5c) == (index & 0xFFu)) return w;
     return 0;
 }
 
 // The scroll that puts the current marker in the middle of the window.
 void centre_on_current(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t marker) {
-    const uint32_t e = location(rdram, m, mem_u8(rdram, marker + widgets::wf::byte_5c));
+    const uint32_t e = location(rdram, m, mem_u8(rdram, marker + mem::widget::byte_5c));
     const int32_t w = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, marker, widgets::slot_get_width) & 0xFFFFu);
     const int32_t h = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, marker, widgets::slot_get_height) & 0xFFFFu);
     const int32_t x = mem_s16(rdram, m + mm_window_x) + mem_s16(rdram, m + mm_window_w) / 2 - mem_u16(rdram, e + le_x) - w / 2;
@@ -83,7 +83,7 @@ void centre_on_current(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t
 class ColourSlot {
 public:
     void call(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t g, uint32_t a) {
-        const uint32_t table = mem_u32(rdram, w + widgets::wf::vtable);
+        const uint32_t table = mem_u32(rdram, w + mem::widget::vtable);
         if (fn_ == nullptr || table != table_) {
             const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
             fn_ = b.fn;
@@ -99,7 +99,7 @@ private:
 };
 
 void grey_marker(uint8_t* rdram, recomp_context* ctx, ColourSlot& slot, uint32_t w, bool current) {
-    const uint32_t r = mem_u8(rdram, w + widgets::wf::red), a = mem_u8(rdram, w + widgets::wf::alpha);
+    const uint32_t r = mem_u8(rdram, w + mem::widget::red), a = mem_u8(rdram, w + mem::widget::alpha);
     uint32_t g, na;
     if (current) {
         g = r >= 166 ? r - 10 : a > 144 ? 155 : r + 10;
@@ -147,17 +147,17 @@ GAME_FUNC(func_8004A5A8) {
     abi::call(WidgetSetHeight, rdram, ctx, frame,
               to_unsigned((bottom - top) + mk(rdram, mem::k_frame_height), kUnsignedBound) & 0xFFFFu);
 
-    for (uint32_t w = mem_u32(rdram, m + mm_old_markers); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
-        uint8_t& a = mem_u8(rdram, w + widgets::wf::alpha);
+    for (uint32_t w = mem_u32(rdram, m + mm_old_markers); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
+        uint8_t& a = mem_u8(rdram, w + mem::widget::alpha);
         a = a <= 10 ? 0 : static_cast<uint8_t>(a - 10);
     }
     const uint32_t current = mem_u32(rdram, m + mm_current);
     const float sx = load_f32(rdram, m + mm_scroll), sy = load_f32(rdram, m + mm_scroll + 4);
     // Each marker of the shown group: its grey and alpha, then its place.
     ColourSlot slot;
-    for (uint32_t w = mem_u32(rdram, m + mm_markers); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
+    for (uint32_t w = mem_u32(rdram, m + mm_markers); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
         grey_marker(rdram, ctx, slot, w, w == current);
-        const uint32_t e = location(rdram, m, mem_u8(rdram, w + widgets::wf::byte_5c));
+        const uint32_t e = location(rdram, m, mem_u8(rdram, w + mem::widget::byte_5c));
         abi::call(WidgetSetPosition, rdram, ctx, w, trunc_word(static_cast<float>(mem_u16(rdram, e + le_x)) + sx),
                   trunc_word(static_cast<float>(mem_u16(rdram, e + le_y)) + sy));
     }
@@ -206,15 +206,15 @@ GAME_FUNC(func_8004AF0C) {
             const uint16_t picture = mem_u16(rdram, e + le_picture);
             const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
             const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx,
-                                         abi::call(operator_new, rdram, ctx, widgets::wf::size), image);
-            mem_u8(rdram, w + widgets::wf::byte_5c) = static_cast<uint8_t>(index);
-            mem_u16(rdram, w + widgets::wf::half_5e) = picture;
+                                         abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+            mem_u8(rdram, w + mem::widget::byte_5c) = static_cast<uint8_t>(index);
+            mem_u16(rdram, w + mem::widget::half_5e) = picture;
             set_colour(rdram, ctx, w, 155, 155, 155, 0);
             mem_u16(rdram, e + le_visited) = 1;
             const uint32_t head = mem_u32(rdram, m + mm_markers);
-            mem_u32(rdram, w + widgets::wf::previous) = 0;
-            mem_u32(rdram, w + widgets::wf::next) = head;
-            if (head != 0) mem_u32(rdram, head + widgets::wf::previous) = w;
+            mem_u32(rdram, w + mem::widget::previous) = 0;
+            mem_u32(rdram, w + mem::widget::next) = head;
+            if (head != 0) mem_u32(rdram, head + mem::widget::previous) = w;
             mem_u32(rdram, m + mm_markers) = w;
             mem_u32(rdram, m + mm_current) = w;
         }
@@ -308,8 +308,8 @@ GAME_FUNC(func_8004AD14) {
             uint32_t table = 0;
             widgets::Bound render{nullptr, 0};
             for (uint32_t list : {mm_old_markers, mm_markers})
-                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
-                    const uint32_t t = mem_u32(rdram, w + widgets::wf::vtable);
+                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
+                    const uint32_t t = mem_u32(rdram, w + mem::widget::vtable);
                     if (render.fn == nullptr || t != table) {
                         const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_render);
                         render = {b.fn, b.self - w};

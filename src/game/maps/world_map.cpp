@@ -53,7 +53,7 @@ GAME_FUNC(func_80049080) {
         mem_u16(rdram, slot + 4) = x;
         mem_u16(rdram, slot + 6) = y;
         const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, e + 2));
-        const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size),
+        const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                      image);
         mem_u32(rdram, slot) = w;
         abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
@@ -75,7 +75,7 @@ GAME_FUNC(func_80049428) {
             c[i] = static_cast<uint8_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>((b - a) / 10) * t);
         }
         if (mem_s16(rdram, mem::sky_state) != 3 || mem_u32(rdram, mem::map_screen) != 0) c[3] = 0;
-        const uint32_t data = mem_u32(rdram, current + widgets::wf::class_data);
+        const uint32_t data = mem_u32(rdram, current + mem::widget::class_data);
         if (mem_u32(rdram, data + 0x4C) == 0) {
             uint8_t& step = mem_u8(rdram, screen + wm_step);
             int8_t& direction = reinterpret_cast<int8_t&>(mem_u8(rdram, screen + wm_direction));
@@ -93,7 +93,7 @@ GAME_FUNC(func_80049428) {
         const uint8_t alpha = mem_u8(rdram, screen + wm_piece_alpha);
         for (uint32_t i = 0, n = mem_u16(rdram, screen + wm_piece_count); i < n; i++) {
             const uint32_t w = mem_u32(rdram, pieces + piece_entry_size * i);
-            if (w != 0) mem_u8(rdram, w + widgets::wf::alpha) = alpha;
+            if (w != 0) mem_u8(rdram, w + mem::widget::alpha) = alpha;
         }
     }
     abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, screen));
@@ -101,7 +101,7 @@ GAME_FUNC(func_80049428) {
 
 GAME_FUNC(func_80049710) {
     const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, screen + widgets::wf::vtable) = mem::world_map_screen_vtable;
+    mem_u32(rdram, screen + mem::widget::vtable) = mem::world_map_screen_vtable;
     abi::call_at(rdram, ctx, fn::MapScreenFreePieces, {screen});
     abi::call(WidgetGroupDestroy, rdram, ctx, screen, flags);
 }

@@ -18,20 +18,19 @@ using namespace pak_screens;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 namespace {
 
 uint32_t current(uint8_t* rdram) { return mem_u32(rdram, mem::current_screen); }
 
 uint32_t open_dialog(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t capacity, uint32_t title) {
-    return call_game(rdram, ctx, OpenMenuDialog, {fn::func_8007CC60, screen + ps::dialogs, capacity, title, 0});
+    return call_game(rdram, ctx, OpenMenuDialog, {fn::func_8007CC60, screen + mem::pak_screen::dialogs, capacity, title, 0});
 }
 
 // An entry of text k with its action; a tagged one carries a note number in +0x5E.
 void entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t k, uint32_t action, int tag = -1) {
     const uint32_t label = abi::call(NewMenuLabel, rdram, ctx, main_text(rdram, k), action, 128);
-    if (tag >= 0) mem_u16(rdram, label + wf::half_5e) = static_cast<uint16_t>(tag);
+    if (tag >= 0) mem_u16(rdram, label + mem::widget::half_5e) = static_cast<uint16_t>(tag);
     abi::call(ScreenListAdd, rdram, ctx, window, label);
 }
 
@@ -54,7 +53,7 @@ uint32_t begin_action(uint8_t* rdram, recomp_context* ctx) {
 }
 
 // The note number an entry carries.
-uint32_t note_of(uint8_t* rdram, uint32_t entry) { return mem_u8(rdram, entry + wf::half_5e + 1); }
+uint32_t note_of(uint8_t* rdram, uint32_t entry) { return mem_u8(rdram, entry + mem::widget::half_5e + 1); }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ GAME_FUNC(func_8007CC60) {
 
 GAME_FUNC(func_8007D794) {
     const uint32_t screen = abi::a0(ctx), window = abi::a1(ctx);
-    abi::call(WidgetListRemove, rdram, ctx, screen + ps::dialogs, window);
+    abi::call(WidgetListRemove, rdram, ctx, screen + mem::pak_screen::dialogs, window);
     if (window != 0) widgets::call_virtual(rdram, ctx, window, widgets::slot_destructor, 3);
 }
 
@@ -109,7 +108,7 @@ GAME_FUNC(func_8007E04C) {
     const uint32_t screen = abi::a0(ctx);
     const uint32_t status = open_pak(rdram, ctx);
     if (status != pak_ok) {
-        mem_u8(rdram, screen + ps::status) = static_cast<uint8_t>(status);
+        mem_u8(rdram, screen + mem::pak_screen::status) = static_cast<uint8_t>(status);
         abi::call(func_8007D854, rdram, ctx, screen);
         return;
     }
@@ -189,7 +188,7 @@ GAME_FUNC(func_8007C734) {
 }
 GAME_FUNC(func_8007D5F0) {
     const uint32_t screen = abi::a0(ctx);
-    mem_u8(rdram, screen + ps::status) = static_cast<uint8_t>(open_pak(rdram, ctx));
+    mem_u8(rdram, screen + mem::pak_screen::status) = static_cast<uint8_t>(open_pak(rdram, ctx));
     set_state(rdram, screen, st_open);
 }
 
@@ -199,7 +198,7 @@ GAME_FUNC(func_8007C79C) {
 }
 GAME_FUNC(func_8007D63C) {
     const uint32_t screen = abi::a0(ctx);
-    mem_u32(rdram, screen + ps::update_children) = 1;
+    mem_u32(rdram, screen + mem::pak_screen::update_children) = 1;
     const uint32_t failed = abi::call(PakCheck, rdram, ctx, 0);
     abi::call(failed != 0 ? func_8007E3F0 : func_8007E490, rdram, ctx, screen);
 }
@@ -213,8 +212,8 @@ GAME_FUNC(func_8007D748) {
     // A delay in the dialog list: it closes itself after 60 frames and repairs when deleted.
     const uint32_t delay =
         abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), 60, fn::func_8007C79C);
-    abi::call(WidgetListAppend, rdram, ctx, screen + ps::dialogs, delay);
-    mem_u32(rdram, screen + ps::update_children) = 0;
+    abi::call(WidgetListAppend, rdram, ctx, screen + mem::pak_screen::dialogs, delay);
+    mem_u32(rdram, screen + mem::pak_screen::update_children) = 0;
 }
 
 GAME_FUNC(func_8007C9E8) {
@@ -225,7 +224,7 @@ GAME_FUNC(func_8007C9E8) {
 GAME_FUNC(func_8007D68C) {
     const uint32_t screen = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     const uint32_t status = pak_call([&] { return abi::call(PakDeleteFile, rdram, ctx, 0, n); });
-    mem_u8(rdram, screen + ps::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, screen + mem::pak_screen::status) = static_cast<uint8_t>(status);
     set_state(rdram, screen, status != pak_ok ? st_status : st_open);
 }
 
@@ -241,7 +240,7 @@ GAME_FUNC(func_8007CAE8) {
     abi::ret(ctx, 0);
 }
 GAME_FUNC(func_8007D70C) {
-    const uint32_t page = abi::call(GetScreenChild80, rdram, ctx, mem_u32(rdram, abi::a0(ctx) + ps::panel));
+    const uint32_t page = abi::call(GetScreenChild80, rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mem::pak_screen::panel));
     if (page != 0) widgets::call_virtual(rdram, ctx, page, 15);
 }
 
@@ -257,7 +256,7 @@ GAME_FUNC(func_8007C770) {
 GAME_FUNC(func_8007D5A0) {
     const uint32_t screen = abi::a0(ctx);
     abi::call_at(rdram, ctx, fn::func_8007F598, {1, 0, 87, 23, 1});
-    mem_u8(rdram, screen + ps::manager_open) = 1;
+    mem_u8(rdram, screen + mem::pak_screen::manager_open) = 1;
     set_state(rdram, screen, st_idle);
 }
 

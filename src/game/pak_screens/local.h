@@ -8,8 +8,8 @@
 
 namespace game::pak_screens {
 
-inline uint8_t state_of(uint8_t* rdram, uint32_t screen) { return recomp::mem_u8(rdram, screen + ps::state); }
-inline void set_state(uint8_t* rdram, uint32_t screen, uint8_t s) { recomp::mem_u8(rdram, screen + ps::state) = s; }
+inline uint8_t state_of(uint8_t* rdram, uint32_t screen) { return recomp::mem_u8(rdram, screen + mem::pak_screen::state); }
+inline void set_state(uint8_t* rdram, uint32_t screen, uint8_t s) { recomp::mem_u8(rdram, screen + mem::pak_screen::state) = s; }
 
 // Every Pak call of the screens is made once more, at once, when it reads bad data.
 template <class F>
@@ -25,8 +25,8 @@ inline uint32_t open_pak(uint8_t* rdram, recomp_context* ctx) {
 
 // A note state record of the game's own notes: company "Q4", game code "NQKE".
 inline bool games_note(uint8_t* rdram, uint32_t record) {
-    return recomp::mem_u16(rdram, record + nf::company) == company_q4 &&
-           recomp::mem_u32(rdram, record + nf::game_code) == game_nqke;
+    return recomp::mem_u16(rdram, record + mem::note_state::company) == company_q4 &&
+           recomp::mem_u32(rdram, record + mem::note_state::game_code) == game_nqke;
 }
 
 }  // namespace game::pak_screens

@@ -17,7 +17,6 @@ namespace game {
 using namespace pak_screens;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 GAME_FUNC(func_8007F598) {
     mem_u32(rdram, mem::paged_menu_result_on_close) = abi::a0(ctx);
@@ -29,7 +28,7 @@ GAME_FUNC(func_8007F75C) {
     const uint32_t x = abi::a0(ctx), y = abi::a1(ctx), flag = abi::a2(ctx);
     if (mem_u32(rdram, mem::paged_menu_open_manager) != 0) return;
     const uint32_t m =
-        abi::call(func_8007F808, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::size), flag);
+        abi::call(func_8007F808, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::pak_manager::size), flag);
     mem_u32(rdram, mem::paged_menu_open_manager) = m;
     abi::call(WidgetSetPosition, rdram, ctx, m, x, y);
     mem_u32(rdram, mem::paged_menu_saved_close_handler) = mem_u32(rdram, mem::close_handler);
@@ -43,36 +42,36 @@ GAME_FUNC(func_8007F7FC) { abi::ret(ctx, mem_u32(rdram, mem::manager_quit)); }
 GAME_FUNC(func_8007F808) {
     const uint32_t self = abi::a0(ctx), flag = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    for (uint32_t k = pm::state; k <= pm::list_built; k++) mem_u8(rdram, self + k) = 0;
-    mem_u8(rdram, self + pm::accessory) = 0;
-    mem_u32(rdram, self + wf::vtable) = mem::paged_menu_vtable_word;
-    mem_u32(rdram, self + pm::free_label) = 0;
-    mem_u32(rdram, self + pm::note_list) = 0;
-    mem_u32(rdram, self + pm::layout_flag) = flag;
+    for (uint32_t k = mem::pak_manager::state; k <= mem::pak_manager::list_built; k++) mem_u8(rdram, self + k) = 0;
+    mem_u8(rdram, self + mem::pak_manager::accessory) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::paged_menu_vtable_word;
+    mem_u32(rdram, self + mem::pak_manager::free_label) = 0;
+    mem_u32(rdram, self + mem::pak_manager::note_list) = 0;
+    mem_u32(rdram, self + mem::pak_manager::layout_flag) = flag;
     mem_u32(rdram, mem::manager_quit) = 0;
-    abi::call(WidgetListInit, rdram, ctx, self + pm::dialogs, mem_u32(rdram, mem::widget_font));
-    abi::call(GetControllerPakStatus, rdram, ctx, 0, self + pm::accessory);
+    abi::call(WidgetListInit, rdram, ctx, self + mem::pak_manager::dialogs, mem_u32(rdram, mem::widget_font));
+    abi::call(GetControllerPakStatus, rdram, ctx, 0, self + mem::pak_manager::accessory);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(func_8007F88C) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::paged_menu_vtable_word;
-    abi::call(WidgetListDestroy, rdram, ctx, self + pm::dialogs, 2);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::paged_menu_vtable_word;
+    abi::call(WidgetListDestroy, rdram, ctx, self + mem::pak_manager::dialogs, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
 GAME_FUNC(func_8007F9CC) {
     const uint32_t self = abi::a0(ctx);
     if (manager_dialog_open(rdram, self)) {
-        abi::call(WidgetListUpdate, rdram, ctx, self + pm::dialogs, 1);
+        abi::call(WidgetListUpdate, rdram, ctx, self + mem::pak_manager::dialogs, 1);
         abi::call(func_80080038, rdram, ctx, self);
         abi::ret(ctx, 0);
         return;
     }
     static constexpr GameFunction handlers[6] = {func_8007FDA8, func_8007FDF8, func_8007FEA8,
                                                  func_8007FEE8, func_8007FFA8, func_8007FFC4};
-    const uint8_t s = mem_u8(rdram, self + pm::state);
+    const uint8_t s = mem_u8(rdram, self + mem::pak_manager::state);
     if (s < 6) abi::call(handlers[s], rdram, ctx, self);
     const uint32_t font = mem_u32(rdram, mem::game_font_pointer);
     abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, mem::hud_alternate_sheet));
@@ -84,11 +83,11 @@ GAME_FUNC(func_8007F9CC) {
 GAME_FUNC(func_8007FDA8) {
     const uint32_t self = abi::a0(ctx);
     uint32_t status = abi::call(OpenControllerPak, rdram, ctx, 0) & 0xFFu;
-    mem_u8(rdram, self + pm::status) = static_cast<uint8_t>(status);
-    mem_u8(rdram, self + pm::state) = pm::st_dispatch;
+    mem_u8(rdram, self + mem::pak_manager::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, self + mem::pak_manager::state) = mem::pak_manager::st_dispatch;
     if (status == pak_bad_read) {
         status = abi::call(OpenControllerPak, rdram, ctx, 0) & 0xFFu;
-        mem_u8(rdram, self + pm::status) = static_cast<uint8_t>(status);
+        mem_u8(rdram, self + mem::pak_manager::status) = static_cast<uint8_t>(status);
     }
 }
 
@@ -99,14 +98,14 @@ GAME_FUNC(func_8007FAE0) {
     abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, mem::hud_alternate_sheet));
     uint32_t dl = call_game(rdram, ctx, WidgetRenderChildren, {self, gfx, x, y, a4, a5});
     abi::call(FontSelectSheet, rdram, ctx, font, mem_u32(rdram, mem::hud_normal_sheet));
-    dl = call_game(rdram, ctx, WidgetListRender, {self + pm::dialogs, dl, x, y, a4, a5});
+    dl = call_game(rdram, ctx, WidgetListRender, {self + mem::pak_manager::dialogs, dl, x, y, a4, a5});
     abi::ret(ctx, dl);
 }
 
 GAME_FUNC(func_8007FBB8) {
     const uint32_t self = abi::a0(ctx), event = abi::a1(ctx);
     if (manager_dialog_open(rdram, self))
-        abi::ret(ctx, abi::call(WidgetListSendInput, rdram, ctx, self + pm::dialogs, event));
+        abi::ret(ctx, abi::call(WidgetListSendInput, rdram, ctx, self + mem::pak_manager::dialogs, event));
     else
         abi::ret(ctx, abi::call(WidgetDispatchButton, rdram, ctx, self, event));
 }
@@ -114,22 +113,22 @@ GAME_FUNC(func_8007FBB8) {
 GAME_FUNC(func_8007F91C) {
     const uint32_t self = abi::a0(ctx);
     uint32_t r = 0;
-    if (mem_u8(rdram, self + pm::list_built) != 0)
-        r = abi::call(WidgetGetSelectedEntry, rdram, ctx, mem_u32(rdram, self + pm::note_list));
+    if (mem_u8(rdram, self + mem::pak_manager::list_built) != 0)
+        r = abi::call(WidgetGetSelectedEntry, rdram, ctx, mem_u32(rdram, self + mem::pak_manager::note_list));
     abi::ret(ctx, r);
 }
 
 GAME_FUNC(func_8007F954) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u8(rdram, self + pm::list_built) != 0)
-        widgets::call_virtual(rdram, ctx, mem_u32(rdram, self + pm::note_list), 11);
+    if (mem_u8(rdram, self + mem::pak_manager::list_built) != 0)
+        widgets::call_virtual(rdram, ctx, mem_u32(rdram, self + mem::pak_manager::note_list), 11);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_8007F990) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u8(rdram, self + pm::list_built) != 0)
-        widgets::call_virtual(rdram, ctx, mem_u32(rdram, self + pm::note_list), 12);
+    if (mem_u8(rdram, self + mem::pak_manager::list_built) != 0)
+        widgets::call_virtual(rdram, ctx, mem_u32(rdram, self + mem::pak_manager::note_list), 12);
     abi::ret(ctx, 0);
 }
 
@@ -143,13 +142,13 @@ GAME_FUNC(func_8007F8DC) {
     abi::ret(ctx, 0);
 }
 
-GAME_FUNC(func_8007F914) { mem_u8(rdram, abi::a0(ctx) + pm::state) = pm::st_open; }
+GAME_FUNC(func_8007F914) { mem_u8(rdram, abi::a0(ctx) + mem::pak_manager::state) = mem::pak_manager::st_open; }
 
 GAME_FUNC(func_8007FC1C) {
     const uint32_t self = abi::a0(ctx), entry = abi::a1(ctx);
     const uint32_t window = call_game(rdram, ctx, OpenMenuDialog,
-                                      {fn::func_80081218, self + pm::dialogs, 2, main_text(rdram, 205), 0});
-    const uint32_t yes = abi::call(NewTaggedMenuLabel, rdram, ctx, recomp::mem_u16(rdram, entry + wf::half_5e),
+                                      {fn::func_80081218, self + mem::pak_manager::dialogs, 2, main_text(rdram, 205), 0});
+    const uint32_t yes = abi::call(NewTaggedMenuLabel, rdram, ctx, recomp::mem_u16(rdram, entry + mem::widget::half_5e),
                                    main_text(rdram, 206), fn::func_800810E0);
     abi::call(ScreenListAdd, rdram, ctx, window, yes);
     abi::call(ScreenListAdd, rdram, ctx, window,
@@ -159,22 +158,22 @@ GAME_FUNC(func_8007FC1C) {
 
 GAME_FUNC(func_8007FCD4) {
     const uint32_t self = abi::a0(ctx), entry = abi::a1(ctx);
-    const uint32_t n = mem_u8(rdram, entry + wf::half_5e + 1);
-    mem_u8(rdram, self + pm::state) = pm::st_prepare;
+    const uint32_t n = mem_u8(rdram, entry + mem::widget::half_5e + 1);
+    mem_u8(rdram, self + mem::pak_manager::state) = mem::pak_manager::st_prepare;
     uint32_t status = abi::call(PakDeleteFile, rdram, ctx, 0, n) & 0xFFu;
     if (status == pak_ok) {
-        mem_u8(rdram, self + pm::status) = 0;
+        mem_u8(rdram, self + mem::pak_manager::status) = 0;
         return;
     }
     if (status == pak_bad_read) status = abi::call(PakDeleteFile, rdram, ctx, 0, n) & 0xFFu;
-    mem_u8(rdram, self + pm::status) = static_cast<uint8_t>(status);
-    if (status != pak_ok) mem_u8(rdram, self + pm::state) = pm::st_dispatch;
+    mem_u8(rdram, self + mem::pak_manager::status) = static_cast<uint8_t>(status);
+    if (status != pak_ok) mem_u8(rdram, self + mem::pak_manager::state) = mem::pak_manager::st_dispatch;
 }
 
 GAME_FUNC(func_8007FD54) {
     const uint32_t self = abi::a0(ctx), entry = abi::a1(ctx);
     const uint32_t failed = abi::call(PakCheck, rdram, ctx, 0);
-    const uint32_t t = mem_u8(rdram, entry + wf::half_5e + 1);
+    const uint32_t t = mem_u8(rdram, entry + mem::widget::half_5e + 1);
     abi::call(failed != 0 ? func_80080434 : func_800804DC, rdram, ctx, self, t);
 }
 

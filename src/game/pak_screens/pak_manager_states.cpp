@@ -20,14 +20,13 @@ using namespace pak_screens;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 namespace {
 
 uint32_t manager(uint8_t* rdram) { return mem_u32(rdram, mem::paged_menu_open_manager); }
-uint8_t state(uint8_t* rdram, uint32_t m) { return mem_u8(rdram, m + pm::state); }
-void set(uint8_t* rdram, uint32_t m, uint8_t s) { mem_u8(rdram, m + pm::state) = s; }
-uint32_t status_of(uint8_t* rdram, uint32_t m) { return mem_u8(rdram, m + pm::status); }
+uint8_t state(uint8_t* rdram, uint32_t m) { return mem_u8(rdram, m + mem::pak_manager::state); }
+void set(uint8_t* rdram, uint32_t m, uint8_t s) { mem_u8(rdram, m + mem::pak_manager::state) = s; }
+uint32_t status_of(uint8_t* rdram, uint32_t m) { return mem_u8(rdram, m + mem::pak_manager::status); }
 
 struct MEntry {
     uint32_t text, action;
@@ -39,7 +38,7 @@ struct MEntry {
 uint32_t m_dialog(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t title, uint32_t tag,
                 std::initializer_list<MEntry> entries) {
     const uint32_t window = call_game(rdram, ctx, OpenMenuDialog,
-                                      {fn::func_80081218, m + pm::dialogs, static_cast<uint32_t>(entries.size()),
+                                      {fn::func_80081218, m + mem::pak_manager::dialogs, static_cast<uint32_t>(entries.size()),
                                        title, tag & 0xFFFFu});
     for (const MEntry& e : entries) {
         const uint32_t label =
@@ -52,12 +51,12 @@ uint32_t m_dialog(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t titl
 }
 
 uint32_t new_label(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t size) {
-    return abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::label_size), text, size);
+    return abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::pak_manager::label_size), text, size);
 }
 
 // A note row: four labels at the row's columns.
 uint32_t new_row(uint8_t* rdram, recomp_context* ctx, const uint32_t labels[4]) {
-    const uint32_t row = abi::call(InitEntryList, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::row_size), 4);
+    const uint32_t row = abi::call(InitEntryList, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::pak_manager::row_size), 4);
     static constexpr uint32_t columns[4] = {15, 33, 150, 169};
     for (int k = 0; k < 4; k++) call_game(rdram, ctx, AddEntryToList, {row, labels[k], columns[k], 0, 1});
     return row;
@@ -85,7 +84,7 @@ void copy_field(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t room) {
 // State handlers.
 GAME_FUNC(func_8007FDF8) {
     const uint32_t m = abi::a0(ctx);
-    set(rdram, m, pm::st_watch);
+    set(rdram, m, mem::pak_manager::st_watch);
     const uint32_t s = status_of(rdram, m);
     GameFunction f = func_800801DC;
     if (s == pak_ok) f = func_80080088;
@@ -98,34 +97,34 @@ GAME_FUNC(func_8007FDF8) {
 
 GAME_FUNC(func_8007FEA8) {
     const uint32_t m = abi::a0(ctx);
-    mem_u8(rdram, m + pm::counter) = 0;
-    set(rdram, m, pm::st_read);
-    if (mem_u8(rdram, m + pm::list_built) != 0)
-        abi::call(WidgetFindEntry, rdram, ctx, mem_u32(rdram, m + pm::note_list));
+    mem_u8(rdram, m + mem::pak_manager::counter) = 0;
+    set(rdram, m, mem::pak_manager::st_read);
+    if (mem_u8(rdram, m + mem::pak_manager::list_built) != 0)
+        abi::call(WidgetFindEntry, rdram, ctx, mem_u32(rdram, m + mem::pak_manager::note_list));
     else
         abi::call(func_800805D0, rdram, ctx, m);
 }
 
 GAME_FUNC(func_8007FEE8) {
     const uint32_t m = abi::a0(ctx);
-    const uint32_t n = mem_u8(rdram, m + pm::counter);
-    mem_u8(rdram, m + pm::counter) = static_cast<uint8_t>(n + 1);
+    const uint32_t n = mem_u8(rdram, m + mem::pak_manager::counter);
+    mem_u8(rdram, m + mem::pak_manager::counter) = static_cast<uint8_t>(n + 1);
     if (n + 1 > 16) {
         abi::call(func_80080B10, rdram, ctx, m);
         return;
     }
     // The record, then terminated copies of its name (16 bytes) and extension (7 bytes).
-    StackFrame locals(ctx, nf::record_size + 32);
-    const uint32_t record = locals.base(), name = record + nf::record_size, ext = name + 20;
+    StackFrame locals(ctx, mem::note_state::record_size + 32);
+    const uint32_t record = locals.base(), name = record + mem::note_state::record_size, ext = name + 20;
     const uint32_t status = pak_call([&] { return abi::call(PakGetFileState, rdram, ctx, record, 0, n); });
-    mem_u8(rdram, m + pm::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, m + mem::pak_manager::status) = static_cast<uint8_t>(status);
     if (status != pak_ok) {
         abi::call(func_80080D38, rdram, ctx, m, n);
         return;
     }
-    copy_field(rdram, name, record + nf::name, nf::extension - nf::name - 1);
-    copy_field(rdram, ext, record + nf::extension, nf::record_size - nf::extension);
-    call_game(rdram, ctx, func_80080BA0, {m, n, name, ext, mem_u16(rdram, record + nf::size_field)});
+    copy_field(rdram, name, record + mem::note_state::name, mem::note_state::extension - mem::note_state::name - 1);
+    copy_field(rdram, ext, record + mem::note_state::extension, mem::note_state::record_size - mem::note_state::extension);
+    call_game(rdram, ctx, func_80080BA0, {m, n, name, ext, mem_u16(rdram, record + mem::note_state::size_field)});
 }
 
 GAME_FUNC(func_8007FFA8) { abi::call(func_80080F24, rdram, ctx, abi::a0(ctx)); }
@@ -133,18 +132,18 @@ GAME_FUNC(func_8007FFA8) { abi::call(func_80080F24, rdram, ctx, abi::a0(ctx)); }
 GAME_FUNC(func_8007FFC4) {
     const uint32_t m = abi::a0(ctx);
     if (abi::call(IsControllerConnected, rdram, ctx, 0) == 0) return;
-    const uint32_t last = mem_u32(rdram, m + pm::dialogs + 4);
-    if (last != 0 && mem_u16(rdram, last + wf::half_5e) == pak_changed &&
+    const uint32_t last = mem_u32(rdram, m + mem::pak_manager::dialogs + 4);
+    if (last != 0 && mem_u16(rdram, last + mem::widget::half_5e) == pak_changed &&
         abi::call(OpenControllerPak, rdram, ctx, 0) == 0) {
-        set(rdram, m, pm::st_watch);
+        set(rdram, m, mem::pak_manager::st_watch);
         return;
     }
-    set(rdram, m, pm::st_open);
+    set(rdram, m, mem::pak_manager::st_open);
     abi::call(func_80080EB0, rdram, ctx, m);
 }
 
 // Dispatch targets and dialog builders.
-GAME_FUNC(func_80080088) { set(rdram, abi::a0(ctx), pm::st_prepare); }
+GAME_FUNC(func_80080088) { set(rdram, abi::a0(ctx), mem::pak_manager::st_prepare); }
 
 GAME_FUNC(func_80080094) {
     const uint32_t m = abi::a0(ctx);
@@ -156,7 +155,7 @@ GAME_FUNC(func_8008011C) {
     const uint32_t m = abi::a0(ctx);
     const uint32_t s = open_pak(rdram, ctx);
     if (s != pak_ok) {
-        mem_u8(rdram, m + pm::status) = static_cast<uint8_t>(s);
+        mem_u8(rdram, m + mem::pak_manager::status) = static_cast<uint8_t>(s);
         abi::call(func_8007FDF8, rdram, ctx, m);
         return;
     }
@@ -194,35 +193,35 @@ GAME_FUNC(func_80080434) {
 GAME_FUNC(func_800804DC) {
     const uint32_t m = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     m_dialog(rdram, ctx, m, main_text(rdram, 407), n, {{396, fn::func_80081138, true}});
-    set(rdram, m, pm::st_open);
+    set(rdram, m, mem::pak_manager::st_open);
 }
 
 GAME_FUNC(func_8008056C) {
     const uint32_t m = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
-    const uint32_t w = abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::pause_size), 60,
+    const uint32_t w = abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::pak_manager::pause_size), 60,
                                  fn::func_80081160);
-    mem_u16(rdram, w + wf::half_5e) = static_cast<uint16_t>(n);
-    mem_u32(rdram, w + wf::first_button_callback + 5 * 4) = fn::func_80082B80;
-    abi::call(WidgetListAppend, rdram, ctx, m + pm::dialogs, w);
+    mem_u16(rdram, w + mem::widget::half_5e) = static_cast<uint16_t>(n);
+    mem_u32(rdram, w + mem::widget::first_button_callback + 5 * 4) = fn::func_80082B80;
+    abi::call(WidgetListAppend, rdram, ctx, m + mem::pak_manager::dialogs, w);
 }
 
 // The page: pictures, column heads, the free-pages line, the note list and the hint lines.
 GAME_FUNC(func_800805D0) {
     const uint32_t m = abi::a0(ctx);
-    const int32_t x = static_cast<int16_t>(mem_u16(rdram, m + wf::x)), y = static_cast<int16_t>(mem_u16(rdram, m + wf::y));
+    const int32_t x = static_cast<int16_t>(mem_u16(rdram, m + mem::widget::x)), y = static_cast<int16_t>(mem_u16(rdram, m + mem::widget::y));
     auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
-    mem_u8(rdram, m + pm::list_built) = 1;
+    mem_u8(rdram, m + mem::pak_manager::list_built) = 1;
     auto size_of = [&](uint32_t image, uint32_t at) { return image != 0 ? int32_t{mem_u16(rdram, image + at)} : 0; };
-    if (mem_u32(rdram, m + pm::layout_flag) != 0) {
-        const uint32_t img = abi::call(LoadBundleImage, rdram, ctx, pm::frame_picture);
+    if (mem_u32(rdram, m + mem::pak_manager::layout_flag) != 0) {
+        const uint32_t img = abi::call(LoadBundleImage, rdram, ctx, mem::pak_manager::frame_picture);
         const int32_t w = size_of(img, 0xA), h = size_of(img, 0xC);
         call_game(rdram, ctx, WidgetAddImageSized, {m, img, u(x - 12), u(y - 7), u(w - 12), u(h - 7)});
     }
-    const uint32_t page = abi::call(LoadBundleImage, rdram, ctx, pm::page_picture);
+    const uint32_t page = abi::call(LoadBundleImage, rdram, ctx, mem::pak_manager::page_picture);
     const int32_t pw = size_of(page, 0xA), ph = size_of(page, 0xC);
     call_game(rdram, ctx, WidgetAddImageSized, {m, page, u(x), u(y), u(x + pw), u(y + ph)});
     const int32_t b = y + ph;
-    const uint32_t head = abi::call(LoadBundleImage, rdram, ctx, pm::header_picture);
+    const uint32_t head = abi::call(LoadBundleImage, rdram, ctx, mem::pak_manager::header_picture);
     const int32_t hw = size_of(head, 0xA), hh = size_of(head, 0xC);
     call_game(rdram, ctx, WidgetAddImageSized,
               {m, head, u(x + 103 - hw / 2), u(y + 13), u(x + 103 + hw / 2), u(y + 13 + hh)});
@@ -240,12 +239,12 @@ GAME_FUNC(func_800805D0) {
         free_text != 0 ? static_cast<int32_t>(widgets::call_virtual(rdram, ctx, free_text, 3) & 0xFFFFu) : 0;
     if (free_text != 0) abi::call(WidgetSetPosition, rdram, ctx, free_text, u(x - free_w + 179), u(b - 20));
     const uint32_t free_label = text(mem_u32(rdram, mem::paged_menu_placeholder_text), x + 179 - 5, b - 20);
-    mem_u32(rdram, m + pm::free_label) = free_label;
+    mem_u32(rdram, m + mem::pak_manager::free_label) = free_label;
     const int32_t top = row_h + label_h + 2;
     const uint32_t list = call_game(rdram, ctx, WidgetAddImageList,
                                     {m, 16, u(x + 5), u(top), u(x + 5), u(top), u(x + 199), u(b - 20 - 7), 103, 70,
                                      60, 255, 0});
-    mem_u32(rdram, m + pm::note_list) = list;
+    mem_u32(rdram, m + mem::pak_manager::note_list) = list;
     call_game(rdram, ctx, WidgetArrangeEntries, {list, 68, 42, 34, 255, 151, 141, 191, 255, 20});
     auto hint = [&](int32_t at_y, uint32_t a, uint32_t second, uint32_t r, uint32_t g) {
         const uint32_t first = text(a, x + 10, at_y, r, g, 0);
@@ -259,18 +258,18 @@ GAME_FUNC(func_800805D0) {
 
 GAME_FUNC(func_80080B10) {
     const uint32_t m = abi::a0(ctx);
-    set(rdram, m, pm::st_watch);
-    mem_u8(rdram, m + pm::counter) = 0;
+    set(rdram, m, mem::pak_manager::st_watch);
+    mem_u8(rdram, m + mem::pak_manager::counter) = 0;
     StackFrame locals(ctx, 8);
     const uint32_t pages = locals.base();
     mem_u8(rdram, pages) = 0;
     const uint32_t s = pak_call([&] { return abi::call(PakGetFreePages, rdram, ctx, pages, 0); });
-    mem_u8(rdram, m + pm::status) = static_cast<uint8_t>(s);
+    mem_u8(rdram, m + mem::pak_manager::status) = static_cast<uint8_t>(s);
     if (s != pak_ok) {
-        set(rdram, m, pm::st_dispatch);
+        set(rdram, m, mem::pak_manager::st_dispatch);
         return;
     }
-    const uint32_t label = mem_u32(rdram, m + pm::free_label);
+    const uint32_t label = mem_u32(rdram, m + mem::pak_manager::free_label);
     const uint32_t buffer = label != 0 ? abi::call(WidgetGetText, rdram, ctx, label) : 0;
     if (buffer != 0) print_number(rdram, ctx, buffer, mem_u8(rdram, pages));
 }
@@ -284,9 +283,9 @@ GAME_FUNC(func_80080BA0) {
     labels[2] = new_label(rdram, ctx, ext, 400);
     labels[3] = new_label(rdram, ctx, print_number(rdram, ctx, mem::text_buffer, bytes >> 8), 400);
     const uint32_t row = new_row(rdram, ctx, labels);
-    abi::call(ListAppend, rdram, ctx, mem_u32(rdram, m + pm::note_list), row);
-    mem_u16(rdram, row + wf::half_5e) = static_cast<uint16_t>(n);
-    mem_u32(rdram, row + wf::first_button_callback + 4 * 4) = fn::func_800810B8;
+    abi::call(ListAppend, rdram, ctx, mem_u32(rdram, m + mem::pak_manager::note_list), row);
+    mem_u16(rdram, row + mem::widget::half_5e) = static_cast<uint16_t>(n);
+    mem_u32(rdram, row + mem::widget::first_button_callback + 4 * 4) = fn::func_800810B8;
 }
 
 GAME_FUNC(func_80080D38) {
@@ -298,8 +297,8 @@ GAME_FUNC(func_80080D38) {
     labels[2] = new_label(rdram, ctx, mem_u32(rdram, mem::paged_menu_placeholder_text), 400);
     labels[3] = new_label(rdram, ctx, mem::paged_menu_empty_pages_text, 400);
     const uint32_t row = new_row(rdram, ctx, labels);
-    abi::call(ListAppend, rdram, ctx, mem_u32(rdram, m + pm::note_list), row);
-    mem_u16(rdram, row + wf::half_5e) = static_cast<uint16_t>(n);
+    abi::call(ListAppend, rdram, ctx, mem_u32(rdram, m + mem::pak_manager::note_list), row);
+    mem_u16(rdram, row + mem::widget::half_5e) = static_cast<uint16_t>(n);
 }
 
 // Takes every dialog off the list, tells it B and deletes it. A pause window calls its repair
@@ -307,8 +306,8 @@ GAME_FUNC(func_80080D38) {
 // controller gone) opens no dialog nobody asked for.
 GAME_FUNC(func_80080EB0) {
     const uint32_t m = abi::a0(ctx);
-    for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, m + pm::dialogs)) != 0;) {
-        if (mem_u32(rdram, d + wf::vtable) == mem::timed_group_detail_vtable) mem_u32(rdram, d + wf::first_button_callback + 16) = 0;
+    for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, m + mem::pak_manager::dialogs)) != 0;) {
+        if (mem_u32(rdram, d + mem::widget::vtable) == mem::timed_group_detail_vtable) mem_u32(rdram, d + mem::widget::first_button_callback + 16) = 0;
         widgets::call_virtual(rdram, ctx, d, 16);
         widgets::call_virtual(rdram, ctx, d, widgets::slot_destructor, 3);
     }
@@ -316,41 +315,41 @@ GAME_FUNC(func_80080EB0) {
 
 GAME_FUNC(func_80080F24) {
     const uint32_t m = abi::a0(ctx);
-    if (state(rdram, m) == pm::st_no_controller) {
+    if (state(rdram, m) == mem::pak_manager::st_no_controller) {
         abi::call(func_8007FFC4, rdram, ctx, m);
         return;
     }
-    const uint8_t s = mem_u8(rdram, m + pm::accessory);
-    if (pak_status(rdram, ctx, m + pm::accessory) == 0 && pak_status(rdram, ctx, m + pm::accessory) == 0) {
+    const uint8_t s = mem_u8(rdram, m + mem::pak_manager::accessory);
+    if (pak_status(rdram, ctx, m + mem::pak_manager::accessory) == 0 && pak_status(rdram, ctx, m + mem::pak_manager::accessory) == 0) {
         abi::call(func_800810AC, rdram, ctx, m);
         return;
     }
-    const uint8_t f = mem_u8(rdram, m + pm::accessory);
+    const uint8_t f = mem_u8(rdram, m + mem::pak_manager::accessory);
     if (f == acc_present || f == s) return;
     if (f == acc_pushed_in && s == acc_pulled) {
         const uint32_t r = open_pak(rdram, ctx);
         abi::call(func_80080EB0, rdram, ctx, m);
-        mem_u8(rdram, m + pm::status) = static_cast<uint8_t>(r == pak_ok ? pak_changed : r);
-        set(rdram, m, pm::st_dispatch);
+        mem_u8(rdram, m + mem::pak_manager::status) = static_cast<uint8_t>(r == pak_ok ? pak_changed : r);
+        set(rdram, m, mem::pak_manager::st_dispatch);
     } else if (f == acc_pulled) {
         abi::call(func_80080EB0, rdram, ctx, m);
-        set(rdram, m, pm::st_open);
+        set(rdram, m, mem::pak_manager::st_open);
     }
 }
 
 GAME_FUNC(func_80081068) {
     const uint32_t m = abi::a0(ctx), w = abi::a1(ctx);
-    abi::call(WidgetListRemove, rdram, ctx, m + pm::dialogs, w);
+    abi::call(WidgetListRemove, rdram, ctx, m + mem::pak_manager::dialogs, w);
     if (w != 0) widgets::call_virtual(rdram, ctx, w, widgets::slot_destructor, 3);
 }
 
-GAME_FUNC(func_800810AC) { set(rdram, abi::a0(ctx), pm::st_no_controller); }
+GAME_FUNC(func_800810AC) { set(rdram, abi::a0(ctx), mem::pak_manager::st_no_controller); }
 
 GAME_FUNC(func_80080038) {
     const uint32_t m = abi::a0(ctx);
-    const uint32_t last = mem_u32(rdram, m + pm::dialogs + 4);
+    const uint32_t last = mem_u32(rdram, m + mem::pak_manager::dialogs + 4);
     if (last == 0) return;
-    const uint8_t s = mem_u8(rdram, last + pm::dialog_state);
+    const uint8_t s = mem_u8(rdram, last + mem::pak_manager::dialog_state);
     if (s != 5 && s != 6) abi::call(func_80080F24, rdram, ctx, m);
 }
 
@@ -392,7 +391,7 @@ GAME_FUNC(func_80081160) {
 
 GAME_FUNC(func_80081274) {
     const uint32_t m = manager(rdram);
-    if (m != 0) abi::call(func_8008056C, rdram, ctx, m, mem_u8(rdram, abi::a1(ctx) + wf::half_5e + 1));
+    if (m != 0) abi::call(func_8008056C, rdram, ctx, m, mem_u8(rdram, abi::a1(ctx) + mem::widget::half_5e + 1));
     abi::ret(ctx, 0);
 }
 
@@ -419,7 +418,7 @@ GAME_FUNC(func_80081218) {
 }
 
 GAME_FUNC(func_80082B80) {
-    mem_u32(rdram, abi::a1(ctx) + wf::first_button_callback + 16) = 0;
+    mem_u32(rdram, abi::a1(ctx) + mem::widget::first_button_callback + 16) = 0;
     abi::ret(ctx, 0);
 }
 

@@ -22,11 +22,10 @@ using namespace pak_screens;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 namespace {
 
-bool dialog_open(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + ps::dialogs + 4) != 0; }
+bool dialog_open(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + mem::pak_screen::dialogs + 4) != 0; }
 
 void slot_call(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot, uint32_t x = 0) {
     widgets::call_virtual(rdram, ctx, self, slot, x);
@@ -37,7 +36,7 @@ void play(uint8_t* rdram, recomp_context* ctx, uint32_t sound) {
 }
 
 void copy_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
-    abi::call(WidgetSetAlphaTree, rdram, ctx, self, mem_u8(rdram, self + wf::alpha));
+    abi::call(WidgetSetAlphaTree, rdram, ctx, self, mem_u8(rdram, self + mem::widget::alpha));
 }
 
 void damaged_note(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t n) {
@@ -55,7 +54,7 @@ void show_message(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t t
         mem_u8(rdram, colours.base() + 4 + k) = 0;
     }
     call_game(rdram, ctx, ItemWindowLayout, {window, 1, title, 100, colours.base(), colours.base() + 4, 1, 0, 0});
-    mem_u32(rdram, self + ps::message) = window;
+    mem_u32(rdram, self + mem::pak_screen::message) = window;
     if (mem_u32(rdram, mem::smode_main_window) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, 25, 0);
     const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, label_size),
                                      mem::checking_text, 4);
@@ -68,10 +67,10 @@ void show_message(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t t
 // pulled Pak, or on a screen being deleted, would open a dialog nobody asked for), and the
 // children it had paused update again.
 void close_dialogs(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
-    for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, self + ps::dialogs)) != 0;) {
-        if (mem_u32(rdram, d + wf::vtable) == mem::timed_group_detail_vtable) {
-            mem_u32(rdram, d + wf::first_button_callback + 4 * 4) = 0;
-            mem_u32(rdram, self + ps::update_children) = 1;
+    for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, self + mem::pak_screen::dialogs)) != 0;) {
+        if (mem_u32(rdram, d + mem::widget::vtable) == mem::timed_group_detail_vtable) {
+            mem_u32(rdram, d + mem::widget::first_button_callback + 4 * 4) = 0;
+            mem_u32(rdram, self + mem::pak_screen::update_children) = 1;
         }
         widgets::call_virtual(rdram, ctx, d, 16);
         widgets::call_virtual(rdram, ctx, d, widgets::slot_destructor, 3);
@@ -85,27 +84,27 @@ GAME_FUNC(PakScreenInit) {
     const uint32_t finish = abi::a3(ctx), leave = abi::arg(rdram, ctx, 4), picture = abi::arg(rdram, ctx, 5);
     const uint32_t colours[3] = {abi::arg(rdram, ctx, 6), abi::arg(rdram, ctx, 7), abi::arg(rdram, ctx, 8)};
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::pak_screen_vtable_word;
-    const uint32_t to[3] = {ps::colour1, ps::colour2, ps::colour3};
+    mem_u32(rdram, self + mem::widget::vtable) = mem::pak_screen_vtable_word;
+    const uint32_t to[3] = {mem::pak_screen::colour1, mem::pak_screen::colour2, mem::pak_screen::colour3};
     for (int c = 0; c < 3; c++)
         for (uint32_t k = 0; k < 4; k++) mem_u8(rdram, self + to[c] + k) = mem_u8(rdram, colours[c] + k);
-    mem_u32(rdram, self + ps::update_children) = 1;
-    mem_u8(rdram, self + wf::alpha) = 0;
-    for (uint32_t k = 0; k < ps::slot_count * ps::slot_size; k += 4) mem_u32(rdram, self + ps::slots + k) = 0;
-    mem_u32(rdram, self + ps::panel) = 0;
-    mem_u32(rdram, self + ps::options) = 0;
-    for (uint32_t k = ps::state; k <= ps::built; k++) mem_u8(rdram, self + k) = 0;
-    mem_u32(rdram, self + ps::finish_action) = finish;
-    mem_u32(rdram, self + ps::leave_action) = leave;
-    mem_u16(rdram, self + ps::origin_x) = static_cast<uint16_t>(x);
-    mem_u16(rdram, self + ps::origin_y) = static_cast<uint16_t>(y);
-    mem_u32(rdram, self + ps::picture_id) = picture;
-    mem_u32(rdram, self + ps::message) = 0;
-    mem_u8(rdram, self + ps::scanned) = 0;
-    mem_u32(rdram, self + ps::picture) = 0;
-    abi::call(GetControllerPakStatus, rdram, ctx, 0, self + ps::accessory);
+    mem_u32(rdram, self + mem::pak_screen::update_children) = 1;
+    mem_u8(rdram, self + mem::widget::alpha) = 0;
+    for (uint32_t k = 0; k < mem::pak_screen::slot_count * mem::pak_screen::slot_size; k += 4) mem_u32(rdram, self + mem::pak_screen::slots + k) = 0;
+    mem_u32(rdram, self + mem::pak_screen::panel) = 0;
+    mem_u32(rdram, self + mem::pak_screen::options) = 0;
+    for (uint32_t k = mem::pak_screen::state; k <= mem::pak_screen::built; k++) mem_u8(rdram, self + k) = 0;
+    mem_u32(rdram, self + mem::pak_screen::finish_action) = finish;
+    mem_u32(rdram, self + mem::pak_screen::leave_action) = leave;
+    mem_u16(rdram, self + mem::pak_screen::origin_x) = static_cast<uint16_t>(x);
+    mem_u16(rdram, self + mem::pak_screen::origin_y) = static_cast<uint16_t>(y);
+    mem_u32(rdram, self + mem::pak_screen::picture_id) = picture;
+    mem_u32(rdram, self + mem::pak_screen::message) = 0;
+    mem_u8(rdram, self + mem::pak_screen::scanned) = 0;
+    mem_u32(rdram, self + mem::pak_screen::picture) = 0;
+    abi::call(GetControllerPakStatus, rdram, ctx, 0, self + mem::pak_screen::accessory);
     // The dialog list hands the widget layer's current list word back unchanged.
-    abi::call(WidgetListInit, rdram, ctx, self + ps::dialogs, mem_u32(rdram, mem::widget_font));
+    abi::call(WidgetListInit, rdram, ctx, self + mem::pak_screen::dialogs, mem_u32(rdram, mem::widget_font));
     abi::call(BuildCrcTable, rdram, ctx);
     abi::call(func_8007E7AC, rdram, ctx, self);
     abi::ret(ctx, self);
@@ -113,22 +112,22 @@ GAME_FUNC(PakScreenInit) {
 
 GAME_FUNC(PakScreenDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::pak_screen_vtable_word;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::pak_screen_vtable_word;
     abi::call(FreeCrcTable, rdram, ctx);
-    for (uint32_t n = 0; n < ps::slot_count; n++) {
-        const uint32_t slot = self + ps::slots + ps::slot_size * n;
+    for (uint32_t n = 0; n < mem::pak_screen::slot_count; n++) {
+        const uint32_t slot = self + mem::pak_screen::slots + mem::pak_screen::slot_size * n;
         const uint32_t block = mem_u32(rdram, slot);
         if (block == 0) continue;
         abi::call(HeapFree, rdram, ctx, block, mem::pak_screens_source_tag, 0);
         mem_u32(rdram, slot) = 0;
     }
     abi::call(func_8007E610, rdram, ctx, self);
-    const uint32_t picture = mem_u32(rdram, self + ps::picture);
-    if (picture != 0 && mem_u32(rdram, picture + wf::image) != 0)
-        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, picture + wf::image, 4, 0);
+    const uint32_t picture = mem_u32(rdram, self + mem::pak_screen::picture);
+    if (picture != 0 && mem_u32(rdram, picture + mem::widget::image) != 0)
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, picture + mem::widget::image, 4, 0);
     abi::call(func_8007E5D4, rdram, ctx, self);
     close_dialogs(rdram, ctx, self);
-    abi::call(WidgetListDestroy, rdram, ctx, self + ps::dialogs, 2);
+    abi::call(WidgetListDestroy, rdram, ctx, self + mem::pak_screen::dialogs, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
@@ -136,11 +135,11 @@ GAME_FUNC(func_8007CFC4) {
     const uint32_t self = abi::a0(ctx);
     if (dialog_open(rdram, self)) {
         abi::call(func_8007DC3C, rdram, ctx, self);
-        abi::call(WidgetListUpdate, rdram, ctx, self + ps::dialogs, 1);
+        abi::call(WidgetListUpdate, rdram, ctx, self + mem::pak_screen::dialogs, 1);
         return;
     }
     copy_alpha(rdram, ctx, self);
-    if (mem_u32(rdram, self + ps::update_children) != 0) {
+    if (mem_u32(rdram, self + mem::pak_screen::update_children) != 0) {
         uint32_t times = 1;
         if (mem_u32(rdram, mem::smode_main_window) != 0) {
             const float step = recomp::load_f32(rdram, mem::ticks);
@@ -153,20 +152,20 @@ GAME_FUNC(func_8007CFC4) {
                                                   func_8007DDF4, func_8007DE2C, func_8007DF18, func_8007DF6C};
     const uint8_t s = state_of(rdram, self);
     if (s < 12 && handlers[s] != nullptr) abi::call(handlers[s], rdram, ctx, self);
-    const uint32_t message = mem_u32(rdram, self + ps::message);
+    const uint32_t message = mem_u32(rdram, self + mem::pak_screen::message);
     if (message != 0) abi::call(WidgetSetAlphaTree, rdram, ctx, message, 255);
 }
 
 GAME_FUNC(func_8007D804) {
     const uint32_t self = abi::a0(ctx);
-    mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(open_pak(rdram, ctx));
+    mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(open_pak(rdram, ctx));
     set_state(rdram, self, st_status);
 }
 
 GAME_FUNC(func_8007D854) {
     const uint32_t self = abi::a0(ctx);
     set_state(rdram, self, st_idle);
-    switch (mem_u8(rdram, self + ps::status)) {
+    switch (mem_u8(rdram, self + mem::pak_screen::status)) {
         case pak_ok: abi::call(func_8007DFCC, rdram, ctx, self); break;
         case pak_none: abi::call_at(rdram, ctx, fn::func_8007DFD8, {self}); break;
         case pak_changed: slot_call(rdram, ctx, self, slot_pak_changed); break;
@@ -187,46 +186,46 @@ GAME_FUNC(func_8007D910) {
     mem_u16(rdram, mem::wait_frames) = static_cast<uint16_t>(before + 1);
     if (before <= 9) return;
     mem_u16(rdram, mem::wait_frames) = 0;
-    mem_u8(rdram, self + ps::scan_counter) = 0;
-    mem_u8(rdram, self + ps::saves_found) = 0;
+    mem_u8(rdram, self + mem::pak_screen::scan_counter) = 0;
+    mem_u8(rdram, self + mem::pak_screen::saves_found) = 0;
     set_state(rdram, self, st_scan);
-    abi::call(mem_u8(rdram, self + ps::built) != 0 ? func_8007E5D4 : func_8007E658, rdram, ctx, self);
+    abi::call(mem_u8(rdram, self + mem::pak_screen::built) != 0 ? func_8007E5D4 : func_8007E658, rdram, ctx, self);
     copy_alpha(rdram, ctx, self);
     slot_call(rdram, ctx, self, slot_panels_built);
 }
 
 GAME_FUNC(func_8007D9A4) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t n = mem_u8(rdram, self + ps::scan_counter);
-    mem_u8(rdram, self + ps::scan_counter) = static_cast<uint8_t>(n + 1);
-    if (n >= ps::slot_count) {
-        mem_u8(rdram, self + ps::scanned) = 1;
+    const uint32_t n = mem_u8(rdram, self + mem::pak_screen::scan_counter);
+    mem_u8(rdram, self + mem::pak_screen::scan_counter) = static_cast<uint8_t>(n + 1);
+    if (n >= mem::pak_screen::slot_count) {
+        mem_u8(rdram, self + mem::pak_screen::scanned) = 1;
         slot_call(rdram, ctx, self, slot_scan_finished);
         set_state(rdram, self, st_idle);
         return;
     }
-    StackFrame locals(ctx, nf::record_size);
+    StackFrame locals(ctx, mem::note_state::record_size);
     const uint32_t record = locals.base();
     uint32_t status = abi::call(PakGetFileState, rdram, ctx, record, 0, n) & 0xFFu;
     if (status == pak_bad_read) {
         status = abi::call(PakGetFileState, rdram, ctx, record, 0, n) & 0xFFu;
-        mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
+        mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status);
         if (status == pak_bad_read) {
             damaged_note(rdram, ctx, self, n);
             return;
         }
     }
-    mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status);
     if (status != pak_ok || !games_note(rdram, record)) return;
-    const uint32_t slot = self + ps::slots + ps::slot_size * n;
+    const uint32_t slot = self + mem::pak_screen::slots + mem::pak_screen::slot_size * n;
     if (mem_u32(rdram, slot) == 0)
         mem_u32(rdram, slot) = abi::call(HeapAlloc, rdram, ctx, note_block_size, mem::pak_screens_source_tag, 0);
     const uint32_t block = mem_u32(rdram, slot);
     auto read = [&] { return call_game(rdram, ctx, PakReadFile, {block, n, 0, note_block_size, 0}) & 0xFFu; };
     status = read();
-    mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status);
     if (status == pak_bad_read) {
-        mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(read());
+        mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(read());
         damaged_note(rdram, ctx, self, n);
         return;
     }
@@ -240,25 +239,25 @@ GAME_FUNC(func_8007D9A4) {
     }
     abi::call(SetSaveLayout, rdram, ctx, block, slot);
     abi::call(func_8007E504, rdram, ctx, self, slot, n);
-    mem_u8(rdram, self + ps::saves_found) = static_cast<uint8_t>(mem_u8(rdram, self + ps::saves_found) + 1);
+    mem_u8(rdram, self + mem::pak_screen::saves_found) = static_cast<uint8_t>(mem_u8(rdram, self + mem::pak_screen::saves_found) + 1);
 }
 
 GAME_FUNC(func_8007DB98) {
     const uint32_t self = abi::a0(ctx);
     abi::call(func_8007E610, rdram, ctx, self);
-    if (mem_u8(rdram, self + ps::manager_open) == 0) {
+    if (mem_u8(rdram, self + mem::pak_screen::manager_open) == 0) {
         abi::call(func_8007DC3C, rdram, ctx, self);
         return;
     }
     if (mem_u32(rdram, mem::manager_result) == 0) return;
     set_state(rdram, self, st_open);
-    mem_u8(rdram, self + ps::manager_open) = 0;
+    mem_u8(rdram, self + mem::pak_screen::manager_open) = 0;
     if (mem_u32(rdram, mem::manager_quit) != 0) set_state(rdram, self, st_finish);
 }
 
 GAME_FUNC(func_8007DD7C) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t finish = mem_u32(rdram, self + ps::finish_action);
+    const uint32_t finish = mem_u32(rdram, self + mem::pak_screen::finish_action);
     if (finish != 0) widgets::call_callback(rdram, ctx, finish, self);
     mem_u32(rdram, mem::current_screen) = 0;
     set_state(rdram, self, st_done);
@@ -267,7 +266,7 @@ GAME_FUNC(func_8007DD7C) {
 GAME_FUNC(func_8007DDC0) {
     const uint32_t self = abi::a0(ctx);
     set_state(rdram, self, st_done);
-    const uint32_t leave = mem_u32(rdram, self + ps::leave_action);
+    const uint32_t leave = mem_u32(rdram, self + mem::pak_screen::leave_action);
     if (leave != 0) widgets::call_callback(rdram, ctx, leave, self);
     mem_u32(rdram, mem::current_screen) = 0;
 }
@@ -279,7 +278,7 @@ GAME_FUNC(func_8007DDF4) {
 
 GAME_FUNC(func_8007DE2C) {
     const uint32_t self = abi::a0(ctx);
-    mem_u8(rdram, self + ps::countdown) = 20;
+    mem_u8(rdram, self + mem::pak_screen::countdown) = 20;
     abi::call(func_8007E610, rdram, ctx, self);
     // The working window is the checking window with its own title.
     show_message(rdram, ctx, self, mem::working_title);
@@ -288,21 +287,21 @@ GAME_FUNC(func_8007DE2C) {
 
 GAME_FUNC(func_8007DF18) {
     const uint32_t self = abi::a0(ctx);
-    const uint8_t c = mem_u8(rdram, self + ps::countdown);
+    const uint8_t c = mem_u8(rdram, self + mem::pak_screen::countdown);
     if (c != 0) {
-        mem_u8(rdram, self + ps::countdown) = static_cast<uint8_t>(c - 1);
+        mem_u8(rdram, self + mem::pak_screen::countdown) = static_cast<uint8_t>(c - 1);
         return;
     }
     set_state(rdram, self, st_work_second);
-    mem_u8(rdram, self + ps::countdown) = 20;
-    slot_call(rdram, ctx, self, slot_first_countdown, mem_u8(rdram, self + ps::writing_note));
+    mem_u8(rdram, self + mem::pak_screen::countdown) = 20;
+    slot_call(rdram, ctx, self, slot_first_countdown, mem_u8(rdram, self + mem::pak_screen::writing_note));
 }
 
 GAME_FUNC(func_8007DF6C) {
     const uint32_t self = abi::a0(ctx);
-    const uint8_t c = mem_u8(rdram, self + ps::countdown);
+    const uint8_t c = mem_u8(rdram, self + mem::pak_screen::countdown);
     if (c != 0) {
-        mem_u8(rdram, self + ps::countdown) = static_cast<uint8_t>(c - 1);
+        mem_u8(rdram, self + mem::pak_screen::countdown) = static_cast<uint8_t>(c - 1);
         return;
     }
     abi::call(func_8007E610, rdram, ctx, self);
@@ -312,18 +311,18 @@ GAME_FUNC(func_8007DF6C) {
 GAME_FUNC(func_8007DC3C) {
     const uint32_t self = abi::a0(ctx);
     if (state_of(rdram, self) == st_no_controller) return;
-    const uint8_t old = mem_u8(rdram, self + ps::accessory);
-    if (abi::call(GetControllerPakStatus, rdram, ctx, 0, self + ps::accessory) == 0 &&
-        abi::call(GetControllerPakStatus, rdram, ctx, 0, self + ps::accessory) == 0) {
+    const uint8_t old = mem_u8(rdram, self + mem::pak_screen::accessory);
+    if (abi::call(GetControllerPakStatus, rdram, ctx, 0, self + mem::pak_screen::accessory) == 0 &&
+        abi::call(GetControllerPakStatus, rdram, ctx, 0, self + mem::pak_screen::accessory) == 0) {
         abi::call(func_8007DC30, rdram, ctx, self);
         return;
     }
-    const uint8_t now = mem_u8(rdram, self + ps::accessory);
+    const uint8_t now = mem_u8(rdram, self + mem::pak_screen::accessory);
     if (now == old || now == acc_present) return;
     if (now == acc_pushed_in && old == acc_pulled) {
         const uint32_t status = open_pak(rdram, ctx);
         abi::call(func_8007E890, rdram, ctx, self);
-        mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status != pak_ok ? status : pak_changed);
+        mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status != pak_ok ? status : pak_changed);
         set_state(rdram, self, st_status);
         return;
     }
@@ -346,28 +345,28 @@ GAME_FUNC(func_8007E890) {
 
 GAME_FUNC(func_8007E658) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t x = mem_u16(rdram, self + ps::origin_x), y = mem_u16(rdram, self + ps::origin_y);
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u32(rdram, self + ps::picture_id));
-    mem_u32(rdram, self + ps::picture) = abi::call(WidgetAddImage, rdram, ctx, self, image, x + 65, y);
+    const uint32_t x = mem_u16(rdram, self + mem::pak_screen::origin_x), y = mem_u16(rdram, self + mem::pak_screen::origin_y);
+    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u32(rdram, self + mem::pak_screen::picture_id));
+    mem_u32(rdram, self + mem::pak_screen::picture) = abi::call(WidgetAddImage, rdram, ctx, self, image, x + 65, y);
     const uint32_t panel = call_game(rdram, ctx, func_8002B86C,
                                      {abi::call(operator_new, rdram, ctx, page_panel_size), x, y, x + 219, y + 192});
-    mem_u32(rdram, self + ps::panel) = panel;
+    mem_u32(rdram, self + mem::pak_screen::panel) = panel;
     widgets::call_virtual(rdram, ctx, self, widgets::slot_add_child, panel);
     auto c = [&](uint32_t colour, uint32_t k) { return static_cast<uint32_t>(mem_u8(rdram, self + colour + k)); };
     const uint32_t list = call_game(rdram, ctx, WidgetAddImageList,
-                                    {self, 4, x + 170, y + 156, 0, 0, 320, 240, c(ps::colour1, 0), c(ps::colour1, 1),
-                                     c(ps::colour1, 2), c(ps::colour1, 3), 0});
-    mem_u32(rdram, self + ps::options) = list;
+                                    {self, 4, x + 170, y + 156, 0, 0, 320, 240, c(mem::pak_screen::colour1, 0), c(mem::pak_screen::colour1, 1),
+                                     c(mem::pak_screen::colour1, 2), c(mem::pak_screen::colour1, 3), 0});
+    mem_u32(rdram, self + mem::pak_screen::options) = list;
     abi::call(ListSetLayout, rdram, ctx, list, 1);
     call_game(rdram, ctx, WidgetArrangeEntries,
-              {list, c(ps::colour2, 0), c(ps::colour2, 1), c(ps::colour2, 2), c(ps::colour2, 3), c(ps::colour3, 0),
-               c(ps::colour3, 1), c(ps::colour3, 2), c(ps::colour3, 3), 15});
-    mem_u8(rdram, self + ps::built) = 1;
+              {list, c(mem::pak_screen::colour2, 0), c(mem::pak_screen::colour2, 1), c(mem::pak_screen::colour2, 2), c(mem::pak_screen::colour2, 3), c(mem::pak_screen::colour3, 0),
+               c(mem::pak_screen::colour3, 1), c(mem::pak_screen::colour3, 2), c(mem::pak_screen::colour3, 3), 15});
+    mem_u8(rdram, self + mem::pak_screen::built) = 1;
 }
 
 GAME_FUNC(func_8007E504) {
     const uint32_t self = abi::a0(ctx), slot = abi::a1(ctx), n = abi::a2(ctx) & 0xFFu;
-    const uint32_t x = mem_u16(rdram, self + ps::origin_x), y = mem_u16(rdram, self + ps::origin_y);
+    const uint32_t x = mem_u16(rdram, self + mem::pak_screen::origin_x), y = mem_u16(rdram, self + mem::pak_screen::origin_y);
     StackFrame locals(ctx, 8);
     const uint32_t rect = locals.base();
     mem_u16(rdram, rect + 0) = static_cast<uint16_t>(x);
@@ -376,10 +375,10 @@ GAME_FUNC(func_8007E504) {
     mem_u16(rdram, rect + 6) = static_cast<uint16_t>(y + 192);
     const uint32_t page = abi::call_at(rdram, ctx, fn::func_800812A0,
                                        {abi::call(operator_new, rdram, ctx, info_page_size), slot, rect,
-                                        self + ps::colour1});
-    const uint32_t panel = mem_u32(rdram, self + ps::panel);
+                                        self + mem::pak_screen::colour1});
+    const uint32_t panel = mem_u32(rdram, self + mem::pak_screen::panel);
     const uint32_t r = abi::call(ScreenDispatch, rdram, ctx, panel, page);
-    mem_u16(rdram, page + wf::half_5e) = static_cast<uint16_t>(n);
+    mem_u16(rdram, page + mem::widget::half_5e) = static_cast<uint16_t>(n);
     copy_alpha(rdram, ctx, self);
     if (widgets::call_virtual(rdram, ctx, self, slot_page_added, page) != 0)
         abi::call(func_8002BFE8, rdram, ctx, panel, r);
@@ -387,22 +386,22 @@ GAME_FUNC(func_8007E504) {
 
 GAME_FUNC(func_8007E5D4) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u8(rdram, self + ps::built) == 0) return;
-    abi::call(PageStackClear, rdram, ctx, mem_u32(rdram, self + ps::panel));
-    abi::call(WidgetFindEntry, rdram, ctx, mem_u32(rdram, self + ps::options));
+    if (mem_u8(rdram, self + mem::pak_screen::built) == 0) return;
+    abi::call(PageStackClear, rdram, ctx, mem_u32(rdram, self + mem::pak_screen::panel));
+    abi::call(WidgetFindEntry, rdram, ctx, mem_u32(rdram, self + mem::pak_screen::options));
 }
 
 GAME_FUNC(func_8007E610) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t message = mem_u32(rdram, self + ps::message);
+    const uint32_t message = mem_u32(rdram, self + mem::pak_screen::message);
     if (message == 0) return;
     widgets::call_virtual(rdram, ctx, message, widgets::slot_destructor, 3);
-    mem_u32(rdram, self + ps::message) = 0;
+    mem_u32(rdram, self + mem::pak_screen::message) = 0;
 }
 
 GAME_FUNC(func_8007E7AC) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u32(rdram, self + ps::message) == 0) show_message(rdram, ctx, self, mem::checking_title);
+    if (mem_u32(rdram, self + mem::pak_screen::message) == 0) show_message(rdram, ctx, self, mem::checking_title);
 }
 
 GAME_FUNC(func_8007D1C0) {
@@ -411,13 +410,13 @@ GAME_FUNC(func_8007D1C0) {
     const widgets::Rect r = widgets::render_rect(rdram, ctx);
     if (dialog_open(rdram, self)) {
         widgets::RenderCalls calls(rdram, ctx, r);
-        const uint32_t picture = mem_u32(rdram, self + ps::picture);
+        const uint32_t picture = mem_u32(rdram, self + mem::pak_screen::picture);
         if (picture != 0) gfx = calls.render(picture, gfx);
-        gfx = calls.call(WidgetListRender, self + ps::dialogs, gfx);
-    } else if (mem_u32(rdram, self + ps::message) != 0) {
+        gfx = calls.call(WidgetListRender, self + mem::pak_screen::dialogs, gfx);
+    } else if (mem_u32(rdram, self + mem::pak_screen::message) != 0) {
         widgets::RenderCalls calls(rdram, ctx, r);
-        gfx = calls.render(mem_u32(rdram, self + ps::message), gfx);
-    } else if (mem_u8(rdram, self + ps::scanned) != 0) {
+        gfx = calls.render(mem_u32(rdram, self + mem::pak_screen::message), gfx);
+    } else if (mem_u8(rdram, self + mem::pak_screen::scanned) != 0) {
         widgets::RenderCalls calls(rdram, ctx, r);
         gfx = calls.call(WidgetRenderChildren, self, gfx);
     }
@@ -427,10 +426,10 @@ GAME_FUNC(func_8007D1C0) {
 GAME_FUNC(func_8007D508) {
     const uint32_t self = abi::a0(ctx), event = abi::a1(ctx);
     if (dialog_open(rdram, self)) {
-        abi::ret(ctx, abi::call(WidgetListSendInput, rdram, ctx, self + ps::dialogs, event));
+        abi::ret(ctx, abi::call(WidgetListSendInput, rdram, ctx, self + mem::pak_screen::dialogs, event));
         return;
     }
-    const uint32_t panel = mem_u32(rdram, self + ps::panel);
+    const uint32_t panel = mem_u32(rdram, self + mem::pak_screen::panel);
     uint32_t result = 0;
     if (panel != 0 && abi::call(func_8002BED0, rdram, ctx, panel) == 0 && state_of(rdram, self) == st_idle)
         result = abi::call(WidgetDispatchButton, rdram, ctx, self, event);
@@ -439,7 +438,7 @@ GAME_FUNC(func_8007D508) {
 
 GAME_FUNC(func_8007D2F8) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t list = mem_u32(rdram, self + ps::options);
+    const uint32_t list = mem_u32(rdram, self + mem::pak_screen::options);
     const uint32_t entry = list != 0 ? abi::call(WidgetGetSelectedEntry, rdram, ctx, list) : 0;
     abi::ret(ctx, entry != 0 ? widgets::call_virtual(rdram, ctx, entry, 15) : 0);
 }
@@ -451,7 +450,7 @@ GAME_FUNC(func_8007D348) {
 
 namespace {
 void move_option(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot) {
-    const uint32_t list = mem_u32(rdram, self + ps::options);
+    const uint32_t list = mem_u32(rdram, self + mem::pak_screen::options);
     if (list != 0) {
         play(rdram, ctx, sound_move);
         widgets::call_virtual(rdram, ctx, list, slot);
@@ -459,7 +458,7 @@ void move_option(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t sl
     abi::ret(ctx, 0);
 }
 void turn_page(uint8_t* rdram, recomp_context* ctx, uint32_t self, GameFunction slide) {
-    const uint32_t panel = mem_u32(rdram, self + ps::panel);
+    const uint32_t panel = mem_u32(rdram, self + mem::pak_screen::panel);
     if (panel != 0) {
         abi::call(slide, rdram, ctx, panel);
         slot_call(rdram, ctx, self, slot_rebuild_options);

@@ -21,23 +21,11 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/records/pak_screens.h"
 
 namespace game {
 
 namespace pak_screens {
-
-// PakScreen (708 bytes, a WidgetGroup underneath).
-namespace ps {
-inline constexpr uint32_t size = 708;
-inline constexpr uint32_t slots = 0x7C, slot_size = 32, slot_count = 16;
-inline constexpr uint32_t panel = 0x27C, options = 0x280, finish_action = 0x284, leave_action = 0x288;
-inline constexpr uint32_t state = 0x28C, status = 0x28D, scan_counter = 0x28E, saves_found = 0x28F;
-inline constexpr uint32_t manager_open = 0x290, built = 0x291, origin_x = 0x292, origin_y = 0x294;
-inline constexpr uint32_t picture_id = 0x298, picture = 0x29C, message = 0x2A0, scanned = 0x2A4;
-inline constexpr uint32_t colour1 = 0x2A5, colour2 = 0x2A9, colour3 = 0x2AD;
-inline constexpr uint32_t update_children = 0x2B4, accessory = 0x2B8, countdown = 0x2B9, writing_note = 0x2BA;
-inline constexpr uint32_t dialogs = 0x2BC;  // WidgetList: first, last
-}  // namespace ps
 
 // The subclasses: PakSaveScreen (716 bytes) and PakLoadScreen (708 bytes, no fields of its own).
 inline constexpr uint32_t save_screen_size = 716;
@@ -51,16 +39,7 @@ inline constexpr uint32_t message_page_size = 160;
 // The two panels' marker flags (set by the owner) and pictures.
 inline constexpr uint32_t mk_flag_a = 0x7C, mk_flag_b = 0x80;
 inline constexpr uint32_t marker_a = 14165, marker_both = 14166, marker_b = 14167;
-// Save information panel (188 bytes).
-namespace ip {
-inline constexpr uint32_t record = 0x84, picture = 0x88, header = 0x8C, line = 0x90, time = 0x94, built = 0x98;
-inline constexpr uint32_t portraits = 0x9C, rect = 0xAC, colour = 0xB4, marker = 0xB8;
-}  // namespace ip
 inline constexpr uint32_t play_time_text = 481;
-// Message panel (160 bytes).
-namespace mp {
-inline constexpr uint32_t box = 0x84, text = 0x88, rect = 0x8C, colour = 0x94, dx = 0x98, dy = 0x9A, marker = 0x9C;
-}  // namespace mp
 
 // States of +0x28C.
 enum State : uint8_t {
@@ -91,11 +70,6 @@ enum Slot : uint32_t {
     slot_pak_changed = 33,
 };
 
-// Note state record read with PakGetFileState (32 bytes).
-namespace nf {
-inline constexpr uint32_t size_field = 0x00, company = 0x02, game_code = 0x04, name = 0x08, extension = 0x19;
-inline constexpr uint32_t record_size = 32;
-}  // namespace nf
 inline constexpr uint16_t company_q4 = 0x5134;      // "Q4"
 inline constexpr uint32_t game_nqke = 0x4E514B45;   // "NQKE"
 inline constexpr uint32_t note_block_size = 7168;

@@ -23,7 +23,6 @@ using recomp::mem_s16;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 namespace {
 
@@ -31,8 +30,8 @@ struct Clip {
     int32_t left, top, right, bottom;
 };
 Clip clip_of(uint8_t* rdram, uint32_t w) {
-    return {mem_s16(rdram, w + wf::clip_left), mem_s16(rdram, w + wf::clip_top), mem_s16(rdram, w + wf::clip_right),
-            mem_s16(rdram, w + wf::clip_bottom)};
+    return {mem_s16(rdram, w + mem::widget::clip_left), mem_s16(rdram, w + mem::widget::clip_top), mem_s16(rdram, w + mem::widget::clip_right),
+            mem_s16(rdram, w + mem::widget::clip_bottom)};
 }
 uint32_t s16w(int32_t v) { return static_cast<uint32_t>(v) & 0xFFFFu; }
 
@@ -81,19 +80,19 @@ uint32_t marker_picture(uint8_t* rdram, uint32_t panel) {
 GAME_FUNC(func_800812A0) {
     const uint32_t panel = abi::a0(ctx), record = abi::a1(ctx), rect = abi::a2(ctx), rgba = abi::a3(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, panel);
-    mem_u32(rdram, panel + wf::vtable) = mem::info_panel_vtable;
+    mem_u32(rdram, panel + mem::widget::vtable) = mem::info_panel_vtable;
     mem_u32(rdram, panel + mk_flag_a) = 0;
     mem_u32(rdram, panel + mk_flag_b) = 0;
-    mem_u32(rdram, panel + ip::record) = record;
-    for (uint32_t f = ip::picture; f <= ip::portraits + 12; f += 4) mem_u32(rdram, panel + f) = 0;
-    mem_u32(rdram, panel + ip::marker) = 0;
-    init_group(rdram, ctx, panel, rect, ip::rect, rgba, ip::colour);
+    mem_u32(rdram, panel + mem::info_panel::record) = record;
+    for (uint32_t f = mem::info_panel::picture; f <= mem::info_panel::portraits + 12; f += 4) mem_u32(rdram, panel + f) = 0;
+    mem_u32(rdram, panel + mem::info_panel::marker) = 0;
+    init_group(rdram, ctx, panel, rect, mem::info_panel::rect, rgba, mem::info_panel::colour);
     abi::ret(ctx, panel);
 }
 
 GAME_FUNC(func_800813A0) {
     const uint32_t panel = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, panel + wf::vtable) = mem::info_panel_vtable;
+    mem_u32(rdram, panel + mem::widget::vtable) = mem::info_panel_vtable;
     abi::call(func_80081950, rdram, ctx, panel);
     abi::call(WidgetGroupDestroy, rdram, ctx, panel, flags);
 }
@@ -101,13 +100,13 @@ GAME_FUNC(func_800813A0) {
 GAME_FUNC(func_800813E8) {
     const uint32_t panel = abi::a0(ctx), gfx = abi::a1(ctx);
     const widgets::Rect r = widgets::render_rect(rdram, ctx);
-    const bool built = mem_u32(rdram, panel + ip::built) != 0;
-    const uint32_t picture = mem_u32(rdram, panel + ip::picture);
+    const bool built = mem_u32(rdram, panel + mem::info_panel::built) != 0;
+    const uint32_t picture = mem_u32(rdram, panel + mem::info_panel::picture);
     // The picture widget draws the save's picture through the header only while it is drawn.
-    if (built) mem_u32(rdram, picture + wf::image) = mem_u32(rdram, panel + ip::header);
+    if (built) mem_u32(rdram, picture + mem::widget::image) = mem_u32(rdram, panel + mem::info_panel::header);
     widgets::RenderCalls calls(rdram, ctx, r);
     const uint32_t out = calls.call(WidgetThunkB, panel, gfx);
-    if (built) mem_u32(rdram, picture + wf::image) = 0;
+    if (built) mem_u32(rdram, picture + mem::widget::image) = 0;
     abi::ret(ctx, out);
 }
 
@@ -120,26 +119,26 @@ GAME_FUNC(func_8008145C) {
 
 GAME_FUNC(func_80081664) {
     const uint32_t panel = abi::a0(ctx);
-    if (mem_u32(rdram, panel + ip::built) != 0) return;
-    const uint32_t record = mem_u32(rdram, panel + ip::record);
+    if (mem_u32(rdram, panel + mem::info_panel::built) != 0) return;
+    const uint32_t record = mem_u32(rdram, panel + mem::info_panel::record);
     const uint32_t block = mem_u32(rdram, record), first = mem_u32(rdram, record + 0x04);
     const Clip c = clip_of(rdram, panel);
     // 1. The picture header the picture widget draws.
     const uint32_t header = abi::call(HeapAlloc, rdram, ctx, 24, mem::pak_screens_source_tag, 0);
-    mem_u32(rdram, panel + ip::header) = header;
+    mem_u32(rdram, panel + mem::info_panel::header) = header;
     for (uint32_t k = 0; k < 24; k += 4) mem_u32(rdram, header + k) = 0;
     mem_u16(rdram, header + 0x08) = 2;
     mem_u16(rdram, header + 0x0A) = 64;
     mem_u16(rdram, header + 0x0C) = 32;
     mem_u32(rdram, header + 0x14) = mem_u32(rdram, record + 0x14);
     // 2. The picture widget.
-    const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 0);
+    const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 0);
     abi::call(WidgetSetWidth, rdram, ctx, picture, 104);
     abi::call(WidgetSetHeight, rdram, ctx, picture, 78);
     box(rdram, ctx, picture, c.left + 6, c.top + 28, c.right, c.bottom);
     abi::call(WidgetSetPosition, rdram, ctx, picture, s16w(c.left + 6), s16w(c.top + 28));
     widgets::call_virtual(rdram, ctx, panel, widgets::slot_add_child, picture);
-    mem_u32(rdram, panel + ip::picture) = picture;
+    mem_u32(rdram, panel + mem::info_panel::picture) = picture;
     // 3. The save's text line: only a CRC guards it, so it is read within the note's block and
     // at most 255 bytes, and always ends.
     StackFrame line(ctx, 256);
@@ -150,7 +149,7 @@ GAME_FUNC(func_80081664) {
         for (; k < room && mem_u8(rdram, from + k) != 0; k++) mem_u8(rdram, line.base() + k) = mem_u8(rdram, from + k);
         mem_u8(rdram, line.base() + k) = 0;
     }
-    const uint32_t rgba = panel + ip::colour;
+    const uint32_t rgba = panel + mem::info_panel::colour;
     auto text_box = [&](uint32_t text, int32_t dy) {
         const uint32_t w = call_game(rdram, ctx, WidgetPlaceTextBox,
                                      {panel, text, s16w(c.left + 116), s16w(c.top + dy), s16w(c.right),
@@ -158,22 +157,22 @@ GAME_FUNC(func_80081664) {
         colour(rdram, ctx, w, rgba);
         return w;
     };
-    mem_u32(rdram, panel + ip::line) = text_box(line.base(), 87);
+    mem_u32(rdram, panel + mem::info_panel::line) = text_box(line.base(), 87);
     // 4. The play time, 60 ticks a second.
     const uint32_t t = mem_u32(rdram, first);
     call_game(rdram, ctx, sprintf,
               {mem::text_buffer, main_text(rdram, play_time_text), t / 216000u, (t % 216000u) / 3600u,
                (t % 3600u) / 60u});
-    mem_u32(rdram, panel + ip::time) = text_box(mem::text_buffer, 98);
+    mem_u32(rdram, panel + mem::info_panel::time) = text_box(mem::text_buffer, 98);
     // 5. The party's portraits.
     for (uint32_t i = 0; i < 4; i++)
-        mem_u32(rdram, panel + ip::portraits + 4 * i) = abi::call(func_800814D4, rdram, ctx, panel, i);
-    mem_u32(rdram, panel + ip::built) = 1;
+        mem_u32(rdram, panel + mem::info_panel::portraits + 4 * i) = abi::call(func_800814D4, rdram, ctx, panel, i);
+    mem_u32(rdram, panel + mem::info_panel::built) = 1;
 }
 
 GAME_FUNC(func_800814D4) {
     const uint32_t panel = abi::a0(ctx), i = abi::a1(ctx) & 3u;
-    const uint32_t first = mem_u32(rdram, mem_u32(rdram, panel + ip::record) + 0x04);
+    const uint32_t first = mem_u32(rdram, mem_u32(rdram, panel + mem::info_panel::record) + 0x04);
     const uint32_t id = mem_u16(rdram, first + 4 + 2 * i);
     if (id == 0) {
         abi::ret(ctx, 0);
@@ -184,7 +183,7 @@ GAME_FUNC(func_800814D4) {
     const int32_t x = c.left + xs[i], y = c.top + 109;
     const uint32_t picture_id = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id);
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_id);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
     abi::call(WidgetSetWidth, rdram, ctx, w, 40);
     abi::call(WidgetSetHeight, rdram, ctx, w, 40);
     box(rdram, ctx, w, x, y, x + 40, y + 40);
@@ -195,41 +194,41 @@ GAME_FUNC(func_800814D4) {
 
 GAME_FUNC(func_80081950) {
     const uint32_t panel = abi::a0(ctx);
-    if (mem_u32(rdram, panel + ip::built) == 0) return;
-    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, panel + ip::header), mem::pak_screens_source_tag, 0);
-    mem_u32(rdram, panel + ip::header) = 0;
-    for (uint32_t f : {ip::picture, ip::line, ip::time}) {
+    if (mem_u32(rdram, panel + mem::info_panel::built) == 0) return;
+    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, panel + mem::info_panel::header), mem::pak_screens_source_tag, 0);
+    mem_u32(rdram, panel + mem::info_panel::header) = 0;
+    for (uint32_t f : {mem::info_panel::picture, mem::info_panel::line, mem::info_panel::time}) {
         drop(rdram, ctx, panel, mem_u32(rdram, panel + f));
         mem_u32(rdram, panel + f) = 0;
     }
     for (uint32_t k = 0; k < 4; k++) {
-        const uint32_t f = ip::portraits + 4 * k, w = mem_u32(rdram, panel + f);
+        const uint32_t f = mem::info_panel::portraits + 4 * k, w = mem_u32(rdram, panel + f);
         if (w == 0) continue;
         widgets::call_virtual(rdram, ctx, panel, widgets::slot_remove_child, w);
-        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, w + wf::image, 4, 0);
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, w + mem::widget::image, 4, 0);
         widgets::call_virtual(rdram, ctx, w, widgets::slot_destructor, 3);
         mem_u32(rdram, panel + f) = 0;
     }
-    const uint32_t marker = mem_u32(rdram, panel + ip::marker);
+    const uint32_t marker = mem_u32(rdram, panel + mem::info_panel::marker);
     if (marker != 0) {
         widgets::call_virtual(rdram, ctx, panel, widgets::slot_remove_child, marker);
         abi::call(ReleaseImageAt6C, rdram, ctx, marker);
         widgets::call_virtual(rdram, ctx, marker, widgets::slot_destructor, 3);
-        mem_u32(rdram, panel + ip::marker) = 0;
+        mem_u32(rdram, panel + mem::info_panel::marker) = 0;
     }
-    mem_u32(rdram, panel + ip::built) = 0;
+    mem_u32(rdram, panel + mem::info_panel::built) = 0;
 }
 
 GAME_FUNC(func_80081C10) {
     const uint32_t panel = abi::a0(ctx), id = abi::a1(ctx);
     const int32_t dx = static_cast<int16_t>(abi::a2(ctx)), dy = static_cast<int16_t>(abi::a3(ctx));
-    if (mem_u32(rdram, panel + ip::marker) != 0) return;
+    if (mem_u32(rdram, panel + mem::info_panel::marker) != 0) return;
     const Clip c = clip_of(rdram, panel);
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
     const uint32_t w = abi::call(WidgetAddImage, rdram, ctx, panel, image, s16w(c.left + dx), s16w(c.top + dy));
-    mem_u32(rdram, panel + ip::marker) = w;
+    mem_u32(rdram, panel + mem::info_panel::marker) = w;
     if (w == 0) return;
-    colour(rdram, ctx, w, panel + ip::colour);
+    colour(rdram, ctx, w, panel + mem::info_panel::colour);
     box(rdram, ctx, w, c.left, c.top, c.right, c.bottom);
 }
 
@@ -239,21 +238,21 @@ GAME_FUNC(func_80081CD0) {
     const uint32_t panel = abi::a0(ctx), text = abi::a1(ctx), rect = abi::a2(ctx), rgba = abi::a3(ctx);
     const uint32_t dx = abi::arg(rdram, ctx, 4) & 0xFFFFu, dy = abi::arg(rdram, ctx, 5) & 0xFFFFu;
     abi::call(WidgetGroupInit, rdram, ctx, panel);
-    mem_u32(rdram, panel + wf::vtable) = mem::message_panel_vtable;
+    mem_u32(rdram, panel + mem::widget::vtable) = mem::message_panel_vtable;
     mem_u32(rdram, panel + mk_flag_a) = 0;
     mem_u32(rdram, panel + mk_flag_b) = 0;
-    mem_u32(rdram, panel + mp::box) = 0;
-    mem_u32(rdram, panel + mp::text) = text;
-    mem_u16(rdram, panel + mp::dx) = static_cast<uint16_t>(dx);
-    mem_u16(rdram, panel + mp::dy) = static_cast<uint16_t>(dy);
-    mem_u32(rdram, panel + mp::marker) = 0;
-    init_group(rdram, ctx, panel, rect, mp::rect, rgba, mp::colour);
+    mem_u32(rdram, panel + mem::message_panel::box) = 0;
+    mem_u32(rdram, panel + mem::message_panel::text) = text;
+    mem_u16(rdram, panel + mem::message_panel::dx) = static_cast<uint16_t>(dx);
+    mem_u16(rdram, panel + mem::message_panel::dy) = static_cast<uint16_t>(dy);
+    mem_u32(rdram, panel + mem::message_panel::marker) = 0;
+    init_group(rdram, ctx, panel, rect, mem::message_panel::rect, rgba, mem::message_panel::colour);
     abi::ret(ctx, panel);
 }
 
 GAME_FUNC(func_80081DD0) {
     const uint32_t panel = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, panel + wf::vtable) = mem::message_panel_vtable;
+    mem_u32(rdram, panel + mem::widget::vtable) = mem::message_panel_vtable;
     abi::call(func_8008206C, rdram, ctx, panel);
     abi::call(WidgetGroupDestroy, rdram, ctx, panel, flags);
 }
@@ -271,58 +270,58 @@ GAME_FUNC(func_80081E80) {
 }
 
 GAME_FUNC(func_80081ED8) {
-    const uint32_t panel = abi::a0(ctx), text = mem_u32(rdram, panel + mp::text);
-    if (mem_u32(rdram, panel + mp::box) != 0 || text == 0) return;
+    const uint32_t panel = abi::a0(ctx), text = mem_u32(rdram, panel + mem::message_panel::text);
+    if (mem_u32(rdram, panel + mem::message_panel::box) != 0 || text == 0) return;
     const Clip c = clip_of(rdram, panel);
     const uint32_t size = abi::call(game::strlen, rdram, ctx, text) + 1;
     const uint32_t w = call_game(rdram, ctx, WidgetPlaceTextBox, {panel, text, 0, 0, 150, 1000, size & 0xFFFFu});
-    colour(rdram, ctx, w, panel + mp::colour);
-    mem_u32(rdram, panel + mp::box) = w;
+    colour(rdram, ctx, w, panel + mem::message_panel::colour);
+    mem_u32(rdram, panel + mem::message_panel::box) = w;
     widgets::call_virtual(rdram, ctx, w, widgets::slot_update);
     const int32_t h = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, widgets::slot_get_height) & 0xFFFFu);
     const int32_t width = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, widgets::slot_get_width) & 0xFFFFu);
     const int32_t hw = (width + 1) / 2, hh = (h + 1) / 2;
     const int32_t m = (c.right - c.left + 1) / 2 - hw, g = (c.bottom - c.top + 1) / 2 - hh;
-    const int32_t x = c.left + m + mem_s16(rdram, panel + mp::dx), y = c.top + g + mem_s16(rdram, panel + mp::dy);
+    const int32_t x = c.left + m + mem_s16(rdram, panel + mem::message_panel::dx), y = c.top + g + mem_s16(rdram, panel + mem::message_panel::dy);
     abi::call(WidgetSetPosition, rdram, ctx, w, s16w(x), s16w(y));
-    mem_s16(rdram, w + wf::clip_left) = static_cast<int16_t>(x);
-    mem_s16(rdram, w + wf::clip_top) = static_cast<int16_t>(y);
-    mem_s16(rdram, w + wf::clip_right) = static_cast<int16_t>(c.right - m);
+    mem_s16(rdram, w + mem::widget::clip_left) = static_cast<int16_t>(x);
+    mem_s16(rdram, w + mem::widget::clip_top) = static_cast<int16_t>(y);
+    mem_s16(rdram, w + mem::widget::clip_right) = static_cast<int16_t>(c.right - m);
     abi::call(WidgetSetTextSpan, rdram, ctx, w, s16w(x), s16w(c.right - m));
 }
 
 GAME_FUNC(func_8008206C) {
     const uint32_t panel = abi::a0(ctx);
-    const uint32_t w = mem_u32(rdram, panel + mp::box);
+    const uint32_t w = mem_u32(rdram, panel + mem::message_panel::box);
     if (w != 0) {
         drop(rdram, ctx, panel, w);
-        mem_u32(rdram, panel + mp::box) = 0;
+        mem_u32(rdram, panel + mem::message_panel::box) = 0;
     }
-    const uint32_t marker = mem_u32(rdram, panel + mp::marker);
+    const uint32_t marker = mem_u32(rdram, panel + mem::message_panel::marker);
     if (marker != 0) {
         widgets::call_virtual(rdram, ctx, panel, widgets::slot_remove_child, marker);
         abi::call(ReleaseImageAt6C, rdram, ctx, marker);
         widgets::call_virtual(rdram, ctx, marker, widgets::slot_destructor, 3);
-        mem_u32(rdram, panel + mp::marker) = 0;
+        mem_u32(rdram, panel + mem::message_panel::marker) = 0;
     }
 }
 
 GAME_FUNC(func_8008211C) {
     const uint32_t panel = abi::a0(ctx), id = abi::a1(ctx);
-    const uint32_t text_box = mem_u32(rdram, panel + mp::box);
+    const uint32_t text_box = mem_u32(rdram, panel + mem::message_panel::box);
     // The marker is placed against the text box: without one there is nothing to place it by.
-    if (mem_u32(rdram, panel + mp::marker) != 0 || text_box == 0) return;
+    if (mem_u32(rdram, panel + mem::message_panel::marker) != 0 || text_box == 0) return;
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
     const uint32_t w = abi::call(WidgetAddImage, rdram, ctx, panel, image, 0, 0);
-    mem_u32(rdram, panel + mp::marker) = w;
+    mem_u32(rdram, panel + mem::message_panel::marker) = w;
     if (w == 0) return;
-    colour(rdram, ctx, w, panel + mp::colour);
+    colour(rdram, ctx, w, panel + mem::message_panel::colour);
     const int32_t iw = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, widgets::slot_get_width) & 0xFFFFu);
     const int32_t bw =
         static_cast<int32_t>(widgets::call_virtual(rdram, ctx, text_box, widgets::slot_get_width) & 0xFFFFu);
     const int32_t ih = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, widgets::slot_get_height) & 0xFFFFu);
-    const int32_t x = mem_s16(rdram, text_box + wf::x) + bw / 2 - iw / 2;
-    const int32_t y = mem_s16(rdram, text_box + wf::y) - ih - 2;
+    const int32_t x = mem_s16(rdram, text_box + mem::widget::x) + bw / 2 - iw / 2;
+    const int32_t y = mem_s16(rdram, text_box + mem::widget::y) - ih - 2;
     abi::call(WidgetSetPosition, rdram, ctx, w, s16w(x), s16w(y));
     box(rdram, ctx, w, x, y, x + iw, y + ih);
 }

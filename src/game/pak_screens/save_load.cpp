@@ -21,7 +21,6 @@ using namespace pak_screens;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 namespace {
 
@@ -45,7 +44,7 @@ uint32_t make_screen(uint8_t* rdram, recomp_context* ctx, uint32_t size, GameFun
 
 // A message panel as a page of the screen's panel: the text, the screen's rectangle, a colour.
 uint32_t message_page(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t text, uint32_t colour) {
-    const uint32_t x = mem_u16(rdram, screen + ps::origin_x), y = mem_u16(rdram, screen + ps::origin_y);
+    const uint32_t x = mem_u16(rdram, screen + mem::pak_screen::origin_x), y = mem_u16(rdram, screen + mem::pak_screen::origin_y);
     StackFrame rect(ctx, 8);
     mem_u16(rdram, rect.base() + 0) = static_cast<uint16_t>(x);
     mem_u16(rdram, rect.base() + 2) = static_cast<uint16_t>(y);
@@ -56,25 +55,25 @@ uint32_t message_page(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint
 }
 
 void show_pages(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
-    abi::call(ScreenKeyHandler, rdram, ctx, mem_u32(rdram, screen + ps::panel));
+    abi::call(ScreenKeyHandler, rdram, ctx, mem_u32(rdram, screen + mem::pak_screen::panel));
     widgets::call_virtual(rdram, ctx, screen, slot_rebuild_options);
 }
 
 void add_page(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t page) {
-    abi::call(ScreenDispatch, rdram, ctx, mem_u32(rdram, screen + ps::panel), page);
-    abi::call(WidgetSetAlphaTree, rdram, ctx, screen, mem_u8(rdram, screen + wf::alpha));
+    abi::call(ScreenDispatch, rdram, ctx, mem_u32(rdram, screen + mem::pak_screen::panel), page);
+    abi::call(WidgetSetAlphaTree, rdram, ctx, screen, mem_u8(rdram, screen + mem::widget::alpha));
 }
 
 void set_page_action(uint8_t* rdram, uint32_t page, uint32_t action) {
-    mem_u32(rdram, page + wf::first_button_callback + 4 * 4) = action;
+    mem_u32(rdram, page + mem::widget::first_button_callback + 4 * 4) = action;
 }
 
 void rebuild_options(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t choose_text) {
-    const uint32_t page = abi::call(GetScreenChild80, rdram, ctx, mem_u32(rdram, screen + ps::panel));
-    const uint32_t list = mem_u32(rdram, screen + ps::options);
+    const uint32_t page = abi::call(GetScreenChild80, rdram, ctx, mem_u32(rdram, screen + mem::pak_screen::panel));
+    const uint32_t list = mem_u32(rdram, screen + mem::pak_screen::options);
     // Without a page (a panel emptied by a restart) only leaving is offered.
-    const uint32_t flags = page != 0 ? mem_u8(rdram, page + wf::byte_5c) : 0;
-    const uint32_t note = page != 0 ? mem_u16(rdram, page + wf::half_5e) : 0;
+    const uint32_t flags = page != 0 ? mem_u8(rdram, page + mem::widget::byte_5c) : 0;
+    const uint32_t note = page != 0 ? mem_u16(rdram, page + mem::widget::half_5e) : 0;
     abi::call(WidgetFindEntry, rdram, ctx, list);
     auto option = [&](uint32_t tag, uint32_t k, uint32_t action) {
         const uint32_t box = abi::call(NewMenuTextBox, rdram, ctx, 0, tag, main_text(rdram, k), action);
@@ -96,7 +95,7 @@ GAME_FUNC(func_8007C5F0) {
 GAME_FUNC(func_8007C68C) {
     const uint32_t x = abi::a0(ctx) & 0xFFFFu, y = abi::a1(ctx) & 0xFFFFu, finish = abi::a2(ctx), leave = abi::a3(ctx);
     const uint32_t c1 = abi::arg(rdram, ctx, 4), c2 = abi::arg(rdram, ctx, 5), c3 = abi::arg(rdram, ctx, 6);
-    abi::ret(ctx, make_screen(rdram, ctx, ps::size, func_8007F0DC, {x, y, finish, leave, c1, c2, c3}));
+    abi::ret(ctx, make_screen(rdram, ctx, mem::pak_screen::size, func_8007F0DC, {x, y, finish, leave, c1, c2, c3}));
 }
 
 GAME_FUNC(func_8007E910) {
@@ -104,7 +103,7 @@ GAME_FUNC(func_8007E910) {
     const uint32_t leave = abi::arg(rdram, ctx, 4), c1 = abi::arg(rdram, ctx, 5), c2 = abi::arg(rdram, ctx, 6),
                    c3 = abi::arg(rdram, ctx, 7);
     call_game(rdram, ctx, PakScreenInit, {self, x, y, finish, leave, save_picture, c1, c2, c3});
-    mem_u32(rdram, self + wf::vtable) = mem::save_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::save_vtable;
     const uint32_t block = abi::call(HeapAlloc, rdram, ctx, note_block_size, mem::pak_screens_source_tag, 0);
     mem_u32(rdram, self + save_block) = block;
     abi::call(SaveGameToBuffer, rdram, ctx, block);
@@ -114,7 +113,7 @@ GAME_FUNC(func_8007E910) {
 
 GAME_FUNC(func_8007E99C) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::save_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::save_vtable;
     abi::call(HeapFree, rdram, ctx, mem_u32(rdram, self + save_block), mem::pak_screens_source_tag, 0);
     abi::call(PakScreenDestroy, rdram, ctx, self, flags);
 }
@@ -124,7 +123,7 @@ GAME_FUNC(func_8007F0DC) {
     const uint32_t leave = abi::arg(rdram, ctx, 4), c1 = abi::arg(rdram, ctx, 5), c2 = abi::arg(rdram, ctx, 6),
                    c3 = abi::arg(rdram, ctx, 7);
     call_game(rdram, ctx, PakScreenInit, {self, x, y, finish, leave, load_picture, c1, c2, c3});
-    mem_u32(rdram, self + wf::vtable) = mem::load_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::load_vtable;
     abi::ret(ctx, self);
 }
 
@@ -136,7 +135,7 @@ GAME_FUNC(func_8007E9FC) {
     const uint8_t empty_colour[4] = {103, 70, 60, 255};
     for (uint32_t k = 0; k < 4; k++) mem_u8(rdram, colour.base() + k) = empty_colour[k];
     const uint32_t page = message_page(rdram, ctx, self, mem::empty_page_text, colour.base());
-    mem_u8(rdram, page + wf::byte_5c) = page_offers_choice;
+    mem_u8(rdram, page + mem::widget::byte_5c) = page_offers_choice;
     set_page_action(rdram, page, fn::func_8007CB14);
     add_page(rdram, ctx, self, page);
     show_pages(rdram, ctx, self);
@@ -144,17 +143,17 @@ GAME_FUNC(func_8007E9FC) {
 
 GAME_FUNC(func_8007F148) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u8(rdram, self + ps::saves_found) == 0)
-        add_page(rdram, ctx, self, message_page(rdram, ctx, self, mem::no_save_text, self + ps::colour1));
+    if (mem_u8(rdram, self + mem::pak_screen::saves_found) == 0)
+        add_page(rdram, ctx, self, message_page(rdram, ctx, self, mem::no_save_text, self + mem::pak_screen::colour1));
     show_pages(rdram, ctx, self);
 }
 
 GAME_FUNC(func_8007EAE8) {
     const uint32_t self = abi::a0(ctx), page = abi::a1(ctx);
-    mem_u8(rdram, page + wf::byte_5c) = page_offers_choice | page_offers_delete;
+    mem_u8(rdram, page + mem::widget::byte_5c) = page_offers_choice | page_offers_delete;
     set_page_action(rdram, page, fn::func_8007C8D8);
     const uint32_t last = mem_u32(rdram, self + last_written);
-    if (last != 0xFFFFFFFFu && last == mem_u16(rdram, page + wf::half_5e)) {
+    if (last != 0xFFFFFFFFu && last == mem_u16(rdram, page + mem::widget::half_5e)) {
         mem_u32(rdram, self + last_written) = 0xFFFFFFFFu;
         abi::ret(ctx, 1);
         return;
@@ -165,7 +164,7 @@ GAME_FUNC(func_8007EAE8) {
 GAME_FUNC(func_8007F298) {
     const uint32_t page = abi::a1(ctx);
     set_page_action(rdram, page, fn::func_8007C99C);
-    mem_u8(rdram, page + wf::byte_5c) = page_offers_choice | page_offers_delete;
+    mem_u8(rdram, page + mem::widget::byte_5c) = page_offers_choice | page_offers_delete;
     abi::ret(ctx, 0);
 }
 
@@ -174,7 +173,7 @@ GAME_FUNC(func_8007F2B4) { rebuild_options(rdram, ctx, abi::a0(ctx), 423); }
 
 GAME_FUNC(func_8007EAD8) {
     const uint32_t self = abi::a0(ctx);
-    mem_u8(rdram, self + ps::writing_note) = static_cast<uint8_t>(abi::a1(ctx));
+    mem_u8(rdram, self + mem::pak_screen::writing_note) = static_cast<uint8_t>(abi::a1(ctx));
     set_state(rdram, self, st_work);
 }
 
@@ -183,7 +182,7 @@ GAME_FUNC(func_8007EE34) {
     const uint32_t block = mem_u32(rdram, self + save_block);
     const uint32_t status =
         pak_call([&] { return call_game(rdram, ctx, PakWriteFile, {block, n, 0, note_block_size, 0}); });
-    mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status);
     if (status != pak_ok) {
         set_state(rdram, self, st_status);
         return;
@@ -204,27 +203,27 @@ GAME_FUNC(func_8007F0BC) {
 
 GAME_FUNC(func_8007EB2C) {
     const uint32_t self = abi::a0(ctx);
-    StackFrame locals(ctx, 8 + nf::record_size + 16 * 4 + 8);
-    const uint32_t free_pages = locals.base(), record = free_pages + 8, names = record + nf::record_size,
+    StackFrame locals(ctx, 8 + mem::note_state::record_size + 16 * 4 + 8);
+    const uint32_t free_pages = locals.base(), record = free_pages + 8, names = record + mem::note_state::record_size,
                    extension = names + 16 * 4, note = extension + 4;
     uint32_t status = pak_call([&] { return abi::call(PakGetFreePages, rdram, ctx, free_pages, 0); });
-    mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status);
     if (status != pak_ok) {
         set_state(rdram, self, st_status);
         return;
     }
     uint32_t used = 0, own = 0;
-    for (uint32_t n = 0; n < ps::slot_count; n++) {
+    for (uint32_t n = 0; n < mem::pak_screen::slot_count; n++) {
         status = pak_call([&] { return abi::call(PakGetFileState, rdram, ctx, record, 0, n); });
         if (status != pak_ok) continue;
         used++;
         if (!games_note(rdram, record)) continue;
         // The extension's letter with its terminating zero.
-        mem_u8(rdram, names + 4 * own) = mem_u8(rdram, record + nf::extension);
+        mem_u8(rdram, names + 4 * own) = mem_u8(rdram, record + mem::note_state::extension);
         mem_u8(rdram, names + 4 * own + 1) = 0;
         own++;
     }
-    if (used >= ps::slot_count) {
+    if (used >= mem::pak_screen::slot_count) {
         abi::call(func_8007EF34, rdram, ctx, self);
         return;
     }
@@ -244,12 +243,12 @@ GAME_FUNC(func_8007EB2C) {
     mem_u8(rdram, note) = 0;
     status = call_game(rdram, ctx, PakCreateFile,
                        {note, mem::game_name, extension, company_q4, game_nqke, note_block_size, 0}) & 0xFFu;
-    mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
+    mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status);
     if (status != pak_ok) {
         set_state(rdram, self, st_status);
         return;
     }
-    mem_u8(rdram, self + ps::writing_note) = mem_u8(rdram, note);
+    mem_u8(rdram, self + mem::pak_screen::writing_note) = mem_u8(rdram, note);
     set_state(rdram, self, st_work);
 }
 
@@ -269,7 +268,7 @@ GAME_FUNC(func_8007F220) {
         set_state(rdram, self, st_open);
         return;
     }
-    abi::call(LoadGame, rdram, ctx, mem_u32(rdram, self + ps::slots + ps::slot_size * n), 0);
+    abi::call(LoadGame, rdram, ctx, mem_u32(rdram, self + mem::pak_screen::slots + mem::pak_screen::slot_size * n), 0);
     set_state(rdram, self, st_finish);
 }
 

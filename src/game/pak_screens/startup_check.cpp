@@ -22,7 +22,6 @@ using namespace pak_screens;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace wf = widgets::wf;
 
 namespace {
 
@@ -47,10 +46,10 @@ uint32_t c_dialog(uint8_t* rdram, recomp_context* ctx, uint32_t title, uint32_t 
                 std::initializer_list<CEntry> entries) {
     const uint32_t window = abi::call(OpenTopLevelDialog, rdram, ctx, static_cast<uint32_t>(entries.size()),
                                       check_text(rdram, title));
-    mem_u16(rdram, window + wf::half_5e) = static_cast<uint16_t>(status);
+    mem_u16(rdram, window + mem::widget::half_5e) = static_cast<uint16_t>(status);
     for (const CEntry& e : entries) {
         const uint32_t label = abi::call(NewMenuLabel, rdram, ctx, check_text(rdram, e.text), e.action, 128);
-        mem_u16(rdram, label + wf::half_5e) = static_cast<uint16_t>(status);
+        mem_u16(rdram, label + mem::widget::half_5e) = static_cast<uint16_t>(status);
         abi::call(ScreenListAdd, rdram, ctx, window, label);
     }
     abi::call(CentreScreenWidgets, rdram, ctx, window);
@@ -66,7 +65,7 @@ void open_manager(uint8_t* rdram, recomp_context* ctx) {
 GAME_FUNC(func_80082394) {
     mem_u32(rdram, mem::pak_check_result) = 3;
     set_check_state(rdram, 1);
-    mem_u32(rdram, mem::pak_check_texts) = abi::call(LoadTextTable, rdram, ctx, sc::text_rom, sc::text_size);
+    mem_u32(rdram, mem::pak_check_texts) = abi::call(LoadTextTable, rdram, ctx, mem::pak_check::text_rom, mem::pak_check::text_size);
     read_accessory(rdram, ctx);
     abi::call(ClearScreenRequest, rdram, ctx);
     abi::ret(ctx, abi::a0(ctx));
@@ -175,7 +174,7 @@ GAME_FUNC(func_80082410) {
         const uint32_t event = frame.base();
         while (abi::call(GetControllerEvent, rdram, ctx, event, 0) != 0) {
             const uint32_t e = mem_u32(rdram, event);
-            if (((mem_u16(rdram, e + 8) | mem_u16(rdram, e + 0xC)) & sc::start_bit) != 0) start = true;
+            if (((mem_u16(rdram, e + 8) | mem_u16(rdram, e + 0xC)) & mem::pak_check::start_bit) != 0) start = true;
         }
     }
     if (start) {
@@ -218,7 +217,7 @@ GAME_FUNC(func_80082534) {
 GAME_FUNC(func_800825C4) {
     const uint32_t c = abi::a0(ctx);
     bool seen_free = false;
-    StackFrame frame(ctx, nf::record_size);
+    StackFrame frame(ctx, mem::note_state::record_size);
     const uint32_t record = frame.base();
     for (uint32_t i = 0; i < 16; i++) {
         const uint32_t s = pak_call([&] { return abi::call(PakGetFileState, rdram, ctx, record, 0, i); });
@@ -321,7 +320,7 @@ GAME_FUNC(func_80082B2C) {
 }
 
 GAME_FUNC(func_80082B94) {
-    const uint32_t tag = mem_u8(rdram, abi::a1(ctx) + wf::half_5e + 1);
+    const uint32_t tag = mem_u8(rdram, abi::a1(ctx) + mem::widget::half_5e + 1);
     uint32_t r = abi::call(PakCheck, rdram, ctx, 0) & 0xFFu;
     if (r == 0) r = abi::call(OpenControllerPak, rdram, ctx, 0) & 0xFFu;
     abi::call(r != 0 ? func_800831DC : func_8008315C, rdram, ctx, tag);
@@ -330,10 +329,10 @@ GAME_FUNC(func_80082B94) {
 
 GAME_FUNC(func_80082BF8) {
     const uint32_t entry = abi::a1(ctx);
-    const uint32_t w = abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, pm::pause_size), 60,
+    const uint32_t w = abi::call(PanelSetText, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::pak_manager::pause_size), 60,
                                  fn::func_80082B94);
-    mem_u16(rdram, w + wf::half_5e) = mem_u16(rdram, entry + wf::half_5e);
-    mem_u32(rdram, w + wf::first_button_callback + 5 * 4) = fn::func_80082B80;
+    mem_u16(rdram, w + mem::widget::half_5e) = mem_u16(rdram, entry + mem::widget::half_5e);
+    mem_u32(rdram, w + mem::widget::first_button_callback + 5 * 4) = fn::func_80082B80;
     abi::call(WidgetListAppend, rdram, ctx, windows(rdram), w);
     abi::ret(ctx, 0);
 }
@@ -349,7 +348,7 @@ GAME_FUNC(func_8008335C) {
 }
 
 GAME_FUNC(func_80083394) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, sc::no_controller_picture);
+    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem::pak_check::no_controller_picture);
     const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, 124), image);
     const int32_t width = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, 3) & 0xFFFFu);
     const int32_t height = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, 4) & 0xFFFFu);

@@ -55,7 +55,7 @@ uint32_t build_frame(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint3
 }
 
 uint32_t new_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t row_text) {
-    const uint32_t label = abi::call(operator_new, rdram, ctx, widgets::wf::size);
+    const uint32_t label = abi::call(operator_new, rdram, ctx, mem::widget::size);
     const uint32_t length = abi::call(strlen, rdram, ctx, row_text);
     return abi::call(TextLabelInit, rdram, ctx, label, row_text, (length + 1) & 0xFFFFu);
 }

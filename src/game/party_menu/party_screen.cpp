@@ -143,7 +143,7 @@ GAME_FUNC(func_80003E50) {
     const uint32_t picture_id =
         abi::call_at(rdram, ctx, fn::GetIdImage, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + 0x00)});
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_id);
-    const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size), image);
+    const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
     abi::call(WidgetSetWidth, rdram, ctx, picture, kPictureSize);
     abi::call(WidgetSetHeight, rdram, ctx, picture, kPictureSize);
     abi::call_at(rdram, ctx, fn::AddEntryToList, {row, picture, 0, 0, 0});
@@ -192,7 +192,7 @@ GAME_FUNC(MenuReleaseWidgets) {
     for (const uint32_t field : {w_title, w_list}) {
         const uint32_t w = mem_u32(rdram, window + field);
         if (w == 0) continue;
-        const uint32_t parent = mem_u32(rdram, w + widgets::wf::parent);
+        const uint32_t parent = mem_u32(rdram, w + mem::widget::parent);
         if (parent != 0) widgets::call_virtual(rdram, ctx, parent, widgets::slot_remove_child, w);
         widgets::call_virtual(rdram, ctx, w, widgets::slot_destructor, 3);
         mem_u32(rdram, window + field) = 0;

@@ -37,13 +37,13 @@ GAME_FUNC(func_800484CC) {
 }
 
 GAME_FUNC(func_8004847C) {
-    mem_u8(rdram, mem::screen_kind) = bd::kind_closing;
+    mem_u8(rdram, mem::screen_kind) = mem::backdrop::kind_closing;
     const uint32_t v = mem_u8(rdram, mem::backdrop_tint);
-    if (v <= bd::tint_floor) {
+    if (v <= mem::backdrop::tint_floor) {
         abi::ret(ctx, 1);
         return;
     }
-    const uint8_t next = static_cast<uint8_t>(v > bd::tint_floor + 10 ? v - 10 : bd::tint_floor);
+    const uint8_t next = static_cast<uint8_t>(v > mem::backdrop::tint_floor + 10 ? v - 10 : mem::backdrop::tint_floor);
     for (uint32_t c = 0; c < 3; c++) mem_u8(rdram, mem::backdrop_tint + c) = next;
     abi::ret(ctx, 0);
 }
@@ -60,7 +60,7 @@ GAME_FUNC(func_800483B0) {
     }
     mem_u8(rdram, mem::screen_kind) = kind;
     if (mem_u32(rdram, mem::pause_word) != 0) flag = 0;
-    const uint32_t screen = abi::call(operator_new, rdram, ctx, bd::hud_size);
+    const uint32_t screen = abi::call(operator_new, rdram, ctx, mem::backdrop::hud_size);
     mem_u32(rdram, mem::smode_main_window) =
         abi::call(ScreenSetCaption, rdram, ctx, screen, mem_u32(rdram, mem::window_list), flag);
 }
@@ -81,8 +81,8 @@ GAME_FUNC(OpenLootState) {
     mem_u16(rdram, mem::shop_merchant) = code;
     mem_u32(rdram, mem::shop_stock) = object;
     mem_u32(rdram, mem::merchant_opening_count) = amount;
-    if (code == bd::world_loot) {
-        const uint32_t gold = mem_u32(rdram, mem::party_record) + bd::party_gold;
+    if (code == mem::backdrop::world_loot) {
+        const uint32_t gold = mem_u32(rdram, mem::party_record) + mem::backdrop::party_gold;
         mem_u32(rdram, gold) = mem_u32(rdram, gold) + amount;
     }
 }
@@ -90,7 +90,7 @@ GAME_FUNC(OpenLootState) {
 GAME_FUNC(func_80048E18) {
     mem_u32(rdram, mem::smode_close_request) = 1;
     call_game(rdram, ctx, PlaySoundEffect,
-              {mem::sound_manager, ts::start_sound, float_word(0.0f), float_word(1.0f), 60, 0});
+              {mem::sound_manager, mem::title_screen::start_sound, float_word(0.0f), float_word(1.0f), 60, 0});
     abi::call(ResetSky, rdram, ctx);
 }
 

@@ -33,7 +33,7 @@ void coloured(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 }
 
 uint32_t picture_at(uint8_t* rdram, recomp_context* ctx, uint16_t id, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                  abi::call(LoadBundleImage, rdram, ctx, id));
     abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));
     return w;
@@ -49,8 +49,8 @@ uint32_t text_length(uint8_t* rdram, uint32_t text) {
 
 GAME_FUNC(CalendarBuild) {
     const uint32_t page = abi::a0(ctx);
-    const uint32_t rec = abi::call(operator_new, rdram, ctx, cal::cr::size);
-    mem_u32(rdram, page + wf::class_data) = rec;
+    const uint32_t rec = abi::call(operator_new, rdram, ctx, mem::calendar::choice::size);
+    mem_u32(rdram, page + mem::widget::class_data) = rec;
     // Today: d counts the days of the month (56), a half-month shows 28 of them, its first day
     // in column 3.
     uint32_t month, week, day;
@@ -67,81 +67,81 @@ GAME_FUNC(CalendarBuild) {
         d -= 28;
     }
     const uint32_t v = d + 3;
-    mem_u8(rdram, page + cal::row) = static_cast<uint8_t>(v / 7);
-    mem_u8(rdram, page + cal::column) = static_cast<uint8_t>(v % 7);
+    mem_u8(rdram, page + mem::calendar::row) = static_cast<uint8_t>(v / 7);
+    mem_u8(rdram, page + mem::calendar::column) = static_cast<uint8_t>(v % 7);
     // The clock runs on past the sixth month: the names go round again rather than past the twelve.
-    mem_u8(rdram, page + cal::half) = static_cast<uint8_t>(half % cal::names);
+    mem_u8(rdram, page + mem::calendar::half) = static_cast<uint8_t>(half % mem::calendar::names);
 
     const uint32_t text =
-        mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * (cal::first_name + mem_u8(rdram, page + cal::half)));
-    const uint32_t name = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text,
+        mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * (mem::calendar::first_name + mem_u8(rdram, page + mem::calendar::half)));
+    const uint32_t name = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), text,
                                     (text_length(rdram, text) + 1) & 0xFFFFu);
-    mem_u32(rdram, page + cal::name) = name;
+    mem_u32(rdram, page + mem::calendar::name) = name;
     abi::call(WidgetSetPosition, rdram, ctx, name, 160, 40);
     abi::call(ListAddEntryWidget, rdram, ctx, name, 160, 260);
     coloured(rdram, ctx, name);
     call_virtual(rdram, ctx, page, slot_add_child, name);
 
-    const uint32_t marker = picture_at(rdram, ctx, cal::marker_picture, 0, 0);
-    mem_u32(rdram, page + cal::marker) = marker;
+    const uint32_t marker = picture_at(rdram, ctx, mem::calendar::marker_picture, 0, 0);
+    mem_u32(rdram, page + mem::calendar::marker) = marker;
     abi::call(WidgetSetWidth, rdram, ctx, marker, (abi::call(WidgetGetWidth, rdram, ctx, marker) + 1) & 0xFFFFu);
     abi::call(WidgetSetHeight, rdram, ctx, marker, (abi::call(WidgetGetHeight, rdram, ctx, marker) + 1) & 0xFFFFu);
-    const int32_t mx = 160 + 14 * static_cast<int32_t>(mem_u8(rdram, page + cal::column)) + kNudge[d];
-    const int32_t my = 65 + 14 * static_cast<int32_t>(mem_u8(rdram, page + cal::row));
+    const int32_t mx = 160 + 14 * static_cast<int32_t>(mem_u8(rdram, page + mem::calendar::column)) + kNudge[d];
+    const int32_t my = 65 + 14 * static_cast<int32_t>(mem_u8(rdram, page + mem::calendar::row));
     abi::call(WidgetSetPosition, rdram, ctx, marker, s16_word(static_cast<int16_t>(mx)), s16_word(static_cast<int16_t>(my)));
     call_virtual(rdram, ctx, page, slot_add_child, marker);
 
-    const uint32_t first = picture_at(rdram, ctx, cal::first_picture, 215, 155);
+    const uint32_t first = picture_at(rdram, ctx, mem::calendar::first_picture, 215, 155);
     coloured(rdram, ctx, first);
-    mem_u32(rdram, rec + cal::cr::first) = first;
+    mem_u32(rdram, rec + mem::calendar::choice::first) = first;
     call_virtual(rdram, ctx, page, slot_add_child, first);
-    const uint32_t second = picture_at(rdram, ctx, cal::second_picture, 192, 174);
+    const uint32_t second = picture_at(rdram, ctx, mem::calendar::second_picture, 192, 174);
     coloured(rdram, ctx, second);
-    mem_u32(rdram, rec + cal::cr::second) = second;
+    mem_u32(rdram, rec + mem::calendar::choice::second) = second;
     call_virtual(rdram, ctx, page, slot_add_child, second);
 
-    const uint32_t map = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, ms::size));
-    mem_u32(rdram, map + wf::vtable) = mem::world_map_screen_vtable;
+    const uint32_t map = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::world_map_screen::size));
+    mem_u32(rdram, map + mem::widget::vtable) = mem::world_map_screen_vtable;
     abi::call(MapScreenInit, rdram, ctx, map);
-    mem_u32(rdram, page + cal::map) = map;
+    mem_u32(rdram, page + mem::calendar::map) = map;
     abi::call(WidgetSetPosition, rdram, ctx, map, 0, 0);
     call_virtual(rdram, ctx, page, slot_add_child, map);
-    mem_u32(rdram, rec + cal::cr::selected) = first;
+    mem_u32(rdram, rec + mem::calendar::choice::selected) = first;
 
     // The list is copied whole (seven records); a list without its ending zero stops after them.
     {
-        StackFrame copy(ctx, cal::picture_bytes);
-        for (uint32_t i = 0; i < cal::picture_bytes; i++) mem_u8(rdram, copy.base() + i) = mem_u8(rdram, mem::calendar_pictures + i);
-        for (uint32_t i = 0; i < cal::picture_records; i++) {
+        StackFrame copy(ctx, mem::calendar::picture_bytes);
+        for (uint32_t i = 0; i < mem::calendar::picture_bytes; i++) mem_u8(rdram, copy.base() + i) = mem_u8(rdram, mem::calendar_pictures + i);
+        for (uint32_t i = 0; i < mem::calendar::picture_records; i++) {
             const uint32_t r = copy.base() + 6 * i;
             const uint16_t id = mem_u16(rdram, r);
             if (id == 0) break;
-            const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
+            const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                          abi::call(LoadBundleImage, rdram, ctx, id));
-            mem_u16(rdram, w + wf::x) = mem_u16(rdram, r + 2);
-            mem_u16(rdram, w + wf::y) = mem_u16(rdram, r + 4);
+            mem_u16(rdram, w + mem::widget::x) = mem_u16(rdram, r + 2);
+            mem_u16(rdram, w + mem::widget::y) = mem_u16(rdram, r + 4);
             call_virtual(rdram, ctx, page, slot_add_child, w);
         }
     }
 
-    for (uint32_t i = 0; i < 7; i++) mem_u32(rdram, page + wf::first_button_callback + 4 * i) = cal::callbacks[i];
+    for (uint32_t i = 0; i < 7; i++) mem_u32(rdram, page + mem::widget::first_button_callback + 4 * i) = mem::calendar::callbacks[i];
     const uint8_t colours[8] = {68, 42, 34, 255, 151, 141, 191, 255};
-    for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, page + cal::colour_a + i) = colours[i];
-    mem_u8(rdram, page + cal::byte_88) = 0;
-    mem_u8(rdram, page + cal::byte_89) = 1;
+    for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, page + mem::calendar::colour_a + i) = colours[i];
+    mem_u8(rdram, page + mem::calendar::byte_88) = 0;
+    mem_u8(rdram, page + mem::calendar::byte_89) = 1;
     call_virtual(rdram, ctx, page, slot_update);
     abi::call(FlushControllerInput, rdram, ctx, 0);
 }
 
 GAME_FUNC(func_8004063C) {
     const uint32_t page = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, page + wf::vtable) = mem::calendar_vtable;
-    const uint32_t rec = mem_u32(rdram, page + wf::class_data);
+    mem_u32(rdram, page + mem::widget::vtable) = mem::calendar_vtable;
+    const uint32_t rec = mem_u32(rdram, page + mem::widget::class_data);
     if (rec != 0) {
-        for (uint32_t o : {cal::cr::selected, cal::cr::second, cal::cr::first}) mem_u32(rdram, rec + o) = 0;
+        for (uint32_t o : {mem::calendar::choice::selected, mem::calendar::choice::second, mem::calendar::choice::first}) mem_u32(rdram, rec + o) = 0;
         abi::call(operator_delete, rdram, ctx, rec);
     }
-    mem_u32(rdram, page + wf::class_data) = 0;
+    mem_u32(rdram, page + mem::widget::class_data) = 0;
     abi::call(WidgetGroupDestroy, rdram, ctx, page, flags);
 }
 
@@ -151,11 +151,11 @@ GAME_FUNC(CalendarOnA) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t rec = mem_u32(rdram, page + wf::class_data);
-    if (mem_u32(rdram, rec + cal::cr::selected) == mem_u32(rdram, rec + cal::cr::first)) {
+    const uint32_t rec = mem_u32(rdram, page + mem::widget::class_data);
+    if (mem_u32(rdram, rec + mem::calendar::choice::selected) == mem_u32(rdram, rec + mem::calendar::choice::first)) {
         const uint32_t k = abi::call_at(rdram, ctx, fn::GetClockRegion, {mem_u32(rdram, mem::clock_record)}) & 0xFFu;
         if (load_f32(rdram, mem::ambush_regions + 4 * k) > 0.0f) {
-            mem_u16(rdram, page + cal::result) = 1;
+            mem_u16(rdram, page + mem::calendar::result) = 1;
             abi::ret(ctx, page);
             return;
         }
@@ -167,7 +167,7 @@ GAME_FUNC(CalendarOnA) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t screen = abi::call(operator_new, rdram, ctx, cal::dialogue_screen_size);
+    const uint32_t screen = abi::call(operator_new, rdram, ctx, mem::calendar::dialogue_screen_size);
     const uint32_t made = abi::call_at(rdram, ctx, fn::JournalScreenInit,
                                        {screen, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, mem::journal_highlight)))});
     abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), made);

@@ -24,11 +24,11 @@ void cc_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint
 // Moves the cursor from choice `from` to choice `to` when `from` is current; `from` gets its
 // resting colour back.
 void cc_move(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t from, uint32_t to) {
-    const uint32_t data = mem_u32(rdram, page + wf::class_data);
+    const uint32_t data = mem_u32(rdram, page + mem::widget::class_data);
     const uint32_t choice = mem_u32(rdram, data + from);
-    if (mem_u32(rdram, data + cal::cr::selected) != choice) return;
+    if (mem_u32(rdram, data + mem::calendar::choice::selected) != choice) return;
     cc_colour(rdram, ctx, choice, 130, 80, 80, 255);
-    mem_u32(rdram, data + cal::cr::selected) = mem_u32(rdram, data + to);
+    mem_u32(rdram, data + mem::calendar::choice::selected) = mem_u32(rdram, data + to);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ void cc_move(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t from, 
 GAME_FUNC(func_80040600) {
     const uint32_t page = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, page);
-    mem_u32(rdram, page + wf::vtable) = mem::calendar_vtable;
+    mem_u32(rdram, page + mem::widget::vtable) = mem::calendar_vtable;
     abi::call(CalendarBuild, rdram, ctx, page);
     abi::ret(ctx, page);
 }
@@ -47,18 +47,18 @@ GAME_FUNC(func_80040DC4) {
         abi::ret(ctx, 3);
         return;
     }
-    const int32_t step = mem_u8(rdram, page + cal::byte_88);
+    const int32_t step = mem_u8(rdram, page + mem::calendar::byte_88);
     uint32_t colour[4];
     for (uint32_t c = 0; c < 4; c++) {
-        const int32_t a = mem_u8(rdram, page + cal::colour_a + c), b = mem_u8(rdram, page + cal::colour_b + c);
-        colour[c] = static_cast<uint32_t>(a + (b - a) / cal::pulse_steps * step) & 0xFFu;
-        mem_u8(rdram, page + wf::red + c) = static_cast<uint8_t>(colour[c]);
+        const int32_t a = mem_u8(rdram, page + mem::calendar::colour_a + c), b = mem_u8(rdram, page + mem::calendar::colour_b + c);
+        colour[c] = static_cast<uint32_t>(a + (b - a) / mem::calendar::pulse_steps * step) & 0xFFu;
+        mem_u8(rdram, page + mem::widget::red + c) = static_cast<uint8_t>(colour[c]);
     }
-    const int32_t next = step + static_cast<int8_t>(mem_u8(rdram, page + cal::byte_89));
-    mem_u8(rdram, page + cal::byte_88) = static_cast<uint8_t>(next);
-    if (next == 0 || next == cal::pulse_steps)
-        mem_u8(rdram, page + cal::byte_89) = static_cast<uint8_t>(-static_cast<int8_t>(mem_u8(rdram, page + cal::byte_89)));
-    const uint32_t current = mem_u32(rdram, mem_u32(rdram, page + wf::class_data) + cal::cr::selected);
+    const int32_t next = step + static_cast<int8_t>(mem_u8(rdram, page + mem::calendar::byte_89));
+    mem_u8(rdram, page + mem::calendar::byte_88) = static_cast<uint8_t>(next);
+    if (next == 0 || next == mem::calendar::pulse_steps)
+        mem_u8(rdram, page + mem::calendar::byte_89) = static_cast<uint8_t>(-static_cast<int8_t>(mem_u8(rdram, page + mem::calendar::byte_89)));
+    const uint32_t current = mem_u32(rdram, mem_u32(rdram, page + mem::widget::class_data) + mem::calendar::choice::selected);
     if (current != 0) cc_colour(rdram, ctx, current, colour[0], colour[1], colour[2], colour[3]);
     abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, page));
 }
@@ -69,7 +69,7 @@ GAME_FUNC(func_80040F50) {
         abi::ret(ctx, 0);
         return;
     }
-    cc_move(rdram, ctx, page, cal::cr::second, cal::cr::first);
+    cc_move(rdram, ctx, page, mem::calendar::choice::second, mem::calendar::choice::first);
     abi::ret(ctx, 0);
 }
 
@@ -79,7 +79,7 @@ GAME_FUNC(func_80040FB4) {
         abi::ret(ctx, 0);
         return;
     }
-    cc_move(rdram, ctx, page, cal::cr::first, cal::cr::second);
+    cc_move(rdram, ctx, page, mem::calendar::choice::first, mem::calendar::choice::second);
     abi::ret(ctx, 0);
 }
 

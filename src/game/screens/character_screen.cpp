@@ -25,7 +25,7 @@ using namespace widgets;
 
 namespace {
 
-uint32_t cs_child(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + cs::children + 4 * i); }
+uint32_t cs_child(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + mem::character_screen::children + 4 * i); }
 uint32_t cs_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 uint32_t cs_arg(int32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 
@@ -45,14 +45,14 @@ uint32_t cs_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 }
 
 uint32_t cs_image(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), abi::call(LoadBundleImage, rdram, ctx, picture));
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), abi::call(LoadBundleImage, rdram, ctx, picture));
     abi::call(WidgetSetPosition, rdram, ctx, w, cs_arg(x), cs_arg(y));
     call_virtual(rdram, ctx, self, slot_add_child, w);
     return w;
 }
 
 uint32_t cs_box(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t size) {
-    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text, size);
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), text, size);
     call_game(rdram, ctx, virtual_slot(rdram, box, slot_set_colour).fn, {box, 130, 80, 80, 255});
     return box;
 }
@@ -66,26 +66,26 @@ void cs_play(uint8_t* rdram, recomp_context* ctx, uint32_t id, float volume, uin
 void cs_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t target, int32_t to) {
     StackFrame goal(ctx, 8);
     mem_s16(rdram, goal.base()) = static_cast<int16_t>(to);
-    const uint32_t effect = abi::call(operator_new, rdram, ctx, cs::slide_effect_size);
-    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), cs::slide_frames, mem::timing});
+    const uint32_t effect = abi::call(operator_new, rdram, ctx, mem::character_screen::slide_effect_size);
+    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), mem::character_screen::slide_frames, mem::timing});
     abi::call(AddTimedEffect, rdram, ctx, list, effect);
 }
 
 void cs_add_panel(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t word, uint32_t panel) {
     mem_u32(rdram, self + word) = panel;
-    const uint32_t n = mem_u8(rdram, self + cs::count);
-    mem_u32(rdram, self + cs::children + 4 * n) = panel;
-    mem_u8(rdram, self + cs::count) = static_cast<uint8_t>(n + 1);
+    const uint32_t n = mem_u8(rdram, self + mem::character_screen::count);
+    mem_u32(rdram, self + mem::character_screen::children + 4 * n) = panel;
+    mem_u8(rdram, self + mem::character_screen::count) = static_cast<uint8_t>(n + 1);
 }
 
 void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     cs_image(rdram, ctx, self, 228, 5, 60);
-    mem_u32(rdram, self + cs::frame) = cs_image(rdram, ctx, self, 226, 0, 58);
+    mem_u32(rdram, self + mem::character_screen::frame) = cs_image(rdram, ctx, self, 226, 0, 58);
     const uint32_t title = cs_image(rdram, ctx, self, 239, 0, 0);
     const int32_t width = static_cast<uint16_t>(call_virtual(rdram, ctx, title, slot_get_width));
     const int32_t height = static_cast<int32_t>(cs_height(rdram, ctx, title));
     abi::call(WidgetSetPosition, rdram, ctx, title, cs_arg(90 - (width >> 1)), cs_arg(88 - height));
-    int32_t y = mem_s16(rdram, title + wf::y) + static_cast<int32_t>(cs_height(rdram, ctx, title)) + 4;
+    int32_t y = mem_s16(rdram, title + mem::widget::y) + static_cast<int32_t>(cs_height(rdram, ctx, title)) + 4;
 
     const uint32_t award = mem_u32(rdram, mem::fight_reward);
     float amount = static_cast<float>(static_cast<int32_t>(award));
@@ -119,17 +119,17 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     }
     if (gained)
         call_game(rdram, ctx, PlaySoundEffect,
-                  {mem::sound_manager, cs::level_sound, float_word(0.0f), mem_u32(rdram, mem::effect_volume), 300, 60});
+                  {mem::sound_manager, mem::character_screen::level_sound, float_word(0.0f), mem_u32(rdram, mem::effect_volume), 300, 60});
     cs_select_sheet(rdram, ctx, mem::hud_normal_sheet);
 
     const uint32_t cost = cs_box(rdram, ctx, 0, 20);
-    mem_u32(rdram, self + cs::cost_line) = cost;
+    mem_u32(rdram, self + mem::character_screen::cost_line) = cost;
     abi::call(WidgetSetPosition, rdram, ctx, cost, 20, cs_arg(197 - static_cast<int32_t>(cs_height(rdram, ctx, cost))));
     call_virtual(rdram, ctx, self, slot_add_child, cost);
     const uint32_t unspent = cs_box(rdram, ctx, 0, 20);
-    mem_u32(rdram, self + cs::unspent_line) = unspent;
+    mem_u32(rdram, self + mem::character_screen::unspent_line) = unspent;
     abi::call(WidgetSetPosition, rdram, ctx, unspent, 20,
-              cs_arg(mem_s16(rdram, cost + wf::y) + static_cast<int32_t>(cs_height(rdram, ctx, cost))));
+              cs_arg(mem_s16(rdram, cost + mem::widget::y) + static_cast<int32_t>(cs_height(rdram, ctx, cost))));
     call_virtual(rdram, ctx, self, slot_add_child, unspent);
 }
 
@@ -138,8 +138,8 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
 GAME_FUNC(CharacterScreenInit) {
     const uint32_t self = abi::a0(ctx), companion = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::character_screen_vtable;
-    abi::call(InitTimedEffectList, rdram, ctx, self + cs::effects, 8);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::character_screen_vtable;
+    abi::call(InitTimedEffectList, rdram, ctx, self + mem::character_screen::effects, 8);
     abi::call(CharacterScreenSetup, rdram, ctx, self, companion, first);
     abi::ret(ctx, self);
 }
@@ -147,47 +147,47 @@ GAME_FUNC(CharacterScreenInit) {
 GAME_FUNC(CharacterScreenSetup) {
     const uint32_t self = abi::a0(ctx), companion = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     cs_hook(rdram, ctx, hooks::hud::morva_note_character_screen, self);
-    mem_u8(rdram, self + cs::shown) = static_cast<uint8_t>(first);
-    mem_u8(rdram, self + cs::count) = 0;
-    for (uint32_t w : {cs::items, cs::spells, cs::skills, cs::attributes, cs::outgoing}) mem_u32(rdram, self + w) = 0;
-    mem_u8(rdram, self + cs::member) = mem_u8(rdram, mem::shown_member);
-    for (uint32_t i = 0; i < 4; i++) mem_u32(rdram, self + cs::children + 4 * i) = 0;
+    mem_u8(rdram, self + mem::character_screen::shown) = static_cast<uint8_t>(first);
+    mem_u8(rdram, self + mem::character_screen::count) = 0;
+    for (uint32_t w : {mem::character_screen::items, mem::character_screen::spells, mem::character_screen::skills, mem::character_screen::attributes, mem::character_screen::outgoing}) mem_u32(rdram, self + w) = 0;
+    mem_u8(rdram, self + mem::character_screen::member) = mem_u8(rdram, mem::shown_member);
+    for (uint32_t i = 0; i < 4; i++) mem_u32(rdram, self + mem::character_screen::children + 4 * i) = 0;
 
     const uint32_t kind = mem_u8(rdram, mem::screen_kind);
     const bool items = kind == 3 || kind == 7 || kind == 6;
     const bool spells_skills = kind != 6;
     const bool attributes = kind != 6 && kind != 4;
     if (items)
-        cs_add_panel(rdram, ctx, self, cs::items,
-                     abi::call(ItemListPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, screens::il::size),
+        cs_add_panel(rdram, ctx, self, mem::character_screen::items,
+                     abi::call(ItemListPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::item_list::size),
                                mem_u32(rdram, mem::party_record) + 0x10, companion));
     if (spells_skills) {
-        cs_add_panel(rdram, ctx, self, cs::spells,
-                     abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, screens::sp::panel_size), 0}));
-        cs_add_panel(rdram, ctx, self, cs::skills,
-                     abi::call(SkillsPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, screens::sk::panel_size), 0));
+        cs_add_panel(rdram, ctx, self, mem::character_screen::spells,
+                     abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, mem::spells_panel::panel_size), 0}));
+        cs_add_panel(rdram, ctx, self, mem::character_screen::skills,
+                     abi::call(SkillsPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::skills_panel::panel_size), 0));
     }
     if (attributes)
-        cs_add_panel(rdram, ctx, self, cs::attributes,
-                     abi::call(AttributesPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, screens::at::panel_size)));
+        cs_add_panel(rdram, ctx, self, mem::character_screen::attributes,
+                     abi::call(AttributesPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::attributes_panel::panel_size)));
 
-    const uint32_t n = mem_u8(rdram, self + cs::count);
-    if (mem_u8(rdram, self + cs::shown) >= n) mem_u8(rdram, self + cs::shown) = static_cast<uint8_t>(n - 1);
-    const uint32_t shown = mem_u8(rdram, self + cs::shown);
+    const uint32_t n = mem_u8(rdram, self + mem::character_screen::count);
+    if (mem_u8(rdram, self + mem::character_screen::shown) >= n) mem_u8(rdram, self + mem::character_screen::shown) = static_cast<uint8_t>(n - 1);
+    const uint32_t shown = mem_u8(rdram, self + mem::character_screen::shown);
     abi::call(WidgetSetPosition, rdram, ctx, cs_child(rdram, self, shown), 160, 101);
     call_virtual(rdram, ctx, self, slot_add_child, cs_child(rdram, self, shown));
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t c = cs_child(rdram, self, i);
         if (c == 0) continue;
         if (i != shown) abi::call(WidgetSetPosition, rdram, ctx, c, 20, 101);
-        mem_s16(rdram, c + wf::clip_left) = 160;
-        mem_s16(rdram, c + wf::clip_right) = 300;
-        mem_s16(rdram, c + wf::clip_top) = 101;
-        mem_s16(rdram, c + wf::clip_bottom) = 205;
+        mem_s16(rdram, c + mem::widget::clip_left) = 160;
+        mem_s16(rdram, c + mem::widget::clip_right) = 300;
+        mem_s16(rdram, c + mem::widget::clip_top) = 101;
+        mem_s16(rdram, c + mem::widget::clip_bottom) = 205;
         call_virtual(rdram, ctx, c, slot_update);
-        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, c + hud::lp::list));
+        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, c + mem::list_panel::list));
     }
-    for (uint32_t w : {cs::frame, cs::cost_line, cs::unspent_line}) mem_u32(rdram, self + w) = 0;
+    for (uint32_t w : {mem::character_screen::frame, mem::character_screen::cost_line, mem::character_screen::unspent_line}) mem_u32(rdram, self + w) = 0;
     if (kind == 5) {
         cs_award_texts(rdram, ctx, self);
         abi::call(RefreshCharacterScreen, rdram, ctx, self);
@@ -197,25 +197,25 @@ GAME_FUNC(CharacterScreenSetup) {
 GAME_FUNC(func_80030B68) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
     cs_hook(rdram, ctx, hooks::hud::morva_list_fix_entry_state, self);
-    mem_u32(rdram, self + wf::vtable) = mem::character_screen_vtable;
-    if (mem_u32(rdram, self + cs::outgoing) != 0) {
-        abi::call(WidgetRemoveChild, rdram, ctx, self, mem_u32(rdram, self + cs::outgoing));
-        mem_u32(rdram, self + cs::outgoing) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::character_screen_vtable;
+    if (mem_u32(rdram, self + mem::character_screen::outgoing) != 0) {
+        abi::call(WidgetRemoveChild, rdram, ctx, self, mem_u32(rdram, self + mem::character_screen::outgoing));
+        mem_u32(rdram, self + mem::character_screen::outgoing) = 0;
     }
-    abi::call(WidgetRemoveChild, rdram, ctx, self, cs_child(rdram, self, mem_u8(rdram, self + cs::shown)));
-    for (uint32_t i = 0; i < mem_u8(rdram, self + cs::count) && i < 4; i++)
+    abi::call(WidgetRemoveChild, rdram, ctx, self, cs_child(rdram, self, mem_u8(rdram, self + mem::character_screen::shown)));
+    for (uint32_t i = 0; i < mem_u8(rdram, self + mem::character_screen::count) && i < 4; i++)
         if (const uint32_t c = cs_child(rdram, self, i); c != 0) call_virtual(rdram, ctx, c, slot_destructor, 3);
-    abi::call(DestroyTimedEffectList, rdram, ctx, self + cs::effects, 2);
+    abi::call(DestroyTimedEffectList, rdram, ctx, self + mem::character_screen::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
 GAME_FUNC(func_800314CC) {
     const uint32_t self = abi::a0(ctx);
     cs_select_sheet(rdram, ctx, mem::hud_alternate_sheet);
-    abi::call(UpdateTimedEffects, rdram, ctx, self + cs::effects, 1);
-    if (mem_u32(rdram, self + cs::running) == 0 && mem_u32(rdram, self + cs::outgoing) != 0) {
-        call_virtual(rdram, ctx, self, slot_remove_child, mem_u32(rdram, self + cs::outgoing));
-        mem_u32(rdram, self + cs::outgoing) = 0;
+    abi::call(UpdateTimedEffects, rdram, ctx, self + mem::character_screen::effects, 1);
+    if (mem_u32(rdram, self + mem::character_screen::running) == 0 && mem_u32(rdram, self + mem::character_screen::outgoing) != 0) {
+        call_virtual(rdram, ctx, self, slot_remove_child, mem_u32(rdram, self + mem::character_screen::outgoing));
+        mem_u32(rdram, self + mem::character_screen::outgoing) = 0;
     }
     const uint32_t result = abi::call(WidgetUpdateChildren, rdram, ctx, self);
     cs_select_sheet(rdram, ctx, mem::hud_normal_sheet);
@@ -224,22 +224,22 @@ GAME_FUNC(func_800314CC) {
 
 GAME_FUNC(CharacterScreenIsBusy) {
     const uint32_t self = abi::a0(ctx);
-    abi::ret(ctx, mem_u32(rdram, self + cs::outgoing) != 0 ? 1u : mem_u32(rdram, self + cs::running));
+    abi::ret(ctx, mem_u32(rdram, self + mem::character_screen::outgoing) != 0 ? 1u : mem_u32(rdram, self + mem::character_screen::running));
 }
 
 GAME_FUNC(UpdateChildPanels) {
     const uint32_t self = abi::a0(ctx), member = abi::a1(ctx) & 0xFFu;
     cs_hook(rdram, ctx, hooks::hud::morva_list_fix_entry_state, self);
-    mem_u8(rdram, self + cs::member) = static_cast<uint8_t>(member);
-    for (uint32_t i = 0; i < mem_u8(rdram, self + cs::count) && i < 4; i++)
-        if (const uint32_t c = cs_child(rdram, self, i); c != 0) call_virtual(rdram, ctx, c, cs::slot_refresh, c);
+    mem_u8(rdram, self + mem::character_screen::member) = static_cast<uint8_t>(member);
+    for (uint32_t i = 0; i < mem_u8(rdram, self + mem::character_screen::count) && i < 4; i++)
+        if (const uint32_t c = cs_child(rdram, self, i); c != 0) call_virtual(rdram, ctx, c, mem::character_screen::slot_refresh, c);
 }
 
 GAME_FUNC(CharacterScreenSwitchPanel) {
     const uint32_t self = abi::a0(ctx), direction = abi::a1(ctx) & 0xFFu;
     cs_hook(rdram, ctx, hooks::hud::morva_tabs_hide_fourth, self);
     if (abi::call(CharacterScreenIsBusy, rdram, ctx, self) != 0) return;
-    const uint32_t n = mem_u8(rdram, self + cs::count), c = mem_u8(rdram, self + cs::shown);
+    const uint32_t n = mem_u8(rdram, self + mem::character_screen::count), c = mem_u8(rdram, self + mem::character_screen::shown);
     if (n == 0) {
         recomp::do_break(fn::CharacterScreenSwitchPanel);
     }
@@ -247,35 +247,35 @@ GAME_FUNC(CharacterScreenSwitchPanel) {
     const int32_t shift = direction == 0 ? 140 : -140;
     if (target != c) {
         const uint32_t in = cs_child(rdram, self, target), out = cs_child(rdram, self, c);
-        mem_s16(rdram, in + wf::x) = static_cast<int16_t>(160 - shift);
-        cs_slide(rdram, ctx, self + cs::effects, in + wf::x, mem_s16(rdram, out + wf::x));
-        cs_slide(rdram, ctx, self + cs::effects, out + wf::x, mem_s16(rdram, out + wf::x) + shift);
+        mem_s16(rdram, in + mem::widget::x) = static_cast<int16_t>(160 - shift);
+        cs_slide(rdram, ctx, self + mem::character_screen::effects, in + mem::widget::x, mem_s16(rdram, out + mem::widget::x));
+        cs_slide(rdram, ctx, self + mem::character_screen::effects, out + mem::widget::x, mem_s16(rdram, out + mem::widget::x) + shift);
         call_virtual(rdram, ctx, self, slot_add_child, in);
-        mem_u32(rdram, self + cs::outgoing) = out;
-        mem_u8(rdram, self + cs::shown) = static_cast<uint8_t>(target);
+        mem_u32(rdram, self + mem::character_screen::outgoing) = out;
+        mem_u8(rdram, self + mem::character_screen::shown) = static_cast<uint8_t>(target);
     }
     abi::call(RefreshCharacterScreen, rdram, ctx, self);
-    cs_play(rdram, ctx, cs::switch_sound, 1.0f, 30, 0);
+    cs_play(rdram, ctx, mem::character_screen::switch_sound, 1.0f, 30, 0);
 }
 
 GAME_FUNC(RefreshCharacterScreen) {
     const uint32_t self = abi::a0(ctx);
     if (mem_u8(rdram, mem::screen_kind) != 5) return;
-    const uint32_t panel = cs_child(rdram, self, mem_u8(rdram, self + cs::shown));
-    const uint32_t cost_line = mem_u32(rdram, self + cs::cost_line);
-    const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
+    const uint32_t panel = cs_child(rdram, self, mem_u8(rdram, self + mem::character_screen::shown));
+    const uint32_t cost_line = mem_u32(rdram, self + mem::character_screen::cost_line);
+    const uint32_t row = call_virtual(rdram, ctx, panel, mem::character_screen::slot_a, panel);
     if (row == 0) {
         hud::format_box_text(rdram, ctx, cost_line, mem::character_screen_no_row_text, {});
     } else {
-        const uint32_t cost = call_virtual(rdram, ctx, panel, cs::slot_cost, mem_u16(rdram, row + wf::half_5e), panel);
+        const uint32_t cost = call_virtual(rdram, ctx, panel, mem::character_screen::slot_cost, mem_u16(rdram, row + mem::widget::half_5e), panel);
         if (cost == 0xFFFFFFFFu)
             hud::format_box_text(rdram, ctx, cost_line, cs_text(rdram, 493), {});
         else
             hud::format_box_text(rdram, ctx, cost_line, cs_text(rdram, 494), {cost});
     }
-    mem_u8(rdram, self + cs::member) = mem_u8(rdram, mem::shown_member);
-    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + cs::member));
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + cs::unspent_line), cs_text(rdram, 495),
+    mem_u8(rdram, self + mem::character_screen::member) = mem_u8(rdram, mem::shown_member);
+    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + mem::character_screen::member));
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::character_screen::unspent_line), cs_text(rdram, 495),
                          {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
 }
 
@@ -290,7 +290,7 @@ using namespace widgets;
 // A makes a training offer only after an experience award (kind 5), with no rank limit.
 namespace {
 uint32_t cs_shown_panel(uint8_t* rdram, uint32_t self) {
-    return mem_u32(rdram, self + cs::children + 4u * mem_u8(rdram, self + cs::shown));
+    return mem_u32(rdram, self + mem::character_screen::children + 4u * mem_u8(rdram, self + mem::character_screen::shown));
 }
 }  // namespace
 
@@ -320,9 +320,9 @@ GAME_FUNC(func_80031A10) {
 
 GAME_FUNC(func_80031A30) {
     const uint32_t self = abi::a0(ctx), panel = cs_shown_panel(rdram, self);
-    const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
+    const uint32_t row = call_virtual(rdram, ctx, panel, mem::character_screen::slot_a, panel);
     if (row != 0 && mem_u8(rdram, mem::screen_kind) == 5)
-        call_virtual(rdram, ctx, panel, cs::slot_offer, mem_u16(rdram, row + wf::half_5e), 255);
+        call_virtual(rdram, ctx, panel, mem::character_screen::slot_offer, mem_u16(rdram, row + mem::widget::half_5e), 255);
     abi::ret(ctx, 0);
 }
 

@@ -43,19 +43,19 @@ GAME_FUNC(MatchCodeWord) {
     using namespace screens;
     using recomp::mem_u32;
     const uint32_t typed = abi::a0(ctx);
-    const uint32_t texts = abi::call_at(rdram, ctx, fn::LoadTextTable, {cw::table_rom, cw::table_size});
+    const uint32_t texts = abi::call_at(rdram, ctx, fn::LoadTextTable, {mem::code_words::table_rom, mem::code_words::table_size});
     mem_u32(rdram, mem::character_window_table_word) = texts;
     // The pairs of this check, {text, effect}, ended by a zero pair.
-    StackFrame pairs(ctx, 8 * (cw::pair_count + 1));
-    for (uint32_t i = 0; i <= cw::pair_count; i++) {
+    StackFrame pairs(ctx, 8 * (mem::code_words::pair_count + 1));
+    for (uint32_t i = 0; i <= mem::code_words::pair_count; i++) {
         mem_u32(rdram, pairs.base() + 8 * i) = 0;
         mem_u32(rdram, pairs.base() + 8 * i + 4) = 0;
-        if (i == cw::pair_count || texts == 0) continue;
-        mem_u32(rdram, pairs.base() + 8 * i) = mem_u32(rdram, texts + 4 * cw::pair_text[i]);
-        mem_u32(rdram, pairs.base() + 8 * i + 4) = cw::pair_effect[i];
+        if (i == mem::code_words::pair_count || texts == 0) continue;
+        mem_u32(rdram, pairs.base() + 8 * i) = mem_u32(rdram, texts + 4 * mem::code_words::pair_text[i]);
+        mem_u32(rdram, pairs.base() + 8 * i + 4) = mem::code_words::pair_effect[i];
     }
     uint32_t answer = 0;
-    for (uint32_t i = 0; i < cw::pair_count; i++) {
+    for (uint32_t i = 0; i < mem::code_words::pair_count; i++) {
         const uint32_t text = mem_u32(rdram, pairs.base() + 8 * i);
         if (text == 0) break;
         if (abi::call(StringCompare, rdram, ctx, text, typed) != 0) continue;
@@ -63,7 +63,7 @@ GAME_FUNC(MatchCodeWord) {
         if (mem_u32(rdram, mem::smode_main_window) != 0) {
             const uint32_t took = abi::call_at(rdram, ctx, mem_u32(rdram, pairs.base() + 8 * i + 4), {});
             call_game(rdram, ctx, PlaySoundEffect,
-                      {mem::sound_manager, took != 0 ? cw::sound_took : cw::sound_refused, 0, abi::float_bits(1.0f),
+                      {mem::sound_manager, took != 0 ? mem::code_words::sound_took : mem::code_words::sound_refused, 0, abi::float_bits(1.0f),
                        180, 0});
         }
         break;
@@ -79,7 +79,7 @@ GAME_FUNC(func_8003ECEC) { abi::ret(ctx, code_words_detail::toggle(rdram, mem::d
 GAME_FUNC(func_8003ED08) { abi::ret(ctx, code_words_detail::toggle(rdram, mem::camera_nudge_switch)); }
 
 GAME_FUNC(func_8003ED24) {
-    abi::call_at(rdram, ctx, fn::SetGameFlag, {screens::cw::flag_a, 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem::code_words::flag_a, 1});
     abi::ret(ctx, 1);
 }
 
@@ -94,7 +94,7 @@ GAME_FUNC(func_8003ED6C) {
     }
     abi::call_at(rdram, ctx, fn::ActorReleaseModels, {actor});
     // The same word again gives the leader the normal body back.
-    if (body == mem_u32(rdram, mem::leave_sound)) body = cw::normal_body;
+    if (body == mem_u32(rdram, mem::leave_sound)) body = mem::code_words::normal_body;
     mem_u32(rdram, mem::leave_sound) = body;
     abi::call_at(rdram, ctx, fn::ActorSetModel, {actor, body});
     abi::ret(ctx, 1);
@@ -107,22 +107,22 @@ GAME_FUNC(func_8003EE28) {
     using namespace screens;
     using recomp::mem_u32;
     using recomp::mem_u8;
-    if (abi::call_at(rdram, ctx, fn::GetGameFlag, {cw::flag_experience}) != 0) {
+    if (abi::call_at(rdram, ctx, fn::GetGameFlag, {mem::code_words::flag_experience}) != 0) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::call_at(rdram, ctx, fn::SetGameFlag, {cw::flag_experience, 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem::code_words::flag_experience, 1});
     const uint32_t party = mem_u32(rdram, mem::party_record);
     if (party != 0) {
-        const uint32_t count = mem_u8(rdram, party + cw::member_count);
+        const uint32_t count = mem_u8(rdram, party + mem::code_words::member_count);
         for (uint32_t k = 0; k < count && k < 4; k++) {
             const uint32_t member = mem_u32(rdram, party + 4 * k);
-            if (member != 0) abi::call_at(rdram, ctx, fn::AddExperience, {member, cw::experience_gift});
+            if (member != 0) abi::call_at(rdram, ctx, fn::AddExperience, {member, mem::code_words::experience_gift});
         }
     }
     // The shown member's labels on the status panel of the party page.
     const uint32_t main = mem_u32(rdram, mem::smode_main_window);
-    const uint32_t record = main != 0 ? mem_u32(rdram, main + widgets::wf::class_data) : 0;
+    const uint32_t record = main != 0 ? mem_u32(rdram, main + mem::widget::class_data) : 0;
     const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
     if (page != 0 && party != 0) {
         const uint32_t shown = mem_u8(rdram, mem::shown_member);
@@ -148,25 +148,25 @@ GAME_FUNC(func_8003F030) {
 }
 
 GAME_FUNC(func_8003ED48) {
-    abi::call_at(rdram, ctx, fn::SetGameFlag, {screens::cw::flag_b, 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem::code_words::flag_b, 1});
     abi::ret(ctx, 1);
 }
 
-GAME_FUNC(func_8003EE0C) { abi::ret(ctx, abi::call(func_8003ED6C, rdram, ctx, screens::cw::model_body)); }
+GAME_FUNC(func_8003EE0C) { abi::ret(ctx, abi::call(func_8003ED6C, rdram, ctx, mem::code_words::model_body)); }
 
 // The money gift, once a game; the party page's gold label shows the new total.
 GAME_FUNC(func_8003EFA4) {
     using namespace screens;
     using recomp::mem_u32;
-    if (abi::call_at(rdram, ctx, fn::GetGameFlag, {cw::flag_money}) != 0) {
+    if (abi::call_at(rdram, ctx, fn::GetGameFlag, {mem::code_words::flag_money}) != 0) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::call_at(rdram, ctx, fn::SetGameFlag, {cw::flag_money, 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem::code_words::flag_money, 1});
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    if (party != 0) mem_u32(rdram, party + 0x14) = mem_u32(rdram, party + 0x14) + cw::money_gift;
+    if (party != 0) mem_u32(rdram, party + 0x14) = mem_u32(rdram, party + 0x14) + mem::code_words::money_gift;
     const uint32_t main = mem_u32(rdram, mem::smode_main_window);
-    const uint32_t record = main != 0 ? mem_u32(rdram, main + widgets::wf::class_data) : 0;
+    const uint32_t record = main != 0 ? mem_u32(rdram, main + mem::widget::class_data) : 0;
     const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
     const uint32_t panel = page != 0 ? mem_u32(rdram, page + 0x80) : 0;
     if (panel != 0 && party != 0)
@@ -184,7 +184,7 @@ GAME_FUNC(func_8003F094) {
 GAME_FUNC(func_8003F0F8) {
     using namespace screens;
     call_game(rdram, ctx, sprintf,
-              {mem::text_buffer, mem::character_window_report_format, mem::character_window_report_a, mem::character_window_report_b, mem::game_code_start, cw::report_d});
+              {mem::text_buffer, mem::character_window_report_format, mem::character_window_report_a, mem::character_window_report_b, mem::game_code_start, mem::code_words::report_d});
     code_words_detail::show_text(rdram, ctx, mem::text_buffer, 50);
     recomp::mem_u16(rdram, mem::debug_switch) = 1;
     abi::ret(ctx, 1);

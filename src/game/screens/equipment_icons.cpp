@@ -26,7 +26,7 @@ constexpr uint32_t icon_slots = 15;
 constexpr int16_t slot_x[icon_slots] = {28, 28, 28, 58, 58, 48, 68, 58, 58, 88, 88, 88, 108, 108, 108};
 constexpr int16_t slot_y[icon_slots] = {119, 138, 157, 74, 96, 115, 115, 134, 192, 119, 138, 157, 119, 138, 157};
 
-uint32_t popup_of(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + pp::merchant); }
+uint32_t popup_of(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + mem::party_page::merchant); }
 
 // Left and right: the pop-up alone when open, else the main panel and then the second one.
 void side_button(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
@@ -34,9 +34,9 @@ void side_button(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
     if (const uint32_t popup = popup_of(rdram, self); popup != 0) {
         call_virtual(rdram, ctx, popup, slot);
     } else {
-        if (const uint32_t main_panel = mem_u32(rdram, self + pp::character); main_panel != 0)
+        if (const uint32_t main_panel = mem_u32(rdram, self + mem::party_page::character); main_panel != 0)
             call_virtual(rdram, ctx, main_panel, slot);
-        if (const uint32_t second = mem_u32(rdram, self + pp::training); second != 0) call_virtual(rdram, ctx, second, slot);
+        if (const uint32_t second = mem_u32(rdram, self + mem::party_page::training); second != 0) call_virtual(rdram, ctx, second, slot);
     }
     abi::ret(ctx, 0);
 }
@@ -68,7 +68,7 @@ GAME_FUNC(func_8003E128) {
 
 GAME_FUNC(func_8003E160) {
     const uint32_t self = abi::a0(ctx);
-    for (uint32_t f : {pp::merchant, pp::training, pp::character}) {
+    for (uint32_t f : {mem::party_page::merchant, mem::party_page::training, mem::party_page::character}) {
         if (const uint32_t w = mem_u32(rdram, self + f); w != 0) {
             abi::ret(ctx, call_virtual(rdram, ctx, w, 22));
             return;
@@ -86,18 +86,18 @@ GAME_FUNC(func_8003E1C8) {
 GAME_FUNC(func_8003E220) {
     const uint32_t self = abi::a0(ctx), member = abi::a1(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::equipment_doll_vtable;
-    abi::call(InitTimedEffectList, rdram, ctx, self + ed::effects, 30);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::equipment_doll_vtable;
+    abi::call(InitTimedEffectList, rdram, ctx, self + mem::equipment_doll::effects, 30);
     for (uint32_t p = 0; p < icon_slots; p++) {
-        mem_u32(rdram, self + ed::pictures + 4 * p) = 0;
-        mem_u16(rdram, self + ed::ids + 2 * p) = 0;
+        mem_u32(rdram, self + mem::equipment_doll::pictures + 4 * p) = 0;
+        mem_u16(rdram, self + mem::equipment_doll::ids + 2 * p) = 0;
     }
     for (uint32_t p = 0; p < icon_slots; p++) {
         const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u32(rdram, mem::equipment_doll_empty_pictures + 4 * p));
-        const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
+        const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
         abi::call(func_8003E7E0, rdram, ctx, self, p, w);
         abi::call(WidgetAddChild, rdram, ctx, self, w);
-        mem_u32(rdram, self + ed::pictures + 4 * p) = w;
+        mem_u32(rdram, self + mem::equipment_doll::pictures + 4 * p) = w;
     }
     abi::call(EquipDollRefresh, rdram, ctx, self, member);
     abi::ret(ctx, self);
@@ -105,8 +105,8 @@ GAME_FUNC(func_8003E220) {
 
 GAME_FUNC(func_8003E324) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::equipment_doll_vtable;
-    abi::call(DestroyTimedEffectList, rdram, ctx, self + ed::effects, 2);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::equipment_doll_vtable;
+    abi::call(DestroyTimedEffectList, rdram, ctx, self + mem::equipment_doll::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
@@ -120,7 +120,7 @@ GAME_FUNC(func_8003E7E0) {
 
 GAME_FUNC(func_8003E904) {
     const uint32_t self = abi::a0(ctx);
-    abi::call(UpdateTimedEffects, rdram, ctx, self + ed::effects, 1);
+    abi::call(UpdateTimedEffects, rdram, ctx, self + mem::equipment_doll::effects, 1);
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
     abi::ret(ctx, 0);
 }
@@ -144,7 +144,7 @@ GAME_FUNC(func_8003F348) {
 GAME_FUNC(func_8003F254) {
     const uint32_t self = abi::a0(ctx);
     if (const uint32_t target = mem_u32(rdram, self + 0x10); target != 0) {
-        if (const uint32_t parent = mem_u32(rdram, target + wf::parent); parent != 0)
+        if (const uint32_t parent = mem_u32(rdram, target + mem::widget::parent); parent != 0)
             call_virtual(rdram, ctx, parent, slot_remove_child, target);
         call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, self + 0x10, 6, 0});
     }

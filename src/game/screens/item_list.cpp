@@ -37,16 +37,16 @@ uint32_t container_call(uint8_t* rdram, recomp_context* ctx, uint32_t container,
 }
 constexpr uint32_t kOccupied = 8, kPlaces = 9, kItemAt = 11, kQuantityAt = 13;
 
-uint32_t list_of(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + il::list); }
+uint32_t list_of(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + mem::item_list::list); }
 uint32_t rows_data(uint8_t* rdram, uint32_t self) { return data_of(rdram, list_of(rdram, self)); }
-uint32_t row_count(uint8_t* rdram, uint32_t self) { return mem_u16(rdram, rows_data(rdram, self) + ld::count); }
+uint32_t row_count(uint8_t* rdram, uint32_t self) { return mem_u16(rdram, rows_data(rdram, self) + mem::list_data::count); }
 uint32_t row_at(uint8_t* rdram, uint32_t self, uint32_t i) {
-    return mem_u32(rdram, mem_u32(rdram, rows_data(rdram, self) + ld::entries) + 4 * i);
+    return mem_u32(rdram, mem_u32(rdram, rows_data(rdram, self) + mem::list_data::entries) + 4 * i);
 }
 
 // A new row appended to the list; a row the list has no room for is destroyed and 0 returned.
 uint32_t append_row(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t item, uint32_t quantity, uint32_t member) {
-    const uint32_t row = abi::call(ItemRowInit, rdram, ctx, abi::call(operator_new, rdram, ctx, ir::size), item,
+    const uint32_t row = abi::call(ItemRowInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::item_row::size), item,
                                    quantity & 0xFFu, member & 0xFFu);
     if (abi::call(PanelAppendEntry, rdram, ctx, list_of(rdram, self), row) != 0) return row;
     call_virtual(rdram, ctx, row, slot_destructor, 3);
@@ -54,19 +54,19 @@ uint32_t append_row(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t
 }
 
 void set_highlight(uint8_t* rdram, uint32_t self, uint32_t i) {
-    mem_u16(rdram, rows_data(rdram, self) + ld::highlight) = static_cast<uint16_t>(i);
+    mem_u16(rdram, rows_data(rdram, self) + mem::list_data::highlight) = static_cast<uint16_t>(i);
 }
 
 // The member index a member row's portrait carries (slot 15), or -1 without a portrait.
 int32_t member_of(uint8_t* rdram, recomp_context* ctx, uint32_t row) {
-    const uint32_t portrait = call_virtual(rdram, ctx, row, ir::slot_portrait);
-    return portrait != 0 ? static_cast<int32_t>(mem_u16(rdram, portrait + wf::half_5e)) : -1;
+    const uint32_t portrait = call_virtual(rdram, ctx, row, mem::item_row::slot_portrait);
+    return portrait != 0 ? static_cast<int32_t>(mem_u16(rdram, portrait + mem::widget::half_5e)) : -1;
 }
 
 void sort_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     const uint32_t n = row_count(rdram, self);
     if (n == 0) return;
-    call_game(rdram, ctx, SortArray, {mem_u32(rdram, rows_data(rdram, self) + ld::entries), n, 4, fn::func_8003504C});
+    call_game(rdram, ctx, SortArray, {mem_u32(rdram, rows_data(rdram, self) + mem::list_data::entries), n, 4, fn::func_8003504C});
 }
 
 void member_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
@@ -74,7 +74,7 @@ void member_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     const uint32_t count = mem_u8(rdram, p + 0x24);
     if (count == 0) return;  // the game's modulo would trap on 0
     for (uint32_t g = 0; g < count; g++) {
-        const uint32_t k = (mem_u8(rdram, self + il::member) + g) % count;
+        const uint32_t k = (mem_u8(rdram, self + mem::item_list::member) + g) % count;
         const uint32_t c = mem_u32(rdram, p + 4 * k);
         if (c == 0) continue;
         if (const uint32_t item = mem_u32(rdram, c + 0x24); item != 0) append_row(rdram, ctx, self, item, 1, k);
@@ -83,17 +83,17 @@ void member_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
                 if (const uint32_t item = mem_u32(rdram, pair + at); item != 0) append_row(rdram, ctx, self, item, 1, k);
         }
         const uint32_t array = mem_u32(rdram, c + 0x28), listed = mem_u8(rdram, c + 0x2C);
-        for (uint32_t i = 0; i < il::listed_most && i < listed; i++) {
+        for (uint32_t i = 0; i < mem::item_list::listed_most && i < listed; i++) {
             const uint32_t item = mem_u32(rdram, array + 4 * i);
             if (item == 0) continue;
             if (const uint32_t row = append_row(rdram, ctx, self, item, 1, k); row != 0)
-                mem_u8(rdram, row + wf::byte_5c) = static_cast<uint8_t>(i);
+                mem_u8(rdram, row + mem::widget::byte_5c) = static_cast<uint8_t>(i);
         }
     }
 }
 
 void container_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self, bool stock) {
-    const uint32_t container = mem_u32(rdram, self + il::container);
+    const uint32_t container = mem_u32(rdram, self + mem::item_list::container);
     const uint32_t n = container_call(rdram, ctx, container, kOccupied);
     const uint32_t places = container_call(rdram, ctx, container, kPlaces);
     const uint32_t buffer = abi::call(HeapAlloc, rdram, ctx, 2 * n, mem::list_buffer_tag, 0);
@@ -109,8 +109,8 @@ void container_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self, bool sto
         if (item == 0) continue;
         uint32_t quantity = container_call(rdram, ctx, container, kQuantityAt, p) & 0xFFu;
         if (stock && !chest) quantity = 0;
-        if (const uint32_t row = append_row(rdram, ctx, self, item, quantity, ir::no_member); row != 0)
-            mem_u8(rdram, row + wf::byte_5c) = static_cast<uint8_t>(p);
+        if (const uint32_t row = append_row(rdram, ctx, self, item, quantity, mem::item_row::no_member); row != 0)
+            mem_u8(rdram, row + mem::widget::byte_5c) = static_cast<uint8_t>(p);
     }
     abi::call(HeapFree, rdram, ctx, buffer, mem::list_buffer_tag, 0);
 }
@@ -125,28 +125,28 @@ void copy_step(uint8_t* rdram, recomp_context* ctx, uint32_t temp, uint32_t show
     if (spell != 0 && shown_spell != 0) mem_u8(rdram, spell + 4) = mem_u8(rdram, shown_spell + 4);
 }
 
-uint32_t new_window(uint8_t* rdram, recomp_context* ctx) { return abi::call(operator_new, rdram, ctx, hud::dw::size); }
+uint32_t new_window(uint8_t* rdram, recomp_context* ctx) { return abi::call(operator_new, rdram, ctx, mem::details_window::size); }
 
 }  // namespace
 
 GAME_FUNC(ItemListPanelInit) {
     const uint32_t self = abi::a0(ctx), container = abi::a1(ctx), flag = abi::a2(ctx);
     abi::call(ListPanelInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::item_list_vtable;
-    mem_u32(rdram, self + il::container) = container;
-    mem_u32(rdram, self + il::flag) = flag;
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::item_list_vtable;
+    mem_u32(rdram, self + mem::item_list::container) = container;
+    mem_u32(rdram, self + mem::item_list::flag) = flag;
+    mem_u8(rdram, self + mem::item_list::member) = mem_u8(rdram, mem::shown_member);
     call_game(rdram, ctx, WidgetSetColour, {self, 130, 80, 80, 255});
     if (container != mem_u32(rdram, mem::shop_stock)) {
         const uint32_t picture = flag != 0 || mem_u16(rdram, mem::shop_merchant) == 0xFFFF ? 233 : 235;
-        const uint32_t w = abi::call(operator_new, rdram, ctx, wf::size);
+        const uint32_t w = abi::call(operator_new, rdram, ctx, mem::widget::size);
         const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
         const uint32_t caption = abi::call(ImageWidgetInit, rdram, ctx, w, image);
-        mem_u32(rdram, self + il::caption) = caption;
+        mem_u32(rdram, self + mem::item_list::caption) = caption;
         abi::call(WidgetSetPosition, rdram, ctx, caption, 158, 81);
         abi::call(WidgetAddChild, rdram, ctx, self, caption);
     }
-    mem_u32(rdram, self + il::list) = 0;
+    mem_u32(rdram, self + mem::item_list::list) = 0;
     abi::call(ItemListBuild, rdram, ctx, self);
     abi::call(func_8003575C, rdram, ctx, self);
     abi::ret(ctx, self);
@@ -154,32 +154,32 @@ GAME_FUNC(ItemListPanelInit) {
 
 GAME_FUNC(func_80035210) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::item_list_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::item_list_vtable;
     abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
 GAME_FUNC(ItemListBuild) {
     const uint32_t self = abi::a0(ctx);
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
+    mem_u8(rdram, self + mem::item_list::member) = mem_u8(rdram, mem::shown_member);
     if (list_of(rdram, self) != 0) {
         abi::call(PanelLayoutEntries, rdram, ctx, list_of(rdram, self));
         return;
     }
-    mem_u32(rdram, self + il::priced) = 0;
-    const uint32_t container = mem_u32(rdram, self + il::container);
+    mem_u32(rdram, self + mem::item_list::priced) = 0;
+    const uint32_t container = mem_u32(rdram, self + mem::item_list::container);
     const bool stock = container == mem_u32(rdram, mem::shop_stock);
     // Room for every row a member can bring (one at +0x24, two through +0x20, fifteen listed)
     // and every place of the container.
     const uint32_t members = mem_u8(rdram, mem_u32(rdram, mem::party_record) + 0x24);
-    const uint32_t capacity = il::rows_per_member * members + container_call(rdram, ctx, container, kPlaces);
+    const uint32_t capacity = mem::item_list::rows_per_member * members + container_call(rdram, ctx, container, kPlaces);
     const uint32_t list =
-        abi::call(NewPanelWidget, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), capacity & 0xFFFFu);
-    mem_u32(rdram, self + il::list) = list;
+        abi::call(NewPanelWidget, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), capacity & 0xFFFFu);
+    mem_u32(rdram, self + mem::item_list::list) = list;
     call_game(rdram, ctx, PanelSetHighlight, {list, 68, 42, 34, 255, 151, 141, 191, 255, 20});
     call_virtual(rdram, ctx, self, slot_add_child, list);
     abi::call(ListPanelAddArrows, rdram, ctx, self);
     if (!stock) member_rows(rdram, ctx, self);
-    mem_u16(rdram, self + il::member_rows) = static_cast<uint16_t>(row_count(rdram, self));
+    mem_u16(rdram, self + mem::item_list::member_rows) = static_cast<uint16_t>(row_count(rdram, self));
     container_rows(rdram, ctx, self, stock);
     if (row_count(rdram, self) != 0) {
         sort_rows(rdram, ctx, self);
@@ -199,7 +199,7 @@ GAME_FUNC(ItemRowCompareMember) {
     const uint32_t x = mem_u32(rdram, abi::a0(ctx)), y = mem_u32(rdram, abi::a1(ctx));
     int32_t mx = member_of(rdram, ctx, x), my = member_of(rdram, ctx, y);
     if (mx == my) {
-        const uint32_t ix = call_virtual(rdram, ctx, x, ir::slot_item), iy = call_virtual(rdram, ctx, y, ir::slot_item);
+        const uint32_t ix = call_virtual(rdram, ctx, x, mem::item_row::slot_item), iy = call_virtual(rdram, ctx, y, mem::item_row::slot_item);
         abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_80034E50, {ix, iy}));
         return;
     }
@@ -218,8 +218,8 @@ GAME_FUNC(ItemListAddRow) {
         abi::ret(ctx, 0);
         return;
     }
-    if (member != ir::no_member)
-        mem_u16(rdram, self + il::member_rows) = static_cast<uint16_t>(mem_u16(rdram, self + il::member_rows) + 1);
+    if (member != mem::item_row::no_member)
+        mem_u16(rdram, self + mem::item_list::member_rows) = static_cast<uint16_t>(mem_u16(rdram, self + mem::item_list::member_rows) + 1);
     abi::ret(ctx, 1);
 }
 
@@ -227,12 +227,12 @@ GAME_FUNC(ItemListTakeItem) {
     const uint32_t self = abi::a0(ctx), quantity = abi::a2(ctx) & 0xFFu;
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
     const uint32_t member = abi::a3(ctx) & 0xFFu;
-    const uint32_t split = mem_u16(rdram, self + il::member_rows), count = row_count(rdram, self);
-    const uint32_t from = member == ir::no_member ? split : 0, to = member == ir::no_member ? count : split;
+    const uint32_t split = mem_u16(rdram, self + mem::item_list::member_rows), count = row_count(rdram, self);
+    const uint32_t from = member == mem::item_row::no_member ? split : 0, to = member == mem::item_row::no_member ? count : split;
     for (uint32_t i = from; i < to; i++) {
         const uint32_t row = row_at(rdram, self, i);
-        if (mem_u16(rdram, row + wf::half_5e) != id) continue;
-        if (member != ir::no_member && member_of(rdram, ctx, row) != static_cast<int32_t>(member)) continue;
+        if (mem_u16(rdram, row + mem::widget::half_5e) != id) continue;
+        if (member != mem::item_row::no_member && member_of(rdram, ctx, row) != static_cast<int32_t>(member)) continue;
         set_highlight(rdram, self, i);
         abi::ret(ctx, abi::call_at(rdram, ctx, fn::func_80035A24, {self, quantity}));
         return;
@@ -245,14 +245,14 @@ GAME_FUNC(ItemListSort) { sort_rows(rdram, ctx, abi::a0(ctx)); }
 GAME_FUNC(ItemListSelectItem) {
     const uint32_t self = abi::a0(ctx), which = abi::a2(ctx) & 0xFFu;
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
-    const uint32_t split = mem_u16(rdram, self + il::member_rows), count = row_count(rdram, self);
+    const uint32_t split = mem_u16(rdram, self + mem::item_list::member_rows), count = row_count(rdram, self);
     const uint32_t from = which == 255 ? split : 0, to = which == 255 ? count : split;
     for (uint32_t i = from; i < to; i++) {
         const uint32_t row = row_at(rdram, self, i);
-        if (mem_u16(rdram, row + wf::half_5e) != id) continue;
+        if (mem_u16(rdram, row + mem::widget::half_5e) != id) continue;
         if (which != 255) {
-            const uint32_t label = call_virtual(rdram, ctx, row, ir::slot_quantity);
-            if (label == 0 || mem_u16(rdram, label + wf::half_5e) != which) continue;
+            const uint32_t label = call_virtual(rdram, ctx, row, mem::item_row::slot_quantity);
+            if (label == 0 || mem_u16(rdram, label + mem::widget::half_5e) != which) continue;
         }
         set_highlight(rdram, self, i);
         abi::ret(ctx, 1);
@@ -266,11 +266,11 @@ GAME_FUNC(func_80036710) {
     abi::ret(ctx, 0);
     const uint32_t list = list_of(rdram, self);
     if (list == 0) return;
-    const uint32_t highlight = mem_u16(rdram, rows_data(rdram, self) + ld::highlight);
+    const uint32_t highlight = mem_u16(rdram, rows_data(rdram, self) + mem::list_data::highlight);
     if (highlight >= row_count(rdram, self)) return;
     const uint32_t row = row_at(rdram, self, highlight);
     if (row == 0) return;
-    const uint32_t item = call_virtual(rdram, ctx, row, ir::slot_item);
+    const uint32_t item = call_virtual(rdram, ctx, row, mem::item_row::slot_item);
     const uint16_t id = mem_u16(rdram, item);
     const uint32_t kind = id >> 8;
     if (kind == 18 || abi::call(IsListedTypeOneId, rdram, ctx, id) != 0) {

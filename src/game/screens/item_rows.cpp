@@ -27,7 +27,7 @@ using recomp::mem_u8;
 namespace {
 
 uint32_t new_picture(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
-    const uint32_t w = abi::call(operator_new, rdram, ctx, wf::size);
+    const uint32_t w = abi::call(operator_new, rdram, ctx, mem::widget::size);
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
     return abi::call(ImageWidgetInit, rdram, ctx, w, image);
 }
@@ -41,7 +41,7 @@ void add_small_picture(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint3
 // A text box holding a copy of `text`, in the screens' text colour, added to the row.
 uint32_t add_text(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t text) {
     const uint32_t size = abi::call(strlen, rdram, ctx, text) + 1;
-    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text, size & 0xFFFFu);
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), text, size & 0xFFFFu);
     const Bound colour = virtual_slot(rdram, box, slot_set_colour);
     call_game(rdram, ctx, colour.fn, {colour.self, 130, 80, 80, 255});
     abi::call(WidgetAddChild, rdram, ctx, self, box);
@@ -49,15 +49,15 @@ uint32_t add_text(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t t
 }
 
 bool visible(uint8_t* rdram, uint32_t self) {
-    const int32_t y = mem_s16(rdram, self + wf::y);
-    return y < mem_s16(rdram, self + wf::clip_bottom) && y + static_cast<int32_t>(ir::height) > mem_s16(rdram, self + wf::clip_top);
+    const int32_t y = mem_s16(rdram, self + mem::widget::y);
+    return y < mem_s16(rdram, self + mem::widget::clip_bottom) && y + static_cast<int32_t>(mem::item_row::height) > mem_s16(rdram, self + mem::widget::clip_top);
 }
 
 void place(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t w, int32_t x, int32_t y) {
     abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));
     call_game(rdram, ctx, WidgetSetClip,
-              {w, s16_word(mem_s16(rdram, self + wf::clip_top)), s16_word(mem_s16(rdram, self + wf::clip_left)),
-               s16_word(mem_s16(rdram, self + wf::clip_right)), s16_word(mem_s16(rdram, self + wf::clip_bottom))});
+              {w, s16_word(mem_s16(rdram, self + mem::widget::clip_top)), s16_word(mem_s16(rdram, self + mem::widget::clip_left)),
+               s16_word(mem_s16(rdram, self + mem::widget::clip_right)), s16_word(mem_s16(rdram, self + mem::widget::clip_bottom))});
 }
 
 }  // namespace
@@ -66,13 +66,13 @@ GAME_FUNC(ItemRowInit) {
     const uint32_t self = abi::a0(ctx), item = abi::a1(ctx);
     const uint8_t quantity = static_cast<uint8_t>(abi::a2(ctx)), member = static_cast<uint8_t>(abi::a3(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::item_row_vtable;
-    mem_u32(rdram, self + ir::item) = item;
-    mem_u8(rdram, self + ir::quantity) = quantity;
-    mem_u8(rdram, self + ir::member) = member;
-    for (uint32_t f : {ir::portrait, ir::picture, ir::quantity_label, ir::name}) mem_u32(rdram, self + f) = 0;
-    mem_u16(rdram, self + ir::name_x) = 0;
-    mem_u16(rdram, self + ir::right_x) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::item_row_vtable;
+    mem_u32(rdram, self + mem::item_row::item) = item;
+    mem_u8(rdram, self + mem::item_row::quantity) = quantity;
+    mem_u8(rdram, self + mem::item_row::member) = member;
+    for (uint32_t f : {mem::item_row::portrait, mem::item_row::picture, mem::item_row::quantity_label, mem::item_row::name}) mem_u32(rdram, self + f) = 0;
+    mem_u16(rdram, self + mem::item_row::name_x) = 0;
+    mem_u16(rdram, self + mem::item_row::right_x) = 0;
     if (item == 0) Crash::ManualCrash(rdram, ctx);
     const uint16_t id = mem_u16(rdram, item + 0x00);
     {
@@ -83,36 +83,36 @@ GAME_FUNC(ItemRowInit) {
         const uint32_t picture = mem_u32(rdram, local.base());
         if (picture != 0) {
             const uint32_t w = new_picture(rdram, ctx, picture);
-            mem_u32(rdram, self + ir::picture) = w;
+            mem_u32(rdram, self + mem::item_row::picture) = w;
             add_small_picture(rdram, ctx, self, w);
         }
     }
-    if (member != ir::no_member) {
+    if (member != mem::item_row::no_member) {
         const uint32_t character = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * member);
         const uint32_t picture =
             abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + 0x00));
         const uint32_t w = new_picture(rdram, ctx, picture);
-        mem_u32(rdram, self + ir::portrait) = w;
+        mem_u32(rdram, self + mem::item_row::portrait) = w;
         add_small_picture(rdram, ctx, self, w);
-        mem_u16(rdram, w + wf::half_5e) = member;
+        mem_u16(rdram, w + mem::widget::half_5e) = member;
     }
     const uint32_t name = add_text(rdram, ctx, self, mem_u32(rdram, item + 0x04));
-    mem_u32(rdram, self + ir::name) = name;
+    mem_u32(rdram, self + mem::item_row::name) = name;
     abi::call(WidgetSetTextSpan, rdram, ctx, name, 0, 640);
     if (quantity != 0) {
         StackFrame local(ctx, 16);
         call_game(rdram, ctx, sprintf, {local.base(), mem::quantity_format, quantity});
         const uint32_t label = add_text(rdram, ctx, self, local.base());
-        mem_u32(rdram, self + ir::quantity_label) = label;
-        mem_u16(rdram, label + wf::half_5e) = quantity;
+        mem_u32(rdram, self + mem::item_row::quantity_label) = label;
+        mem_u16(rdram, label + mem::widget::half_5e) = quantity;
     }
-    mem_u16(rdram, self + wf::half_5e) = id;
+    mem_u16(rdram, self + mem::widget::half_5e) = id;
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(func_80036BD0) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::item_row_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::item_row_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
@@ -127,28 +127,28 @@ GAME_FUNC(func_80036BF4) {
 
 GAME_FUNC(func_80036C5C) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t name = mem_u32(rdram, self + ir::name);
+    const uint32_t name = mem_u32(rdram, self + mem::item_row::name);
     if (name != 0 && visible(rdram, self)) {
-        const int32_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
-        const uint32_t portrait = mem_u32(rdram, self + ir::portrait), picture = mem_u32(rdram, self + ir::picture);
-        const uint32_t label = mem_u32(rdram, self + ir::quantity_label);
+        const int32_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
+        const uint32_t portrait = mem_u32(rdram, self + mem::item_row::portrait), picture = mem_u32(rdram, self + mem::item_row::picture);
+        const uint32_t label = mem_u32(rdram, self + mem::item_row::quantity_label);
         if (portrait != 0) place(rdram, ctx, self, portrait, x, y);
         if (picture != 0) place(rdram, ctx, self, picture, x + 13, y);
         if (label != 0) place(rdram, ctx, self, label, x + 26, y);
-        mem_s16(rdram, self + ir::right_x) = static_cast<int16_t>(x + 140);
-        mem_s16(rdram, self + ir::name_x) = static_cast<int16_t>(label != 0 ? x + 42 : x + 30);
-        place(rdram, ctx, self, name, mem_s16(rdram, self + ir::name_x), y);
+        mem_s16(rdram, self + mem::item_row::right_x) = static_cast<int16_t>(x + 140);
+        mem_s16(rdram, self + mem::item_row::name_x) = static_cast<int16_t>(label != 0 ? x + 42 : x + 30);
+        place(rdram, ctx, self, name, mem_s16(rdram, self + mem::item_row::name_x), y);
         const Bound colour = virtual_slot(rdram, name, slot_set_colour);
         call_game(rdram, ctx, colour.fn,
-                  {colour.self, mem_u8(rdram, self + wf::red), mem_u8(rdram, self + wf::green),
-                   mem_u8(rdram, self + wf::blue), mem_u8(rdram, self + wf::alpha)});
+                  {colour.self, mem_u8(rdram, self + mem::widget::red), mem_u8(rdram, self + mem::widget::green),
+                   mem_u8(rdram, self + mem::widget::blue), mem_u8(rdram, self + mem::widget::alpha)});
     }
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
     abi::ret(ctx, 0);
 }
 
-GAME_FUNC(func_80036DE4) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + ir::portrait)); }
-GAME_FUNC(func_80036DEC) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + ir::quantity_label)); }
-GAME_FUNC(func_80036DF4) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + ir::item)); }
+GAME_FUNC(func_80036DE4) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + mem::item_row::portrait)); }
+GAME_FUNC(func_80036DEC) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + mem::item_row::quantity_label)); }
+GAME_FUNC(func_80036DF4) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + mem::item_row::item)); }
 
 }  // namespace game

@@ -43,11 +43,11 @@ uint32_t main_result_text(uint8_t* rdram, uint32_t code) {
 
 namespace {
 
-uint32_t panel_of(uint8_t* rdram, uint32_t side) { return mem_u32(rdram, side + il::list); }
+uint32_t panel_of(uint8_t* rdram, uint32_t side) { return mem_u32(rdram, side + mem::item_list::list); }
 uint32_t data(uint8_t* rdram, uint32_t side) { return data_of(rdram, panel_of(rdram, side)); }
-uint32_t count_of(uint8_t* rdram, uint32_t side) { return mem_u16(rdram, data(rdram, side) + ld::count); }
-uint32_t highlight_of(uint8_t* rdram, uint32_t side) { return mem_u16(rdram, data(rdram, side) + ld::highlight); }
-uint32_t entries_of(uint8_t* rdram, uint32_t side) { return mem_u32(rdram, data(rdram, side) + ld::entries); }
+uint32_t count_of(uint8_t* rdram, uint32_t side) { return mem_u16(rdram, data(rdram, side) + mem::list_data::count); }
+uint32_t highlight_of(uint8_t* rdram, uint32_t side) { return mem_u16(rdram, data(rdram, side) + mem::list_data::highlight); }
+uint32_t entries_of(uint8_t* rdram, uint32_t side) { return mem_u32(rdram, data(rdram, side) + mem::list_data::entries); }
 uint32_t entry_at(uint8_t* rdram, uint32_t side, uint32_t i) { return mem_u32(rdram, entries_of(rdram, side) + 4 * i); }
 
 // The highlighted row: the list panel's slot 15.
@@ -75,7 +75,7 @@ void set_quantity_text(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint3
 std::pair<uint32_t, uint32_t> slot_of_both(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, uint32_t slot) {
     const Bound ba = virtual_slot(rdram, a, slot);
     const uint32_t x = abi::call(ba.fn, rdram, ctx, ba.self);
-    if (mem_u32(rdram, b + wf::vtable) != mem_u32(rdram, a + wf::vtable)) return {x, call_virtual(rdram, ctx, b, slot)};
+    if (mem_u32(rdram, b + mem::widget::vtable) != mem_u32(rdram, a + mem::widget::vtable)) return {x, call_virtual(rdram, ctx, b, slot)};
     return {x, abi::call(ba.fn, rdram, ctx, b + (ba.self - a))};
 }
 
@@ -112,13 +112,13 @@ GAME_FUNC(func_80034E50) {
 }
 
 GAME_FUNC(func_80034F00) {
-    const auto [ra, rb] = slot_of_both(rdram, ctx, mem_u32(rdram, abi::a0(ctx)), mem_u32(rdram, abi::a1(ctx)), ir::slot_item);
+    const auto [ra, rb] = slot_of_both(rdram, ctx, mem_u32(rdram, abi::a0(ctx)), mem_u32(rdram, abi::a1(ctx)), mem::item_row::slot_item);
     abi::ret(ctx, abi::call(func_80034E50, rdram, ctx, ra, rb));
 }
 
 GAME_FUNC(func_8003504C) {
     const uint32_t pa = abi::a0(ctx), pb = abi::a1(ctx);
-    const auto [ma, mb] = slot_of_both(rdram, ctx, mem_u32(rdram, pa), mem_u32(rdram, pb), ir::slot_portrait);
+    const auto [ma, mb] = slot_of_both(rdram, ctx, mem_u32(rdram, pa), mem_u32(rdram, pb), mem::item_row::slot_portrait);
     if (ma != 0 && mb != 0) {
         abi::ret(ctx, abi::call(ItemRowCompareMember, rdram, ctx, pa, pb));
     } else if (ma != 0 || mb != 0) {
@@ -135,8 +135,8 @@ GAME_FUNC(func_800357A0) {
         abi::ret(ctx, 0);
         return;
     }
-    const bool selling = mem_u32(rdram, side + il::container) != mem_u32(rdram, mem::shop_stock);
-    const uint32_t record = call_virtual(rdram, ctx, entry, ir::slot_item);
+    const bool selling = mem_u32(rdram, side + mem::item_list::container) != mem_u32(rdram, mem::shop_stock);
+    const uint32_t record = call_virtual(rdram, ctx, entry, mem::item_row::slot_item);
     const float base = static_cast<float>(mem_u16(rdram, record + 0x0A));
     const float f = recomp::load_f32(rdram, mem::price_factor);
     uint32_t price;
@@ -158,7 +158,7 @@ GAME_FUNC(func_800357A0) {
         hooks::screens::morva_fair_price(rdram, ctx);
         price = static_cast<uint32_t>(ctx->gpr[reg::v1]);
     }
-    mem_u32(rdram, side + il::priced) = record;
+    mem_u32(rdram, side + mem::item_list::priced) = record;
     abi::ret(ctx, price);
 }
 
@@ -168,22 +168,22 @@ GAME_FUNC(func_80035A24) {
     if (n == 0) return;
     const uint32_t h = highlight_of(rdram, side);
     const uint32_t entry = entry_at(rdram, side, h);
-    const uint32_t text = call_virtual(rdram, ctx, entry, ir::slot_quantity);
-    uint32_t q = mem_u16(rdram, text + wf::half_5e);
+    const uint32_t text = call_virtual(rdram, ctx, entry, mem::item_row::slot_quantity);
+    uint32_t q = mem_u16(rdram, text + mem::widget::half_5e);
     q = q < n ? 0 : q - n;
-    mem_u16(rdram, text + wf::half_5e) = static_cast<uint16_t>(q);
+    mem_u16(rdram, text + mem::widget::half_5e) = static_cast<uint16_t>(q);
     if (q != 0) {
         set_quantity_text(rdram, ctx, text, mem::take_format, q);
         abi::ret(ctx, 1);
         return;
     }
-    if (call_virtual(rdram, ctx, entry, ir::slot_portrait) != 0)
-        mem_u16(rdram, side + il::member_rows) = static_cast<uint16_t>(mem_u16(rdram, side + il::member_rows) - 1);
+    if (call_virtual(rdram, ctx, entry, mem::item_row::slot_portrait) != 0)
+        mem_u16(rdram, side + mem::item_list::member_rows) = static_cast<uint16_t>(mem_u16(rdram, side + mem::item_list::member_rows) - 1);
     const uint32_t entries = entries_of(rdram, side);
     abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, entries + 4 * h, 6, 0);
     const uint32_t count = count_of(rdram, side);
     for (uint32_t i = h + 1; i < count; i++) mem_u32(rdram, entries + 4 * (i - 1)) = mem_u32(rdram, entries + 4 * i);
-    mem_u16(rdram, data(rdram, side) + ld::count) = static_cast<uint16_t>(count - 1);
+    mem_u16(rdram, data(rdram, side) + mem::list_data::count) = static_cast<uint16_t>(count - 1);
     abi::ret(ctx, 1);
 }
 
@@ -191,8 +191,8 @@ GAME_FUNC(ItemSideAddItem) {
     const uint32_t side = abi::a0(ctx), n = abi::a2(ctx) & 0xFFu, member = abi::a3(ctx) & 0xFFu;
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
     uint32_t record;
-    if (member == ir::no_member) {
-        const uint32_t owner = mem_u32(rdram, side + il::container);
+    if (member == mem::item_row::no_member) {
+        const uint32_t owner = mem_u32(rdram, side + mem::item_list::container);
         const uint32_t index = owner_call(rdram, ctx, owner, kIndexOf, id);
         if (index == 0xFFFFFFFFu) {
             abi::ret(ctx, 0);
@@ -203,10 +203,10 @@ GAME_FUNC(ItemSideAddItem) {
         if (static_cast<int32_t>(held) > 1) {
             for (uint32_t i = count_of(rdram, side); i-- > 0;) {
                 const uint32_t entry = entry_at(rdram, side, i);
-                if (mem_u16(rdram, call_virtual(rdram, ctx, entry, ir::slot_item)) != id) continue;
-                const uint32_t text = call_virtual(rdram, ctx, entry, ir::slot_quantity);
+                if (mem_u16(rdram, call_virtual(rdram, ctx, entry, mem::item_row::slot_item)) != id) continue;
+                const uint32_t text = call_virtual(rdram, ctx, entry, mem::item_row::slot_quantity);
                 set_quantity_text(rdram, ctx, text, mem::add_format, held);
-                mem_u16(rdram, text + wf::half_5e) = static_cast<uint16_t>(held);
+                mem_u16(rdram, text + mem::widget::half_5e) = static_cast<uint16_t>(held);
                 abi::ret(ctx, 1);
                 return;
             }
@@ -221,7 +221,7 @@ GAME_FUNC(ItemSideAddItem) {
 
 GAME_FUNC(func_80035DDC) {
     const uint32_t side = abi::a0(ctx);
-    const uint32_t equipped = mem_u16(rdram, side + il::member_rows);
+    const uint32_t equipped = mem_u16(rdram, side + mem::item_list::member_rows);
     if (equipped != 0) call_game(rdram, ctx, SortArray, {entries_of(rdram, side), equipped, 4, fn::ItemRowCompareMember});
     call_virtual(rdram, ctx, side, slot_update);
     abi::call(PanelButtonUpdate, rdram, ctx, panel_of(rdram, side));
@@ -229,7 +229,7 @@ GAME_FUNC(func_80035DDC) {
 
 GAME_FUNC(func_80036DC8) {
     const uint32_t entry = abi::a0(ctx);
-    abi::ret(ctx, static_cast<uint16_t>(mem_u16(rdram, entry + wf::clip_right) - mem_u16(rdram, entry + wf::clip_left)));
+    abi::ret(ctx, static_cast<uint16_t>(mem_u16(rdram, entry + mem::widget::clip_right) - mem_u16(rdram, entry + mem::widget::clip_left)));
 }
 
 }  // namespace game
@@ -263,13 +263,13 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
     if (entry == 0) return;
     if (mem_u32(rdram, mem::action_taken) != 0) return;
     mem_u32(rdram, mem::action_taken) = 1;
-    const uint32_t portrait = call_virtual(rdram, ctx, entry, ir::slot_portrait);
-    const uint32_t m = mem_u8(rdram, side + il::member);
+    const uint32_t portrait = call_virtual(rdram, ctx, entry, mem::item_row::slot_portrait);
+    const uint32_t m = mem_u8(rdram, side + mem::item_list::member);
     const uint32_t character = party_member(rdram, m);
     const uint32_t party_record = mem_u32(rdram, mem::party_record);
     if (mem_u8(rdram, mem::screen_kind) == 3) {
         const uint32_t acting = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::combat_record) + 0x2C) + 0x20);
-        if (portrait != 0 && (mem_u16(rdram, portrait + wf::half_5e) & 0xFFu) != acting) {
+        if (portrait != 0 && (mem_u16(rdram, portrait + mem::widget::half_5e) & 0xFFu) != acting) {
             refuse(rdram, ctx, main_text(rdram, text_not_wearer));
             return;
         }
@@ -278,11 +278,11 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
             return;
         }
     }
-    const uint32_t record = call_virtual(rdram, ctx, entry, ir::slot_item);
-    const uint16_t id = mem_u16(rdram, entry + wf::half_5e);
+    const uint32_t record = call_virtual(rdram, ctx, entry, mem::item_row::slot_item);
+    const uint16_t id = mem_u16(rdram, entry + mem::widget::half_5e);
     const uint32_t k = mem_u16(rdram, record) >> 8;
     if (portrait != 0) {
-        const uint32_t p = mem_u16(rdram, portrait + wf::half_5e) & 0xFFu;
+        const uint32_t p = mem_u16(rdram, portrait + mem::widget::half_5e) & 0xFFu;
         const uint32_t wearer = party_member(rdram, p);
         uint32_t r;
         if (k == 5) {
@@ -303,12 +303,12 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
             r = abi::call_at(rdram, ctx, fn::UnequipWornItem, {party_record, p, s});
         }
         if (r == 0) {
-            abi::call(ItemSideAddItem, rdram, ctx, side, id, 1, ir::no_member);
+            abi::call(ItemSideAddItem, rdram, ctx, side, id, 1, mem::item_row::no_member);
             take_one(rdram, ctx, side);
             abi::call(ItemListSort, rdram, ctx, side);
         }
     } else {
-        const uint32_t index = owner_call(rdram, ctx, mem_u32(rdram, side + il::container), kIndexOf, id);
+        const uint32_t index = owner_call(rdram, ctx, mem_u32(rdram, side + mem::item_list::container), kIndexOf, id);
         const bool fighting = mem_u8(rdram, mem::fight_state) == 14;
         bool equip = false;
         if (k == 17 && !fighting) {
@@ -346,7 +346,7 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
             uint32_t h = highlight_of(rdram, side);
             take_one(rdram, ctx, side);
             if (const uint16_t g = mem_u16(rdram, given.base()); g != 0) {
-                abi::call(ItemSideAddItem, rdram, ctx, side, g, 1, ir::no_member);
+                abi::call(ItemSideAddItem, rdram, ctx, side, g, 1, mem::item_row::no_member);
                 abi::call(ItemListTakeItem, rdram, ctx, side, g, 1, m);
             }
             abi::call(ItemSideAddItem, rdram, ctx, side, id, 1, m);
@@ -354,14 +354,14 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
             const uint32_t count = count_of(rdram, side);
             if (h + 1 < count) {
                 const uint32_t next = entry_at(rdram, side, h + 1);
-                if (next != 0 && mem_u16(rdram, next + wf::half_5e) == id) h++;
+                if (next != 0 && mem_u16(rdram, next + mem::widget::half_5e) == id) h++;
             }
-            mem_u16(rdram, data(rdram, side) + ld::highlight) = static_cast<uint16_t>(h);
+            mem_u16(rdram, data(rdram, side) + mem::list_data::highlight) = static_cast<uint16_t>(h);
         }
     }
     call_virtual(rdram, ctx, side, slot_update);
     abi::call(PanelButtonUpdate, rdram, ctx, panel_of(rdram, side));
-    abi::call_at(rdram, ctx, fn::EquipDollRefresh, {mem_u32(rdram, side + il::flag), character});
+    abi::call_at(rdram, ctx, fn::EquipDollRefresh, {mem_u32(rdram, side + mem::item_list::flag), character});
     const uint32_t screen = mem_u32(rdram, data_of(rdram, mem_u32(rdram, mem::smode_main_window)) + 4);
     abi::call_at(rdram, ctx, fn::RefreshCharacterPanel, {mem_u32(rdram, screen + 0x80), character});
     abi::call_at(rdram, ctx, fn::UpdateChildPanels, {mem_u32(rdram, screen + 0x88), m});

@@ -22,7 +22,7 @@ using recomp::mem_u8;
 GAME_FUNC(MapScreenNew) {
     const uint32_t screen = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, screen);
-    mem_u32(rdram, screen + wf::vtable) = mem::world_map_screen_vtable;
+    mem_u32(rdram, screen + mem::widget::vtable) = mem::world_map_screen_vtable;
     abi::call(MapScreenInit, rdram, ctx, screen);
     abi::ret(ctx, screen);
 }
@@ -30,14 +30,14 @@ GAME_FUNC(MapScreenNew) {
 GAME_FUNC(MapScreenInit) {
     const uint32_t screen = abi::a0(ctx);
     const uint8_t colours[8] = {0, 0, 0, 255, 165, 158, 255, 255};
-    for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, screen + ms::colour_a + i) = colours[i];
-    mem_u8(rdram, screen + ms::blink) = 0;
-    mem_u8(rdram, screen + ms::blink_step) = 1;
-    mem_u8(rdram, screen + ms::fade) = 0;
+    for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, screen + mem::world_map_screen::colour_a + i) = colours[i];
+    mem_u8(rdram, screen + mem::world_map_screen::blink) = 0;
+    mem_u8(rdram, screen + mem::world_map_screen::blink_step) = 1;
+    mem_u8(rdram, screen + mem::world_map_screen::fade) = 0;
     abi::call_at(rdram, ctx, fn::func_80049080, {screen});
-    const uint32_t marker = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
-                                      abi::call(LoadBundleImage, rdram, ctx, ms::marker_picture));
-    mem_u32(rdram, screen + ms::marker) = marker;
+    const uint32_t marker = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
+                                      abi::call(LoadBundleImage, rdram, ctx, mem::world_map_screen::marker_picture));
+    mem_u32(rdram, screen + mem::world_map_screen::marker) = marker;
     const Bound colour = virtual_slot(rdram, marker, slot_set_colour);
     call_game(rdram, ctx, colour.fn, {colour.self, 0, 0, 0, 0});
     call_virtual(rdram, ctx, screen, slot_add_child, marker);
@@ -51,21 +51,21 @@ GAME_FUNC(MapScreenInit) {
 }
 
 GAME_FUNC(MapScreenFreePieces) {
-    const uint32_t screen = abi::a0(ctx), pieces = mem_u32(rdram, screen + ms::pieces);
+    const uint32_t screen = abi::a0(ctx), pieces = mem_u32(rdram, screen + mem::world_map_screen::pieces);
     if (pieces != 0) {
         // The widgets stay: they belong to the screen's children.
-        const uint32_t n = mem_u16(rdram, screen + ms::piece_count);
-        for (uint32_t i = 0; i < n; i++) mem_u32(rdram, pieces + ms::piece_size * i) = 0;
+        const uint32_t n = mem_u16(rdram, screen + mem::world_map_screen::piece_count);
+        for (uint32_t i = 0; i < n; i++) mem_u32(rdram, pieces + mem::world_map_screen::piece_size * i) = 0;
         abi::call(HeapFree, rdram, ctx, pieces, mem::world_map_screen_piece_tag, 0);
-        mem_u32(rdram, screen + ms::pieces) = 0;
+        mem_u32(rdram, screen + mem::world_map_screen::pieces) = 0;
     }
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(MarkSectionVisited) {
     const int32_t row = static_cast<int32_t>(abi::a0(ctx)), column = static_cast<int32_t>(abi::a1(ctx));
-    for (uint32_t i = 0; i < ms::section_rows; i++) {
-        const uint32_t r = mem::world_map_screen_sections + ms::section_size * i;
+    for (uint32_t i = 0; i < mem::world_map_screen::section_rows; i++) {
+        const uint32_t r = mem::world_map_screen_sections + mem::world_map_screen::section_size * i;
         const int32_t rr = mem_s32(rdram, r), rc = mem_s32(rdram, r + 4);
         const uint32_t flag = mem_u32(rdram, r + 8);
         if (rr == 0 || rc == 0 || flag == 0) return;

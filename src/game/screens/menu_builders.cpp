@@ -29,7 +29,7 @@ GAME_FUNC(NewMenuLabel) {
     const uint32_t label = abi::call(operator_new, rdram, ctx, kBuilderWidgetSize);
     // The label copies the text into its own buffer of `size` bytes, cutting a longer one.
     abi::call(TextLabelInit, rdram, ctx, label, text, size);
-    mem_u32(rdram, label + wf::first_button_callback + 4 * 4) = action;
+    mem_u32(rdram, label + mem::widget::first_button_callback + 4 * 4) = action;
     abi::ret(ctx, label);
 }
 
@@ -39,13 +39,13 @@ GAME_FUNC(OpenMenuDialog) {
     StackFrame colours(ctx, 8);
     for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, colours.base() + i) = (i & 3) == 3 ? 255 : kDialogGrey;
     const uint32_t width = mem_u32(rdram, mem::smode_main_window) != 0 ? kNarrowDialog : kWideDialog;
-    const uint32_t window = abi::call(operator_new, rdram, ctx, mw::size);
+    const uint32_t window = abi::call(operator_new, rdram, ctx, mem::menu_window::size);
     call_game(rdram, ctx, ItemWindowLayout,
               {window, capacity, title, width, colours.base(), colours.base() + 4, 0, kDialogGap, 0});
     if (mem_u32(rdram, mem::smode_main_window) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, kBesideMenu, 0);
     abi::call(WidgetListAppend, rdram, ctx, list, window);
     mem_u32(rdram, mem::close_handler) = handler;
-    mem_u16(rdram, window + wf::half_5e) = static_cast<uint16_t>(tag);
+    mem_u16(rdram, window + mem::widget::half_5e) = static_cast<uint16_t>(tag);
     abi::ret(ctx, window);
 }
 
@@ -55,16 +55,16 @@ GAME_FUNC(NewMenuTextBox) {
     const uint32_t box = abi::call(operator_new, rdram, ctx, kBuilderWidgetSize);
     const uint32_t size = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
     abi::call(TextBoxInit, rdram, ctx, box, text, size);
-    mem_u8(rdram, box + wf::byte_5c) = static_cast<uint8_t>(tag_byte);
-    mem_u16(rdram, box + wf::half_5e) = static_cast<uint16_t>(tag);
-    mem_u32(rdram, box + wf::first_button_callback + 4 * 4) = action;
+    mem_u8(rdram, box + mem::widget::byte_5c) = static_cast<uint8_t>(tag_byte);
+    mem_u16(rdram, box + mem::widget::half_5e) = static_cast<uint16_t>(tag);
+    mem_u32(rdram, box + mem::widget::first_button_callback + 4 * 4) = action;
     abi::ret(ctx, box);
 }
 
 GAME_FUNC(NewTaggedMenuLabel) {
     const uint32_t tag = abi::a0(ctx) & 0xFFFFu, text = abi::a1(ctx), action = abi::a2(ctx);
     const uint32_t label = abi::call(NewMenuLabel, rdram, ctx, text, action, kLabelBuffer);
-    mem_u16(rdram, label + wf::half_5e) = static_cast<uint16_t>(tag);
+    mem_u16(rdram, label + mem::widget::half_5e) = static_cast<uint16_t>(tag);
     abi::ret(ctx, label);
 }
 

@@ -34,7 +34,7 @@ uint32_t add_piece(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_
 // the window-closing handler installed (the one it replaces is kept).
 void begin_window(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     abi::call(WidgetGroupInit, rdram, ctx, window);
-    mem_u32(rdram, window + wf::vtable) = mem::menu_window_vtable;
+    mem_u32(rdram, window + mem::widget::vtable) = mem::menu_window_vtable;
     mem_u32(rdram, mem::saved_close_handler) = mem_u32(rdram, mem::close_handler);
     mem_u32(rdram, mem::close_handler) = fn::func_80045640;
 }
@@ -53,34 +53,34 @@ GAME_FUNC(MenuWindowFrame) {
     auto width = [&](uint32_t image) { return static_cast<int32_t>(mem_u16(rdram, image + 0x0A)); };
     auto height = [&](uint32_t image) { return static_cast<int32_t>(mem_u16(rdram, image + 0x0C)); };
     uint32_t image = load(frame_centre);
-    mem_u32(rdram, window + mw::centre) = add_piece(rdram, ctx, window, image, x0, y0, x1, y1);
+    mem_u32(rdram, window + mem::menu_window::centre) = add_piece(rdram, ctx, window, image, x0, y0, x1, y1);
     image = load(frame_top);
-    mem_u32(rdram, window + mw::top) = add_piece(rdram, ctx, window, image, x0, y0 - height(image), x1, y0);
+    mem_u32(rdram, window + mem::menu_window::top) = add_piece(rdram, ctx, window, image, x0, y0 - height(image), x1, y0);
     image = load(frame_bottom);
-    mem_u32(rdram, window + mw::bottom) = add_piece(rdram, ctx, window, image, x0, y1, x1, y1 + height(image));
+    mem_u32(rdram, window + mem::menu_window::bottom) = add_piece(rdram, ctx, window, image, x0, y1, x1, y1 + height(image));
     image = load(frame_left);
-    mem_u32(rdram, window + mw::left) = add_piece(rdram, ctx, window, image, x0 - width(image) - 1, y0, x0 - 1, y1);
+    mem_u32(rdram, window + mem::menu_window::left) = add_piece(rdram, ctx, window, image, x0 - width(image) - 1, y0, x0 - 1, y1);
     image = load(frame_right);
-    mem_u32(rdram, window + mw::right) =
+    mem_u32(rdram, window + mem::menu_window::right) =
         add_piece(rdram, ctx, window, image, x1 + e + 1, y0, x1 + e + width(image) + 1, y1);
     image = load(frame_top_left);
-    mem_s16(rdram, window + wf::x) = static_cast<int16_t>(x0 - width(image) - 1);
-    mem_s16(rdram, window + wf::y) = static_cast<int16_t>(y0 - height(image));
-    mem_u32(rdram, window + mw::top_left) =
+    mem_s16(rdram, window + mem::widget::x) = static_cast<int16_t>(x0 - width(image) - 1);
+    mem_s16(rdram, window + mem::widget::y) = static_cast<int16_t>(y0 - height(image));
+    mem_u32(rdram, window + mem::menu_window::top_left) =
         add_piece(rdram, ctx, window, image, x0 - width(image) - 1, y0 - height(image), x0 - 1, y0);
     image = load(frame_top_right);
-    mem_u32(rdram, window + mw::top_right) =
+    mem_u32(rdram, window + mem::menu_window::top_right) =
         add_piece(rdram, ctx, window, image, x1 + e + 1, y0 - height(image), x1 + e + width(image) + 1, y0);
     image = load(frame_bottom_right);
-    mem_u32(rdram, window + mw::bottom_right) =
+    mem_u32(rdram, window + mem::menu_window::bottom_right) =
         add_piece(rdram, ctx, window, image, x1 + e + 1, y1, x1 + e + width(image) + 1, y1 + height(image));
     image = load(frame_bottom_left);
-    mem_u32(rdram, window + mw::bottom_left) =
+    mem_u32(rdram, window + mem::menu_window::bottom_left) =
         add_piece(rdram, ctx, window, image, x0 - width(image) - 1, y1, x0 - 1, y1 + height(image));
     call_game(rdram, ctx, WidgetSetRgbTree, {window, 0, 0, 0, 255});
     // The border pieces reach outside the window's own clip: they clip to the whole screen.
-    for (uint32_t f : {mw::left, mw::top, mw::right, mw::bottom, mw::top_left, mw::top_right, mw::bottom_right,
-                       mw::bottom_left})
+    for (uint32_t f : {mem::menu_window::left, mem::menu_window::top, mem::menu_window::right, mem::menu_window::bottom, mem::menu_window::top_left, mem::menu_window::top_right, mem::menu_window::bottom_right,
+                       mem::menu_window::bottom_left})
         call_game(rdram, ctx, SetBoxCoords, {mem_u32(rdram, window + f), 0, 0, 320, 240});
 }
 
@@ -91,18 +91,18 @@ GAME_FUNC(func_8004568C) {
     const uint32_t word = abi::arg(rdram, ctx, 8);
     begin_window(rdram, ctx, window);
     abi::call(MenuWindowFrame, rdram, ctx, window, frame, 0);
-    mem_u32(rdram, window + mw::title) = call_game(
+    mem_u32(rdram, window + mem::menu_window::title) = call_game(
         rdram, ctx, WidgetAddTextLabelClippedColour,
         {window, title, rect_word(rdram, title_rect, 0), rect_word(rdram, title_rect, 1), rect_word(rdram, title_rect, 2),
          rect_word(rdram, title_rect, 3), rgba_byte(rdram, title_rgba, 0), rgba_byte(rdram, title_rgba, 1),
          rgba_byte(rdram, title_rgba, 2), rgba_byte(rdram, title_rgba, 3)});
     const uint32_t x0 = rect_word(rdram, list_rect, 0), y0 = rect_word(rdram, list_rect, 1);
-    mem_u32(rdram, window + mw::list) = call_game(
+    mem_u32(rdram, window + mem::menu_window::list) = call_game(
         rdram, ctx, WidgetAddImageList,
         {window, capacity, x0, y0, x0, y0, rect_word(rdram, list_rect, 2), rect_word(rdram, list_rect, 3),
          rgba_byte(rdram, list_rgba, 0), rgba_byte(rdram, list_rgba, 1), rgba_byte(rdram, list_rgba, 2),
          rgba_byte(rdram, list_rgba, 3), 0});
-    mem_u32(rdram, window + mw::word_ac) = word;
+    mem_u32(rdram, window + mem::menu_window::word_ac) = word;
     abi::ret(ctx, window);
 }
 
@@ -118,68 +118,68 @@ GAME_FUNC(func_800459A4) {
     mem_u16(rdram, rect.base() + 4) = static_cast<uint16_t>(x1 + margin);
     mem_u16(rdram, rect.base() + 6) = 240;
     abi::call(MenuWindowFrame, rdram, ctx, window, rect.base(), 0);
-    mem_u32(rdram, window + mw::title) = 0;
-    mem_u32(rdram, window + mw::list) =
+    mem_u32(rdram, window + mem::menu_window::title) = 0;
+    mem_u32(rdram, window + mem::menu_window::list) =
         call_game(rdram, ctx, WidgetAddImageList,
                   {window, capacity, (x0 - 1) & 0xFFFFu, 0, (x0 - 1) & 0xFFFFu, 0, (x1 + 1) & 0xFFFFu, 240,
                    rgba_byte(rdram, rgba, 0), rgba_byte(rdram, rgba, 1), rgba_byte(rdram, rgba, 2),
                    rgba_byte(rdram, rgba, 3), 0});
-    mem_u32(rdram, window + mw::word_ac) = word;
-    mem_u16(rdram, window + mw::margin) = static_cast<uint16_t>(margin);
-    mem_u16(rdram, window + mw::field_a8) = 0;
+    mem_u32(rdram, window + mem::menu_window::word_ac) = word;
+    mem_u16(rdram, window + mem::menu_window::margin) = static_cast<uint16_t>(margin);
+    mem_u16(rdram, window + mem::menu_window::field_a8) = 0;
     abi::ret(ctx, window);
 }
 
 GAME_FUNC(ScreenListAdd) {
-    abi::ret(ctx, abi::call(ListAppend, rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mw::list), abi::a1(ctx)));
+    abi::ret(ctx, abi::call(ListAppend, rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mem::menu_window::list), abi::a1(ctx)));
 }
 
 // An index past the end highlights the last entry (0xFFFF on an empty list).
 GAME_FUNC(SetListSelection) {
-    const uint32_t data = data_of(rdram, mem_u32(rdram, abi::a0(ctx) + mw::list));
+    const uint32_t data = data_of(rdram, mem_u32(rdram, abi::a0(ctx) + mem::menu_window::list));
     if (data == 0) return;
     uint16_t i = static_cast<uint16_t>(abi::a1(ctx));
-    const uint16_t count = mem_u16(rdram, data + ld::count);
+    const uint16_t count = mem_u16(rdram, data + mem::list_data::count);
     if (i >= count) i = static_cast<uint16_t>(count - 1);
-    mem_u16(rdram, data + ld::highlight) = i;
+    mem_u16(rdram, data + mem::list_data::highlight) = i;
 }
 
 GAME_FUNC(func_80045ED8) {
-    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + mw::list);
+    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + mem::menu_window::list);
     call_virtual(rdram, ctx, list, 12);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(func_800466B8) {
     const uint32_t w = abi::a0(ctx);
-    const uint32_t dx = abi::a1(ctx) - mem_u16(rdram, w + wf::x), dy = abi::a2(ctx) - mem_u16(rdram, w + wf::y);
+    const uint32_t dx = abi::a1(ctx) - mem_u16(rdram, w + mem::widget::x), dy = abi::a2(ctx) - mem_u16(rdram, w + mem::widget::y);
     abi::call(WidgetMoveBy, rdram, ctx, w, dx, dy);
     abi::ret(ctx, call_virtual(rdram, ctx, w, slot_update));
 }
 
 GAME_FUNC(func_80046720) {
     const uint32_t rgba = abi::a1(ctx);
-    set_entry_colour(rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mw::centre), rgba);
+    set_entry_colour(rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mem::menu_window::centre), rgba);
 }
 
 GAME_FUNC(func_80045530) {
     const uint32_t list = abi::a0(ctx), a = abi::a1(ctx), b = abi::a2(ctx), v = abi::a3(ctx) & 0xFFu;
     if (kind_of(rdram, ctx, list) != kind_list) return;
     const uint32_t data = data_of(rdram, list);
-    mem_u8(rdram, data + ld::pulse_step) = 1;
+    mem_u8(rdram, data + mem::list_data::pulse_step) = 1;
     for (uint32_t i = 0; i < 4; i++) {
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = mem_u8(rdram, a + i);
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = mem_u8(rdram, b + i);
-        mem_u8(rdram, data + ld::highlight_colour + i) = mem_u8(rdram, a + i);
+        mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i) = mem_u8(rdram, a + i);
+        mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i + 1) = mem_u8(rdram, b + i);
+        mem_u8(rdram, data + mem::list_data::highlight_colour + i) = mem_u8(rdram, a + i);
     }
-    mem_u8(rdram, data + ld::pulse_period) = static_cast<uint8_t>(v);
-    mem_u8(rdram, data + ld::pulse_counter) = 0;
+    mem_u8(rdram, data + mem::list_data::pulse_period) = static_cast<uint8_t>(v);
+    mem_u8(rdram, data + mem::list_data::pulse_counter) = 0;
 }
 
 GAME_FUNC(ReleaseImageAt6C) {
     const uint32_t w = abi::a0(ctx);
-    if (w == 0 || mem_u32(rdram, w + wf::image) == 0) return;
-    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, w + wf::image, 4, 0});
+    if (w == 0 || mem_u32(rdram, w + mem::widget::image) == 0) return;
+    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, w + mem::widget::image, 4, 0});
 }
 
 }  // namespace game

@@ -42,10 +42,10 @@ constexpr int32_t kBoxTop = 180, kMaxLineTop = 180;
 
 uint32_t entry(uint32_t page, uint32_t k) { return page + kEntrySize * k; }
 uint8_t code_of(uint8_t* rdram, uint32_t page, uint32_t k) { return mem_u8(rdram, entry(page, k) + kCode); }
-uint32_t content_of(uint8_t* rdram, uint32_t box) { return data_of(rdram, mem_u32(rdram, box + mb::window)); }
+uint32_t content_of(uint8_t* rdram, uint32_t box) { return data_of(rdram, mem_u32(rdram, box + mem::menu_builder::window)); }
 uint32_t line_of(uint8_t* rdram, uint32_t content) {
-    const uint32_t label = mem_u32(rdram, content + parts::text);
-    return label != 0 ? label : mem_u32(rdram, content + parts::text_box);
+    const uint32_t label = mem_u32(rdram, content + mem::message_box_parts::text);
+    return label != 0 ? label : mem_u32(rdram, content + mem::message_box_parts::text_box);
 }
 int32_t height_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
     return static_cast<int16_t>(call_virtual(rdram, ctx, w, slot_get_height));
@@ -67,28 +67,28 @@ void set16(uint8_t* rdram, uint32_t a, int32_t v) { mem_s16(rdram, a) = static_c
 void show_line(uint8_t* rdram, recomp_context* ctx, uint32_t line, uint32_t page) {
     const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, line);
     if (buffer != 0) {
-        copy_text(rdram, buffer, mem_u16(rdram, data_of(rdram, line) + td::capacity),
+        copy_text(rdram, buffer, mem_u16(rdram, data_of(rdram, line) + mem::text_data::capacity),
                   mem_u32(rdram, entry(page, 0) + kText), Copy::plain);
         abi::call(func_80048064, rdram, ctx, buffer);
     }
-    mem_u16(rdram, line + wf::half_5e) = code_of(rdram, page, 0);
+    mem_u16(rdram, line + mem::widget::half_5e) = code_of(rdram, page, 0);
 }
 
 void tag_and_append(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t w, uint32_t k, uint8_t code) {
-    mem_u8(rdram, w + wf::byte_5c) = static_cast<uint8_t>(k);
-    mem_u16(rdram, w + wf::half_5e) = code;
+    mem_u8(rdram, w + mem::widget::byte_5c) = static_cast<uint8_t>(k);
+    mem_u16(rdram, w + mem::widget::half_5e) = code;
     abi::call(ListAppend, rdram, ctx, list, w);
 }
 
 void append_to_list(uint8_t* rdram, recomp_context* ctx, uint32_t box) {
-    mem_u32(rdram, box + mb::listed) = 1;
-    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, box + mb::list), mem_u32(rdram, box + mb::window));
+    mem_u32(rdram, box + mem::menu_builder::listed) = 1;
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, box + mem::menu_builder::list), mem_u32(rdram, box + mem::menu_builder::window));
 }
 
 // A direction of the answer list, when it has answers.
 void direction(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
-    const uint32_t list = mem_u32(rdram, data_of(rdram, abi::a1(ctx)) + parts::choices);
-    if (list == 0 || mem_u16(rdram, data_of(rdram, list) + ld::count) == 0) return abi::ret(ctx, 0);
+    const uint32_t list = mem_u32(rdram, data_of(rdram, abi::a1(ctx)) + mem::message_box_parts::choices);
+    if (list == 0 || mem_u16(rdram, data_of(rdram, list) + mem::list_data::count) == 0) return abi::ret(ctx, 0);
     abi::ret(ctx, call_virtual(rdram, ctx, list, slot));
 }
 
@@ -107,31 +107,31 @@ void strip(uint8_t* rdram, uint32_t text) {
 
 GAME_FUNC(ScreenOpenSound) {
     const uint32_t box = abi::a0(ctx);
-    mem_u32(rdram, box + mb::list) = abi::a1(ctx);
+    mem_u32(rdram, box + mem::menu_builder::list) = abi::a1(ctx);
     mem_u8(rdram, box) = 0;
-    for (uint32_t f : {mb::window, mb::node, mb::listed, mb::source, kSecondStep, mb::suspended}) mem_u32(rdram, box + f) = 0;
+    for (uint32_t f : {mem::menu_builder::window, mem::menu_builder::node, mem::menu_builder::listed, mem::menu_builder::source, kSecondStep, mem::menu_builder::suspended}) mem_u32(rdram, box + f) = 0;
     abi::ret(ctx, box);
 }
 
 GAME_FUNC(MessageBoxBuild) {
     const uint32_t box = abi::a0(ctx), script = abi::a1(ctx), page = abi::a2(ctx), mode = abi::a3(ctx) & 0xFFu;
     const uint32_t box_argument = abi::arg(rdram, ctx, 4) & 0xFFu;
-    mem_u32(rdram, box + mb::source) = script;
-    mem_u32(rdram, box + mb::listed) = 0;
+    mem_u32(rdram, box + mem::menu_builder::source) = script;
+    mem_u32(rdram, box + mem::menu_builder::listed) = 0;
     if (script == 0) return abi::ret(ctx, 0);
-    mem_u32(rdram, box + mb::node) = page;
-    mem_u8(rdram, box + mb::kind) = static_cast<uint8_t>(mode);
+    mem_u32(rdram, box + mem::menu_builder::node) = page;
+    mem_u8(rdram, box + mem::menu_builder::kind) = static_cast<uint8_t>(mode);
     mem_u32(rdram, box + kSecondStep) = 0;
-    mem_u32(rdram, box + mb::suspended) = 0;
+    mem_u32(rdram, box + mem::menu_builder::suspended) = 0;
     abi::call(DialogRun, rdram, ctx, page, script, 0);
-    const uint32_t shown = mem_u32(rdram, box + mb::node);
+    const uint32_t shown = mem_u32(rdram, box + mem::menu_builder::node);
     if (shown == 0 || mem_u8(rdram, shown + kNoPage) != 0) return abi::ret(ctx, 0);
     abi::call(MessageBoxBuildWindow, rdram, ctx, box, box_argument);
-    if (mem_u32(rdram, box + mb::suspended) != 0) {
-        mem_u32(rdram, box + mb::listed) = 0;
+    if (mem_u32(rdram, box + mem::menu_builder::suspended) != 0) {
+        mem_u32(rdram, box + mem::menu_builder::listed) = 0;
         return abi::ret(ctx, 0);
     }
-    if (mem_u32(rdram, box + mb::listed) == 0) append_to_list(rdram, ctx, box);
+    if (mem_u32(rdram, box + mem::menu_builder::listed) == 0) append_to_list(rdram, ctx, box);
     abi::call(FlushControllerInput, rdram, ctx, 0);
     abi::call(func_800472FC, rdram, ctx, box);
     abi::ret(ctx, 1);
@@ -139,24 +139,24 @@ GAME_FUNC(MessageBoxBuild) {
 
 GAME_FUNC(MessageBoxText) {
     const uint32_t box = abi::a0(ctx), chosen = abi::a1(ctx);
-    if (mem_u32(rdram, box + mb::suspended) != 0 || mem_u32(rdram, box + mb::node) == 0) return abi::ret(ctx, 0);
+    if (mem_u32(rdram, box + mem::menu_builder::suspended) != 0 || mem_u32(rdram, box + mem::menu_builder::node) == 0) return abi::ret(ctx, 0);
     abi::call(func_800477BC, rdram, ctx, box);
     if (mem_u32(rdram, box + kSecondStep) == 0) {
-        const uint32_t page = mem_u32(rdram, box + mb::node);
+        const uint32_t page = mem_u32(rdram, box + mem::menu_builder::node);
         uint32_t answer = mem_u8(rdram, page + kForced);
-        if (answer == kEnd) answer = chosen != 0 ? (mem_u16(rdram, chosen + wf::half_5e) & 0xFFu) : kEnd;
-        abi::call(DialogRun, rdram, ctx, page, mem_u32(rdram, box + mb::source), answer);
+        if (answer == kEnd) answer = chosen != 0 ? (mem_u16(rdram, chosen + mem::widget::half_5e) & 0xFFu) : kEnd;
+        abi::call(DialogRun, rdram, ctx, page, mem_u32(rdram, box + mem::menu_builder::source), answer);
     }
-    if (mem_u32(rdram, box + mb::node) == 0) return abi::ret(ctx, 0);
-    if (mem_u32(rdram, box + mb::listed) == 0 && mem_u32(rdram, box + mb::suspended) == 0) append_to_list(rdram, ctx, box);
+    if (mem_u32(rdram, box + mem::menu_builder::node) == 0) return abi::ret(ctx, 0);
+    if (mem_u32(rdram, box + mem::menu_builder::listed) == 0 && mem_u32(rdram, box + mem::menu_builder::suspended) == 0) append_to_list(rdram, ctx, box);
     abi::ret(ctx, abi::call(func_800472FC, rdram, ctx, box));
 }
 
-GAME_FUNC(func_8004805C) { mem_u32(rdram, abi::a0(ctx) + mb::source) = abi::a1(ctx); }
+GAME_FUNC(func_8004805C) { mem_u32(rdram, abi::a0(ctx) + mem::menu_builder::source) = abi::a1(ctx); }
 
 GAME_FUNC(func_80047764) {
     const uint32_t box = abi::a0(ctx), flags = abi::a1(ctx);
-    if (mem_u32(rdram, box + mb::window) != 0) {
+    if (mem_u32(rdram, box + mem::menu_builder::window) != 0) {
         abi::call(func_800477BC, rdram, ctx, box);
         abi::call(MessageBoxClose, rdram, ctx, box);
     }
@@ -164,55 +164,55 @@ GAME_FUNC(func_80047764) {
 }
 
 GAME_FUNC(func_800477BC) {
-    const uint32_t window = mem_u32(rdram, abi::a0(ctx) + mb::window);
+    const uint32_t window = mem_u32(rdram, abi::a0(ctx) + mem::menu_builder::window);
     if (window == 0) return;
-    const uint32_t list = mem_u32(rdram, data_of(rdram, window) + parts::choices);
+    const uint32_t list = mem_u32(rdram, data_of(rdram, window) + mem::message_box_parts::choices);
     if (list != 0) abi::call(WidgetFindEntry, rdram, ctx, list);
 }
 
 GAME_FUNC(func_80046B08) {
     const uint32_t p = abi::a0(ctx), mode = abi::a1(ctx) & 0xFFu;
     if (mode == 2 || mode == 4) return;
-    const uint32_t bg = mem_u32(rdram, p + parts::background), frame = mem_u32(rdram, p + parts::portrait_frame);
-    const uint32_t line = mem_u32(rdram, p + parts::text), list = mem_u32(rdram, p + parts::choices);
-    set16(rdram, bg + wf::clip_right, 320);
-    set16(rdram, bg + wf::clip_top, kBoxTop);
-    set16(rdram, bg + wf::clip_left, 0);
-    set16(rdram, bg + wf::clip_bottom, kBoxTop + height_of(rdram, ctx, frame));
-    move_to(rdram, ctx, bg, s16(rdram, bg + wf::clip_left), s16(rdram, bg + wf::clip_top));
-    mem_u16(rdram, bg + wf::width) = static_cast<uint16_t>(s16(rdram, bg + wf::clip_right) - s16(rdram, bg + wf::clip_left));
-    mem_u16(rdram, bg + wf::height) = static_cast<uint16_t>(s16(rdram, bg + wf::clip_bottom) - s16(rdram, bg + wf::clip_top));
-    set16(rdram, line + wf::clip_left, width_of(rdram, ctx, frame) + 26);
-    set16(rdram, line + wf::clip_right, s16(rdram, bg + wf::clip_right) - 26);
-    set16(rdram, line + wf::clip_top, s16(rdram, bg + wf::clip_top) + 4);
-    set16(rdram, line + wf::clip_bottom, s16(rdram, bg + wf::clip_bottom) - 4);
-    move_to(rdram, ctx, line, s16(rdram, line + wf::clip_left), s16(rdram, line + wf::clip_top));
+    const uint32_t bg = mem_u32(rdram, p + mem::message_box_parts::background), frame = mem_u32(rdram, p + mem::message_box_parts::portrait_frame);
+    const uint32_t line = mem_u32(rdram, p + mem::message_box_parts::text), list = mem_u32(rdram, p + mem::message_box_parts::choices);
+    set16(rdram, bg + mem::widget::clip_right, 320);
+    set16(rdram, bg + mem::widget::clip_top, kBoxTop);
+    set16(rdram, bg + mem::widget::clip_left, 0);
+    set16(rdram, bg + mem::widget::clip_bottom, kBoxTop + height_of(rdram, ctx, frame));
+    move_to(rdram, ctx, bg, s16(rdram, bg + mem::widget::clip_left), s16(rdram, bg + mem::widget::clip_top));
+    mem_u16(rdram, bg + mem::widget::width) = static_cast<uint16_t>(s16(rdram, bg + mem::widget::clip_right) - s16(rdram, bg + mem::widget::clip_left));
+    mem_u16(rdram, bg + mem::widget::height) = static_cast<uint16_t>(s16(rdram, bg + mem::widget::clip_bottom) - s16(rdram, bg + mem::widget::clip_top));
+    set16(rdram, line + mem::widget::clip_left, width_of(rdram, ctx, frame) + 26);
+    set16(rdram, line + mem::widget::clip_right, s16(rdram, bg + mem::widget::clip_right) - 26);
+    set16(rdram, line + mem::widget::clip_top, s16(rdram, bg + mem::widget::clip_top) + 4);
+    set16(rdram, line + mem::widget::clip_bottom, s16(rdram, bg + mem::widget::clip_bottom) - 4);
+    move_to(rdram, ctx, line, s16(rdram, line + mem::widget::clip_left), s16(rdram, line + mem::widget::clip_top));
     colour(rdram, ctx, line, 200, 200, 200, 255);
-    for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom}) set16(rdram, list + f, s16(rdram, line + f));
-    move_to(rdram, ctx, list, s16(rdram, list + wf::clip_left), s16(rdram, list + wf::clip_top));
-    mem_u16(rdram, list + wf::width) = static_cast<uint16_t>(s16(rdram, list + wf::clip_right) - s16(rdram, list + wf::clip_left));
+    for (uint32_t f : {mem::widget::clip_left, mem::widget::clip_right, mem::widget::clip_top, mem::widget::clip_bottom}) set16(rdram, list + f, s16(rdram, line + f));
+    move_to(rdram, ctx, list, s16(rdram, list + mem::widget::clip_left), s16(rdram, list + mem::widget::clip_top));
+    mem_u16(rdram, list + mem::widget::width) = static_cast<uint16_t>(s16(rdram, list + mem::widget::clip_right) - s16(rdram, list + mem::widget::clip_left));
     colour(rdram, ctx, list, 200, 180, 100, 255);
     call_game(rdram, ctx, WidgetArrangeEntries, {list, 200, 180, 100, 255, 50, 45, 25, 63, 24});
-    mem_u8(rdram, data_of(rdram, list) + ld::gap) = 4;
+    mem_u8(rdram, data_of(rdram, list) + mem::list_data::gap) = 4;
 }
 
 GAME_FUNC(func_800472FC) {
-    const uint32_t box = abi::a0(ctx), page = mem_u32(rdram, box + mb::node);
+    const uint32_t box = abi::a0(ctx), page = mem_u32(rdram, box + mem::menu_builder::node);
     if (code_of(rdram, page, 0) == kEnd) return abi::ret(ctx, 0);
-    const uint32_t window = mem_u32(rdram, box + mb::window), p = data_of(rdram, window);
-    const uint32_t mode = mem_u8(rdram, box + mb::kind);
+    const uint32_t window = mem_u32(rdram, box + mem::menu_builder::window), p = data_of(rdram, window);
+    const uint32_t mode = mem_u8(rdram, box + mem::menu_builder::kind);
     abi::call(func_80046B08, rdram, ctx, p, mode);
     if (mode == 0 || mode == 1 || mode == 3) {
-        const uint32_t line = mem_u32(rdram, p + parts::text), list = mem_u32(rdram, p + parts::choices);
-        const uint32_t frame = mem_u32(rdram, p + parts::portrait_frame), portrait = mem_u32(rdram, p + parts::portrait);
-        const uint32_t bg = mem_u32(rdram, p + parts::background), edge = mem_u32(rdram, p + parts::top_edge);
+        const uint32_t line = mem_u32(rdram, p + mem::message_box_parts::text), list = mem_u32(rdram, p + mem::message_box_parts::choices);
+        const uint32_t frame = mem_u32(rdram, p + mem::message_box_parts::portrait_frame), portrait = mem_u32(rdram, p + mem::message_box_parts::portrait);
+        const uint32_t bg = mem_u32(rdram, p + mem::message_box_parts::background), edge = mem_u32(rdram, p + mem::message_box_parts::top_edge);
         const bool second = mem_u32(rdram, box + kSecondStep) == 1;
         bool same_speaker = false;
         uint32_t picture;
         if (second) {
             picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), 0x200u + mem_u8(rdram, mem::first_character));
             const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, line);
-            if (buffer != 0) copy_text(rdram, buffer, mem_u16(rdram, data_of(rdram, line) + td::capacity), mem::page_text, Copy::plain);
+            if (buffer != 0) copy_text(rdram, buffer, mem_u16(rdram, data_of(rdram, line) + mem::text_data::capacity), mem::page_text, Copy::plain);
         } else {
             const uint32_t speaker = mem_u16(rdram, entry(page, 0) + kSpeaker);
             picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), speaker);
@@ -227,18 +227,18 @@ GAME_FUNC(func_800472FC) {
         int32_t h = bottom;
         bool place_line = true;
         if (!no_list) {
-            set16(rdram, list + wf::x, s16(rdram, line + wf::clip_left) + 10);
-            set16(rdram, list + wf::clip_left, s16(rdram, line + wf::clip_left) + 10);
+            set16(rdram, list + mem::widget::x, s16(rdram, line + mem::widget::clip_left) + 10);
+            set16(rdram, list + mem::widget::clip_left, s16(rdram, line + mem::widget::clip_left) + 10);
             for (uint32_t k = 1; k <= kAnswers && code_of(rdram, page, k) != kEnd; k++) {
                 const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, kWidgetSize),
                                                  mem_u32(rdram, entry(page, k) + kText), kAnswerBuffer);
                 tag_and_append(rdram, ctx, list, label, k, code_of(rdram, page, k));
             }
             call_virtual(rdram, ctx, list, slot_update);
-            set16(rdram, list + wf::clip_bottom, bottom - 4);
+            set16(rdram, list + mem::widget::clip_bottom, bottom - 4);
             const int32_t list_top = static_cast<uint16_t>(bottom - 4 - height_of(rdram, ctx, list));
-            set16(rdram, list + wf::clip_top, list_top);
-            set16(rdram, list + wf::y, list_top);
+            set16(rdram, list + mem::widget::clip_top, list_top);
+            set16(rdram, list + mem::widget::y, list_top);
             h = list_top;
             if (second) {
                 box_top = list_top;
@@ -246,26 +246,26 @@ GAME_FUNC(func_800472FC) {
             }
         }
         if (place_line) {
-            set16(rdram, line + wf::clip_bottom, h - 2);
-            int32_t r = static_cast<uint16_t>(s16(rdram, line + wf::clip_bottom) - height_of(rdram, ctx, line) - 4);
+            set16(rdram, line + mem::widget::clip_bottom, h - 2);
+            int32_t r = static_cast<uint16_t>(s16(rdram, line + mem::widget::clip_bottom) - height_of(rdram, ctx, line) - 4);
             if (r > kMaxLineTop) r = kMaxLineTop;
-            set16(rdram, line + wf::clip_top, r + 4);
-            set16(rdram, line + wf::y, r + 4);
+            set16(rdram, line + mem::widget::clip_top, r + 4);
+            set16(rdram, line + mem::widget::y, r + 4);
             colour(rdram, ctx, line, 200, 200, 200, 255);
-            move_to(rdram, ctx, frame, 20, s16(rdram, line + wf::clip_top) - 4);
-            move_to(rdram, ctx, portrait, 26, s16(rdram, frame + wf::y) + 6);
+            move_to(rdram, ctx, frame, 20, s16(rdram, line + mem::widget::clip_top) - 4);
+            move_to(rdram, ctx, portrait, 26, s16(rdram, frame + mem::widget::y) + 6);
             box_top = r;
         }
-        set16(rdram, bg + wf::clip_top, box_top);
-        move_to(rdram, ctx, bg, s16(rdram, bg + wf::clip_left), box_top);
-        mem_u16(rdram, bg + wf::height) = static_cast<uint16_t>(s16(rdram, bg + wf::clip_bottom) - s16(rdram, bg + wf::clip_top));
-        move_to(rdram, ctx, edge, s16(rdram, bg + wf::x), s16(rdram, bg + wf::y) - height_of(rdram, ctx, edge));
-        mem_u16(rdram, edge + wf::width) = static_cast<uint16_t>(width_of(rdram, ctx, bg));
+        set16(rdram, bg + mem::widget::clip_top, box_top);
+        move_to(rdram, ctx, bg, s16(rdram, bg + mem::widget::clip_left), box_top);
+        mem_u16(rdram, bg + mem::widget::height) = static_cast<uint16_t>(s16(rdram, bg + mem::widget::clip_bottom) - s16(rdram, bg + mem::widget::clip_top));
+        move_to(rdram, ctx, edge, s16(rdram, bg + mem::widget::x), s16(rdram, bg + mem::widget::y) - height_of(rdram, ctx, edge));
+        mem_u16(rdram, edge + mem::widget::width) = static_cast<uint16_t>(width_of(rdram, ctx, bg));
         mem_u32(rdram, box + kSecondStep) = same_speaker ? 1 : 0;
     } else {
         abi::call(func_80047E14, rdram, ctx, box);
     }
-    const uint32_t buttons = window + wf::first_button_callback;
+    const uint32_t buttons = window + mem::widget::first_button_callback;
     const uint32_t callbacks[] = {fn::func_80048250, fn::func_800482A0, fn::func_800481B0, fn::func_80048200, fn::func_800482F0};
     for (uint32_t i = 0; i < 5; i++) mem_u32(rdram, buttons + 4 * i) = callbacks[i];
     if (mode == 4) mem_u32(rdram, buttons + 4 * 5) = fn::func_80048354;
@@ -273,9 +273,9 @@ GAME_FUNC(func_800472FC) {
 }
 
 GAME_FUNC(func_80047E14) {
-    const uint32_t box = abi::a0(ctx), page = mem_u32(rdram, box + mb::node);
-    const uint32_t p = content_of(rdram, box), list = mem_u32(rdram, p + parts::choices);
-    const uint32_t label = mem_u32(rdram, p + parts::text), text_box = mem_u32(rdram, p + parts::text_box);
+    const uint32_t box = abi::a0(ctx), page = mem_u32(rdram, box + mem::menu_builder::node);
+    const uint32_t p = content_of(rdram, box), list = mem_u32(rdram, p + mem::message_box_parts::choices);
+    const uint32_t label = mem_u32(rdram, p + mem::message_box_parts::text), text_box = mem_u32(rdram, p + mem::message_box_parts::text_box);
     for (uint32_t k = 1; k <= kAnswers && code_of(rdram, page, k) != kEnd; k++) {
         const uint32_t text = mem_u32(rdram, entry(page, k) + kText);
         const uint32_t w = abi::call(operator_new, rdram, ctx, kWidgetSize);
@@ -284,15 +284,15 @@ GAME_FUNC(func_80047E14) {
         } else {
             abi::call(ShadowTextBoxInit, rdram, ctx, w, text, kAnswerBuffer);
             const uint32_t from = data_of(rdram, text_box), to = data_of(rdram, w);
-            mem_u16(rdram, to + td::shadow_dx) = mem_u16(rdram, from + td::shadow_dx);
-            mem_u16(rdram, to + td::shadow_dy) = mem_u16(rdram, from + td::shadow_dy);
-            for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, to + td::shadow_red + i) = mem_u8(rdram, from + td::shadow_red + i);
+            mem_u16(rdram, to + mem::text_data::shadow_dx) = mem_u16(rdram, from + mem::text_data::shadow_dx);
+            mem_u16(rdram, to + mem::text_data::shadow_dy) = mem_u16(rdram, from + mem::text_data::shadow_dy);
+            for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, to + mem::text_data::shadow_red + i) = mem_u8(rdram, from + mem::text_data::shadow_red + i);
         }
         tag_and_append(rdram, ctx, list, w, k, code_of(rdram, page, k));
     }
     const uint32_t line = label != 0 ? label : text_box;
     show_line(rdram, ctx, line, page);
-    set16(rdram, list + wf::y, s16(rdram, line + wf::y) + height_of(rdram, ctx, line) + 4);
+    set16(rdram, list + mem::widget::y, s16(rdram, line + mem::widget::y) + height_of(rdram, ctx, line) + 4);
 }
 
 GAME_FUNC(func_80048064) {
@@ -354,8 +354,8 @@ GAME_FUNC(func_800481B0) { direction(rdram, ctx, 13); }
 GAME_FUNC(func_80048200) { direction(rdram, ctx, 14); }
 
 GAME_FUNC(func_800482F0) {
-    const uint32_t p = data_of(rdram, abi::a1(ctx)), list = mem_u32(rdram, p + parts::choices);
-    if (list != 0 && mem_u16(rdram, data_of(rdram, list) + ld::count) != 0) return abi::ret(ctx, call_virtual(rdram, ctx, list, 15));
+    const uint32_t p = data_of(rdram, abi::a1(ctx)), list = mem_u32(rdram, p + mem::message_box_parts::choices);
+    if (list != 0 && mem_u16(rdram, data_of(rdram, list) + mem::list_data::count) != 0) return abi::ret(ctx, call_virtual(rdram, ctx, list, 15));
     abi::ret(ctx, line_of(rdram, p));
 }
 

@@ -35,20 +35,9 @@ using recomp::store_f32;
 
 namespace {
 
-namespace pm {
-inline constexpr uint32_t size = 132, listed = 0x7C, list = 0x80;
-// PagedMenuData (80 bytes).
-inline constexpr uint32_t pages = 0x0C, backdrop = 0x18, incoming = 0x1C, shown = 0x20, slide = 0x22,
-                          target = 0x24, step = 0x26, object = 0x28, model_x = 0x2C, instance = 0x30,
-                          compose = 0x34, x_step = 0x40, sliding = 0x4C, data_size = 80;
-inline constexpr uint32_t model_id = 3691;
-inline constexpr uint32_t callbacks[16] = {fn::func_8002F1D0, fn::func_8002F4D4, fn::func_8002FBFC, fn::func_8002FC94, fn::func_8002FB14, fn::func_8002FB88,
-                                           fn::func_8002FEF0, fn::func_8002FE5C, fn::func_8002FF7C, fn::PagedMenuPrevPage, fn::PagedMenuNextPage, fn::PagedMenuPrevPage,
-                                           fn::func_8002FDC4, fn::func_8002FE10, fn::func_8002FD2C, fn::func_8002FD78};
-}  // namespace pm
 
-uint32_t data_of_menu(uint8_t* rdram, uint32_t menu) { return mem_u32(rdram, menu + wf::class_data); }
-uint32_t page_shown(uint8_t* rdram, uint32_t d) { return mem_u32(rdram, d + pm::pages + 4 * mem_u8(rdram, d + pm::shown)); }
+uint32_t data_of_menu(uint8_t* rdram, uint32_t menu) { return mem_u32(rdram, menu + mem::widget::class_data); }
+uint32_t page_shown(uint8_t* rdram, uint32_t d) { return mem_u32(rdram, d + mem::paged_menu::pages + 4 * mem_u8(rdram, d + mem::paged_menu::shown)); }
 
 void play(uint8_t* rdram, recomp_context* ctx, uint32_t sound, uint32_t lifetime) {
     call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, sound, float_word(0.0f), float_word(1.0f), lifetime, 0});
@@ -72,30 +61,30 @@ void edges(uint8_t* rdram, int32_t left, int32_t right) {
 }
 
 void compose(uint8_t* rdram, recomp_context* ctx, uint32_t d, uint32_t k1, uint32_t k2) {
-    const uint32_t object = mem_u32(rdram, d + pm::object);
+    const uint32_t object = mem_u32(rdram, d + mem::paged_menu::object);
     call_game(rdram, ctx, ModelSetPosition,
-              {object, mem_u32(rdram, d + pm::model_x), float_word(0.0f), float_word(0.0f)});
+              {object, mem_u32(rdram, d + mem::paged_menu::model_x), float_word(0.0f), float_word(0.0f)});
     call_game(rdram, ctx, ModelCompose,
-              {object, mem_u32(rdram, d + pm::compose), mem_u32(rdram, d + pm::compose + 4),
-               mem_u32(rdram, d + pm::compose + 8), 0, mem_u32(rdram, k1), 0, 0, 0, mem_u32(rdram, k2)});
+              {object, mem_u32(rdram, d + mem::paged_menu::compose), mem_u32(rdram, d + mem::paged_menu::compose + 4),
+               mem_u32(rdram, d + mem::paged_menu::compose + 8), 0, mem_u32(rdram, k1), 0, 0, 0, mem_u32(rdram, k2)});
 }
 
 // A built page: stored twice, numbered, moved beside the first page, updated, added.
 void place_page(uint8_t* rdram, recomp_context* ctx, uint32_t menu, uint32_t page, uint32_t number) {
     const uint32_t d = data_of_menu(rdram, menu);
     mem_u32(rdram, d + 4 * number) = page;
-    mem_u32(rdram, d + pm::pages + 4 * number) = page;
-    mem_u8(rdram, page + wf::byte_5c) = static_cast<uint8_t>(number);
-    const int32_t dx = 320 * (static_cast<int32_t>(number) - static_cast<int32_t>(mem_u8(rdram, d + pm::shown)));
+    mem_u32(rdram, d + mem::paged_menu::pages + 4 * number) = page;
+    mem_u8(rdram, page + mem::widget::byte_5c) = static_cast<uint8_t>(number);
+    const int32_t dx = 320 * (static_cast<int32_t>(number) - static_cast<int32_t>(mem_u8(rdram, d + mem::paged_menu::shown)));
     abi::call(WidgetMoveBy, rdram, ctx, page, s16_word(static_cast<int16_t>(dx)), 0);
     call_virtual(rdram, ctx, page, slot_update);
     call_virtual(rdram, ctx, menu, slot_add_child, page);
 }
 
 // The frame of the model's current animation, and that animation's length.
-uint32_t model_frame(uint8_t* rdram, uint32_t d) { return mem_u16(rdram, mem_u32(rdram, d + pm::object) + 0x1F8); }
+uint32_t model_frame(uint8_t* rdram, uint32_t d) { return mem_u16(rdram, mem_u32(rdram, d + mem::paged_menu::object) + 0x1F8); }
 uint32_t animation_length(uint8_t* rdram, uint32_t d) {
-    const uint32_t a = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, d + pm::instance) + 0x1C) + 0x04) + 0x20);
+    const uint32_t a = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, d + mem::paged_menu::instance) + 0x1C) + 0x04) + 0x20);
     return mem_u32(rdram, a + 0x0C);
 }
 
@@ -107,11 +96,11 @@ int32_t wipe(int32_t start, int32_t end, uint32_t k, uint32_t n) {
 
 // The party page's character and merchant screens (page 1), either 0 when missing.
 uint32_t character_screen(uint8_t* rdram, uint32_t d) {
-    const uint32_t page = mem_u32(rdram, d + pm::pages + 4);
+    const uint32_t page = mem_u32(rdram, d + mem::paged_menu::pages + 4);
     return page != 0 ? mem_u32(rdram, page + 0x88) : 0;
 }
 uint32_t merchant_screen(uint8_t* rdram, uint32_t d) {
-    const uint32_t page = mem_u32(rdram, d + pm::pages + 4);
+    const uint32_t page = mem_u32(rdram, d + mem::paged_menu::pages + 4);
     return page != 0 ? mem_u32(rdram, page + 0x90) : 0;
 }
 void fade_to(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t a) {
@@ -121,8 +110,8 @@ void fade_to(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t a) {
 }
 
 bool party_busy(uint8_t* rdram, recomp_context* ctx, uint32_t d) {
-    if (mem_u8(rdram, d + pm::shown) != 1) return false;
-    const uint32_t page = mem_u32(rdram, d + pm::pages + 4);
+    if (mem_u8(rdram, d + mem::paged_menu::shown) != 1) return false;
+    const uint32_t page = mem_u32(rdram, d + mem::paged_menu::pages + 4);
     return page != 0 && abi::call(PartyPageIsBusy, rdram, ctx, page) != 0;
 }
 
@@ -131,41 +120,41 @@ bool party_busy(uint8_t* rdram, recomp_context* ctx, uint32_t d) {
 GAME_FUNC(PagedMenuInit) {
     const uint32_t menu = abi::a0(ctx), list = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, menu);
-    mem_u32(rdram, menu + wf::vtable) = mem::paged_menu_vtable;
+    mem_u32(rdram, menu + mem::widget::vtable) = mem::paged_menu_vtable;
     abi::call(PagedMenuSetup, rdram, ctx, menu, list, first);
     abi::ret(ctx, menu);
 }
 
 GAME_FUNC(PagedMenuSetup) {
     const uint32_t menu = abi::a0(ctx), list = abi::a1(ctx), p = abi::a2(ctx) & 0xFFu;
-    mem_u32(rdram, menu + pm::list) = list;
+    mem_u32(rdram, menu + mem::paged_menu::list) = list;
     const bool quick = mem_u8(rdram, mem::fight_state) == 15, alt = mem_u8(rdram, mem::game_mode) == 6;
     const bool one_page = mem_u32(rdram, mem::pause_word) != 0;
-    const uint32_t d = abi::call(operator_new, rdram, ctx, pm::data_size);
-    mem_u32(rdram, menu + wf::class_data) = d;
-    mem_u16(rdram, d + pm::slide) = 0;
-    mem_u16(rdram, d + pm::target) = 0;
-    mem_u16(rdram, d + pm::step) = 10;
-    mem_u8(rdram, d + pm::shown) = static_cast<uint8_t>(p);
-    for (uint32_t o : {0x00u, 0x04u, 0x08u, pm::sliding}) mem_u32(rdram, d + o) = 0;
-    const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, pm::model_id, mem::entry_effects);
-    mem_u32(rdram, d + pm::instance) = instance;
+    const uint32_t d = abi::call(operator_new, rdram, ctx, mem::paged_menu::data_size);
+    mem_u32(rdram, menu + mem::widget::class_data) = d;
+    mem_u16(rdram, d + mem::paged_menu::slide) = 0;
+    mem_u16(rdram, d + mem::paged_menu::target) = 0;
+    mem_u16(rdram, d + mem::paged_menu::step) = 10;
+    mem_u8(rdram, d + mem::paged_menu::shown) = static_cast<uint8_t>(p);
+    for (uint32_t o : {0x00u, 0x04u, 0x08u, mem::paged_menu::sliding}) mem_u32(rdram, d + o) = 0;
+    const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, mem::paged_menu::model_id, mem::entry_effects);
+    mem_u32(rdram, d + mem::paged_menu::instance) = instance;
     const uint32_t object = mem_u32(rdram, instance + 8);
-    mem_u32(rdram, d + pm::object) = object;
-    mem_u32(rdram, d + pm::compose) = 0;
-    mem_u32(rdram, d + pm::compose + 8) = 0;
-    mem_u32(rdram, d + pm::compose + 4) = mem_u32(rdram, mem::paged_menu_start_x0);
+    mem_u32(rdram, d + mem::paged_menu::object) = object;
+    mem_u32(rdram, d + mem::paged_menu::compose) = 0;
+    mem_u32(rdram, d + mem::paged_menu::compose + 8) = 0;
+    mem_u32(rdram, d + mem::paged_menu::compose + 4) = mem_u32(rdram, mem::paged_menu_start_x0);
     abi::call(ModelSetOrientation, rdram, ctx, object, float_word(1.0f), float_word(256.0f));
     abi::call(ModelSetFlag8, rdram, ctx, object);
     abi::call(ModelSetFlag10, rdram, ctx, object);
     abi::call(ModelSetFlag4, rdram, ctx, object);
     call_game(rdram, ctx, ModelSetColour, {object, 255, 255, 255, 255});
-    const uint32_t incoming = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 0);
-    mem_u32(rdram, d + pm::incoming) = incoming;
+    const uint32_t incoming = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 0);
+    mem_u32(rdram, d + mem::paged_menu::incoming) = incoming;
     full_screen(rdram, ctx, incoming);
-    const uint32_t backdrop = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
+    const uint32_t backdrop = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                         abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, mem::paged_menu_backdrops + 2 * p)));
-    mem_u32(rdram, d + pm::backdrop) = backdrop;
+    mem_u32(rdram, d + mem::paged_menu::backdrop) = backdrop;
     full_screen(rdram, ctx, backdrop);
     call_virtual(rdram, ctx, menu, slot_add_child, backdrop);
     call_virtual(rdram, ctx, menu, slot_add_child, incoming);
@@ -182,7 +171,7 @@ GAME_FUNC(PagedMenuSetup) {
     }
     if (quick) o.animation = 0;
     edges(rdram, o.left, o.right);
-    mem_u32(rdram, d + pm::model_x) = o.x;
+    mem_u32(rdram, d + mem::paged_menu::model_x) = o.x;
     abi::call(SelectAnimation, rdram, ctx, instance, o.animation);
     abi::call(func_8002EB18, rdram, ctx, menu);
     if (!one_page) {
@@ -191,12 +180,12 @@ GAME_FUNC(PagedMenuSetup) {
         abi::call(func_8002ECA8, rdram, ctx, menu);
     }
     abi::call(WidgetListAppend, rdram, ctx, list, menu);
-    mem_u32(rdram, menu + pm::listed) = 1;
-    for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, menu + 4 * i) = pm::callbacks[i];
+    mem_u32(rdram, menu + mem::paged_menu::listed) = 1;
+    for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, menu + 4 * i) = mem::paged_menu::callbacks[i];
     if (alt)
-        mem_u32(rdram, menu + wf::close_callback) = fn::func_8002F734;
+        mem_u32(rdram, menu + mem::widget::close_callback) = fn::func_8002F734;
     else if (quick)
-        mem_u32(rdram, menu + wf::open_callback) = fn::func_8002F3DC;
+        mem_u32(rdram, menu + mem::widget::open_callback) = fn::func_8002F3DC;
     play(rdram, ctx, o.sound, 60);
     abi::call(FlushControllerInput, rdram, ctx, 0);
 }
@@ -227,19 +216,19 @@ GAME_FUNC(func_8002ECA8) {
 
 GAME_FUNC(func_8002E4AC) {
     const uint32_t menu = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, menu + wf::vtable) = mem::paged_menu_vtable;
+    mem_u32(rdram, menu + mem::widget::vtable) = mem::paged_menu_vtable;
     const uint32_t d = data_of_menu(rdram, menu);
     if (d != 0) {
-        mem_u8(rdram, mem::field_byte_5d) = mem_u8(rdram, d + pm::shown);
-        if (mem_u32(rdram, d + pm::instance) != 0) {
-            abi::call(func_80096154, rdram, ctx, mem_u32(rdram, d + pm::instance));
-            mem_u32(rdram, d + pm::instance) = 0;
-            mem_u32(rdram, d + pm::object) = 0;
+        mem_u8(rdram, mem::field_byte_5d) = mem_u8(rdram, d + mem::paged_menu::shown);
+        if (mem_u32(rdram, d + mem::paged_menu::instance) != 0) {
+            abi::call(func_80096154, rdram, ctx, mem_u32(rdram, d + mem::paged_menu::instance));
+            mem_u32(rdram, d + mem::paged_menu::instance) = 0;
+            mem_u32(rdram, d + mem::paged_menu::object) = 0;
         }
         abi::call(operator_delete, rdram, ctx, d);
-        mem_u32(rdram, menu + wf::class_data) = 0;
+        mem_u32(rdram, menu + mem::widget::class_data) = 0;
     }
-    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, menu + pm::list), menu);
+    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, menu + mem::paged_menu::list), menu);
     abi::call(WidgetGroupDestroy, rdram, ctx, menu, flags);
 }
 
@@ -248,32 +237,32 @@ GAME_FUNC(ScreenPlayAnimSound) {
     // The game formats a debug line here for an output that shows nothing.
     const bool plain = mem_u8(rdram, mem::screen_kind) == 5;
     uint32_t sound = 0, animation = 0;
-    switch (mem_u8(rdram, d + pm::shown)) {
+    switch (mem_u8(rdram, d + mem::paged_menu::shown)) {
     case 0: sound = 1870, animation = 11; break;
     case 1: sound = 1870, animation = 19; break;
     case 2: sound = 1869, animation = 11; break;
     default: Crash::ManualCrash(rdram, ctx);
     }
     if (plain) animation = 0;
-    abi::call(SelectAnimation, rdram, ctx, mem_u32(rdram, d + pm::instance), animation);
-    abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
+    abi::call(SelectAnimation, rdram, ctx, mem_u32(rdram, d + mem::paged_menu::instance), animation);
+    abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + mem::paged_menu::instance), 1);
     play(rdram, ctx, sound, 60);
     abi::call(WidgetSetState, rdram, ctx, menu, 5);
 }
 
 GAME_FUNC(func_8002ED50) {
     const uint32_t menu = abi::a0(ctx);
-    if (mem_u32(rdram, menu + pm::listed) != 0) {
-        mem_u32(rdram, menu + pm::listed) = 0;
-        abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, menu + pm::list), menu);
+    if (mem_u32(rdram, menu + mem::paged_menu::listed) != 0) {
+        mem_u32(rdram, menu + mem::paged_menu::listed) = 0;
+        abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, menu + mem::paged_menu::list), menu);
     }
 }
 
 GAME_FUNC(func_8002ED80) {
     const uint32_t menu = abi::a0(ctx);
-    if (mem_u32(rdram, menu + pm::listed) == 0) {
-        mem_u32(rdram, menu + pm::listed) = 1;
-        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, menu + pm::list), menu);
+    if (mem_u32(rdram, menu + mem::paged_menu::listed) == 0) {
+        mem_u32(rdram, menu + mem::paged_menu::listed) = 1;
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, menu + mem::paged_menu::list), menu);
     }
 }
 
@@ -295,7 +284,7 @@ GAME_FUNC(func_8002EDB4) {
     mem_u32(rdram, frame.base() + 16) = s16_word(static_cast<int16_t>(right));
     gfx = abi::call(WidgetRenderChildren, rdram, ctx, menu, gfx, s16_word(static_cast<int16_t>(left)),
                     s16_word(static_cast<int16_t>(top)));
-    gfx = abi::call(DrawModelInstanceAt, rdram, ctx, gfx, mem_u32(rdram, d + pm::instance));
+    gfx = abi::call(DrawModelInstanceAt, rdram, ctx, gfx, mem_u32(rdram, d + mem::paged_menu::instance));
     gfx = abi::call(BeginImageDrawing, rdram, ctx, gfx, 6, abi::call(GetScreenWidth, rdram, ctx),
                     abi::call(GetScreenHeight, rdram, ctx));
     abi::ret(ctx, gfx);
@@ -303,11 +292,11 @@ GAME_FUNC(func_8002EDB4) {
 
 GAME_FUNC(func_8002EE38) {
     const uint32_t menu = abi::a0(ctx), d = data_of_menu(rdram, menu);
-    const int16_t c = mem_s16(rdram, d + pm::slide), t = mem_s16(rdram, d + pm::target), s = mem_s16(rdram, d + pm::step);
+    const int16_t c = mem_s16(rdram, d + mem::paged_menu::slide), t = mem_s16(rdram, d + mem::paged_menu::target), s = mem_s16(rdram, d + mem::paged_menu::step);
     float x;
     if (c == t) {
-        x = load_f32(rdram, mem::paged_menu_page_x + 4 * mem_u8(rdram, d + pm::shown));
-        mem_u32(rdram, d + pm::sliding) = 0;
+        x = load_f32(rdram, mem::paged_menu_page_x + 4 * mem_u8(rdram, d + mem::paged_menu::shown));
+        mem_u32(rdram, d + mem::paged_menu::sliding) = 0;
     } else {
         int32_t now, dx, incoming_x;
         if (c < t) {
@@ -319,25 +308,25 @@ GAME_FUNC(func_8002EE38) {
             dx = -s;
             incoming_x = now + 320;
         }
-        mem_u16(rdram, d + pm::slide) = static_cast<uint16_t>(now);
-        const uint32_t incoming = mem_u32(rdram, d + pm::incoming), backdrop = mem_u32(rdram, d + pm::backdrop);
+        mem_u16(rdram, d + mem::paged_menu::slide) = static_cast<uint16_t>(now);
+        const uint32_t incoming = mem_u32(rdram, d + mem::paged_menu::incoming), backdrop = mem_u32(rdram, d + mem::paged_menu::backdrop);
         abi::call(WidgetSetPosition, rdram, ctx, incoming, s16_word(static_cast<int16_t>(incoming_x)), 0);
         for (uint32_t i = 0; i < 3; i++) {
-            const uint32_t page = mem_u32(rdram, d + pm::pages + 4 * i);
+            const uint32_t page = mem_u32(rdram, d + mem::paged_menu::pages + 4 * i);
             if (page != 0) abi::call(WidgetMoveBy, rdram, ctx, page, s16_word(static_cast<int16_t>(dx)), 0);
         }
         abi::call(WidgetSetPosition, rdram, ctx, backdrop, s16_word(static_cast<int16_t>(now)), 0);
         if (now == t) {
-            abi::call(WidgetSetImage, rdram, ctx, backdrop, mem_u32(rdram, incoming + wf::image), 1);
-            mem_u16(rdram, d + pm::target) = 0;
-            mem_u16(rdram, d + pm::slide) = 0;
-            mem_u32(rdram, incoming + wf::image) = 0;
+            abi::call(WidgetSetImage, rdram, ctx, backdrop, mem_u32(rdram, incoming + mem::widget::image), 1);
+            mem_u16(rdram, d + mem::paged_menu::target) = 0;
+            mem_u16(rdram, d + mem::paged_menu::slide) = 0;
+            mem_u32(rdram, incoming + mem::widget::image) = 0;
             abi::call(WidgetSetPosition, rdram, ctx, backdrop, 0, 0);
         }
-        x = load_f32(rdram, d + pm::model_x) + load_f32(rdram, d + pm::x_step);
+        x = load_f32(rdram, d + mem::paged_menu::model_x) + load_f32(rdram, d + mem::paged_menu::x_step);
     }
-    store_f32(rdram, d + pm::model_x, x);
-    if (mem_u32(rdram, mem::paged_menu_load_shown) == 0) abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
+    store_f32(rdram, d + mem::paged_menu::model_x, x);
+    if (mem_u32(rdram, mem::paged_menu_load_shown) == 0) abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + mem::paged_menu::instance), 1);
     compose(rdram, ctx, d, mem::paged_menu_frame_k1, mem::paged_menu_frame_k2);
     abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, menu));
 }
@@ -345,10 +334,10 @@ GAME_FUNC(func_8002EE38) {
 // Opening and closing steps; each answers the menu's state byte.
 GAME_FUNC(func_8002F1D0) {
     const uint32_t menu = abi::a0(ctx), d = data_of_menu(rdram, menu);
-    if (mem_u32(rdram, d + pm::sliding) == 0) {
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) == 0) {
         const uint32_t frame = model_frame(rdram, d);
         int32_t first = 0, last = 0, left = 0, right = 0, right_end = 320;
-        switch (mem_u8(rdram, d + pm::shown)) {
+        switch (mem_u8(rdram, d + mem::paged_menu::shown)) {
         case 0: first = 8, last = 36, left = 320, right = 320; break;
         case 1: first = 36, last = 55, left = 160, right = 160; break;
         case 2: first = 6, last = 35, left = 0, right = -5; break;
@@ -360,23 +349,23 @@ GAME_FUNC(func_8002F1D0) {
             edges(rdram, wipe(left, 0, k, n), wipe(right, right_end, k, n));
             if (frame >= animation_length(rdram, d)) {
                 hooks::hud::morva_wide_span(rdram, ctx, mem::screen_kind);
-                mem_u8(rdram, menu + wf::state) = 2;
+                mem_u8(rdram, menu + mem::widget::state) = 2;
             }
         }
-        abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
+        abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + mem::paged_menu::instance), 1);
         compose(rdram, ctx, d, mem::paged_menu_open_k1, mem::paged_menu_open_k2);
     }
-    abi::ret(ctx, mem_u8(rdram, menu + wf::state));
+    abi::ret(ctx, mem_u8(rdram, menu + mem::widget::state));
 }
 
 // The quick opening: the party page's screens fade in; without them (a menu of one page) the
 // opening finishes at once.
 GAME_FUNC(func_8002F3DC) {
     const uint32_t menu = abi::a0(ctx), d = data_of_menu(rdram, menu);
-    if (mem_u32(rdram, d + pm::sliding) == 0) {
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) == 0) {
         edges(rdram, 0, 320);
         const uint32_t screen = character_screen(rdram, d);
-        uint32_t a = screen != 0 ? mem_u8(rdram, screen + wf::alpha) : 255;
+        uint32_t a = screen != 0 ? mem_u8(rdram, screen + mem::widget::alpha) : 255;
         if (mem_u32(rdram, mem::paged_menu_faded_once) != 0) {
             a = 0;
             mem_u32(rdram, mem::paged_menu_faded_once) = 0;
@@ -384,25 +373,25 @@ GAME_FUNC(func_8002F3DC) {
             a += 60;
         } else {
             a = 255;
-            mem_u8(rdram, menu + wf::state) = 2;
+            mem_u8(rdram, menu + mem::widget::state) = 2;
             mem_u32(rdram, mem::paged_menu_faded_once) = 1;
         }
-        if (screen == 0 && mem_u8(rdram, menu + wf::state) != 2) {
-            mem_u8(rdram, menu + wf::state) = 2;
+        if (screen == 0 && mem_u8(rdram, menu + mem::widget::state) != 2) {
+            mem_u8(rdram, menu + mem::widget::state) = 2;
             mem_u32(rdram, mem::paged_menu_faded_once) = 1;
         }
         fade_to(rdram, ctx, screen, a);
         fade_to(rdram, ctx, merchant_screen(rdram, d), a);
     }
-    abi::ret(ctx, mem_u8(rdram, menu + wf::state));
+    abi::ret(ctx, mem_u8(rdram, menu + mem::widget::state));
 }
 
 GAME_FUNC(func_8002F4D4) {
     const uint32_t menu = abi::a0(ctx), d = data_of_menu(rdram, menu);
-    if (mem_u32(rdram, d + pm::sliding) == 0) {
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) == 0) {
         const uint32_t frame = model_frame(rdram, d);
         int32_t first = 0, last = 0, left_end = 0, right = 0, right_end = 0;
-        switch (mem_u8(rdram, d + pm::shown)) {
+        switch (mem_u8(rdram, d + mem::paged_menu::shown)) {
         case 0: first = 1, last = 31, left_end = 320, right = 320, right_end = 320; break;
         case 1: first = 1, last = 14, left_end = 160, right = 320, right_end = 160; break;
         case 2: first = 2, last = 32, left_end = 0, right = 320, right_end = 0; break;
@@ -419,7 +408,7 @@ GAME_FUNC(func_8002F4D4) {
                     for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, mem::backdrop_tint + i) = 255;
                 const uint8_t c = mem_u8(rdram, mem::backdrop_tint);
                 if (c == 255) {
-                    mem_u8(rdram, menu + wf::state) = 6;
+                    mem_u8(rdram, menu + mem::widget::state) = 6;
                 } else {
                     const uint8_t next = c >= 245 ? 255 : static_cast<uint8_t>(c + 10);
                     for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, mem::backdrop_tint + i) = next;
@@ -427,36 +416,36 @@ GAME_FUNC(func_8002F4D4) {
             }
         }
         if (!faded) {
-            abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + pm::instance), 1);
+            abi::call(AnimateModel, rdram, ctx, mem_u32(rdram, d + mem::paged_menu::instance), 1);
             compose(rdram, ctx, d, mem::paged_menu_close_k1, mem::paged_menu_close_k2);
         }
     }
-    abi::ret(ctx, mem_u8(rdram, menu + wf::state));
+    abi::ret(ctx, mem_u8(rdram, menu + mem::widget::state));
 }
 
 // The quick closing: the character screen fades out; without it the menu closes at once.
 GAME_FUNC(func_8002F734) {
     const uint32_t menu = abi::a0(ctx), d = data_of_menu(rdram, menu);
-    if (mem_u32(rdram, d + pm::sliding) == 0) {
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) == 0) {
         const uint32_t screen = character_screen(rdram, d);
-        uint32_t a = screen != 0 ? mem_u8(rdram, screen + wf::alpha) : 0;
+        uint32_t a = screen != 0 ? mem_u8(rdram, screen + mem::widget::alpha) : 0;
         if (a <= 60) {
             a = 0;
-            mem_u8(rdram, menu + wf::state) = 6;
+            mem_u8(rdram, menu + mem::widget::state) = 6;
         } else {
             a -= 60;
         }
         fade_to(rdram, ctx, screen, a);
     }
-    abi::ret(ctx, mem_u8(rdram, menu + wf::state));
+    abi::ret(ctx, mem_u8(rdram, menu + mem::widget::state));
 }
 
 GAME_FUNC(func_8002F088) {
     const uint32_t menu = abi::a0(ctx), event = abi::a1(ctx), d = data_of_menu(rdram, menu);
-    const uint32_t system = mem_u32(rdram, d + pm::pages);
-    const uint32_t pages = system != 0 ? mem_u32(rdram, system + wf::class_data) : 0;
-    if (pages != 0 && mem_u32(rdram, pages + screens::sm::pr::load) != 0) {
-        abi::ret(ctx, call_virtual(rdram, ctx, mem_u32(rdram, pages + screens::sm::pr::load), slot_handle_input, event));
+    const uint32_t system = mem_u32(rdram, d + mem::paged_menu::pages);
+    const uint32_t pages = system != 0 ? mem_u32(rdram, system + mem::widget::class_data) : 0;
+    if (pages != 0 && mem_u32(rdram, pages + mem::system_menu::page_record::load) != 0) {
+        abi::ret(ctx, call_virtual(rdram, ctx, mem_u32(rdram, pages + mem::system_menu::page_record::load), slot_handle_input, event));
         return;
     }
     const uint32_t r = abi::call(WidgetDispatchButton, rdram, ctx, menu, event);
@@ -464,12 +453,12 @@ GAME_FUNC(func_8002F088) {
         abi::ret(ctx, r);
         return;
     }
-    if (mem_u8(rdram, d + pm::shown) == 0 && pages != 0) {
+    if (mem_u8(rdram, d + mem::paged_menu::shown) == 0 && pages != 0) {
         const uint32_t held = mem_u32(rdram, event + 0x0C);
-        const uint32_t options = mem_u32(rdram, pages + screens::sm::pr::options);
-        const uint32_t rows = options != 0 ? mem_u32(rdram, options + wf::class_data) : 0;
-        if (rows != 0 && mem_u8(rdram, rows + screens::op::control_open) == 0 &&
-            mem_u8(rdram, rows + screens::op::selected) <= 1) {
+        const uint32_t options = mem_u32(rdram, pages + mem::system_menu::page_record::options);
+        const uint32_t rows = options != 0 ? mem_u32(rdram, options + mem::widget::class_data) : 0;
+        if (rows != 0 && mem_u8(rdram, rows + mem::options_page::control_open) == 0 &&
+            mem_u8(rdram, rows + mem::options_page::selected) <= 1) {
             if ((held & 0x10200u) != 0) {
                 abi::ret(ctx, call_virtual(rdram, ctx, options, 13, options));
                 return;
@@ -490,36 +479,36 @@ void turn_page(uint8_t* rdram, recomp_context* ctx, uint32_t menu, int32_t dir) 
     const uint8_t kind = mem_u8(rdram, mem::screen_kind);
     if (kind != 3 && kind != 7) return;
     const uint32_t d = data_of_menu(rdram, menu);
-    const uint8_t shown = mem_u8(rdram, d + pm::shown);
-    if (mem_u32(rdram, d + pm::sliding) != 0) return;
+    const uint8_t shown = mem_u8(rdram, d + mem::paged_menu::shown);
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) != 0) return;
     if (dir < 0 && shown == 0) return;
     if (dir > 0 && (mem_u32(rdram, mem::pause_word) != 0 || shown >= 2 || (kind == 3 && shown == 1))) return;
     if (party_busy(rdram, ctx, d)) return;
     if (dir > 0 && shown == 0) {
-        const uint32_t pages = mem_u32(rdram, mem_u32(rdram, d + pm::pages) + wf::class_data);
-        if (mem_u32(rdram, pages + screens::sm::pr::current) != mem_u32(rdram, pages + screens::sm::pr::main)) return;
+        const uint32_t pages = mem_u32(rdram, mem_u32(rdram, d + mem::paged_menu::pages) + mem::widget::class_data);
+        if (mem_u32(rdram, pages + mem::system_menu::page_record::current) != mem_u32(rdram, pages + mem::system_menu::page_record::main)) return;
     }
     const uint32_t next = static_cast<uint32_t>(shown + dir);
-    mem_u8(rdram, d + pm::shown) = static_cast<uint8_t>(next);
-    mem_u16(rdram, d + pm::target) = static_cast<uint16_t>(dir < 0 ? 320 : -320);
-    const uint32_t incoming = mem_u32(rdram, d + pm::incoming);
+    mem_u8(rdram, d + mem::paged_menu::shown) = static_cast<uint8_t>(next);
+    mem_u16(rdram, d + mem::paged_menu::target) = static_cast<uint16_t>(dir < 0 ? 320 : -320);
+    const uint32_t incoming = mem_u32(rdram, d + mem::paged_menu::incoming);
     abi::call(WidgetSetImage, rdram, ctx, incoming,
               abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, mem::paged_menu_backdrops + 2 * next)), 0);
     abi::call(WidgetSetPosition, rdram, ctx, incoming, s16_word(static_cast<int16_t>(dir < 0 ? -320 : 320)), 0);
-    const int32_t span = mem_s16(rdram, d + pm::target) - mem_s16(rdram, d + pm::slide);
-    const int32_t step = mem_s16(rdram, d + pm::step);
+    const int32_t span = mem_s16(rdram, d + mem::paged_menu::target) - mem_s16(rdram, d + mem::paged_menu::slide);
+    const int32_t step = mem_s16(rdram, d + mem::paged_menu::step);
     if (step == 0) recomp::do_break(fn::PagedMenuNextPage);
     const int32_t frames = std::abs(span / step);
-    const float gap = load_f32(rdram, mem::paged_menu_page_x + 4 * next) - load_f32(rdram, d + pm::model_x);
-    store_f32(rdram, d + pm::x_step, gap / static_cast<float>(frames));
-    const uint32_t page = mem_u32(rdram, d + pm::pages + 4 * next);
+    const float gap = load_f32(rdram, mem::paged_menu_page_x + 4 * next) - load_f32(rdram, d + mem::paged_menu::model_x);
+    store_f32(rdram, d + mem::paged_menu::x_step, gap / static_cast<float>(frames));
+    const uint32_t page = mem_u32(rdram, d + mem::paged_menu::pages + 4 * next);
     if (page != 0) call_virtual(rdram, ctx, page, dir < 0 ? 18 : 19, page);
     if (dir > 0) {
-        const uint32_t calendar = mem_u32(rdram, d + pm::pages + 8);
-        const uint32_t map = calendar != 0 ? mem_u32(rdram, calendar + screens::cal::map) : 0;
-        if (map != 0) mem_u8(rdram, map + screens::ms::fade) = 0;
+        const uint32_t calendar = mem_u32(rdram, d + mem::paged_menu::pages + 8);
+        const uint32_t map = calendar != 0 ? mem_u32(rdram, calendar + mem::calendar::map) : 0;
+        if (map != 0) mem_u8(rdram, map + mem::world_map_screen::fade) = 0;
     }
-    mem_u32(rdram, d + pm::sliding) = 1;
+    mem_u32(rdram, d + mem::paged_menu::sliding) = 1;
     play(rdram, ctx, dir < 0 ? 1869 : 1870, 120);
 }
 
@@ -527,7 +516,7 @@ void turn_page(uint8_t* rdram, recomp_context* ctx, uint32_t menu, int32_t dir) 
 void direction(uint8_t* rdram, recomp_context* ctx, uint32_t slot, bool sound) {
     const uint32_t d = data_of_menu(rdram, abi::a1(ctx));
     abi::ret(ctx, 0);
-    if (mem_u32(rdram, d + pm::sliding) != 0 || party_busy(rdram, ctx, d)) return;
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) != 0 || party_busy(rdram, ctx, d)) return;
     const uint32_t page = page_shown(rdram, d);
     if (page != 0) call_virtual(rdram, ctx, page, slot, page);
     if (sound) play(rdram, ctx, 1851, 30);
@@ -537,13 +526,13 @@ void direction(uint8_t* rdram, recomp_context* ctx, uint32_t slot, bool sound) {
 // A, B, Start (slots 15, 16, 20): not while sliding or while the model animates.
 void confirm(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t sound) {
     const uint32_t d = data_of_menu(rdram, abi::a1(ctx));
-    if (mem_u32(rdram, d + pm::sliding) != 0 || mem_s16(rdram, mem_u32(rdram, d + pm::instance) + 0x0C) != 0) {
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) != 0 || mem_s16(rdram, mem_u32(rdram, d + mem::paged_menu::instance) + 0x0C) != 0) {
         abi::ret(ctx, 0);
         return;
     }
     const uint32_t page = page_shown(rdram, d);
     const uint32_t r = page != 0 ? call_virtual(rdram, ctx, page, slot, page) : 0;
-    if (r != 0 && (slot == 16 || (slot == 20 && mem_u8(rdram, d + pm::shown) != 2))) mem_u16(rdram, r + wf::half_5e) = 0;
+    if (r != 0 && (slot == 16 || (slot == 20 && mem_u8(rdram, d + mem::paged_menu::shown) != 2))) mem_u16(rdram, r + mem::widget::half_5e) = 0;
     play(rdram, ctx, sound, 60);
     abi::ret(ctx, r);
 }
@@ -551,7 +540,7 @@ void confirm(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t sound)
 // C buttons (slots 21 to 24): not while sliding.
 void c_button(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
     const uint32_t d = data_of_menu(rdram, abi::a1(ctx));
-    if (mem_u32(rdram, d + pm::sliding) == 0) {
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) == 0) {
         const uint32_t page = page_shown(rdram, d);
         if (page != 0) call_virtual(rdram, ctx, page, slot, page);
     }

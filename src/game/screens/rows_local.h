@@ -39,7 +39,7 @@ inline void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, Rgba c) 
 // A 124-byte text box holding a copy of `text` (buffer = its length + 1).
 inline uint32_t new_text(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
     const uint32_t size = abi::call(strlen, rdram, ctx, text) + 1;
-    return abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size), text, size & 0xFFFFu);
+    return abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), text, size & 0xFFFFu);
 }
 
 // A text box of one number formatted with a game format.
@@ -51,7 +51,7 @@ inline uint32_t new_figure(uint8_t* rdram, recomp_context* ctx, uint32_t format,
 
 // A 124-byte image widget of a bundle picture.
 inline uint32_t new_picture(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
-    const uint32_t w = abi::call(operator_new, rdram, ctx, widgets::wf::size);
+    const uint32_t w = abi::call(operator_new, rdram, ctx, mem::widget::size);
     return abi::call(ImageWidgetInit, rdram, ctx, w, abi::call(LoadBundleImage, rdram, ctx, picture));
 }
 

@@ -170,7 +170,7 @@ GAME_FUNC(ScreenModeInput) {
             mem_u8(rdram, mem::game_mode) = 7;
             break;
         case 6: abi::call_at(rdram, ctx, fn::func_80048F40, {r}); break;
-        case 7: abi::call(func_80048E64, rdram, ctx, mem_u16(rdram, r + wf::half_5e)); break;
+        case 7: abi::call(func_80048E64, rdram, ctx, mem_u16(rdram, r + mem::widget::half_5e)); break;
         }
         mem_u32(rdram, mem::smode_result_widget) = r;
         mem_u8(rdram, mem::screen_kind) = 12;

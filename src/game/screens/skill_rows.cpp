@@ -70,13 +70,13 @@ GAME_FUNC(func_80036E10) {
     const uint32_t self = abi::a0(ctx), record = abi::a1(ctx);
     const uint32_t index = abi::a2(ctx) & 0xFFFFu, group = abi::a3(ctx) & 0xFFu;
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::skills_panel_row_vtable;
-    mem_u32(rdram, self + sk::record) = record;
-    for (uint32_t f : {sk::icon, sk::rank, sk::difference, sk::name}) mem_u32(rdram, self + f) = 0;
-    mem_u16(rdram, self + sk::name_x) = 0;
-    mem_u16(rdram, self + sk::right_x) = 0;
-    mem_u8(rdram, self + wf::byte_5c) = static_cast<uint8_t>(index);
-    mem_u16(rdram, self + wf::half_5e) = static_cast<uint16_t>(group * 256 + index);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::skills_panel_row_vtable;
+    mem_u32(rdram, self + mem::skills_panel::record) = record;
+    for (uint32_t f : {mem::skills_panel::icon, mem::skills_panel::rank, mem::skills_panel::difference, mem::skills_panel::name}) mem_u32(rdram, self + f) = 0;
+    mem_u16(rdram, self + mem::skills_panel::name_x) = 0;
+    mem_u16(rdram, self + mem::skills_panel::right_x) = 0;
+    mem_u8(rdram, self + mem::widget::byte_5c) = static_cast<uint8_t>(index);
+    mem_u16(rdram, self + mem::widget::half_5e) = static_cast<uint16_t>(group * 256 + index);
     // The skill records know three groups only; any other makes a bare row.
     if (group > 2) {
         abi::ret(ctx, self);
@@ -85,31 +85,31 @@ GAME_FUNC(func_80036E10) {
     if (group == 0) {
         // A skill without a picture in the table gets none.
         const uint32_t picture = rows::table_picture(rdram, ctx, func_80045234, index);
-        if (picture != 0) mem_u32(rdram, self + sk::icon) = rows::new_picture(rdram, ctx, picture);
+        if (picture != 0) mem_u32(rdram, self + mem::skills_panel::icon) = rows::new_picture(rdram, ctx, picture);
     }
-    if (group == 2) mem_u16(rdram, self + wf::half_5e) = 0x0200;
+    if (group == 2) mem_u16(rdram, self + mem::widget::half_5e) = 0x0200;
     const SkillFigures f = figures(rdram, ctx, record, index, group);
     const uint32_t name = rows::new_text(rdram, ctx, f.name);
-    mem_u32(rdram, self + sk::name) = name;
+    mem_u32(rdram, self + mem::skills_panel::name) = name;
     const int16_t d = static_cast<int16_t>(f.level - f.rank);
     {
         // The edition's pictures for the skills the game leaves without one.
         SavedRegister s3(ctx, reg::s3, self), s4(ctx, reg::s4, index), s6(ctx, reg::s6, group);
         hooks::screens::morva_skill_icon(rdram, ctx);
     }
-    if (const uint32_t icon = mem_u32(rdram, self + sk::icon); icon != 0) abi::call(WidgetAddChild, rdram, ctx, self, icon);
+    if (const uint32_t icon = mem_u32(rdram, self + mem::skills_panel::icon); icon != 0) abi::call(WidgetAddChild, rdram, ctx, self, icon);
     rows::set_colour(rdram, ctx, name, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, name);
     const uint32_t rank = rows::new_figure(rdram, ctx, mem::skill_rows_rank_format, static_cast<uint32_t>(f.rank));
-    mem_u32(rdram, self + sk::rank) = rank;
-    mem_u16(rdram, rank + wf::half_5e) = static_cast<uint16_t>(f.rank);
+    mem_u32(rdram, self + mem::skills_panel::rank) = rank;
+    mem_u16(rdram, rank + mem::widget::half_5e) = static_cast<uint16_t>(f.rank);
     rows::set_colour(rdram, ctx, rank, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, rank);
     if (d != 0) {
         const uint32_t diff = rows::new_figure(rdram, ctx, d < 0 ? mem::skill_rows_minus_format : mem::skill_rows_plus_format,
                                                static_cast<uint32_t>(static_cast<int32_t>(d)));
-        mem_u32(rdram, self + sk::difference) = diff;
-        mem_u16(rdram, diff + wf::half_5e) = static_cast<uint16_t>(d);
+        mem_u32(rdram, self + mem::skills_panel::difference) = diff;
+        mem_u16(rdram, diff + mem::widget::half_5e) = static_cast<uint16_t>(d);
         rows::set_colour(rdram, ctx, diff, d < 0 ? rows::lower_colour : rows::higher_colour);
         abi::call(WidgetAddChild, rdram, ctx, self, diff);
     }
@@ -120,12 +120,12 @@ GAME_FUNC(func_80036E10) {
 GAME_FUNC(func_8003742C) {
     const uint32_t text = abi::a0(ctx), index = abi::a1(ctx) & 0xFFFFu, group = abi::a2(ctx) & 0xFFu;
     if (text == 0 || group != 0) return;
-    if (index == 0 || index == 2 || index == 4) mem_u32(rdram, text + wf::first_button_callback + 0x10) = usable_actions[index / 2];
+    if (index == 0 || index == 2 || index == 4) mem_u32(rdram, text + mem::widget::first_button_callback + 0x10) = usable_actions[index / 2];
 }
 
 GAME_FUNC(func_80037A2C) {
     const uint32_t page = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t character = rows::member(rdram, mem_u8(rdram, page + il::member));
+    const uint32_t character = rows::member(rdram, mem_u8(rdram, page + mem::item_list::member));
     const uint32_t record = mem_u32(rdram, character + 0x1C);
     switch (id >> 8) {
         case 0: abi::ret(ctx, abi::call(GetSkillTrainCost, rdram, ctx, record, id & 0xFFu)); return;
@@ -137,7 +137,7 @@ GAME_FUNC(func_80037A2C) {
 
 GAME_FUNC(func_80037CCC) {
     const uint32_t page = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t m = mem_u8(rdram, page + il::member);
+    const uint32_t m = mem_u8(rdram, page + mem::item_list::member);
     const uint32_t character = rows::member(rdram, m);
     const uint32_t record = mem_u32(rdram, character + 0x1C), i = id & 0xFFu, group = id >> 8;
     if (group > 2) return;
@@ -157,18 +157,18 @@ GAME_FUNC(func_80037CCC) {
     const uint32_t party_record = mem_u32(rdram, mem::party_record);
     if (mem_u8(rdram, mem::screen_kind) != 5)
         mem_u32(rdram, party_record + 0x14) = mem_u32(rdram, party_record + 0x14) - mem_u32(rdram, mem::training_skill_gold);
-    const uint32_t screen = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 4);
-    const uint32_t main_panel = mem_u32(rdram, screen + pp::character);
+    const uint32_t screen = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 4);
+    const uint32_t main_panel = mem_u32(rdram, screen + mem::party_page::character);
     abi::call(UpdateChildPanels, rdram, ctx, main_panel, m);
-    if (const uint32_t training = mem_u32(rdram, screen + pp::training); training != 0) {
+    if (const uint32_t training = mem_u32(rdram, screen + mem::party_page::training); training != 0) {
         abi::call(TrainingScreenSyncOwner, rdram, ctx, training);
         abi::call(ScreenValueText, rdram, ctx, training);
     } else {
         abi::call(RefreshCharacterScreen, rdram, ctx, main_panel);
     }
-    const uint32_t summary = mem_u32(rdram, screen + pp::status);
+    const uint32_t summary = mem_u32(rdram, screen + mem::party_page::status);
     // Cut at the text box's own room: a ten-digit purse must not write past it.
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, summary + sp::gold), mem::skill_rows_gold_format, {mem_u32(rdram, party_record + 0x14)});
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, summary + mem::status_panel::gold), mem::skill_rows_gold_format, {mem_u32(rdram, party_record + 0x14)});
     abi::call(RefreshCharacterPanel, rdram, ctx, summary, character);
 }
 

@@ -23,7 +23,7 @@ using recomp::mem_u8;
 namespace {
 
 uint32_t sl_list(uint8_t* rdram, uint32_t page) {
-    const uint32_t data = mem_u32(rdram, page + wf::class_data);
+    const uint32_t data = mem_u32(rdram, page + mem::widget::class_data);
     return data == 0 ? 0 : mem_u32(rdram, data);
 }
 
@@ -36,12 +36,12 @@ uint32_t sl_ask_list(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
 
 // Where the end marker ("*****") begins in the block, or the block's end without one.
 uint32_t sl_block_end(uint8_t* rdram, uint32_t block) {
-    for (uint32_t i = 0; i + sl::marker_length <= sl::block_size; i++) {
+    for (uint32_t i = 0; i + mem::sound_list::marker_length <= mem::sound_list::block_size; i++) {
         uint32_t k = 0;
-        while (k < sl::marker_length && mem_u8(rdram, block + i + k) == sl::marker_byte) k++;
-        if (k == sl::marker_length) return i;
+        while (k < mem::sound_list::marker_length && mem_u8(rdram, block + i + k) == mem::sound_list::marker_byte) k++;
+        if (k == mem::sound_list::marker_length) return i;
     }
-    return sl::block_size;
+    return mem::sound_list::block_size;
 }
 
 }  // namespace
@@ -49,37 +49,37 @@ uint32_t sl_block_end(uint8_t* rdram, uint32_t block) {
 GAME_FUNC(func_800443B0) {
     const uint32_t page = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, page);
-    mem_u32(rdram, page + wf::vtable) = mem::sound_list_vtable;
+    mem_u32(rdram, page + mem::widget::vtable) = mem::sound_list_vtable;
     abi::call(TextListScreenBuild, rdram, ctx, page);
     abi::ret(ctx, page);
 }
 
 GAME_FUNC(func_800443EC) {
     const uint32_t page = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, page + wf::vtable) = mem::sound_list_vtable;
-    const uint32_t data = mem_u32(rdram, page + wf::class_data);
+    mem_u32(rdram, page + mem::widget::vtable) = mem::sound_list_vtable;
+    const uint32_t data = mem_u32(rdram, page + mem::widget::class_data);
     if (data != 0) {
         // The list is a child: it goes with the children.
         mem_u32(rdram, data) = 0;
         abi::call(operator_delete, rdram, ctx, data);
-        mem_u32(rdram, page + wf::class_data) = 0;
+        mem_u32(rdram, page + mem::widget::class_data) = 0;
     }
     abi::call(WidgetGroupDestroy, rdram, ctx, page, flags);
 }
 
 GAME_FUNC(func_800447E8) {
     const uint32_t page = abi::a0(ctx);
-    const uint32_t block = abi::call(HeapAlloc, rdram, ctx, sl::block_size, mem::sound_list_heap_tag, 0);
-    call_game(rdram, ctx, RomRead, {block, sl::block_address, sl::block_size, 1, mem::sound_list_read_tag, 192});
+    const uint32_t block = abi::call(HeapAlloc, rdram, ctx, mem::sound_list::block_size, mem::sound_list_heap_tag, 0);
+    call_game(rdram, ctx, RomRead, {block, mem::sound_list::block_address, mem::sound_list::block_size, 1, mem::sound_list_read_tag, 192});
     const uint32_t end = sl_block_end(rdram, block);
-    StackFrame text(ctx, sl::text_size);
+    StackFrame text(ctx, mem::sound_list::text_size);
     uint32_t at = 0;
     // Records are {u8 length, length stored bytes}; one that would reach past the block's 96
     // bytes ends the walk.
     while (at < end) {
         const uint32_t length = mem_u8(rdram, block + at);
-        if (at + 1 + length > sl::block_size) break;
-        for (uint32_t i = 0; i < sl::text_size; i++) mem_u8(rdram, text.base() + i) = 0;
+        if (at + 1 + length > mem::sound_list::block_size) break;
+        for (uint32_t i = 0; i < mem::sound_list::text_size; i++) mem_u8(rdram, text.base() + i) = 0;
         for (uint32_t i = 0; i < length; i++) mem_u8(rdram, text.base() + i) = mem_u8(rdram, block + at + 1 + i);
         abi::call(UnscrambleText, rdram, ctx, text.base(), 0, 0, length);
         abi::call(func_80044704, rdram, ctx, page, text.base());
@@ -100,14 +100,14 @@ GAME_FUNC(func_80044704) {
         name++;
     }
     const uint32_t number = abi::call(ParseDecimal, rdram, ctx, text) & 0xFFFFu;
-    const uint32_t box = abi::call(operator_new, rdram, ctx, wf::size);
+    const uint32_t box = abi::call(operator_new, rdram, ctx, mem::widget::size);
     if (abi::call(GetGameFlag, rdram, ctx, number) != 0) {
-        abi::call(TextBoxInit, rdram, ctx, box, name, ts::entry_buffer);
+        abi::call(TextBoxInit, rdram, ctx, box, name, mem::title_screen::entry_buffer);
         abi::call(ListAppend, rdram, ctx, list, box);
-        mem_u16(rdram, box + wf::half_5e) = static_cast<uint16_t>(number);
-        mem_u32(rdram, box + wf::first_button_callback + 0x10) = fn::func_80044AA4;
+        mem_u16(rdram, box + mem::widget::half_5e) = static_cast<uint16_t>(number);
+        mem_u32(rdram, box + mem::widget::first_button_callback + 0x10) = fn::func_80044AA4;
     } else {
-        abi::call(TextBoxInit, rdram, ctx, box, mem::sound_list_locked_text, ts::entry_buffer);
+        abi::call(TextBoxInit, rdram, ctx, box, mem::sound_list_locked_text, mem::title_screen::entry_buffer);
         abi::call(ListAppend, rdram, ctx, list, box);
     }
 }
@@ -123,13 +123,13 @@ GAME_FUNC(func_80044A3C) {
         abi::ret(ctx, 0);
         return;
     }
-    mem_u16(rdram, entry + wf::half_5e) = 2;
+    mem_u16(rdram, entry + mem::widget::half_5e) = 2;
     abi::ret(ctx, entry);
 }
 
 GAME_FUNC(func_80044AA4) {
     const uint32_t entry = abi::a1(ctx);
-    const uint16_t number = mem_u16(rdram, entry + wf::half_5e);
+    const uint16_t number = mem_u16(rdram, entry + mem::widget::half_5e);
     for (uint32_t row = mem::sound_list_sound_table; mem_u16(rdram, row) != 0; row += 4) {
         if (mem_u16(rdram, row) != number) continue;
         mem_u8(rdram, mem::field_byte_5c) = 1;

@@ -29,25 +29,25 @@ constexpr uint32_t page_picture = 237;
 namespace screens::rows {
 KeptView drop_panel(uint8_t* rdram, recomp_context* ctx, uint32_t page) {
     KeptView kept;
-    const uint32_t old = mem_u32(rdram, page + il::list);
+    const uint32_t old = mem_u32(rdram, page + mem::item_list::list);
     if (old == 0) return kept;
     const uint32_t data = data_of(rdram, old);
     kept.had = true;
-    kept.highlight = mem_u16(rdram, data + ld::highlight);
+    kept.highlight = mem_u16(rdram, data + mem::list_data::highlight);
     kept.view_10 = mem_u16(rdram, data + 0x10);
-    kept.view_12 = mem_u16(rdram, data + ld::scroll);
+    kept.view_12 = mem_u16(rdram, data + mem::list_data::scroll);
     call_virtual(rdram, ctx, page, slot_remove_child, old);
-    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, page + il::list, 6, 0});
+    call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, page + mem::item_list::list, 6, 0});
     return kept;
 }
 
 uint32_t new_panel(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t capacity, const KeptView& kept) {
-    const uint32_t panel = abi::call(NewPanelWidget, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), capacity & 0xFFFFu);
-    mem_u32(rdram, page + il::list) = panel;
+    const uint32_t panel = abi::call(NewPanelWidget, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), capacity & 0xFFFFu);
+    mem_u32(rdram, page + mem::item_list::list) = panel;
     if (kept.had) {
         const uint32_t data = data_of(rdram, panel);
         mem_u16(rdram, data + 0x10) = kept.view_10;
-        mem_u16(rdram, data + ld::scroll) = kept.view_12;
+        mem_u16(rdram, data + mem::list_data::scroll) = kept.view_12;
     }
     call_game(rdram, ctx, PanelSetItem, {panel, 68, 42, 34, 255, 151, 141, 191, 255, 20});
     call_virtual(rdram, ctx, page, slot_add_child, panel);
@@ -58,19 +58,19 @@ uint32_t new_panel(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t 
 GAME_FUNC(func_80038AE0) {
     const uint32_t self = abi::a0(ctx), trainer = abi::a1(ctx);
     abi::call(ScreenTitleText, rdram, ctx, self, 18);
-    mem_u32(rdram, self + wf::vtable) = mem::status_panel_panel_vtable;
-    mem_u32(rdram, self + sp::trainer) = trainer;
-    mem_u8(rdram, self + il::member) = mem_u8(rdram, mem::shown_member);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::status_panel_panel_vtable;
+    mem_u32(rdram, self + mem::spells_panel::trainer) = trainer;
+    mem_u8(rdram, self + mem::item_list::member) = mem_u8(rdram, mem::shown_member);
     if (trainer == 0) {
         const uint32_t picture = rows::new_picture(rdram, ctx, page_picture);
-        mem_u32(rdram, self + il::caption) = picture;
+        mem_u32(rdram, self + mem::item_list::caption) = picture;
         abi::call(WidgetSetPosition, rdram, ctx, picture, 158, 81);
         abi::call(WidgetAddChild, rdram, ctx, self, picture);
     } else {
-        mem_u32(rdram, self + il::caption) = 0;
+        mem_u32(rdram, self + mem::item_list::caption) = 0;
     }
     call_game(rdram, ctx, WidgetSetColour, {self, 130, 80, 80, 255});
-    mem_u32(rdram, self + il::list) = 0;
+    mem_u32(rdram, self + mem::item_list::list) = 0;
     abi::call(func_80038BD0, rdram, ctx, self);
     abi::ret(ctx, self);
 }
@@ -78,9 +78,9 @@ GAME_FUNC(func_80038AE0) {
 GAME_FUNC(func_80038BD0) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t m = mem_u8(rdram, mem::shown_member);
-    mem_u8(rdram, self + il::member) = static_cast<uint8_t>(m);
+    mem_u8(rdram, self + mem::item_list::member) = static_cast<uint8_t>(m);
     // A missing list shows an empty panel.
-    const uint32_t list = mem_u32(rdram, self + sp::trainer) != 0 ? mem_u32(rdram, mem::trainer_spells)
+    const uint32_t list = mem_u32(rdram, self + mem::spells_panel::trainer) != 0 ? mem_u32(rdram, mem::trainer_spells)
                                                                   : mem_u32(rdram, rows::member(rdram, m) + 0x2C);
     const uint32_t n = list != 0 ? mem_u8(rdram, list + 0x04) : 0;
     const rows::KeptView kept = rows::drop_panel(rdram, ctx, self);
@@ -90,20 +90,20 @@ GAME_FUNC(func_80038BD0) {
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t entry = mem_u32(rdram, entries + 4 * i);
         if (entry == 0) continue;
-        const uint32_t row = abi::call(func_80038660, rdram, ctx, abi::call(operator_new, rdram, ctx, sp::row_size), entry);
+        const uint32_t row = abi::call(func_80038660, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::spells_panel::row_size), entry);
         abi::call(AppendChild, rdram, ctx, panel, row);
-        mem_u8(rdram, row + wf::byte_5c) = static_cast<uint8_t>(i);
-        mem_u16(rdram, row + wf::half_5e) = mem_u16(rdram, entry + 0x00);
+        mem_u8(rdram, row + mem::widget::byte_5c) = static_cast<uint8_t>(i);
+        mem_u16(rdram, row + mem::widget::half_5e) = mem_u16(rdram, entry + 0x00);
     }
     const uint32_t data = data_of(rdram, panel);
-    const uint32_t count = mem_u16(rdram, data + ld::count);
+    const uint32_t count = mem_u16(rdram, data + mem::list_data::count);
     if (count == 0) return;
     if (kept.highlight != 0 && count - 1 < kept.highlight) {
-        mem_u16(rdram, data + ld::highlight) = 0;
-        mem_u16(rdram, data + ld::scroll) = 0;
-        mem_u16(rdram, data + ld::field_16) = 0;
+        mem_u16(rdram, data + mem::list_data::highlight) = 0;
+        mem_u16(rdram, data + mem::list_data::scroll) = 0;
+        mem_u16(rdram, data + mem::list_data::field_16) = 0;
     } else {
-        mem_u16(rdram, data + ld::highlight) = kept.highlight;
+        mem_u16(rdram, data + mem::list_data::highlight) = kept.highlight;
     }
     call_virtual(rdram, ctx, self, slot_update);
     abi::call(PanelButtonUpdate, rdram, ctx, panel);
@@ -112,11 +112,11 @@ GAME_FUNC(func_80038BD0) {
 GAME_FUNC(func_80038660) {
     const uint32_t self = abi::a0(ctx), entry = abi::a1(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u16(rdram, self + sp::name_x) = 0;
-    mem_u16(rdram, self + sp::name_x + 2) = 0;
-    mem_u32(rdram, self + wf::vtable) = mem::status_panel_row_vtable;
+    mem_u16(rdram, self + mem::spells_panel::name_x) = 0;
+    mem_u16(rdram, self + mem::spells_panel::name_x + 2) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::status_panel_row_vtable;
     mem_u32(rdram, self + 0x7C) = entry;
-    for (uint32_t f : {sp::picture0, sp::picture1, sp::picture2, sp::rank, sp::name}) mem_u32(rdram, self + f) = 0;
+    for (uint32_t f : {mem::spells_panel::picture0, mem::spells_panel::picture1, mem::spells_panel::picture2, mem::spells_panel::rank, mem::spells_panel::name}) mem_u32(rdram, self + f) = 0;
     {
         StackFrame local(ctx, 16);
         for (uint32_t k = 0; k < 3; k++) mem_u32(rdram, local.base() + 4 * k) = 0;
@@ -125,39 +125,39 @@ GAME_FUNC(func_80038660) {
             const uint32_t id = mem_u32(rdram, local.base() + 4 * k);
             if (id == 0) continue;
             const uint32_t picture = rows::new_picture(rdram, ctx, id);
-            mem_u32(rdram, self + sp::picture0 + 4 * k) = picture;
+            mem_u32(rdram, self + mem::spells_panel::picture0 + 4 * k) = picture;
             abi::call(WidgetAddChild, rdram, ctx, self, picture);
         }
     }
     const uint32_t name = rows::new_text(rdram, ctx, mem_u32(rdram, entry + 0x04));
-    mem_u32(rdram, self + sp::name) = name;
+    mem_u32(rdram, self + mem::spells_panel::name) = name;
     rows::set_colour(rdram, ctx, name, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, name);
-    const uint32_t rank_value = mem_u8(rdram, entry + tr::spell_rank);
+    const uint32_t rank_value = mem_u8(rdram, entry + mem::training::spell_rank);
     const uint32_t rank = rows::new_figure(rdram, ctx, mem::spell_page_rank_format, rank_value);
-    mem_u32(rdram, self + sp::rank) = rank;
+    mem_u32(rdram, self + mem::spells_panel::rank) = rank;
     rows::set_colour(rdram, ctx, rank, rows::text_colour);
-    mem_u16(rdram, rank + wf::half_5e) = static_cast<uint16_t>(rank_value);
+    mem_u16(rdram, rank + mem::widget::half_5e) = static_cast<uint16_t>(rank_value);
     abi::call(WidgetAddChild, rdram, ctx, self, rank);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(func_80038888) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::status_panel_row_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::status_panel_row_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
 }
 
 GAME_FUNC(func_80038A9C) {
     const uint32_t self = abi::a0(ctx);
-    abi::ret(ctx, mem_u32(rdram, self + sp::name) != 0
-                      ? static_cast<uint16_t>(mem_u16(rdram, self + wf::clip_right) - mem_u16(rdram, self + wf::clip_left))
+    abi::ret(ctx, mem_u32(rdram, self + mem::spells_panel::name) != 0
+                      ? static_cast<uint16_t>(mem_u16(rdram, self + mem::widget::clip_right) - mem_u16(rdram, self + mem::widget::clip_left))
                       : 0u);
 }
 
 GAME_FUNC(func_80038FA0) {
     const uint32_t page = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t list = mem_u32(rdram, rows::member(rdram, mem_u8(rdram, page + il::member)) + 0x2C);
+    const uint32_t list = mem_u32(rdram, rows::member(rdram, mem_u8(rdram, page + mem::item_list::member)) + 0x2C);
     StackFrame local(ctx, 8);
     mem_u8(rdram, local.base()) = 0;
     if (list == 0 || abi::call(FindIdInList, rdram, ctx, list, id, local.base()) == 0) {

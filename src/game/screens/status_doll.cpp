@@ -41,14 +41,14 @@ uint32_t fade_entry(uint8_t* rdram, recomp_context* ctx, uint32_t field, uint8_t
 
 // Fades the widget out and frees it once the fade ends.
 void fade_out_and_free(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t w) {
-    const uint32_t inner = fade_entry(rdram, ctx, w + wf::alpha, 0);
+    const uint32_t inner = fade_entry(rdram, ctx, w + mem::widget::alpha, 0);
     const uint32_t wrapper = abi::call(operator_new, rdram, ctx, wrapper_size);
     abi::call(RemoveAfterEffectInit, rdram, ctx, wrapper, inner, w);
     abi::call(AddTimedEffect, rdram, ctx, list, wrapper);
 }
 
 void fade_in(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t w) {
-    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, w + wf::alpha, 255));
+    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, w + mem::widget::alpha, 255));
 }
 
 // Brings every running entry of a list to its end at once, so that wrappers free their widgets
@@ -62,16 +62,16 @@ void finish_running(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
 
 void replace_label(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t field, uint32_t value, uint32_t size,
                    uint32_t px, uint32_t py) {
-    const uint32_t list = panel + sp::effects;
+    const uint32_t list = panel + mem::status_panel::effects;
     call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::status_panel_format, value});
     const uint32_t old = mem_u32(rdram, panel + field);
-    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), mem::text_buffer, size);
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), mem::text_buffer, size);
     mem_u32(rdram, panel + field) = box;
     abi::call(WidgetSetPosition, rdram, ctx, box, px, py);
-    const uint16_t dx = mem_u16(rdram, panel + wf::x);
-    for (uint32_t f : {wf::x, wf::clip_left, wf::clip_right}) mem_u16(rdram, box + f) = static_cast<uint16_t>(mem_u16(rdram, box + f) + dx);
+    const uint16_t dx = mem_u16(rdram, panel + mem::widget::x);
+    for (uint32_t f : {mem::widget::x, mem::widget::clip_left, mem::widget::clip_right}) mem_u16(rdram, box + f) = static_cast<uint16_t>(mem_u16(rdram, box + f) + dx);
     call_game(rdram, ctx, virtual_slot(rdram, box, slot_set_colour).fn, {box, 130, 80, 80, 255});
-    mem_u8(rdram, box + wf::alpha) = 0;
+    mem_u8(rdram, box + mem::widget::alpha) = 0;
     fade_in(rdram, ctx, list, box);
     call_virtual(rdram, ctx, panel, slot_add_child, box);
     if (old != 0) fade_out_and_free(rdram, ctx, list, old);
@@ -87,10 +87,10 @@ uint32_t carried(uint8_t* rdram, recomp_context* ctx, uint32_t character, uint32
 
 GAME_FUNC(RefreshCharacterPanel) {
     const uint32_t panel = abi::a0(ctx), character = abi::a1(ctx);
-    finish_running(rdram, ctx, panel + sp::effects);
+    finish_running(rdram, ctx, panel + mem::status_panel::effects);
     const int32_t hp = static_cast<int32_t>(abi::call(GetHP, rdram, ctx, character));
     const int32_t most = static_cast<int32_t>(abi::call(GetMaxHP, rdram, ctx, character));
-    const uint32_t full = call_virtual(rdram, ctx, mem_u32(rdram, panel + sp::bar), slot_get_width);
+    const uint32_t full = call_virtual(rdram, ctx, mem_u32(rdram, panel + mem::status_panel::bar), slot_get_width);
     // No maximum (a record without statistics) has no ratio: an empty bar.
     int16_t length = 0;
     if (most != 0) {
@@ -98,25 +98,25 @@ GAME_FUNC(RefreshCharacterPanel) {
         const float scaled = static_cast<float>(static_cast<int32_t>(full)) * ratio;
         length = static_cast<int16_t>(recomp::trunc_w_s(scaled));
     }
-    if (length != mem_s16(rdram, panel + sp::bar_length)) {
+    if (length != mem_s16(rdram, panel + mem::status_panel::bar_length)) {
         StackFrame local(ctx, 8);
         mem_s16(rdram, local.base()) = length;
         const uint32_t e = abi::call(operator_new, rdram, ctx, entry_size);
-        call_game(rdram, ctx, InitTimedEffectA, {e, panel + sp::bar_length, local.base(), 15, mem::timing});
-        abi::call(AddTimedEffect, rdram, ctx, panel + sp::effects, e);
+        call_game(rdram, ctx, InitTimedEffectA, {e, panel + mem::status_panel::bar_length, local.base(), 15, mem::timing});
+        abi::call(AddTimedEffect, rdram, ctx, panel + mem::status_panel::effects, e);
     }
-    replace_label(rdram, ctx, panel, sp::level, abi::call(GetLevel, rdram, ctx, character), 3, 223, 55);
-    replace_label(rdram, ctx, panel, sp::hp, abi::call(GetHP, rdram, ctx, character), 4, 223, 41);
-    replace_label(rdram, ctx, panel, sp::max_hp, abi::call(GetMaxHP, rdram, ctx, character), 4, 255, 41);
+    replace_label(rdram, ctx, panel, mem::status_panel::level, abi::call(GetLevel, rdram, ctx, character), 3, 223, 55);
+    replace_label(rdram, ctx, panel, mem::status_panel::hp, abi::call(GetHP, rdram, ctx, character), 4, 223, 41);
+    replace_label(rdram, ctx, panel, mem::status_panel::max_hp, abi::call(GetMaxHP, rdram, ctx, character), 4, 255, 41);
 }
 
 GAME_FUNC(func_8003C368) {
     const uint32_t panel = abi::a0(ctx);
-    abi::call(UpdateTimedEffects, rdram, ctx, panel + sp::effects, 1);
-    const uint32_t bar = mem_u32(rdram, panel + sp::bar);
-    const uint16_t x = mem_u16(rdram, bar + wf::x);
-    mem_u16(rdram, bar + wf::clip_left) = x;
-    mem_u16(rdram, bar + wf::clip_right) = static_cast<uint16_t>(x + static_cast<uint16_t>(mem_s16(rdram, panel + sp::bar_length)));
+    abi::call(UpdateTimedEffects, rdram, ctx, panel + mem::status_panel::effects, 1);
+    const uint32_t bar = mem_u32(rdram, panel + mem::status_panel::bar);
+    const uint16_t x = mem_u16(rdram, bar + mem::widget::x);
+    mem_u16(rdram, bar + mem::widget::clip_left) = x;
+    mem_u16(rdram, bar + mem::widget::clip_right) = static_cast<uint16_t>(x + static_cast<uint16_t>(mem_s16(rdram, panel + mem::status_panel::bar_length)));
     abi::call(WidgetUpdateChildren, rdram, ctx, panel);
     abi::ret(ctx, 0);
 }
@@ -176,23 +176,23 @@ GAME_FUNC(EquipDollRefresh) {
     const uint32_t doll = abi::a0(ctx), character = abi::a1(ctx);
     for (uint32_t p = 0; p < 15; p++) {
         const uint32_t id = abi::call(func_8003E638, rdram, ctx, doll, character, p) & 0xFFFFu;
-        if (id != mem_u16(rdram, doll + ed::ids + 2 * p)) abi::call(EquipDollSetSlot, rdram, ctx, doll, p, id);
+        if (id != mem_u16(rdram, doll + mem::equipment_doll::ids + 2 * p)) abi::call(EquipDollSetSlot, rdram, ctx, doll, p, id);
     }
 }
 
 GAME_FUNC(EquipDollSetSlot) {
     const uint32_t doll = abi::a0(ctx), p = abi::a1(ctx);
     const uint16_t id = static_cast<uint16_t>(abi::a2(ctx));
-    if (id == mem_u16(rdram, doll + ed::ids + 2 * p)) return;
-    const uint32_t list = doll + ed::effects;
+    if (id == mem_u16(rdram, doll + mem::equipment_doll::ids + 2 * p)) return;
+    const uint32_t list = doll + mem::equipment_doll::effects;
     finish_running(rdram, ctx, list);
-    const uint32_t word = doll + ed::pictures + 4 * p;
+    const uint32_t word = doll + mem::equipment_doll::pictures + 4 * p;
     if (const uint32_t old = mem_u32(rdram, word); old != 0) {
         fade_out_and_free(rdram, ctx, list, old);
         mem_u32(rdram, word) = 0;
     }
     uint32_t picture = 0;
-    mem_u16(rdram, doll + ed::ids + 2 * p) = id;
+    mem_u16(rdram, doll + mem::equipment_doll::ids + 2 * p) = id;
     if (id == 0) {
         picture = mem_u32(rdram, mem::equipment_doll_empty_pictures + 4 * p);
     } else {
@@ -202,10 +202,10 @@ GAME_FUNC(EquipDollSetSlot) {
         picture = mem_u32(rdram, local.base());
     }
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
     abi::call(func_8003E7E0, rdram, ctx, doll, p, w);
     call_virtual(rdram, ctx, doll, slot_add_child, w);
-    mem_u8(rdram, w + wf::alpha) = 0;
+    mem_u8(rdram, w + mem::widget::alpha) = 0;
     fade_in(rdram, ctx, list, w);
     mem_u32(rdram, word) = w;
 }
@@ -256,10 +256,10 @@ namespace {
 uint32_t carousel_picture(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t self, uint32_t picture, uint32_t x,
                           uint32_t y, uint16_t value) {
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
     abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
-    mem_u16(rdram, w + wf::half_5e) = value;
-    mem_u8(rdram, w + wf::alpha) = 0;
+    mem_u16(rdram, w + mem::widget::half_5e) = value;
+    mem_u8(rdram, w + mem::widget::alpha) = 0;
     call_virtual(rdram, ctx, self, slot_add_child, w);
     fade_in(rdram, ctx, list, w);
     return w;
@@ -284,10 +284,10 @@ void slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t field, u
 GAME_FUNC(PortraitCarouselSwitch) {
     const uint32_t self = abi::a0(ctx), d = abi::a1(ctx) & 0xFFu;
     if (abi::call_at(rdram, ctx, fn::func_8003B3C4, {self}) != 0) return;
-    const uint32_t n = mem_u8(rdram, self + pc::count);
+    const uint32_t n = mem_u8(rdram, self + mem::portrait_carousel::count);
     if (n < 2) return;
-    const uint32_t list = self + pc::effects;
-    const uint32_t cur = mem_u8(rdram, self + pc::shown);
+    const uint32_t list = self + mem::portrait_carousel::effects;
+    const uint32_t cur = mem_u8(rdram, self + mem::portrait_carousel::shown);
     const uint32_t next = d != 0 ? (n + cur - 1) % n : (n + cur + 1) % n;
     const uint32_t s = d != 0 ? 1 : n - 1;  // +1 or -1, kept positive for the modulo
     const uint32_t front = d != 0 ? next : cur;
@@ -295,53 +295,53 @@ GAME_FUNC(PortraitCarouselSwitch) {
     // the portraits rotate one place.
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t k = (i + s + n) % n;
-        const uint32_t pi = mem_u32(rdram, self + pc::portraits + 4 * i), pk = mem_u32(rdram, self + pc::portraits + 4 * k);
-        slide(rdram, ctx, list, pi + wf::x, pk + wf::x);
-        slide(rdram, ctx, list, pi + wf::y, pk + wf::y);
-        slide(rdram, ctx, list, self + pc::widths + 2 * i, self + pc::widths + 2 * k);
-        slide(rdram, ctx, list, self + pc::heights + 2 * i, self + pc::heights + 2 * k);
+        const uint32_t pi = mem_u32(rdram, self + mem::portrait_carousel::portraits + 4 * i), pk = mem_u32(rdram, self + mem::portrait_carousel::portraits + 4 * k);
+        slide(rdram, ctx, list, pi + mem::widget::x, pk + mem::widget::x);
+        slide(rdram, ctx, list, pi + mem::widget::y, pk + mem::widget::y);
+        slide(rdram, ctx, list, self + mem::portrait_carousel::widths + 2 * i, self + mem::portrait_carousel::widths + 2 * k);
+        slide(rdram, ctx, list, self + mem::portrait_carousel::heights + 2 * i, self + mem::portrait_carousel::heights + 2 * k);
     }
-    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, mem_u32(rdram, self + pc::names + 4 * cur) + wf::alpha, 0));
-    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, mem_u32(rdram, self + pc::names + 4 * next) + wf::alpha, 255));
+    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, mem_u32(rdram, self + mem::portrait_carousel::names + 4 * cur) + mem::widget::alpha, 0));
+    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, mem_u32(rdram, self + mem::portrait_carousel::names + 4 * next) + mem::widget::alpha, 255));
     for (uint32_t k = 0; k < n; k++) {
         if (k == front) continue;
-        const uint32_t w = mem_u32(rdram, self + pc::portraits + 4 * k);
+        const uint32_t w = mem_u32(rdram, self + mem::portrait_carousel::portraits + 4 * k);
         call_virtual(rdram, ctx, self, slot_remove_child, w);
         call_virtual(rdram, ctx, self, slot_add_child, w);
     }
-    mem_u8(rdram, self + pc::shown) = static_cast<uint8_t>(next);
+    mem_u8(rdram, self + mem::portrait_carousel::shown) = static_cast<uint8_t>(next);
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4 * next);
     const uint32_t experience = mem_u32(rdram, member + 0x14);
     const uint16_t hands = static_cast<uint16_t>(abi::call(GetHandsNeeded, rdram, ctx, experience));
-    const uint32_t first = mem_u32(rdram, self + pc::first_picture);
-    const uint32_t fx = mem_u16(rdram, first + wf::x), fy = mem_u16(rdram, first + wf::y);
+    const uint32_t first = mem_u32(rdram, self + mem::portrait_carousel::first_picture);
+    const uint32_t fx = mem_u16(rdram, first + mem::widget::x), fy = mem_u16(rdram, first + mem::widget::y);
     uint32_t anchor = first;
-    if (mem_u16(rdram, first + wf::half_5e) != hands) {
+    if (mem_u16(rdram, first + mem::widget::half_5e) != hands) {
         fade_out_and_free(rdram, ctx, list, first);
         bool found = false;
         const uint32_t picture = table_picture(rdram, ctx, func_80044FE8, hands, &found);
         anchor = carousel_picture(rdram, ctx, list, self, picture, fx, fy, hands);
-        mem_u32(rdram, self + pc::first_picture) = anchor;
+        mem_u32(rdram, self + mem::portrait_carousel::first_picture) = anchor;
     }
     const uint16_t school = mem_u8(rdram, experience + 1);
-    const uint32_t old = mem_u32(rdram, self + pc::school_picture);
-    if (old != 0 && mem_u16(rdram, old + wf::half_5e) == school) return;
+    const uint32_t old = mem_u32(rdram, self + mem::portrait_carousel::school_picture);
+    if (old != 0 && mem_u16(rdram, old + mem::widget::half_5e) == school) return;
     if (old != 0) fade_out_and_free(rdram, ctx, list, old);
     bool found = false;
     const uint32_t picture = table_picture(rdram, ctx, func_80045050, school, &found);
     if (!found) {
-        mem_u32(rdram, self + pc::school_picture) = 0;
+        mem_u32(rdram, self + mem::portrait_carousel::school_picture) = 0;
         return;
     }
-    const uint32_t x = mem_u16(rdram, anchor + wf::x) + call_virtual(rdram, ctx, anchor, slot_get_width) + 2;
-    mem_u32(rdram, self + pc::school_picture) =
-        carousel_picture(rdram, ctx, list, self, picture, x & 0xFFFFu, mem_u16(rdram, anchor + wf::y), school);
+    const uint32_t x = mem_u16(rdram, anchor + mem::widget::x) + call_virtual(rdram, ctx, anchor, slot_get_width) + 2;
+    mem_u32(rdram, self + mem::portrait_carousel::school_picture) =
+        carousel_picture(rdram, ctx, list, self, picture, x & 0xFFFFu, mem_u16(rdram, anchor + mem::widget::y), school);
 }
 
 GAME_FUNC(func_8003B374) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::portrait_carousel_vtable;
-    abi::call(DestroyTimedEffectList, rdram, ctx, self + pc::effects, 2);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::portrait_carousel_vtable;
+    abi::call(DestroyTimedEffectList, rdram, ctx, self + mem::portrait_carousel::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 

@@ -13,7 +13,7 @@ inline uint32_t tab_arg(int32_t v) { return static_cast<uint32_t>(static_cast<in
 
 // The character record of the member a panel shows (party slot at +4 x its member byte).
 inline uint32_t tab_member(uint8_t* rdram, uint32_t panel) {
-    return recomp::mem_u32(rdram, recomp::mem_u32(rdram, mem::party_record) + 4u * recomp::mem_u8(rdram, panel + il::member));
+    return recomp::mem_u32(rdram, recomp::mem_u32(rdram, mem::party_record) + 4u * recomp::mem_u8(rdram, panel + mem::item_list::member));
 }
 
 // System text k.

@@ -23,11 +23,11 @@ namespace {
 constexpr uint32_t text_status_gold = 530, text_status_price = 531;
 constexpr uint32_t text_ask = 485, text_stay = 486, text_leave = 487, text_held = 532;
 
-uint32_t panel_of(uint8_t* rdram, uint32_t side) { return mem_u32(rdram, side + il::list); }
+uint32_t panel_of(uint8_t* rdram, uint32_t side) { return mem_u32(rdram, side + mem::item_list::list); }
 uint32_t highlighted(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
     return call_virtual(rdram, ctx, panel_of(rdram, side), 15);
 }
-bool is_container(uint8_t* rdram, uint32_t screen) { return mem_u8(rdram, screen + mq::container_mode) != 0; }
+bool is_container(uint8_t* rdram, uint32_t screen) { return mem_u8(rdram, screen + mem::merchant::container_mode) != 0; }
 
 // The focused list's look pulses; the other's stays still.
 void set_look(uint8_t* rdram, recomp_context* ctx, uint32_t side, bool focused) {
@@ -45,7 +45,7 @@ uint32_t owner_call(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_
 }
 
 uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
-    return abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text, 400);
+    return abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), text, 400);
 }
 
 // One option of the dialog: the text (formatted with a number when one is given) and its units.
@@ -57,7 +57,7 @@ void add_option(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t k, 
     } else {
         box = new_text_box(rdram, ctx, tabs::tab_text(rdram, k));
     }
-    mem_u8(rdram, box + wf::byte_5c) = static_cast<uint8_t>(units);
+    mem_u8(rdram, box + mem::widget::byte_5c) = static_cast<uint8_t>(units);
     abi::call(ListAppend, rdram, ctx, list, box);
 }
 
@@ -65,14 +65,14 @@ void add_option(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t k, 
 
 GAME_FUNC(func_8003CFD8) {
     const uint32_t screen = abi::a0(ctx);
-    mem_u8(rdram, screen + mq::member) = mem_u8(rdram, mem::shown_member);
-    const uint32_t entry = highlighted(rdram, ctx, mem_u32(rdram, screen + mq::focus));
-    const uint32_t line = mem_u32(rdram, screen + mq::price_line);
+    mem_u8(rdram, screen + mem::merchant::member) = mem_u8(rdram, mem::shown_member);
+    const uint32_t entry = highlighted(rdram, ctx, mem_u32(rdram, screen + mem::merchant::focus));
+    const uint32_t line = mem_u32(rdram, screen + mem::merchant::price_line);
     if (is_container(rdram, screen)) {
         call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, text_status_gold), mem_u32(rdram, mem::merchant_opening_count)});
         abi::call(ListWidgetRefreshEntry, rdram, ctx, line, mem::text_buffer, 1);
     } else if (entry != 0) {
-        const uint32_t price = call_virtual(rdram, ctx, mem_u32(rdram, screen + mq::focus), 29, mem_u16(rdram, entry + wf::half_5e));
+        const uint32_t price = call_virtual(rdram, ctx, mem_u32(rdram, screen + mem::merchant::focus), 29, mem_u16(rdram, entry + mem::widget::half_5e));
         hud::format_box_text(rdram, ctx, line, tabs::tab_text(rdram, text_status_price), {price});
     } else {
         hud::format_box_text(rdram, ctx, line, mem::empty_status, {});
@@ -81,26 +81,26 @@ GAME_FUNC(func_8003CFD8) {
 
 GAME_FUNC(func_8003D208) {
     const uint32_t screen = abi::a0(ctx);
-    mem_u8(rdram, screen + mq::member) = mem_u8(rdram, mem::shown_member);
-    const uint32_t other = mem_u32(rdram, screen + mq::left), mine = mem_u32(rdram, screen + mq::party_panel);
+    mem_u8(rdram, screen + mem::merchant::member) = mem_u8(rdram, mem::shown_member);
+    const uint32_t other = mem_u32(rdram, screen + mem::merchant::left), mine = mem_u32(rdram, screen + mem::merchant::party_panel);
     if (is_container(rdram, screen)) {
         call_virtual(rdram, ctx, other, 25, other);
-        if (mem_u32(rdram, screen + mq::focus) == other && highlighted(rdram, ctx, other) == 0)
+        if (mem_u32(rdram, screen + mem::merchant::focus) == other && highlighted(rdram, ctx, other) == 0)
             call_virtual(rdram, ctx, screen, 14);
     }
     call_virtual(rdram, ctx, mine, 25, mine);
-    const uint32_t focus = mem_u32(rdram, screen + mq::focus);
+    const uint32_t focus = mem_u32(rdram, screen + mem::merchant::focus);
     set_look(rdram, ctx, focus, true);
     set_look(rdram, ctx, focus == other ? mine : other, false);
 }
 
 GAME_FUNC(func_8003D460) {
     const uint32_t screen = abi::a0(ctx);
-    const uint32_t other = mem_u32(rdram, screen + mq::left);
+    const uint32_t other = mem_u32(rdram, screen + mem::merchant::left);
     if (highlighted(rdram, ctx, other) != 0) {
-        mem_u32(rdram, screen + mq::focus) = other;
+        mem_u32(rdram, screen + mem::merchant::focus) = other;
         set_look(rdram, ctx, other, true);
-        set_look(rdram, ctx, mem_u32(rdram, screen + mq::party_panel), false);
+        set_look(rdram, ctx, mem_u32(rdram, screen + mem::merchant::party_panel), false);
         abi::call(func_8003CFD8, rdram, ctx, screen);
     }
     abi::ret(ctx, 0);
@@ -118,7 +118,7 @@ GAME_FUNC(func_8003D614) {
         StackFrame colours(ctx, 8);
         const uint8_t c[8] = {255, 255, 255, 255, 200, 180, 100, 255};
         for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, colours.base() + i) = c[i];
-        const uint32_t window = abi::call(operator_new, rdram, ctx, mw::size);
+        const uint32_t window = abi::call(operator_new, rdram, ctx, mem::menu_window::size);
         call_game(rdram, ctx, ItemWindowLayout, {window, 2, mem::text_buffer, 150, colours.base(), colours.base() + 4, 0, 0, 0});
         const uint32_t leave = new_text_box(rdram, ctx, tabs::tab_text(rdram, text_leave));
         mem_u32(rdram, leave + 0x18) = fn::func_8003D5F4;
@@ -136,15 +136,15 @@ GAME_FUNC(func_8003D614) {
 GAME_FUNC(func_8003C424) {
     const uint32_t dialog = abi::a0(ctx), side = abi::a1(ctx), price = abi::a2(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, dialog);
-    mem_u32(rdram, dialog + wf::vtable) = mem::merchant_dialog_vtable;
+    mem_u32(rdram, dialog + mem::widget::vtable) = mem::merchant_dialog_vtable;
     mem_u32(rdram, dialog + 0x7C) = side;
-    mem_u32(rdram, dialog + mq::dialog_price) = price;
-    const uint32_t record = call_virtual(rdram, ctx, highlighted(rdram, ctx, side), ir::slot_item);
+    mem_u32(rdram, dialog + mem::merchant::dialog_price) = price;
+    const uint32_t record = call_virtual(rdram, ctx, highlighted(rdram, ctx, side), mem::item_row::slot_item);
     const uint16_t id = mem_u16(rdram, record);
-    mem_u16(rdram, dialog + wf::half_5e) = id;
+    mem_u16(rdram, dialog + mem::widget::half_5e) = id;
     const uint32_t items = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 0x10);
     const uint32_t index = owner_call(rdram, ctx, items, 10, id);
-    mem_u8(rdram, dialog + wf::byte_5c) = static_cast<uint8_t>(index);
+    mem_u8(rdram, dialog + mem::widget::byte_5c) = static_cast<uint8_t>(index);
     const uint32_t held = owner_call(rdram, ctx, items, 13, index) & 0xFFu;
     mem_u8(rdram, dialog + 0x8C) = static_cast<uint8_t>(held);
     const bool priced = price != 0;
@@ -154,8 +154,8 @@ GAME_FUNC(func_8003C424) {
         call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, 472), mem_u32(rdram, record + 4)});
     const uint32_t question = new_text_box(rdram, ctx, mem::text_buffer);
     abi::call(WidgetSetTextSpan, rdram, ctx, question, 80, 240);
-    const uint32_t list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 6);
-    mem_u32(rdram, dialog + mq::dialog_list) = list;
+    const uint32_t list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 6);
+    mem_u32(rdram, dialog + mem::merchant::dialog_list) = list;
     call_game(rdram, ctx, virtual_slot(rdram, list, slot_set_colour).fn, {list, 200, 180, 100, 255});
     add_option(rdram, ctx, list, priced ? 473 : 474, 0, false);
     if (mem_u8(rdram, dialog + 0x8C) == 1) {
@@ -183,10 +183,10 @@ GAME_FUNC(func_8003C424) {
 }
 
 GAME_FUNC(func_8003C930) {
-    abi::ret(ctx, call_virtual(rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mq::dialog_list), 11));
+    abi::ret(ctx, call_virtual(rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mem::merchant::dialog_list), 11));
 }
 GAME_FUNC(func_8003C95C) {
-    abi::ret(ctx, call_virtual(rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mq::dialog_list), 12));
+    abi::ret(ctx, call_virtual(rdram, ctx, mem_u32(rdram, abi::a0(ctx) + mem::merchant::dialog_list), 12));
 }
 
 }  // namespace game

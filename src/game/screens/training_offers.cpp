@@ -62,14 +62,14 @@ void refuse_formatted(uint8_t* rdram, recomp_context* ctx, uint32_t k, std::init
 }
 
 uint32_t offer_entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t k) {
-    const uint32_t entry = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), tab_text(rdram, k), 400);
+    const uint32_t entry = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), tab_text(rdram, k), 400);
     abi::call(ScreenListAdd, rdram, ctx, window, entry);
     return entry;
 }
 
 void open_offer(uint8_t* rdram, recomp_context* ctx, uint32_t k, uint32_t experience, uint32_t gold, uint16_t id, uint8_t data) {
     call_game(rdram, ctx, sprintf, {mem::text_buffer, tab_text(rdram, k), experience, gold});
-    const uint32_t window = abi::call(operator_new, rdram, ctx, tr::window_size);
+    const uint32_t window = abi::call(operator_new, rdram, ctx, mem::training::window_size);
     {
         StackFrame frame(ctx, 8);
         const uint8_t colours[8] = {255, 255, 255, 255, 200, 180, 100, 255};
@@ -77,9 +77,9 @@ void open_offer(uint8_t* rdram, recomp_context* ctx, uint32_t k, uint32_t experi
         abi::call_at(rdram, ctx, fn::ItemWindowLayout, {window, 2, mem::text_buffer, 150, frame.base(), frame.base() + 4, 0, 0, 0});
     }
     const uint32_t yes = offer_entry(rdram, ctx, window, 31);
-    mem_u32(rdram, yes + tr::entry_a_callback) = fn::TrainingConfirm;
-    mem_u16(rdram, yes + wf::half_5e) = id;
-    mem_u8(rdram, yes + wf::byte_5c) = data;
+    mem_u32(rdram, yes + mem::training::entry_a_callback) = fn::TrainingConfirm;
+    mem_u16(rdram, yes + mem::widget::half_5e) = id;
+    mem_u8(rdram, yes + mem::widget::byte_5c) = data;
     offer_entry(rdram, ctx, window, 32);
     abi::call_at(rdram, ctx, fn::CentreScreenWidgets, {window});
     abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);
@@ -99,10 +99,10 @@ uint32_t spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint16_t i
 
 // A spell the member does not know is priced as a first rank: its rank byte is 0 for the call.
 uint32_t first_rank_cost(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
-    const uint8_t rank = mem_u8(rdram, spell + tr::spell_rank);
-    mem_u8(rdram, spell + tr::spell_rank) = 0;
+    const uint8_t rank = mem_u8(rdram, spell + mem::training::spell_rank);
+    mem_u8(rdram, spell + mem::training::spell_rank) = 0;
     const uint32_t cost = abi::call(GetSpellTrainCost, rdram, ctx, spell);
-    mem_u8(rdram, spell + tr::spell_rank) = rank;
+    mem_u8(rdram, spell + mem::training::spell_rank) = rank;
     return cost;
 }
 
@@ -152,7 +152,7 @@ GAME_FUNC(SkillTrainingOffer) {
     if (rank >= 10) return refuse(rdram, ctx, tab_text(rdram, 515));
     if (!g) mem_u32(rdram, mem::training_skill_gold) = 0;
     const uint32_t spend = experience_to_spend(rdram, member);
-    const uint8_t shown = mem_u8(rdram, self + il::member);
+    const uint8_t shown = mem_u8(rdram, self + mem::item_list::member);
     if (kind5(rdram)) {
         if (experience <= spend) {
             mem_u32(rdram, mem::training_skill_gold) = 0;
@@ -209,7 +209,7 @@ GAME_FUNC(SpellTrainingOffer) {
     uint8_t place = 0;
     uint32_t cost = 0;
     if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
-        if (mem_u8(rdram, known + tr::spell_rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
+        if (mem_u8(rdram, known + mem::training::spell_rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
         if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) return refuse(rdram, ctx, tab_text(rdram, 552));
         mem_u32(rdram, mem::training_spell_gold) = abi::call(GetSpellRankValue, rdram, ctx, known);
         cost = abi::call(GetSpellTrainCost, rdram, ctx, known);
@@ -221,9 +221,9 @@ GAME_FUNC(SpellTrainingOffer) {
             if (!told.exchange(true)) std::printf("Training: spell %04x is in neither list and was refused\n", id);
             return;
         }
-        if (magic < static_cast<int32_t>(mem_u8(rdram, spell + tr::spell_needs))) return refuse(rdram, ctx, tab_text(rdram, 500));
+        if (magic < static_cast<int32_t>(mem_u8(rdram, spell + mem::training::spell_needs))) return refuse(rdram, ctx, tab_text(rdram, 500));
         const uint8_t school = mem_u8(rdram, mem_u32(rdram, member + 0x14) + 1);
-        const uint8_t spell_school = mem_u8(rdram, spell + tr::spell_school);
+        const uint8_t spell_school = mem_u8(rdram, spell + mem::training::spell_school);
         if (school != 0 && spell_school != 4 && spell_school != school) return refuse(rdram, ctx, tab_text(rdram, 501));
         mem_u32(rdram, mem::training_spell_gold) = 200;
         cost = first_rank_cost(rdram, ctx, spell);
@@ -252,24 +252,24 @@ GAME_FUNC(SpellTrainingOffer) {
 
 GAME_FUNC(AttributeTrainingOffer) {
     const uint32_t self = abi::a0(ctx);
-    const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + il::list), 15);
+    const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + mem::item_list::list), 15);
     if (row == 0) return;
-    const uint32_t index = mem_u8(rdram, row + wf::byte_5c);
+    const uint32_t index = mem_u8(rdram, row + mem::widget::byte_5c);
     const uint32_t member = tab_member(rdram, self);
     const uint32_t stats = mem_u32(rdram, member + 0x18);
     const uint32_t experience = abi::call(GetStatRaiseCost, rdram, ctx, stats, index);
     mem_u32(rdram, mem::training_attribute_experience) = experience;
     if (abi::call(IsStatAtCap, rdram, ctx, stats, index) != 0) return refuse(rdram, ctx, tab_text(rdram, 510));
     if (experience_to_spend(rdram, member) < experience) return refuse_formatted(rdram, ctx, 511, {experience});
-    open_offer(rdram, ctx, 512, experience, 0, mem_u8(rdram, self + il::member), static_cast<uint8_t>(index));
+    open_offer(rdram, ctx, 512, experience, 0, mem_u8(rdram, self + mem::item_list::member), static_cast<uint8_t>(index));
 }
 
 GAME_FUNC(TrainingConfirm) {
     const uint32_t entry = abi::a1(ctx);
-    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 0x04);
+    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 0x04);
     const uint32_t screen = mem_u32(rdram, page + 0x88);
     const uint32_t panel = mem_u32(rdram, screen + 0x7C + 4u * mem_u8(rdram, screen + 0x90));
-    call_virtual(rdram, ctx, panel, 28, mem_u16(rdram, entry + wf::half_5e), mem_u8(rdram, entry + wf::byte_5c));
+    call_virtual(rdram, ctx, panel, 28, mem_u16(rdram, entry + mem::widget::half_5e), mem_u8(rdram, entry + mem::widget::byte_5c));
     abi::ret(ctx, 0);
 }
 
@@ -289,7 +289,7 @@ namespace {
 constexpr uint32_t first_spell_flag = 3611;
 
 uint32_t party_page_of_menu(uint8_t* rdram) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 0x04);
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 0x04);
 }
 
 void tell(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
@@ -304,7 +304,7 @@ void tell(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
 GAME_FUNC(SpellTrainingApply) {
     const uint32_t panel = abi::a0(ctx);
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
-    const uint8_t shown = mem_u8(rdram, panel + il::member);
+    const uint8_t shown = mem_u8(rdram, panel + mem::item_list::member);
     const uint32_t member = tabs::tab_member(rdram, panel);
     const uint32_t list = mem_u32(rdram, member + 0x2C);
     bool learned = false;
@@ -314,7 +314,7 @@ GAME_FUNC(SpellTrainingApply) {
         if (abi::call(FindIdInList, rdram, ctx, list, id, local.base()) != 0) {
             const uint32_t spell = mem_u32(rdram, mem_u32(rdram, list) + 4u * mem_u8(rdram, local.base()));
             if (abi::call(IsSpellMaxed, rdram, ctx, spell) != 0) return tell(rdram, ctx, 552);
-            mem_u8(rdram, spell + tr::spell_rank) = static_cast<uint8_t>(mem_u8(rdram, spell + tr::spell_rank) + 1);
+            mem_u8(rdram, spell + mem::training::spell_rank) = static_cast<uint8_t>(mem_u8(rdram, spell + mem::training::spell_rank) + 1);
         } else {
             abi::call_at(rdram, ctx, fn::AppendSpell, {list, id, 1});
             learned = true;
@@ -325,15 +325,15 @@ GAME_FUNC(SpellTrainingApply) {
     const uint32_t p = mem_u32(rdram, mem::party_record);
     if (mem_u8(rdram, mem::screen_kind) != 5) mem_u32(rdram, p + 0x14) -= mem_u32(rdram, mem::training_spell_gold);
     const uint32_t page = party_page_of_menu(rdram);
-    abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + pp::character), shown);
-    if (const uint32_t t = mem_u32(rdram, page + pp::training); t != 0) {
+    abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + mem::party_page::character), shown);
+    if (const uint32_t t = mem_u32(rdram, page + mem::party_page::training); t != 0) {
         abi::call(TrainingScreenSyncOwner, rdram, ctx, t);
         abi::call(ScreenValueText, rdram, ctx, t);
     } else {
-        abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + pp::character));
+        abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + mem::party_page::character));
     }
-    const uint32_t status = mem_u32(rdram, page + pp::status);
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, status + sp::gold), mem::spell_gold_format, {mem_u32(rdram, p + 0x14)});
+    const uint32_t status = mem_u32(rdram, page + mem::party_page::status);
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, status + mem::status_panel::gold), mem::spell_gold_format, {mem_u32(rdram, p + 0x14)});
     abi::call(RefreshCharacterPanel, rdram, ctx, status, member);
     if (learned && abi::call(GetGameFlag, rdram, ctx, first_spell_flag) == 0) {
         abi::call(SetGameFlag, rdram, ctx, first_spell_flag, 1);
@@ -345,7 +345,7 @@ GAME_FUNC(SpellTrainingApply) {
 
 GAME_FUNC(AttributeTrainingApply) {
     const uint32_t panel = abi::a0(ctx), index = abi::a2(ctx) & 0xFFu;
-    const uint8_t shown = mem_u8(rdram, panel + il::member);
+    const uint8_t shown = mem_u8(rdram, panel + mem::item_list::member);
     const uint32_t member = tabs::tab_member(rdram, panel);
     const uint32_t stats = mem_u32(rdram, member + 0x18);
     const uint32_t old = abi::call(GetRawStat, rdram, ctx, stats, index);
@@ -355,9 +355,9 @@ GAME_FUNC(AttributeTrainingApply) {
     if (now == old) return tell(rdram, ctx, 510);
     mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8) -= mem_u32(rdram, mem::training_attribute_experience);
     const uint32_t page = party_page_of_menu(rdram);
-    abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + pp::character), shown);
-    abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + pp::character));
-    abi::call(RefreshCharacterPanel, rdram, ctx, mem_u32(rdram, page + pp::status), member);
+    abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + mem::party_page::character), shown);
+    abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + mem::party_page::character));
+    abi::call(RefreshCharacterPanel, rdram, ctx, mem_u32(rdram, page + mem::party_page::status), member);
 }
 
 }  // namespace game

@@ -21,30 +21,30 @@ using namespace widgets;
 
 namespace {
 
-uint32_t tr_panel(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + ts_::panels + 4 * i); }
-uint32_t tr_shown(uint8_t* rdram, uint32_t self) { return tr_panel(rdram, self, mem_u8(rdram, self + ts_::shown)); }
+uint32_t tr_panel(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + mem::training_screen::panels + 4 * i); }
+uint32_t tr_shown(uint8_t* rdram, uint32_t self) { return tr_panel(rdram, self, mem_u8(rdram, self + mem::training_screen::shown)); }
 uint32_t tr_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
 uint32_t tr_arg(int32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 uint32_t tr_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
     return static_cast<uint16_t>(call_virtual(rdram, ctx, w, slot_get_height));
 }
 uint32_t owner_panel(uint8_t* rdram, uint32_t self) {
-    const uint32_t owner = mem_u32(rdram, self + ts_::owner);
-    return mem_u32(rdram, owner + cs::children + 4u * mem_u8(rdram, owner + cs::shown));
+    const uint32_t owner = mem_u32(rdram, self + mem::training_screen::owner);
+    return mem_u32(rdram, owner + mem::character_screen::children + 4u * mem_u8(rdram, owner + mem::character_screen::shown));
 }
 void tr_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t sheet_word) {
     abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, mem::game_font_pointer), mem_u32(rdram, sheet_word));
 }
 
 uint32_t tr_image(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), abi::call(LoadBundleImage, rdram, ctx, picture));
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), abi::call(LoadBundleImage, rdram, ctx, picture));
     abi::call(WidgetSetPosition, rdram, ctx, w, tr_arg(x), tr_arg(y));
     call_virtual(rdram, ctx, self, slot_add_child, w);
     return w;
 }
 
 uint32_t tr_line(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t word, int32_t y) {
-    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 0, 20);
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 0, 20);
     call_game(rdram, ctx, virtual_slot(rdram, box, slot_set_colour).fn, {box, 130, 80, 80, 255});
     mem_u32(rdram, self + word) = box;
     abi::call(WidgetSetPosition, rdram, ctx, box, 30, tr_arg(y));
@@ -54,17 +54,17 @@ uint32_t tr_line(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t wo
 
 void tr_add_panel(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t word, uint32_t panel) {
     mem_u32(rdram, self + word) = panel;
-    const uint32_t n = mem_u8(rdram, self + ts_::count);
-    mem_u32(rdram, self + ts_::panels + 4 * n) = panel;
-    mem_u8(rdram, self + ts_::count) = static_cast<uint8_t>(n + 1);
+    const uint32_t n = mem_u8(rdram, self + mem::training_screen::count);
+    mem_u32(rdram, self + mem::training_screen::panels + 4 * n) = panel;
+    mem_u8(rdram, self + mem::training_screen::count) = static_cast<uint8_t>(n + 1);
     call_virtual(rdram, ctx, self, slot_add_child, panel);
 }
 
 void tr_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t target, int32_t to) {
     StackFrame goal(ctx, 8);
     mem_s16(rdram, goal.base()) = static_cast<int16_t>(to);
-    const uint32_t effect = abi::call(operator_new, rdram, ctx, cs::slide_effect_size);
-    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), cs::slide_frames, mem::timing});
+    const uint32_t effect = abi::call(operator_new, rdram, ctx, mem::character_screen::slide_effect_size);
+    call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), mem::character_screen::slide_frames, mem::timing});
     abi::call(AddTimedEffect, rdram, ctx, list, effect);
 }
 
@@ -73,59 +73,59 @@ void tr_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t targe
 GAME_FUNC(TrainingScreenInit) {
     const uint32_t self = abi::a0(ctx), owner = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::training_screen_vtable;
-    abi::call(InitTimedEffectList, rdram, ctx, self + ts_::effects, 4);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::training_screen_vtable;
+    abi::call(InitTimedEffectList, rdram, ctx, self + mem::training_screen::effects, 4);
     abi::call(TrainingScreenBuild, rdram, ctx, self, owner, first);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(TrainingScreenBuild) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + ts_::owner) = abi::a1(ctx);
-    mem_u8(rdram, self + ts_::shown) = static_cast<uint8_t>(abi::a2(ctx));
-    mem_u8(rdram, self + ts_::count) = 0;
-    mem_u8(rdram, self + ts_::member) = mem_u8(rdram, mem::shown_member);
+    mem_u32(rdram, self + mem::training_screen::owner) = abi::a1(ctx);
+    mem_u8(rdram, self + mem::training_screen::shown) = static_cast<uint8_t>(abi::a2(ctx));
+    mem_u8(rdram, self + mem::training_screen::count) = 0;
+    mem_u8(rdram, self + mem::training_screen::member) = mem_u8(rdram, mem::shown_member);
     tr_image(rdram, ctx, self, 228, 5, 60);
-    mem_u32(rdram, self + ts_::frame) = tr_image(rdram, ctx, self, 226, 0, 58);
+    mem_u32(rdram, self + mem::training_screen::frame) = tr_image(rdram, ctx, self, 226, 0, 58);
     const uint32_t title = tr_image(rdram, ctx, self, 239, 0, 0);
     const int32_t width = static_cast<uint16_t>(call_virtual(rdram, ctx, title, slot_get_width));
     abi::call(WidgetSetPosition, rdram, ctx, title, tr_arg(90 - (width >> 1)),
               tr_arg(86 - static_cast<int32_t>(tr_height(rdram, ctx, title))));
-    tr_add_panel(rdram, ctx, self, ts_::spells,
-                 abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, screens::sp::panel_size), 1}));
-    tr_add_panel(rdram, ctx, self, ts_::skills,
-                 abi::call(SkillsPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, screens::sk::panel_size), 1));
-    const uint32_t n = mem_u8(rdram, self + ts_::count);
-    if (mem_u8(rdram, self + ts_::shown) >= n) mem_u8(rdram, self + ts_::shown) = 0;
-    const uint32_t shown = mem_u8(rdram, self + ts_::shown);
+    tr_add_panel(rdram, ctx, self, mem::training_screen::spells,
+                 abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, mem::spells_panel::panel_size), 1}));
+    tr_add_panel(rdram, ctx, self, mem::training_screen::skills,
+                 abi::call(SkillsPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::skills_panel::panel_size), 1));
+    const uint32_t n = mem_u8(rdram, self + mem::training_screen::count);
+    if (mem_u8(rdram, self + mem::training_screen::shown) >= n) mem_u8(rdram, self + mem::training_screen::shown) = 0;
+    const uint32_t shown = mem_u8(rdram, self + mem::training_screen::shown);
     abi::call(WidgetSetPosition, rdram, ctx, tr_panel(rdram, self, shown), 20, 88);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t p = tr_panel(rdram, self, i);
         if (i != shown) abi::call(WidgetSetPosition, rdram, ctx, p, tr_arg(-120), 88);
-        mem_s16(rdram, p + wf::clip_left) = 20;
-        mem_s16(rdram, p + wf::clip_right) = 157;
-        mem_s16(rdram, p + wf::clip_top) = 88;
-        mem_s16(rdram, p + wf::clip_bottom) = 166;
+        mem_s16(rdram, p + mem::widget::clip_left) = 20;
+        mem_s16(rdram, p + mem::widget::clip_right) = 157;
+        mem_s16(rdram, p + mem::widget::clip_top) = 88;
+        mem_s16(rdram, p + mem::widget::clip_bottom) = 166;
         call_virtual(rdram, ctx, p, slot_update);
-        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, p + hud::lp::list));
+        abi::call(PanelLayoutEntries, rdram, ctx, mem_u32(rdram, p + mem::list_panel::list));
     }
-    const uint32_t cost = tr_line(rdram, ctx, self, ts_::cost_line, 169);
-    const uint32_t unspent = tr_line(rdram, ctx, self, ts_::unspent_line,
-                                     mem_s16(rdram, cost + wf::y) + static_cast<int32_t>(tr_height(rdram, ctx, cost)));
-    tr_line(rdram, ctx, self, ts_::price_line, mem_s16(rdram, unspent + wf::y) + static_cast<int32_t>(tr_height(rdram, ctx, unspent)));
+    const uint32_t cost = tr_line(rdram, ctx, self, mem::training_screen::cost_line, 169);
+    const uint32_t unspent = tr_line(rdram, ctx, self, mem::training_screen::unspent_line,
+                                     mem_s16(rdram, cost + mem::widget::y) + static_cast<int32_t>(tr_height(rdram, ctx, cost)));
+    tr_line(rdram, ctx, self, mem::training_screen::price_line, mem_s16(rdram, unspent + mem::widget::y) + static_cast<int32_t>(tr_height(rdram, ctx, unspent)));
     abi::call(ScreenValueText, rdram, ctx, self);
 }
 
 GAME_FUNC(ScreenValueText) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t panel = tr_shown(rdram, self);
-    const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
-    mem_u8(rdram, self + ts_::member) = mem_u8(rdram, mem::shown_member);
-    const uint32_t cost_line = mem_u32(rdram, self + ts_::cost_line), price_line = mem_u32(rdram, self + ts_::price_line);
+    const uint32_t row = call_virtual(rdram, ctx, panel, mem::character_screen::slot_a, panel);
+    mem_u8(rdram, self + mem::training_screen::member) = mem_u8(rdram, mem::shown_member);
+    const uint32_t cost_line = mem_u32(rdram, self + mem::training_screen::cost_line), price_line = mem_u32(rdram, self + mem::training_screen::price_line);
     if (row != 0) {
-        const uint32_t id = mem_u16(rdram, row + wf::half_5e);
+        const uint32_t id = mem_u16(rdram, row + mem::widget::half_5e);
         const uint32_t owner = owner_panel(rdram, self);
-        const uint32_t cost = call_virtual(rdram, ctx, owner, cs::slot_cost, id, owner);
+        const uint32_t cost = call_virtual(rdram, ctx, owner, mem::character_screen::slot_cost, id, owner);
         const uint32_t price = call_virtual(rdram, ctx, owner, 29, id, owner);
         if (cost == 0xFFFFFFFFu)
             hud::format_box_text(rdram, ctx, cost_line, tr_text(rdram, 493), {});
@@ -139,36 +139,36 @@ GAME_FUNC(ScreenValueText) {
         hud::format_box_text(rdram, ctx, cost_line, mem::training_screen_nothing_text, {});
         hud::format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
     }
-    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + ts_::member));
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + ts_::unspent_line), tr_text(rdram, 495),
+    const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + mem::training_screen::member));
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::training_screen::unspent_line), tr_text(rdram, 495),
                          {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
 }
 
 GAME_FUNC(TrainingScreenUpdate) {
     const uint32_t self = abi::a0(ctx);
     tr_sheet(rdram, ctx, mem::hud_alternate_sheet);
-    abi::call(UpdateTimedEffects, rdram, ctx, self + ts_::effects, 1);
+    abi::call(UpdateTimedEffects, rdram, ctx, self + mem::training_screen::effects, 1);
     const uint32_t result = abi::call(WidgetUpdateChildren, rdram, ctx, self);
     tr_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, result);
 }
 
-GAME_FUNC(TrainingScreenIsBusy) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + ts_::running)); }
+GAME_FUNC(TrainingScreenIsBusy) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + mem::training_screen::running)); }
 
-GAME_FUNC(func_800323C4) { mem_u8(rdram, abi::a0(ctx) + ts_::member) = mem_u8(rdram, mem::shown_member); }
+GAME_FUNC(func_800323C4) { mem_u8(rdram, abi::a0(ctx) + mem::training_screen::member) = mem_u8(rdram, mem::shown_member); }
 
 GAME_FUNC(TrainingScreenSwitchPanel) {
     const uint32_t self = abi::a0(ctx), direction = abi::a1(ctx) & 0xFFu;
     if (abi::call(TrainingScreenIsBusy, rdram, ctx, self) != 0) return;
-    const uint32_t n = mem_u8(rdram, self + ts_::count), c = mem_u8(rdram, self + ts_::shown);
+    const uint32_t n = mem_u8(rdram, self + mem::training_screen::count), c = mem_u8(rdram, self + mem::training_screen::shown);
     if (n == 0) recomp::do_break(fn::TrainingScreenSwitchPanel);
     const uint32_t target = direction == 0 ? (c + n + 1) % n : (c + n - 1) % n;
     const int32_t shift = direction == 0 ? 140 : -140;
     const uint32_t in = tr_panel(rdram, self, target), out = tr_panel(rdram, self, c);
-    mem_s16(rdram, in + wf::x) = static_cast<int16_t>(20 - shift);
-    tr_slide(rdram, ctx, self + ts_::effects, in + wf::x, mem_s16(rdram, out + wf::x));
-    tr_slide(rdram, ctx, self + ts_::effects, out + wf::x, mem_s16(rdram, out + wf::x) + shift);
-    mem_u8(rdram, self + ts_::shown) = static_cast<uint8_t>(target);
+    mem_s16(rdram, in + mem::widget::x) = static_cast<int16_t>(20 - shift);
+    tr_slide(rdram, ctx, self + mem::training_screen::effects, in + mem::widget::x, mem_s16(rdram, out + mem::widget::x));
+    tr_slide(rdram, ctx, self + mem::training_screen::effects, out + mem::widget::x, mem_s16(rdram, out + mem::widget::x) + shift);
+    mem_u8(rdram, self + mem::training_screen::shown) = static_cast<uint8_t>(target);
     abi::call(ScreenValueText, rdram, ctx, self);
     abi::call(TrainingScreenSyncOwner, rdram, ctx, self);
 }
@@ -176,16 +176,16 @@ GAME_FUNC(TrainingScreenSwitchPanel) {
 GAME_FUNC(TrainingScreenSyncOwner) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t owner = owner_panel(rdram, self), mine = tr_shown(rdram, self);
-    const uint32_t owner_list = mem_u32(rdram, owner + hud::lp::list);
+    const uint32_t owner_list = mem_u32(rdram, owner + mem::list_panel::list);
     if (const uint32_t h = call_virtual(rdram, ctx, owner_list, 15, owner_list); h != 0) {
         call_game(rdram, ctx, virtual_slot(rdram, h, slot_set_colour).fn, {h, 130, 80, 80, 255});
         call_virtual(rdram, ctx, h, slot_update);
     }
-    const uint32_t data = data_of(rdram, mem_u32(rdram, mine + hud::lp::list));
+    const uint32_t data = data_of(rdram, mem_u32(rdram, mine + mem::list_panel::list));
     uint32_t id = 0xFFFF;
-    if (mem_u16(rdram, data + ld::count) != 0) {
-        const uint32_t row = mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * mem_u16(rdram, data + ld::highlight));
-        id = mem_u16(rdram, row + wf::half_5e);
+    if (mem_u16(rdram, data + mem::list_data::count) != 0) {
+        const uint32_t row = mem_u32(rdram, mem_u32(rdram, data + mem::list_data::entries) + 4u * mem_u16(rdram, data + mem::list_data::highlight));
+        id = mem_u16(rdram, row + mem::widget::half_5e);
     }
     abi::call(ListPanelSelectById, rdram, ctx, owner, id);
 }
@@ -220,14 +220,14 @@ GAME_FUNC(func_80032730) {
 GAME_FUNC(func_80032750) {
     const uint32_t self = abi::a0(ctx), panel = tr_shown(rdram, self);
     abi::ret(ctx, 0);
-    const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
+    const uint32_t row = call_virtual(rdram, ctx, panel, mem::character_screen::slot_a, panel);
     if (row == 0) return;
-    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + wf::class_data) + 0x04);
+    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 0x04);
     const uint32_t screen = mem_u32(rdram, page + 0x88);
-    const uint32_t target = mem_u32(rdram, screen + cs::children + 4u * mem_u8(rdram, screen + cs::shown));
+    const uint32_t target = mem_u32(rdram, screen + mem::character_screen::children + 4u * mem_u8(rdram, screen + mem::character_screen::shown));
     const uint32_t rank = call_virtual(rdram, ctx, row, 15, row);
     if (rank == 0) return;
-    call_virtual(rdram, ctx, target, cs::slot_offer, mem_u16(rdram, row + wf::half_5e), mem_u16(rdram, rank + wf::half_5e));
+    call_virtual(rdram, ctx, target, mem::character_screen::slot_offer, mem_u16(rdram, row + mem::widget::half_5e), mem_u16(rdram, rank + mem::widget::half_5e));
     abi::ret(ctx, 0);
 }
 
@@ -239,7 +239,7 @@ GAME_FUNC(func_800327FC) {
 
 GAME_FUNC(TrainingScreenDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::training_screen_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::training_screen_vtable;
     if (const uint32_t skills = mem_u32(rdram, mem::trainer_skills); skills != 0) {
         abi::call(operator_delete, rdram, ctx, skills);
         mem_u32(rdram, mem::trainer_skills) = 0;
@@ -249,7 +249,7 @@ GAME_FUNC(TrainingScreenDestroy) {
         abi::call(operator_delete, rdram, ctx, spells);
         mem_u32(rdram, mem::trainer_spells) = 0;
     }
-    abi::call(DestroyTimedEffectList, rdram, ctx, self + ts_::effects, 2);
+    abi::call(DestroyTimedEffectList, rdram, ctx, self + mem::training_screen::effects, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 

@@ -28,7 +28,7 @@ struct Piece {
 
 Piece piece(uint8_t* rdram, recomp_context* ctx, uint16_t picture) {
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
     return {rdram, ctx, w};
 }
 

@@ -36,7 +36,7 @@ void on_button(uint8_t* rdram, recomp_context* ctx, uint32_t callback_field) {
         abi::ret(ctx, 0);
         return;
     }
-    call_callback(rdram, ctx, callback, mem_u32(rdram, w + wf::parent), w, abi::a2(ctx), abi::a3(ctx));
+    call_callback(rdram, ctx, callback, mem_u32(rdram, w + mem::widget::parent), w, abi::a2(ctx), abi::a3(ctx));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void release_entries(uint8_t* rdram, recomp_context* ctx, uint32_t self, const E
         mem_u32(rdram, entries.data() + l.array) = 0;
     }
     abi::call(operator_delete, rdram, ctx, entries.data());
-    mem_u32(rdram, self + wf::class_data) = 0;
+    mem_u32(rdram, self + mem::widget::class_data) = 0;
 }
 
 }  // namespace
@@ -51,15 +51,15 @@ uint32_t new_entry_array(uint8_t* rdram, recomp_context* ctx, uint32_t capacity,
 }
 
 void copy_clip(uint8_t* rdram, uint32_t owner, uint32_t e) {
-    for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
+    for (uint32_t f : {mem::widget::clip_left, mem::widget::clip_right, mem::widget::clip_top, mem::widget::clip_bottom})
         mem_s16(rdram, e + f) = mem_s16(rdram, owner + f);
 }
 
 uint8_t span_text_entry(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t e) {
     const uint8_t kind = kind_of(rdram, ctx, e);
     if (kind == kind_text_box || kind == kind_shadow_text_box)
-        abi::call(WidgetSetTextSpan, rdram, ctx, e, s16_word(mem_s16(rdram, owner + wf::clip_left)),
-                  s16_word(mem_s16(rdram, owner + wf::clip_right)));
+        abi::call(WidgetSetTextSpan, rdram, ctx, e, s16_word(mem_s16(rdram, owner + mem::widget::clip_left)),
+                  s16_word(mem_s16(rdram, owner + mem::widget::clip_right)));
     return kind;
 }
 
@@ -77,7 +77,7 @@ uint32_t append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t self, const 
     if (how == Admit::update)
         call_virtual(rdram, ctx, e, slot_update);
     else
-        mem_u8(rdram, e + wf::alpha) = 0;
+        mem_u8(rdram, e + mem::widget::alpha) = 0;
     const uint32_t n = entries.count();
     entries.set(n, e);
     entries.set_count(n + 1);
@@ -114,7 +114,7 @@ void destroy_entries(uint8_t* rdram, recomp_context* ctx, Entries& entries, bool
 void destroy_entry_owner(uint8_t* rdram, recomp_context* ctx, uint32_t vtable, const EntryLayout& l, uint32_t tag,
                          bool whole_capacity) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = vtable;
     release_entries(rdram, ctx, self, l, tag, whole_capacity);
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
@@ -131,23 +131,23 @@ uint32_t render_entries_and_children(uint8_t* rdram, recomp_context* ctx, uint32
 }
 
 void advance_highlight_pulse(uint8_t* rdram, uint32_t owner, uint32_t data, float alpha_scale, float alpha_bound) {
-    const int32_t period = mem_u8(rdram, data + ld::pulse_period);
+    const int32_t period = mem_u8(rdram, data + mem::list_data::pulse_period);
     // A period of 0 would divide by zero: the pulse stands still.
     if (period == 0) return;
     const uint8_t counter =
-        static_cast<uint8_t>(mem_u8(rdram, data + ld::pulse_counter) + mem_u8(rdram, data + ld::pulse_step));
-    mem_u8(rdram, data + ld::pulse_counter) = counter;
+        static_cast<uint8_t>(mem_u8(rdram, data + mem::list_data::pulse_counter) + mem_u8(rdram, data + mem::list_data::pulse_step));
+    mem_u8(rdram, data + mem::list_data::pulse_counter) = counter;
     if (counter == 0 || !(static_cast<int32_t>(counter) < period - 1))
-        mem_u8(rdram, data + ld::pulse_step) = static_cast<uint8_t>(0u - mem_u8(rdram, data + ld::pulse_step));
+        mem_u8(rdram, data + mem::list_data::pulse_step) = static_cast<uint8_t>(0u - mem_u8(rdram, data + mem::list_data::pulse_step));
     auto channel = [&](uint32_t i) {
-        const int32_t from = mem_u8(rdram, data + ld::pulse_colours + 2 * i);
-        const int32_t to = mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1);
+        const int32_t from = mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i);
+        const int32_t to = mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i + 1);
         return static_cast<uint32_t>(from) + counter * static_cast<uint32_t>((to - from) / period);
     };
-    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + ld::highlight_colour + i) = static_cast<uint8_t>(channel(i));
+    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + mem::list_data::highlight_colour + i) = static_cast<uint8_t>(channel(i));
     const int16_t a = static_cast<int16_t>(channel(3));
-    const float f = static_cast<float>(mem_u8(rdram, owner + wf::alpha)) / alpha_scale * static_cast<float>(a);
-    mem_u8(rdram, data + ld::highlight_colour + 3) = static_cast<uint8_t>(to_unsigned(f, alpha_bound));
+    const float f = static_cast<float>(mem_u8(rdram, owner + mem::widget::alpha)) / alpha_scale * static_cast<float>(a);
+    mem_u8(rdram, data + mem::list_data::highlight_colour + 3) = static_cast<uint8_t>(to_unsigned(f, alpha_bound));
 }
 
 }  // namespace game::widgets

@@ -26,7 +26,7 @@ const EntryLayout* entry_layout_of(uint32_t kind);
 class Entries {
 public:
     Entries(uint8_t* rdram, uint32_t widget, const EntryLayout& layout)
-        : rdram_(rdram), data_(recomp::mem_u32(rdram, widget + wf::class_data)), l_(layout) {}
+        : rdram_(rdram), data_(recomp::mem_u32(rdram, widget + mem::widget::class_data)), l_(layout) {}
     uint32_t data() const { return data_; }
     uint32_t array() const { return recomp::mem_u32(rdram_, data_ + l_.array); }
     uint32_t capacity() const { return get(l_.capacity); }
@@ -57,7 +57,7 @@ private:
 // The five button callbacks of a list-like widget, Up, Down, Left, Right and A (console
 // addresses), into its callback words.
 inline void set_entry_callbacks(uint8_t* rdram, uint32_t self, const uint32_t (&callbacks)[5]) {
-    for (uint32_t i = 0; i < 5; i++) recomp::mem_u32(rdram, self + wf::first_button_callback + 4 * i) = callbacks[i];
+    for (uint32_t i = 0; i < 5; i++) recomp::mem_u32(rdram, self + mem::widget::first_button_callback + 4 * i) = callbacks[i];
 }
 
 // A zeroed array of `capacity` words on the game heap (tagged `tag`); 0 for capacity 0.

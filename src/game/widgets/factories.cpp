@@ -3,7 +3,7 @@
 // the parent (through the parent's own AddChild) and hands it back. With a null parent the
 // widget is returned unattached and belongs to the caller.
 #include "heap/heap.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "widgets/list_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -18,7 +18,7 @@ using recomp::mem_u8;
 
 namespace {
 
-uint32_t new_widget(uint8_t* rdram, recomp_context* ctx) { return abi::call(operator_new, rdram, ctx, wf::size); }
+uint32_t new_widget(uint8_t* rdram, recomp_context* ctx) { return abi::call(operator_new, rdram, ctx, mem::widget::size); }
 
 void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t x, uint32_t y) {
     abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
@@ -26,10 +26,10 @@ void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t x, uint32_t
 
 // Clip left, top, right and bottom stored straight into the widget.
 void clip_box(uint8_t* rdram, uint32_t w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
-    mem_s16(rdram, w + wf::clip_left) = static_cast<int16_t>(left);
-    mem_s16(rdram, w + wf::clip_top) = static_cast<int16_t>(top);
-    mem_s16(rdram, w + wf::clip_right) = static_cast<int16_t>(right);
-    mem_s16(rdram, w + wf::clip_bottom) = static_cast<int16_t>(bottom);
+    mem_s16(rdram, w + mem::widget::clip_left) = static_cast<int16_t>(left);
+    mem_s16(rdram, w + mem::widget::clip_top) = static_cast<int16_t>(top);
+    mem_s16(rdram, w + mem::widget::clip_right) = static_cast<int16_t>(right);
+    mem_s16(rdram, w + mem::widget::clip_bottom) = static_cast<int16_t>(bottom);
 }
 
 // The widget's own SetColour (slot 9): red, green, blue, alpha.
@@ -125,7 +125,7 @@ GAME_FUNC(WidgetAddGridList) {
     const uint32_t right = abi::arg(rdram, ctx, 7), bottom = abi::arg(rdram, ctx, 8);
     const Colour c = colour_args(rdram, ctx, 9);
     const uint32_t w = abi::call(GridWidgetInit, rdram, ctx, new_widget(rdram, ctx), capacity);
-    mem_u16(rdram, mem_u32(rdram, w + wf::class_data) + gd::columns) = static_cast<uint16_t>(columns);
+    mem_u16(rdram, mem_u32(rdram, w + mem::widget::class_data) + mem::grid_data::columns) = static_cast<uint16_t>(columns);
     place(rdram, ctx, w, x, y);
     clip_box(rdram, w, left, top, right, bottom);
     colour(rdram, ctx, w, c.rgba);
@@ -170,10 +170,10 @@ GAME_FUNC(WidgetAddList) {
     colour(rdram, ctx, w, c.rgba);
     attach_and_return(rdram, ctx, parent, w);
     if (steady != 0) {
-        const uint32_t data = mem_u32(rdram, w + wf::class_data);
+        const uint32_t data = mem_u32(rdram, w + mem::widget::class_data);
         for (uint32_t i = 0; i < 4; i++) {
-            mem_u8(rdram, data + ld::pulse_colours + 2 * i) = static_cast<uint8_t>(c.rgba[i]);
-            mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = static_cast<uint8_t>(c.rgba[i]);
+            mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i) = static_cast<uint8_t>(c.rgba[i]);
+            mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i + 1) = static_cast<uint8_t>(c.rgba[i]);
         }
     }
 }

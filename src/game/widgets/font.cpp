@@ -15,11 +15,11 @@ namespace {
 
 // Makes sheet `sheet` the font's current one in every copied field (not the index byte).
 void copy_current(uint8_t* rdram, uint32_t font, uint32_t sheet) {
-    mem_u16(rdram, font + ff::cell_width) = mem_u16(rdram, sheet + fs::cell_width);
-    mem_u16(rdram, font + ff::cell_height) = mem_u16(rdram, sheet + fs::cell_height);
-    mem_u16(rdram, font + ff::image_width) = mem_u16(rdram, sheet + fs::image_width);
-    mem_u32(rdram, font + ff::widths) = mem_u32(rdram, sheet + fs::widths);
-    mem_u16(rdram, font + ff::image_height) = mem_u16(rdram, sheet + fs::image_height);
+    mem_u16(rdram, font + mem::font::cell_width) = mem_u16(rdram, sheet + mem::font_sheet::cell_width);
+    mem_u16(rdram, font + mem::font::cell_height) = mem_u16(rdram, sheet + mem::font_sheet::cell_height);
+    mem_u16(rdram, font + mem::font::image_width) = mem_u16(rdram, sheet + mem::font_sheet::image_width);
+    mem_u32(rdram, font + mem::font::widths) = mem_u32(rdram, sheet + mem::font_sheet::widths);
+    mem_u16(rdram, font + mem::font::image_height) = mem_u16(rdram, sheet + mem::font_sheet::image_height);
 }
 
 // One pixel of an image of 32-, 16- or 8-bit pixels, by pixel index.
@@ -35,43 +35,43 @@ uint32_t pixel(uint8_t* rdram, uint32_t pixels, uint32_t bytes, uint32_t index) 
 GAME_FUNC(FontInit) {
     const uint32_t font = abi::a0(ctx);
     const uint8_t capacity = static_cast<uint8_t>(abi::a1(ctx));
-    const uint32_t table = heap_alloc(rdram, ctx, capacity * fs::size, mem::font_tag, 0);
-    mem_u32(rdram, font + ff::table) = table;
+    const uint32_t table = heap_alloc(rdram, ctx, capacity * mem::font_sheet::size, mem::font_tag, 0);
+    mem_u32(rdram, font + mem::font::table) = table;
     if (table == 0) {
         abi::ret(ctx, 0);
         return;
     }
     for (uint32_t i = 0; i < capacity; i++) {
-        const uint32_t sheet = table + fs::size * i;
-        mem_u32(rdram, sheet + fs::id) = 0;
-        mem_u32(rdram, sheet + fs::image) = 0;
-        for (uint32_t h : {fs::cell_width, fs::cell_height, fs::image_width, fs::image_height}) mem_u16(rdram, sheet + h) = 0;
-        mem_u8(rdram, sheet + fs::rows) = 0;
-        mem_u8(rdram, sheet + fs::columns) = 0;
+        const uint32_t sheet = table + mem::font_sheet::size * i;
+        mem_u32(rdram, sheet + mem::font_sheet::id) = 0;
+        mem_u32(rdram, sheet + mem::font_sheet::image) = 0;
+        for (uint32_t h : {mem::font_sheet::cell_width, mem::font_sheet::cell_height, mem::font_sheet::image_width, mem::font_sheet::image_height}) mem_u16(rdram, sheet + h) = 0;
+        mem_u8(rdram, sheet + mem::font_sheet::rows) = 0;
+        mem_u8(rdram, sheet + mem::font_sheet::columns) = 0;
     }
-    mem_u8(rdram, font + ff::red) = 225;
-    mem_u8(rdram, font + ff::green) = 225;
-    mem_u8(rdram, font + ff::blue) = 225;
-    mem_u8(rdram, font + ff::alpha) = 255;
-    mem_u8(rdram, font + ff::count) = 0;
-    mem_u8(rdram, font + ff::capacity) = capacity;
-    mem_u8(rdram, font + ff::index) = 0;
-    mem_u32(rdram, font + ff::image) = 0;
-    mem_u32(rdram, font + ff::default_scale) = mem_u32(rdram, mem::font_default_scale);
+    mem_u8(rdram, font + mem::font::red) = 225;
+    mem_u8(rdram, font + mem::font::green) = 225;
+    mem_u8(rdram, font + mem::font::blue) = 225;
+    mem_u8(rdram, font + mem::font::alpha) = 255;
+    mem_u8(rdram, font + mem::font::count) = 0;
+    mem_u8(rdram, font + mem::font::capacity) = capacity;
+    mem_u8(rdram, font + mem::font::index) = 0;
+    mem_u32(rdram, font + mem::font::image) = 0;
+    mem_u32(rdram, font + mem::font::default_scale) = mem_u32(rdram, mem::font_default_scale);
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(FontRelease) {
     const uint32_t font = abi::a0(ctx);
-    const uint32_t table = mem_u32(rdram, font + ff::table);
-    for (uint32_t i = 0; i < mem_u8(rdram, font + ff::count); i++) {
-        const uint32_t sheet = table + fs::size * i;
-        const uint32_t image = mem_u32(rdram, sheet + fs::image);
+    const uint32_t table = mem_u32(rdram, font + mem::font::table);
+    for (uint32_t i = 0; i < mem_u8(rdram, font + mem::font::count); i++) {
+        const uint32_t sheet = table + mem::font_sheet::size * i;
+        const uint32_t image = mem_u32(rdram, sheet + mem::font_sheet::image);
         if (image == 0) continue;
         abi::call(FreeBundleImage, rdram, ctx, image);
-        mem_u32(rdram, sheet + fs::image) = 0;
-        mem_u32(rdram, sheet + fs::id) = 0;
-        heap_free(rdram, ctx, mem_u32(rdram, sheet + fs::widths), mem::font_tag, 0);
+        mem_u32(rdram, sheet + mem::font_sheet::image) = 0;
+        mem_u32(rdram, sheet + mem::font_sheet::id) = 0;
+        heap_free(rdram, ctx, mem_u32(rdram, sheet + mem::font_sheet::widths), mem::font_tag, 0);
     }
     heap_free(rdram, ctx, table, mem::font_tag, 0);
 }
@@ -81,33 +81,33 @@ GAME_FUNC(FontRelease) {
 GAME_FUNC(FontAddSheet) {
     const uint32_t font = abi::a0(ctx), id = abi::a1(ctx);
     const uint8_t rows = static_cast<uint8_t>(abi::a2(ctx)), columns = static_cast<uint8_t>(abi::a3(ctx));
-    const uint8_t count = mem_u8(rdram, font + ff::count);
-    if (count >= mem_u8(rdram, font + ff::capacity)) {
+    const uint8_t count = mem_u8(rdram, font + mem::font::count);
+    if (count >= mem_u8(rdram, font + mem::font::capacity)) {
         abi::ret(ctx, 0);
         return;
     }
-    if (count == 0) mem_u8(rdram, font + ff::index) = 0;
-    mem_u8(rdram, font + ff::count) = static_cast<uint8_t>(count + 1);
-    const uint32_t sheet = mem_u32(rdram, font + ff::table) + fs::size * count;
+    if (count == 0) mem_u8(rdram, font + mem::font::index) = 0;
+    mem_u8(rdram, font + mem::font::count) = static_cast<uint8_t>(count + 1);
+    const uint32_t sheet = mem_u32(rdram, font + mem::font::table) + mem::font_sheet::size * count;
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
-    mem_u32(rdram, font + ff::image) = image;
+    mem_u32(rdram, font + mem::font::image) = image;
     if (image == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    mem_u32(rdram, sheet + fs::image) = image;
+    mem_u32(rdram, sheet + mem::font_sheet::image) = image;
     const uint16_t width = mem_u16(rdram, image + 0x0A), height = mem_u16(rdram, image + 0x0C);
-    mem_u16(rdram, sheet + fs::image_width) = width;
-    mem_u16(rdram, sheet + fs::image_height) = height;
-    mem_u32(rdram, sheet + fs::id) = id;
+    mem_u16(rdram, sheet + mem::font_sheet::image_width) = width;
+    mem_u16(rdram, sheet + mem::font_sheet::image_height) = height;
+    mem_u32(rdram, sheet + mem::font_sheet::id) = id;
     if (columns == 0) recomp::do_break(mem::font_no_columns_trap);
-    mem_u16(rdram, sheet + fs::cell_width) = static_cast<uint16_t>(width / columns);
+    mem_u16(rdram, sheet + mem::font_sheet::cell_width) = static_cast<uint16_t>(width / columns);
     if (rows == 0) recomp::do_break(mem::font_no_rows_trap);
-    mem_u16(rdram, sheet + fs::cell_height) = static_cast<uint16_t>(height / rows);
+    mem_u16(rdram, sheet + mem::font_sheet::cell_height) = static_cast<uint16_t>(height / rows);
     const uint32_t widths = heap_alloc(rdram, ctx, 2u * rows * columns, mem::font_tag, 0);
-    mem_u8(rdram, sheet + fs::rows) = rows;
-    mem_u8(rdram, sheet + fs::columns) = columns;
-    mem_u32(rdram, sheet + fs::widths) = widths;
+    mem_u8(rdram, sheet + mem::font_sheet::rows) = rows;
+    mem_u8(rdram, sheet + mem::font_sheet::columns) = columns;
+    mem_u32(rdram, sheet + mem::font_sheet::widths) = widths;
     call_game(rdram, ctx, FontMeasureGlyphs, {font, image, widths, rows, columns});
     hooks::widgets::hd_text_font_sheet_added(rdram, id, sheet);
     copy_current(rdram, font, sheet);
@@ -155,13 +155,13 @@ GAME_FUNC(FontMeasureGlyphs) {
 
 GAME_FUNC(FontSelectSheet) {
     const uint32_t font = abi::a0(ctx), id = abi::a1(ctx);
-    const uint32_t table = mem_u32(rdram, font + ff::table);
-    for (uint32_t i = 0; i < mem_u8(rdram, font + ff::count); i++) {
-        const uint32_t sheet = table + fs::size * i;
-        if (mem_u32(rdram, sheet + fs::id) != id) continue;
-        mem_u8(rdram, font + ff::index) = static_cast<uint8_t>(i);
+    const uint32_t table = mem_u32(rdram, font + mem::font::table);
+    for (uint32_t i = 0; i < mem_u8(rdram, font + mem::font::count); i++) {
+        const uint32_t sheet = table + mem::font_sheet::size * i;
+        if (mem_u32(rdram, sheet + mem::font_sheet::id) != id) continue;
+        mem_u8(rdram, font + mem::font::index) = static_cast<uint8_t>(i);
         copy_current(rdram, font, sheet);
-        mem_u32(rdram, font + ff::image) = mem_u32(rdram, sheet + fs::image);
+        mem_u32(rdram, font + mem::font::image) = mem_u32(rdram, sheet + mem::font_sheet::image);
         abi::ret(ctx, 1);
         return;
     }

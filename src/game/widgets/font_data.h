@@ -12,22 +12,9 @@
 #include "recomp/memory.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game::widgets {
-
-// Font (32 bytes).
-namespace ff {
-inline constexpr uint32_t table = 0x00, image = 0x04, index = 0x08, count = 0x09, capacity = 0x0A;
-inline constexpr uint32_t cell_width = 0x0C, cell_height = 0x0E, image_width = 0x10, image_height = 0x12;
-inline constexpr uint32_t default_scale = 0x14, widths = 0x18, red = 0x1C, green = 0x1D, blue = 0x1E, alpha = 0x1F;
-}  // namespace ff
-
-// FontSheet (24 bytes).
-namespace fs {
-inline constexpr uint32_t id = 0x00, image = 0x04, cell_width = 0x08, cell_height = 0x0A;
-inline constexpr uint32_t image_width = 0x0C, image_height = 0x0E, widths = 0x10, rows = 0x14, columns = 0x15;
-inline constexpr uint32_t size = 24;
-}  // namespace fs
 
 inline constexpr uint8_t newline = 10;
 
@@ -41,17 +28,17 @@ inline uint8_t glyph_of(uint8_t* rdram, uint8_t c) { return recomp::mem_u8(rdram
 struct FontView {
     uint8_t* rdram;
     uint32_t font;
-    uint32_t image() const { return recomp::mem_u32(rdram, font + ff::image); }
-    uint16_t cell_width() const { return recomp::mem_u16(rdram, font + ff::cell_width); }
-    uint16_t cell_height() const { return recomp::mem_u16(rdram, font + ff::cell_height); }
-    float default_scale() const { return recomp::load_f32(rdram, font + ff::default_scale); }
+    uint32_t image() const { return recomp::mem_u32(rdram, font + mem::font::image); }
+    uint16_t cell_width() const { return recomp::mem_u16(rdram, font + mem::font::cell_width); }
+    uint16_t cell_height() const { return recomp::mem_u16(rdram, font + mem::font::cell_height); }
+    float default_scale() const { return recomp::load_f32(rdram, font + mem::font::default_scale); }
     uint16_t width(uint8_t glyph) const {
-        return recomp::mem_u16(rdram, recomp::mem_u32(rdram, font + ff::widths) + 2u * glyph);
+        return recomp::mem_u16(rdram, recomp::mem_u32(rdram, font + mem::font::widths) + 2u * glyph);
     }
     // The rows byte of the sheet the index byte names.
     uint8_t rows() const {
-        const uint32_t sheet = recomp::mem_u32(rdram, font + ff::table) + fs::size * recomp::mem_u8(rdram, font + ff::index);
-        return recomp::mem_u8(rdram, sheet + fs::rows);
+        const uint32_t sheet = recomp::mem_u32(rdram, font + mem::font::table) + mem::font_sheet::size * recomp::mem_u8(rdram, font + mem::font::index);
+        return recomp::mem_u8(rdram, sheet + mem::font_sheet::rows);
     }
     // Unscaled width of character c; 0 without an image, for a glyph '+' and the newline.
     uint16_t glyph_width(uint8_t c) const {
@@ -80,7 +67,7 @@ template <typename Glyph>
 Pen walk_wrapped(const FontView& f, uint32_t text, Pen pen, int32_t left, int32_t right, float xs, int32_t line,
                  Glyph&& glyph) {
     uint8_t* rdram = f.rdram;
-    const uint32_t widths = recomp::mem_u32(rdram, f.font + ff::widths);
+    const uint32_t widths = recomp::mem_u32(rdram, f.font + mem::font::widths);
     // A 16-bit width times a scale below 32768 in size always fits: the plain conversion
     // then gives the console's answer without the out-of-range checks.
     // At scale 1 (the usual case) the product is the width itself.
@@ -128,8 +115,8 @@ struct Tint {
     uint32_t red, green, blue, alpha;
 };
 inline Tint glyph_tint(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
-    Tint t{recomp::mem_u8(rdram, font + ff::red), recomp::mem_u8(rdram, font + ff::green),
-           recomp::mem_u8(rdram, font + ff::blue), recomp::mem_u8(rdram, font + ff::alpha)};
+    Tint t{recomp::mem_u8(rdram, font + mem::font::red), recomp::mem_u8(rdram, font + mem::font::green),
+           recomp::mem_u8(rdram, font + mem::font::blue), recomp::mem_u8(rdram, font + mem::font::alpha)};
     if (c >= 127) {
         StackFrame frame(ctx, 8);
         const uint32_t b = frame.base();
@@ -168,7 +155,7 @@ struct Source {
     words[8] = t.blue;
     words[9] = t.alpha;
     recomp::mem_u32(rdram, cursor) =
-        abi::call(DrawImageRegion, rdram, ctx, recomp::mem_u32(rdram, cursor), recomp::mem_u32(rdram, font + ff::image),
+        abi::call(DrawImageRegion, rdram, ctx, recomp::mem_u32(rdram, cursor), recomp::mem_u32(rdram, font + mem::font::image),
                   abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)));
 }
 
@@ -188,7 +175,7 @@ struct SheetLayout {
     uint32_t font, widths, cell_width, cell_height, rows;
     uint32_t reciprocal;  // ceil(65536 / rows): for glyphs and rows below 256, g / rows = g * this >> 16
     explicit SheetLayout(const FontView& f)
-        : font(f.font), widths(recomp::mem_u32(f.rdram, f.font + ff::widths)), cell_width(f.cell_width()),
+        : font(f.font), widths(recomp::mem_u32(f.rdram, f.font + mem::font::widths)), cell_width(f.cell_width()),
           cell_height(f.cell_height()), rows(f.rows()), reciprocal(rows != 0 ? (65535u + rows) / rows : 0) {}
     uint16_t width(uint8_t* rdram, uint8_t g) const { return recomp::mem_u16(rdram, widths + 2u * g); }
     // As cell_of.

@@ -4,7 +4,7 @@
 // updates after appending them, and hands the entry under the cursor back from every move.
 #include "heap/heap.h"
 #include "widgets/entries.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
 
@@ -50,7 +50,7 @@ void move_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t (*next)(uint32_t,
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t n = mem_u16(rdram, entries.data() + gd::columns);
+    const uint32_t n = mem_u16(rdram, entries.data() + mem::grid_data::columns);
     if (n != 0) entries.set_cursor(next(entries.cursor(), n, count) & 0xFFFFu);
     abi::ret(ctx, entries.entry_or_0(entries.cursor()));
 }
@@ -71,22 +71,22 @@ GAME_FUNC(GridWidgetInit) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::grid_vtable;
-    const uint32_t data = abi::call(operator_new, rdram, ctx, gd::size);
-    mem_u16(rdram, data + gd::columns) = 2;
-    mem_u16(rdram, data + gd::row_gap) = 5;
-    mem_u16(rdram, data + gd::count) = 0;
-    mem_u16(rdram, data + gd::capacity) = capacity;
-    mem_u16(rdram, data + gd::cursor) = 0;
-    mem_s16(rdram, data + gd::row_offset) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::grid_vtable;
+    const uint32_t data = abi::call(operator_new, rdram, ctx, mem::grid_data::size);
+    mem_u16(rdram, data + mem::grid_data::columns) = 2;
+    mem_u16(rdram, data + mem::grid_data::row_gap) = 5;
+    mem_u16(rdram, data + mem::grid_data::count) = 0;
+    mem_u16(rdram, data + mem::grid_data::capacity) = capacity;
+    mem_u16(rdram, data + mem::grid_data::cursor) = 0;
+    mem_s16(rdram, data + mem::grid_data::row_offset) = 0;
     set_entry_callbacks(rdram, self, {fn::GridCursorUp, fn::GridCursorDown, fn::GridCursorLeft, fn::GridCursorRight, fn::GridGetCursorEntry});
-    mem_s16(rdram, self + wf::x) = 0;
-    mem_s16(rdram, self + wf::y) = 0;
-    mem_u16(rdram, self + wf::width) = 0;
-    mem_u16(rdram, self + wf::height) = 0;
-    mem_u32(rdram, data + gd::entries) = new_entry_array(rdram, ctx, capacity, mem::grid_tag);
-    mem_u32(rdram, self + wf::class_data) = data;
-    mem_u8(rdram, self + wf::state) = 1;
+    mem_s16(rdram, self + mem::widget::x) = 0;
+    mem_s16(rdram, self + mem::widget::y) = 0;
+    mem_u16(rdram, self + mem::widget::width) = 0;
+    mem_u16(rdram, self + mem::widget::height) = 0;
+    mem_u32(rdram, data + mem::grid_data::entries) = new_entry_array(rdram, ctx, capacity, mem::grid_tag);
+    mem_u32(rdram, self + mem::widget::class_data) = data;
+    mem_u8(rdram, self + mem::widget::state) = 1;
     abi::ret(ctx, self);
 }
 
@@ -103,21 +103,21 @@ GAME_FUNC(GridWidgetUpdate) {
     const uint32_t self = abi::a0(ctx);
     const Entries entries(rdram, self, grid_entries);
     const uint32_t data = entries.data();
-    const int32_t columns = mem_u16(rdram, data + gd::columns);
+    const int32_t columns = mem_u16(rdram, data + mem::grid_data::columns);
     if (columns != 0 && entries.array() != 0 && entries.count() != 0) {
         const int32_t column_width =
-            (mem_s16(rdram, self + wf::clip_right) - mem_s16(rdram, self + wf::clip_left)) / columns;
+            (mem_s16(rdram, self + mem::widget::clip_right) - mem_s16(rdram, self + mem::widget::clip_left)) / columns;
         const int32_t row_height = static_cast<int32_t>(call_virtual(rdram, ctx, entries.at(0), slot_get_height) &
                                                         0xFFFFu) +
-                                   mem_u16(rdram, data + gd::row_gap);
+                                   mem_u16(rdram, data + mem::grid_data::row_gap);
         for (uint32_t i = 0; i < entries.count(); i++) {
             const uint32_t e = entries.at(i);
             copy_clip(rdram, self, e);
-            set_entry_colour(rdram, ctx, e, self + wf::red);
+            set_entry_colour(rdram, ctx, e, self + mem::widget::red);
             span_text_entry(rdram, ctx, self, e);
             const int32_t row = static_cast<int32_t>(i) / columns, column = static_cast<int32_t>(i) % columns;
-            const int32_t x = mem_s16(rdram, self + wf::x) + column * column_width;
-            const int32_t y = mem_s16(rdram, self + wf::y) + mem_s16(rdram, data + gd::row_offset) + row * row_height;
+            const int32_t x = mem_s16(rdram, self + mem::widget::x) + column * column_width;
+            const int32_t y = mem_s16(rdram, self + mem::widget::y) + mem_s16(rdram, data + mem::grid_data::row_offset) + row * row_height;
             abi::call(WidgetSetPosition, rdram, ctx, e, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
         }
     }

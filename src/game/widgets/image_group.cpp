@@ -23,27 +23,27 @@ GAME_FUNC(WidgetThunkB) { WidgetRenderChildren(rdram, ctx); }
 GAME_FUNC(ImageWidgetInit) {
     const uint32_t self = abi::a0(ctx), image = abi::a1(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::image_vtable;
-    mem_u32(rdram, self + wf::image) = image;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::image_vtable;
+    mem_u32(rdram, self + mem::widget::image) = image;
     const uint16_t width = image != 0 ? mem_u16(rdram, image + 0x0A) : 32;
     const uint16_t height = image != 0 ? mem_u16(rdram, image + 0x0C) : 32;
-    mem_u16(rdram, self + wf::width) = width;
-    mem_u16(rdram, self + wf::height) = height;
-    mem_u8(rdram, self + wf::state) = 1;
-    mem_u32(rdram, self + wf::class_data) = 0;
+    mem_u16(rdram, self + mem::widget::width) = width;
+    mem_u16(rdram, self + mem::widget::height) = height;
+    mem_u8(rdram, self + mem::widget::state) = 1;
+    mem_u32(rdram, self + mem::widget::class_data) = 0;
     // Centred on the 320 x 240 screen.
-    mem_s16(rdram, self + wf::x) = static_cast<int16_t>((320 - static_cast<int32_t>(width)) / 2);
-    mem_s16(rdram, self + wf::y) = static_cast<int16_t>((240 - static_cast<int32_t>(height)) / 2);
+    mem_s16(rdram, self + mem::widget::x) = static_cast<int16_t>((320 - static_cast<int32_t>(width)) / 2);
+    mem_s16(rdram, self + mem::widget::y) = static_cast<int16_t>((240 - static_cast<int32_t>(height)) / 2);
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(ImageWidgetDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::image_vtable;
-    const uint32_t image = mem_u32(rdram, self + wf::image);
+    mem_u32(rdram, self + mem::widget::vtable) = mem::image_vtable;
+    const uint32_t image = mem_u32(rdram, self + mem::widget::image);
     if (image != 0) {
         abi::call(FreeBundleImage, rdram, ctx, image);
-        mem_u32(rdram, self + wf::image) = 0;
+        mem_u32(rdram, self + mem::widget::image) = 0;
     }
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
@@ -56,18 +56,18 @@ GAME_FUNC(ImageWidgetRender) {
     uint32_t gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
     RenderCalls calls(rdram, ctx, r);
-    const uint32_t image = mem_u32(rdram, self + wf::image);
+    const uint32_t image = mem_u32(rdram, self + mem::widget::image);
     if (image != 0) {
-        const int16_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
-        const uint16_t w = mem_u16(rdram, self + wf::width), h = mem_u16(rdram, self + wf::height);
+        const int16_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
+        const uint16_t w = mem_u16(rdram, self + mem::widget::width), h = mem_u16(rdram, self + mem::widget::height);
         const int16_t iw = mem_s16(rdram, image + 0x0A), ih = mem_s16(rdram, image + 0x0C);
         const int16_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
         const float sx = static_cast<float>(w) / static_cast<float>(iw);
         const float sy = static_cast<float>(h) / static_cast<float>(ih);
-        const int16_t L = std::max(mem_s16(rdram, self + wf::clip_left), r.left);
-        const int16_t T = std::max(mem_s16(rdram, self + wf::clip_top), r.top);
-        const int16_t RB = std::min(mem_s16(rdram, self + wf::clip_right), r.right);
-        const int16_t BB = std::min(mem_s16(rdram, self + wf::clip_bottom), r.bottom);
+        const int16_t L = std::max(mem_s16(rdram, self + mem::widget::clip_left), r.left);
+        const int16_t T = std::max(mem_s16(rdram, self + mem::widget::clip_top), r.top);
+        const int16_t RB = std::min(mem_s16(rdram, self + mem::widget::clip_right), r.right);
+        const int16_t BB = std::min(mem_s16(rdram, self + mem::widget::clip_bottom), r.bottom);
         // Touching edges count as visible here; the cut below then leaves nothing.
         if (!(right < L || bottom < T || RB < x || BB < y)) {
             int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
@@ -86,11 +86,11 @@ GAME_FUNC(ImageWidgetRender) {
             }
             if (BB < bottom) r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
             const float fade_factor = load_f32(rdram, mem::fade);
-            const float a = static_cast<float>(mem_u8(rdram, self + wf::alpha)) * fade_factor;
+            const float a = static_cast<float>(mem_u8(rdram, self + mem::widget::alpha)) * fade_factor;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
                 uint32_t tint[4];
                 for (uint32_t i = 0; i < 4; i++) {
-                    const float v = static_cast<float>(mem_u8(rdram, self + wf::red + i)) * fade_factor;
+                    const float v = static_cast<float>(mem_u8(rdram, self + mem::widget::red + i)) * fade_factor;
                     tint[i] = to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
                 }
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
@@ -109,19 +109,19 @@ GAME_FUNC(ImageWidgetGetKind) { abi::ret(ctx, 4); }
 GAME_FUNC(WidgetGroupInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::group_vtable;
-    mem_s16(rdram, self + wf::x) = 0;
-    mem_s16(rdram, self + wf::y) = 0;
-    mem_u16(rdram, self + wf::width) = 0;
-    mem_u16(rdram, self + wf::height) = 0;
-    mem_u32(rdram, self + wf::class_data) = 0;
-    mem_u8(rdram, self + wf::state) = 1;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::group_vtable;
+    mem_s16(rdram, self + mem::widget::x) = 0;
+    mem_s16(rdram, self + mem::widget::y) = 0;
+    mem_u16(rdram, self + mem::widget::width) = 0;
+    mem_u16(rdram, self + mem::widget::height) = 0;
+    mem_u32(rdram, self + mem::widget::class_data) = 0;
+    mem_u8(rdram, self + mem::widget::state) = 1;
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(WidgetGroupDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = mem::group_vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::group_vtable;
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
 

@@ -2,7 +2,7 @@
 // widget (list, grid, scroll pane) a plain Widget pointer holds, the highlight pulse of a
 // list, and taking entries out of a list. Other kinds are left alone (the getters answer 0).
 #include "widgets/entries.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "widgets/list_data.h"
 #include "widgets/widgets.h"
 
@@ -18,13 +18,13 @@ GAME_FUNC(WidgetSetEntrySpacing) {
     const uint32_t w = abi::a0(ctx), gap = abi::a1(ctx);
     switch (kind_of(rdram, ctx, w)) {
     case kind_grid:
-        mem_u16(rdram, data_of(rdram, w) + gd::row_gap) = static_cast<uint16_t>(gap);
+        mem_u16(rdram, data_of(rdram, w) + mem::grid_data::row_gap) = static_cast<uint16_t>(gap);
         break;
     case kind_pane:
-        mem_u8(rdram, data_of(rdram, w) + pd::gap) = static_cast<uint8_t>(gap);
+        mem_u8(rdram, data_of(rdram, w) + mem::pane_data::gap) = static_cast<uint8_t>(gap);
         break;
     case kind_list:
-        mem_u8(rdram, data_of(rdram, w) + ld::gap) = static_cast<uint8_t>(gap);
+        mem_u8(rdram, data_of(rdram, w) + mem::list_data::gap) = static_cast<uint8_t>(gap);
         break;
     default:
         break;
@@ -35,7 +35,7 @@ GAME_FUNC(WidgetSetEntrySpacing) {
 GAME_FUNC(WidgetSetScrollStep) {
     const uint32_t w = abi::a0(ctx), step = abi::a1(ctx);
     const uint8_t kind = kind_of(rdram, ctx, w);
-    if (kind == kind_list || kind == kind_pane) mem_u8(rdram, data_of(rdram, w) + pd::step) = static_cast<uint8_t>(step);
+    if (kind == kind_list || kind == kind_pane) mem_u8(rdram, data_of(rdram, w) + mem::pane_data::step) = static_cast<uint8_t>(step);
 }
 
 // The entry under the cursor; 0 for other kinds, and for a cursor at or past the count (the
@@ -65,13 +65,13 @@ PulseArgs widgets::pulse_args(uint8_t* rdram, recomp_context* ctx) {
 
 void widgets::set_highlight_pulse(uint8_t* rdram, uint32_t data, const PulseArgs& p) {
     for (uint32_t i = 0; i < 4; i++) {
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = p.v[i];
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = p.v[4 + i];
-        mem_u8(rdram, data + ld::highlight_colour + i) = p.v[i];
+        mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i) = p.v[i];
+        mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i + 1) = p.v[4 + i];
+        mem_u8(rdram, data + mem::list_data::highlight_colour + i) = p.v[i];
     }
-    mem_u8(rdram, data + ld::pulse_period) = p.v[8];
-    mem_u8(rdram, data + ld::pulse_counter) = 0;
-    mem_u8(rdram, data + ld::pulse_step) = 1;
+    mem_u8(rdram, data + mem::list_data::pulse_period) = p.v[8];
+    mem_u8(rdram, data + mem::list_data::pulse_counter) = 0;
+    mem_u8(rdram, data + mem::list_data::pulse_step) = 1;
 }
 
 // (w, red, green, blue from; alpha from, red, green, blue, alpha to, period): the pulse

@@ -22,47 +22,47 @@ using recomp::mem_u8;
 namespace {
 
 uint32_t entry_at(uint8_t* rdram, uint32_t data, uint32_t i) {
-    return mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * i);
+    return mem_u32(rdram, mem_u32(rdram, data + mem::list_data::entries) + 4u * i);
 }
 
 // A shadow text box entry shows its shadow only while it is not highlighted.
 void set_entry_shadow(uint8_t* rdram, uint32_t e, uint8_t kind, uint32_t on) {
-    if (kind == kind_shadow_text_box) mem_u32(rdram, mem_u32(rdram, e + wf::class_data) + td::shadow_on) = on;
+    if (kind == kind_shadow_text_box) mem_u32(rdram, mem_u32(rdram, e + mem::widget::class_data) + mem::text_data::shadow_on) = on;
 }
 
 // Places, colours and updates entry i; gives its height.
 uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t data, uint32_t i, int32_t total) {
     const uint32_t e = entry_at(rdram, data, i);
     copy_clip(rdram, list, e);
-    const uint8_t layout = mem_u8(rdram, data + ld::layout);
-    const int16_t list_x = mem_s16(rdram, list + wf::x), list_y = mem_s16(rdram, list + wf::y);
+    const uint8_t layout = mem_u8(rdram, data + mem::list_data::layout);
+    const int16_t list_x = mem_s16(rdram, list + mem::widget::x), list_y = mem_s16(rdram, list + mem::widget::y);
     int16_t x = list_x;
     if ((layout & layout_left) == 0) {
         const uint32_t w = call_virtual(rdram, ctx, e, slot_get_width);
         x = (layout & layout_right) != 0 ? static_cast<int16_t>(list_x - w)
                                          : static_cast<int16_t>(list_x - static_cast<uint16_t>(w >> 1));
     }
-    const int16_t y = static_cast<int16_t>(list_y + mem_s16(rdram, data + ld::scroll) + total);
+    const int16_t y = static_cast<int16_t>(list_y + mem_s16(rdram, data + mem::list_data::scroll) + total);
     abi::call(WidgetSetPosition, rdram, ctx, e, s16_word(x), s16_word(y));
     const uint8_t kind = span_text_entry(rdram, ctx, list, e);
     const uint32_t h = call_virtual(rdram, ctx, e, slot_get_height) & 0xFFFFu;
-    if (i == mem_u16(rdram, data + ld::highlight)) {
-        int16_t scroll = mem_s16(rdram, data + ld::scroll);
+    if (i == mem_u16(rdram, data + mem::list_data::highlight)) {
+        int16_t scroll = mem_s16(rdram, data + mem::list_data::scroll);
         if ((layout & layout_centre_highlight) == 0) {
             // Just far enough to bring the entry inside the clip.
-            const int32_t bottom = y + static_cast<int32_t>(h), clip_bottom = mem_s16(rdram, list + wf::clip_bottom);
+            const int32_t bottom = y + static_cast<int32_t>(h), clip_bottom = mem_s16(rdram, list + mem::widget::clip_bottom);
             if (bottom > clip_bottom) scroll = static_cast<int16_t>(scroll - (bottom - clip_bottom));
-            const int16_t clip_top = mem_s16(rdram, list + wf::clip_top);
+            const int16_t clip_top = mem_s16(rdram, list + mem::widget::clip_top);
             if (y < clip_top) scroll = static_cast<int16_t>(scroll + (clip_top - y));
         } else {
             // The entry's middle held at the list's y.
             scroll = static_cast<int16_t>(scroll + list_y - (y + static_cast<int32_t>(h) / 2));
         }
-        mem_s16(rdram, data + ld::scroll) = scroll;
-        set_entry_colour(rdram, ctx, e, data + ld::highlight_colour);
+        mem_s16(rdram, data + mem::list_data::scroll) = scroll;
+        set_entry_colour(rdram, ctx, e, data + mem::list_data::highlight_colour);
         set_entry_shadow(rdram, e, kind, 0);
     } else {
-        set_entry_colour(rdram, ctx, e, list + wf::red);
+        set_entry_colour(rdram, ctx, e, list + mem::widget::red);
         set_entry_shadow(rdram, e, kind, 1);
     }
     call_virtual(rdram, ctx, e, slot_update);
@@ -73,18 +73,18 @@ uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint3
 // both ends) in the highlight colour.
 void move_highlight(uint8_t* rdram, recomp_context* ctx, uint32_t list, bool down) {
     const uint32_t data = data_of(rdram, list);
-    const uint16_t count = mem_u16(rdram, data + ld::count);
+    const uint16_t count = mem_u16(rdram, data + mem::list_data::count);
     if (count == 0) return;
-    uint16_t highlight = mem_u16(rdram, data + ld::highlight);
+    uint16_t highlight = mem_u16(rdram, data + mem::list_data::highlight);
     const uint32_t current = entry_at(rdram, data, highlight);
     if (current == 0) return;
-    set_entry_colour(rdram, ctx, current, list + wf::red);
+    set_entry_colour(rdram, ctx, current, list + mem::widget::red);
     if (down)
         highlight = static_cast<uint16_t>(highlight + 1) < count ? static_cast<uint16_t>(highlight + 1) : 0;
     else
         highlight = static_cast<uint16_t>((highlight == 0 ? count : highlight) - 1);
-    mem_u16(rdram, data + ld::highlight) = highlight;
-    set_entry_colour(rdram, ctx, entry_at(rdram, data, highlight), data + ld::highlight_colour);
+    mem_u16(rdram, data + mem::list_data::highlight) = highlight;
+    set_entry_colour(rdram, ctx, entry_at(rdram, data, highlight), data + mem::list_data::highlight_colour);
 }
 
 }  // namespace
@@ -93,38 +93,38 @@ GAME_FUNC(ListWidgetInit) {
     const uint32_t self = abi::a0(ctx);
     const uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::list_vtable;
-    const uint32_t data = abi::call(operator_new, rdram, ctx, ld::size);
-    mem_u8(rdram, data + ld::scroll_step) = 10;
-    mem_u8(rdram, data + ld::pulse_step) = 1;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::list_vtable;
+    const uint32_t data = abi::call(operator_new, rdram, ctx, mem::list_data::size);
+    mem_u8(rdram, data + mem::list_data::scroll_step) = 10;
+    mem_u8(rdram, data + mem::list_data::pulse_step) = 1;
     for (uint32_t i = 0; i < 4; i++) {
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = 100;
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = 255;
-        mem_u8(rdram, data + ld::highlight_colour + i) = 225;
+        mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i) = 100;
+        mem_u8(rdram, data + mem::list_data::pulse_colours + 2 * i + 1) = 255;
+        mem_u8(rdram, data + mem::list_data::highlight_colour + i) = 225;
     }
-    mem_u8(rdram, data + ld::pulse_period) = 20;
-    mem_u8(rdram, data + ld::pulse_counter) = 0;
-    mem_s16(rdram, data + ld::scroll) = 0;
-    mem_s16(rdram, data + ld::field_16) = 0;
-    mem_u16(rdram, data + ld::capacity) = capacity;
-    mem_u16(rdram, data + ld::highlight) = 0;
-    mem_u16(rdram, data + ld::count) = 0;
-    mem_u8(rdram, data + ld::gap) = 0;
-    mem_u8(rdram, data + ld::layout) = layout_left;
-    mem_s16(rdram, self + wf::x) = 0;
-    mem_s16(rdram, self + wf::y) = 0;
-    mem_u16(rdram, self + wf::width) = 0;
-    mem_u16(rdram, self + wf::height) = 0;
-    mem_s16(rdram, self + wf::clip_left) = 0;
-    mem_s16(rdram, self + wf::clip_top) = 0;
-    mem_s16(rdram, self + wf::clip_right) = 320;
-    mem_s16(rdram, self + wf::clip_bottom) = 240;
-    mem_u32(rdram, self + wf::open_callback) = 0;
-    mem_u32(rdram, self + wf::close_callback) = 0;
+    mem_u8(rdram, data + mem::list_data::pulse_period) = 20;
+    mem_u8(rdram, data + mem::list_data::pulse_counter) = 0;
+    mem_s16(rdram, data + mem::list_data::scroll) = 0;
+    mem_s16(rdram, data + mem::list_data::field_16) = 0;
+    mem_u16(rdram, data + mem::list_data::capacity) = capacity;
+    mem_u16(rdram, data + mem::list_data::highlight) = 0;
+    mem_u16(rdram, data + mem::list_data::count) = 0;
+    mem_u8(rdram, data + mem::list_data::gap) = 0;
+    mem_u8(rdram, data + mem::list_data::layout) = layout_left;
+    mem_s16(rdram, self + mem::widget::x) = 0;
+    mem_s16(rdram, self + mem::widget::y) = 0;
+    mem_u16(rdram, self + mem::widget::width) = 0;
+    mem_u16(rdram, self + mem::widget::height) = 0;
+    mem_s16(rdram, self + mem::widget::clip_left) = 0;
+    mem_s16(rdram, self + mem::widget::clip_top) = 0;
+    mem_s16(rdram, self + mem::widget::clip_right) = 320;
+    mem_s16(rdram, self + mem::widget::clip_bottom) = 240;
+    mem_u32(rdram, self + mem::widget::open_callback) = 0;
+    mem_u32(rdram, self + mem::widget::close_callback) = 0;
     set_entry_callbacks(rdram, self,
                         {fn::ListHighlightPrevious, fn::ListHighlightNext, fn::ReturnZero_800B061C, fn::ReturnZero_800B0624, fn::ListGetHighlighted});
-    mem_u32(rdram, data + ld::entries) = new_entry_array(rdram, ctx, capacity, mem::list_tag);
-    mem_u32(rdram, self + wf::class_data) = data;
+    mem_u32(rdram, data + mem::list_data::entries) = new_entry_array(rdram, ctx, capacity, mem::list_tag);
+    mem_u32(rdram, self + mem::widget::class_data) = data;
     abi::call(WidgetSetState, rdram, ctx, self, 1);
     abi::ret(ctx, self);
 }
@@ -151,14 +151,14 @@ GAME_FUNC(ListWidgetUpdate) {
     hooks::widgets::morva_list_hover(rdram, ctx);
     const uint32_t data = data_of(rdram, self);
     int32_t total = 0;
-    if (mem_u32(rdram, data + ld::entries) != 0) {
+    if (mem_u32(rdram, data + mem::list_data::entries) != 0) {
         advance_highlight_pulse(rdram, self, data, load_f32(rdram, mem::list_alpha_scale), load_f32(rdram, mem::list_alpha_bound));
-        for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++)
+        for (uint32_t i = 0; i < mem_u16(rdram, data + mem::list_data::count); i++)
             total +=
-                static_cast<int32_t>(lay_out_entry(rdram, ctx, self, data, i, total)) + mem_u8(rdram, data + ld::gap);
+                static_cast<int32_t>(lay_out_entry(rdram, ctx, self, data, i, total)) + mem_u8(rdram, data + mem::list_data::gap);
     }
     abi::call(WidgetSetHeight, rdram, ctx, self,
-              static_cast<uint32_t>(total - mem_u8(rdram, data + ld::gap)) & 0xFFFFu);
+              static_cast<uint32_t>(total - mem_u8(rdram, data + mem::list_data::gap)) & 0xFFFFu);
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
 }
 
@@ -171,7 +171,7 @@ GAME_FUNC(ListAppend) {
 GAME_FUNC(ListRemove) { abi::ret(ctx, remove_entry(rdram, abi::a0(ctx), list_entries, abi::a1(ctx))); }
 
 GAME_FUNC(ListSetLayout) {
-    mem_u8(rdram, data_of(rdram, abi::a0(ctx)) + ld::layout) = static_cast<uint8_t>(abi::a1(ctx));
+    mem_u8(rdram, data_of(rdram, abi::a0(ctx)) + mem::list_data::layout) = static_cast<uint8_t>(abi::a1(ctx));
 }
 
 GAME_FUNC(func_800B046C) { abi::ret(ctx, kind_list); }
@@ -189,7 +189,7 @@ GAME_FUNC(ListHighlightNext) {
 GAME_FUNC(ListGetHighlighted) {
     const uint32_t data = data_of(rdram, abi::a1(ctx));
     abi::ret(ctx,
-             mem_u16(rdram, data + ld::count) == 0 ? 0 : entry_at(rdram, data, mem_u16(rdram, data + ld::highlight)));
+             mem_u16(rdram, data + mem::list_data::count) == 0 ? 0 : entry_at(rdram, data, mem_u16(rdram, data + mem::list_data::highlight)));
 }
 
 }  // namespace game

@@ -4,7 +4,7 @@
 // that target. The pane owns its entries in an array and hands them its own alpha.
 #include "heap/heap.h"
 #include "widgets/entries.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
 
@@ -34,7 +34,7 @@ void step_toward(uint8_t* rdram, uint32_t now_at, uint32_t target_at, int32_t st
 
 // Up and Down wait while a scroll is still running.
 bool scrolling(uint8_t* rdram, uint32_t data) {
-    return mem_s16(rdram, data + pd::scroll) != mem_s16(rdram, data + pd::scroll_target);
+    return mem_s16(rdram, data + mem::pane_data::scroll) != mem_s16(rdram, data + mem::pane_data::scroll_target);
 }
 
 }  // namespace
@@ -48,14 +48,14 @@ GAME_FUNC(ScrollPaneDown) {
     while (!scrolling(rdram, data) && static_cast<int32_t>(entries.cursor()) < static_cast<int32_t>(entries.count()) - 1) {
         entries.set_cursor(entries.cursor() + 1);
         const uint32_t e = entries.at(entries.cursor());
-        const int16_t bottom = static_cast<int16_t>(mem_s16(rdram, e + wf::y) + call_virtual(rdram, ctx, e, slot_get_height));
-        const int16_t clip_bottom = mem_s16(rdram, pane + wf::clip_bottom);
+        const int16_t bottom = static_cast<int16_t>(mem_s16(rdram, e + mem::widget::y) + call_virtual(rdram, ctx, e, slot_get_height));
+        const int16_t clip_bottom = mem_s16(rdram, pane + mem::widget::clip_bottom);
         if (bottom <= clip_bottom) continue;
-        int16_t target = static_cast<int16_t>(mem_s16(rdram, data + pd::scroll_target) - (bottom - clip_bottom));
-        const int16_t lowest = static_cast<int16_t>(clip_bottom - mem_s16(rdram, pane + wf::clip_top) -
+        int16_t target = static_cast<int16_t>(mem_s16(rdram, data + mem::pane_data::scroll_target) - (bottom - clip_bottom));
+        const int16_t lowest = static_cast<int16_t>(clip_bottom - mem_s16(rdram, pane + mem::widget::clip_top) -
                                                     static_cast<int32_t>(call_virtual(rdram, ctx, pane, slot_get_height)));
         if (target < lowest) target = lowest;
-        mem_s16(rdram, data + pd::scroll_target) = target;
+        mem_s16(rdram, data + mem::pane_data::scroll_target) = target;
         break;
     }
     abi::ret(ctx, 0);
@@ -69,12 +69,12 @@ GAME_FUNC(ScrollPaneUp) {
     const uint32_t data = entries.data();
     while (!scrolling(rdram, data) && entries.cursor() != 0) {
         entries.set_cursor(entries.cursor() - 1);
-        const int16_t y = mem_s16(rdram, entries.at(entries.cursor()) + wf::y);
-        const int16_t clip_top = mem_s16(rdram, pane + wf::clip_top);
+        const int16_t y = mem_s16(rdram, entries.at(entries.cursor()) + mem::widget::y);
+        const int16_t clip_top = mem_s16(rdram, pane + mem::widget::clip_top);
         if (y >= clip_top) continue;
-        int16_t target = static_cast<int16_t>(mem_s16(rdram, data + pd::scroll_target) + (clip_top - y));
+        int16_t target = static_cast<int16_t>(mem_s16(rdram, data + mem::pane_data::scroll_target) + (clip_top - y));
         if (target > 0) target = 0;
-        mem_s16(rdram, data + pd::scroll_target) = target;
+        mem_s16(rdram, data + mem::pane_data::scroll_target) = target;
         break;
     }
     abi::ret(ctx, 0);
@@ -87,29 +87,29 @@ GAME_FUNC(ScrollPaneInit) {
     const uint32_t self = abi::a0(ctx);
     const uint8_t capacity = static_cast<uint8_t>(abi::a1(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    mem_u32(rdram, self + wf::vtable) = mem::pane_vtable;
-    const uint32_t data = abi::call(operator_new, rdram, ctx, pd::size);
-    mem_u8(rdram, data + pd::step) = 5;
-    mem_u8(rdram, data + pd::field_01) = 32;
-    mem_s16(rdram, data + pd::scroll) = 0;
-    mem_s16(rdram, data + pd::scroll_target) = 0;
+    mem_u32(rdram, self + mem::widget::vtable) = mem::pane_vtable;
+    const uint32_t data = abi::call(operator_new, rdram, ctx, mem::pane_data::size);
+    mem_u8(rdram, data + mem::pane_data::step) = 5;
+    mem_u8(rdram, data + mem::pane_data::field_01) = 32;
+    mem_s16(rdram, data + mem::pane_data::scroll) = 0;
+    mem_s16(rdram, data + mem::pane_data::scroll_target) = 0;
     // The second animated pair is read by nothing but its own animation step; it starts at
     // rest rather than moving between two leftover heap values.
-    mem_s16(rdram, data + pd::second_now) = 0;
-    mem_s16(rdram, data + pd::second_target) = 0;
-    mem_u8(rdram, data + pd::cursor) = 0;
-    mem_u8(rdram, data + pd::count) = 0;
-    mem_u8(rdram, data + pd::gap) = 0;
-    mem_u8(rdram, data + pd::capacity) = capacity;
-    mem_s16(rdram, self + wf::x) = 0;
-    mem_s16(rdram, self + wf::y) = 0;
-    mem_u16(rdram, self + wf::width) = 0;
-    mem_u16(rdram, self + wf::height) = 0;
-    mem_u32(rdram, self + wf::open_callback) = 0;
-    mem_u32(rdram, self + wf::close_callback) = 0;
+    mem_s16(rdram, data + mem::pane_data::second_now) = 0;
+    mem_s16(rdram, data + mem::pane_data::second_target) = 0;
+    mem_u8(rdram, data + mem::pane_data::cursor) = 0;
+    mem_u8(rdram, data + mem::pane_data::count) = 0;
+    mem_u8(rdram, data + mem::pane_data::gap) = 0;
+    mem_u8(rdram, data + mem::pane_data::capacity) = capacity;
+    mem_s16(rdram, self + mem::widget::x) = 0;
+    mem_s16(rdram, self + mem::widget::y) = 0;
+    mem_u16(rdram, self + mem::widget::width) = 0;
+    mem_u16(rdram, self + mem::widget::height) = 0;
+    mem_u32(rdram, self + mem::widget::open_callback) = 0;
+    mem_u32(rdram, self + mem::widget::close_callback) = 0;
     set_entry_callbacks(rdram, self, {fn::ScrollPaneUp, fn::ScrollPaneDown, fn::ReturnZero_800B100C, fn::ReturnZero_800B1014, fn::func_80041018_800B101C});
-    mem_u32(rdram, data + pd::entries) = new_entry_array(rdram, ctx, capacity, mem::pane_tag);
-    mem_u32(rdram, self + wf::class_data) = data;
+    mem_u32(rdram, data + mem::pane_data::entries) = new_entry_array(rdram, ctx, capacity, mem::pane_tag);
+    mem_u32(rdram, self + mem::widget::class_data) = data;
     abi::call(WidgetSetState, rdram, ctx, self, 1);
     abi::ret(ctx, self);
 }
@@ -132,18 +132,18 @@ GAME_FUNC(ScrollPaneUpdate) {
             const uint32_t e = entries.at(i);
             copy_clip(rdram, self, e);
             span_text_entry(rdram, ctx, self, e);
-            const int32_t y = mem_s16(rdram, self + wf::y) + mem_s16(rdram, data + pd::scroll) + total;
-            abi::call(WidgetSetPosition, rdram, ctx, e, s16_word(mem_s16(rdram, self + wf::x)),
+            const int32_t y = mem_s16(rdram, self + mem::widget::y) + mem_s16(rdram, data + mem::pane_data::scroll) + total;
+            abi::call(WidgetSetPosition, rdram, ctx, e, s16_word(mem_s16(rdram, self + mem::widget::x)),
                       static_cast<uint32_t>(y));
-            mem_u8(rdram, e + wf::alpha) = mem_u8(rdram, self + wf::alpha);
+            mem_u8(rdram, e + mem::widget::alpha) = mem_u8(rdram, self + mem::widget::alpha);
             total += static_cast<int32_t>(call_virtual(rdram, ctx, e, slot_get_height) & 0xFFFFu) +
-                     mem_u8(rdram, data + pd::gap);
+                     mem_u8(rdram, data + mem::pane_data::gap);
         }
     }
-    abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(total - mem_u8(rdram, data + pd::gap)) & 0xFFFFu);
-    const int32_t step = mem_u8(rdram, data + pd::step);
-    step_toward(rdram, data + pd::second_now, data + pd::second_target, step);
-    step_toward(rdram, data + pd::scroll, data + pd::scroll_target, step);
+    abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(total - mem_u8(rdram, data + mem::pane_data::gap)) & 0xFFFFu);
+    const int32_t step = mem_u8(rdram, data + mem::pane_data::step);
+    step_toward(rdram, data + mem::pane_data::second_now, data + mem::pane_data::second_target, step);
+    step_toward(rdram, data + mem::pane_data::scroll, data + mem::pane_data::scroll_target, step);
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
 }
 

@@ -18,9 +18,9 @@ GAME_FUNC(TextBoxInit) {
     abi::call(WidgetInit, rdram, ctx, self);
     const uint32_t data =
         init_text_widget(rdram, ctx, self, text, text_box_buffer_size(rdram, text, size), text_box_class);
-    mem_s16(rdram, data + td::wrap_right) = 320;
-    mem_s16(rdram, data + td::wrap_left) = 0;
-    mem_u8(rdram, self + wf::state) = 1;
+    mem_s16(rdram, data + mem::text_data::wrap_right) = 320;
+    mem_s16(rdram, data + mem::text_data::wrap_left) = 0;
+    mem_u8(rdram, self + mem::widget::state) = 1;
     finish_text_widget(rdram, ctx, self);
     abi::ret(ctx, self);
 }
@@ -35,12 +35,12 @@ GAME_FUNC(TextBoxRender) {
     const Rect r = render_rect(rdram, ctx);
     if (highlight_hook_drew(rdram, ctx, 1)) return;
     const Rect v = visible_rect(rdram, self, r);
-    const uint32_t data = mem_u32(rdram, self + wf::class_data);
-    const int16_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
-    const int16_t wrap_left = mem_s16(rdram, data + td::wrap_left), wrap_right = mem_s16(rdram, data + td::wrap_right);
+    const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
+    const int16_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
+    const int16_t wrap_left = mem_s16(rdram, data + mem::text_data::wrap_left), wrap_right = mem_s16(rdram, data + mem::text_data::wrap_right);
     if (!(x > v.right || wrap_right < v.left || y > v.bottom)) {
-        const float alpha = fade_factor(rdram) * static_cast<float>(mem_u8(rdram, self + wf::alpha));
-        fade_into_font(rdram, self + wf::red, alpha, text_box_class.fade_bounds);
+        const float alpha = fade_factor(rdram) * static_cast<float>(mem_u8(rdram, self + mem::widget::alpha));
+        fade_into_font(rdram, self + mem::widget::red, alpha, text_box_class.fade_bounds);
         int32_t height = 0;
         if (alpha > 0.0f)
             height =
@@ -51,17 +51,17 @@ GAME_FUNC(TextBoxRender) {
 }
 
 GAME_FUNC(TextBoxGetWidth) {
-    const uint32_t self = abi::a0(ctx), data = mem_u32(rdram, self + wf::class_data);
-    const int32_t width = measured_text_width(rdram, ctx, data, mem_s16(rdram, data + td::wrap_left),
-                                              mem_s16(rdram, data + td::wrap_right));
-    answer_measure(ctx, rdram, self + wf::width, width);
+    const uint32_t self = abi::a0(ctx), data = mem_u32(rdram, self + mem::widget::class_data);
+    const int32_t width = measured_text_width(rdram, ctx, data, mem_s16(rdram, data + mem::text_data::wrap_left),
+                                              mem_s16(rdram, data + mem::text_data::wrap_right));
+    answer_measure(ctx, rdram, self + mem::widget::width, width);
 }
 
 GAME_FUNC(TextBoxGetHeight) {
-    const uint32_t self = abi::a0(ctx), data = mem_u32(rdram, self + wf::class_data);
-    const int32_t height = measured_text_height(rdram, ctx, data, mem_s16(rdram, data + td::wrap_left),
-                                                mem_s16(rdram, data + td::wrap_right));
-    answer_measure(ctx, rdram, self + wf::height, height);
+    const uint32_t self = abi::a0(ctx), data = mem_u32(rdram, self + mem::widget::class_data);
+    const int32_t height = measured_text_height(rdram, ctx, data, mem_s16(rdram, data + mem::text_data::wrap_left),
+                                                mem_s16(rdram, data + mem::text_data::wrap_right));
+    answer_measure(ctx, rdram, self + mem::widget::height, height);
 }
 
 // A text that does not fit while the buffer may not grow stops the game.

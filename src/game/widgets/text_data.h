@@ -7,19 +7,11 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game::widgets {
 
 inline bool is_text_kind(uint32_t kind) { return kind <= kind_shadow_text_box; }
-
-// TextData: 16 bytes for a label, 20 for a text box, 32 for a shadow text box.
-namespace td {
-inline constexpr uint32_t buffer = 0x00, capacity = 0x04, x_scale = 0x08, y_scale = 0x0C;
-inline constexpr uint32_t wrap_left = 0x10, wrap_right = 0x12;  // text boxes only
-// Shadow text boxes only.
-inline constexpr uint32_t shadow_dx = 0x14, shadow_dy = 0x16, shadow_offset = 0x14;  // the two halves as one word
-inline constexpr uint32_t shadow_red = 0x18, shadow_alpha = 0x1B, shadow_on = 0x1C;
-}  // namespace td
 
 // The game data of one text class.
 struct TextClass {

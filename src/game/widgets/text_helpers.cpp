@@ -23,12 +23,12 @@ struct Span {
 bool span_of(uint8_t* rdram, recomp_context* ctx, uint32_t w, Span& span) {
     const uint8_t kind = kind_of(rdram, ctx, w);
     if (kind == kind_text_label) {
-        span = {w + wf::clip_left, w + wf::clip_right};
+        span = {w + mem::widget::clip_left, w + mem::widget::clip_right};
         return true;
     }
     if (kind == kind_text_box || kind == kind_shadow_text_box) {
         const uint32_t data = data_of(rdram, w);
-        span = {data + td::wrap_left, data + td::wrap_right};
+        span = {data + mem::text_data::wrap_left, data + mem::text_data::wrap_right};
         return true;
     }
     return false;
@@ -38,7 +38,7 @@ bool span_of(uint8_t* rdram, recomp_context* ctx, uint32_t w, Span& span) {
 
 GAME_FUNC(WidgetGetText) {
     const uint32_t w = abi::a0(ctx);
-    abi::ret(ctx, is_text_kind(kind_of(rdram, ctx, w)) ? mem_u32(rdram, data_of(rdram, w) + td::buffer) : 0);
+    abi::ret(ctx, is_text_kind(kind_of(rdram, ctx, w)) ? mem_u32(rdram, data_of(rdram, w) + mem::text_data::buffer) : 0);
 }
 
 // Without `realloc` the text goes into the present buffer, cut to its capacity.
@@ -47,7 +47,7 @@ GAME_FUNC(WidgetSetText) {
     if (!is_text_kind(kind_of(rdram, ctx, w))) return;
     const uint32_t data = data_of(rdram, w);
     if (realloc != 0) regrow_buffer(rdram, ctx, data, text, mem::text_helpers_tag);
-    copy_text(rdram, mem_u32(rdram, data + td::buffer), mem_u16(rdram, data + td::capacity), text, Copy::format);
+    copy_text(rdram, mem_u32(rdram, data + mem::text_data::buffer), mem_u16(rdram, data + mem::text_data::capacity), text, Copy::format);
 }
 
 GAME_FUNC(WidgetSetTextSpan) {
@@ -74,8 +74,8 @@ GAME_FUNC(WidgetSetTextScale) {
     const uint32_t w = abi::a0(ctx), sx = abi::a1(ctx), sy = abi::a2(ctx);
     if (!is_text_kind(kind_of(rdram, ctx, w))) return;
     const uint32_t data = data_of(rdram, w);
-    mem_u32(rdram, data + td::x_scale) = sx;
-    mem_u32(rdram, data + td::y_scale) = sy;
+    mem_u32(rdram, data + mem::text_data::x_scale) = sx;
+    mem_u32(rdram, data + mem::text_data::y_scale) = sy;
 }
 
 }  // namespace game

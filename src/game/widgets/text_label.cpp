@@ -32,13 +32,13 @@ GAME_FUNC(TextLabelRender) {
     RenderCalls children(rdram, ctx, r);
     if (font_of_widgets(rdram) != 0) {
         const Rect v = visible_rect(rdram, self, r);
-        const uint32_t data = mem_u32(rdram, self + wf::class_data);
-        const float alpha = fade_factor(rdram) * static_cast<float>(mem_u8(rdram, self + wf::alpha));
-        fade_into_font(rdram, self + wf::red, alpha, text_label_class.fade_bounds);
+        const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
+        const float alpha = fade_factor(rdram) * static_cast<float>(mem_u8(rdram, self + mem::widget::alpha));
+        fade_into_font(rdram, self + mem::widget::red, alpha, text_label_class.fade_bounds);
         int32_t height = 0;
         if (alpha > 0.0f) {
             // Wrapped at the visible rectangle's own edges.
-            const int32_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
+            const int32_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
             height = draw_wrapped(rdram, ctx, data, gfx, {x, y, v.left, v.right}, {v.left, v.top, v.right, v.bottom});
         }
         abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(height));
@@ -49,17 +49,17 @@ GAME_FUNC(TextLabelRender) {
 GAME_FUNC(TextLabelGetWidth) {
     const uint32_t self = abi::a0(ctx);
     const int32_t width =
-        measured_text_width(rdram, ctx, mem_u32(rdram, self + wf::class_data), mem_s16(rdram, self + wf::clip_left),
-                            mem_s16(rdram, self + wf::clip_right));
-    answer_measure(ctx, rdram, self + wf::width, width);
+        measured_text_width(rdram, ctx, mem_u32(rdram, self + mem::widget::class_data), mem_s16(rdram, self + mem::widget::clip_left),
+                            mem_s16(rdram, self + mem::widget::clip_right));
+    answer_measure(ctx, rdram, self + mem::widget::width, width);
 }
 
 // Measured from the label's own x to its clip's right edge.
 GAME_FUNC(TextLabelGetHeight) {
     const uint32_t self = abi::a0(ctx);
-    const int32_t height = measured_text_height(rdram, ctx, mem_u32(rdram, self + wf::class_data),
-                                                mem_s16(rdram, self + wf::x), mem_s16(rdram, self + wf::clip_right));
-    answer_measure(ctx, rdram, self + wf::height, height);
+    const int32_t height = measured_text_height(rdram, ctx, mem_u32(rdram, self + mem::widget::class_data),
+                                                mem_s16(rdram, self + mem::widget::x), mem_s16(rdram, self + mem::widget::clip_right));
+    answer_measure(ctx, rdram, self + mem::widget::height, height);
 }
 
 // A text that does not fit while the buffer may not grow is refused: 0, the old text kept.

@@ -35,61 +35,61 @@ void copy_text(uint8_t* rdram, uint32_t dst, uint32_t size, uint32_t text, Copy 
 
 uint32_t init_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t text, uint32_t n,
                           const TextClass& c) {
-    mem_u32(rdram, self + wf::vtable) = c.vtable;
+    mem_u32(rdram, self + mem::widget::vtable) = c.vtable;
     const uint32_t data = abi::call(operator_new, rdram, ctx, c.data_size);
     const float scale = load_f32(rdram, c.default_scale);
-    recomp::store_f32(rdram, data + td::x_scale, scale);
-    recomp::store_f32(rdram, data + td::y_scale, scale);
+    recomp::store_f32(rdram, data + mem::text_data::x_scale, scale);
+    recomp::store_f32(rdram, data + mem::text_data::y_scale, scale);
     const uint32_t buffer = heap_alloc(rdram, ctx, n, c.tag, 0);
-    mem_u32(rdram, data + td::buffer) = buffer;
-    mem_u16(rdram, data + td::capacity) = static_cast<uint16_t>(n);
+    mem_u32(rdram, data + mem::text_data::buffer) = buffer;
+    mem_u16(rdram, data + mem::text_data::capacity) = static_cast<uint16_t>(n);
     copy_text(rdram, buffer, n, text != 0 ? text : c.default_text, Copy::format);
-    mem_u32(rdram, self + wf::class_data) = data;
+    mem_u32(rdram, self + mem::widget::class_data) = data;
     return data;
 }
 
 // The constructors end alike once the state is set.
 void finish_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
-    mem_u16(rdram, self + wf::width) = 0;
-    mem_u16(rdram, self + wf::height) = 0;
+    mem_u16(rdram, self + mem::widget::width) = 0;
+    mem_u16(rdram, self + mem::widget::height) = 0;
     abi::call(WidgetSetPosition, rdram, ctx, self, 80, 30);
     call_game(rdram, ctx, WidgetSetColour, {self, 225, 225, 225, 255});
 }
 
 void destroy_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t flags, const TextClass& c) {
-    mem_u32(rdram, self + wf::vtable) = c.vtable;
-    const uint32_t data = mem_u32(rdram, self + wf::class_data);
+    mem_u32(rdram, self + mem::widget::vtable) = c.vtable;
+    const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
     if (data != 0) {
-        const uint32_t buffer = mem_u32(rdram, data + td::buffer);
+        const uint32_t buffer = mem_u32(rdram, data + mem::text_data::buffer);
         if (buffer != 0) heap_free(rdram, ctx, buffer, c.tag, 0);
         abi::call(operator_delete, rdram, ctx, data);
-        mem_u32(rdram, self + wf::class_data) = 0;
+        mem_u32(rdram, self + mem::widget::class_data) = 0;
     }
     abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
 
 uint32_t regrow_buffer(uint8_t* rdram, recomp_context* ctx, uint32_t data, uint32_t text, uint32_t tag) {
-    heap_free(rdram, ctx, mem_u32(rdram, data + td::buffer), tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, data + mem::text_data::buffer), tag, 0);
     // The game keeps the low 16 bits of the length + 1, which for a text of 65535 bytes or
     // more gives a buffer too small for it (or none at all); the capacity's largest value
     // is taken instead and the text cut to it.
     const uint32_t n = std::min<uint32_t>(text_length(rdram, text) + 1, 0xFFFF);
-    mem_u16(rdram, data + td::capacity) = static_cast<uint16_t>(n);
-    mem_u32(rdram, data + td::buffer) = heap_alloc(rdram, ctx, n, tag, 0);
+    mem_u16(rdram, data + mem::text_data::capacity) = static_cast<uint16_t>(n);
+    mem_u32(rdram, data + mem::text_data::buffer) = heap_alloc(rdram, ctx, n, tag, 0);
     return n;
 }
 
 uint32_t set_widget_text(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t text, uint32_t grow,
                          const TextClass& c) {
-    const uint32_t data = mem_u32(rdram, self + wf::class_data);
-    const uint32_t capacity = mem_u16(rdram, data + td::capacity);
+    const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
+    const uint32_t capacity = mem_u16(rdram, data + mem::text_data::capacity);
     if (text_length(rdram, text) + 1 <= capacity) {
-        copy_text(rdram, mem_u32(rdram, data + td::buffer), capacity, text, Copy::format);
+        copy_text(rdram, mem_u32(rdram, data + mem::text_data::buffer), capacity, text, Copy::format);
         return 1;
     }
     if (grow == 0) return 0;
     const uint32_t n = regrow_buffer(rdram, ctx, data, text, c.tag);
-    copy_text(rdram, mem_u32(rdram, data + td::buffer), n, text, Copy::plain);
+    copy_text(rdram, mem_u32(rdram, data + mem::text_data::buffer), n, text, Copy::plain);
     return 1;
 }
 
@@ -104,7 +104,7 @@ void fade_into_font(uint8_t* rdram, uint32_t rgb, float alpha, const uint32_t bo
 int32_t measured_text_width(uint8_t* rdram, recomp_context* ctx, uint32_t data, int32_t left, int32_t right) {
     const int32_t w =
         static_cast<int32_t>(abi::call(FontTextWidth, rdram, ctx, font_of_widgets(rdram),
-                                       mem_u32(rdram, data + td::buffer), mem_u32(rdram, data + td::x_scale)));
+                                       mem_u32(rdram, data + mem::text_data::buffer), mem_u32(rdram, data + mem::text_data::x_scale)));
     if (right < left) return 0;
     return std::min(right - left, w);
 }
@@ -112,8 +112,8 @@ int32_t measured_text_width(uint8_t* rdram, recomp_context* ctx, uint32_t data, 
 int32_t measured_text_height(uint8_t* rdram, recomp_context* ctx, uint32_t data, int32_t left, int32_t right) {
     return static_cast<int32_t>(call_game(
         rdram, ctx, FontWrappedTextHeight,
-        {font_of_widgets(rdram), mem_u32(rdram, data + td::buffer), static_cast<uint32_t>(left),
-         static_cast<uint32_t>(right), mem_u32(rdram, data + td::x_scale), mem_u32(rdram, data + td::y_scale)}));
+        {font_of_widgets(rdram), mem_u32(rdram, data + mem::text_data::buffer), static_cast<uint32_t>(left),
+         static_cast<uint32_t>(right), mem_u32(rdram, data + mem::text_data::x_scale), mem_u32(rdram, data + mem::text_data::y_scale)}));
 }
 
 int32_t draw_wrapped(uint8_t* rdram, recomp_context* ctx, uint32_t data, uint32_t& gfx, TextPlace at, Bounds clip) {
@@ -122,18 +122,18 @@ int32_t draw_wrapped(uint8_t* rdram, recomp_context* ctx, uint32_t data, uint32_
     auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
     const uint32_t height =
         call_game(rdram, ctx, FontDrawWrappedText,
-                  {font_of_widgets(rdram), local.base(), mem_u32(rdram, data + td::buffer), word(at.x), word(at.y),
+                  {font_of_widgets(rdram), local.base(), mem_u32(rdram, data + mem::text_data::buffer), word(at.x), word(at.y),
                    word(at.wrap_left), word(at.wrap_right), word(clip.left), word(clip.top), word(clip.right),
-                   word(clip.bottom), mem_u32(rdram, data + td::x_scale), mem_u32(rdram, data + td::y_scale)});
+                   word(clip.bottom), mem_u32(rdram, data + mem::text_data::x_scale), mem_u32(rdram, data + mem::text_data::y_scale)});
     gfx = mem_u32(rdram, local.base());
     return static_cast<int32_t>(height);
 }
 
 Rect visible_rect(uint8_t* rdram, uint32_t self, Rect r) {
-    return {std::max(mem_s16(rdram, self + wf::clip_left), r.left),
-            std::max(mem_s16(rdram, self + wf::clip_top), r.top),
-            std::min(mem_s16(rdram, self + wf::clip_right), r.right),
-            std::min(mem_s16(rdram, self + wf::clip_bottom), r.bottom)};
+    return {std::max(mem_s16(rdram, self + mem::widget::clip_left), r.left),
+            std::max(mem_s16(rdram, self + mem::widget::clip_top), r.top),
+            std::min(mem_s16(rdram, self + mem::widget::clip_right), r.right),
+            std::min(mem_s16(rdram, self + mem::widget::clip_bottom), r.bottom)};
 }
 
 bool highlight_hook_drew(uint8_t* rdram, recomp_context* ctx, uint32_t flag) {

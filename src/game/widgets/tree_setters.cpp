@@ -22,7 +22,7 @@ template <class Visit>
 void for_tree(uint8_t* rdram, uint32_t w, const Visit& visit) {
     if (w == 0) return;
     visit(w);
-    for (uint32_t c = mem_u32(rdram, w + wf::first_child); c != 0; c = mem_u32(rdram, c + wf::next))
+    for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
         for_tree(rdram, c, visit);
 }
 
@@ -44,14 +44,14 @@ void add_s16(uint8_t* rdram, uint32_t at, int32_t d) {
 
 void move_tree(uint8_t* rdram, recomp_context* ctx, uint32_t w, int16_t dx, int16_t dy) {
     for_tree(rdram, w, [&](uint32_t v) {
-        for (uint32_t f : {wf::x, wf::clip_left, wf::clip_right}) add_s16(rdram, v + f, dx);
-        for (uint32_t f : {wf::y, wf::clip_top, wf::clip_bottom}) add_s16(rdram, v + f, dy);
+        for (uint32_t f : {mem::widget::x, mem::widget::clip_left, mem::widget::clip_right}) add_s16(rdram, v + f, dx);
+        for (uint32_t f : {mem::widget::y, mem::widget::clip_top, mem::widget::clip_bottom}) add_s16(rdram, v + f, dy);
         // A text box's wrap edges move along; a label's text span is its clip.
         const uint8_t kind = kind_of(rdram, ctx, v);
         if (kind == kind_text_box || kind == kind_shadow_text_box) {
-            const uint32_t data = mem_u32(rdram, v + wf::class_data);
-            add_s16(rdram, data + td::wrap_left, dx);
-            add_s16(rdram, data + td::wrap_right, dx);
+            const uint32_t data = mem_u32(rdram, v + mem::widget::class_data);
+            add_s16(rdram, data + mem::text_data::wrap_left, dx);
+            add_s16(rdram, data + mem::text_data::wrap_right, dx);
         }
     });
 }
@@ -64,9 +64,9 @@ GAME_FUNC(WidgetReplaceImage) {
     const uint32_t w = abi::a0(ctx), image = abi::a1(ctx), free_old = abi::a2(ctx);
     if (image == 0 || w == 0) return;
     // Releasing a picture the widget does not have would hand the release a null item.
-    const uint32_t old = mem_u32(rdram, w + wf::image);
+    const uint32_t old = mem_u32(rdram, w + mem::widget::image);
     if (free_old != 0 && old != 0) abi::call(FreeBundleImage, rdram, ctx, old);
-    mem_u32(rdram, w + wf::image) = image;
+    mem_u32(rdram, w + mem::widget::image) = image;
     abi::call(WidgetSetWidth, rdram, ctx, w, mem_u16(rdram, image + 0x0A));
     abi::call(WidgetSetHeight, rdram, ctx, w, mem_u16(rdram, image + 0x0C));
 }
@@ -74,27 +74,27 @@ GAME_FUNC(WidgetReplaceImage) {
 // The argument order is left, top, right, bottom (WidgetSetClip's is top, left, ...).
 GAME_FUNC(WidgetSetClipTree) {
     set_s16_tree(rdram, abi::a0(ctx),
-                 {{wf::clip_left, abi::a1(ctx)},
-                  {wf::clip_top, abi::a2(ctx)},
-                  {wf::clip_right, abi::a3(ctx)},
-                  {wf::clip_bottom, abi::arg(rdram, ctx, 4)}});
+                 {{mem::widget::clip_left, abi::a1(ctx)},
+                  {mem::widget::clip_top, abi::a2(ctx)},
+                  {mem::widget::clip_right, abi::a3(ctx)},
+                  {mem::widget::clip_bottom, abi::arg(rdram, ctx, 4)}});
 }
-GAME_FUNC(WidgetSetClipLeftTree) { set_s16_tree(rdram, abi::a0(ctx), {{wf::clip_left, abi::a1(ctx)}}); }
-GAME_FUNC(WidgetSetClipRightTree) { set_s16_tree(rdram, abi::a0(ctx), {{wf::clip_right, abi::a1(ctx)}}); }
-GAME_FUNC(WidgetSetClipTopTree) { set_s16_tree(rdram, abi::a0(ctx), {{wf::clip_top, abi::a1(ctx)}}); }
-GAME_FUNC(WidgetSetClipBottomTree) { set_s16_tree(rdram, abi::a0(ctx), {{wf::clip_bottom, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetClipLeftTree) { set_s16_tree(rdram, abi::a0(ctx), {{mem::widget::clip_left, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetClipRightTree) { set_s16_tree(rdram, abi::a0(ctx), {{mem::widget::clip_right, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetClipTopTree) { set_s16_tree(rdram, abi::a0(ctx), {{mem::widget::clip_top, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetClipBottomTree) { set_s16_tree(rdram, abi::a0(ctx), {{mem::widget::clip_bottom, abi::a1(ctx)}}); }
 
 GAME_FUNC(WidgetSetColourTree) {
     set_u8_tree(rdram, abi::a0(ctx),
-                {{wf::red, abi::a1(ctx)},
-                 {wf::green, abi::a2(ctx)},
-                 {wf::blue, abi::a3(ctx)},
-                 {wf::alpha, abi::arg(rdram, ctx, 4)}});
+                {{mem::widget::red, abi::a1(ctx)},
+                 {mem::widget::green, abi::a2(ctx)},
+                 {mem::widget::blue, abi::a3(ctx)},
+                 {mem::widget::alpha, abi::arg(rdram, ctx, 4)}});
 }
-GAME_FUNC(WidgetSetRedTree) { set_u8_tree(rdram, abi::a0(ctx), {{wf::red, abi::a1(ctx)}}); }
-GAME_FUNC(WidgetSetGreenTree) { set_u8_tree(rdram, abi::a0(ctx), {{wf::green, abi::a1(ctx)}}); }
-GAME_FUNC(WidgetSetBlueTree) { set_u8_tree(rdram, abi::a0(ctx), {{wf::blue, abi::a1(ctx)}}); }
-GAME_FUNC(WidgetSetAlphaTree) { set_u8_tree(rdram, abi::a0(ctx), {{wf::alpha, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetRedTree) { set_u8_tree(rdram, abi::a0(ctx), {{mem::widget::red, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetGreenTree) { set_u8_tree(rdram, abi::a0(ctx), {{mem::widget::green, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetBlueTree) { set_u8_tree(rdram, abi::a0(ctx), {{mem::widget::blue, abi::a1(ctx)}}); }
+GAME_FUNC(WidgetSetAlphaTree) { set_u8_tree(rdram, abi::a0(ctx), {{mem::widget::alpha, abi::a1(ctx)}}); }
 
 // Positions and clips of the whole tree move, each sum kept to 16 bits.
 GAME_FUNC(WidgetMoveBy) {
@@ -106,8 +106,8 @@ GAME_FUNC(WidgetMoveBy) {
 GAME_FUNC(WidgetMoveTo) {
     const uint32_t w = abi::a0(ctx);
     if (w == 0) return;
-    const int16_t dx = static_cast<int16_t>(abi::a1(ctx) - static_cast<uint32_t>(mem_s16(rdram, w + wf::x)));
-    const int16_t dy = static_cast<int16_t>(abi::a2(ctx) - static_cast<uint32_t>(mem_s16(rdram, w + wf::y)));
+    const int16_t dx = static_cast<int16_t>(abi::a1(ctx) - static_cast<uint32_t>(mem_s16(rdram, w + mem::widget::x)));
+    const int16_t dy = static_cast<int16_t>(abi::a2(ctx) - static_cast<uint32_t>(mem_s16(rdram, w + mem::widget::y)));
     move_tree(rdram, ctx, w, dx, dy);
 }
 

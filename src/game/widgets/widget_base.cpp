@@ -15,82 +15,82 @@ using recomp::mem_u8;
 
 GAME_FUNC(WidgetInit) {
     const uint32_t w = abi::a0(ctx);
-    mem_u32(rdram, w + wf::vtable) = mem::base_vtable;
-    mem_u8(rdram, w + wf::red) = 255;
-    mem_u8(rdram, w + wf::green) = 255;
-    mem_u8(rdram, w + wf::blue) = 255;
-    mem_u8(rdram, w + wf::alpha) = 255;
-    mem_s16(rdram, w + wf::clip_right) = 320;
-    mem_u32(rdram, w + wf::class_data) = 0;
-    mem_u16(rdram, w + wf::height) = 0;
-    mem_u16(rdram, w + wf::width) = 0;
-    mem_s16(rdram, w + wf::x) = 0;
-    mem_s16(rdram, w + wf::y) = 0;
-    mem_u32(rdram, w + wf::image) = 0;
-    mem_u8(rdram, w + wf::byte_5c) = 0;
-    mem_s16(rdram, w + wf::half_5e) = 0;
-    mem_s16(rdram, w + wf::clip_top) = 0;
-    mem_s16(rdram, w + wf::clip_left) = 0;
-    mem_s16(rdram, w + wf::clip_bottom) = 240;
-    for (uint32_t f : {wf::parent, wf::previous, wf::next, wf::first_child, wf::last_child}) mem_u32(rdram, w + f) = 0;
-    for (uint32_t i = 0; i < 14; i++) mem_u32(rdram, w + wf::first_button_callback + 4 * i) = 0;
-    mem_u8(rdram, w + wf::state) = 1;
-    mem_u32(rdram, w + wf::open_callback) = 0;
-    mem_u32(rdram, w + wf::close_callback) = 0;
+    mem_u32(rdram, w + mem::widget::vtable) = mem::base_vtable;
+    mem_u8(rdram, w + mem::widget::red) = 255;
+    mem_u8(rdram, w + mem::widget::green) = 255;
+    mem_u8(rdram, w + mem::widget::blue) = 255;
+    mem_u8(rdram, w + mem::widget::alpha) = 255;
+    mem_s16(rdram, w + mem::widget::clip_right) = 320;
+    mem_u32(rdram, w + mem::widget::class_data) = 0;
+    mem_u16(rdram, w + mem::widget::height) = 0;
+    mem_u16(rdram, w + mem::widget::width) = 0;
+    mem_s16(rdram, w + mem::widget::x) = 0;
+    mem_s16(rdram, w + mem::widget::y) = 0;
+    mem_u32(rdram, w + mem::widget::image) = 0;
+    mem_u8(rdram, w + mem::widget::byte_5c) = 0;
+    mem_s16(rdram, w + mem::widget::half_5e) = 0;
+    mem_s16(rdram, w + mem::widget::clip_top) = 0;
+    mem_s16(rdram, w + mem::widget::clip_left) = 0;
+    mem_s16(rdram, w + mem::widget::clip_bottom) = 240;
+    for (uint32_t f : {mem::widget::parent, mem::widget::previous, mem::widget::next, mem::widget::first_child, mem::widget::last_child}) mem_u32(rdram, w + f) = 0;
+    for (uint32_t i = 0; i < 14; i++) mem_u32(rdram, w + mem::widget::first_button_callback + 4 * i) = 0;
+    mem_u8(rdram, w + mem::widget::state) = 1;
+    mem_u32(rdram, w + mem::widget::open_callback) = 0;
+    mem_u32(rdram, w + mem::widget::close_callback) = 0;
     abi::ret(ctx, w);
 }
 
 GAME_FUNC(WidgetDestroy) {
     const uint32_t w = abi::a0(ctx), flags = abi::a1(ctx);
     // Virtual calls made while the children go see the base class.
-    mem_u32(rdram, w + wf::vtable) = mem::base_vtable;
+    mem_u32(rdram, w + mem::widget::vtable) = mem::base_vtable;
     abi::call(WidgetDestroyChildren, rdram, ctx, w);
     if (flags & 1) abi::call(operator_delete, rdram, ctx, w);
 }
 
 GAME_FUNC(WidgetSetPosition) {
     const uint32_t w = abi::a0(ctx);
-    mem_s16(rdram, w + wf::x) = static_cast<int16_t>(abi::a1(ctx));
-    mem_s16(rdram, w + wf::y) = static_cast<int16_t>(abi::a2(ctx));
+    mem_s16(rdram, w + mem::widget::x) = static_cast<int16_t>(abi::a1(ctx));
+    mem_s16(rdram, w + mem::widget::y) = static_cast<int16_t>(abi::a2(ctx));
 }
 
-GAME_FUNC(WidgetSetWidth) { mem_u16(rdram, abi::a0(ctx) + wf::width) = static_cast<uint16_t>(abi::a1(ctx)); }
-GAME_FUNC(WidgetGetWidth) { abi::ret(ctx, mem_u16(rdram, abi::a0(ctx) + wf::width)); }
-GAME_FUNC(WidgetSetHeight) { mem_u16(rdram, abi::a0(ctx) + wf::height) = static_cast<uint16_t>(abi::a1(ctx)); }
-GAME_FUNC(WidgetGetHeight) { abi::ret(ctx, mem_u16(rdram, abi::a0(ctx) + wf::height)); }
+GAME_FUNC(WidgetSetWidth) { mem_u16(rdram, abi::a0(ctx) + mem::widget::width) = static_cast<uint16_t>(abi::a1(ctx)); }
+GAME_FUNC(WidgetGetWidth) { abi::ret(ctx, mem_u16(rdram, abi::a0(ctx) + mem::widget::width)); }
+GAME_FUNC(WidgetSetHeight) { mem_u16(rdram, abi::a0(ctx) + mem::widget::height) = static_cast<uint16_t>(abi::a1(ctx)); }
+GAME_FUNC(WidgetGetHeight) { abi::ret(ctx, mem_u16(rdram, abi::a0(ctx) + mem::widget::height)); }
 
 GAME_FUNC(WidgetSetColour) {
     const uint32_t w = abi::a0(ctx);
-    mem_u8(rdram, w + wf::red) = static_cast<uint8_t>(abi::a1(ctx));
-    mem_u8(rdram, w + wf::green) = static_cast<uint8_t>(abi::a2(ctx));
-    mem_u8(rdram, w + wf::blue) = static_cast<uint8_t>(abi::a3(ctx));
-    mem_u8(rdram, w + wf::alpha) = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
+    mem_u8(rdram, w + mem::widget::red) = static_cast<uint8_t>(abi::a1(ctx));
+    mem_u8(rdram, w + mem::widget::green) = static_cast<uint8_t>(abi::a2(ctx));
+    mem_u8(rdram, w + mem::widget::blue) = static_cast<uint8_t>(abi::a3(ctx));
+    mem_u8(rdram, w + mem::widget::alpha) = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
 }
 
 GAME_FUNC(WidgetSetImage) {
     const uint32_t w = abi::a0(ctx), image = abi::a1(ctx), take_size = abi::a2(ctx);
-    const uint32_t old = mem_u32(rdram, w + wf::image);
+    const uint32_t old = mem_u32(rdram, w + mem::widget::image);
     if (old != 0) abi::call(FreeBundleImage, rdram, ctx, old);
-    mem_u32(rdram, w + wf::image) = image;
+    mem_u32(rdram, w + mem::widget::image) = image;
     if (take_size != 0 && image != 0) {
-        mem_u16(rdram, w + wf::width) = mem_u16(rdram, image + 0x0A);
-        mem_u16(rdram, w + wf::height) = mem_u16(rdram, image + 0x0C);
+        mem_u16(rdram, w + mem::widget::width) = mem_u16(rdram, image + 0x0A);
+        mem_u16(rdram, w + mem::widget::height) = mem_u16(rdram, image + 0x0C);
     }
 }
 
 // The argument order is top, left, right, bottom.
 GAME_FUNC(WidgetSetClip) {
     const uint32_t w = abi::a0(ctx);
-    mem_s16(rdram, w + wf::clip_top) = static_cast<int16_t>(abi::a1(ctx));
-    mem_s16(rdram, w + wf::clip_left) = static_cast<int16_t>(abi::a2(ctx));
-    mem_s16(rdram, w + wf::clip_right) = static_cast<int16_t>(abi::a3(ctx));
-    mem_s16(rdram, w + wf::clip_bottom) = static_cast<int16_t>(abi::arg(rdram, ctx, 4));
+    mem_s16(rdram, w + mem::widget::clip_top) = static_cast<int16_t>(abi::a1(ctx));
+    mem_s16(rdram, w + mem::widget::clip_left) = static_cast<int16_t>(abi::a2(ctx));
+    mem_s16(rdram, w + mem::widget::clip_right) = static_cast<int16_t>(abi::a3(ctx));
+    mem_s16(rdram, w + mem::widget::clip_bottom) = static_cast<int16_t>(abi::arg(rdram, ctx, 4));
 }
 
 GAME_FUNC(WidgetGetClip) {
     const uint32_t w = abi::a0(ctx);
     const uint32_t out[4] = {abi::a1(ctx), abi::a2(ctx), abi::a3(ctx), abi::arg(rdram, ctx, 4)};
-    const uint32_t fields[4] = {wf::clip_top, wf::clip_left, wf::clip_right, wf::clip_bottom};
+    const uint32_t fields[4] = {mem::widget::clip_top, mem::widget::clip_left, mem::widget::clip_right, mem::widget::clip_bottom};
     for (int i = 0; i < 4; i++) recomp::mem_s32(rdram, out[i]) = mem_s16(rdram, w + fields[i]);
 }
 
@@ -98,10 +98,10 @@ GAME_FUNC(WidgetGetClip) {
 GAME_FUNC(WidgetRenderChildren) {
     const uint32_t w = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
-    const uint32_t first = mem_u32(rdram, w + wf::first_child);
+    const uint32_t first = mem_u32(rdram, w + mem::widget::first_child);
     if (first != 0) {
         RenderCalls calls(rdram, ctx, render_rect(rdram, ctx));
-        for (uint32_t c = first; c != 0; c = mem_u32(rdram, c + wf::next)) gfx = calls.render(c, gfx);
+        for (uint32_t c = first; c != 0; c = mem_u32(rdram, c + mem::widget::next)) gfx = calls.render(c, gfx);
     }
     abi::ret(ctx, gfx);
 }
@@ -110,54 +110,54 @@ GAME_FUNC(WidgetRenderChildren) {
 GAME_FUNC(WidgetDestroyChildren) {
     const uint32_t w = abi::a0(ctx);
     for (;;) {
-        const uint32_t c = mem_u32(rdram, w + wf::first_child);
+        const uint32_t c = mem_u32(rdram, w + mem::widget::first_child);
         if (c == 0) break;
-        mem_u32(rdram, w + wf::first_child) = mem_u32(rdram, c + wf::next);
+        mem_u32(rdram, w + mem::widget::first_child) = mem_u32(rdram, c + mem::widget::next);
         call_virtual(rdram, ctx, c, slot_destructor, 3);
     }
-    mem_u32(rdram, w + wf::last_child) = 0;
-    mem_u32(rdram, w + wf::first_child) = 0;
+    mem_u32(rdram, w + mem::widget::last_child) = 0;
+    mem_u32(rdram, w + mem::widget::first_child) = 0;
 }
 
 GAME_FUNC(WidgetUpdateChildren) {
     const uint32_t w = abi::a0(ctx);
-    for (uint32_t c = mem_u32(rdram, w + wf::first_child); c != 0; c = mem_u32(rdram, c + wf::next))
+    for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
         call_virtual(rdram, ctx, c, slot_update);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(WidgetAddChild) {
     const uint32_t parent = abi::a0(ctx), child = abi::a1(ctx);
-    const uint32_t last = mem_u32(rdram, parent + wf::last_child);
-    if (mem_u32(rdram, parent + wf::first_child) == 0) {
-        mem_u32(rdram, parent + wf::first_child) = child;
-        mem_u32(rdram, child + wf::previous) = 0;
+    const uint32_t last = mem_u32(rdram, parent + mem::widget::last_child);
+    if (mem_u32(rdram, parent + mem::widget::first_child) == 0) {
+        mem_u32(rdram, parent + mem::widget::first_child) = child;
+        mem_u32(rdram, child + mem::widget::previous) = 0;
     } else {
-        mem_u32(rdram, last + wf::next) = child;
-        mem_u32(rdram, child + wf::previous) = last;
+        mem_u32(rdram, last + mem::widget::next) = child;
+        mem_u32(rdram, child + mem::widget::previous) = last;
     }
-    mem_u32(rdram, child + wf::next) = 0;
-    mem_u32(rdram, parent + wf::last_child) = child;
-    mem_u32(rdram, child + wf::parent) = parent;
+    mem_u32(rdram, child + mem::widget::next) = 0;
+    mem_u32(rdram, parent + mem::widget::last_child) = child;
+    mem_u32(rdram, child + mem::widget::parent) = parent;
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(WidgetRemoveChild) {
     const uint32_t parent = abi::a0(ctx), child = abi::a1(ctx);
-    uint32_t c = mem_u32(rdram, parent + wf::first_child);
-    while (c != 0 && c != child) c = mem_u32(rdram, c + wf::next);
+    uint32_t c = mem_u32(rdram, parent + mem::widget::first_child);
+    while (c != 0 && c != child) c = mem_u32(rdram, c + mem::widget::next);
     if (c == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t prev = mem_u32(rdram, child + wf::previous), next = mem_u32(rdram, child + wf::next);
-    if (mem_u32(rdram, parent + wf::first_child) == child) mem_u32(rdram, parent + wf::first_child) = next;
-    if (mem_u32(rdram, parent + wf::last_child) == child) mem_u32(rdram, parent + wf::last_child) = prev;
-    if (prev != 0) mem_u32(rdram, prev + wf::next) = next;
-    if (next != 0) mem_u32(rdram, next + wf::previous) = prev;
-    mem_u32(rdram, child + wf::parent) = 0;
-    mem_u32(rdram, child + wf::previous) = 0;
-    mem_u32(rdram, child + wf::next) = 0;
+    const uint32_t prev = mem_u32(rdram, child + mem::widget::previous), next = mem_u32(rdram, child + mem::widget::next);
+    if (mem_u32(rdram, parent + mem::widget::first_child) == child) mem_u32(rdram, parent + mem::widget::first_child) = next;
+    if (mem_u32(rdram, parent + mem::widget::last_child) == child) mem_u32(rdram, parent + mem::widget::last_child) = prev;
+    if (prev != 0) mem_u32(rdram, prev + mem::widget::next) = next;
+    if (next != 0) mem_u32(rdram, next + mem::widget::previous) = prev;
+    mem_u32(rdram, child + mem::widget::parent) = 0;
+    mem_u32(rdram, child + mem::widget::previous) = 0;
+    mem_u32(rdram, child + mem::widget::next) = 0;
     abi::ret(ctx, 1);
 }
 

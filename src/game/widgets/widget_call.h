@@ -8,25 +8,12 @@
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"
+#include "memory/records/widgets.h"
 
 namespace game::widgets {
 
-// Widget record (124 bytes).
-namespace wf {
-inline constexpr uint32_t open_callback = 0x00, close_callback = 0x04;
-inline constexpr uint32_t first_button_callback = 0x08;  // 14 words, Up .. C-right
-inline constexpr uint32_t class_data = 0x40, parent = 0x44, previous = 0x48, next = 0x4C;
-inline constexpr uint32_t first_child = 0x50, last_child = 0x54;
-inline constexpr uint32_t red = 0x58, green = 0x59, blue = 0x5A, alpha = 0x5B;
-inline constexpr uint32_t byte_5c = 0x5C, half_5e = 0x5E;
-inline constexpr uint32_t x = 0x60, y = 0x62;
-inline constexpr uint32_t clip_left = 0x64, clip_right = 0x66, clip_top = 0x68, clip_bottom = 0x6A;
-inline constexpr uint32_t image = 0x6C, state = 0x70, height = 0x72, width = 0x74, vtable = 0x78;
-inline constexpr uint32_t size = 0x7C;
-}  // namespace wf
-
 // A widget's class data (the record of its kind).
-inline uint32_t data_of(uint8_t* rdram, uint32_t w) { return recomp::mem_u32(rdram, w + wf::class_data); }
+inline uint32_t data_of(uint8_t* rdram, uint32_t w) { return recomp::mem_u32(rdram, w + mem::widget::class_data); }
 
 // WidgetList record: first and last window.
 inline constexpr uint32_t list_first = 0x00, list_last = 0x04;
@@ -66,7 +53,7 @@ struct Bound {
     uint32_t self;
 };
 inline Bound virtual_slot(uint8_t* rdram, uint32_t object, uint32_t slot) {
-    const uint32_t entry = recomp::mem_u32(rdram, object + wf::vtable) + 8u * slot;
+    const uint32_t entry = recomp::mem_u32(rdram, object + mem::widget::vtable) + 8u * slot;
     const uint32_t delta = static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
     return {recomp::get_function(recomp::mem_u32(rdram, entry + 4)), object + delta};
 }
@@ -121,6 +108,5 @@ inline uint32_t call_callback(uint8_t* rdram, recomp_context* ctx, uint32_t func
                               uint32_t x2 = 0, uint32_t x3 = 0) {
     return abi::call(recomp::get_function(function), rdram, ctx, x0, x1, x2, x3);
 }
-
 
 }  // namespace game::widgets

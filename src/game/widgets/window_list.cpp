@@ -19,7 +19,7 @@ namespace {
 enum State : uint8_t { opening = 1, opened = 2, active = 3, suspended = 4, closing = 5, closed = 6 };
 constexpr uint16_t kind_virtual_object = 6;
 
-uint8_t state_of(uint8_t* rdram, uint32_t w) { return mem_u8(rdram, w + wf::state); }
+uint8_t state_of(uint8_t* rdram, uint32_t w) { return mem_u8(rdram, w + mem::widget::state); }
 
 // Hands a window to the deferred free queue, which destroys it later; the queue takes it
 // from a word of this frame and clears that word.
@@ -37,7 +37,7 @@ uint8_t step(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint8_t busy, uint
 uint8_t step_children(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint8_t busy, uint8_t done,
                       uint32_t callback_field) {
     uint8_t code = state_of(rdram, w);
-    for (uint32_t c = mem_u32(rdram, w + wf::first_child); c != 0; c = mem_u32(rdram, c + wf::next))
+    for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
         if (step(rdram, ctx, c, busy, done, callback_field) == busy) code = busy;
     return code;
 }
@@ -49,42 +49,42 @@ uint8_t step(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint8_t busy, uint
         if (s == busy && callback != 0)
             call_callback(rdram, ctx, callback, w);
         else
-            mem_u8(rdram, w + wf::state) = done;
+            mem_u8(rdram, w + mem::widget::state) = done;
     }
     return step_children(rdram, ctx, w, busy, done, callback_field);
 }
 
 void set_state(uint8_t* rdram, uint32_t w, uint8_t s) {
-    mem_u8(rdram, w + wf::state) = s;
-    for (uint32_t c = mem_u32(rdram, w + wf::first_child); c != 0; c = mem_u32(rdram, c + wf::next))
+    mem_u8(rdram, w + mem::widget::state) = s;
+    for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
         set_state(rdram, c, s);
 }
 
 bool list_remove(uint8_t* rdram, uint32_t list, uint32_t w) {
     uint32_t c = mem_u32(rdram, list + list_first);
-    while (c != 0 && c != w) c = mem_u32(rdram, c + wf::next);
+    while (c != 0 && c != w) c = mem_u32(rdram, c + mem::widget::next);
     if (c == 0) return false;
-    const uint32_t prev = mem_u32(rdram, w + wf::previous), next = mem_u32(rdram, w + wf::next);
+    const uint32_t prev = mem_u32(rdram, w + mem::widget::previous), next = mem_u32(rdram, w + mem::widget::next);
     if (prev != 0)
-        mem_u32(rdram, prev + wf::next) = next;
+        mem_u32(rdram, prev + mem::widget::next) = next;
     else
-        mem_u32(rdram, list + list_first) = mem_u32(rdram, mem_u32(rdram, list + list_first) + wf::next);
+        mem_u32(rdram, list + list_first) = mem_u32(rdram, mem_u32(rdram, list + list_first) + mem::widget::next);
     if (next != 0)
-        mem_u32(rdram, next + wf::previous) = prev;
+        mem_u32(rdram, next + mem::widget::previous) = prev;
     else
-        mem_u32(rdram, list + list_last) = mem_u32(rdram, mem_u32(rdram, list + list_last) + wf::previous);
+        mem_u32(rdram, list + list_last) = mem_u32(rdram, mem_u32(rdram, list + list_last) + mem::widget::previous);
     return true;
 }
 
 }  // namespace
 
-GAME_FUNC(WidgetOpenStep) { abi::ret(ctx, step(rdram, ctx, abi::a0(ctx), opening, opened, wf::open_callback)); }
+GAME_FUNC(WidgetOpenStep) { abi::ret(ctx, step(rdram, ctx, abi::a0(ctx), opening, opened, mem::widget::open_callback)); }
 GAME_FUNC(WidgetOpenChildren) {
-    abi::ret(ctx, step_children(rdram, ctx, abi::a0(ctx), opening, opened, wf::open_callback));
+    abi::ret(ctx, step_children(rdram, ctx, abi::a0(ctx), opening, opened, mem::widget::open_callback));
 }
-GAME_FUNC(WidgetCloseStep) { abi::ret(ctx, step(rdram, ctx, abi::a0(ctx), closing, closed, wf::close_callback)); }
+GAME_FUNC(WidgetCloseStep) { abi::ret(ctx, step(rdram, ctx, abi::a0(ctx), closing, closed, mem::widget::close_callback)); }
 GAME_FUNC(WidgetCloseChildren) {
-    abi::ret(ctx, step_children(rdram, ctx, abi::a0(ctx), closing, closed, wf::close_callback));
+    abi::ret(ctx, step_children(rdram, ctx, abi::a0(ctx), closing, closed, mem::widget::close_callback));
 }
 
 GAME_FUNC(WidgetSetState) { set_state(rdram, abi::a0(ctx), static_cast<uint8_t>(abi::a1(ctx))); }
@@ -103,9 +103,9 @@ GAME_FUNC(WidgetListInit) {
 GAME_FUNC(WidgetListDestroy) {
     const uint32_t list = abi::a0(ctx), flags = abi::a1(ctx);
     for (uint32_t w = mem_u32(rdram, list + list_first); w != 0; w = mem_u32(rdram, list + list_first)) {
-        const uint32_t next = mem_u32(rdram, w + wf::next);
+        const uint32_t next = mem_u32(rdram, w + mem::widget::next);
         mem_u32(rdram, list + list_first) = next;
-        if (next != 0) mem_u32(rdram, next + wf::previous) = 0;
+        if (next != 0) mem_u32(rdram, next + mem::widget::previous) = 0;
         queue_window(rdram, ctx, w);
     }
     mem_u32(rdram, list + list_last) = 0;
@@ -119,12 +119,12 @@ GAME_FUNC(WidgetListUpdate) {
     for (uint32_t pass = 0; pass < passes; pass++) {
         uint32_t next = 0;
         for (uint32_t w = mem_u32(rdram, list + list_first); w != 0; w = next) {
-            next = mem_u32(rdram, w + wf::next);
+            next = mem_u32(rdram, w + mem::widget::next);
             const uint8_t s = state_of(rdram, w);
             switch (s) {
                 case opening:
                 case opened:
-                    if (step(rdram, ctx, w, opening, opened, wf::open_callback) == opened) {
+                    if (step(rdram, ctx, w, opening, opened, mem::widget::open_callback) == opened) {
                         set_state(rdram, w, active);
                         call_virtual(rdram, ctx, w, slot_update);
                         code = state_of(rdram, w);
@@ -139,7 +139,7 @@ GAME_FUNC(WidgetListUpdate) {
                 case closing:
                 case closed:
                     code = closing;
-                    if (step(rdram, ctx, w, closing, closed, wf::close_callback) == closed) {
+                    if (step(rdram, ctx, w, closing, closed, mem::widget::close_callback) == closed) {
                         code = closed;
                         list_remove(rdram, list, w);
                         queue_window(rdram, ctx, w);
@@ -157,7 +157,7 @@ GAME_FUNC(WidgetListUpdate) {
 
 GAME_FUNC(WidgetListClose) {
     const uint32_t list = abi::a0(ctx), w = abi::a1(ctx);
-    for (uint32_t c = mem_u32(rdram, list + list_first); c != 0; c = mem_u32(rdram, c + wf::next))
+    for (uint32_t c = mem_u32(rdram, list + list_first); c != 0; c = mem_u32(rdram, c + mem::widget::next))
         if (c == w) {
             set_state(rdram, w, closing);
             abi::ret(ctx, 1);
@@ -181,10 +181,10 @@ GAME_FUNC(WidgetListAppend) {
         if (mem_u32(rdram, list + list_first) == 0) {
             mem_u32(rdram, list + list_first) = w;
         } else {
-            for (uint32_t c = last; c != 0; c = mem_u32(rdram, c + wf::previous))
+            for (uint32_t c = last; c != 0; c = mem_u32(rdram, c + mem::widget::previous))
                 if (c == w) crash_from(rdram, ctx, fn::WidgetListAppend);
-            mem_u32(rdram, last + wf::next) = w;
-            mem_u32(rdram, w + wf::previous) = last;
+            mem_u32(rdram, last + mem::widget::next) = w;
+            mem_u32(rdram, w + mem::widget::previous) = last;
         }
         mem_u32(rdram, list + list_last) = w;
     }
@@ -195,13 +195,13 @@ GAME_FUNC(WidgetListPopLast) {
     const uint32_t list = abi::a0(ctx);
     const uint32_t w = mem_u32(rdram, list + list_last);
     if (w != 0) {
-        const uint32_t prev = mem_u32(rdram, w + wf::previous);
+        const uint32_t prev = mem_u32(rdram, w + mem::widget::previous);
         mem_u32(rdram, list + list_last) = prev;
         if (prev != 0)
-            mem_u32(rdram, prev + wf::next) = 0;
+            mem_u32(rdram, prev + mem::widget::next) = 0;
         else
             mem_u32(rdram, list + list_first) = 0;
-        mem_u32(rdram, w + wf::previous) = 0;
+        mem_u32(rdram, w + mem::widget::previous) = 0;
     }
     abi::ret(ctx, w);
 }
@@ -220,7 +220,7 @@ GAME_FUNC(WidgetListRender) {
     const auto popups = hooks::widgets::morva_field_popups.current();
     RenderCalls calls(rdram, ctx, render_rect(rdram, ctx));
     for (uint32_t w = mem_u32(rdram, list + list_first); w != 0 && state_of(rdram, w) != closed;
-         w = mem_u32(rdram, w + wf::next)) {
+         w = mem_u32(rdram, w + mem::widget::next)) {
         recomp::set_gpr32(ctx, reg::s0, w);
         recomp::set_gpr32(ctx, reg::a1, gfx);
         popups(rdram, ctx);

@@ -156,7 +156,7 @@ GAME_FUNC(AreaEffectState) {
     mem_u32(rdram, cs + combat::cr_word52CC) += t;
     abi::call(StepAreaTargets, rdram, ctx);
     const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (combat::cr_weapon_reach + combat::rm_selected_count)) + mem_u8(rdram, cs + (combat::cr_spell_reach + combat::rm_selected_count)));
-    if (left == 0 && mem_u32(rdram, cs + combat::cr_word4FB8) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
+    if (left == 0 && mem_u32(rdram, cs + combat::cr_notice) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
 }

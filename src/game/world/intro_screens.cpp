@@ -169,7 +169,7 @@ GAME_FUNC(IntroModelScreen) {
     const uint32_t cursor_slot = abi::a0(ctx);
     const uint32_t model = mem_u32(rdram, mem::intro_model), logo = mem_u32(rdram, mem::intro_logo);
     const uint8_t alpha = mem_u8(rdram, mem::intro_fade_1 + in::alpha_of);
-    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, logo + widgets::wf::red + i) = alpha;
+    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, logo + mem::widget::red + i) = alpha;
     call_game(rdram, ctx, ModelSetColour, {model, alpha, alpha, alpha, 255});
 
     const float wrap = load_f32(rdram, mem::intro_angle_wrap);

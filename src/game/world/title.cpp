@@ -148,7 +148,7 @@ GAME_FUNC(CreateIntroModel) {
     mem_u32(rdram, mem::fade) = mem_u32(rdram, mem::intro_near_plane);
 
     // The logo, centred at the foot of the screen.
-    const uint32_t block = abi::call(operator_new, rdram, ctx, widgets::wf::size);
+    const uint32_t block = abi::call(operator_new, rdram, ctx, mem::widget::size);
     const uint32_t image = load_image(rdram, ctx, in::logo_image);
     const uint32_t logo = abi::call(ImageWidgetInit, rdram, ctx, block, image);
     mem_u32(rdram, mem::intro_logo) = logo;

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "combat/combat.h"
 #include "memory/prelude.h"
 #include "combat_screens/combat_screens.h"
 #include "kit.h"
@@ -92,7 +93,7 @@ protected:
         const uint32_t c = kit::alloc(0x100);
         kit::w8(c + cs::cb_index, 3);
         kit::w32(game::mem::combat_actor_table + 12, a);
-        kit::w32(record_ + cs::cr_acting, c);
+        kit::w32(record_ + game::combat::cr_current, c);
     }
     void update() { kit::call(game::CombatCameraUpdate, table_); }
 
@@ -211,8 +212,8 @@ TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
     kit::wf32(current + cs::actor_facing_x, 0.6f);
     kit::wf32(current + cs::actor_facing_z, -0.8f);
     kit::w16(table_ + cs::at_current, 0);
-    kit::wf32(record_ + cs::cr_cursor_x, 7.0f);
-    kit::wf32(record_ + cs::cr_cursor_z, 9.0f);
+    kit::wf32(record_ + game::combat::cr_look_x, 7.0f);
+    kit::wf32(record_ + game::combat::cr_look_y, 9.0f);
     const uint32_t far = actor(1, {1, 2, 30}, 6, true);
     struct Case {
         uint8_t mode;

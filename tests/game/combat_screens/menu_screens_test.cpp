@@ -20,15 +20,15 @@ protected:
         std::vector<Row> out;
         for (uint32_t i = 0; i < rows_in(screen); i++) {
             const uint32_t r = row(screen, i);
-            const uint32_t first = kit::r32(r + wf::first_child);
-            const bool has_picture = first != kit::r32(r + wf::last_child);
+            const uint32_t first = kit::r32(r + game::mem::widget::first_child);
+            const bool has_picture = first != kit::r32(r + game::mem::widget::last_child);
             out.push_back({row_text(r), row_action(r), row_value(r), row_index(r), has_picture ? picture_of(first) : 0});
         }
         return out;
     }
     // The picture each image entry was loaded from, by its image item.
     uint32_t picture_of(uint32_t image_widget) {
-        const uint32_t image = kit::r32(image_widget + wf::image);
+        const uint32_t image = kit::r32(image_widget + game::mem::widget::image);
         return loaded_.count(image) ? loaded_.at(image) : 0xDEAD;
     }
     void SetUp() override {
@@ -84,7 +84,7 @@ TEST_F(MenuScreensTest, SpellScreenSkillRowsFirstThenSpellsByNameWithSchoolPictu
     expect_rows(screen, want);
     // Picture 396 is 20 wide: every label sits at 25, the pictures at 0; rows 3 apart.
     for (const kit::Call& c : rec().calls_of("AddEntryToList")) EXPECT_EQ(c.args[2], c.args[4] == 1 ? 25u : 0u);
-    EXPECT_EQ(kit::r8(kit::r32(list_of(screen) + wf::class_data) + 0x22), 3u);
+    EXPECT_EQ(kit::r8(kit::r32(list_of(screen) + game::mem::widget::class_data) + 0x22), 3u);
     // Colours: skill rows blue, spells red; the arrows white.
     // (each row's colour as it joins the list; the list recolours its entries afterwards)
     std::map<uint32_t, std::vector<uint32_t>> set, colours;
@@ -172,7 +172,7 @@ TEST_F(MenuScreensTest, ClosingRunsTheHighlightedRowOnceAndLetsTheScreenGo) {
     healer_ = 1;
     set_spells(me(), {spell(1, "a")});
     const uint32_t screen = open_spells();
-    kit::w16(kit::r32(list_of(screen) + wf::class_data) + 0x1E, 1);  // the spell
+    kit::w16(kit::r32(list_of(screen) + game::mem::widget::class_data) + 0x1E, 1);  // the spell
     rec().clear();
     close();
     // The spell row's action: source 1, index 0, then the spell's target choice.
@@ -265,7 +265,7 @@ TEST_F(MenuScreensTest, OutsideThePartyNothingIsRememberedOrRestored) {
     set_current(combatant(5, stranger));
     const uint32_t screen = open_spells();
     EXPECT_EQ(highlighted(screen), 0u);
-    kit::w16(kit::r32(list_of(screen) + wf::class_data) + 0x1E, 1);
+    kit::w16(kit::r32(list_of(screen) + game::mem::widget::class_data) + 0x1E, 1);
     close();
     EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row - 1), 0x5Au);
     EXPECT_EQ(kit::r8(game::mem::menus_last_spell_row - 1 + 0x10), 0x5Bu);

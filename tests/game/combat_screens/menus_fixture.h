@@ -34,7 +34,6 @@ namespace menustest {
 namespace cs = game::combat_screens;
 namespace mn = game::combat_screens::menus;
 namespace w = game::widgets;
-namespace wf = game::widgets::wf;
 
 inline constexpr uint32_t kRecordSize = 0x5450, kCombatantSize = 0x90, kActorSize = 0x780, kEventSize = 52;
 inline constexpr uint32_t kReachA = 0x4E64, kReachB = 0x4F0C;
@@ -185,7 +184,7 @@ protected:
             const uint32_t self = kit::call(game::WidgetGroupInit, kit::arg_u32(ctx, 0)).u32();
             const uint32_t list = kit::call(game::ListWidgetInit, new_widget(), kit::arg_u32(ctx, 1)).u32();
             kit::call(game::WidgetSetPosition, list, 100, 80);
-            kit::w16(list + wf::clip_bottom, 80 + kit::arg_u32(ctx, 3));
+            kit::w16(list + game::mem::widget::clip_bottom, 80 + kit::arg_u32(ctx, 3));
             add(self, list);
             kit::w32(self + 0x7C, list);
             for (uint32_t i = 0; i < 9; i++) kit::w32(self + 0x80 + 4 * i, new_widget());
@@ -285,16 +284,16 @@ protected:
     void set_mode(uint8_t m) { kit::w8(game::mem::fight_state, m); }
     static uint32_t open_widget() { return kit::r32(game::mem::menus_open_widget); }
     static uint32_t list_of(uint32_t screen) { return kit::r32(screen + 0x7C); }
-    static uint32_t rows_in(uint32_t screen) { return kit::r16(kit::r32(list_of(screen) + wf::class_data) + 0x20); }
+    static uint32_t rows_in(uint32_t screen) { return kit::r16(kit::r32(list_of(screen) + game::mem::widget::class_data) + 0x20); }
     static uint32_t row(uint32_t screen, uint32_t i) {
-        return kit::r32(kit::r32(kit::r32(list_of(screen) + wf::class_data) + 0x18) + 4 * i);
+        return kit::r32(kit::r32(kit::r32(list_of(screen) + game::mem::widget::class_data) + 0x18) + 4 * i);
     }
     static uint32_t highlighted(uint32_t screen) {
-        return kit::r16(kit::r32(list_of(screen) + wf::class_data) + 0x1E);
+        return kit::r16(kit::r32(list_of(screen) + game::mem::widget::class_data) + 0x1E);
     }
     // The text of a row's label (its last child).
     static std::string row_text(uint32_t r) {
-        const uint32_t label = kit::r32(r + wf::last_child);
+        const uint32_t label = kit::r32(r + game::mem::widget::last_child);
         return kit::read_string(kit::call(game::WidgetGetText, label).u32());
     }
     static uint32_t row_action(uint32_t r) { return kit::r32(r + 0x18); }

@@ -88,7 +88,7 @@ protected:
     };
     uint32_t entry_list(uint32_t self) override {
         kit::call(game::WidgetGroupInit, self);
-        kit::w32(self + wf::vtable, row_class_);
+        kit::w32(self + game::mem::widget::vtable, row_class_);
         return self;
     }
     void add_to_row(uint32_t row, uint32_t entry, int16_t dx, int16_t dy) override {
@@ -104,9 +104,9 @@ protected:
         rec().at(kRowUpdateFn, "RowUpdate", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t row = kit::arg_u32(ctx, 0);
             for (const Placed& p : placed_[row]) {
-                for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
+                for (uint32_t f : {game::mem::widget::clip_left, game::mem::widget::clip_right, game::mem::widget::clip_top, game::mem::widget::clip_bottom})
                     kit::w16(p.entry + f, kit::r16(row + f));
-                kit::call(game::WidgetSetPosition, p.entry, kit::rs16(row + wf::x) + p.dx, kit::rs16(row + wf::y) + p.dy);
+                kit::call(game::WidgetSetPosition, p.entry, kit::rs16(row + game::mem::widget::x) + p.dx, kit::rs16(row + game::mem::widget::y) + p.dy);
             }
             kit::call(game::WidgetUpdateChildren, row);
             return 0u;
@@ -155,7 +155,7 @@ protected:
             if (top + kRowHeight > kClipBottom) continue;
             ASSERT_EQ(placed_[r].size(), 2u);
             const uint32_t picture = placed_[r][0].entry, label = placed_[r][1].entry;
-            const uint32_t id = pictures_.at(kit::r32(picture + wf::image));
+            const uint32_t id = pictures_.at(kit::r32(picture + game::mem::widget::image));
             quads.push_back(image_quad(picture, id, kListX, top));
             Quad text = tinted(label, 0xFFFF);
             text.x0 = kListX + int32_t(icon) + 5;
@@ -168,9 +168,9 @@ protected:
     }
     Quad tinted(uint32_t widget, uint16_t texel) const {
         Quad q{};
-        q.colour = picturetest::tinted(colour_of_texel(texel), kit::r8(widget + wf::red), kit::r8(widget + wf::green),
-                                       kit::r8(widget + wf::blue));
-        q.alpha = float(kit::r8(widget + wf::alpha)) / 255.0f;
+        q.colour = picturetest::tinted(colour_of_texel(texel), kit::r8(widget + game::mem::widget::red), kit::r8(widget + game::mem::widget::green),
+                                       kit::r8(widget + game::mem::widget::blue));
+        q.alpha = float(kit::r8(widget + game::mem::widget::alpha)) / 255.0f;
         return q;
     }
     Quad image_quad(uint32_t widget, uint32_t id, int32_t x, int32_t y) const {
@@ -183,10 +183,10 @@ protected:
     }
     // The arrows where the screen put them: 8 left of the list, above it and 2 below its clip.
     void add_arrows(uint32_t screen, std::vector<Quad>& quads) {
-        const uint32_t data = kit::r32(kit::r32(screen + 0xB0) + wf::class_data);
+        const uint32_t data = kit::r32(kit::r32(screen + 0xB0) + game::mem::widget::class_data);
         const uint32_t up = kit::r32(data), down = kit::r32(data + 4);
-        if (kit::r8(up + wf::alpha) != 0) quads.push_back(image_quad(up, 14544, kListX - 8, kListY - kRowHeight - 2));
-        if (kit::r8(down + wf::alpha) != 0) quads.push_back(image_quad(down, 14543, kListX - 8, kClipBottom + 2));
+        if (kit::r8(up + game::mem::widget::alpha) != 0) quads.push_back(image_quad(up, 14544, kListX - 8, kListY - kRowHeight - 2));
+        if (kit::r8(down + game::mem::widget::alpha) != 0) quads.push_back(image_quad(down, 14543, kListX - 8, kClipBottom + 2));
     }
 
     // Every pixel against the quads painted in order over the field; each name must show at

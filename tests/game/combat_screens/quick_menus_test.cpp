@@ -134,7 +134,7 @@ TEST_F(QuickMenusTest, NothingToOfferShowsANoticeThatOnlyReleasingCloses) {
         frame({event(0, 0)});
         EXPECT_EQ(mode(), 1u);
         EXPECT_EQ(open_widget(), 0u);
-        EXPECT_EQ(kit::r8(box + wf::state), 5u);
+        EXPECT_EQ(kit::r8(box + game::mem::widget::state), 5u);
         EXPECT_EQ(count("GetSourceRecord") + count("SelectCombatItem") + count("ComputeCombatantReach"), 0u);
         kit::call(game::WidgetListRemove, window_list_, box);
     }
@@ -158,7 +158,7 @@ TEST_F(QuickMenusTest, TheFrameUpdatesAScreenPerTickButNeverANotice) {
     const uint32_t box = open_widget();
     ASSERT_NE(box, 0u);
     const uint32_t box_class = recording_class({5});
-    kit::w32(box + wf::vtable, box_class);
+    kit::w32(box + game::mem::widget::vtable, box_class);
     rec().clear();
     kit::call(game::CombatMenuTick, 3u);
     EXPECT_EQ(count("slot 5"), 0u);

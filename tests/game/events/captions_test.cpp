@@ -55,11 +55,11 @@ TEST_F(CaptionsTest, OpeningReadsTheIndexAndBuildsTheFrame) {
     EXPECT_EQ(kit::r16(r + ev::cr_count), 0);
     EXPECT_EQ(kit::r16(r + ev::cr_loaded), 0);
     // The frame along the bottom: {0, 200, 300, 230}, margins 25 and 5, growing with its text.
-    EXPECT_EQ(kit::r32(frame() + wf::vtable), game::mem::text_frame_vtable);
+    EXPECT_EQ(kit::r32(frame() + game::mem::widget::vtable), game::mem::text_frame_vtable);
     EXPECT_EQ(args_of("Backdrop"), (std::vector<std::vector<uint32_t>>{{frame(), 0, 0, 200, 300, 230}}));
     const uint32_t label = kit::r32(frame() + ev::tf_label);
     EXPECT_EQ(placed(label), (Placed{25, 205, 25, 205, 295, 225}));
-    EXPECT_EQ(kit::read_bytes(label + wf::red, 4), (std::vector<uint8_t>{225, 225, 225, 200}));
+    EXPECT_EQ(kit::read_bytes(label + game::mem::widget::red, 4), (std::vector<uint8_t>{225, 225, 225, 200}));
     EXPECT_EQ(kit::r32(frame() + ev::tf_style), 1u);
 }
 

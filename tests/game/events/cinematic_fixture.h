@@ -23,7 +23,6 @@
 namespace cinetest {
 
 namespace ev = game::events;
-namespace wf = game::widgets::wf;
 using carttest::Bytes;
 
 // Console addresses of the text frame's and pop-up window's functions (class tables).
@@ -140,7 +139,7 @@ protected:
         });
         // Queues a widget's picture for freeing: the picture word is taken.
         r.at(game::fn::ReleaseImageAt6C, "ReleasePicture", 1, [](uint8_t*, recomp_context* ctx) {
-            if (const uint32_t w = kit::arg_u32(ctx, 0); w != 0) kit::w32(w + wf::image, 0);
+            if (const uint32_t w = kit::arg_u32(ctx, 0); w != 0) kit::w32(w + game::mem::widget::image, 0);
             return 0u;
         });
         r.at(at::begin_images, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
@@ -268,14 +267,14 @@ protected:
         return out;
     }
     std::size_t count_of(const std::string& name) const { return rec_->calls_of(name).size(); }
-    static std::string label_text(uint32_t label) { return kit::read_string(kit::r32(kit::r32(label + wf::class_data))); }
+    static std::string label_text(uint32_t label) { return kit::read_string(kit::r32(kit::r32(label + game::mem::widget::class_data))); }
     struct Placed {
         int16_t x, y, left, top, right, bottom;
         bool operator==(const Placed&) const = default;
     };
     static Placed placed(uint32_t w) {
-        return {kit::rs16(w + wf::x), kit::rs16(w + wf::y), kit::rs16(w + wf::clip_left), kit::rs16(w + wf::clip_top),
-                kit::rs16(w + wf::clip_right), kit::rs16(w + wf::clip_bottom)};
+        return {kit::rs16(w + game::mem::widget::x), kit::rs16(w + game::mem::widget::y), kit::rs16(w + game::mem::widget::clip_left), kit::rs16(w + game::mem::widget::clip_top),
+                kit::rs16(w + game::mem::widget::clip_right), kit::rs16(w + game::mem::widget::clip_bottom)};
     }
     // The sound ids of the voices in use.
     static std::vector<uint32_t> voices() {

@@ -11,7 +11,7 @@
 
 #include "cinematic_fixture.h"
 #include "libs/memory/memory.h"
-#include "widgets/grid_pane_data.h"
+#include "memory/records/widgets.h"
 #include "memory/memory.h"
 
 namespace journaltest {
@@ -98,11 +98,11 @@ protected:
         return kit::call(game::JournalScreenInit, screen, highlight).u32();
     }
     static uint32_t list_of_screen(uint32_t screen) { return kit::r32(screen + ev::js_list); }
-    static uint32_t data_of_screen(uint32_t screen) { return kit::r32(list_of_screen(screen) + wf::class_data); }
-    static uint32_t count(uint32_t screen) { return kit::r8(data_of_screen(screen) + game::widgets::pd::count); }
-    static uint32_t current(uint32_t screen) { return kit::r8(data_of_screen(screen) + game::widgets::pd::cursor); }
+    static uint32_t data_of_screen(uint32_t screen) { return kit::r32(list_of_screen(screen) + game::mem::widget::class_data); }
+    static uint32_t count(uint32_t screen) { return kit::r8(data_of_screen(screen) + game::mem::pane_data::count); }
+    static uint32_t current(uint32_t screen) { return kit::r8(data_of_screen(screen) + game::mem::pane_data::cursor); }
     static uint32_t entry(uint32_t screen, uint32_t i) {
-        return kit::r32(kit::r32(data_of_screen(screen) + game::widgets::pd::entries) + 4 * i);
+        return kit::r32(kit::r32(data_of_screen(screen) + game::mem::pane_data::entries) + 4 * i);
     }
     static std::string entry_text(uint32_t e) { return kit::read_string(kit::call(game::WidgetGetText, e).u32()); }
     static std::vector<std::string> texts(uint32_t screen) {
@@ -110,7 +110,7 @@ protected:
         for (uint32_t i = 0; i < count(screen); i++) out.push_back(entry_text(entry(screen, i)));
         return out;
     }
-    static Rgba colour(uint32_t w) { return {kit::r8(w + wf::red), kit::r8(w + wf::green), kit::r8(w + wf::blue), kit::r8(w + wf::alpha)}; }
+    static Rgba colour(uint32_t w) { return {kit::r8(w + game::mem::widget::red), kit::r8(w + game::mem::widget::green), kit::r8(w + game::mem::widget::blue), kit::r8(w + game::mem::widget::alpha)}; }
     static void destroy(uint32_t screen) { kit::call(jfn::destroy, screen, 3); }
 
     std::set<uint32_t> flags_;

@@ -119,13 +119,13 @@ TEST_F(JournalTest, TheCurrentEntryIsScrolledIntoView) {
         block(records);
         const uint32_t screen = open(c.highlight);
         const uint32_t data = data_of_screen(screen);
-        EXPECT_EQ(kit::r8(data + game::widgets::pd::gap), 4);
+        EXPECT_EQ(kit::r8(data + game::mem::pane_data::gap), 4);
         int32_t height = 0;
         for (uint32_t i = 0; i < count(screen); i++)
             height += static_cast<int32_t>(kit::call(game::TextBoxGetHeight, entry(screen, i)).u32() & 0xFFFF) + (i ? 4 : 0);
         const int16_t want = c.scrolled ? static_cast<int16_t>(220 - (height + 30)) : 0;
-        EXPECT_EQ(kit::rs16(data + game::widgets::pd::scroll), want);
-        EXPECT_EQ(kit::rs16(data + game::widgets::pd::scroll_target), want);
+        EXPECT_EQ(kit::rs16(data + game::mem::pane_data::scroll), want);
+        EXPECT_EQ(kit::rs16(data + game::mem::pane_data::scroll_target), want);
         destroy(screen);
     }
 }
@@ -183,25 +183,25 @@ TEST_F(JournalTest, ParseDecimalTestsNoDigit) {
 TEST_F(JournalTest, OpeningAndClosingFadeBySixtyAFrame) {
     block({});
     const uint32_t screen = open(-1);
-    EXPECT_EQ(kit::r8(screen + wf::alpha), 0);
-    EXPECT_EQ(kit::r32(screen + wf::open_callback), 0x80052EB0u);
-    EXPECT_EQ(kit::r32(screen + wf::close_callback), 0x80052F10u);
-    kit::w8(screen + wf::state, 1);
+    EXPECT_EQ(kit::r8(screen + game::mem::widget::alpha), 0);
+    EXPECT_EQ(kit::r32(screen + game::mem::widget::open_callback), 0x80052EB0u);
+    EXPECT_EQ(kit::r32(screen + game::mem::widget::close_callback), 0x80052F10u);
+    kit::w8(screen + game::mem::widget::state, 1);
     const uint8_t opening[] = {60, 120, 180, 240, 255};
     for (uint32_t f = 0; f < 5; f++) {
         const uint32_t state = kit::call(game::JournalScreenOpenStep, screen).u32();
-        EXPECT_EQ(kit::r8(screen + wf::alpha), opening[f]) << f;
+        EXPECT_EQ(kit::r8(screen + game::mem::widget::alpha), opening[f]) << f;
         EXPECT_EQ(state, f < 4 ? 1u : 2u) << f;
         // The update hands the window's alpha to the list, the bar and the background.
         for (uint32_t child : {ev::js_list, ev::js_bar, ev::js_background})
-            EXPECT_EQ(kit::r8(kit::r32(screen + child) + wf::alpha), opening[f]);
+            EXPECT_EQ(kit::r8(kit::r32(screen + child) + game::mem::widget::alpha), opening[f]);
     }
     EXPECT_EQ(kit::call(jfn::close_b, screen).u32(), 0u);
-    EXPECT_EQ(kit::r8(screen + wf::state), 5);
+    EXPECT_EQ(kit::r8(screen + game::mem::widget::state), 5);
     const uint8_t closing[] = {195, 135, 75, 15, 0};
     for (uint32_t f = 0; f < 5; f++) {
         const uint32_t state = kit::call(game::JournalScreenCloseStep, screen).u32();
-        EXPECT_EQ(kit::r8(screen + wf::alpha), closing[f]) << f;
+        EXPECT_EQ(kit::r8(screen + game::mem::widget::alpha), closing[f]) << f;
         EXPECT_EQ(state, f < 4 ? 5u : 6u) << f;
     }
     destroy(screen);
@@ -228,7 +228,7 @@ TEST_F(JournalTest, HeldUpOrDownScrollsEveryFrame) {
         SCOPED_TRACE(c.name);
         const uint32_t screen = open(-1);
         const uint32_t list = list_of_screen(screen);
-        kit::w32(list + wf::vtable, recording_class({11, 12}));
+        kit::w32(list + game::mem::widget::vtable, recording_class({11, 12}));
         rec().clear();
         for (int frame = 0; frame < 3; frame++) {
             const uint32_t event = kit::alloc(52);
@@ -240,7 +240,7 @@ TEST_F(JournalTest, HeldUpOrDownScrollsEveryFrame) {
         EXPECT_EQ(ups.size(), c.ups);
         EXPECT_EQ(downs.size(), c.downs);
         for (const auto& call : ups) EXPECT_EQ(call.args[0], list);
-        kit::w32(list + wf::vtable, pane_vtable);
+        kit::w32(list + game::mem::widget::vtable, pane_vtable);
         destroy(screen);
     }
 }
@@ -264,17 +264,17 @@ TEST_F(JournalTest, TheFadeBandsDrawTheBackgroundOverTheListEdges) {
         int16_t left, right, top, bottom;
     };
     std::vector<Band> bands;
-    kit::w32(bg + wf::vtable, recording_class({8}, [&bands](uint8_t*, recomp_context* ctx) {
+    kit::w32(bg + game::mem::widget::vtable, recording_class({8}, [&bands](uint8_t*, recomp_context* ctx) {
         const uint32_t w = kit::arg_u32(ctx, 0);
-        bands.push_back({kit::r8(w + wf::alpha), kit::rs16(w + wf::clip_left), kit::rs16(w + wf::clip_right),
-                         kit::rs16(w + wf::clip_top), kit::rs16(w + wf::clip_bottom)});
+        bands.push_back({kit::r8(w + game::mem::widget::alpha), kit::rs16(w + game::mem::widget::clip_left), kit::rs16(w + game::mem::widget::clip_right),
+                         kit::rs16(w + game::mem::widget::clip_top), kit::rs16(w + game::mem::widget::clip_bottom)});
         return kit::arg_u32(ctx, 1) + 8;
     }));
-    kit::w8(bg + wf::alpha, 128);
-    kit::w16(bg + wf::clip_left, 1);
-    kit::w16(bg + wf::clip_right, 2);
-    kit::w16(bg + wf::clip_top, 3);
-    kit::w16(bg + wf::clip_bottom, 4);
+    kit::w8(bg + game::mem::widget::alpha, 128);
+    kit::w16(bg + game::mem::widget::clip_left, 1);
+    kit::w16(bg + game::mem::widget::clip_right, 2);
+    kit::w16(bg + game::mem::widget::clip_top, 3);
+    kit::w16(bg + game::mem::widget::clip_bottom, 4);
     kit::call(jfn::render, screen, widgettest::kGfx, 0, 0, 320, 240);
     const int16_t rows[8][2] = {{37, 40}, {35, 37}, {33, 35}, {28, 33}, {210, 213}, {213, 215}, {215, 217}, {217, 220}};
     // The background's own draw as a child comes first; the bands are the last eight.
@@ -288,11 +288,11 @@ TEST_F(JournalTest, TheFadeBandsDrawTheBackgroundOverTheListEdges) {
         EXPECT_EQ(got.top, rows[b][0]) << b;
         EXPECT_EQ(got.bottom, rows[b][1]) << b;
     }
-    EXPECT_EQ(kit::r8(bg + wf::alpha), 128);
-    EXPECT_EQ(kit::rs16(bg + wf::clip_left), 1);
-    EXPECT_EQ(kit::rs16(bg + wf::clip_right), 2);
-    EXPECT_EQ(kit::rs16(bg + wf::clip_top), 3);
-    EXPECT_EQ(kit::rs16(bg + wf::clip_bottom), 4);
+    EXPECT_EQ(kit::r8(bg + game::mem::widget::alpha), 128);
+    EXPECT_EQ(kit::rs16(bg + game::mem::widget::clip_left), 1);
+    EXPECT_EQ(kit::rs16(bg + game::mem::widget::clip_right), 2);
+    EXPECT_EQ(kit::rs16(bg + game::mem::widget::clip_top), 3);
+    EXPECT_EQ(kit::rs16(bg + game::mem::widget::clip_bottom), 4);
 }
 
 TEST_F(JournalTest, TheDumpHookSeesEachRecordFirst) {

@@ -25,27 +25,27 @@ protected:
     static uint32_t backdrop(uint32_t f) { return kit::r32(f + ev::tf_backdrop); }
     static uint32_t picture(uint32_t f) { return kit::r32(f + ev::tf_picture); }
     static void set_text(uint32_t f, const std::string& s) {
-        kit::call(kit::r32(kit::r32(f + wf::vtable) + 8 * 25 + 4), f, kit::alloc_string(s));
+        kit::call(kit::r32(kit::r32(f + game::mem::widget::vtable) + 8 * 25 + 4), f, kit::alloc_string(s));
     }
-    static std::vector<uint8_t> colour(uint32_t w) { return kit::read_bytes(w + wf::red, 4); }
+    static std::vector<uint8_t> colour(uint32_t w) { return kit::read_bytes(w + game::mem::widget::red, 4); }
 };
 
 TEST_F(TextFrameTest, ConstructionLaysOutTheRectangle) {
     const uint32_t f = make_frame(1);
-    EXPECT_EQ(kit::r32(f + wf::vtable), game::mem::text_frame_vtable);
+    EXPECT_EQ(kit::r32(f + game::mem::widget::vtable), game::mem::text_frame_vtable);
     EXPECT_EQ(kit::r32(f + ev::tf_style), 1u);
     EXPECT_EQ(args_of("Backdrop"), (std::vector<std::vector<uint32_t>>{{f, 0, 10, 100, 200, 130}}));
     EXPECT_EQ(args_of("LoadBundleImage"), (std::vector<std::vector<uint32_t>>{{451}}));
     // Backdrop, picture and label are the frame's children, in that order.
     std::vector<uint32_t> children;
-    for (uint32_t c = kit::r32(f + wf::first_child); c != 0; c = kit::r32(c + wf::next)) children.push_back(c);
+    for (uint32_t c = kit::r32(f + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) children.push_back(c);
     EXPECT_EQ(children, (std::vector<uint32_t>{backdrop(f), picture(f), label(f)}));
     EXPECT_EQ(colour(backdrop(f)), (std::vector<uint8_t>{0, 0, 0, 255}));
     // The picture along the top edge, rows 89 to 99.
-    EXPECT_EQ(kit::rs16(picture(f) + wf::x), 10);
-    EXPECT_EQ(kit::rs16(picture(f) + wf::y), 89);
-    EXPECT_EQ(kit::r16(picture(f) + wf::width), 191);
-    EXPECT_EQ(kit::r16(picture(f) + wf::height), 11);
+    EXPECT_EQ(kit::rs16(picture(f) + game::mem::widget::x), 10);
+    EXPECT_EQ(kit::rs16(picture(f) + game::mem::widget::y), 89);
+    EXPECT_EQ(kit::r16(picture(f) + game::mem::widget::width), 191);
+    EXPECT_EQ(kit::r16(picture(f) + game::mem::widget::height), 11);
     EXPECT_EQ(colour(picture(f)), (std::vector<uint8_t>{0, 0, 0, 255}));
     // The label in by the margins, 5 short of the right edge.
     EXPECT_EQ(placed(label(f)), (Placed{16, 104, 16, 104, 195, 126}));
@@ -68,8 +68,8 @@ TEST_F(TextFrameTest, ATallTextMovesTheTopUpAndAShortOneBringsItBack) {
         EXPECT_EQ(label_text(label(f)), c.text);
         const int16_t top = c.top;
         EXPECT_EQ(placed(backdrop(f)), (Placed{10, top, 10, top, 200, 130}));
-        EXPECT_EQ(kit::r16(backdrop(f) + wf::width), 191);
-        EXPECT_EQ(kit::r16(backdrop(f) + wf::height), 130 - top + 1);
+        EXPECT_EQ(kit::r16(backdrop(f) + game::mem::widget::width), 191);
+        EXPECT_EQ(kit::r16(backdrop(f) + game::mem::widget::height), 130 - top + 1);
         EXPECT_EQ(placed(picture(f)), (Placed{10, static_cast<int16_t>(top - 11), 10, static_cast<int16_t>(top - 11), 200,
                                               static_cast<int16_t>(top - 1)}));
         EXPECT_EQ(placed(label(f)), (Placed{16, static_cast<int16_t>(top + 4), 16, static_cast<int16_t>(top + 4), 195, 126}));
@@ -100,7 +100,7 @@ TEST_F(TextFrameTest, ALongerTextIsCutToTheLabelsBufferAndDestroyingReleasesAll)
     EXPECT_EQ(label_text(label(f)), std::string(255, 'a'));
     const uint32_t pic = picture(f), back = backdrop(f);
     rec().clear();
-    const auto crash = kit::crashed([&] { kit::call(kit::r32(kit::r32(f + wf::vtable) + 8 + 4), f, 3); });
+    const auto crash = kit::crashed([&] { kit::call(kit::r32(kit::r32(f + game::mem::widget::vtable) + 8 + 4), f, 3); });
     EXPECT_FALSE(crash.has_value());
     EXPECT_EQ(args_of("ReleasePicture"), (std::vector<std::vector<uint32_t>>{{pic}, {back}}));
     EXPECT_EQ(leaked(), before);
@@ -110,8 +110,8 @@ TEST_F(TextFrameTest, MakeTextLabelPlacesAndClipsALabel) {
     const uint32_t l = kit::call(game::MakeTextLabel, kit::alloc_string("hi"), 64, 30, 40, 90, 50, 9, 8, 7, 6).u32();
     EXPECT_EQ(label_text(l), "hi");
     EXPECT_EQ(placed(l), (Placed{30, 40, 30, 40, 90, 50}));
-    EXPECT_EQ(kit::read_bytes(l + wf::red, 4), (std::vector<uint8_t>{9, 8, 7, 6}));
-    EXPECT_EQ(kit::r16(kit::r32(l + wf::class_data) + 4), 64);  // the buffer's size
+    EXPECT_EQ(kit::read_bytes(l + game::mem::widget::red, 4), (std::vector<uint8_t>{9, 8, 7, 6}));
+    EXPECT_EQ(kit::r16(kit::r32(l + game::mem::widget::class_data) + 4), 64);  // the buffer's size
 }
 
 // ---- Pop-up windows and message boxes ----
@@ -126,7 +126,7 @@ protected:
 
 TEST_F(PopupTest, InitConfirmAndTheListButtons) {
     const uint32_t w = popup(2);
-    EXPECT_EQ(kit::r32(w + wf::vtable), game::mem::popup_vtable);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), game::mem::popup_vtable);
     EXPECT_EQ(kit::r32(w + ev::pw_value), 2u);
     EXPECT_EQ(kit::r32(w + ev::pw_list), 0u);
     EXPECT_EQ(args_of("PopupContents"), (std::vector<std::vector<uint32_t>>{{w}}));
@@ -152,8 +152,8 @@ TEST_F(PopupTest, InitConfirmAndTheListButtons) {
     add(w, child);
     EXPECT_EQ(kit::call(fn::popup_confirm, w).u32(), 0u);
     EXPECT_EQ(voices(), std::vector<uint32_t>{1870});
-    EXPECT_EQ(kit::r8(w + wf::state), 5);
-    EXPECT_EQ(kit::r8(child + wf::state), 5);
+    EXPECT_EQ(kit::r8(w + game::mem::widget::state), 5);
+    EXPECT_EQ(kit::r8(child + game::mem::widget::state), 5);
 }
 
 // Widths and heights come from the font: a text of n letters is 5n wide here, and the wrapped
@@ -191,11 +191,11 @@ TEST_F(PopupTest, AButtonOnTheBoxCallsTheOwnerThenClosesIt) {
     EXPECT_EQ(kit::r32(box + 0x1C), fn::forward_and_close);
     for (uint32_t callback : {0x18u, 0x1Cu}) {
         rec().clear();
-        kit::w8(box + wf::state, 3);
+        kit::w8(box + game::mem::widget::state, 3);
         EXPECT_EQ(kit::call(kit::r32(box + callback), 0, box).u32(), 0u);
         ASSERT_EQ(rec().names(), std::vector<std::string>{"slot 16"});
         EXPECT_EQ(rec().calls()[0].args[0], owner);
-        EXPECT_EQ(kit::r8(box + wf::state), 5);
+        EXPECT_EQ(kit::r8(box + game::mem::widget::state), 5);
     }
 }
 
@@ -206,9 +206,9 @@ TEST_F(PopupTest, AnOpenCharacterScreenIsRefreshed) {
     for (uint32_t i = 0; i < 4; i++) kit::w32(party + 4 * i, 0x80E00000 + 0x100 * i);
     kit::w32(game::mem::party_record, party);
     const uint32_t owner = popup(2);
-    const uint32_t menu = kit::alloc(wf::size), data = kit::alloc(8), page = kit::alloc(0x90), inventory = kit::alloc(0xA4);
-    kit::w32(menu + wf::class_data, data);
-    const uint32_t panel = kit::alloc(wf::size);
+    const uint32_t menu = kit::alloc(game::mem::widget::size), data = kit::alloc(8), page = kit::alloc(0x90), inventory = kit::alloc(0xA4);
+    kit::w32(menu + game::mem::widget::class_data, data);
+    const uint32_t panel = kit::alloc(game::mem::widget::size);
     const uint32_t lists = recording_class({25});
     const uint32_t a = widget_of(lists), b = widget_of(lists);
     kit::w32(inventory + 0x94, a);

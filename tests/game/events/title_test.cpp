@@ -66,7 +66,7 @@ protected:
             const uint32_t menu = kit::arg_u32(ctx, 0);
             kit::call(game::WidgetInit, menu);
             menu_data_ = kit::alloc(0x40);
-            kit::w32(menu + wf::class_data, menu_data_);
+            kit::w32(menu + game::mem::widget::class_data, menu_data_);
             return menu;
         });
         r.at(game::fn::func_800439A8, "TitleMenuAction", 1);

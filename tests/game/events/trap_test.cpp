@@ -193,7 +193,7 @@ TEST_F(TrapTest, ADisarmedTrapIsSpentAndItsObjectActsWhenTheMessageCloses) {
         EXPECT_EQ(hp(kit::r32(party_)), 10);
 
         kit::call(game::TrapMessageClose, 0, box, 0);
-        EXPECT_EQ(kit::r8(box + wf::state), 5);
+        EXPECT_EQ(kit::r8(box + game::mem::widget::state), 5);
         EXPECT_EQ(kit::r32(game::mem::map_object_message_box), 0u);
         EXPECT_EQ(args_of("SetGameFlag").size(), c.flags_set);
         if (c.flags_set) {

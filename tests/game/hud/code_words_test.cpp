@@ -104,9 +104,9 @@ TEST_F(CodeWordTest, ExperienceGiftOnceWithLabelsCutToTheirBuffers) {
     const uint32_t hp = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string("1"), 4).u32();
     const uint32_t max_hp = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string("1"), 4).u32();
     // Buffers of 5 and 4 bytes, as the status panel makes them.
-    kit::w16(kit::r32(level + wf::class_data) + 4, 5);
-    kit::w16(kit::r32(hp + wf::class_data) + 4, 4);
-    kit::w16(kit::r32(max_hp + wf::class_data) + 4, 4);
+    kit::w16(kit::r32(level + game::mem::widget::class_data) + 4, 5);
+    kit::w16(kit::r32(hp + game::mem::widget::class_data) + 4, 4);
+    kit::w16(kit::r32(max_hp + game::mem::widget::class_data) + 4, 4);
     kit::w32(panel + 0x7C, level);
     kit::w32(panel + 0x84, hp);
     kit::w32(panel + 0x88, max_hp);

@@ -69,12 +69,12 @@ protected:
     }
     static std::vector<uint32_t> sections(uint32_t s) {
         std::vector<uint32_t> out;
-        for (uint32_t c = kit::r32(s + wf::first_child); c != 0; c = kit::r32(c + wf::next)) out.push_back(c);
+        for (uint32_t c = kit::r32(s + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) out.push_back(c);
         return out;
     }
     static uint8_t state(uint32_t s) { return kit::r8(s + 0x7C); }
     static uint32_t current(uint32_t s) { return kit::r32(s + 0x80); }
-    static int bottom(uint32_t section) { return kit::rs16(section + wf::y) + kit::r16(section + 0x5E); }
+    static int bottom(uint32_t section) { return kit::rs16(section + game::mem::widget::y) + kit::r16(section + 0x5E); }
     static void update(uint32_t s) { kit::call(game::func_8002C6D8, s); }
     uint32_t texts_ = 0, item_ = 0;
 };

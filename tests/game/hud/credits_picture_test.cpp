@@ -55,8 +55,8 @@ TEST_F(CreditsPictureTest, MidScroll) {
     // On until the next section has risen 60 pixels while the first scrolling one is still
     // on the screen.
     const auto secs = sections(s);
-    for (int i = 0; i < 4000 && kit::rs16(secs[4] + wf::y) > 180; i++) update(s);
-    ASSERT_EQ(kit::rs16(secs[4] + wf::y), 180);
+    for (int i = 0; i < 4000 && kit::rs16(secs[4] + game::mem::widget::y) > 180; i++) update(s);
+    ASSERT_EQ(kit::rs16(secs[4] + game::mem::widget::y), 180);
     ASSERT_GT(bottom(secs[3]), 0);
     ASSERT_EQ(state(s), 2);
 

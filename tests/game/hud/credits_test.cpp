@@ -9,30 +9,30 @@ namespace {
 
 TEST_F(CreditsTest, BuildsSectionsAndStartsTheMusic) {
     const uint32_t s = make();
-    EXPECT_EQ(kit::r32(s + wf::vtable), kCreditsVtable);
+    EXPECT_EQ(kit::r32(s + game::mem::widget::vtable), kCreditsVtable);
     const auto secs = sections(s);
     ASSERT_EQ(secs.size(), kEnds.size() - 1);
     for (uint32_t k = 0; k < secs.size(); k++) {
         EXPECT_EQ(kit::r8(secs[k] + 0x5C), kEnds[k + 1]) << k;
-        EXPECT_EQ(kit::rs16(secs[k] + wf::y), 240) << k;
-        EXPECT_EQ(kit::r32(secs[k] + wf::red), 0xE1E100FFu);
+        EXPECT_EQ(kit::rs16(secs[k] + game::mem::widget::y), 240) << k;
+        EXPECT_EQ(kit::r32(secs[k] + game::mem::widget::red), 0xE1E100FFu);
         const int w = kit::call(fn::text_box_width, secs[k]).u32() & 0xFFFF;
-        EXPECT_EQ(kit::rs16(secs[k] + wf::x), (320 - w) / 2);
+        EXPECT_EQ(kit::rs16(secs[k] + game::mem::widget::x), (320 - w) / 2);
     }
     // A heading alone: its height is the heading's.
     EXPECT_EQ(kit::r16(secs[1] + 0x5E), kit::call(fn::text_box_height, secs[1]).u32() & 0xFFFF);
-    EXPECT_EQ(kit::r32(secs[1] + wf::first_child), 0u);
+    EXPECT_EQ(kit::r32(secs[1] + game::mem::widget::first_child), 0u);
     // Section 0's lines stacked below the heading.
     int lines = 0, y = bottom(secs[0]) - kit::r16(secs[0] + 0x5E) + (kit::call(fn::text_box_height, secs[0]).u32() & 0xFFFF);
-    for (uint32_t c = kit::r32(secs[0] + wf::first_child); c != 0; c = kit::r32(c + wf::next), lines++) {
-        EXPECT_EQ(kit::rs16(c + wf::y), y);
-        EXPECT_EQ(kit::r32(c + wf::red), 0xE1E1E1FFu);
+    for (uint32_t c = kit::r32(secs[0] + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next), lines++) {
+        EXPECT_EQ(kit::rs16(c + game::mem::widget::y), y);
+        EXPECT_EQ(kit::r32(c + game::mem::widget::red), 0xE1E1E1FFu);
         y += kit::call(fn::text_box_height, c).u32() & 0xFFFF;
     }
     EXPECT_EQ(lines, 3);
     EXPECT_EQ(y, bottom(secs[0]));
     EXPECT_EQ(current(s), secs[0]);
-    EXPECT_EQ(kit::r32(kit::r32(s + 0x84) + wf::red), 0xFFFFFF00u);
+    EXPECT_EQ(kit::r32(kit::r32(s + 0x84) + game::mem::widget::red), 0xFFFFFF00u);
     EXPECT_EQ(rec().calls_of("FreeTextTable").at(0).args[0], texts_);
     // The world's music muted, its volumes kept and cleared; the credits music started.
     EXPECT_EQ(rec().calls_of("SetSoundVolume").at(0).args, (std::vector<uint32_t>{3, 0x77, 0}));
@@ -58,12 +58,12 @@ TEST_F(CreditsTest, SectionFadesByFrameSteps) {
         update(s);
         EXPECT_EQ(state(s), 1);
         update(s);  // placed and centred
-        EXPECT_EQ(kit::rs16(first + wf::y), 240 - 120 - (kit::r16(first + 0x5E) >> 1));
-        EXPECT_EQ(kit::r8(first + wf::alpha), 0);
+        EXPECT_EQ(kit::rs16(first + game::mem::widget::y), 240 - 120 - (kit::r16(first + 0x5E) >> 1));
+        EXPECT_EQ(kit::r8(first + game::mem::widget::alpha), 0);
         std::vector<int> alphas;
         while (current(s) == first && alphas.size() < 1000) {
             update(s);
-            alphas.push_back(kit::r8(first + wf::alpha));
+            alphas.push_back(kit::r8(first + game::mem::widget::alpha));
         }
         int in = 0;
         while (alphas[in] != 255) {
@@ -77,7 +77,7 @@ TEST_F(CreditsTest, SectionFadesByFrameSteps) {
         EXPECT_EQ(alphas[in + held], 255 - c.step);
         EXPECT_EQ(alphas.back(), 0);
         // The line of the section share its alpha.
-        EXPECT_EQ(kit::r8(kit::r32(first + wf::first_child) + wf::alpha), 0);
+        EXPECT_EQ(kit::r8(kit::r32(first + game::mem::widget::first_child) + game::mem::widget::alpha), 0);
         EXPECT_EQ(current(s), sections(s)[1]);
         kit::call(game::func_8002C5A0, s, 3);
     }
@@ -96,12 +96,12 @@ TEST_F(CreditsTest, ScrollsEveryOtherFrameFromTheSectionEndingAt29) {
     std::vector<int> ys;
     for (int i = 0; i < 10; i++) {
         update(s);
-        ys.push_back(kit::rs16(secs[3] + wf::y));
+        ys.push_back(kit::rs16(secs[3] + game::mem::widget::y));
     }
     EXPECT_EQ(ys, (std::vector<int>{240, 239, 239, 238, 238, 237, 237, 236, 236, 235}));
-    for (int i = 0; i < 4000 && kit::rs16(secs[4] + wf::y) == 240; i++) update(s);
-    EXPECT_EQ(kit::rs16(secs[4] + wf::y) - bottom(secs[3]), 32);
-    EXPECT_EQ(kit::rs16(secs[5] + wf::y), 240);
+    for (int i = 0; i < 4000 && kit::rs16(secs[4] + game::mem::widget::y) == 240; i++) update(s);
+    EXPECT_EQ(kit::rs16(secs[4] + game::mem::widget::y) - bottom(secs[3]), 32);
+    EXPECT_EQ(kit::rs16(secs[5] + game::mem::widget::y), 240);
     // The last section leaves the top: state 3, which ends at once without the closing text.
     kit::w8(kClosingWanted, 0);
     for (int i = 0; i < 20000 && state(s) == 2; i++) update(s);
@@ -128,16 +128,16 @@ TEST_F(CreditsTest, ClosingTextHolds240FramesAtAnyF) {
         while (state(s) == 3 && frames < 2000) {
             update(s);
             frames++;
-            if (kit::r8(last + wf::alpha) == 255) full++;
+            if (kit::r8(last + game::mem::widget::alpha) == 255) full++;
             if (frames == 1) {
-                EXPECT_EQ(kit::r32(s + wf::last_child), last);
+                EXPECT_EQ(kit::r32(s + game::mem::widget::last_child), last);
                 EXPECT_EQ(kit::r32(kClosingShown), 1u);
-                EXPECT_EQ(kit::r8(last + wf::alpha), static_cast<int>(2 * f));
+                EXPECT_EQ(kit::r8(last + game::mem::widget::alpha), static_cast<int>(2 * f));
             }
         }
         EXPECT_EQ(full, 241);
         EXPECT_EQ(state(s), 4);
-        EXPECT_EQ(kit::r8(last + wf::alpha), 0);
+        EXPECT_EQ(kit::r8(last + game::mem::widget::alpha), 0);
         EXPECT_EQ(rec().calls_of("ResetSky").size(), 1u);
         EXPECT_EQ(kit::r32(kClosingShown), 0u);
         kit::call(game::func_8002C5A0, s, 3);

@@ -24,9 +24,9 @@ protected:
     static uint32_t begun(uint16_t id = 0x0105) {
         const uint32_t w = new_window();
         kit::call(game::WidgetGroupInit, w);
-        kit::w32(w + wf::vtable, kDetailsVtable);
+        kit::w32(w + game::mem::widget::vtable, kDetailsVtable);
         kit::call(game::DetailsWindowBegin, w);
-        kit::w16(w + wf::half_5e, id);
+        kit::w16(w + game::mem::widget::half_5e, id);
         return w;
     }
     static uint16_t cursor(uint32_t w) { return kit::r16(w + 0x7C); }
@@ -38,13 +38,13 @@ protected:
 
 TEST_F(DetailsTest, FrameFadesAndTheCDownRelease) {
     const uint32_t w = begun();
-    EXPECT_EQ(kit::rs16(w + wf::x), 23);
-    EXPECT_EQ(kit::rs16(w + wf::y), 70);
+    EXPECT_EQ(kit::rs16(w + game::mem::widget::x), 23);
+    EXPECT_EQ(kit::rs16(w + game::mem::widget::y), 70);
     EXPECT_EQ(cursor(w), 70);
     const auto kids = kit::widget_children(w);
     ASSERT_EQ(kids.size(), 2u);
-    EXPECT_EQ(id_of(kit::r32(kids[0] + wf::image)), 228);
-    EXPECT_EQ(kit::rs16(kids[1] + wf::y), 58);
+    EXPECT_EQ(id_of(kit::r32(kids[0] + game::mem::widget::image)), 228);
+    EXPECT_EQ(kit::rs16(kids[1] + game::mem::widget::y), 58);
     ASSERT_EQ(rec().calls_of("PlaySoundEffect").size(), 1u);
     EXPECT_EQ(rec().calls_of("PlaySoundEffect")[0].args, (std::vector<uint32_t>{0x800D9380, 1869, 0, 0x3F800000, 60, 0}));
     const struct {
@@ -57,28 +57,28 @@ TEST_F(DetailsTest, FrameFadesAndTheCDownRelease) {
                  {0x800328AC, 255, {195, 135, 75, 15, 0}, 6},
                  {0x800328AC, 61, {1, 0}, 6}};
     for (const auto& f : fades) {
-        kit::w8(w + wf::state, 1);
+        kit::w8(w + game::mem::widget::state, 1);
         kit::call(game::WidgetSetAlphaTree, w, f.from);
         std::vector<int> seen;
         for (size_t i = 0; i < f.alphas.size(); i++) {
             kit::call(f.step, w);
-            seen.push_back(kit::r8(w + wf::alpha));
-            if (i + 1 < f.alphas.size()) { EXPECT_EQ(kit::r8(w + wf::state), 1) << "not before the last step"; }
+            seen.push_back(kit::r8(w + game::mem::widget::alpha));
+            if (i + 1 < f.alphas.size()) { EXPECT_EQ(kit::r8(w + game::mem::widget::state), 1) << "not before the last step"; }
         }
         EXPECT_EQ(seen, f.alphas);
-        EXPECT_EQ(kit::r8(w + wf::state), f.end_state);
-        EXPECT_EQ(kit::r8(kids[0] + wf::alpha), f.alphas.back()) << "every child";
+        EXPECT_EQ(kit::r8(w + game::mem::widget::state), f.end_state);
+        EXPECT_EQ(kit::r8(kids[0] + game::mem::widget::alpha), f.alphas.back()) << "every child";
     }
     const uint32_t pad = kit::alloc(52, 8);
-    kit::w8(w + wf::state, 3);
+    kit::w8(w + game::mem::widget::state, 3);
     rec().clear();
     kit::w32(pad + 0x0C, 0x0004 | 0x8000);
     kit::call(ifn::details_input, w, pad);
-    EXPECT_EQ(kit::r8(w + wf::state), 3) << "held";
+    EXPECT_EQ(kit::r8(w + game::mem::widget::state), 3) << "held";
     EXPECT_TRUE(rec().calls_of("PlaySoundEffect").empty());
     kit::w32(pad + 0x0C, 0x8000);
     kit::call(ifn::details_input, w, pad);
-    EXPECT_EQ(kit::r8(w + wf::state), 5);
+    EXPECT_EQ(kit::r8(w + game::mem::widget::state), 5);
     EXPECT_EQ(rec().calls_of("PlaySoundEffect").at(0).args[1], 1870u);
     destroy(w);
 }
@@ -87,9 +87,9 @@ TEST_F(DetailsTest, ValuesEndAtX149AndAWideOneStartsLeftOfTheWindow) {
     const uint32_t w = begun();
     for (const std::string& s : std::vector<std::string>{"7", "123", std::string(40, 'w')}) {
         const uint32_t box = kit::call(game::DetailsAddValue, w, kit::alloc_string(s)).u32();
-        EXPECT_EQ(kit::rs16(box + wf::x) + width_of(box), 149) << s;
-        EXPECT_EQ(kit::rs16(box + wf::y), 70);
-        if (width_of(box) > 126) { EXPECT_LT(kit::rs16(box + wf::x), 23); }
+        EXPECT_EQ(kit::rs16(box + game::mem::widget::x) + width_of(box), 149) << s;
+        EXPECT_EQ(kit::rs16(box + game::mem::widget::y), 70);
+        if (width_of(box) > 126) { EXPECT_LT(kit::rs16(box + game::mem::widget::x), 23); }
     }
     EXPECT_EQ(cursor(w), 70) << "neither labels nor values move the cursor";
     destroy(w);
@@ -159,11 +159,11 @@ TEST_F(DetailsTest, PropertyLines) {
     const uint32_t w = begun();
     kit::call(game::func_800339C8, w, 2);
     const auto kids = kit::widget_children(w);
-    EXPECT_EQ(id_of(kit::r32(kids.back() + wf::image)), 411);
-    EXPECT_EQ(kit::rs16(kids.back() + wf::x), 129);
-    EXPECT_EQ(kit::rs16(kids.back() + wf::y), 68);
+    EXPECT_EQ(id_of(kit::r32(kids.back() + game::mem::widget::image)), 411);
+    EXPECT_EQ(kit::rs16(kids.back() + game::mem::widget::x), 129);
+    EXPECT_EQ(kit::rs16(kids.back() + game::mem::widget::y), 68);
     kit::call(game::func_80033E70, w, holder(spell));
-    EXPECT_EQ(kit::rs16(child_with_text(w, "Fire") + wf::x), 39);
+    EXPECT_EQ(kit::rs16(child_with_text(w, "Fire") + game::mem::widget::x), 39);
     destroy(w);
 }
 
@@ -187,8 +187,8 @@ TEST_F(ItemWindowsTest, EquipmentLinesByKindAndTheComparisonRows) {
         kit::w32(kit::r32(kParty), 0);  // no member at the shown index
         const uint32_t w = kit::call(game::EquipmentDetailsScreen, new_window(), equipment(id)).u32();
         EXPECT_EQ(texts_of(w), texts) << "no member: no comparison rows";
-        EXPECT_EQ(kit::r32(w + wf::vtable), kDetailsVtable);
-        EXPECT_EQ(kit::r16(w + wf::half_5e), id);
+        EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), kDetailsVtable);
+        EXPECT_EQ(kit::r16(w + game::mem::widget::half_5e), id);
         destroy(w);
     }
     party(1);
@@ -207,17 +207,17 @@ TEST_F(ItemWindowsTest, EquipmentLinesByKindAndTheComparisonRows) {
         const uint32_t l1 = child_with_text(w, "T548"), l2 = child_with_text(w, "T549");
         ASSERT_NE(a1, 0u) << kit::dump_widget_tree(w);
         ASSERT_NE(l2, 0u);
-        EXPECT_EQ(kit::rs16(a1 + wf::y) + height_of(a1), 213) << "the first row ends at 213";
-        EXPECT_EQ(kit::rs16(a1 + wf::x) + width_of(a1), 149);
-        EXPECT_EQ(kit::rs16(b1 + wf::x) + width_of(b1), kit::rs16(a1 + wf::x));
-        EXPECT_EQ(kit::rs16(l1 + wf::x), 23);
-        EXPECT_EQ(kit::rs16(l2 + wf::y) + height_of(l2), kit::rs16(l1 + wf::y)) << "the second directly above";
-        EXPECT_EQ((std::vector<int>{kit::r8(a1 + wf::red), kit::r8(a1 + wf::green), kit::r8(a1 + wf::blue)}),
+        EXPECT_EQ(kit::rs16(a1 + game::mem::widget::y) + height_of(a1), 213) << "the first row ends at 213";
+        EXPECT_EQ(kit::rs16(a1 + game::mem::widget::x) + width_of(a1), 149);
+        EXPECT_EQ(kit::rs16(b1 + game::mem::widget::x) + width_of(b1), kit::rs16(a1 + game::mem::widget::x));
+        EXPECT_EQ(kit::rs16(l1 + game::mem::widget::x), 23);
+        EXPECT_EQ(kit::rs16(l2 + game::mem::widget::y) + height_of(l2), kit::rs16(l1 + game::mem::widget::y)) << "the second directly above";
+        EXPECT_EQ((std::vector<int>{kit::r8(a1 + game::mem::widget::red), kit::r8(a1 + game::mem::widget::green), kit::r8(a1 + game::mem::widget::blue)}),
                   std::vector<int>(c.after_first, c.after_first + 3));
         const uint32_t a2 = child_with_text(w, "a" + std::to_string(int32_t(c.armour_with)));
-        EXPECT_EQ((std::vector<int>{kit::r8(a2 + wf::red), kit::r8(a2 + wf::green), kit::r8(a2 + wf::blue)}),
+        EXPECT_EQ((std::vector<int>{kit::r8(a2 + game::mem::widget::red), kit::r8(a2 + game::mem::widget::green), kit::r8(a2 + game::mem::widget::blue)}),
                   std::vector<int>(c.after_second, c.after_second + 3));
-        EXPECT_EQ(kit::r8(b1 + wf::green), 80) << "the value now in the text colour";
+        EXPECT_EQ(kit::r8(b1 + game::mem::widget::green), 80) << "the value now in the text colour";
         destroy(w);
     }
 }
@@ -256,7 +256,7 @@ TEST_F(ItemWindowsTest, DescriptionsAndTheKind17Line) {
         EXPECT_EQ(texts_of(w), c.texts) << std::hex << c.id;
         EXPECT_EQ(rec().calls_of("LoadTextTable").size(), c.loaded ? 1u : 0u);
         EXPECT_EQ(rec().calls_of("FreeTextTable").size(), c.loaded ? 1u : 0u);
-        if (c.id == 0x1105) { EXPECT_EQ(kit::rs16(child_with_text(w, "rank 6") + wf::y), 187); }
+        if (c.id == 0x1105) { EXPECT_EQ(kit::rs16(child_with_text(w, "rank 6") + game::mem::widget::y), 187); }
         destroy(w);
     }
 }
@@ -302,16 +302,16 @@ TEST_F(ItemWindowsTest, OtherKindsAndKind7) {
 TEST_F(DetailsTest, TextWindowAndTheAlternateFontRender) {
     const uint32_t w = kit::call(game::TextWindowInit, kit::call(game::operator_new, 124).u32(),
                                  kit::alloc_string("Hello"), 23, 70, 1, 2, 3, 4).u32();
-    EXPECT_EQ(kit::r32(w + wf::vtable), kTextWindowVtable);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), kTextWindowVtable);
     const uint32_t box = child_with_text(w, "Hello");
     ASSERT_NE(box, 0u);
-    EXPECT_EQ(kit::r8(box + wf::blue), 3);
-    EXPECT_EQ(kit::r32(w + wf::open_callback), 0x80032840u);
+    EXPECT_EQ(kit::r8(box + game::mem::widget::blue), 3);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::open_callback), 0x80032840u);
     for (uint32_t button : {0x80034DB8u, 0x80034DD4u, 0x80034DF0u}) {
-        kit::w8(w + wf::state, 3);
+        kit::w8(w + game::mem::widget::state, 3);
         EXPECT_EQ(kit::call(button, w).u32(), 0u);
-        EXPECT_EQ(kit::r8(w + wf::state), 5);
-        EXPECT_EQ(kit::r8(box + wf::state), 5) << "and every child";
+        EXPECT_EQ(kit::r8(w + game::mem::widget::state), 5);
+        EXPECT_EQ(kit::r8(box + game::mem::widget::state), 5) << "and every child";
     }
     kit::call(ifn::text_window_destroy, w, 3);
     EXPECT_EQ(leaked_after_drain(), 0u);
@@ -335,16 +335,16 @@ TEST_F(ItemWindowsTest, HeaderWithAndWithoutAPicture) {
     const uint32_t w = kit::call(game::ItemDetailsScreen, new_window(), item(0x0105, "Nm")).u32();
     const auto kids = kit::widget_children(w);
     ASSERT_GE(kids.size(), 4u);
-    EXPECT_EQ(id_of(kit::r32(kids[2] + wf::image)), 700);
-    EXPECT_EQ(kit::rs16(kids[2] + wf::y), 70);
+    EXPECT_EQ(id_of(kit::r32(kids[2] + game::mem::widget::image)), 700);
+    EXPECT_EQ(kit::rs16(kids[2] + game::mem::widget::y), 70);
     const uint32_t name = child_with_text(w, "Nm");
-    EXPECT_EQ(kit::rs16(name + wf::x), 23 + 16 + 2);
-    EXPECT_EQ(kit::rs16(name + wf::y) + height_of(name), 70 + 16 + 2);
+    EXPECT_EQ(kit::rs16(name + game::mem::widget::x), 23 + 16 + 2);
+    EXPECT_EQ(kit::rs16(name + game::mem::widget::y) + height_of(name), 70 + 16 + 2);
     destroy(w);
     // Kind 3 has no item picture: the word stays 0.
     const uint32_t bare = kit::call(game::ItemDetailsScreen, new_window(), item(0x0305, "Nm")).u32();
     EXPECT_EQ(kit::widget_children(bare).size(), 2u + 2u) << "frame, name, description: no picture widget";
-    EXPECT_EQ(kit::rs16(child_with_text(bare, "Nm") + wf::x), 23);
+    EXPECT_EQ(kit::rs16(child_with_text(bare, "Nm") + game::mem::widget::x), 23);
     destroy(bare);
 }
 
@@ -379,16 +379,16 @@ TEST_F(DetailsTest, SpellSkillAndAttributeWindows) {
     EXPECT_EQ(texts_of(w), (std::vector<std::string>{"Bolt", "s1", "T534", "Wand"})) << kit::dump_widget_tree(w);
     const uint32_t label = child_with_text(w, "T534");
     const int h = height_of(label);
-    EXPECT_EQ(kit::rs16(label + wf::y), 187 + h) << "nothing at 187: the associated line below it";
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::y), 187 + h) << "nothing at 187: the associated line below it";
     const auto kids = kit::widget_children(w);
     uint32_t small = 0;
     for (uint32_t k : kids)
-        if (id_of(kit::r32(k + wf::image)) == 707) small = k;
+        if (id_of(kit::r32(k + game::mem::widget::image)) == 707) small = k;
     ASSERT_NE(small, 0u);
-    EXPECT_EQ(kit::r16(small + wf::width), h - 2);
-    EXPECT_EQ(kit::r16(small + wf::height), h - 2);
-    EXPECT_EQ(kit::rs16(small + wf::x), 23 + width_of(label));
-    EXPECT_EQ(id_of(kit::r32(kids[2] + wf::image)), 92) << "the spell's own picture first";
+    EXPECT_EQ(kit::r16(small + game::mem::widget::width), h - 2);
+    EXPECT_EQ(kit::r16(small + game::mem::widget::height), h - 2);
+    EXPECT_EQ(kit::rs16(small + game::mem::widget::x), 23 + width_of(label));
+    EXPECT_EQ(id_of(kit::r32(kids[2] + game::mem::widget::image)), 92) << "the spell's own picture first";
     destroy(w);
 
     const struct {
@@ -398,7 +398,7 @@ TEST_F(DetailsTest, SpellSkillAndAttributeWindows) {
     for (const auto& s : skills) {
         const uint32_t sw = kit::call(game::SkillDetailsScreen, new_window(), 0, s.id).u32();
         EXPECT_EQ(texts_of(sw), s.texts) << std::hex << s.id;
-        EXPECT_EQ(kit::r16(sw + wf::half_5e), s.id);
+        EXPECT_EQ(kit::r16(sw + game::mem::widget::half_5e), s.id);
         destroy(sw);
     }
     const uint32_t aw = kit::call(game::AttributeDetailsScreen, new_window(), 0, 2).u32();

@@ -98,13 +98,13 @@ TEST_F(EntryListTest, UpdatePlacesClipsAndColoursTheEntries) {
         uint8_t a;
     } cases[] = {{own, 107, 10, 9}, {taking, 98, -20, 4}};
     for (const auto& c : cases) {
-        EXPECT_EQ(kit::rs16(c.w + wf::x), c.x);
-        EXPECT_EQ(kit::rs16(c.w + wf::y), c.y);
-        EXPECT_EQ(kit::rs16(c.w + wf::clip_left), 10);
-        EXPECT_EQ(kit::rs16(c.w + wf::clip_top), 20);
-        EXPECT_EQ(kit::rs16(c.w + wf::clip_right), 300);
-        EXPECT_EQ(kit::rs16(c.w + wf::clip_bottom), 220);
-        EXPECT_EQ(kit::r8(c.w + wf::alpha), c.a);
+        EXPECT_EQ(kit::rs16(c.w + game::mem::widget::x), c.x);
+        EXPECT_EQ(kit::rs16(c.w + game::mem::widget::y), c.y);
+        EXPECT_EQ(kit::rs16(c.w + game::mem::widget::clip_left), 10);
+        EXPECT_EQ(kit::rs16(c.w + game::mem::widget::clip_top), 20);
+        EXPECT_EQ(kit::rs16(c.w + game::mem::widget::clip_right), 300);
+        EXPECT_EQ(kit::rs16(c.w + game::mem::widget::clip_bottom), 220);
+        EXPECT_EQ(kit::r8(c.w + game::mem::widget::alpha), c.a);
     }
     destroy(list);
 }
@@ -120,7 +120,7 @@ TEST_F(EntryListTest, SizeIsTheLargestOffsetPlusSize) {
     add(list, rect_row(300, 300));                 // a child, not an entry
     EXPECT_EQ(kit::call(kfn::entries_width, list).u32(), 80u);
     EXPECT_EQ(kit::call(kfn::entries_height, list).u32(), 50u);
-    EXPECT_EQ(kit::r16(list + wf::width), 80u);
+    EXPECT_EQ(kit::r16(list + game::mem::widget::width), 80u);
     destroy(list);
 }
 
@@ -133,11 +133,11 @@ TEST_F(EntryListTest, RenderBeforeUpdateLaysOutFirst) {
     add_entry(list, e, 4, 4, 0);
     kit::call(game::WidgetSetPosition, list, 50, 60);
     EXPECT_EQ(kit::call(kfn::entries_render, list, kGfx, 0, 0, 320, 240).u32(), kGfx + 8);
-    EXPECT_EQ(kit::rs16(e + wf::x), 54);
+    EXPECT_EQ(kit::rs16(e + game::mem::widget::x), 54);
     EXPECT_EQ(kit::r32(list + 0x84), 0u);
     kit::call(game::WidgetSetPosition, list, 70, 60);
     kit::call(kfn::entries_render, list, kGfx, 0, 0, 320, 240);
-    EXPECT_EQ(kit::rs16(e + wf::x), 74);
+    EXPECT_EQ(kit::rs16(e + game::mem::widget::x), 74);
     ASSERT_EQ(rects().size(), 2u);
     EXPECT_EQ(rects()[1].x0, 74u);
     destroy(list);
@@ -174,10 +174,10 @@ TEST_F(EntryListTest, RealignMovesTheClipOntoX) {
     kit::call(game::SetBoxCoords, list, 30, 0, 130, 100);
     kit::call(game::WidgetSetPosition, child, 40, 0);
     kit::call(game::func_8002B830, list);
-    EXPECT_EQ(kit::rs16(list + wf::x), 40);
-    EXPECT_EQ(kit::rs16(list + wf::clip_left), 40);
-    EXPECT_EQ(kit::rs16(list + wf::clip_right), 140);
-    EXPECT_EQ(kit::rs16(child + wf::x), 50);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::x), 40);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_left), 40);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_right), 140);
+    EXPECT_EQ(kit::rs16(child + game::mem::widget::x), 50);
     destroy(list);
 }
 

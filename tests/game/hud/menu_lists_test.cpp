@@ -20,21 +20,21 @@ protected:
         plant_base_slots(kTimedVtable);
         plant_vtable(kTimedVtable, {{1, 0x80029344}, {2, fn::group_kind}, {5, 0x8002938C}, {8, fn::group_render}});
     }
-    static uint32_t data(uint32_t list) { return kit::r32(list + wf::class_data); }
-    static uint16_t highlight(uint32_t list) { return kit::r16(data(list) + ld::highlight); }
+    static uint32_t data(uint32_t list) { return kit::r32(list + game::mem::widget::class_data); }
+    static uint16_t highlight(uint32_t list) { return kit::r16(data(list) + game::mem::list_data::highlight); }
     static uint32_t smooth(uint32_t rows, uint16_t height = 20) {
         const uint32_t list = kit::call(game::SmoothListInit, kit::call(game::operator_new, 124).u32(), 8).u32();
         for (uint32_t i = 0; i < rows; i++) kit::call(game::ListAppend, list, rect_row(height));
-        kit::w16(list + wf::clip_top, 0);
-        kit::w16(list + wf::clip_bottom, 50);
+        kit::w16(list + game::mem::widget::clip_top, 0);
+        kit::w16(list + game::mem::widget::clip_bottom, 50);
         return list;
     }
-    static uint32_t rgba(uint32_t w) { return kit::r32(w + wf::red); }
+    static uint32_t rgba(uint32_t w) { return kit::r32(w + game::mem::widget::red); }
 };
 
 TEST_F(MenuListsTest, SmoothListHighlightWraps) {
     const uint32_t list = smooth(3);
-    EXPECT_EQ(kit::r32(list + wf::vtable), kSmoothVtable);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::vtable), kSmoothVtable);
     const std::pair<GameFunction, std::vector<int>> moves[] = {
         {game::func_80027BE0, {2, 1, 0, 2}},  // Up
         {game::func_80027C10, {0, 1, 2, 0}},  // Down
@@ -54,34 +54,34 @@ TEST_F(MenuListsTest, SmoothListHighlightWraps) {
 // a highlight moved mid-glide changes nothing until the glide is over.
 TEST_F(MenuListsTest, SmoothListGlidesExactlyToTheTarget) {
     const uint32_t list = smooth(5);
-    kit::w16(data(list) + ld::highlight, 4);  // rows 80..100, the clip ends at 50
+    kit::w16(data(list) + game::mem::list_data::highlight, 4);  // rows 80..100, the clip ends at 50
     std::vector<int> current, target;
     for (int frame = 0; frame < 8; frame++) {
-        if (frame == 2) kit::w16(data(list) + ld::highlight, 0);
+        if (frame == 2) kit::w16(data(list) + game::mem::list_data::highlight, 0);
         kit::call(game::func_80027C98, list);
         current.push_back(kit::rs16(data(list) + 0x12));
         target.push_back(kit::rs16(data(list) + 0x16));
     }
     EXPECT_EQ(current, (std::vector<int>{-10, -20, -30, -40, -50, -40, -30, -20}));
     EXPECT_EQ(target, (std::vector<int>{-50, -50, -50, -50, -50, 0, 0, 0}));
-    EXPECT_EQ(kit::r16(list + wf::height), 100);
+    EXPECT_EQ(kit::r16(list + game::mem::widget::height), 100);
     // No row array: height 0 and the pulse stands still.
     const uint32_t bare = kit::call(game::SmoothListInit, kit::call(game::operator_new, 124).u32(), 0).u32();
-    kit::w8(data(bare) + ld::pulse_period, 10);
+    kit::w8(data(bare) + game::mem::list_data::pulse_period, 10);
     kit::call(game::func_80027C98, bare);
-    EXPECT_EQ(kit::r16(bare + wf::height), 0);
-    EXPECT_EQ(kit::r8(data(bare) + ld::pulse_counter), 0);
+    EXPECT_EQ(kit::r16(bare + game::mem::widget::height), 0);
+    EXPECT_EQ(kit::r8(data(bare) + game::mem::list_data::pulse_counter), 0);
 }
 
 // Counter 0 draws the highlighted row exactly in the start colour; its own colour is back
 // after the frame; other rows draw in their own.
 TEST_F(MenuListsTest, SmoothListRendersTheBreathingColour) {
     const uint32_t list = smooth(2);
-    const uint32_t row0 = kit::r32(kit::r32(data(list) + ld::entries)), row1 = kit::r32(kit::r32(data(list) + ld::entries) + 4);
-    for (uint32_t r : {row0, row1}) kit::w32(r + wf::red, 0xC8C8C8FF);
+    const uint32_t row0 = kit::r32(kit::r32(data(list) + game::mem::list_data::entries)), row1 = kit::r32(kit::r32(data(list) + game::mem::list_data::entries) + 4);
+    for (uint32_t r : {row0, row1}) kit::w32(r + game::mem::widget::red, 0xC8C8C8FF);
     const uint8_t start[4] = {10, 20, 30, 40};
     for (uint32_t i = 0; i < 4; i++) kit::w8(data(list) + 0x02 + 2 * i, start[i]);
-    kit::w8(data(list) + ld::pulse_period, 10);
+    kit::w8(data(list) + game::mem::list_data::pulse_period, 10);
     std::vector<std::pair<uint32_t, uint32_t>> drawn;
     rec().at(kRectRender, "RectRender", 2, [&](uint8_t*, recomp_context* ctx) {
         drawn.push_back({kit::arg_u32(ctx, 0), rgba(kit::arg_u32(ctx, 0))});
@@ -89,7 +89,7 @@ TEST_F(MenuListsTest, SmoothListRendersTheBreathingColour) {
     });
     for (const auto& [counter, colour] : std::vector<std::pair<uint8_t, uint32_t>>{{0, 0x0A141E28u}, {5, 0x696E7393u}}) {
         drawn.clear();
-        kit::w8(data(list) + ld::pulse_counter, counter);
+        kit::w8(data(list) + game::mem::list_data::pulse_counter, counter);
         kit::call(game::func_8002809C, list, 0x80200000, 0, 0, 320, 240);
         ASSERT_EQ(drawn.size(), 2u);
         EXPECT_EQ(drawn[0], std::make_pair(row0, colour)) << int(counter);
@@ -124,26 +124,26 @@ protected:
         for (uint32_t i = 0; i < 4; i++) kit::w8(grey + i, static_cast<uint8_t>(90 + i));
         const uint32_t list = kit::call(game::NewGreyList, parent, 8, 20, 30, 20, 30, 200, 130, 250, 240, 230, 220, 1, grey).u32();
         for (uint8_t m : marks) kit::call(game::GreyListAppend, list, rect_row(10), m);
-        kit::w32(data(list) + ld::highlight_colour, 0x01020304);
+        kit::w32(data(list) + game::mem::list_data::highlight_colour, 0x01020304);
         return list;
     }
-    static uint32_t row(uint32_t list, uint32_t i) { return kit::r32(kit::r32(data(list) + ld::entries) + 4 * i); }
+    static uint32_t row(uint32_t list, uint32_t i) { return kit::r32(kit::r32(data(list) + game::mem::list_data::entries) + 4 * i); }
 };
 
 TEST_F(GreyListTest, FactoryBuildsPlacesAndColours) {
     const uint32_t parent = kit::call(game::WidgetGroupInit, new_widget()).u32();
     const uint32_t list = make({0}, parent);
-    EXPECT_EQ(kit::r32(list + wf::vtable), kGreyVtable);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::vtable), kGreyVtable);
     EXPECT_EQ(kit::r32(list + 0x7C), 0x5A5B5C5Du);
-    EXPECT_EQ((std::array<int, 6>{kit::rs16(list + wf::x), kit::rs16(list + wf::y), kit::rs16(list + wf::clip_left),
-                                  kit::rs16(list + wf::clip_top), kit::rs16(list + wf::clip_right),
-                                  kit::rs16(list + wf::clip_bottom)}),
+    EXPECT_EQ((std::array<int, 6>{kit::rs16(list + game::mem::widget::x), kit::rs16(list + game::mem::widget::y), kit::rs16(list + game::mem::widget::clip_left),
+                                  kit::rs16(list + game::mem::widget::clip_top), kit::rs16(list + game::mem::widget::clip_right),
+                                  kit::rs16(list + game::mem::widget::clip_bottom)}),
               (std::array<int, 6>{20, 30, 20, 30, 200, 130}));
     EXPECT_EQ(rgba(list), 0xFAF0E6DCu);
-    EXPECT_EQ(kit::r32(list + wf::parent), parent);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::parent), parent);
     // The flag: no pulse away from the list colour.
     for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(data(list) + 2 + 2 * i), kit::r8(data(list) + 3 + 2 * i));
-    EXPECT_EQ(kit::r32(make({0}) + wf::parent), 0u);
+    EXPECT_EQ(kit::r32(make({0}) + game::mem::widget::parent), 0u);
 }
 
 TEST_F(GreyListTest, HighlightSkipsUnavailableRowsAndWraps) {
@@ -157,13 +157,13 @@ TEST_F(GreyListTest, HighlightSkipsUnavailableRowsAndWraps) {
     }
     // Only one row available: the highlight stays and takes the highlight colour again.
     const uint32_t lone = make({1, 0, 1});
-    kit::w16(data(lone) + ld::highlight, 1);
+    kit::w16(data(lone) + game::mem::list_data::highlight, 1);
     kit::call(game::func_80028690, 0, lone);
     EXPECT_EQ(highlight(lone), 1);
     EXPECT_EQ(rgba(row(lone, 1)), 0x01020304u);
     // All unavailable: stays; the first-available call gives 0.
     const uint32_t none = make({1, 1, 1});
-    kit::w16(data(none) + ld::highlight, 2);
+    kit::w16(data(none) + game::mem::list_data::highlight, 2);
     kit::call(game::func_8002866C, 0, none);
     EXPECT_EQ(highlight(none), 2);
     kit::call(game::func_800284BC, none);
@@ -177,20 +177,20 @@ TEST_F(GreyListTest, HighlightSkipsUnavailableRowsAndWraps) {
 
 TEST_F(GreyListTest, UnavailableRowsAreGreyAfterEveryUpdate) {
     const uint32_t list = make({0, 1, 0});
-    kit::w16(data(list) + ld::highlight, 1);
+    kit::w16(data(list) + game::mem::list_data::highlight, 1);
     for (int frame = 0; frame < 3; frame++) {
         kit::call(game::func_8002838C, list);
         EXPECT_EQ(rgba(row(list, 1)), 0x5A5B5C5Du);
         EXPECT_NE(rgba(row(list, 0)), 0x5A5B5C5Du);
     }
     // The width from the clip; the height the list widget's own update gives: its rows.
-    EXPECT_EQ(kit::r16(list + wf::width), 180);
-    EXPECT_EQ(kit::r16(list + wf::height), 30);
+    EXPECT_EQ(kit::r16(list + game::mem::widget::width), 180);
+    EXPECT_EQ(kit::r16(list + game::mem::widget::height), 30);
 }
 
 TEST_F(GreyListTest, EmptyWordBelowTheCountStopsTheGame) {
     const uint32_t list = make({0, 1, 0});
-    kit::w32(kit::r32(data(list) + ld::entries) + 4, 0);
+    kit::w32(kit::r32(data(list) + game::mem::list_data::entries) + 4, 0);
     EXPECT_TRUE(kit::crashed([&] { kit::call(game::func_80028690, 0, list); }).has_value());
 }
 
@@ -198,14 +198,14 @@ TEST_F(MenuListsTest, TimedGroupClosesAfterItsCountAndCallsBack) {
     for (const auto& [count, open_updates] : std::vector<std::pair<uint32_t, int>>{{60, 60}, {0, 0}, {3, 3}}) {
         SCOPED_TRACE(count);
         const uint32_t g = kit::call(game::TimedGroupInit, kit::call(game::operator_new, 128).u32(), count, 0).u32();
-        EXPECT_EQ(kit::r32(g + wf::vtable), kTimedVtable);
-        kit::w8(g + wf::state, 3);
+        EXPECT_EQ(kit::r32(g + game::mem::widget::vtable), kTimedVtable);
+        kit::w8(g + game::mem::widget::state, 3);
         for (int i = 0; i < open_updates; i++) {
             kit::call(game::func_8002938C, g);
-            ASSERT_EQ(kit::r8(g + wf::state), 3) << i;
+            ASSERT_EQ(kit::r8(g + game::mem::widget::state), 3) << i;
         }
         kit::call(game::func_8002938C, g);
-        EXPECT_EQ(kit::r8(g + wf::state), 5);
+        EXPECT_EQ(kit::r8(g + game::mem::widget::state), 5);
     }
 }
 

@@ -78,9 +78,9 @@ protected:
         const uint32_t w = kit::call(game::operator_new, 128).u32();
         return kit::call(game::NameEntryInit, w, name).u32();
     }
-    static uint32_t data(uint32_t w) { return kit::r32(w + wf::class_data); }
+    static uint32_t data(uint32_t w) { return kit::r32(w + game::mem::widget::class_data); }
     static uint32_t grid(uint32_t w) { return kit::r32(data(w)); }
-    static uint32_t grid_data(uint32_t w) { return kit::r32(grid(w) + wf::class_data); }
+    static uint32_t grid_data(uint32_t w) { return kit::r32(grid(w) + game::mem::widget::class_data); }
     static uint32_t edit(uint32_t w) { return kit::r32(data(w) + 0x08); }
     static uint8_t position(uint32_t w) { return kit::r8(data(w) + 0x10); }
     static uint16_t selected(uint32_t w) { return kit::r16(grid_data(w) + 0x06); }

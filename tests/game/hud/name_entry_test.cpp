@@ -10,29 +10,29 @@ namespace {
 
 TEST_F(NameEntryTest, BuildsBannerGridAndCursor) {
     const uint32_t w = make(name_buffer("ANNA"));
-    EXPECT_EQ(kit::r32(w + wf::vtable), kNameEntryVtable);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), kNameEntryVtable);
     const uint32_t callbacks[7] = {0x8002DB40, 0x8002DC8C, 0x8002D860, 0x8002D9D0, 0x8002DDE4, 0x8002DDD8, 0x8002E15C};
     for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(w + 0x08 + 4 * i), callbacks[i]) << i;
-    EXPECT_EQ((std::array<int, 4>{kit::r8(w + wf::red), kit::r8(w + wf::green), kit::r8(w + wf::blue), kit::rs16(w + 0x7C)}),
+    EXPECT_EQ((std::array<int, 4>{kit::r8(w + game::mem::widget::red), kit::r8(w + game::mem::widget::green), kit::r8(w + game::mem::widget::blue), kit::rs16(w + 0x7C)}),
               (std::array<int, 4>{150, 150, 150, 5}));
     // Children in drawing order: banner, cursor picture, grid.
     std::vector<uint32_t> children;
-    for (uint32_t c = kit::r32(w + wf::first_child); c != 0; c = kit::r32(c + wf::next)) children.push_back(c);
+    for (uint32_t c = kit::r32(w + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) children.push_back(c);
     ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(id_of(kit::r32(children[0] + wf::image)), 249);
-    EXPECT_EQ((std::array<int, 2>{kit::rs16(children[0] + wf::x), kit::rs16(children[0] + wf::y)}),
+    EXPECT_EQ(id_of(kit::r32(children[0] + game::mem::widget::image)), 249);
+    EXPECT_EQ((std::array<int, 2>{kit::rs16(children[0] + game::mem::widget::x), kit::rs16(children[0] + game::mem::widget::y)}),
               (std::array<int, 2>{100, 50}));
     EXPECT_EQ(children[1], kit::r32(data(w) + 0x0C));
-    EXPECT_EQ(id_of(kit::r32(children[1] + wf::image)), 248);
+    EXPECT_EQ(id_of(kit::r32(children[1] + game::mem::widget::image)), 248);
     EXPECT_EQ(children[2], grid(w));
     const uint32_t g = grid(w);
-    EXPECT_EQ((std::array<int, 4>{kit::rs16(g + wf::x), kit::rs16(g + wf::y), kit::rs16(g + wf::clip_left),
-                                  kit::rs16(g + wf::clip_right)}),
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(g + game::mem::widget::x), kit::rs16(g + game::mem::widget::y), kit::rs16(g + game::mem::widget::clip_left),
+                                  kit::rs16(g + game::mem::widget::clip_right)}),
               (std::array<int, 4>{60, 110, 60, 260}));
     EXPECT_EQ(kit::r16(grid_data(w) + 0x0A), 13);
     ASSERT_EQ(key_count(w), std::string(kKeys).size());
     for (uint32_t i = 0; i < key_count(w); i++) {
-        EXPECT_EQ(kit::r16(key(w, i) + wf::half_5e), static_cast<uint8_t>(kKeys[i]));
+        EXPECT_EQ(kit::r16(key(w, i) + game::mem::widget::half_5e), static_cast<uint8_t>(kKeys[i]));
         EXPECT_EQ(kit::read_string(kit::call(game::WidgetGetText, key(w, i)).u32()), std::string(1, kKeys[i]));
     }
     EXPECT_EQ(rec().calls_of("FlushControllerInput").size(), 1u);
@@ -65,8 +65,8 @@ TEST_F(NameEntryTest, StartingNameSetsCursorAndPreview) {
         // The cursor picture centred on the selected key.
         const uint32_t k = key(w, selected(w)), p = kit::r32(data(w) + 0x0C);
         const int kw = kit::call(fn::text_box_width, k).u32() & 0xFFFF, kh = kit::call(fn::text_box_height, k).u32() & 0xFFFF;
-        EXPECT_EQ(kit::rs16(p + wf::x), kit::rs16(k + wf::x) + kw / 2 - 6);
-        EXPECT_EQ(kit::rs16(p + wf::y), kit::rs16(k + wf::y) + kh / 2 - 7);
+        EXPECT_EQ(kit::rs16(p + game::mem::widget::x), kit::rs16(k + game::mem::widget::x) + kw / 2 - 6);
+        EXPECT_EQ(kit::rs16(p + game::mem::widget::y), kit::rs16(k + game::mem::widget::y) + kh / 2 - 7);
     }
 }
 
@@ -108,10 +108,10 @@ TEST_F(NameEntryTest, NameLineCaseCentringAndColours) {
         kit::wf32(game::mem::fade, c.bright);
         const uint32_t w = make(name_buffer(c.name));
         kit::call(game::WidgetSetPosition, w, 7, 9);
-        kit::w8(w + wf::alpha, 200);
-        kit::w8(w + wf::red, 111);
-        kit::w8(w + wf::green, 112);
-        kit::w8(w + wf::blue, 113);
+        kit::w8(w + game::mem::widget::alpha, 200);
+        kit::w8(w + game::mem::widget::red, 111);
+        kit::w8(w + game::mem::widget::green, 112);
+        kit::w8(w + game::mem::widget::blue, 113);
         glyphs_.clear();
         record_glyphs();
         rec().clear();
@@ -130,7 +130,7 @@ TEST_F(NameEntryTest, NameLineCaseCentringAndColours) {
         }
         EXPECT_EQ(glyphs_, expected);
         const uint32_t k = key(w, selected(w));
-        EXPECT_EQ((std::array<int, 4>{kit::r8(k + wf::red), kit::r8(k + wf::green), kit::r8(k + wf::blue), kit::r8(k + wf::alpha)}),
+        EXPECT_EQ((std::array<int, 4>{kit::r8(k + game::mem::widget::red), kit::r8(k + game::mem::widget::green), kit::r8(k + game::mem::widget::blue), kit::r8(k + game::mem::widget::alpha)}),
                   (std::array<int, 4>{0, 0, 0, 200}));
     }
     kit::wf32(game::mem::fade, 1.0f);
@@ -154,12 +154,12 @@ TEST_F(NameEntryTest, LineCentredForEveryLength) {
 TEST_F(NameEntryTest, PulseTurnsAt230And95) {
     const uint32_t w = make(name_buffer("A"));
     std::vector<int> turns;
-    int last = kit::r8(w + wf::red), direction = 1;
+    int last = kit::r8(w + game::mem::widget::red), direction = 1;
     for (int frame = 0; frame < 80; frame++) {
         EXPECT_EQ(kit::call(game::func_8002D7E4, w).u32(), 0u);
-        const int red = kit::r8(w + wf::red);
-        ASSERT_EQ(kit::r8(w + wf::green), red);
-        ASSERT_EQ(kit::r8(w + wf::blue), red);
+        const int red = kit::r8(w + game::mem::widget::red);
+        ASSERT_EQ(kit::r8(w + game::mem::widget::green), red);
+        ASSERT_EQ(kit::r8(w + game::mem::widget::blue), red);
         const int now = red > last ? 1 : -1;
         if (now != direction) turns.push_back(last);
         direction = now;

@@ -87,7 +87,7 @@ TEST_F(NameInputTest, TenthPlaceSelectsTheEndKeyAndPlacesTheCursor) {
     EXPECT_EQ(selected(w), key_count(w) - 1);
     const uint32_t k = key(w, selected(w)), p = kit::r32(data(w) + 0x0C);
     const int kw = kit::call(fn::text_box_width, k).u32() & 0xFFFF;
-    EXPECT_EQ(kit::rs16(p + wf::x), kit::rs16(k + wf::x) + kw / 2 - 6);
+    EXPECT_EQ(kit::rs16(p + game::mem::widget::x), kit::rs16(k + game::mem::widget::x) + kw / 2 - 6);
 }
 
 // Left and right sound, up and down do not; each previews the key it lands on.
@@ -158,7 +158,7 @@ TEST_F(NameInputTest, AcceptedNameRefreshesTheNameLabel) {
     for (uint32_t i = 0; i < 3; i++) {
         const uint32_t entry = new_widget();
         kit::call(game::WidgetInit, entry);
-        kit::w16(entry + wf::half_5e, i == 0 ? 152 : 153);
+        kit::w16(entry + game::mem::widget::half_5e, i == 0 ? 152 : 153);
         kit::w32(l + 0x80 + 4 * i, entry);
         kit::w32(l + 0x90 + 4 * i, labels[i]);
     }

@@ -24,11 +24,11 @@ protected:
     }
     uint32_t page(int16_t y = 50) {
         const uint32_t p = kit::call(game::func_8002C068, kit::call(game::operator_new, 0x84).u32()).u32();
-        kit::w32(p + wf::vtable, page_class_);
-        kit::w16(p + wf::y, static_cast<uint16_t>(y));
+        kit::w32(p + game::mem::widget::vtable, page_class_);
+        kit::w16(p + game::mem::widget::y, static_cast<uint16_t>(y));
         // A page one window wide: resting at the clip's left edge its clip reaches the right.
-        kit::w16(p + wf::clip_left, 0);
-        kit::w16(p + wf::clip_right, kRight - kLeft);
+        kit::w16(p + game::mem::widget::clip_left, 0);
+        kit::w16(p + game::mem::widget::clip_right, kRight - kLeft);
         return p;
     }
     // A stack holding n pages, shown at `index`.
@@ -64,7 +64,7 @@ protected:
 // and active; later pushes only link the page at the end of the chain.
 TEST_F(PageStackTest, PushLinksPagesAndOnlyTheFirstBecomesCurrent) {
     const uint32_t s = stack();
-    EXPECT_EQ(kit::r16(s + wf::clip_bottom), kBottom);
+    EXPECT_EQ(kit::r16(s + game::mem::widget::clip_bottom), kBottom);
     EXPECT_EQ(kit::call(game::PageStackPush, s, 0).u32(), 0u);
     EXPECT_EQ(kit::r32(s + 0x9C), 0u);
     const uint32_t a = page(), b = page(), c = page();
@@ -97,8 +97,8 @@ TEST_F(PageStackTest, ShowPlacesTheChainAroundTheRememberedPage) {
         EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{pages[c.shown]});
         for (uint32_t i = 0; i < 4; i++) {
             const int expected = i < c.shown ? 2 * kLeft - kRight : i == c.shown ? kLeft : kRight;
-            EXPECT_EQ(kit::rs16(pages[i] + wf::x), expected) << "index " << c.index << ", page " << i;
-            EXPECT_EQ(kit::rs16(pages[i] + wf::y), 50);
+            EXPECT_EQ(kit::rs16(pages[i] + game::mem::widget::x), expected) << "index " << c.index << ", page " << i;
+            EXPECT_EQ(kit::rs16(pages[i] + game::mem::widget::y), 50);
         }
         destroy(s);
     }
@@ -116,21 +116,21 @@ TEST_F(PageStackTest, TurnsSlideSixtyFramesAndEndExactlyOnTheClip) {
     EXPECT_EQ(kit::r32(s + 0x84), pages[0]);
     EXPECT_EQ(kit::r32(s + 0x98), 1u);
     EXPECT_EQ(kit::widget_children(s), (std::vector<uint32_t>{pages[0], pages[1]}));
-    EXPECT_EQ(kit::rs16(pages[1] + wf::x), kRight);
+    EXPECT_EQ(kit::rs16(pages[1] + game::mem::widget::x), kRight);
     EXPECT_EQ(effects(s), 2u);
     update(s, 30);
-    const int16_t half = kit::rs16(pages[1] + wf::x);
+    const int16_t half = kit::rs16(pages[1] + game::mem::widget::x);
     EXPECT_GT(half, kLeft);
     EXPECT_LT(half, kRight);
     update(s, 30);
     // The eased value at the last step may miss the goal by the float rounding of the curve;
     // the effect's end writes the goal itself in the next update.
-    EXPECT_NEAR(kit::rs16(pages[1] + wf::x), kLeft, 1);
-    EXPECT_NEAR(kit::rs16(pages[0] + wf::x), kLeft - (kRight - kLeft), 1);
+    EXPECT_NEAR(kit::rs16(pages[1] + game::mem::widget::x), kLeft, 1);
+    EXPECT_NEAR(kit::rs16(pages[0] + game::mem::widget::x), kLeft - (kRight - kLeft), 1);
     EXPECT_EQ(turning(s), 1u) << "the effects end in the next update";
     update(s);
-    EXPECT_EQ(kit::rs16(pages[1] + wf::x), kLeft) << "the entering page exactly on the clip's left edge";
-    EXPECT_EQ(kit::rs16(pages[0] + wf::x), kLeft - (kRight - kLeft)) << "the leaving page exactly a width to the left";
+    EXPECT_EQ(kit::rs16(pages[1] + game::mem::widget::x), kLeft) << "the entering page exactly on the clip's left edge";
+    EXPECT_EQ(kit::rs16(pages[0] + game::mem::widget::x), kLeft - (kRight - kLeft)) << "the leaving page exactly a width to the left";
     EXPECT_EQ(turning(s), 0u);
     EXPECT_EQ(effects(s), 0u);
     EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{pages[1]});
@@ -138,17 +138,17 @@ TEST_F(PageStackTest, TurnsSlideSixtyFramesAndEndExactlyOnTheClip) {
     // Prev: back to page 0, which enters from a width left of where page 1 stood.
     kit::call(game::PageStackPrev, s);
     EXPECT_EQ(current(s), pages[0]);
-    EXPECT_EQ(kit::rs16(pages[0] + wf::x), 2 * kLeft - kRight);
+    EXPECT_EQ(kit::rs16(pages[0] + game::mem::widget::x), 2 * kLeft - kRight);
     update(s, 61);
-    EXPECT_EQ(kit::rs16(pages[0] + wf::x), kLeft);
-    EXPECT_EQ(kit::rs16(pages[1] + wf::x), kRight);
+    EXPECT_EQ(kit::rs16(pages[0] + game::mem::widget::x), kLeft);
+    EXPECT_EQ(kit::rs16(pages[1] + game::mem::widget::x), kRight);
     EXPECT_EQ(kit::r32(s + 0x98), 0u);
     kit::call(game::PageStackPrev, s);
     EXPECT_EQ(current(s), pages[0]) << "no page before the first";
     EXPECT_EQ(turning(s), 0u);
     // The pages ticked every frame while current or leaving: their clips followed them.
-    EXPECT_EQ(kit::rs16(pages[0] + wf::clip_left), kLeft);
-    EXPECT_EQ(kit::rs16(pages[1] + wf::clip_left), kRight);
+    EXPECT_EQ(kit::rs16(pages[0] + game::mem::widget::clip_left), kLeft);
+    EXPECT_EQ(kit::rs16(pages[1] + game::mem::widget::clip_left), kRight);
     destroy(s);
 }
 
@@ -202,14 +202,14 @@ TEST_F(PageStackTest, TurnsAskedDuringATurnOrphanNothing) {
         EXPECT_EQ(effects(s), 2u) << "turn " << turn;
         EXPECT_EQ(kit::widget_children(s), (std::vector<uint32_t>{pages[turn - 1], pages[turn]})) << "turn " << turn;
         if (turn > 1) {
-            EXPECT_LE(kit::rs16(pages[turn - 2] + wf::x) + (kRight - kLeft), kLeft)
+            EXPECT_LE(kit::rs16(pages[turn - 2] + game::mem::widget::x) + (kRight - kLeft), kLeft)
                 << "turn " << turn << ": the interrupted leaving page ended its slide out of the window";
         }
     }
     update(s, 60);
     EXPECT_EQ(turning(s), 0u);
     EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{pages[5]});
-    EXPECT_EQ(kit::rs16(pages[5] + wf::x), kLeft);
+    EXPECT_EQ(kit::rs16(pages[5] + game::mem::widget::x), kLeft);
     EXPECT_EQ(kit::r32(s + 0x98), 5u);
     // Back again as fast.
     for (int i = 0; i < 5; i++) {
@@ -218,7 +218,7 @@ TEST_F(PageStackTest, TurnsAskedDuringATurnOrphanNothing) {
     }
     update(s, 61);
     EXPECT_EQ(current(s), pages[0]);
-    EXPECT_EQ(kit::rs16(pages[0] + wf::x), kLeft);
+    EXPECT_EQ(kit::rs16(pages[0] + game::mem::widget::x), kLeft);
     EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{pages[0]});
     destroy(s);
 }
@@ -235,9 +235,9 @@ TEST_F(PageStackTest, ATurnAfterTheLeavingPageWasEndedByHandEndsTheOldSlides) {
     EXPECT_EQ(effects(s), 2u) << "the slides still run";
     kit::call(game::PageStackNext, s);
     EXPECT_EQ(effects(s), 2u);
-    EXPECT_EQ(kit::rs16(pages[0] + wf::x), kLeft - (kRight - kLeft)) << "the first page's slide ended at its goal";
+    EXPECT_EQ(kit::rs16(pages[0] + game::mem::widget::x), kLeft - (kRight - kLeft)) << "the first page's slide ended at its goal";
     update(s, 61);
-    EXPECT_EQ(kit::rs16(pages[2] + wf::x), kLeft);
+    EXPECT_EQ(kit::rs16(pages[2] + game::mem::widget::x), kLeft);
     EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{pages[2]});
     destroy(s);
 }

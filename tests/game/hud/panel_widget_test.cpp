@@ -17,7 +17,7 @@ struct Rgba {
         return o << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
     }
 };
-Rgba colour_of(uint32_t w) { return {kit::r8(w + wf::red), kit::r8(w + wf::green), kit::r8(w + wf::blue), kit::r8(w + wf::alpha)}; }
+Rgba colour_of(uint32_t w) { return {kit::r8(w + game::mem::widget::red), kit::r8(w + game::mem::widget::green), kit::r8(w + game::mem::widget::blue), kit::r8(w + game::mem::widget::alpha)}; }
 
 class PanelTest : public WindowKitTest {
 protected:
@@ -27,10 +27,10 @@ protected:
                    int16_t clip_bottom = 140) {
         const uint32_t p = kit::call(game::NewPanelWidget, new_widget(), capacity).u32();
         kit::call(game::WidgetSetPosition, p, 30, y);
-        kit::w16(p + wf::clip_left, 30);
-        kit::w16(p + wf::clip_right, 200);
-        kit::w16(p + wf::clip_top, static_cast<uint16_t>(clip_top));
-        kit::w16(p + wf::clip_bottom, static_cast<uint16_t>(clip_bottom));
+        kit::w16(p + game::mem::widget::clip_left, 30);
+        kit::w16(p + game::mem::widget::clip_right, 200);
+        kit::w16(p + game::mem::widget::clip_top, static_cast<uint16_t>(clip_top));
+        kit::w16(p + game::mem::widget::clip_bottom, static_cast<uint16_t>(clip_bottom));
         kit::call(game::WidgetSetColour, p, 130, 80, 80, 255);
         for (uint32_t i = 0; i < rows; i++) {
             const uint32_t r = rect_row(height);
@@ -39,10 +39,10 @@ protected:
         }
         return p;
     }
-    static uint32_t data(uint32_t p) { return kit::r32(p + wf::class_data); }
-    static uint32_t current(uint32_t p) { return kit::r16(data(p) + ld::highlight); }
-    static void set_current(uint32_t p, uint16_t i) { kit::w16(data(p) + ld::highlight, i); }
-    static int16_t scroll(uint32_t p) { return kit::rs16(data(p) + ld::scroll); }
+    static uint32_t data(uint32_t p) { return kit::r32(p + game::mem::widget::class_data); }
+    static uint32_t current(uint32_t p) { return kit::r16(data(p) + game::mem::list_data::highlight); }
+    static void set_current(uint32_t p, uint16_t i) { kit::w16(data(p) + game::mem::list_data::highlight, i); }
+    static int16_t scroll(uint32_t p) { return kit::rs16(data(p) + game::mem::list_data::scroll); }
     static void update(uint32_t p) { kit::call(kfn::panel_update, p); }
     static void set_pulse(uint32_t p, Rgba from, Rgba to, uint32_t period) {
         kit::call(game::PanelSetHighlight, p, from.r, from.g, from.b, from.a, to.r, to.g, to.b, to.a, period);
@@ -75,12 +75,12 @@ TEST_F(PanelTest, PulseOfPeriod20RunsUpAndBackWithTheStartColourExactlyAtZero) {
             update(p);
             done++;
         }
-        EXPECT_EQ(kit::r8(data(p) + ld::pulse_counter), c.counter) << "after " << c.updates << " updates";
+        EXPECT_EQ(kit::r8(data(p) + game::mem::list_data::pulse_counter), c.counter) << "after " << c.updates << " updates";
         EXPECT_EQ(colour_of(rows_[0]), expected(c.counter, 255)) << "after " << c.updates << " updates";
     }
     EXPECT_EQ(colour_of(rows_[0]), from) << "counter 0 gives the start colour itself";
     // The highlight's alpha follows the panel's own alpha.
-    kit::w8(p + wf::alpha, 128);
+    kit::w8(p + game::mem::widget::alpha, 128);
     update(p);  // counter 1
     EXPECT_EQ(colour_of(rows_[0]), expected(1, 128));
     destroy(p);
@@ -96,15 +96,15 @@ TEST_F(PanelTest, LayoutScrollsTheCurrentRowIntoViewBothWays) {
     kit::call(game::PanelLayoutEntries, p);
     EXPECT_EQ(scroll(p), -30) << "row 6 spans 160..170: up by 30";
     for (uint32_t i = 0; i < 10; i++) {
-        EXPECT_EQ(kit::rs16(rows_[i] + wf::y), 100 - 30 + 10 * int(i)) << "row " << i;
-        EXPECT_EQ(kit::rs16(rows_[i] + wf::x), 30);
-        EXPECT_EQ(kit::rs16(rows_[i] + wf::clip_bottom), 140) << "the panel's clip copied into every row";
+        EXPECT_EQ(kit::rs16(rows_[i] + game::mem::widget::y), 100 - 30 + 10 * int(i)) << "row " << i;
+        EXPECT_EQ(kit::rs16(rows_[i] + game::mem::widget::x), 30);
+        EXPECT_EQ(kit::rs16(rows_[i] + game::mem::widget::clip_bottom), 140) << "the panel's clip copied into every row";
         EXPECT_EQ(colour_of(rows_[i]), (i == 6 ? Rgba{1, 2, 3, 255} : Rgba{130, 80, 80, 255})) << "row " << i;
     }
     set_current(p, 1);
     kit::call(game::PanelLayoutEntries, p);
     EXPECT_EQ(scroll(p), -10) << "row 1 at 80 comes down to the clip top at 100";
-    EXPECT_EQ(kit::rs16(rows_[1] + wf::y), 100);
+    EXPECT_EQ(kit::rs16(rows_[1] + game::mem::widget::y), 100);
     // A row already in view leaves the scroll alone.
     set_current(p, 3);
     kit::call(game::PanelLayoutEntries, p);
@@ -162,11 +162,11 @@ TEST_F(PanelTest, MovingThePanelSidewaysRealignsTheRowsInView) {
     const uint32_t p = panel(10, 10);  // clip 100..140: rows 0..3 in view, row 4 at 140
     set_pulse(p, {1, 1, 1, 255}, {1, 1, 1, 255}, 1);
     kit::call(game::PanelLayoutEntries, p);
-    kit::w16(p + wf::x, 50);
-    kit::w16(p + wf::clip_left, 50);
+    kit::w16(p + game::mem::widget::x, 50);
+    kit::w16(p + game::mem::widget::clip_left, 50);
     update(p);
     for (uint32_t i = 0; i < 10; i++)
-        EXPECT_EQ(kit::rs16(rows_[i] + wf::x), i <= 4 ? 50 : 30) << "row " << i << " (y 140 is still drawn: clip bottom < y stops)";
+        EXPECT_EQ(kit::rs16(rows_[i] + game::mem::widget::x), i <= 4 ? 50 : 30) << "row " << i << " (y 140 is still drawn: clip bottom < y stops)";
     destroy(p);
 }
 
@@ -186,12 +186,12 @@ TEST_F(PanelTest, PanelAlphaIsPushedIntoTheRowsAndTheHookCanTakeTheDrawing) {
     auto render = [&] { return kit::call(kfn::panel_render, p, kGfx, 0, 0, 320, 240).u32(); };
     EXPECT_EQ(render(), kGfx + 3 * 8) << "two rows and the child";
     EXPECT_EQ(rects()[1].a, 77u) << "alpha 255 leaves the row's own";
-    kit::w8(p + wf::alpha, 100);
+    kit::w8(p + game::mem::widget::alpha, 100);
     rec().clear();
     render();
     for (const auto& r : rects()) EXPECT_NE(r.a, 77u);
-    EXPECT_EQ(kit::r8(rows_[0] + wf::alpha), 100);
-    EXPECT_EQ(kit::r8(rows_[1] + wf::alpha), 100);
+    EXPECT_EQ(kit::r8(rows_[0] + game::mem::widget::alpha), 100);
+    EXPECT_EQ(kit::r8(rows_[1] + game::mem::widget::alpha), 100);
     game::hooks::set(game::hooks::widgets::morva_list_entry_in_tab, claim_panel);
     g_claim = 1;
     rec().clear();
@@ -209,9 +209,9 @@ TEST_F(PanelTest, RowPastTheCapacityIsRefusedAndAnUnsetPulseHolds) {
     const uint32_t p = panel(2, 2);
     const uint32_t extra = rect_row(10);
     EXPECT_EQ(kit::call(game::PanelAppendEntry, p, extra).u32(), 0u);
-    EXPECT_EQ(kit::r16(data(p) + ld::count), 2u);
+    EXPECT_EQ(kit::r16(data(p) + game::mem::list_data::count), 2u);
     const uint32_t empty = kit::call(game::NewPanelWidget, new_widget(), 0).u32();
-    EXPECT_EQ(kit::r32(data(empty) + ld::entries), 0u);
+    EXPECT_EQ(kit::r32(data(empty) + game::mem::list_data::entries), 0u);
     EXPECT_EQ(kit::call(game::PanelAppendEntry, empty, extra).u32(), 0u);
     EXPECT_EQ(kit::call(kfn::panel_height, empty).u32(), 0u);
     EXPECT_EQ(kit::call(kfn::panel_a, empty).u32(), 0u);
@@ -225,17 +225,17 @@ TEST_F(PanelTest, RowPastTheCapacityIsRefusedAndAnUnsetPulseHolds) {
     }
     kit::call(game::PanelLayoutEntries, unfilled);
     kit::call(game::func_80028D80, unfilled);
-    EXPECT_EQ(kit::r8(data(unfilled) + ld::pulse_counter), 0u) << "no pulse without rows";
+    EXPECT_EQ(kit::r8(data(unfilled) + game::mem::list_data::pulse_counter), 0u) << "no pulse without rows";
     EXPECT_EQ(kit::call(kfn::panel_a, unfilled).u32(), 0u);
     EXPECT_EQ(kit::call(kfn::panel_height, unfilled).u32(), 0u);
     EXPECT_EQ(kit::call(kfn::panel_render, unfilled, kGfx, 0, 0, 320, 240).u32(), kGfx);
     kit::call(kfn::panel_destroy, unfilled, 3);
-    for (uint32_t i : {ld::pulse_period, ld::pulse_counter, ld::highlight_colour, ld::highlight_colour + 3u, 0x02u, 0x09u})
+    for (uint32_t i : {game::mem::list_data::pulse_period, game::mem::list_data::pulse_counter, game::mem::list_data::highlight_colour, game::mem::list_data::highlight_colour + 3u, 0x02u, 0x09u})
         EXPECT_EQ(kit::r8(data(p) + i), 0u) << "ListData +" << i;
-    EXPECT_EQ(kit::r8(data(p) + ld::pulse_step), 1u);
+    EXPECT_EQ(kit::r8(data(p) + game::mem::list_data::pulse_step), 1u);
     update(p);
     update(p);
-    EXPECT_EQ(kit::r8(data(p) + ld::pulse_counter), 0u) << "held";
+    EXPECT_EQ(kit::r8(data(p) + game::mem::list_data::pulse_counter), 0u) << "held";
     kit::call(fn::destroy, extra, 3);
     kit::call(kfn::panel_destroy, empty, 3);
     destroy(p);
@@ -247,15 +247,15 @@ class ListPanelTest : public PanelTest {};
 
 TEST_F(ListPanelTest, SelectByIdFirstRowWinsAndAMissGetsThePlainPulse) {
     const uint32_t lp = kit::call(game::ListPanelInit, kit::call(game::operator_new, 144).u32()).u32();
-    EXPECT_EQ(kit::r32(lp + wf::vtable), kListPanelVtable);
+    EXPECT_EQ(kit::r32(lp + game::mem::widget::vtable), kListPanelVtable);
     const uint32_t list = panel(6, 4);
     kit::w32(lp + 0x80, list);
     const uint16_t ids[] = {7, 9, 9, 3};
-    for (uint32_t i = 0; i < 4; i++) kit::w16(rows_[i] + wf::half_5e, ids[i]);
+    for (uint32_t i = 0; i < 4; i++) kit::w16(rows_[i] + game::mem::widget::half_5e, ids[i]);
     auto pulse = [&] {
         std::vector<int> v;
         for (uint32_t i = 0; i < 8; i++) v.push_back(kit::r8(data(list) + 2 + i));
-        v.push_back(kit::r8(data(list) + ld::pulse_period));
+        v.push_back(kit::r8(data(list) + game::mem::list_data::pulse_period));
         return v;
     };
     EXPECT_EQ(kit::call(game::ListPanelSelectById, lp, 9).u32(), rows_[1]);
@@ -289,7 +289,7 @@ TEST_F(ListPanelTest, LayoutKeepsListCaptionAndArrowsOnThePanel) {
     kit::call(game::ListPanelUpdate, lp);  // no caption, no arrows
     kit::call(game::WidgetSetPosition, lp, 40, 60);
     kit::call(game::WidgetSetColour, lp, 11, 22, 33, 200);
-    for (auto [f, v] : {std::pair{wf::clip_left, 35}, {wf::clip_right, 235}, {wf::clip_top, 50}, {wf::clip_bottom, 190}})
+    for (auto [f, v] : {std::pair{game::mem::widget::clip_left, 35}, {game::mem::widget::clip_right, 235}, {game::mem::widget::clip_top, 50}, {game::mem::widget::clip_bottom, 190}})
         kit::w16(lp + f, v);
     const uint32_t caption = rect_row(12, 51);
     kit::w32(lp + 0x7C, caption);
@@ -299,23 +299,23 @@ TEST_F(ListPanelTest, LayoutKeepsListCaptionAndArrowsOnThePanel) {
     ASSERT_NE(pair, 0u);
     EXPECT_EQ(kit::widget_children(list), std::vector<uint32_t>{pair}) << "the pair is the list's child";
     kit::call(game::ListPanelUpdate, lp);
-    EXPECT_EQ(kit::rs16(list + wf::x), 40);
-    EXPECT_EQ(kit::rs16(list + wf::y), 60);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::x), 40);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::y), 60);
     EXPECT_EQ(colour_of(list), (Rgba{11, 22, 33, 200}));
-    EXPECT_EQ(kit::rs16(list + wf::clip_left), 35);
-    EXPECT_EQ(kit::rs16(list + wf::clip_bottom), 190);
-    EXPECT_EQ(kit::rs16(caption + wf::x), 40 + 70 - 25);
-    EXPECT_EQ(kit::rs16(caption + wf::clip_left), 45);
-    EXPECT_EQ(kit::rs16(caption + wf::clip_right), 235);
-    const uint32_t left = kit::r32(kit::r32(pair + wf::class_data)), right = kit::r32(kit::r32(pair + wf::class_data) + 4);
-    EXPECT_EQ(id_of(kit::r32(left + wf::image)), 0x38D0);
-    EXPECT_EQ(id_of(kit::r32(right + wf::image)), 0x38CF);
-    EXPECT_EQ(kit::rs16(left + wf::x), 55);
-    EXPECT_EQ(kit::rs16(left + wf::y), 47);
-    EXPECT_EQ(kit::rs16(right + wf::x), 40 + (235 - 35) - 15) << "the list's clip width, not its own width";
-    EXPECT_EQ(kit::rs16(right + wf::y), 47);
-    EXPECT_EQ(kit::rs16(right + wf::clip_left), 35);
-    EXPECT_EQ(kit::rs16(right + wf::clip_right), 235);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_left), 35);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_bottom), 190);
+    EXPECT_EQ(kit::rs16(caption + game::mem::widget::x), 40 + 70 - 25);
+    EXPECT_EQ(kit::rs16(caption + game::mem::widget::clip_left), 45);
+    EXPECT_EQ(kit::rs16(caption + game::mem::widget::clip_right), 235);
+    const uint32_t left = kit::r32(kit::r32(pair + game::mem::widget::class_data)), right = kit::r32(kit::r32(pair + game::mem::widget::class_data) + 4);
+    EXPECT_EQ(id_of(kit::r32(left + game::mem::widget::image)), 0x38D0);
+    EXPECT_EQ(id_of(kit::r32(right + game::mem::widget::image)), 0x38CF);
+    EXPECT_EQ(kit::rs16(left + game::mem::widget::x), 55);
+    EXPECT_EQ(kit::rs16(left + game::mem::widget::y), 47);
+    EXPECT_EQ(kit::rs16(right + game::mem::widget::x), 40 + (235 - 35) - 15) << "the list's clip width, not its own width";
+    EXPECT_EQ(kit::rs16(right + game::mem::widget::y), 47);
+    EXPECT_EQ(kit::rs16(right + game::mem::widget::clip_left), 35);
+    EXPECT_EQ(kit::rs16(right + game::mem::widget::clip_right), 235);
     kit::call(kfn::list_panel_destroy, lp, 3);
     EXPECT_EQ(leaked_after_drain(), 0u);
 }

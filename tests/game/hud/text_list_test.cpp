@@ -52,7 +52,7 @@ protected:
     static std::vector<int> shown(uint32_t w) {
         std::vector<int> out;
         for (uint32_t i = 0; i < kit::r16(w + 0xA98); i++) {
-            const int e = kit::r16(row(w, i) + wf::half_5e);
+            const int e = kit::r16(row(w, i) + game::mem::widget::half_5e);
             EXPECT_EQ(kit::read_string(kit::call(game::WidgetGetText, row(w, i)).u32()), "E" + std::to_string(e));
             out.push_back(e);
         }
@@ -63,13 +63,13 @@ protected:
 
 TEST_F(TextListTest, ConstructionFillsTheRows) {
     const uint32_t w = make(5, 12);
-    EXPECT_EQ(kit::r32(w + wf::vtable), kTextListVtable);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), kTextListVtable);
     EXPECT_EQ(shown(w), (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(kit::r32(w + wf::class_data), w + 0x7C);
-    EXPECT_EQ((std::array<int, 4>{kit::rs16(w + wf::x), kit::rs16(w + wf::y), kit::r16(w + wf::width), kit::r16(w + wf::height)}),
+    EXPECT_EQ(kit::r32(w + game::mem::widget::class_data), w + 0x7C);
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(w + game::mem::widget::x), kit::rs16(w + game::mem::widget::y), kit::r16(w + game::mem::widget::width), kit::r16(w + game::mem::widget::height)}),
               (std::array<int, 4>{20, 40, 180, 60}));
-    EXPECT_EQ(kit::r32(w + wf::red), 0x090909FFu);
-    EXPECT_EQ(kit::r32(w + 0xAA0 + wf::red), 0x01020304u);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::red), 0x090909FFu);
+    EXPECT_EQ(kit::r32(w + 0xAA0 + game::mem::widget::red), 0x01020304u);
     EXPECT_EQ(kit::r32(w + 0xB1C), kit::call(game::WidgetGetText, w + 0xAA0).u32());
     EXPECT_EQ(kit::call(game::func_8002B0FC, w).u32(), 13u);
 }
@@ -154,11 +154,11 @@ TEST_F(TextListTest, UpdateDescribesEveryFrameAndPulsesTheCursorRow) {
     // Counter 3 of 20: (200, 100, 50) / 20 x 3.
     EXPECT_EQ(kit::r8(w + 0x8B), 3);
     EXPECT_EQ(kit::r32(w + 0x8C), 0x1E0F06FFu);
-    EXPECT_EQ(kit::r32(row(w, 2) + wf::red), 0x1E0F06FFu);
-    for (uint32_t i : {0u, 1u, 3u, 4u}) EXPECT_EQ(kit::r32(row(w, i) + wf::red), 0x090909FFu) << i;
+    EXPECT_EQ(kit::r32(row(w, 2) + game::mem::widget::red), 0x1E0F06FFu);
+    for (uint32_t i : {0u, 1u, 3u, 4u}) EXPECT_EQ(kit::r32(row(w, i) + game::mem::widget::red), 0x090909FFu) << i;
     // The rows stacked from the window's top.
-    EXPECT_EQ(kit::rs16(row(w, 0) + wf::y), 40);
-    EXPECT_GT(kit::rs16(row(w, 1) + wf::y), 40);
+    EXPECT_EQ(kit::rs16(row(w, 0) + game::mem::widget::y), 40);
+    EXPECT_GT(kit::rs16(row(w, 1) + game::mem::widget::y), 40);
 }
 
 TEST_F(TextListTest, ChooseAndTheShiftedCButtons) {

@@ -153,7 +153,7 @@ protected:
             kit::w32(m + 0x1C, kOwnClose);
             kit::w32(kFieldWindow, m);
             kit::call(game::WidgetListAppend, window_list_, m);
-            for (int i = 0; i < 8 && kit::r8(m + wf::state) != 3; i++) list_update();
+            for (int i = 0; i < 8 && kit::r8(m + game::mem::widget::state) != 3; i++) list_update();
             return m;
         });
         rec().at(0x800101A4, "CallObjectHandler", 3);
@@ -188,11 +188,11 @@ TEST_F(LockTest, FailureAndSuccessByKind) {
         EXPECT_EQ(kit::r32(m + 0x18), c.ok ? 0x8002A3B0u : kOwnClose);
         EXPECT_EQ(kit::r32(m + 0x1C), c.ok ? 0x8002A3B0u : kOwnClose);
         if (!c.ok) {
-            EXPECT_EQ(kit::r32(m + wf::class_data), 0u);
+            EXPECT_EQ(kit::r32(m + game::mem::widget::class_data), 0u);
             kit::call(game::WidgetListClose, window_list_, m);
             continue;
         }
-        EXPECT_EQ(kit::r32(m + wf::class_data), object);
+        EXPECT_EQ(kit::r32(m + game::mem::widget::class_data), object);
         rec().clear();
         press(c.button);
         press(button::a);
@@ -202,7 +202,7 @@ TEST_F(LockTest, FailureAndSuccessByKind) {
         EXPECT_EQ(rec().calls_of("SetGameFlag").size(), c.kind == 7 ? 1u : 0u);
         if (c.kind == 7) { EXPECT_EQ(rec().calls_of("SetGameFlag")[0].args, (std::vector<uint32_t>{0x0456, 1})); }
         EXPECT_EQ(kit::r32(kFieldWindow), 0u);
-        EXPECT_EQ(kit::r8(m + wf::state), 5);
+        EXPECT_EQ(kit::r8(m + game::mem::widget::state), 5);
         for (int i = 0; i < 8 && !windows().empty(); i++) list_update();
     }
 }

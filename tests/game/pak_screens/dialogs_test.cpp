@@ -24,18 +24,18 @@ protected:
     }
     // The entry action `action` as a page's option or a dialog's entry runs it.
     static void act(uint32_t action, uint32_t note = 0) {
-        const uint32_t entry = kit::alloc(wf::size, 8);
-        kit::w16(entry + wf::half_5e, static_cast<uint16_t>(note));
+        const uint32_t entry = kit::alloc(game::mem::widget::size, 8);
+        kit::w16(entry + game::mem::widget::half_5e, static_cast<uint16_t>(note));
         kit::call(recomp::get_function(action), 0, entry);
     }
     // Chooses entry i of the screen's last dialog as the player does: the highlight, A, and
     // the close handler the frame pass calls with the window A handed back.
     uint32_t choose(uint32_t s, uint32_t i) {
         const uint32_t d = last_dialog(s);
-        for (int k = 0; k < 10; k++) kit::call(game::WidgetListUpdate, s + ps::dialogs, 1);
+        for (int k = 0; k < 10; k++) kit::call(game::WidgetListUpdate, s + game::mem::pak_screen::dialogs, 1);
         kit::call(game::SetListSelection, d, i);
         const uint32_t back = send(s, button::a);
-        if (back == 0) ADD_FAILURE() << "window state " << int(kit::r8(d + wf::state)) << " alpha " << int(kit::r8(d + wf::alpha));
+        if (back == 0) ADD_FAILURE() << "window state " << int(kit::r8(d + game::mem::widget::state)) << " alpha " << int(kit::r8(d + game::mem::widget::alpha));
         if (back != 0) kit::call(game::func_8007CC60, back);
         return back;
     }
@@ -92,8 +92,8 @@ TEST_F(PakDialogs, EachBuilderShowsItsTitleAndEntries) {
         EXPECT_EQ(got.texts, c.texts);
         EXPECT_EQ(got.actions, c.actions);
         EXPECT_EQ(got.tags, c.tags);
-        kit::call(game::func_8007D794, s, kit::call(game::WidgetListPopLast, s + ps::dialogs).u32());
-        kit::w32(s + ps::dialogs, 0);
+        kit::call(game::func_8007D794, s, kit::call(game::WidgetListPopLast, s + game::mem::pak_screen::dialogs).u32());
+        kit::w32(s + game::mem::pak_screen::dialogs, 0);
     }
     destroy(s);
 }
@@ -140,7 +140,7 @@ TEST_F(PakDialogs, DeletingANoteRescansAndARefusedDeleteShowsTheStatus) {
     act(game::fn::func_8007C814, 2);
     choose(s, 0);
     EXPECT_EQ(state(s), P::st_status);
-    EXPECT_EQ(kit::r8(s + ps::status), 7u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::status), 7u);
     frame(s);
     EXPECT_EQ(shown(last_dialog(s)).title, "T417");
     destroy(s);
@@ -159,7 +159,7 @@ TEST_F(PakDialogs, RepairTellsItsOutcomeAndRetriesAfterSixtyFrames) {
     EXPECT_EQ(shown(last_dialog(s)).title, "T418");
     check_code_ = 0;
     choose(s, 0);  // again after a pause
-    EXPECT_EQ(kit::r32(s + ps::update_children), 0u);
+    EXPECT_EQ(kit::r32(s + game::mem::pak_screen::update_children), 0u);
     EXPECT_EQ(count("PakCheck"), 1u);
     // The closed delay leaves through the deferred free queue, which the game drains each frame.
     for (int k = 0; k < 200 && count("PakCheck") < 2; k++) {
@@ -167,7 +167,7 @@ TEST_F(PakDialogs, RepairTellsItsOutcomeAndRetriesAfterSixtyFrames) {
         drain();
     }
     EXPECT_EQ(count("PakCheck"), 2u) << "the delay ran its repair";
-    EXPECT_EQ(kit::r32(s + ps::update_children), 1u);
+    EXPECT_EQ(kit::r32(s + game::mem::pak_screen::update_children), 1u);
     for (int k = 0; k < 5; k++) frame(s);
     EXPECT_EQ(shown(last_dialog(s)).title, "T419");
     choose(s, 0);
@@ -196,7 +196,7 @@ TEST_F(PakDialogs, APendingRepairIsDroppedWhenThePakIsPulledOrTheScreenDeleted) 
         ASSERT_EQ(shown(last_dialog(s)).title, "T418");
         choose(s, 0);  // again after a pause
         ASSERT_NE(last_dialog(s), 0u);
-        ASSERT_EQ(kit::r32(s + ps::update_children), 0u);
+        ASSERT_EQ(kit::r32(s + game::mem::pak_screen::update_children), 0u);
         ASSERT_EQ(count("PakCheck"), 1u);
         if (pulled) {
             accessory_ = P::acc_pulled;
@@ -204,7 +204,7 @@ TEST_F(PakDialogs, APendingRepairIsDroppedWhenThePakIsPulledOrTheScreenDeleted) 
             drain();
             EXPECT_EQ(count("PakCheck"), 1u) << "no repair on a pulled Pak";
             EXPECT_EQ(last_dialog(s), 0u) << "no outcome dialog";
-            EXPECT_EQ(kit::r32(s + ps::update_children), 1u);
+            EXPECT_EQ(kit::r32(s + game::mem::pak_screen::update_children), 1u);
             EXPECT_EQ(state(s), P::st_status);
         }
         destroy(s);

@@ -14,7 +14,6 @@ namespace {
 
 using namespace pfstest;
 namespace P = game::pak_screens;
-namespace ps = game::pak_screens::ps;
 
 constexpr uint32_t kSlots = 0x80F70000;  // doubles of the screen's slots 25..33: + 0x10 * slot
 uint32_t g_saved_s0 = 0;
@@ -79,13 +78,13 @@ TEST_F(PakEndToEnd, ANewSaveNeedsTwentyEightFreePages) {
     const int32_t big = other_note(96);  // 27 pages left of 123
     game(game::func_8007EB2C, s);
     EXPECT_EQ(count("NoSpace"), 1u);
-    EXPECT_EQ(kit::r8(s + ps::state), 0u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::state), 0u);
     ASSERT_EQ(game(game::PakDeleteFile, 0u, static_cast<uint32_t>(big)), 0u);
     other_note(95);  // 28 left
     game(game::func_8007EB2C, s);
     EXPECT_EQ(count("NoSpace"), 1u);
-    EXPECT_EQ(kit::r8(s + ps::state), P::st_work);
-    EXPECT_EQ(kit::r8(s + ps::status), 0u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::state), P::st_work);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::status), 0u);
 }
 
 TEST_F(PakEndToEnd, WrittenNotesAreScannedAndLoaded) {
@@ -94,10 +93,10 @@ TEST_F(PakEndToEnd, WrittenNotesAreScannedAndLoaded) {
     uint32_t notes[2];
     for (uint32_t& n : notes) {
         game(game::func_8007EB2C, s);
-        ASSERT_EQ(kit::r8(s + ps::state), P::st_work);
-        n = kit::r8(s + ps::writing_note);
+        ASSERT_EQ(kit::r8(s + game::mem::pak_screen::state), P::st_work);
+        n = kit::r8(s + game::mem::pak_screen::writing_note);
         game(game::func_8007EE34, s, n);
-        EXPECT_EQ(kit::r8(s + ps::status), 0u);
+        EXPECT_EQ(kit::r8(s + game::mem::pak_screen::status), 0u);
         EXPECT_EQ(g_saved_s0, s);
         EXPECT_EQ(kit::r32(s + P::last_written), n);
     }
@@ -113,16 +112,16 @@ TEST_F(PakEndToEnd, WrittenNotesAreScannedAndLoaded) {
     }
     EXPECT_EQ(extensions, "AB");
     // The scan: every note number, the game's two read back intact.
-    kit::w8(s + ps::state, P::st_scan);
-    kit::w8(s + ps::scan_counter, 0);
+    kit::w8(s + game::mem::pak_screen::state, P::st_scan);
+    kit::w8(s + game::mem::pak_screen::scan_counter, 0);
     for (int i = 0; i < 17; i++) game(game::func_8007D9A4, s);
-    EXPECT_EQ(kit::r8(s + ps::state), P::st_idle);
-    EXPECT_EQ(kit::r8(s + ps::saves_found), 2u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::state), P::st_idle);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::saves_found), 2u);
     EXPECT_EQ(count("DamagedNote"), 0u);
     const auto pages = rec_->calls_of("AddPage");
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].args[2], std::min(notes[0], notes[1]));
-    const uint32_t block = kit::r32(s + ps::slots + ps::slot_size * notes[1]);
+    const uint32_t block = kit::r32(s + game::mem::pak_screen::slots + game::mem::pak_screen::slot_size * notes[1]);
     EXPECT_EQ(kit::read_bytes(block, P::note_block_size - 4),
               kit::read_bytes(kit::r32(s + P::save_block), P::note_block_size - 4));
     // Loading the second note: the Pak opens, the edition's check passes, the block loads.
@@ -130,7 +129,7 @@ TEST_F(PakEndToEnd, WrittenNotesAreScannedAndLoaded) {
     const auto loads = rec_->calls_of("LoadGame");
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].args[0], block);
-    EXPECT_EQ(kit::r8(s + ps::state), P::st_finish);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::state), P::st_finish);
 }
 
 TEST_F(PakEndToEnd, SixteenUsedNotesLeaveNoFreeNote) {

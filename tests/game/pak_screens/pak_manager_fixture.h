@@ -53,8 +53,8 @@ protected:
     static std::vector<uint32_t> rows(uint32_t m) {
         std::vector<uint32_t> out;
         if (kit::r32(m + 0x80) == 0) return out;
-        const uint32_t data = kit::r32(kit::r32(m + 0x80) + wf::class_data);
-        for (uint32_t i = 0; i < kit::r16(data + ld::count); i++) out.push_back(kit::r32(kit::r32(data + ld::entries) + 4 * i));
+        const uint32_t data = kit::r32(kit::r32(m + 0x80) + game::mem::widget::class_data);
+        for (uint32_t i = 0; i < kit::r16(data + game::mem::list_data::count); i++) out.push_back(kit::r32(kit::r32(data + game::mem::list_data::entries) + 4 * i));
         return out;
     }
     static std::string row_text(uint32_t row, uint32_t k) {

@@ -41,7 +41,7 @@ TEST_F(PakManagerBadInput, EveryPakCallFailingOpensOnlyDialogs) {
         free_code_ = code;
         update(m, 24);
         ASSERT_EQ(rows(m).size(), 16u);
-        for (uint32_t r : rows(m)) EXPECT_EQ(kit::r32(r + wf::first_button_callback + 16), 0u);
+        for (uint32_t r : rows(m)) EXPECT_EQ(kit::r32(r + game::mem::widget::first_button_callback + 16), 0u);
         ASSERT_NE(mlast(m), 0u);
         EXPECT_EQ(shown(mlast(m)).title, "T401");
         // A delete and a repair that fail lead to dialogs too.

@@ -49,9 +49,9 @@ TEST_F(PakManager, ReadsSixteenRowsAndPrintsTheFreePages) {
     const auto r = rows(m);
     ASSERT_EQ(r.size(), 16u);
     for (uint32_t n = 0; n < 16; n++) {
-        EXPECT_EQ(kit::r16(r[n] + wf::half_5e), n);
+        EXPECT_EQ(kit::r16(r[n] + game::mem::widget::half_5e), n);
         EXPECT_EQ(row_text(r[n], 0), std::to_string(n + 1));
-        EXPECT_EQ(kit::r32(r[n] + wf::first_button_callback + 16), n == 4 ? 0u : 0x800810B8u);
+        EXPECT_EQ(kit::r32(r[n] + game::mem::widget::first_button_callback + 16), n == 4 ? 0u : 0x800810B8u);
     }
     EXPECT_EQ(row_text(r[4], 1), "T409");
     EXPECT_EQ(row_text(r[0], 3), "28");  // 7168 bytes in pages of 256
@@ -139,7 +139,7 @@ TEST_F(PakManager, WatchWaitsForAClosingDialogAndTheControllerComesBack) {
     kit::w8(m + 0x85, 2);
     kit::call(game::func_8008011C, m);
     ASSERT_NE(mlast(m), 0u);
-    EXPECT_EQ(kit::r16(mlast(m) + wf::half_5e), 2u);
+    EXPECT_EQ(kit::r16(mlast(m) + game::mem::widget::half_5e), 2u);
     kit::w8(m + 0x84, 5);
     kit::call(game::func_8007FFC4, m);
     EXPECT_EQ(mstate(m), 4);
@@ -154,11 +154,11 @@ TEST_F(PakManager, PauseWindowBClearsItsRepairAndStillCloses) {
     kit::call(game::func_8008056C, m, 7);
     const uint32_t pause = mlast(m);
     ASSERT_NE(pause, 0u);
-    EXPECT_EQ(kit::r16(pause + wf::half_5e), 7u);
-    EXPECT_EQ(kit::r32(pause + wf::first_button_callback + 16), 0x80081160u);
-    EXPECT_EQ(kit::r32(pause + wf::first_button_callback + 20), 0x80082B80u);
+    EXPECT_EQ(kit::r16(pause + game::mem::widget::half_5e), 7u);
+    EXPECT_EQ(kit::r32(pause + game::mem::widget::first_button_callback + 16), 0x80081160u);
+    EXPECT_EQ(kit::r32(pause + game::mem::widget::first_button_callback + 20), 0x80082B80u);
     kit::call(game::func_80082B80, 0, pause);
-    EXPECT_EQ(kit::r32(pause + wf::first_button_callback + 16), 0u);
+    EXPECT_EQ(kit::r32(pause + game::mem::widget::first_button_callback + 16), 0u);
     for (int i = 0; i < 80 && mlast(m) != 0; i++) update(m);
     EXPECT_EQ(mlast(m), 0u);
     EXPECT_EQ(count("PakCheck"), 0u);  // no repair ran
@@ -242,8 +242,8 @@ TEST_F(StartupCheck, NoControllerShowsThePictureCentred) {
     ASSERT_EQ(windows().size(), 1u);
     const uint32_t w = windows()[0];
     const uint32_t width = kit::call(game::WidgetGetWidth, w).u32(), height = kit::call(game::WidgetGetHeight, w).u32();
-    EXPECT_EQ(static_cast<int16_t>(kit::r16(w + wf::x)), static_cast<int16_t>(160 - width / 2));
-    EXPECT_EQ(static_cast<int16_t>(kit::r16(w + wf::y)), static_cast<int16_t>(120 - height / 2));
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(w + game::mem::widget::x)), static_cast<int16_t>(160 - width / 2));
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(w + game::mem::widget::y)), static_cast<int16_t>(120 - height / 2));
     connected_ = true;
     EXPECT_EQ(kit::call(game::func_8008335C).u32(), 1u);
 }

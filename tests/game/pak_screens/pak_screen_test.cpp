@@ -25,23 +25,23 @@ TEST_F(PakScreen, ScanListsTheGamesIntactNotesInNoteOrder) {
     settle(s);
     EXPECT_EQ(state(s), P::st_idle);
     EXPECT_EQ(page_notes(s), (std::vector<uint32_t>{3, 7, 15}));
-    EXPECT_EQ(kit::r8(s + ps::saves_found), 3u);
-    EXPECT_EQ(kit::r8(s + ps::scanned), 1u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::saves_found), 3u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::scanned), 1u);
     EXPECT_EQ(count("screen slot 25"), 1u);
     EXPECT_EQ(count("screen slot 26"), 1u);
     EXPECT_EQ(count("screen slot 28"), 3u);
     EXPECT_EQ(count("PakReadFile"), 3u) << "only the game's own notes are read";
     EXPECT_EQ(count("DamagedNoteDialog"), 0u);
     // Each listed note's slot holds its block and the save's section table.
-    const uint32_t slot = s + ps::slots + ps::slot_size * 3;
+    const uint32_t slot = s + game::mem::pak_screen::slots + game::mem::pak_screen::slot_size * 3;
     const uint32_t block = kit::r32(slot);
     ASSERT_NE(block, 0u);
     EXPECT_EQ(kit::r32(block), 0x600D0003u);
     EXPECT_EQ(kit::r32(slot + 4), block);
     EXPECT_EQ(kit::r32(slot + 8), block + 64);
-    EXPECT_EQ(kit::r32(s + ps::slots + ps::slot_size * 5), 0u) << "another game's note gets no block";
+    EXPECT_EQ(kit::r32(s + game::mem::pak_screen::slots + game::mem::pak_screen::slot_size * 5), 0u) << "another game's note gets no block";
     frame(s);
-    EXPECT_EQ(kit::r32(s + ps::message), 0u) << "the checking window closes once idle";
+    EXPECT_EQ(kit::r32(s + game::mem::pak_screen::message), 0u) << "the checking window closes once idle";
     destroy(s);
     EXPECT_EQ(leaked(), 0u);
 }
@@ -71,7 +71,7 @@ TEST_F(PakScreen, ADamagedNoteAsksItsQuestionAndStopsTheScan) {
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].args[0], s);
         EXPECT_EQ(asked[0].args[1], 0u);
-        EXPECT_EQ(kit::r8(s + ps::scan_counter), 1u) << "the scan waits on the answer";
+        EXPECT_EQ(kit::r8(s + game::mem::pak_screen::scan_counter), 1u) << "the scan waits on the answer";
         EXPECT_TRUE(page_notes(s).empty());
         destroy(s);
     }
@@ -114,15 +114,15 @@ TEST_F(PakScreen, StateTwoRebuildsOnItsEleventhFrame) {
     ASSERT_EQ(state(s), P::st_wait);
     frame(s, 10);
     EXPECT_EQ(state(s), P::st_wait);
-    EXPECT_EQ(kit::r8(s + ps::built), 0u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::built), 0u);
     frame(s);
     EXPECT_EQ(state(s), P::st_scan);
-    EXPECT_EQ(kit::r8(s + ps::built), 1u);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::built), 1u);
     EXPECT_EQ(kit::r16(game::mem::wait_frames), 0u);
-    const uint32_t picture = kit::r32(s + ps::picture);
-    EXPECT_EQ(id_of(kit::r32(picture + wf::image)), 255u);
-    EXPECT_EQ(kit::rs16(picture + wf::x), static_cast<int16_t>(kX + 65));
-    EXPECT_EQ(kit::r32(s + ps::options) != 0, true);
+    const uint32_t picture = kit::r32(s + game::mem::pak_screen::picture);
+    EXPECT_EQ(id_of(kit::r32(picture + game::mem::widget::image)), 255u);
+    EXPECT_EQ(kit::rs16(picture + game::mem::widget::x), static_cast<int16_t>(kX + 65));
+    EXPECT_EQ(kit::r32(s + game::mem::pak_screen::options) != 0, true);
     destroy(s);
     EXPECT_EQ(leaked(), 0u);
 }
@@ -142,9 +142,9 @@ TEST_F(PakScreen, ChildrenUpdateByTheFrameStepOnlyBesideTheInGameMenu) {
         const uint32_t s = make_screen();
         const uint32_t child = new_widget();
         kit::call(game::WidgetGroupInit, child);
-        kit::w32(child + wf::vtable, counted);
+        kit::w32(child + game::mem::widget::vtable, counted);
         add(s, child);
-        kit::w8(s + ps::state, P::st_done);
+        kit::w8(s + game::mem::pak_screen::state, P::st_done);
         rec().clear();
         frame(s);
         EXPECT_EQ(count("slot 5"), c.updates);
@@ -161,23 +161,23 @@ TEST_F(PakScreen, PullingThePakClosesDialogsWithoutTheirActionsAndStartsOver) {
     ASSERT_EQ(page_notes(s), (std::vector<uint32_t>{2}));
     rec().at(0x80F50000, "EntryAction", 2);
     const uint32_t title = kit::alloc_string("Delete?");
-    const uint32_t d = kit::call(game::OpenMenuDialog, 0x80F50010, s + ps::dialogs, 1, title, 0).u32();
+    const uint32_t d = kit::call(game::OpenMenuDialog, 0x80F50010, s + game::mem::pak_screen::dialogs, 1, title, 0).u32();
     kit::call(game::ScreenListAdd, d, kit::call(game::NewMenuLabel, title, 0x80F50000, 128).u32());
     rec().clear();
     accessory_ = P::acc_pulled;
     frame(s);
-    EXPECT_EQ(kit::r32(s + ps::dialogs + 4), 0u) << "every dialog is closed";
+    EXPECT_EQ(kit::r32(s + game::mem::pak_screen::dialogs + 4), 0u) << "every dialog is closed";
     EXPECT_EQ(count("EntryAction"), 0u);
     EXPECT_EQ(count("FlushControllerInput"), 1u);
     EXPECT_EQ(state(s), P::st_status) << "restarted: the Pak is opened again";
     EXPECT_TRUE(page_notes(s).empty());
     // Pushed back in: the Pak opens again and counts as a changed Pak.
-    kit::w8(s + ps::state, P::st_idle);
+    kit::w8(s + game::mem::pak_screen::state, P::st_idle);
     accessory_ = P::acc_pushed_in;
     rec().clear();
     frame(s);
     EXPECT_EQ(state(s), P::st_status);
-    EXPECT_EQ(kit::r8(s + ps::status), P::pak_changed);
+    EXPECT_EQ(kit::r8(s + game::mem::pak_screen::status), P::pak_changed);
     EXPECT_EQ(count("OpenControllerPak"), 1u);
     frame(s);
     EXPECT_EQ(count("screen slot 33"), 1u);
@@ -197,13 +197,13 @@ TEST_F(PakScreen, PresenceChangesTable) {
         SCOPED_TRACE(testing::Message() << int(c.old_status) << "->" << int(c.new_status));
         const uint32_t s = make_screen();
         settle(s);
-        kit::w8(s + ps::accessory, c.old_status);
+        kit::w8(s + game::mem::pak_screen::accessory, c.old_status);
         accessory_ = c.new_status;
         open_codes_ = {4};  // a push-in whose open fails keeps the open's status
         frame(s);
         EXPECT_EQ(state(s), c.state_after);
         if (c.old_status == 2 && c.new_status == 3) {
-            EXPECT_EQ(kit::r8(s + ps::status), 4u);
+            EXPECT_EQ(kit::r8(s + game::mem::pak_screen::status), 4u);
         }
         open_codes_.clear();
         destroy(s);
@@ -230,11 +230,11 @@ TEST_F(PakScreen, AMissingControllerWaitsInStateEightThenRestarts) {
 TEST_F(PakScreen, TheWorkingStatesCountDownTwiceThenCallTheirSlots) {
     const uint32_t s = make_screen();
     settle(s);
-    kit::w8(s + ps::writing_note, 9);
-    kit::w8(s + ps::state, P::st_work);
+    kit::w8(s + game::mem::pak_screen::writing_note, 9);
+    kit::w8(s + game::mem::pak_screen::state, P::st_work);
     frame(s);
     EXPECT_EQ(state(s), P::st_work_first);
-    EXPECT_NE(kit::r32(s + ps::message), 0u) << "the working window";
+    EXPECT_NE(kit::r32(s + game::mem::pak_screen::message), 0u) << "the working window";
     frame(s, 20);
     EXPECT_EQ(count("screen slot 31"), 0u);
     frame(s);
@@ -246,7 +246,7 @@ TEST_F(PakScreen, TheWorkingStatesCountDownTwiceThenCallTheirSlots) {
     EXPECT_EQ(count("screen slot 32"), 0u);
     frame(s);
     EXPECT_EQ(count("screen slot 32"), 1u);
-    EXPECT_EQ(kit::r32(s + ps::message), 0u);
+    EXPECT_EQ(kit::r32(s + game::mem::pak_screen::message), 0u);
     destroy(s);
     EXPECT_EQ(leaked(), 0u);
 }
@@ -259,10 +259,10 @@ TEST_F(PakScreen, ButtonsReachTheScreenOnlyWhenIdleAndNotSliding) {
     const uint32_t event = kit::alloc(52, 8);
     kit::w32(event + 0x08, button::b);
     kit::w32(event + 0x0C, button::b);
-    kit::w8(s + ps::state, P::st_done);
+    kit::w8(s + game::mem::pak_screen::state, P::st_done);
     kit::call(game::func_8007D508, s, event);
     EXPECT_EQ(state(s), P::st_done) << "B outside state 4 is ignored";
-    kit::w8(s + ps::state, P::st_idle);
+    kit::w8(s + game::mem::pak_screen::state, P::st_idle);
     kit::w32(game::mem::repeat_held, 0);
     kit::call(game::func_8007D508, s, event);
     EXPECT_EQ(state(s), P::st_leave);

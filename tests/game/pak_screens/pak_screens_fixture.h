@@ -18,7 +18,6 @@ namespace paktest {
 
 using namespace kittest;
 namespace P = game::pak_screens;
-namespace ps = game::pak_screens::ps;
 
 // A scripted note: its state record's codes and the answers of its reads.
 struct Note {
@@ -64,7 +63,7 @@ protected:
         if (double_pages())
             rec().at(game::fn::func_800812A0, "InfoPageInit", 4, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t p = kit::call(game::func_8002C068, kit::arg_u32(ctx, 0)).u32();
-            kit::w32(p + wf::vtable, page_class_);
+            kit::w32(p + game::mem::widget::vtable, page_class_);
             return p;
         });
         if (double_dialogs())
@@ -181,7 +180,7 @@ protected:
     uint32_t make_screen() {
         const uint32_t colours = kit::alloc(12, 4);
         for (uint32_t k = 0; k < 12; k++) kit::w8(colours + k, static_cast<uint8_t>(100 + k));
-        const uint32_t self = kit::call(game::operator_new, ps::size).u32();
+        const uint32_t self = kit::call(game::operator_new, game::mem::pak_screen::size).u32();
         kit::call(game::PakScreenInit, self, kX, kY, 0, 0, 255, colours, colours + 4, colours + 8);
         // The subclasses put their own table; the test's stands for it.
         return self;
@@ -189,7 +188,7 @@ protected:
     static void frame(uint32_t s, int n = 1) {
         for (int i = 0; i < n; i++) kit::call(game::func_8007CFC4, s);
     }
-    static uint8_t state(uint32_t s) { return kit::r8(s + ps::state); }
+    static uint8_t state(uint32_t s) { return kit::r8(s + game::mem::pak_screen::state); }
     // Frames until the screen rests in a state other than the opening and scanning ones.
     static void settle(uint32_t s) {
         for (int i = 0; i < 64 && (state(s) <= P::st_scan); i++) frame(s);
@@ -197,10 +196,10 @@ protected:
     // The note numbers of the panel's pages, in order.
     std::vector<uint32_t> page_notes(uint32_t s) const {
         std::vector<uint32_t> out;
-        const uint32_t panel = kit::r32(s + ps::panel);
+        const uint32_t panel = kit::r32(s + game::mem::pak_screen::panel);
         // The panel's pages in a chain from its first (+0x7C), each linked on by +0x80.
         for (uint32_t p = kit::r32(panel + 0x7C); p != 0; p = kit::r32(p + 0x80))
-            if (kit::r32(p + wf::vtable) == page_class_) out.push_back(kit::r16(p + wf::half_5e));
+            if (kit::r32(p + game::mem::widget::vtable) == page_class_) out.push_back(kit::r16(p + game::mem::widget::half_5e));
         return out;
     }
     // A dialog's title and its entries' texts, actions and tags.
@@ -211,18 +210,18 @@ protected:
     };
     static Shown shown(uint32_t window) {
         Shown out;
-        out.title = kit::read_string(kit::call(game::WidgetGetText, kit::r32(window + S::mw::title)).u32());
-        const uint32_t data = kit::r32(kit::r32(window + S::mw::list) + wf::class_data);
-        const uint32_t n = kit::r16(data + ld::count), entries = kit::r32(data + ld::entries);
+        out.title = kit::read_string(kit::call(game::WidgetGetText, kit::r32(window + game::mem::menu_window::title)).u32());
+        const uint32_t data = kit::r32(kit::r32(window + game::mem::menu_window::list) + game::mem::widget::class_data);
+        const uint32_t n = kit::r16(data + game::mem::list_data::count), entries = kit::r32(data + game::mem::list_data::entries);
         for (uint32_t i = 0; i < n; i++) {
             const uint32_t e = kit::r32(entries + 4 * i);
             out.texts.push_back(kit::read_string(kit::call(game::WidgetGetText, e).u32()));
-            out.actions.push_back(kit::r32(e + wf::first_button_callback + 16));
-            out.tags.push_back(kit::r16(e + wf::half_5e));
+            out.actions.push_back(kit::r32(e + game::mem::widget::first_button_callback + 16));
+            out.tags.push_back(kit::r16(e + game::mem::widget::half_5e));
         }
         return out;
     }
-    static uint32_t last_dialog(uint32_t s) { return kit::r32(s + ps::dialogs + 4); }
+    static uint32_t last_dialog(uint32_t s) { return kit::r32(s + game::mem::pak_screen::dialogs + 4); }
     size_t count(const std::string& name) const { return rec_->calls_of(name).size(); }
     void destroy(uint32_t s) {
         kit::call(game::PakScreenDestroy, s, 3);

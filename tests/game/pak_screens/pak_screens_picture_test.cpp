@@ -124,7 +124,7 @@ protected:
     }
     // A screen as its owner makes it, faded in at once.
     uint32_t opened(uint32_t s) {
-        kit::w8(s + wf::alpha, 255);
+        kit::w8(s + game::mem::widget::alpha, 255);
         return s;
     }
     uint32_t colours() {
@@ -134,24 +134,24 @@ protected:
         return c;
     }
     static uint16_t width_of(uint32_t w) {
-        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 * 3 + 4), w).u32());
+        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + game::mem::widget::vtable) + 8 * 3 + 4), w).u32());
     }
     static std::string text_of(uint32_t w) {
         const uint32_t t = kit::call(game::WidgetGetText, w).u32();
         return t != 0 ? kit::read_string(t) : std::string();
     }
     static std::vector<uint32_t> entries_of(uint32_t list) {
-        const uint32_t data = kit::r32(list + wf::class_data);
+        const uint32_t data = kit::r32(list + game::mem::widget::class_data);
         std::vector<uint32_t> out;
-        for (uint32_t k = 0; k < kit::r16(data + ld::count); k++) out.push_back(kit::r32(kit::r32(data + ld::entries) + 4 * k));
+        for (uint32_t k = 0; k < kit::r16(data + game::mem::list_data::count); k++) out.push_back(kit::r32(kit::r32(data + game::mem::list_data::entries) + 4 * k));
         return out;
     }
     // The entries of a list as texts at their colour and alpha.
     static void entries_as_texts(picturetest::PictureModel& model, uint32_t list) {
         for (uint32_t e : entries_of(list)) {
-            const int x = kit::rs16(e + wf::x), y = kit::rs16(e + wf::y);
-            const picturetest::Colour c{{float(kit::r8(e + wf::red)), float(kit::r8(e + wf::green)), float(kit::r8(e + wf::blue))}};
-            model.text(x, y, x + width_of(e), y + 8, c, 20, kit::r8(e + wf::alpha) / 255.0f);
+            const int x = kit::rs16(e + game::mem::widget::x), y = kit::rs16(e + game::mem::widget::y);
+            const picturetest::Colour c{{float(kit::r8(e + game::mem::widget::red)), float(kit::r8(e + game::mem::widget::green)), float(kit::r8(e + game::mem::widget::blue))}};
+            model.text(x, y, x + width_of(e), y + 8, c, 20, kit::r8(e + game::mem::widget::alpha) / 255.0f);
         }
     }
     // The screen drawn through its own drawing slot over the grey screen.
@@ -162,11 +162,11 @@ protected:
         return picturetest::draw_to_ram(start, end, (uint32_t{kGrey} << 16) | kGrey);
     }
     static std::vector<int> place(uint32_t w) {
-        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
-        return {x, y, x + kit::r16(w + wf::width), y + kit::r16(w + wf::height)};
+        const int x = kit::rs16(w + game::mem::widget::x), y = kit::rs16(w + game::mem::widget::y);
+        return {x, y, x + kit::r16(w + game::mem::widget::width), y + kit::r16(w + game::mem::widget::height)};
     }
     void finish(uint32_t s) {
-        kit::call(recomp::get_function(kit::r32(kit::r32(s + wf::vtable) + 8 + 4)), s, 3);
+        kit::call(recomp::get_function(kit::r32(kit::r32(s + game::mem::widget::vtable) + 8 + 4)), s, 3);
         drain();
     }
 
@@ -193,29 +193,29 @@ TEST_F(PakPictureTest, SaveScreenShowsTheNotesInformationPanel) {
     settle(s);
     frame(s, 3);
     ASSERT_EQ(state(s), P::st_idle);
-    const uint32_t panel = kit::r32(s + ps::panel);
+    const uint32_t panel = kit::r32(s + game::mem::pak_screen::panel);
     uint32_t page = 0;
     for (uint32_t p = kit::r32(panel + 0x7C); p != 0; p = kit::r32(p + 0x80))
-        if (kit::r32(p + wf::vtable) == game::mem::info_panel_vtable) page = p;
+        if (kit::r32(p + game::mem::widget::vtable) == game::mem::info_panel_vtable) page = p;
     ASSERT_NE(page, 0u);
-    ASSERT_NE(kit::r32(page + P::ip::built), 0u);
+    ASSERT_NE(kit::r32(page + game::mem::info_panel::built), 0u);
     // Layout: the rules first.
-    EXPECT_EQ(place(kit::r32(s + ps::picture))[0], int(kX) + 65);
-    EXPECT_EQ(place(kit::r32(s + ps::picture))[1], int(kY));
-    const uint32_t save_picture = kit::r32(page + P::ip::picture);
+    EXPECT_EQ(place(kit::r32(s + game::mem::pak_screen::picture))[0], int(kX) + 65);
+    EXPECT_EQ(place(kit::r32(s + game::mem::pak_screen::picture))[1], int(kY));
+    const uint32_t save_picture = kit::r32(page + game::mem::info_panel::picture);
     EXPECT_EQ(place(save_picture), (std::vector<int>{int(kX) + 6, int(kY) + 28, int(kX) + 110, int(kY) + 106}));
-    const uint32_t line = kit::r32(page + P::ip::line), time = kit::r32(page + P::ip::time);
+    const uint32_t line = kit::r32(page + game::mem::info_panel::line), time = kit::r32(page + game::mem::info_panel::time);
     EXPECT_EQ(text_of(line), "a blade of maple");
     EXPECT_EQ(text_of(time), "1:03:07");
-    EXPECT_EQ(kit::rs16(line + wf::x), int(kX) + 116);
-    EXPECT_EQ(kit::rs16(line + wf::y), int(kY) + 87);
-    EXPECT_EQ(kit::rs16(time + wf::y), int(kY) + 98);
-    EXPECT_NE(kit::r32(page + P::ip::portraits), 0u);
-    EXPECT_EQ(kit::r32(page + P::ip::portraits + 4), 0u);
-    EXPECT_NE(kit::r32(page + P::ip::portraits + 8), 0u);
-    EXPECT_EQ(place(kit::r32(page + P::ip::portraits + 8))[0], int(kX) + 116);
-    EXPECT_EQ(place(kit::r32(page + P::ip::portraits + 8))[1], int(kY) + 109);
-    const uint32_t options = kit::r32(s + ps::options);
+    EXPECT_EQ(kit::rs16(line + game::mem::widget::x), int(kX) + 116);
+    EXPECT_EQ(kit::rs16(line + game::mem::widget::y), int(kY) + 87);
+    EXPECT_EQ(kit::rs16(time + game::mem::widget::y), int(kY) + 98);
+    EXPECT_NE(kit::r32(page + game::mem::info_panel::portraits), 0u);
+    EXPECT_EQ(kit::r32(page + game::mem::info_panel::portraits + 4), 0u);
+    EXPECT_NE(kit::r32(page + game::mem::info_panel::portraits + 8), 0u);
+    EXPECT_EQ(place(kit::r32(page + game::mem::info_panel::portraits + 8))[0], int(kX) + 116);
+    EXPECT_EQ(place(kit::r32(page + game::mem::info_panel::portraits + 8))[1], int(kY) + 109);
+    const uint32_t options = kit::r32(s + game::mem::pak_screen::options);
     EXPECT_FALSE(entries_of(options).empty());
 
     const testkit::RamPicture picture = draw(s);
@@ -226,9 +226,9 @@ TEST_F(PakPictureTest, SaveScreenShowsTheNotesInformationPanel) {
     {
         const std::vector<int> p = place(save_picture);
         model.paint(p[0], p[1], p[2], p[3],
-                    picturetest::tinted(picturetest::colour_of_texel(kSaveColour), kit::r8(save_picture + wf::red),
-                                        kit::r8(save_picture + wf::green), kit::r8(save_picture + wf::blue)),
-                    kit::r8(save_picture + wf::alpha) / 255.0f);
+                    picturetest::tinted(picturetest::colour_of_texel(kSaveColour), kit::r8(save_picture + game::mem::widget::red),
+                                        kit::r8(save_picture + game::mem::widget::green), kit::r8(save_picture + game::mem::widget::blue)),
+                    kit::r8(save_picture + game::mem::widget::alpha) / 255.0f);
     }
     entries_as_texts(model, options);
     model.compare(picture);
@@ -245,18 +245,18 @@ TEST_F(PakPictureTest, LoadScreenWithoutSavesShowsTheCentredMessage) {
     settle(s);
     frame(s, 3);
     ASSERT_EQ(state(s), P::st_idle);
-    const uint32_t page = kit::r32(kit::r32(s + ps::panel) + 0x7C);
+    const uint32_t page = kit::r32(kit::r32(s + game::mem::pak_screen::panel) + 0x7C);
     ASSERT_NE(page, 0u);
-    ASSERT_EQ(kit::r32(page + wf::vtable), game::mem::message_panel_vtable);
-    const uint32_t text = kit::r32(page + P::mp::box);
+    ASSERT_EQ(kit::r32(page + game::mem::widget::vtable), game::mem::message_panel_vtable);
+    const uint32_t text = kit::r32(page + game::mem::message_panel::box);
     ASSERT_NE(text, 0u);
     EXPECT_EQ(text_of(text), "a blank pack");
     const int w = width_of(text);
     ASSERT_GT(w, 0);
-    EXPECT_EQ(kit::rs16(text + wf::x), int(kX) + 100 - (w + 1) / 2);
-    EXPECT_EQ(kit::rs16(text + wf::y), int(kY) + 60 - 4 + 28);
-    EXPECT_EQ(kit::r8(text + wf::red), 230);
-    const uint32_t options = kit::r32(s + ps::options);
+    EXPECT_EQ(kit::rs16(text + game::mem::widget::x), int(kX) + 100 - (w + 1) / 2);
+    EXPECT_EQ(kit::rs16(text + game::mem::widget::y), int(kY) + 60 - 4 + 28);
+    EXPECT_EQ(kit::r8(text + game::mem::widget::red), 230);
+    const uint32_t options = kit::r32(s + game::mem::pak_screen::options);
     ASSERT_EQ(entries_of(options).size(), 1u);
     EXPECT_EQ(text_of(entries_of(options)[0]), "no ecg");
 
@@ -287,11 +287,11 @@ TEST_F(PakPictureTest, LoadScreenShowsTheDamagedNoteDialogOverItsPicture) {
     const testkit::RamPicture picture = draw(s);
     ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
     picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kGrey));
-    const uint32_t title = kit::r32(s + ps::picture);
+    const uint32_t title = kit::r32(s + game::mem::pak_screen::picture);
     ASSERT_NE(title, 0u);
     model.paint_tree(title, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
     model.paint_tree(dialog, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
-    entries_as_texts(model, kit::r32(dialog + S::mw::list));
+    entries_as_texts(model, kit::r32(dialog + game::mem::menu_window::list));
     model.compare(picture);
     finish(s);
 }
@@ -336,28 +336,28 @@ TEST_F(PakPictureTest, ManagerShowsSixteenNoteRows) {
     // Layout: the rules first.
     const int x = 57, y = 4, b = y + 200;
     EXPECT_EQ(text_of(kit::r32(m + 0x7C)), "123");
-    EXPECT_EQ(kit::rs16(kit::r32(m + 0x7C) + wf::y), b - 20);
-    EXPECT_EQ(kit::rs16(list + wf::x), x + 5);
+    EXPECT_EQ(kit::rs16(kit::r32(m + 0x7C) + game::mem::widget::y), b - 20);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::x), x + 5);
     for (uint32_t n = 0; n < 16; n++) {
         const uint32_t first = kit::r32(kit::r32(rows[n] + 0x7C));
-        EXPECT_EQ(kit::rs16(first + wf::x), x + 5 + 15) << n;
+        EXPECT_EQ(kit::rs16(first + game::mem::widget::x), x + 5 + 15) << n;
     }
     const testkit::RamPicture picture = draw_manager(m);
     ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
     // The brown texts come out a 5-bit step or so lighter than their colour.
     picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kGrey), 16.0f);
     model.paint_tree(m, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
-    const int top = kit::rs16(list + wf::clip_top), bottom = kit::rs16(list + wf::clip_bottom);
+    const int top = kit::rs16(list + game::mem::widget::clip_top), bottom = kit::rs16(list + game::mem::widget::clip_bottom);
     for (uint32_t row : rows) {
         const uint32_t entries = kit::r32(row + 0x7C);
         for (uint32_t k = 0; k < 4; k++) {
             const uint32_t e = kit::r32(entries + 12 * k);
-            const int ex = kit::rs16(e + wf::x), ey = kit::rs16(e + wf::y);
+            const int ex = kit::rs16(e + game::mem::widget::x), ey = kit::rs16(e + game::mem::widget::y);
             if (ey < top || ey + 8 > bottom) continue;
             const std::string t = text_of(e);
             const bool letters = std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'p'; });
-            const picturetest::Colour c{{float(kit::r8(e + wf::red)), float(kit::r8(e + wf::green)), float(kit::r8(e + wf::blue))}};
-            model.text(ex, ey, ex + width_of(e), ey + 8, c, 20, kit::r8(e + wf::alpha) / 255.0f, letters);
+            const picturetest::Colour c{{float(kit::r8(e + game::mem::widget::red)), float(kit::r8(e + game::mem::widget::green)), float(kit::r8(e + game::mem::widget::blue))}};
+            model.text(ex, ey, ex + width_of(e), ey + 8, c, 20, kit::r8(e + game::mem::widget::alpha) / 255.0f, letters);
         }
     }
     model.compare(picture);

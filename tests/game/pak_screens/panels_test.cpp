@@ -21,7 +21,7 @@ struct Box {
 };
 std::ostream& operator<<(std::ostream& o, const Box& b) { return o << b.x << "," << b.y << " " << b.w << "x" << b.h; }
 Box box_of_widget(uint32_t w) {
-    return {kit::rs16(w + wf::x), kit::rs16(w + wf::y), kit::r16(w + wf::width), kit::r16(w + wf::height)};
+    return {kit::rs16(w + game::mem::widget::x), kit::rs16(w + game::mem::widget::y), kit::r16(w + game::mem::widget::width), kit::r16(w + game::mem::widget::height)};
 }
 
 class Panels : public PakScreenTest {
@@ -71,7 +71,7 @@ protected:
     }
     static std::string text_of(uint32_t w) { return kit::read_string(kit::call(game::WidgetGetText, w).u32()); }
     void release_all(uint32_t panel) {
-        kit::call(recomp::get_function(kit::r32(kit::r32(panel + wf::vtable) + 12)), panel, 3);
+        kit::call(recomp::get_function(kit::r32(kit::r32(panel + game::mem::widget::vtable) + 12)), panel, 3);
         for (uint32_t b : blocks_) kit::call(game::HeapFree, b, 0, 0);
         blocks_.clear();
         drain();
@@ -88,7 +88,7 @@ TEST_F(Panels, PlayTimePrintsHoursMinutesSeconds) {
         kit::w32(first(slot), ticks);
         const uint32_t p = info_panel(slot);
         kit::call(game::func_8008145C, p);
-        EXPECT_EQ(text_of(kit::r32(p + P::ip::time)), shown);
+        EXPECT_EQ(text_of(kit::r32(p + game::mem::info_panel::time)), shown);
         release_all(p);
     }
     EXPECT_EQ(leaked(), 0u);
@@ -100,16 +100,16 @@ TEST_F(Panels, PortraitsSitInTheirPlacesAndEmptyPlacesHaveNone) {
     kit::w16(first(slot) + 8, 12);  // place 2
     const uint32_t p = info_panel(slot);
     kit::call(game::func_8008145C, p);
-    const uint32_t a = kit::r32(p + P::ip::portraits), c = kit::r32(p + P::ip::portraits + 8);
+    const uint32_t a = kit::r32(p + game::mem::info_panel::portraits), c = kit::r32(p + game::mem::info_panel::portraits + 8);
     ASSERT_NE(a, 0u);
     ASSERT_NE(c, 0u);
-    EXPECT_EQ(kit::r32(p + P::ip::portraits + 4), 0u);
-    EXPECT_EQ(kit::r32(p + P::ip::portraits + 12), 0u);
+    EXPECT_EQ(kit::r32(p + game::mem::info_panel::portraits + 4), 0u);
+    EXPECT_EQ(kit::r32(p + game::mem::info_panel::portraits + 12), 0u);
     EXPECT_EQ(box_of_widget(a), (Box{10 + 6, 20 + 109, 40, 40}));
     EXPECT_EQ(box_of_widget(c), (Box{10 + 116, 20 + 109, 40, 40}));
-    EXPECT_EQ(id_of(kit::r32(c + wf::image)), 1012u);
-    EXPECT_EQ(kit::rs16(c + wf::clip_right), 10 + 116 + 40);
-    EXPECT_EQ(box_of_widget(kit::r32(p + P::ip::picture)), (Box{16, 48, 104, 78}));
+    EXPECT_EQ(id_of(kit::r32(c + game::mem::widget::image)), 1012u);
+    EXPECT_EQ(kit::rs16(c + game::mem::widget::clip_right), 10 + 116 + 40);
+    EXPECT_EQ(box_of_widget(kit::r32(p + game::mem::info_panel::picture)), (Box{16, 48, 104, 78}));
     release_all(p);
     EXPECT_EQ(leaked(), 0u);
 }
@@ -126,23 +126,23 @@ TEST_F(Panels, ShowingTwiceBuildsOnceAndTheMarkerFollowsTheFlags) {
         kit::w32(p + P::mk_flag_a, c.a);
         kit::w32(p + P::mk_flag_b, c.b);
         kit::call(game::func_8008145C, p);
-        const uint32_t line = kit::r32(p + P::ip::line), marker = kit::r32(p + P::ip::marker);
+        const uint32_t line = kit::r32(p + game::mem::info_panel::line), marker = kit::r32(p + game::mem::info_panel::marker);
         kit::call(game::func_8008145C, p);
-        EXPECT_EQ(kit::r32(p + P::ip::line), line) << "built once";
-        EXPECT_EQ(kit::r32(p + P::ip::marker), marker);
+        EXPECT_EQ(kit::r32(p + game::mem::info_panel::line), line) << "built once";
+        EXPECT_EQ(kit::r32(p + game::mem::info_panel::marker), marker);
         if (c.picture == 0) {
             EXPECT_EQ(marker, 0u);
         } else {
             ASSERT_NE(marker, 0u);
-            EXPECT_EQ(id_of(kit::r32(marker + wf::image)), c.picture);
-            EXPECT_EQ(kit::rs16(marker + wf::x), 10 + 116);
-            EXPECT_EQ(kit::rs16(marker + wf::y), 20 + 77);
+            EXPECT_EQ(id_of(kit::r32(marker + game::mem::widget::image)), c.picture);
+            EXPECT_EQ(kit::rs16(marker + game::mem::widget::x), 10 + 116);
+            EXPECT_EQ(kit::rs16(marker + game::mem::widget::y), 20 + 77);
         }
         // A release, then a show, builds again.
         kit::call(game::func_80081950, p);
-        EXPECT_EQ(kit::r32(p + P::ip::built), 0u);
+        EXPECT_EQ(kit::r32(p + game::mem::info_panel::built), 0u);
         kit::call(game::func_8008145C, p);
-        EXPECT_EQ(kit::r32(p + P::ip::built), 1u);
+        EXPECT_EQ(kit::r32(p + game::mem::info_panel::built), 1u);
         release_all(p);
     }
     EXPECT_EQ(leaked(), 0u);
@@ -163,7 +163,7 @@ TEST_F(Panels, TheTextLineStaysInsideTheNotesBlock) {
         if (c.from_end != 0) kit::w32(slot + 4, block + 7168 - c.from_end - 12);
         const uint32_t p = info_panel(slot);
         kit::call(game::func_8008145C, p);
-        EXPECT_EQ(text_of(kit::r32(p + P::ip::line)), std::string(c.length, 'x'));
+        EXPECT_EQ(text_of(kit::r32(p + game::mem::info_panel::line)), std::string(c.length, 'x'));
         release_all(p);
     }
     EXPECT_EQ(leaked(), 0u);
@@ -183,11 +183,11 @@ TEST_F(Panels, TheMessageIsCentredInItsRectangle) {
         SCOPED_TRACE(dx);
         const uint32_t p = message_panel(s, 0, 200, dx);
         kit::call(game::func_80081E18, p);
-        const uint32_t b = kit::r32(p + P::mp::box);
+        const uint32_t b = kit::r32(p + game::mem::message_panel::box);
         ASSERT_NE(b, 0u);
-        EXPECT_EQ(kit::rs16(b + wf::x), 50 + dx);
-        EXPECT_EQ(kit::rs16(b + wf::clip_left), 50 + dx);
-        EXPECT_EQ(kit::rs16(b + wf::clip_right), 150);
+        EXPECT_EQ(kit::rs16(b + game::mem::widget::x), 50 + dx);
+        EXPECT_EQ(kit::rs16(b + game::mem::widget::clip_left), 50 + dx);
+        EXPECT_EQ(kit::rs16(b + game::mem::widget::clip_right), 150);
         kit::call(game::func_80081DD0, p, 3);
         drain();
     }
@@ -200,8 +200,8 @@ TEST_F(Panels, TheMessageMarkerNeedsATextBoxAndIsMadeOnce) {
     kit::w32(none + P::mk_flag_a, 1);
     kit::call(game::func_80081E18, none);
     kit::call(game::func_80081E80, none);
-    EXPECT_EQ(kit::r32(none + P::mp::box), 0u);
-    EXPECT_EQ(kit::r32(none + P::mp::marker), 0u);
+    EXPECT_EQ(kit::r32(none + game::mem::message_panel::box), 0u);
+    EXPECT_EQ(kit::r32(none + game::mem::message_panel::marker), 0u);
     EXPECT_EQ(rec().calls_of("LoadBundleImage").size(), 0u);
     kit::call(game::func_80081DD0, none, 3);
     // With a text: one box and one marker, centred above it.
@@ -209,14 +209,14 @@ TEST_F(Panels, TheMessageMarkerNeedsATextBoxAndIsMadeOnce) {
     const uint32_t p = message_panel(kit::alloc_string("Hello"), 0, 200);
     kit::w32(p + P::mk_flag_b, 1);
     kit::call(game::func_80081E80, p);
-    EXPECT_EQ(kit::r32(p + P::mp::marker), 0u) << "the marker-only method before the show";
+    EXPECT_EQ(kit::r32(p + game::mem::message_panel::marker), 0u) << "the marker-only method before the show";
     kit::call(game::func_80081E18, p);
     kit::call(game::func_80081E18, p);
-    const uint32_t b = kit::r32(p + P::mp::box), m = kit::r32(p + P::mp::marker);
+    const uint32_t b = kit::r32(p + game::mem::message_panel::box), m = kit::r32(p + game::mem::message_panel::marker);
     ASSERT_NE(m, 0u);
     EXPECT_EQ(rec().calls_of("LoadBundleImage").size(), 1u);
-    EXPECT_EQ(id_of(kit::r32(m + wf::image)), 14167u);
-    EXPECT_EQ(kit::rs16(m + wf::y), kit::rs16(b + wf::y) - 10 - 2);
+    EXPECT_EQ(id_of(kit::r32(m + game::mem::widget::image)), 14167u);
+    EXPECT_EQ(kit::rs16(m + game::mem::widget::y), kit::rs16(b + game::mem::widget::y) - 10 - 2);
     kit::call(game::func_80081DD0, p, 3);
     drain();
     EXPECT_EQ(leaked(), 0u);
@@ -240,10 +240,10 @@ TEST_F(Panels, FuzzedSavesWithJunkFieldsStayInsideTheirBlock) {
         const uint32_t p = info_panel(slot);
         kit::w32(p + P::mk_flag_a, word(fuzz.rng) & 1);
         kit::call(game::func_8008145C, p);
-        EXPECT_LE(text_of(kit::r32(p + P::ip::line)).size(), 255u);
+        EXPECT_LE(text_of(kit::r32(p + game::mem::info_panel::line)).size(), 255u);
         const uint32_t gfx = kit::alloc(64 * 1024, 8);
         kit::call(game::func_800813E8, p, gfx, 0, 0, 320, 240);
-        EXPECT_EQ(kit::r32(kit::r32(p + P::ip::picture) + wf::image), 0u) << "the header is lent only while drawn";
+        EXPECT_EQ(kit::r32(kit::r32(p + game::mem::info_panel::picture) + game::mem::widget::image), 0u) << "the header is lent only while drawn";
         release_all(p);
     }
     EXPECT_EQ(leaked(), 0u);

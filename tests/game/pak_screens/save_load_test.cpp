@@ -31,8 +31,8 @@ protected:
                                       {30, 0x8007F2B4}, {33, 0x8007E04C}});
         rec().at(game::fn::func_80081CD0, "MessagePanelInit", 6, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t p = kit::call(game::func_8002C068, kit::arg_u32(ctx, 0)).u32();
-            kit::w32(p + wf::vtable, page_class_);
-            kit::w16(p + wf::half_5e, 0);
+            kit::w32(p + game::mem::widget::vtable, page_class_);
+            kit::w16(p + game::mem::widget::half_5e, 0);
             return p;
         });
         rec().at(0x8001A08C, "SaveGameToBuffer", 1, [](uint8_t*, recomp_context* ctx) {
@@ -82,11 +82,11 @@ protected:
     }
     // The empty page chosen: what the new-note action does.
     static void new_note() {
-        const uint32_t entry = kit::alloc(wf::size, 8);
+        const uint32_t entry = kit::alloc(game::mem::widget::size, 8);
         kit::call(recomp::get_function(game::fn::func_8007CB14), 0, entry);
     }
     void finish(uint32_t s) {
-        kit::call(recomp::get_function(kit::r32(kit::r32(s + wf::vtable) + 8 + 4)), s, 3);
+        kit::call(recomp::get_function(kit::r32(kit::r32(s + game::mem::widget::vtable) + 8 + 4)), s, 3);
         drain();
     }
 };
@@ -110,7 +110,7 @@ TEST_F(SaveLoad, ANewNoteTakesTheFirstFreeExtension) {
         new_note();
         ASSERT_EQ(created_extensions_, std::vector<std::string>{c.chosen});
         EXPECT_EQ(state(s), P::st_work);
-        EXPECT_EQ(kit::r8(s + ps::writing_note), 0u) << "the lowest free note";
+        EXPECT_EQ(kit::r8(s + game::mem::pak_screen::writing_note), 0u) << "the lowest free note";
         finish(s);
     }
     EXPECT_EQ(leaked(), 0u);
@@ -153,15 +153,15 @@ TEST_F(SaveLoad, WritingShowsTheWorkingWindowCallsTheHookAndShowsTheWrittenPageA
     const uint32_t s = save_screen();
     ASSERT_EQ(page_notes(s), (std::vector<uint32_t>{4, 9, 0})) << "notes, then the empty page";
     // Overwrite note 9: the question, then its confirming entry.
-    const uint32_t entry = kit::alloc(wf::size, 8);
-    kit::w16(entry + wf::half_5e, 9);
+    const uint32_t entry = kit::alloc(game::mem::widget::size, 8);
+    kit::w16(entry + game::mem::widget::half_5e, 9);
     kit::call(recomp::get_function(game::fn::func_8007C8D8), 0, entry);
     EXPECT_EQ(shown(last_dialog(s)).title, "T410");
-    kit::call(game::func_8007D794, s, kit::call(game::WidgetListPopLast, s + ps::dialogs).u32());
+    kit::call(game::func_8007D794, s, kit::call(game::WidgetListPopLast, s + game::mem::pak_screen::dialogs).u32());
     kit::call(recomp::get_function(game::fn::func_8007C99C), 0, entry);
     EXPECT_EQ(state(s), P::st_work);
     frame(s);
-    EXPECT_NE(kit::r32(s + ps::message), 0u) << "the working window";
+    EXPECT_NE(kit::r32(s + game::mem::pak_screen::message), 0u) << "the working window";
     frame(s, 20);
     EXPECT_EQ(count("PakWriteFile"), 0u);
     frame(s);
@@ -174,12 +174,12 @@ TEST_F(SaveLoad, WritingShowsTheWorkingWindowCallsTheHookAndShowsTheWrittenPageA
     frame(s, 21);
     EXPECT_EQ(shown(last_dialog(s)).title, "T422");
     // A rescan shows the written page.
-    kit::call(game::func_8007D794, s, kit::call(game::WidgetListPopLast, s + ps::dialogs).u32());
-    kit::w8(s + ps::state, P::st_open);
+    kit::call(game::func_8007D794, s, kit::call(game::WidgetListPopLast, s + game::mem::pak_screen::dialogs).u32());
+    kit::w8(s + game::mem::pak_screen::state, P::st_open);
     settle(s);
     frame(s);
-    const uint32_t shown_page = kit::call(game::GetScreenChild80, kit::r32(s + ps::panel)).u32();
-    EXPECT_EQ(kit::r16(shown_page + wf::half_5e), 9u);
+    const uint32_t shown_page = kit::call(game::GetScreenChild80, kit::r32(s + game::mem::pak_screen::panel)).u32();
+    EXPECT_EQ(kit::r16(shown_page + game::mem::widget::half_5e), 9u);
     EXPECT_EQ(kit::r32(s + P::last_written), 0xFFFFFFFFu);
     finish(s);
     EXPECT_EQ(leaked(), 0u);
@@ -189,8 +189,8 @@ TEST_F(SaveLoad, AFailedWriteLeavesTheEditionsCopyAndTheLastNoteAlone) {
     notes_[4] = Note{};
     const uint32_t s = save_screen();
     write_codes_ = {7};
-    kit::w8(s + ps::writing_note, 4);
-    kit::w8(s + ps::state, P::st_work);
+    kit::w8(s + game::mem::pak_screen::writing_note, 4);
+    kit::w8(s + game::mem::pak_screen::state, P::st_work);
     frame(s, 22);
     EXPECT_EQ(count("PakWriteFile"), 1u);
     EXPECT_EQ(g_saved_calls, 0u);
@@ -207,8 +207,8 @@ TEST_F(SaveLoad, PageOptionsFollowThePageFlags) {
     const uint32_t s = save_screen();
     const auto options = [&] {
         std::vector<std::string> out;
-        const uint32_t data = kit::r32(kit::r32(s + ps::options) + wf::class_data);
-        const uint32_t n = kit::r16(data + ld::count), entries = kit::r32(data + ld::entries);
+        const uint32_t data = kit::r32(kit::r32(s + game::mem::pak_screen::options) + game::mem::widget::class_data);
+        const uint32_t n = kit::r16(data + game::mem::list_data::count), entries = kit::r32(data + game::mem::list_data::entries);
         for (uint32_t i = 0; i < n; i++)
             out.push_back(kit::read_string(kit::call(game::WidgetGetText, kit::r32(entries + 4 * i)).u32()));
         return out;
@@ -251,7 +251,7 @@ TEST_F(SaveLoad, LoadingOpensThePakAsksTheEditionThenLoads) {
         const auto loads = rec().calls_of("LoadGame");
         ASSERT_EQ(loads.size(), c.loaded ? 1u : 0u);
         if (c.loaded) {
-            EXPECT_EQ(loads[0].args, (std::vector<uint32_t>{kit::r32(s + ps::slots + ps::slot_size * 6), 0}));
+            EXPECT_EQ(loads[0].args, (std::vector<uint32_t>{kit::r32(s + game::mem::pak_screen::slots + game::mem::pak_screen::slot_size * 6), 0}));
             EXPECT_EQ(state(s), P::st_finish);
             frame(s);
             EXPECT_EQ(count("Finish"), 1u);

@@ -24,7 +24,6 @@
 namespace partytest {
 
 namespace pm = game::party_menu;
-namespace wf = game::widgets::wf;
 
 inline constexpr uint32_t kArmourNumbers = 0x800E0C50;  // the armour table's id-number list
 
@@ -196,15 +195,15 @@ protected:
             return 0u;
         });
         rec().at(at::selected_entry, "WidgetGetSelectedEntry", 1, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t data = kit::r32(kit::arg_u32(ctx, 0) + wf::class_data);
+            const uint32_t data = kit::r32(kit::arg_u32(ctx, 0) + game::mem::widget::class_data);
             const uint32_t entries = kit::r32(data + 0x18);
             return entries == 0 ? 0u : kit::r32(entries + 4u * kit::r16(data + 0x1E));
         });
         rec().at(at::pulse, "ListSetHighlightPulse", 10);
         rec().at(at::add_text_label, "WidgetAddTextLabel", 8, [](uint8_t*, recomp_context* ctx) {
             const uint32_t label = kit::call(game::WidgetInit, new_widget()).u32();
-            kit::w16(label + wf::width, kTitleWidth);
-            kit::w16(label + wf::height, kTitleHeight);
+            kit::w16(label + game::mem::widget::width, kTitleWidth);
+            kit::w16(label + game::mem::widget::height, kTitleHeight);
             kit::call(game::WidgetSetPosition, label, kit::arg_u32(ctx, 2), kit::arg_u32(ctx, 3));
             add(kit::arg_u32(ctx, 0), label);
             return label;
@@ -263,15 +262,15 @@ protected:
 
     // Reads of the made widgets.
     static uint32_t list_of(uint32_t window) { return kit::r32(window + pm::w_list); }
-    static uint32_t list_count(uint32_t list) { return kit::r16(kit::r32(list + wf::class_data) + 0x20); }
+    static uint32_t list_count(uint32_t list) { return kit::r16(kit::r32(list + game::mem::widget::class_data) + 0x20); }
     static uint32_t row_at(uint32_t list, uint32_t i) {
-        return kit::r32(kit::r32(kit::r32(list + wf::class_data) + 0x18) + 4 * i);
+        return kit::r32(kit::r32(kit::r32(list + game::mem::widget::class_data) + 0x18) + 4 * i);
     }
-    static void select(uint32_t list, uint16_t i) { kit::w16(kit::r32(list + wf::class_data) + 0x1E, i); }
-    static std::string label_text(uint32_t label) { return kit::read_string(kit::r32(kit::r32(label + wf::class_data))); }
+    static void select(uint32_t list, uint16_t i) { kit::w16(kit::r32(list + game::mem::widget::class_data) + 0x1E, i); }
+    static std::string label_text(uint32_t label) { return kit::read_string(kit::r32(kit::r32(label + game::mem::widget::class_data))); }
     static std::vector<uint32_t> children(uint32_t widget) {
         std::vector<uint32_t> out;
-        for (uint32_t c = kit::r32(widget + wf::first_child); c != 0; c = kit::r32(c + wf::next)) out.push_back(c);
+        for (uint32_t c = kit::r32(widget + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) out.push_back(c);
         return out;
     }
     // The texts and values of a list's rows.
@@ -291,7 +290,7 @@ protected:
     // Windows in the main window list, first to last.
     std::vector<uint32_t> windows() const {
         std::vector<uint32_t> out;
-        for (uint32_t c = kit::r32(window_list_); c != 0; c = kit::r32(c + wf::next)) out.push_back(c);
+        for (uint32_t c = kit::r32(window_list_); c != 0; c = kit::r32(c + game::mem::widget::next)) out.push_back(c);
         return out;
     }
     std::vector<uint32_t> args_of(const std::string& name, std::size_t i = 0) const {
@@ -318,7 +317,7 @@ protected:
             namespace e = game::events;
             if (kit::r16(v + e::v_in_use) != 0 && kit::r32(v + e::v_emitter + e::o_play + e::b_sound) == 1870) sound = true;
         }
-        return sound && kit::r8(window + wf::state) == 5;
+        return sound && kit::r8(window + game::mem::widget::state) == 5;
     }
 
     static constexpr uint32_t kReply = 0x80E10000;

@@ -40,7 +40,7 @@ protected:
 TEST_F(PartyScreenTest, OpeningShowsTheThreeOptions) {
     const uint32_t window = open(2);
     EXPECT_EQ(windows(), std::vector<uint32_t>{window});
-    EXPECT_EQ(kit::r32(window + wf::vtable), game::mem::party_menu_vtable);
+    EXPECT_EQ(kit::r32(window + game::mem::widget::vtable), game::mem::party_menu_vtable);
     EXPECT_EQ(kit::r32(window + pm::w_member), 2u);
     EXPECT_EQ(kit::r32(window + pm::w_title), children(window).at(0));
     EXPECT_EQ(args_of("WidgetAddTextLabel").at(1), text(0x744));
@@ -100,8 +100,8 @@ TEST_F(PartyScreenTest, MemberRowHoldsPictureNameAndHitPoints) {
     const auto picture = args_of("AddEntryToList", 0), name = args_of("AddEntryToList", 1),
                hit_points = args_of("AddEntryToList", 2);
     EXPECT_EQ(picture[0], row);
-    EXPECT_EQ(kit::r16(picture[1] + wf::width), 25u);
-    EXPECT_EQ(kit::r16(picture[1] + wf::height), 25u);
+    EXPECT_EQ(kit::r16(picture[1] + game::mem::widget::width), 25u);
+    EXPECT_EQ(kit::r16(picture[1] + game::mem::widget::height), 25u);
     EXPECT_EQ(std::vector<uint32_t>(picture.begin() + 2, picture.end()), (std::vector<uint32_t>{0, 0, 0}));
     EXPECT_EQ(label_text(name[1]), "Bel");
     EXPECT_EQ(std::vector<uint32_t>(name.begin() + 2, name.end()), (std::vector<uint32_t>{30, 0, 1}));
@@ -126,7 +126,7 @@ TEST_F(PartyScreenTest, RebuildingLeavesNoFreedWidgetInTheWindow) {
     EXPECT_EQ(list_count(list), 6u);
     EXPECT_EQ(rec().calls_of("WidgetAddTextLabel").size(), 3u);  // a title per build
     EXPECT_EQ(children(window), (std::vector<uint32_t>{title, list}));
-    EXPECT_EQ(kit::r32(title + wf::parent), window);
+    EXPECT_EQ(kit::r32(title + game::mem::widget::parent), window);
 
     kit::call(game::MenuReleaseWidgets, window);
     EXPECT_EQ(kit::r32(window + pm::w_title), 0u);
@@ -233,7 +233,7 @@ TEST_F(PartyScreenTest, ActivateWithoutListOrSelectionAndClose) {
     const uint32_t bare = kit::call(game::WidgetGroupInit, kit::call(game::operator_new, 136).u32()).u32();
     kit::w32(bare + pm::w_list, 0);
     kit::call(game::MenuActivateSelected, bare);
-    EXPECT_EQ(kit::r8(bare + wf::state), 5u);
+    EXPECT_EQ(kit::r8(bare + game::mem::widget::state), 5u);
 
     // The member list of a member alone in the party is empty.
     const uint32_t window = open(0);
@@ -243,7 +243,7 @@ TEST_F(PartyScreenTest, ActivateWithoutListOrSelectionAndClose) {
     rec().clear();
     kit::call(game::MenuActivateSelected, window);
     EXPECT_EQ(rec().names(), std::vector<std::string>{"WidgetGetSelectedEntry"});
-    EXPECT_EQ(kit::r8(window + wf::state), 1u);
+    EXPECT_EQ(kit::r8(window + game::mem::widget::state), 1u);
 
     rec().clear();
     EXPECT_EQ(kit::call(game::func_800038C4, window).u32(), 0u);

@@ -51,7 +51,7 @@ TEST_F(SkillWindowsTest, SkillItemListShowsTheEntriesThePartyCanMake) {
         rec().clear();
         const uint32_t window = kit::alloc(132);
         EXPECT_EQ(kit::call(game::func_80002A08, window, 1).u32(), window);
-        EXPECT_EQ(kit::r32(window + wf::vtable), game::mem::skill_item_vtable);
+        EXPECT_EQ(kit::r32(window + game::mem::widget::vtable), game::mem::skill_item_vtable);
         EXPECT_EQ(kit::r32(window + pm::w_member), 1u);
         EXPECT_EQ(rows(list_of(window)), c.rows);
         EXPECT_EQ(kit::call(game::CanUseSkillItems, 1).u32(), c.rows.empty() ? 0u : 1u);
@@ -69,8 +69,8 @@ TEST_F(SkillWindowsTest, OpeningBuildsTheFrameOrShowsTheRefusal) {
     // Title at (23, 70) centred on x 93; list under it to x 163, 117 high; the pulse.
     const uint32_t title = children(window).at(0), list = list_of(window);
     EXPECT_EQ(args_of("WidgetAddTextLabel"), (std::vector<uint32_t>{window, text(0x738), 23, 70, 130, 80, 80, 255}));
-    EXPECT_EQ(kit::rs16(title + wf::x), 93 - kTitleWidth / 2);
-    EXPECT_EQ(kit::rs16(title + wf::y), 70);
+    EXPECT_EQ(kit::rs16(title + game::mem::widget::x), 93 - kTitleWidth / 2);
+    EXPECT_EQ(kit::rs16(title + game::mem::widget::y), 70);
     EXPECT_EQ(args_of("WidgetAddList"), (std::vector<uint32_t>{window, 5, 23, 80, 23, 80, 163, 197, 130, 80, 80, 255, 0}));
     EXPECT_EQ(args_of("ListSetHighlightPulse"), (std::vector<uint32_t>{list, 68, 42, 34, 255, 151, 141, 191, 255, 20}));
     EXPECT_EQ(children(window), (std::vector<uint32_t>{title, list}));
@@ -103,7 +103,7 @@ TEST_F(SkillWindowsTest, SkillLevelListHoldsThePotionsAtOrBelowTheLevel) {
         SCOPED_TRACE(int(c.level));
         set_level(2, 0, c.level);
         const uint32_t window = skill_level_window(2);
-        EXPECT_EQ(kit::r32(window + wf::vtable), game::mem::skill_level_vtable);
+        EXPECT_EQ(kit::r32(window + game::mem::widget::vtable), game::mem::skill_level_vtable);
         EXPECT_EQ(windows().back(), window);
         if (c.level == 15)
             EXPECT_EQ(list_count(list_of(window)), 15u);
@@ -244,7 +244,7 @@ TEST_F(SkillWindowsTest, PressesOnAnEmptyListOrNoListDoNothingOrClose) {
         EXPECT_EQ(kit::call(press, window).u32(), 0u);
         EXPECT_EQ(rec().names(), std::vector<std::string>{"WidgetGetSelectedEntry"});
         EXPECT_EQ(windows().size(), shown);
-        EXPECT_EQ(kit::r8(window + wf::state), 1u);
+        EXPECT_EQ(kit::r8(window + game::mem::widget::state), 1u);
     }
     // Without a list the confirm presses close the window; the details presses do nothing.
     for (GameFunction press : presses) {
@@ -253,7 +253,7 @@ TEST_F(SkillWindowsTest, PressesOnAnEmptyListOrNoListDoNothingOrClose) {
         rec().clear();
         kit::call(press, window);
         const bool closes = press == game::func_800031F4 || press == game::SkillItemListUse;
-        EXPECT_EQ(kit::r8(window + wf::state), closes ? 5u : 1u);
+        EXPECT_EQ(kit::r8(window + game::mem::widget::state), closes ? 5u : 1u);
         EXPECT_TRUE(rec().calls().empty());
     }
 }

@@ -13,7 +13,7 @@ TEST_F(BoxBadInputTest, TenthChoiceIsRefused) {
     for (uint8_t kind : {0, 4}) {
         const uint32_t b = box(kind);
         kit::call(game::MessageBoxBuildWindow, b, 1);
-        const uint32_t list = kit::r32(kit::r32(kit::r32(b + 0x04) + wf::class_data) + 0x28);
+        const uint32_t list = kit::r32(kit::r32(kit::r32(b + 0x04) + game::mem::widget::class_data) + 0x28);
         std::vector<uint32_t> rows;
         for (int i = 0; i < 9; i++) {
             rows.push_back(rect_row(8));
@@ -21,7 +21,7 @@ TEST_F(BoxBadInputTest, TenthChoiceIsRefused) {
         }
         const uint32_t tenth = rect_row(8);
         EXPECT_EQ(kit::call(game::ListAppend, list, tenth).u32(), 0u) << "kind " << int(kind);
-        const uint32_t data = kit::r32(list + wf::class_data);
+        const uint32_t data = kit::r32(list + game::mem::widget::class_data);
         EXPECT_EQ(kit::r16(data + 0x20), 9u);
         for (uint32_t i = 0; i < 9; i++) EXPECT_EQ(kit::r32(kit::r32(data + 0x18) + 4 * i), rows[i]);
         kit::call(fn::destroy, tenth, 3);
@@ -38,9 +38,9 @@ TEST_F(BoxBadInputTest, KindAndModeOutsideTheTables) {
     for (const auto& c : cases) {
         const uint32_t b = box(c.kind);
         kit::call(game::MessageBoxBuildWindow, b, c.mode);
-        const uint32_t parts = kit::r32(kit::r32(b + 0x04) + wf::class_data);
+        const uint32_t parts = kit::r32(kit::r32(b + 0x04) + game::mem::widget::class_data);
         EXPECT_EQ(kit::r32(parts + 0x00) != 0, !c.page) << "kind " << int(c.kind);
-        EXPECT_EQ(id_of(kit::r32(kit::r32(parts + 0x0C) + wf::image)), c.page ? 0x182 : 0x1C4) << "kind " << int(c.kind);
+        EXPECT_EQ(id_of(kit::r32(kit::r32(parts + 0x0C) + game::mem::widget::image)), c.page ? 0x182 : 0x1C4) << "kind " << int(c.kind);
         EXPECT_EQ(kit::call(game::MessageBoxClose, b).u32(), 1u);
         EXPECT_EQ(leaked_after_drain(), 0u);
     }

@@ -56,9 +56,9 @@ protected:
 
     // A text's glyph cells, 8 rows high, in its colour.
     void text(uint32_t w) {
-        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
+        const int x = kit::rs16(w + game::mem::widget::x), y = kit::rs16(w + game::mem::widget::y);
         const int width = static_cast<int>(w::call_virtual(kit::rdram(), &kit::last_context(), w, w::slot_get_width) & 0xFFFF);
-        model_.text(x, y, x + width, y + 8, {{float(kit::r8(w + wf::red)), float(kit::r8(w + wf::green)), float(kit::r8(w + wf::blue))}},
+        model_.text(x, y, x + width, y + 8, {{float(kit::r8(w + game::mem::widget::red)), float(kit::r8(w + game::mem::widget::green)), float(kit::r8(w + game::mem::widget::blue))}},
                     60);
     }
 
@@ -71,7 +71,7 @@ TEST_F(BoxesPictureTest, PopupOverAThreeChoiceBox) {
     const uint32_t b = box(4);
     kit::call(game::MessageBoxBuildWindow, b, 1);
     const uint32_t window = kit::r32(b + 0x04);
-    const uint32_t p = kit::r32(window + wf::class_data);
+    const uint32_t p = kit::r32(window + game::mem::widget::class_data);
     const uint32_t list = kit::r32(p + 0x28), page_label = kit::r32(p + 0x20);
     std::vector<uint32_t> choices;
     for (const char* t : {"abc", "de", "fghi"}) {
@@ -82,7 +82,7 @@ TEST_F(BoxesPictureTest, PopupOverAThreeChoiceBox) {
     const uint32_t popup =
         kit::call(game::FinishTextWidget, kit::alloc_string("jklmn"), 60, 10, 255, 255, 255, 255, 0, 0, 0, 255, 1).u32();
     for (int i = 0; i < 6; i++) list_update();
-    ASSERT_EQ(kit::r8(popup + wf::state), 3);
+    ASSERT_EQ(kit::r8(popup + game::mem::widget::state), 3);
 
     const uint32_t start = 0x80400000;
     uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
@@ -97,7 +97,7 @@ TEST_F(BoxesPictureTest, PopupOverAThreeChoiceBox) {
     for (const kit::WidgetNode& n : kit::widget_tree(popup))
         if (n.image != 0) model_.paint(n, colour_of_texel(kWhite));
     text(kit::widget_children(popup).at(1));
-    EXPECT_EQ(kit::rs16(choices[1] + wf::y), 55 + 8 + 4) << "choices 8 high, 4 apart";
+    EXPECT_EQ(kit::rs16(choices[1] + game::mem::widget::y), 55 + 8 + 4) << "choices 8 high, 4 apart";
     model_.compare(picture);
     kit::call(game::WidgetListRemove, window_list_, popup);
     kit::call(fn::group_destroy, popup, 3);

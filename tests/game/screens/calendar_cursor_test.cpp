@@ -26,7 +26,7 @@ protected:
         rec().at(kCalBuild, "CalendarBuild", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t p = kit::arg_u32(ctx, 0);
             const uint32_t data = kit::call(game::operator_new, 12).u32();
-            kit::w32(p + wf::class_data, data);
+            kit::w32(p + game::mem::widget::class_data, data);
             for (uint32_t o : {4u, 8u}) {
                 const uint32_t c = new_group();
                 kit::call(game::WidgetSetColour, c, 130, 80, 80, 255);
@@ -59,17 +59,17 @@ protected:
     uint32_t page() {
         return kit::call(game::func_80040600, kit::call(game::operator_new, 152).u32()).u32();
     }
-    static uint32_t data(uint32_t p) { return kit::r32(p + wf::class_data); }
+    static uint32_t data(uint32_t p) { return kit::r32(p + game::mem::widget::class_data); }
     static uint32_t current(uint32_t p) { return kit::r32(data(p)); }
     static std::array<int, 4> colour(uint32_t w) {
-        return {kit::r8(w + wf::red), kit::r8(w + wf::green), kit::r8(w + wf::blue), kit::r8(w + wf::alpha)};
+        return {kit::r8(w + game::mem::widget::red), kit::r8(w + game::mem::widget::green), kit::r8(w + game::mem::widget::blue), kit::r8(w + game::mem::widget::alpha)};
     }
 };
 
 // The constructor: the page's class, then the builder on it.
 TEST_F(CalendarCursorTest, ConstructorRunsTheBuilder) {
     const uint32_t p = page();
-    EXPECT_EQ(kit::r32(p + wf::vtable), kCalVt);
+    EXPECT_EQ(kit::r32(p + game::mem::widget::vtable), kCalVt);
     ASSERT_EQ(rec_->calls_of("CalendarBuild").size(), 1u);
     EXPECT_EQ(rec_->calls_of("CalendarBuild")[0].args[0], p);
 }
@@ -109,7 +109,7 @@ TEST_F(CalendarCursorTest, UpAndDownBetweenTheChoices) {
     EXPECT_EQ(kit::call(game::func_80040F50, 0, p).u32(), 0u);
     EXPECT_EQ(current(p), b) << "up on B";
     EXPECT_EQ(g_hook_page, p);
-    kit::w8(b + wf::red, 1);
+    kit::w8(b + game::mem::widget::red, 1);
     EXPECT_EQ(kit::call(game::func_80040FB4, 0, p).u32(), 0u);
     EXPECT_EQ(current(p), a);
     EXPECT_EQ(colour(b), (std::array<int, 4>{130, 80, 80, 255}));
@@ -119,7 +119,7 @@ TEST_F(CalendarCursorTest, UpAndDownBetweenTheChoices) {
     EXPECT_EQ(kit::call(game::func_80040F50, 0, p).u32(), 0u);
     EXPECT_EQ(current(p), a) << "the hook swallowed up";
     g_up_answer = 0;
-    kit::w8(a + wf::red, 1);
+    kit::w8(a + game::mem::widget::red, 1);
     kit::call(game::func_80040F50, 0, p);
     EXPECT_EQ(current(p), b);
     EXPECT_EQ(colour(a), (std::array<int, 4>{130, 80, 80, 255}));

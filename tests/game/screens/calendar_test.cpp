@@ -56,11 +56,11 @@ protected:
     }
     uint32_t page() {
         const uint32_t p = kit::call(game::WidgetGroupInit, kit::call(game::operator_new, 152).u32()).u32();
-        kit::w32(p + wf::vtable, kCalendarVtable);
+        kit::w32(p + game::mem::widget::vtable, kCalendarVtable);
         kit::call(game::CalendarBuild, p);
         return p;
     }
-    static uint32_t record(uint32_t p) { return kit::r32(p + wf::class_data); }
+    static uint32_t record(uint32_t p) { return kit::r32(p + game::mem::widget::class_data); }
     static void pictures(std::vector<uint16_t> ids) {
         for (uint32_t i = 0; i < 8; i++) {
             // The list ends at a zero id; records past it (and past the 42 bytes) are never read.
@@ -91,13 +91,13 @@ TEST_F(CalendarTest, TodaysPlace) {
         EXPECT_EQ(kit::r8(p + 0x8B), c.row);
         EXPECT_EQ(kit::r8(p + 0x8A), c.column);
         const uint32_t marker = kit::r32(p + 0x90), name = kit::r32(p + 0x94);
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + wf::x)), c.x);
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + wf::y)), c.y);
-        EXPECT_EQ(id_of(kit::r32(marker + wf::image)), 0xDC);
-        EXPECT_EQ(kit::r16(marker + wf::width), 9);  // the 8 x 8 picture, one larger
-        EXPECT_EQ(kit::read_string(kit::r32(kit::r32(name + wf::class_data))), "half " + std::to_string(147 + c.half));
-        EXPECT_EQ(kit::r16(name + wf::x), 160);
-        EXPECT_EQ(kit::r16(name + wf::y), 40);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + game::mem::widget::x)), c.x);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + game::mem::widget::y)), c.y);
+        EXPECT_EQ(id_of(kit::r32(marker + game::mem::widget::image)), 0xDC);
+        EXPECT_EQ(kit::r16(marker + game::mem::widget::width), 9);  // the 8 x 8 picture, one larger
+        EXPECT_EQ(kit::read_string(kit::r32(kit::r32(name + game::mem::widget::class_data))), "half " + std::to_string(147 + c.half));
+        EXPECT_EQ(kit::r16(name + game::mem::widget::x), 160);
+        EXPECT_EQ(kit::r16(name + game::mem::widget::y), 40);
     }
 }
 
@@ -114,22 +114,22 @@ TEST_F(CalendarTest, ChoicesMapAndPictures) {
         const uint32_t p = page(), rec_ = record(p);
         const uint32_t first = kit::r32(rec_ + 8), second = kit::r32(rec_ + 4);
         EXPECT_EQ(kit::r32(rec_), first);
-        EXPECT_EQ(id_of(kit::r32(first + wf::image)), 0xDD);
-        EXPECT_EQ((std::vector<int>{kit::r16(first + wf::x), kit::r16(first + wf::y), kit::r8(first + wf::red)}),
+        EXPECT_EQ(id_of(kit::r32(first + game::mem::widget::image)), 0xDD);
+        EXPECT_EQ((std::vector<int>{kit::r16(first + game::mem::widget::x), kit::r16(first + game::mem::widget::y), kit::r8(first + game::mem::widget::red)}),
                   (std::vector<int>{215, 155, 130}));
-        EXPECT_EQ(id_of(kit::r32(second + wf::image)), 0xE6);
-        EXPECT_EQ((std::vector<int>{kit::r16(second + wf::x), kit::r16(second + wf::y)}), (std::vector<int>{192, 174}));
+        EXPECT_EQ(id_of(kit::r32(second + game::mem::widget::image)), 0xE6);
+        EXPECT_EQ((std::vector<int>{kit::r16(second + game::mem::widget::x), kit::r16(second + game::mem::widget::y)}), (std::vector<int>{192, 174}));
         const uint32_t map = kit::r32(p + 0x7C);
-        EXPECT_EQ(kit::r32(map + wf::vtable), kMapVtable);
+        EXPECT_EQ(kit::r32(map + game::mem::widget::vtable), kMapVtable);
         EXPECT_EQ(kit::r8(map + 0x85), 1);
         std::vector<uint32_t> children;
-        for (uint32_t w = kit::r32(p + wf::first_child); w != 0; w = kit::r32(w + wf::next)) children.push_back(w);
+        for (uint32_t w = kit::r32(p + game::mem::widget::first_child); w != 0; w = kit::r32(w + game::mem::widget::next)) children.push_back(w);
         ASSERT_EQ(children.size(), 5 + c.shown);
         EXPECT_EQ(children[4], map);
         for (size_t i = 0; i < c.shown; i++) {
-            EXPECT_EQ(id_of(kit::r32(children[5 + i] + wf::image)), c.ids[i]);
-            EXPECT_EQ(kit::r16(children[5 + i] + wf::x), 10 + i);
-            EXPECT_EQ(kit::r16(children[5 + i] + wf::y), 20 + i);
+            EXPECT_EQ(id_of(kit::r32(children[5 + i] + game::mem::widget::image)), c.ids[i]);
+            EXPECT_EQ(kit::r16(children[5 + i] + game::mem::widget::x), 10 + i);
+            EXPECT_EQ(kit::r16(children[5 + i] + game::mem::widget::y), 20 + i);
         }
         const uint32_t cbs[7] = {0x80040F50, 0x80040FB4, 0x80040F40, 0x80040F48, 0x80041020, 0x80041018, 0x80041120};
         for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(p + 0x08 + 4 * i), cbs[i]);

@@ -45,7 +45,7 @@ protected:
     // The carousel as its constructor lays it out for the shown member `cur`.
     uint32_t carousel(uint32_t n, uint32_t cur, uint16_t hands, uint16_t school) {
         const uint32_t c = kit::call(game::WidgetGroupInit, new_widget(200)).u32();
-        kit::w32(c + wf::vtable, kCarouselVtable);
+        kit::w32(c + game::mem::widget::vtable, kCarouselVtable);
         kit::call(game::InitTimedEffectList, c + 0xB8, 22);
         kit::w8(c + 0x7C, static_cast<uint8_t>(n));
         kit::w8(c + 0x7D, static_cast<uint8_t>(cur));
@@ -61,17 +61,17 @@ protected:
             kit::w16(c + 0xA0 + 2 * i, static_cast<uint16_t>(40 + 2 * i));
             kit::w16(c + 0xA8 + 2 * i, static_cast<uint16_t>(60 + 2 * i));
             const uint32_t name = text_box("N" + std::to_string(i));
-            kit::w8(name + wf::alpha, i == cur ? 255 : 0);
+            kit::w8(name + game::mem::widget::alpha, i == cur ? 255 : 0);
             kit::call(game::WidgetAddChild, c, name);
             kit::w32(c + 0x90 + 4 * i, name);
         }
         const uint32_t first = kit::call(game::ImageWidgetInit, new_widget(), picture(500 + hands)).u32();
         kit::call(game::WidgetSetPosition, first, 200, 70);
-        kit::w16(first + wf::half_5e, hands);
+        kit::w16(first + game::mem::widget::half_5e, hands);
         kit::call(game::WidgetAddChild, c, first);
         kit::w32(c + 0xB0, first);
         const uint32_t sp = kit::call(game::ImageWidgetInit, new_widget(), picture(600 + school)).u32();
-        kit::w16(sp + wf::half_5e, school);
+        kit::w16(sp + game::mem::widget::half_5e, school);
         kit::call(game::WidgetAddChild, c, sp);
         kit::w32(c + 0xB4, sp);
         return c;
@@ -110,13 +110,13 @@ TEST_F(CarouselTest, PortraitsRotateAndWrapBothWays) {
         for (uint32_t i = 0; i < t.n; i++) {
             const uint32_t k = previous ? (i + 1) % t.n : (i + t.n - 1) % t.n;
             const uint32_t p = kit::r32(c + 0x80 + 4 * i);
-            EXPECT_EQ(kit::r16(p + wf::x), 20 + 50 * k) << i;
-            EXPECT_EQ(kit::r16(p + wf::y), 10 + k) << i;
+            EXPECT_EQ(kit::r16(p + game::mem::widget::x), 20 + 50 * k) << i;
+            EXPECT_EQ(kit::r16(p + game::mem::widget::y), 10 + k) << i;
             EXPECT_EQ(kit::r16(c + 0xA0 + 2 * i), 40 + 2 * k) << i;
             EXPECT_EQ(kit::r16(c + 0xA8 + 2 * i), 60 + 2 * k) << i;
         }
-        EXPECT_EQ(kit::r8(kit::r32(c + 0x90 + 4 * t.cur) + wf::alpha), 0);
-        EXPECT_EQ(kit::r8(kit::r32(c + 0x90 + 4 * t.next) + wf::alpha), 255);
+        EXPECT_EQ(kit::r8(kit::r32(c + 0x90 + 4 * t.cur) + game::mem::widget::alpha), 0);
+        EXPECT_EQ(kit::r8(kit::r32(c + 0x90 + 4 * t.next) + game::mem::widget::alpha), 255);
         // The portrait in front is drawn first: it leads the portraits among the children.
         const uint32_t front = previous ? t.next : t.cur;
         std::vector<uint32_t> order;
@@ -155,20 +155,20 @@ TEST_F(CarouselTest, PicturesAreReplacedOnlyWhenTheirValuesChange) {
         const uint32_t now_first = kit::r32(c + 0xB0), now_school = kit::r32(c + 0xB4);
         EXPECT_EQ(now_first != first, t.new_first);
         if (t.new_first) {
-            EXPECT_EQ(id_of(kit::r32(now_first + wf::image)), 502);
-            EXPECT_EQ(kit::r16(now_first + wf::x), 200);
-            EXPECT_EQ(kit::r16(now_first + wf::y), 70);
-            EXPECT_EQ(kit::r16(now_first + wf::half_5e), 2);
-            EXPECT_EQ(kit::r8(now_first + wf::alpha), 0);
+            EXPECT_EQ(id_of(kit::r32(now_first + game::mem::widget::image)), 502);
+            EXPECT_EQ(kit::r16(now_first + game::mem::widget::x), 200);
+            EXPECT_EQ(kit::r16(now_first + game::mem::widget::y), 70);
+            EXPECT_EQ(kit::r16(now_first + game::mem::widget::half_5e), 2);
+            EXPECT_EQ(kit::r8(now_first + game::mem::widget::alpha), 0);
         }
         if (t.school_gone) {
             EXPECT_EQ(now_school, 0u);
         } else if (t.new_school) {
             EXPECT_NE(now_school, school);
-            EXPECT_EQ(id_of(kit::r32(now_school + wf::image)), 603);
-            EXPECT_EQ(kit::r16(now_school + wf::x), 200 + 12 + 2);  // right of the first picture
-            EXPECT_EQ(kit::r16(now_school + wf::y), 70);
-            EXPECT_EQ(kit::r16(now_school + wf::half_5e), 3);
+            EXPECT_EQ(id_of(kit::r32(now_school + game::mem::widget::image)), 603);
+            EXPECT_EQ(kit::r16(now_school + game::mem::widget::x), 200 + 12 + 2);  // right of the first picture
+            EXPECT_EQ(kit::r16(now_school + game::mem::widget::y), 70);
+            EXPECT_EQ(kit::r16(now_school + game::mem::widget::half_5e), 3);
         } else {
             EXPECT_EQ(now_school, school);
         }

@@ -171,7 +171,7 @@ protected:
     static uint32_t text_box(const std::string& s) {
         return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), static_cast<uint32_t>(s.size() + 1)).u32();
     }
-    static void destroy_widget(uint32_t w) { kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 + 4), w, 3); }
+    static void destroy_widget(uint32_t w) { kit::call(kit::r32(kit::r32(w + game::mem::widget::vtable) + 8 + 4), w, 3); }
     static uint32_t float_bits(float f) {
         uint32_t u;
         std::memcpy(&u, &f, 4);
@@ -184,10 +184,10 @@ protected:
         return false;
     }
     static std::pair<int16_t, int16_t> pos(uint32_t w) {
-        return {static_cast<int16_t>(kit::r16(w + wf::x)), static_cast<int16_t>(kit::r16(w + wf::y))};
+        return {static_cast<int16_t>(kit::r16(w + game::mem::widget::x)), static_cast<int16_t>(kit::r16(w + game::mem::widget::y))};
     }
     static std::vector<uint8_t> colour(uint32_t w) {
-        return {kit::r8(w + wf::red), kit::r8(w + wf::green), kit::r8(w + wf::blue), kit::r8(w + wf::alpha)};
+        return {kit::r8(w + game::mem::widget::red), kit::r8(w + game::mem::widget::green), kit::r8(w + game::mem::widget::blue), kit::r8(w + game::mem::widget::alpha)};
     }
 
     std::map<uint32_t, int32_t> rank_, level_;

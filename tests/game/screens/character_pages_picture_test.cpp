@@ -54,7 +54,7 @@ TEST_F(CharacterPagesPictureTest, SkillPageUnderThePartySelector) {
     for (uint32_t k = 0; k < rows.size(); k++) {
         kit::call(game::WidgetSetPosition, rows[k], 20, 100 + 14 * k);
         kit::call(game::WidgetSetClip, rows[k], 0, 0, kWidth, kHeight);
-        kit::call(kit::r32(kit::r32(rows[k] + wf::vtable) + 8 * 5 + 4), rows[k]);
+        kit::call(kit::r32(kit::r32(rows[k] + game::mem::widget::vtable) + 8 * 5 + 4), rows[k]);
     }
     EXPECT_EQ(pos(kit::r32(rows[0] + 0x84)), (std::pair<int16_t, int16_t>{99, 100}));
     EXPECT_EQ(pos(kit::r32(selector + 0x80 + 4)), (std::pair<int16_t, int16_t>{22, 26}));

@@ -48,12 +48,12 @@ TEST_F(Pages, SkillRowsShowNameRankAndDifference) {
         rank_[code_of(c.group, c.index)] = c.rank;
         level_[code_of(c.group, c.index)] = c.level;
         const uint32_t row = skill_row(kit::alloc(16, 8), c.index, c.group);
-        EXPECT_EQ(kit::r32(row + wf::vtable), pg::skill_row);
-        EXPECT_EQ(kit::r16(row + wf::half_5e), c.tag);
+        EXPECT_EQ(kit::r32(row + game::mem::widget::vtable), pg::skill_row);
+        EXPECT_EQ(kit::r16(row + game::mem::widget::half_5e), c.tag);
         EXPECT_EQ(text_of(kit::r32(row + 0x8C)), c.name);
         const uint32_t rank = kit::r32(row + 0x84);
         EXPECT_EQ(text_of(rank), c.rank_text);
-        EXPECT_EQ(kit::r16(rank + wf::half_5e), static_cast<uint16_t>(c.rank));
+        EXPECT_EQ(kit::r16(rank + game::mem::widget::half_5e), static_cast<uint16_t>(c.rank));
         EXPECT_EQ(colour(rank), (std::vector<uint8_t>{130, 80, 80, 255}));
         const uint32_t diff = kit::r32(row + 0x88);
         if (c.difference.empty()) {
@@ -67,7 +67,7 @@ TEST_F(Pages, SkillRowsShowNameRankAndDifference) {
         const uint32_t picture = kit::r32(row + 0x80);
         EXPECT_EQ(picture != 0, c.picture);
         if (c.picture) {
-            EXPECT_EQ(id_of(kit::r32(picture + wf::image)), 401);
+            EXPECT_EQ(id_of(kit::r32(picture + game::mem::widget::image)), 401);
             EXPECT_TRUE(has_child(row, picture));
         }
         EXPECT_EQ(kit::r16(row + 0x90), 0);
@@ -119,7 +119,7 @@ protected:
         // its gold text at +0x80), main panel +0x88, second panel +0x8C.
         const uint32_t window = new_widget(), data = kit::alloc(16, 8);
         screen_ = kit::alloc(0x94, 8);
-        kit::w32(window + wf::class_data, data);
+        kit::w32(window + game::mem::widget::class_data, data);
         kit::w32(data + 4, screen_);
         kit::w32(pg::window, window);
         summary_ = new_widget(164);
@@ -241,7 +241,7 @@ protected:
         kit::w8(kShown, 0);
     }
     uint32_t make(uint32_t trainer = 0) { return kit::call(game::func_80038AE0, new_widget(144), trainer).u32(); }
-    static uint32_t data_of(uint32_t page) { return kit::r32(kit::r32(page + 0x80) + wf::class_data); }
+    static uint32_t data_of(uint32_t page) { return kit::r32(kit::r32(page + 0x80) + game::mem::widget::class_data); }
     std::vector<uint32_t> m_;
 };
 
@@ -253,23 +253,23 @@ TEST_F(SpellPage, NullSlotsMakeNoRowsAndRowsKeepTheirSlotNumbers) {
     const uint8_t slots[3] = {0, 2, 4};
     const uint16_t ids[3] = {1, 6, 3};
     for (size_t i = 0; i < 3; i++) {
-        EXPECT_EQ(kit::r8(rows[i] + wf::byte_5c), slots[i]);
-        EXPECT_EQ(kit::r16(rows[i] + wf::half_5e), ids[i]);
-        EXPECT_EQ(kit::r32(rows[i] + wf::vtable), pg::spell_row);
+        EXPECT_EQ(kit::r8(rows[i] + game::mem::widget::byte_5c), slots[i]);
+        EXPECT_EQ(kit::r16(rows[i] + game::mem::widget::half_5e), ids[i]);
+        EXPECT_EQ(kit::r32(rows[i] + game::mem::widget::vtable), pg::spell_row);
     }
     EXPECT_EQ(capacity_of(page), 5u);
     EXPECT_EQ(text_of(kit::r32(rows[0] + 0x90)), "S1");
     EXPECT_EQ(text_of(kit::r32(rows[0] + 0x8C)), "s2");
-    EXPECT_EQ(kit::r16(kit::r32(rows[2] + 0x8C) + wf::half_5e), 4);
+    EXPECT_EQ(kit::r16(kit::r32(rows[2] + 0x8C) + game::mem::widget::half_5e), 4);
     // Spell id % 4 pictures: ids 1, 6 and 3 get 1, 2 and 3.
     const uint32_t counts[3] = {1, 2, 3};
     for (size_t i = 0; i < 3; i++)
         for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r32(rows[i] + 0x80 + 4 * k) != 0, k < counts[i]) << i << k;
-    EXPECT_EQ(id_of(kit::r32(kit::r32(rows[1] + 0x84) + wf::image)), 600 + 60 + 1);
+    EXPECT_EQ(id_of(kit::r32(kit::r32(rows[1] + 0x84) + game::mem::widget::image)), 600 + 60 + 1);
     // The member's page shows picture 237 at (158, 81); the trainer's none.
     const uint32_t picture = kit::r32(page + 0x7C);
-    EXPECT_EQ(id_of(kit::r32(picture + wf::image)), 237);
-    EXPECT_EQ(kit::r16(picture + wf::y), 81);
+    EXPECT_EQ(id_of(kit::r32(picture + game::mem::widget::image)), 237);
+    EXPECT_EQ(kit::r16(picture + game::mem::widget::y), 81);
     kit::w32(pg::trainer_spells, spell_list({spell(2, 1)}));
     const uint32_t trainer = make(1);
     EXPECT_EQ(kit::r32(trainer + 0x7C), 0u);
@@ -292,20 +292,20 @@ TEST_F(SpellPage, RebuildKeepsAHighlightInsideElseResetsItAndTheScroll) {
         kit::w8(kit::r32(m_[0] + 0x2C) + 4, static_cast<uint8_t>(c.spells));
         rec().at(0x80028F20, "PanelLayoutEntries", 1);  // the layout would scroll the highlight into view
         const uint32_t old = kit::r32(page + 0x80), data = data_of(page);
-        kit::w16(data + ld::highlight, c.highlight);
+        kit::w16(data + game::mem::list_data::highlight, c.highlight);
         kit::w16(data + 0x10, 3);
-        kit::w16(data + ld::scroll, 0xFFF0);
-        kit::w16(data + ld::field_16, 9);
+        kit::w16(data + game::mem::list_data::scroll, 0xFFF0);
+        kit::w16(data + game::mem::list_data::field_16, 9);
         const uint32_t queued = kit::r16(kFreeQueue + 0x800);
         kit::call(game::func_80038BD0, page);
         EXPECT_NE(kit::r32(page + 0x80), old);
         EXPECT_FALSE(has_child(page, old));
         EXPECT_EQ(kit::r16(kFreeQueue + 0x800), queued + 1);
         const uint32_t now = data_of(page);
-        EXPECT_EQ(kit::r16(now + ld::highlight), c.want);
+        EXPECT_EQ(kit::r16(now + game::mem::list_data::highlight), c.want);
         EXPECT_EQ(kit::r16(now + 0x10), 3);
-        EXPECT_EQ(kit::r16(now + ld::scroll), c.reset ? 0 : 0xFFF0);
-        if (c.reset) { EXPECT_EQ(kit::r16(now + ld::field_16), 0); }
+        EXPECT_EQ(kit::r16(now + game::mem::list_data::scroll), c.reset ? 0 : 0xFFF0);
+        if (c.reset) { EXPECT_EQ(kit::r16(now + game::mem::list_data::field_16), 0); }
         drain();
     }
 }
@@ -321,8 +321,8 @@ TEST_F(SpellPage, MissingSpellListGivesAnEmptyPanel) {
 
 TEST_F(SpellPage, RowWidthIsTheClipWidthWithANameElseZero) {
     const uint32_t row = kit::call(game::func_80038660, new_widget(152), spell(1, 1)).u32();
-    kit::w16(row + wf::clip_left, 10);
-    kit::w16(row + wf::clip_right, 150);
+    kit::w16(row + game::mem::widget::clip_left, 10);
+    kit::w16(row + game::mem::widget::clip_right, 150);
     EXPECT_EQ(kit::call(game::func_80038A9C, row).u32(), 140u);
     kit::w32(row + 0x90, 0);
     EXPECT_EQ(kit::call(game::func_80038A9C, row).u32(), 0u);
@@ -359,7 +359,7 @@ TEST_F(AttributesPage, SixRowsAndTheThreeFigures) {
     const auto rows = rows_of(page_);
     ASSERT_EQ(rows.size(), 6u);
     for (uint32_t i = 0; i < 6; i++) {
-        EXPECT_EQ(kit::r8(rows[i] + wf::byte_5c), i);
+        EXPECT_EQ(kit::r8(rows[i] + game::mem::widget::byte_5c), i);
         EXPECT_EQ(text_of(kit::r32(rows[i] + 0x8C)), "T" + std::to_string(303 + i));
         EXPECT_EQ(kit::r32(rows[i] + 0x88) != 0, i == 1 || i == 4) << i;
     }
@@ -379,7 +379,7 @@ TEST_F(AttributesPage, AHighlightPastTheRowsIsPulledToTheLast) {
     kit::call(game::func_8003A200, page_);
     const std::pair<uint16_t, uint16_t> cases[] = {{9, 5}, {3, 3}, {0, 0}};
     for (const auto& [h, want] : cases) {
-        kit::w16(kit::r32(kit::r32(page_ + 0x80) + wf::class_data) + ld::highlight, h);
+        kit::w16(kit::r32(kit::r32(page_ + 0x80) + game::mem::widget::class_data) + game::mem::list_data::highlight, h);
         kit::call(game::func_8003A200, page_);
         EXPECT_EQ(highlight_of(page_), want) << h;
     }
@@ -387,7 +387,7 @@ TEST_F(AttributesPage, AHighlightPastTheRowsIsPulledToTheLast) {
 
 TEST_F(AttributesPage, RaiseCostIsMinusOneAtTheCapAndZeroWithoutARow) {
     kit::call(game::func_8003A200, page_);
-    kit::w16(kit::r32(kit::r32(page_ + 0x80) + wf::class_data) + ld::highlight, 2);
+    kit::w16(kit::r32(kit::r32(page_ + 0x80) + game::mem::widget::class_data) + game::mem::list_data::highlight, 2);
     EXPECT_EQ(kit::call(game::func_8003A874, page_).u32(), 52u);
     cap_[2] = true;
     EXPECT_EQ(kit::call(game::func_8003A874, page_).u32(), 0xFFFFFFFFu);
@@ -428,7 +428,7 @@ protected:
 TEST_F(Selector, OneMemberHasOnlyTheLargePortrait) {
     const uint32_t s = make(1, 0);
     EXPECT_EQ(pos(portrait(s, 0)), (std::pair<int16_t, int16_t>{22, 26}));
-    EXPECT_EQ(kit::r16(portrait(s, 0) + wf::width), 40);
+    EXPECT_EQ(kit::r16(portrait(s, 0) + game::mem::widget::width), 40);
     for (uint32_t i = 1; i < 4; i++) EXPECT_EQ(portrait(s, i), 0u);
 }
 
@@ -441,13 +441,13 @@ TEST_F(Selector, FourMembersFollowTheShownOneInPartyOrderWrapping) {
     for (const auto& [i, p] : places) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pos(portrait(s, i)), p);
-        EXPECT_EQ(kit::r16(portrait(s, i) + wf::width), i == 2 ? 40 : 24);
+        EXPECT_EQ(kit::r16(portrait(s, i) + game::mem::widget::width), i == 2 ? 40 : 24);
         EXPECT_EQ(kit::r16(s + 0xA0 + 2 * i), i == 2 ? 40 : 24);
-        EXPECT_EQ(kit::r8(portrait(s, i) + wf::byte_5c), i);
-        EXPECT_EQ(id_of(kit::r32(portrait(s, i) + wf::image)), 300 + 0x100 + i);
+        EXPECT_EQ(kit::r8(portrait(s, i) + game::mem::widget::byte_5c), i);
+        EXPECT_EQ(id_of(kit::r32(portrait(s, i) + game::mem::widget::image)), 300 + 0x100 + i);
         EXPECT_EQ(pos(name(s, i)), (std::pair<int16_t, int16_t>{69, 28}));
         EXPECT_EQ(text_of(name(s, i)), "M" + std::to_string(i));
-        EXPECT_EQ(kit::r8(name(s, i) + wf::alpha), i == 2 ? 255 : 0);
+        EXPECT_EQ(kit::r8(name(s, i) + game::mem::widget::alpha), i == 2 ? 255 : 0);
     }
     // The badges under the large portrait, the second after the first.
     const uint32_t first = kit::r32(s + 0xB0), second = kit::r32(s + 0xB4);
@@ -455,7 +455,7 @@ TEST_F(Selector, FourMembersFollowTheShownOneInPartyOrderWrapping) {
     ASSERT_NE(second, 0u);
     EXPECT_EQ(pos(first), (std::pair<int16_t, int16_t>{22, 70}));
     EXPECT_EQ(pos(second), (std::pair<int16_t, int16_t>{32, 70}));
-    EXPECT_EQ(id_of(kit::r32(second + wf::image)), 60);
+    EXPECT_EQ(id_of(kit::r32(second + game::mem::widget::image)), 60);
     EXPECT_EQ(kit::call(game::func_8003B3C4, s).u32(), 0u);
 }
 
@@ -478,9 +478,9 @@ TEST_F(Selector, UpdateAppliesTheSizeArrays) {
     kit::w16(s + 0xA0 + 2, 31);
     kit::w16(s + 0xA8 + 2, 33);
     kit::call(game::func_8003BA60, s);
-    EXPECT_EQ(kit::r16(portrait(s, 1) + wf::width), 31);
-    EXPECT_EQ(kit::r16(portrait(s, 1) + wf::height), 33);
-    EXPECT_EQ(kit::r16(portrait(s, 0) + wf::width), 40);
+    EXPECT_EQ(kit::r16(portrait(s, 1) + game::mem::widget::width), 31);
+    EXPECT_EQ(kit::r16(portrait(s, 1) + game::mem::widget::height), 33);
+    EXPECT_EQ(kit::r16(portrait(s, 0) + game::mem::widget::width), 40);
 }
 
 TEST_F(Pages, SummaryBarFollowsHitPoints) {
@@ -496,7 +496,7 @@ TEST_F(Pages, SummaryBarFollowsHitPoints) {
         EXPECT_EQ(text_of(kit::r32(s + 0x7C)), "L12");
         EXPECT_EQ(pos(kit::r32(s + 0x88)), (std::pair<int16_t, int16_t>{255, 41}));
         EXPECT_EQ(pos(kit::r32(s + 0x8C)), (std::pair<int16_t, int16_t>{220, 27}));
-        EXPECT_EQ(kit::r16(kit::r32(s + 0x8C) + wf::width), 80);
+        EXPECT_EQ(kit::r16(kit::r32(s + 0x8C) + game::mem::widget::width), 80);
         kit::call(game::func_8003BE0C, s, 3);
     }
     EXPECT_EQ(leaked_after_drain(), 0u);
@@ -516,8 +516,8 @@ TEST_F(Pages, ButtonsGoToThePopUpAloneWhenOneIsOpen) {
     rec().at(0x80F95400 + 21 * 0x10, "Popup21", 1, [](uint8_t*, recomp_context*) { return 0x215u; });
     plant_vtable(0x80F94400, {{16, 0x80F95400 + 16 * 0x10}, {21, 0x80F95400 + 21 * 0x10}});
     const uint32_t screen = new_widget(148), main_panel = new_widget(), second = new_widget(), popup = new_widget();
-    for (uint32_t w : {main_panel, second}) kit::w32(w + wf::vtable, 0x80F94000);
-    kit::w32(popup + wf::vtable, 0x80F94400);
+    for (uint32_t w : {main_panel, second}) kit::w32(w + game::mem::widget::vtable, 0x80F94000);
+    kit::w32(popup + game::mem::widget::vtable, 0x80F94400);
     kit::w32(screen + 0x88, main_panel);
     kit::w32(screen + 0x8C, 0);
     kit::w32(screen + 0x90, 0);
@@ -556,8 +556,8 @@ TEST_F(Pages, IconPanelPlacesTheFifteenSlotsFromTheTable) {
     for (uint32_t p = 0; p < 15; p++) {
         const uint32_t w = kit::r32(panel + 0x90 + 4 * p);
         EXPECT_EQ(pos(w), (std::pair<int16_t, int16_t>{xs[p], ys[p]})) << p;
-        EXPECT_EQ(kit::r16(w + wf::width), 16);
-        EXPECT_EQ(id_of(kit::r32(w + wf::image)), 900 + p);
+        EXPECT_EQ(kit::r16(w + game::mem::widget::width), 16);
+        EXPECT_EQ(id_of(kit::r32(w + game::mem::widget::image)), 900 + p);
         EXPECT_TRUE(has_child(panel, w));
     }
     EXPECT_EQ(rec().calls_of("EquipDollRefresh")[0].args, (std::vector<uint32_t>{panel, m[0]}));
@@ -565,7 +565,7 @@ TEST_F(Pages, IconPanelPlacesTheFifteenSlotsFromTheTable) {
     kit::call(game::WidgetSetPosition, loose, 3, 4);
     for (uint32_t slot : {15u, 200u}) kit::call(game::func_8003E7E0, panel, slot, loose);
     EXPECT_EQ(pos(loose), (std::pair<int16_t, int16_t>{3, 4}));
-    EXPECT_EQ(kit::r16(loose + wf::width), 8);
+    EXPECT_EQ(kit::r16(loose + game::mem::widget::width), 8);
     kit::call(game::func_8003E904, panel);
     kit::call(game::func_8003E324, panel, 3);
     destroy_widget(loose);

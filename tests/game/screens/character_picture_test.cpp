@@ -38,7 +38,7 @@ void CharacterPictureTest::model_panel(uint32_t panel) {
     for (uint32_t r : rows_of(panel)) model(r);
     const uint32_t pair = kit::r32(panel + 0x84);
     if (pair == 0) return;
-    const uint32_t arrows = kit::r32(pair + wf::class_data);
+    const uint32_t arrows = kit::r32(pair + game::mem::widget::class_data);
     model(kit::r32(arrows + 0));
     model(kit::r32(arrows + 4));
 }
@@ -61,7 +61,7 @@ TEST_F(CharacterPictureTest, TrainingPageOfSkills) {
     const uint32_t owner = character_screen(4, 1);
     const uint32_t training = kit::call(game::TrainingScreenInit, new_widget(184), owner, 1).u32();
     kit::call(game::TrainingScreenSyncOwner, training);
-    for (uint32_t root : {owner, training}) kit::call(kit::r32(kit::r32(root + wf::vtable) + 8 * 5 + 4), root);
+    for (uint32_t root : {owner, training}) kit::call(kit::r32(kit::r32(root + game::mem::widget::vtable) + 8 * 5 + 4), root);
 
     const uint32_t start = 0x80400000;
     uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();

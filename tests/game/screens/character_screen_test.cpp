@@ -49,16 +49,16 @@ TEST_F(CharacterScreenTest, PanelsByScreenKind) {
         const uint32_t s = character_screen(c.kind);
         ASSERT_EQ(kit::r8(s + 0x92), c.vtables.size());
         std::vector<uint32_t> got;
-        for (uint32_t i = 0; i < kit::r8(s + 0x92); i++) got.push_back(kit::r32(child_at(s, i) + wf::vtable));
+        for (uint32_t i = 0; i < kit::r8(s + 0x92); i++) got.push_back(kit::r32(child_at(s, i) + game::mem::widget::vtable));
         EXPECT_EQ(got, c.vtables);
         for (uint32_t i = 0; i < 4; i++)
             if (i >= c.vtables.size()) { EXPECT_EQ(child_at(s, i), 0u); }
         EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{child_at(s, 0)}) << "only the shown panel is a child";
-        EXPECT_EQ(kit::rs16(child_at(s, 0) + wf::x), 160);
-        for (uint32_t i = 1; i < c.vtables.size(); i++) EXPECT_EQ(kit::rs16(child_at(s, i) + wf::x), 20);
+        EXPECT_EQ(kit::rs16(child_at(s, 0) + game::mem::widget::x), 160);
+        for (uint32_t i = 1; i < c.vtables.size(); i++) EXPECT_EQ(kit::rs16(child_at(s, i) + game::mem::widget::x), 20);
         for (uint32_t i = 0; i < c.vtables.size(); i++) {
-            EXPECT_EQ(kit::rs16(child_at(s, i) + wf::clip_left), 160);
-            EXPECT_EQ(kit::rs16(child_at(s, i) + wf::clip_bottom), 205);
+            EXPECT_EQ(kit::rs16(child_at(s, i) + game::mem::widget::clip_left), 160);
+            EXPECT_EQ(kit::rs16(child_at(s, i) + game::mem::widget::clip_bottom), 205);
         }
         EXPECT_EQ(kit::r32(s + 0xA8), 0u) << "no cost line outside kind 5";
         destroy(s);
@@ -81,7 +81,7 @@ TEST_F(CharacterScreenTest, ASwitchSlidesTwentyFramesAndIsRefusedWhileBusy) {
         rec().clear();
         kit::call(game::CharacterScreenSwitchPanel, s, direction);
         const uint32_t in = child_at(s, target), out = child_at(s, 0);
-        EXPECT_EQ(kit::rs16(in + wf::x), from);
+        EXPECT_EQ(kit::rs16(in + game::mem::widget::x), from);
         EXPECT_EQ(kit::r8(s + 0x90), target);
         EXPECT_EQ(kit::r32(s + 0x8C), out);
         EXPECT_EQ(sounds(), std::vector<std::string>{"1853"});
@@ -91,15 +91,15 @@ TEST_F(CharacterScreenTest, ASwitchSlidesTwentyFramesAndIsRefusedWhileBusy) {
         EXPECT_TRUE(sounds().empty()) << "refused silently while busy";
         EXPECT_EQ(kit::r8(s + 0x90), target);
         update(s, 10);
-        EXPECT_GT(std::abs(kit::rs16(in + wf::x) - 160), 20) << "half way after 10 frames";
+        EXPECT_GT(std::abs(kit::rs16(in + game::mem::widget::x) - 160), 20) << "half way after 10 frames";
         update(s, 10);
         // The eased value may miss by the curve's rounding; the entries' end writes the goals
         // in the next update, which also takes the outgoing panel off the screen.
-        EXPECT_NEAR(kit::rs16(in + wf::x), 160, 1);
+        EXPECT_NEAR(kit::rs16(in + game::mem::widget::x), 160, 1);
         EXPECT_NE(kit::call(game::CharacterScreenIsBusy, s).u32(), 0u);
         update(s);
-        EXPECT_EQ(kit::rs16(in + wf::x), 160);
-        EXPECT_EQ(kit::rs16(out + wf::x), direction == 0 ? 300 : 20);
+        EXPECT_EQ(kit::rs16(in + game::mem::widget::x), 160);
+        EXPECT_EQ(kit::rs16(out + game::mem::widget::x), direction == 0 ? 300 : 20);
         EXPECT_EQ(kit::r32(s + 0x8C), 0u) << "the outgoing panel left the screen";
         EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{in});
         EXPECT_EQ(kit::call(game::CharacterScreenIsBusy, s).u32(), 0u);
@@ -114,7 +114,7 @@ TEST_F(CharacterScreenTest, KindSixPlaysTheSoundAndMovesNothing) {
     kit::call(game::CharacterScreenSwitchPanel, s, 0);
     EXPECT_EQ(sounds(), std::vector<std::string>{"1853"});
     EXPECT_EQ(kit::r32(s + 0x8C), 0u);
-    EXPECT_EQ(kit::rs16(child_at(s, 0) + wf::x), 160);
+    EXPECT_EQ(kit::rs16(child_at(s, 0) + game::mem::widget::x), 160);
     EXPECT_EQ(kit::call(game::CharacterScreenIsBusy, s).u32(), 0u);
     destroy(s);
 }
@@ -180,8 +180,8 @@ TEST_F(CharacterScreenTest, KindFiveWithoutLevelsOrRows) {
     EXPECT_TRUE(sounds().empty()) << "no fanfare";
     EXPECT_EQ(texts_of(s).front(), "T491 10");
     EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "no row");
-    EXPECT_EQ(kit::rs16(kit::r32(s + 0xAC) + wf::y),
-              kit::rs16(kit::r32(s + 0xA8) + wf::y) + height_of(kit::r32(s + 0xA8)));
+    EXPECT_EQ(kit::rs16(kit::r32(s + 0xAC) + game::mem::widget::y),
+              kit::rs16(kit::r32(s + 0xA8) + game::mem::widget::y) + height_of(kit::r32(s + 0xA8)));
     destroy(s);
     EXPECT_EQ(leaked_after_drain(), 0u);
 }

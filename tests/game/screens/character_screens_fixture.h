@@ -204,19 +204,19 @@ protected:
             const uint32_t row = kit::arg_u32(ctx, 0), record = kit::arg_u32(ctx, 1);
             const uint32_t index = kit::arg_u32(ctx, 2) & 0xFF, group = kit::arg_u32(ctx, 3) & 0xFF;
             kit::call(game::WidgetInit, row);
-            kit::w32(row + wf::vtable, kSkillRowVtable);
+            kit::w32(row + game::mem::widget::vtable, kSkillRowVtable);
             kit::call(game::WidgetSetHeight, row, 14);
             kit::w32(row + 0x7C, record);
             const uint32_t code = code_of(group, index);
-            kit::w16(row + wf::half_5e, static_cast<uint16_t>(code));
-            kit::w8(row + wf::byte_5c, static_cast<uint8_t>(index));
+            kit::w16(row + game::mem::widget::half_5e, static_cast<uint16_t>(code));
+            kit::w8(row + game::mem::widget::byte_5c, static_cast<uint8_t>(index));
             const int32_t rank = group == 2 ? static_cast<int32_t>(index) : skills_[record].rank[code];
             kit::w32(row + 0x80, group == 0 ? child(row, kit::call(game::ImageWidgetInit, new_widget(),
                                                                    picture(static_cast<uint16_t>(400 + index))).u32())
                                             : 0);
             const uint32_t label = child(row, text_label("bade"));
             kit::call(game::WidgetSetColour, label, 20, 40, 200, 255);
-            kit::w16(label + wf::half_5e, static_cast<uint16_t>(rank));
+            kit::w16(label + game::mem::widget::half_5e, static_cast<uint16_t>(rank));
             kit::w32(row + 0x84, label);
             kit::w32(row + 0x88, difference_ ? child(row, text_label("plus")) : 0);
             kit::w32(row + 0x8C, child(row, text_box(std::string("deed") + static_cast<char>('a' + code % 16))));
@@ -226,7 +226,7 @@ protected:
         rec().at(cfn::spells_init, "SpellsPanelInit", 2, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t self = kit::arg_u32(ctx, 0), trainer = kit::arg_u32(ctx, 1);
             kit::call(game::ListPanelInit, self);
-            kit::w32(self + wf::vtable, kSpellsVtable);
+            kit::w32(self + game::mem::widget::vtable, kSpellsVtable);
             kit::w32(self + 0x8C, trainer);
             kit::w8(self + 0x88, kit::r8(kShown));
             const uint32_t list = kit::call(game::NewPanelWidget, new_widget(), 16).u32();
@@ -238,13 +238,13 @@ protected:
                 const uint32_t s = kit::r32(kit::r32(source) + 4 * i);
                 const uint32_t row = new_widget(152);  // fields up to +0x96
                 kit::call(game::WidgetInit, row);
-                kit::w32(row + wf::vtable, kSpellRowVtable);
+                kit::w32(row + game::mem::widget::vtable, kSpellRowVtable);
                 for (uint32_t o = 0x7C; o < 0x98; o += 4) kit::w32(row + o, 0);
                 kit::call(game::WidgetSetHeight, row, 14);
-                kit::w16(row + wf::half_5e, kit::r16(s));
+                kit::w16(row + game::mem::widget::half_5e, kit::r16(s));
                 kit::w32(row + 0x7C, s);
                 const uint32_t label = child(row, text_box("r"));
-                kit::w16(label + wf::half_5e, kit::r8(s + 0x14));
+                kit::w16(label + game::mem::widget::half_5e, kit::r8(s + 0x14));
                 kit::w32(row + 0x8C, label);
                 kit::w32(row + 0x90, child(row, text_box("P" + std::to_string(kit::r16(s)))));
                 kit::call(game::PanelAppendEntry, list, row);
@@ -260,10 +260,10 @@ protected:
             for (uint32_t i = 0; i < attribute_rows_; i++) {
                 const uint32_t row = new_widget(144);
                 kit::call(game::WidgetInit, row);
-                kit::w32(row + wf::vtable, kAttributeRowVtable);
+                kit::w32(row + game::mem::widget::vtable, kAttributeRowVtable);
                 kit::call(game::WidgetSetHeight, row, 14);
-                kit::w8(row + wf::byte_5c, static_cast<uint8_t>(i));
-                kit::w16(row + wf::half_5e, static_cast<uint16_t>(0x100 + i));
+                kit::w8(row + game::mem::widget::byte_5c, static_cast<uint8_t>(i));
+                kit::w16(row + game::mem::widget::half_5e, static_cast<uint16_t>(0x100 + i));
                 kit::w32(row + 0x8C, child(row, text_box("A" + std::to_string(i))));
                 kit::call(game::PanelAppendEntry, list, row);
             }
@@ -343,10 +343,10 @@ protected:
         kit::w8(kKind, kind);
         return kit::call(game::CharacterScreenInit, new_widget(192), 0, first).u32();
     }
-    static void destroy(uint32_t w) { kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 + 4), w, 3); }
+    static void destroy(uint32_t w) { kit::call(kit::r32(kit::r32(w + game::mem::widget::vtable) + 8 + 4), w, 3); }
     static std::vector<uint32_t> codes_of(uint32_t panel) {
         std::vector<uint32_t> out;
-        for (uint32_t r : rows_of(panel)) out.push_back(kit::r16(r + wf::half_5e));
+        for (uint32_t r : rows_of(panel)) out.push_back(kit::r16(r + game::mem::widget::half_5e));
         return out;
     }
     std::vector<std::string> sounds() {

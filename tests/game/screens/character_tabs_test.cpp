@@ -27,7 +27,7 @@ TEST_F(SkillsTabTest, NoRanksLeavesTheListEmptyWithoutUpdateOrLayout) {
     EXPECT_EQ(capacity_of(p), 24u);
     EXPECT_TRUE(rec().calls_of("SkillRowInit").empty());
     // The panel's update places the list at the panel; without rows it never ran.
-    EXPECT_EQ(kit::rs16(kit::r32(p + 0x80) + wf::x), 0);
+    EXPECT_EQ(kit::rs16(kit::r32(p + 0x80) + game::mem::widget::x), 0);
     destroy(p);
     EXPECT_EQ(leaked_after_drain(), 0u);
 }
@@ -37,10 +37,10 @@ TEST_F(SkillsTabTest, RowsForEveryRankedSkillInGroupOrder) {
     const uint32_t p = skills_panel();
     EXPECT_EQ(codes_of(p), (std::vector<uint32_t>{0, 3, 11, 256, 266, 512}));
     const auto rows = rows_of(p);
-    EXPECT_EQ(kit::r8(rows.back() + wf::byte_5c), 5) << "the third-group row's index argument is its rank";
+    EXPECT_EQ(kit::r8(rows.back() + game::mem::widget::byte_5c), 5) << "the third-group row's index argument is its rank";
     EXPECT_NE(kit::r32(rows[0] + 0x80), 0u) << "first group: an icon";
     EXPECT_EQ(kit::r32(rows[3] + 0x80), 0u);
-    EXPECT_EQ(id_of(kit::r32(kit::r32(p + 0x7C) + wf::image)), 236) << "the member's panel has the caption";
+    EXPECT_EQ(id_of(kit::r32(kit::r32(p + 0x7C) + game::mem::widget::image)), 236) << "the member's panel has the caption";
     destroy(p);
     EXPECT_EQ(leaked_after_drain(), 0u);
 }
@@ -76,19 +76,19 @@ TEST_F(SkillsTabTest, ARebuildKeepsTheHighlightOrResetsItPastTheEnd) {
         skills_[record_].rank.clear();
         for (uint32_t i = 0; i < 6; i++) skills_[record_].rank[i] = 1;
         const uint32_t p = skills_panel();
-        uint32_t data = kit::r32(kit::r32(p + 0x80) + wf::class_data);
-        kit::w16(data + ld::highlight, c.highlight);
+        uint32_t data = kit::r32(kit::r32(p + 0x80) + game::mem::widget::class_data);
+        kit::w16(data + game::mem::list_data::highlight, c.highlight);
         kit::w16(data + 0x10, 7);
-        kit::w16(data + ld::scroll, static_cast<uint16_t>(-28));
-        kit::w16(data + ld::field_16, 9);
+        kit::w16(data + game::mem::list_data::scroll, static_cast<uint16_t>(-28));
+        kit::w16(data + game::mem::list_data::field_16, 9);
         skills_[record_].rank.clear();
         for (uint32_t i = 0; i < c.rows_after; i++) skills_[record_].rank[i] = 1;
         kit::call(game::SkillsPanelBuild, p);
-        data = kit::r32(kit::r32(p + 0x80) + wf::class_data);
+        data = kit::r32(kit::r32(p + 0x80) + game::mem::widget::class_data);
         EXPECT_EQ(rows_of(p).size(), c.rows_after);
-        EXPECT_EQ(kit::r16(data + ld::highlight), c.expect);
+        EXPECT_EQ(kit::r16(data + game::mem::list_data::highlight), c.expect);
         EXPECT_EQ(kit::r16(data + 0x10), 7) << "kept from the old list";
-        if (!c.scroll_kept) { EXPECT_EQ(kit::r16(data + ld::field_16), 0); }
+        if (!c.scroll_kept) { EXPECT_EQ(kit::r16(data + game::mem::list_data::field_16), 0); }
         destroy(p);
         EXPECT_EQ(leaked_after_drain(), 0u) << "the old list went through the free queue";
     }
@@ -100,23 +100,23 @@ TEST_F(SkillsTabTest, RowLayoutAndWidth) {
     const uint32_t p = skills_panel();
     for (uint32_t r : rows_of(p)) {
         kit::call(game::WidgetSetPosition, r, 30, 110);
-        kit::w16(r + wf::clip_left, 20);
-        kit::w16(r + wf::clip_right, 170);
-        kit::w16(r + wf::clip_top, 100);
-        kit::w16(r + wf::clip_bottom, 200);
+        kit::w16(r + game::mem::widget::clip_left, 20);
+        kit::w16(r + game::mem::widget::clip_right, 170);
+        kit::w16(r + game::mem::widget::clip_top, 100);
+        kit::w16(r + game::mem::widget::clip_bottom, 200);
         kit::call(game::WidgetSetColour, r, 1, 2, 3, 4);
         kit::call(cfn::skill_row_update, r);
         const uint32_t icon = kit::r32(r + 0x80), rank = kit::r32(r + 0x84), diff = kit::r32(r + 0x88),
                        name = kit::r32(r + 0x8C);
-        if (icon != 0) { EXPECT_EQ(kit::rs16(icon + wf::x), 30); }
-        EXPECT_EQ(kit::rs16(rank + wf::x), 30 + 79);
-        EXPECT_EQ(kit::rs16(diff + wf::x), 30 + 95);
-        EXPECT_EQ(kit::rs16(name + wf::x), 30 + 12);
+        if (icon != 0) { EXPECT_EQ(kit::rs16(icon + game::mem::widget::x), 30); }
+        EXPECT_EQ(kit::rs16(rank + game::mem::widget::x), 30 + 79);
+        EXPECT_EQ(kit::rs16(diff + game::mem::widget::x), 30 + 95);
+        EXPECT_EQ(kit::rs16(name + game::mem::widget::x), 30 + 12);
         EXPECT_EQ(kit::rs16(r + 0x90), 42);
         EXPECT_EQ(kit::rs16(r + 0x92), 170);
-        EXPECT_EQ(kit::r8(rank + wf::alpha), 4) << "the row's alpha";
-        EXPECT_EQ(kit::rs16(rank + wf::clip_bottom), 200) << "the row's clip";
-        EXPECT_EQ(kit::r8(name + wf::red), 1) << "the name takes the row's colour";
+        EXPECT_EQ(kit::r8(rank + game::mem::widget::alpha), 4) << "the row's alpha";
+        EXPECT_EQ(kit::rs16(rank + game::mem::widget::clip_bottom), 200) << "the row's clip";
+        EXPECT_EQ(kit::r8(name + game::mem::widget::red), 1) << "the name takes the row's colour";
         EXPECT_EQ(kit::call(cfn::row_width, r).u32(), 150u);
         EXPECT_EQ(kit::call(cfn::skill_row_a, r).u32(), rank) << "A answers the rank label";
     }
@@ -151,13 +151,13 @@ TEST_F(SpellsTabTest, TheThreeValuesLineUpUnderValueOne) {
         const uint32_t l1 = kit::r32(p + 0x8C), v1 = kit::r32(p + 0x90), l2 = kit::r32(p + 0x94), v2 = kit::r32(p + 0x98),
                        v3 = kit::r32(p + 0x9C), l3 = kit::r32(p + 0xA0);
         const int16_t list_h = static_cast<int16_t>(height_of(kit::r32(p + 0x80)));
-        EXPECT_EQ(kit::rs16(l1 + wf::y), y + list_h + 4);
-        EXPECT_EQ(kit::rs16(v1 + wf::x), x + width_of(l1) + 4);
-        for (uint32_t v : {v2, v3}) EXPECT_EQ(kit::rs16(v + wf::x), kit::rs16(v1 + wf::x)) << "under value 1";
-        for (uint32_t l : {l1, l2, l3}) EXPECT_EQ(kit::rs16(l + wf::x), x);
-        EXPECT_EQ(kit::rs16(l2 + wf::y), kit::rs16(v1 + wf::y) + height_of(v1));
-        EXPECT_EQ(kit::rs16(l3 + wf::y), kit::rs16(v2 + wf::y) + height_of(v2));
-        EXPECT_EQ(kit::rs16(v3 + wf::y), kit::rs16(l3 + wf::y));
+        EXPECT_EQ(kit::rs16(l1 + game::mem::widget::y), y + list_h + 4);
+        EXPECT_EQ(kit::rs16(v1 + game::mem::widget::x), x + width_of(l1) + 4);
+        for (uint32_t v : {v2, v3}) EXPECT_EQ(kit::rs16(v + game::mem::widget::x), kit::rs16(v1 + game::mem::widget::x)) << "under value 1";
+        for (uint32_t l : {l1, l2, l3}) EXPECT_EQ(kit::rs16(l + game::mem::widget::x), x);
+        EXPECT_EQ(kit::rs16(l2 + game::mem::widget::y), kit::rs16(v1 + game::mem::widget::y) + height_of(v1));
+        EXPECT_EQ(kit::rs16(l3 + game::mem::widget::y), kit::rs16(v2 + game::mem::widget::y) + height_of(v2));
+        EXPECT_EQ(kit::rs16(v3 + game::mem::widget::y), kit::rs16(l3 + game::mem::widget::y));
     }
     destroy(p);
     EXPECT_EQ(leaked_after_drain(), 0u);
@@ -193,15 +193,15 @@ TEST_F(SpellsTabTest, SpellRowLayoutAndDetails) {
     kit::w32(r + 0x84, pic);
     kit::call(game::WidgetSetPosition, r, 40, 120);
     kit::call(cfn::spell_row_update, r);
-    EXPECT_EQ(kit::rs16(pic + wf::x), 52);
-    EXPECT_EQ(kit::rs16(kit::r32(r + 0x8C) + wf::x), 76);
-    EXPECT_EQ(kit::rs16(kit::r32(r + 0x90) + wf::x), 90);
+    EXPECT_EQ(kit::rs16(pic + game::mem::widget::x), 52);
+    EXPECT_EQ(kit::rs16(kit::r32(r + 0x8C) + game::mem::widget::x), 76);
+    EXPECT_EQ(kit::rs16(kit::r32(r + 0x90) + game::mem::widget::x), 90);
     EXPECT_EQ(kit::rs16(r + 0x94), 90);
     EXPECT_EQ(kit::rs16(r + 0x96), 180);
     rec().at(0x80032E9C, "SpellDetailsScreen", 2, [](uint8_t*, recomp_context* ctx) {
         return kit::call(game::WidgetGroupInit, kit::arg_u32(ctx, 0)).u32();
     });
-    kit::w16(kit::r32(kit::r32(p + 0x80) + wf::class_data) + ld::highlight, 1);
+    kit::w16(kit::r32(kit::r32(p + 0x80) + game::mem::widget::class_data) + game::mem::list_data::highlight, 1);
     kit::call(cfn::spells_details, p);
     const auto calls = rec().calls_of("SpellDetailsScreen");
     ASSERT_EQ(calls.size(), 1u);

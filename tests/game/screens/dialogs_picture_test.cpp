@@ -25,7 +25,6 @@ namespace kittest {
 namespace dialogs_picture {
 
 namespace S = game::screens;
-namespace mw = game::screens::mw;
 
 constexpr uint32_t kPixels = 0x80500000;
 constexpr uint32_t kWidth = 320, kHeight = 240;
@@ -88,7 +87,7 @@ protected:
         return item;
     }
     static uint16_t width_of(uint32_t w) {
-        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 * 3 + 4), w).u32());
+        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + game::mem::widget::vtable) + 8 * 3 + 4), w).u32());
     }
     static std::string text_of(uint32_t w) {
         const uint32_t t = kit::call(game::WidgetGetText, w).u32();
@@ -96,10 +95,9 @@ protected:
     }
     // The entries a list holds (drawn by the list, not children of it).
     static std::vector<uint32_t> entries_of(uint32_t list) {
-        namespace ld = game::widgets::ld;
-        const uint32_t data = kit::r32(list + wf::class_data);
+        const uint32_t data = kit::r32(list + game::mem::widget::class_data);
         std::vector<uint32_t> out;
-        for (uint32_t k = 0; k < kit::r16(data + ld::count); k++) out.push_back(kit::r32(kit::r32(data + ld::entries) + 4 * k));
+        for (uint32_t k = 0; k < kit::r16(data + game::mem::list_data::count); k++) out.push_back(kit::r32(kit::r32(data + game::mem::list_data::entries) + 4 * k));
         return out;
     }
     // Draws the window list over the grey screen and compares it with the tree of `root`, then
@@ -116,9 +114,9 @@ protected:
         const std::vector<uint32_t> entries = entries_of(list);
         EXPECT_FALSE(entries.empty());
         for (uint32_t e : entries) {
-            const int x = kit::rs16(e + wf::x), y = kit::rs16(e + wf::y);
-            const picturetest::Colour c{{float(kit::r8(e + wf::red)), float(kit::r8(e + wf::green)), float(kit::r8(e + wf::blue))}};
-            model.text(x, y, x + width_of(e), y + 8, c, 20, kit::r8(e + wf::alpha) / 255.0f);
+            const int x = kit::rs16(e + game::mem::widget::x), y = kit::rs16(e + game::mem::widget::y);
+            const picturetest::Colour c{{float(kit::r8(e + game::mem::widget::red)), float(kit::r8(e + game::mem::widget::green)), float(kit::r8(e + game::mem::widget::blue))}};
+            model.text(x, y, x + width_of(e), y + 8, c, 20, kit::r8(e + game::mem::widget::alpha) / 255.0f);
         }
         model.compare(picture);
         return picture;
@@ -130,8 +128,8 @@ protected:
     }
     // A piece's place as {left, top, right, bottom}, right and bottom excluded.
     static std::vector<int> place(uint32_t w) {
-        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
-        return {x, y, x + kit::r16(w + wf::width), y + kit::r16(w + wf::height)};
+        const int x = kit::rs16(w + game::mem::widget::x), y = kit::rs16(w + game::mem::widget::y);
+        return {x, y, x + kit::r16(w + game::mem::widget::width), y + kit::r16(w + game::mem::widget::height)};
     }
 
     std::vector<std::pair<uint16_t, std::string>> lines_;
@@ -148,12 +146,12 @@ TEST_F(DialogsPictureTest, DialogWithTitleAndTwoEntries) {
     kit::call(game::CentreScreenWidgets, w);
     for (int i = 0; i < 10; i++) list_update();
 
-    const uint32_t title = kit::r32(w + mw::title), list = kit::r32(w + mw::list);
-    const int th = 8, h = kit::rs16(list + wf::clip_bottom) - kit::rs16(list + wf::clip_top);
+    const uint32_t title = kit::r32(w + game::mem::menu_window::title), list = kit::r32(w + game::mem::menu_window::list);
+    const int th = 8, h = kit::rs16(list + game::mem::widget::clip_bottom) - kit::rs16(list + game::mem::widget::clip_top);
     const int e = 120 - (h + 10 + th) / 2;  // margin 0, gap 10
-    EXPECT_EQ(kit::rs16(title + wf::x), 60);
-    EXPECT_EQ(kit::rs16(title + wf::y), e);
-    EXPECT_EQ(kit::rs16(list + wf::y), e + th + 10);
+    EXPECT_EQ(kit::rs16(title + game::mem::widget::x), 60);
+    EXPECT_EQ(kit::rs16(title + game::mem::widget::y), e);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::y), e + th + 10);
     // The nine pieces: the centre on x 60..260 and from the title's top to the list's bottom,
     // the side pieces (6 and 7 texels wide, one wider on screen) beside it, the top and
     // bottom rows (5 and 4 high, one higher on screen) above and below.
@@ -161,11 +159,11 @@ TEST_F(DialogsPictureTest, DialogWithTitleAndTwoEntries) {
     const struct {
         uint32_t field;
         std::vector<int> place;
-    } pieces[] = {{mw::centre, {60, t, 261, b}},     {mw::top, {60, t - 6, 261, t}},
-                  {mw::bottom, {60, b, 261, b + 5}}, {mw::left, {53, t, 60, b}},
-                  {mw::right, {261, t, 269, b}},     {mw::top_left, {53, t - 6, 60, t}},
-                  {mw::top_right, {261, t - 6, 269, t}}, {mw::bottom_right, {261, b, 269, b + 5}},
-                  {mw::bottom_left, {53, b, 60, b + 5}}};
+    } pieces[] = {{game::mem::menu_window::centre, {60, t, 261, b}},     {game::mem::menu_window::top, {60, t - 6, 261, t}},
+                  {game::mem::menu_window::bottom, {60, b, 261, b + 5}}, {game::mem::menu_window::left, {53, t, 60, b}},
+                  {game::mem::menu_window::right, {261, t, 269, b}},     {game::mem::menu_window::top_left, {53, t - 6, 60, t}},
+                  {game::mem::menu_window::top_right, {261, t - 6, 269, t}}, {game::mem::menu_window::bottom_right, {261, b, 269, b + 5}},
+                  {game::mem::menu_window::bottom_left, {53, b, 60, b + 5}}};
     for (const auto& p : pieces) EXPECT_EQ(place(kit::r32(w + p.field)), p.place) << std::hex << p.field;
 
     const testkit::RamPicture picture = draw_and_compare(w, list);
@@ -190,18 +188,18 @@ TEST_F(DialogsPictureTest, MessageBoxWithALineAndTwoAnswers) {
     const uint32_t page = kit::alloc(0x120, 8);
     ASSERT_EQ(kit::call(game::MessageBoxBuild, box, 0x80F10000, page, 1, 0).u32(), 1u);
     for (int i = 0; i < 10; i++) list_update();
-    const uint32_t window = kit::r32(box + 4), parts = kit::r32(window + wf::class_data);
-    const uint32_t line = kit::r32(parts + S::parts::text);
+    const uint32_t window = kit::r32(box + 4), parts = kit::r32(window + game::mem::widget::class_data);
+    const uint32_t line = kit::r32(parts + game::mem::message_box_parts::text);
     ASSERT_NE(line, 0u);
-    EXPECT_EQ(kit::rs16(line + wf::y), 184);
+    EXPECT_EQ(kit::rs16(line + game::mem::widget::y), 184);
     EXPECT_EQ(text_of(line), "Well met.");
     // The backdrop from 4 above the line to the box's bottom at 228, its edge above it.
-    const uint32_t backdrop = kit::r32(parts + S::parts::background), edge = kit::r32(parts + S::parts::top_edge);
+    const uint32_t backdrop = kit::r32(parts + game::mem::message_box_parts::background), edge = kit::r32(parts + game::mem::message_box_parts::top_edge);
     EXPECT_EQ(place(backdrop)[1], 180);
     EXPECT_EQ(place(backdrop)[3], 228);
     EXPECT_EQ(place(edge)[3], 180);
 
-    const testkit::RamPicture picture = draw_and_compare(window, kit::r32(parts + S::parts::choices));
+    const testkit::RamPicture picture = draw_and_compare(window, kit::r32(parts + game::mem::message_box_parts::choices));
     ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
     const int edge_top = place(edge)[1];
     for (const auto& [y, grey] : std::vector<std::pair<int, bool>>{

@@ -74,9 +74,9 @@ protected:
     // Alphas of the window after each window-list pass until it is active.
     std::vector<int> fade_in(uint32_t window) {
         std::vector<int> out;
-        for (int i = 0; i < 10 && kit::r8(window + wf::state) != 3; i++) {
+        for (int i = 0; i < 10 && kit::r8(window + game::mem::widget::state) != 3; i++) {
             list_update();
-            out.push_back(kit::r8(window + wf::alpha));
+            out.push_back(kit::r8(window + game::mem::widget::alpha));
         }
         return out;
     }
@@ -90,23 +90,23 @@ TEST_F(PopupTest, PlacedInTheScreenCentreAndFadedInByNinety) {
     const std::vector<uint32_t> children = kit::widget_children(window);
     ASSERT_EQ(children.size(), 2u) << kit::dump_widget_tree(window);
     const uint32_t centre = children[0], label = children[1];
-    EXPECT_EQ(id_of(kit::r32(centre + wf::image)), 0x1C4);
-    EXPECT_EQ(kit::rs16(centre + wf::x), 8);
-    EXPECT_EQ(kit::rs16(centre + wf::y), 112);
-    EXPECT_EQ(kit::r16(centre + wf::width), 312u) << "to x 320";
-    EXPECT_EQ(kit::r16(centre + wf::height), 16u) << "to y 128";
-    EXPECT_EQ(kit::rs16(label + wf::x), 12);
-    EXPECT_EQ(kit::rs16(label + wf::y), 116);
-    EXPECT_EQ(kit::rs16(label + wf::clip_right), 316);
-    EXPECT_EQ(kit::rs16(label + wf::clip_bottom), 132);
-    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(label + wf::class_data))), "abc");
-    EXPECT_EQ((std::array<int, 4>{kit::r8(label + wf::red), kit::r8(label + wf::green), kit::r8(label + wf::blue),
-                                  kit::r8(label + wf::alpha)}),
+    EXPECT_EQ(id_of(kit::r32(centre + game::mem::widget::image)), 0x1C4);
+    EXPECT_EQ(kit::rs16(centre + game::mem::widget::x), 8);
+    EXPECT_EQ(kit::rs16(centre + game::mem::widget::y), 112);
+    EXPECT_EQ(kit::r16(centre + game::mem::widget::width), 312u) << "to x 320";
+    EXPECT_EQ(kit::r16(centre + game::mem::widget::height), 16u) << "to y 128";
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::x), 12);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::y), 116);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::clip_right), 316);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::clip_bottom), 132);
+    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(label + game::mem::widget::class_data))), "abc");
+    EXPECT_EQ((std::array<int, 4>{kit::r8(label + game::mem::widget::red), kit::r8(label + game::mem::widget::green), kit::r8(label + game::mem::widget::blue),
+                                  kit::r8(label + game::mem::widget::alpha)}),
               (std::array<int, 4>{200, 150, 100, 0}));
     for (const kit::WidgetNode& n : kit::widget_tree(window)) EXPECT_EQ(n.alpha, 0) << "the whole tree starts invisible";
     EXPECT_EQ(fade_in(window), (std::vector<int>{90, 180, 255}));
     for (const kit::WidgetNode& n : kit::widget_tree(window)) EXPECT_EQ(n.alpha, 255);
-    EXPECT_EQ(kit::r8(window + wf::state), 3) << "opened, then made active by the list";
+    EXPECT_EQ(kit::r8(window + game::mem::widget::state), 3) << "opened, then made active by the list";
     kit::call(game::WidgetListRemove, window_list_, window);
     kit::call(fn::group_destroy, window, 3);
     EXPECT_EQ(leaked(), 0u);
@@ -127,8 +127,8 @@ TEST_F(PopupTest, TargetsThatEndTheFadeAtOnceAndWideTexts) {
     }
     const uint32_t wide = popup(330, 10, 255, 0);
     EXPECT_TRUE(windows().empty());
-    EXPECT_EQ(kit::rs16(kit::widget_children(wide)[0] + wf::x), -5);
-    EXPECT_EQ(kit::rs16(label_of(wide) + wf::x), -1);
+    EXPECT_EQ(kit::rs16(kit::widget_children(wide)[0] + game::mem::widget::x), -5);
+    EXPECT_EQ(kit::rs16(label_of(wide) + game::mem::widget::x), -1);
     kit::call(fn::group_destroy, wide, 3);
     EXPECT_EQ(leaked(), 0u);
 }
@@ -140,11 +140,11 @@ TEST_F(PopupTest, FourButtonsCloseItWithAFadeAndTheOthersDoNothing) {
         const uint32_t window = popup(100, 20, 255);
         fade_in(window);
         EXPECT_EQ(press(b), 0u);
-        EXPECT_EQ(kit::r8(window + wf::state), 5) << "button " << b;
+        EXPECT_EQ(kit::r8(window + game::mem::widget::state), 5) << "button " << b;
         std::vector<int> alphas;
         while (!windows().empty() && alphas.size() < 10) {
             list_update();
-            alphas.push_back(kit::r8(window + wf::alpha));
+            alphas.push_back(kit::r8(window + game::mem::widget::alpha));
         }
         EXPECT_EQ(alphas, (std::vector<int>{165, 75, 0})) << "button " << b;
         EXPECT_TRUE(windows().empty());
@@ -155,7 +155,7 @@ TEST_F(PopupTest, FourButtonsCloseItWithAFadeAndTheOthersDoNothing) {
     for (uint32_t b : {button::z, button::l, button::r, button::start, button::up, button::down, button::left,
                        button::right, button::c_left, button::c_right}) {
         EXPECT_EQ(press(b), 0u);
-        EXPECT_EQ(kit::r8(window + wf::state), 3) << "button " << b;
+        EXPECT_EQ(kit::r8(window + game::mem::widget::state), 3) << "button " << b;
     }
 }
 
@@ -177,15 +177,15 @@ TEST_F(PopupTest, NewTextWidgetSizesTheBoxFromTheText) {
     for (const Case& c : cases) {
         const uint32_t box = kit::call(game::NewTextWidget, c.text, c.most, colours, colours + 4, 1).u32();
         const uint32_t centre = kit::widget_children(box).at(0), label = label_of(box);
-        EXPECT_EQ(kit::r16(centre + wf::width), c.width + 8) << "most " << c.most;
-        const uint32_t h = kit::r16(centre + wf::height);
+        EXPECT_EQ(kit::r16(centre + game::mem::widget::width), c.width + 8) << "most " << c.most;
+        const uint32_t h = kit::r16(centre + game::mem::widget::height);
         if (c.taller) {
             EXPECT_GT(h, line_h + 5);
         } else {
             EXPECT_EQ(h, line_h + 5);
         }
-        EXPECT_EQ(kit::rs16(label + wf::clip_right) - kit::rs16(label + wf::x), static_cast<int>(c.width));
-        EXPECT_EQ((std::array<int, 3>{kit::r8(label + wf::red), kit::r8(label + wf::green), kit::r8(label + wf::blue)}),
+        EXPECT_EQ(kit::rs16(label + game::mem::widget::clip_right) - kit::rs16(label + game::mem::widget::x), static_cast<int>(c.width));
+        EXPECT_EQ((std::array<int, 3>{kit::r8(label + game::mem::widget::red), kit::r8(label + game::mem::widget::green), kit::r8(label + game::mem::widget::blue)}),
                   (std::array<int, 3>{225, 224, 223}));
         EXPECT_EQ(kit::r8(0x800DEAF0), 200);
         EXPECT_EQ(kit::r8(0x800DEAF1), 150);
@@ -201,11 +201,11 @@ TEST_F(PopupTest, NewTextWidgetSizesTheBoxFromTheText) {
 TEST_F(PopupTest, TextListPageLeftAndB) {
     const uint32_t inner_class = recording_class({13}, [](uint8_t*, recomp_context*) { return 0x1234u; });
     const uint32_t inner = widget_of(inner_class);
-    const uint32_t page = widget_of(kit::r32(new_group() + wf::vtable));
+    const uint32_t page = widget_of(kit::r32(new_group() + game::mem::widget::vtable));
     const uint32_t data = kit::alloc(8, 8);
     kit::w32(data, inner);
-    kit::w32(page + wf::class_data, data);
-    kit::w16(page + wf::half_5e, 2);
+    kit::w32(page + game::mem::widget::class_data, data);
+    kit::w16(page + game::mem::widget::half_5e, 2);
     EXPECT_EQ(kit::call(game::func_80044970, 0, page, 5, 6).u32(), 0x1234u);
     const auto calls = rec().calls_of("slot 13");
     ASSERT_EQ(calls.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(PopupTest, TextListPageLeftAndB) {
     EXPECT_EQ(calls[0].args[2], 5u);
     EXPECT_EQ(calls[0].args[3], 6u);
     EXPECT_EQ(kit::call(game::func_80044A30, 0, page).u32(), page);
-    EXPECT_EQ(kit::r16(page + wf::half_5e), 0u);
+    EXPECT_EQ(kit::r16(page + game::mem::widget::half_5e), 0u);
 }
 
 }  // namespace

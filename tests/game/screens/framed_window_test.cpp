@@ -12,7 +12,6 @@ namespace kittest {
 namespace framed {
 
 namespace S = game::screens;
-namespace mw = game::screens::mw;
 
 constexpr uint32_t kEntryVtable = 0x80F00000, kEntryA = 0x80F01000;
 constexpr uint32_t kGetItemImage = 0x80044F10, kGetIdImage = 0x8006C2D4, kEntities = 0x800E2830;
@@ -24,7 +23,7 @@ protected:
         plant_vtable(kMenuWindowVtable, {{1, 0x80045C5C}, {2, fn::group_kind}, {5, fn::group_update},
                                          {8, 0x80045DD4}, {11, 0x80045EA8}, {15, 0x80045E7C}, {16, 0x80045E8C}});
         // A rectangle's table with a recorded A.
-        const uint32_t sample = rect_row(1), rect_table = kit::r32(sample + wf::vtable);
+        const uint32_t sample = rect_row(1), rect_table = kit::r32(sample + game::mem::widget::vtable);
         for (uint32_t i = 0; i < 8 * 25; i += 4) kit::w32(kEntryVtable + i, kit::r32(rect_table + i));
         kit::call(fn::destroy, sample, 3);
         plant_vtable(kEntryVtable, {{15, kEntryA}});
@@ -47,7 +46,7 @@ protected:
         return c;
     }
     static uint32_t titled(uint16_t width, uint32_t b_closes, uint16_t gap, uint16_t margin, const char* title = "Items") {
-        const uint32_t w = kit::call(game::operator_new, mw::size).u32();
+        const uint32_t w = kit::call(game::operator_new, game::mem::menu_window::size).u32();
         const uint32_t args[] = {rgba(1, 2, 3, 4), rgba(5, 6, 7, 8), b_closes, gap, margin};
         return kit::call(game::ItemWindowLayout, w, 4, kit::alloc_string(title), width, args[0], args[1], args[2],
                          args[3], args[4])
@@ -57,8 +56,8 @@ protected:
     // An entry of the list whose A action is recorded.
     static uint32_t entry(uint32_t window) {
         const uint32_t e = rect_row(10);
-        kit::w32(e + wf::vtable, kEntryVtable);
-        kit::call(game::ListAppend, field(window, mw::list), e);
+        kit::w32(e + game::mem::widget::vtable, kEntryVtable);
+        kit::call(game::ListAppend, field(window, game::mem::menu_window::list), e);
         return e;
     }
     void close(uint32_t window) {
@@ -71,21 +70,21 @@ protected:
 // wider on each side; the close handler swapped and the old one kept, then put back.
 TEST_F(FramedWindowTest, TitledWindowIsCentredAndSwapsTheCloseHandler) {
     const uint32_t w = titled(151, 1, 10, 8);
-    EXPECT_EQ(kit::r32(w + wf::vtable), kMenuWindowVtable);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), kMenuWindowVtable);
     EXPECT_EQ(kit::r32(game::mem::saved_close_handler), 0x80012340u);
     EXPECT_EQ(kit::r32(game::mem::close_handler), 0x80045640u);
-    const uint32_t title = field(w, mw::title), list = field(w, mw::list), centre = field(w, mw::centre);
-    EXPECT_EQ(kit::rs16(title + wf::x), 85);
-    EXPECT_EQ(kit::rs16(title + wf::clip_right), 235);
-    EXPECT_EQ(kit::r8(title + wf::blue), 3);
-    EXPECT_EQ((std::array<int, 3>{kit::rs16(list + wf::x), kit::rs16(list + wf::clip_left), kit::rs16(list + wf::clip_right)}),
+    const uint32_t title = field(w, game::mem::menu_window::title), list = field(w, game::mem::menu_window::list), centre = field(w, game::mem::menu_window::centre);
+    EXPECT_EQ(kit::rs16(title + game::mem::widget::x), 85);
+    EXPECT_EQ(kit::rs16(title + game::mem::widget::clip_right), 235);
+    EXPECT_EQ(kit::r8(title + game::mem::widget::blue), 3);
+    EXPECT_EQ((std::array<int, 3>{kit::rs16(list + game::mem::widget::x), kit::rs16(list + game::mem::widget::clip_left), kit::rs16(list + game::mem::widget::clip_right)}),
               (std::array<int, 3>{84, 84, 236}));
-    EXPECT_EQ(kit::r8(list + wf::green), 6);
-    EXPECT_EQ(kit::rs16(centre + wf::x), 85 - 8);
-    EXPECT_EQ(kit::rs16(centre + wf::x) + kit::r16(centre + wf::width) - 1, 235 + 8);
-    EXPECT_EQ(kit::r16(w + mw::field_a8), 10u);
-    EXPECT_EQ(kit::r16(w + mw::margin), 8u);
-    EXPECT_EQ(kit::r32(w + mw::word_ac), 1u);
+    EXPECT_EQ(kit::r8(list + game::mem::widget::green), 6);
+    EXPECT_EQ(kit::rs16(centre + game::mem::widget::x), 85 - 8);
+    EXPECT_EQ(kit::rs16(centre + game::mem::widget::x) + kit::r16(centre + game::mem::widget::width) - 1, 235 + 8);
+    EXPECT_EQ(kit::r16(w + game::mem::menu_window::field_a8), 10u);
+    EXPECT_EQ(kit::r16(w + game::mem::menu_window::margin), 8u);
+    EXPECT_EQ(kit::r32(w + game::mem::menu_window::word_ac), 1u);
     kit::call(game::WidgetListAppend, window_list_, w);
     close(w);
     EXPECT_TRUE(windows().empty());
@@ -108,33 +107,33 @@ TEST_F(FramedWindowTest, CentreScreenWidgetsPlacesContentAndFrame) {
         // stay children of the window and go with it).
         const uint32_t main = rect_row(60);
         add(w, main);
-        kit::w16(main + wf::clip_bottom, 240);
-        kit::w32(w + mw::list, main);
+        kit::w16(main + game::mem::widget::clip_bottom, 240);
+        kit::w32(w + game::mem::menu_window::list, main);
         if (c.title) {
             const uint32_t t = rect_row(12);
             add(w, t);
-            kit::w32(w + mw::title, t);
+            kit::w32(w + game::mem::menu_window::title, t);
         } else {
-            kit::w32(w + mw::title, 0);
-            kit::w16(w + mw::field_a8, 0);
+            kit::w32(w + game::mem::menu_window::title, 0);
+            kit::w16(w + game::mem::menu_window::field_a8, 0);
         }
         kit::call(game::CentreScreenWidgets, w);
         if (c.title) {
-            const uint32_t t = field(w, mw::title);
-            EXPECT_EQ((std::array<int, 3>{kit::rs16(t + wf::y), kit::rs16(t + wf::clip_top), kit::rs16(t + wf::clip_bottom)}),
+            const uint32_t t = field(w, game::mem::menu_window::title);
+            EXPECT_EQ((std::array<int, 3>{kit::rs16(t + game::mem::widget::y), kit::rs16(t + game::mem::widget::clip_top), kit::rs16(t + game::mem::widget::clip_bottom)}),
                       (std::array<int, 3>{c.e, c.e, c.e + 12}));
         }
-        EXPECT_EQ((std::array<int, 3>{kit::rs16(main + wf::y), kit::rs16(main + wf::clip_top), kit::rs16(main + wf::clip_bottom)}),
+        EXPECT_EQ((std::array<int, 3>{kit::rs16(main + game::mem::widget::y), kit::rs16(main + game::mem::widget::clip_top), kit::rs16(main + game::mem::widget::clip_bottom)}),
                   (std::array<int, 3>{c.main_y, c.main_y, c.main_y + 60}));
-        for (uint32_t f : {mw::centre, mw::left, mw::right}) {
-            EXPECT_EQ(kit::rs16(field(w, f) + wf::y), c.top) << f;
-            EXPECT_EQ(kit::r16(field(w, f) + wf::height), c.bottom - c.top) << f;
+        for (uint32_t f : {game::mem::menu_window::centre, game::mem::menu_window::left, game::mem::menu_window::right}) {
+            EXPECT_EQ(kit::rs16(field(w, f) + game::mem::widget::y), c.top) << f;
+            EXPECT_EQ(kit::r16(field(w, f) + game::mem::widget::height), c.bottom - c.top) << f;
         }
         // The upper pieces end just above the frame: their own heights above its top.
-        for (uint32_t f : {mw::top, mw::top_left, mw::top_right})
-            EXPECT_EQ(kit::rs16(field(w, f) + wf::y), c.top - kit::r16(field(w, f) + wf::height)) << f;
-        EXPECT_EQ(kit::r16(field(w, mw::top) + wf::height), 6u);
-        for (uint32_t f : {mw::bottom, mw::bottom_left, mw::bottom_right}) EXPECT_EQ(kit::rs16(field(w, f) + wf::y), c.bottom);
+        for (uint32_t f : {game::mem::menu_window::top, game::mem::menu_window::top_left, game::mem::menu_window::top_right})
+            EXPECT_EQ(kit::rs16(field(w, f) + game::mem::widget::y), c.top - kit::r16(field(w, f) + game::mem::widget::height)) << f;
+        EXPECT_EQ(kit::r16(field(w, game::mem::menu_window::top) + game::mem::widget::height), 6u);
+        for (uint32_t f : {game::mem::menu_window::bottom, game::mem::menu_window::bottom_left, game::mem::menu_window::bottom_right}) EXPECT_EQ(kit::rs16(field(w, f) + game::mem::widget::y), c.bottom);
         kit::call(game::WidgetListAppend, window_list_, w);
         close(w);
     }
@@ -155,10 +154,10 @@ TEST_F(FramedWindowTest, ButtonsAndTheChosenEntryRunningFromTheDestructor) {
         kit::call(game::SetListSelection, w, 1);
         kit::call(game::WidgetListAppend, window_list_, w);
         for (int i = 0; i < 10; i++) list_update();  // the window opens
-        kit::w8(w + wf::byte_5c, 0x77);
+        kit::w8(w + game::mem::widget::byte_5c, 0x77);
         rec().clear();
         EXPECT_EQ(press(c.buttons), c.returned_self ? w : 0u);
-        EXPECT_EQ(kit::r8(w + wf::byte_5c), c.result);
+        EXPECT_EQ(kit::r8(w + game::mem::widget::byte_5c), c.result);
         EXPECT_TRUE(rec().calls_of("EntryA").empty());
         close(w);
         const auto runs = rec().calls_of("EntryA");
@@ -170,7 +169,7 @@ TEST_F(FramedWindowTest, ButtonsAndTheChosenEntryRunningFromTheDestructor) {
     entry(w);
     kit::call(game::SetListSelection, w, 1);
     EXPECT_EQ(kit::call(game::func_80045EA8, w).u32(), 0u);
-    EXPECT_EQ(kit::r16(kit::r32(field(w, mw::list) + wf::class_data) + game::widgets::ld::highlight), 0u);
+    EXPECT_EQ(kit::r16(kit::r32(field(w, game::mem::menu_window::list) + game::mem::widget::class_data) + game::mem::list_data::highlight), 0u);
     kit::call(game::WidgetListAppend, window_list_, w);
     close(w);
     kit::call(game::func_80045640, 0u);  // no window: nothing
@@ -181,22 +180,22 @@ TEST_F(FramedWindowTest, ButtonsAndTheChosenEntryRunningFromTheDestructor) {
 TEST_F(FramedWindowTest, WideningAroundTheCentre) {
     const uint32_t w = titled(100, 0, 0, 4);
     std::map<uint32_t, std::array<int, 3>> before;
-    for (uint32_t f : {mw::list, mw::top, mw::bottom, mw::centre, mw::left, mw::top_left, mw::bottom_left, mw::right,
-                       mw::top_right, mw::bottom_right}) {
+    for (uint32_t f : {game::mem::menu_window::list, game::mem::menu_window::top, game::mem::menu_window::bottom, game::mem::menu_window::centre, game::mem::menu_window::left, game::mem::menu_window::top_left, game::mem::menu_window::bottom_left, game::mem::menu_window::right,
+                       game::mem::menu_window::top_right, game::mem::menu_window::bottom_right}) {
         const uint32_t p = field(w, f);
-        before[f] = {kit::rs16(p + wf::x), kit::rs16(p + wf::clip_left), kit::rs16(p + wf::clip_right)};
+        before[f] = {kit::rs16(p + game::mem::widget::x), kit::rs16(p + game::mem::widget::clip_left), kit::rs16(p + game::mem::widget::clip_right)};
     }
-    const uint32_t width_before = kit::call(fn::get_width, field(w, mw::centre)).u32();
+    const uint32_t width_before = kit::call(fn::get_width, field(w, game::mem::menu_window::centre)).u32();
     kit::call(game::func_80046384, w, 11);
-    for (uint32_t f : {mw::list, mw::top, mw::bottom, mw::centre}) {
+    for (uint32_t f : {game::mem::menu_window::list, game::mem::menu_window::top, game::mem::menu_window::bottom, game::mem::menu_window::centre}) {
         const uint32_t p = field(w, f);
-        EXPECT_EQ(kit::rs16(p + wf::x), before[f][0] - 5) << f;
-        EXPECT_EQ(kit::rs16(p + wf::clip_left), before[f][1] - 5) << f;
-        EXPECT_EQ(kit::rs16(p + wf::clip_right), before[f][2] + 5) << f;
+        EXPECT_EQ(kit::rs16(p + game::mem::widget::x), before[f][0] - 5) << f;
+        EXPECT_EQ(kit::rs16(p + game::mem::widget::clip_left), before[f][1] - 5) << f;
+        EXPECT_EQ(kit::rs16(p + game::mem::widget::clip_right), before[f][2] + 5) << f;
     }
-    EXPECT_EQ(kit::r16(field(w, mw::centre) + wf::width), width_before + 11);
-    for (uint32_t f : {mw::left, mw::top_left, mw::bottom_left}) EXPECT_EQ(kit::rs16(field(w, f) + wf::x), before[f][0] - 5);
-    for (uint32_t f : {mw::right, mw::top_right, mw::bottom_right}) EXPECT_EQ(kit::rs16(field(w, f) + wf::x), before[f][0] + 5);
+    EXPECT_EQ(kit::r16(field(w, game::mem::menu_window::centre) + game::mem::widget::width), width_before + 11);
+    for (uint32_t f : {game::mem::menu_window::left, game::mem::menu_window::top_left, game::mem::menu_window::bottom_left}) EXPECT_EQ(kit::rs16(field(w, f) + game::mem::widget::x), before[f][0] - 5);
+    for (uint32_t f : {game::mem::menu_window::right, game::mem::menu_window::top_right, game::mem::menu_window::bottom_right}) EXPECT_EQ(kit::rs16(field(w, f) + game::mem::widget::x), before[f][0] + 5);
     kit::call(game::WidgetListAppend, window_list_, w);
     close(w);
 }
@@ -215,25 +214,25 @@ TEST_F(FramedWindowTest, PictureAndBoxMakers) {
         SCOPED_TRACE(c.kind);
         rec().clear();
         const uint32_t wgt = kit::call(game::func_800452A0, parent, c.item, 30, 20, c.kind).u32();
-        EXPECT_EQ(kit::r16(wgt + wf::half_5e), c.item);
-        EXPECT_EQ(kit::r16(wgt + wf::width), 30u);
-        EXPECT_EQ(kit::r16(wgt + wf::height), 20u);
-        EXPECT_EQ(kit::r32(wgt + wf::parent), parent);
-        EXPECT_EQ(id_of(kit::r32(wgt + wf::image)), c.picture);
+        EXPECT_EQ(kit::r16(wgt + game::mem::widget::half_5e), c.item);
+        EXPECT_EQ(kit::r16(wgt + game::mem::widget::width), 30u);
+        EXPECT_EQ(kit::r16(wgt + game::mem::widget::height), 20u);
+        EXPECT_EQ(kit::r32(wgt + game::mem::widget::parent), parent);
+        EXPECT_EQ(id_of(kit::r32(wgt + game::mem::widget::image)), c.picture);
         EXPECT_EQ(rec().calls_of("LoadBundleImage").size(), c.picture ? 1u : 0u);
         if (c.lookup) { EXPECT_EQ(rec().calls_of(c.lookup).size(), 1u); }
         if (c.kind == 1) { EXPECT_EQ(rec().calls_of("GetIdImage")[0].args[0], 0x80ABC000u); }
     }
     const uint32_t pic = kit::call(game::func_80045394, parent, 0x1C3, 10, 20, 50, 30).u32();
     ASSERT_NE(pic, 0u);
-    EXPECT_EQ((std::array<int, 4>{kit::rs16(pic + wf::x), kit::rs16(pic + wf::y), kit::r16(pic + wf::width), kit::r16(pic + wf::height)}),
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(pic + game::mem::widget::x), kit::rs16(pic + game::mem::widget::y), kit::r16(pic + game::mem::widget::width), kit::r16(pic + game::mem::widget::height)}),
               (std::array<int, 4>{10, 20, 41, 11}));
-    EXPECT_EQ(id_of(kit::r32(pic + wf::image)), 0x1C3);
+    EXPECT_EQ(id_of(kit::r32(pic + game::mem::widget::image)), 0x1C3);
     const uint32_t box = kit::call(game::func_80045484, parent, 10, 20, 50, 30, 1, 2, 3, 4).u32();
-    EXPECT_EQ((std::array<int, 4>{kit::r16(box + wf::width), kit::r16(box + wf::height), kit::r8(box + wf::red), kit::r8(box + wf::alpha)}),
+    EXPECT_EQ((std::array<int, 4>{kit::r16(box + game::mem::widget::width), kit::r16(box + game::mem::widget::height), kit::r8(box + game::mem::widget::red), kit::r8(box + game::mem::widget::alpha)}),
               (std::array<int, 4>{40, 10, 1, 4}));
-    EXPECT_EQ((std::array<int, 4>{kit::rs16(box + wf::clip_left), kit::rs16(box + wf::clip_top), kit::rs16(box + wf::clip_right),
-                                  kit::rs16(box + wf::clip_bottom)}),
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(box + game::mem::widget::clip_left), kit::rs16(box + game::mem::widget::clip_top), kit::rs16(box + game::mem::widget::clip_right),
+                                  kit::rs16(box + game::mem::widget::clip_bottom)}),
               (std::array<int, 4>{10, 20, 50, 30}));
     kit::call(fn::group_destroy, parent, 3);
     EXPECT_EQ(leaked_after_drain(), 0u);
@@ -256,12 +255,12 @@ TEST_F(FramedWindowTest, DialogsAndTheirEntries) {
         const uint32_t w = kit::call(game::OpenMenuDialog, kHandler, window_list_, 3, kit::alloc_string("Save?"), 0x1234).u32();
         EXPECT_EQ(kit::r32(game::mem::close_handler), kHandler);
         EXPECT_EQ(kit::r32(game::mem::saved_close_handler), 0x80012340u);
-        EXPECT_EQ(kit::r16(w + wf::half_5e), 0x1234u);
+        EXPECT_EQ(kit::r16(w + game::mem::widget::half_5e), 0x1234u);
         EXPECT_EQ(windows(), std::vector<uint32_t>{w});
-        const uint32_t title = field(w, mw::title);
-        EXPECT_EQ(kit::rs16(title + wf::x), c.x0);
-        EXPECT_EQ(kit::rs16(title + wf::clip_right), c.x1);
-        EXPECT_EQ(kit::r8(title + wf::red), 225);
+        const uint32_t title = field(w, game::mem::menu_window::title);
+        EXPECT_EQ(kit::rs16(title + game::mem::widget::x), c.x0);
+        EXPECT_EQ(kit::rs16(title + game::mem::widget::clip_right), c.x1);
+        EXPECT_EQ(kit::r8(title + game::mem::widget::red), 225);
         const uint32_t yes = kit::call(game::NewMenuLabel, kit::alloc_string("Yes"), c.action, 128).u32();
         kit::call(game::ScreenListAdd, w, yes);
         kit::call(game::CentreScreenWidgets, w);
@@ -285,7 +284,6 @@ TEST_F(FramedWindowTest, DialogsAndTheirEntries) {
 // The text box's buffer fits its text (an empty one gets the widget layer's 2 bytes); a
 // label's 128-byte buffer cuts a longer text; the top-level dialog goes to the game's list.
 TEST_F(FramedWindowTest, TextBoxesLabelsAndTheTopLevelDialog) {
-    namespace td = game::widgets::td;
     const uint32_t parent = new_group();
     const struct {
         const char* text;
@@ -294,23 +292,23 @@ TEST_F(FramedWindowTest, TextBoxesLabelsAndTheTopLevelDialog) {
     for (const auto& b : boxes) {
         const uint32_t box = kit::call(game::NewMenuTextBox, 0x1FF, 0x10007, kit::alloc_string(b.text), 0x80F04000).u32();
         add(parent, box);
-        EXPECT_EQ(kit::r16(kit::r32(box + wf::class_data) + td::capacity), b.capacity) << b.text;
-        EXPECT_EQ(kit::read_string(kit::r32(kit::r32(box + wf::class_data) + td::buffer)), b.text);
-        EXPECT_EQ(kit::r8(box + wf::byte_5c), 0xFFu);
-        EXPECT_EQ(kit::r16(box + wf::half_5e), 7u);
+        EXPECT_EQ(kit::r16(kit::r32(box + game::mem::widget::class_data) + game::mem::text_data::capacity), b.capacity) << b.text;
+        EXPECT_EQ(kit::read_string(kit::r32(kit::r32(box + game::mem::widget::class_data) + game::mem::text_data::buffer)), b.text);
+        EXPECT_EQ(kit::r8(box + game::mem::widget::byte_5c), 0xFFu);
+        EXPECT_EQ(kit::r16(box + game::mem::widget::half_5e), 7u);
         EXPECT_EQ(kit::r32(box + 0x18), 0x80F04000u);
     }
     const std::string longer(200, 'n');
     const uint32_t label = kit::call(game::NewTaggedMenuLabel, 9, kit::alloc_string(longer.c_str()), 0).u32();
     add(parent, label);
-    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(label + wf::class_data) + td::buffer)), longer.substr(0, 127));
-    EXPECT_EQ(kit::r16(label + wf::half_5e), 9u);
+    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(label + game::mem::widget::class_data) + game::mem::text_data::buffer)), longer.substr(0, 127));
+    EXPECT_EQ(kit::r16(label + game::mem::widget::half_5e), 9u);
     kit::call(fn::group_destroy, parent, 3);
 
     const uint32_t w = kit::call(game::OpenTopLevelDialog, 2, kit::alloc_string("Pak")).u32();
     EXPECT_EQ(windows(), std::vector<uint32_t>{w});
     EXPECT_EQ(kit::r32(game::mem::close_handler), 0x80045640u);
-    EXPECT_EQ(kit::r16(w + wf::half_5e), 0u);
+    EXPECT_EQ(kit::r16(w + game::mem::widget::half_5e), 0u);
     kit::call(game::func_80045640, w);
     EXPECT_EQ(leaked_after_drain(), 0u);
 }

@@ -24,13 +24,13 @@ protected:
     }
     static void place_row(uint32_t r, int16_t x, int16_t y, int16_t top = 100, int16_t bottom = 200) {
         kit::call(game::WidgetSetPosition, r, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-        kit::w16(r + wf::clip_top, static_cast<uint16_t>(top));
-        kit::w16(r + wf::clip_left, 10);
-        kit::w16(r + wf::clip_right, 300);
-        kit::w16(r + wf::clip_bottom, static_cast<uint16_t>(bottom));
+        kit::w16(r + game::mem::widget::clip_top, static_cast<uint16_t>(top));
+        kit::w16(r + game::mem::widget::clip_left, 10);
+        kit::w16(r + game::mem::widget::clip_right, 300);
+        kit::w16(r + game::mem::widget::clip_bottom, static_cast<uint16_t>(bottom));
     }
     void destroy(uint32_t w) {
-        kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 + 4), w, 3);
+        kit::call(kit::r32(kit::r32(w + game::mem::widget::vtable) + 8 + 4), w, 3);
         EXPECT_EQ(leaked_after_drain(), 0u);
     }
 };
@@ -45,34 +45,34 @@ TEST_F(ItemRowTest, PartsAndLayoutByQuantityAndMember) {
         SCOPED_TRACE(testing::Message() << "quantity " << int(c.quantity) << " member " << int(c.member));
         const uint32_t it = item(0x0103, "Dagger");
         const uint32_t r = row(it, c.quantity, c.member);
-        EXPECT_EQ(kit::r16(r + wf::half_5e), 0x0103);
+        EXPECT_EQ(kit::r16(r + game::mem::widget::half_5e), 0x0103);
         EXPECT_EQ(kit::call(ifn::row_item, r).u32(), it);
         const uint32_t portrait = kit::call(ifn::row_portrait, r).u32();
         const uint32_t label = kit::call(ifn::row_quantity, r).u32();
         ASSERT_EQ(portrait != 0, c.portrait) << "slot 15: 0 for a container row";
         ASSERT_EQ(label != 0, c.label);
         if (c.portrait) {
-            EXPECT_EQ(kit::r16(portrait + wf::half_5e), c.member);
-            EXPECT_EQ(id_of(kit::r32(portrait + wf::image)), 300 + 0x100 + c.member) << "the member's own picture";
+            EXPECT_EQ(kit::r16(portrait + game::mem::widget::half_5e), c.member);
+            EXPECT_EQ(id_of(kit::r32(portrait + game::mem::widget::image)), 300 + 0x100 + c.member) << "the member's own picture";
         }
         if (c.label) {
-            EXPECT_EQ(kit::r16(label + wf::half_5e), c.quantity);
+            EXPECT_EQ(kit::r16(label + game::mem::widget::half_5e), c.quantity);
             EXPECT_EQ(text_of(label), std::to_string(c.quantity));
         }
-        EXPECT_EQ(id_of(kit::r32(kit::r32(r + 0x88) + wf::image)), 503) << "the item's picture";
+        EXPECT_EQ(id_of(kit::r32(kit::r32(r + 0x88) + game::mem::widget::image)), 503) << "the item's picture";
         place_row(r, 40, 120);
         kit::call(game::WidgetSetColour, r, 1, 2, 3, 4);
         kit::call(ifn::row_update, r);
         const uint32_t name = kit::r32(r + 0x90);
         EXPECT_EQ(text_of(name), "Dagger");
-        EXPECT_EQ(kit::rs16(name + wf::x), 40 + c.name_x);
+        EXPECT_EQ(kit::rs16(name + game::mem::widget::x), 40 + c.name_x);
         EXPECT_EQ(kit::rs16(r + 0x96), 180);
-        EXPECT_EQ(kit::rs16(kit::r32(r + 0x88) + wf::x), 53);
-        EXPECT_EQ(kit::r8(name + wf::red), 1) << "the name takes the row's colour";
-        EXPECT_EQ(kit::r8(name + wf::alpha), 4);
-        if (c.portrait) { EXPECT_EQ(kit::rs16(portrait + wf::x), 40); }
-        if (c.label) { EXPECT_EQ(kit::rs16(label + wf::x), 66); }
-        EXPECT_EQ(kit::rs16(name + wf::clip_top), 100) << "the row's clip";
+        EXPECT_EQ(kit::rs16(kit::r32(r + 0x88) + game::mem::widget::x), 53);
+        EXPECT_EQ(kit::r8(name + game::mem::widget::red), 1) << "the name takes the row's colour";
+        EXPECT_EQ(kit::r8(name + game::mem::widget::alpha), 4);
+        if (c.portrait) { EXPECT_EQ(kit::rs16(portrait + game::mem::widget::x), 40); }
+        if (c.label) { EXPECT_EQ(kit::rs16(label + game::mem::widget::x), 66); }
+        EXPECT_EQ(kit::rs16(name + game::mem::widget::clip_top), 100) << "the row's clip";
         destroy(r);
     }
 }
@@ -98,7 +98,7 @@ TEST_F(ItemRowTest, AnIdWithoutAPictureMakesNoPictureAndANullItemStopsTheGame) {
     EXPECT_EQ(kit::r32(r + 0x88), 0u) << "kind 3 has no picture: none is loaded";
     place_row(r, 40, 120);
     kit::call(ifn::row_update, r);
-    EXPECT_EQ(kit::rs16(kit::r32(r + 0x90) + wf::x), 70);
+    EXPECT_EQ(kit::rs16(kit::r32(r + 0x90) + game::mem::widget::x), 70);
     destroy(r);
     const uint32_t mem = kit::call(game::operator_new, 152).u32();
     EXPECT_TRUE(kit::crashed([&] { kit::call(game::ItemRowInit, mem, 0, 0, 255); }).has_value());
@@ -141,7 +141,7 @@ TEST_F(ItemListTest, FourFullMembersFromTheShownOneThenTheContainer) {
     expected.insert(expected.end(), 3, 255);
     EXPECT_EQ(members_of(p), expected) << "member 0 sorts as 4 with start 2";
     for (uint32_t r : rows) {
-        const uint16_t id = kit::r16(r + wf::half_5e);
+        const uint16_t id = kit::r16(r + game::mem::widget::half_5e);
         if (id >= 0x0200 && id < 0x0300) { EXPECT_LT((id - 0x0200) % 0x20, 15) << "only the first 15 listed items"; }
     }
     // Container rows: by id here, each with its place and quantity.
@@ -151,8 +151,8 @@ TEST_F(ItemListTest, FourFullMembersFromTheShownOneThenTheContainer) {
     } tail[] = {{0x0A01, 2, 0}, {0x0A02, 0, 5}, {0x0A03, 3, 9}};
     for (uint32_t i = 0; i < 3; i++) {
         const uint32_t r = rows[72 + i];
-        EXPECT_EQ(kit::r16(r + wf::half_5e), tail[i].id);
-        EXPECT_EQ(kit::r8(r + wf::byte_5c), tail[i].place);
+        EXPECT_EQ(kit::r16(r + game::mem::widget::half_5e), tail[i].id);
+        EXPECT_EQ(kit::r8(r + game::mem::widget::byte_5c), tail[i].place);
         EXPECT_EQ(kit::r8(r + 0x80), tail[i].quantity);
     }
     // The list is full: one more row is refused, the member count unchanged, nothing leaked.
@@ -164,7 +164,7 @@ TEST_F(ItemListTest, FourFullMembersFromTheShownOneThenTheContainer) {
     EXPECT_EQ(rows_of(p).size(), 76u);
     (void)before;
     EXPECT_NE(kit::r32(p + 0x7C), 0u) << "the party's panel has its caption";
-    EXPECT_EQ(id_of(kit::r32(kit::r32(p + 0x7C) + wf::image)), 235);
+    EXPECT_EQ(id_of(kit::r32(kit::r32(p + 0x7C) + game::mem::widget::image)), 235);
     destroy(p);
 }
 
@@ -273,8 +273,8 @@ TEST_F(ItemDetailsFromListTest, CDownOpensTheWindowOfTheRowsKind) {
             EXPECT_EQ(kit::r32(built[0].args[0] + 0x0C), 0u) << "the shown item's record is not released with it";
         }
         if (c.window) {
-            EXPECT_EQ(kit::r16(list[0] + wf::half_5e), c.id);
-            EXPECT_EQ(kit::r32(list[0] + wf::vtable), kDetailsVtable);
+            EXPECT_EQ(kit::r16(list[0] + game::mem::widget::half_5e), c.id);
+            EXPECT_EQ(kit::r32(list[0] + game::mem::widget::vtable), kDetailsVtable);
             kit::call(game::WidgetListRemove, window_list_, list[0]);
             kit::call(ifn::details_destroy, list[0], 3);
         }
@@ -294,16 +294,16 @@ TEST_F(ItemDetailsFromListTest, ScriptedHoldAndRelease) {
     std::vector<int> alphas;
     for (int i = 0; i < 5; i++) {
         list_update();
-        alphas.push_back(kit::r8(window + wf::alpha));
+        alphas.push_back(kit::r8(window + game::mem::widget::alpha));
     }
     EXPECT_EQ(alphas, (std::vector<int>{60, 120, 180, 240, 255}));
     list_update();
-    EXPECT_EQ(kit::r8(window + wf::state), 3) << "active";
+    EXPECT_EQ(kit::r8(window + game::mem::widget::state), 3) << "active";
     press(button::c_down);
-    EXPECT_EQ(kit::r8(window + wf::state), 3) << "held: stays";
+    EXPECT_EQ(kit::r8(window + game::mem::widget::state), 3) << "held: stays";
     rec().clear();
     press(0);
-    EXPECT_EQ(kit::r8(window + wf::state), 5);
+    EXPECT_EQ(kit::r8(window + game::mem::widget::state), 5);
     ASSERT_EQ(rec().calls_of("PlaySoundEffect").size(), 1u);
     EXPECT_EQ(rec().calls_of("PlaySoundEffect")[0].args[1], 1870u);
     for (int i = 0; i < 10 && !windows().empty(); i++) list_update();

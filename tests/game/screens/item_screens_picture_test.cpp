@@ -36,10 +36,10 @@ TEST_F(ItemScreensPictureTest, PanelWithADetailsWindowOverIt) {
     const uint32_t panel =
         kit::call(game::ItemListPanelInit, kit::call(game::operator_new, 156).u32(), container({{item(0x0A01, "op"), 3}}), 0).u32();
     kit::call(game::WidgetSetPosition, panel, 175, 120);
-    kit::w16(panel + wf::clip_left, 170);
-    kit::w16(panel + wf::clip_right, 315);
-    kit::w16(panel + wf::clip_top, 110);
-    kit::w16(panel + wf::clip_bottom, 200);
+    kit::w16(panel + game::mem::widget::clip_left, 170);
+    kit::w16(panel + game::mem::widget::clip_right, 315);
+    kit::w16(panel + game::mem::widget::clip_top, 110);
+    kit::w16(panel + game::mem::widget::clip_bottom, 200);
     // Rows 28 high, the height their clip test takes (the row class's height is the cartridge's).
     for (uint32_t r : rows_of(panel)) kit::call(game::WidgetSetHeight, r, 28);
     kit::call(ifn::list_update, panel);
@@ -48,7 +48,7 @@ TEST_F(ItemScreensPictureTest, PanelWithADetailsWindowOverIt) {
     ASSERT_EQ(windows().size(), 1u);
     const uint32_t window = windows()[0];
     for (int i = 0; i < 6; i++) list_update();
-    ASSERT_EQ(kit::r8(window + wf::state), 3);
+    ASSERT_EQ(kit::r8(window + game::mem::widget::state), 3);
 
     const uint32_t start = 0x80400000;
     uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
@@ -61,7 +61,7 @@ TEST_F(ItemScreensPictureTest, PanelWithADetailsWindowOverIt) {
     model(panel);
     for (uint32_t r : rows_of(panel)) model(r);
     // The arrow pair draws its two arrows, kept in its class data.
-    const uint32_t arrows = kit::r32(kit::r32(panel + 0x84) + wf::class_data);
+    const uint32_t arrows = kit::r32(kit::r32(panel + 0x84) + game::mem::widget::class_data);
     model(kit::r32(arrows + 0));
     model(kit::r32(arrows + 4));
     ASSERT_EQ(rows_of(panel).size(), 3u);

@@ -57,7 +57,7 @@ protected:
         return kit::call(game::ItemListPanelInit, kit::call(game::operator_new, 0x9C).u32(), c, 0).u32();
     }
     static void set_highlight(uint32_t side, uint32_t i) {
-        kit::w16(kit::r32(kit::r32(side + 0x80) + wf::class_data) + ld::highlight, static_cast<uint16_t>(i));
+        kit::w16(kit::r32(kit::r32(side + 0x80) + game::mem::widget::class_data) + game::mem::list_data::highlight, static_cast<uint16_t>(i));
     }
 };
 
@@ -154,13 +154,13 @@ TEST_F(ItemSideTest, TakingAndAddingUnits) {
     // Three of what is left: the row goes on the free queue as a widget, the rest move down and
     // the highlight stays where it was.
     set_highlight(side, 0);
-    const uint32_t entries = kit::r32(kit::r32(kit::r32(side + 0x80) + wf::class_data) + ld::entries);
+    const uint32_t entries = kit::r32(kit::r32(kit::r32(side + 0x80) + game::mem::widget::class_data) + game::mem::list_data::entries);
     rec().clear();
     EXPECT_EQ(kit::call(game::func_80035A24, side, 3).u32(), 1u);
     ASSERT_EQ(rec().calls_of("QueueFree").size(), 1u);
     EXPECT_EQ(rec().calls_of("QueueFree")[0].args, (std::vector<uint32_t>{kFreeQueue, entries, 6, 0}));
     ASSERT_EQ(rows_of(side).size(), 2u);
-    EXPECT_EQ(kit::r16(rows_of(side)[0] + wf::half_5e), 0x0302);
+    EXPECT_EQ(kit::r16(rows_of(side)[0] + game::mem::widget::half_5e), 0x0302);
     EXPECT_EQ(highlight_of(side), 0u);
     set_highlight(side, 1);
     kit::call(game::func_80035A24, side, 5);
@@ -179,7 +179,7 @@ TEST_F(ItemSideTest, TakingAndAddingUnits) {
     EXPECT_EQ(rows_of(side).size(), rows.size());
     const uint32_t last = kit::call(ifn::row_quantity, rows.back()).u32();
     EXPECT_EQ(text_of(last), "2");
-    EXPECT_EQ(kit::r16(last + wf::half_5e), 2);
+    EXPECT_EQ(kit::r16(last + game::mem::widget::half_5e), 2);
     EXPECT_EQ(text_of(kit::call(ifn::row_quantity, rows[rows.size() - 2]).u32()), "1");
     // An item the owner does not hold: 0, nothing added.
     EXPECT_EQ(kit::call(game::ItemSideAddItem, side, 0x0399, 1, 255).u32(), 0u);
@@ -205,7 +205,7 @@ protected:
         // The open window's screen record: member panel +0x80, member strip +0x88.
         const uint32_t window = kit::alloc(0x80, 8), data = kit::alloc(8, 8);
         screen_ = kit::alloc(0x90, 8);
-        kit::w32(window + wf::class_data, data);
+        kit::w32(window + game::mem::widget::class_data, data);
         kit::w32(data + 4, screen_);
         kit::w32(screen_ + 0x80, 0x80E70000);
         kit::w32(screen_ + 0x88, 0x80E70100);
@@ -270,7 +270,7 @@ protected:
     uint32_t index_of_row(uint32_t side, uint16_t id, bool equipped) {
         const auto rows = rows_of(side);
         for (uint32_t i = 0; i < rows.size(); i++)
-            if (kit::r16(rows[i] + wf::half_5e) == id && (kit::r8(rows[i] + 0x81) != 255) == equipped) return i;
+            if (kit::r16(rows[i] + game::mem::widget::half_5e) == id && (kit::r8(rows[i] + 0x81) != 255) == equipped) return i;
         return 0xFFFF;
     }
     std::vector<std::string> refusals() {

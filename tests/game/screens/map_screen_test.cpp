@@ -53,15 +53,15 @@ TEST_F(MapScreenTest, SetupPlacesTheMarker) {
         kit::wf32(0x800D1264, c.sx);
         kit::wf32(0x800D1268, c.sy);
         const uint32_t s = screen();
-        EXPECT_EQ(kit::r32(s + wf::vtable), kMapVtable);
+        EXPECT_EQ(kit::r32(s + game::mem::widget::vtable), kMapVtable);
         const uint8_t want[11] = {0, 0, 0, 255, 165, 158, 255, 255, 0, 1, 0};
         for (uint32_t i = 0; i < 11; i++) EXPECT_EQ(kit::r8(s + 0x7C + i), want[i]) << i;
         const uint32_t marker = kit::r32(s + 0x88);
-        EXPECT_EQ(kit::r32(s + wf::last_child), marker);  // after the piece
-        EXPECT_EQ(id_of(kit::r32(marker + wf::image)), 246);
-        EXPECT_EQ(kit::r8(marker + wf::alpha), 0);
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + wf::x)), c.x);
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + wf::y)), c.y);
+        EXPECT_EQ(kit::r32(s + game::mem::widget::last_child), marker);  // after the piece
+        EXPECT_EQ(id_of(kit::r32(marker + game::mem::widget::image)), 246);
+        EXPECT_EQ(kit::r8(marker + game::mem::widget::alpha), 0);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + game::mem::widget::x)), c.x);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(marker + game::mem::widget::y)), c.y);
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(MapScreenTest, FreePieces) {
     EXPECT_EQ(kit::call(game::MapScreenFreePieces, s).u32(), 1u);
     EXPECT_EQ(kit::r32(s + 0x8C), 0u);
     EXPECT_LT(heap_used(), before);
-    EXPECT_EQ(kit::r32(s + wf::first_child), piece);
+    EXPECT_EQ(kit::r32(s + game::mem::widget::first_child), piece);
     const uint32_t after = heap_used();
     EXPECT_EQ(kit::call(game::MapScreenFreePieces, s).u32(), 1u);
     EXPECT_EQ(heap_used(), after);

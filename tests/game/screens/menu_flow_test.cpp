@@ -18,11 +18,11 @@ TEST_F(MenuFlowTest, OpenTurnChooseBackAndClose) {
     const uint32_t m = kit::call(game::PagedMenuInit, kit::call(game::operator_new, 132).u32(), window_list_, 0).u32();
     kit::w32(kMain, m);
     // In a fight the main list holds the options entry alone.
-    const uint32_t main_list = kit::r32(kit::r32(kit::r32(data(m) + 0x0C) + wf::class_data));
-    ASSERT_EQ(kit::r16(kit::r32(main_list + wf::class_data) + ld::count), 1);
+    const uint32_t main_list = kit::r32(kit::r32(kit::r32(data(m) + 0x0C) + game::mem::widget::class_data));
+    ASSERT_EQ(kit::r16(kit::r32(main_list + game::mem::widget::class_data) + game::mem::list_data::count), 1);
 
     // Opening: the model's opening animation runs one frame a step until the menu is active.
-    const int opening = frames_until([&] { return kit::r8(m + wf::state) == 3; });
+    const int opening = frames_until([&] { return kit::r8(m + game::mem::widget::state) == 3; });
     EXPECT_EQ(opening, kAnimationLength + 1);  // the step tests the frame before it advances it
     EXPECT_EQ(shown(m), 0);
 
@@ -33,7 +33,7 @@ TEST_F(MenuFlowTest, OpenTurnChooseBackAndClose) {
     EXPECT_EQ(shown(m), 1);
     EXPECT_TRUE(sliding(m));
     EXPECT_EQ(frames_until([&] { return !sliding(m); }), 32);
-    EXPECT_EQ(static_cast<int16_t>(kit::r16(kit::r32(data(m) + 0x10) + wf::x)), 0);
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(kit::r32(data(m) + 0x10) + game::mem::widget::x)), 0);
     rings::queue(button::r);
     frame();
     EXPECT_EQ(shown(m), 1);
@@ -43,7 +43,7 @@ TEST_F(MenuFlowTest, OpenTurnChooseBackAndClose) {
     frame();
     EXPECT_EQ(shown(m), 0);
     frames_until([&] { return !sliding(m); });
-    EXPECT_EQ(static_cast<int16_t>(kit::r16(kit::r32(data(m) + 0x0C) + wf::x)), 0);
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(kit::r32(data(m) + 0x0C) + game::mem::widget::x)), 0);
 
     // A on 161: the options page; B: the main list again, the menu still open.
     rings::queue(button::a);
@@ -61,7 +61,7 @@ TEST_F(MenuFlowTest, OpenTurnChooseBackAndClose) {
     frame();
     EXPECT_EQ(kit::r8(kKind), 12);
     EXPECT_EQ(kit::r8(0x800DF030), 9);
-    EXPECT_EQ(kit::r8(m + wf::state), 5);
+    EXPECT_EQ(kit::r8(m + game::mem::widget::state), 5);
     const int closing = frames_until([&] { return kit::r8(kKind) != 12; });
     EXPECT_GT(closing, 0);
     EXPECT_EQ(kit::r8(kKind), 9);

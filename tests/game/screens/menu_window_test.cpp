@@ -25,7 +25,7 @@ protected:
     static uint32_t window() {
         const uint32_t w = kit::call(game::operator_new, 0xB0).u32();
         kit::call(game::WidgetGroupInit, w);
-        kit::w32(w + wf::vtable, kMenuWindowVtable);
+        kit::w32(w + game::mem::widget::vtable, kMenuWindowVtable);
         return w;
     }
     static uint32_t rect(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
@@ -53,8 +53,8 @@ protected:
     };
     // The inclusive rectangle a piece covers.
     static Box box_of(uint32_t w) {
-        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
-        return {x, y, x + kit::r16(w + wf::width) - 1, y + kit::r16(w + wf::height) - 1};
+        const int x = kit::rs16(w + game::mem::widget::x), y = kit::rs16(w + game::mem::widget::y);
+        return {x, y, x + kit::r16(w + game::mem::widget::width) - 1, y + kit::r16(w + game::mem::widget::height) - 1};
     }
     void destroy(uint32_t w) {
         kit::call(fn::group_destroy, w, 3);
@@ -87,17 +87,17 @@ TEST_F(MenuWindowTest, FramePiecesFromPictureSizesAndTheFlagMovesTheRightOnes) {
         };
         for (const auto& c : cases) {
             const uint32_t piece = kit::r32(w + c.field);
-            EXPECT_EQ(id_of(kit::r32(piece + wf::image)), c.id) << "flag " << flag;
+            EXPECT_EQ(id_of(kit::r32(piece + game::mem::widget::image)), c.id) << "flag " << flag;
             EXPECT_EQ(box_of(piece), c.box) << "flag " << flag << ", piece 0x" << std::hex << c.id;
-            EXPECT_EQ(kit::r8(piece + wf::red) + kit::r8(piece + wf::green) + kit::r8(piece + wf::blue), 0);
+            EXPECT_EQ(kit::r8(piece + game::mem::widget::red) + kit::r8(piece + game::mem::widget::green) + kit::r8(piece + game::mem::widget::blue), 0);
             if (c.field != 0x80) {
-                EXPECT_EQ((std::array<int, 4>{kit::rs16(piece + wf::clip_left), kit::rs16(piece + wf::clip_top),
-                                              kit::rs16(piece + wf::clip_right), kit::rs16(piece + wf::clip_bottom)}),
+                EXPECT_EQ((std::array<int, 4>{kit::rs16(piece + game::mem::widget::clip_left), kit::rs16(piece + game::mem::widget::clip_top),
+                                              kit::rs16(piece + game::mem::widget::clip_right), kit::rs16(piece + game::mem::widget::clip_bottom)}),
                           (std::array<int, 4>{0, 0, 320, 240}));
             }
         }
-        EXPECT_EQ(kit::rs16(w + wf::x), 36);
-        EXPECT_EQ(kit::rs16(w + wf::y), 46);
+        EXPECT_EQ(kit::rs16(w + game::mem::widget::x), 36);
+        EXPECT_EQ(kit::rs16(w + game::mem::widget::y), 46);
         EXPECT_EQ(kit::widget_children(w).size(), 9u);
         destroy(w);
     }
@@ -109,18 +109,18 @@ TEST_F(MenuWindowTest, FramePiecesFromPictureSizesAndTheFlagMovesTheRightOnes) {
 TEST_F(MenuWindowTest, FullHeightWindowOfWidth201) {
     const uint32_t w = window();
     EXPECT_EQ(kit::call(game::func_800459A4, w, 9, 201, rgba(10, 20, 30, 40), 0xABCD, 6).u32(), w);
-    EXPECT_EQ(kit::r32(w + wf::vtable), kMenuWindowVtable);
+    EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), kMenuWindowVtable);
     EXPECT_EQ(kit::r32(game::mem::saved_close_handler), 0x80012340u);
     EXPECT_EQ(kit::r32(game::mem::close_handler), game::fn::func_80045640);
     EXPECT_EQ(box_of(kit::r32(w + 0x80)), (Box{54, 0, 266, 240}));
     const uint32_t list = kit::r32(w + 0x7C);
-    EXPECT_EQ(kit::rs16(list + wf::x), 59);
-    EXPECT_EQ(kit::rs16(list + wf::y), 0);
-    EXPECT_EQ(kit::rs16(list + wf::clip_left), 59);
-    EXPECT_EQ(kit::rs16(list + wf::clip_right), 261);
-    EXPECT_EQ(kit::rs16(list + wf::clip_bottom), 240);
-    EXPECT_EQ(kit::r8(list + wf::red), 10);
-    EXPECT_EQ(kit::r8(list + wf::alpha), 40);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::x), 59);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::y), 0);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_left), 59);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_right), 261);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_bottom), 240);
+    EXPECT_EQ(kit::r8(list + game::mem::widget::red), 10);
+    EXPECT_EQ(kit::r8(list + game::mem::widget::alpha), 40);
     EXPECT_EQ(kit::r32(w + 0xA4), 0u);
     EXPECT_EQ(kit::r32(w + 0xAC), 0xABCDu);
     EXPECT_EQ(kit::r16(w + 0xAA), 6u);
@@ -137,16 +137,16 @@ TEST_F(MenuWindowTest, WindowWithATitle) {
               rgba(1, 2, 3, 4), rgba(5, 6, 7, 8), 0x77);
     EXPECT_EQ(box_of(kit::r32(w + 0x80)), (Box{30, 40, 290, 200}));
     const uint32_t text = kit::r32(w + 0xA4), list = kit::r32(w + 0x7C);
-    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(text + wf::class_data))), "ab");
-    EXPECT_EQ(kit::rs16(text + wf::x), 50);
-    EXPECT_EQ(kit::rs16(text + wf::y), 45);
-    EXPECT_EQ(kit::r8(text + wf::blue), 3);
-    EXPECT_EQ((std::array<int, 4>{kit::rs16(list + wf::x), kit::rs16(list + wf::y), kit::rs16(list + wf::clip_right),
-                                  kit::rs16(list + wf::clip_bottom)}),
+    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(text + game::mem::widget::class_data))), "ab");
+    EXPECT_EQ(kit::rs16(text + game::mem::widget::x), 50);
+    EXPECT_EQ(kit::rs16(text + game::mem::widget::y), 45);
+    EXPECT_EQ(kit::r8(text + game::mem::widget::blue), 3);
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(list + game::mem::widget::x), kit::rs16(list + game::mem::widget::y), kit::rs16(list + game::mem::widget::clip_right),
+                                  kit::rs16(list + game::mem::widget::clip_bottom)}),
               (std::array<int, 4>{60, 70, 260, 190}));
-    EXPECT_EQ(kit::r8(list + wf::green), 6);
+    EXPECT_EQ(kit::r8(list + game::mem::widget::green), 6);
     EXPECT_EQ(kit::r32(w + 0xAC), 0x77u);
-    EXPECT_EQ(kit::r16(kit::r32(list + wf::class_data) + ld::capacity), 4u);
+    EXPECT_EQ(kit::r16(kit::r32(list + game::mem::widget::class_data) + game::mem::list_data::capacity), 4u);
     destroy(w);
 }
 
@@ -156,20 +156,20 @@ TEST_F(MenuWindowTest, WindowWithATitle) {
 TEST_F(MenuWindowTest, SelectionIsClampedToTheList) {
     const uint32_t w = window();
     kit::call(game::func_800459A4, w, 9, 100, rgba(1, 1, 1, 1), 0, 0);
-    const uint32_t list = kit::r32(w + 0x7C), data = kit::r32(list + wf::class_data);
+    const uint32_t list = kit::r32(w + 0x7C), data = kit::r32(list + game::mem::widget::class_data);
     kit::call(game::SetListSelection, w, 3);
-    EXPECT_EQ(kit::r16(data + ld::highlight), 0xFFFFu) << "empty list";
+    EXPECT_EQ(kit::r16(data + game::mem::list_data::highlight), 0xFFFFu) << "empty list";
     for (int i = 0; i < 3; i++) EXPECT_EQ(kit::call(game::ScreenListAdd, w, rect_row(10)).u32(), 1u);
     const struct {
         uint32_t asked, got;
     } cases[] = {{1, 1}, {2, 2}, {3, 2}, {0x10000, 0}, {70, 2}};
     for (const auto& c : cases) {
         kit::call(game::SetListSelection, w, c.asked);
-        EXPECT_EQ(kit::r16(data + ld::highlight), c.got) << "asked " << c.asked;
+        EXPECT_EQ(kit::r16(data + game::mem::list_data::highlight), c.got) << "asked " << c.asked;
     }
     kit::call(game::SetListSelection, w, 1);
     EXPECT_EQ(kit::call(game::func_80045ED8, w).u32(), 0u);
-    EXPECT_EQ(kit::r16(data + ld::highlight), 2u);
+    EXPECT_EQ(kit::r16(data + game::mem::list_data::highlight), 2u);
     const uint32_t bare = window();
     kit::w32(bare + 0x7C, new_group());
     kit::call(game::SetListSelection, bare, 5);  // nothing to clamp, nothing written
@@ -184,7 +184,7 @@ TEST_F(MenuWindowTest, SelectionIsClampedToTheList) {
 TEST_F(MenuWindowTest, ColoursMovesAndImageRelease) {
     const uint32_t w = window();
     kit::call(game::func_800459A4, w, 2, 100, rgba(1, 1, 1, 1), 0, 0);
-    const uint32_t list = kit::r32(w + 0x7C), data = kit::r32(list + wf::class_data);
+    const uint32_t list = kit::r32(w + 0x7C), data = kit::r32(list + game::mem::widget::class_data);
     kit::call(game::func_80045530, list, rgba(10, 20, 30, 40), rgba(50, 60, 70, 80), 9);
     std::vector<int> got;
     for (uint32_t i = 1; i < 0x10; i++) got.push_back(kit::r8(data + i));
@@ -192,22 +192,22 @@ TEST_F(MenuWindowTest, ColoursMovesAndImageRelease) {
     const uint32_t group = new_group();
     kit::call(game::func_80045530, group, rgba(10, 20, 30, 40), rgba(50, 60, 70, 80), 9);  // not a list: nothing
     kit::call(game::func_80046720, w, rgba(9, 8, 7, 6));
-    EXPECT_EQ(kit::r8(kit::r32(w + 0x80) + wf::red), 9);
-    EXPECT_EQ(kit::r8(kit::r32(w + 0x80) + wf::alpha), 6);
+    EXPECT_EQ(kit::r8(kit::r32(w + 0x80) + game::mem::widget::red), 9);
+    EXPECT_EQ(kit::r8(kit::r32(w + 0x80) + game::mem::widget::alpha), 6);
     const uint32_t child = rect_row(4);
     add(group, child);
     kit::call(game::WidgetSetPosition, group, 10, 10);
     kit::call(game::WidgetSetPosition, child, 15, 12);
     EXPECT_EQ(kit::call(game::func_800466B8, group, 100, 50).u32(), 0u);
-    EXPECT_EQ(kit::rs16(child + wf::x), 105);
-    EXPECT_EQ(kit::rs16(child + wf::y), 52);
+    EXPECT_EQ(kit::rs16(child + game::mem::widget::x), 105);
+    EXPECT_EQ(kit::rs16(child + game::mem::widget::y), 52);
     kit::call(game::ReleaseImageAt6C, 0);
     kit::call(game::ReleaseImageAt6C, child);
     EXPECT_EQ(kit::r16(kFreeQueue + 0x800), 0u);
     const uint32_t item = picture(0x55);
     const uint32_t image = kit::call(game::ImageWidgetInit, new_widget(), item).u32();
     kit::call(game::ReleaseImageAt6C, image);
-    EXPECT_EQ(kit::r32(image + wf::image), 0u) << "the word cleared at once";
+    EXPECT_EQ(kit::r32(image + game::mem::widget::image), 0u) << "the word cleared at once";
     EXPECT_TRUE(released_images().empty());
     drain();
     EXPECT_EQ(released_images(), std::vector<uint32_t>{item});

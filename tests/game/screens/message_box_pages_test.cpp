@@ -59,13 +59,13 @@ protected:
         kit::w8(page + 0x111, 0);
     }
     uint32_t build(uint8_t mode) { return kit::call(game::MessageBoxBuild, box_, kScript, page_, mode, 0).u32(); }
-    uint32_t content() const { return kit::r32(kit::r32(box_ + 4) + wf::class_data); }
-    uint32_t line() const { return kit::r32(content() + S::parts::text); }
-    uint32_t list() const { return kit::r32(content() + S::parts::choices); }
-    uint32_t answers() const { return kit::r16(kit::r32(list() + wf::class_data) + game::widgets::ld::count); }
+    uint32_t content() const { return kit::r32(kit::r32(box_ + 4) + game::mem::widget::class_data); }
+    uint32_t line() const { return kit::r32(content() + game::mem::message_box_parts::text); }
+    uint32_t list() const { return kit::r32(content() + game::mem::message_box_parts::choices); }
+    uint32_t answers() const { return kit::r16(kit::r32(list() + game::mem::widget::class_data) + game::mem::list_data::count); }
     std::string line_text() const {
-        const uint32_t w = line() != 0 ? line() : kit::r32(content() + S::parts::text_box);
-        return kit::read_string(kit::r32(kit::r32(w + wf::class_data) + game::widgets::td::buffer));
+        const uint32_t w = line() != 0 ? line() : kit::r32(content() + game::mem::message_box_parts::text_box);
+        return kit::read_string(kit::r32(kit::r32(w + game::mem::widget::class_data) + game::mem::text_data::buffer));
     }
     void close() {
         kit::call(game::func_80047764, box_, 1);
@@ -98,16 +98,16 @@ TEST_F(MessageBoxPagesTest, EightAnswersAndNoNinth) {
     ASSERT_EQ(build(0), 1u);
     EXPECT_EQ(windows(), std::vector<uint32_t>{kit::r32(box_ + 4)});
     EXPECT_EQ(line_text(), "Well met.");
-    EXPECT_EQ(kit::r16(line() + wf::half_5e), 40u);
+    EXPECT_EQ(kit::r16(line() + game::mem::widget::half_5e), 40u);
     ASSERT_EQ(answers(), 8u);
-    const uint32_t entries = kit::r32(kit::r32(list() + wf::class_data) + game::widgets::ld::entries);
+    const uint32_t entries = kit::r32(kit::r32(list() + game::mem::widget::class_data) + game::mem::list_data::entries);
     for (uint32_t k = 1; k <= 8; k++) {
         const uint32_t a = kit::r32(entries + 4 * (k - 1));
-        EXPECT_EQ(kit::r8(a + wf::byte_5c), k);
-        EXPECT_EQ(kit::r16(a + wf::half_5e), 50 + k);
+        EXPECT_EQ(kit::r8(a + game::mem::widget::byte_5c), k);
+        EXPECT_EQ(kit::r16(a + game::mem::widget::half_5e), 50 + k);
     }
-    EXPECT_EQ(kit::rs16(list() + wf::clip_bottom), 180 + 48 - 4);
-    EXPECT_LT(kit::rs16(line() + wf::y), kit::rs16(list() + wf::y));
+    EXPECT_EQ(kit::rs16(list() + game::mem::widget::clip_bottom), 180 + 48 - 4);
+    EXPECT_LT(kit::rs16(line() + game::mem::widget::y), kit::rs16(list() + game::mem::widget::y));
     EXPECT_EQ(rec().calls_of("GetIdImage").at(0).args[1], 7u);
     close();
 }
@@ -125,14 +125,14 @@ TEST_F(MessageBoxPagesTest, LinePlacementAndTheBoxGrowingUpward) {
         pages_ = {{{7, c.text, 1}}};
         next_ = 0;
         ASSERT_EQ(build(1), 1u);
-        const int y = kit::rs16(line() + wf::y);
+        const int y = kit::rs16(line() + game::mem::widget::y);
         if (c.short_line) EXPECT_EQ(y, 184);
         else EXPECT_LT(y, 170);
-        const uint32_t bg = kit::r32(content() + S::parts::background), edge = kit::r32(content() + S::parts::top_edge);
-        EXPECT_EQ(kit::rs16(bg + wf::y), y - 4);
-        EXPECT_EQ(kit::rs16(bg + wf::y) + kit::r16(bg + wf::height), 180 + 48);
-        EXPECT_EQ(kit::rs16(edge + wf::y) + kit::r16(edge + wf::height), y - 4);
-        EXPECT_EQ(kit::rs16(kit::r32(content() + S::parts::portrait_frame) + wf::y), y - 4);
+        const uint32_t bg = kit::r32(content() + game::mem::message_box_parts::background), edge = kit::r32(content() + game::mem::message_box_parts::top_edge);
+        EXPECT_EQ(kit::rs16(bg + game::mem::widget::y), y - 4);
+        EXPECT_EQ(kit::rs16(bg + game::mem::widget::y) + kit::r16(bg + game::mem::widget::height), 180 + 48);
+        EXPECT_EQ(kit::rs16(edge + game::mem::widget::y) + kit::r16(edge + game::mem::widget::height), y - 4);
+        EXPECT_EQ(kit::rs16(kit::r32(content() + game::mem::message_box_parts::portrait_frame) + game::mem::widget::y), y - 4);
         EXPECT_EQ(answers(), 0u);
         close();
         box_ = kit::call(game::operator_new, 40).u32();
@@ -157,7 +157,7 @@ TEST_F(MessageBoxPagesTest, SameSpeakerPageInTwoSteps) {
     EXPECT_EQ(kit::r32(box_ + 0x1C), 0u);
     // Choosing an answer advances the script with its code.
     pages_.push_back({{6, "Farewell.", 9}});
-    const uint32_t entries = kit::r32(kit::r32(list() + wf::class_data) + game::widgets::ld::entries);
+    const uint32_t entries = kit::r32(kit::r32(list() + game::mem::widget::class_data) + game::mem::list_data::entries);
     rec().clear();
     EXPECT_EQ(kit::call(game::MessageBoxText, box_, kit::r32(entries + 4)).u32(), 1u);
     ASSERT_EQ(rec().calls_of("DialogRun").size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(MessageBoxPagesTest, BOnlyInModeFourAndTheEmptyList) {
         EXPECT_EQ(kit::r32(window + 0x18), 0x800482F0u);
         for (auto f : {game::func_800482A0, game::func_800481B0, game::func_80048200})
             EXPECT_EQ(kit::call(f, 0u, window).u32(), 0u);
-        const uint32_t shown = line() != 0 ? line() : kit::r32(content() + S::parts::text_box);
+        const uint32_t shown = line() != 0 ? line() : kit::r32(content() + game::mem::message_box_parts::text_box);
         EXPECT_EQ(kit::call(game::func_800482F0, 0u, window).u32(), shown);
         close();
         box_ = kit::call(game::operator_new, 40).u32();

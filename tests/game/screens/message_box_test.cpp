@@ -30,7 +30,7 @@ protected:
                 << "a cached picture released by a widget";
     }
     static std::array<int, 4> rgba_of(uint32_t w) {
-        return {kit::r8(w + wf::red), kit::r8(w + wf::green), kit::r8(w + wf::blue), kit::r8(w + wf::alpha)};
+        return {kit::r8(w + game::mem::widget::red), kit::r8(w + game::mem::widget::green), kit::r8(w + game::mem::widget::blue), kit::r8(w + game::mem::widget::alpha)};
     }
 };
 
@@ -44,18 +44,18 @@ TEST_F(MessageBoxTest, PortraitLayoutChildrenInOrder) {
                                                 part(b, part::portrait),   part(b, part::text), part(b, part::choices)};
         EXPECT_EQ(kit::widget_children(kit::r32(b + 0x04)), expected) << "kind " << int(kind);
         const uint32_t frame = part(b, part::frame), portrait = part(b, part::portrait);
-        EXPECT_EQ(id_of(kit::r32(frame + wf::image)), 0xDF);
-        EXPECT_EQ((std::array<int, 2>{kit::rs16(frame + wf::x), kit::rs16(frame + wf::y)}), (std::array<int, 2>{20, 180}));
-        EXPECT_EQ((std::array<int, 2>{kit::rs16(portrait + wf::x), kit::rs16(portrait + wf::y)}),
+        EXPECT_EQ(id_of(kit::r32(frame + game::mem::widget::image)), 0xDF);
+        EXPECT_EQ((std::array<int, 2>{kit::rs16(frame + game::mem::widget::x), kit::rs16(frame + game::mem::widget::y)}), (std::array<int, 2>{20, 180}));
+        EXPECT_EQ((std::array<int, 2>{kit::rs16(portrait + game::mem::widget::x), kit::rs16(portrait + game::mem::widget::y)}),
                   (std::array<int, 2>{26, 186}));
-        EXPECT_EQ(kit::r32(portrait + wf::image), 0u) << "the portrait comes later";
-        EXPECT_EQ(id_of(kit::r32(part(b, part::background) + wf::image)), 0x1C4);
-        EXPECT_EQ(id_of(kit::r32(part(b, part::top) + wf::image)), 0x1C3);
+        EXPECT_EQ(kit::r32(portrait + game::mem::widget::image), 0u) << "the portrait comes later";
+        EXPECT_EQ(id_of(kit::r32(part(b, part::background) + game::mem::widget::image)), 0x1C4);
+        EXPECT_EQ(id_of(kit::r32(part(b, part::top) + game::mem::widget::image)), 0x1C3);
         EXPECT_EQ(rgba_of(part(b, part::background)), (std::array<int, 4>{0, 0, 0, 255}));
         EXPECT_EQ(rgba_of(part(b, part::top)), (std::array<int, 4>{0, 0, 0, 255}));
-        EXPECT_EQ(kit::r16(part(b, part::top) + wf::height), 10u);
-        EXPECT_EQ(kit::r16(kit::r32(part(b, part::choices) + wf::class_data) + ld::capacity), 9u);
-        EXPECT_EQ(kit::r16(kit::r32(part(b, part::text) + wf::class_data) + 4), 500u) << "the text's buffer";
+        EXPECT_EQ(kit::r16(part(b, part::top) + game::mem::widget::height), 10u);
+        EXPECT_EQ(kit::r16(kit::r32(part(b, part::choices) + game::mem::widget::class_data) + game::mem::list_data::capacity), 9u);
+        EXPECT_EQ(kit::r16(kit::r32(part(b, part::text) + game::mem::widget::class_data) + 4), 500u) << "the text's buffer";
         const auto layout = rec().calls_of("BoxLayout");
         ASSERT_FALSE(layout.empty());
         EXPECT_EQ(layout.back().args, (std::vector<uint32_t>{parts(b), kind}));
@@ -95,27 +95,27 @@ TEST_F(MessageBoxTest, PageModesSkinByTheTable) {
             const uint32_t text = part(b, c.text_box ? part::text_box : part::text);
             EXPECT_EQ(part(b, c.text_box ? part::text : part::text_box), 0u) << what;
             EXPECT_EQ(part(b, part::frame) | part(b, part::portrait) | part(b, part::top), 0u) << what;
-            const uint32_t list = part(b, part::choices), data = kit::r32(list + wf::class_data);
+            const uint32_t list = part(b, part::choices), data = kit::r32(list + game::mem::widget::class_data);
             EXPECT_EQ(kit::widget_children(kit::r32(b + 0x04)),
                       (std::vector<uint32_t>{part(b, part::background), text, list}))
                 << what;
-            EXPECT_EQ(id_of(kit::r32(part(b, part::background) + wf::image)), c.backdrop) << what;
+            EXPECT_EQ(id_of(kit::r32(part(b, part::background) + game::mem::widget::image)), c.backdrop) << what;
             EXPECT_EQ(rgba_of(text), c.ink) << what;
             EXPECT_EQ(rgba_of(list), c.ink) << what;
-            EXPECT_EQ((std::array<int, 4>{kit::rs16(text + wf::x), kit::rs16(text + wf::y), kit::rs16(text + wf::clip_left),
-                                          kit::rs16(text + wf::clip_top)}),
+            EXPECT_EQ((std::array<int, 4>{kit::rs16(text + game::mem::widget::x), kit::rs16(text + game::mem::widget::y), kit::rs16(text + game::mem::widget::clip_left),
+                                          kit::rs16(text + game::mem::widget::clip_top)}),
                       (std::array<int, 4>{64, 30, 64, 30}))
                 << what;
-            EXPECT_EQ(kit::rs16(text + wf::clip_right), kind == 4 || c.mode != 4 ? 256 : 240) << what;
-            EXPECT_EQ(kit::rs16(text + wf::clip_bottom), 205) << what;
-            EXPECT_EQ((std::array<int, 4>{kit::rs16(list + wf::x), kit::rs16(list + wf::y), kit::rs16(list + wf::clip_right),
-                                          kit::rs16(list + wf::clip_bottom)}),
+            EXPECT_EQ(kit::rs16(text + game::mem::widget::clip_right), kind == 4 || c.mode != 4 ? 256 : 240) << what;
+            EXPECT_EQ(kit::rs16(text + game::mem::widget::clip_bottom), 205) << what;
+            EXPECT_EQ((std::array<int, 4>{kit::rs16(list + game::mem::widget::x), kit::rs16(list + game::mem::widget::y), kit::rs16(list + game::mem::widget::clip_right),
+                                          kit::rs16(list + game::mem::widget::clip_bottom)}),
                       (std::array<int, 4>{75, 55, 256, 205}))
                 << what;
-            EXPECT_EQ(kit::r8(data + ld::gap), 4) << what;
-            EXPECT_EQ(kit::r16(data + ld::capacity), 9u) << what;
+            EXPECT_EQ(kit::r8(data + game::mem::list_data::gap), 4) << what;
+            EXPECT_EQ(kit::r16(data + game::mem::list_data::capacity), 9u) << what;
             if (c.text_box) {
-                const uint32_t td = kit::r32(text + wf::class_data);
+                const uint32_t td = kit::r32(text + game::mem::widget::class_data);
                 const std::vector<int> shadow = {kit::r16(td + 0x14), kit::r16(td + 0x16), kit::r8(td + 0x18),
                                                  kit::r8(td + 0x19), kit::r8(td + 0x1A), kit::r8(td + 0x1B)};
                 EXPECT_EQ(shadow, c.shadow) << what;
@@ -127,7 +127,7 @@ TEST_F(MessageBoxTest, PageModesSkinByTheTable) {
                 std::vector<int> pulse;
                 for (uint32_t i = 0; i < 4; i++) pulse.push_back(kit::r8(data + 2 + 2 * i));
                 for (uint32_t i = 0; i < 4; i++) pulse.push_back(kit::r8(data + 3 + 2 * i));
-                pulse.push_back(kit::r8(data + ld::pulse_period));
+                pulse.push_back(kit::r8(data + game::mem::list_data::pulse_period));
                 EXPECT_EQ(pulse, c.pulse) << what;
             }
             close(b);
@@ -138,8 +138,8 @@ TEST_F(MessageBoxTest, PageModesSkinByTheTable) {
 // The fourth page mode keeps its text 16 pixels clear of the right: clip right 240.
 TEST_F(MessageBoxTest, PageModeFourNarrowsTheText) {
     const uint32_t b = built(4, 4);
-    EXPECT_EQ(kit::rs16(part(b, part::text) + wf::clip_right), 240);
-    EXPECT_EQ(id_of(kit::r32(part(b, part::background) + wf::image)), 0x3608);
+    EXPECT_EQ(kit::rs16(part(b, part::text) + game::mem::widget::clip_right), 240);
+    EXPECT_EQ(id_of(kit::r32(part(b, part::background) + game::mem::widget::image)), 0x3608);
     close(b);
 }
 
@@ -241,7 +241,7 @@ TEST_F(MessageBoxTest, ChoiceResumesASuspendedBox) {
 // answers 0 and with them moves the list's highlight (the list's own Up).
 TEST_F(MessageBoxTest, BAndUpOfTheBoxWindow) {
     const uint32_t b = built(4, 0);
-    const uint32_t window = kit::r32(b + 0x04), list = part(b, part::choices), data = kit::r32(list + wf::class_data);
+    const uint32_t window = kit::r32(b + 0x04), list = part(b, part::choices), data = kit::r32(list + game::mem::widget::class_data);
     EXPECT_EQ(kit::call(game::func_80048354, 0, window).u32(), part(b, part::text));
     EXPECT_EQ(kit::call(game::func_80048250, 0, window).u32(), 0u);
     std::vector<uint32_t> choices;
@@ -251,7 +251,7 @@ TEST_F(MessageBoxTest, BAndUpOfTheBoxWindow) {
     }
     EXPECT_EQ(kit::call(game::func_80048354, 0, window).u32(), choices[2]);
     EXPECT_EQ(kit::call(game::func_80048250, 0, window).u32(), 0u);
-    EXPECT_EQ(kit::r16(data + ld::highlight), 2u) << "Up from the first choice wraps to the last";
+    EXPECT_EQ(kit::r16(data + game::mem::list_data::highlight), 2u) << "Up from the first choice wraps to the last";
     close(b);
     const uint32_t tb = built(4, 11);
     EXPECT_EQ(kit::call(game::func_80048354, 0, kit::r32(tb + 0x04)).u32(), part(tb, part::text_box))
@@ -273,11 +273,11 @@ namespace {
 TEST_F(MessageBoxTest, ScriptedEventsThroughTheWindowList) {
     constexpr uint32_t kFillDown = 0x80F50000, kFillA = 0x80F50010;
     rec().at(kFillDown, "FillDown", 2, [](uint8_t* rdram, recomp_context* ctx) {
-        const uint32_t list = kit::r32(kit::r32(kit::arg_u32(ctx, 1) + wf::class_data) + part::choices);
+        const uint32_t list = kit::r32(kit::r32(kit::arg_u32(ctx, 1) + game::mem::widget::class_data) + part::choices);
         return w::call_virtual(rdram, ctx, list, 12);
     });
     rec().at(kFillA, "FillA", 2, [](uint8_t* rdram, recomp_context* ctx) {
-        const uint32_t list = kit::r32(kit::r32(kit::arg_u32(ctx, 1) + wf::class_data) + part::choices);
+        const uint32_t list = kit::r32(kit::r32(kit::arg_u32(ctx, 1) + game::mem::widget::class_data) + part::choices);
         return w::call_virtual(rdram, ctx, list, 15);
     });
     const uint32_t b = built(4, 1);
@@ -298,7 +298,7 @@ TEST_F(MessageBoxTest, ScriptedEventsThroughTheWindowList) {
                                .u32();
     for (int i = 0; i < 5; i++) list_update();
     ASSERT_EQ(windows(), (std::vector<uint32_t>{window, popup}));
-    ASSERT_EQ(kit::r8(popup + wf::state), 3);
+    ASSERT_EQ(kit::r8(popup + game::mem::widget::state), 3);
     std::vector<uint32_t> results;
     results.push_back(press(button::down));
     results.push_back(press(button::a));

@@ -45,15 +45,15 @@ TEST_F(OptionsTest, UpPassesOverTheModeRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.from));
         const uint32_t page = options_page();
-        kit::w8(page + wf::alpha, 180);
+        kit::w8(page + game::mem::widget::alpha, 180);
         const uint32_t rows = rows_of(page);
         kit::w8(rows + 0x20, c.from);
         const uint32_t row = kit::r32(rows + 0x0C + 4 * c.from);
         kit::call(game::WidgetSetColour, row, 1, 2, 3, 4);
         EXPECT_EQ(kit::call(game::func_800424BC, 0, page).u32(), 0u);
         EXPECT_EQ(kit::r8(rows + 0x20), c.to);
-        const std::array<int, 4> colour{kit::r8(row + wf::red), kit::r8(row + wf::green), kit::r8(row + wf::blue),
-                                        kit::r8(row + wf::alpha)};
+        const std::array<int, 4> colour{kit::r8(row + game::mem::widget::red), kit::r8(row + game::mem::widget::green), kit::r8(row + game::mem::widget::blue),
+                                        kit::r8(row + game::mem::widget::alpha)};
         EXPECT_EQ(colour, c.recoloured ? (std::array<int, 4>{130, 80, 80, 180}) : (std::array<int, 4>{1, 2, 3, 4}));
     }
 }
@@ -152,9 +152,9 @@ TEST_F(OptionsTest, ControlTakesTheButtons) {
         EXPECT_EQ(rec().calls_of("CloseControl").size(), a);
         EXPECT_EQ(kit::r8(rows + 0x28), a ? 0 : 1);
     }
-    kit::w16(page + wf::half_5e, 9);
+    kit::w16(page + game::mem::widget::half_5e, 9);
     EXPECT_EQ(kit::call(game::func_80042678, 0, page).u32(), page);
-    EXPECT_EQ(kit::r16(page + wf::half_5e), 0);
+    EXPECT_EQ(kit::r16(page + game::mem::widget::half_5e), 0);
 }
 
 }  // namespace

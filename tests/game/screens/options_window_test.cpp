@@ -68,17 +68,17 @@ protected:
     }
     uint32_t window(bool in_play) {
         const uint32_t w = kit::call(game::WidgetGroupInit, kit::call(game::operator_new, 0x84).u32()).u32();
-        kit::w32(w + wf::vtable, kOptVt);
+        kit::w32(w + game::mem::widget::vtable, kOptVt);
         kit::call(game::func_80041264, w, in_play ? 1 : 0);
         return w;
     }
-    static uint32_t data(uint32_t w) { return kit::r32(w + wf::class_data); }
+    static uint32_t data(uint32_t w) { return kit::r32(w + game::mem::widget::class_data); }
     static uint32_t entry(uint32_t w, uint32_t i) { return kit::r32(data(w) + 0x0C + 4 * i); }
     static std::array<int, 2> at(uint32_t w) {
-        return {static_cast<int16_t>(kit::r16(w + wf::x)), static_cast<int16_t>(kit::r16(w + wf::y))};
+        return {static_cast<int16_t>(kit::r16(w + game::mem::widget::x)), static_cast<int16_t>(kit::r16(w + game::mem::widget::y))};
     }
     static std::array<int, 4> colour(uint32_t w) {
-        return {kit::r8(w + wf::red), kit::r8(w + wf::green), kit::r8(w + wf::blue), kit::r8(w + wf::alpha)};
+        return {kit::r8(w + game::mem::widget::red), kit::r8(w + game::mem::widget::green), kit::r8(w + game::mem::widget::blue), kit::r8(w + game::mem::widget::alpha)};
     }
     static uint32_t render(uint32_t w) { return kit::call(game::func_800419C8, w, 0x80500000, 0, 0, 320, 240).u32(); }
     uint32_t overlay_of(uint32_t w) const { return kit::r32(data(w) + 0x24); }
@@ -149,10 +149,10 @@ TEST_F(OptionsWindowTest, CursorSkipsTheValueEntry) {
         SCOPED_TRACE(testing::Message() << c.in_play << " " << int(c.from));
         const uint32_t w = window(c.in_play);
         kit::w8(data(w) + 0x20, c.from);
-        kit::w8(entry(w, c.from) + wf::red, 1);
+        kit::w8(entry(w, c.from) + game::mem::widget::red, 1);
         EXPECT_EQ(kit::call(game::func_80042578, 0, w).u32(), 0u);
         EXPECT_EQ(kit::r8(data(w) + 0x20), c.after_down);
-        if (c.from < 3) { EXPECT_EQ(kit::r8(entry(w, c.from) + wf::red), c.in_play ? 130 : 225); }
+        if (c.from < 3) { EXPECT_EQ(kit::r8(entry(w, c.from) + game::mem::widget::red), c.in_play ? 130 : 225); }
     }
     const uint32_t w = window(true);
     kit::w8(data(w) + 0x20, 3);
@@ -171,9 +171,9 @@ TEST_F(OptionsWindowTest, SliderTrackAndFill) {
     std::vector<Draw> draws;
     const uint32_t cls = recording_class({8}, [&draws](uint8_t*, recomp_context* ctx) {
         const uint32_t p = kit::arg_u32(ctx, 0);
-        draws.push_back({static_cast<int16_t>(kit::r16(p + wf::x)), static_cast<int16_t>(kit::r16(p + wf::y)),
-                         static_cast<int16_t>(kit::r16(p + wf::clip_right)),
-                         {kit::r8(p + wf::red), kit::r8(p + wf::green), kit::r8(p + wf::blue), kit::r8(p + wf::alpha)}});
+        draws.push_back({static_cast<int16_t>(kit::r16(p + game::mem::widget::x)), static_cast<int16_t>(kit::r16(p + game::mem::widget::y)),
+                         static_cast<int16_t>(kit::r16(p + game::mem::widget::clip_right)),
+                         {kit::r8(p + game::mem::widget::red), kit::r8(p + game::mem::widget::green), kit::r8(p + game::mem::widget::blue), kit::r8(p + game::mem::widget::alpha)}});
         return kit::arg_u32(ctx, 1);
     });
     for (const auto& [v0, v1] : {std::pair{0.0f, 1.0f}, {0.5f, 0.25f}}) {
@@ -181,12 +181,12 @@ TEST_F(OptionsWindowTest, SliderTrackAndFill) {
         const uint32_t w = window(true);
         kit::call(game::WidgetSetAlphaTree, w, 200);
         for (uint32_t o : {0x7Cu, 0x80u}) {
-            kit::w32(kit::r32(w + o) + wf::vtable, cls);
+            kit::w32(kit::r32(w + o) + game::mem::widget::vtable, cls);
             kit::call(game::WidgetSetPosition, kit::r32(w + o), 0, 0);
         }
         kit::wf32(0x800DA0E0, v0);
         kit::wf32(0x800DA0E4, v1);
-        const int16_t clip0 = static_cast<int16_t>(kit::r16(kit::r32(w + 0x7C) + wf::clip_right));
+        const int16_t clip0 = static_cast<int16_t>(kit::r16(kit::r32(w + 0x7C) + game::mem::widget::clip_right));
         draws.clear();
         render(w);
         ASSERT_EQ(draws.size(), 4u);
@@ -200,7 +200,7 @@ TEST_F(OptionsWindowTest, SliderTrackAndFill) {
             EXPECT_EQ(draws[2 * i + 1].colour, (std::array<int, 4>{130, 80, 80, 200}));
             EXPECT_EQ(draws[2 * i + 1].clip_right, e[0] + static_cast<int>(values[i] * 100));
         }
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(kit::r32(w + 0x7C) + wf::clip_right)), clip0);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(kit::r32(w + 0x7C) + game::mem::widget::clip_right)), clip0);
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(OptionsWindowTest, PulseByItsFormula) {
         render(w);
         // A (130, 80, 80, 255), B (103, 70, 60, 0): shares -1, 0, -1, -12.
         EXPECT_EQ(colour(e), (std::array<int, 4>{130 - step, 80, 80 - step, 255 - 12 * step})) << step;
-        EXPECT_EQ(kit::r8(w + wf::red), 130 - step);
+        EXPECT_EQ(kit::r8(w + game::mem::widget::red), 130 - step);
     }
     EXPECT_EQ(kit::r8(data(w) + 0x31), 20);
     EXPECT_EQ(static_cast<int8_t>(kit::r8(data(w) + 0x32)), -1);
@@ -224,7 +224,7 @@ TEST_F(OptionsWindowTest, PulseByItsFormula) {
     EXPECT_EQ(kit::r8(data(w) + 0x31), 19);
     kit::call(game::WidgetSetAlphaTree, w, 254);
     render(w);
-    EXPECT_EQ(kit::r8(e + wf::alpha), 0) << "no pulse alpha unless the window is opaque";
+    EXPECT_EQ(kit::r8(e + game::mem::widget::alpha), 0) << "no pulse alpha unless the window is opaque";
 }
 
 // The overlay: A on entry 3 opens the party panel at the window's place; each update fades it
@@ -247,22 +247,22 @@ TEST_F(OptionsWindowTest, OverlayCrossFade) {
     std::vector<std::array<int, 2>> seen;
     for (int i = 0; i < 6; i++) {
         kit::call(game::func_80041F00, w);
-        seen.push_back({kit::r8(o + wf::alpha), kit::r8(w + wf::alpha)});
+        seen.push_back({kit::r8(o + game::mem::widget::alpha), kit::r8(w + game::mem::widget::alpha)});
     }
     EXPECT_EQ(seen, (std::vector<std::array<int, 2>>{{60, 195}, {120, 135}, {180, 75}, {240, 15}, {255, 0}, {255, 0}}));
     // Buttons go to the overlay: a recording class answering 1 to A.
     const uint32_t cls = recording_class({12, 15, 20}, [](uint8_t*, recomp_context*) { return 1u; });
-    const uint32_t real = kit::r32(o + wf::vtable);
-    kit::w32(o + wf::vtable, cls);
+    const uint32_t real = kit::r32(o + game::mem::widget::vtable);
+    kit::w32(o + game::mem::widget::vtable, cls);
     EXPECT_EQ(kit::call(game::func_80042578, 0, w).u32(), 1u);
     EXPECT_EQ(kit::r8(data(w) + 0x20), 3);
     EXPECT_EQ(kit::call(game::func_80042754, 0, w).u32(), 0u);
     EXPECT_EQ(kit::r8(data(w) + 0x28), 0);
-    kit::w32(o + wf::vtable, real);
+    kit::w32(o + game::mem::widget::vtable, real);
     seen.clear();
     for (int i = 0; i < 6; i++) {
         kit::call(game::func_80041F00, w);
-        seen.push_back({overlay_of(w) != 0 ? kit::r8(o + wf::alpha) : -1, kit::r8(w + wf::alpha)});
+        seen.push_back({overlay_of(w) != 0 ? kit::r8(o + game::mem::widget::alpha) : -1, kit::r8(w + game::mem::widget::alpha)});
     }
     EXPECT_EQ(seen, (std::vector<std::array<int, 2>>{{195, 60}, {135, 120}, {75, 180}, {15, 240}, {0, 255}, {-1, 255}}));
     // Shown again: a new panel.

@@ -102,7 +102,7 @@ protected:
         rec().at(kSystemOpen, "SystemOpen", 2, [](uint8_t*, recomp_context* ctx) {
             const uint32_t m = kit::arg_u32(ctx, 0), r = kit::call(game::operator_new, 28).u32();
             for (uint32_t i = 0; i < 28; i++) kit::w8(r + i, 0);
-            kit::w32(m + wf::class_data, r);
+            kit::w32(m + game::mem::widget::class_data, r);
             const uint32_t callbacks[] = {0x80040290, 0x800402C0, 0x80040230, 0x80040260, 0x800403AC, 0x800402F0};
             for (uint32_t i = 0; i < 6; i++) kit::w32(m + 0x08 + 4 * i, callbacks[i]);
             kit::call(game::SystemMenuShowMain, m);
@@ -112,8 +112,8 @@ protected:
             return 0u;
         });
         rec().at(kSystemDestroy, "SystemDestroy", 2, [](uint8_t* rdram, recomp_context* ctx) {
-            const uint32_t m = kit::arg_u32(ctx, 0), r = kit::r32(m + wf::class_data);
-            kit::w32(m + wf::vtable, kSystemVtable);
+            const uint32_t m = kit::arg_u32(ctx, 0), r = kit::r32(m + game::mem::widget::class_data);
+            kit::w32(m + game::mem::widget::vtable, kSystemVtable);
             if (r != 0) {
                 for (uint32_t o = 0; o < 16; o += 4) {
                     const uint32_t page = kit::r32(r + o);
@@ -123,7 +123,7 @@ protected:
                     kit::w32(r + o, 0);
                 }
                 kit::call(game::operator_delete, r);
-                kit::w32(m + wf::class_data, 0);
+                kit::w32(m + game::mem::widget::class_data, 0);
             }
             kit::call(game::WidgetGroupDestroy, m, kit::arg_u32(ctx, 1));
             return 0u;
@@ -132,10 +132,10 @@ protected:
         plant_vtable(kOptionsVtable, {{1, kOptionsDestroy}});
         rec().at(kOptionsDestroy, "OptionsDestroy", 2, [](uint8_t*, recomp_context* ctx) {
             const uint32_t page = kit::arg_u32(ctx, 0);
-            kit::w32(page + wf::vtable, kOptionsVtable);
-            if (const uint32_t rows = kit::r32(page + wf::class_data); rows != 0) {
+            kit::w32(page + game::mem::widget::vtable, kOptionsVtable);
+            if (const uint32_t rows = kit::r32(page + game::mem::widget::class_data); rows != 0) {
                 kit::call(game::operator_delete, rows);
-                kit::w32(page + wf::class_data, 0);
+                kit::w32(page + game::mem::widget::class_data, 0);
             }
             kit::call(game::WidgetGroupDestroy, page, kit::arg_u32(ctx, 1));
             return 0u;
@@ -183,10 +183,10 @@ protected:
     }
     // The menu's shown page, its sliding flag and the system menu's page number.
     uint32_t menu() const { return kit::r32(kMain); }
-    static uint32_t data(uint32_t m) { return kit::r32(m + wf::class_data); }
+    static uint32_t data(uint32_t m) { return kit::r32(m + game::mem::widget::class_data); }
     static uint8_t shown(uint32_t m) { return kit::r8(data(m) + 0x20); }
     static bool sliding(uint32_t m) { return kit::r32(data(m) + 0x4C) != 0; }
-    static uint8_t system_page(uint32_t m) { return kit::r8(kit::r32(kit::r32(data(m) + 0x0C) + wf::class_data) + 0x18); }
+    static uint8_t system_page(uint32_t m) { return kit::r8(kit::r32(kit::r32(data(m) + 0x0C) + game::mem::widget::class_data) + 0x18); }
     // The trace with repeated frames folded: each distinct run of (kind, mode) once.
     std::vector<std::pair<int, int>> runs() const {
         std::vector<std::pair<int, int>> out;

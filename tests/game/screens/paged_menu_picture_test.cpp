@@ -77,15 +77,15 @@ protected:
     // font draws (a to h).
     void model_text(uint32_t w) {
         const std::string s = text_of(w);
-        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
+        const int x = kit::rs16(w + game::mem::widget::x), y = kit::rs16(w + game::mem::widget::y);
         const int width = static_cast<int>(
             game::widgets::call_virtual(kit::rdram(), &kit::last_context(), w, game::widgets::slot_get_width) & 0xFFFF);
         const bool inside = x >= 0 && x + width <= static_cast<int>(kWidth);
         const auto letters =
             static_cast<uint32_t>(std::count_if(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'h'; }));
         const bool checked = inside && letters > 0;
-        model_.text(x, y, x + width, y + 8, {{float(kit::r8(w + wf::red)), float(kit::r8(w + wf::green)), float(kit::r8(w + wf::blue))}},
-                    20 * letters, kit::r8(w + wf::alpha) / 255.0f, checked);
+        model_.text(x, y, x + width, y + 8, {{float(kit::r8(w + game::mem::widget::red)), float(kit::r8(w + game::mem::widget::green)), float(kit::r8(w + game::mem::widget::blue))}},
+                    20 * letters, kit::r8(w + game::mem::widget::alpha) / 255.0f, checked);
         texts_ += checked ? 1 : 0;
     }
     // The menu's tree in drawing order, then the model: pictures as the read-back shows their
@@ -102,13 +102,13 @@ protected:
                 model_.paint(l, t, r, b, picturetest::tinted(picturetest::colour_of_texel(texel), n.red, n.green, n.blue),
                              n.alpha / 255.0f);
             } else if (n.vtable == list_vtable) {
-                const uint32_t d = kit::r32(n.address + wf::class_data);
-                for (uint32_t i = 0; i < kit::r16(d + ld::count); i++) model_text(kit::r32(kit::r32(d + ld::entries) + 4 * i));
+                const uint32_t d = kit::r32(n.address + game::mem::widget::class_data);
+                for (uint32_t i = 0; i < kit::r16(d + game::mem::list_data::count); i++) model_text(kit::r32(kit::r32(d + game::mem::list_data::entries) + 4 * i));
             } else if (!text_of(n.address).empty()) {
                 model_text(n.address);
             }
         }
-        const int x = kit::rs16(stand_in_ + wf::x);
+        const int x = kit::rs16(stand_in_ + game::mem::widget::x);
         model_.paint(x, kStandInY, x + kStandInSize, kStandInY + kStandInSize, {{255, 0, 0}}, 1.0f);
     }
     static uint16_t grey_texel(uint16_t g) { return static_cast<uint16_t>(g << 11 | g << 6 | g << 1 | 1); }
@@ -127,14 +127,14 @@ TEST_F(PagedMenuPictureTest, PagesZeroAndOneMidSlide) {
     kit::w8(0x800D9454, 14);  // the fight's exit entry too
     const uint32_t m = kit::call(game::PagedMenuInit, kit::call(game::operator_new, 132).u32(), window_list_, 0).u32();
     kit::w32(kMain, m);
-    for (int i = 0; i < 60 && kit::r8(m + wf::state) != 3; i++) list_update();
-    ASSERT_EQ(kit::r8(m + wf::state), 3);
+    for (int i = 0; i < 60 && kit::r8(m + game::mem::widget::state) != 3; i++) list_update();
+    ASSERT_EQ(kit::r8(m + game::mem::widget::state), 3);
     ASSERT_NE(press(button::r), 0xFFFFFFFFu);
     ASSERT_EQ(shown(m), 1);
     for (int i = 0; i < 8; i++) list_update();
     ASSERT_EQ(static_cast<int16_t>(kit::r16(data(m) + 0x22)), -80);
-    EXPECT_EQ(kit::rs16(kit::r32(data(m) + 0x0C) + wf::x), -80);
-    EXPECT_EQ(kit::rs16(kit::r32(data(m) + 0x10) + wf::x), 240);
+    EXPECT_EQ(kit::rs16(kit::r32(data(m) + 0x0C) + game::mem::widget::x), -80);
+    EXPECT_EQ(kit::rs16(kit::r32(data(m) + 0x10) + game::mem::widget::x), 240);
     EXPECT_FLOAT_EQ(kit::rf32(data(m) + 0x2C), -30.0f);  // a quarter of the way from -40 to page 1's 0
 
     const uint32_t start = 0x80400000;
@@ -144,7 +144,7 @@ TEST_F(PagedMenuPictureTest, PagesZeroAndOneMidSlide) {
     ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
     model_menu(m);
     EXPECT_GE(texts_, 3);  // two entries of page 0 and the party page's text in the frame
-    EXPECT_EQ(kit::rs16(stand_in_ + wf::x), 130);
+    EXPECT_EQ(kit::rs16(stand_in_ + game::mem::widget::x), 130);
     model_.compare(picture);
 }
 

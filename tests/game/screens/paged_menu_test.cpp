@@ -68,7 +68,7 @@ protected:
         rec().at(kSystemOpen, "SystemOpen", 2, [](uint8_t*, recomp_context* ctx) {
             const uint32_t m = kit::arg_u32(ctx, 0), r = kit::alloc(28, 8);
             for (uint32_t i = 0; i < 28; i++) kit::w8(r + i, 0);
-            kit::w32(m + wf::class_data, r);
+            kit::w32(m + game::mem::widget::class_data, r);
             const uint32_t main = new_group();
             add(m, main);
             kit::w32(r, main);
@@ -103,7 +103,7 @@ protected:
         kit::w32(0x800D9558, m);
         return m;
     }
-    static uint32_t data(uint32_t m) { return kit::r32(m + wf::class_data); }
+    static uint32_t data(uint32_t m) { return kit::r32(m + game::mem::widget::class_data); }
     static uint32_t page(uint32_t m, uint32_t n) { return kit::r32(data(m) + 0x0C + 4 * n); }
     static float model_x(uint32_t m) { return kit::rf32(data(m) + 0x2C); }
     std::vector<uint32_t> args_of(const std::string& name, size_t k) const {
@@ -152,7 +152,7 @@ TEST_F(PagedMenuTest, SetupByPage) {
         EXPECT_EQ(windows().back(), m);
         for (uint32_t n = 0; n < 3; n++) {
             EXPECT_EQ(kit::r8(page(m, n) + 0x5C), n);
-            EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, n) + wf::x)), 320 * (static_cast<int>(n) - c.first));
+            EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, n) + game::mem::widget::x)), 320 * (static_cast<int>(n) - c.first));
         }
         EXPECT_EQ(args_of("PartyPageInit", 2), std::vector<uint32_t>{0});  // kind 3: the first panel
         kit::call(game::WidgetListRemove, window_list_, m);
@@ -177,7 +177,7 @@ TEST_F(PagedMenuTest, SlideEndsOnTheTarget) {
     EXPECT_EQ(kit::r8(d + 0x20), 1);
     EXPECT_EQ(kit::r32(d + 0x4C), 1u);
     EXPECT_EQ(static_cast<int16_t>(kit::r16(d + 0x24)), -320);
-    const uint32_t incoming_picture = kit::r32(kit::r32(d + 0x1C) + wf::image);
+    const uint32_t incoming_picture = kit::r32(kit::r32(d + 0x1C) + game::mem::widget::image);
     EXPECT_EQ(id_of(incoming_picture), 0x501);
     int frames = 0;
     while (kit::r16(d + 0x24) != 0 && frames < 100) {
@@ -185,17 +185,17 @@ TEST_F(PagedMenuTest, SlideEndsOnTheTarget) {
         frames++;
     }
     EXPECT_EQ(frames, 32);
-    EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, 0) + wf::x)), -320);
-    EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, 1) + wf::x)), 0);
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, 0) + game::mem::widget::x)), -320);
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, 1) + game::mem::widget::x)), 0);
     EXPECT_NEAR(model_x(m), 0.0f, 1e-4f);  // -44 to page 1's 0 in 32 equal steps
-    EXPECT_EQ(kit::r32(kit::r32(d + 0x18) + wf::image), incoming_picture);
+    EXPECT_EQ(kit::r32(kit::r32(d + 0x18) + game::mem::widget::image), incoming_picture);
     EXPECT_EQ(kit::r32(d + 0x4C), 1u);
     kit::call(game::func_8002EE38, m);
     EXPECT_EQ(kit::r32(d + 0x4C), 0u);
     EXPECT_EQ(model_x(m), 0.0f);
     kit::call(game::PagedMenuPrevPage, 0, m);
     for (int i = 0; i < 32; i++) kit::call(game::func_8002EE38, m);
-    EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, 0) + wf::x)), 0);
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(page(m, 0) + game::mem::widget::x)), 0);
     EXPECT_EQ(args_of("PlaySoundEffect", 1), (std::vector<uint32_t>{1869, 1870, 1869}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(PagedMenuTest, TurnsRefused) {
         const uint32_t m = open(c.first);
         g_busy = c.busy ? 1 : 0;
         kit::w32(kNoPages, c.no_pages ? 1 : 0);
-        if (c.sub_page) kit::w32(kit::r32(page(m, 0) + wf::class_data) + 0x10, new_group());
+        if (c.sub_page) kit::w32(kit::r32(page(m, 0) + game::mem::widget::class_data) + 0x10, new_group());
         kit::call(c.next ? game::PagedMenuNextPage : game::PagedMenuPrevPage, 0, m);
         EXPECT_EQ(kit::r8(data(m) + 0x20), c.shown_after);
         // While sliding nothing more turns.
@@ -250,7 +250,7 @@ TEST_F(PagedMenuTest, ConfirmButtonsWaitForTheModel) {
     };
     for (const Case& c : cases) {
         const uint32_t m = open(c.first);
-        kit::w32(page(m, c.first) + wf::vtable, recording_class({15, 16, 20}, [answer](uint8_t*, recomp_context*) { return answer; }));
+        kit::w32(page(m, c.first) + game::mem::widget::vtable, recording_class({15, 16, 20}, [answer](uint8_t*, recomp_context*) { return answer; }));
         kit::w16(model_ + 0x0C, c.animation);
         kit::w32(data(m) + 0x4C, c.sliding ? 1 : 0);
         kit::w16(answer + 0x5E, 7);
@@ -277,7 +277,7 @@ TEST_F(PagedMenuTest, OpeningAndClosingWipes) {
         SCOPED_TRACE(c.first * 100 + c.frame);
         const uint32_t m = open(c.first);
         frame_to(m, c.frame);
-        EXPECT_EQ(kit::call(game::func_8002F1D0, m).u32(), kit::r8(m + wf::state));
+        EXPECT_EQ(kit::call(game::func_8002F1D0, m).u32(), kit::r8(m + game::mem::widget::state));
         EXPECT_EQ(edges(), c.edges);
         kit::call(game::WidgetListRemove, window_list_, m);
     }
@@ -293,14 +293,14 @@ TEST_F(PagedMenuTest, OpeningAndClosingWipes) {
         kit::w8(kGameMode, mode);
         const uint32_t c = open(1);
         kit::call(game::WidgetListRemove, window_list_, c);
-        kit::w8(c + wf::state, 5);
+        kit::w8(c + game::mem::widget::state, 5);
         frame_to(c, 6);
         kit::call(game::func_8002F4D4, c);
         EXPECT_EQ(edges(), (std::pair<int, int>{61, 259}));
         for (uint32_t i = 0; i < 3; i++) kit::w8(kFade + i, 200);
         frame_to(c, 40);
         int frames = 0;
-        while (kit::r8(c + wf::state) != 6 && frames < 20) {
+        while (kit::r8(c + game::mem::widget::state) != 6 && frames < 20) {
             kit::call(game::func_8002F4D4, c);
             frames++;
         }
@@ -315,19 +315,19 @@ TEST_F(PagedMenuTest, OpeningAndClosingWipes) {
 TEST_F(PagedMenuTest, QuickStepsWithAndWithoutThePartyPage) {
     const uint32_t m = open(1);
     const uint32_t screen = kit::r32(page(m, 1) + 0x88);
-    kit::w8(screen + wf::alpha, 0);
+    kit::w8(screen + game::mem::widget::alpha, 0);
     kit::w32(0x800DE9E0, 0);
     std::vector<int> seen;
-    for (int i = 0; i < 6 && kit::r8(m + wf::state) != 2; i++) {
+    for (int i = 0; i < 6 && kit::r8(m + game::mem::widget::state) != 2; i++) {
         kit::call(game::func_8002F3DC, m);
-        seen.push_back(kit::r8(screen + wf::alpha));
+        seen.push_back(kit::r8(screen + game::mem::widget::alpha));
     }
     EXPECT_EQ(seen, (std::vector<int>{60, 120, 180, 240, 255}));
-    kit::w8(m + wf::state, 5);
+    kit::w8(m + game::mem::widget::state, 5);
     seen.clear();
-    for (int i = 0; i < 6 && kit::r8(m + wf::state) != 6; i++) {
+    for (int i = 0; i < 6 && kit::r8(m + game::mem::widget::state) != 6; i++) {
         kit::call(game::func_8002F734, m);
-        seen.push_back(kit::r8(screen + wf::alpha));
+        seen.push_back(kit::r8(screen + game::mem::widget::alpha));
     }
     EXPECT_EQ(seen, (std::vector<int>{195, 135, 75, 15, 0}));
     kit::call(game::WidgetListRemove, window_list_, m);
@@ -335,7 +335,7 @@ TEST_F(PagedMenuTest, QuickStepsWithAndWithoutThePartyPage) {
     const uint32_t one = open(0);
     kit::w32(0x800DE9E0, 0);
     EXPECT_EQ(kit::call(game::func_8002F3DC, one).u32(), 2u);
-    kit::w8(one + wf::state, 5);
+    kit::w8(one + game::mem::widget::state, 5);
     EXPECT_EQ(kit::call(game::func_8002F734, one).u32(), 6u);
     kit::w32(kNoPages, 0);
 }
@@ -346,8 +346,8 @@ TEST_F(PagedMenuTest, HeldLeftRightRepeatsOptionRows) {
     const uint32_t m = open(0);
     const uint32_t options = widget_of(recording_class({13, 14}, [](uint8_t*, recomp_context*) { return 0x77u; }));
     const uint32_t rows = kit::alloc(0x34, 8);
-    kit::w32(options + wf::class_data, rows);
-    kit::w32(kit::r32(page(m, 0) + wf::class_data) + 0x08, options);
+    kit::w32(options + game::mem::widget::class_data, rows);
+    kit::w32(kit::r32(page(m, 0) + game::mem::widget::class_data) + 0x08, options);
     kit::w32(m + 0x10, 0);  // the menu's own Left and Right callbacks answer nothing
     kit::w32(m + 0x14, 0);
     struct Case {

@@ -67,8 +67,8 @@ protected:
     static void finish(uint32_t e) {
         const uint32_t w = kit::r32(e + 0x10);
         if (w != 0) {
-            const uint32_t parent = kit::r32(w + wf::parent);
-            if (parent != 0) kit::call(kit::r32(kit::r32(parent + wf::vtable) + 8 * 7 + 4), parent, w);
+            const uint32_t parent = kit::r32(w + game::mem::widget::parent);
+            if (parent != 0) kit::call(kit::r32(kit::r32(parent + game::mem::widget::vtable) + 8 * 7 + 4), parent, w);
             destroy(w);
             kit::w32(e + 0x10, 0);
         }
@@ -81,7 +81,7 @@ protected:
 
     static std::vector<uint32_t> children(uint32_t w) {
         std::vector<uint32_t> out;
-        for (uint32_t c = kit::r32(w + wf::first_child); c != 0; c = kit::r32(c + wf::next)) out.push_back(c);
+        for (uint32_t c = kit::r32(w + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) out.push_back(c);
         return out;
     }
     static bool has_child(uint32_t w, uint32_t c) {
@@ -95,7 +95,7 @@ protected:
     // 80-wide bar, the panel at x 100.
     uint32_t status_panel() {
         const uint32_t p = kit::call(game::WidgetGroupInit, new_widget(164)).u32();
-        kit::w32(p + wf::vtable, kStatusVtable);
+        kit::w32(p + game::mem::widget::vtable, kStatusVtable);
         kit::call(game::InitTimedEffectList, p + 0x90, 7);
         kit::call(game::WidgetSetPosition, p, 100, 20);
         size_of(224, 80, 10);
@@ -113,7 +113,7 @@ protected:
     }
     uint32_t doll() {
         const uint32_t d = kit::call(game::WidgetGroupInit, new_widget(236)).u32();
-        kit::w32(d + wf::vtable, kDollVtable);
+        kit::w32(d + game::mem::widget::vtable, kDollVtable);
         kit::call(game::InitTimedEffectList, d + 0x7C, 30);
         for (uint32_t i = 0; i < 15; i++) {
             kit::w32(d + 0x90 + 4 * i, 0);

@@ -74,7 +74,7 @@ protected:
         if (merchant != 0) panels.push_back(kit::r32(merchant + 0x80));
         for (uint32_t p : panels) {
             for (uint32_t r : rows_of(p)) kit::call(game::WidgetSetHeight, r, 12);
-            for (int i = 0; i < 2; i++) kit::call(kit::r32(kit::r32(p + wf::vtable) + 8 * 5 + 4), p);
+            for (int i = 0; i < 2; i++) kit::call(kit::r32(kit::r32(p + game::mem::widget::vtable) + 8 * 5 + 4), p);
         }
         kit::call(game::func_80030480, page);
     }
@@ -92,7 +92,7 @@ protected:
         for (uint32_t r : rows_of(panel)) model(r);
         const uint32_t pair = kit::r32(panel + 0x84);
         if (pair == 0) return;
-        const uint32_t arrows = kit::r32(pair + wf::class_data);
+        const uint32_t arrows = kit::r32(pair + game::mem::widget::class_data);
         model(kit::r32(arrows + 0));
         model(kit::r32(arrows + 4));
     }
@@ -140,7 +140,7 @@ TEST_F(PartyPagePictureTest, KindThreePage) {
     // The page's own picture, tinted, at (126, 207).
     bool shown = false;
     for (uint32_t c : kit::widget_children(page))
-        if (kit::r16(c + wf::x) == 126 && kit::r16(c + wf::y) == 207) shown = id_of(kit::r32(c + wf::image)) == 14165;
+        if (kit::r16(c + game::mem::widget::x) == 126 && kit::r16(c + game::mem::widget::y) == 207) shown = id_of(kit::r32(c + game::mem::widget::image)) == 14165;
     EXPECT_TRUE(shown);
     model_.compare(picture);
 }

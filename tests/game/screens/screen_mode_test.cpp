@@ -48,7 +48,7 @@ protected:
     // A window on top that answers every event with `r` (0: takes nothing).
     uint32_t answering_window(uint32_t r) {
         const uint32_t w = widget_of(recording_class({10}, [r](uint8_t*, recomp_context*) { return r; }));
-        kit::w8(w + wf::state, 3);
+        kit::w8(w + game::mem::widget::state, 3);
         kit::call(game::WidgetListAppend, window_list_, w);
         return w;
     }
@@ -78,7 +78,7 @@ TEST_F(ScreenModeTest, WindowGetsTheEvents) {
         seen.push_back(kit::r32(kit::arg_u32(ctx, 1) + 0x08));
         return 0u;
     }));
-    kit::w8(w + wf::state, 3);
+    kit::w8(w + game::mem::widget::state, 3);
     kit::call(game::WidgetListAppend, window_list_, w);
     kit::w8(kKind, 3);
     for (uint32_t b : {button::a, button::r, button::b}) rings::queue(b);
@@ -103,7 +103,7 @@ TEST_F(ScreenModeTest, ResultByKind) {
         SCOPED_TRACE(int{c.kind} * 10 + c.handler);
         kit::call(game::WidgetListInit, window_list_, font_);
         const uint32_t r = new_group();
-        kit::w16(r + wf::half_5e, 2);
+        kit::w16(r + game::mem::widget::half_5e, 2);
         answering_window(r);
         kit::w8(kKind, c.kind);
         kit::w8(kNextKind, 0xEE);

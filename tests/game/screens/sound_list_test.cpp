@@ -89,13 +89,13 @@ protected:
         kit::w16(a, 0);
     }
     uint32_t page() {
-        return kit::call(game::func_800443B0, kit::call(game::operator_new, wf::size).u32()).u32();
+        return kit::call(game::func_800443B0, kit::call(game::operator_new, game::mem::widget::size).u32()).u32();
     }
-    static uint32_t list(uint32_t p) { return kit::r32(kit::r32(p + wf::class_data)); }
+    static uint32_t list(uint32_t p) { return kit::r32(kit::r32(p + game::mem::widget::class_data)); }
     static std::vector<uint32_t> entries(uint32_t p) {
-        const uint32_t d = kit::r32(list(p) + wf::class_data);
+        const uint32_t d = kit::r32(list(p) + game::mem::widget::class_data);
         std::vector<uint32_t> out;
-        for (uint32_t i = 0; i < kit::r16(d + ld::count); i++) out.push_back(kit::r32(kit::r32(d + ld::entries) + 4 * i));
+        for (uint32_t i = 0; i < kit::r16(d + game::mem::list_data::count); i++) out.push_back(kit::r32(kit::r32(d + game::mem::list_data::entries) + 4 * i));
         return out;
     }
     static std::string text_of(uint32_t e) { return kit::read_string(kit::call(game::WidgetGetText, e).u32()); }
@@ -117,13 +117,13 @@ TEST_F(SoundListTest, EntriesFromTheBlock) {
     const auto e = entries(p);
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(text_of(e[0]), "Harbour Song");
-    EXPECT_EQ(kit::r16(e[0] + wf::half_5e), 12);
+    EXPECT_EQ(kit::r16(e[0] + game::mem::widget::half_5e), 12);
     EXPECT_EQ(kit::r32(e[0] + 0x18), 0x80044AA4u);
     EXPECT_EQ(text_of(e[1]), "?????");
-    EXPECT_EQ(kit::r16(e[1] + wf::half_5e), 0);
+    EXPECT_EQ(kit::r16(e[1] + game::mem::widget::half_5e), 0);
     EXPECT_EQ(kit::r32(e[1] + 0x18), 0u);
     EXPECT_EQ(text_of(e[2]), "Old Waltz");
-    EXPECT_EQ(kit::r16(e[2] + wf::half_5e), 300);
+    EXPECT_EQ(kit::r16(e[2] + game::mem::widget::half_5e), 300);
     kit::call(game::func_800443EC, p, 1);
     EXPECT_EQ(heap_used(), before) << "the page, its list, entries and the block buffer all freed";
 
@@ -142,14 +142,14 @@ TEST_F(SoundListTest, AByTheSoundTable) {
     plant_table({{5, 3}, {12, 9}});
     const uint32_t p = page();
     const uint32_t l = list(p);
-    const uint32_t ld_ = kit::r32(l + wf::class_data);
+    const uint32_t ld_ = kit::r32(l + game::mem::widget::class_data);
     struct Case {
         uint16_t highlight;
         bool plays;
     } cases[] = {{0, true}, {1, false}, {2, false}, {0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.highlight);
-        kit::w16(ld_ + ld::highlight, c.highlight);
+        kit::w16(ld_ + game::mem::list_data::highlight, c.highlight);
         kit::w8(0x800D955C, 0);
         kit::w16(0x800DA394, 0);
         rec().clear();
@@ -163,7 +163,7 @@ TEST_F(SoundListTest, AByTheSoundTable) {
         // The action answers its entry whenever the entry has one, so its tag becomes 2.
         const bool has_action = kit::r32(entry + 0x18) != 0;
         EXPECT_EQ(r, has_action ? entry : 0u);
-        if (has_action) { EXPECT_EQ(kit::r16(entry + wf::half_5e), 2); }
+        if (has_action) { EXPECT_EQ(kit::r16(entry + game::mem::widget::half_5e), 2); }
     }
     kit::w16(kTable, 0);
     rec().clear();
@@ -176,13 +176,13 @@ TEST_F(SoundListTest, CallbacksReachTheList) {
     plant_block({"12 A", "13 B", "14 C"});
     g_flags_set = {12, 13, 14};
     const uint32_t p = page();
-    const uint32_t d = kit::r32(list(p) + wf::class_data);
-    kit::w16(d + ld::highlight, 0);
+    const uint32_t d = kit::r32(list(p) + game::mem::widget::class_data);
+    kit::w16(d + game::mem::list_data::highlight, 0);
     kit::call(game::func_80044A00, 0, p);
     kit::call(game::func_80044A00, 0, p);
-    EXPECT_EQ(kit::r16(d + ld::highlight), 2);
+    EXPECT_EQ(kit::r16(d + game::mem::list_data::highlight), 2);
     kit::call(game::func_800449D0, 0, p);
-    EXPECT_EQ(kit::r16(d + ld::highlight), 1);
+    EXPECT_EQ(kit::r16(d + game::mem::list_data::highlight), 1);
     const uint32_t w = widget_of(recording_class({16}, [](uint8_t*, recomp_context*) { return 0x44u; }));
     EXPECT_EQ(kit::call(game::func_80044B50, 0, w).u32(), 0x44u);
     EXPECT_EQ(rec_->calls_of("slot 16").size(), 1u);

@@ -48,18 +48,18 @@ TEST_F(StatusPanelTest, RefreshReplacesLabelsAndAnimatesTheBar) {
             const uint32_t box = kit::r32(p + l.field);
             EXPECT_NE(box, l.old);
             EXPECT_EQ(text_of(box), l.text);
-            EXPECT_EQ(kit::r16(box + wf::x), 100 + l.x);
-            EXPECT_EQ(kit::r16(box + wf::y), l.y);
-            EXPECT_EQ(kit::r16(box + wf::clip_left), 100);  // the box's own clip moved with the panel
-            EXPECT_EQ(kit::r8(box + wf::alpha), 0);
-            EXPECT_EQ(kit::r8(box + wf::red), 130);
+            EXPECT_EQ(kit::r16(box + game::mem::widget::x), 100 + l.x);
+            EXPECT_EQ(kit::r16(box + game::mem::widget::y), l.y);
+            EXPECT_EQ(kit::r16(box + game::mem::widget::clip_left), 100);  // the box's own clip moved with the panel
+            EXPECT_EQ(kit::r8(box + game::mem::widget::alpha), 0);
+            EXPECT_EQ(kit::r8(box + game::mem::widget::red), 130);
             EXPECT_TRUE(has_child(p, box));
         }
         update_status(p, 15);
         EXPECT_TRUE(has_child(p, old_level));
         update_status(p, 1);  // the fades are done: the wrappers free the old labels
         for (const auto& l : labels) {
-            EXPECT_EQ(kit::r8(kit::r32(p + l.field) + wf::alpha), 255);
+            EXPECT_EQ(kit::r8(kit::r32(p + l.field) + game::mem::widget::alpha), 255);
             EXPECT_FALSE(has_child(p, l.old));
         }
         EXPECT_EQ(children(p).size(), 5u);
@@ -67,8 +67,8 @@ TEST_F(StatusPanelTest, RefreshReplacesLabelsAndAnimatesTheBar) {
         EXPECT_EQ(kit::r32(p + 0x98), 0u);
         EXPECT_EQ(kit::r16(p + 0xA0), static_cast<uint16_t>(c.length));
         const uint32_t bar = kit::r32(p + 0x8C);
-        EXPECT_EQ(kit::r16(bar + wf::clip_left), 150);
-        EXPECT_EQ(kit::r16(bar + wf::clip_right), 150 + c.length);
+        EXPECT_EQ(kit::r16(bar + game::mem::widget::clip_left), 150);
+        EXPECT_EQ(kit::r16(bar + game::mem::widget::clip_right), 150 + c.length);
         destroy(p);
     }
 }
@@ -85,7 +85,7 @@ TEST_F(StatusPanelTest, SecondRefreshInOneFrameEndsTheFirstsFades) {
     // The first refresh's fades ended at once: its old label freed, its new one fully shown
     // and now fading out, the bar at the first member's length before moving on.
     EXPECT_EQ(children(p).size(), 8u);  // bar, gold, the first's labels fading out, the new ones
-    EXPECT_EQ(kit::r8(first + wf::alpha), 255);
+    EXPECT_EQ(kit::r8(first + game::mem::widget::alpha), 255);
     EXPECT_EQ(kit::r16(p + 0xA0), 10u);
     EXPECT_EQ(kit::r32(p + 0x98), 7u);
     update_status(p, 16);
@@ -195,8 +195,8 @@ TEST_F(EquipmentDollTest, ANewMemberReplacesOnlyChangedPlaces) {
     for (uint32_t p = 0; p < 15; p++) before[p] = kit::r32(d + 0x90 + 4 * p);
     // A place empty before and after is left alone (its empty picture is the constructor's).
     EXPECT_EQ(before[5], 0u);
-    EXPECT_EQ(id_of(kit::r32(before[0] + wf::image)), 31);
-    EXPECT_EQ(kit::r16(before[1] + wf::x), 10);  // placed for its place
+    EXPECT_EQ(id_of(kit::r32(before[0] + game::mem::widget::image)), 31);
+    EXPECT_EQ(kit::r16(before[1] + game::mem::widget::x), 10);  // placed for its place
     rec().clear();
     kit::call(game::EquipDollRefresh, d, b);
     // Place 0 (a different item) and place 13 (now empty) change; place 1 keeps its widget.
@@ -208,17 +208,17 @@ TEST_F(EquipmentDollTest, ANewMemberReplacesOnlyChangedPlaces) {
     }
     EXPECT_EQ(kit::r16(d + 0xCC), 0x0502u);
     EXPECT_EQ(kit::r16(d + 0xCC + 26), 0u);
-    EXPECT_EQ(id_of(kit::r32(kit::r32(d + 0x90 + 52) + wf::image)), 913);
+    EXPECT_EQ(id_of(kit::r32(kit::r32(d + 0x90 + 52) + game::mem::widget::image)), 913);
     // Each replaced place first ends the running fades: place 0's swap is complete when
     // place 13's starts, and only the last changed place fades over the frames.
     // (Freed widgets' memory comes back for new ones: children are counted, not compared.)
     EXPECT_EQ(children(d).size(), 4u);  // places 0, 1, the new 13 and the old 13 fading out
-    EXPECT_EQ(kit::r8(kit::r32(d + 0x90) + wf::alpha), 255);
+    EXPECT_EQ(kit::r8(kit::r32(d + 0x90) + game::mem::widget::alpha), 255);
     EXPECT_EQ(kit::r32(d + 0x84), 2u);
-    EXPECT_EQ(kit::r8(kit::r32(d + 0x90 + 52) + wf::alpha), 0);
+    EXPECT_EQ(kit::r8(kit::r32(d + 0x90 + 52) + game::mem::widget::alpha), 0);
     update_doll(d, 15);
     EXPECT_TRUE(has_child(d, before[13]));
-    EXPECT_EQ(kit::r8(kit::r32(d + 0x90 + 52) + wf::alpha), 255);
+    EXPECT_EQ(kit::r8(kit::r32(d + 0x90 + 52) + game::mem::widget::alpha), 255);
     update_doll(d, 1);
     EXPECT_FALSE(has_child(d, before[13]));
     EXPECT_EQ(children(d).size(), 3u);
@@ -238,7 +238,7 @@ TEST_F(EquipmentDollTest, ASecondChangeEndsRunningFadesFirst) {
     kit::call(game::EquipDollSetSlot, d, 0, 0x0503);
     // The first picture is gone at once, the second was shown fully before it fades out.
     EXPECT_EQ(children(d).size(), 2u);
-    EXPECT_EQ(kit::r8(second + wf::alpha), 255);
+    EXPECT_EQ(kit::r8(second + game::mem::widget::alpha), 255);
     EXPECT_EQ(kit::r32(d + 0x84), 2u);
     // The same id again changes nothing.
     kit::call(game::EquipDollSetSlot, d, 0, 0x0503);

@@ -20,8 +20,8 @@ uint32_t g_choose = 0, g_s2 = 0, g_v1 = 0;
 uint32_t g_extra = 0;  // entries morva_menu_add_entries appends
 
 void append(uint32_t list, uint16_t id) {
-    const uint32_t box = kit::call(game::TextBoxInit, kit::call(game::operator_new, wf::size).u32(), 0, 8).u32();
-    kit::w16(box + wf::half_5e, id);
+    const uint32_t box = kit::call(game::TextBoxInit, kit::call(game::operator_new, game::mem::widget::size).u32(), 0, 8).u32();
+    kit::w16(box + game::mem::widget::half_5e, id);
     kit::call(game::ListAppend, list, box);
 }
 uint32_t list_of_s1(recomp_context* ctx) { return kit::r32(static_cast<uint32_t>(ctx->gpr[reg::s1])); }
@@ -81,30 +81,30 @@ protected:
     uint32_t menu() {
         const uint32_t m = kit::call(game::SystemMenuInit, kit::call(game::operator_new, 0x80).u32()).u32();
         const uint32_t record = kit::alloc(28, 8);
-        kit::w32(m + wf::class_data, record);
-        const uint32_t window = kit::alloc(wf::size, 8);
+        kit::w32(m + game::mem::widget::class_data, record);
+        const uint32_t window = kit::alloc(game::mem::widget::size, 8);
         const uint32_t window_record = kit::alloc(8, 8);
-        kit::w32(window + wf::class_data, window_record);
+        kit::w32(window + game::mem::widget::class_data, window_record);
         kit::w32(window_record, m);
         kit::w32(kMainWindow, window);
         kit::call(game::SystemMenuShowMain, m);
         return m;
     }
-    static uint32_t record(uint32_t m) { return kit::r32(m + wf::class_data); }
+    static uint32_t record(uint32_t m) { return kit::r32(m + game::mem::widget::class_data); }
     static uint8_t page(uint32_t m) { return kit::r8(record(m) + 0x18); }
     static uint32_t list(uint32_t m) { return kit::r32(record(m)); }
     static std::vector<uint32_t> ids(uint32_t l) {
-        const uint32_t d = kit::r32(l + wf::class_data);
+        const uint32_t d = kit::r32(l + game::mem::widget::class_data);
         std::vector<uint32_t> out;
-        for (uint32_t i = 0; i < kit::r16(d + ld::count); i++) out.push_back(kit::r16(kit::r32(kit::r32(d + ld::entries) + 4 * i) + wf::half_5e));
+        for (uint32_t i = 0; i < kit::r16(d + game::mem::list_data::count); i++) out.push_back(kit::r16(kit::r32(kit::r32(d + game::mem::list_data::entries) + 4 * i) + game::mem::widget::half_5e));
         return out;
     }
     // The main list's entry with an id.
     static uint32_t entry(uint32_t m, uint16_t id) {
-        const uint32_t d = kit::r32(list(m) + wf::class_data);
-        for (uint32_t i = 0; i < kit::r16(d + ld::count); i++) {
-            const uint32_t e = kit::r32(kit::r32(d + ld::entries) + 4 * i);
-            if (kit::r16(e + wf::half_5e) == id) return e;
+        const uint32_t d = kit::r32(list(m) + game::mem::widget::class_data);
+        for (uint32_t i = 0; i < kit::r16(d + game::mem::list_data::count); i++) {
+            const uint32_t e = kit::r32(kit::r32(d + game::mem::list_data::entries) + 4 * i);
+            if (kit::r16(e + game::mem::widget::half_5e) == id) return e;
         }
         return 0;
     }
@@ -133,14 +133,14 @@ TEST_F(SystemMenuTest, MainListByMode) {
         const uint32_t m = menu();
         EXPECT_EQ(ids(list(m)), c.ids);
         EXPECT_EQ(g_seen, c.hooks);
-        const uint32_t title = kit::r32(list(m) + wf::first_child);
+        const uint32_t title = kit::r32(list(m) + game::mem::widget::first_child);
         EXPECT_EQ(g_s2, title);
         EXPECT_EQ(page(m), 0);
         EXPECT_EQ(kit::r32(record(m) + 0x10), list(m));
         EXPECT_EQ(kit::r8(m + 0x7C), 0);
         EXPECT_EQ(kit::r8(m + 0x7D), 255);
         // The entry 9999 shows the text at 0x800D0A40.
-        if (c.mode == 0) { EXPECT_EQ(kit::read_string(kit::r32(kit::r32(entry(m, 9999) + wf::class_data))), "Quit"); }
+        if (c.mode == 0) { EXPECT_EQ(kit::read_string(kit::r32(kit::r32(entry(m, 9999) + game::mem::widget::class_data))), "Quit"); }
     }
 }
 
@@ -153,20 +153,20 @@ TEST_F(SystemMenuTest, CentringAndLayout) {
         g_extra = extra;
         const uint32_t m = menu(), l = list(m);
         const auto tree = kit::widget_tree(l);
-        const uint32_t title = kit::r32(l + wf::first_child), corner = kit::r32(title + wf::next);
-        const int32_t th = kit::r16(title + wf::height), lh = static_cast<int16_t>(kit::r16(l + wf::height));
+        const uint32_t title = kit::r32(l + game::mem::widget::first_child), corner = kit::r32(title + game::mem::widget::next);
+        const int32_t th = kit::r16(title + game::mem::widget::height), lh = static_cast<int16_t>(kit::r16(l + game::mem::widget::height));
         const int32_t ty = (240 - (th + 16 + lh)) / 2;
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(title + wf::y)), ty);
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(l + wf::y)), ty + th + 16);
-        EXPECT_EQ(static_cast<int16_t>(kit::r16(title + wf::x)), 130);
-        EXPECT_EQ(kit::r16(l + wf::x), 160);
-        EXPECT_EQ(kit::r16(corner + wf::x), 170);
-        EXPECT_EQ(kit::r16(corner + wf::y), 204);
-        EXPECT_EQ(kit::r8(corner + wf::red), 130);
-        const uint32_t d = kit::r32(l + wf::class_data);
-        EXPECT_EQ(kit::r8(d + ld::gap), 2);        // a row gap of 2 ...
-        EXPECT_EQ(kit::r16(d + ld::highlight), 0); // ... and entry 0 still highlighted, not entry 2
-        EXPECT_EQ(kit::r8(d + ld::layout), 4);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(title + game::mem::widget::y)), ty);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(l + game::mem::widget::y)), ty + th + 16);
+        EXPECT_EQ(static_cast<int16_t>(kit::r16(title + game::mem::widget::x)), 130);
+        EXPECT_EQ(kit::r16(l + game::mem::widget::x), 160);
+        EXPECT_EQ(kit::r16(corner + game::mem::widget::x), 170);
+        EXPECT_EQ(kit::r16(corner + game::mem::widget::y), 204);
+        EXPECT_EQ(kit::r8(corner + game::mem::widget::red), 130);
+        const uint32_t d = kit::r32(l + game::mem::widget::class_data);
+        EXPECT_EQ(kit::r8(d + game::mem::list_data::gap), 2);        // a row gap of 2 ...
+        EXPECT_EQ(kit::r16(d + game::mem::list_data::highlight), 0); // ... and entry 0 still highlighted, not entry 2
+        EXPECT_EQ(kit::r8(d + game::mem::list_data::layout), 4);
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(SystemMenuTest, ChooseById) {
         for (uint32_t a : {0x800D9584u, 0x800D9455u, 0x800DEAC0u}) kit::w32(a & ~3u, 0);
         const uint32_t m = menu();
         const uint32_t chosen = kit::call(game::TextBoxInit, new_widget(), 0, 8).u32();
-        kit::w16(chosen + wf::half_5e, c.id);
+        kit::w16(chosen + game::mem::widget::half_5e, c.id);
         kit::w32(record(m) + 0x10, widget_of(recording_class({15}, [chosen](uint8_t*, recomp_context*) { return chosen; })));
         g_choose = c.hook;
         rec().clear();
@@ -266,7 +266,7 @@ TEST_F(SystemMenuTest, SaveSlotPageLifecycle) {
     EXPECT_EQ(kit::call(game::func_80040D74, holder, 0x5000, 0, 0).u32(), 0x5000u);
     kit::call(game::SystemMenuShowMain, m);
     EXPECT_EQ(kit::r32(record(m) + 0x14), slot);
-    kit::w8(m + wf::state, 3);
+    kit::w8(m + game::mem::widget::state, 3);
     kit::call(game::SystemMenuRender, m, 0x5000, 0, 0);  // still fading: drawn, kept
     EXPECT_EQ(kit::r32(record(m) + 0x0C), slot);
     EXPECT_TRUE(rec().calls_of("slot 1").empty());
@@ -297,28 +297,28 @@ TEST_F(SystemMenuTest, TextListPage) {
     for (uint32_t filled : {0u, 3u}) {
         SCOPED_TRACE(filled);
         rec().at(0x800447E8, "TextListFill", 1, [filled](uint8_t*, recomp_context* ctx) {
-            const uint32_t l = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + wf::class_data));
+            const uint32_t l = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + game::mem::widget::class_data));
             for (uint32_t i = 0; i < filled; i++) append(l, static_cast<uint16_t>(500 + i));
             return 0u;
         });
         size_of(0x100, 80, 12);
         const uint32_t page = new_group();
         kit::call(game::TextListScreenBuild, page);
-        const uint32_t l = kit::r32(kit::r32(page + wf::class_data));
-        const uint32_t d = kit::r32(l + wf::class_data);
-        EXPECT_EQ(kit::r16(d + ld::capacity), 10);
+        const uint32_t l = kit::r32(kit::r32(page + game::mem::widget::class_data));
+        const uint32_t d = kit::r32(l + game::mem::widget::class_data);
+        EXPECT_EQ(kit::r16(d + game::mem::list_data::capacity), 10);
         if (filled == 0) {
             ASSERT_EQ(ids(l).size(), 1u);
-            EXPECT_EQ(kit::read_string(kit::r32(kit::r32(kit::r32(kit::r32(d + ld::entries)) + wf::class_data))), "text 172");
+            EXPECT_EQ(kit::read_string(kit::r32(kit::r32(kit::r32(kit::r32(d + game::mem::list_data::entries)) + game::mem::widget::class_data))), "text 172");
         } else {
             EXPECT_EQ(ids(l), (std::vector<uint32_t>{500, 501, 502}));
         }
-        const uint32_t title = kit::r32(page + wf::first_child);
-        EXPECT_EQ(id_of(kit::r32(title + wf::image)), 0x100);
-        EXPECT_EQ(kit::r16(title + wf::x), 120);
-        EXPECT_EQ(kit::r16(title + wf::y), 50);
-        EXPECT_EQ(kit::r32(title + wf::next), l);
-        EXPECT_EQ((std::vector<int>{kit::r16(l + wf::x), kit::r16(l + wf::y), kit::r8(d + ld::gap)}),
+        const uint32_t title = kit::r32(page + game::mem::widget::first_child);
+        EXPECT_EQ(id_of(kit::r32(title + game::mem::widget::image)), 0x100);
+        EXPECT_EQ(kit::r16(title + game::mem::widget::x), 120);
+        EXPECT_EQ(kit::r16(title + game::mem::widget::y), 50);
+        EXPECT_EQ(kit::r32(title + game::mem::widget::next), l);
+        EXPECT_EQ((std::vector<int>{kit::r16(l + game::mem::widget::x), kit::r16(l + game::mem::widget::y), kit::r8(d + game::mem::list_data::gap)}),
                   (std::vector<int>{160, 90, 5}));
         const uint32_t cbs[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0, 0x80044A3C, 0x80044A30, 0x80044B50};
         for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(page + 0x08 + 4 * i), cbs[i]);

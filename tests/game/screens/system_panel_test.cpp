@@ -66,14 +66,14 @@ protected:
     // A panel as the menu's creator makes it, named by the in-game menu's window.
     uint32_t panel(uint8_t mode) {
         const uint32_t p = kit::call(game::SystemMenuInit, kit::call(game::operator_new, 0x80).u32()).u32();
-        const uint32_t window = kit::alloc(wf::size, 8), window_data = kit::alloc(16, 8);
-        kit::w32(window + wf::class_data, window_data);
+        const uint32_t window = kit::alloc(game::mem::widget::size, 8), window_data = kit::alloc(16, 8);
+        kit::w32(window + game::mem::widget::class_data, window_data);
         kit::w32(window_data, p);
         kit::w32(kWindowWord, window);
         kit::call(game::func_8003F594, p, mode);
         return p;
     }
-    static uint32_t record(uint32_t p) { return kit::r32(p + wf::class_data); }
+    static uint32_t record(uint32_t p) { return kit::r32(p + game::mem::widget::class_data); }
     static uint8_t mode(uint32_t p) { return kit::r8(record(p) + 0x18); }
     static uint32_t shown(uint32_t p) { return kit::r32(record(p) + 0x10); }
     std::vector<uint32_t> sounds() const {
@@ -99,7 +99,7 @@ TEST_F(SystemPanelTest, SetupByMode) {
         ASSERT_NE(shown(p), 0u);
         EXPECT_EQ(shown(p), kit::r32(record(p) + c.field));
         EXPECT_EQ(kit::r8(p + 0x7C), 255);
-        EXPECT_EQ(kit::r8(shown(p) + wf::alpha), 255);
+        EXPECT_EQ(kit::r8(shown(p) + game::mem::widget::alpha), 255);
         const uint32_t cb[7] = {0x80040290, 0x800402C0, 0x80040230, 0x80040260, 0x800403AC, 0x800402F0, 0x80040568};
         for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(p + 0x08 + 4 * i), cb[i]) << i;
         EXPECT_EQ(rec_->calls_of("FlushControllerInput").size(), c.mode == 1 ? 2u : 1u) << "the options window flushes too";
@@ -115,11 +115,11 @@ TEST_F(SystemPanelTest, CrossFadeAndReuse) {
     kit::call(game::func_8003FE34, p);
     const uint32_t sounds_page = shown(p);
     EXPECT_EQ(kit::r32(record(p) + 0x14), list);
-    EXPECT_EQ(kit::r32(p + wf::first_child), sounds_page) << "the previous sub-screen is no child";
+    EXPECT_EQ(kit::r32(p + game::mem::widget::first_child), sounds_page) << "the previous sub-screen is no child";
     std::vector<std::array<int, 2>> seen;
     for (int i = 0; i < 6; i++) {
         kit::call(game::func_8003F81C, p);
-        seen.push_back({kit::r8(sounds_page + wf::alpha), kit::r8(list + wf::alpha)});
+        seen.push_back({kit::r8(sounds_page + game::mem::widget::alpha), kit::r8(list + game::mem::widget::alpha)});
     }
     EXPECT_EQ(seen, (std::vector<std::array<int, 2>>{{60, 195}, {120, 135}, {180, 75}, {240, 15}, {255, 0}, {255, 0}}));
     kit::call(game::SystemMenuShowMain, p);
@@ -199,7 +199,7 @@ TEST_F(SystemPanelTest, DestructorDeletesEverySubScreen) {
     EXPECT_EQ(deleted[0].args[0], sound);
     EXPECT_EQ(deleted[1].args[0], save);
     EXPECT_EQ(deleted[0].args[1], 3u);
-    EXPECT_EQ(kit::r32(p + wf::class_data), 0u);
+    EXPECT_EQ(kit::r32(p + game::mem::widget::class_data), 0u);
 }
 
 // Scripted: A on the main list's entry 162 opens the sound list; up goes to the sub-screen;
@@ -215,9 +215,9 @@ TEST_F(SystemPanelTest, ScriptedMainListToSoundListAndBack) {
         return kit::call(game::WidgetDispatchButton, p, e).u32();
     };
     // The highlight on entry 162.
-    const uint32_t d = kit::r32(list + wf::class_data);
-    for (uint32_t i = 0; i < kit::r16(d + ld::count); i++)
-        if (kit::r16(kit::r32(kit::r32(d + ld::entries) + 4 * i) + wf::half_5e) == 162) kit::w16(d + ld::highlight, i);
+    const uint32_t d = kit::r32(list + game::mem::widget::class_data);
+    for (uint32_t i = 0; i < kit::r16(d + game::mem::list_data::count); i++)
+        if (kit::r16(kit::r32(kit::r32(d + game::mem::list_data::entries) + 4 * i) + game::mem::widget::half_5e) == 162) kit::w16(d + game::mem::list_data::highlight, i);
     send(button::a);
     EXPECT_EQ(mode(p), 2);
     for (int i = 0; i < 5; i++) kit::call(game::func_8003F81C, p);

@@ -104,18 +104,18 @@ TEST_F(TitlePagesPictureTest, TitleMidCrossFade) {
     for (int i = 0; i < 6; i++) kit::call(game::func_80042D0C, s);
     ASSERT_EQ(kit::r8(s + 0x7E), 120);
     ASSERT_EQ(kit::r8(s + 0x7F), 135);
-    const uint32_t rec = kit::r32(s + wf::class_data);
+    const uint32_t rec = kit::r32(s + game::mem::widget::class_data);
     const testkit::RamPicture pic = draw(s, 0x80042AA8);
     paint_tree(kit::r32(rec + 0x20));
     const uint32_t frame = kit::r32(s + 0x84);
     ASSERT_NE(frame, 0u);
-    if (kit::r8(frame + wf::alpha) != 0) paint_tree(frame);
+    if (kit::r8(frame + game::mem::widget::alpha) != 0) paint_tree(frame);
     const uint32_t list = kit::r32(rec + 0x00);
     paint_tree(list);
     // The list's entries are no children: its render lays them out and draws them.
-    const uint32_t ldata = kit::r32(list + wf::class_data);
-    for (uint32_t i = 0; i < kit::r16(ldata + ld::count); i++)
-        paint_tree(kit::r32(kit::r32(ldata + ld::entries) + 4 * i));
+    const uint32_t ldata = kit::r32(list + game::mem::widget::class_data);
+    for (uint32_t i = 0; i < kit::r16(ldata + game::mem::list_data::count); i++)
+        paint_tree(kit::r32(kit::r32(ldata + game::mem::list_data::entries) + 4 * i));
     model_.compare(pic);
 }
 
@@ -129,19 +129,19 @@ TEST_F(TitlePagesPictureTest, SystemPageOnItsOptions) {
     const uint32_t p = kit::call(game::SystemMenuInit, kit::call(game::operator_new, 0x80).u32()).u32();
     kit::call(game::func_8003F594, p, 1);
     kit::call(game::WidgetSetAlphaTree, p, 255);
-    const uint32_t window = kit::r32(kit::r32(p + wf::class_data) + 0x10);
-    const uint32_t data = kit::r32(window + wf::class_data);
+    const uint32_t window = kit::r32(kit::r32(p + game::mem::widget::class_data) + 0x10);
+    const uint32_t data = kit::r32(window + game::mem::widget::class_data);
     const testkit::RamPicture pic = draw(p, 0x8003F6E0);
     // The sliders first (the window's render draws them before its children), each twice.
     for (uint32_t i = 0; i < 2; i++) {
         const uint32_t slider = kit::r32(window + 0x7C + 4 * i);
-        const int x = kit::rs16(slider + wf::x), y = kit::rs16(slider + wf::y);
+        const int x = kit::rs16(slider + game::mem::widget::x), y = kit::rs16(slider + game::mem::widget::y);
         model_.paint(x, y, x + 100, y + 6, {{100, 100, 100}}, (255 / 4) / 255.0f);
         const int fill = i == 0 ? 50 : 100;
         model_.paint(x, y, x + fill, y + 6, {{130, 80, 80}}, 1.0f);
     }
     paint_tree(window);
-    EXPECT_EQ(kit::r8(kit::r32(data + 0x0C) + wf::red), 130) << "the cursor's entry at step 0 of the pulse";
+    EXPECT_EQ(kit::r8(kit::r32(data + 0x0C) + game::mem::widget::red), 130) << "the cursor's entry at step 0 of the pulse";
     model_.compare(pic);
 }
 

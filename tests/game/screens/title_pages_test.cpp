@@ -26,11 +26,11 @@ void add_entries(uint8_t*, recomp_context* ctx) {
     const uint32_t list = static_cast<uint32_t>(ctx->gpr[reg::s1]);
     for (uint32_t i = 0; i < g_extra_entries; i++)
         kit::call(game::ListAppend, list,
-                  kit::call(game::TextLabelInit, kit::call(game::operator_new, wf::size).u32(), 0, 16).u32());
+                  kit::call(game::TextLabelInit, kit::call(game::operator_new, game::mem::widget::size).u32(), 0, 16).u32());
 }
 void grow_box(uint8_t*, recomp_context* ctx) {
     const uint32_t list = static_cast<uint32_t>(ctx->gpr[reg::v1]);
-    const int32_t count = kit::r16(kit::r32(list + wf::class_data) + ld::count);
+    const int32_t count = kit::r16(kit::r32(list + game::mem::widget::class_data) + game::mem::list_data::count);
     const uint32_t a3 = static_cast<uint32_t>(ctx->gpr[reg::a3]);
     const int32_t bottom = static_cast<int16_t>(a3 >> 16) + 19 * (count > 3 ? count - 3 : 0);
     ctx->gpr[reg::a3] = static_cast<uint32_t>((static_cast<uint32_t>(bottom) << 16) | (a3 & 0xFFFFu));
@@ -82,7 +82,7 @@ protected:
     static void build_rows(uint32_t page) {
         const uint32_t data = kit::call(game::operator_new, 0x34).u32();
         for (uint32_t i = 0; i < 0x34; i++) kit::w8(data + i, 0);
-        kit::w32(page + wf::class_data, data);
+        kit::w32(page + game::mem::widget::class_data, data);
         for (uint32_t i = 0; i < 4; i++) {
             const uint32_t row = kit::call(game::TextBoxInit, new_widget(), 0, 16).u32();
             kit::call(game::WidgetSetPosition, row, 88, 60 + 20 * i);
@@ -100,11 +100,11 @@ protected:
         kit::w32(kShown, s);
         if (listed) {
             kit::call(game::WidgetListAppend, window_list_, s);
-            for (int i = 0; i < 8 && kit::r8(s + wf::state) != 3; i++) list_update();
+            for (int i = 0; i < 8 && kit::r8(s + game::mem::widget::state) != 3; i++) list_update();
         }
         return s;
     }
-    static uint32_t record(uint32_t s) { return kit::r32(s + wf::class_data); }
+    static uint32_t record(uint32_t s) { return kit::r32(s + game::mem::widget::class_data); }
     static uint8_t page_number(uint32_t s) { return kit::r8(record(s) + 0x24); }
     // Updates until both fades have run out (at most `most`); gives the count.
     static int settle(uint32_t s, int most = 40) {
@@ -136,7 +136,7 @@ protected:
 // around the list, the page faded in from 0 while the prompt fades out.
 TEST_F(TitlePagesTest, MainMenuPageAndItsList) {
     const uint32_t s = title();
-    EXPECT_EQ(kit::r32(s + wf::vtable), kTitleVt);
+    EXPECT_EQ(kit::r32(s + game::mem::widget::vtable), kTitleVt);
     EXPECT_EQ(kit::r8(s + 0x7C), 20);
     const uint32_t prompt_page = kit::r32(record(s) + 0x1C);
     kit::call(game::func_80043598, s);
@@ -145,14 +145,14 @@ TEST_F(TitlePagesTest, MainMenuPageAndItsList) {
     EXPECT_EQ(kit::r32(record(s) + 0x1C), list);
     EXPECT_EQ(kit::r32(record(s) + 0x20), prompt_page);
     EXPECT_EQ(page_number(s), 1);
-    EXPECT_EQ((std::array<int, 2>{static_cast<int16_t>(kit::r16(list + wf::x)), static_cast<int16_t>(kit::r16(list + wf::y))}), (std::array<int, 2>{160, 115}));
+    EXPECT_EQ((std::array<int, 2>{static_cast<int16_t>(kit::r16(list + game::mem::widget::x)), static_cast<int16_t>(kit::r16(list + game::mem::widget::y))}), (std::array<int, 2>{160, 115}));
     EXPECT_EQ(kit::r32(list + 0x20), kit::r32(list + 0x18));
-    EXPECT_EQ(kit::r8(kit::r32(list + wf::class_data) + ld::gap), 8);
-    EXPECT_EQ(kit::r16(kit::r32(list + wf::class_data) + ld::count), 3);
-    EXPECT_EQ(kit::r8(list + wf::red), 225);
-    const uint32_t heading = kit::r32(list + wf::first_child);
-    EXPECT_EQ(id_of(kit::r32(heading + wf::image)), 242);
-    EXPECT_EQ((std::array<int, 2>{static_cast<int16_t>(kit::r16(heading + wf::x)), static_cast<int16_t>(kit::r16(heading + wf::y))}),
+    EXPECT_EQ(kit::r8(kit::r32(list + game::mem::widget::class_data) + game::mem::list_data::gap), 8);
+    EXPECT_EQ(kit::r16(kit::r32(list + game::mem::widget::class_data) + game::mem::list_data::count), 3);
+    EXPECT_EQ(kit::r8(list + game::mem::widget::red), 225);
+    const uint32_t heading = kit::r32(list + game::mem::widget::first_child);
+    EXPECT_EQ(id_of(kit::r32(heading + game::mem::widget::image)), 242);
+    EXPECT_EQ((std::array<int, 2>{static_cast<int16_t>(kit::r16(heading + game::mem::widget::x)), static_cast<int16_t>(kit::r16(heading + game::mem::widget::y))}),
               (std::array<int, 2>{130, 75}));
     EXPECT_EQ(kit::r8(s + 0x7E), 0);
     EXPECT_EQ(kit::r8(s + 0x7F), 255);
@@ -198,7 +198,7 @@ TEST_F(TitlePagesTest, InputIgnoredMidCrossFade) {
         kit::w8(s + 0x7F, c.out);
         if (c.options_alpha >= 0) {
             const uint32_t o = widget_of(recording_class({}));
-            kit::w8(o + wf::alpha, static_cast<uint8_t>(c.options_alpha));
+            kit::w8(o + game::mem::widget::alpha, static_cast<uint8_t>(c.options_alpha));
             kit::w32(record(s) + 0x0C, o);
         }
         rec().clear();
@@ -222,10 +222,10 @@ TEST_F(TitlePagesTest, HeldDirectionsOnTheOptionsPage) {
         const uint32_t s = title();
         const uint32_t o = widget_of(recording_class({13, 14}));
         const uint32_t data = kit::alloc(0x34, 8);
-        kit::w32(o + wf::class_data, data);
+        kit::w32(o + game::mem::widget::class_data, data);
         kit::w8(data + 0x20, c.cursor);
         kit::w8(data + 0x28, c.overlay);
-        kit::w8(o + wf::alpha, 255);
+        kit::w8(o + game::mem::widget::alpha, 255);
         kit::w32(record(s) + 0x0C, o);
         kit::w32(record(s) + 0x1C, 0);
         kit::w8(record(s) + 0x24, 4);
@@ -336,13 +336,13 @@ TEST_F(TitlePagesTest, LoadPageDeletedOnceFadedOut) {
 TEST_F(TitlePagesTest, PartyPageAndItsResult) {
     const uint32_t inner = new_group();
     kit::call(game::WidgetSetPosition, inner, 40, 50);
-    kit::w16(inner + wf::clip_left, 10);
-    kit::w16(inner + wf::clip_right, 210);
+    kit::w16(inner + game::mem::widget::clip_left, 10);
+    kit::w16(inner + game::mem::widget::clip_right, 210);
     rec().at(kNameEntryInit, "NameEntryInit", 3, [inner](uint8_t*, recomp_context* ctx) {
         const uint32_t p = kit::call(game::WidgetGroupInit, kit::arg_u32(ctx, 0)).u32();
         const uint32_t data = kit::alloc(8, 8);
         kit::w32(data, inner);
-        kit::w32(p + wf::class_data, data);
+        kit::w32(p + game::mem::widget::class_data, data);
         return p;
     });
     rec().at(kNameEntrySetName, "NameEntrySetName", 2);
@@ -362,10 +362,10 @@ TEST_F(TitlePagesTest, PartyPageAndItsResult) {
     ASSERT_EQ(rec_->calls_of("NameEntrySetName").size(), 1u);
     EXPECT_EQ(rec_->calls_of("NameEntrySetName")[0].args, (std::vector<uint32_t>{panel, 0x80123450}));
     const uint32_t chosen = new_group();
-    kit::w8(chosen + wf::byte_5c, 1);
+    kit::w8(chosen + game::mem::widget::byte_5c, 1);
     kit::call(game::func_80043CFC, s, chosen);
     EXPECT_EQ(page_number(s), 6);
-    kit::w8(chosen + wf::byte_5c, 0);
+    kit::w8(chosen + game::mem::widget::byte_5c, 0);
     kit::call(game::func_80043CFC, s, chosen);
     EXPECT_EQ(page_number(s), 1);
     kit::call(game::func_80043CFC, s, 0);
@@ -378,18 +378,18 @@ TEST_F(TitlePagesTest, OptionsResultFrames) {
     const uint32_t s = title();
     kit::call(game::TitleShowOptions, s);
     const uint32_t o = kit::r32(record(s) + 0x0C);
-    const uint32_t data = kit::r32(o + wf::class_data);
+    const uint32_t data = kit::r32(o + game::mem::widget::class_data);
     rec().clear();
     kit::call(game::func_80043D40, s, 0);
     ASSERT_EQ(frames().size(), 1u);
     EXPECT_EQ(frames()[0].args, (std::vector<uint32_t>{72, 20, 280, 120}));
     const uint32_t overlay = new_group(), inner = new_group();
     kit::call(game::WidgetSetPosition, inner, 30, 0);
-    kit::w16(inner + wf::clip_left, 0);
-    kit::w16(inner + wf::clip_right, 100);
+    kit::w16(inner + game::mem::widget::clip_left, 0);
+    kit::w16(inner + game::mem::widget::clip_right, 100);
     const uint32_t od = kit::alloc(8, 8);
     kit::w32(od, inner);
-    kit::w32(overlay + wf::class_data, od);
+    kit::w32(overlay + game::mem::widget::class_data, od);
     kit::w32(data + 0x24, overlay);
     kit::w8(data + 0x28, 1);
     kit::call(game::func_80043D40, s, 0);
@@ -423,7 +423,7 @@ TEST_F(TitlePagesTest, DestructorOrder) {
     kit::call(game::func_800427EC, s, 0);
     EXPECT_EQ(deleted, pages);
     for (uint32_t o : {0x00u, 0x08u, 0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu}) EXPECT_EQ(kit::r32(rec + o), 0u) << o;
-    EXPECT_EQ(kit::r32(s + wf::class_data), 0u);
+    EXPECT_EQ(kit::r32(s + game::mem::widget::class_data), 0u);
     ASSERT_EQ(kit::r16(kFreeQueue + 0x800), queued + 2);
     EXPECT_EQ(kit::r32(kFreeQueue + 8u * queued), frame_a);
     EXPECT_EQ(kit::r32(kFreeQueue + 8u * (queued + 1)), frame_b);
@@ -445,7 +445,7 @@ TEST_F(TitlePagesTest, ScriptedTitleToOptions) {
     const uint32_t list = kit::r32(record(s) + 0x00);
     for (int i = 0; i < 2; i++) press(button::down);
     EXPECT_EQ(sounds(), (std::vector<uint32_t>{1851, 1851}));
-    EXPECT_EQ(kit::r16(kit::r32(list + wf::class_data) + ld::highlight), 2);
+    EXPECT_EQ(kit::r16(kit::r32(list + game::mem::widget::class_data) + game::mem::list_data::highlight), 2);
     rec().clear();
     EXPECT_EQ(press(button::a), s);
     EXPECT_EQ(sounds(), std::vector<uint32_t>{1856});

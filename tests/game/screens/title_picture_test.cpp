@@ -74,8 +74,8 @@ protected:
     void text_widget(uint32_t w) {
         const int width = static_cast<int>(w::call_virtual(kit::rdram(), &kit::last_context(), w, w::slot_get_width) & 0xFFFF);
         const std::string s = kit::read_string(kit::call(game::WidgetGetText, w).u32());
-        text(kit::rs16(w + wf::x), kit::rs16(w + wf::y), width,
-             {{float(kit::r8(w + wf::red)), float(kit::r8(w + wf::green)), float(kit::r8(w + wf::blue))}},
+        text(kit::rs16(w + game::mem::widget::x), kit::rs16(w + game::mem::widget::y), width,
+             {{float(kit::r8(w + game::mem::widget::red)), float(kit::r8(w + game::mem::widget::green)), float(kit::r8(w + game::mem::widget::blue))}},
              static_cast<uint32_t>(s.size()));
     }
 
@@ -99,7 +99,7 @@ TEST_F(TitlePictureTest, OptionsPageInItsFrame) {
     kit::w8(s + 0x7F, 0);  // the logo has faded out
     const testkit::RamPicture picture = draw(s, 0x80042AA8);
     const uint32_t frame = kit::r32(s + 0x84);
-    EXPECT_EQ(kit::r8(frame + wf::alpha), 255) << "the frame takes the page's alpha";
+    EXPECT_EQ(kit::r8(frame + game::mem::widget::alpha), 255) << "the frame takes the page's alpha";
     for (const kit::WidgetNode& n : kit::widget_tree(frame))
         if (n.image != 0) paint(n.address);
     for (uint32_t i = 0; i < 4; i++) text_widget(kit::r32(rows + 0x0C + 4 * i));
@@ -114,10 +114,10 @@ TEST_F(TitlePictureTest, NameEntryWindow) {
     const uint32_t name = kit::alloc_string("ANNA");
     const uint32_t w = kit::call(game::NameEntryInit, kit::call(game::operator_new, 128).u32(), name).u32();
     kit::call(game::WidgetSetAlphaTree, w, 255);
-    const uint32_t data = kit::r32(w + wf::class_data), grid = kit::r32(data);
+    const uint32_t data = kit::r32(w + game::mem::widget::class_data), grid = kit::r32(data);
     kit::call(game::WidgetSetColour, grid, 225, 225, 225, 255);
     w::call_virtual(kit::rdram(), &kit::last_context(), grid, w::slot_update);  // keys recoloured, laid out
-    for (uint32_t c : {wf::red, wf::green, wf::blue}) kit::w8(w + c, 225);
+    for (uint32_t c : {game::mem::widget::red, game::mem::widget::green, game::mem::widget::blue}) kit::w8(w + c, 225);
     const testkit::RamPicture picture = draw(w, 0x8002D464);
     // Drawing order: the name line, then banner, cursor picture and keys.
     const uint32_t edit = kit::r32(data + 0x08);
@@ -125,17 +125,17 @@ TEST_F(TitlePictureTest, NameEntryWindow) {
     const int width = static_cast<int32_t>(kit::call(game::FontTextWidthDefault, font_, edit).u32());
     text(160 - width / 2, 85, width, {{225, 225, 225}}, 5);
     std::vector<uint32_t> children;
-    for (uint32_t c = kit::r32(w + wf::first_child); c != 0; c = kit::r32(c + wf::next)) children.push_back(c);
+    for (uint32_t c = kit::r32(w + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) children.push_back(c);
     ASSERT_EQ(children.size(), 3u);
     paint(children[0]);
     paint(children[1]);
-    const uint32_t gdata = kit::r32(grid + wf::class_data);
+    const uint32_t gdata = kit::r32(grid + game::mem::widget::class_data);
     for (uint32_t i = 0; i < kit::r16(gdata + 0x0C); i++) {
         const uint32_t key = kit::r32(kit::r32(gdata) + 4 * i);
-        if (kit::r16(key + wf::half_5e) == '\\') continue;  // no glyph in the test font
+        if (kit::r16(key + game::mem::widget::half_5e) == '\\') continue;  // no glyph in the test font
         text_widget(key);
     }
-    EXPECT_EQ(kit::r8(kit::r32(kit::r32(gdata)) + wf::red), 0) << "the selected key is black";
+    EXPECT_EQ(kit::r8(kit::r32(kit::r32(gdata)) + game::mem::widget::red), 0) << "the selected key is black";
     model_.compare(picture);
 }
 

@@ -32,7 +32,7 @@ void install_hooks(uint32_t answer) {
 uint32_t entry(const std::string& text) {
     const uint32_t t = kit::alloc(32, 8);
     kit::write_string(t, text);
-    return kit::call(game::TextBoxInit, kit::call(game::operator_new, wf::size).u32(), t, 32).u32();
+    return kit::call(game::TextBoxInit, kit::call(game::operator_new, game::mem::widget::size).u32(), t, 32).u32();
 }
 
 // Set-up: record, fade speed 20, the seven callbacks, the logo page current with the logo at
@@ -47,7 +47,7 @@ TEST_F(TitleTest, SetupShowsTheLogoPage) {
     for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(s + 0x08 + 4 * i), expected[i]) << i;
     const uint32_t logo = kit::r32(rec + 0x14), prompt = kit::r32(rec + 0x18);
     EXPECT_EQ(kit::r32(rec + 0x1C), logo);
-    EXPECT_EQ(kit::r32(s + wf::first_child), logo);
+    EXPECT_EQ(kit::r32(s + game::mem::widget::first_child), logo);
     const auto tree = kit::widget_tree(logo);
     ASSERT_EQ(tree.size(), 3u);
     EXPECT_EQ((std::array<int, 3>{id_of(tree[0].image), tree[0].x, tree[0].y}), (std::array<int, 3>{0x104, 96, 90}));
@@ -64,18 +64,18 @@ TEST_F(TitleTest, SetupShowsTheLogoPage) {
 TEST_F(TitleTest, PromptBlinksAtTheLogosAlpha) {
     const uint32_t s = title();
     const uint32_t logo = kit::r32(record(s) + 0x14), prompt = kit::r32(record(s) + 0x18);
-    kit::w8(logo + wf::alpha, 200);
+    kit::w8(logo + game::mem::widget::alpha, 200);
     std::string seen;
     for (int frame = 1; frame <= 194; frame++) {
         kit::call(game::TitleBlink, s);
-        seen += kit::r8(prompt + wf::alpha) == 200 ? '1' : kit::r8(prompt + wf::alpha) == 0 ? '0' : '?';
+        seen += kit::r8(prompt + game::mem::widget::alpha) == 200 ? '1' : kit::r8(prompt + game::mem::widget::alpha) == 0 ? '0' : '?';
     }
     EXPECT_EQ(seen, std::string(100, '0') + std::string(31, '1') + std::string(31, '0') + std::string(31, '1') + "0");
-    kit::w8(logo + wf::alpha, 77);
+    kit::w8(logo + game::mem::widget::alpha, 77);
     kit::w8(s + 0x88, 1);
     kit::w8(s + 0x7D, 80);
     kit::call(game::TitleBlink, s);
-    EXPECT_EQ(kit::r8(prompt + wf::alpha), 77);
+    EXPECT_EQ(kit::r8(prompt + game::mem::widget::alpha), 77);
 }
 
 // The hook sees every choice first; texts 159, 161 and 160 lead to the new-game page, the
@@ -128,12 +128,12 @@ TEST_F(TitleTest, OptionsPageAndItsFrame) {
     EXPECT_EQ(kit::r32(record(s) + 0x20), logo);
     EXPECT_EQ(kit::r8(s + 0x7E), 0);
     EXPECT_EQ(kit::r8(s + 0x7F), 255);
-    EXPECT_EQ(kit::r8(logo + wf::alpha), 255);
+    EXPECT_EQ(kit::r8(logo + game::mem::widget::alpha), 255);
     const uint32_t frame = kit::r32(s + 0x84);
     ASSERT_NE(frame, 0u);
     // Rows at (70, 60), (70, 80), (70, 100): the centre piece spans (54, 20)-(262, 120).
-    EXPECT_EQ((std::array<int, 4>{kit::rs16(frame + wf::x), kit::rs16(frame + wf::y), kit::r16(frame + wf::width),
-                                  kit::r16(frame + wf::height)}),
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(frame + game::mem::widget::x), kit::rs16(frame + game::mem::widget::y), kit::r16(frame + game::mem::widget::width),
+                                  kit::r16(frame + game::mem::widget::height)}),
               (std::array<int, 4>{54, 20, 208, 100}));
     // Shown again: the page is kept, not built twice.
     kit::call(game::TitleShowLogo, s);
@@ -183,10 +183,10 @@ TEST_F(TitleTest, RenderDrawsFramesInOrder) {
         const uint32_t s = title();
         kit::call(game::TitleShowOptions, s);
         const uint32_t page = kit::r32(record(s) + 0x0C);
-        kit::w8(page + wf::alpha, 140);
+        kit::w8(page + game::mem::widget::alpha, 140);
         if (c.with_control) {
             const uint32_t control = new_group();
-            kit::w8(control + wf::alpha, 33);
+            kit::w8(control + game::mem::widget::alpha, 33);
             kit::w32(rows_of(page) + 0x24, control);
         }
         kit::w8(rows_of(page) + 0x28, c.control_open ? 1 : 0);
@@ -201,7 +201,7 @@ TEST_F(TitleTest, RenderDrawsFramesInOrder) {
         const uint32_t out = widget_of(recording_class({8}, drawn("out")));
         const uint32_t cur = widget_of(recording_class({8}, drawn("cur")));
         const uint32_t outgoing = widget_of(recording_class({8}, drawn("page")));
-        kit::w8(cur + wf::alpha, 1);
+        kit::w8(cur + game::mem::widget::alpha, 1);
         kit::w32(s + 0x80, out);
         kit::w32(s + 0x84, cur);
         kit::w32(record(s) + 0x20, outgoing);
@@ -210,8 +210,8 @@ TEST_F(TitleTest, RenderDrawsFramesInOrder) {
         const uint32_t end = kit::call(game::TitleRender, s, kGfx, 0, 0, 320, 240).u32();
         EXPECT_EQ(order, c.order);
         EXPECT_EQ(end, kGfx + 8 * order.size());
-        EXPECT_EQ(kit::r8(out + wf::alpha), c.out_alpha);
-        if (c.options) { EXPECT_EQ(kit::r8(cur + wf::alpha), c.cur_alpha); }
+        EXPECT_EQ(kit::r8(out + game::mem::widget::alpha), c.out_alpha);
+        if (c.options) { EXPECT_EQ(kit::r8(cur + game::mem::widget::alpha), c.cur_alpha); }
     }
 }
 

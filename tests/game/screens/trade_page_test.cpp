@@ -102,20 +102,20 @@ protected:
 
     uint32_t fake_panel() {
         const uint32_t p = kit::call(game::WidgetGroupInit, new_widget(0x9C)).u32();
-        kit::w32(p + wf::vtable, kPanelVtable);
+        kit::w32(p + game::mem::widget::vtable, kPanelVtable);
         const uint32_t l = kit::call(game::WidgetGroupInit, new_widget()).u32();
-        kit::w32(l + wf::vtable, kListVtable);
+        kit::w32(l + game::mem::widget::vtable, kListVtable);
         kit::w32(p + 0x80, l);
         return p;
     }
     uint32_t row(uint16_t id, uint32_t member = 0, uint16_t quantity = 1, uint8_t place = 0) {
         const uint32_t r = kit::call(game::WidgetInit, new_widget(0x90)).u32();
-        kit::w32(r + wf::vtable, kRowVtable);
-        kit::w16(r + wf::half_5e, id);
-        kit::w8(r + wf::byte_5c, place);
+        kit::w32(r + game::mem::widget::vtable, kRowVtable);
+        kit::w16(r + game::mem::widget::half_5e, id);
+        kit::w8(r + game::mem::widget::byte_5c, place);
         kit::w32(r + 0x7C, member);
         const uint32_t label = text_box("q");
-        kit::w16(label + wf::half_5e, quantity);
+        kit::w16(label + game::mem::widget::half_5e, quantity);
         kit::w32(r + 0x80, label);
         return r;
     }
@@ -136,7 +136,7 @@ protected:
         w.page = kit::call(game::WidgetGroupInit, new_widget(148)).u32();
         const uint32_t data = kit::alloc(8, 8), menu = kit::alloc(124, 8);
         kit::w32(data + 4, w.page);
-        kit::w32(menu + wf::class_data, data);
+        kit::w32(menu + game::mem::widget::class_data, data);
         kit::w32(kMenuWord, menu);
         const uint32_t status = kit::call(game::WidgetGroupInit, new_widget(164)).u32();
         w.gold_label = kit::call(game::TextBoxInit, new_widget(), kit::alloc_string("0"), 10).u32();
@@ -271,13 +271,13 @@ TEST_F(TradeTest, ConfirmingTheDialogSellsTheChosenCount) {
         const World w = world(100, true, true);
         held_[0x0906] = 5;
         const uint32_t dialog = kit::call(game::WidgetGroupInit, new_widget(0x90)).u32();
-        kit::w16(dialog + wf::half_5e, 0x0906);
+        kit::w16(dialog + game::mem::widget::half_5e, 0x0906);
         kit::w32(dialog + 0x88, 25);
         const uint32_t list = kit::call(game::WidgetGroupInit, new_widget()).u32();
-        kit::w32(list + wf::vtable, kListVtable);
+        kit::w32(list + game::mem::widget::vtable, kListVtable);
         kit::w32(dialog + 0x84, list);
         const uint32_t entry = text_box(n == 0 ? "heading" : "3");
-        kit::w8(entry + wf::byte_5c, static_cast<uint8_t>(n));
+        kit::w8(entry + game::mem::widget::byte_5c, static_cast<uint8_t>(n));
         highlighted_[list] = entry;
         EXPECT_EQ(kit::call(game::func_8003C988, dialog).u32(), 0u);
         EXPECT_EQ(gold(), 100 + n * 25);
@@ -285,7 +285,7 @@ TEST_F(TradeTest, ConfirmingTheDialogSellsTheChosenCount) {
         EXPECT_EQ(rec().calls_of("ItemListTakeItem").size(), n ? 1u : 0u);
         EXPECT_EQ(text_of(w.gold_label), std::to_string(100 + n * 25));  // rewritten either way
         EXPECT_EQ(rec().calls_of("FocusColours").size(), 1u);
-        EXPECT_EQ(kit::r8(dialog + wf::state), 5);
+        EXPECT_EQ(kit::r8(dialog + game::mem::widget::state), 5);
     }
 }
 
@@ -345,12 +345,12 @@ TEST_F(TradeTest, MerchantScreenOpensOnTheSideWithGoods) {
         const uint32_t s = kit::call(game::MerchantScreenInit, new_widget(156), w.right, c.merchant).u32();
         game::hooks::reset();
         EXPECT_EQ(noted, s);
-        EXPECT_EQ(kit::r32(s + wf::vtable), kMerchantVtable);
+        EXPECT_EQ(kit::r32(s + game::mem::widget::vtable), kMerchantVtable);
         EXPECT_EQ(kit::r32(s + 0x88), c.goods ? left : w.right);
         EXPECT_EQ(kit::r8(s + 0x8C), c.merchant == 0xFFFF ? 1 : 0);
         EXPECT_FLOAT_EQ(kit::rf32(0x800DEA60), c.merchant == 0xFFFF ? 0.0f : 1.5f);
         EXPECT_EQ(sounds(), c.sound ? std::vector<std::string>{"1837"} : std::vector<std::string>{});
-        EXPECT_EQ(kit::r16(left + wf::clip_right), 157);
+        EXPECT_EQ(kit::r16(left + game::mem::widget::clip_right), 157);
         const auto lights = rec().calls_of("PanelSetHighlight");
         ASSERT_EQ(lights.size(), 2u);
         EXPECT_EQ(lights[0].args[0], kit::r32(left + 0x80));
@@ -412,7 +412,7 @@ TEST_F(PageTest, ChildrenByScreenKind) {
         kit::w8(kShown, 1);
         rec().clear();
         const uint32_t p = page(c.kind);
-        EXPECT_EQ(kit::r32(p + wf::vtable), kPageVtable);
+        EXPECT_EQ(kit::r32(p + game::mem::widget::vtable), kPageVtable);
         EXPECT_NE(kit::r32(p + 0x7C), 0u);
         EXPECT_NE(kit::r32(p + 0x80), 0u);
         EXPECT_NE(kit::r32(p + 0x88), 0u);
@@ -422,9 +422,9 @@ TEST_F(PageTest, ChildrenByScreenKind) {
         EXPECT_EQ(rec().calls_of("CarouselInit")[0].args[3], 1u);
         uint16_t shown = 0;
         for (uint32_t w : children(p))
-            if (kit::r16(w + wf::x) == 126 && kit::r16(w + wf::y) == 207) {
-                shown = id_of(kit::r32(w + wf::image));
-                EXPECT_EQ(kit::r8(w + wf::red), 130);
+            if (kit::r16(w + game::mem::widget::x) == 126 && kit::r16(w + game::mem::widget::y) == 207) {
+                shown = id_of(kit::r32(w + game::mem::widget::image));
+                EXPECT_EQ(kit::r8(w + game::mem::widget::red), 130);
             }
         EXPECT_EQ(shown, c.picture);
     }
@@ -607,12 +607,12 @@ TEST_F(TradeTest, ScriptedBuyingAndSelling) {
     plant_base_slots(kPageVtable);
     plant_vtable(kPageVtable, {{1, 0x8003008C}, {2, fn::group_kind}, {5, 0x80030480}, {8, 0x80030430},
                                {11, 0x8003DF30}, {12, 0x8003DF70}, {15, 0x8003E0B0}});
-    kit::w32(w.page + wf::vtable, kPageVtable);
+    kit::w32(w.page + game::mem::widget::vtable, kPageVtable);
     kit::w32(w.page + 0x8C, 0);  // no training screen: the merchant screen answers
     plant_base_slots(kMerchantVtable);
     plant_vtable(kMerchantVtable, {{1, 0x8003CAF0}, {2, fn::group_kind}, {11, 0x8003D3D0}, {12, 0x8003D418},
                                    {15, 0x8003D7CC}});
-    kit::w32(w.screen + wf::vtable, kMerchantVtable);
+    kit::w32(w.screen + game::mem::widget::vtable, kMerchantVtable);
     kit::w32(w.screen + 0x94, text_box("price"));
     // The dialog: its list's entries carry the counts 0 (the heading), 1 and 2.
     uint32_t dialog = 0;
@@ -621,11 +621,11 @@ TEST_F(TradeTest, ScriptedBuyingAndSelling) {
     plant_vtable(kDialogVtable, {{1, 0x8003C400}, {2, fn::group_kind}, {12, 0x80F71200}, {15, 0x8003C988}});
     rec().at(0x8003C424, "QuantityDialogInit", 3, [&](uint8_t*, recomp_context* ctx) {
         dialog = kit::call(game::WidgetGroupInit, kit::arg_u32(ctx, 0)).u32();
-        kit::w32(dialog + wf::vtable, kDialogVtable);
+        kit::w32(dialog + game::mem::widget::vtable, kDialogVtable);
         const uint32_t panel = kit::arg_u32(ctx, 1);
-        kit::w16(dialog + wf::half_5e, kit::r16(highlighted_[kit::r32(panel + 0x80)] + wf::half_5e));
+        kit::w16(dialog + game::mem::widget::half_5e, kit::r16(highlighted_[kit::r32(panel + 0x80)] + game::mem::widget::half_5e));
         const uint32_t list = kit::call(game::WidgetGroupInit, new_widget()).u32();
-        kit::w32(list + wf::vtable, kListVtable);
+        kit::w32(list + game::mem::widget::vtable, kListVtable);
         kit::w32(dialog + 0x84, list);
         kit::w32(dialog + 0x88, kit::arg_u32(ctx, 2));
         entries.clear();
@@ -643,7 +643,7 @@ TEST_F(TradeTest, ScriptedBuyingAndSelling) {
         return 0u;
     });
     kit::call(game::WidgetListAppend, window_list_, w.page);
-    kit::w8(w.page + wf::state, kActive);
+    kit::w8(w.page + game::mem::widget::state, kActive);
     price_[0x0905] = 30;
     price_[0x0A01] = 12;
     held_[0x0A01] = 2;
@@ -671,8 +671,8 @@ TEST_F(TradeTest, ScriptedBuyingAndSelling) {
     EXPECT_EQ(windows().back(), dialog);
     EXPECT_EQ(kit::r32(dialog + 0x88), 12u);
     EXPECT_EQ(gold(), 70u);
-    for (int i = 0; i < 30 && kit::r8(dialog + wf::state) != kActive; i++) list_update();
-    ASSERT_EQ(kit::r8(dialog + wf::state), kActive);
+    for (int i = 0; i < 30 && kit::r8(dialog + game::mem::widget::state) != kActive; i++) list_update();
+    ASSERT_EQ(kit::r8(dialog + game::mem::widget::state), kActive);
     // Down, A: one sold for 12, its row lowered, the gold label rewritten, the dialog closing.
     rec().clear();
     press(button::down);
@@ -685,7 +685,7 @@ TEST_F(TradeTest, ScriptedBuyingAndSelling) {
     EXPECT_EQ(taken[0].args[1], 0x0A01u);
     EXPECT_EQ(taken[0].args[2], 1u);
     EXPECT_EQ(text_of(w.gold_label), "82");
-    EXPECT_EQ(kit::r8(dialog + wf::state), kClosing);
+    EXPECT_EQ(kit::r8(dialog + game::mem::widget::state), kClosing);
     EXPECT_TRUE(messages().empty());
     for (int i = 0; i < 30 && windows().size() > 1; i++) list_update();
     EXPECT_EQ(windows(), std::vector<uint32_t>{w.page}) << "the closed dialog left the window list";
@@ -719,11 +719,11 @@ protected:
         return r;
     }
     static std::vector<std::pair<std::string, int>> options(uint32_t dialog) {
-        const uint32_t data = kit::r32(kit::r32(dialog + 0x84) + wf::class_data);
+        const uint32_t data = kit::r32(kit::r32(dialog + 0x84) + game::mem::widget::class_data);
         std::vector<std::pair<std::string, int>> out;
-        for (uint32_t i = 0; i < kit::r16(data + ld::count); i++) {
-            const uint32_t o = kit::r32(kit::r32(data + ld::entries) + 4 * i);
-            out.push_back({kit::read_string(kit::call(game::WidgetGetText, o).u32()), kit::r8(o + wf::byte_5c)});
+        for (uint32_t i = 0; i < kit::r16(data + game::mem::list_data::count); i++) {
+            const uint32_t o = kit::r32(kit::r32(data + game::mem::list_data::entries) + 4 * i);
+            out.push_back({kit::read_string(kit::call(game::WidgetGetText, o).u32()), kit::r8(o + game::mem::widget::byte_5c)});
         }
         return out;
     }
@@ -747,11 +747,11 @@ TEST_F(TradeScreenTest, QuantityDialogOptionsAndLayout) {
         SCOPED_TRACE(static_cast<int>(c.held));
         pick(w.right, 0x1005, c.held);
         const uint32_t d = kit::call(game::func_8003C424, new_widget(0x90), w.right, c.price).u32();
-        EXPECT_EQ(kit::r32(d + wf::vtable), 0x800D0660u);
+        EXPECT_EQ(kit::r32(d + game::mem::widget::vtable), 0x800D0660u);
         EXPECT_EQ(kit::r32(d + 0x7C), w.right);
         EXPECT_EQ(kit::r32(d + 0x88), c.price);
-        EXPECT_EQ(kit::r16(d + wf::half_5e), 0x1005);
-        EXPECT_EQ(kit::r8(d + wf::byte_5c), 0x05) << "the item's index in the party's items";
+        EXPECT_EQ(kit::r16(d + game::mem::widget::half_5e), 0x1005);
+        EXPECT_EQ(kit::r8(d + game::mem::widget::byte_5c), 0x05) << "the item's index in the party's items";
         EXPECT_EQ(kit::r8(d + 0x8C), c.held);
         EXPECT_EQ(options(d), c.expected);
         const auto children = kit::widget_children(d);
@@ -762,14 +762,14 @@ TEST_F(TradeScreenTest, QuantityDialogOptionsAndLayout) {
         EXPECT_EQ(kit::read_string(kit::call(game::WidgetGetText, question).u32()), c.question);
         const int th = height_of(question), lh = height_of(list);
         const int total = th + lh + 8, y = (240 - total) / 2;
-        EXPECT_EQ(kit::rs16(question + wf::x), 80);
-        EXPECT_EQ(kit::rs16(question + wf::y), y);
-        EXPECT_EQ(kit::rs16(list + wf::x), 80);
-        EXPECT_EQ(kit::rs16(list + wf::y), y + th + 8);
-        EXPECT_EQ(kit::rs16(frame + wf::x), 80);
-        EXPECT_EQ(kit::rs16(frame + wf::y), y - 4);
-        EXPECT_EQ(kit::r16(frame + wf::width), 160u);
-        EXPECT_EQ(kit::r16(frame + wf::height), static_cast<uint32_t>(total + 8));
+        EXPECT_EQ(kit::rs16(question + game::mem::widget::x), 80);
+        EXPECT_EQ(kit::rs16(question + game::mem::widget::y), y);
+        EXPECT_EQ(kit::rs16(list + game::mem::widget::x), 80);
+        EXPECT_EQ(kit::rs16(list + game::mem::widget::y), y + th + 8);
+        EXPECT_EQ(kit::rs16(frame + game::mem::widget::x), 80);
+        EXPECT_EQ(kit::rs16(frame + game::mem::widget::y), y - 4);
+        EXPECT_EQ(kit::r16(frame + game::mem::widget::width), 160u);
+        EXPECT_EQ(kit::r16(frame + game::mem::widget::height), static_cast<uint32_t>(total + 8));
         rec().clear();
         kit::call(game::func_8003C930, d);
         kit::call(game::func_8003C95C, d);

@@ -35,10 +35,10 @@ protected:
     }
     void place(uint32_t panel, int16_t x, int16_t y, int16_t right, int16_t bottom) {
         kit::call(game::WidgetSetPosition, panel, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-        kit::w16(panel + wf::clip_left, static_cast<uint16_t>(x));
-        kit::w16(panel + wf::clip_right, static_cast<uint16_t>(right));
-        kit::w16(panel + wf::clip_top, static_cast<uint16_t>(y - 10));  // rows at the very top edge fade
-        kit::w16(panel + wf::clip_bottom, static_cast<uint16_t>(bottom));
+        kit::w16(panel + game::mem::widget::clip_left, static_cast<uint16_t>(x));
+        kit::w16(panel + game::mem::widget::clip_right, static_cast<uint16_t>(right));
+        kit::w16(panel + game::mem::widget::clip_top, static_cast<uint16_t>(y - 10));  // rows at the very top edge fade
+        kit::w16(panel + game::mem::widget::clip_bottom, static_cast<uint16_t>(bottom));
         for (uint32_t r : rows_of(panel)) kit::call(game::WidgetSetHeight, r, 28);
         kit::call(ifn::list_update, panel);
         kit::call(ifn::list_update, panel);
@@ -46,7 +46,7 @@ protected:
     void model_panel(uint32_t panel) {
         model(panel);
         for (uint32_t r : rows_of(panel)) model(r);
-        const uint32_t arrows = kit::r32(kit::r32(panel + 0x84) + wf::class_data);
+        const uint32_t arrows = kit::r32(kit::r32(panel + 0x84) + game::mem::widget::class_data);
         model(kit::r32(arrows + 0));
         model(kit::r32(arrows + 4));
     }
@@ -72,19 +72,19 @@ TEST_F(TradeScreenPictureTest, ContainerRowsStatusLineAndQuantityDialog) {
     const uint32_t dialog = kit::call(game::func_8003C424, kit::call(game::operator_new, 0x90).u32(), right, 0).u32();
     kit::call(game::WidgetListAppend, window_list_, dialog);
     // A still highlight in the options' own colour, so the model needs no pulse.
-    const uint32_t options_data = kit::r32(kit::r32(dialog + 0x84) + wf::class_data);
+    const uint32_t options_data = kit::r32(kit::r32(dialog + 0x84) + game::mem::widget::class_data);
     const uint8_t still[4] = {200, 180, 100, 255};
     for (uint32_t i = 0; i < 4; i++) {
-        kit::w8(options_data + ld::pulse_colours + 2 * i, still[i]);
-        kit::w8(options_data + ld::pulse_colours + 2 * i + 1, still[i]);
-        kit::w8(options_data + ld::highlight_colour + i, still[i]);
+        kit::w8(options_data + game::mem::list_data::pulse_colours + 2 * i, still[i]);
+        kit::w8(options_data + game::mem::list_data::pulse_colours + 2 * i + 1, still[i]);
+        kit::w8(options_data + game::mem::list_data::highlight_colour + i, still[i]);
     }
     for (int i = 0; i < 6; i++) list_update();
     // The screen and the party's list as the party page shows them once faded in.
     kit::call(game::WidgetSetAlphaTree, screen, 255);
     kit::call(game::WidgetSetAlphaTree, right, 255);
     // No row highlighted: the highlight's pulse is the list panel's own, drawn elsewhere.
-    for (uint32_t p : {left, right}) kit::w16(kit::r32(kit::r32(p + 0x80) + wf::class_data) + ld::highlight, 0xFFFF);
+    for (uint32_t p : {left, right}) kit::w16(kit::r32(kit::r32(p + 0x80) + game::mem::widget::class_data) + game::mem::list_data::highlight, 0xFFFF);
 
     const uint32_t start = 0x80400000;
     uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
@@ -105,10 +105,10 @@ TEST_F(TradeScreenPictureTest, ContainerRowsStatusLineAndQuantityDialog) {
     model_panel(right);
     model(dialog);
     // The option list draws its entries from its array.
-    const uint32_t data = kit::r32(kit::r32(dialog + 0x84) + wf::class_data);
+    const uint32_t data = kit::r32(kit::r32(dialog + 0x84) + game::mem::widget::class_data);
     std::vector<std::string> options;
-    for (uint32_t i = 0; i < kit::r16(data + ld::count); i++) {
-        const uint32_t o = kit::r32(kit::r32(data + ld::entries) + 4 * i);
+    for (uint32_t i = 0; i < kit::r16(data + game::mem::list_data::count); i++) {
+        const uint32_t o = kit::r32(kit::r32(data + game::mem::list_data::entries) + 4 * i);
         options.push_back(text_of(o));
         model(o);
     }

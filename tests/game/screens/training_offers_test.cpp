@@ -135,7 +135,7 @@ TEST_F(TrainingOffersTest, RefusalsAndOffersByCase) {
             gold_word = 0x800DEA40, xp_word = 0x800DEA44;
         } else {
             const uint32_t p = kit::call(game::AttributesPanelInit, new_widget(164)).u32();
-            kit::w16(kit::r32(kit::r32(p + 0x80) + wf::class_data) + ld::highlight, 1);
+            kit::w16(kit::r32(kit::r32(p + 0x80) + game::mem::widget::class_data) + game::mem::list_data::highlight, 1);
             kit::call(game::AttributeTrainingOffer, p, 77, 88);
             xp_word = 0x800DEA50;
         }
@@ -152,8 +152,8 @@ TEST_F(TrainingOffersTest, RefusalsAndOffersByCase) {
             EXPECT_EQ(kit::r32(yes + 0x18), 0x80037C70u) << "the confirming entry's callback";
             EXPECT_EQ(kit::r32(offer_entries_[1] + 0x18), 0u);
             const uint16_t id = c.offer == 'a' ? 0 : static_cast<uint16_t>(c.id);
-            EXPECT_EQ(kit::r16(yes + wf::half_5e), id);
-            EXPECT_EQ(kit::r8(yes + wf::byte_5c), c.offer == 'a' ? 1 : 0) << "the member, the attribute or the place";
+            EXPECT_EQ(kit::r16(yes + game::mem::widget::half_5e), id);
+            EXPECT_EQ(kit::r8(yes + game::mem::widget::byte_5c), c.offer == 'a' ? 1 : 0) << "the member, the attribute or the place";
         }
     }
 }
@@ -215,11 +215,11 @@ TEST_F(TrainingOffersTest, TheConfirmingEntryReachesSlot28OfTheShownTab) {
     const uint32_t page = kit::alloc(0x90, 8), data = kit::alloc(8, 8), menu = kit::alloc(124, 8);
     kit::w32(page + 0x88, screen);
     kit::w32(data + 4, page);
-    kit::w32(menu + wf::class_data, data);
+    kit::w32(menu + game::mem::widget::class_data, data);
     kit::w32(kMenuWord, menu);
     const uint32_t entry = text_box("yes");
-    kit::w16(entry + wf::half_5e, 0x0105);
-    kit::w8(entry + wf::byte_5c, 3);
+    kit::w16(entry + game::mem::widget::half_5e, 0x0105);
+    kit::w8(entry + game::mem::widget::byte_5c, 3);
     rec().clear();
     EXPECT_EQ(kit::call(game::TrainingConfirm, 0, entry).u32(), 0u);
     const auto calls = rec().calls_of("TrainAttribute");

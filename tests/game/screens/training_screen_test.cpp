@@ -34,7 +34,7 @@ protected:
         const uint32_t page = kit::alloc(0x90, 8), data = kit::alloc(8, 8), menu = kit::alloc(124, 8);
         kit::w32(page + 0x88, owner_);
         kit::w32(data + 4, page);
-        kit::w32(menu + wf::class_data, data);
+        kit::w32(menu + game::mem::widget::class_data, data);
         kit::w32(kMenuWord, menu);
         rec().clear();
     }
@@ -55,12 +55,12 @@ TEST_F(TrainingScreenTest, PanelsLinesAndTheirTexts) {
     EXPECT_EQ(kit::r32(t + 0x7C), kit::r32(t + 0x88));
     EXPECT_EQ(kit::r32(t + 0x80), kit::r32(t + 0x8C));
     const uint32_t skills = kit::r32(t + 0x8C);
-    EXPECT_EQ(kit::rs16(skills + wf::x), 20);
-    EXPECT_EQ(kit::rs16(kit::r32(t + 0x88) + wf::x), -120);
-    EXPECT_EQ(kit::rs16(skills + wf::clip_right), 157);
+    EXPECT_EQ(kit::rs16(skills + game::mem::widget::x), 20);
+    EXPECT_EQ(kit::rs16(kit::r32(t + 0x88) + game::mem::widget::x), -120);
+    EXPECT_EQ(kit::rs16(skills + game::mem::widget::clip_right), 157);
     EXPECT_EQ(codes_of(skills), (std::vector<uint32_t>{2, 7})) << "the trainer's skills";
-    EXPECT_EQ(kit::rs16(kit::r32(t + 0xA8) + wf::y), 169);
-    EXPECT_EQ(kit::rs16(kit::r32(t + 0xB0) + wf::y), 169 + height_of(kit::r32(t + 0xA8)));
+    EXPECT_EQ(kit::rs16(kit::r32(t + 0xA8) + game::mem::widget::y), 169);
+    EXPECT_EQ(kit::rs16(kit::r32(t + 0xB0) + game::mem::widget::y), 169 + height_of(kit::r32(t + 0xA8)));
     // Row 0 (skill 2): the owner's price of it, the second price, the unspent experience.
     EXPECT_EQ(line(t, 0xA8), "T494 100");
     EXPECT_EQ(line(t, 0xA4), "T520 " + std::to_string(7000 + 2));
@@ -101,7 +101,7 @@ TEST_F(TrainingScreenTest, SwitchesAreRefusedWhileTheSlidesRun) {
     const uint32_t spells = kit::r32(t + 0x88), skills = kit::r32(t + 0x8C);
     kit::call(cfn::tr_next, t);
     EXPECT_EQ(kit::r8(t + 0x84), 0);
-    EXPECT_EQ(kit::rs16(spells + wf::x), -120 + 0) << "the next panel enters from the left";
+    EXPECT_EQ(kit::rs16(spells + game::mem::widget::x), -120 + 0) << "the next panel enters from the left";
     EXPECT_EQ(kit::call(game::TrainingScreenIsBusy, t).u32(), 2u);
     for (int i = 0; i < 20; i++) {
         kit::call(cfn::tr_update, t);
@@ -109,12 +109,12 @@ TEST_F(TrainingScreenTest, SwitchesAreRefusedWhileTheSlidesRun) {
         EXPECT_EQ(kit::r8(t + 0x84), 0) << "refused while the entries run, update " << i;
     }
     kit::call(cfn::tr_update, t);  // the entries end
-    EXPECT_EQ(kit::rs16(spells + wf::x), 20);
-    EXPECT_EQ(kit::rs16(skills + wf::x), 160);
+    EXPECT_EQ(kit::rs16(spells + game::mem::widget::x), 20);
+    EXPECT_EQ(kit::rs16(skills + game::mem::widget::x), 160);
     EXPECT_EQ(kit::call(game::TrainingScreenIsBusy, t).u32(), 0u);
     kit::call(cfn::tr_previous, t);
     EXPECT_EQ(kit::r8(t + 0x84), 1) << "accepted once they ended";
-    EXPECT_EQ(kit::rs16(skills + wf::x), 160) << "the previous panel enters from the right";
+    EXPECT_EQ(kit::rs16(skills + game::mem::widget::x), 160) << "the previous panel enters from the right";
     destroy(t);
 }
 

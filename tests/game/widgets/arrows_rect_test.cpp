@@ -20,8 +20,8 @@ protected:
         return kit::call(game::LinkedWidgetInit, kit::call(game::operator_new, 128).u32(), watched, top, bottom, height)
             .u32();
     }
-    static uint32_t data(uint32_t w) { return kit::r32(w + wf::class_data); }
-    static uint8_t alpha(uint32_t w) { return kit::r8(w + wf::alpha); }
+    static uint32_t data(uint32_t w) { return kit::r32(w + game::mem::widget::class_data); }
+    static uint8_t alpha(uint32_t w) { return kit::r8(w + game::mem::widget::alpha); }
     static void update(uint32_t linked) { EXPECT_EQ(kit::call(fn::linked_update, linked).u32(), 0u); }
 
     // A watched list-like widget of each kind, clip 30..220, holding two entries.
@@ -53,18 +53,18 @@ TEST_F(LinkedWidgetTest, TheArrowsStandInAColumnLeftOfTheWatchedWidget) {
         kit::call(game::WidgetSetPosition, watched, 100, 30);
         kit::call(game::WidgetSetClip, watched, 30, 100, 260, 220);
         const uint32_t top = block(12, 16), bottom = block(12, 16);
-        kit::w8(top + wf::alpha, 77);
+        kit::w8(top + game::mem::widget::alpha, 77);
         const uint32_t linked = arrows(watched, top, bottom, c.height_arg);
-        EXPECT_EQ(kit::r32(linked + wf::vtable), linked_vtable);
+        EXPECT_EQ(kit::r32(linked + game::mem::widget::vtable), linked_vtable);
         EXPECT_EQ(kit::call(fn::linked_kind, linked).u32(), 7u);
-        EXPECT_EQ(kit::r8(linked + wf::state), 1);
+        EXPECT_EQ(kit::r8(linked + game::mem::widget::state), 1);
         EXPECT_EQ(kit::r32(linked + kWatched), watched);
         EXPECT_EQ((std::vector<uint32_t>{kit::r32(data(linked)), kit::r32(data(linked) + 4), kit::r8(data(linked) + 8)}),
                   (std::vector<uint32_t>{top, bottom, 20}));
-        EXPECT_EQ(kit::rs16(linked + wf::x), 88);
-        EXPECT_EQ(kit::rs16(linked + wf::y), 30);
-        EXPECT_EQ(kit::r16(linked + wf::width), 12);
-        EXPECT_EQ(kit::r16(linked + wf::height), c.height) << c.height_arg;
+        EXPECT_EQ(kit::rs16(linked + game::mem::widget::x), 88);
+        EXPECT_EQ(kit::rs16(linked + game::mem::widget::y), 30);
+        EXPECT_EQ(kit::r16(linked + game::mem::widget::width), 12);
+        EXPECT_EQ(kit::r16(linked + game::mem::widget::height), c.height) << c.height_arg;
         EXPECT_EQ(alpha(top), 0);
         EXPECT_EQ(alpha(bottom), 0);
         // The arrows are placed, and follow the column at every update, unless its height is 0.
@@ -77,15 +77,15 @@ TEST_F(LinkedWidgetTest, TheArrowsStandInAColumnLeftOfTheWatchedWidget) {
                 update(linked);
             }
             if (c.placed) {
-                EXPECT_EQ(kit::r32(top + wf::x), at.x << 16 | at.y) << c.height_arg;
-                EXPECT_EQ(kit::r32(bottom + wf::x), at.x << 16 | (at.y + c.height - 16)) << c.height_arg;
+                EXPECT_EQ(kit::r32(top + game::mem::widget::x), at.x << 16 | at.y) << c.height_arg;
+                EXPECT_EQ(kit::r32(bottom + game::mem::widget::x), at.x << 16 | (at.y + c.height - 16)) << c.height_arg;
             } else {
-                EXPECT_EQ(kit::r32(top + wf::x), 144u << 16 | 104u);  // where the image widget began
-                EXPECT_EQ(kit::r32(bottom + wf::x), 144u << 16 | 104u);
+                EXPECT_EQ(kit::r32(top + game::mem::widget::x), 144u << 16 | 104u);  // where the image widget began
+                EXPECT_EQ(kit::r32(bottom + game::mem::widget::x), 144u << 16 | 104u);
             }
         }
         kit::call(fn::linked_destroy, linked, 3);
-        EXPECT_EQ(kit::r32(watched + wf::vtable), pane_vtable);  // not its own
+        EXPECT_EQ(kit::r32(watched + game::mem::widget::vtable), pane_vtable);  // not its own
         kit::call(fn::pane_destroy, watched, 3);
     }
     EXPECT_EQ(leaked(), 0u);
@@ -107,7 +107,7 @@ TEST_F(LinkedWidgetTest, EachArrowFadesInWhileItsEndOfTheContentIsOutOfView) {
             ASSERT_EQ(alpha(top), expected) << k.name << " update " << i;
             ASSERT_EQ(alpha(bottom), expected) << k.name << " update " << i;
         }
-        EXPECT_EQ(kit::r32(top + wf::red), 0x010203FFu);
+        EXPECT_EQ(kit::r32(top + game::mem::widget::red), 0x010203FFu);
         // Both ends in view (touching counts as in view): 235, 215, .. 15, then 0 at the 13th.
         kit::call(game::WidgetSetPosition, first, 0, 30);
         kit::call(game::WidgetSetPosition, last, 0, 200);
@@ -132,12 +132,12 @@ TEST_F(LinkedWidgetTest, WithoutEntriesToWatchTheArrowsKeepTheirFadeState) {
     for (uint32_t watched : {label, empty, none}) {
         const uint32_t top = block(12, 16), bottom = block(12, 16);
         const uint32_t linked = arrows(watched, top, bottom, 0);
-        kit::w8(top + wf::alpha, 100);
-        kit::w8(bottom + wf::alpha, 240);
+        kit::w8(top + game::mem::widget::alpha, 100);
+        kit::w8(bottom + game::mem::widget::alpha, 240);
         kit::call(game::WidgetSetColour, linked, 9, 8, 7, 255);
         update(linked);
-        EXPECT_EQ(kit::r32(top + wf::red), 0x09080764u);  // recoloured only
-        EXPECT_EQ(kit::r32(bottom + wf::red), 0x090807F0u);
+        EXPECT_EQ(kit::r32(top + game::mem::widget::red), 0x09080764u);  // recoloured only
+        EXPECT_EQ(kit::r32(bottom + game::mem::widget::red), 0x090807F0u);
     }
 }
 
@@ -150,11 +150,11 @@ TEST_F(LinkedWidgetTest, BelowFullAlphaBothArrowsDropToZeroAndClimbBackAfter) {
     const uint32_t linked = arrows(watched, top, bottom, 0);
     for (int i = 0; i < 5; i++) update(linked);
     EXPECT_EQ(alpha(top), 100);
-    kit::w8(linked + wf::alpha, 254);
+    kit::w8(linked + game::mem::widget::alpha, 254);
     update(linked);
     EXPECT_EQ(alpha(top), 0);
     EXPECT_EQ(alpha(bottom), 0);
-    kit::w8(linked + wf::alpha, 255);
+    kit::w8(linked + game::mem::widget::alpha, 255);
     update(linked);
     EXPECT_EQ(alpha(top), 20);
     // The interface fade factor scales the alpha given (and so the state the next step starts from).
@@ -198,19 +198,19 @@ protected:
 
 TEST_F(RectWidgetTest, ANewRectangleIsASquareInTheMiddleOfTheScreen) {
     const uint32_t r = new_widget();
-    for (uint32_t i = 0; i < wf::size; i += 4) kit::w32(r + i, 0x5A5A5A5A);
+    for (uint32_t i = 0; i < game::mem::widget::size; i += 4) kit::w32(r + i, 0x5A5A5A5A);
     EXPECT_EQ(kit::call(game::RectWidgetInit, r).u32(), r);
-    EXPECT_EQ(kit::r32(r + wf::vtable), rect_vtable);
+    EXPECT_EQ(kit::r32(r + game::mem::widget::vtable), rect_vtable);
     EXPECT_EQ(kit::call(fn::rect_kind, r).u32(), 5u);
-    EXPECT_EQ(kit::r32(r + wf::red), 0x000000FAu);  // black, alpha 250
-    EXPECT_EQ(kit::r32(r + wf::x), 144u << 16 | 104u);
-    EXPECT_EQ(kit::r16(r + wf::width), 32);
-    EXPECT_EQ(kit::r16(r + wf::height), 32);
-    EXPECT_EQ(kit::r8(r + wf::state), 1);
-    EXPECT_EQ(kit::r32(r + wf::class_data), 0u);
+    EXPECT_EQ(kit::r32(r + game::mem::widget::red), 0x000000FAu);  // black, alpha 250
+    EXPECT_EQ(kit::r32(r + game::mem::widget::x), 144u << 16 | 104u);
+    EXPECT_EQ(kit::r16(r + game::mem::widget::width), 32);
+    EXPECT_EQ(kit::r16(r + game::mem::widget::height), 32);
+    EXPECT_EQ(kit::r8(r + game::mem::widget::state), 1);
+    EXPECT_EQ(kit::r32(r + game::mem::widget::class_data), 0u);
     const uint32_t c = kit::call(game::RectWidgetInitColour, new_widget(), 1, 2, 3, 4).u32();
-    EXPECT_EQ(kit::r32(c + wf::red), 0x01020304u);
-    EXPECT_EQ(kit::r32(c + wf::x), 144u << 16 | 104u);
+    EXPECT_EQ(kit::r32(c + game::mem::widget::red), 0x01020304u);
+    EXPECT_EQ(kit::r32(c + game::mem::widget::x), 144u << 16 | 104u);
     // Its update is the children's.
     const uint32_t child = widget_of(recording_class({5}));
     add(c, child);
@@ -249,7 +249,7 @@ TEST_F(RectWidgetTest, TheBoxIsCutToTheVisibleRectangleAndTheChildrenAlwaysFollo
     for (const Case& c : cases) {
         rec().clear();
         const uint32_t r = rect_at(c.x, c.y, c.width, c.height);
-        kit::w8(r + wf::alpha, c.alpha);
+        kit::w8(r + game::mem::widget::alpha, c.alpha);
         kit::wf32(game::mem::fade, c.fade);
         const uint32_t child = widget_of(recording_class({8}, [](uint8_t*, recomp_context* ctx) {
             return kit::arg_u32(ctx, 1) + 0x100;

@@ -31,7 +31,7 @@ protected:
         kit::call(game::WidgetSetHeight, e, height);
         return e;
     }
-    static uint32_t data(uint32_t w) { return kit::r32(w + wf::class_data); }
+    static uint32_t data(uint32_t w) { return kit::r32(w + game::mem::widget::class_data); }
     static uint32_t slot(uint32_t w, uint32_t array_field, uint32_t i) { return kit::r32(kit::r32(data(w) + array_field) + 4 * i); }
 };
 
@@ -53,14 +53,14 @@ protected:
 
 TEST_F(GridWidgetTest, ANewGridIsEmptyTwoColumnsWideAndWiredToItsButtons) {
     const uint32_t grid = new_widget();
-    for (uint32_t i = 0; i < wf::size; i += 4) kit::w32(grid + i, 0x5A5A5A5A);
+    for (uint32_t i = 0; i < game::mem::widget::size; i += 4) kit::w32(grid + i, 0x5A5A5A5A);
     EXPECT_EQ(kit::call(game::GridWidgetInit, grid, 4).u32(), grid);
-    EXPECT_EQ(kit::r32(grid + wf::vtable), grid_vtable);
+    EXPECT_EQ(kit::r32(grid + game::mem::widget::vtable), grid_vtable);
     EXPECT_EQ(kit::call(fn::grid_kind, grid).u32(), 9u);
-    EXPECT_EQ(kit::r8(grid + wf::state), 1);
-    EXPECT_EQ(kit::r32(grid + wf::x), 0u);
-    EXPECT_EQ(kit::r16(grid + wf::height), 0);
-    EXPECT_EQ(kit::r16(grid + wf::width), 0);
+    EXPECT_EQ(kit::r8(grid + game::mem::widget::state), 1);
+    EXPECT_EQ(kit::r32(grid + game::mem::widget::x), 0u);
+    EXPECT_EQ(kit::r16(grid + game::mem::widget::height), 0);
+    EXPECT_EQ(kit::r16(grid + game::mem::widget::width), 0);
     const uint32_t callbacks[5] = {0x800B0660, 0x800B06E0, 0x800B0758, 0x800B07CC, 0x800B0850};
     for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(kit::r32(grid + 8 + 4 * i), callbacks[i]) << i;
     const uint32_t d = data(grid);
@@ -130,7 +130,7 @@ TEST_F(GridWidgetTest, AGridOfZeroColumnsKeepsItsCursorAndPlacesNothing) {
     }
     for (uint32_t e : entries) kit::call(game::WidgetSetPosition, e, 7, 9);
     EXPECT_EQ(kit::call(fn::grid_update, grid).u32(), 0u);
-    for (uint32_t e : entries) EXPECT_EQ(kit::r32(e + wf::x), 0x00070009u);
+    for (uint32_t e : entries) EXPECT_EQ(kit::r32(e + game::mem::widget::x), 0x00070009u);
 }
 
 TEST_F(GridWidgetTest, TheUpdatePlacesColoursAndClipsEveryEntryInItsCell) {
@@ -149,14 +149,14 @@ TEST_F(GridWidgetTest, TheUpdatePlacesColoursAndClipsEveryEntryInItsCell) {
     EXPECT_EQ(rec().calls_of("slot 5").size(), 1u);
     // Cells 70 pixels apart (280 / 4), rows 12 + 5 high.
     for (uint32_t i = 0; i < entries.size(); i++) {
-        EXPECT_EQ(kit::rs16(entries[i] + wf::x), 20 + 70 * static_cast<int>(i % 4)) << i;
-        EXPECT_EQ(kit::rs16(entries[i] + wf::y), 40 + 17 * static_cast<int>(i / 4)) << i;
-        EXPECT_EQ(kit::r32(entries[i] + wf::red), 0x0A141E28u) << i;
-        EXPECT_EQ(kit::rs16(entries[i] + wf::clip_left), 20);
-        EXPECT_EQ(kit::rs16(entries[i] + wf::clip_bottom), 200);
+        EXPECT_EQ(kit::rs16(entries[i] + game::mem::widget::x), 20 + 70 * static_cast<int>(i % 4)) << i;
+        EXPECT_EQ(kit::rs16(entries[i] + game::mem::widget::y), 40 + 17 * static_cast<int>(i / 4)) << i;
+        EXPECT_EQ(kit::r32(entries[i] + game::mem::widget::red), 0x0A141E28u) << i;
+        EXPECT_EQ(kit::rs16(entries[i] + game::mem::widget::clip_left), 20);
+        EXPECT_EQ(kit::rs16(entries[i] + game::mem::widget::clip_bottom), 200);
     }
-    EXPECT_EQ(kit::rs16(entries[5] + wf::x), 90);
-    EXPECT_EQ(kit::rs16(entries[5] + wf::y), 57);
+    EXPECT_EQ(kit::rs16(entries[5] + game::mem::widget::x), 90);
+    EXPECT_EQ(kit::rs16(entries[5] + game::mem::widget::y), 57);
     const uint32_t box_data = data(entries[6]);
     EXPECT_EQ(kit::rs16(box_data + 0x10), 20);
     EXPECT_EQ(kit::rs16(box_data + 0x12), 300);
@@ -164,7 +164,7 @@ TEST_F(GridWidgetTest, TheUpdatePlacesColoursAndClipsEveryEntryInItsCell) {
     kit::w16(data(grid) + kGridGap, 0);
     kit::w16(data(grid) + kGridOffset, static_cast<uint16_t>(-3));
     kit::call(fn::grid_update, grid);
-    EXPECT_EQ(kit::rs16(entries[5] + wf::y), 40 - 3 + 12);
+    EXPECT_EQ(kit::rs16(entries[5] + game::mem::widget::y), 40 - 3 + 12);
     kit::w32(kit::r32(data(grid)) + 4 * 7, 0);  // the fixture entry is not on the heap
     kit::call(fn::grid_destroy, grid, 3);
     EXPECT_EQ(leaked(), 0u);
@@ -199,15 +199,15 @@ protected:
 
 TEST_F(ScrollPaneTest, ANewPaneIsEmptyAtRestAndWiredToItsButtons) {
     const uint32_t pane = new_widget();
-    for (uint32_t i = 0; i < wf::size; i += 4) kit::w32(pane + i, 0x5A5A5A5A);
+    for (uint32_t i = 0; i < game::mem::widget::size; i += 4) kit::w32(pane + i, 0x5A5A5A5A);
     GuardedHeap heap(rec());  // blocks full of garbage
     EXPECT_EQ(kit::call(game::ScrollPaneInit, pane, 0x103).u32(), pane);  // the capacity is 8-bit
-    EXPECT_EQ(kit::r32(pane + wf::vtable), pane_vtable);
+    EXPECT_EQ(kit::r32(pane + game::mem::widget::vtable), pane_vtable);
     EXPECT_EQ(kit::call(fn::pane_kind, pane).u32(), 11u);
-    EXPECT_EQ(kit::r8(pane + wf::state), 1);
-    EXPECT_EQ(kit::r32(pane + wf::x), 0u);
-    EXPECT_EQ(kit::r16(pane + wf::height), 0);
-    EXPECT_EQ(kit::r16(pane + wf::width), 0);
+    EXPECT_EQ(kit::r8(pane + game::mem::widget::state), 1);
+    EXPECT_EQ(kit::r32(pane + game::mem::widget::x), 0u);
+    EXPECT_EQ(kit::r16(pane + game::mem::widget::height), 0);
+    EXPECT_EQ(kit::r16(pane + game::mem::widget::width), 0);
     const uint32_t callbacks[7] = {0, 0, 0x800B0F78, 0x800B0E50, 0x800B100C, 0x800B1014, 0x800B101C};
     for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(pane + 4 * i), callbacks[i]) << i;
     const uint32_t d = data(pane);
@@ -234,26 +234,26 @@ TEST_F(ScrollPaneTest, TheUpdateStacksTheEntriesAndHandsThemThePanesAlpha) {
     const std::vector<uint32_t> entries = {block(100, 10), block(100, 20), box};
     for (uint32_t e : entries) ASSERT_EQ(kit::call(game::ScrollPaneAppend, pane, e).u32(), 1u);
     kit::w8(data(pane) + kPaneGap, 3);
-    kit::w8(pane + wf::alpha, 128);
-    for (uint32_t e : entries) EXPECT_EQ(kit::r8(e + wf::alpha), 0) << "hidden until placed";
+    kit::w8(pane + game::mem::widget::alpha, 128);
+    for (uint32_t e : entries) EXPECT_EQ(kit::r8(e + game::mem::widget::alpha), 0) << "hidden until placed";
     update(pane);
     const int16_t ys[3] = {30, 43, 66};
     for (uint32_t i = 0; i < 3; i++) {
-        EXPECT_EQ(kit::rs16(entries[i] + wf::x), 64);
-        EXPECT_EQ(kit::rs16(entries[i] + wf::y), ys[i]);
-        EXPECT_EQ(kit::r8(entries[i] + wf::alpha), 128);
-        EXPECT_EQ(kit::rs16(entries[i] + wf::clip_right), 245);
+        EXPECT_EQ(kit::rs16(entries[i] + game::mem::widget::x), 64);
+        EXPECT_EQ(kit::rs16(entries[i] + game::mem::widget::y), ys[i]);
+        EXPECT_EQ(kit::r8(entries[i] + game::mem::widget::alpha), 128);
+        EXPECT_EQ(kit::rs16(entries[i] + game::mem::widget::clip_right), 245);
     }
     EXPECT_EQ(kit::rs16(data(box) + 0x10), 64);  // the text box wraps in the clip
     EXPECT_EQ(kit::rs16(data(box) + 0x12), 245);
-    EXPECT_EQ(kit::r16(pane + wf::height), 66 + kit::r16(box + wf::height) - 30);
+    EXPECT_EQ(kit::r16(pane + game::mem::widget::height), 66 + kit::r16(box + game::mem::widget::height) - 30);
     // The entries are placed with the offset as it was before this update's step.
     kit::w16(data(pane) + kTarget, static_cast<uint16_t>(-40));
     update(pane);
-    EXPECT_EQ(kit::rs16(entries[0] + wf::y), 30);
+    EXPECT_EQ(kit::rs16(entries[0] + game::mem::widget::y), 30);
     EXPECT_EQ(now(pane), -5);
     update(pane);
-    EXPECT_EQ(kit::rs16(entries[0] + wf::y), 25);
+    EXPECT_EQ(kit::rs16(entries[0] + game::mem::widget::y), 25);
 }
 
 TEST_F(ScrollPaneTest, TheOffsetStepsTowardItsTargetAndStopsOnIt) {
@@ -286,7 +286,7 @@ TEST_F(ScrollPaneTest, DownAndUpBringTheNextEntryOutOfViewToTheClipsEdge) {
     std::vector<uint32_t> entries;
     const uint32_t pane = pane_of({100, 150, 150}, entries);  // 400 high in a clip 190 high
     update(pane);
-    EXPECT_EQ(kit::r16(pane + wf::height), 400);
+    EXPECT_EQ(kit::r16(pane + game::mem::widget::height), 400);
     EXPECT_EQ(down(pane), 0u);  // entry 1 ends at 280: 60 below the clip
     EXPECT_EQ(cursor(pane), 1);
     EXPECT_EQ(target(pane), -60);
@@ -350,12 +350,12 @@ TEST_F(ScrollPaneTest, AppendedEntriesTakeTheClipAndStayHiddenUntilPlaced) {
     const uint32_t table = recording_class({2, 5}, [](uint8_t*, recomp_context*) { return 4u; });
     const uint32_t a = widget_of(table), b = widget_of(table);
     EXPECT_EQ(kit::call(game::ScrollPaneAppend, pane, a).u32(), 1u);
-    EXPECT_EQ(kit::r32(a + wf::clip_left), 0x00060007u);
-    EXPECT_EQ(kit::r32(a + wf::clip_top), 0x00050008u);
-    EXPECT_EQ(kit::r8(a + wf::alpha), 0);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::clip_left), 0x00060007u);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::clip_top), 0x00050008u);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::alpha), 0);
     EXPECT_TRUE(rec().calls_of("slot 5").empty());  // its own update is not run
     EXPECT_EQ(kit::call(game::ScrollPaneAppend, pane, b).u32(), 0u);  // full
-    EXPECT_EQ(kit::r8(b + wf::alpha), 255);
+    EXPECT_EQ(kit::r8(b + game::mem::widget::alpha), 255);
     EXPECT_EQ(kit::call(game::ScrollPaneAppend, make_pane(0), b).u32(), 0u);
 }
 
@@ -395,7 +395,7 @@ TEST_F(EntriesTest, RemovingAnEntryClosesTheGapAndLeavesTheCursor) {
         EXPECT_EQ(kit::call(o.remove, owner, a).u32(), 0u) << o.name;
         EXPECT_EQ(count(), 2u) << o.name;
         kit::call(o.destroy, owner, 3);
-        EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::image_vtable) << o.name << ": not destroyed with its old owner";
+        EXPECT_EQ(kit::r32(a + game::mem::widget::vtable), game::mem::image_vtable) << o.name << ": not destroyed with its old owner";
         kit::call(game::ImageWidgetDestroy, a, 3);
         EXPECT_EQ(leaked(), 0u) << o.name;
     }
@@ -438,8 +438,8 @@ TEST_F(EntriesTest, DestroyingTheOwnerDestroysItsEntriesAndFreesItsArray) {
         // Flags 2 keep the owner itself, back in the base class.
         owner = kit::call(o.init, new_widget(), 0).u32();
         kit::call(o.destroy, owner, 2);
-        EXPECT_EQ(kit::r32(owner + wf::class_data), 0u) << o.name;
-        EXPECT_EQ(kit::r32(owner + wf::vtable), game::mem::base_vtable) << o.name;
+        EXPECT_EQ(kit::r32(owner + game::mem::widget::class_data), 0u) << o.name;
+        EXPECT_EQ(kit::r32(owner + game::mem::widget::vtable), game::mem::base_vtable) << o.name;
         EXPECT_EQ(heap.live(), 1u) << o.name;
         kit::call(game::operator_delete, owner);
         EXPECT_EQ(heap.live(), 0u) << o.name;

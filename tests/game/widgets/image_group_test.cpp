@@ -31,15 +31,15 @@ TEST_F(ImageWidgetTest, ANewImageWidgetIsCentredAtTheImageSize) {
                           {400, 8, 400, 8, -40, 116}};
     for (const Case& c : cases) {
         const uint32_t image = c.iw ? image_item(1, c.iw, c.ih) : 0;
-        const uint32_t a = kit::alloc(wf::size, 8);
+        const uint32_t a = kit::alloc(game::mem::widget::size, 8);
         EXPECT_EQ(kit::call(game::ImageWidgetInit, a, image).u32(), a);
-        EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::image_vtable);
-        EXPECT_EQ(kit::r32(a + wf::image), image);
-        EXPECT_EQ(kit::r16(a + wf::width), c.w);
-        EXPECT_EQ(kit::r16(a + wf::height), c.h);
-        EXPECT_EQ(kit::rs16(a + wf::x), c.x) << c.iw;
-        EXPECT_EQ(kit::rs16(a + wf::y), c.y) << c.iw;
-        EXPECT_EQ(kit::r8(a + wf::state), 1);
+        EXPECT_EQ(kit::r32(a + game::mem::widget::vtable), game::mem::image_vtable);
+        EXPECT_EQ(kit::r32(a + game::mem::widget::image), image);
+        EXPECT_EQ(kit::r16(a + game::mem::widget::width), c.w);
+        EXPECT_EQ(kit::r16(a + game::mem::widget::height), c.h);
+        EXPECT_EQ(kit::rs16(a + game::mem::widget::x), c.x) << c.iw;
+        EXPECT_EQ(kit::rs16(a + game::mem::widget::y), c.y) << c.iw;
+        EXPECT_EQ(kit::r8(a + game::mem::widget::state), 1);
         EXPECT_EQ(kit::call(fn::image_kind, a).u32(), 4u);
     }
 }
@@ -66,7 +66,7 @@ TEST_F(ImageWidgetTest, TheImageIsCutToTheVisibleBoundsInSourcePixels) {
     };
     const uint32_t image = image_item(2, 16, 16);
     for (const Case& c : cases) {
-        const uint32_t a = kit::alloc(wf::size, 8);
+        const uint32_t a = kit::alloc(game::mem::widget::size, 8);
         kit::call(game::ImageWidgetInit, a, image);
         kit::call(game::WidgetSetWidth, a, 32);
         kit::call(game::WidgetSetHeight, a, 32);
@@ -94,7 +94,7 @@ TEST_F(ImageWidgetTest, TheImageIsCutToTheVisibleBoundsInSourcePixels) {
 }
 
 TEST_F(ImageWidgetTest, TheTintIsTheColourTimesTheFadeFactor) {
-    const uint32_t a = kit::alloc(wf::size, 8);
+    const uint32_t a = kit::alloc(game::mem::widget::size, 8);
     kit::call(game::ImageWidgetInit, a, image_item(1, 8, 8));
     kit::call(game::WidgetSetColour, a, 200, 100, 51, 255);
     kit::wf32(game::mem::fade, 0.5f);
@@ -117,9 +117,9 @@ TEST_F(ImageWidgetTest, WithoutImageOrAtZeroAlphaOnlyTheChildrenAreDrawnWithTheR
     };
     const Case cases[] = {{"no image", false, 1.0f, 255}, {"fade 0", true, 0.0f, 255}, {"alpha 0", true, 1.0f, 0}};
     for (const Case& c : cases) {
-        const uint32_t a = kit::alloc(wf::size, 8);
+        const uint32_t a = kit::alloc(game::mem::widget::size, 8);
         kit::call(game::ImageWidgetInit, a, c.image ? image_item(1, 8, 8) : 0);
-        kit::w8(a + wf::alpha, c.alpha);
+        kit::w8(a + game::mem::widget::alpha, c.alpha);
         kit::call(game::WidgetSetClip, a, 10, 10, 100, 100);
         kit::wf32(game::mem::fade, c.fade);
         add(a, widget_of(child_table_));
@@ -139,7 +139,7 @@ TEST_F(ImageWidgetTest, WhenTheHookDrawsTheWidgetTheGameDrawsNothing) {
         recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1]) + 0x18);
         return 1;
     });
-    const uint32_t a = kit::alloc(wf::size, 8);
+    const uint32_t a = kit::alloc(game::mem::widget::size, 8);
     kit::call(game::ImageWidgetInit, a, image_item(1, 8, 8));
     add(a, widget_of(child_table_));
     EXPECT_EQ(render(a, 0, 0, 320, 240), kGfx + 0x18);
@@ -147,7 +147,7 @@ TEST_F(ImageWidgetTest, WhenTheHookDrawsTheWidgetTheGameDrawsNothing) {
 
     // Answering 0 after changing the colour lets the game draw in that colour.
     game::hooks::set(game::hooks::widgets::morva_image_widget_draw, [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
-        recomp::mem_u8(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + wf::green) = 7;
+        recomp::mem_u8(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + game::mem::widget::green) = 7;
         return 0;
     });
     render(a, 0, 0, 320, 240);
@@ -157,14 +157,14 @@ TEST_F(ImageWidgetTest, WhenTheHookDrawsTheWidgetTheGameDrawsNothing) {
 }
 
 TEST_F(ImageWidgetTest, AGroupIsAnEmptyContainerThatDrawsAndUpdatesItsChildren) {
-    const uint32_t a = kit::alloc(wf::size, 8);
-    for (uint32_t i = 0; i < wf::size; i += 4) kit::w32(a + i, 0x5A5A5A5A);
+    const uint32_t a = kit::alloc(game::mem::widget::size, 8);
+    for (uint32_t i = 0; i < game::mem::widget::size; i += 4) kit::w32(a + i, 0x5A5A5A5A);
     EXPECT_EQ(kit::call(game::WidgetGroupInit, a).u32(), a);
-    EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::group_vtable);
-    EXPECT_EQ(kit::r32(a + wf::x), 0u);
-    EXPECT_EQ(kit::r16(a + wf::height), 0u);
-    EXPECT_EQ(kit::r16(a + wf::width), 0u);
-    EXPECT_EQ(kit::r8(a + wf::state), 1);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::vtable), game::mem::group_vtable);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::x), 0u);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::height), 0u);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::width), 0u);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::state), 1);
     EXPECT_EQ(kit::call(fn::group_kind, a).u32(), 3u);
     const uint32_t table = recording_class({5, 8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 4; });
     add(a, widget_of(table));

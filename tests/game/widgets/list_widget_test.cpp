@@ -44,11 +44,11 @@ protected:
         return list;
     }
     static void update(uint32_t list) { EXPECT_EQ(kit::call(fn::list_update, list).u32(), 0u); }
-    static uint32_t data(uint32_t list) { return kit::r32(list + wf::class_data); }
+    static uint32_t data(uint32_t list) { return kit::r32(list + game::mem::widget::class_data); }
     static uint16_t highlight(uint32_t list) { return kit::r16(data(list) + kHighlight); }
     static int16_t scroll(uint32_t list) { return kit::rs16(data(list) + kScroll); }
     static uint32_t entry(uint32_t list, uint32_t i) { return kit::r32(kit::r32(data(list) + kEntries) + 4 * i); }
-    static uint32_t colour(uint32_t w) { return kit::r32(w + wf::red); }
+    static uint32_t colour(uint32_t w) { return kit::r32(w + game::mem::widget::red); }
     static uint32_t highlight_colour(uint32_t list) { return kit::r32(data(list) + kHighlightColour); }
     static uint32_t press(GameFunction handler, uint32_t list) { return kit::call(handler, list, 0, 0).u32(); }
 
@@ -57,15 +57,15 @@ protected:
 
 TEST_F(ListWidgetTest, ANewListIsEmptyOpeningAndWiredToItsButtons) {
     const uint32_t list = new_widget();
-    for (uint32_t i = 0; i < wf::size; i += 4) kit::w32(list + i, 0x5A5A5A5A);
+    for (uint32_t i = 0; i < game::mem::widget::size; i += 4) kit::w32(list + i, 0x5A5A5A5A);
     EXPECT_EQ(kit::call(game::ListWidgetInit, list, 3).u32(), list);
-    EXPECT_EQ(kit::r32(list + wf::vtable), 0x800D61A0u);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::vtable), 0x800D61A0u);
     EXPECT_EQ(kit::call(fn::list_kind, list).u32(), 8u);
-    EXPECT_EQ(kit::r8(list + wf::state), 1);
-    EXPECT_EQ(kit::r32(list + wf::x), 0u);
-    EXPECT_EQ(kit::r16(list + wf::height), 0);
-    EXPECT_EQ(kit::rs16(list + wf::clip_right), 320);
-    EXPECT_EQ(kit::rs16(list + wf::clip_bottom), 240);
+    EXPECT_EQ(kit::r8(list + game::mem::widget::state), 1);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::x), 0u);
+    EXPECT_EQ(kit::r16(list + game::mem::widget::height), 0);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_right), 320);
+    EXPECT_EQ(kit::rs16(list + game::mem::widget::clip_bottom), 240);
     const uint32_t callbacks[7] = {0, 0, 0x800B0480, 0x800B0548, 0x800B061C, 0x800B0624, 0x800B062C};
     for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(list + 4 * i), callbacks[i]) << i;
     const uint32_t d = data(list);
@@ -97,7 +97,7 @@ TEST_F(ListWidgetTest, ThePulseSwingsTheHighlightColourBetweenItsEnds) {
     }
     EXPECT_EQ(counter, 7);  // 19 up, 19 down, 7 up
     // The highlight alpha is scaled by the list's alpha over 255.
-    kit::w8(list + wf::alpha, 128);
+    kit::w8(list + game::mem::widget::alpha, 128);
     update(list);  // counter 8: alpha 156 * 128 / 255
     EXPECT_EQ(kit::r8(data(list) + kHighlightColour + 3), 78);
     // Drawn, the highlighted label takes the pulse colour (alpha faded once more by the label).
@@ -117,7 +117,7 @@ TEST_F(ListWidgetTest, APeriodOfZeroHoldsThePulseStill) {
     EXPECT_EQ(kit::r8(data(list) + kStep), 1);
     EXPECT_EQ(highlight_colour(list), 0xE1E1E1E1u);
     EXPECT_EQ(colour(entry(list, 0)), 0xE1E1E1E1u);  // the entries are still laid out
-    EXPECT_EQ(kit::rs16(entry(list, 1) + wf::y), 8);
+    EXPECT_EQ(kit::rs16(entry(list, 1) + game::mem::widget::y), 8);
 }
 
 TEST_F(ListWidgetTest, UpAndDownMoveTheHighlightWrappingAtBothEndsAndAHandsItBack) {
@@ -167,17 +167,17 @@ TEST_F(ListWidgetTest, EntriesStackDownFromTheListAndAreAlignedByTheLayoutFlags)
         EXPECT_EQ(kit::r8(data(list) + kLayout), c.flags);
         if (c.flags & 8) kit::w16(data(list) + kHighlight, 5);  // nothing to centre
         update(list);
-        EXPECT_EQ(kit::rs16(e0 + wf::x), c.x0) << int(c.flags);
-        EXPECT_EQ(kit::rs16(e1 + wf::x), c.x1) << int(c.flags);
-        EXPECT_EQ(kit::rs16(e0 + wf::y), 50);
-        EXPECT_EQ(kit::rs16(e1 + wf::y), 63);
-        EXPECT_EQ(kit::r16(list + wf::height), 10 + 3 + 12);
+        EXPECT_EQ(kit::rs16(e0 + game::mem::widget::x), c.x0) << int(c.flags);
+        EXPECT_EQ(kit::rs16(e1 + game::mem::widget::x), c.x1) << int(c.flags);
+        EXPECT_EQ(kit::rs16(e0 + game::mem::widget::y), 50);
+        EXPECT_EQ(kit::rs16(e1 + game::mem::widget::y), 63);
+        EXPECT_EQ(kit::r16(list + game::mem::widget::height), 10 + 3 + 12);
     }
     // An empty list is 0 high less the gap, in 16 bits.
     const uint32_t empty = make_list(0);
     kit::w8(data(empty) + kGap, 4);
     update(empty);
-    EXPECT_EQ(kit::r16(empty + wf::height), 0xFFFC);
+    EXPECT_EQ(kit::r16(empty + game::mem::widget::height), 0xFFFC);
 }
 
 TEST_F(ListWidgetTest, TheHighlightedEntryIsScrolledIntoViewAtTheNextUpdate) {
@@ -209,11 +209,11 @@ TEST_F(ListWidgetTest, TheHighlightedEntryIsScrolledIntoViewAtTheNextUpdate) {
         update(list);
         EXPECT_EQ(scroll(list), c.scroll) << c.what;
         const uint32_t e = entries[c.highlight];
-        const int16_t before = kit::rs16(e + wf::y);
+        const int16_t before = kit::rs16(e + game::mem::widget::y);
         update(list);
-        EXPECT_EQ(kit::rs16(e + wf::y), before + c.scroll) << c.what;
+        EXPECT_EQ(kit::rs16(e + game::mem::widget::y), before + c.scroll) << c.what;
         EXPECT_EQ(scroll(list), c.scroll) << c.what;               // in view now: no further move
-        EXPECT_EQ(kit::rs16(e + wf::clip_bottom), c.clip_bottom);  // entries clip with the list's clip
+        EXPECT_EQ(kit::rs16(e + game::mem::widget::clip_bottom), c.clip_bottom);  // entries clip with the list's clip
     }
 }
 
@@ -222,9 +222,9 @@ TEST_F(ListWidgetTest, TextBoxEntriesWrapInTheListsClipAndAShadowShowsOnlyWhenNo
     const uint32_t s1 = kit::call(game::ShadowTextBoxInit, new_widget(), kit::alloc_string("bb"), 400).u32();
     const uint32_t list = list_of({s0, s1});
     kit::call(game::WidgetSetClip, list, 0, 30, 200, 240);
-    auto shadow_on = [](uint32_t e) { return kit::r32(kit::r32(e + wf::class_data) + 0x1C); };
+    auto shadow_on = [](uint32_t e) { return kit::r32(kit::r32(e + game::mem::widget::class_data) + 0x1C); };
     auto wrap = [](uint32_t e) {
-        const uint32_t d = kit::r32(e + wf::class_data);
+        const uint32_t d = kit::r32(e + game::mem::widget::class_data);
         return std::make_pair(kit::rs16(d + 0x10), kit::rs16(d + 0x12));
     };
     update(list);
@@ -243,16 +243,16 @@ TEST_F(ListWidgetTest, AppendTakesTheListsClipAndRefusesWhenFullOrWithoutAnArray
     kit::call(game::WidgetSetClip, list, 5, 6, 7, 8);
     const uint32_t a = widget_of(table), b = widget_of(table), c = widget_of(table);
     EXPECT_EQ(append(list, a), 1u);
-    EXPECT_EQ(kit::rs16(a + wf::clip_top), 5);
-    EXPECT_EQ(kit::rs16(a + wf::clip_left), 6);
-    EXPECT_EQ(kit::rs16(a + wf::clip_right), 7);
-    EXPECT_EQ(kit::rs16(a + wf::clip_bottom), 8);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_top), 5);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_left), 6);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_right), 7);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_bottom), 8);
     EXPECT_EQ(rec().calls_of("slot 5").size(), 1u);  // the entry is updated
     EXPECT_EQ(append(list, b), 1u);
     rec().clear();
     EXPECT_EQ(append(list, c), 0u);
     EXPECT_EQ(kit::r16(data(list) + kCount), 2);
-    EXPECT_EQ(kit::rs16(c + wf::clip_right), 320);
+    EXPECT_EQ(kit::rs16(c + game::mem::widget::clip_right), 320);
     EXPECT_TRUE(rec().calls_of("slot 5").empty());
     const uint32_t none = make_list(0);
     EXPECT_EQ(append(none, c), 0u);
@@ -320,9 +320,9 @@ TEST_F(ListWidgetTest, AListTheEditionDrawsInATabIsNotDrawnAtAll) {
 uint32_t g_x_seen = 0;
 void hover_to_last(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t list = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-    const uint32_t d = recomp::mem_u32(rdram, list + wf::class_data);
+    const uint32_t d = recomp::mem_u32(rdram, list + game::mem::widget::class_data);
     g_x_seen =
-        static_cast<uint16_t>(recomp::mem_s16(rdram, recomp::mem_u32(rdram, recomp::mem_u32(rdram, d + 0x18)) + wf::x));
+        static_cast<uint16_t>(recomp::mem_s16(rdram, recomp::mem_u32(rdram, recomp::mem_u32(rdram, d + 0x18)) + game::mem::widget::x));
     recomp::mem_u16(rdram, d + 0x1E) = 2;
 }
 
@@ -330,7 +330,7 @@ TEST_F(ListWidgetTest, ThePointerHookRunsFirstInAnUpdate) {
     game::hooks::set(game::hooks::widgets::morva_list_hover, hover_to_last);
     const uint32_t a = label("aa"), b = label("bb"), c = label("cc");
     const uint32_t list = list_of({a, b, c});
-    kit::w16(a + wf::x, 999);
+    kit::w16(a + game::mem::widget::x, 999);
     update(list);
     EXPECT_EQ(g_x_seen, 999u);  // before the entries were placed
     EXPECT_EQ(colour(c), highlight_colour(list));
@@ -344,8 +344,8 @@ TEST_F(ListWidgetTest, DestroyingAListDestroysItsEntriesAndFreesItsArray) {
     EXPECT_EQ(leaked(), 0u);
     list = list_of({label("aa")});
     kit::call(fn::list_destroy, list, 2);
-    EXPECT_EQ(kit::r32(list + wf::class_data), 0u);
-    EXPECT_EQ(kit::r32(list + wf::vtable), game::mem::base_vtable);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::class_data), 0u);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::vtable), game::mem::base_vtable);
     kit::call(game::operator_delete, list);
     kit::call(fn::list_destroy, make_list(0), 3);
     EXPECT_EQ(leaked(), 0u);

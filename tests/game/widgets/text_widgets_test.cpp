@@ -57,7 +57,7 @@ protected:
     uint32_t make(Cls c, const char* text, uint16_t size = 400) {
         return kit::call(info(c).init, new_widget(), text ? kit::alloc_string(text) : 0u, size).u32();
     }
-    static uint32_t data_of(uint32_t w) { return kit::r32(w + wf::class_data); }
+    static uint32_t data_of(uint32_t w) { return kit::r32(w + game::mem::widget::class_data); }
     static uint32_t buffer_of(uint32_t w) { return kit::r32(data_of(w)); }
     static std::string text_of(uint32_t w) { return kit::read_string(buffer_of(w), 1u << 17); }
     static uint16_t capacity_of(uint32_t w) { return kit::r16(data_of(w) + 4); }
@@ -66,8 +66,8 @@ protected:
         kit::w16(data_of(w) + 0x12, static_cast<uint16_t>(right));
     }
     static void set_clip(uint32_t w, int16_t left, int16_t right) {
-        kit::w16(w + wf::clip_left, static_cast<uint16_t>(left));
-        kit::w16(w + wf::clip_right, static_cast<uint16_t>(right));
+        kit::w16(w + game::mem::widget::clip_left, static_cast<uint16_t>(left));
+        kit::w16(w + game::mem::widget::clip_right, static_cast<uint16_t>(right));
     }
     uint32_t render(Cls c, uint32_t w, int16_t left = 0, int16_t top = 0, int16_t right = 320, int16_t bottom = 240) {
         return kit::call(info(c).render, w, kGfx, left, top, right, bottom).u32();
@@ -128,19 +128,19 @@ TEST_F(TextWidgetTest, ANewTextWidgetStandsAt80By30InLightGreyWithItsClassData) 
         const ClassInfo& ci = info(c);
         SCOPED_TRACE(ci.name);
         const uint32_t w = new_widget();
-        for (uint32_t i = 0; i < wf::size; i += 4) kit::w32(w + i, 0x5A5A5A5A);
+        for (uint32_t i = 0; i < game::mem::widget::size; i += 4) kit::w32(w + i, 0x5A5A5A5A);
         kit::call(ci.init, w, kit::alloc_string("ab"), 400);
-        EXPECT_EQ(kit::r32(w + wf::vtable), ci.vtable);
-        EXPECT_EQ(kit::rs16(w + wf::x), 80);
-        EXPECT_EQ(kit::rs16(w + wf::y), 30);
-        EXPECT_EQ(kit::r32(w + wf::red), 0xE1E1E1FFu);  // red .. alpha, high byte first
-        EXPECT_EQ(kit::r16(w + wf::width), 0);
-        EXPECT_EQ(kit::r16(w + wf::height), 0);
-        EXPECT_EQ(kit::r8(w + wf::state), 1);
-        EXPECT_EQ(kit::rs16(w + wf::clip_left), 0);
-        EXPECT_EQ(kit::rs16(w + wf::clip_right), 320);
-        EXPECT_EQ(kit::rs16(w + wf::clip_bottom), 240);
-        EXPECT_EQ(kit::r32(w + wf::first_child), 0u);
+        EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), ci.vtable);
+        EXPECT_EQ(kit::rs16(w + game::mem::widget::x), 80);
+        EXPECT_EQ(kit::rs16(w + game::mem::widget::y), 30);
+        EXPECT_EQ(kit::r32(w + game::mem::widget::red), 0xE1E1E1FFu);  // red .. alpha, high byte first
+        EXPECT_EQ(kit::r16(w + game::mem::widget::width), 0);
+        EXPECT_EQ(kit::r16(w + game::mem::widget::height), 0);
+        EXPECT_EQ(kit::r8(w + game::mem::widget::state), 1);
+        EXPECT_EQ(kit::rs16(w + game::mem::widget::clip_left), 0);
+        EXPECT_EQ(kit::rs16(w + game::mem::widget::clip_right), 320);
+        EXPECT_EQ(kit::rs16(w + game::mem::widget::clip_bottom), 240);
+        EXPECT_EQ(kit::r32(w + game::mem::widget::first_child), 0u);
         EXPECT_EQ(kit::call(w::virtual_slot(rdram_, w, 2).fn, w).u32(), ci.kind);
         const uint32_t d = data_of(w);
         EXPECT_EQ(kit::rf32(d + 8), 1.0f);
@@ -168,8 +168,8 @@ TEST_F(TextWidgetTest, DestroyingATextWidgetFreesItsBufferAndRecord) {
         w = make(c, "abc");
         kit::call(ci.destroy, w, 2);
         EXPECT_EQ(heap().live(), 1u);
-        EXPECT_EQ(kit::r32(w + wf::class_data), 0u);
-        EXPECT_EQ(kit::r32(w + wf::vtable), game::mem::base_vtable);
+        EXPECT_EQ(kit::r32(w + game::mem::widget::class_data), 0u);
+        EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), game::mem::base_vtable);
         kit::call(game::operator_delete, w);
     }
 }
@@ -208,7 +208,7 @@ TEST_F(TextWidgetTest, TheWidthIsTheTextCutToItsSpan) {
             kit::w32(data_of(w) + kShadowOn, c.shadow_on);
         }
         EXPECT_EQ(kit::call(info(c.cls).width, w).u32(), c.width) << c.what;
-        EXPECT_EQ(kit::r16(w + wf::width), c.width) << c.what;
+        EXPECT_EQ(kit::r16(w + game::mem::widget::width), c.width) << c.what;
     }
 }
 
@@ -231,14 +231,14 @@ TEST_F(TextWidgetTest, TheHeightIsTheWrappedTextsHeight) {
     for (const Case& c : cases) {
         const uint32_t w = make(c.cls, "aaaa aaaa aaaa");
         if (c.cls == Cls::label) {
-            kit::w16(w + wf::x, static_cast<uint16_t>(c.from));
+            kit::w16(w + game::mem::widget::x, static_cast<uint16_t>(c.from));
             set_clip(w, 0, c.to);
         } else {
             set_wrap(w, c.from, c.to);
         }
         if (c.cls == Cls::shadow) kit::w16(data_of(w) + kDy, static_cast<uint16_t>(c.dy));
         EXPECT_EQ(kit::call(info(c.cls).height, w).u32(), c.height) << c.what;
-        EXPECT_EQ(kit::r16(w + wf::height), c.height) << c.what;
+        EXPECT_EQ(kit::r16(w + game::mem::widget::height), c.height) << c.what;
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(TextWidgetTest, ATextBoxDrawsItsWrappedTextAndMeasuresItsHeight) {
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(std::make_pair(d[2].x, d[2].y), std::make_pair(100.0f, 58.0f));  // second line at x
     EXPECT_EQ((std::vector<uint32_t>{d[0].r, d[0].g, d[0].b, d[0].a}), (std::vector<uint32_t>{225, 225, 225, 255}));
-    EXPECT_EQ(kit::r16(w + wf::height), 16);
+    EXPECT_EQ(kit::r16(w + game::mem::widget::height), 16);
     EXPECT_EQ(children_drawn(), 1u);
 }
 
@@ -278,13 +278,13 @@ TEST_F(TextWidgetTest, ATextBoxOutsideTheVisibleRectangleKeepsItsHeightButDrawsI
         const uint32_t w = make(Cls::box, "ab");
         kit::call(game::WidgetSetPosition, w, c.x, c.y);
         set_wrap(w, 0, c.wrap_right);
-        kit::w16(w + wf::height, 77);
+        kit::w16(w + game::mem::widget::height, 77);
         add(w, widget_of(child_table_));
         kit::wf32(game::mem::fade, c.fade);
         rec().clear();
         render(Cls::box, w, 20, 0, 300, 200);
         EXPECT_EQ(!draws().empty(), c.drawn) << c.what;
-        EXPECT_EQ(kit::r16(w + wf::height), c.height) << c.what;
+        EXPECT_EQ(kit::r16(w + game::mem::widget::height), c.height) << c.what;
         const auto children = rec().calls_of("slot 8");
         ASSERT_EQ(children.size(), 1u) << c.what;
         EXPECT_EQ(children[0].args[2], 20u);  // the rectangle given, not the visible one
@@ -311,7 +311,7 @@ TEST_F(TextWidgetTest, AShadowIsDrawnFirstOffsetWithItsClipMovedThenTheText) {
     }
     EXPECT_EQ(d[1].right - d[1].left, 3u);  // the shadow's clip moved with it
     EXPECT_EQ(d[3].right - d[3].left, 3u);
-    EXPECT_EQ(kit::r16(w + wf::height), 8);
+    EXPECT_EQ(kit::r16(w + game::mem::widget::height), 8);
     EXPECT_EQ(children_drawn(), 1u);
 }
 
@@ -334,16 +334,16 @@ TEST_F(TextWidgetTest, AShadowTextBoxFadesItsTextAlphaByTheFadeFactorAlone) {
     };
     for (const Case& c : cases) {
         const uint32_t w = make(Cls::shadow, "a");
-        kit::w8(w + wf::alpha, c.alpha);
+        kit::w8(w + game::mem::widget::alpha, c.alpha);
         kit::w16(data_of(w) + kDx, static_cast<uint16_t>(c.dx));
         kit::w32(data_of(w) + kShadowOn, c.shadow_on);
-        kit::w16(w + wf::height, 77);
+        kit::w16(w + game::mem::widget::height, 77);
         kit::wf32(game::mem::fade, c.fade);
         rec().clear();
         render(Cls::shadow, w);
         const auto d = draws();
         ASSERT_EQ(d.size(), c.draws) << c.what;
-        EXPECT_EQ(kit::r16(w + wf::height), c.draws == 0 ? 0 : 8) << c.what;
+        EXPECT_EQ(kit::r16(w + game::mem::widget::height), c.draws == 0 ? 0 : 8) << c.what;
         if (d.empty()) continue;
         EXPECT_EQ(d.back().r, c.text_red) << c.what;
         EXPECT_EQ(d.back().a, c.text_alpha) << c.what;
@@ -384,13 +384,13 @@ TEST_F(TextWidgetTest, ALabelWrapsAtTheVisibleRightEdge) {
         const uint32_t w = make(Cls::label, "aa aa");
         kit::call(game::WidgetSetPosition, w, 100, 50);
         set_clip(w, c.clip_left, c.clip_right);
-        kit::w8(w + wf::alpha, c.alpha);
-        kit::w16(w + wf::height, 77);
+        kit::w8(w + game::mem::widget::alpha, c.alpha);
+        kit::w16(w + game::mem::widget::height, 77);
         kit::wf32(game::mem::fade, c.fade);
         rec().clear();
         render(Cls::label, w, 50, 0, c.right, 240);
         EXPECT_EQ(draws().size(), c.draws) << c.what;
-        EXPECT_EQ(kit::r16(w + wf::height), c.height) << c.what;
+        EXPECT_EQ(kit::r16(w + game::mem::widget::height), c.height) << c.what;
     }
 }
 
@@ -412,7 +412,7 @@ TEST_F(TextWidgetTest, AFadedChannelAtOrAboveItsBoundLosesTheBound) {
     for (const Case& c : cases) {
         for (auto [bound, red] : bounds) {
             const uint32_t w = make(c.cls, "a");
-            kit::w8(w + wf::red, 200);
+            kit::w8(w + game::mem::widget::red, 200);
             if (c.cls == Cls::shadow) {
                 kit::w16(data_of(w) + kDx, 1);
                 kit::w8(data_of(w) + kShadowColour, 200);
@@ -441,14 +441,14 @@ TEST_F(TextWidgetTest, WhenTheHighlightHookDrawsATextTheGameDrawsNothing) {
     for (Cls c : {Cls::box, Cls::label}) {
         const uint32_t w = make(c, "ab");
         add(w, widget_of(child_table_));
-        kit::w16(w + wf::height, 77);
+        kit::w16(w + game::mem::widget::height, 77);
         rec().clear();
         g_hook_flag = 99;
         EXPECT_EQ(render(c, w), kGfx + 0x18) << info(c).name;
         EXPECT_EQ(g_hook_flag, c == Cls::box ? 1u : 0u);
         EXPECT_TRUE(draws().empty());
         EXPECT_EQ(children_drawn(), 0u);
-        EXPECT_EQ(kit::r16(w + wf::height), 77);
+        EXPECT_EQ(kit::r16(w + game::mem::widget::height), 77);
     }
     // The shadow box has no such hook.
     g_hook_flag = 99;
@@ -506,14 +506,14 @@ TEST_F(TextWidgetTest, TheTextHelpersWorkOnTextKindsAndLeaveOthersAlone) {
 
     // The span: a label's clip, a text box's wrap (its clip left alone).
     kit::call(game::WidgetSetTextSpan, label, 10, 100);
-    EXPECT_EQ(kit::rs16(label + wf::clip_left), 10);
-    EXPECT_EQ(kit::rs16(label + wf::clip_right), 100);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::clip_left), 10);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::clip_right), 100);
     for (uint32_t t : {box, shadow}) {
         kit::call(game::WidgetSetTextSpan, t, -10, 100);
         EXPECT_EQ(kit::rs16(data_of(t) + 0x10), -10);
         EXPECT_EQ(kit::rs16(data_of(t) + 0x12), 100);
-        EXPECT_EQ(kit::rs16(t + wf::clip_left), 0);
-        EXPECT_EQ(kit::rs16(t + wf::clip_right), 320);
+        EXPECT_EQ(kit::rs16(t + game::mem::widget::clip_left), 0);
+        EXPECT_EQ(kit::rs16(t + game::mem::widget::clip_right), 320);
         kit::call(game::WidgetSetTextLeft, t, 7);
         kit::call(game::WidgetSetTextRight, t, 70);
         EXPECT_EQ(kit::rs16(data_of(t) + 0x10), 7);
@@ -521,19 +521,19 @@ TEST_F(TextWidgetTest, TheTextHelpersWorkOnTextKindsAndLeaveOthersAlone) {
     }
     kit::call(game::WidgetSetTextLeft, label, 3);
     kit::call(game::WidgetSetTextRight, label, 30);
-    EXPECT_EQ(kit::rs16(label + wf::clip_left), 3);
-    EXPECT_EQ(kit::rs16(label + wf::clip_right), 30);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::clip_left), 3);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::clip_right), 30);
     kit::call(game::WidgetSetTextSpan, image, 10, 100);
     kit::call(game::WidgetSetTextRight, image, 10);
-    EXPECT_EQ(kit::rs16(image + wf::clip_left), 0);
-    EXPECT_EQ(kit::rs16(image + wf::clip_right), 320);
+    EXPECT_EQ(kit::rs16(image + game::mem::widget::clip_left), 0);
+    EXPECT_EQ(kit::rs16(image + game::mem::widget::clip_right), 320);
 
     // The scale, as raw float words.
     kit::call(game::WidgetSetTextScale, box, 1.5f, 0.75f);
     EXPECT_EQ(kit::rf32(data_of(box) + 8), 1.5f);
     EXPECT_EQ(kit::rf32(data_of(box) + 12), 0.75f);
     kit::call(game::WidgetSetTextScale, image, 1.5f, 0.75f);
-    EXPECT_EQ(kit::r32(image + wf::class_data), 0u);
+    EXPECT_EQ(kit::r32(image + game::mem::widget::class_data), 0u);
 }
 
 TEST_F(TextWidgetTest, WidgetSetTextReallocatesOrCutsTheTextToTheCapacity) {

@@ -9,23 +9,23 @@ namespace {
 using WidgetBaseTest = WidgetTest;
 
 TEST_F(WidgetBaseTest, InitOverwritesEveryFieldOfAGarbageRecord) {
-    const uint32_t a = kit::alloc(wf::size, 8);
-    for (uint32_t i = 0; i < wf::size; i++) kit::w8(a + i, 0xA5);
+    const uint32_t a = kit::alloc(game::mem::widget::size, 8);
+    for (uint32_t i = 0; i < game::mem::widget::size; i++) kit::w8(a + i, 0xA5);
     EXPECT_EQ(kit::call(game::WidgetInit, a).u32(), a);
     for (uint32_t off = 0; off < 0x58; off += 4) EXPECT_EQ(kit::r32(a + off), 0u) << std::hex << off;
-    EXPECT_EQ(kit::r32(a + wf::red), 0xFFFFFFFFu);
-    EXPECT_EQ(kit::r8(a + wf::byte_5c), 0);
-    EXPECT_EQ(kit::rs16(a + wf::half_5e), 0);
-    EXPECT_EQ(kit::r32(a + wf::x), 0u);
-    EXPECT_EQ(kit::rs16(a + wf::clip_left), 0);
-    EXPECT_EQ(kit::rs16(a + wf::clip_right), 320);
-    EXPECT_EQ(kit::rs16(a + wf::clip_top), 0);
-    EXPECT_EQ(kit::rs16(a + wf::clip_bottom), 240);
-    EXPECT_EQ(kit::r32(a + wf::image), 0u);
-    EXPECT_EQ(kit::r8(a + wf::state), 1);
-    EXPECT_EQ(kit::r16(a + wf::height), 0);
-    EXPECT_EQ(kit::r16(a + wf::width), 0);
-    EXPECT_EQ(kit::r32(a + wf::vtable), game::mem::base_vtable);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::red), 0xFFFFFFFFu);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::byte_5c), 0);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::half_5e), 0);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::x), 0u);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_left), 0);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_right), 320);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_top), 0);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_bottom), 240);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::image), 0u);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::state), 1);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::height), 0);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::width), 0);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::vtable), game::mem::base_vtable);
 }
 
 TEST_F(WidgetBaseTest, ClipComesBackInTheOrderItWasSetSignExtended) {
@@ -37,10 +37,10 @@ TEST_F(WidgetBaseTest, ClipComesBackInTheOrderItWasSetSignExtended) {
     const uint32_t out = kit::alloc(16);
     for (const Case& c : cases) {
         kit::call(game::WidgetSetClip, a, c.top, c.left, c.right, c.bottom);
-        EXPECT_EQ(kit::rs16(a + wf::clip_top), c.top);
-        EXPECT_EQ(kit::rs16(a + wf::clip_left), c.left);
-        EXPECT_EQ(kit::rs16(a + wf::clip_right), c.right);
-        EXPECT_EQ(kit::rs16(a + wf::clip_bottom), c.bottom);
+        EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_top), c.top);
+        EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_left), c.left);
+        EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_right), c.right);
+        EXPECT_EQ(kit::rs16(a + game::mem::widget::clip_bottom), c.bottom);
         kit::call(game::WidgetGetClip, a, out, out + 4, out + 8, out + 12);
         EXPECT_EQ(kit::rs32(out), c.top);
         EXPECT_EQ(kit::rs32(out + 4), c.left);
@@ -55,40 +55,40 @@ TEST_F(WidgetBaseTest, SettersStoreAndGettersZeroExtend) {
     kit::call(game::WidgetSetWidth, a, 0xFFFF);
     kit::call(game::WidgetSetHeight, a, 0x8001);
     kit::call(game::WidgetSetColour, a, 1, 2, 3, 4);
-    EXPECT_EQ(kit::rs16(a + wf::x), -7);
-    EXPECT_EQ(kit::rs16(a + wf::y), 300);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::x), -7);
+    EXPECT_EQ(kit::rs16(a + game::mem::widget::y), 300);
     EXPECT_EQ(kit::call(game::WidgetGetWidth, a).v0, 0xFFFFu);
     EXPECT_EQ(kit::call(game::WidgetGetHeight, a).v0, 0x8001u);
-    EXPECT_EQ(kit::r32(a + wf::red), 0x01020304u);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::red), 0x01020304u);
 }
 
 TEST_F(WidgetBaseTest, ChildrenLinkBothWaysAndRemovalRelinksNeighbours) {
     const uint32_t p = widget_of(game::mem::base_vtable), a = widget_of(game::mem::base_vtable), b = widget_of(game::mem::base_vtable),
                    c = widget_of(game::mem::base_vtable);
     for (uint32_t child : {a, b, c}) EXPECT_EQ(kit::call(game::WidgetAddChild, p, child).u32(), 1u);
-    EXPECT_EQ(kit::r32(p + wf::first_child), a);
-    EXPECT_EQ(kit::r32(p + wf::last_child), c);
-    EXPECT_EQ(kit::r32(a + wf::previous), 0u);
-    EXPECT_EQ(kit::r32(a + wf::next), b);
-    EXPECT_EQ(kit::r32(b + wf::previous), a);
-    EXPECT_EQ(kit::r32(b + wf::next), c);
-    EXPECT_EQ(kit::r32(c + wf::previous), b);
-    EXPECT_EQ(kit::r32(c + wf::next), 0u);
-    for (uint32_t child : {a, b, c}) EXPECT_EQ(kit::r32(child + wf::parent), p);
+    EXPECT_EQ(kit::r32(p + game::mem::widget::first_child), a);
+    EXPECT_EQ(kit::r32(p + game::mem::widget::last_child), c);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::previous), 0u);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::next), b);
+    EXPECT_EQ(kit::r32(b + game::mem::widget::previous), a);
+    EXPECT_EQ(kit::r32(b + game::mem::widget::next), c);
+    EXPECT_EQ(kit::r32(c + game::mem::widget::previous), b);
+    EXPECT_EQ(kit::r32(c + game::mem::widget::next), 0u);
+    for (uint32_t child : {a, b, c}) EXPECT_EQ(kit::r32(child + game::mem::widget::parent), p);
 
     EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, b).u32(), 1u);
-    EXPECT_EQ(kit::r32(a + wf::next), c);
-    EXPECT_EQ(kit::r32(c + wf::previous), a);
-    for (uint32_t f : {wf::parent, wf::previous, wf::next}) EXPECT_EQ(kit::r32(b + f), 0u);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::next), c);
+    EXPECT_EQ(kit::r32(c + game::mem::widget::previous), a);
+    for (uint32_t f : {game::mem::widget::parent, game::mem::widget::previous, game::mem::widget::next}) EXPECT_EQ(kit::r32(b + f), 0u);
     EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, b).u32(), 0u);
-    EXPECT_EQ(kit::r32(a + wf::next), c);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::next), c);
 
     // First and last go; the list ends empty.
     EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, a).u32(), 1u);
-    EXPECT_EQ(kit::r32(p + wf::first_child), c);
+    EXPECT_EQ(kit::r32(p + game::mem::widget::first_child), c);
     EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, c).u32(), 1u);
-    EXPECT_EQ(kit::r32(p + wf::first_child), 0u);
-    EXPECT_EQ(kit::r32(p + wf::last_child), 0u);
+    EXPECT_EQ(kit::r32(p + game::mem::widget::first_child), 0u);
+    EXPECT_EQ(kit::r32(p + game::mem::widget::last_child), 0u);
 }
 
 TEST_F(WidgetBaseTest, RenderChildrenChainsTheDisplayListThroughEveryChild) {
@@ -137,8 +137,8 @@ TEST_F(WidgetBaseTest, DestroyingATreeFreesEveryDescendant) {
         EXPECT_EQ(released_images(), (std::vector<uint32_t>{img1, img2})) << flags;
         if (flags == 2) {
             EXPECT_EQ(leaked(), before_children);
-            EXPECT_EQ(kit::r32(root + wf::first_child), 0u);
-            EXPECT_EQ(kit::r32(root + wf::last_child), 0u);
+            EXPECT_EQ(kit::r32(root + game::mem::widget::first_child), 0u);
+            EXPECT_EQ(kit::r32(root + game::mem::widget::last_child), 0u);
             kit::call(game::operator_delete, root);
         }
         EXPECT_EQ(leaked(), 0u) << flags;
@@ -150,14 +150,14 @@ TEST_F(WidgetBaseTest, SetImageReleasesTheOldPictureAndTakesTheSizeOnlyWhenAsked
     const uint32_t a = widget_of(game::mem::base_vtable);
     const uint32_t first = image_item(1, 16, 8), second = image_item(1, 40, 30);
     kit::call(game::WidgetSetImage, a, first, 1);
-    EXPECT_EQ(kit::r16(a + wf::width), 16);
-    EXPECT_EQ(kit::r16(a + wf::height), 8);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::width), 16);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::height), 8);
     kit::call(game::WidgetSetImage, a, second, 0);
-    EXPECT_EQ(kit::r32(a + wf::image), second);
-    EXPECT_EQ(kit::r16(a + wf::width), 16);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::image), second);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::width), 16);
     kit::call(game::WidgetSetImage, a, 0, 1);
-    EXPECT_EQ(kit::r32(a + wf::image), 0u);
-    EXPECT_EQ(kit::r16(a + wf::height), 8);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::image), 0u);
+    EXPECT_EQ(kit::r16(a + game::mem::widget::height), 8);
     EXPECT_EQ(released_images(), (std::vector<uint32_t>{first, second}));
 }
 

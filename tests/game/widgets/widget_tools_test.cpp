@@ -32,18 +32,18 @@ TEST_F(TreeTest, EachSetterReachesTheWholeTreeAndNothingBesideIt) {
     };
     const Case cases[] = {
         {"clip", [](uint32_t w) { kit::call(game::WidgetSetClipTree, w, 10, 20, 300, 200); },
-         {{wf::clip_left, 2, 10}, {wf::clip_top, 2, 20}, {wf::clip_right, 2, 300}, {wf::clip_bottom, 2, 200}}},
-        {"clip left", [](uint32_t w) { kit::call(game::WidgetSetClipLeftTree, w, 0xFFFB); }, {{wf::clip_left, 2, -5}}},
-        {"clip right", [](uint32_t w) { kit::call(game::WidgetSetClipRightTree, w, 100); }, {{wf::clip_right, 2, 100}}},
-        {"clip top", [](uint32_t w) { kit::call(game::WidgetSetClipTopTree, w, 7); }, {{wf::clip_top, 2, 7}}},
+         {{game::mem::widget::clip_left, 2, 10}, {game::mem::widget::clip_top, 2, 20}, {game::mem::widget::clip_right, 2, 300}, {game::mem::widget::clip_bottom, 2, 200}}},
+        {"clip left", [](uint32_t w) { kit::call(game::WidgetSetClipLeftTree, w, 0xFFFB); }, {{game::mem::widget::clip_left, 2, -5}}},
+        {"clip right", [](uint32_t w) { kit::call(game::WidgetSetClipRightTree, w, 100); }, {{game::mem::widget::clip_right, 2, 100}}},
+        {"clip top", [](uint32_t w) { kit::call(game::WidgetSetClipTopTree, w, 7); }, {{game::mem::widget::clip_top, 2, 7}}},
         {"clip bottom", [](uint32_t w) { kit::call(game::WidgetSetClipBottomTree, w, 99); },
-         {{wf::clip_bottom, 2, 99}}},
+         {{game::mem::widget::clip_bottom, 2, 99}}},
         {"colour", [](uint32_t w) { kit::call(game::WidgetSetColourTree, w, 1, 2, 3, 4); },
-         {{wf::red, 1, 1}, {wf::green, 1, 2}, {wf::blue, 1, 3}, {wf::alpha, 1, 4}}},
-        {"red", [](uint32_t w) { kit::call(game::WidgetSetRedTree, w, 0x109); }, {{wf::red, 1, 9}}},
-        {"green", [](uint32_t w) { kit::call(game::WidgetSetGreenTree, w, 8); }, {{wf::green, 1, 8}}},
-        {"blue", [](uint32_t w) { kit::call(game::WidgetSetBlueTree, w, 7); }, {{wf::blue, 1, 7}}},
-        {"alpha", [](uint32_t w) { kit::call(game::WidgetSetAlphaTree, w, 0); }, {{wf::alpha, 1, 0}}},
+         {{game::mem::widget::red, 1, 1}, {game::mem::widget::green, 1, 2}, {game::mem::widget::blue, 1, 3}, {game::mem::widget::alpha, 1, 4}}},
+        {"red", [](uint32_t w) { kit::call(game::WidgetSetRedTree, w, 0x109); }, {{game::mem::widget::red, 1, 9}}},
+        {"green", [](uint32_t w) { kit::call(game::WidgetSetGreenTree, w, 8); }, {{game::mem::widget::green, 1, 8}}},
+        {"blue", [](uint32_t w) { kit::call(game::WidgetSetBlueTree, w, 7); }, {{game::mem::widget::blue, 1, 7}}},
+        {"alpha", [](uint32_t w) { kit::call(game::WidgetSetAlphaTree, w, 0); }, {{game::mem::widget::alpha, 1, 0}}},
     };
     for (const Case& c : cases) {
         // outer: left, root, right; root: a (with a1), b (with b1); right: r1.
@@ -53,20 +53,20 @@ TEST_F(TreeTest, EachSetterReachesTheWholeTreeAndNothingBesideIt) {
                                                                   {a, a1},       {root, b},     {b, b1},        {right, r1}};
         for (auto [p, ch] : links) add(p, ch);
         const std::vector<uint32_t> tree = {root, a, a1, b, b1}, beside = {outer, left, right, r1};
-        const auto before = bytes_of(root, wf::size);
+        const auto before = bytes_of(root, game::mem::widget::size);
         std::vector<std::vector<uint8_t>> untouched;
-        for (uint32_t v : beside) untouched.push_back(bytes_of(v, wf::size));
+        for (uint32_t v : beside) untouched.push_back(bytes_of(v, game::mem::widget::size));
         c.set(root);
         for (uint32_t v : tree) {
             for (const Field& f : c.fields)
                 EXPECT_EQ(f.size == 1 ? kit::r8(v + f.offset) : kit::rs16(v + f.offset), f.value) << c.name;
         }
         // Nothing else of the root changed, nothing at all beside the tree.
-        auto after = bytes_of(root, wf::size);
+        auto after = bytes_of(root, game::mem::widget::size);
         for (const Field& f : c.fields)
             for (int i = 0; i < f.size; i++) after[f.offset + i] = before[f.offset + i];
         EXPECT_EQ(after, before) << c.name;
-        for (uint32_t i = 0; i < beside.size(); i++) EXPECT_EQ(bytes_of(beside[i], wf::size), untouched[i]) << c.name;
+        for (uint32_t i = 0; i < beside.size(); i++) EXPECT_EQ(bytes_of(beside[i], game::mem::widget::size), untouched[i]) << c.name;
         c.set(0);  // a null widget is nothing to set
         kit::call(fn::group_destroy, outer, 3);
     }
@@ -88,23 +88,23 @@ TEST_F(TreeTest, MovingAWindowMovesItsWholeTreeButNotTheEntriesOfItsList) {
         std::vector<uint8_t> label_data, list_data, entry;
     };
     auto snapshot = [&] {
-        return Snapshot{bytes_of(kit::r32(label + wf::class_data), 16), bytes_of(kit::r32(list + wf::class_data), 36),
-                        bytes_of(entry, wf::size)};
+        return Snapshot{bytes_of(kit::r32(label + game::mem::widget::class_data), 16), bytes_of(kit::r32(list + game::mem::widget::class_data), 36),
+                        bytes_of(entry, game::mem::widget::size)};
     };
     const Snapshot kept = snapshot();
     kit::call(game::WidgetMoveBy, window, 5, 0xFFFD);  // (5, -3)
-    EXPECT_EQ(kit::r32(window + wf::x), 15u << 16 | 17u);
-    EXPECT_EQ(kit::rs16(label + wf::x), -32766);
-    EXPECT_EQ(kit::rs16(label + wf::y), 2);
-    EXPECT_EQ(kit::r32(box + wf::x), 85u << 16 | 27u);
-    EXPECT_EQ(kit::r32(list + wf::x), 5u << 16 | static_cast<uint16_t>(-3));
+    EXPECT_EQ(kit::r32(window + game::mem::widget::x), 15u << 16 | 17u);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::x), -32766);
+    EXPECT_EQ(kit::rs16(label + game::mem::widget::y), 2);
+    EXPECT_EQ(kit::r32(box + game::mem::widget::x), 85u << 16 | 27u);
+    EXPECT_EQ(kit::r32(list + game::mem::widget::x), 5u << 16 | static_cast<uint16_t>(-3));
     for (uint32_t v : {window, label, box, list}) {
-        EXPECT_EQ(kit::rs16(v + wf::clip_left), 5);
-        EXPECT_EQ(kit::rs16(v + wf::clip_right), 325);
-        EXPECT_EQ(kit::rs16(v + wf::clip_top), -3);
-        EXPECT_EQ(kit::rs16(v + wf::clip_bottom), 237);
+        EXPECT_EQ(kit::rs16(v + game::mem::widget::clip_left), 5);
+        EXPECT_EQ(kit::rs16(v + game::mem::widget::clip_right), 325);
+        EXPECT_EQ(kit::rs16(v + game::mem::widget::clip_top), -3);
+        EXPECT_EQ(kit::rs16(v + game::mem::widget::clip_bottom), 237);
     }
-    const uint32_t box_data = kit::r32(box + wf::class_data);
+    const uint32_t box_data = kit::r32(box + game::mem::widget::class_data);
     EXPECT_EQ(kit::rs16(box_data + 0x10), 35);  // wrap by dx only
     EXPECT_EQ(kit::rs16(box_data + 0x12), 205);
     const Snapshot now = snapshot();
@@ -114,12 +114,12 @@ TEST_F(TreeTest, MovingAWindowMovesItsWholeTreeButNotTheEntriesOfItsList) {
 
     // MoveTo: the window lands on the point, the tree keeps its shape.
     kit::call(game::WidgetMoveTo, window, 100, 50);
-    EXPECT_EQ(kit::r32(window + wf::x), 100u << 16 | 50u);
-    EXPECT_EQ(kit::r32(box + wf::x), 170u << 16 | 60u);
+    EXPECT_EQ(kit::r32(window + game::mem::widget::x), 100u << 16 | 50u);
+    EXPECT_EQ(kit::r32(box + game::mem::widget::x), 170u << 16 | 60u);
     EXPECT_EQ(kit::rs16(box_data + 0x10), 120);
-    const auto at_rest = bytes_of(box, wf::size);
+    const auto at_rest = bytes_of(box, game::mem::widget::size);
     kit::call(game::WidgetMoveTo, window, 100, 50);
-    EXPECT_EQ(bytes_of(box, wf::size), at_rest);
+    EXPECT_EQ(bytes_of(box, game::mem::widget::size), at_rest);
     // A null widget moves nothing.
     kit::call(game::WidgetMoveBy, 0, 1, 1);
     kit::call(game::WidgetMoveTo, 0, 1, 1);
@@ -152,9 +152,9 @@ TEST_F(TreeTest, ReplacingAPictureTakesItsSizeAndReleasesTheOldOneOnlyWhenAsked)
         kit::call(game::WidgetSetHeight, w, 8);
         kit::call(game::WidgetReplaceImage, c.widget_is_null ? 0 : w, c.image, c.free_old);
         EXPECT_EQ(released_images(), c.released) << c.what;
-        EXPECT_EQ(kit::r32(w + wf::image), c.image_after) << c.what;
-        EXPECT_EQ(kit::r16(w + wf::width), c.width) << c.what;
-        EXPECT_EQ(kit::r16(w + wf::height), c.height) << c.what;
+        EXPECT_EQ(kit::r32(w + game::mem::widget::image), c.image_after) << c.what;
+        EXPECT_EQ(kit::r16(w + game::mem::widget::width), c.width) << c.what;
+        EXPECT_EQ(kit::r16(w + game::mem::widget::height), c.height) << c.what;
     }
 }
 
@@ -209,23 +209,23 @@ TEST_F(FactoryTest, EachFactoryMakesPlacesColoursAndAttachesItsWidget) {
         const uint32_t parent = new_group(), first = new_group();
         add(parent, first);
         for (uint32_t p : {parent, 0u}) {
-            const uint32_t last_before = kit::r32(parent + wf::last_child);
+            const uint32_t last_before = kit::r32(parent + game::mem::widget::last_child);
             const uint32_t w = c.make(p);
             ASSERT_NE(w, 0u) << c.name;
-            EXPECT_EQ(kit::r32(w + wf::vtable), c.vtable) << c.name;
-            EXPECT_EQ(kit::rs16(w + wf::x), c.x) << c.name;
-            EXPECT_EQ(kit::rs16(w + wf::y), c.y) << c.name;
-            EXPECT_EQ((Clip{kit::rs16(w + wf::clip_left), kit::rs16(w + wf::clip_top), kit::rs16(w + wf::clip_right),
-                            kit::rs16(w + wf::clip_bottom)}),
+            EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), c.vtable) << c.name;
+            EXPECT_EQ(kit::rs16(w + game::mem::widget::x), c.x) << c.name;
+            EXPECT_EQ(kit::rs16(w + game::mem::widget::y), c.y) << c.name;
+            EXPECT_EQ((Clip{kit::rs16(w + game::mem::widget::clip_left), kit::rs16(w + game::mem::widget::clip_top), kit::rs16(w + game::mem::widget::clip_right),
+                            kit::rs16(w + game::mem::widget::clip_bottom)}),
                       c.clip)
                 << c.name;
-            EXPECT_EQ(kit::r32(w + wf::red), c.rgba) << c.name;
-            EXPECT_EQ(kit::r32(w + wf::parent), p) << c.name;
+            EXPECT_EQ(kit::r32(w + game::mem::widget::red), c.rgba) << c.name;
+            EXPECT_EQ(kit::r32(w + game::mem::widget::parent), p) << c.name;
             if (p != 0) {
-                EXPECT_EQ(kit::r32(parent + wf::last_child), w) << c.name;
-                EXPECT_EQ(kit::r32(w + wf::previous), first) << c.name;
+                EXPECT_EQ(kit::r32(parent + game::mem::widget::last_child), w) << c.name;
+                EXPECT_EQ(kit::r32(w + game::mem::widget::previous), first) << c.name;
             } else {
-                EXPECT_EQ(kit::r32(parent + wf::last_child), last_before) << c.name;
+                EXPECT_EQ(kit::r32(parent + game::mem::widget::last_child), last_before) << c.name;
                 kit::call(game::WidgetAddChild, parent, w);  // owned by the parent for the clean-up
             }
         }
@@ -240,37 +240,37 @@ TEST_F(FactoryTest, TheFactoriesSetTheirClassesOwnFields) {
     const uint32_t parent = new_group();
     // A text box wrapping inside its clip box, in a buffer of the size asked.
     const uint32_t box = kit::call(game::WidgetPlaceTextBox, parent, text, 24, 40, 296, 200, 256).u32();
-    const uint32_t box_data = kit::r32(box + wf::class_data);
+    const uint32_t box_data = kit::r32(box + game::mem::widget::class_data);
     EXPECT_EQ(kit::rs16(box_data + 0x10), 24);
     EXPECT_EQ(kit::rs16(box_data + 0x12), 296);
     EXPECT_EQ(kit::r16(box_data + 0x04), 256);
     EXPECT_EQ(kit::read_string(kit::r32(box_data)), "ab");
     // Labels hold their text in a 400-byte buffer.
     const uint32_t label = kit::call(game::WidgetAddTextLabel, parent, text, 40, 30, 255, 255, 0, 255).u32();
-    EXPECT_EQ(kit::r16(kit::r32(label + wf::class_data) + 0x04), 400);
-    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(label + wf::class_data))), "ab");
+    EXPECT_EQ(kit::r16(kit::r32(label + game::mem::widget::class_data) + 0x04), 400);
+    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(label + game::mem::widget::class_data))), "ab");
     // The grid's capacity and columns.
     const uint32_t grid = kit::call(game::WidgetAddGridList, parent, 12, 3, 0, 0, 0, 0, 320, 240, 0, 0, 0, 0).u32();
-    EXPECT_EQ(kit::r16(kit::r32(grid + wf::class_data) + 0x04), 12);
-    EXPECT_EQ(kit::r16(kit::r32(grid + wf::class_data) + 0x0A), 3);
+    EXPECT_EQ(kit::r16(kit::r32(grid + game::mem::widget::class_data) + 0x04), 12);
+    EXPECT_EQ(kit::r16(kit::r32(grid + game::mem::widget::class_data) + 0x0A), 3);
     // The rectangle's size; the images' sizes, corners inclusive.
     const uint32_t rect = kit::call(game::WidgetAddRect, parent, 5, 6, 70, 80, 1, 2, 3, 4).u32();
-    EXPECT_EQ(kit::r16(rect + wf::width), 70);
-    EXPECT_EQ(kit::r16(rect + wf::height), 80);
+    EXPECT_EQ(kit::r16(rect + game::mem::widget::width), 70);
+    EXPECT_EQ(kit::r16(rect + game::mem::widget::height), 80);
     const uint32_t image = image_item(1, 64, 20);
     const uint32_t plain = kit::call(game::WidgetAddImage, parent, image, 7, 9).u32();
-    EXPECT_EQ(kit::r32(plain + wf::image), image);
-    EXPECT_EQ(kit::r16(plain + wf::width), 64);
-    EXPECT_EQ(kit::r16(plain + wf::height), 20);
+    EXPECT_EQ(kit::r32(plain + game::mem::widget::image), image);
+    EXPECT_EQ(kit::r16(plain + game::mem::widget::width), 64);
+    EXPECT_EQ(kit::r16(plain + game::mem::widget::height), 20);
     const uint32_t sized = kit::call(game::WidgetAddImageSized, parent, image_item(1, 64, 20), 10, 10, 41, 41).u32();
-    EXPECT_EQ(kit::r16(sized + wf::width), 32);
-    EXPECT_EQ(kit::r16(sized + wf::height), 32);
-    EXPECT_EQ(kit::r32(parent + wf::last_child), sized);
+    EXPECT_EQ(kit::r16(sized + game::mem::widget::width), 32);
+    EXPECT_EQ(kit::r16(sized + game::mem::widget::height), 32);
+    EXPECT_EQ(kit::r32(parent + game::mem::widget::last_child), sized);
     // A steady list's pulse pairs are its colour at both ends; otherwise the defaults stay.
     for (uint32_t steady : {0u, 1u}) {
         const uint32_t list =
             kit::call(game::WidgetAddList, parent, 5, 0, 0, 0, 0, 320, 240, 10, 20, 30, 40, steady).u32();
-        const uint32_t d = kit::r32(list + wf::class_data);
+        const uint32_t d = kit::r32(list + game::mem::widget::class_data);
         EXPECT_EQ(kit::r16(d + 0x1C), 5);
         const std::vector<uint8_t> pulse =
             steady ? std::vector<uint8_t>{10, 10, 20, 20, 30, 30, 40, 40}
@@ -288,13 +288,13 @@ TEST_F(FactoryTest, TheParentsOwnAddChildDecidesWhereTheWidgetGoes) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0], parent);
     EXPECT_EQ(calls[0].args[1], w);
-    EXPECT_EQ(kit::r32(parent + wf::first_child), 0u);
+    EXPECT_EQ(kit::r32(parent + game::mem::widget::first_child), 0u);
     kit::call(fn::rect_destroy, w, 3);
 }
 
 class ListHelpersTest : public WidgetTest {
 protected:
-    static uint32_t data(uint32_t w) { return kit::r32(w + wf::class_data); }
+    static uint32_t data(uint32_t w) { return kit::r32(w + game::mem::widget::class_data); }
     static uint32_t list_of(std::vector<uint32_t> entries) {
         const uint32_t list = kit::call(game::ListWidgetInit, new_widget(), 4).u32();
         for (uint32_t e : entries) kit::call(game::ListAppend, list, e);
@@ -311,7 +311,7 @@ protected:
             widget_of(recording_class({2}, [](uint8_t*, recomp_context*) { return static_cast<uint32_t>(w::kind_image); }));
         const uint32_t d = kit::alloc(40, 8);
         for (uint32_t i = 0; i < 40; i++) kit::w8(d + i, 0xC3);
-        kit::w32(w + wf::class_data, d);
+        kit::w32(w + game::mem::widget::class_data, d);
         return w;
     }
     // An entry whose destructor is recorded.

@@ -21,7 +21,7 @@ protected:
     }
     uint32_t window(uint8_t state) {
         const uint32_t a = widget_of(table_);
-        kit::w8(a + wf::state, state);
+        kit::w8(a + game::mem::widget::state, state);
         return a;
     }
     void append(std::initializer_list<uint32_t> windows) {
@@ -30,7 +30,7 @@ protected:
     uint32_t update(uint32_t passes) { return kit::call(game::WidgetListUpdate, list_, passes).u32(); }
     std::vector<uint32_t> windows() const {
         std::vector<uint32_t> out;
-        for (uint32_t a = kit::r32(list_); a != 0; a = kit::r32(a + wf::next)) out.push_back(a);
+        for (uint32_t a = kit::r32(list_); a != 0; a = kit::r32(a + game::mem::widget::next)) out.push_back(a);
         return out;
     }
     // Objects waiting in the free queue with their kinds.
@@ -49,7 +49,7 @@ protected:
     void state_callback(uint32_t address, const std::string& name, uint8_t state, int on) {
         auto calls = std::make_shared<int>(0);
         rec().at(address, name, 1, [calls, state, on](uint8_t*, recomp_context* ctx) {
-            if (++*calls == on) kit::w8(kit::arg_u32(ctx, 0) + wf::state, state);
+            if (++*calls == on) kit::w8(kit::arg_u32(ctx, 0) + game::mem::widget::state, state);
             return 0u;
         });
     }
@@ -78,39 +78,39 @@ TEST_F(WindowListTest, AWindowWithoutCallbacksOpensAndRunsItsUpdateInOneCall) {
     add(a, child);
     append({a});
     EXPECT_EQ(update(0), 0u);
-    EXPECT_EQ(kit::r8(a + wf::state), 1);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::state), 1);
     EXPECT_EQ(update(1), 3u);
-    EXPECT_EQ(kit::r8(a + wf::state), 3);
-    EXPECT_EQ(kit::r8(child + wf::state), 3);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::state), 3);
+    EXPECT_EQ(kit::r8(child + game::mem::widget::state), 3);
     EXPECT_EQ(callers_of("slot 5"), std::vector<uint32_t>{a});
 }
 
 TEST_F(WindowListTest, AnOpenCallbackHoldsTheWindowUntilItSetsState2) {
     state_callback(0x80F80000u, "open", 2, 2);
     const uint32_t a = window(1);
-    kit::w32(a + wf::open_callback, 0x80F80000u);
+    kit::w32(a + game::mem::widget::open_callback, 0x80F80000u);
     append({a});
     EXPECT_EQ(update(1), 1u);
-    EXPECT_EQ(kit::r8(a + wf::state), 1);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::state), 1);
     EXPECT_EQ(update(1), 3u);
     EXPECT_EQ(rec().calls_of("open").size(), 2u);
 
     // With two passes the same window opens within one call.
     state_callback(0x80F80100u, "open2", 2, 2);
     const uint32_t b = window(1);
-    kit::w32(b + wf::open_callback, 0x80F80100u);
+    kit::w32(b + game::mem::widget::open_callback, 0x80F80100u);
     EXPECT_EQ(kit::call(game::WidgetListPopLast, list_).u32(), a);
     append({b});
     EXPECT_EQ(update(2), 3u);
-    EXPECT_EQ(kit::r8(b + wf::state), 3);
+    EXPECT_EQ(kit::r8(b + game::mem::widget::state), 3);
 }
 
 TEST_F(WindowListTest, AChildStillOpeningKeepsTheWindowInState2) {
     state_callback(0x80F80000u, "child open", 2, 1000);
-    const auto [a, child] = window_with_child(1, wf::open_callback, 0x80F80000u);
+    const auto [a, child] = window_with_child(1, game::mem::widget::open_callback, 0x80F80000u);
     // The code is the state the window had before the step.
     for (uint32_t code : {1u, 2u, 2u}) EXPECT_EQ(update(1), code);
-    EXPECT_EQ(kit::r8(a + wf::state), 2);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::state), 2);
     EXPECT_EQ(rec().calls_of("child open").size(), 3u);
     EXPECT_TRUE(rec().calls_of("slot 5").empty());
 }
@@ -119,7 +119,7 @@ TEST_F(WindowListTest, ALoneClosingWindowIsRemovedAndQueuedInTheSameCall) {
     const uint32_t a = window(5);
     append({a});
     EXPECT_EQ(update(3), 6u);
-    EXPECT_EQ(kit::r8(a + wf::state), 6);
+    EXPECT_EQ(kit::r8(a + game::mem::widget::state), 6);
     EXPECT_EQ(kit::r64(list_), 0u);
     EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint16_t>>{{a, 6}}));
     EXPECT_EQ(kit::r16(queue_ + 6), 0);
@@ -130,16 +130,16 @@ TEST_F(WindowListTest, ClosingBeforeAnActiveWindowReportsTheActiveOne) {
     append({a, b});
     EXPECT_EQ(update(1), 3u);
     EXPECT_EQ(windows(), std::vector<uint32_t>{b});
-    EXPECT_EQ(kit::r32(b + wf::previous), 0u);
+    EXPECT_EQ(kit::r32(b + game::mem::widget::previous), 0u);
     EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint16_t>>{{a, 6}}));
     EXPECT_EQ(callers_of("slot 5"), std::vector<uint32_t>{b});
 }
 
 TEST_F(WindowListTest, ACloseCallbackAndAClosingChildKeepTheWindowListed) {
     state_callback(0x80F80000u, "close", 6, 2);
-    const auto [a, child] = window_with_child(3, wf::close_callback, 0x80F80000u);
+    const auto [a, child] = window_with_child(3, game::mem::widget::close_callback, 0x80F80000u);
     EXPECT_EQ(kit::call(game::WidgetListClose, list_, a).u32(), 1u);
-    EXPECT_EQ(kit::r8(child + wf::state), 5);
+    EXPECT_EQ(kit::r8(child + game::mem::widget::state), 5);
     EXPECT_EQ(update(1), 5u);
     EXPECT_EQ(windows(), std::vector<uint32_t>{a});
     EXPECT_EQ(update(1), 6u);
@@ -169,7 +169,7 @@ TEST_F(WindowListTest, InputGoesToTheLastWindowOnlyWhileItIsActive) {
     append({a, b});
     EXPECT_EQ(kit::call(game::WidgetListSendInput, list_, 0x80600000u).u32(), 0u);
     EXPECT_TRUE(rec().calls().empty());
-    kit::w8(b + wf::state, 3);
+    kit::w8(b + game::mem::widget::state, 3);
     EXPECT_EQ(kit::call(game::WidgetListSendInput, list_, 0x80600000u).u32(), 0x80600008u);
     EXPECT_EQ(callers_of("slot 10"), std::vector<uint32_t>{b});
 }
@@ -188,12 +188,12 @@ TEST_F(WindowListTest, PopRemoveAndGetLastKeepTheLinksConsistent) {
     append({a, b, c});
     EXPECT_EQ(kit::call(game::WidgetListGetLast, list_).u32(), c);
     EXPECT_EQ(kit::call(game::WidgetListRemove, list_, b).u32(), 1u);
-    EXPECT_EQ(kit::r32(a + wf::next), c);
-    EXPECT_EQ(kit::r32(c + wf::previous), a);
+    EXPECT_EQ(kit::r32(a + game::mem::widget::next), c);
+    EXPECT_EQ(kit::r32(c + game::mem::widget::previous), a);
     EXPECT_EQ(kit::call(game::WidgetListRemove, list_, b).u32(), 0u);
     EXPECT_EQ(kit::call(game::WidgetListRemove, list_, a).u32(), 1u);
     EXPECT_EQ(kit::r32(list_), c);
-    EXPECT_EQ(kit::r32(c + wf::previous), 0u);
+    EXPECT_EQ(kit::r32(c + game::mem::widget::previous), 0u);
     EXPECT_EQ(kit::call(game::WidgetListPopLast, list_).u32(), c);
     EXPECT_EQ(kit::r64(list_), 0u);
     EXPECT_EQ(kit::call(game::WidgetListPopLast, list_).u32(), 0u);
@@ -210,7 +210,7 @@ TEST_F(WindowListTest, DestroyQueuesEveryWindowAndEmptiesBothEnds) {
         kit::w16(queue_ + 0x800, 0);
         kit::call(game::WidgetListDestroy, list, flags);
         EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint16_t>>{{a, 6}, {b, 6}}));
-        EXPECT_EQ(kit::r32(b + wf::previous), 0u);
+        EXPECT_EQ(kit::r32(b + game::mem::widget::previous), 0u);
         if (flags & 1) {
             EXPECT_EQ(leaked(), 0u);
             continue;

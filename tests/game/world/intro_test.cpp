@@ -447,9 +447,9 @@ TEST_F(IntroTest, TheModelAndTheLogo) {
     const uint32_t model = kit::r32(game::mem::intro_model), logo = kit::r32(game::mem::intro_logo);
     EXPECT_EQ(kit::call(game::ModelGetNearClip, model).f0, 0.5f);
     EXPECT_EQ(kit::call(game::ModelGetFarClip, model).f0, 256.0f);
-    EXPECT_EQ(kit::r16(logo + wg::wf::x), 160 - 60);
-    EXPECT_EQ(kit::r16(logo + wg::wf::y), 190);
-    EXPECT_NE(kit::r32(logo + wg::wf::image), 0u);
+    EXPECT_EQ(kit::r16(logo + game::mem::widget::x), 160 - 60);
+    EXPECT_EQ(kit::r16(logo + game::mem::widget::y), 190);
+    EXPECT_NE(kit::r32(logo + game::mem::widget::image), 0u);
     EXPECT_EQ(kit::rf32(game::mem::fade), 0.5f);
     EXPECT_EQ(kit::r16(game::mem::intro_half_c2), 255);
     EXPECT_EQ(kit::r16(game::mem::intro_half_c4), 255);
@@ -466,7 +466,7 @@ TEST_F(IntroTest, TheModelAndTheLogo) {
         EXPECT_EQ(kit::rf32(game::mem::intro_eye + 4), 3.0f);
         EXPECT_EQ(kit::rf32(game::mem::intro_eye + 8), std::cos(turn) * 10.0f) << turn;
         EXPECT_FLOAT_EQ(kit::rf32(game::mem::intro_angle), expected_turn) << turn;
-        for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(logo + wg::wf::red + i), 255);
+        for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(logo + game::mem::widget::red + i), 255);
     }
     EXPECT_GT(kit::r32(cursor_slot_), kDisplayList);
 }
@@ -501,8 +501,8 @@ TEST_F(IntroTest, TheTextScreenCentresTwelveLines) {
 }
 
 TEST_F(IntroTest, WindowsLeftByAGameAreWaitedForButNeverForever) {
-    const uint32_t closing = kit::call(game::WidgetInit, kit::alloc(wg::wf::size, 8)).u32();
-    kit::w8(closing + wg::wf::state, 5);
+    const uint32_t closing = kit::call(game::WidgetInit, kit::alloc(game::mem::widget::size, 8)).u32();
+    kit::w8(closing + game::mem::widget::state, 5);
     kit::call(game::WidgetListAppend, list_, closing);
     EXPECT_EQ(frame(), 0u);
     EXPECT_EQ(kit::r32(list_ + 4), 0u);
@@ -510,8 +510,8 @@ TEST_F(IntroTest, WindowsLeftByAGameAreWaitedForButNeverForever) {
     EXPECT_EQ(kit::r32(game::mem::intro_state), 1u);
 
     // A window that stays open: the title does not hang and the intro goes on.
-    const uint32_t open = kit::call(game::WidgetInit, kit::alloc(wg::wf::size, 8)).u32();
-    kit::w8(open + wg::wf::state, 3);
+    const uint32_t open = kit::call(game::WidgetInit, kit::alloc(game::mem::widget::size, 8)).u32();
+    kit::w8(open + game::mem::widget::state, 3);
     kit::call(game::WidgetListAppend, list_, open);
     EXPECT_EQ(frame(3), 0u);
     EXPECT_EQ(kit::r32(list_ + 4), open);

@@ -9,7 +9,6 @@
 namespace worldtest {
 namespace {
 
-namespace wf = game::widgets::wf;
 
 constexpr uint32_t kPanelInput = 0x80F00000;  // the panel's input method (a double)
 
@@ -40,8 +39,8 @@ protected:
         rec().at(game::fn::CreditsScreenInit, "ChoicePanelInit", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t panel = kit::arg_u32(ctx, 0);
             kit::call(game::WidgetInit, panel);
-            kit::w32(panel + wf::vtable, panel_vtable_);
-            kit::w8(panel + wf::state, 3);
+            kit::w32(panel + game::mem::widget::vtable, panel_vtable_);
+            kit::w8(panel + game::mem::widget::state, 3);
             kit::w8(panel + wd::panel_state, 0);
             return panel;
         });
@@ -295,7 +294,7 @@ TEST_F(ModesTest, TheChoicePanelFadesOutThenOpensAndItsAnswerPicksTheMode) {
         kit::w8(panel + wd::panel_state, wd::panel_chosen);
         kit::w8(game::mem::credits_request, c.choice);
         EXPECT_EQ(step(), c.result);
-        EXPECT_EQ(kit::r8(panel + wf::state), wd::panel_closing);
+        EXPECT_EQ(kit::r8(panel + game::mem::widget::state), wd::panel_closing);
         EXPECT_EQ(kit::r8(game::mem::choice_request), 1);
         EXPECT_EQ(kit::r32(game::mem::choice_panel), 0u);
         EXPECT_EQ(kit::r8(game::mem::game_mode), c.next);

@@ -25,7 +25,6 @@
 namespace kittest {
 
 using namespace widgettest;
-namespace ld = game::widgets::ld;
 
 inline constexpr uint32_t kFreeQueue = 0x800D96B0, kWindowListWord = 0x800D9690;
 inline constexpr uint32_t kPanelVtable = 0x800CEAC0, kPanelAlphaScale = 0x800CEAB4;
@@ -123,7 +122,7 @@ protected:
     // Windows in the game's window list, first to last.
     std::vector<uint32_t> windows() const {
         std::vector<uint32_t> out;
-        for (uint32_t a = kit::r32(window_list_); a != 0; a = kit::r32(a + wf::next)) out.push_back(a);
+        for (uint32_t a = kit::r32(window_list_); a != 0; a = kit::r32(a + game::mem::widget::next)) out.push_back(a);
         return out;
     }
     uint32_t list_update(uint32_t passes = 1) { return kit::call(game::WidgetListUpdate, window_list_, passes).u32(); }

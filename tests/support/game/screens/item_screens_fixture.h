@@ -113,7 +113,7 @@ protected:
             const bool mx = kit::r8(x + 0x81) != 255, my = kit::r8(y + 0x81) != 255;
             if (mx && my) return kit::call(game::ItemRowCompareMember, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1)).u32();
             if (mx != my) return mx ? 0xFFFFFFFFu : 1u;
-            const uint16_t a = kit::r16(x + wf::half_5e), b = kit::r16(y + wf::half_5e);
+            const uint16_t a = kit::r16(x + game::mem::widget::half_5e), b = kit::r16(y + game::mem::widget::half_5e);
             return a < b ? 0xFFFFFFFFu : a > b ? 1u : 0u;
         });
         rec().at(dbl::take, "TakeQuantity", 2, [](uint8_t*, recomp_context*) { return 0x7Au; });
@@ -238,23 +238,23 @@ protected:
 
     // Rows of a list panel, in order.
     static std::vector<uint32_t> rows_of(uint32_t panel) {
-        const uint32_t data = kit::r32(kit::r32(panel + 0x80) + wf::class_data);
+        const uint32_t data = kit::r32(kit::r32(panel + 0x80) + game::mem::widget::class_data);
         std::vector<uint32_t> out;
-        for (uint32_t i = 0; i < kit::r16(data + ld::count); i++) out.push_back(kit::r32(kit::r32(data + ld::entries) + 4 * i));
+        for (uint32_t i = 0; i < kit::r16(data + game::mem::list_data::count); i++) out.push_back(kit::r32(kit::r32(data + game::mem::list_data::entries) + 4 * i));
         return out;
     }
     static uint32_t capacity_of(uint32_t panel) {
-        return kit::r16(kit::r32(kit::r32(panel + 0x80) + wf::class_data) + ld::capacity);
+        return kit::r16(kit::r32(kit::r32(panel + 0x80) + game::mem::widget::class_data) + game::mem::list_data::capacity);
     }
     static uint32_t highlight_of(uint32_t panel) {
-        return kit::r16(kit::r32(kit::r32(panel + 0x80) + wf::class_data) + ld::highlight);
+        return kit::r16(kit::r32(kit::r32(panel + 0x80) + game::mem::widget::class_data) + game::mem::list_data::highlight);
     }
     static uint16_t text_height(uint32_t box) { return static_cast<uint16_t>(kit::call(0x800AE548, box).u32()); }
     static uint16_t width_of(uint32_t w) {
-        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 * 3 + 4), w).u32());
+        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + game::mem::widget::vtable) + 8 * 3 + 4), w).u32());
     }
     static uint16_t height_of(uint32_t w) {
-        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 * 4 + 4), w).u32());
+        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + game::mem::widget::vtable) + 8 * 4 + 4), w).u32());
     }
     // The text a text box holds (0 for other widgets).
     static std::string text_of(uint32_t w) {

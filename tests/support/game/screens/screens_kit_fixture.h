@@ -61,7 +61,7 @@ protected:
         kit::w8(b + 0x24, kind);
         return b;
     }
-    static uint32_t parts(uint32_t b) { return kit::r32(kit::r32(b + 0x04) + wf::class_data); }
+    static uint32_t parts(uint32_t b) { return kit::r32(kit::r32(b + 0x04) + game::mem::widget::class_data); }
     static uint32_t part(uint32_t b, uint32_t offset) { return kit::r32(parts(b) + offset); }
 
     std::map<uint16_t, uint32_t> cache_;

@@ -64,11 +64,11 @@ protected:
             return 0u;
         });
         rec().at(kCloseControl, "CloseControl", 1, [](uint8_t*, recomp_context* ctx) {
-            kit::w8(kit::r32(kit::arg_u32(ctx, 0) + wf::class_data) + 0x28, 0);
+            kit::w8(kit::r32(kit::arg_u32(ctx, 0) + game::mem::widget::class_data) + 0x28, 0);
             return 0u;
         });
         rec().at(kShowMenu, "ShowMenu", 1, [](uint8_t*, recomp_context* ctx) {
-            kit::w8(kit::r32(kit::arg_u32(ctx, 0) + wf::class_data) + 0x24, 1);
+            kit::w8(kit::r32(kit::arg_u32(ctx, 0) + game::mem::widget::class_data) + 0x24, 1);
             return 0u;
         });
         rec().at(kShowNewGame, "ShowNewGame", 1);
@@ -85,7 +85,7 @@ protected:
     static void build_rows(uint32_t page) {
         const uint32_t rows = kit::call(game::operator_new, 0x34).u32();
         for (uint32_t i = 0; i < 0x34; i++) kit::w8(rows + i, 0);
-        kit::w32(page + wf::class_data, rows);
+        kit::w32(page + game::mem::widget::class_data, rows);
         for (uint32_t i = 0; i < 4; i++) {
             const uint32_t row = kit::call(game::TextBoxInit, new_widget(), 0, 16).u32();
             kit::call(game::WidgetSetPosition, row, 70, 60 + 20 * i);
@@ -106,18 +106,18 @@ protected:
     uint32_t title(bool listed = false) {
         const uint32_t s = kit::call(game::operator_new, 0x90).u32();
         kit::call(game::WidgetGroupInit, s);
-        kit::w32(s + wf::vtable, kTitleVtable);
+        kit::w32(s + game::mem::widget::vtable, kTitleVtable);
         kit::call(game::TitleScreenSetup, s);
         kit::w32(kScreenWord, s);
         if (listed) {
             kit::call(game::WidgetListAppend, window_list_, s);
-            for (int i = 0; i < 8 && kit::r8(s + wf::state) != 3; i++) list_update();  // active
+            for (int i = 0; i < 8 && kit::r8(s + game::mem::widget::state) != 3; i++) list_update();  // active
         }
         return s;
     }
-    static uint32_t record(uint32_t s) { return kit::r32(s + wf::class_data); }
+    static uint32_t record(uint32_t s) { return kit::r32(s + game::mem::widget::class_data); }
     static uint8_t page_number(uint32_t s) { return kit::r8(record(s) + 0x24); }
-    static uint32_t rows_of(uint32_t page) { return kit::r32(page + wf::class_data); }
+    static uint32_t rows_of(uint32_t page) { return kit::r32(page + game::mem::widget::class_data); }
     // An options page on its own (the system menu's flag 1).
     uint32_t options_page() {
         const uint32_t p = kit::call(game::operator_new, 0x84).u32();

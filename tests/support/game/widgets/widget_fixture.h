@@ -22,7 +22,6 @@
 namespace widgettest {
 
 namespace w = game::widgets;
-namespace wf = game::widgets::wf;
 
 // Where the tests' display lists are written.
 inline constexpr uint32_t kGfx = 0x80400000u;
@@ -175,7 +174,7 @@ protected:
     }
 
     // Widgets on the game heap, as the game makes them.
-    static uint32_t new_widget() { return kit::call(game::operator_new, wf::size).u32(); }
+    static uint32_t new_widget() { return kit::call(game::operator_new, game::mem::widget::size).u32(); }
     static uint32_t new_group() { return kit::call(game::WidgetGroupInit, new_widget()).u32(); }
     static uint32_t new_image_widget(uint32_t image) { return kit::call(game::ImageWidgetInit, new_widget(), image).u32(); }
     static void add(uint32_t parent, uint32_t child) { kit::call(game::WidgetAddChild, parent, child); }
@@ -195,9 +194,9 @@ protected:
     }
     // A fixture widget (not on the heap) of a class.
     static uint32_t widget_of(uint32_t table) {
-        const uint32_t a = kit::alloc(wf::size, 8);
+        const uint32_t a = kit::alloc(game::mem::widget::size, 8);
         kit::call(game::WidgetInit, a);
-        kit::w32(a + wf::vtable, table);
+        kit::w32(a + game::mem::widget::vtable, table);
         return a;
     }
 

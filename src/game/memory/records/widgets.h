@@ -1,0 +1,75 @@
+#pragma once
+// Record layouts of the widget records: Widget, Font and FontSheet, the list, grid, scroll pane
+// and text data. Field offsets and sizes, with the game data that belongs to each record
+// (pictures, sounds, its button callbacks).
+#include <cstdint>
+
+namespace game::mem {
+
+// Widget record (124 bytes).
+namespace widget {
+inline constexpr uint32_t open_callback = 0x00, close_callback = 0x04;
+inline constexpr uint32_t first_button_callback = 0x08;  // 14 words, Up .. C-right
+inline constexpr uint32_t class_data = 0x40, parent = 0x44, previous = 0x48, next = 0x4C;
+inline constexpr uint32_t first_child = 0x50, last_child = 0x54;
+inline constexpr uint32_t red = 0x58, green = 0x59, blue = 0x5A, alpha = 0x5B;
+inline constexpr uint32_t byte_5c = 0x5C, half_5e = 0x5E;
+inline constexpr uint32_t x = 0x60, y = 0x62;
+inline constexpr uint32_t clip_left = 0x64, clip_right = 0x66, clip_top = 0x68, clip_bottom = 0x6A;
+inline constexpr uint32_t image = 0x6C, state = 0x70, height = 0x72, width = 0x74, vtable = 0x78;
+inline constexpr uint32_t size = 0x7C;
+}  // namespace widget
+
+// Font (32 bytes).
+namespace font {
+inline constexpr uint32_t table = 0x00, image = 0x04, index = 0x08, count = 0x09, capacity = 0x0A;
+inline constexpr uint32_t cell_width = 0x0C, cell_height = 0x0E, image_width = 0x10, image_height = 0x12;
+inline constexpr uint32_t default_scale = 0x14, widths = 0x18, red = 0x1C, green = 0x1D, blue = 0x1E, alpha = 0x1F;
+}  // namespace font
+
+// FontSheet (24 bytes).
+namespace font_sheet {
+inline constexpr uint32_t id = 0x00, image = 0x04, cell_width = 0x08, cell_height = 0x0A;
+inline constexpr uint32_t image_width = 0x0C, image_height = 0x0E, widths = 0x10, rows = 0x14, columns = 0x15;
+inline constexpr uint32_t size = 24;
+}  // namespace font_sheet
+
+namespace grid_data {
+inline constexpr uint32_t entries = 0x00, capacity = 0x04, cursor = 0x06;  // u32, u16, u16
+inline constexpr uint32_t row_gap = 0x08, columns = 0x0A, count = 0x0C;    // u16 each
+inline constexpr uint32_t row_offset = 0x10;                              // s16, added to every row's y
+inline constexpr uint32_t size = 20;
+}  // namespace grid_data
+
+namespace pane_data {
+inline constexpr uint32_t step = 0x00, field_01 = 0x01;                        // u8 pixels per update; u8
+inline constexpr uint32_t second_now = 0x02, scroll = 0x04;                    // s16 animated values now
+inline constexpr uint32_t second_target = 0x06, scroll_target = 0x08;          // s16 their targets
+inline constexpr uint32_t entries = 0x0C, capacity = 0x10, cursor = 0x11;      // u32, u8, u8
+inline constexpr uint32_t count = 0x12, gap = 0x13;                            // u8, u8
+inline constexpr uint32_t size = 20;
+}  // namespace pane_data
+
+namespace list_data {
+inline constexpr uint32_t scroll_step = 0x00;    // u8, kept for the list helpers
+inline constexpr uint32_t pulse_step = 0x01;     // u8: +1 or -1 (255)
+inline constexpr uint32_t pulse_colours = 0x02;  // u8 pairs (from, to): red, green, blue, alpha
+inline constexpr uint32_t pulse_period = 0x0A, pulse_counter = 0x0B;
+inline constexpr uint32_t highlight_colour = 0x0C;  // u8 red, green, blue, alpha
+inline constexpr uint32_t scroll = 0x12;            // s16, added to every entry's y
+inline constexpr uint32_t field_16 = 0x16;          // s16, set to 0
+inline constexpr uint32_t entries = 0x18, capacity = 0x1C, highlight = 0x1E, count = 0x20;
+inline constexpr uint32_t gap = 0x22, layout = 0x23;
+inline constexpr uint32_t size = 36;
+}  // namespace list_data
+
+// TextData: 16 bytes for a label, 20 for a text box, 32 for a shadow text box.
+namespace text_data {
+inline constexpr uint32_t buffer = 0x00, capacity = 0x04, x_scale = 0x08, y_scale = 0x0C;
+inline constexpr uint32_t wrap_left = 0x10, wrap_right = 0x12;  // text boxes only
+// Shadow text boxes only.
+inline constexpr uint32_t shadow_dx = 0x14, shadow_dy = 0x16, shadow_offset = 0x14;  // the two halves as one word
+inline constexpr uint32_t shadow_red = 0x18, shadow_alpha = 0x1B, shadow_on = 0x1C;
+}  // namespace text_data
+
+}  // namespace game::mem
