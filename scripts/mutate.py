@@ -431,6 +431,11 @@ def area_programs(path, defined):
     best = max((k for k in AREA_TESTS if path == k or path.startswith(k + "/")), key=len, default=None)
     if best is not None:
         return AREA_TESTS[best]
+    # The memory map's headers (memory/<area>.h, memory/records/<area>.h) describe the console
+    # memory of the area of the same name: that area's tests are the ones that read it.
+    memory = re.match(r"src/game/memory/(?:records/)?(\w+)\.h$", path)
+    if memory and defined.get("tests/game/" + memory.group(1)):
+        return defined["tests/game/" + memory.group(1)]
     parts = Path(path).parent.parts
     top = parts[0]
     rest = [p for p in parts[1:] if top != "lib" or p not in ("src", "include")]

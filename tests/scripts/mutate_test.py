@@ -85,6 +85,13 @@ class AreaTable(unittest.TestCase):
         # A folder no test program mirrors.
         self.assertEqual(mutate.area_programs("src/game/os/os.h", defined), [])
 
+    def test_memory_map_headers_take_the_programs_of_the_area_they_describe(self):
+        defined = mutate.programs_defined(REPO)
+        for header, area in (("src/game/memory/combat.h", "combat"), ("src/game/memory/records/hud.h", "hud")):
+            self.assertEqual(mutate.area_programs(header, defined), defined["tests/game/" + area], header)
+        # The map's own headers, named after no area, have no programs of their own.
+        self.assertEqual(mutate.area_programs("src/game/memory/prelude.h", defined), [])
+
 
 def git(repo, *args):
     subprocess.run(["git", *args], cwd=repo, check=True, capture_output=True)
