@@ -42,9 +42,7 @@ from shutil import which
 AREA_TESTS = {
     "lib/runtime/consoleos": ["test_consoleos", "test_devices"],
     "src/game/libs": ["test_game_libs"],
-    "src/game/libs/audio": ["test_audio_library", "test_audio_demo"],
-    "src/game/libs/math": ["test_game_math"],
-    "src/game/libs/printf": ["test_game_printf"],
+    "src/game/libs/audio": ["test_audio_library"],
     "src/game/libs/pfs": ["test_game_pfs", "test_game_pfs_fuzz"],
     "src/game/libs/sched": ["test_game_sched"],
     "src/game/libs/si": ["test_game_controller"],

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kTable = 0x80290000, kActor = 0x80291000, kSection = 0x80292000, kObjects = 0x80293000,
+constexpr uint32_t kLightTable = 0x80290000, kActor = 0x80291000, kSection = 0x80292000, kObjects = 0x80293000,
                    kCell = 0x80296000, kIndices = 0x80296100;
 constexpr uint32_t kMapWord = 0x800D8288, kCounter = 0x800D8090;
 constexpr uint32_t kReachStart = 0x800D4308;
@@ -118,35 +118,35 @@ TEST_F(CellLightsTest, ApplyLightsLightsTheActorFromEachShiningObjectInReach) {
 }
 
 TEST_F(MapHelpersTest, SetUpStacksEveryIndexAndReleaseGivesOneBack) {
-    for (uint32_t i = 0; i < 1892; i += 4) kit::w32(kTable + i, 0xA5A5A5A5);
-    kit::call(game::func_8004DA20, kTable);
-    EXPECT_EQ(kit::rs16(kTable + 0x760), 0);
-    EXPECT_EQ(kit::r16(kTable + 0x762), 1u);
+    for (uint32_t i = 0; i < 1892; i += 4) kit::w32(kLightTable + i, 0xA5A5A5A5);
+    kit::call(game::func_8004DA20, kLightTable);
+    EXPECT_EQ(kit::rs16(kLightTable + 0x760), 0);
+    EXPECT_EQ(kit::r16(kLightTable + 0x762), 1u);
     for (uint32_t i = 0; i < 16; i++) {
-        EXPECT_EQ(kit::r16(kTable + 0x740 + 2 * i), i);
-        EXPECT_EQ(kit::r32(kTable + 108 * i + 0x24), kTable + 0x6C0 + 8 * i);
-        EXPECT_EQ(kit::r16(kTable + 0x6C0 + 8 * i), i);
-        EXPECT_EQ(kit::r16(kTable + 108 * i + 0x14), 0u);
+        EXPECT_EQ(kit::r16(kLightTable + 0x740 + 2 * i), i);
+        EXPECT_EQ(kit::r32(kLightTable + 108 * i + 0x24), kLightTable + 0x6C0 + 8 * i);
+        EXPECT_EQ(kit::r16(kLightTable + 0x6C0 + 8 * i), i);
+        EXPECT_EQ(kit::r16(kLightTable + 108 * i + 0x14), 0u);
     }
     // An empty table stops the game.
-    EXPECT_EQ(kit::crashed([] { kit::call(game::func_8004DBE0, kTable, 5); }), std::optional<uint32_t>(0x8004DBE0));
+    EXPECT_EQ(kit::crashed([] { kit::call(game::func_8004DBE0, kLightTable, 5); }), std::optional<uint32_t>(0x8004DBE0));
 
-    kit::w16(kTable + 0x760, 3);
-    kit::w16(kTable + 0x6C0 + 8 * 5 + 2, 1);
-    kit::w16(kTable + 0x6C0 + 8 * 5 + 4, 40);
-    kit::w16(kTable + 108 * 5 + 0x14, 0x8001);
-    kit::call(game::func_8004DBE0, kTable, 5);
-    EXPECT_EQ(kit::rs16(kTable + 0x760), 2);
-    EXPECT_EQ(kit::r16(kTable + 0x740 + 4), 5u);
-    EXPECT_EQ(kit::r16(kTable + 0x6C0 + 8 * 5 + 2), 0u);
-    EXPECT_EQ(kit::r16(kTable + 0x6C0 + 8 * 5 + 4), 0u);
-    EXPECT_EQ(kit::r16(kTable + 108 * 5 + 0x14), 0u);
+    kit::w16(kLightTable + 0x760, 3);
+    kit::w16(kLightTable + 0x6C0 + 8 * 5 + 2, 1);
+    kit::w16(kLightTable + 0x6C0 + 8 * 5 + 4, 40);
+    kit::w16(kLightTable + 108 * 5 + 0x14, 0x8001);
+    kit::call(game::func_8004DBE0, kLightTable, 5);
+    EXPECT_EQ(kit::rs16(kLightTable + 0x760), 2);
+    EXPECT_EQ(kit::r16(kLightTable + 0x740 + 4), 5u);
+    EXPECT_EQ(kit::r16(kLightTable + 0x6C0 + 8 * 5 + 2), 0u);
+    EXPECT_EQ(kit::r16(kLightTable + 0x6C0 + 8 * 5 + 4), 0u);
+    EXPECT_EQ(kit::r16(kLightTable + 108 * 5 + 0x14), 0u);
 }
 
 TEST_F(MapHelpersTest, StateBitsClearAndValuesWrapByAPeriod) {
-    kit::w16(kTable + 0x14, 0x8C01);
-    EXPECT_EQ(kit::call(game::func_8004D36C, kTable, 0x0C00).u32(), 0x8001u);
-    EXPECT_EQ(kit::r16(kTable + 0x14), 0x8001u);
+    kit::w16(kLightTable + 0x14, 0x8C01);
+    EXPECT_EQ(kit::call(game::func_8004D36C, kLightTable, 0x0C00).u32(), 0x8001u);
+    EXPECT_EQ(kit::r16(kLightTable + 0x14), 0x8001u);
 
     struct Case {
         float value, period, result;

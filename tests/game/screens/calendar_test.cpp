@@ -11,9 +11,9 @@
 namespace kittest {
 namespace {
 
-constexpr uint32_t kCalendarVtable = 0x800D0BB8, kMapVtable = 0x800D1A10;
+constexpr uint32_t kCalendarVtable = 0x800D0BB8, kCalendarMapVtable = 0x800D1A10;
 constexpr uint32_t kClockFields = 0x8007BA30, kClockByte24 = 0x8007B89C, kNewTextWidget = 0x80044E34;
-constexpr uint32_t kDialogueScreen = 0x800521B4, kBuildPieces = 0x80049080, kPictures = 0x800D0B20;
+constexpr uint32_t kDialogueScreen = 0x800521B4, kCalendarBuildPieces = 0x80049080, kPictures = 0x800D0B20;
 
 uint8_t g_month = 0, g_week = 0, g_day = 0, g_byte24 = 0;
 uint32_t g_take = 0;
@@ -22,7 +22,7 @@ class CalendarTest : public TitleTest {
 protected:
     void SetUp() override {
         TitleTest::SetUp();
-        for (uint32_t t : {kCalendarVtable, kMapVtable}) {
+        for (uint32_t t : {kCalendarVtable, kCalendarMapVtable}) {
             plant_base_slots(t);
             plant_vtable(t, {{1, fn::group_destroy}, {2, fn::group_kind}, {5, fn::group_update}, {8, fn::group_render}});
         }
@@ -49,7 +49,7 @@ protected:
             kit::call(game::WidgetGroupInit, s);
             return s;
         });
-        rec().at(kBuildPieces, "BuildPieces", 1);
+        rec().at(kCalendarBuildPieces, "BuildPieces", 1);
         game::hooks::set(game::hooks::screens::morva_pause_menu_choose, [](uint8_t*, recomp_context*) { return g_take; });
         g_take = 0;
         rec().clear();
@@ -120,7 +120,7 @@ TEST_F(CalendarTest, ChoicesMapAndPictures) {
         EXPECT_EQ(id_of(kit::r32(second + game::mem::widget::image)), 0xE6);
         EXPECT_EQ((std::vector<int>{kit::r16(second + game::mem::widget::x), kit::r16(second + game::mem::widget::y)}), (std::vector<int>{192, 174}));
         const uint32_t map = kit::r32(p + 0x7C);
-        EXPECT_EQ(kit::r32(map + game::mem::widget::vtable), kMapVtable);
+        EXPECT_EQ(kit::r32(map + game::mem::widget::vtable), kCalendarMapVtable);
         EXPECT_EQ(kit::r8(map + 0x85), 1);
         std::vector<uint32_t> children;
         for (uint32_t w = kit::r32(p + game::mem::widget::first_child); w != 0; w = kit::r32(w + game::mem::widget::next)) children.push_back(w);

@@ -20,7 +20,7 @@ constexpr uint32_t kLoadModel = 0x800960E0, kSelectAnimation = 0x80096530, kAnim
 constexpr uint32_t kDrawModel = 0x80096AE4, kReleaseModel = 0x80096154;
 constexpr uint32_t kPartyPageInit = 0x80030030, kPartyBusy = 0x800304B4;
 constexpr uint32_t kSystemOpen = 0x8003F594, kCalendarNew = 0x80040600;
-constexpr uint32_t kKind = 0x800D9550, kQuick = 0x800D9454, kGameMode = 0x800D80C8, kNoPages = 0x800D9588;
+constexpr uint32_t kPagedKind = 0x800D9550, kQuick = 0x800D9454, kGameMode = 0x800D80C8, kNoPages = 0x800D9588;
 constexpr uint32_t kLeft = 0x800D9568, kRight = 0x800D956A, kFade = 0x800D9564;
 
 uint32_t g_length = 40, g_busy = 0;
@@ -93,7 +93,7 @@ protected:
             kit::w32(p + 0x7C, map);
             return p;
         });
-        kit::w8(kKind, 3);
+        kit::w8(kPagedKind, 3);
         g_length = 40;
         g_busy = 0;
         rec().clear();
@@ -215,7 +215,7 @@ TEST_F(PagedMenuTest, TurnsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kit::w8(kKind, c.kind);
+        kit::w8(kPagedKind, c.kind);
         const uint32_t m = open(c.first);
         g_busy = c.busy ? 1 : 0;
         kit::w32(kNoPages, c.no_pages ? 1 : 0);

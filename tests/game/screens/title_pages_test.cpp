@@ -15,7 +15,7 @@ inline constexpr uint32_t kTitleVt = 0x800D0DB8, kOptionsVt = 0x800D0CB8;
 inline constexpr uint32_t kOptionsBuilder = 0x80041264, kPlaySoundAt = 0x8004E150, kFlushAt = 0x80092C4C;
 inline constexpr uint32_t kFrameBuilder = 0x80042EB0, kNameEntryInit = 0x8002CE10, kNameEntrySetName = 0x8002D298;
 inline constexpr uint32_t kLoadOpener = 0x8007C68C, kTitleMenuChooseAt = 0x80043C44;
-inline constexpr uint32_t kTexts = 0x800DA0D8, kShown = 0x800D9590, kParty = 0x800D9684;
+inline constexpr uint32_t kTexts = 0x800DA0D8, kTitleShown = 0x800D9590, kTitleParty = 0x800D9684;
 inline constexpr uint32_t kLevel = 0x800DA0E0;
 inline constexpr uint32_t kOnStartHandler = 0x800ADE9C;
 
@@ -60,7 +60,7 @@ protected:
         // The party: its leading member with a name word.
         party_ = kit::alloc(0x20, 8);
         member_ = kit::alloc(0x20, 8);
-        kit::w32(kParty, party_);
+        kit::w32(kTitleParty, party_);
         kit::w32(party_, member_);
         kit::w32(member_ + 4, 0x80123450);
         rec().at(kOptionsBuilder, "OptionsBuild", 2, [](uint8_t*, recomp_context* ctx) {
@@ -97,7 +97,7 @@ protected:
     uint32_t title(bool listed = false) {
         const uint32_t s = kit::call(game::operator_new, 0x90).u32();
         kit::call(game::func_800427B0, s);
-        kit::w32(kShown, s);
+        kit::w32(kTitleShown, s);
         if (listed) {
             kit::call(game::WidgetListAppend, window_list_, s);
             for (int i = 0; i < 8 && kit::r8(s + game::mem::widget::state) != 3; i++) list_update();

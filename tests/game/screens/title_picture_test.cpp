@@ -16,9 +16,9 @@
 namespace kittest {
 namespace {
 
-constexpr uint32_t kPixels = 0x80500000;
-constexpr uint32_t kWidth = 320, kHeight = 240;
-constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint32_t kTitlePixels = 0x80500000;
+constexpr uint32_t kTitleWidth = 320, kTitleHeight = 240;
+constexpr uint16_t kTitleWhite = 0xFFFF;
 // A grey background, so that the black frame pieces show: RGBA 5551 (7, 7, 7, 1).
 constexpr uint16_t kGrey = (7 << 11) | (7 << 6) | (7 << 1) | 1;
 constexpr uint32_t kNameEntryVtable = 0x800CF1F0;
@@ -28,13 +28,13 @@ protected:
     void SetUp() override {
         TitleTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        kit::w16(game::mem::gfx_width, kWidth);
-        kit::w16(game::mem::gfx_height, kHeight);
+        kit::w16(game::mem::gfx_width, kTitleWidth);
+        kit::w16(game::mem::gfx_height, kTitleHeight);
         // The font's sheet: every cell white and opaque, so a glyph is a solid block; the
         // capitals drawn too.
         const uint32_t sheet = kit::r32(font_ + 0x04);
         kit::w16(sheet + 0x08, 2);
-        kit::w32(sheet + 0x14, gfxtest::plant_pixels(next_pixels_, kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), kWhite));
+        kit::w32(sheet + 0x14, gfxtest::plant_pixels(next_pixels_, kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), kTitleWhite));
         for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>((c - 'A') % 15));
         // The name entry's class and game data.
         plant_base_slots(kNameEntryVtable);
@@ -51,22 +51,22 @@ protected:
     uint32_t picture(uint16_t id) override {
         const auto it = sizes_.find(id);
         const auto [w, h] = it != sizes_.end() ? it->second : std::pair<uint16_t, uint16_t>{8, 8};
-        const uint32_t item = image_item(2, w, h, gfxtest::plant_pixels(next_pixels_, w, h, kWhite));
+        const uint32_t item = image_item(2, w, h, gfxtest::plant_pixels(next_pixels_, w, h, kTitleWhite));
         pictures_[item] = id;
         return item;
     }
 
     testkit::RamPicture draw(uint32_t widget, uint32_t render) {
         const uint32_t start = 0x80400000;
-        uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
-        end = kit::call(render, widget, end, 0, 0, kWidth, kHeight).u32();
+        uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kTitleWidth, kTitleHeight).u32();
+        end = kit::call(render, widget, end, 0, 0, kTitleWidth, kTitleHeight).u32();
         testkit::RamPicture picture = picturetest::draw_to_ram(start, end, (uint32_t(kGrey) << 16) | kGrey);
-        EXPECT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
+        EXPECT_EQ(picture.rgba.size(), size_t(kTitleWidth) * kTitleHeight);
         return picture;
     }
 
     // A white picture tinted by the widget's colour at its alpha.
-    void paint(uint32_t w) { model_.paint(kit::widget_tree(w).front(), picturetest::colour_of_texel(kWhite)); }
+    void paint(uint32_t w) { model_.paint(kit::widget_tree(w).front(), picturetest::colour_of_texel(kTitleWhite)); }
     // Glyph cells 8 rows high; each character shows at least 20 glyph pixels.
     void text(int x, int y, int width, picturetest::Colour colour, uint32_t characters) {
         model_.text(x, y, x + width, y + 8, colour, 20u * characters);
@@ -79,8 +79,8 @@ protected:
              static_cast<uint32_t>(s.size()));
     }
 
-    picturetest::PictureModel model_{kWidth, kHeight, picturetest::colour_of_texel(kGrey)};
-    uint32_t next_pixels_ = kPixels;
+    picturetest::PictureModel model_{kTitleWidth, kTitleHeight, picturetest::colour_of_texel(kGrey)};
+    uint32_t next_pixels_ = kTitlePixels;
 };
 
 // The options page faded in: its frame (black pieces) and its four rows over it.
