@@ -65,10 +65,8 @@ AREA_TESTS = {
     # The objects' shared helpers are used by the models' node pass and emitter too.
     "src/game/objects/local.h": ["test_game_objects", "test_game_models"],
     # The zip reader is tested through the packs and mods that read archives with it.
-    "lib/platform": ["test_platform_files", "test_platform_process", "test_renderer_texture_packs",
-                     "test_runtime_mods"],
-    "lib/runtime/recomp": ["test_runtime_games", "test_runtime_heap", "test_runtime_memory", "test_runtime_pi",
-                           "test_runtime_mods", "test_runtime_mod_code", "test_runtime_mod_loading",
+    "lib/platform": ["test_platform", "test_renderer_texture_packs", "test_runtime_mods"],
+    "lib/runtime/recomp": ["test_runtime_recomp", "test_runtime_pi", "test_runtime_mods", "test_runtime_mod_code",
                            "test_runtime_start"],
     # The presets and their records are tested with the inspector that edits them.
     "src/renderer/records": ["test_renderer_inspector_sanitize", "test_renderer_inspector", "test_renderer_gbi"],
