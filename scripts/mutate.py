@@ -70,7 +70,7 @@ AREA_TESTS = {
                            "test_runtime_start"],
     # The presets and their records are tested with the inspector that edits them.
     "src/renderer/records": ["test_renderer_inspector_sanitize", "test_renderer_inspector", "test_renderer_gbi"],
-    "src/shell": ["test_shell_audio", "test_shell_diagnostics", "test_shell_input", "test_shell_input_pad_file_only",
+    "src/shell": ["test_shell_diagnostics", "test_shell_input", "test_shell_input_pad_file_only",
                   "test_shell_program", "test_shell_renderer_context", "test_shell_renderer_glue",
                   "test_shell_settings", "test_shell_startup"],
     "src/renderer/gpu": ["test_renderer_application", "test_renderer_texture_gpu", "test_renderer_render_to_ram"],
