@@ -25,6 +25,7 @@
 #include "trig_constants.h"
 #include "memory/memory.h"
 
+namespace fieldpicture {
 namespace {
 
 using namespace cameraframe;
@@ -302,3 +303,4 @@ TEST_F(FieldPictureTest, RingMarkerAndThreeNumbers) {
 }
 
 }  // namespace
+}  // namespace fieldpicture
