@@ -1,5 +1,6 @@
 #include "framebuffers/projection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Prism {
@@ -34,6 +35,8 @@ void Projection::addLight(const SceneLight& light) {
 
 void Projection::resetLights() {
     lightSamples.clear();
+    if (indexedLightSamples != 0) std::fill(lightSampleSlots.begin(), lightSampleSlots.end(), 0u);
+    indexedLightSamples = 0;
     sceneLights.clear();
     sceneLightCount = 0;
     ambientSum = {};

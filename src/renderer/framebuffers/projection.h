@@ -51,6 +51,9 @@ struct Projection {
     void addAmbientSample(const RSP& rsp, uint32_t index);
     // Empties the samples and the scene lights and zeroes the ambient accumulator.
     void resetLights();
+    // The light-sample table below (gbi/projection_lights.cpp).
+    void indexLightSamples();
+    uint32_t& lightSampleSlot(const uint32_t (&bits)[3]);
 
     uint32_t type = 0;   // 1 and 2 3-D projections, 3 rectangles, 4 raw RDP triangles
     uint32_t index = 0;  // view-projection index of a 3-D projection
@@ -59,6 +62,14 @@ struct Projection {
     uint32_t reserved[2] = {};
     FixedRect scissor;
     std::vector<LightSample> lightSamples;
+    // Where the sample of each direction is in lightSamples, so that the lights of every draw
+    // call find theirs without a scan of hundreds of samples: an open-addressed table (a power
+    // of two long, at most half full) of sample positions plus one, 0 free, hashed by the bits
+    // of the direction's three floats with a zero's sign dropped. Samples appended to
+    // lightSamples by other hands are taken in at the next look-up; lightSamples is emptied
+    // through resetLights.
+    std::vector<uint32_t> lightSampleSlots;
+    uint32_t indexedLightSamples = 0;
     float4 ambientSum;
     uint32_t ambientCount = 0;
     std::vector<SceneLight> sceneLights;

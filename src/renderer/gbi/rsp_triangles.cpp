@@ -22,30 +22,11 @@ constexpr uint32_t otherModeDepthUpdate = 0x20u;
 
 int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
 
-// triangleScreenBounds, inline for the triangles of this file.
-[[gnu::always_inline]] inline FixedRect screenBounds(const float4& s0, const float4& s1, const float4& s2) {
-    FixedRect bounds;
-#if defined(__SSE2__)
-    // The four conversions side by side, the same values as the scalar lines below (a zero's
-    // sign, which only they could tell apart, is gone once converted).
-    const __m128 a = _mm_loadu_ps(&s0.x), b = _mm_loadu_ps(&s1.x), c = _mm_loadu_ps(&s2.x);
-    if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, c))) & 3) == 0) {
-        const __m128 v = _mm_movelh_ps(_mm_min_ps(a, _mm_min_ps(b, c)), _mm_max_ps(a, _mm_max_ps(b, c)));
-        // trunc: below 2^23 through int32, larger values are whole already; then up by one
-        // where that dropped a fraction.
-        const __m128 small = _mm_cmplt_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))), _mm_set1_ps(8388608.0f));
-        const __m128 t = _mm_or_ps(_mm_and_ps(small, _mm_cvtepi32_ps(_mm_cvttps_epi32(v))), _mm_andnot_ps(small, v));
-        const __m128 up = _mm_add_ps(t, _mm_and_ps(_mm_cmplt_ps(t, v), _mm_set1_ps(1.0f)));
-        const __m128 quarters = _mm_mul_ps(_mm_shuffle_ps(v, up, _MM_SHUFFLE(3, 2, 1, 0)), _mm_set1_ps(4.0f));
-        // Out of range converts to INT32_MIN, which is right below the range; above it, the
-        // mask turns that into INT32_MAX.
-        const __m128i above = _mm_castps_si128(_mm_cmpge_ps(quarters, _mm_set1_ps(2147483648.0f)));
-        static_assert(sizeof(FixedRect) == 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&bounds), _mm_xor_si128(_mm_cvttps_epi32(quarters), above));
-        return bounds;
-    }
-#endif
+// triangleScreenBounds corner by corner: the plain definition, and the form taken when a
+// corner is not a number.
+FixedRect cornerBounds(const float4& s0, const float4& s1, const float4& s2) {
     const float xs[3] = {s0.x, s1.x, s2.x}, ys[3] = {s0.y, s1.y, s2.y};
+    FixedRect bounds;
     if (xs[0] == xs[0] && xs[1] == xs[1] && xs[2] == xs[2] && ys[0] == ys[0] && ys[1] == ys[1] && ys[2] == ys[2]) {
         // The conversions are monotonic: converting the extremes gives the extremes of the
         // converted corners.
@@ -63,9 +44,44 @@ int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
     return bounds;
 }
 
+#if defined(__SSE2__)
+static_assert(sizeof(FixedRect) == 16);
+
+// triangleScreenBounds as the four lanes of a register (ulx, uly, lrx, lry), inline for the
+// triangles of this file: they go on to the clip and merge below without leaving it.
+[[gnu::always_inline]] inline __m128i screenBoundsLanes(const float4& s0, const float4& s1, const float4& s2) {
+    // The four conversions side by side, the same values as the corner-by-corner lines (a
+    // zero's sign, which only they could tell apart, is gone once converted).
+    const __m128 a = _mm_loadu_ps(&s0.x), b = _mm_loadu_ps(&s1.x), c = _mm_loadu_ps(&s2.x);
+    if (__builtin_expect((_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, c))) & 3) == 0, 1)) {
+        const __m128 v = _mm_movelh_ps(_mm_min_ps(a, _mm_min_ps(b, c)), _mm_max_ps(a, _mm_max_ps(b, c)));
+        // trunc: below 2^23 through int32, larger values are whole already; then up by one
+        // where that dropped a fraction.
+        const __m128 small = _mm_cmplt_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))), _mm_set1_ps(8388608.0f));
+        const __m128 t = _mm_or_ps(_mm_and_ps(small, _mm_cvtepi32_ps(_mm_cvttps_epi32(v))), _mm_andnot_ps(small, v));
+        const __m128 up = _mm_add_ps(t, _mm_and_ps(_mm_cmplt_ps(t, v), _mm_set1_ps(1.0f)));
+        const __m128 quarters = _mm_mul_ps(_mm_shuffle_ps(v, up, _MM_SHUFFLE(3, 2, 1, 0)), _mm_set1_ps(4.0f));
+        // Out of range converts to INT32_MIN, which is right below the range; above it, the
+        // mask turns that into INT32_MAX.
+        const __m128i above = _mm_castps_si128(_mm_cmpge_ps(quarters, _mm_set1_ps(2147483648.0f)));
+        return _mm_xor_si128(_mm_cvttps_epi32(quarters), above);
+    }
+    const FixedRect bounds = cornerBounds(s0, s1, s2);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bounds));
+}
+#endif
+
 }  // namespace
 
-FixedRect triangleScreenBounds(const float4& s0, const float4& s1, const float4& s2) { return screenBounds(s0, s1, s2); }
+FixedRect triangleScreenBounds(const float4& s0, const float4& s1, const float4& s2) {
+#if defined(__SSE2__)
+    FixedRect bounds;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&bounds), screenBoundsLanes(s0, s1, s2));
+    return bounds;
+#else
+    return cornerBounds(s0, s1, s2);
+#endif
+}
 
 inline const FixedRect& RSP::viewportClipWithin(const FixedRect& scissor) {
     const RSPViewport& v = viewportStack[viewportStackSize - 1];
@@ -118,23 +134,20 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
     const float4& s0 = d.screenPositions[corners[0]];
     const float4& s1 = d.screenPositions[corners[1]];
     const float4& s2 = d.screenPositions[corners[2]];
+    // Facing away (or not a number): counted, nothing drawn on screen.
+    bool facing = true;
     if (g & cullBothMask) {
         const float e1x = s1.x - s0.x, e1y = s1.y - s0.y;
         const float e2x = s2.x - s0.x, e2y = s2.y - s0.y;
         const float z = e1y * e2x - e2y * e1x;
-        // Facing away: nothing drawn on screen.
-        if (z < 0.0f || std::isnan(z)) {
-            drawCall.triangleCount++;
-            return;
-        }
+        facing = z >= 0.0f;
     }
+    drawCall.triangleCount++;
 
     if (!triangleRun.clipReady) {
+        if (!facing) return;
         const FixedRect& scissor = state->rdp->topScissor();
-        if (scissor.isNull()) {
-            drawCall.triangleCount++;
-            return;
-        }
+        if (scissor.isNull()) return;
         // Merged once for the whole run: merging the same rectangle again changes nothing.
         triangleRun.pair = &d.fbPairs[d.currentIndex()];
         triangleRun.pair->drawRect.merge(scissor);
@@ -145,46 +158,47 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
         triangleRun.depthUpdate = (otherModeStack[otherModeStackSize - 1].low & otherModeDepthUpdate) != 0;
         triangleRun.clipReady = true;
     }
-    {
-        FramebufferPair& pair = *triangleRun.pair;
-        const FixedRect& clip = clipWithinScissor;
+    FramebufferPair& pair = *triangleRun.pair;
+    const FixedRect& clip = clipWithinScissor;
 #if defined(__SSE2__)
-        // The same rectangles four lanes at a time, the right and bottom edges inverted (~x
-        // falls as x rises, and has no overflow) so that every intersection is one greatest and
-        // every merge one least of four lanes. The greatest and least of the edges are the
-        // intersection whether or not either rectangle is null, and null when either is.
-        const FixedRect bounds = screenBounds(s0, s1, s2);
-        const __m128i flip = _mm_set_epi32(-1, -1, 0, 0);
-        const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&bounds)), flip);
-        const __m128i k = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&clip)), flip);
-        const __m128i greater = _mm_cmpgt_epi32(b, k);
-        const __m128i covered = _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, k));
-        // Null: the left edge past the right or the top past the bottom.
-        const __m128i plain = _mm_xor_si128(covered, flip);
-        const __m128i opposite = _mm_shuffle_epi32(plain, _MM_SHUFFLE(1, 0, 3, 2));
-        if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(plain, opposite))) & 3) == 0) {
-            auto mergeInto = [&](FixedRect& r) {
-                __m128i* at = reinterpret_cast<__m128i*>(&r);
-                const __m128i old = _mm_xor_si128(_mm_loadu_si128(at), flip);
-                const __m128i less = _mm_cmpgt_epi32(old, covered);
-                const __m128i least = _mm_or_si128(_mm_and_si128(less, covered), _mm_andnot_si128(less, old));
-                _mm_storeu_si128(at, _mm_xor_si128(least, flip));
-            };
-            static_assert(sizeof(FixedRect) == 16);
-            mergeInto(pair.colorRect);
-            if (triangleRun.depthUpdate) mergeInto(pair.depthRect);
-        }
+    // The same rectangles four lanes at a time, the right and bottom edges inverted (~x falls
+    // as x rises, and has no overflow) so that every intersection is one greatest and every
+    // merge one least of four lanes. The greatest and least of the edges are the intersection
+    // whether or not either rectangle is null, and null when either is.
+    //
+    // Whether a triangle faces away and whether what it covers is null follow the geometry,
+    // not a pattern a branch predictor learns: a triangle that draws nothing merges the least's
+    // identity (the greatest int32 in every lane) instead of skipping the merge.
+    const __m128i flip = _mm_set_epi32(-1, -1, 0, 0);
+    const __m128i bounds = _mm_xor_si128(screenBoundsLanes(s0, s1, s2), flip);
+    const __m128i within = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&clip)), flip);
+    const __m128i greater = _mm_cmpgt_epi32(bounds, within);
+    const __m128i covered = _mm_or_si128(_mm_and_si128(greater, bounds), _mm_andnot_si128(greater, within));
+    // Null: the left edge past the right (lane 0) or the top past the bottom (lane 1).
+    const __m128i plain = _mm_xor_si128(covered, flip);
+    const __m128i past = _mm_cmpgt_epi32(plain, _mm_shuffle_epi32(plain, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i skip = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi32(past, _MM_SHUFFLE(0, 0, 0, 0)),
+                                                   _mm_shuffle_epi32(past, _MM_SHUFFLE(1, 1, 1, 1))),
+                                      _mm_set1_epi32(facing ? 0 : -1));
+    const __m128i merged = _mm_or_si128(_mm_andnot_si128(skip, covered), _mm_and_si128(skip, _mm_set1_epi32(INT32_MAX)));
+    auto mergeInto = [&](FixedRect& r) {
+        __m128i* at = reinterpret_cast<__m128i*>(&r);
+        const __m128i old = _mm_xor_si128(_mm_loadu_si128(at), flip);
+        const __m128i less = _mm_cmpgt_epi32(old, merged);
+        const __m128i least = _mm_or_si128(_mm_and_si128(less, merged), _mm_andnot_si128(less, old));
+        _mm_storeu_si128(at, _mm_xor_si128(least, flip));
+    };
+    mergeInto(pair.colorRect);
+    if (triangleRun.depthUpdate) mergeInto(pair.depthRect);
 #else
-        if (!clip.isNull()) {
-            const FixedRect covered = clip.intersection(screenBounds(s0, s1, s2));
-            if (!covered.isNull()) {
-                pair.colorRect.merge(covered);
-                if (triangleRun.depthUpdate) pair.depthRect.merge(covered);
-            }
+    if (facing && !clip.isNull()) {
+        const FixedRect covered = clip.intersection(cornerBounds(s0, s1, s2));
+        if (!covered.isNull()) {
+            pair.colorRect.merge(covered);
+            if (triangleRun.depthUpdate) pair.depthRect.merge(covered);
         }
-#endif
     }
-    drawCall.triangleCount++;
+#endif
 }
 
 void RSP::drawTriangle(uint32_t a, uint32_t b, uint32_t c) {

@@ -2,6 +2,8 @@
 // estimates and the helpers the inspector uses.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <map>
 
@@ -238,6 +240,58 @@ TEST(Projection, LightSamplesMergeByDirectionAndSkipPointLights) {
     p.resetLights();
     EXPECT_TRUE(p.lightSamples.empty());
     EXPECT_EQ(p.ambientCount, 0u);
+}
+
+// Many directions, each seen several times, with samples pushed in by hand between them (one
+// with -0, which equals +0, one not a number, which equals nothing) and the samples reset half
+// way: every light lands on the first sample of an equal direction, as a scan from the front
+// finds it, however large the projection's set grows.
+TEST(Projection, LightSamplesFindTheFirstEqualDirectionAmongHundreds) {
+    RSP rsp(nullptr);
+    Projection p;
+    std::vector<LightSample> expected;
+    auto reference = [&](uint8_t r, uint8_t g, uint8_t b, int8_t dx, int8_t dy, int8_t dz) {
+        const float rf = r / 255.0f, gf = g / 255.0f, bf = b / 255.0f, w = rf * rf + gf * gf + bf * bf;
+        const float4 d{dx / 127.0f, dy / 127.0f, dz / 127.0f, 0.0f};
+        for (LightSample& s : expected) {
+            if (s.direction.x == d.x && s.direction.y == d.y && s.direction.z == d.z) {
+                s.colorSum.x += rf * w, s.colorSum.y += gf * w, s.colorSum.z += bf * w, s.weight += w;
+                return;
+            }
+        }
+        expected.push_back({d, {rf * w, gf * w, bf * w, 0.0f}, w});
+    };
+    for (uint32_t round = 0; round < 2; round++) {
+        for (uint32_t i = 0; i < 1500; i++) {
+            // 105 directions, the first of each before light 105.
+            const int8_t dx = static_cast<int8_t>(i * 37 % 7 - 3), dy = static_cast<int8_t>(i * 11 % 5 - 2);
+            const int8_t dz = static_cast<int8_t>(i % 3 - 1);
+            const uint8_t r = static_cast<uint8_t>(i * 7), g = static_cast<uint8_t>(i * 13), b = static_cast<uint8_t>(i);
+            setLight(rsp, 0, r, g, b, dx, dy, dz);
+            p.addLightSample(rsp, 0, false);
+            reference(r, g, b, dx, dy, dz);
+            if (i == 100) {
+                // Equal to the direction of light 103, (0, 1, 0), which comes after it.
+                const LightSample negativeZero{{-0.0f, 1.0f / 127.0f, -0.0f, 0.0f}, {}, 1.0f};
+                const LightSample notANumber{{std::nanf(""), 0.0f, 0.0f, 0.0f}, {}, 1.0f};
+                for (const LightSample& s : {notANumber, negativeZero}) {
+                    p.lightSamples.push_back(s);
+                    expected.push_back(s);
+                }
+            }
+        }
+        ASSERT_EQ(p.lightSamples.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); k++) {
+            const LightSample &got = p.lightSamples[k], &want = expected[k];
+            EXPECT_EQ(std::memcmp(&got.direction, &want.direction, sizeof(float4)), 0) << "sample " << k;
+            EXPECT_EQ(std::memcmp(&got.colorSum, &want.colorSum, sizeof(float4)), 0) << "sample " << k;
+            EXPECT_EQ(std::memcmp(&got.weight, &want.weight, sizeof(float)), 0) << "sample " << k;
+        }
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_GT(expected[102].weight, 1.0f);  // the -0 sample took light 103 and those after
+        p.resetLights();
+        expected.clear();
+    }
 }
 
 TEST(Projection, WithoutSamplesTheSceneLightIsTheDefault) {

@@ -3,8 +3,10 @@
 // the workload over with its pairs, projections, draw calls and rectangles.
 #include <xxhash.h>
 
+#include <array>
 #include <cstring>
 #include <random>
+#include <type_traits>
 
 #include "renderer/gbi/rsp_fixture.h"
 
@@ -308,6 +310,192 @@ TEST_F(FrameTest, ATriangleDrawnAfterAWalkSeesWhatChangedSince) {
     workload.fbPairs[workload.currentIndex()].colorRect = FixedRect();
     rsp().drawTriangle(0, 1, 2);
     EXPECT_TRUE(pair().colorRect.isNull());  // the triangle lies right of and below the corner
+}
+
+// A digest of everything a frame's walk leaves in the workload it hands over, part by part,
+// so that a change in any one of them says which.
+struct FrameDigest {
+    uint64_t drawData = 0, pairs = 0, calls = 0, lights = 0, tiles = 0;
+    size_t triangles = 0, drawCalls = 0;
+};
+std::vector<FrameDigest>& frameDigests() {
+    static std::vector<FrameDigest> list;
+    return list;
+}
+
+class Bytes {
+public:
+    // Plain numbers, and records made of 32-bit floats or integers only (no padding).
+    template <typename T>
+    void add(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T> && (std::is_arithmetic_v<T> || sizeof(T) % 4 == 0));
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        bytes_.insert(bytes_.end(), p, p + sizeof(T));
+    }
+    template <typename T>
+    void add(const std::vector<T>& v) {
+        add(v.size());
+        for (const T& e : v) add(e);
+    }
+    void add(const FixedRect& r) { add(std::array<int32_t, 4>{r.ulx, r.uly, r.lrx, r.lry}); }
+    uint64_t digest() const { return XXH3_64bits(bytes_.data(), bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+void recordFrameDigest(RendererState*, Workload& w) {
+    Bytes data, pairs, calls, lights, tiles;
+    FrameDigest f;
+    data.add(w.positions), data.add(w.positionDeltas), data.add(w.texcoords), data.add(w.texcoordDeltas);
+    data.add(w.normColors), data.add(w.viewProjIndices), data.add(w.worldIndices), data.add(w.fogIndices);
+    data.add(w.lightIndices), data.add(w.lightCounts), data.add(w.lookAtIndices), data.add(w.faceIndices);
+    data.add(w.modifyPositions), data.add(w.transformedPositions), data.add(w.screenPositions);
+    data.add(w.viewTransforms), data.add(w.projTransforms), data.add(w.viewProjTransforms), data.add(w.worldTransforms);
+    data.add(w.worldVertexStarts), data.add(w.viewports), data.add(w.viewportClipRatios), data.add(w.lights);
+    for (uint32_t i = 0; i < w.fbPairCount; i++) {
+        const FramebufferPair& pair = w.fbPairs[i];
+        pairs.add(pair.colorAddress), pairs.add(pair.depthAddress), pairs.add(pair.projectionCount);
+        pairs.add(pair.drawCallCount), pairs.add(pair.depthTested), pairs.add(pair.depthWritten);
+        pairs.add(pair.drawRect), pairs.add(pair.colorRect), pairs.add(pair.depthRect);
+        for (uint32_t p = 0; p < pair.projectionCount; p++) {
+            const Projection& projection = pair.projections[p];
+            calls.add(projection.type), calls.add(projection.index), calls.add(projection.scissor);
+            for (uint32_t c = 0; c < projection.drawCallCount; c++) {
+                const DrawCall& d = projection.drawCalls[c];
+                calls.add(d.callIndex), calls.add(d.triangleCount), calls.add(d.minWorldMatrix);
+                calls.add(d.maxWorldMatrix), calls.add(d.scissor), calls.add(d.geometryMode), calls.add(d.otherMode);
+                calls.add(d.combine), calls.add(d.envColor), calls.add(d.cullMask), calls.add(d.textureOn);
+                calls.add(d.tileIndex), calls.add(d.tileCount), calls.add(d.loadOperationIndex);
+                calls.add(d.loadOperationCount), calls.add(d.attributeChanges);
+                f.triangles += d.triangleCount;
+                f.drawCalls++;
+            }
+            for (const LightSample& s : projection.lightSamples) {
+                lights.add(s.direction), lights.add(s.colorSum), lights.add(s.weight);
+            }
+            lights.add(projection.ambientSum), lights.add(projection.ambientCount);
+        }
+    }
+    for (const DrawCallTile& t : w.drawCallTiles) {
+        tiles.add(t.valid), tiles.add(t.minS), tiles.add(t.minT), tiles.add(t.maxS), tiles.add(t.maxT);
+        tiles.add(t.sampledWidth), tiles.add(t.sampledHeight);
+    }
+    tiles.add(w.loadOperations.size());
+    f.drawData = data.digest(), f.pairs = pairs.digest(), f.calls = calls.digest();
+    f.lights = lights.digest(), f.tiles = tiles.digest();
+    frameDigests().push_back(f);
+}
+
+// A frame of random geometry through every part of the triangle path: culling on and off,
+// corners off screen, behind the camera and at its plane (not a number), a scissor inside the
+// viewport, two viewports, two modelviews, lights from several directions, textures loaded
+// between triangles, a moved vertex, and many draw calls. What it hands over was taken from
+// the renderer before its triangle and vertex paths were made faster, and must stay bit for
+// bit the same.
+TEST_F(FrameTest, AFixedFrameHandsOverTheSameWorkload) {
+    state->workloadHandOver = recordFrameDigest;
+    frameDigests().clear();
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    fixedMatrix(assetsAt, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -100, 1}});
+    fixedMatrix(assetsAt + 0x40, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}});
+    fixedMatrix(assetsAt + 0x80, {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {7, -3, -90, 1}});
+    fixedMatrix(assetsAt + 0x180, {{0.05f, 0, 0, 0}, {0, 0.05f, 0, 0}, {0, 0, 0.05f, 0}, {-2, 1, -100, 1}});
+    viewport(assetsAt + 0xC0, 640, 480, 511, 640, 480, 511);
+    viewport(assetsAt + 0xD0, 320, 240, 511, 480, 360, 511);
+    const int8_t directions[5][3] = {{127, 0, 0}, {0, -127, 0}, {90, 90, 0}, {0, 0, 127}, {-50, 20, 100}};
+    for (uint32_t i = 0; i < 5; i++) {
+        light(assetsAt + 0xE0 + 16 * i, 0x402010u * (i + 1), directions[i][0], directions[i][1], directions[i][2]);
+    }
+    std::mt19937 random(154);
+    constexpr uint32_t vertexCount = 256, verticesAt = 0x40000;
+    for (uint32_t i = 0; i < vertexCount; i++) {
+        // One draw after another (in declarations, not as arguments, whose order is open).
+        auto in = [&](int lo, int hi) { return static_cast<int16_t>(lo + int(random() % uint32_t(hi - lo + 1))); };
+        int16_t x = in(-150, 150), y = in(-120, 120), z = in(-60, 130);
+        const int16_t s = in(-2048, 2047), t = in(-2048, 2047);
+        const uint32_t rgba = static_cast<uint32_t>(random());
+        if (i % 37 == 0) x = 0, y = 0, z = 100;       // at the camera's plane: 0 / 0
+        if (i % 37 == 1) x = 40, y = -30, z = 100;    // and beside it: infinities
+        vertex(verticesAt + 16 * i, x, y, z, s, t, rgba);
+    }
+    for (uint32_t i = 0; i < 8 * 4096; i++) memory[(0x50000 + i) ^ 3u] = static_cast<uint8_t>(i * 7);
+
+    std::vector<uint32_t> list = {
+        0xDB060018, assetsAt,              // segment 6
+        0xFF10013F, 0x00100000,            // colour image 320 wide
+        0xFE000000, 0x00080000,            // depth image
+        0xED020040, 0x004B0370,            // scissor (8, 16)-(300, 220)
+        0xE2001A00, 0x00000020,            // depth update
+        0xFC121824, 0xFF33FFFF,            // a combiner that samples texel 0
+        0xDA380007, 0x06000040,            // projection
+        0xDA380003, 0x06000000,            // modelview
+        0xDC080008, 0x060000C0,            // viewport
+        0xD7000002, 0xFFFFFFFF,            // texture on
+        0xF2000000, 0x0007C0FC,            // tile 0: 32 x 64
+    };
+    auto add = [&list](std::initializer_list<uint32_t> words) { list.insert(list.end(), words); };
+    for (uint32_t k = 0; k < 5; k++) add({0xDC00000Au | (6u + 3u * k) << 8, 0x060000E0u + 16 * k});
+    uint32_t loaded = 0;
+    auto drawBlock = [&](uint32_t block) {
+        switch (block % 6) {
+        case 1: add({0xD9FFFFFF, cullBack}); break;
+        case 2: add({0xDB020000, 24 * (1 + block % 5)}); add({0xD9FFFFFF, 0x00020000}); break;  // lights
+        case 3: add({0xDA380001, 0x06000080}); add({0xDC080008, 0x060000D0}); break;  // push, quarter view
+        case 4: add({0xD8380002, 0x00000040}); add({0xDC080008, 0x060000C0}); add({0xD9000000, cullFront}); break;
+        case 5: add({0xD9000000, 0}); break;
+        default: break;
+        }
+        auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+        const uint32_t count = 8 + pick(25);
+        const uint32_t first = pick(33 - count);
+        add({0x01000000 | count << 12 | (first + count) << 1, verticesAt + 16 * (loaded % (vertexCount - 32))});
+        loaded += 29;
+        for (uint32_t t = 0; t < 40; t++) {
+            auto corners = [&] {
+                const uint32_t a = first + pick(count), b = first + pick(count), c = first + pick(count);
+                return a << 17 | b << 9 | c << 1;
+            };
+            if (t % 9 == 8) {
+                add({0x05000000 | corners(), 0});
+            } else {
+                const uint32_t w0 = corners(), w1 = corners();
+                add({0x06000000 | w0, w1});
+            }
+            if (t % 13 == 12) add({0xFB000000, pick(0xFFFFFFFFu)});  // environment colour
+            if (t % 17 == 5) {
+                add({0xFD100000 | 31, 0x50000 + 4096 * pick(8)});  // 16-bit 32 x 64 texels
+                add({0xF5100000 | 8u << 9, 0x00000000});
+                add({0xF4000000, 0x0007C0FC});
+            }
+            if (t == 20 && block % 4 == 0) {
+                const uint32_t slot = first + pick(count);
+                add({0x02180000 | slot << 1, pick(0xFFFFFFFFu)});  // the vertex moved on screen
+            }
+        }
+    };
+    for (uint32_t block = 0; block < 24; block++) drawBlock(block);
+    // A second colour image with the geometry small and off centre: its rectangles are those of
+    // a few triangles, not the scissor; half of them update no depth.
+    add({0xFF10013F, 0x000C0000, 0xDA380003, 0x06000180});
+    for (uint32_t block : {1, 2, 5, 7, 11, 13}) {  // no matrix change, no moved vertex
+        if (block == 7) add({0xE2001A00, 0});
+        drawBlock(block);
+    }
+    add({0xE9000000, 0, 0xDF000000, 0});
+    std::memcpy(memory.data() + listAt, list.data(), list.size() * 4);
+    interpreter->processDisplayLists(listAt, at(listAt));
+
+    ASSERT_EQ(frameDigests().size(), 1u);
+    const FrameDigest& f = frameDigests()[0];
+    EXPECT_EQ(f.triangles, 2280u);
+    EXPECT_EQ(f.drawCalls, 180u);
+    EXPECT_EQ(f.drawData, 3517124338927208966u);
+    EXPECT_EQ(f.pairs, 5300771512560632262u);
+    EXPECT_EQ(f.calls, 2119395698837236220u);
+    EXPECT_EQ(f.lights, 3938211520815585859u);
+    EXPECT_EQ(f.tiles, 945836088399854202u);
+    frameDigests().clear();
 }
 
 }  // namespace
