@@ -32,9 +32,9 @@ template <typename F>
 void each_combatant(uint8_t* rdram, F&& f) {
     const uint32_t fight = the_fight(rdram);
     if (fight == 0) return;
-    const uint32_t n = mem_u8(rdram, fight + cr_slots);
+    const uint32_t n = mem_u8(rdram, fight + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < n; i++)
-        if (const uint32_t k = mem_u32(rdram, fight + cr_combatants + 4 * i); k != 0) f(k);
+        if (const uint32_t k = mem_u32(rdram, fight + mem::combat_state::combatants + 4 * i); k != 0) f(k);
 }
 
 uint32_t school_of_dispel(uint32_t kind) {
@@ -114,9 +114,9 @@ GAME_FUNC(ApplyStatusEffect) {
     case 47:
         hostile = 1;
         if (!fresh) break;
-        fresh = k != 0 && mem_u32(rdram, k + k_creature) != 0;
+        fresh = k != 0 && mem_u32(rdram, k + mem::combatant::ai) != 0;
         if (fresh) {
-            const uint32_t creature = mem_u32(rdram, k + k_creature);
+            const uint32_t creature = mem_u32(rdram, k + mem::combatant::ai);
             stored_rank = std::min<uint32_t>(rank, mem_u8(rdram, creature + creature_pool));
             add_byte(rdram, creature + creature_pool, 0u - stored_rank);
             mem_u8(rdram, creature + creature_bits) |= 0x02;
@@ -151,7 +151,7 @@ GAME_FUNC(ApplyStatusEffect) {
         }
         break;
     case 37:
-        if (fresh && k != 0) add_byte(rdram, k + k_bonus, 3 * rank);
+        if (fresh && k != 0) add_byte(rdram, k + mem::combatant::absorb, 3 * rank);
         break;
     case 42:
     case 43:
@@ -189,10 +189,10 @@ GAME_FUNC(CurePoisons) {
 GAME_FUNC(MoveCombatantToTarget) {
     const uint32_t k = abi::a1(ctx), fight = the_fight(rdram);
     if (k == 0) return;
-    const float fx = ld(rdram, fight + cr_target_x), fy = ld(rdram, fight + cr_target_y);
+    const float fx = ld(rdram, fight + mem::combat_state::look_x), fy = ld(rdram, fight + mem::combat_state::look_y);
     const uint32_t x = static_cast<uint32_t>(recomp::trunc_l_s(fx)) & 0xFFu;
     const uint32_t y = static_cast<uint32_t>(recomp::trunc_l_s(fy)) & 0xFFu;
-    if (abi::call_at(rdram, ctx, fn::GridAreaHasBlocked, {fight + cr_grid, x, y, mem_u8(rdram, k + k_size)}) != 0) return;
+    if (abi::call_at(rdram, ctx, fn::GridAreaHasBlocked, {fight + mem::combat_state::grid, x, y, mem_u8(rdram, k + mem::combatant::footprint)}) != 0) return;
     call_game(rdram, ctx, Vec2Set, {k, float_word(fx), float_word(fy)});
     abi::call_at(rdram, ctx, fn::IdleSlotActor, {k});
     abi::call_at(rdram, ctx, fn::PlaceActorAtCombatant, {k});
@@ -213,7 +213,7 @@ GAME_FUNC(DrainRandomStat) {
 GAME_FUNC(ForceSkyPhase) {
     const uint32_t kind = abi::a1(ctx) & 0xFFu, opposite = kind == 29 ? 54 : 29;
     each_combatant(rdram, [&](uint32_t k) {
-        const uint32_t ch = mem_u32(rdram, k + k_character);
+        const uint32_t ch = mem_u32(rdram, k + mem::combatant::character);
         for (uint32_t j = 0; j < effect_slots; j++) {
             const uint32_t e = effect_at(rdram, ch, j);
             if (e == 0 || mem_u8(rdram, e + se_id) != opposite) continue;

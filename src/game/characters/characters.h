@@ -50,6 +50,7 @@
 //   local.h         the rows, calls by console address and small helpers the files share
 #include <cstdint>
 
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -224,13 +225,8 @@ inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x
                           t_learned = 0x6F4;
 inline constexpr uint32_t notice_width = 150;
 
-// The fight (combat record, the word at 0x800E0BF0) as status effects read it.
-inline constexpr uint32_t cr_saved_phase = 0x00, cr_slots = 0x01, cr_flag_word = 0x0C, cr_turn_slot = 0x10;
-inline constexpr uint32_t cr_target_x = 0x18, cr_target_y = 0x1C, cr_grid = 0x3C, cr_aura_widget = 0x4FB8;
-inline constexpr uint32_t cr_combatants = 0x52D0;
-// Combatant fields.
-inline constexpr uint32_t k_slot = 0x20, k_size = 0x23, k_bonus = 0x28, k_flags = 0x2C, k_resist_a = 0x30,
-                          k_resist_b = 0x38, k_character = 0x40, k_creature = 0x44;
+// The fight as status effects read it (mem::combat_state and mem::combatant): the AI record's
+// bytes, the combatant's flags.
 inline constexpr uint32_t creature_pool = 0x06, creature_bits = 0x09;
 inline constexpr uint16_t flag_guard = 0x02, flag_side = 0x10, flag_start_side = 0x20;
 // Sense Aura texts and formats (game data), the element names, the factor threshold.

@@ -29,7 +29,7 @@ void shift_with(uint8_t* rdram, recomp_context* ctx, GameFunction limit, GameFun
 
 // The combatant's side flag back to its starting side.
 void restore_side(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
-    const bool start = (mem_u16(rdram, k + k_flags) & flag_start_side) != 0;
+    const bool start = (mem_u16(rdram, k + mem::combatant::flags) & flag_start_side) != 0;
     abi::call_at(rdram, ctx, start ? fn::CombatantSetFlags : fn::CombatantClearFlags, {k, flag_side});
 }
 
@@ -113,8 +113,8 @@ GAME_FUNC(UndoEffect) {
     case 22: revert(endurance, down); break;
     case 25:
     case 47:
-        if (k != 0 && mem_u32(rdram, k + k_creature) != 0)
-            add_byte(rdram, mem_u32(rdram, k + k_creature) + creature_pool, rank);
+        if (k != 0 && mem_u32(rdram, k + mem::combatant::ai) != 0)
+            add_byte(rdram, mem_u32(rdram, k + mem::combatant::ai) + creature_pool, rank);
         break;
     case 26: revert(mem_u8(rdram, e + se_strength), s8_word(-static_cast<int32_t>(rank))); break;
     case 29:
@@ -122,7 +122,7 @@ GAME_FUNC(UndoEffect) {
         // Without a fight record there is no saved phase: the next refresh derives it.
         const uint32_t clock = the_clock(rdram), fight = the_fight(rdram);
         abi::call(PopSkyOverride, rdram, ctx, clock);
-        if (fight != 0) mem_u8(rdram, clock + wc_phase) = mem_u8(rdram, fight + cr_saved_phase);
+        if (fight != 0) mem_u8(rdram, clock + wc_phase) = mem_u8(rdram, fight + mem::combat_state::sky);
         break;
     }
     case 31: revert(stamina, down); break;

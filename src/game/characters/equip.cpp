@@ -20,7 +20,7 @@ void give_back(uint8_t* rdram, recomp_context* ctx, uint32_t party, const TakenI
 // The member's combatant in the fight (0 when none).
 uint32_t combatant_of(uint8_t* rdram, uint32_t slot) {
     const uint32_t fight = the_fight(rdram);
-    return fight == 0 ? 0 : mem_u32(rdram, fight + cr_combatants + 4 * slot);
+    return fight == 0 ? 0 : mem_u32(rdram, fight + mem::combat_state::combatants + 4 * slot);
 }
 
 // One place of the armour pair or the weapon: where its item sits, how it leaves, how the new

@@ -28,8 +28,8 @@ GAME_FUNC(AbsorbCombatant) {
     const int32_t slot = static_cast<int8_t>(abi::a0(ctx) & 0xFFu);
     const uint32_t record = record_of(rdram);
     // A slot outside the list or an empty one has nobody to absorb.
-    if (slot < 0 || slot >= static_cast<int32_t>(max_slots)) return;
-    const uint32_t c = mem_u32(rdram, record + cr_combatants + 4u * static_cast<uint32_t>(slot));
+    if (slot < 0 || slot >= static_cast<int32_t>(mem::combat_state::max_slots)) return;
+    const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4u * static_cast<uint32_t>(slot));
     if (c == 0) return;
     const uint32_t donor = character_of(rdram, c);
     const uint32_t leader = mem_u32(rdram, mem_u32(rdram, mem::party_record));

@@ -39,7 +39,6 @@ inline constexpr uint32_t ally_step = 5;
 inline constexpr uint32_t behaviour_entry = 8, behaviour_routine = 4;
 inline constexpr uint8_t wish_hand = 0, wish_missile = 1;
 // Paths: the planned waypoints {u8 x, u8 y} in the combat record, the walk's state and wait.
-inline constexpr uint32_t cr_path = 0x5320;
 inline constexpr uint8_t state_walking = 5;
 inline constexpr uint32_t walk_wait_ticks = 240;
 inline constexpr uint16_t flag_moved_far = 0x0008;

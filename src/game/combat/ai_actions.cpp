@@ -17,8 +17,8 @@ using namespace combat;
 
 namespace {
 
-uint32_t spell_map(uint8_t* rdram) { return record_of(rdram) + cr_spell_reach; }
-uint32_t attack_map(uint8_t* rdram) { return record_of(rdram) + cr_weapon_reach; }
+uint32_t spell_map(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::spell_reach; }
+uint32_t attack_map(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::weapon_reach; }
 bool sky_is_special(uint8_t* rdram) { return mem_u8(rdram, sky_record(rdram) + clock_sky) == sky_special; }
 
 // Over the slots the map holds as candidates: +1 for each combatant of the other side than
@@ -159,7 +159,7 @@ void try_action(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t k, ui
     const uint32_t code = abi::call(func_80057498, rdram, ctx, ai, v) & 0xFFu;
     if (code == 0) return;
     const uint32_t score = (10u * t + code + mem_u8(rdram, src + src_rank)) & 0xFFu;
-    const uint32_t target = slot_combatant(rdram, mem_u8(rdram, map + rm_focus) % max_slots);
+    const uint32_t target = slot_combatant(rdram, mem_u8(rdram, map + rm_focus) % mem::combat_state::max_slots);
     call_game(rdram, ctx, AddCandidate, {x & 0xFFu, y & 0xFFu, k + 1, score, target});
 }
 
@@ -196,12 +196,12 @@ GAME_FUNC(AimAtEnemyCentre) {
     for (uint32_t i = 0; i < decision_slots(rdram); i++) {
         const uint32_t t = slot_combatant(rdram, i);
         if (abi::call(IsLiveEnemyOf, rdram, ctx, ai, t) == 0) continue;
-        sx = sx + recomp::load_f32(rdram, t + cb_x);
-        sy = sy + recomp::load_f32(rdram, t + cb_y);
+        sx = sx + recomp::load_f32(rdram, t + mem::combatant::x);
+        sy = sy + recomp::load_f32(rdram, t + mem::combatant::y);
         count = count + step;
     }
-    recomp::store_f32(rdram, record + cr_look_x, sx / count);
-    recomp::store_f32(rdram, record + cr_look_y, sy / count);
+    recomp::store_f32(rdram, record + mem::combat_state::look_x, sx / count);
+    recomp::store_f32(rdram, record + mem::combat_state::look_y, sy / count);
     const uint32_t map = spell_map(rdram);
     abi::call(ComputeCombatantReach, rdram, ctx, map, c);
     if (mem_u8(rdram, map + rm_selected_count) == 0) return abi::ret(ctx, 0);
@@ -212,7 +212,7 @@ GAME_FUNC(func_80057498) { abi::ret(ctx, intent_code(rdram, ctx, abi::a0(ctx), a
 
 GAME_FUNC(ListActionCandidates) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t reach = mem_u8(rdram, c + cb_moves);
+    const uint32_t reach = mem_u8(rdram, c + mem::combatant::moves);
     if (reach == 0) {
         abi::call(ListActionCandidatesInPlace, rdram, ctx, ai);
         return;
@@ -258,9 +258,9 @@ GAME_FUNC(AimAreaAction) {
     const uint32_t rank = abi::call_at(rdram, ctx, fn::GetEffectiveRank, {ch, src});
     const uint32_t reach = (mem_u8(rdram, src + src_radius) * rank) & 0xFFu;
     const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
-    const uint32_t record = record_of(rdram), grid = record + cr_grid, map = spell_map(rdram);
-    uint32_t bx = truncated_cell(recomp::load_f32(rdram, record + cr_look_x));
-    uint32_t by = truncated_cell(recomp::load_f32(rdram, record + cr_look_y));
+    const uint32_t record = record_of(rdram), grid = record + mem::combat_state::grid, map = spell_map(rdram);
+    uint32_t bx = truncated_cell(recomp::load_f32(rdram, record + mem::combat_state::look_x));
+    uint32_t by = truncated_cell(recomp::load_f32(rdram, record + mem::combat_state::look_y));
     int8_t best = 0;
     const int32_t r = static_cast<int32_t>(reach);
     for_cell_range(static_cast<int32_t>(cy) - r, static_cast<int32_t>(cy) + r, [&](int32_t y) {
@@ -268,16 +268,16 @@ GAME_FUNC(AimAreaAction) {
             const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
             if (abi::call(GridAreaOffGrid, rdram, ctx, grid, ux, uy, 1) != 0) return;
             if (cell_distance(rdram, ctx, cx, cy, ux, uy) > reach) return;
-            recomp::store_f32(rdram, record + cr_look_x, static_cast<float>(x));
-            recomp::store_f32(rdram, record + cr_look_y, static_cast<float>(y));
+            recomp::store_f32(rdram, record + mem::combat_state::look_x, static_cast<float>(x));
+            recomp::store_f32(rdram, record + mem::combat_state::look_y, static_cast<float>(y));
             abi::call(ComputeCombatantReach, rdram, ctx, map, c);
             if (mem_u8(rdram, map + rm_selected_count) == 0) return;
             const int32_t net = side_balance(rdram, ctx, map, c);
             if (net > best) best = static_cast<int8_t>(net), bx = ux & 0xFFu, by = uy & 0xFFu;
         });
     });
-    recomp::store_f32(rdram, record + cr_look_x, static_cast<float>(bx));
-    recomp::store_f32(rdram, record + cr_look_y, static_cast<float>(by));
+    recomp::store_f32(rdram, record + mem::combat_state::look_x, static_cast<float>(bx));
+    recomp::store_f32(rdram, record + mem::combat_state::look_y, static_cast<float>(by));
 }
 
 GAME_FUNC(PrepareAiAction) {
@@ -340,7 +340,7 @@ GAME_FUNC(TakeSpellTarget) {
 // A remembered slot past the fight's combatants, or an empty one, is no target.
 GAME_FUNC(TargetStillValid) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    mem_u8(rdram, record_of(rdram) + cr_ai_target) = mem_u8(rdram, ai + ai_target);
+    mem_u8(rdram, record_of(rdram) + mem::combat_state::ai_target) = mem_u8(rdram, ai + ai_target);
     const uint32_t t = slot_target(rdram, ai);
     if (t == 0) return abi::ret(ctx, 0);
     const auto reaches = [&] { return abi::call(SpellReachesTarget, rdram, ctx, c, t) != 0; };

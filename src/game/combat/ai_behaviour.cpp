@@ -20,9 +20,9 @@ void free_list(uint8_t* rdram, recomp_context* ctx) { abi::call(FreeCandidateLis
 void score_by_distance(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t allies_add) {
     abi::call(ScoreByDistance, rdram, ctx, ai, allies_add);
 }
-uint32_t mode_of(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai_combatant(rdram, ai) + cb_attack_mode); }
+uint32_t mode_of(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai_combatant(rdram, ai) + mem::combatant::attack_mode); }
 void set_mode(uint8_t* rdram, uint32_t ai, uint32_t mode) {
-    mem_u8(rdram, ai_combatant(rdram, ai) + cb_attack_mode) = static_cast<uint8_t>(mode);
+    mem_u8(rdram, ai_combatant(rdram, ai) + mem::combatant::attack_mode) = static_cast<uint8_t>(mode);
 }
 void set_preference(uint8_t* rdram, uint32_t ai, uint8_t p) { mem_u8(rdram, ai + ai_weapon_preference) = p; }
 uint32_t entry0_score(uint8_t* rdram) { return mem_u8(rdram, candidate_entry(rdram, 0) + ce_score); }
@@ -122,7 +122,7 @@ GAME_FUNC(RunAiBehaviour) {
         action = mem_u8(rdram, e + ce_action), target = mem_u32(rdram, e + ce_combatant);
         if (action != 0) mem_u8(rdram, e + ce_action) = static_cast<uint8_t>(action - 1);
     }
-    mem_u8(rdram, ai + ai_target) = target != 0 ? mem_u8(rdram, target + cb_actor_slot) : no_index;
+    mem_u8(rdram, ai + ai_target) = target != 0 ? mem_u8(rdram, target + mem::combatant::actor_slot) : no_index;
     if (action != 0) {
         const uint32_t k = action - 1, ch = character_of(rdram, c);
         mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, mem::slot_source_index + k);
@@ -133,7 +133,7 @@ GAME_FUNC(RunAiBehaviour) {
     free_list(rdram, ctx);
 
     // The world can hold the focus on this combatant: it then heads for combatant 0.
-    if (mem_u8(rdram, mem::fight_marked_a) != mem_u8(rdram, c + cb_actor_slot)) return;
+    if (mem_u8(rdram, mem::fight_marked_a) != mem_u8(rdram, c + mem::combatant::actor_slot)) return;
     if (abi::call_at(rdram, ctx, fn::PartyHasWardItem, {}) == 0) return;
     const uint32_t first = slot_combatant(rdram, 0);
     if (first == 0) return;

@@ -61,7 +61,7 @@ GAME_FUNC(InitCombatAI) {
     mem_u8(rdram, ai + ai_target) = no_index;
     mem_u8(rdram, ai + ai_row_byte) = mem_u8(rdram, row + er_ai_byte);
 
-    const uint32_t character = mem_u32(rdram, combatant + cb_character);
+    const uint32_t character = mem_u32(rdram, combatant + mem::combatant::character);
     bool found = false;
     // The five entries of the spell list the record points to (none without a list or an
     // entry array).

@@ -30,7 +30,7 @@ uint32_t walk_factor_entries(uint8_t* rdram, uint32_t c, float& product, Applies
     };
     const uint32_t ch = character_of(rdram, c);
     const uint32_t hands = mem_u32(rdram, ch + ch_equipment);
-    const uint32_t innate[2][2] = {{cb_kind_a, cb_factor_a}, {cb_kind_b, cb_factor_b}};
+    const uint32_t innate[2][2] = {{mem::combatant::kind_a, mem::combatant::factor_a}, {mem::combatant::kind_b, mem::combatant::factor_b}};
     for (uint32_t i = 0; i < 2; i++) {
         entry(mem_u8(rdram, c + innate[i][0]), game_float(rdram, c + innate[i][1]));
         if (hands != 0) item_entry(mem_u32(rdram, hands + 4 * i));
@@ -96,7 +96,7 @@ int16_t combat::apply_factor(uint8_t* rdram, recomp_context* ctx, GameFunction f
     if (found == 0) return dmg;
     int16_t d = scale_s16(dmg, f);
     if (f != 0.0f && d <= 0) d = 1;
-    const uint32_t ai = mem_u32(rdram, target + cb_ai);
+    const uint32_t ai = mem_u32(rdram, target + mem::combatant::ai);
     if (f > game_float(rdram, weak_above) && ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0)
         mem_u8(rdram, ai + ai_flags) |= ai_weakness_bits;
     return d;

@@ -35,12 +35,12 @@ inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) { return 
 inline uint8_t truncated_cell(float v) { return static_cast<uint8_t>(to_unsigned(v, 2147483648.0f)); }
 
 // The actor of a combatant's slot, 0 for none.
-inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + cb_actor_slot)); }
+inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + mem::combatant::actor_slot)); }
 // Whether two combatants stand on the same side (flag 0x10 alike).
 inline bool same_side(uint8_t* rdram, uint32_t a, uint32_t b) {
-    return (mem_u16(rdram, a + cb_flags) & flag_hostile) == (mem_u16(rdram, b + cb_flags) & flag_hostile);
+    return (mem_u16(rdram, a + mem::combatant::flags) & flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & flag_hostile);
 }
-inline uint32_t character_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + cb_character); }
+inline uint32_t character_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::combatant::character); }
 inline uint32_t stats_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_stats); }
 inline uint32_t weapon_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_weapon); }
 
@@ -73,7 +73,7 @@ bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32
 
 // Text `index` of a combat record's text table.
 inline uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {
-    return mem_u32(rdram, mem_u32(rdram, record + cr_texts) + 4 * index);
+    return mem_u32(rdram, mem_u32(rdram, record + mem::combat_state::texts) + 4 * index);
 }
 
 // Attacks: what the attack files share.

@@ -22,7 +22,7 @@ void potion_text(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t index
     show_message_buffer(rdram, ctx);
 }
 void potion_visual(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    abi::call(AttachEffectVisual, rdram, ctx, mem_u8(rdram, c + cb_actor_slot), mem_u8(rdram, c + cb_item_kind),
+    abi::call(AttachEffectVisual, rdram, ctx, mem_u8(rdram, c + mem::combatant::actor_slot), mem_u8(rdram, c + mem::combatant::item_kind),
               character_of(rdram, c));
 }
 
@@ -30,7 +30,7 @@ void potion_visual(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 
 GAME_FUNC(ApplyPotion) {
     const uint32_t c = abi::a0(ctx), b = abi::a1(ctx);
-    const uint32_t kind = mem_u8(rdram, c + cb_item_kind), ch = character_of(rdram, c);
+    const uint32_t kind = mem_u8(rdram, c + mem::combatant::item_kind), ch = character_of(rdram, c);
     switch (kind) {
     case 0: case 1: case 2: case 3:
         abi::ret(ctx, 0);

@@ -9,22 +9,22 @@ namespace game {
 
 using namespace combat;
 
-uint32_t combat::reach_slots(uint8_t* rdram) { return mem_u8(rdram, record_of(rdram) + cr_slot_count); }
+uint32_t combat::reach_slots(uint8_t* rdram) { return mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count); }
 
 // A slot past the fight's combatants is nobody's: a map is cleared only as far as the
 // combatants go, and its flags end with the 18th slot.
 bool combat::reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot) {
-    return slot < std::min(reach_slots(rdram), max_slots) && mem_u32(rdram, map + rm_candidates + 4 * slot) != 0;
+    return slot < std::min(reach_slots(rdram), mem::combat_state::max_slots) && mem_u32(rdram, map + rm_candidates + 4 * slot) != 0;
 }
 
 namespace {
 
 bool selected(uint8_t* rdram, uint32_t map, uint32_t slot) {
-    return slot < std::min(reach_slots(rdram), max_slots) && mem_u32(rdram, map + rm_selected + 4 * slot) != 0;
+    return slot < std::min(reach_slots(rdram), mem::combat_state::max_slots) && mem_u32(rdram, map + rm_selected + 4 * slot) != 0;
 }
-uint32_t remembered_target(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + cb_target); }
+uint32_t remembered_target(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::combatant::target); }
 uint32_t combatant_at(uint8_t* rdram, uint32_t slot) {
-    return mem_u32(rdram, record_of(rdram) + cr_combatants + 4 * slot);
+    return mem_u32(rdram, record_of(rdram) + mem::combat_state::combatants + 4 * slot);
 }
 void clear_words(uint8_t* rdram, uint32_t at, uint32_t n) {
     for (uint32_t i = 0; i < n; i++) mem_u32(rdram, at + 4 * i) = 0;
@@ -34,7 +34,7 @@ void bump(uint8_t* rdram, uint32_t at, int32_t by) { mem_u8(rdram, at) = static_
 // Marks every slot whose combatant passes `test` as a candidate; empty slots are skipped.
 void find_candidates(uint8_t* rdram, recomp_context* ctx, uint32_t map, uint32_t c, GameFunction test, uint32_t flag) {
     const uint32_t n = reach_slots(rdram);
-    for (uint32_t i = 0; i < n && i < max_slots; i++) {
+    for (uint32_t i = 0; i < n && i < mem::combat_state::max_slots; i++) {
         const uint32_t b = combatant_at(rdram, i);
         if (b == 0 || abi::call(test, rdram, ctx, c, b, flag) == 0) continue;
         mem_u32(rdram, map + rm_candidates + 4 * i) = 1;
@@ -65,7 +65,7 @@ GAME_FUNC(InitReachMap) {
 GAME_FUNC(ClearReachMap) {
     const uint32_t map = abi::a0(ctx);
     for (uint32_t at : {rm_focus, rm_count, rm_selected_count, rm_limit, rm_cursor}) mem_u8(rdram, map + at) = 0;
-    const uint32_t n = std::min(reach_slots(rdram), max_slots);
+    const uint32_t n = std::min(reach_slots(rdram), mem::combat_state::max_slots);
     clear_words(rdram, map + rm_candidates, n);
     clear_words(rdram, map + rm_selected, n);
     for (uint32_t i = 0; i < n; i++) mem_u8(rdram, map + rm_order + i) = 0;
@@ -73,7 +73,7 @@ GAME_FUNC(ClearReachMap) {
 
 GAME_FUNC(ClearReachSelection) {
     const uint32_t map = abi::a0(ctx);
-    clear_words(rdram, map + rm_selected, std::min(reach_slots(rdram), max_slots));
+    clear_words(rdram, map + rm_selected, std::min(reach_slots(rdram), mem::combat_state::max_slots));
     mem_u8(rdram, map + rm_selected_count) = 0;
 }
 
@@ -108,7 +108,7 @@ GAME_FUNC(AutoSelectTargets) {
     const uint32_t map = abi::a0(ctx);
     const uint32_t n = reach_slots(rdram), limit = mem_u8(rdram, map + rm_limit);
     if (mem_u8(rdram, map + rm_count) == 0 || n == 0 || mem_u8(rdram, map + rm_selected_count) >= limit) return;
-    for (uint32_t i = 0; i < n && i < max_slots && mem_u8(rdram, map + rm_selected_count) < limit; i++) {
+    for (uint32_t i = 0; i < n && i < mem::combat_state::max_slots && mem_u8(rdram, map + rm_selected_count) < limit; i++) {
         if (!reach_candidate(rdram, map, i)) continue;
         mem_u32(rdram, map + rm_selected + 4 * i) = 1;
         mem_u8(rdram, map + rm_focus) = static_cast<uint8_t>(i);
@@ -124,7 +124,7 @@ GAME_FUNC(ComputeCombatantReach) {
         if (mem_u8(rdram, character_of(rdram, c) + ch_source_kind) == 0) return;
         abi::call(FindSpellCandidates, rdram, ctx, map, c);
     } else {
-        if (mem_u8(rdram, c + cb_attack_mode) == mode_none && abi::call(CombatantHelpMode, rdram, ctx, c) == 0) return;
+        if (mem_u8(rdram, c + mem::combatant::attack_mode) == mode_none && abi::call(CombatantHelpMode, rdram, ctx, c) == 0) return;
         abi::call(FindAttackCandidates, rdram, ctx, map, c);
     }
     abi::call(AutoSelectTargets, rdram, ctx, map);
@@ -233,7 +233,7 @@ GAME_FUNC(CycleTarget) {
 
 GAME_FUNC(CycleTargetAndFocus) {
     const uint32_t map = abi::a0(ctx), step = abi::a1(ctx);
-    if (mem_u8(rdram, map + rm_count) == 0 || mem_u32(rdram, record_of(rdram) + cr_current) == 0) return;
+    if (mem_u8(rdram, map + rm_count) == 0 || mem_u32(rdram, record_of(rdram) + mem::combat_state::current) == 0) return;
     abi::call(CycleTarget, rdram, ctx, map, step);
     abi::call(FocusSlotActor, rdram, ctx, mem_u8(rdram, map + rm_focus));
 }
@@ -252,7 +252,7 @@ GAME_FUNC(CycleTargetAndLook) {
 GAME_FUNC(CycleSpellTarget) {
     const uint32_t map = abi::a0(ctx), step = abi::a1(ctx);
     const uint32_t count = mem_u8(rdram, map + rm_count);
-    const uint32_t c = mem_u32(rdram, record_of(rdram) + cr_current);
+    const uint32_t c = mem_u32(rdram, record_of(rdram) + mem::combat_state::current);
     if (count == 0 || c == 0) return;
     if ((abi::call(SpellTargetCount, rdram, ctx, c) & 0xFFu) > 1 || count == 1) return;
     abi::call(CycleTarget, rdram, ctx, map, step);
@@ -268,8 +268,8 @@ GAME_FUNC(LookAtSlot) {
     const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * (abi::a1(ctx) & 0xFFu));
     if (actor == 0) return;
     const uint32_t record = record_of(rdram);
-    mem_u32(rdram, record + cr_look_x) = mem_u32(rdram, actor + actor_position);
-    mem_u32(rdram, record + cr_look_y) = mem_u32(rdram, actor + actor_z);
+    mem_u32(rdram, record + mem::combat_state::look_x) = mem_u32(rdram, actor + actor_position);
+    mem_u32(rdram, record + mem::combat_state::look_y) = mem_u32(rdram, actor + actor_z);
 }
 
 }  // namespace game

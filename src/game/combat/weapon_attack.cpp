@@ -74,7 +74,7 @@ GAME_FUNC(ComputeHitChance) {
         call_game(rdram, ctx, AddChanceBonuses, {a, s16_word(static_cast<int16_t>(lowered)), behind, 1, behind_step}));
     if (fighter_stat(rdram, ctx, b, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::hit_tired_target));
     const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
-    const int32_t rise = static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + cr_grid, x, y, ax, ay}));
+    const int32_t rise = static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + mem::combat_state::grid, x, y, ax, ay}));
     const float f = static_cast<float>(chance);
     chance = static_cast<int16_t>(recomp::trunc_w_s(game_float(rdram, mem::hit_per_height) * static_cast<float>(rise) * f + f));
     if (fighter_stat(rdram, ctx, a, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::hit_tired_attacker));

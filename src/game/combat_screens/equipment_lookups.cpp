@@ -21,7 +21,7 @@ uint32_t character_of_actor(uint8_t* rdram, recomp_context* ctx, uint32_t actor)
     const int32_t i = static_cast<int32_t>(abi::call(CombatantIndexOfActor, rdram, ctx, actor));
     if (i < 0) return 0;
     const uint32_t c = combatant_at(rdram, record(rdram), static_cast<uint32_t>(i));
-    return c != 0 ? mem_u32(rdram, c + cb_character) : 0;
+    return c != 0 ? mem_u32(rdram, c + mem::combatant::character) : 0;
 }
 
 uint32_t item_id(uint8_t* rdram, uint32_t item) { return item != 0 ? mem_u16(rdram, item) : 0; }
@@ -40,7 +40,7 @@ uint32_t armour_piece(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint3
 GAME_FUNC(CombatantIndexOfActor) {
     const uint32_t actor = abi::a0(ctx), state = record(rdram);
     if (mem_u8(rdram, mem::game_mode) == fight_mode && state != 0)
-        for (uint32_t i = 0; i < mem_u8(rdram, state + combat::cr_slot_count); i++)
+        for (uint32_t i = 0; i < mem_u8(rdram, state + mem::combat_state::slot_count); i++)
             if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, i);
     abi::ret(ctx, 0xFFFFFFFFu);
 }

@@ -70,6 +70,7 @@
 //                   fight_setup, fight_strikes)
 #include <cstdint>
 
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 // Dice and game flags by id were the world's once; much code above still finds them here.
 #include "flags/flags.h"
@@ -189,9 +190,6 @@ inline constexpr uint32_t clock_haze = 0x0C;            // the clock record's ha
 inline constexpr int16_t sky_open = 3, sky_inside = 4;
 inline constexpr float sky_settle = 600.0f;
 inline constexpr uint16_t sky_picture_weather = 2;
-// A centre section without ids: the crash text, with the party's place.
-inline constexpr uint32_t fr_acting = 0x2C, cb_slot = 0x20;
-
 // The memory watch.
 inline constexpr uint32_t fragmented_blocks = 41;
 inline constexpr uint16_t flush_quiet = 120, trigger_quiet = 180;

@@ -109,16 +109,16 @@ TEST_F(ApplyEffectsTest, WhatEachKindChangesAtOnce) {
         if (c.rank == 70) kit::w8(kit::r32(c_ + ch::c_stats) + ch::s_current + ch::strength, 120);
         const uint32_t x = kit::r32(c_ + ch::c_experience);
         const uint32_t k = combatant(c_, 1, 0x02);
-        kit::w8(k + ch::k_bonus, 10);
+        kit::w8(k + game::mem::combatant::absorb, 10);
         const auto before = read_stats(kit::r32(c_ + ch::c_stats)).current;
         apply(c_, c.kind, c.rank, k);
         const auto after = read_stats(kit::r32(c_ + ch::c_stats)).current;
         for (uint32_t i = 0; i < 7; i++)
             EXPECT_EQ(static_cast<int8_t>(after[i] - before[i]), c.stats[i]) << "stat " << i;
         EXPECT_EQ(kit::r8(x + 2), static_cast<uint32_t>(c.experience));
-        EXPECT_EQ(kit::r8(k + ch::k_bonus), 10u + c.bonus);
+        EXPECT_EQ(kit::r8(k + game::mem::combatant::absorb), 10u + c.bonus);
         EXPECT_EQ(skill_level(c_, ch::stealth), static_cast<uint32_t>(c.stealth));
-        EXPECT_EQ(kit::r16(k + ch::k_flags), c.flags);
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), c.flags);
         // Ending it gives the statistics back (kind 33's Stamina loss is not a shift).
         kit::call(game::func_800724B8, c_, 0, k);
         if (c.kind != 33) { EXPECT_EQ(read_stats(kit::r32(c_ + ch::c_stats)).current, before); }
@@ -148,10 +148,10 @@ TEST_F(ApplyEffectsTest, WardedCharacterIgnoresTheGuardKinds) {
         index_ = 172;
         EXPECT_EQ(apply(c_, kind, 2, k), 0xFFFFu);
         EXPECT_EQ(effect(c_, 0), 0u);
-        EXPECT_EQ(kit::r16(k + ch::k_flags), 0x02);
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), 0x02);
         index_ = 0;
         EXPECT_EQ(apply(c_, kind, 2, k), 0u);
-        EXPECT_EQ(kit::r16(k + ch::k_flags), 0x00);
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), 0x00);
     }
     // The side toggles that single out table indexes.
     for (auto [kind, index] : {std::pair<uint32_t, uint32_t>{17, 170}, {27, 190}, {27, 182}}) {
@@ -159,7 +159,7 @@ TEST_F(ApplyEffectsTest, WardedCharacterIgnoresTheGuardKinds) {
         const uint32_t k = combatant(c_, 1, 0);
         index_ = index;
         EXPECT_EQ(apply(c_, kind, 2, k), 0u);
-        EXPECT_EQ(kit::r16(k + ch::k_flags), 0x10) << kind << " " << index;
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), 0x10) << kind << " " << index;
         EXPECT_EQ(kit::r32(effect(c_, 0) + ch::se_word), 1u);
     }
 }
@@ -236,7 +236,7 @@ TEST_F(ApplyEffectsTest, CurePoisonsEndsWeakerPoisons) {
 TEST_F(ApplyEffectsTest, DayAndNightSpellsHoldTheSkyAndCancelEachOther) {
     const uint32_t other = hero(even(20));
     const uint32_t k = combatant(c_, 0), k2 = combatant(other, 3);
-    kit::w8(fight_ + ch::cr_saved_phase, 2);
+    kit::w8(fight_ + game::mem::combat_state::sky, 2);
     give_effect(other, 4, 54, 1);
     give_effect(other, 6, 54, 1);
     EXPECT_EQ(apply(c_, 29, 2, k), 0u);
@@ -276,12 +276,12 @@ TEST_F(ApplyEffectsTest, DayAndNightSpellsWithoutAFightRecord) {
 
 TEST_F(ApplyEffectsTest, MoveGoesToAFreeCellOnly) {
     const uint32_t k = combatant(c_, 1);
-    kit::w8(k + ch::k_size, 2);
-    kit::wf32(fight_ + ch::cr_target_x, 7.9f);
-    kit::wf32(fight_ + ch::cr_target_y, 3.2f);
+    kit::w8(k + game::mem::combatant::footprint, 2);
+    kit::wf32(fight_ + game::mem::combat_state::look_x, 7.9f);
+    kit::wf32(fight_ + game::mem::combat_state::look_y, 3.2f);
     cell_taken_ = 1;
     apply(c_, 12, 0, k);
-    EXPECT_EQ(args_of("func_80067BEC"), (std::vector<std::vector<uint32_t>>{{fight_ + ch::cr_grid, 7, 3, 2}}));
+    EXPECT_EQ(args_of("func_80067BEC"), (std::vector<std::vector<uint32_t>>{{fight_ + game::mem::combat_state::grid, 7, 3, 2}}));
     EXPECT_EQ(kit::rf32(k + 0), 0.0f);
     EXPECT_EQ(calls("func_8006A5C4"), 0u);
     cell_taken_ = 0;
@@ -382,10 +382,10 @@ protected:
         const uint32_t s = kit::r32(c_ + ch::c_stats);
         kit::w8(s + ch::s_base + ch::level, 6);
         k_ = combatant(c_, 3);
-        kit::w8(k_ + ch::k_resist_a, 2);
-        kit::wf32(k_ + ch::k_resist_a + 4, 1.0f);
-        kit::w8(k_ + ch::k_resist_b, 1);
-        kit::wf32(k_ + ch::k_resist_b + 4, -0.5f);
+        kit::w8(k_ + game::mem::combatant::kind_a, 2);
+        kit::wf32(k_ + game::mem::combatant::kind_a + 4, 1.0f);
+        kit::w8(k_ + game::mem::combatant::kind_b, 1);
+        kit::wf32(k_ + game::mem::combatant::kind_b + 4, -0.5f);
     }
     uint32_t k_ = 0;
 };
@@ -427,16 +427,16 @@ TEST_F(SenseAuraTest, RankAddsLinesAndTheBoxFitsTheLongest) {
         EXPECT_EQ(kit::read_bytes(text, 4), (std::vector<uint8_t>{225, 225, 225, 255}));
         EXPECT_EQ(kit::read_bytes(box, 4), (std::vector<uint8_t>{50, 50, 50, 150}));
         EXPECT_EQ(widget[0][4], 1u);
-        EXPECT_EQ(kit::r32(fight_ + ch::cr_aura_widget), kWidget);
+        EXPECT_EQ(kit::r32(fight_ + game::mem::combat_state::notice), kWidget);
     }
     // Its own turn, with the fight's word clear; a factor of 0 is a weakness, one above 0 and
     // below the threshold a resistance.
-    kit::w8(fight_ + ch::cr_turn_slot, 3);
-    kit::wf32(k_ + ch::k_resist_a + 4, 0.0f);
-    kit::wf32(k_ + ch::k_resist_b + 4, 0.5f);
+    kit::w8(fight_ + game::mem::combat_state::leader, 3);
+    kit::wf32(k_ + game::mem::combatant::kind_a + 4, 0.0f);
+    kit::wf32(k_ + game::mem::combatant::kind_b + 4, 0.5f);
     kit::call(game::BuildSenseAuraText, k_, 7);
     EXPECT_EQ(widget_text_, "Grub|Acting|HP 46|Level 6|Weak to frost and ice|Resists fire|");
-    kit::w32(fight_ + ch::cr_flag_word, 1);
+    kit::w32(fight_ + game::mem::combat_state::leader_gone, 1);
     kit::call(game::BuildSenseAuraText, k_, 1);
     EXPECT_EQ(widget_text_, "Grub|Waiting|");
     // Applied as kind 21 in a fight: the hook and the box, no record.

@@ -77,7 +77,7 @@ TEST_F(EffectSlotsTest, SlotsFillInOrderAndAFullSetHasNoFreeSlot) {
 
 // Ending an effect undoes it by kind; a fight's reversals only with a combatant.
 TEST_F(EffectSlotsTest, EndingUndoesByKind) {
-    kit::w8(fight_ + ch::cr_saved_phase, 3);
+    kit::w8(fight_ + game::mem::combat_state::sky, 3);
     struct Case {
         uint8_t kind, rank;
         int8_t strength;
@@ -144,7 +144,7 @@ TEST_F(EffectSlotsTest, FightReversalsNeedTheCombatant) {
             const uint32_t k = combatant(c_, 1, c.flags_before, creature);
             give_effect(c_, 0, c.kind, 3);
             kit::call(game::func_800724B8, c_, 0, in_fight ? k : 0);
-            EXPECT_EQ(kit::r16(k + ch::k_flags), in_fight ? c.flags_after : c.flags_before) << in_fight;
+            EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), in_fight ? c.flags_after : c.flags_before) << in_fight;
             EXPECT_EQ(kit::r8(creature + ch::creature_pool), in_fight ? c.pool_after : 1) << in_fight;
         }
     }

@@ -115,13 +115,13 @@ protected:
     // A combatant in combat slot `slot` holding the character (an actor word for the slot).
     uint32_t combatant(uint32_t c, uint8_t slot = 1, uint16_t flags = 0, uint32_t creature = 0) {
         const uint32_t k = kit::alloc(0x48);
-        kit::w8(k + ch::k_slot, slot);
-        kit::w16(k + ch::k_flags, flags);
-        kit::w32(k + ch::k_character, c);
-        kit::w32(k + ch::k_creature, creature);
+        kit::w8(k + game::mem::combatant::actor_slot, slot);
+        kit::w16(k + game::mem::combatant::flags, flags);
+        kit::w32(k + game::mem::combatant::character, c);
+        kit::w32(k + game::mem::combatant::ai, creature);
         kit::w32(game::mem::combat_actor_table + 4 * slot, kActor);
-        kit::w32(fight_ + ch::cr_combatants + 4 * slot, k);
-        if (kit::r8(fight_ + ch::cr_slots) <= slot) kit::w8(fight_ + ch::cr_slots, static_cast<uint8_t>(slot + 1));
+        kit::w32(fight_ + game::mem::combat_state::combatants + 4 * slot, k);
+        if (kit::r8(fight_ + game::mem::combat_state::slot_count) <= slot) kit::w8(fight_ + game::mem::combat_state::slot_count, static_cast<uint8_t>(slot + 1));
         return k;
     }
     static uint32_t cur(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + ch::s_current + i); }

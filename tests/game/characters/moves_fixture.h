@@ -160,7 +160,7 @@ protected:
     uint32_t combatant(uint32_t slot) {
         const uint32_t k = kit::alloc(0x48);
         kit::w8(k + 0x25, 3);
-        kit::w32(fight_ + ch::cr_combatants + 4 * slot, k);
+        kit::w32(fight_ + game::mem::combat_state::combatants + 4 * slot, k);
         return k;
     }
     void set_mode(uint8_t mode) { kit::w8(game::mem::fight_state, mode); }

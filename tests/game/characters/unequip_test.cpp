@@ -148,7 +148,7 @@ TEST_F(UnequipTest, AWeaponChangeInThePauseRebuildsTheFighter) {
         rec().clear();
         const uint32_t c = member(2);
         put_on(c, 0x0701);
-        kit::w32(fight_ + ch::cr_combatants + 8, 0);
+        kit::w32(fight_ + game::mem::combat_state::combatants + 8, 0);
         const uint32_t fighter = k.fighter ? combatant(2) : 0;
         set_mode(k.mode);
         EXPECT_EQ(kit::call(game::UnequipWeapon, party_, 2).u32(), 0u);
