@@ -72,9 +72,9 @@ Fight& fight() {
         for (uint32_t i = 0; i < kFighters; i++) {
             const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), weapon = kit::alloc(44);
             kit::w8(weapon + cb::it_range, kRange);
-            kit::w32(ch + cb::ch_weapon, weapon);
+            kit::w32(ch + game::mem::character::weapon, weapon);
             kit::w16(ch, static_cast<uint16_t>(0x0201 + i));
-            kit::w32(ch + cb::ch_stats, kit::alloc(28));
+            kit::w32(ch + game::mem::character::stats, kit::alloc(28));
             kit::w32(c + game::mem::combatant::character, ch);
             kit::wf32(c + game::mem::combatant::x, static_cast<float>(fighter_x(i)));
             kit::wf32(c + game::mem::combatant::y, static_cast<float>(fighter_y(i)));

@@ -52,7 +52,7 @@ uint32_t g_sources = 0;
 uint64_t g_source_asks = 0;
 void source_record(uint8_t* rdram, recomp_context* ctx) {
     g_source_asks++;
-    ret(ctx, g_sources + 40 * (recomp::mem_u8(rdram, arg(ctx, 0) + cb::ch_source_index) % kSlots));
+    ret(ctx, g_sources + 40 * (recomp::mem_u8(rdram, arg(ctx, 0) + game::mem::character::source_index) % kSlots));
 }
 void effective_rank(uint8_t* rdram, recomp_context* ctx) { ret(ctx, recomp::mem_u8(rdram, arg(ctx, 1) + cb::src_rank)); }
 void index_of_id(uint8_t*, recomp_context* ctx) { ret(ctx, arg(ctx, 0) & 0xFFu); }
@@ -203,10 +203,10 @@ Fight* build(uint32_t side) {
         const uint32_t weapon = kit::alloc(44);
         const int x = fighter_x(i), y = fighter_y(side, i);
         kit::w8(weapon + cb::it_range, 8);
-        kit::w32(ch + cb::ch_weapon, weapon);
-        kit::w8(ch + cb::ch_source_kind, 1);
+        kit::w32(ch + game::mem::character::weapon, weapon);
+        kit::w8(ch + game::mem::character::spell_source, 1);
         kit::w16(ch, static_cast<uint16_t>(0x0201 + i));
-        kit::w32(ch + cb::ch_stats, kit::alloc(28));
+        kit::w32(ch + game::mem::character::stats, kit::alloc(28));
         kit::w32(c + game::mem::combatant::character, ch);
         kit::wf32(c + game::mem::combatant::x, static_cast<float>(x));
         kit::wf32(c + game::mem::combatant::y, static_cast<float>(y));

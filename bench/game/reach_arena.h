@@ -108,8 +108,8 @@ Fight* plant_fight(Extras extras = {}) {
         const uint32_t weapon = kit::alloc(44);
         extras.fighter(i, ch);
         kit::w8(weapon + cb::it_range, 40);
-        kit::w32(ch + cb::ch_weapon, weapon);
-        kit::w8(ch + cb::ch_source_kind, 1);
+        kit::w32(ch + game::mem::character::weapon, weapon);
+        kit::w8(ch + game::mem::character::spell_source, 1);
         kit::w16(ch, static_cast<uint16_t>(0x0201 + i));
         kit::w32(c + game::mem::combatant::character, ch);
         kit::wf32(c + game::mem::combatant::x, fighter_x(i));

@@ -74,8 +74,8 @@ Blast& blast() {
             kit::wf32(c + game::mem::combatant::x, s->xs[i]);
             kit::wf32(c + game::mem::combatant::y, s->ys[i]);
             kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
-            kit::w32(ch + cb::ch_name, kit::alloc_string("Brannoch"));
-            kit::w32(ch + cb::ch_stats, kit::alloc(28));
+            kit::w32(ch + game::mem::character::name, kit::alloc_string("Brannoch"));
+            kit::w32(ch + game::mem::character::stats, kit::alloc(28));
             kit::w32(c + game::mem::combatant::character, ch);
             kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
             kit::w32(game::mem::combat_actor_table + 4 * i, actor);

@@ -108,8 +108,8 @@ struct TurnExtras {
         const uint32_t stats = kit::alloc(28);
         // Statistics 0, 1, 2 and 4 above 0 keep the fighter in the fight.
         for (uint32_t k : {0u, 1u, 2u, 4u}) kit::w8(stats + 0x15 + k, 40);
-        kit::w32(ch + cb::ch_stats, stats);
-        kit::w32(ch + cb::ch_name, kit::alloc_string("Fighter"));
+        kit::w32(ch + game::mem::character::stats, stats);
+        kit::w32(ch + game::mem::character::name, kit::alloc_string("Fighter"));
         if (i == 0) kit::w32(party, ch);
     }
     void done(uint32_t record) {

@@ -40,7 +40,7 @@ void is_dead(uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v0, 0)
 using combattest::host_speed_class;
 void combatant_speed_class(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t c = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-    const uint32_t stats = recomp::mem_u32(rdram, recomp::mem_u32(rdram, c + game::mem::combatant::character) + cb::ch_stats);
+    const uint32_t stats = recomp::mem_u32(rdram, recomp::mem_u32(rdram, c + game::mem::combatant::character) + game::mem::character::stats);
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     recomp::set_gpr32(ctx, reg::v0,
                       host_speed_class(recomp::mem_u8(rdram, stats + 0x0E + 2),
@@ -71,7 +71,7 @@ Fight& fight() {
         for (uint32_t i = 0; i < kFighters; i++) {
             const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), stats = kit::alloc(28);
             kit::w8(stats + 0x0E + 2, kQuick);
-            kit::w32(ch + cb::ch_stats, stats);
+            kit::w32(ch + game::mem::character::stats, stats);
             kit::w32(c + game::mem::combatant::character, ch);
             kit::w16(c + game::mem::combatant::flags, cb::flag_in_fight);
             kit::w32(s->record + game::mem::combat_state::combatants + 4 * i, c);

@@ -74,7 +74,7 @@ Fight& fight() {
             const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), stats = kit::alloc(28);
             const uint32_t actor = kit::alloc(0x300);
             kit::w8(stats + 0x15 + 2, 40);
-            kit::w32(ch + cb::ch_stats, stats);
+            kit::w32(ch + game::mem::character::stats, stats);
             kit::w32(c + game::mem::combatant::character, ch);
             kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
             kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));

@@ -63,10 +63,10 @@ uint32_t fighter(uint32_t slot, float x, const std::array<uint8_t, 7>& stats) {
         kit::w8(st + 0x0E + i, stats[i]);
         kit::w8(st + 0x15 + i, stats[i]);
     }
-    kit::w32(ch + cb::ch_name, kit::alloc_string(slot == 0 ? "Avel" : "Brannoch"));
-    kit::w32(ch + cb::ch_stats, st);
-    kit::w32(ch + cb::ch_skills, sk);
-    kit::w32(ch + cb::ch_experience, kit::alloc(16));
+    kit::w32(ch + game::mem::character::name, kit::alloc_string(slot == 0 ? "Avel" : "Brannoch"));
+    kit::w32(ch + game::mem::character::stats, st);
+    kit::w32(ch + game::mem::character::skills, sk);
+    kit::w32(ch + game::mem::character::experience, kit::alloc(16));
     kit::w32(c + game::mem::combatant::character, ch);
     kit::wf32(c + game::mem::combatant::x, x);
     kit::wf32(c + game::mem::combatant::y, 5.0f);
@@ -124,8 +124,8 @@ Fight& fight() {
         kit::w8(w + cb::it_hit_bonus, 7);
         kit::w8(w + cb::it_dice, 1);
         kit::w8(w + cb::it_damage_kind, 5);
-        kit::w32(kit::r32(s->a + game::mem::combatant::character) + cb::ch_weapon, w);
-        const uint32_t sa = kit::r32(kit::r32(s->a + game::mem::combatant::character) + cb::ch_skills);
+        kit::w32(kit::r32(s->a + game::mem::combatant::character) + game::mem::character::weapon, w);
+        const uint32_t sa = kit::r32(kit::r32(s->a + game::mem::combatant::character) + game::mem::character::skills);
         kit::w8(sa + 2, 4);
         kit::w8(sa + 0x18 + 10, 3);
         kit::w8(sa + 0x18 + 8, 2);
@@ -134,7 +134,7 @@ Fight& fight() {
         kit::w8(hand + cb::it_defence, 3);
         kit::w8(hand + cb::it_protection, 6);
         kit::w32(hands + 4, hand);
-        kit::w32(kit::r32(s->b + game::mem::combatant::character) + cb::ch_equipment, hands);
+        kit::w32(kit::r32(s->b + game::mem::combatant::character) + game::mem::character::armour, hands);
         kit::w8(s->b + game::mem::combatant::kind_a, 9);
         kit::wf32(s->b + game::mem::combatant::factor_a, 1.5f);
         return s;

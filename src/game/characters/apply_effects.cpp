@@ -23,7 +23,7 @@ inline constexpr uint32_t kWardedIndex = 172, kSideIndex = 170, kSideIndexA = 19
 void store_record(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t slot, uint32_t kind, uint32_t rank,
                   uint32_t duration, uint32_t power, uint32_t hostile) {
     const uint32_t e = alloc(rdram, ctx, effect_record_size, mem::characters_tag);
-    mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * slot) = e;
+    mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * slot) = e;
     call_game(rdram, ctx, InitStatusEffect, {e, kind, rank, duration, power, hostile});
 }
 
@@ -52,7 +52,7 @@ uint32_t school_of_dispel(uint32_t kind) {
 GAME_FUNC(ApplyStatusEffect) {
     const uint32_t c = abi::a0(ctx), kind = abi::a1(ctx) & 0xFFu, rank = abi::a2(ctx) & 0xFFu;
     const uint32_t duration = abi::a3(ctx), power = abi::arg(rdram, ctx, 4) & 0xFFu, k = abi::arg(rdram, ctx, 5);
-    const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, c + c_id));
+    const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, c + mem::character::id));
     const int32_t slot = static_cast<int32_t>(abi::call(FindFreeEffectSlot, rdram, ctx, c));
     bool fresh = abi::call(HasEffect, rdram, ctx, c, kind) == 0 && slot >= 0;
     bool store = true;
@@ -87,9 +87,9 @@ GAME_FUNC(ApplyStatusEffect) {
     case 3:
     case 35:
     case 48:
-        if (fresh) add_byte(rdram, mem_u32(rdram, c + c_experience) + 2, 2 * rank);
+        if (fresh) add_byte(rdram, mem_u32(rdram, c + mem::character::experience) + 2, 2 * rank);
         break;
-    case 4: toggle_side_if(abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, c + c_id)) != 0); break;
+    case 4: toggle_side_if(abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, c + mem::character::id)) != 0); break;
     case 5: shift(strength, down, true); break;
     case 14: shift(intelligence, down, true); break;
     case 22: shift(endurance, down, true); break;
@@ -281,10 +281,10 @@ GAME_FUNC(RebuildEquipmentEffects) {
         }
     for (uint32_t j = 0; j < effect_slots; j++)
         if (effect_at(rdram, c, j) != 0) abi::call(func_800724B8, rdram, ctx, c, j, 0);
-    const uint32_t pair = mem_u32(rdram, c + c_armour);
+    const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
     abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, pair + 0));
     abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, pair + 4));
-    const uint32_t worn = mem_u32(rdram, mem_u32(rdram, c + c_worn) + l_array);
+    const uint32_t worn = mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + l_array);
     for (uint32_t j = 0; j < worn_capacity; j++)
         abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, worn + 4 * j));
 }

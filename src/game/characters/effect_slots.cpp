@@ -52,7 +52,7 @@ GAME_FUNC(FindFreeEffectSlot) {
 }
 
 GAME_FUNC(FreeAllEffects) {
-    const uint32_t c = abi::a0(ctx), slots = mem_u32(rdram, c + c_effects);
+    const uint32_t c = abi::a0(ctx), slots = mem_u32(rdram, c + mem::character::effects);
     if (slots == 0) return;
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
@@ -96,7 +96,7 @@ GAME_FUNC(UndoEffect) {
     case 3:
     case 35:
     case 48:
-        add_byte(rdram, mem_u32(rdram, c + c_experience) + 2, 0u - 2 * rank);
+        add_byte(rdram, mem_u32(rdram, c + mem::character::experience) + 2, 0u - 2 * rank);
         break;
     case 4:
     case 16:
@@ -149,7 +149,7 @@ GAME_FUNC(func_800724B8) {
     abi::call(UndoEffect, rdram, ctx, c, j, k);
     abi::call(ReleaseStatusVisual, rdram, ctx, e);
     release(rdram, ctx, e, mem::characters_tag);
-    mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * j) = 0;
+    mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * j) = 0;
 }
 
 GAME_FUNC(IsCurableEffect) {

@@ -33,7 +33,7 @@ GAME_FUNC(BuildSenseAuraText) {
     const uint32_t ch = mem_u32(rdram, k + mem::combatant::character), fight = the_fight(rdram);
     StackFrame frame(ctx, aura_text_size + aura_line_size + 8);
     const uint32_t text = frame.base(), line = text + aura_text_size, colours = line + aura_line_size;
-    call_game(rdram, ctx, sprintf, {text, mem::aura_name_format, mem_u32(rdram, ch + c_name)});
+    call_game(rdram, ctx, sprintf, {text, mem::aura_name_format, mem_u32(rdram, ch + mem::character::name)});
     uint32_t width = abi::call(strlen, rdram, ctx, text) & 0xFFu;
     const auto formatted = [&](uint32_t format, uint32_t value) {
         call_game(rdram, ctx, sprintf, {line, format, value});

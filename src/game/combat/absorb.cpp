@@ -34,13 +34,13 @@ GAME_FUNC(AbsorbCombatant) {
     const uint32_t donor = character_of(rdram, c);
     const uint32_t leader = mem_u32(rdram, mem_u32(rdram, mem::party_record));
 
-    const uint32_t stats = mem_u32(rdram, leader + ch_stats);
+    const uint32_t stats = mem_u32(rdram, leader + mem::character::stats);
     constexpr uint32_t raises[5][2] = {{4, 6}, {0, 3}, {1, 3}, {3, 3}, {5, 10}};
     for (const auto& r : raises) abi::call(RaiseStat, rdram, ctx, stats, r[0], r[1]);
-    const uint32_t experience = mem_u32(rdram, leader + ch_experience);
+    const uint32_t experience = mem_u32(rdram, leader + mem::character::experience);
     mem_u8(rdram, experience + 2) = static_cast<uint8_t>(mem_u8(rdram, experience + 2) + absorb_level_points);
 
-    const uint32_t from = mem_u32(rdram, donor + ch_skills), to = mem_u32(rdram, leader + ch_skills);
+    const uint32_t from = mem_u32(rdram, donor + mem::character::skills), to = mem_u32(rdram, leader + mem::character::skills);
     for (uint32_t i = 0; i < skill_group_a; i++) {
         if (abi::call(GetSkillLevel, rdram, ctx, from, i) == 0) continue;
         const uint32_t d = absorb_raise(abi::call(GetSkillRank, rdram, ctx, from, i), abi::call(GetSkillRank, rdram, ctx, to, i));
@@ -60,7 +60,7 @@ GAME_FUNC(AbsorbCombatant) {
 
     // The character record holds a pointer to its 8-byte spell list; a character without a
     // list gives or takes no spells.
-    const uint32_t donor_list = mem_u32(rdram, donor + ch_spells), leader_list = mem_u32(rdram, leader + ch_spells);
+    const uint32_t donor_list = mem_u32(rdram, donor + mem::character::spells), leader_list = mem_u32(rdram, leader + mem::character::spells);
     StackFrame locals(ctx, 8);
     const uint32_t index = locals.base();
     const uint32_t donated = donor_list != 0 && leader_list != 0 ? mem_u8(rdram, donor_list + 4) : 0;

@@ -15,7 +15,7 @@ namespace {
 
 uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 uint32_t member_slot(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call(FindInFourSlots, rdram, ctx, party_of(rdram), mem_u16(rdram, character_of(rdram, c) + ch_id)) & 0xFFu;
+    return abi::call(FindInFourSlots, rdram, ctx, party_of(rdram), mem_u16(rdram, character_of(rdram, c) + mem::character::id)) & 0xFFu;
 }
 int32_t hit_points(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return static_cast<int16_t>(abi::call(GetHP, rdram, ctx, character_of(rdram, c)));
@@ -129,7 +129,7 @@ GAME_FUNC(CastReadiedSpell) {
     }
     const uint32_t handle = abi::call_at(rdram, ctx, fn::StartSpellEffect, {actor_a, actor_b, idx, code});
     if ((dmg != 0 || code == cast_no_damage_first) && abi::call(GetDatabaseFlag, rdram, ctx, spell) != 0) {
-        const uint32_t table = mem_u32(rdram, character_of(rdram, b) + ch_slot_entries);
+        const uint32_t table = mem_u32(rdram, character_of(rdram, b) + mem::character::effects);
         for (uint32_t i = 0; i < slot_entry_count && table != 0; i++) {
             const uint32_t e = mem_u32(rdram, table + 4 * i);
             if (e == 0 || mem_u8(rdram, e) != idx || mem_u32(rdram, e + se_visual) != no_visual) continue;
@@ -152,7 +152,7 @@ GAME_FUNC(ApplySpecialTargetRule) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), r = abi::a2(ctx);
     const uint32_t encounter = mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter);
     if ((r & 0xFFFFu) == 0 ||
-        mem_u16(rdram, character_of(rdram, b) + ch_id) != (entity_type | mem_u8(rdram, mem::first_character)) ||
+        mem_u16(rdram, character_of(rdram, b) + mem::character::id) != (entity_type | mem_u8(rdram, mem::first_character)) ||
         mem_u16(rdram, encounter + encounter_key) != special_encounter) {
         abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
         return;

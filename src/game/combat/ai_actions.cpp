@@ -68,7 +68,7 @@ int32_t effect_balance(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t
         const uint32_t t = slot_combatant(rdram, i);
         if (!reach_candidate(rdram, map, i) || t == 0) continue;
         const uint32_t same = side_of(rdram, ctx, t) == own ? 1u : 0u;
-        const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + ch_slot_entries);
+        const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + mem::character::effects);
         if (effects == 0) continue;
         for (uint32_t k = 0; k < slot_entry_count; k++) {
             const uint32_t e = mem_u32(rdram, effects + 4 * k);
@@ -134,17 +134,17 @@ struct SavedSource {
     uint32_t ch;
     uint8_t index, kind;
     SavedSource(uint8_t* rdram, uint32_t character)
-        : ch(character), index(mem_u8(rdram, character + ch_source_index)), kind(mem_u8(rdram, character + ch_source_kind)) {}
+        : ch(character), index(mem_u8(rdram, character + mem::character::source_index)), kind(mem_u8(rdram, character + mem::character::spell_source)) {}
     void put_back(uint8_t* rdram) const {
-        mem_u8(rdram, ch + ch_source_index) = index;
-        mem_u8(rdram, ch + ch_source_kind) = kind;
+        mem_u8(rdram, ch + mem::character::source_index) = index;
+        mem_u8(rdram, ch + mem::character::spell_source) = kind;
     }
 };
 
 // Makes action slot k the character's current action; its source record, 0 for none.
 uint32_t take_slot(uint8_t* rdram, recomp_context* ctx, uint32_t ch, uint32_t k) {
-    mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, mem::slot_source_index + k);
-    mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, mem::slot_source_kind + k);
+    mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, mem::slot_source_index + k);
+    mem_u8(rdram, ch + mem::character::spell_source) = mem_u8(rdram, mem::slot_source_kind + k);
     return abi::call_at(rdram, ctx, fn::GetSourceRecord, {ch});
 }
 
@@ -357,21 +357,21 @@ GAME_FUNC(FaceAiTarget) {
 
 GAME_FUNC(SpellReachHasSpecialCreature) {
     abi::ret(ctx, spell_reach_has(rdram, [&](uint32_t t) {
-                 return abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, character_of(rdram, t) + ch_id)) != 0;
+                 return abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, character_of(rdram, t) + mem::character::id)) != 0;
              }) ? 1 : 0);
 }
 
 GAME_FUNC(SpellReachHasCompanion) {
     const uint32_t a = entity_type | mem_u8(rdram, mem::two_kinds_number_a), b = entity_type | mem_u8(rdram, mem::two_kinds_number_b);
     abi::ret(ctx, spell_reach_has(rdram, [&](uint32_t t) {
-                 const uint32_t id = mem_u16(rdram, character_of(rdram, t) + ch_id);
+                 const uint32_t id = mem_u16(rdram, character_of(rdram, t) + mem::character::id);
                  return id == a || id == b;
              }) ? 1 : 0);
 }
 
 GAME_FUNC(SpellReachHasEffect36) {
     abi::ret(ctx, spell_reach_has(rdram, [&](uint32_t t) {
-                 const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + ch_slot_entries);
+                 const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + mem::character::effects);
                  if (effects == 0) return false;
                  for (uint32_t k = 0; k < slot_entry_count; k++) {
                      const uint32_t e = mem_u32(rdram, effects + 4 * k);

@@ -125,8 +125,8 @@ GAME_FUNC(RunAiBehaviour) {
     mem_u8(rdram, ai + ai_target) = target != 0 ? mem_u8(rdram, target + mem::combatant::actor_slot) : no_index;
     if (action != 0) {
         const uint32_t k = action - 1, ch = character_of(rdram, c);
-        mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, mem::slot_source_index + k);
-        mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, mem::slot_source_kind + k);
+        mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, mem::slot_source_index + k);
+        mem_u8(rdram, ch + mem::character::spell_source) = mem_u8(rdram, mem::slot_source_kind + k);
     }
     mem_u8(rdram, px) = static_cast<uint8_t>(x);
     mem_u8(rdram, py) = static_cast<uint8_t>(y);

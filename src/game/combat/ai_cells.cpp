@@ -245,7 +245,7 @@ GAME_FUNC(ScoreAttackPositions) {
         const uint32_t tx = cell_x(rdram, ctx, t), ty = cell_y(rdram, ctx, t);
         const int32_t tsize = mem_u8(rdram, t + mem::combatant::footprint);
         const uint32_t ti = mem_u8(rdram, t + mem::combatant::actor_slot);
-        const uint32_t held = mem_u32(rdram, character_of(rdram, t) + ch_weapon);
+        const uint32_t held = mem_u32(rdram, character_of(rdram, t) + mem::character::weapon);
         for_cell_range(static_cast<int32_t>(ty) - size, static_cast<int32_t>(ty) + tsize, [&](int32_t y) {
             for_cell_range(static_cast<int32_t>(tx) - size, static_cast<int32_t>(tx) + tsize, [&](int32_t x) {
                 const uint32_t ux = static_cast<uint32_t>(x) & 0xFFu, uy = static_cast<uint32_t>(y) & 0xFFu;

@@ -30,10 +30,10 @@ GAME_FUNC(SwapToSpareWeapon) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
     const uint32_t spare = mem_u32(rdram, ai + ai_weapon);
     if (spare == 0) return;
-    mem_u32(rdram, ai + ai_weapon) = mem_u32(rdram, ch + ch_weapon);
-    mem_u32(rdram, ch + ch_weapon) = spare;
+    mem_u32(rdram, ai + ai_weapon) = mem_u32(rdram, ch + mem::character::weapon);
+    mem_u32(rdram, ch + mem::character::weapon) = spare;
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
-    format_combat_text(rdram, ctx, text_swap, mem_u32(rdram, ch + ch_name));
+    format_combat_text(rdram, ctx, text_swap, mem_u32(rdram, ch + mem::character::name));
     show_message_line(rdram, ctx);
     abi::call_at(rdram, ctx, fn::StartTurnWait, {});
     if (item_row_ok(rdram, ctx, spare) == 1 && ranged(rdram, spare)) mem_u8(rdram, c + mem::combatant::attack_mode) = mode_thrown;
@@ -41,10 +41,10 @@ GAME_FUNC(SwapToSpareWeapon) {
 
 GAME_FUNC(PrepareAttackMode) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t held = mem_u32(rdram, ch + ch_weapon), spare = mem_u32(rdram, ai + ai_weapon);
+    const uint32_t held = mem_u32(rdram, ch + mem::character::weapon), spare = mem_u32(rdram, ai + ai_weapon);
     const uint32_t wish = mem_u8(rdram, ai + ai_weapon_preference);
     mem_u8(rdram, ai + ai_preference) = static_cast<uint8_t>(wish);
-    mem_u8(rdram, ch + ch_source_kind) = 0;
+    mem_u8(rdram, ch + mem::character::spell_source) = 0;
     bool swap = false;
     if (wish == wish_hand) {
         mem_u8(rdram, c + mem::combatant::attack_mode) = mode_hand;

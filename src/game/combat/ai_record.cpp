@@ -65,7 +65,7 @@ GAME_FUNC(InitCombatAI) {
     bool found = false;
     // The five entries of the spell list the record points to (none without a list or an
     // entry array).
-    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    const uint32_t list = mem_u32(rdram, character + mem::character::spells);
     const uint32_t spells = list != 0 ? mem_u32(rdram, list) : 0;
     for (uint32_t k = 0; k < ai_spell_count; k++) {
         const uint32_t entry = spells != 0 ? mem_u32(rdram, spells + 4 * k) : 0;
@@ -77,7 +77,7 @@ GAME_FUNC(InitCombatAI) {
         mem_u8(rdram, ai + ai_spells + k) = index;
     }
     // The magic of the two equipment items.
-    const uint32_t equipment = mem_u32(rdram, character + ch_equipment);
+    const uint32_t equipment = mem_u32(rdram, character + mem::character::armour);
     for (uint32_t s = 0; s < ai_item_count; s++) {
         const uint32_t item = equipment != 0 ? mem_u32(rdram, equipment + 4 * s) : 0;
         uint8_t index = no_index;
@@ -88,9 +88,9 @@ GAME_FUNC(InitCombatAI) {
         mem_u8(rdram, ai + ai_item_spells + s) = index;
     }
 
-    const uint32_t stats = mem_u32(rdram, character + ch_stats);
+    const uint32_t stats = mem_u32(rdram, character + mem::character::stats);
     const bool big = static_cast<int32_t>(abi::call(GetBaseStat, rdram, ctx, stats, 0)) >= big_from;
-    const uint32_t weapon = mem_u32(rdram, character + ch_weapon);
+    const uint32_t weapon = mem_u32(rdram, character + mem::character::weapon);
     uint8_t code = no_weapon, preference = prefer_actions;
     if (weapon == 0) {
         mem_u8(rdram, ai + ai_weapon_spell) = no_index;

@@ -56,6 +56,7 @@
 #include <cstdint>
 
 #include "databases/databases.h"
+#include "memory/records/characters.h"
 #include "memory/records/combat.h"
 #include "recomp/context.h"
 
@@ -80,9 +81,7 @@ inline constexpr uint32_t er_kind_a = 0x63, er_kind_b = 0x64, er_factor_a = 0x68
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
-// Character records (the character code's), and the item fields read here.
-inline constexpr uint32_t ch_id = 0x00, ch_stats = 0x18, ch_equipment = 0x20, ch_weapon = 0x24, ch_spells = 0x2C,
-                          ch_source_kind = 0x3D, ch_source_index = 0x3E;
+// The item fields read here.
 inline constexpr uint32_t it_source = 0x10, it_range = 0x27, it_weapon_class = 0x28;
 inline constexpr uint32_t stamina = 5;
 
@@ -128,9 +127,6 @@ inline constexpr uint32_t text_exit = 54, text_start = 55, text_side_1 = 61, tex
 inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
 // A reference point: x at +0x00 and z at +0x08.
 inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
-// The heap tag of combatants and their characters and AI records at set-up, and the halves of
-// the footprint sizes (doubles; the guest has one for each sign) and of the free-point cells.
-inline constexpr uint32_t character_size = 72;
 
 // The combat AI record (28 bytes, at combatant +0x44).
 inline constexpr uint32_t ai_weapon = 0x00, ai_preference = 0x04, ai_target = 0x05, ai_row_byte = 0x06,
@@ -143,9 +139,6 @@ inline constexpr uint32_t natural_weapon_size = 44;
 // Entity rows: the byte the AI record keeps, and the natural weapon's two ids (s16, -1 none).
 inline constexpr uint32_t er_ai_byte = 0x1B, er_weapon = 0x40, er_second_weapon = 0x44;
 
-// The party record (its address in this word): four member words, the inventory object, the
-// member count.
-inline constexpr uint32_t pr_inventory = 0x10, pr_member_count = 0x24, party_members = 4;
 inline constexpr uint32_t clock_sky = 0x02;
 
 // A turn's start and the combatant's figure.
@@ -161,9 +154,9 @@ inline constexpr uint32_t text_hold_focus = 32, text_stance_holder = 48, text_no
 inline constexpr uint32_t movement_steps = 14, movement_cap = 13;
 inline constexpr uint32_t slowing_kind = 56, hastening_kind = 30;
 inline constexpr uint32_t speed_stat = 2;
-// Character fields and the statistics and skill the stance reads.
-inline constexpr uint32_t ch_name = 0x04, ch_skills = 0x1C, ch_slot_entries = 0x34, slot_entry_count = 15;
-inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at ch_equipment
+// The status-effect slots, and the statistics and skill the stance reads.
+inline constexpr uint32_t slot_entry_count = 15;
+inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at mem::character::armour
 inline constexpr uint32_t stance_skill = 9, stance_cost = 3, stance_model = 6843, stance_slot = 2;
 inline constexpr uint32_t stance_refusing_slots = 4;
 // Actor fields (the world's actor record).
@@ -189,7 +182,6 @@ inline constexpr uint32_t reset_phase_when = 3, reset_phase = 19;
 inline constexpr uint8_t state_self_only = 25, state_turn_over = 1;
 inline constexpr uint32_t attack_animation_pairs = 7;  // {u8 class, u8 code}
 inline constexpr uint32_t no_attack_animation = 18;
-inline constexpr uint32_t ch_pending_level = 0x3C, ch_items = 0x28, ch_experience = 0x14;
 inline constexpr uint32_t source_item_entry = 5, item_type = 0x01, item_charges = 0x04;
 inline constexpr int32_t used_up_types[2] = {17, 13};  // item types spent with their last charge
 // Sources (spell or item records in use).
@@ -223,8 +215,8 @@ inline constexpr uint32_t effect_kind = 0x00, effect_factor = 0x04;  // an item'
 inline constexpr uint32_t it_effect = 0x20, it_carried_spell = 0x1C;
 inline constexpr uint32_t it_skill = 0x24, it_defence = 0x24, it_hit_bonus = 0x25, it_protection = 0x25,
                           it_dice = 0x26, it_damage_kind = 0x29;
-inline constexpr uint32_t ch_effects = 0x38, effect_entry_count = 7;
-inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at ch_experience
+inline constexpr uint32_t effect_entry_count = 7;
+inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at mem::character::experience
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
 inline constexpr uint32_t clock_weather = 0x04, clock_gloom = 0x08;  // u8 weather kind, f32 level
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky

@@ -43,14 +43,14 @@ void get_float(uint8_t* rdram, recomp_context* ctx, uint32_t offset) {
 // The first spell of the character's list as its readied source: entry 0, else the first
 // non-null entry; a list with none leaves the source as it was.
 void default_spell_source(uint8_t* rdram, uint32_t character) {
-    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    const uint32_t list = mem_u32(rdram, character + mem::character::spells);
     if (list == 0) return;
     const uint32_t entries = mem_u32(rdram, list), count = mem_u8(rdram, list + 4);
     if (entries == 0 || count == 0) return;
     for (uint32_t i = 0; i < count; i++) {
         if (mem_u32(rdram, entries + 4 * i) != 0) {
-            mem_u8(rdram, character + ch_source_kind) = 1;
-            mem_u8(rdram, character + ch_source_index) = static_cast<uint8_t>(i);
+            mem_u8(rdram, character + mem::character::spell_source) = 1;
+            mem_u8(rdram, character + mem::character::source_index) = static_cast<uint8_t>(i);
             return;
         }
     }
@@ -66,7 +66,7 @@ GAME_FUNC(InitCombatant) {
 
     abi::call(memset, rdram, ctx, c, 0, mem::combatant::size);
     mem_u32(rdram, c + mem::combatant::character) = character;
-    const uint32_t id = mem_u16(rdram, character + ch_id);
+    const uint32_t id = mem_u16(rdram, character + mem::character::id);
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFFu;
     recomp::store_f32(rdram, c + mem::combatant::x, static_cast<float>(x));
     recomp::store_f32(rdram, c + mem::combatant::turn_x, static_cast<float>(x));
@@ -100,7 +100,7 @@ GAME_FUNC(InitCombatant) {
     mem_u32(rdram, c + mem::combatant::target) = 0xFFFFFFFFu;
 
     if (id == (0x200u | mem_u8(rdram, mem::boosted_number)) && abi::call_at(rdram, ctx, fn::PartyHasWardItem, {}) != 0) {
-        const uint32_t stats = mem_u32(rdram, character + ch_stats);
+        const uint32_t stats = mem_u32(rdram, character + mem::character::stats);
         const int32_t base = static_cast<int32_t>(abi::call(GetBaseStat, rdram, ctx, stats, boosted_stat));
         const int32_t rise = static_cast<int32_t>(boosted_least) - base;
         if (rise > 0) abi::call(RaiseStat, rdram, ctx, stats, boosted_stat, static_cast<uint32_t>(rise));

@@ -64,7 +64,7 @@ GAME_FUNC(CompactEncounterList) {
 }
 
 GAME_FUNC(PartyItemValue) {
-    const uint32_t inventory = mem_u32(rdram, party_of(rdram) + pr_inventory);
+    const uint32_t inventory = mem_u32(rdram, party_of(rdram) + mem::party::inventory);
     uint32_t value = 0;
     for (uint32_t i = 0; i < 4 && value == 0; i++)
         if (abi::call_at(rdram, ctx, fn::HasId, {inventory, spacing_items[i]}) != 0) value = spacing_values[i];
@@ -138,7 +138,7 @@ GAME_FUNC(SetupCombat) {
     const uint32_t party = party_of(rdram);
     mem_u32(rdram, record + mem::combat_state::encounter) = encounter;
     mem_u8(rdram, record + mem::combat_state::enemy_slots) = 0;
-    mem_u8(rdram, record + mem::combat_state::party_slots) = mem_u8(rdram, party + pr_member_count);
+    mem_u8(rdram, record + mem::combat_state::party_slots) = mem_u8(rdram, party + mem::party::member_count);
     mem_u8(rdram, record + mem::combat_state::enemy_slots) = static_cast<uint8_t>(abi::call(CountEncounterEnemies, rdram, ctx, encounter));
 
     uint32_t guest = 0;

@@ -15,7 +15,7 @@ using namespace combat;
 
 namespace {
 
-uint32_t character_id(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, character_of(rdram, c) + ch_id); }
+uint32_t character_id(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, character_of(rdram, c) + mem::character::id); }
 
 // Where the first-hand model sits for the weapons that have their own offsets: the floats of
 // the game data at these addresses, 0 for none.
@@ -85,7 +85,7 @@ GAME_FUNC(GetCombatantOffHandModel) {
         abi::ret(ctx, no_held_model);
         return;
     }
-    const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + ch_equipment);
+    const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + mem::character::armour);
     const uint32_t item = hands != 0 ? mem_u32(rdram, hands + hands_second) : 0;
     if (item == 0) {
         abi::ret(ctx, no_held_model);
@@ -198,7 +198,7 @@ GAME_FUNC(GetHeldModelOffsets) {
 GAME_FUNC(EquipCombatantSlots) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t character = character_of(rdram, c);
-    if (mem_u32(rdram, character + ch_slot_entries) == 0) return;
+    if (mem_u32(rdram, character + mem::character::effects) == 0) return;
     for (uint32_t i = 0; i < slot_entry_count; i++) abi::call_at(rdram, ctx, fn::func_800724B8, {character, i, c});
 }
 

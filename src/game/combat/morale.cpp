@@ -46,7 +46,7 @@ bool exhausted(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return fighter
 
 // Whether one of the character's lasting effects is still running.
 bool effect_running_on(uint8_t* rdram, uint32_t c) {
-    const uint32_t effects = mem_u32(rdram, character_of(rdram, c) + ch_slot_entries);
+    const uint32_t effects = mem_u32(rdram, character_of(rdram, c) + mem::character::effects);
     if (effects == 0) return false;
     for (uint32_t k = 0; k < slot_entry_count; k++) {
         const uint32_t e = mem_u32(rdram, effects + 4 * k);

@@ -90,7 +90,7 @@ GAME_FUNC(AttachEffectVisual) {
     if (actor == 0) return;
     mem_u16(rdram, actor + actor_request) = request_use;
     const uint32_t handle = abi::call_at(rdram, ctx, fn::func_8008AA28, {actor, kind});
-    const uint32_t entries = mem_u32(rdram, ch + ch_effects);
+    const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
         const uint32_t e = mem_u32(rdram, entries + 4 * i);
         if (e == 0 || mem_u8(rdram, e) != kind || mem_u32(rdram, e + fx_visual) != no_visual) continue;

@@ -121,7 +121,7 @@ GAME_FUNC(ComputeCombatantReach) {
     const uint32_t previous = mem_u8(rdram, map + rm_focus);
     abi::call(ClearReachMap, rdram, ctx, map);
     if (mem_u8(rdram, map + rm_kind) == reach_spell) {
-        if (mem_u8(rdram, character_of(rdram, c) + ch_source_kind) == 0) return;
+        if (mem_u8(rdram, character_of(rdram, c) + mem::character::spell_source) == 0) return;
         abi::call(FindSpellCandidates, rdram, ctx, map, c);
     } else {
         if (mem_u8(rdram, c + mem::combatant::attack_mode) == mode_none && abi::call(CombatantHelpMode, rdram, ctx, c) == 0) return;

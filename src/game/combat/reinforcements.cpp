@@ -64,7 +64,7 @@ uint32_t create_reserve(uint8_t* rdram, recomp_context* ctx, uint32_t record, ui
     const uint32_t letter = (s - mem_u8(rdram, record + mem::combat_state::party_slots)) & 0xFFu;
     call_game(rdram, ctx, ChooseFreeStartCell, {record, x, y, facing, size, 0, 0, 1, letter, id});
     const uint32_t c = heap_alloc(rdram, ctx, mem::combatant::size, mem::lineup_tag, 0);
-    const uint32_t ch = heap_alloc(rdram, ctx, character_size, mem::lineup_tag, 0);
+    const uint32_t ch = heap_alloc(rdram, ctx, mem::character::size, mem::lineup_tag, 0);
     abi::call(NewCharacter, rdram, ctx, ch, id, 1);
     mem_u32(rdram, record + mem::combat_state::combatants + 4 * s) = c;
     call_game(rdram, ctx, InitCombatant,
@@ -81,7 +81,7 @@ GAME_FUNC(SpawnCombatantActor) {
     // The world calls this for every slot counted at set-up; an opening enemy excluded from the
     // fight leaves its slot empty, and an empty slot has no figure to make.
     if (c == 0) return;
-    const uint32_t id = mem_u16(rdram, character_of(rdram, c) + ch_id);
+    const uint32_t id = mem_u16(rdram, character_of(rdram, c) + mem::character::id);
     abi::call(CombatantTurnStep, rdram, ctx, c);
     const uint32_t entry = mem::combat_actor_table + 4 * slot;
     const uint32_t old = mem_u32(rdram, entry);
@@ -208,7 +208,7 @@ GAME_FUNC(TeardownCombat) {
         if (c == 0) continue;
         const uint32_t ch = character_of(rdram, c);
         bool member = false;
-        for (uint32_t k = 0; k < party_members; k++) member = member || mem_u32(rdram, party + 4 * k) == ch;
+        for (uint32_t k = 0; k < mem::party::member_slots; k++) member = member || mem_u32(rdram, party + 4 * k) == ch;
         if (member) {
             abi::call_at(rdram, ctx, fn::RebuildEquipmentEffects, {ch});
         } else {

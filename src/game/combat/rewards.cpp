@@ -81,7 +81,7 @@ GAME_FUNC(GrantCombatRewards) {
     const uint32_t extra = mem_u16(rdram, mem::fight_setup + encounter_extra_loot);
     if (extra != 0) abi::call(AddLootId, rdram, ctx, record, extra);
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    for (uint32_t k = 0; k < party_members; k++) {
+    for (uint32_t k = 0; k < mem::party::member_slots; k++) {
         const uint32_t member = mem_u32(rdram, party + 4 * k);
         if (member == 0 || abi::call(IsDead, rdram, ctx, member) != 0) continue;
         abi::call(AddExperience, rdram, ctx, member, mem_u32(rdram, record + mem::combat_state::experience));

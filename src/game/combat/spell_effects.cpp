@@ -22,7 +22,7 @@ uint32_t spell_index(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
 }
 uint32_t spell_name(uint8_t* rdram, uint32_t spell) { return mem_u32(rdram, spell + sp_name); }
 uint32_t hands_of(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, c) + ch_experience));
+    return abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, c) + mem::character::experience));
 }
 void show_cast(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, uint32_t spell) {
     abi::call(ShowCastMessages, rdram, ctx, a, b, spell);
@@ -63,7 +63,7 @@ GAME_FUNC(RollSpellResistance) {
     }
     const int32_t level = static_cast<int32_t>(
         abi::call(GetSuccessLevel, rdram, ctx, s16_word(static_cast<int16_t>(r - roll))));
-    const int32_t cast = static_cast<int8_t>(mem_u8(rdram, character_of(rdram, a) + ch_pending_level));
+    const int32_t cast = static_cast<int8_t>(mem_u8(rdram, character_of(rdram, a) + mem::character::pending_level));
     if (level < cast) {
         const uint32_t absorb = mem_u8(rdram, b + mem::combatant::absorb);
         if (absorb == 0) {
@@ -83,7 +83,7 @@ GAME_FUNC(TargetMayResist) {
     const uint32_t idx = spell_index(rdram, ctx, spell);
     uint32_t may = 0;
     if (idx == spell_one_unresisting &&
-        mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, mem::one_kind_number)))
+        mem_u16(rdram, character_of(rdram, b) + mem::character::id) == (entity_type | mem_u8(rdram, mem::one_kind_number)))
         may = 0;
     else if (abi::call(IsSpellInListA, rdram, ctx, idx) != 0 || idx == spell_no_resist)
         may = 0;

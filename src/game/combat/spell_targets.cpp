@@ -93,7 +93,7 @@ GAME_FUNC(SpellReachesTarget) {
     if (actor == 0) return answer(false);
     eye_point(rdram, ctx, cx, cy, eye, locals.base() + 0x40);
     for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, target + i) = mem_u32(rdram, actor + actor_position + i);
-    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id)});
+    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + mem::character::id)});
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
     recomp::store_f32(rdram, target + 4, recomp::load_f32(rdram, target + 4) + lift);
     const uint32_t slot = mem_u8(rdram, b + mem::combatant::actor_slot);
@@ -117,7 +117,7 @@ GAME_FUNC(SpellCanTarget) {
 GAME_FUNC(SpellAllowsEntity) {
     const uint32_t b = abi::a1(ctx), s = abi::a2(ctx);
     const uint32_t idx = source_index(rdram, ctx, s);
-    const uint32_t id = mem_u16(rdram, character_of(rdram, b) + ch_id);
+    const uint32_t id = mem_u16(rdram, character_of(rdram, b) + mem::character::id);
     bool allowed = true;
     if (idx == spell_special_a || idx == spell_special_b) {
         allowed = abi::call(IsSpecialCharacter, rdram, ctx, id) != 0;

@@ -26,9 +26,9 @@ void combat::show_message_buffer(uint8_t* rdram, recomp_context* ctx) {
 
 namespace {
 
-uint32_t name_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_name); }
+uint32_t name_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::name); }
 bool holds_stance(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + mem::combatant::flags) & flag_stance) != 0; }
-uint32_t skills_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_skills); }
+uint32_t skills_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::skills); }
 
 // Shows the formatted refusal; the combat screens see the command refused.
 void refuse_stance(uint8_t* rdram, recomp_context* ctx) {

@@ -66,7 +66,7 @@ uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLoca
     const uint32_t c = heap_alloc(rdram, ctx, mem::combatant::size, mem::lineup_tag, 0);
     mem_u32(rdram, slot_word(record_of(rdram), slot)) = c;
     if (id != 0) {
-        character = heap_alloc(rdram, ctx, character_size, mem::lineup_tag, 0);
+        character = heap_alloc(rdram, ctx, mem::character::size, mem::lineup_tag, 0);
         mem_u32(rdram, c + mem::combatant::character) = character;
         abi::call(NewCharacter, rdram, ctx, character, id, 1);
     }
@@ -80,7 +80,7 @@ uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLoca
 // its rank.
 void spacing_from_spell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals& l, uint32_t character) {
     const uint32_t spell = spell_type | mem_u8(rdram, mem::spacing_spell_number);
-    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    const uint32_t list = mem_u32(rdram, character + mem::character::spells);
     if (list == 0) return;
     if (abi::call_at(rdram, ctx, fn::FindIdInList, {list, spell, l.index()}) == 0) return;
     const uint32_t entry = mem_u32(rdram, mem_u32(rdram, list) + 4 * mem_u8(rdram, l.index()));
@@ -90,7 +90,7 @@ void spacing_from_spell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals
 }
 
 uint32_t base_stat_0(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
-    return abi::call(GetBaseStat, rdram, ctx, mem_u32(rdram, character + ch_stats), 0);
+    return abi::call(GetBaseStat, rdram, ctx, mem_u32(rdram, character + mem::character::stats), 0);
 }
 
 }  // namespace
@@ -214,14 +214,14 @@ GAME_FUNC(PlacePartyCombatants) {
     const uint32_t record = record_of(rdram), party = mem_u32(rdram, mem::party_record);
     CreatorLocals l(ctx);
     uint32_t slot = 0;
-    for (uint32_t i = 0; i < party_members; i++) {
+    for (uint32_t i = 0; i < mem::party::member_slots; i++) {
         const uint32_t member = mem_u32(rdram, party + 4 * i);
         if (member == 0) continue;
         if (abi::call(IsDead, rdram, ctx, member) != 0) {
             mem_u8(rdram, record + mem::combat_state::party_slots) -= 1;
             mem_u8(rdram, record + mem::combat_state::slot_count) -= 1;
         } else {
-            const uint32_t size = footprint(rdram, ctx, mem_u16(rdram, member + ch_id), mem::party_half, mem::party_half);
+            const uint32_t size = footprint(rdram, ctx, mem_u16(rdram, member + mem::character::id), mem::party_half, mem::party_half);
             choose_start_cell(rdram, ctx, l, size, t, 1, slot);
             create_combatant(rdram, ctx, l, slot, member, 0, 0, size, 0);
             slot++;

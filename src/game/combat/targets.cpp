@@ -24,7 +24,7 @@ bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call
 // character's figure less the actor's half-extent.
 void sight_point(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t actor, uint32_t point) {
     for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, point + i) = mem_u32(rdram, actor + actor_position + i);
-    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, c) + ch_id)});
+    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, c) + mem::character::id)});
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
     recomp::store_f32(rdram, point + 4, recomp::load_f32(rdram, point + 4) + lift);
 }
@@ -126,7 +126,7 @@ GAME_FUNC(CanAttackTarget) {
 GAME_FUNC(IsValidTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), check_facing = abi::a2(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
-    if (mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, mem::boosted_number)))
+    if (mem_u16(rdram, character_of(rdram, b) + mem::character::id) == (entity_type | mem_u8(rdram, mem::boosted_number)))
         return answer(false);
     if (helping(rdram, ctx, a)) {
         if (is_dead(rdram, ctx, b) || (target_flags(rdram, b) & flag_off_field) != 0 || !same_side(rdram, a, b))

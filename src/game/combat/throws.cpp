@@ -113,7 +113,7 @@ GAME_FUNC(ThrowAtTargetActor) {
     const uint32_t actor = actor_of(rdram, b);
     if (actor != 0) {
         abi::call(Vec3Copy, rdram, ctx, actor + actor_position, mem::impact_point);
-        abi::call(GetIdHeight, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id));
+        abi::call(GetIdHeight, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + mem::character::id));
         const float body = game_float(rdram, mem::throw_height_scale) * abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_radius);
         recomp::store_f32(rdram, mem::impact_height, body + recomp::load_f32(rdram, mem::impact_height));
     }

@@ -47,7 +47,7 @@ void both_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint3
 // the item it uses; -1 means the item is gone and the companion goes back to its weapon.
 void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    const uint32_t object = mem_u32(rdram, party + pr_inventory);
+    const uint32_t object = mem_u32(rdram, party + mem::party::inventory);
     const uint32_t entry = mem_u32(rdram, object) + 8u * companion_item_slot;
     const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
     const uint32_t r = abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self,
@@ -55,7 +55,7 @@ void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     if (r == 0xFFFFFFFFu) {
         mem_u8(rdram, c + mem::combatant::attack_mode) = mode_none;
         mem_u8(rdram, c + mem::combatant::item_value) = 0;
-        const uint32_t k = abi::call(FindInFourSlots, rdram, ctx, party, mem_u16(rdram, character_of(rdram, c) + ch_id));
+        const uint32_t k = abi::call(FindInFourSlots, rdram, ctx, party, mem_u16(rdram, character_of(rdram, c) + mem::character::id));
         if ((k & 0xFFu) != 0xFFu) abi::call_at(rdram, ctx, fn::UnequipWeapon, {party, k & 0xFFu});
         abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
     }

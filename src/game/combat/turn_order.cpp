@@ -116,7 +116,7 @@ GAME_FUNC(StartNewRound) {
         if (c == 0) continue;
         const uint32_t character = mem_u32(rdram, c + mem::combatant::character);
         if (character == 0) continue;
-        const uint32_t stats = mem_u32(rdram, character + ch_stats);
+        const uint32_t stats = mem_u32(rdram, character + mem::character::stats);
         if (stats == 0) continue;
         // A stance costs a point of stamina each round; with none left it ends.
         if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) {

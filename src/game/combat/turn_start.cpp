@@ -30,7 +30,7 @@ uint8_t base_allowance(uint8_t* rdram, recomp_context* ctx, uint32_t stats) {
 // The slot entries in order: a slowing one takes its value off (leaving at least 1), a
 // hastening one adds it on eight bits. A character without a slot table has none.
 uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
-    const uint32_t table = mem_u32(rdram, character + ch_slot_entries);
+    const uint32_t table = mem_u32(rdram, character + mem::character::effects);
     if (table == 0) return moves;
     for (uint32_t i = 0; i < slot_entry_count; i++) {
         const uint32_t entry = mem_u32(rdram, table + 4 * i);
@@ -49,7 +49,7 @@ uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
 GAME_FUNC(CombatantTurnStep) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t character = character_of(rdram, c);
-    uint8_t moves = base_allowance(rdram, ctx, mem_u32(rdram, character + ch_stats));
+    uint8_t moves = base_allowance(rdram, ctx, mem_u32(rdram, character + mem::character::stats));
     moves = apply_slot_kinds(rdram, character, moves);
     mem_u8(rdram, c + mem::combatant::moves) = moves;
     abi::call(CombatantClearFlags, rdram, ctx, c, flag_engaged);
@@ -60,7 +60,7 @@ GAME_FUNC(CombatantTurnStep) {
         } else if (abi::call_at(rdram, ctx, fn::IsNearMarkedCombatant, {c}) != 0) {
             const uint32_t record = record_of(rdram);
             if (mem_u32(rdram, record + mem::combat_state::current) == c && mem_u8(rdram, c + mem::combatant::actor_slot) != mem_u8(rdram, mem::fight_marked_a)) {
-                format_named_text(rdram, ctx, text_hold_focus, mem_u32(rdram, character + ch_name));
+                format_named_text(rdram, ctx, text_hold_focus, mem_u32(rdram, character + mem::character::name));
                 show_message_buffer(rdram, ctx);
             }
             moves = 1;
@@ -71,7 +71,7 @@ GAME_FUNC(CombatantTurnStep) {
         if ((flags_of(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     }
     if (moves > movement_cap) moves = movement_cap;
-    if (mem_u16(rdram, character + ch_id) == (entity_type | mem_u8(rdram, mem::immobile_number))) moves = 0;
+    if (mem_u16(rdram, character + mem::character::id) == (entity_type | mem_u8(rdram, mem::immobile_number))) moves = 0;
     mem_u8(rdram, c + mem::combatant::moves) = moves;
 }
 

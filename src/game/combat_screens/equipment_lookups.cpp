@@ -13,7 +13,6 @@ using namespace combat_screens::hud;
 
 namespace {
 
-constexpr uint32_t ch_weapon = 0x24, ch_armour_pair = 0x20;
 constexpr uint32_t list_end = 255, sound_row = 8;
 
 // The character of the combatant whose actor `actor` is; 0 when there is none.
@@ -31,7 +30,7 @@ uint32_t item_id(uint8_t* rdram, uint32_t item) { return item != 0 ? mem_u16(rdr
 uint32_t armour_piece(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t pair_at) {
     const uint32_t character = character_of_actor(rdram, ctx, actor);
     if (character == 0) return 0;
-    const uint32_t pair = mem_u32(rdram, character + ch_armour_pair);
+    const uint32_t pair = mem_u32(rdram, character + mem::character::armour);
     return pair != 0 ? item_id(rdram, mem_u32(rdram, pair + pair_at)) : 0;
 }
 
@@ -47,7 +46,7 @@ GAME_FUNC(CombatantIndexOfActor) {
 
 GAME_FUNC(ActorWeaponId) {
     const uint32_t character = character_of_actor(rdram, ctx, abi::a0(ctx));
-    abi::ret(ctx, character != 0 ? item_id(rdram, mem_u32(rdram, character + ch_weapon)) : 0);
+    abi::ret(ctx, character != 0 ? item_id(rdram, mem_u32(rdram, character + mem::character::weapon)) : 0);
 }
 
 GAME_FUNC(ActorArmourId) { abi::ret(ctx, armour_piece(rdram, ctx, abi::a0(ctx), 0)); }

@@ -26,7 +26,7 @@ bool party_warded(uint8_t* rdram, recomp_context* ctx) { return abi::call(PartyH
 
 // The kind byte of a character's entity record.
 uint8_t entity_kind_of(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
-    const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, mem_u16(rdram, character + combat::ch_id), 0, 0) & 0xFF;
+    const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, mem_u16(rdram, character + mem::character::id), 0, 0) & 0xFF;
     return mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::entity_table) + entity_entries) + entity_size * index + entity_kind);
 }
 

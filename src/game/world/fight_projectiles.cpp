@@ -76,7 +76,7 @@ GAME_FUNC(LaunchProjectile) {
     copy_words(rdram, ta + a_position, aim, 12);
     if (mem_u8(rdram, a + mem::combatant::attack_mode) != kind_spell) {
         const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * t);
-        const uint32_t id = mem_u16(rdram, mem_u32(rdram, target + mem::combatant::character) + combat::ch_id);
+        const uint32_t id = mem_u16(rdram, mem_u32(rdram, target + mem::combatant::character) + mem::character::id);
         const float s = call_f(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), id});
         st(rdram, aim + 4, ld(rdram, aim + 4) + (ld(rdram, mem::fight_aim_height) * s - ld(rdram, ta + a_body)));
     }
@@ -152,7 +152,7 @@ GAME_FUNC(DrawFightProjectile) {
               abi::float_bits(ld(rdram, mem::fight_flight_position + 4) + lift), mem_u32(rdram, mem::fight_flight_position + 8));
     abi::call(SetupModelFog, rdram, ctx, m, kFogAlpha, 1, 0);
     const uint32_t character = mem_u32(rdram, acting_combatant(rdram) + mem::combatant::character);
-    const float scale = call_f(rdram, ctx, GetIdVisualScale, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + combat::ch_id)});
+    const float scale = call_f(rdram, ctx, GetIdVisualScale, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + mem::character::id)});
     const uint32_t s = abi::float_bits(scale);
     call_game(rdram, ctx, ModelSetScale, {m, s, s, s});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, m));

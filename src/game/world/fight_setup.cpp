@@ -33,7 +33,7 @@ constexpr uint32_t kFacingX = 0x3F800000, kFacingZ = 0;                        /
 void announce(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
     const uint32_t acting = mem_u32(rdram, cs + mem::combat_state::current);
-    const uint32_t name = mem_u32(rdram, mem_u32(rdram, acting + mem::combatant::character) + combat::ch_name);
+    const uint32_t name = mem_u32(rdram, mem_u32(rdram, acting + mem::combatant::character) + mem::character::name);
     call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem_u32(rdram, cs + mem::combat_state::texts)), name});
     abi::call(ShowCombatMessage, rdram, ctx, cs, mem::text_buffer, 0);
 }
@@ -154,7 +154,7 @@ GAME_FUNC(TearDownFight) {
     const uint32_t party = mem_u32(rdram, mem::party_record);
 
     if (mem_u16(rdram, mem::fight_setup + s_number) == scripted) {
-        const uint32_t stats = mem_u32(rdram, mem_u32(rdram, party) + combat::ch_stats);
+        const uint32_t stats = mem_u32(rdram, mem_u32(rdram, party) + mem::character::stats);
         const uint32_t base = abi::call(GetBaseStat, rdram, ctx, stats, kStatScripted);
         abi::call(AddStatDelta, rdram, ctx, stats, kStatScripted, base);
         abi::call(SetGameFlag, rdram, ctx, scripted_flag, 1);

@@ -120,7 +120,7 @@ GAME_FUNC(FaceTargetState) {
             if (in_a) {
                 mode = 1;
                 set = set_friendly;
-            } else if ((mem_u8(rdram, character + ch_stance) & 0x80) == 0) {
+            } else if ((mem_u8(rdram, character + mem::character::pending_level) & 0x80) == 0) {
                 set = set_plain;
             } else if (mem_u32(rdram, a + mem::combatant::ai) != 0 && in_b) {
                 set = set_computer;

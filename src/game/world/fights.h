@@ -21,6 +21,7 @@
 //                     the nearness tests
 #include <cstdint>
 
+#include "memory/records/characters.h"
 #include "memory/records/combat.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
@@ -44,9 +45,8 @@ inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encount
 // A map object of a placement: its encounter data and the fields the request copies.
 inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A, o_trigger = 0x1C, o_flags = 0x14;
 
-// The combat record's fields and the combatant's are the map's (memory/records/combat.h). The
-// character byte whose bit 7 FaceTargetState reads.
-inline constexpr uint32_t ch_stance = 0x3C;
+// The combat record's, the combatant's and the character's fields are the map's
+// (memory/records/combat.h, memory/records/characters.h).
 // Actor fields.
 inline constexpr uint32_t a_model = 0x04, a_anim = 0x14, a_anim_done = 0x18, a_flags = 0x1E, a_size = 0x34,
                           a_body = 0x64, a_position = 0x68, a_game_id = 0x756;

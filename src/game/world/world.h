@@ -70,6 +70,7 @@
 //                   fight_setup, fight_strikes)
 #include <cstdint>
 
+#include "memory/records/characters.h"
 #include "memory/records/combat.h"
 #include "recomp/context.h"
 // Dice and game flags by id were the world's once; much code above still finds them here.
@@ -96,7 +97,6 @@ inline constexpr uint32_t panel_size = 160, panel_state = 0x7C;
 inline constexpr uint8_t panel_chosen = 4, panel_closing = 5;
 
 // What a game in play holds.
-inline constexpr uint32_t party_size = 40, party_counter = 0x14;
 inline constexpr uint32_t clock_size = 56;
 inline constexpr uint32_t character_type = 0x200;       // type 2 in the high byte
 // The field words cleared for a new game, and the bytes set to 255.

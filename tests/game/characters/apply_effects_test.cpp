@@ -106,13 +106,13 @@ TEST_F(ApplyEffectsTest, WhatEachKindChangesAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " rank " << c.rank);
         c_ = hero(even(20));
-        if (c.rank == 70) kit::w8(kit::r32(c_ + ch::c_stats) + ch::s_current + ch::strength, 120);
-        const uint32_t x = kit::r32(c_ + ch::c_experience);
+        if (c.rank == 70) kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + ch::strength, 120);
+        const uint32_t x = kit::r32(c_ + game::mem::character::experience);
         const uint32_t k = combatant(c_, 1, 0x02);
         kit::w8(k + game::mem::combatant::absorb, 10);
-        const auto before = read_stats(kit::r32(c_ + ch::c_stats)).current;
+        const auto before = read_stats(kit::r32(c_ + game::mem::character::stats)).current;
         apply(c_, c.kind, c.rank, k);
-        const auto after = read_stats(kit::r32(c_ + ch::c_stats)).current;
+        const auto after = read_stats(kit::r32(c_ + game::mem::character::stats)).current;
         for (uint32_t i = 0; i < 7; i++)
             EXPECT_EQ(static_cast<int8_t>(after[i] - before[i]), c.stats[i]) << "stat " << i;
         EXPECT_EQ(kit::r8(x + 2), static_cast<uint32_t>(c.experience));
@@ -121,7 +121,7 @@ TEST_F(ApplyEffectsTest, WhatEachKindChangesAtOnce) {
         EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), c.flags);
         // Ending it gives the statistics back (kind 33's Stamina loss is not a shift).
         kit::call(game::func_800724B8, c_, 0, k);
-        if (c.kind != 33) { EXPECT_EQ(read_stats(kit::r32(c_ + ch::c_stats)).current, before); }
+        if (c.kind != 33) { EXPECT_EQ(read_stats(kit::r32(c_ + game::mem::character::stats)).current, before); }
     }
 }
 
@@ -295,7 +295,7 @@ TEST_F(ApplyEffectsTest, MoveGoesToAFreeCellOnly) {
 }
 
 TEST_F(ApplyEffectsTest, StaminaEffectRisesToBaseOrShiftsBoth) {
-    const uint32_t s = kit::r32(c_ + ch::c_stats);
+    const uint32_t s = kit::r32(c_ + game::mem::character::stats);
     kit::w8(s + ch::s_current + ch::stamina, 15);
     kit::call(game::AddStaminaEffect, c_, 11, 4, 9, 3600, 0);  // +8 capped at base 20
     EXPECT_EQ(cur(c_, ch::stamina), 20u);
@@ -317,7 +317,7 @@ TEST_F(ApplyEffectsTest, StaminaEffectRisesToBaseOrShiftsBoth) {
 }
 
 TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantments) {
-    kit::w8(kit::r32(c_ + ch::c_skills) + ch::k_ranks + 7, 1);
+    kit::w8(kit::r32(c_ + game::mem::character::skills) + ch::k_ranks + 7, 1);
     kit::call(game::AddPotionEffect, c_, 16, 0, 648000);
     kit::call(game::AddPotionEffect, c_, 9, 0, 648000);
     give_effect(c_, 0, 5, 1);
@@ -331,13 +331,13 @@ TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantmen
         kit::w32(it + ch::i_effect, e);
         return it;
     };
-    kit::w32(kit::r32(c_ + ch::c_armour) + 0, item(10, ch::lasting));
-    kit::w32(kit::r32(c_ + ch::c_armour) + 4, kit::alloc(ch::item_record_size));
-    kit::w32(kit::r32(kit::r32(c_ + ch::c_worn)) + 4 * 11, item(13, ch::lasting));
-    kit::w32(kit::r32(kit::r32(c_ + ch::c_worn)) + 4 * 3, item(19, 600));
+    kit::w32(kit::r32(c_ + game::mem::character::armour) + 0, item(10, ch::lasting));
+    kit::w32(kit::r32(c_ + game::mem::character::armour) + 4, kit::alloc(ch::item_record_size));
+    kit::w32(kit::r32(kit::r32(c_ + game::mem::character::worn)) + 4 * 11, item(13, ch::lasting));
+    kit::w32(kit::r32(kit::r32(c_ + game::mem::character::worn)) + 4 * 3, item(19, 600));
     // A word past the fifteen slots is not a slot.
-    const uint32_t past = kit::r32(c_ + ch::c_effects) + 4 * 15, stray = give_effect(c_, 1, 7, 1);
-    kit::w32(kit::r32(c_ + ch::c_effects) + 4, 0);
+    const uint32_t past = kit::r32(c_ + game::mem::character::effects) + 4 * 15, stray = give_effect(c_, 1, 7, 1);
+    kit::w32(kit::r32(c_ + game::mem::character::effects) + 4, 0);
     kit::w32(past, stray);
     kit::call(game::RebuildEquipmentEffects, c_);
     EXPECT_EQ(kit::r32(past), stray);
@@ -378,8 +378,8 @@ protected:
         kit::w32(names + 4, kit::alloc_string("fire"));
         kit::w32(names + 8, kit::alloc_string("frost and ice"));
         kit::w32(game::mem::element_names, names);
-        kit::w32(c_ + ch::c_name, kit::alloc_string("Grub"));
-        const uint32_t s = kit::r32(c_ + ch::c_stats);
+        kit::w32(c_ + game::mem::character::name, kit::alloc_string("Grub"));
+        const uint32_t s = kit::r32(c_ + game::mem::character::stats);
         kit::w8(s + ch::s_base + ch::level, 6);
         k_ = combatant(c_, 3);
         kit::w8(k_ + game::mem::combatant::kind_a, 2);

@@ -14,7 +14,7 @@ protected:
         EffectsTest::SetUp();
         c_ = hero(even(20));
     }
-    void set_current(uint32_t i, uint8_t v) { kit::w8(kit::r32(c_ + ch::c_stats) + ch::s_current + i, v); }
+    void set_current(uint32_t i, uint8_t v) { kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + i, v); }
     uint32_t c_ = 0;
 };
 
@@ -97,7 +97,7 @@ TEST_F(EffectSlotsTest, EndingUndoesByKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         c_ = hero(even(20));
-        const uint32_t x = kit::r32(c_ + ch::c_experience), k = kit::r32(c_ + ch::c_skills);
+        const uint32_t x = kit::r32(c_ + game::mem::character::experience), k = kit::r32(c_ + game::mem::character::skills);
         kit::w8(x + 2, 50);
         kit::w8(k + ch::k_levels + ch::stealth, 50);
         const uint32_t e = give_effect(c_, 6, c.kind, c.rank, c.strength);

@@ -28,7 +28,7 @@ protected:
         kit::w32(game::mem::fight_stamp_text, kit::alloc_string("fights"));
         clock_ = kit::alloc(wd::clock_size);
         kit::w32(game::mem::clock_record, clock_);
-        party_ = kit::alloc(wd::party_size);
+        party_ = kit::alloc(game::mem::party::size);
         kit::w32(game::mem::party_record, party_);
         cs_ = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, cs_);

@@ -41,7 +41,7 @@ protected:
         kit::w8(cs_ + game::mem::combat_state::ai_target, 2);
         kit::w8(attacker_ + game::mem::combatant::attach_0, kHeldSlot);
         kit::w8(attacker_ + game::mem::combatant::attack_mode, fg::kind_spell);
-        kit::w16(kit::r32(target_ + game::mem::combatant::character) + game::combat::ch_id, 0x0123);
+        kit::w16(kit::r32(target_ + game::mem::combatant::character) + game::mem::character::id, 0x0123);
         // The attacker's model record and instance: every slot 0..7 carried by part 0.
         record_ = kit::alloc(0x40);
         instance_ = kit::alloc(0x400);
@@ -298,7 +298,7 @@ protected:
             ctx->fpr[0].u32.lo = bits(1.5f);
             return 0u;
         });
-        kit::w16(kit::r32(attacker_ + game::mem::combatant::character) + game::combat::ch_id, 0x0456);
+        kit::w16(kit::r32(attacker_ + game::mem::combatant::character) + game::mem::character::id, 0x0456);
         kit::plant_trig_constants();
     }
 };

@@ -41,8 +41,8 @@ protected:
                  [this](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) == member_ ? 1u : 0u; });
 
         member_ = kit::alloc(0x40);
-        kit::w32(member_ + game::combat::ch_name, kit::alloc_string("Ayla"));
-        kit::w32(member_ + game::combat::ch_stats, 0x80777000);
+        kit::w32(member_ + game::mem::character::name, kit::alloc_string("Ayla"));
+        kit::w32(member_ + game::mem::character::stats, 0x80777000);
         kit::w32(party_, member_);
         leader_found_ = kit::alloc(0x40);
         query_answer_ = leader_found_;

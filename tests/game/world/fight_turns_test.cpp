@@ -215,7 +215,7 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
         kit::w16(actor_ + fg::a_flags, 0);
         kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::combat::rm_selected) + 8, c.in_a ? 1 : 0);
         kit::w32(cs_ + (game::mem::combat_state::spell_reach + game::combat::rm_selected) + 8, c.in_b ? 1 : 0);
-        kit::w8(character + fg::ch_stance, c.stance);
+        kit::w8(character + game::mem::character::pending_level, c.stance);
         kit::w32(acting_ + game::mem::combatant::ai, c.control);
         EXPECT_EQ(run(game::FaceTargetState, 1), 2u);
         EXPECT_EQ(args_of("CopyFacingToActor"), (std::vector<uint32_t>{acting_}));
