@@ -88,11 +88,11 @@ Fight& fight() {
             kit::w8(grid + static_cast<uint32_t>(fighter_x(i)) * cb::grid_stride + static_cast<uint32_t>(fighter_y(i)),
                     cb::cell_blocked);
         }
-        kit::w8(record + game::mem::combat_state::weapon_reach + cb::rm_kind, cb::reach_weapon);
+        kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);
         const uint32_t me = kit::r32(record + game::mem::combat_state::combatants);
         kit::w8(me + game::mem::combatant::moves, kMoves);
-        s->ai = kit::alloc(cb::ai_record_size);
-        kit::w32(s->ai + cb::ai_owner, me);
+        s->ai = kit::alloc(game::mem::ai_record::size);
+        kit::w32(s->ai + game::mem::ai_record::owner, me);
         return s;
     }();
     return *f;

@@ -226,15 +226,15 @@ Fight* build(uint32_t side) {
         kit::w8(grid + static_cast<uint32_t>(x) * cb::grid_stride + static_cast<uint32_t>(y), cb::cell_blocked);
         f->terrain[static_cast<std::size_t>(x * 100 + y)] = cb::cell_blocked;
     }
-    kit::w8(record + game::mem::combat_state::weapon_reach + cb::rm_kind, cb::reach_weapon);
-    kit::w8(record + game::mem::combat_state::spell_reach + cb::rm_kind, cb::reach_spell);
+    kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);
+    kit::w8(record + game::mem::combat_state::spell_reach + game::mem::reach_map::kind, cb::reach_spell);
     f->me = kit::r32(record + game::mem::combat_state::combatants);
     kit::w8(f->me + game::mem::combatant::moves, kMoves);
-    f->ai = kit::alloc(cb::ai_record_size);
-    kit::w32(f->ai + cb::ai_owner, f->me);
-    kit::w8(f->ai + cb::ai_target, cb::no_index);
-    kit::w8(f->ai + cb::ai_behaviour, 6);
-    for (uint32_t k = 0; k < kSlots; k++) kit::w8(f->ai + cb::ai_spells + k, kActions[k]);
+    f->ai = kit::alloc(game::mem::ai_record::size);
+    kit::w32(f->ai + game::mem::ai_record::owner, f->me);
+    kit::w8(f->ai + game::mem::ai_record::target, cb::no_index);
+    kit::w8(f->ai + game::mem::ai_record::behaviour, 6);
+    for (uint32_t k = 0; k < kSlots; k++) kit::w8(f->ai + game::mem::ai_record::spells + k, kActions[k]);
     kit::w32(game::mem::behaviour_table + 8 * 6 + 4, 0x800593AC);  // AiActionOrMelee
     f->start_x = fighter_x(0), f->start_y = fighter_y(side, 0);
     f->fixtures_end = kit::alloc(8);
@@ -254,7 +254,7 @@ Fight* build(uint32_t side) {
     }
     restore(*f);
     game::abi::call(game::RunAiTurn, rdram, &f->ctx, f->ai);
-    const uint32_t n = kit::r8(f->ai + cb::ai_waypoints);
+    const uint32_t n = kit::r8(f->ai + game::mem::ai_record::waypoints);
     f->dest_x = n == 0 ? f->start_x : kit::r8(record + game::mem::combat_state::path + 2 * (n - 1));
     f->dest_y = n == 0 ? f->start_y : kit::r8(record + game::mem::combat_state::path + 2 * (n - 1) + 1);
     restore(*f);

@@ -128,8 +128,8 @@ Fight* plant_fight(Extras extras = {}) {
         kit::w32(game::mem::combat_actor_table + 4 * i, actor);
         kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
     }
-    kit::w8(record + game::mem::combat_state::weapon_reach + cb::rm_kind, cb::reach_weapon);
-    kit::w8(record + game::mem::combat_state::spell_reach + cb::rm_kind, cb::reach_spell);
+    kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);
+    kit::w8(record + game::mem::combat_state::spell_reach + game::mem::reach_map::kind, cb::reach_spell);
     extras.done(record);
     s->record = record;
     s->me = kit::r32(record + game::mem::combat_state::combatants);

@@ -32,7 +32,7 @@ void BM_ComputeBothReachMaps(benchmark::State& state) {
     const uint32_t weapon = f.record + game::mem::combat_state::weapon_reach, spell = f.record + game::mem::combat_state::spell_reach;
     game::abi::call(game::ComputeCombatantReach, rdram, &f.ctx, weapon, f.me);
     game::abi::call(game::ComputeCombatantReach, rdram, &f.ctx, spell, f.me);
-    if (recomp::mem_u8(rdram, weapon + cb::rm_count) == 0 || recomp::mem_u8(rdram, spell + cb::rm_count) == 0)
+    if (recomp::mem_u8(rdram, weapon + game::mem::reach_map::count) == 0 || recomp::mem_u8(rdram, spell + game::mem::reach_map::count) == 0)
         state.SkipWithError("no candidates");
     for (auto _ : state) {
         game::abi::call(game::ComputeCombatantReach, rdram, &f.ctx, weapon, f.me);

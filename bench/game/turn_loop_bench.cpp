@@ -137,8 +137,8 @@ void BM_TurnChange(benchmark::State& state) {
     turn_change(f, rdram);
     if (recomp::mem_u32(rdram, f.record + game::mem::combat_state::current) != f.me || recomp::mem_u8(rdram, game::mem::fight_state) != 1)
         state.SkipWithError("the turn did not begin");
-    if (recomp::mem_u8(rdram, f.record + game::mem::combat_state::weapon_reach + cb::rm_count) == 0 ||
-        recomp::mem_u8(rdram, f.record + game::mem::combat_state::spell_reach + cb::rm_count) == 0)
+    if (recomp::mem_u8(rdram, f.record + game::mem::combat_state::weapon_reach + game::mem::reach_map::count) == 0 ||
+        recomp::mem_u8(rdram, f.record + game::mem::combat_state::spell_reach + game::mem::reach_map::count) == 0)
         state.SkipWithError("no candidates");
     for (auto _ : state) turn_change(f, rdram);
 }

@@ -117,9 +117,9 @@ GAME_FUNC(ApplyStatusEffect) {
         fresh = k != 0 && mem_u32(rdram, k + mem::combatant::ai) != 0;
         if (fresh) {
             const uint32_t creature = mem_u32(rdram, k + mem::combatant::ai);
-            stored_rank = std::min<uint32_t>(rank, mem_u8(rdram, creature + creature_pool));
-            add_byte(rdram, creature + creature_pool, 0u - stored_rank);
-            mem_u8(rdram, creature + creature_bits) |= 0x02;
+            stored_rank = std::min<uint32_t>(rank, mem_u8(rdram, creature + mem::ai_record::row_byte));
+            add_byte(rdram, creature + mem::ai_record::row_byte, 0u - stored_rank);
+            mem_u8(rdram, creature + mem::ai_record::flags) |= 0x02;
         }
         break;
     case 26:

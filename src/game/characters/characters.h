@@ -216,9 +216,8 @@ inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x
                           t_learned = 0x6F4;
 inline constexpr uint32_t notice_width = 150;
 
-// The fight as status effects read it (mem::combat_state and mem::combatant): the AI record's
-// bytes, the combatant's flags.
-inline constexpr uint32_t creature_pool = 0x06, creature_bits = 0x09;
+// The fight as status effects read it (mem::combat_state, mem::combatant, mem::ai_record): the
+// combatant's flags.
 inline constexpr uint16_t flag_guard = 0x02, flag_side = 0x10, flag_start_side = 0x20;
 // Sense Aura texts and formats (game data), the element names, the factor threshold.
 inline constexpr uint32_t aura_text_size = 832, aura_line_size = 64;

@@ -114,7 +114,7 @@ GAME_FUNC(UndoEffect) {
     case 25:
     case 47:
         if (k != 0 && mem_u32(rdram, k + mem::combatant::ai) != 0)
-            add_byte(rdram, mem_u32(rdram, k + mem::combatant::ai) + creature_pool, rank);
+            add_byte(rdram, mem_u32(rdram, k + mem::combatant::ai) + mem::ai_record::row_byte, rank);
         break;
     case 26: revert(mem_u8(rdram, e + se_strength), s8_word(-static_cast<int32_t>(rank))); break;
     case 29:

@@ -155,24 +155,24 @@ void try_action(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t k, ui
     const uint32_t map = spell_map(rdram);
     const uint32_t t = v == area_action_index ? abi::call(AimAtEnemyCentre, rdram, ctx, ai)
                                               : abi::call(CountActionTargets, rdram, ctx, ai);
-    if (mem_u8(rdram, map + rm_selected_count) == 0) return;
+    if (mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return;
     const uint32_t code = abi::call(func_80057498, rdram, ctx, ai, v) & 0xFFu;
     if (code == 0) return;
     const uint32_t score = (10u * t + code + mem_u8(rdram, src + src_rank)) & 0xFFu;
-    const uint32_t target = slot_combatant(rdram, mem_u8(rdram, map + rm_focus) % mem::combat_state::max_slots);
+    const uint32_t target = slot_combatant(rdram, mem_u8(rdram, map + mem::reach_map::focus) % mem::combat_state::max_slots);
     call_game(rdram, ctx, AddCandidate, {x & 0xFFu, y & 0xFFu, k + 1, score, target});
 }
 
 uint32_t slot_target(uint8_t* rdram, uint32_t ai) {
-    const uint32_t slot = mem_u8(rdram, ai + ai_target);
+    const uint32_t slot = mem_u8(rdram, ai + mem::ai_record::target);
     return slot < decision_slots(rdram) ? slot_combatant(rdram, slot) : 0u;
 }
 
 // When `map` has candidates and a selection, its focus becomes the AI's target and the other
 // map is cleared.
 bool take_focus(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t map, uint32_t other) {
-    if (mem_u8(rdram, map + rm_count) == 0 || mem_u8(rdram, map + rm_selected_count) == 0) return false;
-    mem_u8(rdram, ai + ai_target) = mem_u8(rdram, map + rm_focus);
+    if (mem_u8(rdram, map + mem::reach_map::count) == 0 || mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return false;
+    mem_u8(rdram, ai + mem::ai_record::target) = mem_u8(rdram, map + mem::reach_map::focus);
     abi::call(ClearReachMap, rdram, ctx, other);
     return true;
 }
@@ -184,7 +184,7 @@ void end_step(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn
 GAME_FUNC(CountActionTargets) {
     const uint32_t map = spell_map(rdram);
     abi::call(ComputeCombatantReach, rdram, ctx, map, ai_combatant(rdram, abi::a0(ctx)));
-    abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(mem_u8(rdram, map + rm_selected_count)) - 1));
+    abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(mem_u8(rdram, map + mem::reach_map::selected_count)) - 1));
 }
 
 // With no live enemy the centre is 0/0: the aim point holds NaN, which every conversion to a
@@ -204,7 +204,7 @@ GAME_FUNC(AimAtEnemyCentre) {
     recomp::store_f32(rdram, record + mem::combat_state::look_y, sy / count);
     const uint32_t map = spell_map(rdram);
     abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-    if (mem_u8(rdram, map + rm_selected_count) == 0) return abi::ret(ctx, 0);
+    if (mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return abi::ret(ctx, 0);
     abi::ret(ctx, static_cast<uint32_t>(side_balance(rdram, ctx, map, c)));
 }
 
@@ -271,7 +271,7 @@ GAME_FUNC(AimAreaAction) {
             recomp::store_f32(rdram, record + mem::combat_state::look_x, static_cast<float>(x));
             recomp::store_f32(rdram, record + mem::combat_state::look_y, static_cast<float>(y));
             abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-            if (mem_u8(rdram, map + rm_selected_count) == 0) return;
+            if (mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return;
             const int32_t net = side_balance(rdram, ctx, map, c);
             if (net > best) best = static_cast<int8_t>(net), bx = ux & 0xFFu, by = uy & 0xFFu;
         });
@@ -282,7 +282,7 @@ GAME_FUNC(AimAreaAction) {
 
 GAME_FUNC(PrepareAiAction) {
     const uint32_t ai = abi::a0(ctx);
-    if (mem_u8(rdram, ai + ai_weapon_preference) != mem_u8(rdram, ai + ai_preference) &&
+    if (mem_u8(rdram, ai + mem::ai_record::weapon_preference) != mem_u8(rdram, ai + mem::ai_record::preference) &&
         abi::call_at(rdram, ctx, fn::PrepareAttackMode, {ai}) != 0)
         return;
     if (abi::call(AimAndTakeTarget, rdram, ctx, ai) == 1) return;
@@ -305,7 +305,7 @@ GAME_FUNC(ChooseTargetFromReach) {
     abi::call(MoveCombatantCellToActor, rdram, ctx, c);
     abi::call(ComputeCombatantReach, rdram, ctx, attack_map(rdram), c);
     abi::call(ComputeCombatantReach, rdram, ctx, spell_map(rdram), c);
-    const bool actions_first = mem_u8(rdram, ai + ai_preference) == 2;
+    const bool actions_first = mem_u8(rdram, ai + mem::ai_record::preference) == 2;
     const GameFunction first = actions_first ? TakeSpellTarget : TakeAttackTarget;
     const GameFunction second = actions_first ? TakeAttackTarget : TakeSpellTarget;
     const bool taken = abi::call(first, rdram, ctx, ai) != 0 || abi::call(second, rdram, ctx, ai) != 0;
@@ -314,7 +314,7 @@ GAME_FUNC(ChooseTargetFromReach) {
 
 GAME_FUNC(TakeAttackTarget) {
     const uint32_t ai = abi::a0(ctx), a = attack_map(rdram), b = spell_map(rdram);
-    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + ai_target));
+    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + mem::ai_record::target));
     if (t != -1 && reach_candidate(rdram, a, static_cast<uint32_t>(t))) {
         abi::call(ClearReachSelection, rdram, ctx, a);
         abi::call(SelectTarget, rdram, ctx, a, static_cast<uint32_t>(t));
@@ -326,9 +326,9 @@ GAME_FUNC(TakeAttackTarget) {
 
 GAME_FUNC(TakeSpellTarget) {
     const uint32_t ai = abi::a0(ctx), a = attack_map(rdram), b = spell_map(rdram);
-    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + ai_target));
+    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + mem::ai_record::target));
     const auto selected = [&](uint32_t slot) {
-        return slot < decision_slots(rdram) && mem_u32(rdram, b + rm_selected + 4 * slot) != 0;
+        return slot < decision_slots(rdram) && mem_u32(rdram, b + mem::reach_map::selected + 4 * slot) != 0;
     };
     if (t != -1 && reach_candidate(rdram, b, static_cast<uint32_t>(t)) && selected(static_cast<uint32_t>(t))) {
         abi::call(ClearReachMap, rdram, ctx, a);
@@ -340,12 +340,12 @@ GAME_FUNC(TakeSpellTarget) {
 // A remembered slot past the fight's combatants, or an empty one, is no target.
 GAME_FUNC(TargetStillValid) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    mem_u8(rdram, record_of(rdram) + mem::combat_state::ai_target) = mem_u8(rdram, ai + ai_target);
+    mem_u8(rdram, record_of(rdram) + mem::combat_state::ai_target) = mem_u8(rdram, ai + mem::ai_record::target);
     const uint32_t t = slot_target(rdram, ai);
     if (t == 0) return abi::ret(ctx, 0);
     const auto reaches = [&] { return abi::call(SpellReachesTarget, rdram, ctx, c, t) != 0; };
     const auto valid = [&] { return abi::call(IsValidTarget, rdram, ctx, c, t, 0) != 0; };
-    const bool ok = mem_u8(rdram, ai + ai_preference) == 2 ? reaches() || valid() : valid() || reaches();
+    const bool ok = mem_u8(rdram, ai + mem::ai_record::preference) == 2 ? reaches() || valid() : valid() || reaches();
     abi::ret(ctx, ok ? 1 : 0);
 }
 

@@ -24,7 +24,7 @@ uint32_t mode_of(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai_combatan
 void set_mode(uint8_t* rdram, uint32_t ai, uint32_t mode) {
     mem_u8(rdram, ai_combatant(rdram, ai) + mem::combatant::attack_mode) = static_cast<uint8_t>(mode);
 }
-void set_preference(uint8_t* rdram, uint32_t ai, uint8_t p) { mem_u8(rdram, ai + ai_weapon_preference) = p; }
+void set_preference(uint8_t* rdram, uint32_t ai, uint8_t p) { mem_u8(rdram, ai + mem::ai_record::weapon_preference) = p; }
 uint32_t entry0_score(uint8_t* rdram) { return mem_u8(rdram, candidate_entry(rdram, 0) + ce_score); }
 
 // The cells the combatant can strike from with `mode`, and (`scored`) their worth, best first;
@@ -112,7 +112,7 @@ bool actions_first(uint8_t* rdram, recomp_context* ctx, uint32_t ai) {
 GAME_FUNC(RunAiBehaviour) {
     const uint32_t ai = abi::a0(ctx), px = abi::a1(ctx), py = abi::a2(ctx);
     const uint32_t c = ai_combatant(rdram, ai);
-    const uint32_t code = mem_u8(rdram, ai + ai_behaviour);
+    const uint32_t code = mem_u8(rdram, ai + mem::ai_record::behaviour);
     abi::call_at(rdram, ctx, mem_u32(rdram, mem::behaviour_table + behaviour_entry * code + behaviour_routine), {ai});
 
     uint32_t x = 0, y = 0, action = 0, target = 0;
@@ -122,7 +122,7 @@ GAME_FUNC(RunAiBehaviour) {
         action = mem_u8(rdram, e + ce_action), target = mem_u32(rdram, e + ce_combatant);
         if (action != 0) mem_u8(rdram, e + ce_action) = static_cast<uint8_t>(action - 1);
     }
-    mem_u8(rdram, ai + ai_target) = target != 0 ? mem_u8(rdram, target + mem::combatant::actor_slot) : no_index;
+    mem_u8(rdram, ai + mem::ai_record::target) = target != 0 ? mem_u8(rdram, target + mem::combatant::actor_slot) : no_index;
     if (action != 0) {
         const uint32_t k = action - 1, ch = character_of(rdram, c);
         mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, mem::slot_source_index + k);

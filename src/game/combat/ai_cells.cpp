@@ -86,7 +86,7 @@ void each_striking_cell(uint8_t* rdram, recomp_context* ctx, uint32_t ai, F&& f)
     scan.each(rdram, ctx, reach, [&](int32_t x, int32_t y) {
         stand_on(rdram, ctx, c, x, y);
         abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-        if (mem_u8(rdram, map + rm_selected_count) != 0) f(x, y);
+        if (mem_u8(rdram, map + mem::reach_map::selected_count) != 0) f(x, y);
     });
     scan.finish(rdram, ctx, true);
     abi::call(ClearReachMap, rdram, ctx, map);

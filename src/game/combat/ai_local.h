@@ -16,7 +16,7 @@ inline uint32_t candidate_entry(uint8_t* rdram, uint32_t i) {
 inline uint32_t candidate_count(uint8_t* rdram) { return mem_u16(rdram, mem::candidates + cl_count); }
 
 // The AI decisions (ai_cells.cpp, ai_actions.cpp).
-inline uint32_t ai_combatant(uint8_t* rdram, uint32_t ai) { return mem_u32(rdram, ai + ai_owner); }
+inline uint32_t ai_combatant(uint8_t* rdram, uint32_t ai) { return mem_u32(rdram, ai + mem::ai_record::owner); }
 // The combatant slots a decision walks: the fight's count, never past the list's 18 words.
 inline uint32_t decision_slots(uint8_t* rdram) {
     const uint32_t n = mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count);

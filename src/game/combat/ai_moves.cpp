@@ -28,9 +28,9 @@ uint32_t walk_partway(uint8_t* rdram, recomp_context* ctx, uint32_t ai, float ax
 
 GAME_FUNC(SwapToSpareWeapon) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t spare = mem_u32(rdram, ai + ai_weapon);
+    const uint32_t spare = mem_u32(rdram, ai + mem::ai_record::weapon);
     if (spare == 0) return;
-    mem_u32(rdram, ai + ai_weapon) = mem_u32(rdram, ch + mem::character::weapon);
+    mem_u32(rdram, ai + mem::ai_record::weapon) = mem_u32(rdram, ch + mem::character::weapon);
     mem_u32(rdram, ch + mem::character::weapon) = spare;
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
     format_combat_text(rdram, ctx, text_swap, mem_u32(rdram, ch + mem::character::name));
@@ -41,9 +41,9 @@ GAME_FUNC(SwapToSpareWeapon) {
 
 GAME_FUNC(PrepareAttackMode) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t held = mem_u32(rdram, ch + mem::character::weapon), spare = mem_u32(rdram, ai + ai_weapon);
-    const uint32_t wish = mem_u8(rdram, ai + ai_weapon_preference);
-    mem_u8(rdram, ai + ai_preference) = static_cast<uint8_t>(wish);
+    const uint32_t held = mem_u32(rdram, ch + mem::character::weapon), spare = mem_u32(rdram, ai + mem::ai_record::weapon);
+    const uint32_t wish = mem_u8(rdram, ai + mem::ai_record::weapon_preference);
+    mem_u8(rdram, ai + mem::ai_record::preference) = static_cast<uint8_t>(wish);
     mem_u8(rdram, ch + mem::character::spell_source) = 0;
     bool swap = false;
     if (wish == wish_hand) {
@@ -76,7 +76,7 @@ GAME_FUNC(WalkToExitPoint) {
 // A remembered target past the combatant list is nobody.
 GAME_FUNC(CloseInOnTarget) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const int32_t t = s8(mem_u8(rdram, ai + ai_target));
+    const int32_t t = s8(mem_u8(rdram, ai + mem::ai_record::target));
     if (t < 0 || t >= static_cast<int32_t>(mem::combat_state::max_slots)) return abi::ret(ctx, 0);
     const uint32_t target = slot_combatant(rdram, static_cast<uint32_t>(t));
     if (target == 0) return abi::ret(ctx, 0);

@@ -18,8 +18,8 @@ namespace {
 
 uint32_t grid_of(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::grid; }
 uint32_t waypoint(uint8_t* rdram, int32_t k) { return record_of(rdram) + mem::combat_state::path + static_cast<uint32_t>(2 * k); }
-int32_t next_waypoint(uint8_t* rdram, uint32_t ai) { return s8(mem_u8(rdram, ai + ai_waypoint)); }
-uint32_t waypoint_count(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai + ai_waypoints); }
+int32_t next_waypoint(uint8_t* rdram, uint32_t ai) { return s8(mem_u8(rdram, ai + mem::ai_record::waypoint)); }
+uint32_t waypoint_count(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai + mem::ai_record::waypoints); }
 
 void put_point(uint8_t* rdram, uint32_t at, float x, float y) {
     recomp::store_f32(rdram, at, x);
@@ -63,9 +63,9 @@ GAME_FUNC(PlanPathTo) {
     const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
     const uint32_t n = call_game(rdram, ctx, FindGridPath,
                                  {grid, cx, cy, dx, dy, mem_u8(rdram, c + mem::combatant::footprint), record_of(rdram) + mem::combat_state::path}) & 0xFFu;
-    mem_u8(rdram, ai + ai_waypoints) = static_cast<uint8_t>(n);
+    mem_u8(rdram, ai + mem::ai_record::waypoints) = static_cast<uint8_t>(n);
     if (n >= abi::call(GridDiagonal, rdram, ctx, grid)) return abi::ret(ctx, 0);
-    mem_u8(rdram, ai + ai_waypoint) = 0;
+    mem_u8(rdram, ai + mem::ai_record::waypoint) = 0;
     abi::call(CutPathNearFocus, rdram, ctx, ai);
     abi::ret(ctx, 1);
 }
@@ -88,7 +88,7 @@ GAME_FUNC(CutPathNearFocus) {
     for (int32_t j = k + 1; j < static_cast<int32_t>(waypoint_count(rdram, ai)); j++) {
         point_of(sj, j);
         if (segment_circle_hit(rdram, ctx, p, focus_keep_away, s0, sj, out) != 0) {
-            mem_u8(rdram, ai + ai_waypoints) = static_cast<uint8_t>(j + 1);
+            mem_u8(rdram, ai + mem::ai_record::waypoints) = static_cast<uint8_t>(j + 1);
             round_point(rdram, out, mem::path_round_focus, waypoint(rdram, j), waypoint(rdram, j) + 1);
             return;
         }
@@ -219,7 +219,7 @@ GAME_FUNC(FollowPlannedPath) {
                      {actor, abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)),
                       mem_u32(rdram, actor + actor_footprint), 0});
         abi::call(d > moved_far_cells ? CombatantSetFlags : CombatantClearFlags, rdram, ctx, c, flag_moved_far);
-        mem_u8(rdram, ai + ai_waypoint) = static_cast<uint8_t>(k + 1);
+        mem_u8(rdram, ai + mem::ai_record::waypoint) = static_cast<uint8_t>(k + 1);
         if (k + 1 >= static_cast<int32_t>(waypoint_count(rdram, ai)) || stop || k == 127) break;
     }
     abi::call(GridMarkArea, rdram, ctx, grid, cx, cy, size);

@@ -90,7 +90,7 @@ GAME_FUNC(HeadForExit) {
     const uint32_t ai = abi::a0(ctx), px = abi::a1(ctx), py = abi::a2(ctx), c = ai_combatant(rdram, ai);
     const ExitCell exit(rdram, ctx, ai, px, py);
     if (!exit.found) {
-        mem_u8(rdram, ai + ai_flags) &= static_cast<uint8_t>(~ai_fleeing);
+        mem_u8(rdram, ai + mem::ai_record::flags) &= static_cast<uint8_t>(~ai_fleeing);
         return abi::ret(ctx, abi::call(DecideMoveOrAct, rdram, ctx, ai, px, py));
     }
     format_combat_text(rdram, ctx, text_flees, fighter_name(rdram, c));
@@ -161,12 +161,12 @@ GAME_FUNC(ContinueFlight) {
     abi::call(MoveCombatantCellToActor, rdram, ctx, c);
     if (!fleeing(rdram, ctx, ai)) return prepare_action(rdram, ctx, ai);
     bool left = false;
-    if (mem_u32(rdram, ai + ai_flight) == 1) {
-        mem_u32(rdram, ai + ai_flight) = 0;
+    if (mem_u32(rdram, ai + mem::ai_record::flight) == 1) {
+        mem_u32(rdram, ai + mem::ai_record::flight) = 0;
         leave_field(rdram, ctx, c);
         left = true;
     } else {
-        mem_u32(rdram, ai + ai_flight) -= 1;
+        mem_u32(rdram, ai + mem::ai_record::flight) -= 1;
         StackFrame locals(ctx, 0x18);
         const uint32_t cell = locals.base() + 0x10;
         const ExitCell exit(rdram, ctx, ai, cell, cell + 1);
@@ -185,21 +185,21 @@ GAME_FUNC(ContinueFlight) {
 GAME_FUNC(HasBit4AndReady) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
     const bool hostile = (mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) != 0;
-    abi::ret(ctx, hostile && (mem_u8(rdram, ai + ai_flags) & ai_fleeing) != 0 ? 1 : 0);
+    abi::ret(ctx, hostile && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_fleeing) != 0 ? 1 : 0);
 }
 
 GAME_FUNC(StartFlight) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
     if ((mem_u16(rdram, c + mem::combatant::flags) & flag_engaged) != 0 || mem_u32(rdram, record_of(rdram) + mem::combat_state::can_flee) == 0) return;
-    mem_u32(rdram, ai + ai_flight) = flight_steps;
-    mem_u8(rdram, ai + ai_flags) |= ai_fleeing;
+    mem_u32(rdram, ai + mem::ai_record::flight) = flight_steps;
+    mem_u8(rdram, ai + mem::ai_record::flags) |= ai_fleeing;
 }
 
 GAME_FUNC(ResetAiTargets) {
     const uint32_t ai = abi::a0(ctx);
-    mem_u8(rdram, ai + ai_target) = no_index;
-    mem_u8(rdram, ai + ai_waypoint) = no_index;
-    mem_u8(rdram, ai + ai_waypoints) = 0;
+    mem_u8(rdram, ai + mem::ai_record::target) = no_index;
+    mem_u8(rdram, ai + mem::ai_record::waypoint) = no_index;
+    mem_u8(rdram, ai + mem::ai_record::waypoints) = 0;
 }
 
 }  // namespace game

@@ -75,7 +75,6 @@ inline constexpr uint32_t combat_texts_rom = 0xB1FED950, combat_texts_size = 128
 // The combatant's flag word (mem::combatant::flags).
 inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_creature = 0x0020,
                           flag_off_field = 0x0040, flag_stance = 0x0004, flag_restless = 0x0008;
-inline constexpr uint32_t ai_record_size = 28;
 // Entity rows: the innate damage kinds and their factors.
 inline constexpr uint32_t er_kind_a = 0x63, er_kind_b = 0x64, er_factor_a = 0x68, er_factor_b = 0x6C;
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
@@ -128,12 +127,7 @@ inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
 // A reference point: x at +0x00 and z at +0x08.
 inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
 
-// The combat AI record (28 bytes, at combatant +0x44).
-inline constexpr uint32_t ai_weapon = 0x00, ai_preference = 0x04, ai_target = 0x05, ai_row_byte = 0x06,
-                          ai_weapon_preference = 0x07, ai_behaviour = 0x08, ai_flags = 0x09, ai_spells = 0x0A,
-                          ai_item_spells = 0x0F, ai_weapon_spell = 0x11, ai_waypoint = 0x12, ai_waypoints = 0x13,
-                          ai_owner = 0x14, ai_flight = 0x18;
-inline constexpr uint32_t ai_spell_count = 5, ai_item_count = 2;
+// The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
 inline constexpr uint32_t natural_weapon_size = 44;
 // Entity rows: the byte the AI record keeps, and the natural weapon's two ids (s16, -1 none).
@@ -199,10 +193,7 @@ inline constexpr uint16_t flag_readied = 0x0001;
 inline constexpr uint8_t ai_first_fall = 0x02;
 inline constexpr uint32_t fall_flag = 622;
 inline constexpr uint32_t sky_special = 4;
-// Reach maps.
-inline constexpr uint32_t rm_candidates = 0x00, rm_selected = 0x48, rm_order = 0x90, rm_kind = 0xA2, rm_count = 0xA3,
-                          rm_selected_count = 0xA4, rm_limit = 0xA5, rm_focus = 0xA6, rm_cursor = 0xA7;
-inline constexpr uint32_t reach_map_size = 0xA8;
+// Reach maps (mem::reach_map): their kinds.
 inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
 
 // Attacks: damage kinds and their factors, hit chances, the hand-weapon and missile attacks,

@@ -92,7 +92,7 @@ GAME_FUNC(InitCombatant) {
     mem_u16(rdram, c + mem::combatant::flags) = creature != 0 ? (flag_in_fight | flag_hostile | flag_creature) : flag_in_fight;
     mem_u8(rdram, c + mem::combatant::actor_slot) = static_cast<uint8_t>(actor_slot);
     if (creature != 0) {
-        const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, mem::combat_heap_tag, 0);
+        const uint32_t ai = heap_alloc(rdram, ctx, mem::ai_record::size, mem::combat_heap_tag, 0);
         mem_u32(rdram, c + mem::combatant::ai) = ai;
         abi::call(InitCombatAI, rdram, ctx, ai, id, c);
     }

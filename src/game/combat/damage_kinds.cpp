@@ -97,8 +97,8 @@ int16_t combat::apply_factor(uint8_t* rdram, recomp_context* ctx, GameFunction f
     int16_t d = scale_s16(dmg, f);
     if (f != 0.0f && d <= 0) d = 1;
     const uint32_t ai = mem_u32(rdram, target + mem::combatant::ai);
-    if (f > game_float(rdram, weak_above) && ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0)
-        mem_u8(rdram, ai + ai_flags) |= ai_weakness_bits;
+    if (f > game_float(rdram, weak_above) && ai != 0 && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) != 0)
+        mem_u8(rdram, ai + mem::ai_record::flags) |= ai_weakness_bits;
     return d;
 }
 

@@ -73,9 +73,9 @@ GAME_FUNC(CreatureMoraleFails) {
 GAME_FUNC(ComputeMoraleThreshold) {
     const uint32_t c = abi::a0(ctx), follower = abi::a1(ctx), ai = mem_u32(rdram, c + mem::combatant::ai);
     const uint32_t record = record_of(rdram);
-    mem_u8(rdram, ai + ai_flags) &= static_cast<uint8_t>(~ai_test_requested);
-    int8_t m = recomp::mem_s8(rdram, ai + ai_row_byte);
-    const uint32_t flags = mem_u8(rdram, ai + ai_flags);
+    mem_u8(rdram, ai + mem::ai_record::flags) &= static_cast<uint8_t>(~ai_test_requested);
+    int8_t m = recomp::mem_s8(rdram, ai + mem::ai_record::row_byte);
+    const uint32_t flags = mem_u8(rdram, ai + mem::ai_record::flags);
     if (abi::call(CombatantFitsSkyState, rdram, ctx, c) != 0) m = plus(m, -1);
     if ((flags & ai_timid) != 0) m = plus(m, -2);
     if (exhausted(rdram, ctx, c)) m = plus(m, -1);
@@ -83,7 +83,7 @@ GAME_FUNC(ComputeMoraleThreshold) {
     if (effect_running_on(rdram, c)) m = plus(m, -1);
     if (mem_u8(rdram, record + mem::combat_state::party_left) < (mem_u8(rdram, record + mem::combat_state::party_slots) >> 1)) m = plus(m, 2);
     if (abi::call(SpellTargetsFriends, rdram, ctx, c) == 0) {
-        const int32_t t = s8(mem_u8(rdram, ai + ai_target));
+        const int32_t t = s8(mem_u8(rdram, ai + mem::ai_record::target));
         const uint32_t target = t >= 0 && t < static_cast<int32_t>(mem::combat_state::max_slots) ? slot_combatant(rdram, static_cast<uint32_t>(t)) : 0u;
         if (target != 0 && exhausted(rdram, ctx, target)) m = plus(m, 3);
     }
@@ -96,7 +96,7 @@ GAME_FUNC(ComputeMoraleThreshold) {
 
 GAME_FUNC(MoraleCheckApplies) {
     const uint32_t c = abi::a0(ctx), ai = mem_u32(rdram, c + mem::combatant::ai);
-    const uint32_t flags = mem_u8(rdram, ai + ai_flags);
+    const uint32_t flags = mem_u8(rdram, ai + mem::ai_record::flags);
     bool applies;
     if ((flags & ai_test_requested) != 0 || static_cast<int32_t>(fighter_stat(rdram, ctx, c, stamina)) <= 0)
         applies = true;
@@ -108,7 +108,7 @@ GAME_FUNC(MoraleCheckApplies) {
 // The leader's threshold is refreshed only while it still stands in its slot.
 GAME_FUNC(CombatantMoraleCheck) {
     const uint32_t c = abi::a0(ctx), ai = mem_u32(rdram, c + mem::combatant::ai), record = record_of(rdram);
-    if (abi::a1(ctx) == 0 || mem_u8(rdram, ai + ai_row_byte) >= morale_never) return;
+    if (abi::a1(ctx) == 0 || mem_u8(rdram, ai + mem::ai_record::row_byte) >= morale_never) return;
     if (abi::call(MoraleCheckApplies, rdram, ctx, c) == 0) return;
     const uint32_t leader = leader_of(rdram, record);
     if (mem_u32(rdram, record + mem::combat_state::leader_gone) == 0 && leader != 0 && mem_u32(rdram, leader + mem::combatant::ai) != 0)
@@ -117,7 +117,7 @@ GAME_FUNC(CombatantMoraleCheck) {
     if (static_cast<int32_t>(roll_2d6(rdram, ctx)) > m)
         abi::call(StartFlight, rdram, ctx, ai);
     else
-        mem_u8(rdram, ai + ai_flags) &= static_cast<uint8_t>(~ai_fleeing);
+        mem_u8(rdram, ai + mem::ai_record::flags) &= static_cast<uint8_t>(~ai_fleeing);
 }
 
 }  // namespace game

@@ -138,7 +138,7 @@ GAME_FUNC(CasterCanCastNow) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), s = abi::a2(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
     const uint32_t ai = mem_u32(rdram, a + mem::combatant::ai);
-    if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) return answer(true);
+    if (ai == 0 || (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) == 0) return answer(true);
     const uint32_t ch = character_of(rdram, a);
     const uint32_t rank = effective_rank(rdram, ctx, a, s);
     const uint32_t cost = abi::call_at(rdram, ctx, fn::GetSpellStaminaCost, {ch, s, rank});

@@ -242,7 +242,7 @@ GAME_FUNC(PlaceGuestCombatant) {
     const uint32_t size = footprint(rdram, ctx, id, mem::guest_half_above, mem::guest_half_below);
     choose_start_cell(rdram, ctx, l, size, t, 1, 3);
     const uint32_t c = create_combatant(rdram, ctx, l, slot, 0, id, 0, size, 0);
-    const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, mem::lineup_tag, 0);
+    const uint32_t ai = heap_alloc(rdram, ctx, mem::ai_record::size, mem::lineup_tag, 0);
     mem_u32(rdram, c + mem::combatant::ai) = ai;
     abi::call(InitCombatAI, rdram, ctx, ai, id, c);
     spacing_from_spell(rdram, ctx, l, mem_u32(rdram, c + mem::combatant::character));
@@ -279,7 +279,7 @@ GAME_FUNC(PlaceEnemyCombatants) {
         slot++;
     }
     const uint32_t leader = mem_u32(rdram, slot_word(record, mem_u8(rdram, record + mem::combat_state::leader)));
-    if (leader != 0) mem_u8(rdram, record + mem::combat_state::leader_byte) = mem_u8(rdram, mem_u32(rdram, leader + mem::combatant::ai) + ai_row_byte);
+    if (leader != 0) mem_u8(rdram, record + mem::combat_state::leader_byte) = mem_u8(rdram, mem_u32(rdram, leader + mem::combatant::ai) + mem::ai_record::row_byte);
 }
 
 }  // namespace game

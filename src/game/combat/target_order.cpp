@@ -49,7 +49,7 @@ void put_pair(uint8_t* rdram, uint32_t at, uint32_t actor) {
 // after every candidate that has one, in slot order.
 GAME_FUNC(OrderTargets) {
     const uint32_t map = abi::a0(ctx), c = abi::a1(ctx);
-    if (mem_u8(rdram, map + rm_count) == 1) {
+    if (mem_u8(rdram, map + mem::reach_map::count) == 1) {
         abi::call(AutoSelectTargets, rdram, ctx, map);
     } else {
         const uint32_t own = mem_u8(rdram, c + mem::combatant::actor_slot);
@@ -88,13 +88,13 @@ GAME_FUNC(OrderTargets) {
         uint32_t p = 0;
         for (const KeyedList* list : {&quadrants[0], &quadrants[2], &quadrants[3], &quadrants[1], &unplaced})
             for (uint32_t i = 0; i < list->n && p < mem::combat_state::max_slots; i++)
-                mem_u8(rdram, map + rm_order + p++) = static_cast<uint8_t>(list->at[i].slot);
-        mem_u8(rdram, map + rm_cursor) = 0;
-        const uint32_t first = mem_u8(rdram, map + rm_order);
-        mem_u8(rdram, map + rm_focus) = static_cast<uint8_t>(first);
+                mem_u8(rdram, map + mem::reach_map::order + p++) = static_cast<uint8_t>(list->at[i].slot);
+        mem_u8(rdram, map + mem::reach_map::cursor) = 0;
+        const uint32_t first = mem_u8(rdram, map + mem::reach_map::order);
+        mem_u8(rdram, map + mem::reach_map::focus) = static_cast<uint8_t>(first);
         abi::call(SelectTarget, rdram, ctx, map, first);
     }
-    abi::call(FocusSlotActor, rdram, ctx, mem_u8(rdram, map + rm_focus));
+    abi::call(FocusSlotActor, rdram, ctx, mem_u8(rdram, map + mem::reach_map::focus));
 }
 
 GAME_FUNC(SelectNearestTargets) {
@@ -116,10 +116,10 @@ GAME_FUNC(SelectNearestTargets) {
     for (uint32_t w = 0; w < near.n; w++)
         for (uint32_t i = w + 1; i < near.n; i++)
             if (near.at[i].key <= near.at[w].key) std::swap(near.at[w], near.at[i]);
-    const uint32_t limit = mem_u8(rdram, map + rm_limit);
+    const uint32_t limit = mem_u8(rdram, map + mem::reach_map::limit);
     for (uint32_t w = 0; w < limit && w < near.n; w++) {
-        mem_u32(rdram, map + rm_selected + 4 * near.at[w].slot) = 1;
-        mem_u8(rdram, map + rm_selected_count) = static_cast<uint8_t>(mem_u8(rdram, map + rm_selected_count) + 1);
+        mem_u32(rdram, map + mem::reach_map::selected + 4 * near.at[w].slot) = 1;
+        mem_u8(rdram, map + mem::reach_map::selected_count) = static_cast<uint8_t>(mem_u8(rdram, map + mem::reach_map::selected_count) + 1);
     }
 }
 

@@ -51,7 +51,7 @@ GAME_FUNC(EndCombatantTurn) {
     const uint32_t ch = character_of(rdram, c);
     abi::call_at(rdram, ctx, fn::CombatCameraClearPair, {});
     const uint32_t ai = mem_u32(rdram, c + mem::combatant::ai);
-    if (ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0) abi::call_at(rdram, ctx, fn::ResetAiTargets, {ai});
+    if (ai != 0 && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) != 0) abi::call_at(rdram, ctx, fn::ResetAiTargets, {ai});
     mem_u8(rdram, ch + mem::character::pending_level) = 0xFF;
     abi::call(CombatantClearFlags, rdram, ctx, c, flag_readied);
     drop_spent_item(rdram, ctx, ch);
@@ -115,7 +115,7 @@ GAME_FUNC(CombatantFalls) {
         for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count) && i < mem::combat_state::max_slots; i++) {
             if (mem_u32(rdram, record + mem::combat_state::combatants + 4 * i) != c) continue;
             const uint32_t ai = mem_u32(rdram, c + mem::combatant::ai);
-            if ((flags & flag_hostile) != 0 && ai != 0) mem_u8(rdram, ai + ai_flags) |= ai_first_fall;
+            if ((flags & flag_hostile) != 0 && ai != 0) mem_u8(rdram, ai + mem::ai_record::flags) |= ai_first_fall;
             break;
         }
         return;

@@ -142,7 +142,7 @@ GAME_FUNC(BeginCombatantTurn) {
     abi::call(AimActorAtCombatant, rdram, ctx, c);
 
     const uint32_t ai = mem_u32(rdram, c + mem::combatant::ai);
-    if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) {
+    if (ai == 0 || (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) == 0) {
         if (mem_u8(rdram, c + mem::combatant::attack_mode) == mode_item) companion_item(rdram, ctx, c);
         both_reach_maps(rdram, ctx, record, c);
         mem_u8(rdram, mem::fight_state) = state_party_turn;

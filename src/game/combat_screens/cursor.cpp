@@ -120,15 +120,15 @@ GAME_FUNC(PickNearestCandidate) {
         if (d > limit || d > best) continue;
         at(rdram, ctx, fn::ClearReachSelection, {reach});
         best = d;
-        mem_u32(rdram, reach + rr_marks + 4 * i) = 1;
-        mem_u8(rdram, reach + rr_marked) = 1;
+        mem_u32(rdram, reach + mem::reach_map::selected + 4 * i) = 1;
+        mem_u8(rdram, reach + mem::reach_map::selected_count) = 1;
     }
 }
 
 GAME_FUNC(FaceSelectedTarget) {
     const uint32_t reach = abi::a0(ctx), c = abi::a1(ctx), state = record(rdram);
-    if (mem_u8(rdram, reach + rr_most) >= 2) return;
-    const uint32_t t = combatant_at(rdram, state, mem_u8(rdram, reach + rr_selected));
+    if (mem_u8(rdram, reach + mem::reach_map::limit) >= 2) return;
+    const uint32_t t = combatant_at(rdram, state, mem_u8(rdram, reach + mem::reach_map::focus));
     if (t == c) return;
     StackFrame frame(ctx, 8);
     const uint32_t v = frame.base();

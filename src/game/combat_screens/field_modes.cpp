@@ -27,7 +27,7 @@ uint32_t take_last_mark(uint8_t* rdram, uint32_t state, uint32_t reach) {
     uint32_t chosen = no_mark;
     const uint32_t count = mem_u8(rdram, state + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++)
-        if (mem_u32(rdram, reach + rr_marks + 4 * i) != 0) chosen = i;
+        if (mem_u32(rdram, reach + mem::reach_map::selected + 4 * i) != 0) chosen = i;
     if (chosen != no_mark) mem_u8(rdram, state + mem::combat_state::ai_target) = static_cast<uint8_t>(chosen);
     return chosen;
 }
@@ -119,11 +119,11 @@ GAME_FUNC(HandleFreeMoveMode) {
     if ((pressed & btn_a) != 0) {
         const uint32_t a = reach_a(state);
         at(rdram, ctx, fn::ComputeCombatantReach, {a, cur});
-        if (mem_u8(rdram, a + rr_candidates) != 0) {
+        if (mem_u8(rdram, a + mem::reach_map::count) != 0) {
             mem_u8(rdram, mem::fight_state) = mode_attack_target;
             if (mem_u8(rdram, cur + mem::combatant::held_pose) == 0 || abi::call(CombatantHelpMode, rdram, ctx, cur) != 0) {
                 at(rdram, ctx, fn::RefreshAttackTargets, {a, cur});
-                const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
+                const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + mem::reach_map::focus));
                 if (selected != 0) at(rdram, ctx, fn::SetCurrentActor, {selected});
             } else {
                 mem_u8(rdram, mem::fight_state) = mode_attack_aim;
@@ -198,7 +198,7 @@ GAME_FUNC(HandleAttackAimMode) {
     }
     if (step_selection(rdram, ctx, pressed, btn_c_left, btn_c_right, fn::CycleTargetAndLook, a)) {
         abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
-        const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
+        const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + mem::reach_map::focus));
         if (selected != 0) {
             mem_u32(rdram, state + mem::combat_state::look_x) = mem_u32(rdram, selected + ac_x);
             mem_u32(rdram, state + mem::combat_state::look_x + 4) = mem_u32(rdram, selected + ac_z);

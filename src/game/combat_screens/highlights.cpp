@@ -36,7 +36,7 @@ GAME_FUNC(CreateTargetHighlights) {
 
 GAME_FUNC(UpdateTargetHighlights) {
     const uint32_t which = abi::a0(ctx) & 0xFFu, ticks = abi::a1(ctx), state = record(rdram);
-    const uint32_t marks = (which == 0 ? reach_a(state) : reach_b(state)) + rr_marks;
+    const uint32_t marks = (which == 0 ? reach_a(state) : reach_b(state)) + mem::reach_map::selected;
     const uint32_t table = highlight_table(rdram), count = highlight_count(rdram);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t e = table + highlight_size * i, actor = actor_at(rdram, i);

@@ -65,7 +65,7 @@ GAME_FUNC(PlayStrikeState) {
         abi::ret(ctx, kStrikeStays);
         return;
     }
-    if (mem_u8(rdram, attacker + mem::combatant::held_pose) != 0 && mem_u8(rdram, cs + (mem::combat_state::weapon_reach + combat::rm_selected_count)) != 0 &&
+    if (mem_u8(rdram, attacker + mem::combatant::held_pose) != 0 && mem_u8(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected_count)) != 0 &&
         flies(mem_u8(rdram, attacker + mem::combatant::attack_mode))) {
         abi::call(LaunchProjectile, rdram, ctx);
         mem_u8(rdram, mem::fight_state) = st_projectile;

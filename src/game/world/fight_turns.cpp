@@ -113,8 +113,8 @@ GAME_FUNC(FaceTargetState) {
             mem_u8(rdram, mem::fight_state) = next;
             const uint32_t ti = mem_u8(rdram, cs + mem::combat_state::ai_target);
             const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * ti);
-            const bool in_a = mem_u32(rdram, cs + (mem::combat_state::weapon_reach + combat::rm_selected) + 4 * ti) != 0;
-            const bool in_b = mem_u32(rdram, cs + (mem::combat_state::spell_reach + combat::rm_selected) + 4 * ti) != 0;
+            const bool in_a = mem_u32(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected) + 4 * ti) != 0;
+            const bool in_b = mem_u32(rdram, cs + (mem::combat_state::spell_reach + mem::reach_map::selected) + 4 * ti) != 0;
             const uint32_t character = mem_u32(rdram, a + mem::combatant::character);
             uint32_t mode = 0, set = 0;
             if (in_a) {
@@ -155,7 +155,7 @@ GAME_FUNC(AreaEffectState) {
     const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
     mem_u32(rdram, cs + mem::combat_state::tick_timer) += t;
     abi::call(StepAreaTargets, rdram, ctx);
-    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (mem::combat_state::weapon_reach + combat::rm_selected_count)) + mem_u8(rdram, cs + (mem::combat_state::spell_reach + combat::rm_selected_count)));
+    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected_count)) + mem_u8(rdram, cs + (mem::combat_state::spell_reach + mem::reach_map::selected_count)));
     if (left == 0 && mem_u32(rdram, cs + mem::combat_state::notice) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
@@ -166,7 +166,7 @@ GAME_FUNC(StepAreaTargets) {
     const uint32_t t = mem_u8(rdram, cs + mem::combat_state::ai_target);
     const uint32_t ta = actor_of_slot(rdram, t);
     const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * t);
-    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (mem::combat_state::weapon_reach + combat::rm_selected_count)) + mem_u8(rdram, cs + (mem::combat_state::spell_reach + combat::rm_selected_count)));
+    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected_count)) + mem_u8(rdram, cs + (mem::combat_state::spell_reach + mem::reach_map::selected_count)));
     if (left == 0 || ta == 0 || mem_u16(rdram, ta + a_anim_done) != 0 || mem_u32(rdram, cs + mem::combat_state::tick_timer) < area_step_ticks)
         return;
     mem_u32(rdram, cs + mem::combat_state::tick_timer) = 0;
@@ -184,8 +184,8 @@ GAME_FUNC(StepAreaTargets) {
     abi::call(UnselectTarget, rdram, ctx, cs + mem::combat_state::weapon_reach, t);
     abi::call(UnselectTarget, rdram, ctx, cs + mem::combat_state::spell_reach, t);
     if (left <= 1) return;
-    int32_t next = first_listed(rdram, cs, (mem::combat_state::weapon_reach + combat::rm_selected));
-    if (next < 0) next = first_listed(rdram, cs, (mem::combat_state::spell_reach + combat::rm_selected));
+    int32_t next = first_listed(rdram, cs, (mem::combat_state::weapon_reach + mem::reach_map::selected));
+    if (next < 0) next = first_listed(rdram, cs, (mem::combat_state::spell_reach + mem::reach_map::selected));
     if (next < 0) return;
     mem_u8(rdram, cs + mem::combat_state::ai_target) = static_cast<uint8_t>(next);
     if (static_cast<uint32_t>(next) == mem_u8(rdram, a + mem::combatant::actor_slot)) {

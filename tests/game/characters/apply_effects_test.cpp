@@ -55,7 +55,7 @@ TEST_F(ApplyEffectsTest, EveryKindActsStoresAndMarksHostility) {
         rec_->clear();
         c_ = hero(even(20));
         const uint32_t creature = kit::alloc(16);
-        kit::w8(creature + ch::creature_pool, 9);
+        kit::w8(creature + game::mem::ai_record::row_byte, 9);
         const uint32_t k = combatant(c_, 1, 0x02, creature);
         give_effect(c_, 0, 200, 1);
         give_effect(c_, 1, 201, 1);
@@ -166,12 +166,12 @@ TEST_F(ApplyEffectsTest, WardedCharacterIgnoresTheGuardKinds) {
 
 TEST_F(ApplyEffectsTest, DrainsTakeWhatIsLeft) {
     const uint32_t creature = kit::alloc(16);
-    kit::w8(creature + ch::creature_pool, 2);
+    kit::w8(creature + game::mem::ai_record::row_byte, 2);
     const uint32_t k = combatant(c_, 1, 0, creature);
     EXPECT_EQ(apply(c_, 25, 5, k), 0u);
     EXPECT_EQ(kit::r8(effect(c_, 0) + ch::se_rank), 2);
-    EXPECT_EQ(kit::r8(creature + ch::creature_pool), 0);
-    EXPECT_EQ(kit::r8(creature + ch::creature_bits), 0x02);
+    EXPECT_EQ(kit::r8(creature + game::mem::ai_record::row_byte), 0);
+    EXPECT_EQ(kit::r8(creature + game::mem::ai_record::flags), 0x02);
     // Without a combatant, or one without a creature, nothing is stored.
     EXPECT_EQ(apply(c_, 47, 5, 0), 0xFFFFu);
     EXPECT_EQ(apply(c_, 47, 5, combatant(c_, 2, 0, 0)), 0xFFFFu);

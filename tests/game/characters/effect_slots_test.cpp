@@ -125,7 +125,7 @@ TEST_F(EffectSlotsTest, EndingUndoesByKind) {
 
 TEST_F(EffectSlotsTest, FightReversalsNeedTheCombatant) {
     const uint32_t creature = kit::alloc(16);
-    kit::w8(creature + ch::creature_pool, 1);
+    kit::w8(creature + game::mem::ai_record::row_byte, 1);
     struct Case {
         uint8_t kind;
         uint16_t flags_before, flags_after;
@@ -140,12 +140,12 @@ TEST_F(EffectSlotsTest, FightReversalsNeedTheCombatant) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         for (bool in_fight : {false, true}) {
-            kit::w8(creature + ch::creature_pool, 1);
+            kit::w8(creature + game::mem::ai_record::row_byte, 1);
             const uint32_t k = combatant(c_, 1, c.flags_before, creature);
             give_effect(c_, 0, c.kind, 3);
             kit::call(game::func_800724B8, c_, 0, in_fight ? k : 0);
             EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), in_fight ? c.flags_after : c.flags_before) << in_fight;
-            EXPECT_EQ(kit::r8(creature + ch::creature_pool), in_fight ? c.pool_after : 1) << in_fight;
+            EXPECT_EQ(kit::r8(creature + game::mem::ai_record::row_byte), in_fight ? c.pool_after : 1) << in_fight;
         }
     }
     // A combatant without a creature record has no pool to refill.

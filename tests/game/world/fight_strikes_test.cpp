@@ -99,7 +99,7 @@ TEST_F(StrikeTest, AFlyingAttackLaunchesItsProjectileWithoutDrawing) {
         kit::wf32(cs_ + game::mem::combat_state::look_x, 0.0f);
         kit::wf32(cs_ + game::mem::combat_state::look_y, 0.0f);
         kit::w8(attacker_ + game::mem::combatant::held_pose, c.flying);
-        kit::w8(cs_ + (game::mem::combat_state::weapon_reach + game::combat::rm_selected_count), c.hits);
+        kit::w8(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), c.hits);
         kit::w8(attacker_ + game::mem::combatant::attack_mode, c.kind);
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(count_of("LaunchProjectile"), c.launched ? 1u : 0u);

@@ -213,8 +213,8 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
         kit::w8(game::mem::fight_state, 7);
         kit::w8(game::mem::fight_follow_up, fg::st_strike);
         kit::w16(actor_ + fg::a_flags, 0);
-        kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::combat::rm_selected) + 8, c.in_a ? 1 : 0);
-        kit::w32(cs_ + (game::mem::combat_state::spell_reach + game::combat::rm_selected) + 8, c.in_b ? 1 : 0);
+        kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) + 8, c.in_a ? 1 : 0);
+        kit::w32(cs_ + (game::mem::combat_state::spell_reach + game::mem::reach_map::selected) + 8, c.in_b ? 1 : 0);
         kit::w8(character + game::mem::character::pending_level, c.stance);
         kit::w32(acting_ + game::mem::combatant::ai, c.control);
         EXPECT_EQ(run(game::FaceTargetState, 1), 2u);
@@ -266,8 +266,8 @@ protected:
         // Taking a target off a list clears its entry and counts it off.
         rec().at(0x8006918C, "UnselectTarget", 2, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t map = kit::arg_u32(ctx, 0), t = kit::arg_u32(ctx, 1) & 0xFF;
-            const uint32_t list = map == cs_ + game::mem::combat_state::weapon_reach ? (game::mem::combat_state::weapon_reach + game::combat::rm_selected) : (game::mem::combat_state::spell_reach + game::combat::rm_selected);
-            const uint32_t count = map == cs_ + game::mem::combat_state::weapon_reach ? (game::mem::combat_state::weapon_reach + game::combat::rm_selected_count) : (game::mem::combat_state::spell_reach + game::combat::rm_selected_count);
+            const uint32_t list = map == cs_ + game::mem::combat_state::weapon_reach ? (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) : (game::mem::combat_state::spell_reach + game::mem::reach_map::selected);
+            const uint32_t count = map == cs_ + game::mem::combat_state::weapon_reach ? (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count) : (game::mem::combat_state::spell_reach + game::mem::reach_map::selected_count);
             if (kit::r32(cs_ + list + 4 * t) == 0) return 0u;
             kit::w32(cs_ + list + 4 * t, 0);
             kit::w8(cs_ + count, static_cast<uint8_t>(kit::r8(cs_ + count) - 1));
@@ -288,7 +288,7 @@ protected:
 };
 
 TEST_F(AreaTest, TargetsAreResolvedAtLeastSixtyTicksApart) {
-    hit((game::mem::combat_state::weapon_reach + game::combat::rm_selected), (game::mem::combat_state::weapon_reach + game::combat::rm_selected_count), {1, 2});
+    hit((game::mem::combat_state::weapon_reach + game::mem::reach_map::selected), (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), {1, 2});
     kit::w8(cs_ + game::mem::combat_state::ai_target, 1);
     kit::w32(cs_ + game::mem::combat_state::tick_timer, 0);
     // The cell of the next target, as the combat rules round its position.
@@ -331,8 +331,8 @@ TEST_F(AreaTest, AStepWaitsForItsTargetAndTheTimer) {
         const uint32_t ta = c.target_actor ? actor_of(1) == 0 ? kit::alloc(ac::size) : actor_of(1) : 0;
         kit::w32(game::mem::combat_actor_table + 4, ta);
         if (ta != 0) kit::w16(ta + fg::a_anim_done, c.last_anim);
-        kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::combat::rm_selected) + 4, c.hits ? 1 : 0);
-        kit::w8(cs_ + (game::mem::combat_state::weapon_reach + game::combat::rm_selected_count), c.hits ? 1 : 0);
+        kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) + 4, c.hits ? 1 : 0);
+        kit::w8(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), c.hits ? 1 : 0);
         kit::w8(cs_ + game::mem::combat_state::ai_target, 1);
         kit::w32(cs_ + game::mem::combat_state::tick_timer, c.timer);
         kit::call(game::StepAreaTargets);
@@ -346,8 +346,8 @@ TEST_F(AreaTest, AStepWaitsForItsTargetAndTheTimer) {
 
 TEST_F(AreaTest, TheCasterAsItsOwnNextTargetGivesStateSix) {
     // Hit list A is empty once 2 is taken off; list B holds the caster (slot 0) and 3.
-    hit((game::mem::combat_state::weapon_reach + game::combat::rm_selected), (game::mem::combat_state::weapon_reach + game::combat::rm_selected_count), {2});
-    hit((game::mem::combat_state::spell_reach + game::combat::rm_selected), (game::mem::combat_state::spell_reach + game::combat::rm_selected_count), {0, 3});
+    hit((game::mem::combat_state::weapon_reach + game::mem::reach_map::selected), (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), {2});
+    hit((game::mem::combat_state::spell_reach + game::mem::reach_map::selected), (game::mem::combat_state::spell_reach + game::mem::reach_map::selected_count), {0, 3});
     kit::w8(cs_ + game::mem::combat_state::ai_target, 2);
     kit::w32(cs_ + game::mem::combat_state::tick_timer, 60);
     kit::w8(game::mem::fight_state, 9);
@@ -380,7 +380,7 @@ TEST_F(AreaTest, AFallenTargetsActorIsTakenOutWithItsMark) {
         kit::w8(game::mem::fight_marked_a, 4);
         kit::w8(game::mem::fight_marked_b, 5);
         dead_ = {kit::r32(targets_[1] + game::mem::combatant::character)};
-        hit((game::mem::combat_state::weapon_reach + game::combat::rm_selected), (game::mem::combat_state::weapon_reach + game::combat::rm_selected_count), {1});
+        hit((game::mem::combat_state::weapon_reach + game::mem::reach_map::selected), (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), {1});
         kit::w8(cs_ + game::mem::combat_state::ai_target, 1);
         kit::w32(cs_ + game::mem::combat_state::tick_timer, 60);
         kit::call(game::StepAreaTargets);

@@ -1,7 +1,7 @@
 #pragma once
 // Record layouts of a fight: the combat state record (one per fight, its address in the word
-// mem::combat_record), its turn-order record and the combatant record. Field offsets and sizes;
-// u8 unless stated.
+// mem::combat_record), its turn-order record and reach maps, the combatant record and its AI
+// record. Field offsets and sizes; u8 unless stated.
 #include <cstdint>
 
 namespace game::mem {
@@ -78,5 +78,28 @@ inline constexpr uint32_t ai = 0x44;                // word: the 28-byte AI reco
 inline constexpr uint32_t list_flag = 0x84;         // word
 inline constexpr uint32_t attach_0 = 0x88, attach_1 = 0x89, held_pose = 0x8A;
 }  // namespace combatant
+
+
+// A reach map (0xA8 bytes, two in the combat state record): who can be reached, who is
+// selected, the cursor order, then the counts and the focus.
+namespace reach_map {
+inline constexpr uint32_t size = 0xA8;
+inline constexpr uint32_t candidates = 0x00, selected = 0x48;  // one word per combatant slot
+inline constexpr uint32_t order = 0x90;                        // slot bytes in cursor order
+inline constexpr uint32_t kind = 0xA2, count = 0xA3, selected_count = 0xA4, limit = 0xA5, focus = 0xA6, cursor = 0xA7;
+}  // namespace reach_map
+
+// The combat AI record (28 bytes, at combatant + 0x44) of a game-steered combatant.
+namespace ai_record {
+inline constexpr uint32_t size = 28;
+inline constexpr uint32_t weapon = 0x00;            // word: the natural weapon
+inline constexpr uint32_t preference = 0x04, target = 0x05, row_byte = 0x06, weapon_preference = 0x07;
+inline constexpr uint32_t behaviour = 0x08, flags = 0x09;
+inline constexpr uint32_t spells = 0x0A, spell_count = 5;      // spell indexes
+inline constexpr uint32_t item_spells = 0x0F, item_count = 2;  // the items' spell indexes
+inline constexpr uint32_t weapon_spell = 0x11, waypoint = 0x12, waypoints = 0x13;
+inline constexpr uint32_t owner = 0x14;             // word
+inline constexpr uint32_t flight = 0x18;            // word
+}  // namespace ai_record
 
 }  // namespace game::mem
