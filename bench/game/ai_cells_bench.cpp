@@ -60,39 +60,39 @@ Fight& fight() {
         for (uint32_t a : {0x800D2B50u, 0x800D2BB0u, 0x800D2BB4u, 0x800D2BB8u}) kit::wf32(a, 2147483648.0f);
         kit::wf32(game::mem::vec2_min_divisor, 1e-6f);
         kit::w8(game::mem::fight_state, 0);
-        const uint32_t record = kit::alloc(cb::record_size);
+        const uint32_t record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, record);
-        kit::w8(record + cb::cr_slot_count, kFighters);
-        const uint32_t grid = record + cb::cr_grid;
+        kit::w8(record + game::mem::combat_state::slot_count, kFighters);
+        const uint32_t grid = record + game::mem::combat_state::grid;
         kit::w8(grid + cb::grid_width, kSide);
         kit::w8(grid + cb::grid_height, kSide);
         for (int x = 0; x < static_cast<int>(kSide); x++)
             for (int y = 0; y < static_cast<int>(kSide); y++)
                 if (wall(x, y)) kit::w8(grid + static_cast<uint32_t>(x) * cb::grid_stride + static_cast<uint32_t>(y), cb::cell_blocked);
         for (uint32_t i = 0; i < kFighters; i++) {
-            const uint32_t c = kit::alloc(cb::combatant_size), ch = kit::alloc(72), weapon = kit::alloc(44);
+            const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), weapon = kit::alloc(44);
             kit::w8(weapon + cb::it_range, kRange);
-            kit::w32(ch + cb::ch_weapon, weapon);
+            kit::w32(ch + game::mem::character::weapon, weapon);
             kit::w16(ch, static_cast<uint16_t>(0x0201 + i));
-            kit::w32(ch + cb::ch_stats, kit::alloc(28));
-            kit::w32(c + cb::cb_character, ch);
-            kit::wf32(c + cb::cb_x, static_cast<float>(fighter_x(i)));
-            kit::wf32(c + cb::cb_y, static_cast<float>(fighter_y(i)));
-            kit::w16(c + cb::cb_flags, static_cast<uint16_t>(cb::flag_in_fight | (hostile(i) ? cb::flag_hostile : 0)));
-            kit::w8(c + cb::cb_actor_slot, static_cast<uint8_t>(i));
-            kit::w8(c + cb::cb_size, 1);
-            kit::w8(c + cb::cb_attack_mode, cb::mode_thrown);
-            kit::w32(c + cb::cb_target, 0xFFFFFFFFu);
+            kit::w32(ch + game::mem::character::stats, kit::alloc(28));
+            kit::w32(c + game::mem::combatant::character, ch);
+            kit::wf32(c + game::mem::combatant::x, static_cast<float>(fighter_x(i)));
+            kit::wf32(c + game::mem::combatant::y, static_cast<float>(fighter_y(i)));
+            kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (hostile(i) ? cb::flag_hostile : 0)));
+            kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
+            kit::w8(c + game::mem::combatant::footprint, 1);
+            kit::w8(c + game::mem::combatant::attack_mode, cb::mode_thrown);
+            kit::w32(c + game::mem::combatant::target, 0xFFFFFFFFu);
             kit::w32(game::mem::combat_actor_table + 4 * i, 0);
-            kit::w32(record + cb::cr_combatants + 4 * i, c);
+            kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
             kit::w8(grid + static_cast<uint32_t>(fighter_x(i)) * cb::grid_stride + static_cast<uint32_t>(fighter_y(i)),
                     cb::cell_blocked);
         }
-        kit::w8(record + cb::cr_weapon_reach + cb::rm_kind, cb::reach_weapon);
-        const uint32_t me = kit::r32(record + cb::cr_combatants);
-        kit::w8(me + cb::cb_moves, kMoves);
-        s->ai = kit::alloc(cb::ai_record_size);
-        kit::w32(s->ai + cb::ai_owner, me);
+        kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);
+        const uint32_t me = kit::r32(record + game::mem::combat_state::combatants);
+        kit::w8(me + game::mem::combatant::moves, kMoves);
+        s->ai = kit::alloc(game::mem::ai_record::size);
+        kit::w32(s->ai + game::mem::ai_record::owner, me);
         return s;
     }();
     return *f;

@@ -52,7 +52,7 @@ uint32_t g_sources = 0;
 uint64_t g_source_asks = 0;
 void source_record(uint8_t* rdram, recomp_context* ctx) {
     g_source_asks++;
-    ret(ctx, g_sources + 40 * (recomp::mem_u8(rdram, arg(ctx, 0) + cb::ch_source_index) % kSlots));
+    ret(ctx, g_sources + 40 * (recomp::mem_u8(rdram, arg(ctx, 0) + game::mem::character::source_index) % kSlots));
 }
 void effective_rank(uint8_t* rdram, recomp_context* ctx) { ret(ctx, recomp::mem_u8(rdram, arg(ctx, 1) + cb::src_rank)); }
 void index_of_id(uint8_t*, recomp_context* ctx) { ret(ctx, arg(ctx, 0) & 0xFFu); }
@@ -180,15 +180,15 @@ Fight* build(uint32_t side) {
     // heights would be.
     f->doubles.at(0x8005E900, flat_ground);
 
-    const uint32_t record = kit::alloc(cb::record_size);
+    const uint32_t record = kit::alloc(game::mem::combat_state::size);
     kit::w32(game::mem::combat_record, record);
-    kit::w8(record + cb::cr_slot_count, kFighters);
-    const uint32_t grid = record + cb::cr_grid;
+    kit::w8(record + game::mem::combat_state::slot_count, kFighters);
+    const uint32_t grid = record + game::mem::combat_state::grid;
     kit::w8(grid + cb::grid_width, static_cast<uint8_t>(side));
     kit::w8(grid + cb::grid_height, static_cast<uint8_t>(side));
     kit::w8(grid + cb::grid_diagonal, static_cast<uint8_t>(std::sqrt(2.0 * side * side)));
-    kit::w32(record + cb::cr_texts, kit::alloc(4 * 64));
-    kit::w32(record + cb::cr_encounter, kit::alloc(0x40));
+    kit::w32(record + game::mem::combat_state::texts, kit::alloc(4 * 64));
+    kit::w32(record + game::mem::combat_state::encounter, kit::alloc(0x40));
     g_sources = kit::alloc(40 * kSlots);
     for (uint32_t k = 0; k < kSlots; k++) {
         const uint32_t src = g_sources + 40 * k;
@@ -199,22 +199,22 @@ Fight* build(uint32_t side) {
     }
     f->terrain.assign(100 * 100, 0);
     for (uint32_t i = 0; i < kFighters; i++) {
-        const uint32_t c = kit::alloc(cb::combatant_size), ch = kit::alloc(72), actor = kit::alloc(0x300);
+        const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), actor = kit::alloc(0x300);
         const uint32_t weapon = kit::alloc(44);
         const int x = fighter_x(i), y = fighter_y(side, i);
         kit::w8(weapon + cb::it_range, 8);
-        kit::w32(ch + cb::ch_weapon, weapon);
-        kit::w8(ch + cb::ch_source_kind, 1);
+        kit::w32(ch + game::mem::character::weapon, weapon);
+        kit::w8(ch + game::mem::character::spell_source, 1);
         kit::w16(ch, static_cast<uint16_t>(0x0201 + i));
-        kit::w32(ch + cb::ch_stats, kit::alloc(28));
-        kit::w32(c + cb::cb_character, ch);
-        kit::wf32(c + cb::cb_x, static_cast<float>(x));
-        kit::wf32(c + cb::cb_y, static_cast<float>(y));
-        kit::w16(c + cb::cb_flags, static_cast<uint16_t>(cb::flag_in_fight | (i >= 5 ? cb::flag_hostile : 0)));
-        kit::w8(c + cb::cb_actor_slot, static_cast<uint8_t>(i));
-        kit::w8(c + cb::cb_size, 1);
-        kit::w8(c + cb::cb_attack_mode, cb::mode_missile);
-        kit::w32(c + cb::cb_target, 0xFFFFFFFFu);
+        kit::w32(ch + game::mem::character::stats, kit::alloc(28));
+        kit::w32(c + game::mem::combatant::character, ch);
+        kit::wf32(c + game::mem::combatant::x, static_cast<float>(x));
+        kit::wf32(c + game::mem::combatant::y, static_cast<float>(y));
+        kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (i >= 5 ? cb::flag_hostile : 0)));
+        kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
+        kit::w8(c + game::mem::combatant::footprint, 1);
+        kit::w8(c + game::mem::combatant::attack_mode, cb::mode_missile);
+        kit::w32(c + game::mem::combatant::target, 0xFFFFFFFFu);
         kit::wf32(actor + cb::actor_footprint, 0.5f);
         kit::wf32(actor + cb::actor_extent, 0.5f);
         kit::wf32(actor + cb::actor_radius, 0.25f);
@@ -222,19 +222,19 @@ Fight* build(uint32_t side) {
         kit::wf32(actor + cb::actor_height, 0.0f);
         kit::wf32(actor + cb::actor_z, static_cast<float>(y));
         kit::w32(game::mem::combat_actor_table + 4 * i, actor);
-        kit::w32(record + cb::cr_combatants + 4 * i, c);
+        kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
         kit::w8(grid + static_cast<uint32_t>(x) * cb::grid_stride + static_cast<uint32_t>(y), cb::cell_blocked);
         f->terrain[static_cast<std::size_t>(x * 100 + y)] = cb::cell_blocked;
     }
-    kit::w8(record + cb::cr_weapon_reach + cb::rm_kind, cb::reach_weapon);
-    kit::w8(record + cb::cr_spell_reach + cb::rm_kind, cb::reach_spell);
-    f->me = kit::r32(record + cb::cr_combatants);
-    kit::w8(f->me + cb::cb_moves, kMoves);
-    f->ai = kit::alloc(cb::ai_record_size);
-    kit::w32(f->ai + cb::ai_owner, f->me);
-    kit::w8(f->ai + cb::ai_target, cb::no_index);
-    kit::w8(f->ai + cb::ai_behaviour, 6);
-    for (uint32_t k = 0; k < kSlots; k++) kit::w8(f->ai + cb::ai_spells + k, kActions[k]);
+    kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);
+    kit::w8(record + game::mem::combat_state::spell_reach + game::mem::reach_map::kind, cb::reach_spell);
+    f->me = kit::r32(record + game::mem::combat_state::combatants);
+    kit::w8(f->me + game::mem::combatant::moves, kMoves);
+    f->ai = kit::alloc(game::mem::ai_record::size);
+    kit::w32(f->ai + game::mem::ai_record::owner, f->me);
+    kit::w8(f->ai + game::mem::ai_record::target, cb::no_index);
+    kit::w8(f->ai + game::mem::ai_record::behaviour, 6);
+    for (uint32_t k = 0; k < kSlots; k++) kit::w8(f->ai + game::mem::ai_record::spells + k, kActions[k]);
     kit::w32(game::mem::behaviour_table + 8 * 6 + 4, 0x800593AC);  // AiActionOrMelee
     f->start_x = fighter_x(0), f->start_y = fighter_y(side, 0);
     f->fixtures_end = kit::alloc(8);
@@ -254,9 +254,9 @@ Fight* build(uint32_t side) {
     }
     restore(*f);
     game::abi::call(game::RunAiTurn, rdram, &f->ctx, f->ai);
-    const uint32_t n = kit::r8(f->ai + cb::ai_waypoints);
-    f->dest_x = n == 0 ? f->start_x : kit::r8(record + cb::cr_path + 2 * (n - 1));
-    f->dest_y = n == 0 ? f->start_y : kit::r8(record + cb::cr_path + 2 * (n - 1) + 1);
+    const uint32_t n = kit::r8(f->ai + game::mem::ai_record::waypoints);
+    f->dest_x = n == 0 ? f->start_x : kit::r8(record + game::mem::combat_state::path + 2 * (n - 1));
+    f->dest_y = n == 0 ? f->start_y : kit::r8(record + game::mem::combat_state::path + 2 * (n - 1) + 1);
     restore(*f);
     return f;
 }

@@ -45,8 +45,8 @@ struct Fight {
             kit::w32(game::mem::current_caps + 4 * i, static_cast<uint32_t>(host.current_caps[i]));
         }
         for (int m = 0; m < kCombatants; m++) {
-            const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size);
-            kit::w32(c + ch::c_stats, s);
+            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size);
+            kit::w32(c + game::mem::character::stats, s);
             HostCharacter& h = host.members[m];
             for (uint32_t i = 0; i < 7; i++) {
                 h.base[i] = static_cast<uint8_t>(rng() % 90);
@@ -79,7 +79,7 @@ void BM_GameHitPointsAndStats(benchmark::State& state) {
         for (uint32_t c : f.characters) {
             sum += call(game::GetHP, rdram, ctx, c);
             sum += call(game::GetMaxHP, rdram, ctx, c);
-            sum += call(game::GetStat, rdram, ctx, recomp::mem_u32(rdram, c + ch::c_stats), ch::stamina);
+            sum += call(game::GetStat, rdram, ctx, recomp::mem_u32(rdram, c + game::mem::character::stats), ch::stamina);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -113,7 +113,7 @@ bool agree() {
     recomp_context ctx{};
     uint8_t* rdram = kit::rdram();
     for (int m = 0; m < kCombatants; m++) {
-        const uint32_t c = f.characters[m], s = recomp::mem_u32(rdram, c + ch::c_stats);
+        const uint32_t c = f.characters[m], s = recomp::mem_u32(rdram, c + game::mem::character::stats);
         const uint32_t sum = call(game::GetHP, rdram, ctx, c) + call(game::GetMaxHP, rdram, ctx, c) +
                              call(game::GetStat, rdram, ctx, s, ch::stamina);
         if (sum != host_reads(f.host, f.host.members[m])) return false;

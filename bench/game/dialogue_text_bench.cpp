@@ -79,7 +79,7 @@ Conversation& conversation() {
         recomp::mem_u32(mem(), kRecord + d::tree_text_base) = kTexts;
         recomp::mem_u8(mem(), kRecord + ev::r_strings) = kStrings;
         kit::write_string(kName, kLeaderName);
-        recomp::mem_u32(mem(), kLeader + ev::c_name) = kName;
+        recomp::mem_u32(mem(), kLeader + game::mem::character::name) = kName;
         recomp::mem_u32(mem(), kParty) = kLeader;
         recomp::mem_u32(mem(), game::mem::party_record) = kParty;
         return v;

@@ -54,12 +54,12 @@ struct Fight {
         for (uint32_t a : draws) doubles.at(a, counted_draw);
         const uint32_t plain[] = {0x80089830, 0x8000E784, 0x80070CB4, 0x8007B89C, 0x8007B828, 0x80023884};
         for (uint32_t a : plain) doubles.at(a, counted);
-        cs = kit::alloc(game::combat::record_size);
+        cs = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, cs);
-        kit::w8(cs + game::combat::cr_slot_count, kActors);
+        kit::w8(cs + game::mem::combat_state::slot_count, kActors);
         const uint32_t acting = kit::alloc(0x90);
-        kit::w32(cs + game::combat::cr_current, acting);
-        kit::w32(acting + game::combat::cb_character, kit::alloc(0x40));
+        kit::w32(cs + game::mem::combat_state::current, acting);
+        kit::w32(acting + game::mem::combatant::character, kit::alloc(0x40));
         for (uint32_t i = 0; i < kActors; i++) {
             const uint32_t a = kit::alloc(kActorSize);
             kit::w32(game::mem::combat_actor_table + 4 * i, a);

@@ -51,11 +51,11 @@ struct Projectile {
         doubles.at(0x8006C9B0, unit_scale);    // GetIdVisualScale
         kit::plant_trig_constants();
         kit::wf32(0x800E4BA0, 3.14159265f / 180.0f);  // guAlignF's degrees to radians
-        const uint32_t cs = kit::alloc(game::combat::record_size);
+        const uint32_t cs = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, cs);
         const uint32_t acting = kit::alloc(0x90);
-        kit::w32(cs + game::combat::cr_current, acting);
-        kit::w32(acting + game::combat::cb_character, kit::alloc(0x40));
+        kit::w32(cs + game::mem::combat_state::current, acting);
+        kit::w32(acting + game::mem::combatant::character, kit::alloc(0x40));
         kit::w32(game::mem::entity_table, kit::alloc(0x20));
         model = kit::alloc(0x200);
         for (int i = 0; i < 4; i++) kit::wf32(model + fg::model_matrix + 20 * i, 1.0f);

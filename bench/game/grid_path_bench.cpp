@@ -80,11 +80,11 @@ Arena& arena() {
         for (uint32_t i = 0; i < 0x50; i += 4) recomp::mem_u32(mem(), terrain + 8 + i) = recomp::mem_u32(mem(), owner + i);
         recomp::mem_u32(mem(), game::mem::terrain_record) = terrain;
         // The combat record with no fighters, its encounter naming the arena.
-        for (uint32_t i = 0; i < cb::record_size; i += 4) recomp::mem_u32(mem(), kRecord + i) = 0;
+        for (uint32_t i = 0; i < game::mem::combat_state::size; i += 4) recomp::mem_u32(mem(), kRecord + i) = 0;
         recomp::mem_u32(mem(), game::mem::combat_record) = kRecord;
         const uint32_t encounter = kit::alloc(0x40);
-        recomp::mem_u32(mem(), kRecord + cb::cr_encounter) = encounter;
-        s.grid = kRecord + cb::cr_grid;
+        recomp::mem_u32(mem(), kRecord + game::mem::combat_state::encounter) = encounter;
+        s.grid = kRecord + game::mem::combat_state::grid;
         s.path = kit::alloc(2 * 256);
 
         recomp_context ctx = bench::console_context();

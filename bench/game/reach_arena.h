@@ -89,11 +89,11 @@ Fight* plant_fight(Extras extras = {}) {
     kit::w8(game::mem::fight_state, 0);
     kit::w32(game::mem::terrain_record, kit::alloc(0x60));
     extras.before_record();
-    const uint32_t record = kit::alloc(cb::record_size);
+    const uint32_t record = kit::alloc(game::mem::combat_state::size);
     kit::w32(game::mem::combat_record, record);
-    kit::w8(record + cb::cr_slot_count, kFighters);
+    kit::w8(record + game::mem::combat_state::slot_count, kFighters);
     extras.record(record);
-    const uint32_t grid = record + cb::cr_grid;
+    const uint32_t grid = record + game::mem::combat_state::grid;
     kit::w8(grid + cb::grid_width, kSide);
     kit::w8(grid + cb::grid_height, kSide);
     for (uint32_t y = 0; y < kSide; y++) kit::w8(grid + kWallX * cb::grid_stride + y, cb::cell_blocked);
@@ -104,21 +104,21 @@ Fight* plant_fight(Extras extras = {}) {
     kit::w8(g_source + cb::src_radius, 10);
     extras.before_fighters();
     for (uint32_t i = 0; i < kFighters; i++) {
-        const uint32_t c = kit::alloc(cb::combatant_size), ch = kit::alloc(72), actor = kit::alloc(0x300);
+        const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), actor = kit::alloc(0x300);
         const uint32_t weapon = kit::alloc(44);
         extras.fighter(i, ch);
         kit::w8(weapon + cb::it_range, 40);
-        kit::w32(ch + cb::ch_weapon, weapon);
-        kit::w8(ch + cb::ch_source_kind, 1);
+        kit::w32(ch + game::mem::character::weapon, weapon);
+        kit::w8(ch + game::mem::character::spell_source, 1);
         kit::w16(ch, static_cast<uint16_t>(0x0201 + i));
-        kit::w32(c + cb::cb_character, ch);
-        kit::wf32(c + cb::cb_x, fighter_x(i));
-        kit::wf32(c + cb::cb_y, fighter_z(i));
-        kit::w16(c + cb::cb_flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
-        kit::w8(c + cb::cb_actor_slot, static_cast<uint8_t>(i));
-        kit::w8(c + cb::cb_size, 1);
-        kit::w8(c + cb::cb_attack_mode, cb::mode_missile);
-        kit::w32(c + cb::cb_target, 0xFFFFFFFFu);
+        kit::w32(c + game::mem::combatant::character, ch);
+        kit::wf32(c + game::mem::combatant::x, fighter_x(i));
+        kit::wf32(c + game::mem::combatant::y, fighter_z(i));
+        kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
+        kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
+        kit::w8(c + game::mem::combatant::footprint, 1);
+        kit::w8(c + game::mem::combatant::attack_mode, cb::mode_missile);
+        kit::w32(c + game::mem::combatant::target, 0xFFFFFFFFu);
         kit::wf32(actor + cb::actor_footprint, kExtent);
         kit::wf32(actor + cb::actor_extent, kExtent);
         kit::wf32(actor + cb::actor_radius, kRadius);
@@ -126,13 +126,13 @@ Fight* plant_fight(Extras extras = {}) {
         kit::wf32(actor + cb::actor_height, 0.0f);
         kit::wf32(actor + cb::actor_z, fighter_z(i));
         kit::w32(game::mem::combat_actor_table + 4 * i, actor);
-        kit::w32(record + cb::cr_combatants + 4 * i, c);
+        kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
     }
-    kit::w8(record + cb::cr_weapon_reach + cb::rm_kind, cb::reach_weapon);
-    kit::w8(record + cb::cr_spell_reach + cb::rm_kind, cb::reach_spell);
+    kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);
+    kit::w8(record + game::mem::combat_state::spell_reach + game::mem::reach_map::kind, cb::reach_spell);
     extras.done(record);
     s->record = record;
-    s->me = kit::r32(record + cb::cr_combatants);
+    s->me = kit::r32(record + game::mem::combat_state::combatants);
     return s;
 }
 

@@ -29,10 +29,10 @@ Fight& fight() {
 void BM_ComputeBothReachMaps(benchmark::State& state) {
     Fight& f = fight();
     uint8_t* rdram = mem();
-    const uint32_t weapon = f.record + cb::cr_weapon_reach, spell = f.record + cb::cr_spell_reach;
+    const uint32_t weapon = f.record + game::mem::combat_state::weapon_reach, spell = f.record + game::mem::combat_state::spell_reach;
     game::abi::call(game::ComputeCombatantReach, rdram, &f.ctx, weapon, f.me);
     game::abi::call(game::ComputeCombatantReach, rdram, &f.ctx, spell, f.me);
-    if (recomp::mem_u8(rdram, weapon + cb::rm_count) == 0 || recomp::mem_u8(rdram, spell + cb::rm_count) == 0)
+    if (recomp::mem_u8(rdram, weapon + game::mem::reach_map::count) == 0 || recomp::mem_u8(rdram, spell + game::mem::reach_map::count) == 0)
         state.SkipWithError("no candidates");
     for (auto _ : state) {
         game::abi::call(game::ComputeCombatantReach, rdram, &f.ctx, weapon, f.me);
@@ -50,7 +50,7 @@ void BM_SyncCombatantFromActor(benchmark::State& state) {
     for (auto _ : state) {
         x = x == fighter_x(0) ? fighter_x(0) + 0.5f : fighter_x(0);
         recomp::store_f32(rdram, actor + cb::actor_position, x);
-        recomp::mem_u8(rdram, f.me + cb::cb_changes) = 0;
+        recomp::mem_u8(rdram, f.me + game::mem::combatant::changes) = 0;
         game::abi::call(game::SyncCombatantFromActor, rdram, &f.ctx, f.me);
     }
 }

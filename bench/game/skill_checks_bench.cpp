@@ -45,13 +45,13 @@ struct Bench {
             m.present = true;
             m.stat = {20 + 3 * static_cast<int32_t>(n), 10, 15, 20, 12, kStamina, 8};
             for (uint32_t k = 0; k < 12; k++) m.skill[k] = static_cast<int32_t>((n * 5 + k * 3) % 16);
-            const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size), k = kit::alloc(ch::skills_size);
+            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size), k = kit::alloc(ch::skills_size);
             for (uint32_t i = 0; i < 7; i++)
                 for (uint32_t at : {ch::s_trained, ch::s_persistent, ch::s_base, ch::s_current})
                     kit::w8(s + at + i, static_cast<uint8_t>(m.stat[i]));
             for (uint32_t j = 0; j < 12; j++) kit::w8(k + 0x18 + j, static_cast<uint8_t>(m.skill[j]));
-            kit::w32(c + ch::c_stats, s);
-            kit::w32(c + ch::c_skills, k);
+            kit::w32(c + game::mem::character::stats, s);
+            kit::w32(c + game::mem::character::skills, k);
             kit::w32(party + 4 * n, c);
             stats[n] = s;
         }

@@ -38,16 +38,16 @@ struct Caster {
             kit::w32(game::mem::trained_caps + 4 * i, 255);
             kit::w32(game::mem::current_caps + 4 * i, 255);
         }
-        c = kit::alloc(ch::record_size);
+        c = kit::alloc(game::mem::character::size);
         stats = kit::alloc(ch::stats_size);
-        kit::w32(c + ch::c_stats, stats);
+        kit::w32(c + game::mem::character::stats, stats);
         const uint32_t pair = kit::alloc(8), worn = kit::alloc(8), array = kit::alloc(4 * 12);
-        kit::w32(c + ch::c_armour, pair);
+        kit::w32(c + game::mem::character::armour, pair);
         kit::w32(worn, array);
         kit::w8(worn + 4, 12);
         kit::w8(worn + 5, 12);
-        kit::w32(c + ch::c_worn, worn);
-        const uint32_t places[3] = {c + ch::c_weapon, pair, pair + 4};
+        kit::w32(c + game::mem::character::worn, worn);
+        const uint32_t places[3] = {c + game::mem::character::weapon, pair, pair + 4};
         for (int i = 0; i < kItems; i++) {
             const uint32_t item = kit::alloc(ch::item_record_size), m = kit::alloc(2);
             kit::w8(m, ch::stamina);

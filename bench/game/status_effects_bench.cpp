@@ -50,11 +50,11 @@ struct Party {
         kit::w32(game::mem::clock_record, clock);
         constexpr uint8_t kinds[3] = {7, 46, 36};
         for (int m = 0; m < kCharacters; m++) {
-            const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size);
+            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size);
             const uint32_t slots = kit::alloc(4 * ch::effect_slots);
-            kit::w32(c + ch::c_stats, s);
-            kit::w32(c + ch::c_effects, slots);
-            kit::w32(c + ch::c_potions, kit::alloc(4 * ch::potion_slots));
+            kit::w32(c + game::mem::character::stats, s);
+            kit::w32(c + game::mem::character::effects, slots);
+            kit::w32(c + game::mem::character::potions, kit::alloc(4 * ch::potion_slots));
             HostCharacter& h = host[m];
             for (uint32_t i = 0; i < 7; i++) {
                 h.current[i] = 30;

@@ -59,25 +59,25 @@ Blast& blast() {
             kit::wf64(pair, 0.5);
             kit::wf64(pair + 8, 0.5);
         }
-        const uint32_t record = kit::alloc(cb::record_size);
+        const uint32_t record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, record);
-        kit::w8(record + cb::cr_slot_count, kCount);
-        kit::w8(record + cb::cr_impact_x, 10);
-        kit::w8(record + cb::cr_impact_y, 10);
+        kit::w8(record + game::mem::combat_state::slot_count, kCount);
+        kit::w8(record + game::mem::combat_state::impact_x, 10);
+        kit::w8(record + game::mem::combat_state::impact_y, 10);
         const uint32_t texts = kit::alloc(4 * 64);
         for (uint32_t i = 0; i < 64; i++) kit::w32(texts + 4 * i, kit::alloc_string("%s takes %d points of damage"));
-        kit::w32(record + cb::cr_texts, texts);
+        kit::w32(record + game::mem::combat_state::texts, texts);
         for (uint32_t i = 0; i < kCount; i++) {
-            const uint32_t c = kit::alloc(cb::combatant_size), ch = kit::alloc(72), actor = kit::alloc(0x80);
+            const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), actor = kit::alloc(0x80);
             s->xs[i] = static_cast<uint8_t>(7 + i % 6);
             s->ys[i] = static_cast<uint8_t>(9 + i / 6);
-            kit::wf32(c + cb::cb_x, s->xs[i]);
-            kit::wf32(c + cb::cb_y, s->ys[i]);
-            kit::w8(c + cb::cb_actor_slot, static_cast<uint8_t>(i));
-            kit::w32(ch + cb::ch_name, kit::alloc_string("Brannoch"));
-            kit::w32(ch + cb::ch_stats, kit::alloc(28));
-            kit::w32(c + cb::cb_character, ch);
-            kit::w32(record + cb::cr_combatants + 4 * i, c);
+            kit::wf32(c + game::mem::combatant::x, s->xs[i]);
+            kit::wf32(c + game::mem::combatant::y, s->ys[i]);
+            kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
+            kit::w32(ch + game::mem::character::name, kit::alloc_string("Brannoch"));
+            kit::w32(ch + game::mem::character::stats, kit::alloc(28));
+            kit::w32(c + game::mem::combatant::character, ch);
+            kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
             kit::w32(game::mem::combat_actor_table + 4 * i, actor);
             s->combatants[i] = c;
         }

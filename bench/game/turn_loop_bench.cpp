@@ -93,12 +93,12 @@ struct TurnExtras {
         kit::w32(game::mem::clock_record, kit::alloc(56));
     }
     void record(uint32_t record) {
-        kit::w8(record + cb::cr_party_slots, kFighters / 2);
-        kit::w8(record + cb::cr_next_reserve, cb::no_entry);
-        kit::w32(record + cb::cr_encounter, game::mem::fight_setup);
+        kit::w8(record + game::mem::combat_state::party_slots, kFighters / 2);
+        kit::w8(record + game::mem::combat_state::next_reserve, cb::no_entry);
+        kit::w32(record + game::mem::combat_state::encounter, game::mem::fight_setup);
         const uint32_t texts = kit::alloc(4 * 64);
         kit::w32(texts, kit::alloc_string("%s's turn"));
-        kit::w32(record + cb::cr_texts, texts);
+        kit::w32(record + game::mem::combat_state::texts, texts);
     }
     void before_fighters() {
         party = kit::alloc(40);
@@ -108,16 +108,16 @@ struct TurnExtras {
         const uint32_t stats = kit::alloc(28);
         // Statistics 0, 1, 2 and 4 above 0 keep the fighter in the fight.
         for (uint32_t k : {0u, 1u, 2u, 4u}) kit::w8(stats + 0x15 + k, 40);
-        kit::w32(ch + cb::ch_stats, stats);
-        kit::w32(ch + cb::ch_name, kit::alloc_string("Fighter"));
+        kit::w32(ch + game::mem::character::stats, stats);
+        kit::w32(ch + game::mem::character::name, kit::alloc_string("Fighter"));
         if (i == 0) kit::w32(party, ch);
     }
     void done(uint32_t record) {
         // The turn list: the entry after the first is fighter 0.
         const uint32_t list = kit::alloc(kFighters);
         for (uint32_t i = 0; i < kFighters; i++) kit::w8(list + i, static_cast<uint8_t>(i == 1 ? 0 : i));
-        kit::w8(record + cb::cr_turns + cb::turn_count, kFighters);
-        kit::w32(record + cb::cr_turns + cb::turn_list, list);
+        kit::w8(record + game::mem::combat_state::turns + game::mem::turn_order::count, kFighters);
+        kit::w32(record + game::mem::combat_state::turns + game::mem::turn_order::list, list);
     }
 };
 
@@ -127,18 +127,18 @@ Fight& fight() {
 }
 
 void turn_change(Fight& f, uint8_t* rdram) {
-    recomp::mem_u8(rdram, f.record + cb::cr_turns + cb::turn_index) = 0;
-    game::abi::call(game::AdvanceTurn, rdram, &f.ctx, f.record + cb::cr_turns);
+    recomp::mem_u8(rdram, f.record + game::mem::combat_state::turns + game::mem::turn_order::index) = 0;
+    game::abi::call(game::AdvanceTurn, rdram, &f.ctx, f.record + game::mem::combat_state::turns);
 }
 
 void BM_TurnChange(benchmark::State& state) {
     Fight& f = fight();
     uint8_t* rdram = mem();
     turn_change(f, rdram);
-    if (recomp::mem_u32(rdram, f.record + cb::cr_current) != f.me || recomp::mem_u8(rdram, game::mem::fight_state) != 1)
+    if (recomp::mem_u32(rdram, f.record + game::mem::combat_state::current) != f.me || recomp::mem_u8(rdram, game::mem::fight_state) != 1)
         state.SkipWithError("the turn did not begin");
-    if (recomp::mem_u8(rdram, f.record + cb::cr_weapon_reach + cb::rm_count) == 0 ||
-        recomp::mem_u8(rdram, f.record + cb::cr_spell_reach + cb::rm_count) == 0)
+    if (recomp::mem_u8(rdram, f.record + game::mem::combat_state::weapon_reach + game::mem::reach_map::count) == 0 ||
+        recomp::mem_u8(rdram, f.record + game::mem::combat_state::spell_reach + game::mem::reach_map::count) == 0)
         state.SkipWithError("no candidates");
     for (auto _ : state) turn_change(f, rdram);
 }

@@ -40,11 +40,11 @@ void is_dead(uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v0, 0)
 using combattest::host_speed_class;
 void combatant_speed_class(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t c = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-    const uint32_t stats = recomp::mem_u32(rdram, recomp::mem_u32(rdram, c + cb::cb_character) + cb::ch_stats);
+    const uint32_t stats = recomp::mem_u32(rdram, recomp::mem_u32(rdram, c + game::mem::combatant::character) + game::mem::character::stats);
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     recomp::set_gpr32(ctx, reg::v0,
                       host_speed_class(recomp::mem_u8(rdram, stats + 0x0E + 2),
-                                  recomp::mem_u32(rdram, record + cb::cr_turns + cb::turn_alternate) != 0));
+                                  recomp::mem_u32(rdram, record + game::mem::combat_state::turns + game::mem::turn_order::alternate) != 0));
 }
 
 struct Fight {
@@ -64,17 +64,17 @@ Fight& fight() {
         game::abi::call(game::HeapInit, rdram, &s->ctx, kHeap, kHeapSize);
         s->doubles.at(kIsDead, is_dead);
         s->doubles.at(kSpeedClass, combatant_speed_class);
-        s->record = kit::alloc(cb::record_size);
+        s->record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, s->record);
-        kit::w8(s->record + cb::cr_slot_count, kFighters);
-        kit::w8(s->record + cb::cr_party_slots, 4);
+        kit::w8(s->record + game::mem::combat_state::slot_count, kFighters);
+        kit::w8(s->record + game::mem::combat_state::party_slots, 4);
         for (uint32_t i = 0; i < kFighters; i++) {
-            const uint32_t c = kit::alloc(cb::combatant_size), ch = kit::alloc(72), stats = kit::alloc(28);
+            const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), stats = kit::alloc(28);
             kit::w8(stats + 0x0E + 2, kQuick);
-            kit::w32(ch + cb::ch_stats, stats);
-            kit::w32(c + cb::cb_character, ch);
-            kit::w16(c + cb::cb_flags, cb::flag_in_fight);
-            kit::w32(s->record + cb::cr_combatants + 4 * i, c);
+            kit::w32(ch + game::mem::character::stats, stats);
+            kit::w32(c + game::mem::combatant::character, ch);
+            kit::w16(c + game::mem::combatant::flags, cb::flag_in_fight);
+            kit::w32(s->record + game::mem::combat_state::combatants + 4 * i, c);
         }
         kit::w32(game::mem::random_state, kSeed);
         return s;
@@ -85,9 +85,9 @@ Fight& fight() {
 void BM_BuildTurnOrder(benchmark::State& state) {
     Fight& f = fight();
     uint8_t* rdram = mem();
-    const uint32_t turns = f.record + cb::cr_turns;
+    const uint32_t turns = f.record + game::mem::combat_state::turns;
     game::abi::call(game::BuildTurnOrder, rdram, &f.ctx, turns);
-    if (recomp::mem_u8(rdram, turns + cb::turn_count) != 3 * kFighters) state.SkipWithError("not 54 entries");
+    if (recomp::mem_u8(rdram, turns + game::mem::turn_order::count) != 3 * kFighters) state.SkipWithError("not 54 entries");
     game::abi::call(game::FreeTurnList, rdram, &f.ctx, turns);
     for (auto _ : state) {
         game::abi::call(game::BuildTurnOrder, rdram, &f.ctx, turns);

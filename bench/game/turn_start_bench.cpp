@@ -65,26 +65,26 @@ Fight& fight() {
         }
         for (uint32_t k = 0; k < cb::movement_steps; k++) kit::w8(game::mem::movement_table + k, static_cast<uint8_t>(2 * k + 2));
         kit::wf32(game::mem::reach_slack, kSlack);
-        const uint32_t record = kit::alloc(cb::record_size);
+        const uint32_t record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, record);
-        kit::w8(record + cb::cr_slot_count, kFighters);
-        kit::w8(record + cb::cr_grid + cb::grid_width, kGridSide);
-        kit::w8(record + cb::cr_grid + cb::grid_height, kGridSide);
+        kit::w8(record + game::mem::combat_state::slot_count, kFighters);
+        kit::w8(record + game::mem::combat_state::grid + cb::grid_width, kGridSide);
+        kit::w8(record + game::mem::combat_state::grid + cb::grid_height, kGridSide);
         for (uint32_t i = 0; i < kFighters; i++) {
-            const uint32_t c = kit::alloc(cb::combatant_size), ch = kit::alloc(72), stats = kit::alloc(28);
+            const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), stats = kit::alloc(28);
             const uint32_t actor = kit::alloc(0x300);
             kit::w8(stats + 0x15 + 2, 40);
-            kit::w32(ch + cb::ch_stats, stats);
-            kit::w32(c + cb::cb_character, ch);
-            kit::w16(c + cb::cb_flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
-            kit::w8(c + cb::cb_actor_slot, static_cast<uint8_t>(i));
-            kit::w8(c + cb::cb_size, 1);
+            kit::w32(ch + game::mem::character::stats, stats);
+            kit::w32(c + game::mem::combatant::character, ch);
+            kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
+            kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
+            kit::w8(c + game::mem::combatant::footprint, 1);
             kit::wf32(actor + cb::actor_footprint, kExtent);
             kit::wf32(actor + cb::actor_extent, kExtent);
             kit::wf32(actor + cb::actor_position, fighter_x(i));
             kit::wf32(actor + cb::actor_z, fighter_z(i));
             kit::w32(game::mem::combat_actor_table + 4 * i, actor);
-            kit::w32(record + cb::cr_combatants + 4 * i, c);
+            kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
             s->fighters[i] = c;
         }
         return s;
@@ -97,7 +97,7 @@ void BM_CombatantTurnStep(benchmark::State& state) {
     uint8_t* rdram = mem();
     for (uint32_t c : f.fighters) {
         game::abi::call(game::CombatantTurnStep, rdram, &f.ctx, c);
-        if (recomp::mem_u8(rdram, c + cb::cb_moves) != 13) state.SkipWithError("a fighter is held in reach");
+        if (recomp::mem_u8(rdram, c + game::mem::combatant::moves) != 13) state.SkipWithError("a fighter is held in reach");
     }
     for (auto _ : state)
         for (uint32_t c : f.fighters) game::abi::call(game::CombatantTurnStep, rdram, &f.ctx, c);

@@ -58,19 +58,19 @@ struct Fight {
 };
 
 uint32_t fighter(uint32_t slot, float x, const std::array<uint8_t, 7>& stats) {
-    const uint32_t c = kit::alloc(cb::combatant_size), ch = kit::alloc(72), st = kit::alloc(28), sk = kit::alloc(48);
+    const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), st = kit::alloc(28), sk = kit::alloc(48);
     for (uint32_t i = 0; i < 7; i++) {
         kit::w8(st + 0x0E + i, stats[i]);
         kit::w8(st + 0x15 + i, stats[i]);
     }
-    kit::w32(ch + cb::ch_name, kit::alloc_string(slot == 0 ? "Avel" : "Brannoch"));
-    kit::w32(ch + cb::ch_stats, st);
-    kit::w32(ch + cb::ch_skills, sk);
-    kit::w32(ch + cb::ch_experience, kit::alloc(16));
-    kit::w32(c + cb::cb_character, ch);
-    kit::wf32(c + cb::cb_x, x);
-    kit::wf32(c + cb::cb_y, 5.0f);
-    kit::w8(c + cb::cb_actor_slot, static_cast<uint8_t>(slot));
+    kit::w32(ch + game::mem::character::name, kit::alloc_string(slot == 0 ? "Avel" : "Brannoch"));
+    kit::w32(ch + game::mem::character::stats, st);
+    kit::w32(ch + game::mem::character::skills, sk);
+    kit::w32(ch + game::mem::character::experience, kit::alloc(16));
+    kit::w32(c + game::mem::combatant::character, ch);
+    kit::wf32(c + game::mem::combatant::x, x);
+    kit::wf32(c + game::mem::combatant::y, 5.0f);
+    kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(slot));
     return c;
 }
 
@@ -105,18 +105,18 @@ Fight& fight() {
         for (uint32_t i = 0; i < 8; i++) kit::w8(game::mem::dice_thresholds + i, static_cast<uint8_t>(10 * (i + 1)));
         const uint32_t sky = kit::alloc(16);
         kit::w32(game::mem::clock_record, sky);
-        const uint32_t record = kit::alloc(cb::record_size);
+        const uint32_t record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, record);
-        kit::w8(record + cb::cr_stance_level, 2);
-        kit::w8(record + cb::cr_grid + cb::grid_width, 20);
-        kit::w8(record + cb::cr_grid + cb::grid_height, 20);
-        kit::w8(record + cb::cr_grid + 5 * 100 + 5, 2);
+        kit::w8(record + game::mem::combat_state::stance_level, 2);
+        kit::w8(record + game::mem::combat_state::grid + cb::grid_width, 20);
+        kit::w8(record + game::mem::combat_state::grid + cb::grid_height, 20);
+        kit::w8(record + game::mem::combat_state::grid + 5 * 100 + 5, 2);
         const uint32_t texts = kit::alloc(4 * 64);
         for (uint32_t i = 0; i < 64; i++) kit::w32(texts + 4 * i, kit::alloc_string("%s strikes %s"));
         kit::w32(texts + 4 * cb::text_damage, kit::alloc_string("%s takes %d points of damage"));
         for (uint32_t i : {cb::text_no_damage, cb::text_little_damage})
             kit::w32(texts + 4 * i, kit::alloc_string("%s is unhurt"));
-        kit::w32(record + cb::cr_texts, texts);
+        kit::w32(record + game::mem::combat_state::texts, texts);
 
         s->a = fighter(0, 5.0f, {0, 0, 0, 10, 12, 8, 5});
         const uint32_t w = kit::alloc(44);
@@ -124,8 +124,8 @@ Fight& fight() {
         kit::w8(w + cb::it_hit_bonus, 7);
         kit::w8(w + cb::it_dice, 1);
         kit::w8(w + cb::it_damage_kind, 5);
-        kit::w32(kit::r32(s->a + cb::cb_character) + cb::ch_weapon, w);
-        const uint32_t sa = kit::r32(kit::r32(s->a + cb::cb_character) + cb::ch_skills);
+        kit::w32(kit::r32(s->a + game::mem::combatant::character) + game::mem::character::weapon, w);
+        const uint32_t sa = kit::r32(kit::r32(s->a + game::mem::combatant::character) + game::mem::character::skills);
         kit::w8(sa + 2, 4);
         kit::w8(sa + 0x18 + 10, 3);
         kit::w8(sa + 0x18 + 8, 2);
@@ -134,9 +134,9 @@ Fight& fight() {
         kit::w8(hand + cb::it_defence, 3);
         kit::w8(hand + cb::it_protection, 6);
         kit::w32(hands + 4, hand);
-        kit::w32(kit::r32(s->b + cb::cb_character) + cb::ch_equipment, hands);
-        kit::w8(s->b + cb::cb_kind_a, 9);
-        kit::wf32(s->b + cb::cb_factor_a, 1.5f);
+        kit::w32(kit::r32(s->b + game::mem::combatant::character) + game::mem::character::armour, hands);
+        kit::w8(s->b + game::mem::combatant::kind_a, 9);
+        kit::wf32(s->b + game::mem::combatant::factor_a, 1.5f);
         return s;
     }();
     return *f;

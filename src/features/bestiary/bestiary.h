@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/services.h"
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 #include "saves/saves.h"
 
@@ -82,9 +83,7 @@ void BestiaryTable(uint8_t* rdram, recomp_context* ctx);
 void reset_table_step();
 
 // Game memory the step reads.
-inline constexpr uint32_t cr_count = 1, cr_first_enemy = 3, cr_combatants = 0x52D0;
 inline constexpr uint32_t most_combatants = 32;
-inline constexpr uint32_t combatant_character = 0x40;
 inline constexpr uint32_t et_count = 0, et_entities = 0x10, entity_size = 128;
 inline constexpr uint32_t entity_name = 2, entity_name_most = 21, entity_category = 0x17, entity_level = 0x1C;
 inline constexpr uint32_t character_name = 4;

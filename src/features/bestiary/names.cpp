@@ -49,7 +49,7 @@ void morva_bestiary_sense_aura(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t combatant = recomp::gpr32(ctx, reg::a0);
     const uint32_t level = recomp::gpr32(ctx, reg::a1) & 0xFFu;
     const uint32_t character =
-        game::mem::valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + bestiary::combatant_character) : 0;
+        game::mem::valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + game::mem::combatant::character) : 0;
     const std::string name = read_creature_name(rdram, character);
     if (name.empty()) return;
     BestiaryKind* kind = find_bestiary_kind(name);

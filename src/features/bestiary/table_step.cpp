@@ -75,14 +75,14 @@ uint32_t call_keeping_registers(uint8_t* rdram, recomp_context* ctx, uint32_t ad
 bool count_fight(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     if (!game::mem::valid_game_pointer(record)) return false;
-    const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), most_combatants);
-    const uint32_t first = recomp::mem_u8(rdram, record + cr_first_enemy);
+    const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), most_combatants);
+    const uint32_t first = recomp::mem_u8(rdram, record + game::mem::combat_state::party_slots);
     if (first >= n) return false;
     std::set<std::string> seen;
     for (uint32_t i = first; i < n; i++) {
-        const uint32_t combatant = recomp::mem_u32(rdram, record + cr_combatants + 4 * i);
+        const uint32_t combatant = recomp::mem_u32(rdram, record + game::mem::combat_state::combatants + 4 * i);
         const uint32_t character =
-            game::mem::valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + combatant_character) : 0;
+            game::mem::valid_game_pointer(combatant) ? recomp::mem_u32(rdram, combatant + game::mem::combatant::character) : 0;
         const std::string name = read_creature_name(rdram, character);
         if (name.empty()) continue;
         BestiaryKind& kind = bestiary_kind_entry(name);

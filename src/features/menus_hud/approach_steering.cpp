@@ -59,9 +59,9 @@ uint32_t approached_actor(uint8_t* rdram, uint32_t record, uint32_t current) {
     const uint32_t target = recomp::mem_u32(rdram, current + c_target_record);
     const int32_t index = game::mem::valid_game_pointer(target) ? recomp::mem_s8(rdram, target + 0x05)
                                                      : recomp::mem_s32(rdram, current + c_target_index);
-    const int32_t limit = std::min<int32_t>(recomp::mem_u8(rdram, record + cr_count), kApproachedLimit);
+    const int32_t limit = std::min<int32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), kApproachedLimit);
     if (index < 0 || index >= limit) return 0;
-    const uint32_t c = recomp::mem_u32(rdram, record + cr_combatants + 4 * static_cast<uint32_t>(index));
+    const uint32_t c = recomp::mem_u32(rdram, record + game::mem::combat_state::combatants + 4 * static_cast<uint32_t>(index));
     if (!game::mem::valid_game_pointer(c)) return 0;
     const uint32_t slot = recomp::mem_u8(rdram, c + c_slot);
     return slot <= kMaxSlot ? table_actor(rdram, slot) : 0;
@@ -98,7 +98,7 @@ void steer(uint8_t* rdram, recomp_context* ctx) {
     if (!game::mem::valid_game_pointer(mover) || recomp::mem_u8(rdram, game::mem::fight_state) != kWalkingState) return;
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     if (!game::mem::valid_game_pointer(record)) return;
-    const uint32_t current = recomp::mem_u32(rdram, record + cr_current);
+    const uint32_t current = recomp::mem_u32(rdram, record + game::mem::combat_state::current);
     if (!game::mem::valid_game_pointer(current)) return;
     const uint32_t slot = recomp::mem_u8(rdram, current + c_slot);
     if (slot > kMaxSlot || table_actor(rdram, slot) != mover) return;

@@ -55,13 +55,13 @@ struct Names {
 void combatant_names(uint8_t* rdram, uint32_t record, Names& names) {
     names.count = 0;
     names.first.fill(false);
-    const uint32_t count = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), kMaxNames);
-    const uint32_t party = recomp::mem_u8(rdram, record + cr_party);
+    const uint32_t count = std::min<uint32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), kMaxNames);
+    const uint32_t party = recomp::mem_u8(rdram, record + game::mem::combat_state::party_slots);
     const uint64_t end = uint64_t{recomp::rdram_base_address} + recomp::rdram_usable_size;
     for (uint32_t k = 0; k < count; k++) {
-        const uint32_t c = recomp::mem_u32(rdram, record + cr_combatants + 4 * k);
+        const uint32_t c = recomp::mem_u32(rdram, record + game::mem::combat_state::combatants + 4 * k);
         if (!game::mem::valid_game_pointer(c)) continue;
-        const uint32_t ch = recomp::mem_u32(rdram, c + combatant_character);
+        const uint32_t ch = recomp::mem_u32(rdram, c + game::mem::combatant::character);
         if (!game::mem::valid_game_pointer(ch)) continue;
         const uint32_t at = recomp::mem_u32(rdram, ch + 0x04);
         if (!in_game_range(at)) continue;
@@ -345,7 +345,7 @@ GAME_FUNC(morva_battle_log) {
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!game::mem::valid_game_pointer(record) || !game::mem::valid_game_pointer(font)) return;
 
-    const int32_t turn = recomp::mem_u8(rdram, record + cr_turn), round = combat_round_counter();
+    const int32_t turn = recomp::mem_u8(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::index)), round = combat_round_counter();
     if (msg == g_last_text && turn == g_last_turn && round == g_last_round) return;
     g_last_text = msg;
     g_last_turn = turn;

@@ -200,9 +200,9 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     const uint32_t entry = rd32(rdram, entries + 4 * highlight);
     const uint32_t record = rd32(rdram, game::mem::combat_record);
     if (!usable(entry) || !usable(record)) return cursor;
-    const uint32_t acting = rd32(rdram, record + cr_current);
+    const uint32_t acting = rd32(rdram, record + game::mem::combat_state::current);
     if (!usable(acting)) return cursor;
-    const uint32_t character = rd32(rdram, acting + combatant_character);
+    const uint32_t character = rd32(rdram, acting + game::mem::combatant::character);
     if (!usable(character)) return cursor;
     const uint32_t key = description_key(rdram, entry, character);
     if (key == 0) return cursor;

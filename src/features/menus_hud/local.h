@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory/bounds.h"
+#include "memory/records/combat.h"
 #include "menus_hud.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
@@ -94,11 +95,6 @@ inline uint32_t float_bits(float f) {
 void reset_card();
 void reset_texts();
 void reset_stat_table();
-
-// CombatRecord fields.
-inline constexpr uint32_t cr_count = 0x01, cr_party = 0x03, cr_current = 0x2C, cr_list_length = 0x30,
-                          cr_turn = 0x31, cr_alternate = 0x34, cr_list = 0x38, cr_combatants = 0x52D0;
-inline constexpr uint32_t combatant_character = 0x40;
 
 // A game function called with the whole register set kept: a0 the argument, a1..a3 0; the
 // low byte of v0.

@@ -19,13 +19,13 @@ constexpr int8_t kTurnPhases[4][3] = {{0, -1, 0}, {3, -1, 0}, {2, 3, -1}, {1, 2,
 bool g_warned = false;
 
 uint32_t combatant_at(uint8_t* rdram, uint32_t record, uint32_t index) {
-    return recomp::mem_u32(rdram, record + cr_combatants + 4 * index);
+    return recomp::mem_u32(rdram, record + game::mem::combat_state::combatants + 4 * index);
 }
 
 // The round's list in phase groups ordered by rank, or false when it is not in the groups the
 // classes make.
 bool regroup_list(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t list, uint32_t length) {
-    const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), kMaxCombatants);
+    const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), kMaxCombatants);
     uint8_t turns[kMaxCombatants] = {};
     uint8_t indices[kMaxList], phases[kMaxList];
     for (uint32_t p = 0; p < length; p++) {
@@ -47,7 +47,7 @@ bool regroup_list(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t
         start = end;
     }
     for (uint32_t p = 0; p < length; p++) recomp::mem_u8(rdram, list + p) = indices[p];
-    recomp::mem_u32(rdram, record + cr_current) = combatant_at(rdram, record, indices[0]);
+    recomp::mem_u32(rdram, record + game::mem::combat_state::current) = combatant_at(rdram, record, indices[0]);
     return true;
 }
 
@@ -63,14 +63,14 @@ std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     if (!game::mem::valid_game_pointer(record)) return order;
     // The class function answers for the next round while the flag reads as it will then.
-    const uint32_t saved = recomp::mem_u32(rdram, record + cr_alternate);
-    recomp::mem_u32(rdram, record + cr_alternate) = saved == 0 ? 1u : 0u;
+    const uint32_t saved = recomp::mem_u32(rdram, record + game::mem::combat_state::alternate);
+    recomp::mem_u32(rdram, record + game::mem::combat_state::alternate) = saved == 0 ? 1u : 0u;
     std::vector<uint8_t> groups[4];
-    const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), kMaxCombatants);
+    const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), kMaxCombatants);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t c = combatant_at(rdram, record, i);
         if (!game::mem::valid_game_pointer(c)) continue;
-        const uint32_t ch = recomp::mem_u32(rdram, c + combatant_character);
+        const uint32_t ch = recomp::mem_u32(rdram, c + game::mem::combatant::character);
         if (!game::mem::valid_game_pointer(ch)) continue;
         if (game_byte_call(rdram, ctx, game::fn::IsDead, ch) != 0) continue;
         if (game_byte_call(rdram, ctx, game::fn::CombatantFlagBit6, c) != 0) continue;
@@ -82,7 +82,7 @@ std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
             groups[phase].push_back(static_cast<uint8_t>(i));
         }
     }
-    recomp::mem_u32(rdram, record + cr_alternate) = saved;
+    recomp::mem_u32(rdram, record + game::mem::combat_state::alternate) = saved;
     for (auto& g : groups) {
         sort_by_tiebreak(g.data(), g.data() + g.size());
         order.insert(order.end(), g.begin(), g.end());
@@ -103,8 +103,8 @@ GAME_FUNC(morva_turn_order_regroup) {
     const uint32_t record = recomp::mem_u32(rdram, game::mem::combat_record);
     uint32_t list = 0, length = 0;
     if (game::mem::valid_game_pointer(record)) {
-        list = recomp::mem_u32(rdram, record + cr_list);
-        if (game::mem::valid_game_pointer(list)) length = recomp::mem_u8(rdram, record + cr_list_length);
+        list = recomp::mem_u32(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::list));
+        if (game::mem::valid_game_pointer(list)) length = recomp::mem_u8(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::count));
     }
     if (turn_order_setting() && length >= kMinList && length <= kMaxList &&
         !regroup_list(rdram, ctx, record, list, length) && !g_warned) {

@@ -179,7 +179,7 @@ uint32_t turn_glow_alpha(double seconds) {
 }
 
 uint32_t combatant_portrait(uint8_t* rdram, uint32_t combatant, uint32_t index) {
-    const uint32_t character = usable(combatant) ? u32(rdram, combatant + combatant_character) : 0;
+    const uint32_t character = usable(combatant) ? u32(rdram, combatant + game::mem::combatant::character) : 0;
     const uint32_t id = usable(character) ? u16(rdram, character) : 0;
     const uint32_t list = u32(rdram, game::mem::hud_entries), length = u8(rdram, game::mem::hud_roster_size);
     if (!usable(list) || length == 0) return 0;
@@ -272,25 +272,25 @@ std::string decimal(int32_t v) { return std::to_string(v); }
 
 // The debug line of MORVA_TURN_LOG.
 std::string turn_log_line(uint8_t* rdram, uint32_t record, const std::vector<TurnStripEntry>& next) {
-    const uint32_t count = u8(rdram, record + cr_count), length = u8(rdram, record + cr_list_length);
-    const uint32_t position = u8(rdram, record + cr_turn), list = u32(rdram, record + cr_list);
+    const uint32_t count = u8(rdram, record + game::mem::combat_state::slot_count), length = u8(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::count));
+    const uint32_t position = u8(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::index)), list = u32(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::list));
     std::string line = "turn order: round " + decimal(combat_round_counter()) + ", turn " +
                        decimal(static_cast<int32_t>(position) + 1) + " of " + decimal(static_cast<int32_t>(length));
-    if (u32(rdram, record + cr_alternate) != 0) line += " (alternate)";
+    if (u32(rdram, record + game::mem::combat_state::alternate) != 0) line += " (alternate)";
     line += ":";
     char buf[32];
     for (uint32_t j = 0; j < length; j++) {
         const uint32_t i = u8(rdram, list + j);
         uint32_t id = 0;
         if (i < count) {
-            const uint32_t c = u32(rdram, record + cr_combatants + 4 * i);
-            const uint32_t ch = usable(c) ? u32(rdram, c + combatant_character) : 0;
+            const uint32_t c = u32(rdram, record + game::mem::combat_state::combatants + 4 * i);
+            const uint32_t ch = usable(c) ? u32(rdram, c + game::mem::combatant::character) : 0;
             if (usable(ch)) id = u16(rdram, ch);
         }
         const char* mark = "";
         if (j == position) {
-            const uint32_t c = i < count ? u32(rdram, record + cr_combatants + 4 * i) : 0;
-            mark = c != 0 && c == u32(rdram, record + cr_current) ? "*" : "?";
+            const uint32_t c = i < count ? u32(rdram, record + game::mem::combat_state::combatants + 4 * i) : 0;
+            mark = c != 0 && c == u32(rdram, record + game::mem::combat_state::current) ? "*" : "?";
         }
         std::snprintf(buf, sizeof buf, " %s%d:%04X", mark, static_cast<int>(i), id);
         line += buf;
@@ -303,7 +303,7 @@ std::string turn_log_line(uint8_t* rdram, uint32_t record, const std::vector<Tur
         if (u32(rdram, record + 0x4F54 + 4 * i) != 0) line += " " + decimal(static_cast<int32_t>(i));
     line += " ] | next:";
     for (const TurnStripEntry& e : next) {
-        const uint32_t ch = usable(e.combatant) ? u32(rdram, e.combatant + combatant_character) : 0;
+        const uint32_t ch = usable(e.combatant) ? u32(rdram, e.combatant + game::mem::combatant::character) : 0;
         std::snprintf(buf, sizeof buf, " %04X", usable(ch) ? u16(rdram, ch) : 0u);
         line += buf;
     }
@@ -327,22 +327,22 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     if (!turn_order_setting()) return cursor;
     const uint32_t record = u32(rdram, game::mem::combat_record);
     if (!usable(record) || combat_round_counter() < 1) return cursor;
-    const uint32_t list = u32(rdram, record + cr_list);
-    const uint32_t length = u8(rdram, record + cr_list_length), position = u8(rdram, record + cr_turn);
+    const uint32_t list = u32(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::list));
+    const uint32_t length = u8(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::count)), position = u8(rdram, record + (game::mem::combat_state::turns + game::mem::turn_order::index));
     if (!usable(list) || position >= length) return cursor;
     upload_ui_art(rdram);
     read_switches();
 
     // 2, 3. This round's entries: the current turn whatever its state, later ones while alive.
-    const uint32_t count = u8(rdram, record + cr_count);
+    const uint32_t count = u8(rdram, record + game::mem::combat_state::slot_count);
     std::vector<TurnStripEntry> round, next;
     for (uint32_t p = position; p < length; p++) {
         const uint32_t i = u8(rdram, list + p);
         if (i >= count) continue;
-        const uint32_t c = u32(rdram, record + cr_combatants + 4 * i);
+        const uint32_t c = u32(rdram, record + game::mem::combat_state::combatants + 4 * i);
         if (!usable(c)) continue;
         if (p != position) {
-            const uint32_t ch = u32(rdram, c + combatant_character);
+            const uint32_t ch = u32(rdram, c + game::mem::combatant::character);
             if (!usable(ch) || game_byte_call(rdram, ctx, game::fn::IsDead, ch) != 0 ||
                 game_byte_call(rdram, ctx, game::fn::CombatantFlagBit6, c) != 0)
                 continue;
@@ -351,7 +351,7 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     }
     // 4. The next round as it will be played.
     for (uint8_t i : predict_next_round(rdram, ctx)) {
-        const uint32_t c = i < count ? u32(rdram, record + cr_combatants + 4u * i) : 0;
+        const uint32_t c = i < count ? u32(rdram, record + game::mem::combat_state::combatants + 4u * i) : 0;
         next.push_back({c, combatant_portrait(rdram, c, i), false, i});
     }
     // 5. The debug line, only when the situation changed.

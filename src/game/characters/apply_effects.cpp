@@ -23,7 +23,7 @@ inline constexpr uint32_t kWardedIndex = 172, kSideIndex = 170, kSideIndexA = 19
 void store_record(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t slot, uint32_t kind, uint32_t rank,
                   uint32_t duration, uint32_t power, uint32_t hostile) {
     const uint32_t e = alloc(rdram, ctx, effect_record_size, mem::characters_tag);
-    mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * slot) = e;
+    mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * slot) = e;
     call_game(rdram, ctx, InitStatusEffect, {e, kind, rank, duration, power, hostile});
 }
 
@@ -32,9 +32,9 @@ template <typename F>
 void each_combatant(uint8_t* rdram, F&& f) {
     const uint32_t fight = the_fight(rdram);
     if (fight == 0) return;
-    const uint32_t n = mem_u8(rdram, fight + cr_slots);
+    const uint32_t n = mem_u8(rdram, fight + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < n; i++)
-        if (const uint32_t k = mem_u32(rdram, fight + cr_combatants + 4 * i); k != 0) f(k);
+        if (const uint32_t k = mem_u32(rdram, fight + mem::combat_state::combatants + 4 * i); k != 0) f(k);
 }
 
 uint32_t school_of_dispel(uint32_t kind) {
@@ -52,7 +52,7 @@ uint32_t school_of_dispel(uint32_t kind) {
 GAME_FUNC(ApplyStatusEffect) {
     const uint32_t c = abi::a0(ctx), kind = abi::a1(ctx) & 0xFFu, rank = abi::a2(ctx) & 0xFFu;
     const uint32_t duration = abi::a3(ctx), power = abi::arg(rdram, ctx, 4) & 0xFFu, k = abi::arg(rdram, ctx, 5);
-    const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, c + c_id));
+    const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, c + mem::character::id));
     const int32_t slot = static_cast<int32_t>(abi::call(FindFreeEffectSlot, rdram, ctx, c));
     bool fresh = abi::call(HasEffect, rdram, ctx, c, kind) == 0 && slot >= 0;
     bool store = true;
@@ -87,9 +87,9 @@ GAME_FUNC(ApplyStatusEffect) {
     case 3:
     case 35:
     case 48:
-        if (fresh) add_byte(rdram, mem_u32(rdram, c + c_experience) + 2, 2 * rank);
+        if (fresh) add_byte(rdram, mem_u32(rdram, c + mem::character::experience) + 2, 2 * rank);
         break;
-    case 4: toggle_side_if(abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, c + c_id)) != 0); break;
+    case 4: toggle_side_if(abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, c + mem::character::id)) != 0); break;
     case 5: shift(strength, down, true); break;
     case 14: shift(intelligence, down, true); break;
     case 22: shift(endurance, down, true); break;
@@ -114,12 +114,12 @@ GAME_FUNC(ApplyStatusEffect) {
     case 47:
         hostile = 1;
         if (!fresh) break;
-        fresh = k != 0 && mem_u32(rdram, k + k_creature) != 0;
+        fresh = k != 0 && mem_u32(rdram, k + mem::combatant::ai) != 0;
         if (fresh) {
-            const uint32_t creature = mem_u32(rdram, k + k_creature);
-            stored_rank = std::min<uint32_t>(rank, mem_u8(rdram, creature + creature_pool));
-            add_byte(rdram, creature + creature_pool, 0u - stored_rank);
-            mem_u8(rdram, creature + creature_bits) |= 0x02;
+            const uint32_t creature = mem_u32(rdram, k + mem::combatant::ai);
+            stored_rank = std::min<uint32_t>(rank, mem_u8(rdram, creature + mem::ai_record::row_byte));
+            add_byte(rdram, creature + mem::ai_record::row_byte, 0u - stored_rank);
+            mem_u8(rdram, creature + mem::ai_record::flags) |= 0x02;
         }
         break;
     case 26:
@@ -151,7 +151,7 @@ GAME_FUNC(ApplyStatusEffect) {
         }
         break;
     case 37:
-        if (fresh && k != 0) add_byte(rdram, k + k_bonus, 3 * rank);
+        if (fresh && k != 0) add_byte(rdram, k + mem::combatant::absorb, 3 * rank);
         break;
     case 42:
     case 43:
@@ -189,10 +189,10 @@ GAME_FUNC(CurePoisons) {
 GAME_FUNC(MoveCombatantToTarget) {
     const uint32_t k = abi::a1(ctx), fight = the_fight(rdram);
     if (k == 0) return;
-    const float fx = ld(rdram, fight + cr_target_x), fy = ld(rdram, fight + cr_target_y);
+    const float fx = ld(rdram, fight + mem::combat_state::look_x), fy = ld(rdram, fight + mem::combat_state::look_y);
     const uint32_t x = static_cast<uint32_t>(recomp::trunc_l_s(fx)) & 0xFFu;
     const uint32_t y = static_cast<uint32_t>(recomp::trunc_l_s(fy)) & 0xFFu;
-    if (abi::call_at(rdram, ctx, fn::GridAreaHasBlocked, {fight + cr_grid, x, y, mem_u8(rdram, k + k_size)}) != 0) return;
+    if (abi::call_at(rdram, ctx, fn::GridAreaHasBlocked, {fight + mem::combat_state::grid, x, y, mem_u8(rdram, k + mem::combatant::footprint)}) != 0) return;
     call_game(rdram, ctx, Vec2Set, {k, float_word(fx), float_word(fy)});
     abi::call_at(rdram, ctx, fn::IdleSlotActor, {k});
     abi::call_at(rdram, ctx, fn::PlaceActorAtCombatant, {k});
@@ -213,7 +213,7 @@ GAME_FUNC(DrainRandomStat) {
 GAME_FUNC(ForceSkyPhase) {
     const uint32_t kind = abi::a1(ctx) & 0xFFu, opposite = kind == 29 ? 54 : 29;
     each_combatant(rdram, [&](uint32_t k) {
-        const uint32_t ch = mem_u32(rdram, k + k_character);
+        const uint32_t ch = mem_u32(rdram, k + mem::combatant::character);
         for (uint32_t j = 0; j < effect_slots; j++) {
             const uint32_t e = effect_at(rdram, ch, j);
             if (e == 0 || mem_u8(rdram, e + se_id) != opposite) continue;
@@ -281,10 +281,10 @@ GAME_FUNC(RebuildEquipmentEffects) {
         }
     for (uint32_t j = 0; j < effect_slots; j++)
         if (effect_at(rdram, c, j) != 0) abi::call(func_800724B8, rdram, ctx, c, j, 0);
-    const uint32_t pair = mem_u32(rdram, c + c_armour);
+    const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
     abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, pair + 0));
     abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, pair + 4));
-    const uint32_t worn = mem_u32(rdram, mem_u32(rdram, c + c_worn) + l_array);
+    const uint32_t worn = mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + l_array);
     for (uint32_t j = 0; j < worn_capacity; j++)
         abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, worn + 4 * j));
 }

@@ -18,7 +18,7 @@ struct CycleTimer {
     int16_t kind;
     uint32_t at, period;
 };
-constexpr CycleTimer kCycleTimers[3] = {{2, p_timer_b, 108000}, {3, p_timer_c, 18000}, {25, p_timer_a, 36000}};
+constexpr CycleTimer kCycleTimers[3] = {{2, mem::party::timer_b, 108000}, {3, mem::party::timer_c, 18000}, {25, mem::party::timer_a, 36000}};
 
 // A database row's Stamina store: its amount when the code byte marks one.
 uint32_t store_amount(uint8_t* rdram, uint32_t row, uint32_t code_at) {
@@ -33,12 +33,12 @@ GAME_FUNC(RestParty) {
     const uint32_t steps = mem_u16(rdram, the_clock(rdram) + wc_step);
     const uint32_t time = steps >= 2 ? t_eight_hours / steps : t_eight_hours;
     const uint32_t factor = mem_u32(rdram, mem::rest_factors + 4 * which);
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0 || abi::call(IsDead, rdram, ctx, m) != 0) continue;
         abi::call_at(rdram, ctx, fn::RestCharacter, {m, factor, time});
     }
-    const uint32_t inventory = mem_u32(rdram, party + party_inventory);
+    const uint32_t inventory = mem_u32(rdram, party + mem::party::inventory);
     const uint32_t capacity = vcall(rdram, ctx, inventory, slot::capacity);
     for (uint32_t i = 0; i < capacity; i++)
         abi::call(RechargeItem, rdram, ctx, vcall(rdram, ctx, inventory, slot::entry, {i}), factor);

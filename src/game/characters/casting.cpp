@@ -20,12 +20,12 @@ uint32_t listed(uint8_t* rdram, uint32_t list, uint32_t j) {
 
 // The item the selected source of kind 2..5 names: 0 when the place is empty.
 uint32_t source_item(uint8_t* rdram, uint32_t c, uint32_t kind) {
-    const uint32_t pair = mem_u32(rdram, c + c_armour);
+    const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
     switch (kind) {
     case source_armour: return pair == 0 ? 0 : mem_u32(rdram, pair);
     case source_shield: return pair == 0 ? 0 : mem_u32(rdram, pair + 4);
-    case source_weapon: return mem_u32(rdram, c + c_weapon);
-    case source_worn: return listed(rdram, mem_u32(rdram, c + c_worn), mem_u8(rdram, c + c_source_index));
+    case source_weapon: return mem_u32(rdram, c + mem::character::weapon);
+    case source_worn: return listed(rdram, mem_u32(rdram, c + mem::character::worn), mem_u8(rdram, c + mem::character::source_index));
     default: return 0;
     }
 }
@@ -36,9 +36,9 @@ uint32_t source_charge(uint8_t* rdram, uint32_t c, uint32_t kind) {
     return item == 0 ? 0 : mem_u32(rdram, item + i_charge);
 }
 uint32_t source_spell(uint8_t* rdram, uint32_t c) {
-    const uint32_t kind = mem_u8(rdram, c + c_spell_source);
+    const uint32_t kind = mem_u8(rdram, c + mem::character::spell_source);
     if (kind == source_own)
-        return listed(rdram, mem_u32(rdram, c + c_spells), mem_u8(rdram, c + c_source_index));
+        return listed(rdram, mem_u32(rdram, c + mem::character::spells), mem_u8(rdram, c + mem::character::source_index));
     if (kind < source_armour || kind > source_worn) return 0;
     const uint32_t charge = source_charge(rdram, c, kind);
     return charge == 0 ? 0 : mem_u32(rdram, charge);
@@ -84,13 +84,13 @@ void collect_reserves(uint8_t* rdram, uint32_t c, Reserves& r) {
         r.amount[r.n] = mem_s8(rdram, m + 1);
         r.at[r.n++] = m;
     };
-    const uint32_t pair = mem_u32(rdram, c + c_armour);
-    keep(mem_u32(rdram, c + c_weapon));
+    const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
+    keep(mem_u32(rdram, c + mem::character::weapon));
     if (pair != 0) {
         keep(mem_u32(rdram, pair));
         keep(mem_u32(rdram, pair + 4));
     }
-    const uint32_t worn = mem_u32(rdram, c + c_worn);
+    const uint32_t worn = mem_u32(rdram, c + mem::character::worn);
     if (worn == 0) return;
     const uint32_t array = mem_u32(rdram, worn + l_array), count = mem_u8(rdram, worn + l_count);
     for (uint32_t j = 0; j < count; j++) keep(mem_u32(rdram, array + 4 * j));
@@ -126,7 +126,7 @@ int16_t draw_cost(uint8_t* rdram, recomp_context* ctx, uint32_t c, const Reserve
 }
 
 uint32_t effective_rank(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t spell) {
-    const uint32_t kind = mem_u8(rdram, c + c_spell_source);
+    const uint32_t kind = mem_u8(rdram, c + mem::character::spell_source);
     if (spell == 0 || kind == source_none || kind > source_worn) return 0;
     if (source_spell(rdram, c) == 0) return 0;
     const uint32_t rank = mem_u8(rdram, spell + sp_rank);
@@ -141,7 +141,7 @@ uint32_t skill_usable(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t 
     const int32_t lv = static_cast<int8_t>(abi::call(GetSkillLevel, rdram, ctx, skills_of(rdram, c), skill));
     if (lv == 0) return 0;
     if (herb) {
-        const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + party_inventory);
+        const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::inventory);
         if (abi::call(HasId, rdram, ctx, inventory, mem_u16(rdram, mem::herb_id)) == 0) return 0;
     }
     const int32_t cost = base - lv < 1 ? 1 : base - lv;
@@ -154,11 +154,11 @@ GAME_FUNC(GetSourceRecord) { abi::ret(ctx, source_spell(rdram, abi::a0(ctx))); }
 
 GAME_FUNC(GetSourceRecordChecked) {
     const uint32_t c = abi::a0(ctx);
-    abi::ret(ctx, mem_u8(rdram, c + c_spell_source) <= source_worn ? abi::call(GetSourceRecord, rdram, ctx, c) : 0u);
+    abi::ret(ctx, mem_u8(rdram, c + mem::character::spell_source) <= source_worn ? abi::call(GetSourceRecord, rdram, ctx, c) : 0u);
 }
 
 GAME_FUNC(GetSourceCharges) {
-    const uint32_t c = abi::a0(ctx), kind = mem_u8(rdram, c + c_spell_source);
+    const uint32_t c = abi::a0(ctx), kind = mem_u8(rdram, c + mem::character::spell_source);
     if (kind == source_own) return abi::ret(ctx, source_spell(rdram, c) != 0 ? 1u : 0u);
     if (kind < source_armour || kind > source_worn) return abi::ret(ctx, 0);
     const uint32_t charge = source_charge(rdram, c, kind);
@@ -169,7 +169,7 @@ GAME_FUNC(GetSourceCharges) {
 // hold is not counted down here.
 GAME_FUNC(UseSourceCharge) {
     const uint32_t c = abi::a0(ctx);
-    if (mem_u8(rdram, c + c_spell_source) != source_worn) return;
+    if (mem_u8(rdram, c + mem::character::spell_source) != source_worn) return;
     const uint32_t item = source_item(rdram, c, source_worn);
     if (item == 0) return;
     const uint32_t kind = mem_u16(rdram, item + i_id) >> 8;
@@ -215,7 +215,7 @@ GAME_FUNC(CanCastFromStamina) {
 
 GAME_FUNC(CheckCastTarget) {
     const uint32_t target = abi::a0(ctx), spell = abi::a1(ctx);
-    const uint32_t x = mem_u32(rdram, target + c_experience);
+    const uint32_t x = mem_u32(rdram, target + mem::character::experience);
     const uint32_t flags = mem_u8(rdram, x + x_flags);
     switch (mem_u8(rdram, spell + sp_condition)) {
     case 1: return abi::ret(ctx, (flags & 0x01u) != 0 ? 0u : 7u);

@@ -23,7 +23,7 @@
 //                   screen, weapon records from their rows and two row tests
 //   containers.cpp  item stacks in containers: the 64-entry bag and what both container
 //                   classes share (find, entries, add at an index, remove)
-//   party_inventory.cpp  the party's 252-entry inventory with its regions, flags and save form
+//   mem::party::inventory.cpp  the party's 252-entry inventory with its regions, flags and save form
 //   party.cpp       the party roster: members, joining, leaving, the dead, the flag tables
 //   clock.cpp       the world clock: date parts, advancing, day and cycle phase, flag mirrors
 //   weather.cpp     the clock's weather rolls, wind drift, snapshots and time-of-day glide
@@ -50,20 +50,15 @@
 //   local.h         the rows, calls by console address and small helpers the files share
 #include <cstdint>
 
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace characters {
 
-// CharacterRecord (72 bytes).
-inline constexpr uint32_t record_size = 72;
-inline constexpr uint32_t c_id = 0x00, c_name = 0x04, c_experience = 0x14, c_stats = 0x18, c_skills = 0x1C;
-inline constexpr uint32_t c_armour = 0x20;  // word: {armour, shield}
-inline constexpr uint32_t c_weapon = 0x24, c_worn = 0x28, c_spells = 0x2C, c_effects = 0x34, c_potions = 0x38;
-inline constexpr uint32_t c_fresh = 0x3C;         // u8: 0xFF after creation
-inline constexpr uint32_t c_spell_source = 0x3D;  // u8
-inline constexpr uint32_t c_portrait = 0x44;
+// The character record (memory/records/characters.h: mem::character): its first level byte.
 inline constexpr uint8_t fresh_mark = 0xFF;
 // Sub-record sizes.
 inline constexpr uint32_t experience_size = 16, stats_size = 28, skills_size = 48, armour_pair_size = 8;
@@ -125,8 +120,7 @@ inline constexpr uint32_t x_total = 0x04, x_spendable = 0x08, x_flags = 0x0C;
 inline constexpr uint8_t two_hands = 0x04, flag_590_mark = 0x01;
 inline constexpr uint32_t marked_index = 153, marked_flag = 590;
 
-// Words of the game in play.
-inline constexpr uint32_t party_inventory = 0x10;
+// The party inventory's virtual slot that adds an item.
 inline constexpr uint32_t inventory_add_slot = 6;  // (inventory, u16 id, count)
 
 // SpellRecord (36 bytes): its header as an item's, then the row's bytes.
@@ -165,8 +159,7 @@ inline constexpr uint32_t flagged_first = 208, flagged_count = 31;
 inline constexpr uint32_t unique_first = 239, unique_count = 13;
 inline constexpr uint32_t quantity_bits = 8, item_bits = 28;
 
-// Party (40 bytes): four member words, the inventory, four saved words, the member count.
-inline constexpr uint32_t party_size = 40, party_slots = 4, p_count = 0x24;
+// The party (mem::party): no member slot.
 inline constexpr uint32_t no_slot = 255;
 // Flag tables (game data): {u16 index, u16 in party, u16 not in party}, {u16 index, u16 dead}.
 inline constexpr uint16_t table_end = 0xFFFF;
@@ -199,8 +192,7 @@ inline constexpr uint8_t snow_region = 5;
 inline constexpr uint32_t top_level = 40;
 inline constexpr uint16_t no_level = 0xFFFF;
 
-// Casting sources: the kind byte (c_spell_source) and the index beside it; kinds by number.
-inline constexpr uint32_t c_source_index = 0x3E;
+// Casting sources: the kind byte (mem::character::spell_source) and the index beside it; kinds by number.
 inline constexpr uint32_t source_none = 0, source_own = 1, source_armour = 2, source_shield = 3, source_weapon = 4,
                           source_worn = 5;
 inline constexpr uint32_t sp_cost = 0x17, sp_condition = 0x1B;  // SpellRecord: base cost, condition
@@ -224,14 +216,8 @@ inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x
                           t_learned = 0x6F4;
 inline constexpr uint32_t notice_width = 150;
 
-// The fight (combat record, the word at 0x800E0BF0) as status effects read it.
-inline constexpr uint32_t cr_saved_phase = 0x00, cr_slots = 0x01, cr_flag_word = 0x0C, cr_turn_slot = 0x10;
-inline constexpr uint32_t cr_target_x = 0x18, cr_target_y = 0x1C, cr_grid = 0x3C, cr_aura_widget = 0x4FB8;
-inline constexpr uint32_t cr_combatants = 0x52D0;
-// Combatant fields.
-inline constexpr uint32_t k_slot = 0x20, k_size = 0x23, k_bonus = 0x28, k_flags = 0x2C, k_resist_a = 0x30,
-                          k_resist_b = 0x38, k_character = 0x40, k_creature = 0x44;
-inline constexpr uint32_t creature_pool = 0x06, creature_bits = 0x09;
+// The fight as status effects read it (mem::combat_state, mem::combatant, mem::ai_record): the
+// combatant's flags.
 inline constexpr uint16_t flag_guard = 0x02, flag_side = 0x10, flag_start_side = 0x20;
 // Sense Aura texts and formats (game data), the element names, the factor threshold.
 inline constexpr uint32_t aura_text_size = 832, aura_line_size = 64;
@@ -624,8 +610,7 @@ inline constexpr uint32_t lay_hands_cost = 3;
 // Rest: its length, the factors by index (f32), the byte cleared after it, the camp's flag.
 inline constexpr uint32_t camp_flag = 5004;
 inline constexpr uint32_t ranger_limit = 10;
-// The party's three cyclic timers and the map kinds that run them.
-inline constexpr uint32_t p_timer_a = 0x18, p_timer_b = 0x1C, p_timer_c = 0x20;
+// The map kind that runs the party's three cyclic timers.
 inline constexpr uint32_t place_kind = 0x14;
 // A Stamina store: the modifier code; the database rows read for its full amount.
 inline constexpr uint8_t stamina_store = 5;

@@ -1,7 +1,7 @@
 // Item containers: stacks (an item header and a quantity, 0 for a free entry) in a game
 // object whose virtual slots every caller goes through. Two classes share the operations:
 // the 64-entry bag of chests, spoils and other collections, and the party's 252-entry
-// inventory (its regions, flags and save form are in party_inventory.cpp). A freed entry
+// inventory (its regions, flags and save form are in mem::party::inventory.cpp). A freed entry
 // keeps its id and bytes; only its two header blocks are freed.
 #include "characters/local.h"
 #include "heap/heap.h"

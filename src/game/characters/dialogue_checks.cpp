@@ -34,7 +34,7 @@ template <typename Better>
 uint32_t party_stat(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t i, Better better) {
     bool any = false;
     int32_t value = 0;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0) continue;
         const int32_t v = stat_of(rdram, ctx, m, i);
@@ -87,7 +87,7 @@ GAME_FUNC(DialogMechanicCheck) {
 GAME_FUNC(DialogMerchantCheck) {
     const uint32_t party = abi::a0(ctx);
     int32_t best = 0;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0) continue;
         const int32_t v = stat_of(rdram, ctx, m, intelligence);
@@ -128,9 +128,9 @@ GAME_FUNC(PartyLowestStat) {
 
 GAME_FUNC(MemberStatById) {
     const uint32_t party = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, i = abi::a2(ctx) & 0xFFu;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
-        if (m == 0 || mem_u16(rdram, m + c_id) != id) continue;
+        if (m == 0 || mem_u16(rdram, m + mem::character::id) != id) continue;
         abi::ret(ctx, static_cast<uint32_t>(stat_of(rdram, ctx, m, i)) & 0xFFu);
         return;
     }

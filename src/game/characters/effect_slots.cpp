@@ -29,7 +29,7 @@ void shift_with(uint8_t* rdram, recomp_context* ctx, GameFunction limit, GameFun
 
 // The combatant's side flag back to its starting side.
 void restore_side(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
-    const bool start = (mem_u16(rdram, k + k_flags) & flag_start_side) != 0;
+    const bool start = (mem_u16(rdram, k + mem::combatant::flags) & flag_start_side) != 0;
     abi::call_at(rdram, ctx, start ? fn::CombatantSetFlags : fn::CombatantClearFlags, {k, flag_side});
 }
 
@@ -52,7 +52,7 @@ GAME_FUNC(FindFreeEffectSlot) {
 }
 
 GAME_FUNC(FreeAllEffects) {
-    const uint32_t c = abi::a0(ctx), slots = mem_u32(rdram, c + c_effects);
+    const uint32_t c = abi::a0(ctx), slots = mem_u32(rdram, c + mem::character::effects);
     if (slots == 0) return;
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
@@ -96,7 +96,7 @@ GAME_FUNC(UndoEffect) {
     case 3:
     case 35:
     case 48:
-        add_byte(rdram, mem_u32(rdram, c + c_experience) + 2, 0u - 2 * rank);
+        add_byte(rdram, mem_u32(rdram, c + mem::character::experience) + 2, 0u - 2 * rank);
         break;
     case 4:
     case 16:
@@ -113,8 +113,8 @@ GAME_FUNC(UndoEffect) {
     case 22: revert(endurance, down); break;
     case 25:
     case 47:
-        if (k != 0 && mem_u32(rdram, k + k_creature) != 0)
-            add_byte(rdram, mem_u32(rdram, k + k_creature) + creature_pool, rank);
+        if (k != 0 && mem_u32(rdram, k + mem::combatant::ai) != 0)
+            add_byte(rdram, mem_u32(rdram, k + mem::combatant::ai) + mem::ai_record::row_byte, rank);
         break;
     case 26: revert(mem_u8(rdram, e + se_strength), s8_word(-static_cast<int32_t>(rank))); break;
     case 29:
@@ -122,7 +122,7 @@ GAME_FUNC(UndoEffect) {
         // Without a fight record there is no saved phase: the next refresh derives it.
         const uint32_t clock = the_clock(rdram), fight = the_fight(rdram);
         abi::call(PopSkyOverride, rdram, ctx, clock);
-        if (fight != 0) mem_u8(rdram, clock + wc_phase) = mem_u8(rdram, fight + cr_saved_phase);
+        if (fight != 0) mem_u8(rdram, clock + wc_phase) = mem_u8(rdram, fight + mem::combat_state::sky);
         break;
     }
     case 31: revert(stamina, down); break;
@@ -149,7 +149,7 @@ GAME_FUNC(func_800724B8) {
     abi::call(UndoEffect, rdram, ctx, c, j, k);
     abi::call(ReleaseStatusVisual, rdram, ctx, e);
     release(rdram, ctx, e, mem::characters_tag);
-    mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * j) = 0;
+    mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * j) = 0;
 }
 
 GAME_FUNC(IsCurableEffect) {

@@ -84,7 +84,7 @@ GAME_FUNC(ShowHitPointChange) {
     const uint32_t c = abi::a0(ctx), damage = abi::a1(ctx) & 0xFFFFu, healing = abi::a2(ctx) & 0xFFFFu;
     const uint32_t k = abi::a3(ctx);
     if (k == 0) return;
-    const uint32_t slot = mem_u8(rdram, k + k_slot), actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
+    const uint32_t slot = mem_u8(rdram, k + mem::combatant::actor_slot), actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     if (actor == 0) return;
     abi::call_at(rdram, ctx, fn::ShowDamageNumbers, {actor, damage, healing});
     if (abi::call(IsDead, rdram, ctx, c) == 0) return;

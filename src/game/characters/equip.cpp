@@ -20,7 +20,7 @@ void give_back(uint8_t* rdram, recomp_context* ctx, uint32_t party, const TakenI
 // The member's combatant in the fight (0 when none).
 uint32_t combatant_of(uint8_t* rdram, uint32_t slot) {
     const uint32_t fight = the_fight(rdram);
-    return fight == 0 ? 0 : mem_u32(rdram, fight + cr_combatants + 4 * slot);
+    return fight == 0 ? 0 : mem_u32(rdram, fight + mem::combat_state::combatants + 4 * slot);
 }
 
 // One place of the armour pair or the weapon: where its item sits, how it leaves, how the new
@@ -30,9 +30,9 @@ struct Place {
     uint32_t unequip;
     GameFunction attach;
 };
-uint32_t armour_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + c_armour)); }
-uint32_t shield_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + c_armour) + 4); }
-uint32_t weapon_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_weapon); }
+uint32_t armour_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour)); }
+uint32_t shield_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + 4); }
+uint32_t weapon_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::character::weapon); }
 
 // A handler's arguments: (party, u8 slot, stack, member; u16* out).
 struct Request {
@@ -78,7 +78,7 @@ GAME_FUNC(EquipFromInventory) {
     const uint32_t stack = vcall(rdram, ctx, inventory_of(rdram, party), slot::entry, {index});
     if (stack == 0) return abi::ret(ctx, 1);
     const uint32_t need = mem_u8(rdram, stack + st_requirement);
-    if (need != 0 && need != abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, c + c_experience)))
+    if (need != 0 && need != abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, c + mem::character::experience)))
         return abi::ret(ctx, 2);
     const uint32_t kind = mem_u16(rdram, stack + i_id) >> 8;
     for (uint32_t row = mem::equip_handlers; mem_u8(rdram, row) != list_end; row += handler_row_size) {
@@ -122,7 +122,7 @@ GAME_FUNC(EquipWornItem) {
     if (code != 0) return abi::ret(ctx, code);
     TakenItem t;
     if (!take_from_inventory(rdram, ctx, party, stack, t)) return abi::ret(ctx, 1);
-    const uint32_t count = mem_u8(rdram, mem_u32(rdram, c + c_worn) + l_count);
+    const uint32_t count = mem_u8(rdram, mem_u32(rdram, c + mem::character::worn) + l_count);
     for (uint32_t j = 0; j < count; j++) {
         const uint32_t item = worn_at(rdram, c, j);
         if (item == 0 || (mem_u16(rdram, item + i_id) >> 8) != (id >> 8)) continue;
@@ -160,7 +160,7 @@ GAME_FUNC(AddWornItem) {
     const uint32_t c = abi::a1(ctx), id = abi::a2(ctx) & 0xFFFFu, modifier = abi::a3(ctx);
     const uint32_t charges = abi::arg(rdram, ctx, 4);
     abi::call(CharacterAddWornItem, rdram, ctx, c, id, modifier);
-    const uint32_t j = abi::call(ItemListIndexOf, rdram, ctx, mem_u32(rdram, c + c_worn), id) & 0xFFFFu;
+    const uint32_t j = abi::call(ItemListIndexOf, rdram, ctx, mem_u32(rdram, c + mem::character::worn), id) & 0xFFFFu;
     if (j != not_listed) abi::call(SetItemCharges, rdram, ctx, worn_at(rdram, c, j), charges);
 }
 
@@ -197,7 +197,7 @@ GAME_FUNC(QueueCombatItemUse) {
     const uint32_t db = lookup(rdram, ctx, id);
     const uint32_t k = combatant_of(rdram, slot);
     if (k == 0) return abi::ret(ctx, 1);
-    if (mem_u16(rdram, user + c_id) == (0x200u | mem_u8(rdram, mem::lone_character))) return abi::ret(ctx, 1);
+    if (mem_u16(rdram, user + mem::character::id) == (0x200u | mem_u8(rdram, mem::lone_character))) return abi::ret(ctx, 1);
     abi::call_at(rdram, ctx, fn::SelectCombatItem, {k, id, stack});
     if (db <= 3) mem_u8(rdram, mem::fight_follow_up) = 19;
     abi::ret(ctx, 0);

@@ -19,7 +19,7 @@ uint32_t equip_general_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, id);
     return table_row(rdram, mem::misc_item_table, 0x18, databases::misc_item_size, index);
 }
-uint32_t pair_slot(uint8_t* rdram, uint32_t c, uint32_t n) { return mem_u32(rdram, c + c_armour) + 4 * n; }
+uint32_t pair_slot(uint8_t* rdram, uint32_t c, uint32_t n) { return mem_u32(rdram, c + mem::character::armour) + 4 * n; }
 uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
 
 // The skill modifier of an item, `sign` times its amount, on a skill the character has trained.
@@ -34,7 +34,7 @@ void apply_skill_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint3
 
 // The experience-record bytes a worn item adds (sign 1) or takes back (sign -1).
 void worn_experience(uint8_t* rdram, uint32_t c, uint32_t item, int32_t sign) {
-    const uint32_t x = mem_u32(rdram, c + c_experience);
+    const uint32_t x = mem_u32(rdram, c + mem::character::experience);
     const auto add = [&](uint32_t at, uint32_t v) {
         mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + static_cast<uint32_t>(sign) * v);
     };
@@ -56,14 +56,14 @@ GAME_FUNC(CheckWeaponUse) {
         return abi::ret(ctx, 3);
     if (abi::call(GetSkillLevelB, rdram, ctx, skills_of(rdram, c), mem_u8(rdram, row + 0x18)) == 0)
         return abi::ret(ctx, 1);
-    if (mem_u16(rdram, c + c_id) == (0x200u | mem_u8(rdram, mem::lone_character)))
+    if (mem_u16(rdram, c + mem::character::id) == (0x200u | mem_u8(rdram, mem::lone_character)))
         return abi::ret(ctx, id == (0x700u | mem_u8(rdram, mem::lone_weapon)) ? 0u : 1u);
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(CheckWornItemUse) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    if (abi::call(ItemListHasRoom, rdram, ctx, mem_u32(rdram, c + c_worn)) == 0) return abi::ret(ctx, 1);
+    if (abi::call(ItemListHasRoom, rdram, ctx, mem_u32(rdram, c + mem::character::worn)) == 0) return abi::ret(ctx, 1);
     const uint32_t row = equip_general_row(rdram, ctx, id), stats = stats_of(rdram, c);
     if (base_stat(rdram, ctx, stats, strength) < static_cast<int32_t>(mem_u8(rdram, row + 0x1C)))
         return abi::ret(ctx, 3);
@@ -100,7 +100,7 @@ GAME_FUNC(CharacterAddWeapon) {
     const uint32_t refusal = abi::call(CheckWeaponUse, rdram, ctx, c, id);
     if (refusal != 0) return abi::ret(ctx, refusal);
     const uint32_t w = alloc(rdram, ctx, weapon_record_size, mem::characters_tag);
-    mem_u32(rdram, c + c_weapon) = w;
+    mem_u32(rdram, c + mem::character::weapon) = w;
     abi::call(NewItemFromDatabase, rdram, ctx, w, id);
     abi::call(ApplyItemBonuses, rdram, ctx, c, w, o, 0);
     abi::ret(ctx, 0);
@@ -110,7 +110,7 @@ GAME_FUNC(CharacterAddWornItem) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, o = abi::a2(ctx);
     const uint32_t refusal = abi::call(CheckWornItemUse, rdram, ctx, c, id);
     if (refusal != 0) return abi::ret(ctx, refusal);
-    const uint32_t list = mem_u32(rdram, c + c_worn);
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn);
     abi::call(ItemListAdd, rdram, ctx, list, id);
     const uint32_t j = abi::call(ItemListIndexOf, rdram, ctx, list, id);
     const uint32_t item = mem_u32(rdram, mem_u32(rdram, list + l_array) + 4 * j);
@@ -135,7 +135,7 @@ GAME_FUNC(ApplyItemBonuses) {
         const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampRaiseDelta, {c, i, sext8(mem_u8(rdram, s + 1))}));
         abi::call(i == endurance ? AddStatBonus : AddCurrentStatBonus, rdram, ctx, stats_of(rdram, c), i, v);
     }
-    mem_u8(rdram, c + c_spell_source) = 0;
+    mem_u8(rdram, c + mem::character::spell_source) = 0;
     if (worn != 0) abi::call_at(rdram, ctx, fn::ApplyItemEnchantment, {c, item});
 }
 
@@ -149,10 +149,10 @@ GAME_FUNC(RemoveItemBonuses) {
         const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampLowerDelta, {c, i, sext8(mem_u8(rdram, s + 1))}));
         abi::call(i == endurance ? RemoveStatBonus : RemoveCurrentStatBonus, rdram, ctx, stats_of(rdram, c), i, v);
     }
-    mem_u8(rdram, c + c_spell_source) = 0;
+    mem_u8(rdram, c + mem::character::spell_source) = 0;
     const uint32_t effect = mem_u32(rdram, item + i_effect);
     if (worn == 0 || effect == 0) return;
-    const uint32_t slots = mem_u32(rdram, c + c_effects);
+    const uint32_t slots = mem_u32(rdram, c + mem::character::effects);
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
         if (e != 0 && mem_u8(rdram, e + se_id) == mem_u8(rdram, effect + se_id) &&
@@ -179,17 +179,17 @@ GAME_FUNC(CharacterRemoveArmourPiece) {
 }
 
 GAME_FUNC(CharacterRemoveWeapon) {
-    const uint32_t c = abi::a0(ctx), w = mem_u32(rdram, c + c_weapon);
+    const uint32_t c = abi::a0(ctx), w = mem_u32(rdram, c + mem::character::weapon);
     if (w == 0) return;
     abi::call(RemoveItemBonuses, rdram, ctx, c, w, 0);
     abi::call(ReleaseItem, rdram, ctx, w);
     release(rdram, ctx, w, mem::characters_tag);
-    mem_u32(rdram, c + c_weapon) = 0;
+    mem_u32(rdram, c + mem::character::weapon) = 0;
 }
 
 GAME_FUNC(CharacterRemoveWornItem) {
     const uint32_t c = abi::a0(ctx), j = abi::a1(ctx) & 0xFFu;
-    const uint32_t list = mem_u32(rdram, c + c_worn);
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn);
     const uint32_t item = mem_u32(rdram, mem_u32(rdram, list + l_array) + 4 * j);
     if (item == 0) return;
     abi::call(RemoveItemBonuses, rdram, ctx, c, item, 1);
@@ -203,7 +203,7 @@ GAME_FUNC(CharacterRemoveAllItems) {
     abi::call(CharacterRemoveWeapon, rdram, ctx, c);
     abi::call(CharacterRemoveShield, rdram, ctx, c);
     abi::call(CharacterRemoveArmour, rdram, ctx, c);
-    const uint32_t list = mem_u32(rdram, c + c_worn), array = mem_u32(rdram, list + l_array);
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn), array = mem_u32(rdram, list + l_array);
     for (uint32_t j = 0; j < mem_u8(rdram, list + l_capacity); j++)
         if (mem_u32(rdram, array + 4 * j) != 0) abi::call(CharacterRemoveWornItem, rdram, ctx, c, j);
 }

@@ -16,7 +16,7 @@ uint32_t armour_row_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     return table_row(rdram, mem::armour_table, databases::armour_records_at, databases::armour_size, lookup(rdram, ctx, id));
 }
 uint32_t held_piece(uint8_t* rdram, uint32_t c, uint32_t n) {
-    return mem_u32(rdram, mem_u32(rdram, c + c_armour) + 4 * n);
+    return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + 4 * n);
 }
 uint32_t id_matches(uint8_t* rdram, uint32_t item, uint32_t id) {
     return item != 0 && mem_u16(rdram, item + i_id) == id ? item : 0;
@@ -34,10 +34,10 @@ GAME_FUNC(FindEquippedItem) {
     switch (id >> 8) {
         case kind_shield: return abi::ret(ctx, id_matches(rdram, held_piece(rdram, c, 1), id));
         case kind_armour: return abi::ret(ctx, id_matches(rdram, held_piece(rdram, c, 0), id));
-        case kind_weapon: return abi::ret(ctx, id_matches(rdram, mem_u32(rdram, c + c_weapon), id));
+        case kind_weapon: return abi::ret(ctx, id_matches(rdram, mem_u32(rdram, c + mem::character::weapon), id));
         default: break;
     }
-    const uint32_t list = mem_u32(rdram, c + c_worn), array = mem_u32(rdram, list + l_array);
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn), array = mem_u32(rdram, list + l_array);
     for (uint32_t j = 0; j < mem_u8(rdram, list + l_count); j++)
         if (const uint32_t found = id_matches(rdram, mem_u32(rdram, array + 4 * j), id); found != 0)
             return abi::ret(ctx, found);

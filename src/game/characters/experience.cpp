@@ -10,7 +10,7 @@ using namespace characters;
 
 namespace {
 
-uint32_t experience_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_experience); }
+uint32_t experience_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::character::experience); }
 uint32_t threshold(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::level_thresholds + 4 * i); }
 // An amount scaled by an award factor, truncated toward zero.
 uint32_t scaled(uint8_t* rdram, uint32_t amount, uint32_t factor) {

@@ -20,11 +20,11 @@ uint32_t share_of(uint32_t whole, float f) {
 
 // The items whose reserves a rest refills, in order: weapon, armour, shield, worn entries.
 void recharge_all(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t fraction) {
-    const uint32_t pair = mem_u32(rdram, c + c_armour);
-    abi::call_at(rdram, ctx, fn::RechargeItem, {mem_u32(rdram, c + c_weapon), fraction});
+    const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
+    abi::call_at(rdram, ctx, fn::RechargeItem, {mem_u32(rdram, c + mem::character::weapon), fraction});
     abi::call_at(rdram, ctx, fn::RechargeItem, {pair == 0 ? 0 : mem_u32(rdram, pair), fraction});
     abi::call_at(rdram, ctx, fn::RechargeItem, {pair == 0 ? 0 : mem_u32(rdram, pair + 4), fraction});
-    const uint32_t worn = mem_u32(rdram, c + c_worn);
+    const uint32_t worn = mem_u32(rdram, c + mem::character::worn);
     if (worn == 0) return;
     const uint32_t array = mem_u32(rdram, worn + l_array);
     for (uint32_t j = 0; j < mem_u8(rdram, worn + l_count); j++)
@@ -47,7 +47,7 @@ GAME_FUNC(UsePotion) {
         break;
     default: break;  // 11 and unknown kinds only use the potion up
     }
-    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + party_inventory);
+    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::inventory);
     vcall(rdram, ctx, inventory, slot::add_at, {entry, 0xFFFFFFFFu});
     abi::ret(ctx, 1);
 }

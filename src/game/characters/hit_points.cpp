@@ -18,7 +18,7 @@ bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call
 
 // The slot of the first status effect that prevents death, or -1.
 int32_t revive_slot(uint8_t* rdram, uint32_t c) {
-    const uint32_t slots = mem_u32(rdram, c + c_effects);
+    const uint32_t slots = mem_u32(rdram, c + mem::character::effects);
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
         if (e != 0 && mem_u8(rdram, e + se_id) == revive_effect) return static_cast<int32_t>(j);
@@ -64,7 +64,7 @@ GAME_FUNC(TakeDamage) {
     abi::call(TakeDamageRest, rdram, ctx, c, minus(d, v) & 0xFFFFu);
     if (!is_dead(rdram, ctx, c)) return;
     if (const int32_t j = revive_slot(rdram, c); j >= 0) {
-        const uint32_t e = mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * static_cast<uint32_t>(j));
+        const uint32_t e = mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * static_cast<uint32_t>(j));
         const uint32_t heal = (2u * static_cast<uint32_t>(mem_s8(rdram, e + se_strength))) & 0xFFFFu;
         abi::call(HealHitPoints, rdram, ctx, c, heal);
         abi::call_at(rdram, ctx, fn::func_800724B8, {c, static_cast<uint32_t>(j), k});

@@ -35,13 +35,13 @@ inline uint32_t the_fight(uint8_t* rdram) { return mem_u32(rdram, mem::combat_re
 
 // The status-effect record in slot `j` of a character (0 when free), and the potion one.
 inline uint32_t effect_at(uint8_t* rdram, uint32_t c, uint32_t j) {
-    return mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * j);
+    return mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * j);
 }
 inline uint32_t potion_at(uint8_t* rdram, uint32_t c, uint32_t j) {
-    return mem_u32(rdram, mem_u32(rdram, c + c_potions) + 4 * j);
+    return mem_u32(rdram, mem_u32(rdram, c + mem::character::potions) + 4 * j);
 }
 // A character made without potion slots (the weapons-only set-up) holds seven empty ones.
-inline bool has_potion_slots(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_potions) != 0; }
+inline bool has_potion_slots(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::character::potions) != 0; }
 
 // Virtual slot `slot` of a game object (its table at +0): the entry's adjustment added to the
 // object, the function through the game's function table. Gives back v0.
@@ -85,8 +85,8 @@ inline uint32_t character_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) 
 }
 
 // The statistics and skill records of a character.
-inline uint32_t stats_of(uint8_t* rdram, uint32_t character) { return mem_u32(rdram, character + c_stats); }
-inline uint32_t skills_of(uint8_t* rdram, uint32_t character) { return mem_u32(rdram, character + c_skills); }
+inline uint32_t stats_of(uint8_t* rdram, uint32_t character) { return mem_u32(rdram, character + mem::character::stats); }
+inline uint32_t skills_of(uint8_t* rdram, uint32_t character) { return mem_u32(rdram, character + mem::character::skills); }
 
 // A statistic's value within 0..cap of its table (ClampToCapTable; signed comparisons, so a
 // cap word above 0x7FFFFFFF reads as negative).
@@ -115,7 +115,7 @@ inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s
 // What GetHP answers for a character: the current sum, at most the maximum; 0 without
 // statistics.
 inline __attribute__((always_inline)) uint32_t hit_points(uint8_t* rdram, uint32_t c) {
-    const uint32_t s = mem_u32(rdram, c + c_stats);
+    const uint32_t s = mem_u32(rdram, c + mem::character::stats);
     if (s == 0) return 0;
     const uint32_t hp = pool_sum([&](uint32_t i) { return current_value(rdram, s, i); });
     const uint32_t most = max_hp(rdram, s);
@@ -124,7 +124,7 @@ inline __attribute__((always_inline)) uint32_t hit_points(uint8_t* rdram, uint32
 
 // What IsDead answers: statistics whose hit points are 0.
 inline bool is_dead_now(uint8_t* rdram, uint32_t c) {
-    return mem_u32(rdram, c + c_stats) != 0 && hit_points(rdram, c) == 0;
+    return mem_u32(rdram, c + mem::character::stats) != 0 && hit_points(rdram, c) == 0;
 }
 
 // TickStatusEffect's countdown of a status record: 1 when it had already run out. A
@@ -176,9 +176,9 @@ inline uint32_t free_stack(uint8_t* rdram, uint32_t container, uint32_t capacity
 }
 
 // Moving items between members and the party inventory.
-inline uint32_t inventory_of(uint8_t* rdram, uint32_t party) { return mem_u32(rdram, party + party_inventory); }
+inline uint32_t inventory_of(uint8_t* rdram, uint32_t party) { return mem_u32(rdram, party + mem::party::inventory); }
 inline uint32_t member_of(uint8_t* rdram, uint32_t party, uint32_t slot) {
-    return slot < party_slots ? mem_u32(rdram, party + 4 * slot) : 0;
+    return slot < mem::party::member_slots ? mem_u32(rdram, party + 4 * slot) : 0;
 }
 // The charges an item or stack carries as the s8 word the routines pass: -1 without a
 // spell-charge record.
@@ -188,7 +188,7 @@ inline uint32_t charges_of(uint8_t* rdram, uint32_t item) {
 }
 // Worn-list position `j` of a member (0 when empty).
 inline uint32_t worn_at(uint8_t* rdram, uint32_t c, uint32_t j) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, c + c_worn) + l_array) + 4 * j);
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + l_array) + 4 * j);
 }
 // A modifier copy that found no home goes back to the heap.
 inline void drop_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t modifier) {
@@ -221,7 +221,7 @@ inline int32_t stat_of(uint8_t* rdram, recomp_context* ctx, uint32_t member, uin
     return stat(rdram, ctx, stats_of(rdram, member), i);
 }
 // A member's name text.
-inline uint32_t name_of(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, member + c_name); }
+inline uint32_t name_of(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, member + mem::character::name); }
 // The d100 of a check, and the success level of a margin (kept to 16 bits, signed).
 inline int32_t roll_d100(uint8_t* rdram, recomp_context* ctx) {
     return static_cast<int32_t>(abi::call(RollDice, rdram, ctx, 1, chance_rolls));

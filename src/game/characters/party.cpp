@@ -15,9 +15,9 @@ using namespace characters;
 namespace {
 
 uint32_t member_at(uint8_t* rdram, uint32_t slots, uint32_t n) { return mem_u32(rdram, slots + 4 * n); }
-uint32_t member_id(uint8_t* rdram, uint32_t member) { return mem_u16(rdram, member + c_id); }
+uint32_t member_id(uint8_t* rdram, uint32_t member) { return mem_u16(rdram, member + mem::character::id); }
 void add_members(uint8_t* rdram, uint32_t party, int32_t n) {
-    mem_u8(rdram, party + p_count) = static_cast<uint8_t>(mem_u8(rdram, party + p_count) + static_cast<uint32_t>(n));
+    mem_u8(rdram, party + mem::party::member_count) = static_cast<uint8_t>(mem_u8(rdram, party + mem::party::member_count) + static_cast<uint32_t>(n));
 }
 bool member_dead(uint8_t* rdram, recomp_context* ctx, uint32_t member) {
     return abi::call(IsDead, rdram, ctx, member) != 0;
@@ -25,7 +25,7 @@ bool member_dead(uint8_t* rdram, recomp_context* ctx, uint32_t member) {
 // Moves the occupied slots from `from` on down to `to` and on, in order, clearing what they
 // leave.
 void pack_from(uint8_t* rdram, uint32_t slots, uint32_t to, uint32_t from) {
-    for (uint32_t j = from; j < party_slots; j++) {
+    for (uint32_t j = from; j < mem::party::member_slots; j++) {
         const uint32_t m = member_at(rdram, slots, j);
         if (m == 0) continue;
         mem_u32(rdram, slots + 4 * j) = 0;
@@ -37,19 +37,19 @@ void pack_from(uint8_t* rdram, uint32_t slots, uint32_t to, uint32_t from) {
 
 GAME_FUNC(NewParty) {
     const uint32_t party = abi::a0(ctx);
-    clear_words(rdram, party, party_size);
+    clear_words(rdram, party, mem::party::size);
     const uint32_t inventory = abi::call(operator_new, rdram, ctx, inventory_size);
-    mem_u32(rdram, party + party_inventory) = abi::call(NewPartyInventory, rdram, ctx, inventory);
+    mem_u32(rdram, party + mem::party::inventory) = abi::call(NewPartyInventory, rdram, ctx, inventory);
 }
 
 // The count is left: NewParty clears it.
 GAME_FUNC(FreeParty) {
-    const uint32_t party = abi::a0(ctx), inventory = mem_u32(rdram, party + party_inventory);
+    const uint32_t party = abi::a0(ctx), inventory = mem_u32(rdram, party + mem::party::inventory);
     if (inventory != 0) {
         vcall(rdram, ctx, inventory, slot::destruct, {3});
-        mem_u32(rdram, party + party_inventory) = 0;
+        mem_u32(rdram, party + mem::party::inventory) = 0;
     }
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_at(rdram, party, n);
         if (m == 0) continue;
         abi::call(DeleteCharacter, rdram, ctx, m);
@@ -73,7 +73,7 @@ GAME_FUNC(SetMemberFlags) {
 
 GAME_FUNC(UpdateDeadFlags) {
     const uint32_t party = abi::a0(ctx);
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_at(rdram, party, n);
         if (m == 0) continue;
         const uint32_t dead = member_dead(rdram, ctx, m) ? 1u : 0u;
@@ -84,10 +84,10 @@ GAME_FUNC(UpdateDeadFlags) {
 // The world gives a character back the state it had on an earlier stay.
 GAME_FUNC(AddPartyMember) {
     const uint32_t party = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    if (mem_u8(rdram, party + p_count) == party_slots) return abi::ret(ctx, 0);
+    if (mem_u8(rdram, party + mem::party::member_count) == mem::party::member_slots) return abi::ret(ctx, 0);
     uint32_t n = 0;
-    while (n < party_slots && member_at(rdram, party, n) != 0) n++;
-    const uint32_t m = alloc(rdram, ctx, record_size, mem::modifier_copy_tag);
+    while (n < mem::party::member_slots && member_at(rdram, party, n) != 0) n++;
+    const uint32_t m = alloc(rdram, ctx, mem::character::size, mem::modifier_copy_tag);
     mem_u32(rdram, party + 4 * n) = m;
     abi::call(NewCharacter, rdram, ctx, m, id, 0);
     add_members(rdram, party, 1);
@@ -100,11 +100,11 @@ GAME_FUNC(AddPartyMember) {
 GAME_FUNC(MemberHasDefaultGear) {
     const uint32_t m = member_at(rdram, abi::a0(ctx), abi::a1(ctx) & 0xFFu);
     const uint32_t row = character_row(rdram, ctx, member_id(rdram, m));
-    const uint32_t pair = mem_u32(rdram, m + c_armour);
+    const uint32_t pair = mem_u32(rdram, m + mem::character::armour);
     const auto listed = [&](uint32_t at) { return recomp::mem_s16(rdram, row + at) != -1; };
     const bool lacks = (mem_u32(rdram, pair) == 0 && listed(r_armour)) ||
                        (mem_u32(rdram, pair + 4) == 0 && listed(r_shield)) ||
-                       (mem_u32(rdram, m + c_weapon) == 0 &&
+                       (mem_u32(rdram, m + mem::character::weapon) == 0 &&
                         (listed(r_weapons) || listed(r_weapons + 2) || listed(r_weapons + 4)));
     abi::ret(ctx, lacks ? 0u : 1u);
 }
@@ -125,16 +125,16 @@ GAME_FUNC(FindMemberById) {
 // two empty neighbours leave a gap.
 GAME_FUNC(ShiftOutEmptySlots) {
     const uint32_t slots = abi::a0(ctx);
-    for (uint32_t i = 0; i + 1 < party_slots; i++) {
+    for (uint32_t i = 0; i + 1 < mem::party::member_slots; i++) {
         if (member_at(rdram, slots, i) != 0) continue;
-        for (uint32_t j = i; j + 1 < party_slots; j++) mem_u32(rdram, slots + 4 * j) = member_at(rdram, slots, j + 1);
-        mem_u32(rdram, slots + 4 * (party_slots - 1)) = 0;
+        for (uint32_t j = i; j + 1 < mem::party::member_slots; j++) mem_u32(rdram, slots + 4 * j) = member_at(rdram, slots, j + 1);
+        mem_u32(rdram, slots + 4 * (mem::party::member_slots - 1)) = 0;
     }
 }
 
 GAME_FUNC(FindInFourSlots) {
     const uint32_t slots = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_at(rdram, slots, n);
         if (m != 0 && member_id(rdram, m) == id) return abi::ret(ctx, n);
     }
@@ -163,7 +163,7 @@ GAME_FUNC(RemoveMemberAt) {
 
 GAME_FUNC(RemoveAllMembers) {
     const uint32_t party = abi::a0(ctx);
-    for (uint32_t n = 0; n < party_slots; n++) abi::call(DeleteMemberAt, rdram, ctx, party, n, 0);
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) abi::call(DeleteMemberAt, rdram, ctx, party, n, 0);
 }
 
 GAME_FUNC(HasMember) {
@@ -175,7 +175,7 @@ GAME_FUNC(HasMember) {
 GAME_FUNC(RemoveDeadMembers) {
     const uint32_t party = abi::a0(ctx);
     abi::call(UpdateDeadFlags, rdram, ctx, party);
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_at(rdram, party, n);
         if (m == 0 || !member_dead(rdram, ctx, m)) continue;
         abi::call_at(rdram, ctx, fn::ForgetCharacterCopies, {member_id(rdram, m)});
@@ -186,7 +186,7 @@ GAME_FUNC(RemoveDeadMembers) {
 
 GAME_FUNC(CompactMembers) {
     const uint32_t slots = abi::a0(ctx);
-    for (uint32_t i = 0; i + 1 < party_slots; i++)
+    for (uint32_t i = 0; i + 1 < mem::party::member_slots; i++)
         if (member_at(rdram, slots, i) == 0) {
             pack_from(rdram, slots, i, i + 1);
             return;
@@ -219,23 +219,23 @@ GAME_FUNC(IsMemberRecord) {
     const uint32_t slots = abi::a0(ctx), record = abi::a1(ctx);
     uint32_t found = 0;
     if (record != 0)
-        for (uint32_t n = 0; n < party_slots; n++) found |= member_at(rdram, slots, n) == record ? 1u : 0u;
+        for (uint32_t n = 0; n < mem::party::member_slots; n++) found |= member_at(rdram, slots, n) == record ? 1u : 0u;
     abi::ret(ctx, found);
 }
 
 // The sum is kept to 8 bits at every addition, as the console code keeps it.
 GAME_FUNC(PartyAverageLevel) {
-    const uint32_t party = abi::a0(ctx), count = mem_u8(rdram, party + p_count);
+    const uint32_t party = abi::a0(ctx), count = mem_u8(rdram, party + mem::party::member_count);
     if (count == 0) return abi::ret(ctx, 0);
     uint32_t sum = 0;
-    for (uint32_t n = 0; n < party_slots; n++)
+    for (uint32_t n = 0; n < mem::party::member_slots; n++)
         if (const uint32_t m = member_at(rdram, party, n); m != 0)
             sum = (sum + static_cast<uint32_t>(stat(rdram, ctx, stats_of(rdram, m), level))) & 0xFFu;
     abi::ret(ctx, (sum / count) & 0xFFu);
 }
 
 GAME_FUNC(EmptyPartyInventory) {
-    const uint32_t inventory = mem_u32(rdram, abi::a0(ctx) + party_inventory);
+    const uint32_t inventory = mem_u32(rdram, abi::a0(ctx) + mem::party::inventory);
     vcall(rdram, ctx, inventory, slot::clear);
     vcall(rdram, ctx, inventory, slot::init);
 }

@@ -112,7 +112,7 @@ GAME_FUNC(HasPotionEffect) {
 GAME_FUNC(AddPotionEffect) {
     const uint32_t c = abi::a0(ctx), k = abi::a1(ctx) & 0xFFu, b = abi::a2(ctx) & 0xFFu, t = abi::a3(ctx);
     if (!has_potion_slots(rdram, c)) return;
-    const uint32_t slots = mem_u32(rdram, c + c_potions);
+    const uint32_t slots = mem_u32(rdram, c + mem::character::potions);
     for (uint32_t j = 0; j < potion_slots; j++) {
         if (mem_u32(rdram, slots + 4 * j) != 0) continue;
         const uint32_t r = alloc(rdram, ctx, potion_effect_size, mem::characters_tag);
@@ -137,7 +137,7 @@ GAME_FUNC(RemovePotionEffect) {
     abi::call(UndoPotionEffect, rdram, ctx, c, j);
     abi::call(ReleasePotionVisual, rdram, ctx, r);
     release(rdram, ctx, r, mem::characters_tag);
-    mem_u32(rdram, mem_u32(rdram, c + c_potions) + 4 * j) = 0;
+    mem_u32(rdram, mem_u32(rdram, c + mem::character::potions) + 4 * j) = 0;
 }
 
 GAME_FUNC(TickPotionEffects) {

@@ -15,13 +15,13 @@ using namespace characters;
 
 namespace {
 
-uint32_t id_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + c_id); }
+uint32_t id_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem::character::id); }
 uint32_t row_word(uint8_t* rdram, uint32_t row, uint32_t at) { return mem_u16(rdram, row + at); }
 
 uint32_t add_weapon(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t id) {
     return abi::call_at(rdram, ctx, fn::CharacterAddWeapon, {c, id, 0});
 }
-bool wields(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_weapon) != 0; }
+bool wields(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::character::weapon) != 0; }
 
 // A zeroed block of the module held at a field of the record.
 uint32_t new_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t field, uint32_t size) {
@@ -33,7 +33,7 @@ uint32_t new_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t fi
 
 // Adds `count` of an item to the party's inventory (its virtual slot 6).
 void add_to_party(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t count) {
-    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + party_inventory);
+    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::inventory);
     vcall(rdram, ctx, inventory, inventory_add_slot, {id, count});
 }
 
@@ -58,28 +58,28 @@ void release_item(uint8_t* rdram, recomp_context* ctx, uint32_t holder) {
 
 GAME_FUNC(NewCharacter) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, kind = abi::a2(ctx) & 0xFFu;
-    abi::call(memset, rdram, ctx, c, 0, record_size);
+    abi::call(memset, rdram, ctx, c, 0, mem::character::size);
     const uint32_t row = character_row(rdram, ctx, id);
-    mem_u16(rdram, c + c_id) = static_cast<uint16_t>(id);
-    mem_u32(rdram, c + c_name) = row + r_name;
+    mem_u16(rdram, c + mem::character::id) = static_cast<uint16_t>(id);
+    mem_u32(rdram, c + mem::character::name) = row + r_name;
     abi::call(strlen, rdram, ctx, row + r_name);  // the name is measured, not copied
 
-    abi::call(InitStats, rdram, ctx, new_zeroed(rdram, ctx, c, c_stats, stats_size), id);
-    abi::call(InitExperienceRecord, rdram, ctx, new_zeroed(rdram, ctx, c, c_experience, experience_size), id);
-    abi::call(InitSkills, rdram, ctx, new_zeroed(rdram, ctx, c, c_skills, skills_size), id);
-    new_zeroed(rdram, ctx, c, c_armour, armour_pair_size);
+    abi::call(InitStats, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::stats, stats_size), id);
+    abi::call(InitExperienceRecord, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::experience, experience_size), id);
+    abi::call(InitSkills, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::skills, skills_size), id);
+    new_zeroed(rdram, ctx, c, mem::character::armour, armour_pair_size);
     if (row_word(rdram, row, r_armour) != no_id)
         abi::call_at(rdram, ctx, fn::CharacterAddArmour, {c, row_word(rdram, row, r_armour), 0});
     // A character without the Shield skill is refused its shield.
     if (row_word(rdram, row, r_shield) != no_id)
         abi::call_at(rdram, ctx, fn::CharacterAddShield, {c, row_word(rdram, row, r_shield), 0});
-    abi::call(ItemListInit, rdram, ctx, new_zeroed(rdram, ctx, c, c_worn, list_size), worn_capacity);
+    abi::call(ItemListInit, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::worn, list_size), worn_capacity);
 
     // The spells keep the row's positions: a position without a spell stays empty. The count
     // reaches the last spell's position, not just the number of spells: the list's lookups and
     // its release go no further than the count, so a spell after an empty position would be
     // neither found nor freed (36 bytes of the heap lost with every such creature).
-    const uint32_t spells = new_zeroed(rdram, ctx, c, c_spells, list_size);
+    const uint32_t spells = new_zeroed(rdram, ctx, c, mem::character::spells, list_size);
     abi::call_at(rdram, ctx, fn::AllocSpellList, {spells, spell_slots});
     for (uint32_t i = 0; i < spell_slots; i++) {
         const uint32_t spell = row_word(rdram, row, r_spells + 2 * i);
@@ -89,7 +89,7 @@ GAME_FUNC(NewCharacter) {
         abi::call_at(rdram, ctx, fn::InitSpell, {e, spell, mem_u8(rdram, row + r_spell_ranks + i)});
         mem_u8(rdram, spells + 4) = static_cast<uint8_t>(i + 1);
     }
-    new_zeroed(rdram, ctx, c, c_effects, 4 * effect_slots);
+    new_zeroed(rdram, ctx, c, mem::character::effects, 4 * effect_slots);
 
     // The set-up routine of the kind: its address comes from the game data.
     {
@@ -99,8 +99,8 @@ GAME_FUNC(NewCharacter) {
         const uint32_t routine = mem_u32(rdram, routines.base() + 4 * kind);
         abi::call(recomp::get_function(routine), rdram, ctx, c, row);
     }
-    mem_u8(rdram, c + c_spell_source) = 0;
-    mem_u8(rdram, c + c_fresh) = fresh_mark;
+    mem_u8(rdram, c + mem::character::spell_source) = 0;
+    mem_u8(rdram, c + mem::character::pending_level) = fresh_mark;
 }
 
 // A party member: portrait, potion slots, the experience of its level, and the first weapon
@@ -109,11 +109,11 @@ GAME_FUNC(CharacterSetupFull) {
     const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
     const uint32_t picture =
         abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id_of(rdram, c));
-    mem_u32(rdram, c + c_portrait) = abi::call(LoadBundleImage, rdram, ctx, picture & 0xFFFFu);
-    new_zeroed(rdram, ctx, c, c_potions, 4 * potion_slots);
+    mem_u32(rdram, c + mem::character::portrait) = abi::call(LoadBundleImage, rdram, ctx, picture & 0xFFFFu);
+    new_zeroed(rdram, ctx, c, mem::character::potions, 4 * potion_slots);
     const uint32_t lv = static_cast<uint32_t>(base_stat(rdram, ctx, stats_of(rdram, c), level));
-    mem_u32(rdram, mem_u32(rdram, c + c_experience) + x_total) = mem_u32(rdram, mem::level_thresholds + 4 * lv);
-    mem_u32(rdram, c + c_weapon) = 0;
+    mem_u32(rdram, mem_u32(rdram, c + mem::character::experience) + x_total) = mem_u32(rdram, mem::level_thresholds + 4 * lv);
+    mem_u32(rdram, c + mem::character::weapon) = 0;
     if (row_word(rdram, row, r_weapons) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons));
     for (uint32_t at : {r_weapons + 2, r_weapons + 4}) {
         const uint32_t id = row_word(rdram, row, at);
@@ -128,8 +128,8 @@ GAME_FUNC(CharacterSetupFull) {
 // Potion slots and one weapon: the third of the row, else the first; never the second.
 GAME_FUNC(CharacterSetupPotionSlots) {
     const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
-    new_zeroed(rdram, ctx, c, c_potions, 4 * potion_slots);
-    mem_u32(rdram, c + c_weapon) = 0;
+    new_zeroed(rdram, ctx, c, mem::character::potions, 4 * potion_slots);
+    mem_u32(rdram, c + mem::character::weapon) = 0;
     if (row_word(rdram, row, r_weapons + 4) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons + 4));
     if (row_word(rdram, row, r_weapons) != no_id && !wields(rdram, c))
         add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons));
@@ -138,7 +138,7 @@ GAME_FUNC(CharacterSetupPotionSlots) {
 // The first weapon of the row the character may use; no portrait, no potion slots.
 GAME_FUNC(CharacterSetupWeapons) {
     const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
-    mem_u32(rdram, c + c_weapon) = 0;
+    mem_u32(rdram, c + mem::character::weapon) = 0;
     for (uint32_t at : {r_weapons, r_weapons + 2, r_weapons + 4}) {
         const uint32_t id = row_word(rdram, row, at);
         if (id != no_id && !wields(rdram, c)) add_weapon(rdram, ctx, c, id);
@@ -149,22 +149,22 @@ GAME_FUNC(CharacterSetupWeapons) {
 // Equipment is destroyed without undoing what it gave the statistics and skills.
 GAME_FUNC(DeleteCharacter) {
     const uint32_t c = abi::a0(ctx);
-    release_field(rdram, ctx, c, c_experience, [](uint32_t) {});
-    release_field(rdram, ctx, c, c_armour, [&](uint32_t pair) {
+    release_field(rdram, ctx, c, mem::character::experience, [](uint32_t) {});
+    release_field(rdram, ctx, c, mem::character::armour, [&](uint32_t pair) {
         release_item(rdram, ctx, pair);
         release_item(rdram, ctx, pair + 4);
     });
-    release_item(rdram, ctx, c + c_weapon);
-    release_field(rdram, ctx, c, c_worn, [&](uint32_t list) { abi::call(ItemListFree, rdram, ctx, list); });
-    release_field(rdram, ctx, c, c_spells,
+    release_item(rdram, ctx, c + mem::character::weapon);
+    release_field(rdram, ctx, c, mem::character::worn, [&](uint32_t list) { abi::call(ItemListFree, rdram, ctx, list); });
+    release_field(rdram, ctx, c, mem::character::spells,
                   [&](uint32_t list) { abi::call_at(rdram, ctx, fn::FreeSpellEntries, {list}); });
-    release_field(rdram, ctx, c, c_effects, [&](uint32_t) { abi::call_at(rdram, ctx, fn::FreeAllEffects, {c}); });
-    release_field(rdram, ctx, c, c_potions,
+    release_field(rdram, ctx, c, mem::character::effects, [&](uint32_t) { abi::call_at(rdram, ctx, fn::FreeAllEffects, {c}); });
+    release_field(rdram, ctx, c, mem::character::potions,
                   [&](uint32_t) { abi::call_at(rdram, ctx, fn::RemoveAllPotionEffects, {c}); });
-    if (mem_u32(rdram, c + c_portrait) != 0)
-        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, c + c_portrait, free_picture, 0);
-    release_field(rdram, ctx, c, c_stats, [](uint32_t) {});
-    release_field(rdram, ctx, c, c_skills, [](uint32_t) {});
+    if (mem_u32(rdram, c + mem::character::portrait) != 0)
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, c + mem::character::portrait, free_picture, 0);
+    release_field(rdram, ctx, c, mem::character::stats, [](uint32_t) {});
+    release_field(rdram, ctx, c, mem::character::skills, [](uint32_t) {});
 }
 
 GAME_FUNC(IsSpecialCharacter) {

@@ -30,10 +30,10 @@ uint32_t colour_at(uint8_t* rdram, uint32_t at, const uint8_t (&rgba)[4]) {
 GAME_FUNC(BuildSenseAuraText) {
     const uint32_t k = abi::a0(ctx), rank = abi::a1(ctx) & 0xFFu;
     hooks::characters::morva_bestiary_sense_aura(rdram, ctx);
-    const uint32_t ch = mem_u32(rdram, k + k_character), fight = the_fight(rdram);
+    const uint32_t ch = mem_u32(rdram, k + mem::combatant::character), fight = the_fight(rdram);
     StackFrame frame(ctx, aura_text_size + aura_line_size + 8);
     const uint32_t text = frame.base(), line = text + aura_text_size, colours = line + aura_line_size;
-    call_game(rdram, ctx, sprintf, {text, mem::aura_name_format, mem_u32(rdram, ch + c_name)});
+    call_game(rdram, ctx, sprintf, {text, mem::aura_name_format, mem_u32(rdram, ch + mem::character::name)});
     uint32_t width = abi::call(strlen, rdram, ctx, text) & 0xFFu;
     const auto formatted = [&](uint32_t format, uint32_t value) {
         call_game(rdram, ctx, sprintf, {line, format, value});
@@ -41,21 +41,21 @@ GAME_FUNC(BuildSenseAuraText) {
     };
     if (rank >= 1) {
         const bool their_turn =
-            mem_u8(rdram, k + k_slot) == mem_u8(rdram, fight + cr_turn_slot) && mem_u32(rdram, fight + cr_flag_word) == 0;
+            mem_u8(rdram, k + mem::combatant::actor_slot) == mem_u8(rdram, fight + mem::combat_state::leader) && mem_u32(rdram, fight + mem::combat_state::leader_gone) == 0;
         abi::call(CopyString, rdram, ctx, line, their_turn ? mem::aura_turn_line : mem::aura_line);
         width = append_line(rdram, ctx, text, line, width);
     }
     if (rank >= 3) formatted(mem::aura_hp_format, abi::call(GetMaxHP, rdram, ctx, ch));
     if (rank >= 5) formatted(mem::aura_level_format, static_cast<uint32_t>(base_stat(rdram, ctx, stats_of(rdram, ch), level)));
     if (rank >= 7)
-        for (uint32_t entry : {k + k_resist_a, k + k_resist_b})
+        for (uint32_t entry : {k + mem::combatant::kind_a, k + mem::combatant::kind_b})
             width = abi::call(AppendResistanceLine, rdram, ctx, entry, text, line, width) & 0xFFu;
     if (rank >= 9) formatted(mem::aura_protection_format, abi::call_at(rdram, ctx, fn::CombatantProtection, {k, 0}));
     const uint32_t widget =
         abi::call_at(rdram, ctx, fn::NewTextWidget,
                 {text, (width * kGlyphWidth) & 0xFFFFu, colour_at(rdram, colours, kTextColour),
                  colour_at(rdram, colours + 4, kBoxColour), 1});
-    mem_u32(rdram, fight + cr_aura_widget) = widget;
+    mem_u32(rdram, fight + mem::combat_state::notice) = widget;
 }
 
 GAME_FUNC(AppendResistanceLine) {

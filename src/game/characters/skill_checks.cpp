@@ -48,7 +48,7 @@ struct PartySums {
 };
 PartySums living_sums(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t skill) {
     PartySums s;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0 || is_dead_now(rdram, m)) continue;
         const int32_t i = stat_of(rdram, ctx, m, intelligence);
@@ -62,7 +62,7 @@ PartySums living_sums(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint3
 template <typename Score>
 uint32_t best_score_roll(uint8_t* rdram, recomp_context* ctx, uint32_t party, Score score) {
     int32_t best = 0;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0) continue;
         const int32_t s = static_cast<int16_t>(score(m));
@@ -76,7 +76,7 @@ uint32_t best_score_roll(uint8_t* rdram, recomp_context* ctx, uint32_t party, Sc
 uint32_t highest_level_slot(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t skill, bool later) {
     int32_t best = 0;
     uint32_t slot = no_slot;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0) continue;
         const int32_t l = skill_of(rdram, ctx, m, skill);
@@ -110,7 +110,7 @@ GAME_FUNC(PartyBestInSkill) {
     const uint32_t party = abi::a0(ctx), skill = abi::a1(ctx) & 0xFFu;
     int32_t best = 0;
     uint32_t slot = no_slot;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0) continue;
         const int32_t l = skill_of(rdram, ctx, m, skill);
@@ -127,7 +127,7 @@ GAME_FUNC(PartyBestAbleInSkill) {
     const int32_t base = static_cast<int32_t>(abi::a2(ctx));
     int32_t best = 0;
     uint32_t slot = no_slot;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0) continue;
         const int32_t l = skill_of(rdram, ctx, m, skill);
@@ -284,7 +284,7 @@ GAME_FUNC(MerchantPriceFactor) {
     const int32_t base = static_cast<int32_t>(abi::a2(ctx) & 0xFFu);
     int32_t best = 0;
     uint32_t trader = 0;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0 || is_dead_now(rdram, m)) continue;
         const int32_t l = skill_of(rdram, ctx, m, skill::merchant);
@@ -311,7 +311,7 @@ GAME_FUNC(AppraiseItemText) {
     const uint32_t party = abi::a0(ctx), item = abi::a1(ctx);
     const int32_t divisor = static_cast<int32_t>(abi::a2(ctx));
     int32_t b = 0;
-    for (uint32_t n = 0; n < party_slots; n++) {
+    for (uint32_t n = 0; n < mem::party::member_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
         if (m == 0) continue;
         const int32_t v = static_cast<int16_t>(6 * skill_of(rdram, ctx, m, skill::merchant) +

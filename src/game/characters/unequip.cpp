@@ -13,7 +13,7 @@ using namespace characters;
 
 namespace {
 
-uint32_t armour_place(uint8_t* rdram, uint32_t c, uint32_t n) { return mem_u32(rdram, c + c_armour) + 4 * n; }
+uint32_t armour_place(uint8_t* rdram, uint32_t c, uint32_t n) { return mem_u32(rdram, c + mem::character::armour) + 4 * n; }
 
 // Puts one of the item into the inventory with its modifier (a copy) and charges, then lets
 // `remove` destroy the equipped record. 1 when the inventory has no room (the item stays);
@@ -61,12 +61,12 @@ bool holds_id(uint8_t* rdram, uint32_t item, uint32_t id) { return item != 0 && 
 uint32_t drop_by_id(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t n, uint32_t id) {
     const uint32_t c = member_of(rdram, party, n);
     if (c == 0) return 0;
-    if (holds_id(rdram, mem_u32(rdram, c + c_weapon), id)) return abi::call(CharacterRemoveWeapon, rdram, ctx, c), 1;
+    if (holds_id(rdram, mem_u32(rdram, c + mem::character::weapon), id)) return abi::call(CharacterRemoveWeapon, rdram, ctx, c), 1;
     if (holds_id(rdram, mem_u32(rdram, armour_place(rdram, c, 0)), id))
         return abi::call(CharacterRemoveArmour, rdram, ctx, c), 1;
     if (holds_id(rdram, mem_u32(rdram, armour_place(rdram, c, 1)), id))
         return abi::call(CharacterRemoveShield, rdram, ctx, c), 1;
-    const uint32_t list = mem_u32(rdram, c + c_worn);
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn);
     for (uint32_t j = 0; list != 0 && j < mem_u8(rdram, list + l_capacity); j++)
         if (holds_id(rdram, worn_at(rdram, c, j), id)) return abi::call(CharacterRemoveWornItem, rdram, ctx, c, j), 1;
     return 0;
@@ -98,7 +98,7 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
     if (taught == -1) return refuse(rdram, ctx, mem::no_spell_text);
     const uint32_t n = static_cast<uint8_t>(taught);
     const uint32_t spell_id = 0x300u | mem_u8(rdram, mem::spell_numbers + n);
-    const uint32_t list = mem_u32(rdram, c + c_spells), name = mem_u32(rdram, c + c_name);
+    const uint32_t list = mem_u32(rdram, c + mem::character::spells), name = mem_u32(rdram, c + mem::character::name);
     {
         StackFrame found(ctx, 8);
         if (abi::call(FindIdInList, rdram, ctx, list, spell_id, found.base()) != 0) {
@@ -109,7 +109,7 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
     const uint32_t spell_row = table_row(rdram, mem::spell_table, spell_rows_at, spell_row_size, n);
     if (rank < static_cast<int32_t>(mem_u8(rdram, spell_row + sr_min_rank)))
         return refuse(rdram, ctx, game_text(rdram, t_rank_low));
-    const uint32_t own = mem_u8(rdram, mem_u32(rdram, c + c_experience) + x_school);
+    const uint32_t own = mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + x_school);
     const uint32_t school = mem_u8(rdram, spell_row + sr_school);
     if (own != 0 && school != any_school && own != school) return refuse(rdram, ctx, game_text(rdram, t_wrong_school));
     abi::call(AppendSpell, rdram, ctx, list, spell_id, 1);
@@ -145,13 +145,13 @@ GAME_FUNC(UnequipShield) {
 GAME_FUNC(UnequipWeapon) {
     const uint32_t party = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, c = member_of(rdram, party, n);
     if (c == 0) return abi::ret(ctx, 1);
-    const uint32_t w = mem_u32(rdram, c + c_weapon);
+    const uint32_t w = mem_u32(rdram, c + mem::character::weapon);
     if (w == 0 || mem_u16(rdram, w + i_id) == (0x700u | mem_u8(rdram, mem::lone_weapon))) return abi::ret(ctx, 0);
     if (into_inventory(rdram, ctx, party, w, true, [&] { abi::call(CharacterRemoveWeapon, rdram, ctx, c); }) != 0)
         return abi::ret(ctx, 1);
     const uint32_t fight = the_fight(rdram);
     if (mem_u8(rdram, mem::fight_state) == mode_pause && fight != 0) {
-        const uint32_t k = mem_u32(rdram, fight + cr_combatants + 4 * n);
+        const uint32_t k = mem_u32(rdram, fight + mem::combat_state::combatants + 4 * n);
         if (k != 0) {
             mem_u8(rdram, k + 0x25) = 0;
             abi::call_at(rdram, ctx, fn::RefreshCombatantHeldModels, {k});
@@ -163,7 +163,7 @@ GAME_FUNC(UnequipWeapon) {
 GAME_FUNC(UnequipWornItem) {
     const uint32_t party = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, j = abi::a2(ctx) & 0xFFu;
     const uint32_t c = member_of(rdram, party, n);
-    if (c == 0 || j >= worn_capacity || mem_u32(rdram, c + c_worn) == 0) return abi::ret(ctx, 1);
+    if (c == 0 || j >= worn_capacity || mem_u32(rdram, c + mem::character::worn) == 0) return abi::ret(ctx, 1);
     const uint32_t item = worn_at(rdram, c, j);
     if (item == 0) return abi::ret(ctx, 1);
     abi::ret(ctx, into_inventory(rdram, ctx, party, item, false,
@@ -180,7 +180,7 @@ GAME_FUNC(TakeItemFromParty) {
         vcall(rdram, ctx, inventory, slot::remove, {id, 1});
         return abi::ret(ctx, 1);
     }
-    for (uint32_t n = 0; n < party_slots; n++)
+    for (uint32_t n = 0; n < mem::party::member_slots; n++)
         if (drop_by_id(rdram, ctx, party, n, id) != 0) return abi::ret(ctx, 1);
     abi::ret(ctx, 0);
 }
@@ -195,7 +195,7 @@ GAME_FUNC(MemberWearsId) {
 GAME_FUNC(PartyHasId) {
     const uint32_t party = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     if (abi::call(HasId, rdram, ctx, inventory_of(rdram, party), id) != 0) return abi::ret(ctx, 1);
-    for (uint32_t n = 0; n < party_slots; n++)
+    for (uint32_t n = 0; n < mem::party::member_slots; n++)
         if (abi::call(MemberWearsId, rdram, ctx, party, n, id) != 0) return abi::ret(ctx, 1);
     abi::ret(ctx, 0);
 }
@@ -207,7 +207,7 @@ GAME_FUNC(WearUpToCount) {
         abi::call(MapRefusalCode, rdram, ctx, party, abi::call(CheckWornItemUse, rdram, ctx, c, id)) & 0xFFu;
     if (code != 0) return abi::ret(ctx, code);
     uint32_t same = 0;
-    const uint32_t list = mem_u32(rdram, c + c_worn);
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn);
     for (uint32_t j = 0; j < mem_u8(rdram, list + l_capacity); j++) {
         const uint32_t item = worn_at(rdram, c, j);
         if (item != 0 && (mem_u16(rdram, item + i_id) >> 8) == (id >> 8)) same++;

@@ -28,19 +28,19 @@ GAME_FUNC(AbsorbCombatant) {
     const int32_t slot = static_cast<int8_t>(abi::a0(ctx) & 0xFFu);
     const uint32_t record = record_of(rdram);
     // A slot outside the list or an empty one has nobody to absorb.
-    if (slot < 0 || slot >= static_cast<int32_t>(max_slots)) return;
-    const uint32_t c = mem_u32(rdram, record + cr_combatants + 4u * static_cast<uint32_t>(slot));
+    if (slot < 0 || slot >= static_cast<int32_t>(mem::combat_state::max_slots)) return;
+    const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4u * static_cast<uint32_t>(slot));
     if (c == 0) return;
     const uint32_t donor = character_of(rdram, c);
     const uint32_t leader = mem_u32(rdram, mem_u32(rdram, mem::party_record));
 
-    const uint32_t stats = mem_u32(rdram, leader + ch_stats);
+    const uint32_t stats = mem_u32(rdram, leader + mem::character::stats);
     constexpr uint32_t raises[5][2] = {{4, 6}, {0, 3}, {1, 3}, {3, 3}, {5, 10}};
     for (const auto& r : raises) abi::call(RaiseStat, rdram, ctx, stats, r[0], r[1]);
-    const uint32_t experience = mem_u32(rdram, leader + ch_experience);
+    const uint32_t experience = mem_u32(rdram, leader + mem::character::experience);
     mem_u8(rdram, experience + 2) = static_cast<uint8_t>(mem_u8(rdram, experience + 2) + absorb_level_points);
 
-    const uint32_t from = mem_u32(rdram, donor + ch_skills), to = mem_u32(rdram, leader + ch_skills);
+    const uint32_t from = mem_u32(rdram, donor + mem::character::skills), to = mem_u32(rdram, leader + mem::character::skills);
     for (uint32_t i = 0; i < skill_group_a; i++) {
         if (abi::call(GetSkillLevel, rdram, ctx, from, i) == 0) continue;
         const uint32_t d = absorb_raise(abi::call(GetSkillRank, rdram, ctx, from, i), abi::call(GetSkillRank, rdram, ctx, to, i));
@@ -60,7 +60,7 @@ GAME_FUNC(AbsorbCombatant) {
 
     // The character record holds a pointer to its 8-byte spell list; a character without a
     // list gives or takes no spells.
-    const uint32_t donor_list = mem_u32(rdram, donor + ch_spells), leader_list = mem_u32(rdram, leader + ch_spells);
+    const uint32_t donor_list = mem_u32(rdram, donor + mem::character::spells), leader_list = mem_u32(rdram, leader + mem::character::spells);
     StackFrame locals(ctx, 8);
     const uint32_t index = locals.base();
     const uint32_t donated = donor_list != 0 && leader_list != 0 ? mem_u8(rdram, donor_list + 4) : 0;

@@ -15,7 +15,7 @@ namespace {
 
 uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 uint32_t member_slot(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call(FindInFourSlots, rdram, ctx, party_of(rdram), mem_u16(rdram, character_of(rdram, c) + ch_id)) & 0xFFu;
+    return abi::call(FindInFourSlots, rdram, ctx, party_of(rdram), mem_u16(rdram, character_of(rdram, c) + mem::character::id)) & 0xFFu;
 }
 int32_t hit_points(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return static_cast<int16_t>(abi::call(GetHP, rdram, ctx, character_of(rdram, c)));
@@ -26,23 +26,23 @@ int32_t hit_points(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 GAME_FUNC(ResolveCombatAction) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), kind = abi::a2(ctx);
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
-    if ((mem_u16(rdram, a + cb_flags) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, a);
-    mem_u32(rdram, a + cb_target) = mem_u8(rdram, b + cb_actor_slot);
+    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, a);
+    mem_u32(rdram, a + mem::combatant::target) = mem_u8(rdram, b + mem::combatant::actor_slot);
     const uint32_t record = record_of(rdram);
     uint32_t r;
     if (kind != 0) {
-        abi::call(ClearReachSelection, rdram, ctx, record + cr_spell_reach);
+        abi::call(ClearReachSelection, rdram, ctx, record + mem::combat_state::spell_reach);
         r = abi::call(CombatantHelpMode, rdram, ctx, a) != 0 ? abi::call(PerformHelpAction, rdram, ctx, a, b, actor_a)
                                                             : abi::call(PerformAttackByMode, rdram, ctx, a, b, actor_a);
     } else {
-        abi::call(ClearReachSelection, rdram, ctx, record + cr_weapon_reach);
+        abi::call(ClearReachSelection, rdram, ctx, record + mem::combat_state::weapon_reach);
         r = abi::call(CastReadiedSpell, rdram, ctx, a, b, actor_a, actor_b);
     }
     if (actor_a != 0) abi::call_at(rdram, ctx, fn::ActorClearFlags, {actor_a, 0x2});
     r = abi::call(ApplySpecialTargetRule, rdram, ctx, a, b, s16_word(static_cast<int16_t>(r)));
     abi::call(ReportLethalHit, rdram, ctx, a, b, s16_word(static_cast<int16_t>(r)));
-    mem_u8(rdram, a + cb_changes) = 1;
-    if (mem_u8(rdram, a + cb_attack_mode) != mode_item) mem_u8(rdram, b + cb_last_damage) = static_cast<uint8_t>(r);
+    mem_u8(rdram, a + mem::combatant::changes) = 1;
+    if (mem_u8(rdram, a + mem::combatant::attack_mode) != mode_item) mem_u8(rdram, b + mem::combatant::last_damage) = static_cast<uint8_t>(r);
     abi::call_at(rdram, ctx, fn::CombatCameraSetPair, {actor_a, actor_b});
     mem_u8(rdram, mem::fight_state) = 2;
     mem_u8(rdram, mem::fight_follow_up) = 2;
@@ -55,16 +55,16 @@ GAME_FUNC(ResolveCombatAction) {
 GAME_FUNC(PerformAttackByMode) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), actor = abi::a2(ctx);
     uint32_t r = 0;
-    switch (mem_u8(rdram, a + cb_attack_mode)) {
+    switch (mem_u8(rdram, a + mem::combatant::attack_mode)) {
     case mode_hand: r = abi::call(ResolveWeaponAttack, rdram, ctx, a, b); break;
     case mode_missile: r = abi::call(ResolveMissileAttack, rdram, ctx, a, b); break;
     case mode_thrown:
-        mem_u8(rdram, a + cb_attack_mode) = mode_hand;
+        mem_u8(rdram, a + mem::combatant::attack_mode) = mode_hand;
         if (abi::call(IsValidTarget, rdram, ctx, a, b, 0) != 0) {
             r = abi::call(ResolveWeaponAttack, rdram, ctx, a, b);
-            mem_u8(rdram, a + cb_attack_mode) = mode_thrown;
+            mem_u8(rdram, a + mem::combatant::attack_mode) = mode_thrown;
         } else {
-            mem_u8(rdram, a + cb_attack_mode) = mode_thrown;
+            mem_u8(rdram, a + mem::combatant::attack_mode) = mode_thrown;
             r = abi::call(ResolveMissileAttack, rdram, ctx, a, b);
         }
         break;
@@ -86,7 +86,7 @@ GAME_FUNC(PerformHelpAction) {
         abi::ret(ctx, 0);
         return;
     }
-    if ((mem_u16(rdram, a + cb_flags) & help_mode_a) == 0)
+    if ((mem_u16(rdram, a + mem::combatant::flags) & help_mode_a) == 0)
         abi::call(HealWithHerbAndShow, rdram, ctx, party_of(rdram), ia, ib);
     else
         abi::call(LayHandsAndShow, rdram, ctx, party_of(rdram), ia, ib);
@@ -97,7 +97,7 @@ GAME_FUNC(PerformHelpAction) {
         show_message_buffer(rdram, ctx);
         abi::call(ShowHealMessage, rdram, ctx, a, b, s16_word(amount));
         if (actor != 0) mem_u16(rdram, actor + actor_request) = request_use;
-        mem_u8(rdram, b + cb_last_healing) = static_cast<uint8_t>(amount);
+        mem_u8(rdram, b + mem::combatant::last_healing) = static_cast<uint8_t>(amount);
     } else {
         format_combat_text(rdram, ctx, text_not_helped, fighter_name(rdram, a));
         show_message_buffer(rdram, ctx);
@@ -129,7 +129,7 @@ GAME_FUNC(CastReadiedSpell) {
     }
     const uint32_t handle = abi::call_at(rdram, ctx, fn::StartSpellEffect, {actor_a, actor_b, idx, code});
     if ((dmg != 0 || code == cast_no_damage_first) && abi::call(GetDatabaseFlag, rdram, ctx, spell) != 0) {
-        const uint32_t table = mem_u32(rdram, character_of(rdram, b) + ch_slot_entries);
+        const uint32_t table = mem_u32(rdram, character_of(rdram, b) + mem::character::effects);
         for (uint32_t i = 0; i < slot_entry_count && table != 0; i++) {
             const uint32_t e = mem_u32(rdram, table + 4 * i);
             if (e == 0 || mem_u8(rdram, e) != idx || mem_u32(rdram, e + se_visual) != no_visual) continue;
@@ -150,9 +150,9 @@ GAME_FUNC(SetActorEffectCodes) {
 // The hit that brings the special opponent's counter to 0 takes its statistic 4 away.
 GAME_FUNC(ApplySpecialTargetRule) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), r = abi::a2(ctx);
-    const uint32_t encounter = mem_u32(rdram, record_of(rdram) + cr_encounter);
+    const uint32_t encounter = mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter);
     if ((r & 0xFFFFu) == 0 ||
-        mem_u16(rdram, character_of(rdram, b) + ch_id) != (entity_type | mem_u8(rdram, mem::first_character)) ||
+        mem_u16(rdram, character_of(rdram, b) + mem::character::id) != (entity_type | mem_u8(rdram, mem::first_character)) ||
         mem_u16(rdram, encounter + encounter_key) != special_encounter) {
         abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
         return;

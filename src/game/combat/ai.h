@@ -8,7 +8,7 @@
 //                     from the enemies) over the cells the AI can walk to, and their scoring
 //   ai_actions.cpp    the actions by cell: target counts, the enemy centre, intent codes, the
 //                     area action's aim; readying the action and taking its target
-//   ai_behaviour.cpp  the decision driver, the action-first step and the behaviour routines
+//   mem::ai_record::behaviour.cpp  the decision driver, the action-first step and the behaviour routines
 //   ai_paths.cpp      the path to the chosen cell: planning, the cut near the focus, the
 //                     segment and circle test, the straight walk's trim, following the path
 //   ai_moves.cpp      the weapon the decision asked for, the step toward an exit, closing in
@@ -27,7 +27,7 @@ inline constexpr uint32_t candidate_size = 8;
 inline constexpr uint32_t ce_score = 0x0, ce_x = 0x1, ce_y = 0x2, ce_action = 0x3, ce_combatant = 0x4;
 // What an AI combatant can do: its action slots (database indexes, 0xFF empty), the source
 // index and kind each slot stands for (game data), the evaluation's constants.
-inline constexpr uint32_t ai_action_slots = ai_spells, ai_action_slot_count = 8;
+inline constexpr uint32_t ai_action_slots = mem::ai_record::spells, ai_action_slot_count = 8;
 inline constexpr uint32_t area_action_index = 8;              // the action aimed at a point
 inline constexpr uint32_t intent_cases = 59;
 inline constexpr uint32_t marked_effect = 36, effect_id = 0x00, effect_entry_kind = 0x02, effect_side = 0x04,
@@ -39,7 +39,6 @@ inline constexpr uint32_t ally_step = 5;
 inline constexpr uint32_t behaviour_entry = 8, behaviour_routine = 4;
 inline constexpr uint8_t wish_hand = 0, wish_missile = 1;
 // Paths: the planned waypoints {u8 x, u8 y} in the combat record, the walk's state and wait.
-inline constexpr uint32_t cr_path = 0x5320;
 inline constexpr uint8_t state_walking = 5;
 inline constexpr uint32_t walk_wait_ticks = 240;
 inline constexpr uint16_t flag_moved_far = 0x0008;

@@ -17,8 +17,8 @@ using namespace combat;
 
 namespace {
 
-uint32_t spell_map(uint8_t* rdram) { return record_of(rdram) + cr_spell_reach; }
-uint32_t attack_map(uint8_t* rdram) { return record_of(rdram) + cr_weapon_reach; }
+uint32_t spell_map(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::spell_reach; }
+uint32_t attack_map(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::weapon_reach; }
 bool sky_is_special(uint8_t* rdram) { return mem_u8(rdram, sky_record(rdram) + clock_sky) == sky_special; }
 
 // Over the slots the map holds as candidates: +1 for each combatant of the other side than
@@ -68,7 +68,7 @@ int32_t effect_balance(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t
         const uint32_t t = slot_combatant(rdram, i);
         if (!reach_candidate(rdram, map, i) || t == 0) continue;
         const uint32_t same = side_of(rdram, ctx, t) == own ? 1u : 0u;
-        const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + ch_slot_entries);
+        const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + mem::character::effects);
         if (effects == 0) continue;
         for (uint32_t k = 0; k < slot_entry_count; k++) {
             const uint32_t e = mem_u32(rdram, effects + 4 * k);
@@ -134,17 +134,17 @@ struct SavedSource {
     uint32_t ch;
     uint8_t index, kind;
     SavedSource(uint8_t* rdram, uint32_t character)
-        : ch(character), index(mem_u8(rdram, character + ch_source_index)), kind(mem_u8(rdram, character + ch_source_kind)) {}
+        : ch(character), index(mem_u8(rdram, character + mem::character::source_index)), kind(mem_u8(rdram, character + mem::character::spell_source)) {}
     void put_back(uint8_t* rdram) const {
-        mem_u8(rdram, ch + ch_source_index) = index;
-        mem_u8(rdram, ch + ch_source_kind) = kind;
+        mem_u8(rdram, ch + mem::character::source_index) = index;
+        mem_u8(rdram, ch + mem::character::spell_source) = kind;
     }
 };
 
 // Makes action slot k the character's current action; its source record, 0 for none.
 uint32_t take_slot(uint8_t* rdram, recomp_context* ctx, uint32_t ch, uint32_t k) {
-    mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, mem::slot_source_index + k);
-    mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, mem::slot_source_kind + k);
+    mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, mem::slot_source_index + k);
+    mem_u8(rdram, ch + mem::character::spell_source) = mem_u8(rdram, mem::slot_source_kind + k);
     return abi::call_at(rdram, ctx, fn::GetSourceRecord, {ch});
 }
 
@@ -155,24 +155,24 @@ void try_action(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t k, ui
     const uint32_t map = spell_map(rdram);
     const uint32_t t = v == area_action_index ? abi::call(AimAtEnemyCentre, rdram, ctx, ai)
                                               : abi::call(CountActionTargets, rdram, ctx, ai);
-    if (mem_u8(rdram, map + rm_selected_count) == 0) return;
+    if (mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return;
     const uint32_t code = abi::call(func_80057498, rdram, ctx, ai, v) & 0xFFu;
     if (code == 0) return;
     const uint32_t score = (10u * t + code + mem_u8(rdram, src + src_rank)) & 0xFFu;
-    const uint32_t target = slot_combatant(rdram, mem_u8(rdram, map + rm_focus) % max_slots);
+    const uint32_t target = slot_combatant(rdram, mem_u8(rdram, map + mem::reach_map::focus) % mem::combat_state::max_slots);
     call_game(rdram, ctx, AddCandidate, {x & 0xFFu, y & 0xFFu, k + 1, score, target});
 }
 
 uint32_t slot_target(uint8_t* rdram, uint32_t ai) {
-    const uint32_t slot = mem_u8(rdram, ai + ai_target);
+    const uint32_t slot = mem_u8(rdram, ai + mem::ai_record::target);
     return slot < decision_slots(rdram) ? slot_combatant(rdram, slot) : 0u;
 }
 
 // When `map` has candidates and a selection, its focus becomes the AI's target and the other
 // map is cleared.
 bool take_focus(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t map, uint32_t other) {
-    if (mem_u8(rdram, map + rm_count) == 0 || mem_u8(rdram, map + rm_selected_count) == 0) return false;
-    mem_u8(rdram, ai + ai_target) = mem_u8(rdram, map + rm_focus);
+    if (mem_u8(rdram, map + mem::reach_map::count) == 0 || mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return false;
+    mem_u8(rdram, ai + mem::ai_record::target) = mem_u8(rdram, map + mem::reach_map::focus);
     abi::call(ClearReachMap, rdram, ctx, other);
     return true;
 }
@@ -184,7 +184,7 @@ void end_step(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn
 GAME_FUNC(CountActionTargets) {
     const uint32_t map = spell_map(rdram);
     abi::call(ComputeCombatantReach, rdram, ctx, map, ai_combatant(rdram, abi::a0(ctx)));
-    abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(mem_u8(rdram, map + rm_selected_count)) - 1));
+    abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(mem_u8(rdram, map + mem::reach_map::selected_count)) - 1));
 }
 
 // With no live enemy the centre is 0/0: the aim point holds NaN, which every conversion to a
@@ -196,15 +196,15 @@ GAME_FUNC(AimAtEnemyCentre) {
     for (uint32_t i = 0; i < decision_slots(rdram); i++) {
         const uint32_t t = slot_combatant(rdram, i);
         if (abi::call(IsLiveEnemyOf, rdram, ctx, ai, t) == 0) continue;
-        sx = sx + recomp::load_f32(rdram, t + cb_x);
-        sy = sy + recomp::load_f32(rdram, t + cb_y);
+        sx = sx + recomp::load_f32(rdram, t + mem::combatant::x);
+        sy = sy + recomp::load_f32(rdram, t + mem::combatant::y);
         count = count + step;
     }
-    recomp::store_f32(rdram, record + cr_look_x, sx / count);
-    recomp::store_f32(rdram, record + cr_look_y, sy / count);
+    recomp::store_f32(rdram, record + mem::combat_state::look_x, sx / count);
+    recomp::store_f32(rdram, record + mem::combat_state::look_y, sy / count);
     const uint32_t map = spell_map(rdram);
     abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-    if (mem_u8(rdram, map + rm_selected_count) == 0) return abi::ret(ctx, 0);
+    if (mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return abi::ret(ctx, 0);
     abi::ret(ctx, static_cast<uint32_t>(side_balance(rdram, ctx, map, c)));
 }
 
@@ -212,7 +212,7 @@ GAME_FUNC(func_80057498) { abi::ret(ctx, intent_code(rdram, ctx, abi::a0(ctx), a
 
 GAME_FUNC(ListActionCandidates) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t reach = mem_u8(rdram, c + cb_moves);
+    const uint32_t reach = mem_u8(rdram, c + mem::combatant::moves);
     if (reach == 0) {
         abi::call(ListActionCandidatesInPlace, rdram, ctx, ai);
         return;
@@ -258,9 +258,9 @@ GAME_FUNC(AimAreaAction) {
     const uint32_t rank = abi::call_at(rdram, ctx, fn::GetEffectiveRank, {ch, src});
     const uint32_t reach = (mem_u8(rdram, src + src_radius) * rank) & 0xFFu;
     const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
-    const uint32_t record = record_of(rdram), grid = record + cr_grid, map = spell_map(rdram);
-    uint32_t bx = truncated_cell(recomp::load_f32(rdram, record + cr_look_x));
-    uint32_t by = truncated_cell(recomp::load_f32(rdram, record + cr_look_y));
+    const uint32_t record = record_of(rdram), grid = record + mem::combat_state::grid, map = spell_map(rdram);
+    uint32_t bx = truncated_cell(recomp::load_f32(rdram, record + mem::combat_state::look_x));
+    uint32_t by = truncated_cell(recomp::load_f32(rdram, record + mem::combat_state::look_y));
     int8_t best = 0;
     const int32_t r = static_cast<int32_t>(reach);
     for_cell_range(static_cast<int32_t>(cy) - r, static_cast<int32_t>(cy) + r, [&](int32_t y) {
@@ -268,21 +268,21 @@ GAME_FUNC(AimAreaAction) {
             const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
             if (abi::call(GridAreaOffGrid, rdram, ctx, grid, ux, uy, 1) != 0) return;
             if (cell_distance(rdram, ctx, cx, cy, ux, uy) > reach) return;
-            recomp::store_f32(rdram, record + cr_look_x, static_cast<float>(x));
-            recomp::store_f32(rdram, record + cr_look_y, static_cast<float>(y));
+            recomp::store_f32(rdram, record + mem::combat_state::look_x, static_cast<float>(x));
+            recomp::store_f32(rdram, record + mem::combat_state::look_y, static_cast<float>(y));
             abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-            if (mem_u8(rdram, map + rm_selected_count) == 0) return;
+            if (mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return;
             const int32_t net = side_balance(rdram, ctx, map, c);
             if (net > best) best = static_cast<int8_t>(net), bx = ux & 0xFFu, by = uy & 0xFFu;
         });
     });
-    recomp::store_f32(rdram, record + cr_look_x, static_cast<float>(bx));
-    recomp::store_f32(rdram, record + cr_look_y, static_cast<float>(by));
+    recomp::store_f32(rdram, record + mem::combat_state::look_x, static_cast<float>(bx));
+    recomp::store_f32(rdram, record + mem::combat_state::look_y, static_cast<float>(by));
 }
 
 GAME_FUNC(PrepareAiAction) {
     const uint32_t ai = abi::a0(ctx);
-    if (mem_u8(rdram, ai + ai_weapon_preference) != mem_u8(rdram, ai + ai_preference) &&
+    if (mem_u8(rdram, ai + mem::ai_record::weapon_preference) != mem_u8(rdram, ai + mem::ai_record::preference) &&
         abi::call_at(rdram, ctx, fn::PrepareAttackMode, {ai}) != 0)
         return;
     if (abi::call(AimAndTakeTarget, rdram, ctx, ai) == 1) return;
@@ -305,7 +305,7 @@ GAME_FUNC(ChooseTargetFromReach) {
     abi::call(MoveCombatantCellToActor, rdram, ctx, c);
     abi::call(ComputeCombatantReach, rdram, ctx, attack_map(rdram), c);
     abi::call(ComputeCombatantReach, rdram, ctx, spell_map(rdram), c);
-    const bool actions_first = mem_u8(rdram, ai + ai_preference) == 2;
+    const bool actions_first = mem_u8(rdram, ai + mem::ai_record::preference) == 2;
     const GameFunction first = actions_first ? TakeSpellTarget : TakeAttackTarget;
     const GameFunction second = actions_first ? TakeAttackTarget : TakeSpellTarget;
     const bool taken = abi::call(first, rdram, ctx, ai) != 0 || abi::call(second, rdram, ctx, ai) != 0;
@@ -314,7 +314,7 @@ GAME_FUNC(ChooseTargetFromReach) {
 
 GAME_FUNC(TakeAttackTarget) {
     const uint32_t ai = abi::a0(ctx), a = attack_map(rdram), b = spell_map(rdram);
-    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + ai_target));
+    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + mem::ai_record::target));
     if (t != -1 && reach_candidate(rdram, a, static_cast<uint32_t>(t))) {
         abi::call(ClearReachSelection, rdram, ctx, a);
         abi::call(SelectTarget, rdram, ctx, a, static_cast<uint32_t>(t));
@@ -326,9 +326,9 @@ GAME_FUNC(TakeAttackTarget) {
 
 GAME_FUNC(TakeSpellTarget) {
     const uint32_t ai = abi::a0(ctx), a = attack_map(rdram), b = spell_map(rdram);
-    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + ai_target));
+    const int32_t t = static_cast<int8_t>(mem_u8(rdram, ai + mem::ai_record::target));
     const auto selected = [&](uint32_t slot) {
-        return slot < decision_slots(rdram) && mem_u32(rdram, b + rm_selected + 4 * slot) != 0;
+        return slot < decision_slots(rdram) && mem_u32(rdram, b + mem::reach_map::selected + 4 * slot) != 0;
     };
     if (t != -1 && reach_candidate(rdram, b, static_cast<uint32_t>(t)) && selected(static_cast<uint32_t>(t))) {
         abi::call(ClearReachMap, rdram, ctx, a);
@@ -340,12 +340,12 @@ GAME_FUNC(TakeSpellTarget) {
 // A remembered slot past the fight's combatants, or an empty one, is no target.
 GAME_FUNC(TargetStillValid) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    mem_u8(rdram, record_of(rdram) + cr_ai_target) = mem_u8(rdram, ai + ai_target);
+    mem_u8(rdram, record_of(rdram) + mem::combat_state::ai_target) = mem_u8(rdram, ai + mem::ai_record::target);
     const uint32_t t = slot_target(rdram, ai);
     if (t == 0) return abi::ret(ctx, 0);
     const auto reaches = [&] { return abi::call(SpellReachesTarget, rdram, ctx, c, t) != 0; };
     const auto valid = [&] { return abi::call(IsValidTarget, rdram, ctx, c, t, 0) != 0; };
-    const bool ok = mem_u8(rdram, ai + ai_preference) == 2 ? reaches() || valid() : valid() || reaches();
+    const bool ok = mem_u8(rdram, ai + mem::ai_record::preference) == 2 ? reaches() || valid() : valid() || reaches();
     abi::ret(ctx, ok ? 1 : 0);
 }
 
@@ -357,21 +357,21 @@ GAME_FUNC(FaceAiTarget) {
 
 GAME_FUNC(SpellReachHasSpecialCreature) {
     abi::ret(ctx, spell_reach_has(rdram, [&](uint32_t t) {
-                 return abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, character_of(rdram, t) + ch_id)) != 0;
+                 return abi::call(IsSpecialCharacter, rdram, ctx, mem_u16(rdram, character_of(rdram, t) + mem::character::id)) != 0;
              }) ? 1 : 0);
 }
 
 GAME_FUNC(SpellReachHasCompanion) {
     const uint32_t a = entity_type | mem_u8(rdram, mem::two_kinds_number_a), b = entity_type | mem_u8(rdram, mem::two_kinds_number_b);
     abi::ret(ctx, spell_reach_has(rdram, [&](uint32_t t) {
-                 const uint32_t id = mem_u16(rdram, character_of(rdram, t) + ch_id);
+                 const uint32_t id = mem_u16(rdram, character_of(rdram, t) + mem::character::id);
                  return id == a || id == b;
              }) ? 1 : 0);
 }
 
 GAME_FUNC(SpellReachHasEffect36) {
     abi::ret(ctx, spell_reach_has(rdram, [&](uint32_t t) {
-                 const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + ch_slot_entries);
+                 const uint32_t effects = mem_u32(rdram, character_of(rdram, t) + mem::character::effects);
                  if (effects == 0) return false;
                  for (uint32_t k = 0; k < slot_entry_count; k++) {
                      const uint32_t e = mem_u32(rdram, effects + 4 * k);

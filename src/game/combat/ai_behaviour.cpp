@@ -20,11 +20,11 @@ void free_list(uint8_t* rdram, recomp_context* ctx) { abi::call(FreeCandidateLis
 void score_by_distance(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t allies_add) {
     abi::call(ScoreByDistance, rdram, ctx, ai, allies_add);
 }
-uint32_t mode_of(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai_combatant(rdram, ai) + cb_attack_mode); }
+uint32_t mode_of(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai_combatant(rdram, ai) + mem::combatant::attack_mode); }
 void set_mode(uint8_t* rdram, uint32_t ai, uint32_t mode) {
-    mem_u8(rdram, ai_combatant(rdram, ai) + cb_attack_mode) = static_cast<uint8_t>(mode);
+    mem_u8(rdram, ai_combatant(rdram, ai) + mem::combatant::attack_mode) = static_cast<uint8_t>(mode);
 }
-void set_preference(uint8_t* rdram, uint32_t ai, uint8_t p) { mem_u8(rdram, ai + ai_weapon_preference) = p; }
+void set_preference(uint8_t* rdram, uint32_t ai, uint8_t p) { mem_u8(rdram, ai + mem::ai_record::weapon_preference) = p; }
 uint32_t entry0_score(uint8_t* rdram) { return mem_u8(rdram, candidate_entry(rdram, 0) + ce_score); }
 
 // The cells the combatant can strike from with `mode`, and (`scored`) their worth, best first;
@@ -112,7 +112,7 @@ bool actions_first(uint8_t* rdram, recomp_context* ctx, uint32_t ai) {
 GAME_FUNC(RunAiBehaviour) {
     const uint32_t ai = abi::a0(ctx), px = abi::a1(ctx), py = abi::a2(ctx);
     const uint32_t c = ai_combatant(rdram, ai);
-    const uint32_t code = mem_u8(rdram, ai + ai_behaviour);
+    const uint32_t code = mem_u8(rdram, ai + mem::ai_record::behaviour);
     abi::call_at(rdram, ctx, mem_u32(rdram, mem::behaviour_table + behaviour_entry * code + behaviour_routine), {ai});
 
     uint32_t x = 0, y = 0, action = 0, target = 0;
@@ -122,18 +122,18 @@ GAME_FUNC(RunAiBehaviour) {
         action = mem_u8(rdram, e + ce_action), target = mem_u32(rdram, e + ce_combatant);
         if (action != 0) mem_u8(rdram, e + ce_action) = static_cast<uint8_t>(action - 1);
     }
-    mem_u8(rdram, ai + ai_target) = target != 0 ? mem_u8(rdram, target + cb_actor_slot) : no_index;
+    mem_u8(rdram, ai + mem::ai_record::target) = target != 0 ? mem_u8(rdram, target + mem::combatant::actor_slot) : no_index;
     if (action != 0) {
         const uint32_t k = action - 1, ch = character_of(rdram, c);
-        mem_u8(rdram, ch + ch_source_index) = mem_u8(rdram, mem::slot_source_index + k);
-        mem_u8(rdram, ch + ch_source_kind) = mem_u8(rdram, mem::slot_source_kind + k);
+        mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, mem::slot_source_index + k);
+        mem_u8(rdram, ch + mem::character::spell_source) = mem_u8(rdram, mem::slot_source_kind + k);
     }
     mem_u8(rdram, px) = static_cast<uint8_t>(x);
     mem_u8(rdram, py) = static_cast<uint8_t>(y);
     free_list(rdram, ctx);
 
     // The world can hold the focus on this combatant: it then heads for combatant 0.
-    if (mem_u8(rdram, mem::fight_marked_a) != mem_u8(rdram, c + cb_actor_slot)) return;
+    if (mem_u8(rdram, mem::fight_marked_a) != mem_u8(rdram, c + mem::combatant::actor_slot)) return;
     if (abi::call_at(rdram, ctx, fn::PartyHasWardItem, {}) == 0) return;
     const uint32_t first = slot_combatant(rdram, 0);
     if (first == 0) return;

@@ -31,9 +31,9 @@ void combat::stand_on(uint8_t* rdram, recomp_context* ctx, uint32_t c, int32_t x
 }
 
 ReachableCells::ReachableCells(uint8_t* rdram, recomp_context* ctx, uint32_t combatant)
-    : c(combatant), grid(record_of(rdram) + cr_grid), x_bits(mem_u32(rdram, combatant + cb_x)),
-      y_bits(mem_u32(rdram, combatant + cb_y)), cx(cell_x(rdram, ctx, combatant)), cy(cell_y(rdram, ctx, combatant)),
-      size(mem_u8(rdram, combatant + cb_size)) {
+    : c(combatant), grid(record_of(rdram) + mem::combat_state::grid), x_bits(mem_u32(rdram, combatant + mem::combatant::x)),
+      y_bits(mem_u32(rdram, combatant + mem::combatant::y)), cx(cell_x(rdram, ctx, combatant)), cy(cell_y(rdram, ctx, combatant)),
+      size(mem_u8(rdram, combatant + mem::combatant::footprint)) {
     abi::call(GridUnmarkArea, rdram, ctx, grid, cx, cy, size);
 }
 
@@ -52,7 +52,7 @@ void ReachableCells::finish(uint8_t* rdram, recomp_context* ctx, bool moved) con
 
 namespace {
 
-uint32_t weapon_map(uint8_t* rdram) { return record_of(rdram) + cr_weapon_reach; }
+uint32_t weapon_map(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::weapon_reach; }
 
 void add_candidate(uint8_t* rdram, recomp_context* ctx, uint32_t x, uint32_t y, uint32_t action, uint32_t score,
                    uint32_t c) {
@@ -65,7 +65,7 @@ uint32_t cell_capacity(uint32_t reach) { return (reach * reach * 4) & 0xFFFFu; }
 // The spacing radius: off once the enemy leader's slot has been emptied.
 uint32_t spacing_radius(uint8_t* rdram) {
     const uint32_t record = record_of(rdram);
-    return mem_u32(rdram, record + cr_leader_gone) == 0 ? mem_u8(rdram, record + cr_spacing) : 0u;
+    return mem_u32(rdram, record + mem::combat_state::leader_gone) == 0 ? mem_u8(rdram, record + mem::combat_state::spacing) : 0u;
 }
 
 uint32_t adjust_for_allies(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t x, uint32_t y, uint32_t score,
@@ -80,13 +80,13 @@ uint32_t adjust_for_allies(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uin
 template <typename F>
 void each_striking_cell(uint8_t* rdram, recomp_context* ctx, uint32_t ai, F&& f) {
     const uint32_t c = ai_combatant(rdram, ai);
-    const uint32_t reach = mem_u8(rdram, c + cb_moves), map = weapon_map(rdram);
+    const uint32_t reach = mem_u8(rdram, c + mem::combatant::moves), map = weapon_map(rdram);
     const ReachableCells scan(rdram, ctx, c);
     abi::call(InitCandidateList, rdram, ctx, cell_capacity(reach));
     scan.each(rdram, ctx, reach, [&](int32_t x, int32_t y) {
         stand_on(rdram, ctx, c, x, y);
         abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-        if (mem_u8(rdram, map + rm_selected_count) != 0) f(x, y);
+        if (mem_u8(rdram, map + mem::reach_map::selected_count) != 0) f(x, y);
     });
     scan.finish(rdram, ctx, true);
     abi::call(ClearReachMap, rdram, ctx, map);
@@ -105,7 +105,7 @@ GAME_FUNC(IsLiveEnemyOf) {
 
 GAME_FUNC(ListLiveEnemies) {
     const uint32_t ai = abi::a0(ctx);
-    abi::call(InitCandidateList, rdram, ctx, mem_u8(rdram, record_of(rdram) + cr_slot_count));
+    abi::call(InitCandidateList, rdram, ctx, mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count));
     for (uint32_t i = 0; i < decision_slots(rdram); i++) {
         const uint32_t t = slot_combatant(rdram, i);
         if (abi::call(IsLiveEnemyOf, rdram, ctx, ai, t) == 0) continue;
@@ -122,7 +122,7 @@ GAME_FUNC(AnyCandidateCanReach) {
         if (t == 0) continue;
         abi::call(CombatantTurnStep, rdram, ctx, t);
         abi::call(CombatDistance, rdram, ctx, c, t);
-        if (static_cast<float>(mem_u8(rdram, t + cb_moves)) >= abi::f0(ctx)) can = 1;
+        if (static_cast<float>(mem_u8(rdram, t + mem::combatant::moves)) >= abi::f0(ctx)) can = 1;
     }
     abi::ret(ctx, can);
 }
@@ -177,7 +177,7 @@ GAME_FUNC(PickCellAwayFromEnemies) {
     const uint32_t c = ai_combatant(rdram, abi::a0(ctx));
     const ReachableCells scan(rdram, ctx, c);
     uint32_t best = 0, bx = 0, by = 0;
-    scan.each(rdram, ctx, mem_u8(rdram, c + cb_moves), [&](int32_t x, int32_t y) {
+    scan.each(rdram, ctx, mem_u8(rdram, c + mem::combatant::moves), [&](int32_t x, int32_t y) {
         uint32_t sum = 0;
         for (uint32_t i = 0; i < candidate_count(rdram); i++) {
             const uint32_t t = mem_u32(rdram, candidate_entry(rdram, i) + ce_combatant);
@@ -201,7 +201,7 @@ GAME_FUNC(AdjustForNearbyAllies) {
     const uint32_t x = abi::a1(ctx) & 0xFFu, y = abi::a2(ctx) & 0xFFu;
     const uint32_t flag = abi::arg(rdram, ctx, 4), radius = abi::arg(rdram, ctx, 5) & 0xFFu;
     uint32_t s = abi::a3(ctx) & 0xFFu;
-    const uint32_t own = mem_u8(rdram, c + cb_actor_slot);
+    const uint32_t own = mem_u8(rdram, c + mem::combatant::actor_slot);
     for (uint32_t i = 0; i < decision_slots(rdram); i++) {
         const uint32_t t = slot_combatant(rdram, i);
         if (i == own || t == 0) continue;
@@ -243,9 +243,9 @@ GAME_FUNC(ScoreAttackPositions) {
         uint32_t bx = mem_u8(rdram, e + ce_x), by = mem_u8(rdram, e + ce_y);
         const uint32_t t = mem_u32(rdram, e + ce_combatant);
         const uint32_t tx = cell_x(rdram, ctx, t), ty = cell_y(rdram, ctx, t);
-        const int32_t tsize = mem_u8(rdram, t + cb_size);
-        const uint32_t ti = mem_u8(rdram, t + cb_actor_slot);
-        const uint32_t held = mem_u32(rdram, character_of(rdram, t) + ch_weapon);
+        const int32_t tsize = mem_u8(rdram, t + mem::combatant::footprint);
+        const uint32_t ti = mem_u8(rdram, t + mem::combatant::actor_slot);
+        const uint32_t held = mem_u32(rdram, character_of(rdram, t) + mem::character::weapon);
         for_cell_range(static_cast<int32_t>(ty) - size, static_cast<int32_t>(ty) + tsize, [&](int32_t y) {
             for_cell_range(static_cast<int32_t>(tx) - size, static_cast<int32_t>(tx) + tsize, [&](int32_t x) {
                 const uint32_t ux = static_cast<uint32_t>(x) & 0xFFu, uy = static_cast<uint32_t>(y) & 0xFFu;

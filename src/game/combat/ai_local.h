@@ -16,14 +16,14 @@ inline uint32_t candidate_entry(uint8_t* rdram, uint32_t i) {
 inline uint32_t candidate_count(uint8_t* rdram) { return mem_u16(rdram, mem::candidates + cl_count); }
 
 // The AI decisions (ai_cells.cpp, ai_actions.cpp).
-inline uint32_t ai_combatant(uint8_t* rdram, uint32_t ai) { return mem_u32(rdram, ai + ai_owner); }
+inline uint32_t ai_combatant(uint8_t* rdram, uint32_t ai) { return mem_u32(rdram, ai + mem::ai_record::owner); }
 // The combatant slots a decision walks: the fight's count, never past the list's 18 words.
 inline uint32_t decision_slots(uint8_t* rdram) {
-    const uint32_t n = mem_u8(rdram, record_of(rdram) + cr_slot_count);
-    return n < max_slots ? n : max_slots;
+    const uint32_t n = mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count);
+    return n < mem::combat_state::max_slots ? n : mem::combat_state::max_slots;
 }
 inline uint32_t slot_combatant(uint8_t* rdram, uint32_t i) {
-    return mem_u32(rdram, record_of(rdram) + cr_combatants + 4 * i);
+    return mem_u32(rdram, record_of(rdram) + mem::combat_state::combatants + 4 * i);
 }
 // Runs `f` on every counter value from `lo` to `hi`, both inclusive. The game counts cells in
 // signed bytes: from 127 its counter wraps and the loop would never end, so the walk stops

@@ -28,34 +28,34 @@ uint32_t walk_partway(uint8_t* rdram, recomp_context* ctx, uint32_t ai, float ax
 
 GAME_FUNC(SwapToSpareWeapon) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t spare = mem_u32(rdram, ai + ai_weapon);
+    const uint32_t spare = mem_u32(rdram, ai + mem::ai_record::weapon);
     if (spare == 0) return;
-    mem_u32(rdram, ai + ai_weapon) = mem_u32(rdram, ch + ch_weapon);
-    mem_u32(rdram, ch + ch_weapon) = spare;
+    mem_u32(rdram, ai + mem::ai_record::weapon) = mem_u32(rdram, ch + mem::character::weapon);
+    mem_u32(rdram, ch + mem::character::weapon) = spare;
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
-    format_combat_text(rdram, ctx, text_swap, mem_u32(rdram, ch + ch_name));
+    format_combat_text(rdram, ctx, text_swap, mem_u32(rdram, ch + mem::character::name));
     show_message_line(rdram, ctx);
     abi::call_at(rdram, ctx, fn::StartTurnWait, {});
-    if (item_row_ok(rdram, ctx, spare) == 1 && ranged(rdram, spare)) mem_u8(rdram, c + cb_attack_mode) = mode_thrown;
+    if (item_row_ok(rdram, ctx, spare) == 1 && ranged(rdram, spare)) mem_u8(rdram, c + mem::combatant::attack_mode) = mode_thrown;
 }
 
 GAME_FUNC(PrepareAttackMode) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
-    const uint32_t held = mem_u32(rdram, ch + ch_weapon), spare = mem_u32(rdram, ai + ai_weapon);
-    const uint32_t wish = mem_u8(rdram, ai + ai_weapon_preference);
-    mem_u8(rdram, ai + ai_preference) = static_cast<uint8_t>(wish);
-    mem_u8(rdram, ch + ch_source_kind) = 0;
+    const uint32_t held = mem_u32(rdram, ch + mem::character::weapon), spare = mem_u32(rdram, ai + mem::ai_record::weapon);
+    const uint32_t wish = mem_u8(rdram, ai + mem::ai_record::weapon_preference);
+    mem_u8(rdram, ai + mem::ai_record::preference) = static_cast<uint8_t>(wish);
+    mem_u8(rdram, ch + mem::character::spell_source) = 0;
     bool swap = false;
     if (wish == wish_hand) {
-        mem_u8(rdram, c + cb_attack_mode) = mode_hand;
+        mem_u8(rdram, c + mem::combatant::attack_mode) = mode_hand;
         swap = held != 0 && item_row_ok(rdram, ctx, held) == 0 && spare != 0 && item_row_ok(rdram, ctx, spare) == 1;
     } else if (wish == wish_missile) {
-        mem_u8(rdram, c + cb_attack_mode) = mode_missile;
+        mem_u8(rdram, c + mem::combatant::attack_mode) = mode_missile;
         swap = held != 0 && !ranged(rdram, held) && spare != 0 && ranged(rdram, spare);
     }
     if (swap) abi::call(SwapToSpareWeapon, rdram, ctx, ai);
-    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + cr_weapon_reach, c);
-    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + cr_spell_reach, c);
+    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + mem::combat_state::weapon_reach, c);
+    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + mem::combat_state::spell_reach, c);
     abi::ret(ctx, swap ? 1 : 0);
 }
 
@@ -67,7 +67,7 @@ GAME_FUNC(WalkToExitPoint) {
     const uint32_t distance = locals.base() + 0x10;
     const uint32_t p = abi::call(FindNearestExitPoint, rdram, ctx, ai, distance);
     if (p == 0 || recomp::load_f32(rdram, distance) > game_float(rdram, mem::exit_walk_limit)) return abi::ret(ctx, 0);
-    walk_partway(rdram, ctx, ai, recomp::load_f32(rdram, c + cb_x), recomp::load_f32(rdram, c + cb_y),
+    walk_partway(rdram, ctx, ai, recomp::load_f32(rdram, c + mem::combatant::x), recomp::load_f32(rdram, c + mem::combatant::y),
                  recomp::load_f32(rdram, p + point_x), recomp::load_f32(rdram, p + point_z),
                  game_float(rdram, mem::exit_walk_step), actor);
     abi::ret(ctx, 1);
@@ -76,8 +76,8 @@ GAME_FUNC(WalkToExitPoint) {
 // A remembered target past the combatant list is nobody.
 GAME_FUNC(CloseInOnTarget) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const int32_t t = s8(mem_u8(rdram, ai + ai_target));
-    if (t < 0 || t >= static_cast<int32_t>(max_slots)) return abi::ret(ctx, 0);
+    const int32_t t = s8(mem_u8(rdram, ai + mem::ai_record::target));
+    if (t < 0 || t >= static_cast<int32_t>(mem::combat_state::max_slots)) return abi::ret(ctx, 0);
     const uint32_t target = slot_combatant(rdram, static_cast<uint32_t>(t));
     if (target == 0) return abi::ret(ctx, 0);
     const uint32_t mine = actor_of(rdram, c), theirs = actor_of(rdram, target);

@@ -16,10 +16,10 @@ using namespace combat;
 
 namespace {
 
-uint32_t grid_of(uint8_t* rdram) { return record_of(rdram) + cr_grid; }
-uint32_t waypoint(uint8_t* rdram, int32_t k) { return record_of(rdram) + cr_path + static_cast<uint32_t>(2 * k); }
-int32_t next_waypoint(uint8_t* rdram, uint32_t ai) { return s8(mem_u8(rdram, ai + ai_waypoint)); }
-uint32_t waypoint_count(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai + ai_waypoints); }
+uint32_t grid_of(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::grid; }
+uint32_t waypoint(uint8_t* rdram, int32_t k) { return record_of(rdram) + mem::combat_state::path + static_cast<uint32_t>(2 * k); }
+int32_t next_waypoint(uint8_t* rdram, uint32_t ai) { return s8(mem_u8(rdram, ai + mem::ai_record::waypoint)); }
+uint32_t waypoint_count(uint8_t* rdram, uint32_t ai) { return mem_u8(rdram, ai + mem::ai_record::waypoints); }
 
 void put_point(uint8_t* rdram, uint32_t at, float x, float y) {
     recomp::store_f32(rdram, at, x);
@@ -46,7 +46,7 @@ uint32_t direction(uint8_t* rdram, recomp_context* ctx, uint32_t x1, uint32_t y1
 }
 void face(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t d) {
     abi::call(SetCombatantFacing, rdram, ctx, c, d);
-    mem_u8(rdram, c + cb_direction) = static_cast<uint8_t>(d);
+    mem_u8(rdram, c + mem::combatant::direction) = static_cast<uint8_t>(d);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void face(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t d) {
 void combat::start_walk_wait(uint8_t* rdram) {
     mem_u8(rdram, mem::fight_follow_up) = mem_u8(rdram, mem::fight_state);
     mem_u8(rdram, mem::fight_state) = state_walking;
-    mem_u32(rdram, record_of(rdram) + cr_walk_wait) = walk_wait_ticks;
+    mem_u32(rdram, record_of(rdram) + mem::combat_state::walk_wait) = walk_wait_ticks;
 }
 
 GAME_FUNC(PlanPathTo) {
@@ -62,10 +62,10 @@ GAME_FUNC(PlanPathTo) {
     const uint32_t c = ai_combatant(rdram, ai), grid = grid_of(rdram);
     const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
     const uint32_t n = call_game(rdram, ctx, FindGridPath,
-                                 {grid, cx, cy, dx, dy, mem_u8(rdram, c + cb_size), record_of(rdram) + cr_path}) & 0xFFu;
-    mem_u8(rdram, ai + ai_waypoints) = static_cast<uint8_t>(n);
+                                 {grid, cx, cy, dx, dy, mem_u8(rdram, c + mem::combatant::footprint), record_of(rdram) + mem::combat_state::path}) & 0xFFu;
+    mem_u8(rdram, ai + mem::ai_record::waypoints) = static_cast<uint8_t>(n);
     if (n >= abi::call(GridDiagonal, rdram, ctx, grid)) return abi::ret(ctx, 0);
-    mem_u8(rdram, ai + ai_waypoint) = 0;
+    mem_u8(rdram, ai + mem::ai_record::waypoint) = 0;
     abi::call(CutPathNearFocus, rdram, ctx, ai);
     abi::ret(ctx, 1);
 }
@@ -74,7 +74,7 @@ GAME_FUNC(PlanPathTo) {
 GAME_FUNC(CutPathNearFocus) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
     const uint32_t focus = mem_u8(rdram, mem::fight_marked_a);
-    if (mem_u8(rdram, c + cb_moves) == 1 || focus >= max_slots) return;
+    if (mem_u8(rdram, c + mem::combatant::moves) == 1 || focus >= mem::combat_state::max_slots) return;
     const uint32_t p = slot_combatant(rdram, focus);
     if (p == 0) return;
     StackFrame locals(ctx, 0x28);
@@ -88,7 +88,7 @@ GAME_FUNC(CutPathNearFocus) {
     for (int32_t j = k + 1; j < static_cast<int32_t>(waypoint_count(rdram, ai)); j++) {
         point_of(sj, j);
         if (segment_circle_hit(rdram, ctx, p, focus_keep_away, s0, sj, out) != 0) {
-            mem_u8(rdram, ai + ai_waypoints) = static_cast<uint8_t>(j + 1);
+            mem_u8(rdram, ai + mem::ai_record::waypoints) = static_cast<uint8_t>(j + 1);
             round_point(rdram, out, mem::path_round_focus, waypoint(rdram, j), waypoint(rdram, j) + 1);
             return;
         }
@@ -183,7 +183,7 @@ GAME_FUNC(FollowPlannedPath) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), grid = grid_of(rdram);
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return abi::ret(ctx, 0);
-    const uint32_t size = mem_u8(rdram, c + cb_size), moves = mem_u8(rdram, c + cb_moves);
+    const uint32_t size = mem_u8(rdram, c + mem::combatant::footprint), moves = mem_u8(rdram, c + mem::combatant::moves);
     StackFrame locals(ctx, 0x28);
     const uint32_t cell = locals.base() + 0x10, from = cell + 8, to = from + 8, out = to + 8;
     const uint32_t wx = cell, wy = cell + 1;
@@ -208,7 +208,7 @@ GAME_FUNC(FollowPlannedPath) {
             stop = true;
             put_point(rdram, from, static_cast<float>(cx), static_cast<float>(cy));
             put_point(rdram, to, static_cast<float>(mem_u8(rdram, wx)), static_cast<float>(mem_u8(rdram, wy)));
-            if (segment_circle_hit(rdram, ctx, c + cb_turn_x, static_cast<float>(moves), from, to, out) == 0) break;
+            if (segment_circle_hit(rdram, ctx, c + mem::combatant::turn_x, static_cast<float>(moves), from, to, out) == 0) break;
             round_point(rdram, out, mem::path_round_walk, wx, wy);
         }
         const uint32_t x = mem_u8(rdram, wx), y = mem_u8(rdram, wy);
@@ -219,7 +219,7 @@ GAME_FUNC(FollowPlannedPath) {
                      {actor, abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)),
                       mem_u32(rdram, actor + actor_footprint), 0});
         abi::call(d > moved_far_cells ? CombatantSetFlags : CombatantClearFlags, rdram, ctx, c, flag_moved_far);
-        mem_u8(rdram, ai + ai_waypoint) = static_cast<uint8_t>(k + 1);
+        mem_u8(rdram, ai + mem::ai_record::waypoint) = static_cast<uint8_t>(k + 1);
         if (k + 1 >= static_cast<int32_t>(waypoint_count(rdram, ai)) || stop || k == 127) break;
     }
     abi::call(GridMarkArea, rdram, ctx, grid, cx, cy, size);

@@ -51,52 +51,52 @@ GAME_FUNC(InitCombatAI) {
     const uint32_t ai = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, combatant = abi::a2(ctx);
     const uint32_t n = lookup(rdram, ctx, id);
     const uint32_t row = record_at(rdram, entity, n);
-    mem_u32(rdram, ai + ai_flight) = 0;
-    mem_u32(rdram, ai + ai_weapon) = 0;
+    mem_u32(rdram, ai + mem::ai_record::flight) = 0;
+    mem_u32(rdram, ai + mem::ai_record::weapon) = 0;
     if (recomp::mem_s16(rdram, row + er_second_weapon) != -1 && recomp::mem_s16(rdram, row + er_weapon) != -1) {
         const uint32_t item = heap_alloc(rdram, ctx, natural_weapon_size, mem::ai_item_tag, 0);
-        mem_u32(rdram, ai + ai_weapon) = item;
+        mem_u32(rdram, ai + mem::ai_record::weapon) = item;
         abi::call_at(rdram, ctx, fn::NewItemFromDatabase, {item, mem_u16(rdram, row + er_weapon)});
     }
-    mem_u8(rdram, ai + ai_target) = no_index;
-    mem_u8(rdram, ai + ai_row_byte) = mem_u8(rdram, row + er_ai_byte);
+    mem_u8(rdram, ai + mem::ai_record::target) = no_index;
+    mem_u8(rdram, ai + mem::ai_record::row_byte) = mem_u8(rdram, row + er_ai_byte);
 
-    const uint32_t character = mem_u32(rdram, combatant + cb_character);
+    const uint32_t character = mem_u32(rdram, combatant + mem::combatant::character);
     bool found = false;
     // The five entries of the spell list the record points to (none without a list or an
     // entry array).
-    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    const uint32_t list = mem_u32(rdram, character + mem::character::spells);
     const uint32_t spells = list != 0 ? mem_u32(rdram, list) : 0;
-    for (uint32_t k = 0; k < ai_spell_count; k++) {
+    for (uint32_t k = 0; k < mem::ai_record::spell_count; k++) {
         const uint32_t entry = spells != 0 ? mem_u32(rdram, spells + 4 * k) : 0;
         uint8_t index = no_index;
         if (entry != 0) {
             index = static_cast<uint8_t>(lookup(rdram, ctx, mem_u16(rdram, entry)));
             found = true;
         }
-        mem_u8(rdram, ai + ai_spells + k) = index;
+        mem_u8(rdram, ai + mem::ai_record::spells + k) = index;
     }
     // The magic of the two equipment items.
-    const uint32_t equipment = mem_u32(rdram, character + ch_equipment);
-    for (uint32_t s = 0; s < ai_item_count; s++) {
+    const uint32_t equipment = mem_u32(rdram, character + mem::character::armour);
+    for (uint32_t s = 0; s < mem::ai_record::item_count; s++) {
         const uint32_t item = equipment != 0 ? mem_u32(rdram, equipment + 4 * s) : 0;
         uint8_t index = no_index;
         if (item != 0 && mem_u32(rdram, item + it_source) != 0) {
             index = carried_spell(rdram, ctx, item);
             found = true;
         }
-        mem_u8(rdram, ai + ai_item_spells + s) = index;
+        mem_u8(rdram, ai + mem::ai_record::item_spells + s) = index;
     }
 
-    const uint32_t stats = mem_u32(rdram, character + ch_stats);
+    const uint32_t stats = mem_u32(rdram, character + mem::character::stats);
     const bool big = static_cast<int32_t>(abi::call(GetBaseStat, rdram, ctx, stats, 0)) >= big_from;
-    const uint32_t weapon = mem_u32(rdram, character + ch_weapon);
+    const uint32_t weapon = mem_u32(rdram, character + mem::character::weapon);
     uint8_t code = no_weapon, preference = prefer_actions;
     if (weapon == 0) {
-        mem_u8(rdram, ai + ai_weapon_spell) = no_index;
+        mem_u8(rdram, ai + mem::ai_record::weapon_spell) = no_index;
     } else {
         if (mem_u32(rdram, weapon + it_source) != 0) found = true;
-        mem_u8(rdram, ai + ai_weapon_spell) = carried_spell(rdram, ctx, weapon);
+        mem_u8(rdram, ai + mem::ai_record::weapon_spell) = carried_spell(rdram, ctx, weapon);
         const bool ranged = mem_u8(rdram, weapon + it_range) != 0;
         const auto special = [&] { return abi::call(IsSpecialCreatureKind, rdram, ctx, n) != 0; };
         const auto checked = [&] { return abi::call_at(rdram, ctx, fn::CheckItemRow, {weapon}) != 0; };
@@ -114,22 +114,22 @@ GAME_FUNC(InitCombatAI) {
             preference = prefer_hand;
         }
     }
-    mem_u8(rdram, ai + ai_behaviour) = code;
-    mem_u8(rdram, ai + ai_preference) = preference;
-    mem_u32(rdram, ai + ai_owner) = combatant;
-    mem_u8(rdram, ai + ai_flags) = ai_drives_turns;
-    mem_u8(rdram, ai + ai_waypoint) = no_index;
-    mem_u8(rdram, ai + ai_waypoints) = 0;
-    mem_u8(rdram, ai + ai_weapon_preference) = preference;
+    mem_u8(rdram, ai + mem::ai_record::behaviour) = code;
+    mem_u8(rdram, ai + mem::ai_record::preference) = preference;
+    mem_u32(rdram, ai + mem::ai_record::owner) = combatant;
+    mem_u8(rdram, ai + mem::ai_record::flags) = ai_drives_turns;
+    mem_u8(rdram, ai + mem::ai_record::waypoint) = no_index;
+    mem_u8(rdram, ai + mem::ai_record::waypoints) = 0;
+    mem_u8(rdram, ai + mem::ai_record::weapon_preference) = preference;
 }
 
 GAME_FUNC(FreeCombatAIItem) {
     const uint32_t ai = abi::a0(ctx);
-    const uint32_t item = mem_u32(rdram, ai + ai_weapon);
+    const uint32_t item = mem_u32(rdram, ai + mem::ai_record::weapon);
     if (item == 0) return;
     abi::call(ReleaseItem, rdram, ctx, item);
     heap_free(rdram, ctx, item, mem::ai_item_tag, 0);
-    mem_u32(rdram, ai + ai_weapon) = 0;
+    mem_u32(rdram, ai + mem::ai_record::weapon) = 0;
 }
 
 }  // namespace game

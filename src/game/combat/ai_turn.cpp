@@ -59,8 +59,8 @@ GAME_FUNC(RunAiTurn) {
     mem_u8(rdram, y) = 0;
     uint32_t r;
     if (fleeing(rdram, ctx, ai)) {
-        const uint32_t origin = record_of(rdram) + cr_flight_origin;
-        abi::call(Vec2Set, rdram, ctx, origin, mem_u32(rdram, c + cb_x), mem_u32(rdram, c + cb_y));
+        const uint32_t origin = record_of(rdram) + mem::combat_state::flight_origin;
+        abi::call(Vec2Set, rdram, ctx, origin, mem_u32(rdram, c + mem::combatant::x), mem_u32(rdram, c + mem::combatant::y));
         r = abi::call(HeadForExit, rdram, ctx, ai, x, y);
     } else {
         r = abi::call(DecideMoveOrAct, rdram, ctx, ai, x, y);
@@ -90,7 +90,7 @@ GAME_FUNC(HeadForExit) {
     const uint32_t ai = abi::a0(ctx), px = abi::a1(ctx), py = abi::a2(ctx), c = ai_combatant(rdram, ai);
     const ExitCell exit(rdram, ctx, ai, px, py);
     if (!exit.found) {
-        mem_u8(rdram, ai + ai_flags) &= static_cast<uint8_t>(~ai_fleeing);
+        mem_u8(rdram, ai + mem::ai_record::flags) &= static_cast<uint8_t>(~ai_fleeing);
         return abi::ret(ctx, abi::call(DecideMoveOrAct, rdram, ctx, ai, px, py));
     }
     format_combat_text(rdram, ctx, text_flees, fighter_name(rdram, c));
@@ -135,7 +135,7 @@ GAME_FUNC(FindNearestExitPoint) {
 }
 
 GAME_FUNC(WalkCombatantPartway) {
-    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), grid = record_of(rdram) + cr_grid;
+    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), grid = record_of(rdram) + mem::combat_state::grid;
     const uint32_t ax = abi::a1(ctx), ay = abi::a2(ctx), bx = abi::a3(ctx), by = abi::arg(rdram, ctx, 4);
     const uint32_t t = abi::arg(rdram, ctx, 5), actor = abi::arg(rdram, ctx, 6);
     StackFrame locals(ctx, 0x28);
@@ -149,7 +149,7 @@ GAME_FUNC(WalkCombatantPartway) {
     call_game(rdram, ctx, Vec2Add, {d, a, d});
     abi::call_at(rdram, ctx, fn::ActorQueueWaypoint,
                  {actor, mem_u32(rdram, d), mem_u32(rdram, d + 4), mem_u32(rdram, actor + actor_footprint), 0});
-    const uint32_t size = mem_u8(rdram, c + cb_size);
+    const uint32_t size = mem_u8(rdram, c + mem::combatant::footprint);
     abi::call(GridUnmarkArea, rdram, ctx, grid, cell_x(rdram, ctx, c), cell_y(rdram, ctx, c), size);
     abi::call(Vec2Set, rdram, ctx, c, mem_u32(rdram, d), mem_u32(rdram, d + 4));
     abi::call(GridMarkArea, rdram, ctx, grid, cell_x(rdram, ctx, c), cell_y(rdram, ctx, c), size);
@@ -161,12 +161,12 @@ GAME_FUNC(ContinueFlight) {
     abi::call(MoveCombatantCellToActor, rdram, ctx, c);
     if (!fleeing(rdram, ctx, ai)) return prepare_action(rdram, ctx, ai);
     bool left = false;
-    if (mem_u32(rdram, ai + ai_flight) == 1) {
-        mem_u32(rdram, ai + ai_flight) = 0;
+    if (mem_u32(rdram, ai + mem::ai_record::flight) == 1) {
+        mem_u32(rdram, ai + mem::ai_record::flight) = 0;
         leave_field(rdram, ctx, c);
         left = true;
     } else {
-        mem_u32(rdram, ai + ai_flight) -= 1;
+        mem_u32(rdram, ai + mem::ai_record::flight) -= 1;
         StackFrame locals(ctx, 0x18);
         const uint32_t cell = locals.base() + 0x10;
         const ExitCell exit(rdram, ctx, ai, cell, cell + 1);
@@ -176,7 +176,7 @@ GAME_FUNC(ContinueFlight) {
         }
     }
     if (!left) {
-        abi::call(Vec2Distance, rdram, ctx, c, record_of(rdram) + cr_flight_origin);
+        abi::call(Vec2Distance, rdram, ctx, c, record_of(rdram) + mem::combat_state::flight_origin);
         if (abi::f0(ctx) < game_float(rdram, mem::flight_stuck)) leave_field(rdram, ctx, c);
     }
     end_ai_step(rdram, ctx);
@@ -184,22 +184,22 @@ GAME_FUNC(ContinueFlight) {
 
 GAME_FUNC(HasBit4AndReady) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const bool hostile = (mem_u16(rdram, c + cb_flags) & flag_hostile) != 0;
-    abi::ret(ctx, hostile && (mem_u8(rdram, ai + ai_flags) & ai_fleeing) != 0 ? 1 : 0);
+    const bool hostile = (mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) != 0;
+    abi::ret(ctx, hostile && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_fleeing) != 0 ? 1 : 0);
 }
 
 GAME_FUNC(StartFlight) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    if ((mem_u16(rdram, c + cb_flags) & flag_engaged) != 0 || mem_u32(rdram, record_of(rdram) + cr_can_flee) == 0) return;
-    mem_u32(rdram, ai + ai_flight) = flight_steps;
-    mem_u8(rdram, ai + ai_flags) |= ai_fleeing;
+    if ((mem_u16(rdram, c + mem::combatant::flags) & flag_engaged) != 0 || mem_u32(rdram, record_of(rdram) + mem::combat_state::can_flee) == 0) return;
+    mem_u32(rdram, ai + mem::ai_record::flight) = flight_steps;
+    mem_u8(rdram, ai + mem::ai_record::flags) |= ai_fleeing;
 }
 
 GAME_FUNC(ResetAiTargets) {
     const uint32_t ai = abi::a0(ctx);
-    mem_u8(rdram, ai + ai_target) = no_index;
-    mem_u8(rdram, ai + ai_waypoint) = no_index;
-    mem_u8(rdram, ai + ai_waypoints) = 0;
+    mem_u8(rdram, ai + mem::ai_record::target) = no_index;
+    mem_u8(rdram, ai + mem::ai_record::waypoint) = no_index;
+    mem_u8(rdram, ai + mem::ai_record::waypoints) = 0;
 }
 
 }  // namespace game

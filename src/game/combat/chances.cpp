@@ -14,13 +14,13 @@ using namespace combat;
 GAME_FUNC(ApplyStanceFactor) {
     const uint32_t c = abi::a0(ctx);
     const int16_t v = static_cast<int16_t>(abi::a1(ctx));
-    const uint32_t level = mem_u8(rdram, record_of(rdram) + cr_stance_level);
+    const uint32_t level = mem_u8(rdram, record_of(rdram) + mem::combat_state::stance_level);
     if (level == 0) {
         abi::ret(ctx, static_cast<uint32_t>(int32_t{v}));
         return;
     }
     const float k = game_float(rdram, mem::stance_step) * static_cast<float>(level);
-    const float factor = (mem_u16(rdram, c + cb_flags) & flag_hostile) != 0
+    const float factor = (mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) != 0
                              ? game_float(rdram, mem::stance_hostile_base) - k
                              : k + game_float(rdram, mem::stance_friendly_base);
     abi::ret(ctx, static_cast<uint32_t>(int32_t{scale_s16(v, factor)}));
@@ -57,7 +57,7 @@ GAME_FUNC(AddHeightBonus) {
     const uint32_t up = abi::arg(rdram, ctx, 4), down = abi::arg(rdram, ctx, 5);
     const uint32_t cx = abi::call(Vec2RoundX, rdram, ctx, c) & 0xFFu, cy = abi::call(Vec2RoundY, rdram, ctx, c) & 0xFFu;
     const int32_t rise =
-        static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + cr_grid, cx, cy, x, y}));
+        static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + mem::combat_state::grid, cx, cy, x, y}));
     const uint32_t r = rise > 0 ? v + up : rise < 0 ? v + down : v;
     abi::ret(ctx, static_cast<uint32_t>(int32_t{static_cast<int16_t>(r)}));
 }

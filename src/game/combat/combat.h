@@ -56,6 +56,8 @@
 #include <cstdint>
 
 #include "databases/databases.h"
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -65,44 +67,20 @@ namespace combat {
 // sizes through combat:: finds them there too.
 using namespace databases;
 
-// The combat record: one fight, 0x544C bytes on the game heap, its address in this word.
-inline constexpr uint32_t record_size = 0x544C;
-inline constexpr uint32_t cr_slot_count = 0x01;      // u8: combatant slots in use
-inline constexpr uint32_t cr_byte13 = 0x13;
-inline constexpr uint32_t cr_encounter = 0x28;       // word: the encounter record
-inline constexpr uint32_t cr_grid = 0x3C;            // the combat grid
-inline constexpr uint32_t cr_loot = 0x4FB4, cr_notice = 0x4FB8, cr_walk_wait = 0x4FBC;
-inline constexpr uint32_t cr_texts = 0x4FC0;         // word: the combat text table
-inline constexpr uint32_t cr_message = 0x4FC4, cr_pending = 0x50C4, cr_next = 0x51C4;  // char[256] each
-inline constexpr uint32_t cr_message_bits = 0x52C4;  // word: bit 0x4, the next line waits
-inline constexpr uint32_t cr_word52C8 = 0x52C8, cr_word52CC = 0x52CC;
-inline constexpr uint32_t cr_combatants = 0x52D0;    // 18 words by slot, 0 for an empty slot
-inline constexpr uint32_t cr_flight_origin = 0x5318; // f32[2]
-inline constexpr uint32_t cr_reserve_refused = 0x543C, cr_can_flee = 0x5440, cr_counter = 0x5448;
-inline constexpr uint32_t message_size = 256;
-inline constexpr uint32_t next_message_waits = 0x4;
+// The combat record (memory/records/combat.h: mem::combat_state, its turn order and the
+// combatants) is one fight on the game heap, its address in the word mem::combat_record.
 inline constexpr uint32_t encounter_arena = 0x27;    // u8 of the encounter record
 inline constexpr uint32_t combat_texts_rom = 0xB1FED950, combat_texts_size = 1280;
 
-// The combatant record: 140 bytes, one per fighter.
-inline constexpr uint32_t combatant_size = 140;
-inline constexpr uint32_t cb_x = 0x00, cb_y = 0x04, cb_turn_x = 0x08, cb_turn_y = 0x0C;  // f32, cells
-inline constexpr uint32_t cb_word10 = 0x10, cb_direction = 0x14, cb_actor_slot = 0x20, cb_size = 0x23;
-inline constexpr uint32_t cb_flags = 0x2C;           // u16
-inline constexpr uint32_t cb_kind_a = 0x30, cb_factor_a = 0x34, cb_kind_b = 0x38, cb_factor_b = 0x3C;
-inline constexpr uint32_t cb_character = 0x40, cb_ai = 0x44, cb_list_flag = 0x84, cb_state = 0x89;
-inline constexpr uint32_t cb_changes = 0x22;
+// The combatant's flag word (mem::combatant::flags).
 inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_creature = 0x0020,
                           flag_off_field = 0x0040, flag_stance = 0x0004, flag_restless = 0x0008;
-inline constexpr uint32_t ai_record_size = 28;
 // Entity rows: the innate damage kinds and their factors.
 inline constexpr uint32_t er_kind_a = 0x63, er_kind_b = 0x64, er_factor_a = 0x68, er_factor_b = 0x6C;
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
-// Character records (the character code's), and the item fields read here.
-inline constexpr uint32_t ch_id = 0x00, ch_stats = 0x18, ch_equipment = 0x20, ch_weapon = 0x24, ch_spells = 0x2C,
-                          ch_source_kind = 0x3D, ch_source_index = 0x3E;
+// The item fields read here.
 inline constexpr uint32_t it_source = 0x10, it_range = 0x27, it_weapon_class = 0x28;
 inline constexpr uint32_t stamina = 5;
 
@@ -127,20 +105,6 @@ inline constexpr uint32_t tr_collision_size = 0x50;  // the collision owner's ow
 // cell (also its radius) and the height conversion's threshold.
 inline constexpr uint32_t no_ground = 0x80;
 
-// The combat record's line-up and turn fields (u8 unless stated).
-inline constexpr uint32_t cr_sky = 0x00, cr_in_fight = 0x02, cr_party_slots = 0x03, cr_party_left = 0x04,
-                          cr_enemy_slots = 0x05, cr_enemies_left = 0x06, cr_next_reserve = 0x07;
-inline constexpr uint32_t cr_word08 = 0x08, cr_leader_gone = 0x0C;  // words
-inline constexpr uint32_t cr_leader = 0x10, cr_leader_byte = 0x11, cr_spacing = 0x12, cr_ai_target = 0x14;
-inline constexpr uint32_t cr_look_x = 0x18, cr_look_y = 0x1C;      // f32
-inline constexpr uint32_t cr_gold = 0x20, cr_experience = 0x24;    // words
-inline constexpr uint32_t cr_current = 0x2C;                       // word: the combatant whose turn it is
-inline constexpr uint32_t cr_turns = 0x30;                         // the turn record
-inline constexpr uint32_t max_slots = 18;
-
-// The turn record: entry count, current entry, the alternate-round flag (word) and the list
-// (word: one slot byte per entry on the game heap, 0 when none).
-inline constexpr uint32_t turn_count = 0x0, turn_index = 0x1, turn_alternate = 0x4, turn_list = 0x8;
 inline constexpr uint32_t speed_classes = 4;
 
 // The encounter record (the world's at 0x800D9458): 12 u16 creature ids, entries 0..3 the
@@ -162,38 +126,19 @@ inline constexpr uint32_t text_exit = 54, text_start = 55, text_side_1 = 61, tex
 inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
 // A reference point: x at +0x00 and z at +0x08.
 inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
-// The heap tag of combatants and their characters and AI records at set-up, and the halves of
-// the footprint sizes (doubles; the guest has one for each sign) and of the free-point cells.
-inline constexpr uint32_t character_size = 72;
 
-// The combat AI record (28 bytes, at combatant +0x44).
-inline constexpr uint32_t ai_weapon = 0x00, ai_preference = 0x04, ai_target = 0x05, ai_row_byte = 0x06,
-                          ai_weapon_preference = 0x07, ai_behaviour = 0x08, ai_flags = 0x09, ai_spells = 0x0A,
-                          ai_item_spells = 0x0F, ai_weapon_spell = 0x11, ai_waypoint = 0x12, ai_waypoints = 0x13,
-                          ai_owner = 0x14, ai_flight = 0x18;
-inline constexpr uint32_t ai_spell_count = 5, ai_item_count = 2;
+// The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
 inline constexpr uint32_t natural_weapon_size = 44;
 // Entity rows: the byte the AI record keeps, and the natural weapon's two ids (s16, -1 none).
 inline constexpr uint32_t er_ai_byte = 0x1B, er_weapon = 0x40, er_second_weapon = 0x44;
 
-// The party record (its address in this word): four member words, the inventory object, the
-// member count.
-inline constexpr uint32_t pr_inventory = 0x10, pr_member_count = 0x24, party_members = 4;
 inline constexpr uint32_t clock_sky = 0x02;
 
 // A turn's start and the combatant's figure.
-inline constexpr uint32_t cb_facing_x = 0x18, cb_facing_y = 0x1C;  // f32, unit facing vector
-inline constexpr uint32_t cb_moves = 0x21;          // u8: cells of movement this turn
-inline constexpr uint32_t cb_target = cb_word10;    // s32: remembered target slot, -1 none
-inline constexpr uint32_t cb_return_mode = 0x24, cb_attack_mode = 0x25, cb_item_value = 0x26, cb_item_kind = 0x27;
-inline constexpr uint32_t cb_attach_0 = 0x88, cb_attach_1 = 0x89, cb_held_pose = 0x8A;  // u8
 inline constexpr uint16_t flag_engaged = 0x0080, help_mode_a = 0x0100, help_mode_b = 0x0200;
 inline constexpr uint16_t help_modes = help_mode_a | help_mode_b;
 inline constexpr uint32_t mode_none = 0, mode_hand = 1, mode_missile = 2, mode_item = 3, mode_thrown = 4;
-inline constexpr uint32_t cr_stance_level = cr_byte13;
-inline constexpr uint32_t cr_alternate = cr_turns + turn_alternate;  // word: toggled each round
-inline constexpr uint32_t cr_weapon_reach = 0x4E64, cr_spell_reach = 0x4F0C;  // the two reach maps
 // The world's fight state bytes, the focus slot and the message buffer every combat text uses.
 inline constexpr uint8_t state_turning = 6, state_refused = 1;
 inline constexpr uint32_t text_hold_focus = 32, text_stance_holder = 48, text_no_stamina = 49,
@@ -203,9 +148,9 @@ inline constexpr uint32_t text_hold_focus = 32, text_stance_holder = 48, text_no
 inline constexpr uint32_t movement_steps = 14, movement_cap = 13;
 inline constexpr uint32_t slowing_kind = 56, hastening_kind = 30;
 inline constexpr uint32_t speed_stat = 2;
-// Character fields and the statistics and skill the stance reads.
-inline constexpr uint32_t ch_name = 0x04, ch_skills = 0x1C, ch_slot_entries = 0x34, slot_entry_count = 15;
-inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at ch_equipment
+// The status-effect slots, and the statistics and skill the stance reads.
+inline constexpr uint32_t slot_entry_count = 15;
+inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at mem::character::armour
 inline constexpr uint32_t stance_skill = 9, stance_cost = 3, stance_model = 6843, stance_slot = 2;
 inline constexpr uint32_t stance_refusing_slots = 4;
 // Actor fields (the world's actor record).
@@ -231,7 +176,6 @@ inline constexpr uint32_t reset_phase_when = 3, reset_phase = 19;
 inline constexpr uint8_t state_self_only = 25, state_turn_over = 1;
 inline constexpr uint32_t attack_animation_pairs = 7;  // {u8 class, u8 code}
 inline constexpr uint32_t no_attack_animation = 18;
-inline constexpr uint32_t ch_pending_level = 0x3C, ch_items = 0x28, ch_experience = 0x14;
 inline constexpr uint32_t source_item_entry = 5, item_type = 0x01, item_charges = 0x04;
 inline constexpr int32_t used_up_types[2] = {17, 13};  // item types spent with their last charge
 // Sources (spell or item records in use).
@@ -246,14 +190,10 @@ inline constexpr uint32_t excluded_category = 5, er_category = 0x17;
 inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
 // Turn end and falls.
 inline constexpr uint16_t flag_readied = 0x0001;
-inline constexpr uint32_t cr_first_fall = cr_word08;
 inline constexpr uint8_t ai_first_fall = 0x02;
 inline constexpr uint32_t fall_flag = 622;
 inline constexpr uint32_t sky_special = 4;
-// Reach maps.
-inline constexpr uint32_t rm_candidates = 0x00, rm_selected = 0x48, rm_order = 0x90, rm_kind = 0xA2, rm_count = 0xA3,
-                          rm_selected_count = 0xA4, rm_limit = 0xA5, rm_focus = 0xA6, rm_cursor = 0xA7;
-inline constexpr uint32_t reach_map_size = 0xA8;
+// Reach maps (mem::reach_map): their kinds.
 inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
 
 // Attacks: damage kinds and their factors, hit chances, the hand-weapon and missile attacks,
@@ -266,8 +206,8 @@ inline constexpr uint32_t effect_kind = 0x00, effect_factor = 0x04;  // an item'
 inline constexpr uint32_t it_effect = 0x20, it_carried_spell = 0x1C;
 inline constexpr uint32_t it_skill = 0x24, it_defence = 0x24, it_hit_bonus = 0x25, it_protection = 0x25,
                           it_dice = 0x26, it_damage_kind = 0x29;
-inline constexpr uint32_t ch_effects = 0x38, effect_entry_count = 7;
-inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at ch_experience
+inline constexpr uint32_t effect_entry_count = 7;
+inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at mem::character::experience
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
 inline constexpr uint32_t clock_weather = 0x04, clock_gloom = 0x08;  // u8 weather kind, f32 level
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
@@ -309,12 +249,10 @@ inline constexpr uint32_t dice_by_rank = 5, creature_limit = 3, reserve_none = 1
 // remove), the impact point and cell, the throw's constants.
 inline constexpr uint32_t item_stock_type = 0x1000;
 inline constexpr uint32_t inv_failed_cast = 6, inv_remove = 7;
-inline constexpr uint32_t cr_impact_x = 0x5444, cr_impact_y = 0x5445;
 inline constexpr uint32_t throw_skill = 9, throw_critical_skill = 10, cast_critical_skill = 11, throw_base = 40;
 inline constexpr uint32_t blast_effect_kind = 3;
 inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_ray_radius = 0.5f;
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
-inline constexpr uint32_t cb_last_damage = 0x29, cb_last_healing = 0x2A, cb_absorb = 0x28;
 inline constexpr uint32_t actor_effect_a = 0x72A, actor_effect_b = 0x72C;
 inline constexpr uint32_t fx_visual = 0x08, se_visual = 0x14;  // effect entry and slot entry handle words
 inline constexpr uint32_t no_visual = 0xFFFF;

@@ -29,14 +29,14 @@ uint32_t walk_factor_entries(uint8_t* rdram, uint32_t c, float& product, Applies
         if (effect != 0) entry(mem_u8(rdram, effect + effect_kind), game_float(rdram, effect + effect_factor));
     };
     const uint32_t ch = character_of(rdram, c);
-    const uint32_t hands = mem_u32(rdram, ch + ch_equipment);
-    const uint32_t innate[2][2] = {{cb_kind_a, cb_factor_a}, {cb_kind_b, cb_factor_b}};
+    const uint32_t hands = mem_u32(rdram, ch + mem::character::armour);
+    const uint32_t innate[2][2] = {{mem::combatant::kind_a, mem::combatant::factor_a}, {mem::combatant::kind_b, mem::combatant::factor_b}};
     for (uint32_t i = 0; i < 2; i++) {
         entry(mem_u8(rdram, c + innate[i][0]), game_float(rdram, c + innate[i][1]));
         if (hands != 0) item_entry(mem_u32(rdram, hands + 4 * i));
     }
-    item_entry(mem_u32(rdram, ch + ch_weapon));
-    const uint32_t list = mem_u32(rdram, ch + ch_items);
+    item_entry(mem_u32(rdram, ch + mem::character::weapon));
+    const uint32_t list = mem_u32(rdram, ch + mem::character::worn);
     if (list != 0) {
         const uint32_t entries = mem_u32(rdram, list), count = mem_u8(rdram, list + 4);
         for (uint32_t i = 0; i < count && entries != 0; i++) item_entry(mem_u32(rdram, entries + 4 * i));
@@ -96,9 +96,9 @@ int16_t combat::apply_factor(uint8_t* rdram, recomp_context* ctx, GameFunction f
     if (found == 0) return dmg;
     int16_t d = scale_s16(dmg, f);
     if (f != 0.0f && d <= 0) d = 1;
-    const uint32_t ai = mem_u32(rdram, target + cb_ai);
-    if (f > game_float(rdram, weak_above) && ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0)
-        mem_u8(rdram, ai + ai_flags) |= ai_weakness_bits;
+    const uint32_t ai = mem_u32(rdram, target + mem::combatant::ai);
+    if (f > game_float(rdram, weak_above) && ai != 0 && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) != 0)
+        mem_u8(rdram, ai + mem::ai_record::flags) |= ai_weakness_bits;
     return d;
 }
 
@@ -133,7 +133,7 @@ GAME_FUNC(SlotBonusAgainst) {
     const uint32_t pairs = locals.base() + 0x10;
     copy_local(rdram, pairs, mem::sort_pairs, 2 * sort_pair_count);
     const uint32_t sort = mem_u8(rdram, r + opponent_sort);
-    const uint32_t table = mem_u32(rdram, character_of(rdram, c) + ch_slot_entries);
+    const uint32_t table = mem_u32(rdram, character_of(rdram, c) + mem::character::effects);
     uint32_t bonus = 0;
     bool matched = false;
     for (uint32_t i = 0; i < slot_entry_count && table != 0 && !matched; i++) {

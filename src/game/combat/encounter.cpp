@@ -19,7 +19,7 @@ uint32_t entry_at(uint32_t encounter, uint32_t i) { return encounter + 2 * i; }
 uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 
 // The encounter of the fight in progress.
-uint32_t encounter_of(uint8_t* rdram) { return mem_u32(rdram, record_of(rdram) + cr_encounter); }
+uint32_t encounter_of(uint8_t* rdram) { return mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter); }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ GAME_FUNC(CompactEncounterList) {
 }
 
 GAME_FUNC(PartyItemValue) {
-    const uint32_t inventory = mem_u32(rdram, party_of(rdram) + pr_inventory);
+    const uint32_t inventory = mem_u32(rdram, party_of(rdram) + mem::party::inventory);
     uint32_t value = 0;
     for (uint32_t i = 0; i < 4 && value == 0; i++)
         if (abi::call_at(rdram, ctx, fn::HasId, {inventory, spacing_items[i]}) != 0) value = spacing_values[i];
@@ -128,7 +128,7 @@ GAME_FUNC(FindExitPoints) {
         call_game(rdram, ctx, sprintf, {name, format, i});
         if (abi::call_at(rdram, ctx, fn::FindRefPointByName, {mem_u32(rdram, mem::current_map), name, 0}) != 0) found = 1;
     }
-    mem_u32(rdram, record + cr_can_flee) = found;
+    mem_u32(rdram, record + mem::combat_state::can_flee) = found;
 }
 
 // The opening enemies are the entries before the first reserve once the guest has left the
@@ -136,52 +136,52 @@ GAME_FUNC(FindExitPoints) {
 GAME_FUNC(SetupCombat) {
     const uint32_t record = abi::a0(ctx), encounter = abi::a1(ctx);
     const uint32_t party = party_of(rdram);
-    mem_u32(rdram, record + cr_encounter) = encounter;
-    mem_u8(rdram, record + cr_enemy_slots) = 0;
-    mem_u8(rdram, record + cr_party_slots) = mem_u8(rdram, party + pr_member_count);
-    mem_u8(rdram, record + cr_enemy_slots) = static_cast<uint8_t>(abi::call(CountEncounterEnemies, rdram, ctx, encounter));
+    mem_u32(rdram, record + mem::combat_state::encounter) = encounter;
+    mem_u8(rdram, record + mem::combat_state::enemy_slots) = 0;
+    mem_u8(rdram, record + mem::combat_state::party_slots) = mem_u8(rdram, party + mem::party::member_count);
+    mem_u8(rdram, record + mem::combat_state::enemy_slots) = static_cast<uint8_t>(abi::call(CountEncounterEnemies, rdram, ctx, encounter));
 
     uint32_t guest = 0;
     const uint32_t g = abi::call(FindGuestInEncounter, rdram, ctx, encounter);
     if (g != 0) {
-        mem_u8(rdram, record + cr_enemy_slots) -= 1;
+        mem_u8(rdram, record + mem::combat_state::enemy_slots) -= 1;
         mem_u16(rdram, entry_at(encounter, g - 1)) = 0;
-        mem_u8(rdram, record + cr_party_slots) += 1;
+        mem_u8(rdram, record + mem::combat_state::party_slots) += 1;
         guest = entity_type | mem_u8(rdram, mem::guest_number);
     }
     abi::call(CompactEncounterList, rdram, ctx, encounter);
-    mem_u8(rdram, record + cr_next_reserve) = static_cast<uint8_t>(abi::call(
-        NextEncounterEntry, rdram, ctx, encounter, (mem_u8(rdram, record + cr_enemy_slots) - 1u) & 0xFFFFu));
+    mem_u8(rdram, record + mem::combat_state::next_reserve) = static_cast<uint8_t>(abi::call(
+        NextEncounterEntry, rdram, ctx, encounter, (mem_u8(rdram, record + mem::combat_state::enemy_slots) - 1u) & 0xFFFFu));
 
-    mem_u8(rdram, record + cr_byte13) = 0;
-    mem_u8(rdram, record + cr_ai_target) = 0;
-    mem_u32(rdram, record + cr_word08) = 0;
-    mem_u32(rdram, record + cr_leader_gone) = 0;
-    mem_u8(rdram, record + cr_slot_count) =
-        static_cast<uint8_t>(mem_u8(rdram, record + cr_party_slots) + mem_u8(rdram, record + cr_enemy_slots));
-    mem_u8(rdram, record + cr_sky) = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + clock_sky);
-    mem_u8(rdram, record + cr_spacing) = static_cast<uint8_t>(abi::call(PartyItemValue, rdram, ctx));
-    mem_u32(rdram, record + cr_experience) = 0;
-    mem_u32(rdram, record + cr_gold) = 0;
+    mem_u8(rdram, record + mem::combat_state::stance_level) = 0;
+    mem_u8(rdram, record + mem::combat_state::ai_target) = 0;
+    mem_u32(rdram, record + mem::combat_state::first_fall) = 0;
+    mem_u32(rdram, record + mem::combat_state::leader_gone) = 0;
+    mem_u8(rdram, record + mem::combat_state::slot_count) =
+        static_cast<uint8_t>(mem_u8(rdram, record + mem::combat_state::party_slots) + mem_u8(rdram, record + mem::combat_state::enemy_slots));
+    mem_u8(rdram, record + mem::combat_state::sky) = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + clock_sky);
+    mem_u8(rdram, record + mem::combat_state::spacing) = static_cast<uint8_t>(abi::call(PartyItemValue, rdram, ctx));
+    mem_u32(rdram, record + mem::combat_state::experience) = 0;
+    mem_u32(rdram, record + mem::combat_state::gold) = 0;
 
-    abi::call(InitCombatGrid, rdram, ctx, record + cr_grid, mem_u8(rdram, encounter + encounter_arena));
+    abi::call(InitCombatGrid, rdram, ctx, record + mem::combat_state::grid, mem_u8(rdram, encounter + encounter_arena));
     uint32_t t = 0;
     if (mem_u8(rdram, encounter + encounter_kind) == 2) t = abi::call_at(rdram, ctx, fn::RangerCheckPaid, {party}) & 0xFFu;
     const uint32_t n = abi::call(PlacePartyCombatants, rdram, ctx, t);
     const uint32_t m = abi::call(PlaceGuestCombatant, rdram, ctx, guest, n & 0xFFFFu, t);
-    mem_u8(rdram, record + cr_leader) = static_cast<uint8_t>(m);
+    mem_u8(rdram, record + mem::combat_state::leader) = static_cast<uint8_t>(m);
     abi::call(PlaceEnemyCombatants, rdram, ctx, m & 0xFFFFu, t);
     abi::call(FindExitPoints, rdram, ctx, record);
 
     hooks::combat::morva_combat_round(0);
 
-    mem_u32(rdram, record + cr_turns + turn_alternate) = 0;
-    abi::call(BuildTurnOrder, rdram, ctx, record + cr_turns);
-    const uint32_t current = mem_u32(rdram, record + cr_current);
+    mem_u32(rdram, record + mem::combat_state::turns + mem::turn_order::alternate) = 0;
+    abi::call(BuildTurnOrder, rdram, ctx, record + mem::combat_state::turns);
+    const uint32_t current = mem_u32(rdram, record + mem::combat_state::current);
     abi::call(Vec2GetX, rdram, ctx, current);
-    recomp::store_f32(rdram, record + cr_look_x, abi::f0(ctx));
+    recomp::store_f32(rdram, record + mem::combat_state::look_x, abi::f0(ctx));
     abi::call(Vec2GetY, rdram, ctx, current);
-    recomp::store_f32(rdram, record + cr_look_y, abi::f0(ctx));
+    recomp::store_f32(rdram, record + mem::combat_state::look_y, abi::f0(ctx));
     abi::call(ApplyEncounterKeyFlag, rdram, ctx, mem_u16(rdram, encounter + encounter_key));
 }
 

@@ -32,20 +32,20 @@ int32_t direction_of_signs(int32_t sx, int32_t sy) {
     return sy < 0 ? 0 : sy > 0 ? 4 : -1;
 }
 
-float facing_x(uint8_t* rdram, uint32_t c) { return recomp::load_f32(rdram, c + cb_facing_x); }
-float facing_y(uint8_t* rdram, uint32_t c) { return recomp::load_f32(rdram, c + cb_facing_y); }
+float facing_x(uint8_t* rdram, uint32_t c) { return recomp::load_f32(rdram, c + mem::combatant::facing_x); }
+float facing_y(uint8_t* rdram, uint32_t c) { return recomp::load_f32(rdram, c + mem::combatant::facing_y); }
 bool facing_is_zero(uint8_t* rdram, uint32_t c) { return facing_x(rdram, c) == 0.0f && facing_y(rdram, c) == 0.0f; }
 
 void set_facing(uint8_t* rdram, recomp_context* ctx, uint32_t c, float x, float y) {
-    recomp::store_f32(rdram, c + cb_facing_x, x);
-    recomp::store_f32(rdram, c + cb_facing_y, y);
-    abi::call(Vec2Normalize, rdram, ctx, c + cb_facing_x);
+    recomp::store_f32(rdram, c + mem::combatant::facing_x, x);
+    recomp::store_f32(rdram, c + mem::combatant::facing_y, y);
+    abi::call(Vec2Normalize, rdram, ctx, c + mem::combatant::facing_x);
 }
 
 void rebuild_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t record = record_of(rdram);
-    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record + cr_weapon_reach, c});
-    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record + cr_spell_reach, c});
+    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record + mem::combat_state::weapon_reach, c});
+    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record + mem::combat_state::spell_reach, c});
 }
 
 void actor_set_facing_to(uint8_t* rdram, recomp_context* ctx, uint32_t actor, float x, float y) {
@@ -74,7 +74,7 @@ GAME_FUNC(SetCombatantFacing) {
 
 GAME_FUNC(TurnCombatant) {
     const uint32_t c = abi::a0(ctx), d = abi::a1(ctx) & 0xFFu;
-    mem_u8(rdram, c + cb_direction) = static_cast<uint8_t>(d);
+    mem_u8(rdram, c + mem::combatant::direction) = static_cast<uint8_t>(d);
     abi::call(SetCombatantFacing, rdram, ctx, c, d);
     rebuild_reach_maps(rdram, ctx, c);
     abi::call(PushFacingToActor, rdram, ctx, c);
@@ -84,14 +84,14 @@ GAME_FUNC(SetDirectionToward) {
     const uint32_t c = abi::a0(ctx), x = abi::a1(ctx) & 0xFFu, y = abi::a2(ctx) & 0xFFu;
     const FacingCell own = cell_of(rdram, ctx, c);
     const int32_t d = direction_of_signs(s8(x - own.x), s8(y - own.y));
-    if (d >= 0) mem_u8(rdram, c + cb_direction) = static_cast<uint8_t>(d);
+    if (d >= 0) mem_u8(rdram, c + mem::combatant::direction) = static_cast<uint8_t>(d);
 }
 
 GAME_FUNC(TurnCombatantTowardCell) {
     const uint32_t c = abi::a0(ctx), x = abi::a1(ctx) & 0xFFu, y = abi::a2(ctx) & 0xFFu;
     const float old_x = facing_x(rdram, c), old_y = facing_y(rdram, c);
-    set_facing(rdram, ctx, c, static_cast<float>(x) - recomp::load_f32(rdram, c + cb_x),
-               static_cast<float>(y) - recomp::load_f32(rdram, c + cb_y));
+    set_facing(rdram, ctx, c, static_cast<float>(x) - recomp::load_f32(rdram, c + mem::combatant::x),
+               static_cast<float>(y) - recomp::load_f32(rdram, c + mem::combatant::y));
     const double threshold = recomp::load_f64(rdram, mem::turn_threshold);
     const bool changed = static_cast<double>(std::fabs(facing_x(rdram, c) - old_x)) > threshold ||
                          static_cast<double>(std::fabs(facing_y(rdram, c) - old_y)) > threshold;
@@ -105,22 +105,22 @@ GAME_FUNC(IsPointAhead) {
     const uint32_t point = locals.base() + 0x10;
     recomp::store_f32(rdram, point, px);
     recomp::store_f32(rdram, point + 4, py);
-    abi::call(Vec2Distance, rdram, ctx, c + cb_x, point);
+    abi::call(Vec2Distance, rdram, ctx, c + mem::combatant::x, point);
     const float d = abi::f0(ctx);
     if (d == 0.0f) {
         abi::ret(ctx, 1);
         return;
     }
     const float tol = recomp::load_f32(rdram, mem::ahead_tolerance);
-    const float probe_x = recomp::load_f32(rdram, c + cb_x) + facing_x(rdram, c) * d;
-    const float probe_y = recomp::load_f32(rdram, c + cb_y) + facing_y(rdram, c) * d;
+    const float probe_x = recomp::load_f32(rdram, c + mem::combatant::x) + facing_x(rdram, c) * d;
+    const float probe_y = recomp::load_f32(rdram, c + mem::combatant::y) + facing_y(rdram, c) * d;
     const bool ahead = px - tol <= probe_x && probe_x <= px + tol && py - tol <= probe_y && probe_y <= py + tol;
     abi::ret(ctx, ahead ? 1 : 0);
 }
 
 GAME_FUNC(IsAttackFromBehind) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
-    if (abi::call(IsPointAhead, rdram, ctx, a, mem_u32(rdram, b + cb_x), mem_u32(rdram, b + cb_y)) == 0) {
+    if (abi::call(IsPointAhead, rdram, ctx, a, mem_u32(rdram, b + mem::combatant::x), mem_u32(rdram, b + mem::combatant::y)) == 0) {
         abi::ret(ctx, 0);
         return;
     }
@@ -138,7 +138,7 @@ GAME_FUNC(IsCellOnFacingLine) {
         abi::ret(ctx, 1);
         return;
     }
-    const uint32_t d = mem_u8(rdram, c + cb_direction);
+    const uint32_t d = mem_u8(rdram, c + mem::combatant::direction);
     if (d >= directions) {
         abi::ret(ctx, 0);
         return;
@@ -160,7 +160,7 @@ GAME_FUNC(FacesPointInSector) {
     const FacingCell own = cell_of(rdram, ctx, a);
     const int32_t sx = sign_of(static_cast<int32_t>(x) - static_cast<int32_t>(own.x));
     const int32_t sy = sign_of(static_cast<int32_t>(y) - static_cast<int32_t>(own.y));
-    const uint32_t da = mem_u8(rdram, a + cb_direction), db = mem_u8(rdram, b + cb_direction);
+    const uint32_t da = mem_u8(rdram, a + mem::combatant::direction), db = mem_u8(rdram, b + mem::combatant::direction);
     if (db >= directions) {
         abi::ret(ctx, 0);
         return;
@@ -214,8 +214,8 @@ GAME_FUNC(WalkActorToCombatant) {
     if (actor == 0) return;
     const float r = recomp::load_f32(rdram, actor + actor_footprint);
     abi::call_at(rdram, ctx, fn::ActorMoveTo,
-                 {actor, abi::float_bits(recomp::load_f32(rdram, c + cb_x) + r),
-                  abi::float_bits(recomp::load_f32(rdram, c + cb_y) + r), abi::float_bits(r), 0});
+                 {actor, abi::float_bits(recomp::load_f32(rdram, c + mem::combatant::x) + r),
+                  abi::float_bits(recomp::load_f32(rdram, c + mem::combatant::y) + r), abi::float_bits(r), 0});
 }
 
 GAME_FUNC(PlaceActorAtCombatant) {
@@ -223,8 +223,8 @@ GAME_FUNC(PlaceActorAtCombatant) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
     const float r = recomp::load_f32(rdram, actor + actor_footprint);
-    recomp::store_f32(rdram, actor + actor_position, recomp::load_f32(rdram, c + cb_x) + r);
-    recomp::store_f32(rdram, actor + actor_z, recomp::load_f32(rdram, c + cb_y) + r);
+    recomp::store_f32(rdram, actor + actor_position, recomp::load_f32(rdram, c + mem::combatant::x) + r);
+    recomp::store_f32(rdram, actor + actor_z, recomp::load_f32(rdram, c + mem::combatant::y) + r);
     abi::call_at(rdram, ctx, fn::PlaceActor, {actor, 0, 0, 0});
 }
 
@@ -232,21 +232,21 @@ GAME_FUNC(SyncCombatantFromActor) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
-    const float old_x = recomp::load_f32(rdram, c + cb_x), old_y = recomp::load_f32(rdram, c + cb_y);
+    const float old_x = recomp::load_f32(rdram, c + mem::combatant::x), old_y = recomp::load_f32(rdram, c + mem::combatant::y);
     abi::call(MoveCombatantCellToActor, rdram, ctx, c);
     const uint32_t record = record_of(rdram);
-    mem_u32(rdram, record + cr_look_x) = mem_u32(rdram, c + cb_x);
-    mem_u32(rdram, record + cr_look_y) = mem_u32(rdram, c + cb_y);
+    mem_u32(rdram, record + mem::combat_state::look_x) = mem_u32(rdram, c + mem::combatant::x);
+    mem_u32(rdram, record + mem::combat_state::look_y) = mem_u32(rdram, c + mem::combatant::y);
     const float old_fx = facing_x(rdram, c), old_fy = facing_y(rdram, c);
-    recomp::store_f32(rdram, c + cb_facing_x, -recomp::load_f32(rdram, actor + actor_facing));
-    recomp::store_f32(rdram, c + cb_facing_y, -recomp::load_f32(rdram, actor + actor_facing + 4));
-    if (recomp::load_f32(rdram, c + cb_x) == old_x && recomp::load_f32(rdram, c + cb_y) == old_y &&
+    recomp::store_f32(rdram, c + mem::combatant::facing_x, -recomp::load_f32(rdram, actor + actor_facing));
+    recomp::store_f32(rdram, c + mem::combatant::facing_y, -recomp::load_f32(rdram, actor + actor_facing + 4));
+    if (recomp::load_f32(rdram, c + mem::combatant::x) == old_x && recomp::load_f32(rdram, c + mem::combatant::y) == old_y &&
         facing_x(rdram, c) == old_fx && facing_y(rdram, c) == old_fy)
         return;
-    if (mem_u8(rdram, c + cb_changes) > 2)
+    if (mem_u8(rdram, c + mem::combatant::changes) > 2)
         abi::call(CombatantSetFlags, rdram, ctx, c, flag_restless);
     else
-        mem_u8(rdram, c + cb_changes) += 1;
+        mem_u8(rdram, c + mem::combatant::changes) += 1;
     rebuild_reach_maps(rdram, ctx, c);
 }
 

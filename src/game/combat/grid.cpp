@@ -168,7 +168,7 @@ GAME_FUNC(GridUnmarkArea) { mark(rdram, ctx, false); }
 
 GAME_FUNC(GridRebuildTerrain) {
     const uint32_t grid = abi::a0(ctx);
-    const uint32_t arena = mem_u8(rdram, mem_u32(rdram, record_of(rdram) + cr_encounter) + encounter_arena);
+    const uint32_t arena = mem_u8(rdram, mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter) + encounter_arena);
     abi::call(BuildArenaHeights, rdram, ctx, arena, grid, grid_w(rdram, grid), grid_h(rdram, grid));
 }
 
@@ -176,15 +176,15 @@ GAME_FUNC(GridRebuildOccupancy) {
     const uint32_t grid = abi::a0(ctx);
     abi::call(GridRebuildTerrain, rdram, ctx, grid);
     const uint32_t record = record_of(rdram);
-    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
-        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         // An excluded opening enemy leaves its slot empty: nobody stands there.
         if (c == 0) continue;
-        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) continue;
+        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
         if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
         const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
         abi::call(GridMarkArea, rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)),
-                  mem_u8(rdram, c + cb_size));
+                  mem_u8(rdram, c + mem::combatant::footprint));
     }
 }
 

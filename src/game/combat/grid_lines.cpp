@@ -87,11 +87,11 @@ GAME_FUNC(LineOfFireClear) {
         return;
     }
     const uint32_t record = record_of(rdram);
-    for (uint32_t u = 0; u < mem_u8(rdram, record + cr_slot_count); u++) {
+    for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
         if (u == shooter || u == target) continue;
-        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * u);
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
         if (c == 0) continue;
-        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) continue;
+        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
         if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;

@@ -15,7 +15,7 @@ using namespace combat;
 
 namespace {
 
-uint32_t character_id(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, character_of(rdram, c) + ch_id); }
+uint32_t character_id(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, character_of(rdram, c) + mem::character::id); }
 
 // Where the first-hand model sits for the weapons that have their own offsets: the floats of
 // the game data at these addresses, 0 for none.
@@ -54,28 +54,28 @@ GAME_FUNC(RefreshCombatantHeldModels) {
     if (actor == 0) return;
     abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, 1});
     abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, 0});
-    mem_u8(rdram, c + cb_attach_0) = 0;
-    mem_u8(rdram, c + cb_attach_1) = 2;
+    mem_u8(rdram, c + mem::combatant::attach_0) = 0;
+    mem_u8(rdram, c + mem::combatant::attach_1) = 2;
     uint32_t second = abi::call(GetCombatantOffHandModel, rdram, ctx, c);
     uint32_t first = no_held_model;
-    const uint32_t mode = mem_u8(rdram, c + cb_attack_mode);
+    const uint32_t mode = mem_u8(rdram, c + mem::combatant::attack_mode);
     if (mode == mode_item) {
         first = item_use_model;
     } else if (mode != mode_none && weapon_of(rdram, c) != 0) {
         first = carried_weapon_model;
         if (abi::call(IsOffHandWeapon, rdram, ctx, c) != 0) {
-            const bool listed = mem_u32(rdram, c + cb_list_flag) != 0;
-            mem_u8(rdram, c + cb_attach_0) = listed ? 0 : 1;
-            mem_u8(rdram, c + cb_attach_1) = listed ? 1 : 0;
+            const bool listed = mem_u32(rdram, c + mem::combatant::list_flag) != 0;
+            mem_u8(rdram, c + mem::combatant::attach_0) = listed ? 0 : 1;
+            mem_u8(rdram, c + mem::combatant::attach_1) = listed ? 1 : 0;
             second = abi::call(GetCombatantWeaponModel, rdram, ctx, c);
         } else {
             first = abi::call(GetCombatantWeaponModel, rdram, ctx, c);
         }
     }
     abi::call(SetHeldPoseFlag, rdram, ctx, c);
-    abi::call(AttachHeldModel, rdram, ctx, c, 1, mem_u8(rdram, c + cb_attach_1), second);
+    abi::call(AttachHeldModel, rdram, ctx, c, 1, mem_u8(rdram, c + mem::combatant::attach_1), second);
     if (abi::call(IsBareHandedEntity, rdram, ctx, character_id(rdram, c)) == 0)
-        abi::call(AttachHeldModel, rdram, ctx, c, 0, mem_u8(rdram, c + cb_attach_0), first);
+        abi::call(AttachHeldModel, rdram, ctx, c, 0, mem_u8(rdram, c + mem::combatant::attach_0), first);
 }
 
 // A character without a hand-items record holds nothing in the second hand.
@@ -85,7 +85,7 @@ GAME_FUNC(GetCombatantOffHandModel) {
         abi::ret(ctx, no_held_model);
         return;
     }
-    const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + ch_equipment);
+    const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + mem::character::armour);
     const uint32_t item = hands != 0 ? mem_u32(rdram, hands + hands_second) : 0;
     if (item == 0) {
         abi::ret(ctx, no_held_model);
@@ -124,10 +124,10 @@ GAME_FUNC(AttachHeldModel) {
 
 GAME_FUNC(SetHeldPoseFlag) {
     const uint32_t c = abi::a0(ctx);
-    mem_u8(rdram, c + cb_held_pose) = 0;
+    mem_u8(rdram, c + mem::combatant::held_pose) = 0;
     uint8_t pose = 0;
-    if (mem_u8(rdram, c + cb_attack_mode) == mode_item) {
-        pose = mem_u8(rdram, c + cb_item_kind) < 4 ? 1 : 0;
+    if (mem_u8(rdram, c + mem::combatant::attack_mode) == mode_item) {
+        pose = mem_u8(rdram, c + mem::combatant::item_kind) < 4 ? 1 : 0;
     } else {
         const uint32_t weapon = weapon_of(rdram, c);
         if (weapon != 0)
@@ -136,7 +136,7 @@ GAME_FUNC(SetHeldPoseFlag) {
                        ? 1
                        : 0;
     }
-    mem_u8(rdram, c + cb_held_pose) = pose;
+    mem_u8(rdram, c + mem::combatant::held_pose) = pose;
 }
 
 GAME_FUNC(HasNoOffHandModel) {
@@ -158,7 +158,7 @@ GAME_FUNC(CreateMainHandModel) {
         abi::ret(ctx, 0);
         return;
     }
-    if (mem_u8(rdram, c + cb_attack_mode) == mode_item) {
+    if (mem_u8(rdram, c + mem::combatant::attack_mode) == mode_item) {
         abi::ret(ctx, abi::call(CreateModelInstance, rdram, ctx, item_use_model));
         return;
     }
@@ -181,7 +181,7 @@ GAME_FUNC(CreateMainHandModel) {
 // using an item does.
 GAME_FUNC(GetHeldModelOffsets) {
     const uint32_t c = abi::a0(ctx), px = abi::a1(ctx), py = abi::a2(ctx), pz = abi::a3(ctx);
-    const uint32_t mode = mem_u8(rdram, c + cb_attack_mode);
+    const uint32_t mode = mem_u8(rdram, c + mem::combatant::attack_mode);
     if (mode > mode_thrown) return;
     const HeldOffsets* offsets = &default_offsets;
     const uint32_t weapon = weapon_of(rdram, c);
@@ -198,7 +198,7 @@ GAME_FUNC(GetHeldModelOffsets) {
 GAME_FUNC(EquipCombatantSlots) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t character = character_of(rdram, c);
-    if (mem_u32(rdram, character + ch_slot_entries) == 0) return;
+    if (mem_u32(rdram, character + mem::character::effects) == 0) return;
     for (uint32_t i = 0; i < slot_entry_count; i++) abi::call_at(rdram, ctx, fn::func_800724B8, {character, i, c});
 }
 

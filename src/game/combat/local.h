@@ -35,14 +35,14 @@ inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) { return 
 inline uint8_t truncated_cell(float v) { return static_cast<uint8_t>(to_unsigned(v, 2147483648.0f)); }
 
 // The actor of a combatant's slot, 0 for none.
-inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + cb_actor_slot)); }
+inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + mem::combatant::actor_slot)); }
 // Whether two combatants stand on the same side (flag 0x10 alike).
 inline bool same_side(uint8_t* rdram, uint32_t a, uint32_t b) {
-    return (mem_u16(rdram, a + cb_flags) & flag_hostile) == (mem_u16(rdram, b + cb_flags) & flag_hostile);
+    return (mem_u16(rdram, a + mem::combatant::flags) & flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & flag_hostile);
 }
-inline uint32_t character_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + cb_character); }
-inline uint32_t stats_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_stats); }
-inline uint32_t weapon_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_weapon); }
+inline uint32_t character_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::combatant::character); }
+inline uint32_t stats_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::stats); }
+inline uint32_t weapon_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::weapon); }
 
 // Whether `index` is one of the bytes of a game-data list before its 0xFF end (at most
 // `bytes` read).
@@ -73,12 +73,12 @@ bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32
 
 // Text `index` of a combat record's text table.
 inline uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {
-    return mem_u32(rdram, mem_u32(rdram, record + cr_texts) + 4 * index);
+    return mem_u32(rdram, mem_u32(rdram, record + mem::combat_state::texts) + 4 * index);
 }
 
 // Attacks: what the attack files share.
-inline uint32_t fighter_skills(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_skills); }
-inline uint32_t fighter_name(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_name); }
+inline uint32_t fighter_skills(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::skills); }
+inline uint32_t fighter_name(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::name); }
 // A byte of the combatant's weapon; 0 when it has none.
 inline uint32_t weapon_byte(uint8_t* rdram, uint32_t c, uint32_t offset) {
     const uint32_t w = weapon_of(rdram, c);
@@ -137,7 +137,7 @@ int16_t apply_factor(uint8_t* rdram, recomp_context* ctx, GameFunction factor_of
 
 // The party inventory object and a call of one of its virtual slots (entries of 8 bytes:
 // s16 this-delta, s16, u32 function) with two more arguments; gives back v0.
-inline uint32_t party_inventory(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + pr_inventory); }
+inline uint32_t party_inventory(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::inventory); }
 uint32_t inventory_call(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t x1, uint32_t x2);
 
 // Shows the message buffer on the message line or as the pending line alone (messages.cpp).

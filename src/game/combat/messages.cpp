@@ -49,7 +49,7 @@ void announce_then(uint8_t* rdram, recomp_context* ctx, uint32_t second, bool bo
 // The cast announced with the caster's and the spell's names, then the second text pending.
 void cast_then(uint8_t* rdram, recomp_context* ctx, uint32_t second, bool spell_first) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx);
-    const uint32_t spell_name = mem_u32(rdram, spell + ch_name);
+    const uint32_t spell_name = mem_u32(rdram, spell + mem::character::name);
     format_combat_text(rdram, ctx, text_casts, fighter_name(rdram, a), spell_name);
     show_message_line(rdram, ctx);
     if (spell_first)

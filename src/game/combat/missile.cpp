@@ -27,12 +27,12 @@ GAME_FUNC(ComputeMissileHitChance) {
     }
     int16_t chance = static_cast<int16_t>(
         call_game(rdram, ctx, AddChanceBonuses, {a, s16_word(static_cast<int16_t>(c)), behind, 0, behind_step}));
-    const bool unmoved = mem_u8(rdram, b + cb_changes) == 0;
+    const bool unmoved = mem_u8(rdram, b + mem::combatant::changes) == 0;
     if (unmoved) chance = scale_s16(chance, game_float(rdram, mem::missile_unmoved));
     if (fighter_stat(rdram, ctx, b, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::missile_tired_target));
     const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
     const int32_t rise =
-        static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + cr_grid, bx, by, ax, ay}));
+        static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + mem::combat_state::grid, bx, by, ax, ay}));
     const float one = game_float(rdram, mem::missile_one);
     chance = scale_s16(chance, one + game_float(rdram, mem::missile_per_height) * static_cast<float>(rise));
     if (fighter_stat(rdram, ctx, a, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::missile_tired_attacker));

@@ -22,7 +22,7 @@ void potion_text(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t index
     show_message_buffer(rdram, ctx);
 }
 void potion_visual(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    abi::call(AttachEffectVisual, rdram, ctx, mem_u8(rdram, c + cb_actor_slot), mem_u8(rdram, c + cb_item_kind),
+    abi::call(AttachEffectVisual, rdram, ctx, mem_u8(rdram, c + mem::combatant::actor_slot), mem_u8(rdram, c + mem::combatant::item_kind),
               character_of(rdram, c));
 }
 
@@ -30,7 +30,7 @@ void potion_visual(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 
 GAME_FUNC(ApplyPotion) {
     const uint32_t c = abi::a0(ctx), b = abi::a1(ctx);
-    const uint32_t kind = mem_u8(rdram, c + cb_item_kind), ch = character_of(rdram, c);
+    const uint32_t kind = mem_u8(rdram, c + mem::combatant::item_kind), ch = character_of(rdram, c);
     switch (kind) {
     case 0: case 1: case 2: case 3:
         abi::ret(ctx, 0);
@@ -90,7 +90,7 @@ GAME_FUNC(AttachEffectVisual) {
     if (actor == 0) return;
     mem_u16(rdram, actor + actor_request) = request_use;
     const uint32_t handle = abi::call_at(rdram, ctx, fn::func_8008AA28, {actor, kind});
-    const uint32_t entries = mem_u32(rdram, ch + ch_effects);
+    const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
         const uint32_t e = mem_u32(rdram, entries + 4 * i);
         if (e == 0 || mem_u8(rdram, e) != kind || mem_u32(rdram, e + fx_visual) != no_visual) continue;

@@ -23,7 +23,7 @@ void fill_zero(uint8_t* rdram, recomp_context* ctx, uint32_t at, uint32_t size) 
 void set_line(uint8_t* rdram, recomp_context* ctx, uint32_t line) {
     const uint32_t record = abi::a0(ctx), text = abi::a1(ctx), bits = abi::a2(ctx);
     abi::call(CopyString, rdram, ctx, record + line, text);
-    mem_u32(rdram, record + cr_message_bits) |= bits;
+    mem_u32(rdram, record + mem::combat_state::message_bits) |= bits;
 }
 
 void show(uint8_t* rdram, recomp_context* ctx, uint32_t text) { abi::call_at(rdram, ctx, fn::CombatPanelShowText, {text}); }
@@ -32,49 +32,49 @@ void show(uint8_t* rdram, recomp_context* ctx, uint32_t text) { abi::call_at(rdr
 
 GAME_FUNC(InitCombatRecord) {
     const uint32_t record = abi::a0(ctx);
-    fill_zero(rdram, ctx, record, record_size);
-    mem_u32(rdram, record + cr_walk_wait) = 0;
-    mem_u32(rdram, record + cr_notice) = 0;
-    mem_u32(rdram, record + cr_loot) = 0;
+    fill_zero(rdram, ctx, record, mem::combat_state::size);
+    mem_u32(rdram, record + mem::combat_state::walk_wait) = 0;
+    mem_u32(rdram, record + mem::combat_state::notice) = 0;
+    mem_u32(rdram, record + mem::combat_state::loot) = 0;
     mem_u16(rdram, mem::cam_reframe) = 1;
-    mem_u8(rdram, record + cr_byte13) = 0;
-    mem_u32(rdram, record + cr_texts) = abi::call_at(rdram, ctx, fn::LoadTextTable, {combat_texts_rom, combat_texts_size});
-    for (uint32_t line : {cr_message, cr_pending, cr_next}) fill_zero(rdram, ctx, record + line, message_size);
-    for (uint32_t word : {cr_message_bits, cr_reserve_refused, cr_word52C8, cr_word52CC}) mem_u32(rdram, record + word) = 0;
-    abi::call(Vec2Set, rdram, ctx, record + cr_flight_origin, 0, 0);
-    mem_u32(rdram, record + cr_can_flee) = 0;
-    mem_u32(rdram, record + cr_counter) = 0;
+    mem_u8(rdram, record + mem::combat_state::stance_level) = 0;
+    mem_u32(rdram, record + mem::combat_state::texts) = abi::call_at(rdram, ctx, fn::LoadTextTable, {combat_texts_rom, combat_texts_size});
+    for (uint32_t line : {mem::combat_state::message, mem::combat_state::pending, mem::combat_state::next}) fill_zero(rdram, ctx, record + line, mem::combat_state::message_size);
+    for (uint32_t word : {mem::combat_state::message_bits, mem::combat_state::reserve_refused, mem::combat_state::fight_counter, mem::combat_state::tick_timer}) mem_u32(rdram, record + word) = 0;
+    abi::call(Vec2Set, rdram, ctx, record + mem::combat_state::flight_origin, 0, 0);
+    mem_u32(rdram, record + mem::combat_state::can_flee) = 0;
+    mem_u32(rdram, record + mem::combat_state::counter) = 0;
 }
 
 // The battle log sees the call first; the screen is handed the caller's text, not the copy.
 GAME_FUNC(ShowCombatMessage) {
     const uint32_t record = abi::a0(ctx), text = abi::a1(ctx), bits = abi::a2(ctx);
     hooks::combat::morva_battle_log(rdram, ctx);
-    abi::call(CopyString, rdram, ctx, record + cr_message, text);
-    mem_u32(rdram, record + cr_message_bits) |= bits;
+    abi::call(CopyString, rdram, ctx, record + mem::combat_state::message, text);
+    mem_u32(rdram, record + mem::combat_state::message_bits) |= bits;
     show(rdram, ctx, text);
 }
 
-GAME_FUNC(SetPendingCombatMessage) { set_line(rdram, ctx, cr_pending); }
+GAME_FUNC(SetPendingCombatMessage) { set_line(rdram, ctx, mem::combat_state::pending); }
 
-GAME_FUNC(SetNextCombatMessage) { set_line(rdram, ctx, cr_next); }
+GAME_FUNC(SetNextCombatMessage) { set_line(rdram, ctx, mem::combat_state::next); }
 
-GAME_FUNC(RedrawCombatMessage) { show(rdram, ctx, abi::a0(ctx) + cr_message); }
+GAME_FUNC(RedrawCombatMessage) { show(rdram, ctx, abi::a0(ctx) + mem::combat_state::message); }
 
 GAME_FUNC(ShowPendingCombatMessage) {
     const uint32_t record = abi::a0(ctx);
-    if ((mem_u32(rdram, record + cr_message_bits) & next_message_waits) != 0) {
-        abi::call(CopyString, rdram, ctx, record + cr_pending, record + cr_next);
-        mem_u32(rdram, record + cr_message_bits) &= ~next_message_waits;
+    if ((mem_u32(rdram, record + mem::combat_state::message_bits) & mem::combat_state::next_message_waits) != 0) {
+        abi::call(CopyString, rdram, ctx, record + mem::combat_state::pending, record + mem::combat_state::next);
+        mem_u32(rdram, record + mem::combat_state::message_bits) &= ~mem::combat_state::next_message_waits;
     }
-    abi::call(ShowCombatMessage, rdram, ctx, record, record + cr_pending, 0);
+    abi::call(ShowCombatMessage, rdram, ctx, record, record + mem::combat_state::pending, 0);
 }
 
 GAME_FUNC(ShowNextCombatMessage) {
     const uint32_t record = abi::a0(ctx);
-    abi::call(ShowCombatMessage, rdram, ctx, record, record + cr_next, 0);
+    abi::call(ShowCombatMessage, rdram, ctx, record, record + mem::combat_state::next, 0);
 }
 
-GAME_FUNC(CombatCounterAboveThree) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + cr_counter) > 3 ? 1 : 0); }
+GAME_FUNC(CombatCounterAboveThree) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + mem::combat_state::counter) > 3 ? 1 : 0); }
 
 }  // namespace game

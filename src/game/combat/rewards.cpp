@@ -15,7 +15,7 @@ using namespace combat;
 
 namespace {
 
-uint32_t loot_container(uint8_t* rdram, uint32_t record) { return mem_u32(rdram, record + cr_loot); }
+uint32_t loot_container(uint8_t* rdram, uint32_t record) { return mem_u32(rdram, record + mem::combat_state::loot); }
 
 // The container's AddItem (virtual slot 6) with one id and a quantity.
 void add_to_loot(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t id, uint32_t quantity) {
@@ -25,7 +25,7 @@ void add_to_loot(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t 
     abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, id & 0xFFFFu, quantity & 0xFFu);
 }
 
-void add_experience(uint8_t* rdram, uint32_t record, uint32_t amount) { mem_u32(rdram, record + cr_experience) += amount; }
+void add_experience(uint8_t* rdram, uint32_t record, uint32_t amount) { mem_u32(rdram, record + mem::combat_state::experience) += amount; }
 
 // A d100 check: a chance of 0 is not rolled.
 bool chance_passes(uint8_t* rdram, recomp_context* ctx, uint32_t chance) {
@@ -66,10 +66,10 @@ GAME_FUNC(GrantCombatRewards) {
     const uint32_t record = abi::a0(ctx);
     const uint32_t container = abi::call(operator_new, rdram, ctx, loot_container_size);
     abi::call(NewGameObject, rdram, ctx, container);
-    mem_u32(rdram, record + cr_loot) = container;
-    mem_u32(rdram, record + cr_gold) = 0;
-    mem_u32(rdram, record + cr_experience) = 0;
-    const uint32_t encounter = mem_u32(rdram, record + cr_encounter);
+    mem_u32(rdram, record + mem::combat_state::loot) = container;
+    mem_u32(rdram, record + mem::combat_state::gold) = 0;
+    mem_u32(rdram, record + mem::combat_state::experience) = 0;
+    const uint32_t encounter = mem_u32(rdram, record + mem::combat_state::encounter);
     for (uint32_t i = 0; i < encounter_entries; i++) {
         const uint32_t id = mem_u16(rdram, encounter + 2 * i);
         if (id == 0) continue;
@@ -81,18 +81,18 @@ GAME_FUNC(GrantCombatRewards) {
     const uint32_t extra = mem_u16(rdram, mem::fight_setup + encounter_extra_loot);
     if (extra != 0) abi::call(AddLootId, rdram, ctx, record, extra);
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    for (uint32_t k = 0; k < party_members; k++) {
+    for (uint32_t k = 0; k < mem::party::member_slots; k++) {
         const uint32_t member = mem_u32(rdram, party + 4 * k);
         if (member == 0 || abi::call(IsDead, rdram, ctx, member) != 0) continue;
-        abi::call(AddExperience, rdram, ctx, member, mem_u32(rdram, record + cr_experience));
+        abi::call(AddExperience, rdram, ctx, member, mem_u32(rdram, record + mem::combat_state::experience));
     }
-    mem_u32(rdram, record + cr_gold) *= 2;
+    mem_u32(rdram, record + mem::combat_state::gold) *= 2;
 }
 
 GAME_FUNC(RollLootTable) {
     const uint32_t record = abi::a0(ctx), index = abi::a1(ctx) & 0xFFu, row = abi::a2(ctx);
     const uint32_t rec = record_at(rdram, loot, index);
-    mem_u32(rdram, record + cr_gold) +=
+    mem_u32(rdram, record + mem::combat_state::gold) +=
         roll_between(rdram, ctx, mem_u16(rdram, rec + lr_gold_least), mem_u16(rdram, rec + lr_gold_most));
     abi::call(RollCreatureItems, rdram, ctx, record, row, rec);
     if (chance_passes(rdram, ctx, mem_u8(rdram, rec + lr_extra_chance))) {

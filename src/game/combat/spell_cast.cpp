@@ -25,9 +25,9 @@ uint32_t cast_rank(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t spe
 
 void forget_readied_action(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t ch = caster_character(rdram, c);
-    mem_u8(rdram, ch + ch_pending_level) = level_none;
-    mem_u8(rdram, ch + ch_source_kind) = 0;
-    abi::call(ClearReachMap, rdram, ctx, record_of(rdram) + cr_spell_reach);
+    mem_u8(rdram, ch + mem::character::pending_level) = level_none;
+    mem_u8(rdram, ch + mem::character::spell_source) = 0;
+    abi::call(ClearReachMap, rdram, ctx, record_of(rdram) + mem::combat_state::spell_reach);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ GAME_FUNC(CastSpell) {
     {
         StackFrame locals(ctx, 0x18);
         const uint32_t at = locals.base() + 0x10;
-        mem_u8(rdram, at) = mem_u8(rdram, caster_character(rdram, a) + ch_pending_level);
+        mem_u8(rdram, at) = mem_u8(rdram, caster_character(rdram, a) + mem::character::pending_level);
         const uint32_t takes = abi::call(RollSpellResistance, rdram, ctx, a, spell, b, at);
         power = mem_u8(rdram, at);
         if (takes == 0) {
@@ -72,7 +72,7 @@ GAME_FUNC(CheckSpellUsable) {
             format_combat_text(rdram, ctx, text_not_in_combat, 0);
             show_message_buffer(rdram, ctx);
         }
-        mem_u8(rdram, caster_character(rdram, a) + ch_pending_level) = level_none;
+        mem_u8(rdram, caster_character(rdram, a) + mem::character::pending_level) = level_none;
         abi::ret(ctx, 0);
         return;
     }
@@ -89,14 +89,14 @@ GAME_FUNC(CheckSpellUsable) {
 // A caster that already acted this turn keeps the level it rolled then.
 GAME_FUNC(BeginReadiedAction) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx), skip = abi::a3(ctx);
-    if ((mem_u16(rdram, a + cb_flags) & flag_readied) != 0) {
+    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_readied) != 0) {
         abi::ret(ctx, 1);
         return;
     }
     const uint32_t ch = caster_character(rdram, a);
     bool plain_roll = skip != 0;
     if (!plain_roll) {
-        if (mem_u8(rdram, ch + ch_source_kind) == source_spell) {
+        if (mem_u8(rdram, ch + mem::character::spell_source) == source_spell) {
             if (abi::call(RollSpellCast, rdram, ctx, a, b, spell, 0) == 0) {
                 abi::ret(ctx, 0);
                 return;
@@ -114,7 +114,7 @@ GAME_FUNC(BeginReadiedAction) {
     }
     if (plain_roll) {
         const uint32_t roll = abi::call(RollDice, rdram, ctx, 1, 100);
-        mem_u8(rdram, ch + ch_pending_level) = static_cast<uint8_t>(abi::call(GetSuccessLevel, rdram, ctx, roll));
+        mem_u8(rdram, ch + mem::character::pending_level) = static_cast<uint8_t>(abi::call(GetSuccessLevel, rdram, ctx, roll));
     }
     abi::call(CombatantSetFlags, rdram, ctx, a, flag_readied);
     abi::ret(ctx, 1);
@@ -144,7 +144,7 @@ GAME_FUNC(RollSpellCast) {
 // Creatures and game-steered casters carry what they need.
 GAME_FUNC(TakeSpellComponent) {
     const uint32_t a = abi::a0(ctx), spell = abi::a1(ctx);
-    if ((mem_u16(rdram, a + cb_flags) & flag_creature) != 0 || mem_u32(rdram, a + cb_ai) != 0 ||
+    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_creature) != 0 || mem_u32(rdram, a + mem::combatant::ai) != 0 ||
         mem_u8(rdram, spell + sp_component) == 0) {
         abi::ret(ctx, 1);
         return;
@@ -164,7 +164,7 @@ GAME_FUNC(ComputeCastChance) {
     base += 4u * fighter_stat(rdram, ctx, a, 0);
     base += fighter_base_stat(rdram, ctx, a, 6);
     const uint32_t hands =
-        abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, a) + ch_experience));
+        abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, a) + mem::character::experience));
     const uint32_t sky = sky_record(rdram);
     const uint32_t table = hands == 1 ? mem::cast_one_hand + 4u * mem_u8(rdram, sky + clock_second_state)
                                       : mem::cast_two_hands + 4u * mem_u8(rdram, sky + clock_sky);
@@ -185,13 +185,13 @@ GAME_FUNC(ResolveCastRoll) {
     if (success) {
         level = abi::call(GetSuccessLevel, rdram, ctx, s16_word(static_cast<int16_t>(chance - roll)));
     } else {
-        if ((mem_u16(rdram, a + cb_flags) & flag_creature) == 0 && mem_u8(rdram, spell + sp_component) != 0)
+        if ((mem_u16(rdram, a + mem::combatant::flags) & flag_creature) == 0 && mem_u8(rdram, spell + sp_component) != 0)
             inventory_call(rdram, ctx, inv_failed_cast, abi::call(GetKindValue, rdram, ctx, spell), 1);
         abi::call(ShowCastFailedMessage, rdram, ctx, a);
         points >>= 1;
         level = level_failed;
     }
-    mem_u8(rdram, character_of(rdram, a) + ch_pending_level) = static_cast<uint8_t>(level);
+    mem_u8(rdram, character_of(rdram, a) + mem::character::pending_level) = static_cast<uint8_t>(level);
     const float scaled = static_cast<float>(static_cast<int32_t>(points)) * game_float(rdram, mem::rank_scale);
     const uint32_t p = to_unsigned(scaled, game_float(rdram, mem::rank_threshold)) & 0xFFu;
     if (p >= (abi::call(RollDice, rdram, ctx, 1, 100) & 0xFFFFu))

@@ -22,7 +22,7 @@ uint32_t spell_index(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
 }
 uint32_t spell_name(uint8_t* rdram, uint32_t spell) { return mem_u32(rdram, spell + sp_name); }
 uint32_t hands_of(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, c) + ch_experience));
+    return abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, c) + mem::character::experience));
 }
 void show_cast(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, uint32_t spell) {
     abi::call(ShowCastMessages, rdram, ctx, a, b, spell);
@@ -63,16 +63,16 @@ GAME_FUNC(RollSpellResistance) {
     }
     const int32_t level = static_cast<int32_t>(
         abi::call(GetSuccessLevel, rdram, ctx, s16_word(static_cast<int16_t>(r - roll))));
-    const int32_t cast = static_cast<int8_t>(mem_u8(rdram, character_of(rdram, a) + ch_pending_level));
+    const int32_t cast = static_cast<int8_t>(mem_u8(rdram, character_of(rdram, a) + mem::character::pending_level));
     if (level < cast) {
-        const uint32_t absorb = mem_u8(rdram, b + cb_absorb);
+        const uint32_t absorb = mem_u8(rdram, b + mem::combatant::absorb);
         if (absorb == 0) {
             mem_u8(rdram, power) = static_cast<uint8_t>(mem_u8(rdram, power) - static_cast<uint32_t>(level));
             abi::ret(ctx, 1);
             return;
         }
         const int32_t left = static_cast<int32_t>(absorb) - (cast - level);
-        mem_u8(rdram, b + cb_absorb) = static_cast<uint8_t>(left > 0 ? left : 0);
+        mem_u8(rdram, b + mem::combatant::absorb) = static_cast<uint8_t>(left > 0 ? left : 0);
     }
     abi::call(ShowResistedMessages, rdram, ctx, a, b, spell);
     abi::ret(ctx, 0);
@@ -83,7 +83,7 @@ GAME_FUNC(TargetMayResist) {
     const uint32_t idx = spell_index(rdram, ctx, spell);
     uint32_t may = 0;
     if (idx == spell_one_unresisting &&
-        mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, mem::one_kind_number)))
+        mem_u16(rdram, character_of(rdram, b) + mem::character::id) == (entity_type | mem_u8(rdram, mem::one_kind_number)))
         may = 0;
     else if (abi::call(IsSpellInListA, rdram, ctx, idx) != 0 || idx == spell_no_resist)
         may = 0;
@@ -114,8 +114,8 @@ GAME_FUNC(ApplySpellEffect) {
     const uint32_t dice = mem_u8(rdram, spell + sp_dice);
     const uint32_t ticks = rank * effect_ticks_per_rank;
     if (dice == 0 || abi::call(GetDatabaseFlag, rdram, ctx, spell) != 0) {
-        mem_u8(rdram, b + cb_last_damage) = 0;
-        mem_u8(rdram, b + cb_last_healing) = 0;
+        mem_u8(rdram, b + mem::combatant::last_damage) = 0;
+        mem_u8(rdram, b + mem::combatant::last_healing) = 0;
         call_game(rdram, ctx, ApplyStatusEffect, {character_of(rdram, b), idx, rank, ticks, power, b});
         if (idx == spell_caster_too)
             call_game(rdram, ctx, AddStaminaEffect, {character_of(rdram, a), spell_caster_too, rank, 0, ticks, 0});
@@ -141,7 +141,7 @@ GAME_FUNC(ApplyHitPointDiceSpell) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx);
     show_cast(rdram, ctx, a, b, spell);
     format_combat_text(rdram, ctx, text_hit_point_dice, fighter_name(rdram, b));
-    abi::call(SetNextCombatMessage, rdram, ctx, record_of(rdram), mem::text_buffer, next_message_waits);
+    abi::call(SetNextCombatMessage, rdram, ctx, record_of(rdram), mem::text_buffer, mem::combat_state::next_message_waits);
     abi::ret(ctx, abi::call(GetHP, rdram, ctx, character_of(rdram, b)));
 }
 
@@ -178,16 +178,16 @@ GAME_FUNC(ApplySideDependentSpell) {
 GAME_FUNC(CheckCreatureLimit) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx);
     const uint32_t record = record_of(rdram);
-    if (mem_u8(rdram, record + cr_next_reserve) == reserve_none) {
+    if (mem_u8(rdram, record + mem::combat_state::next_reserve) == reserve_none) {
         abi::ret(ctx, 1);
         return;
     }
-    const uint32_t end = std::min<uint32_t>(mem_u8(rdram, record + cr_slot_count), max_slots);
+    const uint32_t end = std::min<uint32_t>(mem_u8(rdram, record + mem::combat_state::slot_count), mem::combat_state::max_slots);
     uint32_t count = 0;
-    for (uint32_t i = mem_u8(rdram, record + cr_party_slots); i < end; i++) {
-        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+    for (uint32_t i = mem_u8(rdram, record + mem::combat_state::party_slots); i < end; i++) {
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (c == 0 || abi::call(IsDead, rdram, ctx, character_of(rdram, c)) != 0) continue;
-        if ((mem_u16(rdram, c + cb_flags) & flag_hostile) == 0 || abi::call(HasActiveSlotEffect, rdram, ctx, c) != 0)
+        if ((mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) == 0 || abi::call(HasActiveSlotEffect, rdram, ctx, c) != 0)
             count++;
     }
     if (count >= creature_limit) {
@@ -202,7 +202,7 @@ GAME_FUNC(CheckListBSpellLimit) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx), idx = abi::a3(ctx) & 0xFFu;
     uint32_t allowed = 1;
     if ((abi::call(IsSpellInListB, rdram, ctx, 0, idx) != 0 || abi::call(IsActiveEffectIndex, rdram, ctx, 0, idx) != 0) &&
-        (mem_u16(rdram, a + cb_flags) & flag_hostile) == 0)
+        (mem_u16(rdram, a + mem::combatant::flags) & flag_hostile) == 0)
         allowed = abi::call(CheckCreatureLimit, rdram, ctx, a, b, spell);
     abi::ret(ctx, allowed);
 }

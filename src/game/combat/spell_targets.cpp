@@ -23,7 +23,7 @@ uint32_t source_index(uint8_t* rdram, recomp_context* ctx, uint32_t source) {
     return lookup(rdram, ctx, mem_u16(rdram, source));
 }
 bool sides_match(uint8_t* rdram, uint32_t a, uint32_t b) {
-    return (mem_u16(rdram, a + cb_flags) & flag_hostile) == (mem_u16(rdram, b + cb_flags) & flag_hostile);
+    return (mem_u16(rdram, a + mem::combatant::flags) & flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & flag_hostile);
 }
 uint32_t entity_id(uint8_t* rdram, uint32_t number_at) { return entity_type | mem_u8(rdram, number_at); }
 
@@ -55,7 +55,7 @@ GAME_FUNC(SpellReachesTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
     const uint32_t focus = mem_u8(rdram, mem::fight_marked_a);
-    if (focus == mem_u8(rdram, b + cb_actor_slot) || focus == mem_u8(rdram, a + cb_actor_slot)) return answer(false);
+    if (focus == mem_u8(rdram, b + mem::combatant::actor_slot) || focus == mem_u8(rdram, a + mem::combatant::actor_slot)) return answer(false);
     const uint32_t s = source_of(rdram, ctx, a);
     if (abi::call(SpellCanTarget, rdram, ctx, a, b, s) == 0) return answer(false);
     const uint32_t idx = source_index(rdram, ctx, s);
@@ -64,12 +64,12 @@ GAME_FUNC(SpellReachesTarget) {
 
     const uint32_t rank = effective_rank(rdram, ctx, a, s) & 0xFFu;
     uint32_t radius = rank * mem_u8(rdram, s + src_radius);
-    float cx = recomp::load_f32(rdram, a + cb_x), cy = recomp::load_f32(rdram, a + cb_y);
+    float cx = recomp::load_f32(rdram, a + mem::combatant::x), cy = recomp::load_f32(rdram, a + mem::combatant::y);
     uint32_t ccx, ccy;
     if ((mem_u8(rdram, s + src_flags) & src_on_aimed_point) != 0) {
         const uint32_t record = record_of(rdram);
-        cx = recomp::load_f32(rdram, record + cr_look_x);
-        cy = recomp::load_f32(rdram, record + cr_look_y);
+        cx = recomp::load_f32(rdram, record + mem::combat_state::look_x);
+        cy = recomp::load_f32(rdram, record + mem::combat_state::look_y);
         ccx = round_half_away(rdram, cx, mem::aim_round_x);
         ccy = round_half_away(rdram, cy, mem::aim_round_y);
         radius = rank;
@@ -86,17 +86,17 @@ GAME_FUNC(SpellReachesTarget) {
     const uint32_t cell = locals.base() + 0x18, eye = locals.base() + 0x20, target = locals.base() + 0x30;
     abi::call(Vec2RoundCell, rdram, ctx, b, cell, cell + 1);
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
-    const uint32_t grid = record_of(rdram) + cr_grid;
+    const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
     if (call_game(rdram, ctx, GridLineClear, {grid, ccx, ccy, bx, by}) != 0) return answer(true);
     if (ccx == bx && ccy == by) return answer(true);
     const uint32_t actor = actor_of(rdram, b);
     if (actor == 0) return answer(false);
     eye_point(rdram, ctx, cx, cy, eye, locals.base() + 0x40);
     for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, target + i) = mem_u32(rdram, actor + actor_position + i);
-    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id)});
+    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + mem::character::id)});
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
     recomp::store_f32(rdram, target + 4, recomp::load_f32(rdram, target + 4) + lift);
-    const uint32_t slot = mem_u8(rdram, b + cb_actor_slot);
+    const uint32_t slot = mem_u8(rdram, b + mem::combatant::actor_slot);
     answer(call_game(rdram, ctx, LineOfFireClear, {grid, eye, target, slot, slot}) != 0);
 }
 
@@ -104,7 +104,7 @@ GAME_FUNC(SpellCanTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), s = abi::a2(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
     const uint32_t ch = character_of(rdram, b);
-    if (s == 0 || (mem_u16(rdram, b + cb_flags) & flag_off_field) != 0 || abi::call(IsDead, rdram, ctx, ch) != 0)
+    if (s == 0 || (mem_u16(rdram, b + mem::combatant::flags) & flag_off_field) != 0 || abi::call(IsDead, rdram, ctx, ch) != 0)
         return answer(false);
     const uint32_t side = mem_u8(rdram, s + src_side);
     if (side == side_own && !sides_match(rdram, a, b)) return answer(false);
@@ -117,7 +117,7 @@ GAME_FUNC(SpellCanTarget) {
 GAME_FUNC(SpellAllowsEntity) {
     const uint32_t b = abi::a1(ctx), s = abi::a2(ctx);
     const uint32_t idx = source_index(rdram, ctx, s);
-    const uint32_t id = mem_u16(rdram, character_of(rdram, b) + ch_id);
+    const uint32_t id = mem_u16(rdram, character_of(rdram, b) + mem::character::id);
     bool allowed = true;
     if (idx == spell_special_a || idx == spell_special_b) {
         allowed = abi::call(IsSpecialCharacter, rdram, ctx, id) != 0;
@@ -137,8 +137,8 @@ GAME_FUNC(SpellAllowsEntity) {
 GAME_FUNC(CasterCanCastNow) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), s = abi::a2(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
-    const uint32_t ai = mem_u32(rdram, a + cb_ai);
-    if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) return answer(true);
+    const uint32_t ai = mem_u32(rdram, a + mem::combatant::ai);
+    if (ai == 0 || (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) == 0) return answer(true);
     const uint32_t ch = character_of(rdram, a);
     const uint32_t rank = effective_rank(rdram, ctx, a, s);
     const uint32_t cost = abi::call_at(rdram, ctx, fn::GetSpellStaminaCost, {ch, s, rank});
@@ -178,7 +178,7 @@ GAME_FUNC(SpellTargetCount) {
         if (mode == targets_several)
             n = ((effective_rank(rdram, ctx, c, s) & 0xFFu) + 1) / 2;
         else if (mode == targets_everybody)
-            n = mem_u8(rdram, record_of(rdram) + cr_slot_count);
+            n = mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count);
         else
             n = 1;
     }

@@ -26,9 +26,9 @@ void combat::show_message_buffer(uint8_t* rdram, recomp_context* ctx) {
 
 namespace {
 
-uint32_t name_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_name); }
-bool holds_stance(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + cb_flags) & flag_stance) != 0; }
-uint32_t skills_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_skills); }
+uint32_t name_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::name); }
+bool holds_stance(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + mem::combatant::flags) & flag_stance) != 0; }
+uint32_t skills_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::skills); }
 
 // Shows the formatted refusal; the combat screens see the command refused.
 void refuse_stance(uint8_t* rdram, recomp_context* ctx) {
@@ -37,7 +37,7 @@ void refuse_stance(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void rebuild_weapon_reach(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record_of(rdram) + cr_weapon_reach, c});
+    abi::call_at(rdram, ctx, fn::ComputeCombatantReach, {record_of(rdram) + mem::combat_state::weapon_reach, c});
 }
 
 }  // namespace
@@ -45,10 +45,10 @@ void rebuild_weapon_reach(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 GAME_FUNC(TryEnterStance) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t record = record_of(rdram);
-    if (mem_u8(rdram, record + cr_stance_level) != 0) {
+    if (mem_u8(rdram, record + mem::combat_state::stance_level) != 0) {
         format_named_text(rdram, ctx, text_stance_failed, name_of(rdram, c));
         for (uint32_t i = 0; i < stance_refusing_slots; i++) {
-            const uint32_t o = mem_u32(rdram, record + cr_combatants + 4 * i);
+            const uint32_t o = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
             if (o != 0 && holds_stance(rdram, o)) {
                 format_named_text(rdram, ctx, text_stance_holder, name_of(rdram, o));
                 break;
@@ -79,7 +79,7 @@ GAME_FUNC(TryEnterStance) {
         abi::call(CombatantSetFlags, rdram, ctx, c, flag_stance);
         abi::call(CombatantClearFlags, rdram, ctx, c, help_mode_a);
         abi::call(CombatantClearFlags, rdram, ctx, c, help_mode_b);
-        mem_u8(rdram, record + cr_stance_level) = static_cast<uint8_t>(success);
+        mem_u8(rdram, record + mem::combat_state::stance_level) = static_cast<uint8_t>(success);
         abi::call(TakeDamageRest, rdram, ctx, character_of(rdram, c), stance_cost);
         format_named_text(rdram, ctx, text_stance_taken, name_of(rdram, c));
         show_message_buffer(rdram, ctx);
@@ -102,7 +102,7 @@ GAME_FUNC(MaybeImproveStanceSkill) {
 GAME_FUNC(EndStance) {
     const uint32_t c = abi::a0(ctx);
     abi::call(CombatantClearFlags, rdram, ctx, c, flag_stance);
-    mem_u8(rdram, record_of(rdram) + cr_stance_level) = 0;
+    mem_u8(rdram, record_of(rdram) + mem::combat_state::stance_level) = 0;
     const uint32_t actor = actor_of(rdram, c);
     if (actor != 0) abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, stance_slot});
 }
@@ -125,7 +125,7 @@ GAME_FUNC(UpdateInFightFlag) {
 
 GAME_FUNC(SetHelpMode) {
     const uint32_t c = abi::a0(ctx), mask = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t flags = mem_u16(rdram, c + cb_flags);
+    const uint32_t flags = mem_u16(rdram, c + mem::combatant::flags);
     if ((flags & help_modes) != 0) {
         if ((flags & mask) == 0) {
             abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
@@ -143,26 +143,26 @@ GAME_FUNC(SetHelpModeB) { abi::call(SetHelpMode, rdram, ctx, abi::a0(ctx), help_
 
 GAME_FUNC(SelectCombatItem) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, value = abi::a2(ctx) & 0xFFu;
-    mem_u8(rdram, c + cb_item_value) = static_cast<uint8_t>(value);
-    mem_u8(rdram, c + cb_item_kind) = static_cast<uint8_t>(lookup(rdram, ctx, id));
-    const uint8_t old = mem_u8(rdram, c + cb_attack_mode);
+    mem_u8(rdram, c + mem::combatant::item_value) = static_cast<uint8_t>(value);
+    mem_u8(rdram, c + mem::combatant::item_kind) = static_cast<uint8_t>(lookup(rdram, ctx, id));
+    const uint8_t old = mem_u8(rdram, c + mem::combatant::attack_mode);
     if (old == mode_item) return;
-    mem_u8(rdram, c + cb_attack_mode) = mode_item;
+    mem_u8(rdram, c + mem::combatant::attack_mode) = mode_item;
     if (holds_stance(rdram, c)) abi::call(EndStance, rdram, ctx, c);
     abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
-    mem_u8(rdram, c + cb_return_mode) = old;
+    mem_u8(rdram, c + mem::combatant::return_mode) = old;
 }
 
 GAME_FUNC(SetDefaultAttackMode) {
     const uint32_t c = abi::a0(ctx), rebuild = abi::a1(ctx);
-    mem_u8(rdram, c + cb_attack_mode) = mode_none;
+    mem_u8(rdram, c + mem::combatant::attack_mode) = mode_none;
     const uint32_t weapon = weapon_of(rdram, c);
     if (weapon != 0) {
         uint32_t mode = mode_hand;
         if (mem_u8(rdram, weapon + it_range) != 0)
             mode = abi::call_at(rdram, ctx, fn::CheckItemRow, {weapon}) != 0 ? mode_thrown : mode_missile;
-        mem_u8(rdram, c + cb_attack_mode) = static_cast<uint8_t>(mode);
+        mem_u8(rdram, c + mem::combatant::attack_mode) = static_cast<uint8_t>(mode);
     }
     if (rebuild != 0) rebuild_weapon_reach(rdram, ctx, c);
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
@@ -171,13 +171,13 @@ GAME_FUNC(SetDefaultAttackMode) {
 // A slot past the combatant list names nobody: the target is forgotten.
 GAME_FUNC(ForgetDeadTarget) {
     const uint32_t c = abi::a0(ctx);
-    const int32_t t = recomp::mem_s32(rdram, c + cb_target);
+    const int32_t t = recomp::mem_s32(rdram, c + mem::combatant::target);
     if (t < 0) return;
-    mem_u32(rdram, c + cb_target) = 0xFFFFFFFFu;
-    if (static_cast<uint32_t>(t) >= max_slots) return;
-    const uint32_t target = mem_u32(rdram, record_of(rdram) + cr_combatants + 4 * static_cast<uint32_t>(t));
+    mem_u32(rdram, c + mem::combatant::target) = 0xFFFFFFFFu;
+    if (static_cast<uint32_t>(t) >= mem::combat_state::max_slots) return;
+    const uint32_t target = mem_u32(rdram, record_of(rdram) + mem::combat_state::combatants + 4 * static_cast<uint32_t>(t));
     if (target != 0 && abi::call(IsDead, rdram, ctx, character_of(rdram, target)) == 0)
-        mem_u32(rdram, c + cb_target) = static_cast<uint32_t>(t);
+        mem_u32(rdram, c + mem::combatant::target) = static_cast<uint32_t>(t);
 }
 
 GAME_FUNC(AimActorAtCombatant) {
@@ -186,10 +186,10 @@ GAME_FUNC(AimActorAtCombatant) {
     if (actor == 0) return;
     StackFrame locals(ctx, 0x20);
     const uint32_t point = locals.base() + 0x10;
-    abi::call(Vec3Set, rdram, ctx, point, mem_u32(rdram, c + cb_x), mem_u32(rdram, actor + actor_height),
-              mem_u32(rdram, c + cb_y));
+    abi::call(Vec3Set, rdram, ctx, point, mem_u32(rdram, c + mem::combatant::x), mem_u32(rdram, actor + actor_height),
+              mem_u32(rdram, c + mem::combatant::y));
     abi::call_at(rdram, ctx, fn::ActorSetTarget,
-                 {actor, point, abi::float_bits(static_cast<float>(mem_u8(rdram, c + cb_moves)))});
+                 {actor, point, abi::float_bits(static_cast<float>(mem_u8(rdram, c + mem::combatant::moves)))});
 }
 
 // The footprint is taken off its old cells and put on the new ones; cells off the grid are
@@ -204,9 +204,9 @@ GAME_FUNC(MoveCombatantCellToActor) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
-    const uint32_t grid = record_of(rdram) + cr_grid, size = mem_u8(rdram, c + cb_size);
-    if (mem_u32(rdram, c + cb_x) == mem_u32(rdram, actor + actor_position) &&
-        mem_u32(rdram, c + cb_y) == mem_u32(rdram, actor + actor_z)) {
+    const uint32_t grid = record_of(rdram) + mem::combat_state::grid, size = mem_u8(rdram, c + mem::combatant::footprint);
+    if (mem_u32(rdram, c + mem::combatant::x) == mem_u32(rdram, actor + actor_position) &&
+        mem_u32(rdram, c + mem::combatant::y) == mem_u32(rdram, actor + actor_z)) {
         const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
         if (grid_area_marked(rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size)) return;
     }
@@ -215,8 +215,8 @@ GAME_FUNC(MoveCombatantCellToActor) {
         abi::call(f, rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size);
     };
     footprint(GridUnmarkArea);
-    mem_u32(rdram, c + cb_x) = mem_u32(rdram, actor + actor_position);
-    mem_u32(rdram, c + cb_y) = mem_u32(rdram, actor + actor_z);
+    mem_u32(rdram, c + mem::combatant::x) = mem_u32(rdram, actor + actor_position);
+    mem_u32(rdram, c + mem::combatant::y) = mem_u32(rdram, actor + actor_z);
     footprint(GridMarkArea);
 }
 

@@ -42,7 +42,7 @@ uint32_t footprint(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t ab
     return size != 0 ? size : 1;
 }
 
-uint32_t slot_word(uint32_t record, uint32_t slot) { return record + cr_combatants + 4 * slot; }
+uint32_t slot_word(uint32_t record, uint32_t slot) { return record + mem::combat_state::combatants + 4 * slot; }
 
 // A start cell, its facing and the spell index out-byte of a creator.
 struct CreatorLocals {
@@ -63,11 +63,11 @@ void choose_start_cell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals&
 // character built from its id, for a party member with its own character.
 uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLocals& l, uint32_t slot,
                           uint32_t character, uint32_t id, uint32_t mark, uint32_t size, uint32_t ai) {
-    const uint32_t c = heap_alloc(rdram, ctx, combatant_size, mem::lineup_tag, 0);
+    const uint32_t c = heap_alloc(rdram, ctx, mem::combatant::size, mem::lineup_tag, 0);
     mem_u32(rdram, slot_word(record_of(rdram), slot)) = c;
     if (id != 0) {
-        character = heap_alloc(rdram, ctx, character_size, mem::lineup_tag, 0);
-        mem_u32(rdram, c + cb_character) = character;
+        character = heap_alloc(rdram, ctx, mem::character::size, mem::lineup_tag, 0);
+        mem_u32(rdram, c + mem::combatant::character) = character;
         abi::call(NewCharacter, rdram, ctx, character, id, 1);
     }
     call_game(rdram, ctx, InitCombatant,
@@ -80,17 +80,17 @@ uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLoca
 // its rank.
 void spacing_from_spell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals& l, uint32_t character) {
     const uint32_t spell = spell_type | mem_u8(rdram, mem::spacing_spell_number);
-    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    const uint32_t list = mem_u32(rdram, character + mem::character::spells);
     if (list == 0) return;
     if (abi::call_at(rdram, ctx, fn::FindIdInList, {list, spell, l.index()}) == 0) return;
     const uint32_t entry = mem_u32(rdram, mem_u32(rdram, list) + 4 * mem_u8(rdram, l.index()));
     const uint8_t twice = static_cast<uint8_t>(2 * abi::call_at(rdram, ctx, fn::GetEffectiveRank, {character, entry}));
-    uint8_t& spacing = mem_u8(rdram, record_of(rdram) + cr_spacing);
+    uint8_t& spacing = mem_u8(rdram, record_of(rdram) + mem::combat_state::spacing);
     if (spacing < twice) spacing = twice;
 }
 
 uint32_t base_stat_0(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
-    return abi::call(GetBaseStat, rdram, ctx, mem_u32(rdram, character + ch_stats), 0);
+    return abi::call(GetBaseStat, rdram, ctx, mem_u32(rdram, character + mem::character::stats), 0);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ GAME_FUNC(ChooseStartCell) {
     const uint32_t record = abi::a0(ctx), x = abi::a1(ctx), y = abi::a2(ctx), facing_out = abi::a3(ctx);
     const uint32_t t = abi::arg(rdram, ctx, 5) & 0xFFu, party = abi::arg(rdram, ctx, 6);
     const uint32_t reserve = abi::arg(rdram, ctx, 7), letter = abi::arg(rdram, ctx, 8) & 0xFFu;
-    const uint32_t encounter = mem_u32(rdram, record + cr_encounter);
+    const uint32_t encounter = mem_u32(rdram, record + mem::combat_state::encounter);
     const uint32_t kind = mem_u8(rdram, encounter + encounter_kind);
     const uint32_t formation = mem_u8(rdram, encounter + encounter_formation);
 
@@ -141,10 +141,10 @@ GAME_FUNC(IsPlaceFreeOfActors) {
     mem_u32(rdram, here) = x;
     mem_u32(rdram, here + 4) = y;
     uint32_t free = 1;
-    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count) && free != 0; i++) {
+    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count) && free != 0; i++) {
         const uint32_t c = mem_u32(rdram, slot_word(record, i));
         if (c == 0) continue;
-        const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + cb_actor_slot));
+        const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + mem::combatant::actor_slot));
         if (actor == 0) continue;
         mem_u32(rdram, there) = mem_u32(rdram, actor + actor_position);
         mem_u32(rdram, there + 4) = mem_u32(rdram, actor + actor_position + 8);
@@ -170,7 +170,7 @@ GAME_FUNC(FindFreeStartPoint) {
             const float fx = point_f32(rdram, p, point_x), fz = point_f32(rdram, p, point_z);
             const uint32_t cx = round_half_away(rdram, fx, mem::free_point_half, mem::free_point_half);
             const uint32_t cy = round_half_away(rdram, fz, mem::free_point_half, mem::free_point_half);
-            if (abi::call(GridAreaHasBlocked, rdram, ctx, record + cr_grid, cx, cy, size) != 0) continue;
+            if (abi::call(GridAreaHasBlocked, rdram, ctx, record + mem::combat_state::grid, cx, cy, size) != 0) continue;
             if (abi::call(IsPlaceFreeOfActors, rdram, ctx, record, id, float_word(fx), float_word(fz)) != 1) continue;
             mem_u32(rdram, px) = float_word(fx);
             mem_u32(rdram, py) = float_word(fz);
@@ -189,7 +189,7 @@ GAME_FUNC(ChooseFreeStartCell) {
     mem_u8(rdram, y) = 0;
     call_game(rdram, ctx, ChooseStartCell, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
     const uint32_t cx = mem_u8(rdram, x), cy = mem_u8(rdram, y);
-    if (abi::call(GridAreaHasBlocked, rdram, ctx, record + cr_grid, cx, cy, size) == 0 &&
+    if (abi::call(GridAreaHasBlocked, rdram, ctx, record + mem::combat_state::grid, cx, cy, size) == 0 &&
         abi::call(IsPlaceFreeOfActors, rdram, ctx, record, id, float_word(static_cast<float>(cx)),
                   float_word(static_cast<float>(cy))) == 1)
         return;
@@ -214,14 +214,14 @@ GAME_FUNC(PlacePartyCombatants) {
     const uint32_t record = record_of(rdram), party = mem_u32(rdram, mem::party_record);
     CreatorLocals l(ctx);
     uint32_t slot = 0;
-    for (uint32_t i = 0; i < party_members; i++) {
+    for (uint32_t i = 0; i < mem::party::member_slots; i++) {
         const uint32_t member = mem_u32(rdram, party + 4 * i);
         if (member == 0) continue;
         if (abi::call(IsDead, rdram, ctx, member) != 0) {
-            mem_u8(rdram, record + cr_party_slots) -= 1;
-            mem_u8(rdram, record + cr_slot_count) -= 1;
+            mem_u8(rdram, record + mem::combat_state::party_slots) -= 1;
+            mem_u8(rdram, record + mem::combat_state::slot_count) -= 1;
         } else {
-            const uint32_t size = footprint(rdram, ctx, mem_u16(rdram, member + ch_id), mem::party_half, mem::party_half);
+            const uint32_t size = footprint(rdram, ctx, mem_u16(rdram, member + mem::character::id), mem::party_half, mem::party_half);
             choose_start_cell(rdram, ctx, l, size, t, 1, slot);
             create_combatant(rdram, ctx, l, slot, member, 0, 0, size, 0);
             slot++;
@@ -242,10 +242,10 @@ GAME_FUNC(PlaceGuestCombatant) {
     const uint32_t size = footprint(rdram, ctx, id, mem::guest_half_above, mem::guest_half_below);
     choose_start_cell(rdram, ctx, l, size, t, 1, 3);
     const uint32_t c = create_combatant(rdram, ctx, l, slot, 0, id, 0, size, 0);
-    const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, mem::lineup_tag, 0);
-    mem_u32(rdram, c + cb_ai) = ai;
+    const uint32_t ai = heap_alloc(rdram, ctx, mem::ai_record::size, mem::lineup_tag, 0);
+    mem_u32(rdram, c + mem::combatant::ai) = ai;
     abi::call(InitCombatAI, rdram, ctx, ai, id, c);
-    spacing_from_spell(rdram, ctx, l, mem_u32(rdram, c + cb_character));
+    spacing_from_spell(rdram, ctx, l, mem_u32(rdram, c + mem::combatant::character));
     abi::ret(ctx, (slot + 1) & 0xFFFFu);
 }
 
@@ -257,8 +257,8 @@ GAME_FUNC(PlaceGuestCombatant) {
 GAME_FUNC(PlaceEnemyCombatants) {
     uint32_t slot = abi::a0(ctx) & 0xFFFFu;
     const uint32_t t = abi::a1(ctx) & 0xFFu;
-    const uint32_t record = record_of(rdram), encounter = mem_u32(rdram, record + cr_encounter);
-    const uint32_t opening = std::min<uint32_t>(mem_u8(rdram, record + cr_enemy_slots), opening_entries);
+    const uint32_t record = record_of(rdram), encounter = mem_u32(rdram, record + mem::combat_state::encounter);
+    const uint32_t opening = std::min<uint32_t>(mem_u8(rdram, record + mem::combat_state::enemy_slots), opening_entries);
     CreatorLocals l(ctx);
     for (uint32_t i = 0; i < opening; i++) {
         uint16_t& entry = mem_u16(rdram, encounter + 2 * i);
@@ -271,15 +271,15 @@ GAME_FUNC(PlaceEnemyCombatants) {
         const uint32_t size = footprint(rdram, ctx, id, mem::enemy_half, mem::enemy_half);
         choose_start_cell(rdram, ctx, l, size, t, 0, i);
         const uint32_t c = create_combatant(rdram, ctx, l, slot, 0, id, 0xFFFFFFFFu, size, 1);
-        const uint32_t leader = mem_u32(rdram, slot_word(record, mem_u8(rdram, record + cr_leader)));
-        const int32_t lead = static_cast<int32_t>(base_stat_0(rdram, ctx, mem_u32(rdram, leader + cb_character)));
-        if (lead < static_cast<int32_t>(base_stat_0(rdram, ctx, mem_u32(rdram, c + cb_character))))
-            mem_u8(rdram, record + cr_leader) = static_cast<uint8_t>(slot);
+        const uint32_t leader = mem_u32(rdram, slot_word(record, mem_u8(rdram, record + mem::combat_state::leader)));
+        const int32_t lead = static_cast<int32_t>(base_stat_0(rdram, ctx, mem_u32(rdram, leader + mem::combatant::character)));
+        if (lead < static_cast<int32_t>(base_stat_0(rdram, ctx, mem_u32(rdram, c + mem::combatant::character))))
+            mem_u8(rdram, record + mem::combat_state::leader) = static_cast<uint8_t>(slot);
         abi::call(ApplyEncounterCreatureFlag, rdram, ctx, id);
         slot++;
     }
-    const uint32_t leader = mem_u32(rdram, slot_word(record, mem_u8(rdram, record + cr_leader)));
-    if (leader != 0) mem_u8(rdram, record + cr_leader_byte) = mem_u8(rdram, mem_u32(rdram, leader + cb_ai) + ai_row_byte);
+    const uint32_t leader = mem_u32(rdram, slot_word(record, mem_u8(rdram, record + mem::combat_state::leader)));
+    if (leader != 0) mem_u8(rdram, record + mem::combat_state::leader_byte) = mem_u8(rdram, mem_u32(rdram, leader + mem::combatant::ai) + mem::ai_record::row_byte);
 }
 
 }  // namespace game

@@ -21,7 +21,7 @@ struct Keyed {
 
 // A list long enough for every slot of a fight, so one quadrant can hold all of them.
 struct KeyedList {
-    std::array<Keyed, max_slots> at{};
+    std::array<Keyed, mem::combat_state::max_slots> at{};
     uint32_t n = 0;
     void add(uint32_t slot, float key) {
         if (n < at.size()) at[n++] = {slot, key};
@@ -49,10 +49,10 @@ void put_pair(uint8_t* rdram, uint32_t at, uint32_t actor) {
 // after every candidate that has one, in slot order.
 GAME_FUNC(OrderTargets) {
     const uint32_t map = abi::a0(ctx), c = abi::a1(ctx);
-    if (mem_u8(rdram, map + rm_count) == 1) {
+    if (mem_u8(rdram, map + mem::reach_map::count) == 1) {
         abi::call(AutoSelectTargets, rdram, ctx, map);
     } else {
-        const uint32_t own = mem_u8(rdram, c + cb_actor_slot);
+        const uint32_t own = mem_u8(rdram, c + mem::combatant::actor_slot);
         const uint32_t actor = slot_actor(rdram, own);
         StackFrame locals(ctx, 0x30);
         const uint32_t p0 = locals.base() + 0x10, ahead = p0 + 8, pt = p0 + 16;
@@ -65,7 +65,7 @@ GAME_FUNC(OrderTargets) {
         std::array<KeyedList, 4> quadrants;
         KeyedList unplaced;
         if (reach_candidate(rdram, map, own)) quadrants[0].add(own, 0.0f);
-        const uint32_t n = std::min(reach_slots(rdram), max_slots);
+        const uint32_t n = std::min(reach_slots(rdram), mem::combat_state::max_slots);
         for (uint32_t t = 0; t < n; t++) {
             if (t == own || !reach_candidate(rdram, map, t)) continue;
             const uint32_t target = slot_actor(rdram, t);
@@ -87,25 +87,25 @@ GAME_FUNC(OrderTargets) {
         exchange_sort(quadrants[3], false);
         uint32_t p = 0;
         for (const KeyedList* list : {&quadrants[0], &quadrants[2], &quadrants[3], &quadrants[1], &unplaced})
-            for (uint32_t i = 0; i < list->n && p < max_slots; i++)
-                mem_u8(rdram, map + rm_order + p++) = static_cast<uint8_t>(list->at[i].slot);
-        mem_u8(rdram, map + rm_cursor) = 0;
-        const uint32_t first = mem_u8(rdram, map + rm_order);
-        mem_u8(rdram, map + rm_focus) = static_cast<uint8_t>(first);
+            for (uint32_t i = 0; i < list->n && p < mem::combat_state::max_slots; i++)
+                mem_u8(rdram, map + mem::reach_map::order + p++) = static_cast<uint8_t>(list->at[i].slot);
+        mem_u8(rdram, map + mem::reach_map::cursor) = 0;
+        const uint32_t first = mem_u8(rdram, map + mem::reach_map::order);
+        mem_u8(rdram, map + mem::reach_map::focus) = static_cast<uint8_t>(first);
         abi::call(SelectTarget, rdram, ctx, map, first);
     }
-    abi::call(FocusSlotActor, rdram, ctx, mem_u8(rdram, map + rm_focus));
+    abi::call(FocusSlotActor, rdram, ctx, mem_u8(rdram, map + mem::reach_map::focus));
 }
 
 GAME_FUNC(SelectNearestTargets) {
     const uint32_t map = abi::a0(ctx), c = abi::a1(ctx);
-    const uint32_t actor = slot_actor(rdram, mem_u8(rdram, c + cb_actor_slot));
+    const uint32_t actor = slot_actor(rdram, mem_u8(rdram, c + mem::combatant::actor_slot));
     if (actor == 0) return;
     StackFrame locals(ctx, 0x20);
     const uint32_t pt = locals.base() + 0x10, pa = pt + 8;
     put_pair(rdram, pa, actor);
     KeyedList near;
-    const uint32_t n = std::min(reach_slots(rdram), max_slots);
+    const uint32_t n = std::min(reach_slots(rdram), mem::combat_state::max_slots);
     for (uint32_t t = 0; t < n; t++) {
         const uint32_t target = slot_actor(rdram, t);
         if (!reach_candidate(rdram, map, t) || target == 0) continue;
@@ -116,10 +116,10 @@ GAME_FUNC(SelectNearestTargets) {
     for (uint32_t w = 0; w < near.n; w++)
         for (uint32_t i = w + 1; i < near.n; i++)
             if (near.at[i].key <= near.at[w].key) std::swap(near.at[w], near.at[i]);
-    const uint32_t limit = mem_u8(rdram, map + rm_limit);
+    const uint32_t limit = mem_u8(rdram, map + mem::reach_map::limit);
     for (uint32_t w = 0; w < limit && w < near.n; w++) {
-        mem_u32(rdram, map + rm_selected + 4 * near.at[w].slot) = 1;
-        mem_u8(rdram, map + rm_selected_count) = static_cast<uint8_t>(mem_u8(rdram, map + rm_selected_count) + 1);
+        mem_u32(rdram, map + mem::reach_map::selected + 4 * near.at[w].slot) = 1;
+        mem_u8(rdram, map + mem::reach_map::selected_count) = static_cast<uint8_t>(mem_u8(rdram, map + mem::reach_map::selected_count) + 1);
     }
 }
 

@@ -13,8 +13,8 @@ using namespace combat;
 
 namespace {
 
-uint16_t target_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + cb_flags); }
-uint32_t mode_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, c + cb_attack_mode); }
+uint16_t target_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem::combatant::flags); }
+uint32_t mode_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, c + mem::combatant::attack_mode); }
 bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(IsDead, rdram, ctx, character_of(rdram, c)) != 0;
 }
@@ -24,7 +24,7 @@ bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call
 // character's figure less the actor's half-extent.
 void sight_point(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t actor, uint32_t point) {
     for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, point + i) = mem_u32(rdram, actor + actor_position + i);
-    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, c) + ch_id)});
+    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, c) + mem::character::id)});
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
     recomp::store_f32(rdram, point + 4, recomp::load_f32(rdram, point + 4) + lift);
 }
@@ -73,16 +73,16 @@ GAME_FUNC(AttackModeUsable) {
 // A switch costs the turn; a mode that can't be used is refused without a trace.
 GAME_FUNC(SetAttackMode) {
     const uint32_t c = abi::a0(ctx), mode = abi::a1(ctx) & 0xFFu;
-    const uint8_t old = mem_u8(rdram, c + cb_attack_mode);
+    const uint8_t old = mem_u8(rdram, c + mem::combatant::attack_mode);
     if (mode == old) return;
-    mem_u8(rdram, c + cb_attack_mode) = static_cast<uint8_t>(mode);
+    mem_u8(rdram, c + mem::combatant::attack_mode) = static_cast<uint8_t>(mode);
     if (abi::call(AttackModeUsable, rdram, ctx, c) == 0) {
-        mem_u8(rdram, c + cb_attack_mode) = old;
+        mem_u8(rdram, c + mem::combatant::attack_mode) = old;
         return;
     }
     if ((target_flags(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
-    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + cr_weapon_reach, c);
+    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + mem::combat_state::weapon_reach, c);
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
     abi::call(EndCombatantTurn, rdram, ctx, c);
 }
@@ -92,7 +92,7 @@ GAME_FUNC(ResetCombatantAction) {
     if ((target_flags(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
     abi::call(SetDefaultAttackMode, rdram, ctx, c, 1);
-    mem_u8(rdram, c + cb_changes) = 1;
+    mem_u8(rdram, c + mem::combatant::changes) = 1;
     if (mem_u8(rdram, mem::screen_kind) == reset_phase_when) mem_u8(rdram, mem::fight_follow_up) = reset_phase;
 }
 
@@ -111,7 +111,7 @@ GAME_FUNC(CanAttackTarget) {
     const uint32_t weapon = weapon_of(rdram, a);
     if (weapon == 0) {
         // The weapon is gone (dropped, broken, taken): the combatant has no attack left.
-        mem_u8(rdram, a + cb_attack_mode) = mode_none;
+        mem_u8(rdram, a + mem::combatant::attack_mode) = mode_none;
         return answer(false);
     }
     if (mode == mode_hand) return answer(abi::call(CombatantsInReach, rdram, ctx, a, b) != 0);
@@ -126,7 +126,7 @@ GAME_FUNC(CanAttackTarget) {
 GAME_FUNC(IsValidTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), check_facing = abi::a2(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
-    if (mem_u16(rdram, character_of(rdram, b) + ch_id) == (entity_type | mem_u8(rdram, mem::boosted_number)))
+    if (mem_u16(rdram, character_of(rdram, b) + mem::character::id) == (entity_type | mem_u8(rdram, mem::boosted_number)))
         return answer(false);
     if (helping(rdram, ctx, a)) {
         if (is_dead(rdram, ctx, b) || (target_flags(rdram, b) & flag_off_field) != 0 || !same_side(rdram, a, b))
@@ -145,7 +145,7 @@ GAME_FUNC(IsValidTarget) {
     abi::call(Vec2RoundCell, rdram, ctx, b, cell, cell + 1);
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
     if (call_game(rdram, ctx, CanAttackTarget, {a, b, bx, by, check_facing}) == 0) return answer(false);
-    const uint32_t grid = record_of(rdram) + cr_grid;
+    const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
     const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
     if (call_game(rdram, ctx, GridLineClear, {grid, ax, ay, bx, by}) != 0) return answer(true);
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
@@ -153,7 +153,7 @@ GAME_FUNC(IsValidTarget) {
     sight_point(rdram, ctx, a, actor_a, from);
     sight_point(rdram, ctx, b, actor_b, to);
     answer(call_game(rdram, ctx, LineOfFireClear,
-                     {grid, from, to, mem_u8(rdram, a + cb_actor_slot), mem_u8(rdram, b + cb_actor_slot)}) != 0);
+                     {grid, from, to, mem_u8(rdram, a + mem::combatant::actor_slot), mem_u8(rdram, b + mem::combatant::actor_slot)}) != 0);
 }
 
 GAME_FUNC(IsTargetCandidate) {
@@ -172,7 +172,7 @@ GAME_FUNC(ModeAllowsTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
     bool allowed = true;
     if (mode_of(rdram, a) == mode_item) {
-        const uint32_t kind = mem_u8(rdram, a + cb_item_kind);
+        const uint32_t kind = mem_u8(rdram, a + mem::combatant::item_kind);
         if (kind >= mode_item_potion)
             allowed = b == a && abi::call(CombatantCanUsePotion, rdram, ctx, a, kind) != 0;
         else

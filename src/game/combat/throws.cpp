@@ -30,7 +30,7 @@ void finish_throw(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t poin
     set_request(rdram, actor_of(rdram, a), request_throw);
     abi::call(SpendThrownItem, rdram, ctx, a);
 }
-uint32_t stock_id(uint8_t* rdram, uint32_t c) { return item_stock_type | mem_u8(rdram, c + cb_item_kind); }
+uint32_t stock_id(uint8_t* rdram, uint32_t c) { return item_stock_type | mem_u8(rdram, c + mem::combatant::item_kind); }
 // The blast's division, with the game's trap on a zero divisor.
 uint32_t blast_share(int32_t amount, uint32_t divisor) {
     if (divisor == 0) recomp::do_break(mem::blast_trap);
@@ -75,9 +75,9 @@ GAME_FUNC(UseCombatItem) {
     format_combat_text(rdram, ctx, text_attack, fighter_name(rdram, a), fighter_name(rdram, b));
     show_message_buffer(rdram, ctx);
     const uint32_t record = record_of(rdram);
-    mem_u8(rdram, record + cr_impact_x) = mem_u8(rdram, cell);
-    mem_u8(rdram, record + cr_impact_y) = mem_u8(rdram, cell + 1);
-    mem_u8(rdram, a + cb_last_damage) = static_cast<uint8_t>(dmg);
+    mem_u8(rdram, record + mem::combat_state::impact_x) = mem_u8(rdram, cell);
+    mem_u8(rdram, record + mem::combat_state::impact_y) = mem_u8(rdram, cell + 1);
+    mem_u8(rdram, a + mem::combatant::last_damage) = static_cast<uint8_t>(dmg);
     finish_throw(rdram, ctx, a, points);
     abi::ret(ctx, 0);
 }
@@ -99,8 +99,8 @@ GAME_FUNC(ComputeThrowHitChance) {
     const uint32_t behind = abi::call(IsAttackFromBehind, rdram, ctx, a, b);
     c = call_game(rdram, ctx, AddChanceBonuses, {a, s16_word(static_cast<int16_t>(c)), behind, 0, behind_step});
     if (fighter_stat(rdram, ctx, b, stamina) == 0) c += 10;
-    if (mem_u8(rdram, b + cb_changes) != 0) c -= 20;
-    if ((mem_u16(rdram, a + cb_flags) & flag_restless) != 0) c -= 25;
+    if (mem_u8(rdram, b + mem::combatant::changes) != 0) c -= 20;
+    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_restless) != 0) c -= 25;
     c = call_game(rdram, ctx, ApplyWeatherPenalty, {a, s16_word(static_cast<int16_t>(c)), 20, 10, 30, d});
     c = abi::call(ApplySkyFitFactor, rdram, ctx, a, s16_word(static_cast<int16_t>(c)));
     const int16_t chance = static_cast<int16_t>(abi::call(ApplyStanceFactor, rdram, ctx, a, s16_word(static_cast<int16_t>(c))));
@@ -113,7 +113,7 @@ GAME_FUNC(ThrowAtTargetActor) {
     const uint32_t actor = actor_of(rdram, b);
     if (actor != 0) {
         abi::call(Vec3Copy, rdram, ctx, actor + actor_position, mem::impact_point);
-        abi::call(GetIdHeight, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id));
+        abi::call(GetIdHeight, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + mem::character::id));
         const float body = game_float(rdram, mem::throw_height_scale) * abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_radius);
         recomp::store_f32(rdram, mem::impact_height, body + recomp::load_f32(rdram, mem::impact_height));
     }
@@ -127,7 +127,7 @@ GAME_FUNC(ThrowAtTargetActor) {
 // All three rolls are drawn every time, whatever the sub-kind; a sub-kind past the four
 // thrown ones does no damage.
 GAME_FUNC(RollThrownItemDamage) {
-    const uint32_t kind = mem_u8(rdram, abi::a0(ctx) + cb_item_kind);
+    const uint32_t kind = mem_u8(rdram, abi::a0(ctx) + mem::combatant::item_kind);
     const uint32_t four = abi::call(RollDice, rdram, ctx, 4, 6);
     const uint32_t eight = abi::call(RollDice, rdram, ctx, 8, 6);
     const uint32_t two = abi::call(RollDice, rdram, ctx, 2, 6);
@@ -140,14 +140,14 @@ GAME_FUNC(ApplyThrownItemBlast) {
     const uint32_t t = abi::a0(ctx), b = abi::a1(ctx);
     const int32_t dmg = static_cast<int16_t>(abi::a2(ctx));
     const uint32_t record = record_of(rdram);
-    const uint32_t ix = mem_u8(rdram, record + cr_impact_x), iy = mem_u8(rdram, record + cr_impact_y);
-    const uint32_t kind = mem_u8(rdram, t + cb_item_kind);
+    const uint32_t ix = mem_u8(rdram, record + mem::combat_state::impact_x), iy = mem_u8(rdram, record + mem::combat_state::impact_y);
+    const uint32_t kind = mem_u8(rdram, t + mem::combatant::item_kind);
     const uint32_t e = kind == blast_effect_kind ? abi::call(RollDice, rdram, ctx, 2, 6) & 0xFFFFu : 0u;
-    const uint32_t end = std::min<uint32_t>(mem_u8(rdram, record + cr_slot_count), max_slots);
+    const uint32_t end = std::min<uint32_t>(mem_u8(rdram, record + mem::combat_state::slot_count), mem::combat_state::max_slots);
     StackFrame locals(ctx, 0x20);
     const uint32_t cell = locals.base() + 0x18;
     for (uint32_t i = 0; i < end; i++) {
-        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (c == 0) continue;
         const uint32_t ch = character_of(rdram, c);
         if (abi::call(IsDead, rdram, ctx, ch) != 0) continue;
@@ -155,7 +155,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
         const uint32_t q =
             abi::call(GridSquaredDistance, rdram, ctx, ix, iy, mem_u8(rdram, cell), mem_u8(rdram, cell + 1)) & 0xFFu;
         const uint32_t share = q < 2 ? 1 : q;
-        const uint32_t slot = mem_u8(rdram, c + cb_actor_slot);
+        const uint32_t slot = mem_u8(rdram, c + mem::combatant::actor_slot);
         if (kind == blast_effect_kind && e >= share) {
             abi::call(AddPotionEffect, rdram, ctx, ch, blast_effect_kind, e / share, potion_ticks);
             abi::call(AttachEffectVisual, rdram, ctx, slot, kind, ch);
@@ -177,14 +177,14 @@ GAME_FUNC(ApplyThrownItemBlast) {
                 abi::call(TakeDamage, rdram, ctx, ch, static_cast<uint32_t>(x), c);
             abi::call(AttachEffectVisual, rdram, ctx, slot, kind, ch);
         }
-        mem_u8(rdram, c + cb_last_damage) = static_cast<uint8_t>(x);
+        mem_u8(rdram, c + mem::combatant::last_damage) = static_cast<uint8_t>(x);
         if (aimed) abi::call(ReportLethalHit, rdram, ctx, t, b, s16_word(static_cast<int16_t>(x)));
         const uint32_t actor = actor_of(rdram, c);
         if (actor != 0) {
             mem_u16(rdram, actor + actor_request) = request_hit;
             if (!aimed) {
-                abi::call_at(rdram, ctx, fn::ShowDamageNumbers, {actor, mem_u8(rdram, c + cb_last_damage), 0, 0, ch});
-                mem_u8(rdram, c + cb_last_damage) = 0;
+                abi::call_at(rdram, ctx, fn::ShowDamageNumbers, {actor, mem_u8(rdram, c + mem::combatant::last_damage), 0, 0, ch});
+                mem_u8(rdram, c + mem::combatant::last_damage) = 0;
             }
         }
     }
@@ -193,24 +193,24 @@ GAME_FUNC(ApplyThrownItemBlast) {
 // Game-steered combatants throw from their own kit and spend nothing.
 GAME_FUNC(SpendThrownItem) {
     const uint32_t c = abi::a0(ctx);
-    if (mem_u32(rdram, c + cb_ai) != 0) return;
+    if (mem_u32(rdram, c + mem::combatant::ai) != 0) return;
     inventory_call(rdram, ctx, inv_remove, stock_id(rdram, c), 1);
     abi::call(EndItemMode, rdram, ctx, c);
 }
 
 GAME_FUNC(EndItemMode) {
     const uint32_t c = abi::a0(ctx);
-    const uint16_t flags = mem_u16(rdram, c + cb_flags);
+    const uint16_t flags = mem_u16(rdram, c + mem::combatant::flags);
     if ((flags & help_modes) != 0) {
-        mem_u16(rdram, c + cb_flags) = static_cast<uint16_t>(flags & ~help_modes);
+        mem_u16(rdram, c + mem::combatant::flags) = static_cast<uint16_t>(flags & ~help_modes);
         return;
     }
-    if (mem_u8(rdram, c + cb_attack_mode) != mode_item) return;
-    if (mem_u8(rdram, c + cb_item_kind) > 3) {
-        mem_u8(rdram, c + cb_attack_mode) = mem_u8(rdram, c + cb_return_mode);
+    if (mem_u8(rdram, c + mem::combatant::attack_mode) != mode_item) return;
+    if (mem_u8(rdram, c + mem::combatant::item_kind) > 3) {
+        mem_u8(rdram, c + mem::combatant::attack_mode) = mem_u8(rdram, c + mem::combatant::return_mode);
     } else {
         if (abi::call(HasId, rdram, ctx, party_inventory(rdram), stock_id(rdram, c)) != 0) return;
-        mem_u8(rdram, c + cb_attack_mode) = mode_none;
+        mem_u8(rdram, c + mem::combatant::attack_mode) = mode_none;
     }
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
 }

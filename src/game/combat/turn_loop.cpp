@@ -18,19 +18,19 @@ using namespace combat;
 namespace {
 
 uint32_t loop_record(uint8_t* rdram) { return record_of(rdram); }
-uint32_t loop_slot(uint8_t* rdram, uint32_t record, uint32_t i) { return mem_u32(rdram, record + cr_combatants + 4 * i); }
+uint32_t loop_slot(uint8_t* rdram, uint32_t record, uint32_t i) { return mem_u32(rdram, record + mem::combat_state::combatants + 4 * i); }
 uint32_t loop_text(uint8_t* rdram, uint32_t record, uint32_t offset) {
-    return mem_u32(rdram, mem_u32(rdram, record + cr_texts) + offset);
+    return mem_u32(rdram, mem_u32(rdram, record + mem::combat_state::texts) + offset);
 }
 bool loop_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(IsDead, rdram, ctx, character_of(rdram, c)) != 0;
 }
-uint16_t loop_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + cb_flags); }
+uint16_t loop_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem::combatant::flags); }
 
 // Whether the encounter still lists a reserve at the reinforcement index.
 bool reserve_pending(uint8_t* rdram, uint32_t record) {
-    const uint32_t next = mem_u8(rdram, record + cr_next_reserve);
-    return next < encounter_entries && mem_u16(rdram, mem_u32(rdram, record + cr_encounter) + 2 * next) != 0;
+    const uint32_t next = mem_u8(rdram, record + mem::combat_state::next_reserve);
+    return next < encounter_entries && mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + 2 * next) != 0;
 }
 
 // Formats the turn text at `offset` of the text table with the fighter's name.
@@ -39,27 +39,27 @@ void turn_text(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t of
 }
 
 void both_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t c) {
-    abi::call(ComputeCombatantReach, rdram, ctx, record + cr_weapon_reach, c);
-    abi::call(ComputeCombatantReach, rdram, ctx, record + cr_spell_reach, c);
+    abi::call(ComputeCombatantReach, rdram, ctx, record + mem::combat_state::weapon_reach, c);
+    abi::call(ComputeCombatantReach, rdram, ctx, record + mem::combat_state::spell_reach, c);
 }
 
 // A companion standing in for a party member asks the party's object (virtual slot 10) for
 // the item it uses; -1 means the item is gone and the companion goes back to its weapon.
 void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    const uint32_t object = mem_u32(rdram, party + pr_inventory);
+    const uint32_t object = mem_u32(rdram, party + mem::party::inventory);
     const uint32_t entry = mem_u32(rdram, object) + 8u * companion_item_slot;
     const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
     const uint32_t r = abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self,
-                                 item_stock_type | mem_u8(rdram, c + cb_item_kind), object);
+                                 item_stock_type | mem_u8(rdram, c + mem::combatant::item_kind), object);
     if (r == 0xFFFFFFFFu) {
-        mem_u8(rdram, c + cb_attack_mode) = mode_none;
-        mem_u8(rdram, c + cb_item_value) = 0;
-        const uint32_t k = abi::call(FindInFourSlots, rdram, ctx, party, mem_u16(rdram, character_of(rdram, c) + ch_id));
+        mem_u8(rdram, c + mem::combatant::attack_mode) = mode_none;
+        mem_u8(rdram, c + mem::combatant::item_value) = 0;
+        const uint32_t k = abi::call(FindInFourSlots, rdram, ctx, party, mem_u16(rdram, character_of(rdram, c) + mem::character::id));
         if ((k & 0xFFu) != 0xFFu) abi::call_at(rdram, ctx, fn::UnequipWeapon, {party, k & 0xFFu});
         abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
     }
-    mem_u8(rdram, c + cb_item_value) = static_cast<uint8_t>(r);
+    mem_u8(rdram, c + mem::combatant::item_value) = static_cast<uint8_t>(r);
 }
 
 }  // namespace
@@ -74,31 +74,31 @@ GAME_FUNC(AdvanceTurn) {
         return;
     }
     const uint32_t record = loop_record(rdram);
-    abi::call(IdleSlotActor, rdram, ctx, mem_u32(rdram, record + cr_current));
+    abi::call(IdleSlotActor, rdram, ctx, mem_u32(rdram, record + mem::combat_state::current));
     for (;;) {
-        mem_u8(rdram, turns + turn_index) += 1;
-        if (mem_u8(rdram, turns + turn_index) >= mem_u8(rdram, turns + turn_count)) {
+        mem_u8(rdram, turns + mem::turn_order::index) += 1;
+        if (mem_u8(rdram, turns + mem::turn_order::index) >= mem_u8(rdram, turns + mem::turn_order::count)) {
             if (abi::call(StartNewRound, rdram, ctx, turns) != 0) return;
         }
         abi::call(CountCombatSides, rdram, ctx, 0);
         // A reserve still to come counts as an enemy for the end test.
         const bool pending = reserve_pending(rdram, record);
         if (pending) {
-            mem_u8(rdram, record + cr_in_fight) += 1;
-            mem_u8(rdram, record + cr_enemies_left) += 1;
+            mem_u8(rdram, record + mem::combat_state::in_fight) += 1;
+            mem_u8(rdram, record + mem::combat_state::enemies_left) += 1;
         }
         if (abi::call(CheckCombatEnd, rdram, ctx, 0) != 0) return;
         if (pending) {
-            mem_u8(rdram, record + cr_in_fight) -= 1;
-            mem_u8(rdram, record + cr_enemies_left) -= 1;
+            mem_u8(rdram, record + mem::combat_state::in_fight) -= 1;
+            mem_u8(rdram, record + mem::combat_state::enemies_left) -= 1;
         }
         // A round whose list came out empty (only slow fighters on an ordinary round) has no
         // entry to read: the next pass starts another round.
-        const uint32_t list = mem_u32(rdram, turns + turn_list);
-        if (list == 0 || mem_u8(rdram, turns + turn_count) == 0) continue;
-        const uint32_t slot = mem_u8(rdram, list + mem_u8(rdram, turns + turn_index));
+        const uint32_t list = mem_u32(rdram, turns + mem::turn_order::list);
+        if (list == 0 || mem_u8(rdram, turns + mem::turn_order::count) == 0) continue;
+        const uint32_t slot = mem_u8(rdram, list + mem_u8(rdram, turns + mem::turn_order::index));
         const uint32_t c = loop_slot(rdram, record, slot);
-        mem_u32(rdram, record + cr_current) = c;
+        mem_u32(rdram, record + mem::combat_state::current) = c;
         if (c == 0) continue;
         abi::call(CombatantTurnStep, rdram, ctx, c);
         abi::call(StoreTurnStartPosition, rdram, ctx, c);
@@ -107,13 +107,13 @@ GAME_FUNC(AdvanceTurn) {
             (loop_flags(rdram, c) & flag_off_field) != 0)
             continue;
         abi::call(Vec2GetX, rdram, ctx, c);
-        mem_u32(rdram, record + cr_look_x) = recomp::fpr_word(ctx, 0);
+        mem_u32(rdram, record + mem::combat_state::look_x) = recomp::fpr_word(ctx, 0);
         abi::call(Vec2GetY, rdram, ctx, c);
-        mem_u32(rdram, record + cr_look_y) = recomp::fpr_word(ctx, 0);
+        mem_u32(rdram, record + mem::combat_state::look_y) = recomp::fpr_word(ctx, 0);
         abi::call(ResetCombatantsForTurn, rdram, ctx, turns);
         abi::call(BeginCombatantTurn, rdram, ctx, turns, c, slot);
         abi::call(AdvanceClockTurn, rdram, ctx, mem_u32(rdram, mem::clock_record));
-        if (mem_u32(rdram, record + cr_reserve_refused) != 0)
+        if (mem_u32(rdram, record + mem::combat_state::reserve_refused) != 0)
             abi::call_at(rdram, ctx, fn::CombatPanelShowText, {loop_text(rdram, record, tx_reserve_refused)});
         return;
     }
@@ -141,15 +141,15 @@ GAME_FUNC(BeginCombatantTurn) {
     abi::call_at(rdram, ctx, fn::PlaceMoveRing, {c});
     abi::call(AimActorAtCombatant, rdram, ctx, c);
 
-    const uint32_t ai = mem_u32(rdram, c + cb_ai);
-    if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) {
-        if (mem_u8(rdram, c + cb_attack_mode) == mode_item) companion_item(rdram, ctx, c);
+    const uint32_t ai = mem_u32(rdram, c + mem::combatant::ai);
+    if (ai == 0 || (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) == 0) {
+        if (mem_u8(rdram, c + mem::combatant::attack_mode) == mode_item) companion_item(rdram, ctx, c);
         both_reach_maps(rdram, ctx, record, c);
         mem_u8(rdram, mem::fight_state) = state_party_turn;
         mem_u8(rdram, mem::fight_follow_up) = state_party_turn;
         return;
     }
-    const uint32_t flag = mem_u32(rdram, record + cr_leader_gone) != 0 ? 1u : (mem_u8(rdram, record + cr_leader) != slot ? 1u : 0u);
+    const uint32_t flag = mem_u32(rdram, record + mem::combat_state::leader_gone) != 0 ? 1u : (mem_u8(rdram, record + mem::combat_state::leader) != slot ? 1u : 0u);
     abi::call(CombatantMoraleCheck, rdram, ctx, c, flag);
     mem_u8(rdram, mem::fight_state) = state_ai_turn;
     mem_u8(rdram, mem::fight_follow_up) = state_ai_turn;
@@ -158,12 +158,12 @@ GAME_FUNC(BeginCombatantTurn) {
 
 GAME_FUNC(ResetCombatantsForTurn) {
     const uint32_t record = loop_record(rdram);
-    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
+    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
         const uint32_t c = loop_slot(rdram, record, i);
         if (c == 0) continue;
         abi::call(MoveCombatantCellToActor, rdram, ctx, c);
-        mem_u8(rdram, c + cb_last_damage) = 0;
-        mem_u8(rdram, c + cb_last_healing) = 0;
+        mem_u8(rdram, c + mem::combatant::last_damage) = 0;
+        mem_u8(rdram, c + mem::combatant::last_healing) = 0;
         const uint32_t actor = actor_of(rdram, c);
         if (actor != 0) abi::call_at(rdram, ctx, fn::ActorClearFlags, {actor, turn_actor_flags});
     }
@@ -178,25 +178,25 @@ GAME_FUNC(IdleSlotActor) {
 
 GAME_FUNC(CountCombatSides) {
     const uint32_t record = loop_record(rdram);
-    mem_u8(rdram, record + cr_enemies_left) = 0;
-    mem_u8(rdram, record + cr_party_left) = 0;
-    mem_u8(rdram, record + cr_in_fight) = 0;
-    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
+    mem_u8(rdram, record + mem::combat_state::enemies_left) = 0;
+    mem_u8(rdram, record + mem::combat_state::party_left) = 0;
+    mem_u8(rdram, record + mem::combat_state::in_fight) = 0;
+    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
         const uint32_t c = loop_slot(rdram, record, i);
         if (c == 0) continue;
         const uint16_t flags = loop_flags(rdram, c);
         if ((flags & flag_off_field) != 0 || (flags & flag_in_fight) == 0 || loop_dead(rdram, ctx, c)) continue;
-        mem_u8(rdram, record + cr_in_fight) += 1;
-        mem_u8(rdram, record + ((flags & flag_hostile) != 0 ? cr_enemies_left : cr_party_left)) += 1;
+        mem_u8(rdram, record + mem::combat_state::in_fight) += 1;
+        mem_u8(rdram, record + ((flags & flag_hostile) != 0 ? mem::combat_state::enemies_left : mem::combat_state::party_left)) += 1;
     }
 }
 
 GAME_FUNC(CheckCombatEnd) {
     const uint32_t record = loop_record(rdram);
-    if (mem_u8(rdram, record + cr_party_left) == 0) {
+    if (mem_u8(rdram, record + mem::combat_state::party_left) == 0) {
         abi::call(CombatDefeat, rdram, ctx);
         abi::ret(ctx, 1);
-    } else if (mem_u8(rdram, record + cr_enemies_left) == 0) {
+    } else if (mem_u8(rdram, record + mem::combat_state::enemies_left) == 0) {
         abi::call(CombatVictory, rdram, ctx);
         abi::ret(ctx, 1);
     } else {
@@ -208,7 +208,7 @@ GAME_FUNC(CombatDefeat) {
     const uint32_t record = loop_record(rdram);
     mem_u8(rdram, mem::fight_state) = state_lost;
     abi::call_at(rdram, ctx, fn::BeginFightEnding, {});
-    if (mem_u32(rdram, record + cr_current) == 0) return;
+    if (mem_u32(rdram, record + mem::combat_state::current) == 0) return;
     abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_defeat), 0);
     if (mem_u8(rdram, mem::fight_scripted_end) == 0) return;
     abi::call_at(rdram, ctx, fn::CombatPanelShowText, {loop_text(rdram, record, tx_defeat_panel)});
@@ -221,8 +221,8 @@ GAME_FUNC(CombatVictory) {
     abi::call(GrantCombatRewards, rdram, ctx, record);
     mem_u8(rdram, mem::fight_state) = state_won;
     mem_u16(rdram, mem::fade_state) = 1;
-    if (mem_u32(rdram, record + cr_current) == 0) return;
-    if (mem_u16(rdram, mem_u32(rdram, record + cr_encounter) + encounter_key) == special_encounter) return;
+    if (mem_u32(rdram, record + mem::combat_state::current) == 0) return;
+    if (mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + encounter_key) == special_encounter) return;
     abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_victory), 0);
 }
 

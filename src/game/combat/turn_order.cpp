@@ -27,7 +27,7 @@ enum Group : uint32_t { alternate_actions, third_actions, second_actions, first_
 // A fighter: a combatant whose character lives and that has not left the field.
 bool is_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     if (c == 0) return false;
-    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) return false;
+    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) return false;
     return abi::call(CombatantFlagBit6, rdram, ctx, c) == 0;
 }
 
@@ -38,10 +38,10 @@ bool is_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 GAME_FUNC(BuildTurnOrder) {
     const uint32_t turns = abi::a0(ctx);
     const uint32_t record = record_of(rdram);
-    const uint32_t n = mem_u8(rdram, record + cr_slot_count);
-    mem_u8(rdram, record + cr_enemies_left) = 0;
-    mem_u8(rdram, record + cr_party_left) = 0;
-    mem_u8(rdram, record + cr_in_fight) = 0;
+    const uint32_t n = mem_u8(rdram, record + mem::combat_state::slot_count);
+    mem_u8(rdram, record + mem::combat_state::enemies_left) = 0;
+    mem_u8(rdram, record + mem::combat_state::party_left) = 0;
+    mem_u8(rdram, record + mem::combat_state::in_fight) = 0;
 
     std::array<std::array<uint8_t, 256>, speed_classes> flags;
     for (auto& group : flags) std::fill(group.begin(), group.begin() + n, 0);
@@ -50,12 +50,12 @@ GAME_FUNC(BuildTurnOrder) {
         flags[g][slot] = 1;
         counts[g]++;
     };
-    const bool alternate_round = mem_u32(rdram, turns + turn_alternate) != 0;
+    const bool alternate_round = mem_u32(rdram, turns + mem::turn_order::alternate) != 0;
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (!is_fighter(rdram, ctx, c)) continue;
-        mem_u8(rdram, record + cr_in_fight) += 1;
-        mem_u8(rdram, record + (i < mem_u8(rdram, record + cr_party_slots) ? cr_party_left : cr_enemies_left)) += 1;
+        mem_u8(rdram, record + mem::combat_state::in_fight) += 1;
+        mem_u8(rdram, record + (i < mem_u8(rdram, record + mem::combat_state::party_slots) ? mem::combat_state::party_left : mem::combat_state::enemies_left)) += 1;
         if (abi::call(CombatantFlagBit1, rdram, ctx, c) == 0) continue;
         switch (abi::call(CombatantSpeedClass, rdram, ctx, c)) {
             case 3: give(third_actions, i); [[fallthrough]];
@@ -70,12 +70,12 @@ GAME_FUNC(BuildTurnOrder) {
 
     const uint8_t total = static_cast<uint8_t>(counts[0] + counts[1] + counts[2] + counts[3]);
     if (total == 0) {
-        mem_u8(rdram, turns + turn_index) = 0;
-        mem_u8(rdram, turns + turn_count) = 0;
+        mem_u8(rdram, turns + mem::turn_order::index) = 0;
+        mem_u8(rdram, turns + mem::turn_order::count) = 0;
         return;
     }
     const uint32_t list = heap_alloc(rdram, ctx, total, mem::turn_list_tag, 0);
-    mem_u32(rdram, turns + turn_list) = list;
+    mem_u32(rdram, turns + mem::turn_order::list) = list;
     abi::call(memset, rdram, ctx, list, 0, total);
 
     // Draws until the slot drawn is flagged in the group: half the draws or more miss, so the
@@ -91,17 +91,17 @@ GAME_FUNC(BuildTurnOrder) {
             counts[g] -= hit;
         }
     }
-    mem_u8(rdram, turns + turn_count) = total;
-    mem_u8(rdram, turns + turn_index) = 0;
-    mem_u32(rdram, record + cr_current) = mem_u32(rdram, record + cr_combatants + 4 * mem_u8(rdram, list));
+    mem_u8(rdram, turns + mem::turn_order::count) = total;
+    mem_u8(rdram, turns + mem::turn_order::index) = 0;
+    mem_u32(rdram, record + mem::combat_state::current) = mem_u32(rdram, record + mem::combat_state::combatants + 4 * mem_u8(rdram, list));
 }
 
 GAME_FUNC(FreeTurnList) {
     const uint32_t turns = abi::a0(ctx);
-    const uint32_t list = mem_u32(rdram, turns + turn_list);
+    const uint32_t list = mem_u32(rdram, turns + mem::turn_order::list);
     if (list == 0) return;
     heap_free(rdram, ctx, list, mem::turn_list_tag, 0);
-    mem_u32(rdram, turns + turn_list) = 0;
+    mem_u32(rdram, turns + mem::turn_order::list) = 0;
 }
 
 GAME_FUNC(StartNewRound) {
@@ -111,12 +111,12 @@ GAME_FUNC(StartNewRound) {
         return;
     }
     const uint32_t record = record_of(rdram);
-    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
-        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (c == 0) continue;
-        const uint32_t character = mem_u32(rdram, c + cb_character);
+        const uint32_t character = mem_u32(rdram, c + mem::combatant::character);
         if (character == 0) continue;
-        const uint32_t stats = mem_u32(rdram, character + ch_stats);
+        const uint32_t stats = mem_u32(rdram, character + mem::character::stats);
         if (stats == 0) continue;
         // A stance costs a point of stamina each round; with none left it ends.
         if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) {
@@ -125,7 +125,7 @@ GAME_FUNC(StartNewRound) {
             else
                 abi::call(EndStance, rdram, ctx, c);
         }
-        mem_u8(rdram, c + cb_changes) = 0;
+        mem_u8(rdram, c + mem::combatant::changes) = 0;
         abi::call(CombatantClearFlags, rdram, ctx, c, flag_restless);
         abi::call_at(rdram, ctx, fn::UpdateStatusEffects, {character, c, 1});
     }
@@ -133,7 +133,7 @@ GAME_FUNC(StartNewRound) {
     abi::call_at(rdram, ctx, fn::BringInReinforcements, {record});
     abi::call(FreeTurnList, rdram, ctx, turns);
     hooks::combat::morva_combat_round(1);
-    mem_u32(rdram, turns + turn_alternate) ^= 1u;
+    mem_u32(rdram, turns + mem::turn_order::alternate) ^= 1u;
     abi::call(BuildTurnOrder, rdram, ctx, turns);
     hooks::combat::morva_turn_order_regroup(rdram, ctx);
     abi::ret(ctx, 0);

@@ -14,7 +14,7 @@ using namespace combat;
 
 namespace {
 
-uint16_t flags_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + cb_flags); }
+uint16_t flags_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem::combatant::flags); }
 
 // The allowance from the movement table: one cell per threshold statistic 2 passes, the
 // statistic read again at every step.
@@ -30,7 +30,7 @@ uint8_t base_allowance(uint8_t* rdram, recomp_context* ctx, uint32_t stats) {
 // The slot entries in order: a slowing one takes its value off (leaving at least 1), a
 // hastening one adds it on eight bits. A character without a slot table has none.
 uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
-    const uint32_t table = mem_u32(rdram, character + ch_slot_entries);
+    const uint32_t table = mem_u32(rdram, character + mem::character::effects);
     if (table == 0) return moves;
     for (uint32_t i = 0; i < slot_entry_count; i++) {
         const uint32_t entry = mem_u32(rdram, table + 4 * i);
@@ -49,9 +49,9 @@ uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
 GAME_FUNC(CombatantTurnStep) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t character = character_of(rdram, c);
-    uint8_t moves = base_allowance(rdram, ctx, mem_u32(rdram, character + ch_stats));
+    uint8_t moves = base_allowance(rdram, ctx, mem_u32(rdram, character + mem::character::stats));
     moves = apply_slot_kinds(rdram, character, moves);
-    mem_u8(rdram, c + cb_moves) = moves;
+    mem_u8(rdram, c + mem::combatant::moves) = moves;
     abi::call(CombatantClearFlags, rdram, ctx, c, flag_engaged);
 
     if (abi::call(NoEnemyInReach, rdram, ctx, c) != 0) {
@@ -59,8 +59,8 @@ GAME_FUNC(CombatantTurnStep) {
             if (moves > 1) moves = 1;
         } else if (abi::call_at(rdram, ctx, fn::IsNearMarkedCombatant, {c}) != 0) {
             const uint32_t record = record_of(rdram);
-            if (mem_u32(rdram, record + cr_current) == c && mem_u8(rdram, c + cb_actor_slot) != mem_u8(rdram, mem::fight_marked_a)) {
-                format_named_text(rdram, ctx, text_hold_focus, mem_u32(rdram, character + ch_name));
+            if (mem_u32(rdram, record + mem::combat_state::current) == c && mem_u8(rdram, c + mem::combatant::actor_slot) != mem_u8(rdram, mem::fight_marked_a)) {
+                format_named_text(rdram, ctx, text_hold_focus, mem_u32(rdram, character + mem::character::name));
                 show_message_buffer(rdram, ctx);
             }
             moves = 1;
@@ -71,16 +71,16 @@ GAME_FUNC(CombatantTurnStep) {
         if ((flags_of(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     }
     if (moves > movement_cap) moves = movement_cap;
-    if (mem_u16(rdram, character + ch_id) == (entity_type | mem_u8(rdram, mem::immobile_number))) moves = 0;
-    mem_u8(rdram, c + cb_moves) = moves;
+    if (mem_u16(rdram, character + mem::character::id) == (entity_type | mem_u8(rdram, mem::immobile_number))) moves = 0;
+    mem_u8(rdram, c + mem::combatant::moves) = moves;
 }
 
 GAME_FUNC(NoEnemyInReach) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t record = record_of(rdram);
     const uint32_t side = flags_of(rdram, c) & flag_hostile;
-    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
-        const uint32_t o = mem_u32(rdram, record + cr_combatants + 4 * i);
+    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
+        const uint32_t o = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (o == 0 || o == c) continue;
         if (abi::call(IsDead, rdram, ctx, character_of(rdram, o)) != 0) continue;
         const uint32_t flags = flags_of(rdram, o);
@@ -121,8 +121,8 @@ GAME_FUNC(CombatDistance) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
     StackFrame locals(ctx, 0x28);
     const uint32_t p = locals.base() + 0x10, q = locals.base() + 0x18;
-    abi::call(Vec2Set, rdram, ctx, p, mem_u32(rdram, a + cb_x), mem_u32(rdram, a + cb_y));
-    abi::call(Vec2Set, rdram, ctx, q, mem_u32(rdram, b + cb_x), mem_u32(rdram, b + cb_y));
+    abi::call(Vec2Set, rdram, ctx, p, mem_u32(rdram, a + mem::combatant::x), mem_u32(rdram, a + mem::combatant::y));
+    abi::call(Vec2Set, rdram, ctx, q, mem_u32(rdram, b + mem::combatant::x), mem_u32(rdram, b + mem::combatant::y));
     abi::call(Vec2Distance, rdram, ctx, p, q);
 }
 
@@ -131,14 +131,14 @@ GAME_FUNC(CombatantMovesLeft) {
     const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
     const uint32_t x2 = abi::call(Vec2RoundX2, rdram, ctx, c), y2 = abi::call(Vec2RoundY2, rdram, ctx, c);
     const uint32_t d = abi::call(GridDistance, rdram, ctx, x, y, x2, y2) & 0xFFu;
-    const uint32_t moves = mem_u8(rdram, c + cb_moves);
+    const uint32_t moves = mem_u8(rdram, c + mem::combatant::moves);
     abi::ret(ctx, d < moves ? moves - d : 0);
 }
 
 GAME_FUNC(CombatantSpeedClass) {
     const uint32_t c = abi::a0(ctx);
     const int32_t v = static_cast<int8_t>(abi::call(GetBaseStat, rdram, ctx, stats_of(rdram, c), speed_stat));
-    const bool alternate = mem_u32(rdram, record_of(rdram) + cr_alternate) != 0;
+    const bool alternate = mem_u32(rdram, record_of(rdram) + mem::combat_state::alternate) != 0;
     uint32_t k;
     if (v <= 0)
         k = 0;

@@ -16,7 +16,7 @@ namespace {
 
 // The hand item (second of the two equipment pointers), 0 for none.
 uint32_t hand_item_of(uint8_t* rdram, uint32_t c) {
-    const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + ch_equipment);
+    const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + mem::character::armour);
     return hands == 0 ? 0u : mem_u32(rdram, hands + hands_second);
 }
 
@@ -74,7 +74,7 @@ GAME_FUNC(ComputeHitChance) {
         call_game(rdram, ctx, AddChanceBonuses, {a, s16_word(static_cast<int16_t>(lowered)), behind, 1, behind_step}));
     if (fighter_stat(rdram, ctx, b, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::hit_tired_target));
     const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
-    const int32_t rise = static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + cr_grid, x, y, ax, ay}));
+    const int32_t rise = static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise, {record_of(rdram) + mem::combat_state::grid, x, y, ax, ay}));
     const float f = static_cast<float>(chance);
     chance = static_cast<int16_t>(recomp::trunc_w_s(game_float(rdram, mem::hit_per_height) * static_cast<float>(rise) * f + f));
     if (fighter_stat(rdram, ctx, a, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::hit_tired_attacker));
@@ -136,7 +136,7 @@ GAME_FUNC(ComputeWeaponDamage) {
 GAME_FUNC(CombatantArmourBase) {
     const uint32_t c = abi::a0(ctx), ch = character_of(rdram, c);
     uint32_t penalty = 0, bonus = 0;
-    const uint32_t effects = mem_u32(rdram, ch + ch_effects);
+    const uint32_t effects = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && effects != 0; i++) {
         const uint32_t e = mem_u32(rdram, effects + 4 * i);
         if (e == 0) continue;
@@ -144,12 +144,12 @@ GAME_FUNC(CombatantArmourBase) {
         if (kind == 3) penalty = (penalty + mem_u8(rdram, e + 1)) & 0xFFu;
         if (kind == 15) bonus = 15;
     }
-    const uint32_t hands = mem_u32(rdram, ch + ch_equipment);
+    const uint32_t hands = mem_u32(rdram, ch + mem::character::armour);
     const uint32_t body = hands == 0 ? 0u : mem_u32(rdram, hands);
     const uint32_t body_protection = body == 0 ? 0u : mem_u8(rdram, body + it_protection);
     const uint32_t level = abi::call(GetSkillLevel, rdram, ctx, fighter_skills(rdram, c), defence_skill);
     const uint32_t s10 = call_game(rdram, ctx, DivideRoundClamp, {level & 0xFFu, 5, 0, 0, 0}) & 0xFFu;
-    const uint32_t xp = mem_u32(rdram, ch + ch_experience);
+    const uint32_t xp = mem_u32(rdram, ch + mem::character::experience);
     const uint32_t own = xp == 0 ? 0u : mem_u8(rdram, xp + xp_protection);
     const int32_t total = static_cast<int32_t>(own + body_protection + s10 + bonus) - static_cast<int32_t>(penalty);
     abi::ret(ctx, total > 0 ? static_cast<uint32_t>(total) & 0xFFu : 0u);
@@ -175,7 +175,7 @@ GAME_FUNC(CombatantShieldDefence) {
 
 GAME_FUNC(HasActiveSlotEffect) {
     const uint32_t c = abi::a0(ctx);
-    const uint32_t table = mem_u32(rdram, character_of(rdram, c) + ch_slot_entries);
+    const uint32_t table = mem_u32(rdram, character_of(rdram, c) + mem::character::effects);
     uint32_t active = 0;
     for (uint32_t i = 0; i < slot_entry_count && table != 0 && active == 0; i++) {
         const uint32_t e = mem_u32(rdram, table + 4 * i);

@@ -37,13 +37,13 @@ uint32_t current_actor(uint8_t* rdram, uint32_t table) {
 // The actor of a combatant (0 for none).
 uint32_t combatant_actor(uint8_t* rdram, uint32_t combatant) {
     if (combatant == 0) return 0;
-    return mem_u32(rdram, mem::combat_actor_table + 4u * mem_u8(rdram, combatant + cb_index));
+    return mem_u32(rdram, mem::combat_actor_table + 4u * mem_u8(rdram, combatant + mem::combatant::actor_slot));
 }
 uint32_t fight_word(uint8_t* rdram, uint32_t field) {
     const uint32_t record = mem_u32(rdram, mem::combat_record);
     return record == 0 ? 0 : mem_u32(rdram, record + field);
 }
-uint32_t acting_actor(uint8_t* rdram) { return combatant_actor(rdram, fight_word(rdram, combat::cr_current)); }
+uint32_t acting_actor(uint8_t* rdram) { return combatant_actor(rdram, fight_word(rdram, mem::combat_state::current)); }
 
 float distance(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t q) { return call_f(rdram, ctx, Vec3Distance, {p, q}); }
 
@@ -203,7 +203,7 @@ GAME_FUNC(CombatCameraUpdate) {
     call_game(rdram, ctx, CameraSetMode, {camera, combat_camera_mode});
     if (mem_s16(rdram, mem::cam_reframe) != 0) {
         uint32_t a = acting_actor(rdram);
-        if (a != 0 && mem_u8(rdram, a + actor_party_side) == 0) a = combatant_actor(rdram, fight_word(rdram, combat::cr_combatants));
+        if (a != 0 && mem_u8(rdram, a + actor_party_side) == 0) a = combatant_actor(rdram, fight_word(rdram, mem::combat_state::combatants));
         if (a != 0) behind_nearest(rdram, ctx, table, a, camera, 1);
         mem_s16(rdram, mem::cam_reframe) = 0;
         mem_s16(rdram, mem::cam_last_placed) = -1;
@@ -241,8 +241,8 @@ GAME_FUNC(CombatCameraUpdate) {
     if (mode == mode_aim_b || mode == mode_aim_a) {
         w1 = mem_u32(rdram, mem::cam_aim_w1);
         w2 = mem_u32(rdram, mem::cam_aim_w2);
-        mem_u32(rdram, focus) = fight_word(rdram, combat::cr_look_x);
-        mem_u32(rdram, focus + 8) = fight_word(rdram, combat::cr_look_y);
+        mem_u32(rdram, focus) = fight_word(rdram, mem::combat_state::look_x);
+        mem_u32(rdram, focus + 8) = fight_word(rdram, mem::combat_state::look_y);
         hold = false;
     }
     if (mode == mode_target && acting != 0 && distance(rdram, ctx, focus, acting + actor_position) > ld(rdram, mem::cam_mode9_distance)) {

@@ -38,6 +38,7 @@
 //   local.h               fields, addresses, game data and the calls the files share
 #include <cstdint>
 
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -109,12 +110,6 @@ inline constexpr uint32_t cm_position = 0x00, cm_look_at = 0x0C, cm_goal = 0x18,
 inline constexpr uint16_t combat_camera_mode = 4;
 inline constexpr uint8_t mode_aim_a = 11, mode_aim_b = 18, mode_target = 9;
 
-// ReachRecord fields.
-inline constexpr uint32_t rr_marks = 0x48, rr_candidates = 0xA3, rr_marked = 0xA4, rr_most = 0xA5,
-                          rr_selected = 0xA6;
-// Combatant fields.
-inline constexpr uint32_t cb_ring_centre = 0x08, cb_index = 0x20, cb_allowance = 0x21, cb_character = 0x40,
-                          cb_computer = 0x44, cb_aimed = 0x8A;
 // Actor fields.
 inline constexpr uint32_t ac_model = 0x04, ac_model_set = 0x0C, ac_flags = 0x1E, ac_size = 0x34, ac_x = 0x68,
                           ac_y = 0x6C, ac_z = 0x70, ac_game_id = 0x756;

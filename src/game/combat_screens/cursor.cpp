@@ -71,11 +71,11 @@ GAME_FUNC(MoveCombatCursor) {
     const uint32_t step = hooks::combat_screens::morva_stick_scale(rdram, ctx);
     abi::call(Vec2Scale, rdram, ctx, d, step);
 
-    const uint32_t state = record(rdram), cursor = state + combat::cr_look_x;
+    const uint32_t state = record(rdram), cursor = state + mem::combat_state::look_x;
     const float cx0 = f(rdram, cursor), cy0 = f(rdram, cursor + 4);
     float cx = cx0 + f(rdram, d), cy = cy0 + f(rdram, d + 4);
-    cx = clamp_to_grid(cx, last_cell(rdram, ctx, GridLastColumn, state + combat::cr_grid));
-    cy = clamp_to_grid(cy, last_cell(rdram, ctx, GridLastRow, state + combat::cr_grid));
+    cx = clamp_to_grid(cx, last_cell(rdram, ctx, GridLastColumn, state + mem::combat_state::grid));
+    cy = clamp_to_grid(cy, last_cell(rdram, ctx, GridLastRow, state + mem::combat_state::grid));
     if (cx == cx0 && cy == cy0) {
         abi::ret(ctx, 0);
         return;
@@ -101,12 +101,12 @@ GAME_FUNC(PickNearestCandidate) {
     const uint32_t reach = abi::a0(ctx), state = record(rdram);
     StackFrame frame(ctx, 16);
     const uint32_t p = frame.base(), q = p + 8;
-    store_f32(rdram, p, f(rdram, state + combat::cr_look_x));
-    store_f32(rdram, p + 4, f(rdram, state + combat::cr_look_x + 4));
+    store_f32(rdram, p, f(rdram, state + mem::combat_state::look_x));
+    store_f32(rdram, p + 4, f(rdram, state + mem::combat_state::look_x + 4));
     at(rdram, ctx, fn::ClearReachSelection, {reach});
     float best = f(rdram, mem::reach_best_start);
     const float limit = f(rdram, mem::reach_limit);
-    const uint32_t count = mem_u8(rdram, state + combat::cr_slot_count);
+    const uint32_t count = mem_u8(rdram, state + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++) {
         if (mem_u32(rdram, reach + 4 * i) == 0) continue;
         const uint32_t c = combatant_at(rdram, state, i);
@@ -120,15 +120,15 @@ GAME_FUNC(PickNearestCandidate) {
         if (d > limit || d > best) continue;
         at(rdram, ctx, fn::ClearReachSelection, {reach});
         best = d;
-        mem_u32(rdram, reach + rr_marks + 4 * i) = 1;
-        mem_u8(rdram, reach + rr_marked) = 1;
+        mem_u32(rdram, reach + mem::reach_map::selected + 4 * i) = 1;
+        mem_u8(rdram, reach + mem::reach_map::selected_count) = 1;
     }
 }
 
 GAME_FUNC(FaceSelectedTarget) {
     const uint32_t reach = abi::a0(ctx), c = abi::a1(ctx), state = record(rdram);
-    if (mem_u8(rdram, reach + rr_most) >= 2) return;
-    const uint32_t t = combatant_at(rdram, state, mem_u8(rdram, reach + rr_selected));
+    if (mem_u8(rdram, reach + mem::reach_map::limit) >= 2) return;
+    const uint32_t t = combatant_at(rdram, state, mem_u8(rdram, reach + mem::reach_map::focus));
     if (t == c) return;
     StackFrame frame(ctx, 8);
     const uint32_t v = frame.base();

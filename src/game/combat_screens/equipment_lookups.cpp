@@ -13,7 +13,6 @@ using namespace combat_screens::hud;
 
 namespace {
 
-constexpr uint32_t ch_weapon = 0x24, ch_armour_pair = 0x20;
 constexpr uint32_t list_end = 255, sound_row = 8;
 
 // The character of the combatant whose actor `actor` is; 0 when there is none.
@@ -21,7 +20,7 @@ uint32_t character_of_actor(uint8_t* rdram, recomp_context* ctx, uint32_t actor)
     const int32_t i = static_cast<int32_t>(abi::call(CombatantIndexOfActor, rdram, ctx, actor));
     if (i < 0) return 0;
     const uint32_t c = combatant_at(rdram, record(rdram), static_cast<uint32_t>(i));
-    return c != 0 ? mem_u32(rdram, c + cb_character) : 0;
+    return c != 0 ? mem_u32(rdram, c + mem::combatant::character) : 0;
 }
 
 uint32_t item_id(uint8_t* rdram, uint32_t item) { return item != 0 ? mem_u16(rdram, item) : 0; }
@@ -31,7 +30,7 @@ uint32_t item_id(uint8_t* rdram, uint32_t item) { return item != 0 ? mem_u16(rdr
 uint32_t armour_piece(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t pair_at) {
     const uint32_t character = character_of_actor(rdram, ctx, actor);
     if (character == 0) return 0;
-    const uint32_t pair = mem_u32(rdram, character + ch_armour_pair);
+    const uint32_t pair = mem_u32(rdram, character + mem::character::armour);
     return pair != 0 ? item_id(rdram, mem_u32(rdram, pair + pair_at)) : 0;
 }
 
@@ -40,14 +39,14 @@ uint32_t armour_piece(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint3
 GAME_FUNC(CombatantIndexOfActor) {
     const uint32_t actor = abi::a0(ctx), state = record(rdram);
     if (mem_u8(rdram, mem::game_mode) == fight_mode && state != 0)
-        for (uint32_t i = 0; i < mem_u8(rdram, state + combat::cr_slot_count); i++)
+        for (uint32_t i = 0; i < mem_u8(rdram, state + mem::combat_state::slot_count); i++)
             if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, i);
     abi::ret(ctx, 0xFFFFFFFFu);
 }
 
 GAME_FUNC(ActorWeaponId) {
     const uint32_t character = character_of_actor(rdram, ctx, abi::a0(ctx));
-    abi::ret(ctx, character != 0 ? item_id(rdram, mem_u32(rdram, character + ch_weapon)) : 0);
+    abi::ret(ctx, character != 0 ? item_id(rdram, mem_u32(rdram, character + mem::character::weapon)) : 0);
 }
 
 GAME_FUNC(ActorArmourId) { abi::ret(ctx, armour_piece(rdram, ctx, abi::a0(ctx), 0)); }

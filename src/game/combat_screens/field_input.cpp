@@ -48,7 +48,7 @@ GAME_FUNC(HandleCombatFieldInput) {
         const uint32_t state = record(rdram), cur = current_of(rdram, state);
         const uint8_t m = mode(rdram);
         const bool choosing = m == mode_attack_target || m == mode_spell_target || m == mode_attack_aim;
-        if (!(mem_u32(rdram, cur + cb_computer) == 0 && choosing)) {
+        if (!(mem_u32(rdram, cur + mem::combatant::ai) == 0 && choosing)) {
             at(rdram, ctx, fn::ComputeCombatantReach, {reach_a(state), cur});
             at(rdram, ctx, fn::ComputeCombatantReach, {reach_b(state), cur});
         }
@@ -60,7 +60,7 @@ GAME_FUNC(DispatchCombatFieldEvent) {
     const uint32_t event = abi::a0(ctx), n = abi::a1(ctx);
     mem_u32(rdram, mem::reach_refresh) = 1;
     const uint32_t state = record(rdram);
-    if (mem_u32(rdram, state + combat::cr_reserve_refused) != 0 || abi::call(DismissCombatNotice, rdram, ctx, event) != 0) {
+    if (mem_u32(rdram, state + mem::combat_state::reserve_refused) != 0 || abi::call(DismissCombatNotice, rdram, ctx, event) != 0) {
         abi::ret(ctx, 0);
         return;
     }
@@ -85,13 +85,13 @@ GAME_FUNC(DispatchCombatFieldEvent) {
 }
 
 GAME_FUNC(DismissCombatNotice) {
-    const uint32_t event = abi::a0(ctx), state = record(rdram), notice = mem_u32(rdram, state + combat::cr_notice);
+    const uint32_t event = abi::a0(ctx), state = record(rdram), notice = mem_u32(rdram, state + mem::combat_state::notice);
     if (notice == 0 || mem_u32(rdram, event + ev_pressed) == 0) {
         abi::ret(ctx, 0);
         return;
     }
     abi::call(WidgetSetState, rdram, ctx, notice, closing);
-    mem_u32(rdram, state + combat::cr_notice) = 0;
+    mem_u32(rdram, state + mem::combat_state::notice) = 0;
     at(rdram, ctx, fn::EndCombatantTurn, {current_of(rdram, state)});
     abi::ret(ctx, 1);
 }
@@ -99,10 +99,10 @@ GAME_FUNC(DismissCombatNotice) {
 GAME_FUNC(HandleCancelKeys) {
     const uint32_t event = abi::a0(ctx), state = record(rdram);
     if (start_allowed(rdram, ctx, event, state)) {
-        mem_u32(rdram, state + combat::cr_counter) = 0;
+        mem_u32(rdram, state + mem::combat_state::counter) = 0;
         at(rdram, ctx, fn::StoreHalfAtDA4B0, {0});
         const uint32_t cur = current_of(rdram, state);
-        if (cur != 0) at(rdram, ctx, fn::FocusSlotActor, {mem_u8(rdram, cur + cb_index)});
+        if (cur != 0) at(rdram, ctx, fn::FocusSlotActor, {mem_u8(rdram, cur + mem::combatant::actor_slot)});
         set_mode(rdram, mode_pause);
         mem_u8(rdram, mem::fight_follow_up) = 1;
         mem_u32(rdram, mem::pause_word) = 0;
@@ -123,7 +123,7 @@ GAME_FUNC(HandlePauseKey) {
         abi::ret(ctx, 0);
         return;
     }
-    mem_u32(rdram, state + combat::cr_counter) = 0;
+    mem_u32(rdram, state + mem::combat_state::counter) = 0;
     at(rdram, ctx, fn::SuspendFightState, {});
     abi::ret(ctx, 1);
 }
@@ -135,9 +135,9 @@ GAME_FUNC(EnterFreeMode) {
     abi::call(CombatantClearFlags, rdram, ctx, cur, 0x100);
     abi::call(CombatantClearFlags, rdram, ctx, cur, 0x200);
     abi::call(Vec2GetX, rdram, ctx, cur);
-    store_f32(rdram, state + combat::cr_look_x, abi::f0(ctx));
+    store_f32(rdram, state + mem::combat_state::look_x, abi::f0(ctx));
     abi::call(Vec2GetY, rdram, ctx, cur);
-    store_f32(rdram, state + combat::cr_look_x + 4, abi::f0(ctx));
+    store_f32(rdram, state + mem::combat_state::look_x + 4, abi::f0(ctx));
     at(rdram, ctx, fn::ComputeCombatantReach, {reach_a(state), cur});
     at(rdram, ctx, fn::ComputeCombatantReach, {reach_b(state), cur});
     const uint32_t actor = actor_of(rdram, cur);
@@ -152,15 +152,15 @@ GAME_FUNC(CloseTargetChoice) {
 
 GAME_FUNC(EndPlayerTurn) {
     const uint32_t cur = current_of(rdram, record(rdram));
-    if (mem_u32(rdram, cur + cb_computer) != 0) return;
+    if (mem_u32(rdram, cur + mem::combatant::ai) != 0) return;
     at(rdram, ctx, fn::EndCombatantTurn, {cur});
     mem_u32(rdram, mem::reach_refresh) = 0;
 }
 
 GAME_FUNC(BeginSourceTargeting) {
     const uint32_t state = record(rdram), cur = current_of(rdram, state);
-    if (mem_u32(rdram, cur + cb_computer) != 0) return;
-    const uint32_t character = mem_u32(rdram, cur + cb_character);
+    if (mem_u32(rdram, cur + mem::combatant::ai) != 0) return;
+    const uint32_t character = mem_u32(rdram, cur + mem::combatant::character);
     if (character == 0) return;
     const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
     if (source == 0) return;

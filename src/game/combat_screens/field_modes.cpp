@@ -25,17 +25,17 @@ bool cancelled(uint8_t* rdram, recomp_context* ctx, uint32_t event) {
 // when none is marked.
 uint32_t take_last_mark(uint8_t* rdram, uint32_t state, uint32_t reach) {
     uint32_t chosen = no_mark;
-    const uint32_t count = mem_u8(rdram, state + combat::cr_slot_count);
+    const uint32_t count = mem_u8(rdram, state + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++)
-        if (mem_u32(rdram, reach + rr_marks + 4 * i) != 0) chosen = i;
-    if (chosen != no_mark) mem_u8(rdram, state + combat::cr_ai_target) = static_cast<uint8_t>(chosen);
+        if (mem_u32(rdram, reach + mem::reach_map::selected + 4 * i) != 0) chosen = i;
+    if (chosen != no_mark) mem_u8(rdram, state + mem::combat_state::ai_target) = static_cast<uint8_t>(chosen);
     return chosen;
 }
 
 // The chosen target goes to the fight, or, when it is the acting combatant itself, the field
 // waits for what the player does with it.
 void hand_over(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t cur, uint32_t chosen) {
-    if (chosen == mem_u8(rdram, cur + cb_index)) {
+    if (chosen == mem_u8(rdram, cur + mem::combatant::actor_slot)) {
         mem_u8(rdram, mem::fight_state) = mode_self;
         return;
     }
@@ -69,7 +69,7 @@ GAME_FUNC(ConfirmSpellTarget) {
         return;
     }
     focus_current(rdram, ctx, cur);
-    mem_u8(rdram, mem_u32(rdram, cur + cb_character) + 0x3C) = 0;
+    mem_u8(rdram, mem_u32(rdram, cur + mem::combatant::character) + 0x3C) = 0;
     hand_over(rdram, ctx, state, cur, chosen);
 }
 
@@ -78,12 +78,12 @@ GAME_FUNC(ConfirmAreaTarget) {
     at(rdram, ctx, fn::ClearReachMap, {reach_a(state)});
     at(rdram, ctx, fn::ClearSlotWords, {reach_b(state)});
     const uint32_t chosen = take_last_mark(rdram, state, reach_b(state));
-    const uint32_t character = mem_u32(rdram, cur + cb_character);
+    const uint32_t character = mem_u32(rdram, cur + mem::combatant::character);
     const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
     if (source != 0 && mem_u16(rdram, source) == (0x300u | mem_u8(rdram, mem::placed_spell)) &&
         call_game(rdram, ctx, IsPlaceFreeOfActors,
-                  {state, mem_u16(rdram, character), mem_u32(rdram, state + combat::cr_look_x),
-                   mem_u32(rdram, state + combat::cr_look_x + 4)}) == 0)
+                  {state, mem_u16(rdram, character), mem_u32(rdram, state + mem::combat_state::look_x),
+                   mem_u32(rdram, state + mem::combat_state::look_x + 4)}) == 0)
         return;
     if (chosen == no_mark) {
         abi::call(EnterFreeMode, rdram, ctx);
@@ -97,14 +97,14 @@ GAME_FUNC(HandleFreeMoveMode) {
     const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
     const uint32_t pressed = pressed_of(rdram, event);
     if ((pressed & btn_start) != 0 && abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0) {
-        mem_u32(rdram, state + combat::cr_counter) = 0;
+        mem_u32(rdram, state + mem::combat_state::counter) = 0;
         at(rdram, ctx, fn::StoreHalfAtDA4B0, {0});
         mem_u8(rdram, mem::fight_state) = mode_pause;
         abi::ret(ctx, 1);
         return;
     }
     const auto done = [ctx] { abi::ret(ctx, 0); };
-    if (mem_u32(rdram, cur + cb_computer) != 0) {
+    if (mem_u32(rdram, cur + mem::combatant::ai) != 0) {
         mem_u8(rdram, mem::fight_state) = mode_computer;
         return done();
     }
@@ -119,11 +119,11 @@ GAME_FUNC(HandleFreeMoveMode) {
     if ((pressed & btn_a) != 0) {
         const uint32_t a = reach_a(state);
         at(rdram, ctx, fn::ComputeCombatantReach, {a, cur});
-        if (mem_u8(rdram, a + rr_candidates) != 0) {
+        if (mem_u8(rdram, a + mem::reach_map::count) != 0) {
             mem_u8(rdram, mem::fight_state) = mode_attack_target;
-            if (mem_u8(rdram, cur + cb_aimed) == 0 || abi::call(CombatantHelpMode, rdram, ctx, cur) != 0) {
+            if (mem_u8(rdram, cur + mem::combatant::held_pose) == 0 || abi::call(CombatantHelpMode, rdram, ctx, cur) != 0) {
                 at(rdram, ctx, fn::RefreshAttackTargets, {a, cur});
-                const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
+                const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + mem::reach_map::focus));
                 if (selected != 0) at(rdram, ctx, fn::SetCurrentActor, {selected});
             } else {
                 mem_u8(rdram, mem::fight_state) = mode_attack_aim;
@@ -179,7 +179,7 @@ GAME_FUNC(HandleAreaAimMode) {
         return;
     }
     if (n != 1) return;
-    const uint32_t character = mem_u32(rdram, cur + cb_character);
+    const uint32_t character = mem_u32(rdram, cur + mem::combatant::character);
     const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
     const uint32_t rank = at(rdram, ctx, fn::GetEffectiveRank, {character, source});
     const uint32_t radius = (mem_u8(rdram, source + 0x1C) * rank) & 0xFFu;
@@ -198,10 +198,10 @@ GAME_FUNC(HandleAttackAimMode) {
     }
     if (step_selection(rdram, ctx, pressed, btn_c_left, btn_c_right, fn::CycleTargetAndLook, a)) {
         abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
-        const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
+        const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + mem::reach_map::focus));
         if (selected != 0) {
-            mem_u32(rdram, state + combat::cr_look_x) = mem_u32(rdram, selected + ac_x);
-            mem_u32(rdram, state + combat::cr_look_x + 4) = mem_u32(rdram, selected + ac_z);
+            mem_u32(rdram, state + mem::combat_state::look_x) = mem_u32(rdram, selected + ac_x);
+            mem_u32(rdram, state + mem::combat_state::look_x + 4) = mem_u32(rdram, selected + ac_z);
         }
         return;
     }

@@ -29,14 +29,14 @@ uint32_t highlight_count(uint8_t* rdram) { return mem_u32(rdram, mem::highlights
 
 GAME_FUNC(CreateTargetHighlights) {
     zero(rdram, mem::highlights, 8);
-    const uint32_t count = mem_u8(rdram, record(rdram) + combat::cr_slot_count);
+    const uint32_t count = mem_u8(rdram, record(rdram) + mem::combat_state::slot_count);
     mem_u32(rdram, mem::highlights + 4) = count;
     mem_u32(rdram, mem::highlights) = alloc_zeroed(rdram, ctx, count * highlight_size, mem::highlight_tag);
 }
 
 GAME_FUNC(UpdateTargetHighlights) {
     const uint32_t which = abi::a0(ctx) & 0xFFu, ticks = abi::a1(ctx), state = record(rdram);
-    const uint32_t marks = (which == 0 ? reach_a(state) : reach_b(state)) + rr_marks;
+    const uint32_t marks = (which == 0 ? reach_a(state) : reach_b(state)) + mem::reach_map::selected;
     const uint32_t table = highlight_table(rdram), count = highlight_count(rdram);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t e = table + highlight_size * i, actor = actor_at(rdram, i);
@@ -60,7 +60,7 @@ GAME_FUNC(UpdateTargetHighlights) {
         mem_u8(rdram, e + he_marked) = 0;
         const uint32_t c = combatant_at(rdram, state, i);
         if (c == 0 || abi::call(CombatantFlagBit6, rdram, ctx, c) != 0 ||
-            abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0)
+            abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0)
             continue;
         mem_u32(rdram, e + he_actor) = actor;
         if (actor != 0) at(rdram, ctx, fn::ActorEndTint, {actor, bits(0.0f)});
@@ -108,7 +108,7 @@ GAME_FUNC(DrawCursorMarker) {
         mem_u32(rdram, mem::marker_model) = at(rdram, ctx, fn::SetupCombatModel, {marker_asset});
     const float s = f(rdram, mem::marker_spread) + static_cast<float>(size);
     const uint32_t state = record(rdram);
-    const uint32_t cx = mem_u32(rdram, state + combat::cr_look_x), cy = mem_u32(rdram, state + combat::cr_look_x + 4);
+    const uint32_t cx = mem_u32(rdram, state + mem::combat_state::look_x), cy = mem_u32(rdram, state + mem::combat_state::look_x + 4);
     StackFrame frame(ctx, 80);
     const uint32_t top = frame.base(), bottom = top + 16, hit = top + 32, rotation = top + 48, scale = top + 64;
     call_game(rdram, ctx, Vec3Set, {top, cx, bits(marker_top), cy});

@@ -165,16 +165,16 @@ GAME_FUNC(CombatHudTintFrames) {
         const uint8_t s = mem_u8(rdram, e + he_slot);
         if (!on_field(mem_u8(rdram, e + he_state)) || s == no_slot || s >= count(rdram)) continue;
         const uint32_t i = mem_u8(rdram, e + he_index), c = combatant_at(rdram, state, i);
-        if (c != 0 && mem_u32(rdram, c + cb_computer) != 0 &&
-            at(rdram, ctx, fn::HasBit4AndReady, {mem_u32(rdram, c + cb_computer)}) != 0)
+        if (c != 0 && mem_u32(rdram, c + mem::combatant::ai) != 0 &&
+            at(rdram, ctx, fn::HasBit4AndReady, {mem_u32(rdram, c + mem::combatant::ai)}) != 0)
             set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
-        const bool reach_a = list_word(rdram, state, combat::cr_weapon_reach, i) != 0;
-        const bool reach_b = list_word(rdram, state, combat::cr_spell_reach, i) != 0;
+        const bool reach_a = list_word(rdram, state, mem::combat_state::weapon_reach, i) != 0;
+        const bool reach_b = list_word(rdram, state, mem::combat_state::spell_reach, i) != 0;
         if (reach_a) set_frame_colour(rdram, ctx, s, 0, 200, 0, 150);
         if (reach_b) set_frame_colour(rdram, ctx, s, 200, 0, 0, 150);
-        if (reach_a && list_word(rdram, state, cr_marks_a, i) != 0 && (m == mode_attack_aim || m == mode_attack_target))
+        if (reach_a && list_word(rdram, state, mem::combat_state::marks_a, i) != 0 && (m == mode_attack_aim || m == mode_attack_target))
             set_frame_colour(rdram, ctx, s, 0, 255, 0, 255);
-        if (reach_b && list_word(rdram, state, cr_marks_b, i) != 0 && (m == mode_spell_target || m == mode_area_aim))
+        if (reach_b && list_word(rdram, state, mem::combat_state::marks_b, i) != 0 && (m == mode_spell_target || m == mode_area_aim))
             set_frame_colour(rdram, ctx, s, 255, 0, 0, 255);
     }
 }
@@ -192,7 +192,7 @@ GAME_FUNC(CombatHudDrawHpBars) {
         const uint8_t st_now = mem_u8(rdram, e + he_state), s = mem_u8(rdram, e + he_slot);
         if (!on_field(st_now) || s >= count(rdram)) continue;
         const uint32_t c = combatant_at(rdram, state, mem_u8(rdram, e + he_index));
-        const uint32_t character = c != 0 ? mem_u32(rdram, c + cb_character) : 0;
+        const uint32_t character = c != 0 ? mem_u32(rdram, c + mem::combatant::character) : 0;
         if (character == 0) continue;
         abi::call(GetHealthColour, rdram, ctx, colour, character);
         at(rdram, ctx, fn::ScaleRgba, {colour, scaled, bits(ld(rdram, mem::fade_level))});

@@ -98,12 +98,12 @@ inline float f(uint8_t* rdram, uint32_t a) { return load_f32(rdram, a); }
 inline uint32_t bits(float v) { return abi::float_bits(v); }
 
 inline uint32_t record(uint8_t* rdram) { return mem_u32(rdram, mem::combat_record); }
-inline uint32_t current_of(uint8_t* rdram, uint32_t state) { return mem_u32(rdram, state + combat::cr_current); }
+inline uint32_t current_of(uint8_t* rdram, uint32_t state) { return mem_u32(rdram, state + mem::combat_state::current); }
 inline uint32_t combatant_at(uint8_t* rdram, uint32_t state, uint32_t index) {
-    return mem_u32(rdram, state + combat::cr_combatants + 4u * index);
+    return mem_u32(rdram, state + mem::combat_state::combatants + 4u * index);
 }
 inline uint32_t actor_at(uint8_t* rdram, uint32_t index) { return mem_u32(rdram, mem::combat_actor_table + 4u * (index & 0xFFu)); }
-inline uint32_t actor_of(uint8_t* rdram, uint32_t combatant) { return actor_at(rdram, mem_u8(rdram, combatant + cb_index)); }
+inline uint32_t actor_of(uint8_t* rdram, uint32_t combatant) { return actor_at(rdram, mem_u8(rdram, combatant + mem::combatant::actor_slot)); }
 // Field modes set here.
 inline constexpr uint8_t mode_free = 1, mode_self = 6, mode_computer = 8, mode_attack_target = 9,
                          mode_spell_target = 10, mode_area_aim = 11, mode_pause = 14, mode_attack_aim = 18;
@@ -161,8 +161,8 @@ void heap_free(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t tag
 void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t kind);
 
 // The reach record A or B of the combat record.
-inline uint32_t reach_a(uint32_t state) { return state + combat::cr_weapon_reach; }
-inline uint32_t reach_b(uint32_t state) { return state + combat::cr_spell_reach; }
+inline uint32_t reach_a(uint32_t state) { return state + mem::combat_state::weapon_reach; }
+inline uint32_t reach_b(uint32_t state) { return state + mem::combat_state::spell_reach; }
 
 // Float calls.
 float vec2_normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v);
@@ -176,7 +176,7 @@ inline uint32_t acting_combatant(uint8_t* rdram) {
 }
 inline uint32_t acting_character(uint8_t* rdram) {
     const uint32_t c = acting_combatant(rdram);
-    return c == 0 ? 0 : mem_u32(rdram, c + cb_character);
+    return c == 0 ? 0 : mem_u32(rdram, c + mem::combatant::character);
 }
 // A widget's virtual slot with four arguments after the widget (the fourth on the stack).
 uint32_t widget_call4(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t slot, uint32_t x1, uint32_t x2,
@@ -207,7 +207,6 @@ inline constexpr uint32_t picture_big_frame = 454, picture_small_frame = 455, pi
 inline constexpr uint32_t picture_radar = 27, picture_panel_frame = 223;
 // The screen.
 inline constexpr uint32_t party_count = 0x24, foe_ids = 0x28, foe_id_count = 12, party_slots = 4;
-inline constexpr uint32_t cr_marks_a = 0x4EAC, cr_marks_b = 0x4F54;
 // The radar.
 inline constexpr uint32_t radar_size = 132;
 inline constexpr uint32_t rd_background = 0x7C, rd_pulse = 0x80, rd_step = 0x82;

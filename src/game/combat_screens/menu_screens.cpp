@@ -209,11 +209,11 @@ GAME_FUNC(ItemMenuInit) {
         const uint32_t name = mem_u32(rdram, mem_u32(rdram, mem::potion_names) + 4 * i);
         rows.add(name, fn::PotionRowChosen, 0x1000 + i, static_cast<uint32_t>(at), potion_colour, picture_potion);
     }
-    const uint32_t pair = c == 0 ? 0 : mem_u32(rdram, c + characters::c_armour);
-    if (w != 0) rows.add_item(mem_u32(rdram, c + characters::c_weapon), source_weapon, 0);
+    const uint32_t pair = c == 0 ? 0 : mem_u32(rdram, c + mem::character::armour);
+    if (w != 0) rows.add_item(mem_u32(rdram, c + mem::character::weapon), source_weapon, 0);
     if (s != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair + 4), source_shield, 0);
     if (a != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair), source_armour, 0);
-    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + characters::c_worn);
+    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + mem::character::worn);
     const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + characters::l_array);
     for (uint32_t i = 0; i < worn_slots; i++)
         if (mem_u8(rdram, worn + i) != 0) rows.add_item(array == 0 ? 0 : mem_u32(rdram, array + 4 * i), source_worn, i);
@@ -275,7 +275,7 @@ GAME_FUNC(MeasureMenuRow) {
 // Positions past the 59 flags have no flag to read (a damaged save's longer list): never offered.
 GAME_FUNC(CollectMenuSpells) {
     const uint32_t flags = abi::a0(ctx), pairs = abi::a1(ctx), c = abi::a2(ctx);
-    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + characters::c_spells);
+    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + mem::character::spells);
     uint32_t n = 0;
     if (list != 0) {
         const uint32_t array = mem_u32(rdram, list + characters::l_array);
@@ -323,10 +323,10 @@ GAME_FUNC(ResetItemMenuRows) { reset_rows(rdram, mem::menus_last_item_row); }
 GAME_FUNC(SpellRowChosen) {
     const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
     const uint32_t index = mem_u8(rdram, row + mr_index);
-    const uint32_t list = ch == 0 ? 0 : mem_u32(rdram, ch + characters::c_spells);
+    const uint32_t list = ch == 0 ? 0 : mem_u32(rdram, ch + mem::character::spells);
     if (list != 0 && mem_u32(rdram, mem_u32(rdram, list + characters::l_array) + 4 * index) != 0) {
-        mem_u8(rdram, ch + characters::c_spell_source) = 1;
-        mem_u8(rdram, ch + characters::c_source_index) = static_cast<uint8_t>(index);
+        mem_u8(rdram, ch + mem::character::spell_source) = 1;
+        mem_u8(rdram, ch + mem::character::source_index) = static_cast<uint8_t>(index);
         abi::call(BeginSourceTargeting, rdram, ctx);
     }
     abi::ret(ctx, 0);
@@ -335,8 +335,8 @@ GAME_FUNC(SpellRowChosen) {
 GAME_FUNC(ItemRowChosen) {
     const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
     if (ch != 0) {
-        mem_u8(rdram, ch + characters::c_spell_source) = static_cast<uint8_t>(mem_u16(rdram, row + mr_value));
-        mem_u8(rdram, ch + characters::c_source_index) = mem_u8(rdram, row + mr_index);
+        mem_u8(rdram, ch + mem::character::spell_source) = static_cast<uint8_t>(mem_u16(rdram, row + mr_value));
+        mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, row + mr_index);
         abi::call(BeginSourceTargeting, rdram, ctx);
     }
     abi::ret(ctx, 0);

@@ -117,7 +117,7 @@ GAME_FUNC(CombatPanelDraw) {
     const uint32_t frames = abi::a1(ctx) & 0xFFu;
     const uint32_t p = mem_u32(rdram, mem::hud_panel), state = record(rdram);
     const uint32_t current = state != 0 ? current_of(rdram, state) : 0;
-    const uint32_t character = current != 0 ? mem_u32(rdram, current + cb_character) : 0;
+    const uint32_t character = current != 0 ? mem_u32(rdram, current + mem::combatant::character) : 0;
     const bool drawn = p != 0 && character != 0;
     if (drawn) {
         const uint16_t id = mem_u16(rdram, character);

@@ -124,14 +124,14 @@ GAME_FUNC(PlaceMoveRing) {
     const uint32_t c = abi::a0(ctx), actor = actor_of(rdram, c);
     at(rdram, ctx, fn::CombatantTurnStep, {c});
     const float size = f(rdram, actor + ac_size);
-    float r = static_cast<float>(mem_u8(rdram, c + cb_allowance)) + size;
-    if (mem_u32(rdram, c + cb_computer) != 0) r = r + size;
+    float r = static_cast<float>(mem_u8(rdram, c + mem::combatant::moves)) + size;
+    if (mem_u32(rdram, c + mem::combatant::ai) != 0) r = r + size;
     recomp::set_fpr_float(ctx, 12, r);
     MoveRingPointCount(rdram, ctx);
     const uint32_t count = abi::v0(ctx);
     const float a = f(rdram, mem::turn_factor) * (f(rdram, mem::turn_numerator) / static_cast<float>(count));
     const float cs = cos_of(rdram, ctx, a), sn = sin_of(rdram, ctx, a);
-    const float centre_x = f(rdram, c + cb_ring_centre), centre_z = f(rdram, c + cb_ring_centre + 4);
+    const float centre_x = f(rdram, c + mem::combatant::turn_x), centre_z = f(rdram, c + mem::combatant::turn_x + 4);
     StackFrame frame(ctx, 16);
     const uint32_t p = frame.base();
     const uint32_t owner = mem_u32(rdram, mem::ring_ground);
@@ -173,12 +173,12 @@ GAME_FUNC(PlaceMoveRing) {
 
 GAME_FUNC(StepCombatantMove) {
     const uint32_t c = abi::a0(ctx), actor = abi::a1(ctx);
-    if (mem_u8(rdram, c + cb_allowance) == 1) return;
+    if (mem_u8(rdram, c + mem::combatant::moves) == 1) return;
     if (mem_u8(rdram, mem::fight_marked_a) == 255 || at(rdram, ctx, fn::IsNearMarkedCombatant, {c}) == 0) return;
     at(rdram, ctx, fn::CombatantTurnStep, {c});
     at(rdram, ctx, fn::ActorSetTarget,
-       {actor, actor + ac_x, bits(static_cast<float>(mem_u8(rdram, c + cb_allowance)))});
-    const uint32_t kept_x = mem_u32(rdram, c + cb_ring_centre), kept_z = mem_u32(rdram, c + cb_ring_centre + 4);
+       {actor, actor + ac_x, bits(static_cast<float>(mem_u8(rdram, c + mem::combatant::moves)))});
+    const uint32_t kept_x = mem_u32(rdram, c + mem::combatant::turn_x), kept_z = mem_u32(rdram, c + mem::combatant::turn_x + 4);
     abi::call(Vec2Set2, rdram, ctx, c, mem_u32(rdram, actor + ac_x), mem_u32(rdram, actor + ac_z));
     abi::call(PlaceMoveRing, rdram, ctx, c);
     abi::call(Vec2Set2, rdram, ctx, c, kept_x, kept_z);

@@ -174,7 +174,7 @@ GAME_FUNC(FindUsablePotions) {
     const uint32_t table = abi::a0(ctx);
     for (uint32_t i = 0; i < potion_kinds; i++) mem_s32(rdram, table + 4 * i) = -1;
     const uint32_t p = mem_u32(rdram, mem::party_record);
-    const uint32_t inv = p == 0 ? 0 : mem_u32(rdram, p + characters::party_inventory);
+    const uint32_t inv = p == 0 ? 0 : mem_u32(rdram, p + mem::party::inventory);
     uint32_t found = 0;
     if (inv != 0) {
         const uint32_t n = object_call(rdram, ctx, inv, characters::slot::capacity, 0);
@@ -208,13 +208,13 @@ GAME_FUNC(FindChargedItems) {
     for (uint32_t i = 0; i < worn_slots; i++) mem_u8(rdram, worn + i) = 0;
     uint32_t any = 0;
     if (c != 0) {
-        const uint32_t pair = mem_u32(rdram, c + characters::c_armour);
-        mem_u32(rdram, w) = has_charges(rdram, ctx, mem_u32(rdram, c + characters::c_weapon));
+        const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
+        mem_u32(rdram, w) = has_charges(rdram, ctx, mem_u32(rdram, c + mem::character::weapon));
         mem_u32(rdram, a) = has_charges(rdram, ctx, pair == 0 ? 0 : mem_u32(rdram, pair));
         mem_u32(rdram, s) = has_charges(rdram, ctx, pair == 0 ? 0 : mem_u32(rdram, pair + 4));
         any = mem_u32(rdram, w) | mem_u32(rdram, a) | mem_u32(rdram, s);
         // Every slot of the array, whatever the list's count says.
-        const uint32_t list = mem_u32(rdram, c + characters::c_worn);
+        const uint32_t list = mem_u32(rdram, c + mem::character::worn);
         const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + characters::l_array);
         for (uint32_t i = 0; i < worn_slots && array != 0; i++) {
             const uint32_t has = has_charges(rdram, ctx, mem_u32(rdram, array + 4 * i));
@@ -232,7 +232,7 @@ GAME_FUNC(FindSkillActions) {
     mem_u32(rdram, h) = 0;
     mem_u32(rdram, g) = 0;
     if (c != 0) {
-        mem_u32(rdram, t) = abi::call(GetSkillLevel, rdram, ctx, mem_u32(rdram, c + characters::c_skills), 9) != 0;
+        mem_u32(rdram, t) = abi::call(GetSkillLevel, rdram, ctx, mem_u32(rdram, c + mem::character::skills), 9) != 0;
         mem_u32(rdram, h) = abi::call(CanUseHealing, rdram, ctx, c) != 0;
         mem_u32(rdram, g) = abi::call(CanUseHerbs, rdram, ctx, c) != 0;
     }
@@ -244,9 +244,9 @@ GAME_FUNC(FindCastableSpells) {
     const uint32_t flags = abi::a0(ctx);
     for (uint32_t i = 0; i < spell_flags; i++) mem_u8(rdram, flags + i) = 0;
     const uint32_t c = acting_character(rdram);
-    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + characters::c_spells);
+    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + mem::character::spells);
     const uint32_t p = mem_u32(rdram, mem::party_record);
-    const uint32_t inv = p == 0 ? 0 : mem_u32(rdram, p + characters::party_inventory);
+    const uint32_t inv = p == 0 ? 0 : mem_u32(rdram, p + mem::party::inventory);
     const uint32_t clock_at = mem_u32(rdram, mem::clock_record);
     const bool at_night = clock_at != 0 && mem_u8(rdram, clock_at + 2) == night;
     uint32_t any = 0;

@@ -71,8 +71,8 @@ GAME_FUNC(CombatRadarUpdate) {
 GAME_FUNC(CombatRadarActorMark) {
     const uint32_t actor = abi::a0(ctx), state = record(rdram);
     if (state == 0) return abi::ret(ctx, 0);
-    for (uint32_t i = 0; i < mem_u8(rdram, state + combat::cr_slot_count); i++)
-        if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, mem_u32(rdram, state + cr_marks_b + 4 * i));
+    for (uint32_t i = 0; i < mem_u8(rdram, state + mem::combat_state::slot_count); i++)
+        if (mem_u32(rdram, mem::combat_actor_table + 4 * i) == actor) return abi::ret(ctx, mem_u32(rdram, state + mem::combat_state::marks_b + 4 * i));
     abi::ret(ctx, 0);
 }
 

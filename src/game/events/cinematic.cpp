@@ -128,8 +128,8 @@ GAME_FUNC(CinematicEnter) {
     const uint32_t name = frame.base();
     abi::call(bzero, rdram, ctx, name, name_size);
     const uint32_t party = party_of(rdram);
-    const uint32_t first = party == 0 ? 0 : mem_u32(rdram, party + p_members);
-    if (first != 0) widgets::copy_text(rdram, name, name_size, mem_u32(rdram, first + c_name), widgets::Copy::plain);
+    const uint32_t first = party == 0 ? 0 : mem_u32(rdram, party + mem::party::members);
+    if (first != 0) widgets::copy_text(rdram, name, name_size, mem_u32(rdram, first + mem::character::name), widgets::Copy::plain);
     abi::call_at(rdram, ctx, fn::SuspendWorld, {});
     abi::call(CaptionsOpen, rdram, ctx, name);
     abi::call(FlushControllerInput, rdram, ctx, 0);

@@ -92,16 +92,16 @@ GAME_FUNC(DialogActionCallback) {
             mem_u32(rdram, mem::fade_position) = mem_u32(rdram, mem::fade_in_position);
             break;
         case gain_money:
-            mem_u32(rdram, party + p_money) += argument;
+            mem_u32(rdram, party + mem::party::gold) += argument;
             play_dialogue_sound(rdram, ctx, sound_money_in);
             break;
         case pay_money:
-            if (mem_u32(rdram, party + p_money) >= argument) {
-                mem_u32(rdram, party + p_money) -= argument;
+            if (mem_u32(rdram, party + mem::party::gold) >= argument) {
+                mem_u32(rdram, party + mem::party::gold) -= argument;
                 play_dialogue_sound(rdram, ctx, sound_money_out);
             }
             break;
-        case give_item: call_method(rdram, ctx, mem_u32(rdram, party + p_inventory), inventory_add, argument, 1); break;
+        case give_item: call_method(rdram, ctx, mem_u32(rdram, party + mem::party::inventory), inventory_add, argument, 1); break;
         case take_item: abi::call_at(rdram, ctx, fn::TakeItemFromParty, {party, argument}); break;
         case walk_with_flag:
         case walk:

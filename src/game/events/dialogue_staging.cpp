@@ -194,9 +194,9 @@ GAME_FUNC(DespawnDialogueSpeakers) {
 GAME_FUNC(FindPartyMemberById) {
     const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
     const uint32_t party = party_of(rdram);
-    for (uint32_t i = 0; party != 0 && i < member_limit; i++) {
-        const uint32_t member = mem_u32(rdram, party + p_members + 4 * i);
-        if (member != 0 && mem_u16(rdram, member + c_id) == id) return abi::ret(ctx, member);
+    for (uint32_t i = 0; party != 0 && i < mem::party::member_slots; i++) {
+        const uint32_t member = mem_u32(rdram, party + mem::party::members + 4 * i);
+        if (member != 0 && mem_u16(rdram, member + mem::character::id) == id) return abi::ret(ctx, member);
     }
     abi::ret(ctx, 0);
 }
@@ -220,7 +220,7 @@ GAME_FUNC(DialogEvalCallback) {
         case 4: value = abi::call_at(rdram, ctx, fn::PartyHighestStat, {party, stat}); break;
         case 5: value = abi::call_at(rdram, ctx, fn::PartyLowestStat, {party, stat}); break;
         case 6: value = abi::call_at(rdram, ctx, fn::MemberStatById, {party, mem_u16(rdram, state + st_focus), stat}); break;
-        case 7: value = mem_u8(rdram, party + p_member_count); break;
+        case 7: value = mem_u8(rdram, party + mem::party::member_count); break;
         case 8: value = mem_u16(rdram, party + p_value16); break;
         default: recomp::switch_error("DialogEvalCallback", mem::eval_jump, mem::eval_table);
     }

@@ -48,6 +48,7 @@
 // as a 108-byte map object: a sound object of a map block or the emitter inside a voice.
 #include <cstdint>
 
+#include "memory/records/characters.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
 
@@ -212,14 +213,8 @@ namespace events {
 inline constexpr uint32_t name_run = 20;
 inline constexpr uint8_t name_mark = '#';
 
-// The party (Party record, its address in the word at 0x800D9684).
-inline constexpr uint32_t p_members = 0x00;     // 4 words
-inline constexpr uint32_t p_inventory = 0x10;   // word: an object whose first word is its method table
-inline constexpr uint32_t p_money = 0x14;       // u32
+// The party (mem::party): the gold word's low half.
 inline constexpr uint32_t p_value16 = 0x16;     // u16 the condition 31 answers
-inline constexpr uint32_t p_member_count = 0x24;  // u8
-inline constexpr uint32_t member_limit = 4;
-inline constexpr uint32_t c_id = 0x00, c_name = 0x04;  // character record: u16 game id, name text
 // The inventory's methods: add (id, count), find (id) -> index or -1, the entry at an index.
 inline constexpr uint32_t inventory_add = 6, inventory_find = 10, inventory_entry = 11;
 inline constexpr uint32_t inventory_size = 1544;

@@ -38,8 +38,8 @@ GAME_FUNC(InsertLeaderName) {
     const uint32_t text = abi::a0(ctx);
     if (text == 0 || mem_u8(rdram, text) == 0) return;
     const uint32_t party = party_of(rdram);
-    const uint32_t leader = party == 0 ? 0 : mem_u32(rdram, party + p_members);
-    const uint32_t name = leader == 0 ? 0 : mem_u32(rdram, leader + c_name);
+    const uint32_t leader = party == 0 ? 0 : mem_u32(rdram, party + mem::party::members);
+    const uint32_t name = leader == 0 ? 0 : mem_u32(rdram, leader + mem::character::name);
     if (name == 0) return;
     for (uint32_t q = abi::call(FindNamePlaceholder, rdram, ctx, text); q != 0;
          q = abi::call(FindNamePlaceholder, rdram, ctx, q + name_run)) {

@@ -144,8 +144,8 @@ GAME_FUNC(TrapDamageParty) {
         lines = 1;
     }
     const uint32_t party = party_of(rdram);
-    for (uint32_t slot = 0; slot < member_limit; slot++) {
-        const uint32_t member = mem_u32(rdram, party + p_members + 4 * slot);
+    for (uint32_t slot = 0; slot < mem::party::member_slots; slot++) {
+        const uint32_t member = mem_u32(rdram, party + mem::party::members + 4 * slot);
         if (member == 0 || abi::call(IsDead, rdram, ctx, member) != 0) continue;
         const int32_t first = static_cast<int32_t>(abi::call(RollDice, rdram, ctx, 1, 4) & 0xFFFF);
         int32_t damage = 1;
@@ -156,7 +156,7 @@ GAME_FUNC(TrapDamageParty) {
         const int32_t delta = damage < now ? -damage : 1 - now;
         abi::call(AddStatDelta, rdram, ctx, stats, stat_hit_points, static_cast<uint32_t>(delta));
         call_game(rdram, ctx, sprintf,
-                  {line, common_text(rdram, text_damage_line), mem_u32(rdram, member + c_name),
+                  {line, common_text(rdram, text_damage_line), mem_u32(rdram, member + mem::character::name),
                    static_cast<uint32_t>(damage)});
         const int32_t w = text_width(rdram, ctx, line);
         if (w > widest) widest = w;

@@ -110,7 +110,7 @@ GAME_FUNC(CopyIdIfPresent) {
         abi::ret(ctx, 0);
         return;
     }
-    mem_u16(rdram, destination) = mem_u16(rdram, record + ch_id);
+    mem_u16(rdram, destination) = mem_u16(rdram, record + mem::character::id);
     abi::ret(ctx, 1);
 }
 
@@ -128,7 +128,7 @@ GAME_FUNC(WriteSaveHeader) {
     const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + e_record);
     const uint32_t id = mem_u16(rdram, record + er_leader_id);
     const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {p, id});
-    const uint32_t name = member != 0 ? mem_u32(rdram, member + ch_name) : 0;
+    const uint32_t name = member != 0 ? mem_u32(rdram, member + mem::character::name) : 0;
     uint32_t n = 0;
     if (name != 0)
         for (; n + 1 < name_limit; n++) {

@@ -36,7 +36,7 @@ uint32_t school_padding(uint8_t* rdram, uint32_t school) {
     const int32_t n = static_cast<int8_t>(mem_u8(rdram, spell_table_of(rdram) + spell_count_of + school));
     return static_cast<uint32_t>(static_cast<int32_t>(spell_pad_base) - 4 * n) & 0xFFu;
 }
-uint32_t school_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, mem_u32(rdram, c + ch_experience) + x_school); }
+uint32_t school_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + x_school); }
 
 // A character's spells: school 4, the own school, then the padding; 92 bits without a list.
 // `school_part` writes or reads one school.
@@ -71,7 +71,7 @@ GAME_FUNC(ReadExperience) {
 }
 
 GAME_FUNC(WriteStats) {
-    const uint32_t stream = abi::a0(ctx), stats = mem_u32(rdram, abi::a1(ctx) + ch_stats);
+    const uint32_t stream = abi::a0(ctx), stats = mem_u32(rdram, abi::a1(ctx) + mem::character::stats);
     if (stats == 0) return stream_skip(rdram, ctx, stream, stats_bits);
     abi::call(SaveStats, rdram, ctx, stats, stream);
 }
@@ -165,12 +165,12 @@ GAME_FUNC(ReadTimedEffect) {
 // first 20 characters.
 GAME_FUNC(WriteLeaderExtra) {
     const uint32_t stream = abi::a0(ctx), c = abi::a1(ctx);
-    const uint32_t name = mem_u32(rdram, c + ch_name);
+    const uint32_t name = mem_u32(rdram, c + mem::character::name);
     uint32_t n = abi::call(strlen, rdram, ctx, name) & 0xFFu;
     if (n > leader_name_limit) n = leader_name_limit;
     for (uint32_t i = 0; i < n; i++) stream_put(rdram, ctx, stream, mem_u8(rdram, name + i), 8);
     stream_skip(rdram, ctx, stream, leader_name_bits - 8 * n);
-    const uint32_t list = mem_u32(rdram, c + ch_spells);
+    const uint32_t list = mem_u32(rdram, c + mem::character::spells);
     for (uint32_t school = 1; school <= 3; school++) abi::call(WriteSchoolSpells, rdram, ctx, stream, list, school);
 }
 
@@ -180,29 +180,29 @@ GAME_FUNC(WriteLeaderExtra) {
 GAME_FUNC(ReadLeaderExtra) {
     const uint32_t stream = abi::a0(ctx), c = abi::a1(ctx);
     if (c == 0) return stream_skip(rdram, ctx, stream, leader_extra_bits(rdram));
-    const uint32_t name = mem_u32(rdram, c + ch_name);
+    const uint32_t name = mem_u32(rdram, c + mem::character::name);
     for (uint32_t i = 0; i < leader_name_limit; i++) mem_u8(rdram, name + i) = 0;
     for (uint32_t i = 0; i < leader_name_limit; i++)
         mem_u8(rdram, name + i) = static_cast<uint8_t>(stream_take(rdram, ctx, stream, 8));
     mem_u8(rdram, name + leader_name_limit) = 0;
-    const uint32_t list = mem_u32(rdram, c + ch_spells);
+    const uint32_t list = mem_u32(rdram, c + mem::character::spells);
     for (uint32_t school = 1; school <= 3; school++) abi::call(ReadSchoolSpells, rdram, ctx, stream, list, school);
 }
 
 GAME_FUNC(WriteCharacter) {
     const uint32_t stream = abi::a0(ctx), c = abi::a1(ctx);
     if (c == 0) return stream_skip(rdram, ctx, stream, character_bits);
-    stream_put(rdram, ctx, stream, mem_u16(rdram, c + ch_id) & 0xFFu, 8);
-    abi::call(WriteExperience, rdram, ctx, stream, mem_u32(rdram, c + ch_experience));
+    stream_put(rdram, ctx, stream, mem_u16(rdram, c + mem::character::id) & 0xFFu, 8);
+    abi::call(WriteExperience, rdram, ctx, stream, mem_u32(rdram, c + mem::character::experience));
     abi::call(WriteStats, rdram, ctx, stream, c);
-    abi::call(SaveSkills, rdram, ctx, mem_u32(rdram, c + ch_skills), stream);
-    const uint32_t hands = mem_u32(rdram, c + ch_hands);
+    abi::call(SaveSkills, rdram, ctx, mem_u32(rdram, c + mem::character::skills), stream);
+    const uint32_t hands = mem_u32(rdram, c + mem::character::armour);
     abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, hands));
     abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, hands + 4));
-    abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, c + ch_body));
-    const uint32_t pack = mem_u32(rdram, mem_u32(rdram, c + ch_pack) + list_array);
+    abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, c + mem::character::weapon));
+    const uint32_t pack = mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + list_array);
     for (uint32_t k = 0; k < pack_slots; k++) abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, pack + 4 * k));
-    abi::call(WriteSpellList, rdram, ctx, stream, mem_u32(rdram, c + ch_spells), school_of(rdram, c));
+    abi::call(WriteSpellList, rdram, ctx, stream, mem_u32(rdram, c + mem::character::spells), school_of(rdram, c));
 }
 
 // The character is made from the database, stripped of its starting equipment, and the
@@ -214,17 +214,17 @@ GAME_FUNC(ReadCharacter) {
         stream_skip(rdram, ctx, stream, kCharacterRest);
         return abi::ret(ctx, 0);
     }
-    const uint32_t c = heap_alloc(rdram, ctx, character_size, mem::stream_tag, 0);
+    const uint32_t c = heap_alloc(rdram, ctx, mem::character::size, mem::stream_tag, 0);
     abi::call(NewCharacter, rdram, ctx, c, id_type_character + number, setup_kind);
     abi::call(CharacterRemoveAllItems, rdram, ctx, c);
-    abi::call(ReadExperience, rdram, ctx, stream, mem_u32(rdram, c + ch_experience));
-    abi::call(ReadStats, rdram, ctx, stream, mem_u32(rdram, c + ch_stats));
-    abi::call(LoadSkills, rdram, ctx, mem_u32(rdram, c + ch_skills), stream);
+    abi::call(ReadExperience, rdram, ctx, stream, mem_u32(rdram, c + mem::character::experience));
+    abi::call(ReadStats, rdram, ctx, stream, mem_u32(rdram, c + mem::character::stats));
+    abi::call(LoadSkills, rdram, ctx, mem_u32(rdram, c + mem::character::skills), stream);
     abi::call(ReadFirstHandItem, rdram, ctx, stream, c);
     abi::call(ReadSecondHandItem, rdram, ctx, stream, c);
     abi::call(ReadBodyItem, rdram, ctx, stream, c);
     for (uint32_t k = 0; k < pack_slots; k++) abi::call(ReadPackItem, rdram, ctx, stream, c);
-    const uint32_t list = mem_u32(rdram, c + ch_spells);
+    const uint32_t list = mem_u32(rdram, c + mem::character::spells);
     abi::call(FreeSpellEntries, rdram, ctx, list);
     abi::call(AllocSpellList, rdram, ctx, list, 0);
     abi::call(ReadSpellList, rdram, ctx, stream, list, school_of(rdram, c));
@@ -240,13 +240,13 @@ GAME_FUNC(WritePartyMember) {
     abi::call(WriteCharacter, rdram, ctx, stream, copy);
     uint32_t c = copy;
     if (const uint32_t party = party_of(rdram); party != 0)
-        if (const uint32_t m = abi::call(QueryById, rdram, ctx, party, mem_u16(rdram, copy + ch_id)); m != 0) c = m;
-    if (const uint32_t effects = mem_u32(rdram, c + ch_effects); effects != 0)
+        if (const uint32_t m = abi::call(QueryById, rdram, ctx, party, mem_u16(rdram, copy + mem::character::id)); m != 0) c = m;
+    if (const uint32_t effects = mem_u32(rdram, c + mem::character::effects); effects != 0)
         for (uint32_t i = 0; i < effect_slots; i++)
             abi::call(WriteSpellEffect, rdram, ctx, stream, mem_u32(rdram, effects + 4 * i));
     else
         stream_skip(rdram, ctx, stream, effect_slots * effect_bits);
-    if (const uint32_t timed = mem_u32(rdram, c + ch_timed); timed != 0)
+    if (const uint32_t timed = mem_u32(rdram, c + mem::character::potions); timed != 0)
         for (uint32_t i = 0; i < timed_slots; i++)
             abi::call(WriteTimedEffect, rdram, ctx, stream, mem_u32(rdram, timed + 4 * i));
     else
@@ -263,19 +263,19 @@ GAME_FUNC(ReadPartyMember) {
         stream_skip(rdram, ctx, stream, kMemberRest);
         return abi::ret(ctx, 0);
     }
-    const uint32_t effects = mem_u32(rdram, c + ch_effects);
+    const uint32_t effects = mem_u32(rdram, c + mem::character::effects);
     for (uint32_t i = 0; i < effect_slots; i++)
         mem_u32(rdram, effects + 4 * i) = abi::call(ReadSpellEffect, rdram, ctx, stream);
-    uint32_t timed = mem_u32(rdram, c + ch_timed);
+    uint32_t timed = mem_u32(rdram, c + mem::character::potions);
     if (timed == 0) {
         timed = new_block(rdram, ctx, 4 * timed_slots);
-        mem_u32(rdram, c + ch_timed) = timed;
+        mem_u32(rdram, c + mem::character::potions) = timed;
     }
     for (uint32_t i = 0; i < timed_slots; i++) mem_u32(rdram, timed + 4 * i) = 0;
     for (uint32_t i = 0; i < timed_slots; i++) abi::call(ReadTimedEffect, rdram, ctx, stream, c);
-    if (mem_u32(rdram, c + ch_portrait) == 0) {
-        const uint32_t image = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, c + ch_id));
-        mem_u32(rdram, c + ch_portrait) = abi::call(LoadBundleImage, rdram, ctx, image & 0xFFFFu);
+    if (mem_u32(rdram, c + mem::character::portrait) == 0) {
+        const uint32_t image = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, c + mem::character::id));
+        mem_u32(rdram, c + mem::character::portrait) = abi::call(LoadBundleImage, rdram, ctx, image & 0xFFFFu);
     }
     abi::ret(ctx, c);
 }

@@ -86,7 +86,7 @@ GAME_FUNC(ForgetCharacterCopies) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu;
     for (uint32_t n = 0; n < copy_slots; n++) {
         const uint32_t c = copy_at(rdram, n);
-        if (c != 0 && mem_u16(rdram, c + ch_id) == id) abi::call(ClearCharacterCopy, rdram, ctx, n);
+        if (c != 0 && mem_u16(rdram, c + mem::character::id) == id) abi::call(ClearCharacterCopy, rdram, ctx, n);
     }
 }
 
@@ -98,21 +98,21 @@ GAME_FUNC(GetCompanionSlot) {
 
 GAME_FUNC(NewCharacterCopy) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu;
-    const uint32_t c = copy_alloc(rdram, ctx, character_size);
+    const uint32_t c = copy_alloc(rdram, ctx, mem::character::size);
     abi::call(NewCharacter, rdram, ctx, c, id, setup_kind);
     abi::ret(ctx, c);
 }
 
 GAME_FUNC(RestoreCompanion) {
     const uint32_t c = abi::a0(ctx);
-    const uint32_t n = abi::call(GetCompanionSlot, rdram, ctx, mem_u16(rdram, c + ch_id));
+    const uint32_t n = abi::call(GetCompanionSlot, rdram, ctx, mem_u16(rdram, c + mem::character::id));
     if (n == 0 || copy_at(rdram, n) == 0) return;
     abi::call(CopyCharacterState, rdram, ctx, copy_at(rdram, n), c);
 }
 
 GAME_FUNC(SyncCompanionSlot) {
     const uint32_t c = abi::a0(ctx);
-    const uint32_t id = mem_u16(rdram, c + ch_id);
+    const uint32_t id = mem_u16(rdram, c + mem::character::id);
     const uint32_t n = abi::call(GetCompanionSlot, rdram, ctx, id);
     if (n == 0) return;
     if (copy_at(rdram, n) == 0) mem_u32(rdram, copy_slot(rdram, n)) = abi::call(NewCharacterCopy, rdram, ctx, id);
@@ -127,8 +127,8 @@ GAME_FUNC(SyncCharacterCopies) {
             drop_character(rdram, ctx, copy_slot(rdram, n));
             continue;
         }
-        const uint32_t id = mem_u16(rdram, m + ch_id);
-        if (c != 0 && mem_u16(rdram, c + ch_id) != id) {
+        const uint32_t id = mem_u16(rdram, m + mem::character::id);
+        if (c != 0 && mem_u16(rdram, c + mem::character::id) != id) {
             abi::call(DeleteCharacter, rdram, ctx, c);
             abi::call(NewCharacter, rdram, ctx, c, id, setup_kind);
         } else if (c == 0) {
@@ -141,19 +141,19 @@ GAME_FUNC(SyncCharacterCopies) {
 
 GAME_FUNC(CopyHandItem) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx), hand = abi::a2(ctx);
-    copy_equipped(rdram, ctx, mem_u32(rdram, from + ch_hands) + 4 * hand, mem_u32(rdram, to + ch_hands) + 4 * hand,
+    copy_equipped(rdram, ctx, mem_u32(rdram, from + mem::character::armour) + 4 * hand, mem_u32(rdram, to + mem::character::armour) + 4 * hand,
                   hand_size, InitArmourItem);
 }
 
 GAME_FUNC(CopyBodyItem) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx);
-    copy_equipped(rdram, ctx, from + ch_body, to + ch_body, body_size, NewItemFromDatabase);
+    copy_equipped(rdram, ctx, from + mem::character::weapon, to + mem::character::weapon, body_size, NewItemFromDatabase);
 }
 
 // The pack's count follows the slots: one less for an item released, one more for one made.
 GAME_FUNC(CopyPackItem) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx), k = abi::a2(ctx);
-    const uint32_t to_pack = mem_u32(rdram, to + ch_pack), from_pack = mem_u32(rdram, from + ch_pack);
+    const uint32_t to_pack = mem_u32(rdram, to + mem::character::worn), from_pack = mem_u32(rdram, from + mem::character::worn);
     const uint32_t to_slot = mem_u32(rdram, to_pack + list_array) + 4 * k;
     const auto count_by = [&](uint32_t delta) {
         mem_u8(rdram, to_pack + list_count) = static_cast<uint8_t>(mem_u8(rdram, to_pack + list_count) + delta);
@@ -176,14 +176,14 @@ GAME_FUNC(CopyPackItem) {
 // Without a source list the destination keeps its own.
 GAME_FUNC(CopySpellList) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx);
-    const uint32_t from_list = mem_u32(rdram, from + ch_spells);
+    const uint32_t from_list = mem_u32(rdram, from + mem::character::spells);
     if (from_list == 0) return;
-    if (const uint32_t old = mem_u32(rdram, to + ch_spells); old != 0) {
+    if (const uint32_t old = mem_u32(rdram, to + mem::character::spells); old != 0) {
         abi::call(FreeSpellEntries, rdram, ctx, old);
         copy_free(rdram, ctx, old);
     }
     const uint32_t list = copy_alloc(rdram, ctx, spell_list_size);
-    mem_u32(rdram, to + ch_spells) = list;
+    mem_u32(rdram, to + mem::character::spells) = list;
     const uint32_t count = mem_u8(rdram, from_list + list_count);
     abi::call(AllocSpellList, rdram, ctx, list, count);
     const uint32_t from_array = mem_u32(rdram, from_list + list_array), array = mem_u32(rdram, list + list_array);
@@ -199,17 +199,17 @@ GAME_FUNC(CopySpellList) {
 
 GAME_FUNC(CopyCharacterState) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx);
-    const uint32_t x_from = mem_u32(rdram, from + ch_experience), x_to = mem_u32(rdram, to + ch_experience);
+    const uint32_t x_from = mem_u32(rdram, from + mem::character::experience), x_to = mem_u32(rdram, to + mem::character::experience);
     mem_u32(rdram, x_to + x_total) = mem_u32(rdram, x_from + x_total);
     mem_u32(rdram, x_to + x_spendable) = mem_u32(rdram, x_from + x_spendable);
-    abi::call(CopyStats, rdram, ctx, mem_u32(rdram, to + ch_stats), mem_u32(rdram, from + ch_stats));
-    abi::call(CopySkills, rdram, ctx, mem_u32(rdram, to + ch_skills), mem_u32(rdram, from + ch_skills));
+    abi::call(CopyStats, rdram, ctx, mem_u32(rdram, to + mem::character::stats), mem_u32(rdram, from + mem::character::stats));
+    abi::call(CopySkills, rdram, ctx, mem_u32(rdram, to + mem::character::skills), mem_u32(rdram, from + mem::character::skills));
     abi::call(CopyHandItem, rdram, ctx, from, to, 0);
     abi::call(CopyHandItem, rdram, ctx, from, to, 1);
     abi::call(CopyBodyItem, rdram, ctx, from, to);
     for (uint32_t k = 0; k < pack_slots; k++) abi::call(CopyPackItem, rdram, ctx, from, to, k);
     abi::call(CopySpellList, rdram, ctx, from, to);
-    abi::call(CopyString, rdram, ctx, mem_u32(rdram, to + ch_name), mem_u32(rdram, from + ch_name));
+    abi::call(CopyString, rdram, ctx, mem_u32(rdram, to + mem::character::name), mem_u32(rdram, from + mem::character::name));
 }
 
 }  // namespace game

@@ -39,10 +39,10 @@ void read_equipped(uint8_t* rdram, recomp_context* ctx, GameFunction unequip, Ga
     set_item_count(rdram, item, count);
 }
 
-uint32_t hand_slot(uint8_t* rdram, uint32_t c, uint32_t hand) { return mem_u32(rdram, c + ch_hands) + 4 * hand; }
+uint32_t hand_slot(uint8_t* rdram, uint32_t c, uint32_t hand) { return mem_u32(rdram, c + mem::character::armour) + 4 * hand; }
 uint32_t first_hand(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, hand_slot(rdram, c, 0)); }
 uint32_t second_hand(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, hand_slot(rdram, c, 1)); }
-uint32_t body_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + ch_body); }
+uint32_t body_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::character::weapon); }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ GAME_FUNC(ReadPackItem) {
     if (id == 0) return stream_skip(rdram, ctx, stream, item_count_bits + item_bonus_bits);
     const uint32_t count = stream_take(rdram, ctx, stream, item_count_bits);
     const uint32_t bonus = abi::call(ReadItemBonus, rdram, ctx, stream);
-    const uint32_t pack = mem_u32(rdram, c + ch_pack);
+    const uint32_t pack = mem_u32(rdram, c + mem::character::worn);
     const uint32_t free_slot = abi::call(ItemListFirstFree, rdram, ctx, pack);
     if (abi::call(CharacterAddWornItem, rdram, ctx, c, id, bonus) != 0) return drop_bonus(rdram, ctx, bonus);
     set_item_count(rdram, mem_u32(rdram, mem_u32(rdram, pack + list_array) + 4 * free_slot), count);

@@ -18,6 +18,7 @@
 //   local.h         the helpers these files share
 #include <cstdint>
 
+#include "memory/records/characters.h"
 #include "recomp/context.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -69,10 +70,7 @@ inline constexpr uint32_t high_flag_marker = 3617;     // set when a high flag w
 // Records.
 inline constexpr uint32_t c_weather_kind = 0x06, c_intensity = 0x08, c_haze = 0x0C, c_storm = 0x10,
                           c_time = 0x20, c_ticks_all = 0x34;  // clock record
-inline constexpr uint32_t p_inventory = 0x10, p_word = 0x14, p_ticks_18 = 0x18, p_ticks_1c = 0x1C,
-                          p_ticks_20 = 0x20, p_count = 0x24;  // party record
 inline constexpr uint32_t e_record = 0x10, er_leader_id = 0x4C80;  // entity table, its record
-inline constexpr uint32_t ch_id = 0x00, ch_name = 0x04;           // character record
 // The inventory's virtual slots (8-byte entries {s16 this-delta, s16, u32 function}).
 inline constexpr uint32_t inventory_read_slot = 4, inventory_write_slot = 5;
 
@@ -101,11 +99,6 @@ inline constexpr uint32_t common_school = 4;             // every character's sp
 inline constexpr uint32_t spell_first_of = 7;            // spell table: byte +7+school, its first spell
 inline constexpr uint32_t spell_rows = 0x10, spell_row_size = 38;
 inline constexpr uint32_t spell_pad_base = 52;           // the own school is padded to 13 spells
-// Character record fields (the record is the character code's).
-inline constexpr uint32_t ch_experience = 0x14, ch_stats = 0x18, ch_skills = 0x1C, ch_hands = 0x20,
-                          ch_body = 0x24, ch_pack = 0x28, ch_spells = 0x2C, ch_effects = 0x34, ch_timed = 0x38,
-                          ch_portrait = 0x44;
-inline constexpr uint32_t character_size = 72;
 inline constexpr uint32_t x_school = 0x01, x_total = 0x04, x_spendable = 0x08;  // experience record
 inline constexpr uint32_t list_array = 0x00, list_count = 0x04;                  // pack and spell lists
 inline constexpr uint32_t spell_entry_size = 36, spell_rank = 0x14;

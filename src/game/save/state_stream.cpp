@@ -46,7 +46,7 @@ float take_scaled(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t
 
 // The inventory's virtual slot with the stream.
 void inventory_method(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t stream) {
-    const uint32_t inventory = mem_u32(rdram, party_of(rdram) + p_inventory);
+    const uint32_t inventory = mem_u32(rdram, party_of(rdram) + mem::party::inventory);
     const uint32_t entry = mem_u32(rdram, inventory) + 8 * slot;
     const uint32_t self = inventory + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
     abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, stream);
@@ -65,7 +65,7 @@ GAME_FUNC(ReadGameTime) {
     abi::call_at(rdram, ctx, fn::SetClockTicks, {clock_of(rdram), time});
 }
 
-GAME_FUNC(WritePartyCounter) { put(rdram, ctx, abi::a0(ctx), mem_u32(rdram, party_of(rdram) + p_word), 32); }
+GAME_FUNC(WritePartyCounter) { put(rdram, ctx, abi::a0(ctx), mem_u32(rdram, party_of(rdram) + mem::party::gold), 32); }
 
 GAME_FUNC(ReadWord32) { abi::ret(ctx, take(rdram, ctx, abi::a0(ctx), 32)); }
 
@@ -92,9 +92,9 @@ GAME_FUNC(WriteStateStream) {
 
     abi::call(WriteGameTime, rdram, ctx, stream);
     abi::call(WritePartyCounter, rdram, ctx, stream);
-    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + p_ticks_20));
-    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + p_ticks_1c));
-    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + p_ticks_18));
+    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + mem::party::timer_c));
+    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + mem::party::timer_b));
+    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, p + mem::party::timer_a));
 
     const uint32_t leader = abi::call_at(rdram, ctx, fn::GetCharacterCopy, {0});
     abi::call_at(rdram, ctx, fn::WritePartyMember, {stream, leader});
@@ -131,23 +131,23 @@ GAME_FUNC(ReadStateStream) {
     abi::call(ReadGameTime, rdram, ctx, stream);
     abi::call_at(rdram, ctx, fn::FreeParty, {p});
     abi::call_at(rdram, ctx, fn::NewParty, {p});
-    mem_u32(rdram, p + p_word) = abi::call(ReadWord32, rdram, ctx, stream);
-    mem_u32(rdram, p + p_ticks_20) = abi::call(ReadTickTime, rdram, ctx, stream);
-    mem_u32(rdram, p + p_ticks_1c) = abi::call(ReadTickTime, rdram, ctx, stream);
-    mem_u32(rdram, p + p_ticks_18) = abi::call(ReadTickTime, rdram, ctx, stream);
+    mem_u32(rdram, p + mem::party::gold) = abi::call(ReadWord32, rdram, ctx, stream);
+    mem_u32(rdram, p + mem::party::timer_c) = abi::call(ReadTickTime, rdram, ctx, stream);
+    mem_u32(rdram, p + mem::party::timer_b) = abi::call(ReadTickTime, rdram, ctx, stream);
+    mem_u32(rdram, p + mem::party::timer_a) = abi::call(ReadTickTime, rdram, ctx, stream);
 
     const uint32_t leader = abi::call_at(rdram, ctx, fn::ReadPartyMember, {stream});
     mem_u32(rdram, p) = leader;
     if (leader != 0) {
         abi::call_at(rdram, ctx, fn::ReadLeaderExtra, {stream, leader});
-        mem_u8(rdram, p + p_count) = static_cast<uint8_t>(mem_u8(rdram, p + p_count) + 1);
+        mem_u8(rdram, p + mem::party::member_count) = static_cast<uint8_t>(mem_u8(rdram, p + mem::party::member_count) + 1);
     } else {
         abi::call(BitStreamSkip, rdram, ctx, stream, leader_extra_bits(rdram));
     }
     for (uint32_t n = 1; n <= 3; n++) {
         const uint32_t member = abi::call_at(rdram, ctx, fn::ReadPartyMember, {stream});
         mem_u32(rdram, p + 4 * n) = member;
-        if (member != 0) mem_u8(rdram, p + p_count) = static_cast<uint8_t>(mem_u8(rdram, p + p_count) + 1);
+        if (member != 0) mem_u8(rdram, p + mem::party::member_count) = static_cast<uint8_t>(mem_u8(rdram, p + mem::party::member_count) + 1);
     }
     for (uint32_t n = 4; n <= 8; n++)
         abi::call_at(rdram, ctx, fn::SetCharacterCopy, {abi::call_at(rdram, ctx, fn::ReadCharacter, {stream}), n});

@@ -82,7 +82,7 @@ GAME_FUNC(OpenLootState) {
     mem_u32(rdram, mem::shop_stock) = object;
     mem_u32(rdram, mem::merchant_opening_count) = amount;
     if (code == mem::backdrop::world_loot) {
-        const uint32_t gold = mem_u32(rdram, mem::party_record) + mem::backdrop::party_gold;
+        const uint32_t gold = mem_u32(rdram, mem::party_record) + mem::party::gold;
         mem_u32(rdram, gold) = mem_u32(rdram, gold) + amount;
     }
 }

@@ -43,7 +43,7 @@ uint32_t scaled_price(uint8_t* rdram, uint32_t cost, uint32_t factor_word) {
 }
 
 uint32_t experience_to_spend(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8); }
-uint32_t party_gold(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + 0x14); }
+uint32_t party_gold(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::gold); }
 
 void refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
     StackFrame frame(ctx, 8);

@@ -170,7 +170,7 @@ GAME_FUNC(OpenContainer) {
     call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem_u32(rdram, mem::text_table) + m::gold_format), gold});
     abi::call(ShowFieldMessage, rdram, ctx, mem::text_buffer);
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    mem_u32(rdram, party + m::party_gold) += gold;
+    mem_u32(rdram, party + mem::party::gold) += gold;
     play_sound(rdram, ctx, m::gold_sound, 300, type == m::type_special ? 0 : 60);
 }
 

@@ -72,7 +72,7 @@ GAME_FUNC(FadeInStartState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     draw_fight_frame(rdram, ctx, cursor, t);
     if (mem_u16(rdram, mem::fade_state) == fade_none) {
-        const bool computer = mem_u32(rdram, acting_combatant(rdram) + combat::cb_ai) != 0;
+        const bool computer = mem_u32(rdram, acting_combatant(rdram) + mem::combatant::ai) != 0;
         mem_u8(rdram, mem::fight_state) = mem_u8(rdram, computer ? mem::fight_first_state_computer : mem::fight_first_state_player);
     }
     abi::ret(ctx, kEndStays);
@@ -90,7 +90,7 @@ GAME_FUNC(WaitThenFadeState) {
 GAME_FUNC(CountThenFadeState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     draw_fight_frame(rdram, ctx, cursor, t);
-    uint32_t& counter = mem_u32(rdram, mem_u32(rdram, mem::combat_record) + combat::cr_word52C8);
+    uint32_t& counter = mem_u32(rdram, mem_u32(rdram, mem::combat_record) + mem::combat_state::fight_counter);
     counter += 1;
     if (counter >= count_frames) {
         counter = 0;
@@ -128,10 +128,10 @@ GAME_FUNC(VictoryState) {
     mem_u8(rdram, mem::fight_follow_up) = follow_victory;
     mem_u16(rdram, mem::fight_state_frames) = 0;
     abi::call_at(rdram, ctx, fn::func_80048F9C, {});
-    abi::call_at(rdram, ctx, fn::OpenLootState, {mem_u32(rdram, cs + combat::cr_loot), mem_u32(rdram, cs + combat::cr_gold), kRewardMode});
-    mem_u32(rdram, cs + combat::cr_loot) = 0;
+    abi::call_at(rdram, ctx, fn::OpenLootState, {mem_u32(rdram, cs + mem::combat_state::loot), mem_u32(rdram, cs + mem::combat_state::gold), kRewardMode});
+    mem_u32(rdram, cs + mem::combat_state::loot) = 0;
     mem_u8(rdram, mem::fight_follow_up) = follow_reward;
-    mem_u32(rdram, mem::fight_reward) = mem_u32(rdram, cs + combat::cr_experience);
+    mem_u32(rdram, mem::fight_reward) = mem_u32(rdram, cs + mem::combat_state::experience);
     abi::ret(ctx, kModeReward);
 }
 
@@ -170,7 +170,7 @@ GAME_FUNC(OpenScreenFromTurn) {
     mem_u8(rdram, mem::fight_follow_up) = st_turn_over;
     abi::call(CaptureFieldPicture, rdram, ctx);
     mem_u16(rdram, mem::field_sky_kind_copy) = static_cast<uint16_t>(mem_s16(rdram, mem::sky_state));
-    mem_u8(rdram, mem::shown_member) = mem_u8(rdram, acting_combatant(rdram) + combat::cb_actor_slot);
+    mem_u8(rdram, mem::shown_member) = mem_u8(rdram, acting_combatant(rdram) + mem::combatant::actor_slot);
     abi::ret(ctx, kModeScreen);
 }
 

@@ -21,12 +21,12 @@ using namespace world::fight;
 
 constexpr uint32_t kWardSoundGroup = 1, kWardSoundA = 4, kWardSoundB = 1;
 
-uint32_t entry_of(uint8_t* rdram, uint32_t cs, uint32_t i) { return mem_u32(rdram, cs + combat::cr_combatants + 4 * i); }
+uint32_t entry_of(uint8_t* rdram, uint32_t cs, uint32_t i) { return mem_u32(rdram, cs + mem::combat_state::combatants + 4 * i); }
 bool party_warded(uint8_t* rdram, recomp_context* ctx) { return abi::call(PartyHasWardItem, rdram, ctx) != 0; }
 
 // The kind byte of a character's entity record.
 uint8_t entity_kind_of(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
-    const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, mem_u16(rdram, character + combat::ch_id), 0, 0) & 0xFF;
+    const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, mem_u16(rdram, character + mem::character::id), 0, 0) & 0xFF;
     return mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::entity_table) + entity_entries) + entity_size * index + entity_kind);
 }
 
@@ -34,7 +34,7 @@ uint8_t entity_kind_of(uint8_t* rdram, recomp_context* ctx, uint32_t character) 
 // or of the immune kind.
 bool aura_passes(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     if (c == 0 || abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) return true;
-    const uint32_t character = mem_u32(rdram, c + combat::cb_character);
+    const uint32_t character = mem_u32(rdram, c + mem::combatant::character);
     if (character == 0 || abi::call(IsDead, rdram, ctx, character) != 0) return true;
     return entity_kind_of(rdram, ctx, character) == aura_immune_kind;
 }
@@ -61,7 +61,7 @@ GAME_FUNC(ApplyMarkedAura) {
     const uint32_t cs = combat_state(rdram);
     const bool warded = party_warded(rdram, ctx);
     if (!warded) {
-        uint32_t& turns = mem_u32(rdram, cs + combat::cr_word52C8);
+        uint32_t& turns = mem_u32(rdram, cs + mem::combat_state::fight_counter);
         if (turns > aura_turns) {
             abi::call(TriggerMarkedOutcome, rdram, ctx);
             abi::ret(ctx, 1);
@@ -70,7 +70,7 @@ GAME_FUNC(ApplyMarkedAura) {
         turns += 1;
     }
     const uint32_t m = entry_of(rdram, cs, mark);
-    const uint32_t count = mem_u8(rdram, cs + combat::cr_slot_count);
+    const uint32_t count = mem_u8(rdram, cs + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++) {
         if (i == mark) continue;
         const uint32_t c = entry_of(rdram, cs, i);
@@ -80,7 +80,7 @@ GAME_FUNC(ApplyMarkedAura) {
         if (!(d < r)) continue;
         float amount = r - d;
         if (!warded) amount = amount * amount;
-        const uint32_t character = mem_u32(rdram, c + combat::cb_character);
+        const uint32_t character = mem_u32(rdram, c + mem::combatant::character);
         const int32_t hp = static_cast<int32_t>(abi::call(GetHP, rdram, ctx, character));
         if (!(static_cast<float>(hp) > amount)) {
             // The aura would kill: nobody is hurt, the fight ends.
@@ -90,7 +90,7 @@ GAME_FUNC(ApplyMarkedAura) {
         }
         const uint32_t damage = to_unsigned(amount) & 0xFFFF;
         abi::call(TakeDamage, rdram, ctx, character, damage, c);
-        const uint32_t actor = actor_of_slot(rdram, mem_u8(rdram, c + combat::cb_actor_slot));
+        const uint32_t actor = actor_of_slot(rdram, mem_u8(rdram, c + mem::combatant::actor_slot));
         if (actor != 0) abi::call(ShowDamageNumbers, rdram, ctx, actor, damage, 0);
     }
     abi::ret(ctx, 0);
@@ -118,8 +118,8 @@ GAME_FUNC(TriggerMarkedOutcome) {
     }
     mem_u8(rdram, mem::fight_state) = st_marked_end;
     const uint32_t cs = combat_state(rdram);
-    abi::call(ShowCombatMessage, rdram, ctx, cs, mem_u32(rdram, mem_u32(rdram, cs + combat::cr_texts) + 4 * text_marked_end), 0);
-    const uint32_t count = mem_u8(rdram, cs + combat::cr_slot_count);
+    abi::call(ShowCombatMessage, rdram, ctx, cs, mem_u32(rdram, mem_u32(rdram, cs + mem::combat_state::texts) + 4 * text_marked_end), 0);
+    const uint32_t count = mem_u8(rdram, cs + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t actor = actor_of_slot(rdram, i);
         if (entry_of(rdram, cs, i) != 0 && actor != 0) mem_s16(rdram, actor + a_anim) = 0;
@@ -157,7 +157,7 @@ GAME_FUNC(CombatantsWithin) {
 GAME_FUNC(AnyCombatantNear) {
     const uint32_t m = abi::a0(ctx);
     const uint32_t cs = combat_state(rdram);
-    const uint32_t own = mem_u8(rdram, m + combat::cb_actor_slot), count = mem_u8(rdram, cs + combat::cr_slot_count);
+    const uint32_t own = mem_u8(rdram, m + mem::combatant::actor_slot), count = mem_u8(rdram, cs + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t c = entry_of(rdram, cs, i);
         if (i == own || c == 0) continue;

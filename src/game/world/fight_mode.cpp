@@ -44,16 +44,16 @@ GAME_FUNC(RunFightMode) {
 
 GAME_FUNC(HoldCombatMessage) {
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    if (mem_u32(rdram, cs + cs_holding) == 0) {
+    if (mem_u32(rdram, cs + mem::combat_state::holding) == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::call_at(rdram, ctx, fn::CombatPanelShowText, {mem_u32(rdram, mem_u32(rdram, cs + combat::cr_texts) + 4 * text_hold)});
-    uint32_t& counter = mem_u32(rdram, cs + combat::cr_word52C8);
+    abi::call_at(rdram, ctx, fn::CombatPanelShowText, {mem_u32(rdram, mem_u32(rdram, cs + mem::combat_state::texts) + 4 * text_hold)});
+    uint32_t& counter = mem_u32(rdram, cs + mem::combat_state::fight_counter);
     counter += to_unsigned(ld(rdram, mem::ticks));
     if (counter >= hold_ticks) {
         counter = 0;
-        st(rdram, cs + cs_hold_float, 0.0f);
+        st(rdram, cs + mem::combat_state::reserve_refused, 0.0f);
         abi::call(RedrawCombatMessage, rdram, ctx, cs);
     }
     abi::ret(ctx, 1);
@@ -78,11 +78,11 @@ GAME_FUNC(StepFightScene) {
     dl = abi::call(UpdateActorEffects, rdram, ctx, dl, t);
     dl = abi::call(DrawFloatingNumbers, rdram, ctx, dl, t);
     const uint32_t acting = acting_combatant(rdram);
-    dl = abi::call(DrawFightTargetArea, rdram, ctx, dl, t & 0xFFFF, acting == 0 ? 0 : mem_u32(rdram, acting + combat::cb_character));
+    dl = abi::call(DrawFightTargetArea, rdram, ctx, dl, t & 0xFFFF, acting == 0 ? 0 : mem_u32(rdram, acting + mem::combatant::character));
     dl = abi::call_at(rdram, ctx, fn::CombatHudFrame, {dl, t & 0xFF});
     dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
     abi::call(ResetActorTriggers, rdram, ctx);
-    mem_u32(rdram, mem_u32(rdram, mem::combat_record) + combat::cr_counter) += 1;
+    mem_u32(rdram, mem_u32(rdram, mem::combat_record) + mem::combat_state::counter) += 1;
     abi::ret(ctx, dl);
 }
 
@@ -100,7 +100,7 @@ GAME_FUNC(StepFightSceneOnly) {
 
 GAME_FUNC(ResetActorTriggers) {
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    const uint32_t count = mem_u8(rdram, cs + combat::cr_slot_count);
+    const uint32_t count = mem_u8(rdram, cs + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t a = actor_of_slot(rdram, i);
         if (a == 0) continue;

@@ -42,15 +42,15 @@ float flight_arc_for(uint8_t* rdram, float d, float p) {
     return r * ld(rdram, mem::fight_arc_factor);
 }
 
-uint32_t target_of(uint8_t* rdram, uint32_t cs) { return mem_u8(rdram, cs + combat::cr_ai_target); }
+uint32_t target_of(uint8_t* rdram, uint32_t cs) { return mem_u8(rdram, cs + mem::combat_state::ai_target); }
 
 }  // namespace
 
 GAME_FUNC(LaunchProjectile) {
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    const uint32_t a = mem_u32(rdram, cs + combat::cr_current);
+    const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
     const uint32_t aa = acting_actor(rdram);
-    const uint32_t slot = mem_u8(rdram, a + combat::cb_attach_0);
+    const uint32_t slot = mem_u8(rdram, a + mem::combatant::attach_0);
     // Without a model record there is no slot to launch from and no start position.
     const uint32_t record = aa == 0 ? 0 : mem_u32(rdram, aa + a_model);
     if (record == 0) return;
@@ -74,9 +74,9 @@ GAME_FUNC(LaunchProjectile) {
     StackFrame frame(ctx, 48);
     const uint32_t aim = frame.base() + 16, p = aim + 12, q = aim + 16, r = aim + 20;
     copy_words(rdram, ta + a_position, aim, 12);
-    if (mem_u8(rdram, a + combat::cb_attack_mode) != kind_spell) {
-        const uint32_t target = mem_u32(rdram, cs + combat::cr_combatants + 4 * t);
-        const uint32_t id = mem_u16(rdram, mem_u32(rdram, target + combat::cb_character) + combat::ch_id);
+    if (mem_u8(rdram, a + mem::combatant::attack_mode) != kind_spell) {
+        const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * t);
+        const uint32_t id = mem_u16(rdram, mem_u32(rdram, target + mem::combatant::character) + mem::character::id);
         const float s = call_f(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), id});
         st(rdram, aim + 4, ld(rdram, aim + 4) + (ld(rdram, mem::fight_aim_height) * s - ld(rdram, ta + a_body)));
     }
@@ -100,7 +100,7 @@ GAME_FUNC(LaunchProjectile) {
 GAME_FUNC(FlyProjectileState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    uint32_t& timer = mem_u32(rdram, cs + combat::cr_word52CC);
+    uint32_t& timer = mem_u32(rdram, cs + mem::combat_state::tick_timer);
     timer += t;
     const bool flying = mem_u32(rdram, mem::fight_projectile_model) != 0;
     if (flying && ld(rdram, mem::fight_flight_travelled) < ld(rdram, mem::fight_flight_total)) {
@@ -120,10 +120,10 @@ GAME_FUNC(FlyProjectileState) {
 
 GAME_FUNC(ResolveProjectileHit) {
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    const uint32_t a = mem_u32(rdram, cs + combat::cr_current);
+    const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
     const uint32_t t = target_of(rdram, cs);
-    const uint32_t target = mem_u32(rdram, cs + combat::cr_combatants + 4 * t);
-    if (mem_u8(rdram, a + combat::cb_attack_mode) == kind_spell) abi::call_at(rdram, ctx, fn::ApplyThrownItemBlast, {a, target, mem_u8(rdram, a + combat::cb_last_damage)});
+    const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * t);
+    if (mem_u8(rdram, a + mem::combatant::attack_mode) == kind_spell) abi::call_at(rdram, ctx, fn::ApplyThrownItemBlast, {a, target, mem_u8(rdram, a + mem::combatant::last_damage)});
     resolve_hit(rdram, ctx, a, target, actor_of_slot(rdram, t));
     queue_free(rdram, ctx, mem::fight_projectile_model, 1, 0);
     abi::call(RefreshCombatantHeldModels, rdram, ctx, a);
@@ -151,8 +151,8 @@ GAME_FUNC(DrawFightProjectile) {
     abi::call(ModelSetPosition, rdram, ctx, m, mem_u32(rdram, mem::fight_flight_position),
               abi::float_bits(ld(rdram, mem::fight_flight_position + 4) + lift), mem_u32(rdram, mem::fight_flight_position + 8));
     abi::call(SetupModelFog, rdram, ctx, m, kFogAlpha, 1, 0);
-    const uint32_t character = mem_u32(rdram, acting_combatant(rdram) + combat::cb_character);
-    const float scale = call_f(rdram, ctx, GetIdVisualScale, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + combat::ch_id)});
+    const uint32_t character = mem_u32(rdram, acting_combatant(rdram) + mem::combatant::character);
+    const float scale = call_f(rdram, ctx, GetIdVisualScale, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + mem::character::id)});
     const uint32_t s = abi::float_bits(scale);
     call_game(rdram, ctx, ModelSetScale, {m, s, s, s});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, m));

@@ -32,9 +32,9 @@ constexpr uint32_t kFacingX = 0x3F800000, kFacingZ = 0;                        /
 // The turn announcement: the combat text's first entry with the acting character's name.
 void announce(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    const uint32_t acting = mem_u32(rdram, cs + combat::cr_current);
-    const uint32_t name = mem_u32(rdram, mem_u32(rdram, acting + combat::cb_character) + combat::ch_name);
-    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem_u32(rdram, cs + combat::cr_texts)), name});
+    const uint32_t acting = mem_u32(rdram, cs + mem::combat_state::current);
+    const uint32_t name = mem_u32(rdram, mem_u32(rdram, acting + mem::combatant::character) + mem::character::name);
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem_u32(rdram, cs + mem::combat_state::texts)), name});
     abi::call(ShowCombatMessage, rdram, ctx, cs, mem::text_buffer, 0);
 }
 
@@ -64,7 +64,7 @@ GAME_FUNC(SetUpFight) {
     abi::call(ClearMarkedCombatants, rdram, ctx);
     abi::call(memset, rdram, ctx, mem::combat_actor_table, 0, 4 * actor_count);
 
-    const uint32_t cs = abi::call(HeapAlloc, rdram, ctx, combat::record_size, mem::fight_file_tag, 0);
+    const uint32_t cs = abi::call(HeapAlloc, rdram, ctx, mem::combat_state::size, mem::fight_file_tag, 0);
     mem_u32(rdram, mem::combat_record) = cs;
     abi::call(InitCombatRecord, rdram, ctx, cs);
 
@@ -86,7 +86,7 @@ GAME_FUNC(SetUpFight) {
 
     abi::call(SetupCombat, rdram, ctx, cs, mem::fight_setup);
     abi::call_at(rdram, ctx, fn::CombatHudOpen, {});
-    for (uint32_t i = 0; i < mem_u8(rdram, cs + combat::cr_slot_count); i++) abi::call_at(rdram, ctx, fn::SpawnCombatantActor, {cs, i});
+    for (uint32_t i = 0; i < mem_u8(rdram, cs + mem::combat_state::slot_count); i++) abi::call_at(rdram, ctx, fn::SpawnCombatantActor, {cs, i});
     abi::call_at(rdram, ctx, fn::RefreshReachMaps, {cs});
     announce(rdram, ctx);
 
@@ -154,7 +154,7 @@ GAME_FUNC(TearDownFight) {
     const uint32_t party = mem_u32(rdram, mem::party_record);
 
     if (mem_u16(rdram, mem::fight_setup + s_number) == scripted) {
-        const uint32_t stats = mem_u32(rdram, mem_u32(rdram, party) + combat::ch_stats);
+        const uint32_t stats = mem_u32(rdram, mem_u32(rdram, party) + mem::character::stats);
         const uint32_t base = abi::call(GetBaseStat, rdram, ctx, stats, kStatScripted);
         abi::call(AddStatDelta, rdram, ctx, stats, kStatScripted, base);
         abi::call(SetGameFlag, rdram, ctx, scripted_flag, 1);
@@ -176,9 +176,9 @@ GAME_FUNC(TearDownFight) {
     }
 
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    for (uint32_t i = 0; i < mem_u8(rdram, cs + combat::cr_slot_count); i++) {
-        const uint32_t c = mem_u32(rdram, cs + combat::cr_combatants + 4 * i);
-        const uint32_t character = c == 0 ? 0 : mem_u32(rdram, c + combat::cb_character);
+    for (uint32_t i = 0; i < mem_u8(rdram, cs + mem::combat_state::slot_count); i++) {
+        const uint32_t c = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * i);
+        const uint32_t character = c == 0 ? 0 : mem_u32(rdram, c + mem::combatant::character);
         if (character == 0) continue;
         if (abi::call(IsMemberRecord, rdram, ctx, party, character) != 0) {
             abi::call(RebuildEquipmentEffects, rdram, ctx, character);

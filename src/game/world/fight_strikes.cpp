@@ -24,22 +24,22 @@ bool flies(uint8_t kind) { return kind == 2 || kind == 3 || kind == 4; }
 
 namespace world::fight {
 void resolve_hit(uint8_t* rdram, recomp_context* ctx, uint32_t attacker, uint32_t target, uint32_t target_actor) {
-    if (mem_u8(rdram, target + combat::cb_last_damage) != 0) {
+    if (mem_u8(rdram, target + mem::combatant::last_damage) != 0) {
         abi::call(ApplyPendingDamage, rdram, ctx, target, target_actor);
     } else if (abi::call(CombatantFlagBit4, rdram, ctx, attacker) == abi::call(CombatantFlagBit4, rdram, ctx, target)) {
         mem_s16(rdram, target_actor + a_anim) = anim_friendly;
-        abi::call(ShowDamageNumbers, rdram, ctx, target_actor, 0, mem_u8(rdram, target + combat::cb_last_healing));
+        abi::call(ShowDamageNumbers, rdram, ctx, target_actor, 0, mem_u8(rdram, target + mem::combatant::last_healing));
     } else {
         mem_s16(rdram, target_actor + a_anim) = anim_dodge;
     }
-    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + combat::cb_character)) != 0)
+    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + mem::combatant::character)) != 0)
         abi::call(ActorShowFallen, rdram, ctx, target_actor);
 }
 }  // namespace world::fight
 
 GAME_FUNC(WaitActionAnimation) {
     const uint32_t cs = mem_u32(rdram, mem::combat_record);
-    uint32_t& timer = mem_u32(rdram, cs + combat::cr_word52CC);
+    uint32_t& timer = mem_u32(rdram, cs + mem::combat_state::tick_timer);
     timer += abi::a1(ctx);
     const uint32_t a = acting_actor(rdram);
     if (a != 0 && mem_u16(rdram, a + a_anim_done) == 0 && timer >= strike_wait) {
@@ -58,19 +58,19 @@ GAME_FUNC(PlayStrikeState) {
         abi::ret(ctx, kStrikeStays);
         return;
     }
-    const uint32_t target = mem_u8(rdram, cs + combat::cr_ai_target);
-    const uint32_t attacker = mem_u32(rdram, cs + combat::cr_current), victim = mem_u32(rdram, cs + combat::cr_combatants + 4 * target);
+    const uint32_t target = mem_u8(rdram, cs + mem::combat_state::ai_target);
+    const uint32_t attacker = mem_u32(rdram, cs + mem::combat_state::current), victim = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * target);
     const uint32_t victim_actor = actor_of_slot(rdram, target);
     if (victim_actor == 0) {
         abi::ret(ctx, kStrikeStays);
         return;
     }
-    if (mem_u8(rdram, attacker + cb_flying) != 0 && mem_u8(rdram, cs + (combat::cr_weapon_reach + combat::rm_selected_count)) != 0 &&
-        flies(mem_u8(rdram, attacker + combat::cb_attack_mode))) {
+    if (mem_u8(rdram, attacker + mem::combatant::held_pose) != 0 && mem_u8(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected_count)) != 0 &&
+        flies(mem_u8(rdram, attacker + mem::combatant::attack_mode))) {
         abi::call(LaunchProjectile, rdram, ctx);
         mem_u8(rdram, mem::fight_state) = st_projectile;
-        st(rdram, cs + combat::cr_look_x, call_f(rdram, ctx, Vec2GetX, {attacker}));
-        st(rdram, cs + combat::cr_look_y, call_f(rdram, ctx, Vec2GetY, {attacker}));
+        st(rdram, cs + mem::combat_state::look_x, call_f(rdram, ctx, Vec2GetX, {attacker}));
+        st(rdram, cs + mem::combat_state::look_y, call_f(rdram, ctx, Vec2GetY, {attacker}));
         abi::ret(ctx, kStrikeStays);
         return;
     }
@@ -83,14 +83,14 @@ GAME_FUNC(PlayStrikeState) {
 
 GAME_FUNC(ApplyPendingDamage) {
     const uint32_t c = abi::a0(ctx), actor = abi::a1(ctx);
-    const uint32_t damage = mem_u8(rdram, c + combat::cb_last_damage);
-    abi::call(TakeDamage, rdram, ctx, mem_u32(rdram, c + combat::cb_character), damage, c);
+    const uint32_t damage = mem_u8(rdram, c + mem::combatant::last_damage);
+    abi::call(TakeDamage, rdram, ctx, mem_u32(rdram, c + mem::combatant::character), damage, c);
     mem_s16(rdram, actor + a_anim) = anim_hit;
-    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted && mem_u8(rdram, c + combat::cb_actor_slot) == 0 && mem_u8(rdram, mem::fight_scripted_kind) == 0)
+    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted && mem_u8(rdram, c + mem::combatant::actor_slot) == 0 && mem_u8(rdram, mem::fight_scripted_kind) == 0)
         abi::call(ActorShowFallen, rdram, ctx, actor);
     abi::call(ShowDamageNumbers, rdram, ctx, actor, damage, 0);
-    mem_u8(rdram, c + combat::cb_last_damage) = 0;
-    mem_u8(rdram, c + combat::cb_last_healing) = 0;
+    mem_u8(rdram, c + mem::combatant::last_damage) = 0;
+    mem_u8(rdram, c + mem::combatant::last_healing) = 0;
 }
 
 GAME_FUNC(ActorShowFallen) {

@@ -45,7 +45,7 @@ uint32_t hooked_step(uint8_t* rdram, recomp_context* ctx, uint32_t step, uint32_
 
 // The smallest combatant index below the count with a non-zero entry in the hit list, or -1.
 int32_t first_listed(uint8_t* rdram, uint32_t cs, uint32_t list) {
-    const uint32_t count = mem_u8(rdram, cs + combat::cr_slot_count);
+    const uint32_t count = mem_u8(rdram, cs + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++)
         if (mem_u32(rdram, cs + list + 4 * i) != 0) return static_cast<int32_t>(i);
     return -1;
@@ -56,7 +56,7 @@ int32_t first_listed(uint8_t* rdram, uint32_t cs, uint32_t list) {
 GAME_FUNC(WalkState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = combat_state(rdram);
-    const uint32_t a = mem_u32(rdram, cs + combat::cr_current);
+    const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
     const uint32_t aa = acting_actor(rdram);
     if (aa == 0) {
         // No actor walks for this combatant: the walk counts as over.
@@ -76,11 +76,11 @@ GAME_FUNC(WalkState) {
     }
     step = hooked_step(rdram, ctx, step, t);
     if (step < least_headway || ld(rdram, record + mr_root_motion) < ld(rdram, mem::fight_walk_threshold))
-        mem_u32(rdram, cs + combat::cr_walk_wait) -= t;
+        mem_u32(rdram, cs + mem::combat_state::walk_wait) -= t;
     if (!actor_has(rdram, aa, af_moving)) {
         finish_walk(rdram, ctx, a);
-    } else if (static_cast<int32_t>(mem_u32(rdram, cs + combat::cr_walk_wait)) <= 0) {
-        const uint32_t control = mem_u32(rdram, a + combat::cb_ai);
+    } else if (static_cast<int32_t>(mem_u32(rdram, cs + mem::combat_state::walk_wait)) <= 0) {
+        const uint32_t control = mem_u32(rdram, a + mem::combatant::ai);
         if (control != 0)
             abi::call_at(rdram, ctx, fn::ContinueFlight, {control});
         else
@@ -94,7 +94,7 @@ GAME_FUNC(WalkState) {
 GAME_FUNC(FaceTargetState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = combat_state(rdram);
-    const uint32_t a = mem_u32(rdram, cs + combat::cr_current);
+    const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
     abi::ret(ctx, kTurnStays);
     if (a == 0) return;
     const uint32_t aa = acting_actor(rdram);
@@ -108,21 +108,21 @@ GAME_FUNC(FaceTargetState) {
         const uint8_t next = mem_u8(rdram, mem::fight_follow_up);
         if (next == st_decide) {
             mem_u8(rdram, mem::fight_state) = st_decide;
-            abi::call_at(rdram, ctx, fn::ContinueFlight, {mem_u32(rdram, a + combat::cb_ai)});
+            abi::call_at(rdram, ctx, fn::ContinueFlight, {mem_u32(rdram, a + mem::combatant::ai)});
         } else {
             mem_u8(rdram, mem::fight_state) = next;
-            const uint32_t ti = mem_u8(rdram, cs + combat::cr_ai_target);
-            const uint32_t target = mem_u32(rdram, cs + combat::cr_combatants + 4 * ti);
-            const bool in_a = mem_u32(rdram, cs + (combat::cr_weapon_reach + combat::rm_selected) + 4 * ti) != 0;
-            const bool in_b = mem_u32(rdram, cs + (combat::cr_spell_reach + combat::rm_selected) + 4 * ti) != 0;
-            const uint32_t character = mem_u32(rdram, a + combat::cb_character);
+            const uint32_t ti = mem_u8(rdram, cs + mem::combat_state::ai_target);
+            const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * ti);
+            const bool in_a = mem_u32(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected) + 4 * ti) != 0;
+            const bool in_b = mem_u32(rdram, cs + (mem::combat_state::spell_reach + mem::reach_map::selected) + 4 * ti) != 0;
+            const uint32_t character = mem_u32(rdram, a + mem::combatant::character);
             uint32_t mode = 0, set = 0;
             if (in_a) {
                 mode = 1;
                 set = set_friendly;
-            } else if ((mem_u8(rdram, character + ch_stance) & 0x80) == 0) {
+            } else if ((mem_u8(rdram, character + mem::character::pending_level) & 0x80) == 0) {
                 set = set_plain;
-            } else if (mem_u32(rdram, a + combat::cb_ai) != 0 && in_b) {
+            } else if (mem_u32(rdram, a + mem::combatant::ai) != 0 && in_b) {
                 set = set_computer;
             }
             if (set != 0)
@@ -152,28 +152,28 @@ GAME_FUNC(TurnThenMoveState) {
 GAME_FUNC(AreaEffectState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = combat_state(rdram);
-    const uint32_t a = mem_u32(rdram, cs + combat::cr_current);
-    mem_u32(rdram, cs + combat::cr_word52CC) += t;
+    const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
+    mem_u32(rdram, cs + mem::combat_state::tick_timer) += t;
     abi::call(StepAreaTargets, rdram, ctx);
-    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (combat::cr_weapon_reach + combat::rm_selected_count)) + mem_u8(rdram, cs + (combat::cr_spell_reach + combat::rm_selected_count)));
-    if (left == 0 && mem_u32(rdram, cs + combat::cr_notice) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
+    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected_count)) + mem_u8(rdram, cs + (mem::combat_state::spell_reach + mem::reach_map::selected_count)));
+    if (left == 0 && mem_u32(rdram, cs + mem::combat_state::notice) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
 }
 
 GAME_FUNC(StepAreaTargets) {
     const uint32_t cs = combat_state(rdram);
-    const uint32_t t = mem_u8(rdram, cs + combat::cr_ai_target);
+    const uint32_t t = mem_u8(rdram, cs + mem::combat_state::ai_target);
     const uint32_t ta = actor_of_slot(rdram, t);
-    const uint32_t target = mem_u32(rdram, cs + combat::cr_combatants + 4 * t);
-    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (combat::cr_weapon_reach + combat::rm_selected_count)) + mem_u8(rdram, cs + (combat::cr_spell_reach + combat::rm_selected_count)));
-    if (left == 0 || ta == 0 || mem_u16(rdram, ta + a_anim_done) != 0 || mem_u32(rdram, cs + combat::cr_word52CC) < area_step_ticks)
+    const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * t);
+    const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected_count)) + mem_u8(rdram, cs + (mem::combat_state::spell_reach + mem::reach_map::selected_count)));
+    if (left == 0 || ta == 0 || mem_u16(rdram, ta + a_anim_done) != 0 || mem_u32(rdram, cs + mem::combat_state::tick_timer) < area_step_ticks)
         return;
-    mem_u32(rdram, cs + combat::cr_word52CC) = 0;
+    mem_u32(rdram, cs + mem::combat_state::tick_timer) = 0;
     abi::call(ActorClearFlags, rdram, ctx, ta, af_framed);
-    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + combat::cb_character)) != 0)
+    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + mem::combatant::character)) != 0)
         abi::call(RemoveFallenActor, rdram, ctx, ta, t, target);
-    const uint32_t a = mem_u32(rdram, cs + combat::cr_current);
+    const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
     const uint32_t aa = acting_actor(rdram);
     if (aa != 0) {
         abi::call(ActorClearFlags, rdram, ctx, aa, af_framed);
@@ -181,19 +181,19 @@ GAME_FUNC(StepAreaTargets) {
     } else if (actor_of_slot(rdram, t) != 0) {
         abi::call(SetCurrentActor, rdram, ctx, actor_of_slot(rdram, t));
     }
-    abi::call(UnselectTarget, rdram, ctx, cs + combat::cr_weapon_reach, t);
-    abi::call(UnselectTarget, rdram, ctx, cs + combat::cr_spell_reach, t);
+    abi::call(UnselectTarget, rdram, ctx, cs + mem::combat_state::weapon_reach, t);
+    abi::call(UnselectTarget, rdram, ctx, cs + mem::combat_state::spell_reach, t);
     if (left <= 1) return;
-    int32_t next = first_listed(rdram, cs, (combat::cr_weapon_reach + combat::rm_selected));
-    if (next < 0) next = first_listed(rdram, cs, (combat::cr_spell_reach + combat::rm_selected));
+    int32_t next = first_listed(rdram, cs, (mem::combat_state::weapon_reach + mem::reach_map::selected));
+    if (next < 0) next = first_listed(rdram, cs, (mem::combat_state::spell_reach + mem::reach_map::selected));
     if (next < 0) return;
-    mem_u8(rdram, cs + combat::cr_ai_target) = static_cast<uint8_t>(next);
-    if (static_cast<uint32_t>(next) == mem_u8(rdram, a + combat::cb_actor_slot)) {
+    mem_u8(rdram, cs + mem::combat_state::ai_target) = static_cast<uint8_t>(next);
+    if (static_cast<uint32_t>(next) == mem_u8(rdram, a + mem::combatant::actor_slot)) {
         // The caster is among its own targets.
         mem_u8(rdram, mem::fight_state) = st_walked;
         return;
     }
-    const uint32_t d = mem_u32(rdram, cs + combat::cr_combatants + 4 * static_cast<uint32_t>(next));
+    const uint32_t d = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * static_cast<uint32_t>(next));
     const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, d) & 0xFF, y = abi::call(Vec2RoundY, rdram, ctx, d) & 0xFF;
     abi::call(TurnCombatantTowardCell, rdram, ctx, a, x, y);
     abi::call(PushFacingToActor, rdram, ctx, a);
@@ -203,7 +203,7 @@ GAME_FUNC(RemoveFallenActor) {
     const uint32_t actor = abi::a0(ctx), slot = abi::a1(ctx) & 0xFF, c = abi::a2(ctx);
     if (actor == 0) return;
     abi::call(EquipCombatantSlots, rdram, ctx, c);
-    abi::call(RemoveAllPotionEffects, rdram, ctx, mem_u32(rdram, c + combat::cb_character));
+    abi::call(RemoveAllPotionEffects, rdram, ctx, mem_u32(rdram, c + mem::combatant::character));
     abi::call(EffectActorDetach, rdram, ctx, actor);
     abi::call(func_8008AA68, rdram, ctx, actor);
     abi::call(ActorStartFadeOut, rdram, ctx, actor);
@@ -217,7 +217,7 @@ GAME_FUNC(RemoveFallenActor) {
 
 GAME_FUNC(ComputerTurnState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    abi::call_at(rdram, ctx, fn::RunAiTurn, {mem_u32(rdram, acting_combatant(rdram) + combat::cb_ai), t});
+    abi::call_at(rdram, ctx, fn::RunAiTurn, {mem_u32(rdram, acting_combatant(rdram) + mem::combatant::ai), t});
     draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kTurnStays);
 }

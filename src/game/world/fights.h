@@ -21,6 +21,8 @@
 //                     the nearness tests
 #include <cstdint>
 
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "combat/combat.h"
@@ -43,13 +45,8 @@ inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encount
 // A map object of a placement: its encounter data and the fields the request copies.
 inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A, o_trigger = 0x1C, o_flags = 0x14;
 
-// The combat record's fields and the combatant's are combat/combat.h's. The fight mode reads a
-// few more under its own names: the word that holds a combat message, the float cleared when
-// the hold ends, the attacker byte of a strike from the air, and the character byte whose
-// bit 7 FaceTargetState reads.
-inline constexpr uint32_t cs_holding = 0x43C, cs_hold_float = 0x543C;
-inline constexpr uint32_t cb_flying = 0x8A;
-inline constexpr uint32_t ch_stance = 0x3C;
+// The combat record's, the combatant's and the character's fields are the map's
+// (memory/records/combat.h, memory/records/characters.h).
 // Actor fields.
 inline constexpr uint32_t a_model = 0x04, a_anim = 0x14, a_anim_done = 0x18, a_flags = 0x1E, a_size = 0x34,
                           a_body = 0x64, a_position = 0x68, a_game_id = 0x756;
@@ -124,12 +121,12 @@ inline uint32_t combat_state(uint8_t* rdram) { return recomp::mem_u32(rdram, mem
 // combatant's actor (0 when it has none).
 inline uint32_t acting_combatant(uint8_t* rdram) {
     const uint32_t cs = recomp::mem_u32(rdram, mem::combat_record);
-    return cs == 0 ? 0 : recomp::mem_u32(rdram, cs + combat::cr_current);
+    return cs == 0 ? 0 : recomp::mem_u32(rdram, cs + mem::combat_state::current);
 }
 inline uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, mem::combat_actor_table + 4 * slot); }
 inline uint32_t acting_actor(uint8_t* rdram) {
     const uint32_t a = acting_combatant(rdram);
-    return a == 0 ? 0 : actor_of_slot(rdram, recomp::mem_u8(rdram, a + combat::cb_actor_slot));
+    return a == 0 ? 0 : actor_of_slot(rdram, recomp::mem_u8(rdram, a + mem::combatant::actor_slot));
 }
 }  // namespace world::fight
 

@@ -47,12 +47,12 @@ GAME_FUNC(LoadGameData) {
     for (const Database& d : kDatabases) abi::call(d.load, rdram, ctx, mem_u32(rdram, d.handle));
     abi::call(LoadFlagTable, rdram, ctx);
 
-    const uint32_t party = heap_alloc(rdram, ctx, party_size, mem::world_tag, 117);
+    const uint32_t party = heap_alloc(rdram, ctx, mem::party::size, mem::world_tag, 117);
     mem_u32(rdram, mem::party_record) = party;
     call1(rdram, ctx, fn::NewParty, party);
     call0(rdram, ctx, fn::AllocCharacterCopies);
     abi::call_at(rdram, ctx, fn::AddPartyMember, {party, character_type | mem_u8(rdram, mem::first_character)});
-    mem_u32(rdram, party + party_counter) = 1;
+    mem_u32(rdram, party + mem::party::gold) = 1;
 
     const uint32_t clock = heap_alloc(rdram, ctx, clock_size, mem::world_tag, 126);
     mem_u32(rdram, mem::clock_record) = clock;

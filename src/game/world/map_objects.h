@@ -14,6 +14,7 @@
 //                        using objects, the field message box
 #include <cstdint>
 
+#include "memory/records/characters.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -37,7 +38,6 @@ inline constexpr uint32_t m_model_id = 0x2C, m_instance = 0x30, m_free_kind = 0x
 inline constexpr uint16_t free_kind_bit = 2;
 
 // Globals.
-inline constexpr uint32_t party_gold = 0x14;
 inline constexpr uint8_t walking = 3, mode_walking = 1, mode_dialogue = 12;
 inline constexpr uint8_t chart_code = 17;  // the map-table code every container chart call passes
 

@@ -26,8 +26,8 @@ void crash_place(uint8_t* rdram, float& x, float& z) {
     if (mem_u8(rdram, mem::game_mode) == mode_fight) {
         actor = 0;
         const uint32_t fight = mem_u32(rdram, mem::combat_record);
-        const uint32_t acting = fight == 0 ? 0 : mem_u32(rdram, fight + fr_acting);
-        if (acting != 0) actor = mem_u32(rdram, mem::combat_actor_table + 4u * mem_u8(rdram, acting + cb_slot));
+        const uint32_t acting = fight == 0 ? 0 : mem_u32(rdram, fight + mem::combat_state::current);
+        if (acting != 0) actor = mem_u32(rdram, mem::combat_actor_table + 4u * mem_u8(rdram, acting + mem::combatant::actor_slot));
     }
     x = actor == 0 ? 0.0f : ld(rdram, actor + world::actor::position);
     z = actor == 0 ? 0.0f : ld(rdram, actor + world::actor::position + 8);

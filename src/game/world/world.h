@@ -70,6 +70,8 @@
 //                   fight_setup, fight_strikes)
 #include <cstdint>
 
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
 #include "recomp/context.h"
 // Dice and game flags by id were the world's once; much code above still finds them here.
 #include "flags/flags.h"
@@ -95,7 +97,6 @@ inline constexpr uint32_t panel_size = 160, panel_state = 0x7C;
 inline constexpr uint8_t panel_chosen = 4, panel_closing = 5;
 
 // What a game in play holds.
-inline constexpr uint32_t party_size = 40, party_counter = 0x14;
 inline constexpr uint32_t clock_size = 56;
 inline constexpr uint32_t character_type = 0x200;       // type 2 in the high byte
 // The field words cleared for a new game, and the bytes set to 255.
@@ -189,9 +190,6 @@ inline constexpr uint32_t clock_haze = 0x0C;            // the clock record's ha
 inline constexpr int16_t sky_open = 3, sky_inside = 4;
 inline constexpr float sky_settle = 600.0f;
 inline constexpr uint16_t sky_picture_weather = 2;
-// A centre section without ids: the crash text, with the party's place.
-inline constexpr uint32_t fr_acting = 0x2C, cb_slot = 0x20;
-
 // The memory watch.
 inline constexpr uint32_t fragmented_blocks = 41;
 inline constexpr uint16_t flush_quiet = 120, trigger_quiet = 180;

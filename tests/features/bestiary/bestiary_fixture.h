@@ -75,15 +75,15 @@ protected:
     }
     uint32_t combatant(uint32_t character) {
         const uint32_t k = alloc(0x48, 8);
-        kit::w32(k + b::combatant_character, character);
+        kit::w32(k + game::mem::combatant::character, character);
         return k;
     }
     // The combat record: combatant count, first enemy index, the combatants in order.
     uint32_t plant_fight(const std::vector<uint32_t>& combatants, uint8_t first_enemy, int count = -1) {
-        const uint32_t r = alloc(b::cr_combatants + 4 * 64, 8);
-        kit::w8(r + b::cr_count, static_cast<uint8_t>(count < 0 ? combatants.size() : count));
-        kit::w8(r + b::cr_first_enemy, first_enemy);
-        for (std::size_t i = 0; i < combatants.size(); i++) kit::w32(r + b::cr_combatants + 4 * i, combatants[i]);
+        const uint32_t r = alloc(game::mem::combat_state::combatants + 4 * 64, 8);
+        kit::w8(r + game::mem::combat_state::slot_count, static_cast<uint8_t>(count < 0 ? combatants.size() : count));
+        kit::w8(r + game::mem::combat_state::party_slots, first_enemy);
+        for (std::size_t i = 0; i < combatants.size(); i++) kit::w32(r + game::mem::combat_state::combatants + 4 * i, combatants[i]);
         kit::w32(game::mem::combat_record, r);
         return r;
     }

@@ -45,7 +45,7 @@ TEST_F(BestiaryTest, AFightWithoutEnemiesYetIsCountedOnALaterFrameOnce) {
     const uint32_t record = plant_fight({combatant(creature(1, "Hero")), combatant(rat)}, 1, 1);
     frame(2, 3);
     EXPECT_TRUE(morva::bestiary_kinds().empty());
-    kit::w8(record + b::cr_count, 2);
+    kit::w8(record + game::mem::combat_state::slot_count, 2);
     frame(2, 3);
     EXPECT_EQ(morva::bestiary_kinds().at("Giant Rat"), kind(1, 1, 0, 0, {7}));
 }

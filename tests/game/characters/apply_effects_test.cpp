@@ -55,7 +55,7 @@ TEST_F(ApplyEffectsTest, EveryKindActsStoresAndMarksHostility) {
         rec_->clear();
         c_ = hero(even(20));
         const uint32_t creature = kit::alloc(16);
-        kit::w8(creature + ch::creature_pool, 9);
+        kit::w8(creature + game::mem::ai_record::row_byte, 9);
         const uint32_t k = combatant(c_, 1, 0x02, creature);
         give_effect(c_, 0, 200, 1);
         give_effect(c_, 1, 201, 1);
@@ -106,22 +106,22 @@ TEST_F(ApplyEffectsTest, WhatEachKindChangesAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " rank " << c.rank);
         c_ = hero(even(20));
-        if (c.rank == 70) kit::w8(kit::r32(c_ + ch::c_stats) + ch::s_current + ch::strength, 120);
-        const uint32_t x = kit::r32(c_ + ch::c_experience);
+        if (c.rank == 70) kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + ch::strength, 120);
+        const uint32_t x = kit::r32(c_ + game::mem::character::experience);
         const uint32_t k = combatant(c_, 1, 0x02);
-        kit::w8(k + ch::k_bonus, 10);
-        const auto before = read_stats(kit::r32(c_ + ch::c_stats)).current;
+        kit::w8(k + game::mem::combatant::absorb, 10);
+        const auto before = read_stats(kit::r32(c_ + game::mem::character::stats)).current;
         apply(c_, c.kind, c.rank, k);
-        const auto after = read_stats(kit::r32(c_ + ch::c_stats)).current;
+        const auto after = read_stats(kit::r32(c_ + game::mem::character::stats)).current;
         for (uint32_t i = 0; i < 7; i++)
             EXPECT_EQ(static_cast<int8_t>(after[i] - before[i]), c.stats[i]) << "stat " << i;
         EXPECT_EQ(kit::r8(x + 2), static_cast<uint32_t>(c.experience));
-        EXPECT_EQ(kit::r8(k + ch::k_bonus), 10u + c.bonus);
+        EXPECT_EQ(kit::r8(k + game::mem::combatant::absorb), 10u + c.bonus);
         EXPECT_EQ(skill_level(c_, ch::stealth), static_cast<uint32_t>(c.stealth));
-        EXPECT_EQ(kit::r16(k + ch::k_flags), c.flags);
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), c.flags);
         // Ending it gives the statistics back (kind 33's Stamina loss is not a shift).
         kit::call(game::func_800724B8, c_, 0, k);
-        if (c.kind != 33) { EXPECT_EQ(read_stats(kit::r32(c_ + ch::c_stats)).current, before); }
+        if (c.kind != 33) { EXPECT_EQ(read_stats(kit::r32(c_ + game::mem::character::stats)).current, before); }
     }
 }
 
@@ -148,10 +148,10 @@ TEST_F(ApplyEffectsTest, WardedCharacterIgnoresTheGuardKinds) {
         index_ = 172;
         EXPECT_EQ(apply(c_, kind, 2, k), 0xFFFFu);
         EXPECT_EQ(effect(c_, 0), 0u);
-        EXPECT_EQ(kit::r16(k + ch::k_flags), 0x02);
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), 0x02);
         index_ = 0;
         EXPECT_EQ(apply(c_, kind, 2, k), 0u);
-        EXPECT_EQ(kit::r16(k + ch::k_flags), 0x00);
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), 0x00);
     }
     // The side toggles that single out table indexes.
     for (auto [kind, index] : {std::pair<uint32_t, uint32_t>{17, 170}, {27, 190}, {27, 182}}) {
@@ -159,19 +159,19 @@ TEST_F(ApplyEffectsTest, WardedCharacterIgnoresTheGuardKinds) {
         const uint32_t k = combatant(c_, 1, 0);
         index_ = index;
         EXPECT_EQ(apply(c_, kind, 2, k), 0u);
-        EXPECT_EQ(kit::r16(k + ch::k_flags), 0x10) << kind << " " << index;
+        EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), 0x10) << kind << " " << index;
         EXPECT_EQ(kit::r32(effect(c_, 0) + ch::se_word), 1u);
     }
 }
 
 TEST_F(ApplyEffectsTest, DrainsTakeWhatIsLeft) {
     const uint32_t creature = kit::alloc(16);
-    kit::w8(creature + ch::creature_pool, 2);
+    kit::w8(creature + game::mem::ai_record::row_byte, 2);
     const uint32_t k = combatant(c_, 1, 0, creature);
     EXPECT_EQ(apply(c_, 25, 5, k), 0u);
     EXPECT_EQ(kit::r8(effect(c_, 0) + ch::se_rank), 2);
-    EXPECT_EQ(kit::r8(creature + ch::creature_pool), 0);
-    EXPECT_EQ(kit::r8(creature + ch::creature_bits), 0x02);
+    EXPECT_EQ(kit::r8(creature + game::mem::ai_record::row_byte), 0);
+    EXPECT_EQ(kit::r8(creature + game::mem::ai_record::flags), 0x02);
     // Without a combatant, or one without a creature, nothing is stored.
     EXPECT_EQ(apply(c_, 47, 5, 0), 0xFFFFu);
     EXPECT_EQ(apply(c_, 47, 5, combatant(c_, 2, 0, 0)), 0xFFFFu);
@@ -236,7 +236,7 @@ TEST_F(ApplyEffectsTest, CurePoisonsEndsWeakerPoisons) {
 TEST_F(ApplyEffectsTest, DayAndNightSpellsHoldTheSkyAndCancelEachOther) {
     const uint32_t other = hero(even(20));
     const uint32_t k = combatant(c_, 0), k2 = combatant(other, 3);
-    kit::w8(fight_ + ch::cr_saved_phase, 2);
+    kit::w8(fight_ + game::mem::combat_state::sky, 2);
     give_effect(other, 4, 54, 1);
     give_effect(other, 6, 54, 1);
     EXPECT_EQ(apply(c_, 29, 2, k), 0u);
@@ -276,12 +276,12 @@ TEST_F(ApplyEffectsTest, DayAndNightSpellsWithoutAFightRecord) {
 
 TEST_F(ApplyEffectsTest, MoveGoesToAFreeCellOnly) {
     const uint32_t k = combatant(c_, 1);
-    kit::w8(k + ch::k_size, 2);
-    kit::wf32(fight_ + ch::cr_target_x, 7.9f);
-    kit::wf32(fight_ + ch::cr_target_y, 3.2f);
+    kit::w8(k + game::mem::combatant::footprint, 2);
+    kit::wf32(fight_ + game::mem::combat_state::look_x, 7.9f);
+    kit::wf32(fight_ + game::mem::combat_state::look_y, 3.2f);
     cell_taken_ = 1;
     apply(c_, 12, 0, k);
-    EXPECT_EQ(args_of("func_80067BEC"), (std::vector<std::vector<uint32_t>>{{fight_ + ch::cr_grid, 7, 3, 2}}));
+    EXPECT_EQ(args_of("func_80067BEC"), (std::vector<std::vector<uint32_t>>{{fight_ + game::mem::combat_state::grid, 7, 3, 2}}));
     EXPECT_EQ(kit::rf32(k + 0), 0.0f);
     EXPECT_EQ(calls("func_8006A5C4"), 0u);
     cell_taken_ = 0;
@@ -295,7 +295,7 @@ TEST_F(ApplyEffectsTest, MoveGoesToAFreeCellOnly) {
 }
 
 TEST_F(ApplyEffectsTest, StaminaEffectRisesToBaseOrShiftsBoth) {
-    const uint32_t s = kit::r32(c_ + ch::c_stats);
+    const uint32_t s = kit::r32(c_ + game::mem::character::stats);
     kit::w8(s + ch::s_current + ch::stamina, 15);
     kit::call(game::AddStaminaEffect, c_, 11, 4, 9, 3600, 0);  // +8 capped at base 20
     EXPECT_EQ(cur(c_, ch::stamina), 20u);
@@ -317,7 +317,7 @@ TEST_F(ApplyEffectsTest, StaminaEffectRisesToBaseOrShiftsBoth) {
 }
 
 TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantments) {
-    kit::w8(kit::r32(c_ + ch::c_skills) + ch::k_ranks + 7, 1);
+    kit::w8(kit::r32(c_ + game::mem::character::skills) + ch::k_ranks + 7, 1);
     kit::call(game::AddPotionEffect, c_, 16, 0, 648000);
     kit::call(game::AddPotionEffect, c_, 9, 0, 648000);
     give_effect(c_, 0, 5, 1);
@@ -331,13 +331,13 @@ TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantmen
         kit::w32(it + ch::i_effect, e);
         return it;
     };
-    kit::w32(kit::r32(c_ + ch::c_armour) + 0, item(10, ch::lasting));
-    kit::w32(kit::r32(c_ + ch::c_armour) + 4, kit::alloc(ch::item_record_size));
-    kit::w32(kit::r32(kit::r32(c_ + ch::c_worn)) + 4 * 11, item(13, ch::lasting));
-    kit::w32(kit::r32(kit::r32(c_ + ch::c_worn)) + 4 * 3, item(19, 600));
+    kit::w32(kit::r32(c_ + game::mem::character::armour) + 0, item(10, ch::lasting));
+    kit::w32(kit::r32(c_ + game::mem::character::armour) + 4, kit::alloc(ch::item_record_size));
+    kit::w32(kit::r32(kit::r32(c_ + game::mem::character::worn)) + 4 * 11, item(13, ch::lasting));
+    kit::w32(kit::r32(kit::r32(c_ + game::mem::character::worn)) + 4 * 3, item(19, 600));
     // A word past the fifteen slots is not a slot.
-    const uint32_t past = kit::r32(c_ + ch::c_effects) + 4 * 15, stray = give_effect(c_, 1, 7, 1);
-    kit::w32(kit::r32(c_ + ch::c_effects) + 4, 0);
+    const uint32_t past = kit::r32(c_ + game::mem::character::effects) + 4 * 15, stray = give_effect(c_, 1, 7, 1);
+    kit::w32(kit::r32(c_ + game::mem::character::effects) + 4, 0);
     kit::w32(past, stray);
     kit::call(game::RebuildEquipmentEffects, c_);
     EXPECT_EQ(kit::r32(past), stray);
@@ -378,14 +378,14 @@ protected:
         kit::w32(names + 4, kit::alloc_string("fire"));
         kit::w32(names + 8, kit::alloc_string("frost and ice"));
         kit::w32(game::mem::element_names, names);
-        kit::w32(c_ + ch::c_name, kit::alloc_string("Grub"));
-        const uint32_t s = kit::r32(c_ + ch::c_stats);
+        kit::w32(c_ + game::mem::character::name, kit::alloc_string("Grub"));
+        const uint32_t s = kit::r32(c_ + game::mem::character::stats);
         kit::w8(s + ch::s_base + ch::level, 6);
         k_ = combatant(c_, 3);
-        kit::w8(k_ + ch::k_resist_a, 2);
-        kit::wf32(k_ + ch::k_resist_a + 4, 1.0f);
-        kit::w8(k_ + ch::k_resist_b, 1);
-        kit::wf32(k_ + ch::k_resist_b + 4, -0.5f);
+        kit::w8(k_ + game::mem::combatant::kind_a, 2);
+        kit::wf32(k_ + game::mem::combatant::kind_a + 4, 1.0f);
+        kit::w8(k_ + game::mem::combatant::kind_b, 1);
+        kit::wf32(k_ + game::mem::combatant::kind_b + 4, -0.5f);
     }
     uint32_t k_ = 0;
 };
@@ -427,16 +427,16 @@ TEST_F(SenseAuraTest, RankAddsLinesAndTheBoxFitsTheLongest) {
         EXPECT_EQ(kit::read_bytes(text, 4), (std::vector<uint8_t>{225, 225, 225, 255}));
         EXPECT_EQ(kit::read_bytes(box, 4), (std::vector<uint8_t>{50, 50, 50, 150}));
         EXPECT_EQ(widget[0][4], 1u);
-        EXPECT_EQ(kit::r32(fight_ + ch::cr_aura_widget), kWidget);
+        EXPECT_EQ(kit::r32(fight_ + game::mem::combat_state::notice), kWidget);
     }
     // Its own turn, with the fight's word clear; a factor of 0 is a weakness, one above 0 and
     // below the threshold a resistance.
-    kit::w8(fight_ + ch::cr_turn_slot, 3);
-    kit::wf32(k_ + ch::k_resist_a + 4, 0.0f);
-    kit::wf32(k_ + ch::k_resist_b + 4, 0.5f);
+    kit::w8(fight_ + game::mem::combat_state::leader, 3);
+    kit::wf32(k_ + game::mem::combatant::kind_a + 4, 0.0f);
+    kit::wf32(k_ + game::mem::combatant::kind_b + 4, 0.5f);
     kit::call(game::BuildSenseAuraText, k_, 7);
     EXPECT_EQ(widget_text_, "Grub|Acting|HP 46|Level 6|Weak to frost and ice|Resists fire|");
-    kit::w32(fight_ + ch::cr_flag_word, 1);
+    kit::w32(fight_ + game::mem::combat_state::leader_gone, 1);
     kit::call(game::BuildSenseAuraText, k_, 1);
     EXPECT_EQ(widget_text_, "Grub|Waiting|");
     // Applied as kind 21 in a fight: the hook and the box, no record.

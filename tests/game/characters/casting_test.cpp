@@ -53,7 +53,7 @@ protected:
     static int8_t reserve(uint32_t r) { return kit::rs8(kit::r32(r + ch::i_modifier) + 1); }
     static uint8_t charges(uint32_t r) { return kit::r8(kit::r32(r + ch::i_charge) + 4); }
     void wear(uint32_t j, uint32_t r) {
-        const uint32_t list = kit::r32(c_ + ch::c_worn);
+        const uint32_t list = kit::r32(c_ + game::mem::character::worn);
         kit::w32(kit::r32(list) + 4 * j, r);
         if (kit::r8(list + 4) <= j) kit::w8(list + 4, static_cast<uint8_t>(j + 1));
     }
@@ -63,15 +63,15 @@ protected:
         for (uint32_t s : spells) kit::w32(array + 4 * j++, s);
         kit::w32(list, array);
         kit::w8(list + 4, static_cast<uint8_t>(j));
-        kit::w32(c_ + ch::c_spells, list);
+        kit::w32(c_ + game::mem::character::spells, list);
     }
     void select(uint8_t kind, uint8_t index = 0) {
-        kit::w8(c_ + ch::c_spell_source, kind);
-        kit::w8(c_ + ch::c_source_index, index);
+        kit::w8(c_ + game::mem::character::spell_source, kind);
+        kit::w8(c_ + game::mem::character::source_index, index);
     }
-    void set_stamina(uint8_t v) { kit::w8(kit::r32(c_ + ch::c_stats) + ch::s_current + ch::stamina, v); }
+    void set_stamina(uint8_t v) { kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + ch::stamina, v); }
     void set_skill(uint32_t i, int8_t level) {
-        kit::w8(kit::r32(c_ + ch::c_skills) + ch::k_levels + i, static_cast<uint8_t>(level));
+        kit::w8(kit::r32(c_ + game::mem::character::skills) + ch::k_levels + i, static_cast<uint8_t>(level));
     }
     uint32_t stamina() const { return cur(c_, ch::stamina); }
 
@@ -84,9 +84,9 @@ protected:
 TEST_F(CastingTest, EachSourceGivesItsSpellChargesAndRank) {
     const uint32_t own = spell(6), in_armour = spell(2), in_shield = spell(3), in_weapon = spell(4), in_ring = spell(6);
     own_spells({spell(1), own});
-    kit::w32(kit::r32(c_ + ch::c_armour), item(0x0501, in_armour, 5));
-    kit::w32(kit::r32(c_ + ch::c_armour) + 4, item(0x0601, in_shield, 6));
-    kit::w32(c_ + ch::c_weapon, item(0x0701, in_weapon, 7));
+    kit::w32(kit::r32(c_ + game::mem::character::armour), item(0x0501, in_armour, 5));
+    kit::w32(kit::r32(c_ + game::mem::character::armour) + 4, item(0x0601, in_shield, 6));
+    kit::w32(c_ + game::mem::character::weapon, item(0x0701, in_weapon, 7));
     wear(0, item(0x0C01));
     wear(1, item(0x0C02, in_ring, 8));
     set_skill(ch::skill_wizard, 4);
@@ -118,7 +118,7 @@ TEST_F(CastingTest, SelectionsThatPointAtNothingAnswerZero) {
     const uint32_t s = spell(3);
     own_spells({s});
     wear(0, item(0x0D01, s, 4));
-    kit::w32(c_ + ch::c_weapon, item(0x0701));  // a weapon without a charge record
+    kit::w32(c_ + game::mem::character::weapon, item(0x0701));  // a weapon without a charge record
     struct Case {
         const char* what;
         uint8_t kind, index;
@@ -136,12 +136,12 @@ TEST_F(CastingTest, SelectionsThatPointAtNothingAnswerZero) {
         EXPECT_EQ(kit::call(game::GetEffectiveRank, c_, s).u32(), 0u) << what;
         kit::call(game::UseSourceCharge, c_);
     }
-    EXPECT_EQ(charges(kit::r32(kit::r32(kit::r32(c_ + ch::c_worn)))), 4u);
+    EXPECT_EQ(charges(kit::r32(kit::r32(kit::r32(c_ + game::mem::character::worn)))), 4u);
     // An empty own list and no worn list at all.
-    kit::w8(kit::r32(c_ + ch::c_spells) + 4, 0);
+    kit::w8(kit::r32(c_ + game::mem::character::spells) + 4, 0);
     select(1, 0);
     EXPECT_EQ(kit::call(game::GetSourceRecord, c_).u32(), 0u);
-    kit::w32(c_ + ch::c_worn, 0);
+    kit::w32(c_ + game::mem::character::worn, 0);
     select(5, 0);
     EXPECT_EQ(kit::call(game::GetSourceCharges, c_).u32(), 0u);
 }
@@ -160,9 +160,9 @@ TEST_F(CastingTest, OnlyWornWandsAndScrollsSpendACharge) {
     own_spells({spell(1)});
     for (const Case& k : cases) {
         const uint32_t r = item(k.id, spell(1), k.before);
-        kit::w32(kit::r32(c_ + ch::c_armour), r);
-        kit::w32(kit::r32(c_ + ch::c_armour) + 4, r);
-        kit::w32(c_ + ch::c_weapon, r);
+        kit::w32(kit::r32(c_ + game::mem::character::armour), r);
+        kit::w32(kit::r32(c_ + game::mem::character::armour) + 4, r);
+        kit::w32(c_ + game::mem::character::weapon, r);
         wear(0, r);
         select(k.kind);
         kit::call(game::UseSourceCharge, c_);
@@ -205,7 +205,7 @@ TEST_F(CastingTest, CostIsPaidFromReservesThenStaminaOrNotAtAll) {
     };
     for (const Case& k : {Case{1, 0, 3, 2, 1}, Case{2, 1, 0, 0, 0}, Case{5, 1, 0, 0, 3}}) {
         const uint32_t staff = item(0x0701, 0, 0, ch::stamina, 3), ring = item(0x0C01, 0, 0, ch::stamina, 2);
-        kit::w32(c_ + ch::c_weapon, staff);
+        kit::w32(c_ + game::mem::character::weapon, staff);
         wear(0, ring);
         set_stamina(k.stamina);
         EXPECT_EQ(kit::call(game::DrawSpellCost, c_, 7, 0).s32(), k.paid ? 0 : 1) << int(k.stamina);
@@ -223,9 +223,9 @@ TEST_F(CastingTest, ReservesAreDrawnInOrderAndKeepTheirRest) {
     const uint32_t weapon = item(0x0701, 0, 0, ch::stamina, 2), armour = item(0x0501, 0, 0, ch::stamina, 3);
     const uint32_t shield = item(0x0601, 0, 0, ch::stamina, 0), other = item(0x0C01, 0, 0, ch::strength, 9);
     const uint32_t ring = item(0x0C02, 0, 0, ch::stamina, 10), last = item(0x0C03, 0, 0, ch::stamina, 4);
-    kit::w32(c_ + ch::c_weapon, weapon);
-    kit::w32(kit::r32(c_ + ch::c_armour), armour);
-    kit::w32(kit::r32(c_ + ch::c_armour) + 4, shield);
+    kit::w32(c_ + game::mem::character::weapon, weapon);
+    kit::w32(kit::r32(c_ + game::mem::character::armour), armour);
+    kit::w32(kit::r32(c_ + game::mem::character::armour) + 4, shield);
     wear(0, other);
     wear(1, ring);
     wear(2, last);
@@ -265,7 +265,7 @@ TEST_F(CastingTest, CastingFromStaminaIgnoresReserves) {
     own_spells({s});
     select(1);
     set_skill(ch::skill_wizard, 4);  // cast at 4: cost 5
-    kit::w32(c_ + ch::c_weapon, item(0x0701, 0, 0, ch::stamina, 50));
+    kit::w32(c_ + game::mem::character::weapon, item(0x0701, 0, 0, ch::stamina, 50));
     for (auto [st, ok] : {std::pair{4, 0u}, std::pair{5, 1u}, std::pair{6, 1u}}) {
         set_stamina(static_cast<uint8_t>(st));
         EXPECT_EQ(kit::call(game::CanCastFromStamina, c_, s).u32(), ok) << st;
@@ -284,7 +284,7 @@ TEST_F(CastingTest, TargetConditionsAndTimeOfDay) {
     };
     const uint32_t target = hero(even(5));
     for (const Target& t : targets) {
-        kit::w8(kit::r32(target + ch::c_experience) + ch::x_flags, t.flags);
+        kit::w8(kit::r32(target + game::mem::character::experience) + ch::x_flags, t.flags);
         EXPECT_EQ(kit::call(game::CheckCastTarget, target, spell(1, 1, t.condition)).u32(), t.code)
             << int(t.condition) << " flags " << int(t.flags);
     }

@@ -103,7 +103,7 @@ protected:
         // Ends every status effect of the combatant's character.
         const auto remove_effects = [this](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0), c = kit::r32(k + 0x40);
-            if (kit::r32(c + ch::c_effects) != 0)
+            if (kit::r32(c + game::mem::character::effects) != 0)
                 for (uint32_t j = 0; j < ch::effect_slots; j++) kit::call(game::fn::func_800724B8, c, j, k);
             if (after_combatant_effects_) after_combatant_effects_(c);
             return 0u;
@@ -137,7 +137,7 @@ protected:
         const uint32_t vtable = kit::alloc(8 * 16);
         kit::w32(vtable + 8 * ch::inventory_add_slot + 4, kInventoryAdd);
         kit::w32(inventory_, vtable);
-        kit::w32(party_ + ch::party_inventory, inventory_);
+        kit::w32(party_ + game::mem::party::inventory, inventory_);
         kit::w32(game::mem::party_record, party_);
         rec().at(kInventoryAdd, "PartyInventoryAdd", 3);
     }
@@ -180,14 +180,14 @@ protected:
     }
     // A character in fixture memory with a statistics record and empty status-effect slots.
     static uint32_t new_character(const Stats& v) {
-        const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size);
+        const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size);
         write_stats(s, v);
-        kit::w32(c + ch::c_stats, s);
-        kit::w32(c + ch::c_effects, kit::alloc(4 * ch::effect_slots));
+        kit::w32(c + game::mem::character::stats, s);
+        kit::w32(c + game::mem::character::effects, kit::alloc(4 * ch::effect_slots));
         return c;
     }
     // One statistic of a record: current Endurance, Stamina, level and their bases.
-    static uint32_t current(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + ch::s_current + i); }
+    static uint32_t current(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + ch::s_current + i); }
     static std::array<uint32_t, 3> pool(uint32_t c) {
         return {current(c, ch::endurance), current(c, ch::stamina), current(c, ch::level)};
     }

@@ -17,7 +17,7 @@ protected:
                 continue;
             }
             if (records_[n] == 0) records_[n] = member(n, {});
-            const uint32_t c = records_[n], s = kit::r32(c + ch::c_stats), k = kit::r32(c + ch::c_skills);
+            const uint32_t c = records_[n], s = kit::r32(c + game::mem::character::stats), k = kit::r32(c + game::mem::character::skills);
             for (uint32_t i = 0; i < 7; i++) {
                 const uint8_t v = static_cast<uint8_t>(model.m[n].stat[i]);
                 kit::w8(s + ch::s_trained + i, v);

@@ -78,7 +78,7 @@ protected:
                 out.push_back(n);
         return out;
     }
-    static void wound(uint32_t c, uint32_t i, uint8_t now) { kit::w8(kit::r32(c + ch::c_stats) + ch::s_current + i, now); }
+    static void wound(uint32_t c, uint32_t i, uint8_t now) { kit::w8(kit::r32(c + game::mem::character::stats) + ch::s_current + i, now); }
     static uint32_t hp(uint32_t c) { return kit::call(game::GetHP, c).u32(); }
 
     std::map<uint16_t, int> held_;
@@ -239,7 +239,7 @@ TEST_F(CraftingTest, RestoreStatWithHerbStopsAtTheBase) {
     held_[kHerb] = 5;
     const uint32_t healer = member(0, {10, 0, 10, 10, 5, 20, 5}, {{2, 15}});
     const uint32_t patient = member(2, {10, 0, 10, 30, 12, 5, 5});
-    const uint32_t s = kit::r32(patient + ch::c_stats);
+    const uint32_t s = kit::r32(patient + game::mem::character::stats);
     // Not lowered: named, nothing spent.
     EXPECT_EQ(kit::call(game::RestoreStatWithHerb, party_, 0, 2, 4).u32(), kMessageBuffer);
     EXPECT_EQ(buffer(), "member2 has full stat4");

@@ -101,20 +101,20 @@ protected:
         const uint32_t c = new_character(Stats{m.trained, m.persistent, m.base, m.current});
         const uint32_t k = kit::alloc(ch::skills_size);
         for (uint32_t j = 0; j < 12; j++) kit::w8(k + j, static_cast<uint8_t>(m.ranks[j]));
-        kit::w32(c + ch::c_skills, k);
+        kit::w32(c + game::mem::character::skills, k);
         for (uint32_t j = 0; j < 15; j++) {
             if (m.effect[j] == 0) continue;
             const uint32_t e = heap_.make(24, game::mem::characters_tag);
             kit::w8(e, m.effect[j]);
             kit::w8(e + 3, m.strength[j]);
-            kit::w32(kit::r32(c + ch::c_effects) + 4 * j, e);
+            kit::w32(kit::r32(c + game::mem::character::effects) + 4 * j, e);
         }
         return c;
     }
     static void expect_same(uint32_t c, const Model& m, const std::string& where) {
-        EXPECT_EQ(read_stats(kit::r32(c + ch::c_stats)), (Stats{m.trained, m.persistent, m.base, m.current})) << where;
+        EXPECT_EQ(read_stats(kit::r32(c + game::mem::character::stats)), (Stats{m.trained, m.persistent, m.base, m.current})) << where;
         for (uint32_t j = 0; j < 15; j++)
-            EXPECT_EQ(kit::r32(kit::r32(c + ch::c_effects) + 4 * j) != 0, m.effect[j] != 0) << where << " slot " << j;
+            EXPECT_EQ(kit::r32(kit::r32(c + game::mem::character::effects) + 4 * j) != 0, m.effect[j] != 0) << where << " slot " << j;
     }
 };
 
@@ -135,7 +135,7 @@ TEST_F(DifferentialTest, TenThousandRecordsAgreeWithTheRules) {
         for (int j = 0; j < 15; j++)
             if (rng() % 6 == 0) m.effect[j] = rng() % 2 ? 23 : 7, m.strength[j] = byte();
         const uint32_t c = plant(m);
-        const uint32_t s = kit::r32(c + ch::c_stats), k = kit::r32(c + ch::c_skills);
+        const uint32_t s = kit::r32(c + game::mem::character::stats), k = kit::r32(c + game::mem::character::skills);
 
         ASSERT_EQ(kit::call(game::GetHP, c).u32(), m.hp());
         ASSERT_EQ(kit::call(game::GetMaxHP, c).u32(), m.max_hp());

@@ -179,12 +179,12 @@ TEST_F(EffectRunTest, SixteenCharactersOverAHundredTurnsMatchTheHostModel) {
         for (uint32_t n = 0; n < 16; n++) {
             kit::call(game::UpdateStatusEffects, chars[n], 0, elapsed);
             model[n].update(dice, elapsed, phase);
-            const Stats got = read_stats(kit::r32(chars[n] + ch::c_stats));
+            const Stats got = read_stats(kit::r32(chars[n] + game::mem::character::stats));
             const HostCharacter& h = model[n];
             ASSERT_EQ(got.current, h.current) << "turn " << turn << " character " << n;
             ASSERT_EQ(got.base, h.base) << "turn " << turn << " character " << n;
             ASSERT_EQ(got.persistent, h.persistent) << "turn " << turn << " character " << n;
-            ASSERT_EQ(kit::r8(kit::r32(chars[n] + ch::c_experience) + 2), h.experience);
+            ASSERT_EQ(kit::r8(kit::r32(chars[n] + game::mem::character::experience) + 2), h.experience);
             for (uint32_t j = 0; j < 15; j++) {
                 const uint32_t e = effect(chars[n], j);
                 ASSERT_EQ(e != 0, h.slots[j].used) << "turn " << turn << " character " << n << " slot " << j;

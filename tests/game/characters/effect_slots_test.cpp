@@ -14,7 +14,7 @@ protected:
         EffectsTest::SetUp();
         c_ = hero(even(20));
     }
-    void set_current(uint32_t i, uint8_t v) { kit::w8(kit::r32(c_ + ch::c_stats) + ch::s_current + i, v); }
+    void set_current(uint32_t i, uint8_t v) { kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + i, v); }
     uint32_t c_ = 0;
 };
 
@@ -77,7 +77,7 @@ TEST_F(EffectSlotsTest, SlotsFillInOrderAndAFullSetHasNoFreeSlot) {
 
 // Ending an effect undoes it by kind; a fight's reversals only with a combatant.
 TEST_F(EffectSlotsTest, EndingUndoesByKind) {
-    kit::w8(fight_ + ch::cr_saved_phase, 3);
+    kit::w8(fight_ + game::mem::combat_state::sky, 3);
     struct Case {
         uint8_t kind, rank;
         int8_t strength;
@@ -97,7 +97,7 @@ TEST_F(EffectSlotsTest, EndingUndoesByKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         c_ = hero(even(20));
-        const uint32_t x = kit::r32(c_ + ch::c_experience), k = kit::r32(c_ + ch::c_skills);
+        const uint32_t x = kit::r32(c_ + game::mem::character::experience), k = kit::r32(c_ + game::mem::character::skills);
         kit::w8(x + 2, 50);
         kit::w8(k + ch::k_levels + ch::stealth, 50);
         const uint32_t e = give_effect(c_, 6, c.kind, c.rank, c.strength);
@@ -125,7 +125,7 @@ TEST_F(EffectSlotsTest, EndingUndoesByKind) {
 
 TEST_F(EffectSlotsTest, FightReversalsNeedTheCombatant) {
     const uint32_t creature = kit::alloc(16);
-    kit::w8(creature + ch::creature_pool, 1);
+    kit::w8(creature + game::mem::ai_record::row_byte, 1);
     struct Case {
         uint8_t kind;
         uint16_t flags_before, flags_after;
@@ -140,12 +140,12 @@ TEST_F(EffectSlotsTest, FightReversalsNeedTheCombatant) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         for (bool in_fight : {false, true}) {
-            kit::w8(creature + ch::creature_pool, 1);
+            kit::w8(creature + game::mem::ai_record::row_byte, 1);
             const uint32_t k = combatant(c_, 1, c.flags_before, creature);
             give_effect(c_, 0, c.kind, 3);
             kit::call(game::func_800724B8, c_, 0, in_fight ? k : 0);
-            EXPECT_EQ(kit::r16(k + ch::k_flags), in_fight ? c.flags_after : c.flags_before) << in_fight;
-            EXPECT_EQ(kit::r8(creature + ch::creature_pool), in_fight ? c.pool_after : 1) << in_fight;
+            EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), in_fight ? c.flags_after : c.flags_before) << in_fight;
+            EXPECT_EQ(kit::r8(creature + game::mem::ai_record::row_byte), in_fight ? c.pool_after : 1) << in_fight;
         }
     }
     // A combatant without a creature record has no pool to refill.

@@ -85,15 +85,15 @@ protected:
     // A character with potion slots, skills, experience, an empty armour pair and worn list.
     static uint32_t hero(const Stats& v, bool potion_slots = true) {
         const uint32_t c = new_character(v);
-        kit::w16(c + ch::c_id, 0x205);
-        if (potion_slots) kit::w32(c + ch::c_potions, kit::alloc(4 * ch::potion_slots));
-        kit::w32(c + ch::c_skills, kit::alloc(ch::skills_size));
-        kit::w32(c + ch::c_experience, kit::alloc(ch::experience_size));
-        kit::w32(c + ch::c_armour, kit::alloc(8));
+        kit::w16(c + game::mem::character::id, 0x205);
+        if (potion_slots) kit::w32(c + game::mem::character::potions, kit::alloc(4 * ch::potion_slots));
+        kit::w32(c + game::mem::character::skills, kit::alloc(ch::skills_size));
+        kit::w32(c + game::mem::character::experience, kit::alloc(ch::experience_size));
+        kit::w32(c + game::mem::character::armour, kit::alloc(8));
         const uint32_t worn = kit::alloc(ch::list_size);
         kit::w32(worn + ch::l_array, kit::alloc(4 * ch::worn_capacity));
         kit::w8(worn + ch::l_capacity, ch::worn_capacity);
-        kit::w32(c + ch::c_worn, worn);
+        kit::w32(c + game::mem::character::worn, worn);
         return c;
     }
     // A status record in a slot (a tracked heap block, as the game's own would be).
@@ -107,26 +107,26 @@ protected:
         kit::w32(e + ch::se_word, 0);
         kit::w32(e + ch::se_duration, duration);
         kit::w32(e + ch::se_visual, ch::no_visual);
-        kit::w32(kit::r32(c + ch::c_effects) + 4 * slot, e);
+        kit::w32(kit::r32(c + game::mem::character::effects) + 4 * slot, e);
         return e;
     }
-    static uint32_t effect(uint32_t c, uint32_t slot) { return kit::r32(kit::r32(c + ch::c_effects) + 4 * slot); }
-    static uint32_t potion(uint32_t c, uint32_t slot) { return kit::r32(kit::r32(c + ch::c_potions) + 4 * slot); }
+    static uint32_t effect(uint32_t c, uint32_t slot) { return kit::r32(kit::r32(c + game::mem::character::effects) + 4 * slot); }
+    static uint32_t potion(uint32_t c, uint32_t slot) { return kit::r32(kit::r32(c + game::mem::character::potions) + 4 * slot); }
     // A combatant in combat slot `slot` holding the character (an actor word for the slot).
     uint32_t combatant(uint32_t c, uint8_t slot = 1, uint16_t flags = 0, uint32_t creature = 0) {
         const uint32_t k = kit::alloc(0x48);
-        kit::w8(k + ch::k_slot, slot);
-        kit::w16(k + ch::k_flags, flags);
-        kit::w32(k + ch::k_character, c);
-        kit::w32(k + ch::k_creature, creature);
+        kit::w8(k + game::mem::combatant::actor_slot, slot);
+        kit::w16(k + game::mem::combatant::flags, flags);
+        kit::w32(k + game::mem::combatant::character, c);
+        kit::w32(k + game::mem::combatant::ai, creature);
         kit::w32(game::mem::combat_actor_table + 4 * slot, kActor);
-        kit::w32(fight_ + ch::cr_combatants + 4 * slot, k);
-        if (kit::r8(fight_ + ch::cr_slots) <= slot) kit::w8(fight_ + ch::cr_slots, static_cast<uint8_t>(slot + 1));
+        kit::w32(fight_ + game::mem::combat_state::combatants + 4 * slot, k);
+        if (kit::r8(fight_ + game::mem::combat_state::slot_count) <= slot) kit::w8(fight_ + game::mem::combat_state::slot_count, static_cast<uint8_t>(slot + 1));
         return k;
     }
-    static uint32_t cur(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + ch::s_current + i); }
-    static uint32_t base(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + ch::s_base + i); }
-    static uint32_t skill_level(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_skills) + ch::k_levels + i); }
+    static uint32_t cur(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + ch::s_current + i); }
+    static uint32_t base(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + ch::s_base + i); }
+    static uint32_t skill_level(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::skills) + ch::k_levels + i); }
     size_t calls(const std::string& name) const { return rec_->calls_of(name).size(); }
 
     static constexpr uint32_t kActor = 0x80D00000;

@@ -45,7 +45,7 @@ TEST_F(EquipTest, TheDispatcherRefusesBeforeAnyHandler) {
     };
     for (const Case& k : cases) {
         kit::w8(stack(0x0501) + ch::st_requirement, k.requirement);
-        kit::w8(kit::r32(c + ch::c_experience) + ch::x_flags, k.hands_flag);
+        kit::w8(kit::r32(c + game::mem::character::experience) + ch::x_flags, k.hands_flag);
         const uint32_t out = out_word();
         const uint32_t index = k.index == 0 ? index_of(0x0501) : k.index == 1 ? index_of(0x0B01) : k.index;
         EXPECT_EQ(kit::call(game::EquipFromInventory, party_, k.slot, index, out).u32(), k.result) << k.what;
@@ -55,7 +55,7 @@ TEST_F(EquipTest, TheDispatcherRefusesBeforeAnyHandler) {
     }
     // A matching requirement passes.
     kit::w8(stack(0x0501) + ch::st_requirement, 2);
-    kit::w8(kit::r32(c + ch::c_experience) + ch::x_flags, 0x04);
+    kit::w8(kit::r32(c + game::mem::character::experience) + ch::x_flags, 0x04);
     EXPECT_EQ(equip(0, 0x0501), 0u);
     EXPECT_EQ(id_of(armour(c)), 0x0501);
 }
@@ -163,7 +163,7 @@ TEST_F(EquipTest, UseChecksRefuseWithTheirCodes) {
     kit::w8(row + 0x19, 0);
     kit::w8(row + 0x18, 2);  // Claw, not trained: 1 -> 4
     EXPECT_EQ(equip(0, 0x0701), 4u);
-    kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 0);
+    kit::w8(kit::r32(c + game::mem::character::skills) + 0x2F, 0);
     EXPECT_EQ(equip(0, 0x0601), 1u);
     EXPECT_EQ(id_of(weapon(c)), 0x0700);
     EXPECT_EQ(shield(c), 0u);
@@ -235,7 +235,7 @@ TEST_F(EquipTest, SpellItemsAreWornWithTheirChargesOrLearned) {
     EXPECT_EQ(equip(0, kScroll2), 1u);
     // While learning, the scroll is for learning: no Wizard rank here.
     kit::w32(game::mem::field_on_map, 1);
-    kit::w8(kit::r32(c + ch::c_skills) + 11, 0xFF);
+    kit::w8(kit::r32(c + game::mem::character::skills) + 11, 0xFF);
     EXPECT_EQ(equip(0, kScroll), 1u);
     EXPECT_EQ(shown_, std::vector<std::string>{"T6E4"});
     // Cloaks: two at most.

@@ -47,28 +47,28 @@ protected:
         v.base = v.current = v.trained = v.persistent = stats;
         const uint32_t c = new_character(v);
         kit::w16(c, id);
-        kit::w32(c + ch::c_skills, kit::alloc(48));
-        kit::w32(c + ch::c_armour, kit::alloc(8));
-        kit::w32(c + ch::c_experience, kit::alloc(16));
+        kit::w32(c + game::mem::character::skills, kit::alloc(48));
+        kit::w32(c + game::mem::character::armour, kit::alloc(8));
+        kit::w32(c + game::mem::character::experience, kit::alloc(16));
         const uint32_t list = kit::alloc(8);
         kit::call(game::ItemListInit, list, 12);
-        kit::w32(c + ch::c_worn, list);
+        kit::w32(c + game::mem::character::worn, list);
         return c;
     }
     static void skill(uint32_t c, uint32_t i, int8_t rank, int8_t level) {
-        const uint32_t k = kit::r32(c + ch::c_skills);
+        const uint32_t k = kit::r32(c + game::mem::character::skills);
         kit::w8(k + i, static_cast<uint8_t>(rank));
         kit::w8(k + 0x18 + i, static_cast<uint8_t>(level));
     }
-    static int8_t level_of(uint32_t c, uint32_t i) { return kit::rs8(kit::r32(c + ch::c_skills) + 0x18 + i); }
-    static uint8_t current_of(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + 0x15 + i); }
-    static uint8_t base_of(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + 0x0E + i); }
+    static int8_t level_of(uint32_t c, uint32_t i) { return kit::rs8(kit::r32(c + game::mem::character::skills) + 0x18 + i); }
+    static uint8_t current_of(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + 0x15 + i); }
+    static uint8_t base_of(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + 0x0E + i); }
     // A character with Strength 10, the Bite and Shield skills, weapon 0x0701, this armour and
     // shield 0x0603.
     uint32_t dressed(uint16_t armour) {
         const uint32_t c = character(0x0201, {0, 0, 0, 0, 10, 0, 0});
-        kit::w8(kit::r32(c + ch::c_skills) + 0x24, 1);
-        kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 1);
+        kit::w8(kit::r32(c + game::mem::character::skills) + 0x24, 1);
+        kit::w8(kit::r32(c + game::mem::character::skills) + 0x2F, 1);
         kit::call(game::CharacterAddWeapon, c, 0x0701, 0);
         kit::call(game::CharacterAddArmour, c, armour, 0);
         kit::call(game::CharacterAddShield, c, 0x0603, 0);
@@ -77,7 +77,7 @@ protected:
     // Gives back the worn list (the rest of the character is fixture memory).
     static void release(uint32_t c) {
         kit::call(game::CharacterRemoveAllItems, c);
-        kit::call(game::ItemListFree, kit::r32(c + ch::c_worn));
+        kit::call(game::ItemListFree, kit::r32(c + game::mem::character::worn));
     }
 
     uint32_t armour_ = 0, weapons_ = 0, general_ = 0;
@@ -108,7 +108,7 @@ TEST_F(EquipmentTest, WhoMayWieldAWeapon) {
     };
     for (const Case& c : cases) {
         const uint32_t ch = character(c.character, {0, 0, 0, 0, c.strength, 0, 0});
-        kit::w8(kit::r32(ch + ch::c_skills) + 0x24 + 8, static_cast<uint8_t>(c.sword));
+        kit::w8(kit::r32(ch + game::mem::character::skills) + 0x24 + 8, static_cast<uint8_t>(c.sword));
         EXPECT_EQ(kit::call(game::CheckWeaponUse, ch, c.weapon).u32(), c.result)
             << std::hex << c.character << " " << c.weapon << std::dec << " str " << int(c.strength);
         release(ch);
@@ -126,7 +126,7 @@ TEST_F(EquipmentTest, WhoMayWearARing) {
     for (const Case& c : {Case{10, 20, 0, 3}, Case{12, 10, 0, 2}, Case{12, 14, 0, 0}, Case{12, 14, 11, 0},
                           Case{10, 10, 12, 1}}) {
         const uint32_t ch = character(0x0201, {c.intelligence, 0, 0, 0, c.strength, 0, 0});
-        for (uint32_t j = 0; j < c.worn; j++) kit::call(game::ItemListAdd, kit::r32(ch + ch::c_worn), 0x0C02);
+        for (uint32_t j = 0; j < c.worn; j++) kit::call(game::ItemListAdd, kit::r32(ch + game::mem::character::worn), 0x0C02);
         EXPECT_EQ(kit::call(game::CheckWornItemUse, ch, 0x0C01).u32(), c.result)
             << int(c.strength) << "/" << int(c.intelligence) << " with " << c.worn << " worn";
         release(ch);
@@ -144,14 +144,14 @@ TEST_F(EquipmentTest, ArmourModifiersComeAndGo) {
         const uint32_t c = character(0x0201, {0, 0, 10, 0, 0, 0, 0});
         skill(c, kEqStealth, rank, rank < 0 ? 0 : 4);
         kit::call(game::CharacterAddArmour, c, 0x0501, 0);
-        const uint32_t a = kit::r32(kit::r32(c + ch::c_armour));
+        const uint32_t a = kit::r32(kit::r32(c + game::mem::character::armour));
         ASSERT_NE(a, 0u);
         EXPECT_EQ(heap_.live().at(a).size, 40u);
         EXPECT_EQ(kit::r16(a), 0x0501);
         EXPECT_EQ(current_of(c, kEqDex), 8);
         EXPECT_EQ(level_of(c, kEqStealth), rank < 0 ? 0 : 3);
         kit::call(game::CharacterRemoveArmour, c);
-        EXPECT_EQ(kit::r32(kit::r32(c + ch::c_armour)), 0u);
+        EXPECT_EQ(kit::r32(kit::r32(c + game::mem::character::armour)), 0u);
         EXPECT_EQ(current_of(c, kEqDex), 10);
         EXPECT_EQ(level_of(c, kEqStealth), rank < 0 ? 0 : 4);
         release(c);
@@ -163,11 +163,11 @@ TEST_F(EquipmentTest, AShieldNeedsTheShieldSkill) {
     const uint32_t c = character(0x0201, {});
     EXPECT_EQ(kit::call(game::LacksShieldSkill, c).u32(), 1u);
     EXPECT_EQ(kit::call(game::CharacterAddShield, c, 0x0603, 0).u32(), 1u);
-    EXPECT_EQ(kit::r32(kit::r32(c + ch::c_armour) + 4), 0u);
-    kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 1);
+    EXPECT_EQ(kit::r32(kit::r32(c + game::mem::character::armour) + 4), 0u);
+    kit::w8(kit::r32(c + game::mem::character::skills) + 0x2F, 1);
     EXPECT_EQ(kit::call(game::LacksShieldSkill, c).u32(), 0u);
     EXPECT_EQ(kit::call(game::CharacterAddShield, c, 0x0603, 0).u32(), 0u);
-    EXPECT_EQ(kit::r16(kit::r32(kit::r32(c + ch::c_armour) + 4)), 0x0603);
+    EXPECT_EQ(kit::r16(kit::r32(kit::r32(c + game::mem::character::armour) + 4)), 0x0603);
     release(c);
     EXPECT_TRUE(heap_.live().empty());
 }
@@ -221,7 +221,7 @@ TEST_F(EquipmentTest, ItemModifiersWhileWorn) {
     kit::w8(given, kEqEnd);
     kit::w8(given + 1, 2);
     ASSERT_EQ(kit::call(game::CharacterAddWornItem, c, 0x0C01, given).u32(), 0u);
-    const uint32_t item = kit::r32(kit::r32(kit::r32(c + ch::c_worn)));
+    const uint32_t item = kit::r32(kit::r32(kit::r32(c + game::mem::character::worn)));
     EXPECT_EQ(kit::r32(item + 0x0C), given);
     EXPECT_EQ(kit::call(game::GetMaxHP, c).u32(), max + 2);
     EXPECT_EQ(kit::call(game::GetHP, c).u32(), hp + 2);
@@ -241,18 +241,18 @@ TEST_F(EquipmentTest, WornItemBytesAndEffect) {
     kit::w8(general_row(1) + 0x28, 9);  // worn effect: id 9
     kit::w8(general_row(1) + 0x29, 1);
     const uint32_t c = character(0x0201, {});
-    const uint32_t x = kit::r32(c + ch::c_experience);
+    const uint32_t x = kit::r32(c + game::mem::character::experience);
     kit::w8(x + 2, 250);
     kit::w8(x + 3, 1);
     ASSERT_EQ(kit::call(game::CharacterAddWornItem, c, 0x0C01, 0).u32(), 0u);
     EXPECT_EQ(kit::r8(x + 2), 1) << "a byte addition";
     EXPECT_EQ(kit::r8(x + 3), 6);
-    const uint32_t item = kit::r32(kit::r32(kit::r32(c + ch::c_worn)));
+    const uint32_t item = kit::r32(kit::r32(kit::r32(c + game::mem::character::worn)));
     ASSERT_EQ(args_of("ApplyItemEnchantment"), (std::vector<std::vector<uint32_t>>{{c, item}}));
 
     // Effects in slots: 1 and 5 are other lasting ones, 2 is id 9 for a while, 4 and 6 are id 9
     // lasting.
-    const uint32_t slots = kit::r32(c + ch::c_effects);
+    const uint32_t slots = kit::r32(c + game::mem::character::effects);
     const auto effect = [&](uint32_t j, uint8_t id, uint32_t duration) {
         const uint32_t e = heap_.make(24, game::mem::characters_tag);
         kit::w8(e, id);
@@ -269,7 +269,7 @@ TEST_F(EquipmentTest, WornItemBytesAndEffect) {
     EXPECT_EQ(args_of("func_800724B8"), (std::vector<std::vector<uint32_t>>{{c, 4, 0}}));
     EXPECT_EQ(kit::r8(x + 2), 250);
     EXPECT_EQ(kit::r8(x + 3), 1);
-    EXPECT_EQ(kit::r8(kit::r32(c + ch::c_worn) + 4), 0);
+    EXPECT_EQ(kit::r8(kit::r32(c + game::mem::character::worn) + 4), 0);
     for (uint32_t j : {1u, 2u, 5u, 6u}) kit::call(game::fn::func_800724B8, c, j, 0);
     release(c);
     EXPECT_TRUE(heap_.live().empty());
@@ -279,18 +279,18 @@ TEST_F(EquipmentTest, WeaponsGiveNoWornEffect) {
     kit::w8(weapon_row(1) + 0x24, kEqStr);
     kit::w8(weapon_row(1) + 0x25, 3);
     const uint32_t c = character(0x0201, {0, 0, 0, 0, 10, 0, 0});
-    kit::w8(kit::r32(c + ch::c_skills) + 0x24, 1);
+    kit::w8(kit::r32(c + game::mem::character::skills) + 0x24, 1);
     ASSERT_EQ(kit::call(game::CharacterAddWeapon, c, 0x0701, 0).u32(), 0u);
-    const uint32_t w = kit::r32(c + ch::c_weapon);
+    const uint32_t w = kit::r32(c + game::mem::character::weapon);
     EXPECT_EQ(heap_.live().at(w).size, 44u);
     EXPECT_EQ(current_of(c, kEqStr), 13);
     EXPECT_TRUE(args_of("ApplyItemEnchantment").empty());
     kit::call(game::CharacterRemoveWeapon, c);
-    EXPECT_EQ(kit::r32(c + ch::c_weapon), 0u);
+    EXPECT_EQ(kit::r32(c + game::mem::character::weapon), 0u);
     EXPECT_EQ(current_of(c, kEqStr), 10);
     kit::w8(weapon_row(1) + 0x19, 11);
     EXPECT_EQ(kit::call(game::CharacterAddWeapon, c, 0x0701, 0).u32(), 3u);
-    EXPECT_EQ(kit::r32(c + ch::c_weapon), 0u);
+    EXPECT_EQ(kit::r32(c + game::mem::character::weapon), 0u);
     release(c);
     EXPECT_TRUE(heap_.live().empty());
 }
@@ -298,14 +298,14 @@ TEST_F(EquipmentTest, WeaponsGiveNoWornEffect) {
 TEST_F(EquipmentTest, RemoveAllItemsEmptiesEverySlot) {
     const uint32_t c = dressed(0x0501);
     for (uint32_t j = 0; j < 3; j++) kit::call(game::CharacterAddWornItem, c, 0x0C01 + (j & 1), 0);
-    const uint32_t list = kit::r32(c + ch::c_worn);
+    const uint32_t list = kit::r32(c + game::mem::character::worn);
     ASSERT_EQ(kit::r8(list + 4), 3);
     kit::call(game::CharacterRemoveAllItems, c);
     EXPECT_EQ(kit::r8(list + 4), 0);
     for (uint32_t j = 0; j < 12; j++) EXPECT_EQ(kit::r32(kit::r32(list) + 4 * j), 0u);
-    EXPECT_EQ(kit::r32(c + ch::c_weapon), 0u);
-    EXPECT_EQ(kit::r32(kit::r32(c + ch::c_armour)), 0u);
-    EXPECT_EQ(kit::r32(kit::r32(c + ch::c_armour) + 4), 0u);
+    EXPECT_EQ(kit::r32(c + game::mem::character::weapon), 0u);
+    EXPECT_EQ(kit::r32(kit::r32(c + game::mem::character::armour)), 0u);
+    EXPECT_EQ(kit::r32(kit::r32(c + game::mem::character::armour) + 4), 0u);
     release(c);
     EXPECT_TRUE(heap_.live().empty());
 }
@@ -314,11 +314,11 @@ TEST_F(EquipmentTest, RemoveAllItemsEmptiesEverySlot) {
 // protection total with a candidate piece.
 TEST_F(EquipmentTest, EquippedItemsById) {
     const uint32_t c = dressed(0x0501);
-    const uint32_t list = kit::r32(c + ch::c_worn);
+    const uint32_t list = kit::r32(c + game::mem::character::worn);
     kit::call(game::ItemListAdd, list, 0x0C02);
     kit::call(game::ItemListAdd, list, 0x0C01);
-    const uint32_t pair = kit::r32(c + ch::c_armour);
-    const uint32_t weapon = kit::r32(c + ch::c_weapon), armour = kit::r32(pair), shield = kit::r32(pair + 4);
+    const uint32_t pair = kit::r32(c + game::mem::character::armour);
+    const uint32_t weapon = kit::r32(c + game::mem::character::weapon), armour = kit::r32(pair), shield = kit::r32(pair + 4);
     const uint32_t ring = kit::r32(kit::r32(list) + 4);
     // The shield carries a ring's id: a ring is sought among worn items only.
     kit::w16(shield, 0x0C03);
@@ -361,7 +361,7 @@ TEST_F(EquipmentTest, CandidateShieldAndArmourValues) {
         EXPECT_EQ(kit::call(game::GetShieldValueWith, c, k.candidate).u32(), k.shield) << std::hex << k.candidate;
         EXPECT_EQ(kit::call(game::GetArmourTotalWith, c, k.candidate).u32(), k.total) << std::hex << k.candidate;
     }
-    kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 0);
+    kit::w8(kit::r32(c + game::mem::character::skills) + 0x2F, 0);
     EXPECT_EQ(kit::call(game::GetShieldValueWith, c, 0x0600).u32(), 4u) << "without skill: the held shield's";
     EXPECT_EQ(kit::call(game::GetArmourTotalWith, c, 0x0600).u32(), 12u);
     release(c);

@@ -24,9 +24,9 @@ protected:
         c_ = hero(even(0));
         kit::w32(game::mem::trained_caps + 4 * ch::level, 40);
     }
-    void set_total(uint32_t t) { kit::w32(kit::r32(c_ + ch::c_experience) + ch::x_total, t); }
-    uint32_t total() const { return kit::r32(kit::r32(c_ + ch::c_experience) + ch::x_total); }
-    uint32_t spendable() const { return kit::r32(kit::r32(c_ + ch::c_experience) + ch::x_spendable); }
+    void set_total(uint32_t t) { kit::w32(kit::r32(c_ + game::mem::character::experience) + ch::x_total, t); }
+    uint32_t total() const { return kit::r32(kit::r32(c_ + game::mem::character::experience) + ch::x_total); }
+    uint32_t spendable() const { return kit::r32(kit::r32(c_ + game::mem::character::experience) + ch::x_spendable); }
     std::array<uint32_t, 41> thresholds_{};
     uint32_t c_ = 0;
 };
@@ -49,7 +49,7 @@ TEST_F(ExperienceTest, LevelAndNextThresholdAtTheEdges) {
 
 TEST_F(ExperienceTest, AwardsTruncateAndLevelFollows) {
     set_total(50);
-    kit::w8(kit::r32(c_ + ch::c_stats) + ch::s_trained + ch::level, 0);
+    kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_trained + ch::level, 0);
     kit::call(game::AddExperience, c_, 29);  // 2.9 -> 2
     EXPECT_EQ(total(), 52u);
     EXPECT_EQ(spendable(), 2u);
@@ -59,7 +59,7 @@ TEST_F(ExperienceTest, AwardsTruncateAndLevelFollows) {
     // 8700 x 0.1 = 870: 920 passes T[1] and T[2] at once, level 2.
     kit::call(game::AddExperience, c_, 8700);
     EXPECT_EQ(total(), 920u);
-    const uint32_t s = kit::r32(c_ + ch::c_stats);
+    const uint32_t s = kit::r32(c_ + game::mem::character::stats);
     EXPECT_EQ(kit::r8(s + ch::s_base + ch::level), 2u);
     EXPECT_EQ(kit::r8(s + ch::s_current + ch::level), 2u);
     EXPECT_EQ(kit::r8(s + ch::s_trained + ch::level), 2u);

@@ -62,8 +62,8 @@ TEST_F(SaveFuzzTest, RandomStatisticStreams) {
             EXPECT_LE(base, static_cast<int32_t>(trained_caps[i]));
             EXPECT_EQ(raw, base);
         }
-        const uint32_t c = kit::alloc(ch::record_size);
-        kit::w32(c + ch::c_stats, s);
+        const uint32_t c = kit::alloc(game::mem::character::size);
+        kit::w32(c + game::mem::character::stats, s);
         EXPECT_LE(kit::call(game::GetHP, c).u32(), kit::call(game::GetMaxHP, c).u32());
         if (HasFailure()) break;
     }

@@ -79,12 +79,12 @@ TEST_F(HealingTest, ARefusedPotionChangesNothing) {
     const uint32_t c = patient({20, 10, 5}, {20, 10, 5}), message = kit::alloc(64);
     kit::write_string(game::mem::potion_no_effect_text, "It would do nothing");
     kit::write_string(game::mem::potion_refused_text, "Not here");
-    const Stats before = read_stats(kit::r32(c + ch::c_stats));
+    const Stats before = read_stats(kit::r32(c + game::mem::character::stats));
     const uint32_t state = kit::r32(0x800D8088);
     EXPECT_EQ(kit::call(game::UsePotion, c, 2, 4, message).u32(), 0u);  // full health: a healing potion does nothing
     EXPECT_EQ(kit::read_string(message), "It would do nothing");
     EXPECT_TRUE(args_of("PartyInventoryAddQuantity").empty());
-    EXPECT_EQ(read_stats(kit::r32(c + ch::c_stats)), before);
+    EXPECT_EQ(read_stats(kit::r32(c + game::mem::character::stats)), before);
     EXPECT_EQ(kit::r32(0x800D8088), state);
 }
 
@@ -146,10 +146,10 @@ TEST_F(HealingTest, RestHealsUpToTheFractionAndRechargesEveryItem) {
         const uint32_t c = patient({20, 15, 5}, k.now);
         const uint32_t weapon = kit::alloc(36), armour = kit::alloc(40), shield = kit::alloc(40);
         const uint32_t ring = kit::alloc(36), amulet = kit::alloc(36);
-        kit::w32(c + ch::c_weapon, weapon);
-        kit::w32(kit::r32(c + ch::c_armour), armour);
-        kit::w32(kit::r32(c + ch::c_armour) + 4, shield);
-        const uint32_t worn = kit::r32(c + ch::c_worn);
+        kit::w32(c + game::mem::character::weapon, weapon);
+        kit::w32(kit::r32(c + game::mem::character::armour), armour);
+        kit::w32(kit::r32(c + game::mem::character::armour) + 4, shield);
+        const uint32_t worn = kit::r32(c + game::mem::character::worn);
         kit::w32(kit::r32(worn), ring);
         kit::w32(kit::r32(worn) + 4, amulet);
         kit::w8(worn + 4, 2);
@@ -164,10 +164,10 @@ TEST_F(HealingTest, RestHealsUpToTheFractionAndRechargesEveryItem) {
 
 TEST_F(HealingTest, HitPointsDrainToZero) {
     const uint32_t c = patient({20, 15, 5}, {7, 0, 3});
-    const Stats before = read_stats(kit::r32(c + ch::c_stats));
+    const Stats before = read_stats(kit::r32(c + game::mem::character::stats));
     kit::call(game::func_80071E28, c);
     EXPECT_EQ(hp(c), 0u);
-    Stats after = read_stats(kit::r32(c + ch::c_stats));
+    Stats after = read_stats(kit::r32(c + game::mem::character::stats));
     EXPECT_EQ(after.base, before.base);
     for (uint32_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(after.current[i], before.current[i]) << i;
 }

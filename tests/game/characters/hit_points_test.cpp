@@ -36,10 +36,10 @@ protected:
         const uint32_t e = heap_.make(24, game::mem::characters_tag);
         kit::w8(e + 0, id);
         kit::w8(e + 3, static_cast<uint8_t>(strength));
-        kit::w32(kit::r32(c + ch::c_effects) + 4 * slot, e);
+        kit::w32(kit::r32(c + game::mem::character::effects) + 4 * slot, e);
         return e;
     }
-    static uint32_t effect(uint32_t c, uint32_t slot) { return kit::r32(kit::r32(c + ch::c_effects) + 4 * slot); }
+    static uint32_t effect(uint32_t c, uint32_t slot) { return kit::r32(kit::r32(c + game::mem::character::effects) + 4 * slot); }
     // A combatant holding the character, with these flags.
     static uint32_t combatant(uint32_t c, uint16_t flags) {
         const uint32_t k = kit::alloc(0x48);
@@ -62,7 +62,7 @@ TEST_F(HitPointsTest, DamageTakesLevelThenStaminaThenEndurance) {
     g_sights = &sights;
     game::hooks::set(game::hooks::characters::morva_ach_party_hit, [](uint8_t* rdram, recomp_context* ctx) {
         const uint32_t c = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-        const uint32_t s = recomp::mem_u32(rdram, c + ch::c_stats);
+        const uint32_t s = recomp::mem_u32(rdram, c + game::mem::character::stats);
         const auto cur = [&](uint32_t i) { return uint32_t{recomp::mem_u8(rdram, s + ch::s_current + i)}; };
         g_sights->push_back({c, static_cast<uint32_t>(ctx->gpr[reg::a1]), {cur(3), cur(5), cur(6)}});
     });
@@ -80,7 +80,7 @@ TEST_F(HitPointsTest, DamageTakesLevelThenStaminaThenEndurance) {
         rec().clear();
         sights.clear();
         const uint32_t c = character({10, 8, 5}, {10, 8, 5});
-        kit::w32(c + ch::c_potions, kit::alloc(28));
+        kit::w32(c + game::mem::character::potions, kit::alloc(28));
         const uint32_t e = give_effect(c, 2, kOther, 3);
         kit::call(game::TakeDamage, c, cs.damage, 0u);
         EXPECT_EQ(pool(c), cs.after) << cs.damage;
@@ -132,7 +132,7 @@ TEST_F(HitPointsTest, TheFirstReviveEffectHealsTwiceItsStrengthAndEnds) {
 TEST_F(HitPointsTest, DeathInAFightEndsEveryEffectAndStaysDeath) {
     // Without a revive effect the combatant's effects and the potion effects go.
     const uint32_t c = character({10, 8, 5}, {10, 8, 5});
-    kit::w32(c + ch::c_potions, kit::alloc(28));
+    kit::w32(c + game::mem::character::potions, kit::alloc(28));
     give_effect(c, 0, kOther, 1);
     give_effect(c, 14, kOther, 1);
     const uint32_t k = combatant(c, 0x0010);
@@ -147,7 +147,7 @@ TEST_F(HitPointsTest, DeathInAFightEndsEveryEffectAndStaysDeath) {
 
     // An undone effect that gives Endurance back does not save the character.
     rec().clear();
-    after_combatant_effects_ = [](uint32_t who) { kit::call(game::AddStatDelta, kit::r32(who + ch::c_stats), 3, 4); };
+    after_combatant_effects_ = [](uint32_t who) { kit::call(game::AddStatDelta, kit::r32(who + game::mem::character::stats), 3, 4); };
     const uint32_t d = character({10, 8, 5}, {10, 8, 5});
     const uint32_t kd = combatant(d, 0);
     kit::call(game::TakeDamage, d, 40u, kd);
@@ -176,7 +176,7 @@ TEST_F(HitPointsTest, HealingFillsEnduranceThenStaminaThenLevel) {
         const uint32_t c = character(cs.now, cs.most);
         kit::call(game::HealHitPoints, c, cs.amount);
         EXPECT_EQ(pool(c), cs.after) << cs.amount;
-        const uint32_t s = kit::r32(c + ch::c_stats);
+        const uint32_t s = kit::r32(c + game::mem::character::stats);
         for (uint32_t i : {3u, 5u, 6u}) EXPECT_EQ(kit::r8(s + ch::s_persistent + i), kit::r8(s + ch::s_current + i));
     }
 }
@@ -210,7 +210,7 @@ TEST_F(HitPointsTest, ReadsOfTheSums) {
         EXPECT_EQ(kit::call(game::GetHPFraction, d).f0, cs.fraction) << cs.hp << "/" << cs.max_hp;
     }
     // No statistics record: no hit points, not dead.
-    const uint32_t empty = kit::alloc(ch::record_size);
+    const uint32_t empty = kit::alloc(game::mem::character::size);
     EXPECT_EQ(kit::call(game::GetHP, empty).u32(), 0u);
     EXPECT_EQ(kit::call(game::GetMaxHP, empty).u32(), 0u);
     EXPECT_EQ(kit::call(game::IsDead, empty).u32(), 0u);

@@ -38,7 +38,7 @@ protected:
         plain_rows(misc_, 9, 48, {0x21, 0x23, 0x25, 0x28});
         kit::w8(game::mem::lone_weapon, 0x0F);  // the fixed weapon 0x070F, which no test holds unless it says
         inv_ = new_inventory();
-        kit::w32(party_ + ch::party_inventory, inv_);
+        kit::w32(party_ + game::mem::party::inventory, inv_);
         // The handler table by kind, and the refusal table {0 -> 0, 1 -> 4, 2 -> 5, 3 -> 3}.
         const std::pair<uint8_t, uint32_t> handlers[] = {{5, kEquipArmourAt},  {6, kEquipShieldAt},
                                                          {7, kEquipWeaponAt},  {12, kEquipWornAt},
@@ -80,18 +80,18 @@ protected:
         v.base = v.current = v.trained = v.persistent = {10, 10, 10, 10, 10, 10, 10};
         const uint32_t c = new_character(v);
         kit::w16(c, id);
-        kit::w32(c + ch::c_name, kit::alloc_string("Aldis"));
+        kit::w32(c + game::mem::character::name, kit::alloc_string("Aldis"));
         const uint32_t skills = kit::alloc(48);
         kit::w8(skills + 0x24, 1);
         kit::w8(skills + 0x2F, 1);
-        kit::w32(c + ch::c_skills, skills);
-        kit::w32(c + ch::c_armour, kit::alloc(8));
-        kit::w32(c + ch::c_experience, kit::alloc(16));
+        kit::w32(c + game::mem::character::skills, skills);
+        kit::w32(c + game::mem::character::armour, kit::alloc(8));
+        kit::w32(c + game::mem::character::experience, kit::alloc(16));
         const uint32_t list = kit::alloc(8);
         kit::call(game::ItemListInit, list, 12);
-        kit::w32(c + ch::c_worn, list);
+        kit::w32(c + game::mem::character::worn, list);
         const uint32_t spells = kit::alloc(8);
-        kit::w32(c + ch::c_spells, spells);
+        kit::w32(c + game::mem::character::spells, spells);
         kit::w32(party_ + 4 * n, c);
         return c;
     }
@@ -124,11 +124,11 @@ protected:
         const uint32_t charge = kit::r32(item + ch::i_charge);
         return charge == 0 ? -1 : kit::r8(charge + 4);
     }
-    static uint32_t weapon(uint32_t c) { return kit::r32(c + ch::c_weapon); }
-    static uint32_t armour(uint32_t c) { return kit::r32(kit::r32(c + ch::c_armour)); }
-    static uint32_t shield(uint32_t c) { return kit::r32(kit::r32(c + ch::c_armour) + 4); }
-    static uint32_t worn(uint32_t c, uint32_t j) { return kit::r32(kit::r32(kit::r32(c + ch::c_worn)) + 4 * j); }
-    static uint32_t worn_count(uint32_t c) { return kit::r8(kit::r32(c + ch::c_worn) + 4); }
+    static uint32_t weapon(uint32_t c) { return kit::r32(c + game::mem::character::weapon); }
+    static uint32_t armour(uint32_t c) { return kit::r32(kit::r32(c + game::mem::character::armour)); }
+    static uint32_t shield(uint32_t c) { return kit::r32(kit::r32(c + game::mem::character::armour) + 4); }
+    static uint32_t worn(uint32_t c, uint32_t j) { return kit::r32(kit::r32(kit::r32(c + game::mem::character::worn)) + 4 * j); }
+    static uint32_t worn_count(uint32_t c) { return kit::r8(kit::r32(c + game::mem::character::worn) + 4); }
     static uint16_t id_of(uint32_t item) { return item == 0 ? 0 : kit::r16(item); }
     // Puts an item on a member through the equipment code.
     static void put_on(uint32_t c, uint16_t id) {
@@ -160,7 +160,7 @@ protected:
     uint32_t combatant(uint32_t slot) {
         const uint32_t k = kit::alloc(0x48);
         kit::w8(k + 0x25, 3);
-        kit::w32(fight_ + ch::cr_combatants + 4 * slot, k);
+        kit::w32(fight_ + game::mem::combat_state::combatants + 4 * slot, k);
         return k;
     }
     void set_mode(uint8_t mode) { kit::w8(game::mem::fight_state, mode); }

@@ -45,17 +45,17 @@ protected:
                 kit::w32(c + at, b);
                 return b;
             };
-            const uint32_t s = block(ch::c_stats, 28);
+            const uint32_t s = block(game::mem::character::stats, 28);
             for (uint32_t i : {0x0E + 3u, 0x15 + 3u, 0x0E + 5u, 0x15 + 5u}) kit::w8(s + i, 5);
             kit::w8(s + 0x0E + 6, 10);
             kit::w8(s + 0x15 + 6, 10);
             kit::w8(s + 0x15 + 4, 20);  // Strength
-            const uint32_t k = block(ch::c_skills, 48);
+            const uint32_t k = block(game::mem::character::skills, 48);
             kit::w8(k + 0x24, 1);  // Bite, for the weapons
-            block(ch::c_experience, 16);
-            block(ch::c_effects, 60);
-            block(ch::c_armour, 8);
-            kit::call(game::ItemListInit, block(ch::c_worn, 8), 12);
+            block(game::mem::character::experience, 16);
+            block(game::mem::character::effects, 60);
+            block(game::mem::character::armour, 8);
+            kit::call(game::ItemListInit, block(game::mem::character::worn, 8), 12);
             return 0u;
         });
         // Taking equipment off into the party inventory, as the equipment removal does it.
@@ -64,7 +64,7 @@ protected:
         };
         rec().at(game::fn::UnequipWornItem, "UnequipWornItem", 3, [give](uint8_t*, recomp_context* ctx) {
             const uint32_t party = kit::arg_u32(ctx, 0), m = kit::r32(party + 4 * (kit::arg_u32(ctx, 1) & 0xFF));
-            const uint32_t j = kit::arg_u32(ctx, 2) & 0xFF, item = kit::r32(kit::r32(kit::r32(m + ch::c_worn)) + 4 * j);
+            const uint32_t j = kit::arg_u32(ctx, 2) & 0xFF, item = kit::r32(kit::r32(kit::r32(m + game::mem::character::worn)) + 4 * j);
             if (item == 0) return 0u;
             if (!give(party, item)) return 1u;
             kit::call(game::CharacterRemoveWornItem, m, j);
@@ -75,7 +75,7 @@ protected:
             return [=](uint8_t*, recomp_context* ctx) {
                 const uint32_t party = kit::arg_u32(ctx, 0), m = kit::r32(party + 4 * (kit::arg_u32(ctx, 1) & 0xFF));
                 const uint32_t item =
-                    held == 0 ? kit::r32(m + ch::c_weapon) : kit::r32(kit::r32(m + ch::c_armour) + 4 * (held - 1));
+                    held == 0 ? kit::r32(m + game::mem::character::weapon) : kit::r32(kit::r32(m + game::mem::character::armour) + 4 * (held - 1));
                 if (item == 0) return 0u;
                 if (!give(party, item)) return 1u;
                 kit::call(remove, m);
@@ -120,7 +120,7 @@ protected:
     static uint8_t count(uint32_t p) { return kit::r8(p + 0x24); }
     static uint32_t member(uint32_t p, uint32_t n) { return kit::r32(p + 4 * n); }
     static void kill(uint32_t m) {
-        const uint32_t s = kit::r32(m + ch::c_stats);
+        const uint32_t s = kit::r32(m + game::mem::character::stats);
         for (uint32_t i : {3u, 5u, 6u}) kit::w8(s + 0x15 + i, 0);
     }
     // Gives a member a weapon and a ring.
@@ -211,7 +211,7 @@ TEST_F(PartyTest, TheDeadLeaveAfterAFight) {
     EXPECT_EQ(quantity(inv, weapon), 2);
     EXPECT_EQ(quantity(inv, ring), 2);
     EXPECT_EQ(vcall(inv, 10, 0x0C01).s32(), -1) << "the living keep theirs";
-    EXPECT_NE(kit::r32(member(p, 0) + ch::c_weapon), 0u);
+    EXPECT_NE(kit::r32(member(p, 0) + game::mem::character::weapon), 0u);
     free_party(p);
 }
 
@@ -302,7 +302,7 @@ TEST_F(PartyTest, AverageLevel) {
         for (uint32_t n = 0; n < 4; n++) {
             if (k.levels[n] == 0) continue;
             kit::call(game::AddPartyMember, p, 0x0210 + n);
-            kit::w8(kit::r32(member(p, count(p) - 1u) + ch::c_stats) + 0x15 + 6, k.levels[n]);
+            kit::w8(kit::r32(member(p, count(p) - 1u) + game::mem::character::stats) + 0x15 + 6, k.levels[n]);
         }
         EXPECT_EQ(kit::call(game::PartyAverageLevel, p).u32(), k.average);
         free_party(p);
@@ -363,7 +363,7 @@ TEST_F(PartyTest, DefaultGear) {
     kit::w16(row0 + 0x5E, 0x0501);
     kit::w16(row0 + 0x60, 0x0601);
     const uint32_t p = party_of({0x10, 0x11, 0, 0});
-    const uint32_t m = member(p, 0), pair = kit::r32(m + ch::c_armour);
+    const uint32_t m = member(p, 0), pair = kit::r32(m + game::mem::character::armour);
     EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 1).u32(), 1u) << "nothing listed, nothing held";
     for (uint32_t at : {0x40u, 0x42u, 0x44u}) {
         kit::w16(row1 + at, 0x0701);
@@ -375,7 +375,7 @@ TEST_F(PartyTest, DefaultGear) {
     kit::w32(pair, held);
     kit::w32(pair + 4, held);
     EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 0).u32(), 0u) << "no weapon";
-    kit::w32(m + ch::c_weapon, held);
+    kit::w32(m + game::mem::character::weapon, held);
     EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 0).u32(), 1u);
     kit::w32(pair + 4, 0);
     EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 0).u32(), 0u) << "no shield";
@@ -384,7 +384,7 @@ TEST_F(PartyTest, DefaultGear) {
     EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 0).u32(), 0u) << "no armour";
     kit::w32(pair, 0);
     kit::w32(pair + 4, 0);
-    kit::w32(m + ch::c_weapon, 0);
+    kit::w32(m + game::mem::character::weapon, 0);
     free_party(p);
 }
 

@@ -21,7 +21,7 @@ protected:
     }
     static uint32_t fresh_hero() {
         const uint32_t c = hero(even(20));
-        for (uint32_t i : {1u, 3u, 7u}) kit::w8(kit::r32(c + ch::c_skills) + ch::k_ranks + i, 1);
+        for (uint32_t i : {1u, 3u, 7u}) kit::w8(kit::r32(c + game::mem::character::skills) + ch::k_ranks + i, 1);
         return c;
     }
     std::pair<uint32_t, std::string> can_use(uint32_t kind) {
@@ -74,7 +74,7 @@ TEST_F(PotionsTest, UsabilityFollowsWhatTheCharacterNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c_ = fresh_hero();
-        s = kit::r32(c_ + ch::c_stats);
+        s = kit::r32(c_ + game::mem::character::stats);
         c.make();
         const auto [r, text] = can_use(c.kind);
         EXPECT_EQ(r, c.usable);
@@ -145,7 +145,7 @@ TEST_F(PotionsTest, CountdownRemovesAnEffectTheCallAfterItRanOut) {
     EXPECT_EQ(kit::r32(potion(c_, 0) + 4), 0u);
     // A dead character's effects do not count down.
     kit::call(game::AddPotionEffect, c_, 14, 0, 5000);
-    const uint32_t s = kit::r32(c_ + ch::c_stats);
+    const uint32_t s = kit::r32(c_ + game::mem::character::stats);
     for (uint32_t i : {ch::endurance, ch::stamina, ch::level}) kit::w8(s + ch::s_current + i, 0);
     kit::call(game::TickPotionEffects, c_, 0, 1);
     EXPECT_EQ(kit::r32(potion(c_, 1) + 4), 5000u);
@@ -165,7 +165,7 @@ TEST_F(PotionsTest, CuresEndTheirEffectsAndUndoThem) {
     EXPECT_EQ(effect(c_, 9), 0u);
     EXPECT_NE(effect(c_, 2), 0u);
     // Stamina: effect 31 (rank 2, Stamina shifted -4) is undone, then Stamina rises to base.
-    const uint32_t s = kit::r32(c_ + ch::c_stats);
+    const uint32_t s = kit::r32(c_ + game::mem::character::stats);
     kit::w8(s + ch::s_current + ch::stamina, 10);
     kit::w8(s + ch::s_base + ch::stamina, 16);
     give_effect(c_, 7, 31, 2);
@@ -201,7 +201,7 @@ TEST_F(PotionsTest, CharacterWithoutPotionSlotsHoldsNone) {
     give_effect(c, 0, 5, 1);
     kit::call(game::RebuildEquipmentEffects, c);
     EXPECT_EQ(effect(c, 0), 0u);
-    EXPECT_EQ(kit::r32(c + ch::c_potions), 0u);
+    EXPECT_EQ(kit::r32(c + game::mem::character::potions), 0u);
 }
 
 TEST_F(PotionsTest, NameTableLoadsFromTheCartridgeAndIsFreed) {

@@ -46,8 +46,8 @@ protected:
         kit::w16(row_ + 0x44, c);
     }
     uint32_t make(uint32_t kind) {
-        const uint32_t c = kit::alloc(ch::record_size);
-        for (uint32_t i = 0; i < ch::record_size; i++) kit::w8(c + i, 0xCC);
+        const uint32_t c = kit::alloc(game::mem::character::size);
+        for (uint32_t i = 0; i < game::mem::character::size; i++) kit::w8(c + i, 0xCC);
         kit::call(game::NewCharacter, c, 0x0231u, kind);
         return c;
     }
@@ -240,7 +240,7 @@ TEST_F(RecordTest, NoShieldWithoutTheSkillNoArmourWithoutAnId) {
 
     // An id the table lacks builds from row 0.
     kit::write_string(rows_ + 2, "Row zero");
-    const uint32_t d = kit::alloc(ch::record_size);
+    const uint32_t d = kit::alloc(game::mem::character::size);
     kit::call(game::NewCharacter, d, 0x02EEu, 1u);
     EXPECT_EQ(kit::r16(d), 0x02EEu);
     EXPECT_EQ(kit::read_string(kit::r32(d + 4)), "Row zero");

@@ -148,7 +148,7 @@ TEST_F(UnequipTest, AWeaponChangeInThePauseRebuildsTheFighter) {
         rec().clear();
         const uint32_t c = member(2);
         put_on(c, 0x0701);
-        kit::w32(fight_ + ch::cr_combatants + 8, 0);
+        kit::w32(fight_ + game::mem::combat_state::combatants + 8, 0);
         const uint32_t fighter = k.fighter ? combatant(2) : 0;
         set_mode(k.mode);
         EXPECT_EQ(kit::call(game::UnequipWeapon, party_, 2).u32(), 0u);
@@ -166,7 +166,7 @@ TEST_F(UnequipTest, AWeaponChangeInThePauseRebuildsTheFighter) {
 TEST_F(UnequipTest, DropTakesOnlyTheFirstPlaceHoldingTheId) {
     const uint32_t c = member(1);
     put_on(c, 0x0701);
-    kit::call(game::ItemListAdd, kit::r32(c + ch::c_worn), 0x0701);
+    kit::call(game::ItemListAdd, kit::r32(c + game::mem::character::worn), 0x0701);
     put_on(c, kRing);
     EXPECT_EQ(kit::call(game::DropEquippedById, party_, 1, 0x0701).u32(), 1u);
     EXPECT_EQ(weapon(c), 0u);
@@ -250,13 +250,13 @@ protected:
         s2_ = give(kScroll2, 1);
     }
     void set(int8_t wizard_rank, uint8_t school, uint8_t spell_school, uint8_t min_rank) {
-        kit::w8(kit::r32(c_ + ch::c_skills) + 11, static_cast<uint8_t>(wizard_rank));
-        kit::w8(kit::r32(c_ + ch::c_experience) + 1, school);
+        kit::w8(kit::r32(c_ + game::mem::character::skills) + 11, static_cast<uint8_t>(wizard_rank));
+        kit::w8(kit::r32(c_ + game::mem::character::experience) + 1, school);
         kit::w8(spells_ + ch::sr_school, spell_school);
         kit::w8(spells_ + ch::sr_min_rank, min_rank);
     }
     uint32_t learn(uint32_t s) { return kit::call(game::LearnSpellFromItem, party_, 0u, s, c_).u32(); }
-    uint32_t known() const { return kit::r8(kit::r32(c_ + ch::c_spells) + 4); }
+    uint32_t known() const { return kit::r8(kit::r32(c_ + game::mem::character::spells) + 4); }
     uint32_t spells_ = 0, c_ = 0, s_ = 0, s2_ = 0;
 };
 
@@ -279,10 +279,10 @@ TEST_F(LearnTest, RefusalsInOrderEachWithItsText) {
         shown_.clear();
         set(k.rank, k.school, k.spell_school, k.min_rank);
         kit::w8(misc_ + 48 * kScrollRow + 0x25, k.teaches ? 0 : 0xFF);
-        if (k.knows && known() == 0) kit::call(game::AppendSpell, kit::r32(c_ + ch::c_spells), 0x0305, 3);
+        if (k.knows && known() == 0) kit::call(game::AppendSpell, kit::r32(c_ + game::mem::character::spells), 0x0305, 3);
         if (!k.knows && known() != 0) {
-            kit::call(game::FreeSpellEntries, kit::r32(c_ + ch::c_spells));
-            kit::w8(kit::r32(c_ + ch::c_spells) + 4, 0);
+            kit::call(game::FreeSpellEntries, kit::r32(c_ + game::mem::character::spells));
+            kit::w8(kit::r32(c_ + game::mem::character::spells) + 4, 0);
         }
         const uint32_t before = known();
         EXPECT_EQ(learn(s_), 1u) << k.what;
@@ -306,8 +306,8 @@ TEST_F(LearnTest, SchoolsThatMayLearn) {
     };
     for (const Case& k : {Case{0, 3, 0}, Case{0, 4, 0}, Case{2, 4, 0}, Case{3, 3, 0}, Case{2, 3, 1}, Case{4, 2, 1}}) {
         shown_.clear();
-        kit::call(game::FreeSpellEntries, kit::r32(c_ + ch::c_spells));
-        kit::w8(kit::r32(c_ + ch::c_spells) + 4, 0);
+        kit::call(game::FreeSpellEntries, kit::r32(c_ + game::mem::character::spells));
+        kit::w8(kit::r32(c_ + game::mem::character::spells) + 4, 0);
         if (held(kScroll) == 0) give(kScroll, 1);
         set(2, k.school, k.spell_school, 2);
         EXPECT_EQ(learn(stack(kScroll)), k.result) << int(k.school) << "/" << int(k.spell_school);
@@ -319,7 +319,7 @@ TEST_F(LearnTest, SchoolsThatMayLearn) {
 // A learned spell: appended at rank 1, the text names member and spell, then the scroll goes.
 TEST_F(LearnTest, ALearnedSpellIsAppendedBeforeTheScrollGoes) {
     set(3, 0, 1, 3);
-    kit::call(game::AppendSpell, kit::r32(c_ + ch::c_spells), 0x0305, 2);
+    kit::call(game::AppendSpell, kit::r32(c_ + game::mem::character::spells), 0x0305, 2);
     kit::w8(spells_ + 38 + ch::sr_min_rank, 3);
     // The scroll's removal sees the spell already in the list.
     uint32_t known_at_removal = 0;
@@ -337,7 +337,7 @@ TEST_F(LearnTest, ALearnedSpellIsAppendedBeforeTheScrollGoes) {
     kit::w32(inv_, table);
     EXPECT_EQ(known(), 2u);
     EXPECT_EQ(known_at_removal, 2u);
-    const uint32_t added = kit::r32(kit::r32(kit::r32(c_ + ch::c_spells)) + 4);
+    const uint32_t added = kit::r32(kit::r32(kit::r32(c_ + game::mem::character::spells)) + 4);
     EXPECT_EQ(kit::r16(added), 0x0309);
     EXPECT_EQ(kit::r8(added + ch::sp_rank), 1u);
     EXPECT_EQ(shown_, std::vector<std::string>{"T6F4 Aldis Star Veil"});

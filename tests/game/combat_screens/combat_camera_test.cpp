@@ -91,9 +91,9 @@ protected:
     // The acting combatant, whose actor is `a` (combatant index 3).
     void acting(uint32_t a) {
         const uint32_t c = kit::alloc(0x100);
-        kit::w8(c + cs::cb_index, 3);
+        kit::w8(c + game::mem::combatant::actor_slot, 3);
         kit::w32(game::mem::combat_actor_table + 12, a);
-        kit::w32(record_ + game::combat::cr_current, c);
+        kit::w32(record_ + game::mem::combat_state::current, c);
     }
     void update() { kit::call(game::CombatCameraUpdate, table_); }
 
@@ -212,8 +212,8 @@ TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
     kit::wf32(current + cs::actor_facing_x, 0.6f);
     kit::wf32(current + cs::actor_facing_z, -0.8f);
     kit::w16(table_ + cs::at_current, 0);
-    kit::wf32(record_ + game::combat::cr_look_x, 7.0f);
-    kit::wf32(record_ + game::combat::cr_look_y, 9.0f);
+    kit::wf32(record_ + game::mem::combat_state::look_x, 7.0f);
+    kit::wf32(record_ + game::mem::combat_state::look_y, 9.0f);
     const uint32_t far = actor(1, {1, 2, 30}, 6, true);
     struct Case {
         uint8_t mode;

@@ -225,9 +225,9 @@ TEST_F(FieldPictureTest, RingMarkerAndThreeNumbers) {
     const uint32_t terrain = kit::alloc(0x20);
     kit::w32(game::mem::terrain_record, terrain);
     const uint32_t me = kit::alloc(0x100);
-    kit::w8(me + cs::cb_index, 0);
-    kit::w8(me + cs::cb_allowance, 2);
-    kit::w32(record + game::combat::cr_current, me);
+    kit::w8(me + game::mem::combatant::actor_slot, 0);
+    kit::w8(me + game::mem::combatant::moves, 2);
+    kit::w32(record + game::mem::combat_state::current, me);
     actor(0, 0.0f, 0.0f, 0.0f);
     kit::wf32(game::mem::ring_direction, 1.0f);
     kit::wf32(game::mem::ring_direction + 4, 0.0f);
@@ -237,8 +237,8 @@ TEST_F(FieldPictureTest, RingMarkerAndThreeNumbers) {
     kit::call(game::CreateMoveRing);
     kit::call(game::PlaceMoveRing, me);
     kit::call(game::ResetCursorMarker);
-    kit::wf32(record + game::combat::cr_look_x, 0.0f);
-    kit::wf32(record + game::combat::cr_look_x + 4, -1.5f);
+    kit::wf32(record + game::mem::combat_state::look_x, 0.0f);
+    kit::wf32(record + game::mem::combat_state::look_x + 4, -1.5f);
     kit::call(game::DrawCursorMarker, kScratch + 0x100, 0, 1, 0xFF0000FFu);  // loads the marker's model
     plant_digits();
     kit::call(game::CreateFloatingNumbers);

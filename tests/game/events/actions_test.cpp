@@ -43,7 +43,7 @@ protected:
         return out;
     }
     static bool hidden() { return kit::r32(scene() + ev::sc_box_hidden) != 0; }
-    uint32_t money() const { return kit::r32(party_ + ev::p_money); }
+    uint32_t money() const { return kit::r32(party_ + game::mem::party::gold); }
     uint32_t id_ = 0, lines_ = 0, speaker_ = 0;
 };
 
@@ -86,7 +86,7 @@ TEST_F(ActionTest, MoneyComesAndGoesWithItsSounds) {
 
 TEST_F(ActionTest, ItemsGoToTheInventoryOrComeFromTheParty) {
     act(38, 0x0A01);
-    EXPECT_EQ(args_of("InventoryAdd"), (Calls{{kit::r32(party_ + ev::p_inventory), 0x0A01, 1}}));
+    EXPECT_EQ(args_of("InventoryAdd"), (Calls{{kit::r32(party_ + game::mem::party::inventory), 0x0A01, 1}}));
     act(39, 0x0A02);
     EXPECT_EQ(args_of("PartyTakeItem"), (Calls{{party_, 0x0A02}}));
     act(48, 0x0102);

@@ -28,7 +28,7 @@ protected:
         caption_index({{}, {}, {}});
         // A party whose first member is "Tamsin".
         const uint32_t party = kit::alloc(0x28), member = kit::alloc(72);
-        kit::w32(member + ev::c_name, kit::alloc_string("Tamsin"));
+        kit::w32(member + game::mem::character::name, kit::alloc_string("Tamsin"));
         kit::w32(party, member);
         kit::w32(game::mem::party_record, party);
         // The sound item: its data block, sample data 8 bytes in.

@@ -351,8 +351,8 @@ protected:
     };
     uint32_t member(const Member& m) {
         const uint32_t c = kit::alloc(72);
-        kit::w16(c + ev::c_id, m.id);
-        kit::w32(c + ev::c_name, kit::alloc_string(m.name));
+        kit::w16(c + game::mem::character::id, m.id);
+        kit::w32(c + game::mem::character::name, kit::alloc_string(m.name));
         const uint32_t stats = kit::alloc(0x1C);
         for (std::size_t i = 0; i < m.stats.size(); i++) kit::w8(stats + 0x15 + static_cast<uint32_t>(i), static_cast<uint8_t>(m.stats[i]));
         kit::w32(c + 0x18, stats);
@@ -362,17 +362,17 @@ protected:
         party_ = kit::alloc(0x28);
         kit::w32(game::mem::party_record, party_);
         set_members({member({0x0101, "Arlen", {10, 12, 8, 9, 11, 14, 3}}), member({0x0102, "Bess", {15, 7, 9, 13, 10, 9, 2}})});
-        kit::w32(party_ + ev::p_inventory, kit::call(game::fn::NewGameObject, kit::alloc(1544)).u32());
-        kit::w32(party_ + ev::p_money, 100);
+        kit::w32(party_ + game::mem::party::inventory, kit::call(game::fn::NewGameObject, kit::alloc(1544)).u32());
+        kit::w32(party_ + game::mem::party::gold, 100);
     }
     void set_members(const std::vector<uint32_t>& members) {
         for (uint32_t i = 0; i < 4; i++) kit::w32(party_ + 4 * i, i < members.size() ? members[i] : 0);
-        kit::w8(party_ + ev::p_member_count, static_cast<uint8_t>(members.size()));
+        kit::w8(party_ + game::mem::party::member_count, static_cast<uint8_t>(members.size()));
     }
     uint32_t member_at(uint32_t i) const { return kit::r32(party_ + 4 * i); }
     uint32_t member_with(uint32_t id) const {
         for (uint32_t i = 0; i < 4; i++)
-            if (member_at(i) != 0 && kit::r16(member_at(i) + ev::c_id) == id) return member_at(i);
+            if (member_at(i) != 0 && kit::r16(member_at(i) + game::mem::character::id) == id) return member_at(i);
         return 0;
     }
     // A member's current statistic as GetStat reads it (not below 0).

@@ -24,7 +24,7 @@ protected:
     }
     void leader(const std::string& name) {
         const uint32_t m = kit::alloc(72);
-        kit::w32(m + ev::c_name, kit::alloc_string(name));
+        kit::w32(m + game::mem::character::name, kit::alloc_string(name));
         kit::w32(party_, m);
     }
     // A string in a buffer whose bytes after the NUL are guards; gives its address.

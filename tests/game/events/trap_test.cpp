@@ -90,7 +90,7 @@ protected:
     // A party member in slot `slot` named `name` with `hp` hit points.
     uint32_t member(uint32_t slot, const std::string& name, int8_t hp) {
         const uint32_t m = kit::alloc(0x40), stats = kit::alloc(0x20);
-        kit::w32(m + ev::c_name, kit::alloc_string(name));
+        kit::w32(m + game::mem::character::name, kit::alloc_string(name));
         kit::w32(m + ev::m_stats, stats);
         kit::w8(stats + 0x15 + 3, static_cast<uint8_t>(hp));
         kit::w32(party_ + 4 * slot, m);

@@ -76,7 +76,7 @@ protected:
         // recorded for the stream tests; a whole game in play runs the character code's own.
         if (!real_timed_effects_) {
             rec().at(kTimedEffect, "AddCharacterTimedEffect", 4, [](uint8_t*, recomp_context* ctx) {
-                const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + ch::c_potions);
+                const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + game::mem::character::potions);
                 for (uint32_t j = 0; j < ch::potion_slots; j++) {
                     if (kit::r32(slots + 4 * j) != 0) continue;
                     const uint32_t e = heap_block(12);
@@ -243,16 +243,16 @@ protected:
         kit::call(game::DeleteCharacter, c);
         kit::call(game::HeapFree, c, kCharTag, 0);
     }
-    static uint32_t experience(uint32_t c) { return kit::r32(c + ch::c_experience); }
-    static uint32_t skills(uint32_t c) { return kit::r32(c + ch::c_skills); }
-    static uint32_t stats(uint32_t c) { return kit::r32(c + ch::c_stats); }
-    static uint32_t hand(uint32_t c, uint32_t n) { return kit::r32(kit::r32(c + ch::c_armour) + 4 * n); }
-    static uint32_t body(uint32_t c) { return kit::r32(c + ch::c_weapon); }
-    static uint32_t pack(uint32_t c) { return kit::r32(c + ch::c_worn); }
+    static uint32_t experience(uint32_t c) { return kit::r32(c + game::mem::character::experience); }
+    static uint32_t skills(uint32_t c) { return kit::r32(c + game::mem::character::skills); }
+    static uint32_t stats(uint32_t c) { return kit::r32(c + game::mem::character::stats); }
+    static uint32_t hand(uint32_t c, uint32_t n) { return kit::r32(kit::r32(c + game::mem::character::armour) + 4 * n); }
+    static uint32_t body(uint32_t c) { return kit::r32(c + game::mem::character::weapon); }
+    static uint32_t pack(uint32_t c) { return kit::r32(c + game::mem::character::worn); }
     static uint32_t pack_item(uint32_t c, uint32_t k) { return kit::r32(kit::r32(pack(c)) + 4 * k); }
     static uint32_t pack_count(uint32_t c) { return kit::r8(pack(c) + 4); }
-    static uint32_t spell_list(uint32_t c) { return kit::r32(c + ch::c_spells); }
-    static std::string name_of(uint32_t c) { return kit::read_string(kit::r32(c + ch::c_name)); }
+    static uint32_t spell_list(uint32_t c) { return kit::r32(c + game::mem::character::spells); }
+    static std::string name_of(uint32_t c) { return kit::read_string(kit::r32(c + game::mem::character::name)); }
     // The count byte of an item's spell charge, -1 when it has none.
     static int count_of(uint32_t item) {
         const uint32_t charge = kit::r32(item + 0x10);

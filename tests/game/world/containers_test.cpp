@@ -23,7 +23,7 @@ protected:
         kit::wf32(game::mem::map_object_break_step, -0.01f);
         kit::wf32(game::mem::map_object_crop_threshold, 2147483648.0f);
         kit::w32(game::mem::effect_volume, kVolume);
-        kit::w32(party_ + mo::party_gold, 100);
+        kit::w32(party_ + game::mem::party::gold, 100);
         kit::w8(game::mem::map_object_map_byte, 3);
         kit::w8(game::mem::map_object_section_x_byte, 4);
         kit::w8(game::mem::map_object_section_z_byte, 5);
@@ -148,7 +148,7 @@ TEST_F(ContainersTest, MessageListFirstThenTheCheck) {
         }
         EXPECT_EQ(rec().calls_of("BuildTextListScreen").size() + rec().calls_of("HudStatsPanel").size(), 1u);
         EXPECT_EQ(flag(kOpened), 0u);
-        EXPECT_EQ(kit::r32(party_ + mo::party_gold), 100u);
+        EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 100u);
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
     for (uint16_t type : {0, 7}) {
         SCOPED_TRACE(type);
         flags_.clear();
-        kit::w32(party_ + mo::party_gold, 100);
+        kit::w32(party_ + game::mem::party::gold, 100);
         const uint32_t o = container(type);
         kit::w16(o + mo::c_gold, 25);
         rec().clear();
@@ -165,7 +165,7 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
         const auto box = rec().calls_of("NewTextWidget");
         ASSERT_EQ(box.size(), 1u);
         EXPECT_EQ(box[0].args[0], game::mem::text_buffer);
-        EXPECT_EQ(kit::r32(party_ + mo::party_gold), 125u);
+        EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 125u);
         EXPECT_EQ(flag(kOpened), 1u);
         EXPECT_EQ(flag(kDone), 1u);
         const auto sounds = rec().calls_of("PlaySoundEffect");
@@ -186,7 +186,7 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
         rec().clear();
         kit::w16(o + mo::o_flags, kit::r16(o + mo::o_flags) | mo::enabled);
         kit::call(game::OpenContainer, o);
-        EXPECT_EQ(kit::r32(party_ + mo::party_gold), 125u);
+        EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 125u);
         EXPECT_FALSE(enabled(o));
         EXPECT_TRUE(rec().calls_of("PlaySoundEffect").empty());
     }
@@ -226,7 +226,7 @@ TEST_F(ContainersTest, ItemsGoToTheItemScreenWithTheGold) {
         ASSERT_EQ(screen.size(), 1u);
         EXPECT_EQ(screen[0].args, (std::vector<uint32_t>{list_, 30, 0xFFFF}));
         EXPECT_EQ(kit::r8(game::mem::field_action), c.field);
-        EXPECT_EQ(kit::r32(party_ + mo::party_gold), 100u);  // the screen pays the gold
+        EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 100u);  // the screen pays the gold
         EXPECT_TRUE(rec().calls_of("NewTextWidget").empty());
         // Drawing from a loot table disables it; the special container was disabled first.
         EXPECT_EQ(enabled(o), c.loot == 0 && c.type != 7);
@@ -260,7 +260,7 @@ TEST_F(ContainersTest, OpenedDestroyedOrChartedContainersAreOnlyDisabled) {
         rec().clear();
         kit::call(game::OpenContainer, o);
         EXPECT_FALSE(enabled(o));
-        EXPECT_EQ(kit::r32(party_ + mo::party_gold), 100u);
+        EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 100u);
         EXPECT_TRUE(rec().calls_of("PlaySoundEffect").empty());
         EXPECT_EQ(rec().calls_of("ChartContainer")[0].args, (std::vector<uint32_t>{2, 3, 4, 5, 17, 1}));
     }
@@ -400,12 +400,12 @@ TEST_F(ContainersTest, TheFairPlayHookSeesTheContainerFirst) {
     kit::w16(o + mo::c_gold, 5);
     g_hooked = 0;
     kit::call(game::OpenContainer, o);  // the game's own hook: nothing to see
-    EXPECT_EQ(kit::r32(party_ + mo::party_gold), 105u);
+    EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 105u);
     game::hooks::set(game::hooks::world::morva_fair_container, note_container);
     flags_.clear();
     kit::call(game::OpenContainer, o);
     EXPECT_EQ(g_hooked, o);
-    EXPECT_EQ(kit::r32(party_ + mo::party_gold), 110u);
+    EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 110u);
 }
 
 }  // namespace

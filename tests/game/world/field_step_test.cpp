@@ -33,7 +33,7 @@ protected:
         stub(game::fn::AdvanceCycleTimers, "PartyTicks", 2);
         stub(game::fn::ShowFieldMessage, "ShowFieldMessage", 1);
         stub(kTimerFunction, "TimerFunction", 1);
-        party_ = kit::alloc(wd::party_size);
+        party_ = kit::alloc(game::mem::party::size);
         kit::w32(game::mem::party_record, party_);
         kit::w32(party_ + 0, 0x80350000);
         kit::w32(party_ + 8, 0x80351000);

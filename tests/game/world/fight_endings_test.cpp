@@ -21,7 +21,7 @@ protected:
         FightTest::SetUp();
         draws(0x80021564, "StepFightScene", 2);
         acting_ = combatant(3);
-        kit::w32(cs_ + game::combat::cr_current, acting_);
+        kit::w32(cs_ + game::mem::combat_state::current, acting_);
     }
     uint32_t run(GameFunction f, uint32_t ticks = 2) {
         kit::w32(cursor_word_, kCursor);
@@ -45,7 +45,7 @@ TEST_F(EndingTest, TheFirstStateFollowsWhoControlsTheActingCombatant) {
         SCOPED_TRACE(c.fade * 10 + (c.control ? 1 : 0));
         kit::w8(game::mem::fight_state, fg::st_fade_in);
         kit::w16(game::mem::fade_state, c.fade);
-        kit::w32(acting_ + game::combat::cb_ai, c.control);
+        kit::w32(acting_ + game::mem::combatant::ai, c.control);
         EXPECT_EQ(run(game::FadeInStartState), 2u);
         EXPECT_TRUE(drawn());
         EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
@@ -81,10 +81,10 @@ TEST_F(EndingTest, WaitsAndFadesCountTheirFrames) {
     for (uint32_t counter : {58u, 59u}) {
         kit::w8(game::mem::fight_state, 29);
         kit::w16(game::mem::fade_state, 0);
-        kit::w32(cs_ + game::combat::cr_word52C8, counter);
+        kit::w32(cs_ + game::mem::combat_state::fight_counter, counter);
         EXPECT_EQ(run(game::CountThenFadeState), 2u);
         EXPECT_TRUE(drawn());
-        EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52C8), counter == 59 ? 0u : 59u);
+        EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::fight_counter), counter == 59 ? 0u : 59u);
         EXPECT_EQ(kit::r8(game::mem::fight_state), counter == 59 ? fg::st_count_fade : 29);
         EXPECT_EQ(kit::r16(game::mem::fade_state), counter == 59 ? wd::fade_out : 0);
     }
@@ -122,9 +122,9 @@ protected:
         kit::w16(game::mem::fight_setup + fg::s_z, 0x0304);
         kit::w16(game::mem::fight_setup + fg::s_trigger, 77);
         kit::w16(game::mem::fight_setup + fg::s_flags, 0x100);
-        kit::w32(cs_ + game::combat::cr_loot, kLoot);
-        kit::w32(cs_ + game::combat::cr_gold, 250);
-        kit::w32(cs_ + game::combat::cr_experience, 40);
+        kit::w32(cs_ + game::mem::combat_state::loot, kLoot);
+        kit::w32(cs_ + game::mem::combat_state::gold, 250);
+        kit::w32(cs_ + game::mem::combat_state::experience, 40);
     }
     std::map<uint32_t, uint32_t> flags_;
     uint32_t trigger_ = 1;
@@ -150,7 +150,7 @@ TEST_F(VictoryTest, TheEncounterFlagIsSetBeforeTheChartTest) {
         trigger_ = c.trigger;
         storable_ = c.storable;
         kit::w8(game::mem::fight_setup + fg::s_chart, c.chart);
-        kit::w32(cs_ + game::combat::cr_loot, kLoot);
+        kit::w32(cs_ + game::mem::combat_state::loot, kLoot);
         kit::w16(game::mem::fade_state, 0);
         kit::w32(game::mem::fight_end, 0);
         EXPECT_EQ(run(game::VictoryState), 6u);
@@ -167,7 +167,7 @@ TEST_F(VictoryTest, TheEncounterFlagIsSetBeforeTheChartTest) {
         EXPECT_EQ(kit::r32(game::mem::fight_end), 1u);
         EXPECT_EQ(args_of("VictoryRewards"), (std::vector<uint32_t>{cs_}));
         EXPECT_EQ(args_of("RewardScreen"), (std::vector<uint32_t>{kLoot, 250, 0xFFFF}));
-        EXPECT_EQ(kit::r32(cs_ + game::combat::cr_loot), 0u);
+        EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::loot), 0u);
         EXPECT_EQ(kit::r8(game::mem::fight_follow_up), fg::follow_reward);
         EXPECT_EQ(kit::r32(game::mem::fight_reward), 40u);
         EXPECT_EQ(kit::r16(game::mem::fade_state), wd::fade_in);

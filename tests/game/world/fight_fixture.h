@@ -28,9 +28,9 @@ protected:
         kit::w32(game::mem::fight_stamp_text, kit::alloc_string("fights"));
         clock_ = kit::alloc(wd::clock_size);
         kit::w32(game::mem::clock_record, clock_);
-        party_ = kit::alloc(wd::party_size);
+        party_ = kit::alloc(game::mem::party::size);
         kit::w32(game::mem::party_record, party_);
-        cs_ = kit::alloc(game::combat::record_size);
+        cs_ = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, cs_);
         entities_ = kit::alloc(0x20);
         kit::w32(game::mem::entity_table, entities_);
@@ -57,10 +57,10 @@ protected:
     // A combatant in `slot` of the combat state's list with a character, and its actor if asked.
     uint32_t combatant(uint32_t slot, bool with_actor = true) {
         const uint32_t c = kit::alloc(kCombatantSize);
-        kit::w8(c + game::combat::cb_actor_slot, static_cast<uint8_t>(slot));
-        kit::w32(c + game::combat::cb_character, kit::alloc(0x40));
-        kit::w32(cs_ + game::combat::cr_combatants + 4 * slot, c);
-        if (kit::r8(cs_ + game::combat::cr_slot_count) <= slot) kit::w8(cs_ + game::combat::cr_slot_count, static_cast<uint8_t>(slot + 1));
+        kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(slot));
+        kit::w32(c + game::mem::combatant::character, kit::alloc(0x40));
+        kit::w32(cs_ + game::mem::combat_state::combatants + 4 * slot, c);
+        if (kit::r8(cs_ + game::mem::combat_state::slot_count) <= slot) kit::w8(cs_ + game::mem::combat_state::slot_count, static_cast<uint8_t>(slot + 1));
         if (with_actor) kit::w32(game::mem::combat_actor_table + 4 * slot, kit::alloc(ac::size));
         return c;
     }

@@ -20,7 +20,7 @@ protected:
         kit::wf32(game::mem::fight_aura_radius, kRadius);
         kit::wf32(game::mem::fight_contact_margin, 0.25f);
         kit::w16(game::mem::fight_ward_item, 0x0321);
-        kit::w32(cs_ + game::combat::cr_texts, kTextTable);
+        kit::w32(cs_ + game::mem::combat_state::texts, kTextTable);
         kit::w32(kTextTable + 4 * fg::text_marked_end, kMarkedText);
         rec().at(0x80079BCC, "PartyHasId", 2, [this](uint8_t*, recomp_context*) { return ward_; });
         rec().at(0x8006035C, "CombatDistance", 2, [this](uint8_t*, recomp_context* ctx) {
@@ -38,7 +38,7 @@ protected:
         for (uint32_t i = 0; i < 4; i++) {
             c_[i] = combatant(i);
             // Entity ids i + 0x10: their records are entries 0x10.. of the entity table.
-            kit::w16(kit::r32(c_[i] + game::combat::cb_character), static_cast<uint16_t>(0x10 + i));
+            kit::w16(kit::r32(c_[i] + game::mem::combatant::character), static_cast<uint16_t>(0x10 + i));
             hp_[character(i)] = 100;
             distance_[c_[i]] = 50.0f;
         }
@@ -46,7 +46,7 @@ protected:
         kit::w8(game::mem::fight_marked_b, 0xFF);
         kit::w8(game::mem::fight_state, 7);
     }
-    uint32_t character(uint32_t i) const { return kit::r32(c_[i] + game::combat::cb_character); }
+    uint32_t character(uint32_t i) const { return kit::r32(c_[i] + game::mem::combatant::character); }
     void set_kind(uint32_t i, uint8_t kind) {
         kit::w8(kit::r32(entities_ + fg::entity_entries) + fg::entity_size * (0x10 + i) + fg::entity_kind, kind);
     }
@@ -83,7 +83,7 @@ TEST_F(MarkedTest, TheAuraHurtsByNearnessFarMoreWithoutTheWard) {
         SCOPED_TRACE(c.d * 1000 + c.ward * 100 + c.hp);
         rec().clear();
         kit::w8(game::mem::fight_state, 7);
-        kit::w32(cs_ + game::combat::cr_word52C8, 0);
+        kit::w32(cs_ + game::mem::combat_state::fight_counter, 0);
         ward_ = c.ward;
         distance_[c_[2]] = c.d;
         hp_[character(2)] = c.hp;
@@ -112,11 +112,11 @@ TEST_F(MarkedTest, TheAuraPassesSomeCombatantsBy) {
         std::function<void()> plant;
     };
     const Case cases[] = {
-        {"flag bit 6", [this] { kit::w16(c_[2] + game::combat::cb_flags, kFlagOutOfAura); }},
+        {"flag bit 6", [this] { kit::w16(c_[2] + game::mem::combatant::flags, kFlagOutOfAura); }},
         {"dead", [this] { dead_ = {character(2)}; }},
         {"kind 5", [this] { set_kind(2, 5); }},
-        {"no character", [this] { kit::w32(c_[2] + game::combat::cb_character, 0); }},
-        {"no entry", [this] { kit::w32(cs_ + game::combat::cr_combatants + 8, 0); }},
+        {"no character", [this] { kit::w32(c_[2] + game::mem::combatant::character, 0); }},
+        {"no entry", [this] { kit::w32(cs_ + game::mem::combat_state::combatants + 8, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -127,11 +127,11 @@ TEST_F(MarkedTest, TheAuraPassesSomeCombatantsBy) {
         EXPECT_EQ(aura(), 0u);
         EXPECT_EQ(count_of("TakeDamage"), 0u);
         // Put the combatant back.
-        kit::w16(c_[2] + game::combat::cb_flags, 0);
+        kit::w16(c_[2] + game::mem::combatant::flags, 0);
         dead_.clear();
         set_kind(2, 0);
-        kit::w32(c_[2] + game::combat::cb_character, character2);
-        kit::w32(cs_ + game::combat::cr_combatants + 8, c_[2]);
+        kit::w32(c_[2] + game::mem::combatant::character, character2);
+        kit::w32(cs_ + game::mem::combat_state::combatants + 8, c_[2]);
     }
     // Kind 4 is not immune.
     set_kind(2, 4);
@@ -141,7 +141,7 @@ TEST_F(MarkedTest, TheAuraPassesSomeCombatantsBy) {
 
 TEST_F(MarkedTest, TheFifthTurnWithoutTheItemEndsTheFightThoughNoOneIsNear) {
     ward_ = 0;
-    kit::w32(cs_ + game::combat::cr_word52C8, 0);
+    kit::w32(cs_ + game::mem::combat_state::fight_counter, 0);
     for (int turn = 1; turn <= 4; turn++) {
         EXPECT_EQ(aura(), 0u) << turn;
         EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
@@ -151,14 +151,14 @@ TEST_F(MarkedTest, TheFifthTurnWithoutTheItemEndsTheFightThoughNoOneIsNear) {
     EXPECT_EQ(args_of("ShowCombatMessage"), (std::vector<uint32_t>{cs_, kMarkedText, 0}));
     // With the item the turns are not counted; without a mark nothing happens.
     ward_ = 1;
-    kit::w32(cs_ + game::combat::cr_word52C8, 4);
+    kit::w32(cs_ + game::mem::combat_state::fight_counter, 4);
     kit::w8(game::mem::fight_state, 7);
     EXPECT_EQ(aura(), 0u);
-    EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52C8), 4u);
+    EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::fight_counter), 4u);
     ward_ = 0;
     kit::w8(game::mem::fight_marked_a, 0xFF);
     EXPECT_EQ(aura(), 0u);
-    EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52C8), 4u);
+    EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::fight_counter), 4u);
     EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
 }
 
@@ -243,7 +243,7 @@ TEST_F(MarkedTest, NearnessIsStrictOnTheDiagonalAndPerAxis) {
     EXPECT_EQ(kit::call(game::IsNearMarkedCombatant, c_[3]).u32(), 1u);
     EXPECT_EQ(kit::call(game::IsNearMarkedCombatant, c_[0]).u32(), 1u);
     EXPECT_EQ(kit::call(game::AnyCombatantNear, c_[0]).u32(), 1u);
-    kit::w32(cs_ + game::combat::cr_combatants + 12, 0);  // an empty entry is skipped
+    kit::w32(cs_ + game::mem::combat_state::combatants + 12, 0);  // an empty entry is skipped
     EXPECT_EQ(kit::call(game::AnyCombatantNear, c_[0]).u32(), 0u);
     kit::w8(game::mem::fight_marked_a, 0xFF);
     EXPECT_EQ(kit::call(game::IsNearMarkedCombatant, c_[3]).u32(), 0u);

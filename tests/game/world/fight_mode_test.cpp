@@ -45,7 +45,7 @@ protected:
             rec().at(address, "Handler" + std::to_string(s), 2, [s](uint8_t*, recomp_context*) { return 100 + s; });
         }
         acting_ = combatant(1);
-        kit::w32(cs_ + game::combat::cr_current, acting_);
+        kit::w32(cs_ + game::mem::combat_state::current, acting_);
     }
     uint32_t run_frame() { return kit::call(game::RunFightMode, cursor_word_).u32(); }
     uint32_t heap_work_ = 0, source_ = 0, rank_ = 0, acting_ = 0;
@@ -81,8 +81,8 @@ TEST_F(FightModeTest, TheFrameCounterCountsOnlyInItsStates) {
 TEST_F(FightModeTest, AHeldMessageIsShownAgainEverySixtyTicksAndNothingEnds) {
     const uint32_t texts = kit::alloc(4 * 64), hold_text = kit::alloc_string("held");
     kit::w32(texts + 4 * 59, hold_text);
-    kit::w32(cs_ + game::combat::cr_texts, texts);
-    kit::w32(cs_ + fg::cs_holding, 1);
+    kit::w32(cs_ + game::mem::combat_state::texts, texts);
+    kit::w32(cs_ + game::mem::combat_state::holding, 1);
     kit::w8(game::mem::fight_state, 13);
     kit::w32(game::mem::fight_end, 1);  // an ending handler asked for the tear-down
     struct Case {
@@ -93,12 +93,12 @@ TEST_F(FightModeTest, AHeldMessageIsShownAgainEverySixtyTicksAndNothingEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);
         rec().clear();
-        kit::w32(cs_ + game::combat::cr_word52C8, c.counter);
-        kit::wf32(cs_ + fg::cs_hold_float, 3.5f);
+        kit::w32(cs_ + game::mem::combat_state::fight_counter, c.counter);
+        kit::wf32(cs_ + game::mem::combat_state::reserve_refused, 3.5f);
         EXPECT_EQ(run_frame(), 2u);
-        EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52C8), c.after);
+        EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::fight_counter), c.after);
         EXPECT_EQ(count_of("RedrawCombatMessage"), c.shown_again ? 1u : 0u);
-        EXPECT_EQ(kit::rf32(cs_ + fg::cs_hold_float), c.shown_again ? 0.0f : 3.5f);
+        EXPECT_EQ(kit::rf32(cs_ + game::mem::combat_state::reserve_refused), c.shown_again ? 0.0f : 3.5f);
         EXPECT_EQ(args_of("MessageBox"), (std::vector<uint32_t>{hold_text}));
         EXPECT_EQ(count_of("Handler13"), 0u);
         EXPECT_EQ(count_of("TearDownFight"), 0u);
@@ -113,7 +113,7 @@ TEST_F(FightModeTest, AHeldMessageIsShownAgainEverySixtyTicksAndNothingEnds) {
 
 TEST_F(FightModeTest, TheSceneStepDrawsInOrderAndCountsItsFrame) {
     kit::w8(game::mem::fight_state, 11);
-    kit::w32(cs_ + game::combat::cr_counter, 41);
+    kit::w32(cs_ + game::mem::combat_state::counter, 41);
     const std::vector<std::string> drawn = {"FillRect",           "UpdateTargetHighlights", "HudDrawPortraits",
                                             "UpdateFieldView",    "DrawFightProjectile",    "DrawMoveRing",
                                             "EffectsFrame",       "UpdateActorEffects",     "DrawFloatingNumbers",
@@ -125,8 +125,8 @@ TEST_F(FightModeTest, TheSceneStepDrawsInOrderAndCountsItsFrame) {
     EXPECT_EQ(args_of("UpdateTargetHighlights"), (std::vector<uint32_t>{1, 3}));
     EXPECT_EQ(args_of("UpdateFieldView").at(1), 3u);
     EXPECT_EQ(args_of("UpdateFieldView").at(2), actor_of(1));
-    EXPECT_EQ(args_of("GetSourceRecord"), (std::vector<uint32_t>{kit::r32(acting_ + game::combat::cb_character)}));
-    EXPECT_EQ(kit::r32(cs_ + game::combat::cr_counter), 42u);
+    EXPECT_EQ(args_of("GetSourceRecord"), (std::vector<uint32_t>{kit::r32(acting_ + game::mem::combatant::character)}));
+    EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::counter), 42u);
 
     // Hidden combat frames leave the move ring out; other states don't tint.
     rec().clear();
@@ -141,7 +141,7 @@ TEST_F(FightModeTest, OnlyTheKeptAnimationRequestsSurviveTheFrame) {
     combatant(0);
     combatant(2, false);  // no actor: skipped
     combatant(3);
-    kit::w8(cs_ + game::combat::cr_slot_count, 4);
+    kit::w8(cs_ + game::mem::combat_state::slot_count, 4);
     const uint32_t beyond = kit::alloc(ac::size);
     kit::w32(game::mem::combat_actor_table + 4 * 4, beyond);  // past the count: not looked at
     kit::w16(beyond + fg::a_anim, 9);

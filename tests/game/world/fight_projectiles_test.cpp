@@ -37,11 +37,11 @@ protected:
         for (const auto& [a, v] : tuning) kit::wf32(a, v);
         attacker_ = combatant(0);
         target_ = combatant(2);
-        kit::w32(cs_ + game::combat::cr_current, attacker_);
-        kit::w8(cs_ + game::combat::cr_ai_target, 2);
-        kit::w8(attacker_ + game::combat::cb_attach_0, kHeldSlot);
-        kit::w8(attacker_ + game::combat::cb_attack_mode, fg::kind_spell);
-        kit::w16(kit::r32(target_ + game::combat::cb_character) + game::combat::ch_id, 0x0123);
+        kit::w32(cs_ + game::mem::combat_state::current, attacker_);
+        kit::w8(cs_ + game::mem::combat_state::ai_target, 2);
+        kit::w8(attacker_ + game::mem::combatant::attach_0, kHeldSlot);
+        kit::w8(attacker_ + game::mem::combatant::attack_mode, fg::kind_spell);
+        kit::w16(kit::r32(target_ + game::mem::combatant::character) + game::mem::character::id, 0x0123);
         // The attacker's model record and instance: every slot 0..7 carried by part 0.
         record_ = kit::alloc(0x40);
         instance_ = kit::alloc(0x400);
@@ -135,7 +135,7 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
         kit::w32(game::mem::fight_projectile_model, 0x5A5A);
         for (uint32_t s = 0; s < 9; s++) kit::w32(instance_ + game::objects::inst_slots + 4 * s, 0);
         if (c.slot < 9) kit::w32(instance_ + game::objects::inst_slots + 4 * c.slot, static_cast<uint32_t>(c.part));
-        kit::w8(attacker_ + game::combat::cb_attach_0, c.slot);
+        kit::w8(attacker_ + game::mem::combatant::attach_0, c.slot);
         kit::w32(actor_of(0) + fg::a_model, c.record ? record_ : 0);
         launch();
         EXPECT_EQ(count_of("CreateMainHandModel"), c.launched ? 1u : 0u);
@@ -148,7 +148,7 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
     // No model to be had: the holder is cleared and the weapon stays with the actor.
     rec().clear();
     kit::w32(actor_of(0) + fg::a_model, record_);
-    kit::w8(attacker_ + game::combat::cb_attach_0, 0);
+    kit::w8(attacker_ + game::mem::combatant::attach_0, 0);
     kit::w32(instance_ + game::objects::inst_slots, 0);
     made_ = 0;
     launch();
@@ -169,7 +169,7 @@ TEST_F(ProjectileTest, ASpellAimsAtTheTargetOthersAreRaisedByItsSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         rec().clear();
-        kit::w8(attacker_ + game::combat::cb_attack_mode, c.kind);
+        kit::w8(attacker_ + game::mem::combatant::attack_mode, c.kind);
         launch();
         EXPECT_FLOAT_EQ(kit::rf32(game::mem::fight_flight_total), c.total);
         if (c.kind == fg::kind_spell) {
@@ -205,7 +205,7 @@ TEST_F(FlightTest, TheProjectileFliesAndIsNeverResolvedBeforeThirtyTicks) {
     speed_base_ = 2.0f;
     place_target(5);  // speed 0.5: ten ticks of flight
     launch();
-    kit::w32(cs_ + game::combat::cr_word52CC, 0);
+    kit::w32(cs_ + game::mem::combat_state::tick_timer, 0);
     // Two frames of 4 ticks: 4 along x, spun by 2 x 4 x 7.5.
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(frame(4), 2u);
@@ -217,12 +217,12 @@ TEST_F(FlightTest, TheProjectileFliesAndIsNeverResolvedBeforeThirtyTicks) {
     // Arrived after 12 ticks, the hit waits for the timer: 28 ticks nothing, 30 the hit.
     frame(4);
     frame(16);
-    EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52CC), 28u);
+    EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::tick_timer), 28u);
     EXPECT_EQ(count_of("QueueFree"), 0u);
     EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_projectile);
     frame(2);
     EXPECT_EQ(count_of("QueueFree"), 1u);
-    EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52CC), 0u);
+    EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::tick_timer), 0u);
     EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_after_hit);
 }
 
@@ -240,14 +240,14 @@ TEST_F(FlightTest, AZeroLengthFlightResolvesThirtyTicksAfterTheLaunch) {
         launch();
         // The length of a null vector is the normalisation's least divisor at most.
         EXPECT_LE(kit::rf32(game::mem::fight_flight_total), 1e-6f);
-        kit::w32(cs_ + game::combat::cr_word52CC, 0);
+        kit::w32(cs_ + game::mem::combat_state::tick_timer, 0);
         int frames = 0;
         while (kit::r8(game::mem::fight_state) == fg::st_projectile && frames < 20) {
             frame(5);
             frames++;
         }
         EXPECT_EQ(frames, 6);
-        EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52CC), c.timer_after);
+        EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::tick_timer), c.timer_after);
         EXPECT_EQ(kit::rf32(game::mem::fight_flight_position), kStartX);
     }
 }
@@ -262,14 +262,14 @@ TEST_F(FlightTest, TheHitFreesTheModelThroughTheQueueAndDressesTheThrower) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         rec().clear();
         kit::w8(game::mem::fight_state, fg::st_projectile);
-        kit::w8(attacker_ + game::combat::cb_attack_mode, c.kind);
-        kit::w8(attacker_ + game::combat::cb_last_damage, 9);
-        kit::w8(target_ + game::combat::cb_last_damage, c.damage);
+        kit::w8(attacker_ + game::mem::combatant::attack_mode, c.kind);
+        kit::w8(attacker_ + game::mem::combatant::last_damage, 9);
+        kit::w8(target_ + game::mem::combatant::last_damage, c.damage);
         kit::w32(game::mem::fight_projectile_model, kModel);
         kit::call(game::ResolveProjectileHit);
         EXPECT_EQ(args_of("SpellEffect"), c.spell_effect ? (std::vector<uint32_t>{attacker_, target_, 9})
                                                          : std::vector<uint32_t>{});
-        EXPECT_EQ(args_of("TakeDamage"), (std::vector<uint32_t>{kit::r32(target_ + game::combat::cb_character), c.damage, target_}));
+        EXPECT_EQ(args_of("TakeDamage"), (std::vector<uint32_t>{kit::r32(target_ + game::mem::combatant::character), c.damage, target_}));
         EXPECT_EQ(kit::rs16(actor_of(2) + fg::a_anim), fg::anim_hit);
         EXPECT_EQ(args_of("QueueFree"), (std::vector<uint32_t>{0x800D96B0, game::mem::fight_projectile_model, 1, 0}));
         EXPECT_EQ(args_of("RefreshCombatantHeldModels"), (std::vector<uint32_t>{attacker_}));
@@ -298,7 +298,7 @@ protected:
             ctx->fpr[0].u32.lo = bits(1.5f);
             return 0u;
         });
-        kit::w16(kit::r32(attacker_ + game::combat::cb_character) + game::combat::ch_id, 0x0456);
+        kit::w16(kit::r32(attacker_ + game::mem::combatant::character) + game::mem::character::id, 0x0456);
         kit::plant_trig_constants();
     }
 };

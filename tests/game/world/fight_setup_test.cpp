@@ -41,20 +41,20 @@ protected:
                  [this](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) == member_ ? 1u : 0u; });
 
         member_ = kit::alloc(0x40);
-        kit::w32(member_ + game::combat::ch_name, kit::alloc_string("Ayla"));
-        kit::w32(member_ + game::combat::ch_stats, 0x80777000);
+        kit::w32(member_ + game::mem::character::name, kit::alloc_string("Ayla"));
+        kit::w32(member_ + game::mem::character::stats, 0x80777000);
         kit::w32(party_, member_);
         leader_found_ = kit::alloc(0x40);
         query_answer_ = leader_found_;
         kit::w8(game::mem::first_character, kLeaderByte);
         const uint32_t texts = kit::alloc(16);
         kit::w32(texts, kit::alloc_string("%s acts"));
-        kit::w32(cs_ + game::combat::cr_texts, texts);
+        kit::w32(cs_ + game::mem::combat_state::texts, texts);
         // Two combatants: the party member acting in slot 0, an enemy in slot 1.
         first_ = combatant(0, false);
-        kit::w32(first_ + game::combat::cb_character, member_);
+        kit::w32(first_ + game::mem::combatant::character, member_);
         combatant(1, false);
-        kit::w32(cs_ + game::combat::cr_current, first_);
+        kit::w32(cs_ + game::mem::combat_state::current, first_);
         spawned_ = {kit::alloc(ac::size), kit::alloc(ac::size)};
         kit::w32(game::mem::fight_file_tag, 0);
         kit::w32(game::mem::fight_fade_in_speed, kFadeSpeed);
@@ -228,7 +228,7 @@ TEST_F(FightSetupTest, TearDownRunsItsStepsInOrderOnlyWhenAsked) {
     kit::w8(game::mem::fight_setup + fg::s_chart, 1);
     kit::w32(game::mem::fight_active, 1);
     kit::w16(game::mem::fight_setup + fg::s_number, 900);
-    const uint32_t enemy = kit::r32(cs_ + game::combat::cr_combatants + 4);
+    const uint32_t enemy = kit::r32(cs_ + game::mem::combat_state::combatants + 4);
     tear_down();
     const std::vector<std::string> steps = {
         "StoreHalfAtDA4B0",     "IsMemberRecord",     "RebuildEquipmentEffects", "IsMemberRecord",

@@ -23,13 +23,13 @@ protected:
         attacker_ = combatant(0);
         combatant(1);
         target_ = combatant(2);
-        kit::w32(cs_ + game::combat::cr_current, attacker_);
-        kit::w8(cs_ + game::combat::cr_ai_target, 2);
+        kit::w32(cs_ + game::mem::combat_state::current, attacker_);
+        kit::w8(cs_ + game::mem::combat_state::ai_target, 2);
         kit::w8(game::mem::fight_state, fg::st_strike);
     }
     // A frame with the attacker ready (its timer one tick short of 30).
     uint32_t ready_frame() {
-        kit::w32(cs_ + game::combat::cr_word52CC, 29);
+        kit::w32(cs_ + game::mem::combat_state::tick_timer, 29);
         kit::w32(cursor_word_, kCursor);
         return kit::call(game::PlayStrikeState, cursor_word_, 1).u32();
     }
@@ -53,14 +53,14 @@ TEST_F(StrikeTest, TheStrikeWaitsForThirtyTicksAndTheAttackersAnimation) {
         SCOPED_TRACE(c.timer * 100 + c.ticks);
         kit::w32(game::mem::combat_actor_table, c.actor ? actor : 0);
         kit::w16(actor + fg::a_anim_done, c.last_anim);
-        kit::w32(cs_ + game::combat::cr_word52CC, c.timer);
+        kit::w32(cs_ + game::mem::combat_state::tick_timer, c.timer);
         EXPECT_EQ(kit::call(game::WaitActionAnimation, 0, c.ticks).u32(), c.ready);
-        EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52CC), c.timer_after);
+        EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::tick_timer), c.timer_after);
     }
     // A frame that waits draws the scene and leaves the state.
     kit::w32(game::mem::combat_actor_table, actor);
     kit::w16(actor + fg::a_anim_done, 0);
-    kit::w32(cs_ + game::combat::cr_word52CC, 0);
+    kit::w32(cs_ + game::mem::combat_state::tick_timer, 0);
     rec().clear();
     EXPECT_EQ(kit::call(game::PlayStrikeState, cursor_word_, 4).u32(), 2u);
     EXPECT_EQ(args_of("StepFightScene"), (std::vector<uint32_t>{kCursor, 4}));
@@ -71,14 +71,14 @@ TEST_F(StrikeTest, TheStrikeWaitsForThirtyTicksAndTheAttackersAnimation) {
 
 TEST_F(StrikeTest, ATargetWithoutActorHoldsTheStateUndrawn) {
     kit::w32(game::mem::combat_actor_table + 8, 0);
-    kit::w8(target_ + game::combat::cb_last_damage, 5);
+    kit::w8(target_ + game::mem::combatant::last_damage, 5);
     for (int frame = 0; frame < 3; frame++) {
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(kit::r32(cursor_word_), kCursor);
     }
     EXPECT_TRUE(rec_->names().empty());
     EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_strike);
-    EXPECT_EQ(kit::r8(target_ + game::combat::cb_last_damage), 5);
+    EXPECT_EQ(kit::r8(target_ + game::mem::combatant::last_damage), 5);
 }
 
 TEST_F(StrikeTest, AFlyingAttackLaunchesItsProjectileWithoutDrawing) {
@@ -96,17 +96,17 @@ TEST_F(StrikeTest, AFlyingAttackLaunchesItsProjectileWithoutDrawing) {
         SCOPED_TRACE(c.flying * 100 + c.hits * 10 + c.kind);
         rec().clear();
         kit::w8(game::mem::fight_state, fg::st_strike);
-        kit::wf32(cs_ + game::combat::cr_look_x, 0.0f);
-        kit::wf32(cs_ + game::combat::cr_look_y, 0.0f);
-        kit::w8(attacker_ + fg::cb_flying, c.flying);
-        kit::w8(cs_ + (game::combat::cr_weapon_reach + game::combat::rm_selected_count), c.hits);
-        kit::w8(attacker_ + game::combat::cb_attack_mode, c.kind);
+        kit::wf32(cs_ + game::mem::combat_state::look_x, 0.0f);
+        kit::wf32(cs_ + game::mem::combat_state::look_y, 0.0f);
+        kit::w8(attacker_ + game::mem::combatant::held_pose, c.flying);
+        kit::w8(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), c.hits);
+        kit::w8(attacker_ + game::mem::combatant::attack_mode, c.kind);
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(count_of("LaunchProjectile"), c.launched ? 1u : 0u);
         EXPECT_EQ(kit::r8(game::mem::fight_state), c.launched ? fg::st_projectile : fg::st_after_hit);
         EXPECT_EQ(count_of("StepFightScene"), c.launched ? 0u : 1u);
-        EXPECT_EQ(kit::rf32(cs_ + game::combat::cr_look_x), c.launched ? 3.25f : 0.0f);
-        EXPECT_EQ(kit::rf32(cs_ + game::combat::cr_look_y), c.launched ? -1.5f : 0.0f);
+        EXPECT_EQ(kit::rf32(cs_ + game::mem::combat_state::look_x), c.launched ? 3.25f : 0.0f);
+        EXPECT_EQ(kit::rf32(cs_ + game::mem::combat_state::look_y), c.launched ? -1.5f : 0.0f);
     }
 }
 
@@ -127,9 +127,9 @@ TEST_F(StrikeTest, AStrikeWithoutDamageAsksADodgeOrAFriendlyAnimation) {
         SCOPED_TRACE(c.attacker_flags * 1000 + c.target_flags * 10 + c.second);
         rec().clear();
         kit::w8(game::mem::fight_state, fg::st_strike);
-        kit::w16(attacker_ + game::combat::cb_flags, c.attacker_flags);
-        kit::w16(target_ + game::combat::cb_flags, c.target_flags);
-        kit::w8(target_ + game::combat::cb_last_healing, c.second);
+        kit::w16(attacker_ + game::mem::combatant::flags, c.attacker_flags);
+        kit::w16(target_ + game::mem::combatant::flags, c.target_flags);
+        kit::w8(target_ + game::mem::combatant::last_healing, c.second);
         kit::w16(target_actor() + fg::a_anim, 0);
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(kit::rs16(target_actor() + fg::a_anim), c.anim);
@@ -149,21 +149,21 @@ TEST_F(StrikeTest, AKillingHitEndsOnTheFall) {
         rec().clear();
         dead_ = dead;
         kit::w8(game::mem::fight_state, fg::st_strike);
-        kit::w8(target_ + game::combat::cb_last_damage, 5);
-        kit::w8(target_ + game::combat::cb_last_healing, 3);
+        kit::w8(target_ + game::mem::combatant::last_damage, 5);
+        kit::w8(target_ + game::mem::combatant::last_healing, 3);
         kit::w16(target_actor() + fg::a_anim, 0);
         kit::w16(target_actor() + fg::a_anim_done, 0);
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(rec_->names(), (std::vector<std::string>{"TakeDamage", "ShowFloatingNumber", "IsDead",
                                                            "ShowPendingCombatMessage", "StepFightScene"}));
-        const uint32_t character = kit::r32(target_ + game::combat::cb_character);
+        const uint32_t character = kit::r32(target_ + game::mem::combatant::character);
         EXPECT_EQ(args_of("TakeDamage"), (std::vector<uint32_t>{character, 5, target_}));
         EXPECT_EQ(args_of("ShowFloatingNumber"), (std::vector<uint32_t>{target_actor(), 0, 5}));
         EXPECT_EQ(args_of("IsDead"), (std::vector<uint32_t>{character}));
         EXPECT_EQ(kit::rs16(target_actor() + fg::a_anim), dead ? 9 : 7);
         EXPECT_EQ(kit::r16(target_actor() + fg::a_anim_done), dead ? 9 : 0);
-        EXPECT_EQ(kit::r8(target_ + game::combat::cb_last_damage), 0);
-        EXPECT_EQ(kit::r8(target_ + game::combat::cb_last_healing), 0);
+        EXPECT_EQ(kit::r8(target_ + game::mem::combatant::last_damage), 0);
+        EXPECT_EQ(kit::r8(target_ + game::mem::combatant::last_healing), 0);
         EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_after_hit);
     }
 }
@@ -181,8 +181,8 @@ TEST_F(StrikeTest, TheScriptedEncounterFellsTheFirstSlotAtItsFirstHit) {
         SCOPED_TRACE(c.number * 100 + c.slot * 10 + c.kind);
         kit::w16(game::mem::fight_setup + fg::s_number, c.number);
         kit::w8(game::mem::fight_scripted_kind, c.kind);
-        kit::w8(target_ + game::combat::cb_actor_slot, static_cast<uint8_t>(c.slot));
-        kit::w8(target_ + game::combat::cb_last_damage, 4);
+        kit::w8(target_ + game::mem::combatant::actor_slot, static_cast<uint8_t>(c.slot));
+        kit::w8(target_ + game::mem::combatant::last_damage, 4);
         kit::w16(actor + fg::a_anim_done, 0);
         kit::call(game::ApplyPendingDamage, target_, actor);
         EXPECT_EQ(kit::rs16(actor + fg::a_anim), c.felled ? 9 : 7);

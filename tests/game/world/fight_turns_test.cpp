@@ -42,7 +42,7 @@ protected:
         stub(0x8005FC38, "WalkActorToCombatant", 1);
         stub(0x80065F6C, "StartStrike", 5);
         acting_ = combatant(0);
-        kit::w32(cs_ + game::combat::cr_current, acting_);
+        kit::w32(cs_ + game::mem::combat_state::current, acting_);
         actor_ = actor_of(0);
         record_ = kit::alloc(0x40);
         kit::w32(actor_ + fg::a_model, record_);
@@ -91,10 +91,10 @@ TEST_F(TurnTest, TheWalkStepCountsThroughTheCloseCountRule) {
         put3(game::mem::fight_walk_previous, {10.0f, 0.0f, 4.0f});
         put3(actor_ + fg::a_position, {10.0f, 0.0f, 4.0f + c.moved});
         kit::wf32(record_ + fg::mr_root_motion, c.root_motion);
-        kit::w32(cs_ + game::combat::cr_walk_wait, 100);
+        kit::w32(cs_ + game::mem::combat_state::walk_wait, 100);
         EXPECT_EQ(run(game::WalkState, c.ticks), 2u);
         EXPECT_TRUE(drawn());
-        EXPECT_EQ(kit::rs32(cs_ + game::combat::cr_walk_wait), c.countdown_after);
+        EXPECT_EQ(kit::rs32(cs_ + game::mem::combat_state::walk_wait), c.countdown_after);
         if (c.hooked) {
             EXPECT_EQ(g_close_seen.calls, 1);
             EXPECT_EQ(g_close_seen.v0, c.hook_v0);
@@ -131,11 +131,11 @@ TEST_F(TurnTest, AWalkEndsOnArrivalOrByItsCountdown) {
         kit::w8(game::mem::fight_state, fg::st_moving);
         kit::w8(game::mem::fight_follow_up, c.follow);
         kit::w16(actor_ + fg::a_flags, c.flags);
-        kit::w32(acting_ + game::combat::cb_ai, c.control);
+        kit::w32(acting_ + game::mem::combatant::ai, c.control);
         put3(game::mem::fight_walk_previous, {0, 0, 0});
         put3(actor_ + fg::a_position, {0, 0, 0});  // no headway: drains 1 tick
         kit::wf32(record_ + fg::mr_root_motion, 1.0f);
-        kit::w32(cs_ + game::combat::cr_walk_wait, static_cast<uint32_t>(c.countdown));
+        kit::w32(cs_ + game::mem::combat_state::walk_wait, static_cast<uint32_t>(c.countdown));
         run(game::WalkState, 1);
         EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
         EXPECT_EQ(names_in({"PushFacingToActor", "EndCombatantTurn", "ComputerDecides"}), c.calls);
@@ -160,11 +160,11 @@ TEST_F(TurnTest, ACombatantWithoutActorFinishesItsMoveOrIsSentOn) {
         rec().clear();
         kit::w8(game::mem::fight_state, fg::st_moving);
         kit::w8(game::mem::fight_follow_up, c.follow);
-        kit::w32(cs_ + game::combat::cr_walk_wait, 40);
+        kit::w32(cs_ + game::mem::combat_state::walk_wait, 40);
         EXPECT_EQ(run(game::WalkState, 2), 2u);
         EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
         EXPECT_EQ(args_of(c.call), (std::vector<uint32_t>{acting_}));
-        EXPECT_EQ(kit::rs32(cs_ + game::combat::cr_walk_wait), 40);
+        EXPECT_EQ(kit::rs32(cs_ + game::mem::combat_state::walk_wait), 40);
         EXPECT_TRUE(drawn());
     }
     // The turn before a move: the move is sent on.
@@ -192,8 +192,8 @@ TEST_F(TurnTest, TheTurnBeforeAMoveWaitsForTheActor) {
 
 TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
     const uint32_t target = combatant(2);
-    kit::w8(cs_ + game::combat::cr_ai_target, 2);
-    const uint32_t character = kit::r32(acting_ + game::combat::cb_character);
+    kit::w8(cs_ + game::mem::combat_state::ai_target, 2);
+    const uint32_t character = kit::r32(acting_ + game::mem::combatant::character);
     struct Case {
         bool in_a, in_b;
         uint8_t stance;
@@ -213,10 +213,10 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
         kit::w8(game::mem::fight_state, 7);
         kit::w8(game::mem::fight_follow_up, fg::st_strike);
         kit::w16(actor_ + fg::a_flags, 0);
-        kit::w32(cs_ + (game::combat::cr_weapon_reach + game::combat::rm_selected) + 8, c.in_a ? 1 : 0);
-        kit::w32(cs_ + (game::combat::cr_spell_reach + game::combat::rm_selected) + 8, c.in_b ? 1 : 0);
-        kit::w8(character + fg::ch_stance, c.stance);
-        kit::w32(acting_ + game::combat::cb_ai, c.control);
+        kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) + 8, c.in_a ? 1 : 0);
+        kit::w32(cs_ + (game::mem::combat_state::spell_reach + game::mem::reach_map::selected) + 8, c.in_b ? 1 : 0);
+        kit::w8(character + game::mem::character::pending_level, c.stance);
+        kit::w32(acting_ + game::mem::combatant::ai, c.control);
         EXPECT_EQ(run(game::FaceTargetState, 1), 2u);
         EXPECT_EQ(args_of("CopyFacingToActor"), (std::vector<uint32_t>{acting_}));
         EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_strike);
@@ -232,7 +232,7 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
     // Follow-up 8: the computer decides again.
     rec().clear();
     kit::w8(game::mem::fight_follow_up, fg::st_decide);
-    kit::w32(acting_ + game::combat::cb_ai, kControl);
+    kit::w32(acting_ + game::mem::combatant::ai, kControl);
     run(game::FaceTargetState, 1);
     EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_decide);
     EXPECT_EQ(args_of("ComputerDecides"), (std::vector<uint32_t>{kControl}));
@@ -251,7 +251,7 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"EndCombatantTurn"}));
     EXPECT_FALSE(drawn());
     rec().clear();
-    kit::w32(cs_ + game::combat::cr_current, 0);
+    kit::w32(cs_ + game::mem::combat_state::current, 0);
     EXPECT_EQ(run(game::FaceTargetState, 1), 2u);
     EXPECT_TRUE(rec_->names().empty());
 }
@@ -266,8 +266,8 @@ protected:
         // Taking a target off a list clears its entry and counts it off.
         rec().at(0x8006918C, "UnselectTarget", 2, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t map = kit::arg_u32(ctx, 0), t = kit::arg_u32(ctx, 1) & 0xFF;
-            const uint32_t list = map == cs_ + game::combat::cr_weapon_reach ? (game::combat::cr_weapon_reach + game::combat::rm_selected) : (game::combat::cr_spell_reach + game::combat::rm_selected);
-            const uint32_t count = map == cs_ + game::combat::cr_weapon_reach ? (game::combat::cr_weapon_reach + game::combat::rm_selected_count) : (game::combat::cr_spell_reach + game::combat::rm_selected_count);
+            const uint32_t list = map == cs_ + game::mem::combat_state::weapon_reach ? (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) : (game::mem::combat_state::spell_reach + game::mem::reach_map::selected);
+            const uint32_t count = map == cs_ + game::mem::combat_state::weapon_reach ? (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count) : (game::mem::combat_state::spell_reach + game::mem::reach_map::selected_count);
             if (kit::r32(cs_ + list + 4 * t) == 0) return 0u;
             kit::w32(cs_ + list + 4 * t, 0);
             kit::w8(cs_ + count, static_cast<uint8_t>(kit::r8(cs_ + count) - 1));
@@ -277,7 +277,7 @@ protected:
         stub(0x80015E30, "SetCurrentActor", 1);
         stub(0x8005F96C, "TurnCombatantTowardCell", 3);
         for (uint32_t slot = 1; slot <= 3; slot++) targets_[slot] = combatant(slot);
-        kit::w8(acting_ + game::combat::cb_actor_slot, 0);
+        kit::w8(acting_ + game::mem::combatant::actor_slot, 0);
     }
     void hit(uint32_t list, uint32_t count, std::initializer_list<uint32_t> slots) {
         for (uint32_t s : slots) kit::w32(cs_ + list + 4 * s, 1);
@@ -288,9 +288,9 @@ protected:
 };
 
 TEST_F(AreaTest, TargetsAreResolvedAtLeastSixtyTicksApart) {
-    hit((game::combat::cr_weapon_reach + game::combat::rm_selected), (game::combat::cr_weapon_reach + game::combat::rm_selected_count), {1, 2});
-    kit::w8(cs_ + game::combat::cr_ai_target, 1);
-    kit::w32(cs_ + game::combat::cr_word52CC, 0);
+    hit((game::mem::combat_state::weapon_reach + game::mem::reach_map::selected), (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), {1, 2});
+    kit::w8(cs_ + game::mem::combat_state::ai_target, 1);
+    kit::w32(cs_ + game::mem::combat_state::tick_timer, 0);
     // The cell of the next target, as the combat rules round its position.
     rec().at(0x8005EE90, "Vec2RoundX", 1, [](uint8_t*, recomp_context*) { return 3u; });
     rec().at(0x8005EEE4, "Vec2RoundY", 1, [](uint8_t*, recomp_context*) { return 0xFFFFFFFDu; });
@@ -331,13 +331,13 @@ TEST_F(AreaTest, AStepWaitsForItsTargetAndTheTimer) {
         const uint32_t ta = c.target_actor ? actor_of(1) == 0 ? kit::alloc(ac::size) : actor_of(1) : 0;
         kit::w32(game::mem::combat_actor_table + 4, ta);
         if (ta != 0) kit::w16(ta + fg::a_anim_done, c.last_anim);
-        kit::w32(cs_ + (game::combat::cr_weapon_reach + game::combat::rm_selected) + 4, c.hits ? 1 : 0);
-        kit::w8(cs_ + (game::combat::cr_weapon_reach + game::combat::rm_selected_count), c.hits ? 1 : 0);
-        kit::w8(cs_ + game::combat::cr_ai_target, 1);
-        kit::w32(cs_ + game::combat::cr_word52CC, c.timer);
+        kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) + 4, c.hits ? 1 : 0);
+        kit::w8(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), c.hits ? 1 : 0);
+        kit::w8(cs_ + game::mem::combat_state::ai_target, 1);
+        kit::w32(cs_ + game::mem::combat_state::tick_timer, c.timer);
         kit::call(game::StepAreaTargets);
         EXPECT_EQ(count_of("UnselectTarget"), c.stepped ? 2u : 0u);
-        EXPECT_EQ(kit::r32(cs_ + game::combat::cr_word52CC), c.stepped ? 0u : c.timer);
+        EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::tick_timer), c.stepped ? 0u : c.timer);
         if (c.stepped) {
             EXPECT_EQ(args_of("ActorClearFlags"), (std::vector<uint32_t>{ta, fg::af_framed}));
         }
@@ -346,13 +346,13 @@ TEST_F(AreaTest, AStepWaitsForItsTargetAndTheTimer) {
 
 TEST_F(AreaTest, TheCasterAsItsOwnNextTargetGivesStateSix) {
     // Hit list A is empty once 2 is taken off; list B holds the caster (slot 0) and 3.
-    hit((game::combat::cr_weapon_reach + game::combat::rm_selected), (game::combat::cr_weapon_reach + game::combat::rm_selected_count), {2});
-    hit((game::combat::cr_spell_reach + game::combat::rm_selected), (game::combat::cr_spell_reach + game::combat::rm_selected_count), {0, 3});
-    kit::w8(cs_ + game::combat::cr_ai_target, 2);
-    kit::w32(cs_ + game::combat::cr_word52CC, 60);
+    hit((game::mem::combat_state::weapon_reach + game::mem::reach_map::selected), (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), {2});
+    hit((game::mem::combat_state::spell_reach + game::mem::reach_map::selected), (game::mem::combat_state::spell_reach + game::mem::reach_map::selected_count), {0, 3});
+    kit::w8(cs_ + game::mem::combat_state::ai_target, 2);
+    kit::w32(cs_ + game::mem::combat_state::tick_timer, 60);
     kit::w8(game::mem::fight_state, 9);
     kit::call(game::StepAreaTargets);
-    EXPECT_EQ(kit::r8(cs_ + game::combat::cr_ai_target), 0);
+    EXPECT_EQ(kit::r8(cs_ + game::mem::combat_state::ai_target), 0);
     EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_walked);
     EXPECT_EQ(count_of("TurnCombatantTowardCell"), 0u);
     EXPECT_EQ(count_of("PushFacingToActor"), 0u);
@@ -379,16 +379,16 @@ TEST_F(AreaTest, AFallenTargetsActorIsTakenOutWithItsMark) {
         kit::w16(ta + fg::a_game_id, c.id);
         kit::w8(game::mem::fight_marked_a, 4);
         kit::w8(game::mem::fight_marked_b, 5);
-        dead_ = {kit::r32(targets_[1] + game::combat::cb_character)};
-        hit((game::combat::cr_weapon_reach + game::combat::rm_selected), (game::combat::cr_weapon_reach + game::combat::rm_selected_count), {1});
-        kit::w8(cs_ + game::combat::cr_ai_target, 1);
-        kit::w32(cs_ + game::combat::cr_word52CC, 60);
+        dead_ = {kit::r32(targets_[1] + game::mem::combatant::character)};
+        hit((game::mem::combat_state::weapon_reach + game::mem::reach_map::selected), (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), {1});
+        kit::w8(cs_ + game::mem::combat_state::ai_target, 1);
+        kit::w32(cs_ + game::mem::combat_state::tick_timer, 60);
         kit::call(game::StepAreaTargets);
         EXPECT_EQ(kit::r32(game::mem::combat_actor_table + 4), 0u);
         EXPECT_EQ(kit::r8(game::mem::fight_marked_a), c.a_after);
         EXPECT_EQ(kit::r8(game::mem::fight_marked_b), c.b_after);
         EXPECT_EQ(args_of("EquipCombatantSlots"), (std::vector<uint32_t>{targets_[1]}));
-        EXPECT_EQ(args_of("RemoveAllPotionEffects"), (std::vector<uint32_t>{kit::r32(targets_[1] + game::combat::cb_character)}));
+        EXPECT_EQ(args_of("RemoveAllPotionEffects"), (std::vector<uint32_t>{kit::r32(targets_[1] + game::mem::combatant::character)}));
         EXPECT_EQ(args_of("ActorStartFadeOut"), (std::vector<uint32_t>{ta}));
         EXPECT_EQ(args_of("CombatHudLeave"), (std::vector<uint32_t>{c.id, 1}));
     }
@@ -431,7 +431,7 @@ TEST_F(TurnTest, ThePauseEndsOnTheFirstFrameNotPositive) {
 }
 
 TEST_F(TurnTest, TheComputerStepAndTheCommandMenuRunOnTheActingCombatant) {
-    kit::w32(acting_ + game::combat::cb_ai, kControl);
+    kit::w32(acting_ + game::mem::combatant::ai, kControl);
     stub(0x8005B314, "ComputerStep", 2);
     run(game::ComputerTurnState, 3);
     EXPECT_EQ(args_of("ComputerStep"), (std::vector<uint32_t>{kControl, 3}));

@@ -51,7 +51,7 @@ TEST_F(GameDataTest, LoadMakesEverythingInOrder) {
     ASSERT_NE(clock, 0u);
     EXPECT_EQ(args("NewParty").at(0), party);
     EXPECT_EQ(args("AddPartyMember"), (std::vector<uint32_t>{party, 0x231}));
-    EXPECT_EQ(kit::r32(party + wd::party_counter), 1u);
+    EXPECT_EQ(kit::r32(party + game::mem::party::gold), 1u);
     EXPECT_EQ(args("InitWorldClock").at(0), clock);
     EXPECT_EQ(args("SetClockFromDate").at(0), clock);
     EXPECT_EQ(start_date_, (std::vector<uint8_t>{0, 6, 2, 12, 0, 0}));

@@ -169,7 +169,7 @@ TEST_F(MapEntryTest, TheFieldPictureNeedsRoomAndIsKeptForTheNextCapture) {
 
 TEST_F(MapEntryTest, TheMarkerMapSendsThePartyOrLeavesTheWalkStateAlone) {
     kit::w32(game::mem::field_marker_key, 77);
-    const uint32_t member = kit::alloc(16), party = kit::alloc(wd::party_size);
+    const uint32_t member = kit::alloc(16), party = kit::alloc(game::mem::party::size);
     kit::w32(party, member);
     kit::w32(game::mem::party_record, party);
     stub(0x8006E8D4, "GetMaxHP", 1, 90);

@@ -250,8 +250,8 @@ TEST_F(GridTest, ACentreWithoutIdsWritesItsTextAndStops) {
     kit::w32(game::mem::field_state, leader);
     const uint32_t fight = kit::alloc(0x40), combatant = kit::alloc(0x40);
     kit::w32(game::mem::combat_record, fight);
-    kit::w32(fight + gr::fr_acting, combatant);
-    kit::w8(combatant + gr::cb_slot, 3);
+    kit::w32(fight + game::mem::combat_state::current, combatant);
+    kit::w8(combatant + game::mem::combatant::actor_slot, 3);
     kit::w32(game::mem::combat_actor_table + 12, fighter);
     kit::w16(game::mem::section_grid_map_id, static_cast<uint16_t>(-2));
     rec().at(0x800C2F80, "sprintf", 9);

@@ -183,7 +183,7 @@ TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
 }
 
 TEST_F(WalkingTest, TheCampCheckAnsweringNoRelocatesAndWalksOn) {
-    kit::w32(game::mem::party_record, kit::alloc(wd::party_size));
+    kit::w32(game::mem::party_record, kit::alloc(game::mem::party::size));
     kit::w8(game::mem::field_action, fd::act_relocate);
     step();
     EXPECT_EQ(args_of("TryCamp").at(0), kit::r32(game::mem::party_record));

@@ -141,7 +141,6 @@ inline constexpr uint32_t dialogue_screen_size = 0x90;
 // The menu backdrop and the loot state beside the screen-state record.
 namespace backdrop {
 inline constexpr uint16_t world_loot = 0xFFFF;   // containers and other world loot: added at once
-inline constexpr uint32_t party_gold = 0x14;     // word of the party record
 inline constexpr uint32_t hud_size = 132;
 inline constexpr uint8_t kind_closing = 14, tint_floor = 128;
 }  // namespace backdrop

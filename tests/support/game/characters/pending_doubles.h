@@ -106,7 +106,7 @@ inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
 // Current Endurance, Stamina and level back to 0.
 inline void install_drain_hit_points(kit::Recorder& rec) {
     rec.at(game::fn::func_80071E28, "func_80071E28", 1, [](uint8_t*, recomp_context* ctx) {
-        const uint32_t s = kit::r32(kit::arg_u32(ctx, 0) + ch::c_stats);
+        const uint32_t s = kit::r32(kit::arg_u32(ctx, 0) + game::mem::character::stats);
         for (uint32_t i : {ch::endurance, ch::stamina, ch::level})
             kit::call(game::AddStatDelta, s, i, -kit::call(game::GetStat, s, i).s32());
         return 0u;
@@ -116,7 +116,7 @@ inline void install_drain_hit_points(kit::Recorder& rec) {
 // The status-effect and potion slots of a character: ending one effect, freeing them all.
 inline void install_effect_slots(kit::Recorder& rec, const Blocks& blocks) {
     const auto end = [blocks](uint32_t c, uint32_t slot) {
-        const uint32_t at = kit::r32(c + ch::c_effects) + 4 * slot, e = kit::r32(at);
+        const uint32_t at = kit::r32(c + game::mem::character::effects) + 4 * slot, e = kit::r32(at);
         if (e == 0) return;
         kit::call(game::fn::ReleaseStatusVisual, e);
         blocks.drop(e, game::mem::characters_tag);
@@ -128,12 +128,12 @@ inline void install_effect_slots(kit::Recorder& rec, const Blocks& blocks) {
     });
     rec.at(game::fn::FreeAllEffects, "FreeAllEffects", 1, [end](uint8_t*, recomp_context* ctx) {
         const uint32_t c = kit::arg_u32(ctx, 0);
-        if (kit::r32(c + ch::c_effects) != 0)
+        if (kit::r32(c + game::mem::character::effects) != 0)
             for (uint32_t j = 0; j < ch::effect_slots; j++) end(c, j);
         return 0u;
     });
     rec.at(game::fn::RemoveAllPotionEffects, "RemoveAllPotionEffects", 1, [blocks](uint8_t*, recomp_context* ctx) {
-        const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + ch::c_potions);
+        const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + game::mem::character::potions);
         if (slots == 0) return 0u;
         for (uint32_t j = 0; j < ch::potion_slots; j++)
             if (const uint32_t p = kit::r32(slots + 4 * j); p != 0) {
@@ -155,7 +155,7 @@ struct Equipment {
             const uint32_t a = blocks.make(40, game::mem::characters_tag);
             for (uint32_t i = 0; i < 40; i += 4) kit::w32(a + i, 0);
             kit::w16(a, static_cast<uint16_t>(id));
-            kit::w32(kit::r32(c + ch::c_armour) + 4 * slot, a);
+            kit::w32(kit::r32(c + game::mem::character::armour) + 4 * slot, a);
         };
         rec.at(game::fn::CharacterAddArmour, "CharacterAddArmour", 3, [piece](uint8_t*, recomp_context* ctx) {
             piece(kit::arg_u32(ctx, 0), 0, kit::arg_u32(ctx, 1) & 0xFFFF);
@@ -163,7 +163,7 @@ struct Equipment {
         });
         rec.at(game::fn::CharacterAddShield, "CharacterAddShield", 3, [piece](uint8_t*, recomp_context* ctx) {
             const uint32_t c = kit::arg_u32(ctx, 0);
-            if (kit::call(game::GetSkillLevelC, kit::r32(c + ch::c_skills)).u32() == 0) return 1u;
+            if (kit::call(game::GetSkillLevelC, kit::r32(c + game::mem::character::skills)).u32() == 0) return 1u;
             piece(c, 1, kit::arg_u32(ctx, 1) & 0xFFFF);
             return 0u;
         });
@@ -174,7 +174,7 @@ struct Equipment {
             const uint32_t w = blocks.make(44, game::mem::characters_tag);
             for (uint32_t i = 0; i < 44; i += 4) kit::w32(w + i, 0);
             kit::w16(w, id);
-            kit::w32(c + ch::c_weapon, w);
+            kit::w32(c + game::mem::character::weapon, w);
             return 0u;
         });
     }
