@@ -165,12 +165,8 @@ function(morva_gpu_test name)
   if(T_SANITIZE_FILTER)
     list(APPEND sanitize SANITIZE_FILTER ${T_SANITIZE_FILTER})
   endif()
-  # COST: suites on the device take seconds to tens of seconds where most others take milliseconds;
-  # CTest starts the costliest first, so a run without earlier timings (a clean CI folder) does not
-  # end with one core drawing while the other waits.
   morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
-    PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT" COST 10
-    ${T_PROPERTIES})
+    PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT" ${T_PROPERTIES})
   if(MORVA_SANITIZE)
     # The leak checker ignores what the Vulkan loader, the validation layer and the software
     # driver keep past the end of the program (tests/support/rhi/driver_leaks.supp).
