@@ -54,7 +54,6 @@
 namespace {
 
 namespace o = game::objects;
-namespace s = game::lights;
 
 constexpr int kModels = 100, kKinds = 10, kWalkers = benchactors::kActors, kMeshes = 10, kVertices = 10, kTriangles = 20;
 constexpr float kLightRadius = 8.0f;
