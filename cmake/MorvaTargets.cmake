@@ -94,9 +94,11 @@ function(morva_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM morva_test_pch)
-  # Test sources share their heavy headers (JSON, the areas' own): compiled a few at a time in
-  # one unit, each header is read and its templates instantiated once per unit, not once per file.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${MORVA_UNITY} UNITY_BUILD_BATCH_SIZE 6)
+  # Test sources share their heavy headers (JSON, the areas' own, the folders' fixtures):
+  # compiled up to twelve to a unit, each header is read and its templates instantiated once per
+  # unit, not once per file, and the precompiled header (about two seconds of processor time a
+  # unit) is loaded once.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${MORVA_UNITY} UNITY_BUILD_BATCH_SIZE 12)
   if(MORVA_SANITIZE)
     # Sanitizer reports reach the real standard error even where a test captures it.
     target_link_libraries(${name} PRIVATE morva_sanitizer_reports)

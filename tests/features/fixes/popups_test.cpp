@@ -2,6 +2,7 @@
 #include "fixes_fixture.h"
 #include "widgets/hooks.h"
 
+namespace popups_test {
 namespace {
 
 using namespace fixtest;
@@ -137,3 +138,4 @@ TEST_F(PopupsTest, CombatPictureVariant) {
 }
 
 }  // namespace
+}  // namespace popups_test

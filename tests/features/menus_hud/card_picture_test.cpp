@@ -1,6 +1,7 @@
 // A detail card with three rows and the training stat table drawn through the real renderer to
 // RAM with the built-in pictures, compared with a model of the tiles, the marks and the boxes
 // at their page positions (texts are left out: no font is planted).
+#include <cmath>
 #include <vector>
 
 #include "fixes/fixes.h"
@@ -9,6 +10,7 @@
 #include "overlay/overlay.h"
 #include "recorder.h"
 
+namespace card_picture_test {
 namespace {
 
 using namespace mhtest;
@@ -98,3 +100,4 @@ TEST_F(MenuCardPicture, TilesMarksAndBoxesWhereThePagePutsThem) {
 }
 
 }  // namespace
+}  // namespace card_picture_test

@@ -1,5 +1,7 @@
 // The button hint bar's layout, the hint for a selected item, and the attributes page over
 // the character screen's attributes panel.
+#include <cmath>
+
 #include "menu_frame_fixture.h"
 
 namespace frametest {

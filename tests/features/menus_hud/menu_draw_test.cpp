@@ -1,6 +1,8 @@
 // The in-game menu's picture on a 320 by 240 page mapped one to one onto the screen: tabs,
 // scroll bar, skill bars, shop and trainer columns, the empty list, holder marks, and the
 // guarded calls of the game's virtual operations.
+#include <cmath>
+
 #include "features/front_end/front_end_fixture.h"
 #include "menus_hud/menus_hud.h"
 

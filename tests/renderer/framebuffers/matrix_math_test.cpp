@@ -6,6 +6,7 @@
 #include "float_checks.h"
 #include "framebuffers/matrix_math.h"
 
+namespace matrix_math_test {
 namespace {
 
 using namespace Prism;
@@ -265,3 +266,4 @@ TEST(MatrixMath, InverseTransposeOfNormals) {
 }
 
 }  // namespace
+}  // namespace matrix_math_test

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using namespace packs_test;
 using namespace Prism;
 
+namespace pack_database_loader_test {
 namespace {
 
 const char* const Database = R"({"textures": [{"path": "a", "hashes": {"prism": "00000000000000a1"}}]})";
@@ -144,3 +145,4 @@ TEST(PackDatabaseLoader, ADatabaseUpToTheLimitIsRead) {
 }
 
 }  // namespace
+}  // namespace pack_database_loader_test

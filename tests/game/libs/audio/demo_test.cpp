@@ -7,6 +7,7 @@
 #include "kit.h"
 #include "synth_rig.h"
 
+namespace demo_test {
 namespace {
 
 using synthkit::channel;
@@ -114,3 +115,4 @@ TEST_F(AudioDemoTest, TwoVoicesWithPanningAndEcho) {
 }
 
 }  // namespace
+}  // namespace demo_test
