@@ -101,14 +101,11 @@ uint32_t ShaderCache::specializedShaderCount() {
 }
 
 void ShaderCache::cancelAndWait() {
-    {
-        std::lock_guard lock(queueMutex);
-        descriptionQueue = {};
-    }
-    for (;;) {
-        std::lock_guard lock(queueMutex);
-        if (activeThreadCount <= 0) return;
-    }
+    // Sleeps rather than polls: the compiler threads run at idle priority, so a caller polling
+    // the count took the processor from the very build it waited for.
+    std::unique_lock lock(queueMutex);
+    descriptionQueue = {};
+    threadsIdle.wait(lock, [this] { return activeThreadCount <= 0; });
 }
 
 void ShaderCache::clear() {
@@ -138,6 +135,7 @@ void ShaderCache::CompilerThread::loop() {
     while (running) {
         std::unique_lock lock(cache->queueMutex);
         cache->activeThreadCount--;
+        cache->threadsIdle.notify_all();
         cache->queueChanged.wait(lock, [this] { return !running || !cache->descriptionQueue.empty(); });
         cache->activeThreadCount++;
         if (cache->descriptionQueue.empty()) continue;

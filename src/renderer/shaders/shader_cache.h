@@ -139,6 +139,7 @@ private:
     std::mutex queueMutex;
     int32_t activeThreadCount = 0;
     std::condition_variable queueChanged;
+    std::condition_variable threadsIdle;  // a compiler thread went back to waiting for work
     std::unordered_map<uint64_t, bool> submittedHashes;
     std::unordered_map<uint64_t, std::unique_ptr<RasterShader>> shaderMap;
     std::mutex shaderMapMutex;

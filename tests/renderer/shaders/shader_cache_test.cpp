@@ -5,7 +5,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -172,6 +174,29 @@ TEST(ShaderCache, CancelRightAfterConstructionReturns) {
     cache.setup(nullptr, rhi::RenderShaderFormat::UNKNOWN, nullptr, {});
     cache.submit(describe(4));
     EXPECT_TRUE(eventually([&] { return cache.getShader(describe(4)) != nullptr; }));
+}
+
+// The compiler threads run at idle priority: a caller that polled for them while they built took
+// the processor from the very build it waited for (on a busy machine for seconds).
+TEST(ShaderCache, CancelSleepsWhileTheBuildRuns) {
+    CacheRig rig(1, false);
+    rig.cache->submit(describe(1));
+    ASSERT_TRUE(eventually([&] { return rig.builder->startedCount() == 1; }));
+    std::atomic<bool> returned{false};
+    std::chrono::nanoseconds cpu{};
+    std::thread canceller([&] {
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        rig.cache->cancelAndWait();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        cpu = std::chrono::seconds(after.tv_sec - before.tv_sec) + std::chrono::nanoseconds(after.tv_nsec - before.tv_nsec);
+        returned = true;
+    });
+    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(returned) << "returned while a build was in progress";
+    rig.builder->open();
+    canceller.join();
+    EXPECT_LT(cpu, 100ms) << "the caller used the processor while it waited";
 }
 
 TEST(ShaderCache, CancelOnABusyCacheWaitsForTheBuildAndDropsTheQueue) {
