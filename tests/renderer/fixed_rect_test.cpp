@@ -142,6 +142,25 @@ TEST_F(FixedMatrix, ConvertsTheConsoleLayout) {
     }
 }
 
+TEST_F(FixedMatrix, ConvertsEveryWordAsTheElementByElementForm) {
+    // Whole 32-bit range, with values past 2^24 that round when they become floats.
+    uint32_t m = kit::alloc(64);
+    uint32_t seed = 99;
+    for (uint32_t round = 0; round < 200; round++) {
+        for (uint32_t i = 0; i < 32; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            kit::w16(m + i * 2, static_cast<uint16_t>(seed >> 16));
+        }
+        float out[4][4];
+        Prism::convertFixedMatrix(rdram_ + recomp::rdram_offset(m), out);
+        for (uint32_t i = 0; i < 16; i++) {
+            const uint32_t bits = uint32_t{kit::r16(m + i * 2)} << 16 | kit::r16(m + 32 + i * 2);
+            const float expected = static_cast<float>(static_cast<int32_t>(bits)) * (1.0f / 65536.0f);
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[i / 4][i % 4]), std::bit_cast<uint32_t>(expected)) << round << ": " << i;
+        }
+    }
+}
+
 TEST(FixedMatrixElements, ReplaceIntegerOrFraction) {
     float m[4][4] = {};
     m[1][2] = 1.5f;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Prism {
 namespace {
@@ -33,6 +36,20 @@ FixedRect FixedRect::scaled(float sx, float sy) const {
 }
 
 void convertFixedMatrix(const uint8_t* source, float out[4][4]) {
+#if defined(__SSE2__)
+    // Four elements at a time: each host word holds two console halves swapped, so pairing
+    // integer and fraction halves lane by lane gives the elements with neighbours exchanged.
+    // The conversion and the scaling round as the element-by-element form does.
+    const __m128 scale = _mm_set1_ps(fixedToFloat);
+    for (uint32_t rows = 0; rows < 2; rows++) {
+        const __m128i integers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16 * rows));
+        const __m128i fractions = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 32 + 16 * rows));
+        const __m128i first = _mm_shuffle_epi32(_mm_unpacklo_epi16(fractions, integers), _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128i second = _mm_shuffle_epi32(_mm_unpackhi_epi16(fractions, integers), _MM_SHUFFLE(2, 3, 0, 1));
+        _mm_storeu_ps(out[2 * rows], _mm_mul_ps(_mm_cvtepi32_ps(first), scale));
+        _mm_storeu_ps(out[2 * rows + 1], _mm_mul_ps(_mm_cvtepi32_ps(second), scale));
+    }
+#else
     uint16_t half[32];
     std::memcpy(half, source, sizeof half);
     for (uint32_t row = 0; row < 4; row++) {
@@ -42,6 +59,7 @@ void convertFixedMatrix(const uint8_t* source, float out[4][4]) {
             out[row][column] = static_cast<float>(static_cast<int32_t>(bits)) * fixedToFloat;
         }
     }
+#endif
 }
 
 static void replaceFixedHalf(float matrix[4][4], uint32_t row, uint32_t column, uint32_t keepMask, uint32_t bits) {

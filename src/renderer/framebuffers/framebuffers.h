@@ -2,7 +2,8 @@
 // The frame renderer: its records and maths, and the passes that draw a workload. Stands on
 // common/, texture_packs/, gpu/, shaders/, records/ and texture_cache/. Which file holds what:
 //   workload.h/.cpp            Workload (draw data, ranges, uploads, output buffers),
-//                              FramebufferPair, the shader-side records, drawAttributeName,
+//                              FramebufferPair, TransformAddressIndex (transforms by the
+//                              address of their matrix), the shader-side records, drawAttributeName,
 //                              testBit, clearBits, isUnitTextureScale, formatString
 //   projection.h/.cpp          Projection, LightSample, SceneLight, estimateSceneLight
 //   ram_image_cache.h/.cpp     RAMImageCache, RAMImageEntry, imageBytes

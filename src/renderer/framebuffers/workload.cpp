@@ -1,6 +1,7 @@
 #include "framebuffers/workload.h"
 #include "records/inspector_records.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -74,6 +75,26 @@ bool FramebufferPair::isNotBlendColorRect() const {
         if (n != 1 && (otherModeLow(d) & 0x03330000u) == 0x03210000u) return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- transforms by address
+
+void TransformAddressIndex::settle() const {
+    if (sorted_ == entries_.size()) return;
+    const auto byAddress = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    // Both steps are stable: equal addresses keep their recording order, the earlier entries
+    // ahead of the ones just sorted.
+    const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    std::stable_sort(middle, entries_.end(), byAddress);
+    std::inplace_merge(entries_.begin(), middle, entries_.end(), byAddress);
+    sorted_ = entries_.size();
+}
+
+std::pair<TransformAddressIndex::const_iterator, TransformAddressIndex::const_iterator> TransformAddressIndex::equal_range(
+    uint32_t address) const {
+    settle();
+    return std::equal_range(entries_.cbegin(), entries_.cend(), value_type{address, 0},
+                            [](const value_type& a, const value_type& b) { return a.first < b.first; });
 }
 
 // ---------------------------------------------------------------- workload

@@ -2,10 +2,12 @@
 // Everything the renderer gathers from one emulated frame: the draw data in flat arrays
 // ready for upload, the framebuffer pairs with their projections and draw calls, and the GPU
 // buffers the data goes to.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_rect.h"
@@ -47,6 +49,46 @@ struct WorkloadMessage {
     std::string text;
     uint32_t kind = 0;
     uint32_t index = 0;
+};
+
+// The transforms recorded in a frame by the console address their matrix was loaded from
+// (address, transform index), in the order of a multimap: by address, and in recording order
+// among equal addresses. A flat array: recording appends, and only a look-up sorts what was
+// appended since the last one.
+class TransformAddressIndex {
+public:
+    using value_type = std::pair<uint32_t, uint32_t>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+    using iterator = const_iterator;
+
+    void insert(const value_type& entry) { entries_.push_back(entry); }
+    void clear() {
+        entries_.clear();
+        sorted_ = 0;
+    }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    // The entries of one address, in recording order.
+    std::pair<const_iterator, const_iterator> equal_range(uint32_t address) const;
+    const_iterator begin() const {
+        settle();
+        return entries_.begin();
+    }
+    const_iterator end() const {
+        settle();
+        return entries_.end();
+    }
+    friend bool operator==(const TransformAddressIndex& a, const std::multimap<uint32_t, uint32_t>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const value_type& x, const auto& y) {
+                   return x.first == y.first && x.second == y.second;
+               });
+    }
+
+private:
+    // Sorts the entries appended since the last look-up and merges them in after the rest.
+    void settle() const;
+    mutable std::vector<value_type> entries_;
+    mutable size_t sorted_ = 0;  // entries_[0, sorted_) are in order
 };
 
 // One colour image and one depth image that a run of draws renders into.
@@ -217,7 +259,7 @@ struct Workload {
     uint32_t fbPairSubmitted = 0;
     uint32_t drawCallCount = 0;
     RAMImageCache ramImageCache;
-    std::multimap<uint32_t, uint32_t> transformsByAddress;  // physical address -> transform index
+    TransformAddressIndex transformsByAddress;  // physical address -> transform index
     uint32_t testZIndexCount = 0;
     float ditherNoiseStrength = 1.0f;
     float4 framePosition;

@@ -34,6 +34,28 @@ T* grow(std::vector<T>& v, size_t n) {
     return v.data() + at;
 }
 
+// Appends `n` elements copied from `from`: one copy of memory, where growing first would fill
+// the new elements with zeros, element by element, only to have them overwritten. (Out of line
+// and taking a plain pointer: the compiler cannot follow which elements of a caller's buffer
+// were written and would warn of the others.)
+template <typename T>
+[[gnu::noinline]] void append(std::vector<T>& v, T* from, size_t n) {
+    v.insert(v.end(), from, from + n);
+}
+
+// Appends `n` copies of a 16-bit index, written four to a store.
+void appendFilled(std::vector<uint16_t>& v, size_t n, uint16_t value) {
+    constexpr size_t most = 256;
+    if (n > most) {
+        v.insert(v.end(), n, value);
+        return;
+    }
+    uint16_t copies[most];
+    const uint64_t four = value * 0x0001000100010001ull;
+    for (size_t i = 0; i < n; i += 4) std::memcpy(copies + i, &four, 8);
+    append(v, copies, n);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- loaders
@@ -226,20 +248,9 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
     const size_t n0 = d->worldIndices.size();
     const uint32_t g = geometryMode();
 
-    float* positions = grow(d->positions, size_t{count} * 3);
-    uint8_t* colors = grow(d->normColors, size_t{count} * 4);
-    uint16_t* viewProj = grow(d->viewProjIndices, count);
-    uint16_t* world = grow(d->worldIndices, count);
-    uint16_t* fogs = grow(d->fogIndices, count);
-    uint16_t* lightIdx = grow(d->lightIndices, count);
-    uint8_t* lightCnt = grow(d->lightCounts, count);
-    uint16_t* lookAts = grow(d->lookAtIndices, count);
-    if (format != VertexFormat::Extended) {
-        // Grown elements are zero: no second position.
-        grow(d->positionDeltas, size_t{count} * 3);
-        grow(d->texcoordDeltas, size_t{count} * 2);
-    }
-
+    // Each array's new elements are made here first and appended in one copy.
+    float positions[vertexSlots * 3];
+    uint8_t colors[vertexSlots * 4];
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* v = vertices[first + i];
         positions[3 * i] = consoleHalf(v, 0);
@@ -250,14 +261,21 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
         std::memcpy(&rgba, v + 12, 4);
         rgba = __builtin_bswap32(rgba);
         std::memcpy(colors + 4 * i, &rgba, 4);
-        viewProj[i] = viewProjIndex;
-        world[i] = worldIndex;
-        fogs[i] = fogIndex;
-        lightIdx[i] = lightIndex;
-        lightCnt[i] = lightCount;
-        lookAts[i] = lookAtIndex;
         vertexIndices[first + i] = static_cast<uint32_t>(n0 + i);
         vertexUsed.reset(first + i);
+    }
+    append(d->positions, positions, size_t{count} * 3);
+    append(d->normColors, colors, size_t{count} * 4);
+    appendFilled(d->viewProjIndices, count, viewProjIndex);
+    appendFilled(d->worldIndices, count, worldIndex);
+    appendFilled(d->fogIndices, count, fogIndex);
+    appendFilled(d->lightIndices, count, lightIndex);
+    d->lightCounts.insert(d->lightCounts.end(), count, lightCount);
+    appendFilled(d->lookAtIndices, count, lookAtIndex);
+    if (format != VertexFormat::Extended) {
+        // Grown elements are zero: no second position.
+        grow(d->positionDeltas, size_t{count} * 3);
+        grow(d->texcoordDeltas, size_t{count} * 2);
     }
 
     // Extended per-vertex arrays replace positions or deltas with floats from memory.
@@ -289,7 +307,7 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
         screen[i] = toPlain(s);
     }
 
-    float* texcoords = grow(d->texcoords, size_t{count} * 2);
+    float texcoords[vertexSlots * 2];
     if ((g & geometryLighting) && (g & geometryTextureGen)) {
         // The shader generates the coordinates from the look-at vectors and these scales.
         for (uint32_t i = 0; i < count; i++) {
@@ -306,6 +324,7 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
             texcoords[2 * i + 1] = static_cast<float>(static_cast<double>(t) * unit);
         }
     }
+    append(d->texcoords, texcoords, size_t{count} * 2);
 }
 
 void RSP::addViewProjTransform(uint8_t type) {

@@ -144,6 +144,38 @@ DrawCall drawWith(uint32_t otherModeL, uint32_t otherModeH) {
     return d;
 }
 
+// The flat index against a multimap fed the same entries: look-ups between recordings must
+// see every address's transforms in recording order, whatever was merged in before.
+TEST(TransformAddressIndex, LooksUpInTheOrderOfAMultimapBetweenRecordings) {
+    TransformAddressIndex index;
+    std::multimap<uint32_t, uint32_t> reference;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (uint32_t round = 0; round < 40; round++) {
+        // A few recordings on a handful of addresses, out of order and repeating.
+        for (uint32_t n = next() % 7; n > 0; n--) {
+            const std::pair<uint32_t, uint32_t> entry{0x1000u + 0x40u * (next() % 6), next() % 1000};
+            index.insert(entry);
+            reference.insert(entry);
+        }
+        for (uint32_t address = 0x1000; address < 0x1000 + 0x40 * 7; address += 0x40) {
+            const auto got = index.equal_range(address);
+            const auto want = reference.equal_range(address);
+            std::vector<uint32_t> gotValues, wantValues;
+            for (auto it = got.first; it != got.second; ++it) gotValues.push_back(it->second);
+            for (auto it = want.first; it != want.second; ++it) wantValues.push_back(it->second);
+            ASSERT_EQ(gotValues, wantValues) << "round " << round << " address " << address;
+        }
+    }
+    EXPECT_EQ(index, reference);
+    index.clear();
+    EXPECT_TRUE(index.empty());
+    EXPECT_EQ(index.equal_range(0x1000).first, index.equal_range(0x1000).second);
+}
+
 TEST(FramebufferPair, DrawCallsSetDepthFillAndDitherBookkeeping) {
     FramebufferPair pair;
     pair.reset();
