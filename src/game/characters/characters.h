@@ -63,7 +63,7 @@ namespace characters {
 inline constexpr uint8_t fresh_mark = 0xFF;
 // Sub-record sizes.
 inline constexpr uint32_t experience_size = 16, stats_size = 28, skills_size = 48, armour_pair_size = 8;
-inline constexpr uint32_t list_size = 8, worn_capacity = 12, spell_slots = 5, spell_record_size = 36;
+inline constexpr uint32_t list_size = 8, worn_capacity = 12, spell_slots = 5;
 inline constexpr uint32_t effect_slots = 15, potion_slots = 7;
 // StatusEffect: the effect id; the strength byte.
 inline constexpr uint32_t se_id = 0x00, se_strength = 0x03;

@@ -23,7 +23,7 @@ uint32_t spell_count(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list 
 
 // A fresh record for (id, rank) in slot `slot` of the list's array.
 void new_spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t array, uint32_t slot, uint32_t id, uint32_t rank) {
-    const uint32_t r = alloc(rdram, ctx, spell_record_size, mem::spell_tag);
+    const uint32_t r = alloc(rdram, ctx, mem::spell_record::size, mem::spell_tag);
     mem_u32(rdram, array + 4 * slot) = r;
     abi::call(InitSpell, rdram, ctx, r, id, rank);
 }
@@ -144,7 +144,7 @@ GAME_FUNC(FreeSpellEntries) {
 GAME_FUNC(NewItemSpellCharge) {
     const uint32_t h = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     const uint32_t charges = abi::a2(ctx), rank = abi::a3(ctx) & 0xFFu;
-    const uint32_t r = alloc(rdram, ctx, spell_record_size, mem::spell_tag);
+    const uint32_t r = alloc(rdram, ctx, mem::spell_record::size, mem::spell_tag);
     mem_u32(rdram, h) = r;
     abi::call(InitSpell, rdram, ctx, r, 0x300u | mem_u8(rdram, mem::spell_numbers + n), rank);
     mem_u8(rdram, h + mem::item_spell_charge::charges) = static_cast<uint8_t>(charges);

@@ -24,7 +24,7 @@ protected:
     }
     // A spell record with its rank, base cost and condition bytes.
     static uint32_t spell(uint8_t rank, uint8_t cost = 0, uint8_t condition = 0) {
-        const uint32_t s = kit::alloc(ch::spell_record_size);
+        const uint32_t s = kit::alloc(game::mem::spell_record::size);
         kit::w16(s, 0x0301);
         kit::w8(s + game::mem::spell_record::rank, rank);
         kit::w8(s + game::mem::spell_record::cost, cost);

@@ -42,10 +42,13 @@ namespace spell_record {
 inline constexpr uint32_t size = 36;
 inline constexpr uint32_t rank = 0x14;              // u8
 inline constexpr uint32_t school = 0x15;            // u8: 0 Chaos, 1 Elemental, 2 Naming, 3 Necromancy, 5 Star
+inline constexpr uint32_t dice = 0x16;              // u8: damage dice
 inline constexpr uint32_t cost = 0x17;              // u8: the base cost
-inline constexpr uint32_t condition = 0x1B;         // u8
+inline constexpr uint32_t side = 0x19;              // u8: target side (0 not in a fight, 1 own, 2 other, else both)
+inline constexpr uint32_t condition = 0x1B;         // u8: the use restriction
 inline constexpr uint32_t ingredient = 0x1D;        // u8: 0 none, 1 Spice, 2 Herb, 3 Gemstone
 inline constexpr uint32_t price = 0x1E;             // u16: the price base
+inline constexpr uint32_t flags = 0x20;             // u8: how the target resists
 }  // namespace spell_record
 
 // The spell table's header (game data; its address in the word mem::spell_table).

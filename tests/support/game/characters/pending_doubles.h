@@ -87,7 +87,7 @@ inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
     });
     rec.at(game::fn::NewItemSpellCharge, "NewItemSpellCharge", 4, [blocks](uint8_t*, recomp_context* ctx) {
         const uint32_t h = kit::arg_u32(ctx, 0), position = kit::arg_u32(ctx, 1) & 0xFF;
-        const uint32_t spell = blocks.make(ch::spell_record_size, game::mem::spell_tag);
+        const uint32_t spell = blocks.make(game::mem::spell_record::size, game::mem::spell_tag);
         kit::w32(h, spell);
         kit::call(game::fn::InitSpell, spell, 0x300u | kit::r8(0x800E2B40 + position), kit::arg_u32(ctx, 3) & 0xFF);
         kit::w8(h + 4, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
