@@ -45,6 +45,7 @@ inline constexpr uint32_t school = 0x15;            // u8: 0 Chaos, 1 Elemental,
 inline constexpr uint32_t dice = 0x16;              // u8: damage dice
 inline constexpr uint32_t cost = 0x17;              // u8: the base cost
 inline constexpr uint32_t side = 0x19;              // u8: target side (0 not in a fight, 1 own, 2 other, else both)
+inline constexpr uint32_t min_rank = 0x1A;          // u8: the least Wizard rank to learn it
 inline constexpr uint32_t condition = 0x1B;         // u8: the use restriction
 inline constexpr uint32_t ingredient = 0x1D;        // u8: 0 none, 1 Spice, 2 Herb, 3 Gemstone
 inline constexpr uint32_t price = 0x1E;             // u16: the price base
@@ -53,6 +54,8 @@ inline constexpr uint32_t flags = 0x20;             // u8: how the target resist
 
 // The spell table's header (game data; its address in the word mem::spell_table).
 namespace spell_header {
+inline constexpr uint32_t counts = 0x01;            // u8 at +counts+school: the school's spells
+inline constexpr uint32_t firsts = 0x07;            // u8 at +firsts+school: its first spell's row
 inline constexpr uint32_t rows = 0x10;              // word: the spell rows
 }  // namespace spell_header
 
