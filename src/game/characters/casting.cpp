@@ -41,7 +41,7 @@ uint32_t source_spell(uint8_t* rdram, uint32_t c) {
         return listed(rdram, mem_u32(rdram, c + mem::character::spells), mem_u8(rdram, c + mem::character::source_index));
     if (kind < source_armour || kind > source_worn) return 0;
     const uint32_t charge = source_charge(rdram, c, kind);
-    return charge == 0 ? 0 : mem_u32(rdram, charge);
+    return charge == 0 ? 0 : mem_u32(rdram, charge + mem::item_spell_charge::spell);
 }
 
 uint32_t spell_cost(uint8_t* rdram, uint32_t spell, uint32_t rank) {

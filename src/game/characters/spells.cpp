@@ -145,17 +145,17 @@ GAME_FUNC(NewItemSpellCharge) {
     const uint32_t h = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     const uint32_t charges = abi::a2(ctx), rank = abi::a3(ctx) & 0xFFu;
     const uint32_t r = alloc(rdram, ctx, mem::spell_record::size, mem::spell_tag);
-    mem_u32(rdram, h) = r;
+    mem_u32(rdram, h + mem::item_spell_charge::spell) = r;
     abi::call(InitSpell, rdram, ctx, r, 0x300u | mem_u8(rdram, mem::spell_numbers + n), rank);
     mem_u8(rdram, h + mem::item_spell_charge::charges) = static_cast<uint8_t>(charges);
 }
 
 GAME_FUNC(FreeItemSpellCharge) {
-    const uint32_t h = abi::a0(ctx), r = mem_u32(rdram, h);
+    const uint32_t h = abi::a0(ctx), r = mem_u32(rdram, h + mem::item_spell_charge::spell);
     if (r == 0) return;
     abi::call(FreeItemBuffers, rdram, ctx, r);
     release(rdram, ctx, r, mem::spell_tag);
-    mem_u32(rdram, h) = 0;
+    mem_u32(rdram, h + mem::item_spell_charge::spell) = 0;
 }
 
 GAME_FUNC(InitStatusEffect) {
