@@ -74,6 +74,8 @@ AREA_TESTS = {
     "src/renderer/gpu": ["test_renderer_application", "test_renderer_texture_gpu", "test_renderer_render_to_ram"],
     "src/renderer/queues": ["test_renderer_application", "test_renderer_application_sanitize", "test_renderer_gbi",
                             "test_renderer_render_to_ram"],
+    # The item records have no area of their own: the characters code builds and reads them.
+    "src/game/memory/records/items.h": ["test_game_characters", "test_game_character_checks"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

@@ -70,7 +70,7 @@ struct Inventories {
         kit::w8(row + 0x21, 0xFF);
         kit::w8(row + 0x25, 0xFF);
 
-        inventory = kit::call(game::NewPartyInventory, kit::alloc(ch::inventory_size)).u32();
+        inventory = kit::call(game::NewPartyInventory, kit::alloc(game::mem::item_container::inventory_size)).u32();
         for (uint32_t i = 0; i < 128; i++) {
             HostStack& h = host.general[i];
             h = {1 + i % 99, 0x0900 + i, 0, 0};
@@ -79,7 +79,7 @@ struct Inventories {
                 const uint32_t code = i % 8, amount = i % 100 - 50;
                 const uint32_t m = kit::call(game::HeapAlloc, 2, pending::kItemBonusTag, 0).u32();
                 kit::call(game::SetItemModifier, m, code, amount);
-                kit::w32(inventory + 4 + 24 * i + ch::i_modifier, m);
+                kit::w32(inventory + 4 + 24 * i + game::mem::item_base::modifier, m);
                 h.modifier = code * 128 + ((amount + 50) & 0x7F);
             }
         }
@@ -114,7 +114,7 @@ void BM_GameInventorySaveLoad(benchmark::State& state) {
     for (auto _ : state) {
         save_or_load(rdram, inv.inventory, inv.cursor, ch::slot::save);
         save_or_load(rdram, inv.inventory, inv.cursor, ch::slot::load);
-        benchmark::DoNotOptimize(recomp::mem_u32(rdram, inv.inventory + ch::inventory_count));
+        benchmark::DoNotOptimize(recomp::mem_u32(rdram, inv.inventory + game::mem::item_container::inventory_count));
     }
 }
 BENCHMARK(BM_GameInventorySaveLoad);
@@ -198,7 +198,7 @@ bool agree() {
         for (uint32_t i = 0; i < kBytes; i++)
             if (recomp::mem_u8(rdram, recomp::mem_u32(rdram, inv.cursor) + i) != host[i]) return false;
         save_or_load(rdram, inv.inventory, inv.cursor, ch::slot::load);
-        if (recomp::mem_s32(rdram, inv.inventory + ch::inventory_count) != 252) return false;
+        if (recomp::mem_s32(rdram, inv.inventory + game::mem::item_container::inventory_count) != 252) return false;
     }
     return true;
 }

@@ -49,9 +49,9 @@ struct Caster {
         kit::w32(c + game::mem::character::worn, worn);
         const uint32_t places[3] = {c + game::mem::character::weapon, pair, pair + 4};
         for (int i = 0; i < kItems; i++) {
-            const uint32_t item = kit::alloc(ch::item_record_size), m = kit::alloc(2);
+            const uint32_t item = kit::alloc(game::mem::item_record::size), m = kit::alloc(2);
             kit::w8(m, ch::stamina);
-            kit::w32(item + ch::i_modifier, m);
+            kit::w32(item + game::mem::item_base::modifier, m);
             kit::w32(i < 3 ? places[i] : array + 4 * (i - 3), item);
             modifiers[i] = m;
         }

@@ -287,7 +287,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
                 cost = std::max(1, 5 - static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetSkillLevel, {skills, 2})));
         } else if (kind == 1 && usable(spell_record)) {
             const int32_t rank = static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetEffectiveRank, {character, spell_record}));
-            cost = std::max(1, static_cast<int32_t>(recomp::mem_u8(rdram, spell_record + s_stamina)) - rank);
+            cost = std::max(1, static_cast<int32_t>(recomp::mem_u8(rdram, spell_record + game::mem::spell_record::cost)) - rank);
         }
         if (cost >= 0) b = "Stamina   " + std::to_string(cost) + suffix + " / " + std::to_string(stamina);
     }

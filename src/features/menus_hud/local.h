@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "memory/bounds.h"
+#include "memory/records/characters.h"
 #include "memory/records/combat.h"
+#include "memory/records/items.h"
 #include "menus_hud.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
@@ -16,9 +18,8 @@
 
 namespace morva::menus_hud {
 
-// Game words, and fields of the game's list entries, spell records and number widgets.
+// Game words, and fields of the game's list entries and number widgets.
 inline constexpr uint32_t e_record = 0x7C, e_skill = 0x5E, e_value = 0x84, e_change = 0x88, w_number = 0x5E;
-inline constexpr uint32_t s_name = 0x04, s_rank = 0x14, s_school = 0x15, s_stamina = 0x17;
 
 inline bool in_game_range(uint32_t p) { return p >= game::mem::game_code_start && p < game::mem::game_end; }
 inline uint32_t word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {

@@ -24,12 +24,12 @@ uint32_t highlighted_entry(uint8_t* rdram, uint32_t list_screen) {
 uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen) {
     const uint32_t record = word_at(rdram, highlighted_entry(rdram, list_screen), e_record);
     if (!game::mem::valid_game_pointer(record) || menu_page().alpha == 0) return cursor;
-    const uint32_t school = recomp::mem_u8(rdram, record + s_school);
+    const uint32_t school = recomp::mem_u8(rdram, record + game::mem::spell_record::school);
     std::string subtitle = school <= 5 && school_names[school][0] != 0 ? std::string(school_names[school]) + " spell" : "Spell";
-    subtitle += ", level " + std::to_string(recomp::mem_u8(rdram, record + s_rank));
+    subtitle += ", level " + std::to_string(recomp::mem_u8(rdram, record + game::mem::spell_record::rank));
 
     std::vector<DetailLine> rows;
-    rows.push_back({"Stamina", std::to_string(recomp::mem_u8(rdram, record + s_stamina))});
+    rows.push_back({"Stamina", std::to_string(recomp::mem_u8(rdram, record + game::mem::spell_record::cost))});
     const uint32_t min_rank = recomp::mem_u8(rdram, record + s_min_rank);
     if (min_rank != 0) {
         std::string label = game_label(rdram, 533, "Min. Wizard Rank: %d");
@@ -43,7 +43,7 @@ uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     if (ingredient >= 1 && ingredient <= 3) rows.push_back({game_label(rdram, 534, "Ingredient"), ingredient_names[ingredient]});
 
     const std::string body = game_description_text(rdram, ctx, 0x10000u | recomp::mem_u16(rdram, record));
-    const std::string title = game_string(rdram, recomp::mem_u32(rdram, record + s_name), 60);
+    const std::string title = game_string(rdram, recomp::mem_u32(rdram, record + game::mem::item_base::name), 60);
     return draw_detail_card(rdram, ctx, cursor, title, subtitle, body, rows);
 }
 

@@ -86,9 +86,9 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
 }
 
 void fill_spell(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row) {
-    row.tab = row.category = spell_tab(mem_u8(rdram, record + s_school));
-    row.count_text = std::to_string(mem_u8(rdram, record + s_rank));
-    row.stat_text = "ST " + std::to_string(mem_u8(rdram, record + s_stamina));
+    row.tab = row.category = spell_tab(mem_u8(rdram, record + game::mem::spell_record::school));
+    row.count_text = std::to_string(mem_u8(rdram, record + game::mem::spell_record::rank));
+    row.stat_text = "ST " + std::to_string(mem_u8(rdram, record + game::mem::spell_record::cost));
     row.aux_record = picture_of(rdram, mem_u32(rdram, entry + e_spell_picture));
 }
 
@@ -179,7 +179,7 @@ void build_menu_rows(uint8_t* rdram, uint32_t list_data, int mode, MenuRows& out
         row.entry = game_pointer(entry);
         row.item_record = game_pointer(record);
         row.list_index = static_cast<int32_t>(i);
-        row.name = game_string(rdram, mem_u32(rdram, record + s_name), name_most);
+        row.name = game_string(rdram, mem_u32(rdram, record + game::mem::item_base::name), name_most);
         row.item_id = mem_u16(rdram, record);
         if (mode == mode_items) fill_item(rdram, entry, record, row, tables);
         else if (mode == mode_spells) fill_spell(rdram, entry, record, row);

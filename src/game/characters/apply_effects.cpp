@@ -264,7 +264,7 @@ GAME_FUNC(AddStaminaEffect) {
 GAME_FUNC(ApplyItemEnchantment) {
     const uint32_t c = abi::a0(ctx), item = abi::a1(ctx);
     if (item == 0) return;
-    const uint32_t e = mem_u32(rdram, item + i_effect);
+    const uint32_t e = mem_u32(rdram, item + mem::item_record::effect);
     if (e == 0 || mem_u32(rdram, e + se_duration) != lasting) return;
     call_game(rdram, ctx, ApplyStatusEffect,
               {c, mem_u8(rdram, e + se_id), mem_u8(rdram, e + se_rank), lasting, mem_u8(rdram, e + se_strength), 0});
@@ -277,7 +277,7 @@ GAME_FUNC(RebuildEquipmentEffects) {
     if (has_potion_slots(rdram, c))
         for (uint32_t j = 0; j < potion_slots; j++) {
             const uint32_t r = potion_at(rdram, c, j);
-            if (r != 0 && mem_u8(rdram, r + pe_kind) != 16) abi::call(RemovePotionEffect, rdram, ctx, c, j);
+            if (r != 0 && mem_u8(rdram, r + mem::potion_effect::kind) != 16) abi::call(RemovePotionEffect, rdram, ctx, c, j);
         }
     for (uint32_t j = 0; j < effect_slots; j++)
         if (effect_at(rdram, c, j) != 0) abi::call(func_800724B8, rdram, ctx, c, j, 0);

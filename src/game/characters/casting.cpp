@@ -33,7 +33,7 @@ uint32_t source_item(uint8_t* rdram, uint32_t c, uint32_t kind) {
 // missing (a selection left over from equipment that changed answers "no spell").
 uint32_t source_charge(uint8_t* rdram, uint32_t c, uint32_t kind) {
     const uint32_t item = source_item(rdram, c, kind);
-    return item == 0 ? 0 : mem_u32(rdram, item + i_charge);
+    return item == 0 ? 0 : mem_u32(rdram, item + mem::item_base::charge);
 }
 uint32_t source_spell(uint8_t* rdram, uint32_t c) {
     const uint32_t kind = mem_u8(rdram, c + mem::character::spell_source);
@@ -41,11 +41,11 @@ uint32_t source_spell(uint8_t* rdram, uint32_t c) {
         return listed(rdram, mem_u32(rdram, c + mem::character::spells), mem_u8(rdram, c + mem::character::source_index));
     if (kind < source_armour || kind > source_worn) return 0;
     const uint32_t charge = source_charge(rdram, c, kind);
-    return charge == 0 ? 0 : mem_u32(rdram, charge);
+    return charge == 0 ? 0 : mem_u32(rdram, charge + mem::item_spell_charge::spell);
 }
 
 uint32_t spell_cost(uint8_t* rdram, uint32_t spell, uint32_t rank) {
-    const int32_t cost = static_cast<int32_t>(mem_u8(rdram, spell + sp_cost)) - static_cast<int32_t>(rank & 0xFFu);
+    const int32_t cost = static_cast<int32_t>(mem_u8(rdram, spell + mem::spell_record::cost)) - static_cast<int32_t>(rank & 0xFFu);
     return cost < 1 ? 1u : static_cast<uint32_t>(cost);
 }
 
@@ -55,7 +55,7 @@ int16_t s16(uint32_t v) { return static_cast<int16_t>(v); }
 int16_t draw_reserve(uint8_t* rdram, uint32_t item, int16_t cost, bool apply) {
     if (cost == 0) return 0;
     if (item == 0) return cost;
-    const uint32_t m = mem_u32(rdram, item + i_modifier);
+    const uint32_t m = mem_u32(rdram, item + mem::item_base::modifier);
     if (m == 0 || mem_u8(rdram, m) != stamina) return cost;
     const int8_t reserve = mem_s8(rdram, m + 1);
     if (reserve == 0) return cost;
@@ -79,7 +79,7 @@ struct Reserves {
 void collect_reserves(uint8_t* rdram, uint32_t c, Reserves& r) {
     const auto keep = [&](uint32_t item) {
         if (item == 0) return;
-        const uint32_t m = mem_u32(rdram, item + i_modifier);
+        const uint32_t m = mem_u32(rdram, item + mem::item_base::modifier);
         if (m == 0 || mem_u8(rdram, m) != stamina) return;
         r.amount[r.n] = mem_s8(rdram, m + 1);
         r.at[r.n++] = m;
@@ -129,7 +129,7 @@ uint32_t effective_rank(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_
     const uint32_t kind = mem_u8(rdram, c + mem::character::spell_source);
     if (spell == 0 || kind == source_none || kind > source_worn) return 0;
     if (source_spell(rdram, c) == 0) return 0;
-    const uint32_t rank = mem_u8(rdram, spell + sp_rank);
+    const uint32_t rank = mem_u8(rdram, spell + mem::spell_record::rank);
     if (kind != source_own) return rank;
     const int32_t wizard = static_cast<int8_t>(abi::call(GetSkillLevel, rdram, ctx, skills_of(rdram, c), skill_wizard));
     return static_cast<int32_t>(rank) < wizard ? rank : static_cast<uint32_t>(wizard) & 0xFFu;
@@ -162,7 +162,7 @@ GAME_FUNC(GetSourceCharges) {
     if (kind == source_own) return abi::ret(ctx, source_spell(rdram, c) != 0 ? 1u : 0u);
     if (kind < source_armour || kind > source_worn) return abi::ret(ctx, 0);
     const uint32_t charge = source_charge(rdram, c, kind);
-    abi::ret(ctx, charge == 0 ? 0u : mem_u8(rdram, charge + charge_count));
+    abi::ret(ctx, charge == 0 ? 0u : mem_u8(rdram, charge + mem::item_spell_charge::charges));
 }
 
 // Wands and scrolls among the worn items spend their charges; what armour, shield and weapon
@@ -172,9 +172,9 @@ GAME_FUNC(UseSourceCharge) {
     if (mem_u8(rdram, c + mem::character::spell_source) != source_worn) return;
     const uint32_t item = source_item(rdram, c, source_worn);
     if (item == 0) return;
-    const uint32_t kind = mem_u16(rdram, item + i_id) >> 8;
+    const uint32_t kind = mem_u16(rdram, item + mem::item_base::id) >> 8;
     if (kind != kind_wand && kind != kind_scroll) return;
-    if (const uint32_t charge = mem_u32(rdram, item + i_charge); charge != 0) add_byte(rdram, charge + charge_count, 0xFFu);
+    if (const uint32_t charge = mem_u32(rdram, item + mem::item_base::charge); charge != 0) add_byte(rdram, charge + mem::item_spell_charge::charges, 0xFFu);
 }
 
 GAME_FUNC(GetEffectiveRank) { abi::ret(ctx, effective_rank(rdram, ctx, abi::a0(ctx), abi::a1(ctx))); }
@@ -217,7 +217,7 @@ GAME_FUNC(CheckCastTarget) {
     const uint32_t target = abi::a0(ctx), spell = abi::a1(ctx);
     const uint32_t x = mem_u32(rdram, target + mem::character::experience);
     const uint32_t flags = mem_u8(rdram, x + x_flags);
-    switch (mem_u8(rdram, spell + sp_condition)) {
+    switch (mem_u8(rdram, spell + mem::spell_record::condition)) {
     case 1: return abi::ret(ctx, (flags & 0x01u) != 0 ? 0u : 7u);
     case 2: return abi::ret(ctx, (flags & 0x02u) != 0 ? 0u : 8u);
     case 3: return abi::ret(ctx, abi::call(GetHandsNeeded, rdram, ctx, x) == 2 ? 0u : 9u);
@@ -227,7 +227,7 @@ GAME_FUNC(CheckCastTarget) {
 }
 
 GAME_FUNC(CheckCastTimeOfDay) {
-    const uint32_t condition = mem_u8(rdram, abi::a1(ctx) + sp_condition);
+    const uint32_t condition = mem_u8(rdram, abi::a1(ctx) + mem::spell_record::condition);
     const bool at_night = mem_u8(rdram, the_clock(rdram) + wc_phase) == night;
     if (condition == 5 && at_night) return abi::ret(ctx, 3);
     if (condition == 6 && !at_night) return abi::ret(ctx, 4);

@@ -51,6 +51,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/items.h"
 #include "memory/records/combat.h"
 #include "recomp/context.h"
 
@@ -62,7 +63,7 @@ namespace characters {
 inline constexpr uint8_t fresh_mark = 0xFF;
 // Sub-record sizes.
 inline constexpr uint32_t experience_size = 16, stats_size = 28, skills_size = 48, armour_pair_size = 8;
-inline constexpr uint32_t list_size = 8, worn_capacity = 12, spell_slots = 5, spell_record_size = 36;
+inline constexpr uint32_t list_size = 8, worn_capacity = 12, spell_slots = 5;
 inline constexpr uint32_t effect_slots = 15, potion_slots = 7;
 // StatusEffect: the effect id; the strength byte.
 inline constexpr uint32_t se_id = 0x00, se_strength = 0x03;
@@ -101,13 +102,8 @@ inline constexpr uint32_t skill_bits = 4;
 // Game data: experience prices per skill (words).
 inline constexpr uint32_t shield_price = 500;
 
-// Item headers (20 bytes) and item records (36 bytes).
-inline constexpr uint32_t item_base_size = 20, item_record_size = 36;
-inline constexpr uint32_t i_id = 0x00, i_name = 0x04, i_requirement = 0x08, i_price = 0x0A;
-inline constexpr uint32_t i_modifier = 0x0C, i_charge = 0x10;
-inline constexpr uint32_t i_bytes = 0x14, i_modifier2 = 0x18, i_effect = 0x1C, i_factor = 0x20;
-inline constexpr uint32_t modifier_size = 2, charge_size = 8, effect_size = 24, factor_size = 8;
-inline constexpr uint32_t charge_count = 4;  // u8 of the spell-charge block
+// Item headers and records (memory/records/items.h): the size of a worn effect, a lasting one.
+inline constexpr uint32_t effect_size = 24;
 inline constexpr uint32_t lasting = 0xFFFFFFFF;
 // Item kinds (the id's high byte).
 inline constexpr uint32_t kind_armour = 5, kind_shield = 6, kind_weapon = 7, kind_potion = 16;
@@ -123,9 +119,7 @@ inline constexpr uint32_t marked_index = 153, marked_flag = 590;
 // The party inventory's virtual slot that adds an item.
 inline constexpr uint32_t inventory_add_slot = 6;  // (inventory, u16 id, count)
 
-// SpellRecord (36 bytes): its header as an item's, then the row's bytes.
-inline constexpr uint32_t sp_rank = 0x14, sp_school = 0x15, sp_ingredient = 0x1D, sp_price = 0x1E;
-inline constexpr uint32_t spell_row_size = 38, spell_rows_at = 0x10;
+// Spell lists (mem::spell_record).
 inline constexpr uint32_t spell_list_limit = 128;       // pairs AppendSpell can keep
 // StatusEffect (24 bytes).
 inline constexpr uint32_t se_rank = 0x01, se_school = 0x02, se_word = 0x04, se_duration = 0x08, se_visual = 0x14;
@@ -133,17 +127,11 @@ inline constexpr uint32_t no_visual = 0xFFFF;
 inline constexpr uint32_t ticks_per_turn = 600;
 inline constexpr uint8_t mode_combat = 2;
 
-// Equipment: the armour pair's slots, the armour and weapon records' own bytes.
-inline constexpr uint32_t armour_record_size = 40, weapon_record_size = 44;
-inline constexpr uint32_t a_shield_value = 0x24, a_protection = 0x25, a_dexterity = 0x26, a_stealth = 0x27;
-inline constexpr uint32_t w_skill = 0x24, w_flag = 0x27;
-inline constexpr uint32_t i_exp3 = 0x14, i_exp2 = 0x15;  // what a worn item adds to the experience record
+// Equipment (mem::armour_record, mem::weapon_record): the statistics and skill worn pieces change.
 inline constexpr uint32_t dexterity = 2, intelligence = 0, stealth = 7;
 
-// Item containers: the entries (ItemStack, 24 bytes: an item header and the quantity).
-inline constexpr uint32_t stack_size = 24, st_quantity = 0x14, entries_at = 0x04;
-inline constexpr uint32_t bag_capacity = 64, bag_count = 0x604, bag_size = 1544;
-inline constexpr uint32_t inventory_capacity = 252, inventory_count = 0x17A4, inventory_size = 6056;
+// Item containers (mem::item_container, mem::item_stack): the most one stack holds, the
+// virtual slots.
 inline constexpr int32_t stack_limit = 99;
 namespace slot {
 inline constexpr uint32_t destruct = 1, init = 2, clear = 3, load = 4, save = 5, add = 6, remove = 7, count = 8,
@@ -165,8 +153,6 @@ inline constexpr uint32_t no_slot = 255;
 inline constexpr uint16_t table_end = 0xFFFF;
 inline constexpr uint32_t free_picture = 4;  // free-queue kind of a picture
 
-// PotionEffect (12 bytes): kind, second byte, remaining ticks, visual handle.
-inline constexpr uint32_t pe_kind = 0x00, pe_byte = 0x01, pe_ticks = 0x04, pe_visual = 0x08, potion_effect_size = 12;
 // The curable status kinds: up to six bytes ended by 0xFF (game data).
 inline constexpr uint8_t list_end = 0xFF;
 // The potion name table: cartridge address and size, and the word holding it.
@@ -195,7 +181,6 @@ inline constexpr uint16_t no_level = 0xFFFF;
 // Casting sources: the kind byte (mem::character::spell_source) and the index beside it; kinds by number.
 inline constexpr uint32_t source_none = 0, source_own = 1, source_armour = 2, source_shield = 3, source_weapon = 4,
                           source_worn = 5;
-inline constexpr uint32_t sp_cost = 0x17, sp_condition = 0x1B;  // SpellRecord: base cost, condition
 inline constexpr uint32_t skill_healer = 2, skill_troubadour = 9, skill_wizard = 11;
 inline constexpr uint32_t kind_wand = 13, kind_scroll = 17;
 // Healing and rest: the turn entry byte (255: none), the divisor of a healing draw (f32 game data).
@@ -205,9 +190,7 @@ inline constexpr uint32_t potion_hours = 648000;  // ticks a drunk potion's effe
 inline constexpr uint8_t mode_pause = 14;
 inline constexpr uint32_t handler_row_size = 12;
 inline constexpr uint32_t refusal_pair_limit = 4;
-inline constexpr uint32_t st_requirement = 0x08;
 inline constexpr uint32_t g_spell_index = 0x25;  // s8 of the other-item row: the spell taught, -1 none
-inline constexpr uint32_t sr_name = 0x02, sr_school = 0x1A, sr_min_rank = 0x20;  // spell-table row bytes
 inline constexpr uint8_t any_school = 4;
 inline constexpr uint32_t x_school = 0x01;  // ExperienceRecord: the school of magic
 // The game's texts by byte offset (the word at text_table), the buffer outcome texts go to,

@@ -17,13 +17,13 @@ namespace {
 struct Shape {
     uint32_t capacity, counter, vtable, base_vtable;
 };
-constexpr Shape kBag{bag_capacity, bag_count, mem::bag_vtable, mem::bag_base_vtable};
-constexpr Shape kInventory{inventory_capacity, inventory_count, mem::inventory_vtable, mem::inventory_base_vtable};
+constexpr Shape kBag{mem::item_container::bag_capacity, mem::item_container::bag_count, mem::bag_vtable, mem::bag_base_vtable};
+constexpr Shape kInventory{mem::item_container::inventory_capacity, mem::item_container::inventory_count, mem::inventory_vtable, mem::inventory_base_vtable};
 
 uint32_t counter_of(uint32_t container, const Shape& s) { return container + s.counter; }
 
 void zero_entries(uint8_t* rdram, uint32_t container, const Shape& s) {
-    clear_words(rdram, entry_of(container, 0), stack_size * s.capacity);
+    clear_words(rdram, entry_of(container, 0), mem::item_stack::size * s.capacity);
     recomp::mem_s32(rdram, counter_of(container, s)) = 0;
 }
 
@@ -33,7 +33,7 @@ void empty_entries(uint8_t* rdram, recomp_context* ctx, uint32_t container, cons
         const uint32_t e = entry_of(container, i);
         if (quantity_of(rdram, e) == 0) continue;
         quantity_of(rdram, e) = 0;
-        if (mem_u16(rdram, e + i_id) != 0) abi::call(FreeItemBuffers, rdram, ctx, e);
+        if (mem_u16(rdram, e + mem::item_base::id) != 0) abi::call(FreeItemBuffers, rdram, ctx, e);
     }
 }
 
@@ -53,7 +53,7 @@ void add_at_index(uint8_t* rdram, recomp_context* ctx, const Shape& s, bool regi
         return abi::ret(ctx, static_cast<uint32_t>(stack_limit));
     }
     if (now > 0) return abi::ret(ctx, static_cast<uint32_t>(now));
-    const uint32_t id = mem_u16(rdram, e + i_id);
+    const uint32_t id = mem_u16(rdram, e + mem::item_base::id);
     if (regions)
         for (GameFunction emptied : {CountedRegionEmptied, FlaggedRegionEmptied, UniqueRegionEmptied})
             abi::call(emptied, rdram, ctx, container, id, index);
@@ -140,7 +140,7 @@ GAME_FUNC(ItemBagAdd) {
         vcall(rdram, ctx, bag, slot::add_at, {index, quantity});
         return abi::ret(ctx, 1);
     }
-    const uint32_t free_at = free_stack(rdram, bag, bag_capacity);
+    const uint32_t free_at = free_stack(rdram, bag, mem::item_container::bag_capacity);
     if (free_at == 0xFFFFFFFFu) return abi::ret(ctx, 0);
     const uint32_t e = entry_of(bag, free_at);
     abi::call(ItemKindSetup, rdram, ctx, e, id);
@@ -160,12 +160,12 @@ GAME_FUNC(StoreRemoveById) {
 
 GAME_FUNC(ItemBagCount) { abi::ret(ctx, mem_u32(rdram, counter_of(abi::a0(ctx), kBag))); }
 GAME_FUNC(PartyInventoryCount) { abi::ret(ctx, mem_u32(rdram, counter_of(abi::a0(ctx), kInventory))); }
-GAME_FUNC(ItemBagCapacity) { abi::ret(ctx, bag_capacity); }
-GAME_FUNC(PartyInventoryCapacity) { abi::ret(ctx, inventory_capacity); }
+GAME_FUNC(ItemBagCapacity) { abi::ret(ctx, mem::item_container::bag_capacity); }
+GAME_FUNC(PartyInventoryCapacity) { abi::ret(ctx, mem::item_container::inventory_capacity); }
 
-GAME_FUNC(ItemBagFind) { abi::ret(ctx, find_stack(rdram, abi::a0(ctx), bag_capacity, abi::a1(ctx) & 0xFFFFu)); }
+GAME_FUNC(ItemBagFind) { abi::ret(ctx, find_stack(rdram, abi::a0(ctx), mem::item_container::bag_capacity, abi::a1(ctx) & 0xFFFFu)); }
 GAME_FUNC(PartyInventoryFind) {
-    abi::ret(ctx, find_stack(rdram, abi::a0(ctx), inventory_capacity, abi::a1(ctx) & 0xFFFFu));
+    abi::ret(ctx, find_stack(rdram, abi::a0(ctx), mem::item_container::inventory_capacity, abi::a1(ctx) & 0xFFFFu));
 }
 
 GAME_FUNC(StoreEntryAt) {

@@ -48,7 +48,7 @@ uint32_t equip_place(uint8_t* rdram, recomp_context* ctx, const Request& q, cons
     TakenItem t;
     if (!take_from_inventory(rdram, ctx, party, stack, t)) return 1;
     const uint32_t old = place.item(rdram, c);
-    if (out != 0 && old != 0) mem_u16(rdram, out) = mem_u16(rdram, old + i_id);
+    if (out != 0 && old != 0) mem_u16(rdram, out) = mem_u16(rdram, old + mem::item_base::id);
     const uint32_t r = abi::call_at(rdram, ctx, place.unequip, {party, slot});
     if (r != 0) {
         give_back(rdram, ctx, party, t);
@@ -77,10 +77,10 @@ GAME_FUNC(EquipFromInventory) {
     if (c == 0) return abi::ret(ctx, 1);
     const uint32_t stack = vcall(rdram, ctx, inventory_of(rdram, party), slot::entry, {index});
     if (stack == 0) return abi::ret(ctx, 1);
-    const uint32_t need = mem_u8(rdram, stack + st_requirement);
+    const uint32_t need = mem_u8(rdram, stack + mem::item_base::requirement);
     if (need != 0 && need != abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, c + mem::character::experience)))
         return abi::ret(ctx, 2);
-    const uint32_t kind = mem_u16(rdram, stack + i_id) >> 8;
+    const uint32_t kind = mem_u16(rdram, stack + mem::item_base::id) >> 8;
     for (uint32_t row = mem::equip_handlers; mem_u8(rdram, row) != list_end; row += handler_row_size) {
         if (mem_u8(rdram, row) != kind) continue;
         const uint32_t handler = mem_u32(rdram, row + 8);
@@ -103,7 +103,7 @@ GAME_FUNC(EquipShield) {
 // A weapon changed in the pause over a fight resets the fighter's action.
 GAME_FUNC(EquipWeapon) {
     const Request q = request(rdram, ctx);
-    const uint32_t check = abi::call(CheckWeaponUse, rdram, ctx, q.c, mem_u16(rdram, q.stack + i_id));
+    const uint32_t check = abi::call(CheckWeaponUse, rdram, ctx, q.c, mem_u16(rdram, q.stack + mem::item_base::id));
     const uint32_t r = equip_place(rdram, ctx, q, {weapon_item, fn::UnequipWeapon, CharacterAddWeapon},
                                    check != 0 ? map_refusal(rdram, ctx, q.party, check) : 0);
     if (r == 0 && check == 0 && mem_u8(rdram, mem::fight_state) == mode_pause) {
@@ -117,7 +117,7 @@ GAME_FUNC(EquipWeapon) {
 // replace.
 GAME_FUNC(EquipWornItem) {
     const uint32_t party = abi::a0(ctx), slot = abi::a1(ctx) & 0xFFu, stack = abi::a2(ctx), c = abi::a3(ctx);
-    const uint32_t out = abi::arg(rdram, ctx, 4), id = mem_u16(rdram, stack + i_id);
+    const uint32_t out = abi::arg(rdram, ctx, 4), id = mem_u16(rdram, stack + mem::item_base::id);
     const uint32_t code = map_refusal(rdram, ctx, party, abi::call(CheckWornItemUse, rdram, ctx, c, id));
     if (code != 0) return abi::ret(ctx, code);
     TakenItem t;
@@ -125,8 +125,8 @@ GAME_FUNC(EquipWornItem) {
     const uint32_t count = mem_u8(rdram, mem_u32(rdram, c + mem::character::worn) + l_count);
     for (uint32_t j = 0; j < count; j++) {
         const uint32_t item = worn_at(rdram, c, j);
-        if (item == 0 || (mem_u16(rdram, item + i_id) >> 8) != (id >> 8)) continue;
-        if (out != 0) mem_u16(rdram, out) = mem_u16(rdram, item + i_id);
+        if (item == 0 || (mem_u16(rdram, item + mem::item_base::id) >> 8) != (id >> 8)) continue;
+        if (out != 0) mem_u16(rdram, out) = mem_u16(rdram, item + mem::item_base::id);
         const uint32_t r = abi::call(UnequipWornItem, rdram, ctx, party, slot, j);
         if (r != 0) {
             give_back(rdram, ctx, party, t);
@@ -149,7 +149,7 @@ GAME_FUNC(EquipSpellItem) {
     const uint32_t party = abi::a0(ctx), slot = abi::a1(ctx), stack = abi::a2(ctx), c = abi::a3(ctx);
     const uint32_t out = abi::arg(rdram, ctx, 4);
     if (mem_u32(rdram, mem::field_on_map) != 0) return abi::ret(ctx, abi::call(LearnSpellFromItem, rdram, ctx, party, slot, stack, c));
-    const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + i_id));
+    const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
     const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, databases::misc_item_size, index);
     if (mem_u8(rdram, row + g_spell_index) == 0xFFu) return abi::ret(ctx, 1);
     abi::ret(ctx, call_game(rdram, ctx, WearUpToCount, {party, slot, stack, c, 3, out}));
@@ -173,10 +173,10 @@ GAME_FUNC(ReturnToInventory) {
     const uint32_t index = vcall(rdram, ctx, inventory, slot::find, {id});
     const uint32_t stack = index == 0xFFFFFFFFu ? 0 : vcall(rdram, ctx, inventory, slot::entry, {index});
     if (stack == 0) return drop_modifier(rdram, ctx, modifier);
-    drop_modifier(rdram, ctx, mem_u32(rdram, stack + i_modifier));
-    mem_u32(rdram, stack + i_modifier) = modifier;
-    if (const uint32_t charge = mem_u32(rdram, stack + i_charge); charge != 0)
-        mem_u8(rdram, charge + charge_count) = static_cast<uint8_t>(charges);
+    drop_modifier(rdram, ctx, mem_u32(rdram, stack + mem::item_base::modifier));
+    mem_u32(rdram, stack + mem::item_base::modifier) = modifier;
+    if (const uint32_t charge = mem_u32(rdram, stack + mem::item_base::charge); charge != 0)
+        mem_u8(rdram, charge + mem::item_spell_charge::charges) = static_cast<uint8_t>(charges);
 }
 
 GAME_FUNC(MapRefusalCode) {

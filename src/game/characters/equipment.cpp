@@ -24,7 +24,7 @@ uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(s
 
 // The skill modifier of an item, `sign` times its amount, on a skill the character has trained.
 void apply_skill_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t item, int32_t sign) {
-    const uint32_t m = mem_u32(rdram, item + i_modifier2);
+    const uint32_t m = mem_u32(rdram, item + mem::item_record::modifier2);
     if (m == 0) return;
     const uint32_t skills = skills_of(rdram, c), skill = mem_u8(rdram, m);
     if (static_cast<int8_t>(abi::call(GetSkillRank, rdram, ctx, skills, skill)) == 0) return;
@@ -38,8 +38,8 @@ void worn_experience(uint8_t* rdram, uint32_t c, uint32_t item, int32_t sign) {
     const auto add = [&](uint32_t at, uint32_t v) {
         mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + static_cast<uint32_t>(sign) * v);
     };
-    add(x + 2, mem_u8(rdram, item + i_exp2));
-    add(x + 3, mem_u8(rdram, item + i_exp3));
+    add(x + 2, mem_u8(rdram, item + mem::item_record::exp2));
+    add(x + 3, mem_u8(rdram, item + mem::item_record::exp3));
 }
 
 }  // namespace
@@ -86,12 +86,12 @@ GAME_FUNC(CharacterAddShield) {
 // No Strength or skill test here; the slot is empty.
 GAME_FUNC(CharacterAddArmourPiece) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, o = abi::a2(ctx), n = abi::a3(ctx);
-    const uint32_t a = alloc(rdram, ctx, armour_record_size, mem::characters_tag);
+    const uint32_t a = alloc(rdram, ctx, mem::armour_record::size, mem::characters_tag);
     mem_u32(rdram, pair_slot(rdram, c, n)) = a;
     abi::call(InitArmourItem, rdram, ctx, a, id);
     abi::call(ApplyItemBonuses, rdram, ctx, c, a, o, 1);
-    abi::call(AddCurrentStatBonus, rdram, ctx, stats_of(rdram, c), dexterity, sext8(mem_u8(rdram, a + a_dexterity)));
-    abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, sext8(mem_u8(rdram, a + a_stealth)));
+    abi::call(AddCurrentStatBonus, rdram, ctx, stats_of(rdram, c), dexterity, sext8(mem_u8(rdram, a + mem::armour_record::dexterity)));
+    abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, sext8(mem_u8(rdram, a + mem::armour_record::stealth)));
 }
 
 // A weapon's worn effect is never given.
@@ -99,7 +99,7 @@ GAME_FUNC(CharacterAddWeapon) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, o = abi::a2(ctx);
     const uint32_t refusal = abi::call(CheckWeaponUse, rdram, ctx, c, id);
     if (refusal != 0) return abi::ret(ctx, refusal);
-    const uint32_t w = alloc(rdram, ctx, weapon_record_size, mem::characters_tag);
+    const uint32_t w = alloc(rdram, ctx, mem::weapon_record::size, mem::characters_tag);
     mem_u32(rdram, c + mem::character::weapon) = w;
     abi::call(NewItemFromDatabase, rdram, ctx, w, id);
     abi::call(ApplyItemBonuses, rdram, ctx, c, w, o, 0);
@@ -124,10 +124,10 @@ GAME_FUNC(CharacterAddWornItem) {
 GAME_FUNC(ApplyItemBonuses) {
     const uint32_t c = abi::a0(ctx), item = abi::a1(ctx), o = abi::a2(ctx), worn = abi::a3(ctx);
     apply_skill_modifier(rdram, ctx, c, item, 1);
-    uint32_t s = mem_u32(rdram, item + i_modifier);
+    uint32_t s = mem_u32(rdram, item + mem::item_base::modifier);
     if (o != 0) {
         if (s != 0) release(rdram, ctx, s, mem::item_base_tag);
-        mem_u32(rdram, item + i_modifier) = o;
+        mem_u32(rdram, item + mem::item_base::modifier) = o;
         s = o;
     }
     if (s != 0 && mem_u8(rdram, s) != stamina) {
@@ -143,14 +143,14 @@ GAME_FUNC(ApplyItemBonuses) {
 GAME_FUNC(RemoveItemBonuses) {
     const uint32_t c = abi::a0(ctx), item = abi::a1(ctx), worn = abi::a2(ctx);
     apply_skill_modifier(rdram, ctx, c, item, -1);
-    const uint32_t s = mem_u32(rdram, item + i_modifier);
+    const uint32_t s = mem_u32(rdram, item + mem::item_base::modifier);
     if (s != 0 && mem_u8(rdram, s) != stamina) {
         const uint32_t i = mem_u8(rdram, s);
         const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampLowerDelta, {c, i, sext8(mem_u8(rdram, s + 1))}));
         abi::call(i == endurance ? RemoveStatBonus : RemoveCurrentStatBonus, rdram, ctx, stats_of(rdram, c), i, v);
     }
     mem_u8(rdram, c + mem::character::spell_source) = 0;
-    const uint32_t effect = mem_u32(rdram, item + i_effect);
+    const uint32_t effect = mem_u32(rdram, item + mem::item_record::effect);
     if (worn == 0 || effect == 0) return;
     const uint32_t slots = mem_u32(rdram, c + mem::character::effects);
     for (uint32_t j = 0; j < effect_slots; j++) {
@@ -171,8 +171,8 @@ GAME_FUNC(CharacterRemoveArmourPiece) {
     const uint32_t a = mem_u32(rdram, slot);
     if (a == 0) return;
     abi::call(RemoveItemBonuses, rdram, ctx, c, a, 1);
-    abi::call(RemoveCurrentStatBonus, rdram, ctx, stats_of(rdram, c), dexterity, sext8(mem_u8(rdram, a + a_dexterity)));
-    abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, negated(mem_s8(rdram, a + a_stealth)));
+    abi::call(RemoveCurrentStatBonus, rdram, ctx, stats_of(rdram, c), dexterity, sext8(mem_u8(rdram, a + mem::armour_record::dexterity)));
+    abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, negated(mem_s8(rdram, a + mem::armour_record::stealth)));
     abi::call(ReleaseItem, rdram, ctx, a);
     release(rdram, ctx, a, mem::characters_tag);
     mem_u32(rdram, slot) = 0;

@@ -19,7 +19,7 @@ uint32_t held_piece(uint8_t* rdram, uint32_t c, uint32_t n) {
     return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + 4 * n);
 }
 uint32_t id_matches(uint8_t* rdram, uint32_t item, uint32_t id) {
-    return item != 0 && mem_u16(rdram, item + i_id) == id ? item : 0;
+    return item != 0 && mem_u16(rdram, item + mem::item_base::id) == id ? item : 0;
 }
 
 // Weapon record byte <- weapon row byte.
@@ -48,7 +48,7 @@ GAME_FUNC(FindEquippedItem) {
 GAME_FUNC(GetShieldValueWith) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t shield = held_piece(rdram, c, 1);
-    const uint32_t v = shield != 0 ? mem_u8(rdram, shield + a_shield_value) : 0;
+    const uint32_t v = shield != 0 ? mem_u8(rdram, shield + mem::armour_record::shield_value) : 0;
     if (id == 0 || (id >> 8) != kind_shield || abi::call(LacksShieldSkill, rdram, ctx, c) != 0) return abi::ret(ctx, v);
     abi::ret(ctx, mem_u8(rdram, armour_row_of(rdram, ctx, id) + 0x1B));
 }
@@ -58,7 +58,7 @@ GAME_FUNC(GetArmourTotalWith) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     uint32_t s = 0;
     for (uint32_t n : {0u, 1u})
-        if (const uint32_t piece = held_piece(rdram, c, n); piece != 0) s += mem_u8(rdram, piece + a_protection);
+        if (const uint32_t piece = held_piece(rdram, c, n); piece != 0) s += mem_u8(rdram, piece + mem::armour_record::protection);
     if (id == 0) return abi::ret(ctx, s);
     uint32_t n;
     if ((id >> 8) == kind_shield && abi::call(LacksShieldSkill, rdram, ctx, c) == 0)
@@ -67,23 +67,23 @@ GAME_FUNC(GetArmourTotalWith) {
         n = 0;
     else
         return abi::ret(ctx, s);
-    if (const uint32_t piece = held_piece(rdram, c, n); piece != 0) s -= mem_u8(rdram, piece + a_protection);
+    if (const uint32_t piece = held_piece(rdram, c, n); piece != 0) s -= mem_u8(rdram, piece + mem::armour_record::protection);
     abi::ret(ctx, s + mem_u8(rdram, armour_row_of(rdram, ctx, id) + 0x1C));
 }
 
 GAME_FUNC(NewItemFromDatabase) {
     const uint32_t w = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     abi::call(InitItem, rdram, ctx, w, id);
-    mem_u16(rdram, w + i_id) = static_cast<uint16_t>(id);
+    mem_u16(rdram, w + mem::item_base::id) = static_cast<uint16_t>(id);
     const uint32_t row = table_row(rdram, mem::weapon_table, databases::weapon_records_at, databases::weapon_size, lookup(rdram, ctx, id));
     for (const auto& [to, from] : kWeaponBytes) mem_u8(rdram, w + to) = mem_u8(rdram, row + from);
 }
 
 GAME_FUNC(CheckItemRow) {
     const uint32_t w = abi::a0(ctx);
-    if (mem_u8(rdram, w + w_flag) == 0) return abi::ret(ctx, 1);
-    const uint32_t skill = mem_u8(rdram, w + w_skill);
-    const bool passes = skill == 1 || skill == 6 || lookup(rdram, ctx, mem_u16(rdram, w + i_id)) == kSpecialWeaponIndex;
+    if (mem_u8(rdram, w + mem::weapon_record::range) == 0) return abi::ret(ctx, 1);
+    const uint32_t skill = mem_u8(rdram, w + mem::weapon_record::skill);
+    const bool passes = skill == 1 || skill == 6 || lookup(rdram, ctx, mem_u16(rdram, w + mem::item_base::id)) == kSpecialWeaponIndex;
     abi::ret(ctx, passes ? 1u : 0u);
 }
 

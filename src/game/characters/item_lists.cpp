@@ -52,7 +52,7 @@ GAME_FUNC(ItemListAdd) {
         return;
     }
     const uint32_t slot = abi::call(ItemListFirstFree, rdram, ctx, list);
-    const uint32_t r = alloc(rdram, ctx, item_record_size, mem::item_tag);
+    const uint32_t r = alloc(rdram, ctx, mem::item_record::size, mem::item_tag);
     mem_u32(rdram, array_of(rdram, list) + 4 * slot) = r;
     abi::call(InitItem, rdram, ctx, r, id);
     add_count(rdram, list, 1);
@@ -84,9 +84,9 @@ GAME_FUNC(ItemListNthOfKind) {
     if (count_of(rdram, list) != 0)
         for (uint32_t j = 0; j < capacity_of(rdram, list); j++) {
             const uint32_t r = mem_u32(rdram, array + 4 * j);
-            if (r == 0 || ((mem_u16(rdram, r + i_id) >> 8) & 0xFFu) != kind) continue;
+            if (r == 0 || ((mem_u16(rdram, r + mem::item_base::id) >> 8) & 0xFFu) != kind) continue;
             if (--n == 0) {
-                abi::ret(ctx, mem_u16(rdram, r + i_id));
+                abi::ret(ctx, mem_u16(rdram, r + mem::item_base::id));
                 return;
             }
         }
@@ -107,7 +107,7 @@ GAME_FUNC(ItemListIndexOf) {
     if (array != 0)
         for (uint32_t j = 0; j < capacity_of(rdram, list); j++) {
             const uint32_t r = mem_u32(rdram, array + 4 * j);
-            if (r != 0 && mem_u16(rdram, r + i_id) == id) {
+            if (r != 0 && mem_u16(rdram, r + mem::item_base::id) == id) {
                 abi::ret(ctx, j);
                 return;
             }

@@ -42,22 +42,22 @@ bool has(uint8_t* rdram, uint32_t at) { return mem_s8(rdram, at) != -1; }
 
 // A 2-byte modifier {code, amount} from two row bytes, held at `holder`.
 void new_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t row_at, uint32_t block_tag) {
-    const uint32_t m = alloc(rdram, ctx, modifier_size, block_tag);
+    const uint32_t m = alloc(rdram, ctx, mem::item_modifier::size, block_tag);
     mem_u32(rdram, holder) = m;
     abi::call(SetItemModifier, rdram, ctx, m, mem_u8(rdram, row_at), mem_u8(rdram, row_at + 1));
 }
 
 void base_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, uint32_t base, uint32_t id) {
-    clear_words(rdram, base, item_base_size);
+    clear_words(rdram, base, mem::item_base::size);
     const uint32_t row = row_of(rdram, ctx, t, id);
-    mem_u16(rdram, base + i_id) = static_cast<uint16_t>(id);
-    mem_u32(rdram, base + i_name) = row + r_name;
-    mem_u8(rdram, base + i_requirement) = mem_u8(rdram, row + t.requirement);
-    mem_u16(rdram, base + i_price) = mem_u16(rdram, row + t.price);
-    if (has(rdram, row + t.modifier)) new_modifier(rdram, ctx, base + i_modifier, row + t.modifier, mem::item_base_tag);
+    mem_u16(rdram, base + mem::item_base::id) = static_cast<uint16_t>(id);
+    mem_u32(rdram, base + mem::item_base::name) = row + r_name;
+    mem_u8(rdram, base + mem::item_base::requirement) = mem_u8(rdram, row + t.requirement);
+    mem_u16(rdram, base + mem::item_base::price) = mem_u16(rdram, row + t.price);
+    if (has(rdram, row + t.modifier)) new_modifier(rdram, ctx, base + mem::item_base::modifier, row + t.modifier, mem::item_base_tag);
     if (has(rdram, row + t.spell)) {
-        const uint32_t h = alloc(rdram, ctx, charge_size, mem::item_base_tag);
-        mem_u32(rdram, base + i_charge) = h;
+        const uint32_t h = alloc(rdram, ctx, mem::item_spell_charge::size, mem::item_base_tag);
+        mem_u32(rdram, base + mem::item_base::charge) = h;
         abi::call_at(rdram, ctx, fn::NewItemSpellCharge,
                 {h, mem_u8(rdram, row + t.spell), mem_u8(rdram, row + t.charges), mem_u8(rdram, row + t.spell_rank)});
     }
@@ -65,23 +65,23 @@ void base_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, uint32_t 
 
 // The header again by `setup` (which clears it), then the record's own blocks.
 void record_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, GameFunction setup, uint32_t r) {
-    const uint32_t id = mem_u16(rdram, r + i_id);
+    const uint32_t id = mem_u16(rdram, r + mem::item_base::id);
     abi::call(setup, rdram, ctx, r, id);
     const uint32_t row = row_of(rdram, ctx, t, id);
     if (t.other_ids)
-        for (uint32_t j = 0; j < 4; j++) mem_u8(rdram, r + i_bytes + j) = mem_u8(rdram, row + kGeneralBytes[j]);
-    if (has(rdram, row + t.modifier2)) new_modifier(rdram, ctx, r + i_modifier2, row + t.modifier2, mem::item_tag);
+        for (uint32_t j = 0; j < 4; j++) mem_u8(rdram, r + mem::item_record::bytes + j) = mem_u8(rdram, row + kGeneralBytes[j]);
+    if (has(rdram, row + t.modifier2)) new_modifier(rdram, ctx, r + mem::item_record::modifier2, row + t.modifier2, mem::item_tag);
     if (has(rdram, row + t.effect)) {
         const uint32_t e = alloc(rdram, ctx, effect_size, mem::item_tag);
-        mem_u32(rdram, r + i_effect) = e;
+        mem_u32(rdram, r + mem::item_record::effect) = e;
         const uint32_t rank = mem_u8(rdram, row + t.effect_rank);
         abi::call_at(rdram, ctx, fn::InitStatusEffect, {e, mem_u8(rdram, row + t.effect), rank, lasting, rank, 0});
     }
     if (mem_u8(rdram, row + t.factor) != 0) {
-        const uint32_t f = alloc(rdram, ctx, factor_size, mem::item_tag);
-        mem_u32(rdram, r + i_factor) = f;
-        mem_u8(rdram, f) = mem_u8(rdram, row + t.factor);
-        mem_u32(rdram, f + 4) = mem_u32(rdram, row + t.factor_value);
+        const uint32_t f = alloc(rdram, ctx, mem::item_factor::size, mem::item_tag);
+        mem_u32(rdram, r + mem::item_record::factor) = f;
+        mem_u8(rdram, f + mem::item_factor::code) = mem_u8(rdram, row + t.factor);
+        mem_u32(rdram, f + mem::item_factor::value) = mem_u32(rdram, row + t.factor_value);
     }
 }
 
@@ -130,10 +130,10 @@ GAME_FUNC(ItemKindSetup) {
 // item destroyed would keep 36 bytes of the heap until the heap ran out.
 GAME_FUNC(FreeItemBuffers) {
     const uint32_t item = abi::a0(ctx);
-    const uint32_t charge = mem_u32(rdram, item + i_charge);
+    const uint32_t charge = mem_u32(rdram, item + mem::item_base::charge);
     if (charge != 0) abi::call_at(rdram, ctx, fn::FreeItemSpellCharge, {charge});
-    drop(rdram, ctx, item + i_modifier, mem::item_base_tag);
-    drop(rdram, ctx, item + i_charge, mem::item_base_tag);
+    drop(rdram, ctx, item + mem::item_base::modifier, mem::item_base_tag);
+    drop(rdram, ctx, item + mem::item_base::charge, mem::item_base_tag);
 }
 
 GAME_FUNC(ArmourBaseSetup) { base_setup(rdram, ctx, kArmour, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu); }
@@ -143,15 +143,15 @@ GAME_FUNC(GeneralBaseSetup) { base_setup(rdram, ctx, kGeneral, abi::a0(ctx), abi
 // Potions have no rows: a price array and a table of names, both by the id's index.
 GAME_FUNC(PotionBaseSetup) {
     const uint32_t base = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    clear_words(rdram, base, item_base_size);
+    clear_words(rdram, base, mem::item_base::size);
     const uint32_t index = lookup(rdram, ctx, id);
-    mem_u16(rdram, base + i_id) = static_cast<uint16_t>(id);
-    mem_u16(rdram, base + i_price) = mem_u16(rdram, mem::potion_prices + 2 * index);
-    mem_u32(rdram, base + i_name) = mem_u32(rdram, mem_u32(rdram, mem::potion_names) + 4 * index);
+    mem_u16(rdram, base + mem::item_base::id) = static_cast<uint16_t>(id);
+    mem_u16(rdram, base + mem::item_base::price) = mem_u16(rdram, mem::potion_prices + 2 * index);
+    mem_u32(rdram, base + mem::item_base::name) = mem_u32(rdram, mem_u32(rdram, mem::potion_names) + 4 * index);
 }
 
 GAME_FUNC(GetItemPrice) {
-    const uint32_t id = mem_u16(rdram, abi::a0(ctx) + i_id);
+    const uint32_t id = mem_u16(rdram, abi::a0(ctx) + mem::item_base::id);
     switch (kind_of(id)) {
         case kind_armour:
         case kind_shield: abi::ret(ctx, mem_u16(rdram, row_of(rdram, ctx, kArmour, id) + kArmour.price)); break;
@@ -163,15 +163,15 @@ GAME_FUNC(GetItemPrice) {
 
 // 0xFF leaves the charges as they are.
 GAME_FUNC(SetItemCharges) {
-    const uint32_t charge = mem_u32(rdram, abi::a0(ctx) + i_charge);
+    const uint32_t charge = mem_u32(rdram, abi::a0(ctx) + mem::item_base::charge);
     const uint8_t charges = static_cast<uint8_t>(abi::a1(ctx));
-    if (charges != 0xFF && charge != 0) mem_u8(rdram, charge + charge_count) = charges;
+    if (charges != 0xFF && charge != 0) mem_u8(rdram, charge + mem::item_spell_charge::charges) = charges;
 }
 
 GAME_FUNC(InitItem) {
     const uint32_t r = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    clear_words(rdram, r, item_record_size);
-    mem_u16(rdram, r + i_id) = static_cast<uint16_t>(id);
+    clear_words(rdram, r, mem::item_record::size);
+    mem_u16(rdram, r + mem::item_base::id) = static_cast<uint16_t>(id);
     switch (kind_of(id)) {
         case kind_weapon: abi::call(WeaponItemSetup, rdram, ctx, r); break;
         case kind_armour:
@@ -184,10 +184,10 @@ GAME_FUNC(InitItem) {
 GAME_FUNC(DestroyItem) {
     const uint32_t r = abi::a0(ctx);
     abi::call(FreeItemBuffers, rdram, ctx, r);
-    drop(rdram, ctx, r + i_modifier2, mem::item_tag);
-    if (const uint32_t e = mem_u32(rdram, r + i_effect); e != 0) abi::call_at(rdram, ctx, fn::ReleaseStatusVisual, {e});
-    drop(rdram, ctx, r + i_effect, mem::item_tag);
-    drop(rdram, ctx, r + i_factor, mem::item_tag);
+    drop(rdram, ctx, r + mem::item_record::modifier2, mem::item_tag);
+    if (const uint32_t e = mem_u32(rdram, r + mem::item_record::effect); e != 0) abi::call_at(rdram, ctx, fn::ReleaseStatusVisual, {e});
+    drop(rdram, ctx, r + mem::item_record::effect, mem::item_tag);
+    drop(rdram, ctx, r + mem::item_record::factor, mem::item_tag);
 }
 
 GAME_FUNC(ArmourItemSetup) { record_setup(rdram, ctx, kArmour, ArmourBaseSetup, abi::a0(ctx)); }
@@ -196,7 +196,7 @@ GAME_FUNC(GeneralItemSetup) { record_setup(rdram, ctx, kGeneral, GeneralBaseSetu
 
 GAME_FUNC(PotionItemSetup) {
     const uint32_t r = abi::a0(ctx);
-    abi::call(PotionBaseSetup, rdram, ctx, r, mem_u16(rdram, r + i_id));
+    abi::call(PotionBaseSetup, rdram, ctx, r, mem_u16(rdram, r + mem::item_base::id));
 }
 
 GAME_FUNC(CloneItemModifier) {
@@ -205,7 +205,7 @@ GAME_FUNC(CloneItemModifier) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t copy = alloc(rdram, ctx, modifier_size, mem::modifier_copy_tag);
+    const uint32_t copy = alloc(rdram, ctx, mem::item_modifier::size, mem::modifier_copy_tag);
     mem_u8(rdram, copy) = mem_u8(rdram, m);
     mem_u8(rdram, copy + 1) = mem_u8(rdram, m + 1);
     abi::ret(ctx, copy);
@@ -213,8 +213,8 @@ GAME_FUNC(CloneItemModifier) {
 
 GAME_FUNC(SetItemModifier) {
     const uint32_t m = abi::a0(ctx);
-    mem_u8(rdram, m) = static_cast<uint8_t>(abi::a1(ctx));
-    mem_u8(rdram, m + 1) = static_cast<uint8_t>(abi::a2(ctx));
+    mem_u8(rdram, m + mem::item_modifier::code) = static_cast<uint8_t>(abi::a1(ctx));
+    mem_u8(rdram, m + mem::item_modifier::amount) = static_cast<uint8_t>(abi::a2(ctx));
 }
 
 }  // namespace game

@@ -154,8 +154,8 @@ inline uint32_t minus(int32_t a, int32_t b) { return static_cast<uint32_t>(a) - 
 inline uint32_t negated(int32_t v) { return minus(0, v); }
 
 // Item containers: entry i (an ItemStack) and its quantity; the count word of a class.
-inline uint32_t entry_of(uint32_t container, uint32_t i) { return container + entries_at + stack_size * i; }
-inline int32_t& quantity_of(uint8_t* rdram, uint32_t entry) { return recomp::mem_s32(rdram, entry + st_quantity); }
+inline uint32_t entry_of(uint32_t container, uint32_t i) { return container + mem::item_container::entries + mem::item_stack::size * i; }
+inline int32_t& quantity_of(uint8_t* rdram, uint32_t entry) { return recomp::mem_s32(rdram, entry + mem::item_stack::quantity); }
 inline void add_to_count(uint8_t* rdram, uint32_t counter, int32_t n) {
     uint32_t& word = mem_u32(rdram, counter);
     word += static_cast<uint32_t>(n);
@@ -164,7 +164,7 @@ inline void add_to_count(uint8_t* rdram, uint32_t counter, int32_t n) {
 inline uint32_t find_stack(uint8_t* rdram, uint32_t container, uint32_t capacity, uint32_t id) {
     for (uint32_t i = 0; i < capacity; i++) {
         const uint32_t e = entry_of(container, i);
-        if (quantity_of(rdram, e) != 0 && mem_u16(rdram, e + i_id) == id) return i;
+        if (quantity_of(rdram, e) != 0 && mem_u16(rdram, e + mem::item_base::id) == id) return i;
     }
     return 0xFFFFFFFFu;
 }
@@ -183,8 +183,8 @@ inline uint32_t member_of(uint8_t* rdram, uint32_t party, uint32_t slot) {
 // The charges an item or stack carries as the s8 word the routines pass: -1 without a
 // spell-charge record.
 inline uint32_t charges_of(uint8_t* rdram, uint32_t item) {
-    const uint32_t charge = mem_u32(rdram, item + i_charge);
-    return charge == 0 ? 0xFFFFFFFFu : s8_word(mem_u8(rdram, charge + charge_count));
+    const uint32_t charge = mem_u32(rdram, item + mem::item_base::charge);
+    return charge == 0 ? 0xFFFFFFFFu : s8_word(mem_u8(rdram, charge + mem::item_spell_charge::charges));
 }
 // Worn-list position `j` of a member (0 when empty).
 inline uint32_t worn_at(uint8_t* rdram, uint32_t c, uint32_t j) {
@@ -201,8 +201,8 @@ struct TakenItem {
     uint32_t id, modifier, charges;
 };
 inline bool take_from_inventory(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t stack, TakenItem& t) {
-    t.id = mem_u16(rdram, stack + i_id);
-    t.modifier = abi::call(CloneItemModifier, rdram, ctx, mem_u32(rdram, stack + i_modifier));
+    t.id = mem_u16(rdram, stack + mem::item_base::id);
+    t.modifier = abi::call(CloneItemModifier, rdram, ctx, mem_u32(rdram, stack + mem::item_base::modifier));
     t.charges = charges_of(rdram, stack);
     if (vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {t.id, 1}) != 0) return true;
     drop_modifier(rdram, ctx, t.modifier);

@@ -38,7 +38,7 @@ void pack_from(uint8_t* rdram, uint32_t slots, uint32_t to, uint32_t from) {
 GAME_FUNC(NewParty) {
     const uint32_t party = abi::a0(ctx);
     clear_words(rdram, party, mem::party::size);
-    const uint32_t inventory = abi::call(operator_new, rdram, ctx, inventory_size);
+    const uint32_t inventory = abi::call(operator_new, rdram, ctx, mem::item_container::inventory_size);
     mem_u32(rdram, party + mem::party::inventory) = abi::call(NewPartyInventory, rdram, ctx, inventory);
 }
 

@@ -101,7 +101,7 @@ GAME_FUNC(PutEntryAt) {
     const uint32_t e = entry_of(inventory, index);
     abi::call(ItemKindSetup, rdram, ctx, e, id);
     quantity_of(rdram, e) = static_cast<int32_t>(quantity);
-    add_to_count(rdram, inventory + inventory_count, 1);
+    add_to_count(rdram, inventory + mem::item_container::inventory_count, 1);
 }
 
 GAME_FUNC(IndexInIdList) {
@@ -122,7 +122,7 @@ GAME_FUNC(PartyInventoryLoad) {
             continue;
         }
         read_stack(rdram, ctx, stream, e);
-        add_to_count(rdram, inventory + inventory_count, 1);
+        add_to_count(rdram, inventory + mem::item_container::inventory_count, 1);
     }
     abi::call(LoadCountedRegion, rdram, ctx, inventory, stream);
     abi::call(LoadFlaggedRegion, rdram, ctx, inventory);
@@ -151,9 +151,9 @@ GAME_FUNC(LoadUniqueRegion) {
     for (uint32_t p = 0; p < unique_count; p++) {
         const uint32_t e = entry_of(inventory, unique_first + p);
         read_stack(rdram, ctx, stream, e);
-        if (mem_u16(rdram, e + i_id) == 0) continue;
+        if (mem_u16(rdram, e + mem::item_base::id) == 0) continue;
         quantity_of(rdram, e) = 1;
-        add_to_count(rdram, inventory + inventory_count, 1);
+        add_to_count(rdram, inventory + mem::item_container::inventory_count, 1);
     }
 }
 

@@ -103,7 +103,7 @@ GAME_FUNC(HasPotionEffect) {
     if (!has_potion_slots(rdram, c)) return abi::ret(ctx, 0);
     for (uint32_t j = 0; j < potion_slots; j++) {
         const uint32_t r = potion_at(rdram, c, j);
-        if (r != 0 && mem_u8(rdram, r + pe_kind) == k) return abi::ret(ctx, 1);
+        if (r != 0 && mem_u8(rdram, r + mem::potion_effect::kind) == k) return abi::ret(ctx, 1);
     }
     abi::ret(ctx, 0);
 }
@@ -115,7 +115,7 @@ GAME_FUNC(AddPotionEffect) {
     const uint32_t slots = mem_u32(rdram, c + mem::character::potions);
     for (uint32_t j = 0; j < potion_slots; j++) {
         if (mem_u32(rdram, slots + 4 * j) != 0) continue;
-        const uint32_t r = alloc(rdram, ctx, potion_effect_size, mem::characters_tag);
+        const uint32_t r = alloc(rdram, ctx, mem::potion_effect::size, mem::characters_tag);
         mem_u32(rdram, slots + 4 * j) = r;
         abi::call(InitPotionEffect, rdram, ctx, r, k, b, t);
         potion_change(rdram, ctx, c, k, 1);
@@ -126,7 +126,7 @@ GAME_FUNC(AddPotionEffect) {
 GAME_FUNC(UndoPotionEffect) {
     const uint32_t c = abi::a0(ctx), j = abi::a1(ctx) & 0xFFu;
     if (!has_potion_slots(rdram, c)) return;
-    if (const uint32_t r = potion_at(rdram, c, j); r != 0) potion_change(rdram, ctx, c, mem_u8(rdram, r + pe_kind), -1);
+    if (const uint32_t r = potion_at(rdram, c, j); r != 0) potion_change(rdram, ctx, c, mem_u8(rdram, r + mem::potion_effect::kind), -1);
 }
 
 GAME_FUNC(RemovePotionEffect) {
@@ -154,14 +154,14 @@ GAME_FUNC(TickPotionEffects) {
 
 GAME_FUNC(InitPotionEffect) {
     const uint32_t r = abi::a0(ctx);
-    mem_u8(rdram, r + pe_kind) = static_cast<uint8_t>(abi::a1(ctx));
-    mem_u8(rdram, r + pe_byte) = static_cast<uint8_t>(abi::a2(ctx));
-    mem_u32(rdram, r + pe_ticks) = abi::a3(ctx);
-    mem_u32(rdram, r + pe_visual) = no_visual;
+    mem_u8(rdram, r + mem::potion_effect::kind) = static_cast<uint8_t>(abi::a1(ctx));
+    mem_u8(rdram, r + mem::potion_effect::byte) = static_cast<uint8_t>(abi::a2(ctx));
+    mem_u32(rdram, r + mem::potion_effect::ticks) = abi::a3(ctx);
+    mem_u32(rdram, r + mem::potion_effect::visual) = no_visual;
 }
 
 GAME_FUNC(ReleasePotionVisual) {
-    const uint32_t handle = mem_u32(rdram, abi::a0(ctx) + pe_visual);
+    const uint32_t handle = mem_u32(rdram, abi::a0(ctx) + mem::potion_effect::visual);
     if (handle != no_visual && mem_u8(rdram, mem::game_mode) == mode_combat)
         abi::call_at(rdram, ctx, fn::func_8008AA4C, {handle});
 }
@@ -170,7 +170,7 @@ GAME_FUNC(ReleasePotionVisual) {
 // combat turn.
 GAME_FUNC(TickPotionEffect) {
     const uint32_t r = abi::a0(ctx), e = abi::a1(ctx) & 0xFFFFu, m = abi::a2(ctx);
-    uint32_t& d = mem_u32(rdram, r + pe_ticks);
+    uint32_t& d = mem_u32(rdram, r + mem::potion_effect::ticks);
     if (d == 0) return abi::ret(ctx, 1);
     const uint32_t k = e != 0 ? e * m : ticks_per_turn;
     d = k >= d ? 0 : d - k;

@@ -84,7 +84,7 @@ GAME_FUNC(NewCharacter) {
     for (uint32_t i = 0; i < spell_slots; i++) {
         const uint32_t spell = row_word(rdram, row, r_spells + 2 * i);
         if (spell == no_id) continue;
-        const uint32_t e = alloc(rdram, ctx, spell_record_size, mem::characters_tag);
+        const uint32_t e = alloc(rdram, ctx, mem::spell_record::size, mem::characters_tag);
         mem_u32(rdram, mem_u32(rdram, spells) + 4 * i) = e;
         abi::call_at(rdram, ctx, fn::InitSpell, {e, spell, mem_u8(rdram, row + r_spell_ranks + i)});
         mem_u8(rdram, spells + 4) = static_cast<uint8_t>(i + 1);

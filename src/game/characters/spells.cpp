@@ -12,7 +12,7 @@ using namespace characters;
 namespace {
 
 uint32_t spell_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return table_row(rdram, mem::spell_table, spell_rows_at, spell_row_size, lookup(rdram, ctx, id));
+    return table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, lookup(rdram, ctx, id));
 }
 
 // Rows 0..57 of the spell table whose visual the combat code hangs on the target's effect.
@@ -23,7 +23,7 @@ uint32_t spell_count(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list 
 
 // A fresh record for (id, rank) in slot `slot` of the list's array.
 void new_spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t array, uint32_t slot, uint32_t id, uint32_t rank) {
-    const uint32_t r = alloc(rdram, ctx, spell_record_size, mem::spell_tag);
+    const uint32_t r = alloc(rdram, ctx, mem::spell_record::size, mem::spell_tag);
     mem_u32(rdram, array + 4 * slot) = r;
     abi::call(InitSpell, rdram, ctx, r, id, rank);
 }
@@ -34,43 +34,43 @@ void new_spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t array, uint32_t 
 GAME_FUNC(InitSpell) {
     const uint32_t r = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, rank = abi::a2(ctx);
     const uint32_t row = spell_row(rdram, ctx, id);
-    mem_u8(rdram, r + sp_rank) = static_cast<uint8_t>(rank);
-    mem_u16(rdram, r + i_id) = static_cast<uint16_t>(id);
-    mem_u32(rdram, r + i_name) = row + r_name;
-    for (uint32_t i = 0; i < 5; i++) mem_u8(rdram, r + sp_school + i) = mem_u8(rdram, row + 0x1A + i);
+    mem_u8(rdram, r + mem::spell_record::rank) = static_cast<uint8_t>(rank);
+    mem_u16(rdram, r + mem::item_base::id) = static_cast<uint16_t>(id);
+    mem_u32(rdram, r + mem::item_base::name) = row + r_name;
+    for (uint32_t i = 0; i < 5; i++) mem_u8(rdram, r + mem::spell_record::school + i) = mem_u8(rdram, row + 0x1A + i);
     for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, r + 0x1A + i) = mem_u8(rdram, row + 0x20 + i);
-    mem_u16(rdram, r + sp_price) = static_cast<uint16_t>(mem_u8(rdram, row + 0x24) * 50u);
+    mem_u16(rdram, r + mem::spell_record::price) = static_cast<uint16_t>(mem_u8(rdram, row + 0x24) * 50u);
     mem_u8(rdram, r + 0x20) = mem_u8(rdram, row + 0x1F);
-    mem_u32(rdram, r + i_modifier) = 0;
-    mem_u32(rdram, r + i_charge) = 0;
+    mem_u32(rdram, r + mem::item_base::modifier) = 0;
+    mem_u32(rdram, r + mem::item_base::charge) = 0;
 }
 
 GAME_FUNC(GetSpellTrainCost) {
-    const uint32_t r = abi::a0(ctx), next = mem_u8(rdram, r + sp_rank) + 1u;
-    abi::ret(ctx, next * next * mem_u16(rdram, r + sp_price));
+    const uint32_t r = abi::a0(ctx), next = mem_u8(rdram, r + mem::spell_record::rank) + 1u;
+    abi::ret(ctx, next * next * mem_u16(rdram, r + mem::spell_record::price));
 }
 
 GAME_FUNC(GetSpellRankValue) {
-    const uint32_t rank = mem_u8(rdram, abi::a0(ctx) + sp_rank);
+    const uint32_t rank = mem_u8(rdram, abi::a0(ctx) + mem::spell_record::rank);
     abi::ret(ctx, rank == 0 ? 200u : 40u * rank + 40u);
 }
 
-GAME_FUNC(IsSpellMaxed) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + sp_rank) >= 10 ? 1u : 0u); }
+GAME_FUNC(IsSpellMaxed) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + mem::spell_record::rank) >= 10 ? 1u : 0u); }
 
 // Kinds 2 (Herb) and 3 (Gemstone) have their own ids; every other kind reads the first.
 GAME_FUNC(GetKindValue) {
-    const uint32_t kind = mem_u8(rdram, abi::a0(ctx) + sp_ingredient);
+    const uint32_t kind = mem_u8(rdram, abi::a0(ctx) + mem::spell_record::ingredient);
     const uint32_t at = kind == 2 || kind == 3 ? mem::ingredient_ids + 2 * (kind - 1) : mem::ingredient_ids;
     abi::ret(ctx, mem_u16(rdram, at));
 }
 
 GAME_FUNC(GetDatabaseFlag) {
-    const uint32_t n = lookup(rdram, ctx, mem_u16(rdram, abi::a0(ctx) + i_id));
+    const uint32_t n = lookup(rdram, ctx, mem_u16(rdram, abi::a0(ctx) + mem::item_base::id));
     abi::ret(ctx, n <= kLastFlaggedRow ? static_cast<uint32_t>((kAttachedVisualRows >> n) & 1u) : 0u);
 }
 
 GAME_FUNC(func_8007AB0C) {
-    lookup(rdram, ctx, mem_u16(rdram, abi::a0(ctx) + i_id));
+    lookup(rdram, ctx, mem_u16(rdram, abi::a0(ctx) + mem::item_base::id));
     abi::ret(ctx, 1);
 }
 
@@ -97,8 +97,8 @@ GAME_FUNC(AppendSpell) {
     const uint32_t old = mem_u32(rdram, list);
     for (uint32_t j = 0; j < count; j++) {
         const uint32_t r = mem_u32(rdram, old + 4 * j);
-        mem_u16(rdram, pairs.base() + 4 * j) = r == 0 ? 0 : mem_u16(rdram, r + i_id);
-        mem_u8(rdram, pairs.base() + 4 * j + 2) = r == 0 ? 0 : mem_u8(rdram, r + sp_rank);
+        mem_u16(rdram, pairs.base() + 4 * j) = r == 0 ? 0 : mem_u16(rdram, r + mem::item_base::id);
+        mem_u8(rdram, pairs.base() + 4 * j + 2) = r == 0 ? 0 : mem_u8(rdram, r + mem::spell_record::rank);
     }
     const uint32_t n = (count + 1) & 0xFFu;
     abi::call(FreeSpellEntries, rdram, ctx, list);
@@ -117,7 +117,7 @@ GAME_FUNC(FindIdInList) {
     const uint32_t array = mem_u32(rdram, list);
     for (uint32_t j = 0; j < spell_count(rdram, list); j++) {
         const uint32_t r = mem_u32(rdram, array + 4 * j);
-        if (r != 0 && mem_u16(rdram, r + i_id) == id) {
+        if (r != 0 && mem_u16(rdram, r + mem::item_base::id) == id) {
             mem_u8(rdram, out) = static_cast<uint8_t>(j);
             abi::ret(ctx, 1);
             return;
@@ -144,18 +144,18 @@ GAME_FUNC(FreeSpellEntries) {
 GAME_FUNC(NewItemSpellCharge) {
     const uint32_t h = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
     const uint32_t charges = abi::a2(ctx), rank = abi::a3(ctx) & 0xFFu;
-    const uint32_t r = alloc(rdram, ctx, spell_record_size, mem::spell_tag);
-    mem_u32(rdram, h) = r;
+    const uint32_t r = alloc(rdram, ctx, mem::spell_record::size, mem::spell_tag);
+    mem_u32(rdram, h + mem::item_spell_charge::spell) = r;
     abi::call(InitSpell, rdram, ctx, r, 0x300u | mem_u8(rdram, mem::spell_numbers + n), rank);
-    mem_u8(rdram, h + charge_count) = static_cast<uint8_t>(charges);
+    mem_u8(rdram, h + mem::item_spell_charge::charges) = static_cast<uint8_t>(charges);
 }
 
 GAME_FUNC(FreeItemSpellCharge) {
-    const uint32_t h = abi::a0(ctx), r = mem_u32(rdram, h);
+    const uint32_t h = abi::a0(ctx), r = mem_u32(rdram, h + mem::item_spell_charge::spell);
     if (r == 0) return;
     abi::call(FreeItemBuffers, rdram, ctx, r);
     release(rdram, ctx, r, mem::spell_tag);
-    mem_u32(rdram, h) = 0;
+    mem_u32(rdram, h + mem::item_spell_charge::spell) = 0;
 }
 
 GAME_FUNC(InitStatusEffect) {
@@ -167,7 +167,7 @@ GAME_FUNC(InitStatusEffect) {
     mem_u32(rdram, e + se_word) = abi::arg(rdram, ctx, 5);
     mem_u32(rdram, e + se_visual) = no_visual;
     mem_u8(rdram, e + se_school) =
-        mem_u8(rdram, table_row(rdram, mem::spell_table, spell_rows_at, spell_row_size, id) + 0x1A);
+        mem_u8(rdram, table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, id) + 0x1A);
 }
 
 // An effect is reported expired one call after its duration reaches 0; a call without

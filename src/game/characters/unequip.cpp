@@ -21,9 +21,9 @@ uint32_t armour_place(uint8_t* rdram, uint32_t c, uint32_t n) { return mem_u32(r
 template <typename Remove>
 uint32_t into_inventory(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t item, bool need_stack,
                         Remove remove) {
-    const uint32_t inventory = inventory_of(rdram, party), id = mem_u16(rdram, item + i_id);
+    const uint32_t inventory = inventory_of(rdram, party), id = mem_u16(rdram, item + mem::item_base::id);
     // The copy comes first: the removal destroys the item.
-    const uint32_t copy = abi::call(CloneItemModifier, rdram, ctx, mem_u32(rdram, item + i_modifier));
+    const uint32_t copy = abi::call(CloneItemModifier, rdram, ctx, mem_u32(rdram, item + mem::item_base::modifier));
     const uint32_t charges = charges_of(rdram, item);
     if (vcall(rdram, ctx, inventory, slot::add, {id, 1}) == 0) {
         drop_modifier(rdram, ctx, copy);
@@ -56,7 +56,7 @@ uint32_t unequip_piece(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint
     return into_inventory(rdram, ctx, party, item, true, [&] { abi::call(remover, rdram, ctx, c); });
 }
 
-bool holds_id(uint8_t* rdram, uint32_t item, uint32_t id) { return item != 0 && mem_u16(rdram, item + i_id) == id; }
+bool holds_id(uint8_t* rdram, uint32_t item, uint32_t id) { return item != 0 && mem_u16(rdram, item + mem::item_base::id) == id; }
 
 uint32_t drop_by_id(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t n, uint32_t id) {
     const uint32_t c = member_of(rdram, party, n);
@@ -92,7 +92,7 @@ uint32_t refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
 uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t stack, uint32_t c) {
     const int32_t rank = static_cast<int8_t>(abi::call(GetSkillRank, rdram, ctx, skills_of(rdram, c), skill_wizard));
     if (rank < 0) return refuse(rdram, ctx, game_text(rdram, t_not_wizard));
-    const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + i_id));
+    const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
     const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, databases::misc_item_size, index);
     const int8_t taught = mem_s8(rdram, row + g_spell_index);
     if (taught == -1) return refuse(rdram, ctx, mem::no_spell_text);
@@ -106,17 +106,17 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
             return refuse(rdram, ctx, mem::text_buffer);
         }
     }
-    const uint32_t spell_row = table_row(rdram, mem::spell_table, spell_rows_at, spell_row_size, n);
-    if (rank < static_cast<int32_t>(mem_u8(rdram, spell_row + sr_min_rank)))
+    const uint32_t spell_row = table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, n);
+    if (rank < static_cast<int32_t>(mem_u8(rdram, spell_row + mem::spell_row::min_rank)))
         return refuse(rdram, ctx, game_text(rdram, t_rank_low));
     const uint32_t own = mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + x_school);
-    const uint32_t school = mem_u8(rdram, spell_row + sr_school);
+    const uint32_t school = mem_u8(rdram, spell_row + mem::spell_row::school);
     if (own != 0 && school != any_school && own != school) return refuse(rdram, ctx, game_text(rdram, t_wrong_school));
     abi::call(AppendSpell, rdram, ctx, list, spell_id, 1);
-    call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, t_learned), name, spell_row + sr_name});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, t_learned), name, spell_row + mem::spell_row::name});
     show_notice(rdram, ctx, mem::text_buffer);
     // The scroll goes only once the spell is in the list.
-    vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {mem_u16(rdram, stack + i_id), 1});
+    vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {mem_u16(rdram, stack + mem::item_base::id), 1});
     return 0;
 }
 
@@ -126,10 +126,10 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
 // nothing of the charges.
 GAME_FUNC(SetStackModifierAndCharges) {
     const uint32_t stack = abi::a0(ctx), modifier = abi::a1(ctx), charges = abi::a2(ctx) & 0xFFu;
-    drop_modifier(rdram, ctx, mem_u32(rdram, stack + i_modifier));
-    mem_u32(rdram, stack + i_modifier) = modifier;
-    const uint32_t charge = mem_u32(rdram, stack + i_charge);
-    if (charges != 0xFFu && charge != 0) mem_u8(rdram, charge + charge_count) = static_cast<uint8_t>(charges);
+    drop_modifier(rdram, ctx, mem_u32(rdram, stack + mem::item_base::modifier));
+    mem_u32(rdram, stack + mem::item_base::modifier) = modifier;
+    const uint32_t charge = mem_u32(rdram, stack + mem::item_base::charge);
+    if (charges != 0xFFu && charge != 0) mem_u8(rdram, charge + mem::item_spell_charge::charges) = static_cast<uint8_t>(charges);
 }
 
 GAME_FUNC(UnequipArmour) {
@@ -146,7 +146,7 @@ GAME_FUNC(UnequipWeapon) {
     const uint32_t party = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, c = member_of(rdram, party, n);
     if (c == 0) return abi::ret(ctx, 1);
     const uint32_t w = mem_u32(rdram, c + mem::character::weapon);
-    if (w == 0 || mem_u16(rdram, w + i_id) == (0x700u | mem_u8(rdram, mem::lone_weapon))) return abi::ret(ctx, 0);
+    if (w == 0 || mem_u16(rdram, w + mem::item_base::id) == (0x700u | mem_u8(rdram, mem::lone_weapon))) return abi::ret(ctx, 0);
     if (into_inventory(rdram, ctx, party, w, true, [&] { abi::call(CharacterRemoveWeapon, rdram, ctx, c); }) != 0)
         return abi::ret(ctx, 1);
     const uint32_t fight = the_fight(rdram);
@@ -202,7 +202,7 @@ GAME_FUNC(PartyHasId) {
 
 GAME_FUNC(WearUpToCount) {
     const uint32_t party = abi::a0(ctx), stack = abi::a2(ctx), c = abi::a3(ctx);
-    const uint32_t most = abi::arg(rdram, ctx, 4) & 0xFFu, id = mem_u16(rdram, stack + i_id);
+    const uint32_t most = abi::arg(rdram, ctx, 4) & 0xFFu, id = mem_u16(rdram, stack + mem::item_base::id);
     const uint32_t code =
         abi::call(MapRefusalCode, rdram, ctx, party, abi::call(CheckWornItemUse, rdram, ctx, c, id)) & 0xFFu;
     if (code != 0) return abi::ret(ctx, code);
@@ -210,7 +210,7 @@ GAME_FUNC(WearUpToCount) {
     const uint32_t list = mem_u32(rdram, c + mem::character::worn);
     for (uint32_t j = 0; j < mem_u8(rdram, list + l_capacity); j++) {
         const uint32_t item = worn_at(rdram, c, j);
-        if (item != 0 && (mem_u16(rdram, item + i_id) >> 8) == (id >> 8)) same++;
+        if (item != 0 && (mem_u16(rdram, item + mem::item_base::id) >> 8) == (id >> 8)) same++;
     }
     if (same >= most) return abi::ret(ctx, 1);
     TakenItem t;

@@ -67,11 +67,11 @@ GAME_FUNC(AbsorbCombatant) {
     for (uint32_t k = 0; k < donated; k++) {
         const uint32_t entry = mem_u32(rdram, mem_u32(rdram, donor_list) + 4 * k);
         if (entry == 0) continue;
-        const uint32_t id = mem_u16(rdram, entry + sp_id), rank = mem_u8(rdram, entry + sp_rank);
+        const uint32_t id = mem_u16(rdram, entry + mem::item_base::id), rank = mem_u8(rdram, entry + mem::spell_record::rank);
         if (abi::call(FindIdInList, rdram, ctx, leader_list, id, index) != 0) {
             const uint32_t mine = mem_u32(rdram, mem_u32(rdram, leader_list) + 4 * mem_u8(rdram, index));
-            const uint32_t now = mem_u8(rdram, mine + sp_rank);
-            mem_u8(rdram, mine + sp_rank) = static_cast<uint8_t>(std::min(now + absorb_raise(rank, now), spell_rank_cap));
+            const uint32_t now = mem_u8(rdram, mine + mem::spell_record::rank);
+            mem_u8(rdram, mine + mem::spell_record::rank) = static_cast<uint8_t>(std::min(now + absorb_raise(rank, now), spell_rank_cap));
         } else {
             abi::call(AppendSpell, rdram, ctx, leader_list, id, rank);
         }

@@ -122,7 +122,7 @@ GAME_FUNC(CastReadiedSpell) {
         code = r == cast_no_damage_first ? r : s16_word(static_cast<int16_t>(r));
         dmg = 0;
     }
-    const uint32_t idx = lookup(rdram, ctx, mem_u16(rdram, spell + sp_id));
+    const uint32_t idx = lookup(rdram, ctx, mem_u16(rdram, spell + mem::item_base::id));
     if (actor_a != 0) {
         mem_u16(rdram, actor_a + actor_request) = request_use;
         abi::call(SetActorEffectCodes, rdram, ctx, actor_a, request_use, idx);

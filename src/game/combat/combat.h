@@ -217,7 +217,6 @@ inline constexpr uint32_t dice_threshold_count = 8;
 // The missile's floats.
 inline constexpr uint32_t chance_floor = 5, behind_step = 20, from_behind_bonus_skill = 8, defence_skill = 10,
                           critical_skill = 10;
-inline constexpr uint32_t spell_record_size = 36;
 inline constexpr uint8_t ai_weakness_bits = 0x12;
 // Combat texts of the attacks and the other actions.
 inline constexpr uint32_t text_healed_some = 5, text_healed_little = 6, text_no_damage = 8, text_attack = 9,
@@ -228,10 +227,8 @@ inline constexpr uint32_t text_healed_some = 5, text_healed_little = 6, text_no_
 inline constexpr uint16_t cast_no_damage_first = 0xFFFD;
 
 // Spells, potions, thrown items and the action that uses them.
-// Spell entries: rank, dice, target side, use restriction, component kind, flags; the readied
-// action's level byte of the character (0xFF a failed cast, 0xFE nothing pending).
-inline constexpr uint32_t sp_id = 0x00, sp_name = 0x04, sp_rank = 0x14, sp_dice = 0x16, sp_side = 0x19,
-                          sp_component = 0x1D, sp_flags = 0x20;
+// Spell records (mem::spell_record): the flags' bits; the readied action's level byte of the
+// character (0xFF a failed cast, 0xFE nothing pending).
 inline constexpr uint8_t sp_resist_by_kind = 0x03, sp_always_resist = 0x10;
 inline constexpr uint8_t level_failed = 0xFF, level_none = 0xFE;
 inline constexpr uint32_t source_spell = 1, readied_query = 5067;

@@ -19,7 +19,7 @@ uint32_t caster_character(uint8_t* rdram, uint32_t c) { return character_of(rdra
 
 // The rank a cast works with: the entry's own as it is, else what the character makes of it.
 uint32_t cast_rank(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t spell, uint32_t as_is) {
-    if (as_is != 0) return mem_u8(rdram, spell + sp_rank);
+    if (as_is != 0) return mem_u8(rdram, spell + mem::spell_record::rank);
     return abi::call(GetEffectiveRank, rdram, ctx, caster_character(rdram, a), spell) & 0xFFu;
 }
 
@@ -67,7 +67,7 @@ GAME_FUNC(CastSpell) {
 
 GAME_FUNC(CheckSpellUsable) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx), quiet = abi::a3(ctx);
-    if (mem_u8(rdram, spell + sp_side) == 0) {
+    if (mem_u8(rdram, spell + mem::spell_record::side) == 0) {
         if (quiet == 0) {
             format_combat_text(rdram, ctx, text_not_in_combat, 0);
             show_message_buffer(rdram, ctx);
@@ -145,7 +145,7 @@ GAME_FUNC(RollSpellCast) {
 GAME_FUNC(TakeSpellComponent) {
     const uint32_t a = abi::a0(ctx), spell = abi::a1(ctx);
     if ((mem_u16(rdram, a + mem::combatant::flags) & flag_creature) != 0 || mem_u32(rdram, a + mem::combatant::ai) != 0 ||
-        mem_u8(rdram, spell + sp_component) == 0) {
+        mem_u8(rdram, spell + mem::spell_record::ingredient) == 0) {
         abi::ret(ctx, 1);
         return;
     }
@@ -178,14 +178,14 @@ GAME_FUNC(ComputeCastChance) {
 GAME_FUNC(ResolveCastRoll) {
     const uint32_t a = abi::a0(ctx), spell = abi::a1(ctx);
     const int16_t roll = static_cast<int16_t>(abi::a2(ctx)), chance = static_cast<int16_t>(abi::a3(ctx));
-    const uint32_t rank = mem_u8(rdram, spell + sp_rank);
+    const uint32_t rank = mem_u8(rdram, spell + mem::spell_record::rank);
     uint32_t points = rank < 4 ? (5 - rank) * (5 - rank) : 3;
     const bool success = roll < chance;
     uint32_t level;
     if (success) {
         level = abi::call(GetSuccessLevel, rdram, ctx, s16_word(static_cast<int16_t>(chance - roll)));
     } else {
-        if ((mem_u16(rdram, a + mem::combatant::flags) & flag_creature) == 0 && mem_u8(rdram, spell + sp_component) != 0)
+        if ((mem_u16(rdram, a + mem::combatant::flags) & flag_creature) == 0 && mem_u8(rdram, spell + mem::spell_record::ingredient) != 0)
             inventory_call(rdram, ctx, inv_failed_cast, abi::call(GetKindValue, rdram, ctx, spell), 1);
         abi::call(ShowCastFailedMessage, rdram, ctx, a);
         points >>= 1;
@@ -195,7 +195,7 @@ GAME_FUNC(ResolveCastRoll) {
     const float scaled = static_cast<float>(static_cast<int32_t>(points)) * game_float(rdram, mem::rank_scale);
     const uint32_t p = to_unsigned(scaled, game_float(rdram, mem::rank_threshold)) & 0xFFu;
     if (p >= (abi::call(RollDice, rdram, ctx, 1, 100) & 0xFFFFu))
-        mem_u8(rdram, spell + sp_rank) = static_cast<uint8_t>((rank < rank_cap ? rank : rank_cap) + 1);
+        mem_u8(rdram, spell + mem::spell_record::rank) = static_cast<uint8_t>((rank < rank_cap ? rank : rank_cap) + 1);
     abi::ret(ctx, success ? 1 : 0);
 }
 

@@ -18,9 +18,9 @@ using namespace combat;
 namespace {
 
 uint32_t spell_index(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
-    return lookup(rdram, ctx, mem_u16(rdram, spell + sp_id));
+    return lookup(rdram, ctx, mem_u16(rdram, spell + mem::item_base::id));
 }
-uint32_t spell_name(uint8_t* rdram, uint32_t spell) { return mem_u32(rdram, spell + sp_name); }
+uint32_t spell_name(uint8_t* rdram, uint32_t spell) { return mem_u32(rdram, spell + mem::item_base::name); }
 uint32_t hands_of(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, c) + mem::character::experience));
 }
@@ -36,7 +36,7 @@ uint32_t listed(uint8_t* rdram, uint32_t list, uint32_t bytes, uint32_t index) {
 
 GAME_FUNC(RollSpellResistance) {
     const uint32_t a = abi::a0(ctx), spell = abi::a1(ctx), b = abi::a2(ctx), power = abi::a3(ctx);
-    if (mem_u16(rdram, spell + sp_id) == (spell_type | mem_u8(rdram, mem::placed_spell)) &&
+    if (mem_u16(rdram, spell + mem::item_base::id) == (spell_type | mem_u8(rdram, mem::placed_spell)) &&
         mem_u8(rdram, mem::fight_marked_a) != 0xFFu) {
         abi::call(ShowCastFailedMessage, rdram, ctx, a);
         abi::ret(ctx, 0);
@@ -52,7 +52,7 @@ GAME_FUNC(RollSpellResistance) {
     int16_t r = static_cast<int16_t>(sum);
     const uint32_t bonus = abi::call(SlotBonusAgainst, rdram, ctx, b, spell);
     if ((bonus & 0xFFFFu) != 0) r = static_cast<int16_t>(static_cast<uint32_t>(r) + bonus);
-    if ((mem_u8(rdram, spell + sp_flags) & sp_resist_by_kind) != 0) {
+    if ((mem_u8(rdram, spell + mem::spell_record::flags) & sp_resist_by_kind) != 0) {
         const bool same = hands_of(rdram, ctx, b) == hands_of(rdram, ctx, a);
         r = scale_s16(r, game_float(rdram, same ? mem::resist_same_kind : mem::resist_other_kind));
     }
@@ -87,7 +87,7 @@ GAME_FUNC(TargetMayResist) {
         may = 0;
     else if (abi::call(IsSpellInListA, rdram, ctx, idx) != 0 || idx == spell_no_resist)
         may = 0;
-    else if (mem_u8(rdram, spell + sp_side) == side_other || (mem_u8(rdram, spell + sp_flags) & sp_always_resist) != 0)
+    else if (mem_u8(rdram, spell + mem::spell_record::side) == side_other || (mem_u8(rdram, spell + mem::spell_record::flags) & sp_always_resist) != 0)
         may = 1;
     else if (idx == spell_side_dependent)
         may = same_side(rdram, a, b) ? 0 : 1;
@@ -111,7 +111,7 @@ GAME_FUNC(ApplySpellEffect) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t dice = mem_u8(rdram, spell + sp_dice);
+    const uint32_t dice = mem_u8(rdram, spell + mem::spell_record::dice);
     const uint32_t ticks = rank * effect_ticks_per_rank;
     if (dice == 0 || abi::call(GetDatabaseFlag, rdram, ctx, spell) != 0) {
         mem_u8(rdram, b + mem::combatant::last_damage) = 0;
@@ -170,7 +170,7 @@ GAME_FUNC(ApplySideDependentSpell) {
         abi::ret(ctx, 0xFFFFFFFFu);
         return;
     }
-    abi::ret(ctx, mem_u8(rdram, spell + sp_dice));
+    abi::ret(ctx, mem_u8(rdram, spell + mem::spell_record::dice));
 }
 
 // Three standing creatures on the enemy side that are the fight's own or held by an effect

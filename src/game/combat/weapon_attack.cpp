@@ -201,7 +201,7 @@ GAME_FUNC(CastWeaponSpell) {
         abi::ret(ctx, 0);
         return;
     }
-    StackFrame locals(ctx, 0x10 + spell_record_size + 4);
+    StackFrame locals(ctx, 0x10 + mem::spell_record::size + 4);
     const uint32_t spell = locals.base() + 0x10;
     const uint32_t id = spell_type | mem_u8(rdram, mem::spell_numbers + mem_u8(rdram, carried));
     abi::call(InitSpell, rdram, ctx, spell, id, mem_u8(rdram, carried + 1));

@@ -185,8 +185,8 @@ GAME_FUNC(SpellMenuInit) {
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t spell = mem_u32(rdram, pairs + pair_size * i);
         if (spell == 0) continue;
-        abi::call_at(rdram, ctx, fn::func_80045050, {mem_u8(rdram, spell + characters::sp_school), picture});
-        rows.add(mem_u32(rdram, spell + characters::i_name), fn::SpellRowChosen, 0,
+        abi::call_at(rdram, ctx, fn::func_80045050, {mem_u8(rdram, spell + mem::spell_record::school), picture});
+        rows.add(mem_u32(rdram, spell + mem::item_base::name), fn::SpellRowChosen, 0,
                  mem_u32(rdram, pairs + pair_size * i + 4), spell_colour, mem_u32(rdram, picture));
     }
     finish_screen(rdram, ctx, self, c, mem::menus_last_spell_row);
@@ -225,16 +225,16 @@ GAME_FUNC(AddItemSpellRow) {
     const uint32_t screen = abi::a0(ctx), item = abi::a1(ctx), action = abi::a2(ctx), kind = abi::a3(ctx) & 0xFFFFu;
     const uint32_t index = abi::arg(rdram, ctx, 4) & 0xFFu, icon = abi::arg(rdram, ctx, 6) & 0xFFFFu;
     uint32_t width = abi::arg(rdram, ctx, 5) & 0xFFFFu;
-    const uint32_t charge = item == 0 ? 0 : mem_u32(rdram, item + characters::i_charge);
+    const uint32_t charge = item == 0 ? 0 : mem_u32(rdram, item + mem::item_base::charge);
     const uint32_t spell = charge == 0 ? 0 : mem_u32(rdram, charge);
-    if (charge != 0 && mem_u8(rdram, charge + characters::charge_count) != 0 && spell != 0) {
+    if (charge != 0 && mem_u8(rdram, charge + mem::item_spell_charge::charges) != 0 && spell != 0) {
         StackFrame frame(ctx, 8);
         const uint32_t picture = frame.base(), colour = frame.base() + 4;
         mem_u32(rdram, picture) = 0;
-        abi::call_at(rdram, ctx, fn::GetItemImage, {mem_u16(rdram, item + characters::i_id), picture});
+        abi::call_at(rdram, ctx, fn::GetItemImage, {mem_u16(rdram, item + mem::item_base::id), picture});
         put_colour(rdram, colour, item_colour);
         const uint32_t row = call_game(rdram, ctx, NewMenuRow,
-                                       {mem_u32(rdram, spell + characters::i_name), action, kind, index, colour,
+                                       {mem_u32(rdram, spell + mem::item_base::name), action, kind, index, colour,
                                         mem_u32(rdram, picture) & 0xFFFFu, icon});
         width = abi::call(MeasureMenuRow, rdram, ctx, row, width);
         abi::call_at(rdram, ctx, fn::ScreenListAdd, {screen, row});
@@ -293,8 +293,8 @@ GAME_FUNC(CollectMenuSpells) {
 
 GAME_FUNC(CompareSpellNames) {
     const uint32_t x = mem_u32(rdram, abi::a0(ctx)), y = mem_u32(rdram, abi::a1(ctx));
-    abi::ret(ctx, abi::call(StringCompare, rdram, ctx, mem_u32(rdram, x + characters::i_name),
-                            mem_u32(rdram, y + characters::i_name)));
+    abi::ret(ctx, abi::call(StringCompare, rdram, ctx, mem_u32(rdram, x + mem::item_base::name),
+                            mem_u32(rdram, y + mem::item_base::name)));
 }
 
 GAME_FUNC(PartySlotOf) {

@@ -195,8 +195,8 @@ GAME_FUNC(FindUsablePotions) {
 
 GAME_FUNC(ItemHasCharges) {
     const uint32_t item = abi::a0(ctx);
-    const uint32_t charge = item == 0 ? 0 : mem_u32(rdram, item + characters::i_charge);
-    abi::ret(ctx, charge != 0 && mem_u8(rdram, charge + characters::charge_count) != 0 ? 1 : 0);
+    const uint32_t charge = item == 0 ? 0 : mem_u32(rdram, item + mem::item_base::charge);
+    abi::ret(ctx, charge != 0 && mem_u8(rdram, charge + mem::item_spell_charge::charges) != 0 ? 1 : 0);
 }
 
 GAME_FUNC(FindChargedItems) {
@@ -256,12 +256,12 @@ GAME_FUNC(FindCastableSpells) {
         for (uint32_t i = 0; i < count && i < spell_flags; i++) {
             const uint32_t r = mem_u32(rdram, array + 4 * i);
             if (r == 0) continue;
-            if (mem_u8(rdram, r + characters::sp_ingredient) != 0) {
+            if (mem_u8(rdram, r + mem::spell_record::ingredient) != 0) {
                 const uint32_t ingredient = abi::call(GetKindValue, rdram, ctx, r);
                 if (inv == 0 || abi::call(HasId, rdram, ctx, inv, ingredient) == 0) continue;
             }
             if (at_night &&
-                (abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {mem_u16(rdram, r + characters::i_id), 0, 0}) & 0xFFu) ==
+                (abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {mem_u16(rdram, r + mem::item_base::id), 0, 0}) & 0xFFu) ==
                     night_hidden_spell)
                 continue;
             mem_u8(rdram, flags + i) = 1;

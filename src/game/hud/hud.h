@@ -43,6 +43,7 @@
 
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
 #include "memory/records/hud.h"
 
 namespace game {
@@ -121,7 +122,6 @@ inline constexpr uint32_t map_flag_bytes = 24, map_flag_bits = 192;
 
 // Item pictures.
 inline constexpr uint32_t default_item_picture = 13788, shared_item_picture = 13797;
-inline constexpr uint32_t spell_record_size = 38;
 
 // Formats a cartridge text with its numbers into a text box's own buffer, cut at the box's
 // capacity (logged once).

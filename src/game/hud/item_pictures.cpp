@@ -112,7 +112,7 @@ GAME_FUNC(func_80045148) {
     const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
     const uint32_t p1 = abi::a1(ctx), p2 = abi::a2(ctx), p3 = abi::a3(ctx);
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFFu;
-    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::spell_table) + 0x10) + spell_record_size * index;
+    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::spell_table) + mem::spell_header::rows) + mem::spell_row::size * index;
     const uint8_t target = mem_u8(rdram, record + 0x21);
     if (target == 3) mem_u32(rdram, p1) = 420;
     if (target == 4) mem_u32(rdram, p1) = 419;

@@ -24,16 +24,16 @@ constexpr uint32_t kFieldMask24 = 0xFFFFFFu;
 uint32_t spell_table_of(uint8_t* rdram) { return mem_u32(rdram, mem::spell_table); }
 uint32_t listed_school(uint32_t school) { return school == 0 ? 5u : school; }
 uint32_t school_count(uint8_t* rdram, uint32_t school) {
-    return mem_u8(rdram, spell_table_of(rdram) + spell_count_of + listed_school(school));
+    return mem_u8(rdram, spell_table_of(rdram) + mem::spell_header::counts + listed_school(school));
 }
 uint32_t school_spell_id(uint8_t* rdram, uint32_t school, uint32_t i) {
     const uint32_t table = spell_table_of(rdram);
-    const uint32_t row = mem_u8(rdram, table + spell_first_of + listed_school(school)) + i;
-    return mem_u16(rdram, mem_u32(rdram, table + spell_rows) + spell_row_size * row);
+    const uint32_t row = mem_u8(rdram, table + mem::spell_header::firsts + listed_school(school)) + i;
+    return mem_u16(rdram, mem_u32(rdram, table + mem::spell_header::rows) + mem::spell_row::size * row);
 }
 // The own school is padded to the width of 13 spells, from the raw school byte's count.
 uint32_t school_padding(uint8_t* rdram, uint32_t school) {
-    const int32_t n = static_cast<int8_t>(mem_u8(rdram, spell_table_of(rdram) + spell_count_of + school));
+    const int32_t n = static_cast<int8_t>(mem_u8(rdram, spell_table_of(rdram) + mem::spell_header::counts + school));
     return static_cast<uint32_t>(static_cast<int32_t>(spell_pad_base) - 4 * n) & 0xFFu;
 }
 uint32_t school_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + x_school); }
@@ -91,7 +91,7 @@ GAME_FUNC(WriteSchoolSpells) {
     for (uint32_t i = 0; i < n; i++) {
         uint32_t rank = 0;
         if (abi::call(FindIdInList, rdram, ctx, list, school_spell_id(rdram, school, i), found) != 0)
-            rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, list + list_array) + 4 * mem_u8(rdram, found)) + spell_rank);
+            rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, list + list_array) + 4 * mem_u8(rdram, found)) + mem::spell_record::rank);
         stream_put(rdram, ctx, stream, rank, 4);
     }
 }
@@ -147,9 +147,9 @@ GAME_FUNC(ReadSpellEffect) {
 GAME_FUNC(WriteTimedEffect) {
     const uint32_t stream = abi::a0(ctx), e = abi::a1(ctx);
     if (e == 0) return stream_skip(rdram, ctx, stream, timed_bits);
-    stream_put(rdram, ctx, stream, mem_u8(rdram, e + te_kind), 4);
-    stream_put(rdram, ctx, stream, mem_u8(rdram, e + te_value), 4);
-    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, e + te_ticks));
+    stream_put(rdram, ctx, stream, mem_u8(rdram, e + mem::potion_effect::kind), 4);
+    stream_put(rdram, ctx, stream, mem_u8(rdram, e + mem::potion_effect::byte), 4);
+    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, e + mem::potion_effect::ticks));
 }
 
 GAME_FUNC(ReadTimedEffect) {

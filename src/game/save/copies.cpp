@@ -33,10 +33,10 @@ void drop_character(uint8_t* rdram, recomp_context* ctx, uint32_t holder) {
 
 // After an item is remade from its id: the bonus value and the count byte of the source.
 void copy_item_extras(uint8_t* rdram, uint32_t from, uint32_t to) {
-    const uint32_t from_bonus = mem_u32(rdram, from + it_bonus), to_bonus = mem_u32(rdram, to + it_bonus);
+    const uint32_t from_bonus = mem_u32(rdram, from + mem::item_base::modifier), to_bonus = mem_u32(rdram, to + mem::item_base::modifier);
     if (from_bonus != 0 && to_bonus != 0) mem_u8(rdram, to_bonus + 1) = mem_u8(rdram, from_bonus + 1);
-    const uint32_t from_count = mem_u32(rdram, from + it_counted), to_count = mem_u32(rdram, to + it_counted);
-    if (from_count != 0 && to_count != 0) mem_u8(rdram, to_count + counted_byte) = mem_u8(rdram, from_count + counted_byte);
+    const uint32_t from_count = mem_u32(rdram, from + mem::item_base::charge), to_count = mem_u32(rdram, to + mem::item_base::charge);
+    if (from_count != 0 && to_count != 0) mem_u8(rdram, to_count + mem::item_spell_charge::charges) = mem_u8(rdram, from_count + mem::item_spell_charge::charges);
 }
 
 // One equipped slot (a hand or the body): the destination's item is released, the source's
@@ -52,7 +52,7 @@ void copy_equipped(uint8_t* rdram, recomp_context* ctx, uint32_t from_slot, uint
     if (from == 0) return;
     const uint32_t item = copy_alloc(rdram, ctx, size);
     mem_u32(rdram, to_slot) = item;
-    abi::call(build, rdram, ctx, item, mem_u16(rdram, from + it_id));
+    abi::call(build, rdram, ctx, item, mem_u16(rdram, from + mem::item_base::id));
     copy_item_extras(rdram, from, item);
 }
 
@@ -142,12 +142,12 @@ GAME_FUNC(SyncCharacterCopies) {
 GAME_FUNC(CopyHandItem) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx), hand = abi::a2(ctx);
     copy_equipped(rdram, ctx, mem_u32(rdram, from + mem::character::armour) + 4 * hand, mem_u32(rdram, to + mem::character::armour) + 4 * hand,
-                  hand_size, InitArmourItem);
+                  mem::armour_record::size, InitArmourItem);
 }
 
 GAME_FUNC(CopyBodyItem) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx);
-    copy_equipped(rdram, ctx, from + mem::character::weapon, to + mem::character::weapon, body_size, NewItemFromDatabase);
+    copy_equipped(rdram, ctx, from + mem::character::weapon, to + mem::character::weapon, mem::weapon_record::size, NewItemFromDatabase);
 }
 
 // The pack's count follows the slots: one less for an item released, one more for one made.
@@ -166,9 +166,9 @@ GAME_FUNC(CopyPackItem) {
     }
     const uint32_t item_from = mem_u32(rdram, mem_u32(rdram, from_pack + list_array) + 4 * k);
     if (item_from == 0) return;
-    const uint32_t item = copy_alloc(rdram, ctx, pack_item_size);
+    const uint32_t item = copy_alloc(rdram, ctx, mem::item_record::size);
     mem_u32(rdram, to_slot) = item;
-    abi::call(InitItem, rdram, ctx, item, mem_u16(rdram, item_from + it_id));
+    abi::call(InitItem, rdram, ctx, item, mem_u16(rdram, item_from + mem::item_base::id));
     count_by(1);
     copy_item_extras(rdram, item_from, item);
 }
@@ -190,8 +190,8 @@ GAME_FUNC(CopySpellList) {
     for (uint32_t j = 0; j < count; j++) {
         const uint32_t spell = mem_u32(rdram, from_array + 4 * j);
         if (spell == 0) continue;
-        const uint32_t entry = copy_alloc(rdram, ctx, spell_entry_size);
-        abi::call(InitSpell, rdram, ctx, entry, mem_u16(rdram, spell + it_id), mem_u8(rdram, spell + spell_rank));
+        const uint32_t entry = copy_alloc(rdram, ctx, mem::spell_record::size);
+        abi::call(InitSpell, rdram, ctx, entry, mem_u16(rdram, spell + mem::item_base::id), mem_u8(rdram, spell + mem::spell_record::rank));
         mem_u32(rdram, array + 4 * j) = entry;
     }
     mem_u8(rdram, list + list_count) = static_cast<uint8_t>(count);

@@ -14,8 +14,8 @@ namespace {
 // The count byte of an item's counted record, when it has one.
 void set_item_count(uint8_t* rdram, uint32_t item, uint32_t count) {
     if (item == 0) return;
-    if (const uint32_t counted = mem_u32(rdram, item + it_counted); counted != 0)
-        mem_u8(rdram, counted + counted_byte) = static_cast<uint8_t>(count);
+    if (const uint32_t counted = mem_u32(rdram, item + mem::item_base::charge); counted != 0)
+        mem_u8(rdram, counted + mem::item_spell_charge::charges) = static_cast<uint8_t>(count);
 }
 
 // A bonus record the character code did not take: given back to the heap.
@@ -57,18 +57,18 @@ GAME_FUNC(WriteItemBonus) {
 GAME_FUNC(ReadItemBonus) {
     const uint32_t v = stream_take(rdram, ctx, abi::a0(ctx), item_bonus_bits);
     if (v == 0) return abi::ret(ctx, 0);
-    const uint32_t bonus = heap_alloc(rdram, ctx, bonus_size, mem::stream_tag, 0);
+    const uint32_t bonus = heap_alloc(rdram, ctx, mem::item_modifier::size, mem::stream_tag, 0);
     abi::call(SetItemModifier, rdram, ctx, bonus, (v >> 7) & 0xFFu, (v & 0x7Fu) - bonus_bias);
     abi::ret(ctx, bonus);
 }
 
 GAME_FUNC(WriteItem) {
     const uint32_t stream = abi::a0(ctx), item = abi::a1(ctx);
-    if (item == 0 || mem_u16(rdram, item + it_id) == 0) return stream_skip(rdram, ctx, stream, item_bits);
-    const uint32_t counted = mem_u32(rdram, item + it_counted);
-    stream_put(rdram, ctx, stream, mem_u16(rdram, item + it_id), item_id_bits);
-    stream_put(rdram, ctx, stream, counted == 0 ? 0u : mem_u8(rdram, counted + counted_byte), item_count_bits);
-    abi::call(WriteItemBonus, rdram, ctx, stream, mem_u32(rdram, item + it_bonus));
+    if (item == 0 || mem_u16(rdram, item + mem::item_base::id) == 0) return stream_skip(rdram, ctx, stream, item_bits);
+    const uint32_t counted = mem_u32(rdram, item + mem::item_base::charge);
+    stream_put(rdram, ctx, stream, mem_u16(rdram, item + mem::item_base::id), item_id_bits);
+    stream_put(rdram, ctx, stream, counted == 0 ? 0u : mem_u8(rdram, counted + mem::item_spell_charge::charges), item_count_bits);
+    abi::call(WriteItemBonus, rdram, ctx, stream, mem_u32(rdram, item + mem::item_base::modifier));
 }
 
 // A saved empty item leaves the record as it was.
@@ -79,8 +79,8 @@ GAME_FUNC(ReadItem) {
     if (id == 0) return stream_skip(rdram, ctx, stream, item_count_bits + item_bonus_bits);
     abi::call(ItemKindSetup, rdram, ctx, item, id);
     set_item_count(rdram, item, stream_take(rdram, ctx, stream, item_count_bits));
-    if (const uint32_t old = mem_u32(rdram, item + it_bonus); old != 0) heap_free(rdram, ctx, old, mem::stream_tag, 0);
-    mem_u32(rdram, item + it_bonus) = abi::call(ReadItemBonus, rdram, ctx, stream);
+    if (const uint32_t old = mem_u32(rdram, item + mem::item_base::modifier); old != 0) heap_free(rdram, ctx, old, mem::stream_tag, 0);
+    mem_u32(rdram, item + mem::item_base::modifier) = abi::call(ReadItemBonus, rdram, ctx, stream);
 }
 
 GAME_FUNC(ReadFirstHandItem) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/items.h"
 #include "recomp/context.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -79,7 +80,6 @@ inline constexpr uint32_t tick_bits = 12, tick_unset = 4095, tick_step = 7200;
 inline constexpr uint32_t no_time = 0xFFFFFFFFu;
 inline constexpr uint32_t member_bits = 1280, character_bits = 720, leader_name_bits = 160;
 inline constexpr uint32_t member_id_at = 100;  // bits before member 0's id number
-inline constexpr uint32_t spell_count_of = 1;  // spell table: byte +1+school, spells of that school
 inline constexpr uint32_t weather_size = 16;  // the weather snapshot
 inline constexpr uint32_t w_intensity = 0x0, w_haze = 0x4, w_storm = 0x8, w_kind = 0xC;
 // Scaled floats (game data): the writer's factors, each field's threshold, the reader's
@@ -96,21 +96,16 @@ inline constexpr uint32_t experience_bits = 48, stats_bits = 80, spell_bits = 92
 inline constexpr uint32_t effect_bits = 28, timed_bits = 20, effect_slots = 15, timed_slots = 7;
 inline constexpr uint32_t pack_slots = 12, leader_name_limit = 20;
 inline constexpr uint32_t common_school = 4;             // every character's spells of this school are saved
-inline constexpr uint32_t spell_first_of = 7;            // spell table: byte +7+school, its first spell
-inline constexpr uint32_t spell_rows = 0x10, spell_row_size = 38;
 inline constexpr uint32_t spell_pad_base = 52;           // the own school is padded to 13 spells
 inline constexpr uint32_t x_school = 0x01, x_total = 0x04, x_spendable = 0x08;  // experience record
 inline constexpr uint32_t list_array = 0x00, list_count = 0x04;                  // pack and spell lists
-inline constexpr uint32_t spell_entry_size = 36, spell_rank = 0x14;
-inline constexpr uint32_t hand_size = 40, body_size = 44, pack_item_size = 36, spell_list_size = 8;
-// Spell-effect entries (24 bytes) and timed-effect entries (12 bytes).
+inline constexpr uint32_t spell_list_size = 8;
+// Spell-effect entries (24 bytes); timed-effect entries are mem::potion_effect.
 inline constexpr uint32_t se_row = 0x00, se_level = 0x01, se_strength = 0x03, se_flag = 0x04, se_ticks = 0x08;
 inline constexpr uint32_t effect_size = 24;
-inline constexpr uint32_t te_kind = 0x00, te_value = 0x01, te_ticks = 0x04;
-// Item fields: the id, the count byte kept beside the item, the bonus record.
+// Items (mem::item_base): the bits of a saved item; the modifier's bias.
 inline constexpr uint32_t item_id_bits = 13, item_count_bits = 5, item_bonus_bits = 10, item_bits = 28;
-inline constexpr uint32_t it_id = 0x00, it_bonus = 0x0C, it_counted = 0x10, counted_byte = 0x04;
-inline constexpr uint32_t bonus_size = 2, bonus_bias = 50;
+inline constexpr uint32_t bonus_bias = 50;
 
 // The character copies: nine pointers on the heap, their array's address in this word.
 inline constexpr uint32_t copy_slots = 9;

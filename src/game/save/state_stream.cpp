@@ -20,7 +20,7 @@ void stream_skip(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t 
 uint32_t leader_extra_bits(uint8_t* rdram) {
     const uint32_t table = mem_u32(rdram, mem::spell_table);
     uint32_t spells = 0;
-    for (uint32_t school = 1; school <= 3; school++) spells += mem_u8(rdram, table + spell_count_of + school);
+    for (uint32_t school = 1; school <= 3; school++) spells += mem_u8(rdram, table + mem::spell_header::counts + school);
     return leader_name_bits + 4 * spells;
 }
 }  // namespace save

@@ -56,6 +56,7 @@
 
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
 #include "memory/records/screens.h"
 
 namespace game {

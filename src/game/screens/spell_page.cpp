@@ -133,7 +133,7 @@ GAME_FUNC(func_80038660) {
     mem_u32(rdram, self + mem::spells_panel::name) = name;
     rows::set_colour(rdram, ctx, name, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, name);
-    const uint32_t rank_value = mem_u8(rdram, entry + mem::training::spell_rank);
+    const uint32_t rank_value = mem_u8(rdram, entry + mem::spell_record::rank);
     const uint32_t rank = rows::new_figure(rdram, ctx, mem::spell_page_rank_format, rank_value);
     mem_u32(rdram, self + mem::spells_panel::rank) = rank;
     rows::set_colour(rdram, ctx, rank, rows::text_colour);

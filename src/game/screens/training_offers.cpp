@@ -99,10 +99,10 @@ uint32_t spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint16_t i
 
 // A spell the member does not know is priced as a first rank: its rank byte is 0 for the call.
 uint32_t first_rank_cost(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
-    const uint8_t rank = mem_u8(rdram, spell + mem::training::spell_rank);
-    mem_u8(rdram, spell + mem::training::spell_rank) = 0;
+    const uint8_t rank = mem_u8(rdram, spell + mem::spell_record::rank);
+    mem_u8(rdram, spell + mem::spell_record::rank) = 0;
     const uint32_t cost = abi::call(GetSpellTrainCost, rdram, ctx, spell);
-    mem_u8(rdram, spell + mem::training::spell_rank) = rank;
+    mem_u8(rdram, spell + mem::spell_record::rank) = rank;
     return cost;
 }
 
@@ -209,7 +209,7 @@ GAME_FUNC(SpellTrainingOffer) {
     uint8_t place = 0;
     uint32_t cost = 0;
     if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
-        if (mem_u8(rdram, known + mem::training::spell_rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
+        if (mem_u8(rdram, known + mem::spell_record::rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
         if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) return refuse(rdram, ctx, tab_text(rdram, 552));
         mem_u32(rdram, mem::training_spell_gold) = abi::call(GetSpellRankValue, rdram, ctx, known);
         cost = abi::call(GetSpellTrainCost, rdram, ctx, known);
@@ -221,9 +221,9 @@ GAME_FUNC(SpellTrainingOffer) {
             if (!told.exchange(true)) std::printf("Training: spell %04x is in neither list and was refused\n", id);
             return;
         }
-        if (magic < static_cast<int32_t>(mem_u8(rdram, spell + mem::training::spell_needs))) return refuse(rdram, ctx, tab_text(rdram, 500));
+        if (magic < static_cast<int32_t>(mem_u8(rdram, spell + mem::spell_record::min_rank))) return refuse(rdram, ctx, tab_text(rdram, 500));
         const uint8_t school = mem_u8(rdram, mem_u32(rdram, member + 0x14) + 1);
-        const uint8_t spell_school = mem_u8(rdram, spell + mem::training::spell_school);
+        const uint8_t spell_school = mem_u8(rdram, spell + mem::spell_record::school);
         if (school != 0 && spell_school != 4 && spell_school != school) return refuse(rdram, ctx, tab_text(rdram, 501));
         mem_u32(rdram, mem::training_spell_gold) = 200;
         cost = first_rank_cost(rdram, ctx, spell);
@@ -314,7 +314,7 @@ GAME_FUNC(SpellTrainingApply) {
         if (abi::call(FindIdInList, rdram, ctx, list, id, local.base()) != 0) {
             const uint32_t spell = mem_u32(rdram, mem_u32(rdram, list) + 4u * mem_u8(rdram, local.base()));
             if (abi::call(IsSpellMaxed, rdram, ctx, spell) != 0) return tell(rdram, ctx, 552);
-            mem_u8(rdram, spell + mem::training::spell_rank) = static_cast<uint8_t>(mem_u8(rdram, spell + mem::training::spell_rank) + 1);
+            mem_u8(rdram, spell + mem::spell_record::rank) = static_cast<uint8_t>(mem_u8(rdram, spell + mem::spell_record::rank) + 1);
         } else {
             abi::call_at(rdram, ctx, fn::AppendSpell, {list, id, 1});
             learned = true;

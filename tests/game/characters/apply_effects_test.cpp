@@ -323,16 +323,16 @@ TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantmen
     give_effect(c_, 0, 5, 1);
     // Armour with a permanent kind-10 record, a worn ring with a timed one, a shield without.
     const auto item = [&](uint32_t kind, uint32_t duration) {
-        const uint32_t it = kit::alloc(ch::item_record_size), e = kit::alloc(24);
+        const uint32_t it = kit::alloc(game::mem::item_record::size), e = kit::alloc(24);
         kit::w8(e + ch::se_id, static_cast<uint8_t>(kind));
         kit::w8(e + ch::se_rank, 1);
         kit::w8(e + ch::se_strength, 4);
         kit::w32(e + ch::se_duration, duration);
-        kit::w32(it + ch::i_effect, e);
+        kit::w32(it + game::mem::item_record::effect, e);
         return it;
     };
     kit::w32(kit::r32(c_ + game::mem::character::armour) + 0, item(10, ch::lasting));
-    kit::w32(kit::r32(c_ + game::mem::character::armour) + 4, kit::alloc(ch::item_record_size));
+    kit::w32(kit::r32(c_ + game::mem::character::armour) + 4, kit::alloc(game::mem::item_record::size));
     kit::w32(kit::r32(kit::r32(c_ + game::mem::character::worn)) + 4 * 11, item(13, ch::lasting));
     kit::w32(kit::r32(kit::r32(c_ + game::mem::character::worn)) + 4 * 3, item(19, 600));
     // A word past the fifteen slots is not a slot.

@@ -34,14 +34,14 @@ protected:
     }
     // An item with a Stamina store {code, amount}.
     static uint32_t store_item(uint16_t id, uint8_t code, int8_t amount) {
-        const uint32_t item = kit::alloc(ch::item_record_size), modifier = kit::alloc(2);
+        const uint32_t item = kit::alloc(game::mem::item_record::size), modifier = kit::alloc(2);
         kit::w16(item, id);
-        kit::w32(item + ch::i_modifier, modifier);
+        kit::w32(item + game::mem::item_base::modifier, modifier);
         kit::w8(modifier, code);
         kit::w8(modifier + 1, static_cast<uint8_t>(amount));
         return item;
     }
-    static int8_t amount(uint32_t item) { return kit::rs8(kit::r32(item + ch::i_modifier) + 1); }
+    static int8_t amount(uint32_t item) { return kit::rs8(kit::r32(item + game::mem::item_base::modifier) + 1); }
 
     std::vector<uint32_t> entries_;
     uint32_t clock_ = 0, armour_ = 0, weapon_ = 0, misc_ = 0;
@@ -115,10 +115,10 @@ TEST_F(CampTest, RechargeItem) {
     }
     // No item, no modifier, another modifier: nothing.
     kit::call(game::RechargeItem, 0, std::bit_cast<uint32_t>(1.0f));
-    const uint32_t bare = kit::alloc(ch::item_record_size);
+    const uint32_t bare = kit::alloc(game::mem::item_record::size);
     kit::w16(bare, 0x0501);
     kit::call(game::RechargeItem, bare, std::bit_cast<uint32_t>(1.0f));
-    EXPECT_EQ(kit::r32(bare + ch::i_modifier), 0u);
+    EXPECT_EQ(kit::r32(bare + game::mem::item_base::modifier), 0u);
     const uint32_t strength = store_item(0x0501, 4, 1);
     kit::call(game::RechargeItem, strength, std::bit_cast<uint32_t>(1.0f));
     EXPECT_EQ(amount(strength), 1);

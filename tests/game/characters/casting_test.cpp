@@ -24,34 +24,34 @@ protected:
     }
     // A spell record with its rank, base cost and condition bytes.
     static uint32_t spell(uint8_t rank, uint8_t cost = 0, uint8_t condition = 0) {
-        const uint32_t s = kit::alloc(ch::spell_record_size);
+        const uint32_t s = kit::alloc(game::mem::spell_record::size);
         kit::w16(s, 0x0301);
-        kit::w8(s + ch::sp_rank, rank);
-        kit::w8(s + ch::sp_cost, cost);
-        kit::w8(s + ch::sp_condition, condition);
+        kit::w8(s + game::mem::spell_record::rank, rank);
+        kit::w8(s + game::mem::spell_record::cost, cost);
+        kit::w8(s + game::mem::spell_record::condition, condition);
         return s;
     }
     // An item record of this id holding a spell with charges, and a first modifier
     // {code, amount} when code >= 0.
     static uint32_t item(uint16_t id, uint32_t held = 0, uint8_t charges = 0, int code = -1, int8_t amount = 0) {
-        const uint32_t r = kit::alloc(ch::item_record_size);
+        const uint32_t r = kit::alloc(game::mem::item_record::size);
         kit::w16(r, id);
         if (held != 0) {
-            const uint32_t charge = kit::alloc(ch::charge_size);
+            const uint32_t charge = kit::alloc(game::mem::item_spell_charge::size);
             kit::w32(charge, held);
             kit::w8(charge + 4, charges);
-            kit::w32(r + ch::i_charge, charge);
+            kit::w32(r + game::mem::item_base::charge, charge);
         }
         if (code >= 0) {
             const uint32_t m = kit::alloc(2);
             kit::w8(m, static_cast<uint8_t>(code));
             kit::w8(m + 1, static_cast<uint8_t>(amount));
-            kit::w32(r + ch::i_modifier, m);
+            kit::w32(r + game::mem::item_base::modifier, m);
         }
         return r;
     }
-    static int8_t reserve(uint32_t r) { return kit::rs8(kit::r32(r + ch::i_modifier) + 1); }
-    static uint8_t charges(uint32_t r) { return kit::r8(kit::r32(r + ch::i_charge) + 4); }
+    static int8_t reserve(uint32_t r) { return kit::rs8(kit::r32(r + game::mem::item_base::modifier) + 1); }
+    static uint8_t charges(uint32_t r) { return kit::r8(kit::r32(r + game::mem::item_base::charge) + 4); }
     void wear(uint32_t j, uint32_t r) {
         const uint32_t list = kit::r32(c_ + game::mem::character::worn);
         kit::w32(kit::r32(list) + 4 * j, r);
@@ -188,7 +188,7 @@ TEST_F(CastingTest, StaminaCostIsBaseCostMinusRankAtLeastOne) {
     const uint32_t s = spell(0);
     for (uint32_t cost = 0; cost < 256; cost++)
         for (uint32_t rank = 0; rank < 256; rank++) {
-            kit::w8(s + ch::sp_cost, static_cast<uint8_t>(cost));
+            kit::w8(s + game::mem::spell_record::cost, static_cast<uint8_t>(cost));
             const uint32_t expected = cost > rank ? cost - rank : 1;
             ASSERT_EQ(kit::call(game::GetSpellStaminaCost, c_, s, rank).u32(), expected) << cost << " " << rank;
         }

@@ -237,9 +237,9 @@ TEST_F(SkillChecksTest, FormulasWithoutDiceAndTheAppraisalCap) {
         kit::wf32(at, v);
     kit::wf64(0x800D3800, 0.5);
     kit::wf64(0x800D3808, 0.5);
-    const uint32_t item = kit::alloc(ch::item_base_size);
-    kit::w16(item + ch::i_price, 1);
-    rec().at(0x80072C84, "GetItemPrice", 1, [](uint8_t*, recomp_context* ctx) { return kit::r16(kit::arg_u32(ctx, 0) + ch::i_price); });
+    const uint32_t item = kit::alloc(game::mem::item_base::size);
+    kit::w16(item + game::mem::item_base::price, 1);
+    rec().at(0x80072C84, "GetItemPrice", 1, [](uint8_t*, recomp_context* ctx) { return kit::r16(kit::arg_u32(ctx, 0) + game::mem::item_base::price); });
     // b = 6 × 5 + 10 = 40 → q = 1000 (capped); divisor 1000 → n = 1; divisor 200 → 5; 1 → 1000 → 6.
     for (auto [divisor, k] : {std::pair{1000u, 1u}, {200u, 5u}, {1u, 6u}, {100000u, 0u}})
         EXPECT_EQ(kit::call(game::AppraiseItemText, party_, item, divisor).u32(), 0x1000 + k) << divisor;

@@ -159,7 +159,7 @@ TEST_F(ContainersTest, DestructionGivesTheHeapBack) {
     for (const bool bag : {false, true}) {
         SCOPED_TRACE(bag ? "bag" : "inventory");
         for (const uint32_t flags : {3u, 2u}) {
-            const uint32_t size = bag ? ch::bag_size : ch::inventory_size;
+            const uint32_t size = bag ? game::mem::item_container::bag_size : game::mem::item_container::inventory_size;
             const uint32_t memory = kit::call(game::operator_new, size).u32();
             const uint32_t c = kit::call(bag ? game::NewGameObject : game::NewPartyInventory, memory).u32();
             EXPECT_EQ(c, memory);

@@ -44,7 +44,7 @@ TEST_F(EquipTest, TheDispatcherRefusesBeforeAnyHandler) {
         {"no handler for the kind", 0, 1, 0, 0x00, 1},
     };
     for (const Case& k : cases) {
-        kit::w8(stack(0x0501) + ch::st_requirement, k.requirement);
+        kit::w8(stack(0x0501) + game::mem::item_base::requirement, k.requirement);
         kit::w8(kit::r32(c + game::mem::character::experience) + ch::x_flags, k.hands_flag);
         const uint32_t out = out_word();
         const uint32_t index = k.index == 0 ? index_of(0x0501) : k.index == 1 ? index_of(0x0B01) : k.index;
@@ -54,7 +54,7 @@ TEST_F(EquipTest, TheDispatcherRefusesBeforeAnyHandler) {
         EXPECT_EQ(kit::r16(out), kNoOut) << k.what;
     }
     // A matching requirement passes.
-    kit::w8(stack(0x0501) + ch::st_requirement, 2);
+    kit::w8(stack(0x0501) + game::mem::item_base::requirement, 2);
     kit::w8(kit::r32(c + game::mem::character::experience) + ch::x_flags, 0x04);
     EXPECT_EQ(equip(0, 0x0501), 0u);
     EXPECT_EQ(id_of(armour(c)), 0x0501);
@@ -182,7 +182,7 @@ TEST_F(EquipTest, ReturnsLeaveOneStackWithTheLastModifier) {
     kit::call(game::ReturnToInventory, party_, kWand, second, 2);
     EXPECT_EQ(held(kWand), 2);
     EXPECT_EQ(inventory_count(inv_), 1);
-    EXPECT_EQ(kit::r32(stack(kWand) + ch::i_modifier), second);
+    EXPECT_EQ(kit::r32(stack(kWand) + game::mem::item_base::modifier), second);
     EXPECT_FALSE(heap_.holds(first));
     EXPECT_EQ(charges(stack(kWand)), 2);
     kit::call(game::ReturnToInventory, party_, kRing, 0u, -1);
@@ -224,7 +224,7 @@ TEST_F(EquipTest, SpellItemsAreWornWithTheirChargesOrLearned) {
     misc_row(kScrollRow, 5);
     const uint32_t c = member(0);
     give(kScroll, 4);
-    kit::w8(kit::r32(stack(kScroll) + ch::i_charge) + 4, 3);
+    kit::w8(kit::r32(stack(kScroll) + game::mem::item_base::charge) + 4, 3);
     for (uint32_t n = 0; n < 3; n++) EXPECT_EQ(equip(0, kScroll), 0u) << n;
     EXPECT_EQ(equip(0, kScroll), 1u);  // three of a kind at most
     EXPECT_EQ(held(kScroll), 1);

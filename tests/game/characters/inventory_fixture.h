@@ -50,15 +50,15 @@ protected:
 
     // A new container in fixture memory.
     static uint32_t new_inventory() {
-        return kit::call(game::NewPartyInventory, kit::alloc(ch::inventory_size)).u32();
+        return kit::call(game::NewPartyInventory, kit::alloc(game::mem::item_container::inventory_size)).u32();
     }
-    static uint32_t new_bag() { return kit::call(game::NewGameObject, kit::alloc(ch::bag_size)).u32(); }
+    static uint32_t new_bag() { return kit::call(game::NewGameObject, kit::alloc(game::mem::item_container::bag_size)).u32(); }
 
     static uint32_t entry(uint32_t container, uint32_t i) { return container + 4 + 24 * i; }
     static int32_t quantity(uint32_t container, uint32_t i) { return kit::rs32(entry(container, i) + 0x14); }
     static uint16_t id_at(uint32_t container, uint32_t i) { return kit::r16(entry(container, i)); }
-    static int32_t inventory_count(uint32_t inventory) { return kit::rs32(inventory + 0x17A4); }
-    static int32_t bag_count(uint32_t bag) { return kit::rs32(bag + 0x604); }
+    static int32_t inventory_count(uint32_t inventory) { return kit::rs32(inventory + game::mem::item_container::inventory_count); }
+    static int32_t bag_count(uint32_t bag) { return kit::rs32(bag + game::mem::item_container::bag_count); }
 
     bool flag(uint32_t n) const { return flags_.count(n) != 0; }
 

@@ -101,9 +101,9 @@ protected:
         EXPECT_EQ(vcall(inv_, ch::slot::add, id, n).u32(), 1u) << std::hex << id;
         const uint32_t s = stack(id);
         if (code >= 0) {
-            if (kit::r32(s + ch::i_modifier) == 0) kit::w32(s + ch::i_modifier, heap_.make(2, game::mem::item_base_tag));
-            kit::w8(kit::r32(s + ch::i_modifier), static_cast<uint8_t>(code));
-            kit::w8(kit::r32(s + ch::i_modifier) + 1, static_cast<uint8_t>(amount));
+            if (kit::r32(s + game::mem::item_base::modifier) == 0) kit::w32(s + game::mem::item_base::modifier, heap_.make(2, game::mem::item_base_tag));
+            kit::w8(kit::r32(s + game::mem::item_base::modifier), static_cast<uint8_t>(code));
+            kit::w8(kit::r32(s + game::mem::item_base::modifier) + 1, static_cast<uint8_t>(amount));
         }
         return s;
     }
@@ -117,11 +117,11 @@ protected:
     }
     int32_t index_of(uint16_t id) const { return vcall(inv_, ch::slot::find, id).s32(); }
     static std::pair<int, int> modifier(uint32_t item) {
-        const uint32_t m = kit::r32(item + ch::i_modifier);
+        const uint32_t m = kit::r32(item + game::mem::item_base::modifier);
         return m == 0 ? std::pair{-1, 0} : std::pair{int(kit::r8(m)), int(kit::rs8(m + 1))};
     }
     static int charges(uint32_t item) {
-        const uint32_t charge = kit::r32(item + ch::i_charge);
+        const uint32_t charge = kit::r32(item + game::mem::item_base::charge);
         return charge == 0 ? -1 : kit::r8(charge + 4);
     }
     static uint32_t weapon(uint32_t c) { return kit::r32(c + game::mem::character::weapon); }
@@ -142,7 +142,7 @@ protected:
     // Every item the party has: inventory quantities plus what the members have on.
     uint32_t items() const {
         uint32_t n = 0;
-        for (uint32_t i = 0; i < ch::inventory_capacity; i++) n += static_cast<uint32_t>(quantity(inv_, i));
+        for (uint32_t i = 0; i < game::mem::item_container::inventory_capacity; i++) n += static_cast<uint32_t>(quantity(inv_, i));
         for (uint32_t s = 0; s < 4; s++) {
             const uint32_t c = kit::r32(party_ + 4 * s);
             if (c == 0) continue;

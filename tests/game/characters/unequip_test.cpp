@@ -85,20 +85,20 @@ TEST_F(UnequipTest, AStackTakesTheReturnedItemsModifierAndCharges) {
     for (const Case& k : {Case{kRing, -1, -1}, Case{kWand, 2, 2}}) {
         const uint32_t c = member(0);
         const uint32_t s = give(k.id, 1, 1, 7);
-        const uint32_t old = kit::r32(s + ch::i_modifier);
+        const uint32_t old = kit::r32(s + game::mem::item_base::modifier);
         put_on(c, k.id);
         const uint32_t on = worn(c, 0);
-        kit::w32(on + ch::i_modifier, heap_.make(2, game::mem::item_base_tag));
-        kit::w8(kit::r32(on + ch::i_modifier), 4);
-        kit::w8(kit::r32(on + ch::i_modifier) + 1, static_cast<uint8_t>(-3));
-        if (k.worn_charges >= 0) kit::w8(kit::r32(on + ch::i_charge) + 4, static_cast<uint8_t>(k.worn_charges));
+        kit::w32(on + game::mem::item_base::modifier, heap_.make(2, game::mem::item_base_tag));
+        kit::w8(kit::r32(on + game::mem::item_base::modifier), 4);
+        kit::w8(kit::r32(on + game::mem::item_base::modifier) + 1, static_cast<uint8_t>(-3));
+        if (k.worn_charges >= 0) kit::w8(kit::r32(on + game::mem::item_base::charge) + 4, static_cast<uint8_t>(k.worn_charges));
         const auto heap = heap_use();
         EXPECT_EQ(kit::call(game::UnequipWornItem, party_, 0, 0).u32(), 0u);
         EXPECT_EQ(held(k.id), 2);
         EXPECT_EQ(stack(k.id), s);
         EXPECT_FALSE(heap_.holds(old)) << "the stack's old modifier is freed";
         EXPECT_EQ(modifier(s), (std::pair{4, -3}));
-        EXPECT_EQ(heap_.live().at(kit::r32(s + ch::i_modifier)).tag, game::mem::modifier_copy_tag);
+        EXPECT_EQ(heap_.live().at(kit::r32(s + game::mem::item_base::modifier)).tag, game::mem::modifier_copy_tag);
         EXPECT_EQ(charges(s), k.expected_charges);
         EXPECT_EQ(worn(c, 0), 0u);
         EXPECT_LT(heap_use().first, heap.first);
@@ -113,10 +113,10 @@ TEST_F(UnequipTest, AChargesByteOfFFLeavesTheStacksChargesAlone) {
     const uint32_t s = give(kWand, 1, 1, 7);
     const int before = charges(s);
     ASSERT_GE(before, 0) << "a wand's stack has a charge record";
-    const uint32_t old = kit::r32(s + ch::i_modifier);
+    const uint32_t old = kit::r32(s + game::mem::item_base::modifier);
     const uint32_t next = heap_.make(2, game::mem::item_base_tag);
     kit::call(game::SetStackModifierAndCharges, s, next, 0xFF);
-    EXPECT_EQ(kit::r32(s + ch::i_modifier), next);
+    EXPECT_EQ(kit::r32(s + game::mem::item_base::modifier), next);
     EXPECT_FALSE(heap_.holds(old));
     EXPECT_EQ(charges(s), before);
     kit::call(game::SetStackModifierAndCharges, s, next, 0x1FE);  // only the low byte counts
@@ -128,7 +128,7 @@ TEST_F(UnequipTest, AFullInventoryKeepsTheItemOn) {
     for (uint16_t i = 0; i < 128; i++) give(static_cast<uint16_t>(0x0540 + i));
     const uint32_t c = member(0);
     put_on(c, 0x0501);
-    kit::w32(armour(c) + ch::i_modifier, heap_.make(2, game::mem::item_base_tag));
+    kit::w32(armour(c) + game::mem::item_base::modifier, heap_.make(2, game::mem::item_base_tag));
     const auto heap = heap_use();
     const uint32_t before = items();
     EXPECT_EQ(kit::call(game::UnequipArmour, party_, 0).u32(), 1u);
@@ -252,8 +252,8 @@ protected:
     void set(int8_t wizard_rank, uint8_t school, uint8_t spell_school, uint8_t min_rank) {
         kit::w8(kit::r32(c_ + game::mem::character::skills) + 11, static_cast<uint8_t>(wizard_rank));
         kit::w8(kit::r32(c_ + game::mem::character::experience) + 1, school);
-        kit::w8(spells_ + ch::sr_school, spell_school);
-        kit::w8(spells_ + ch::sr_min_rank, min_rank);
+        kit::w8(spells_ + game::mem::spell_row::school, spell_school);
+        kit::w8(spells_ + game::mem::spell_row::min_rank, min_rank);
     }
     uint32_t learn(uint32_t s) { return kit::call(game::LearnSpellFromItem, party_, 0u, s, c_).u32(); }
     uint32_t known() const { return kit::r8(kit::r32(c_ + game::mem::character::spells) + 4); }
@@ -320,7 +320,7 @@ TEST_F(LearnTest, SchoolsThatMayLearn) {
 TEST_F(LearnTest, ALearnedSpellIsAppendedBeforeTheScrollGoes) {
     set(3, 0, 1, 3);
     kit::call(game::AppendSpell, kit::r32(c_ + game::mem::character::spells), 0x0305, 2);
-    kit::w8(spells_ + 38 + ch::sr_min_rank, 3);
+    kit::w8(spells_ + 38 + game::mem::spell_row::min_rank, 3);
     // The scroll's removal sees the spell already in the list.
     uint32_t known_at_removal = 0;
     const uint32_t table = kit::r32(inv_);
@@ -339,7 +339,7 @@ TEST_F(LearnTest, ALearnedSpellIsAppendedBeforeTheScrollGoes) {
     EXPECT_EQ(known_at_removal, 2u);
     const uint32_t added = kit::r32(kit::r32(kit::r32(c_ + game::mem::character::spells)) + 4);
     EXPECT_EQ(kit::r16(added), 0x0309);
-    EXPECT_EQ(kit::r8(added + ch::sp_rank), 1u);
+    EXPECT_EQ(kit::r8(added + game::mem::spell_record::rank), 1u);
     EXPECT_EQ(shown_, std::vector<std::string>{"T6F4 Aldis Star Veil"});
     EXPECT_EQ(kit::read_string(game::mem::text_buffer), "T6F4 Aldis Star Veil");
     EXPECT_EQ(held(kScroll2), 0);

@@ -215,7 +215,7 @@ TEST_F(ItemStreamTest, PartyInventoryIs5612BitsAndFlagGivenItemsFollowTheirFlags
     // Loaded into a new inventory: flag-given items come from the flags, not the stream.
     set_flag(kHeldFlag + 2, 0);
     set_flag(kHeldFlag + 5, 1);
-    const uint32_t fresh = kit::call(game::NewPartyInventory, heap_block(ch::inventory_size)).u32();
+    const uint32_t fresh = kit::call(game::NewPartyInventory, heap_block(game::mem::item_container::inventory_size)).u32();
     rewind(cursor);
     vcall(fresh, 4, cursor);
     EXPECT_EQ(position(cursor), 5612u);

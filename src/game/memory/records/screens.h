@@ -221,7 +221,6 @@ inline constexpr uint32_t row_size = 148, record = 0x7C, picture = 0x80, value =
 
 // Training prices and offers.
 namespace training {
-inline constexpr uint32_t spell_rank = 0x14, spell_school = 0x15, spell_needs = 0x1A;
 inline constexpr uint32_t window_size = 176, entry_a_callback = 0x18;
 }  // namespace training
 

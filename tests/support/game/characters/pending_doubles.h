@@ -87,7 +87,7 @@ inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
     });
     rec.at(game::fn::NewItemSpellCharge, "NewItemSpellCharge", 4, [blocks](uint8_t*, recomp_context* ctx) {
         const uint32_t h = kit::arg_u32(ctx, 0), position = kit::arg_u32(ctx, 1) & 0xFF;
-        const uint32_t spell = blocks.make(ch::spell_record_size, game::mem::spell_tag);
+        const uint32_t spell = blocks.make(game::mem::spell_record::size, game::mem::spell_tag);
         kit::w32(h, spell);
         kit::call(game::fn::InitSpell, spell, 0x300u | kit::r8(0x800E2B40 + position), kit::arg_u32(ctx, 3) & 0xFF);
         kit::w8(h + 4, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
@@ -194,9 +194,9 @@ inline void write_item_stand_in(uint8_t* rdram, recomp_context* ctx) {
         abi::call(game::BitStreamSkip, rdram, ctx, cursor, 28);
         return;
     }
-    const uint32_t charge = mem_u32(rdram, item + ch::i_charge), m = mem_u32(rdram, item + ch::i_modifier);
+    const uint32_t charge = mem_u32(rdram, item + game::mem::item_base::charge), m = mem_u32(rdram, item + game::mem::item_base::modifier);
     abi::call(game::BitStreamWrite, rdram, ctx, cursor, recomp::mem_u16(rdram, item), 13);
-    abi::call(game::BitStreamWrite, rdram, ctx, cursor, charge == 0 ? 0u : mem_u8(rdram, charge + ch::charge_count), 5);
+    abi::call(game::BitStreamWrite, rdram, ctx, cursor, charge == 0 ? 0u : mem_u8(rdram, charge + game::mem::item_spell_charge::charges), 5);
     if (m == 0)
         abi::call(game::BitStreamSkip, rdram, ctx, cursor, 10);
     else
@@ -218,9 +218,9 @@ inline void read_item_stand_in(uint8_t* rdram, recomp_context* ctx) {
     }
     abi::call(game::ItemKindSetup, rdram, ctx, item, id);
     const uint32_t charges = abi::call(game::BitStreamRead, rdram, ctx, cursor, 5);
-    if (const uint32_t charge = mem_u32(rdram, item + ch::i_charge); charge != 0)
-        recomp::mem_u8(rdram, charge + ch::charge_count) = static_cast<uint8_t>(charges);
-    if (const uint32_t old = mem_u32(rdram, item + ch::i_modifier); old != 0)
+    if (const uint32_t charge = mem_u32(rdram, item + game::mem::item_base::charge); charge != 0)
+        recomp::mem_u8(rdram, charge + game::mem::item_spell_charge::charges) = static_cast<uint8_t>(charges);
+    if (const uint32_t old = mem_u32(rdram, item + game::mem::item_base::modifier); old != 0)
         game::heap_free(rdram, ctx, old, kItemBonusTag, 0);
     const uint32_t v = abi::call(game::BitStreamRead, rdram, ctx, cursor, 10);
     uint32_t m = 0;
@@ -228,7 +228,7 @@ inline void read_item_stand_in(uint8_t* rdram, recomp_context* ctx) {
         m = game::heap_alloc(rdram, ctx, 2, kItemBonusTag, 0);
         abi::call(game::SetItemModifier, rdram, ctx, m, (v >> 7) & 0xFF, (v & 0x7F) - 50);
     }
-    mem_u32(rdram, item + ch::i_modifier) = m;
+    mem_u32(rdram, item + game::mem::item_base::modifier) = m;
 }
 // Recorded, in a test.
 inline void install_item_stream(kit::Recorder& rec) {
