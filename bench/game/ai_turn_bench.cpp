@@ -215,12 +215,12 @@ Fight* build(uint32_t side) {
         kit::w8(c + game::mem::combatant::footprint, 1);
         kit::w8(c + game::mem::combatant::attack_mode, cb::mode_missile);
         kit::w32(c + game::mem::combatant::target, 0xFFFFFFFFu);
-        kit::wf32(actor + cb::actor_footprint, 0.5f);
-        kit::wf32(actor + cb::actor_extent, 0.5f);
-        kit::wf32(actor + cb::actor_radius, 0.25f);
-        kit::wf32(actor + cb::actor_position, static_cast<float>(x));
-        kit::wf32(actor + cb::actor_height, 0.0f);
-        kit::wf32(actor + cb::actor_z, static_cast<float>(y));
+        kit::wf32(actor + game::mem::actor::effective_size, 0.5f);
+        kit::wf32(actor + game::mem::actor::spawn_size, 0.5f);
+        kit::wf32(actor + game::mem::actor::height, 0.25f);
+        kit::wf32(actor + game::mem::actor::position, static_cast<float>(x));
+        kit::wf32(actor + game::mem::actor::position + 4, 0.0f);
+        kit::wf32(actor + game::mem::actor::position + 8, static_cast<float>(y));
         kit::w32(game::mem::combat_actor_table + 4 * i, actor);
         kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
         kit::w8(grid + static_cast<uint32_t>(x) * cb::grid_stride + static_cast<uint32_t>(y), cb::cell_blocked);

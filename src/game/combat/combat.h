@@ -58,6 +58,7 @@
 #include "databases/databases.h"
 #include "memory/records/characters.h"
 #include "memory/records/combat.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -93,8 +94,6 @@ inline constexpr uint32_t grid_width = 0x4E22, grid_height = 0x4E23, grid_half_w
                           grid_half_height = 0x4E25, grid_diagonal = 0x4E26;
 inline constexpr uint32_t grid_spare = 0x4E27;  // the byte no game code uses; the terrain copy's mark
 inline constexpr uint8_t cell_blocked = 0x80;
-// The world's actor table by combat slot, and the actor fields read here.
-inline constexpr uint32_t actor_footprint = 0x34, actor_radius = 0x64, actor_position = 0x68;
 
 // The world's terrain record (its address in this word): width and height factors, and the
 // world's collision owner at +8.
@@ -153,9 +152,7 @@ inline constexpr uint32_t slot_entry_count = 15;
 inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at mem::character::armour
 inline constexpr uint32_t stance_skill = 9, stance_cost = 3, stance_model = 6843, stance_slot = 2;
 inline constexpr uint32_t stance_refusing_slots = 4;
-// Actor fields (the world's actor record).
-inline constexpr uint32_t actor_model = 0x04, actor_request = 0x14, actor_facing = 0x20, actor_extent = 0x38;
-inline constexpr uint32_t actor_height = 0x6C, actor_z = 0x70;
+// Animation requests of the world's actor record (mem::actor::anim).
 inline constexpr uint16_t request_use = 5;
 // Facing: the direction vectors {s8 dx, s8 dy} and the constants of the facing questions.
 inline constexpr uint32_t directions = 8;
@@ -253,7 +250,6 @@ inline constexpr uint32_t throw_skill = 9, throw_critical_skill = 10, cast_criti
 inline constexpr uint32_t blast_effect_kind = 3;
 inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_ray_radius = 0.5f;
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
-inline constexpr uint32_t actor_effect_a = 0x72A, actor_effect_b = 0x72C;
 inline constexpr uint32_t fx_visual = 0x08, se_visual = 0x14;  // effect entry and slot entry handle words
 inline constexpr uint32_t no_visual = 0xFFFF;
 // The special opponent: its id byte, the counter of its hits, the encounter it counts in.
@@ -272,9 +268,7 @@ inline constexpr uint16_t flag_reinforcement = 0x0400;
 inline constexpr uint16_t turn_actor_flags = 0x0C00;
 inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the party's object
 // Actors, reinforcements and teardown.
-inline constexpr uint16_t actor_enemy_side = 0x0200;
-inline constexpr uint32_t actor_flags = 0x1E, actor_scale = 0x30, actor_id = 0x756, actor_index = 0x758,
-                          actor_party_side = 0x70A, actor_opacity = 0x70C;
+inline constexpr uint16_t actor_enemy_side = 0x0200;  // flag of mem::actor::flags
 inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
 // Rewards: the loot container's size and virtual slots, the loot record's fields, the creature
 // row's, the category filter and the item values by table.
