@@ -94,9 +94,9 @@ Fight* plant_fight(Extras extras = {}) {
     kit::w8(record + game::mem::combat_state::slot_count, kFighters);
     extras.record(record);
     const uint32_t grid = record + game::mem::combat_state::grid;
-    kit::w8(grid + cb::grid_width, kSide);
-    kit::w8(grid + cb::grid_height, kSide);
-    for (uint32_t y = 0; y < kSide; y++) kit::w8(grid + kWallX * cb::grid_stride + y, cb::cell_blocked);
+    kit::w8(grid + game::mem::combat_grid::width, kSide);
+    kit::w8(grid + game::mem::combat_grid::height, kSide);
+    for (uint32_t y = 0; y < kSide; y++) kit::w8(grid + kWallX * game::mem::combat_grid::stride + y, cb::cell_blocked);
     g_source = kit::alloc(40);
     kit::w16(g_source, 0x0303);
     kit::w8(g_source + cb::src_rank, 4);

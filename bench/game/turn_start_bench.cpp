@@ -68,8 +68,8 @@ Fight& fight() {
         const uint32_t record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, record);
         kit::w8(record + game::mem::combat_state::slot_count, kFighters);
-        kit::w8(record + game::mem::combat_state::grid + cb::grid_width, kGridSide);
-        kit::w8(record + game::mem::combat_state::grid + cb::grid_height, kGridSide);
+        kit::w8(record + game::mem::combat_state::grid + game::mem::combat_grid::width, kGridSide);
+        kit::w8(record + game::mem::combat_state::grid + game::mem::combat_grid::height, kGridSide);
         for (uint32_t i = 0; i < kFighters; i++) {
             const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), stats = kit::alloc(28);
             const uint32_t actor = kit::alloc(0x300);

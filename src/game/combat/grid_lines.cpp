@@ -81,7 +81,7 @@ GAME_FUNC(LineOfFireClear) {
         abi::ret(ctx, 1);
         return;
     }
-    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
         abi::ret(ctx, 0);
         return;

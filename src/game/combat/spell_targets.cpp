@@ -37,7 +37,7 @@ void eye_point(uint8_t* rdram, recomp_context* ctx, float cx, float cy, uint32_t
     recomp::store_f32(rdram, to, cx);
     recomp::store_f32(rdram, to + 4, eye_ray_bottom);
     recomp::store_f32(rdram, to + 8, cy);
-    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, abi::float_bits(eye_ray_radius), hit, 0, 0}) != 0) {
         recomp::store_f32(rdram, eye, recomp::load_f32(rdram, hit));
         recomp::store_f32(rdram, eye + 4, recomp::load_f32(rdram, hit + 4) + recomp::load_f32(rdram, mem::eye_height));
@@ -123,7 +123,7 @@ GAME_FUNC(SpellAllowsEntity) {
         allowed = abi::call(IsSpecialCharacter, rdram, ctx, id) != 0;
     } else if (idx == spell_not_category) {
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
-        allowed = mem_u8(rdram, row + er_category) != excluded_category;
+        allowed = mem_u8(rdram, row + mem::entity_row::category) != excluded_category;
     } else if (idx == spell_one_kind) {
         allowed = id == entity_id(rdram, mem::one_kind_number);
     } else if (idx == spell_two_kinds) {

@@ -68,7 +68,7 @@ GAME_FUNC(UseCombatItem) {
     const float bx = static_cast<float>(mem_u8(rdram, cell)), by = static_cast<float>(mem_u8(rdram, cell + 1));
     call_game(rdram, ctx, Vec3Set, {p1, abi::float_bits(bx), abi::float_bits(throw_ray_top), abi::float_bits(by)});
     call_game(rdram, ctx, Vec3Set, {p2, abi::float_bits(bx), abi::float_bits(throw_ray_bottom), abi::float_bits(by)});
-    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, p1, p2, abi::float_bits(throw_ray_radius), mem::impact_point, 0, 0}) == 0)
         call_game(rdram, ctx, Vec3Set, {mem::impact_point, abi::float_bits(bx), abi::float_bits(0.0f), abi::float_bits(by)});
     const uint32_t dmg = abi::call(RollThrownItemDamage, rdram, ctx, a);
