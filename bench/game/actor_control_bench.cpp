@@ -54,17 +54,17 @@ Host& host() {
         wf(game::mem::camera_facing_neg, kNegative);
         wf(game::mem::vec2_min_divisor, 1e-6f);
         recomp::mem_u32(rdram, game::mem::field_rig_pointer) = game::mem::camera_rig;
-        recomp::mem_u32(rdram, game::mem::world_actor_table + ac::t_array) = kRecords;
+        recomp::mem_u32(rdram, game::mem::world_actor_table + game::mem::actor_table::array) = kRecords;
         out.forward = Eigen::Vector2f(0.6f, 0.8f);
         wf(game::mem::camera_rig + cm::r_forward, out.forward.x());
         wf(game::mem::camera_rig + cm::r_forward + 4, out.forward.y());
         for (int a = 0; a < kActors; a++) {
-            const uint32_t r = kRecords + ac::size * a;
+            const uint32_t r = kRecords + game::mem::actor::size * a;
             const float t = turn(rng);
             out.facing.emplace_back(std::cos(t), std::sin(t));
-            wf(r + ac::facing, out.facing.back().x());
-            wf(r + ac::facing + 4, out.facing.back().y());
-            recomp::mem_u16(rdram, r + ac::flags) = a == 0 ? ac::f_current : 0;
+            wf(r + game::mem::actor::facing, out.facing.back().x());
+            wf(r + game::mem::actor::facing + 4, out.facing.back().y());
+            recomp::mem_u16(rdram, r + game::mem::actor::flags) = a == 0 ? ac::f_current : 0;
         }
         out.state.assign(kActors, 0);
         for (int n = 0; n < kCount; n++) {
@@ -85,7 +85,7 @@ void BM_GameControlActor(benchmark::State& state) {
     recomp_context ctx = bench::console_context();
     for (auto _ : state)
         for (uint32_t n = 0; n < kCount; n++) {
-            recomp::set_gpr32(&ctx, reg::a0, kRecords + ac::size * (n % kActors));
+            recomp::set_gpr32(&ctx, reg::a0, kRecords + game::mem::actor::size * (n % kActors));
             recomp::set_gpr32(&ctx, reg::a1, kInputs + 16u * n);
             game::ControlActor(rdram, &ctx);
         }

@@ -176,21 +176,21 @@ inline void set_up(const Options& options = {}) {
         w32(m + 0x70, m + 0x80);
         w32(m + 0x8C, 30);
         recomp::mem_u16(mem(), m + 0x100 + 0x1F8) = 1;
-        w32(a + ac::model, m);
-        recomp::mem_u16(mem(), a + ac::anim) = 1;  // walking
-        wf(a + ac::facing, s[i].fx);
-        wf(a + ac::facing + 4, s[i].fz);
+        w32(a + game::mem::actor::model, m);
+        recomp::mem_u16(mem(), a + game::mem::actor::anim) = 1;  // walking
+        wf(a + game::mem::actor::facing, s[i].fx);
+        wf(a + game::mem::actor::facing + 4, s[i].fz);
     }
 }
 
 inline void reset_actors() {
     const auto s = starts();
     for (int i = 0; i < kActors; i++) {
-        const uint32_t a = recomp::mem_u32(mem(), game::mem::world_actor_table + ac::t_array) + ac::size * static_cast<uint32_t>(i);
-        wf(a + ac::position, s[i].x);
-        wf(a + ac::position + 4, kRadius);
-        wf(a + ac::position + 8, s[i].z);
-        for (uint32_t k = 0; k < 12; k += 4) wf(a + ac::velocity + k, 0.0f);
+        const uint32_t a = recomp::mem_u32(mem(), game::mem::world_actor_table + game::mem::actor_table::array) + game::mem::actor::size * static_cast<uint32_t>(i);
+        wf(a + game::mem::actor::position, s[i].x);
+        wf(a + game::mem::actor::position + 4, kRadius);
+        wf(a + game::mem::actor::position + 8, s[i].z);
+        for (uint32_t k = 0; k < 12; k += 4) wf(a + game::mem::actor::velocity + k, 0.0f);
     }
 }
 

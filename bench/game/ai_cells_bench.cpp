@@ -64,11 +64,11 @@ Fight& fight() {
         kit::w32(game::mem::combat_record, record);
         kit::w8(record + game::mem::combat_state::slot_count, kFighters);
         const uint32_t grid = record + game::mem::combat_state::grid;
-        kit::w8(grid + cb::grid_width, kSide);
-        kit::w8(grid + cb::grid_height, kSide);
+        kit::w8(grid + game::mem::combat_grid::width, kSide);
+        kit::w8(grid + game::mem::combat_grid::height, kSide);
         for (int x = 0; x < static_cast<int>(kSide); x++)
             for (int y = 0; y < static_cast<int>(kSide); y++)
-                if (wall(x, y)) kit::w8(grid + static_cast<uint32_t>(x) * cb::grid_stride + static_cast<uint32_t>(y), cb::cell_blocked);
+                if (wall(x, y)) kit::w8(grid + static_cast<uint32_t>(x) * game::mem::combat_grid::stride + static_cast<uint32_t>(y), cb::cell_blocked);
         for (uint32_t i = 0; i < kFighters; i++) {
             const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), weapon = kit::alloc(44);
             kit::w8(weapon + cb::it_range, kRange);
@@ -85,7 +85,7 @@ Fight& fight() {
             kit::w32(c + game::mem::combatant::target, 0xFFFFFFFFu);
             kit::w32(game::mem::combat_actor_table + 4 * i, 0);
             kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
-            kit::w8(grid + static_cast<uint32_t>(fighter_x(i)) * cb::grid_stride + static_cast<uint32_t>(fighter_y(i)),
+            kit::w8(grid + static_cast<uint32_t>(fighter_x(i)) * game::mem::combat_grid::stride + static_cast<uint32_t>(fighter_y(i)),
                     cb::cell_blocked);
         }
         kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);

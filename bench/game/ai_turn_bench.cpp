@@ -184,9 +184,9 @@ Fight* build(uint32_t side) {
     kit::w32(game::mem::combat_record, record);
     kit::w8(record + game::mem::combat_state::slot_count, kFighters);
     const uint32_t grid = record + game::mem::combat_state::grid;
-    kit::w8(grid + cb::grid_width, static_cast<uint8_t>(side));
-    kit::w8(grid + cb::grid_height, static_cast<uint8_t>(side));
-    kit::w8(grid + cb::grid_diagonal, static_cast<uint8_t>(std::sqrt(2.0 * side * side)));
+    kit::w8(grid + game::mem::combat_grid::width, static_cast<uint8_t>(side));
+    kit::w8(grid + game::mem::combat_grid::height, static_cast<uint8_t>(side));
+    kit::w8(grid + game::mem::combat_grid::diagonal, static_cast<uint8_t>(std::sqrt(2.0 * side * side)));
     kit::w32(record + game::mem::combat_state::texts, kit::alloc(4 * 64));
     kit::w32(record + game::mem::combat_state::encounter, kit::alloc(0x40));
     g_sources = kit::alloc(40 * kSlots);
@@ -215,15 +215,15 @@ Fight* build(uint32_t side) {
         kit::w8(c + game::mem::combatant::footprint, 1);
         kit::w8(c + game::mem::combatant::attack_mode, cb::mode_missile);
         kit::w32(c + game::mem::combatant::target, 0xFFFFFFFFu);
-        kit::wf32(actor + cb::actor_footprint, 0.5f);
-        kit::wf32(actor + cb::actor_extent, 0.5f);
-        kit::wf32(actor + cb::actor_radius, 0.25f);
-        kit::wf32(actor + cb::actor_position, static_cast<float>(x));
-        kit::wf32(actor + cb::actor_height, 0.0f);
-        kit::wf32(actor + cb::actor_z, static_cast<float>(y));
+        kit::wf32(actor + game::mem::actor::effective_size, 0.5f);
+        kit::wf32(actor + game::mem::actor::spawn_size, 0.5f);
+        kit::wf32(actor + game::mem::actor::height, 0.25f);
+        kit::wf32(actor + game::mem::actor::position, static_cast<float>(x));
+        kit::wf32(actor + game::mem::actor::position + 4, 0.0f);
+        kit::wf32(actor + game::mem::actor::position + 8, static_cast<float>(y));
         kit::w32(game::mem::combat_actor_table + 4 * i, actor);
         kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
-        kit::w8(grid + static_cast<uint32_t>(x) * cb::grid_stride + static_cast<uint32_t>(y), cb::cell_blocked);
+        kit::w8(grid + static_cast<uint32_t>(x) * game::mem::combat_grid::stride + static_cast<uint32_t>(y), cb::cell_blocked);
         f->terrain[static_cast<std::size_t>(x * 100 + y)] = cb::cell_blocked;
     }
     kit::w8(record + game::mem::combat_state::weapon_reach + game::mem::reach_map::kind, cb::reach_weapon);

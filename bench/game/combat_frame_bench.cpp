@@ -90,7 +90,7 @@ struct Fight {
         };
         for (const auto& [address, f] : fakes) doubles.at(address, f);
 
-        actors = kit::alloc(kActors * cs::actor_record_size);
+        actors = kit::alloc(kActors * game::mem::actor::size);
         const uint32_t record = kit::alloc(0x5450);
         field.ctx = &ctx;
         fieldbench::build_field(field, record, kActors, actors);
@@ -110,22 +110,22 @@ struct Fight {
 
         camera = kit::alloc(0x60);
         table = kit::alloc(16);
-        kit::w16(table + cs::at_slots, kActors);
-        kit::w32(table + cs::at_camera, camera);
-        kit::w16(table + cs::at_current, 0);
-        kit::w32(table + cs::at_actors, actors);
+        kit::w16(table + game::mem::actor_table::capacity, kActors);
+        kit::w32(table + game::mem::actor_table::rig, camera);
+        kit::w16(table + game::mem::actor_table::current, 0);
+        kit::w32(table + game::mem::actor_table::array, actors);
         for (int i = 0; i < kActors; i++) {
-            const uint32_t a = actors + cs::actor_record_size * static_cast<uint32_t>(i);
-            kit::w16(a + cs::actor_id, static_cast<uint16_t>(i));
-            kit::w16(a + cs::actor_live, 1);
-            kit::w8(a + cs::actor_party_side, i < 4 ? 1 : 0);
-            kit::wf32(a + cs::actor_position, actor_x(i));
-            kit::wf32(a + cs::actor_position + 8, actor_z(i));
-            kit::w32(a + cs::actor_model, new_animated());
+            const uint32_t a = actors + game::mem::actor::size * static_cast<uint32_t>(i);
+            kit::w16(a + game::mem::actor::index, static_cast<uint16_t>(i));
+            kit::w16(a + game::mem::actor::in_use, 1);
+            kit::w8(a + game::mem::actor::keep_code, i < 4 ? 1 : 0);
+            kit::wf32(a + game::mem::actor::position, actor_x(i));
+            kit::wf32(a + game::mem::actor::position + 8, actor_z(i));
+            kit::w32(a + game::mem::actor::model, new_animated());
         }
         kit::call(game::EffectSystemInit);
         for (int e = 0; e < kEffects; e++)
-            kit::call(game::StartPotionEffect, actors + cs::actor_record_size * static_cast<uint32_t>(e % kActors), 3);
+            kit::call(game::StartPotionEffect, actors + game::mem::actor::size * static_cast<uint32_t>(e % kActors), 3);
     }
 };
 Fight& fight() {

@@ -63,7 +63,7 @@ struct Fight {
         for (uint32_t i = 0; i < kActors; i++) {
             const uint32_t a = kit::alloc(kActorSize);
             kit::w32(game::mem::combat_actor_table + 4 * i, a);
-            kit::w16(a + fg::a_anim, static_cast<uint16_t>(i * 3));
+            kit::w16(a + game::mem::actor::anim, static_cast<uint16_t>(i * 3));
         }
         kit::w32(game::mem::clock_record, kit::alloc(56));
         for (uint32_t s = 0; s < fg::states; s++) kit::w32(game::mem::fight_handlers + 4 * s, kSceneOnly);

@@ -91,7 +91,7 @@ Arena& arena() {
         recomp::set_gpr32(&ctx, reg::a0, s.grid);
         recomp::set_gpr32(&ctx, reg::a1, 0);
         game::InitCombatGrid(mem(), &ctx);
-        s.diagonal = recomp::mem_u8(mem(), s.grid + cb::grid_diagonal);
+        s.diagonal = recomp::mem_u8(mem(), s.grid + game::mem::combat_grid::diagonal);
         for (int x = 0; x < kSide; x++)
             for (int y = 0; y < kSide; y++) s.terrain[x * 100 + y] = recomp::mem_u8(mem(), s.grid + 100 * x + y);
 
@@ -222,7 +222,7 @@ void BM_TerrainRebuildCast(benchmark::State& state) {
     const Arena& a = arena();
     recomp_context ctx = bench::console_context();
     for (auto _ : state) {
-        recomp::mem_u8(mem(), a.grid + cb::grid_spare) = 0;
+        recomp::mem_u8(mem(), a.grid + game::mem::combat_grid::spare) = 0;
         recomp::set_gpr32(&ctx, reg::a0, a.grid);
         game::GridRebuildTerrain(mem(), &ctx);
     }

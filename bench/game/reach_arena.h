@@ -94,9 +94,9 @@ Fight* plant_fight(Extras extras = {}) {
     kit::w8(record + game::mem::combat_state::slot_count, kFighters);
     extras.record(record);
     const uint32_t grid = record + game::mem::combat_state::grid;
-    kit::w8(grid + cb::grid_width, kSide);
-    kit::w8(grid + cb::grid_height, kSide);
-    for (uint32_t y = 0; y < kSide; y++) kit::w8(grid + kWallX * cb::grid_stride + y, cb::cell_blocked);
+    kit::w8(grid + game::mem::combat_grid::width, kSide);
+    kit::w8(grid + game::mem::combat_grid::height, kSide);
+    for (uint32_t y = 0; y < kSide; y++) kit::w8(grid + kWallX * game::mem::combat_grid::stride + y, cb::cell_blocked);
     g_source = kit::alloc(40);
     kit::w16(g_source, 0x0303);
     kit::w8(g_source + cb::src_rank, 4);
@@ -119,12 +119,12 @@ Fight* plant_fight(Extras extras = {}) {
         kit::w8(c + game::mem::combatant::footprint, 1);
         kit::w8(c + game::mem::combatant::attack_mode, cb::mode_missile);
         kit::w32(c + game::mem::combatant::target, 0xFFFFFFFFu);
-        kit::wf32(actor + cb::actor_footprint, kExtent);
-        kit::wf32(actor + cb::actor_extent, kExtent);
-        kit::wf32(actor + cb::actor_radius, kRadius);
-        kit::wf32(actor + cb::actor_position, fighter_x(i));
-        kit::wf32(actor + cb::actor_height, 0.0f);
-        kit::wf32(actor + cb::actor_z, fighter_z(i));
+        kit::wf32(actor + game::mem::actor::effective_size, kExtent);
+        kit::wf32(actor + game::mem::actor::spawn_size, kExtent);
+        kit::wf32(actor + game::mem::actor::height, kRadius);
+        kit::wf32(actor + game::mem::actor::position, fighter_x(i));
+        kit::wf32(actor + game::mem::actor::position + 4, 0.0f);
+        kit::wf32(actor + game::mem::actor::position + 8, fighter_z(i));
         kit::w32(game::mem::combat_actor_table + 4 * i, actor);
         kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
     }

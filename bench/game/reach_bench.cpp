@@ -49,7 +49,7 @@ void BM_SyncCombatantFromActor(benchmark::State& state) {
     float x = fighter_x(0);
     for (auto _ : state) {
         x = x == fighter_x(0) ? fighter_x(0) + 0.5f : fighter_x(0);
-        recomp::store_f32(rdram, actor + cb::actor_position, x);
+        recomp::store_f32(rdram, actor + game::mem::actor::position, x);
         recomp::mem_u8(rdram, f.me + game::mem::combatant::changes) = 0;
         game::abi::call(game::SyncCombatantFromActor, rdram, &f.ctx, f.me);
     }

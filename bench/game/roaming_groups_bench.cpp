@@ -90,7 +90,7 @@ Host& host() {
         w16(kRecord + gr::r_object_count) = kGroups;
         w32(game::mem::field_state) = kLeader;
         for (uint32_t a = kLeader; a < kLeader + kActorSize; a += 4) w32(a) = 0;
-        w16(kLeader + mo::a_anim) = 3;
+        w16(kLeader + game::mem::actor::anim) = 3;
         w32(game::mem::map_object_groups + mo::g_array) = kArray;
         w16(game::mem::map_object_groups + mo::g_capacity) = kGroups;
         w16(game::mem::map_object_groups + mo::g_used) = kGroups;
@@ -105,10 +105,10 @@ Host& host() {
             for (uint32_t a = actor; a < actor + kActorSize; a += 4) w32(a) = 0;
             for (uint32_t a = slot; a < slot + mo::slot_size; a += 4) w32(a) = 0;
             w16(placement + mo::o_kind) = mo::kind_group;
-            recomp::mem_u8(mem(), actor + mo::a_code) = mo::centre_code;
-            wf(actor + mo::a_position, g.x);
-            wf(actor + mo::a_position + 8, g.z);
-            wf(actor + mo::a_facing + 4, g.fz);
+            recomp::mem_u8(mem(), actor + game::mem::actor::code) = mo::centre_code;
+            wf(actor + game::mem::actor::position, g.x);
+            wf(actor + game::mem::actor::position + 8, g.z);
+            wf(actor + game::mem::actor::facing + 4, g.fz);
             w32(slot + mo::r_actor) = actor;
             w16(slot + mo::r_in_use) = 1;
             w16(slot + mo::r_index) = static_cast<uint16_t>(i);

@@ -279,8 +279,8 @@ Scene& scene() {
             wf(a + 0x68, h.at.x);
             wf(a + 0x6C, h.at.y);
             wf(a + 0x70, h.at.z);
-            w16(a + ev::a_code, h.code);
-            w16(a + ev::a_sound_kind, 1);
+            w16(a + game::mem::actor::surface, h.code);
+            w16(a + game::mem::actor::database_index, 1);
             s->actors.push_back(h);
             s->actor_records.push_back(a);
         }

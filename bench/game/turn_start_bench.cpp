@@ -68,8 +68,8 @@ Fight& fight() {
         const uint32_t record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, record);
         kit::w8(record + game::mem::combat_state::slot_count, kFighters);
-        kit::w8(record + game::mem::combat_state::grid + cb::grid_width, kGridSide);
-        kit::w8(record + game::mem::combat_state::grid + cb::grid_height, kGridSide);
+        kit::w8(record + game::mem::combat_state::grid + game::mem::combat_grid::width, kGridSide);
+        kit::w8(record + game::mem::combat_state::grid + game::mem::combat_grid::height, kGridSide);
         for (uint32_t i = 0; i < kFighters; i++) {
             const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), stats = kit::alloc(28);
             const uint32_t actor = kit::alloc(0x300);
@@ -79,10 +79,10 @@ Fight& fight() {
             kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
             kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
             kit::w8(c + game::mem::combatant::footprint, 1);
-            kit::wf32(actor + cb::actor_footprint, kExtent);
-            kit::wf32(actor + cb::actor_extent, kExtent);
-            kit::wf32(actor + cb::actor_position, fighter_x(i));
-            kit::wf32(actor + cb::actor_z, fighter_z(i));
+            kit::wf32(actor + game::mem::actor::effective_size, kExtent);
+            kit::wf32(actor + game::mem::actor::spawn_size, kExtent);
+            kit::wf32(actor + game::mem::actor::position, fighter_x(i));
+            kit::wf32(actor + game::mem::actor::position + 8, fighter_z(i));
             kit::w32(game::mem::combat_actor_table + 4 * i, actor);
             kit::w32(record + game::mem::combat_state::combatants + 4 * i, c);
             s->fighters[i] = c;

@@ -108,8 +108,8 @@ Fight& fight() {
         const uint32_t record = kit::alloc(game::mem::combat_state::size);
         kit::w32(game::mem::combat_record, record);
         kit::w8(record + game::mem::combat_state::stance_level, 2);
-        kit::w8(record + game::mem::combat_state::grid + cb::grid_width, 20);
-        kit::w8(record + game::mem::combat_state::grid + cb::grid_height, 20);
+        kit::w8(record + game::mem::combat_state::grid + game::mem::combat_grid::width, 20);
+        kit::w8(record + game::mem::combat_state::grid + game::mem::combat_grid::height, 20);
         kit::w8(record + game::mem::combat_state::grid + 5 * 100 + 5, 2);
         const uint32_t texts = kit::alloc(4 * 64);
         for (uint32_t i = 0; i < 64; i++) kit::w32(texts + 4 * i, kit::alloc_string("%s strikes %s"));

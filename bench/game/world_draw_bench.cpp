@@ -136,15 +136,15 @@ void plant_props() {
 void plant_actors() {
     const uint32_t rig = kit::alloc(0x100);
     kit::call(game::InitActorTable, rig, kActors, 0);
-    wf(game::mem::world_actor_table + ac::t_draw, 20.0f);
+    wf(game::mem::world_actor_table + game::mem::actor_table::draw_distance, 20.0f);
     const auto at = places(kActors, 15.0f, 5);
     for (uint32_t i = 0; i < kActors; i++) {
         const uint32_t a = kit::call(game::SpawnActor, 0.5f, at[i].x, 0.5f, at[i].z, 1).u32();
         const uint32_t model = kit::alloc(0x40, 8);
         w32(model + 0x08, instance_at(3 * kProps + i));
-        w32(a + ac::model, model);
-        recomp::mem_u8(mem(), a + ac::alpha) = 255;
-        wf(a + ac::scale, 1.0f);
+        w32(a + game::mem::actor::model, model);
+        recomp::mem_u8(mem(), a + game::mem::actor::alpha) = 255;
+        wf(a + game::mem::actor::scale, 1.0f);
     }
 }
 

@@ -304,10 +304,10 @@ uint32_t game_frame(World& w, Stages& t) {
     double t0 = thread_seconds();
     game::abi::call(game::UpdateActors, rdram, ctx, game::mem::world_actor_table, 1);
     for (int m = 0; m < kWalkers; m++) {
-        const uint32_t actor = recomp::mem_u32(rdram, game::mem::world_actor_table + benchactors::ac::t_array) +
-                               benchactors::ac::size * static_cast<uint32_t>(m);
+        const uint32_t actor = recomp::mem_u32(rdram, game::mem::world_actor_table + game::mem::actor_table::array) +
+                               game::mem::actor::size * static_cast<uint32_t>(m);
         for (uint32_t c = 0; c < 12; c += 4)
-            recomp::mem_u32(rdram, w.point(m) + c) = recomp::mem_u32(rdram, actor + benchactors::ac::position + c);
+            recomp::mem_u32(rdram, w.point(m) + c) = recomp::mem_u32(rdram, actor + game::mem::actor::position + c);
     }
     for (uint32_t inst : w.instances) {
         game::abi::call(game::PrepareModelInstance, rdram, ctx, inst);

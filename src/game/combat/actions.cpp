@@ -72,7 +72,7 @@ GAME_FUNC(PerformAttackByMode) {
     default: abi::ret(ctx, 0); return;
     }
     if (actor != 0)
-        mem_u16(rdram, actor + actor_request) =
+        mem_u16(rdram, actor + mem::actor::anim) =
             static_cast<uint16_t>(abi::call(LookupPairTable, rdram, ctx, a, weapon_byte(rdram, a, it_weapon_class)));
     abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
 }
@@ -96,7 +96,7 @@ GAME_FUNC(PerformHelpAction) {
         format_combat_text(rdram, ctx, text_helped, fighter_name(rdram, a), fighter_name(rdram, b));
         show_message_buffer(rdram, ctx);
         abi::call(ShowHealMessage, rdram, ctx, a, b, s16_word(amount));
-        if (actor != 0) mem_u16(rdram, actor + actor_request) = request_use;
+        if (actor != 0) mem_u16(rdram, actor + mem::actor::anim) = request_use;
         mem_u8(rdram, b + mem::combatant::last_healing) = static_cast<uint8_t>(amount);
     } else {
         format_combat_text(rdram, ctx, text_not_helped, fighter_name(rdram, a));
@@ -124,7 +124,7 @@ GAME_FUNC(CastReadiedSpell) {
     }
     const uint32_t idx = lookup(rdram, ctx, mem_u16(rdram, spell + mem::item_base::id));
     if (actor_a != 0) {
-        mem_u16(rdram, actor_a + actor_request) = request_use;
+        mem_u16(rdram, actor_a + mem::actor::anim) = request_use;
         abi::call(SetActorEffectCodes, rdram, ctx, actor_a, request_use, idx);
     }
     const uint32_t handle = abi::call_at(rdram, ctx, fn::StartSpellEffect, {actor_a, actor_b, idx, code});
@@ -142,8 +142,8 @@ GAME_FUNC(CastReadiedSpell) {
 
 GAME_FUNC(SetActorEffectCodes) {
     const uint32_t actor = abi::a0(ctx), first = abi::a1(ctx), second = abi::a2(ctx);
-    mem_u16(rdram, actor + actor_effect_a) = static_cast<uint16_t>(first);
-    mem_u16(rdram, actor + actor_effect_b) = static_cast<uint16_t>(second);
+    mem_u16(rdram, actor + mem::actor::pending_anim) = static_cast<uint16_t>(first);
+    mem_u16(rdram, actor + mem::actor::pending_sound) = static_cast<uint16_t>(second);
     abi::ret(ctx, second);
 }
 

@@ -84,15 +84,15 @@ GAME_FUNC(CloseInOnTarget) {
     if (mine == 0 || theirs == 0) return abi::ret(ctx, 0);
     abi::call(CombatDistance, rdram, ctx, target, c);
     const float dist = abi::f0(ctx);
-    const float touch = recomp::load_f32(rdram, mine + actor_footprint) + recomp::load_f32(rdram, theirs + actor_footprint);
+    const float touch = recomp::load_f32(rdram, mine + mem::actor::effective_size) + recomp::load_f32(rdram, theirs + mem::actor::effective_size);
     if (dist > touch + game_float(rdram, mem::contact_margin)) return abi::ret(ctx, 0);
     if (dist == 0.0f) {
         abi::call(PrepareAiAction, rdram, ctx, ai);
         return abi::ret(ctx, 1);
     }
     const auto at = [&](uint32_t actor, uint32_t offset) { return recomp::load_f32(rdram, actor + offset); };
-    walk_partway(rdram, ctx, ai, at(mine, actor_position), at(mine, actor_z), at(theirs, actor_position),
-                 at(theirs, actor_z), (dist - touch) / dist, mine);
+    walk_partway(rdram, ctx, ai, at(mine, mem::actor::position), at(mine, mem::actor::position + 8), at(theirs, mem::actor::position),
+                 at(theirs, mem::actor::position + 8), (dist - touch) / dist, mine);
     abi::ret(ctx, 1);
 }
 

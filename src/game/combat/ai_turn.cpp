@@ -148,7 +148,7 @@ GAME_FUNC(WalkCombatantPartway) {
     abi::call(Vec2Scale, rdram, ctx, d, t);
     call_game(rdram, ctx, Vec2Add, {d, a, d});
     abi::call_at(rdram, ctx, fn::ActorQueueWaypoint,
-                 {actor, mem_u32(rdram, d), mem_u32(rdram, d + 4), mem_u32(rdram, actor + actor_footprint), 0});
+                 {actor, mem_u32(rdram, d), mem_u32(rdram, d + 4), mem_u32(rdram, actor + mem::actor::effective_size), 0});
     const uint32_t size = mem_u8(rdram, c + mem::combatant::footprint);
     abi::call(GridUnmarkArea, rdram, ctx, grid, cell_x(rdram, ctx, c), cell_y(rdram, ctx, c), size);
     abi::call(Vec2Set, rdram, ctx, c, mem_u32(rdram, d), mem_u32(rdram, d + 4));

@@ -26,9 +26,9 @@ constexpr float ray_top = 100.0f, ray_bottom = -100.0f;
 
 struct TerrainCopy {
     uint32_t grid = 0, width = 0, height = 0, terrain = 0, offset = 0;
-    std::array<uint32_t, tr_collision_size / 4> owner{};
+    std::array<uint32_t, mem::terrain::collision_size / 4> owner{};
     uint8_t mark = 0;  // 0: no copy
-    std::array<uint8_t, grid_stride * grid_stride> bytes{};
+    std::array<uint8_t, mem::combat_grid::stride * mem::combat_grid::stride> bytes{};
 };
 TerrainCopy g_copy;
 uint8_t g_last_mark = 0;
@@ -36,16 +36,16 @@ uint8_t g_last_mark = 0;
 // What the casts of a grid depend on, besides the collision owner's triangles.
 struct Key {
     uint32_t grid, width, height, terrain, offset;
-    std::array<uint32_t, tr_collision_size / 4> owner;
+    std::array<uint32_t, mem::terrain::collision_size / 4> owner;
 };
 Key key_of(uint8_t* rdram, uint32_t grid, uint32_t width, uint32_t height) {
     Key k{grid, width, height, mem_u32(rdram, mem::terrain_record), mem_u32(rdram, mem::arena_cast_offset), {}};
-    for (uint32_t i = 0; i < k.owner.size(); i++) k.owner[i] = mem_u32(rdram, k.terrain + tr_collision + 4 * i);
+    for (uint32_t i = 0; i < k.owner.size(); i++) k.owner[i] = mem_u32(rdram, k.terrain + mem::terrain::collision + 4 * i);
     return k;
 }
 
 bool copy_fits(uint8_t* rdram, const Key& k) {
-    return g_copy.mark != 0 && mem_u8(rdram, k.grid + grid_spare) == g_copy.mark && g_copy.grid == k.grid &&
+    return g_copy.mark != 0 && mem_u8(rdram, k.grid + mem::combat_grid::spare) == g_copy.mark && g_copy.grid == k.grid &&
            g_copy.width == k.width && g_copy.height == k.height && g_copy.terrain == k.terrain &&
            g_copy.offset == k.offset && g_copy.owner == k.owner;
 }
@@ -56,13 +56,13 @@ void keep_copy(uint8_t* rdram, const Key& k) {
     g_copy.terrain = k.terrain, g_copy.offset = k.offset, g_copy.owner = k.owner;
     g_copy.mark = g_last_mark;
     for (uint32_t x = 0; x < k.width; x++)
-        for (uint32_t y = 0; y < k.height; y++) g_copy.bytes[x * grid_stride + y] = mem_u8(rdram, terrain_at(k.grid, x, y));
-    mem_u8(rdram, k.grid + grid_spare) = g_copy.mark;
+        for (uint32_t y = 0; y < k.height; y++) g_copy.bytes[x * mem::combat_grid::stride + y] = mem_u8(rdram, terrain_at(k.grid, x, y));
+    mem_u8(rdram, k.grid + mem::combat_grid::spare) = g_copy.mark;
 }
 
 void put_copy_back(uint8_t* rdram, const Key& k) {
     for (uint32_t x = 0; x < k.width; x++)
-        for (uint32_t y = 0; y < k.height; y++) mem_u8(rdram, terrain_at(k.grid, x, y)) = g_copy.bytes[x * grid_stride + y];
+        for (uint32_t y = 0; y < k.height; y++) mem_u8(rdram, terrain_at(k.grid, x, y)) = g_copy.bytes[x * mem::combat_grid::stride + y];
 }
 
 // round(factor * count), half away from zero with the function's two doubles.
@@ -78,9 +78,9 @@ namespace combat {
 void forget_terrain_copy() { g_copy.mark = 0; }
 }  // namespace combat
 
-GAME_FUNC(ArenaWidth) { abi::ret(ctx, arena_side(rdram, tr_width_factor, tr_columns, mem::arena_round_width)); }
+GAME_FUNC(ArenaWidth) { abi::ret(ctx, arena_side(rdram, mem::terrain::width_factor, mem::terrain::columns, mem::arena_round_width)); }
 
-GAME_FUNC(ArenaHeight) { abi::ret(ctx, arena_side(rdram, tr_height_factor, tr_rows, mem::arena_round_height)); }
+GAME_FUNC(ArenaHeight) { abi::ret(ctx, arena_side(rdram, mem::terrain::height_factor, mem::terrain::rows, mem::arena_round_height)); }
 
 GAME_FUNC(BuildArenaHeights) {
     const uint32_t grid = abi::a1(ctx), width = abi::a2(ctx) & 0xFFu, height = abi::a3(ctx) & 0xFFu;
@@ -91,7 +91,7 @@ GAME_FUNC(BuildArenaHeights) {
         return;
     }
 
-    const uint32_t owner = key.terrain + tr_collision;
+    const uint32_t owner = key.terrain + mem::terrain::collision;
     const float f = recomp::load_f32(rdram, mem::arena_cast_offset);
     const float threshold = recomp::load_f32(rdram, mem::arena_height_threshold);
     StackFrame locals(ctx, 0x40);

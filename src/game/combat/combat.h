@@ -58,6 +58,7 @@
 #include "databases/databases.h"
 #include "memory/records/characters.h"
 #include "memory/records/combat.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -75,32 +76,18 @@ inline constexpr uint32_t combat_texts_rom = 0xB1FED950, combat_texts_size = 128
 // The combatant's flag word (mem::combatant::flags).
 inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_creature = 0x0020,
                           flag_off_field = 0x0040, flag_stance = 0x0004, flag_restless = 0x0008;
-// Entity rows: the innate damage kinds and their factors.
-inline constexpr uint32_t er_kind_a = 0x63, er_kind_b = 0x64, er_factor_a = 0x68, er_factor_b = 0x6C;
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
+// The entity rows (memory/records/combat.h: mem::entity_row) are the databases'.
 // The item fields read here.
 inline constexpr uint32_t it_source = 0x10, it_range = 0x27, it_weapon_class = 0x28;
 inline constexpr uint32_t stamina = 5;
 
-// The combat grid (at combat record + 0x3C, 0x4E28 bytes): a terrain layer and a visited
-// layer of one byte per cell, cell (x, y) at x * 100 + y, then the sizes.
-inline constexpr uint32_t grid_size = 0x4E28, grid_stride = 100;
-inline constexpr uint32_t grid_visited = 0x2710;
-inline constexpr uint32_t grid_area = 0x4E20;  // u16
-inline constexpr uint32_t grid_width = 0x4E22, grid_height = 0x4E23, grid_half_width = 0x4E24,
-                          grid_half_height = 0x4E25, grid_diagonal = 0x4E26;
-inline constexpr uint32_t grid_spare = 0x4E27;  // the byte no game code uses; the terrain copy's mark
+// The combat grid (mem::combat_grid): a terrain byte's blocked bit.
 inline constexpr uint8_t cell_blocked = 0x80;
-// The world's actor table by combat slot, and the actor fields read here.
-inline constexpr uint32_t actor_footprint = 0x34, actor_radius = 0x64, actor_position = 0x68;
 
-// The world's terrain record (its address in this word): width and height factors, and the
-// world's collision owner at +8.
-inline constexpr uint32_t tr_collision = 0x08, tr_width_factor = 0x14, tr_height_factor = 0x18,
-                          tr_columns = 0x24, tr_rows = 0x26;
-inline constexpr uint32_t tr_collision_size = 0x50;  // the collision owner's own record
+// The world's terrain record is mem::terrain.
 // Arena constants: rounding doubles {h1, h2} of width and height, the cast's offset into a
 // cell (also its radius) and the height conversion's threshold.
 inline constexpr uint32_t no_ground = 0x80;
@@ -130,8 +117,6 @@ inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
 // The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
 inline constexpr uint32_t natural_weapon_size = 44;
-// Entity rows: the byte the AI record keeps, and the natural weapon's two ids (s16, -1 none).
-inline constexpr uint32_t er_ai_byte = 0x1B, er_weapon = 0x40, er_second_weapon = 0x44;
 
 inline constexpr uint32_t clock_sky = 0x02;
 
@@ -153,18 +138,15 @@ inline constexpr uint32_t slot_entry_count = 15;
 inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at mem::character::armour
 inline constexpr uint32_t stance_skill = 9, stance_cost = 3, stance_model = 6843, stance_slot = 2;
 inline constexpr uint32_t stance_refusing_slots = 4;
-// Actor fields (the world's actor record).
-inline constexpr uint32_t actor_model = 0x04, actor_request = 0x14, actor_facing = 0x20, actor_extent = 0x38;
-inline constexpr uint32_t actor_height = 0x6C, actor_z = 0x70;
+// Animation requests of the world's actor record (mem::actor::anim).
 inline constexpr uint16_t request_use = 5;
 // Facing: the direction vectors {s8 dx, s8 dy} and the constants of the facing questions.
 inline constexpr uint32_t directions = 8;
 // Held models: model ids, the byte lists (0xFF ends; each list fits the bytes given), the
-// entity rows' no-second-hand byte and the offsets' floats.
+// offsets' floats.
 inline constexpr uint32_t item_use_model = 13509, carried_weapon_model = 13455;
 inline constexpr uint32_t weapon_list_bytes = 12;
 inline constexpr uint32_t bare_handed_bytes = 9;
-inline constexpr uint32_t er_no_off_hand = 0x62;
 inline constexpr uint32_t no_held_model = 0xFFFFFFFF;  // -1: nothing to hold
 
 // Who can be targeted: attack modes and their targets, the spell or item in use, the reach
@@ -186,7 +168,7 @@ inline constexpr uint32_t side_own = 1, side_other = 2;
 inline constexpr uint32_t spell_self_only = 12, spell_anywhere = 21;
 inline constexpr uint32_t spell_special_a = 4, spell_special_b = 15, spell_not_category = 16, spell_one_kind = 17,
                           spell_two_kinds = 27;
-inline constexpr uint32_t excluded_category = 5, er_category = 0x17;
+inline constexpr uint32_t excluded_category = 5;  // of mem::entity_row::category
 inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
 // Turn end and falls.
 inline constexpr uint16_t flag_readied = 0x0001;
@@ -250,7 +232,6 @@ inline constexpr uint32_t throw_skill = 9, throw_critical_skill = 10, cast_criti
 inline constexpr uint32_t blast_effect_kind = 3;
 inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_ray_radius = 0.5f;
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
-inline constexpr uint32_t actor_effect_a = 0x72A, actor_effect_b = 0x72C;
 inline constexpr uint32_t fx_visual = 0x08, se_visual = 0x14;  // effect entry and slot entry handle words
 inline constexpr uint32_t no_visual = 0xFFFF;
 // The special opponent: its id byte, the counter of its hits, the encounter it counts in.
@@ -269,18 +250,11 @@ inline constexpr uint16_t flag_reinforcement = 0x0400;
 inline constexpr uint16_t turn_actor_flags = 0x0C00;
 inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the party's object
 // Actors, reinforcements and teardown.
-inline constexpr uint16_t actor_enemy_side = 0x0200;
-inline constexpr uint32_t actor_flags = 0x1E, actor_scale = 0x30, actor_id = 0x756, actor_index = 0x758,
-                          actor_party_side = 0x70A, actor_opacity = 0x70C;
+inline constexpr uint16_t actor_enemy_side = 0x0200;  // flag of mem::actor::flags
 inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
-// Rewards: the loot container's size and virtual slots, the loot record's fields, the creature
-// row's, the category filter and the item values by table.
+// Rewards: the loot container's size and virtual slots (the loot record and the creature row
+// are mem::loot_record and mem::entity_row), the category filter and the item values by table.
 inline constexpr uint32_t loot_container_size = 1544, container_add_item = 6, container_destroy = 1;
-inline constexpr uint32_t lr_gold_least = 0x18, lr_gold_most = 0x1A, lr_armour_chance = 0x1C, lr_weapon_chance = 0x1E,
-                          lr_extra_chance = 0x21, lr_extra_least = 0x22, lr_extra_most = 0x23, lr_listed = 0x24,
-                          lr_listed_chance = 0x30, lr_listed_least = 0x36, lr_listed_most = 0x38;
-inline constexpr uint32_t listed_items = 6, ranged_listed_items = 2;
-inline constexpr uint32_t er_armour = 0x5E, er_shield = 0x60, er_experience = 0x7C, er_loot = 0x7E;
 inline constexpr uint32_t loot_type_base = 0x07FF;
 inline constexpr uint32_t category_count = 11, weapon_category = 0x18;
 inline constexpr uint32_t armour_value = 0x22, weapon_value = 0x21, misc_value = 0x18;

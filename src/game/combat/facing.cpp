@@ -184,8 +184,8 @@ GAME_FUNC(FaceCombatantToward) {
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return;
     set_facing(rdram, ctx, a,
-               recomp::load_f32(rdram, actor_b + actor_position) - recomp::load_f32(rdram, actor_a + actor_position),
-               recomp::load_f32(rdram, actor_b + actor_z) - recomp::load_f32(rdram, actor_a + actor_z));
+               recomp::load_f32(rdram, actor_b + mem::actor::position) - recomp::load_f32(rdram, actor_a + mem::actor::position),
+               recomp::load_f32(rdram, actor_b + mem::actor::position + 8) - recomp::load_f32(rdram, actor_a + mem::actor::position + 8));
     if (!facing_is_zero(rdram, a)) actor_set_facing_to(rdram, ctx, actor_a, facing_x(rdram, a), facing_y(rdram, a));
 }
 
@@ -202,9 +202,9 @@ GAME_FUNC(CopyFacingToActor) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (facing_is_zero(rdram, c) || actor == 0) return;
-    recomp::store_f32(rdram, actor + actor_facing, -facing_x(rdram, c));
-    recomp::store_f32(rdram, actor + actor_facing + 4, -facing_y(rdram, c));
-    abi::call(Vec2Normalize, rdram, ctx, actor + actor_facing);
+    recomp::store_f32(rdram, actor + mem::actor::facing, -facing_x(rdram, c));
+    recomp::store_f32(rdram, actor + mem::actor::facing + 4, -facing_y(rdram, c));
+    abi::call(Vec2Normalize, rdram, ctx, actor + mem::actor::facing);
 }
 
 // Without an actor there is nothing to walk or place.
@@ -212,7 +212,7 @@ GAME_FUNC(WalkActorToCombatant) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
-    const float r = recomp::load_f32(rdram, actor + actor_footprint);
+    const float r = recomp::load_f32(rdram, actor + mem::actor::effective_size);
     abi::call_at(rdram, ctx, fn::ActorMoveTo,
                  {actor, abi::float_bits(recomp::load_f32(rdram, c + mem::combatant::x) + r),
                   abi::float_bits(recomp::load_f32(rdram, c + mem::combatant::y) + r), abi::float_bits(r), 0});
@@ -222,9 +222,9 @@ GAME_FUNC(PlaceActorAtCombatant) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
-    const float r = recomp::load_f32(rdram, actor + actor_footprint);
-    recomp::store_f32(rdram, actor + actor_position, recomp::load_f32(rdram, c + mem::combatant::x) + r);
-    recomp::store_f32(rdram, actor + actor_z, recomp::load_f32(rdram, c + mem::combatant::y) + r);
+    const float r = recomp::load_f32(rdram, actor + mem::actor::effective_size);
+    recomp::store_f32(rdram, actor + mem::actor::position, recomp::load_f32(rdram, c + mem::combatant::x) + r);
+    recomp::store_f32(rdram, actor + mem::actor::position + 8, recomp::load_f32(rdram, c + mem::combatant::y) + r);
     abi::call_at(rdram, ctx, fn::PlaceActor, {actor, 0, 0, 0});
 }
 
@@ -238,8 +238,8 @@ GAME_FUNC(SyncCombatantFromActor) {
     mem_u32(rdram, record + mem::combat_state::look_x) = mem_u32(rdram, c + mem::combatant::x);
     mem_u32(rdram, record + mem::combat_state::look_y) = mem_u32(rdram, c + mem::combatant::y);
     const float old_fx = facing_x(rdram, c), old_fy = facing_y(rdram, c);
-    recomp::store_f32(rdram, c + mem::combatant::facing_x, -recomp::load_f32(rdram, actor + actor_facing));
-    recomp::store_f32(rdram, c + mem::combatant::facing_y, -recomp::load_f32(rdram, actor + actor_facing + 4));
+    recomp::store_f32(rdram, c + mem::combatant::facing_x, -recomp::load_f32(rdram, actor + mem::actor::facing));
+    recomp::store_f32(rdram, c + mem::combatant::facing_y, -recomp::load_f32(rdram, actor + mem::actor::facing + 4));
     if (recomp::load_f32(rdram, c + mem::combatant::x) == old_x && recomp::load_f32(rdram, c + mem::combatant::y) == old_y &&
         facing_x(rdram, c) == old_fx && facing_y(rdram, c) == old_fy)
         return;

@@ -93,17 +93,17 @@ GAME_FUNC(InitCombatGrid) {
     const uint32_t grid = abi::a0(ctx), arena = abi::a1(ctx) & 0xFFu;
     const uint32_t width = abi::call(ArenaWidth, rdram, ctx, arena) & 0xFFu;
     const uint32_t height = abi::call(ArenaHeight, rdram, ctx, arena) & 0xFFu;
-    mem_u8(rdram, grid + grid_width) = static_cast<uint8_t>(width);
-    mem_u8(rdram, grid + grid_height) = static_cast<uint8_t>(height);
-    mem_u16(rdram, grid + grid_area) = static_cast<uint16_t>(width * height);
-    mem_u8(rdram, grid + grid_half_height) = static_cast<uint8_t>(height >> 1);
-    mem_u8(rdram, grid + grid_half_width) = static_cast<uint8_t>(width >> 1);
+    mem_u8(rdram, grid + mem::combat_grid::width) = static_cast<uint8_t>(width);
+    mem_u8(rdram, grid + mem::combat_grid::height) = static_cast<uint8_t>(height);
+    mem_u16(rdram, grid + mem::combat_grid::area) = static_cast<uint16_t>(width * height);
+    mem_u8(rdram, grid + mem::combat_grid::half_height) = static_cast<uint8_t>(height >> 1);
+    mem_u8(rdram, grid + mem::combat_grid::half_width) = static_cast<uint8_t>(width >> 1);
     const float diagonal = call_sqrtf(rdram, ctx, static_cast<float>(width * width + height * height));
-    mem_u8(rdram, grid + grid_diagonal) =
+    mem_u8(rdram, grid + mem::combat_grid::diagonal) =
         static_cast<uint8_t>(to_unsigned(diagonal, recomp::load_f32(rdram, mem::diagonal_threshold)));
-    for (uint32_t i = 0; i < grid_stride; i++) {
-        abi::call(memset, rdram, ctx, grid + i * grid_stride, 0, grid_stride);
-        abi::call(memset, rdram, ctx, grid + grid_visited + i * grid_stride, 0, grid_stride);
+    for (uint32_t i = 0; i < mem::combat_grid::stride; i++) {
+        abi::call(memset, rdram, ctx, grid + i * mem::combat_grid::stride, 0, mem::combat_grid::stride);
+        abi::call(memset, rdram, ctx, grid + mem::combat_grid::visited + i * mem::combat_grid::stride, 0, mem::combat_grid::stride);
     }
     forget_terrain_copy();
     abi::call(BuildArenaHeights, rdram, ctx, arena, grid, width, height);
@@ -111,7 +111,7 @@ GAME_FUNC(InitCombatGrid) {
 
 GAME_FUNC(GridLastColumn) { abi::ret(ctx, (grid_w(rdram, abi::a0(ctx)) - 1) & 0xFFu); }
 GAME_FUNC(GridLastRow) { abi::ret(ctx, (grid_h(rdram, abi::a0(ctx)) - 1) & 0xFFu); }
-GAME_FUNC(GridDiagonal) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + grid_diagonal)); }
+GAME_FUNC(GridDiagonal) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + mem::combat_grid::diagonal)); }
 
 GAME_FUNC(GridHeightRise) {
     const uint32_t grid = abi::a0(ctx), x1 = abi::a1(ctx) & 0xFFu, y1 = abi::a2(ctx) & 0xFFu;

@@ -81,7 +81,7 @@ GAME_FUNC(LineOfFireClear) {
         abi::ret(ctx, 1);
         return;
     }
-    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
         abi::ret(ctx, 0);
         return;
@@ -95,7 +95,7 @@ GAME_FUNC(LineOfFireClear) {
         if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
-        const uint32_t p = actor + actor_position;
+        const uint32_t p = actor + mem::actor::position;
         call_game(rdram, ctx, Vec3Sub, {w, p, from});
         float t = f0_of(rdram, ctx, Vec3Dot, {d, w});
         if (t == 0.0f) continue;
@@ -103,7 +103,7 @@ GAME_FUNC(LineOfFireClear) {
         call_game(rdram, ctx, Vec3Scale, {n, float_word(t)});
         call_game(rdram, ctx, Vec3Add, {q, from, n});
         const float distance = f0_of(rdram, ctx, Vec3Distance, {q, p});
-        if (recomp::load_f32(rdram, actor + actor_radius) >= distance) {
+        if (recomp::load_f32(rdram, actor + mem::actor::height) >= distance) {
             abi::ret(ctx, 0);
             return;
         }

@@ -78,7 +78,7 @@ GAME_FUNC(FindGridPath) {
 
     mem_u8(rdram, current) = static_cast<uint8_t>(sx);
     mem_u8(rdram, current + 1) = static_cast<uint8_t>(sy);
-    const int32_t diagonal = mem_u8(rdram, grid + grid_diagonal);
+    const int32_t diagonal = mem_u8(rdram, grid + mem::combat_grid::diagonal);
     int32_t steps = 0;
     for (;;) {
         const Cell at{mem_u8(rdram, current), mem_u8(rdram, current + 1)};

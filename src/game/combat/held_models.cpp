@@ -115,7 +115,7 @@ GAME_FUNC(AttachHeldModel) {
     const uint32_t c = abi::a0(ctx), slot = abi::a1(ctx), attach = abi::a2(ctx) & 0xFFu, model = abi::a3(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (model == no_held_model || actor == 0) return;
-    const uint32_t instance = mem_u32(rdram, actor + actor_model);
+    const uint32_t instance = mem_u32(rdram, actor + mem::actor::model);
     // The answer is not used: the call stays for what the model code does on the way.
     if (instance != 0) abi::call(ModelHasSlot, rdram, ctx, mem_u32(rdram, instance + 0x08), attach);
     abi::call_at(rdram, ctx, fn::ActorSetSlot, {actor, slot, model});
@@ -141,7 +141,7 @@ GAME_FUNC(SetHeldPoseFlag) {
 
 GAME_FUNC(HasNoOffHandModel) {
     const uint32_t index = lookup(rdram, ctx, abi::a0(ctx));
-    abi::ret(ctx, mem_u8(rdram, record_at(rdram, entity, index) + er_no_off_hand) == 0xFFu ? 1 : 0);
+    abi::ret(ctx, mem_u8(rdram, record_at(rdram, entity, index) + mem::entity_row::no_off_hand) == 0xFFu ? 1 : 0);
 }
 
 GAME_FUNC(IsBareHandedEntity) {

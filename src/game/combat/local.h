@@ -57,10 +57,10 @@ inline bool in_byte_list(uint8_t* rdram, uint32_t list, uint32_t bytes, uint32_t
 
 // The combat record and its grid.
 inline uint32_t record_of(uint8_t* rdram) { return mem_u32(rdram, mem::combat_record); }
-inline uint32_t terrain_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + x * grid_stride + y; }
-inline uint32_t visited_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + grid_visited + x * grid_stride + y; }
-inline uint32_t grid_w(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + grid_width); }
-inline uint32_t grid_h(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + grid_height); }
+inline uint32_t terrain_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + x * mem::combat_grid::stride + y; }
+inline uint32_t visited_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + mem::combat_grid::visited + x * mem::combat_grid::stride + y; }
+inline uint32_t grid_w(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + mem::combat_grid::width); }
+inline uint32_t grid_h(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + mem::combat_grid::height); }
 // Whether cell (x, y) of signed-byte coordinates lies on the grid.
 inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && static_cast<uint32_t>(x) < grid_w(rdram, grid) &&

@@ -88,7 +88,7 @@ GAME_FUNC(AttachEffectVisual) {
     const uint32_t slot = abi::a0(ctx) & 0xFFu, kind = abi::a1(ctx) & 0xFFu, ch = abi::a2(ctx);
     const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     if (actor == 0) return;
-    mem_u16(rdram, actor + actor_request) = request_use;
+    mem_u16(rdram, actor + mem::actor::anim) = request_use;
     const uint32_t handle = abi::call_at(rdram, ctx, fn::func_8008AA28, {actor, kind});
     const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {

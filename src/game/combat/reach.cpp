@@ -268,8 +268,8 @@ GAME_FUNC(LookAtSlot) {
     const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * (abi::a1(ctx) & 0xFFu));
     if (actor == 0) return;
     const uint32_t record = record_of(rdram);
-    mem_u32(rdram, record + mem::combat_state::look_x) = mem_u32(rdram, actor + actor_position);
-    mem_u32(rdram, record + mem::combat_state::look_y) = mem_u32(rdram, actor + actor_z);
+    mem_u32(rdram, record + mem::combat_state::look_x) = mem_u32(rdram, actor + mem::actor::position);
+    mem_u32(rdram, record + mem::combat_state::look_y) = mem_u32(rdram, actor + mem::actor::position + 8);
 }
 
 }  // namespace game

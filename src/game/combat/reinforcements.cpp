@@ -110,17 +110,17 @@ GAME_FUNC(SpawnCombatantActor) {
     const uint32_t a = abi::call_at(rdram, ctx, fn::SpawnActor, {0, 0, float_word(1.0f), y, model});
     mem_u32(rdram, entry) = a;
 
-    mem_u16(rdram, a + actor_id) = static_cast<uint16_t>(id);
-    mem_u16(rdram, a + actor_index) = static_cast<uint16_t>(n);
+    mem_u16(rdram, a + mem::actor::timing_id) = static_cast<uint16_t>(id);
+    mem_u16(rdram, a + mem::actor::database_index) = static_cast<uint16_t>(n);
     abi::call(GetIdVisualScale, rdram, ctx, table, id);
     const float s = abi::f0(ctx);
-    recomp::store_f32(rdram, a + actor_scale, s);
-    recomp::store_f32(rdram, a + actor_footprint, recomp::load_f32(rdram, a + actor_radius) * s);
-    mem_u8(rdram, a + actor_opacity) = static_cast<uint8_t>(abi::call(GetIdOpacity, rdram, ctx, table, id));
-    mem_u8(rdram, a + actor_party_side) = 1;
+    recomp::store_f32(rdram, a + mem::actor::scale, s);
+    recomp::store_f32(rdram, a + mem::actor::effective_size, recomp::load_f32(rdram, a + mem::actor::height) * s);
+    mem_u8(rdram, a + mem::actor::alpha) = static_cast<uint8_t>(abi::call(GetIdOpacity, rdram, ctx, table, id));
+    mem_u8(rdram, a + mem::actor::keep_code) = 1;
     if (enemy) {
-        mem_u8(rdram, a + actor_party_side) = 0;
-        mem_u16(rdram, a + actor_flags) |= actor_enemy_side;
+        mem_u8(rdram, a + mem::actor::keep_code) = 0;
+        mem_u16(rdram, a + mem::actor::flags) |= actor_enemy_side;
     }
     abi::call_at(rdram, ctx, fn::PlaceActor, {a, 0, 0, 0});
     abi::call(CopyFacingToActor, rdram, ctx, c);

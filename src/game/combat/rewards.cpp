@@ -74,8 +74,8 @@ GAME_FUNC(GrantCombatRewards) {
         const uint32_t id = mem_u16(rdram, encounter + 2 * i);
         if (id == 0) continue;
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
-        add_experience(rdram, record, mem_u16(rdram, row + er_experience));
-        const uint32_t table = mem_u8(rdram, row + er_loot);
+        add_experience(rdram, record, mem_u16(rdram, row + mem::entity_row::experience));
+        const uint32_t table = mem_u8(rdram, row + mem::entity_row::loot);
         if (table != 0) abi::call(RollLootTable, rdram, ctx, record, lookup(rdram, ctx, loot_type_base + table), row);
     }
     const uint32_t extra = mem_u16(rdram, mem::fight_setup + encounter_extra_loot);
@@ -93,22 +93,22 @@ GAME_FUNC(RollLootTable) {
     const uint32_t record = abi::a0(ctx), index = abi::a1(ctx) & 0xFFu, row = abi::a2(ctx);
     const uint32_t rec = record_at(rdram, loot, index);
     mem_u32(rdram, record + mem::combat_state::gold) +=
-        roll_between(rdram, ctx, mem_u16(rdram, rec + lr_gold_least), mem_u16(rdram, rec + lr_gold_most));
+        roll_between(rdram, ctx, mem_u16(rdram, rec + mem::loot_record::gold_least), mem_u16(rdram, rec + mem::loot_record::gold_most));
     abi::call(RollCreatureItems, rdram, ctx, record, row, rec);
-    if (chance_passes(rdram, ctx, mem_u8(rdram, rec + lr_extra_chance))) {
+    if (chance_passes(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::extra_chance))) {
         const uint32_t k = roll_between(rdram, ctx, extra_pick_first, extra_pick_last);
-        const uint32_t q = roll_between(rdram, ctx, mem_u8(rdram, rec + lr_extra_least), mem_u8(rdram, rec + lr_extra_most));
+        const uint32_t q = roll_between(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::extra_least), mem_u8(rdram, rec + mem::loot_record::extra_most));
         add_to_loot(rdram, ctx, record, mem_u16(rdram, mem::misc_item_ids + 2 * k), q);
         // The pick's value counts once, whatever the quantity; k is the record itself.
         add_experience(rdram, record, mem_u16(rdram, record_at(rdram, misc_item, k) + misc_value));
     }
-    for (uint32_t k = 0; k < listed_items; k++) abi::call(RollListedLootItem, rdram, ctx, record, rec, k);
+    for (uint32_t k = 0; k < mem::loot_record::listed_count; k++) abi::call(RollListedLootItem, rdram, ctx, record, rec, k);
 }
 
 GAME_FUNC(RollCreatureItems) {
     const uint32_t record = abi::a0(ctx), row = abi::a1(ctx), rec = abi::a2(ctx);
     if (row == 0) return;
-    const uint32_t armour_pairs[2][2] = {{lr_armour_chance, er_armour}, {lr_armour_chance + 1, er_shield}};
+    const uint32_t armour_pairs[2][2] = {{mem::loot_record::armour_chance, mem::entity_row::armour}, {mem::loot_record::armour_chance + 1, mem::entity_row::shield}};
     for (const auto& pair : armour_pairs) {
         const uint32_t id = mem_u16(rdram, row + pair[1]);
         if (id == 0xFFFFu || !chance_passes(rdram, ctx, mem_u8(rdram, rec + pair[0]))) continue;
@@ -116,12 +116,12 @@ GAME_FUNC(RollCreatureItems) {
         add_experience(rdram, record, mem_u8(rdram, record_at(rdram, armour, lookup(rdram, ctx, id)) + armour_value));
     }
     for (uint32_t j = 0; j < 3; j++) {
-        const uint32_t id = mem_u16(rdram, row + er_weapon + 2 * j);
+        const uint32_t id = mem_u16(rdram, row + mem::entity_row::weapon + 2 * j);
         if (id == 0xFFFFu || id == 0) continue;
         const uint32_t w = record_at(rdram, weapon, lookup(rdram, ctx, id));
         const uint32_t category = mem_u8(rdram, w + weapon_category);
         if (category >= category_count || mem_u8(rdram, mem::category_filter + category) == 0) continue;
-        if (!chance_passes(rdram, ctx, mem_u8(rdram, rec + lr_weapon_chance + j))) continue;
+        if (!chance_passes(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::weapon_chance + j))) continue;
         add_to_loot(rdram, ctx, record, id, 1);
         add_experience(rdram, record, mem_u8(rdram, w + weapon_value));
     }
@@ -129,11 +129,11 @@ GAME_FUNC(RollCreatureItems) {
 
 GAME_FUNC(RollListedLootItem) {
     const uint32_t record = abi::a0(ctx), rec = abi::a1(ctx), k = abi::a2(ctx);
-    if (!chance_passes(rdram, ctx, mem_u8(rdram, rec + lr_listed_chance + k))) return;
-    const uint32_t q = k < ranged_listed_items ? roll_between(rdram, ctx, mem_u8(rdram, rec + lr_listed_least + k),
-                                                             mem_u8(rdram, rec + lr_listed_most + k))
+    if (!chance_passes(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::listed_chance + k))) return;
+    const uint32_t q = k < mem::loot_record::ranged_listed_count ? roll_between(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::listed_least + k),
+                                                             mem_u8(rdram, rec + mem::loot_record::listed_most + k))
                                                : 1u;
-    const uint32_t id = mem_u16(rdram, rec + lr_listed + 2 * k);
+    const uint32_t id = mem_u16(rdram, rec + mem::loot_record::listed + 2 * k);
     add_to_loot(rdram, ctx, record, id, q);
     add_experience(rdram, record, item_value(rdram, ctx, id) * (q & 0xFFu));
 }

@@ -37,7 +37,7 @@ void eye_point(uint8_t* rdram, recomp_context* ctx, float cx, float cy, uint32_t
     recomp::store_f32(rdram, to, cx);
     recomp::store_f32(rdram, to + 4, eye_ray_bottom);
     recomp::store_f32(rdram, to + 8, cy);
-    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, abi::float_bits(eye_ray_radius), hit, 0, 0}) != 0) {
         recomp::store_f32(rdram, eye, recomp::load_f32(rdram, hit));
         recomp::store_f32(rdram, eye + 4, recomp::load_f32(rdram, hit + 4) + recomp::load_f32(rdram, mem::eye_height));
@@ -92,9 +92,9 @@ GAME_FUNC(SpellReachesTarget) {
     const uint32_t actor = actor_of(rdram, b);
     if (actor == 0) return answer(false);
     eye_point(rdram, ctx, cx, cy, eye, locals.base() + 0x40);
-    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, target + i) = mem_u32(rdram, actor + actor_position + i);
+    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, target + i) = mem_u32(rdram, actor + mem::actor::position + i);
     call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + mem::character::id)});
-    const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
+    const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + mem::actor::effective_size);
     recomp::store_f32(rdram, target + 4, recomp::load_f32(rdram, target + 4) + lift);
     const uint32_t slot = mem_u8(rdram, b + mem::combatant::actor_slot);
     answer(call_game(rdram, ctx, LineOfFireClear, {grid, eye, target, slot, slot}) != 0);
@@ -123,7 +123,7 @@ GAME_FUNC(SpellAllowsEntity) {
         allowed = abi::call(IsSpecialCharacter, rdram, ctx, id) != 0;
     } else if (idx == spell_not_category) {
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
-        allowed = mem_u8(rdram, row + er_category) != excluded_category;
+        allowed = mem_u8(rdram, row + mem::entity_row::category) != excluded_category;
     } else if (idx == spell_one_kind) {
         allowed = id == entity_id(rdram, mem::one_kind_number);
     } else if (idx == spell_two_kinds) {
@@ -162,11 +162,11 @@ GAME_FUNC(IsInsideArea) {
     const uint32_t centre = locals.base() + 0x10, at = locals.base() + 0x18;
     mem_u32(rdram, centre) = x;
     mem_u32(rdram, centre + 4) = y;
-    mem_u32(rdram, at) = mem_u32(rdram, actor + actor_position);
-    mem_u32(rdram, at + 4) = mem_u32(rdram, actor + actor_z);
+    mem_u32(rdram, at) = mem_u32(rdram, actor + mem::actor::position);
+    mem_u32(rdram, at + 4) = mem_u32(rdram, actor + mem::actor::position + 8);
     abi::call(Vec2Distance, rdram, ctx, centre, at);
     const float d = abi::f0(ctx);
-    abi::ret(ctx, recomp::load_f32(rdram, actor + actor_footprint) + r >= d ? 1 : 0);
+    abi::ret(ctx, recomp::load_f32(rdram, actor + mem::actor::effective_size) + r >= d ? 1 : 0);
 }
 
 GAME_FUNC(SpellTargetCount) {

@@ -88,7 +88,7 @@ GAME_FUNC(TryEnterStance) {
     }
     // A combatant without a figure has no gesture to play.
     if (actor == 0) return;
-    mem_u16(rdram, actor + actor_request) = request_use;
+    mem_u16(rdram, actor + mem::actor::anim) = request_use;
     abi::call_at(rdram, ctx, fn::StartTurnWait26, {actor});
 }
 
@@ -186,7 +186,7 @@ GAME_FUNC(AimActorAtCombatant) {
     if (actor == 0) return;
     StackFrame locals(ctx, 0x20);
     const uint32_t point = locals.base() + 0x10;
-    abi::call(Vec3Set, rdram, ctx, point, mem_u32(rdram, c + mem::combatant::x), mem_u32(rdram, actor + actor_height),
+    abi::call(Vec3Set, rdram, ctx, point, mem_u32(rdram, c + mem::combatant::x), mem_u32(rdram, actor + mem::actor::position + 4),
               mem_u32(rdram, c + mem::combatant::y));
     abi::call_at(rdram, ctx, fn::ActorSetTarget,
                  {actor, point, abi::float_bits(static_cast<float>(mem_u8(rdram, c + mem::combatant::moves)))});
@@ -205,8 +205,8 @@ GAME_FUNC(MoveCombatantCellToActor) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid, size = mem_u8(rdram, c + mem::combatant::footprint);
-    if (mem_u32(rdram, c + mem::combatant::x) == mem_u32(rdram, actor + actor_position) &&
-        mem_u32(rdram, c + mem::combatant::y) == mem_u32(rdram, actor + actor_z)) {
+    if (mem_u32(rdram, c + mem::combatant::x) == mem_u32(rdram, actor + mem::actor::position) &&
+        mem_u32(rdram, c + mem::combatant::y) == mem_u32(rdram, actor + mem::actor::position + 8)) {
         const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
         if (grid_area_marked(rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size)) return;
     }
@@ -215,8 +215,8 @@ GAME_FUNC(MoveCombatantCellToActor) {
         abi::call(f, rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size);
     };
     footprint(GridUnmarkArea);
-    mem_u32(rdram, c + mem::combatant::x) = mem_u32(rdram, actor + actor_position);
-    mem_u32(rdram, c + mem::combatant::y) = mem_u32(rdram, actor + actor_z);
+    mem_u32(rdram, c + mem::combatant::x) = mem_u32(rdram, actor + mem::actor::position);
+    mem_u32(rdram, c + mem::combatant::y) = mem_u32(rdram, actor + mem::actor::position + 8);
     footprint(GridMarkArea);
 }
 

@@ -146,10 +146,10 @@ GAME_FUNC(IsPlaceFreeOfActors) {
         if (c == 0) continue;
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + mem::combatant::actor_slot));
         if (actor == 0) continue;
-        mem_u32(rdram, there) = mem_u32(rdram, actor + actor_position);
-        mem_u32(rdram, there + 4) = mem_u32(rdram, actor + actor_position + 8);
+        mem_u32(rdram, there) = mem_u32(rdram, actor + mem::actor::position);
+        mem_u32(rdram, there + 4) = mem_u32(rdram, actor + mem::actor::position + 8);
         abi::call(Vec2Distance, rdram, ctx, here, there);
-        if (abi::f0(ctx) <= r + recomp::load_f32(rdram, actor + actor_footprint)) free = 0;
+        if (abi::f0(ctx) <= r + recomp::load_f32(rdram, actor + mem::actor::effective_size)) free = 0;
     }
     abi::ret(ctx, free);
 }

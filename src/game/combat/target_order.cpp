@@ -39,8 +39,8 @@ void exchange_sort(KeyedList& list, bool falling) {
 
 uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, mem::combat_actor_table + 4 * slot); }
 void put_pair(uint8_t* rdram, uint32_t at, uint32_t actor) {
-    mem_u32(rdram, at) = mem_u32(rdram, actor + actor_position);
-    mem_u32(rdram, at + 4) = mem_u32(rdram, actor + actor_z);
+    mem_u32(rdram, at) = mem_u32(rdram, actor + mem::actor::position);
+    mem_u32(rdram, at + 4) = mem_u32(rdram, actor + mem::actor::position + 8);
 }
 
 }  // namespace
@@ -58,9 +58,9 @@ GAME_FUNC(OrderTargets) {
         const uint32_t p0 = locals.base() + 0x10, ahead = p0 + 8, pt = p0 + 16;
         if (actor != 0) {
             put_pair(rdram, p0, actor);
-            recomp::store_f32(rdram, ahead, recomp::load_f32(rdram, p0) + recomp::load_f32(rdram, actor + actor_facing));
+            recomp::store_f32(rdram, ahead, recomp::load_f32(rdram, p0) + recomp::load_f32(rdram, actor + mem::actor::facing));
             recomp::store_f32(rdram, ahead + 4,
-                              recomp::load_f32(rdram, p0 + 4) + recomp::load_f32(rdram, actor + actor_facing + 4));
+                              recomp::load_f32(rdram, p0 + 4) + recomp::load_f32(rdram, actor + mem::actor::facing + 4));
         }
         std::array<KeyedList, 4> quadrants;
         KeyedList unplaced;

@@ -23,9 +23,9 @@ bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call
 // The combatant's point of sight: its actor's world position lifted by the height of its
 // character's figure less the actor's half-extent.
 void sight_point(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t actor, uint32_t point) {
-    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, point + i) = mem_u32(rdram, actor + actor_position + i);
+    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, point + i) = mem_u32(rdram, actor + mem::actor::position + i);
     call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, c) + mem::character::id)});
-    const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
+    const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + mem::actor::effective_size);
     recomp::store_f32(rdram, point + 4, recomp::load_f32(rdram, point + 4) + lift);
 }
 

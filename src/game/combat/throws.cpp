@@ -22,7 +22,7 @@ namespace {
 inline constexpr uint32_t kind_lasting_blast = 2;  // the blast that wears the stamina down
 
 void set_request(uint8_t* rdram, uint32_t actor, uint16_t code) {
-    if (actor != 0) mem_u16(rdram, actor + actor_request) = code;
+    if (actor != 0) mem_u16(rdram, actor + mem::actor::anim) = code;
 }
 // The thrower learns, turns to throw and spends the item.
 void finish_throw(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t points) {
@@ -68,7 +68,7 @@ GAME_FUNC(UseCombatItem) {
     const float bx = static_cast<float>(mem_u8(rdram, cell)), by = static_cast<float>(mem_u8(rdram, cell + 1));
     call_game(rdram, ctx, Vec3Set, {p1, abi::float_bits(bx), abi::float_bits(throw_ray_top), abi::float_bits(by)});
     call_game(rdram, ctx, Vec3Set, {p2, abi::float_bits(bx), abi::float_bits(throw_ray_bottom), abi::float_bits(by)});
-    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + tr_collision;
+    const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
     if (call_game(rdram, ctx, RayCastCollision, {owner, p1, p2, abi::float_bits(throw_ray_radius), mem::impact_point, 0, 0}) == 0)
         call_game(rdram, ctx, Vec3Set, {mem::impact_point, abi::float_bits(bx), abi::float_bits(0.0f), abi::float_bits(by)});
     const uint32_t dmg = abi::call(RollThrownItemDamage, rdram, ctx, a);
@@ -112,9 +112,9 @@ GAME_FUNC(ThrowAtTargetActor) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), points = abi::a2(ctx) & 0xFFu;
     const uint32_t actor = actor_of(rdram, b);
     if (actor != 0) {
-        abi::call(Vec3Copy, rdram, ctx, actor + actor_position, mem::impact_point);
+        abi::call(Vec3Copy, rdram, ctx, actor + mem::actor::position, mem::impact_point);
         abi::call(GetIdHeight, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, b) + mem::character::id));
-        const float body = game_float(rdram, mem::throw_height_scale) * abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_radius);
+        const float body = game_float(rdram, mem::throw_height_scale) * abi::f0(ctx) - recomp::load_f32(rdram, actor + mem::actor::height);
         recomp::store_f32(rdram, mem::impact_height, body + recomp::load_f32(rdram, mem::impact_height));
     }
     finish_throw(rdram, ctx, a, points >> 1);
@@ -181,7 +181,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
         if (aimed) abi::call(ReportLethalHit, rdram, ctx, t, b, s16_word(static_cast<int16_t>(x)));
         const uint32_t actor = actor_of(rdram, c);
         if (actor != 0) {
-            mem_u16(rdram, actor + actor_request) = request_hit;
+            mem_u16(rdram, actor + mem::actor::anim) = request_hit;
             if (!aimed) {
                 abi::call_at(rdram, ctx, fn::ShowDamageNumbers, {actor, mem_u8(rdram, c + mem::combatant::last_damage), 0, 0, ch});
                 mem_u8(rdram, c + mem::combatant::last_damage) = 0;

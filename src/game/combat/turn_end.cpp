@@ -59,7 +59,7 @@ GAME_FUNC(EndCombatantTurn) {
     abi::call_at(rdram, ctx, fn::StoreWordAtDB0CC, {0});
     if (abi::call(IsDead, rdram, ctx, ch) == 0 && !off_field(rdram, c)) {
         const uint32_t actor = actor_of(rdram, c);
-        if (actor != 0) mem_u16(rdram, actor + actor_request) = 0;
+        if (actor != 0) mem_u16(rdram, actor + mem::actor::anim) = 0;
     }
     abi::call_at(rdram, ctx, fn::EndItemMode, {c});
     if (mem_u8(rdram, c + mem::combatant::attack_mode) == mode_item && mem_u8(rdram, c + mem::combatant::item_kind) < mode_item_potion &&

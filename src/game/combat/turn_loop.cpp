@@ -125,7 +125,7 @@ GAME_FUNC(BeginCombatantTurn) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor != 0) {
         abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
-        abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + actor_position);
+        abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + mem::actor::position);
     }
     const uint32_t name = fighter_name(rdram, c);
     if ((loop_flags(rdram, c) & flag_reinforcement) == 0) {

@@ -102,8 +102,8 @@ GAME_FUNC(CombatantsInReach) {
     }
     abi::call(SyncedCombatDistance, rdram, ctx, a, b);
     const float d = abi::f0(ctx);
-    const float a38 = recomp::load_f32(rdram, actor_a + actor_extent), a34 = recomp::load_f32(rdram, actor_a + actor_footprint);
-    const float b34 = recomp::load_f32(rdram, actor_b + actor_footprint), b38 = recomp::load_f32(rdram, actor_b + actor_extent);
+    const float a38 = recomp::load_f32(rdram, actor_a + mem::actor::spawn_size), a34 = recomp::load_f32(rdram, actor_a + mem::actor::effective_size);
+    const float b34 = recomp::load_f32(rdram, actor_b + mem::actor::effective_size), b38 = recomp::load_f32(rdram, actor_b + mem::actor::spawn_size);
     const float ra = a38 < a34 ? a34 : a38;
     const float rb = b34 < b38 ? b38 : b34;
     const float limit = (rb + ra) + recomp::load_f32(rdram, mem::reach_slack);

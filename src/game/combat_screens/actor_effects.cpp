@@ -50,17 +50,17 @@ GAME_FUNC(SpawnActorEffect) {
     const uint32_t e = mem_u32(rdram, mem::effect_pool) + actor_effect_size * slot;
     mem_u32(rdram, e + ae_flags) = 0;
     mem_u32(rdram, e + ae_actor) = actor;
-    abi::call(Vec3Copy, rdram, ctx, actor + ac_x, e + ae_pos);
+    abi::call(Vec3Copy, rdram, ctx, actor + mem::actor::position, e + ae_pos);
     const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, id, mem::entry_effects);
     mem_u32(rdram, e + ae_model) = instance;
-    if (mem_u32(rdram, actor + ac_model) == 0)
-        at(rdram, ctx, fn::ActorSetModel, {actor, mem_u32(rdram, actor + ac_model_set)});
+    if (mem_u32(rdram, actor + mem::actor::model) == 0)
+        at(rdram, ctx, fn::ActorSetModel, {actor, mem_u32(rdram, actor + mem::actor::asset)});
     const uint32_t o = object_of(rdram, instance);
     abi::call(ModelSetFlag40, rdram, ctx, o);
     abi::call(ModelSetFlag4, rdram, ctx, o);
     call_game(rdram, ctx, ModelSetColour, {o, 255, 255, 255, 255});
     mem_u32(rdram, o + 0x2A0) = mem::entry_effects;
-    mem_u32(rdram, o + 0x2A4) = object_of(rdram, mem_u32(rdram, actor + ac_model));
+    mem_u32(rdram, o + 0x2A4) = object_of(rdram, mem_u32(rdram, actor + mem::actor::model));
     mem_u32(rdram, o + 0x2A8) = 0;
     abi::call(SelectAnimation, rdram, ctx, instance, effect_animation);
     mem_u32(rdram, e + ae_flags) |= effect_live;
@@ -82,7 +82,7 @@ GAME_FUNC(UpdateActorEffects) {
             continue;
         }
         const uint32_t actor = mem_u32(rdram, e + ae_actor);
-        if (actor != 0) abi::call(Vec3Copy, rdram, ctx, actor + ac_x, e + ae_pos);
+        if (actor != 0) abi::call(Vec3Copy, rdram, ctx, actor + mem::actor::position, e + ae_pos);
         for (uint32_t t = 0; t < ticks; t++)
             if (still_playing(rdram, instance)) abi::call(AnimateModelWithMotion, rdram, ctx, instance);
         const uint32_t o = object_of(rdram, instance);

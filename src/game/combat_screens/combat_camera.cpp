@@ -27,11 +27,11 @@ void vec_put(uint8_t* rdram, uint32_t a, Vec v) {
 }
 
 uint32_t actor_in_slot(uint8_t* rdram, uint32_t table, int32_t slot) {
-    return mem_u32(rdram, table + at_actors) + actor_record_size * static_cast<uint32_t>(slot);
+    return mem_u32(rdram, table + mem::actor_table::array) + mem::actor::size * static_cast<uint32_t>(slot);
 }
 // The current actor of the table, 0 when its number is -1.
 uint32_t current_actor(uint8_t* rdram, uint32_t table) {
-    const int16_t current = mem_s16(rdram, table + at_current);
+    const int16_t current = mem_s16(rdram, table + mem::actor_table::current);
     return current < 0 ? 0 : actor_in_slot(rdram, table, current);
 }
 // The actor of a combatant (0 for none).
@@ -119,13 +119,13 @@ GAME_FUNC(FindNearestActor) {
     const uint32_t table = abi::arg(rdram, ctx, 0), reference = abi::arg(rdram, ctx, 1), out = abi::arg(rdram, ctx, 2);
     float limit = ld(rdram, mem::cam_nearest_radius);
     uint32_t found = 0;
-    const int16_t slots = mem_s16(rdram, table + at_slots);
+    const int16_t slots = mem_s16(rdram, table + mem::actor_table::capacity);
     for (int32_t i = 0; i < slots; i++) {
         const uint32_t actor = actor_in_slot(rdram, table, i);
-        if (mem_s16(rdram, actor + actor_live) == 0 || mem_u8(rdram, actor + actor_party_side) != 0) continue;
-        const float d = distance(rdram, ctx, reference + actor_position, actor + actor_position);
+        if (mem_s16(rdram, actor + mem::actor::in_use) == 0 || mem_u8(rdram, actor + mem::actor::keep_code) != 0) continue;
+        const float d = distance(rdram, ctx, reference + mem::actor::position, actor + mem::actor::position);
         if (d < limit) {
-            call_game(rdram, ctx, Vec3Copy, {actor + actor_position, out});
+            call_game(rdram, ctx, Vec3Copy, {actor + mem::actor::position, out});
             limit = d;
             found = 1;
         }
@@ -138,13 +138,13 @@ GAME_FUNC(CameraBehindActor) {
     const uint32_t camera = abi::arg(rdram, ctx, 3);
     const bool snap = (abi::arg(rdram, ctx, 4) & 0xFFFFu) != 0;
     const uint32_t current = current_actor(rdram, table);
-    if (snap && current != 0) call_game(rdram, ctx, CameraSetLookAt, {camera, current + actor_position});
+    if (snap && current != 0) call_game(rdram, ctx, CameraSetLookAt, {camera, current + mem::actor::position});
     StackFrame frame(ctx, 32);
     const uint32_t d = frame.base(), goal = d + 16;
-    call_game(rdram, ctx, Vec3Sub, {d, actor + actor_position, point});
+    call_game(rdram, ctx, Vec3Sub, {d, actor + mem::actor::position, point});
     call_game(rdram, ctx, Vec2Set, {d, mem_u32(rdram, d), mem_u32(rdram, d + 8)});
     call_game(rdram, ctx, Vec2Normalize, {d});
-    const Vec a = vec_at(rdram, actor + actor_position);
+    const Vec a = vec_at(rdram, actor + mem::actor::position);
     const float k = ld(rdram, mem::cam_behind);
     vec_put(rdram, goal,
             {a.x + ld(rdram, d) * k, static_cast<float>(static_cast<double>(a.y) + recomp::load_f64(rdram, mem::cam_behind_raise)),
@@ -163,9 +163,9 @@ GAME_FUNC(CombatCameraFramePair) {
         const uint32_t first = mem_u32(rdram, mem::cam_first), second = mem_u32(rdram, mem::cam_second);
         StackFrame frame(ctx, 96);
         const uint32_t p = frame.base(), q = p + 16, d = p + 32, t = p + 48, s1 = p + 64, s2 = p + 80;
-        call_game(rdram, ctx, Vec3Copy, {first + actor_position, p});
-        call_game(rdram, ctx, Vec3Copy, {second + actor_position, q});
-        if (mem_s16(rdram, first + actor_id) == mem_s16(rdram, second + actor_id))
+        call_game(rdram, ctx, Vec3Copy, {first + mem::actor::position, p});
+        call_game(rdram, ctx, Vec3Copy, {second + mem::actor::position, q});
+        if (mem_s16(rdram, first + mem::actor::index) == mem_s16(rdram, second + mem::actor::index))
             st(rdram, p, ld(rdram, p) - ld(rdram, mem::cam_same_shift));
         if (distance(rdram, ctx, p, q) > ld(rdram, mem::cam_pair_limit)) {
             call_game(rdram, ctx, CameraPullBack, {p, q});
@@ -199,11 +199,11 @@ GAME_FUNC(CombatCameraFramePair) {
 
 GAME_FUNC(CombatCameraUpdate) {
     const uint32_t table = abi::arg(rdram, ctx, 0);
-    const uint32_t camera = mem_u32(rdram, table + at_camera);
+    const uint32_t camera = mem_u32(rdram, table + mem::actor_table::rig);
     call_game(rdram, ctx, CameraSetMode, {camera, combat_camera_mode});
     if (mem_s16(rdram, mem::cam_reframe) != 0) {
         uint32_t a = acting_actor(rdram);
-        if (a != 0 && mem_u8(rdram, a + actor_party_side) == 0) a = combatant_actor(rdram, fight_word(rdram, mem::combat_state::combatants));
+        if (a != 0 && mem_u8(rdram, a + mem::actor::keep_code) == 0) a = combatant_actor(rdram, fight_word(rdram, mem::combat_state::combatants));
         if (a != 0) behind_nearest(rdram, ctx, table, a, camera, 1);
         mem_s16(rdram, mem::cam_reframe) = 0;
         mem_s16(rdram, mem::cam_last_placed) = -1;
@@ -212,8 +212,8 @@ GAME_FUNC(CombatCameraUpdate) {
     if (mem_s16(rdram, mem::cam_pair_state) != 0) {
         if (current == 0) return;
         const float height = call_f(rdram, ctx, GetIdHeightMinus,
-                                    {mem_u32(rdram, mem::entity_table), mem_u16(rdram, current + actor_game_id)}) -
-                             ld(rdram, current + actor_size);
+                                    {mem_u32(rdram, mem::entity_table), mem_u16(rdram, current + mem::actor::timing_id)}) -
+                             ld(rdram, current + mem::actor::effective_size);
         call_game(rdram, ctx, CombatCameraFramePair, {camera, float_word(height)});
         return;
     }
@@ -222,8 +222,8 @@ GAME_FUNC(CombatCameraUpdate) {
     uint32_t follow = 1;
     const uint32_t acting = acting_actor(rdram);
     if (acting != 0) {
-        if (mem_u8(rdram, acting + actor_party_side) != 0) {
-            const int16_t id = mem_s16(rdram, acting + actor_id), last = mem_s16(rdram, mem::cam_last_placed);
+        if (mem_u8(rdram, acting + mem::actor::keep_code) != 0) {
+            const int16_t id = mem_s16(rdram, acting + mem::actor::index), last = mem_s16(rdram, mem::cam_last_placed);
             if (id != last || last == -1) {
                 mem_s16(rdram, mem::cam_last_placed) = id;
                 behind_nearest(rdram, ctx, table, acting, camera, 0);
@@ -235,7 +235,7 @@ GAME_FUNC(CombatCameraUpdate) {
     StackFrame frame(ctx, 48);
     const uint32_t focus = frame.base(), goal = focus + 16, facing = focus + 32;
     uint32_t w1 = mem_u32(rdram, mem::cam_follow_w1), w2 = mem_u32(rdram, mem::cam_follow_w2);
-    call_game(rdram, ctx, Vec3Copy, {current + actor_position, focus});
+    call_game(rdram, ctx, Vec3Copy, {current + mem::actor::position, focus});
     call_game(rdram, ctx, Vec3Copy, {camera + cm_goal, goal});
     const uint8_t mode = mem_u8(rdram, mem::fight_state);
     if (mode == mode_aim_b || mode == mode_aim_a) {
@@ -245,15 +245,15 @@ GAME_FUNC(CombatCameraUpdate) {
         mem_u32(rdram, focus + 8) = fight_word(rdram, mem::combat_state::look_y);
         hold = false;
     }
-    if (mode == mode_target && acting != 0 && distance(rdram, ctx, focus, acting + actor_position) > ld(rdram, mem::cam_mode9_distance)) {
+    if (mode == mode_target && acting != 0 && distance(rdram, ctx, focus, acting + mem::actor::position) > ld(rdram, mem::cam_mode9_distance)) {
         follow = 0;
         hold = false;
-        call_game(rdram, ctx, Vec3Copy, {acting + actor_position, camera + cm_goal});
+        call_game(rdram, ctx, Vec3Copy, {acting + mem::actor::position, camera + cm_goal});
         call_game(rdram, ctx, CameraPullBack, {camera + cm_goal, focus});
     }
-    mem_u32(rdram, facing) = mem_u32(rdram, current + actor_facing_x);
+    mem_u32(rdram, facing) = mem_u32(rdram, current + mem::actor::facing);
     st(rdram, facing + 4, 0.0f);
-    mem_u32(rdram, facing + 8) = mem_u32(rdram, current + actor_facing_z);
+    mem_u32(rdram, facing + 8) = mem_u32(rdram, current + mem::actor::facing + 4);
     const int16_t steps = static_cast<int16_t>(recomp::trunc_w_s(ld(rdram, mem::ticks)));
     const uint32_t k12c = mem_u32(rdram, mem::cam_k_12c), k13c = mem_u32(rdram, mem::cam_k_13c);
     call_game(rdram, ctx, CameraTrack,

@@ -39,6 +39,7 @@
 #include <cstdint>
 
 #include "memory/records/combat.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -81,13 +82,6 @@ inline constexpr uint32_t ar_actor = 0x00, ar_flags = 0x04, ar_count = 0x08, ar_
 inline constexpr uint32_t ar_holds = 0x0C, ar_markers = 0x0E, ar_last_marker = 0x10;
 inline constexpr uint32_t rf_in_use = 0x1, rf_tinted = 0x2, rf_detached = 0x8;
 
-// Actor fields.
-inline constexpr uint32_t actor_id = 0x00, actor_live = 0x02, actor_model = 0x04, actor_model_set = 0x0C;
-inline constexpr uint32_t actor_facing_x = 0x20, actor_facing_z = 0x24, actor_size = 0x34;
-inline constexpr uint32_t actor_sink = 0x64, actor_position = 0x68;
-inline constexpr uint32_t actor_party_side = 0x70A, actor_held = 0x70E, actor_game_id = 0x756;
-inline constexpr uint32_t actor_record_size = 1920;
-
 // The cast outcomes StartSpellEffect tells apart.
 inline constexpr int32_t outcome_failed = -2, outcome_resisted = -1;
 // Spell rows with an action of their own.
@@ -103,16 +97,11 @@ inline constexpr uint8_t marker_delay_frames = 5;
 inline constexpr uint32_t spell_rows = 59, potion_kinds = 17;
 inline constexpr uint32_t id_list_words = 8;
 
-// What it reads of the world (the fight's record is combat's, combat/combat.h).
-// ActorTable and CameraRecord.
-inline constexpr uint32_t at_slots = 0x00, at_camera = 0x04, at_current = 0x08, at_actors = 0x0C;
+// What it reads of the world (the fight's record is combat's, combat/combat.h; the actor table
+// and the actors are the map's, memory/records/world.h). CameraRecord.
 inline constexpr uint32_t cm_position = 0x00, cm_look_at = 0x0C, cm_goal = 0x18, cm_goal_look = 0x24;
 inline constexpr uint16_t combat_camera_mode = 4;
 inline constexpr uint8_t mode_aim_a = 11, mode_aim_b = 18, mode_target = 9;
-
-// Actor fields.
-inline constexpr uint32_t ac_model = 0x04, ac_model_set = 0x0C, ac_flags = 0x1E, ac_size = 0x34, ac_x = 0x68,
-                          ac_y = 0x6C, ac_z = 0x70, ac_game_id = 0x756;
 
 // Controller event fields and buttons.
 inline constexpr uint32_t ev_pressed = 0x08, ev_held = 0x0C;

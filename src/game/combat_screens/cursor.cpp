@@ -85,7 +85,7 @@ GAME_FUNC(MoveCombatCursor) {
         abi::ret(ctx, 0);
         return;
     }
-    const float ax = f(rdram, actor + ac_x), az = f(rdram, actor + ac_z);
+    const float ax = f(rdram, actor + mem::actor::position), az = f(rdram, actor + mem::actor::position + 8);
     store_f32(rdram, o, cx - ax);
     store_f32(rdram, o + 4, cy - az);
     float r = vec2_normalize(rdram, ctx, o);
@@ -113,8 +113,8 @@ GAME_FUNC(PickNearestCandidate) {
         if (c == 0) continue;
         const uint32_t actor = actor_of(rdram, c);
         if (actor == 0) continue;
-        store_f32(rdram, q, f(rdram, actor + ac_x));
-        store_f32(rdram, q + 4, f(rdram, actor + ac_z));
+        store_f32(rdram, q, f(rdram, actor + mem::actor::position));
+        store_f32(rdram, q + 4, f(rdram, actor + mem::actor::position + 8));
         abi::call(Vec2Distance, rdram, ctx, q, p);
         const float d = abi::f0(ctx);
         if (d > limit || d > best) continue;

@@ -20,9 +20,9 @@ namespace combat_screens {
 
 // Runs for every model every frame: the position's three words are copied in place.
 void place_on_actor(uint8_t* rdram, recomp_context* ctx, uint32_t model, uint32_t actor) {
-    mem_u32(rdram, model + em_base) = mem_u32(rdram, actor + actor_position);
-    mem_u32(rdram, model + em_base + 8) = mem_u32(rdram, actor + actor_position + 8);
-    const float y = ld(rdram, actor + actor_position + 4) - ld(rdram, actor + actor_sink);
+    mem_u32(rdram, model + em_base) = mem_u32(rdram, actor + mem::actor::position);
+    mem_u32(rdram, model + em_base + 8) = mem_u32(rdram, actor + mem::actor::position + 8);
+    const float y = ld(rdram, actor + mem::actor::position + 4) - ld(rdram, actor + mem::actor::height);
     st(rdram, model + em_base + 4, y + ld(rdram, model + em_raise));
     const uint32_t instance = actor_instance(rdram, actor);
     if (instance != 0) call_game(rdram, ctx, ModelGetSlotPosition, {instance, model + em_attach, 3});
@@ -182,7 +182,7 @@ GAME_FUNC(func_8008B81C) {
     mem_s32(rdram, m + em_asset) = km.asset;
     mem_s32(rdram, m + em_bytes) = km.bytes;
     st(rdram, m + em_raise,
-       km.raised ? call_f(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, actor + actor_game_id)})
+       km.raised ? call_f(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, actor + mem::actor::timing_id)})
                  : 0.0f);
     place_on_actor(rdram, ctx, m, actor);
     mem_u8(rdram, m + em_kind) = kind;

@@ -54,8 +54,8 @@ uint32_t ref_actor(uint8_t* rdram, int32_t c) { return mem_u32(rdram, ref_at(rdr
 
 // An actor without its animated model gets its model set loaded.
 void ensure_actor_model(uint8_t* rdram, recomp_context* ctx, uint32_t actor) {
-    if (mem_u32(rdram, actor + actor_model) == 0)
-        abi::call_at(rdram, ctx, fn::ActorSetModel, {actor, mem_u32(rdram, actor + actor_model_set)});
+    if (mem_u32(rdram, actor + mem::actor::model) == 0)
+        abi::call_at(rdram, ctx, fn::ActorSetModel, {actor, mem_u32(rdram, actor + mem::actor::asset)});
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ GAME_FUNC(EffectSystemShutdown) {
         if (!ref_in_use(rdram, c) || (mem_u32(rdram, ref_at(rdram, c) + ar_flags) & rf_detached) != 0) continue;
         const uint32_t actor = ref_actor(rdram, c);
         untint(rdram, ctx, actor);
-        mem_u8(rdram, actor + actor_held) = 0;
+        mem_u8(rdram, actor + mem::actor::idle_static) = 0;
     }
     for (int32_t e = 0; e < effect_count; e++) {
         if (!effect_in_use(rdram, e)) continue;
@@ -185,7 +185,7 @@ GAME_FUNC(EffectActorHold) {
     if (!ref_in_use(rdram, c)) return;
     const uint32_t r = ref_at(rdram, c);
     mem_s16(rdram, r + ar_holds) = static_cast<int16_t>(mem_s16(rdram, r + ar_holds) + 1);
-    mem_u8(rdram, mem_u32(rdram, r + ar_actor) + actor_held) = 1;
+    mem_u8(rdram, mem_u32(rdram, r + ar_actor) + mem::actor::idle_static) = 1;
 }
 
 GAME_FUNC(EffectActorUnhold) {
@@ -194,7 +194,7 @@ GAME_FUNC(EffectActorUnhold) {
     const uint32_t r = ref_at(rdram, c);
     const int16_t holds = static_cast<int16_t>(mem_s16(rdram, r + ar_holds) - 1);
     mem_s16(rdram, r + ar_holds) = holds;
-    if (holds == 0) mem_u8(rdram, mem_u32(rdram, r + ar_actor) + actor_held) = 0;
+    if (holds == 0) mem_u8(rdram, mem_u32(rdram, r + ar_actor) + mem::actor::idle_static) = 0;
 }
 
 // One marker shows at a time: the first registered while none is counted starts showing.

@@ -200,8 +200,8 @@ GAME_FUNC(HandleAttackAimMode) {
         abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
         const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + mem::reach_map::focus));
         if (selected != 0) {
-            mem_u32(rdram, state + mem::combat_state::look_x) = mem_u32(rdram, selected + ac_x);
-            mem_u32(rdram, state + mem::combat_state::look_x + 4) = mem_u32(rdram, selected + ac_z);
+            mem_u32(rdram, state + mem::combat_state::look_x) = mem_u32(rdram, selected + mem::actor::position);
+            mem_u32(rdram, state + mem::combat_state::look_x + 4) = mem_u32(rdram, selected + mem::actor::position + 8);
         }
         return;
     }
@@ -215,14 +215,14 @@ GAME_FUNC(func_80084F98) {
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
     if ((pressed_of(rdram, event) & btn_a) == 0) return;
     const uint32_t actor = actor_of(rdram, current_of(rdram, record(rdram)));
-    if (actor != 0 && (mem_u16(rdram, actor + ac_flags) & actor_moving) != 0) at(rdram, ctx, fn::ActorFinishMove, {actor});
+    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & actor_moving) != 0) at(rdram, ctx, fn::ActorFinishMove, {actor});
 }
 
 GAME_FUNC(func_80085018) {
     const uint32_t event = abi::a0(ctx);
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
     const uint32_t cur = current_of(rdram, record(rdram)), actor = actor_of(rdram, cur);
-    if (actor != 0 && (mem_u16(rdram, actor + ac_flags) & actor_chosen_self) != 0)
+    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & actor_chosen_self) != 0)
         at(rdram, ctx, fn::CopyFacingToActor, {cur});
 }
 

@@ -107,13 +107,13 @@ GAME_FUNC(ShowFloatingNumber) {
         const bool rising = kind == 0;
         set_quads(rdram, e, rising ? 255 : 128, rising ? 255 : 128, rising ? 128 : 255);
         const uint32_t entities = mem_u32(rdram, mem::entity_table);
-        abi::call(GetIdHeight, rdram, ctx, entities, mem_u16(rdram, actor + ac_game_id));
+        abi::call(GetIdHeight, rdram, ctx, entities, mem_u16(rdram, actor + mem::actor::timing_id));
         const float height = abi::f0(ctx);
-        float y = f(rdram, actor + ac_y) - f(rdram, actor + ac_size) + height;
+        float y = f(rdram, actor + mem::actor::position + 4) - f(rdram, actor + mem::actor::effective_size) + height;
         if (!rising) y = y + f(rdram, mem::k1_lift);
-        store_f32(rdram, e + fn_pos, f(rdram, actor + ac_x));
+        store_f32(rdram, e + fn_pos, f(rdram, actor + mem::actor::position));
         store_f32(rdram, e + fn_pos + 4, y);
-        store_f32(rdram, e + fn_pos + 8, f(rdram, actor + ac_z));
+        store_f32(rdram, e + fn_pos + 8, f(rdram, actor + mem::actor::position + 8));
         store_f32(rdram, e + fn_base_w, f(rdram, rising ? mem::k0_width : mem::k1_width));
         store_f32(rdram, e + fn_base_h, f(rdram, rising ? mem::k0_height : mem::k1_height));
         abi::call(Vec3Distance, rdram, ctx, e + fn_pos, mem::camera_rig);

@@ -82,7 +82,7 @@ GAME_FUNC(ResetCursorMarker) {
     const uint32_t cur = current_of(rdram, state);
     if (cur == 0) return;
     const uint32_t actor = actor_of(rdram, cur);
-    if (actor != 0) mem_u32(rdram, mem::marker_height) = mem_u32(rdram, actor + ac_y);
+    if (actor != 0) mem_u32(rdram, mem::marker_height) = mem_u32(rdram, actor + mem::actor::position + 4);
 }
 
 GAME_FUNC(DrawPlacedModel) {

@@ -71,7 +71,7 @@ void pool_give(uint8_t* rdram, const Pool& pool, int32_t index);
 inline int32_t instance_frame(uint8_t* rdram, uint32_t instance) { return mem_u16(rdram, instance + 0x1F8); }
 inline uint32_t instance_of(uint8_t* rdram, uint32_t animated) { return mem_u32(rdram, animated + 0x8); }
 inline uint32_t actor_instance(uint8_t* rdram, uint32_t actor) {
-    const uint32_t animated = mem_u32(rdram, actor + actor_model);
+    const uint32_t animated = mem_u32(rdram, actor + mem::actor::model);
     return animated == 0 ? 0 : instance_of(rdram, animated);
 }
 

@@ -123,7 +123,7 @@ GAME_FUNC(ProbeGroundPoint) {
 GAME_FUNC(PlaceMoveRing) {
     const uint32_t c = abi::a0(ctx), actor = actor_of(rdram, c);
     at(rdram, ctx, fn::CombatantTurnStep, {c});
-    const float size = f(rdram, actor + ac_size);
+    const float size = f(rdram, actor + mem::actor::effective_size);
     float r = static_cast<float>(mem_u8(rdram, c + mem::combatant::moves)) + size;
     if (mem_u32(rdram, c + mem::combatant::ai) != 0) r = r + size;
     recomp::set_fpr_float(ctx, 12, r);
@@ -150,7 +150,7 @@ GAME_FUNC(PlaceMoveRing) {
             for (uint32_t k = 0; k < 12; k += 4) mem_u32(rdram, e + re_pos + k) = mem_u32(rdram, p + k);
         } else {
             mem_u32(rdram, e + re_pos) = mem_u32(rdram, p);
-            mem_u32(rdram, e + re_pos + 4) = mem_u32(rdram, actor + ac_y);
+            mem_u32(rdram, e + re_pos + 4) = mem_u32(rdram, actor + mem::actor::position + 4);
             mem_u32(rdram, e + re_pos + 8) = mem_u32(rdram, p + 8);
             placed = state_no_ground;
         }
@@ -177,9 +177,9 @@ GAME_FUNC(StepCombatantMove) {
     if (mem_u8(rdram, mem::fight_marked_a) == 255 || at(rdram, ctx, fn::IsNearMarkedCombatant, {c}) == 0) return;
     at(rdram, ctx, fn::CombatantTurnStep, {c});
     at(rdram, ctx, fn::ActorSetTarget,
-       {actor, actor + ac_x, bits(static_cast<float>(mem_u8(rdram, c + mem::combatant::moves)))});
+       {actor, actor + mem::actor::position, bits(static_cast<float>(mem_u8(rdram, c + mem::combatant::moves)))});
     const uint32_t kept_x = mem_u32(rdram, c + mem::combatant::turn_x), kept_z = mem_u32(rdram, c + mem::combatant::turn_x + 4);
-    abi::call(Vec2Set2, rdram, ctx, c, mem_u32(rdram, actor + ac_x), mem_u32(rdram, actor + ac_z));
+    abi::call(Vec2Set2, rdram, ctx, c, mem_u32(rdram, actor + mem::actor::position), mem_u32(rdram, actor + mem::actor::position + 8));
     abi::call(PlaceMoveRing, rdram, ctx, c);
     abi::call(Vec2Set2, rdram, ctx, c, kept_x, kept_z);
 }

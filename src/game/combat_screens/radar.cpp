@@ -85,18 +85,18 @@ GAME_FUNC(CombatRadarRender) {
     const uint32_t records = mem_u32(rdram, mem::cell_table);
     const int32_t n = mem_s16(rdram, mem::world_actor_table), leader_at = mem_s16(rdram, mem::camera_current);
     if (records != 0 && n > 0) {
-        const uint32_t leader = records + actor_record_size * static_cast<uint32_t>(leader_at);
-        const float lx = ld(rdram, leader + ac_x), lz = ld(rdram, leader + ac_z);
+        const uint32_t leader = records + mem::actor::size * static_cast<uint32_t>(leader_at);
+        const float lx = ld(rdram, leader + mem::actor::position), lz = ld(rdram, leader + mem::actor::position + 8);
         const float c = ld(rdram, mem::weather_forward_x), s = ld(rdram, mem::weather_forward_z), k = ld(rdram, mem::hud_radar_k), r = ld(rdram, mem::hud_radar_r);
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t a = records + actor_record_size * static_cast<uint32_t>(i);
-            if (mem_s16(rdram, a + actor_live) == 0) continue;
+            const uint32_t a = records + mem::actor::size * static_cast<uint32_t>(i);
+            if (mem_s16(rdram, a + mem::actor::in_use) == 0) continue;
             uint8_t rgb[3];
             if (i == leader_at) {
                 rgb[0] = 150, rgb[1] = 150, rgb[2] = 0;
-            } else if (mem_u8(rdram, a + actor_party_side) != 0) {
+            } else if (mem_u8(rdram, a + mem::actor::keep_code) != 0) {
                 rgb[0] = 0, rgb[1] = 150, rgb[2] = 0;
             } else {
                 rgb[0] = 150, rgb[1] = 0, rgb[2] = 0;
@@ -111,7 +111,7 @@ GAME_FUNC(CombatRadarRender) {
                         ch = static_cast<uint8_t>(ch + pulse);
                 }
             }
-            const float dx = ld(rdram, a + ac_x) - lx, dz = ld(rdram, a + ac_z) - lz;
+            const float dx = ld(rdram, a + mem::actor::position) - lx, dz = ld(rdram, a + mem::actor::position + 8) - lz;
             st(rdram, v, (c * dz - s * dx) * k);
             st(rdram, v + 4, (c * dx + s * dz) * k);
             if (call_f(rdram, ctx, Vec2Length, {v}) > r) {

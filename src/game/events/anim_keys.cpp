@@ -37,8 +37,8 @@ uint32_t scaled_volume(uint8_t* rdram, uint32_t volume, uint32_t bound) {
 void play_effect(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t key, uint32_t kind, uint32_t number,
                  uint32_t volume, uint32_t pan) {
     const uint32_t slot = abi::call_at(rdram, ctx, fn::ActorLoadSound, {actor, key, kind, number});
-    const uint32_t data = mem_u32(rdram, mem_u32(rdram, slot + sl_item) + 0x08) + 8;
-    call_game(rdram, ctx, DcmAddSound, {slot + sl_slot, slot + sl_handle, data, volume, pan, 0, unlimited_length, 0});
+    const uint32_t data = mem_u32(rdram, mem_u32(rdram, slot + mem::actor_sound::item) + 0x08) + 8;
+    call_game(rdram, ctx, DcmAddSound, {slot + mem::actor_sound::voice, slot + mem::actor_sound::handle, data, volume, pan, 0, unlimited_length, 0});
 }
 
 uint32_t mode_rows(uint32_t mode) {
@@ -73,8 +73,8 @@ GAME_FUNC(PlayAnimationSoundKeys) {
     SavedRegister s0(ctx, reg::s0, actor), s1(ctx, reg::s1, anim), s2(ctx, reg::s2, frame), s3(ctx, reg::s3, count);
 
     const uint32_t table = mem_u32(rdram, mem::anim_table);
-    const uint32_t entry = mem_u32(rdram, table + t_kinds) + kind_entry_size * mem_u16(rdram, actor + a_sound_kind);
-    if (const uint16_t code = mem_u16(rdram, actor + a_code); code >= 3) mem_u16(rdram, actor + a_last_code) = code;
+    const uint32_t entry = mem_u32(rdram, table + t_kinds) + kind_entry_size * mem_u16(rdram, actor + mem::actor::database_index);
+    if (const uint16_t code = mem_u16(rdram, actor + mem::actor::surface); code >= 3) mem_u16(rdram, actor + mem::actor::last_surface) = code;
     abi::call_at(rdram, ctx, fn::ActorGetCentredPosition, {actor, sp + keys_position});
     call_game(rdram, ctx, ComputeSoundVolumePan,
               {sp + keys_position, float_word(key_range), mem::camera_rig, sp + keys_volume, sp + keys_pan});
@@ -87,7 +87,7 @@ GAME_FUNC(PlayAnimationSoundKeys) {
     if (mode == 1) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mem::mode1_factor), ld64(rdram, mem::mode1_bound)) & 0xFFu;
     if (mode == 2) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mem::mode2_factor), ld64(rdram, mem::mode2_bound)) & 0xFFu;
     if (v != 0 && mode <= 5) {
-        const uint32_t row = mode_rows(mode) + row_length * mem_u16(rdram, actor + a_last_code);
+        const uint32_t row = mode_rows(mode) + row_length * mem_u16(rdram, actor + mem::actor::last_surface);
         call_game(rdram, ctx, PlayModeSoundKeys, {actor, mem::mode_keys, anim, frame, count, v, pan, row, row_length, effect_mode});
     }
     call_game(rdram, ctx, PlayAttackSoundKeys, {actor, table, entry, anim, frame, count, volume, pan});
@@ -143,11 +143,11 @@ GAME_FUNC(PlayAttackSoundKeys) {
 GAME_FUNC(PlayPendingAnimSound) {
     const uint32_t actor = abi::arg(rdram, ctx, 0), anim = abi::arg(rdram, ctx, 1) & 0xFFFFu;
     const uint32_t volume = abi::arg(rdram, ctx, 4) & 0xFFu, pan = abi::arg(rdram, ctx, 5) & 0xFFu;
-    const uint32_t waiting = mem_u16(rdram, actor + a_pending_anim);
+    const uint32_t waiting = mem_u16(rdram, actor + mem::actor::pending_anim);
     if (waiting == 0 || waiting != anim) return abi::ret(ctx, 0);
-    play_effect(rdram, ctx, actor, 0, effect_one_shot, mem_u16(rdram, actor + a_pending_sound), volume, pan);
-    mem_u16(rdram, actor + a_pending_anim) = 0;
-    mem_u16(rdram, actor + a_pending_sound) = 0;
+    play_effect(rdram, ctx, actor, 0, effect_one_shot, mem_u16(rdram, actor + mem::actor::pending_sound), volume, pan);
+    mem_u16(rdram, actor + mem::actor::pending_anim) = 0;
+    mem_u16(rdram, actor + mem::actor::pending_sound) = 0;
     abi::ret(ctx, 1);
 }
 

@@ -216,7 +216,7 @@ GAME_FUNC(HideBoxUntilCameraIdle) {
 GAME_FUNC(StartActorGesture) {
     const uint32_t actor = abi::a0(ctx);
     if (actor == 0) return;
-    mem_u16(rdram, actor + a_gesture) = static_cast<uint16_t>(abi::a1(ctx));
+    mem_u16(rdram, actor + mem::actor::anim) = static_cast<uint16_t>(abi::a1(ctx));
     if (const uint32_t s = scene_of(rdram); s != 0) {
         mem_u8(rdram, s + sc_gesture) = 1;
         mem_u8(rdram, s + sc_gesture_new) = 1;
@@ -231,7 +231,7 @@ GAME_FUNC(WaitForGesture) {
     if (s == 0 || mem_u8(rdram, s + sc_gesture_new) == 0) return;
     mem_u8(rdram, s + sc_gesture_new) = 0;
     const uint32_t actor = mem_u32(rdram, s + sc_gesture_actor);
-    const uint32_t instance = actor == 0 ? 0 : mem_u32(rdram, actor + a_instance);
+    const uint32_t instance = actor == 0 ? 0 : mem_u32(rdram, actor + mem::actor::model);
     if (instance == 0) return;
     const uint32_t animation = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, instance + 0x1C) + 0x04) + 0x20);
     abi::call(PauseDialogue, rdram, ctx, mem_u32(rdram, animation + 0x0C) & 0xFFFF);

@@ -86,21 +86,21 @@ GAME_FUNC(DialogStageCallback) {
         actor = slot_actor(rdram, slot);
         if (actor != 0) {
             const uint32_t id = mem_u16(rdram, slot + sp_id);
-            height = call_f(rdram, ctx, GetIdHeightMinus, {entities(rdram), id}) - ld(rdram, actor + a_size);
+            height = call_f(rdram, ctx, GetIdHeightMinus, {entities(rdram), id}) - ld(rdram, actor + mem::actor::effective_size);
             // Behind the speaker: its facing pair points from what it looks at toward it.
-            mem_u32(rdram, pair) = mem_u32(rdram, actor + a_facing);
-            mem_u32(rdram, pair + 4) = mem_u32(rdram, actor + a_facing + 4);
+            mem_u32(rdram, pair) = mem_u32(rdram, actor + mem::actor::facing);
+            mem_u32(rdram, pair + 4) = mem_u32(rdram, actor + mem::actor::facing + 4);
             abi::call(Vec2Scale, rdram, ctx, pair, float_word(behind_scale));
-            const uint32_t p = actor + a_position, t = actor + a_camera_target;
+            const uint32_t p = actor + mem::actor::position, t = actor + mem::actor::camera_target;
             st(rdram, t, ld(rdram, p) + ld(rdram, pair));
             mem_u32(rdram, t + 4) = mem_u32(rdram, p + 4);
             st(rdram, t + 8, ld(rdram, p + 8) + ld(rdram, pair + 4));
-            if (code == 5) mem_u16(rdram, actor + a_flags) |= actor_behind;
+            if (code == 5) mem_u16(rdram, actor + mem::actor::flags) |= actor_behind;
         }
     } else {
         slot = focus_slot(rdram, ctx, state, record);
         actor = slot_actor(rdram, slot);
-        if (actor != 0) abi::call(Vec3Copy, rdram, ctx, actor + a_position, actor + a_camera_target);
+        if (actor != 0) abi::call(Vec3Copy, rdram, ctx, actor + mem::actor::position, actor + mem::actor::camera_target);
     }
 
     uint32_t point = 0;
@@ -119,8 +119,8 @@ GAME_FUNC(DialogStageCallback) {
     }
     if (code == kTurn) {
         if (actor == 0 || point == 0) return;
-        mem_u32(rdram, pair) = mem_u32(rdram, actor + a_position);
-        mem_u32(rdram, pair + 4) = mem_u32(rdram, actor + a_position + 8);
+        mem_u32(rdram, pair) = mem_u32(rdram, actor + mem::actor::position);
+        mem_u32(rdram, pair + 4) = mem_u32(rdram, actor + mem::actor::position + 8);
         mem_u32(rdram, other) = mem_u32(rdram, point);
         mem_u32(rdram, other + 4) = mem_u32(rdram, point + 8);
         abi::call(Vec2Sub, rdram, ctx, pair, pair, other);
@@ -140,9 +140,9 @@ GAME_FUNC(DialogStageCallback) {
         mem_u32(rdram, slot + sp_actor) = figure;
         abi::call_at(rdram, ctx, fn::PlaceActor, {figure, 0, 0, 0});
         const float scale = call_f(rdram, ctx, GetIdVisualScale, {entities(rdram), id});
-        st(rdram, figure + a_scale, scale);
-        mem_u16(rdram, figure + a_flags) |= actor_figure;
-        st(rdram, figure + a_size, ld(rdram, figure + a_base_size) * scale);
+        st(rdram, figure + mem::actor::scale, scale);
+        mem_u16(rdram, figure + mem::actor::flags) |= actor_figure;
+        st(rdram, figure + mem::actor::effective_size, ld(rdram, figure + mem::actor::height) * scale);
         return;
     }
     // Codes 15 and 16 are the engine's own, and no other code is a staging code.
@@ -155,7 +155,7 @@ GAME_FUNC(StartSpeakerCameraShot) {
     const uint32_t height = abi::arg(rdram, ctx, 4);
     const uint32_t shot = abi::call_at(rdram, ctx, fn::StartCameraShot,
                                   {mem::camera_director, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(mode)))});
-    mem_u32(rdram, shot + cs_target) = actor + a_camera_target;
+    mem_u32(rdram, shot + cs_target) = actor + mem::actor::camera_target;
     mem_u16(rdram, shot + cs_point) = static_cast<uint16_t>(point);
     mem_u16(rdram, shot + cs_state) = shot_aimed;
     mem_u16(rdram, shot + cs_flags) |= flags;

@@ -49,6 +49,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
 
@@ -148,12 +149,8 @@ inline constexpr uint32_t row_length = 3;
 // The bounds (2^31) of the unsigned conversions, f32 then f64.
 inline constexpr float key_range = 15.0f;
 
-// Actor fields read by the keys.
-inline constexpr uint32_t a_code = 0x100, a_last_code = 0x102;     // u16
-inline constexpr uint32_t a_pending_anim = 0x72A, a_pending_sound = 0x72C;  // u16
-inline constexpr uint32_t a_sound_kind = 0x758;                    // u16
-// An actor's sound slot as CallObjectEffect gives it: loaded item, handle, engine slot.
-inline constexpr uint32_t sl_item = 0x0, sl_handle = 0x4, sl_slot = 0x8;
+// The actor's fields the keys read, and its sound entries (CallObjectEffect gives one), are the
+// map's (memory/records/world.h: mem::actor, mem::actor_sound).
 inline constexpr uint32_t effect_mode = 0, effect_attack = 1, effect_one_shot = 2;
 
 // PlayAnimationSoundKeys keeps its volume and pan bytes in its frame: the key log reads the
@@ -306,10 +303,7 @@ inline constexpr uint32_t box_widget = 0x04, box_shown = 0x0C;
 inline constexpr uint32_t cs_state = 0x06, cs_target = 0x08, cs_height = 0x0C, cs_point = 0x38, cs_flags = 0x3A;
 inline constexpr uint16_t shot_aimed = 2;
 
-// Actors (1920-byte records) and the world's words.
-inline constexpr uint32_t a_instance = 0x04, a_gesture = 0x14, a_flags = 0x1E, a_facing = 0x20;
-inline constexpr uint32_t a_scale = 0x30, a_size = 0x34, a_base_size = 0x64, a_position = 0x68;
-inline constexpr uint32_t a_camera_target = 0xA4, a_map_code = 0x70D, a_game_id = 0x756;
+// Actors (mem::actor): the flags the staging sets.
 inline constexpr uint16_t actor_behind = 0x2000, actor_figure = 0x1400;
 // The byte lists of the staging codes (game data, 255 ends): before LISTA's codes every
 // actor loses flag 0x2000; LISTB's codes aim the camera behind the speaker.

@@ -19,7 +19,7 @@ namespace {
 uint32_t record_of(uint8_t* rdram, uint32_t s) { return mem_u32(rdram, s + sc_record); }
 uint32_t actor_of_object(uint8_t* rdram, uint32_t object) { return object == 0 ? 0 : mem_u32(rdram, object); }
 void set_gesture(uint8_t* rdram, uint32_t actor, uint16_t gesture) {
-    if (actor != 0) mem_u16(rdram, actor + a_gesture) = gesture;
+    if (actor != 0) mem_u16(rdram, actor + mem::actor::anim) = gesture;
 }
 void set_flags(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint16_t mask) {
     if (actor != 0) abi::call_at(rdram, ctx, fn::ActorSetFlags, {actor, mask});
@@ -85,7 +85,7 @@ GAME_FUNC(StartNpcTalk) {
     set_flags(rdram, ctx, actor, actor_held);
     build_box(rdram, ctx, s, 0, 0);
     abi::call_at(rdram, ctx, fn::ClearCurrentActor, {});
-    if (actor != 0) abi::call(PlaceSetPosition, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), actor + a_position);
+    if (actor != 0) abi::call(PlaceSetPosition, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), actor + mem::actor::position);
 }
 
 GAME_FUNC(HoldNpcTalk) {
@@ -122,7 +122,7 @@ GAME_FUNC(EndNpcTalk) {
     abi::call(ApplySceneOutcome, rdram, ctx);
     const uint32_t actor = mem_u32(rdram, mem::field_state), place = mem_u32(rdram, mem::field_rig_pointer);
     if (actor != 0 && place != 0) {
-        abi::call(PlaceSetPosition, rdram, ctx, place, actor + a_position);
+        abi::call(PlaceSetPosition, rdram, ctx, place, actor + mem::actor::position);
         mem_u16(rdram, place + place_hold) = place_hold_after_talk;
     }
     if (object != 0) {
@@ -154,7 +154,7 @@ GAME_FUNC(FaceConversationPartners) {
     if (partner == 0 || actor == 0) return;
     StackFrame frame(ctx, 16);
     const uint32_t d = frame.base();
-    abi::call(Vec3Sub, rdram, ctx, d, partner + a_position, actor + a_position);
+    abi::call(Vec3Sub, rdram, ctx, d, partner + mem::actor::position, actor + mem::actor::position);
     abi::call(Vec3Normalize, rdram, ctx, d);
     const float x = ld(rdram, d), z = ld(rdram, d + 8);
     abi::call_at(rdram, ctx, fn::ActorSetFacing, {partner, float_word(x), float_word(z)});

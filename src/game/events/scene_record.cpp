@@ -158,7 +158,7 @@ GAME_FUNC(StartSceneFight) {
     const uint32_t object = s == 0 ? 0 : mem_u32(rdram, s + sc_object);
     const uint32_t actor = object == 0 ? 0 : mem_u32(rdram, object);
     if (actor == 0) return;
-    const uint32_t block = abi::call_at(rdram, ctx, fn::GetMapTableEntry, {mem_u8(rdram, actor + a_map_code)});
+    const uint32_t block = abi::call_at(rdram, ctx, fn::GetMapTableEntry, {mem_u8(rdram, actor + mem::actor::code)});
     mem_u8(rdram, mem::field_action) = request_fight;
     mem_u8(rdram, mem::map_object_who_met) = 0;
     mem_u8(rdram, mem::map_object_how_noticed) = 0;

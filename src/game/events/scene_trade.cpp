@@ -44,7 +44,7 @@ GAME_FUNC(GetSceneTraderId) {
     if (s != 0 && mem_u8(rdram, s + sc_kind) == 0) {
         const uint32_t object = mem_u32(rdram, s + sc_object);
         const uint32_t actor = object == 0 ? 0 : mem_u32(rdram, object);
-        if (actor != 0) id = mem_u16(rdram, actor + a_game_id);
+        if (actor != 0) id = mem_u16(rdram, actor + mem::actor::timing_id);
     }
     mem_u16(rdram, mem::trader_id) = id;
     abi::ret(ctx, id);

@@ -58,23 +58,23 @@ void look_step(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint32_t input
 // The stick out of the dead zone: the walking state, the wanted direction and the facing
 // turned toward it, never left pointing straight along z.
 void walk_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t rig, uint32_t input, float x, float y, float m) {
-    if (mem_u8(rdram, a + a_slow_turn) != 0) map_screen_shown(rdram, ctx, 0);
+    if (mem_u8(rdram, a + mem::actor::keep_code) != 0) map_screen_shown(rdram, ctx, 0);
     int16_t state = st_walk;
     if ((mem_u8(rdram, input + i_alt_byte) & alt_move) != 0)
         state = st_alt;
     else if (static_cast<double>(m) >= ld64(rdram, mem::camera_run_threshold))
         state = st_run;
-    mem_s16(rdram, a + a_state) = state;
-    stick_to_camera(rdram, ctx, -x, y, rig + r_forward, a + actor::wanted_facing);
-    abi::call(Vec2ComputeA, rdram, ctx, a + actor::facing, a + actor::wanted_facing,
-              mem_u8(rdram, a + a_slow_turn) != 0 ? turn_slow : turn_normal);
-    const float fx = ld(rdram, a + actor::facing);
+    mem_s16(rdram, a + mem::actor::anim) = state;
+    stick_to_camera(rdram, ctx, -x, y, rig + r_forward, a + mem::actor::wanted_facing);
+    abi::call(Vec2ComputeA, rdram, ctx, a + mem::actor::facing, a + mem::actor::wanted_facing,
+              mem_u8(rdram, a + mem::actor::keep_code) != 0 ? turn_slow : turn_normal);
+    const float fx = ld(rdram, a + mem::actor::facing);
     if (fx > 0.0f) {
-        if (fx < ld(rdram, mem::camera_facing_least)) mem_u32(rdram, a + actor::facing) = mem_u32(rdram, mem::camera_facing_least);
+        if (fx < ld(rdram, mem::camera_facing_least)) mem_u32(rdram, a + mem::actor::facing) = mem_u32(rdram, mem::camera_facing_least);
     } else if (-fx < ld(rdram, mem::camera_facing_least_neg)) {
-        mem_u32(rdram, a + actor::facing) = mem_u32(rdram, mem::camera_facing_neg);
+        mem_u32(rdram, a + mem::actor::facing) = mem_u32(rdram, mem::camera_facing_neg);
     }
-    abi::call(Vec2Normalize, rdram, ctx, a + actor::facing);
+    abi::call(Vec2Normalize, rdram, ctx, a + mem::actor::facing);
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ void walk_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t rig, ui
 GAME_FUNC(ControlActor) {
     const uint32_t a = abi::a0(ctx), input = abi::a1(ctx);
     const uint32_t rig = the_rig(rdram);
-    if (mem_u32(rdram, a + a_control_off) == 0xFFFFFFFFu) return;
-    int16_t& state = mem_s16(rdram, a + a_state);
+    if (mem_u32(rdram, a + mem::actor::asset) == 0xFFFFFFFFu) return;
+    int16_t& state = mem_s16(rdram, a + mem::actor::anim);
     if (mem_u16(rdram, mem::fade_state) != fade_none) {
         if (state != st_kept) state = st_idle;
         return;
@@ -93,15 +93,15 @@ GAME_FUNC(ControlActor) {
         if (mem_u16(rdram, rig + r_follow) != 0) mem_u16(rdram, rig + r_follow) = follow_taken;
     }
     const uint32_t buttons = mem_u32(rdram, input + i_buttons);
-    if (mem_u32(rdram, mem::camera_nudge_switch) != 0 && mem_u8(rdram, a + a_nudge_on) != 0 && (buttons & button_nudge) != 0 &&
-        mem_u16(rdram, a + a_nudge_allowed) != 0) {
+    if (mem_u32(rdram, mem::camera_nudge_switch) != 0 && mem_u8(rdram, a + mem::actor::no_fall_check) != 0 && (buttons & button_nudge) != 0 &&
+        mem_u16(rdram, a + mem::actor::body_contacts) != 0) {
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
-        copy_words(rdram, a + actor::facing, v, 8);
+        copy_words(rdram, a + mem::actor::facing, v, 8);
         abi::call(Vec2Scale, rdram, ctx, v, float_word(nudge_scale));
-        add_f(rdram, a + a_nudge, ld(rdram, v));
-        st(rdram, a + a_nudge + 4, static_cast<float>(static_cast<double>(ld(rdram, a + a_nudge + 4)) + ld64(rdram, mem::camera_nudge_lift)));
-        add_f(rdram, a + a_nudge + 8, ld(rdram, v + 4));
+        add_f(rdram, a + mem::actor::velocity, ld(rdram, v));
+        st(rdram, a + mem::actor::velocity + 4, static_cast<float>(static_cast<double>(ld(rdram, a + mem::actor::velocity + 4)) + ld64(rdram, mem::camera_nudge_lift)));
+        add_f(rdram, a + mem::actor::velocity + 8, ld(rdram, v + 4));
     }
     if ((buttons & button_map) != 0) map_screen_shown(rdram, ctx, mem_u16(rdram, mem::field_map_screen_toggle) == 0 ? 1 : 0);
     if (state != st_kept) state = st_idle;
@@ -115,7 +115,7 @@ GAME_FUNC(ControlActor) {
     if ((mem_u32(rdram, input + i_flags) & modifier) != 0) {
         if (!current) return;
         if (mem_u16(rdram, rig + r_follow) == 0) mem_u16(rdram, rig + r_follow) = follow_turn;
-        abi::call(PlaceSetPosition, rdram, ctx, rig, a + actor::position);
+        abi::call(PlaceSetPosition, rdram, ctx, rig, a + mem::actor::position);
         st(rdram, rig + r_turn, ld(rdram, rig + r_turn) - ld(rdram, mem::camera_modifier_turn) * x);
         add_f(rdram, rig + r_height_angle, y);
         return;
@@ -135,17 +135,17 @@ GAME_FUNC(ControlActor) {
     }
     const float m = call_sqrtf(rdram, ctx, x * x + y * y);
     if (static_cast<double>(m) <= ld64(rdram, mem::camera_dead_zone)) {
-        if (current) abi::call(PlaceSetPosition, rdram, ctx, rig, a + actor::position);
+        if (current) abi::call(PlaceSetPosition, rdram, ctx, rig, a + mem::actor::position);
     } else {
         walk_step(rdram, ctx, a, rig, input, x, y, m);
     }
-    const uint32_t model = mem_u32(rdram, a + actor::model);
+    const uint32_t model = mem_u32(rdram, a + mem::actor::model);
     if (state != st_idle && model != 0 && mem_u16(rdram, model + 0x0C) == 0) {
         StackFrame frame(ctx, 16);
         const uint32_t p = frame.base();
-        copy_words(rdram, a + actor::position, p, 12);
+        copy_words(rdram, a + mem::actor::position, p, 12);
         st(rdram, p + 4, static_cast<float>(static_cast<double>(ld(rdram, p + 4)) - ld64(rdram, mem::camera_step_drop)));
-        abi::call(func_8001790C, rdram, ctx, p, mem_u16(rdram, a + actor::surface));
+        abi::call(func_8001790C, rdram, ctx, p, mem_u16(rdram, a + mem::actor::surface));
     }
 }
 
@@ -208,8 +208,8 @@ GAME_FUNC(ClearMoveRecord) { zero_words(rdram, abi::a0(ctx), 52); }
 GAME_FUNC(ActorStopMotion) {
     const uint32_t a = abi::a0(ctx);
     if ((actor_flags(rdram, a) & actor::f_control) != 0) return;
-    zero_words(rdram, a + actor::control, 16);
-    mem_u32(rdram, a + actor::held_before) = 0;
+    zero_words(rdram, a + mem::actor::control, 16);
+    mem_u32(rdram, a + mem::actor::held_before) = 0;
 }
 
 }  // namespace game

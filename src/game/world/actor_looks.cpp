@@ -29,25 +29,25 @@ void set_up_instance(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
 
 // Slot `s` of the actor; a slot past the third stops the game (`caller` names the routine).
 uint32_t slot_entry(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t s, uint32_t caller) {
-    if (s >= ac::slot_count) crash_from(rdram, ctx, caller);
-    return a + ac::slots + ac::slot_entry * s;
+    if (s >= mem::actor::slot_count) crash_from(rdram, ctx, caller);
+    return a + mem::actor::slots + mem::actor_slot::size * s;
 }
 
 uint32_t drawn_instance(uint8_t* rdram, uint32_t a) {
-    const uint32_t model = mem_u32(rdram, a + ac::model);
+    const uint32_t model = mem_u32(rdram, a + mem::actor::model);
     return model == 0 ? 0 : mem_u32(rdram, model + models::anim_instance);
 }
 
 // Sets the scale being approached and the change per tick the update applies; with no ticks
 // the factor is set at once.
 void head_for_scale(uint8_t* rdram, uint32_t a, float target, float ticks, uint16_t in_force) {
-    st(rdram, a + ac::scale_target, target);
-    st(rdram, a + ac::scale_step, 0.0f);
-    mem_u16(rdram, a + ac::scale_active) = in_force;
+    st(rdram, a + mem::actor::scale_target, target);
+    st(rdram, a + mem::actor::scale_step, 0.0f);
+    mem_u16(rdram, a + mem::actor::scale_active) = in_force;
     if (ticks > 0.0f)
-        st(rdram, a + ac::scale_step, (target - ld(rdram, a + ac::scale)) / ticks);
+        st(rdram, a + mem::actor::scale_step, (target - ld(rdram, a + mem::actor::scale)) / ticks);
     else
-        st(rdram, a + ac::scale, target);
+        st(rdram, a + mem::actor::scale, target);
 }
 
 }  // namespace
@@ -55,20 +55,20 @@ void head_for_scale(uint8_t* rdram, uint32_t a, float target, float ticks, uint1
 GAME_FUNC(ActorSetModel) {
     const uint32_t a = abi::a0(ctx);
     const int32_t asset = static_cast<int32_t>(abi::a1(ctx));
-    const int32_t current = static_cast<int32_t>(mem_u32(rdram, a + ac::asset));
-    if (asset == current && mem_u32(rdram, a + ac::model) != 0) return;
+    const int32_t current = static_cast<int32_t>(mem_u32(rdram, a + mem::actor::asset));
+    if (asset == current && mem_u32(rdram, a + mem::actor::model) != 0) return;
     if (abi::call(HeapHasRoomFor, rdram, ctx, 0) == 0) return;
     const bool leader = asset == ac::leader_asset;
-    mem_u8(rdram, a + ac::no_fall_check) = leader ? 1 : 0;
-    if (current != ac::no_asset && mem_u32(rdram, a + ac::model) != 0) queue_free(rdram, ctx, a + ac::model, 0, 0);
-    if (mem_u32(rdram, a + ac::companion) == 0 && leader) {
+    mem_u8(rdram, a + mem::actor::no_fall_check) = leader ? 1 : 0;
+    if (current != ac::no_asset && mem_u32(rdram, a + mem::actor::model) != 0) queue_free(rdram, ctx, a + mem::actor::model, 0, 0);
+    if (mem_u32(rdram, a + mem::actor::companion) == 0 && leader) {
         const uint32_t companion = abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem::actor_companion_item));
-        mem_u32(rdram, a + ac::companion) = companion;
+        mem_u32(rdram, a + mem::actor::companion) = companion;
         set_up_instance(rdram, ctx, companion);
     }
     const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, static_cast<uint32_t>(asset), mem::entry_effects);
-    mem_u32(rdram, a + ac::model) = model;
-    mem_u32(rdram, a + ac::asset) = static_cast<uint32_t>(asset);
+    mem_u32(rdram, a + mem::actor::model) = model;
+    mem_u32(rdram, a + mem::actor::asset) = static_cast<uint32_t>(asset);
     const uint32_t instance = mem_u32(rdram, model + models::anim_instance);
     abi::call(ModelSetParticleSystem, rdram, ctx, instance, mem::entry_effects);
     set_up_instance(rdram, ctx, instance);
@@ -80,14 +80,14 @@ GAME_FUNC(ActorSetSlot) {
     const uint32_t a = abi::a0(ctx), s = abi::a1(ctx), item = abi::a2(ctx);
     const uint32_t e = slot_entry(rdram, ctx, a, s, fn::ActorSetSlot);
     abi::call(ReleaseSlotInstance, rdram, ctx, e);
-    mem_u32(rdram, e + ac::sl_item) = item;
-    mem_u16(rdram, e + ac::sl_point) = mem_u16(rdram, mem::actor_default_points + 2 * s);
+    mem_u32(rdram, e + mem::actor_slot::item) = item;
+    mem_u16(rdram, e + mem::actor_slot::point) = mem_u16(rdram, mem::actor_default_points + 2 * s);
 }
 
 GAME_FUNC(ActorReleaseSlot) {
     const uint32_t e = slot_entry(rdram, ctx, abi::a0(ctx), abi::a1(ctx), fn::ActorReleaseSlot);
     abi::call(ReleaseSlotInstance, rdram, ctx, e);
-    mem_u32(rdram, e + ac::sl_item) = 0;
+    mem_u32(rdram, e + mem::actor_slot::item) = 0;
 }
 
 GAME_FUNC(ActorSetSlotAttachPoint) {
@@ -97,19 +97,19 @@ GAME_FUNC(ActorSetSlotAttachPoint) {
         call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::actor_point_format, abi::a3(ctx), arg_word(rdram, ctx, 4)});
         crash_from(rdram, ctx, fn::ActorSetSlotAttachPoint);
     }
-    mem_u16(rdram, a + ac::slots + ac::slot_entry * s + ac::sl_point) = point;
+    mem_u16(rdram, a + mem::actor::slots + mem::actor_slot::size * s + mem::actor_slot::point) = point;
 }
 
 GAME_FUNC(ReleaseSlotInstance) {
     const uint32_t e = abi::a0(ctx);
-    if (mem_u32(rdram, e + ac::sl_item) != 0 && mem_u32(rdram, e + ac::sl_instance) != 0)
-        queue_free(rdram, ctx, e + ac::sl_instance, 1, 1);
+    if (mem_u32(rdram, e + mem::actor_slot::item) != 0 && mem_u32(rdram, e + mem::actor_slot::instance) != 0)
+        queue_free(rdram, ctx, e + mem::actor_slot::instance, 1, 1);
 }
 
 GAME_FUNC(ActorReleaseSlotInstances) {
     const uint32_t a = abi::a0(ctx);
-    for (uint32_t s = 0; s < ac::slot_count; s++)
-        abi::call(ReleaseSlotInstance, rdram, ctx, a + ac::slots + ac::slot_entry * s);
+    for (uint32_t s = 0; s < mem::actor::slot_count; s++)
+        abi::call(ReleaseSlotInstance, rdram, ctx, a + mem::actor::slots + mem::actor_slot::size * s);
 }
 
 GAME_FUNC(ActorLoadSound) {
@@ -124,21 +124,21 @@ GAME_FUNC(ActorLoadSound) {
         default: crash_from(rdram, ctx, fn::ActorLoadSound);
     }
     const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, id);
-    const uint16_t entry = static_cast<uint16_t>((mem_u16(rdram, a + ac::sound_last) + 1) & 1);
-    mem_u16(rdram, a + ac::sound_last) = entry;
+    const uint16_t entry = static_cast<uint16_t>((mem_u16(rdram, a + mem::actor::sound_last) + 1) & 1);
+    mem_u16(rdram, a + mem::actor::sound_last) = entry;
     abi::call(ActorReleaseSound, rdram, ctx, a, entry);
-    const uint32_t e = a + ac::sounds + ac::sound_entry * entry;
-    mem_u32(rdram, e + ac::s_item) = item;
+    const uint32_t e = a + mem::actor::sounds + mem::actor_sound::size * entry;
+    mem_u32(rdram, e + mem::actor_sound::item) = item;
     abi::ret(ctx, e);
 }
 
 GAME_FUNC(ActorReleaseSound) {
-    const uint32_t e = abi::a0(ctx) + ac::sounds + ac::sound_entry * (abi::a1(ctx) & 1);
-    if (mem_u32(rdram, e + ac::s_item) == 0) return;
-    abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, e + ac::s_voice), mem_u32(rdram, e + ac::s_handle));
-    queue_free(rdram, ctx, e + ac::s_item, 8, 0);
-    mem_u8(rdram, e + ac::s_voice) = 0;
-    mem_u32(rdram, e + ac::s_handle) = 0;
+    const uint32_t e = abi::a0(ctx) + mem::actor::sounds + mem::actor_sound::size * (abi::a1(ctx) & 1);
+    if (mem_u32(rdram, e + mem::actor_sound::item) == 0) return;
+    abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, e + mem::actor_sound::voice), mem_u32(rdram, e + mem::actor_sound::handle));
+    queue_free(rdram, ctx, e + mem::actor_sound::item, 8, 0);
+    mem_u8(rdram, e + mem::actor_sound::voice) = 0;
+    mem_u32(rdram, e + mem::actor_sound::handle) = 0;
 }
 
 GAME_FUNC(ActorReleaseSounds) {
@@ -159,40 +159,40 @@ GAME_FUNC(ActorModelClearFlag100) {
 
 GAME_FUNC(ActorChangeScale) {
     const uint32_t a = abi::a0(ctx);
-    if (mem_u16(rdram, a + ac::scale_active) == 0 && ld(rdram, a + ac::scale_step) == 0.0f)
-        mem_u32(rdram, a + ac::scale_saved) = mem_u32(rdram, a + ac::scale);
+    if (mem_u16(rdram, a + mem::actor::scale_active) == 0 && ld(rdram, a + mem::actor::scale_step) == 0.0f)
+        mem_u32(rdram, a + mem::actor::scale_saved) = mem_u32(rdram, a + mem::actor::scale);
     head_for_scale(rdram, a, word_float(abi::a1(ctx)), word_float(abi::a2(ctx)), 1);
 }
 
 GAME_FUNC(ActorRestoreScale) {
     const uint32_t a = abi::a0(ctx);
-    if (mem_u16(rdram, a + ac::scale_active) == 0) return;
-    head_for_scale(rdram, a, ld(rdram, a + ac::scale_saved), word_float(abi::a1(ctx)), 0);
+    if (mem_u16(rdram, a + mem::actor::scale_active) == 0) return;
+    head_for_scale(rdram, a, ld(rdram, a + mem::actor::scale_saved), word_float(abi::a1(ctx)), 0);
 }
 
 GAME_FUNC(ActorStartTint) {
     const uint32_t a = abi::a0(ctx);
     const float ticks = word_float(abi::a1(ctx));
-    mem_u32(rdram, a + ac::tint_colour) = abi::a2(ctx);
-    mem_u32(rdram, a + ac::tint_colour + 4) = abi::a3(ctx);
-    mem_u32(rdram, a + ac::tint_colour + 8) = arg_word(rdram, ctx, 4);
-    st(rdram, a + ac::tint_rate, static_cast<float>(ld64(rdram, mem::actor_tint_rise) / static_cast<double>(ticks)));
+    mem_u32(rdram, a + mem::actor::tint_colour) = abi::a2(ctx);
+    mem_u32(rdram, a + mem::actor::tint_colour + 4) = abi::a3(ctx);
+    mem_u32(rdram, a + mem::actor::tint_colour + 8) = arg_word(rdram, ctx, 4);
+    st(rdram, a + mem::actor::tint_rate, static_cast<float>(ld64(rdram, mem::actor_tint_rise) / static_cast<double>(ticks)));
 }
 
 GAME_FUNC(ActorEndTint) {
     const uint32_t a = abi::a0(ctx);
     const float ticks = word_float(abi::a1(ctx));
-    st(rdram, a + ac::tint_rate, static_cast<float>(-ld64(rdram, mem::actor_tint_fall) / static_cast<double>(ticks)));
+    st(rdram, a + mem::actor::tint_rate, static_cast<float>(-ld64(rdram, mem::actor_tint_fall) / static_cast<double>(ticks)));
 }
 
 GAME_FUNC(ActorStartFadeOut) {
     const uint32_t a = abi::a0(ctx);
     actor_flags(rdram, a) |= ac::f_fading;
-    mem_s16(rdram, a + ac::fade_timer) = static_cast<int16_t>(ac::fade_ticks);
+    mem_s16(rdram, a + mem::actor::fade_timer) = static_cast<int16_t>(ac::fade_ticks);
 }
 
 GAME_FUNC(ActorHasListedAsset) {
-    const int32_t asset = static_cast<int32_t>(mem_u32(rdram, abi::a0(ctx) + ac::asset));
+    const int32_t asset = static_cast<int32_t>(mem_u32(rdram, abi::a0(ctx) + mem::actor::asset));
     uint32_t listed = 0;
     for (uint32_t i = 0; i < ac::listed_most; i++) {
         const uint16_t id = mem_u16(rdram, mem::actor_listed_assets + 2 * i);
@@ -207,8 +207,8 @@ GAME_FUNC(ActorHasListedAsset) {
 
 GAME_FUNC(ActorIsIdleStatic) {
     const uint32_t a = abi::a0(ctx);
-    abi::ret(ctx, mem_u8(rdram, a + ac::idle_static) != 0 && mem_u16(rdram, a + ac::anim) == 0 &&
-                          mem_u16(rdram, a + ac::anim_begun) == 0
+    abi::ret(ctx, mem_u8(rdram, a + mem::actor::idle_static) != 0 && mem_u16(rdram, a + mem::actor::anim) == 0 &&
+                          mem_u16(rdram, a + mem::actor::anim_begun) == 0
                       ? 1
                       : 0);
 }

@@ -45,8 +45,8 @@ GAME_FUNC(GetSectionOffset) {
 
 GAME_FUNC(ActorGetCentredPosition) {
     const uint32_t a = abi::a0(ctx), out = abi::a1(ctx);
-    abi::call(Vec3Copy, rdram, ctx, a + ac::position, out);
-    shift_point(rdram, ctx, mem_u8(rdram, a + ac::code), out, 8, 1.0f);
+    abi::call(Vec3Copy, rdram, ctx, a + mem::actor::position, out);
+    shift_point(rdram, ctx, mem_u8(rdram, a + mem::actor::code), out, 8, 1.0f);
 }
 
 GAME_FUNC(SectionToCentred2) { shift_point(rdram, ctx, abi::a0(ctx) & 0xFF, abi::a1(ctx), 4, 1.0f); }
@@ -58,7 +58,7 @@ GAME_FUNC(PlaceActor) {
     const float hint = word_float(abi::a1(ctx));
     const int16_t mode = static_cast<int16_t>(abi::a2(ctx));
     const uint16_t attempt = static_cast<uint16_t>(abi::a3(ctx));
-    const uint32_t position = a + ac::position;
+    const uint32_t position = a + mem::actor::position;
 
     uint32_t hit = 0;
     {
@@ -74,8 +74,8 @@ GAME_FUNC(PlaceActor) {
             st(rdram, from + 4, static_cast<float>(static_cast<double>(hint) + span));
             st(rdram, to + 4, static_cast<float>(static_cast<double>(hint) - span));
         }
-        const uint32_t g = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + ac::code));
-        const float size = ld(rdram, a + ac::height);
+        const uint32_t g = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + mem::actor::code));
+        const float size = ld(rdram, a + mem::actor::height);
         hit = call_game(rdram, ctx, RayCastCollision, {g, from, to, float_word(size), point, normal, 1});
         if (hit != 0) {
             st(rdram, position, ld(rdram, point) + ld(rdram, normal) * size);

@@ -30,7 +30,7 @@ struct Locals {
 float f_at(uint8_t* rdram, uint32_t a, uint32_t off) { return ld(rdram, a + off); }
 
 void step_camera(uint8_t* rdram, recomp_context* ctx, uint32_t table, int16_t ticks, const Locals& l) {
-    const uint32_t rig = mem_u32(rdram, table + ac::t_rig);
+    const uint32_t rig = mem_u32(rdram, table + mem::actor_table::rig);
     const int16_t mode = mem_s16(rdram, mem::entry_world_kind);
     const uint32_t n = static_cast<uint32_t>(static_cast<int32_t>(ticks));
     if (mode == ac::view_fight) {
@@ -38,7 +38,7 @@ void step_camera(uint8_t* rdram, recomp_context* ctx, uint32_t table, int16_t ti
         return;
     }
     if (mode != ac::view_walking) return;
-    const int16_t current = mem_s16(rdram, table + ac::t_current);
+    const int16_t current = mem_s16(rdram, table + mem::actor_table::current);
     if (current == -1) {
         const uint16_t points = mem_u16(rdram, mem::actor_camera_point_count);
         if (points == 0) return;
@@ -56,24 +56,24 @@ void step_camera(uint8_t* rdram, recomp_context* ctx, uint32_t table, int16_t ti
         return;
     }
     const uint32_t a = actor_at(rdram, static_cast<uint32_t>(current));
-    mem_u32(rdram, l.facing) = mem_u32(rdram, a + ac::facing);
+    mem_u32(rdram, l.facing) = mem_u32(rdram, a + mem::actor::facing);
     st(rdram, l.facing + 4, 0.0f);
-    mem_u32(rdram, l.facing + 8) = mem_u32(rdram, a + ac::facing + 4);
-    call_game(rdram, ctx, CameraUpdate, {rig, a + ac::position, l.facing, n, 1});
+    mem_u32(rdram, l.facing + 8) = mem_u32(rdram, a + mem::actor::facing + 4);
+    call_game(rdram, ctx, CameraUpdate, {rig, a + mem::actor::position, l.facing, n, 1});
 }
 
 void step_scale(uint8_t* rdram, uint32_t a, float ticks) {
-    const float step = f_at(rdram, a, ac::scale_step);
+    const float step = f_at(rdram, a, mem::actor::scale_step);
     if (step == 0.0f) return;
     mem_u16(rdram, mem::actor_scaled_count) = static_cast<uint16_t>(mem_u16(rdram, mem::actor_scaled_count) + 1);
-    float scale = f_at(rdram, a, ac::scale) + ticks * step;
-    const float target = f_at(rdram, a, ac::scale_target);
+    float scale = f_at(rdram, a, mem::actor::scale) + ticks * step;
+    const float target = f_at(rdram, a, mem::actor::scale_target);
     if ((step > 0.0f && scale >= target) || (step < 0.0f && scale <= target)) {
-        st(rdram, a + ac::scale_step, 0.0f);
+        st(rdram, a + mem::actor::scale_step, 0.0f);
         scale = target;
     }
-    st(rdram, a + ac::scale, scale);
-    st(rdram, a + ac::effective_size, f_at(rdram, a, ac::height) * scale);
+    st(rdram, a + mem::actor::scale, scale);
+    st(rdram, a + mem::actor::effective_size, f_at(rdram, a, mem::actor::height) * scale);
 }
 
 void step_light(uint8_t* rdram, uint32_t a, float ticks) {
@@ -82,7 +82,7 @@ void step_light(uint8_t* rdram, uint32_t a, float ticks) {
     float l[3];
     for (uint32_t k = 0; k < 3; k++)
         l[k] = static_cast<float>(static_cast<double>(static_cast<float>(mem_u8(rdram, mem::actor_sky_light + k)) / c255_v) * factor);
-    float blend = f_at(rdram, a, ac::tint_blend), rate = f_at(rdram, a, ac::tint_rate);
+    float blend = f_at(rdram, a, mem::actor::tint_blend), rate = f_at(rdram, a, mem::actor::tint_rate);
     if (blend != 0.0f || rate != 0.0f) {
         const float most = ld(rdram, mem::actor_tint_most);
         blend = blend + ticks * rate;
@@ -94,42 +94,42 @@ void step_light(uint8_t* rdram, uint32_t a, float ticks) {
             blend = 0.0f;
             rate = 0.0f;
         }
-        st(rdram, a + ac::tint_blend, blend);
-        st(rdram, a + ac::tint_rate, rate);
+        st(rdram, a + mem::actor::tint_blend, blend);
+        st(rdram, a + mem::actor::tint_rate, rate);
         const float brightness = ld(rdram, mem::fade_level);
         for (uint32_t k = 0; k < 3; k++) {
-            float v = l[k] + (f_at(rdram, a, ac::tint_colour + 4 * k) - l[k]) * blend;
+            float v = l[k] + (f_at(rdram, a, mem::actor::tint_colour + 4 * k) - l[k]) * blend;
             v = v * brightness;
             if (v < 0.0f) v = 0.0f;
             if (v > most) v = most;
             l[k] = v;
         }
     }
-    for (uint32_t k = 0; k < 3; k++) st(rdram, a + ac::light + 4 * k, l[k]);
+    for (uint32_t k = 0; k < 3; k++) st(rdram, a + mem::actor::light + 4 * k, l[k]);
 }
 
 // The fade-out. A record that other code despawned while it faded only loses its flags when
 // the timer runs out: its index is already back on the free stack.
 void fade_out_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, int16_t ticks) {
-    int16_t timer = mem_s16(rdram, a + ac::fade_timer);
+    int16_t timer = mem_s16(rdram, a + mem::actor::fade_timer);
     if (timer <= 0 || (actor_flags(rdram, a) & ac::f_fading) == 0) return;
     timer = static_cast<int16_t>(timer - ticks);
-    mem_s16(rdram, a + ac::fade_timer) = timer;
+    mem_s16(rdram, a + mem::actor::fade_timer) = timer;
     if (timer <= 0) {
-        mem_u8(rdram, a + ac::alpha) = 0;
+        mem_u8(rdram, a + mem::actor::alpha) = 0;
         actor_flags(rdram, a) = 0;
-        if (mem_s16(rdram, a + ac::in_use) != 0) abi::call(DespawnActor, rdram, ctx, a);
+        if (mem_s16(rdram, a + mem::actor::in_use) != 0) abi::call(DespawnActor, rdram, ctx, a);
     }
     if (timer < static_cast<int16_t>(ac::fade_shown)) {
         const float v = static_cast<float>(timer) / ld(rdram, mem::actor_fade_divisor) * ld(rdram, mem::actor_c255);
-        mem_u8(rdram, a + ac::alpha) = static_cast<uint8_t>(recomp::trunc_w_s(v));
+        mem_u8(rdram, a + mem::actor::alpha) = static_cast<uint8_t>(recomp::trunc_w_s(v));
     }
 }
 
 // The leader's trail of safe ground and its ground probe, after the body's step.
 void step_leader(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t g, float y0, const Locals& l) {
-    const uint32_t position = a + ac::position;
-    if (mem_u16(rdram, a + ac::body_contacts) != 0 &&
+    const uint32_t position = a + mem::actor::position;
+    if (mem_u16(rdram, a + mem::actor::body_contacts) != 0 &&
         call_f(rdram, ctx, Vec3Distance, {mem::actor_trail_newer, position}) > ld(rdram, mem::actor_trail_spacing)) {
         copy_words(rdram, mem::actor_trail_newer, mem::actor_trail_older, 12);
         mem_u32(rdram, mem::actor_trail_older_pair) = mem_u32(rdram, mem::actor_trail_newer_pair);
@@ -137,7 +137,7 @@ void step_leader(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t g, fl
         mem_u16(rdram, mem::actor_trail_newer_pair) = mem_u16(rdram, mem::section_grid_centre_x);
         mem_u16(rdram, mem::actor_trail_newer_pair + 2) = mem_u16(rdram, mem::section_grid_centre_z);
     }
-    const int16_t probe = mem_s16(rdram, a + ac::surface);
+    const int16_t probe = mem_s16(rdram, a + mem::actor::surface);
     if (probe == 1 || probe == 2) {
         copy_words(rdram, position, l.probe_end, 12);
         st(rdram, l.probe_end + 4,
@@ -150,70 +150,70 @@ void step_leader(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t g, fl
 
 // One animation tick of an actor whose model is loaded.
 void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
-    const uint32_t model = mem_u32(rdram, a + ac::model);
+    const uint32_t model = mem_u32(rdram, a + mem::actor::model);
     const uint32_t instance = mem_u32(rdram, model + models::anim_instance);
-    abi::call(SelectAnimation, rdram, ctx, model, mem_u16(rdram, a + ac::anim));
+    abi::call(SelectAnimation, rdram, ctx, model, mem_u16(rdram, a + mem::actor::anim));
     const uint32_t header = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, model + kAnimSlot) + kSlotRecord) + kRecordHeader);
     const uint32_t frames = mem_u32(rdram, header + kHeaderFrames);
     const uint32_t frame = mem_u16(rdram, instance + kInstanceFrame);
     const bool at_end = frame == frames - 1;
-    const uint16_t last = mem_u16(rdram, a + ac::anim_done);
+    const uint16_t last = mem_u16(rdram, a + mem::actor::anim_done);
     const uint32_t fraction_fn = last == ac::late_key_a || last == ac::late_key_b ? fn::GetIdDefaultFloat : fn::GetIdVisualField0C;
-    abi::call_at(rdram, ctx, fraction_fn, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, a + ac::timing_id)});
+    abi::call_at(rdram, ctx, fraction_fn, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, a + mem::actor::timing_id)});
     const float fraction = recomp::fpr_float(ctx, 0);
     const uint16_t key = static_cast<uint16_t>(to_unsigned(static_cast<float>(frames) * fraction));
     const bool at_key = frame == key;
     const bool attack = last >= ac::first_attack && last <= ac::last_attack;
 
-    const uint16_t wanted = mem_u16(rdram, a + ac::anim);
+    const uint16_t wanted = mem_u16(rdram, a + mem::actor::anim);
     bool advance = true;
     if (wanted == ac::fallen) {
         advance = last != ac::fallen || !at_end;
     } else if (last == ac::fallen) {
-        mem_u8(rdram, a + ac::hold_last) = 1;
+        mem_u8(rdram, a + mem::actor::hold_last) = 1;
         advance = !at_end;
     } else {
-        advance = !(mem_u8(rdram, a + ac::hold_last) != 0 && at_end);
+        advance = !(mem_u8(rdram, a + mem::actor::hold_last) != 0 && at_end);
     }
     const bool done = advance ? abi::call(AnimateModelWithMotion, rdram, ctx, model) != 0 : at_end;
 
     const uint32_t now = mem_u16(rdram, instance + kInstanceFrame);
-    if (hooks::world::morva_anim_frame_one(rdram, a, now) == 1) mem_u16(rdram, a + ac::anim_begun) = wanted;
+    if (hooks::world::morva_anim_frame_one(rdram, a, now) == 1) mem_u16(rdram, a + mem::actor::anim_begun) = wanted;
     if (done) {
-        mem_u16(rdram, a + ac::anim_done) = wanted;
-        mem_u16(rdram, a + ac::anim_done_2) = mem_u16(rdram, a + ac::anim_done_1);
-        mem_u16(rdram, a + ac::anim_done_1) = wanted;
+        mem_u16(rdram, a + mem::actor::anim_done) = wanted;
+        mem_u16(rdram, a + mem::actor::anim_done_2) = mem_u16(rdram, a + mem::actor::anim_done_1);
+        mem_u16(rdram, a + mem::actor::anim_done_1) = wanted;
     } else if (at_key && attack) {
-        mem_u16(rdram, a + ac::anim_done) = wanted;
+        mem_u16(rdram, a + mem::actor::anim_done) = wanted;
     }
 
-    const uint32_t position = a + ac::position;
-    const float vy = ld(rdram, a + ac::velocity + 4);
-    const bool leader = mem_u8(rdram, a + ac::no_fall_check) == 1;
+    const uint32_t position = a + mem::actor::position;
+    const float vy = ld(rdram, a + mem::actor::velocity + 4);
+    const bool leader = mem_u8(rdram, a + mem::actor::no_fall_check) == 1;
     if (static_cast<double>(vy) > ld64(rdram, mem::actor_fall_threshold) || !leader) {
-        if (mem_u16(rdram, a + ac::anim) != 0 || mem_u16(rdram, a + ac::anim_done_1) != 0) {
-            const float s = ld(rdram, a + ac::scale) * -ld(rdram, model + kRootMotion);
-            st(rdram, position, ld(rdram, position) + ld(rdram, a + ac::facing) * s);
-            st(rdram, position + 8, ld(rdram, position + 8) + ld(rdram, a + ac::facing + 4) * s);
+        if (mem_u16(rdram, a + mem::actor::anim) != 0 || mem_u16(rdram, a + mem::actor::anim_done_1) != 0) {
+            const float s = ld(rdram, a + mem::actor::scale) * -ld(rdram, model + kRootMotion);
+            st(rdram, position, ld(rdram, position) + ld(rdram, a + mem::actor::facing) * s);
+            st(rdram, position + 8, ld(rdram, position + 8) + ld(rdram, a + mem::actor::facing + 4) * s);
         }
     } else {
-        st(rdram, a + ac::velocity, 0.0f);
-        st(rdram, a + ac::velocity + 8, 0.0f);
+        st(rdram, a + mem::actor::velocity, 0.0f);
+        st(rdram, a + mem::actor::velocity + 8, 0.0f);
         if (static_cast<double>(vy) < ld64(rdram, mem::actor_fall_reset)) {
-            st(rdram, a + ac::velocity + 4, 0.0f);
+            st(rdram, a + mem::actor::velocity + 4, 0.0f);
             copy_words(rdram, mem::actor_trail_older, position, 12);
             mem_u16(rdram, mem::section_grid_centre_x) = mem_u16(rdram, mem::actor_trail_older_pair);
             mem_u16(rdram, mem::section_grid_centre_z) = mem_u16(rdram, mem::actor_trail_older_pair + 2);
         }
     }
-    const uint32_t keys[4] = {a, mem_u16(rdram, a + ac::anim_begun), now, frames & 0xFFFF};
+    const uint32_t keys[4] = {a, mem_u16(rdram, a + mem::actor::anim_begun), now, frames & 0xFFFF};
     for (int i = 0; i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + i, keys[i]);  // as prepared for the call
     hooks::world::morva_anim_sound_keys(rdram, ctx, a, now);
     call_game(rdram, ctx, PlayAnimationSoundKeys, {keys[0], keys[1], keys[2], keys[3]});
 }
 
 void clamp_to_section(uint8_t* rdram, uint32_t a) {
-    const uint32_t position = a + ac::position;
+    const uint32_t position = a + mem::actor::position;
     const double m = ld64(rdram, mem::actor_section_margin);
     if (static_cast<double>(ld(rdram, position)) < m) mem_u32(rdram, position) = mem_u32(rdram, mem::actor_low_x);
     if (static_cast<double>(ld(rdram, position + 8)) < m) mem_u32(rdram, position + 8) = mem_u32(rdram, mem::actor_low_z);
@@ -226,35 +226,35 @@ void clamp_to_section(uint8_t* rdram, uint32_t a) {
 // Pushes the actor out of the others of its section; pushed a second time in one update, it
 // goes back to where it started the update.
 void push_apart(uint8_t* rdram, recomp_context* ctx, uint32_t a, const float start[3], uint32_t distance) {
-    mem_s16(rdram, a + ac::nearest) = -1;
-    mem_u32(rdram, a + ac::nearest_distance) = mem_u32(rdram, mem::actor_nearest_start);
-    const int32_t capacity = mem_s16(rdram, mem::world_actor_table + ac::t_capacity);
+    mem_s16(rdram, a + mem::actor::nearest) = -1;
+    mem_u32(rdram, a + mem::actor::nearest_distance) = mem_u32(rdram, mem::actor_nearest_start);
+    const int32_t capacity = mem_s16(rdram, mem::world_actor_table + mem::actor_table::capacity);
     const float tolerance = ld(rdram, mem::actor_push_height);
     bool pushed = false;
     for (int32_t j = 0; j < capacity;) {
         const uint32_t o = actor_at(rdram, static_cast<uint32_t>(j));
-        const float dy = ld(rdram, a + ac::position + 4) - ld(rdram, o + ac::position + 4);
-        const bool considered = mem_s16(rdram, o + ac::in_use) != 0 && mem_s16(rdram, o + ac::index) != mem_s16(rdram, a + ac::index) &&
-                                (actor_flags(rdram, o) & ac::f_no_push) == 0 && mem_u8(rdram, o + ac::code) == mem_u8(rdram, a + ac::code) &&
+        const float dy = ld(rdram, a + mem::actor::position + 4) - ld(rdram, o + mem::actor::position + 4);
+        const bool considered = mem_s16(rdram, o + mem::actor::in_use) != 0 && mem_s16(rdram, o + mem::actor::index) != mem_s16(rdram, a + mem::actor::index) &&
+                                (actor_flags(rdram, o) & ac::f_no_push) == 0 && mem_u8(rdram, o + mem::actor::code) == mem_u8(rdram, a + mem::actor::code) &&
                                 (dy < 0.0f ? -dy : dy) <= tolerance;
         bool restart = false;
         if (considered) {
-            const uint32_t size_a = mem_u32(rdram, a + ac::height), size_o = mem_u32(rdram, o + ac::height);
+            const uint32_t size_a = mem_u32(rdram, a + mem::actor::height), size_o = mem_u32(rdram, o + mem::actor::height);
             const uint32_t hit = call_game(rdram, ctx, BodyCollideBodyFlat,
-                                           {a + ac::body, mem_u32(rdram, a + ac::scale), o + ac::body, mem_u32(rdram, o + ac::scale), distance});
+                                           {a + mem::actor::body, mem_u32(rdram, a + mem::actor::scale), o + mem::actor::body, mem_u32(rdram, o + mem::actor::scale), distance});
             if (hit != 0) {
                 if (pushed) {
-                    for (uint32_t k = 0; k < 3; k++) st(rdram, a + ac::position + 4 * k, start[k]);
+                    for (uint32_t k = 0; k < 3; k++) st(rdram, a + mem::actor::position + 4 * k, start[k]);
                 } else {
                     pushed = true;
                     restart = true;
                 }
             }
-            mem_u32(rdram, a + ac::height) = size_a;
-            mem_u32(rdram, o + ac::height) = size_o;
-            if (ld(rdram, distance) < ld(rdram, a + ac::nearest_distance)) {
-                mem_u32(rdram, a + ac::nearest_distance) = mem_u32(rdram, distance);
-                mem_s16(rdram, a + ac::nearest) = static_cast<int16_t>(j);
+            mem_u32(rdram, a + mem::actor::height) = size_a;
+            mem_u32(rdram, o + mem::actor::height) = size_o;
+            if (ld(rdram, distance) < ld(rdram, a + mem::actor::nearest_distance)) {
+                mem_u32(rdram, a + mem::actor::nearest_distance) = mem_u32(rdram, distance);
+                mem_s16(rdram, a + mem::actor::nearest) = static_cast<int16_t>(j);
             }
         }
         j = restart ? 0 : j + 1;
@@ -274,83 +274,83 @@ GAME_FUNC(UpdateActors) {
     StackFrame frame(ctx, 96);
     const Locals l{frame.base(),      frame.base() + 12, frame.base() + 24, frame.base() + 32,
                    frame.base() + 44, frame.base() + 56, frame.base() + 68};
-    const int32_t capacity = mem_s16(rdram, table + ac::t_capacity);
+    const int32_t capacity = mem_s16(rdram, table + mem::actor_table::capacity);
     for (int32_t i = 0; i < capacity; i++) {
         const uint32_t a = actor_at(rdram, static_cast<uint32_t>(i));
-        if (mem_s16(rdram, a + ac::in_use) != 0 && (actor_flags(rdram, a) & ac::f_framed) != 0)
-            abi::call_at(rdram, ctx, fn::CameraRigAddPoint, {a + ac::position});
+        if (mem_s16(rdram, a + mem::actor::in_use) != 0 && (actor_flags(rdram, a) & ac::f_framed) != 0)
+            abi::call_at(rdram, ctx, fn::CameraRigAddPoint, {a + mem::actor::position});
     }
     step_camera(rdram, ctx, table, ticks, l);
     mem_u16(rdram, mem::actor_camera_point_count) = 0;
-    copy_words(rdram, mem_u32(rdram, table + ac::t_rig) + kRigAim, l.aim, 12);
+    copy_words(rdram, mem_u32(rdram, table + mem::actor_table::rig) + kRigAim, l.aim, 12);
 
     const int16_t mode = mem_s16(rdram, mem::entry_world_kind);
-    const float update_distance = ld(rdram, table + ac::t_update);
+    const float update_distance = ld(rdram, table + mem::actor_table::update_distance);
     for (int32_t i = 0; i < capacity; i++) {
         const uint32_t a = actor_at(rdram, static_cast<uint32_t>(i));
-        const uint32_t position = a + ac::position;
+        const uint32_t position = a + mem::actor::position;
         const float start[3] = {ld(rdram, position), ld(rdram, position + 4), ld(rdram, position + 8)};
-        if (mem_s16(rdram, a + ac::in_use) == 0 && (actor_flags(rdram, a) & ac::f_fading) == 0) continue;
+        if (mem_s16(rdram, a + mem::actor::in_use) == 0 && (actor_flags(rdram, a) & ac::f_fading) == 0) continue;
         step_scale(rdram, a, fticks);
         step_light(rdram, a, fticks);
         fade_out_step(rdram, ctx, a, ticks);
-        if (mem_s16(rdram, a + ac::in_use) == 0) continue;
+        if (mem_s16(rdram, a + mem::actor::in_use) == 0) continue;
 
         // Models by distance from the camera's aim.
         abi::call(ActorGetCentredPosition, rdram, ctx, a, l.centre);
-        const uint32_t g = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + ac::code));
+        const uint32_t g = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + mem::actor::code));
         const float d = call_f(rdram, ctx, Vec3Distance, {l.aim, l.centre});
         if (d <= update_distance) {
-            if (mem_u32(rdram, a + ac::model) == 0) abi::call(ActorSetModel, rdram, ctx, a, mem_u32(rdram, a + ac::asset));
+            if (mem_u32(rdram, a + mem::actor::model) == 0) abi::call(ActorSetModel, rdram, ctx, a, mem_u32(rdram, a + mem::actor::asset));
         } else {
             if (mode != ac::view_fight &&
                 (mem_u16(rdram, mem::streaming_hold) == 0 || d > update_distance * ld(rdram, mem::actor_keep_factor))) {
-                const uint32_t asset = mem_u32(rdram, a + ac::asset);
+                const uint32_t asset = mem_u32(rdram, a + mem::actor::asset);
                 abi::call(ActorReleaseModels, rdram, ctx, a);
-                mem_u32(rdram, a + ac::asset) = asset;
+                mem_u32(rdram, a + mem::actor::asset) = asset;
             }
             continue;
         }
-        if (mem_u32(rdram, a + ac::model) == 0) continue;
+        if (mem_u32(rdram, a + mem::actor::model) == 0) continue;
 
         if ((actor_flags(rdram, a) & ac::f_control) != 0) {
             active = static_cast<uint16_t>(active + 1);
             abi::call(ActorMovementStep, rdram, ctx, a);
-            abi::call_at(rdram, ctx, fn::ControlActor, {a, a + ac::control});
-            mem_u32(rdram, a + ac::pressed) = 0;
+            abi::call_at(rdram, ctx, fn::ControlActor, {a, a + mem::actor::control});
+            mem_u32(rdram, a + mem::actor::pressed) = 0;
         }
-        if (static_cast<int32_t>(mem_u32(rdram, a + ac::next_asset)) != ac::no_asset) {
-            abi::call(ActorSetModel, rdram, ctx, a, mem_u32(rdram, a + ac::next_asset));
-            mem_u32(rdram, a + ac::next_asset) = static_cast<uint32_t>(ac::no_asset);
+        if (static_cast<int32_t>(mem_u32(rdram, a + mem::actor::next_asset)) != ac::no_asset) {
+            abi::call(ActorSetModel, rdram, ctx, a, mem_u32(rdram, a + mem::actor::next_asset));
+            mem_u32(rdram, a + mem::actor::next_asset) = static_cast<uint32_t>(ac::no_asset);
         }
 
         const float y0 = ld(rdram, position + 4);
-        abi::call(BodyStep, rdram, ctx, g, a + ac::body, s16_word(ticks));
-        const bool leader = mem_u8(rdram, a + ac::no_fall_check) == 1;
+        abi::call(BodyStep, rdram, ctx, g, a + mem::actor::body, s16_word(ticks));
+        const bool leader = mem_u8(rdram, a + mem::actor::no_fall_check) == 1;
         if (leader) step_leader(rdram, ctx, a, g, y0, l);
 
-        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + ac::model) + models::anim_instance);
-        const float size = ld(rdram, a + ac::height);
+        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + mem::actor::model) + models::anim_instance);
+        const float size = ld(rdram, a + mem::actor::height);
         abi::call(ModelSetPosition, rdram, ctx, instance, mem_u32(rdram, l.centre),
                   float_word(ld(rdram, l.centre + 4) - size), mem_u32(rdram, l.centre + 8));
-        call_game(rdram, ctx, ModelSetDirection, {instance, mem_u32(rdram, a + ac::facing), 0, mem_u32(rdram, a + ac::facing + 4), 0});
+        call_game(rdram, ctx, ModelSetDirection, {instance, mem_u32(rdram, a + mem::actor::facing), 0, mem_u32(rdram, a + mem::actor::facing + 4), 0});
 
-        if (mem_u16(rdram, a + ac::body_contacts) == 0) mem_s16(rdram, a + ac::surface) = 0;
-        const int16_t probe = mem_s16(rdram, a + ac::surface);
+        if (mem_u16(rdram, a + mem::actor::body_contacts) == 0) mem_s16(rdram, a + mem::actor::surface) = 0;
+        const int16_t probe = mem_s16(rdram, a + mem::actor::surface);
         if (probe == 1 || probe == 2)
-            st(rdram, a + ac::velocity + 4,
-               static_cast<float>(static_cast<double>(ld(rdram, a + ac::velocity + 4)) - ld64(rdram, mem::actor_slow_down)));
+            st(rdram, a + mem::actor::velocity + 4,
+               static_cast<float>(static_cast<double>(ld(rdram, a + mem::actor::velocity + 4)) - ld64(rdram, mem::actor_slow_down)));
 
         // Which actors animate this frame.
-        const bool resting = mem_u16(rdram, a + ac::anim) == 0 && mem_u16(rdram, a + ac::anim_done_1) == 0 &&
-                             mem_u16(rdram, a + ac::anim_done_2) == 0;
+        const bool resting = mem_u16(rdram, a + mem::actor::anim) == 0 && mem_u16(rdram, a + mem::actor::anim_done_1) == 0 &&
+                             mem_u16(rdram, a + mem::actor::anim_done_2) == 0;
         const bool candidate = (resting && d >= ld(rdram, mem::actor_anim_distance) && mode == ac::view_fight) ||
                                abi::call(ActorIsIdleStatic, rdram, ctx, a) != 0;
         bool animate = true, end_hook = true;
         if (candidate) {
             if (abi::call(ActorHasListedAsset, rdram, ctx, a) != 1) {
                 animate = false;
-            } else if (mem_u8(rdram, a + ac::idle_static) != 0) {
+            } else if (mem_u8(rdram, a + mem::actor::idle_static) != 0) {
                 animate = false;
                 end_hook = false;
             }
@@ -363,13 +363,13 @@ GAME_FUNC(UpdateActors) {
         }
         if (end_hook) hooks::world::morva_walk_speed_end(rdram, a, anim_ticks);
 
-        if (mem_u8(rdram, a + ac::keep_code) == 0) clamp_to_section(rdram, a);
+        if (mem_u8(rdram, a + mem::actor::keep_code) == 0) clamp_to_section(rdram, a);
         if ((actor_flags(rdram, a) & ac::f_leashed) != 0)
-            abi::call(ActorApplyTarget, rdram, ctx, a, a + ac::leash_centre, mem_u32(rdram, a + ac::leash_radius));
+            abi::call(ActorApplyTarget, rdram, ctx, a, a + mem::actor::leash_centre, mem_u32(rdram, a + mem::actor::leash_radius));
         if ((actor_flags(rdram, a) & ac::f_no_push) == 0) push_apart(rdram, ctx, a, start, l.distance);
     }
 
-    uint16_t& idle = mem_u16(rdram, table + ac::t_idle);
+    uint16_t& idle = mem_u16(rdram, table + mem::actor_table::idle);
     if (active == 0) {
         idle = static_cast<uint16_t>(idle + static_cast<uint16_t>(ticks));
         if ((idle & 0xFFFEu) >= ac::idle_limit) abi::call_at(rdram, ctx, fn::ShowChoiceWhenReady, {});

@@ -129,11 +129,11 @@ GAME_FUNC(SetCurrentActor) {
     const int16_t now = mem_s16(rdram, mem::camera_current);
     if (now != -1) abi::call(ReleaseCurrentActor, rdram, ctx, actor_at(rdram, static_cast<uint32_t>(now)));
     const uint32_t rig = mem_u32(rdram, mem::field_rig_pointer);
-    mem_u32(rdram, rig + r_section) = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + actor::code));
+    mem_u32(rdram, rig + r_section) = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + mem::actor::code));
     st(rdram, rig + r_turn, 0.0f);
     mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, rig + r_base_angle);
     abi::call(ActorSetFlags, rdram, ctx, a, actor::f_current);
-    mem_s16(rdram, mem::camera_current) = mem_s16(rdram, a + actor::index);
+    mem_s16(rdram, mem::camera_current) = mem_s16(rdram, a + mem::actor::index);
 }
 
 GAME_FUNC(ClearCurrentActor) { mem_s16(rdram, mem::camera_current) = -1; }

@@ -57,9 +57,9 @@ uint32_t crop_count(uint8_t* rdram, float f) {
 
 GAME_FUNC(ContainerMayOpen) {
     const uint32_t object = abi::a0(ctx), actor = abi::a1(ctx);
-    const float d = m::distance3(rdram, object, actor + m::a_position);
+    const float d = m::distance3(rdram, object, actor + mem::actor::position);
     uint32_t r;
-    if (ld(rdram, object + m::c_reach) + ld(rdram, actor + m::a_effective) < d)
+    if (ld(rdram, object + m::c_reach) + ld(rdram, actor + mem::actor::effective_size) < d)
         r = 0;
     else if (plant_or_special(type_of(rdram, object)))
         r = 1;

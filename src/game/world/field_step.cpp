@@ -53,7 +53,7 @@ GAME_FUNC(DrawFieldHud) {
     const bool screen_on = mem_u32(rdram, mem::map_screen) != 0, screen_drawn = mem_u32(rdram, mem::map_screen + 4) != 0;
     if (screen_on) {
         const uint32_t leader = mem_u32(rdram, mem::field_state);
-        const uint32_t p = leader + actor::position;
+        const uint32_t p = leader + mem::actor::position;
         abi::call_at(rdram, ctx, fn::func_8004A5A8,
              {mem::map_screen, leader ? mem_u32(rdram, p) : 0, leader ? mem_u32(rdram, p + 4) : 0, leader ? mem_u32(rdram, p + 8) : 0});
         if (screen_drawn) cursor = abi::call_at(rdram, ctx, fn::func_8004AD14, {mem::map_screen, cursor});

@@ -24,7 +24,7 @@ void remember_place(uint8_t* rdram, recomp_context* ctx, uint32_t leader, int16_
     countdown = static_cast<int16_t>(countdown - ticks);
     if (countdown > 0) return;
     countdown = point_countdown_reset;
-    const uint32_t position = leader + actor::position;
+    const uint32_t position = leader + mem::actor::position;
     const uint32_t near = call_game(rdram, ctx, FindMapPoint,
                                     {position, s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z)),
                                      s16_word(mem_s16(rdram, mem::section_grid_map_id)), 1});
@@ -97,7 +97,7 @@ GAME_FUNC(UpdateFieldView) {
         mem_u32(rdram, c) = abi::call_at(rdram, ctx, fn::DrawSkySprites, {mem_u32(rdram, c)});
     }
     stamp_step(rdram, ctx, 2);
-    abi::call_at(rdram, ctx, fn::DrawSectionRing, {c, leader != 0 ? leader + actor::position : aim, t});
+    abi::call_at(rdram, ctx, fn::DrawSectionRing, {c, leader != 0 ? leader + mem::actor::position : aim, t});
     if (!fights) mem_u32(rdram, c) = abi::call_at(rdram, ctx, fn::DrawActors, {mem::world_actor_table, mem_u32(rdram, c), t, 0, 0});
     stamp_step(rdram, ctx, 3);
     abi::call_at(rdram, ctx, fn::DrawSectionOverlays, {c});
@@ -106,7 +106,7 @@ GAME_FUNC(UpdateFieldView) {
     if (!fights)
         call_game(rdram, ctx, ParticlesUpdateDraw,
                   {c, mem::entry_effects, mem::hud_camera_view, t, abi::call(GetFrameIndex, rdram, ctx), 1});
-    if (leader != 0) abi::call(UpdateSoundSources, rdram, ctx, mem::sound_manager, leader + actor::position, t);
+    if (leader != 0) abi::call(UpdateSoundSources, rdram, ctx, mem::sound_manager, leader + mem::actor::position, t);
     abi::call(UpdateWeather, rdram, ctx, mem::section_grid_weather, t);
     abi::call_at(rdram, ctx, fn::LightsTick, {mem::entry_map_lights, t});
     stamp_step(rdram, ctx, 4);

@@ -103,8 +103,8 @@ GAME_FUNC(CheckMarkedContact) {
     if (ma == no_mark || mb == no_mark) return;
     const uint32_t a = actor_of_slot(rdram, ma), b = actor_of_slot(rdram, mb);
     if (a == 0 || b == 0) return;
-    const float d = call_f(rdram, ctx, Vec3Distance, {a + a_position, b + a_position});
-    if (d > ld(rdram, a + a_size) + ld(rdram, b + a_size) + ld(rdram, mem::fight_contact_margin)) return;
+    const float d = call_f(rdram, ctx, Vec3Distance, {a + mem::actor::position, b + mem::actor::position});
+    if (d > ld(rdram, a + mem::actor::effective_size) + ld(rdram, b + mem::actor::effective_size) + ld(rdram, mem::fight_contact_margin)) return;
     if (party_warded(rdram, ctx))
         abi::call(EnterFightState17, rdram, ctx);
     else
@@ -122,7 +122,7 @@ GAME_FUNC(TriggerMarkedOutcome) {
     const uint32_t count = mem_u8(rdram, cs + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t actor = actor_of_slot(rdram, i);
-        if (entry_of(rdram, cs, i) != 0 && actor != 0) mem_s16(rdram, actor + a_anim) = 0;
+        if (entry_of(rdram, cs, i) != 0 && actor != 0) mem_s16(rdram, actor + mem::actor::anim) = 0;
     }
 }
 

@@ -104,7 +104,7 @@ GAME_FUNC(ResetActorTriggers) {
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t a = actor_of_slot(rdram, i);
         if (a == 0) continue;
-        uint16_t& request = mem_u16(rdram, a + a_anim);
+        uint16_t& request = mem_u16(rdram, a + mem::actor::anim);
         if (request > highest_kept || ((kept_requests >> request) & 1) != 0) request = 0;
     }
     // The clock's region is handed back unchanged, which refreshes what derives from it.

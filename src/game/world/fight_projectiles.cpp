@@ -52,7 +52,7 @@ GAME_FUNC(LaunchProjectile) {
     const uint32_t aa = acting_actor(rdram);
     const uint32_t slot = mem_u8(rdram, a + mem::combatant::attach_0);
     // Without a model record there is no slot to launch from and no start position.
-    const uint32_t record = aa == 0 ? 0 : mem_u32(rdram, aa + a_model);
+    const uint32_t record = aa == 0 ? 0 : mem_u32(rdram, aa + mem::actor::model);
     if (record == 0) return;
     const uint32_t instance = mem_u32(rdram, record + mr_instance);
     if (abi::call(ModelHasSlot, rdram, ctx, instance, slot) == 0) return;
@@ -73,12 +73,12 @@ GAME_FUNC(LaunchProjectile) {
     // argument room of the calls.
     StackFrame frame(ctx, 48);
     const uint32_t aim = frame.base() + 16, p = aim + 12, q = aim + 16, r = aim + 20;
-    copy_words(rdram, ta + a_position, aim, 12);
+    copy_words(rdram, ta + mem::actor::position, aim, 12);
     if (mem_u8(rdram, a + mem::combatant::attack_mode) != kind_spell) {
         const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * t);
         const uint32_t id = mem_u16(rdram, mem_u32(rdram, target + mem::combatant::character) + mem::character::id);
         const float s = call_f(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), id});
-        st(rdram, aim + 4, ld(rdram, aim + 4) + (ld(rdram, mem::fight_aim_height) * s - ld(rdram, ta + a_body)));
+        st(rdram, aim + 4, ld(rdram, aim + 4) + (ld(rdram, mem::fight_aim_height) * s - ld(rdram, ta + mem::actor::height)));
     }
     mem_u32(rdram, p) = mem_u32(rdram, mem::fight_speed_base);
     mem_u32(rdram, q) = mem_u32(rdram, mem::fight_spin_base);

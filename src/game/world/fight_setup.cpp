@@ -92,7 +92,7 @@ GAME_FUNC(SetUpFight) {
 
     const uint32_t a = acting_actor(rdram);
     if (a != 0) {
-        abi::call(CameraSetEye, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), a + a_position);
+        abi::call(CameraSetEye, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), a + mem::actor::position);
         abi::call(SetCurrentActor, rdram, ctx, a);
     }
     for (GameFunction build : {CombatCameraClearPair, CreateTargetHighlights, CreateActorEffectPool,

@@ -27,10 +27,10 @@ void resolve_hit(uint8_t* rdram, recomp_context* ctx, uint32_t attacker, uint32_
     if (mem_u8(rdram, target + mem::combatant::last_damage) != 0) {
         abi::call(ApplyPendingDamage, rdram, ctx, target, target_actor);
     } else if (abi::call(CombatantFlagBit4, rdram, ctx, attacker) == abi::call(CombatantFlagBit4, rdram, ctx, target)) {
-        mem_s16(rdram, target_actor + a_anim) = anim_friendly;
+        mem_s16(rdram, target_actor + mem::actor::anim) = anim_friendly;
         abi::call(ShowDamageNumbers, rdram, ctx, target_actor, 0, mem_u8(rdram, target + mem::combatant::last_healing));
     } else {
-        mem_s16(rdram, target_actor + a_anim) = anim_dodge;
+        mem_s16(rdram, target_actor + mem::actor::anim) = anim_dodge;
     }
     if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + mem::combatant::character)) != 0)
         abi::call(ActorShowFallen, rdram, ctx, target_actor);
@@ -42,7 +42,7 @@ GAME_FUNC(WaitActionAnimation) {
     uint32_t& timer = mem_u32(rdram, cs + mem::combat_state::tick_timer);
     timer += abi::a1(ctx);
     const uint32_t a = acting_actor(rdram);
-    if (a != 0 && mem_u16(rdram, a + a_anim_done) == 0 && timer >= strike_wait) {
+    if (a != 0 && mem_u16(rdram, a + mem::actor::anim_done) == 0 && timer >= strike_wait) {
         timer = 0;
         abi::ret(ctx, 1);
         return;
@@ -85,7 +85,7 @@ GAME_FUNC(ApplyPendingDamage) {
     const uint32_t c = abi::a0(ctx), actor = abi::a1(ctx);
     const uint32_t damage = mem_u8(rdram, c + mem::combatant::last_damage);
     abi::call(TakeDamage, rdram, ctx, mem_u32(rdram, c + mem::combatant::character), damage, c);
-    mem_s16(rdram, actor + a_anim) = anim_hit;
+    mem_s16(rdram, actor + mem::actor::anim) = anim_hit;
     if (mem_u16(rdram, mem::fight_setup + s_number) == scripted && mem_u8(rdram, c + mem::combatant::actor_slot) == 0 && mem_u8(rdram, mem::fight_scripted_kind) == 0)
         abi::call(ActorShowFallen, rdram, ctx, actor);
     abi::call(ShowDamageNumbers, rdram, ctx, actor, damage, 0);
@@ -96,8 +96,8 @@ GAME_FUNC(ApplyPendingDamage) {
 GAME_FUNC(ActorShowFallen) {
     const uint32_t actor = abi::a0(ctx);
     if (actor != 0) {
-        mem_s16(rdram, actor + a_anim) = anim_fallen;
-        mem_s16(rdram, actor + a_anim_done) = anim_fallen;
+        mem_s16(rdram, actor + mem::actor::anim) = anim_fallen;
+        mem_s16(rdram, actor + mem::actor::anim_done) = anim_fallen;
     }
     abi::ret(ctx, static_cast<uint32_t>(anim_fallen));
 }

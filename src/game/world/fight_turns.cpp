@@ -20,7 +20,7 @@ using namespace world::fight;
 
 constexpr uint32_t kTurnStays = 2;
 
-bool actor_has(uint8_t* rdram, uint32_t actor, uint16_t flag) { return (mem_u16(rdram, actor + a_flags) & flag) != 0; }
+bool actor_has(uint8_t* rdram, uint32_t actor, uint16_t flag) { return (mem_u16(rdram, actor + mem::actor::flags) & flag) != 0; }
 
 // The walk is over: the follow-up state, where 8 turns the actor to its facing and goes to 6.
 void finish_walk(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
@@ -65,10 +65,10 @@ GAME_FUNC(WalkState) {
         abi::ret(ctx, kTurnStays);
         return;
     }
-    copy_words(rdram, aa + a_position, mem::fight_walk_position, 12);
+    copy_words(rdram, aa + mem::actor::position, mem::fight_walk_position, 12);
     const float moved = call_f(rdram, ctx, Vec3Distance, {mem::fight_walk_position, mem::fight_walk_previous});
     uint32_t step = to_unsigned(moved * ld(rdram, mem::fight_walk_scale)) & 0xFF;
-    const uint32_t record = mem_u32(rdram, aa + a_model);
+    const uint32_t record = mem_u32(rdram, aa + mem::actor::model);
     if (record == 0) {
         draw_fight_frame(rdram, ctx, cursor, t);
         abi::ret(ctx, kTurnStays);
@@ -167,7 +167,7 @@ GAME_FUNC(StepAreaTargets) {
     const uint32_t ta = actor_of_slot(rdram, t);
     const uint32_t target = mem_u32(rdram, cs + mem::combat_state::combatants + 4 * t);
     const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, cs + (mem::combat_state::weapon_reach + mem::reach_map::selected_count)) + mem_u8(rdram, cs + (mem::combat_state::spell_reach + mem::reach_map::selected_count)));
-    if (left == 0 || ta == 0 || mem_u16(rdram, ta + a_anim_done) != 0 || mem_u32(rdram, cs + mem::combat_state::tick_timer) < area_step_ticks)
+    if (left == 0 || ta == 0 || mem_u16(rdram, ta + mem::actor::anim_done) != 0 || mem_u32(rdram, cs + mem::combat_state::tick_timer) < area_step_ticks)
         return;
     mem_u32(rdram, cs + mem::combat_state::tick_timer) = 0;
     abi::call(ActorClearFlags, rdram, ctx, ta, af_framed);
@@ -207,7 +207,7 @@ GAME_FUNC(RemoveFallenActor) {
     abi::call(EffectActorDetach, rdram, ctx, actor);
     abi::call(func_8008AA68, rdram, ctx, actor);
     abi::call(ActorStartFadeOut, rdram, ctx, actor);
-    const uint32_t id = mem_u16(rdram, actor + a_game_id);
+    const uint32_t id = mem_u16(rdram, actor + mem::actor::timing_id);
     abi::call(CombatHudLeave, rdram, ctx, id, slot);
     mem_u32(rdram, mem::combat_actor_table + 4 * slot) = 0;
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFF;

@@ -23,6 +23,7 @@
 
 #include "memory/records/characters.h"
 #include "memory/records/combat.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "combat/combat.h"
@@ -45,11 +46,9 @@ inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encount
 // A map object of a placement: its encounter data and the fields the request copies.
 inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A, o_trigger = 0x1C, o_flags = 0x14;
 
-// The combat record's, the combatant's and the character's fields are the map's
-// (memory/records/combat.h, memory/records/characters.h).
-// Actor fields.
-inline constexpr uint32_t a_model = 0x04, a_anim = 0x14, a_anim_done = 0x18, a_flags = 0x1E, a_size = 0x34,
-                          a_body = 0x64, a_position = 0x68, a_game_id = 0x756;
+// The combat record's, the combatant's, the character's and the actor's fields are the map's
+// (memory/records/combat.h, memory/records/characters.h, memory/records/world.h).
+// Actor flags.
 inline constexpr uint16_t af_moving = 0x10, af_turning = 0x20, af_framed = 0x800;
 // An actor's model record: the drawn instance, this tick's root motion.
 inline constexpr uint32_t mr_instance = 0x08, mr_root_motion = 0x34;

@@ -40,7 +40,7 @@ void set_notice_distances(uint8_t* rdram, uint32_t slot, float v, float s) {
 bool notices(uint8_t* rdram, uint32_t slot, uint32_t leader, float d) {
     uint32_t field = m::r_notice;
     uint8_t how = 0;
-    switch (mem_s16(rdram, leader + m::a_anim)) {
+    switch (mem_s16(rdram, leader + mem::actor::anim)) {
         case 3: field = m::r_notice_3, how = 3; break;
         case 2: field = m::r_notice_2, how = 2; break;
         case 25: field = m::r_notice_25, how = 1; break;
@@ -55,8 +55,8 @@ bool notices(uint8_t* rdram, uint32_t slot, uint32_t leader, float d) {
 void try_catch(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t actor, uint32_t section, uint32_t placement,
                const Point3& p) {
     const float h = ld(rdram, mem::map_object_eye_height);
-    const Point3 a{ld(rdram, actor + m::a_position), ld(rdram, actor + m::a_position + 4) + h,
-                   ld(rdram, actor + m::a_position + 8)};
+    const Point3 a{ld(rdram, actor + mem::actor::position), ld(rdram, actor + mem::actor::position + 4) + h,
+                   ld(rdram, actor + mem::actor::position + 8)};
     const Point3 b{p.x, p.y + h, p.z};
     const float dy = a.y - b.y;
     if (dy > 0.0f ? !(dy < ld(rdram, mem::map_object_eye_above)) : !(-dy < ld(rdram, mem::map_object_eye_below))) return;
@@ -92,7 +92,7 @@ Offset section_offset(uint8_t* rdram, recomp_context* ctx, uint8_t code) {
 void update_group(uint8_t* rdram, recomp_context* ctx, GameFunction sense, uint32_t table, uint32_t slot,
                   uint32_t leader, float s, int16_t ticks) {
     const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
-    const uint8_t code = mem_u8(rdram, actor + m::a_code);
+    const uint8_t code = mem_u8(rdram, actor + mem::actor::code);
     const uint32_t section = abi::call(GetMapTableEntry, rdram, ctx, code);
     const uint32_t placement = object_at(rdram, section, mem_u16(rdram, slot + m::r_placement));
     const float v = call_f(rdram, ctx, sense, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, placement + m::p_entity)});
@@ -101,16 +101,16 @@ void update_group(uint8_t* rdram, recomp_context* ctx, GameFunction sense, uint3
     // The leader in the group's section frame (P), the group in the centre's (E): the section
     // frames differ by the section's offset from the centre.
     const Offset off = section_offset(rdram, ctx, code);
-    const Point3 l = load3(rdram, leader + m::a_position);
+    const Point3 l = load3(rdram, leader + mem::actor::position);
     Point3 p = l;
     if (code != m::centre_code) p.x = p.x - off.x, p.z = p.z - off.z;
     mem_s16(rdram, slot + m::r_wait) = static_cast<int16_t>(mem_s16(rdram, slot + m::r_wait) - ticks);
 
-    const float ax = ld(rdram, actor + m::a_position), az = ld(rdram, actor + m::a_position + 8);
-    Point3 e{ax + off.x, ld(rdram, actor + m::a_position + 4), az + off.z};
+    const float ax = ld(rdram, actor + mem::actor::position), az = ld(rdram, actor + mem::actor::position + 8);
+    Point3 e{ax + off.x, ld(rdram, actor + mem::actor::position + 4), az + off.z};
     const float d0 = between(e, l);
     const double k = ld64(rdram, mem::map_object_eye_factor);
-    const float fx = ld(rdram, actor + m::a_facing), fz = ld(rdram, actor + m::a_facing + 4);
+    const float fx = ld(rdram, actor + mem::actor::facing), fz = ld(rdram, actor + mem::actor::facing + 4);
     e.x = static_cast<float>(static_cast<double>(e.x) - static_cast<double>(v * fx) * k);
     e.z = static_cast<float>(static_cast<double>(e.z) - static_cast<double>(v * fz) * k);
     const float d = between(e, l);
@@ -141,7 +141,7 @@ void update_group(uint8_t* rdram, recomp_context* ctx, GameFunction sense, uint3
     if (behaviour != m::watch) {
         if (h <= leash && (mem_u16(rdram, slot + m::r_held) & 1) == 0) noticed = notices(rdram, slot, leader, d);
     } else if (d0 < ld(rdram, mem::map_object_watch_distance)) {
-        mem_s16(rdram, actor + m::a_anim) = 0;
+        mem_s16(rdram, actor + mem::actor::anim) = 0;
         call_game(rdram, ctx, ActorSetFacing, {actor, float_word(ax - p.x), float_word(az - p.z)});
     }
 
@@ -163,7 +163,7 @@ void update_group(uint8_t* rdram, recomp_context* ctx, GameFunction sense, uint3
         }
         return;
     }
-    if ((mem_u16(rdram, actor + m::a_flags) & m::a_busy) == 0 && mem_s16(rdram, slot + m::r_wait) < 1) {
+    if ((mem_u16(rdram, actor + mem::actor::flags) & m::a_busy) == 0 && mem_s16(rdram, slot + m::r_wait) < 1) {
         uint16_t& route = mem_u16(rdram, slot + m::r_route);
         if (route & m::route_paused)
             route = static_cast<uint16_t>(route & ~m::route_paused);
@@ -225,16 +225,16 @@ GAME_FUNC(UseGroupPlacement) {
         return;
     }
     const uint32_t actor = mem_u32(rdram, slot + m::r_actor), leader = mem_u32(rdram, mem::field_state);
-    const Point3 l = load3(rdram, leader + m::a_position), cpos = load3(rdram, actor + m::a_position);
+    const Point3 l = load3(rdram, leader + mem::actor::position), cpos = load3(rdram, actor + mem::actor::position);
     StackFrame frame(ctx, 24);
     const uint32_t to_group = frame.base(), ahead = to_group + 12;
     st(rdram, to_group, cpos.x - l.x);
     st(rdram, to_group + 4, cpos.y - l.y);
     st(rdram, to_group + 8, cpos.z - l.z);
     const float d = call_f(rdram, ctx, Vec3Normalize, {to_group});
-    st(rdram, ahead, -ld(rdram, actor + m::a_facing));
+    st(rdram, ahead, -ld(rdram, actor + mem::actor::facing));
     st(rdram, ahead + 4, 0.0f);
-    st(rdram, ahead + 8, -ld(rdram, actor + m::a_facing + 4));
+    st(rdram, ahead + 8, -ld(rdram, actor + mem::actor::facing + 4));
     abi::call(Vec3Normalize, rdram, ctx, ahead);
     const Point3 q{cpos.x + d * ld(rdram, ahead), cpos.y + d * ld(rdram, ahead + 4), cpos.z + d * ld(rdram, ahead + 8)};
     mem_u8(rdram, mem::map_object_who_met) = d <= between(q, l) ? 1 : 0;

@@ -38,8 +38,8 @@ inline uint32_t object_at(uint8_t* rdram, uint32_t record, uint32_t i) {
 }
 
 // Actor record i of the actor table.
-inline uint32_t actor_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::world_actor_table + actor::t_array) + actor::size * i; }
-inline uint16_t& actor_flags(uint8_t* rdram, uint32_t a) { return mem_u16(rdram, a + actor::flags); }
+inline uint32_t actor_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::world_actor_table + mem::actor_table::array) + mem::actor::size * i; }
+inline uint16_t& actor_flags(uint8_t* rdram, uint32_t a) { return mem_u16(rdram, a + mem::actor::flags); }
 // The word at `where` handed to the deferred free queue (which clears it at once).
 void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t where, uint32_t kind, uint32_t argument);
 // Heals a party member to its full hit points (fight_setup.cpp).

@@ -47,7 +47,7 @@ GAME_FUNC(EnterMap) {
     const uint32_t a = call_game(rdram, ctx, SpawnActor,
                                  {0, 0, 0x41200000u, mem_u32(rdram, mem::entry_z), mem_u32(rdram, mem::field_state + fs_asset)});
     mem_u32(rdram, mem::field_state + fs_leader) = a;
-    mem_u8(rdram, a + actor::keep_code) = 1;
+    mem_u8(rdram, a + mem::actor::keep_code) = 1;
 
     const uint32_t place = mem::entry_point;
     if (fs_half(rdram, fs_entered) != 0) {
@@ -55,14 +55,14 @@ GAME_FUNC(EnterMap) {
         mem_u32(rdram, a + kFacingWanted) = mem_u32(rdram, place + entry::mp_facing);
         mem_u32(rdram, a + kFacingSavedZ) = mem_u32(rdram, place + entry::mp_facing + 4);
         mem_u32(rdram, a + kFacingWantedZ) = mem_u32(rdram, place + entry::mp_facing + 4);
-        copy_words(rdram, place + entry::mp_position, a + actor::position, 12);
+        copy_words(rdram, place + entry::mp_position, a + mem::actor::position, 12);
         abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, place + entry::mp_eye);
-        abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, a + actor::position);
+        abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, a + mem::actor::position);
     } else {
-        abi::call(CameraSetEye, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), a + actor::position);
+        abi::call(CameraSetEye, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), a + mem::actor::position);
         abi::call(PlaceActor, rdram, ctx, a, 0, 0, 0);
-        abi::call(Vec3Copy, rdram, ctx, a + actor::position, mem::field_rig_goal);
-        abi::call(Vec3Copy, rdram, ctx, a + actor::position, mem::sky_aim);
+        abi::call(Vec3Copy, rdram, ctx, a + mem::actor::position, mem::field_rig_goal);
+        abi::call(Vec3Copy, rdram, ctx, a + mem::actor::position, mem::sky_aim);
         mem_u16(rdram, mem::exits_rig_settle) = 1;
     }
     abi::call(SetCurrentActor, rdram, ctx, a);

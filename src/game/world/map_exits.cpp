@@ -28,16 +28,16 @@ void make_exit(uint8_t* rdram, uint32_t exit, uint32_t offset, uint32_t map, uin
 
 // The camera behind a party that arrived by a real exit, by the sky kind it arrived under.
 void place_camera_behind(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t a, uint32_t b) {
-    const float x = ld(rdram, actor + ac::position), y = ld(rdram, actor + ac::position + 4),
-                z = ld(rdram, actor + ac::position + 8);
-    const float fx = ld(rdram, actor + ac::facing), fz = ld(rdram, actor + ac::facing + 4);
+    const float x = ld(rdram, actor + mem::actor::position), y = ld(rdram, actor + mem::actor::position + 4),
+                z = ld(rdram, actor + mem::actor::position + 8);
+    const float fx = ld(rdram, actor + mem::actor::facing), fz = ld(rdram, actor + mem::actor::facing + 4);
     st(rdram, b, x);
     st(rdram, b + 4, y + ld(rdram, mem::exits_rig_height));
     st(rdram, b + 8, z);
     if (mem_s16(rdram, mem::sky_state) != gr::sky_inside) {
         abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, b);
-        mem_u32(rdram, mem::camera_rig + rig_forward) = mem_u32(rdram, actor + ac::facing);
-        mem_u32(rdram, mem::camera_rig + rig_forward + 4) = mem_u32(rdram, actor + ac::facing + 4);
+        mem_u32(rdram, mem::camera_rig + rig_forward) = mem_u32(rdram, actor + mem::actor::facing);
+        mem_u32(rdram, mem::camera_rig + rig_forward + 4) = mem_u32(rdram, actor + mem::actor::facing + 4);
         abi::call(Vec2Scale, rdram, ctx, mem::camera_rig + rig_forward, abi::float_bits(-1.0f));
         abi::call(CameraComputeEye, rdram, ctx, mem::camera_rig, b);
         abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, b);
@@ -65,9 +65,9 @@ GAME_FUNC(RebaseActorGridCodes) {
     const uint32_t x = abi::a0(ctx), z = abi::a1(ctx);
     const int32_t n = mem_s16(rdram, mem::world_actor_table);
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t a = mem_u32(rdram, mem::cell_table) + ac::size * static_cast<uint32_t>(i);
-        if (mem_s16(rdram, a + ac::in_use) == 0 || mem_u8(rdram, a + ac::keep_code) != 0) continue;
-        mem_u8(rdram, a + ac::code) = static_cast<uint8_t>(abi::call(RebaseGridCode, rdram, ctx, x, z, mem_u8(rdram, a + ac::code)));
+        const uint32_t a = mem_u32(rdram, mem::cell_table) + mem::actor::size * static_cast<uint32_t>(i);
+        if (mem_s16(rdram, a + mem::actor::in_use) == 0 || mem_u8(rdram, a + mem::actor::keep_code) != 0) continue;
+        mem_u8(rdram, a + mem::actor::code) = static_cast<uint8_t>(abi::call(RebaseGridCode, rdram, ctx, x, z, mem_u8(rdram, a + mem::actor::code)));
     }
 }
 
@@ -99,27 +99,27 @@ GAME_FUNC(RequestMapExit) {
 GAME_FUNC(ShiftActorAndView) {
     const uint32_t offset = abi::a0(ctx), actor = abi::a1(ctx);
     for (uint32_t k = 0; k < 12; k += 4)
-        st(rdram, actor + ac::position + k, ld(rdram, actor + ac::position + k) + ld(rdram, offset + k));
-    if (mem_u16(rdram, actor + ac::flags) & 1) abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
+        st(rdram, actor + mem::actor::position + k, ld(rdram, actor + mem::actor::position + k) + ld(rdram, offset + k));
+    if (mem_u16(rdram, actor + mem::actor::flags) & 1) abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
     abi::call_at(rdram, ctx, fn::ShiftCameraRig, {mem::camera_rig, offset});
     abi::call_at(rdram, ctx, fn::ShiftEffectParticles, {mem::entry_effects, offset});
 }
 
 GAME_FUNC(CheckLeaderLeftSection) {
     const uint32_t actor = abi::a0(ctx);
-    const float y = ld(rdram, actor + ac::position + 4);
+    const float y = ld(rdram, actor + mem::actor::position + 4);
     const bool fell = y < ld(rdram, mem::exits_lowest_height) ||
-                      static_cast<double>(ld(rdram, actor + ac::velocity + 4)) < ld64(rdram, mem::exits_lowest_speed);
-    if (mem_u8(rdram, actor + ac::no_fall_check) == 0 && fell) {
+                      static_cast<double>(ld(rdram, actor + mem::actor::velocity + 4)) < ld64(rdram, mem::exits_lowest_speed);
+    if (mem_u8(rdram, actor + mem::actor::no_fall_check) == 0 && fell) {
         // Out of the world: put back above the ground and placed again.
-        st(rdram, actor + ac::position + 4, ld(rdram, mem::exits_put_back_height));
-        zero_words(rdram, actor + ac::velocity, 12);
+        st(rdram, actor + mem::actor::position + 4, ld(rdram, mem::exits_put_back_height));
+        zero_words(rdram, actor + mem::actor::velocity, 12);
         if (abi::call_at(rdram, ctx, fn::PlaceActor, {actor, abi::float_bits(0.0f), 0, 0}) == 0)
-            mem_u32(rdram, actor + ac::velocity + 4) = mem_u32(rdram, mem::exits_put_back_speed);
+            mem_u32(rdram, actor + mem::actor::velocity + 4) = mem_u32(rdram, mem::exits_put_back_speed);
         return;
     }
     const float w = ld(rdram, mem::section_grid_extent_x), d = ld(rdram, mem::section_grid_extent_z);
-    const float x = ld(rdram, actor + ac::position), z = ld(rdram, actor + ac::position + 8);
+    const float x = ld(rdram, actor + mem::actor::position), z = ld(rdram, actor + mem::actor::position + 8);
     if (0.0f <= x && x <= w && 0.0f <= z && z <= d) return;
     int32_t sx = mem_s16(rdram, mem::section_grid_centre_x), sz = mem_s16(rdram, mem::section_grid_centre_z);
     StackFrame frame(ctx, 12);
@@ -180,14 +180,14 @@ GAME_FUNC(TakeMapExit) {
         }
         if (look != 0) look_ref = abi::call(FindRefPoint, rdram, ctx, record, look);
         if (actor != 0) {
-            abi::call(Vec3Sub, rdram, ctx, delta, target, actor + ac::position);
+            abi::call(Vec3Sub, rdram, ctx, delta, target, actor + mem::actor::position);
             st(rdram, delta + 4, 0.0f);
             if (ref != 0) {
                 const uint32_t facing = ref + gr::o_facing;
                 st(rdram, facing + 4, 0.0f);
                 abi::call(Vec3Normalize, rdram, ctx, facing);
                 if (static_cast<double>(call_f(rdram, ctx, Vec3Length, {facing})) > ld64(rdram, mem::exits_shortest_facing))
-                    abi::call(Vec2Set, rdram, ctx, actor + ac::facing, abi::float_bits(-ld(rdram, facing)),
+                    abi::call(Vec2Set, rdram, ctx, actor + mem::actor::facing, abi::float_bits(-ld(rdram, facing)),
                               abi::float_bits(-ld(rdram, facing + 8)));
             }
         }
@@ -198,15 +198,15 @@ GAME_FUNC(TakeMapExit) {
 
     if (actor != 0) {
         abi::call(ShiftActorAndView, rdram, ctx, delta, actor);
-        const float height = ref != 0 ? ld(rdram, ref + gr::o_position + 4) : ld(rdram, actor + ac::position + 4);
+        const float height = ref != 0 ? ld(rdram, ref + gr::o_position + 4) : ld(rdram, actor + mem::actor::position + 4);
         if (!explicit_offset) {
-            const float lift = height - ld(rdram, actor + ac::height);
+            const float lift = height - ld(rdram, actor + mem::actor::height);
             if (abi::call_at(rdram, ctx, fn::PlaceActor, {actor, abi::float_bits(lift), 1, 0}) == 0)
                 abi::call_at(rdram, ctx, fn::PlaceActor, {actor, abi::float_bits(0.0f), 0, 0});
             mem_u32(rdram, mem::exits_place_word) = 0;
             abi::call(EmittersReleaseLive, rdram, ctx, mem::entry_effects);
         }
-        abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + ac::position);
+        abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + mem::actor::position);
     }
 
     if (look_ref != 0)
@@ -224,7 +224,7 @@ GAME_FUNC(TakeMapExit) {
     }
     if (mem_u32(rdram, mem::map_screen) != 0) {
         const uint32_t leader = mem_u32(rdram, mem::field_state);
-        if (leader != 0) copy_words(rdram, leader + ac::position, mem::exits_map_screen_position, 12);
+        if (leader != 0) copy_words(rdram, leader + mem::actor::position, mem::exits_map_screen_position, 12);
         abi::call_at(rdram, ctx, fn::func_8004AF0C,
              {mem::map_screen, s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z))});
     }

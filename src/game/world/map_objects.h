@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -76,10 +77,8 @@ inline constexpr int16_t watch = 0, chase = 1, flee = 2;
 inline constexpr uint32_t p_entity = 0x48, p_slot = 0x4C, p_party_arg = 0x53, p_first_point = 0x56, p_group_flags = 0x58,
                           p_conversation = 0x5C;
 inline constexpr uint16_t group_speed = 2, group_no_talk_walk = 4;
-// Actor fields the groups use.
-inline constexpr uint32_t a_index = 0x00, a_anim = 0x14, a_flags = 0x1E, a_facing = 0x20, a_scale = 0x30,
-                          a_effective = 0x34, a_size = 0x64, a_position = 0x68, a_body_flags = 0x80, a_code = 0x70D,
-                          a_party_value = 0x754, a_entity = 0x756, a_database = 0x758;
+// The actor's fields are the map's (memory/records/world.h); its flag and body-flag bits the
+// groups use.
 inline constexpr uint16_t a_busy = 0x70, a_no_push = 0x400;
 inline constexpr uint8_t centre_code = 0x11;
 // Group globals and game data.

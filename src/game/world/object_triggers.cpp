@@ -23,7 +23,7 @@ float radius_of(uint8_t* rdram, uint32_t object) { return ld(rdram, object + m::
 
 // Outside the radius when measuring: 0; else the trigger condition as 0 or 1.
 uint32_t exit_trigger(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t actor, uint32_t measure) {
-    if (measure != 0 && radius_of(rdram, object) < m::distance3(rdram, object, actor + m::a_position)) return 0;
+    if (measure != 0 && radius_of(rdram, object) < m::distance3(rdram, object, actor + mem::actor::position)) return 0;
     return m::trigger_condition(rdram, ctx, object) != 0 ? 1 : 0;
 }
 
@@ -188,7 +188,7 @@ GAME_FUNC(PointInTrigger) {
 }
 
 GAME_FUNC(ActorInTrigger) {
-    abi::ret(ctx, abi::call(CheckTriggerRadius, rdram, ctx, abi::a0(ctx), abi::a1(ctx) + m::a_position, 1));
+    abi::ret(ctx, abi::call(CheckTriggerRadius, rdram, ctx, abi::a0(ctx), abi::a1(ctx) + mem::actor::position, 1));
 }
 
 GAME_FUNC(ActorInTriggerHandler) { abi::ret(ctx, abi::call(ActorInTrigger, rdram, ctx, abi::a0(ctx), abi::a1(ctx))); }
@@ -203,7 +203,7 @@ GAME_FUNC(TestTriggerB) { abi::ret(ctx, exit_trigger(rdram, ctx, abi::a0(ctx), a
 
 GAME_FUNC(ActorWithinRadius) {
     const uint32_t object = abi::a0(ctx), actor = abi::a1(ctx);
-    abi::ret(ctx, m::distance3(rdram, object, actor + m::a_position) > radius_of(rdram, object) ? 0 : 1);
+    abi::ret(ctx, m::distance3(rdram, object, actor + mem::actor::position) > radius_of(rdram, object) ? 0 : 1);
 }
 
 }  // namespace game

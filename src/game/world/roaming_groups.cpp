@@ -19,7 +19,7 @@ uint32_t group_slot(uint8_t* rdram, uint32_t table, uint32_t i) { return mem_u32
 uint16_t& stack_entry(uint8_t* rdram, uint32_t table, uint32_t i) { return mem_u16(rdram, table + m::g_stack + 2 * i); }
 int16_t capacity_of(uint8_t* rdram, uint32_t table) { return mem_s16(rdram, table + m::g_capacity); }
 uint32_t section_of(uint8_t* rdram, recomp_context* ctx, uint32_t actor) {
-    return abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, actor + m::a_code));
+    return abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, actor + mem::actor::code));
 }
 
 // Releases every slot in use that `pick` accepts, in slot order.
@@ -98,23 +98,23 @@ GAME_FUNC(SpawnRoamingGroup) {
     const uint32_t actor = call_game(rdram, ctx, SpawnActor, {0, 0, 0, 0, model});
     mem_u32(rdram, slot + m::r_actor) = actor;
 
-    mem_u8(rdram, actor + m::a_code) = static_cast<uint8_t>(code);
-    mem_u16(rdram, actor + m::a_entity) = static_cast<uint16_t>(id);
-    mem_u16(rdram, actor + m::a_body_flags) |= m::a_no_push;
+    mem_u8(rdram, actor + mem::actor::code) = static_cast<uint8_t>(code);
+    mem_u16(rdram, actor + mem::actor::timing_id) = static_cast<uint16_t>(id);
+    mem_u16(rdram, actor + mem::actor::body_flags) |= m::a_no_push;
     const float v = call_f(rdram, ctx, recomp::get_function(fn::GetIdVisualScale), {id});
-    st(rdram, actor + m::a_scale, v);
-    st(rdram, actor + m::a_effective, v * ld(rdram, actor + m::a_size));
-    mem_u16(rdram, actor + m::a_database) = static_cast<uint16_t>(abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {id, 0, 0}));
+    st(rdram, actor + mem::actor::scale, v);
+    st(rdram, actor + mem::actor::effective_size, v * ld(rdram, actor + mem::actor::height));
+    mem_u16(rdram, actor + mem::actor::database_index) = static_cast<uint16_t>(abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {id, 0, 0}));
     if (mem_u32(rdram, placement + m::p_conversation) == 0)
-        mem_u16(rdram, actor + m::a_party_value) = static_cast<uint16_t>(
+        mem_u16(rdram, actor + mem::actor::party_value) = static_cast<uint16_t>(
             abi::call_at(rdram, ctx, fn::EncounterGroupSize, {mem_u32(rdram, mem::party_record), mem_u8(rdram, placement + m::p_party_arg)}));
 
     abi::call(LoadRoutePoint, rdram, ctx, table, slot, s16_word(mem_s16(rdram, placement + m::p_first_point)));
     mem_u32(rdram, slot + m::r_home) = mem_u32(rdram, placement);
     mem_u32(rdram, slot + m::r_home + 4) = mem_u32(rdram, placement + 8);
     mem_u32(rdram, slot + m::r_leash) = mem_u32(rdram, placement + m::o_radius);
-    mem_u32(rdram, actor + m::a_position) = mem_u32(rdram, slot + m::r_home);
-    mem_u32(rdram, actor + m::a_position + 8) = mem_u32(rdram, slot + m::r_home + 4);
+    mem_u32(rdram, actor + mem::actor::position) = mem_u32(rdram, slot + m::r_home);
+    mem_u32(rdram, actor + mem::actor::position + 8) = mem_u32(rdram, slot + m::r_home + 4);
     abi::call(PlaceActor, rdram, ctx, actor, mem_u32(rdram, placement + 4), 1, 0);
     if ((mem_u16(rdram, slot + m::r_route) & m::route_walk) == 0) crash_from(rdram, ctx, fn::SpawnRoamingGroup);
     abi::call(GoToRoutePoint, rdram, ctx, slot);
@@ -154,7 +154,7 @@ GAME_FUNC(FindRoamingGroupByActor) {
     for (int16_t i = 0; i < capacity_of(rdram, mem::map_object_groups); i++) {
         const uint32_t slot = group_slot(rdram, mem::map_object_groups, static_cast<uint32_t>(i));
         const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
-        if (mem_s16(rdram, slot + m::r_in_use) != 0 && actor != 0 && mem_u16(rdram, actor + m::a_index) == id) {
+        if (mem_s16(rdram, slot + m::r_in_use) != 0 && actor != 0 && mem_u16(rdram, actor + mem::actor::index) == id) {
             abi::ret(ctx, slot);
             return;
         }
@@ -166,9 +166,9 @@ GAME_FUNC(FindRoamingGroupByActor) {
 GAME_FUNC(GetRoamingGroupCentredPos) {
     const uint32_t slot = abi::a0(ctx), out = abi::a1(ctx);
     const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
-    copy_words(rdram, actor + m::a_position, out, 12);
+    copy_words(rdram, actor + mem::actor::position, out, 12);
     StackFrame frame(ctx, 8);
-    abi::call(GetSectionOffset, rdram, ctx, mem_u8(rdram, actor + m::a_code), frame.base());
+    abi::call(GetSectionOffset, rdram, ctx, mem_u8(rdram, actor + mem::actor::code), frame.base());
     st(rdram, out, ld(rdram, out) + ld(rdram, frame.base()));
     st(rdram, out + 8, ld(rdram, out + 8) + ld(rdram, frame.base() + 4));
 }
@@ -183,8 +183,8 @@ GAME_FUNC(LoadRoutePoint) {
     mem_u32(rdram, slot + m::r_target + 4) = mem_u32(rdram, point + 8);
     // A facing point keeps the direction from the point to the actor instead.
     if (mem_u16(rdram, slot + m::r_route) & m::route_face) {
-        st(rdram, slot + m::r_target, ld(rdram, actor + m::a_position) - ld(rdram, point));
-        st(rdram, slot + m::r_target + 4, ld(rdram, actor + m::a_position + 8) - ld(rdram, point + 8));
+        st(rdram, slot + m::r_target, ld(rdram, actor + mem::actor::position) - ld(rdram, point));
+        st(rdram, slot + m::r_target + 4, ld(rdram, actor + mem::actor::position + 8) - ld(rdram, point + 8));
         abi::call(Vec2Normalize, rdram, ctx, slot + m::r_target);
     }
 }
@@ -209,7 +209,7 @@ GAME_FUNC(GoToRoutePoint) {
     mem_u16(rdram, slot + m::r_held) &= static_cast<uint16_t>(~1u);
     const uint16_t route = mem_u16(rdram, slot + m::r_route);
     if (route & m::route_walk) {
-        const float d = m::distance2(ld(rdram, actor + m::a_position), ld(rdram, actor + m::a_position + 8),
+        const float d = m::distance2(ld(rdram, actor + mem::actor::position), ld(rdram, actor + mem::actor::position + 8),
                                      ld(rdram, slot + m::r_target), ld(rdram, slot + m::r_target + 4));
         if (ld(rdram, slot + m::r_arrival) < d) {
             const uint32_t section = section_of(rdram, ctx, actor);

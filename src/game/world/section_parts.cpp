@@ -91,8 +91,8 @@ GAME_FUNC(OnTouchSectionPart) {
     const uint16_t w = mem_u16(rdram, part + p_kind);
     if (actor != 0) {
         const uint16_t surface = w & 0x1F;
-        mem_u16(rdram, actor + world::actor::surface) = surface;
-        if (surface >= slippery_first && surface <= slippery_last && mem_u8(rdram, actor + world::actor::no_fall_check) != 0)
+        mem_u16(rdram, actor + mem::actor::surface) = surface;
+        if (surface >= slippery_first && surface <= slippery_last && mem_u8(rdram, actor + mem::actor::no_fall_check) != 0)
             mem_u16(rdram, mem::field_view_pre_pass) = slippery_ticks;
     }
     if ((w & 0xF000) != kind_linked || (mem_u16(rdram, body + body_flags) & body_no_objects) != 0 ||

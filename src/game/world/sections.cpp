@@ -29,8 +29,8 @@ void crash_place(uint8_t* rdram, float& x, float& z) {
         const uint32_t acting = fight == 0 ? 0 : mem_u32(rdram, fight + mem::combat_state::current);
         if (acting != 0) actor = mem_u32(rdram, mem::combat_actor_table + 4u * mem_u8(rdram, acting + mem::combatant::actor_slot));
     }
-    x = actor == 0 ? 0.0f : ld(rdram, actor + world::actor::position);
-    z = actor == 0 ? 0.0f : ld(rdram, actor + world::actor::position + 8);
+    x = actor == 0 ? 0.0f : ld(rdram, actor + mem::actor::position);
+    z = actor == 0 ? 0.0f : ld(rdram, actor + mem::actor::position + 8);
 }
 
 // A centre without a ground model or a record: the text names the place and the section,

@@ -29,7 +29,7 @@ bool message_shown(uint8_t* rdram) {
 }
 void stop_party(uint8_t* rdram) {
     const uint32_t leader = mem_u32(rdram, mem::field_state);
-    if (leader != 0) mem_s16(rdram, leader + camera::a_state) = camera::st_idle;
+    if (leader != 0) mem_s16(rdram, leader + mem::actor::anim) = camera::st_idle;
 }
 
 // Drains controller 0's events of this frame, handing each to `each` (when given), and sets

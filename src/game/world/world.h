@@ -72,6 +72,7 @@
 
 #include "memory/records/characters.h"
 #include "memory/records/combat.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 // Dice and game flags by id were the world's once; much code above still finds them here.
 #include "flags/flags.h"
@@ -229,62 +230,9 @@ inline constexpr uint16_t settle_after_exit = 5;
 inline constexpr uint32_t recent_frames = 3;
 }  // namespace exits
 
-// Actors (1920-byte records): the fields the section code reads and writes.
+// Actors (memory/records/world.h: mem::actor_table, mem::actor and its entries): the flags,
+// assets, timings and game data the actor code reads.
 namespace actor {
-inline constexpr uint32_t size = 1920;
-inline constexpr uint32_t in_use = 0x02;       // s16
-inline constexpr uint32_t flags = 0x1E;        // u16: bit 0 the current actor
-inline constexpr uint32_t facing = 0x20;       // f32 x, z
-inline constexpr uint32_t height = 0x64;       // f32
-inline constexpr uint32_t position = 0x68, velocity = 0x74;  // f32[3]
-inline constexpr uint32_t surface = 0x100;     // u16
-inline constexpr uint32_t keep_code = 0x70A, no_fall_check = 0x70B, code = 0x70D;  // u8
-
-// The actor table (0x78 bytes).
-inline constexpr uint32_t table_size = 0x78;
-inline constexpr uint32_t t_capacity = 0x00, t_exists = 0x02, t_rig = 0x04, t_current = 0x08;  // s16, u16, word, s16
-inline constexpr uint32_t t_array = 0x0C, t_free = 0x10, t_count = 0x60, t_idle = 0x62;  // word, s16[40], s16, u16
-inline constexpr uint32_t t_draw = 0x64, t_update = 0x68;                                // f32
-inline constexpr uint32_t t_shadow = 0x6C, t_item = 0x70, t_keys = 0x74;                 // words
-inline constexpr int16_t most = 40;
-// Record fields.
-inline constexpr uint32_t index = 0x000;                              // s16
-inline constexpr uint32_t model = 0x004, companion = 0x008;           // words
-inline constexpr uint32_t asset = 0x00C, next_asset = 0x010;          // s32
-inline constexpr uint32_t anim = 0x014, anim_begun = 0x016, anim_done = 0x018;  // 16-bit
-inline constexpr uint32_t anim_done_1 = 0x01A, anim_done_2 = 0x01C;
-inline constexpr uint32_t wanted_facing = 0x028;                      // f32 x, z
-inline constexpr uint32_t scale = 0x030, effective_size = 0x034, spawn_size = 0x038;  // f32
-inline constexpr uint32_t companion_target = 0x03C, companion_smoothed = 0x048;        // f32[3]
-inline constexpr uint32_t scale_target = 0x054, scale_saved = 0x058, scale_step = 0x05C;  // f32
-inline constexpr uint32_t scale_active = 0x060;                       // u16
-inline constexpr uint32_t body = 0x064;                               // the collision body
-inline constexpr uint32_t body_flags = 0x080, body_contacts = 0x082;  // u16
-inline constexpr uint32_t body_forces = 0x09C, body_owner = 0x0A0;    // words
-inline constexpr uint32_t force_list = 0x0B0, force_second = 0x0B4;   // words
-inline constexpr uint32_t material = 0x0BC, motion = 0x0E4, motion_damping = 0x0E8;
-inline constexpr uint32_t nearest = 0x104, nearest_distance = 0x108;  // s16, f32
-inline constexpr uint32_t companion_parameter = 0x10C;                // f32
-inline constexpr uint32_t control = 0x11C, control_size = 52;
-inline constexpr uint32_t stick_x = 0x11C, stick_y = 0x120;           // f32
-inline constexpr uint32_t pressed = 0x124, held = 0x128, held_before = 0x150;  // u32
-inline constexpr uint32_t ring = 0x154, ring_entries = 16, ring_entry = 16;
-inline constexpr uint32_t w_x = 0x0, w_z = 0x4, w_radius = 0x8, w_queued = 0xC, w_speed = 0xE;
-inline constexpr uint32_t ring_write = 0x254, ring_read = 0x256;      // u16
-inline constexpr uint32_t last_distance = 0x258;                      // f32
-inline constexpr uint32_t stuck_ticks = 0x25C;                        // u16
-inline constexpr uint32_t destination = 0x260, arrival_radius = 0x268, turn_target = 0x26C;  // f32
-inline constexpr uint32_t leash_centre = 0x274, leash_radius = 0x280;  // f32[3], f32
-inline constexpr uint32_t fade_timer = 0x708;                         // s16
-inline constexpr uint32_t alpha = 0x70C, idle_static = 0x70E;         // u8
-inline constexpr uint32_t sounds = 0x710, sound_entry = 12, sound_last = 0x728;
-inline constexpr uint32_t s_item = 0x0, s_handle = 0x4, s_voice = 0x8;
-inline constexpr uint32_t slots = 0x730, slot_entry = 12, slot_count = 3;
-inline constexpr uint32_t sl_item = 0x0, sl_instance = 0x4, sl_point = 0x8;
-inline constexpr uint32_t timing_id = 0x756, field_758 = 0x758;       // u16
-inline constexpr uint32_t tint_blend = 0x75C, tint_rate = 0x760, tint_colour = 0x764;  // f32
-inline constexpr uint32_t light = 0x770;                              // f32[3]
-inline constexpr uint32_t hold_last = 0x77C;                          // u8
 // Flags.
 inline constexpr uint16_t f_current = 0x0001, f_control = 0x0002, f_leashed = 0x0004, f_speed_a = 0x0008;
 inline constexpr uint16_t f_moving = 0x0010, f_turning = 0x0020, f_faced = 0x0040, f_fading = 0x0100;
@@ -629,9 +577,7 @@ inline constexpr uint16_t follow_turn = 1, follow_taken = 3, timer_object = 30;
 inline constexpr uint32_t i_stick_x = 0x00, i_stick_y = 0x04, i_buttons = 0x08, i_flags = 0x0C, i_alt_byte = 0x0D;
 inline constexpr uint32_t modifier = 0x10, alt_move = 0x20;
 inline constexpr uint32_t button_nudge = 0x8000, button_map = 0x4000;
-// Actor fields.
-inline constexpr uint32_t a_control_off = 0x0C, a_state = 0x14, a_nudge = 0x74, a_nudge_allowed = 0x82;
-inline constexpr uint32_t a_slow_turn = 0x70A, a_nudge_on = 0x70B, a_lift = 0x34;
+// The actor's states (mem::actor::anim).
 inline constexpr int16_t st_idle = 0, st_walk = 2, st_run = 3, st_kept = 9, st_alt = 25;
 inline constexpr uint32_t turn_normal = 0x3EB2B7FE, turn_slow = 0x3E32B7FE;  // f32 bits
 inline constexpr float nudge_scale = -0.06f;
@@ -695,12 +641,9 @@ inline constexpr int32_t fog_far = 1000, fog_near = 996;
 inline constexpr int32_t wide_near_asset = 0xDC3;
 inline constexpr uint32_t companion_settle = 0x3FB2B7FE;  // the float 1.39624
 inline constexpr uint32_t companion_point = 3;
-// Shadows.
-inline constexpr uint32_t shadow = 0x288;  // the actor's ground-quad record
+// Shadows: the fields of the actor's ground-quad record (at mem::actor::shadow).
 inline constexpr uint32_t sq_colours = 0x208, sq_position = 0x218, sq_normal = 0x224, sq_size = 0x230,
-                          sq_grounded = 0x238;  // within it
-inline constexpr uint32_t a_attached = 0x01A, a_wanted = 0x01C;  // u16: an animation id pair the cone reads
-inline constexpr uint32_t a_last_point = 0x110;                   // f32[3]: the companion's last point
+                          sq_grounded = 0x238;
 }  // namespace drawing
 }  // namespace world
 

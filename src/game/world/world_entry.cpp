@@ -95,17 +95,17 @@ GAME_FUNC(EnterWorld) {
     const uint32_t record = mem_u32(rdram, mem::current_map);
     if (!resume) {
         abi::call_at(rdram, ctx, fn::InitCameraRig, {mem::camera_rig, record, eye, c.rig_mode});
-        if (leader != 0 && mem_u16(rdram, leader + world::actor::in_use) == 0) {
-            abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, leader + world::actor::position);
+        if (leader != 0 && mem_u16(rdram, leader + mem::actor::in_use) == 0) {
+            abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, leader + mem::actor::position);
             abi::call(CameraComputeEye, rdram, ctx, mem::camera_rig, eye);
             abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, eye);
         }
     } else {
         abi::call_at(rdram, ctx, fn::InitCameraRig, {mem::camera_rig, record, point + mp_eye, c.rig_mode});
         if (leader != 0) {
-            mem_u32(rdram, leader + world::actor::facing) = mem_u32(rdram, point + mp_facing);
-            mem_u32(rdram, leader + world::actor::facing + 4) = mem_u32(rdram, point + mp_facing + 4);
-            abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, leader + world::actor::position);
+            mem_u32(rdram, leader + mem::actor::facing) = mem_u32(rdram, point + mp_facing);
+            mem_u32(rdram, leader + mem::actor::facing + 4) = mem_u32(rdram, point + mp_facing + 4);
+            abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, leader + mem::actor::position);
         }
     }
     abi::call_at(rdram, ctx, fn::func_8004DA20, {mem::entry_map_lights});
@@ -127,7 +127,7 @@ GAME_FUNC(EnterWorld) {
     }
 
     if (mem_u32(rdram, mem::map_screen) != 0) {
-        if (leader != 0) copy_words(rdram, leader + world::actor::position, mem::map_screen + 0x0C, 12);
+        if (leader != 0) copy_words(rdram, leader + mem::actor::position, mem::map_screen + 0x0C, 12);
         abi::call_at(rdram, ctx, fn::func_8004AF0C,
              {mem::map_screen, s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z))});
     }
@@ -168,8 +168,8 @@ GAME_FUNC(RecordMapPoint) {
     mem_u16(rdram, point + mp_map_2) = mem_u16(rdram, mem::map_id_2);
     mem_u16(rdram, point + mp_map_3) = mem_u16(rdram, mem::section_grid_map_id_3);
     if (leader != 0) {
-        copy_words(rdram, leader + world::actor::position, point + mp_position, 12);
-        copy_words(rdram, leader + world::actor::facing, point + mp_facing, 8);
+        copy_words(rdram, leader + mem::actor::position, point + mp_position, 12);
+        copy_words(rdram, leader + mem::actor::facing, point + mp_facing, 8);
     } else {
         zero_words(rdram, point + mp_position, 12);
         st(rdram, point + mp_facing, 1.0f);

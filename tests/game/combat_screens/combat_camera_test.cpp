@@ -47,12 +47,12 @@ protected:
         kit::wf32(game::mem::ticks, 2.75f);
 
         camera_ = kit::alloc(0x60);
-        actors_ = kit::alloc(8 * cs::actor_record_size);
+        actors_ = kit::alloc(8 * game::mem::actor::size);
         table_ = kit::alloc(16);
-        kit::w16(table_ + cs::at_slots, 8);
-        kit::w32(table_ + cs::at_camera, camera_);
-        kit::w16(table_ + cs::at_current, 0xFFFF);
-        kit::w32(table_ + cs::at_actors, actors_);
+        kit::w16(table_ + game::mem::actor_table::capacity, 8);
+        kit::w32(table_ + game::mem::actor_table::rig, camera_);
+        kit::w16(table_ + game::mem::actor_table::current, 0xFFFF);
+        kit::w32(table_ + game::mem::actor_table::array, actors_);
         record_ = kit::alloc(0x5300);
         kit::w32(game::mem::combat_record, record_);
 
@@ -81,11 +81,11 @@ protected:
         for (int i = 0; i < 3; i++) kit::wf32(a + 4 * i, v[i]);
     }
     uint32_t actor(int slot, V at, int16_t id, bool party_side = false) {
-        const uint32_t a = actors_ + cs::actor_record_size * slot;
-        put(a + cs::actor_position, at);
-        kit::w16(a + cs::actor_id, static_cast<uint16_t>(id));
-        kit::w16(a + cs::actor_live, 1);
-        kit::w8(a + cs::actor_party_side, party_side ? 1 : 0);
+        const uint32_t a = actors_ + game::mem::actor::size * slot;
+        put(a + game::mem::actor::position, at);
+        kit::w16(a + game::mem::actor::index, static_cast<uint16_t>(id));
+        kit::w16(a + game::mem::actor::in_use, 1);
+        kit::w8(a + game::mem::actor::keep_code, party_side ? 1 : 0);
         return a;
     }
     // The acting combatant, whose actor is `a` (combatant index 3).
@@ -160,7 +160,7 @@ TEST_F(CombatCameraTest, ThePlaceBehindTheActingActorNeedsANearbyActor) {
     const uint32_t hero = actor(0, {0, 0, 0}, 11, true);
     actor(1, {30, 0, 0}, 12);        // beyond the radius (20)
     actor(2, {5, 0, 0}, 13, true);   // party side: never the nearest
-    kit::w16(table_ + cs::at_current, 0);
+    kit::w16(table_ + game::mem::actor_table::current, 0);
     acting(hero);
     put(camera_ + cs::cm_goal, {9, 9, 9});
     put(camera_ + cs::cm_position, {9, 9, 9});
@@ -209,9 +209,9 @@ TEST_F(CombatCameraTest, AMissRightAfterAHitUsesTheRememberedGround) {
 // actor turns following off.
 TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
     const uint32_t current = actor(0, {1, 2, 3}, 5, true);
-    kit::wf32(current + cs::actor_facing_x, 0.6f);
-    kit::wf32(current + cs::actor_facing_z, -0.8f);
-    kit::w16(table_ + cs::at_current, 0);
+    kit::wf32(current + game::mem::actor::facing, 0.6f);
+    kit::wf32(current + game::mem::actor::facing + 4, -0.8f);
+    kit::w16(table_ + game::mem::actor_table::current, 0);
     kit::wf32(record_ + game::mem::combat_state::look_x, 7.0f);
     kit::wf32(record_ + game::mem::combat_state::look_y, 9.0f);
     const uint32_t far = actor(1, {1, 2, 30}, 6, true);
@@ -232,7 +232,7 @@ TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         kit::w8(game::mem::fight_state, c.mode);
         acting(c.acting_actor);
-        kit::w16(game::mem::cam_last_placed, static_cast<uint16_t>(kit::r16(c.acting_actor + cs::actor_id)));
+        kit::w16(game::mem::cam_last_placed, static_cast<uint16_t>(kit::r16(c.acting_actor + game::mem::actor::index)));
         rec_.clear();
         update();
         const auto tracks = rec_.calls_of("CameraTrack");
@@ -251,7 +251,7 @@ TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
 // goal, at least 4 units from the look-at in the ground plane.
 TEST_F(CombatCameraTest, HoldingKeepsTheCameraAwayFromTheLookAt) {
     const uint32_t current = actor(0, {0, 0, 0}, 5);
-    kit::w16(table_ + cs::at_current, 0);
+    kit::w16(table_ + game::mem::actor_table::current, 0);
     acting(current);
     struct Case {
         V goal, want;
@@ -270,7 +270,7 @@ TEST_F(CombatCameraTest, HoldingKeepsTheCameraAwayFromTheLookAt) {
 TEST_F(CombatCameraTest, MissingActorsSkipTheirSteps) {
     put(camera_ + cs::cm_goal, {9, 9, 9});
     kit::w16(game::mem::cam_reframe, 1);
-    kit::call(game::CombatCameraSetPair, actors_, actors_ + cs::actor_record_size);
+    kit::call(game::CombatCameraSetPair, actors_, actors_ + game::mem::actor::size);
     update();  // no acting combatant, current -1
     EXPECT_EQ(kit::rs16(game::mem::cam_reframe), 0);
     EXPECT_EQ(kit::rs16(game::mem::cam_pair_state), 1) << "no framing without a current actor";
@@ -279,7 +279,7 @@ TEST_F(CombatCameraTest, MissingActorsSkipTheirSteps) {
     update();
     EXPECT_TRUE(rec_.calls_of("CameraTrack").empty());
     kit::w32(game::mem::combat_record, 0);
-    kit::w16(table_ + cs::at_current, 0);
+    kit::w16(table_ + game::mem::actor_table::current, 0);
     actor(0, {0, 0, 0}, 5);
     update();  // no fight record: follows without an acting actor
     EXPECT_EQ(rec_.calls_of("CameraTrack").size(), 1u);

@@ -83,14 +83,14 @@ protected:
 
     // An actor with its model at a position.
     uint32_t actor(float x, float y, float z, uint16_t game_id = 0x0201, bool with_model = true) {
-        const uint32_t a = kit::alloc(cs::actor_record_size);
-        kit::wf32(a + cs::actor_position, x);
-        kit::wf32(a + cs::actor_position + 4, y);
-        kit::wf32(a + cs::actor_position + 8, z);
-        kit::wf32(a + cs::actor_sink, 0.5f);
-        kit::w16(a + cs::actor_game_id, game_id);
-        kit::w32(a + cs::actor_model_set, 77);
-        if (with_model) kit::w32(a + cs::actor_model, fake_animated(1));
+        const uint32_t a = kit::alloc(game::mem::actor::size);
+        kit::wf32(a + game::mem::actor::position, x);
+        kit::wf32(a + game::mem::actor::position + 4, y);
+        kit::wf32(a + game::mem::actor::position + 8, z);
+        kit::wf32(a + game::mem::actor::height, 0.5f);
+        kit::w16(a + game::mem::actor::timing_id, game_id);
+        kit::w32(a + game::mem::actor::asset, 77);
+        if (with_model) kit::w32(a + game::mem::actor::model, fake_animated(1));
         return a;
     }
 
@@ -122,7 +122,7 @@ protected:
             return 0u;
         });
         rec_.at(at::set_model, "ActorSetModel", 2, [this](uint8_t*, recomp_context* ctx) {
-            kit::w32(kit::arg_u32(ctx, 0) + cs::actor_model, fake_animated(1));
+            kit::w32(kit::arg_u32(ctx, 0) + game::mem::actor::model, fake_animated(1));
             return 0u;
         });
         rec_.at(at::start_tint, "ActorStartTint", 5);

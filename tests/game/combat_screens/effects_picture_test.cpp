@@ -159,7 +159,7 @@ protected:
             const uint32_t out = kit::arg_u32(ctx, 1);
             const uint32_t actor = kit::arg_u32(ctx, 0) == instance_of(target_) ? target_ : caster_;
             for (uint32_t c = 0; c < 3; c++)
-                kit::wf32(out + 4 * c, kit::rf32(actor + cs::actor_position + 4 * c) + (c == 1 ? kMarkerRaise : 0.0f));
+                kit::wf32(out + 4 * c, kit::rf32(actor + game::mem::actor::position + 4 * c) + (c == 1 ? kMarkerRaise : 0.0f));
             return 1u;
         });
         rec_.at(at::owned_by, "EmittersOwnedBy", 2);
@@ -172,15 +172,15 @@ protected:
         rec_.at(0x800A42E8, "RayCastCollision", 7);  // the ground is never hit
     }
 
-    static uint32_t instance_of(uint32_t actor) { return kit::r32(kit::r32(actor + cs::actor_model) + 0x08); }
+    static uint32_t instance_of(uint32_t actor) { return kit::r32(kit::r32(actor + game::mem::actor::model) + 0x08); }
 
     // An actor on the field with its own (undrawn) model.
     uint32_t actor(uint32_t record, float x, int16_t id) {
-        kit::wf32(record + cs::actor_position, x);
-        kit::w16(record + cs::actor_id, static_cast<uint16_t>(id));
-        kit::w16(record + cs::actor_live, 1);
-        kit::w16(record + cs::actor_game_id, 0x0201);
-        kit::w32(record + cs::actor_model, fxtest::planted_animated(1));
+        kit::wf32(record + game::mem::actor::position, x);
+        kit::w16(record + game::mem::actor::index, static_cast<uint16_t>(id));
+        kit::w16(record + game::mem::actor::in_use, 1);
+        kit::w16(record + game::mem::actor::timing_id, 0x0201);
+        kit::w32(record + game::mem::actor::model, fxtest::planted_animated(1));
         return record;
     }
 
@@ -214,9 +214,9 @@ uint32_t channel5(uint32_t word, int c) { return (word >> (11 - 5 * c)) & 31u; }
 // above it; the second marker waits its turn and is not drawn.
 TEST_F(EffectsPictureTest, TwoModelsAndAMarkerUnderTheFramedCamera) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
-    const uint32_t actors = kit::alloc(2 * cs::actor_record_size);
+    const uint32_t actors = kit::alloc(2 * game::mem::actor::size);
     caster_ = actor(actors, -1.5f, 1);
-    target_ = actor(actors + cs::actor_record_size, 1.5f, 2);
+    target_ = actor(actors + game::mem::actor::size, 1.5f, 2);
 
     // The camera frames the pair. They are 3 apart (within the limit): d = caster - target =
     // (-3, 0, 0); the look-at goal is the target moved by d x 0.5, the origin; the side

@@ -74,14 +74,14 @@ TEST_F(SpellEffectsTest, HoldingRowsKeepTheTargetHeldUntilEnded) {
         SCOPED_TRACE(row);
         const uint32_t caster = actor(0, 0, 0), target = actor(5, 0, 0);
         const uint32_t first = start_spell(caster, target, row), second = start_spell(caster, target, row);
-        EXPECT_EQ(kit::r8(target + cs::actor_held), 1);
-        EXPECT_EQ(kit::r8(caster + cs::actor_held), 0);
+        EXPECT_EQ(kit::r8(target + game::mem::actor::idle_static), 1);
+        EXPECT_EQ(kit::r8(caster + game::mem::actor::idle_static), 0);
         for (int i = 0; i < 10; i++) frame();
-        EXPECT_EQ(kit::r8(target + cs::actor_held), 1);
+        EXPECT_EQ(kit::r8(target + game::mem::actor::idle_static), 1);
         kit::call(game::EndEffect, first);
-        EXPECT_EQ(kit::r8(target + cs::actor_held), 1) << "the second effect still holds it";
+        EXPECT_EQ(kit::r8(target + game::mem::actor::idle_static), 1) << "the second effect still holds it";
         kit::call(game::EndEffect, second);
-        EXPECT_EQ(kit::r8(target + cs::actor_held), 0);
+        EXPECT_EQ(kit::r8(target + game::mem::actor::idle_static), 0);
         kit::call(game::EffectSystemShutdown);
         kit::call(game::EffectSystemInit);
     }
@@ -154,18 +154,18 @@ TEST_F(SpellEffectsTest, ModelsSitOnTheirActor) {
     const uint32_t instance = instance_of(kit::r32(m + cs::em_drawable));
     EXPECT_EQ(kit::r32(instance + 0x1F4) & 0x44u, 0x44u);
     EXPECT_EQ(kit::r32(instance + 0x2A0), game::mem::entry_effects);
-    EXPECT_EQ(kit::r32(instance + 0x2A4), instance_of(kit::r32(target + cs::actor_model)));
-    EXPECT_EQ(kit::r32(instance + 0x2A8), instance_of(kit::r32(caster + cs::actor_model)));
+    EXPECT_EQ(kit::r32(instance + 0x2A4), instance_of(kit::r32(target + game::mem::actor::model)));
+    EXPECT_EQ(kit::r32(instance + 0x2A8), instance_of(kit::r32(caster + game::mem::actor::model)));
     // A caster part never rises.
     const uint32_t c2 = start_spell(caster, target, 2);
     EXPECT_EQ(kit::rf32(model(part(c2, cs::ef_caster_part)) + cs::em_raise), 0.0f);
 
     // The model follows its actor until the actor is detached.
-    kit::wf32(target + cs::actor_position, 10.0f);
+    kit::wf32(target + game::mem::actor::position, 10.0f);
     kit::call(game::EffectModelsUpdate, 1);
     EXPECT_EQ(kit::rf32(m + cs::em_base), 10.0f);
     kit::call(game::EffectActorDetach, target);
-    kit::wf32(target + cs::actor_position, 20.0f);
+    kit::wf32(target + game::mem::actor::position, 20.0f);
     kit::call(game::EffectModelsUpdate, 1);
     EXPECT_EQ(kit::rf32(m + cs::em_base), 10.0f);
 }
@@ -412,8 +412,8 @@ TEST_F(SpellEffectsTest, ShutdownQueuesEveryDrawableOnceAndFreesTheHeap) {
     EXPECT_EQ(got, drawables);
     EXPECT_EQ(rec_.calls_of("EmittersReleaseOwned").size(), 4u);
     EXPECT_EQ(firsts("ActorEndTint"), (std::vector<uint32_t>{a, b})) << "the detached actor keeps its tint";
-    EXPECT_EQ(kit::r8(b + cs::actor_held), 0);
-    EXPECT_EQ(kit::r8(d + cs::actor_held), 0) << "its holds are still counted down";
+    EXPECT_EQ(kit::r8(b + game::mem::actor::idle_static), 0);
+    EXPECT_EQ(kit::r8(d + game::mem::actor::idle_static), 0) << "its holds are still counted down";
     EXPECT_EQ(kit::r32(game::mem::bytes_free), free_before);
     EXPECT_EQ(kit::r32(game::mem::used_count), used_before);
 }

@@ -146,7 +146,7 @@ TEST_F(ActionTest, TheWalkHookMayLeaveTheWalkOut) {
 TEST_F(ActionTest, GesturesGoToTheSpeaker) {
     // A staged scene: the speaker in focus.
     act(42, 4);
-    EXPECT_EQ(kit::r16(speaker_ + ev::a_gesture), 4);
+    EXPECT_EQ(kit::r16(speaker_ + game::mem::actor::anim), 4);
     EXPECT_EQ(kit::r8(scene() + ev::sc_gesture), 1);
     EXPECT_EQ(kit::r8(scene() + ev::sc_gesture_new), 1);
     EXPECT_EQ(kit::r32(scene() + ev::sc_gesture_actor), speaker_);
@@ -166,7 +166,7 @@ TEST_F(ActionTest, GesturesGoToTheSpeaker) {
         act(42, 5);
         EXPECT_EQ(kit::r32(scene() + ev::sc_gesture_actor), c.actor) << c.speaker;
         if (c.actor != 0) {
-            EXPECT_EQ(kit::r16(c.actor + ev::a_gesture), 5);
+            EXPECT_EQ(kit::r16(c.actor + game::mem::actor::anim), 5);
         }
     }
 }
@@ -204,7 +204,7 @@ TEST_F(ActionTest, ATraderWithoutARowOpensAnEmptyShop) {
     // In a talk on the map the trader is the person talked to; no trader, no shop.
     kind(0);
     const uint32_t person = actor({0, 0, 0}), talk = kit::alloc(84);
-    kit::w16(person + ev::a_game_id, 0x0201);
+    kit::w16(person + game::mem::actor::timing_id, 0x0201);
     kit::w32(talk, person);
     kit::w32(scene() + ev::sc_object, talk);
     rec().clear();
@@ -437,7 +437,7 @@ TEST_F(ActionTest, TheChoiceShowsOnlyWhenNothingHoldsIt) {
 TEST_F(ActionTest, AGestureStartedThisPassPausesForItsAnimation) {
     // The speaker's model instance leads to its animation through +0x1C, +0x04 and +0x20.
     const uint32_t instance = kit::alloc(0x200), a = kit::alloc(8), b = kit::alloc(0x24), animation = kit::alloc(16);
-    kit::w32(speaker_ + ev::a_instance, instance);
+    kit::w32(speaker_ + game::mem::actor::model, instance);
     kit::w32(instance + 0x1C, a);
     kit::w32(a + 0x04, b);
     kit::w32(b + 0x20, animation);
@@ -452,7 +452,7 @@ TEST_F(ActionTest, AGestureStartedThisPassPausesForItsAnimation) {
     kit::call(game::WaitForGesture);
     EXPECT_EQ(kit::r32(scene() + ev::sc_paused), 0u);
     // A speaker without a model instance: no pause.
-    kit::w32(speaker_ + ev::a_instance, 0);
+    kit::w32(speaker_ + game::mem::actor::model, 0);
     act(42, 4);
     kit::call(game::WaitForGesture);
     EXPECT_EQ(kit::r32(scene() + ev::sc_paused), 0u);

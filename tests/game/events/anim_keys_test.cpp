@@ -72,7 +72,7 @@ protected:
         kit::wf64(game::mem::mode2_factor, 0.25);
         kit::wf64(game::mem::mode2_bound, 2147483648.0);
         actor_ = kit::alloc(1920);
-        kit::w16(actor_ + ev::a_sound_kind, 1);
+        kit::w16(actor_ + game::mem::actor::database_index, 1);
         place({0, 0, 0});  // at the listener's target: volume 255, pan 127
     }
     void place(V3 at) { put3(actor_ + 0x68, at); }
@@ -110,8 +110,8 @@ protected:
         return out;
     }
     void queue_one_shot(uint16_t anim, uint16_t sound) {
-        kit::w16(actor_ + ev::a_pending_anim, anim);
-        kit::w16(actor_ + ev::a_pending_sound, sound);
+        kit::w16(actor_ + game::mem::actor::pending_anim, anim);
+        kit::w16(actor_ + game::mem::actor::pending_sound, sound);
     }
     void install_probes() {
         g_probes = {};
@@ -154,8 +154,8 @@ TEST_F(KeysTest, ModeZeroPlaysNothingNotEvenAQueuedOneShot) {
     keys(3, 5, 10);
     EXPECT_EQ(effects(), Effects{});
     EXPECT_TRUE(g_starts.empty());
-    EXPECT_EQ(kit::r16(actor_ + ev::a_pending_anim), 3);
-    EXPECT_EQ(kit::r16(actor_ + ev::a_pending_sound), 5);
+    EXPECT_EQ(kit::r16(actor_ + game::mem::actor::pending_anim), 3);
+    EXPECT_EQ(kit::r16(actor_ + game::mem::actor::pending_sound), 5);
 }
 
 TEST_F(KeysTest, AnActorOutOfHearingKeepsItsOneShot) {
@@ -165,12 +165,12 @@ TEST_F(KeysTest, AnActorOutOfHearingKeepsItsOneShot) {
     place({0, 0, 15});  // exactly the keys' range: volume 0
     keys(3, 5, 10);
     EXPECT_EQ(effects(), Effects{});
-    EXPECT_EQ(kit::r16(actor_ + ev::a_pending_anim), 3);
+    EXPECT_EQ(kit::r16(actor_ + game::mem::actor::pending_anim), 3);
     place({0, 0, 0});
     keys(3, 2, 10);  // the one-shot waits for its animation, not a frame
     EXPECT_EQ(effects(), (Effects{{0, 2, 5}}));
-    EXPECT_EQ(kit::r16(actor_ + ev::a_pending_anim), 0);
-    EXPECT_EQ(kit::r16(actor_ + ev::a_pending_sound), 0);
+    EXPECT_EQ(kit::r16(actor_ + game::mem::actor::pending_anim), 0);
+    EXPECT_EQ(kit::r16(actor_ + game::mem::actor::pending_sound), 0);
 }
 
 TEST_F(KeysTest, ASettingOfZeroSilencesModeAndAttackKeysButNotTheOneShot) {
@@ -204,9 +204,9 @@ TEST_F(KeysTest, OnlyTheFirstAttackKeyOfAFramePlaysButEveryModeKeyOfTheRow) {
     key(mode_key(5), 50, 3, 0);         // no sounds: plays nothing
     row(game::mem::mode_rows_12, 4, {2, 5, 3});
     row(game::mem::mode_rows_12, 0, {4, 4, 4});
-    kit::w16(actor_ + ev::a_code, 4);  // codes of 3 and more pick the row
+    kit::w16(actor_ + game::mem::actor::surface, 4);  // codes of 3 and more pick the row
     keys(3, 5, 10);
-    EXPECT_EQ(kit::r16(actor_ + ev::a_last_code), 4);
+    EXPECT_EQ(kit::r16(actor_ + game::mem::actor::last_surface), 4);
     EXPECT_EQ(effects(), (Effects{{mode_key(2), 0, 0}, {mode_key(3), 0, 0}, {0, 1, 11}}));
     ASSERT_EQ(g_starts.size(), 3u);
     // Mode 1 halves the volume (127), the setting halves it again for mode keys (63) and once
@@ -215,10 +215,10 @@ TEST_F(KeysTest, OnlyTheFirstAttackKeyOfAFramePlaysButEveryModeKeyOfTheRow) {
     EXPECT_EQ(g_starts[1].volume, 63u);
     EXPECT_EQ(g_starts[2].volume, 127u);
     // A code below 3 leaves the row as it was.
-    kit::w16(actor_ + ev::a_code, 2);
+    kit::w16(actor_ + game::mem::actor::surface, 2);
     rec().clear();
     keys(3, 5, 10);
-    EXPECT_EQ(kit::r16(actor_ + ev::a_last_code), 4);
+    EXPECT_EQ(kit::r16(actor_ + game::mem::actor::last_surface), 4);
     EXPECT_EQ(effects().size(), 3u);
 }
 

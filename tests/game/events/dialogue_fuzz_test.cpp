@@ -33,8 +33,8 @@ protected:
     }
     uint32_t guarded_actor(V3 p) {
         const uint32_t a = guarded(1920);
-        put3(a + ev::a_position, p);
-        kit::wf32(a + ev::a_facing + 4, 1.0f);
+        put3(a + game::mem::actor::position, p);
+        kit::wf32(a + game::mem::actor::facing + 4, 1.0f);
         return a;
     }
     std::vector<std::pair<uint32_t, uint32_t>> guards_;
@@ -68,7 +68,7 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
     box_ = box;
     const uint32_t talk = guarded(84), person = guarded_actor({1, 0, 1});
     kit::w32(talk, person);
-    kit::w16(person + ev::a_game_id, 0x0207);
+    kit::w16(person + game::mem::actor::timing_id, 0x0207);
     kit::w16(talk + ev::talk_fight_index, 1);
     block_ = guarded(0x48);
     kit::w32(block_ + 0x44, guarded(108 * 2));

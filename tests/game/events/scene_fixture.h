@@ -287,7 +287,7 @@ protected:
             std::memcpy(&y, &yw, 4);
             std::memcpy(&z, &zw, 4);
             const uint32_t a = actor({spawn_floats_.second, y, z});
-            kit::wf32(a + ev::a_base_size, 2.0f);
+            kit::wf32(a + game::mem::actor::height, 2.0f);
             return a;
         });
         r.at(game::fn::PlaceActor, "PlaceActor", 4);
@@ -321,8 +321,8 @@ protected:
     // A 1920-byte actor at a position, facing (0, 1).
     static uint32_t actor(V3 p) {
         const uint32_t a = kit::alloc(1920);
-        put3(a + ev::a_position, p);
-        kit::wf32(a + ev::a_facing + 4, 1.0f);
+        put3(a + game::mem::actor::position, p);
+        kit::wf32(a + game::mem::actor::facing + 4, 1.0f);
         return a;
     }
     // A reference point (a 108-byte map object of kind 6) the map has under `id`.

@@ -29,12 +29,12 @@ protected:
         r.at(game::fn::ClearCurrentActor, "ClearCurrentActor", 0);
         r.at(game::fn::ActorSetFlags, "ActorSetFlags", 2, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::arg_u32(ctx, 0);
-            kit::w16(a + ev::a_flags, static_cast<uint16_t>(kit::r16(a + ev::a_flags) | kit::arg_u32(ctx, 1)));
+            kit::w16(a + game::mem::actor::flags, static_cast<uint16_t>(kit::r16(a + game::mem::actor::flags) | kit::arg_u32(ctx, 1)));
             return 0u;
         });
         r.at(game::fn::ActorClearFlags, "ActorClearFlags", 2, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::arg_u32(ctx, 0);
-            kit::w16(a + ev::a_flags, static_cast<uint16_t>(kit::r16(a + ev::a_flags) & ~kit::arg_u32(ctx, 1)));
+            kit::w16(a + game::mem::actor::flags, static_cast<uint16_t>(kit::r16(a + game::mem::actor::flags) & ~kit::arg_u32(ctx, 1)));
             return 0u;
         });
         r.at(game::fn::SetObjectFlag0, "SetObjectFlag0", 1);
@@ -65,7 +65,7 @@ protected:
         party_actor_ = actor({1, 2, 1});
         kit::w32(game::mem::field_state, party_actor_);
         partner_ = actor({4, 2, 5});
-        kit::w16(partner_ + ev::a_game_id, 0x0207);
+        kit::w16(partner_ + game::mem::actor::timing_id, 0x0207);
         talk_ = kit::alloc(84);
         kit::w32(talk_, partner_);
         place_ = kit::alloc(0x90);
@@ -122,24 +122,24 @@ TEST_F(SceneKindsTest, TheTableNamesEachKindsOperations) {
 // from the step, both look at each other; at the end both flags go and the figure is the
 // current actor again.
 TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
-    kit::w16(party_actor_ + ev::a_gesture, 7);
-    kit::w16(party_actor_ + ev::a_flags, 0x0001);
-    kit::w16(partner_ + ev::a_flags, 0x0002);
+    kit::w16(party_actor_ + game::mem::actor::anim, 7);
+    kit::w16(party_actor_ + game::mem::actor::flags, 0x0001);
+    kit::w16(partner_ + game::mem::actor::flags, 0x0002);
     start_kind(0);
     const uint32_t s = scene();
-    EXPECT_EQ(kit::r16(party_actor_ + ev::a_gesture), 0);
-    EXPECT_EQ(kit::r16(party_actor_ + ev::a_flags), 0x0801);
+    EXPECT_EQ(kit::r16(party_actor_ + game::mem::actor::anim), 0);
+    EXPECT_EQ(kit::r16(party_actor_ + game::mem::actor::flags), 0x0801);
     EXPECT_EQ(args_of("BoxBuild"), (std::vector<std::vector<uint32_t>>{{box_, record(), state(), 0, 0}}));
     EXPECT_EQ(count_of("ClearCurrentActor"), 1u);
     EXPECT_EQ(kit::rf32(place_ + ob::cam_place), 1.0f);
     EXPECT_EQ(kit::rf32(place_ + ob::cam_place + 8), 1.0f);
 
     rec().clear();
-    kit::w16(partner_ + ev::a_gesture, 5);
+    kit::w16(partner_ + game::mem::actor::anim, 5);
     kit::call(game::FaceConversationPartners, talk_);
     EXPECT_EQ(kit::r32(s + 0x78), talk_);  // where the world and the outcome find the object
-    EXPECT_EQ(kit::r16(partner_ + ev::a_flags), 0x0842);
-    EXPECT_EQ(kit::r16(partner_ + ev::a_gesture), 0);
+    EXPECT_EQ(kit::r16(partner_ + game::mem::actor::flags), 0x0842);
+    EXPECT_EQ(kit::r16(partner_ + game::mem::actor::anim), 0);
     // The partner 3 and 4 away from the party in x and z: they face (0.6, 0.8) and back.
     const auto facings = args_of("ActorSetFacing");
     ASSERT_EQ(facings.size(), 2u);
@@ -147,20 +147,20 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     EXPECT_EQ(facings[1], (std::vector<uint32_t>{party_actor_, bits(-0.6f), bits(-0.8f)}));
 
     rec().clear();
-    kit::w16(partner_ + ev::a_gesture, 5);
+    kit::w16(partner_ + game::mem::actor::anim, 5);
     kit::call(game::CallSceneStep);
     EXPECT_EQ(args_of("SetObjectFlag0"), (std::vector<std::vector<uint32_t>>{{talk_}}));
-    EXPECT_EQ(kit::r16(partner_ + ev::a_gesture), 0);
+    EXPECT_EQ(kit::r16(partner_ + game::mem::actor::anim), 0);
 
     // A choice: the box goes on and the speaker (the partner) talks, unless a gesture runs.
     kit::w16(state() + ev::st_speaker_id, 0x0207);
     for (uint8_t gesture : {0, 1}) {
         rec().clear();
         kit::w8(s + ev::sc_gesture, gesture);
-        kit::w16(partner_ + ev::a_gesture, 9);
+        kit::w16(partner_ + game::mem::actor::anim, 9);
         kit::call(game::CallSceneChoice, 6);
         EXPECT_EQ(args_of("BoxText"), (std::vector<std::vector<uint32_t>>{{box_, 6}}));
-        EXPECT_EQ(kit::r16(partner_ + ev::a_gesture), gesture ? 0 : 4);
+        EXPECT_EQ(kit::r16(partner_ + game::mem::actor::anim), gesture ? 0 : 4);
     }
     kit::w8(s + ev::sc_gesture, 0);
 
@@ -168,8 +168,8 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     kit::call(game::CallSceneEnd);
     EXPECT_EQ(scene(), 0u);
     EXPECT_EQ(kit::r32(game::mem::text_item), 0u);
-    EXPECT_EQ(kit::r16(party_actor_ + ev::a_flags), 0x0001);
-    EXPECT_EQ(kit::r16(partner_ + ev::a_flags), 0x0002);
+    EXPECT_EQ(kit::r16(party_actor_ + game::mem::actor::flags), 0x0001);
+    EXPECT_EQ(kit::r16(partner_ + game::mem::actor::flags), 0x0002);
     EXPECT_EQ(kit::r16(place_ + ev::place_hold), 5);
     EXPECT_EQ(args_of("RestoreObject"), (std::vector<std::vector<uint32_t>>{{talk_}}));
     EXPECT_EQ(count_of("TakeObjectOff"), 0u);
@@ -187,7 +187,7 @@ TEST_F(SceneKindsTest, APartnerWhoJoinedLeavesTheMap) {
     EXPECT_EQ(args_of("TakeObjectOff"), (std::vector<std::vector<uint32_t>>{{game::mem::map_object_groups, talk_}}));
     EXPECT_EQ(count_of("RestoreObject"), 0u);
     EXPECT_EQ(args_of("ActorClearFlags"), (std::vector<std::vector<uint32_t>>{{party_actor_, 0x800}}));
-    EXPECT_EQ(kit::r16(partner_ + ev::a_flags), 0x0840);
+    EXPECT_EQ(kit::r16(partner_ + game::mem::actor::flags), 0x0840);
 }
 
 // The staged scene's choice is dropped while camera shots run (not kept for later); in the
@@ -209,15 +209,15 @@ TEST_F(SceneKindsTest, ACutscenesChoiceWaitsForNoShotsAndItsStepRestsTheSpeakers
         kit::w16(game::mem::shots_running, c.shots);
         kit::w8(scene() + ev::sc_phase, c.phase);
         kit::w8(scene() + ev::sc_gesture, c.gesture);
-        kit::w16(b + ev::a_gesture, 9);
+        kit::w16(b + game::mem::actor::anim, 9);
         kit::call(game::CallSceneChoice, 2);
         EXPECT_EQ(count_of("BoxText"), c.text ? 1u : 0u) << c.shots << int(c.phase) << int(c.gesture);
-        EXPECT_EQ(kit::r16(b + ev::a_gesture), c.talks ? 4 : 9);
+        EXPECT_EQ(kit::r16(b + game::mem::actor::anim), c.talks ? 4 : 9);
     }
     // The step: every speaker at rest but the one whose gesture runs; the box shown once the
     // camera is idle.
-    kit::w16(a + ev::a_gesture, 4);
-    kit::w16(b + ev::a_gesture, 15);
+    kit::w16(a + game::mem::actor::anim, 4);
+    kit::w16(b + game::mem::actor::anim, 15);
     kit::w8(scene() + ev::sc_gesture, 1);
     kit::w32(scene() + ev::sc_gesture_actor, b);
     kit::w32(scene() + ev::sc_box_hidden, 1);
@@ -225,8 +225,8 @@ TEST_F(SceneKindsTest, ACutscenesChoiceWaitsForNoShotsAndItsStepRestsTheSpeakers
     kit::w16(game::mem::camera_busy, 1);
     rec().clear();
     kit::call(game::CallSceneStep);
-    EXPECT_EQ(kit::r16(a + ev::a_gesture), 0);
-    EXPECT_EQ(kit::r16(b + ev::a_gesture), 15);
+    EXPECT_EQ(kit::r16(a + game::mem::actor::anim), 0);
+    EXPECT_EQ(kit::r16(b + game::mem::actor::anim), 15);
     EXPECT_EQ(count_of("BoxChoice"), 0u);
     kit::w16(game::mem::camera_busy, 0);
     kit::call(game::CallSceneStep);
@@ -274,9 +274,9 @@ TEST_F(SceneKindsTest, BoxScenesBuildAnswerAndLeaveTheBox) {
     }
     // Narration: the box of kind 3, left at its end at once.
     rec().clear();
-    kit::w16(party_actor_ + ev::a_gesture, 4);
+    kit::w16(party_actor_ + game::mem::actor::anim, 4);
     start_kind(3);
-    EXPECT_EQ(kit::r16(party_actor_ + ev::a_gesture), 0);
+    EXPECT_EQ(kit::r16(party_actor_ + game::mem::actor::anim), 0);
     EXPECT_EQ(args_of("BoxBuild"), (std::vector<std::vector<uint32_t>>{{box_, record(), state(), 3, 0}}));
     kit::call(game::CallSceneChoice, 1);
     EXPECT_EQ(args_of("BoxText"), (std::vector<std::vector<uint32_t>>{{box_, 1}}));

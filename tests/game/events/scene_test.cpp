@@ -319,7 +319,7 @@ TEST_F(SceneRunTest, TheOutcomeAsksForItsModeOrStartsTheFight) {
     // The talked-to group: its slot's actor stands in block 0x21; the slot names fight object 2.
     const uint32_t talk = kit::alloc(84), group = actor({0, 0, 0});
     kit::w32(talk, group);
-    kit::w8(group + ev::a_map_code, 0x21);
+    kit::w8(group + game::mem::actor::code, 0x21);
     kit::w16(talk + ev::talk_fight_index, 2);
     block_ = kit::alloc(0x48);
     const uint32_t objects = kit::alloc(108 * 3);

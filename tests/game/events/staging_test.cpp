@@ -14,9 +14,9 @@ protected:
         SceneTest::SetUp();
         start(add_script(two_speakers()));
         near_ = actor({10, 1, 20});
-        kit::wf32(near_ + ev::a_size, 4.0f);
-        kit::wf32(near_ + ev::a_facing, 0.6f);
-        kit::wf32(near_ + ev::a_facing + 4, 0.8f);
+        kit::wf32(near_ + game::mem::actor::effective_size, 4.0f);
+        kit::wf32(near_ + game::mem::actor::facing, 0.6f);
+        kit::wf32(near_ + game::mem::actor::facing + 4, 0.8f);
         far_ = actor({-5, 2, 7});
         speaker(0, 0x0205, near_);
         speaker(1, 0x0207, far_);
@@ -53,7 +53,7 @@ TEST_F(StagingTest, CodesFourToFourteenTakeTheirCameraShots) {
         ASSERT_EQ(args_of("TakeCameraShot"), (std::vector<std::vector<uint32_t>>{{game::mem::camera_director, c.mode}}));
         const uint32_t shot = shots_.back();
         EXPECT_EQ(kit::r16(shot + ev::cs_state), 2);
-        EXPECT_EQ(kit::r32(shot + ev::cs_target), a + ev::a_camera_target);
+        EXPECT_EQ(kit::r32(shot + ev::cs_target), a + game::mem::actor::camera_target);
         EXPECT_EQ(kit::rf32(shot + ev::cs_height), c.behind ? h : 0.0f);
         EXPECT_EQ(kit::r16(shot + ev::cs_point), c.point);
         EXPECT_EQ(kit::r16(shot + ev::cs_flags), c.flags);
@@ -65,23 +65,23 @@ TEST_F(StagingTest, CodesFourToFourteenTakeTheirCameraShots) {
 }
 
 TEST_F(StagingTest, BehindCodesMoveTheTargetBehindTheSpeakerOthersOntoIt) {
-    const V3 near_at = get3(near_ + ev::a_position);
+    const V3 near_at = get3(near_ + game::mem::actor::position);
     // Code 5 (LISTB): behind the speaker named by the argument, and its flag 0x2000.
     stage(5, 0x0205);
-    const V3 t = get3(near_ + ev::a_camera_target);
+    const V3 t = get3(near_ + game::mem::actor::camera_target);
     EXPECT_EQ(t.x, 10.0f + 0.6f * -0.15f);
     EXPECT_EQ(t.y, near_at.y);
     EXPECT_EQ(t.z, 20.0f + 0.8f * -0.15f);
-    EXPECT_EQ(kit::r16(near_ + ev::a_flags), 0x2000);
+    EXPECT_EQ(kit::r16(near_ + game::mem::actor::flags), 0x2000);
     // Code 10 (LISTB) moves it alike without the flag.
-    kit::w16(near_ + ev::a_flags, 0);
+    kit::w16(near_ + game::mem::actor::flags, 0);
     stage(10, 0x0205);
-    EXPECT_EQ(kit::r16(near_ + ev::a_flags), 0);
+    EXPECT_EQ(kit::r16(near_ + game::mem::actor::flags), 0);
     // Any other code puts the target of the speaker in focus onto its position.
     stage(7, 0);
-    EXPECT_EQ(get3(far_ + ev::a_camera_target).x, -5.0f);
-    EXPECT_EQ(get3(far_ + ev::a_camera_target).y, 2.0f);
-    EXPECT_EQ(get3(far_ + ev::a_camera_target).z, 7.0f);
+    EXPECT_EQ(get3(far_ + game::mem::actor::camera_target).x, -5.0f);
+    EXPECT_EQ(get3(far_ + game::mem::actor::camera_target).y, 2.0f);
+    EXPECT_EQ(get3(far_ + game::mem::actor::camera_target).z, 7.0f);
 }
 
 TEST_F(StagingTest, LISTACodesClearTheBehindFlagsFirst) {
@@ -163,9 +163,9 @@ TEST_F(StagingTest, AFigureIsPlacedForTheSpeakerInFocus) {
     const uint32_t figure = kit::r32(slot(0) + ev::sp_actor);
     ASSERT_NE(figure, 0u);
     EXPECT_EQ(args_of("PlaceActor"), (std::vector<std::vector<uint32_t>>{{figure, 0, 0, 0}}));
-    EXPECT_EQ(kit::rf32(figure + ev::a_scale), 1.5f);
-    EXPECT_EQ(kit::r16(figure + ev::a_flags), 0x1400);
-    EXPECT_EQ(kit::rf32(figure + ev::a_size), 2.0f * 1.5f);
+    EXPECT_EQ(kit::rf32(figure + game::mem::actor::scale), 1.5f);
+    EXPECT_EQ(kit::r16(figure + game::mem::actor::flags), 0x1400);
+    EXPECT_EQ(kit::rf32(figure + game::mem::actor::effective_size), 2.0f * 1.5f);
     // Without a slot in focus, or without a point named, nothing is placed.
     rec().clear();
     stage(18, 0);
@@ -189,7 +189,7 @@ TEST_F(StagingTest, AShotWithoutASpeakerStopsInTheShotsCheck) {
         const auto caller = kit::crashed([&] { stage(code, 0x33); });
         ASSERT_TRUE(caller.has_value()) << code;
         EXPECT_EQ(*caller, 0x8004EFE0u) << code;
-        EXPECT_EQ(kit::r32(shots_.back() + ev::cs_target), static_cast<uint32_t>(ev::a_camera_target));
+        EXPECT_EQ(kit::r32(shots_.back() + ev::cs_target), static_cast<uint32_t>(game::mem::actor::camera_target));
         EXPECT_EQ(count_of("SetCurrentActor"), 0u);
     }
     // A LISTB code naming no slot: actor 0, height 0, the same check.

@@ -38,10 +38,10 @@ protected:
         stub(0x8001790C, "StepSound", 2);
         stub(0x800A64F8, "CameraInit", 4);
         actor_ = records_;
-        kit::w16(actor_ + ac::flags, ac::f_current);
-        put3(actor_ + ac::position, {4.0f, 1.0f, 6.0f});
-        kit::wf32(actor_ + ac::facing, 0.6f);
-        kit::wf32(actor_ + ac::facing + 4, 0.8f);
+        kit::w16(actor_ + game::mem::actor::flags, ac::f_current);
+        put3(actor_ + game::mem::actor::position, {4.0f, 1.0f, 6.0f});
+        kit::wf32(actor_ + game::mem::actor::facing, 0.6f);
+        kit::wf32(actor_ + game::mem::actor::facing + 4, 0.8f);
         input_ = kit::alloc(16);
     }
     void stick(float x, float y, uint32_t buttons = 0, uint32_t flags = 0) {
@@ -51,7 +51,7 @@ protected:
         kit::w32(input_ + cm::i_flags, flags);
     }
     void control() { kit::call(game::ControlActor, actor_, input_); }
-    int16_t state() const { return kit::rs16(actor_ + cm::a_state); }
+    int16_t state() const { return kit::rs16(actor_ + game::mem::actor::anim); }
     uint32_t actor_ = 0, input_ = 0;
 };
 
@@ -59,22 +59,22 @@ TEST_F(ControlTest, InsideTheDeadZoneTheActorStandsAndTheFocusFollows) {
     for (const bool current : {true, false}) {
         SCOPED_TRACE(current);
         rec().clear();
-        kit::w16(actor_ + ac::flags, current ? ac::f_current : 0);
-        kit::w16(actor_ + cm::a_state, cm::st_run);
+        kit::w16(actor_ + game::mem::actor::flags, current ? ac::f_current : 0);
+        kit::w16(actor_ + game::mem::actor::anim, cm::st_run);
         stick(0.03f, 0.04f);
         control();
         EXPECT_EQ(state(), cm::st_idle);
         EXPECT_EQ(count_of("Vec2ComputeA"), 0u);
         EXPECT_EQ(count_of("PlaceSetPosition"), current ? 1u : 0u);
         if (current) {
-            EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, actor_ + ac::position}));
+            EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, actor_ + game::mem::actor::position}));
         }
     }
 }
 
 TEST_F(ControlTest, AStickExactlyAtTheDeadZoneStillStands) {
     kit::wf64(game::mem::camera_dead_zone, 0.25);
-    kit::w16(actor_ + cm::a_state, cm::st_run);
+    kit::w16(actor_ + game::mem::actor::anim, cm::st_run);
     stick(0.0f, 0.25f);
     control();
     EXPECT_EQ(state(), cm::st_idle);
@@ -100,16 +100,16 @@ TEST_F(ControlTest, TheStickLengthPicksWalkRunOrTheOtherMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         rec().clear();
-        kit::w8(actor_ + cm::a_slow_turn, c.slow);
+        kit::w8(actor_ + game::mem::actor::keep_code, c.slow);
         kit::w16(game::mem::field_map_screen_toggle, 1);
         stick(c.x, c.y, 0, c.flags);
         control();
         EXPECT_EQ(state(), c.state);
         EXPECT_EQ(args_of("Vec2ComputeA"),
-                  (std::vector<uint32_t>{actor_ + ac::facing, actor_ + ac::wanted_facing, c.step}));
+                  (std::vector<uint32_t>{actor_ + game::mem::actor::facing, actor_ + game::mem::actor::wanted_facing, c.step}));
         // Seen along a camera looking down +z the wanted direction is (stick x, -stick y).
-        EXPECT_EQ(kit::rf32(actor_ + ac::wanted_facing), c.x);
-        EXPECT_EQ(kit::rf32(actor_ + ac::wanted_facing + 4), -c.y);
+        EXPECT_EQ(kit::rf32(actor_ + game::mem::actor::wanted_facing), c.x);
+        EXPECT_EQ(kit::rf32(actor_ + game::mem::actor::wanted_facing + 4), -c.y);
         EXPECT_EQ(kit::r16(game::mem::field_map_screen_toggle), c.slow ? 0 : 1);
         EXPECT_EQ(count_of("MapScreenSet"), c.slow ? 1u : 0u);
         EXPECT_EQ(count_of("PlaceSetPosition"), 0u);
@@ -123,19 +123,19 @@ TEST_F(ControlTest, TheFacingNeverPointsAlongZAlone) {
     const Case cases[] = {{0.005f, 0.01f}, {0.0f, -0.03f}, {-0.015f, -0.03f}, {-0.025f, -0.025f}, {0.5f, 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
-        kit::wf32(actor_ + ac::facing, c.before);
-        kit::wf32(actor_ + ac::facing + 4, 1.0f);
+        kit::wf32(actor_ + game::mem::actor::facing, c.before);
+        kit::wf32(actor_ + game::mem::actor::facing + 4, 1.0f);
         stick(0.0f, 0.9f);
         control();
         const double length = std::sqrt(static_cast<double>(c.kept) * c.kept + 1.0);
-        EXPECT_NEAR(kit::rf32(actor_ + ac::facing), c.kept / length, 1e-6);
-        EXPECT_NEAR(kit::rf32(actor_ + ac::facing + 4), 1.0 / length, 1e-6);
+        EXPECT_NEAR(kit::rf32(actor_ + game::mem::actor::facing), c.kept / length, 1e-6);
+        EXPECT_NEAR(kit::rf32(actor_ + game::mem::actor::facing + 4), 1.0 / length, 1e-6);
     }
 }
 
 TEST_F(ControlTest, LookModeOneTurnsIntoTwoAndSetsTheAngleOnce) {
     kit::w16(game::mem::camera_look_mode, cm::look_entering);
-    kit::w16(actor_ + cm::a_state, cm::st_walk);
+    kit::w16(actor_ + game::mem::actor::anim, cm::st_walk);
     put3(game::mem::camera_rig + cm::r_look, {1.0f, 1.0f, 1.0f});
     kit::wf32(game::mem::camera_rig + cm::r_turn, 0.4f);
     stick(0.5f, 0.25f);
@@ -163,15 +163,15 @@ TEST_F(ControlTest, LookModeOneTurnsIntoTwoAndSetsTheAngleOnce) {
 TEST_F(ControlTest, DuringAFadeStateNineStaysAndOthersStop) {
     kit::w16(game::mem::fade_state, wd::fade_out);
     for (const auto& [before, after] : {std::pair<int16_t, int16_t>{9, 9}, {2, 0}, {3, 0}, {25, 0}}) {
-        kit::w16(actor_ + cm::a_state, static_cast<uint16_t>(before));
+        kit::w16(actor_ + game::mem::actor::anim, static_cast<uint16_t>(before));
         stick(0.0f, 1.0f, cm::button_map);
         control();
         EXPECT_EQ(state(), after) << before;
     }
     EXPECT_TRUE(rec_->names().empty());
     // An actor that takes no control is left alone, fade or not.
-    kit::w32(actor_ + cm::a_control_off, 0xFFFFFFFF);
-    kit::w16(actor_ + cm::a_state, 2);
+    kit::w32(actor_ + game::mem::actor::asset, 0xFFFFFFFF);
+    kit::w16(actor_ + game::mem::actor::anim, 2);
     control();
     EXPECT_EQ(state(), 2);
 }
@@ -184,7 +184,7 @@ TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
     EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_turn);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.75f);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.75f);
-    EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, actor_ + ac::position}));
+    EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, actor_ + game::mem::actor::position}));
     EXPECT_EQ(count_of("Vec2ComputeA"), 0u);
 
     // Dialogue shots in the last frame take the modifier away: the actor walks, the rig follows.
@@ -201,7 +201,7 @@ TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
     // Not the current actor: the modifier does nothing.
     rec().clear();
     kit::w16(game::mem::shots_running, 0);
-    kit::w16(actor_ + ac::flags, 0);
+    kit::w16(actor_ + game::mem::actor::flags, 0);
     stick(2.0f, 0.25f, 0, cm::modifier);
     control();
     EXPECT_TRUE(rec_->names().empty());
@@ -232,15 +232,15 @@ TEST_F(ControlTest, TheNudgeNeedsAllFourConditions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.on * 1000 + c.enabled * 100 + c.allowed * 10 + (c.buttons != 0));
-        put3(actor_ + cm::a_nudge, {1.0f, 1.0f, 1.0f});
+        put3(actor_ + game::mem::actor::velocity, {1.0f, 1.0f, 1.0f});
         kit::w32(game::mem::camera_nudge_switch, c.on);
-        kit::w8(actor_ + cm::a_nudge_on, c.enabled);
-        kit::w16(actor_ + cm::a_nudge_allowed, c.allowed);
+        kit::w8(actor_ + game::mem::actor::no_fall_check, c.enabled);
+        kit::w16(actor_ + game::mem::actor::body_contacts, c.allowed);
         stick(0.0f, 0.0f, c.buttons);
         control();
         const std::array<float, 3> expected =
             c.nudged ? std::array<float, 3>{1.0f + 0.6f * -0.06f, 1.25f, 1.0f + 0.8f * -0.06f} : std::array<float, 3>{1, 1, 1};
-        EXPECT_EQ(get3(actor_ + cm::a_nudge), expected);
+        EXPECT_EQ(get3(actor_ + game::mem::actor::velocity), expected);
     }
 }
 
@@ -258,8 +258,8 @@ TEST_F(ControlTest, TheMapButtonFlipsTheMapScreen) {
 
 TEST_F(ControlTest, AMovingActorWithAReadyModelSoundsItsStep) {
     const uint32_t model = kit::alloc(16);
-    kit::w32(actor_ + ac::model, model);
-    kit::w16(actor_ + ac::surface, 12);
+    kit::w32(actor_ + game::mem::actor::model, model);
+    kit::w16(actor_ + game::mem::actor::surface, 12);
     stick(0.0f, 0.9f);
     control();
     const auto a = args_of("StepSound");
@@ -335,13 +335,13 @@ TEST_F(ControlTest, TheRigShiftsItsSixPointsAndIsSetUpWithNoTrackedPoints) {
 
 TEST_F(ControlTest, StoppingMotionSparesSteeredActors) {
     for (const uint16_t flags : {uint16_t{0}, ac::f_control}) {
-        for (uint32_t off = 0; off < 16; off += 4) kit::w32(actor_ + ac::control + off, 7);
-        kit::w32(actor_ + ac::held_before, 7);
-        kit::w16(actor_ + ac::flags, flags);
+        for (uint32_t off = 0; off < 16; off += 4) kit::w32(actor_ + game::mem::actor::control + off, 7);
+        kit::w32(actor_ + game::mem::actor::held_before, 7);
+        kit::w16(actor_ + game::mem::actor::flags, flags);
         kit::call(game::ActorStopMotion, actor_);
         const uint32_t left = flags == 0 ? 0 : 7;
-        for (uint32_t off = 0; off < 16; off += 4) EXPECT_EQ(kit::r32(actor_ + ac::control + off), left);
-        EXPECT_EQ(kit::r32(actor_ + ac::held_before), left);
+        for (uint32_t off = 0; off < 16; off += 4) EXPECT_EQ(kit::r32(actor_ + game::mem::actor::control + off), left);
+        EXPECT_EQ(kit::r32(actor_ + game::mem::actor::held_before), left);
     }
     const uint32_t record = kit::alloc(56);
     for (uint32_t off = 0; off < 56; off += 4) kit::w32(record + off, 9);

@@ -19,8 +19,8 @@ protected:
     uint32_t actor_at(float x, float z, uint8_t world = 0) {
         const uint32_t a = spawn(x, 0.5f, z, asset_);
         kit::call(game::ActorSetModel, a, asset_);
-        kit::w8(a + ac::alpha, 255);
-        kit::w8(a + ac::keep_code, world);
+        kit::w8(a + game::mem::actor::alpha, 255);
+        kit::w8(a + game::mem::actor::keep_code, world);
         return a;
     }
     uint32_t draw(bool world, bool translucent) {
@@ -43,11 +43,11 @@ TEST_F(ActorDrawTest, TheConeAndTheNearRadiusCullActors) {
     for (const Case& c : cases) {
         rec_->clear();
         const uint32_t a = actor_at(c.x, c.z);
-        kit::w16(a + ac::anim, 4);
-        kit::w16(a + dr::a_attached, 4);  // b = 1
-        kit::w16(a + dr::a_wanted, c.same_pair ? 1 : 0);
+        kit::w16(a + game::mem::actor::anim, 4);
+        kit::w16(a + game::mem::actor::anim_done_1, 4);  // b = 1
+        kit::w16(a + game::mem::actor::anim_done_2, c.same_pair ? 1 : 0);
         EXPECT_EQ(draw(false, false), c.drawn ? kCursor + 8 : kCursor) << c.x << "," << c.z;
-        if (c.drawn) { EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(a + ac::model)})); }
+        if (c.drawn) { EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(a + game::mem::actor::model)})); }
         kit::call(game::DespawnActor, a);
     }
 }
@@ -68,7 +68,7 @@ TEST_F(ActorDrawTest, AFadedActorMovesToTheTranslucentWorldPass) {
         rec_->clear();
         draw(true, translucent);
         const uint32_t want = translucent ? far : near;
-        EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(want + ac::model)})) << translucent;
+        EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(want + game::mem::actor::model)})) << translucent;
     }
     EXPECT_EQ(alpha_of(instance(far)), 127u);
     EXPECT_EQ(alpha_of(instance(near)), 255u);
@@ -82,7 +82,7 @@ TEST_F(ActorDrawTest, TheActorFadeIsTheDrawDistancesBandCappedByTheActorsAlpha) 
         uint32_t alpha;
     } const cases[] = {{10, 255, 128}, {18, 255, 128}, {19, 255, 127}, {21, 255, 0}, {10, 100, 100}, {19.5f, 50, 50}};
     for (const Case& c : cases) {
-        kit::w8(a + ac::alpha, c.own);
+        kit::w8(a + game::mem::actor::alpha, c.own);
         EXPECT_EQ(kit::call(game::ActorShadowAlpha, game::mem::world_actor_table, a, c.distance, 128).u32(), c.alpha) << c.distance;
     }
 }
@@ -90,13 +90,13 @@ TEST_F(ActorDrawTest, TheActorFadeIsTheDrawDistancesBandCappedByTheActorsAlpha) 
 TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
     const uint32_t a = actor_at(0, 5);
     // The body's instance with attach points 0 and 3; one attachment on point 0; the companion.
-    kit::w32(kit::r32(a + ac::model) + 0x08, kit::call(game::CreateModelInstance, slotted_model_).u32());
-    const uint32_t slot = a + ac::slots;
-    kit::w32(slot + ac::sl_item, static_cast<uint32_t>(companion_model_));
-    kit::w16(slot + ac::sl_point, 0);
+    kit::w32(kit::r32(a + game::mem::actor::model) + 0x08, kit::call(game::CreateModelInstance, slotted_model_).u32());
+    const uint32_t slot = a + game::mem::actor::slots;
+    kit::w32(slot + game::mem::actor_slot::item, static_cast<uint32_t>(companion_model_));
+    kit::w16(slot + game::mem::actor_slot::point, 0);
     const uint32_t companion = kit::call(game::CreateModelInstance, companion_model_).u32();
-    kit::w32(a + ac::companion, companion);
-    kit::w8(a + ac::no_fall_check, 1);
+    kit::w32(a + game::mem::actor::companion, companion);
+    kit::w8(a + game::mem::actor::no_fall_check, 1);
     struct Case {
         uint32_t scene;
         uint16_t flag;
@@ -105,12 +105,12 @@ TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
     for (const Case& c : cases) {
         rec_->clear();
         kit::w32(game::mem::scene_running, c.scene);
-        kit::w16(a + ac::flags, static_cast<uint16_t>((kit::r16(a + ac::flags) & ~ac::f_scene_hidden) | c.flag));
+        kit::w16(a + game::mem::actor::flags, static_cast<uint16_t>((kit::r16(a + game::mem::actor::flags) & ~ac::f_scene_hidden) | c.flag));
         draw(false, false);
         EXPECT_EQ(count_of("DrawModelInstanceAt"), c.bodies) << c.scene << " " << c.flag;
         const auto models = drawn("DrawModelInstance");
         ASSERT_EQ(models.size(), c.models) << c.scene << " " << c.flag;
-        EXPECT_EQ(models[0], kit::r32(slot + ac::sl_instance));  // the attachment, made on first sight
+        EXPECT_EQ(models[0], kit::r32(slot + game::mem::actor_slot::instance));  // the attachment, made on first sight
         if (c.models == 2) { EXPECT_EQ(models[1], companion); }
     }
 }
@@ -165,10 +165,10 @@ TEST_F(ActorShadowTest, ARisingActorsShadowShrinksAndPales) {
     for (float y : {0.5f, 3.0f, 5.5f}) {
         rec_->clear();
         const uint32_t a = actor_at(4, 4);
-        objtest::put<3>(a + ac::position, {4, y, 4});
-        kit::wf32(a + ac::effective_size, 0.5f);
+        objtest::put<3>(a + game::mem::actor::position, {4, y, 4});
+        kit::wf32(a + game::mem::actor::effective_size, 0.5f);
         EXPECT_EQ(kit::call(game::DrawActorShadow, a, kCursor, 0.0f, 200).u32(), kCursor + 8);
-        const uint32_t quad = a + dr::shadow;
+        const uint32_t quad = a + game::mem::actor::shadow;
         const auto p = objtest::get<3>(quad + dr::sq_position);
         EXPECT_FLOAT_EQ(p[0], 4.0f);
         EXPECT_NEAR(p[1], 0.0f, 0.51f);  // on the floor
@@ -183,7 +183,7 @@ TEST_F(ActorShadowTest, ARisingActorsShadowShrinksAndPales) {
 
 TEST_F(ActorShadowTest, AShadowWithoutGroundKeepsItsHeightAndSize) {
     const uint32_t a = actor_at(40, 40);  // beyond the floor
-    const uint32_t quad = a + dr::shadow;
+    const uint32_t quad = a + game::mem::actor::shadow;
     objtest::put<3>(quad + dr::sq_position, {1, 2, 3});
     objtest::put<2>(quad + dr::sq_size, {7, 7});
     kit::w32(quad + dr::sq_colours, 55);

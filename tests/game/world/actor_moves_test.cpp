@@ -26,10 +26,10 @@ protected:
     void step() const { kit::call(game::ActorMovementStep, a_); }
     uint32_t queued() const {
         uint32_t n = 0;
-        for (uint32_t i = 0; i < ac::ring_entries; i++) n += kit::r16(a_ + ac::ring + ac::ring_entry * i + ac::w_queued);
+        for (uint32_t i = 0; i < game::mem::actor::ring_entries; i++) n += kit::r16(a_ + game::mem::actor::ring + game::mem::actor_waypoint::size * i + game::mem::actor_waypoint::queued);
         return n;
     }
-    std::array<float, 2> destination() const { return objtest::get<2>(a_ + ac::destination); }
+    std::array<float, 2> destination() const { return objtest::get<2>(a_ + game::mem::actor::destination); }
     uint32_t a_ = 0;
 };
 
@@ -37,14 +37,14 @@ TEST_F(ActorMovesTest, TheFirstWaypointStartsAtOnceAndSixteenWaitBehindIt) {
     for (int i = 0; i < 17; i++) queue(static_cast<float>(i), 1.0f, 0.25f, i == 0 ? 1 : 0);
     EXPECT_EQ(destination(), (std::array<float, 2>{0, 1}));
     EXPECT_EQ(flags(a_) & (ac::f_moving | ac::f_speed_a | ac::f_control), ac::f_moving | ac::f_speed_a | ac::f_control);
-    EXPECT_EQ(kit::rf32(a_ + ac::arrival_radius), 0.25f);
-    EXPECT_EQ(kit::rf32(a_ + ac::last_distance), 1000.0f);
+    EXPECT_EQ(kit::rf32(a_ + game::mem::actor::arrival_radius), 0.25f);
+    EXPECT_EQ(kit::rf32(a_ + game::mem::actor::last_distance), 1000.0f);
     EXPECT_EQ(queued(), 16u);
     EXPECT_EQ(calls("DebugStub"), 0u);
-    const uint16_t write = kit::r16(a_ + ac::ring_write);
+    const uint16_t write = kit::r16(a_ + game::mem::actor::ring_write);
     queue(99, 99);
     EXPECT_EQ(queued(), 16u) << "the 18th is refused";
-    EXPECT_EQ(kit::r16(a_ + ac::ring_write), write);
+    EXPECT_EQ(kit::r16(a_ + game::mem::actor::ring_write), write);
     EXPECT_EQ(calls("DebugStub"), 1u);
 }
 
@@ -55,7 +55,7 @@ TEST_F(ActorMovesTest, AMoveToDuringAMoveDropsTheQueue) {
     EXPECT_EQ(queued(), 2u);
     move_to(8, 9, 0.5f, 0);
     EXPECT_EQ(queued(), 0u);
-    EXPECT_EQ(kit::r16(a_ + ac::ring_write), 0u);
+    EXPECT_EQ(kit::r16(a_ + game::mem::actor::ring_write), 0u);
     EXPECT_EQ(destination(), (std::array<float, 2>{8, 9}));
     EXPECT_EQ(flags(a_) & (ac::f_moving | ac::f_speed_a), ac::f_moving) << "the second speed";
 }
@@ -70,11 +70,11 @@ TEST_F(ActorMovesTest, ADestinationWithinTheRadiusEndsAtOnceAndStartsTheNext) {
     EXPECT_EQ(queued(), 1u);
     // The way went to the stick through the second speed: (dx, -dz).
     EXPECT_EQ(rec().calls_of("VelocityB").size(), 1u);
-    EXPECT_EQ(kit::rf32(a_ + ac::stick_x), 0.25f);
-    EXPECT_EQ(kit::rf32(a_ + ac::stick_y), -0.0f);
+    EXPECT_EQ(kit::rf32(a_ + game::mem::actor::stick_x), 0.25f);
+    EXPECT_EQ(kit::rf32(a_ + game::mem::actor::stick_y), -0.0f);
     step();
-    EXPECT_EQ(kit::rf32(a_ + ac::stick_x), 6.0f);
-    EXPECT_EQ(kit::rf32(a_ + ac::last_distance), 6.0f);
+    EXPECT_EQ(kit::rf32(a_ + game::mem::actor::stick_x), 6.0f);
+    EXPECT_EQ(kit::rf32(a_ + game::mem::actor::last_distance), 6.0f);
 }
 
 TEST_F(ActorMovesTest, ABlockedMoveEndsByItsPatience) {
@@ -124,17 +124,17 @@ TEST_F(ActorMovesTest, ABlockedMoveEndsByItsPatience) {
 
 TEST_F(ActorMovesTest, FacingTurnsAtOnceOnlyWithTheFlag) {
     move_to(10, 10);
-    kit::w16(a_ + ac::flags, static_cast<uint16_t>(flags(a_) | ac::f_instant_facing));
+    kit::w16(a_ + game::mem::actor::flags, static_cast<uint16_t>(flags(a_) | ac::f_instant_facing));
     kit::call(game::ActorSetFacing, a_, 3.0f, 4.0f);
-    EXPECT_EQ(objtest::get<2>(a_ + ac::facing), (std::array<float, 2>{3, 4})) << "as given, not made unit";
+    EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::facing), (std::array<float, 2>{3, 4})) << "as given, not made unit";
     EXPECT_EQ(flags(a_) & (ac::f_instant_facing | ac::f_moving | ac::f_turning), ac::f_moving) << "the move goes on";
 
-    objtest::put(a_ + ac::facing, std::array<float, 2>{1, 0});
+    objtest::put(a_ + game::mem::actor::facing, std::array<float, 2>{1, 0});
     kit::call(game::ActorSetFacing, a_, 0.0f, -2.0f);
     EXPECT_EQ(flags(a_) & (ac::f_moving | ac::f_turning), ac::f_turning) << "the move stopped";
-    EXPECT_EQ(objtest::get<2>(a_ + ac::turn_target), (std::array<float, 2>{0, -1}));
+    EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::turn_target), (std::array<float, 2>{0, -1}));
     step();
-    const auto f = objtest::get<2>(a_ + ac::facing);
+    const auto f = objtest::get<2>(a_ + game::mem::actor::facing);
     EXPECT_NEAR(std::atan2(f[1], f[0]), -0.17453, 1e-4) << "one step turns by the step angle";
     EXPECT_EQ(flags(a_) & ac::f_turning, ac::f_turning);
 }
@@ -143,7 +143,7 @@ TEST_F(ActorMovesTest, TheLeashMeasuresInThreeDimensions) {
     const uint32_t centre = objtest::floats({2, 0, 3});
     kit::call(game::ActorSetTarget, a_, centre, 5.0f);
     EXPECT_EQ(flags(a_) & ac::f_leashed, ac::f_leashed);
-    EXPECT_EQ(objtest::get<3>(a_ + ac::leash_centre), (std::array<float, 3>{2, 0, 3}));
+    EXPECT_EQ(objtest::get<3>(a_ + game::mem::actor::leash_centre), (std::array<float, 3>{2, 0, 3}));
     const struct {
         std::array<float, 3> at, want;
     } cases[] = {
@@ -163,40 +163,40 @@ TEST_F(ActorMovesTest, TheLeashMeasuresInThreeDimensions) {
 
 TEST_F(ActorMovesTest, AStepWithNothingToDoLeavesTheControlPass) {
     kit::call(game::ActorInjectButtons, a_, 0x8000u);
-    kit::w16(a_ + ac::flags, ac::f_control);
+    kit::w16(a_ + game::mem::actor::flags, ac::f_control);
     step();
-    EXPECT_EQ(kit::r32(a_ + ac::pressed), 0x8000u);
+    EXPECT_EQ(kit::r32(a_ + game::mem::actor::pressed), 0x8000u);
     EXPECT_EQ(flags(a_) & ac::f_control, ac::f_control) << "a held button is activity";
     step();
-    EXPECT_EQ(kit::r32(a_ + ac::pressed), 0u) << "pressed only in the first step";
-    kit::w32(a_ + ac::held, 0);
+    EXPECT_EQ(kit::r32(a_ + game::mem::actor::pressed), 0u) << "pressed only in the first step";
+    kit::w32(a_ + game::mem::actor::held, 0);
     step();
     EXPECT_EQ(flags(a_) & ac::f_control, 0u);
 }
 
 TEST_F(ActorMovesTest, FinishingMovesPlacesAndFaces) {
-    kit::wf32(a_ + ac::wanted_facing, 0.0f);
-    kit::wf32(a_ + ac::wanted_facing + 4, 1.0f);
+    kit::wf32(a_ + game::mem::actor::wanted_facing, 0.0f);
+    kit::wf32(a_ + game::mem::actor::wanted_facing + 4, 1.0f);
     move_to(9, 10);
-    kit::w16(a_ + ac::flags, static_cast<uint16_t>(flags(a_) | ac::f_turning));
+    kit::w16(a_ + game::mem::actor::flags, static_cast<uint16_t>(flags(a_) | ac::f_turning));
     kit::call(game::FinishAllActorMoves);
     const auto p = position(a_);
     EXPECT_EQ(p[0], 9.0f);
     EXPECT_EQ(p[2], 10.0f);
-    EXPECT_EQ(objtest::get<2>(a_ + ac::facing), (std::array<float, 2>{0, 1}));
+    EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::facing), (std::array<float, 2>{0, 1}));
     EXPECT_EQ(flags(a_) & ac::f_moving, 0u);
-    EXPECT_EQ(kit::r16(game::mem::world_actor_table + ac::t_idle), 30u);
+    EXPECT_EQ(kit::r16(game::mem::world_actor_table + game::mem::actor_table::idle), 30u);
     // Not turning: the facing stays.
-    kit::wf32(a_ + ac::wanted_facing, -1.0f);
+    kit::wf32(a_ + game::mem::actor::wanted_facing, -1.0f);
     move_to(9, 11);
     kit::call(game::ActorFinishMove, a_);
-    EXPECT_EQ(objtest::get<2>(a_ + ac::facing), (std::array<float, 2>{0, 1}));
+    EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::facing), (std::array<float, 2>{0, 1}));
     EXPECT_EQ(position(a_)[2], 11.0f);
 
     const uint32_t point = objtest::floats({4, 0, 8});
     put_position(a_, {4, 0.5f, 4});
     kit::call(game::ActorFacePoint, a_, point);
-    EXPECT_EQ(objtest::get<2>(a_ + ac::turn_target), (std::array<float, 2>{0, -1})) << "away from the point";
+    EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::turn_target), (std::array<float, 2>{0, -1})) << "away from the point";
     EXPECT_EQ(flags(a_) & ac::f_faced, ac::f_faced);
     kit::call(game::ActorClearFacePoint, a_);
     EXPECT_EQ(flags(a_) & ac::f_faced, 0u);

@@ -54,7 +54,7 @@ TEST_F(ActorPlaceTest, TheTwoFrameConversionsUndoEachOther) {
             EXPECT_EQ(objtest::get<3>(p3), (std::array<float, 3>{3.25f, 7.0f, -1.5f}));
         }
     const uint32_t a = spawn(2, 3, 4, asset_);
-    kit::w8(a + ac::code, 0x20);
+    kit::w8(a + game::mem::actor::code, 0x20);
     kit::call(game::ActorGetCentredPosition, a, p3);
     EXPECT_EQ(objtest::get<3>(p3), (std::array<float, 3>{2 + kW, 3, 4 - kD}));
     EXPECT_EQ(position(a), (std::array<float, 3>{2, 3, 4})) << "the actor keeps its own frame";
@@ -100,7 +100,7 @@ TEST_F(ActorPlaceTest, WithNoGroundTheActorIsScatteredAndLeftAfterTheFifthRay) {
         SCOPED_TRACE(c.mode);
         rec().clear();
         const uint32_t a = spawn(4, 3, 5, asset_);
-        kit::w8(a + ac::code, 0x22);
+        kit::w8(a + game::mem::actor::code, 0x22);
         EXPECT_EQ(place(a, 1.0f, c.mode), 0u);
         float x = 4, z = 5;
         for (int i = 0; i < c.scatters; i++) x = x + dx, z = z + dz;

@@ -17,12 +17,12 @@ protected:
     uint32_t loaded(float x, float z) {
         const uint32_t a = spawn(x, 0.5f, z, asset_);
         update(0);
-        EXPECT_NE(kit::r32(a + ac::model), 0u);
+        EXPECT_NE(kit::r32(a + game::mem::actor::model), 0u);
         return a;
     }
     static void animations(uint32_t a, uint16_t requested, uint16_t last) {
-        kit::w16(a + ac::anim, requested);
-        kit::w16(a + ac::anim_done, last);
+        kit::w16(a + game::mem::actor::anim, requested);
+        kit::w16(a + game::mem::actor::anim_done, last);
     }
 };
 
@@ -30,33 +30,33 @@ TEST_F(ActorUpdateTest, ZeroTicksAnimateNothingButLoadModels) {
     const uint32_t a = spawn(4, 0.5f, 4, asset_);
     kit::call(game::ActorChangeScale, a, 2.0f, 10.0f);
     kit::call(game::ActorStartTint, a, 10.0f, 1.0f, 0.0f, 0.0f);
-    const float step = kit::rf32(a + ac::scale_step);
+    const float step = kit::rf32(a + game::mem::actor::scale_step);
     update(0);
-    EXPECT_NE(kit::r32(a + ac::model), 0u) << "the model loads";
+    EXPECT_NE(kit::r32(a + game::mem::actor::model), 0u) << "the model loads";
     EXPECT_EQ(frame(a), 1u);
-    EXPECT_EQ(kit::rf32(a + ac::scale), 1.0f);
-    EXPECT_EQ(kit::rf32(a + ac::scale_step), step);
-    EXPECT_EQ(kit::rf32(a + ac::tint_blend), 0.0f);
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::scale), 1.0f);
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::scale_step), step);
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::tint_blend), 0.0f);
     EXPECT_EQ(calls("PlayAnimationSoundKeys"), 0u);
     update(2);
-    EXPECT_EQ(kit::rf32(a + ac::scale), 1.0f + 2.0f * step);
-    EXPECT_EQ(kit::rf32(a + ac::tint_blend), 2.0f * 0.05f);
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::scale), 1.0f + 2.0f * step);
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::tint_blend), 2.0f * 0.05f);
     EXPECT_EQ(calls("PlayAnimationSoundKeys"), 2u) << "one animation step per tick";
 }
 
 TEST_F(ActorUpdateTest, AFreeRecordStillFadingOnlyScalesLightsAndFades) {
     const uint32_t a = spawn(4, 0.5f, 4, asset_);
     kit::call(game::DespawnActor, a);
-    kit::w16(a + ac::flags, ac::f_fading | ac::f_control);
-    kit::w16(a + ac::fade_timer, 100);
-    kit::wf32(a + ac::scale_step, 0.25f);
-    kit::wf32(a + ac::scale_target, 5.0f);
+    kit::w16(a + game::mem::actor::flags, ac::f_fading | ac::f_control);
+    kit::w16(a + game::mem::actor::fade_timer, 100);
+    kit::wf32(a + game::mem::actor::scale_step, 0.25f);
+    kit::wf32(a + game::mem::actor::scale_target, 5.0f);
     kit::w8(game::mem::actor_sky_light, 51);
     update(4);
-    EXPECT_EQ(kit::rf32(a + ac::scale), 2.0f);
-    EXPECT_EQ(kit::rf32(a + ac::light), 51.0f / 255.0f);
-    EXPECT_EQ(kit::rs16(a + ac::fade_timer), 96);
-    EXPECT_EQ(kit::r32(a + ac::model), 0u) << "no model for a free record";
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::scale), 2.0f);
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::light), 51.0f / 255.0f);
+    EXPECT_EQ(kit::rs16(a + game::mem::actor::fade_timer), 96);
+    EXPECT_EQ(kit::r32(a + game::mem::actor::model), 0u) << "no model for a free record";
     EXPECT_EQ(calls("ControlActor"), 0u);
 }
 
@@ -70,14 +70,14 @@ TEST_F(ActorUpdateTest, ModelsWithinTheUpdateDistanceOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         const uint32_t a = loaded(5, 5);
-        kit::w8(a + ac::keep_code, 1);
+        kit::w8(a + game::mem::actor::keep_code, 1);
         kit::w16(game::mem::streaming_hold, c.debug);
-        const uint32_t model = kit::r32(a + ac::model);
+        const uint32_t model = kit::r32(a + game::mem::actor::model);
         put_position(a, {c.x, 0, 0});
         const auto before = freed().size();
         update(1);
-        EXPECT_EQ(kit::r32(a + ac::model) != 0, c.loaded_after);
-        EXPECT_EQ(kit::rs32(a + ac::asset), asset_) << "the asset id stays";
+        EXPECT_EQ(kit::r32(a + game::mem::actor::model) != 0, c.loaded_after);
+        EXPECT_EQ(kit::rs32(a + game::mem::actor::asset), asset_) << "the asset id stays";
         if (!c.loaded_after) EXPECT_EQ(freed().back(), (std::pair<uint32_t, uint16_t>{model, 0}));
         else EXPECT_EQ(freed().size(), before);
         kit::w16(game::mem::streaming_hold, 0);
@@ -85,18 +85,18 @@ TEST_F(ActorUpdateTest, ModelsWithinTheUpdateDistanceOnly) {
     }
     // A model released beyond the distance is loaded again once within it.
     const uint32_t a = loaded(5, 5);
-    kit::w8(a + ac::keep_code, 1);
+    kit::w8(a + game::mem::actor::keep_code, 1);
     put_position(a, {25, 0, 0});
     update(1);
-    EXPECT_EQ(kit::r32(a + ac::model), 0u);
+    EXPECT_EQ(kit::r32(a + game::mem::actor::model), 0u);
     put_position(a, {5, 0.5f, 5});
     update(1);
-    EXPECT_NE(kit::r32(a + ac::model), 0u);
+    EXPECT_NE(kit::r32(a + game::mem::actor::model), 0u);
     // In the fight mode the model stays, though the actor is not updated.
     kit::w16(game::mem::entry_world_kind, ac::view_fight);
     put_position(a, {25, 0, 0});
     update(1);
-    EXPECT_NE(kit::r32(a + ac::model), 0u);
+    EXPECT_NE(kit::r32(a + game::mem::actor::model), 0u);
     EXPECT_EQ(calls("FightCamera"), 1u);
 }
 
@@ -105,14 +105,14 @@ TEST_F(ActorUpdateTest, TheFallenAnimationHoldsItsLastFrameAndLeavingItHoldsEver
     animations(a, ac::fallen, ac::fallen);
     update(8);
     EXPECT_EQ(frame(a), static_cast<uint32_t>(kFrames - 1)) << "the fallen pose stays";
-    EXPECT_EQ(kit::r8(a + ac::hold_last), 0u);
+    EXPECT_EQ(kit::r8(a + game::mem::actor::hold_last), 0u);
 
     animations(a, 0, ac::fallen);
     update(1);
-    EXPECT_EQ(kit::r8(a + ac::hold_last), 1u);
+    EXPECT_EQ(kit::r8(a + game::mem::actor::hold_last), 1u);
     update(8);
     EXPECT_EQ(frame(a), static_cast<uint32_t>(kFrames - 1)) << "the next animation stops on its last frame too";
-    EXPECT_EQ(kit::r16(a + ac::anim_done), 0u);
+    EXPECT_EQ(kit::r16(a + game::mem::actor::anim_done), 0u);
 
     // Without the hold an animation loops.
     const uint32_t b = loaded(6, 6);
@@ -122,7 +122,7 @@ TEST_F(ActorUpdateTest, TheFallenAnimationHoldsItsLastFrameAndLeavingItHoldsEver
         seen.push_back(frame(b));
     }
     EXPECT_NE(std::count(seen.begin(), seen.end(), 1u), 0) << "it came round to its first frame";
-    EXPECT_NE(kit::r16(b + ac::anim_done_2), 1u) << "completions were recorded";
+    EXPECT_NE(kit::r16(b + game::mem::actor::anim_done_2), 1u) << "completions were recorded";
 }
 
 TEST_F(ActorUpdateTest, AttacksRecordTheirKeyFrame) {
@@ -137,8 +137,8 @@ TEST_F(ActorUpdateTest, AttacksRecordTheirKeyFrame) {
         const uint32_t a = loaded(5, 5);
         animations(a, 5, c.last);
         update(2);  // frames 1 and 2; the key frame is 4 x 0.5 = 2
-        EXPECT_EQ(kit::r16(a + ac::anim_done), c.recorded ? 5u : c.last);
-        EXPECT_EQ(kit::r16(a + ac::anim_done_1), 0u) << "not a completion";
+        EXPECT_EQ(kit::r16(a + game::mem::actor::anim_done), c.recorded ? 5u : c.last);
+        EXPECT_EQ(kit::r16(a + game::mem::actor::anim_done_1), 0u) << "not a completion";
         ASSERT_FALSE(rec().calls_of(c.fraction).empty());
         EXPECT_EQ(rec().calls_of(c.fraction)[0].args, (std::vector<uint32_t>{kit::r32(game::mem::entity_table), 0x231u}));
         kit::call(game::DespawnActor, a);
@@ -147,7 +147,7 @@ TEST_F(ActorUpdateTest, AttacksRecordTheirKeyFrame) {
 
 TEST_F(ActorUpdateTest, TheLeadersTrailAndItsFall) {
     const uint32_t a = loaded(5, 5);
-    kit::w8(a + ac::no_fall_check, 1);
+    kit::w8(a + game::mem::actor::no_fall_check, 1);
     objtest::put(game::mem::actor_trail_newer, std::array<float, 3>{1, 0.5f, 1});
     objtest::put(game::mem::actor_trail_older, std::array<float, 3>{2, 0.5f, 3});
     kit::w16(game::mem::actor_trail_newer_pair, 4);
@@ -171,10 +171,10 @@ TEST_F(ActorUpdateTest, TheLeadersTrailAndItsFall) {
 
     // Falling faster than the reset: back on the older point with no speed.
     put_position(a, {9, 12, 9});
-    kit::wf32(a + ac::velocity + 4, -6.0f);
+    kit::wf32(a + game::mem::actor::velocity + 4, -6.0f);
     update(1);
     EXPECT_EQ(position(a), (std::array<float, 3>{1, 0.5f, 1}));
-    EXPECT_EQ(objtest::get<3>(a + ac::velocity), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(objtest::get<3>(a + game::mem::actor::velocity), (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(kit::r16(game::mem::section_grid_centre_x), 4u);
 }
 
@@ -190,7 +190,7 @@ TEST_F(ActorUpdateTest, TheSectionClampSparesWorldPassActors) {
     };
     for (const auto& c : cases) {
         const uint32_t a = loaded(5, 5);
-        kit::w8(a + ac::keep_code, c.world_pass);
+        kit::w8(a + game::mem::actor::keep_code, c.world_pass);
         put_position(a, {c.at[0], 0.5f, c.at[1]});
         update(1);
         EXPECT_EQ(position(a)[0], c.want[0]);
@@ -208,19 +208,19 @@ TEST_F(ActorUpdateTest, ActorsMeetOnlyWithinTheirSectionAndHeight) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
         const uint32_t a = spawn(8, 0.5f, 8, asset_), b = spawn(8.25f, c.y, 8, asset_);
-        kit::w8(b + ac::code, c.code);
+        kit::w8(b + game::mem::actor::code, c.code);
         update(0);
-        EXPECT_EQ(kit::rs16(a + ac::nearest), c.met ? kit::rs16(b + ac::index) : -1);
-        EXPECT_EQ(kit::rf32(a + ac::nearest_distance), c.met ? 0.25f : 1000.0f);
+        EXPECT_EQ(kit::rs16(a + game::mem::actor::nearest), c.met ? kit::rs16(b + game::mem::actor::index) : -1);
+        EXPECT_EQ(kit::rf32(a + game::mem::actor::nearest_distance), c.met ? 0.25f : 1000.0f);
         kit::call(game::DespawnAllActors);
     }
     // Left out of the pass: nothing measured.
     const uint32_t a = spawn(8, 0.5f, 8, asset_);
     spawn(8.25f, 0.5f, 8, asset_);
-    kit::w16(a + ac::flags, ac::f_no_push);
-    kit::wf32(a + ac::nearest_distance, 5.0f);
+    kit::w16(a + game::mem::actor::flags, ac::f_no_push);
+    kit::wf32(a + game::mem::actor::nearest_distance, 5.0f);
     update(0);
-    EXPECT_EQ(kit::rf32(a + ac::nearest_distance), 5.0f);
+    EXPECT_EQ(kit::rf32(a + game::mem::actor::nearest_distance), 5.0f);
 }
 
 TEST_F(ActorUpdateTest, ASecondPushPutsTheActorBackWhereItStarted) {
@@ -248,11 +248,11 @@ TEST_F(ActorUpdateTest, IdleTicksCallTheConversationChoiceEveryFrameFromThirty) 
     EXPECT_EQ(calls("ConversationChoice"), 1u);
     update(1);
     EXPECT_EQ(calls("ConversationChoice"), 2u);
-    kit::w16(a + ac::flags, ac::f_control);
+    kit::w16(a + game::mem::actor::flags, ac::f_control);
     update(1);
-    EXPECT_EQ(kit::r16(game::mem::world_actor_table + ac::t_idle), 0u);
+    EXPECT_EQ(kit::r16(game::mem::world_actor_table + game::mem::actor_table::idle), 0u);
     EXPECT_EQ(calls("ControlActor"), 1u);
-    EXPECT_EQ(rec().calls_of("ControlActor")[0].args, (std::vector<uint32_t>{a, a + ac::control}));
+    EXPECT_EQ(rec().calls_of("ControlActor")[0].args, (std::vector<uint32_t>{a, a + game::mem::actor::control}));
     update(1);
     EXPECT_EQ(calls("ConversationChoice"), 2u) << "the count starts again";
 }
@@ -266,12 +266,12 @@ TEST_F(ActorUpdateTest, TheCameraFramesTheMarkedActorsOrFollowsTheCurrentOne) {
     rec().at(0x800A67D4, "PlaceSetPosition", 2);
     rec().at(0x800A7690, "CameraUpdate", 5);
     const uint32_t a = loaded(5, 5), b = loaded(6, 6);
-    kit::w16(b + ac::flags, ac::f_framed);
+    kit::w16(b + game::mem::actor::flags, ac::f_framed);
     kit::wf32(rig_ + 0x60, 9.0f);
     rec().clear();
     update(3);
     ASSERT_EQ(calls("CameraRigAddPoint"), 1u);
-    EXPECT_EQ(rec().calls_of("CameraRigAddPoint")[0].args[0], b + ac::position);
+    EXPECT_EQ(rec().calls_of("CameraRigAddPoint")[0].args[0], b + game::mem::actor::position);
     ASSERT_EQ(calls("CameraFramePoints"), 1u);
     const auto frame_args = rec().calls_of("CameraFramePoints")[0].args;
     EXPECT_EQ(frame_args[2], game::mem::actor_camera_points);
@@ -286,12 +286,12 @@ TEST_F(ActorUpdateTest, TheCameraFramesTheMarkedActorsOrFollowsTheCurrentOne) {
     EXPECT_EQ(kit::rf32(rig_ + 0x5C), 9.0f) << "the framing distance is handed back";
     EXPECT_EQ(kit::r16(game::mem::actor_camera_point_count), 0u) << "the list is built again every frame";
 
-    kit::w16(game::mem::world_actor_table + ac::t_current, 0);
+    kit::w16(game::mem::world_actor_table + game::mem::actor_table::current, 0);
     rec().clear();
     update(1);
     EXPECT_EQ(calls("CameraFramePoints"), 0u);
     ASSERT_EQ(calls("CameraUpdate"), 1u);
-    EXPECT_EQ(rec().calls_of("CameraUpdate")[0].args[1], a + ac::position);
+    EXPECT_EQ(rec().calls_of("CameraUpdate")[0].args[1], a + game::mem::actor::position);
     EXPECT_EQ(rec().calls_of("CameraUpdate")[0].args[4], 1u);
 }
 
@@ -299,10 +299,10 @@ TEST_F(ActorUpdateTest, AFadeOutEndsInADespawnAndNeverTwice) {
     const uint32_t a = loaded(5, 5);
     kit::call(game::ActorStartFadeOut, a);
     update(90);
-    EXPECT_EQ(kit::rs16(a + ac::fade_timer), 30);
-    EXPECT_EQ(kit::r8(a + ac::alpha), static_cast<uint8_t>(30.0f / 60.0f * 255.0f));
+    EXPECT_EQ(kit::rs16(a + game::mem::actor::fade_timer), 30);
+    EXPECT_EQ(kit::r8(a + game::mem::actor::alpha), static_cast<uint8_t>(30.0f / 60.0f * 255.0f));
     update(30);
-    EXPECT_EQ(kit::rs16(a + ac::in_use), 0) << "despawned when the timer ran out";
+    EXPECT_EQ(kit::rs16(a + game::mem::actor::in_use), 0) << "despawned when the timer ran out";
     EXPECT_EQ(flags(a), 0u);
     EXPECT_EQ(count(), 0);
 

@@ -121,13 +121,13 @@ protected:
     // their routines do as far as the movement relies on it.
     void plant_doubles() {
         rec().at(game::fn::ClearMoveRecord, "ClearMoveRecord", 1, [](uint8_t*, recomp_context* ctx) {
-            for (uint32_t i = 0; i < ac::control_size; i += 4) kit::w32(kit::arg_u32(ctx, 0) + i, 0);
+            for (uint32_t i = 0; i < game::mem::actor::control_size; i += 4) kit::w32(kit::arg_u32(ctx, 0) + i, 0);
             return 0u;
         });
         rec().at(game::fn::ActorStopMotion, "ActorStopMotion", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::arg_u32(ctx, 0);
-            if ((kit::r16(a + ac::flags) & ac::f_control) == 0) {
-                for (uint32_t off : {ac::stick_x, ac::stick_y, ac::pressed, ac::held, ac::held_before}) kit::w32(a + off, 0);
+            if ((kit::r16(a + game::mem::actor::flags) & ac::f_control) == 0) {
+                for (uint32_t off : {game::mem::actor::stick_x, game::mem::actor::stick_y, game::mem::actor::pressed, game::mem::actor::held, game::mem::actor::held_before}) kit::w32(a + off, 0);
             }
             return 0u;
         });
@@ -204,13 +204,13 @@ protected:
     static uint32_t spawn(float x, float y, float z, int32_t asset, float size = 0.5f) {
         return kit::call(game::SpawnActor, size, x, y, z, asset).u32();
     }
-    static uint32_t record(uint32_t i) { return kit::r32(game::mem::world_actor_table + ac::t_array) + ac::size * i; }
-    static int16_t count() { return kit::rs16(game::mem::world_actor_table + ac::t_count); }
+    static uint32_t record(uint32_t i) { return kit::r32(game::mem::world_actor_table + game::mem::actor_table::array) + game::mem::actor::size * i; }
+    static int16_t count() { return kit::rs16(game::mem::world_actor_table + game::mem::actor_table::count); }
     static void update(int16_t ticks = 1) { kit::call(game::UpdateActors, game::mem::world_actor_table, ticks); }
-    static std::array<float, 3> position(uint32_t a) { return objtest::get<3>(a + ac::position); }
-    static void put_position(uint32_t a, std::array<float, 3> p) { objtest::put(a + ac::position, p); }
-    static uint32_t flags(uint32_t a) { return kit::r16(a + ac::flags); }
-    static uint32_t instance(uint32_t a) { return kit::r32(kit::r32(a + ac::model) + 0x08); }
+    static std::array<float, 3> position(uint32_t a) { return objtest::get<3>(a + game::mem::actor::position); }
+    static void put_position(uint32_t a, std::array<float, 3> p) { objtest::put(a + game::mem::actor::position, p); }
+    static uint32_t flags(uint32_t a) { return kit::r16(a + game::mem::actor::flags); }
+    static uint32_t instance(uint32_t a) { return kit::r32(kit::r32(a + game::mem::actor::model) + 0x08); }
     static uint32_t frame(uint32_t a) { return kit::r16(instance(a) + 0x1F8); }
     // The objects handed to the free queue: {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> freed() {

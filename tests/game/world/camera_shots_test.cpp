@@ -42,7 +42,7 @@ protected:
         kit::w32(game::mem::frame_counter, 100);
         kit::w32(game::mem::field_state, leader_);
         kit::wf32(leader_ + 0x34, 0.5f);
-        put3(leader_ + ac::position, {7.0f, 8.0f, 9.0f});
+        put3(leader_ + game::mem::actor::position, {7.0f, 8.0f, 9.0f});
         kit::wf32(game::mem::camera_rig + cm::r_height, 1.5f);
         object_ = kit::alloc(gr::object_size);
         kit::wf32(object_ + cm::o_radius, 10.0f);
@@ -137,7 +137,7 @@ TEST_F(ShotTest, AReferencePointOrThePartysPlaceEndsTheMove) {
         shot(cm::move_aim | cm::mv_jump);
         frame({1.0f, 2.0f, 3.0f});
         EXPECT_EQ(args_of("FindRefPoint"), (std::vector<uint32_t>{kit::r32(game::mem::current_map), 12}));
-        EXPECT_EQ(get3(game::mem::camera_rig + cm::r_aim), found ? (std::array<float, 3>{-4.0f, 5.0f, 6.0f}) : get3(leader_ + ac::position));
+        EXPECT_EQ(get3(game::mem::camera_rig + cm::r_aim), found ? (std::array<float, 3>{-4.0f, 5.0f, 6.0f}) : get3(leader_ + game::mem::actor::position));
     }
 }
 
@@ -409,18 +409,18 @@ TEST_F(DirectorTest, TheContactCameraRunsSixtyTicksAndEndsOnARequest) {
 }
 
 TEST_F(ShotTest, TheCurrentActorIsHandedOver) {
-    const uint32_t first = records_, second = records_ + ac::size;
-    kit::w16(first + ac::index, 0);
-    kit::w16(second + ac::index, 1);
-    kit::w8(second + ac::code, 0x12);
+    const uint32_t first = records_, second = records_ + game::mem::actor::size;
+    kit::w16(first + game::mem::actor::index, 0);
+    kit::w16(second + game::mem::actor::index, 1);
+    kit::w8(second + game::mem::actor::code, 0x12);
     kit::call(game::SetCurrentActor, first);
     EXPECT_EQ(kit::rs16(game::mem::camera_current), 0);
     kit::wf32(game::mem::camera_rig + cm::r_turn, 2.0f);
     kit::wf32(game::mem::camera_rig + cm::r_base_angle, 0.7f);
     kit::call(game::SetCurrentActor, second);
     EXPECT_EQ(kit::rs16(game::mem::camera_current), 1);
-    EXPECT_EQ(kit::r16(first + ac::flags) & ac::f_current, 0);
-    EXPECT_EQ(kit::r16(second + ac::flags) & ac::f_current, ac::f_current);
+    EXPECT_EQ(kit::r16(first + game::mem::actor::flags) & ac::f_current, 0);
+    EXPECT_EQ(kit::r16(second + game::mem::actor::flags) & ac::f_current, ac::f_current);
     EXPECT_EQ(args_of("GetMapTableEntry", 1).at(0), 0x12u);
     EXPECT_EQ(kit::r32(game::mem::camera_rig + cm::r_section), 0x80390000u);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);

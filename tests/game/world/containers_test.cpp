@@ -109,7 +109,7 @@ TEST_F(ContainersTest, MayOpenNeedsReachAndSomethingInside) {
         {"at the reach", 0, 5, 0, 0, 0, 3.0f, 1}, {"beyond the reach", 5, 5, 0, 0, 0, 3.5f, 0},
     };
     const uint32_t actor = new_actor(3);
-    kit::wf32(actor + mo::a_effective, 1.0f);
+    kit::wf32(actor + game::mem::actor::effective_size, 1.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t o = container(c.type);

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         WalkTest::SetUp();
         kit::w32(game::mem::field_state, leader_);
-        put3(leader_ + ac::position, {1.0f, 2.0f, 3.0f});
+        put3(leader_ + game::mem::actor::position, {1.0f, 2.0f, 3.0f});
         draws(0x80006224, "FillRect", 5);
         stub(0x8000E784, "UpdateFieldView", 3);
         draws(game::fn::DrawLensFlare, "HudDrawPortraits");

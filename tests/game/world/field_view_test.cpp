@@ -48,7 +48,7 @@ protected:
         kit::wf64(game::mem::field_view_least_apart, 0.01);
         kit::wf32(game::mem::field_view_point_spacing, 4.0f);
         kit::wf32(game::mem::field_view_exit_fade, 0.5f);
-        put3(leader_ + ac::position, {5.0f, 0.0f, 5.0f});
+        put3(leader_ + game::mem::actor::position, {5.0f, 0.0f, 5.0f});
         kit::w16(game::mem::entry_point_countdown, 100);
     }
     void view(uint32_t leader, int16_t ticks = 2) {
@@ -80,10 +80,10 @@ TEST_F(FieldViewTest, TheStepsRunInOrder) {
     EXPECT_EQ(args_of("UpdateCameraDirector").at(1), bits(2.0f));
     EXPECT_EQ(args_of("SetView"), (std::vector<uint32_t>{0x80391000, bits(0.0f), bits(10.0f), bits(-20.0f), bits(1.0f),
                                                          bits(2.0f), bits(3.0f)}));
-    EXPECT_EQ(args_of("DrawSectionRing").at(1), leader_ + ac::position);
+    EXPECT_EQ(args_of("DrawSectionRing").at(1), leader_ + game::mem::actor::position);
     EXPECT_EQ(args_of("UpdateEffectSlots").at(1), game::mem::entry_effects);
     EXPECT_EQ(args_of("UpdateEffectSlots").at(5), 1u);
-    EXPECT_EQ(args_of("UpdateSoundSources").at(1), leader_ + ac::position);
+    EXPECT_EQ(args_of("UpdateSoundSources").at(1), leader_ + game::mem::actor::position);
     EXPECT_EQ(text_at_effects_, 0);  // the text is cleared once the world is drawn
     EXPECT_EQ(kit::read_string(game::mem::text_buffer), "step");
     EXPECT_EQ(kit::r16(game::mem::entry_point_countdown), vw::point_countdown_reset);
@@ -133,7 +133,7 @@ TEST_F(FieldViewTest, AMapPointIsNotRecordedNearAnother) {
         kit::w16(game::mem::section_grid_map_id, 6);
         view(leader_, 3);
         EXPECT_EQ(kit::rs16(game::mem::entry_point_countdown), 120);
-        EXPECT_EQ(args_of("FindMapPoint"), (std::vector<uint32_t>{leader_ + ac::position, 3, 0xFFFFFFFE, 6, 1}));
+        EXPECT_EQ(args_of("FindMapPoint"), (std::vector<uint32_t>{leader_ + game::mem::actor::position, 3, 0xFFFFFFFE, 6, 1}));
         ASSERT_EQ(count_of("RecordMapPoint"), c.recorded ? 1u : 0u);
         if (c.recorded) {
             EXPECT_EQ(args_of("RecordMapPoint").at(1), game::mem::entry_points + 14 * en::point_size);

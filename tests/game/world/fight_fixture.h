@@ -61,7 +61,7 @@ protected:
         kit::w32(c + game::mem::combatant::character, kit::alloc(0x40));
         kit::w32(cs_ + game::mem::combat_state::combatants + 4 * slot, c);
         if (kit::r8(cs_ + game::mem::combat_state::slot_count) <= slot) kit::w8(cs_ + game::mem::combat_state::slot_count, static_cast<uint8_t>(slot + 1));
-        if (with_actor) kit::w32(game::mem::combat_actor_table + 4 * slot, kit::alloc(ac::size));
+        if (with_actor) kit::w32(game::mem::combat_actor_table + 4 * slot, kit::alloc(game::mem::actor::size));
         return c;
     }
     static uint32_t actor_of(uint32_t slot) { return kit::r32(game::mem::combat_actor_table + 4 * slot); }

@@ -164,11 +164,11 @@ TEST_F(MarkedTest, TheFifthTurnWithoutTheItemEndsTheFightThoughNoOneIsNear) {
 
 TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
     kit::w8(game::mem::fight_marked_b, 1);
-    kit::wf32(actor_of(0) + fg::a_size, 1.0f);
-    kit::wf32(actor_of(1) + fg::a_size, 0.5f);
-    put3(actor_of(0) + fg::a_position, {2.0f, 0.0f, 3.0f});
-    kit::w16(actor_of(0) + fg::a_anim, 5);
-    kit::w16(actor_of(3) + fg::a_anim, 12);
+    kit::wf32(actor_of(0) + game::mem::actor::effective_size, 1.0f);
+    kit::wf32(actor_of(1) + game::mem::actor::effective_size, 0.5f);
+    put3(actor_of(0) + game::mem::actor::position, {2.0f, 0.0f, 3.0f});
+    kit::w16(actor_of(0) + game::mem::actor::anim, 5);
+    kit::w16(actor_of(3) + game::mem::actor::anim, 12);
     struct Case {
         std::array<float, 3> b;
         uint32_t ward;
@@ -186,7 +186,7 @@ TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
         rec().clear();
         kit::w8(game::mem::fight_state, 7);
         ward_ = c.ward;
-        put3(actor_of(1) + fg::a_position, c.b);
+        put3(actor_of(1) + game::mem::actor::position, c.b);
         kit::call(game::CheckMarkedContact);
         EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);
         EXPECT_EQ(args_of("StartCinematic"),
@@ -194,10 +194,10 @@ TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
         EXPECT_EQ(count_of("ShowCombatMessage"), c.state == fg::st_marked_end ? 1u : 0u);
     }
     // The marked ending stops every combatant's requested animation.
-    EXPECT_EQ(kit::rs16(actor_of(0) + fg::a_anim), 0);
-    EXPECT_EQ(kit::rs16(actor_of(3) + fg::a_anim), 0);
+    EXPECT_EQ(kit::rs16(actor_of(0) + game::mem::actor::anim), 0);
+    EXPECT_EQ(kit::rs16(actor_of(3) + game::mem::actor::anim), 0);
     // No test in states 17, 29 and 30, without either mark or without either actor.
-    put3(actor_of(1) + fg::a_position, {2.0f, 0.0f, 3.0f});
+    put3(actor_of(1) + game::mem::actor::position, {2.0f, 0.0f, 3.0f});
     for (uint8_t s : {fg::st_marked_ward, fg::st_marked_end, fg::st_count_fade}) {
         rec().clear();
         kit::w8(game::mem::fight_state, s);

@@ -142,9 +142,9 @@ TEST_F(FightModeTest, OnlyTheKeptAnimationRequestsSurviveTheFrame) {
     combatant(2, false);  // no actor: skipped
     combatant(3);
     kit::w8(cs_ + game::mem::combat_state::slot_count, 4);
-    const uint32_t beyond = kit::alloc(ac::size);
+    const uint32_t beyond = kit::alloc(game::mem::actor::size);
     kit::w32(game::mem::combat_actor_table + 4 * 4, beyond);  // past the count: not looked at
-    kit::w16(beyond + fg::a_anim, 9);
+    kit::w16(beyond + game::mem::actor::anim, 9);
     const std::set<uint16_t> kept = {0, 1, 2, 3, 20, 21, 22, 25};
     std::vector<uint16_t> requests;
     for (uint16_t r = 0; r <= 40; r++) requests.push_back(r);
@@ -153,14 +153,14 @@ TEST_F(FightModeTest, OnlyTheKeptAnimationRequestsSurviveTheFrame) {
     for (uint16_t r : requests) {
         SCOPED_TRACE(r);
         rec().clear();
-        for (uint32_t slot : {0u, 1u, 3u}) kit::w16(actor_of(slot) + fg::a_anim, r);
+        for (uint32_t slot : {0u, 1u, 3u}) kit::w16(actor_of(slot) + game::mem::actor::anim, r);
         kit::call(game::ResetActorTriggers);
-        for (uint32_t slot : {0u, 1u, 3u}) EXPECT_EQ(kit::r16(actor_of(slot) + fg::a_anim), kept.count(r) ? r : 0);
+        for (uint32_t slot : {0u, 1u, 3u}) EXPECT_EQ(kit::r16(actor_of(slot) + game::mem::actor::anim), kept.count(r) ? r : 0);
         EXPECT_EQ(args_of("GetClockRegion"), (std::vector<uint32_t>{clock_}));
         EXPECT_EQ(args_of("SetClockRegion"), (std::vector<uint32_t>{clock_, kRegion}));
         EXPECT_EQ(count_of("CheckMarkedContact"), 1u);
     }
-    EXPECT_EQ(kit::r16(beyond + fg::a_anim), 9);
+    EXPECT_EQ(kit::r16(beyond + game::mem::actor::anim), 9);
 }
 
 TEST_F(FightModeTest, TheTargetAreaOfEachAimingState) {

@@ -46,7 +46,7 @@ protected:
         record_ = kit::alloc(0x40);
         instance_ = kit::alloc(0x400);
         kit::w32(record_ + fg::mr_instance, instance_);
-        kit::w32(actor_of(0) + fg::a_model, record_);
+        kit::w32(actor_of(0) + game::mem::actor::model, record_);
         rec().at(0x80066CF8, "CreateMainHandModel", 1, [this](uint8_t*, recomp_context*) { return made_; });
         stub(0x80014C2C, "ActorReleaseSlot", 2);
         rec().at(0x8009ECD0, "ModelGetSlotPosition", 3, [](uint8_t*, recomp_context* ctx) {
@@ -66,7 +66,7 @@ protected:
         kit::w32(game::mem::fight_projectile_model, 0);
     }
     // The target's actor `d` along x from the start, so the flight is d long.
-    void place_target(float d) { put3(actor_of(2) + fg::a_position, {kStartX + d, kStartY, kStartZ}); }
+    void place_target(float d) { put3(actor_of(2) + game::mem::actor::position, {kStartX + d, kStartY, kStartZ}); }
     void launch() { kit::call(game::LaunchProjectile); }
 
     uint32_t attacker_ = 0, target_ = 0, record_ = 0, instance_ = 0, made_ = kModel;
@@ -136,7 +136,7 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
         for (uint32_t s = 0; s < 9; s++) kit::w32(instance_ + game::objects::inst_slots + 4 * s, 0);
         if (c.slot < 9) kit::w32(instance_ + game::objects::inst_slots + 4 * c.slot, static_cast<uint32_t>(c.part));
         kit::w8(attacker_ + game::mem::combatant::attach_0, c.slot);
-        kit::w32(actor_of(0) + fg::a_model, c.record ? record_ : 0);
+        kit::w32(actor_of(0) + game::mem::actor::model, c.record ? record_ : 0);
         launch();
         EXPECT_EQ(count_of("CreateMainHandModel"), c.launched ? 1u : 0u);
         EXPECT_EQ(kit::r32(game::mem::fight_projectile_model), c.launched ? kModel : 0x5A5Au);
@@ -147,7 +147,7 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
     }
     // No model to be had: the holder is cleared and the weapon stays with the actor.
     rec().clear();
-    kit::w32(actor_of(0) + fg::a_model, record_);
+    kit::w32(actor_of(0) + game::mem::actor::model, record_);
     kit::w8(attacker_ + game::mem::combatant::attach_0, 0);
     kit::w32(instance_ + game::objects::inst_slots, 0);
     made_ = 0;
@@ -159,8 +159,8 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
 TEST_F(ProjectileTest, ASpellAimsAtTheTargetOthersAreRaisedByItsSize) {
     // The target stands 4 along x and 1.5 below the start; its body size is 0.5, the height of
     // its kind 4 and the aim factor 0.5, so other attacks aim 0.5 x 4 - 0.5 = 1.5 higher.
-    put3(actor_of(2) + fg::a_position, {kStartX + 4.0f, kStartY - 1.5f, kStartZ});
-    kit::wf32(actor_of(2) + fg::a_body, 0.5f);
+    put3(actor_of(2) + game::mem::actor::position, {kStartX + 4.0f, kStartY - 1.5f, kStartZ});
+    kit::wf32(actor_of(2) + game::mem::actor::height, 0.5f);
     struct Case {
         uint8_t kind;
         float total;
@@ -270,7 +270,7 @@ TEST_F(FlightTest, TheHitFreesTheModelThroughTheQueueAndDressesTheThrower) {
         EXPECT_EQ(args_of("SpellEffect"), c.spell_effect ? (std::vector<uint32_t>{attacker_, target_, 9})
                                                          : std::vector<uint32_t>{});
         EXPECT_EQ(args_of("TakeDamage"), (std::vector<uint32_t>{kit::r32(target_ + game::mem::combatant::character), c.damage, target_}));
-        EXPECT_EQ(kit::rs16(actor_of(2) + fg::a_anim), fg::anim_hit);
+        EXPECT_EQ(kit::rs16(actor_of(2) + game::mem::actor::anim), fg::anim_hit);
         EXPECT_EQ(args_of("QueueFree"), (std::vector<uint32_t>{0x800D96B0, game::mem::fight_projectile_model, 1, 0}));
         EXPECT_EQ(args_of("RefreshCombatantHeldModels"), (std::vector<uint32_t>{attacker_}));
         EXPECT_EQ(args_of("ShowPendingCombatMessage"), (std::vector<uint32_t>{cs_}));

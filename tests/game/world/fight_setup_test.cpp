@@ -55,7 +55,7 @@ protected:
         kit::w32(first_ + game::mem::combatant::character, member_);
         combatant(1, false);
         kit::w32(cs_ + game::mem::combat_state::current, first_);
-        spawned_ = {kit::alloc(ac::size), kit::alloc(ac::size)};
+        spawned_ = {kit::alloc(game::mem::actor::size), kit::alloc(game::mem::actor::size)};
         kit::w32(game::mem::fight_file_tag, 0);
         kit::w32(game::mem::fight_fade_in_speed, kFadeSpeed);
         kit::w32(game::mem::field_rig_pointer, 0x80666000);
@@ -218,8 +218,8 @@ TEST_F(FightSetupTest, TearDownRunsItsStepsInOrderOnlyWhenAsked) {
     EXPECT_TRUE(rec_->names().empty());
 
     // Actors in slots 0, 2, 5 and 13; the others empty.
-    const uint32_t a0 = kit::alloc(ac::size), a2 = kit::alloc(ac::size), a5 = kit::alloc(ac::size),
-                   a13 = kit::alloc(ac::size);
+    const uint32_t a0 = kit::alloc(game::mem::actor::size), a2 = kit::alloc(game::mem::actor::size), a5 = kit::alloc(game::mem::actor::size),
+                   a13 = kit::alloc(game::mem::actor::size);
     kit::w32(game::mem::combat_actor_table + 0, a0);
     kit::w32(game::mem::combat_actor_table + 8, a2);
     kit::w32(game::mem::combat_actor_table + 20, a5);

@@ -52,14 +52,14 @@ TEST_F(StrikeTest, TheStrikeWaitsForThirtyTicksAndTheAttackersAnimation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timer * 100 + c.ticks);
         kit::w32(game::mem::combat_actor_table, c.actor ? actor : 0);
-        kit::w16(actor + fg::a_anim_done, c.last_anim);
+        kit::w16(actor + game::mem::actor::anim_done, c.last_anim);
         kit::w32(cs_ + game::mem::combat_state::tick_timer, c.timer);
         EXPECT_EQ(kit::call(game::WaitActionAnimation, 0, c.ticks).u32(), c.ready);
         EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::tick_timer), c.timer_after);
     }
     // A frame that waits draws the scene and leaves the state.
     kit::w32(game::mem::combat_actor_table, actor);
-    kit::w16(actor + fg::a_anim_done, 0);
+    kit::w16(actor + game::mem::actor::anim_done, 0);
     kit::w32(cs_ + game::mem::combat_state::tick_timer, 0);
     rec().clear();
     EXPECT_EQ(kit::call(game::PlayStrikeState, cursor_word_, 4).u32(), 2u);
@@ -130,9 +130,9 @@ TEST_F(StrikeTest, AStrikeWithoutDamageAsksADodgeOrAFriendlyAnimation) {
         kit::w16(attacker_ + game::mem::combatant::flags, c.attacker_flags);
         kit::w16(target_ + game::mem::combatant::flags, c.target_flags);
         kit::w8(target_ + game::mem::combatant::last_healing, c.second);
-        kit::w16(target_actor() + fg::a_anim, 0);
+        kit::w16(target_actor() + game::mem::actor::anim, 0);
         EXPECT_EQ(ready_frame(), 2u);
-        EXPECT_EQ(kit::rs16(target_actor() + fg::a_anim), c.anim);
+        EXPECT_EQ(kit::rs16(target_actor() + game::mem::actor::anim), c.anim);
         std::vector<uint32_t> number = c.number;
         if (!number.empty()) number[0] = target_actor();
         EXPECT_EQ(args_of("ShowFloatingNumber"), number);
@@ -151,8 +151,8 @@ TEST_F(StrikeTest, AKillingHitEndsOnTheFall) {
         kit::w8(game::mem::fight_state, fg::st_strike);
         kit::w8(target_ + game::mem::combatant::last_damage, 5);
         kit::w8(target_ + game::mem::combatant::last_healing, 3);
-        kit::w16(target_actor() + fg::a_anim, 0);
-        kit::w16(target_actor() + fg::a_anim_done, 0);
+        kit::w16(target_actor() + game::mem::actor::anim, 0);
+        kit::w16(target_actor() + game::mem::actor::anim_done, 0);
         EXPECT_EQ(ready_frame(), 2u);
         EXPECT_EQ(rec_->names(), (std::vector<std::string>{"TakeDamage", "ShowFloatingNumber", "IsDead",
                                                            "ShowPendingCombatMessage", "StepFightScene"}));
@@ -160,8 +160,8 @@ TEST_F(StrikeTest, AKillingHitEndsOnTheFall) {
         EXPECT_EQ(args_of("TakeDamage"), (std::vector<uint32_t>{character, 5, target_}));
         EXPECT_EQ(args_of("ShowFloatingNumber"), (std::vector<uint32_t>{target_actor(), 0, 5}));
         EXPECT_EQ(args_of("IsDead"), (std::vector<uint32_t>{character}));
-        EXPECT_EQ(kit::rs16(target_actor() + fg::a_anim), dead ? 9 : 7);
-        EXPECT_EQ(kit::r16(target_actor() + fg::a_anim_done), dead ? 9 : 0);
+        EXPECT_EQ(kit::rs16(target_actor() + game::mem::actor::anim), dead ? 9 : 7);
+        EXPECT_EQ(kit::r16(target_actor() + game::mem::actor::anim_done), dead ? 9 : 0);
         EXPECT_EQ(kit::r8(target_ + game::mem::combatant::last_damage), 0);
         EXPECT_EQ(kit::r8(target_ + game::mem::combatant::last_healing), 0);
         EXPECT_EQ(kit::r8(game::mem::fight_state), fg::st_after_hit);
@@ -176,17 +176,17 @@ TEST_F(StrikeTest, TheScriptedEncounterFellsTheFirstSlotAtItsFirstHit) {
         bool felled;
     };
     const Case cases[] = {{978, 0, 0, true}, {978, 2, 0, false}, {978, 0, 2, false}, {977, 0, 0, false}};
-    const uint32_t actor = kit::alloc(ac::size);
+    const uint32_t actor = kit::alloc(game::mem::actor::size);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number * 100 + c.slot * 10 + c.kind);
         kit::w16(game::mem::fight_setup + fg::s_number, c.number);
         kit::w8(game::mem::fight_scripted_kind, c.kind);
         kit::w8(target_ + game::mem::combatant::actor_slot, static_cast<uint8_t>(c.slot));
         kit::w8(target_ + game::mem::combatant::last_damage, 4);
-        kit::w16(actor + fg::a_anim_done, 0);
+        kit::w16(actor + game::mem::actor::anim_done, 0);
         kit::call(game::ApplyPendingDamage, target_, actor);
-        EXPECT_EQ(kit::rs16(actor + fg::a_anim), c.felled ? 9 : 7);
-        EXPECT_EQ(kit::r16(actor + fg::a_anim_done), c.felled ? 9 : 0);
+        EXPECT_EQ(kit::rs16(actor + game::mem::actor::anim), c.felled ? 9 : 7);
+        EXPECT_EQ(kit::r16(actor + game::mem::actor::anim_done), c.felled ? 9 : 0);
     }
 }
 
@@ -202,11 +202,11 @@ TEST_F(StrikeTest, DamageNumbersShowEachNonZeroAmountInItsStyleAndNothingElse) {
         {300, 12, {{0, 300}, {1, 12}}},
         {0x10000, 0x10003, {{1, 3}}},  // 16-bit amounts
     };
-    const uint32_t actor = kit::alloc(ac::size), model = kit::alloc(0x100);
+    const uint32_t actor = kit::alloc(game::mem::actor::size), model = kit::alloc(0x100);
     kit::w32(actor + 0x04, model);
     for (uint32_t off = 0; off < 0x100; off += 4) kit::w32(model + off, 0xA5A50000 + off);
-    for (uint32_t off = 8; off < ac::size; off += 4) kit::w32(actor + off, 0x5A5A0000 + off);
-    const auto actor_before = kit::read_bytes(actor, ac::size), model_before = kit::read_bytes(model, 0x100);
+    for (uint32_t off = 8; off < game::mem::actor::size; off += 4) kit::w32(actor + off, 0x5A5A0000 + off);
+    const auto actor_before = kit::read_bytes(actor, game::mem::actor::size), model_before = kit::read_bytes(model, 0x100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first * 1000 + c.second);
         rec().clear();
@@ -218,7 +218,7 @@ TEST_F(StrikeTest, DamageNumbersShowEachNonZeroAmountInItsStyleAndNothingElse) {
         }
         EXPECT_EQ(shown, c.shown);
         // No light mode or anything else is set on the actor or its model.
-        EXPECT_EQ(kit::read_bytes(actor, ac::size), actor_before);
+        EXPECT_EQ(kit::read_bytes(actor, game::mem::actor::size), actor_before);
         EXPECT_EQ(kit::read_bytes(model, 0x100), model_before);
     }
     EXPECT_EQ(kit::call(game::ActorShowFallen, 0).u32(), 9u);

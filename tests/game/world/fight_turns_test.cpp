@@ -45,7 +45,7 @@ protected:
         kit::w32(cs_ + game::mem::combat_state::current, acting_);
         actor_ = actor_of(0);
         record_ = kit::alloc(0x40);
-        kit::w32(actor_ + fg::a_model, record_);
+        kit::w32(actor_ + game::mem::actor::model, record_);
         kit::wf32(game::mem::fight_walk_scale, 1.0f);
         kit::wf32(game::mem::fight_walk_threshold, 0.5f);
         kit::w32(game::mem::fight_strike_word, 0xC0FFEE);
@@ -87,9 +87,9 @@ TEST_F(TurnTest, TheWalkStepCountsThroughTheCloseCountRule) {
         g_close_seen = {};
         rec().clear();
         kit::w8(game::mem::fight_state, fg::st_moving);
-        kit::w16(actor_ + fg::a_flags, fg::af_moving);
+        kit::w16(actor_ + game::mem::actor::flags, fg::af_moving);
         put3(game::mem::fight_walk_previous, {10.0f, 0.0f, 4.0f});
-        put3(actor_ + fg::a_position, {10.0f, 0.0f, 4.0f + c.moved});
+        put3(actor_ + game::mem::actor::position, {10.0f, 0.0f, 4.0f + c.moved});
         kit::wf32(record_ + fg::mr_root_motion, c.root_motion);
         kit::w32(cs_ + game::mem::combat_state::walk_wait, 100);
         EXPECT_EQ(run(game::WalkState, c.ticks), 2u);
@@ -130,10 +130,10 @@ TEST_F(TurnTest, AWalkEndsOnArrivalOrByItsCountdown) {
         state_at_push_ = 0;
         kit::w8(game::mem::fight_state, fg::st_moving);
         kit::w8(game::mem::fight_follow_up, c.follow);
-        kit::w16(actor_ + fg::a_flags, c.flags);
+        kit::w16(actor_ + game::mem::actor::flags, c.flags);
         kit::w32(acting_ + game::mem::combatant::ai, c.control);
         put3(game::mem::fight_walk_previous, {0, 0, 0});
-        put3(actor_ + fg::a_position, {0, 0, 0});  // no headway: drains 1 tick
+        put3(actor_ + game::mem::actor::position, {0, 0, 0});  // no headway: drains 1 tick
         kit::wf32(record_ + fg::mr_root_motion, 1.0f);
         kit::w32(cs_ + game::mem::combat_state::walk_wait, static_cast<uint32_t>(c.countdown));
         run(game::WalkState, 1);
@@ -182,7 +182,7 @@ TEST_F(TurnTest, TheTurnBeforeAMoveWaitsForTheActor) {
         SCOPED_TRACE(flags);
         rec().clear();
         kit::w8(game::mem::fight_state, 7);
-        kit::w16(actor_ + fg::a_flags, flags);
+        kit::w16(actor_ + game::mem::actor::flags, flags);
         run(game::TurnThenMoveState, 1);
         EXPECT_EQ(kit::r8(game::mem::fight_state), flags != 0 ? 7 : fg::st_moving);
         EXPECT_EQ(count_of("WalkActorToCombatant"), flags != 0 ? 0u : 1u);
@@ -212,7 +212,7 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
         rec().clear();
         kit::w8(game::mem::fight_state, 7);
         kit::w8(game::mem::fight_follow_up, fg::st_strike);
-        kit::w16(actor_ + fg::a_flags, 0);
+        kit::w16(actor_ + game::mem::actor::flags, 0);
         kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) + 8, c.in_a ? 1 : 0);
         kit::w32(cs_ + (game::mem::combat_state::spell_reach + game::mem::reach_map::selected) + 8, c.in_b ? 1 : 0);
         kit::w8(character + game::mem::character::pending_level, c.stance);
@@ -240,7 +240,7 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
     // Still turning: only drawn.
     rec().clear();
     kit::w8(game::mem::fight_state, 7);
-    kit::w16(actor_ + fg::a_flags, fg::af_turning);
+    kit::w16(actor_ + game::mem::actor::flags, fg::af_turning);
     run(game::FaceTargetState, 1);
     EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"StepFightScene"}));
@@ -328,9 +328,9 @@ TEST_F(AreaTest, AStepWaitsForItsTargetAndTheTimer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timer * 10 + c.last_anim);
         rec().clear();
-        const uint32_t ta = c.target_actor ? actor_of(1) == 0 ? kit::alloc(ac::size) : actor_of(1) : 0;
+        const uint32_t ta = c.target_actor ? actor_of(1) == 0 ? kit::alloc(game::mem::actor::size) : actor_of(1) : 0;
         kit::w32(game::mem::combat_actor_table + 4, ta);
-        if (ta != 0) kit::w16(ta + fg::a_anim_done, c.last_anim);
+        if (ta != 0) kit::w16(ta + game::mem::actor::anim_done, c.last_anim);
         kit::w32(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected) + 4, c.hits ? 1 : 0);
         kit::w8(cs_ + (game::mem::combat_state::weapon_reach + game::mem::reach_map::selected_count), c.hits ? 1 : 0);
         kit::w8(cs_ + game::mem::combat_state::ai_target, 1);
@@ -374,9 +374,9 @@ TEST_F(AreaTest, AFallenTargetsActorIsTakenOutWithItsMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         rec().clear();
-        const uint32_t ta = kit::alloc(ac::size);
+        const uint32_t ta = kit::alloc(game::mem::actor::size);
         kit::w32(game::mem::combat_actor_table + 4, ta);
-        kit::w16(ta + fg::a_game_id, c.id);
+        kit::w16(ta + game::mem::actor::timing_id, c.id);
         kit::w8(game::mem::fight_marked_a, 4);
         kit::w8(game::mem::fight_marked_b, 5);
         dead_ = {kit::r32(targets_[1] + game::mem::combatant::character)};

@@ -22,12 +22,12 @@ protected:
         slot_ = spawn(0);
         actor_ = actor_of(slot_);
         place(actor_, {0, 0, 0});
-        kit::wf32(actor_ + mo::a_facing + 4, -1.0f);
+        kit::wf32(actor_ + game::mem::actor::facing + 4, -1.0f);
         kit::w16(game::mem::map_object_fights_allowed, 1);
     }
     void leader_at(V3 p, int16_t anim = 0) {
         place(leader_, p);
-        kit::w16(leader_ + mo::a_anim, static_cast<uint16_t>(anim));
+        kit::w16(leader_ + game::mem::actor::anim, static_cast<uint16_t>(anim));
     }
     void frame(int16_t ticks = 1) {
         rec().clear();
@@ -111,7 +111,7 @@ TEST_F(PursuitTest, NoticingDependsOnTheLeadersAnimation) {
         ASSERT_EQ(m.size(), c.noticed ? 1u : 0u);
         if (c.noticed) {
             // The chase runs at the leader with radius 2.
-            EXPECT_EQ(m[0].args, (std::vector<uint32_t>{actor_, kit::r32(leader_ + mo::a_position), 0, 0x40000000u, 0}));
+            EXPECT_EQ(m[0].args, (std::vector<uint32_t>{actor_, kit::r32(leader_ + game::mem::actor::position), 0, 0x40000000u, 0}));
         }
     }
 }
@@ -259,10 +259,10 @@ TEST_F(PursuitTest, FleeingAndWatching) {
 
     reset_group();
     kit::w16(slot_ + mo::r_behaviour, mo::watch);
-    kit::w16(actor_ + mo::a_anim, 9);
+    kit::w16(actor_ + game::mem::actor::anim, 9);
     leader_at({3.0f, 0, 4.0f}, 3);
     frame();
-    EXPECT_EQ(kit::rs16(actor_ + mo::a_anim), 0);
+    EXPECT_EQ(kit::rs16(actor_ + game::mem::actor::anim), 0);
     ASSERT_EQ(rec().calls_of("ActorSetFacing").size(), 1u);
     EXPECT_EQ(rec().calls_of("ActorSetFacing")[0].args, (std::vector<uint32_t>{actor_, 0xC0400000u, 0xC0800000u}));
     EXPECT_TRUE(moves().empty());

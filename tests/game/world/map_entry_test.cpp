@@ -13,7 +13,7 @@ class MapEntryTest : public WalkTest {
 protected:
     void SetUp() override {
         WalkTest::SetUp();
-        spawned_ = records_ + ac::size * 2;
+        spawned_ = records_ + game::mem::actor::size * 2;
         rec().at(0x80014598, "SpawnActor", 5, [this](uint8_t*, recomp_context* ctx) {
             spawn_size_ = recomp::fpr_float(ctx, 12);
             spawn_x_ = recomp::fpr_float(ctx, 14);
@@ -50,11 +50,11 @@ TEST_F(MapEntryTest, TheFirstEntryPlacesThePartyAndTheSecondPutsItBackFromBlack)
     EXPECT_EQ(spawn_size_, 1.5f);
     EXPECT_EQ(spawn_x_, 12.0f);
     EXPECT_EQ(args_of("SpawnActor"), (std::vector<uint32_t>{0, 0, 0x41200000, bits(-4.0f), 9721}));
-    EXPECT_EQ(kit::r8(spawned_ + ac::keep_code), 1);
+    EXPECT_EQ(kit::r8(spawned_ + game::mem::actor::keep_code), 1);
     EXPECT_EQ(args_of("EnterWorld"), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0}));
     // The rig word of the actor table names the point pair the party is placed from.
     EXPECT_EQ(args_of("CopyPointPair").at(0), game::mem::camera_rig);
-    EXPECT_EQ(args_of("CopyPointPair").at(1), spawned_ + ac::position);
+    EXPECT_EQ(args_of("CopyPointPair").at(1), spawned_ + game::mem::actor::position);
     EXPECT_EQ(args_of("PlaceActor").at(0), spawned_);
     EXPECT_EQ(count_of("CopyPointPairBack"), 0u);
     EXPECT_EQ(args_of("SetCurrentActor").at(0), spawned_);
@@ -74,12 +74,12 @@ TEST_F(MapEntryTest, TheFirstEntryPlacesThePartyAndTheSecondPutsItBackFromBlack)
     kit::w32(game::mem::field_first_action_menu, 1);
     kit::call(game::EnterMap);
     EXPECT_EQ(args_of("EnterWorld").at(1), 1u);
-    EXPECT_EQ(get3(spawned_ + ac::position), (std::array<float, 3>{7.0f, 8.0f, 9.0f}));
+    EXPECT_EQ(get3(spawned_ + game::mem::actor::position), (std::array<float, 3>{7.0f, 8.0f, 9.0f}));
     for (uint32_t off : {0x20u, 0x28u}) EXPECT_EQ(kit::rf32(spawned_ + off), 0.6f);
     for (uint32_t off : {0x24u, 0x2Cu}) EXPECT_EQ(kit::rf32(spawned_ + off), 0.8f);
     EXPECT_EQ(args_of("CopyPointPair").at(0), game::mem::camera_rig);
     EXPECT_EQ(args_of("CopyPointPair").at(1), game::mem::entry_point + en::mp_eye);
-    EXPECT_EQ(args_of("CopyPointPairBack").at(1), spawned_ + ac::position);
+    EXPECT_EQ(args_of("CopyPointPairBack").at(1), spawned_ + game::mem::actor::position);
     EXPECT_EQ(count_of("PlaceActor"), 0u);
     EXPECT_EQ(kit::rf32(game::mem::fade_level), 0.0f);
     EXPECT_EQ(kit::r8(game::mem::field_action), 7);

@@ -27,15 +27,15 @@ protected:
         kit::w32(game::mem::exits_fade_speed_word, 0x3E000000);
         kit::w16(game::mem::section_grid_map_id, 3);
         kit::w16(game::mem::sky_state, static_cast<uint16_t>(gr::sky_open));
-        actors_ = kit::alloc(4 * ac::size);
+        actors_ = kit::alloc(4 * game::mem::actor::size);
         kit::w32(game::mem::cell_table, actors_);
     }
     // Actor i of the table, in use, at a place, with a grid code; the table holds n.
     uint32_t actor(uint32_t i, float x, float y, float z, uint8_t code = gr::centre_code) {
-        const uint32_t a = actors_ + ac::size * i;
-        kit::w16(a + ac::in_use, 1);
-        put(a + ac::position, std::array<float, 3>{x, y, z});
-        kit::w8(a + ac::code, code);
+        const uint32_t a = actors_ + game::mem::actor::size * i;
+        kit::w16(a + game::mem::actor::in_use, 1);
+        put(a + game::mem::actor::position, std::array<float, 3>{x, y, z});
+        kit::w8(a + game::mem::actor::code, code);
         if (kit::rs16(game::mem::world_actor_table) <= static_cast<int16_t>(i)) kit::w16(game::mem::world_actor_table, static_cast<uint16_t>(i + 1));
         return a;
     }
@@ -58,7 +58,7 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     load(5, 7);
     settle();
     const uint32_t leader = actor(0, kW + 0.5f, 3.0f, 10.0f);
-    put(leader + ac::facing, std::array<float, 2>{0.6f, 0.8f});
+    put(leader + game::mem::actor::facing, std::array<float, 2>{0.6f, 0.8f});
     kit::w32(game::mem::field_state, leader);
     const uint32_t east = actor(1, 1.0f, 0.0f, 1.0f, 0x21);  // in the x index 6 column
     const uint32_t west = actor(2, 1.0f, 0.0f, 1.0f, 0x01);  // in the x index 4 column
@@ -82,11 +82,11 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_z), 7);
     EXPECT_EQ(kit::rs16(game::mem::map_id_2), -1);
     EXPECT_EQ(kit::rs16(game::mem::section_grid_map_id_3), -1);
-    EXPECT_EQ(get<3>(leader + ac::position), (std::array<float, 3>{0.5f, 3.0f, 10.0f}));
-    EXPECT_EQ(get<2>(leader + ac::facing), (std::array<float, 2>{0.6f, 0.8f}));
+    EXPECT_EQ(get<3>(leader + game::mem::actor::position), (std::array<float, 3>{0.5f, 3.0f, 10.0f}));
+    EXPECT_EQ(get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{0.6f, 0.8f}));
     // Grid codes re-based on the old centre.
-    EXPECT_EQ(kit::r8(east + ac::code), 0x11);
-    EXPECT_EQ(kit::r8(west + ac::code), 0x11) << "off the grid: the centre";
+    EXPECT_EQ(kit::r8(east + game::mem::actor::code), 0x11);
+    EXPECT_EQ(kit::r8(west + game::mem::actor::code), 0x11) << "off the grid: the centre";
     EXPECT_EQ(args_of("ShiftSoundSourceAreas"), (std::vector<uint32_t>{game::mem::sound_manager, 6, 7}));
     EXPECT_EQ(args_of("EnterArea"), (std::vector<uint32_t>{3, 0xFFFFFFFFu, 0xFFFFFFFFu, 0}));
     // The view moves by the same offset; nothing places the party or turns the camera.
@@ -126,7 +126,7 @@ TEST_F(ExitTest, LeavingThroughASideOrCornerMakesOneEdgeExit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
         kit::w32(game::mem::entry_pending_exit, 0);
-        put(a + ac::position, std::array<float, 3>{c.x, 0.0f, c.z});
+        put(a + game::mem::actor::position, std::array<float, 3>{c.x, 0.0f, c.z});
         kit::call(game::CheckLeaderLeftSection, a);
         ASSERT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_edge_exit);
         EXPECT_EQ(kit::rs16(game::mem::exits_edge_exit + ex::e_x), c.sx);
@@ -136,7 +136,7 @@ TEST_F(ExitTest, LeavingThroughASideOrCornerMakesOneEdgeExit) {
     // On the edges themselves the party is still inside.
     for (const auto& [x, z] : std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {kW, kD}, {kW, 0.0f}}) {
         kit::w32(game::mem::entry_pending_exit, 0);
-        put(a + ac::position, std::array<float, 3>{x, -5.0f, z});
+        put(a + game::mem::actor::position, std::array<float, 3>{x, -5.0f, z});
         kit::call(game::CheckLeaderLeftSection, a);
         EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u);
     }
@@ -162,20 +162,20 @@ TEST_F(ExitTest, AFallOutOfTheWorldIsPutBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        put(a + ac::position, std::array<float, 3>{kW + 5.0f, c.y, 10.0f});
-        put(a + ac::velocity, std::array<float, 3>{1.0f, c.vy, 2.0f});
-        kit::w8(a + ac::no_fall_check, c.no_check);
+        put(a + game::mem::actor::position, std::array<float, 3>{kW + 5.0f, c.y, 10.0f});
+        put(a + game::mem::actor::velocity, std::array<float, 3>{1.0f, c.vy, 2.0f});
+        kit::w8(a + game::mem::actor::no_fall_check, c.no_check);
         kit::w32(game::mem::entry_pending_exit, 0);
         place_answer_ = c.placed;
         kit::call(game::CheckLeaderLeftSection, a);
         EXPECT_EQ(count("PlaceActor"), c.fell ? 1u : 0u);
         if (c.fell) {
             EXPECT_EQ(args_of("PlaceActor"), (std::vector<uint32_t>{a, 0, 0, 0}));
-            EXPECT_EQ(kit::rf32(a + ac::position + 4), 50.0f);
-            EXPECT_EQ(get<3>(a + ac::velocity), (std::array<float, 3>{0.0f, c.vy_after, 0.0f}));
+            EXPECT_EQ(kit::rf32(a + game::mem::actor::position + 4), 50.0f);
+            EXPECT_EQ(get<3>(a + game::mem::actor::velocity), (std::array<float, 3>{0.0f, c.vy_after, 0.0f}));
             EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u) << "a fall makes no exit";
         } else {
-            EXPECT_EQ(kit::rf32(a + ac::position + 4), c.y);
+            EXPECT_EQ(kit::rf32(a + game::mem::actor::position + 4), c.y);
             EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_edge_exit);
         }
     }
@@ -204,24 +204,24 @@ TEST_F(ExitTest, OnlyActorsInUseWithoutTheKeepFlagAreRebased) {
     kit::w16(game::mem::section_grid_centre_z, 7);
     const uint32_t plain = actor(0, 0, 0, 0, 0x22);
     const uint32_t idle = actor(1, 0, 0, 0, 0x22);
-    kit::w16(idle + ac::in_use, 0);
+    kit::w16(idle + game::mem::actor::in_use, 0);
     const uint32_t kept = actor(2, 0, 0, 0, 0x22);
-    kit::w8(kept + ac::keep_code, 1);
+    kit::w8(kept + game::mem::actor::keep_code, 1);
     const uint32_t past = actor(3, 0, 0, 0, 0x22);
     kit::w16(game::mem::world_actor_table, 3);  // the fourth is past the count
     kit::call(game::RebaseActorGridCodes, 6, 7);
-    EXPECT_EQ(kit::r8(plain + ac::code), 0x12);
-    EXPECT_EQ(kit::r8(idle + ac::code), 0x22);
-    EXPECT_EQ(kit::r8(kept + ac::code), 0x22);
-    EXPECT_EQ(kit::r8(past + ac::code), 0x22);
+    EXPECT_EQ(kit::r8(plain + game::mem::actor::code), 0x12);
+    EXPECT_EQ(kit::r8(idle + game::mem::actor::code), 0x22);
+    EXPECT_EQ(kit::r8(kept + game::mem::actor::code), 0x22);
+    EXPECT_EQ(kit::r8(past + game::mem::actor::code), 0x22);
 }
 
 TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
     add_area(5, 7, 6, 8);
     open();
     const uint32_t leader = actor(0, 40.0f, 7.0f, 40.0f);
-    put(leader + ac::facing, std::array<float, 2>{0.0f, 1.0f});
-    kit::wf32(leader + ac::height, 1.5f);
+    put(leader + game::mem::actor::facing, std::array<float, 2>{0.0f, 1.0f});
+    kit::wf32(leader + game::mem::actor::height, 1.5f);
     kit::w32(game::mem::field_state, leader);
     kit::wf32(game::mem::exits_rig_height, 2.0f);
     const uint32_t saved = objtest::floats({12.0f, 4.0f, 30.0f});
@@ -234,7 +234,7 @@ TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
 
     kit::call(game::TakeMapExit, leader, game::mem::exits_load_exit, 0);
 
-    EXPECT_EQ(get<3>(leader + ac::position), (std::array<float, 3>{12.0f, 7.0f, 30.0f}));
+    EXPECT_EQ(get<3>(leader + game::mem::actor::position), (std::array<float, 3>{12.0f, 7.0f, 30.0f}));
     EXPECT_EQ(args_of("PlaceActor"), (std::vector<uint32_t>{leader, objtest::bits(7.0f - 1.5f), 1, 0}));
     EXPECT_EQ(args_of("EmittersReleaseLive"), (std::vector<uint32_t>{game::mem::entry_effects}));
     EXPECT_EQ(kit::r32(game::mem::exits_place_word), 0u);
@@ -256,7 +256,7 @@ TEST_F(ExitTest, AnExitToAReferencePointTurnsThePartyAndTheCamera) {
     add_area(5, 7, 6, 8);
     open();
     const uint32_t leader = actor(0, 40.0f, 1.0f, 40.0f);
-    put(leader + ac::facing, std::array<float, 2>{1.0f, 0.0f});
+    put(leader + game::mem::actor::facing, std::array<float, 2>{1.0f, 0.0f});
     kit::w32(game::mem::field_state, leader);
     kit::w32(game::mem::map_screen, 0x80300000);
     sky_after_ = gr::sky_inside;
@@ -265,8 +265,8 @@ TEST_F(ExitTest, AnExitToAReferencePointTurnsThePartyAndTheCamera) {
     kit::call(game::TakeMapExit, leader, e, 0);
 
     EXPECT_EQ(kit::rs16(game::mem::section_grid_map_id), 8);
-    EXPECT_EQ(get<3>(leader + ac::position), (std::array<float, 3>{20.0f, 1.0f, 25.0f}));
-    EXPECT_EQ(get<2>(leader + ac::facing), (std::array<float, 2>{-0.0f, 1.0f}));
+    EXPECT_EQ(get<3>(leader + game::mem::actor::position), (std::array<float, 3>{20.0f, 1.0f, 25.0f}));
+    EXPECT_EQ(get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{-0.0f, 1.0f}));
     EXPECT_EQ(args_of("PlaceActor"), (std::vector<uint32_t>{leader, objtest::bits(5.0f), 1, 0}));
     EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_eye), (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(kit::r16(game::mem::camera_rig + o::cam_mode), 1) << "indoors";
@@ -280,13 +280,13 @@ TEST_F(ExitTest, AMissingArrivalPointLandsThePartyAtTheExit) {
     add_area(5, 7, 6, 8);
     open();
     const uint32_t leader = actor(0, 40.0f, 1.0f, 40.0f);
-    put(leader + ac::facing, std::array<float, 2>{1.0f, 0.0f});
+    put(leader + game::mem::actor::facing, std::array<float, 2>{1.0f, 0.0f});
     kit::wf32(game::mem::exits_rig_height, 2.0f);
     sky_after_ = gr::sky_inside;
     const uint32_t e = exit_object(8, 6, 7, 5, 0, {33.0f, 0.0f, 44.0f});
     EXPECT_FALSE(kit::crashed([&] { kit::call(game::TakeMapExit, leader, e, 0); }));
-    EXPECT_EQ(get<3>(leader + ac::position), (std::array<float, 3>{33.0f, 1.0f, 44.0f}));
-    EXPECT_EQ(get<2>(leader + ac::facing), (std::array<float, 2>{1.0f, 0.0f}));
+    EXPECT_EQ(get<3>(leader + game::mem::actor::position), (std::array<float, 3>{33.0f, 1.0f, 44.0f}));
+    EXPECT_EQ(get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{1.0f, 0.0f}));
     EXPECT_EQ(args_of("PlaceActor").at(1), objtest::bits(1.0f));
     // Indoors the camera stands behind and above the party.
     EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_eye), (std::array<float, 3>{29.0f, 2.5f, 44.0f}));
@@ -327,9 +327,9 @@ TEST_F(ExitTest, ShiftingTheCurrentActorMakesItCurrentAgain) {
     const uint32_t a = actor(0, 1.0f, 2.0f, 3.0f);
     const uint32_t offset = objtest::floats({0.5f, -1.0f, 2.0f});
     kit::call(game::ShiftActorAndView, offset, a);
-    EXPECT_EQ(get<3>(a + ac::position), (std::array<float, 3>{1.5f, 1.0f, 5.0f}));
+    EXPECT_EQ(get<3>(a + game::mem::actor::position), (std::array<float, 3>{1.5f, 1.0f, 5.0f}));
     EXPECT_EQ(count("SetCurrentActor"), 0u);
-    kit::w16(a + ac::flags, 1);
+    kit::w16(a + game::mem::actor::flags, 1);
     kit::call(game::ShiftActorAndView, offset, a);
     EXPECT_EQ(args_of("SetCurrentActor"), (std::vector<uint32_t>{a}));
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"ShiftCameraRig", "ShiftEffectParticles", "SetCurrentActor",

@@ -127,14 +127,14 @@ protected:
     // An actor record (1920 bytes) with its index and map-table code.
     uint32_t new_actor(uint16_t index, uint8_t code = 0x11) {
         const uint32_t a = kit::alloc(1920);
-        kit::w16(a + mo::a_index, index);
-        kit::w8(a + mo::a_code, code);
+        kit::w16(a + game::mem::actor::index, index);
+        kit::w8(a + game::mem::actor::code, code);
         return a;
     }
     void place(uint32_t a, V3 p) {
-        kit::wf32(a + mo::a_position, p.x);
-        kit::wf32(a + mo::a_position + 4, p.y);
-        kit::wf32(a + mo::a_position + 8, p.z);
+        kit::wf32(a + game::mem::actor::position, p.x);
+        kit::wf32(a + game::mem::actor::position + 4, p.y);
+        kit::wf32(a + game::mem::actor::position + 8, p.z);
     }
 
     // Game flags kept on the host: 0 and 1 are the constants.

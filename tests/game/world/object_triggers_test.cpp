@@ -109,7 +109,7 @@ TEST_F(TriggersTest, TriggerTestsMeasureTheRadiusAndTheCondition) {
         kit::w16(o + mo::o_condition, kCondition);
         flags_[kCondition] = c.condition;
         place(actor, {1, 2 + c.distance, 3});
-        const uint32_t point = actor + mo::a_position;
+        const uint32_t point = actor + game::mem::actor::position;
         EXPECT_EQ(kit::call(game::CheckTriggerRadius, o, point, c.measure).u32(), c.radius_check);
         EXPECT_EQ(kit::call(game::PointInTrigger, o, point).u32(), c.point_in);
         EXPECT_EQ(kit::call(game::TestExitTrigger, o, actor, c.measure).u32(), c.exit_test);

@@ -54,7 +54,7 @@ protected:
     void plant_group_doubles() {
         rec().at(at::spawn_actor, "SpawnActor", 5, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t a = new_actor(next_actor_id_++, 0);
-            kit::w32(a + mo::a_size, recomp::fpr_word(ctx, 12));
+            kit::w32(a + game::mem::actor::height, recomp::fpr_word(ctx, 12));
             spawn_size_ = recomp::fpr_float(ctx, 12);
             return a;
         });

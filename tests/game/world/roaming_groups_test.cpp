@@ -78,13 +78,13 @@ TEST_F(GroupsTest, SpawnSetsUpTheSlotAndTheActor) {
         EXPECT_EQ(kit::r32(s + mo::r_serial), 0x5150u);
         EXPECT_EQ(spawn_size_, 1.5f);
         EXPECT_EQ(rec().calls_of("SpawnActor")[0].args[4], 0x3204u);  // the id's model
-        EXPECT_EQ(kit::r8(a + mo::a_code), 0x11u);
-        EXPECT_EQ(kit::r16(a + mo::a_entity), 0x204u);
-        EXPECT_EQ(kit::r16(a + mo::a_body_flags) & mo::a_no_push, mo::a_no_push);
-        EXPECT_EQ(kit::rf32(a + mo::a_scale), 2.0f);
-        EXPECT_EQ(kit::rf32(a + mo::a_effective), 3.0f);
-        EXPECT_EQ(kit::r16(a + mo::a_database), 77u);
-        EXPECT_EQ(kit::r16(a + mo::a_party_value), c.party_value ? 0x99u : 0u);
+        EXPECT_EQ(kit::r8(a + game::mem::actor::code), 0x11u);
+        EXPECT_EQ(kit::r16(a + game::mem::actor::timing_id), 0x204u);
+        EXPECT_EQ(kit::r16(a + game::mem::actor::body_flags) & mo::a_no_push, mo::a_no_push);
+        EXPECT_EQ(kit::rf32(a + game::mem::actor::scale), 2.0f);
+        EXPECT_EQ(kit::rf32(a + game::mem::actor::effective_size), 3.0f);
+        EXPECT_EQ(kit::r16(a + game::mem::actor::database_index), 77u);
+        EXPECT_EQ(kit::r16(a + game::mem::actor::party_value), c.party_value ? 0x99u : 0u);
         if (c.party_value) {
             EXPECT_EQ(rec().calls_of("PartyValue")[0].args, (std::vector<uint32_t>{party_, 6}));
         }
@@ -92,8 +92,8 @@ TEST_F(GroupsTest, SpawnSetsUpTheSlotAndTheActor) {
         EXPECT_EQ(kit::rf32(s + mo::r_home), 30.0f);
         EXPECT_EQ(kit::rf32(s + mo::r_home + 4), -20.0f);
         EXPECT_EQ(kit::rf32(s + mo::r_leash), kLeash);
-        EXPECT_EQ(kit::rf32(a + mo::a_position), 30.0f);
-        EXPECT_EQ(kit::rf32(a + mo::a_position + 8), -20.0f);
+        EXPECT_EQ(kit::rf32(a + game::mem::actor::position), 30.0f);
+        EXPECT_EQ(kit::rf32(a + game::mem::actor::position + 8), -20.0f);
         EXPECT_EQ(rec().calls_of("PlaceActor")[0].args, (std::vector<uint32_t>{a, 0x40000000u, 1, 0}));
         // The first point is the target, far enough to walk to.
         EXPECT_EQ(kit::rf32(s + mo::r_target), 10.0f);
@@ -293,7 +293,7 @@ TEST_F(GroupsTest, CentredPositionAddsTheSectionsOffset) {
     const uint32_t s = spawn(0);
     const uint32_t a = actor_of(s);
     place(a, {1.0f, 2.0f, 3.0f});
-    kit::w8(a + mo::a_code, 0x02);  // west column, south row
+    kit::w8(a + game::mem::actor::code, 0x02);  // west column, south row
     const uint32_t out = kit::alloc(12);
     kit::call(game::GetRoamingGroupCentredPos, s, out);
     EXPECT_EQ(kit::rf32(out), 1.0f - kExtent);

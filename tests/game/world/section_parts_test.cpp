@@ -160,9 +160,9 @@ TEST_F(TouchTest, TheActorLearnsItsSurface) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         kit::w16(game::mem::field_view_pre_pass, 0);
-        kit::w8(actor_ + ac::no_fall_check, c.no_fall);
+        kit::w8(actor_ + game::mem::actor::no_fall_check, c.no_fall);
         touch(c.kind);
-        EXPECT_EQ(kit::r16(actor_ + ac::surface), c.kind & 0x1F);
+        EXPECT_EQ(kit::r16(actor_ + game::mem::actor::surface), c.kind & 0x1F);
         EXPECT_EQ(kit::r16(game::mem::field_view_pre_pass), c.countdown);
     }
     // A body without an actor only starts objects.
@@ -212,7 +212,7 @@ TEST_F(TouchTest, OutsideTheWalkingStateOnlyTheSurfaceChanges) {
         kit::w16(game::mem::field_request, static_cast<uint16_t>(c.request));
         kit::w16(body_ + pt::body_flags, c.body_flags);
         for (uint32_t i = 0; i < 3; i++) touch(linked(i, 7));
-        EXPECT_EQ(kit::r16(actor_ + ac::surface), 7);
+        EXPECT_EQ(kit::r16(actor_ + game::mem::actor::surface), 7);
         EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u);
         EXPECT_TRUE(rec().calls().empty());
     }

@@ -242,11 +242,11 @@ protected:
 
     // An actor record (1920 bytes) in fixture memory, in use, at a position.
     static uint32_t make_actor(float x, float y, float z) {
-        const uint32_t a = kit::alloc(ac::size);
-        kit::w16(a + ac::in_use, 1);
-        kit::wf32(a + ac::position, x);
-        kit::wf32(a + ac::position + 4, y);
-        kit::wf32(a + ac::position + 8, z);
+        const uint32_t a = kit::alloc(game::mem::actor::size);
+        kit::w16(a + game::mem::actor::in_use, 1);
+        kit::wf32(a + game::mem::actor::position, x);
+        kit::wf32(a + game::mem::actor::position + 4, y);
+        kit::wf32(a + game::mem::actor::position + 8, z);
         return a;
     }
 

@@ -39,12 +39,12 @@ protected:
         WorldTest::SetUp();
         plant_controller();
         // The actor table: four records, the party's the fourth, the rig at its address.
-        records_ = kit::alloc(ac::size * 4);
-        kit::w32(game::mem::world_actor_table + ac::t_array, records_);
-        kit::w32(game::mem::world_actor_table + ac::t_rig, game::mem::camera_rig);
+        records_ = kit::alloc(game::mem::actor::size * 4);
+        kit::w32(game::mem::world_actor_table + game::mem::actor_table::array, records_);
+        kit::w32(game::mem::world_actor_table + game::mem::actor_table::rig, game::mem::camera_rig);
         kit::w16(game::mem::camera_current, 0xFFFF);
-        leader_ = records_ + ac::size * kLeaderIndex;
-        kit::w16(leader_ + ac::index, kLeaderIndex);
+        leader_ = records_ + game::mem::actor::size * kLeaderIndex;
+        kit::w16(leader_ + game::mem::actor::index, kLeaderIndex);
         kit::w8(game::mem::field_action, fd::act_walk);
         kit::w16(game::mem::field_request, fd::no_request);
         kit::w8(game::mem::game_mode, wd::mode_walking);

@@ -87,14 +87,14 @@ TEST_F(WalkingTest, StartOnTheFirstFramesOnlyStopsTheParty) {
         kit::w8(game::mem::field_action, fd::act_walk);
         kit::w32(game::mem::field_frames, c.frames);
         kit::w32(game::mem::field_state + fd::fs_busy_first, c.busy);
-        kit::w16(leader_ + cm::a_state, cm::st_walk);
+        kit::w16(leader_ + game::mem::actor::anim, cm::st_walk);
         const uint32_t event = kit::alloc(ct::event_size);
         kit::w32(event + fd::e_buttons, c.buttons);
         kit::call(game::FieldWalkInput, event);
         EXPECT_EQ(args_of("ControlActor"), (std::vector<uint32_t>{leader_, event}));
         EXPECT_EQ(kit::r8(game::mem::field_action), c.action);
         const bool stopped = (c.buttons & fd::button_start) != 0 && c.busy == 0;
-        EXPECT_EQ(kit::rs16(leader_ + cm::a_state), stopped ? cm::st_idle : cm::st_walk);
+        EXPECT_EQ(kit::rs16(leader_ + game::mem::actor::anim), stopped ? cm::st_idle : cm::st_walk);
         EXPECT_EQ(count_of("SelectInteractionTarget"), c.examined ? 1u : 0u);
     }
 }
@@ -317,10 +317,10 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
         kit::w32(game::mem::field_busy_extra, 1);
         kit::w32(game::mem::close_handler, c.handler);
         kit::w32(message_ + 4, c.shown);
-        kit::w16(leader_ + cm::a_state, cm::st_run);
+        kit::w16(leader_ + game::mem::actor::anim, cm::st_run);
         kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
         EXPECT_EQ(count_of("ControlActor"), 0u);
-        EXPECT_EQ(kit::rs16(leader_ + cm::a_state), c.stopped ? cm::st_idle : cm::st_run);
+        EXPECT_EQ(kit::rs16(leader_ + game::mem::actor::anim), c.stopped ? cm::st_idle : cm::st_run);
         EXPECT_EQ(count_of("Handler"), std::string(c.expected) == "Handler" ? 1u : 0u);
         EXPECT_EQ(count_of("MessageInput"), std::string(c.expected) == "MessageInput" ? 1u : 0u);
         if (*c.expected) {
@@ -336,10 +336,10 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
         kit::w32(game::mem::field_busy_extra, 1);
         return 0u;
     });
-    kit::w16(leader_ + cm::a_state, cm::st_run);
+    kit::w16(leader_ + game::mem::actor::anim, cm::st_run);
     kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
     EXPECT_EQ(count_of("ControlActor"), 0u);
-    EXPECT_EQ(kit::rs16(leader_ + cm::a_state), cm::st_idle);
+    EXPECT_EQ(kit::rs16(leader_ + game::mem::actor::anim), cm::st_idle);
     stub(0x800AD2D4, "WidgetListSendInput", 2, 0);
     // Nothing open: the party takes it; while a fade runs no one does.
     kit::w32(game::mem::field_busy_extra, 0);

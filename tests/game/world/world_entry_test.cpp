@@ -109,7 +109,7 @@ TEST_F(EntryTest, EnteringSetsTheWorldUpInOrder) {
     kit::w16(game::mem::entry_cleared_on_entry, 7);
     kit::w32(game::mem::frame_counter, 1234);
     const uint32_t leader = make_actor(10.0f, 2.0f, 20.0f);
-    kit::w16(leader + ac::in_use, 0);  // the leader's +2 halfword clear: the camera follows it
+    kit::w16(leader + game::mem::actor::in_use, 0);  // the leader's +2 halfword clear: the camera follows it
     kit::w32(game::mem::field_state, leader);
     kit::w32(game::mem::map_screen, 1);
     enter(0);
@@ -177,7 +177,7 @@ TEST_F(EntryTest, ResumingAtRingIndexZeroUsesTheEntryRecordUnsearched) {
     EXPECT_EQ(kit::rf32(game::mem::entry_x), 10.0f);
     EXPECT_EQ(kit::rf32(game::mem::entry_z), 20.0f);
     EXPECT_EQ(args_of("InitCameraRig").at(2), p + en::mp_eye);
-    EXPECT_EQ(objtest::get<2>(leader + ac::facing), (std::array<float, 2>{0.6f, -0.8f}));
+    EXPECT_EQ(objtest::get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{0.6f, -0.8f}));
     EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(kit::r32(slot(1, 1) + gr::sl_record_id), static_cast<uint32_t>(records_[{6, 7}]));
 }
@@ -234,7 +234,7 @@ TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
     objtest::put(game::mem::camera_rig + o::cam_eye, std::array<float, 3>{7.0f, 8.0f, 9.0f});
     kit::w16(game::mem::map_id_2, static_cast<uint16_t>(-1));
     const uint32_t leader = make_actor(1.5f, 2.5f, 3.5f);
-    objtest::put(leader + ac::facing, std::array<float, 2>{0.0f, -1.0f});
+    objtest::put(leader + game::mem::actor::facing, std::array<float, 2>{0.0f, -1.0f});
     struct Case {
         const char* what;
         uint16_t recording;

@@ -1,7 +1,8 @@
 #pragma once
 // Record layouts of a fight: the combat state record (one per fight, its address in the word
-// mem::combat_record), its turn-order record and reach maps, the combatant record and its AI
-// record. Field offsets and sizes; u8 unless stated.
+// mem::combat_record), its turn-order record, grid and reach maps, the combatant record and its
+// AI record; the world's terrain record a fight's arena is measured on; the database rows a
+// fight reads (entity and loot rows). Field offsets and sizes; u8 unless stated.
 #include <cstdint>
 
 namespace game::mem {
@@ -58,6 +59,18 @@ inline constexpr uint32_t impact_x = 0x5444, impact_y = 0x5445;
 inline constexpr uint32_t counter = 0x5448;                  // word
 }  // namespace combat_state
 
+// The combat grid (0x4E28 bytes, at combat state + 0x3C): a terrain layer and a visited layer
+// of one byte per cell, cell (x, y) at x * stride + y, then the sizes.
+namespace combat_grid {
+inline constexpr uint32_t size = 0x4E28, stride = 100;
+inline constexpr uint32_t terrain = 0x0000;         // u8[10000]: ground height, bit 0x80 blocked
+inline constexpr uint32_t visited = 0x2710;         // u8[10000]: the path finder's marks
+inline constexpr uint32_t area = 0x4E20;            // u16: width x height
+inline constexpr uint32_t width = 0x4E22, height = 0x4E23, half_width = 0x4E24, half_height = 0x4E25;
+inline constexpr uint32_t diagonal = 0x4E26;        // the integer part of the diagonal's length
+inline constexpr uint32_t spare = 0x4E27;           // the byte no game code uses; the terrain copy's mark
+}  // namespace combat_grid
+
 // The combatant record: 140 bytes, one per fighter.
 namespace combatant {
 inline constexpr uint32_t size = 140;
@@ -101,5 +114,41 @@ inline constexpr uint32_t weapon_spell = 0x11, waypoint = 0x12, waypoints = 0x13
 inline constexpr uint32_t owner = 0x14;             // word
 inline constexpr uint32_t flight = 0x18;            // word
 }  // namespace ai_record
+
+// The world's terrain record (its address in the word mem::terrain_record): the arena's width
+// and height factors and the world's collision owner.
+namespace terrain {
+inline constexpr uint32_t collision = 0x08;         // the collision owner (a record of collision_size bytes)
+inline constexpr uint32_t collision_size = 0x50;
+inline constexpr uint32_t width_factor = 0x14, height_factor = 0x18;  // f32
+inline constexpr uint32_t columns = 0x24, rows = 0x26;                 // s16
+}  // namespace terrain
+
+// An entity row (128 bytes, the entity database's rows; the word mem::entity_table points to
+// the database, its word +0x10 to the rows): a creature or a person who joins the party.
+namespace entity_row {
+inline constexpr uint32_t category = 0x17;
+inline constexpr uint32_t kind = 0x1A;              // 2 selects the second sky-state kind
+inline constexpr uint32_t morale = 0x1B;            // s8: 12 or more never tests; the AI record keeps it
+inline constexpr uint32_t weapon = 0x40, second_weapon = 0x44;  // s16: the natural weapon's ids, -1 none
+inline constexpr uint32_t armour = 0x5E, shield = 0x60;          // u16 ids
+inline constexpr uint32_t no_off_hand = 0x62;       // 0xFF: no off-hand model
+inline constexpr uint32_t kind_a = 0x63, kind_b = 0x64;          // the innate damage kinds
+inline constexpr uint32_t factor_a = 0x68, factor_b = 0x6C;      // f32: their factors
+inline constexpr uint32_t experience = 0x7C;        // u16: the experience it is worth
+inline constexpr uint32_t loot = 0x7E;              // its loot record's index
+}  // namespace entity_row
+
+// A loot record (58 bytes, the loot database's rows): gold, the creature's own items' chances,
+// the extra pick and six listed items (the first two with a count range).
+namespace loot_record {
+inline constexpr uint32_t gold_least = 0x18, gold_most = 0x1A;   // u16
+inline constexpr uint32_t armour_chance = 0x1C, weapon_chance = 0x1E;
+inline constexpr uint32_t extra_chance = 0x21, extra_least = 0x22, extra_most = 0x23;
+inline constexpr uint32_t listed = 0x24;            // u16[6]: item ids
+inline constexpr uint32_t listed_chance = 0x30;     // u8[6]
+inline constexpr uint32_t listed_least = 0x36, listed_most = 0x38;  // u8[2]
+inline constexpr uint32_t listed_count = 6, ranged_listed_count = 2;
+}  // namespace loot_record
 
 }  // namespace game::mem

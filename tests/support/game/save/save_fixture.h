@@ -165,11 +165,11 @@ protected:
         // The world position: recording on, the leader standing in a section.
         leader_ = kit::alloc(1920);
         kit::w32(sv::leader_actor, leader_);
-        kit::wf32(leader_ + wd::actor::position, 12.5f);
-        kit::wf32(leader_ + wd::actor::position + 4, -3.0f);
-        kit::wf32(leader_ + wd::actor::position + 8, 900.25f);
-        kit::wf32(leader_ + wd::actor::facing, 0.0f);
-        kit::wf32(leader_ + wd::actor::facing + 4, -1.0f);
+        kit::wf32(leader_ + game::mem::actor::position, 12.5f);
+        kit::wf32(leader_ + game::mem::actor::position + 4, -3.0f);
+        kit::wf32(leader_ + game::mem::actor::position + 8, 900.25f);
+        kit::wf32(leader_ + game::mem::actor::facing, 0.0f);
+        kit::wf32(leader_ + game::mem::actor::facing + 4, -1.0f);
         kit::w16(sv::recording, 1);
         kit::w16(game::mem::section_grid_centre_x, 7);
         kit::w16(game::mem::section_grid_centre_z, 12);

@@ -1,0 +1,117 @@
+#pragma once
+// Record layouts of the world's actors: the actor table (one, at mem::world_actor_table) and
+// the 1920-byte actor records its word actor_table::array points to, with the waypoint, sound
+// and attachment entries inside a record. Field offsets and sizes.
+#include <cstdint>
+
+namespace game::mem {
+
+// The actor table (0x78 bytes, at mem::world_actor_table): the pool of actor records.
+namespace actor_table {
+inline constexpr uint32_t size = 0x78;
+inline constexpr uint32_t capacity = 0x00;          // s16: actor records in the pool
+inline constexpr int16_t most = 40;                 // the largest capacity
+inline constexpr uint32_t exists = 0x02;            // u16: 1 while the table exists
+inline constexpr uint32_t rig = 0x04;               // word: the camera rig the actors are measured against
+inline constexpr uint32_t current = 0x08;           // s16: the current actor's index, -1 none
+inline constexpr uint32_t array = 0x0C;             // word: the actor records (capacity x actor::size)
+inline constexpr uint32_t free_stack = 0x10;        // s16[40]: the free indexes from [count] on
+inline constexpr uint32_t count = 0x60;             // s16: actors in use
+inline constexpr uint32_t idle = 0x62;              // u16: ticks without control activity
+inline constexpr uint32_t draw_distance = 0x64, update_distance = 0x68;  // f32
+inline constexpr uint32_t shadow = 0x6C;            // word: the shadow texture item
+inline constexpr uint32_t item = 0x70;              // word: a second item, freed with the table
+inline constexpr uint32_t sound_keys = 0x74;        // word: the animation sound-key block
+}  // namespace actor_table
+
+// The actor record: everything that stands or walks on the map, 1920 bytes, record i at
+// [actor_table::array] + size * i.
+namespace actor {
+inline constexpr uint32_t size = 1920;
+inline constexpr uint32_t index = 0x000;            // s16: own index in the table
+inline constexpr uint32_t in_use = 0x002;           // s16: 1 while spawned
+inline constexpr uint32_t model = 0x004;            // word: the model record (its word +8 the drawn instance)
+inline constexpr uint32_t companion = 0x008;        // word: the companion model instance
+inline constexpr uint32_t asset = 0x00C;            // s32: model and animation set, -1 none (no control)
+inline constexpr uint32_t next_asset = 0x010;       // s32: the asset to switch to, -1 none
+inline constexpr uint32_t anim = 0x014;             // s16: the requested animation (state, gesture)
+inline constexpr uint32_t anim_begun = 0x016;       // u16: the request as recorded at playback frame 1
+inline constexpr uint32_t anim_done = 0x018;        // u16: the last completed animation
+inline constexpr uint32_t anim_done_1 = 0x01A, anim_done_2 = 0x01C;  // s16: the two before it
+inline constexpr uint32_t flags = 0x01E;            // u16
+inline constexpr uint32_t facing = 0x020;           // f32 x, z
+inline constexpr uint32_t wanted_facing = 0x028;    // f32 x, z: the facing the control input wants
+inline constexpr uint32_t scale = 0x030;            // f32: scale factor
+inline constexpr uint32_t effective_size = 0x034;   // f32: height x scale
+inline constexpr uint32_t spawn_size = 0x038;       // f32: the size given at spawn
+inline constexpr uint32_t companion_target = 0x03C, companion_smoothed = 0x048;  // f32[3]
+inline constexpr uint32_t scale_target = 0x054, scale_saved = 0x058, scale_step = 0x05C;  // f32
+inline constexpr uint32_t scale_active = 0x060;     // u16
+// The collision body (to +0x0FF), its size first.
+inline constexpr uint32_t body = 0x064;
+inline constexpr uint32_t height = 0x064;           // f32: the body's size (its sphere's radius)
+inline constexpr uint32_t position = 0x068;         // f32[3]: x, y (up), z in its section's frame
+inline constexpr uint32_t velocity = 0x074;         // f32[3]
+inline constexpr uint32_t body_flags = 0x080, body_contacts = 0x082;  // u16
+inline constexpr uint32_t body_forces = 0x09C, body_owner = 0x0A0;    // words
+inline constexpr uint32_t camera_target = 0x0A4;    // f32[3]: the point a dialogue camera aims at
+inline constexpr uint32_t force_list = 0x0B0, force_second = 0x0B4;   // words
+inline constexpr uint32_t material = 0x0BC, motion = 0x0E4, motion_damping = 0x0E8;
+inline constexpr uint32_t surface = 0x100;          // u16: the surface kind under it (ground-probe state)
+inline constexpr uint32_t last_surface = 0x102;     // u16: the last surface kind of 3 or more
+inline constexpr uint32_t nearest = 0x104, nearest_distance = 0x108;  // s16, f32
+inline constexpr uint32_t companion_parameter = 0x10C;  // f32
+inline constexpr uint32_t companion_reference = 0x110;  // f32[3]: the companion's last point
+// The control input record (52 bytes).
+inline constexpr uint32_t control = 0x11C, control_size = 52;
+inline constexpr uint32_t stick_x = 0x11C, stick_y = 0x120;           // f32
+inline constexpr uint32_t pressed = 0x124, held = 0x128, held_before = 0x150;  // u32
+// The waypoint ring (actor_waypoint entries) and its indexes.
+inline constexpr uint32_t ring = 0x154, ring_entries = 16;
+inline constexpr uint32_t ring_write = 0x254, ring_read = 0x256;      // u16
+inline constexpr uint32_t last_distance = 0x258;                      // f32
+inline constexpr uint32_t stuck_ticks = 0x25C;                        // u16
+inline constexpr uint32_t destination = 0x260, arrival_radius = 0x268, turn_target = 0x26C;  // f32
+inline constexpr uint32_t leash_centre = 0x274, leash_radius = 0x280;  // f32[3], f32
+inline constexpr uint32_t shadow = 0x288;           // the ground-quad record of its shadow
+inline constexpr uint32_t fade_timer = 0x708;       // s16
+inline constexpr uint32_t keep_code = 0x70A;        // u8: world-pass actor (party side in a fight)
+inline constexpr uint32_t no_fall_check = 0x70B;    // u8: the leader's model
+inline constexpr uint32_t alpha = 0x70C;            // u8: 255 opaque
+inline constexpr uint32_t code = 0x70D;             // u8: its section's map-table code
+inline constexpr uint32_t idle_static = 0x70E;      // u8: held still (set while an effect holds it)
+// Two sound entries (actor_sound) and the one used last.
+inline constexpr uint32_t sounds = 0x710, sound_last = 0x728;
+inline constexpr uint32_t pending_anim = 0x72A, pending_sound = 0x72C;  // u16: one-shot animation, sound
+// Three attachment slots (actor_slot).
+inline constexpr uint32_t slots = 0x730, slot_count = 3;
+inline constexpr uint32_t party_value = 0x754;      // u16: set by the roaming groups
+inline constexpr uint32_t timing_id = 0x756;        // u16: the game id whose timing table drives its keys
+inline constexpr uint32_t database_index = 0x758;   // u16: its database index, the sound-kind entry
+inline constexpr uint32_t tint_blend = 0x75C, tint_rate = 0x760, tint_colour = 0x764;  // f32
+inline constexpr uint32_t light = 0x770;            // f32[3]
+inline constexpr uint32_t hold_last = 0x77C;        // u8
+}  // namespace actor
+
+// A waypoint of the actor's ring (16 bytes).
+namespace actor_waypoint {
+inline constexpr uint32_t size = 16;
+inline constexpr uint32_t x = 0x0, z = 0x4, radius = 0x8;  // f32
+inline constexpr uint32_t queued = 0xC, speed = 0xE;       // u16
+}  // namespace actor_waypoint
+
+// A sound entry of the actor (12 bytes).
+namespace actor_sound {
+inline constexpr uint32_t size = 12;
+inline constexpr uint32_t item = 0x0, handle = 0x4;  // words: the loaded sound item, its handle
+inline constexpr uint32_t voice = 0x8;               // u8
+}  // namespace actor_sound
+
+// An attachment slot of the actor (12 bytes).
+namespace actor_slot {
+inline constexpr uint32_t size = 12;
+inline constexpr uint32_t item = 0x0, instance = 0x4;  // words: the model item, its instance
+inline constexpr uint32_t point = 0x8;                 // u16: the attach point
+}  // namespace actor_slot
+
+}  // namespace game::mem
