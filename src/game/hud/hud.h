@@ -43,6 +43,7 @@
 
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/clock.h"
 #include "memory/records/hud.h"
 
 namespace game {
@@ -70,7 +71,6 @@ inline constexpr uint32_t cr_frame = 0x00, cr_letters = 0x08;
 
 // World state the HUD reads.
 inline constexpr uint32_t member_portrait = 0x44;    // a member's portrait picture
-inline constexpr uint32_t clock_moon_phase = 0x03;
 
 // Portrait bar.
 inline constexpr uint16_t roster_shown = 185, roster_hidden = 240, roster_step = 4;

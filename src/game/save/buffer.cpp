@@ -94,7 +94,7 @@ GAME_FUNC(ReadGameState) {
     abi::call_at(rdram, ctx, fn::MapViewUnpackFlags, {mem_u32(rdram, layout + l_pieces)});
     abi::call(ReadStateStream, rdram, ctx, mem_u32(rdram, layout + l_stream));
     abi::call(ReadChartSection, rdram, ctx, mem_u32(rdram, layout + l_chart));
-    mem_u32(rdram, clock_of(rdram) + c_ticks_all) = mem_u32(rdram, mem_u32(rdram, layout + l_header) + h_ticks);
+    mem_u32(rdram, clock_of(rdram) + mem::world_clock::counter) = mem_u32(rdram, mem_u32(rdram, layout + l_header) + h_ticks);
     if (mode == 0) return;
     // The world is placed afresh: no map point recorded, the second map id not set.
     mem_u16(rdram, mem::recording) = 0;
@@ -118,7 +118,7 @@ GAME_FUNC(CopyIdIfPresent) {
 // does, the field stays empty. It never takes more than its 52 bytes.
 GAME_FUNC(WriteSaveHeader) {
     const uint32_t header = abi::a0(ctx);
-    mem_u32(rdram, header + h_ticks) = mem_u32(rdram, clock_of(rdram) + c_ticks_all);
+    mem_u32(rdram, header + h_ticks) = mem_u32(rdram, clock_of(rdram) + mem::world_clock::counter);
     const uint32_t p = party_of(rdram);
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t member = mem_u32(rdram, p + 4 * i);

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
 #include "recomp/context.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -68,8 +69,6 @@ inline constexpr uint16_t no_map = 0xFFFF;
 inline constexpr uint32_t chart_limit = 19;
 inline constexpr uint32_t high_flag_marker = 3617;     // set when a high flag was raised
 // Records.
-inline constexpr uint32_t c_weather_kind = 0x06, c_intensity = 0x08, c_haze = 0x0C, c_storm = 0x10,
-                          c_time = 0x20, c_ticks_all = 0x34;  // clock record
 inline constexpr uint32_t e_record = 0x10, er_leader_id = 0x4C80;  // entity table, its record
 // The inventory's virtual slots (8-byte entries {s16 this-delta, s16, u32 function}).
 inline constexpr uint32_t inventory_read_slot = 4, inventory_write_slot = 5;
@@ -80,8 +79,7 @@ inline constexpr uint32_t no_time = 0xFFFFFFFFu;
 inline constexpr uint32_t member_bits = 1280, character_bits = 720, leader_name_bits = 160;
 inline constexpr uint32_t member_id_at = 100;  // bits before member 0's id number
 inline constexpr uint32_t spell_count_of = 1;  // spell table: byte +1+school, spells of that school
-inline constexpr uint32_t weather_size = 16;  // the weather snapshot
-inline constexpr uint32_t w_intensity = 0x0, w_haze = 0x4, w_storm = 0x8, w_kind = 0xC;
+inline constexpr uint32_t weather_size = 16;  // the weather snapshot: a mem::weather_record, padded
 // Scaled floats (game data): the writer's factors, each field's threshold, the reader's
 // double for bit 31 and its one factor.
 inline constexpr uint32_t thresholds[5] = {mem::stream_intensity_threshold, mem::stream_haze_threshold,
