@@ -45,6 +45,7 @@
 #include "memory/memory.h"
 #include "memory/records/clock.h"
 #include "memory/records/hud.h"
+#include "memory/records/save.h"
 
 namespace game {
 
@@ -82,8 +83,7 @@ inline constexpr uint32_t se_row = 0x00, se_column = 0x02, se_a = 0x04, se_c = 0
 inline constexpr uint32_t section_entry_size = 12;
 inline constexpr uint32_t grid_rows = 22, grid_columns = 30, grid_cell_size = 6, grid_row_size = 180;
 
-// The world-state buffer and the small world-state words.
-inline constexpr uint32_t ws_buffer_size = 3072;
+// The world-state buffer (the save's snapshot, mem::save_snapshot) and the small world-state words.
 inline constexpr uint32_t ws_box_size = 40;
 
 // The lock check of map objects.

@@ -20,6 +20,7 @@
 
 #include "memory/records/characters.h"
 #include "memory/records/clock.h"
+#include "memory/records/save.h"
 #include "recomp/context.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -41,28 +42,12 @@ uint32_t words_folded(const uint32_t* w, uint32_t count);   // carry-less multip
 const uint32_t* standard_table();
 }  // namespace crc
 
-// The save buffer (7168 bytes) and the in-memory snapshot (3072 bytes).
+// The save code's constants; the buffer's layout and sections are mem::save_block,
+// mem::save_snapshot, mem::save_layout, mem::save_header and mem::save_chart.
 namespace save {
-inline constexpr uint32_t buffer_size = 7168, snapshot_size = 3072;
-// SaveLayout: eight console addresses into the buffer.
-inline constexpr uint32_t layout_size = 32;
-inline constexpr uint32_t l_start = 0x00, l_header = 0x04, l_position = 0x08, l_flags = 0x0C, l_stream = 0x10,
-                          l_picture = 0x14, l_pieces = 0x18, l_chart = 0x1C;
-// Section offsets of the full save.
-inline constexpr uint32_t s_header = 0, s_position = 64, s_flags = 128, s_picture = 768, s_pieces = 4864,
-                          s_stream = 4928, s_chart = 6912, s_checksum = 7164;
-// Section offsets of the snapshot (no picture, no checksum).
-inline constexpr uint32_t n_pieces = 768, n_stream = 832, n_chart = 2816;
-inline constexpr uint32_t stream_bits = 15872;          // the state stream's section
-
-// Header section: ticks counted in every mode, the four members' ids, the leader's name.
-inline constexpr uint32_t h_ticks = 0, h_ids = 4, h_name = 12, name_limit = 52;
 // World-position section: a copy of the entry MapPoint.
 inline constexpr uint32_t point_size = 44;
 inline constexpr uint32_t wp_x = 0x20, wp_z = 0x22, wp_map = 0x24, wp_map_2 = 0x26;
-// Chart section: count, order, records.
-inline constexpr uint32_t cs_count = 0, cs_order = 1, cs_records = 20;
-inline constexpr uint32_t chart_records_size = 228;
 
 // Globals.
 inline constexpr uint16_t no_map = 0xFFFF;
