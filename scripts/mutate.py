@@ -66,6 +66,10 @@ AREA_TESTS = {
     "lib/platform": ["test_platform", "test_renderer_texture_packs", "test_runtime_mods"],
     "lib/runtime/recomp": ["test_runtime_recomp", "test_runtime_pi", "test_runtime_mods", "test_runtime_mod_code",
                            "test_runtime_start"],
+    # The world clock's record is read by the character code that keeps it, the world's weather
+    # and sky, the fights' chances and the save that stores its weather and counter.
+    "src/game/memory/records/clock.h": ["test_game_characters", "test_game_world", "test_game_world_sanitize",
+                                        "test_game_combat_sanitize", "test_game_save_sanitize"],
     # The presets and their records are tested with the inspector that edits them.
     "src/renderer/records": ["test_renderer_inspector_sanitize", "test_renderer_inspector", "test_renderer_gbi"],
     "src/shell": ["test_shell_diagnostics", "test_shell_input", "test_shell_input_pad_file_only",

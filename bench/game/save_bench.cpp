@@ -33,7 +33,7 @@ BenchGame& game_in_play() {
 
 void BM_SaveAndCheck(benchmark::State& state) {
     BenchGame& g = game_in_play();
-    const uint32_t buffer = kit::alloc(sv::buffer_size, 8);
+    const uint32_t buffer = kit::alloc(game::mem::save_block::size, 8);
     uint32_t n = 0;
     for (auto _ : state) {
         kit::call(game::SaveGameToBuffer, buffer);
@@ -46,7 +46,7 @@ void BM_SaveAndCheck(benchmark::State& state) {
 BENCHMARK(BM_SaveAndCheck)->Unit(benchmark::kMicrosecond);
 
 void BM_ZlibCrcMemsetMemcpy(benchmark::State& state) {
-    std::vector<uint8_t> a(sv::buffer_size, 0x5A), b(sv::buffer_size);
+    std::vector<uint8_t> a(game::mem::save_block::size, 0x5A), b(game::mem::save_block::size);
     for (auto _ : state) {
         std::memset(a.data(), 0, a.size());
         benchmark::ClobberMemory();

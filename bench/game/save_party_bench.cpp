@@ -35,7 +35,7 @@ BenchParty& party_in_play() {
 
 void BM_SaveCheckLoad(benchmark::State& state) {
     BenchParty& g = party_in_play();
-    const uint32_t buffer = kit::alloc(game::save::buffer_size, 8);
+    const uint32_t buffer = kit::alloc(game::mem::save_block::size, 8);
     uint32_t n = 0;
     for (auto _ : state) {
         kit::call(game::SaveGameToBuffer, buffer);
@@ -87,7 +87,7 @@ void BM_PlainPackerAndZlibCrc(benchmark::State& state) {
     const std::vector<uint8_t> widths = field_widths();
     std::vector<uint32_t> values(widths.size()), back(widths.size());
     for (size_t i = 0; i < values.size(); i++) values[i] = static_cast<uint32_t>(i * 2654435761u);
-    std::vector<uint8_t> buffer(game::save::buffer_size);
+    std::vector<uint8_t> buffer(game::mem::save_block::size);
     for (auto _ : state) {
         std::memset(buffer.data(), 0, buffer.size());
         uint32_t bit = 0;

@@ -44,9 +44,9 @@ struct Party {
             kit::w32(game::mem::trained_caps + 4 * i, 255);
             kit::w32(game::mem::current_caps + 4 * i, 255);
         }
-        clock = kit::alloc(ch::clock_size);
-        kit::w16(clock + ch::wc_step, 72);
-        kit::w8(clock + ch::wc_phase, 2);
+        clock = kit::alloc(game::mem::world_clock::size);
+        kit::w16(clock + game::mem::world_clock::step, 72);
+        kit::w8(clock + game::mem::world_clock::phase, 2);
         kit::w32(game::mem::clock_record, clock);
         constexpr uint8_t kinds[3] = {7, 46, 36};
         for (int m = 0; m < kCharacters; m++) {

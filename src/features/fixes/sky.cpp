@@ -7,6 +7,7 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/clock.h"
 
 namespace morva {
 namespace fixes {
@@ -80,7 +81,7 @@ void morva_storm(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t record = game::mem_u32(rdram, game::mem::clock_record);
     const bool record_ok = record != 0 && game::mem::valid_game_pointer(record);
     if (const char* text = g_sky.storm_test.get(); text && record_ok)
-        game::st(rdram, record + 0x10, static_cast<float>(std::strtod(text, nullptr)));
+        game::st(rdram, record + game::mem::world_clock::lightning, static_cast<float>(std::strtod(text, nullptr)));
     const uint32_t counter = recomp::gpr32(ctx, reg::a2);
     if ((static_cast<int32_t>(counter) + 1) % 20 != 0) return;
     if (++g_sky.chances % 3 != 0) {

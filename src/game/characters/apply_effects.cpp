@@ -223,7 +223,7 @@ GAME_FUNC(ForceSkyPhase) {
     });
     const uint32_t clock = the_clock(rdram);
     abi::call(PushSkyOverride, rdram, ctx, clock);
-    mem_u8(rdram, clock + wc_phase) = kind == 29 ? night : 1;
+    mem_u8(rdram, clock + mem::world_clock::phase) = kind == 29 ? night : 1;
 }
 
 GAME_FUNC(DispelEffectGroup) {

@@ -30,7 +30,7 @@ uint32_t store_amount(uint8_t* rdram, uint32_t row, uint32_t code_at) {
 GAME_FUNC(RestParty) {
     hooks::characters::morva_fair_rest(rdram, ctx);
     const uint32_t party = abi::a0(ctx), which = abi::a1(ctx);
-    const uint32_t steps = mem_u16(rdram, the_clock(rdram) + wc_step);
+    const uint32_t steps = mem_u16(rdram, the_clock(rdram) + mem::world_clock::step);
     const uint32_t time = steps >= 2 ? t_eight_hours / steps : t_eight_hours;
     const uint32_t factor = mem_u32(rdram, mem::rest_factors + 4 * which);
     for (uint32_t n = 0; n < mem::party::member_slots; n++) {
@@ -108,7 +108,7 @@ GAME_FUNC(func_80078A10) {
 
 GAME_FUNC(AdvanceCycleTimers) {
     const uint32_t party = abi::a0(ctx);
-    const uint32_t delta = static_cast<uint32_t>(mem_u16(rdram, the_clock(rdram) + wc_step)) * abi::a1(ctx);
+    const uint32_t delta = static_cast<uint32_t>(mem_u16(rdram, the_clock(rdram) + mem::world_clock::step)) * abi::a1(ctx);
     const int16_t kind = recomp::mem_s16(rdram, mem_u32(rdram, mem::field_state) + place_kind);
     for (const CycleTimer& t : kCycleTimers) {
         if (t.kind != kind) continue;

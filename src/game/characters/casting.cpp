@@ -228,7 +228,7 @@ GAME_FUNC(CheckCastTarget) {
 
 GAME_FUNC(CheckCastTimeOfDay) {
     const uint32_t condition = mem_u8(rdram, abi::a1(ctx) + mem::spell_record::condition);
-    const bool at_night = mem_u8(rdram, the_clock(rdram) + wc_phase) == night;
+    const bool at_night = mem_u8(rdram, the_clock(rdram) + mem::world_clock::phase) == night;
     if (condition == 5 && at_night) return abi::ret(ctx, 3);
     if (condition == 6 && !at_night) return abi::ret(ctx, 4);
     abi::ret(ctx, 0);

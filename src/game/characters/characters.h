@@ -51,6 +51,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
 #include "memory/records/items.h"
 #include "memory/records/combat.h"
 #include "recomp/context.h"
@@ -159,12 +160,7 @@ inline constexpr uint8_t list_end = 0xFF;
 inline constexpr uint32_t potion_names_rom = 0xB1FEEED0, potion_names_size = 256;
 inline constexpr uint32_t effect_record_size = 24;
 
-// The world clock (56 bytes), the record the word at clock_record points to.
-inline constexpr uint32_t clock_size = 56;
-inline constexpr uint32_t wc_step = 0x00, wc_phase = 0x02, wc_cycle = 0x03, wc_weather = 0x04, wc_forced = 0x05;
-inline constexpr uint32_t wc_rain = 0x06, wc_intensity = 0x08, wc_fog = 0x0C, wc_lightning = 0x10, wc_drift = 0x14;
-inline constexpr uint32_t wc_ticks = 0x20, wc_region = 0x24, wc_offset = 0x28, wc_target = 0x2C, wc_rate = 0x30;
-inline constexpr uint32_t wc_counter = 0x34;
+// The world clock (mem::world_clock).
 inline constexpr uint16_t ticks_per_step = 72;
 inline constexpr uint8_t night = 4, day_phases = 5;
 // Ticks of one second, minute, hour, day, week, 56-day period; the six periods that wrap.

@@ -11,7 +11,7 @@ using namespace characters;
 
 namespace {
 
-uint32_t clock_ticks(uint8_t* rdram, uint32_t clock) { return mem_u32(rdram, clock + wc_ticks); }
+uint32_t clock_ticks(uint8_t* rdram, uint32_t clock) { return mem_u32(rdram, clock + mem::world_clock::ticks); }
 
 // The date parts; all but the period are cut to 8 bits.
 uint32_t period_of(uint32_t t) { return t / t_period; }
@@ -23,13 +23,13 @@ uint32_t second_of(uint32_t t) { return ((t % t_minute) / t_second) & 0xFFu; }
 
 // The next day phase, as a spell or a region change moves the sky on.
 void next_phase(uint8_t* rdram, uint32_t clock) {
-    uint8_t& phase = mem_u8(rdram, clock + wc_phase);
+    uint8_t& phase = mem_u8(rdram, clock + mem::world_clock::phase);
     phase = static_cast<uint8_t>((phase + 1u) % day_phases);
 }
 
 // Time passed: the count moves on, wraps after six periods and everything is derived again.
 void advance(uint8_t* rdram, recomp_context* ctx, uint32_t clock, uint32_t ticks) {
-    mem_u32(rdram, clock + wc_ticks) += ticks;
+    mem_u32(rdram, clock + mem::world_clock::ticks) += ticks;
     abi::call(WrapClockYear, rdram, ctx, clock);
     abi::call(RefreshWorldClock, rdram, ctx, clock);
 }
@@ -38,9 +38,9 @@ void advance(uint8_t* rdram, recomp_context* ctx, uint32_t clock, uint32_t ticks
 
 GAME_FUNC(InitWorldClock) {
     const uint32_t clock = abi::a0(ctx);
-    clear_words(rdram, clock, clock_size);
-    mem_u16(rdram, clock + wc_step) = ticks_per_step;
-    const uint32_t v = clock + wc_drift, x = mem_u32(rdram, mem::drift_start_x);
+    clear_words(rdram, clock, mem::world_clock::size);
+    mem_u16(rdram, clock + mem::world_clock::step) = ticks_per_step;
+    const uint32_t v = clock + mem::world_clock::drift, x = mem_u32(rdram, mem::drift_start_x);
     mem_u32(rdram, v + 0) = x;
     mem_u32(rdram, v + 4) = mem_u32(rdram, mem::drift_start_y);
     mem_u32(rdram, v + 8) = x;
@@ -52,13 +52,13 @@ GAME_FUNC(InitWorldClock) {
 // a spell holds it.
 GAME_FUNC(SetClockRegion) {
     const uint32_t clock = abi::a0(ctx), region = abi::a1(ctx) & 0xFFu;
-    if (region != mem_u8(rdram, clock + wc_region)) next_phase(rdram, clock);
-    mem_u8(rdram, clock + wc_region) = static_cast<uint8_t>(region);
+    if (region != mem_u8(rdram, clock + mem::world_clock::region)) next_phase(rdram, clock);
+    mem_u8(rdram, clock + mem::world_clock::region) = static_cast<uint8_t>(region);
     abi::call(RefreshWorldClock, rdram, ctx, clock);
     abi::call_at(rdram, ctx, fn::SetFlags2321To2324, {region});
 }
 
-GAME_FUNC(GetClockRegion) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + wc_region)); }
+GAME_FUNC(GetClockRegion) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + mem::world_clock::region)); }
 
 GAME_FUNC(AdvanceSkyPhase) {
     const uint32_t clock = abi::a0(ctx);
@@ -67,13 +67,13 @@ GAME_FUNC(AdvanceSkyPhase) {
 }
 
 GAME_FUNC(PushSkyOverride) {
-    uint8_t& count = mem_u8(rdram, abi::a0(ctx) + wc_forced);
+    uint8_t& count = mem_u8(rdram, abi::a0(ctx) + mem::world_clock::forced);
     count = static_cast<uint8_t>(count + 1);
     abi::ret(ctx, count);
 }
 
 GAME_FUNC(PopSkyOverride) {
-    uint8_t& count = mem_u8(rdram, abi::a0(ctx) + wc_forced);
+    uint8_t& count = mem_u8(rdram, abi::a0(ctx) + mem::world_clock::forced);
     if (count == 0) return abi::ret(ctx, 0xFFFFFFFFu);
     count = static_cast<uint8_t>(count - 1);
     abi::ret(ctx, count);
@@ -84,9 +84,9 @@ GAME_FUNC(SetClockFromDate) {
     const uint32_t t = mem_u8(rdram, date + 0) * t_period + mem_u8(rdram, date + 1) * t_week +
                        mem_u8(rdram, date + 2) * t_day + mem_u8(rdram, date + 3) * t_hour +
                        mem_u8(rdram, date + 4) * t_minute + mem_u8(rdram, date + 5) * t_second;
-    mem_u32(rdram, clock + wc_ticks) = t;
+    mem_u32(rdram, clock + mem::world_clock::ticks) = t;
     abi::call(RefreshWorldClock, rdram, ctx, clock);
-    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + wc_phase), mem_u8(rdram, date + 2),
+    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::phase), mem_u8(rdram, date + 2),
               mem_u8(rdram, date + 1), mem_u8(rdram, date + 0));
 }
 
@@ -111,10 +111,10 @@ GAME_FUNC(RefreshWorldClock) {
     abi::call(UpdateCyclePhase, rdram, ctx, clock, date);
     if (abi::call(UpdateDayPhase, rdram, ctx, clock, date) == 1) abi::call(RollWeather, rdram, ctx, clock, date);
     const uint32_t p = mem_u32(rdram, mem::drift_chance);
-    abi::call(DriftWindVector, rdram, ctx, clock, clock + wc_drift, p, p);
-    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + wc_phase), mem_u8(rdram, date + 2),
+    abi::call(DriftWindVector, rdram, ctx, clock, clock + mem::world_clock::drift, p, p);
+    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::phase), mem_u8(rdram, date + 2),
               mem_u8(rdram, date + 1), mem_u8(rdram, date + 0));
-    abi::call(SetFlags2319To2320, rdram, ctx, mem_u8(rdram, clock + wc_rain));
+    abi::call(SetFlags2319To2320, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::rain));
     abi::call(StepTimeOffset, rdram, ctx, clock);
 }
 
@@ -140,12 +140,12 @@ GAME_FUNC(UpdateCyclePhase) {
         phase = afternoon ? 2 : 1;
     else
         phase = 2;
-    mem_u8(rdram, clock + wc_cycle) = phase;
+    mem_u8(rdram, clock + mem::world_clock::cycle) = phase;
 }
 
 GAME_FUNC(UpdateDayPhase) {
     const uint32_t clock = abi::a0(ctx), date = abi::a1(ctx);
-    if (mem_u8(rdram, clock + wc_forced) != 0) return abi::ret(ctx, 0);
+    if (mem_u8(rdram, clock + mem::world_clock::forced) != 0) return abi::ret(ctx, 0);
     const uint32_t h = mem_u8(rdram, date + 3);
     uint8_t phase = night;
     if (h < 6)
@@ -158,14 +158,14 @@ GAME_FUNC(UpdateDayPhase) {
         phase = 2;
     else if (h < 21)
         phase = 3;
-    uint8_t& stored = mem_u8(rdram, clock + wc_phase);
+    uint8_t& stored = mem_u8(rdram, clock + mem::world_clock::phase);
     const bool changed = stored != phase;
     stored = phase;
     abi::ret(ctx, changed ? 1 : 0);
 }
 
 GAME_FUNC(WrapClockYear) {
-    uint32_t& t = mem_u32(rdram, abi::a0(ctx) + wc_ticks);
+    uint32_t& t = mem_u32(rdram, abi::a0(ctx) + mem::world_clock::ticks);
     if (t >= t_year) t -= t_year;
 }
 
@@ -173,13 +173,13 @@ GAME_FUNC(AdvanceClockTurn) { advance(rdram, ctx, abi::a0(ctx), ticks_per_turn);
 
 GAME_FUNC(AdvanceClockSteps) {
     const uint32_t clock = abi::a0(ctx);
-    advance(rdram, ctx, clock, mem_u16(rdram, clock + wc_step) * abi::a1(ctx));
+    advance(rdram, ctx, clock, mem_u16(rdram, clock + mem::world_clock::step) * abi::a1(ctx));
 }
 
 GAME_FUNC(AdvanceClockEightHours) { advance(rdram, ctx, abi::a0(ctx), t_eight_hours); }
 
-GAME_FUNC(AddClockCounter) { mem_u32(rdram, abi::a0(ctx) + wc_counter) += abi::a1(ctx); }
+GAME_FUNC(AddClockCounter) { mem_u32(rdram, abi::a0(ctx) + mem::world_clock::counter) += abi::a1(ctx); }
 GAME_FUNC(GetClockTicks) { abi::ret(ctx, clock_ticks(rdram, abi::a0(ctx))); }
-GAME_FUNC(SetClockTicks) { mem_u32(rdram, abi::a0(ctx) + wc_ticks) = abi::a1(ctx); }
+GAME_FUNC(SetClockTicks) { mem_u32(rdram, abi::a0(ctx) + mem::world_clock::ticks) = abi::a1(ctx); }
 
 }  // namespace game

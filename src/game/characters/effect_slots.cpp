@@ -106,7 +106,7 @@ GAME_FUNC(UndoEffect) {
         break;
     case 5: revert(strength, down); break;
     case 10: revert(strength, up); break;
-    case 11: mem_u8(rdram, the_clock(rdram) + wc_weather) = 1; break;
+    case 11: mem_u8(rdram, the_clock(rdram) + mem::world_clock::weather) = 1; break;
     case 13: revert(intelligence, up); break;
     case 14: revert(intelligence, down); break;
     case 19: revert(endurance, up); break;
@@ -122,7 +122,7 @@ GAME_FUNC(UndoEffect) {
         // Without a fight record there is no saved phase: the next refresh derives it.
         const uint32_t clock = the_clock(rdram), fight = the_fight(rdram);
         abi::call(PopSkyOverride, rdram, ctx, clock);
-        if (fight != 0) mem_u8(rdram, clock + wc_phase) = mem_u8(rdram, fight + mem::combat_state::sky);
+        if (fight != 0) mem_u8(rdram, clock + mem::world_clock::phase) = mem_u8(rdram, fight + mem::combat_state::sky);
         break;
     }
     case 31: revert(stamina, down); break;

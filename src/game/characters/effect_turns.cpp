@@ -16,7 +16,7 @@ GAME_FUNC(TickEffects) {
     // Every character runs this every turn: the death test and the countdown are made in
     // place, as IsDead and TickStatusEffect make them.
     if (is_dead_now(rdram, c)) return abi::ret(ctx, 0);
-    const uint32_t rate = k != 0 ? 0 : mem_u16(rdram, the_clock(rdram) + wc_step);
+    const uint32_t rate = k != 0 ? 0 : mem_u16(rdram, the_clock(rdram) + mem::world_clock::step);
     uint32_t dealt = 0, healing = 0;
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
@@ -44,7 +44,7 @@ GAME_FUNC(TickEffects) {
             break;
         }
         case 46:
-            if (mem_u8(rdram, the_clock(rdram) + wc_phase) != night) {
+            if (mem_u8(rdram, the_clock(rdram) + mem::world_clock::phase) != night) {
                 const uint32_t amount = static_cast<uint32_t>(static_cast<int32_t>(mem_s8(rdram, e + se_strength)));
                 abi::call(HealHitPoints, rdram, ctx, c, amount & 0xFFFFu);
                 healing += amount;

@@ -146,7 +146,7 @@ GAME_FUNC(TickPotionEffects) {
     for (uint32_t j = 0; j < potion_slots; j++) {
         const uint32_t r = potion_at(rdram, c, j);
         if (r == 0) continue;
-        const uint32_t e = f != 0 ? static_cast<uint32_t>(recomp::mem_s16(rdram, the_clock(rdram) + wc_step)) : 0;
+        const uint32_t e = f != 0 ? static_cast<uint32_t>(recomp::mem_s16(rdram, the_clock(rdram) + mem::world_clock::step)) : 0;
         if (abi::call(TickPotionEffect, rdram, ctx, r, e, m) == 1) abi::call(RemovePotionEffect, rdram, ctx, c, j);
     }
     abi::ret(ctx, 0);

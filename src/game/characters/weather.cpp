@@ -31,7 +31,7 @@ float wrap_down(uint8_t* rdram, float v, float limit, uint32_t step) {
 }
 
 float time_of_day(uint8_t* rdram, uint32_t clock, float offset) {
-    const float u = static_cast<float>(mem_u32(rdram, clock + wc_ticks) % t_day);
+    const float u = static_cast<float>(mem_u32(rdram, clock + mem::world_clock::ticks) % t_day);
     float time = u / ld(rdram, mem::tod_divisor) + offset;
     time = wrap_up(rdram, time, mem::tod_wrap_up);
     return wrap_down(rdram, time, ld(rdram, mem::tod_day), mem::tod_wrap_down);
@@ -43,30 +43,30 @@ float time_of_day(uint8_t* rdram, uint32_t clock, float offset) {
 GAME_FUNC(RollWeather) {
     const uint32_t clock = abi::a0(ctx), date = abi::a1(ctx);
     if (d100(rdram, ctx) < 76) return;
-    mem_u8(rdram, clock + wc_weather) = 0;
-    mem_u8(rdram, clock + wc_rain) = 0;
-    st(rdram, clock + wc_intensity, 0.0f);
-    st(rdram, clock + wc_fog, 0.0f);
-    const uint32_t region = mem_u8(rdram, clock + wc_region);
+    mem_u8(rdram, clock + mem::world_clock::weather) = 0;
+    mem_u8(rdram, clock + mem::world_clock::rain) = 0;
+    st(rdram, clock + mem::world_clock::intensity, 0.0f);
+    st(rdram, clock + mem::world_clock::fog, 0.0f);
+    const uint32_t region = mem_u8(rdram, clock + mem::world_clock::region);
     const int32_t chance = mem_u8(rdram, mem::period_chance + mem_u8(rdram, date + 0)) + mem_s8(rdram, mem::region_chance + region);
     if (static_cast<int16_t>(d100(rdram, ctx)) <= chance) {
         if (d100(rdram, ctx) < 70) {
-            mem_u8(rdram, clock + wc_rain) = region == snow_region ? 2 : 1;
-            mem_u8(rdram, clock + wc_weather) = 2;
+            mem_u8(rdram, clock + mem::world_clock::rain) = region == snow_region ? 2 : 1;
+            mem_u8(rdram, clock + mem::world_clock::weather) = 2;
             const float c = ld(rdram, mem::region_intensity + 4 * region), w = ld(rdram, mem::intensity_spread);
             const float intensity = draw_between(rdram, ctx, c - w, c + w);
-            st(rdram, clock + wc_intensity, intensity < 0.0f ? 0.0f : intensity);
-            st(rdram, clock + wc_fog, draw_between(rdram, ctx, 0.1f, 0.35f));
+            st(rdram, clock + mem::world_clock::intensity, intensity < 0.0f ? 0.0f : intensity);
+            st(rdram, clock + mem::world_clock::fog, draw_between(rdram, ctx, 0.1f, 0.35f));
         } else {
-            mem_u8(rdram, clock + wc_weather) = 1;
-            mem_u8(rdram, clock + wc_rain) = 0;
-            st(rdram, clock + wc_intensity, 0.0f);
-            st(rdram, clock + wc_fog, draw_between(rdram, ctx, 0.1f, 0.75f));
+            mem_u8(rdram, clock + mem::world_clock::weather) = 1;
+            mem_u8(rdram, clock + mem::world_clock::rain) = 0;
+            st(rdram, clock + mem::world_clock::intensity, 0.0f);
+            st(rdram, clock + mem::world_clock::fog, draw_between(rdram, ctx, 0.1f, 0.75f));
         }
     }
-    st(rdram, clock + wc_lightning, 0.0f);
-    if (mem_u8(rdram, clock + wc_rain) == 1)
-        st(rdram, clock + wc_lightning, ld(rdram, clock + wc_intensity) * draw_unit(rdram, ctx));
+    st(rdram, clock + mem::world_clock::lightning, 0.0f);
+    if (mem_u8(rdram, clock + mem::world_clock::rain) == 1)
+        st(rdram, clock + mem::world_clock::lightning, ld(rdram, clock + mem::world_clock::intensity) * draw_unit(rdram, ctx));
 }
 
 GAME_FUNC(DriftWindVector) {
@@ -91,38 +91,38 @@ GAME_FUNC(DriftWindVector) {
 
 GAME_FUNC(StoreClockRecord) {
     const uint32_t clock = abi::a0(ctx), w = abi::a1(ctx);
-    mem_u8(rdram, clock + wc_rain) = mem_u8(rdram, w + 0x0C);
-    mem_u32(rdram, clock + wc_intensity) = mem_u32(rdram, w + 0x00);
-    mem_u32(rdram, clock + wc_fog) = mem_u32(rdram, w + 0x04);
-    mem_u32(rdram, clock + wc_lightning) = mem_u32(rdram, w + 0x08);
-    mem_u32(rdram, mem::hud_daylight) = mem_u32(rdram, clock + wc_fog);
-    mem_u32(rdram, mem::weather_intensity_copy) = mem_u32(rdram, clock + wc_intensity);
-    abi::call(SetFlags2319To2320, rdram, ctx, mem_u8(rdram, clock + wc_rain));
+    mem_u8(rdram, clock + mem::world_clock::rain) = mem_u8(rdram, w + mem::weather_record::kind);
+    mem_u32(rdram, clock + mem::world_clock::intensity) = mem_u32(rdram, w + mem::weather_record::intensity);
+    mem_u32(rdram, clock + mem::world_clock::fog) = mem_u32(rdram, w + mem::weather_record::fog);
+    mem_u32(rdram, clock + mem::world_clock::lightning) = mem_u32(rdram, w + mem::weather_record::lightning);
+    mem_u32(rdram, mem::hud_daylight) = mem_u32(rdram, clock + mem::world_clock::fog);
+    mem_u32(rdram, mem::weather_intensity_copy) = mem_u32(rdram, clock + mem::world_clock::intensity);
+    abi::call(SetFlags2319To2320, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::rain));
 }
 
 GAME_FUNC(FetchClockRecord) {
     const uint32_t clock = abi::a0(ctx), w = abi::a1(ctx);
-    mem_u32(rdram, w + 0x00) = mem_u32(rdram, clock + wc_intensity);
-    mem_u32(rdram, w + 0x04) = mem_u32(rdram, clock + wc_fog);
-    mem_u32(rdram, w + 0x08) = mem_u32(rdram, clock + wc_lightning);
-    mem_u8(rdram, w + 0x0C) = mem_u8(rdram, clock + wc_rain);
+    mem_u32(rdram, w + mem::weather_record::intensity) = mem_u32(rdram, clock + mem::world_clock::intensity);
+    mem_u32(rdram, w + mem::weather_record::fog) = mem_u32(rdram, clock + mem::world_clock::fog);
+    mem_u32(rdram, w + mem::weather_record::lightning) = mem_u32(rdram, clock + mem::world_clock::lightning);
+    mem_u8(rdram, w + mem::weather_record::kind) = mem_u8(rdram, clock + mem::world_clock::rain);
 }
 
 GAME_FUNC(GetTimeOfDay) {
     const uint32_t clock = abi::a0(ctx);
-    abi::ret_float(ctx, time_of_day(rdram, clock, ld(rdram, clock + wc_offset)));
+    abi::ret_float(ctx, time_of_day(rdram, clock, ld(rdram, clock + mem::world_clock::offset)));
 }
 
 GAME_FUNC(StepTimeOffset) {
     const uint32_t clock = abi::a0(ctx);
-    const float rate = ld(rdram, clock + wc_rate), k = ld(rdram, mem::ticks);
+    const float rate = ld(rdram, clock + mem::world_clock::rate), k = ld(rdram, mem::ticks);
     if (rate == 0.0f) return;
-    const float offset = ld(rdram, clock + wc_offset), target = ld(rdram, clock + wc_target);
+    const float offset = ld(rdram, clock + mem::world_clock::offset), target = ld(rdram, clock + mem::world_clock::target);
     if (std::fabs(rate * k) < std::fabs(target - offset)) {
-        st(rdram, clock + wc_offset, offset + k * rate);
+        st(rdram, clock + mem::world_clock::offset, offset + k * rate);
     } else {
-        st(rdram, clock + wc_offset, target);
-        st(rdram, clock + wc_rate, 0.0f);
+        st(rdram, clock + mem::world_clock::offset, target);
+        st(rdram, clock + mem::world_clock::rate, 0.0f);
     }
 }
 
@@ -135,16 +135,16 @@ GAME_FUNC(SetTimeOffsetTarget) {
         target = wrap_down(rdram, target, ld(rdram, mem::target_limit), mem::target_wrap_down);
         if (mode == 2) target = static_cast<float>(static_cast<double>(target) - recomp::load_f64(rdram, mem::target_mode2));
     }
-    st(rdram, clock + wc_target, target);
-    st(rdram, clock + wc_rate, (target - ld(rdram, clock + wc_offset)) / steps);
+    st(rdram, clock + mem::world_clock::target, target);
+    st(rdram, clock + mem::world_clock::rate, (target - ld(rdram, clock + mem::world_clock::offset)) / steps);
 }
 
 GAME_FUNC(ResetTimeOffset) {
     const uint32_t clock = abi::a0(ctx);
     float steps = abi::arg_float_word(abi::a1(ctx));
     if (steps <= 0.0f) steps = ld(rdram, mem::glide_default);
-    st(rdram, clock + wc_target, 0.0f);
-    st(rdram, clock + wc_rate, (0.0f - ld(rdram, clock + wc_offset)) / steps);
+    st(rdram, clock + mem::world_clock::target, 0.0f);
+    st(rdram, clock + mem::world_clock::rate, (0.0f - ld(rdram, clock + mem::world_clock::offset)) / steps);
 }
 
 }  // namespace game

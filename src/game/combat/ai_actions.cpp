@@ -19,7 +19,7 @@ namespace {
 
 uint32_t spell_map(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::spell_reach; }
 uint32_t attack_map(uint8_t* rdram) { return record_of(rdram) + mem::combat_state::weapon_reach; }
-bool sky_is_special(uint8_t* rdram) { return mem_u8(rdram, sky_record(rdram) + clock_sky) == sky_special; }
+bool sky_is_special(uint8_t* rdram) { return mem_u8(rdram, sky_record(rdram) + mem::world_clock::phase) == sky_special; }
 
 // Over the slots the map holds as candidates: +1 for each combatant of the other side than
 // `c`, -1 for each of its own.

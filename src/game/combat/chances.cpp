@@ -42,9 +42,9 @@ GAME_FUNC(ApplyWeatherPenalty) {
     const uint32_t kind2 = abi::a2(ctx), kind1 = abi::a3(ctx);
     const uint32_t storm = abi::arg(rdram, ctx, 4), d = abi::arg(rdram, ctx, 5) & 0xFFFFu;
     const uint32_t sky = sky_record(rdram);
-    if (mem_u8(rdram, sky + clock_sky) == sky_special) v -= storm;
+    if (mem_u8(rdram, sky + mem::world_clock::phase) == sky_special) v -= storm;
     const uint32_t far = d >= 7 ? d - 5 : 0;
-    switch (mem_u8(rdram, sky + clock_weather)) {
+    switch (mem_u8(rdram, sky + mem::world_clock::weather)) {
     case 1: v -= kind1 + far; break;
     case 2: v -= kind2 + far; break;
     default: break;

@@ -57,6 +57,7 @@
 
 #include "databases/databases.h"
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
 #include "memory/records/combat.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
@@ -117,8 +118,6 @@ inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
 // The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
 inline constexpr uint32_t natural_weapon_size = 44;
-
-inline constexpr uint32_t clock_sky = 0x02;
 
 // A turn's start and the combatant's figure.
 inline constexpr uint16_t flag_engaged = 0x0080, help_mode_a = 0x0100, help_mode_b = 0x0200;
@@ -191,7 +190,6 @@ inline constexpr uint32_t it_skill = 0x24, it_defence = 0x24, it_hit_bonus = 0x2
 inline constexpr uint32_t effect_entry_count = 7;
 inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at mem::character::experience
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
-inline constexpr uint32_t clock_weather = 0x04, clock_gloom = 0x08;  // u8 weather kind, f32 level
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
 // state 4, the critical band, the learning scale (and its unsigned threshold), the weakness
 // threshold; the rising thresholds of statistic 4 for the damage dice.
@@ -218,7 +216,6 @@ inline constexpr uint16_t cast_not_cast = 0xFFFE, cast_resisted = 0xFFFF;
 inline constexpr uint32_t rank_cap = 9, effect_ticks_per_rank = 1800, potion_ticks = 648000;
 // The cast chance's float tables by the sky bytes (T4 by +0x03 for one hand, T5 by +0x02 for
 // two), the rank-improvement scale and its unsigned threshold.
-inline constexpr uint32_t clock_second_state = 0x03;
 // Resistance: the kind factors, the slaying threshold, the index lists and the special ids.
 inline constexpr uint32_t list_bytes = 5;
 inline constexpr uint32_t spell_hit_point_dice = 15, spell_side_dependent = 11, spell_no_resist = 12,

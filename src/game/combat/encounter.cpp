@@ -159,7 +159,7 @@ GAME_FUNC(SetupCombat) {
     mem_u32(rdram, record + mem::combat_state::leader_gone) = 0;
     mem_u8(rdram, record + mem::combat_state::slot_count) =
         static_cast<uint8_t>(mem_u8(rdram, record + mem::combat_state::party_slots) + mem_u8(rdram, record + mem::combat_state::enemy_slots));
-    mem_u8(rdram, record + mem::combat_state::sky) = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + clock_sky);
+    mem_u8(rdram, record + mem::combat_state::sky) = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::phase);
     mem_u8(rdram, record + mem::combat_state::spacing) = static_cast<uint8_t>(abi::call(PartyItemValue, rdram, ctx));
     mem_u32(rdram, record + mem::combat_state::experience) = 0;
     mem_u32(rdram, record + mem::combat_state::gold) = 0;

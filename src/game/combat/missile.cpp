@@ -37,8 +37,8 @@ GAME_FUNC(ComputeMissileHitChance) {
     chance = scale_s16(chance, one + game_float(rdram, mem::missile_per_height) * static_cast<float>(rise));
     if (fighter_stat(rdram, ctx, a, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::missile_tired_attacker));
     const uint32_t sky = sky_record(rdram);
-    chance = scale_s16(chance, one - game_float(rdram, mem::missile_per_gloom) * game_float(rdram, sky + clock_gloom));
-    if (mem_u8(rdram, sky + clock_sky) == sky_special) chance = scale_s16(chance, game_float(rdram, mem::missile_sky_special));
+    chance = scale_s16(chance, one - game_float(rdram, mem::missile_per_gloom) * game_float(rdram, sky + mem::world_clock::intensity));
+    if (mem_u8(rdram, sky + mem::world_clock::phase) == sky_special) chance = scale_s16(chance, game_float(rdram, mem::missile_sky_special));
     if (!unmoved) chance = scale_s16(chance, game_float(rdram, mem::missile_moved));
     chance = static_cast<int16_t>(abi::call(ApplySkyFitFactor, rdram, ctx, a, s16_word(chance)));
     chance = static_cast<int16_t>(abi::call(ApplyStanceFactor, rdram, ctx, a, s16_word(chance)));

@@ -166,8 +166,8 @@ GAME_FUNC(ComputeCastChance) {
     const uint32_t hands =
         abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, a) + mem::character::experience));
     const uint32_t sky = sky_record(rdram);
-    const uint32_t table = hands == 1 ? mem::cast_one_hand + 4u * mem_u8(rdram, sky + clock_second_state)
-                                      : mem::cast_two_hands + 4u * mem_u8(rdram, sky + clock_sky);
+    const uint32_t table = hands == 1 ? mem::cast_one_hand + 4u * mem_u8(rdram, sky + mem::world_clock::cycle)
+                                      : mem::cast_two_hands + 4u * mem_u8(rdram, sky + mem::world_clock::phase);
     const float v = static_cast<float>(static_cast<int32_t>(base)) * game_float(rdram, table);
     const int16_t chance = static_cast<int16_t>(recomp::trunc_w_s(v));
     const uint32_t r = abi::call(ApplyStanceFactor, rdram, ctx, a, s16_word(chance));

@@ -39,7 +39,7 @@ void drop_spent_item(uint8_t* rdram, recomp_context* ctx, uint32_t ch) {
     mem_u8(rdram, ch + mem::character::spell_source) = 0;
 }
 
-uint32_t sky_state(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::clock_record) + clock_sky); }
+uint32_t sky_state(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::phase); }
 uint32_t hands_needed(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, character_of(rdram, c) + mem::character::experience)) & 0xFFu;
 }

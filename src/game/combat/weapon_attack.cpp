@@ -78,7 +78,7 @@ GAME_FUNC(ComputeHitChance) {
     const float f = static_cast<float>(chance);
     chance = static_cast<int16_t>(recomp::trunc_w_s(game_float(rdram, mem::hit_per_height) * static_cast<float>(rise) * f + f));
     if (fighter_stat(rdram, ctx, a, stamina) == 0) chance = scale_s16(chance, game_float(rdram, mem::hit_tired_attacker));
-    if (mem_u8(rdram, sky_record(rdram) + clock_sky) == sky_special)
+    if (mem_u8(rdram, sky_record(rdram) + mem::world_clock::phase) == sky_special)
         chance = scale_s16(chance, game_float(rdram, mem::hit_sky_special));
     chance = static_cast<int16_t>(abi::call(ApplySkyFitFactor, rdram, ctx, a, s16_word(chance)));
     chance = static_cast<int16_t>(abi::call(ApplyStanceFactor, rdram, ctx, a, s16_word(chance)));

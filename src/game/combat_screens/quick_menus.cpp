@@ -248,7 +248,7 @@ GAME_FUNC(FindCastableSpells) {
     const uint32_t p = mem_u32(rdram, mem::party_record);
     const uint32_t inv = p == 0 ? 0 : mem_u32(rdram, p + mem::party::inventory);
     const uint32_t clock_at = mem_u32(rdram, mem::clock_record);
-    const bool at_night = clock_at != 0 && mem_u8(rdram, clock_at + 2) == night;
+    const bool at_night = clock_at != 0 && mem_u8(rdram, clock_at + mem::world_clock::phase) == night;
     uint32_t any = 0;
     if (list != 0) {
         const uint32_t array = mem_u32(rdram, list + characters::l_array);

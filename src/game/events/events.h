@@ -656,7 +656,6 @@ inline constexpr uint8_t title_mode = 15;
 inline constexpr uint32_t title_menu_size = 140, mn_kind = 0x24;  // byte of the menu's data
 inline constexpr uint32_t kind_cinematic = 6, kind_field = 9, kind_menu_action = 11, kind_keep_origin = 7;
 inline constexpr uint32_t free_kind_window = 6;
-inline constexpr uint32_t clock_record_size = 13;
 inline constexpr uint32_t leave_sound_value = 9721;
 inline constexpr uint16_t keep_origin_extra = 10;
 // Game data (floats) of the title screen.

@@ -3,6 +3,7 @@
 #include "memory/prelude.h"
 #include "flags/flags.h"
 #include "memory/memory.h"
+#include "memory/records/clock.h"
 
 namespace game {
 namespace {
@@ -63,7 +64,7 @@ GAME_FUNC(WriteFlagGroups) {
     set_flag_bits(rdram, ctx, flags::week_flags, flags::week_flags + 2, week);
     set_flag_bits(rdram, ctx, flags::period_flags, flags::period_flags + 2, period);
     set_flag_bits(rdram, ctx, flags::clock_byte3_flags, flags::clock_byte3_flags + 1,
-             mem_u8(rdram, mem_u32(rdram, mem::clock_record) + 3));
+             mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::cycle));
     set_flag_bits(rdram, ctx, flags::day_flags, flags::day_flags + 5, (weekday + 7 * week) & 0xFFFFu);
 }
 

@@ -44,7 +44,9 @@
 #include "recomp/context.h"
 #include "memory/memory.h"
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
 #include "memory/records/hud.h"
+#include "memory/records/save.h"
 
 namespace game {
 
@@ -60,18 +62,12 @@ inline constexpr uint32_t sky_sprite_size = 28;
 inline constexpr uint32_t sprite_kind = 0x00, sprite_x = 0x04, sprite_z = 0x0C, sprite_visibility = 0x17,
                           sprite_threshold = 0x18;
 // HUD records and their words.
-inline constexpr uint32_t hud_object_size = 44, compass_record_size = 24;
-// HUD object: ten picture slots from +0x00, then the hide bytes of the dial markers and of the
-// moon-phase icon.
-inline constexpr uint32_t ho_frame = 0x00, ho_dial = 0x04, ho_moon = 0x08, ho_marker_a = 0x20, ho_marker_b = 0x24;
-inline constexpr uint32_t ho_hide_markers = 0x28, ho_hide_moon = 0x29;
-inline constexpr uint32_t hud_object_slots = 10;
+inline constexpr uint32_t compass_record_size = 24;
 // Compass record: frame +0x00, +0x04 unused, letters +0x08..+0x14.
 inline constexpr uint32_t cr_frame = 0x00, cr_letters = 0x08;
 
 // World state the HUD reads.
 inline constexpr uint32_t member_portrait = 0x44;    // a member's portrait picture
-inline constexpr uint32_t clock_moon_phase = 0x03;
 
 // Portrait bar.
 inline constexpr uint16_t roster_shown = 185, roster_hidden = 240, roster_step = 4;
@@ -88,8 +84,7 @@ inline constexpr uint32_t se_row = 0x00, se_column = 0x02, se_a = 0x04, se_c = 0
 inline constexpr uint32_t section_entry_size = 12;
 inline constexpr uint32_t grid_rows = 22, grid_columns = 30, grid_cell_size = 6, grid_row_size = 180;
 
-// The world-state buffer and the small world-state words.
-inline constexpr uint32_t ws_buffer_size = 3072;
+// The world-state buffer (the save's snapshot, mem::save_snapshot) and the small world-state words.
 inline constexpr uint32_t ws_box_size = 40;
 
 // The lock check of map objects.
@@ -106,17 +101,6 @@ void glide_toward(uint8_t* rdram, uint32_t current, uint32_t target, uint8_t spe
 void advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t counter);
 void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba);
 inline constexpr uint16_t left_arrow_picture = 0x38D0, right_arrow_picture = 0x38CF;
-// MapView record (one, at 0x800D9598).
-inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;
-inline constexpr uint32_t mv_x = 0x0C, mv_y = 0x10, mv_z = 0x14;
-inline constexpr uint32_t mv_icons = 0x18, mv_old_icons = 0x1C, mv_highlight = 0x20;
-inline constexpr uint32_t mv_frame = 0x24, mv_map = 0x28, mv_widgets_end = 0x3C;  // widget words +0x24..+0x38
-inline constexpr uint32_t mv_page = 0x3C, mv_data = 0x40, mv_variant = 0x44, mv_section = 0x60;
-inline constexpr uint32_t mv_scale = 0x6C, mv_left = 0x78, mv_top = 0x84, mv_right = 0x90, mv_bottom = 0x9C;
-inline constexpr uint32_t mv_anchor_x = 0xA8, mv_anchor_y = 0xAA, mv_width = 0xAC, mv_height = 0xAE;
-inline constexpr uint32_t map_view_size = 0xB0;
-// MapViewEntry (14 bytes): page, found flag, picture id.
-inline constexpr uint32_t me_page = 0x04, me_found = 0x06, me_picture = 0x08, map_entry_size = 14;
 // The found flags of every map in a save: 192 bits.
 inline constexpr uint32_t map_flag_bytes = 24, map_flag_bits = 192;
 

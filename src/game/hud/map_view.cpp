@@ -33,8 +33,8 @@ float geometry(uint8_t* rdram, uint32_t address) { return load_f32(rdram, addres
 // The entry of a map-data array at index i, or 0 past console memory (an array that lost its
 // end is read up to there and no further).
 uint32_t map_entry(uint32_t data, uint32_t i) {
-    const uint32_t e = data + map_entry_size * i;
-    if (e < data || e < kMapBase || e - kMapBase > kMemorySize - map_entry_size) return 0;
+    const uint32_t e = data + mem::map_view_entry::size * i;
+    if (e < data || e < kMapBase || e - kMapBase > kMemorySize - mem::map_view_entry::size) return 0;
     return e;
 }
 bool word_in_memory(uint32_t a) { return a >= kMapBase && a - kMapBase <= kMemorySize - 8; }
@@ -72,7 +72,7 @@ void for_each_flag(uint8_t* rdram, Each each) {
         if (data == 0) return;
         for (uint32_t i = 0;; i++) {
             const uint32_t e = map_entry(data, i);
-            if (e == 0 || mem_u16(rdram, e + me_page) == 0) break;
+            if (e == 0 || mem_u16(rdram, e + mem::map_view_entry::page) == 0) break;
             if (b == map_flag_bits) return;
             each(e, b);
             b++;
@@ -90,8 +90,8 @@ uint32_t first_flagged_row(uint8_t* rdram, recomp_context* ctx, uint32_t table) 
 }
 
 uint32_t entry_picture(uint8_t* rdram, uint32_t v, uint32_t i) {
-    const uint32_t e = map_entry(mem_u32(rdram, v + mv_data), i);
-    return e == 0 ? 0 : mem_u16(rdram, e + me_picture);
+    const uint32_t e = map_entry(mem_u32(rdram, v + mem::map_view::data), i);
+    return e == 0 ? 0 : mem_u16(rdram, e + mem::map_view_entry::picture);
 }
 
 }  // namespace
@@ -105,12 +105,12 @@ GAME_FUNC(MapViewInit) {
     for (uint32_t w : {0x00u, 0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu, 0x20u, 0x24u, 0x28u, 0x2Cu, 0x30u, 0x34u, 0x38u, 0x40u,
                        0x44u, 0x48u, 0x4Cu, 0x50u, 0x54u, 0x64u, 0x68u})
         mem_u32(rdram, v + w) = 0;
-    mem_u16(rdram, v + mv_page) = 0;
-    mem_u16(rdram, v + mv_section) = 0;
-    mem_u16(rdram, v + mv_section + 2) = 0;
-    mem_u8(rdram, v + mv_style) = 0;
-    mem_u8(rdram, v + mv_show_all) = 0;
-    mem_u32(rdram, v + mv_ready) = 1;
+    mem_u16(rdram, v + mem::map_view::page) = 0;
+    mem_u16(rdram, v + mem::map_view::section) = 0;
+    mem_u16(rdram, v + mem::map_view::section + 2) = 0;
+    mem_u8(rdram, v + mem::map_view::style) = 0;
+    mem_u8(rdram, v + mem::map_view::show_all) = 0;
+    mem_u32(rdram, v + mem::map_view::ready) = 1;
     const float f = geometry(rdram, mem::map_geometry);
     store_f32(rdram, v + 0x58, f);
     store_f32(rdram, v + 0x5C, f);
@@ -119,10 +119,10 @@ GAME_FUNC(MapViewInit) {
 
 GAME_FUNC(MapViewRelease) {
     const uint32_t v = abi::a0(ctx);
-    mem_u32(rdram, v + mv_data) = 0;
-    mem_u16(rdram, v + mv_page) = 0;
-    mem_u32(rdram, v + mv_shown) = 0;
-    for (uint32_t w = mv_frame; w < mv_widgets_end; w += 4)
+    mem_u32(rdram, v + mem::map_view::data) = 0;
+    mem_u16(rdram, v + mem::map_view::page) = 0;
+    mem_u32(rdram, v + mem::map_view::shown) = 0;
+    for (uint32_t w = mem::map_view::frame; w < mem::map_view::widgets_end; w += 4)
         if (mem_u32(rdram, v + w) != 0) queue_widget(rdram, ctx, v + w);
     abi::call_at(rdram, ctx, fn::func_8004B530, {v});
 }
@@ -134,95 +134,95 @@ GAME_FUNC(MapViewReset) {
 
 GAME_FUNC(MapViewOpen) {
     const uint32_t v = abi::a0(ctx), data = abi::a1(ctx);
-    if (data == mem_u32(rdram, v + mv_data)) return;
+    if (data == mem_u32(rdram, v + mem::map_view::data)) return;
     abi::call(MapViewRelease, rdram, ctx, v);
 
     // The style's anchor, size, scale and bottom; other styles keep the last area's.
-    const uint8_t style = mem_u8(rdram, v + mv_style);
+    const uint8_t style = mem_u8(rdram, v + mem::map_view::style);
     if (style == 0 || style == 1) {
         const bool small = style == 0;
-        recomp::mem_s16(rdram, v + mv_anchor_x) = small ? 237 : 177;
-        recomp::mem_s16(rdram, v + mv_anchor_y) = small ? 163 : 52;
-        mem_u16(rdram, v + mv_width) = small ? 60 : 120;
-        mem_u16(rdram, v + mv_height) = small ? 60 : 120;
+        recomp::mem_s16(rdram, v + mem::map_view::anchor_x) = small ? 237 : 177;
+        recomp::mem_s16(rdram, v + mem::map_view::anchor_y) = small ? 163 : 52;
+        mem_u16(rdram, v + mem::map_view::width) = small ? 60 : 120;
+        mem_u16(rdram, v + mem::map_view::height) = small ? 60 : 120;
         const float scale = geometry(rdram, small ? mem::map_view_small_scale : mem::map_view_large_scale);
         const float bottom = geometry(rdram, small ? mem::map_view_small_bottom : mem::map_view_large_bottom);
-        store_f32(rdram, v + mv_scale, scale);
-        store_f32(rdram, v + mv_scale + 4, scale);
-        store_f32(rdram, v + mv_bottom, bottom);
-        store_f32(rdram, v + mv_bottom + 4, bottom);
+        store_f32(rdram, v + mem::map_view::scale, scale);
+        store_f32(rdram, v + mem::map_view::scale + 4, scale);
+        store_f32(rdram, v + mem::map_view::bottom, bottom);
+        store_f32(rdram, v + mem::map_view::bottom + 4, bottom);
     }
     // Every animated value starts where it is going.
-    for (uint32_t value = mv_scale; value <= mv_bottom; value += 12) store_f32(rdram, v + value + 8, 0.0f);
-    const float left = static_cast<float>(recomp::mem_s16(rdram, v + mv_anchor_x));
-    const float top = static_cast<float>(recomp::mem_s16(rdram, v + mv_anchor_y));
+    for (uint32_t value = mem::map_view::scale; value <= mem::map_view::bottom; value += 12) store_f32(rdram, v + value + 8, 0.0f);
+    const float left = static_cast<float>(recomp::mem_s16(rdram, v + mem::map_view::anchor_x));
+    const float top = static_cast<float>(recomp::mem_s16(rdram, v + mem::map_view::anchor_y));
     const float right = geometry(rdram, mem::map_view_right);
-    store_f32(rdram, v + mv_left, left);
-    store_f32(rdram, v + mv_left + 4, left);
-    store_f32(rdram, v + mv_top, top);
-    store_f32(rdram, v + mv_top + 4, top);
-    store_f32(rdram, v + mv_right, right);
-    store_f32(rdram, v + mv_right + 4, right);
+    store_f32(rdram, v + mem::map_view::left, left);
+    store_f32(rdram, v + mem::map_view::left + 4, left);
+    store_f32(rdram, v + mem::map_view::top, top);
+    store_f32(rdram, v + mem::map_view::top + 4, top);
+    store_f32(rdram, v + mem::map_view::right, right);
+    store_f32(rdram, v + mem::map_view::right + 4, right);
 
-    const float scale = load_f32(rdram, v + mv_scale), bottom = load_f32(rdram, v + mv_bottom);
+    const float scale = load_f32(rdram, v + mem::map_view::scale), bottom = load_f32(rdram, v + mem::map_view::bottom);
     const float inset = geometry(rdram, mem::map_view_frame_inset);
     const uint32_t frame = new_image_widget(rdram, ctx, 0xF5);
-    mem_u32(rdram, v + mv_frame) = frame;
+    mem_u32(rdram, v + mem::map_view::frame) = frame;
     place(rdram, ctx, frame, left - inset * scale, top - inset * scale,
           (right - left) + geometry(rdram, mem::map_view_frame_width_extra) * scale,
           (bottom - top) + geometry(rdram, mem::map_view_frame_height_extra) * scale);
     set_view_colour(rdram, ctx, frame, 0, 0, 0, 255);
 
     const uint32_t map = new_image_widget(rdram, ctx, 0xF3);
-    mem_u32(rdram, v + mv_map) = map;
+    mem_u32(rdram, v + mem::map_view::map) = map;
     place(rdram, ctx, map, left, top, geometry(rdram, mem::map_view_map_width_extra) + (right - left),
           geometry(rdram, mem::map_view_map_height_extra) + (bottom - top));
     set_view_colour(rdram, ctx, map, 0, 0, 0, 255);
 
-    mem_u32(rdram, v + mv_data) = data;
-    mem_u32(rdram, v + mv_shown) = 1;
+    mem_u32(rdram, v + mem::map_view::data) = data;
+    mem_u32(rdram, v + mem::map_view::shown) = 1;
 }
 
 GAME_FUNC(MapViewBuildIcons) {
     const uint32_t v = abi::a0(ctx);
-    if (mem_u32(rdram, v + mv_icons) != 0) return abi::ret(ctx, 0);
-    const uint32_t data = mem_u32(rdram, v + mv_data);
-    const bool show_all = mem_u8(rdram, v + mv_show_all) != 0;
-    const uint16_t page = mem_u16(rdram, v + mv_page);
+    if (mem_u32(rdram, v + mem::map_view::icons) != 0) return abi::ret(ctx, 0);
+    const uint32_t data = mem_u32(rdram, v + mem::map_view::data);
+    const bool show_all = mem_u8(rdram, v + mem::map_view::show_all) != 0;
+    const uint16_t page = mem_u16(rdram, v + mem::map_view::page);
     for (uint32_t i = 0;; i++) {
         const uint32_t e = map_entry(data, i);
         if (e == 0) break;
-        const uint16_t picture = mem_u16(rdram, e + me_picture);
+        const uint16_t picture = mem_u16(rdram, e + mem::map_view_entry::picture);
         if (picture == 0) break;
-        if (!(show_all || mem_u16(rdram, e + me_found) != 0) || mem_u16(rdram, e + me_page) != page) continue;
+        if (!(show_all || mem_u16(rdram, e + mem::map_view_entry::found) != 0) || mem_u16(rdram, e + mem::map_view_entry::page) != page) continue;
         const uint32_t icon = new_image_widget(rdram, ctx, picture);
         mem_u8(rdram, icon + mem::widget::byte_5c) = static_cast<uint8_t>(i);
         mem_u16(rdram, icon + mem::widget::half_5e) = picture;
         set_view_colour(rdram, ctx, icon, 96, 96, 96, 0);
-        const uint32_t head = mem_u32(rdram, v + mv_icons);
+        const uint32_t head = mem_u32(rdram, v + mem::map_view::icons);
         mem_u32(rdram, icon + mem::widget::next) = head;
         if (head != 0) mem_u32(rdram, head + mem::widget::previous) = icon;
-        mem_u32(rdram, v + mv_icons) = icon;
+        mem_u32(rdram, v + mem::map_view::icons) = icon;
     }
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(MapViewRebuildIcons) {
     const uint32_t v = abi::a0(ctx);
-    const uint32_t highlighted = mem_u32(rdram, v + mv_highlight);
+    const uint32_t highlighted = mem_u32(rdram, v + mem::map_view::highlight);
     const int32_t keep = highlighted != 0 ? mem_u8(rdram, highlighted + mem::widget::byte_5c) : -1;
-    while (mem_u32(rdram, v + mv_old_icons) != 0) {
-        const uint32_t next = mem_u32(rdram, mem_u32(rdram, v + mv_old_icons) + mem::widget::next);
-        queue_widget(rdram, ctx, v + mv_old_icons);
-        mem_u32(rdram, v + mv_old_icons) = next;
+    while (mem_u32(rdram, v + mem::map_view::old_icons) != 0) {
+        const uint32_t next = mem_u32(rdram, mem_u32(rdram, v + mem::map_view::old_icons) + mem::widget::next);
+        queue_widget(rdram, ctx, v + mem::map_view::old_icons);
+        mem_u32(rdram, v + mem::map_view::old_icons) = next;
     }
-    mem_u32(rdram, v + mv_old_icons) = mem_u32(rdram, v + mv_icons);
-    mem_u32(rdram, v + mv_icons) = 0;
+    mem_u32(rdram, v + mem::map_view::old_icons) = mem_u32(rdram, v + mem::map_view::icons);
+    mem_u32(rdram, v + mem::map_view::icons) = 0;
     abi::call(MapViewBuildIcons, rdram, ctx, v);
     if (keep < 0) return;
-    for (uint32_t icon = mem_u32(rdram, v + mv_icons); icon != 0; icon = mem_u32(rdram, icon + mem::widget::next)) {
+    for (uint32_t icon = mem_u32(rdram, v + mem::map_view::icons); icon != 0; icon = mem_u32(rdram, icon + mem::widget::next)) {
         if (mem_u8(rdram, icon + mem::widget::byte_5c) == static_cast<uint32_t>(keep)) {
-            mem_u32(rdram, v + mv_highlight) = icon;
+            mem_u32(rdram, v + mem::map_view::highlight) = icon;
             return;
         }
     }
@@ -230,9 +230,9 @@ GAME_FUNC(MapViewRebuildIcons) {
 
 GAME_FUNC(MapViewToggleAll) {
     const uint32_t v = abi::a0(ctx);
-    mem_u8(rdram, v + mv_show_all) ^= 1u;
+    mem_u8(rdram, v + mem::map_view::show_all) ^= 1u;
     abi::call(MapViewRebuildIcons, rdram, ctx, v);
-    const uint32_t highlighted = mem_u32(rdram, v + mv_highlight);
+    const uint32_t highlighted = mem_u32(rdram, v + mem::map_view::highlight);
     if (highlighted != 0) set_view_colour(rdram, ctx, highlighted, 155, 155, 155, 255);
 }
 
@@ -240,7 +240,7 @@ GAME_FUNC(MapViewNeedsRefresh) {
     const uint32_t v = abi::a0(ctx);
     const float x1 = abi::arg_float_word(abi::a1(ctx));
     const uint32_t row = first_flagged_row(rdram, ctx, mem::refresh_pictures);
-    uint32_t& variant = mem_u32(rdram, v + mv_variant);
+    uint32_t& variant = mem_u32(rdram, v + mem::map_view::variant);
     if (row != 0) {
         const uint32_t key = mem_u32(rdram, row);
         if (variant == key) return abi::ret(ctx, 0);
@@ -251,15 +251,15 @@ GAME_FUNC(MapViewNeedsRefresh) {
         variant = 0;
         return abi::ret(ctx, 1);
     }
-    if (mem_u32(rdram, v + mv_section) != 0x00050001u) return abi::ret(ctx, 0);
+    if (mem_u32(rdram, v + mem::map_view::section) != 0x00050001u) return abi::ret(ctx, 0);
     // The party crossed the line x = K since the position the view last saw.
     const float k = geometry(rdram, mem::map_view_crossing_x);
-    abi::ret(ctx, (x1 - k) * (load_f32(rdram, v + mv_x) - k) < 0.0f ? 1 : 0);
+    abi::ret(ctx, (x1 - k) * (load_f32(rdram, v + mem::map_view::x) - k) < 0.0f ? 1 : 0);
 }
 
 GAME_FUNC(MapViewEntryShown) {
     const uint32_t v = abi::a0(ctx), i = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t data = mem_u32(rdram, v + mv_data), section = mem_u32(rdram, v + mv_section);
+    const uint32_t data = mem_u32(rdram, v + mem::map_view::data), section = mem_u32(rdram, v + mem::map_view::section);
     GameFunction own = nullptr;
     uint32_t other = 0;
     switch (data) {
@@ -284,13 +284,13 @@ GAME_FUNC(MapViewEntryShown) {
     }
     if (own != nullptr) return abi::ret(ctx, abi::call(own, rdram, ctx, v, i));
     if (other != 0) return abi::ret(ctx, abi::call_at(rdram, ctx, other, {v, i}));
-    mem_u32(rdram, v + mv_variant) = 0;
+    mem_u32(rdram, v + mem::map_view::variant) = 0;
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(func_8004BBCC) {
     const uint32_t v = abi::a0(ctx), i = abi::a1(ctx) & 0xFFFFu;
-    const float x = load_f32(rdram, v + mv_x), z = load_f32(rdram, v + mv_z);
+    const float x = load_f32(rdram, v + mem::map_view::x), z = load_f32(rdram, v + mem::map_view::z);
     uint32_t variant;
     if (x < geometry(rdram, mem::minimap_area4_west_x))
         variant = z < geometry(rdram, mem::minimap_area4_west_z) ? 0x3827 : 0x3829;
@@ -301,7 +301,7 @@ GAME_FUNC(func_8004BBCC) {
 
 GAME_FUNC(func_8004BD50) {
     const uint32_t v = abi::a0(ctx), i = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t picture = load_f32(rdram, v + mv_y) < geometry(rdram, mem::minimap_area4_upper_y) ? 152 : 157;
+    const uint32_t picture = load_f32(rdram, v + mem::map_view::y) < geometry(rdram, mem::minimap_area4_upper_y) ? 152 : 157;
     abi::ret(ctx, entry_picture(rdram, v, i) == picture ? 1 : 0);
 }
 
@@ -310,7 +310,7 @@ GAME_FUNC(func_8004BF10) {
     const uint32_t row = first_flagged_row(rdram, ctx, mem::flags_tower);
     if (row == 0) return abi::ret(ctx, 0);
     const bool same = mem_u32(rdram, row + 4) == entry_picture(rdram, v, i);
-    if (same) mem_u32(rdram, v + mv_variant) = mem_u32(rdram, row);
+    if (same) mem_u32(rdram, v + mem::map_view::variant) = mem_u32(rdram, row);
     abi::ret(ctx, same ? 1 : 0);
 }
 
@@ -318,14 +318,14 @@ GAME_FUNC(MapViewPackFlags) {
     const uint32_t buf = abi::a0(ctx);
     for (uint32_t i = 0; i < map_flag_bytes; i++) mem_u8(rdram, buf + i) = 0;
     for_each_flag(rdram, [&](uint32_t e, uint32_t b) {
-        mem_u8(rdram, buf + (b >> 3)) |= static_cast<uint8_t>(mem_u16(rdram, e + me_found) << (b & 7));
+        mem_u8(rdram, buf + (b >> 3)) |= static_cast<uint8_t>(mem_u16(rdram, e + mem::map_view_entry::found) << (b & 7));
     });
 }
 
 GAME_FUNC(MapViewUnpackFlags) {
     const uint32_t buf = abi::a0(ctx);
     for_each_flag(rdram, [&](uint32_t e, uint32_t b) {
-        mem_u16(rdram, e + me_found) = (mem_u8(rdram, buf + (b >> 3)) >> (b & 7)) & 1u;
+        mem_u16(rdram, e + mem::map_view_entry::found) = (mem_u8(rdram, buf + (b >> 3)) >> (b & 7)) & 1u;
     });
 }
 

@@ -60,23 +60,23 @@ using namespace hud_panel;
 
 GAME_FUNC(DrawHudPanel) {
     uint32_t cursor = begin_hud_element(rdram, ctx, abi::a0(ctx), 0);
-    const uint32_t object = mem_u32(rdram, mem::hud_object);
+    const uint32_t object = mem_u32(rdram, mem::hud_object_record);
     const float bright = f32_at(rdram, mem::fade_level);
 
     // Frame; its colour is the running colour until the icon or the hour changes it.
     const Tint first = scaled_colour(rdram, mem::hud_panel_constants, bright);
-    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_frame), 19.0f, 169.0f,
+    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + mem::hud_object::frame), 19.0f, 169.0f,
                           k(rdram, mem::panel_frame_scale), first);
     Tint running = first;
 
     const uint32_t clock = mem_u32(rdram, mem::clock_record);
-    if (mem_u8(rdram, object + ho_hide_moon) == 0) {
+    if (mem_u8(rdram, object + mem::hud_object::hide_moon) == 0) {
         const Tint second = scaled_colour(rdram, mem::panel_moon_colour, bright);
         running = second;
         StackFrame date(ctx, 8);
         abi::call(GetClockDate, rdram, ctx, clock, date.base());
         uint32_t slot = 0;
-        if (moon_slot(mem_u8(rdram, clock + clock_moon_phase), mem_u8(rdram, date.base() + 1), slot))
+        if (moon_slot(mem_u8(rdram, clock + mem::world_clock::cycle), mem_u8(rdram, date.base() + 1), slot))
             cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + slot), 39.0f, 189.0f,
                                   k(rdram, mem::panel_moon_scale), second);
     }
@@ -121,21 +121,21 @@ GAME_FUNC(DrawHudPanel) {
 
     Tint dial = running;
     dial.a = colour_byte(bright * k(rdram, mem::panel_dial_alpha));
-    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_dial), 24.0f, 174.0f,
+    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + mem::hud_object::dial), 24.0f, 174.0f,
                           k(rdram, mem::panel_dial_scale), dial);
 
-    if (mem_u8(rdram, object + ho_hide_markers) == 0) {
+    if (mem_u8(rdram, object + mem::hud_object::hide_markers) == 0) {
         const float radius = k(rdram, mem::panel_marker_radius);
         const float x = k(rdram, mem::panel_marker_centre_x) + radius * s - k(rdram, mem::panel_marker_half);
         const float y = k(rdram, mem::panel_marker_centre_y) - radius * c - k(rdram, mem::panel_marker_half);
         Tint marker = running;
         marker.a = colour_byte(bright * wa);
         if (marker.a != 0)
-            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_marker_a), x, y,
+            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + mem::hud_object::marker_a), x, y,
                                   k(rdram, mem::panel_day_marker_scale), marker);
         marker.a = colour_byte(wb * bright);
         if (marker.a != 0)
-            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_marker_b), x, y,
+            cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + mem::hud_object::marker_b), x, y,
                                   k(rdram, mem::panel_night_marker_scale), marker);
     }
     abi::ret(ctx, hooks::hud::morva_hud_edges_end(rdram, ctx, cursor));

@@ -16,7 +16,7 @@ using namespace hud;
 // The pictures of each record, in slot order.
 constexpr uint16_t kCompassPictures[] = {27, 24, 25, 26, 23};
 constexpr uint32_t kCompassSlots[] = {cr_frame, cr_letters, cr_letters + 4, cr_letters + 8, cr_letters + 12};
-constexpr uint16_t kHudPictures[hud_object_slots] = {27, 442, 440, 435, 436, 438, 439, 437, 443, 441};
+constexpr uint16_t kHudPictures[mem::hud_object::slots] = {27, 442, 440, 435, 436, 438, 439, 437, 443, 441};
 constexpr uint16_t kPictureKind = 4, kBlockKind = 7;
 
 uint32_t load_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
@@ -47,22 +47,22 @@ GAME_FUNC(FreeCompassRecord) {
 }
 
 GAME_FUNC(CreateHudObject) {
-    const uint32_t object = abi::call(HeapAlloc, rdram, ctx, hud_object_size, mem::hud_object_tag, 0);
-    mem_u32(rdram, mem::hud_object) = object;
-    for (uint32_t i = 0; i < hud_object_slots; i++) mem_u32(rdram, object + 4 * i) = load_picture(rdram, ctx, kHudPictures[i]);
-    mem_u8(rdram, object + ho_hide_markers) = 0;
-    mem_u8(rdram, object + ho_hide_moon) = 0;
+    const uint32_t object = abi::call(HeapAlloc, rdram, ctx, mem::hud_object::size, mem::hud_object_tag, 0);
+    mem_u32(rdram, mem::hud_object_record) = object;
+    for (uint32_t i = 0; i < mem::hud_object::slots; i++) mem_u32(rdram, object + 4 * i) = load_picture(rdram, ctx, kHudPictures[i]);
+    mem_u8(rdram, object + mem::hud_object::hide_markers) = 0;
+    mem_u8(rdram, object + mem::hud_object::hide_moon) = 0;
 }
 
 GAME_FUNC(FreeHudObject) {
-    const uint32_t object = mem_u32(rdram, mem::hud_object);
-    for (uint32_t i = 0; i < hud_object_slots; i++) queue_slot(rdram, ctx, object + 4 * i);
-    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, mem::hud_object, kBlockKind, 0);
+    const uint32_t object = mem_u32(rdram, mem::hud_object_record);
+    for (uint32_t i = 0; i < mem::hud_object::slots; i++) queue_slot(rdram, ctx, object + 4 * i);
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, mem::hud_object_record, kBlockKind, 0);
 }
 
-GAME_FUNC(SetHudShownA) { mem_u8(rdram, mem_u32(rdram, mem::hud_object) + ho_hide_moon) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u); }
+GAME_FUNC(SetHudShownA) { mem_u8(rdram, mem_u32(rdram, mem::hud_object_record) + mem::hud_object::hide_moon) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u); }
 GAME_FUNC(SetHudShownB) {
-    mem_u8(rdram, mem_u32(rdram, mem::hud_object) + ho_hide_markers) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u);
+    mem_u8(rdram, mem_u32(rdram, mem::hud_object_record) + mem::hud_object::hide_markers) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u);
 }
 
 GAME_FUNC(LoadRosterFrame) { mem_u32(rdram, mem::hud_roster_frame) = load_picture(rdram, ctx, 223); }

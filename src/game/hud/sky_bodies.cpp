@@ -82,7 +82,7 @@ GAME_FUNC(SkyBodiesInit) {
     const uint32_t count = count_until_end(rdram, mem::hud_sky_bodies, sky_body_size);
     mem_u16(rdram, mem::hud_body_count) = static_cast<uint16_t>(count);
     mem_u32(rdram, mem::hud_sun_picture) = load_image(rdram, ctx, 418);
-    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + 3);
+    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::cycle);
     mem_u8(rdram, mem::hud_moon_phase_shown) = static_cast<uint8_t>(phase);
     const uint32_t moon = load_moon_picture(rdram, ctx, phase);
     mem_u32(rdram, mem::hud_moon_picture_shown) = moon;
@@ -137,7 +137,7 @@ GAME_FUNC(UpdateMoon) {
     const float angle = wrap_down(2.0f * (time_of_day(rdram, ctx) * rate + ld(rdram, mem::hud_c_moon_offset)), rate);
     st(rdram, record + body_angle, angle);
     body_light(rdram, ctx, record, mem::hud_c_moon_deg, mem::hud_moon_light);
-    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + 3);
+    const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::cycle);
     if (phase == mem_u8(rdram, mem::hud_moon_phase_shown)) return;
     queue_picture(rdram, ctx, mem::hud_moon_picture);
     mem_u8(rdram, mem::hud_moon_phase_shown) = static_cast<uint8_t>(phase);

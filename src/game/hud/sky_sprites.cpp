@@ -44,7 +44,7 @@ GAME_FUNC(FreeSkySprites) {
 GAME_FUNC(UpdateSkySprites) {
     const float k = ld(rdram, mem::hud_s_drift), far = ld(rdram, mem::hud_s_wrap);
     const uint32_t clock = mem_u32(rdram, mem::clock_record);
-    const float wx = ld(rdram, clock + 0x14), wz = ld(rdram, clock + 0x1C);
+    const float wx = ld(rdram, clock + mem::world_clock::drift), wz = ld(rdram, clock + mem::world_clock::drift + 8);
     const float cover = ld(rdram, mem::hud_sky_cover);
     const uint32_t count = mem_u16(rdram, mem::hud_sprite_count);
     for (uint32_t i = 0; i < count; i++) {

@@ -25,13 +25,13 @@ struct Layout {
 };
 
 void clear_buffer(uint8_t* rdram, recomp_context* ctx) {
-    abi::call(memset, rdram, ctx, mem_u32(rdram, mem::hud_ws_buffer), 0, ws_buffer_size);
+    abi::call(memset, rdram, ctx, mem_u32(rdram, mem::hud_ws_buffer), 0, mem::save_snapshot::size);
 }
 }  // namespace
 
 GAME_FUNC(func_80026BF0) {
     if (buffer_idle(rdram)) return;
-    mem_u32(rdram, mem::hud_ws_buffer) = abi::call(HeapAlloc, rdram, ctx, ws_buffer_size, mem::hud_ws_tag, 0);
+    mem_u32(rdram, mem::hud_ws_buffer) = abi::call(HeapAlloc, rdram, ctx, mem::save_snapshot::size, mem::hud_ws_tag, 0);
 }
 
 GAME_FUNC(func_80026C34) {

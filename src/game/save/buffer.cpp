@@ -30,25 +30,30 @@ uint32_t leader_id_number(uint8_t* rdram, recomp_context* ctx, uint32_t stream_s
 }  // namespace
 
 GAME_FUNC(SetSaveLayout) {
-    set_layout(rdram, abi::a1(ctx), {s_header, s_header, s_position, s_flags, s_stream, s_picture, s_pieces, s_chart},
+    namespace sb = mem::save_block;
+    set_layout(rdram, abi::a1(ctx),
+               {sb::header, sb::header, sb::position, sb::flags, sb::stream, sb::picture, sb::pieces, sb::chart},
                abi::a0(ctx));
 }
 
 // The snapshot has no picture: its word stays as it was.
 GAME_FUNC(SetSnapshotLayout) {
-    set_layout(rdram, abi::a1(ctx), {s_header, s_header, s_position, s_flags, n_stream, kNotSet, n_pieces, n_chart},
+    namespace sb = mem::save_block;
+    namespace sn = mem::save_snapshot;
+    set_layout(rdram, abi::a1(ctx),
+               {sb::header, sb::header, sb::position, sb::flags, sn::stream, kNotSet, sn::pieces, sn::chart},
                abi::a0(ctx));
 }
 
 GAME_FUNC(SaveGameToBuffer) {
     const uint32_t buffer = abi::a0(ctx);
-    StackFrame frame(ctx, layout_size);
+    StackFrame frame(ctx, mem::save_layout::size);
     const uint32_t layout = frame.base();
     abi::call(SetSaveLayout, rdram, ctx, buffer, layout);
-    abi::call(memset, rdram, ctx, buffer, 0, buffer_size);
+    abi::call(memset, rdram, ctx, buffer, 0, mem::save_block::size);
     abi::call(WriteGameState, rdram, ctx, layout, 1);
-    abi::call(WriteSavePicture, rdram, ctx, mem_u32(rdram, layout + l_picture));
-    abi::call(SealBufferCrc, rdram, ctx, buffer, buffer_size);
+    abi::call(WriteSavePicture, rdram, ctx, mem_u32(rdram, layout + mem::save_layout::picture));
+    abi::call(SealBufferCrc, rdram, ctx, buffer, mem::save_block::size);
     abi::ret(ctx, 1);
 }
 
@@ -60,41 +65,41 @@ GAME_FUNC(LoadGame) {
         abi::ret(ctx, 1);
         return;
     }
-    if (leader_id_number(rdram, ctx, buffer + s_stream) == 0) {
+    if (leader_id_number(rdram, ctx, buffer + mem::save_block::stream) == 0) {
         std::printf("Saves: a save without a first party member is not loaded\n");
         std::fflush(stdout);
         abi::ret(ctx, 1);
         return;
     }
-    StackFrame frame(ctx, layout_size);
+    StackFrame frame(ctx, mem::save_layout::size);
     abi::call(SetSaveLayout, rdram, ctx, buffer, frame.base());
     abi::call(ReadGameState, rdram, ctx, frame.base(), 1);
     abi::ret(ctx, 1);
 }
 
-GAME_FUNC(IsSaveBufferValid) { abi::ret(ctx, abi::call(VerifyBufferCrc, rdram, ctx, abi::a0(ctx), buffer_size)); }
+GAME_FUNC(IsSaveBufferValid) { abi::ret(ctx, abi::call(VerifyBufferCrc, rdram, ctx, abi::a0(ctx), mem::save_block::size)); }
 
 GAME_FUNC(WriteGameState) {
     const uint32_t layout = abi::a0(ctx), mode = abi::a1(ctx);
-    abi::call(WriteSaveHeader, rdram, ctx, mem_u32(rdram, layout + l_header));
-    abi::call(WriteWorldPosition, rdram, ctx, mem_u32(rdram, layout + l_position), mode);
-    abi::call(FlagTableSaveBits, rdram, ctx, mem_u32(rdram, mem::flag_table), mem_u32(rdram, layout + l_flags));
-    abi::call_at(rdram, ctx, fn::MapViewPackFlags, {mem_u32(rdram, layout + l_pieces)});
-    abi::call(WriteStateStream, rdram, ctx, mem_u32(rdram, layout + l_stream));
-    abi::call(WriteChartSection, rdram, ctx, mem_u32(rdram, layout + l_chart));
+    abi::call(WriteSaveHeader, rdram, ctx, mem_u32(rdram, layout + mem::save_layout::header));
+    abi::call(WriteWorldPosition, rdram, ctx, mem_u32(rdram, layout + mem::save_layout::position), mode);
+    abi::call(FlagTableSaveBits, rdram, ctx, mem_u32(rdram, mem::flag_table), mem_u32(rdram, layout + mem::save_layout::flags));
+    abi::call_at(rdram, ctx, fn::MapViewPackFlags, {mem_u32(rdram, layout + mem::save_layout::pieces)});
+    abi::call(WriteStateStream, rdram, ctx, mem_u32(rdram, layout + mem::save_layout::stream));
+    abi::call(WriteChartSection, rdram, ctx, mem_u32(rdram, layout + mem::save_layout::chart));
 }
 
 GAME_FUNC(ReadGameState) {
     const uint32_t layout = abi::a0(ctx), mode = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::ResetChart, {});
-    abi::call(FlagTableLoadBits, rdram, ctx, mem_u32(rdram, mem::flag_table), mem_u32(rdram, layout + l_flags));
+    abi::call(FlagTableLoadBits, rdram, ctx, mem_u32(rdram, mem::flag_table), mem_u32(rdram, layout + mem::save_layout::flags));
     abi::call(SetGameFlag, rdram, ctx, high_flag_marker, 0);
-    const uint32_t position = mem_u32(rdram, layout + l_position);
+    const uint32_t position = mem_u32(rdram, layout + mem::save_layout::position);
     abi::call(ReadWorldPosition, rdram, ctx, position, mode);
-    abi::call_at(rdram, ctx, fn::MapViewUnpackFlags, {mem_u32(rdram, layout + l_pieces)});
-    abi::call(ReadStateStream, rdram, ctx, mem_u32(rdram, layout + l_stream));
-    abi::call(ReadChartSection, rdram, ctx, mem_u32(rdram, layout + l_chart));
-    mem_u32(rdram, clock_of(rdram) + c_ticks_all) = mem_u32(rdram, mem_u32(rdram, layout + l_header) + h_ticks);
+    abi::call_at(rdram, ctx, fn::MapViewUnpackFlags, {mem_u32(rdram, layout + mem::save_layout::pieces)});
+    abi::call(ReadStateStream, rdram, ctx, mem_u32(rdram, layout + mem::save_layout::stream));
+    abi::call(ReadChartSection, rdram, ctx, mem_u32(rdram, layout + mem::save_layout::chart));
+    mem_u32(rdram, clock_of(rdram) + mem::world_clock::counter) = mem_u32(rdram, mem_u32(rdram, layout + mem::save_layout::header) + mem::save_header::ticks);
     if (mode == 0) return;
     // The world is placed afresh: no map point recorded, the second map id not set.
     mem_u16(rdram, mem::recording) = 0;
@@ -118,12 +123,12 @@ GAME_FUNC(CopyIdIfPresent) {
 // does, the field stays empty. It never takes more than its 52 bytes.
 GAME_FUNC(WriteSaveHeader) {
     const uint32_t header = abi::a0(ctx);
-    mem_u32(rdram, header + h_ticks) = mem_u32(rdram, clock_of(rdram) + c_ticks_all);
+    mem_u32(rdram, header + mem::save_header::ticks) = mem_u32(rdram, clock_of(rdram) + mem::world_clock::counter);
     const uint32_t p = party_of(rdram);
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t member = mem_u32(rdram, p + 4 * i);
-        if (abi::call(CopyIdIfPresent, rdram, ctx, header + h_ids + 2 * i, member) == 0)
-            mem_u16(rdram, header + h_ids + 2 * i) = 0;
+        if (abi::call(CopyIdIfPresent, rdram, ctx, header + mem::save_header::ids + 2 * i, member) == 0)
+            mem_u16(rdram, header + mem::save_header::ids + 2 * i) = 0;
     }
     const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + e_record);
     const uint32_t id = mem_u16(rdram, record + er_leader_id);
@@ -131,12 +136,12 @@ GAME_FUNC(WriteSaveHeader) {
     const uint32_t name = member != 0 ? mem_u32(rdram, member + mem::character::name) : 0;
     uint32_t n = 0;
     if (name != 0)
-        for (; n + 1 < name_limit; n++) {
+        for (; n + 1 < mem::save_header::name_limit; n++) {
             const uint8_t c = mem_u8(rdram, name + n);
             if (c == 0) break;
-            mem_u8(rdram, header + h_name + n) = c;
+            mem_u8(rdram, header + mem::save_header::name + n) = c;
         }
-    mem_u8(rdram, header + h_name + n) = 0;
+    mem_u8(rdram, header + mem::save_header::name + n) = 0;
 }
 
 GAME_FUNC(WriteWorldPosition) {
@@ -158,21 +163,21 @@ GAME_FUNC(ReadWorldPosition) {
 
 GAME_FUNC(WriteChartSection) {
     const uint32_t section = abi::a0(ctx);
-    mem_u8(rdram, section + cs_count) = mem_u8(rdram, mem::chart_count);
-    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, section + cs_order + i) = mem_u8(rdram, mem::chart_free + i);
-    for (uint32_t i = 0; i < chart_records_size; i++)
-        mem_u8(rdram, section + cs_records + i) = mem_u8(rdram, mem::chart_slots + i);
+    mem_u8(rdram, section + mem::save_chart::count) = mem_u8(rdram, mem::chart_count);
+    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, section + mem::save_chart::order + i) = mem_u8(rdram, mem::chart_free + i);
+    for (uint32_t i = 0; i < mem::save_chart::records_size; i++)
+        mem_u8(rdram, section + mem::save_chart::records + i) = mem_u8(rdram, mem::chart_slots + i);
 }
 
 // A count above the chart's 19 records can only come from damaged data: it is held at 19 so
 // that the chart code never walks past its records.
 GAME_FUNC(ReadChartSection) {
     const uint32_t section = abi::a0(ctx);
-    const uint8_t count = mem_u8(rdram, section + cs_count);
+    const uint8_t count = mem_u8(rdram, section + mem::save_chart::count);
     mem_u8(rdram, mem::chart_count) = count > chart_limit ? static_cast<uint8_t>(chart_limit) : count;
-    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, mem::chart_free + i) = mem_u8(rdram, section + cs_order + i);
-    for (uint32_t i = 0; i < chart_records_size; i++)
-        mem_u8(rdram, mem::chart_slots + i) = mem_u8(rdram, section + cs_records + i);
+    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, mem::chart_free + i) = mem_u8(rdram, section + mem::save_chart::order + i);
+    for (uint32_t i = 0; i < mem::save_chart::records_size; i++)
+        mem_u8(rdram, mem::chart_slots + i) = mem_u8(rdram, section + mem::save_chart::records + i);
 }
 
 }  // namespace game

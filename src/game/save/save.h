@@ -19,7 +19,9 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
 #include "memory/records/items.h"
+#include "memory/records/save.h"
 #include "recomp/context.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -41,36 +43,18 @@ uint32_t words_folded(const uint32_t* w, uint32_t count);   // carry-less multip
 const uint32_t* standard_table();
 }  // namespace crc
 
-// The save buffer (7168 bytes) and the in-memory snapshot (3072 bytes).
+// The save code's constants; the buffer's layout and sections are mem::save_block,
+// mem::save_snapshot, mem::save_layout, mem::save_header and mem::save_chart.
 namespace save {
-inline constexpr uint32_t buffer_size = 7168, snapshot_size = 3072;
-// SaveLayout: eight console addresses into the buffer.
-inline constexpr uint32_t layout_size = 32;
-inline constexpr uint32_t l_start = 0x00, l_header = 0x04, l_position = 0x08, l_flags = 0x0C, l_stream = 0x10,
-                          l_picture = 0x14, l_pieces = 0x18, l_chart = 0x1C;
-// Section offsets of the full save.
-inline constexpr uint32_t s_header = 0, s_position = 64, s_flags = 128, s_picture = 768, s_pieces = 4864,
-                          s_stream = 4928, s_chart = 6912, s_checksum = 7164;
-// Section offsets of the snapshot (no picture, no checksum).
-inline constexpr uint32_t n_pieces = 768, n_stream = 832, n_chart = 2816;
-inline constexpr uint32_t stream_bits = 15872;          // the state stream's section
-
-// Header section: ticks counted in every mode, the four members' ids, the leader's name.
-inline constexpr uint32_t h_ticks = 0, h_ids = 4, h_name = 12, name_limit = 52;
 // World-position section: a copy of the entry MapPoint.
 inline constexpr uint32_t point_size = 44;
 inline constexpr uint32_t wp_x = 0x20, wp_z = 0x22, wp_map = 0x24, wp_map_2 = 0x26;
-// Chart section: count, order, records.
-inline constexpr uint32_t cs_count = 0, cs_order = 1, cs_records = 20;
-inline constexpr uint32_t chart_records_size = 228;
 
 // Globals.
 inline constexpr uint16_t no_map = 0xFFFF;
 inline constexpr uint32_t chart_limit = 19;
 inline constexpr uint32_t high_flag_marker = 3617;     // set when a high flag was raised
 // Records.
-inline constexpr uint32_t c_weather_kind = 0x06, c_intensity = 0x08, c_haze = 0x0C, c_storm = 0x10,
-                          c_time = 0x20, c_ticks_all = 0x34;  // clock record
 inline constexpr uint32_t e_record = 0x10, er_leader_id = 0x4C80;  // entity table, its record
 // The inventory's virtual slots (8-byte entries {s16 this-delta, s16, u32 function}).
 inline constexpr uint32_t inventory_read_slot = 4, inventory_write_slot = 5;
@@ -80,8 +64,7 @@ inline constexpr uint32_t tick_bits = 12, tick_unset = 4095, tick_step = 7200;
 inline constexpr uint32_t no_time = 0xFFFFFFFFu;
 inline constexpr uint32_t member_bits = 1280, character_bits = 720, leader_name_bits = 160;
 inline constexpr uint32_t member_id_at = 100;  // bits before member 0's id number
-inline constexpr uint32_t weather_size = 16;  // the weather snapshot
-inline constexpr uint32_t w_intensity = 0x0, w_haze = 0x4, w_storm = 0x8, w_kind = 0xC;
+inline constexpr uint32_t weather_size = 16;  // the weather snapshot: a mem::weather_record, padded
 // Scaled floats (game data): the writer's factors, each field's threshold, the reader's
 // double for bit 31 and its one factor.
 inline constexpr uint32_t thresholds[5] = {mem::stream_intensity_threshold, mem::stream_haze_threshold,

@@ -110,10 +110,10 @@ GAME_FUNC(WriteStateStream) {
     inventory_method(rdram, ctx, inventory_write_slot, stream);
 
     abi::call(memcpy, rdram, ctx, weather_copy, mem::weather, weather_size);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_intensity), mem::weather_scale, 0);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_haze), mem::weather_scale, 1);
-    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + w_storm), mem::weather_scale, 2);
-    put(rdram, ctx, stream, mem_u8(rdram, weather_copy + w_kind), 8);
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + mem::weather_record::intensity), mem::weather_scale, 0);
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + mem::weather_record::fog), mem::weather_scale, 1);
+    put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, weather_copy + mem::weather_record::lightning), mem::weather_scale, 2);
+    put(rdram, ctx, stream, mem_u8(rdram, weather_copy + mem::weather_record::kind), 8);
     put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, mem::effect_volume), mem::option_scale, 3);
     put_scaled(rdram, ctx, stream, recomp::load_f32(rdram, mem::ambient_volume), mem::option_scale, 4);
     put(rdram, ctx, stream, mem_u8(rdram, mem::options_page_mode), 1);  // its lowest bit
@@ -154,10 +154,10 @@ GAME_FUNC(ReadStateStream) {
     inventory_method(rdram, ctx, inventory_read_slot, stream);
 
     for (uint32_t i = 0; i < weather_size; i += 4) mem_u32(rdram, record + i) = 0;
-    recomp::store_f32(rdram, record + w_intensity, take_scaled(rdram, ctx, stream, 0));
-    recomp::store_f32(rdram, record + w_haze, take_scaled(rdram, ctx, stream, 1));
-    recomp::store_f32(rdram, record + w_storm, take_scaled(rdram, ctx, stream, 2));
-    mem_u8(rdram, record + w_kind) = static_cast<uint8_t>(take(rdram, ctx, stream, 8));
+    recomp::store_f32(rdram, record + mem::weather_record::intensity, take_scaled(rdram, ctx, stream, 0));
+    recomp::store_f32(rdram, record + mem::weather_record::fog, take_scaled(rdram, ctx, stream, 1));
+    recomp::store_f32(rdram, record + mem::weather_record::lightning, take_scaled(rdram, ctx, stream, 2));
+    mem_u8(rdram, record + mem::weather_record::kind) = static_cast<uint8_t>(take(rdram, ctx, stream, 8));
     abi::call_at(rdram, ctx, fn::StoreClockRecord, {clock_of(rdram), record});
     abi::call(memcpy, rdram, ctx, mem::weather, record, weather_size);
     mem_u32(rdram, mem::pending_weather) = 1;

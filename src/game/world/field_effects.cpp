@@ -128,7 +128,7 @@ GAME_FUNC(SpawnDriftParticle) {
     copy_words(rdram, slot + em_colour, p + ob::pt_colour, 16);
     const float speed = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, float_word(0.01f), float_word(0.02f)});
     call_game(rdram, ctx, RandomDirection3, {mem::random_state, p + ob::pt_velocity, float_word(speed)});
-    const uint32_t fall = mem_u32(rdram, mem::clock_record) + weather::c_fall;
+    const uint32_t fall = mem_u32(rdram, mem::clock_record) + mem::world_clock::drift;
     for (uint32_t i = 0; i < 12; i += 4)
         st(rdram, p + ob::pt_velocity + i, ld(rdram, p + ob::pt_velocity + i) + ld(rdram, fall + i));
     const float top = ld(rdram, base + 4) + ld(rdram, slot + em_above);

@@ -5,6 +5,7 @@
 #include "video/video.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace game {
 namespace {
@@ -50,7 +51,7 @@ GAME_FUNC(DrawFieldHud) {
     }
     cursor = abi::call_at(rdram, ctx, fn::DrawHudPanel, {cursor});
     cursor = abi::call_at(rdram, ctx, fn::DrawRosterBar, {cursor, mem_u16(rdram, mem::field_state + fs_hud)});
-    const bool screen_on = mem_u32(rdram, mem::map_screen) != 0, screen_drawn = mem_u32(rdram, mem::map_screen + 4) != 0;
+    const bool screen_on = mem_u32(rdram, mem::map_screen) != 0, screen_drawn = mem_u32(rdram, mem::map_screen + mem::map_view::ready) != 0;
     if (screen_on) {
         const uint32_t leader = mem_u32(rdram, mem::field_state);
         const uint32_t p = leader + mem::actor::position;

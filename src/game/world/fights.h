@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
 #include "memory/records/combat.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
@@ -106,7 +107,6 @@ inline constexpr uint32_t region_table = 0xB1FEDE50, region_row = 80, tier_entry
 inline constexpr uint32_t thin_last = 3;  // the last of the four factors
 inline constexpr uint32_t entity_entries = 0x10, entity_size = 128, entity_level = 0x1C;
 inline constexpr uint32_t creature_type = 0x200;
-inline constexpr uint32_t region_of_clock = 0x24;        // the clock record's region byte
 
 // A hit resolved on target T (its actor TA) of attacker A: damage taken, or a friendly or a
 // dodge animation, then the fall when T's character is dead (fight_strikes.cpp).

@@ -54,7 +54,7 @@ GAME_FUNC(LoadGameData) {
     abi::call_at(rdram, ctx, fn::AddPartyMember, {party, character_type | mem_u8(rdram, mem::first_character)});
     mem_u32(rdram, party + mem::party::gold) = 1;
 
-    const uint32_t clock = heap_alloc(rdram, ctx, clock_size, mem::world_tag, 126);
+    const uint32_t clock = heap_alloc(rdram, ctx, mem::world_clock::size, mem::world_tag, 126);
     mem_u32(rdram, mem::clock_record) = clock;
     call1(rdram, ctx, fn::InitWorldClock, clock);
     {

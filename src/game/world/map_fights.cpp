@@ -36,7 +36,7 @@ void stamp(uint8_t* rdram, recomp_context* ctx, uint32_t line) {
     call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem::fight_stamp_format), mem_u32(rdram, mem::fight_stamp_text), line});
 }
 
-uint8_t region_code(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::clock_record) + region_of_clock); }
+uint8_t region_code(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::region); }
 uint32_t party_strength(uint8_t* rdram, recomp_context* ctx) {
     return abi::call(PartyAverageLevel, rdram, ctx, mem_u32(rdram, mem::party_record)) & 0xFF;
 }

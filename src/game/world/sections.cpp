@@ -62,7 +62,7 @@ void set_up_centre_sky(uint8_t* rdram, recomp_context* ctx) {
         if (after == sky_open && (requested == 1 || requested == 2)) picture = sky_picture_weather;
         abi::call_at(rdram, ctx, fn::SetUpSky, {s16_word(after), picture, abi::float_bits(0.0f)});
         const uint32_t clock = mem_u32(rdram, mem::clock_record);
-        if (clock != 0) mem_u32(rdram, mem::hud_daylight) = mem_u32(rdram, clock + clock_haze);
+        if (clock != 0) mem_u32(rdram, mem::hud_daylight) = mem_u32(rdram, clock + mem::world_clock::fog);
     } else if (mem_u32(rdram, mem::section_grid_weather) == 0) {
         abi::call_at(rdram, ctx, fn::SetUpSky, {s16_word(sky_open), s16_word(mem_s16(rdram, mem::hud_area_kind)), abi::float_bits(sky_settle)});
     }

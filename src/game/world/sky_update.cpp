@@ -69,7 +69,7 @@ uint32_t time_of_day(uint8_t* rdram, recomp_context* ctx, uint32_t clock) {
 uint32_t open_sky(uint8_t* rdram, recomp_context* ctx, uint32_t dl, int16_t counter) {
     const uint32_t clock = mem_u32(rdram, mem::clock_record);
     const uint32_t t = time_of_day(rdram, ctx, clock);
-    const float storm = ld(rdram, clock + clock_storm);
+    const float storm = ld(rdram, clock + mem::world_clock::lightning);
     float r = 0.0f;
     if (storm > 0.0f)
         r = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, float_word(0.0f), float_word(1.0f)});

@@ -55,7 +55,7 @@ void steer(uint8_t* rdram, uint32_t e, uint32_t clock, int16_t active, float int
     st(rdram, e + em_offset + 8, ahead * ld(rdram, mem::weather_forward_z));
     st(rdram, e + em_offset + 4, ld(rdram, mem::weather_height_top) - (intensity - ld(rdram, mem::weather_height_base)));
     const uint32_t rr = mem_u32(rdram, e + objects::em_head);
-    copy_words(rdram, clock + c_fall, rr + objects::pt_delta, 12);
+    copy_words(rdram, clock + mem::world_clock::drift, rr + objects::pt_delta, 12);
     const uint32_t fall_y = rr + objects::pt_delta + 4;
     if (active == kind_flakes) {
         mem_s16(rdram, e + objects::em_period) =
@@ -96,7 +96,7 @@ GAME_FUNC(UpdateWeather) {
     const uint32_t clock = mem_u32(rdram, mem::clock_record);
     const bool covered = current_sky_kind(rdram) == sky::kind_covered;
 
-    const int16_t requested = mem_u8(rdram, clock + c_kind);
+    const int16_t requested = mem_u8(rdram, clock + mem::world_clock::rain);
     mem_s16(rdram, w + w_requested) = requested;
     // A change of kind drops the effect; its slots run out on their own.
     if (requested != mem_s16(rdram, w + w_active)) mem_u32(rdram, w + w_emitter) = 0;
@@ -128,7 +128,7 @@ GAME_FUNC(UpdateWeather) {
             const uint32_t splash = mem_u32(rdram, e + objects::em_user2);
             if (splash != 0) mem_s16(rdram, splash + objects::em_life) = keep_alive;
         }
-        const float target = ld(rdram, clock + c_intensity);
+        const float target = ld(rdram, clock + mem::world_clock::intensity);
         if (intensity < target)
             intensity = static_cast<float>(static_cast<double>(intensity) + ld64(rdram, mem::weather_rise_rate) * frames);
         else
@@ -152,7 +152,7 @@ GAME_FUNC(UpdateWeather) {
         }
     }
 
-    const float haze = ld(rdram, w + w_haze), target = ld(rdram, clock + c_haze);
+    const float haze = ld(rdram, w + w_haze), target = ld(rdram, clock + mem::world_clock::fog);
     if (static_cast<double>(std::fabs(haze - target)) >= ld64(rdram, mem::weather_haze_snap)) {
         const double moved = haze < target ? static_cast<double>(haze) + frames * ld64(rdram, mem::weather_haze_rise)
                                            : static_cast<double>(haze) - frames * ld64(rdram, mem::weather_haze_fall);

@@ -71,6 +71,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
 #include "memory/records/combat.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
@@ -98,7 +99,6 @@ inline constexpr uint32_t panel_size = 160, panel_state = 0x7C;
 inline constexpr uint8_t panel_chosen = 4, panel_closing = 5;
 
 // What a game in play holds.
-inline constexpr uint32_t clock_size = 56;
 inline constexpr uint32_t character_type = 0x200;       // type 2 in the high byte
 // The field words cleared for a new game, and the bytes set to 255.
 inline constexpr uint32_t field_words[5] = {mem::trainer_spells, mem::trainer_extra, mem::trainer_skills,
@@ -187,7 +187,6 @@ inline constexpr uint32_t load_ground = 3, load_second = 4;
 inline constexpr uint32_t load_type_model = 1;  // the load queue makes a model instance
 
 // The grid's globals.
-inline constexpr uint32_t clock_haze = 0x0C;            // the clock record's haze word
 inline constexpr int16_t sky_open = 3, sky_inside = 4;
 inline constexpr float sky_settle = 600.0f;
 inline constexpr uint16_t sky_picture_weather = 2;
@@ -288,8 +287,6 @@ inline constexpr int16_t kind_black = 2, kind_open = 3, kind_covered = 4;
 inline constexpr int16_t lightning_cycle = 20;
 // Game data.
 inline constexpr uint32_t picture_count = 9;  // image ids of pictures 0..8
-// The clock record's storm strength.
-inline constexpr uint32_t clock_storm = 0x10;
 // Where the sky draws: the 320 x 240 space, and the thunder of a lightning frame.
 inline constexpr uint32_t space_w = 320, space_h = 240;
 inline constexpr uint32_t thunder_first = 1820;
@@ -306,8 +303,6 @@ inline constexpr uint32_t size = 36;
 inline constexpr uint32_t w_requested = 0x00, w_active = 0x02, w_intensity = 0x04, w_haze = 0x0C;
 inline constexpr uint32_t w_map_picture = 0x10, w_emitter = 0x14, w_sound_item = 0x18, w_sound_handle = 0x1C,
                           w_sound_slot = 0x20;
-// The clock record's targets.
-inline constexpr uint32_t c_kind = 0x06, c_intensity = 0x08, c_haze = 0x0C, c_fall = 0x14;
 inline constexpr int16_t kind_rain = 1, kind_flakes = 2;
 inline constexpr uint16_t weather_picture = 2;
 inline constexpr uint32_t rain_sound = 1819;

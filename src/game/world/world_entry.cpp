@@ -9,6 +9,7 @@
 #include "queues/queues.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace game {
 namespace {
@@ -127,7 +128,7 @@ GAME_FUNC(EnterWorld) {
     }
 
     if (mem_u32(rdram, mem::map_screen) != 0) {
-        if (leader != 0) copy_words(rdram, leader + mem::actor::position, mem::map_screen + 0x0C, 12);
+        if (leader != 0) copy_words(rdram, leader + mem::actor::position, mem::map_screen + mem::map_view::x, 12);
         abi::call_at(rdram, ctx, fn::func_8004AF0C,
              {mem::map_screen, s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z))});
     }

@@ -58,7 +58,7 @@ protected:
     }
     // The state of save number i of a round: its game ticks, one group beaten, one kind met.
     void set_state(uint32_t round, uint32_t i) {
-        kit::w32(clock_ + game::save::c_ticks_all, round * 1000 + i);
+        kit::w32(clock_ + game::mem::world_clock::counter, round * 1000 + i);
         morva::fair_play_rules().groups_beaten = {round * 1000 + i};
         morva::bestiary_kinds().clear();
         morva::bestiary_kind_entry("Giant Rat").fought = static_cast<int32_t>(round * 1000 + i);
@@ -128,12 +128,12 @@ TEST_F(SavesKillTest, AKilledSaverLeavesWholeSlotsThatLoadWithTheirRecords) {
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             const bool found = morva::load_latest_save(kit::rdram(), &kit::last_context(), {slot});
-            kit::w32(clock_ + game::save::c_ticks_all, 0);
+            kit::w32(clock_ + game::mem::world_clock::counter, 0);
             kit::call(game::LoadGame, game::mem::save_buffer);
             testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
             ASSERT_TRUE(found);
-            EXPECT_EQ(kit::r32(clock_ + game::save::c_ticks_all), ticks);
+            EXPECT_EQ(kit::r32(clock_ + game::mem::world_clock::counter), ticks);
             EXPECT_EQ(morva::fair_play_rules().groups_beaten, (std::set<uint32_t>{ticks}));
             ASSERT_EQ(morva::bestiary_kinds().count("Giant Rat"), 1u);
             EXPECT_EQ(morva::bestiary_kinds().at("Giant Rat").fought, static_cast<int32_t>(ticks));

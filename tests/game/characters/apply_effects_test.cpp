@@ -240,38 +240,38 @@ TEST_F(ApplyEffectsTest, DayAndNightSpellsHoldTheSkyAndCancelEachOther) {
     give_effect(other, 4, 54, 1);
     give_effect(other, 6, 54, 1);
     EXPECT_EQ(apply(c_, 29, 2, k), 0u);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 4);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 1);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 4);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::forced), 1);
     EXPECT_EQ(effect(other, 4), 0u);  // one per combatant
     EXPECT_NE(effect(other, 6), 0u);
     (void)k2;
     // The clock's refresh keeps the forced phase.
-    kit::w32(clock_ + ch::wc_ticks, 12 * 216000);
+    kit::w32(clock_ + game::mem::world_clock::ticks, 12 * 216000);
     kit::call(game::RefreshWorldClock, clock_);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 4);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 4);
     kit::call(game::func_800724B8, c_, 0, k);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 0);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 2);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::forced), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 2);
     EXPECT_EQ(apply(other, 54, 2, k2), 0xFFFFu);  // other still holds a 54
     kit::call(game::ForceSkyPhase, other, 54);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 1);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 1);
 }
 
 // Outside a fight there is no fight record (its word is 0): no combatants to cancel on, and
 // no saved phase to go back to; the next refresh derives the phase from the hour.
 TEST_F(ApplyEffectsTest, DayAndNightSpellsWithoutAFightRecord) {
     kit::w32(kFightRecord, 0);
-    kit::w8(clock_ + ch::wc_phase, 2);
+    kit::w8(clock_ + game::mem::world_clock::phase, 2);
     EXPECT_EQ(apply(c_, 54, 2, 0), 0u);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 1);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 1);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 1);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::forced), 1);
     kit::call(game::func_800724B8, c_, 0, 0);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 0);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 1);
-    kit::w32(clock_ + ch::wc_ticks, 22 * 216000);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::forced), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 1);
+    kit::w32(clock_ + game::mem::world_clock::ticks, 22 * 216000);
     script_dice({1});
     kit::call(game::RefreshWorldClock, clock_);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 4);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 4);
 }
 
 TEST_F(ApplyEffectsTest, MoveGoesToAFreeCellOnly) {

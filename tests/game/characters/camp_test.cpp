@@ -22,7 +22,7 @@ protected:
         rec().at(kEntry, "InventoryEntry", 2, [this](uint8_t*, recomp_context* ctx) { return entries_.at(kit::arg_u32(ctx, 1)); });
         rec().at(kRestCharacter, "RestCharacter", 3);
         rec().at(kRegionFight, "StartRegionFight", 1, [](uint8_t*, recomp_context*) { return 0x77u; });
-        clock_ = kit::alloc(ch::clock_size);
+        clock_ = kit::alloc(game::mem::world_clock::size);
         kit::w32(0x800E303C, clock_);
         kit::w16(clock_, 72);
         kit::wf32(0x800D386C, 0.25f);

@@ -289,7 +289,7 @@ TEST_F(CastingTest, TargetConditionsAndTimeOfDay) {
             << int(t.condition) << " flags " << int(t.flags);
     }
     for (uint8_t phase = 0; phase < 5; phase++) {
-        kit::w8(clock_ + ch::wc_phase, phase);
+        kit::w8(clock_ + game::mem::world_clock::phase, phase);
         const bool night = phase == 4;
         EXPECT_EQ(kit::call(game::CheckCastTimeOfDay, c_, spell(1, 1, 5)).u32(), night ? 3u : 0u) << int(phase);
         EXPECT_EQ(kit::call(game::CheckCastTimeOfDay, c_, spell(1, 1, 6)).u32(), night ? 0u : 4u) << int(phase);

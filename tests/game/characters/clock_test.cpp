@@ -24,7 +24,7 @@ protected:
         kit::wf64(game::mem::tod_wrap_up, 24.0);
         kit::wf64(game::mem::tod_wrap_down, 24.0);
         kit::wf32(game::mem::drift_chance, 0.0f);
-        kit::wf32(clock_ + ch::wc_drift, 1.0f);
+        kit::wf32(clock_ + game::mem::world_clock::drift, 1.0f);
     }
     // RandomFloatBetween answers these in order (recording its bounds); RandomUnitFloat `unit`.
     void script_floats(std::initializer_list<float> values, float unit = 0.5f) {
@@ -53,7 +53,7 @@ protected:
         for (uint32_t i = 0; i < 6; i++) out[i] = kit::r8(d + i);
         return out;
     }
-    uint32_t ticks() const { return kit::r32(clock_ + ch::wc_ticks); }
+    uint32_t ticks() const { return kit::r32(clock_ + game::mem::world_clock::ticks); }
     std::vector<float> floats_;
     float unit_ = 0.5f;
     bool floats_installed_ = false;
@@ -81,9 +81,9 @@ TEST_F(ClockTest, DatePartsDayPhaseAndTheFlagsEachRefreshWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         rec_->clear();
-        kit::w32(clock_ + ch::wc_ticks, c.t);
-        kit::w8(clock_ + ch::wc_phase, static_cast<uint8_t>(c.phase));  // no change, no weather roll
-        kit::w8(clock_ + ch::wc_rain, 1);
+        kit::w32(clock_ + game::mem::world_clock::ticks, c.t);
+        kit::w8(clock_ + game::mem::world_clock::phase, static_cast<uint8_t>(c.phase));  // no change, no weather roll
+        kit::w8(clock_ + game::mem::world_clock::rain, 1);
         kit::call(game::RefreshWorldClock, clock_);
         EXPECT_EQ(date(), c.date);
         EXPECT_EQ(kit::call(game::GetClockPeriod, clock_).u32(), c.date[0]);
@@ -92,7 +92,7 @@ TEST_F(ClockTest, DatePartsDayPhaseAndTheFlagsEachRefreshWrites) {
         EXPECT_EQ(kit::call(game::GetClockHour, clock_).u32(), c.date[3]);
         EXPECT_EQ(kit::call(game::GetClockMinute, clock_).u32(), c.date[4]);
         EXPECT_EQ(kit::call(game::GetClockSecond, clock_).u32(), c.date[5]);
-        EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), c.phase);
+        EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), c.phase);
         const auto flags = args_of("WriteFlagGroups");
         ASSERT_EQ(flags.size(), 1u);
         EXPECT_EQ(flags[0], (std::vector<uint32_t>{c.phase, c.date[2], c.date[1], c.date[0]}));
@@ -102,7 +102,7 @@ TEST_F(ClockTest, DatePartsDayPhaseAndTheFlagsEachRefreshWrites) {
 
 TEST_F(ClockTest, AdvancingWrapsOnceAfterSixPeriods) {
     script_dice({});
-    kit::w8(clock_ + ch::wc_forced, 1);  // the phase stays: no weather rolls
+    kit::w8(clock_ + game::mem::world_clock::forced, 1);  // the phase stays: no weather rolls
     enum Step { turn, eight_hours, steps10, steps0 };
     struct Case {
         uint32_t from;
@@ -147,57 +147,57 @@ TEST_F(ClockTest, CyclePhaseOverTwentyEightDaysTurnsAtNoonOnDays8And22) {
         kit::w8(d + 1, c.week);
         kit::w8(d + 2, c.day);
         kit::w8(d + 3, c.hour);
-        kit::w8(clock_ + ch::wc_cycle, 9);
+        kit::w8(clock_ + game::mem::world_clock::cycle, 9);
         kit::call(game::UpdateCyclePhase, clock_, d);
-        EXPECT_EQ(kit::r8(clock_ + ch::wc_cycle), c.phase);
+        EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::cycle), c.phase);
     }
 }
 
 TEST_F(ClockTest, SkyOverrideHoldsThePhaseAndARegionChangeMovesItOn) {
     EXPECT_EQ(kit::call(game::PopSkyOverride, clock_).s32(), -1);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::forced), 0);
     EXPECT_EQ(kit::call(game::PushSkyOverride, clock_).u32(), 1u);
     EXPECT_EQ(kit::call(game::PushSkyOverride, clock_).u32(), 2u);
     EXPECT_EQ(kit::call(game::PopSkyOverride, clock_).u32(), 1u);
     // Held: the hour (8:00, phase 0) does not move the phase, and no weather is rolled.
     script_dice({});
-    kit::w32(clock_ + ch::wc_ticks, 8 * kHour);
-    kit::w8(clock_ + ch::wc_phase, 4);
+    kit::w32(clock_ + game::mem::world_clock::ticks, 8 * kHour);
+    kit::w8(clock_ + game::mem::world_clock::phase, 4);
     const uint32_t d = kit::alloc(8);
     kit::call(game::GetClockDate, clock_, d);
     EXPECT_EQ(kit::call(game::UpdateDayPhase, clock_, d).u32(), 0u);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 4);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 4);
     // A new region moves the held phase on by one, 4 wrapping to 0; the same region does not.
     kit::call(game::SetClockRegion, clock_, 3);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 0);
     EXPECT_EQ(kit::call(game::GetClockRegion, clock_).u32(), 3u);
     kit::call(game::SetClockRegion, clock_, 3);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 0);
     EXPECT_EQ(args_of("func_8001FEC0"), (std::vector<std::vector<uint32_t>>{{3}, {3}}));
     kit::call(game::AdvanceSkyPhase, clock_);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 1);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 1);
     // Released: the hour rules again.
     kit::call(game::PopSkyOverride, clock_);
     script_dice({1});
     EXPECT_EQ(kit::call(game::UpdateDayPhase, clock_, d).u32(), 1u);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 0);
 }
 
 TEST_F(ClockTest, InitialisedClockDriftsAtTheStartingStrength) {
-    for (uint32_t i = 0; i < ch::clock_size; i += 4) kit::w32(clock_ + i, 0xA5A5A5A5);
+    for (uint32_t i = 0; i < game::mem::world_clock::size; i += 4) kit::w32(clock_ + i, 0xA5A5A5A5);
     kit::wf32(game::mem::drift_start_x, 3.0f);
     kit::wf32(game::mem::drift_start_y, -4.0f);
     kit::call(game::InitWorldClock, clock_);
-    EXPECT_EQ(kit::r16(clock_ + ch::wc_step), 72);
-    for (uint32_t at : {ch::wc_phase, ch::wc_cycle, ch::wc_weather, ch::wc_forced, ch::wc_rain, ch::wc_region})
+    EXPECT_EQ(kit::r16(clock_ + game::mem::world_clock::step), 72);
+    for (uint32_t at : {game::mem::world_clock::phase, game::mem::world_clock::cycle, game::mem::world_clock::weather, game::mem::world_clock::forced, game::mem::world_clock::rain, game::mem::world_clock::region})
         EXPECT_EQ(kit::r8(clock_ + at), 0) << at;
-    EXPECT_EQ(kit::r32(clock_ + ch::wc_ticks), 0u);
+    EXPECT_EQ(kit::r32(clock_ + game::mem::world_clock::ticks), 0u);
     float length;
     const uint32_t bits = ch::drift_length;
     std::memcpy(&length, &bits, 4);
     const float n = std::sqrt(34.0f);
     const float want[3] = {3.0f / n * length, -4.0f / n * length, 3.0f / n * length};
-    for (uint32_t i = 0; i < 3; i++) EXPECT_NEAR(kit::rf32(clock_ + ch::wc_drift + 4 * i), want[i], 1e-7f) << i;
+    for (uint32_t i = 0; i < 3; i++) EXPECT_NEAR(kit::rf32(clock_ + game::mem::world_clock::drift + 4 * i), want[i], 1e-7f) << i;
 }
 
 TEST_F(ClockTest, WeatherRollHoldsOrRollsAgainstThePeriodAndRegionChance) {
@@ -235,19 +235,19 @@ TEST_F(ClockTest, WeatherRollHoldsOrRollsAgainstThePeriodAndRegionChance) {
         rec_->clear();
         script_dice(c.rolls);
         script_floats(c.floats);
-        kit::w8(clock_ + ch::wc_region, c.region);
-        kit::w8(clock_ + ch::wc_weather, 9);
-        kit::w8(clock_ + ch::wc_rain, 9);
-        for (uint32_t at : {ch::wc_intensity, ch::wc_fog, ch::wc_lightning}) kit::wf32(clock_ + at, 7.0f);
+        kit::w8(clock_ + game::mem::world_clock::region, c.region);
+        kit::w8(clock_ + game::mem::world_clock::weather, 9);
+        kit::w8(clock_ + game::mem::world_clock::rain, 9);
+        for (uint32_t at : {game::mem::world_clock::intensity, game::mem::world_clock::fog, game::mem::world_clock::lightning}) kit::wf32(clock_ + at, 7.0f);
         const uint32_t d = kit::alloc(8);
         kit::w8(d + 0, 1);
         kit::call(game::RollWeather, clock_, d);
         EXPECT_TRUE(rolls_.empty());
-        EXPECT_EQ(kit::r8(clock_ + ch::wc_weather), c.weather);
-        EXPECT_EQ(kit::r8(clock_ + ch::wc_rain), c.rain);
-        EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_intensity), c.intensity);
-        EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_fog), c.fog);
-        EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_lightning), c.lightning);
+        EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::weather), c.weather);
+        EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::rain), c.rain);
+        EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::intensity), c.intensity);
+        EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::fog), c.fog);
+        EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::lightning), c.lightning);
         auto bounds = args_of("RandomFloatBetween");
         for (auto& b : bounds) b[0] = 0;  // the generator's address
         EXPECT_EQ(bounds, c.bounds);
@@ -255,8 +255,8 @@ TEST_F(ClockTest, WeatherRollHoldsOrRollsAgainstThePeriodAndRegionChance) {
 }
 
 TEST_F(ClockTest, DamagedSaveClockReadsDefinedPartsAndTablesOfGameData) {
-    kit::w32(clock_ + ch::wc_ticks, 0xFFFFFFFFu);
-    kit::w8(clock_ + ch::wc_region, 255);
+    kit::w32(clock_ + game::mem::world_clock::ticks, 0xFFFFFFFFu);
+    kit::w8(clock_ + game::mem::world_clock::region, 255);
     // 4294967295 = 14 periods + 6 weeks + 2 days + 12 h + 6 min + 28 s (+ 15 ticks).
     EXPECT_EQ(date(), (std::array<uint32_t, 6>{14, 6, 2, 12, 6, 28}));
     // The weather roll reads the period's and the region's bytes where those indexes land.
@@ -268,11 +268,11 @@ TEST_F(ClockTest, DamagedSaveClockReadsDefinedPartsAndTablesOfGameData) {
     script_floats({0.4f, 0.2f});
     script_dice({80, 15, 10});
     kit::call(game::RollWeather, clock_, d);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_weather), 2);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_rain), 1);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::weather), 2);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::rain), 1);
     script_dice({80, 16});
     kit::call(game::RollWeather, clock_, d);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_weather), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::weather), 0);
 }
 
 TEST_F(ClockTest, SnapshotsCarryTheWeatherBothWays) {
@@ -282,10 +282,10 @@ TEST_F(ClockTest, SnapshotsCarryTheWeatherBothWays) {
     kit::wf32(w + 8, 0.1f);
     kit::w8(w + 12, 2);
     kit::call(game::StoreClockRecord, clock_, w);
-    EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_intensity), 0.7f);
-    EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_fog), 0.3f);
-    EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_lightning), 0.1f);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_rain), 2);
+    EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::intensity), 0.7f);
+    EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::fog), 0.3f);
+    EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::lightning), 0.1f);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::rain), 2);
     EXPECT_FLOAT_EQ(kit::rf32(game::mem::hud_daylight), 0.3f);
     EXPECT_FLOAT_EQ(kit::rf32(game::mem::weather_intensity_copy), 0.7f);
     EXPECT_EQ(args_of("SetFlags2319To2320"), (std::vector<std::vector<uint32_t>>{{2}}));
@@ -300,7 +300,7 @@ TEST_F(ClockTest, TimeOffsetGlidesToItsTargetAndBack) {
     kit::wf32(game::mem::target_limit, 30.0f);
     kit::wf64(game::mem::target_wrap_down, 24.0);
     kit::wf64(game::mem::target_mode2, 12.0);
-    kit::w32(clock_ + ch::wc_ticks, 20 * kHour);  // 20:00
+    kit::w32(clock_ + game::mem::world_clock::ticks, 20 * kHour);  // 20:00
     struct Case {
         float time;
         uint32_t mode;
@@ -311,26 +311,26 @@ TEST_F(ClockTest, TimeOffsetGlidesToItsTargetAndBack) {
     const Case cases[] = {{6.0f, 0, -14.0f}, {6.0f, 1, 10.0f}, {6.0f, 2, -2.0f},
                           {-22.0f, 1, 2.0f}, {20.0f, 1, 0.0f}, {-27.0f, 1, 7.0f}};
     for (const Case& c : cases) {
-        kit::wf32(clock_ + ch::wc_offset, 0.0f);
+        kit::wf32(clock_ + game::mem::world_clock::offset, 0.0f);
         kit::call(game::SetTimeOffsetTarget, clock_, c.time, 4.0f, c.mode);
-        EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_target), c.target) << c.mode;
-        EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_rate), c.target / 4.0f) << c.mode;
+        EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::target), c.target) << c.mode;
+        EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::rate), c.target / 4.0f) << c.mode;
     }
     // Target 10 over 4 steps: 2.5 an hour, reached on the fourth step, then at rest.
     kit::call(game::SetTimeOffsetTarget, clock_, 6.0f, 4.0f, 1);
     for (float want : {2.5f, 5.0f, 7.5f, 10.0f, 10.0f}) {
         kit::call(game::StepTimeOffset, clock_);
-        EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_offset), want);
+        EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::offset), want);
     }
-    EXPECT_EQ(kit::rf32(clock_ + ch::wc_rate), 0.0f);
+    EXPECT_EQ(kit::rf32(clock_ + game::mem::world_clock::rate), 0.0f);
     EXPECT_FLOAT_EQ(kit::call(game::GetTimeOfDay, clock_).f0, 6.0f);  // 20 + 10 wraps past 24
     kit::wf32(game::mem::glide_default, 5.0f);
     kit::call(game::ResetTimeOffset, clock_, 0.0f);
-    EXPECT_EQ(kit::rf32(clock_ + ch::wc_target), 0.0f);
-    EXPECT_FLOAT_EQ(kit::rf32(clock_ + ch::wc_rate), -2.0f);
+    EXPECT_EQ(kit::rf32(clock_ + game::mem::world_clock::target), 0.0f);
+    EXPECT_FLOAT_EQ(kit::rf32(clock_ + game::mem::world_clock::rate), -2.0f);
     kit::call(game::AddClockCounter, clock_, 5u);
     kit::call(game::AddClockCounter, clock_, 0xFFFFFFFFu);
-    EXPECT_EQ(kit::r32(clock_ + ch::wc_counter), 4u);
+    EXPECT_EQ(kit::r32(clock_ + game::mem::world_clock::counter), 4u);
 }
 
 // Date parts and the time of day against host arithmetic over seeded tick counts.
@@ -341,8 +341,8 @@ TEST_F(ClockTest, DatePartsAndTimeOfDayMatchHostArithmetic) {
     for (int n = 0; n < 3000; n++) {
         const uint32_t t = n % 3 == 0 ? any(rng) : any(rng) % kYear;
         const float offset = offsets(rng);
-        kit::w32(clock_ + ch::wc_ticks, t);
-        kit::wf32(clock_ + ch::wc_offset, offset);
+        kit::w32(clock_ + game::mem::world_clock::ticks, t);
+        kit::wf32(clock_ + game::mem::world_clock::offset, offset);
         const std::array<uint32_t, 6> want = {t / kPeriod,
                                               (t % kPeriod) / kWeek,
                                               (t % kWeek) / kDay,

@@ -175,7 +175,7 @@ TEST_F(EffectRunTest, SixteenCharactersOverAHundredTurnsMatchTheHostModel) {
     for (int turn = 0; turn < 100; turn++) {
         const uint8_t phase = turn % 3 == 0 ? 4 : 2;
         const uint32_t elapsed = 1 + turn % 5;
-        kit::w8(clock_ + ch::wc_phase, phase);
+        kit::w8(clock_ + game::mem::world_clock::phase, phase);
         for (uint32_t n = 0; n < 16; n++) {
             kit::call(game::UpdateStatusEffects, chars[n], 0, elapsed);
             model[n].update(dice, elapsed, phase);

@@ -111,13 +111,13 @@ TEST_F(EffectSlotsTest, EndingUndoesByKind) {
     // Kind 11 sets the weather kind to 1; 29 and 54 release the sky to the fight's saved phase.
     give_effect(c_, 0, 11, 1);
     kit::call(game::func_800724B8, c_, 0, 0);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_weather), 1);
-    kit::w8(clock_ + ch::wc_forced, 1);
-    kit::w8(clock_ + ch::wc_phase, 4);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::weather), 1);
+    kit::w8(clock_ + game::mem::world_clock::forced, 1);
+    kit::w8(clock_ + game::mem::world_clock::phase, 4);
     give_effect(c_, 0, 29, 1);
     kit::call(game::func_800724B8, c_, 0, 0);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 0);
-    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 3);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::forced), 0);
+    EXPECT_EQ(kit::r8(clock_ + game::mem::world_clock::phase), 3);
     // An empty slot is left alone.
     kit::call(game::func_800724B8, c_, 0, 0);
     kit::call(game::UndoEffect, c_, 0, 0);
@@ -202,7 +202,7 @@ TEST_F(EffectSlotsTest, PerTurnDamageDrainAndHealing) {
         set_current(ch::endurance, c.pool[0]);
         set_current(ch::stamina, c.pool[1]);
         set_current(ch::level, c.pool[2]);
-        kit::w8(clock_ + ch::wc_phase, c.phase);
+        kit::w8(clock_ + game::mem::world_clock::phase, c.phase);
         const uint32_t k = combatant(c_);
         give_effect(c_, 3, c.kind, c.rank, c.strength, 6000);
         script_dice(c.rolls);

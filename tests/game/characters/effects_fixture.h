@@ -24,10 +24,10 @@ protected:
         real_effects_ = true;
         CharacterTest::SetUp();
         set_all_caps(255);
-        clock_ = kit::alloc(ch::clock_size);
-        kit::w16(clock_ + ch::wc_step, 72);
-        kit::w8(clock_ + ch::wc_phase, 2);
-        kit::wf32(clock_ + ch::wc_drift, 1.0f);
+        clock_ = kit::alloc(game::mem::world_clock::size);
+        kit::w16(clock_ + game::mem::world_clock::step, 72);
+        kit::w8(clock_ + game::mem::world_clock::phase, 2);
+        kit::wf32(clock_ + game::mem::world_clock::drift, 1.0f);
         kit::w32(game::mem::clock_record, clock_);
         fight_ = kit::alloc(0x5400);
         kit::w32(kFightRecord, fight_);

@@ -59,7 +59,7 @@ TEST_F(AreasTest, EnteringAnAreaSetsItUpByItsRow) {
         EXPECT_EQ(kit::rf32(game::mem::entry_z), c.start_b);
         EXPECT_EQ(kit::rf32(game::mem::section_grid_extent_x), c.area_float);
         EXPECT_EQ(kit::rf32(game::mem::section_grid_extent_z), c.area_float);
-        EXPECT_EQ(kit::r32(game::mem::map_screen + 0x40), c.map);
+        EXPECT_EQ(kit::r32(game::mem::map_screen + game::mem::map_view::data), c.map);
         EXPECT_EQ(kit::r32(game::mem::map_screen), c.map ? 1u : 0u);
         if (c.area >= 0 && c.area <= 16) {
             EXPECT_EQ(kit::r32(game::mem::hud_current_table), kAreaTables[c.area]);
@@ -70,11 +70,11 @@ TEST_F(AreasTest, EnteringAnAreaSetsItUpByItsRow) {
 
 TEST_F(AreasTest, EnteringAreaOneReleasesTheViewItFinds) {
     open_some_view();
-    const uint32_t frame = kit::r32(game::mem::map_screen + 0x24), map = kit::r32(game::mem::map_screen + 0x28);
+    const uint32_t frame = kit::r32(game::mem::map_screen + game::mem::map_view::frame), map = kit::r32(game::mem::map_screen + game::mem::map_view::map);
     rec().clear();
     enter(1, 0);
     EXPECT_EQ(kit::r32(game::mem::map_screen), 0u);
-    EXPECT_EQ(kit::r32(game::mem::map_screen + 0x24), 0u);
+    EXPECT_EQ(kit::r32(game::mem::map_screen + game::mem::map_view::frame), 0u);
     ASSERT_EQ(rec().calls_of("ReleaseIcons").size(), 1u);
     EXPECT_EQ(rec().calls_of("ReleaseIcons")[0].args[0], game::mem::map_screen);
     const auto q = queued();

@@ -4,7 +4,7 @@
 // grid never holds more than 53 keys, the line draws and everything is released.
 #include <random>
 
-#include "name_entry_fixture.h"
+#include "game/hud/name_entry_fixture.h"
 
 namespace kittest {
 namespace {

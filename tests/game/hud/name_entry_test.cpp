@@ -2,7 +2,7 @@
 // children in drawing order), the starting name's cursor and preview by length, a restart with
 // no buffer, the name line drawn in its case rule and centred with its colours, the colour
 // pulse and the destructor's release.
-#include "name_entry_fixture.h"
+#include "game/hud/name_entry_fixture.h"
 #include "memory/memory.h"
 
 namespace kittest {

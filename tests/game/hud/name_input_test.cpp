@@ -1,7 +1,7 @@
 // The name entry's buttons as event tables: keys typed, deleted, refused; the tenth place and
 // the end key; Start; confirming with title case, empty, a code word, cancel; the name label
 // of the party page refreshed; and a scripted edit through the window list's input.
-#include "code_word_fixture.h"
+#include "game/screens/code_word_fixture.h"
 
 namespace kittest {
 namespace {

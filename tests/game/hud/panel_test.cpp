@@ -47,7 +47,7 @@ protected:
         FieldHudTest::SetUp();
         for (const auto& [a, v] : kPanel) kit::wf32(a, v);
         kit::call(game::CreateHudObject);
-        o_ = kit::r32(game::mem::hud_object);
+        o_ = kit::r32(game::mem::hud_object_record);
     }
     uint32_t slot(uint32_t offset) const { return kit::r32(o_ + offset); }
     void clock(uint8_t phase, uint32_t week, float hours) {

@@ -25,7 +25,7 @@ TEST_F(HudRecordsTest, TheHudObjectHoldsItsTenPicturesInSlotOrderAndShowsEveryth
     for (uint32_t i = 0; i < 44; i++) kit::w8(block + i, 0xEE);  // the heap does not clear
     rec().at(0x8008E6B0, "HeapAlloc", 3, [block](uint8_t*, recomp_context*) { return block; });
     kit::call(game::CreateHudObject);
-    EXPECT_EQ(kit::r32(game::mem::hud_object), block);
+    EXPECT_EQ(kit::r32(game::mem::hud_object_record), block);
     EXPECT_EQ(rec().calls_of("HeapAlloc")[0].args, (std::vector<uint32_t>{44, game::mem::hud_object_tag, 0}));
     EXPECT_EQ(picture_ids(block, {0x00, 0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x24}),
               (std::vector<uint32_t>{27, 442, 440, 435, 436, 438, 439, 437, 443, 441}));
@@ -44,7 +44,7 @@ TEST_F(HudRecordsTest, TheCompassRecordLeavesItsSecondWordAlone) {
 
 TEST_F(HudRecordsTest, HideFlagsAreTheShownValueFlipped) {
     kit::call(game::CreateHudObject);
-    const uint32_t o = kit::r32(game::mem::hud_object);
+    const uint32_t o = kit::r32(game::mem::hud_object_record);
     struct Case {
         GameFunction f;
         uint32_t shown, offset, other;
@@ -68,14 +68,14 @@ TEST_F(HudRecordsTest, FreeingQueuesPicturesInSlotOrderThenTheBlock) {
     kit::call(game::CreateHudObject);
     kit::call(game::LoadCompassRecord);
     kit::call(game::LoadRosterFrame);
-    const uint32_t o = kit::r32(game::mem::hud_object), c = kit::r32(game::mem::hud_compass_record), frame = kit::r32(game::mem::hud_roster_frame);
+    const uint32_t o = kit::r32(game::mem::hud_object_record), c = kit::r32(game::mem::hud_compass_record), frame = kit::r32(game::mem::hud_roster_frame);
     EXPECT_EQ(pictures_[frame], 223u);
     std::vector<std::pair<uint32_t, uint32_t>> want;
     for (uint32_t s = 0; s < 10; s++) want.push_back({kit::r32(o + 4 * s), 4});
     want.push_back({o, 7});
     kit::call(game::FreeHudObject);
     EXPECT_EQ(queued(), want);
-    EXPECT_EQ(kit::r32(game::mem::hud_object), 0u);
+    EXPECT_EQ(kit::r32(game::mem::hud_object_record), 0u);
     for (uint32_t s = 0; s < 10; s++) EXPECT_EQ(kit::r32(o + 4 * s), 0u) << s;
 
     kit::w32(c + 0x04, 0x12345678);  // never loaded, never released

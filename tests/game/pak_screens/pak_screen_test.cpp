@@ -1,7 +1,8 @@
 // PakScreen on the widget kit with the Pak wrappers answering scripted statuses: the note scan
 // and its damaged notes, the statuses' dialogs, the children's updates per frame, the Pak
 // presence monitor (pulled out with dialogs open, pushed back, the controller gone), the
-// working countdowns, and the screen's heap going with it.
+// working countdowns, the colours' places and the option list's pulse, and the screen's heap
+// going with it.
 #include <gtest/gtest.h>
 
 #include "pak_screens_fixture.h"
@@ -271,6 +272,22 @@ TEST_F(PakScreen, ButtonsReachTheScreenOnlyWhenIdleAndNotSliding) {
     EXPECT_EQ(kit::r32(game::mem::current_screen), 0u);
     destroy(s);
     EXPECT_EQ(leaked(), 0u);
+}
+
+// The three colours the screen is given live at +0x2A5, +0x2A9 and +0x2AD of its record as the
+// console lays it out: the first tints the option list, the other two are its highlight pulse.
+TEST_F(PakScreen, ColoursLieAtTheirPlacesAndTheOptionListPulsesBetweenTheLastTwo) {
+    const uint32_t s = make_screen();  // colours 100..111
+    for (uint32_t k = 0; k < 12; k++) EXPECT_EQ(uint32_t{kit::r8(s + 0x2A5 + k)}, 100 + k) << "colour byte " << k;
+    for (uint32_t k = 0; k < 8; k++) kit::w8(s + 0x2A9 + k, static_cast<uint8_t>(200 + k));
+    rec().at(0x800B22E4, "ListSetHighlightPulse", 10);
+    kit::call(game::func_8007E658, s);
+    const uint32_t list = kit::r32(s + game::mem::pak_screen::options);
+    ASSERT_NE(list, 0u);
+    ASSERT_EQ(count("ListSetHighlightPulse"), 1u);
+    EXPECT_EQ(rec().calls_of("ListSetHighlightPulse")[0].args,
+              (std::vector<uint32_t>{list, 200, 201, 202, 203, 204, 205, 206, 207, 15}));
+    destroy(s);
 }
 
 }  // namespace

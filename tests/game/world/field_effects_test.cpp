@@ -216,7 +216,7 @@ TEST_F(FieldEffectsTest, ADriftingEmitterFollowsItsBaseAndTheWind) {
     EXPECT_EQ(fvs(fade + o::pt_delta, 4),
               (std::vector<float>{0.2f * -0.008333334f, 0.4f * -0.008333334f, 0.6f * -0.008333334f, 0.8f * -0.008333334f}));
 
-    kit::wf32(clock_ + we::c_fall, 0.0f), kit::wf32(clock_ + we::c_fall + 4, -1.0f), kit::wf32(clock_ + we::c_fall + 8, 2.0f);
+    kit::wf32(clock_ + game::mem::world_clock::drift, 0.0f), kit::wf32(clock_ + game::mem::world_clock::drift + 4, -1.0f), kit::wf32(clock_ + game::mem::world_clock::drift + 8, 2.0f);
     kit::wf32(base + 4, 0.5f);  // the base went down: the limit follows it down
     kit::call(game::SpawnDriftParticle, system_, e);
     const uint32_t p = spawned(e).front();

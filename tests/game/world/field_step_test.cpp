@@ -4,6 +4,7 @@
 // high-flag notice waiting for an idle walking frame.
 #include "walking_fixture.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace walktest {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(FieldStepTest, AShownMessageHidesTheHudOnly) {
         rec().clear();
         kit::w32(message_ + 4, c.shown);
         kit::w32(game::mem::map_screen, c.screen_on);
-        kit::w32(game::mem::map_screen + 4, c.screen_drawn);
+        kit::w32(game::mem::map_screen + game::mem::map_view::ready, c.screen_drawn);
         kit::w16(game::mem::sky_state, static_cast<uint16_t>(c.sky));
         kit::w16(game::mem::field_state + fd::fs_hud, 1);
         field_step();

@@ -207,10 +207,10 @@ TEST_F(VictoryTest, TheScriptedEndingWakesThePartyAtSixTheNextMorning) {
         kit::w8(game::mem::fight_scripted_end, 1);
         kit::w16(game::mem::fade_state, 0);
         kit::w32(game::mem::fight_end, 0);
-        kit::w32(clock + game::characters::wc_ticks, c.period * kPeriod + c.week * kWeek + c.day * kDay +
+        kit::w32(clock + game::mem::world_clock::ticks, c.period * kPeriod + c.week * kWeek + c.day * kDay +
                                                          c.hour * kHour + c.minute * kMinute + c.second * kSecond);
         EXPECT_EQ(run(game::FadedEndingState), 1u);
-        EXPECT_EQ(kit::r32(clock + game::characters::wc_ticks), c.expected);
+        EXPECT_EQ(kit::r32(clock + game::mem::world_clock::ticks), c.expected);
         EXPECT_EQ(kit::r32(game::mem::fight_end), 1u);
         EXPECT_EQ(flags_[321], 1u);
         // The chart follows the chart flag alone.

@@ -26,7 +26,7 @@ protected:
         fake_sprintf();
         kit::w32(game::mem::fight_stamp_format, kit::alloc_string("%s:%u"));
         kit::w32(game::mem::fight_stamp_text, kit::alloc_string("fights"));
-        clock_ = kit::alloc(wd::clock_size);
+        clock_ = kit::alloc(game::mem::world_clock::size);
         kit::w32(game::mem::clock_record, clock_);
         party_ = kit::alloc(game::mem::party::size);
         kit::w32(game::mem::party_record, party_);
@@ -49,7 +49,7 @@ protected:
     }
 
     // The region byte of the clock record.
-    void set_region(uint8_t code) { kit::w8(clock_ + fg::region_of_clock, code); }
+    void set_region(uint8_t code) { kit::w8(clock_ + game::mem::world_clock::region, code); }
     // A creature's level in the entity table (its index is the id's low byte here).
     void set_level(uint16_t id, uint8_t level) {
         kit::w8(kit::r32(entities_ + fg::entity_entries) + fg::entity_size * (id & 0xFF) + fg::entity_level, level);

@@ -175,7 +175,7 @@ protected:
         return {0, y0, 320, y1, r, g, b, a};
     }
     static std::vector<uint32_t> tail(const kit::Call& c) { return {c.args.begin() + 1, c.args.end()}; }
-    static void storm(uint32_t clock, float s) { kit::wf32(clock + sk::clock_storm, s); }
+    static void storm(uint32_t clock, float s) { kit::wf32(clock + game::mem::world_clock::lightning, s); }
 };
 
 TEST_F(SkyFrameTest, WithoutAStormNoRandomNumberIsDrawnAndNoLightningStrikes) {

@@ -142,9 +142,9 @@ protected:
 
     // The clock's weather targets.
     void targets(uint8_t kind, float intensity, float haze = 0.0f) const {
-        kit::w8(clock_ + we::c_kind, kind);
-        kit::wf32(clock_ + we::c_intensity, intensity);
-        kit::wf32(clock_ + we::c_haze, haze);
+        kit::w8(clock_ + game::mem::world_clock::rain, kind);
+        kit::wf32(clock_ + game::mem::world_clock::intensity, intensity);
+        kit::wf32(clock_ + game::mem::world_clock::fog, haze);
     }
     static float fv(uint32_t a) { return kit::rf32(a); }
     static std::vector<float> fvs(uint32_t a, uint32_t n) {

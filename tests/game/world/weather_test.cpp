@@ -21,9 +21,9 @@ protected:
         kit::w16(W + we::w_map_picture, kMapPicture);
         kit::wf32(game::mem::weather_forward_x, 1.0f);
         kit::wf32(game::mem::weather_forward_z, 0.0f);
-        kit::wf32(clock_ + we::c_fall, 0.0f);
-        kit::wf32(clock_ + we::c_fall + 4, -0.5f);
-        kit::wf32(clock_ + we::c_fall + 8, 0.25f);
+        kit::wf32(clock_ + game::mem::world_clock::drift, 0.0f);
+        kit::wf32(clock_ + game::mem::world_clock::drift + 4, -0.5f);
+        kit::wf32(clock_ + game::mem::world_clock::drift + 8, 0.25f);
     }
     void update(int16_t frames = 2) { kit::call(game::UpdateWeather, W, frames); }
     static uint32_t emitter() { return kit::r32(W + we::w_emitter); }

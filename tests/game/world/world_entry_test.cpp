@@ -9,6 +9,7 @@
 #include "sections_fixture.h"
 #include "world/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace sectiontest {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(EntryTest, EnteringSetsTheWorldUpInOrder) {
     EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
     EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_goal), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
     EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_eye), objtest::get<3>(init.at(2)));
-    EXPECT_EQ(objtest::get<3>(game::mem::map_screen + 0x0C), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::map_screen + game::mem::map_view::x), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
     EXPECT_EQ(args_of("MapScreenPlace"), (std::vector<uint32_t>{game::mem::map_screen, 5, 7}));
 }
 

@@ -1,11 +1,55 @@
 #pragma once
-// Record layouts of the HUD's windows: name entry, details window, list panel, entry list, page
-// stack. Field offsets and sizes, with the game data that belongs to each record (pictures,
-// sounds, its button callbacks).
+// Record layouts of the HUD: the HUD object, the map view and its entries; and of the HUD's
+// windows: name entry, details window, list panel, entry list, page stack. Field offsets and
+// sizes, with the game data that belongs to each record (pictures, sounds, its button callbacks).
 #include <cstdint>
 #include "memory/functions.h"
 
 namespace game::mem {
+
+// HudObject (44 bytes, its address in the word mem::hud_object_record): ten picture slots, then
+// the hide bytes of the dial markers and of the moon-phase icon.
+namespace hud_object {
+inline constexpr uint32_t size = 44, slots = 10;  // picture slots: words from +0x00
+inline constexpr uint32_t frame = 0x00;         // word: the panel frame's picture
+inline constexpr uint32_t dial = 0x04;          // word: the time-of-day dial's picture
+inline constexpr uint32_t moon = 0x08;          // words: the moon-phase icons' six pictures
+inline constexpr uint32_t marker_a = 0x20, marker_b = 0x24;  // words: the dial markers' pictures
+inline constexpr uint32_t hide_markers = 0x28;  // u8: 1 hides the dial markers
+inline constexpr uint32_t hide_moon = 0x29;     // u8: 1 hides the moon-phase icon
+}  // namespace hud_object
+
+// MapView (176 bytes, one record at mem::map_screen): the HUD's map of the area in play.
+namespace map_view {
+inline constexpr uint32_t size = 0xB0;
+inline constexpr uint32_t shown = 0x00;        // word: 1 while a map is set up
+inline constexpr uint32_t ready = 0x04;        // word: 1 after MapViewInit
+inline constexpr uint32_t style = 0x08;        // u8: layout style, 0 or 1
+inline constexpr uint32_t show_all = 0x09;     // u8: entries not yet found get icons too
+inline constexpr uint32_t x = 0x0C, y = 0x10, z = 0x14;  // f32: the party's position last seen
+inline constexpr uint32_t icons = 0x18;        // word: the icon list, newest first
+inline constexpr uint32_t old_icons = 0x1C;    // word: the previous icon list
+inline constexpr uint32_t highlight = 0x20;    // word: the highlighted icon, or 0
+inline constexpr uint32_t frame = 0x24;        // word: first of the view's widgets (frame, map, four more)
+inline constexpr uint32_t map = 0x28;          // word: the map picture's widget
+inline constexpr uint32_t widgets_end = 0x3C;  // the end of the widget words
+inline constexpr uint32_t page = 0x3C;         // u16: the page of the area map shown
+inline constexpr uint32_t data = 0x40;         // word: the area's map data (entry array), or 0
+inline constexpr uint32_t variant = 0x44;      // word: key of the picture variant in use, or 0
+inline constexpr uint32_t section = 0x60;      // 2 x u16: the party's section (row, column)
+// Five eased values of three f32 each {current, target, step}.
+inline constexpr uint32_t scale = 0x6C, left = 0x78, top = 0x84, right = 0x90, bottom = 0x9C;
+inline constexpr uint32_t anchor_x = 0xA8, anchor_y = 0xAA;  // s16: the style's anchor
+inline constexpr uint32_t width = 0xAC, height = 0xAE;       // u16: the style's size
+}  // namespace map_view
+
+// MapViewEntry (14 bytes): one element of an area's map data.
+namespace map_view_entry {
+inline constexpr uint32_t size = 14;
+inline constexpr uint32_t page = 0x04;     // u16: the page of the area map; 0 ends the array
+inline constexpr uint32_t found = 0x06;    // u16: found flag, 0 or 1
+inline constexpr uint32_t picture = 0x08;  // u16: picture id; 0 ends the array for the icons
+}  // namespace map_view_entry
 
 // Name entry: the 128-byte window and its 20-byte data record.
 namespace name_entry {

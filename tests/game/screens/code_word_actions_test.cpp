@@ -1,7 +1,7 @@
 // Four code-word actions run by the check itself: the flag word, the body word that toggles
 // between its model and the normal one, the money word that pays once and is refused after,
 // and the text word that shows its table text in a fixed box.
-#include "code_word_fixture.h"
+#include "game/screens/code_word_fixture.h"
 
 namespace kittest {
 namespace {

@@ -1,7 +1,7 @@
 // The code words on a scrambled block: the effect of a match and its sound, no effect outside
 // the main window, the first match only, the switches, the body word twice, the gifts once
 // with the status labels cut to their buffers, the build report, the table freed every time.
-#include "code_word_fixture.h"
+#include "game/screens/code_word_fixture.h"
 
 namespace kittest {
 namespace {

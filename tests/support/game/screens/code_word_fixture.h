@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "name_entry_fixture.h"
+#include "game/hud/name_entry_fixture.h"
 #include "text/text.h"
 
 namespace kittest {
