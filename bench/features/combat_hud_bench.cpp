@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,13 @@ void plant(kit::Doubles& doubles) {
     kit::w8(0x800DE9F0, 1);
 }
 
+// The fight's combat-log.txt goes to the settings folder: a scratch folder here, not the
+// folder the benchmark runs in.
+kit::TempDir* g_settings_dir = nullptr;
+std::filesystem::path settings_folder() { return g_settings_dir->path(); }
+
 struct Frame {
+    kit::TempDir settings_dir;
     recomp_context ctx{};
     kit::Doubles doubles;
     Frame() {
@@ -124,7 +131,10 @@ struct Frame {
         morva::FixesServices f;
         f.settings = wide;
         morva::set_fixes_services(f);
-        morva::set_menus_hud_services({});
+        g_settings_dir = &settings_dir;
+        morva::MenusHudServices m;
+        m.settings.settings_folder = settings_folder;
+        morva::set_menus_hud_services(m);
         plant(doubles);
         recomp::init_context(&ctx);
         recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);
@@ -137,6 +147,8 @@ struct Frame {
         mh::reset_menus_hud();
         morva::reset_fixes();
         morva::set_fixes_services({});
+        morva::set_menus_hud_services({});
+        g_settings_dir = nullptr;
     }
     uint32_t draw() {
         uint32_t c = mh::morva_turn_order(kit::rdram(), &ctx, kGfx);
