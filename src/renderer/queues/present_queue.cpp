@@ -79,13 +79,12 @@ void PresentQueue::setup(const External& external) {
 
 void PresentQueue::advanceWrite() {
     const int32_t next = (writeCursor + 1) % Slots;
-    // Full: the slot after the one just filled is still in use. The present thread frees it
-    // soon; spin without sleeping.
-    for (;;) {
-        std::lock_guard lock(cursorMutex);
-        if (next != freeCursor) break;
-    }
-    std::lock_guard lock(cursorMutex);
+    std::unique_lock lock(cursorMutex);
+    // Full: the slot after the one just filled is still in use. Sleep until the present thread
+    // frees it rather than spin: on a machine without a core to spare the spin held back the
+    // present thread it waited for. A stopped queue frees nothing: the entry stays unpublished.
+    cursorCondition.wait(lock, [&] { return next != freeCursor || !running; });
+    if (next == freeCursor) return;
     writeCursor = next;
     cursorCondition.notify_all();
 }
@@ -234,8 +233,11 @@ void PresentQueue::threadMain() {
                 }
                 entry.framebufferOperations.clear();
             }
-            std::lock_guard lock(cursorMutex);
-            freeCursor = (freeCursor + 1) % Slots;
+            {
+                std::lock_guard lock(cursorMutex);
+                freeCursor = (freeCursor + 1) % Slots;
+            }
+            cursorCondition.notify_all();  // a producer may wait for the slot
         }
         presentLock.unlock();
         if (observer) observer(report);

@@ -162,19 +162,16 @@ uint32_t WorkloadQueue::writeIndex() const {
 }
 
 void WorkloadQueue::advanceWrite() {
-    for (;;) {
-        {
-            std::lock_guard lock(cursorMutex);
-            const int32_t next = (writeCursor + 1) % int32_t(slotCount);
-            if (next != freeCursor) {
-                writeCursor = next;
-                break;
-            }
-        }
+    {
+        // Only the producer moves the write cursor. While the ring is full it sleeps until the
+        // workload thread frees a slot: spinning here took the processor from the very thread
+        // it waited for wherever the two shared a core.
+        std::unique_lock lock(cursorMutex);
+        const int32_t next = (writeCursor + 1) % int32_t(slotCount);
+        cursorCondition.wait(lock, [&] { return next != freeCursor || !running; });
         // Without a consumer the ring never frees a slot: the frame stays in its slot.
-        if (!running) return;
-        // The consumer may share this core: let it run.
-        std::this_thread::yield();
+        if (next == freeCursor) return;
+        writeCursor = next;
     }
     cursorCondition.notify_all();
 }
@@ -518,8 +515,11 @@ void WorkloadQueue::processWorkload(uint32_t index) {
         }
     }
     if (!workload.paused) {
-        std::lock_guard lock(cursorMutex);
-        freeCursor = (freeCursor + 1) % int32_t(slotCount);
+        {
+            std::lock_guard lock(cursorMutex);
+            freeCursor = (freeCursor + 1) % int32_t(slotCount);
+        }
+        cursorCondition.notify_all();  // a producer may wait for the slot
     }
     workloadProfiler.elapsedMilliseconds();
 }

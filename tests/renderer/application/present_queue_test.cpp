@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <vector>
 
 #include "queues/present_queue.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -85,7 +87,7 @@ TEST_F(PresentRing, TheProducerWaitsForAFreeSlotAndTheRingWraps) {
     push(2);
     push(3);
     EXPECT_EQ(queue.writeCursor, 3);
-    std::thread producer([&] { push(4); });   // the ring is full: spins until slot 0 is freed
+    std::thread producer([&] { push(4); });   // the ring is full: waits until slot 0 is freed
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(queue.presented(), 1u);
     release();
@@ -97,6 +99,25 @@ TEST_F(PresentRing, TheProducerWaitsForAFreeSlotAndTheRingWraps) {
     EXPECT_EQ(queue.writeCursor, 1);
     EXPECT_EQ(queue.lastWrittenIndex(), 0);
     EXPECT_EQ(queue.entries[0].presentId, 9u);
+}
+
+// A producer that finds the ring full sleeps until the present thread frees a slot.
+TEST_F(PresentRing, AProducerWaitingForAFullRingSleeps) {
+    start(true);
+    push(1);
+    ASSERT_TRUE(waitForReports(1));  // held by the present thread
+    for (uint64_t id = 2; id <= 4; id++) push(id);
+    auto producer = std::async(std::launch::async, [&] {
+        const std::chrono::nanoseconds before = kit::threadCpuTime();
+        push(5);  // the ring is full until the thread takes entry 2
+        return kit::threadCpuTime() - before;
+    });
+    EXPECT_EQ(producer.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+    release();
+    ASSERT_EQ(producer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_LT(producer.get(), std::chrono::milliseconds(100)) << "the producer used the processor while it waited";
+    queue.waitForPresented(5);
+    EXPECT_EQ(queue.presented(), 5u);
 }
 
 TEST_F(PresentRing, RepeatLastPresentsTheLastEntryAgain) {

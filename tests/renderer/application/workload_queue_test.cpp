@@ -11,6 +11,7 @@
 
 #include "queues/queue_shared_state.h"
 #include "queues/workload_queue.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -195,6 +196,29 @@ TEST_F(WorkloadQueueTest, AFullRingMakesTheProducerWaitThenGoOn) {
     const std::vector<DrawnFrame> got = waitForFrames(4);
     ASSERT_EQ(got.size(), 4u);
     for (size_t i = 0; i < 4; i++) EXPECT_EQ(got[i].workloadId, i + 1);
+}
+
+// A producer that finds the ring full sleeps until the workload thread frees a slot: spinning
+// took the processor from the thread it waited for wherever the two shared a core.
+TEST_F(WorkloadQueueTest, AProducerWaitingForAFullRingSleeps) {
+    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    onDraw = [released](const WorkloadFrame&, uint64_t id) {
+        if (id == 1) released.wait();
+    };
+    start();
+    publish(20);
+    auto producer = std::async(std::launch::async, [this] {
+        const std::chrono::nanoseconds before = kit::threadCpuTime();
+        for (int i = 0; i < 3; i++) publish(20);  // the third waits for the held slot
+        return kit::threadCpuTime() - before;
+    });
+    EXPECT_EQ(producer.wait_for(400ms), std::future_status::timeout);
+    release.set_value();
+    ASSERT_EQ(producer.wait_for(10s), std::future_status::ready);
+    EXPECT_LT(producer.get(), 100ms) << "the producer used the processor while it waited";
+    EXPECT_EQ(waitForFrames(4).size(), 4u);
 }
 
 TEST_F(WorkloadQueueTest, APausedRepeatDrawsTheLastWorkloadAgainAtItsWeightAndKeepsItsSlot) {

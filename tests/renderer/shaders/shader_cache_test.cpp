@@ -5,7 +5,6 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
 #include "spirv_kit.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -185,11 +185,9 @@ TEST(ShaderCache, CancelSleepsWhileTheBuildRuns) {
     std::atomic<bool> returned{false};
     std::chrono::nanoseconds cpu{};
     std::thread canceller([&] {
-        timespec before{}, after{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        const std::chrono::nanoseconds before = kit::threadCpuTime();
         rig.cache->cancelAndWait();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-        cpu = std::chrono::seconds(after.tv_sec - before.tv_sec) + std::chrono::nanoseconds(after.tv_nsec - before.tv_nsec);
+        cpu = kit::threadCpuTime() - before;
         returned = true;
     });
     std::this_thread::sleep_for(400ms);
