@@ -52,6 +52,17 @@ protected:
         queue.setup(nullptr, nullptr, none, nullptr, &shared, nullptr, nullptr, nullptr, UserConfiguration::GraphicsAPI::Vulkan);
     }
 
+    // Makes the workload thread hold the first workload until the promise is kept.
+    std::promise<void> holdFirstWorkload() {
+        shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        onDraw = [released](const WorkloadFrame&, uint64_t id) {
+            if (id == 1) released.wait();
+        };
+        return release;
+    }
+
     // Fills the write slot as a frame submission would and publishes it.
     void publish(uint32_t gameRate, bool drawsVI = true) {
         Workload& w = queue.writeWorkload();
@@ -177,12 +188,7 @@ TEST_F(WorkloadQueueTest, ANewerWorkloadPublishedDuringFrameOneStopsTheWorkload)
 }
 
 TEST_F(WorkloadQueueTest, AFullRingMakesTheProducerWaitThenGoOn) {
-    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    onDraw = [released](const WorkloadFrame&, uint64_t id) {
-        if (id == 1) released.wait();
-    };
+    std::promise<void> release = holdFirstWorkload();
     start();
     publish(20);  // the workload thread takes it and holds on to it
     auto producer = std::async(std::launch::async, [this] {
@@ -201,12 +207,7 @@ TEST_F(WorkloadQueueTest, AFullRingMakesTheProducerWaitThenGoOn) {
 // A producer that finds the ring full sleeps until the workload thread frees a slot: spinning
 // took the processor from the thread it waited for wherever the two shared a core.
 TEST_F(WorkloadQueueTest, AProducerWaitingForAFullRingSleeps) {
-    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    onDraw = [released](const WorkloadFrame&, uint64_t id) {
-        if (id == 1) released.wait();
-    };
+    std::promise<void> release = holdFirstWorkload();
     start();
     publish(20);
     auto producer = std::async(std::launch::async, [this] {
