@@ -25,7 +25,7 @@ uint32_t prompt_object(uint8_t* rdram) { return mem_u32(rdram, mem::trap_object)
 uint32_t trap_of(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
     return abi::call(ObjectTrapRecord, rdram, ctx, object);
 }
-uint16_t object_kind(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_kind); }
+uint16_t object_kind(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + mem::map_object::kind); }
 
 // A trap record made harmless; its level before.
 uint16_t spend_trap(uint8_t* rdram, uint32_t record) {

@@ -291,7 +291,7 @@ TEST_F(SceneRunTest, ATickMovesCameraSoundsGesturesAndPausesByKind) {
         const uint32_t v = kit::call(game::PlaySoundEffect, game::mem::sound_manager, 1, 0.0f, 1.0f, 30, 0).u32();
         kit::call(game::SceneTick, cursor_, 3);
         EXPECT_EQ(count_of("UpdateCamera"), c.camera ? 1u : 0u);
-        EXPECT_EQ(kit::rs16(v + ev::v_lifetime), c.camera ? 27 : 30);  // the sound update ran
+        EXPECT_EQ(kit::rs16(v + game::mem::sound_voice::lifetime), c.camera ? 27 : 30);  // the sound update ran
         EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), c.pause_left);
         const bool cleared = c.kind >= 2 && c.kind <= 4;
         EXPECT_EQ(kit::r16(game::mem::camera_busy), cleared ? 0 : 2);

@@ -44,10 +44,10 @@ protected:
         kit::wf32(leader_ + 0x34, 0.5f);
         put3(leader_ + game::mem::actor::position, {7.0f, 8.0f, 9.0f});
         kit::wf32(game::mem::camera_rig + cm::r_height, 1.5f);
-        object_ = kit::alloc(gr::object_size);
+        object_ = kit::alloc(game::mem::map_object::size);
         kit::wf32(object_ + cm::o_radius, 10.0f);
-        kit::w16(object_ + gr::o_flags, gr::object_active);
-        kit::w16(object_ + gr::o_kind, gr::kind_camera);
+        kit::w16(object_ + game::mem::map_object::flags, gr::object_active);
+        kit::w16(object_ + game::mem::map_object::kind, game::mem::map_object::kind_camera);
         target_ = kit::alloc(12);
     }
     uint32_t data() const { return object_ + cm::o_data; }
@@ -81,8 +81,8 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind * 1000 + c.gate);
         rec().clear();
-        kit::w16(object_ + gr::o_kind, c.kind);
-        kit::w16(object_ + gr::o_flags, c.flags);
+        kit::w16(object_ + game::mem::map_object::kind, c.kind);
+        kit::w16(object_ + game::mem::map_object::flags, c.flags);
         kit::w32(object_ + cm::o_gate, c.gate);
         kit::w32(game::mem::frame_counter, 100);
         shot(cm::move_eye | cm::mv_jump);
@@ -94,8 +94,8 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
     // A target of 0, as a shot that follows nothing hands over, drives nothing.
     rec().clear();
     kit::w32(object_ + cm::o_gate, 0);
-    kit::w16(object_ + gr::o_kind, gr::kind_camera);
-    kit::w16(object_ + gr::o_flags, gr::object_active);
+    kit::w16(object_ + game::mem::map_object::kind, game::mem::map_object::kind_camera);
+    kit::w16(object_ + game::mem::map_object::flags, gr::object_active);
     kit::call(game::UpdateCameraObject, 0, object_, game::mem::camera_rig, 1.0f);
     EXPECT_TRUE(rec_->names().empty());
 }
@@ -127,7 +127,7 @@ TEST_F(ShotTest, AJumpPlacesTheRigPointOnceAtTheMovesEnd) {
 }
 
 TEST_F(ShotTest, AReferencePointOrThePartysPlaceEndsTheMove) {
-    const uint32_t point = kit::alloc(gr::object_size);
+    const uint32_t point = kit::alloc(game::mem::map_object::size);
     put3(point, {-4.0f, 5.0f, 6.0f});
     kit::w16(data() + cm::s_ref, 12);
     for (const bool found : {true, false}) {
@@ -302,8 +302,8 @@ TEST_F(DirectorTest, SlotsComeFromTheStackAndGoBackInOrder) {
     const uint32_t s = slot(3);
     EXPECT_EQ(kit::r16(s + cm::sh_running), 1);
     EXPECT_EQ(kit::rs16(s + cm::sh_time), 7);
-    EXPECT_EQ(kit::r16(s + cm::sh_object + gr::o_kind), gr::kind_camera);
-    EXPECT_EQ(kit::r16(s + cm::sh_object + gr::o_flags), gr::object_active);
+    EXPECT_EQ(kit::r16(s + cm::sh_object + game::mem::map_object::kind), game::mem::map_object::kind_camera);
+    EXPECT_EQ(kit::r16(s + cm::sh_object + game::mem::map_object::flags), gr::object_active);
     EXPECT_EQ(kit::rf32(s + cm::sh_object + cm::o_radius), 6.0f);
     EXPECT_EQ(kit::rf32(s + cm::sh_object + cm::o_data + cm::s_duration), 7.0f);
 }
