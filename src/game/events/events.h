@@ -596,7 +596,6 @@ inline constexpr uint32_t trap_line_height = 12;
 inline constexpr uint32_t trap_line_size = 256;     // one formatted line, 255 characters and the NUL
 inline constexpr uint32_t trap_message_size = 1536; // the heading and four lines with their joins
 inline constexpr uint32_t widget_callback_a = 0x18, widget_callback_b = 0x1C;
-inline constexpr uint32_t box_word_30 = 0x30, box_word_34 = 0x34;
 inline constexpr uint32_t m_stats = 0x18;  // a party member's statistics record
 inline constexpr uint32_t stat_hit_points = 3;
 inline constexpr uint32_t handler_any_key = 0x7FFF;

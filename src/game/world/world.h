@@ -559,8 +559,7 @@ inline constexpr uint32_t shot_slots = 8, shot_size = 124, slots_bytes = 992;
 inline constexpr uint32_t sh_running = 0x00, sh_index = 0x02, sh_time = 0x04, sh_flags = 0x06, sh_followed = 0x08,
                           sh_height = 0x0C, sh_object = 0x10;
 inline constexpr uint16_t clear_on_stop = 1, clear_on_last = 2;
-// Camera object fields.
-inline constexpr uint32_t o_radius = 0x0C, o_gate = 0x10, o_data = 0x28;
+// Camera object fields (a mem::map_object of kind 8: these from its mem::map_object::data).
 inline constexpr uint32_t s_ref = 0x00, s_flags = 0x02, s_stamp = 0x04, s_angle = 0x08, s_distance = 0x0C,
                           s_duration = 0x10, s_start = 0x14, s_end = 0x20, s_progress = 0x2C;
 inline constexpr uint16_t mv_jump = 1, mv_line = 2, mv_eased = 4, mv_in = 8, mv_out = 0x10, mv_any = 0x1F;

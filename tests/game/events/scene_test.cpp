@@ -407,15 +407,15 @@ TEST_F(SceneRunTest, TheBuiltRelocationStartsTheMarkersEvent) {
     open();
     // The map's one object: an enabled marker within reach, naming the event's place.
     const uint32_t objects = kit::alloc(108);
-    kit::w16(map_ + in::m_object_count, 1);
-    kit::w32(map_ + in::m_objects, objects);
-    kit::w16(objects + in::o_kind, in::marker_kind);
-    kit::w16(objects + in::o_condition, 31);
-    kit::w16(objects + in::o_location, static_cast<uint16_t>(id));
-    kit::w16(objects + in::o_location + 2, 6);                            // map
-    kit::w16(objects + in::o_location + 4, static_cast<uint16_t>(-2));    // block row
-    kit::w16(objects + in::o_location + 6, 9);                            // block column
-    kit::w16(objects + in::o_location + 8, 12);                           // start entry
+    kit::w16(map_ + game::mem::section_record::object_count, 1);
+    kit::w32(map_ + game::mem::section_record::objects, objects);
+    kit::w16(objects + game::mem::map_object::kind, game::mem::map_object::kind_trigger);
+    kit::w16(objects + game::mem::map_object::condition, 31);
+    kit::w16(objects + game::mem::map_object_trigger::target, static_cast<uint16_t>(id));
+    kit::w16(objects + game::mem::map_object_trigger::map, 6);
+    kit::w16(objects + game::mem::map_object_trigger::section_x, static_cast<uint16_t>(-2));  // block row
+    kit::w16(objects + game::mem::map_object_trigger::section_z, 9);                          // block column
+    kit::w16(objects + game::mem::map_object_trigger::entry, 12);
     kit::w16(game::mem::util_id_list, 31);
     kit::w16(game::mem::util_id_list + 2, 0xFFFF);
     kit::w32(game::mem::field_state, actor({1, 2, 3}));
