@@ -80,6 +80,12 @@ AREA_TESTS = {
                             "test_renderer_render_to_ram"],
     # The item records have no area of their own: the characters code builds and reads them.
     "src/game/memory/records/items.h": ["test_game_characters", "test_game_character_checks"],
+    # Map sections, their objects and the roaming groups are the world's; the sound code and the
+    # scenes read objects too, the player's interaction their markers.
+    "src/game/memory/records/map_objects.h": ["test_game_world", "test_game_world_sanitize",
+                                              "test_game_events_sanitize", "test_game_interaction"],
+    # The sound manager's records are the events area's.
+    "src/game/memory/records/sounds.h": ["test_game_events_sanitize"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

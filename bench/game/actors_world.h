@@ -90,7 +90,7 @@ inline void plant_floor() {
     recomp::mem_u16(mem(), cells + o::cell_count) = 2;
     w32(grid + o::grid_triangles, tris);
     w32(grid + o::grid_cells, cells);
-    w32(game::mem::section_grid_centre_slot + game::world::grid::sl_item, grid - 8);
+    w32(game::mem::section_grid_centre_slot + game::mem::map_section_slot::item, grid - 8);
 }
 
 inline void plant_constants() {

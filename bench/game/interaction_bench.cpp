@@ -70,7 +70,7 @@ Host& host() {
         recomp::mem_u16(rdram, kMap + o::grid_columns) = 1;
         recomp::mem_u16(rdram, kMap + o::grid_rows) = 1;
         recomp::mem_u32(rdram, kMap + o::grid_cells) = kCell;
-        recomp::mem_u32(rdram, kMap + in::m_objects) = kArray;
+        recomp::mem_u32(rdram, kMap + game::mem::section_record::objects) = kArray;
         recomp::mem_u32(rdram, kCell + in::c_objects) = kList;
         recomp::mem_u16(rdram, kCell + in::c_count) = kObjects;
 
@@ -91,14 +91,14 @@ Host& host() {
             const bool candidate = i % kEvery == kFirst;
             const HostObject ob{static_cast<float>(i % 17) - 8.0f, 0.5f, static_cast<float>(i % 13) - 6.0f, i % 50,
                                 static_cast<uint16_t>(candidate ? in::interactive : 0), static_cast<uint16_t>(3)};
-            const uint32_t a = kArray + in::object_size * i;
-            for (uint32_t k = 0; k < in::object_size; k += 4) recomp::mem_u32(rdram, a + k) = 0;
+            const uint32_t a = kArray + game::mem::map_object::size * i;
+            for (uint32_t k = 0; k < game::mem::map_object::size; k += 4) recomp::mem_u32(rdram, a + k) = 0;
             wf(a, ob.x);
             wf(a + 4, ob.y);
             wf(a + 8, ob.z);
-            recomp::mem_u32(rdram, a + in::o_gate) = ob.gate;
-            recomp::mem_u16(rdram, a + in::o_flags) = ob.flags;
-            recomp::mem_u16(rdram, a + in::o_kind) = ob.kind;
+            recomp::mem_u32(rdram, a + game::mem::map_object::ready) = ob.gate;
+            recomp::mem_u16(rdram, a + game::mem::map_object::flags) = ob.flags;
+            recomp::mem_u16(rdram, a + game::mem::map_object::kind) = ob.kind;
             // The cell lists the objects in a shuffled order.
             const uint16_t index = static_cast<uint16_t>((i * 7) % kObjects);
             recomp::mem_u16(rdram, kList + 2 * i) = index;

@@ -85,40 +85,40 @@ Host& host() {
         wf(game::mem::map_object_eye_height, kHeight);
         wf(game::mem::map_object_eye_above, kAbove);
         wf(game::mem::map_object_eye_below, kBelow);
-        w32(game::mem::section_grid_slots + 96 + 32 + gr::sl_item) = kRecord - gr::record_offset;
-        w32(kRecord + gr::r_objects) = kObjects;
-        w16(kRecord + gr::r_object_count) = kGroups;
+        w32(game::mem::section_grid_slots + 96 + 32 + game::mem::map_section_slot::item) = kRecord - gr::record_offset;
+        w32(kRecord + game::mem::section_record::objects) = kObjects;
+        w16(kRecord + game::mem::section_record::object_count) = kGroups;
         w32(game::mem::field_state) = kLeader;
         for (uint32_t a = kLeader; a < kLeader + kActorSize; a += 4) w32(a) = 0;
         w16(kLeader + game::mem::actor::anim) = 3;
-        w32(game::mem::map_object_groups + mo::g_array) = kArray;
-        w16(game::mem::map_object_groups + mo::g_capacity) = kGroups;
-        w16(game::mem::map_object_groups + mo::g_used) = kGroups;
+        w32(game::mem::map_object_groups + game::mem::roaming_group_table::array) = kArray;
+        w16(game::mem::map_object_groups + game::mem::roaming_group_table::capacity) = kGroups;
+        w16(game::mem::map_object_groups + game::mem::roaming_group_table::used) = kGroups;
         for (uint32_t i = 0; i < kGroups; i++) {
             const float angle = 0.161f * static_cast<float>(i), r = i == 0 ? 2.0f : 4.0f + static_cast<float>(i % 4);
             HostGroup g{r * std::sin(angle), 0.0f, r * std::cos(angle), 0.0f, -1.0f, 0, 0, 50.0f};
             g.hx = g.x, g.hz = g.z;
             s.groups.push_back(g);
-            const uint32_t placement = kObjects + mo::size * i, actor = kActors + kActorSize * i,
-                           slot = kArray + mo::slot_size * i;
-            for (uint32_t a = placement; a < placement + mo::size; a += 4) w32(a) = 0;
+            const uint32_t placement = kObjects + game::mem::map_object::size * i, actor = kActors + kActorSize * i,
+                           slot = kArray + game::mem::roaming_group::size * i;
+            for (uint32_t a = placement; a < placement + game::mem::map_object::size; a += 4) w32(a) = 0;
             for (uint32_t a = actor; a < actor + kActorSize; a += 4) w32(a) = 0;
-            for (uint32_t a = slot; a < slot + mo::slot_size; a += 4) w32(a) = 0;
-            w16(placement + mo::o_kind) = mo::kind_group;
+            for (uint32_t a = slot; a < slot + game::mem::roaming_group::size; a += 4) w32(a) = 0;
+            w16(placement + game::mem::map_object::kind) = game::mem::map_object::kind_group;
             recomp::mem_u8(mem(), actor + game::mem::actor::code) = mo::centre_code;
             wf(actor + game::mem::actor::position, g.x);
             wf(actor + game::mem::actor::position + 8, g.z);
             wf(actor + game::mem::actor::facing + 4, g.fz);
-            w32(slot + mo::r_actor) = actor;
-            w16(slot + mo::r_in_use) = 1;
-            w16(slot + mo::r_index) = static_cast<uint16_t>(i);
-            w16(slot + mo::r_placement) = static_cast<uint16_t>(i);
-            w16(slot + mo::r_behaviour) = mo::chase;
-            w16(slot + mo::r_route) = mo::route_walk;
-            w16(slot + mo::r_wait) = 30000;
-            wf(slot + mo::r_home, g.hx);
-            wf(slot + mo::r_home + 4, g.hz);
-            wf(slot + mo::r_leash, g.leash);
+            w32(slot + game::mem::roaming_group::actor) = actor;
+            w16(slot + game::mem::roaming_group::in_use) = 1;
+            w16(slot + game::mem::roaming_group::index) = static_cast<uint16_t>(i);
+            w16(slot + game::mem::roaming_group::placement) = static_cast<uint16_t>(i);
+            w16(slot + game::mem::roaming_group::behaviour) = mo::chase;
+            w16(slot + game::mem::roaming_group::route) = mo::route_walk;
+            w16(slot + game::mem::roaming_group::wait) = 30000;
+            wf(slot + game::mem::roaming_group::home, g.hx);
+            wf(slot + game::mem::roaming_group::home + 4, g.hz);
+            wf(slot + game::mem::roaming_group::leash, g.leash);
         }
         return s;
     }();
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         recomp::set_gpr32(&ctx, reg::a0, game::mem::map_object_groups);
         recomp::set_gpr32(&ctx, reg::a1, 1);
         game::UpdateRoamingGroups(mem(), &ctx);
-        for (uint32_t i = 0; i < kGroups; i++) chasing += w16(kArray + mo::slot_size * i + mo::r_pursuing);
+        for (uint32_t i = 0; i < kGroups; i++) chasing += w16(kArray + game::mem::roaming_group::size * i + game::mem::roaming_group::pursuing);
     }
     const uint32_t plain = plain_frame(host());
     if (chasing != kGroups || plain != kGroups || casts != 1 || host().casts != 1) {

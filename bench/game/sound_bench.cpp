@@ -224,30 +224,30 @@ Scene& scene() {
         call(game::InitSoundManager, {game::mem::sound_manager});
         std::mt19937 rng(82);
         std::uniform_real_distribution<float> spread(-200.0f, 200.0f);
-        w16(kBlock + ev::map_object_count, kObjects);
-        w32(kBlock + ev::map_objects, kMapObjects);
+        w16(kBlock + game::mem::section_record::object_count, kObjects);
+        w32(kBlock + game::mem::section_record::objects, kMapObjects);
         for (uint32_t i = 0; i < kObjects; i++) {
-            const uint32_t o = kMapObjects + ev::object_size * i;
+            const uint32_t o = kMapObjects + game::mem::map_object::size * i;
             const P3 at{spread(rng), 0.0f, spread(rng)};
             wf(o, at.x);
             wf(o + 4, at.y);
             wf(o + 8, at.z);
-            wf(o + ev::o_range, kRange);
-            w16(o + ev::o_kind, ev::kind_sound);
-            w32(o + ev::o_play + ev::b_sound, 1);
-            wf(o + ev::o_play + ev::b_volume, 0.5f + 0.01f * static_cast<float>(i));
+            wf(o + game::mem::map_object::radius, kRange);
+            w16(o + game::mem::map_object::kind, ev::kind_sound);
+            w32(o + game::mem::map_object::data + game::mem::sound_play_block::sound, 1);
+            wf(o + game::mem::map_object::data + game::mem::sound_play_block::volume, 0.5f + 0.01f * static_cast<float>(i));
             s->sources.push_back({at, kRange, 0.5f + 0.01f * static_cast<float>(i), 0.0f, 0.0f, false});
-            s->source_blocks.push_back(o + ev::o_play);
+            s->source_blocks.push_back(o + game::mem::map_object::data);
         }
         call(game::StartMapSoundObjects, {game::mem::sound_manager, kBlock, 1, 0x11});
         for (uint32_t i = 0; i < kVoices; i++) {
             const float pan = -0.5f + 0.0625f * static_cast<float>(i);
             const uint32_t v = call(game::PlaySoundEffect, {game::mem::sound_manager, 1, bits(pan), bits(1.0f), 32766, 0});
             s->sources.push_back({{0, 0, 0}, 10000.0f, kEffectVolume, 1.0f, pan, true});
-            s->source_blocks.push_back(v + ev::v_emitter + ev::o_play);
+            s->source_blocks.push_back(v + game::mem::sound_voice::emitter + game::mem::map_object::data);
         }
-        const uint32_t sources = recomp::mem_u32(rdram, game::mem::sound_manager + ev::m_sources);
-        for (uint32_t i = 0; i < ev::source_limit; i++) w32(sources + ev::source_size * i + ev::s_item, kItem);
+        const uint32_t sources = recomp::mem_u32(rdram, game::mem::sound_manager + game::mem::sound_manager_record::sources);
+        for (uint32_t i = 0; i < game::mem::sound_manager_record::source_limit; i++) w32(sources + game::mem::sound_source::size * i + game::mem::sound_source::item, kItem);
 
         // The keys: 14 actors of sound kind 1 (8 attack keys, none on the frame).
         w32(game::mem::anim_table, kTable);
@@ -347,8 +347,8 @@ bool same_results() {
     int playing = 0;
     for (size_t i = 0; i < s.sources.size(); i++) {
         const uint32_t b = s.source_blocks[i];
-        const uint32_t e = recomp::mem_u32(rdram, game::mem::entries) + sq::entry_size * recomp::mem_u8(rdram, b + ev::b_slot);
-        if (recomp::mem_u8(rdram, e + sq::e_state) != 2 || recomp::mem_u32(rdram, e + sq::e_id) != recomp::mem_u32(rdram, b + ev::b_handle))
+        const uint32_t e = recomp::mem_u32(rdram, game::mem::entries) + sq::entry_size * recomp::mem_u8(rdram, b + game::mem::sound_play_block::slot);
+        if (recomp::mem_u8(rdram, e + sq::e_state) != 2 || recomp::mem_u32(rdram, e + sq::e_id) != recomp::mem_u32(rdram, b + game::mem::sound_play_block::handle))
             continue;
         playing++;
         if (recomp::mem_u8(rdram, e + sq::e_volume) != levels[i].volume || recomp::mem_u8(rdram, e + sq::e_pan) != levels[i].pan) {

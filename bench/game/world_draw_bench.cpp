@@ -104,21 +104,21 @@ void plant_props() {
     g_record = kit::alloc(0x50, 8);
     w16(g_record + o::grid_columns, 1);
     w16(g_record + o::grid_rows, 1);
-    w16(g_record + gr::r_object_count, kProps);
-    const uint32_t objects = kit::alloc(gr::object_size * kProps, 8), list = kit::alloc(2 * kProps);
-    w32(g_record + gr::r_objects, objects);
+    w16(g_record + game::mem::section_record::object_count, kProps);
+    const uint32_t objects = kit::alloc(game::mem::map_object::size * kProps, 8), list = kit::alloc(2 * kProps);
+    w32(g_record + game::mem::section_record::objects, objects);
     const uint32_t cell = kit::alloc(o::cell_size, 8);
     w32(cell + dr::cell_list, list);
     w16(cell + dr::cell_count, kProps);
     w32(g_record + o::grid_cells, cell);
     const auto at = places(kProps, 20.0f, 11);
     for (uint32_t i = 0; i < kProps; i++) {
-        const uint32_t p = objects + gr::object_size * i;
+        const uint32_t p = objects + game::mem::map_object::size * i;
         w16(list + 2 * i, static_cast<uint16_t>(i));
         wf(p, at[i].x);
         wf(p + 8, at[i].z);
         wf(p + dr::prop_radius, 40.0f);
-        w16(p + gr::o_flags, gr::object_active);
+        w16(p + game::mem::map_object::flags, gr::object_active);
         for (uint32_t v = 0; v < 3; v++) {
             const uint32_t l = p + dr::o_levels + dr::level_size * v;
             wf(l + dr::lv_far, 10.0f * static_cast<float>(v + 1));

@@ -222,15 +222,15 @@ GAME_FUNC(CinematicEndStartEvent) {
     const uint32_t count = mem_u16(rdram, area + area_object_count), objects = mem_u32(rdram, area + area_objects);
     uint32_t found = 0;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t o = objects + object_size * i;
-        if (mem_u16(rdram, o + o_kind) == trigger_kind && mem_u16(rdram, o + o_event_id) == end_event_text) found = o;
+        const uint32_t o = objects + mem::map_object::size * i;
+        if (mem_u16(rdram, o + mem::map_object::kind) == mem::map_object::kind_trigger && mem_u16(rdram, o + mem::map_object_trigger::target) == end_event_text) found = o;
     }
     if (found != 0)
         call_game(rdram, ctx, StartMapEvent,
-                  {mem_u16(rdram, found + o_event_id), mem_u16(rdram, found + o_event_entry),
-                   static_cast<uint32_t>(mem_s16(rdram, found + o_event_map)),
-                   static_cast<uint32_t>(mem_s16(rdram, found + o_event_row)),
-                   static_cast<uint32_t>(mem_s16(rdram, found + o_event_column)), no_key});
+                  {mem_u16(rdram, found + mem::map_object_trigger::target), mem_u16(rdram, found + mem::map_object_trigger::entry),
+                   static_cast<uint32_t>(mem_s16(rdram, found + mem::map_object_trigger::map)),
+                   static_cast<uint32_t>(mem_s16(rdram, found + mem::map_object_trigger::section_x)),
+                   static_cast<uint32_t>(mem_s16(rdram, found + mem::map_object_trigger::section_z)), no_key});
     abi::call(FreeBundleResource, rdram, ctx, area);
     abi::ret(ctx, scene_mode);
 }

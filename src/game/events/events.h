@@ -49,6 +49,8 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/map_objects.h"
+#include "memory/records/sounds.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
@@ -56,67 +58,22 @@
 namespace game {
 
 namespace events {
-// SoundManager (212 bytes) at 0x800D9380.
-inline constexpr uint32_t manager_size = 212;
-inline constexpr uint32_t m_sources = 0x00;       // word: 82 SoundSource records
-inline constexpr uint32_t m_free_sources = 0x04;  // u16[82]: free indices from the count up
-inline constexpr uint32_t m_source_count = 0xA8;  // u16
-inline constexpr uint32_t m_voices = 0xAC;        // word: 16 SoundVoice records
-inline constexpr uint32_t m_free_voices = 0xB0;   // u16[16]
-inline constexpr uint32_t m_voice_count = 0xD0;   // u16
-inline constexpr uint32_t m_ready = 0xD2;         // u16: 1 while set up
-inline constexpr uint32_t source_limit = 82, voice_limit = 16;
-inline constexpr uint32_t source_size = 36, voice_size = 120, object_size = 108;
-
-// SoundVoice.
-inline constexpr uint32_t v_index = 0x00;     // u16, never cleared
-inline constexpr uint32_t v_lifetime = 0x02;  // s16 ticks
-inline constexpr uint32_t v_in_use = 0x04;    // u16
-inline constexpr uint32_t v_emitter = 0x08;   // 108 bytes laid out as a sound map object
-inline constexpr uint32_t v_source = 0x74;    // word
-inline constexpr int16_t held_lifetime = 32766;  // and above: never counted down
+// The manager, its voices and sources, and the play block of a sound's owner are the map's
+// (memory/records/sounds.h: mem::sound_manager_record, mem::sound_voice, mem::sound_source,
+// mem::sound_play_block); an owner is laid out as a mem::map_object.
+inline constexpr int16_t held_lifetime = 32766;  // a voice's lifetime from which it is never counted down
 inline constexpr int16_t detached_lifetime = 2;
 
-// Sound map object (108 bytes, kind 3) as the sound code reads it.
-inline constexpr uint32_t o_range = 0x0C;  // f32
-inline constexpr uint32_t o_flags = 0x14;  // u16
-inline constexpr uint32_t o_kind = 0x16;   // u16
-inline constexpr uint32_t o_emitter_mark = 0x20;  // u16: 1 in a voice's emitter
-inline constexpr uint32_t o_play = 0x28;   // SoundPlayBlock
+// Sound map objects: their kind, and the object flags that gate their start.
 inline constexpr uint16_t kind_sound = 3;
-// Map record: its objects.
-inline constexpr uint32_t map_object_count = 0x28;  // u16
-inline constexpr uint32_t map_objects = 0x44;       // word: 108-byte objects
 inline constexpr uint16_t needs_small_memory = 0x20;  // starts only while memory_large is 0
 inline constexpr uint16_t needs_large_memory = 0x40;  // starts only while it is not 0
 
-// SoundPlayBlock, from the owner's +0x28.
-inline constexpr uint32_t b_sound = 0x00;       // u32 sound item id
-inline constexpr uint32_t b_sound_low = 0x02;   // u16 id detached voices are matched by
-inline constexpr uint32_t b_pan0 = 0x04;        // f32 initial pan
-inline constexpr uint32_t b_volume = 0x08;      // f32 base volume
-inline constexpr uint32_t b_repeat_min = 0x0C;  // f32
-inline constexpr uint32_t b_repeat_max = 0x10;  // f32
-inline constexpr uint32_t b_flags = 0x14;       // u16
-inline constexpr uint32_t b_gain = 0x18;        // f32
-inline constexpr uint32_t b_pan = 0x1C;         // f32
-inline constexpr uint32_t b_handle = 0x20;      // u32 engine handle
-inline constexpr uint32_t b_source = 0x24;      // u16 bound source index
-inline constexpr uint32_t b_slot = 0x26;        // u8 engine slot
+// Play flags (mem::sound_play_block::flags).
 inline constexpr uint16_t play_loop = 0x01, play_repeat = 0x02, play_ramp = 0x04, play_fixed_pan = 0x08,
                           play_ambient = 0x10;
 
-// SoundSource (36 bytes).
-inline constexpr uint32_t s_position = 0x00;  // f32[3]
-inline constexpr uint32_t s_key = 0x0C;       // u32
-inline constexpr uint32_t s_index = 0x10;     // u16, never cleared
-inline constexpr uint32_t s_area = 0x12;      // u8: row << 4 | column
-inline constexpr uint32_t s_in_use = 0x13;    // u8
-inline constexpr uint32_t s_timer = 0x14;     // s16 ticks
-inline constexpr uint32_t s_flags = 0x16;     // u16
-inline constexpr uint32_t s_item = 0x18;      // word: loaded sound item
-inline constexpr uint32_t s_owner = 0x1C;     // word
-inline constexpr uint32_t s_block = 0x20;     // word: owner + 0x28
+// Source flags (mem::sound_source::flags), keys and areas.
 inline constexpr uint16_t start_wanted = 0x1, delayed_start = 0x2;
 inline constexpr uint32_t detached_key = 0xFFFFFFFEu;
 inline constexpr uint8_t centre_area = 0x11;
@@ -348,11 +305,8 @@ inline constexpr uint16_t map_settle_frames = 5;
 // Flags of an actor in a talk (u16 +0x1E).
 inline constexpr uint16_t actor_held = 0x0800, actor_partner = 0x0840;
 inline constexpr uint16_t gesture_idle = 0, gesture_talk = 4;
-// Trigger objects: map objects of kind 9 with flag 0x2000; +0x28 the event's text id, +0x2A
-// map, +0x2C row, +0x2E column (s16), +0x30 start entry.
-inline constexpr uint16_t trigger_kind = 9, trigger_flag = 0x2000;
-inline constexpr uint32_t o_event_id = 0x28, o_event_map = 0x2A, o_event_row = 0x2C, o_event_column = 0x2E,
-                          o_event_entry = 0x30;
+// Trigger objects: map objects of kind 9 (mem::map_object_trigger) with flag 0x2000.
+inline constexpr uint16_t trigger_flag = 0x2000;
 inline constexpr uint32_t map_record_offset = 8;       // a resource's map record starts 8 bytes in
 inline constexpr uint32_t r_box_flag = 0x15;           // u8 of the dialogue record
 // Game data of the scene kinds (f32).
@@ -642,7 +596,6 @@ inline constexpr uint32_t trap_line_height = 12;
 inline constexpr uint32_t trap_line_size = 256;     // one formatted line, 255 characters and the NUL
 inline constexpr uint32_t trap_message_size = 1536; // the heading and four lines with their joins
 inline constexpr uint32_t widget_callback_a = 0x18, widget_callback_b = 0x1C;
-inline constexpr uint32_t box_word_30 = 0x30, box_word_34 = 0x34;
 inline constexpr uint32_t m_stats = 0x18;  // a party member's statistics record
 inline constexpr uint32_t stat_hit_points = 3;
 inline constexpr uint32_t handler_any_key = 0x7FFF;

@@ -27,11 +27,11 @@ using recomp::mem_u8;
 inline constexpr double unsigned_bound = 2147483648.0;
 
 // Fields of a source's play block and owner.
-inline uint32_t block_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + s_block); }
-inline uint32_t owner_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + s_owner); }
-inline uint16_t play_flags(uint8_t* rdram, uint32_t block) { return mem_u16(rdram, block + b_flags); }
-inline bool in_use(uint8_t* rdram, uint32_t source) { return mem_u8(rdram, source + s_in_use) != 0; }
-inline bool voice_in_use(uint8_t* rdram, uint32_t voice) { return mem_u16(rdram, voice + v_in_use) != 0; }
+inline uint32_t block_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + mem::sound_source::block); }
+inline uint32_t owner_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + mem::sound_source::owner); }
+inline uint16_t play_flags(uint8_t* rdram, uint32_t block) { return mem_u16(rdram, block + mem::sound_play_block::flags); }
+inline bool in_use(uint8_t* rdram, uint32_t source) { return mem_u8(rdram, source + mem::sound_source::in_use) != 0; }
+inline bool voice_in_use(uint8_t* rdram, uint32_t voice) { return mem_u16(rdram, voice + mem::sound_voice::in_use) != 0; }
 
 // The engine slot field and handle field of a play block, as StopSoundSlot takes them.
 void stop_block_sound(uint8_t* rdram, recomp_context* ctx, uint32_t block);

@@ -52,16 +52,16 @@ bool start_chained_event(uint8_t* rdram, recomp_context* ctx) {
                                 {mem_u16(rdram, mem::party_block_map), mem_u16(rdram, mem::party_block_row), mem_u16(rdram, mem::party_block_column)});
     const uint32_t r = abi::call(LoadBundleResource, rdram, ctx, id);
     const uint32_t map = r + map_record_offset;
-    const uint32_t count = mem_u16(rdram, map + map_object_count), objects = mem_u32(rdram, map + map_objects);
+    const uint32_t count = mem_u16(rdram, map + mem::section_record::object_count), objects = mem_u32(rdram, map + mem::section_record::objects);
     bool started = false;
     for (uint32_t i = 0; i < count && !started; i++) {
-        const uint32_t o = objects + object_size * i;
-        if (mem_u16(rdram, o + o_kind) != trigger_kind || (mem_u16(rdram, o + o_flags) & trigger_flag) == 0) continue;
+        const uint32_t o = objects + mem::map_object::size * i;
+        if (mem_u16(rdram, o + mem::map_object::kind) != mem::map_object::kind_trigger || (mem_u16(rdram, o + mem::map_object::flags) & trigger_flag) == 0) continue;
         if (abi::call_at(rdram, ctx, fn::CheckTriggerRadius, {o, mem::entry_point, 1}) == 0) continue;
         mem_u32(rdram, mem::chained_event) = 1;
         call_game(rdram, ctx, StartMapEvent,
-                  {mem_u16(rdram, o + o_event_id), mem_u16(rdram, o + o_event_entry), s16_word(rdram, o + o_event_map),
-                   s16_word(rdram, o + o_event_row), s16_word(rdram, o + o_event_column), i});
+                  {mem_u16(rdram, o + mem::map_object_trigger::target), mem_u16(rdram, o + mem::map_object_trigger::entry), s16_word(rdram, o + mem::map_object_trigger::map),
+                   s16_word(rdram, o + mem::map_object_trigger::section_x), s16_word(rdram, o + mem::map_object_trigger::section_z), i});
         mem_u32(rdram, mem::chained_event) = 0;
         started = true;
     }

@@ -163,7 +163,7 @@ GAME_FUNC(StartSceneFight) {
     mem_u8(rdram, mem::map_object_who_met) = 0;
     mem_u8(rdram, mem::map_object_how_noticed) = 0;
     const uint32_t n = mem_u16(rdram, object + talk_fight_index);
-    const uint32_t fight = mem_u32(rdram, block + map_objects) + object_size * n;
+    const uint32_t fight = mem_u32(rdram, block + mem::section_record::objects) + mem::map_object::size * n;
     abi::call_at(rdram, ctx, fn::StartMapFight, {fight, mem_u16(rdram, fight + fight_object_id), n});
 }
 

@@ -10,8 +10,8 @@
 namespace game {
 
 namespace events {
-uint32_t source_at(uint8_t* rdram, uint32_t m, uint32_t i) { return mem_u32(rdram, m + m_sources) + source_size * i; }
-uint32_t voice_at(uint8_t* rdram, uint32_t m, uint32_t i) { return mem_u32(rdram, m + m_voices) + voice_size * i; }
+uint32_t source_at(uint8_t* rdram, uint32_t m, uint32_t i) { return mem_u32(rdram, m + mem::sound_manager_record::sources) + mem::sound_source::size * i; }
+uint32_t voice_at(uint8_t* rdram, uint32_t m, uint32_t i) { return mem_u32(rdram, m + mem::sound_manager_record::voices) + mem::sound_voice::size * i; }
 }  // namespace events
 
 using namespace events;
@@ -21,69 +21,69 @@ namespace {
 void zero(uint8_t* rdram, recomp_context* ctx, uint32_t at, uint32_t size) { abi::call(bzero, rdram, ctx, at, size); }
 
 // The source a voice holds (0 when it holds none).
-uint32_t voice_source(uint8_t* rdram, uint32_t voice) { return mem_u32(rdram, voice + v_source); }
+uint32_t voice_source(uint8_t* rdram, uint32_t voice) { return mem_u32(rdram, voice + mem::sound_voice::source); }
 
 }  // namespace
 
 GAME_FUNC(InitSoundManager) {
     const uint32_t m = abi::a0(ctx);
-    zero(rdram, ctx, m, manager_size);
-    mem_u16(rdram, m + m_ready) = 1;
-    const uint32_t sources = heap_alloc(rdram, ctx, source_limit * source_size, mem::events_heap_tag, 0);
-    const uint32_t voices = heap_alloc(rdram, ctx, voice_limit * voice_size, mem::events_heap_tag, 0);
-    mem_u32(rdram, m + m_sources) = sources;
-    mem_u32(rdram, m + m_voices) = voices;
-    zero(rdram, ctx, sources, source_limit * source_size);
-    zero(rdram, ctx, voices, voice_limit * voice_size);
-    for (uint32_t i = 0; i < source_limit; i++) {
-        mem_u16(rdram, sources + source_size * i + s_index) = static_cast<uint16_t>(i);
-        mem_u16(rdram, m + m_free_sources + 2 * i) = static_cast<uint16_t>(i);
+    zero(rdram, ctx, m, mem::sound_manager_record::size);
+    mem_u16(rdram, m + mem::sound_manager_record::ready) = 1;
+    const uint32_t sources = heap_alloc(rdram, ctx, mem::sound_manager_record::source_limit * mem::sound_source::size, mem::events_heap_tag, 0);
+    const uint32_t voices = heap_alloc(rdram, ctx, mem::sound_manager_record::voice_limit * mem::sound_voice::size, mem::events_heap_tag, 0);
+    mem_u32(rdram, m + mem::sound_manager_record::sources) = sources;
+    mem_u32(rdram, m + mem::sound_manager_record::voices) = voices;
+    zero(rdram, ctx, sources, mem::sound_manager_record::source_limit * mem::sound_source::size);
+    zero(rdram, ctx, voices, mem::sound_manager_record::voice_limit * mem::sound_voice::size);
+    for (uint32_t i = 0; i < mem::sound_manager_record::source_limit; i++) {
+        mem_u16(rdram, sources + mem::sound_source::size * i + mem::sound_source::index) = static_cast<uint16_t>(i);
+        mem_u16(rdram, m + mem::sound_manager_record::free_sources + 2 * i) = static_cast<uint16_t>(i);
     }
-    for (uint32_t i = 0; i < voice_limit; i++) {
-        mem_u16(rdram, voices + voice_size * i + v_index) = static_cast<uint16_t>(i);
-        mem_u16(rdram, m + m_free_voices + 2 * i) = static_cast<uint16_t>(i);
+    for (uint32_t i = 0; i < mem::sound_manager_record::voice_limit; i++) {
+        mem_u16(rdram, voices + mem::sound_voice::size * i + mem::sound_voice::index) = static_cast<uint16_t>(i);
+        mem_u16(rdram, m + mem::sound_manager_record::free_voices + 2 * i) = static_cast<uint16_t>(i);
     }
-    mem_u16(rdram, m + m_source_count) = 0;
-    mem_u16(rdram, m + m_voice_count) = 0;
+    mem_u16(rdram, m + mem::sound_manager_record::source_count) = 0;
+    mem_u16(rdram, m + mem::sound_manager_record::voice_count) = 0;
 }
 
 GAME_FUNC(FreeSoundManager) {
     const uint32_t m = abi::a0(ctx);
-    mem_u16(rdram, m + m_ready) = 0;
+    mem_u16(rdram, m + mem::sound_manager_record::ready) = 0;
     abi::call(StopSoundVoices, rdram, ctx, m, 0);
     abi::call(events::StopAllSounds, rdram, ctx, m, 0);
-    heap_free(rdram, ctx, mem_u32(rdram, m + m_sources), mem::events_heap_tag, 0);
-    heap_free(rdram, ctx, mem_u32(rdram, m + m_voices), mem::events_heap_tag, 0);
-    mem_u32(rdram, m + m_sources) = 0;
-    mem_u32(rdram, m + m_voices) = 0;
-    mem_u16(rdram, m + m_source_count) = 0;
-    mem_u16(rdram, m + m_voice_count) = 0;
+    heap_free(rdram, ctx, mem_u32(rdram, m + mem::sound_manager_record::sources), mem::events_heap_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, m + mem::sound_manager_record::voices), mem::events_heap_tag, 0);
+    mem_u32(rdram, m + mem::sound_manager_record::sources) = 0;
+    mem_u32(rdram, m + mem::sound_manager_record::voices) = 0;
+    mem_u16(rdram, m + mem::sound_manager_record::source_count) = 0;
+    mem_u16(rdram, m + mem::sound_manager_record::voice_count) = 0;
 }
 
 // With every source in use there is none to give: 0, and nothing is touched.
 GAME_FUNC(AllocSoundSource) {
     const uint32_t m = abi::a0(ctx), owner = abi::a1(ctx), key = abi::a2(ctx);
     const uint8_t area = static_cast<uint8_t>(abi::a3(ctx));
-    const uint32_t count = mem_u16(rdram, m + m_source_count);
-    if (count >= source_limit) return abi::ret(ctx, 0);
-    const uint32_t i = mem_u16(rdram, m + m_free_sources + 2 * count);
-    mem_u16(rdram, m + m_source_count) = static_cast<uint16_t>(count + 1);
+    const uint32_t count = mem_u16(rdram, m + mem::sound_manager_record::source_count);
+    if (count >= mem::sound_manager_record::source_limit) return abi::ret(ctx, 0);
+    const uint32_t i = mem_u16(rdram, m + mem::sound_manager_record::free_sources + 2 * count);
+    mem_u16(rdram, m + mem::sound_manager_record::source_count) = static_cast<uint16_t>(count + 1);
     const uint32_t s = source_at(rdram, m, i);
-    zero(rdram, ctx, s, source_size);
-    mem_u16(rdram, s + s_index) = static_cast<uint16_t>(i);
+    zero(rdram, ctx, s, mem::sound_source::size);
+    mem_u16(rdram, s + mem::sound_source::index) = static_cast<uint16_t>(i);
 
-    const uint32_t b = owner + o_play;
-    mem_u32(rdram, s + s_owner) = owner;
-    mem_u8(rdram, s + s_in_use) = 1;
-    mem_u16(rdram, s + s_flags) = start_wanted;
-    mem_u32(rdram, s + s_key) = key;
-    mem_u8(rdram, s + s_area) = area;
-    mem_u32(rdram, s + s_block) = b;
-    mem_u8(rdram, b + b_slot) = 0;
-    mem_u16(rdram, b + b_source) = static_cast<uint16_t>(i);
-    mem_u32(rdram, b + b_handle) = 0;
-    st(rdram, b + b_gain, 0.0f);
-    mem_u32(rdram, b + b_pan) = mem_u32(rdram, b + b_pan0);
+    const uint32_t b = owner + mem::map_object::data;
+    mem_u32(rdram, s + mem::sound_source::owner) = owner;
+    mem_u8(rdram, s + mem::sound_source::in_use) = 1;
+    mem_u16(rdram, s + mem::sound_source::flags) = start_wanted;
+    mem_u32(rdram, s + mem::sound_source::key) = key;
+    mem_u8(rdram, s + mem::sound_source::area) = area;
+    mem_u32(rdram, s + mem::sound_source::block) = b;
+    mem_u8(rdram, b + mem::sound_play_block::slot) = 0;
+    mem_u16(rdram, b + mem::sound_play_block::source) = static_cast<uint16_t>(i);
+    mem_u32(rdram, b + mem::sound_play_block::handle) = 0;
+    st(rdram, b + mem::sound_play_block::gain, 0.0f);
+    mem_u32(rdram, b + mem::sound_play_block::pan) = mem_u32(rdram, b + mem::sound_play_block::pan0);
     abi::call(UpdateSoundSourcePosition, rdram, ctx, s);
     abi::ret(ctx, s);
 }
@@ -92,12 +92,12 @@ GAME_FUNC(FreeSoundSource) {
     const uint32_t m = abi::a0(ctx), s = abi::a1(ctx);
     if (!in_use(rdram, s)) return;
     abi::call(ReleaseSoundSourceItem, rdram, ctx, s);
-    const uint16_t count = static_cast<uint16_t>(mem_u16(rdram, m + m_source_count) - 1);
-    mem_u16(rdram, m + m_source_count) = count;
-    const uint16_t i = mem_u16(rdram, s + s_index);
-    mem_u16(rdram, m + m_free_sources + 2u * count) = i;
-    zero(rdram, ctx, s, source_size);
-    mem_u16(rdram, s + s_index) = i;
+    const uint16_t count = static_cast<uint16_t>(mem_u16(rdram, m + mem::sound_manager_record::source_count) - 1);
+    mem_u16(rdram, m + mem::sound_manager_record::source_count) = count;
+    const uint16_t i = mem_u16(rdram, s + mem::sound_source::index);
+    mem_u16(rdram, m + mem::sound_manager_record::free_sources + 2u * count) = i;
+    zero(rdram, ctx, s, mem::sound_source::size);
+    mem_u16(rdram, s + mem::sound_source::index) = i;
 }
 
 GAME_FUNC(PlaySoundEffect) {
@@ -106,37 +106,37 @@ GAME_FUNC(PlaySoundEffect) {
     const int16_t lifetime = static_cast<int16_t>(abi::arg(rdram, ctx, 4));
     const int16_t delay = static_cast<int16_t>(abi::arg(rdram, ctx, 5));
     hooks::events::sfx_play_log(rdram, ctx);
-    const uint32_t count = mem_u16(rdram, m + m_voice_count);
-    if (count >= voice_limit) return abi::ret(ctx, 0);
-    const uint32_t i = mem_u16(rdram, m + m_free_voices + 2 * count);
-    mem_u16(rdram, m + m_voice_count) = static_cast<uint16_t>(count + 1);
+    const uint32_t count = mem_u16(rdram, m + mem::sound_manager_record::voice_count);
+    if (count >= mem::sound_manager_record::voice_limit) return abi::ret(ctx, 0);
+    const uint32_t i = mem_u16(rdram, m + mem::sound_manager_record::free_voices + 2 * count);
+    mem_u16(rdram, m + mem::sound_manager_record::voice_count) = static_cast<uint16_t>(count + 1);
     const uint32_t v = voice_at(rdram, m, i);
-    zero(rdram, ctx, v + v_emitter, object_size);
+    zero(rdram, ctx, v + mem::sound_voice::emitter, mem::map_object::size);
 
-    const uint32_t e = v + v_emitter, b = e + o_play;
-    mem_u16(rdram, e + o_kind) = kind_sound;
-    mem_u16(rdram, e + o_emitter_mark) = 1;
-    mem_u32(rdram, b + b_sound) = id;
-    st(rdram, b + b_pan0, 0.0f);
-    mem_u32(rdram, b + b_volume) = mem_u32(rdram, mem::effect_volume);
-    mem_u16(rdram, b + b_flags) = play_ramp | play_fixed_pan;
-    mem_u32(rdram, e + o_range) = mem_u32(rdram, mem::effect_range);
-    mem_u16(rdram, v + v_in_use) = 1;
-    mem_s16(rdram, v + v_lifetime) = lifetime;
+    const uint32_t e = v + mem::sound_voice::emitter, b = e + mem::map_object::data;
+    mem_u16(rdram, e + mem::map_object::kind) = kind_sound;
+    mem_u16(rdram, e + mem::map_object::presence) = 1;
+    mem_u32(rdram, b + mem::sound_play_block::sound) = id;
+    st(rdram, b + mem::sound_play_block::pan0, 0.0f);
+    mem_u32(rdram, b + mem::sound_play_block::volume) = mem_u32(rdram, mem::effect_volume);
+    mem_u16(rdram, b + mem::sound_play_block::flags) = play_ramp | play_fixed_pan;
+    mem_u32(rdram, e + mem::map_object::radius) = mem_u32(rdram, mem::effect_range);
+    mem_u16(rdram, v + mem::sound_voice::in_use) = 1;
+    mem_s16(rdram, v + mem::sound_voice::lifetime) = lifetime;
 
     const uint32_t s = abi::call(AllocSoundSource, rdram, ctx, m, e, 0, 0);
-    mem_u32(rdram, v + v_source) = s;
+    mem_u32(rdram, v + mem::sound_voice::source) = s;
     if (s == 0) {
         // Every source is bound: the voice goes back unused.
         abi::call(FreeSoundVoice, rdram, ctx, m, v);
         return abi::ret(ctx, 0);
     }
-    mem_u32(rdram, b + b_gain) = volume;
-    mem_u32(rdram, b + b_pan) = pan;
+    mem_u32(rdram, b + mem::sound_play_block::gain) = volume;
+    mem_u32(rdram, b + mem::sound_play_block::pan) = pan;
     if (delay != 0) {
-        mem_s16(rdram, v + v_lifetime) = static_cast<int16_t>(lifetime + delay);
-        mem_s16(rdram, s + s_timer) = delay;
-        mem_u16(rdram, s + s_flags) |= delayed_start;
+        mem_s16(rdram, v + mem::sound_voice::lifetime) = static_cast<int16_t>(lifetime + delay);
+        mem_s16(rdram, s + mem::sound_source::timer) = delay;
+        mem_u16(rdram, s + mem::sound_source::flags) |= delayed_start;
     }
     abi::ret(ctx, v);
 }
@@ -144,26 +144,26 @@ GAME_FUNC(PlaySoundEffect) {
 GAME_FUNC(FreeSoundVoice) {
     const uint32_t m = abi::a0(ctx), v = abi::a1(ctx);
     if (!voice_in_use(rdram, v)) return;
-    const uint32_t count = mem_u16(rdram, m + m_voice_count);
+    const uint32_t count = mem_u16(rdram, m + mem::sound_manager_record::voice_count);
     if (count == 0) {
         recomp::set_gpr32(ctx, reg::a0, m);
         crash_from(rdram, ctx, fn::FreeSoundVoice);
     }
-    mem_u16(rdram, m + m_voice_count) = static_cast<uint16_t>(count - 1);
-    mem_u16(rdram, m + m_free_voices + 2 * (count - 1)) = mem_u16(rdram, v + v_index);
+    mem_u16(rdram, m + mem::sound_manager_record::voice_count) = static_cast<uint16_t>(count - 1);
+    mem_u16(rdram, m + mem::sound_manager_record::free_voices + 2 * (count - 1)) = mem_u16(rdram, v + mem::sound_voice::index);
     if (const uint32_t s = voice_source(rdram, v); s != 0) abi::call(FreeSoundSource, rdram, ctx, m, s);
-    mem_u32(rdram, v + v_source) = 0;
-    mem_u16(rdram, v + v_in_use) = 0;
-    mem_s16(rdram, v + v_lifetime) = 0;
+    mem_u32(rdram, v + mem::sound_voice::source) = 0;
+    mem_u16(rdram, v + mem::sound_voice::in_use) = 0;
+    mem_s16(rdram, v + mem::sound_voice::lifetime) = 0;
 }
 
 GAME_FUNC(StopSoundVoices) {
     const uint32_t m = abi::a0(ctx);
     const bool keep = static_cast<uint16_t>(abi::a1(ctx)) != 0;
-    for (uint32_t i = 0; i < voice_limit; i++) {
+    for (uint32_t i = 0; i < mem::sound_manager_record::voice_limit; i++) {
         const uint32_t v = voice_at(rdram, m, i), s = voice_source(rdram, v);
-        if (keep && s != 0 && mem_u32(rdram, s + s_key) == detached_key)
-            mem_s16(rdram, v + v_lifetime) = detached_lifetime;
+        if (keep && s != 0 && mem_u32(rdram, s + mem::sound_source::key) == detached_key)
+            mem_s16(rdram, v + mem::sound_voice::lifetime) = detached_lifetime;
         else
             abi::call(FreeSoundVoice, rdram, ctx, m, v);
     }
@@ -171,20 +171,20 @@ GAME_FUNC(StopSoundVoices) {
 
 GAME_FUNC(FindDetachedVoice) {
     const uint32_t m = abi::a0(ctx), id = static_cast<uint16_t>(abi::a1(ctx));
-    for (uint32_t i = 0; i < voice_limit; i++) {
+    for (uint32_t i = 0; i < mem::sound_manager_record::voice_limit; i++) {
         const uint32_t v = voice_at(rdram, m, i), s = voice_source(rdram, v);
-        if (!voice_in_use(rdram, v) || s == 0 || mem_u32(rdram, s + s_key) != detached_key) continue;
-        if (mem_u32(rdram, v + v_emitter + o_play + b_sound) == id) return abi::ret(ctx, v);
+        if (!voice_in_use(rdram, v) || s == 0 || mem_u32(rdram, s + mem::sound_source::key) != detached_key) continue;
+        if (mem_u32(rdram, v + mem::sound_voice::emitter + mem::map_object::data + mem::sound_play_block::sound) == id) return abi::ret(ctx, v);
     }
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(HoldDetachedVoices) {
     const uint32_t m = abi::a0(ctx);
-    for (uint32_t i = 0; i < voice_limit; i++) {
+    for (uint32_t i = 0; i < mem::sound_manager_record::voice_limit; i++) {
         const uint32_t v = voice_at(rdram, m, i), s = voice_source(rdram, v);
-        if (voice_in_use(rdram, v) && s != 0 && mem_u32(rdram, s + s_key) == detached_key)
-            mem_s16(rdram, v + v_lifetime) = held_lifetime;
+        if (voice_in_use(rdram, v) && s != 0 && mem_u32(rdram, s + mem::sound_source::key) == detached_key)
+            mem_s16(rdram, v + mem::sound_voice::lifetime) = held_lifetime;
     }
 }
 

@@ -25,7 +25,7 @@ uint32_t prompt_object(uint8_t* rdram) { return mem_u32(rdram, mem::trap_object)
 uint32_t trap_of(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
     return abi::call(ObjectTrapRecord, rdram, ctx, object);
 }
-uint16_t object_kind(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_kind); }
+uint16_t object_kind(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + mem::map_object::kind); }
 
 // A trap record made harmless; its level before.
 uint16_t spend_trap(uint8_t* rdram, uint32_t record) {
@@ -105,8 +105,8 @@ GAME_FUNC(TrapDisarmed) {
                                  {common_text(rdram, text_disarmed), trap_message_width, text_colour, box_colour});
     mem_u32(rdram, box + widget_callback_a) = fn::TrapMessageClose;
     mem_u32(rdram, box + widget_callback_b) = fn::TrapMessageClose;
-    mem_u32(rdram, box + box_word_30) = 0;
-    mem_u32(rdram, box + box_word_34) = 0;
+    mem_u32(rdram, box + mem::field_message_box::word_30) = 0;
+    mem_u32(rdram, box + mem::field_message_box::word_34) = 0;
     mem_u32(rdram, mem::map_object_message_box) = box;
     if (const uint32_t object = prompt_object(rdram); object != 0) spend_trap(rdram, trap_of(rdram, ctx, object));
 }
@@ -177,8 +177,8 @@ GAME_FUNC(TrapDamageParty) {
                                   trap_box_colour[3], 1});
     mem_u32(rdram, mem::map_object_message_box) = box;
     if (box != 0) {
-        mem_u32(rdram, box + box_word_30) = 0;
-        mem_u32(rdram, box + box_word_34) = 0;
+        mem_u32(rdram, box + mem::field_message_box::word_30) = 0;
+        mem_u32(rdram, box + mem::field_message_box::word_34) = 0;
     }
     abi::ret(ctx, box);
 }

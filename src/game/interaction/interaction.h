@@ -5,6 +5,7 @@
 //                    IsIdInList over the event code's id list
 #include <cstdint>
 
+#include "memory/records/map_objects.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
 
@@ -18,14 +19,11 @@ inline constexpr uint32_t p_facing = 0x20;     // f32 x, z
 inline constexpr uint32_t p_position = 0x68;   // f32 x, y, z
 inline constexpr uint32_t p_target = 0x104;    // s16, -1 for none
 inline constexpr uint32_t p_reach = 0x108;     // f32: the distance of objects of kind 5
-// Map record.
-inline constexpr uint32_t m_object_count = 0x28, m_objects = 0x44;
-// Map object (108 bytes).
-inline constexpr uint32_t object_size = 108;
-inline constexpr uint32_t o_gate = 0x10, o_flags = 0x14, o_kind = 0x16, o_condition = 0x1C, o_link_flags = 0x58;
-inline constexpr uint32_t o_location = 0x28;  // u16 +0x28, s16 +0x2A, +0x2C, +0x2E, u16 +0x30
+// The map record and its objects are the map's (memory/records/map_objects.h: mem::section_record,
+// mem::map_object; a marker is an event trigger, mem::map_object_trigger); the u16 whose bit says
+// an object is not linked, and the flag bits read here.
+inline constexpr uint32_t o_link_flags = 0x58;
 inline constexpr uint16_t interactive = 0x8000, disabled = 0x2000, unlinked = 0x0004;
-inline constexpr uint16_t marker_kind = 9;
 // Grid cell: a list of u16 object indexes.
 inline constexpr uint32_t c_objects = 0x08, c_count = 0x10;
 // Target record (1920 bytes): its ground position.

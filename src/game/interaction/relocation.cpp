@@ -22,11 +22,12 @@ void store_location(uint8_t* rdram, recomp_context* ctx, uint32_t marker) {
         return static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, marker + offset)));
     };
     abi::call_at(rdram, ctx, fn::StartMapEvent,
-                 {mem_u16(rdram, marker + o_location), mem_u16(rdram, marker + o_location + 8), s16(o_location + 2),
-                  s16(o_location + 4), s16(o_location + 6), 0x7FFF});
+                 {mem_u16(rdram, marker + mem::map_object_trigger::target), mem_u16(rdram, marker + mem::map_object_trigger::entry),
+                  s16(mem::map_object_trigger::map), s16(mem::map_object_trigger::section_x),
+                  s16(mem::map_object_trigger::section_z), 0x7FFF});
 }
 
-bool is_marker(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_kind) == marker_kind; }
+bool is_marker(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + mem::map_object::kind) == mem::map_object::kind_trigger; }
 
 }  // namespace
 
@@ -43,14 +44,14 @@ GAME_FUNC(CheckPartyRelocation) {
 GAME_FUNC(RelocateParty) {
     abi::call_at(rdram, ctx, fn::SetGameFlag, {relocating_flag, 1});
     const uint32_t map_record = mem_u32(rdram, mem::current_map);
-    const uint32_t count = map_record == 0 ? 0 : mem_u16(rdram, map_record + m_object_count);
-    const uint32_t objects = map_record == 0 ? 0 : mem_u32(rdram, map_record + m_objects);
+    const uint32_t count = map_record == 0 ? 0 : mem_u16(rdram, map_record + mem::section_record::object_count);
+    const uint32_t objects = map_record == 0 ? 0 : mem_u32(rdram, map_record + mem::section_record::objects);
     const uint32_t position = mem_u32(rdram, mem::field_state) + p_position;
     bool placed = false;
     for (uint32_t i = 0; i < count && !placed; i++) {
-        const uint32_t object = objects + object_size * i;
+        const uint32_t object = objects + mem::map_object::size * i;
         if (!is_marker(rdram, object)) continue;
-        if (abi::call(func_80004C90, rdram, ctx, mem_u16(rdram, object + o_condition)) == 0) continue;
+        if (abi::call(func_80004C90, rdram, ctx, mem_u16(rdram, object + mem::map_object::condition)) == 0) continue;
         if (abi::call_at(rdram, ctx, fn::CheckTriggerRadius, {object, position, 0}) == 0) continue;
         store_location(rdram, ctx, object);
         placed = true;
@@ -64,9 +65,9 @@ GAME_FUNC(RelocateParty) {
 GAME_FUNC(RelocateToFallbackMarker) {
     const uint32_t item = abi::call(LoadBundleResource, rdram, ctx, fallback_asset);
     const uint32_t fallback_map = item + 8;
-    const uint32_t count = mem_u16(rdram, fallback_map + m_object_count), objects = mem_u32(rdram, fallback_map + m_objects);
+    const uint32_t count = mem_u16(rdram, fallback_map + mem::section_record::object_count), objects = mem_u32(rdram, fallback_map + mem::section_record::objects);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t object = objects + object_size * i;
+        const uint32_t object = objects + mem::map_object::size * i;
         if (is_marker(rdram, object)) {
             store_location(rdram, ctx, object);
             break;

@@ -17,7 +17,7 @@ using recomp::mem_u32;
 
 namespace {
 
-uint32_t object_at(uint32_t objects, uint32_t index) { return objects + object_size * index; }
+uint32_t object_at(uint32_t objects, uint32_t index) { return objects + mem::map_object::size * index; }
 
 // The object linked to the player's current target, when it is near enough in height.
 bool linked_candidate(uint8_t* rdram, recomp_context* ctx, uint32_t player_record, uint32_t objects,
@@ -39,7 +39,7 @@ float distance_to(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t
 
 GAME_FUNC(GetObjectDistance) {
     const uint32_t object = abi::a0(ctx), point = abi::a1(ctx);
-    if (mem_u16(rdram, object + o_kind) == 5) {
+    if (mem_u16(rdram, object + mem::map_object::kind) == 5) {
         abi::ret_float(ctx, load_f32(rdram, mem_u32(rdram, mem::field_state) + p_reach));
         return;
     }
@@ -50,7 +50,7 @@ GAME_FUNC(GetObjectPosition2D) {
     const uint32_t object = abi::a0(ctx), out = abi::a1(ctx);
     uint32_t x = object, z = object + 8;
     const uint32_t player_record = mem_u32(rdram, mem::field_state);
-    if (mem_u16(rdram, object + o_kind) == 5 && player_record != 0) {
+    if (mem_u16(rdram, object + mem::map_object::kind) == 5 && player_record != 0) {
         const int16_t target = recomp::mem_s16(rdram, player_record + p_target);
         if (target != -1) {
             const uint32_t record = mem_u32(rdram, mem::cell_table) + target_size * static_cast<uint32_t>(target);
@@ -79,7 +79,7 @@ GAME_FUNC(SelectInteractionTarget) {
                                     static_cast<uint32_t>(recomp::mem_s16(rdram, row)));
     if (cell == 0) return;
 
-    const uint32_t objects = mem_u32(rdram, map_record + m_objects);
+    const uint32_t objects = mem_u32(rdram, map_record + mem::section_record::objects);
     uint32_t candidates[max_candidates];
     uint32_t n = 0, index = 0;
     if (linked_candidate(rdram, ctx, player_record, objects, linked, index)) candidates[n++] = index;
@@ -89,8 +89,8 @@ GAME_FUNC(SelectInteractionTarget) {
     GameFunction may_interact = nullptr;
     for (uint32_t i = 0; i < count && n < max_candidates; i++) {
         const uint32_t object_index = mem_u16(rdram, list + 2 * i), object = object_at(objects, object_index);
-        const uint16_t flags = mem_u16(rdram, object + o_flags);
-        if (!(flags & interactive) || (flags & disabled) || mem_u32(rdram, object + o_gate) > open_gate) continue;
+        const uint16_t flags = mem_u16(rdram, object + mem::map_object::flags);
+        if (!(flags & interactive) || (flags & disabled) || mem_u32(rdram, object + mem::map_object::ready) > open_gate) continue;
         if (may_interact == nullptr) may_interact = recomp::get_function(fn::CallObjectHandlerB);
         if (abi::call(may_interact, rdram, ctx, object, player_record) != 0) candidates[n++] = object_index;
     }
@@ -129,7 +129,7 @@ GAME_FUNC(SelectInteractionTarget) {
     if (!chosen) return;
 
     const uint32_t object = object_at(objects, choice);
-    const uint16_t kind = mem_u16(rdram, object + o_kind);
+    const uint16_t kind = mem_u16(rdram, object + mem::map_object::kind);
     if (kind == 7) mem_u16(rdram, mem::chose_kind7) = 1;
     abi::call_at(rdram, ctx, fn::CallObjectHandler, {object, choice, 0});
     if (n == 1) return;

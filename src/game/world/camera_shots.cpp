@@ -36,7 +36,7 @@ void move_end(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t rig, uin
     if (id != 0) {
         recomp::set_gpr32(ctx, reg::v0, abi::call(FindRefPoint, rdram, ctx, mem_u32(rdram, mem::current_map), id));
         hooks::events::morva_refpoint_fallback(rdram, ctx);
-        copy_words(rdram, abi::v0(ctx) + grid::o_position, end, 12);
+        copy_words(rdram, abi::v0(ctx) + mem::map_object::position, end, 12);
         return;
     }
     copy_words(rdram, p, end, 12);
@@ -161,12 +161,12 @@ GAME_FUNC(SetCameraPoint) {
 GAME_FUNC(UpdateCameraObject) {
     const uint32_t p = abi::a0(ctx), o = abi::a1(ctx), rig = abi::a2(ctx);
     const float ticks = word_float(abi::a3(ctx));
-    const uint32_t s = o + o_data;
+    const uint32_t s = o + mem::map_object::data;
     const uint16_t flags = mem_u16(rdram, s + s_flags);
-    if (p == 0 || mem_u16(rdram, o + grid::o_kind) != grid::kind_camera || !(mem_u32(rdram, o + o_gate) < frame_now(rdram)) ||
-        (mem_u16(rdram, o + grid::o_flags) & grid::object_active) == 0)
+    if (p == 0 || mem_u16(rdram, o + mem::map_object::kind) != mem::map_object::kind_camera || !(mem_u32(rdram, o + mem::map_object::ready) < frame_now(rdram)) ||
+        (mem_u16(rdram, o + mem::map_object::flags) & grid::object_active) == 0)
         return;
-    if (call_f(rdram, ctx, Vec3Distance, {p, o}) > ld(rdram, o + o_radius)) return;
+    if (call_f(rdram, ctx, Vec3Distance, {p, o}) > ld(rdram, o + mem::map_object::radius)) return;
     if (mem_u8(rdram, mem::game_mode) == mode_dialogue && (flags & mv_any) != 0)
         mem_u16(rdram, mem::camera_busy) = static_cast<uint16_t>(mem_u16(rdram, mem::camera_busy) + 1);
 
@@ -256,10 +256,10 @@ GAME_FUNC(StartCameraShot) {
     mem_u16(rdram, slot + sh_running) = 1;
     mem_s16(rdram, slot + sh_time) = duration;
     const uint32_t o = slot + sh_object;
-    mem_u16(rdram, o + grid::o_kind) = grid::kind_camera;
-    mem_u16(rdram, o + grid::o_flags) = grid::object_active;
-    mem_u32(rdram, o + o_radius) = mem_u32(rdram, mem::camera_shot_radius);
-    st(rdram, o + o_data + s_duration, static_cast<float>(duration));
+    mem_u16(rdram, o + mem::map_object::kind) = mem::map_object::kind_camera;
+    mem_u16(rdram, o + mem::map_object::flags) = grid::object_active;
+    mem_u32(rdram, o + mem::map_object::radius) = mem_u32(rdram, mem::camera_shot_radius);
+    st(rdram, o + mem::map_object::data + s_duration, static_cast<float>(duration));
     abi::ret(ctx, slot);
 }
 

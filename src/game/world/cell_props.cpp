@@ -88,7 +88,7 @@ bool make_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint3
     const uint16_t flag = mem_u16(rdram, object + o_game_flag);
     if (flag != 0) {
         const bool set = abi::call(GetGameFlag, rdram, ctx, flag) != 0;
-        const bool inverted = (mem_u16(rdram, object + grid::o_flags) & anim_inverted) != 0;
+        const bool inverted = (mem_u16(rdram, object + mem::map_object::flags) & anim_inverted) != 0;
         if (set != inverted) {
             abi::call(SelectAnimation, rdram, ctx, model, 1);
             abi::call(AnimateModel, rdram, ctx, model, 2);
@@ -138,7 +138,7 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
         // A charted place's marker leaves the map once its near model shows.
         if (v == 0 && mem_u16(rdram, object + o_level_count) > 1 && mem_u32(rdram, level_at(levels, 1) + lv_asset) == chart_asset &&
             !higher_drawn) {
-            mem_u16(rdram, object + grid::o_flags) = static_cast<uint16_t>(mem_u16(rdram, object + grid::o_flags) & ~grid::object_active);
+            mem_u16(rdram, object + mem::map_object::flags) = static_cast<uint16_t>(mem_u16(rdram, object + mem::map_object::flags) & ~grid::object_active);
             call_game(rdram, ctx, ChartObjectAt,
                       {index, mem_u8(rdram, mem::map_object_map_byte), mem_u8(rdram, mem::map_object_section_x_byte), mem_u8(rdram, mem::map_object_section_z_byte), 17, 0, 16});
         }
@@ -205,8 +205,8 @@ GAME_FUNC(DrawCellProps) {
     for (uint32_t k = 0; k < n; k++) {
         const uint32_t index = mem_u16(rdram, list + 2 * k);
         const uint32_t object = object_at(rdram, record, index);
-        if (mem_u16(rdram, object + grid::o_kind) != grid::kind_prop) continue;
-        if ((mem_u16(rdram, object + grid::o_flags) & grid::object_active) == 0) continue;
+        if (mem_u16(rdram, object + mem::map_object::kind) != mem::map_object::kind_model) continue;
+        if ((mem_u16(rdram, object + mem::map_object::flags) & grid::object_active) == 0) continue;
         if (!(mem_u32(rdram, object + o_stamp) < now)) continue;  // drawn already from another cell
         mem_u32(rdram, object + o_stamp) = now;
         recomp::set_fpr_float(ctx, 0, call_f(rdram, ctx, Vec3Distance, {p.measure, object}));

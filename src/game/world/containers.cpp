@@ -2,6 +2,7 @@
 // picked, and the special container of type 7 whose model is simply hidden. Their presence
 // after a section load, the may-open test, opening with the item-taking screen or the gold
 // message, picking, and breaking by other game code.
+#include "databases/databases.h"
 #include "heap/heap.h"
 #include "world/hooks.h"
 #include "libs/printf/printf.h"
@@ -15,7 +16,7 @@ namespace {
 using namespace world;
 namespace m = world::mo;
 
-uint16_t type_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + m::c_type); }
+uint16_t type_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + mem::map_object_container::type); }
 bool is_plant(uint16_t type) { return type >= m::type_first_plant && type <= m::type_last_plant; }
 bool plant_or_special(uint16_t type) { return type >= m::type_first_plant && type <= m::type_special; }
 
@@ -31,7 +32,7 @@ void record_in_chart(uint8_t* rdram, recomp_context* ctx, uint32_t section, uint
 
 // A 1544-byte item list for the item-taking screen.
 uint32_t new_item_list(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t block = abi::call(operator_new, rdram, ctx, m::item_list_size);
+    const uint32_t block = abi::call(operator_new, rdram, ctx, mem::item_container::bag_size);
     return abi::call_at(rdram, ctx, fn::NewGameObject, {block});
 }
 // Adds an entry through the list's virtual slot at vtable +0x30 (this adjustment, function).
@@ -59,15 +60,15 @@ GAME_FUNC(ContainerMayOpen) {
     const uint32_t object = abi::a0(ctx), actor = abi::a1(ctx);
     const float d = m::distance3(rdram, object, actor + mem::actor::position);
     uint32_t r;
-    if (ld(rdram, object + m::c_reach) + ld(rdram, actor + mem::actor::effective_size) < d)
+    if (ld(rdram, object + mem::map_object_container::reach) + ld(rdram, actor + mem::actor::effective_size) < d)
         r = 0;
     else if (plant_or_special(type_of(rdram, object)))
         r = 1;
-    else if (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::c_opened)) != 0)
+    else if (m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::opened)) != 0)
         r = 0;
     else
-        r = mem_u16(rdram, object + m::c_gold) != 0 || mem_u16(rdram, object + m::c_loot) != 0 ||
-                    mem_u16(rdram, object + m::c_item) != 0
+        r = mem_u16(rdram, object + mem::map_object_container::gold) != 0 || mem_u16(rdram, object + mem::map_object_container::loot) != 0 ||
+                    mem_u16(rdram, object + mem::map_object_container::item) != 0
                 ? 1
                 : 0;
     abi::ret(ctx, r);
@@ -93,14 +94,14 @@ GAME_FUNC(ContainerPresenceHandler) {
         m::set_enabled(rdram, ctx, model, true);
         m::set_enabled(rdram, ctx, object, true);
         if (chart_of(rdram, ctx, fn::FindChartEntry, section, object) != 0 ||
-            m::game_flag(rdram, ctx, mem_u16(rdram, object + m::c_opened)) != 0) {
+            m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::opened)) != 0) {
             abi::call(SetObjectModelState, rdram, ctx, object, 1, section);
-            mem_u16(rdram, object + m::c_check) = 0;
-            mem_u16(rdram, object + m::c_show) = 0;
-            mem_u16(rdram, object + m::c_gold) = 0;
+            mem_u16(rdram, object + mem::map_object_container::check) = 0;
+            mem_u16(rdram, object + mem::map_object_container::show) = 0;
+            mem_u16(rdram, object + mem::map_object_container::gold) = 0;
             m::set_enabled(rdram, ctx, object, false);
             r = 0;
-        } else if (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::c_destroyed)) != 0) {
+        } else if (m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::destroyed)) != 0) {
             abi::call(SetObjectModelState, rdram, ctx, object, 2, section);
             m::set_enabled(rdram, ctx, object, false);
             r = 0;
@@ -115,29 +116,29 @@ GAME_FUNC(OpenContainer) {
     const uint32_t section = m::current(rdram);
     const uint16_t type = type_of(rdram, object);
     const bool charted = chart_of(rdram, ctx, fn::FindChartEntry, section, object) != 0;
-    if (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::c_opened)) != 0 || charted ||
-        m::game_flag(rdram, ctx, mem_u16(rdram, object + m::c_destroyed)) != 0) {
+    if (m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::opened)) != 0 || charted ||
+        m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::destroyed)) != 0) {
         m::set_enabled(rdram, ctx, object, false);
         return;
     }
     if (is_plant(type)) {
-        abi::call(PickPlant, rdram, ctx, object, object + m::o_data);
+        abi::call(PickPlant, rdram, ctx, object, object + mem::map_object::data);
         return;
     }
     if (type == m::type_special) {
         m::set_enabled(rdram, ctx, object, false);
-        abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + m::o_done), m::flags_of(rdram, object), m::done_inverted);
+        abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), m::done_inverted);
     }
-    if (mem_s16(rdram, object + m::c_show) != 0 && mem_u16(rdram, object + m::c_messages) != m::no_messages) {
+    if (mem_s16(rdram, object + mem::map_object_container::show) != 0 && mem_u16(rdram, object + mem::map_object_container::messages) != m::no_messages) {
         abi::call_at(rdram, ctx, fn::BuildTextListScreen, {object});
         return;
     }
-    if (mem_u16(rdram, object + m::c_check) != 0) {
+    if (mem_u16(rdram, object + mem::map_object_container::check) != 0) {
         abi::call_at(rdram, ctx, fn::TryUnlockObject, {object, 1});
         return;
     }
 
-    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + m::c_opened), 1);
+    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::opened), 1);
     abi::call(WriteObjectDoneFlag, rdram, ctx, object);
     if (type == m::type_special)
         m::set_enabled(rdram, ctx, m::model_of(rdram, ctx, section, object), false);
@@ -145,21 +146,21 @@ GAME_FUNC(OpenContainer) {
         abi::call(PlayContainerOpening, rdram, ctx, object, section);
 
     uint32_t items[m::most_entries], counts[m::most_entries], n = 0;
-    if (mem_u16(rdram, object + m::c_loot) != 0) {
-        abi::call_at(rdram, ctx, fn::FillContainerLoot, {mem_u32(rdram, mem::loot_table), object + m::o_data});
-        for (uint32_t i = 0; i < m::pair_count; i++) {
-            const uint32_t item = mem_u16(rdram, object + m::c_pairs + 4 * i), count = mem_u16(rdram, object + m::c_pairs + 4 * i + 2);
+    if (mem_u16(rdram, object + mem::map_object_container::loot) != 0) {
+        abi::call_at(rdram, ctx, fn::FillContainerLoot, {mem_u32(rdram, mem::loot_table), object + mem::map_object::data});
+        for (uint32_t i = 0; i < mem::map_object_container::pair_count; i++) {
+            const uint32_t item = mem_u16(rdram, object + mem::map_object_container::pairs + 4 * i), count = mem_u16(rdram, object + mem::map_object_container::pairs + 4 * i + 2);
             if (item != 0 && count != 0) items[n] = item, counts[n++] = count;
         }
         m::set_enabled(rdram, ctx, object, false);
     }
-    if (mem_s16(rdram, object + m::c_item) != 0) items[n] = mem_u16(rdram, object + m::c_item), counts[n++] = 1;
+    if (mem_s16(rdram, object + mem::map_object_container::item) != 0) items[n] = mem_u16(rdram, object + mem::map_object_container::item), counts[n++] = 1;
 
-    if (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::c_destroyed)) == 0 &&
-        m::game_flag(rdram, ctx, mem_u16(rdram, object + m::c_opened)) == 0)
+    if (m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::destroyed)) == 0 &&
+        m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::opened)) == 0)
         record_in_chart(rdram, ctx, section, object);
 
-    const uint32_t gold = mem_u16(rdram, object + m::c_gold);
+    const uint32_t gold = mem_u16(rdram, object + mem::map_object_container::gold);
     if (n > 0) {
         const uint32_t list = new_item_list(rdram, ctx);
         for (uint32_t i = 0; i < n; i++) add_to_list(rdram, ctx, list, items[i], counts[i]);
@@ -176,16 +177,16 @@ GAME_FUNC(OpenContainer) {
 
 GAME_FUNC(PickPlant) {
     const uint32_t object = abi::a0(ctx);
-    const uint32_t count = crop_count(rdram, ld(rdram, mem::map_object_party_factor) * static_cast<float>(mem_u16(rdram, object + m::c_gold)));
+    const uint32_t count = crop_count(rdram, ld(rdram, mem::map_object_party_factor) * static_cast<float>(mem_u16(rdram, object + mem::map_object_container::gold)));
     const uint32_t section = m::current(rdram);
-    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + m::o_done), m::flags_of(rdram, object), m::done_inverted);
+    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), m::done_inverted);
     m::set_enabled(rdram, ctx, object, false);
     m::set_enabled(rdram, ctx, m::model_of(rdram, ctx, section, object), false);
     if (abi::call(ContainerPresenceHandler, rdram, ctx, object, section) != 0) record_in_chart(rdram, ctx, section, object);
     const uint32_t list = new_item_list(rdram, ctx);
     const uint32_t crop = mem_u16(rdram, mem::map_object_crops + 2 * type_of(rdram, object));
     const uint32_t records = mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + 0x18);
-    add_to_list(rdram, ctx, list, mem_u16(rdram, records + m::item_record_size * crop), count);
+    add_to_list(rdram, ctx, list, mem_u16(rdram, records + databases::misc_item_size * crop), count);
     abi::call_at(rdram, ctx, fn::OpenLootState, {list, 0, 0xFFFF});
     mem_u8(rdram, mem::field_action) = 7;
 }
@@ -207,10 +208,10 @@ GAME_FUNC(BreakContainer) {
                   {object, mem_u32(rdram, object + 4), frame.base(), 420, 2, 75, mem_u32(rdram, mem::map_object_break_least),
                    mem_u32(rdram, mem::map_object_break_most), mem_u32(rdram, mem::map_object_break_step), 1});
     }
-    mem_u16(rdram, object + m::c_gold) = 0;
-    mem_u16(rdram, object + m::c_loot) = 0;
+    mem_u16(rdram, object + mem::map_object_container::gold) = 0;
+    mem_u16(rdram, object + mem::map_object_container::loot) = 0;
     abi::call(SetObjectModelState, rdram, ctx, object, 2, section);
-    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + m::c_destroyed), 1);
+    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_container::destroyed), 1);
     const uint32_t pick = abi::call(RandomBetween, rdram, ctx, mem::random_state, 0, 3);
     play_sound(rdram, ctx, mem_u32(rdram, mem::map_object_breaking_sounds + 4 * pick), 240, 0);
     m::set_enabled(rdram, ctx, object, false);
@@ -218,7 +219,7 @@ GAME_FUNC(BreakContainer) {
 
 GAME_FUNC(ContainerModelPass) {
     const uint32_t object = abi::a0(ctx), section = abi::a1(ctx);
-    if (m::kind_of(rdram, object) != m::kind_container) {
+    if (m::kind_of(rdram, object) != mem::map_object::kind_container) {
         abi::ret(ctx, 1);
         return;
     }

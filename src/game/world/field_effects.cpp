@@ -177,7 +177,7 @@ GAME_FUNC(SpawnRisingParticle) {
     const uint32_t object = mem_u32(rdram, slot + ob::em_user);
     if (object != 0) {
         if (mem_s16(rdram, mem_u32(rdram, object + to_alive) + alive) != 0)
-            copy_words(rdram, base, object + grid::o_position, 12);
+            copy_words(rdram, base, object + mem::map_object::position, 12);
         else
             mem_u32(rdram, slot + ob::em_user) = 0;
     }

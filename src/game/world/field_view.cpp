@@ -41,7 +41,7 @@ void take_exit(uint8_t* rdram, recomp_context* ctx, uint32_t leader) {
         mem_u16(rdram, mem::fade_state) = fade_in;
         mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::field_view_exit_fade);
     }
-    const bool plain = mem_s16(rdram, mem::section_grid_map_id) == 0 && mem_u16(rdram, exit + exits::e_map) == 0;
+    const bool plain = mem_s16(rdram, mem::section_grid_map_id) == 0 && mem_u16(rdram, exit + mem::map_object_exit::map) == 0;
     stamp_step(rdram, ctx, 1);
     abi::call(func_8000A234, rdram, ctx);
     abi::call(TakeMapExit, rdram, ctx, leader, exit, argument);

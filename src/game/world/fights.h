@@ -44,8 +44,9 @@ inline constexpr uint32_t enemy_slots = 12;
 // EncounterData: eight {u16 id, u8 min, u8 max}, the encounter field, the totals.
 inline constexpr uint32_t e_entries = 8, e_entry = 4, e_min = 2, e_max = 3;
 inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encounter_size = 56;
-// A map object of a placement: its encounter data and the fields the request copies.
-inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A, o_trigger = 0x1C, o_flags = 0x14;
+// A map object of a placement (mem::map_object): its encounter data and field; the request also
+// copies its condition flag and flags.
+inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A;
 
 // The combat record's, the combatant's, the character's and the actor's fields are the map's
 // (memory/records/combat.h, memory/records/characters.h, memory/records/world.h).

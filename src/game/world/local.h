@@ -27,14 +27,14 @@ inline void zero_words(uint8_t* rdram, uint32_t at, uint32_t size) {
 // The grid's slot at (x slot, z slot).
 inline uint32_t slot_at(uint32_t x, uint32_t z) { return mem::section_grid_slots + 96 * x + 32 * z; }
 inline uint32_t slot_record(uint8_t* rdram, uint32_t slot) {
-    const uint32_t item = mem_u32(rdram, slot + grid::sl_item);
+    const uint32_t item = mem_u32(rdram, slot + mem::map_section_slot::item);
     return item == 0 ? 0 : item + grid::record_offset;
 }
 // The offset along one axis of the grid's slot 0, 1 or 2 from the centre slot.
 inline float grid_slot_offset(float extent, uint32_t slot) { return slot == 0 ? -extent : slot == 1 ? 0.0f : extent; }
 // Map object i of a section record.
 inline uint32_t object_at(uint8_t* rdram, uint32_t record, uint32_t i) {
-    return mem_u32(rdram, record + grid::r_objects) + grid::object_size * i;
+    return mem_u32(rdram, record + mem::section_record::objects) + mem::map_object::size * i;
 }
 
 // Actor record i of the actor table.

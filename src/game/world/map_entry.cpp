@@ -131,12 +131,12 @@ GAME_FUNC(CaptureFieldPicture) {
 GAME_FUNC(SendPartyToMapMarker) {
     const uint32_t item = abi::call(LoadBundleResource, rdram, ctx, marker_asset);
     const uint32_t map = item + grid::record_offset;
-    const uint32_t count = mem_u16(rdram, map + grid::r_object_count), objects = mem_u32(rdram, map + grid::r_objects);
+    const uint32_t count = mem_u16(rdram, map + mem::section_record::object_count), objects = mem_u32(rdram, map + mem::section_record::objects);
     const uint32_t key = mem_u32(rdram, mem::field_marker_key);
     uint32_t marker = 0;
     for (uint32_t i = 0; i < count && marker == 0; i++) {
-        const uint32_t o = objects + grid::object_size * i;
-        if (mem_u16(rdram, o + grid::o_kind) == grid::kind_trigger && mem_u16(rdram, o + grid::o_number) == key) marker = o;
+        const uint32_t o = objects + mem::map_object::size * i;
+        if (mem_u16(rdram, o + mem::map_object::kind) == mem::map_object::kind_trigger && mem_u16(rdram, o + mem::map_object_ref_point::number) == key) marker = o;
     }
     heal_fully(rdram, ctx, mem_u32(rdram, mem_u32(rdram, mem::party_record)));
     if (mem_u8(rdram, mem::game_mode) == mode_fight) mem_u8(rdram, mem::fight_state) = 21;

@@ -19,11 +19,11 @@ namespace gr = world::grid;
 void make_exit(uint8_t* rdram, uint32_t exit, uint32_t offset, uint32_t map, uint32_t x, uint32_t z) {
     mem_u32(rdram, mem::entry_pending_exit) = exit;
     mem_u32(rdram, mem::entry_pending_offset) = offset;
-    zero_words(rdram, exit, gr::object_size);
-    mem_u16(rdram, exit + e_map) = static_cast<uint16_t>(map);
-    mem_u16(rdram, exit + e_x) = static_cast<uint16_t>(x);
-    mem_u16(rdram, exit + e_z) = static_cast<uint16_t>(z);
-    mem_u16(rdram, exit + gr::o_kind) = gr::kind_exit;
+    zero_words(rdram, exit, mem::map_object::size);
+    mem_u16(rdram, exit + mem::map_object_exit::map) = static_cast<uint16_t>(map);
+    mem_u16(rdram, exit + mem::map_object_exit::x) = static_cast<uint16_t>(x);
+    mem_u16(rdram, exit + mem::map_object_exit::z) = static_cast<uint16_t>(z);
+    mem_u16(rdram, exit + mem::map_object::kind) = mem::map_object::kind_exit;
 }
 
 // The camera behind a party that arrived by a real exit, by the sky kind it arrived under.
@@ -80,8 +80,8 @@ GAME_FUNC(MakeEdgeExit) {
 GAME_FUNC(MakeLoadExit) {
     const uint32_t map = abi::a0(ctx), x = abi::a1(ctx), z = abi::a2(ctx), position = abi::a3(ctx);
     make_exit(rdram, mem::exits_load_exit, 0, map, x, z);
-    mem_u16(rdram, mem::exits_load_exit + e_arrive) = no_arrival;
-    copy_words(rdram, position, mem::exits_load_exit + gr::o_position, 12);
+    mem_u16(rdram, mem::exits_load_exit + mem::map_object_exit::arrive) = no_arrival;
+    copy_words(rdram, position, mem::exits_load_exit + mem::map_object::position, 12);
 }
 
 GAME_FUNC(RequestMapExit) {
@@ -145,18 +145,18 @@ GAME_FUNC(CheckLeaderLeftSection) {
 
 GAME_FUNC(TakeMapExit) {
     const uint32_t actor = abi::a0(ctx), exit = abi::a1(ctx), offset = abi::a2(ctx);
-    const uint16_t arrive = mem_u16(rdram, exit + e_arrive), look = mem_u16(rdram, exit + e_look);
+    const uint16_t arrive = mem_u16(rdram, exit + mem::map_object_exit::arrive), look = mem_u16(rdram, exit + mem::map_object_exit::look);
     const int16_t sky_before = mem_s16(rdram, mem::sky_state);
     StackFrame frame(ctx, 48);
     const uint32_t delta = frame.base(), a = frame.base() + 16, b = frame.base() + 32;
 
     abi::call(AgeChartEntries, rdram, ctx);
     abi::call_at(rdram, ctx, fn::ClearContactCamera, {});
-    const int16_t x = mem_s16(rdram, exit + e_x), z = mem_s16(rdram, exit + e_z);
+    const int16_t x = mem_s16(rdram, exit + mem::map_object_exit::x), z = mem_s16(rdram, exit + mem::map_object_exit::z);
     // Re-based on the old centre, before it moves.
     abi::call(RebaseActorGridCodes, rdram, ctx, s16_word(x), s16_word(z));
     abi::call(ShiftSoundSourceAreas, rdram, ctx, mem::sound_manager, s16_word(x), s16_word(z));
-    mem_u16(rdram, mem::section_grid_map_id) = mem_u16(rdram, exit + e_map);
+    mem_u16(rdram, mem::section_grid_map_id) = mem_u16(rdram, exit + mem::map_object_exit::map);
     mem_s16(rdram, mem::section_grid_centre_x) = x;
     mem_s16(rdram, mem::map_id_2) = -1;
     mem_s16(rdram, mem::section_grid_map_id_3) = -1;
@@ -173,17 +173,17 @@ GAME_FUNC(TakeMapExit) {
         if (mem_s16(rdram, mem::sky_state) == gr::sky_open) abi::call(CameraSetMode, rdram, ctx, mem::camera_rig, 0);
         const uint32_t record = mem_u32(rdram, mem::current_map);
         // An arrival point the section does not hold: the party arrives at the exit itself.
-        uint32_t target = exit + gr::o_position;
+        uint32_t target = exit + mem::map_object::position;
         if (arrive != no_arrival) {
             ref = abi::call(FindRefPoint, rdram, ctx, record, arrive);
-            if (ref != 0) target = ref + gr::o_position;
+            if (ref != 0) target = ref + mem::map_object::position;
         }
         if (look != 0) look_ref = abi::call(FindRefPoint, rdram, ctx, record, look);
         if (actor != 0) {
             abi::call(Vec3Sub, rdram, ctx, delta, target, actor + mem::actor::position);
             st(rdram, delta + 4, 0.0f);
             if (ref != 0) {
-                const uint32_t facing = ref + gr::o_facing;
+                const uint32_t facing = ref + mem::map_object_ref_point::facing;
                 st(rdram, facing + 4, 0.0f);
                 abi::call(Vec3Normalize, rdram, ctx, facing);
                 if (static_cast<double>(call_f(rdram, ctx, Vec3Length, {facing})) > ld64(rdram, mem::exits_shortest_facing))
@@ -198,7 +198,7 @@ GAME_FUNC(TakeMapExit) {
 
     if (actor != 0) {
         abi::call(ShiftActorAndView, rdram, ctx, delta, actor);
-        const float height = ref != 0 ? ld(rdram, ref + gr::o_position + 4) : ld(rdram, actor + mem::actor::position + 4);
+        const float height = ref != 0 ? ld(rdram, ref + mem::map_object::position + 4) : ld(rdram, actor + mem::actor::position + 4);
         if (!explicit_offset) {
             const float lift = height - ld(rdram, actor + mem::actor::height);
             if (abi::call_at(rdram, ctx, fn::PlaceActor, {actor, abi::float_bits(lift), 1, 0}) == 0)
@@ -210,12 +210,12 @@ GAME_FUNC(TakeMapExit) {
     }
 
     if (look_ref != 0)
-        abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, look_ref + gr::o_position);
+        abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, look_ref + mem::map_object::position);
     else if (actor != 0 && offset == 0)
         place_camera_behind(rdram, ctx, actor, a, b);
     mem_u16(rdram, mem::exits_rig_settle) = settle_after_exit;
     if (offset == 0)
-        for (uint32_t k = 0; k < gr::slot_count; k++) mem_u8(rdram, mem::section_grid_slots + gr::slot_size * k + gr::sl_fade) = gr::fully_shown;
+        for (uint32_t k = 0; k < mem::map_section_slot::count; k++) mem_u8(rdram, mem::section_grid_slots + mem::map_section_slot::size * k + mem::map_section_slot::fade) = gr::fully_shown;
 
     const int16_t sky_after = mem_s16(rdram, mem::sky_state);
     if (sky_after != sky_before) {

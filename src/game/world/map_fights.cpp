@@ -190,8 +190,8 @@ GAME_FUNC(StartMapFight) {
     mem_u16(rdram, mem::fight_setup + s_number) = static_cast<uint16_t>(number);
     mem_u8(rdram, mem::fight_setup + s_placed) = 1;
     mem_u16(rdram, mem::fight_setup + s_placement) = static_cast<uint16_t>(index);
-    mem_u16(rdram, mem::fight_setup + s_trigger) = mem_u16(rdram, object + o_trigger);
-    mem_u16(rdram, mem::fight_setup + s_flags) = mem_u16(rdram, object + o_flags);
+    mem_u16(rdram, mem::fight_setup + s_trigger) = mem_u16(rdram, object + mem::map_object::condition);
+    mem_u16(rdram, mem::fight_setup + s_flags) = mem_u16(rdram, object + mem::map_object::flags);
     mem_u8(rdram, mem::fight_pending) = 1;
     call_game(rdram, ctx, PickBattleground, {mem::fight_setup});
     call_game(rdram, ctx, BuildEnemyGroup, {object + o_encounter});

@@ -85,7 +85,7 @@ GAME_FUNC(func_8004D878) {
     if (mem_u8(rdram, actor + kTakesPart) == 0) return;
     const uint32_t objects = mem_u32(rdram, cell + kCellObjects);
     for (uint32_t i = 0, n = mem_u16(rdram, cell + kCellCount); i < n; i++) {
-        const uint32_t o = mem_u32(rdram, section + kSectionObjects) + world::mo::size * mem_u16(rdram, objects + 2 * i);
+        const uint32_t o = mem_u32(rdram, section + kSectionObjects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
         if (mem_u16(rdram, o + kRecordKind) == kContactKind)
             abi::call_at(rdram, ctx, fn::ApplyLights, {contact, section, actor + kPosition, o, 1, extra});
     }
@@ -120,19 +120,19 @@ GAME_FUNC(FindMapObjectOfKind) {
     const uint32_t map = abi::a0(ctx), kind = abi::a2(ctx) & 0xFFFFu;
     uint32_t s = abi::a1(ctx);
     const uint32_t objects = mem_u32(rdram, map + kSectionObjects);
-    uint16_t n = mem_u16(rdram, s + world::mo::o_link);
+    uint16_t n = mem_u16(rdram, s + mem::map_object::link);
     bool found = false;
     if (n == 0xFFFF) {
-        found = mem_u16(rdram, s + world::mo::o_kind) == kind;
+        found = mem_u16(rdram, s + mem::map_object::kind) == kind;
     } else {
         for (uint32_t c = 0;; c++) {
-            s = objects + world::mo::size * n;
-            if (mem_u16(rdram, s + world::mo::o_kind) == kind) {
+            s = objects + mem::map_object::size * n;
+            if (mem_u16(rdram, s + mem::map_object::kind) == kind) {
                 found = true;
                 break;
             }
             if (c >= kChainMost) break;
-            n = mem_u16(rdram, s + world::mo::o_link);
+            n = mem_u16(rdram, s + mem::map_object::link);
             if (n == 0xFFFF) break;
         }
     }
@@ -153,9 +153,9 @@ GAME_FUNC(func_80083838) {
                                     cell_word(mem_s16(rdram, frame.base() + 2)));
     const uint32_t objects = mem_u32(rdram, cell + kCellObjects);
     for (uint32_t i = 0, n = mem_u16(rdram, cell + kCellCount); i < n; i++) {
-        const uint32_t o = mem_u32(rdram, map + kSectionObjects) + world::mo::size * mem_u16(rdram, objects + 2 * i);
-        const uint16_t flags = mem_u16(rdram, o + world::mo::o_flags), kind = mem_u16(rdram, o + world::mo::o_kind);
-        const float reach = load_f32(rdram, o + world::mo::o_radius);
+        const uint32_t o = mem_u32(rdram, map + kSectionObjects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
+        const uint16_t flags = mem_u16(rdram, o + mem::map_object::flags), kind = mem_u16(rdram, o + mem::map_object::kind);
+        const float reach = load_f32(rdram, o + mem::map_object::radius);
         if (mem_u8(rdram, actor + kTracks) != 0 && (flags & world::mo::interest) != 0) {
             abi::call(Vec3Distance, rdram, ctx, position, o);
             const float d = abi::f0(ctx);
@@ -164,20 +164,20 @@ GAME_FUNC(func_80083838) {
                 abi::call(Vec3Copy, rdram, ctx, o, actor + kNearestAt);
             }
         }
-        if ((flags & world::mo::enabled) == 0 || !(mem_u32(rdram, o + world::mo::o_ready) < mem_u32(rdram, mem::frame_counter)) ||
-            kind < world::mo::kind_exit || kind > world::mo::kind_switch)
+        if ((flags & world::mo::enabled) == 0 || !(mem_u32(rdram, o + mem::map_object::ready) < mem_u32(rdram, mem::frame_counter)) ||
+            kind < mem::map_object::kind_exit || kind > mem::map_object::kind_switch)
             continue;
         abi::call(Vec3Distance, rdram, ctx, position, o);
         if (abi::f0(ctx) > reach) continue;
-        if (kind == world::mo::kind_camera) {
+        if (kind == mem::map_object::kind_camera) {
             call_game(rdram, ctx, UpdateCameraObject, {position, o, mem::camera_rig, mem_u32(rdram, mem::ticks)});
             continue;
         }
         if (abi::call(IsDialogueMode, rdram, ctx) != 0 || (flags & world::mo::contact) == 0) continue;
-        if (kind == world::mo::kind_exit) {
+        if (kind == mem::map_object::kind_exit) {
             if (abi::call(ActorInExitTrigger, rdram, ctx, o, actor) != 0) abi::call(UseExit, rdram, ctx, o, 0, i);
         } else if (abi::call(CallObjectHandlerB, rdram, ctx, o, actor) != 0) {
-            abi::call(kind == world::mo::kind_trigger ? UseEventTrigger : UseSwitch, rdram, ctx, o, 0, i);
+            abi::call(kind == mem::map_object::kind_trigger ? UseEventTrigger : UseSwitch, rdram, ctx, o, 0, i);
         }
     }
 }

@@ -38,12 +38,12 @@ GAME_FUNC(CallObjectHandlerC) {
 GAME_FUNC(SetObjectModelState) {
     const uint32_t owner = abi::a0(ctx), state = abi::a1(ctx) & 0xFFFFu, section = abi::a2(ctx);
     const uint32_t model = m::model_of(rdram, ctx, section, owner);
-    if (mem_u32(rdram, model + m::m_instance) != 0) {
-        const uint32_t kind = (mem_u16(rdram, model + m::m_free_kind) & m::free_kind_bit) == 0 ? 1 : 0;
-        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, model + m::m_instance, kind, 0);
-        mem_u32(rdram, model + m::m_instance) = 0;
+    if (mem_u32(rdram, model + mem::map_object_model::instance) != 0) {
+        const uint32_t kind = (mem_u16(rdram, model + mem::map_object_model::free_kind) & m::free_kind_bit) == 0 ? 1 : 0;
+        abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, model + mem::map_object_model::instance, kind, 0);
+        mem_u32(rdram, model + mem::map_object_model::instance) = 0;
     }
-    mem_u32(rdram, model + m::m_model_id) = mem_u32(rdram, model + m::m_model_id + m::model_entry * state);
+    mem_u32(rdram, model + mem::map_object_model::model_id) = mem_u32(rdram, model + mem::map_object_model::model_id + mem::map_object_model::entry_size * state);
 }
 
 GAME_FUNC(TestGameFlag) { abi::ret(ctx, m::game_flag(rdram, ctx, abi::a0(ctx))); }
@@ -66,7 +66,7 @@ GAME_FUNC(SetFlagUnlessMask) {
 GAME_FUNC(IsObjectPresent) {
     const uint32_t object = abi::a0(ctx);
     const uint32_t bit = (m::flags_of(rdram, object) >> 7) & 1;
-    abi::ret(ctx, (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::o_presence)) ^ bit) & 0xFF);
+    abi::ret(ctx, (m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object::presence)) ^ bit) & 0xFF);
 }
 
 GAME_FUNC(ObjectPresenceHandler) { abi::ret(ctx, abi::call(IsObjectPresent, rdram, ctx, abi::a0(ctx))); }

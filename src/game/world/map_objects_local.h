@@ -9,8 +9,8 @@
 
 namespace game::world::mo {
 
-inline uint16_t& flags_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_flags); }
-inline uint16_t kind_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_kind); }
+inline uint16_t& flags_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + mem::map_object::flags); }
+inline uint16_t kind_of(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + mem::map_object::kind); }
 
 inline uint32_t game_flag(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     return abi::call(GetGameFlag, rdram, ctx, id & 0xFFFFu);
@@ -23,7 +23,7 @@ inline void set_enabled(uint8_t* rdram, recomp_context* ctx, uint32_t object, bo
 }
 // The object's model object (kind 0) through its link chain.
 inline uint32_t model_of(uint8_t* rdram, recomp_context* ctx, uint32_t section, uint32_t object) {
-    return abi::call_at(rdram, ctx, fn::FindMapObjectOfKind, {section, object, kind_model});
+    return abi::call_at(rdram, ctx, fn::FindMapObjectOfKind, {section, object, mem::map_object::kind_model});
 }
 inline uint32_t current(uint8_t* rdram) { return mem_u32(rdram, mem::current_map); }
 
@@ -40,12 +40,12 @@ inline float distance2(float ax, float az, float bx, float bz) {
 
 // The trigger condition: the condition flag, inverted by flag bit 0x100.
 inline uint32_t trigger_condition(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
-    return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + o_condition), flags_of(rdram, object),
+    return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::condition), flags_of(rdram, object),
                      condition_inverted);
 }
 // The presence condition: the presence flag, inverted by flag bit 0x80.
 inline uint32_t presence_condition(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
-    return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + o_presence), flags_of(rdram, object),
+    return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::presence), flags_of(rdram, object),
                      presence_inverted);
 }
 
@@ -57,7 +57,7 @@ inline uint32_t chart(uint8_t* rdram, recomp_context* ctx, uint32_t address, uin
 }
 // The index of an object in a section's list.
 inline uint32_t index_in(uint8_t* rdram, uint32_t section, uint32_t object) {
-    return ((object - mem_u32(rdram, section + grid::r_objects)) / size) & 0xFFFF;
+    return ((object - mem_u32(rdram, section + mem::section_record::objects)) / mem::map_object::size) & 0xFFFF;
 }
 
 }  // namespace game::world::mo

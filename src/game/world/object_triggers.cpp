@@ -19,7 +19,7 @@ void take_exit(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
     abi::call(RequestMapExit, rdram, ctx, object);
 }
 
-float radius_of(uint8_t* rdram, uint32_t object) { return ld(rdram, object + m::o_radius); }
+float radius_of(uint8_t* rdram, uint32_t object) { return ld(rdram, object + mem::map_object::radius); }
 
 // Outside the radius when measuring: 0; else the trigger condition as 0 or 1.
 uint32_t exit_trigger(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t actor, uint32_t measure) {
@@ -47,13 +47,13 @@ GAME_FUNC(UseExit) {
         take_exit(rdram, ctx, object);
         return;
     }
-    const uint32_t discovered = mem_u16(rdram, object + m::e_discovered);
+    const uint32_t discovered = mem_u16(rdram, object + mem::map_object_exit::discovered);
     if (discovered != 0 && m::game_flag(rdram, ctx, discovered) == 0) {
         abi::call(ShowDiscoveryMessage, rdram, ctx, object);
         return;
     }
     if (abi::call(ShowExitMessages, rdram, ctx, object) == 1) return;
-    if (mem_u16(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_check_void)) == 0)
+    if (mem_u16(rdram, object + mem::map_object_exit::check) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::check_void)) == 0)
         abi::call_at(rdram, ctx, fn::TryUnlockObject, {object});
     else
         take_exit(rdram, ctx, object);
@@ -62,8 +62,8 @@ GAME_FUNC(UseExit) {
 GAME_FUNC(ShowExitMessages) {
     const uint32_t object = abi::a0(ctx);
     uint32_t r = 0;
-    if (mem_s16(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_messages_void)) == 0 &&
-        mem_u16(rdram, object + m::e_messages) != m::no_messages) {
+    if (mem_s16(rdram, object + mem::map_object_exit::show) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::messages_void)) == 0 &&
+        mem_u16(rdram, object + mem::map_object_exit::messages) != m::no_messages) {
         abi::call_at(rdram, ctx, fn::BuildTextListScreen, {object});
         r = 1;
     }
@@ -74,20 +74,20 @@ GAME_FUNC(ShowDiscoveryMessage) {
     const uint32_t object = abi::a0(ctx);
     const uint32_t text = mem_u32(rdram, mem_u32(rdram, mem::text_table) + m::discovery_text);
     const uint32_t box = abi::call(ShowFieldMessage, rdram, ctx, text);
-    mem_u16(rdram, object + m::e_level) = 0;
-    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + m::e_discovered), 1);
-    mem_u32(rdram, box + m::box_object) = object;
-    mem_u32(rdram, box + m::box_close_a) = fn::CloseDiscoveryMessage;
-    mem_u32(rdram, box + m::box_close_b) = fn::CloseDiscoveryMessage;
+    mem_u16(rdram, object + mem::map_object_exit::level) = 0;
+    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::discovered), 1);
+    mem_u32(rdram, box + mem::field_message_box::object) = object;
+    mem_u32(rdram, box + mem::field_message_box::close_a) = fn::CloseDiscoveryMessage;
+    mem_u32(rdram, box + mem::field_message_box::close_b) = fn::CloseDiscoveryMessage;
 }
 
 GAME_FUNC(ShowFieldMessage) {
     const uint32_t text = abi::a0(ctx);
     const uint32_t box = abi::call_at(rdram, ctx, fn::NewTextWidget, {text, 150, 0xE1E1E1FFu, 0x32323296u, 1});
-    mem_u32(rdram, box + m::box_close_a) = fn::CloseFieldMessage;
-    mem_u32(rdram, box + m::box_close_b) = fn::CloseFieldMessage;
-    mem_u32(rdram, box + m::box_word_30) = 0;
-    mem_u32(rdram, box + m::box_word_34) = 0;
+    mem_u32(rdram, box + mem::field_message_box::close_a) = fn::CloseFieldMessage;
+    mem_u32(rdram, box + mem::field_message_box::close_b) = fn::CloseFieldMessage;
+    mem_u32(rdram, box + mem::field_message_box::word_30) = 0;
+    mem_u32(rdram, box + mem::field_message_box::word_34) = 0;
     mem_u32(rdram, mem::map_object_message_box) = box;
     abi::ret(ctx, box);
 }
@@ -100,7 +100,7 @@ GAME_FUNC(CloseFieldMessage) {
 GAME_FUNC(CloseDiscoveryMessage) {
     const uint32_t box = abi::a1(ctx);
     close_box(rdram, ctx, box);
-    abi::call(UseExit, rdram, ctx, mem_u32(rdram, box + m::box_object), 0, 0x7FFF);
+    abi::call(UseExit, rdram, ctx, mem_u32(rdram, box + mem::field_message_box::object), 0, 0x7FFF);
     abi::ret(ctx, 0);
 }
 
@@ -110,9 +110,9 @@ GAME_FUNC(ExitMayUse) {
         abi::ret(ctx, 0);
         return;
     }
-    uint16_t& level = mem_u16(rdram, object + m::e_level);
+    uint16_t& level = mem_u16(rdram, object + mem::map_object_exit::level);
     if (level != 0) {
-        if (m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_discovered)) == 0) {
+        if (m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::discovered)) == 0) {
             const uint32_t found = abi::call_at(rdram, ctx, fn::PartyThiefCheck, {mem_u32(rdram, mem::party_record)}) & 0xFFFFu;
             if (found < level) {
                 abi::ret(ctx, 0);
@@ -121,17 +121,17 @@ GAME_FUNC(ExitMayUse) {
         }
         level = 0;
     }
-    if (mem_s16(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_messages_void)) != 0)
-        mem_s16(rdram, object + m::e_show) = 0;
-    if (mem_u16(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_check_void)) != 0)
-        mem_u16(rdram, object + m::e_check) = 0;
+    if (mem_s16(rdram, object + mem::map_object_exit::show) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::messages_void)) != 0)
+        mem_s16(rdram, object + mem::map_object_exit::show) = 0;
+    if (mem_u16(rdram, object + mem::map_object_exit::check) != 0 && m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::check_void)) != 0)
+        mem_u16(rdram, object + mem::map_object_exit::check) = 0;
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(IsDiscoveryPending) {
     const uint32_t object = abi::a0(ctx);
-    abi::ret(ctx, mem_u16(rdram, object + m::e_level) != 0 &&
-                          m::game_flag(rdram, ctx, mem_u16(rdram, object + m::e_discovered)) == 0
+    abi::ret(ctx, mem_u16(rdram, object + mem::map_object_exit::level) != 0 &&
+                          m::game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::discovered)) == 0
                       ? 1
                       : 0);
 }
@@ -140,28 +140,28 @@ GAME_FUNC(UseEventTrigger) {
     const uint32_t object = abi::a0(ctx), a2 = abi::a2(ctx) & 0xFFFFu;
     if (!can_use_objects(rdram, ctx)) return;
     abi::call_at(rdram, ctx, fn::StartMapEvent,
-         {mem_u16(rdram, object + m::t_target), mem_u16(rdram, object + m::t_second), s16_word(mem_s16(rdram, object + m::t_a)),
-          s16_word(mem_s16(rdram, object + m::t_b)), s16_word(mem_s16(rdram, object + m::t_c)), a2});
+         {mem_u16(rdram, object + mem::map_object_trigger::target), mem_u16(rdram, object + mem::map_object_trigger::entry), s16_word(mem_s16(rdram, object + mem::map_object_trigger::map)),
+          s16_word(mem_s16(rdram, object + mem::map_object_trigger::section_x)), s16_word(mem_s16(rdram, object + mem::map_object_trigger::section_z)), a2});
 }
 
 GAME_FUNC(UseSwitch) {
     const uint32_t object = abi::a0(ctx);
-    const uint16_t value = mem_u16(rdram, object + m::s_value);
-    switch (mem_u16(rdram, object + m::s_action)) {
+    const uint16_t value = mem_u16(rdram, object + mem::map_object_switch::value);
+    switch (mem_u16(rdram, object + mem::map_object_switch::action)) {
         case 1:
             m::set_game_flag(rdram, ctx, value, 1);
             abi::call(WriteObjectDoneFlag, rdram, ctx, object);
             break;
         case 2: {
             const uint32_t model = m::model_of(rdram, ctx, m::current(rdram), object);
-            const uint32_t instance = mem_u32(rdram, model + m::m_instance);
+            const uint32_t instance = mem_u32(rdram, model + mem::map_object_model::instance);
             if (instance != 0) abi::call(SelectAnimation, rdram, ctx, instance, s16_word(static_cast<int16_t>(value)));
             break;
         }
         case 4: {
             const uint32_t section = m::current(rdram);
-            const uint32_t parts = mem_u32(rdram, section + grid::r_parts), count = mem_u16(rdram, section + grid::r_part_count);
-            const uint16_t keep = mem_u16(rdram, object + m::s_and), add = mem_u16(rdram, object + m::s_or);
+            const uint32_t parts = mem_u32(rdram, section + mem::section_record::parts), count = mem_u16(rdram, section + mem::section_record::part_count);
+            const uint16_t keep = mem_u16(rdram, object + mem::map_object_switch::and_mask), add = mem_u16(rdram, object + mem::map_object_switch::or_mask);
             for (uint32_t i = 0; i < count; i++) {
                 const uint32_t part = parts + grid::part_size * i;
                 const uint16_t kind = mem_u16(rdram, part + parts::p_kind);
@@ -173,7 +173,7 @@ GAME_FUNC(UseSwitch) {
         default:
             break;
     }
-    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + m::o_done), m::flags_of(rdram, object), m::done_inverted);
+    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), m::done_inverted);
 }
 
 GAME_FUNC(CheckTriggerRadius) {

@@ -12,7 +12,7 @@ namespace {
 using namespace world;
 using namespace world::grid;
 
-bool is_ref_point(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + o_kind) == kind_ref_point; }
+bool is_ref_point(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, object + mem::map_object::kind) == mem::map_object::kind_ref_point; }
 
 // A place across sections: (x + 100 X, y, z + 100 Z).
 void comparable(uint8_t* rdram, uint32_t position, int16_t x, int16_t z, uint32_t out) {
@@ -27,9 +27,9 @@ GAME_FUNC(FindRefPoint) {
     const uint32_t record = abi::a0(ctx);
     const uint16_t number = static_cast<uint16_t>(abi::a1(ctx));
     uint32_t found = 0;
-    for (uint32_t i = 0, n = mem_u16(rdram, record + r_object_count); i < n && found == 0; i++) {
+    for (uint32_t i = 0, n = mem_u16(rdram, record + mem::section_record::object_count); i < n && found == 0; i++) {
         const uint32_t object = object_at(rdram, record, i);
-        if (is_ref_point(rdram, object) && mem_u16(rdram, object + o_number) == number) found = object;
+        if (is_ref_point(rdram, object) && mem_u16(rdram, object + mem::map_object_ref_point::number) == number) found = object;
     }
     abi::ret(ctx, found);
 }
@@ -37,11 +37,11 @@ GAME_FUNC(FindRefPoint) {
 GAME_FUNC(FindRefPointByName) {
     const uint32_t record = abi::a0(ctx), name = abi::a1(ctx), must_exist = abi::a2(ctx);
     const uint32_t length = abi::call(strlen, rdram, ctx, name);
-    for (uint32_t i = 0, n = mem_u16(rdram, record + r_object_count); i < n; i++) {
+    for (uint32_t i = 0, n = mem_u16(rdram, record + mem::section_record::object_count); i < n; i++) {
         const uint32_t object = object_at(rdram, record, i);
-        if (!is_ref_point(rdram, object) || abi::call(strlen, rdram, ctx, object + o_name) != length) continue;
+        if (!is_ref_point(rdram, object) || abi::call(strlen, rdram, ctx, object + mem::map_object_ref_point::name) != length) continue;
         uint32_t same = 0;
-        for (uint32_t k = 0; k < length; k++) same += mem_u8(rdram, object + o_name + k) == mem_u8(rdram, name + k) ? 1 : 0;
+        for (uint32_t k = 0; k < length; k++) same += mem_u8(rdram, object + mem::map_object_ref_point::name + k) == mem_u8(rdram, name + k) ? 1 : 0;
         if (same == length) {
             abi::ret(ctx, object);
             return;

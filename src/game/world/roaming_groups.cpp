@@ -15,9 +15,9 @@ namespace {
 using namespace world;
 namespace m = world::mo;
 
-uint32_t group_slot(uint8_t* rdram, uint32_t table, uint32_t i) { return mem_u32(rdram, table + m::g_array) + m::slot_size * i; }
-uint16_t& stack_entry(uint8_t* rdram, uint32_t table, uint32_t i) { return mem_u16(rdram, table + m::g_stack + 2 * i); }
-int16_t capacity_of(uint8_t* rdram, uint32_t table) { return mem_s16(rdram, table + m::g_capacity); }
+uint32_t group_slot(uint8_t* rdram, uint32_t table, uint32_t i) { return mem_u32(rdram, table + mem::roaming_group_table::array) + mem::roaming_group::size * i; }
+uint16_t& stack_entry(uint8_t* rdram, uint32_t table, uint32_t i) { return mem_u16(rdram, table + mem::roaming_group_table::stack + 2 * i); }
+int16_t capacity_of(uint8_t* rdram, uint32_t table) { return mem_s16(rdram, table + mem::roaming_group_table::capacity); }
 uint32_t section_of(uint8_t* rdram, recomp_context* ctx, uint32_t actor) {
     return abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, actor + mem::actor::code));
 }
@@ -27,7 +27,7 @@ template <typename Pick>
 void release_where(uint8_t* rdram, recomp_context* ctx, uint32_t table, Pick pick) {
     for (int16_t i = 0; i < capacity_of(rdram, table); i++) {
         const uint32_t slot = group_slot(rdram, table, static_cast<uint32_t>(i));
-        if (mem_s16(rdram, slot + m::r_in_use) != 0 && pick(slot)) abi::call(ReleaseRoamingGroup, rdram, ctx, table, slot);
+        if (mem_s16(rdram, slot + mem::roaming_group::in_use) != 0 && pick(slot)) abi::call(ReleaseRoamingGroup, rdram, ctx, table, slot);
     }
 }
 
@@ -36,67 +36,67 @@ void release_where(uint8_t* rdram, recomp_context* ctx, uint32_t table, Pick pic
 GAME_FUNC(InitRoamingGroupTable) {
     const uint32_t table = abi::a0(ctx);
     const int16_t capacity = static_cast<int16_t>(abi::a1(ctx));
-    mem_u16(rdram, table + m::g_allocated) = 1;
-    mem_s16(rdram, table + m::g_capacity) = capacity;
-    const uint32_t bytes = m::slot_size * static_cast<uint32_t>(capacity);
-    mem_u32(rdram, table + m::g_array) = abi::call(HeapAlloc, rdram, ctx, bytes, mem::map_object_group_tag, 0);
-    zero_words(rdram, mem_u32(rdram, table + m::g_array), bytes);
+    mem_u16(rdram, table + mem::roaming_group_table::allocated) = 1;
+    mem_s16(rdram, table + mem::roaming_group_table::capacity) = capacity;
+    const uint32_t bytes = mem::roaming_group::size * static_cast<uint32_t>(capacity);
+    mem_u32(rdram, table + mem::roaming_group_table::array) = abi::call(HeapAlloc, rdram, ctx, bytes, mem::map_object_group_tag, 0);
+    zero_words(rdram, mem_u32(rdram, table + mem::roaming_group_table::array), bytes);
     for (int16_t i = 0; i < capacity; i++) {
         stack_entry(rdram, table, static_cast<uint32_t>(i)) = static_cast<uint16_t>(i);
-        mem_u16(rdram, group_slot(rdram, table, static_cast<uint32_t>(i)) + m::r_index) = static_cast<uint16_t>(i);
+        mem_u16(rdram, group_slot(rdram, table, static_cast<uint32_t>(i)) + mem::roaming_group::index) = static_cast<uint16_t>(i);
     }
-    mem_u16(rdram, table + m::g_used) = 0;
+    mem_u16(rdram, table + mem::roaming_group_table::used) = 0;
 }
 
 GAME_FUNC(FreeRoamingGroupTable) {
     const uint32_t table = abi::a0(ctx);
-    mem_u16(rdram, table + m::g_allocated) = 0;
+    mem_u16(rdram, table + mem::roaming_group_table::allocated) = 0;
     abi::call(ReleaseAllRoamingGroups, rdram, ctx, table);
-    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, table + m::g_array), mem::map_object_group_tag, 0);
+    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, table + mem::roaming_group_table::array), mem::map_object_group_tag, 0);
 }
 
 GAME_FUNC(SpawnSectionGroups) {
     const uint32_t table = abi::a0(ctx), section = abi::a1(ctx), serial = abi::a2(ctx), code = abi::a3(ctx) & 0xFF;
     if (mem_u8(rdram, mem::game_mode) == m::mode_dialogue || mem_s16(rdram, mem::entry_world_kind) == 2) return;
-    const uint32_t count = mem_u16(rdram, section + grid::r_object_count);
+    const uint32_t count = mem_u16(rdram, section + mem::section_record::object_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t object = object_at(rdram, section, i);
-        if (m::kind_of(rdram, object) != m::kind_group || (m::flags_of(rdram, object) & m::enabled) == 0) continue;
-        if (m::chart(rdram, ctx, fn::ChartHasEntry, i, code, m::kind_group) == 0)
+        if (m::kind_of(rdram, object) != mem::map_object::kind_group || (m::flags_of(rdram, object) & m::enabled) == 0) continue;
+        if (m::chart(rdram, ctx, fn::ChartHasEntry, i, code, mem::map_object::kind_group) == 0)
             abi::call(SpawnRoamingGroup, rdram, ctx, table, i, serial, code);
     }
 }
 
 GAME_FUNC(SpawnRoamingGroup) {
     const uint32_t table = abi::a0(ctx), index = abi::a1(ctx) & 0xFFFFu, serial = abi::a2(ctx), code = abi::a3(ctx) & 0xFF;
-    const uint16_t used = mem_u16(rdram, table + m::g_used);
+    const uint16_t used = mem_u16(rdram, table + mem::roaming_group_table::used);
     // With every slot in use the count would be read as a slot index past the array: the
     // spawn is refused instead.
-    if (static_cast<int32_t>(used) >= capacity_of(rdram, table) || used >= m::stack_entries) {
+    if (static_cast<int32_t>(used) >= capacity_of(rdram, table) || used >= mem::roaming_group_table::stack_entries) {
         abi::ret(ctx, 0);
         return;
     }
     const uint32_t section = abi::call(GetMapTableEntry, rdram, ctx, code);
     const uint32_t placement = object_at(rdram, section, index);
     const uint16_t slot_index = stack_entry(rdram, table, used);
-    mem_u16(rdram, table + m::g_used) = static_cast<uint16_t>(used + 1);
+    mem_u16(rdram, table + mem::roaming_group_table::used) = static_cast<uint16_t>(used + 1);
     const uint32_t slot = group_slot(rdram, table, slot_index);
-    zero_words(rdram, slot, m::slot_size);
-    mem_u16(rdram, slot + m::r_index) = slot_index;
-    mem_u16(rdram, placement + m::p_slot) = slot_index;
-    mem_s16(rdram, slot + m::r_in_use) = 1;
-    mem_u16(rdram, slot + m::r_placement) = static_cast<uint16_t>(index);
-    mem_s16(rdram, slot + m::r_behaviour) = m::chase;
-    if (mem_u32(rdram, placement + m::p_conversation) != 0) mem_s16(rdram, slot + m::r_behaviour) = m::watch;
-    mem_u32(rdram, slot + m::r_serial) = serial;
+    zero_words(rdram, slot, mem::roaming_group::size);
+    mem_u16(rdram, slot + mem::roaming_group::index) = slot_index;
+    mem_u16(rdram, placement + mem::map_object_placement::slot) = slot_index;
+    mem_s16(rdram, slot + mem::roaming_group::in_use) = 1;
+    mem_u16(rdram, slot + mem::roaming_group::placement) = static_cast<uint16_t>(index);
+    mem_s16(rdram, slot + mem::roaming_group::behaviour) = m::chase;
+    if (mem_u32(rdram, placement + mem::map_object_placement::conversation) != 0) mem_s16(rdram, slot + mem::roaming_group::behaviour) = m::watch;
+    mem_u32(rdram, slot + mem::roaming_group::serial) = serial;
 
-    const uint32_t id = mem_u16(rdram, placement + m::p_entity), data = mem_u32(rdram, mem::entity_table);
+    const uint32_t id = mem_u16(rdram, placement + mem::map_object_placement::entity), data = mem_u32(rdram, mem::entity_table);
     const float scale = call_f(rdram, ctx, recomp::get_function(fn::GetEntityVisualField14), {data, id});
     const uint32_t model = abi::call_at(rdram, ctx, fn::GetIdModel, {data, id});
     recomp::set_fpr_float(ctx, 12, scale);
     recomp::set_fpr_float(ctx, 14, 0.0f);
     const uint32_t actor = call_game(rdram, ctx, SpawnActor, {0, 0, 0, 0, model});
-    mem_u32(rdram, slot + m::r_actor) = actor;
+    mem_u32(rdram, slot + mem::roaming_group::actor) = actor;
 
     mem_u8(rdram, actor + mem::actor::code) = static_cast<uint8_t>(code);
     mem_u16(rdram, actor + mem::actor::timing_id) = static_cast<uint16_t>(id);
@@ -105,36 +105,36 @@ GAME_FUNC(SpawnRoamingGroup) {
     st(rdram, actor + mem::actor::scale, v);
     st(rdram, actor + mem::actor::effective_size, v * ld(rdram, actor + mem::actor::height));
     mem_u16(rdram, actor + mem::actor::database_index) = static_cast<uint16_t>(abi::call_at(rdram, ctx, fn::LookupDatabaseIndex, {id, 0, 0}));
-    if (mem_u32(rdram, placement + m::p_conversation) == 0)
+    if (mem_u32(rdram, placement + mem::map_object_placement::conversation) == 0)
         mem_u16(rdram, actor + mem::actor::party_value) = static_cast<uint16_t>(
-            abi::call_at(rdram, ctx, fn::EncounterGroupSize, {mem_u32(rdram, mem::party_record), mem_u8(rdram, placement + m::p_party_arg)}));
+            abi::call_at(rdram, ctx, fn::EncounterGroupSize, {mem_u32(rdram, mem::party_record), mem_u8(rdram, placement + mem::map_object_placement::party_arg)}));
 
-    abi::call(LoadRoutePoint, rdram, ctx, table, slot, s16_word(mem_s16(rdram, placement + m::p_first_point)));
-    mem_u32(rdram, slot + m::r_home) = mem_u32(rdram, placement);
-    mem_u32(rdram, slot + m::r_home + 4) = mem_u32(rdram, placement + 8);
-    mem_u32(rdram, slot + m::r_leash) = mem_u32(rdram, placement + m::o_radius);
-    mem_u32(rdram, actor + mem::actor::position) = mem_u32(rdram, slot + m::r_home);
-    mem_u32(rdram, actor + mem::actor::position + 8) = mem_u32(rdram, slot + m::r_home + 4);
+    abi::call(LoadRoutePoint, rdram, ctx, table, slot, s16_word(mem_s16(rdram, placement + mem::map_object_placement::first_point)));
+    mem_u32(rdram, slot + mem::roaming_group::home) = mem_u32(rdram, placement);
+    mem_u32(rdram, slot + mem::roaming_group::home + 4) = mem_u32(rdram, placement + 8);
+    mem_u32(rdram, slot + mem::roaming_group::leash) = mem_u32(rdram, placement + mem::map_object::radius);
+    mem_u32(rdram, actor + mem::actor::position) = mem_u32(rdram, slot + mem::roaming_group::home);
+    mem_u32(rdram, actor + mem::actor::position + 8) = mem_u32(rdram, slot + mem::roaming_group::home + 4);
     abi::call(PlaceActor, rdram, ctx, actor, mem_u32(rdram, placement + 4), 1, 0);
-    if ((mem_u16(rdram, slot + m::r_route) & m::route_walk) == 0) crash_from(rdram, ctx, fn::SpawnRoamingGroup);
+    if ((mem_u16(rdram, slot + mem::roaming_group::route) & m::route_walk) == 0) crash_from(rdram, ctx, fn::SpawnRoamingGroup);
     abi::call(GoToRoutePoint, rdram, ctx, slot);
     abi::ret(ctx, slot);
 }
 
 GAME_FUNC(ReleaseRoamingGroup) {
     const uint32_t table = abi::a0(ctx), slot = abi::a1(ctx);
-    const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
+    const uint32_t actor = mem_u32(rdram, slot + mem::roaming_group::actor);
     if (actor != 0) abi::call(DespawnActor, rdram, ctx, actor);
-    mem_u32(rdram, slot + m::r_actor) = 0;
-    mem_s16(rdram, slot + m::r_in_use) = 0;
-    const uint16_t used = static_cast<uint16_t>(mem_u16(rdram, table + m::g_used) - 1);
-    mem_u16(rdram, table + m::g_used) = used;
-    stack_entry(rdram, table, used) = mem_u16(rdram, slot + m::r_index);
+    mem_u32(rdram, slot + mem::roaming_group::actor) = 0;
+    mem_s16(rdram, slot + mem::roaming_group::in_use) = 0;
+    const uint16_t used = static_cast<uint16_t>(mem_u16(rdram, table + mem::roaming_group_table::used) - 1);
+    mem_u16(rdram, table + mem::roaming_group_table::used) = used;
+    stack_entry(rdram, table, used) = mem_u16(rdram, slot + mem::roaming_group::index);
 }
 
 GAME_FUNC(ReleaseSectionGroups) {
     const uint32_t table = abi::a0(ctx), serial = abi::a1(ctx);
-    release_where(rdram, ctx, table, [&](uint32_t slot) { return mem_u32(rdram, slot + m::r_serial) == serial; });
+    release_where(rdram, ctx, table, [&](uint32_t slot) { return mem_u32(rdram, slot + mem::roaming_group::serial) == serial; });
 }
 
 GAME_FUNC(ReleaseAllRoamingGroups) {
@@ -143,8 +143,8 @@ GAME_FUNC(ReleaseAllRoamingGroups) {
 
 GAME_FUNC(DetachRoamingGroup) {
     const uint32_t table = abi::a0(ctx), slot = abi::a1(ctx);
-    const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
-    mem_u32(rdram, slot + m::r_actor) = 0;
+    const uint32_t actor = mem_u32(rdram, slot + mem::roaming_group::actor);
+    mem_u32(rdram, slot + mem::roaming_group::actor) = 0;
     abi::call(ReleaseRoamingGroup, rdram, ctx, table, slot);
     abi::ret(ctx, actor);
 }
@@ -153,8 +153,8 @@ GAME_FUNC(FindRoamingGroupByActor) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu;
     for (int16_t i = 0; i < capacity_of(rdram, mem::map_object_groups); i++) {
         const uint32_t slot = group_slot(rdram, mem::map_object_groups, static_cast<uint32_t>(i));
-        const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
-        if (mem_s16(rdram, slot + m::r_in_use) != 0 && actor != 0 && mem_u16(rdram, actor + mem::actor::index) == id) {
+        const uint32_t actor = mem_u32(rdram, slot + mem::roaming_group::actor);
+        if (mem_s16(rdram, slot + mem::roaming_group::in_use) != 0 && actor != 0 && mem_u16(rdram, actor + mem::actor::index) == id) {
             abi::ret(ctx, slot);
             return;
         }
@@ -165,7 +165,7 @@ GAME_FUNC(FindRoamingGroupByActor) {
 
 GAME_FUNC(GetRoamingGroupCentredPos) {
     const uint32_t slot = abi::a0(ctx), out = abi::a1(ctx);
-    const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
+    const uint32_t actor = mem_u32(rdram, slot + mem::roaming_group::actor);
     copy_words(rdram, actor + mem::actor::position, out, 12);
     StackFrame frame(ctx, 8);
     abi::call(GetSectionOffset, rdram, ctx, mem_u8(rdram, actor + mem::actor::code), frame.base());
@@ -176,53 +176,53 @@ GAME_FUNC(GetRoamingGroupCentredPos) {
 GAME_FUNC(LoadRoutePoint) {
     const uint32_t slot = abi::a1(ctx);
     const int16_t i = static_cast<int16_t>(abi::a2(ctx));
-    const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
+    const uint32_t actor = mem_u32(rdram, slot + mem::roaming_group::actor);
     const uint32_t point = object_at(rdram, section_of(rdram, ctx, actor), static_cast<uint32_t>(static_cast<int32_t>(i)));
-    copy_words(rdram, point + m::o_data, slot + m::r_target, m::route_size);
-    mem_u32(rdram, slot + m::r_target) = mem_u32(rdram, point);
-    mem_u32(rdram, slot + m::r_target + 4) = mem_u32(rdram, point + 8);
+    copy_words(rdram, point + mem::map_object::data, slot + mem::roaming_group::target, mem::route_point::size);
+    mem_u32(rdram, slot + mem::roaming_group::target) = mem_u32(rdram, point);
+    mem_u32(rdram, slot + mem::roaming_group::target + 4) = mem_u32(rdram, point + 8);
     // A facing point keeps the direction from the point to the actor instead.
-    if (mem_u16(rdram, slot + m::r_route) & m::route_face) {
-        st(rdram, slot + m::r_target, ld(rdram, actor + mem::actor::position) - ld(rdram, point));
-        st(rdram, slot + m::r_target + 4, ld(rdram, actor + mem::actor::position + 8) - ld(rdram, point + 8));
-        abi::call(Vec2Normalize, rdram, ctx, slot + m::r_target);
+    if (mem_u16(rdram, slot + mem::roaming_group::route) & m::route_face) {
+        st(rdram, slot + mem::roaming_group::target, ld(rdram, actor + mem::actor::position) - ld(rdram, point));
+        st(rdram, slot + mem::roaming_group::target + 4, ld(rdram, actor + mem::actor::position + 8) - ld(rdram, point + 8));
+        abi::call(Vec2Normalize, rdram, ctx, slot + mem::roaming_group::target);
     }
 }
 
 GAME_FUNC(NextRoutePoint) {
     const uint32_t table = abi::a0(ctx), slot = abi::a1(ctx);
     const float r = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(1.0f)});
-    const int16_t next = ld(rdram, slot + m::r_chance) > r ? mem_s16(rdram, slot + m::r_alternative) : mem_s16(rdram, slot + m::r_next);
+    const int16_t next = ld(rdram, slot + mem::roaming_group::chance) > r ? mem_s16(rdram, slot + mem::roaming_group::alternative) : mem_s16(rdram, slot + mem::roaming_group::next);
     abi::call(LoadRoutePoint, rdram, ctx, table, slot, s16_word(next));
-    if (mem_u16(rdram, slot + m::r_route) & m::route_walk) {
+    if (mem_u16(rdram, slot + mem::roaming_group::route) & m::route_walk) {
         const float angle = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, m::two_pi});
-        const float distance = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + m::r_wander)});
+        const float distance = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + mem::roaming_group::wander)});
         const float s = call_float_fn(rdram, ctx, sinf, angle), c = call_float_fn(rdram, ctx, cosf, angle);
-        st(rdram, slot + m::r_target, ld(rdram, slot + m::r_target) + s * distance);
-        st(rdram, slot + m::r_target + 4, ld(rdram, slot + m::r_target + 4) + c * distance);
+        st(rdram, slot + mem::roaming_group::target, ld(rdram, slot + mem::roaming_group::target) + s * distance);
+        st(rdram, slot + mem::roaming_group::target + 4, ld(rdram, slot + mem::roaming_group::target + 4) + c * distance);
     }
 }
 
 GAME_FUNC(GoToRoutePoint) {
     const uint32_t slot = abi::a0(ctx);
-    const uint32_t actor = mem_u32(rdram, slot + m::r_actor);
-    mem_u16(rdram, slot + m::r_held) &= static_cast<uint16_t>(~1u);
-    const uint16_t route = mem_u16(rdram, slot + m::r_route);
+    const uint32_t actor = mem_u32(rdram, slot + mem::roaming_group::actor);
+    mem_u16(rdram, slot + mem::roaming_group::held) &= static_cast<uint16_t>(~1u);
+    const uint16_t route = mem_u16(rdram, slot + mem::roaming_group::route);
     if (route & m::route_walk) {
         const float d = m::distance2(ld(rdram, actor + mem::actor::position), ld(rdram, actor + mem::actor::position + 8),
-                                     ld(rdram, slot + m::r_target), ld(rdram, slot + m::r_target + 4));
-        if (ld(rdram, slot + m::r_arrival) < d) {
+                                     ld(rdram, slot + mem::roaming_group::target), ld(rdram, slot + mem::roaming_group::target + 4));
+        if (ld(rdram, slot + mem::roaming_group::arrival) < d) {
             const uint32_t section = section_of(rdram, ctx, actor);
-            const uint32_t placement = object_at(rdram, section, mem_u16(rdram, slot + m::r_placement));
+            const uint32_t placement = object_at(rdram, section, mem_u16(rdram, slot + mem::roaming_group::placement));
             call_game(rdram, ctx, ActorMoveTo,
-                      {actor, mem_u32(rdram, slot + m::r_target), mem_u32(rdram, slot + m::r_target + 4),
-                       mem_u32(rdram, slot + m::r_arrival), static_cast<uint32_t>(mem_u16(rdram, placement + m::p_group_flags) & m::group_speed)});
+                      {actor, mem_u32(rdram, slot + mem::roaming_group::target), mem_u32(rdram, slot + mem::roaming_group::target + 4),
+                       mem_u32(rdram, slot + mem::roaming_group::arrival), static_cast<uint32_t>(mem_u16(rdram, placement + mem::map_object_placement::group_flags) & m::group_speed)});
         }
     }
     if (route & m::route_face)
-        call_game(rdram, ctx, ActorSetFacing, {actor, mem_u32(rdram, slot + m::r_target), mem_u32(rdram, slot + m::r_target + 4)});
+        call_game(rdram, ctx, ActorSetFacing, {actor, mem_u32(rdram, slot + mem::roaming_group::target), mem_u32(rdram, slot + mem::roaming_group::target + 4)});
 }
 
-GAME_FUNC(SetObjectFlag0) { mem_u16(rdram, abi::a0(ctx) + m::r_held) |= 1; }
+GAME_FUNC(SetObjectFlag0) { mem_u16(rdram, abi::a0(ctx) + mem::roaming_group::held) |= 1; }
 
 }  // namespace game

@@ -43,7 +43,7 @@ bool cooling(uint8_t* rdram, uint32_t cooldown) {
 }
 
 void release_grid(uint8_t* rdram, recomp_context* ctx) {
-    for (uint32_t k = 0; k < slot_count; k++) abi::call(FreeMapSection, rdram, ctx, mem::section_grid_slots + slot_size * k, 1, 0);
+    for (uint32_t k = 0; k < mem::map_section_slot::count; k++) abi::call(FreeMapSection, rdram, ctx, mem::section_grid_slots + mem::map_section_slot::size * k, 1, 0);
 }
 
 }  // namespace
@@ -51,39 +51,39 @@ void release_grid(uint8_t* rdram, recomp_context* ctx) {
 GAME_FUNC(FreeMapSection) {
     const uint32_t slot = abi::a0(ctx), use_queue = abi::a1(ctx), keep = abi::a2(ctx);
     if (use_queue != 0) {
-        if (mem_u32(rdram, slot + sl_ground) != 0) {
-            queue_free(rdram, ctx, slot + sl_ground, kFreeInstance);
-            mem_u8(rdram, slot + sl_state) |= ground_unplaced;
+        if (mem_u32(rdram, slot + mem::map_section_slot::ground) != 0) {
+            queue_free(rdram, ctx, slot + mem::map_section_slot::ground, kFreeInstance);
+            mem_u8(rdram, slot + mem::map_section_slot::state) |= ground_unplaced;
         }
-        if (mem_u32(rdram, slot + sl_second) != 0) {
-            queue_free(rdram, ctx, slot + sl_second, kFreeInstance);
-            mem_u8(rdram, slot + sl_state) |= second_unplaced;
+        if (mem_u32(rdram, slot + mem::map_section_slot::second) != 0) {
+            queue_free(rdram, ctx, slot + mem::map_section_slot::second, kFreeInstance);
+            mem_u8(rdram, slot + mem::map_section_slot::state) |= second_unplaced;
         }
     }
-    const uint32_t item = mem_u32(rdram, slot + sl_item);
+    const uint32_t item = mem_u32(rdram, slot + mem::map_section_slot::item);
     if (item != 0) {
-        const uint32_t record = item + record_offset, serial = mem_u32(rdram, slot + sl_serial);
+        const uint32_t record = item + record_offset, serial = mem_u32(rdram, slot + mem::map_section_slot::serial);
         if (keep == 0) {
             abi::call_at(rdram, ctx, fn::ReleaseSectionGroups, {mem::map_object_groups, serial});
             abi::call(StopSoundsOfKey, rdram, ctx, mem::sound_manager, serial);
         }
         // The props' own models go whatever is kept: they are made again when drawn.
-        for (uint32_t i = 0, n = mem_u16(rdram, record + r_object_count); i < n; i++) {
+        for (uint32_t i = 0, n = mem_u16(rdram, record + mem::section_record::object_count); i < n; i++) {
             const uint32_t object = object_at(rdram, record, i);
-            if (mem_u16(rdram, object + o_kind) != kind_prop) continue;
-            const uint16_t kind = (mem_u16(rdram, object + o_model_flags) & models_as_records) ? kFreeRecord : kFreeInstance;
-            for (uint32_t k = 0; k < mem_u16(rdram, object + o_model_count); k++) {
-                const uint32_t holder = object + o_models + model_entry_size * k;
+            if (mem_u16(rdram, object + mem::map_object::kind) != mem::map_object::kind_model) continue;
+            const uint16_t kind = (mem_u16(rdram, object + mem::map_object_model::free_kind) & models_as_records) ? kFreeRecord : kFreeInstance;
+            for (uint32_t k = 0; k < mem_u16(rdram, object + mem::map_object_model::count); k++) {
+                const uint32_t holder = object + mem::map_object_model::instance + mem::map_object_model::entry_size * k;
                 if (mem_u32(rdram, holder) != 0) queue_free(rdram, ctx, holder, kind);
             }
         }
         if (keep == 0) {
             abi::call(FreeBundleResource, rdram, ctx, item);
-            mem_u32(rdram, slot + sl_item) = 0;
+            mem_u32(rdram, slot + mem::map_section_slot::item) = 0;
         }
     }
     if (keep == 0)
-        for (uint32_t field : {sl_ground_id, sl_record_id, sl_second_id}) mem_u32(rdram, slot + field) = 0;
+        for (uint32_t field : {mem::map_section_slot::ground_id, mem::map_section_slot::record_id, mem::map_section_slot::second_id}) mem_u32(rdram, slot + field) = 0;
 }
 
 GAME_FUNC(FreeAllMapSections) { release_grid(rdram, ctx); }

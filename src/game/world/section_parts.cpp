@@ -71,9 +71,9 @@ GAME_FUNC(FreeSurfaceTables) {
 
 GAME_FUNC(PrepareSectionParts) {
     const uint32_t record = abi::a0(ctx);
-    const uint32_t n = mem_u16(rdram, record + gr::r_part_count);
+    const uint32_t n = mem_u16(rdram, record + mem::section_record::part_count);
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t part = mem_u32(rdram, record + gr::r_parts) + gr::part_size * i;
+        const uint32_t part = mem_u32(rdram, record + mem::section_record::parts) + gr::part_size * i;
         const uint16_t w = mem_u16(rdram, part + p_kind), s = mem_u16(rdram, part + p_index);
         uint16_t kind = w, flags = mem_u16(rdram, part + p_flags);
         if (prepared_kind(rdram, w, s, kind, flags)) {
@@ -101,11 +101,11 @@ GAME_FUNC(OnTouchSectionPart) {
     const uint32_t record = mem_u32(rdram, mem::current_map);
     if (record == 0) return;
     const uint32_t object = object_at(rdram, record, (w >> 5) & 0x7F);
-    if ((mem_u16(rdram, object + gr::o_flags) & gr::object_active) == 0) return;
-    switch (mem_u16(rdram, object + gr::o_kind)) {
-        case gr::kind_exit: abi::call(RequestMapExit, rdram, ctx, object); break;
-        case gr::kind_camera: abi::call_at(rdram, ctx, fn::SetContactCamera, {object, body + body_position}); break;
-        case gr::kind_trigger:
+    if ((mem_u16(rdram, object + mem::map_object::flags) & gr::object_active) == 0) return;
+    switch (mem_u16(rdram, object + mem::map_object::kind)) {
+        case mem::map_object::kind_exit: abi::call(RequestMapExit, rdram, ctx, object); break;
+        case mem::map_object::kind_camera: abi::call_at(rdram, ctx, fn::SetContactCamera, {object, body + body_position}); break;
+        case mem::map_object::kind_trigger:
             if (abi::call_at(rdram, ctx, fn::ActorInTrigger, {object, actor, 0}) != 0)
                 abi::call_at(rdram, ctx, fn::UseEventTrigger, {object, 0, 0x7FFF});
             break;

@@ -45,12 +45,12 @@ void stream_in(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
         uint32_t id, instance, load_kind;
         uint8_t bit;
     };
-    for (const Model m : {Model{grid::sl_ground_id, grid::sl_ground, grid::load_ground, grid::ground_unplaced},
-                          Model{grid::sl_second_id, grid::sl_second, grid::load_second, grid::second_unplaced}}) {
+    for (const Model m : {Model{mem::map_section_slot::ground_id, mem::map_section_slot::ground, grid::load_ground, grid::ground_unplaced},
+                          Model{mem::map_section_slot::second_id, mem::map_section_slot::second, grid::load_second, grid::second_unplaced}}) {
         const uint32_t id = mem_u32(rdram, slot + m.id);
         if (id == 0 || mem_u32(rdram, slot + m.instance) != 0 || abi::call(HeapHasRoomFor, rdram, ctx, m.load_kind) == 0)
             continue;
-        mem_u8(rdram, slot + grid::sl_state) = static_cast<uint8_t>(mem_u8(rdram, slot + grid::sl_state) | m.bit);
+        mem_u8(rdram, slot + mem::map_section_slot::state) = static_cast<uint8_t>(mem_u8(rdram, slot + mem::map_section_slot::state) | m.bit);
         call_game(rdram, ctx, QueueAssetLoad, {mem::load_queue, slot + m.instance, 0, id, grid::load_type_model, 0});
     }
 }
@@ -58,7 +58,7 @@ void stream_in(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
 // Unseen neighbours give their models back only while the heap is short.
 void release_unseen(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
     if (mem_u16(rdram, mem::streaming_hold) != 0 || abi::call(HeapGetFree, rdram, ctx) > release_above) return;
-    for (uint32_t field : {grid::sl_ground, grid::sl_second})
+    for (uint32_t field : {mem::map_section_slot::ground, mem::map_section_slot::second})
         if (mem_u32(rdram, slot + field) != 0) world::queue_free(rdram, ctx, slot + field, 1, 0);
 }
 
@@ -70,7 +70,7 @@ void draw_facing_cell(uint8_t* rdram, recomp_context* ctx, uint32_t frame, uint3
     const float w = ld(rdram, mem::section_grid_extent_x), h = ld(rdram, mem::section_grid_extent_z);
     const int16_t nx = static_cast<int16_t>(recomp::trunc_w_s(w / ld(rdram, record + r_cell_x)));
     const int16_t nz = static_cast<int16_t>(recomp::trunc_w_s(h / ld(rdram, record + r_cell_z)));
-    const uint8_t code = mem_u8(rdram, slot + grid::sl_code);
+    const uint8_t code = mem_u8(rdram, slot + mem::map_section_slot::code);
     const uint32_t r = code >> 4, c = code & 0xFu;
     int16_t column = 0, row = 0;
     float dx = 0.0f, dz = 0.0f;
@@ -88,7 +88,7 @@ void draw_facing_cell(uint8_t* rdram, recomp_context* ctx, uint32_t frame, uint3
 
 uint8_t shown_mask(uint8_t* rdram) {
     const uint32_t centre = mem_u32(rdram, mem::current_map);
-    return centre == 0 ? 0 : mem_u8(rdram, centre + grid::r_shown);
+    return centre == 0 ? 0 : mem_u8(rdram, centre + mem::section_record::shown);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ GAME_FUNC(DrawSectionRing) {
     const uint32_t f = frame.base(), cursor_word = f + ring_cursor;
     mem_u32(rdram, cursor_word) = mem_u32(rdram, out);
     mem_u32(rdram, f + ring_frame + 4) = view;  // a1's home slot, where the far cells find the eye
-    const uint32_t centre_ground = mem_u32(rdram, mem::section_grid_centre_slot + grid::sl_ground);
+    const uint32_t centre_ground = mem_u32(rdram, mem::section_grid_centre_slot + mem::map_section_slot::ground);
 
     copy_words(rdram, mem::drawing_ring_neighbours, f + kTable, 32);
     abi::call(ModelClearFlag40, rdram, ctx, centre_ground);
@@ -132,12 +132,12 @@ GAME_FUNC(DrawSectionRing) {
             continue;
         }
         stream_in(rdram, ctx, slot);
-        uint8_t& fade = mem_u8(rdram, slot + grid::sl_fade);
+        uint8_t& fade = mem_u8(rdram, slot + mem::map_section_slot::fade);
         if (fade != grid::fully_shown) {
             const int32_t risen = fade + 2 * ticks;
             fade = static_cast<uint8_t>(risen > 255 ? 255 : risen);
         }
-        if (mem_u32(rdram, slot + grid::sl_ground) != 0) draw_ground(rdram, ctx, cursor_word, slot);
+        if (mem_u32(rdram, slot + mem::map_section_slot::ground) != 0) draw_ground(rdram, ctx, cursor_word, slot);
         draw_facing_cell(rdram, ctx, f, slot, view);
     }
     if (inside) draw_ground(rdram, ctx, cursor_word, mem::section_grid_centre_slot);
@@ -161,22 +161,22 @@ GAME_FUNC(DrawSectionRing) {
 }
 
 GAME_FUNC(DrawSectionGround) {
-    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), ground = mem_u32(rdram, slot + grid::sl_ground);
+    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), ground = mem_u32(rdram, slot + mem::map_section_slot::ground);
     if (ground == 0) {
         abi::ret(ctx, cursor);
         return;
     }
-    call_game(rdram, ctx, SetupModelFog, {ground, mem_u8(rdram, slot + grid::sl_fade), 1, 0});
+    call_game(rdram, ctx, SetupModelFog, {ground, mem_u8(rdram, slot + mem::map_section_slot::fade), 1, 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, cursor, ground));
 }
 
 GAME_FUNC(DrawSectionOverlay) {
-    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), second = mem_u32(rdram, slot + grid::sl_second);
-    if (second == 0 || mem_u32(rdram, slot + grid::sl_ground) == 0) {
+    const uint32_t cursor = abi::a0(ctx), slot = abi::a1(ctx), second = mem_u32(rdram, slot + mem::map_section_slot::second);
+    if (second == 0 || mem_u32(rdram, slot + mem::map_section_slot::ground) == 0) {
         abi::ret(ctx, cursor);
         return;
     }
-    call_game(rdram, ctx, SetupModelFog, {second, mem_u8(rdram, slot + grid::sl_fade), 1, 0});
+    call_game(rdram, ctx, SetupModelFog, {second, mem_u8(rdram, slot + mem::map_section_slot::fade), 1, 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, cursor, second));
 }
 
@@ -188,7 +188,7 @@ GAME_FUNC(DrawSectionOverlays) {
         const uint32_t bit = i < 8 ? 1u << i : 0u;
         const bool seen = abi::call(IsSectionOutOfView, rdram, ctx, s16_word(r), s16_word(c)) == 0 || (shown & bit) != 0;
         const uint32_t slot = slot_at(static_cast<uint32_t>(r), static_cast<uint32_t>(c));
-        if (seen && mem_u32(rdram, slot + grid::sl_second) != 0)
+        if (seen && mem_u32(rdram, slot + mem::map_section_slot::second) != 0)
             mem_u32(rdram, cursor_word) = abi::call(DrawSectionOverlay, rdram, ctx, mem_u32(rdram, cursor_word), slot);
     }
 }

@@ -72,7 +72,7 @@ void set_up_centre_sky(uint8_t* rdram, recomp_context* ctx) {
 void load_model(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t id_field, uint32_t model_field,
                 uint32_t load_kind, uint32_t option) {
     const uint32_t id = mem_u32(rdram, slot + id_field);
-    if (mem_u8(rdram, slot + sl_code) == centre_code) {
+    if (mem_u8(rdram, slot + mem::map_section_slot::code) == centre_code) {
         mem_u32(rdram, slot + model_field) = abi::call(CreateModelInstance, rdram, ctx, id);
     } else if (abi::call(HeapHasRoomFor, rdram, ctx, load_kind) != 0) {
         call_game(rdram, ctx, QueueAssetLoad, {mem::load_queue, slot + model_field, 0, id, load_type_model, option});
@@ -83,9 +83,9 @@ void load_model(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t id_
 
 GAME_FUNC(ResetSectionSlot) {
     const uint32_t slot = abi::a0(ctx);
-    zero_words(rdram, slot, slot_size);
-    mem_u8(rdram, slot + sl_state) = reset_state;
-    mem_u8(rdram, slot + sl_code) = static_cast<uint8_t>(16 * abi::a1(ctx) + abi::a2(ctx));
+    zero_words(rdram, slot, mem::map_section_slot::size);
+    mem_u8(rdram, slot + mem::map_section_slot::state) = reset_state;
+    mem_u8(rdram, slot + mem::map_section_slot::code) = static_cast<uint8_t>(16 * abi::a1(ctx) + abi::a2(ctx));
 }
 
 GAME_FUNC(ResetSectionSlots) {
@@ -95,7 +95,7 @@ GAME_FUNC(ResetSectionSlots) {
 
 GAME_FUNC(GetMapTableEntry) {
     const uint32_t code = abi::a0(ctx) & 0xFF;
-    const uint32_t item = mem_u32(rdram, mem::section_grid_slots + sl_item + slot_size * ((code & 3) + 3 * (code >> 4)));
+    const uint32_t item = mem_u32(rdram, mem::section_grid_slots + mem::map_section_slot::item + mem::map_section_slot::size * ((code & 3) + 3 * (code >> 4)));
     abi::ret(ctx, item == 0 ? 0 : item + record_offset);
 }
 
@@ -110,47 +110,47 @@ GAME_FUNC(SetSectionGrid) {
             const int32_t row = x + static_cast<int32_t>(i) - 1, column = z + static_cast<int32_t>(j) - 1;
             if (row < first_x || row > last_x || column < first_z || column > last_z) continue;
             const uint32_t entry = mem::hud_section_grid + table_row * static_cast<uint32_t>(row) + table_entry * static_cast<uint32_t>(column);
-            mem_u32(rdram, slot + sl_ground_id) = s16_word(mem_s16(rdram, entry));
-            mem_u32(rdram, slot + sl_record_id) = s16_word(mem_s16(rdram, entry + 2));
-            mem_u32(rdram, slot + sl_second_id) = s16_word(mem_s16(rdram, entry + 4));
+            mem_u32(rdram, slot + mem::map_section_slot::ground_id) = s16_word(mem_s16(rdram, entry));
+            mem_u32(rdram, slot + mem::map_section_slot::record_id) = s16_word(mem_s16(rdram, entry + 2));
+            mem_u32(rdram, slot + mem::map_section_slot::second_id) = s16_word(mem_s16(rdram, entry + 4));
             abi::call(ApplySectionModelSwaps, rdram, ctx, slot);
         }
 }
 
 GAME_FUNC(ApplySectionModelSwaps) {
     const uint32_t slot = abi::a0(ctx);
-    if (mem_u32(rdram, slot + sl_ground) != 0) crash_from(rdram, ctx, fn::ApplySectionModelSwaps);
-    const int32_t id = static_cast<int32_t>(mem_u32(rdram, slot + sl_ground_id));
+    if (mem_u32(rdram, slot + mem::map_section_slot::ground) != 0) crash_from(rdram, ctx, fn::ApplySectionModelSwaps);
+    const int32_t id = static_cast<int32_t>(mem_u32(rdram, slot + mem::map_section_slot::ground_id));
     if (id != swap_from_a && id != swap_from_b) return;
     if (abi::call(GetGameFlag, rdram, ctx, swap_flag) == 0) return;
-    mem_u32(rdram, slot + sl_ground_id) = static_cast<uint32_t>(id == swap_from_a ? swap_to_a : swap_to_b);
+    mem_u32(rdram, slot + mem::map_section_slot::ground_id) = static_cast<uint32_t>(id == swap_from_a ? swap_to_a : swap_to_b);
 }
 
 GAME_FUNC(ReuseLoadedSection) {
     const uint32_t old = abi::a0(ctx), slot = abi::a1(ctx);
-    const uint32_t ground = mem_u32(rdram, slot + sl_ground_id), record = mem_u32(rdram, slot + sl_record_id);
+    const uint32_t ground = mem_u32(rdram, slot + mem::map_section_slot::ground_id), record = mem_u32(rdram, slot + mem::map_section_slot::record_id);
     if (ground == 0) return;
-    for (uint32_t k = 0; k < slot_count; k++) {
-        const uint32_t o = old + slot_size * k;
-        if (mem_u32(rdram, o + sl_ground_id) != ground || mem_u32(rdram, o + sl_record_id) != record) continue;
-        for (uint32_t field : {sl_ground, sl_item, sl_second, sl_serial}) mem_u32(rdram, slot + field) = mem_u32(rdram, o + field);
-        mem_u8(rdram, slot + sl_fade) = mem_u8(rdram, o + sl_fade);
-        mem_u8(rdram, slot + sl_state) = kept_state;
-        zero_words(rdram, o, slot_size);  // taken over: not released with the old grid
+    for (uint32_t k = 0; k < mem::map_section_slot::count; k++) {
+        const uint32_t o = old + mem::map_section_slot::size * k;
+        if (mem_u32(rdram, o + mem::map_section_slot::ground_id) != ground || mem_u32(rdram, o + mem::map_section_slot::record_id) != record) continue;
+        for (uint32_t field : {mem::map_section_slot::ground, mem::map_section_slot::item, mem::map_section_slot::second, mem::map_section_slot::serial}) mem_u32(rdram, slot + field) = mem_u32(rdram, o + field);
+        mem_u8(rdram, slot + mem::map_section_slot::fade) = mem_u8(rdram, o + mem::map_section_slot::fade);
+        mem_u8(rdram, slot + mem::map_section_slot::state) = kept_state;
+        zero_words(rdram, o, mem::map_section_slot::size);  // taken over: not released with the old grid
         return;
     }
 }
 
 GAME_FUNC(LoadSectionData) {
     const uint32_t slot = abi::a0(ctx);
-    const uint32_t id = mem_u32(rdram, slot + sl_record_id);
-    if (mem_u32(rdram, slot + sl_item) != 0 || id == 0) return;
+    const uint32_t id = mem_u32(rdram, slot + mem::map_section_slot::record_id);
+    if (mem_u32(rdram, slot + mem::map_section_slot::item) != 0 || id == 0) return;
     const uint32_t serial = mem_u32(rdram, mem::section_grid_next_serial);
     mem_u32(rdram, mem::section_grid_next_serial) = serial + 1;
-    mem_u32(rdram, slot + sl_serial) = serial;
+    mem_u32(rdram, slot + mem::map_section_slot::serial) = serial;
     const uint32_t item = abi::call(LoadBundleResource, rdram, ctx, id);
-    mem_u32(rdram, slot + sl_item) = item;
-    const uint32_t record = item + record_offset, code = mem_u8(rdram, slot + sl_code);
+    mem_u32(rdram, slot + mem::map_section_slot::item) = item;
+    const uint32_t record = item + record_offset, code = mem_u8(rdram, slot + mem::map_section_slot::code);
     abi::call(PrepareSectionParts, rdram, ctx, record);
     abi::call_at(rdram, ctx, fn::RefreshSectionObjects, {record, code});
     abi::call_at(rdram, ctx, fn::SpawnSectionGroups, {mem::map_object_groups, record, serial, code});
@@ -159,7 +159,7 @@ GAME_FUNC(LoadSectionData) {
 
 GAME_FUNC(LoadMapSection) {
     const int16_t x = static_cast<int16_t>(abi::a0(ctx)), z = static_cast<int16_t>(abi::a1(ctx));
-    StackFrame frame(ctx, neighbours_size + slot_size * slot_count);
+    StackFrame frame(ctx, neighbours_size + mem::map_section_slot::size * mem::map_section_slot::count);
     const uint32_t pairs = frame.base(), old = frame.base() + neighbours_size;
     copy_words(rdram, mem::section_grid_neighbours, pairs, neighbours_size);
     // After a flush the neighbours' models are loaded at the next run, not held back.
@@ -167,28 +167,28 @@ GAME_FUNC(LoadMapSection) {
     mem_u16(rdram, mem::section_grid_flush_request) = 0;
     abi::call(ProcessAssetLoadQueue, rdram, ctx, mem::load_queue, 1);
 
-    copy_words(rdram, mem::section_grid_slots, old, slot_size * slot_count);
+    copy_words(rdram, mem::section_grid_slots, old, mem::map_section_slot::size * mem::map_section_slot::count);
     abi::call(SetSectionGrid, rdram, ctx, s16_word(x), s16_word(z));
-    for (uint32_t k = 0; k < slot_count; k++) abi::call(ReuseLoadedSection, rdram, ctx, old, mem::section_grid_slots + slot_size * k);
-    for (uint32_t k = 0; k < slot_count; k++) abi::call(FreeMapSection, rdram, ctx, old + slot_size * k, 1, 0);
+    for (uint32_t k = 0; k < mem::map_section_slot::count; k++) abi::call(ReuseLoadedSection, rdram, ctx, old, mem::section_grid_slots + mem::map_section_slot::size * k);
+    for (uint32_t k = 0; k < mem::map_section_slot::count; k++) abi::call(FreeMapSection, rdram, ctx, old + mem::map_section_slot::size * k, 1, 0);
 
     abi::call(LoadSectionData, rdram, ctx, mem::section_grid_centre_slot);
-    if (mem_u32(rdram, mem::section_grid_centre_slot + sl_ground_id) == 0 || mem_u32(rdram, mem::section_grid_centre_slot + sl_record_id) == 0)
+    if (mem_u32(rdram, mem::section_grid_centre_slot + mem::map_section_slot::ground_id) == 0 || mem_u32(rdram, mem::section_grid_centre_slot + mem::map_section_slot::record_id) == 0)
         missing_centre(rdram, ctx);
 
-    const uint8_t hidden = mem_u8(rdram, slot_record(rdram, mem::section_grid_centre_slot) + r_hidden);
+    const uint8_t hidden = mem_u8(rdram, slot_record(rdram, mem::section_grid_centre_slot) + mem::section_record::hidden);
     for (uint32_t k = 0; k < 8; k++)
         if (hidden & (1u << k))
             abi::call(FreeMapSection, rdram, ctx, slot_at(mem_u16(rdram, pairs + 4 * k), mem_u16(rdram, pairs + 4 * k + 2)), 1, 0);
 
-    for (uint32_t k = 0; k < slot_count; k++) {
-        const uint32_t slot = mem::section_grid_slots + slot_size * k;
-        if (mem_u32(rdram, slot + sl_ground_id) != 0 && mem_u32(rdram, slot + sl_ground) == 0) {
-            mem_u8(rdram, slot + sl_fade) = fully_shown;
-            load_model(rdram, ctx, slot, sl_ground_id, sl_ground, load_ground, option);
+    for (uint32_t k = 0; k < mem::map_section_slot::count; k++) {
+        const uint32_t slot = mem::section_grid_slots + mem::map_section_slot::size * k;
+        if (mem_u32(rdram, slot + mem::map_section_slot::ground_id) != 0 && mem_u32(rdram, slot + mem::map_section_slot::ground) == 0) {
+            mem_u8(rdram, slot + mem::map_section_slot::fade) = fully_shown;
+            load_model(rdram, ctx, slot, mem::map_section_slot::ground_id, mem::map_section_slot::ground, load_ground, option);
         }
-        if (mem_u32(rdram, slot + sl_second_id) != 0 && mem_u32(rdram, slot + sl_second) == 0)
-            load_model(rdram, ctx, slot, sl_second_id, sl_second, load_second, option);
+        if (mem_u32(rdram, slot + mem::map_section_slot::second_id) != 0 && mem_u32(rdram, slot + mem::map_section_slot::second) == 0)
+            load_model(rdram, ctx, slot, mem::map_section_slot::second_id, mem::map_section_slot::second, load_second, option);
         abi::call(LoadSectionData, rdram, ctx, slot);
         if (slot != mem::section_grid_centre_slot) continue;
         const uint32_t record = slot_record(rdram, slot);
@@ -232,17 +232,17 @@ GAME_FUNC(FinishSectionLoads) {
     const struct {
         uint32_t field;
         uint8_t bit;
-    } kModels[] = {{sl_ground, ground_unplaced}, {sl_second, second_unplaced}};
-    for (uint32_t k = 0; k < slot_count; k++) {
-        const uint32_t slot = mem::section_grid_slots + slot_size * k;
-        const uint32_t code = mem_u8(rdram, slot + sl_code);
+    } kModels[] = {{mem::map_section_slot::ground, ground_unplaced}, {mem::map_section_slot::second, second_unplaced}};
+    for (uint32_t k = 0; k < mem::map_section_slot::count; k++) {
+        const uint32_t slot = mem::section_grid_slots + mem::map_section_slot::size * k;
+        const uint32_t code = mem_u8(rdram, slot + mem::map_section_slot::code);
         for (const auto& m : kModels) {
-            if (mem_u32(rdram, slot + m.field) == 0 || (mem_u8(rdram, slot + sl_state) & m.bit) == 0) continue;
-            mem_u8(rdram, slot + sl_state) = static_cast<uint8_t>(mem_u8(rdram, slot + sl_state) & ~m.bit);
+            if (mem_u32(rdram, slot + m.field) == 0 || (mem_u8(rdram, slot + mem::map_section_slot::state) & m.bit) == 0) continue;
+            mem_u8(rdram, slot + mem::map_section_slot::state) = static_cast<uint8_t>(mem_u8(rdram, slot + mem::map_section_slot::state) & ~m.bit);
             abi::call(PlaceSectionModel, rdram, ctx, mem_u32(rdram, slot + m.field), code);
         }
-        if (mem_u32(rdram, slot + sl_item) != 0 && mem_u16(rdram, mem::section_grid_sounds_again) != 0)
-            abi::call(StartMapSoundObjects, rdram, ctx, mem::sound_manager, slot_record(rdram, slot), mem_u32(rdram, slot + sl_serial), code);
+        if (mem_u32(rdram, slot + mem::map_section_slot::item) != 0 && mem_u16(rdram, mem::section_grid_sounds_again) != 0)
+            abi::call(StartMapSoundObjects, rdram, ctx, mem::sound_manager, slot_record(rdram, slot), mem_u32(rdram, slot + mem::map_section_slot::serial), code);
     }
     mem_u16(rdram, mem::section_grid_sounds_again) = 0;
 }

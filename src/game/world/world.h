@@ -73,6 +73,7 @@
 #include "memory/records/characters.h"
 #include "memory/records/clock.h"
 #include "memory/records/combat.h"
+#include "memory/records/map_objects.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 // Dice and game flags by id were the world's once; much code above still finds them here.
@@ -137,42 +138,15 @@ inline constexpr uint32_t game_sheet = 28, intro_sheet = 29;
 inline constexpr uint32_t map_screen_code = 0xFFFF;
 
 // ---- Map sections ----
-// The grid: nine MapSectionSlot records, x slot outer, z slot inner.
+// The grid: nine slots (memory/records/map_objects.h: mem::map_section_slot), x slot outer, z
+// slot inner; a loaded item's mem::section_record and its mem::map_object records.
 namespace grid {
-inline constexpr uint32_t slot_size = 32;
-inline constexpr uint32_t slot_count = 9;
-// MapSectionSlot.
-inline constexpr uint32_t sl_ground_id = 0x00;  // s32
-inline constexpr uint32_t sl_ground = 0x04;     // ModelInstance
-inline constexpr uint32_t sl_record_id = 0x08;  // s32
-inline constexpr uint32_t sl_item = 0x0C;       // loaded item, its SectionRecord 8 bytes in
-inline constexpr uint32_t sl_second_id = 0x10;  // s32
-inline constexpr uint32_t sl_second = 0x14;     // ModelInstance
-inline constexpr uint32_t sl_serial = 0x18;     // u32 load serial
-inline constexpr uint32_t sl_fade = 0x1C;       // u8, 255 fully shown
-inline constexpr uint32_t sl_code = 0x1D;       // u8 grid code
-inline constexpr uint32_t sl_state = 0x1E;      // u8 state bits
 inline constexpr uint8_t ground_unplaced = 1, second_unplaced = 2, reset_state = 7, kept_state = 3;
 inline constexpr uint8_t centre_code = 0x11, fully_shown = 255;
-inline constexpr uint32_t record_offset = 8;  // a loaded item's SectionRecord
-
-// SectionRecord fields.
-inline constexpr uint32_t r_hidden = 0x1A;        // u8 hidden-neighbour mask
-inline constexpr uint32_t r_shown = 0x1B;         // u8
-inline constexpr uint32_t r_part_count = 0x24;    // u16
-inline constexpr uint32_t r_object_count = 0x28;  // u16
-inline constexpr uint32_t r_parts = 0x3C;         // word: 32-byte SectionPart entries
-inline constexpr uint32_t r_objects = 0x44;       // word: 108-byte MapObject records
-inline constexpr uint32_t object_size = 108, part_size = 32;
-// MapObject fields read here.
-inline constexpr uint32_t o_position = 0x00, o_flags = 0x14, o_kind = 0x16;  // f32[3], u16, u16
-inline constexpr uint32_t o_number = 0x28;        // u16: a reference point's number
-inline constexpr uint32_t o_name = 0x2C;          // a reference point's name
-inline constexpr uint32_t o_facing = 0x3C;        // f32[3]: a reference point's facing
-inline constexpr uint32_t o_models = 0x30, model_entry_size = 12;  // a kind-0 object's instances
-inline constexpr uint32_t o_model_count = 0x68, o_model_flags = 0x6A;  // u16 each
+inline constexpr uint32_t record_offset = 8;  // a loaded item's section record
+inline constexpr uint32_t part_size = 32;     // a SectionPart
+// Map object flags and model flags read here.
 inline constexpr uint16_t object_active = 0x8000, models_as_records = 2;
-inline constexpr uint16_t kind_prop = 0, kind_ref_point = 6, kind_exit = 7, kind_camera = 8, kind_trigger = 9;
 
 // The section table (game data): 22 rows of 30 entries {s16 ground, s16 record, s16 second}.
 inline constexpr uint32_t table_row = 180, table_entry = 6;
@@ -219,8 +193,7 @@ inline constexpr uint32_t ambient_pan = 128;
 
 // Map exits and the section crossing.
 namespace exits {
-// An exit object.
-inline constexpr uint32_t e_map = 0x28, e_x = 0x2A, e_z = 0x2C, e_arrive = 0x2E, e_look = 0x36;  // 16-bit
+// An exit object (mem::map_object_exit): no arrival point.
 inline constexpr uint16_t no_arrival = 0x7FF8;
 // The camera rig.
 inline constexpr uint32_t rig_forward = 0x30;
@@ -586,8 +559,7 @@ inline constexpr uint32_t shot_slots = 8, shot_size = 124, slots_bytes = 992;
 inline constexpr uint32_t sh_running = 0x00, sh_index = 0x02, sh_time = 0x04, sh_flags = 0x06, sh_followed = 0x08,
                           sh_height = 0x0C, sh_object = 0x10;
 inline constexpr uint16_t clear_on_stop = 1, clear_on_last = 2;
-// Camera object fields.
-inline constexpr uint32_t o_radius = 0x0C, o_gate = 0x10, o_data = 0x28;
+// Camera object fields (a mem::map_object of kind 8: these from its mem::map_object::data).
 inline constexpr uint32_t s_ref = 0x00, s_flags = 0x02, s_stamp = 0x04, s_angle = 0x08, s_distance = 0x0C,
                           s_duration = 0x10, s_start = 0x14, s_end = 0x20, s_progress = 0x2C;
 inline constexpr uint16_t mv_jump = 1, mv_line = 2, mv_eased = 4, mv_in = 8, mv_out = 0x10, mv_any = 0x1F;

@@ -72,9 +72,9 @@ TEST_F(ActionTest, MoneyComesAndGoesWithItsSounds) {
     EXPECT_EQ(money(), 125u);
     EXPECT_EQ(sounds(), std::vector<uint32_t>{1837});
     const uint32_t v = ev::voice_at(kit::rdram(), game::mem::sound_manager, 0);
-    EXPECT_EQ(kit::rs16(v + ev::v_lifetime), 300);
-    EXPECT_EQ(kit::rf32(v + ev::v_emitter + ev::o_play + ev::b_gain), 0.5f);  // the effect volume
-    EXPECT_EQ(kit::rf32(v + ev::v_emitter + ev::o_play + ev::b_pan), 0.0f);
+    EXPECT_EQ(kit::rs16(v + game::mem::sound_voice::lifetime), 300);
+    EXPECT_EQ(kit::rf32(v + game::mem::sound_voice::emitter + game::mem::map_object::data + game::mem::sound_play_block::gain), 0.5f);  // the effect volume
+    EXPECT_EQ(kit::rf32(v + game::mem::sound_voice::emitter + game::mem::map_object::data + game::mem::sound_play_block::pan), 0.0f);
     act(37, 125);
     EXPECT_EQ(money(), 0u);
     EXPECT_EQ(sounds(), (std::vector<uint32_t>{1837, 1838}));

@@ -119,7 +119,7 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
         calls++;
         ASSERT_EQ(broken_guard(), "") << which << " " << code << " " << argument;
         ASSERT_LE(kit::r8(game::mem::chart_count), ev::chart_limit);
-        ASSERT_LE(kit::r16(game::mem::sound_manager + ev::m_voice_count), ev::voice_limit);
+        ASSERT_LE(kit::r16(game::mem::sound_manager + game::mem::sound_manager_record::voice_count), game::mem::sound_manager_record::voice_limit);
         // Voices end after their 300 ticks: let them, so that sounds keep finding one.
         if (i % 50 == 0) kit::call(game::StopSoundVoices, game::mem::sound_manager, 0);
     }

@@ -17,18 +17,18 @@ protected:
         start(first_, 0xA1);
         effect_ = play(4);
         update(1);
-        ASSERT_TRUE(engine_plays(ambient_ + ev::o_play));
-        ASSERT_TRUE(engine_plays(plain_ + ev::o_play));
-        ambient_item_ = kit::r32(source_of(ambient_) + ev::s_item);
-        plain_item_ = kit::r32(source_of(plain_) + ev::s_item);
-        slot_ = kit::r8(ambient_ + ev::o_play + ev::b_slot);
-        handle_ = kit::r32(ambient_ + ev::o_play + ev::b_handle);
+        ASSERT_TRUE(engine_plays(ambient_ + game::mem::map_object::data));
+        ASSERT_TRUE(engine_plays(plain_ + game::mem::map_object::data));
+        ambient_item_ = kit::r32(source_of(ambient_) + game::mem::sound_source::item);
+        plain_item_ = kit::r32(source_of(plain_) + game::mem::sound_source::item);
+        slot_ = kit::r8(ambient_ + game::mem::map_object::data + game::mem::sound_play_block::slot);
+        handle_ = kit::r32(ambient_ + game::mem::map_object::data + game::mem::sound_play_block::handle);
     }
     // The one voice in use.
     static uint32_t only_voice() {
         uint32_t found = 0, n = 0;
-        for (uint32_t i = 0; i < ev::voice_limit; i++)
-            if (kit::r16(voice(i) + ev::v_in_use)) found = voice(i), n++;
+        for (uint32_t i = 0; i < game::mem::sound_manager_record::voice_limit; i++)
+            if (kit::r16(voice(i) + game::mem::sound_voice::in_use)) found = voice(i), n++;
         EXPECT_EQ(n, 1u);
         return found;
     }
@@ -38,22 +38,22 @@ protected:
 
 TEST_F(MapSoundsTest, AnAmbientSoundCrossesAMapChangeWithoutARestart) {
     play_first_block();
-    const uint32_t effect_item = kit::r32(voice_source(effect_) + ev::s_item);
+    const uint32_t effect_item = kit::r32(voice_source(effect_) + game::mem::sound_source::item);
     kit::call(game::events::StopAllSounds, m(), 1);
 
     // The plain source and the effect are gone, their sounds stopped and items queued.
-    EXPECT_FALSE(engine_plays(plain_ + ev::o_play));
+    EXPECT_FALSE(engine_plays(plain_ + game::mem::map_object::data));
     EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint16_t>>{{effect_item, 8}, {plain_item_, 8}}));
     // The ambient one lives on in a detached voice with two ticks to live.
     ASSERT_EQ(voice_count(), 1u);
     ASSERT_EQ(source_count(), 1u);
     const uint32_t v = only_voice(), vs = voice_source(v);
-    EXPECT_EQ(kit::rs16(v + ev::v_lifetime), 2);
-    EXPECT_EQ(kit::r32(vs + ev::s_key), ev::detached_key);
-    EXPECT_EQ(kit::r32(vs + ev::s_item), ambient_item_);
-    EXPECT_EQ(kit::r8(voice_block(v) + ev::b_slot), slot_);
-    EXPECT_EQ(kit::r32(voice_block(v) + ev::b_handle), handle_);
-    EXPECT_EQ(kit::r32(voice_block(v) + ev::b_sound), 2u);
+    EXPECT_EQ(kit::rs16(v + game::mem::sound_voice::lifetime), 2);
+    EXPECT_EQ(kit::r32(vs + game::mem::sound_source::key), ev::detached_key);
+    EXPECT_EQ(kit::r32(vs + game::mem::sound_source::item), ambient_item_);
+    EXPECT_EQ(kit::r8(voice_block(v) + game::mem::sound_play_block::slot), slot_);
+    EXPECT_EQ(kit::r32(voice_block(v) + game::mem::sound_play_block::handle), handle_);
+    EXPECT_EQ(kit::r32(voice_block(v) + game::mem::sound_play_block::sound), 2u);
     EXPECT_TRUE(engine_plays(voice_block(v)));
 
     // The next block's ambient object of the same sound takes it over.
@@ -63,19 +63,19 @@ TEST_F(MapSoundsTest, AnAmbientSoundCrossesAMapChangeWithoutARestart) {
     const uint32_t same = add(next, {{1, 0, 1}, 50.0f, 2, ev::play_ambient | ev::play_loop});
     start(next, 0xB2);
     const uint32_t s = source_of(same);
-    EXPECT_EQ(kit::r32(s + ev::s_item), ambient_item_);
-    EXPECT_EQ(kit::r8(same + ev::o_play + ev::b_slot), slot_);
-    EXPECT_EQ(kit::r32(same + ev::o_play + ev::b_handle), handle_);
-    EXPECT_EQ(kit::rs16(s + ev::s_timer), 2000);
-    EXPECT_EQ(kit::r32(s + ev::s_key), 0xB2u);
-    EXPECT_EQ(kit::r32(source_of(other) + ev::s_item), 0u);
+    EXPECT_EQ(kit::r32(s + game::mem::sound_source::item), ambient_item_);
+    EXPECT_EQ(kit::r8(same + game::mem::map_object::data + game::mem::sound_play_block::slot), slot_);
+    EXPECT_EQ(kit::r32(same + game::mem::map_object::data + game::mem::sound_play_block::handle), handle_);
+    EXPECT_EQ(kit::rs16(s + game::mem::sound_source::timer), 2000);
+    EXPECT_EQ(kit::r32(s + game::mem::sound_source::key), 0xB2u);
+    EXPECT_EQ(kit::r32(source_of(other) + game::mem::sound_source::item), 0u);
     EXPECT_EQ(voice_count(), 0u);
     EXPECT_EQ(source_count(), 2u);
     EXPECT_EQ(queued().size(), 2u);  // the item was handed over, not released
     update(1);
-    EXPECT_TRUE(engine_plays(same + ev::o_play));
+    EXPECT_TRUE(engine_plays(same + game::mem::map_object::data));
     EXPECT_EQ(g_starts.size(), starts + 1);  // only the other object's sound started
-    EXPECT_EQ(g_starts.back().handle_field, other + ev::o_play + ev::b_handle);
+    EXPECT_EQ(g_starts.back().handle_field, other + game::mem::map_object::data + game::mem::sound_play_block::handle);
     EXPECT_EQ(stacks_fault(), "");
 }
 
@@ -105,7 +105,7 @@ TEST_F(MapSoundsTest, KeepZeroStopsDetachedSourcesLikeTheOthers) {
         const uint32_t held = voice_source(only_voice());
         kit::call(game::events::StopAllSounds, m(), c.keep);
         EXPECT_EQ(voice_count(), c.voices_after);
-        EXPECT_EQ(kit::r32(held + ev::s_key) == ev::detached_key && kit::r32(held + ev::s_item) == ambient_item_,
+        EXPECT_EQ(kit::r32(held + game::mem::sound_source::key) == ev::detached_key && kit::r32(held + game::mem::sound_source::item) == ambient_item_,
                   c.keep != 0);
         // Either way the sound ends with the voices' two ticks, its item released once.
         update(2);
@@ -126,12 +126,12 @@ TEST_F(MapSoundsTest, StoppingAKeyStopsOnlyThatBlock) {
     start(other, 0xC3);
     update(1);
     kit::call(game::StopSoundsOfKey, m(), 0xA1);
-    EXPECT_TRUE(engine_plays(keep + ev::o_play));
-    EXPECT_EQ(kit::r32(source_of(keep) + ev::s_key), 0xC3u);
-    EXPECT_FALSE(engine_plays(plain_ + ev::o_play));
+    EXPECT_TRUE(engine_plays(keep + game::mem::map_object::data));
+    EXPECT_EQ(kit::r32(source_of(keep) + game::mem::sound_source::key), 0xC3u);
+    EXPECT_FALSE(engine_plays(plain_ + game::mem::map_object::data));
     // The effect voice stays; the ambient sound went into a detached voice.
     EXPECT_EQ(voice_count(), 2u);
-    EXPECT_EQ(kit::r16(effect_ + ev::v_in_use), 1);
+    EXPECT_EQ(kit::r16(effect_ + game::mem::sound_voice::in_use), 1);
     EXPECT_EQ(source_count(), 3u);
     EXPECT_EQ(stacks_fault(), "");
 }
@@ -163,7 +163,7 @@ TEST_F(MapSoundsTest, ObjectFlagsMemoryAndTheQuietStateGateTheStarts) {
         const uint32_t before = source_count();
         start(b, 0x10);
         EXPECT_EQ(source_count(), before + (c.starts ? 1u : 0u));
-        if (c.starts) { EXPECT_EQ(kit::r32(source_of(o) + ev::s_owner), o); }
+        if (c.starts) { EXPECT_EQ(kit::r32(source_of(o) + game::mem::sound_source::owner), o); }
     }
 }
 

@@ -535,9 +535,9 @@ protected:
     // The sound voices in use, by sound id.
     static std::vector<uint32_t> sounds() {
         std::vector<uint32_t> out;
-        for (uint32_t i = 0; i < ev::voice_limit; i++) {
+        for (uint32_t i = 0; i < game::mem::sound_manager_record::voice_limit; i++) {
             const uint32_t v = ev::voice_at(kit::rdram(), game::mem::sound_manager, i);
-            if (kit::r16(v + ev::v_in_use) != 0) out.push_back(kit::r32(v + ev::v_emitter + ev::o_play + ev::b_sound));
+            if (kit::r16(v + game::mem::sound_voice::in_use) != 0) out.push_back(kit::r32(v + game::mem::sound_voice::emitter + game::mem::map_object::data + game::mem::sound_play_block::sound));
         }
         return out;
     }

@@ -291,7 +291,7 @@ TEST_F(SceneRunTest, ATickMovesCameraSoundsGesturesAndPausesByKind) {
         const uint32_t v = kit::call(game::PlaySoundEffect, game::mem::sound_manager, 1, 0.0f, 1.0f, 30, 0).u32();
         kit::call(game::SceneTick, cursor_, 3);
         EXPECT_EQ(count_of("UpdateCamera"), c.camera ? 1u : 0u);
-        EXPECT_EQ(kit::rs16(v + ev::v_lifetime), c.camera ? 27 : 30);  // the sound update ran
+        EXPECT_EQ(kit::rs16(v + game::mem::sound_voice::lifetime), c.camera ? 27 : 30);  // the sound update ran
         EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), c.pause_left);
         const bool cleared = c.kind >= 2 && c.kind <= 4;
         EXPECT_EQ(kit::r16(game::mem::camera_busy), cleared ? 0 : 2);
@@ -407,15 +407,15 @@ TEST_F(SceneRunTest, TheBuiltRelocationStartsTheMarkersEvent) {
     open();
     // The map's one object: an enabled marker within reach, naming the event's place.
     const uint32_t objects = kit::alloc(108);
-    kit::w16(map_ + in::m_object_count, 1);
-    kit::w32(map_ + in::m_objects, objects);
-    kit::w16(objects + in::o_kind, in::marker_kind);
-    kit::w16(objects + in::o_condition, 31);
-    kit::w16(objects + in::o_location, static_cast<uint16_t>(id));
-    kit::w16(objects + in::o_location + 2, 6);                            // map
-    kit::w16(objects + in::o_location + 4, static_cast<uint16_t>(-2));    // block row
-    kit::w16(objects + in::o_location + 6, 9);                            // block column
-    kit::w16(objects + in::o_location + 8, 12);                           // start entry
+    kit::w16(map_ + game::mem::section_record::object_count, 1);
+    kit::w32(map_ + game::mem::section_record::objects, objects);
+    kit::w16(objects + game::mem::map_object::kind, game::mem::map_object::kind_trigger);
+    kit::w16(objects + game::mem::map_object::condition, 31);
+    kit::w16(objects + game::mem::map_object_trigger::target, static_cast<uint16_t>(id));
+    kit::w16(objects + game::mem::map_object_trigger::map, 6);
+    kit::w16(objects + game::mem::map_object_trigger::section_x, static_cast<uint16_t>(-2));  // block row
+    kit::w16(objects + game::mem::map_object_trigger::section_z, 9);                          // block column
+    kit::w16(objects + game::mem::map_object_trigger::entry, 12);
     kit::w16(game::mem::util_id_list, 31);
     kit::w16(game::mem::util_id_list + 2, 0xFFFF);
     kit::w32(game::mem::field_state, actor({1, 2, 3}));

@@ -214,13 +214,13 @@ protected:
 
     // The manager.
     static uint32_t m() { return game::mem::sound_manager; }
-    static uint32_t source(uint32_t i) { return kit::r32(m() + ev::m_sources) + ev::source_size * i; }
-    static uint32_t voice(uint32_t i) { return kit::r32(m() + ev::m_voices) + ev::voice_size * i; }
-    static uint32_t source_count() { return kit::r16(m() + ev::m_source_count); }
-    static uint32_t voice_count() { return kit::r16(m() + ev::m_voice_count); }
-    static uint32_t block(uint32_t s) { return kit::r32(s + ev::s_block); }
-    static uint32_t voice_source(uint32_t v) { return kit::r32(v + ev::v_source); }
-    static uint32_t voice_block(uint32_t v) { return v + ev::v_emitter + ev::o_play; }
+    static uint32_t source(uint32_t i) { return kit::r32(m() + game::mem::sound_manager_record::sources) + game::mem::sound_source::size * i; }
+    static uint32_t voice(uint32_t i) { return kit::r32(m() + game::mem::sound_manager_record::voices) + game::mem::sound_voice::size * i; }
+    static uint32_t source_count() { return kit::r16(m() + game::mem::sound_manager_record::source_count); }
+    static uint32_t voice_count() { return kit::r16(m() + game::mem::sound_manager_record::voice_count); }
+    static uint32_t block(uint32_t s) { return kit::r32(s + game::mem::sound_source::block); }
+    static uint32_t voice_source(uint32_t v) { return kit::r32(v + game::mem::sound_voice::source); }
+    static uint32_t voice_block(uint32_t v) { return v + game::mem::sound_voice::emitter + game::mem::map_object::data; }
 
     static uint32_t play(uint32_t id, float pan = 0.0f, float volume = 1.0f, int32_t lifetime = 30, int32_t delay = 0) {
         return kit::call(game::PlaySoundEffect, m(), id, pan, volume, lifetime, delay).u32();
@@ -236,39 +236,39 @@ protected:
     static Block new_block() {
         Block b;
         b.record = kit::alloc(0x48);
-        b.objects = kit::alloc(ev::object_size * 64);
-        kit::w32(b.record + ev::map_objects, b.objects);
+        b.objects = kit::alloc(game::mem::map_object::size * 64);
+        kit::w32(b.record + game::mem::section_record::objects, b.objects);
         return b;
     }
     static uint32_t add(const Block& b, const SoundObject& s, uint16_t kind = ev::kind_sound) {
-        const uint16_t n = kit::r16(b.record + ev::map_object_count);
-        kit::w16(b.record + ev::map_object_count, static_cast<uint16_t>(n + 1));
-        const uint32_t o = b.objects + ev::object_size * n;
+        const uint16_t n = kit::r16(b.record + game::mem::section_record::object_count);
+        kit::w16(b.record + game::mem::section_record::object_count, static_cast<uint16_t>(n + 1));
+        const uint32_t o = b.objects + game::mem::map_object::size * n;
         put3(o, s.at);
-        kit::wf32(o + ev::o_range, s.range);
-        kit::w16(o + ev::o_flags, s.flags);
-        kit::w16(o + ev::o_kind, kind);
-        const uint32_t p = o + ev::o_play;
-        kit::w32(p + ev::b_sound, s.sound);
-        kit::wf32(p + ev::b_pan0, s.pan);
-        kit::wf32(p + ev::b_volume, s.volume);
-        kit::wf32(p + ev::b_repeat_min, s.repeat_min);
-        kit::wf32(p + ev::b_repeat_max, s.repeat_max);
-        kit::w16(p + ev::b_flags, s.play);
+        kit::wf32(o + game::mem::map_object::radius, s.range);
+        kit::w16(o + game::mem::map_object::flags, s.flags);
+        kit::w16(o + game::mem::map_object::kind, kind);
+        const uint32_t p = o + game::mem::map_object::data;
+        kit::w32(p + game::mem::sound_play_block::sound, s.sound);
+        kit::wf32(p + game::mem::sound_play_block::pan0, s.pan);
+        kit::wf32(p + game::mem::sound_play_block::volume, s.volume);
+        kit::wf32(p + game::mem::sound_play_block::repeat_min, s.repeat_min);
+        kit::wf32(p + game::mem::sound_play_block::repeat_max, s.repeat_max);
+        kit::w16(p + game::mem::sound_play_block::flags, s.play);
         return o;
     }
     static void start(const Block& b, uint32_t key, uint32_t area = 0x11) {
         kit::call(game::StartMapSoundObjects, m(), b.record, key, area);
     }
     // The source bound to a map object (by the index its play block keeps).
-    static uint32_t source_of(uint32_t object) { return source(kit::r16(object + ev::o_play + ev::b_source)); }
+    static uint32_t source_of(uint32_t object) { return source(kit::r16(object + game::mem::map_object::data + game::mem::sound_play_block::source)); }
 
     // The engine's entry behind a play block, and whether it plays that block's sound.
     static uint32_t engine_entry(uint32_t slot) { return kit::r32(game::mem::entries) + sq::entry_size * slot; }
     static bool engine_plays(uint32_t play_block) {
-        const uint32_t e = engine_entry(kit::r8(play_block + ev::b_slot));
-        return kit::r8(e + sq::e_state) == 2 && kit::r32(e + sq::e_id) == kit::r32(play_block + ev::b_handle) &&
-               kit::r32(play_block + ev::b_handle) != 0;
+        const uint32_t e = engine_entry(kit::r8(play_block + game::mem::sound_play_block::slot));
+        return kit::r8(e + sq::e_state) == 2 && kit::r32(e + sq::e_id) == kit::r32(play_block + game::mem::sound_play_block::handle) &&
+               kit::r32(play_block + game::mem::sound_play_block::handle) != 0;
     }
     static uint32_t engine_in_use() { return kit::r8(game::mem::sound_seq_in_use); }
 
@@ -294,10 +294,10 @@ protected:
             bool (*used)(uint32_t);
         };
         const Pool pools[] = {
-            {"source", ev::source_limit, ev::m_free_sources, source_count(), source, ev::s_index,
-             [](uint32_t r) { return kit::r8(r + ev::s_in_use) != 0; }},
-            {"voice", ev::voice_limit, ev::m_free_voices, voice_count(), voice, ev::v_index,
-             [](uint32_t r) { return kit::r16(r + ev::v_in_use) != 0; }},
+            {"source", game::mem::sound_manager_record::source_limit, game::mem::sound_manager_record::free_sources, source_count(), source, game::mem::sound_source::index,
+             [](uint32_t r) { return kit::r8(r + game::mem::sound_source::in_use) != 0; }},
+            {"voice", game::mem::sound_manager_record::voice_limit, game::mem::sound_manager_record::free_voices, voice_count(), voice, game::mem::sound_voice::index,
+             [](uint32_t r) { return kit::r16(r + game::mem::sound_voice::in_use) != 0; }},
         };
         for (const Pool& p : pools) {
             const std::string name = p.name;

@@ -21,8 +21,8 @@ protected:
     // Moves both arrays into fixture memory between guard bytes; the manager reads its array
     // words every time.
     void guard_arrays() {
-        for (uint32_t field : {ev::m_sources, ev::m_voices}) {
-            const uint32_t size = field == ev::m_sources ? ev::source_limit * ev::source_size : ev::voice_limit * ev::voice_size;
+        for (uint32_t field : {game::mem::sound_manager_record::sources, game::mem::sound_manager_record::voices}) {
+            const uint32_t size = field == game::mem::sound_manager_record::sources ? game::mem::sound_manager_record::source_limit * game::mem::sound_source::size : game::mem::sound_manager_record::voice_limit * game::mem::sound_voice::size;
             const uint32_t area = kit::alloc(size + 2 * kGuard, 16);
             const auto records = kit::read_bytes(kit::r32(m() + field), size);
             kit::write_bytes(area + kGuard, records.data(), size);
@@ -31,7 +31,7 @@ protected:
             guards_.push_back({area + kGuard + size, kGuard});
         }
         guards_.push_back({m() - kGuard, kGuard});
-        guards_.push_back({m() + ev::manager_size, kGuard});
+        guards_.push_back({m() + game::mem::sound_manager_record::size, kGuard});
         for (const auto& [at, size] : guards_)
             for (uint32_t i = 0; i < size; i++) kit::w8(at + i, kGuardByte);
     }
@@ -112,8 +112,8 @@ TEST_F(SoundFuzzTest, RandomMapBlocksThroughAThousandUpdates) {
         drain();
         most_sources = std::max(most_sources, source_count());
         most_voices = std::max(most_voices, voice_count());
-        ASSERT_LE(source_count(), ev::source_limit);
-        ASSERT_LE(voice_count(), ev::voice_limit);
+        ASSERT_LE(source_count(), game::mem::sound_manager_record::source_limit);
+        ASSERT_LE(voice_count(), game::mem::sound_manager_record::voice_limit);
         ASSERT_EQ(stacks_fault(), "");
         ASSERT_EQ(guard_fault(), "");
         for (size_t k = starts; k < g_starts.size(); k++) {
@@ -121,8 +121,8 @@ TEST_F(SoundFuzzTest, RandomMapBlocksThroughAThousandUpdates) {
             ASSERT_LE(g_starts[k].pan, 255u);
         }
     }
-    EXPECT_EQ(most_sources, ev::source_limit);
-    EXPECT_EQ(most_voices, ev::voice_limit);
+    EXPECT_EQ(most_sources, game::mem::sound_manager_record::source_limit);
+    EXPECT_EQ(most_voices, game::mem::sound_manager_record::voice_limit);
     EXPECT_FALSE(g_starts.empty());
 }
 

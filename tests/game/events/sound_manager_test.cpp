@@ -17,25 +17,25 @@ class ManagerTest : public SoundTest {};
 TEST_F(ManagerTest, AnEffectIsAVoiceWithItsEmitterAndSource) {
     const uint32_t v = play(6, -0.25f, 0.75f, 30);
     ASSERT_NE(v, 0u);
-    const uint32_t e = v + ev::v_emitter, b = voice_block(v), s = voice_source(v);
-    EXPECT_EQ(kit::r16(v + ev::v_in_use), 1);
-    EXPECT_EQ(kit::rs16(v + ev::v_lifetime), 30);
-    EXPECT_EQ(kit::r16(e + ev::o_kind), ev::kind_sound);
-    EXPECT_EQ(kit::r16(e + ev::o_emitter_mark), 1);
-    EXPECT_EQ(kit::rf32(e + ev::o_range), kEffectRange);
-    EXPECT_EQ(kit::r32(b + ev::b_sound), 6u);
-    EXPECT_EQ(kit::rf32(b + ev::b_volume), kEffectVolume);
-    EXPECT_EQ(kit::r16(b + ev::b_flags), ev::play_ramp | ev::play_fixed_pan);
-    EXPECT_EQ(kit::rf32(b + ev::b_gain), 0.75f);
-    EXPECT_EQ(kit::rf32(b + ev::b_pan), -0.25f);
+    const uint32_t e = v + game::mem::sound_voice::emitter, b = voice_block(v), s = voice_source(v);
+    EXPECT_EQ(kit::r16(v + game::mem::sound_voice::in_use), 1);
+    EXPECT_EQ(kit::rs16(v + game::mem::sound_voice::lifetime), 30);
+    EXPECT_EQ(kit::r16(e + game::mem::map_object::kind), ev::kind_sound);
+    EXPECT_EQ(kit::r16(e + game::mem::map_object::presence), 1);
+    EXPECT_EQ(kit::rf32(e + game::mem::map_object::radius), kEffectRange);
+    EXPECT_EQ(kit::r32(b + game::mem::sound_play_block::sound), 6u);
+    EXPECT_EQ(kit::rf32(b + game::mem::sound_play_block::volume), kEffectVolume);
+    EXPECT_EQ(kit::r16(b + game::mem::sound_play_block::flags), ev::play_ramp | ev::play_fixed_pan);
+    EXPECT_EQ(kit::rf32(b + game::mem::sound_play_block::gain), 0.75f);
+    EXPECT_EQ(kit::rf32(b + game::mem::sound_play_block::pan), -0.25f);
     // Its source: owner the emitter, key 0, area 0, placed at the emitter plus area 0's offset.
     ASSERT_NE(s, 0u);
-    EXPECT_EQ(kit::r32(s + ev::s_owner), e);
-    EXPECT_EQ(kit::r32(s + ev::s_block), b);
-    EXPECT_EQ(kit::r32(s + ev::s_key), 0u);
-    EXPECT_EQ(kit::r8(s + ev::s_area), 0);
-    EXPECT_EQ(kit::r16(s + ev::s_flags), ev::start_wanted);
-    EXPECT_EQ(kit::r16(b + ev::b_source), kit::r16(s + ev::s_index));
+    EXPECT_EQ(kit::r32(s + game::mem::sound_source::owner), e);
+    EXPECT_EQ(kit::r32(s + game::mem::sound_source::block), b);
+    EXPECT_EQ(kit::r32(s + game::mem::sound_source::key), 0u);
+    EXPECT_EQ(kit::r8(s + game::mem::sound_source::area), 0);
+    EXPECT_EQ(kit::r16(s + game::mem::sound_source::flags), ev::start_wanted);
+    EXPECT_EQ(kit::r16(b + game::mem::sound_play_block::source), kit::r16(s + game::mem::sound_source::index));
     const V3 at = get3(s);
     EXPECT_EQ(at.x, -kW);
     EXPECT_EQ(at.y, 0.0f);
@@ -66,15 +66,15 @@ TEST_F(ManagerTest, ADelayLengthensTheLifetimeAndArmsTheTimer) {
     for (const Case& c : cases) {
         const uint32_t v = play(2, 0.0f, 1.0f, c.lifetime, c.delay);
         const uint32_t s = voice_source(v);
-        EXPECT_EQ(kit::rs16(v + ev::v_lifetime), c.want_lifetime) << c.delay;
-        EXPECT_EQ(kit::rs16(s + ev::s_timer), c.want_timer) << c.delay;
-        EXPECT_EQ(kit::r16(s + ev::s_flags), c.want_flags) << c.delay;
+        EXPECT_EQ(kit::rs16(v + game::mem::sound_voice::lifetime), c.want_lifetime) << c.delay;
+        EXPECT_EQ(kit::rs16(s + game::mem::sound_source::timer), c.want_timer) << c.delay;
+        EXPECT_EQ(kit::r16(s + game::mem::sound_source::flags), c.want_flags) << c.delay;
     }
 }
 
 TEST_F(ManagerTest, RandomUseKeepsBothFreeStacksPermutations) {
     kit::Fuzz fuzz(8080, 10000);
-    const uint32_t owner = kit::alloc(ev::object_size);
+    const uint32_t owner = kit::alloc(game::mem::map_object::size);
     std::vector<uint32_t> voices, sources;  // what the test holds
     bool voices_ran_out = false, sources_ran_out = false;
     for (int i = 0; i < fuzz.cases; i++) {
@@ -111,12 +111,12 @@ TEST_F(ManagerTest, RandomUseKeepsBothFreeStacksPermutations) {
 
 TEST_F(ManagerTest, FreeingAVoiceWhileNoneIsCountedStopsTheGame) {
     const uint32_t v = voice(3);
-    kit::w16(v + ev::v_in_use, 1);
+    kit::w16(v + game::mem::sound_voice::in_use, 1);
     const auto caller = kit::crashed([&] { kit::call(game::FreeSoundVoice, m(), v); });
     ASSERT_TRUE(caller.has_value());
     EXPECT_EQ(*caller, 0x8004E294u);
     // A voice not in use is passed over without a look at the count.
-    kit::w16(v + ev::v_in_use, 0);
+    kit::w16(v + game::mem::sound_voice::in_use, 0);
     EXPECT_FALSE(kit::crashed([&] { kit::call(game::FreeSoundVoice, m(), v); }).has_value());
 }
 
@@ -127,17 +127,17 @@ TEST_F(ManagerTest, FullPoolsRefuseWithoutTouchingAnything) {
     const uint32_t ambient = add(a, {{0, 0, 0}, 50.0f, 3, ev::play_ambient | ev::play_loop});
     start(a, 0xA);
     update(1);
-    const uint32_t held = kit::r32(source_of(ambient) + ev::s_item);
+    const uint32_t held = kit::r32(source_of(ambient) + game::mem::sound_source::item);
     ASSERT_NE(held, 0u);
-    ASSERT_TRUE(engine_plays(ambient + ev::o_play));
+    ASSERT_TRUE(engine_plays(ambient + game::mem::map_object::data));
 
     // 16 voices busy: detaching finds no voice and does nothing.
     for (int i = 0; i < 16; i++) ASSERT_NE(play(1), 0u);
-    const auto before = kit::read_bytes(kit::r32(m() + ev::m_voices), ev::voice_limit * ev::voice_size);
+    const auto before = kit::read_bytes(kit::r32(m() + game::mem::sound_manager_record::voices), game::mem::sound_manager_record::voice_limit * game::mem::sound_voice::size);
     kit::call(game::DetachSoundSource, m(), source_of(ambient));
-    EXPECT_EQ(kit::read_bytes(kit::r32(m() + ev::m_voices), ev::voice_limit * ev::voice_size), before);
-    EXPECT_EQ(kit::r32(source_of(ambient) + ev::s_item), held);
-    EXPECT_TRUE(engine_plays(ambient + ev::o_play));
+    EXPECT_EQ(kit::read_bytes(kit::r32(m() + game::mem::sound_manager_record::voices), game::mem::sound_manager_record::voice_limit * game::mem::sound_voice::size), before);
+    EXPECT_EQ(kit::r32(source_of(ambient) + game::mem::sound_source::item), held);
+    EXPECT_TRUE(engine_plays(ambient + game::mem::map_object::data));
     // The sound then ends with its source.
     kit::call(game::FreeSoundSource, m(), source_of(ambient));
     EXPECT_EQ(engine_in_use(), 0u);
@@ -146,17 +146,17 @@ TEST_F(ManagerTest, FullPoolsRefuseWithoutTouchingAnything) {
     ASSERT_EQ(voice_count(), 0u);
 
     // Fill every source.
-    const uint32_t owner = kit::alloc(ev::object_size);
+    const uint32_t owner = kit::alloc(game::mem::map_object::size);
     while (source_count() < 82) ASSERT_NE(kit::call(game::AllocSoundSource, m(), owner, 7, 0x11).u32(), 0u);
-    const auto stacks = kit::read_bytes(m(), ev::manager_size);
+    const auto stacks = kit::read_bytes(m(), game::mem::sound_manager_record::size);
     EXPECT_EQ(kit::call(game::AllocSoundSource, m(), owner, 7, 0x11).u32(), 0u);
     EXPECT_EQ(play(1), 0u);
     const Block b = new_block();
     const uint32_t late = add(b, {{0, 0, 0}, 50.0f, 4});
-    kit::w16(late + ev::o_play + ev::b_source, 0xBEEF);
+    kit::w16(late + game::mem::map_object::data + game::mem::sound_play_block::source, 0xBEEF);
     start(b, 0xB);
-    EXPECT_EQ(kit::r16(late + ev::o_play + ev::b_source), 0xBEEF);
-    EXPECT_EQ(kit::read_bytes(m(), ev::manager_size), stacks);
+    EXPECT_EQ(kit::r16(late + game::mem::map_object::data + game::mem::sound_play_block::source), 0xBEEF);
+    EXPECT_EQ(kit::read_bytes(m(), game::mem::sound_manager_record::size), stacks);
     EXPECT_EQ(stacks_fault(), "");
 }
 
@@ -164,22 +164,22 @@ TEST_F(ManagerTest, FreeingTheManagerStopsItsSoundsAndGivesTheHeapBack) {
     kit::call(game::FreeSoundManager, m());
     const uint32_t bytes = kit::r32(game::mem::bytes_used);
     kit::call(game::InitSoundManager, m());
-    EXPECT_EQ(kit::r16(m() + ev::m_ready), 1);
+    EXPECT_EQ(kit::r16(m() + game::mem::sound_manager_record::ready), 1);
     const Block a = new_block();
     const uint32_t plain = add(a, {{0, 0, 0}, 50.0f, 5, ev::play_loop});
     start(a, 0xA);
     play(6);
     update(1);
     ASSERT_EQ(engine_in_use(), 2u);
-    const uint32_t item = kit::r32(source_of(plain) + ev::s_item);
+    const uint32_t item = kit::r32(source_of(plain) + game::mem::sound_source::item);
 
     kit::call(game::FreeSoundManager, m());
     EXPECT_EQ(engine_in_use(), 0u);
     EXPECT_EQ(queued().size(), 2u);
     EXPECT_EQ(queued()[1], (std::pair<uint32_t, uint16_t>{item, 8}));
-    EXPECT_EQ(kit::r16(m() + ev::m_ready), 0);
-    EXPECT_EQ(kit::r32(m() + ev::m_sources), 0u);
-    EXPECT_EQ(kit::r32(m() + ev::m_voices), 0u);
+    EXPECT_EQ(kit::r16(m() + game::mem::sound_manager_record::ready), 0);
+    EXPECT_EQ(kit::r32(m() + game::mem::sound_manager_record::sources), 0u);
+    EXPECT_EQ(kit::r32(m() + game::mem::sound_manager_record::voices), 0u);
     EXPECT_EQ(source_count(), 0u);
     EXPECT_EQ(voice_count(), 0u);
     drain();

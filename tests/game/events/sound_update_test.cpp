@@ -17,11 +17,11 @@ protected:
         const uint32_t o = add(b, {at, range, sound, play});
         start(b, 0x51);
         update(1);
-        EXPECT_TRUE(engine_plays(o + ev::o_play));
+        EXPECT_TRUE(engine_plays(o + game::mem::map_object::data));
         return o;
     }
-    static uint32_t entry_of(uint32_t object) { return engine_entry(kit::r8(object + ev::o_play + ev::b_slot)); }
-    static float gain(uint32_t object) { return kit::rf32(object + ev::o_play + ev::b_gain); }
+    static uint32_t entry_of(uint32_t object) { return engine_entry(kit::r8(object + game::mem::map_object::data + game::mem::sound_play_block::slot)); }
+    static float gain(uint32_t object) { return kit::rf32(object + game::mem::map_object::data + game::mem::sound_play_block::gain); }
     // Moves the listener (and the point the update measures from) to `at`.
     static void listener_at(V3 at) { listen_from({at.x, at.y, at.z + 10}, at); }
 };
@@ -42,13 +42,13 @@ TEST_F(UpdateTest, VolumeAndPanBytesStayWithinAByte) {
         {1.0f, 1e10f, 0.5f, true, 0, 191},      // out of range converts the same way
     };
     const uint32_t o = playing_object({0, 0, 0}, 50.0f);
-    const uint32_t s = source_of(o), b = o + ev::o_play, e = entry_of(o);
+    const uint32_t s = source_of(o), b = o + game::mem::map_object::data, e = entry_of(o);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.base << " x " << c.gain << ", pan " << c.pan);
-        kit::wf32(b + ev::b_volume, c.base);
-        kit::wf32(b + ev::b_gain, c.gain);
-        kit::wf32(b + ev::b_pan, c.pan);
-        kit::w16(b + ev::b_flags, c.ambient ? ev::play_ambient : 0);
+        kit::wf32(b + game::mem::sound_play_block::volume, c.base);
+        kit::wf32(b + game::mem::sound_play_block::gain, c.gain);
+        kit::wf32(b + game::mem::sound_play_block::pan, c.pan);
+        kit::w16(b + game::mem::sound_play_block::flags, c.ambient ? ev::play_ambient : 0);
         kit::w32(e + sq::e_length, 2000);
         kit::call(game::UpdateSourceVoice, s);
         EXPECT_EQ(kit::r8(e + sq::e_volume), c.volume);
@@ -61,10 +61,10 @@ TEST_F(UpdateTest, ASourceStartsWithItsItemSlotAndLevels) {
     const uint32_t o = playing_object({0, 0, 0}, 50.0f);
     ASSERT_EQ(g_starts.size(), 1u);
     const Start& st = g_starts[0];
-    const uint32_t item = kit::r32(source_of(o) + ev::s_item);
+    const uint32_t item = kit::r32(source_of(o) + game::mem::sound_source::item);
     EXPECT_EQ(kit::r32(item), 1u);  // the shared item of sound 1
-    EXPECT_EQ(st.slot_field, o + ev::o_play + ev::b_slot);
-    EXPECT_EQ(st.handle_field, o + ev::o_play + ev::b_handle);
+    EXPECT_EQ(st.slot_field, o + game::mem::map_object::data + game::mem::sound_play_block::slot);
+    EXPECT_EQ(st.handle_field, o + game::mem::map_object::data + game::mem::sound_play_block::handle);
     EXPECT_EQ(st.data, kit::r32(item + 8) + 8);
     EXPECT_EQ(st.volume, 127u);  // gain 1 at the listener: 255 x 0.5
     EXPECT_EQ(st.pan, 127u);
@@ -85,7 +85,7 @@ TEST_F(UpdateTest, ASourceExactlyAtItsRangeIsInRange) {
         const uint32_t o = add(b, {{3, 0, 4}, c.range, 1, ev::play_fixed_pan});
         start(b, 0x60);
         update(1);
-        EXPECT_EQ(kit::r32(source_of(o) + ev::s_item) != 0, c.heard);
+        EXPECT_EQ(kit::r32(source_of(o) + game::mem::sound_source::item) != 0, c.heard);
         EXPECT_EQ(g_starts.size(), c.heard ? 1u : 0u);
         kit::call(game::StopSoundsOfKey, m(), 0x60);
     }
@@ -98,17 +98,17 @@ TEST_F(UpdateTest, ElapsedZeroMovesNothingButLevelsApply) {
     const uint32_t near = add(b, {{0, 0, 0}, 50.0f, 3, ev::play_loop});
     const uint32_t far = add(b, {{0, 0, 100}, 50.0f, 4, ev::play_loop});
     start(b, 0x70);
-    kit::wf32(far + ev::o_play + ev::b_gain, 0.5f);
+    kit::wf32(far + game::mem::map_object::data + game::mem::sound_play_block::gain, 0.5f);
     update(0);
     update(0);
-    EXPECT_EQ(kit::rs16(delayed + ev::v_lifetime), 35);
-    EXPECT_EQ(kit::rs16(voice_source(delayed) + ev::s_timer), 5);
+    EXPECT_EQ(kit::rs16(delayed + game::mem::sound_voice::lifetime), 35);
+    EXPECT_EQ(kit::rs16(voice_source(delayed) + game::mem::sound_source::timer), 5);
     EXPECT_FALSE(engine_plays(voice_block(delayed)));
-    EXPECT_EQ(kit::rs16(ramping + ev::v_lifetime), 10);
-    EXPECT_EQ(kit::rf32(voice_block(ramping) + ev::b_gain), 0.5f);
+    EXPECT_EQ(kit::rs16(ramping + game::mem::sound_voice::lifetime), 10);
+    EXPECT_EQ(kit::rf32(voice_block(ramping) + game::mem::sound_play_block::gain), 0.5f);
     EXPECT_EQ(gain(far), 0.5f);
-    ASSERT_TRUE(engine_plays(near + ev::o_play));
-    kit::wf32(near + ev::o_play + ev::b_volume, 0.6f);
+    ASSERT_TRUE(engine_plays(near + game::mem::map_object::data));
+    kit::wf32(near + game::mem::map_object::data + game::mem::sound_play_block::volume, 0.6f);
     update(0);
     EXPECT_EQ(kit::r8(entry_of(near) + sq::e_volume), 76);  // 0.6 x 255 = 153, x 0.5
 }
@@ -116,7 +116,7 @@ TEST_F(UpdateTest, ElapsedZeroMovesNothingButLevelsApply) {
 TEST_F(UpdateTest, OutOfRangeTheGainFadesTheItemGoesOnceThenNothing) {
     const uint32_t o = playing_object({0, 0, 0}, 10.0f);
     const uint32_t s = source_of(o), e = entry_of(o);
-    const uint32_t item = kit::r32(s + ev::s_item);
+    const uint32_t item = kit::r32(s + game::mem::sound_source::item);
     listener_at({0, 0, 100});
     update(4);
     const float first = static_cast<float>(1.0 - 4.0 / kFade);
@@ -128,15 +128,15 @@ TEST_F(UpdateTest, OutOfRangeTheGainFadesTheItemGoesOnceThenNothing) {
     update(4);
     EXPECT_EQ(gain(o), 0.0f);
     EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint16_t>>{{item, 8}}));
-    EXPECT_EQ(kit::r32(s + ev::s_item), 0u);
-    EXPECT_EQ(kit::r32(o + ev::o_play + ev::b_handle), 0u);
+    EXPECT_EQ(kit::r32(s + game::mem::sound_source::item), 0u);
+    EXPECT_EQ(kit::r32(o + game::mem::map_object::data + game::mem::sound_play_block::handle), 0u);
     EXPECT_EQ(engine_in_use(), 0u);
-    EXPECT_EQ(kit::r16(s + ev::s_flags) & ev::start_wanted, ev::start_wanted);
+    EXPECT_EQ(kit::r16(s + game::mem::sound_source::flags) & ev::start_wanted, ev::start_wanted);
     for (int i = 0; i < 3; i++) update(1);
     EXPECT_EQ(queued().size(), 1u);
     EXPECT_EQ(g_starts.size(), 1u);
     EXPECT_EQ(gain(o), 0.0f);
-    EXPECT_EQ(kit::r8(s + ev::s_in_use), 1);  // still bound
+    EXPECT_EQ(kit::r8(s + game::mem::sound_source::in_use), 1);  // still bound
 }
 
 TEST_F(UpdateTest, ADelayedStartFiresOnlyWhenItsTimerIsZero) {
@@ -169,17 +169,17 @@ TEST_F(UpdateTest, ARepeatStopsAndReArmsFromARandomDelay) {
     };
     const int16_t first = next_delay();
     update(1);
-    EXPECT_EQ(kit::rs16(s + ev::s_timer), first);
+    EXPECT_EQ(kit::rs16(s + game::mem::sound_source::timer), first);
     ASSERT_EQ(g_starts.size(), 1u);
-    const uint32_t handle = kit::r32(o + ev::o_play + ev::b_handle);
+    const uint32_t handle = kit::r32(o + game::mem::map_object::data + game::mem::sound_play_block::handle);
     ASSERT_GT(first, 1);
     update(first - 1);
     EXPECT_EQ(g_starts.size(), 1u);
     const int16_t second = next_delay();
     update(1);
-    EXPECT_EQ(kit::rs16(s + ev::s_timer), second);
+    EXPECT_EQ(kit::rs16(s + game::mem::sound_source::timer), second);
     ASSERT_EQ(g_starts.size(), 2u);
-    EXPECT_NE(kit::r32(o + ev::o_play + ev::b_handle), handle);
+    EXPECT_NE(kit::r32(o + game::mem::map_object::data + game::mem::sound_play_block::handle), handle);
     EXPECT_EQ(engine_in_use(), 1u);  // the first one stopped
 }
 
@@ -192,8 +192,8 @@ TEST_F(UpdateTest, LoopsStartAgainWhenTheirSoundHasEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "play " << c.play << " handler " << c.handler);
         const uint32_t o = playing_object({0, 0, 0}, 50.0f, c.play);
-        const uint32_t b = o + ev::o_play;
-        kit::call(game::StopSoundSlot, kit::r8(b + ev::b_slot), kit::r32(b + ev::b_handle));
+        const uint32_t b = o + game::mem::map_object::data;
+        kit::call(game::StopSoundSlot, kit::r8(b + game::mem::sound_play_block::slot), kit::r32(b + game::mem::sound_play_block::handle));
         handler_ = c.handler;
         const size_t before = g_starts.size();
         update(1);
@@ -226,7 +226,7 @@ TEST_F(UpdateTest, RecentringSendsASourceLeavingTheGridToTheCentre) {
     for (size_t i = 0; i < objects.size(); i++) {
         SCOPED_TRACE(i);
         const uint32_t s = source_of(objects[i]);
-        EXPECT_EQ(kit::r8(s + ev::s_area), cases[i].want);
+        EXPECT_EQ(kit::r8(s + game::mem::sound_source::area), cases[i].want);
         const V3 at = get3(s);
         EXPECT_EQ(at.x, cases[i].at.x);
         EXPECT_EQ(at.y, cases[i].at.y);
@@ -234,18 +234,18 @@ TEST_F(UpdateTest, RecentringSendsASourceLeavingTheGridToTheCentre) {
     }
 
     // The manager holds 82 sources and no more: a record in use just past them is not one.
-    const uint32_t own = kit::r32(m() + ev::m_sources), all = ev::source_size * ev::source_limit;
-    const uint32_t copy = kit::alloc(all + ev::source_size);
+    const uint32_t own = kit::r32(m() + game::mem::sound_manager_record::sources), all = game::mem::sound_source::size * game::mem::sound_manager_record::source_limit;
+    const uint32_t copy = kit::alloc(all + game::mem::sound_source::size);
     kit::write_bytes(copy, kit::read_bytes(own, all).data(), all);
-    kit::w8(copy + all + ev::s_in_use, 1);
-    kit::w8(copy + all + ev::s_area, 0x11);
-    kit::w32(copy + all + ev::s_owner, kit::alloc(12));
-    kit::w32(m() + ev::m_sources, copy);
+    kit::w8(copy + all + game::mem::sound_source::in_use, 1);
+    kit::w8(copy + all + game::mem::sound_source::area, 0x11);
+    kit::w32(copy + all + game::mem::sound_source::owner, kit::alloc(12));
+    kit::w32(m() + game::mem::sound_manager_record::sources, copy);
     rec().clear();
     kit::call(game::ShiftSoundSourceAreas, m(), 6, 8);
-    kit::w32(m() + ev::m_sources, own);
+    kit::w32(m() + game::mem::sound_manager_record::sources, own);
     EXPECT_EQ(rec().calls_of("RebaseArea").size(), objects.size());
-    EXPECT_EQ(kit::r8(copy + all + ev::s_area), 0x11);
+    EXPECT_EQ(kit::r8(copy + all + game::mem::sound_source::area), 0x11);
 }
 
 TEST_F(UpdateTest, LifetimesFromTheHeldValueUpNeverAge) {
@@ -257,8 +257,8 @@ TEST_F(UpdateTest, LifetimesFromTheHeldValueUpNeverAge) {
     update(5);
     for (size_t i = 0; i < voices.size(); i++) {
         SCOPED_TRACE(cases[i].lifetime);
-        EXPECT_EQ(kit::r16(voices[i] + ev::v_in_use), cases[i].after != 0 ? 1 : 0);
-        if (cases[i].after != 0) { EXPECT_EQ(kit::rs16(voices[i] + ev::v_lifetime), cases[i].after); }
+        EXPECT_EQ(kit::r16(voices[i] + game::mem::sound_voice::in_use), cases[i].after != 0 ? 1 : 0);
+        if (cases[i].after != 0) { EXPECT_EQ(kit::rs16(voices[i] + game::mem::sound_voice::lifetime), cases[i].after); }
     }
     EXPECT_EQ(voice_count(), 4u);
     EXPECT_EQ(source_count(), 4u);
@@ -266,12 +266,12 @@ TEST_F(UpdateTest, LifetimesFromTheHeldValueUpNeverAge) {
 
     // Holding gives detached voices, and only them, the held lifetime.
     const uint32_t detached = voices[3], plain = voices[2];
-    kit::w32(voice_source(detached) + ev::s_key, ev::detached_key);
+    kit::w32(voice_source(detached) + game::mem::sound_source::key, ev::detached_key);
     kit::call(game::HoldDetachedVoices, m());
-    EXPECT_EQ(kit::rs16(detached + ev::v_lifetime), 32766);
-    EXPECT_EQ(kit::rs16(plain + ev::v_lifetime), 32760);
+    EXPECT_EQ(kit::rs16(detached + game::mem::sound_voice::lifetime), 32766);
+    EXPECT_EQ(kit::rs16(plain + game::mem::sound_voice::lifetime), 32760);
     update(100);
-    EXPECT_EQ(kit::rs16(detached + ev::v_lifetime), 32766);
+    EXPECT_EQ(kit::rs16(detached + game::mem::sound_voice::lifetime), 32766);
 }
 
 TEST_F(UpdateTest, SoundsTheCartridgeLacksAndAClosedGateLoadNothing) {
@@ -281,8 +281,8 @@ TEST_F(UpdateTest, SoundsTheCartridgeLacksAndAClosedGateLoadNothing) {
     start(b, 0xA0);
     for (int i = 0; i < 3; i++) update(1);
     for (uint32_t o : missing) {
-        EXPECT_EQ(kit::r32(source_of(o) + ev::s_item), 0u);
-        EXPECT_EQ(kit::r8(source_of(o) + ev::s_in_use), 1);
+        EXPECT_EQ(kit::r32(source_of(o) + game::mem::sound_source::item), 0u);
+        EXPECT_EQ(kit::r8(source_of(o) + game::mem::sound_source::in_use), 1);
     }
     EXPECT_TRUE(g_starts.empty());
 
@@ -290,14 +290,14 @@ TEST_F(UpdateTest, SoundsTheCartridgeLacksAndAClosedGateLoadNothing) {
     const Block waits = new_block();
     const uint32_t o = add(waits, {{0, 0, 0}, 50.0f, 1, ev::play_loop});
     start(waits, 0xA1);
-    kit::w16(source_of(o) + ev::s_timer, 7);
+    kit::w16(source_of(o) + game::mem::sound_source::timer, 7);
     update(2);
-    EXPECT_EQ(kit::r32(source_of(o) + ev::s_item), 0u);
-    EXPECT_EQ(kit::rs16(source_of(o) + ev::s_timer), 7);  // nothing else happens that pass
+    EXPECT_EQ(kit::r32(source_of(o) + game::mem::sound_source::item), 0u);
+    EXPECT_EQ(kit::rs16(source_of(o) + game::mem::sound_source::timer), 7);  // nothing else happens that pass
     gate_ = 1;
     update(2);
-    EXPECT_NE(kit::r32(source_of(o) + ev::s_item), 0u);
-    EXPECT_EQ(kit::rs16(source_of(o) + ev::s_timer), 5);
+    EXPECT_NE(kit::r32(source_of(o) + game::mem::sound_source::item), 0u);
+    EXPECT_EQ(kit::rs16(source_of(o) + game::mem::sound_source::timer), 5);
     EXPECT_EQ(g_starts.size(), 1u);
 }
 

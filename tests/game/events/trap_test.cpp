@@ -100,8 +100,8 @@ protected:
 
     // A map object of `kind` whose trap has `level`; a kind-7 object's flag is 812.
     static uint32_t object(uint16_t kind, uint16_t level) {
-        const uint32_t o = kit::alloc(ev::object_size);
-        kit::w16(o + ev::o_kind, kind);
+        const uint32_t o = kit::alloc(game::mem::map_object::size);
+        kit::w16(o + game::mem::map_object::kind, kind);
         const uint32_t t = o + (kind == ev::kind_trap ? ev::object_trap : ev::container_trap);
         kit::w16(t + ev::tr_state, 1);
         kit::w16(t + ev::tr_level, level);
@@ -115,13 +115,13 @@ protected:
 };
 
 TEST_F(TrapTest, TheRecordLiesByKind) {
-    const uint32_t o = kit::alloc(ev::object_size);
+    const uint32_t o = kit::alloc(game::mem::map_object::size);
     for (auto [kind, offset] : {std::pair<uint16_t, uint32_t>{7, 0x30}, {1, 0x34}}) {
-        kit::w16(o + ev::o_kind, kind);
+        kit::w16(o + game::mem::map_object::kind, kind);
         EXPECT_EQ(trap_of(o), o + offset) << kind;
     }
     for (uint16_t kind : {0, 2, 3, 9}) {
-        kit::w16(o + ev::o_kind, kind);
+        kit::w16(o + game::mem::map_object::kind, kind);
         EXPECT_EQ(trap_of(o), 0u) << kind;
     }
 }

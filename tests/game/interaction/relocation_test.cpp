@@ -26,19 +26,19 @@ protected:
         kit::w16(kConditions, 0xFFFF);
         // The fallback item: its map record 8 bytes in, with a plain object and then a marker.
         fallback_ = kit::alloc(0x60);
-        const uint32_t objects = kit::alloc(in::object_size * 3);
-        kit::w16(fallback_ + 8 + in::m_object_count, 3);
-        kit::w32(fallback_ + 8 + in::m_objects, objects);
-        kit::w16(objects + in::o_kind, 4);
-        fallback_marker_ = objects + in::object_size;
+        const uint32_t objects = kit::alloc(game::mem::map_object::size * 3);
+        kit::w16(fallback_ + 8 + game::mem::section_record::object_count, 3);
+        kit::w32(fallback_ + 8 + game::mem::section_record::objects, objects);
+        kit::w16(objects + game::mem::map_object::kind, 4);
+        fallback_marker_ = objects + game::mem::map_object::size;
         marker_at(fallback_marker_, 77, {7, 8, 9, 10, 11});
-        marker_at(objects + 2 * in::object_size, 78, {1, 1, 1, 1, 1});
+        marker_at(objects + 2 * game::mem::map_object::size, 78, {1, 1, 1, 1, 1});
     }
     // A marker with its condition id and location (+0x28, +0x2A, +0x2C, +0x2E, +0x30).
     static void marker_at(uint32_t o, uint16_t condition, std::array<int16_t, 5> location) {
-        kit::w16(o + in::o_kind, in::marker_kind);
-        kit::w16(o + in::o_condition, condition);
-        for (uint32_t k = 0; k < 5; k++) kit::w16(o + in::o_location + 2 * k, static_cast<uint16_t>(location[k]));
+        kit::w16(o + game::mem::map_object::kind, game::mem::map_object::kind_trigger);
+        kit::w16(o + game::mem::map_object::condition, condition);
+        for (uint32_t k = 0; k < 5; k++) kit::w16(o + game::mem::map_object_trigger::target + 2 * k, static_cast<uint16_t>(location[k]));
     }
     static void enable(std::initializer_list<uint16_t> conditions) {
         uint32_t p = kConditions;
@@ -110,14 +110,14 @@ TEST_F(RelocationTest, FallbackMarker) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w16(map_ + in::m_object_count, 0);
+        kit::w16(map_ + game::mem::section_record::object_count, 0);
         if (c.map_markers) {
             marker_at(put_object(0, {}, 9), 10, {1, 2, 3, 4, 5});  // condition off
             marker_at(put_object(1, {}, 9), 11, {1, 2, 3, 4, 5});  // out of reach
         }
         enable({11});
-        kit::w16(fallback_marker_ + in::o_kind, c.fallback_has_marker ? in::marker_kind : 4);
-        kit::w16(fallback_marker_ + in::object_size + in::o_kind, c.fallback_has_marker ? in::marker_kind : 5);
+        kit::w16(fallback_marker_ + game::mem::map_object::kind, c.fallback_has_marker ? game::mem::map_object::kind_trigger : 4);
+        kit::w16(fallback_marker_ + game::mem::map_object::size + game::mem::map_object::kind, c.fallback_has_marker ? game::mem::map_object::kind_trigger : 5);
         kit::call(game::RelocateParty);
         EXPECT_EQ(rec().calls_of("LoadBundleResource").at(0).args, std::vector<uint32_t>{6236});
         EXPECT_EQ(rec().calls_of("FreeBundleResource").at(0).args, std::vector<uint32_t>{fallback_});

@@ -312,10 +312,10 @@ protected:
     // A window confirmed: its confirm sound is playing and it closes.
     static bool confirmed(uint32_t window) {
         bool sound = false;
-        for (uint32_t i = 0; i < game::events::voice_limit; i++) {
+        for (uint32_t i = 0; i < game::mem::sound_manager_record::voice_limit; i++) {
             const uint32_t v = game::events::voice_at(kit::rdram(), game::mem::sound_manager, i);
             namespace e = game::events;
-            if (kit::r16(v + e::v_in_use) != 0 && kit::r32(v + e::v_emitter + e::o_play + e::b_sound) == 1870) sound = true;
+            if (kit::r16(v + game::mem::sound_voice::in_use) != 0 && kit::r32(v + game::mem::sound_voice::emitter + game::mem::map_object::data + game::mem::sound_play_block::sound) == 1870) sound = true;
         }
         return sound && kit::r8(window + game::mem::widget::state) == 5;
     }

@@ -104,9 +104,9 @@ TEST_F(SaveBufferTest, EverySectionRoundTrips) {
     expected_point[0x26] = expected_point[0x27] = 0xFF;
     EXPECT_TRUE(kit::read_bytes(sv::entry_point, sv::point_size) == expected_point);
     EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_load_exit);
-    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + wd::exits::e_map), 3);
-    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + wd::exits::e_x), 7);
-    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + wd::exits::e_z), 12);
+    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + game::mem::map_object_exit::map), 3);
+    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + game::mem::map_object_exit::x), 7);
+    EXPECT_EQ(kit::rs16(game::mem::exits_load_exit + game::mem::map_object_exit::z), 12);
     EXPECT_EQ(kit::rf32(game::mem::exits_load_exit + 8), 900.25f);
 
     // Written again: the same bytes, but for the map id marked unset and the marker flag the
@@ -235,7 +235,7 @@ TEST_F(SaveBufferTest, WorldPositionWithoutALeaderMakesNoExit) {
     kit::w32(sv::leader_actor, leader_);
     kit::call(game::ReadWorldPosition, section, 1);
     EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_load_exit);
-    EXPECT_EQ(kit::r16(game::mem::exits_load_exit + wd::exits::e_map), 0x2526u);
+    EXPECT_EQ(kit::r16(game::mem::exits_load_exit + game::mem::map_object_exit::map), 0x2526u);
 }
 
 TEST_F(SaveBufferTest, ChartCountAboveItsRecordsIsHeldAtNineteen) {

@@ -179,7 +179,7 @@ protected:
             g.list_everywhere(g.add(t));
         }
         floor_ = g.build();
-        for (auto [x, z] : {std::pair{1u, 1u}, std::pair{0u, 1u}}) kit::w32(game::mem::section_grid_slots + 96 * x + 32 * z + gr::sl_item, floor_ - 8);
+        for (auto [x, z] : {std::pair{1u, 1u}, std::pair{0u, 1u}}) kit::w32(game::mem::section_grid_slots + 96 * x + 32 * z + game::mem::map_section_slot::item, floor_ - 8);
     }
 
     // The actors' animated model: one slot that loops an animation of kFrames steps, and the

@@ -44,13 +44,13 @@ protected:
         kit::wf32(leader_ + 0x34, 0.5f);
         put3(leader_ + game::mem::actor::position, {7.0f, 8.0f, 9.0f});
         kit::wf32(game::mem::camera_rig + cm::r_height, 1.5f);
-        object_ = kit::alloc(gr::object_size);
-        kit::wf32(object_ + cm::o_radius, 10.0f);
-        kit::w16(object_ + gr::o_flags, gr::object_active);
-        kit::w16(object_ + gr::o_kind, gr::kind_camera);
+        object_ = kit::alloc(game::mem::map_object::size);
+        kit::wf32(object_ + game::mem::map_object::radius, 10.0f);
+        kit::w16(object_ + game::mem::map_object::flags, gr::object_active);
+        kit::w16(object_ + game::mem::map_object::kind, game::mem::map_object::kind_camera);
         target_ = kit::alloc(12);
     }
-    uint32_t data() const { return object_ + cm::o_data; }
+    uint32_t data() const { return object_ + game::mem::map_object::data; }
     void shot(uint16_t flags, float duration = 4.0f) {
         kit::w16(data() + cm::s_flags, flags);
         kit::wf32(data() + cm::s_duration, duration);
@@ -81,9 +81,9 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind * 1000 + c.gate);
         rec().clear();
-        kit::w16(object_ + gr::o_kind, c.kind);
-        kit::w16(object_ + gr::o_flags, c.flags);
-        kit::w32(object_ + cm::o_gate, c.gate);
+        kit::w16(object_ + game::mem::map_object::kind, c.kind);
+        kit::w16(object_ + game::mem::map_object::flags, c.flags);
+        kit::w32(object_ + game::mem::map_object::ready, c.gate);
         kit::w32(game::mem::frame_counter, 100);
         shot(cm::move_eye | cm::mv_jump);
         frame(c.target, 1.0f, 1);
@@ -93,9 +93,9 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
     }
     // A target of 0, as a shot that follows nothing hands over, drives nothing.
     rec().clear();
-    kit::w32(object_ + cm::o_gate, 0);
-    kit::w16(object_ + gr::o_kind, gr::kind_camera);
-    kit::w16(object_ + gr::o_flags, gr::object_active);
+    kit::w32(object_ + game::mem::map_object::ready, 0);
+    kit::w16(object_ + game::mem::map_object::kind, game::mem::map_object::kind_camera);
+    kit::w16(object_ + game::mem::map_object::flags, gr::object_active);
     kit::call(game::UpdateCameraObject, 0, object_, game::mem::camera_rig, 1.0f);
     EXPECT_TRUE(rec_->names().empty());
 }
@@ -127,7 +127,7 @@ TEST_F(ShotTest, AJumpPlacesTheRigPointOnceAtTheMovesEnd) {
 }
 
 TEST_F(ShotTest, AReferencePointOrThePartysPlaceEndsTheMove) {
-    const uint32_t point = kit::alloc(gr::object_size);
+    const uint32_t point = kit::alloc(game::mem::map_object::size);
     put3(point, {-4.0f, 5.0f, 6.0f});
     kit::w16(data() + cm::s_ref, 12);
     for (const bool found : {true, false}) {
@@ -180,7 +180,7 @@ TEST_F(ShotTest, AStraightLineArrivesAfterItsDurationThenStartsOverWhileFar) {
 TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
     const auto cosine = [](float p) { return kit::call(game::cosf, p).f0; };
     const auto sine = [](float p) { return kit::call(game::sinf, p).f0; };
-    kit::wf32(object_ + cm::o_radius, 20.0f);
+    kit::wf32(object_ + game::mem::map_object::radius, 20.0f);
     for (const uint16_t kind : {cm::mv_eased, cm::mv_in, cm::mv_out}) {
         SCOPED_TRACE(kind);
         kit::w32(data() + cm::s_stamp, 0);
@@ -217,7 +217,7 @@ TEST_F(ShotTest, AMoveComesBackFromTheRigAfterTwoFramesAway) {
         uint32_t away;  // frames the target stayed outside
         bool restarted;
     };
-    kit::wf32(object_ + cm::o_radius, 20.0f);
+    kit::wf32(object_ + game::mem::map_object::radius, 20.0f);
     for (const Case c : {Case{1, false}, Case{2, true}}) {
         SCOPED_TRACE(c.away);
         kit::w32(data() + cm::s_stamp, 0);
@@ -302,10 +302,10 @@ TEST_F(DirectorTest, SlotsComeFromTheStackAndGoBackInOrder) {
     const uint32_t s = slot(3);
     EXPECT_EQ(kit::r16(s + cm::sh_running), 1);
     EXPECT_EQ(kit::rs16(s + cm::sh_time), 7);
-    EXPECT_EQ(kit::r16(s + cm::sh_object + gr::o_kind), gr::kind_camera);
-    EXPECT_EQ(kit::r16(s + cm::sh_object + gr::o_flags), gr::object_active);
-    EXPECT_EQ(kit::rf32(s + cm::sh_object + cm::o_radius), 6.0f);
-    EXPECT_EQ(kit::rf32(s + cm::sh_object + cm::o_data + cm::s_duration), 7.0f);
+    EXPECT_EQ(kit::r16(s + cm::sh_object + game::mem::map_object::kind), game::mem::map_object::kind_camera);
+    EXPECT_EQ(kit::r16(s + cm::sh_object + game::mem::map_object::flags), gr::object_active);
+    EXPECT_EQ(kit::rf32(s + cm::sh_object + game::mem::map_object::radius), 6.0f);
+    EXPECT_EQ(kit::rf32(s + cm::sh_object + game::mem::map_object::data + cm::s_duration), 7.0f);
 }
 
 TEST_F(DirectorTest, TheEighthRunningShotStops) {
@@ -370,7 +370,7 @@ TEST_F(DirectorTest, ShotsFollowTheirPositionAndRunTheirTime) {
 
 TEST_F(DirectorTest, AShotThatFollowsNothingDrivesNothingWhileItsTimeRuns) {
     const uint32_t s = start(2);
-    kit::w16(s + cm::sh_object + cm::o_data + cm::s_flags, cm::move_eye | cm::mv_jump);
+    kit::w16(s + cm::sh_object + game::mem::map_object::data + cm::s_flags, cm::move_eye | cm::mv_jump);
     put3(game::mem::camera_rig + cm::r_eye, {3.0f, 3.0f, 3.0f});
     update(1.0f);
     EXPECT_EQ(eye(), (std::array<float, 3>{3.0f, 3.0f, 3.0f}));

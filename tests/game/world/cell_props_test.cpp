@@ -147,7 +147,7 @@ TEST_F(CellPropsTest, TheChartMarkerLevelTakesTheMarkerOffTheMap) {
     const uint32_t p = put_prop(record_, 0, {0, 0, 3}, 50.0f,
                                 {{10.0f, static_cast<uint32_t>(companion_model_)}, {30.0f, dr::chart_asset}});
     draw_props(record_);
-    EXPECT_EQ(kit::r16(p + gr::o_flags) & gr::object_active, 0u);
+    EXPECT_EQ(kit::r16(p + game::mem::map_object::flags) & gr::object_active, 0u);
     ASSERT_EQ(count_of("ChartObjectAt"), 1u);
     EXPECT_EQ(rec_->calls_of("ChartObjectAt")[0].args, (std::vector<uint32_t>{0, 3, 4, 5, 17, 0, 16}));
     // Another level-1 model marks nothing.
@@ -156,7 +156,7 @@ TEST_F(CellPropsTest, TheChartMarkerLevelTakesTheMarkerOffTheMap) {
     const uint32_t q = put_prop(record_, 0, {0, 0, 3}, 50.0f,
                                 {{10.0f, static_cast<uint32_t>(companion_model_)}, {30.0f, 14155}});
     draw_props(record_);
-    EXPECT_EQ(kit::r16(q + gr::o_flags) & gr::object_active, gr::object_active);
+    EXPECT_EQ(kit::r16(q + game::mem::map_object::flags) & gr::object_active, gr::object_active);
     EXPECT_EQ(count_of("ChartObjectAt"), 0u);
 }
 

@@ -1,6 +1,7 @@
 // Containers and plants: may-open, presence after a load, opening with the item-taking screen
 // or the gold message, picking plants, breaking, and the fair-play hook.
 #include "map_objects_fixture.h"
+#include "databases/databases.h"
 #include "world/hooks.h"
 #include "memory/memory.h"
 
@@ -29,8 +30,8 @@ protected:
         kit::w8(game::mem::map_object_section_z_byte, 5);
         // Crops: the item record of crop c holds the item id 0x700 + c.
         for (uint32_t t = 0; t < 8; t++) kit::w16(game::mem::map_object_crops + 2 * t, static_cast<uint16_t>(t + 1));
-        const uint32_t items = kit::alloc(mo::item_record_size * 10), holder = kit::alloc(0x20);
-        for (uint32_t c = 0; c < 10; c++) kit::w16(items + mo::item_record_size * c, static_cast<uint16_t>(0x700 + c));
+        const uint32_t items = kit::alloc(game::databases::misc_item_size * 10), holder = kit::alloc(0x20);
+        for (uint32_t c = 0; c < 10; c++) kit::w16(items + game::databases::misc_item_size * c, static_cast<uint16_t>(0x700 + c));
         kit::w32(holder + 0x18, items);
         kit::w32(game::mem::misc_item_table, holder);
         const uint32_t texts = kit::alloc(0x800);
@@ -38,7 +39,7 @@ protected:
         kit::w32(game::mem::text_table, texts);
 
         rec().at(game::fn::FillContainerLoot, "FillContainerLoot", 2, [this](uint8_t*, recomp_context* ctx) {
-            const uint32_t pairs = kit::arg_u32(ctx, 1) + (mo::c_pairs - mo::o_data);
+            const uint32_t pairs = kit::arg_u32(ctx, 1) + (game::mem::map_object_container::pairs - game::mem::map_object::data);
             for (uint32_t i = 0; i < loot_.size(); i++) {
                 kit::w16(pairs + 4 * i, loot_[i].first);
                 kit::w16(pairs + 4 * i + 2, loot_[i].second);
@@ -65,19 +66,19 @@ protected:
 
     // A container of a type at index 2 with its model object at index 3.
     uint32_t container(uint16_t type, uint16_t flags = mo::enabled) {
-        const uint32_t o = put(2, mo::kind_container, flags, {4.0f, 1.0f, 0.0f});
-        kit::w16(o + mo::c_type, type);
-        kit::w16(o + mo::c_opened, kOpened);
-        kit::w16(o + mo::c_destroyed, kDestroyed);
-        kit::w16(o + mo::c_messages, mo::no_messages);
-        kit::w16(o + mo::o_done, kDone);
-        kit::w16(o + mo::o_presence, 1);
-        kit::w16(o + mo::o_condition, 1);
+        const uint32_t o = put(2, game::mem::map_object::kind_container, flags, {4.0f, 1.0f, 0.0f});
+        kit::w16(o + game::mem::map_object_container::type, type);
+        kit::w16(o + game::mem::map_object_container::opened, kOpened);
+        kit::w16(o + game::mem::map_object_container::destroyed, kDestroyed);
+        kit::w16(o + game::mem::map_object_container::messages, mo::no_messages);
+        kit::w16(o + game::mem::map_object::done, kDone);
+        kit::w16(o + game::mem::map_object::presence, 1);
+        kit::w16(o + game::mem::map_object::condition, 1);
         link(2, 3);
         put_model(3, 0x80705000);
         return o;
     }
-    bool enabled(uint32_t o) const { return (kit::r16(o + mo::o_flags) & mo::enabled) != 0; }
+    bool enabled(uint32_t o) const { return (kit::r16(o + game::mem::map_object::flags) & mo::enabled) != 0; }
     std::vector<std::pair<uint32_t, uint32_t>> added() const {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         for (const auto& c : rec_->calls_of("ListAdd")) {
@@ -113,10 +114,10 @@ TEST_F(ContainersTest, MayOpenNeedsReachAndSomethingInside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t o = container(c.type);
-        kit::wf32(o + mo::c_reach, 2.0f);
-        kit::w16(o + mo::c_gold, c.gold);
-        kit::w16(o + mo::c_loot, c.loot);
-        kit::w16(o + mo::c_item, c.item);
+        kit::wf32(o + game::mem::map_object_container::reach, 2.0f);
+        kit::w16(o + game::mem::map_object_container::gold, c.gold);
+        kit::w16(o + game::mem::map_object_container::loot, c.loot);
+        kit::w16(o + game::mem::map_object_container::item, c.item);
         flags_[kOpened] = c.opened;
         place(actor, {4.0f + c.x, 1.0f, 0.0f});
         EXPECT_EQ(kit::call(game::ContainerMayOpen, o, actor).u32(), c.answer);
@@ -134,10 +135,10 @@ TEST_F(ContainersTest, MessageListFirstThenTheCheck) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         const uint32_t o = container(0);
-        kit::w16(o + mo::c_gold, 5);
-        kit::w16(o + mo::c_show, static_cast<uint16_t>(c.show));
-        kit::w16(o + mo::c_messages, c.messages);
-        kit::w16(o + mo::c_check, c.check);
+        kit::w16(o + game::mem::map_object_container::gold, 5);
+        kit::w16(o + game::mem::map_object_container::show, static_cast<uint16_t>(c.show));
+        kit::w16(o + game::mem::map_object_container::messages, c.messages);
+        kit::w16(o + game::mem::map_object_container::check, c.check);
         rec().clear();
         kit::call(game::OpenContainer, o);
         const auto shown = rec().calls_of(c.shown);
@@ -158,7 +159,7 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
         flags_.clear();
         kit::w32(party_ + game::mem::party::gold, 100);
         const uint32_t o = container(type);
-        kit::w16(o + mo::c_gold, 25);
+        kit::w16(o + game::mem::map_object_container::gold, 25);
         rec().clear();
         kit::call(game::OpenContainer, o);
         EXPECT_EQ(kit::read_string(game::mem::text_buffer), "Found 25 gold");
@@ -173,18 +174,18 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
             // The special container hides its model instead of playing the opening.
             ASSERT_EQ(sounds.size(), 1u);
             EXPECT_FALSE(enabled(object(3)));
-            EXPECT_EQ(kit::r32(object(3) + mo::m_model_id), 100u);
+            EXPECT_EQ(kit::r32(object(3) + game::mem::map_object_model::model_id), 100u);
         } else {
             ASSERT_EQ(sounds.size(), 2u);
             EXPECT_EQ(sounds[0].args, (std::vector<uint32_t>{game::mem::sound_manager, 1800, 0, kVolume, 180, 0}));
-            EXPECT_EQ(kit::r32(object(3) + mo::m_model_id), 101u);
+            EXPECT_EQ(kit::r32(object(3) + game::mem::map_object_model::model_id), 101u);
         }
         EXPECT_EQ(sounds.back().args, (std::vector<uint32_t>{game::mem::sound_manager, 1837, 0, kVolume, 300, type == 7 ? 0u : 60u}));
         EXPECT_TRUE(rec().calls_of("ItemScreen").empty());
         // The opened flag now reads as set: the chart is not told, and a second use does nothing.
         EXPECT_TRUE(rec().calls_of("ChartObjectAt").empty());
         rec().clear();
-        kit::w16(o + mo::o_flags, kit::r16(o + mo::o_flags) | mo::enabled);
+        kit::w16(o + game::mem::map_object::flags, kit::r16(o + game::mem::map_object::flags) | mo::enabled);
         kit::call(game::OpenContainer, o);
         EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 125u);
         EXPECT_FALSE(enabled(o));
@@ -210,16 +211,16 @@ TEST_F(ContainersTest, ItemsGoToTheItemScreenWithTheGold) {
         SCOPED_TRACE(c.type);
         flags_.clear();
         const uint32_t o = container(c.type);
-        for (uint32_t i = 0; i < 7; i++) kit::w32(o + mo::c_pairs + 4 * i, 0x00630063);  // stale pairs
-        kit::w16(o + mo::c_loot, c.loot);
-        kit::w16(o + mo::c_item, static_cast<uint16_t>(c.item));
-        kit::w16(o + mo::c_gold, 30);
+        for (uint32_t i = 0; i < 7; i++) kit::w32(o + game::mem::map_object_container::pairs + 4 * i, 0x00630063);  // stale pairs
+        kit::w16(o + game::mem::map_object_container::loot, c.loot);
+        kit::w16(o + game::mem::map_object_container::item, static_cast<uint16_t>(c.item));
+        kit::w16(o + game::mem::map_object_container::gold, 30);
         kit::w8(game::mem::field_action, 3);
         rec().clear();
         kit::call(game::OpenContainer, o);
         EXPECT_EQ(rec().calls_of("FillContainerLoot").size(), c.loot ? 1u : 0u);
         if (c.loot) {
-            EXPECT_EQ(rec().calls_of("FillContainerLoot")[0].args[1], o + mo::o_data);
+            EXPECT_EQ(rec().calls_of("FillContainerLoot")[0].args[1], o + game::mem::map_object::data);
         }
         EXPECT_EQ(added(), c.added);
         const auto screen = rec().calls_of("ItemScreen");
@@ -235,8 +236,8 @@ TEST_F(ContainersTest, ItemsGoToTheItemScreenWithTheGold) {
 
 TEST_F(ContainersTest, AChestWithoutAnOpenedFlagIsCharted) {
     const uint32_t o = container(0);
-    kit::w16(o + mo::c_opened, 0);
-    kit::w16(o + mo::c_gold, 1);
+    kit::w16(o + game::mem::map_object_container::opened, 0);
+    kit::w16(o + game::mem::map_object_container::gold, 1);
     kit::call(game::OpenContainer, o);
     const auto charted = rec().calls_of("ChartObjectAt");
     ASSERT_EQ(charted.size(), 1u);
@@ -253,7 +254,7 @@ TEST_F(ContainersTest, OpenedDestroyedOrChartedContainersAreOnlyDisabled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t o = container(0);
-        kit::w16(o + mo::c_gold, 5);
+        kit::w16(o + game::mem::map_object_container::gold, 5);
         flags_[kOpened] = c.opened;
         flags_[kDestroyed] = c.destroyed;
         emptied_ = c.charted ? std::set<uint32_t>{2} : std::set<uint32_t>{};
@@ -278,7 +279,7 @@ TEST_F(ContainersTest, PlantCountsWrapAtTwoHundredAndFiftySix) {
         SCOPED_TRACE(testing::Message() << c.factor << " x " << c.quantity);
         flags_.clear();
         const uint32_t o = container(5);
-        kit::w16(o + mo::c_gold, c.quantity);
+        kit::w16(o + game::mem::map_object_container::gold, c.quantity);
         kit::wf32(game::mem::map_object_party_factor, c.factor);
         rec().clear();
         kit::call(game::OpenContainer, o);
@@ -302,11 +303,11 @@ TEST_F(ContainersTest, PickingAPlantKeepsItWhileItsConditionsHold) {
         SCOPED_TRACE(c.what);
         flags_.clear();
         const uint32_t o = container(4, c.flags);
-        kit::w16(o + mo::o_condition, c.condition);
-        kit::w16(o + mo::c_gold, 2);
+        kit::w16(o + game::mem::map_object::condition, c.condition);
+        kit::w16(o + game::mem::map_object_container::gold, 2);
         kit::wf32(game::mem::map_object_party_factor, 1.0f);
         rec().clear();
-        kit::call(game::PickPlant, o, o + mo::o_data);
+        kit::call(game::PickPlant, o, o + game::mem::map_object::data);
         EXPECT_EQ(flag(kDone), 1u);
         EXPECT_EQ(enabled(o), c.stays);
         EXPECT_EQ(enabled(object(3)), c.stays);
@@ -335,22 +336,22 @@ TEST_F(ContainersTest, PresenceAfterALoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t o = container(c.type, 0);
-        kit::w16(object(3) + mo::o_flags, 0);
-        kit::w16(o + mo::c_check, 3);
-        kit::w16(o + mo::c_show, 1);
-        kit::w16(o + mo::c_gold, 8);
+        kit::w16(object(3) + game::mem::map_object::flags, 0);
+        kit::w16(o + game::mem::map_object_container::check, 3);
+        kit::w16(o + game::mem::map_object_container::show, 1);
+        kit::w16(o + game::mem::map_object_container::gold, 8);
         flags_[kOpened] = c.opened;
         flags_[kDestroyed] = c.destroyed;
         emptied_ = c.charted ? std::set<uint32_t>{2} : std::set<uint32_t>{};
         EXPECT_EQ(kit::call(game::ContainerPresenceHandler, o, section_).u32(), c.answer);
-        EXPECT_EQ(kit::r32(object(3) + mo::m_model_id), c.model_id);
+        EXPECT_EQ(kit::r32(object(3) + game::mem::map_object_model::model_id), c.model_id);
         EXPECT_EQ(enabled(o), c.object_on);
         EXPECT_EQ(enabled(object(3)), c.model_on);
         // An emptied chest loses its check, message switch and gold.
         const bool emptied = c.type < 4 && (c.opened || c.charted);
-        EXPECT_EQ(kit::r16(o + mo::c_gold), emptied ? 0u : 8u);
-        EXPECT_EQ(kit::r16(o + mo::c_check), emptied ? 0u : 3u);
-        EXPECT_EQ(kit::r16(o + mo::c_show), emptied ? 0u : 1u);
+        EXPECT_EQ(kit::r16(o + game::mem::map_object_container::gold), emptied ? 0u : 8u);
+        EXPECT_EQ(kit::r16(o + game::mem::map_object_container::check), emptied ? 0u : 3u);
+        EXPECT_EQ(kit::r16(o + game::mem::map_object_container::show), emptied ? 0u : 1u);
     }
 }
 
@@ -358,8 +359,8 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
     std::set<uint32_t> heard;
     for (int i = 0; i < 40; i++) {
         const uint32_t o = container(1);
-        kit::w16(o + mo::c_gold, 9);
-        kit::w16(o + mo::c_loot, 4);
+        kit::w16(o + game::mem::map_object_container::gold, 9);
+        kit::w16(o + game::mem::map_object_container::loot, 4);
         kit::w16(game::mem::far_cells_free_queue + game::queues::free_count, 0);
         rec().clear();
         kit::call(game::BreakContainer, o, section_);
@@ -375,9 +376,9 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
         EXPECT_EQ(burst_colour_, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
         EXPECT_EQ(std::vector<uint32_t>(b.begin() + 3, b.end()),
                   (std::vector<uint32_t>{420, 2, 75, 0x3F000000u, 0x3FC00000u, kit::r32(game::mem::map_object_break_step), 1}));
-        EXPECT_EQ(kit::r16(o + mo::c_gold), 0u);
-        EXPECT_EQ(kit::r16(o + mo::c_loot), 0u);
-        EXPECT_EQ(kit::r32(object(3) + mo::m_model_id), 102u);
+        EXPECT_EQ(kit::r16(o + game::mem::map_object_container::gold), 0u);
+        EXPECT_EQ(kit::r16(o + game::mem::map_object_container::loot), 0u);
+        EXPECT_EQ(kit::r32(object(3) + game::mem::map_object_model::model_id), 102u);
         EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::queues::free_count), 1u);
         EXPECT_EQ(flag(kDestroyed), 1u);
         EXPECT_FALSE(enabled(o));
@@ -397,7 +398,7 @@ void note_container(uint8_t*, recomp_context* ctx) { g_hooked = static_cast<uint
 
 TEST_F(ContainersTest, TheFairPlayHookSeesTheContainerFirst) {
     const uint32_t o = container(0);
-    kit::w16(o + mo::c_gold, 5);
+    kit::w16(o + game::mem::map_object_container::gold, 5);
     g_hooked = 0;
     kit::call(game::OpenContainer, o);  // the game's own hook: nothing to see
     EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 105u);

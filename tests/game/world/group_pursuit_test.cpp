@@ -36,12 +36,12 @@ protected:
     std::vector<kit::Call> moves() const { return rec_->calls_of("ActorMoveTo"); }
     // The group back to walking its route, nothing computed, not pursuing.
     void reset_group() {
-        kit::w16(slot_ + mo::r_pursuing, 0);
-        kit::w16(slot_ + mo::r_near, 0);
-        kit::w16(slot_ + mo::r_held, 0);
-        kit::w16(slot_ + mo::r_wait, 1000);
-        kit::w16(slot_ + mo::r_behaviour, mo::chase);
-        kit::w16(slot_ + mo::r_route, mo::route_walk);
+        kit::w16(slot_ + game::mem::roaming_group::pursuing, 0);
+        kit::w16(slot_ + game::mem::roaming_group::near, 0);
+        kit::w16(slot_ + game::mem::roaming_group::held, 0);
+        kit::w16(slot_ + game::mem::roaming_group::wait, 1000);
+        kit::w16(slot_ + game::mem::roaming_group::behaviour, mo::chase);
+        kit::w16(slot_ + game::mem::roaming_group::route, mo::route_walk);
     }
 
     uint32_t member_ = 0, placement_ = 0, slot_ = 0, actor_ = 0;
@@ -81,12 +81,12 @@ TEST_F(PursuitTest, NoticeDistancesFollowTheRegionAndTheFactor) {
     leader_at({15, 0, 0});
     kit::w32(game::mem::party_record, 0);             // factor 0
     frame();
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_near), 1);
-    EXPECT_EQ(kit::rf32(slot_ + mo::r_notice_2), 5.0f);
-    EXPECT_EQ(kit::rf32(slot_ + mo::r_notice_3), 10.0f);
-    EXPECT_EQ(kit::rf32(slot_ + mo::r_notice_25), 0.0f);
-    EXPECT_EQ(kit::rf32(slot_ + mo::r_notice), 0.0f);
-    EXPECT_EQ(kit::rf32(slot_ + mo::r_give_up), 10.0f);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::near), 1);
+    EXPECT_EQ(kit::rf32(slot_ + game::mem::roaming_group::notice_2), 5.0f);
+    EXPECT_EQ(kit::rf32(slot_ + game::mem::roaming_group::notice_3), 10.0f);
+    EXPECT_EQ(kit::rf32(slot_ + game::mem::roaming_group::notice_25), 0.0f);
+    EXPECT_EQ(kit::rf32(slot_ + game::mem::roaming_group::notice), 0.0f);
+    EXPECT_EQ(kit::rf32(slot_ + game::mem::roaming_group::give_up), 10.0f);
 }
 
 TEST_F(PursuitTest, NoticingDependsOnTheLeadersAnimation) {
@@ -105,7 +105,7 @@ TEST_F(PursuitTest, NoticingDependsOnTheLeadersAnimation) {
         kit::w8(game::mem::map_object_how_noticed, 0xEE);
         leader_at({c.distance, 0, 0}, c.anim);
         frame();
-        EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), c.noticed ? 1 : 0);
+        EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::pursuing), c.noticed ? 1 : 0);
         EXPECT_EQ(kit::r8(game::mem::map_object_how_noticed), c.noticed ? c.how : 0xEE);
         const auto m = moves();
         ASSERT_EQ(m.size(), c.noticed ? 1u : 0u);
@@ -121,8 +121,8 @@ TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
     kit::w16(game::mem::map_object_fights_allowed, 0);
     // The west section: its frame lies 100 further along x than the centre's.
     const uint32_t west = make_section(0x01);
-    const uint32_t p = put(0, mo::kind_group, mo::enabled, {105.0f, 0, 0}, kLeash, west);
-    kit::w16(p + mo::p_first_point, 1);
+    const uint32_t p = put(0, game::mem::map_object::kind_group, mo::enabled, {105.0f, 0, 0}, kLeash, west);
+    kit::w16(p + game::mem::map_object_placement::first_point, 1);
     const uint32_t point = put(1, 3, 0, {105.0f, 0, 0}, 1.0f, west);
     kit::wf32(point + 0x30, 1.0f);
     kit::w16(point + 0x3C, 1000);
@@ -132,7 +132,7 @@ TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
     place(a, {105.0f, 0, 0});
     leader_at({10.0f, 0, 0}, 3);  // 5 from the group, 10 from its eye
     frame();
-    EXPECT_EQ(kit::rs16(s + mo::r_pursuing), 1);
+    EXPECT_EQ(kit::rs16(s + game::mem::roaming_group::pursuing), 1);
     ASSERT_EQ(moves().size(), 1u);
     // The chase runs at the leader in the group's own frame.
     EXPECT_EQ(moves()[0].args[1], 0x42DC0000u);  // 110
@@ -141,20 +141,20 @@ TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
     place(a, {205.0f, 0, 0});
     frame();
     EXPECT_TRUE(rec().calls_of("ActorClearWaypoints").empty());
-    EXPECT_EQ(kit::r16(s + mo::r_route) & mo::route_paused, 0u);
-    EXPECT_EQ(kit::rs16(s + mo::r_pursuing), 0);
+    EXPECT_EQ(kit::r16(s + game::mem::roaming_group::route) & mo::route_paused, 0u);
+    EXPECT_EQ(kit::rs16(s + game::mem::roaming_group::pursuing), 0);
 }
 
 TEST_F(PursuitTest, AHeldGroupNoticesNoOneButKeepsPursuing) {
     kit::w16(game::mem::map_object_fights_allowed, 0);
-    kit::w16(slot_ + mo::r_held, 1);
+    kit::w16(slot_ + game::mem::roaming_group::held, 1);
     leader_at({1.0f, 0, 0}, 3);
     frame();
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), 0);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::pursuing), 0);
     EXPECT_TRUE(moves().empty());
-    kit::w16(slot_ + mo::r_pursuing, 1);
+    kit::w16(slot_ + game::mem::roaming_group::pursuing, 1);
     frame();
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), 1);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::pursuing), 1);
     EXPECT_EQ(moves().size(), 1u);
 }
 
@@ -182,7 +182,7 @@ TEST_F(PursuitTest, AChaseThatCatchesTheLeaderFightsOnlyWithAClearLineAndLeave) 
         SCOPED_TRACE(c.what);
         reset_group();
         kit::w16(0x800DA3E0, c.allowed);  // fights allowed
-        kit::w32(placement_ + mo::p_conversation, c.conversation);
+        kit::w32(placement_ + game::mem::map_object_placement::conversation, c.conversation);
         kit::w8(game::mem::map_object_who_met, 0);
         ray_hit_ = c.hit;
         leader_at({2.0f, c.leader_y, 0}, 3);
@@ -192,7 +192,7 @@ TEST_F(PursuitTest, AChaseThatCatchesTheLeaderFightsOnlyWithAClearLineAndLeave) 
         if (c.fight) {
             EXPECT_EQ(fights[0].args, (std::vector<uint32_t>{placement_, 900, 0}));
             EXPECT_EQ(kit::r8(game::mem::map_object_who_met), mo::met_caught);
-            EXPECT_EQ(kit::rs16(slot_ + mo::r_behaviour), mo::watch);
+            EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::behaviour), mo::watch);
             ASSERT_EQ(rec().calls_of("RequestFieldAction").size(), 1u);
             EXPECT_EQ(rec().calls_of("RequestFieldAction")[0].args[0], 2u);
             // The ray from the group's eye to the leader's, radius 0.5, nothing asked back.
@@ -204,53 +204,53 @@ TEST_F(PursuitTest, AChaseThatCatchesTheLeaderFightsOnlyWithAClearLineAndLeave) 
             EXPECT_EQ(ray[3], 0x3F000000u);
             EXPECT_EQ(std::vector<uint32_t>(ray.begin() + 4, ray.end()), (std::vector<uint32_t>{0, 0, 0}));
         } else {
-            EXPECT_EQ(kit::rs16(slot_ + mo::r_behaviour), mo::chase);
+            EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::behaviour), mo::chase);
             EXPECT_TRUE(rec().calls_of("RequestFieldAction").empty());
         }
     }
 }
 
 TEST_F(PursuitTest, ALostChasePausesThreeHundredTicksThenWalksToItsPointAgain) {
-    kit::w16(slot_ + mo::r_pursuing, 1);
-    kit::w16(slot_ + mo::r_near, 1);
+    kit::w16(slot_ + game::mem::roaming_group::pursuing, 1);
+    kit::w16(slot_ + game::mem::roaming_group::near, 1);
     place(actor_, {60.0f, 0, 0});  // beyond the leash and its margin
     leader_at({200.0f, 0, 0});
     frame();
     EXPECT_EQ(rec().calls_of("ActorClearWaypoints").size(), 1u);
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_wait), 300);
-    EXPECT_EQ(kit::r16(slot_ + mo::r_route) & mo::route_paused, mo::route_paused);
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), 0);
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_near), 0);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::wait), 300);
+    EXPECT_EQ(kit::r16(slot_ + game::mem::roaming_group::route) & mo::route_paused, mo::route_paused);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::pursuing), 0);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::near), 0);
     EXPECT_TRUE(moves().empty());
 
     frame(299);
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_wait), 1);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::wait), 1);
     EXPECT_TRUE(moves().empty());
     // The pause over: back to the same point, without advancing the route.
     frame(1);
-    EXPECT_EQ(kit::r16(slot_ + mo::r_route) & mo::route_paused, 0u);
+    EXPECT_EQ(kit::r16(slot_ + game::mem::roaming_group::route) & mo::route_paused, 0u);
     ASSERT_EQ(moves().size(), 1u);
     EXPECT_EQ(moves()[0].args[1], 0u);
     EXPECT_EQ(moves()[0].args[2], 0u);
 }
 
 TEST_F(PursuitTest, AGroupThatFallsBehindGoesBackToItsRoute) {
-    kit::w16(slot_ + mo::r_pursuing, 1);
-    kit::w16(slot_ + mo::r_near, 1);
-    kit::wf32(slot_ + mo::r_give_up, 10.0f);
-    kit::w16(slot_ + mo::r_behaviour, 0x7);  // acts on nothing
+    kit::w16(slot_ + game::mem::roaming_group::pursuing, 1);
+    kit::w16(slot_ + game::mem::roaming_group::near, 1);
+    kit::wf32(slot_ + game::mem::roaming_group::give_up, 10.0f);
+    kit::w16(slot_ + game::mem::roaming_group::behaviour, 0x7);  // acts on nothing
     place(actor_, {5.0f, 0, 0});
     leader_at({30.0f, 0, 0});
     frame();
     // Inside the leash: no pause, it walks to its point; out of the give-up distance: no pursuit.
     EXPECT_TRUE(rec().calls_of("ActorClearWaypoints").empty());
     ASSERT_EQ(moves().size(), 1u);
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), 0);
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_near), 0);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::pursuing), 0);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::near), 0);
 }
 
 TEST_F(PursuitTest, FleeingAndWatching) {
-    kit::w16(slot_ + mo::r_behaviour, mo::flee);
+    kit::w16(slot_ + game::mem::roaming_group::behaviour, mo::flee);
     leader_at({0, 0, 2.0f}, 3);
     frame();
     ASSERT_EQ(moves().size(), 1u);
@@ -258,7 +258,7 @@ TEST_F(PursuitTest, FleeingAndWatching) {
     EXPECT_EQ(moves()[0].args, (std::vector<uint32_t>{actor_, 0, 0xBF800000u, 0x3F800000u, 0}));
 
     reset_group();
-    kit::w16(slot_ + mo::r_behaviour, mo::watch);
+    kit::w16(slot_ + game::mem::roaming_group::behaviour, mo::watch);
     kit::w16(actor_ + game::mem::actor::anim, 9);
     leader_at({3.0f, 0, 4.0f}, 3);
     frame();
@@ -278,11 +278,11 @@ TEST_F(PursuitTest, TheEyeLooksAheadAlongTheModelsFacing) {
     // Facing (0, -1): the eye moves v x 0.25 = 2.5 toward +z.
     leader_at({0, 0, 12.5f}, 3);  // 10 from the eye: noticed
     frame();
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), 1);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::pursuing), 1);
     reset_group();
     leader_at({0, 0, -7.6f}, 3);  // 10.1 from the eye
     frame();
-    EXPECT_EQ(kit::rs16(slot_ + mo::r_pursuing), 0);
+    EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::pursuing), 0);
 }
 
 TEST_F(PursuitTest, GroupsRestWhileTheFieldIsNotFree) {
@@ -300,14 +300,14 @@ TEST_F(PursuitTest, GroupsRestWhileTheFieldIsNotFree) {
     const uint32_t list = kit::r32(game::mem::window_list);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kit::w16(slot_ + mo::r_wait, 50);
+        kit::w16(slot_ + game::mem::roaming_group::wait, 50);
         kit::w16(game::mem::fade_state, c.fade);
         busy_ = c.busy;
         kit::w8(game::mem::field_action, c.action);
         kit::w32(list + 4, c.window ? 0x80123450 : 0);
         leader_at({1.0f, 0, 0}, 3);
         frame(5);
-        EXPECT_EQ(kit::rs16(slot_ + mo::r_wait), 50);
+        EXPECT_EQ(kit::rs16(slot_ + game::mem::roaming_group::wait), 50);
         EXPECT_TRUE(moves().empty());
     }
 }
@@ -323,8 +323,8 @@ TEST_F(PursuitTest, UsingAPlacementTalksOrFights) {
     };
     for (const Case c : {Case{0x4444, 0, true}, Case{0x4444, mo::group_no_talk_walk, false}}) {
         SCOPED_TRACE(c.group_flags);
-        kit::w32(placement_ + mo::p_conversation, c.conversation);
-        kit::w16(placement_ + mo::p_group_flags, c.group_flags);
+        kit::w32(placement_ + game::mem::map_object_placement::conversation, c.conversation);
+        kit::w16(placement_ + game::mem::map_object_placement::group_flags, c.group_flags);
         flags_[900] = 0;
         rec().clear();
         kit::call(game::UseGroupPlacement, placement_, 0, 0x10033);
@@ -338,7 +338,7 @@ TEST_F(PursuitTest, UsingAPlacementTalksOrFights) {
         EXPECT_TRUE(rec().calls_of("StartMapFight").empty());
     }
     // Without a conversation: a fight; who met whom by whether the party came from behind.
-    kit::w32(placement_ + mo::p_conversation, 0);
+    kit::w32(placement_ + game::mem::map_object_placement::conversation, 0);
     for (auto [z, met] : {std::pair{5.0f, 0}, std::pair{-5.0f, 1}}) {
         SCOPED_TRACE(z);
         leader_at({0, 0, z});
@@ -362,9 +362,9 @@ TEST_F(PursuitTest, PlacementConditionNeedsTheDoneFlagClearWithoutAConversation)
     const Case cases[] = {{1, 0, 0, 0, 1}, {1, 0, 0, 1, 0},      {1, 0, 7, 1, 1},
                           {0, 0, 7, 0, 0}, {0, 0x100, 0, 0, 1}, {1, 0x100, 0, 0, 0}};
     for (const Case& c : cases) {
-        kit::w16(placement_ + mo::o_condition, c.condition);
-        kit::w16(placement_ + mo::o_flags, c.flags);
-        kit::w32(placement_ + mo::p_conversation, c.conversation);
+        kit::w16(placement_ + game::mem::map_object::condition, c.condition);
+        kit::w16(placement_ + game::mem::map_object::flags, c.flags);
+        kit::w32(placement_ + game::mem::map_object_placement::conversation, c.conversation);
         flags_[900] = c.done;
         EXPECT_EQ(kit::call(game::GroupPlacementCondition, placement_).u32(), c.answer);
     }

@@ -18,18 +18,18 @@ protected:
         rec().at(at::world_busy, "WorldBusy", 0, [](uint8_t*, recomp_context*) { return 0u; });
         rec().at(at::linked_object, "LinkedObject", 1, [](uint8_t*, recomp_context*) { return 0xFFFFu; });
         rec().at(kUseKind1, "UseContainer", 4);
-        kit::w32(game::mem::map_object_may_use_table + 4 * mo::kind_container, 0x800111E0);  // ContainerMayOpen
-        kit::w32(game::mem::map_object_use_table + 4 * mo::kind_container, kUseKind1);
+        kit::w32(game::mem::map_object_may_use_table + 4 * game::mem::map_object::kind_container, 0x800111E0);  // ContainerMayOpen
+        kit::w32(game::mem::map_object_use_table + 4 * game::mem::map_object::kind_container, kUseKind1);
     }
     static constexpr uint32_t kUseKind1 = 0x80F70000;
 };
 
 TEST_F(ScanReachesHandlersTest, OnlyAContainerWithSomethingInsideIsUsed) {
     place_player({0, 0, 0});
-    const uint32_t empty = put_object(3, {1.0f, 0, 0}, mo::kind_container);
-    const uint32_t full = put_object(5, {0, 0, 1.5f}, mo::kind_container);
-    for (uint32_t o : {empty, full}) kit::wf32(o + mo::c_reach, 2.0f);
-    kit::w16(full + mo::c_gold, 12);
+    const uint32_t empty = put_object(3, {1.0f, 0, 0}, game::mem::map_object::kind_container);
+    const uint32_t full = put_object(5, {0, 0, 1.5f}, game::mem::map_object::kind_container);
+    for (uint32_t o : {empty, full}) kit::wf32(o + game::mem::map_object_container::reach, 2.0f);
+    kit::w16(full + game::mem::map_object_container::gold, 12);
     cell_lists({3, 5});
     kit::call(game::SelectInteractionTarget);
     const auto used = rec().calls_of("UseContainer");

@@ -177,16 +177,16 @@ TEST_F(MapEntryTest, TheMarkerMapSendsThePartyOrLeavesTheWalkStateAlone) {
     for (const bool has_marker : {true, false}) {
         SCOPED_TRACE(has_marker);
         rec().clear();
-        const uint32_t item = kit::alloc(0x60), objects = kit::alloc(3 * gr::object_size);
-        kit::w16(item + 8 + gr::r_object_count, 3);
-        kit::w32(item + 8 + gr::r_objects, objects);
+        const uint32_t item = kit::alloc(0x60), objects = kit::alloc(3 * game::mem::map_object::size);
+        kit::w16(item + 8 + game::mem::section_record::object_count, 3);
+        kit::w32(item + 8 + game::mem::section_record::objects, objects);
         // Object 0: a marker with another key; 1: the wrong kind with the key; 2: the marker.
-        kit::w16(objects + gr::o_kind, 9);
+        kit::w16(objects + game::mem::map_object::kind, 9);
         kit::w16(objects + 0x28, 76);
-        kit::w16(objects + gr::object_size + gr::o_kind, 8);
-        kit::w16(objects + gr::object_size + 0x28, 77);
-        const uint32_t m = objects + 2 * gr::object_size;
-        kit::w16(m + gr::o_kind, has_marker ? 9 : 6);
+        kit::w16(objects + game::mem::map_object::size + game::mem::map_object::kind, 8);
+        kit::w16(objects + game::mem::map_object::size + 0x28, 77);
+        const uint32_t m = objects + 2 * game::mem::map_object::size;
+        kit::w16(m + game::mem::map_object::kind, has_marker ? 9 : 6);
         kit::w16(m + 0x28, 77);
         kit::w16(m + 0x2A, static_cast<uint16_t>(-3));
         kit::w16(m + 0x2C, 4);

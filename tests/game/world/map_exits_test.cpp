@@ -40,13 +40,13 @@ protected:
         return a;
     }
     static uint32_t exit_object(int16_t map, int16_t x, int16_t z, uint16_t arrive, uint16_t look, std::array<float, 3> at) {
-        const uint32_t e = kit::alloc(gr::object_size);
-        kit::w16(e + gr::o_kind, gr::kind_exit);
-        kit::w16(e + ex::e_map, static_cast<uint16_t>(map));
-        kit::w16(e + ex::e_x, static_cast<uint16_t>(x));
-        kit::w16(e + ex::e_z, static_cast<uint16_t>(z));
-        kit::w16(e + ex::e_arrive, arrive);
-        kit::w16(e + ex::e_look, look);
+        const uint32_t e = kit::alloc(game::mem::map_object::size);
+        kit::w16(e + game::mem::map_object::kind, game::mem::map_object::kind_exit);
+        kit::w16(e + game::mem::map_object_exit::map, static_cast<uint16_t>(map));
+        kit::w16(e + game::mem::map_object_exit::x, static_cast<uint16_t>(x));
+        kit::w16(e + game::mem::map_object_exit::z, static_cast<uint16_t>(z));
+        kit::w16(e + game::mem::map_object_exit::arrive, arrive);
+        kit::w16(e + game::mem::map_object_exit::look, look);
         put(e, at);
         return e;
     }
@@ -62,7 +62,7 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     kit::w32(game::mem::field_state, leader);
     const uint32_t east = actor(1, 1.0f, 0.0f, 1.0f, 0x21);  // in the x index 6 column
     const uint32_t west = actor(2, 1.0f, 0.0f, 1.0f, 0x01);  // in the x index 4 column
-    for (uint32_t k = 0; k < 9; k++) kit::w8(game::mem::section_grid_slots + gr::slot_size * k + gr::sl_fade, 17);
+    for (uint32_t k = 0; k < 9; k++) kit::w8(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::fade, 17);
     put(game::mem::camera_rig + o::cam_eye, std::array<float, 3>{1.0f, 2.0f, 3.0f});
     kit::wf32(game::mem::fade_level, 1.0f);
 
@@ -70,9 +70,9 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     ASSERT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_edge_exit);
     ASSERT_EQ(kit::r32(game::mem::entry_pending_offset), game::mem::exits_edge_offset);
     EXPECT_EQ(get<3>(game::mem::exits_edge_offset), (std::array<float, 3>{-kW, 0.0f, 0.0f}));
-    EXPECT_EQ(kit::r16(game::mem::exits_edge_exit + gr::o_kind), gr::kind_exit);
-    EXPECT_EQ((std::vector<int16_t>{kit::rs16(game::mem::exits_edge_exit + ex::e_map), kit::rs16(game::mem::exits_edge_exit + ex::e_x),
-                                    kit::rs16(game::mem::exits_edge_exit + ex::e_z)}),
+    EXPECT_EQ(kit::r16(game::mem::exits_edge_exit + game::mem::map_object::kind), game::mem::map_object::kind_exit);
+    EXPECT_EQ((std::vector<int16_t>{kit::rs16(game::mem::exits_edge_exit + game::mem::map_object_exit::map), kit::rs16(game::mem::exits_edge_exit + game::mem::map_object_exit::x),
+                                    kit::rs16(game::mem::exits_edge_exit + game::mem::map_object_exit::z)}),
               (std::vector<int16_t>{3, 6, 7}));
     rec().clear();
 
@@ -104,7 +104,7 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     EXPECT_EQ(kit::r16(game::mem::fade_state), 0);
     EXPECT_EQ(kit::rf32(game::mem::fade_level), 1.0f);
     for (uint32_t x = 0; x < 2; x++)
-        for (uint32_t z = 0; z < 3; z++) EXPECT_EQ(kit::r8(slot(x, z) + gr::sl_fade), 17);
+        for (uint32_t z = 0; z < 3; z++) EXPECT_EQ(kit::r8(slot(x, z) + game::mem::map_section_slot::fade), 17);
     EXPECT_EQ(rec().names().at(0), "AgeChartEntries");
     EXPECT_EQ(rec().names().at(1), "ClearContactCamera");
 }
@@ -129,8 +129,8 @@ TEST_F(ExitTest, LeavingThroughASideOrCornerMakesOneEdgeExit) {
         put(a + game::mem::actor::position, std::array<float, 3>{c.x, 0.0f, c.z});
         kit::call(game::CheckLeaderLeftSection, a);
         ASSERT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_edge_exit);
-        EXPECT_EQ(kit::rs16(game::mem::exits_edge_exit + ex::e_x), c.sx);
-        EXPECT_EQ(kit::rs16(game::mem::exits_edge_exit + ex::e_z), c.sz);
+        EXPECT_EQ(kit::rs16(game::mem::exits_edge_exit + game::mem::map_object_exit::x), c.sx);
+        EXPECT_EQ(kit::rs16(game::mem::exits_edge_exit + game::mem::map_object_exit::z), c.sz);
         EXPECT_EQ(get<3>(game::mem::exits_edge_offset), c.offset);
     }
     // On the edges themselves the party is still inside.
@@ -228,9 +228,9 @@ TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
     kit::call(game::MakeLoadExit, 3, 6, 7, saved);
     ASSERT_EQ(kit::r32(game::mem::entry_pending_exit), game::mem::exits_load_exit);
     EXPECT_EQ(kit::r32(game::mem::entry_pending_offset), 0u);
-    EXPECT_EQ(kit::r16(game::mem::exits_load_exit + ex::e_arrive), ex::no_arrival);
+    EXPECT_EQ(kit::r16(game::mem::exits_load_exit + game::mem::map_object_exit::arrive), ex::no_arrival);
     EXPECT_EQ(get<3>(game::mem::exits_load_exit), (std::array<float, 3>{12.0f, 4.0f, 30.0f}));
-    for (uint32_t k = 0; k < 9; k++) kit::w8(game::mem::section_grid_slots + gr::slot_size * k + gr::sl_fade, 17);
+    for (uint32_t k = 0; k < 9; k++) kit::w8(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::fade, 17);
 
     kit::call(game::TakeMapExit, leader, game::mem::exits_load_exit, 0);
 
@@ -240,7 +240,7 @@ TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
     EXPECT_EQ(kit::r32(game::mem::exits_place_word), 0u);
     // A real exit: loads not held back, every slot shown at once.
     for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + q::load_entry_size * i + q::load_deferred), 0);
-    for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r8(game::mem::section_grid_slots + gr::slot_size * k + gr::sl_fade), 255);
+    for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r8(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::fade), 255);
     // The camera behind the party: looking at its head, turned against its facing.
     EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{12.0f, 9.0f, 30.0f}));
     EXPECT_EQ(get<2>(game::mem::camera_rig + o::cam_ground_forward), (std::array<float, 2>{-0.0f, -1.0f}));
@@ -250,8 +250,8 @@ TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
 
 TEST_F(ExitTest, AnExitToAReferencePointTurnsThePartyAndTheCamera) {
     SectionDesc s;
-    s.objects = {ObjectDesc{gr::kind_ref_point, gr::object_active, 9, "", {20.0f, 5.0f, 25.0f}, {0.0f, 3.0f, -4.0f}},
-                 ObjectDesc{gr::kind_ref_point, gr::object_active, 4, "", {1.0f, 2.0f, 3.0f}, {}}};
+    s.objects = {ObjectDesc{game::mem::map_object::kind_ref_point, gr::object_active, 9, "", {20.0f, 5.0f, 25.0f}, {0.0f, 3.0f, -4.0f}},
+                 ObjectDesc{game::mem::map_object::kind_ref_point, gr::object_active, 4, "", {1.0f, 2.0f, 3.0f}, {}}};
     add_section(6, 7, s);
     add_area(5, 7, 6, 8);
     open();

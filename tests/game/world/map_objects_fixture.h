@@ -67,7 +67,7 @@ protected:
         kit::wf32(game::mem::section_grid_extent_z, kExtent);
 
         section_ = make_section(0x11);
-        objects_ = kit::r32(section_ + gr::r_objects);
+        objects_ = kit::r32(section_ + game::mem::section_record::objects);
         kit::w32(game::mem::current_map, section_);
         // The field as free walking.
         kit::w8(game::mem::game_mode, mo::mode_walking);
@@ -90,37 +90,37 @@ protected:
     // A section record in the grid slot of `code` with room for 64 objects and 16 parts.
     uint32_t make_section(uint8_t code) {
         const uint32_t record = kit::alloc(0x50);
-        kit::w32(record + gr::r_objects, kit::alloc(mo::size * 64));
-        kit::w32(record + gr::r_parts, kit::alloc(gr::part_size * 16));
-        kit::w32(game::mem::section_grid_slots + 96 * (code >> 4) + 32 * (code & 3) + gr::sl_item, record - gr::record_offset);
+        kit::w32(record + game::mem::section_record::objects, kit::alloc(game::mem::map_object::size * 64));
+        kit::w32(record + game::mem::section_record::parts, kit::alloc(gr::part_size * 16));
+        kit::w32(game::mem::section_grid_slots + 96 * (code >> 4) + 32 * (code & 3) + game::mem::map_section_slot::item, record - gr::record_offset);
         return record;
     }
     uint32_t object(uint32_t i, uint32_t section = 0) const {
-        return kit::r32((section ? section : section_) + gr::r_objects) + mo::size * i;
+        return kit::r32((section ? section : section_) + game::mem::section_record::objects) + game::mem::map_object::size * i;
     }
     // Object i of a section: position, radius, kind, flags; no link; the count grows to hold it.
     uint32_t put(uint32_t i, uint16_t kind, uint16_t flags = mo::enabled, V3 p = {0, 0, 0}, float radius = 10.0f,
                  uint32_t section = 0) {
         const uint32_t s = section ? section : section_;
         const uint32_t o = object(i, s);
-        for (uint32_t k = 0; k < mo::size; k += 4) kit::w32(o + k, 0);
+        for (uint32_t k = 0; k < game::mem::map_object::size; k += 4) kit::w32(o + k, 0);
         kit::wf32(o, p.x);
         kit::wf32(o + 4, p.y);
         kit::wf32(o + 8, p.z);
-        kit::wf32(o + mo::o_radius, radius);
-        kit::w16(o + mo::o_flags, flags);
-        kit::w16(o + mo::o_kind, kind);
-        kit::w16(o + mo::o_link, 0xFFFF);
-        if (kit::r16(s + gr::r_object_count) <= i) kit::w16(s + gr::r_object_count, static_cast<uint16_t>(i + 1));
+        kit::wf32(o + game::mem::map_object::radius, radius);
+        kit::w16(o + game::mem::map_object::flags, flags);
+        kit::w16(o + game::mem::map_object::kind, kind);
+        kit::w16(o + game::mem::map_object::link, 0xFFFF);
+        if (kit::r16(s + game::mem::section_record::object_count) <= i) kit::w16(s + game::mem::section_record::object_count, static_cast<uint16_t>(i + 1));
         return o;
     }
     // Links object `from` to object `to` of the same section.
-    void link(uint32_t from, uint32_t to) { kit::w16(object(from) + mo::o_link, static_cast<uint16_t>(to)); }
+    void link(uint32_t from, uint32_t to) { kit::w16(object(from) + game::mem::map_object::link, static_cast<uint16_t>(to)); }
     // A model object (kind 0) at index i with model ids for states 0..2 and a loaded instance.
     uint32_t put_model(uint32_t i, uint32_t instance = 0, uint16_t flags = mo::enabled) {
-        const uint32_t o = put(i, mo::kind_model, flags);
-        for (uint32_t s = 0; s < 3; s++) kit::w32(o + mo::m_model_id + mo::model_entry * s, 100 + s);
-        kit::w32(o + mo::m_instance, instance);
+        const uint32_t o = put(i, game::mem::map_object::kind_model, flags);
+        for (uint32_t s = 0; s < 3; s++) kit::w32(o + game::mem::map_object_model::model_id + game::mem::map_object_model::entry_size * s, 100 + s);
+        kit::w32(o + game::mem::map_object_model::instance, instance);
         return o;
     }
 
@@ -157,16 +157,16 @@ protected:
         // an unlinked object of another kind stops the game.
         rec().at(game::fn::FindMapObjectOfKind, "FindLinkedObject", 3, [](uint8_t*, recomp_context* ctx) {
             const uint32_t section = kit::arg_u32(ctx, 0), start = kit::arg_u32(ctx, 1), kind = kit::arg_u32(ctx, 2) & 0xFFFF;
-            const uint32_t list = kit::r32(section + gr::r_objects);
-            if (kit::r16(start + mo::o_link) == 0xFFFF) {
-                if (kit::r16(start + mo::o_kind) == kind) return start;
+            const uint32_t list = kit::r32(section + game::mem::section_record::objects);
+            if (kit::r16(start + game::mem::map_object::link) == 0xFFFF) {
+                if (kit::r16(start + game::mem::map_object::kind) == kind) return start;
                 throw kit::GameCrash{game::fn::FindMapObjectOfKind};
             }
-            uint16_t next = kit::r16(start + mo::o_link);
+            uint16_t next = kit::r16(start + game::mem::map_object::link);
             for (int n = 0; n < 52 && next != 0xFFFF; n++) {
-                const uint32_t o = list + mo::size * next;
-                if (kit::r16(o + mo::o_kind) == kind) return o;
-                next = kit::r16(o + mo::o_link);
+                const uint32_t o = list + game::mem::map_object::size * next;
+                if (kit::r16(o + game::mem::map_object::kind) == kind) return o;
+                next = kit::r16(o + game::mem::map_object::link);
             }
             throw kit::GameCrash{game::fn::FindMapObjectOfKind};
         });

@@ -80,13 +80,13 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         kit::w16(game::mem::far_cells_free_queue + game::queues::free_count, 0);
-        put(0, mo::kind_container);
+        put(0, game::mem::map_object::kind_container);
         const uint32_t model = put_model(1, c.instance);
-        kit::w16(model + mo::m_free_kind, c.model_flags);
+        kit::w16(model + game::mem::map_object_model::free_kind, c.model_flags);
         link(0, 1);
         kit::call(game::SetObjectModelState, object(0), c.state, section_);
-        EXPECT_EQ(kit::r32(model + mo::m_model_id), c.id_after);
-        EXPECT_EQ(kit::r32(model + mo::m_instance), 0u);
+        EXPECT_EQ(kit::r32(model + game::mem::map_object_model::model_id), c.id_after);
+        EXPECT_EQ(kit::r32(model + game::mem::map_object_model::instance), 0u);
         const uint32_t queued = kit::r16(game::mem::far_cells_free_queue + game::queues::free_count);
         if (c.queued_kind == 0xFF) {
             EXPECT_EQ(queued, 0u);
@@ -109,20 +109,20 @@ TEST_F(MapObjectsTest, FlagConditionsFollowTheFlagsAndTheirInvertBits) {
     const Case cases[] = {{0, 0, 0}, {0, 0x80, 1}, {1, 0, 1}, {1, 0x80, 0},
                           {500, 0, 1}, {500, 0x80, 0}, {501, 0, 0}, {501, 0x8080, 1}};
     // The presence handler of kind 6 agrees.
-    kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_ref_point, 0x800111D0);
+    kit::w32(game::mem::map_object_presence_table + 4 * game::mem::map_object::kind_ref_point, 0x800111D0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.flags);
-        const uint32_t o = put(0, mo::kind_ref_point, c.flags);
-        kit::w16(o + mo::o_presence, c.id);
+        const uint32_t o = put(0, game::mem::map_object::kind_ref_point, c.flags);
+        kit::w16(o + game::mem::map_object::presence, c.id);
         EXPECT_EQ(kit::call(game::IsObjectPresent, o).u32(), c.present);
         EXPECT_EQ(kit::call(0x80010E24u, o).u32(), c.present);  // ObjectPresenceHandler
         EXPECT_EQ(kit::call(game::ObjectConditionHandler, o).u32(), c.present);
         EXPECT_EQ(kit::call(game::TestObjectFlagAndPresence, o, 0).u32(), c.present);
     }
     // A presence handler that says no makes the joined test false.
-    kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_ref_point, 0x80F50000);
+    kit::w32(game::mem::map_object_presence_table + 4 * game::mem::map_object::kind_ref_point, 0x80F50000);
     rec().at(0x80F50000, "No", 2);
-    const uint32_t o = put(0, mo::kind_ref_point, 0x80);
+    const uint32_t o = put(0, game::mem::map_object::kind_ref_point, 0x80);
     EXPECT_EQ(kit::call(game::TestObjectFlagAndPresence, o, 0x77).u32(), 0u);
     ASSERT_EQ(rec().calls_of("No").size(), 1u);
     EXPECT_EQ(rec().calls_of("No")[0].args, (std::vector<uint32_t>{o, 0x77}));
@@ -153,18 +153,18 @@ TEST_F(MapObjectsTest, DoneFlagIsSetUnlessTheInvertBitClearsIt) {
         kit::call(game::SetFlagUnlessMask, 800, c.flags, 0x200);
         EXPECT_EQ(flag(800), c.after);
         flags_[800] = c.before;
-        const uint32_t o = put(0, mo::kind_switch, c.flags);
-        kit::w16(o + mo::o_done, 800);
+        const uint32_t o = put(0, game::mem::map_object::kind_switch, c.flags);
+        kit::w16(o + game::mem::map_object::done, 800);
         kit::call(game::WriteObjectDoneFlag, o);
         EXPECT_EQ(flag(800), c.after);
     }
 }
 
 TEST_F(MapObjectsTest, EnabledBitIsSetAndCleared) {
-    const uint32_t o = put(0, mo::kind_exit, 0x0421);
+    const uint32_t o = put(0, game::mem::map_object::kind_exit, 0x0421);
     EXPECT_EQ(kit::call(game::SetObjectEnabled, o, 2).u32(), 0x8421u);
     EXPECT_EQ(kit::call(game::SetObjectEnabled, o, 0).u32(), 0x0421u);
-    EXPECT_EQ(kit::r16(o + mo::o_flags), 0x0421u);
+    EXPECT_EQ(kit::r16(o + game::mem::map_object::flags), 0x0421u);
 }
 
 TEST_F(MapObjectsTest, EveryHandlerAndSharedBodyResolves) {
@@ -192,14 +192,14 @@ protected:
     void SetUp() override {
         MapObjectsTest::SetUp();
         for (uint32_t k = 0; k < 13; k++) kit::w32(game::mem::map_object_presence_table + 4 * k, 0x800111D0);  // ReturnTrue
-        kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_container, 0x80010F00);  // ContainerPresenceHandler
-        kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_ref_point, 0x80010E24);  // ObjectPresenceHandler
-        kit::w32(game::mem::map_object_presence_table + 4 * mo::kind_exit, 0x800111A8);       // ObjectConditionHandler
+        kit::w32(game::mem::map_object_presence_table + 4 * game::mem::map_object::kind_container, 0x80010F00);  // ContainerPresenceHandler
+        kit::w32(game::mem::map_object_presence_table + 4 * game::mem::map_object::kind_ref_point, 0x80010E24);  // ObjectPresenceHandler
+        kit::w32(game::mem::map_object_presence_table + 4 * game::mem::map_object::kind_exit, 0x800111A8);       // ObjectConditionHandler
         kit::w8(game::mem::map_object_map_byte, 0x21);
         kit::w8(game::mem::map_object_section_x_byte, 0x05);
         kit::w8(game::mem::map_object_section_z_byte, 0x07);
     }
-    bool enabled(uint32_t i) { return (kit::r16(object(i) + mo::o_flags) & mo::enabled) != 0; }
+    bool enabled(uint32_t i) { return (kit::r16(object(i) + game::mem::map_object::flags) & mo::enabled) != 0; }
 };
 
 TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
@@ -209,15 +209,15 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
         bool free, held;  // present with 0x800D7EA4 at 0, and at 1
     };
     const Row rows[] = {
-        {mo::kind_ref_point, 0, 0, false, false},
-        {mo::kind_ref_point, 0x80, 0, true, true},
-        {mo::kind_ref_point, 0, 1, true, true},
-        {mo::kind_trigger, mo::hidden_when_free, 0, false, true},
-        {mo::kind_trigger, mo::hidden_when_held, 0, true, false},
-        {mo::kind_model, 0, 0, false, false},  // the chart says its container was emptied
-        {mo::kind_model, 0, 0, true, true},
-        {mo::kind_exit, 0, 600, true, true},
-        {mo::kind_exit, 0x80, 600, false, false},
+        {game::mem::map_object::kind_ref_point, 0, 0, false, false},
+        {game::mem::map_object::kind_ref_point, 0x80, 0, true, true},
+        {game::mem::map_object::kind_ref_point, 0, 1, true, true},
+        {game::mem::map_object::kind_trigger, mo::hidden_when_free, 0, false, true},
+        {game::mem::map_object::kind_trigger, mo::hidden_when_held, 0, true, false},
+        {game::mem::map_object::kind_model, 0, 0, false, false},  // the chart says its container was emptied
+        {game::mem::map_object::kind_model, 0, 0, true, true},
+        {game::mem::map_object::kind_exit, 0, 600, true, true},
+        {game::mem::map_object::kind_exit, 0x80, 600, false, false},
     };
     emptied_ = {5};
     for (uint16_t hold : {0, 1}) {
@@ -227,7 +227,7 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
             // Each starts with the opposite of what it should end with.
             const bool want = hold ? rows[i].held : rows[i].free;
             const uint32_t o = put(i, rows[i].kind, static_cast<uint16_t>(rows[i].flags | (want ? 0 : mo::enabled)));
-            kit::w16(o + mo::o_presence, rows[i].presence);
+            kit::w16(o + game::mem::map_object::presence, rows[i].presence);
         }
         rec().clear();
         kit::call(game::RefreshSectionObjects, section_, 0x1F3);
@@ -242,15 +242,15 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
 
 TEST_F(PresencePassTest, ExitsOnlyWordEnablesExactlyTheExits) {
     kit::w32(game::mem::map_object_exits_only, 1);
-    put(0, mo::kind_exit, mo::hidden_when_free);  // hidden and without its condition, yet there
-    kit::w16(object(0) + mo::o_presence, 0);
-    put(1, mo::kind_ref_point, mo::enabled | 0x80);
-    const uint32_t plant = put(2, mo::kind_container, mo::enabled | 0x80);
-    kit::w16(plant + mo::c_type, 5);
+    put(0, game::mem::map_object::kind_exit, mo::hidden_when_free);  // hidden and without its condition, yet there
+    kit::w16(object(0) + game::mem::map_object::presence, 0);
+    put(1, game::mem::map_object::kind_ref_point, mo::enabled | 0x80);
+    const uint32_t plant = put(2, game::mem::map_object::kind_container, mo::enabled | 0x80);
+    kit::w16(plant + game::mem::map_object_container::type, 5);
     link(2, 3);
     put_model(3);
-    put(4, mo::kind_exit, 0);
-    put(5, mo::kind_trigger, mo::enabled);
+    put(4, game::mem::map_object::kind_exit, 0);
+    put(5, game::mem::map_object::kind_trigger, mo::enabled);
     kit::call(game::RefreshSectionObjects, section_, 0);
     const bool want[] = {true, false, false, false, true, false};
     for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(enabled(i), want[i]) << i;

@@ -22,13 +22,13 @@ protected:
     }
     // A button exit at index 1 with messages, check and discovery fields.
     uint32_t exit(uint16_t flags = mo::enabled) {
-        const uint32_t o = put(1, mo::kind_exit, flags, {0, 0, 0}, 5.0f);
-        kit::w16(o + mo::e_messages, mo::no_messages);
-        kit::w16(o + mo::e_check_void, kCheckVoid);
-        kit::w16(o + mo::e_messages_void, kMessagesVoid);
-        kit::w16(o + mo::e_discovered, kDiscovered);
-        kit::w16(o + mo::o_presence, 1);
-        kit::w16(o + mo::o_done, kUsedFlag);
+        const uint32_t o = put(1, game::mem::map_object::kind_exit, flags, {0, 0, 0}, 5.0f);
+        kit::w16(o + game::mem::map_object_exit::messages, mo::no_messages);
+        kit::w16(o + game::mem::map_object_exit::check_void, kCheckVoid);
+        kit::w16(o + game::mem::map_object_exit::messages_void, kMessagesVoid);
+        kit::w16(o + game::mem::map_object_exit::discovered, kDiscovered);
+        kit::w16(o + game::mem::map_object::presence, 1);
+        kit::w16(o + game::mem::map_object::done, kUsedFlag);
         return o;
     }
     bool exited(uint32_t o) const {
@@ -56,13 +56,13 @@ TEST_F(TriggersTest, DiscoveryNeedsExactlyTheRequiredLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t o = exit();
-        kit::w16(o + mo::e_level, 5);
-        kit::w16(o + mo::o_presence, static_cast<uint16_t>(c.presence));
+        kit::w16(o + game::mem::map_object_exit::level, 5);
+        kit::w16(o + game::mem::map_object::presence, static_cast<uint16_t>(c.presence));
         flags_[kDiscovered] = c.discovered;
         found_ = c.found;
         rec().clear();
         EXPECT_EQ(kit::call(game::ExitMayUse, o, leader_).u32(), c.answer);
-        EXPECT_EQ(kit::r16(o + mo::e_level), c.level_after);
+        EXPECT_EQ(kit::r16(o + game::mem::map_object_exit::level), c.level_after);
         EXPECT_EQ(rec().calls_of("PartyDiscoveryCheck").size(), c.checked ? 1u : 0u);
         if (c.checked) {
             EXPECT_EQ(rec().calls_of("PartyDiscoveryCheck")[0].args[0], party_);
@@ -72,16 +72,16 @@ TEST_F(TriggersTest, DiscoveryNeedsExactlyTheRequiredLevel) {
 
 TEST_F(TriggersTest, MayUseClearsMessagesAndCheckOnceTheirFlagsAreSet) {
     const uint32_t o = exit();
-    kit::w16(o + mo::e_show, 1);
-    kit::w16(o + mo::e_check, 3);
+    kit::w16(o + game::mem::map_object_exit::show, 1);
+    kit::w16(o + game::mem::map_object_exit::check, 3);
     EXPECT_EQ(kit::call(game::ExitMayUse, o, leader_).u32(), 1u);
-    EXPECT_EQ(kit::r16(o + mo::e_show), 1u);
-    EXPECT_EQ(kit::r16(o + mo::e_check), 3u);
+    EXPECT_EQ(kit::r16(o + game::mem::map_object_exit::show), 1u);
+    EXPECT_EQ(kit::r16(o + game::mem::map_object_exit::check), 3u);
     flags_[kMessagesVoid] = 1;
     flags_[kCheckVoid] = 1;
     EXPECT_EQ(kit::call(game::ExitMayUse, o, leader_).u32(), 1u);
-    EXPECT_EQ(kit::r16(o + mo::e_show), 0u);
-    EXPECT_EQ(kit::r16(o + mo::e_check), 0u);
+    EXPECT_EQ(kit::r16(o + game::mem::map_object_exit::show), 0u);
+    EXPECT_EQ(kit::r16(o + game::mem::map_object_exit::check), 0u);
 }
 
 TEST_F(TriggersTest, TriggerTestsMeasureTheRadiusAndTheCondition) {
@@ -105,8 +105,8 @@ TEST_F(TriggersTest, TriggerTestsMeasureTheRadiusAndTheCondition) {
     const uint32_t actor = new_actor(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint32_t o = put(4, mo::kind_trigger, static_cast<uint16_t>(mo::enabled | c.flags), {1, 2, 3}, 5.0f);
-        kit::w16(o + mo::o_condition, kCondition);
+        const uint32_t o = put(4, game::mem::map_object::kind_trigger, static_cast<uint16_t>(mo::enabled | c.flags), {1, 2, 3}, 5.0f);
+        kit::w16(o + game::mem::map_object::condition, kCondition);
         flags_[kCondition] = c.condition;
         place(actor, {1, 2 + c.distance, 3});
         const uint32_t point = actor + game::mem::actor::position;
@@ -128,7 +128,7 @@ TEST_F(TriggersTest, SwitchActions) {
     const uint32_t part_flags[] = {0x00F0, 0x00F0, 0x00F0, 0x00F0};
     // Parts: switchable id 9, switchable id 8, linked id 9, switchable id 9.
     const uint16_t part_kinds[] = {0x1000 | (9 << 5), 0x1000 | (8 << 5), 0x2000 | (9 << 5), 0x1000 | (9 << 5) | 3};
-    const uint32_t parts = kit::r32(section_ + gr::r_parts);
+    const uint32_t parts = kit::r32(section_ + game::mem::section_record::parts);
     struct Case {
         uint16_t action, value, flags;
         uint32_t done_before, done_after;
@@ -147,17 +147,17 @@ TEST_F(TriggersTest, SwitchActions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         flags_.clear();
-        kit::w16(section_ + gr::r_part_count, 4);
+        kit::w16(section_ + game::mem::section_record::part_count, 4);
         for (uint32_t i = 0; i < 4; i++) {
             kit::w16(parts + gr::part_size * i + 0x1C, static_cast<uint16_t>(part_flags[i]));
             kit::w16(parts + gr::part_size * i + 0x1E, part_kinds[i]);
         }
-        const uint32_t o = put(2, mo::kind_switch, static_cast<uint16_t>(mo::enabled | c.flags));
-        kit::w16(o + mo::s_action, c.action);
-        kit::w16(o + mo::s_value, c.value);
-        kit::w16(o + mo::s_and, 0x0030);
-        kit::w16(o + mo::s_or, 0x000C);
-        kit::w16(o + mo::o_done, kUsedFlag);
+        const uint32_t o = put(2, game::mem::map_object::kind_switch, static_cast<uint16_t>(mo::enabled | c.flags));
+        kit::w16(o + game::mem::map_object_switch::action, c.action);
+        kit::w16(o + game::mem::map_object_switch::value, c.value);
+        kit::w16(o + game::mem::map_object_switch::and_mask, 0x0030);
+        kit::w16(o + game::mem::map_object_switch::or_mask, 0x000C);
+        kit::w16(o + game::mem::map_object::done, kUsedFlag);
         link(2, 3);
         put_model(3, 0x80706000);
         flags_[kUsedFlag] = c.done_before;
@@ -173,9 +173,9 @@ TEST_F(TriggersTest, SwitchActions) {
         for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r16(parts + gr::part_size * i + 0x1C), c.parts_after[i]) << i;
     }
     // An animation switch whose model is not loaded does nothing but its done flag.
-    const uint32_t o = put(2, mo::kind_switch);
-    kit::w16(o + mo::s_action, 2);
-    kit::w16(o + mo::o_done, kUsedFlag);
+    const uint32_t o = put(2, game::mem::map_object::kind_switch);
+    kit::w16(o + game::mem::map_object_switch::action, 2);
+    kit::w16(o + game::mem::map_object::done, kUsedFlag);
     link(2, 3);
     put_model(3, 0);
     flags_[kUsedFlag] = 0;
@@ -203,13 +203,13 @@ TEST_F(TriggersTest, ExitsAndTriggersWaitForAFreeField) {
         kit::w32(game::mem::map_object_message_box, c.box ? 0x80123400 : 0);
         pending_ = c.pending;
         kit::w32(game::mem::map_object_exit_stamp, 0);
-        const uint32_t contact = put(1, mo::kind_exit, mo::enabled | mo::contact);
-        const uint32_t trigger = put(2, mo::kind_trigger);
-        kit::w16(trigger + mo::t_target, 0x8123);
-        kit::w16(trigger + mo::t_a, 0xFFFF);
-        kit::w16(trigger + mo::t_b, 4);
-        kit::w16(trigger + mo::t_c, 0x8000);
-        kit::w16(trigger + mo::t_second, 0x77);
+        const uint32_t contact = put(1, game::mem::map_object::kind_exit, mo::enabled | mo::contact);
+        const uint32_t trigger = put(2, game::mem::map_object::kind_trigger);
+        kit::w16(trigger + game::mem::map_object_trigger::target, 0x8123);
+        kit::w16(trigger + game::mem::map_object_trigger::map, 0xFFFF);
+        kit::w16(trigger + game::mem::map_object_trigger::section_x, 4);
+        kit::w16(trigger + game::mem::map_object_trigger::section_z, 0x8000);
+        kit::w16(trigger + game::mem::map_object_trigger::entry, 0x77);
         rec().clear();
         EXPECT_EQ(kit::call(game::CanUseObjectsNow).u32(), c.acts ? 1u : 0u);
         kit::call(game::UseExit, contact, 0, 0);
@@ -226,10 +226,10 @@ TEST_F(TriggersTest, ExitsAndTriggersWaitForAFreeField) {
 
 TEST_F(TriggersTest, AButtonExitWalksThroughDiscoveryMessagesCheckAndExit) {
     const uint32_t o = exit();
-    kit::w16(o + mo::e_show, 1);
-    kit::w16(o + mo::e_messages, 4);
-    kit::w16(o + mo::e_check, 3);
-    kit::w16(o + mo::e_level, 6);
+    kit::w16(o + game::mem::map_object_exit::show, 1);
+    kit::w16(o + game::mem::map_object_exit::messages, 4);
+    kit::w16(o + game::mem::map_object_exit::check, 3);
+    kit::w16(o + game::mem::map_object_exit::level, 6);
     // Not discovered: the discovery message.
     kit::call(game::UseExit, o, 0, 0);
     const auto widget = rec().calls_of("NewTextWidget");
@@ -239,10 +239,10 @@ TEST_F(TriggersTest, AButtonExitWalksThroughDiscoveryMessagesCheckAndExit) {
               (std::vector<uint32_t>{150, 0xE1E1E1FFu, 0x32323296u, 1}));
     const uint32_t box = kit::r32(game::mem::map_object_message_box);
     ASSERT_NE(box, 0u);
-    EXPECT_EQ(kit::r32(box + mo::box_close_a), 0x80011558u);
-    EXPECT_EQ(kit::r32(box + mo::box_close_b), 0x80011558u);
-    EXPECT_EQ(kit::r32(box + mo::box_object), o);
-    EXPECT_EQ(kit::r16(o + mo::e_level), 0u);
+    EXPECT_EQ(kit::r32(box + game::mem::field_message_box::close_a), 0x80011558u);
+    EXPECT_EQ(kit::r32(box + game::mem::field_message_box::close_b), 0x80011558u);
+    EXPECT_EQ(kit::r32(box + game::mem::field_message_box::object), o);
+    EXPECT_EQ(kit::r16(o + game::mem::map_object_exit::level), 0u);
     EXPECT_EQ(flag(kDiscovered), 1u);
     EXPECT_TRUE(rec().calls_of("RequestMapExit").empty());
     // While the box is open the exit is not used.
@@ -271,8 +271,8 @@ TEST_F(TriggersTest, AButtonExitWalksThroughDiscoveryMessagesCheckAndExit) {
 
 TEST_F(TriggersTest, ClosingTheDiscoveryOfAClearedExitTakesItAtOnce) {
     const uint32_t o = exit();
-    kit::w16(o + mo::e_show, 0);
-    kit::w16(o + mo::e_check, 0);
+    kit::w16(o + game::mem::map_object_exit::show, 0);
+    kit::w16(o + game::mem::map_object_exit::check, 0);
     kit::call(game::ShowDiscoveryMessage, o);
     const uint32_t box = kit::r32(game::mem::map_object_message_box);
     rec().clear();
@@ -284,10 +284,10 @@ TEST_F(TriggersTest, FieldMessageBoxOpensAndCloses) {
     const uint32_t text = kit::alloc_string("Hello");
     const uint32_t box = kit::call(game::ShowFieldMessage, text).u32();
     EXPECT_EQ(kit::r32(game::mem::map_object_message_box), box);
-    EXPECT_EQ(kit::r32(box + mo::box_close_a), 0x8001152Cu);
-    EXPECT_EQ(kit::r32(box + mo::box_close_b), 0x8001152Cu);
-    EXPECT_EQ(kit::r32(box + mo::box_word_30), 0u);
-    EXPECT_EQ(kit::r32(box + mo::box_word_34), 0u);
+    EXPECT_EQ(kit::r32(box + game::mem::field_message_box::close_a), 0x8001152Cu);
+    EXPECT_EQ(kit::r32(box + game::mem::field_message_box::close_b), 0x8001152Cu);
+    EXPECT_EQ(kit::r32(box + game::mem::field_message_box::word_30), 0u);
+    EXPECT_EQ(kit::r32(box + game::mem::field_message_box::word_34), 0u);
     EXPECT_EQ(rec().calls_of("NewTextWidget")[0].args[0], text);
     EXPECT_EQ(kit::call(game::CloseFieldMessage, 0, box).u32(), 0u);
     EXPECT_EQ(kit::r8(box + kWidgetState), mo::widget_closing);
@@ -301,7 +301,7 @@ TEST_F(TriggersTest, DiscoveryIsPendingUntilTheFlagIsSet) {
         uint32_t discovered, pending;
     } cases[] = {{3, 0, 1}, {3, 1, 0}, {0, 0, 0}};
     for (const auto& c : cases) {
-        kit::w16(o + mo::e_level, c.level);
+        kit::w16(o + game::mem::map_object_exit::level, c.level);
         flags_[kDiscovered] = c.discovered;
         EXPECT_EQ(kit::call(game::IsDiscoveryPending, o).u32(), c.pending);
     }

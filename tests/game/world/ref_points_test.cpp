@@ -14,18 +14,18 @@ struct Planted {
 };
 uint32_t plant_record(const std::vector<Planted>& objects, uint16_t count) {
     const uint32_t rec = kit::alloc(0x50);
-    const uint32_t array = kit::alloc(gr::object_size * static_cast<uint32_t>(objects.size() + 1));
+    const uint32_t array = kit::alloc(game::mem::map_object::size * static_cast<uint32_t>(objects.size() + 1));
     for (std::size_t i = 0; i < objects.size(); i++) {
-        const uint32_t o = array + gr::object_size * static_cast<uint32_t>(i);
-        kit::w16(o + gr::o_kind, objects[i].kind);
-        kit::w16(o + gr::o_number, objects[i].number);
-        kit::write_string(o + gr::o_name, objects[i].name);
+        const uint32_t o = array + game::mem::map_object::size * static_cast<uint32_t>(i);
+        kit::w16(o + game::mem::map_object::kind, objects[i].kind);
+        kit::w16(o + game::mem::map_object_ref_point::number, objects[i].number);
+        kit::write_string(o + game::mem::map_object_ref_point::name, objects[i].name);
     }
-    kit::w16(rec + gr::r_object_count, count);
-    kit::w32(rec + gr::r_objects, array);
+    kit::w16(rec + game::mem::section_record::object_count, count);
+    kit::w32(rec + game::mem::section_record::objects, array);
     return rec;
 }
-uint32_t object(uint32_t rec, uint32_t i) { return kit::r32(rec + gr::r_objects) + gr::object_size * i; }
+uint32_t object(uint32_t rec, uint32_t i) { return kit::r32(rec + game::mem::section_record::objects) + game::mem::map_object::size * i; }
 
 class RefPointTest : public SectionsTest {};
 
@@ -40,10 +40,10 @@ TEST_F(RefPointTest, ByNumberTheFirstReferencePointWins) {
     // The same body at its second address.
     EXPECT_EQ(kit::call(0x8000B75Cu, rec, 7).u32(), object(rec, 2));
     // A count of 0 finds nothing, however the array reads.
-    kit::w16(rec + gr::r_object_count, 0);
+    kit::w16(rec + game::mem::section_record::object_count, 0);
     EXPECT_EQ(kit::call(game::FindRefPoint, rec, 7).u32(), 0u);
     // Past the count nothing is looked at.
-    kit::w16(rec + gr::r_object_count, 2);
+    kit::w16(rec + game::mem::section_record::object_count, 2);
     EXPECT_EQ(kit::call(game::FindRefPoint, rec, 7).u32(), 0u);
 }
 

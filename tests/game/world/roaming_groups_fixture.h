@@ -28,7 +28,7 @@ protected:
         kit::w32(game::mem::window_list, kit::alloc(16));
         kit::w32(game::mem::entity_table, 0x80600000);
         kit::call(game::InitRoamingGroupTable, game::mem::map_object_groups, 39);
-        array_ = kit::r32(game::mem::map_object_groups + mo::g_array);
+        array_ = kit::r32(game::mem::map_object_groups + game::mem::roaming_group_table::array);
         put_point(kPoint, {0, 0, 0}, mo::route_walk);
         plant_group_doubles();
     }
@@ -98,21 +98,21 @@ protected:
     }
     // A placement at index i: entity id, home, leash radius, first route point, conversation.
     uint32_t put_placement(uint32_t i, V3 home = {0, 0, 0}, uint32_t conversation = 0, uint16_t flags = mo::enabled) {
-        const uint32_t o = put(i, mo::kind_group, flags, home, kLeash);
-        kit::w16(o + mo::p_entity, static_cast<uint16_t>(0x200 + i));
+        const uint32_t o = put(i, game::mem::map_object::kind_group, flags, home, kLeash);
+        kit::w16(o + game::mem::map_object_placement::entity, static_cast<uint16_t>(0x200 + i));
         kit::w16(o + 0x56, kPoint);  // the first route point
-        kit::w8(o + mo::p_party_arg, 6);
-        kit::w32(o + mo::p_conversation, conversation);
-        kit::w16(o + mo::o_done, static_cast<uint16_t>(900 + i));
+        kit::w8(o + game::mem::map_object_placement::party_arg, 6);
+        kit::w32(o + game::mem::map_object_placement::conversation, conversation);
+        kit::w16(o + game::mem::map_object::done, static_cast<uint16_t>(900 + i));
         return o;
     }
     uint32_t spawn(uint32_t placement_index, uint32_t serial = 1) {
         return kit::call(game::SpawnRoamingGroup, game::mem::map_object_groups, placement_index, serial, 0x11).u32();
     }
-    uint32_t slot(uint32_t i) const { return array_ + mo::slot_size * i; }
-    uint32_t actor_of(uint32_t s) const { return kit::r32(s + mo::r_actor); }
-    uint16_t used() const { return kit::r16(game::mem::map_object_groups + mo::g_used); }
-    uint16_t stack(uint32_t i) const { return kit::r16(game::mem::map_object_groups + mo::g_stack + 2 * i); }
+    uint32_t slot(uint32_t i) const { return array_ + game::mem::roaming_group::size * i; }
+    uint32_t actor_of(uint32_t s) const { return kit::r32(s + game::mem::roaming_group::actor); }
+    uint16_t used() const { return kit::r16(game::mem::map_object_groups + game::mem::roaming_group_table::used); }
+    uint16_t stack(uint32_t i) const { return kit::r16(game::mem::map_object_groups + game::mem::roaming_group_table::stack + 2 * i); }
 
     uint32_t array_ = 0;
     uint16_t next_actor_id_ = 1;

@@ -34,8 +34,8 @@ TEST_F(GroupsTest, RandomSpawnsAndReleasesKeepTheStackLikeAHostModel) {
         ASSERT_EQ(used(), model_used) << step;
         for (uint32_t i = model_used; i < 39; i++) ASSERT_EQ(stack(i), model[i]) << step << " " << i;
         for (uint16_t i = 0; i < 39; i++) {
-            ASSERT_EQ(kit::rs16(slot(i) + mo::r_in_use), in_use[i] ? 1 : 0) << step;
-            ASSERT_EQ(kit::r16(slot(i) + mo::r_index), i);
+            ASSERT_EQ(kit::rs16(slot(i) + game::mem::roaming_group::in_use), in_use[i] ? 1 : 0) << step;
+            ASSERT_EQ(kit::r16(slot(i) + game::mem::roaming_group::index), i);
         }
     }
 }
@@ -45,14 +45,14 @@ TEST_F(GroupsTest, SpawnOnAFullTableIsRefusedAndWritesNothing) {
     for (uint32_t i = 0; i < 39; i++) ASSERT_NE(spawn(i), 0u);
     const auto table = kit::read_bytes(game::mem::map_object_groups, 0x58);
     // The slots and what lies past them on the heap.
-    const auto slots = kit::read_bytes(array_, 39 * mo::slot_size + 256);
-    const auto placement = kit::read_bytes(object(39), mo::size);
+    const auto slots = kit::read_bytes(array_, 39 * game::mem::roaming_group::size + 256);
+    const auto placement = kit::read_bytes(object(39), game::mem::map_object::size);
     rec().clear();
     EXPECT_EQ(spawn(39), 0u);
     EXPECT_TRUE(rec().calls_of("SpawnActor").empty());
     EXPECT_EQ(kit::read_bytes(game::mem::map_object_groups, 0x58), table);
-    EXPECT_EQ(kit::read_bytes(array_, 39 * mo::slot_size + 256), slots);
-    EXPECT_EQ(kit::read_bytes(object(39), mo::size), placement);
+    EXPECT_EQ(kit::read_bytes(array_, 39 * game::mem::roaming_group::size + 256), slots);
+    EXPECT_EQ(kit::read_bytes(object(39), game::mem::map_object::size), placement);
 }
 
 TEST_F(GroupsTest, SpawnSetsUpTheSlotAndTheActor) {
@@ -71,11 +71,11 @@ TEST_F(GroupsTest, SpawnSetsUpTheSlotAndTheActor) {
         const uint32_t s = spawn(4, 0x5150);
         ASSERT_EQ(s, slot(0));
         const uint32_t a = actor_of(s);
-        EXPECT_EQ(kit::r16(p + mo::p_slot), 0u);
-        EXPECT_EQ(kit::rs16(s + mo::r_in_use), 1);
-        EXPECT_EQ(kit::r16(s + mo::r_placement), 4u);
-        EXPECT_EQ(kit::rs16(s + mo::r_behaviour), c.behaviour);
-        EXPECT_EQ(kit::r32(s + mo::r_serial), 0x5150u);
+        EXPECT_EQ(kit::r16(p + game::mem::map_object_placement::slot), 0u);
+        EXPECT_EQ(kit::rs16(s + game::mem::roaming_group::in_use), 1);
+        EXPECT_EQ(kit::r16(s + game::mem::roaming_group::placement), 4u);
+        EXPECT_EQ(kit::rs16(s + game::mem::roaming_group::behaviour), c.behaviour);
+        EXPECT_EQ(kit::r32(s + game::mem::roaming_group::serial), 0x5150u);
         EXPECT_EQ(spawn_size_, 1.5f);
         EXPECT_EQ(rec().calls_of("SpawnActor")[0].args[4], 0x3204u);  // the id's model
         EXPECT_EQ(kit::r8(a + game::mem::actor::code), 0x11u);
@@ -89,16 +89,16 @@ TEST_F(GroupsTest, SpawnSetsUpTheSlotAndTheActor) {
             EXPECT_EQ(rec().calls_of("PartyValue")[0].args, (std::vector<uint32_t>{party_, 6}));
         }
         // Home and leash from the placement; the actor stands there, placed from its height.
-        EXPECT_EQ(kit::rf32(s + mo::r_home), 30.0f);
-        EXPECT_EQ(kit::rf32(s + mo::r_home + 4), -20.0f);
-        EXPECT_EQ(kit::rf32(s + mo::r_leash), kLeash);
+        EXPECT_EQ(kit::rf32(s + game::mem::roaming_group::home), 30.0f);
+        EXPECT_EQ(kit::rf32(s + game::mem::roaming_group::home + 4), -20.0f);
+        EXPECT_EQ(kit::rf32(s + game::mem::roaming_group::leash), kLeash);
         EXPECT_EQ(kit::rf32(a + game::mem::actor::position), 30.0f);
         EXPECT_EQ(kit::rf32(a + game::mem::actor::position + 8), -20.0f);
         EXPECT_EQ(rec().calls_of("PlaceActor")[0].args, (std::vector<uint32_t>{a, 0x40000000u, 1, 0}));
         // The first point is the target, far enough to walk to.
-        EXPECT_EQ(kit::rf32(s + mo::r_target), 10.0f);
-        EXPECT_EQ(kit::rf32(s + mo::r_target + 4), 5.0f);
-        EXPECT_EQ(kit::rf32(s + mo::r_arrival), 3.0f);
+        EXPECT_EQ(kit::rf32(s + game::mem::roaming_group::target), 10.0f);
+        EXPECT_EQ(kit::rf32(s + game::mem::roaming_group::target + 4), 5.0f);
+        EXPECT_EQ(kit::rf32(s + game::mem::roaming_group::arrival), 3.0f);
         const auto moves = rec().calls_of("ActorMoveTo");
         ASSERT_EQ(moves.size(), 1u);
         EXPECT_EQ(moves[0].args, (std::vector<uint32_t>{a, 0x41200000u, 0x40A00000u, 0x40400000u, 0}));
@@ -120,7 +120,7 @@ TEST_F(GroupsTest, FindingAGroupByActorIdOrStoppingWithTheId) {
     spawn(0);
     const uint32_t second = spawn(1);
     // A slot in use without an actor is passed over.
-    kit::w32(slot(0) + mo::r_actor, 0);
+    kit::w32(slot(0) + game::mem::roaming_group::actor, 0);
     EXPECT_EQ(kit::call(game::FindRoamingGroupByActor, kit::r16(actor_of(second))).u32(), second);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::FindRoamingGroupByActor, 0x10000 + 999); }), 0x8000ECC8u);
     EXPECT_EQ(kit::read_string(game::mem::text_buffer), "no group 999");
@@ -147,7 +147,7 @@ TEST_F(GroupsTest, SectionSpawnsSkipDialogueTheThirdWorldKindAndChartedGroups) {
         put_placement(0);
         put_placement(1, {0, 0, 0}, 0, 0);  // disabled
         put_placement(2);
-        put(3, mo::kind_trigger);
+        put(3, game::mem::map_object::kind_trigger);
         kit::w8(game::mem::game_mode, c.mode);
         kit::w16(game::mem::entry_world_kind, static_cast<uint16_t>(c.world_kind));
         kit::w8(game::mem::map_object_map_byte, 9);
@@ -156,9 +156,9 @@ TEST_F(GroupsTest, SectionSpawnsSkipDialogueTheThirdWorldKindAndChartedGroups) {
         kit::call(game::SpawnSectionGroups, game::mem::map_object_groups, section_, 0x77, 0x11);
         std::vector<uint32_t> spawned;
         for (uint32_t i = 0; i < 39; i++) {
-            if (kit::rs16(slot(i) + mo::r_in_use) == 0) continue;
-            spawned.push_back(kit::r16(slot(i) + mo::r_placement));
-            EXPECT_EQ(kit::r32(slot(i) + mo::r_serial), 0x77u);
+            if (kit::rs16(slot(i) + game::mem::roaming_group::in_use) == 0) continue;
+            spawned.push_back(kit::r16(slot(i) + game::mem::roaming_group::placement));
+            EXPECT_EQ(kit::r32(slot(i) + game::mem::roaming_group::serial), 0x77u);
         }
         std::sort(spawned.begin(), spawned.end());
         EXPECT_EQ(spawned, c.spawned);
@@ -173,9 +173,9 @@ TEST_F(GroupsTest, SectionSpawnsSkipDialogueTheThirdWorldKindAndChartedGroups) {
 TEST_F(GroupsTest, ReleasingASectionKeepsTheOthersAndDetachingKeepsTheActor) {
     // What lies after the 39 slots looks like a slot of the section in use: it is not one.
     const uint32_t past = slot(39);
-    for (uint32_t k = 0; k < mo::slot_size; k += 4) kit::w32(past + k, 0);
-    kit::w16(past + mo::r_in_use, 1);
-    kit::w32(past + mo::r_serial, 5);
+    for (uint32_t k = 0; k < game::mem::roaming_group::size; k += 4) kit::w32(past + k, 0);
+    kit::w16(past + game::mem::roaming_group::in_use, 1);
+    kit::w32(past + game::mem::roaming_group::serial, 5);
     for (uint32_t i = 0; i < 5; i++) put_placement(i);
     const uint32_t serials[] = {5, 6, 5, 6, 5};
     std::vector<uint32_t> actors;
@@ -186,8 +186,8 @@ TEST_F(GroupsTest, ReleasingASectionKeepsTheOthersAndDetachingKeepsTheActor) {
     for (const auto& c : rec().calls_of("DespawnActor")) gone.push_back(c.args[0]);
     EXPECT_EQ(gone, (std::vector<uint32_t>{actors[0], actors[2], actors[4]}));
     EXPECT_EQ(used(), 2u);
-    EXPECT_EQ(kit::rs16(past + mo::r_in_use), 1);
-    for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(kit::rs16(slot(i) + mo::r_in_use), serials[i] == 6 ? 1 : 0) << i;
+    EXPECT_EQ(kit::rs16(past + game::mem::roaming_group::in_use), 1);
+    for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(kit::rs16(slot(i) + game::mem::roaming_group::in_use), serials[i] == 6 ? 1 : 0) << i;
     // The free slots were pushed in release order on top of the untouched ones.
     EXPECT_EQ(stack(2), 4u);
     EXPECT_EQ(stack(3), 2u);
@@ -197,8 +197,8 @@ TEST_F(GroupsTest, ReleasingASectionKeepsTheOthersAndDetachingKeepsTheActor) {
     rec().clear();
     EXPECT_EQ(kit::call(game::DetachRoamingGroup, game::mem::map_object_groups, slot(3)).u32(), actors[3]);
     EXPECT_TRUE(rec().calls_of("DespawnActor").empty());
-    EXPECT_EQ(kit::r32(slot(3) + mo::r_actor), 0u);
-    EXPECT_EQ(kit::rs16(slot(3) + mo::r_in_use), 0);
+    EXPECT_EQ(kit::r32(slot(3) + game::mem::roaming_group::actor), 0u);
+    EXPECT_EQ(kit::rs16(slot(3) + game::mem::roaming_group::in_use), 0);
     EXPECT_EQ(used(), 1u);
     EXPECT_EQ(stack(1), 3u);
 }
@@ -215,8 +215,8 @@ TEST_F(GroupsTest, AlternativeProbabilityZeroOrOneChoosesTheBranch) {
             kit::call(game::LoadRoutePoint, game::mem::map_object_groups, s, kPoint);
             kit::call(game::NextRoutePoint, game::mem::map_object_groups, s);
             // No wander radius: the point itself.
-            ASSERT_EQ(kit::rf32(s + mo::r_target), x);
-            ASSERT_EQ(kit::rf32(s + mo::r_target + 4), z);
+            ASSERT_EQ(kit::rf32(s + game::mem::roaming_group::target), x);
+            ASSERT_EQ(kit::rf32(s + game::mem::roaming_group::target + 4), z);
         }
     }
 }
@@ -237,7 +237,7 @@ TEST_F(GroupsTest, WanderingStaysWithinTheRadius) {
     float farthest = 0.0f;
     for (int i = 0; i < 50; i++) {
         kit::call(game::NextRoutePoint, game::mem::map_object_groups, s);
-        const float dx = kit::rf32(s + mo::r_target) - 20.0f, dz = kit::rf32(s + mo::r_target + 4) - 1.0f;
+        const float dx = kit::rf32(s + game::mem::roaming_group::target) - 20.0f, dz = kit::rf32(s + game::mem::roaming_group::target + 4) - 1.0f;
         const float d = std::sqrt(dx * dx + dz * dz);
         ASSERT_LE(d, 4.0001f);
         farthest = std::max(farthest, d);
@@ -268,17 +268,17 @@ TEST_F(GroupsTest, GoingToAPointWalksWhenFarAndFacesAFacingPoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.route);
         put_point(kPoint, {0, 0, 0}, c.route, kPoint, kPoint, 0.0f, c.arrival);
-        kit::w16(object(0) + mo::p_group_flags, c.group_flags);
+        kit::w16(object(0) + game::mem::map_object_placement::group_flags, c.group_flags);
         place(a, c.actor);
         kit::call(game::LoadRoutePoint, game::mem::map_object_groups, s, kPoint);
-        kit::w16(s + mo::r_held, 3);
+        kit::w16(s + game::mem::roaming_group::held, 3);
         rec().clear();
         kit::call(game::GoToRoutePoint, s);
-        EXPECT_EQ(kit::r16(s + mo::r_held), 2u);
+        EXPECT_EQ(kit::r16(s + game::mem::roaming_group::held), 2u);
         const auto moves = rec().calls_of("ActorMoveTo");
         ASSERT_EQ(moves.size(), c.moves ? 1u : 0u);
         if (c.moves) {
-            EXPECT_EQ(moves[0].args, (std::vector<uint32_t>{a, 0, 0, kit::r32(s + mo::r_arrival), c.group_flags & 2u}));
+            EXPECT_EQ(moves[0].args, (std::vector<uint32_t>{a, 0, 0, kit::r32(s + game::mem::roaming_group::arrival), c.group_flags & 2u}));
         }
         const auto faces = rec().calls_of("ActorSetFacing");
         ASSERT_EQ(faces.size(), c.facing.empty() ? 0u : 1u);
@@ -309,7 +309,7 @@ TEST_F(GroupsTest, ASmallTableTouchesOnlyItsOwnEntries) {
     const uint32_t array = kit::r32(table);
     for (uint32_t i = 0; i < 8; i++) {
         EXPECT_EQ(kit::r16(table + 4 + 2 * i), i);
-        EXPECT_EQ(kit::r16(array + mo::slot_size * i + 0x22), i);
+        EXPECT_EQ(kit::r16(array + game::mem::roaming_group::size * i + 0x22), i);
     }
     for (uint32_t i = 8; i < 39; i++) EXPECT_EQ(kit::r16(table + 4 + 2 * i), 0xEEEEu) << i;
     EXPECT_EQ(kit::r16(table + 0x52), 0u);
@@ -326,7 +326,7 @@ TEST_F(GroupsTest, FreeingTheTableReleasesEveryGroup) {
     kit::call(game::FreeRoamingGroupTable, game::mem::map_object_groups);
     EXPECT_EQ(rec().calls_of("DespawnActor").size(), 3u);
     EXPECT_EQ(used(), 0u);
-    EXPECT_EQ(kit::r16(game::mem::map_object_groups + mo::g_allocated), 0u);
+    EXPECT_EQ(kit::r16(game::mem::map_object_groups + game::mem::roaming_group_table::allocated), 0u);
     EXPECT_LT(kit::r32(game::mem::bytes_used), before);
 }
 

@@ -29,19 +29,19 @@ protected:
         return s;
     }
     static void plant_prop_models(uint32_t rec) {
-        const uint32_t objects = kit::r32(rec + gr::r_objects);
-        auto entry = [&](uint32_t i, uint32_t k) { return objects + gr::object_size * i + gr::o_models + gr::model_entry_size * k; };
-        kit::w16(objects + gr::o_model_count, 3);
+        const uint32_t objects = kit::r32(rec + game::mem::section_record::objects);
+        auto entry = [&](uint32_t i, uint32_t k) { return objects + game::mem::map_object::size * i + game::mem::map_object_model::instance + game::mem::map_object_model::entry_size * k; };
+        kit::w16(objects + game::mem::map_object_model::count, 3);
         kit::w32(entry(0, 0), kModelA);
         kit::w32(entry(0, 2), kModelB);
-        kit::w16(objects + gr::object_size + gr::o_model_count, 1);
-        kit::w16(objects + gr::object_size + gr::o_model_flags, gr::models_as_records);
+        kit::w16(objects + game::mem::map_object::size + game::mem::map_object_model::count, 1);
+        kit::w16(objects + game::mem::map_object::size + game::mem::map_object_model::free_kind, gr::models_as_records);
         kit::w32(entry(1, 0), kModelC);
-        kit::w16(objects + 2 * gr::object_size + gr::o_model_count, 1);
+        kit::w16(objects + 2 * game::mem::map_object::size + game::mem::map_object_model::count, 1);
         kit::w32(entry(2, 0), kModelD);
     }
     static uint32_t model_word(uint32_t rec, uint32_t i, uint32_t k) {
-        return kit::r32(kit::r32(rec + gr::r_objects) + gr::object_size * i + gr::o_models + gr::model_entry_size * k);
+        return kit::r32(kit::r32(rec + game::mem::section_record::objects) + game::mem::map_object::size * i + game::mem::map_object_model::instance + game::mem::map_object_model::entry_size * k);
     }
     static void plant_heap(uint32_t blocks, uint32_t free_bytes, uint32_t largest) {
         kit::w32(game::mem::free_count, blocks);
@@ -66,12 +66,12 @@ TEST_F(MemoryTest, WhatASectionReleaseTakesByQueueAndKeep) {
         kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         kit::call(game::ResetSectionSlots);
         load(5, 7);
-        const uint32_t s = slot(1, 1), r = record(s), it = item(s), serial = kit::r32(s + gr::sl_serial);
-        const uint32_t ground = kit::r32(s + gr::sl_ground), second = kit::r32(s + gr::sl_second);
-        const std::vector<uint32_t> ids = {kit::r32(s + gr::sl_ground_id), kit::r32(s + gr::sl_record_id),
-                                           kit::r32(s + gr::sl_second_id)};
+        const uint32_t s = slot(1, 1), r = record(s), it = item(s), serial = kit::r32(s + game::mem::map_section_slot::serial);
+        const uint32_t ground = kit::r32(s + game::mem::map_section_slot::ground), second = kit::r32(s + game::mem::map_section_slot::second);
+        const std::vector<uint32_t> ids = {kit::r32(s + game::mem::map_section_slot::ground_id), kit::r32(s + game::mem::map_section_slot::record_id),
+                                           kit::r32(s + game::mem::map_section_slot::second_id)};
         plant_prop_models(r);
-        kit::w8(s + gr::sl_state, 0);
+        kit::w8(s + game::mem::map_section_slot::state, 0);
         kit::w16(game::mem::free_guard, 0);
         kit::call(game::InitFreeQueue, game::mem::far_cells_free_queue);
         rec().clear();
@@ -82,21 +82,21 @@ TEST_F(MemoryTest, WhatASectionReleaseTakesByQueueAndKeep) {
         if (c.use_queue) want = {{ground, 1}, {second, 1}};
         for (auto f : std::vector<std::pair<uint32_t, uint16_t>>{{kModelA, 1}, {kModelB, 1}, {kModelC, 0}}) want.push_back(f);
         EXPECT_EQ(freed(), want);
-        EXPECT_EQ(kit::r32(s + gr::sl_ground), c.use_queue ? 0u : ground);
-        EXPECT_EQ(kit::r32(s + gr::sl_second), c.use_queue ? 0u : second);
-        EXPECT_EQ(kit::r8(s + gr::sl_state), c.use_queue ? 3 : 0);
+        EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::ground), c.use_queue ? 0u : ground);
+        EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::second), c.use_queue ? 0u : second);
+        EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state), c.use_queue ? 3 : 0);
         EXPECT_EQ(model_word(r, 0, 0), 0u);
         EXPECT_EQ(model_word(r, 1, 0), 0u);
         EXPECT_EQ(model_word(r, 2, 0), kModelD) << "another kind's model stays";
         if (c.keep) {
             EXPECT_EQ(item(s), it);
             EXPECT_EQ(count("ReleaseSectionGroups") + count("StopSoundsOfKey"), 0u);
-            EXPECT_EQ(kit::r32(s + gr::sl_record_id), ids[1]);
+            EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::record_id), ids[1]);
         } else {
             EXPECT_EQ(item(s), 0u);
             EXPECT_EQ(args_of("ReleaseSectionGroups"), (std::vector<uint32_t>{game::mem::map_object_groups, serial}));
             EXPECT_EQ(args_of("StopSoundsOfKey"), (std::vector<uint32_t>{game::mem::sound_manager, serial}));
-            for (uint32_t field : {gr::sl_ground_id, gr::sl_record_id, gr::sl_second_id}) EXPECT_EQ(kit::r32(s + field), 0u);
+            for (uint32_t field : {game::mem::map_section_slot::ground_id, game::mem::map_section_slot::record_id, game::mem::map_section_slot::second_id}) EXPECT_EQ(kit::r32(s + field), 0u);
         }
         kit::call(game::FreeAllMapSections);
     }
@@ -105,15 +105,15 @@ TEST_F(MemoryTest, WhatASectionReleaseTakesByQueueAndKeep) {
 TEST_F(MemoryTest, AnEmptySlotReleasedWithoutKeepOnlyLosesItsIds) {
     const uint32_t s = slot(0, 2);
     kit::call(game::ResetSectionSlot, s, 0, 2);
-    kit::w32(s + gr::sl_ground_id, 4);
-    kit::w32(s + gr::sl_record_id, 5);
-    kit::w32(s + gr::sl_second_id, 6);
-    kit::w32(s + gr::sl_serial, 0x1234);
+    kit::w32(s + game::mem::map_section_slot::ground_id, 4);
+    kit::w32(s + game::mem::map_section_slot::record_id, 5);
+    kit::w32(s + game::mem::map_section_slot::second_id, 6);
+    kit::w32(s + game::mem::map_section_slot::serial, 0x1234);
     kit::call(game::FreeMapSection, s, 1, 0);
-    for (uint32_t field : {gr::sl_ground_id, gr::sl_record_id, gr::sl_second_id}) EXPECT_EQ(kit::r32(s + field), 0u);
-    EXPECT_EQ(kit::r32(s + gr::sl_serial), 0x1234u);
-    EXPECT_EQ(kit::r8(s + gr::sl_state), gr::reset_state);
-    EXPECT_EQ(kit::r8(s + gr::sl_code), 0x02);
+    for (uint32_t field : {game::mem::map_section_slot::ground_id, game::mem::map_section_slot::record_id, game::mem::map_section_slot::second_id}) EXPECT_EQ(kit::r32(s + field), 0u);
+    EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::serial), 0x1234u);
+    EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state), gr::reset_state);
+    EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::code), 0x02);
     EXPECT_TRUE(freed().empty());
     EXPECT_TRUE(rec().calls().empty());
 }
@@ -137,12 +137,12 @@ TEST_F(MemoryTest, ReleasingTheWholeGridFreesEverySlot) {
         settle();
         std::vector<std::pair<uint32_t, uint16_t>> want;
         std::vector<uint32_t> serials;
-        for (uint32_t k = 0; k < gr::slot_count; k++) {
-            const uint32_t s = game::mem::section_grid_slots + gr::slot_size * k;
+        for (uint32_t k = 0; k < game::mem::map_section_slot::count; k++) {
+            const uint32_t s = game::mem::section_grid_slots + game::mem::map_section_slot::size * k;
             ASSERT_NE(item(s), 0u);
-            for (uint32_t field : {gr::sl_ground, gr::sl_second})
+            for (uint32_t field : {game::mem::map_section_slot::ground, game::mem::map_section_slot::second})
                 if (kit::r32(s + field) != 0) want.push_back({kit::r32(s + field), 1});
-            serials.push_back(kit::r32(s + gr::sl_serial));
+            serials.push_back(kit::r32(s + game::mem::map_section_slot::serial));
         }
         ASSERT_GE(want.size(), 9u);
         kit::w16(game::mem::free_guard, 0);
@@ -154,11 +154,11 @@ TEST_F(MemoryTest, ReleasingTheWholeGridFreesEverySlot) {
         EXPECT_EQ(freed(), want);
         const auto groups = rec().calls_of("ReleaseSectionGroups");
         ASSERT_EQ(groups.size(), 9u);
-        for (uint32_t k = 0; k < gr::slot_count; k++) {
-            const uint32_t s = game::mem::section_grid_slots + gr::slot_size * k;
+        for (uint32_t k = 0; k < game::mem::map_section_slot::count; k++) {
+            const uint32_t s = game::mem::section_grid_slots + game::mem::map_section_slot::size * k;
             EXPECT_EQ(groups[k].args, (std::vector<uint32_t>{game::mem::map_object_groups, serials[k]}));
             EXPECT_EQ(item(s), 0u);
-            for (uint32_t field : {gr::sl_ground_id, gr::sl_record_id, gr::sl_second_id, gr::sl_ground, gr::sl_second})
+            for (uint32_t field : {game::mem::map_section_slot::ground_id, game::mem::map_section_slot::record_id, game::mem::map_section_slot::second_id, game::mem::map_section_slot::ground, game::mem::map_section_slot::second})
                 EXPECT_EQ(kit::r32(s + field), 0u);
         }
     }
@@ -179,8 +179,8 @@ TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {
     for (uint32_t x = 0; x < 3; x++)
         for (uint32_t z = 0; z < 3; z++) {
             const uint32_t s = slot(x, z);
-            kit::w8(s + gr::sl_state, 0);
-            before[x][z] = {kit::r32(s + gr::sl_ground), kit::r32(s + gr::sl_second), item(s),
+            kit::w8(s + game::mem::map_section_slot::state, 0);
+            before[x][z] = {kit::r32(s + game::mem::map_section_slot::ground), kit::r32(s + game::mem::map_section_slot::second), item(s),
                             {kit::r32(s), kit::r32(s + 8), kit::r32(s + 16)}};
         }
     kit::w32(game::mem::frame_counter, 77);
@@ -211,10 +211,10 @@ TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {
             const uint32_t s = slot(x, z);
             const Before& b = before[x][z];
             const bool keeps = x == z;
-            EXPECT_EQ(kit::r32(s + gr::sl_ground), keeps ? b.ground : 0u);
-            EXPECT_EQ(kit::r32(s + gr::sl_second), keeps ? b.second : 0u);
+            EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::ground), keeps ? b.ground : 0u);
+            EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::second), keeps ? b.second : 0u);
             const uint8_t bits = keeps ? 0 : static_cast<uint8_t>((b.ground ? 1 : 0) | (b.second ? 2 : 0));
-            EXPECT_EQ(kit::r8(s + gr::sl_state), bits);
+            EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state), bits);
             EXPECT_EQ(item(s), b.item);
             EXPECT_EQ((std::vector<uint32_t>{kit::r32(s), kit::r32(s + 8), kit::r32(s + 16)}), b.ids);
         }

@@ -32,11 +32,11 @@ protected:
             kit::w16(p + pt::p_flags, parts[i].flags);
             kit::w16(p + pt::p_kind, parts[i].kind);
         }
-        kit::w16(rec + gr::r_part_count, static_cast<uint16_t>(parts.size()));
-        kit::w32(rec + gr::r_parts, array);
+        kit::w16(rec + game::mem::section_record::part_count, static_cast<uint16_t>(parts.size()));
+        kit::w32(rec + game::mem::section_record::parts, array);
         return rec;
     }
-    static uint32_t part(uint32_t rec, uint32_t i) { return kit::r32(rec + gr::r_parts) + gr::part_size * i; }
+    static uint32_t part(uint32_t rec, uint32_t i) { return kit::r32(rec + game::mem::section_record::parts) + gr::part_size * i; }
 };
 
 TEST_F(PartsTest, SurfaceKindsPointAtTheirTwoRecords) {
@@ -94,7 +94,7 @@ TEST_F(PartsTest, EachStoredKindTakesItsRunTimeForm) {
     }
     // A record without parts is left as it is, array and all.
     const uint32_t rec = plant_parts({{3, 0, 0}});
-    kit::w16(rec + gr::r_part_count, 0);
+    kit::w16(rec + game::mem::section_record::part_count, 0);
     const auto before = kit::read_bytes(part(rec, 0), gr::part_size);
     kit::call(game::PrepareSectionParts, rec);
     EXPECT_EQ(kit::read_bytes(part(rec, 0), gr::part_size), before);
@@ -120,14 +120,14 @@ protected:
         // The centre's objects: 0 an exit, 1 a camera object, 2 an event trigger, 3 an inactive
         // exit, 4 another kind.
         rec_ = kit::alloc(0x50);
-        objects_ = kit::alloc(5 * gr::object_size);
-        const uint16_t kinds[5] = {gr::kind_exit, gr::kind_camera, gr::kind_trigger, gr::kind_exit, 3};
+        objects_ = kit::alloc(5 * game::mem::map_object::size);
+        const uint16_t kinds[5] = {game::mem::map_object::kind_exit, game::mem::map_object::kind_camera, game::mem::map_object::kind_trigger, game::mem::map_object::kind_exit, 3};
         for (uint32_t i = 0; i < 5; i++) {
-            kit::w16(object(i) + gr::o_kind, kinds[i]);
-            kit::w16(object(i) + gr::o_flags, i == 3 ? 0x7FFF : gr::object_active);
+            kit::w16(object(i) + game::mem::map_object::kind, kinds[i]);
+            kit::w16(object(i) + game::mem::map_object::flags, i == 3 ? 0x7FFF : gr::object_active);
         }
-        kit::w16(rec_ + gr::r_object_count, 5);
-        kit::w32(rec_ + gr::r_objects, objects_);
+        kit::w16(rec_ + game::mem::section_record::object_count, 5);
+        kit::w32(rec_ + game::mem::section_record::objects, objects_);
         kit::w32(game::mem::current_map, rec_);
         body_ = kit::alloc(0x40);
         actor_ = make_actor(0, 0, 0);
@@ -137,7 +137,7 @@ protected:
         kit::wf32(game::mem::fade_level, 1.0f);
         kit::w32(game::mem::frame_counter, 100);
     }
-    uint32_t object(uint32_t i) const { return objects_ + gr::object_size * i; }
+    uint32_t object(uint32_t i) const { return objects_ + game::mem::map_object::size * i; }
     void touch(uint16_t kind) {
         const uint32_t p = kit::alloc(gr::part_size);
         kit::w16(p + pt::p_kind, kind);

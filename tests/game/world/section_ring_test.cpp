@@ -29,11 +29,11 @@ protected:
             for (uint32_t c = 0; c < 3; c++) {
                 const uint32_t slot = game::mem::section_grid_slots + 96 * r + 32 * c;
                 for (uint32_t k = 0; k < 32; k += 4) kit::w32(slot + k, 0);
-                kit::w8(slot + gr::sl_code, static_cast<uint8_t>(r << 4 | c));
-                kit::w8(slot + gr::sl_fade, 255);
+                kit::w8(slot + game::mem::map_section_slot::code, static_cast<uint8_t>(r << 4 | c));
+                kit::w8(slot + game::mem::map_section_slot::fade, 255);
             }
         centre_ = kit::call(game::CreateModelInstance, ground_model_).u32();
-        kit::w32(game::mem::section_grid_centre_slot + gr::sl_ground, centre_);
+        kit::w32(game::mem::section_grid_centre_slot + game::mem::map_section_slot::ground, centre_);
         centre_record_ = kit::alloc(0x50, 8);
         kit::w32(game::mem::current_map, centre_record_);
         kit::w8(game::mem::game_mode, 1);
@@ -132,8 +132,8 @@ TEST_F(SectionRingTest, DialogueHasItsOwnPlanesWithoutTheFarHook) {
 
 TEST_F(SectionRingTest, TheCentreIsDrawnAfterTheNeighboursOnlyWithTheEyeInside) {
     const uint32_t ahead = 0x80456000;
-    kit::w32(slot(1, 2) + gr::sl_ground, kit::call(game::CreateModelInstance, companion_model_).u32());
-    const uint32_t neighbour = kit::r32(slot(1, 2) + gr::sl_ground);
+    kit::w32(slot(1, 2) + game::mem::map_section_slot::ground, kit::call(game::CreateModelInstance, companion_model_).u32());
+    const uint32_t neighbour = kit::r32(slot(1, 2) + game::mem::map_section_slot::ground);
     (void)ahead;
     struct Case {
         float eye_x;
@@ -153,20 +153,20 @@ TEST_F(SectionRingTest, TheCentreIsDrawnAfterTheNeighboursOnlyWithTheEyeInside) 
 TEST_F(SectionRingTest, AnAlwaysDrawnNeighbourIsDrawnAndStreamed) {
     // Behind the camera (1, 0): out of view unless its bit (3) is set.
     const uint32_t behind = slot(1, 0);
-    kit::w32(behind + gr::sl_ground, kit::call(game::CreateModelInstance, companion_model_).u32());
-    kit::w32(behind + gr::sl_second_id, 77);
+    kit::w32(behind + game::mem::map_section_slot::ground, kit::call(game::CreateModelInstance, companion_model_).u32());
+    kit::w32(behind + game::mem::map_section_slot::second_id, 77);
     for (uint8_t mask : {0, 1 << 3}) {
         rec_->clear();
-        kit::w8(centre_record_ + gr::r_shown, mask);
+        kit::w8(centre_record_ + game::mem::section_record::shown, mask);
         ring();
         const auto d = drawn("DrawModelInstance");
-        const bool drawn_it = std::find(d.begin(), d.end(), kit::r32(behind + gr::sl_ground)) != d.end();
+        const bool drawn_it = std::find(d.begin(), d.end(), kit::r32(behind + game::mem::map_section_slot::ground)) != d.end();
         EXPECT_EQ(drawn_it, mask != 0);
         EXPECT_EQ(count_of("QueueAssetLoad"), mask != 0 ? 1u : 0u);
         if (mask != 0) {
             EXPECT_EQ(rec_->calls_of("QueueAssetLoad")[0].args,
-                      (std::vector<uint32_t>{game::mem::load_queue, behind + gr::sl_second, 0, 77, 1, 0}));
-            EXPECT_EQ(kit::r8(behind + gr::sl_state) & gr::second_unplaced, gr::second_unplaced);
+                      (std::vector<uint32_t>{game::mem::load_queue, behind + game::mem::map_section_slot::second, 0, 77, 1, 0}));
+            EXPECT_EQ(kit::r8(behind + game::mem::map_section_slot::state) & gr::second_unplaced, gr::second_unplaced);
         }
     }
     // While streaming is held, or new loads are stopped, it is drawn and nothing is queued.
@@ -175,13 +175,13 @@ TEST_F(SectionRingTest, AnAlwaysDrawnNeighbourIsDrawnAndStreamed) {
     };
     for (const Stop s : {Stop{1, 0}, Stop{0, 1}}) {
         rec_->clear();
-        kit::w32(behind + gr::sl_second, 0);
-        kit::w8(behind + gr::sl_state, 0);
+        kit::w32(behind + game::mem::map_section_slot::second, 0);
+        kit::w8(behind + game::mem::map_section_slot::state, 0);
         kit::w16(game::mem::streaming_hold, s.hold);
         kit::w16(game::mem::drawing_no_new_loads, s.no_loads);
         ring();
         const auto d = drawn("DrawModelInstance");
-        EXPECT_NE(std::find(d.begin(), d.end(), kit::r32(behind + gr::sl_ground)), d.end()) << s.hold;
+        EXPECT_NE(std::find(d.begin(), d.end(), kit::r32(behind + game::mem::map_section_slot::ground)), d.end()) << s.hold;
         EXPECT_EQ(count_of("QueueAssetLoad"), 0u) << s.hold;
     }
 }
@@ -195,8 +195,8 @@ TEST_F(SectionRingTest, UnseenNeighboursGoOnlyUnderMemoryPressure) {
     } const cases[] = {{0x17FFF, 0, true}, {0x18000, 0, false}, {0x17FFF, 1, false}};
     for (const Case& c : cases) {
         kit::w16(game::mem::far_cells_free_queue + q::free_count, 0);
-        kit::w32(behind + gr::sl_ground, 0x80456000);
-        kit::w32(behind + gr::sl_second, 0x80457000);
+        kit::w32(behind + game::mem::map_section_slot::ground, 0x80456000);
+        kit::w32(behind + game::mem::map_section_slot::second, 0x80457000);
         g_free = c.free;
         kit::w16(game::mem::streaming_hold, c.hold);
         ring();
@@ -205,7 +205,7 @@ TEST_F(SectionRingTest, UnseenNeighboursGoOnlyUnderMemoryPressure) {
             EXPECT_EQ(f, (std::vector<std::pair<uint32_t, uint16_t>>{{0x80456000, 1}, {0x80457000, 1}}));
         } else {
             EXPECT_TRUE(f.empty()) << c.free;
-            EXPECT_EQ(kit::r32(behind + gr::sl_ground), 0x80456000u);
+            EXPECT_EQ(kit::r32(behind + game::mem::map_section_slot::ground), 0x80456000u);
         }
     }
 }
@@ -218,9 +218,9 @@ TEST_F(SectionRingTest, SeenNeighboursFadeInByTwoATick) {
         uint8_t after;
     } const cases[] = {{0, 1, 2}, {100, 3, 106}, {250, 2, 254}, {254, 1, 255}, {253, 6, 255}, {255, 2, 255}};
     for (const Case& c : cases) {
-        kit::w8(ahead + gr::sl_fade, c.before);
+        kit::w8(ahead + game::mem::map_section_slot::fade, c.before);
         ring(c.ticks);
-        EXPECT_EQ(kit::r8(ahead + gr::sl_fade), c.after) << int(c.before) << " " << c.ticks;
+        EXPECT_EQ(kit::r8(ahead + game::mem::map_section_slot::fade), c.after) << int(c.before) << " " << c.ticks;
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(SectionRingTest, ANeighbourFacesTheViewerWithTheCellItsCodeNames) {
     for (uint32_t i = 0; i < 2; i++) put_prop(record, i, {12, 0, 8}, 40.0f, {{40.0f, static_cast<uint32_t>(companion_model_)}},
                                             dr::p_near_exempt);
     const uint32_t west = slot(0, 1);
-    kit::w32(west + gr::sl_item, record - gr::record_offset);
+    kit::w32(west + game::mem::map_section_slot::item, record - gr::record_offset);
     struct Case {
         uint8_t code;
         uint32_t prop;
@@ -252,7 +252,7 @@ TEST_F(SectionRingTest, ANeighbourFacesTheViewerWithTheCellItsCodeNames) {
     uint32_t frame = 10;
     for (const Case& c : cases) {
         kit::w32(game::mem::frame_counter, ++frame);
-        kit::w8(west + gr::sl_code, c.code);
+        kit::w8(west + game::mem::map_section_slot::code, c.code);
         ring();
         const uint32_t model = level_instance(prop(record, c.prop), 0);
         ASSERT_NE(model, 0u) << int(c.code);

@@ -55,24 +55,24 @@ struct SectionDesc {
 // start (made absolute by the kind's relocation).
 inline Bytes section_record(const SectionDesc& s) {
     Blob b(0x50);
-    b.u8(gr::r_hidden, s.hidden);
-    const uint32_t objects = b.add(gr::object_size * s.objects.size() + 4);
-    b.u16(gr::r_object_count, static_cast<uint16_t>(s.objects.size()));
-    b.u32(gr::r_objects, objects);
+    b.u8(game::mem::section_record::hidden, s.hidden);
+    const uint32_t objects = b.add(game::mem::map_object::size * s.objects.size() + 4);
+    b.u16(game::mem::section_record::object_count, static_cast<uint16_t>(s.objects.size()));
+    b.u32(game::mem::section_record::objects, objects);
     for (std::size_t i = 0; i < s.objects.size(); i++) {
         const ObjectDesc& o = s.objects[i];
-        const uint32_t at = objects + gr::object_size * static_cast<uint32_t>(i);
-        b.floats(at + gr::o_position, o.position);
-        b.u16(at + gr::o_flags, o.flags);
-        b.u16(at + gr::o_kind, o.kind);
-        b.u16(at + gr::o_number, o.number);
-        for (std::size_t k = 0; k < o.name.size(); k++) b.u8(at + gr::o_name + static_cast<uint32_t>(k), static_cast<uint8_t>(o.name[k]));
-        b.floats(at + gr::o_facing, o.facing);
-        b.u8(at + gr::object_size - 1, 0);
+        const uint32_t at = objects + game::mem::map_object::size * static_cast<uint32_t>(i);
+        b.floats(at + game::mem::map_object::position, o.position);
+        b.u16(at + game::mem::map_object::flags, o.flags);
+        b.u16(at + game::mem::map_object::kind, o.kind);
+        b.u16(at + game::mem::map_object_ref_point::number, o.number);
+        for (std::size_t k = 0; k < o.name.size(); k++) b.u8(at + game::mem::map_object_ref_point::name + static_cast<uint32_t>(k), static_cast<uint8_t>(o.name[k]));
+        b.floats(at + game::mem::map_object_ref_point::facing, o.facing);
+        b.u8(at + game::mem::map_object::size - 1, 0);
     }
     const uint32_t parts = b.add(gr::part_size * s.parts.size() + 4);
-    b.u16(gr::r_part_count, static_cast<uint16_t>(s.parts.size()));
-    b.u32(gr::r_parts, parts);
+    b.u16(game::mem::section_record::part_count, static_cast<uint16_t>(s.parts.size()));
+    b.u32(game::mem::section_record::parts, parts);
     for (std::size_t i = 0; i < s.parts.size(); i++) {
         const uint32_t at = parts + gr::part_size * static_cast<uint32_t>(i);
         b.u16(at + pt::p_index, s.parts[i].index);
@@ -216,7 +216,7 @@ protected:
         kit::call(game::FinishSectionLoads);
     }
     static uint32_t slot(uint32_t x, uint32_t z) { return game::mem::section_grid_slots + 96 * x + 32 * z; }
-    static uint32_t item(uint32_t s) { return kit::r32(s + gr::sl_item); }
+    static uint32_t item(uint32_t s) { return kit::r32(s + game::mem::map_section_slot::item); }
     static uint32_t record(uint32_t s) { return item(s) == 0 ? 0 : item(s) + 8; }
     // The asset ids of the queued loads and the words they fill.
     static std::vector<std::pair<uint32_t, uint32_t>> queued() {

@@ -18,9 +18,9 @@ TEST_F(GridTest, CrossingKeepsTwoColumnsLoadsTheNewOneAndReleasesTheOld) {
     add_area(3, 8, 5, 9);
     load(5, 7);
     // The centre at once (serial 0), then the others in grid order; neighbours' models queued.
-    EXPECT_EQ(kit::r32(slot(1, 1) + gr::sl_serial), 0u);
-    EXPECT_EQ(kit::r32(slot(2, 2) + gr::sl_serial), 8u);
-    EXPECT_NE(kit::r32(slot(1, 1) + gr::sl_ground), 0u);
+    EXPECT_EQ(kit::r32(slot(1, 1) + game::mem::map_section_slot::serial), 0u);
+    EXPECT_EQ(kit::r32(slot(2, 2) + game::mem::map_section_slot::serial), 8u);
+    EXPECT_NE(kit::r32(slot(1, 1) + game::mem::map_section_slot::ground), 0u);
     EXPECT_EQ(kit::r32(game::mem::current_map), record(slot(1, 1)));
     EXPECT_EQ(queued().size(), 8u + 2u);  // eight grounds, two seconds of x 5 (the centre's is made)
     settle();
@@ -32,7 +32,7 @@ TEST_F(GridTest, CrossingKeepsTwoColumnsLoadsTheNewOneAndReleasesTheOld) {
     for (uint32_t x = 0; x < 3; x++)
         for (uint32_t z = 0; z < 3; z++) {
             const uint32_t s = slot(x, z);
-            before[x][z] = {item(s), kit::r32(s + gr::sl_serial), kit::r32(s + gr::sl_ground), kit::r32(s + gr::sl_second)};
+            before[x][z] = {item(s), kit::r32(s + game::mem::map_section_slot::serial), kit::r32(s + game::mem::map_section_slot::ground), kit::r32(s + game::mem::map_section_slot::second)};
         }
     rec().clear();
     load(6, 7);
@@ -45,22 +45,22 @@ TEST_F(GridTest, CrossingKeepsTwoColumnsLoadsTheNewOneAndReleasesTheOld) {
             const uint32_t s = slot(x, z);
             const Kept& k = before[x + 1][z];
             EXPECT_EQ(item(s), k.item);
-            EXPECT_EQ(kit::r32(s + gr::sl_serial), k.serial);
-            EXPECT_EQ(kit::r32(s + gr::sl_ground), k.ground);
-            EXPECT_EQ(kit::r32(s + gr::sl_second), k.second);
-            EXPECT_EQ(kit::r8(s + gr::sl_state), gr::kept_state);
-            EXPECT_EQ(kit::r8(s + gr::sl_code), 16 * x + z);
+            EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::serial), k.serial);
+            EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::ground), k.ground);
+            EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::second), k.second);
+            EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state), gr::kept_state);
+            EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::code), 16 * x + z);
         }
     // x 7: records at once with the next serials, their models queued; the centre moved.
     std::vector<std::pair<uint32_t, uint32_t>> want_queue;
     for (uint32_t z = 0; z < 3; z++) {
         const uint32_t s = slot(2, z);
-        EXPECT_EQ(kit::r32(s + gr::sl_record_id), static_cast<uint32_t>(records_[{7, 6 + static_cast<int>(z)}]));
+        EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::record_id), static_cast<uint32_t>(records_[{7, 6 + static_cast<int>(z)}]));
         EXPECT_NE(item(s), 0u);
-        EXPECT_EQ(kit::r32(s + gr::sl_serial), 9u + z);
-        EXPECT_EQ(kit::r8(s + gr::sl_fade), 255);
-        want_queue.push_back({s + gr::sl_ground, static_cast<uint32_t>(ground_)});
-        want_queue.push_back({s + gr::sl_second, static_cast<uint32_t>(second_)});
+        EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::serial), 9u + z);
+        EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::fade), 255);
+        want_queue.push_back({s + game::mem::map_section_slot::ground, static_cast<uint32_t>(ground_)});
+        want_queue.push_back({s + game::mem::map_section_slot::second, static_cast<uint32_t>(second_)});
     }
     EXPECT_EQ(queued(), want_queue);
     EXPECT_EQ(kit::r32(game::mem::current_map), record(slot(1, 1)));
@@ -104,15 +104,15 @@ TEST_F(GridTest, SlotsOutsideTheTableStayResetAndLoadNothing) {
         load(c.x, c.z);
         for (const auto& [x, z] : c.outside) {
             const uint32_t s = slot(x, z);
-            for (uint32_t field : {gr::sl_ground_id, gr::sl_ground, gr::sl_record_id, gr::sl_item, gr::sl_second_id})
+            for (uint32_t field : {game::mem::map_section_slot::ground_id, game::mem::map_section_slot::ground, game::mem::map_section_slot::record_id, game::mem::map_section_slot::item, game::mem::map_section_slot::second_id})
                 EXPECT_EQ(kit::r32(s + field), 0u);
-            EXPECT_EQ(kit::r8(s + gr::sl_state), gr::reset_state);
-            EXPECT_EQ(kit::r8(s + gr::sl_code), 16 * x + z);
+            EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state), gr::reset_state);
+            EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::code), 16 * x + z);
         }
         uint32_t grounds = 0;
         for (const auto& [destination, id] : queued()) {
-            const uint32_t field = (destination - game::mem::section_grid_slots) % gr::slot_size;
-            grounds += field == gr::sl_ground ? 1 : 0;
+            const uint32_t field = (destination - game::mem::section_grid_slots) % game::mem::map_section_slot::size;
+            grounds += field == game::mem::map_section_slot::ground ? 1 : 0;
             for (const auto& [x, z] : c.outside) EXPECT_NE(destination - field, slot(x, z));
         }
         EXPECT_EQ(grounds, 9u - c.outside.size() - 1);  // the others but the centre, whose is made
@@ -121,52 +121,52 @@ TEST_F(GridTest, SlotsOutsideTheTableStayResetAndLoadNothing) {
 }
 
 TEST_F(GridTest, TheFirstOfTwoEqualOldSlotsIsTakenOver) {
-    const uint32_t old = kit::alloc(9 * gr::slot_size);
+    const uint32_t old = kit::alloc(9 * game::mem::map_section_slot::size);
     auto plant = [&](uint32_t k, uint32_t ground, uint32_t record, uint32_t second, uint32_t item) {
-        const uint32_t s = old + gr::slot_size * k;
-        kit::w32(s + gr::sl_ground_id, ground);
-        kit::w32(s + gr::sl_record_id, record);
-        kit::w32(s + gr::sl_second_id, second);
-        kit::w32(s + gr::sl_item, item);
-        kit::w32(s + gr::sl_ground, item + 1);
-        kit::w32(s + gr::sl_second, item + 2);
-        kit::w32(s + gr::sl_serial, item + 3);
-        kit::w8(s + gr::sl_fade, static_cast<uint8_t>(item));
-        kit::w8(s + gr::sl_code, 0x22);
+        const uint32_t s = old + game::mem::map_section_slot::size * k;
+        kit::w32(s + game::mem::map_section_slot::ground_id, ground);
+        kit::w32(s + game::mem::map_section_slot::record_id, record);
+        kit::w32(s + game::mem::map_section_slot::second_id, second);
+        kit::w32(s + game::mem::map_section_slot::item, item);
+        kit::w32(s + game::mem::map_section_slot::ground, item + 1);
+        kit::w32(s + game::mem::map_section_slot::second, item + 2);
+        kit::w32(s + game::mem::map_section_slot::serial, item + 3);
+        kit::w8(s + game::mem::map_section_slot::fade, static_cast<uint8_t>(item));
+        kit::w8(s + game::mem::map_section_slot::code, 0x22);
     };
     plant(2, 40, 41, 0, 0x100);
     plant(5, 40, 41, 7, 0x200);  // the same ids (the second model is not compared)
     plant(7, 40, 42, 0, 0x300);
     const uint32_t s = slot(1, 1);
     kit::call(game::ResetSectionSlot, s, 1, 1);
-    kit::w32(s + gr::sl_ground_id, 40);
-    kit::w32(s + gr::sl_record_id, 41);
-    kit::w32(s + gr::sl_second_id, 9);
+    kit::w32(s + game::mem::map_section_slot::ground_id, 40);
+    kit::w32(s + game::mem::map_section_slot::record_id, 41);
+    kit::w32(s + game::mem::map_section_slot::second_id, 9);
     kit::call(game::ReuseLoadedSection, old, s);
     EXPECT_EQ(item(s), 0x100u);
-    EXPECT_EQ(kit::r32(s + gr::sl_ground), 0x101u);
-    EXPECT_EQ(kit::r32(s + gr::sl_second), 0x102u);
-    EXPECT_EQ(kit::r32(s + gr::sl_serial), 0x103u);
-    EXPECT_EQ(kit::r8(s + gr::sl_fade), 0x00);
-    EXPECT_EQ(kit::r8(s + gr::sl_state), gr::kept_state);
-    EXPECT_EQ(kit::r8(s + gr::sl_code), 0x11);  // its own code stays
-    EXPECT_EQ(kit::r32(s + gr::sl_second_id), 9u);
-    EXPECT_EQ(kit::read_bytes(old + 2 * gr::slot_size, gr::slot_size), std::vector<uint8_t>(gr::slot_size, 0));
-    EXPECT_EQ(kit::r32(old + 5 * gr::slot_size + gr::sl_item), 0x200u);
+    EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::ground), 0x101u);
+    EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::second), 0x102u);
+    EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::serial), 0x103u);
+    EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::fade), 0x00);
+    EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state), gr::kept_state);
+    EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::code), 0x11);  // its own code stays
+    EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::second_id), 9u);
+    EXPECT_EQ(kit::read_bytes(old + 2 * game::mem::map_section_slot::size, game::mem::map_section_slot::size), std::vector<uint8_t>(game::mem::map_section_slot::size, 0));
+    EXPECT_EQ(kit::r32(old + 5 * game::mem::map_section_slot::size + game::mem::map_section_slot::item), 0x200u);
     // The next new slot with those ids takes the second.
     const uint32_t t = slot(0, 0);
     kit::call(game::ResetSectionSlot, t, 0, 0);
-    kit::w32(t + gr::sl_ground_id, 40);
-    kit::w32(t + gr::sl_record_id, 41);
+    kit::w32(t + game::mem::map_section_slot::ground_id, 40);
+    kit::w32(t + game::mem::map_section_slot::record_id, 41);
     kit::call(game::ReuseLoadedSection, old, t);
     EXPECT_EQ(item(t), 0x200u);
     // A slot without a ground model takes nothing.
     const uint32_t u = slot(2, 2);
     kit::call(game::ResetSectionSlot, u, 2, 2);
-    kit::w32(u + gr::sl_record_id, 42);
+    kit::w32(u + game::mem::map_section_slot::record_id, 42);
     kit::call(game::ReuseLoadedSection, old, u);
     EXPECT_EQ(item(u), 0u);
-    EXPECT_EQ(kit::r32(old + 7 * gr::slot_size + gr::sl_item), 0x300u);
+    EXPECT_EQ(kit::r32(old + 7 * game::mem::map_section_slot::size + game::mem::map_section_slot::item), 0x300u);
 }
 
 TEST_F(GridTest, AHiddenNeighbourBitReleasesThatNeighbour) {
@@ -186,14 +186,14 @@ TEST_F(GridTest, AHiddenNeighbourBitReleasesThatNeighbour) {
         SCOPED_TRACE("neighbour " + std::to_string(k));
         const uint32_t s = slot(pairs[k].first, pairs[k].second);
         const bool hidden = k == 0 || k == 6;
-        EXPECT_EQ(kit::r32(s + gr::sl_ground_id) == 0, hidden);
-        EXPECT_EQ(kit::r32(s + gr::sl_record_id) == 0, hidden);
+        EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::ground_id) == 0, hidden);
+        EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::record_id) == 0, hidden);
         EXPECT_EQ(item(s) == 0, hidden);
         bool queued_ground = false;
-        for (const auto& [destination, id] : queued()) queued_ground |= destination == s + gr::sl_ground;
+        for (const auto& [destination, id] : queued()) queued_ground |= destination == s + game::mem::map_section_slot::ground;
         EXPECT_EQ(queued_ground, !hidden && pairs[k].first == 2);  // only the new column's are missing
         if (hidden) {
-            EXPECT_EQ(kit::r32(s + gr::sl_ground), 0u);
+            EXPECT_EQ(kit::r32(s + game::mem::map_section_slot::ground), 0u);
         }
     }
     // The old x 3 column, then the loaded hidden neighbour with its groups and sounds.
@@ -220,7 +220,7 @@ TEST_F(GridTest, Flag1399SwapsTwoGroundModels) {
         flag = c.flag;
         set_table(9, 9, c.ground, 5, 0);
         kit::call(game::SetSectionGrid, 9, 9);
-        EXPECT_EQ(kit::rs32(slot(1, 1) + gr::sl_ground_id), c.loaded);
+        EXPECT_EQ(kit::rs32(slot(1, 1) + game::mem::map_section_slot::ground_id), c.loaded);
         const auto asked = rec().calls_of("GetGameFlag");
         EXPECT_EQ(asked.size(), c.asked ? 1u : 0u);
         if (!asked.empty()) {
@@ -228,7 +228,7 @@ TEST_F(GridTest, Flag1399SwapsTwoGroundModels) {
         }
     }
     // A slot whose ground model is already there stops the game.
-    kit::w32(slot(1, 1) + gr::sl_ground, 0x80300000);
+    kit::w32(slot(1, 1) + game::mem::map_section_slot::ground, 0x80300000);
     EXPECT_EQ(kit::crashed([] { kit::call(game::ApplySectionModelSwaps, slot(1, 1)); }), 0x8000AA14u);
 }
 
@@ -322,8 +322,8 @@ TEST_F(GridTest, RefusedNeighbourModelsAreNotQueuedButTheCentresAreMade) {
     load(5, 7);
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(kit::r16(game::mem::section_grid_heap_short), 1);
-    EXPECT_NE(kit::r32(slot(1, 1) + gr::sl_ground), 0u);
-    EXPECT_NE(kit::r32(slot(1, 1) + gr::sl_second), 0u);
+    EXPECT_NE(kit::r32(slot(1, 1) + game::mem::map_section_slot::ground), 0u);
+    EXPECT_NE(kit::r32(slot(1, 1) + game::mem::map_section_slot::second), 0u);
     EXPECT_NE(item(slot(0, 0)), 0u);  // the records load all the same
 }
 
@@ -335,9 +335,9 @@ TEST_F(GridTest, ArrivedModelsArePlacedOnceByTheirGridCode) {
     for (uint32_t x = 0; x < 3; x++)
         for (uint32_t z = 0; z < 3; z++) {
             SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
-            const uint32_t s = slot(x, z), model = kit::r32(s + gr::sl_ground);
+            const uint32_t s = slot(x, z), model = kit::r32(s + game::mem::map_section_slot::ground);
             ASSERT_NE(model, 0u);
-            EXPECT_EQ(kit::r8(s + gr::sl_state) & 3, x == 1 ? 0 : 2) << "the second model's bit stays without one";
+            EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state) & 3, x == 1 ? 0 : 2) << "the second model's bit stays without one";
             const float ox[3] = {-kW, 0.0f, kW}, oz[3] = {-kD, 0.0f, kD};
             EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x30), ox[x]);
             EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x34), 0.0f);
@@ -346,7 +346,7 @@ TEST_F(GridTest, ArrivedModelsArePlacedOnceByTheirGridCode) {
             EXPECT_EQ(kit::r32(model + o::inst_flags), x == 1 && z == 1 ? 0x118u : 0x11Cu);
         }
     // Placed once: moved models stay where they are.
-    const uint32_t model = kit::r32(slot(0, 0) + gr::sl_ground);
+    const uint32_t model = kit::r32(slot(0, 0) + game::mem::map_section_slot::ground);
     kit::wf32(model + o::inst_matrix + 0x30, 1.5f);
     rec().clear();
     kit::call(game::FinishSectionLoads);
@@ -357,7 +357,7 @@ TEST_F(GridTest, ArrivedModelsArePlacedOnceByTheirGridCode) {
     kit::call(game::FinishSectionLoads);
     EXPECT_EQ(count("PlayVoiceSamples"), 9u);
     EXPECT_EQ(args_of("PlayVoiceSamples", 0),
-              (std::vector<uint32_t>{game::mem::sound_manager, record(slot(0, 0)), kit::r32(slot(0, 0) + gr::sl_serial), 0x00}));
+              (std::vector<uint32_t>{game::mem::sound_manager, record(slot(0, 0)), kit::r32(slot(0, 0) + game::mem::map_section_slot::serial), 0x00}));
     EXPECT_EQ(kit::r16(game::mem::section_grid_sounds_again), 0);
     // A code outside the grid sets the model up but leaves its place.
     kit::call(game::PlaceSectionModel, model, 0x23);

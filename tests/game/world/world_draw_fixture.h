@@ -118,8 +118,8 @@ protected:
         kit::wf32(record + dr::r_cell_z, 16.0f);
         kit::w16(record + o::grid_columns, static_cast<uint16_t>(cells));
         kit::w16(record + o::grid_rows, 1);
-        kit::w16(record + gr::r_object_count, static_cast<uint16_t>(props));
-        kit::w32(record + gr::r_objects, kit::alloc(gr::object_size * props, 8));
+        kit::w16(record + game::mem::section_record::object_count, static_cast<uint16_t>(props));
+        kit::w32(record + game::mem::section_record::objects, kit::alloc(game::mem::map_object::size * props, 8));
         const uint32_t list = kit::alloc(2 * props + 2);
         for (uint32_t i = 0; i < props; i++) kit::w16(list + 2 * i, static_cast<uint16_t>(i));
         const uint32_t cell_array = kit::alloc(o::cell_size * cells, 8);
@@ -130,15 +130,15 @@ protected:
         kit::w32(record + o::grid_cells, cell_array);
         return record;
     }
-    static uint32_t prop(uint32_t record, uint32_t i) { return kit::r32(record + gr::r_objects) + gr::object_size * i; }
+    static uint32_t prop(uint32_t record, uint32_t i) { return kit::r32(record + game::mem::section_record::objects) + game::mem::map_object::size * i; }
     // A prop at `at` with its radius, levels and prop flags.
     static uint32_t put_prop(uint32_t record, uint32_t i, std::array<float, 3> at, float radius,
                              std::vector<Level> levels, uint16_t prop_flags = 0) {
         const uint32_t p = prop(record, i);
         objtest::put(p, at);
         kit::wf32(p + dr::prop_radius, radius);
-        kit::w16(p + gr::o_flags, gr::object_active);
-        kit::w16(p + gr::o_kind, gr::kind_prop);
+        kit::w16(p + game::mem::map_object::flags, gr::object_active);
+        kit::w16(p + game::mem::map_object::kind, game::mem::map_object::kind_model);
         for (std::size_t v = 0; v < levels.size(); v++) {
             const uint32_t l = p + dr::o_levels + dr::level_size * static_cast<uint32_t>(v);
             kit::wf32(l + dr::lv_far, levels[v].far);

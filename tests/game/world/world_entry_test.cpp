@@ -180,7 +180,7 @@ TEST_F(EntryTest, ResumingAtRingIndexZeroUsesTheEntryRecordUnsearched) {
     EXPECT_EQ(args_of("InitCameraRig").at(2), p + en::mp_eye);
     EXPECT_EQ(objtest::get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{0.6f, -0.8f}));
     EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
-    EXPECT_EQ(kit::r32(slot(1, 1) + gr::sl_record_id), static_cast<uint32_t>(records_[{6, 7}]));
+    EXPECT_EQ(kit::r32(slot(1, 1) + game::mem::map_section_slot::record_id), static_cast<uint32_t>(records_[{6, 7}]));
 }
 
 TEST_F(EntryTest, ResumingWithARingTakesTheFarthestPointOfTheMap) {
@@ -221,7 +221,7 @@ TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
     EXPECT_EQ(args_of("SetUpSky"), (std::vector<uint32_t>{2, 0, 0}));
     EXPECT_EQ(kit::r16(game::mem::entry_ambient + en::am_current), 0) << "the ambient ids forgotten";
     for (uint32_t w : {game::mem::parts_kinds, game::mem::parts_records_a, game::mem::parts_records_b}) EXPECT_EQ(kit::r32(w), 0u);
-    for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r32(game::mem::section_grid_slots + gr::slot_size * k + gr::sl_item), 0u);
+    for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r32(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::item), 0u);
     // Keeping the ambient sound across the next stay.
     enter(0);
     kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);

@@ -51,8 +51,8 @@ protected:
         kit::w16(map_ + game::objects::grid_rows, 1);
         cell_ = kit::alloc(20);
         kit::w32(map_ + game::objects::grid_cells, cell_);
-        objects_ = kit::alloc(in::object_size * 64);
-        kit::w32(map_ + in::m_objects, objects_);
+        objects_ = kit::alloc(game::mem::map_object::size * 64);
+        kit::w32(map_ + game::mem::section_record::objects, objects_);
         kit::w32(game::mem::current_map, map_);
 
         player_ = kit::alloc(0x110);
@@ -86,17 +86,17 @@ protected:
         kit::wf32(player_ + in::p_position + 4, p.y);
         kit::wf32(player_ + in::p_position + 8, p.z);
     }
-    uint32_t object(uint32_t i) const { return objects_ + in::object_size * i; }
+    uint32_t object(uint32_t i) const { return objects_ + game::mem::map_object::size * i; }
     // Map object i: position, kind, flags and gate value.
     uint32_t put_object(uint32_t i, V3 p, uint16_t kind, uint16_t flags = in::interactive, uint32_t gate = 0) {
         const uint32_t o = object(i);
         kit::wf32(o, p.x);
         kit::wf32(o + 4, p.y);
         kit::wf32(o + 8, p.z);
-        kit::w32(o + in::o_gate, gate);
-        kit::w16(o + in::o_flags, flags);
-        kit::w16(o + in::o_kind, kind);
-        kit::w16(map_ + in::m_object_count, static_cast<uint16_t>(std::max<uint32_t>(kit::r16(map_ + in::m_object_count), i + 1)));
+        kit::w32(o + game::mem::map_object::ready, gate);
+        kit::w16(o + game::mem::map_object::flags, flags);
+        kit::w16(o + game::mem::map_object::kind, kind);
+        kit::w16(map_ + game::mem::section_record::object_count, static_cast<uint16_t>(std::max<uint32_t>(kit::r16(map_ + game::mem::section_record::object_count), i + 1)));
         return o;
     }
     // The player's cell lists these object indexes.
