@@ -94,4 +94,30 @@ inline constexpr uint32_t size = 0xA4;
 inline constexpr uint32_t effect_capacity = 8;
 }  // namespace page_stack
 
+// CombatHudEntry (24 bytes): one combatant of the combat HUD's roster, in the array whose address
+// is in the word mem::hud_entries (the roster's size in mem::hud_roster_size).
+namespace combat_hud_entry {
+inline constexpr uint32_t portrait = 0x00;  // word: the portrait HudImage
+inline constexpr uint32_t overlay = 0x04;   // word: the out overlay HudImage, 0 until marked out
+inline constexpr uint32_t id = 0x08;        // u16: the combatant's game id, 0 for a spare entry
+inline constexpr uint32_t index = 0x0A;     // u8: combatant index in the fight, 255 until it enters
+inline constexpr uint32_t state = 0x0B;     // u8: the entry's state
+inline constexpr uint32_t party = 0x0C;     // word: 1 party side (and spares), 0 foes
+inline constexpr uint32_t slot = 0x10;      // u8: the slot it occupies, 255 none
+inline constexpr uint32_t beaten = 0x14;    // word: non-zero paints the frame gold
+inline constexpr uint32_t size = 24;
+}  // namespace combat_hud_entry
+
+// CombatHudSlot (24 bytes): a frame place of the combat HUD, in the array whose address is in the
+// word mem::hud_slots.
+namespace combat_hud_slot {
+inline constexpr uint32_t frame = 0x00;               // word: the frame HudImage
+inline constexpr uint32_t x = 0x04, y = 0x06;         // s16: the content box a portrait moves to
+inline constexpr uint32_t width = 0x08, height = 0x0A;  // s16: its size
+inline constexpr uint32_t free = 0x0C;                // word: 1 until an entry has moved in
+inline constexpr uint32_t side = 0x10;                // word: 0 party, 1 foe
+inline constexpr uint32_t reserved = 0x14;            // word: 1 for the spare party slots until first use
+inline constexpr uint32_t size = 24;
+}  // namespace combat_hud_slot
+
 }  // namespace game::mem

@@ -72,4 +72,28 @@ inline constexpr uint32_t shadow_dx = 0x14, shadow_dy = 0x16, shadow_offset = 0x
 inline constexpr uint32_t shadow_red = 0x18, shadow_alpha = 0x1B, shadow_on = 0x1C;
 }  // namespace text_data
 
+// HudImage (128 bytes): an ImageWidget of the combat HUD (portraits and frames) with a shown flag.
+namespace hud_image {
+inline constexpr uint32_t shown = 0x7C;  // word: 0 draws nothing
+inline constexpr uint32_t size = 128;
+}  // namespace hud_image
+
+// CombatRadar (132 bytes): the combat HUD's radar widget; its widget x and y are the centre.
+namespace combat_radar {
+inline constexpr uint32_t background = 0x7C;  // word: the background ImageWidget, a child of the radar
+inline constexpr uint32_t pulse = 0x80;       // s16: pulse value, -150 to 0
+inline constexpr uint32_t step = 0x82;        // s8: pulse step, -4 or +4
+inline constexpr uint32_t size = 132;
+}  // namespace combat_radar
+
+// CombatPanel (168 bytes, its address in the word mem::hud_panel): the fight's message panel, a
+// text panel with the speaker's portrait.
+namespace combat_panel {
+inline constexpr uint32_t portrait = 0x98;  // word: the portrait ImageWidget
+inline constexpr uint32_t frame = 0x9C;     // word: the frame ImageWidget
+inline constexpr uint32_t picture = 0xA0;   // word: picture id shown in the portrait, 0 none
+inline constexpr uint32_t lock = 0xA4;      // word: 1 keeps the portrait and text unchanged
+inline constexpr uint32_t size = 168;
+}  // namespace combat_panel
+
 }  // namespace game::mem
