@@ -10,6 +10,7 @@ namespace game::mem {
 namespace widget {
 inline constexpr uint32_t open_callback = 0x00, close_callback = 0x04;
 inline constexpr uint32_t first_button_callback = 0x08;  // 14 words, Up .. C-right
+inline constexpr uint32_t a_callback = 0x18;             // the A button's of those words
 inline constexpr uint32_t class_data = 0x40, parent = 0x44, previous = 0x48, next = 0x4C;
 inline constexpr uint32_t first_child = 0x50, last_child = 0x54;
 inline constexpr uint32_t red = 0x58, green = 0x59, blue = 0x5A, alpha = 0x5B;
@@ -95,5 +96,14 @@ inline constexpr uint32_t picture = 0xA0;   // word: picture id shown in the por
 inline constexpr uint32_t lock = 0xA4;      // word: 1 keeps the portrait and text unchanged
 inline constexpr uint32_t size = 168;
 }  // namespace combat_panel
+
+// The party menu's pop-up windows (WidgetGroups of 132 bytes, the party menu 136, appended to the
+// main window list): the member they are for, their list and their title.
+namespace party_menu_window {
+inline constexpr uint32_t member = 0x7C;       // s32: the party member index
+inline constexpr uint32_t member_byte = 0x7F;  // u8: its low byte
+inline constexpr uint32_t list = 0x80;         // word: the list widget, 0 after release
+inline constexpr uint32_t title = 0x84;        // word: the title label (party menu only), 0 after release
+}  // namespace party_menu_window
 
 }  // namespace game::mem
