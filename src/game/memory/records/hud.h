@@ -120,4 +120,35 @@ inline constexpr uint32_t reserved = 0x14;            // word: 1 for the spare p
 inline constexpr uint32_t size = 24;
 }  // namespace combat_hud_slot
 
+// SkyBody (20 bytes): the sun, the moon or a star, in the table at mem::hud_sky_bodies (game
+// data), ended by a record of kind 3.
+namespace sky_body {
+inline constexpr uint32_t kind = 0x00;                        // u8: 0 sun, 1 moon, 2 star, 3 end
+inline constexpr uint32_t scale = 0x04;                       // f32: picture scale
+inline constexpr uint32_t angle = 0x08;                       // f32: angle along the sky
+inline constexpr uint32_t tilt = 0x0C;                        // f32: tilt across the sky
+inline constexpr uint32_t red = 0x10, green = 0x11, blue = 0x12;  // u8: its colour
+inline constexpr uint32_t alpha = 0x13;                       // u8: greatest alpha
+inline constexpr uint32_t size = 20;
+}  // namespace sky_body
+
+// CompassRecord (24 bytes, its address in the word mem::hud_compass_record): the compass's
+// pictures. The word at +0x04 is neither loaded nor released.
+namespace compass_record {
+inline constexpr uint32_t frame = 0x00;    // word: the frame picture
+inline constexpr uint32_t letters = 0x08;  // 4 words: the direction letters' pictures
+inline constexpr uint32_t size = 24;
+}  // namespace compass_record
+
+// AreaTable entry (12 bytes): one section of a world area, in the area tables mem::area0_sections
+// to mem::area16_sections; a table ends with an entry whose row and column are both 0.
+namespace area_table_entry {
+inline constexpr uint32_t row = 0x00, column = 0x02;  // u16
+inline constexpr uint32_t value_a = 0x04;             // u16
+inline constexpr uint32_t value_c = 0x06;             // u16
+inline constexpr uint32_t value_b = 0x08;             // u16
+inline constexpr uint32_t kind = 0x0A;                // u16: section kind (its low byte also read alone)
+inline constexpr uint32_t size = 12;
+}  // namespace area_table_entry
+
 }  // namespace game::mem
