@@ -19,7 +19,8 @@ inline constexpr uint32_t hide_markers = 0x28;  // u8: 1 hides the dial markers
 inline constexpr uint32_t hide_moon = 0x29;     // u8: 1 hides the moon-phase icon
 }  // namespace hud_object
 
-// MapView (176 bytes, one record at mem::map_screen): the HUD's map of the area in play.
+// MapView (176 bytes, one record at mem::map_screen): the HUD's map of the area in play, the
+// minimap drawn in place of the compass.
 namespace map_view {
 inline constexpr uint32_t size = 0xB0;
 inline constexpr uint32_t shown = 0x00;        // word: 1 while a map is set up
@@ -36,7 +37,12 @@ inline constexpr uint32_t widgets_end = 0x3C;  // the end of the widget words
 inline constexpr uint32_t page = 0x3C;         // u16: the page of the area map shown
 inline constexpr uint32_t data = 0x40;         // word: the area's map data (entry array), or 0
 inline constexpr uint32_t variant = 0x44;      // word: key of the picture variant in use, or 0
-inline constexpr uint32_t section = 0x60;      // 2 x u16: the party's section (row, column)
+inline constexpr uint32_t scroll = 0x48;          // f32 x, y: the scroll of the icons
+inline constexpr uint32_t scroll_target = 0x50;   // f32 x, y: its target
+inline constexpr uint32_t scroll_step = 0x58;     // f32 x, y: its step a frame
+inline constexpr uint32_t section = 0x60;         // u16: the party's section row (read with the column as one word)
+inline constexpr uint32_t section_column = 0x62;  // u16: the party's section column
+inline constexpr uint32_t entry_x = 0x64, entry_y = 0x68;  // f32: the current entry's place on the map
 // Five eased values of three f32 each {current, target, step}.
 inline constexpr uint32_t scale = 0x6C, left = 0x78, top = 0x84, right = 0x90, bottom = 0x9C;
 inline constexpr uint32_t anchor_x = 0xA8, anchor_y = 0xAA;  // s16: the style's anchor
@@ -46,9 +52,11 @@ inline constexpr uint32_t width = 0xAC, height = 0xAE;       // u16: the style's
 // MapViewEntry (14 bytes): one element of an area's map data.
 namespace map_view_entry {
 inline constexpr uint32_t size = 14;
-inline constexpr uint32_t page = 0x04;     // u16: the page of the area map; 0 ends the array
-inline constexpr uint32_t found = 0x06;    // u16: found flag, 0 or 1
-inline constexpr uint32_t picture = 0x08;  // u16: picture id; 0 ends the array for the icons
+inline constexpr uint32_t section = 0x00, section_column = 0x02;  // u16: the section it stands for (row, column)
+inline constexpr uint32_t page = 0x04;         // u16: the page of the area map; 0 ends the array
+inline constexpr uint32_t found = 0x06;        // u16: found flag, 0 or 1
+inline constexpr uint32_t picture = 0x08;      // u16: picture id; 0 ends the array for the icons
+inline constexpr uint32_t x = 0x0A, y = 0x0C;  // u16: its place on the map picture
 }  // namespace map_view_entry
 
 // Name entry: the 128-byte window and its 20-byte data record.
