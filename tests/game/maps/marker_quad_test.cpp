@@ -109,7 +109,9 @@ TEST_F(MarkerQuadTest, SixCommandsPerFrameIndexOnTheirOwnMatricesAndVertices) {
             EXPECT_EQ(v[k].args[6] & 0xFFFF, st[k][1]);
             for (uint32_t c = 0; c < 4; c++) EXPECT_EQ(v[k].args[7 + c] & 0xFF, (10 * (4 * k + c) + 5) / 2);
         }
-        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r32(kQuad + mq::position + 4 * i), kit::r32(kArgs + 4 * i));
+        // The last position, direction and size drawn are kept at +0x218, +0x224 and +0x230: the
+        // actors' shadows hand these very fields back as the next frame's arguments.
+        for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(kit::r32(kQuad + 0x218 + 4 * i), kit::r32(kArgs + 4 * i)) << i;
         EXPECT_EQ(kit::rf32(kQuad + mq::quad_size + 4), 6.0f);
     }
 }
