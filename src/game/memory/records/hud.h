@@ -1,7 +1,9 @@
 #pragma once
-// Record layouts of the HUD: the HUD object, the map view and its entries; and of the HUD's
-// windows: name entry, details window, list panel, entry list, page stack. Field offsets and
-// sizes, with the game data that belongs to each record (pictures, sounds, its button callbacks).
+// Record layouts of the HUD: the HUD object, the map view and its entries; of the HUD's
+// windows: name entry, details window, list panel, entry list, page stack; of the combat HUD's
+// roster entries and frame slots; and of the sky bodies, the compass record and the area
+// tables' entries. Field offsets and sizes, with the game data that belongs to each record
+// (pictures, sounds, its button callbacks).
 #include <cstdint>
 #include "memory/functions.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // Record layouts of the widget records: Widget, Font and FontSheet, the list, grid, scroll pane
-// and text data. Field offsets and sizes, with the game data that belongs to each record
-// (pictures, sounds, its button callbacks).
+// and text data, and of the widget classes built on them: the combat HUD's HudImage, radar and
+// message panel, the party menu's windows. Field offsets and sizes, with the game data that
+// belongs to each record (pictures, sounds, its button callbacks).
 #include <cstdint>
 
 namespace game::mem {
