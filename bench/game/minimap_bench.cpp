@@ -26,7 +26,7 @@
 
 namespace {
 
-namespace mp = game::maps;
+namespace mv = game::mem::map_view;
 using benchdoubles::a0_of;
 using benchdoubles::give;
 
@@ -106,25 +106,25 @@ Minimap& minimap() {
         for (uint32_t k = 0; k < 14; k++) kit::w8(kTable + 14 * kMarkers + k, 0);
         const uint32_t mm = game::mem::map_screen;
         for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(mm + i, 0);
-        kit::w32(mm + mp::mm_exists, 1);
-        kit::w32(mm + mp::mm_table, kTable);
-        kit::w8(mm + mp::mm_mode, 1);
-        kit::w16(mm + mp::mm_window_x, 177);
-        kit::w16(mm + mp::mm_window_y, 52);
-        kit::w16(mm + mp::mm_window_w, 120);
-        kit::w16(mm + mp::mm_window_h, 120);
-        for (uint32_t w : {mp::mm_background, mp::mm_frame}) {
+        kit::w32(mm + mv::shown, 1);
+        kit::w32(mm + mv::data, kTable);
+        kit::w8(mm + mv::style, 1);
+        kit::w16(mm + mv::anchor_x, 177);
+        kit::w16(mm + mv::anchor_y, 52);
+        kit::w16(mm + mv::width, 120);
+        kit::w16(mm + mv::height, 120);
+        for (uint32_t w : {mv::frame, mv::map}) {
             const uint32_t widget = game::abi::call(game::operator_new, rdram, ctx, 0x7C);
             game::abi::call(picture, rdram, ctx);
             kit::w32(mm + w, game::abi::call(game::ImageWidgetInit, rdram, ctx, widget, game::abi::v0(ctx)));
         }
         game::abi::call(game::func_8004AF0C, rdram, ctx, mm, 1, 1);
         // Edges and margin still gliding, far from their targets; the scroll settled.
-        set(mp::mm_left, 0.0f, -1e9f, -0.001f);
-        set(mp::mm_top, 0.0f, -1e9f, -0.001f);
-        set(mp::mm_right, 320.0f, 1e9f, 0.001f);
-        set(mp::mm_bottom, 240.0f, 1e9f, 0.001f);
-        set(mp::mm_margin, 1.0f, 1e9f, 0.0f);
+        set(mv::left, 0.0f, -1e9f, -0.001f);
+        set(mv::top, 0.0f, -1e9f, -0.001f);
+        set(mv::right, 320.0f, 1e9f, 0.001f);
+        set(mv::bottom, 240.0f, 1e9f, 0.001f);
+        set(mv::scale, 1.0f, 1e9f, 0.0f);
         {
             kit::Doubles recording;
             recording.at(kBeginImage, record_begin);

@@ -65,21 +65,21 @@ void add_curve(uint8_t* rdram, recomp_context* ctx, GameFunction init, uint32_t 
 
 // The four moves that take a widget to a slot's content box.
 void glide(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t slot) {
-    add_ramp(rdram, ctx, mem::class_short_ramp, w + w_x, ld(rdram, mem::hud_move_duration),
-             static_cast<float>(mem_s16(rdram, w + w_x)), static_cast<float>(mem_s16(rdram, slot + hs_x)));
-    add_curve(rdram, ctx, InitTimedEffectA, w + w_y, slot + hs_y, mem::hud_curve_move);
-    add_curve(rdram, ctx, func_800CC9D0, w + w_width, slot + hs_w, mem::timing);
-    add_curve(rdram, ctx, func_800CC9D0, w + w_height, slot + hs_h, mem::timing);
+    add_ramp(rdram, ctx, mem::class_short_ramp, w + mem::widget::x, ld(rdram, mem::hud_move_duration),
+             static_cast<float>(mem_s16(rdram, w + mem::widget::x)), static_cast<float>(mem_s16(rdram, slot + mem::combat_hud_slot::x)));
+    add_curve(rdram, ctx, InitTimedEffectA, w + mem::widget::y, slot + mem::combat_hud_slot::y, mem::hud_curve_move);
+    add_curve(rdram, ctx, func_800CC9D0, w + mem::widget::width, slot + mem::combat_hud_slot::width, mem::timing);
+    add_curve(rdram, ctx, func_800CC9D0, w + mem::widget::height, slot + mem::combat_hud_slot::height, mem::timing);
 }
 
 // Whether a widget already has a slot's content box.
 bool in_box(uint8_t* rdram, uint32_t w, uint32_t slot) {
-    return mem_s16(rdram, w + w_x) == mem_s16(rdram, slot + hs_x) && mem_s16(rdram, w + w_y) == mem_s16(rdram, slot + hs_y) &&
-           mem_u16(rdram, w + w_width) == mem_u16(rdram, slot + hs_w) &&
-           mem_u16(rdram, w + w_height) == mem_u16(rdram, slot + hs_h);
+    return mem_s16(rdram, w + mem::widget::x) == mem_s16(rdram, slot + mem::combat_hud_slot::x) && mem_s16(rdram, w + mem::widget::y) == mem_s16(rdram, slot + mem::combat_hud_slot::y) &&
+           mem_u16(rdram, w + mem::widget::width) == mem_u16(rdram, slot + mem::combat_hud_slot::width) &&
+           mem_u16(rdram, w + mem::widget::height) == mem_u16(rdram, slot + mem::combat_hud_slot::height);
 }
 
-uint8_t state_of(uint8_t* rdram, uint32_t e) { return mem_u8(rdram, e + he_state); }
+uint8_t state_of(uint8_t* rdram, uint32_t e) { return mem_u8(rdram, e + mem::combat_hud_entry::state); }
 
 // The first entry for which `pick` holds, 0 when none.
 template <typename Pick>
@@ -100,10 +100,10 @@ void move_to(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t entry) {
 GAME_FUNC(HudImageCreate) {
     const uint32_t parent = abi::a0(ctx), picture = abi::a1(ctx), x = abi::a2(ctx), y = abi::a3(ctx);
     const uint32_t shown = abi::arg(rdram, ctx, 4);
-    const uint32_t w = abi::call(operator_new, rdram, ctx, image_size);
+    const uint32_t w = abi::call(operator_new, rdram, ctx, mem::hud_image::size);
     abi::call(ImageWidgetInit, rdram, ctx, w, picture);
     mem_u32(rdram, w + mem::widget::vtable) = mem::hud_image_vtable;
-    mem_u32(rdram, w + hi_shown) = shown;
+    mem_u32(rdram, w + mem::hud_image::shown) = shown;
     abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
     if (parent != 0) widgets::call_virtual(rdram, ctx, parent, widgets::slot_add_child, w);
     abi::ret(ctx, w);
@@ -113,11 +113,11 @@ GAME_FUNC(CombatHudInitEntry) {
     const uint32_t entry = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, party = abi::a3(ctx);
     const uint32_t picture = id != 0 ? roster_picture(rdram, ctx, id) : 0;
     const uint32_t portrait = call_game(rdram, ctx, HudImageCreate, {mem_u32(rdram, mem::field_busy_extra), picture, 160, 120, 1});
-    mem_u32(rdram, entry + he_party) = party;
-    mem_u32(rdram, entry + he_portrait) = portrait;
-    mem_u16(rdram, entry + he_id) = static_cast<uint16_t>(id);
-    mem_u8(rdram, entry + he_index) = not_entered;
-    mem_u8(rdram, entry + he_slot) = no_slot;
+    mem_u32(rdram, entry + mem::combat_hud_entry::party) = party;
+    mem_u32(rdram, entry + mem::combat_hud_entry::portrait) = portrait;
+    mem_u16(rdram, entry + mem::combat_hud_entry::id) = static_cast<uint16_t>(id);
+    mem_u8(rdram, entry + mem::combat_hud_entry::index) = not_entered;
+    mem_u8(rdram, entry + mem::combat_hud_entry::slot) = no_slot;
     abi::ret(ctx, 0);
 }
 
@@ -131,15 +131,15 @@ GAME_FUNC(CombatHudInitSlot) {
     const int32_t extra = static_cast<int16_t>(abi::arg(rdram, ctx, 9));
     const uint32_t shown = abi::arg(rdram, ctx, 10);
     const uint32_t slot = slot_at(rdram, k);
-    mem_u32(rdram, slot + hs_free) = 1;
-    mem_s16(rdram, slot + hs_x) = static_cast<int16_t>(x + inset + extra);
-    mem_s16(rdram, slot + hs_y) = static_cast<int16_t>(y + inset);
-    mem_u16(rdram, slot + hs_w) = static_cast<uint16_t>(width);
-    mem_u16(rdram, slot + hs_h) = static_cast<uint16_t>(height);
-    mem_u32(rdram, slot + hs_side) = side;
-    mem_u32(rdram, slot + hs_reserved) = 0;
+    mem_u32(rdram, slot + mem::combat_hud_slot::free) = 1;
+    mem_s16(rdram, slot + mem::combat_hud_slot::x) = static_cast<int16_t>(x + inset + extra);
+    mem_s16(rdram, slot + mem::combat_hud_slot::y) = static_cast<int16_t>(y + inset);
+    mem_u16(rdram, slot + mem::combat_hud_slot::width) = static_cast<uint16_t>(width);
+    mem_u16(rdram, slot + mem::combat_hud_slot::height) = static_cast<uint16_t>(height);
+    mem_u32(rdram, slot + mem::combat_hud_slot::side) = side;
+    mem_u32(rdram, slot + mem::combat_hud_slot::reserved) = 0;
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    mem_u32(rdram, slot + hs_frame) = call_game(rdram, ctx, HudImageCreate,
+    mem_u32(rdram, slot + mem::combat_hud_slot::frame) = call_game(rdram, ctx, HudImageCreate,
                                                 {parent, image, static_cast<uint32_t>(x), static_cast<uint32_t>(y), shown});
     abi::ret(ctx, 0);
 }
@@ -147,8 +147,8 @@ GAME_FUNC(CombatHudInitSlot) {
 GAME_FUNC(CombatHudMakeSlots) {
     const uint32_t parent = abi::a0(ctx), foes = abi::a1(ctx) & 0xFFu, members = abi::a2(ctx) & 0xFFu;
     const uint32_t n = (members + 2 + foes) & 0xFFu;
-    const uint32_t array = call_game(rdram, ctx, HeapAlloc, {n * slot_size, 0, 0});
-    abi::call(memset, rdram, ctx, array, 0, n * slot_size);
+    const uint32_t array = call_game(rdram, ctx, HeapAlloc, {n * mem::combat_hud_slot::size, 0, 0});
+    abi::call(memset, rdram, ctx, array, 0, n * mem::combat_hud_slot::size);
     mem_u32(rdram, mem::hud_slots) = array;
     uint32_t k = 0;
     int32_t y = 18;
@@ -161,7 +161,7 @@ GAME_FUNC(CombatHudMakeSlots) {
     for (uint32_t i = 0; i < members; i++, y += 28) make(270, y, 2, picture_big_frame, 23, 23, side_party, 2, 1);
     for (uint32_t i = 0; i < 2; i++, y += 28) {
         make(270, y, 2, picture_big_frame, 23, 23, side_party, 2, 0);
-        mem_u32(rdram, slot_at(rdram, k - 1) + hs_reserved) = 1;
+        mem_u32(rdram, slot_at(rdram, k - 1) + mem::combat_hud_slot::reserved) = 1;
     }
     y = 18;
     const uint32_t big = foes < 4 ? foes : 4;
@@ -178,8 +178,8 @@ GAME_FUNC(CombatHudFreeSlot) {
     const uint32_t side = abi::a0(ctx);
     for (uint32_t i = 0; i < count(rdram); i++) {
         const uint32_t s = slot_at(rdram, i);
-        if (mem_u32(rdram, s + hs_side) == side && mem_u32(rdram, s + hs_free) != 0 &&
-            mem_u32(rdram, s + hs_reserved) == 0)
+        if (mem_u32(rdram, s + mem::combat_hud_slot::side) == side && mem_u32(rdram, s + mem::combat_hud_slot::free) != 0 &&
+            mem_u32(rdram, s + mem::combat_hud_slot::reserved) == 0)
             return abi::ret(ctx, i);
     }
     abi::ret(ctx, no_slot);
@@ -190,12 +190,12 @@ GAME_FUNC(CombatHudMoveToSlot) {
     // A slot index outside the roster names no slot: nothing moves.
     if (s >= count(rdram)) return abi::ret(ctx, 0);
     const uint32_t slot = slot_at(rdram, s);
-    mem_u32(rdram, slot + hs_free) = 0;
-    mem_u8(rdram, entry + he_slot) = static_cast<uint8_t>(s);
-    const uint32_t frame = mem_u32(rdram, slot + hs_frame);
-    if (frame != 0) mem_u32(rdram, frame + hi_shown) = 1;
-    mem_u32(rdram, slot + hs_reserved) = 0;
-    for (uint32_t field : {he_portrait, he_overlay}) {
+    mem_u32(rdram, slot + mem::combat_hud_slot::free) = 0;
+    mem_u8(rdram, entry + mem::combat_hud_entry::slot) = static_cast<uint8_t>(s);
+    const uint32_t frame = mem_u32(rdram, slot + mem::combat_hud_slot::frame);
+    if (frame != 0) mem_u32(rdram, frame + mem::hud_image::shown) = 1;
+    mem_u32(rdram, slot + mem::combat_hud_slot::reserved) = 0;
+    for (uint32_t field : {mem::combat_hud_entry::portrait, mem::combat_hud_entry::overlay}) {
         const uint32_t w = mem_u32(rdram, entry + field);
         if (w != 0) glide(rdram, ctx, w, slot);
     }
@@ -205,11 +205,11 @@ GAME_FUNC(CombatHudMoveToSlot) {
 GAME_FUNC(CombatHudPlaceEntries) {
     for (uint32_t i = 0; i < count(rdram); i++) {
         const uint32_t e = entry_at(rdram, i);
-        if (mem_u8(rdram, e + he_slot) != no_slot || state_of(rdram, e) == st_spare) continue;
-        const uint32_t s = abi::call(CombatHudFreeSlot, rdram, ctx, mem_u32(rdram, e + he_party) ^ 1u);
+        if (mem_u8(rdram, e + mem::combat_hud_entry::slot) != no_slot || state_of(rdram, e) == st_spare) continue;
+        const uint32_t s = abi::call(CombatHudFreeSlot, rdram, ctx, mem_u32(rdram, e + mem::combat_hud_entry::party) ^ 1u);
         // No frame left on its side: the entry stays where it is, unplaced.
         if (s == no_slot) continue;
-        mem_u8(rdram, e + he_slot) = static_cast<uint8_t>(s);
+        mem_u8(rdram, e + mem::combat_hud_entry::slot) = static_cast<uint8_t>(s);
         move_to(rdram, ctx, s, e);
     }
     abi::ret(ctx, 0);
@@ -221,25 +221,25 @@ GAME_FUNC(CombatHudEnter) {
     const uint8_t state = foe ? st_foe : st_party;
     if (count(rdram) == 0) return abi::ret(ctx, 0);
     uint32_t entry = find_entry(rdram, [&](uint32_t e) {
-        return state_of(rdram, e) == st_waiting && mem_u16(rdram, e + he_id) == id;
+        return state_of(rdram, e) == st_waiting && mem_u16(rdram, e + mem::combat_hud_entry::id) == id;
     });
     if (entry == 0) {
         // A combatant that was not listed takes a spare entry, or the last one.
         entry = find_entry(rdram, [&](uint32_t e) { return state_of(rdram, e) == st_spare; });
         if (entry == 0) entry = entry_at(rdram, count(rdram) - 1);
-        const uint32_t portrait = mem_u32(rdram, entry + he_portrait);
+        const uint32_t portrait = mem_u32(rdram, entry + mem::combat_hud_entry::portrait);
         const uint32_t picture = roster_picture(rdram, ctx, id);
-        if (portrait != 0) mem_u32(rdram, portrait + w_picture) = picture;
-        mem_u8(rdram, entry + he_state) = state;
-        mem_u8(rdram, entry + he_index) = static_cast<uint8_t>(index);
+        if (portrait != 0) mem_u32(rdram, portrait + mem::widget::image) = picture;
+        mem_u8(rdram, entry + mem::combat_hud_entry::state) = state;
+        mem_u8(rdram, entry + mem::combat_hud_entry::index) = static_cast<uint8_t>(index);
         for (uint32_t i = 0; i < count(rdram); i++) {
-            if (mem_u32(rdram, slot_at(rdram, i) + hs_reserved) == 0) continue;
+            if (mem_u32(rdram, slot_at(rdram, i) + mem::combat_hud_slot::reserved) == 0) continue;
             move_to(rdram, ctx, i, entry);
             return abi::ret(ctx, 0);
         }
     }
-    mem_u8(rdram, entry + he_state) = state;
-    mem_u8(rdram, entry + he_index) = static_cast<uint8_t>(index);
+    mem_u8(rdram, entry + mem::combat_hud_entry::state) = state;
+    mem_u8(rdram, entry + mem::combat_hud_entry::index) = static_cast<uint8_t>(index);
     const uint32_t s = abi::call(CombatHudFreeSlot, rdram, ctx, foe ? side_foe : side_party);
     if (s != no_slot) {
         move_to(rdram, ctx, s, entry);
@@ -249,8 +249,8 @@ GAME_FUNC(CombatHudEnter) {
     if (!foe) return abi::ret(ctx, 0);
     const uint32_t out = find_entry(rdram, [&](uint32_t e) { return state_of(rdram, e) == st_foe_out; });
     if (out == 0) return abi::ret(ctx, 0);
-    mem_u8(rdram, out + he_state) = st_out;
-    const uint32_t mine = mem_u8(rdram, entry + he_slot), theirs = mem_u8(rdram, out + he_slot);
+    mem_u8(rdram, out + mem::combat_hud_entry::state) = st_out;
+    const uint32_t mine = mem_u8(rdram, entry + mem::combat_hud_entry::slot), theirs = mem_u8(rdram, out + mem::combat_hud_entry::slot);
     if (mine != no_slot) move_to(rdram, ctx, mine, out);
     move_to(rdram, ctx, theirs, entry);
     abi::ret(ctx, 0);
@@ -259,16 +259,16 @@ GAME_FUNC(CombatHudEnter) {
 GAME_FUNC(CombatHudSetOut) {
     const uint32_t index = abi::a1(ctx) & 0xFFu, picture = abi::a2(ctx), beaten = abi::a3(ctx);
     const uint32_t entry = find_entry(rdram, [&](uint32_t e) {
-        return mem_u8(rdram, e + he_index) == index && on_field(state_of(rdram, e));
+        return mem_u8(rdram, e + mem::combat_hud_entry::index) == index && on_field(state_of(rdram, e));
     });
     // No combatant with that index on the field: nothing to mark.
     if (entry == 0) return abi::ret(ctx, 0);
     abi::call(CombatHudShowOut, rdram, ctx, entry, picture);
     if (state_of(rdram, entry) == st_foe) {
-        mem_u8(rdram, entry + he_state) = st_foe_out;
-        mem_u32(rdram, entry + he_beaten) = beaten;
+        mem_u8(rdram, entry + mem::combat_hud_entry::state) = st_foe_out;
+        mem_u32(rdram, entry + mem::combat_hud_entry::beaten) = beaten;
     } else {
-        mem_u8(rdram, entry + he_state) = st_out;
+        mem_u8(rdram, entry + mem::combat_hud_entry::state) = st_out;
     }
     abi::ret(ctx, 0);
 }
@@ -284,31 +284,31 @@ GAME_FUNC(CombatHudBeaten) {
 GAME_FUNC(CombatHudSkip) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu;
     const uint32_t entry = find_entry(rdram, [&](uint32_t e) {
-        return state_of(rdram, e) == st_waiting && mem_u16(rdram, e + he_id) == id;
+        return state_of(rdram, e) == st_waiting && mem_u16(rdram, e + mem::combat_hud_entry::id) == id;
     });
     if (entry == 0) return abi::ret(ctx, 0);
-    mem_u8(rdram, entry + he_state) = st_out;
-    mem_u32(rdram, entry + he_beaten) = 1;
+    mem_u8(rdram, entry + mem::combat_hud_entry::state) = st_out;
+    mem_u32(rdram, entry + mem::combat_hud_entry::beaten) = 1;
     abi::call(CombatHudShowOut, rdram, ctx, entry, picture_out);
 }
 
 GAME_FUNC(CombatHudShowOut) {
     const uint32_t entry = abi::a0(ctx), picture = abi::a1(ctx);
-    const uint32_t p = mem_u32(rdram, entry + he_portrait);
+    const uint32_t p = mem_u32(rdram, entry + mem::combat_hud_entry::portrait);
     if (p == 0) return abi::ret(ctx, 0);
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
     const uint32_t overlay =
         call_game(rdram, ctx, HudImageCreate,
-                  {p, image, sext(mem_s16(rdram, p + w_x)), sext(mem_s16(rdram, p + w_y)), 1});
-    mem_u32(rdram, entry + he_overlay) = overlay;
+                  {p, image, sext(mem_s16(rdram, p + mem::widget::x)), sext(mem_s16(rdram, p + mem::widget::y)), 1});
+    mem_u32(rdram, entry + mem::combat_hud_entry::overlay) = overlay;
     abi::call(WidgetSetWidth, rdram, ctx, overlay, widgets::call_virtual(rdram, ctx, p, widgets::slot_get_width));
     abi::call(WidgetSetHeight, rdram, ctx, overlay, widgets::call_virtual(rdram, ctx, p, widgets::slot_get_height));
-    mem_u8(rdram, overlay + w_alpha) = 0;
-    add_ramp(rdram, ctx, mem::class_byte_ramp, overlay + w_alpha, ld(rdram, mem::hud_fade_duration), 0.0f,
+    mem_u8(rdram, overlay + mem::widget::alpha) = 0;
+    add_ramp(rdram, ctx, mem::class_byte_ramp, overlay + mem::widget::alpha, ld(rdram, mem::hud_fade_duration), 0.0f,
              ld(rdram, mem::hud_fade_end));
     // A portrait still on its way to its frame would leave the overlay behind where the
     // portrait was: the overlay goes to the frame too.
-    const uint32_t s = mem_u8(rdram, entry + he_slot);
+    const uint32_t s = mem_u8(rdram, entry + mem::combat_hud_entry::slot);
     if (s < count(rdram) && !in_box(rdram, overlay, slot_at(rdram, s))) glide(rdram, ctx, overlay, slot_at(rdram, s));
     abi::ret(ctx, 0);
 }
@@ -318,7 +318,7 @@ GAME_FUNC(HudImageDestroy) { abi::call(ImageWidgetDestroy, rdram, ctx, abi::a0(c
 GAME_FUNC(HudImageRender) {
     const uint32_t self = abi::a0(ctx), left = abi::a2(ctx), top = abi::a3(ctx);
     uint32_t gfx = hooks::combat_screens::morva_frame_edges_begin(rdram, ctx, self, abi::a1(ctx));
-    if (mem_u32(rdram, self + hi_shown) != 0) {
+    if (mem_u32(rdram, self + mem::hud_image::shown) != 0) {
         // The image render reads the right and bottom edges from this call's own stack words.
         recomp::set_gpr32(ctx, reg::a0, self);
         recomp::set_gpr32(ctx, reg::a1, gfx);

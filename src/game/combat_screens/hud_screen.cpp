@@ -25,7 +25,7 @@ constexpr uint32_t group_size = 124, effect_list_size = 16, image_mode = 6, bar_
 
 void set_frame_colour(uint8_t* rdram, recomp_context* ctx, uint32_t slot_index, uint8_t r, uint8_t g, uint8_t b,
                       uint8_t a) {
-    const uint32_t frame = mem_u32(rdram, slot_at(rdram, slot_index) + hs_frame);
+    const uint32_t frame = mem_u32(rdram, slot_at(rdram, slot_index) + mem::combat_hud_slot::frame);
     if (frame == 0) return;
     const widgets::Bound f = widgets::virtual_slot(rdram, frame, widgets::slot_set_colour);
     call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
@@ -42,21 +42,21 @@ GAME_FUNC(CombatHudOpen) {
     const uint32_t g = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, group_size));
     mem_u32(rdram, mem::field_busy_extra) = g;
     abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), g);
-    const uint32_t radar = abi::call(CombatRadarInit, rdram, ctx, abi::call(operator_new, rdram, ctx, radar_size));
+    const uint32_t radar = abi::call(CombatRadarInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::combat_radar::size));
     widgets::call_virtual(rdram, ctx, g, widgets::slot_add_child, radar);
 
     const uint32_t the_party = mem_u32(rdram, mem::party_record);
-    const uint32_t members = the_party != 0 ? mem_u8(rdram, the_party + party_count) : 0;
-    const uint32_t state = record(rdram), ids = state != 0 ? mem_u32(rdram, state + foe_ids) : 0;
+    const uint32_t members = the_party != 0 ? mem_u8(rdram, the_party + mem::party::member_count) : 0;
+    const uint32_t state = record(rdram), ids = state != 0 ? mem_u32(rdram, state + mem::combat_state::encounter) : 0;
     uint32_t size = members + 2, foes = 0;
     for (uint32_t i = 0; ids != 0 && i < foe_id_count; i++)
         if (mem_s16(rdram, ids + 2 * i) != 0) size++, foes++;
     size &= 0xFFu;
     mem_u8(rdram, mem::hud_roster_size) = static_cast<uint8_t>(size);
-    const uint32_t array = call_game(rdram, ctx, HeapAlloc, {size * entry_size, 0, 0});
+    const uint32_t array = call_game(rdram, ctx, HeapAlloc, {size * mem::combat_hud_entry::size, 0, 0});
     mem_u32(rdram, mem::hud_entries) = array;
     abi::call(CombatHudMakeSlots, rdram, ctx, g, foes, members);
-    abi::call(memset, rdram, ctx, array, 0, size * entry_size);
+    abi::call(memset, rdram, ctx, array, 0, size * mem::combat_hud_entry::size);
 
     // Entries are filled in roster order; a party that lists more members than it counts
     // stops at the end of the roster.
@@ -74,7 +74,7 @@ GAME_FUNC(CombatHudOpen) {
     }
     for (uint32_t i = 0; i < 2; i++) {
         const uint32_t e = fill(0, 1);
-        if (e != 0) mem_u8(rdram, e + he_state) = st_spare;
+        if (e != 0) mem_u8(rdram, e + mem::combat_hud_entry::state) = st_spare;
     }
     for (uint32_t i = 0; ids != 0 && i < foe_id_count; i++) {
         const uint16_t id = mem_u16(rdram, ids + 2 * i);
@@ -95,7 +95,7 @@ GAME_FUNC(CombatHudClose) {
     }
     abi::call(CombatPanelClose, rdram, ctx);
     if (mem_u32(rdram, mem::hud_entries) != 0)
-        for (uint32_t i = 0; i < count(rdram); i++) at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, entry_at(rdram, i) + he_portrait)});
+        for (uint32_t i = 0; i < count(rdram); i++) at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, entry_at(rdram, i) + mem::combat_hud_entry::portrait)});
     for (uint32_t array : {mem::hud_entries, mem::hud_slots}) {
         if (mem_u32(rdram, array) == 0) continue;
         call_game(rdram, ctx, HeapFree, {mem_u32(rdram, array), 0, 0});
@@ -150,8 +150,8 @@ GAME_FUNC(CombatHudClearFrames) {
 GAME_FUNC(CombatHudMarkBeaten) {
     for (uint32_t i = 0; i < count(rdram); i++) {
         const uint32_t e = entry_at(rdram, i);
-        const uint8_t s = mem_u8(rdram, e + he_slot);
-        if (mem_u32(rdram, e + he_beaten) != 0 && s != no_slot && s < count(rdram))
+        const uint8_t s = mem_u8(rdram, e + mem::combat_hud_entry::slot);
+        if (mem_u32(rdram, e + mem::combat_hud_entry::beaten) != 0 && s != no_slot && s < count(rdram))
             set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
     }
 }
@@ -162,9 +162,9 @@ GAME_FUNC(CombatHudTintFrames) {
     const uint8_t m = mode(rdram);
     for (uint32_t n = 0; n < count(rdram); n++) {
         const uint32_t e = entry_at(rdram, n);
-        const uint8_t s = mem_u8(rdram, e + he_slot);
-        if (!on_field(mem_u8(rdram, e + he_state)) || s == no_slot || s >= count(rdram)) continue;
-        const uint32_t i = mem_u8(rdram, e + he_index), c = combatant_at(rdram, state, i);
+        const uint8_t s = mem_u8(rdram, e + mem::combat_hud_entry::slot);
+        if (!on_field(mem_u8(rdram, e + mem::combat_hud_entry::state)) || s == no_slot || s >= count(rdram)) continue;
+        const uint32_t i = mem_u8(rdram, e + mem::combat_hud_entry::index), c = combatant_at(rdram, state, i);
         if (c != 0 && mem_u32(rdram, c + mem::combatant::ai) != 0 &&
             at(rdram, ctx, fn::HasBit4AndReady, {mem_u32(rdram, c + mem::combatant::ai)}) != 0)
             set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
@@ -189,16 +189,16 @@ GAME_FUNC(CombatHudDrawHpBars) {
     const uint32_t colour = frame.base(), scaled = colour + 4;
     for (uint32_t n = 0; n < count(rdram); n++) {
         const uint32_t e = entry_at(rdram, n);
-        const uint8_t st_now = mem_u8(rdram, e + he_state), s = mem_u8(rdram, e + he_slot);
+        const uint8_t st_now = mem_u8(rdram, e + mem::combat_hud_entry::state), s = mem_u8(rdram, e + mem::combat_hud_entry::slot);
         if (!on_field(st_now) || s >= count(rdram)) continue;
-        const uint32_t c = combatant_at(rdram, state, mem_u8(rdram, e + he_index));
+        const uint32_t c = combatant_at(rdram, state, mem_u8(rdram, e + mem::combat_hud_entry::index));
         const uint32_t character = c != 0 ? mem_u32(rdram, c + mem::combatant::character) : 0;
         if (character == 0) continue;
         abi::call(GetHealthColour, rdram, ctx, colour, character);
         at(rdram, ctx, fn::ScaleRgba, {colour, scaled, bits(ld(rdram, mem::fade_level))});
         const uint32_t slot = slot_at(rdram, s);
-        const int16_t x = static_cast<int16_t>(mem_s16(rdram, slot + hs_x) + offsets[st_now == st_party ? 0 : 1]);
-        const int16_t y = mem_s16(rdram, slot + hs_y), h = mem_s16(rdram, slot + hs_h);
+        const int16_t x = static_cast<int16_t>(mem_s16(rdram, slot + mem::combat_hud_slot::x) + offsets[st_now == st_party ? 0 : 1]);
+        const int16_t y = mem_s16(rdram, slot + mem::combat_hud_slot::y), h = mem_s16(rdram, slot + mem::combat_hud_slot::height);
         const int32_t hp = static_cast<int32_t>(abi::call(GetHP, rdram, ctx, character));
         const int32_t most = static_cast<int32_t>(abi::call(GetMaxHP, rdram, ctx, character));
         // No hit points to have reads as none left: the one-row bar, without dividing by 0.

@@ -14,6 +14,8 @@
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
+#include "memory/records/widgets.h"
 
 namespace game::combat_screens {
 
@@ -184,21 +186,11 @@ uint32_t widget_call4(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t 
 
 // The combat HUD: roster and frames, radar, message panel, hit-point bars.
 namespace hud {
-// CombatHudEntry.
-inline constexpr uint32_t entry_size = 24;
-inline constexpr uint32_t he_portrait = 0x00, he_overlay = 0x04, he_id = 0x08, he_index = 0x0A, he_state = 0x0B,
-                          he_party = 0x0C, he_slot = 0x10, he_beaten = 0x14;
+// Roster entry states and the empty slot and index marks.
 inline constexpr uint8_t st_waiting = 0, st_out = 1, st_party = 2, st_foe = 3, st_foe_out = 4, st_spare = 5;
 inline constexpr uint8_t no_slot = 255, not_entered = 255;
-// CombatHudSlot.
-inline constexpr uint32_t slot_size = 24;
-inline constexpr uint32_t hs_frame = 0x00, hs_x = 0x04, hs_y = 0x06, hs_w = 0x08, hs_h = 0x0A, hs_free = 0x0C,
-                          hs_side = 0x10, hs_reserved = 0x14;
+// Slot sides.
 inline constexpr uint32_t side_party = 0, side_foe = 1;
-// HudImage: an image widget with a shown flag.
-inline constexpr uint32_t image_size = 128, hi_shown = 0x7C;
-// Widget fields the HUD animates.
-inline constexpr uint32_t w_x = 0x60, w_y = 0x62, w_height = 0x72, w_width = 0x74, w_alpha = 0x5B, w_picture = 0x6C;
 // Animations: the inline ramps, their durations and ends, the curve tables (game data).
 inline constexpr uint32_t ramp_size = 24, curve_size = 80, curve_frames = 60;
 inline constexpr uint32_t effect_capacity = 64;
@@ -206,20 +198,15 @@ inline constexpr uint32_t effect_capacity = 64;
 inline constexpr uint32_t picture_big_frame = 454, picture_small_frame = 455, picture_out = 365;
 inline constexpr uint32_t picture_radar = 27, picture_panel_frame = 223;
 // The screen.
-inline constexpr uint32_t party_count = 0x24, foe_ids = 0x28, foe_id_count = 12, party_slots = 4;
-// The radar.
-inline constexpr uint32_t radar_size = 132;
-inline constexpr uint32_t rd_background = 0x7C, rd_pulse = 0x80, rd_step = 0x82;
+inline constexpr uint32_t foe_id_count = 12, party_slots = 4;
 // The message panel.
-inline constexpr uint32_t panel_size = 168;
-inline constexpr uint32_t pn_portrait = 0x98, pn_frame = 0x9C, pn_picture = 0xA0, pn_lock = 0xA4;
 inline constexpr uint32_t panel_text_setter = 25;
 // Equipment lookups.
 inline constexpr uint32_t fight_mode = 2;
 inline constexpr uint32_t weapon_rows = 67;
 
-inline uint32_t entry_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::hud_entries) + entry_size * i; }
-inline uint32_t slot_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::hud_slots) + slot_size * i; }
+inline uint32_t entry_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::hud_entries) + mem::combat_hud_entry::size * i; }
+inline uint32_t slot_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::hud_slots) + mem::combat_hud_slot::size * i; }
 inline uint32_t count(uint8_t* rdram) { return mem_u8(rdram, mem::hud_roster_size); }
 inline bool on_field(uint8_t state) { return state == st_party || state == st_foe; }
 }  // namespace hud

@@ -44,29 +44,29 @@ GAME_FUNC(CombatPanelInit) {
         call_game(rdram, ctx, TextFrameInit, {self, rect, panel_text_x, panel_text_y, colour, 0});
     }
     mem_u32(rdram, self + mem::widget::vtable) = mem::combat_screens_hud_panel_vtable;
-    mem_u32(rdram, self + pn_lock) = 0;
+    mem_u32(rdram, self + mem::combat_panel::lock) = 0;
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_panel_frame);
-    mem_u32(rdram, self + pn_frame) = abi::call(WidgetAddImage, rdram, ctx, self, image, 20, 174);
+    mem_u32(rdram, self + mem::combat_panel::frame) = abi::call(WidgetAddImage, rdram, ctx, self, image, 20, 174);
     const uint32_t portrait = abi::call(ImageWidgetInit, rdram, ctx,
                                         abi::call(operator_new, rdram, ctx, mem::widget::size), 0);
-    mem_u32(rdram, self + pn_portrait) = portrait;
+    mem_u32(rdram, self + mem::combat_panel::portrait) = portrait;
     abi::call(WidgetSetPosition, rdram, ctx, portrait, 26, 180);
     abi::call(WidgetAddChild, rdram, ctx, self, portrait);
-    mem_u32(rdram, self + pn_picture) = 0;
+    mem_u32(rdram, self + mem::combat_panel::picture) = 0;
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(CombatPanelDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
     mem_u32(rdram, self + mem::widget::vtable) = mem::combat_screens_hud_panel_vtable;
-    release(rdram, ctx, mem_u32(rdram, self + pn_frame));
-    release(rdram, ctx, mem_u32(rdram, self + pn_portrait));
+    release(rdram, ctx, mem_u32(rdram, self + mem::combat_panel::frame));
+    release(rdram, ctx, mem_u32(rdram, self + mem::combat_panel::portrait));
     abi::call(TextFrameDestroy, rdram, ctx, self, flags);
 }
 
 GAME_FUNC(CombatPanelOpen) {
     if (mem_u32(rdram, mem::hud_panel) != 0) return;
-    const uint32_t p = abi::call(CombatPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, panel_size));
+    const uint32_t p = abi::call(CombatPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::combat_panel::size));
     mem_u32(rdram, mem::hud_panel) = p;
     mem_u16(rdram, mem::hud_panel_last_id) = 0;
 }
@@ -81,22 +81,22 @@ GAME_FUNC(CombatPanelClose) {
 
 GAME_FUNC(CombatPanelSetPicture) {
     const uint32_t p = abi::a0(ctx), picture = abi::a1(ctx);
-    if (mem_u32(rdram, p + pn_lock) != 0 || mem_u32(rdram, p + pn_picture) == picture) return;
-    mem_u32(rdram, p + pn_picture) = picture;
-    const uint32_t portrait = mem_u32(rdram, p + pn_portrait);
+    if (mem_u32(rdram, p + mem::combat_panel::lock) != 0 || mem_u32(rdram, p + mem::combat_panel::picture) == picture) return;
+    mem_u32(rdram, p + mem::combat_panel::picture) = picture;
+    const uint32_t portrait = mem_u32(rdram, p + mem::combat_panel::portrait);
     release(rdram, ctx, portrait);
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    mem_u32(rdram, portrait + w_picture) = image;
+    mem_u32(rdram, portrait + mem::widget::image) = image;
     if (image == 0) return;
     abi::call(WidgetSetWidth, rdram, ctx, portrait, mem_u16(rdram, image + 0x0A));
     abi::call(WidgetSetHeight, rdram, ctx, portrait, mem_u16(rdram, image + 0x0C));
 }
 
-GAME_FUNC(CombatPanelLock) { mem_u32(rdram, abi::a0(ctx) + pn_lock) = 1; }
+GAME_FUNC(CombatPanelLock) { mem_u32(rdram, abi::a0(ctx) + mem::combat_panel::lock) = 1; }
 
 GAME_FUNC(CombatPanelPutText) {
     const uint32_t p = abi::a0(ctx), text = abi::a1(ctx);
-    if (mem_u32(rdram, p + pn_lock) == 0) abi::call(TextFrameSetText, rdram, ctx, p, text);
+    if (mem_u32(rdram, p + mem::combat_panel::lock) == 0) abi::call(TextFrameSetText, rdram, ctx, p, text);
 }
 
 // Without a panel (the HUD is not open) a message or a speaker has nowhere to go.

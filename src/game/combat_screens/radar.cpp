@@ -29,19 +29,19 @@ GAME_FUNC(CombatRadarInit) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
     mem_u32(rdram, self + mem::widget::vtable) = mem::hud_radar_vtable;
-    mem_s16(rdram, self + w_x) = radar_x;
-    mem_s16(rdram, self + w_y) = radar_y;
-    mem_u8(rdram, self + w_alpha) = radar_alpha;
-    mem_s16(rdram, self + rd_pulse) = 0;
-    mem_u8(rdram, self + rd_step) = static_cast<uint8_t>(pulse_step);
+    mem_s16(rdram, self + mem::widget::x) = radar_x;
+    mem_s16(rdram, self + mem::widget::y) = radar_y;
+    mem_u8(rdram, self + mem::widget::alpha) = radar_alpha;
+    mem_s16(rdram, self + mem::combat_radar::pulse) = 0;
+    mem_u8(rdram, self + mem::combat_radar::step) = static_cast<uint8_t>(pulse_step);
     const uint32_t background = abi::call(operator_new, rdram, ctx, mem::widget::size);
     abi::call(ImageWidgetInit, rdram, ctx, background, abi::call(LoadBundleImage, rdram, ctx, picture_radar));
-    mem_u32(rdram, self + rd_background) = background;
+    mem_u32(rdram, self + mem::combat_radar::background) = background;
     const uint32_t w = widgets::call_virtual(rdram, ctx, background, widgets::slot_get_width) & 0xFFFFu;
     const uint32_t h = widgets::call_virtual(rdram, ctx, background, widgets::slot_get_height) & 0xFFFFu;
-    mem_u16(rdram, background + w_x) = static_cast<uint16_t>(mem_u16(rdram, self + w_x) - (w >> 1) + 1);
-    mem_u16(rdram, background + w_y) = static_cast<uint16_t>(mem_u16(rdram, self + w_y) - (h >> 1) + 1);
-    mem_u8(rdram, background + w_alpha) = mem_u8(rdram, self + w_alpha);
+    mem_u16(rdram, background + mem::widget::x) = static_cast<uint16_t>(mem_u16(rdram, self + mem::widget::x) - (w >> 1) + 1);
+    mem_u16(rdram, background + mem::widget::y) = static_cast<uint16_t>(mem_u16(rdram, self + mem::widget::y) - (h >> 1) + 1);
+    mem_u8(rdram, background + mem::widget::alpha) = mem_u8(rdram, self + mem::widget::alpha);
     abi::call(WidgetAddChild, rdram, ctx, self, background);
     abi::ret(ctx, self);
 }
@@ -54,17 +54,17 @@ GAME_FUNC(CombatRadarDestroy) {
 
 GAME_FUNC(CombatRadarUpdate) {
     const uint32_t self = abi::a0(ctx);
-    const int8_t step = static_cast<int8_t>(mem_u8(rdram, self + rd_step));
-    int16_t pulse = static_cast<int16_t>(mem_s16(rdram, self + rd_pulse) + step);
+    const int8_t step = static_cast<int8_t>(mem_u8(rdram, self + mem::combat_radar::step));
+    int16_t pulse = static_cast<int16_t>(mem_s16(rdram, self + mem::combat_radar::pulse) + step);
     if (pulse < pulse_low) {
         pulse = pulse_low;
-        mem_u8(rdram, self + rd_step) = static_cast<uint8_t>(-step);
+        mem_u8(rdram, self + mem::combat_radar::step) = static_cast<uint8_t>(-step);
     } else if (pulse > 0) {
         pulse = 0;
-        mem_u8(rdram, self + rd_step) = static_cast<uint8_t>(-step);
+        mem_u8(rdram, self + mem::combat_radar::step) = static_cast<uint8_t>(-step);
     }
-    mem_s16(rdram, self + rd_pulse) = pulse;
-    mem_u8(rdram, mem_u32(rdram, self + rd_background) + w_alpha) = mem_u8(rdram, self + w_alpha);
+    mem_s16(rdram, self + mem::combat_radar::pulse) = pulse;
+    mem_u8(rdram, mem_u32(rdram, self + mem::combat_radar::background) + mem::widget::alpha) = mem_u8(rdram, self + mem::widget::alpha);
     abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, self));
 }
 
@@ -103,7 +103,7 @@ GAME_FUNC(CombatRadarRender) {
             }
             if (choosing_target(mode(rdram))) {
                 const uint32_t mark = abi::call(CombatRadarActorMark, rdram, ctx, a);
-                const uint8_t pulse = static_cast<uint8_t>(mem_s16(rdram, self + rd_pulse));
+                const uint8_t pulse = static_cast<uint8_t>(mem_s16(rdram, self + mem::combat_radar::pulse));
                 for (uint8_t& ch : rgb) {
                     if (mark == 0)
                         ch = static_cast<uint8_t>(ch >> 1);
@@ -121,8 +121,8 @@ GAME_FUNC(CombatRadarRender) {
                 st(rdram, v + 4, ld(rdram, v + 4) * r);
             }
             for (uint32_t ch = 0; ch < 3; ch++) mem_u8(rdram, self + mem::widget::red + ch) = rgb[ch];
-            const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + w_x) + recomp::trunc_w_s(ld(rdram, v)));
-            const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + w_y) - recomp::trunc_w_s(ld(rdram, v + 4)));
+            const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::x) + recomp::trunc_w_s(ld(rdram, v)));
+            const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::y) - recomp::trunc_w_s(ld(rdram, v + 4)));
             const float f = ld(rdram, mem::fade_level);
             const auto scaled = [&](uint32_t field) {
                 return static_cast<uint32_t>(float_byte(static_cast<float>(mem_u8(rdram, self + field)) * f));

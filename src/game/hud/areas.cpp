@@ -17,6 +17,7 @@ namespace hud_areas {
 namespace {
 
 using namespace hud;
+namespace at = mem::area_table_entry;
 
 constexpr uint32_t kNoSound = 0xFFFF;
 
@@ -25,11 +26,13 @@ uint32_t s16_word(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t
 // The entry of a table at index i, or 0 when it would lie outside console memory (a table that
 // lost its end is read up to there and no further).
 uint32_t entry_at(uint32_t table, uint32_t i) {
-    const uint32_t e = table + section_entry_size * i;
-    if (e < table || !in_memory(e, section_entry_size)) return 0;
+    const uint32_t e = table + at::size * i;
+    if (e < table || !in_memory(e, at::size)) return 0;
     return e;
 }
-bool is_end(uint8_t* rdram, uint32_t e) { return mem_u16(rdram, e + se_row) == 0 && mem_u16(rdram, e + se_column) == 0; }
+bool is_end(uint8_t* rdram, uint32_t e) {
+    return mem_u16(rdram, e + at::row) == 0 && mem_u16(rdram, e + at::column) == 0;
+}
 
 bool in_grid(uint32_t row, uint32_t column) { return row < grid_rows && column < grid_columns; }
 uint32_t cell_at(uint32_t row, uint32_t column) { return mem::hud_section_grid + grid_row_size * row + grid_cell_size * column; }
@@ -141,9 +144,9 @@ Start set_up_area(uint8_t* rdram, recomp_context* ctx, uint32_t area, int16_t sp
             random_area_sound(rdram, ctx);
             if (spot < 0) return {};
             // Spot k starts at the section of the area table's entry k.
-            const uint32_t e = area_tables[16] + section_entry_size * static_cast<uint32_t>(spot);
+            const uint32_t e = area_tables[16] + at::size * static_cast<uint32_t>(spot);
             const float f = f32_at(rdram, mem::hud_area16_start);
-            return {true, mem_u16(rdram, e + se_row), mem_u16(rdram, e + se_column), f, f};
+            return {true, mem_u16(rdram, e + at::row), mem_u16(rdram, e + at::column), f, f};
         }
         default: return {};
     }
@@ -222,7 +225,7 @@ GAME_FUNC(LoadSectionGrid) {
     for (uint32_t i = 0;; i++) {
         const uint32_t e = entry_at(table, i);
         if (e == 0 || is_end(rdram, e)) break;
-        const uint32_t row = mem_u16(rdram, e + se_row), column = mem_u16(rdram, e + se_column);
+        const uint32_t row = mem_u16(rdram, e + at::row), column = mem_u16(rdram, e + at::column);
         if (!in_grid(row, column)) {
             if (!told) {
                 std::printf("Areas: a section table entry at row %u, column %u lies outside the 22 x 30 grid; "
@@ -234,9 +237,9 @@ GAME_FUNC(LoadSectionGrid) {
             continue;
         }
         const uint32_t cell = cell_at(row, column);
-        mem_u16(rdram, cell + 0) = mem_u16(rdram, e + se_a);
-        mem_u16(rdram, cell + 2) = mem_u16(rdram, e + se_b);
-        mem_u16(rdram, cell + 4) = mem_u16(rdram, e + se_c);
+        mem_u16(rdram, cell + 0) = mem_u16(rdram, e + at::value_a);
+        mem_u16(rdram, cell + 2) = mem_u16(rdram, e + at::value_b);
+        mem_u16(rdram, cell + 4) = mem_u16(rdram, e + at::value_c);
     }
 }
 
@@ -246,19 +249,19 @@ GAME_FUNC(ApplySectionKind) {
     uint32_t e = 0;
     for (uint32_t i = 0;; i++) {
         e = entry_at(table, i);
-        if (e == 0 || (mem_u16(rdram, e + se_a) == 0 && mem_u16(rdram, e + se_b) == 0)) {
+        if (e == 0 || (mem_u16(rdram, e + at::value_a) == 0 && mem_u16(rdram, e + at::value_b) == 0)) {
             recomp::set_gpr32(ctx, reg::a0, 0);
             recomp::set_gpr32(ctx, reg::a1, 2 * i);
             crash_from(rdram, ctx, fn::ApplySectionKind);
         }
-        if (mem_u16(rdram, e + se_row) == row && mem_u16(rdram, e + se_column) == column) break;
+        if (mem_u16(rdram, e + at::row) == row && mem_u16(rdram, e + at::column) == column) break;
     }
-    abi::call(SetClockRegion, rdram, ctx, mem_u32(rdram, mem::clock_record), mem_u8(rdram, e + se_kind + 1));
+    abi::call(SetClockRegion, rdram, ctx, mem_u32(rdram, mem::clock_record), mem_u8(rdram, e + at::kind + 1));
     uint16_t& kind_word = mem_u16(rdram, mem::hud_area_kind);
     uint16_t& sky = mem_u16(rdram, mem::sky_state);
     kind_word = 1;
     sky = 3;
-    switch (mem_u16(rdram, e + se_kind)) {
+    switch (mem_u16(rdram, e + at::kind)) {
         case 3: case 26: kind_word = 3; break;
         case 4: kind_word = 5; break;
         case 6: case 11: case 13: case 14: case 15: case 16: kind_word = 6; sky = 4; break;
@@ -278,7 +281,7 @@ GAME_FUNC(FindSectionValue) {
     for (;; i++) {
         const uint32_t e = entry_at(table, i);
         if (e == 0 || is_end(rdram, e)) break;
-        if (mem_u16(rdram, e + se_row) == row && mem_u16(rdram, e + se_column) == column) {
+        if (mem_u16(rdram, e + at::row) == row && mem_u16(rdram, e + at::column) == column) {
             abi::ret(ctx, mem_u16(rdram, e + 2 * field));
             return;
         }

@@ -13,6 +13,8 @@ namespace {
 
 using namespace hud;
 
+namespace cr = mem::compass_record;
+
 float kc(uint8_t* rdram, uint32_t address) { return f32_at(rdram, address); }
 
 }  // namespace
@@ -29,7 +31,7 @@ GAME_FUNC(DrawCompass) {
 
     const Tint frame = scaled_colour(rdram, mem::hud_compass_constants, bright);
     const float k = kc(rdram, mem::compass_scale);
-    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, record + cr_frame), 241.0f, 169.0f, k, frame);
+    cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, record + cr::frame), 241.0f, 169.0f, k, frame);
 
     // The facing projected on the two axes, scaled by k.
     float dx = 0.0f, dy = 0.0f;
@@ -54,16 +56,16 @@ GAME_FUNC(DrawCompass) {
         float x, y, scale, alpha;
     };
     const Letter letters[4] = {
-        {cr_letters, kc(rdram, mem::compass_letter0_x) - P - kc(rdram, mem::compass_letter0_half),
+        {cr::letters, kc(rdram, mem::compass_letter0_x) - P - kc(rdram, mem::compass_letter0_half),
          R + kc(rdram, mem::compass_letter0_y) - kc(rdram, mem::compass_letter0_half),
          kc(rdram, mem::compass_letter0_scale), kc(rdram, mem::compass_letter0_alpha) - S},
-        {cr_letters + 4, P + kc(rdram, mem::compass_letter1_x) - kc(rdram, mem::compass_letter1_half),
+        {cr::letters + 4, P + kc(rdram, mem::compass_letter1_x) - kc(rdram, mem::compass_letter1_half),
          kc(rdram, mem::compass_letter1_y) - R - kc(rdram, mem::compass_letter1_half),
          kc(rdram, mem::compass_letter1_scale), S + kc(rdram, mem::compass_letter1_alpha)},
-        {cr_letters + 8, R + kc(rdram, mem::compass_letter2_x) - kc(rdram, mem::compass_letter2_half),
+        {cr::letters + 8, R + kc(rdram, mem::compass_letter2_x) - kc(rdram, mem::compass_letter2_half),
          P + kc(rdram, mem::compass_letter2_y) - kc(rdram, mem::compass_letter2_half),
          kc(rdram, mem::compass_letter2_scale), kc(rdram, mem::compass_letter2_alpha) - Q},
-        {cr_letters + 12, kc(rdram, mem::compass_letter3_x) - R - kc(rdram, mem::compass_letter3_half),
+        {cr::letters + 12, kc(rdram, mem::compass_letter3_x) - R - kc(rdram, mem::compass_letter3_half),
          kc(rdram, mem::compass_letter3_y) - P - kc(rdram, mem::compass_letter3_half),
          kc(rdram, mem::compass_letter3_scale), Q + kc(rdram, mem::compass_letter3_alpha)},
     };

@@ -52,20 +52,10 @@ namespace game {
 
 namespace hud {
 
-// The sun, the moon and the stars.
-inline constexpr uint32_t sky_body_size = 20;
-inline constexpr uint32_t body_kind = 0x00, body_scale = 0x04, body_angle = 0x08, body_tilt = 0x0C,
-                          body_rgb = 0x10, body_alpha = 0x13;
-
 // The sky sprites.
 inline constexpr uint32_t sky_sprite_size = 28;
 inline constexpr uint32_t sprite_kind = 0x00, sprite_x = 0x04, sprite_z = 0x0C, sprite_visibility = 0x17,
                           sprite_threshold = 0x18;
-// HUD records and their words.
-inline constexpr uint32_t compass_record_size = 24;
-// Compass record: frame +0x00, +0x04 unused, letters +0x08..+0x14.
-inline constexpr uint32_t cr_frame = 0x00, cr_letters = 0x08;
-
 // World state the HUD reads.
 inline constexpr uint32_t member_portrait = 0x44;    // a member's portrait picture
 
@@ -79,9 +69,6 @@ inline constexpr uint32_t area_tables[area_count] = {
     mem::area5_sections,  mem::area6_sections,  mem::area7_sections,  mem::area8_sections,  mem::area9_sections,
     mem::area10_sections, mem::area11_sections, mem::area12_sections, mem::area13_sections, mem::area14_sections,
     mem::area15_sections, mem::area16_sections};
-// Section table entry (12 bytes): row, column, values a, c, b, kind.
-inline constexpr uint32_t se_row = 0x00, se_column = 0x02, se_a = 0x04, se_c = 0x06, se_b = 0x08, se_kind = 0x0A;
-inline constexpr uint32_t section_entry_size = 12;
 inline constexpr uint32_t grid_rows = 22, grid_columns = 30, grid_cell_size = 6, grid_row_size = 180;
 
 // The world-state buffer (the save's snapshot, mem::save_snapshot) and the small world-state words.

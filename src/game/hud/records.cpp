@@ -15,7 +15,9 @@ using namespace hud;
 
 // The pictures of each record, in slot order.
 constexpr uint16_t kCompassPictures[] = {27, 24, 25, 26, 23};
-constexpr uint32_t kCompassSlots[] = {cr_frame, cr_letters, cr_letters + 4, cr_letters + 8, cr_letters + 12};
+constexpr uint32_t kCompassSlots[] = {mem::compass_record::frame, mem::compass_record::letters,
+                                      mem::compass_record::letters + 4, mem::compass_record::letters + 8,
+                                      mem::compass_record::letters + 12};
 constexpr uint16_t kHudPictures[mem::hud_object::slots] = {27, 442, 440, 435, 436, 438, 439, 437, 443, 441};
 constexpr uint16_t kPictureKind = 4, kBlockKind = 7;
 
@@ -34,7 +36,7 @@ using namespace hud;
 using namespace hud_records;
 
 GAME_FUNC(LoadCompassRecord) {
-    const uint32_t record = abi::call(HeapAlloc, rdram, ctx, compass_record_size, mem::hud_compass_tag, 0);
+    const uint32_t record = abi::call(HeapAlloc, rdram, ctx, mem::compass_record::size, mem::hud_compass_tag, 0);
     mem_u32(rdram, mem::hud_compass_record) = record;
     for (uint32_t i = 0; i < 5; i++) mem_u32(rdram, record + kCompassSlots[i]) = load_picture(rdram, ctx, kCompassPictures[i]);
 }

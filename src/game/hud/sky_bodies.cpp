@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kSun = 0, kMoon = 1, kStar = 2;
 
-uint32_t body(uint32_t i) { return mem::hud_sky_bodies + sky_body_size * i; }
+uint32_t body(uint32_t i) { return mem::hud_sky_bodies + mem::sky_body::size * i; }
 
 // The moon's picture for a phase: by the phase, and for the half moons by bit 1 of the
 // clock's second calendar field; none above phase 3.
@@ -64,8 +64,8 @@ void store_light(uint8_t* rdram, recomp_context* ctx, uint32_t out, float a, flo
 // The light direction of a body from its tilt and angle, with its own degree constant.
 void body_light(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t deg_at, uint32_t out) {
     const float deg = ld(rdram, deg_at);
-    const float a = deg * ld(rdram, record + body_tilt);
-    const float b = -deg * ld(rdram, record + body_angle);
+    const float a = deg * ld(rdram, record + mem::sky_body::tilt);
+    const float b = -deg * ld(rdram, record + mem::sky_body::angle);
     store_light(rdram, ctx, out, a, b);
 }
 
@@ -79,7 +79,7 @@ uint8_t scaled(uint32_t v, float f) { return to_unsigned_byte(static_cast<float>
 }  // namespace
 
 GAME_FUNC(SkyBodiesInit) {
-    const uint32_t count = count_until_end(rdram, mem::hud_sky_bodies, sky_body_size);
+    const uint32_t count = count_until_end(rdram, mem::hud_sky_bodies, mem::sky_body::size);
     mem_u16(rdram, mem::hud_body_count) = static_cast<uint16_t>(count);
     mem_u32(rdram, mem::hud_sun_picture) = load_image(rdram, ctx, 418);
     const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::cycle);
@@ -91,7 +91,7 @@ GAME_FUNC(SkyBodiesInit) {
     mem_u32(rdram, mem::hud_body_pictures) = array;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t record = body(i), slot = array + 4 * i;
-        switch (mem_u8(rdram, record + body_kind)) {
+        switch (mem_u8(rdram, record + mem::sky_body::kind)) {
             case kMoon:
                 mem_u32(rdram, slot) = moon;
                 mem_u32(rdram, mem::hud_moon_record) = record;
@@ -104,7 +104,7 @@ GAME_FUNC(SkyBodiesInit) {
                 break;
             case kStar:
                 mem_u32(rdram, slot) = mem_u32(rdram, mem::hud_star_picture);
-                mem_u32(rdram, record + body_scale) = mem_u32(rdram, mem::hud_star_scale);
+                mem_u32(rdram, record + mem::sky_body::scale) = mem_u32(rdram, mem::hud_star_scale);
                 break;
             default:
                 mem_u32(rdram, slot) = 0;  // a kind the sky does not know draws nothing
@@ -127,7 +127,7 @@ GAME_FUNC(UpdateSun) {
     const uint32_t record = mem_u32(rdram, mem::hud_sun_record);
     const float rate = ld(rdram, mem::hud_c_sun_rate);
     const float angle = wrap_down(time_of_day(rdram, ctx) * rate - ld(rdram, mem::hud_c_sun_offset), rate);
-    st(rdram, record + body_angle, angle);
+    st(rdram, record + mem::sky_body::angle, angle);
     body_light(rdram, ctx, record, mem::hud_c_sun_deg, mem::hud_sun_light);
 }
 
@@ -135,7 +135,7 @@ GAME_FUNC(UpdateMoon) {
     const uint32_t record = mem_u32(rdram, mem::hud_moon_record);
     const float rate = ld(rdram, mem::hud_c_moon_rate);
     const float angle = wrap_down(2.0f * (time_of_day(rdram, ctx) * rate + ld(rdram, mem::hud_c_moon_offset)), rate);
-    st(rdram, record + body_angle, angle);
+    st(rdram, record + mem::sky_body::angle, angle);
     body_light(rdram, ctx, record, mem::hud_c_moon_deg, mem::hud_moon_light);
     const uint32_t phase = mem_u8(rdram, mem_u32(rdram, mem::clock_record) + mem::world_clock::cycle);
     if (phase == mem_u8(rdram, mem::hud_moon_phase_shown)) return;
@@ -149,7 +149,7 @@ GAME_FUNC(UpdateMoon) {
 GAME_FUNC(UpdateSkyBodies) {
     const uint32_t count = mem_u16(rdram, mem::hud_body_count);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t kind = mem_u8(rdram, body(i) + body_kind);
+        const uint32_t kind = mem_u8(rdram, body(i) + mem::sky_body::kind);
         if (kind == kMoon) UpdateMoon(rdram, ctx);
         else if (kind == kSun) UpdateSun(rdram, ctx);
     }
@@ -178,13 +178,13 @@ GAME_FUNC(DrawSkyBodies) {
 
     const float deg = ld(rdram, mem::hud_c_deg), day = ld(rdram, mem::hud_c_day);
     const uint32_t sun = mem_u32(rdram, mem::hud_sun_record);
-    const float s = sun == 0 ? 0.0f : ld(rdram, sun + body_angle);
+    const float s = sun == 0 ? 0.0f : ld(rdram, sun + mem::sky_body::angle);
     const uint32_t count = mem_u16(rdram, mem::hud_body_count), array = mem_u32(rdram, mem::hud_body_pictures);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t record = body(i), kind = mem_u8(rdram, record + body_kind);
+        const uint32_t record = body(i), kind = mem_u8(rdram, record + mem::sky_body::kind);
         if (kind == kStar && s > 0.0f && s < day) continue;
-        const float angle = ld(rdram, record + body_angle);
-        float t = ld(rdram, record + body_tilt);
+        const float angle = ld(rdram, record + mem::sky_body::angle);
+        float t = ld(rdram, record + mem::sky_body::tilt);
         if (ld(rdram, mem::hud_c_low) < angle && angle < ld(rdram, mem::hud_c_high)) {
             t = t + ld(rdram, mem::hud_c_lift);
             if (kind == kMoon) t = t - ld(rdram, mem::hud_c_bob_in) * sin_of(rdram, ctx, deg * angle);
@@ -200,7 +200,7 @@ GAME_FUNC(DrawSkyBodies) {
         const float y = ld(rdram, mem::hud_c_y_centre) + ld(rdram, mem::hud_c_y_scale) * (h * sin_b + vy * cos_b);
         const float height = h * cos_b - vy * sin_b;
 
-        const uint32_t most = mem_u8(rdram, record + body_alpha);
+        const uint32_t most = mem_u8(rdram, record + mem::sky_body::alpha);
         const float light = ld(rdram, mem::hud_daylight), m = static_cast<float>(most);
         uint32_t alpha;
         if (kind == kMoon) {
@@ -221,9 +221,9 @@ GAME_FUNC(DrawSkyBodies) {
         if (!(facing > 0.0f && height > 0.0f)) continue;
 
         const uint32_t picture = array == 0 ? 0 : mem_u32(rdram, array + 4 * i);
-        uint32_t r = mem_u8(rdram, record + body_rgb), g = mem_u8(rdram, record + body_rgb + 1),
-                 bl = mem_u8(rdram, record + body_rgb + 2);
-        const float scale = ld(rdram, record + body_scale);
+        uint32_t r = mem_u8(rdram, record + mem::sky_body::red), g = mem_u8(rdram, record + mem::sky_body::green),
+                 bl = mem_u8(rdram, record + mem::sky_body::blue);
+        const float scale = ld(rdram, record + mem::sky_body::scale);
         if (kind == kStar) {
             r = g = bl = call_game(rdram, ctx, RandomInRange, {160, 255}) & 0xFFu;
         } else if (kind == kSun) {

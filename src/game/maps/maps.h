@@ -12,35 +12,18 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/records/hud.h"
+#include "memory/records/maps.h"
+#include "memory/records/screens.h"
 
 namespace game {
 
 namespace maps {
 
-// World map screen (a WidgetGroup).
-inline constexpr uint32_t wm_colour_a = 0x7C, wm_colour_b = 0x80, wm_step = 0x84, wm_direction = 0x85,
-                          wm_piece_alpha = 0x86, wm_marker = 0x88, wm_pieces = 0x8C, wm_piece_count = 0x90;
-inline constexpr uint32_t piece_entry_size = 8;
+// The world map screen's fields are mem::world_map_screen's (memory/records/screens.h), the
+// minimap's mem::map_view's and its location entries' mem::map_view_entry's
+// (memory/records/hud.h), the marker quad's mem::marker_quad's (memory/records/maps.h).
 inline constexpr uint32_t hd_pieces_most = 32;  // the pieces the edition's tint reaches
-
-// HudMinimap record.
-inline constexpr uint32_t mm_exists = 0x00, mm_drawn = 0x04, mm_mode = 0x08, mm_show_all = 0x09;
-inline constexpr uint32_t mm_x = 0x0C, mm_y = 0x10, mm_z = 0x14;
-inline constexpr uint32_t mm_markers = 0x18, mm_old_markers = 0x1C, mm_current = 0x20;
-inline constexpr uint32_t mm_background = 0x24, mm_frame = 0x28, mm_group = 0x3C, mm_table = 0x40, mm_matched = 0x44;
-inline constexpr uint32_t mm_scroll = 0x48, mm_scroll_target = 0x50, mm_scroll_step = 0x58;  // x, y each
-inline constexpr uint32_t mm_area = 0x60, mm_sub_area = 0x62, mm_entry_x = 0x64, mm_entry_y = 0x68;
-// Eased values: current, target, step (12 bytes each).
-inline constexpr uint32_t mm_margin = 0x6C, mm_left = 0x78, mm_top = 0x84, mm_right = 0x90, mm_bottom = 0x9C;
-inline constexpr uint32_t mm_window_x = 0xA8, mm_window_y = 0xAA, mm_window_w = 0xAC, mm_window_h = 0xAE;
-// Location entry (14 bytes): area, sub-area, group, visited, picture, x, y.
-inline constexpr uint32_t le_area = 0, le_sub_area = 2, le_group = 4, le_visited = 6, le_picture = 8, le_x = 10,
-                          le_y = 12, location_size = 14;
-
-// Marker quad record.
-inline constexpr uint32_t mq_texture = 0x000, mq_vertices = 0x008, mq_translate = 0x088, mq_align = 0x108,
-                          mq_scale = 0x188, mq_corners = 0x208, mq_position = 0x218, mq_direction = 0x224,
-                          mq_size = 0x230, mq_width_factor = 0x238;
 }  // namespace maps
 
 // World map screen.

@@ -24,6 +24,8 @@ using recomp::mem_u8;
 namespace maps_quad {
 namespace {
 
+namespace mq = mem::marker_quad;
+
 double k64(uint8_t* rdram, uint32_t address) {
     const uint64_t bits = static_cast<uint64_t>(mem_u32(rdram, address)) << 32 | mem_u32(rdram, address + 4);
     double d;
@@ -47,7 +49,7 @@ using namespace maps_quad;
 
 GAME_FUNC(func_8004C438) {
     uint32_t gfx = abi::a0(ctx);
-    const uint32_t quad = abi::a1(ctx), texture = mem_u32(rdram, quad + mq_texture);
+    const uint32_t quad = abi::a1(ctx), texture = mem_u32(rdram, quad + mq::texture);
     if (texture != 0) {
         gfx = abi::call(PrepareMeshTextures, rdram, ctx, gfx, texture, frame_index(rdram, ctx));
         StackFrame frame(ctx, 8);
@@ -63,13 +65,13 @@ GAME_FUNC(DrawMarkerQuad) {
     const uint32_t size = abi::arg(rdram, ctx, 4);
     const uint32_t f = frame_index(rdram, ctx);
     for (uint32_t i = 0; i < 12; i += 4) {
-        mem_u32(rdram, quad + mq_position + i) = mem_u32(rdram, position + i);
-        mem_u32(rdram, quad + mq_direction + i) = mem_u32(rdram, direction + i);
+        mem_u32(rdram, quad + mq::position + i) = mem_u32(rdram, position + i);
+        mem_u32(rdram, quad + mq::direction + i) = mem_u32(rdram, direction + i);
     }
-    for (uint32_t i = 0; i < 8; i += 4) mem_u32(rdram, quad + mq_size + i) = mem_u32(rdram, size + i);
+    for (uint32_t i = 0; i < 8; i += 4) mem_u32(rdram, quad + mq::quad_size + i) = mem_u32(rdram, size + i);
 
-    const uint32_t translate = quad + mq_translate + 64 * f, align = quad + mq_align + 64 * f,
-                   scale = quad + mq_scale + 64 * f, vertices = quad + mq_vertices + 64 * f;
+    const uint32_t translate = quad + mq::translate + 64 * f, align = quad + mq::align + 64 * f,
+                   scale = quad + mq::scale + 64 * f, vertices = quad + mq::vertices + 64 * f;
     const float kt = load_f32(rdram, mem::k_translate), kh = load_f32(rdram, mem::k_half);
     call_game(rdram, ctx, guTranslate,
               {translate, float_word(load_f32(rdram, position) * kt), float_word(load_f32(rdram, position + 4) * kt),
@@ -81,11 +83,11 @@ GAME_FUNC(DrawMarkerQuad) {
     const uint32_t ks = mem_u32(rdram, mem::k_scale);
     call_game(rdram, ctx, guScale, {scale, ks, ks, ks});
 
-    const uint32_t texture = mem_u32(rdram, quad + mq_texture);
+    const uint32_t texture = mem_u32(rdram, quad + mq::texture);
     int32_t s_max = 0, t_max = 0;
     if (texture != 0) {
         const int32_t wide = static_cast<int32_t>(mem_u8(rdram, texture + 4)) *
-                             static_cast<int32_t>(recomp::mem_s16(rdram, quad + mq_width_factor));
+                             static_cast<int32_t>(recomp::mem_s16(rdram, quad + mq::width_factor));
         s_max = static_cast<int32_t>(static_cast<uint32_t>(wide) << 22) >> 22;  // its low 10 bits, signed
         s_max *= 64;
         t_max = static_cast<int32_t>(mem_u8(rdram, texture + 5)) * 64;
@@ -109,7 +111,7 @@ GAME_FUNC(DrawMarkerQuad) {
         const float y = static_cast<float>(static_cast<double>(sy) * k64(rdram, corners[i].ky));
         uint32_t rgba[4];
         for (uint32_t c = 0; c < 4; c++)
-            rgba[c] = to_unsigned(static_cast<float>(mem_u8(rdram, quad + mq_corners + 4 * i + c)) * factor,
+            rgba[c] = to_unsigned(static_cast<float>(mem_u8(rdram, quad + mq::corners + 4 * i + c)) * factor,
                                                  2147483648.0f) & 0xFFu;
         call_game(rdram, ctx, VertexSet,
                   {vertices + 16 * i, float_word(x), float_word(y), float_word(0.0f), 0,

@@ -30,6 +30,9 @@ using recomp::store_f32;
 namespace maps_minimap {
 namespace {
 
+namespace mv = mem::map_view;
+namespace me = mem::map_view_entry;
+
 constexpr uint32_t kMarkerKind = 6;
 constexpr float kUnsignedBound = 2147483648.0f;
 
@@ -48,7 +51,7 @@ void ease(uint8_t* rdram, uint32_t current, uint32_t target, uint32_t step) {
 }
 
 uint32_t location(uint8_t* rdram, uint32_t m, uint32_t index) {
-    return mem_u32(rdram, m + mm_table) + location_size * index;
+    return mem_u32(rdram, m + mv::data) + me::size * index;
 }
 
 // Puts every marker of a list on the deferred free queue, each through a stack word holding it.
@@ -73,10 +76,10 @@ void centre_on_current(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t
     const uint32_t e = location(rdram, m, mem_u8(rdram, marker + mem::widget::byte_5c));
     const int32_t w = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, marker, widgets::slot_get_width) & 0xFFFFu);
     const int32_t h = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, marker, widgets::slot_get_height) & 0xFFFFu);
-    const int32_t x = mem_s16(rdram, m + mm_window_x) + mem_s16(rdram, m + mm_window_w) / 2 - mem_u16(rdram, e + le_x) - w / 2;
-    const int32_t y = mem_s16(rdram, m + mm_window_y) + mem_s16(rdram, m + mm_window_h) / 2 - mem_u16(rdram, e + le_y) - h / 2;
-    store_f32(rdram, m + mm_scroll_target, static_cast<float>(x));
-    store_f32(rdram, m + mm_scroll_target + 4, static_cast<float>(y));
+    const int32_t x = mem_s16(rdram, m + mv::anchor_x) + mem_s16(rdram, m + mv::width) / 2 - mem_u16(rdram, e + me::x) - w / 2;
+    const int32_t y = mem_s16(rdram, m + mv::anchor_y) + mem_s16(rdram, m + mv::height) / 2 - mem_u16(rdram, e + me::y) - h / 2;
+    store_f32(rdram, m + mv::scroll_target, static_cast<float>(x));
+    store_f32(rdram, m + mv::scroll_target + 4, static_cast<float>(y));
 }
 
 // Slot 9 of the markers, looked up once for each class met: markers share one class.
@@ -118,23 +121,23 @@ using namespace maps_minimap;
 
 GAME_FUNC(func_8004A5A8) {
     const uint32_t m = abi::a0(ctx), xw = abi::a1(ctx), yw = abi::a2(ctx), zw = abi::a3(ctx);
-    if (mem_u32(rdram, m + mm_exists) == 0) return;
+    if (mem_u32(rdram, m + mv::shown) == 0) return;
     const uint32_t search = abi::call(func_80049EAC, rdram, ctx, m, xw, yw, zw);
-    mem_u32(rdram, m + mm_x) = xw;
-    mem_u32(rdram, m + mm_y) = yw;
-    mem_u32(rdram, m + mm_z) = zw;
+    mem_u32(rdram, m + mv::x) = xw;
+    mem_u32(rdram, m + mv::y) = yw;
+    mem_u32(rdram, m + mv::z) = zw;
     if (search != 0)
-        abi::call(func_8004AF0C, rdram, ctx, m, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, m + mm_area))),
-                  static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, m + mm_sub_area))));
+        abi::call(func_8004AF0C, rdram, ctx, m, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, m + mv::section))),
+                  static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, m + mv::section_column))));
 
     for (uint32_t i = 0; i < 2; i++)
-        ease(rdram, m + mm_scroll + 4 * i, m + mm_scroll_target + 4 * i, m + mm_scroll_step + 4 * i);
-    for (uint32_t v : {mm_left, mm_top, mm_right, mm_bottom, mm_margin}) ease(rdram, m + v, m + v + 4, m + v + 8);
+        ease(rdram, m + mv::scroll + 4 * i, m + mv::scroll_target + 4 * i, m + mv::scroll_step + 4 * i);
+    for (uint32_t v : {mv::left, mv::top, mv::right, mv::bottom, mv::scale}) ease(rdram, m + v, m + v + 4, m + v + 8);
 
-    const float margin = load_f32(rdram, m + mm_margin), left = load_f32(rdram, m + mm_left),
-                top = load_f32(rdram, m + mm_top), right = load_f32(rdram, m + mm_right),
-                bottom = load_f32(rdram, m + mm_bottom);
-    const uint32_t back = mem_u32(rdram, m + mm_background), frame = mem_u32(rdram, m + mm_frame);
+    const float margin = load_f32(rdram, m + mv::scale), left = load_f32(rdram, m + mv::left),
+                top = load_f32(rdram, m + mv::top), right = load_f32(rdram, m + mv::right),
+                bottom = load_f32(rdram, m + mv::bottom);
+    const uint32_t back = mem_u32(rdram, m + mv::frame), frame = mem_u32(rdram, m + mv::map);
     const float offset = mk(rdram, mem::k_back_offset) * margin;
     abi::call(WidgetSetPosition, rdram, ctx, back, trunc_word(left - offset), trunc_word(top - offset));
     abi::call(WidgetSetWidth, rdram, ctx, back,
@@ -147,167 +150,169 @@ GAME_FUNC(func_8004A5A8) {
     abi::call(WidgetSetHeight, rdram, ctx, frame,
               to_unsigned((bottom - top) + mk(rdram, mem::k_frame_height), kUnsignedBound) & 0xFFFFu);
 
-    for (uint32_t w = mem_u32(rdram, m + mm_old_markers); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
+    for (uint32_t w = mem_u32(rdram, m + mv::old_icons); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
         uint8_t& a = mem_u8(rdram, w + mem::widget::alpha);
         a = a <= 10 ? 0 : static_cast<uint8_t>(a - 10);
     }
-    const uint32_t current = mem_u32(rdram, m + mm_current);
-    const float sx = load_f32(rdram, m + mm_scroll), sy = load_f32(rdram, m + mm_scroll + 4);
+    const uint32_t current = mem_u32(rdram, m + mv::highlight);
+    const float sx = load_f32(rdram, m + mv::scroll), sy = load_f32(rdram, m + mv::scroll + 4);
     // Each marker of the shown group: its grey and alpha, then its place.
     ColourSlot slot;
-    for (uint32_t w = mem_u32(rdram, m + mm_markers); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
+    for (uint32_t w = mem_u32(rdram, m + mv::icons); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
         grey_marker(rdram, ctx, slot, w, w == current);
         const uint32_t e = location(rdram, m, mem_u8(rdram, w + mem::widget::byte_5c));
-        abi::call(WidgetSetPosition, rdram, ctx, w, trunc_word(static_cast<float>(mem_u16(rdram, e + le_x)) + sx),
-                  trunc_word(static_cast<float>(mem_u16(rdram, e + le_y)) + sy));
+        abi::call(WidgetSetPosition, rdram, ctx, w, trunc_word(static_cast<float>(mem_u16(rdram, e + me::x)) + sx),
+                  trunc_word(static_cast<float>(mem_u16(rdram, e + me::y)) + sy));
     }
 }
 
 GAME_FUNC(func_8004AF0C) {
     const uint32_t m = abi::a0(ctx);
     const uint16_t area = static_cast<uint16_t>(abi::a1(ctx)), sub_area = static_cast<uint16_t>(abi::a2(ctx));
-    if (mem_u32(rdram, m + mm_exists) == 0) return;
-    mem_u16(rdram, m + mm_area) = area;
-    mem_u16(rdram, m + mm_sub_area) = sub_area;
+    if (mem_u32(rdram, m + mv::shown) == 0) return;
+    mem_u16(rdram, m + mv::section) = area;
+    mem_u16(rdram, m + mv::section_column) = sub_area;
 
-    const uint32_t table = mem_u32(rdram, m + mm_table);
+    const uint32_t table = mem_u32(rdram, m + mv::data);
     const bool every = table == mem::everywhere_table;
     uint32_t index = 0, e = 0;
     for (;; index++) {
-        const uint32_t at = table + location_size * index;
+        const uint32_t at = table + me::size * index;
         // Entries are numbered by a u16: a table without its end entry ends there.
-        if (index == 0x10000 || mem_u16(rdram, at + le_picture) == 0) {
-            mem_u32(rdram, m + mm_current) = 0;
-            mem_u32(rdram, m + mm_drawn) = 0;
+        if (index == 0x10000 || mem_u16(rdram, at + me::picture) == 0) {
+            mem_u32(rdram, m + mv::highlight) = 0;
+            mem_u32(rdram, m + mv::ready) = 0;
             return;
         }
-        if (!every && (mem_u16(rdram, at + le_area) != area || mem_u16(rdram, at + le_sub_area) != sub_area)) continue;
+        if (!every &&
+            (mem_u16(rdram, at + me::section) != area || mem_u16(rdram, at + me::section_column) != sub_area))
+            continue;
         if (abi::call_at(rdram, ctx, fn::MapViewEntryShown, {m, index & 0xFFFFu}) != 0) {
             e = at;
             break;
         }
     }
-    store_f32(rdram, m + mm_entry_x, static_cast<float>(mem_u16(rdram, e + le_x)));
-    store_f32(rdram, m + mm_entry_y, static_cast<float>(mem_u16(rdram, e + le_y)));
+    store_f32(rdram, m + mv::entry_x, static_cast<float>(mem_u16(rdram, e + me::x)));
+    store_f32(rdram, m + mv::entry_y, static_cast<float>(mem_u16(rdram, e + me::y)));
 
-    const bool show_all = mem_u8(rdram, m + mm_show_all) != 0;
-    const bool group_change = mem_u16(rdram, e + le_group) != mem_u16(rdram, m + mm_group);
+    const bool show_all = mem_u8(rdram, m + mv::show_all) != 0;
+    const bool group_change = mem_u16(rdram, e + me::page) != mem_u16(rdram, m + mv::page);
     if (!group_change) {
-        const uint32_t found = mem_u16(rdram, e + le_visited) != 0 || show_all
-                                   ? find_marker(rdram, mem_u32(rdram, m + mm_markers), index)
+        const uint32_t found = mem_u16(rdram, e + me::found) != 0 || show_all
+                                   ? find_marker(rdram, mem_u32(rdram, m + mv::icons), index)
                                    : 0;
         if (found != 0) {
-            if (found == mem_u32(rdram, m + mm_current)) return;
-            mem_u32(rdram, m + mm_current) = found;
-            if (show_all) mem_u16(rdram, e + le_visited) = 1;
+            if (found == mem_u32(rdram, m + mv::highlight)) return;
+            mem_u32(rdram, m + mv::highlight) = found;
+            if (show_all) mem_u16(rdram, e + me::found) = 1;
         } else {
             // A location not yet shown (or, against the game's lists, shown without its marker)
             // gets a marker of its own at the head of the list.
-            const uint16_t picture = mem_u16(rdram, e + le_picture);
+            const uint16_t picture = mem_u16(rdram, e + me::picture);
             const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
             const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx,
                                          abi::call(operator_new, rdram, ctx, mem::widget::size), image);
             mem_u8(rdram, w + mem::widget::byte_5c) = static_cast<uint8_t>(index);
             mem_u16(rdram, w + mem::widget::half_5e) = picture;
             set_colour(rdram, ctx, w, 155, 155, 155, 0);
-            mem_u16(rdram, e + le_visited) = 1;
-            const uint32_t head = mem_u32(rdram, m + mm_markers);
+            mem_u16(rdram, e + me::found) = 1;
+            const uint32_t head = mem_u32(rdram, m + mv::icons);
             mem_u32(rdram, w + mem::widget::previous) = 0;
             mem_u32(rdram, w + mem::widget::next) = head;
             if (head != 0) mem_u32(rdram, head + mem::widget::previous) = w;
-            mem_u32(rdram, m + mm_markers) = w;
-            mem_u32(rdram, m + mm_current) = w;
+            mem_u32(rdram, m + mv::icons) = w;
+            mem_u32(rdram, m + mv::highlight) = w;
         }
     } else {
-        mem_u16(rdram, m + mm_group) = mem_u16(rdram, e + le_group);
-        free_markers(rdram, ctx, mem_u32(rdram, m + mm_old_markers));
-        mem_u32(rdram, m + mm_old_markers) = mem_u32(rdram, m + mm_markers);
-        mem_u32(rdram, m + mm_markers) = 0;
-        mem_u16(rdram, e + le_visited) = 1;
+        mem_u16(rdram, m + mv::page) = mem_u16(rdram, e + me::page);
+        free_markers(rdram, ctx, mem_u32(rdram, m + mv::old_icons));
+        mem_u32(rdram, m + mv::old_icons) = mem_u32(rdram, m + mv::icons);
+        mem_u32(rdram, m + mv::icons) = 0;
+        mem_u16(rdram, e + me::found) = 1;
         abi::call_at(rdram, ctx, fn::MapViewBuildIcons, {m});
-        mem_u32(rdram, m + mm_current) = find_marker(rdram, mem_u32(rdram, m + mm_markers), index);
+        mem_u32(rdram, m + mv::highlight) = find_marker(rdram, mem_u32(rdram, m + mv::icons), index);
     }
 
-    const uint32_t current = mem_u32(rdram, m + mm_current);
-    if (mem_u8(rdram, m + mm_mode) != 0) {
-        store_f32(rdram, m + mm_scroll_target, static_cast<float>(mem_s16(rdram, m + mm_window_x)));
-        store_f32(rdram, m + mm_scroll_target + 4, static_cast<float>(mem_s16(rdram, m + mm_window_y)));
+    const uint32_t current = mem_u32(rdram, m + mv::highlight);
+    if (mem_u8(rdram, m + mv::style) != 0) {
+        store_f32(rdram, m + mv::scroll_target, static_cast<float>(mem_s16(rdram, m + mv::anchor_x)));
+        store_f32(rdram, m + mv::scroll_target + 4, static_cast<float>(mem_s16(rdram, m + mv::anchor_y)));
     } else if (current != 0) {
         centre_on_current(rdram, ctx, m, current);
     }
     if (group_change) {
-        mem_u32(rdram, m + mm_scroll) = mem_u32(rdram, m + mm_scroll_target);
-        mem_u32(rdram, m + mm_scroll + 4) = mem_u32(rdram, m + mm_scroll_target + 4);
+        mem_u32(rdram, m + mv::scroll) = mem_u32(rdram, m + mv::scroll_target);
+        mem_u32(rdram, m + mv::scroll + 4) = mem_u32(rdram, m + mv::scroll_target + 4);
     }
     if (current != 0) set_colour(rdram, ctx, current, 155, 155, 155, 0);
-    mem_u32(rdram, m + mm_drawn) = 1;
+    mem_u32(rdram, m + mv::ready) = 1;
     const float n = mk(rdram, mem::k_scroll_steps);
     for (uint32_t i = 0; i < 8; i += 4)
-        store_f32(rdram, m + mm_scroll_step + i,
-                  (load_f32(rdram, m + mm_scroll_target + i) - load_f32(rdram, m + mm_scroll + i)) / n);
+        store_f32(rdram, m + mv::scroll_step + i,
+                  (load_f32(rdram, m + mv::scroll_target + i) - load_f32(rdram, m + mv::scroll + i)) / n);
 }
 
 GAME_FUNC(func_8004B6F0) {
     const uint32_t m = abi::a0(ctx), request = abi::a1(ctx) & 0xFFu;
-    uint8_t& mode = mem_u8(rdram, m + mm_mode);
+    uint8_t& mode = mem_u8(rdram, m + mv::style);
     if ((request == 1 && mode == 1) || (request == 0 && mode == 0)) return;
     if (request == 0 || request == 1)
         mode = static_cast<uint8_t>(request);
     else if (request == 2)
         mode = mode == 0 ? 1 : 0;
     const bool small = mode == 0;
-    mem_u16(rdram, m + mm_window_x) = small ? 237 : 177;
-    mem_u16(rdram, m + mm_window_y) = small ? 163 : 52;
-    mem_u16(rdram, m + mm_window_w) = small ? 60 : 120;
-    mem_u16(rdram, m + mm_window_h) = small ? 60 : 120;
+    mem_u16(rdram, m + mv::anchor_x) = small ? 237 : 177;
+    mem_u16(rdram, m + mv::anchor_y) = small ? 163 : 52;
+    mem_u16(rdram, m + mv::width) = small ? 60 : 120;
+    mem_u16(rdram, m + mv::height) = small ? 60 : 120;
     if (small) {
-        store_f32(rdram, m + mm_margin + 4, mk(rdram, mem::k_small_margin));
-        const uint32_t current = mem_u32(rdram, m + mm_current);
+        store_f32(rdram, m + mv::scale + 4, mk(rdram, mem::k_small_margin));
+        const uint32_t current = mem_u32(rdram, m + mv::highlight);
         if (current != 0) {
             centre_on_current(rdram, ctx, m, current);
         } else {
-            store_f32(rdram, m + mm_scroll_target, mk(rdram, mem::k_small_scroll_x));
-            store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, mem::k_small_scroll_y));
+            store_f32(rdram, m + mv::scroll_target, mk(rdram, mem::k_small_scroll_x));
+            store_f32(rdram, m + mv::scroll_target + 4, mk(rdram, mem::k_small_scroll_y));
         }
     } else {
-        store_f32(rdram, m + mm_scroll_target, mk(rdram, mem::k_large_scroll_x));
-        store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, mem::k_large_scroll_y));
-        store_f32(rdram, m + mm_margin + 4, mk(rdram, mem::k_large_margin));
+        store_f32(rdram, m + mv::scroll_target, mk(rdram, mem::k_large_scroll_x));
+        store_f32(rdram, m + mv::scroll_target + 4, mk(rdram, mem::k_large_scroll_y));
+        store_f32(rdram, m + mv::scale + 4, mk(rdram, mem::k_large_margin));
     }
-    const float x = static_cast<float>(mem_s16(rdram, m + mm_window_x)), y = static_cast<float>(mem_s16(rdram, m + mm_window_y));
-    store_f32(rdram, m + mm_left + 4, x);
-    store_f32(rdram, m + mm_top + 4, y);
-    store_f32(rdram, m + mm_bottom + 4, y + static_cast<float>(mem_s16(rdram, m + mm_window_h)));
+    const float x = static_cast<float>(mem_s16(rdram, m + mv::anchor_x)), y = static_cast<float>(mem_s16(rdram, m + mv::anchor_y));
+    store_f32(rdram, m + mv::left + 4, x);
+    store_f32(rdram, m + mv::top + 4, y);
+    store_f32(rdram, m + mv::bottom + 4, y + static_cast<float>(mem_s16(rdram, m + mv::height)));
     const float n = mk(rdram, mem::k_size_steps);
-    for (uint32_t v : {mm_left, mm_top, mm_right, mm_bottom, mm_margin})
+    for (uint32_t v : {mv::left, mv::top, mv::right, mv::bottom, mv::scale})
         store_f32(rdram, m + v + 8, (load_f32(rdram, m + v + 4) - load_f32(rdram, m + v)) / n);
     for (uint32_t i = 0; i < 8; i += 4)
-        store_f32(rdram, m + mm_scroll_step + i,
-                  (load_f32(rdram, m + mm_scroll_target + i) - load_f32(rdram, m + mm_scroll + i)) / n);
+        store_f32(rdram, m + mv::scroll_step + i,
+                  (load_f32(rdram, m + mv::scroll_target + i) - load_f32(rdram, m + mv::scroll + i)) / n);
 }
 
 GAME_FUNC(func_8004AD14) {
     const uint32_t m = abi::a0(ctx);
     hooks::maps::morva_minimap_begin(rdram, ctx);
     uint32_t gfx = abi::a1(ctx);
-    if (mem_u32(rdram, m + mm_exists) != 0 && mem_u32(rdram, m + mm_current) != 0) {
+    if (mem_u32(rdram, m + mv::shown) != 0 && mem_u32(rdram, m + mv::highlight) != 0) {
         if (mem_u16(rdram, mem::minimap_dirty) != 0) mem_u16(rdram, mem::minimap_dirty) = 0;
         const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
         gfx = abi::call(BeginImageDrawing, rdram, ctx, gfx, 6, width, height);
         {
             widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
-            gfx = whole.render(mem_u32(rdram, m + mm_background), gfx);
+            gfx = whole.render(mem_u32(rdram, m + mv::frame), gfx);
         }
         {
-            const widgets::Rect window{static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_left))),
-                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_top))),
-                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_right))),
-                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_bottom)))};
+            const widgets::Rect window{static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::left))),
+                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::top))),
+                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::right))),
+                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::bottom)))};
             widgets::RenderCalls clipped(rdram, ctx, window);
             // Slot 8 looked up once for each class met: the markers share one.
             uint32_t table = 0;
             widgets::Bound render{nullptr, 0};
-            for (uint32_t list : {mm_old_markers, mm_markers})
+            for (uint32_t list : {mv::old_icons, mv::icons})
                 for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
                     const uint32_t t = mem_u32(rdram, w + mem::widget::vtable);
                     if (render.fn == nullptr || t != table) {
@@ -319,7 +324,7 @@ GAME_FUNC(func_8004AD14) {
                 }
         }
         widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
-        gfx = whole.render(mem_u32(rdram, m + mm_frame), gfx);
+        gfx = whole.render(mem_u32(rdram, m + mv::map), gfx);
     }
     gfx = hooks::maps::morva_minimap_end(rdram, ctx, gfx);
     abi::ret(ctx, gfx);
@@ -327,11 +332,11 @@ GAME_FUNC(func_8004AD14) {
 
 GAME_FUNC(func_8004B530) {
     const uint32_t m = abi::a0(ctx);
-    free_markers(rdram, ctx, mem_u32(rdram, m + mm_old_markers));
-    free_markers(rdram, ctx, mem_u32(rdram, m + mm_markers));
-    mem_u32(rdram, m + mm_old_markers) = 0;
-    mem_u32(rdram, m + mm_markers) = 0;
-    mem_u32(rdram, m + mm_current) = 0;
+    free_markers(rdram, ctx, mem_u32(rdram, m + mv::old_icons));
+    free_markers(rdram, ctx, mem_u32(rdram, m + mv::icons));
+    mem_u32(rdram, m + mv::old_icons) = 0;
+    mem_u32(rdram, m + mv::icons) = 0;
+    mem_u32(rdram, m + mv::highlight) = 0;
     abi::ret(ctx, 1);
 }
 

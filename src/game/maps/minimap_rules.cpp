@@ -20,6 +20,9 @@ using recomp::mem_u32;
 namespace maps_rules {
 namespace {
 
+namespace mv = mem::map_view;
+namespace me = mem::map_view_entry;
+
 float rk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
 uint32_t cell(float v) { return to_unsigned(v, 2147483648.0f); }
 
@@ -41,19 +44,19 @@ uint32_t first_set(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
 // A flag-list boundary: the first set flag's entry changed since the last match.
 bool flag_list_changed(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t list) {
     const uint32_t e = first_set(rdram, ctx, list);
-    if (e == 0 || mem_u32(rdram, e) == mem_u32(rdram, m + mm_matched)) return false;
-    mem_u32(rdram, m + mm_matched) = mem_u32(rdram, e);
+    if (e == 0 || mem_u32(rdram, e) == mem_u32(rdram, m + mv::variant)) return false;
+    mem_u32(rdram, m + mv::variant) = mem_u32(rdram, e);
     return true;
 }
 
 uint32_t entry(uint8_t* rdram, uint32_t m, uint32_t index) {
-    return mem_u32(rdram, m + mm_table) + location_size * (index & 0xFFFFu);
+    return mem_u32(rdram, m + mv::data) + me::size * (index & 0xFFFFu);
 }
-uint16_t picture(uint8_t* rdram, uint32_t m, uint32_t index) { return mem_u16(rdram, entry(rdram, m, index) + le_picture); }
-uint32_t area_word(uint8_t* rdram, uint32_t m) { return mem_u32(rdram, m + mm_area); }
-float x_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mm_x); }
-float y_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mm_y); }
-float z_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mm_z); }
+uint16_t picture(uint8_t* rdram, uint32_t m, uint32_t index) { return mem_u16(rdram, entry(rdram, m, index) + me::picture); }
+uint32_t area_word(uint8_t* rdram, uint32_t m) { return mem_u32(rdram, m + mv::section); }
+float x_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mv::x); }
+float y_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mv::y); }
+float z_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mv::z); }
 bool flag(uint8_t* rdram, recomp_context* ctx, uint32_t id) { return abi::call(GetGameFlag, rdram, ctx, id) != 0; }
 
 }  // namespace
@@ -66,13 +69,13 @@ GAME_FUNC(func_80049EAC) {
     const float x = abi::arg_float_word(abi::a1(ctx)), y = abi::arg_float_word(abi::a2(ctx)),
                 z = abi::arg_float_word(abi::a3(ctx));
     const float sx = x_of(rdram, m), sy = y_of(rdram, m), sz = z_of(rdram, m);
-    const uint32_t table = mem_u32(rdram, m + mm_table), area = area_word(rdram, m);
+    const uint32_t table = mem_u32(rdram, m + mv::data), area = area_word(rdram, m);
     bool again = false;
     switch (table) {
         case mem::area4_map_table:
             if (area == 0x00090007u)
                 again = cell_change_times(rdram, sy, y, mem::minimap_area4_a_y_stored, mem::minimap_area4_a_y_now) ||
-                        (mem_u16(rdram, m + mm_group) == 8 &&
+                        (mem_u16(rdram, m + mv::page) == 8 &&
                          cell_change_over(rdram, sz, z, mem::minimap_area4_a_z_stored, mem::minimap_area4_a_z_now));
             else if (area == 0x00010001u)
                 again = cell_change_over(rdram, sx, x, mem::minimap_area4_b_x_stored, mem::minimap_area4_b_x_now) ||
@@ -112,7 +115,7 @@ GAME_FUNC(func_8004BC54) {
     bool current;
     if (y < rk(rdram, mem::minimap_area4_lower_y))
         current = picture(rdram, m, i) == (z_of(rdram, m) <= rk(rdram, mem::minimap_area4_lower_z) ? 43 : 42) &&
-                  mem_u16(rdram, entry(rdram, m, i) + le_group) == 8;
+                  mem_u16(rdram, entry(rdram, m, i) + me::page) == 8;
     else
         current = picture(rdram, m, i) == (y < rk(rdram, mem::minimap_area4_middle_y) ? 55 : 56);
     abi::ret(ctx, current ? 1 : 0);
@@ -129,7 +132,7 @@ GAME_FUNC(func_8004BE74) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
     const uint32_t e = first_set(rdram, ctx, mem::flags_west);
     if (e == 0 || mem_u32(rdram, e + 4) != picture(rdram, m, i)) return abi::ret(ctx, 0);
-    mem_u32(rdram, m + mm_matched) = mem_u32(rdram, e);
+    mem_u32(rdram, m + mv::variant) = mem_u32(rdram, e);
     abi::ret(ctx, 1);
 }
 
@@ -150,9 +153,9 @@ GAME_FUNC(func_8004BDC8) {
 GAME_FUNC(func_8004BFAC) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
     const uint32_t e = entry(rdram, m, i);
-    const uint16_t area = mem_u16(rdram, m + mm_area), sub = mem_u16(rdram, m + mm_sub_area);
-    const uint16_t pic = mem_u16(rdram, e + le_picture);
-    const bool same_place = mem_u16(rdram, e + le_area) == area && mem_u16(rdram, e + le_sub_area) == sub;
+    const uint16_t area = mem_u16(rdram, m + mv::section), sub = mem_u16(rdram, m + mv::section_column);
+    const uint16_t pic = mem_u16(rdram, e + me::picture);
+    const bool same_place = mem_u16(rdram, e + me::section) == area && mem_u16(rdram, e + me::section_column) == sub;
     // Each rule: flags in order with the picture each one shows; none set, the default.
     struct Step {
         uint16_t flag, picture;

@@ -32,19 +32,21 @@ void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uin
 }  // namespace
 }  // namespace maps_world
 
+namespace ws = mem::world_map_screen;
+
 GAME_FUNC(func_80049080) {
     const uint32_t screen = abi::a0(ctx);
     // The count is a u16: a table that lost its end entry is cut there rather than wrapping.
     uint16_t count = 0;
     while (count != 0xFFFF &&
-           (mem_u32(rdram, mem::piece_table + piece_entry_size * count) != 0 ||
-            mem_u32(rdram, mem::piece_table + piece_entry_size * count + 4) != 0))
+           (mem_u32(rdram, mem::piece_table + ws::piece_size * count) != 0 ||
+            mem_u32(rdram, mem::piece_table + ws::piece_size * count + 4) != 0))
         count++;
-    mem_u16(rdram, screen + wm_piece_count) = count;
-    const uint32_t pieces = abi::call(HeapAlloc, rdram, ctx, count * piece_entry_size, mem::world_map_screen_piece_tag, 0);
-    mem_u32(rdram, screen + wm_pieces) = pieces;
+    mem_u16(rdram, screen + ws::piece_count) = count;
+    const uint32_t pieces = abi::call(HeapAlloc, rdram, ctx, count * ws::piece_size, mem::world_map_screen_piece_tag, 0);
+    mem_u32(rdram, screen + ws::pieces) = pieces;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t e = mem::piece_table + piece_entry_size * i, slot = pieces + piece_entry_size * i;
+        const uint32_t e = mem::piece_table + ws::piece_size * i, slot = pieces + ws::piece_size * i;
         if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e)) == 0) {
             mem_u32(rdram, slot) = 0;
             continue;
@@ -68,31 +70,31 @@ GAME_FUNC(func_80049428) {
     const uint32_t current = mem_u32(rdram, mem::smode_main_window);
     if (current != 0) {
         // The marker blends from colour A toward B by t tenths, each channel's tenth truncated.
-        const uint32_t t = mem_u8(rdram, screen + wm_step);
+        const uint32_t t = mem_u8(rdram, screen + ws::blink);
         uint8_t c[4];
         for (uint32_t i = 0; i < 4; i++) {
-            const int32_t a = mem_u8(rdram, screen + wm_colour_a + i), b = mem_u8(rdram, screen + wm_colour_b + i);
+            const int32_t a = mem_u8(rdram, screen + ws::colour_a + i), b = mem_u8(rdram, screen + ws::colour_b + i);
             c[i] = static_cast<uint8_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>((b - a) / 10) * t);
         }
         if (mem_s16(rdram, mem::sky_state) != 3 || mem_u32(rdram, mem::map_screen) != 0) c[3] = 0;
         const uint32_t data = mem_u32(rdram, current + mem::widget::class_data);
         if (mem_u32(rdram, data + 0x4C) == 0) {
-            uint8_t& step = mem_u8(rdram, screen + wm_step);
-            int8_t& direction = reinterpret_cast<int8_t&>(mem_u8(rdram, screen + wm_direction));
+            uint8_t& step = mem_u8(rdram, screen + ws::blink);
+            int8_t& direction = reinterpret_cast<int8_t&>(mem_u8(rdram, screen + ws::blink_step));
             step = static_cast<uint8_t>(step + direction);
             if (step == 0) {
                 direction = static_cast<int8_t>(-direction);
             } else if (step == 10) {
                 direction = static_cast<int8_t>(-direction);
             }
-            uint8_t& alpha = mem_u8(rdram, screen + wm_piece_alpha);
+            uint8_t& alpha = mem_u8(rdram, screen + ws::fade);
             alpha = alpha < 250 ? static_cast<uint8_t>(alpha + 5) : 255;
         }
-        maps_world::set_colour(rdram, ctx, mem_u32(rdram, screen + wm_marker), c[0], c[1], c[2], c[3]);
-        const uint32_t pieces = mem_u32(rdram, screen + wm_pieces);
-        const uint8_t alpha = mem_u8(rdram, screen + wm_piece_alpha);
-        for (uint32_t i = 0, n = mem_u16(rdram, screen + wm_piece_count); i < n; i++) {
-            const uint32_t w = mem_u32(rdram, pieces + piece_entry_size * i);
+        maps_world::set_colour(rdram, ctx, mem_u32(rdram, screen + ws::marker), c[0], c[1], c[2], c[3]);
+        const uint32_t pieces = mem_u32(rdram, screen + ws::pieces);
+        const uint8_t alpha = mem_u8(rdram, screen + ws::fade);
+        for (uint32_t i = 0, n = mem_u16(rdram, screen + ws::piece_count); i < n; i++) {
+            const uint32_t w = mem_u32(rdram, pieces + ws::piece_size * i);
             if (w != 0) mem_u8(rdram, w + mem::widget::alpha) = alpha;
         }
     }

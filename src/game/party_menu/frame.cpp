@@ -47,7 +47,7 @@ uint32_t build_frame(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint3
     const uint32_t top = (kTop + height) & 0xFFFFu, bottom = (kTop + kListHeight + height) & 0xFFFFu;
     const uint32_t list = abi::call_at(rdram, ctx, fn::WidgetAddList,
                                {window, size, kLeft, top, kLeft, top, kRight, bottom, kRed, kGreen, kBlue, kAlpha, 0});
-    mem_u32(rdram, window + w_list) = list;
+    mem_u32(rdram, window + mem::party_menu_window::list) = list;
     abi::call_at(rdram, ctx, fn::ListSetHighlightPulse,
          {list, kPulseFrom[0], kPulseFrom[1], kPulseFrom[2], kPulseFrom[3], kPulseTo[0], kPulseTo[1], kPulseTo[2],
           kPulseTo[3], kPulsePeriod});
@@ -62,13 +62,13 @@ uint32_t new_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t row_text) {
 
 uint32_t append_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t row_text, uint32_t value) {
     const uint32_t row = new_text_row(rdram, ctx, row_text);
-    mem_u16(rdram, row + row_value) = static_cast<uint16_t>(value);
+    mem_u16(rdram, row + mem::widget::half_5e) = static_cast<uint16_t>(value);
     abi::call(ListAppend, rdram, ctx, list, row);
     return row;
 }
 
 bool close_without_list(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
-    if (mem_u32(rdram, window + w_list) != 0) return false;
+    if (mem_u32(rdram, window + mem::party_menu_window::list) != 0) return false;
     abi::call(WidgetSetState, rdram, ctx, window, 5);
     return true;
 }
@@ -85,7 +85,7 @@ void show_record_screen(uint8_t* rdram, recomp_context* ctx, const RecordScreen&
 }
 
 uint32_t selected_row(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
-    const uint32_t list = mem_u32(rdram, window + w_list);
+    const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
     return list == 0 ? 0 : abi::call_at(rdram, ctx, fn::WidgetGetSelectedEntry, {list});
 }
 

@@ -23,7 +23,7 @@ inline uint32_t party(uint8_t* rdram) { return mem_u32(rdram, mem::party_record)
 // The character in a party slot (0 for an empty slot).
 inline uint32_t member(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, party(rdram) + 4u * slot); }
 // The party member a window is for (the low byte of its member word).
-inline uint8_t window_member(uint8_t* rdram, uint32_t window) { return mem_u8(rdram, window + w_member_byte); }
+inline uint8_t window_member(uint8_t* rdram, uint32_t window) { return mem_u8(rdram, window + mem::party_menu_window::member_byte); }
 
 // The party inventory's virtual slots: 10 finds an id (-1 when absent), 13 the quantity at
 // an index.

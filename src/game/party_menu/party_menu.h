@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -25,16 +26,9 @@ namespace party_menu {
 inline constexpr uint32_t skill_item_size = 6, skill_item_count = 5;
 inline constexpr uint32_t skill_level_size = 7, skill_level_count = 15;
 
-// Window fields.
-inline constexpr uint32_t w_member = 0x7C;   // s32 member index; its low byte at +0x7F
-inline constexpr uint32_t w_member_byte = 0x7F;
-inline constexpr uint32_t w_list = 0x80;     // the list widget
-inline constexpr uint32_t w_title = 0x84;    // the title label (party menu only)
-// Row fields (a widget of the list).
-inline constexpr uint32_t row_callback = 0x18;  // A-button callback
-inline constexpr uint32_t row_extra = 0x5C;     // u8
-inline constexpr uint32_t row_value = 0x5E;     // u16
-inline constexpr uint32_t row_value_byte = 0x5F;
+// The windows' fields are mem::party_menu_window's (memory/records/widgets.h); a row of their
+// lists is a text label whose A callback (mem::widget::a_callback) runs it, with its extra
+// argument in the u8 mem::widget::byte_5c and its row value in the u16 mem::widget::half_5e.
 
 // Byte offsets of the texts in the game text table.
 namespace texts {

@@ -21,12 +21,12 @@ constexpr uint32_t kHitPointsBuffer = 64;
 constexpr uint32_t kStringRows = 6;
 
 uint32_t open_menu(uint8_t* rdram) { return mem_u32(rdram, mem::open_party_menu); }
-uint32_t value_of(uint8_t* rdram, uint32_t row) { return mem_u16(rdram, row + row_value); }
+uint32_t value_of(uint8_t* rdram, uint32_t row) { return mem_u16(rdram, row + mem::widget::half_5e); }
 
 // The window rebuilt as a sub-list: the old title and list go, a new frame comes.
 void rebuild(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t size, uint32_t title) {
     abi::call(MenuReleaseWidgets, rdram, ctx, window);
-    mem_u32(rdram, window + w_title) = build_frame(rdram, ctx, window, size, title);
+    mem_u32(rdram, window + mem::party_menu_window::title) = build_frame(rdram, ctx, window, size, title);
 }
 
 // One row per party slot holding a living character (the window's own member left out when
@@ -61,12 +61,12 @@ GAME_FUNC(PartyMenuInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
     mem_u32(rdram, window + 0x78) = mem::party_menu_vtable;
-    mem_u32(rdram, window + w_title) = build_frame(rdram, ctx, window, 3, texts::party_title);
-    const uint32_t list = mem_u32(rdram, window + w_list);
+    mem_u32(rdram, window + mem::party_menu_window::title) = build_frame(rdram, ctx, window, 3, texts::party_title);
+    const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
     constexpr uint32_t kOptions[3][2] = {
         {texts::members_title, fn::func_800034EC}, {texts::actions_title, fn::PartyMenuOption2}, {texts::strings_title, fn::PartyMenuOption3}};
     for (const auto& option : kOptions)
-        mem_u32(rdram, append_text_row(rdram, ctx, list, text(rdram, option[0]), 0) + row_callback) = option[1];
+        mem_u32(rdram, append_text_row(rdram, ctx, list, text(rdram, option[0]), 0) + mem::widget::a_callback) = option[1];
     abi::ret(ctx, window);
 }
 
@@ -97,7 +97,7 @@ GAME_FUNC(func_800035B4) {
 }
 GAME_FUNC(StringRowSelected) {
     const uint32_t row = abi::a1(ctx);
-    abi::call(func_800042C0, rdram, ctx, open_menu(rdram), value_of(rdram, row), mem_u8(rdram, row + row_extra));
+    abi::call(func_800042C0, rdram, ctx, open_menu(rdram), value_of(rdram, row), mem_u8(rdram, row + mem::widget::byte_5c));
     abi::ret(ctx, 0);
 }
 
@@ -161,9 +161,9 @@ GAME_FUNC(func_80003E50) {
         abi::call_at(rdram, ctx, fn::AddEntryToList, {row, hit_points, kTextLeft, kHitPointsTop, 1});
     }
 
-    mem_u32(rdram, row + row_callback) = callback;
-    mem_u16(rdram, row + row_value) = static_cast<uint16_t>(slot);
-    abi::call(ListAppend, rdram, ctx, mem_u32(rdram, window + w_list), row);
+    mem_u32(rdram, row + mem::widget::a_callback) = callback;
+    mem_u16(rdram, row + mem::widget::half_5e) = static_cast<uint16_t>(slot);
+    abi::call(ListAppend, rdram, ctx, mem_u32(rdram, window + mem::party_menu_window::list), row);
 }
 
 GAME_FUNC(func_8000407C) {
@@ -189,7 +189,7 @@ GAME_FUNC(func_800042C0) {
 // each leaves the window's child list first: the window must not keep freed widgets.
 GAME_FUNC(MenuReleaseWidgets) {
     const uint32_t window = abi::a0(ctx);
-    for (const uint32_t field : {w_title, w_list}) {
+    for (const uint32_t field : {mem::party_menu_window::title, mem::party_menu_window::list}) {
         const uint32_t w = mem_u32(rdram, window + field);
         if (w == 0) continue;
         const uint32_t parent = mem_u32(rdram, w + mem::widget::parent);
@@ -201,10 +201,10 @@ GAME_FUNC(MenuReleaseWidgets) {
 
 GAME_FUNC(AddStringRow) {
     const uint32_t window = abi::a0(ctx), i = abi::a1(ctx), extra = abi::a2(ctx);
-    const uint32_t row = append_text_row(rdram, ctx, mem_u32(rdram, window + w_list),
+    const uint32_t row = append_text_row(rdram, ctx, mem_u32(rdram, window + mem::party_menu_window::list),
                                          mem_u32(rdram, mem_u32(rdram, mem::stat_names) + 4u * i), i);
-    mem_u8(rdram, row + row_extra) = static_cast<uint8_t>(extra);
-    mem_u32(rdram, row + row_callback) = fn::StringRowSelected;
+    mem_u8(rdram, row + mem::widget::byte_5c) = static_cast<uint8_t>(extra);
+    mem_u32(rdram, row + mem::widget::a_callback) = fn::StringRowSelected;
 }
 
 }  // namespace game

@@ -74,7 +74,7 @@ GAME_FUNC(func_80002A08) {
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
     mem_u32(rdram, window + 0x78) = mem::skill_item_vtable;
     build_frame(rdram, ctx, window, skill_item_count, texts::item_title);
-    const uint32_t list = mem_u32(rdram, window + w_list);
+    const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
     for (uint32_t i = 0; i < skill_item_count; i++) {
         const uint32_t entry = entry_of(i);
         if (!usable(rdram, ctx, slot & 0xFFu, entry)) continue;
@@ -88,7 +88,7 @@ GAME_FUNC(SkillItemListUse) {
     const uint32_t window = abi::a0(ctx);
     const uint32_t row = close_without_list(rdram, ctx, window) ? 0 : selected_row(rdram, ctx, window);
     if (row != 0) {
-        const uint32_t entry = entry_of(mem_u16(rdram, row + row_value));
+        const uint32_t entry = entry_of(mem_u16(rdram, row + mem::widget::half_5e));
         const uint32_t made = mem_u16(rdram, armour_record(rdram, mem_u8(rdram, entry + si_armour)));
         const uint32_t used = mem_u16(rdram, item_record(rdram, mem_u16(rdram, entry + si_item)));
         const uint32_t result = abi::call_at(rdram, ctx, fn::MechanicCraftItem,
@@ -104,7 +104,7 @@ GAME_FUNC(SkillItemListShowCharacter) {
     const uint32_t window = abi::a0(ctx);
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
-        const uint32_t entry = entry_of(mem_u16(rdram, row + row_value));
+        const uint32_t entry = entry_of(mem_u16(rdram, row + mem::widget::half_5e));
         constexpr RecordScreen kCharacterScreen{kArmourRecordSize, fn::InitArmourItem,
                                                 fn::EquipmentDetailsScreen, fn::ReleaseItem};
         show_record_screen(rdram, ctx, kCharacterScreen,

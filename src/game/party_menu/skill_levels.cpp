@@ -74,7 +74,7 @@ GAME_FUNC(SkillLevelListInit) {
     if (character != 0) {
         const int32_t level = static_cast<int32_t>(
             abi::call_at(rdram, ctx, fn::GetSkillLevel, {mem_u32(rdram, character + 0x1C), kLevelSkill}));
-        const uint32_t list = mem_u32(rdram, window + w_list);
+        const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
         const uint32_t names = mem_u32(rdram, mem::potion_names);
         for (uint32_t i = 0; i < skill_level_count; i++) {
             const uint32_t entry = level_entry_of(i);
@@ -90,7 +90,7 @@ GAME_FUNC(func_800031F4) {
     const uint32_t window = abi::a0(ctx);
     const uint32_t row = close_without_list(rdram, ctx, window) ? 0 : selected_row(rdram, ctx, window);
     if (row != 0) {
-        const uint32_t entry = level_entry_of(mem_u8(rdram, row + row_value_byte));
+        const uint32_t entry = level_entry_of(mem_u8(rdram, row + mem::widget::half_5e + 1));
         const uint32_t id = mem_u8(rdram, entry + sl_id);
         uint32_t answer;
         if (abi::call(HasEntryGoods, rdram, ctx, entry) == 0) {
@@ -115,7 +115,7 @@ GAME_FUNC(func_80003344) {
     const uint32_t window = abi::a0(ctx);
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
-        const uint32_t entry = level_entry_of(mem_u8(rdram, row + row_value_byte));
+        const uint32_t entry = level_entry_of(mem_u8(rdram, row + mem::widget::half_5e + 1));
         constexpr RecordScreen kItemScreen{kItemRecordSize, fn::ItemKindSetup, fn::ItemDetailsScreen,
                                            fn::FreeItemBuffers};
         show_record_screen(rdram, ctx, kItemScreen, potion_kind | mem_u8(rdram, entry + sl_id));

@@ -16,7 +16,7 @@ namespace {
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-uint32_t record_at(uint32_t i) { return game::mem::hud_sky_bodies + h::sky_body_size * i; }
+uint32_t record_at(uint32_t i) { return game::mem::hud_sky_bodies + game::mem::sky_body::size * i; }
 
 class SkyBadInputTest : public SkyTest {
 protected:
@@ -147,14 +147,14 @@ TEST_F(SkyBadInputTest, TheAngleWrapEndsWhenTheRateCannotBringTheAngleDown) {
         for (uint32_t a : {game::mem::hud_c_sun_offset, game::mem::hud_c_moon_offset}) kit::wf32(a, c.offset);
         time_ = c.time;
         kit::call(game::UpdateSkyBodies);
-        EXPECT_EQ(kit::rf32(record_at(0) + h::body_angle), c.sun);
-        EXPECT_EQ(kit::rf32(record_at(1) + h::body_angle), c.moon);
+        EXPECT_EQ(kit::rf32(record_at(0) + game::mem::sky_body::angle), c.sun);
+        EXPECT_EQ(kit::rf32(record_at(1) + game::mem::sky_body::angle), c.moon);
     }
     // A NaN time is not above the rate: stored as it is.
     time_ = kNaN;
     kit::call(game::UpdateSkyBodies);
-    EXPECT_TRUE(std::isnan(kit::rf32(record_at(0) + h::body_angle)));
-    EXPECT_TRUE(std::isnan(kit::rf32(record_at(1) + h::body_angle)));
+    EXPECT_TRUE(std::isnan(kit::rf32(record_at(0) + game::mem::sky_body::angle)));
+    EXPECT_TRUE(std::isnan(kit::rf32(record_at(1) + game::mem::sky_body::angle)));
 }
 
 }  // namespace

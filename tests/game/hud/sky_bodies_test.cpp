@@ -12,7 +12,7 @@
 namespace skytest {
 namespace {
 
-uint32_t body_at(uint32_t i) { return game::mem::hud_sky_bodies + h::sky_body_size * i; }
+uint32_t body_at(uint32_t i) { return game::mem::hud_sky_bodies + game::mem::sky_body::size * i; }
 std::array<float, 3> light(uint32_t at) { return objtest::get<3>(at); }
 
 class SkyBodiesTest : public SkyTest {
@@ -49,14 +49,14 @@ TEST_F(SkyBodiesTest, SunDirectionMatchesTheSameOrderReference) {
             const float a = kDeg * tilt, b = -kDeg * angle;
             const std::array<float, 3> want{std::cos(b) * std::sin(a), -std::sin(b), std::cos(b) * std::cos(a)};
             SCOPED_TRACE(testing::Message() << "tilt " << tilt << " time " << time_);
-            EXPECT_TRUE(objtest::same_bits(kit::rf32(body_at(0) + h::body_angle), angle));
+            EXPECT_TRUE(objtest::same_bits(kit::rf32(body_at(0) + game::mem::sky_body::angle), angle));
             EXPECT_TRUE(objtest::same_bits(light(game::mem::hud_sun_light), want));
         }
     }
     // 1.5 x 360 - 85 = 455, once above a full turn: 95.
     time_ = 1.5f;
     kit::call(game::UpdateSun);
-    EXPECT_EQ(kit::rf32(body_at(0) + h::body_angle), 95.0f);
+    EXPECT_EQ(kit::rf32(body_at(0) + game::mem::sky_body::angle), 95.0f);
 }
 
 // A phase change queues the old moon and loads the new one: 404, 405 or 14239 and 406 or 14240
@@ -151,14 +151,14 @@ TEST_F(SkyBodiesTest, TwoSunRecordsBothTake418AndTheLaterIsTheSun) {
     EXPECT_EQ(id_of(kit::r32(pictures())), 418u);
     EXPECT_EQ(kit::r32(pictures()), kit::r32(pictures() + 8));
     EXPECT_EQ(id_of(kit::r32(pictures() + 4)), 417u);
-    EXPECT_EQ(kit::rf32(body_at(1) + h::body_scale), 0.5f);  // a star takes the star scale
+    EXPECT_EQ(kit::rf32(body_at(1) + game::mem::sky_body::scale), 0.5f);  // a star takes the star scale
     EXPECT_EQ(kit::r32(game::mem::hud_sun_record), body_at(2));
     rec().clear();
     time_ = 0.25f;
     kit::call(game::UpdateSkyBodies);
     EXPECT_EQ(rec().calls_of("GetTimeOfDay").size(), 2u);
-    EXPECT_EQ(kit::rf32(body_at(2) + h::body_angle), 5.0f);
-    EXPECT_EQ(kit::rf32(body_at(0) + h::body_angle), 0.0f);
+    EXPECT_EQ(kit::rf32(body_at(2) + game::mem::sky_body::angle), 5.0f);
+    EXPECT_EQ(kit::rf32(body_at(0) + game::mem::sky_body::angle), 0.0f);
     const float b = -kDeg * 5.0f;
     EXPECT_TRUE(objtest::same_bits(kit::rf32(game::mem::hud_sun_light), std::cos(b) * std::sin(kDeg * 20.0f)));
 }

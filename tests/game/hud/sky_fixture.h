@@ -187,15 +187,15 @@ struct Body {
 inline void plant_bodies(std::initializer_list<Body> bodies) {
     uint32_t i = 0;
     for (const Body& b : bodies) {
-        const uint32_t r = game::mem::hud_sky_bodies + h::sky_body_size * i++;
-        kit::w8(r + h::body_kind, b.kind);
-        kit::wf32(r + h::body_scale, b.scale);
-        kit::wf32(r + h::body_angle, b.angle);
-        kit::wf32(r + h::body_tilt, b.tilt);
-        kit::w8(r + h::body_rgb, b.r);
-        kit::w8(r + h::body_rgb + 1, b.g);
-        kit::w8(r + h::body_rgb + 2, b.b);
-        kit::w8(r + h::body_alpha, b.alpha);
+        const uint32_t r = game::mem::hud_sky_bodies + game::mem::sky_body::size * i++;
+        kit::w8(r + game::mem::sky_body::kind, b.kind);
+        kit::wf32(r + game::mem::sky_body::scale, b.scale);
+        kit::wf32(r + game::mem::sky_body::angle, b.angle);
+        kit::wf32(r + game::mem::sky_body::tilt, b.tilt);
+        kit::w8(r + game::mem::sky_body::red, b.r);
+        kit::w8(r + game::mem::sky_body::green, b.g);
+        kit::w8(r + game::mem::sky_body::blue, b.b);
+        kit::w8(r + game::mem::sky_body::alpha, b.alpha);
     }
 }
 // The lens flare's constants: visible inside (0, 320) x (0, 240); fixed point (160, 120); full

@@ -17,7 +17,8 @@
 namespace fieldhud {
 namespace {
 
-namespace mp = game::maps;
+namespace mv = game::mem::map_view;
+namespace ws = game::mem::world_map_screen;
 constexpr uint32_t kList = 0x80600000, kPixels = 0x80500000, kFrameList = 0x80680000, kTable = 0x80297000;
 constexpr uint32_t kWidth = 320, kHeight = 240;
 
@@ -67,8 +68,8 @@ TEST_F(MapsPictureTest, WorldMapPiecesAtTheirPlacesUnderTheGamesTint) {
     const uint32_t data = kit::alloc(0x50);
     kit::w32(screen + 0x40, data);
     kit::w32(game::mem::smode_main_window, screen);
-    kit::w32(screen + mp::wm_marker, new_image_widget(solid(4, 4, rgba5551(31, 31, 31))));
-    kit::w8(screen + mp::wm_direction, 1);
+    kit::w32(screen + ws::marker, new_image_widget(solid(4, 4, rgba5551(31, 31, 31))));
+    kit::w8(screen + ws::blink_step, 1);
     kit::call(game::func_80049080, screen);
     for (int f = 0; f < 51; f++) kit::call(game::func_80049428, screen);
 
@@ -78,7 +79,7 @@ TEST_F(MapsPictureTest, WorldMapPiecesAtTheirPlacesUnderTheGamesTint) {
     const testkit::RamPicture shot = picturetest::draw_to_ram(kList, end, (uint32_t(kCleared) << 16) | kCleared);
     picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kCleared), 16.0f);
     for (uint32_t i : {0u, 2u, 3u}) {
-        const uint32_t w = kit::r32(kit::r32(screen + mp::wm_pieces) + 8 * i);
+        const uint32_t w = kit::r32(kit::r32(screen + ws::pieces) + 8 * i);
         ASSERT_NE(w, 0u);
         model.paint(rows[i][2], rows[i][3], rows[i][2] + 20, rows[i][3] + 16,
                     picturetest::tinted(texel_of(kit::r32(w + 0x6C)), 130, 80, 80), 1.0f);
@@ -90,12 +91,12 @@ TEST_F(MapsPictureTest, MinimapBackgroundMarkersCutToTheWindowAndFrame) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
     const uint32_t m = game::mem::map_screen;
     for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(m + i, 0);
-    kit::w32(m + mp::mm_exists, 1);
-    kit::w32(m + mp::mm_table, kTable);
-    kit::w16(m + mp::mm_window_x, 237);
-    kit::w16(m + mp::mm_window_y, 163);
-    kit::w16(m + mp::mm_window_w, 60);
-    kit::w16(m + mp::mm_window_h, 60);
+    kit::w32(m + mv::shown, 1);
+    kit::w32(m + mv::data, kTable);
+    kit::w16(m + mv::anchor_x, 237);
+    kit::w16(m + mv::anchor_y, 163);
+    kit::w16(m + mv::width, 60);
+    kit::w16(m + mv::height, 60);
     const std::pair<uint32_t, float> k[] = {{game::mem::k_back_offset, 2.0f}, {game::mem::k_back_width, 4.0f}, {game::mem::k_back_height, 4.0f},
                                             {game::mem::k_frame_width, 0.0f}, {game::mem::k_frame_height, 0.0f}, {game::mem::k_scroll_steps, 1.0f}};
     for (const auto& [a, v] : k) kit::wf32(a, v);
@@ -111,17 +112,17 @@ TEST_F(MapsPictureTest, MinimapBackgroundMarkersCutToTheWindowAndFrame) {
     const uint32_t frame = new_image_widget(solid(60, 60, rgba5551(31, 31, 0)));
     kit::call(game::WidgetSetColour, back, 255, 255, 255, 255);
     kit::call(game::WidgetSetColour, frame, 255, 255, 255, 96);
-    kit::w32(m + mp::mm_background, back);
-    kit::w32(m + mp::mm_frame, frame);
-    for (uint32_t e : {mp::mm_left, mp::mm_top, mp::mm_right, mp::mm_bottom, mp::mm_margin}) {
-        const float v = e == mp::mm_left ? 237 : e == mp::mm_top ? 163 : e == mp::mm_right ? 297 : e == mp::mm_bottom ? 223 : 1;
+    kit::w32(m + mv::frame, back);
+    kit::w32(m + mv::map, frame);
+    for (uint32_t e : {mv::left, mv::top, mv::right, mv::bottom, mv::scale}) {
+        const float v = e == mv::left ? 237 : e == mv::top ? 163 : e == mv::right ? 297 : e == mv::bottom ? 223 : 1;
         kit::wf32(m + e, v);
         kit::wf32(m + e + 4, v);
     }
     kit::call(game::func_8004AF0C, m, 1, 1);
     // Centred: scroll = window centre - entry - half the marker = (267 - 40 - 4, 193 - 40 - 4).
-    ASSERT_EQ(kit::rf32(m + mp::mm_scroll), 223.0f);
-    ASSERT_EQ(kit::rf32(m + mp::mm_scroll + 4), 149.0f);
+    ASSERT_EQ(kit::rf32(m + mv::scroll), 223.0f);
+    ASSERT_EQ(kit::rf32(m + mv::scroll + 4), 149.0f);
     for (int f = 0; f < 30; f++) kit::call(game::func_8004A5A8, m, 0, 0, 0);
     const uint32_t end = kit::call(game::func_8004AD14, m, kList).u32();
     ASSERT_LT(end, kFrameList);
@@ -130,8 +131,8 @@ TEST_F(MapsPictureTest, MinimapBackgroundMarkersCutToTheWindowAndFrame) {
     picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kCleared), 16.0f);
     // Background: 2 x margin before the window, 4 x margin wider and taller.
     model.paint(235, 161, 235 + 64, 161 + 64, picturetest::colour_of_texel(rgba5551(4, 20, 8)), 1.0f);
-    const uint32_t current = kit::r32(m + mp::mm_current);
-    for (uint32_t marker = kit::r32(m + mp::mm_markers); marker != 0; marker = kit::r32(marker + 0x4C)) {
+    const uint32_t current = kit::r32(m + mv::highlight);
+    for (uint32_t marker = kit::r32(m + mv::icons); marker != 0; marker = kit::r32(marker + 0x4C)) {
         const uint32_t i = kit::r8(marker + 0x5C);
         const int x = 223 + rows[i][5], y = 149 + rows[i][6];
         // Settled: the current marker white-grey 155 at full alpha, the others 96 at alpha 128.

@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace mp = game::maps;
+namespace mq = game::mem::marker_quad;
 constexpr uint32_t kQuad = 0x80290000, kTexture = 0x80291000, kGfx = 0x80300000, kArgs = 0x80292000;
 
 void wf64(uint32_t a, double v) {
@@ -50,10 +50,10 @@ protected:
         wf64(0x800D1C90, 1.0);
         wf64(0x800D1C98, -0.5);
         kit::wf32(game::mem::fade_level, 0.5f);
-        for (uint32_t i = 0; i < 16; i++) kit::w8(kQuad + mp::mq_corners + i, static_cast<uint8_t>(10 * i + 5));
+        for (uint32_t i = 0; i < 16; i++) kit::w8(kQuad + mq::corners + i, static_cast<uint8_t>(10 * i + 5));
         kit::w8(kTexture + 4, 32);
         kit::w8(kTexture + 5, 16);
-        kit::w16(kQuad + mp::mq_width_factor, 2);
+        kit::w16(kQuad + mq::width_factor, 2);
         const float p[3] = {1, 2, 3}, d[3] = {0.5f, 0.25f, -1}, s[2] = {4, 6};
         for (uint32_t i = 0; i < 3; i++) kit::wf32(kArgs + 4 * i, p[i]);
         for (uint32_t i = 0; i < 3; i++) kit::wf32(kArgs + 12 + 4 * i, d[i]);
@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(MarkerQuadTest, SixCommandsPerFrameIndexOnTheirOwnMatricesAndVertices) {
-    kit::w32(kQuad + mp::mq_texture, kTexture);
+    kit::w32(kQuad + mq::texture, kTexture);
     for (uint32_t f : {0u, 1u}) {
         SCOPED_TRACE(f);
         frame_ = f;
@@ -109,8 +109,10 @@ TEST_F(MarkerQuadTest, SixCommandsPerFrameIndexOnTheirOwnMatricesAndVertices) {
             EXPECT_EQ(v[k].args[6] & 0xFFFF, st[k][1]);
             for (uint32_t c = 0; c < 4; c++) EXPECT_EQ(v[k].args[7 + c] & 0xFF, (10 * (4 * k + c) + 5) / 2);
         }
-        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r32(kQuad + mp::mq_position + 4 * i), kit::r32(kArgs + 4 * i));
-        EXPECT_EQ(kit::rf32(kQuad + mp::mq_size + 4), 6.0f);
+        // The last position, direction and size drawn are kept at +0x218, +0x224 and +0x230: the
+        // actors' shadows hand these very fields back as the next frame's arguments.
+        for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(kit::r32(kQuad + 0x218 + 4 * i), kit::r32(kArgs + 4 * i)) << i;
+        EXPECT_EQ(kit::rf32(kQuad + mq::quad_size + 4), 6.0f);
     }
 }
 
@@ -130,9 +132,9 @@ TEST_F(MarkerQuadTest, UntexturedGetsTheSetUpCommandsAndNoTextureCoordinates) {
 }
 
 TEST_F(MarkerQuadTest, WideTexturesKeepTheLowTenBitsSignedAndTheTextureIsLoadedFirst) {
-    kit::w32(kQuad + mp::mq_texture, kTexture);
+    kit::w32(kQuad + mq::texture, kTexture);
     kit::w8(kTexture + 4, 200);
-    kit::w16(kQuad + mp::mq_width_factor, 3);  // 600: 0x258, the ten bits' sign set: -424
+    kit::w16(kQuad + mq::width_factor, 3);  // 600: 0x258, the ten bits' sign set: -424
     draw();
     EXPECT_EQ(rec_->calls_of("VertexSet")[1].args[5] & 0xFFFF, static_cast<uint32_t>(-424 * 64) & 0xFFFF);
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-namespace mp = game::maps;
+namespace mv = game::mem::map_view;
+namespace me = game::mem::map_view_entry;
 constexpr uint32_t kMini = 0x800D9598, kTable = 0x80297000;
 
 class MinimapRulesTest : public kit::RdramTest {
@@ -25,7 +26,7 @@ protected:
                  [this](uint8_t*, recomp_context* ctx) { return flags_.count(kit::arg_u32(ctx, 0) & 0xFFFF) ? 1u : 0u; });
         rec_->at(game::fn::MapViewNeedsRefresh, "NeedsRefresh", 4, [this](uint8_t*, recomp_context*) { return refresh_; });
         for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(kMini + i, 0);
-        kit::w32(kMini + mp::mm_table, kTable);
+        kit::w32(kMini + mv::data, kTable);
         // Cells of 10 units: the multiplied ones by 0.1, the divided ones by 10.
         for (uint32_t a : {0x800D1B1Cu, 0x800D1B24u, 0x800D1B58u, 0x800D1B60u, 0x800D1B68u, 0x800D1B70u})
             kit::wf32(a, 0.1f);
@@ -42,19 +43,19 @@ protected:
         RdramTest::TearDown();
     }
     static void at(float x, float y, float z) {
-        kit::wf32(kMini + mp::mm_x, x);
-        kit::wf32(kMini + mp::mm_y, y);
-        kit::wf32(kMini + mp::mm_z, z);
+        kit::wf32(kMini + mv::x, x);
+        kit::wf32(kMini + mv::y, y);
+        kit::wf32(kMini + mv::z, z);
     }
     static void area(uint32_t word) {
-        kit::w16(kMini + mp::mm_area, static_cast<uint16_t>(word >> 16));
-        kit::w16(kMini + mp::mm_sub_area, static_cast<uint16_t>(word));
+        kit::w16(kMini + mv::section, static_cast<uint16_t>(word >> 16));
+        kit::w16(kMini + mv::section_column, static_cast<uint16_t>(word));
     }
     static void entry(uint16_t picture, uint16_t group = 0, uint16_t a = 0, uint16_t s = 0) {
-        kit::w16(kTable + mp::le_area, a);
-        kit::w16(kTable + mp::le_sub_area, s);
-        kit::w16(kTable + mp::le_group, group);
-        kit::w16(kTable + mp::le_picture, picture);
+        kit::w16(kTable + me::section, a);
+        kit::w16(kTable + me::section_column, s);
+        kit::w16(kTable + me::page, group);
+        kit::w16(kTable + me::picture, picture);
     }
     static uint32_t boundary(float x, float y, float z) {
         return kit::call(game::func_80049EAC, kMini, game::float_word(x), game::float_word(y), game::float_word(z)).u32();
@@ -105,14 +106,14 @@ TEST_F(MinimapRulesTest, BoundaryRulesByTableAndArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.table << " " << c.area << " " << std::dec << c.to[0] << " "
                                         << c.to[1] << " " << c.to[2]);
-        kit::w32(kMini + mp::mm_table, c.table);
+        kit::w32(kMini + mv::data, c.table);
         area(c.area);
-        kit::w16(kMini + mp::mm_group, c.group);
+        kit::w16(kMini + mv::page, c.group);
         at(c.from[0], c.from[1], c.from[2]);
         EXPECT_EQ(boundary(c.to[0], c.to[1], c.to[2]), c.again);
     }
     // The world map's own list asks the map view's refresh test with the new position.
-    kit::w32(kMini + mp::mm_table, game::mem::everywhere_table);
+    kit::w32(kMini + mv::data, game::mem::everywhere_table);
     refresh_ = 1;
     EXPECT_EQ(boundary(3, 4, 5), 1u);
     ASSERT_EQ(rec_->calls_of("NeedsRefresh").size(), 1u);
@@ -121,20 +122,20 @@ TEST_F(MinimapRulesTest, BoundaryRulesByTableAndArea) {
 }
 
 TEST_F(MinimapRulesTest, FlagListAnswersOnceForEachNewMatch) {
-    kit::w32(kMini + mp::mm_table, 0x800DF4D4);
+    kit::w32(kMini + mv::data, 0x800DF4D4);
     area(0x000F0005);
     plant_list(game::mem::flags_west, {{0x00A0012C, 90}, {0x00B0012D, 91}});
     EXPECT_EQ(boundary(0, 0, 0), 0u);  // no flag set
     flags_.insert(301);
     EXPECT_EQ(boundary(0, 0, 0), 1u);
-    EXPECT_EQ(kit::r32(kMini + mp::mm_matched), 0x00B0012Du);
+    EXPECT_EQ(kit::r32(kMini + mv::variant), 0x00B0012Du);
     EXPECT_EQ(boundary(0, 0, 0), 0u);
     flags_.insert(300);
     EXPECT_EQ(boundary(0, 0, 0), 1u);
-    EXPECT_EQ(kit::r32(kMini + mp::mm_matched), 0x00A0012Cu);
+    EXPECT_EQ(kit::r32(kMini + mv::variant), 0x00A0012Cu);
 
     // A list whose first code is 0 reads no flag.
-    kit::w32(kMini + mp::mm_table, 0x800DF9A8);
+    kit::w32(kMini + mv::data, 0x800DF9A8);
     area(0x000B0003);
     plant_list(game::mem::flags_tower, {});
     kit::w32(game::mem::flags_tower, 0x0000012C);
@@ -184,11 +185,11 @@ TEST_F(MinimapRulesTest, FlagRuleMatchesTheFirstSetFlagsCode) {
     EXPECT_EQ(kit::call(game::func_8004BE74, kMini, 0).u32(), 0u);
     flags_.insert(301);
     EXPECT_EQ(kit::call(game::func_8004BE74, kMini, 0).u32(), 1u);
-    EXPECT_EQ(kit::r32(kMini + mp::mm_matched), 0x00B0012Du);
+    EXPECT_EQ(kit::r32(kMini + mv::variant), 0x00B0012Du);
     flags_.insert(300);
-    kit::w32(kMini + mp::mm_matched, 0);
+    kit::w32(kMini + mv::variant, 0);
     EXPECT_EQ(kit::call(game::func_8004BE74, kMini, 0).u32(), 0u);
-    EXPECT_EQ(kit::r32(kMini + mp::mm_matched), 0u);
+    EXPECT_EQ(kit::r32(kMini + mv::variant), 0u);
 }
 
 TEST_F(MinimapRulesTest, WorldListAreaTable) {

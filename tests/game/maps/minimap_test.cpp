@@ -10,7 +10,7 @@
 namespace fieldhud {
 namespace {
 
-namespace mp = game::maps;
+namespace mv = game::mem::map_view;
 constexpr uint32_t kMini = 0x800D9598, kTable = 0x80297000, kGfx = 0x80300000;
 
 struct Location {
@@ -24,14 +24,14 @@ protected:
         FieldHudTest::SetUp();
         game::hooks::reset();
         for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(kMini + i, 0);
-        kit::w32(kMini + mp::mm_exists, 1);
-        kit::w32(kMini + mp::mm_table, kTable);
-        kit::w32(kMini + mp::mm_background, new_image_widget(image_item(0, 16, 16)));
-        kit::w32(kMini + mp::mm_frame, new_image_widget(image_item(0, 16, 16)));
-        kit::w16(kMini + mp::mm_window_x, 237);
-        kit::w16(kMini + mp::mm_window_y, 163);
-        kit::w16(kMini + mp::mm_window_w, 60);
-        kit::w16(kMini + mp::mm_window_h, 60);
+        kit::w32(kMini + mv::shown, 1);
+        kit::w32(kMini + mv::data, kTable);
+        kit::w32(kMini + mv::frame, new_image_widget(image_item(0, 16, 16)));
+        kit::w32(kMini + mv::map, new_image_widget(image_item(0, 16, 16)));
+        kit::w16(kMini + mv::anchor_x, 237);
+        kit::w16(kMini + mv::anchor_y, 163);
+        kit::w16(kMini + mv::width, 60);
+        kit::w16(kMini + mv::height, 60);
         const std::pair<uint32_t, float> k[] = {
             {game::mem::k_back_offset, 1.0f}, {game::mem::k_back_width, 2.0f},     {game::mem::k_back_height, 2.0f},
             {game::mem::k_frame_width, 0.0f}, {game::mem::k_frame_height, 0.0f},   {game::mem::k_scroll_steps, 4.0f},
@@ -74,40 +74,40 @@ protected:
 TEST_F(MinimapTest, FindsTheLocationMakesItsMarkerAndCentresIt) {
     plant({{1, 1, 0, 0, 10, 100, 50}, {1, 2, 0, 0, 11, 120, 60}});
     find(1, 2);
-    const auto shown = list(mp::mm_markers);
+    const auto shown = list(mv::icons);
     ASSERT_EQ(shown.size(), 1u);
     const uint32_t m = shown[0];
-    EXPECT_EQ(w(mp::mm_current), m);
+    EXPECT_EQ(w(mv::highlight), m);
     EXPECT_EQ(index_of(m), 1u);
     EXPECT_EQ(kit::r16(m + 0x5E), 11u);
     EXPECT_EQ(colour(m), (std::array<uint8_t, 4>{155, 155, 155, 0}));
     EXPECT_EQ(kit::r16(kTable + 14 + 6), 1u);  // now visited
-    EXPECT_EQ(w(mp::mm_drawn), 1u);
-    EXPECT_EQ(f(mp::mm_entry_x), 120.0f);
-    EXPECT_EQ(f(mp::mm_entry_y), 60.0f);
+    EXPECT_EQ(w(mv::ready), 1u);
+    EXPECT_EQ(f(mv::entry_x), 120.0f);
+    EXPECT_EQ(f(mv::entry_y), 60.0f);
     // Window centre minus the entry minus half the 16-pixel marker; the same group glides.
-    EXPECT_EQ(f(mp::mm_scroll_target), 237.0f + 30 - 120 - 8);
-    EXPECT_EQ(f(mp::mm_scroll_target + 4), 163.0f + 30 - 60 - 8);
-    EXPECT_EQ(f(mp::mm_scroll), 0.0f);
-    EXPECT_EQ(f(mp::mm_scroll_step), (237.0f + 30 - 120 - 8) / 4);
+    EXPECT_EQ(f(mv::scroll_target), 237.0f + 30 - 120 - 8);
+    EXPECT_EQ(f(mv::scroll_target + 4), 163.0f + 30 - 60 - 8);
+    EXPECT_EQ(f(mv::scroll), 0.0f);
+    EXPECT_EQ(f(mv::scroll_step), (237.0f + 30 - 120 - 8) / 4);
 
     // Found again while current: nothing changes, not even its colour.
     kit::w8(m + 0x58, 200);
     kit::w8(m + 0x5B, 99);
-    kit::w32(kMini + mp::mm_drawn, 0);
+    kit::w32(kMini + mv::ready, 0);
     find(1, 2);
     EXPECT_EQ(colour(m), (std::array<uint8_t, 4>{200, 155, 155, 99}));
-    EXPECT_EQ(w(mp::mm_drawn), 0u);
-    EXPECT_EQ(list(mp::mm_markers).size(), 1u);
+    EXPECT_EQ(w(mv::ready), 0u);
+    EXPECT_EQ(list(mv::icons).size(), 1u);
 }
 
 TEST_F(MinimapTest, NoEntryOfTheAreaLeavesNoCurrentMarkerAndNothingDrawn) {
     plant({});
-    kit::w32(kMini + mp::mm_current, 0x80299000);
-    kit::w32(kMini + mp::mm_drawn, 1);
+    kit::w32(kMini + mv::highlight, 0x80299000);
+    kit::w32(kMini + mv::ready, 1);
     find(1, 1);
-    EXPECT_EQ(w(mp::mm_current), 0u);
-    EXPECT_EQ(w(mp::mm_drawn), 0u);
+    EXPECT_EQ(w(mv::highlight), 0u);
+    EXPECT_EQ(w(mv::ready), 0u);
     EXPECT_EQ(kit::call(game::func_8004AD14, kMini, kGfx).u32(), kGfx);
     EXPECT_TRUE(rec().calls_of("BeginImageDrawing").empty());
 }
@@ -115,18 +115,18 @@ TEST_F(MinimapTest, NoEntryOfTheAreaLeavesNoCurrentMarkerAndNothingDrawn) {
 TEST_F(MinimapTest, AnotherGroupReplacesTheMarkersAndJumpsTheScroll) {
     plant({{1, 1, 5, 0, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 50}, {2, 1, 6, 0, 11, 40, 40}});
     find(1, 1);
-    EXPECT_EQ(kit::r16(kMini + mp::mm_group), 5u);
-    const auto five = list(mp::mm_markers);
+    EXPECT_EQ(kit::r16(kMini + mv::page), 5u);
+    const auto five = list(mv::icons);
     ASSERT_EQ(five.size(), 2u);  // the visited ones of the group, this entry now among them
-    EXPECT_EQ(index_of(w(mp::mm_current)), 0u);
-    EXPECT_EQ(f(mp::mm_scroll), 237.0f + 30 - 100 - 8);
-    EXPECT_EQ(f(mp::mm_scroll_step), 0.0f);
+    EXPECT_EQ(index_of(w(mv::highlight)), 0u);
+    EXPECT_EQ(f(mv::scroll), 237.0f + 30 - 100 - 8);
+    EXPECT_EQ(f(mv::scroll_step), 0.0f);
 
     find(2, 1);
-    EXPECT_EQ(kit::r16(kMini + mp::mm_group), 6u);
-    EXPECT_EQ(list(mp::mm_old_markers), five);  // fading out
-    ASSERT_EQ(list(mp::mm_markers).size(), 1u);
-    EXPECT_EQ(index_of(w(mp::mm_current)), 2u);
+    EXPECT_EQ(kit::r16(kMini + mv::page), 6u);
+    EXPECT_EQ(list(mv::old_icons), five);  // fading out
+    ASSERT_EQ(list(mv::icons).size(), 1u);
+    EXPECT_EQ(index_of(w(mv::highlight)), 2u);
     EXPECT_TRUE(queued().empty());
 
     find(1, 1);  // the group that faded out is freed now
@@ -134,16 +134,16 @@ TEST_F(MinimapTest, AnotherGroupReplacesTheMarkersAndJumpsTheScroll) {
 }
 
 TEST_F(MinimapTest, EasingStepsUntilCloserThanAStepThenSnaps) {
-    kit::wf32(kMini + mp::mm_scroll_target, 10.0f);
-    kit::wf32(kMini + mp::mm_scroll_step, 3.0f);
-    kit::wf32(kMini + mp::mm_left, 250.0f);
-    kit::wf32(kMini + mp::mm_left + 4, 237.0f);
-    kit::wf32(kMini + mp::mm_left + 8, -5.0f);
+    kit::wf32(kMini + mv::scroll_target, 10.0f);
+    kit::wf32(kMini + mv::scroll_step, 3.0f);
+    kit::wf32(kMini + mv::left, 250.0f);
+    kit::wf32(kMini + mv::left + 4, 237.0f);
+    kit::wf32(kMini + mv::left + 8, -5.0f);
     std::vector<float> scroll, left;
     for (int i = 0; i < 4; i++) {
         update();
-        scroll.push_back(f(mp::mm_scroll));
-        left.push_back(f(mp::mm_left));
+        scroll.push_back(f(mv::scroll));
+        left.push_back(f(mv::left));
     }
     EXPECT_EQ(scroll, (std::vector<float>{3, 6, 9, 10}));
     EXPECT_EQ(left, (std::vector<float>{245, 240, 237, 237}));
@@ -152,8 +152,8 @@ TEST_F(MinimapTest, EasingStepsUntilCloserThanAStepThenSnaps) {
 TEST_F(MinimapTest, MarkersGreyAndFadeByTheTableAndMoveWithTheScroll) {
     plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}});
     find(1, 1);
-    const uint32_t current = w(mp::mm_current);
-    const uint32_t other = list(mp::mm_markers)[0] == current ? list(mp::mm_markers)[1] : list(mp::mm_markers)[0];
+    const uint32_t current = w(mv::highlight);
+    const uint32_t other = list(mv::icons)[0] == current ? list(mv::icons)[1] : list(mv::icons)[0];
     struct Case {
         bool current;
         uint8_t r, a, g, na;
@@ -169,10 +169,10 @@ TEST_F(MinimapTest, MarkersGreyAndFadeByTheTableAndMoveWithTheScroll) {
         update();
         EXPECT_EQ(colour(m), (std::array<uint8_t, 4>{c.g, c.g, c.g, c.na})) << c.current << " " << +c.r << " " << +c.a;
     }
-    kit::wf32(kMini + mp::mm_scroll, 7.5f);
-    kit::wf32(kMini + mp::mm_scroll + 4, -2.5f);
-    kit::wf32(kMini + mp::mm_scroll_target, 7.5f);
-    kit::wf32(kMini + mp::mm_scroll_target + 4, -2.5f);
+    kit::wf32(kMini + mv::scroll, 7.5f);
+    kit::wf32(kMini + mv::scroll + 4, -2.5f);
+    kit::wf32(kMini + mv::scroll_target, 7.5f);
+    kit::wf32(kMini + mv::scroll_target + 4, -2.5f);
     update();
     EXPECT_EQ(kit::rs16(other + 0x60), 117);
     EXPECT_EQ(kit::rs16(other + 0x62), 67);
@@ -184,7 +184,7 @@ TEST_F(MinimapTest, MarkersOfALeftGroupFadeOut) {
     plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}, {2, 1, 6, 1, 11, 40, 40}});
     find(1, 1);
     find(2, 1);
-    const auto old = list(mp::mm_old_markers);
+    const auto old = list(mv::old_icons);
     ASSERT_EQ(old.size(), 2u);
     kit::w8(old[0] + 0x5B, 50);
     kit::w8(old[1] + 0x5B, 10);
@@ -196,11 +196,11 @@ TEST_F(MinimapTest, MarkersOfALeftGroupFadeOut) {
 TEST_F(MinimapTest, SizeSwitchTogglesAndASameModeRequestChangesNothing) {
     plant({{1, 1, 5, 1, 10, 100, 50}});
     find(1, 1);
-    kit::wf32(kMini + mp::mm_left, 237.0f);
-    kit::wf32(kMini + mp::mm_top, 163.0f);
-    kit::wf32(kMini + mp::mm_right, 297.0f);
-    kit::wf32(kMini + mp::mm_bottom, 223.0f);
-    kit::wf32(kMini + mp::mm_right + 4, 297.0f);
+    kit::wf32(kMini + mv::left, 237.0f);
+    kit::wf32(kMini + mv::top, 163.0f);
+    kit::wf32(kMini + mv::right, 297.0f);
+    kit::wf32(kMini + mv::bottom, 223.0f);
+    kit::wf32(kMini + mv::right + 4, 297.0f);
     std::array<uint32_t, 0x2C> before{};
     for (uint32_t i = 0; i < before.size(); i++) before[i] = w(4 * i);
 
@@ -208,17 +208,17 @@ TEST_F(MinimapTest, SizeSwitchTogglesAndASameModeRequestChangesNothing) {
     for (uint32_t i = 0; i < before.size(); i++) EXPECT_EQ(w(4 * i), before[i]) << 4 * i;
 
     kit::call(game::func_8004B6F0, kMini, 2);
-    EXPECT_EQ(kit::r8(kMini + mp::mm_mode), 1u);
-    EXPECT_EQ(kit::rs16(kMini + mp::mm_window_x), 177);
-    EXPECT_EQ(kit::rs16(kMini + mp::mm_window_y), 52);
-    EXPECT_EQ(kit::r16(kMini + mp::mm_window_w), 120u);
-    EXPECT_EQ(f(mp::mm_left + 4), 177.0f);
-    EXPECT_EQ(f(mp::mm_top + 4), 52.0f);
-    EXPECT_EQ(f(mp::mm_bottom + 4), 172.0f);
-    EXPECT_EQ(f(mp::mm_right + 4), 297.0f);
-    EXPECT_EQ(f(mp::mm_left + 8), (177.0f - 237.0f) / 4);
-    EXPECT_EQ(f(mp::mm_scroll_target), 7.0f);
-    EXPECT_EQ(f(mp::mm_margin + 4), 2.0f);
+    EXPECT_EQ(kit::r8(kMini + mv::style), 1u);
+    EXPECT_EQ(kit::rs16(kMini + mv::anchor_x), 177);
+    EXPECT_EQ(kit::rs16(kMini + mv::anchor_y), 52);
+    EXPECT_EQ(kit::r16(kMini + mv::width), 120u);
+    EXPECT_EQ(f(mv::left + 4), 177.0f);
+    EXPECT_EQ(f(mv::top + 4), 52.0f);
+    EXPECT_EQ(f(mv::bottom + 4), 172.0f);
+    EXPECT_EQ(f(mv::right + 4), 297.0f);
+    EXPECT_EQ(f(mv::left + 8), (177.0f - 237.0f) / 4);
+    EXPECT_EQ(f(mv::scroll_target), 7.0f);
+    EXPECT_EQ(f(mv::scale + 4), 2.0f);
     const std::array<uint32_t, 0x2C> large = [] {
         std::array<uint32_t, 0x2C> a{};
         for (uint32_t i = 0; i < a.size(); i++) a[i] = w(4 * i);
@@ -228,18 +228,18 @@ TEST_F(MinimapTest, SizeSwitchTogglesAndASameModeRequestChangesNothing) {
     for (uint32_t i = 0; i < large.size(); i++) EXPECT_EQ(w(4 * i), large[i]) << 4 * i;
 
     kit::call(game::func_8004B6F0, kMini, 2);
-    EXPECT_EQ(kit::r8(kMini + mp::mm_mode), 0u);
-    EXPECT_EQ(kit::rs16(kMini + mp::mm_window_x), 237);
-    EXPECT_EQ(kit::r16(kMini + mp::mm_window_h), 60u);
-    EXPECT_EQ(f(mp::mm_bottom + 4), 223.0f);
-    EXPECT_EQ(f(mp::mm_margin + 4), 1.0f);
-    EXPECT_EQ(f(mp::mm_scroll_target), 237.0f + 30 - 100 - 8);  // centred on the current marker
+    EXPECT_EQ(kit::r8(kMini + mv::style), 0u);
+    EXPECT_EQ(kit::rs16(kMini + mv::anchor_x), 237);
+    EXPECT_EQ(kit::r16(kMini + mv::height), 60u);
+    EXPECT_EQ(f(mv::bottom + 4), 223.0f);
+    EXPECT_EQ(f(mv::scale + 4), 1.0f);
+    EXPECT_EQ(f(mv::scroll_target), 237.0f + 30 - 100 - 8);  // centred on the current marker
 
-    kit::w32(kMini + mp::mm_current, 0);
+    kit::w32(kMini + mv::highlight, 0);
     kit::call(game::func_8004B6F0, kMini, 7);  // re-applies the small mode
-    EXPECT_EQ(kit::r8(kMini + mp::mm_mode), 0u);
-    EXPECT_EQ(f(mp::mm_scroll_target), 5.0f);
-    EXPECT_EQ(f(mp::mm_scroll_target + 4), 6.0f);
+    EXPECT_EQ(kit::r8(kMini + mv::style), 0u);
+    EXPECT_EQ(f(mv::scroll_target), 5.0f);
+    EXPECT_EQ(f(mv::scroll_target + 4), 6.0f);
 }
 
 TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame) {
@@ -247,13 +247,13 @@ TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame)
     find(1, 1);
     find(2, 1);
     const uint32_t table = recording_class({8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
-    const uint32_t back = w(mp::mm_background), frame = w(mp::mm_frame);
-    const auto old = list(mp::mm_old_markers), shown = list(mp::mm_markers);
+    const uint32_t back = w(mv::frame), frame = w(mv::map);
+    const auto old = list(mv::old_icons), shown = list(mv::icons);
     for (uint32_t m : {back, frame, old[0], old[1], shown[0]}) kit::w32(m + 0x78, table);
-    kit::wf32(kMini + mp::mm_left, 200.7f);
-    kit::wf32(kMini + mp::mm_top, 120.2f);
-    kit::wf32(kMini + mp::mm_right, 297.0f);
-    kit::wf32(kMini + mp::mm_bottom, 221.9f);
+    kit::wf32(kMini + mv::left, 200.7f);
+    kit::wf32(kMini + mv::top, 120.2f);
+    kit::wf32(kMini + mv::right, 297.0f);
+    kit::wf32(kMini + mv::bottom, 221.9f);
     kit::w16(game::mem::minimap_dirty, 3);
     static uint32_t end_got;
     game::hooks::set(game::hooks::maps::morva_minimap_begin, [](uint8_t*, recomp_context* ctx) { ctx->gpr[reg::a1] += 16; });
@@ -282,12 +282,12 @@ TEST_F(MinimapTest, ReleaseQueuesEveryMarkerAndEmptiesTheLists) {
     plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}, {2, 1, 6, 1, 11, 40, 40}});
     find(1, 1);
     find(2, 1);
-    const auto old = list(mp::mm_old_markers), shown = list(mp::mm_markers);
+    const auto old = list(mv::old_icons), shown = list(mv::icons);
     EXPECT_EQ(kit::call(game::func_8004B530, kMini).u32(), 1u);
     EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint32_t>>{{old[0], 6}, {old[1], 6}, {shown[0], 6}}));
-    EXPECT_EQ(w(mp::mm_markers), 0u);
-    EXPECT_EQ(w(mp::mm_old_markers), 0u);
-    EXPECT_EQ(w(mp::mm_current), 0u);
+    EXPECT_EQ(w(mv::icons), 0u);
+    EXPECT_EQ(w(mv::old_icons), 0u);
+    EXPECT_EQ(w(mv::highlight), 0u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace fieldhud {
 namespace {
 
-namespace mp = game::maps;
+namespace ws = game::mem::world_map_screen;
 constexpr uint32_t kData = 0x80297000;
 
 struct Piece {
@@ -50,17 +50,17 @@ protected:
     void open() {
         const uint8_t a[4] = {0, 0, 0, 255}, b[4] = {165, 158, 255, 255};
         for (uint32_t i = 0; i < 4; i++) {
-            kit::w8(screen_ + mp::wm_colour_a + i, a[i]);
-            kit::w8(screen_ + mp::wm_colour_b + i, b[i]);
+            kit::w8(screen_ + ws::colour_a + i, a[i]);
+            kit::w8(screen_ + ws::colour_b + i, b[i]);
         }
-        kit::w8(screen_ + mp::wm_step, 0);
-        kit::w8(screen_ + mp::wm_direction, 1);
-        kit::w8(screen_ + mp::wm_piece_alpha, 0);
+        kit::w8(screen_ + ws::blink, 0);
+        kit::w8(screen_ + ws::blink_step, 1);
+        kit::w8(screen_ + ws::fade, 0);
         marker_ = new_image_widget(image_item(0, 16, 16));
-        kit::w32(screen_ + mp::wm_marker, marker_);
+        kit::w32(screen_ + ws::marker, marker_);
         kit::call(game::func_80049080, screen_);
     }
-    uint32_t slot(uint32_t i) const { return kit::r32(screen_ + mp::wm_pieces) + 8 * i; }
+    uint32_t slot(uint32_t i) const { return kit::r32(screen_ + ws::pieces) + 8 * i; }
     static std::array<uint8_t, 4> colour(uint32_t w) {
         return {kit::r8(w + 0x58), kit::r8(w + 0x59), kit::r8(w + 0x5A), kit::r8(w + 0x5B)};
     }
@@ -73,7 +73,7 @@ TEST_F(WorldMapTest, PiecesOnlyForSetFlagsAtTheirPlacesTintedAndClear) {
     plant({{100, 7, 10, 20}, {101, 8, 30, 40}, {102, 9, 50, 60}});
     flags_[100] = flags_[102] = true;
     open();
-    ASSERT_EQ(kit::r16(screen_ + mp::wm_piece_count), 3u);
+    ASSERT_EQ(kit::r16(screen_ + ws::piece_count), 3u);
     EXPECT_EQ(kit::r32(slot(1)), 0u);
     std::vector<uint32_t> children;
     for (uint32_t c = kit::r32(screen_ + 0x50); c != 0; c = kit::r32(c + 0x4C)) children.push_back(c);
@@ -92,8 +92,8 @@ TEST_F(WorldMapTest, PiecesOnlyForSetFlagsAtTheirPlacesTintedAndClear) {
 TEST_F(WorldMapTest, AnAllZeroFirstEntryGivesNoPieces) {
     plant({});
     open();
-    EXPECT_EQ(kit::r16(screen_ + mp::wm_piece_count), 0u);
-    EXPECT_EQ(kit::r32(screen_ + mp::wm_pieces), 0u);  // the heap's answer to a zero-byte block
+    EXPECT_EQ(kit::r16(screen_ + ws::piece_count), 0u);
+    EXPECT_EQ(kit::r32(screen_ + ws::pieces), 0u);  // the heap's answer to a zero-byte block
     EXPECT_EQ(kit::r32(screen_ + 0x50), 0u);
     update();
 }
@@ -104,13 +104,13 @@ TEST_F(WorldMapTest, StepRunsUpAndDownPiecesFadeInIn51FramesMarkerBlends) {
     open();
     std::vector<uint32_t> steps, alphas;
     for (int f = 0; f < 52; f++) {
-        const uint32_t t = kit::r8(screen_ + mp::wm_step);
+        const uint32_t t = kit::r8(screen_ + ws::blink);
         update();
         // Colour from the step before this frame's move: A + ((B - A) / 10, truncated) x t.
         EXPECT_EQ(colour(marker_), (std::array<uint8_t, 4>{static_cast<uint8_t>(16 * t), static_cast<uint8_t>(15 * t),
                                                             static_cast<uint8_t>(25 * t), 255}))
             << f;
-        steps.push_back(kit::r8(screen_ + mp::wm_step));
+        steps.push_back(kit::r8(screen_ + ws::blink));
         alphas.push_back(kit::r8(kit::r32(slot(0)) + 0x5B));
     }
     EXPECT_EQ(std::vector<uint32_t>(steps.begin(), steps.begin() + 22),
@@ -135,14 +135,14 @@ TEST_F(WorldMapTest, MarkerHiddenOutsideViewState3OrWithTheMinimapAndHeldAnimati
         update();
         EXPECT_EQ(kit::r8(marker_ + 0x5B), c.alpha) << c.state << " " << c.minimap;
     }
-    const uint32_t t = kit::r8(screen_ + mp::wm_step);
+    const uint32_t t = kit::r8(screen_ + ws::blink);
     kit::w32(kData + 0x4C, 1);
     update();
-    EXPECT_EQ(kit::r8(screen_ + mp::wm_step), t);
+    EXPECT_EQ(kit::r8(screen_ + ws::blink), t);
     kit::w32(game::mem::smode_main_window, 0);  // no screen: nothing moves
     kit::w32(kData + 0x4C, 0);
     update();
-    EXPECT_EQ(kit::r8(screen_ + mp::wm_step), t);
+    EXPECT_EQ(kit::r8(screen_ + ws::blink), t);
 }
 
 TEST_F(WorldMapTest, TheTintHookRunsFirstWithTheScreen) {
@@ -152,12 +152,12 @@ TEST_F(WorldMapTest, TheTintHookRunsFirstWithTheScreen) {
     static uint32_t seen_screen, seen_alpha;
     game::hooks::set(game::hooks::maps::morva_map_pieces_tint, [](uint8_t* rdram, recomp_context* ctx) {
         seen_screen = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-        seen_alpha = recomp::mem_u8(rdram, seen_screen + game::maps::wm_piece_alpha);
+        seen_alpha = recomp::mem_u8(rdram, seen_screen + ws::fade);
     });
     update();
     EXPECT_EQ(seen_screen, screen_);
     EXPECT_EQ(seen_alpha, 0u);  // before this frame's fade step
-    EXPECT_EQ(kit::r8(screen_ + mp::wm_piece_alpha), 5u);
+    EXPECT_EQ(kit::r8(screen_ + ws::fade), 5u);
 }
 
 TEST_F(WorldMapTest, DestructorFreesThePiecesAndChainsToTheGroup) {

@@ -261,7 +261,7 @@ protected:
     }
 
     // Reads of the made widgets.
-    static uint32_t list_of(uint32_t window) { return kit::r32(window + pm::w_list); }
+    static uint32_t list_of(uint32_t window) { return kit::r32(window + game::mem::party_menu_window::list); }
     static uint32_t list_count(uint32_t list) { return kit::r16(kit::r32(list + game::mem::widget::class_data) + 0x20); }
     static uint32_t row_at(uint32_t list, uint32_t i) {
         return kit::r32(kit::r32(kit::r32(list + game::mem::widget::class_data) + 0x18) + 4 * i);
@@ -283,7 +283,7 @@ protected:
         std::vector<Row> out;
         for (uint32_t i = 0; i < list_count(list); i++) {
             const uint32_t r = row_at(list, i);
-            out.push_back({label_text(r), kit::r16(r + pm::row_value)});
+            out.push_back({label_text(r), kit::r16(r + game::mem::widget::half_5e)});
         }
         return out;
     }

@@ -31,7 +31,7 @@ protected:
         std::vector<MemberRow> out;
         for (uint32_t i = 0; i < list_count(list); i++) {
             const uint32_t r = row_at(list, i);
-            out.push_back({kit::r16(r + pm::row_value), kit::r32(r + pm::row_callback)});
+            out.push_back({kit::r16(r + game::mem::widget::half_5e), kit::r32(r + game::mem::widget::a_callback)});
         }
         return out;
     }
@@ -41,14 +41,14 @@ TEST_F(PartyScreenTest, OpeningShowsTheThreeOptions) {
     const uint32_t window = open(2);
     EXPECT_EQ(windows(), std::vector<uint32_t>{window});
     EXPECT_EQ(kit::r32(window + game::mem::widget::vtable), game::mem::party_menu_vtable);
-    EXPECT_EQ(kit::r32(window + pm::w_member), 2u);
-    EXPECT_EQ(kit::r32(window + pm::w_title), children(window).at(0));
+    EXPECT_EQ(kit::r32(window + game::mem::party_menu_window::member), 2u);
+    EXPECT_EQ(kit::r32(window + game::mem::party_menu_window::title), children(window).at(0));
     EXPECT_EQ(args_of("WidgetAddTextLabel").at(1), text(0x744));
     EXPECT_EQ(args_of("WidgetAddList").at(1), 3u);
     const uint32_t list = list_of(window);
     EXPECT_EQ(rows(list), (std::vector<Row>{{"T+0x748", 0}, {"T+0x74C", 0}, {"T+0x750", 0}}));
     const uint32_t callbacks[3] = {0x800034EC, 0x80003514, 0x8000353C};
-    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r32(row_at(list, i) + pm::row_callback), callbacks[i]) << i;
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r32(row_at(list, i) + game::mem::widget::a_callback), callbacks[i]) << i;
 }
 
 TEST_F(PartyScreenTest, PartyListsSkipEmptySlotsAndTheDead) {
@@ -74,7 +74,7 @@ TEST_F(PartyScreenTest, PartyListsSkipEmptySlotsAndTheDead) {
         EXPECT_EQ(args_of("WidgetAddTextLabel").at(1), text(c.title));
         EXPECT_EQ(args_of("WidgetAddList").at(1), c.size);
         EXPECT_EQ(member_rows(list_of(window)), c.rows);
-        EXPECT_EQ(kit::r32(window + pm::w_title), children(window).at(0));
+        EXPECT_EQ(kit::r32(window + game::mem::party_menu_window::title), children(window).at(0));
     }
     // The member list of another member shows slot 0.
     const uint32_t window = open(3);
@@ -121,7 +121,7 @@ TEST_F(PartyScreenTest, RebuildingLeavesNoFreedWidgetInTheWindow) {
     const uint32_t window = open(1);
     kit::call(game::MemberListInit, window, 0);
     kit::call(game::StringListInit, window, 2);
-    const uint32_t title = kit::r32(window + pm::w_title), list = list_of(window);
+    const uint32_t title = kit::r32(window + game::mem::party_menu_window::title), list = list_of(window);
     EXPECT_NE(title, 0u);
     EXPECT_EQ(list_count(list), 6u);
     EXPECT_EQ(rec().calls_of("WidgetAddTextLabel").size(), 3u);  // a title per build
@@ -129,7 +129,7 @@ TEST_F(PartyScreenTest, RebuildingLeavesNoFreedWidgetInTheWindow) {
     EXPECT_EQ(kit::r32(title + game::mem::widget::parent), window);
 
     kit::call(game::MenuReleaseWidgets, window);
-    EXPECT_EQ(kit::r32(window + pm::w_title), 0u);
+    EXPECT_EQ(kit::r32(window + game::mem::party_menu_window::title), 0u);
     EXPECT_EQ(list_of(window), 0u);
     EXPECT_TRUE(children(window).empty());
     kit::call(game::MenuReleaseWidgets, window);  // nothing left to release
@@ -219,9 +219,9 @@ TEST_F(PartyScreenTest, ChosenRowsRunTheMembersActions) {
     for (uint32_t i = 0; i < 6; i++) {
         const uint32_t r = row_at(list, i);
         EXPECT_EQ(label_text(r), "Stat " + std::to_string(i));
-        EXPECT_EQ(kit::r16(r + pm::row_value), i);
-        EXPECT_EQ(kit::r8(r + pm::row_extra), 2u);
-        EXPECT_EQ(kit::r32(r + pm::row_callback), 0x800035DCu);
+        EXPECT_EQ(kit::r16(r + game::mem::widget::half_5e), i);
+        EXPECT_EQ(kit::r8(r + game::mem::widget::byte_5c), 2u);
+        EXPECT_EQ(kit::r32(r + game::mem::widget::a_callback), 0x800035DCu);
     }
     rec().clear();
     press_a(window, 4);
@@ -231,7 +231,7 @@ TEST_F(PartyScreenTest, ChosenRowsRunTheMembersActions) {
 
 TEST_F(PartyScreenTest, ActivateWithoutListOrSelectionAndClose) {
     const uint32_t bare = kit::call(game::WidgetGroupInit, kit::call(game::operator_new, 136).u32()).u32();
-    kit::w32(bare + pm::w_list, 0);
+    kit::w32(bare + game::mem::party_menu_window::list, 0);
     kit::call(game::MenuActivateSelected, bare);
     EXPECT_EQ(kit::r8(bare + game::mem::widget::state), 5u);
 

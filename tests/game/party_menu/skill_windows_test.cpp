@@ -52,7 +52,7 @@ TEST_F(SkillWindowsTest, SkillItemListShowsTheEntriesThePartyCanMake) {
         const uint32_t window = kit::alloc(132);
         EXPECT_EQ(kit::call(game::func_80002A08, window, 1).u32(), window);
         EXPECT_EQ(kit::r32(window + game::mem::widget::vtable), game::mem::skill_item_vtable);
-        EXPECT_EQ(kit::r32(window + pm::w_member), 1u);
+        EXPECT_EQ(kit::r32(window + game::mem::party_menu_window::member), 1u);
         EXPECT_EQ(rows(list_of(window)), c.rows);
         EXPECT_EQ(kit::call(game::CanUseSkillItems, 1).u32(), c.rows.empty() ? 0u : 1u);
     }
@@ -65,7 +65,7 @@ TEST_F(SkillWindowsTest, OpeningBuildsTheFrameOrShowsTheRefusal) {
     ASSERT_NE(window, 0u);
     EXPECT_EQ(windows(), std::vector<uint32_t>{window});
     EXPECT_EQ(args_of("PopupContents"), std::vector<uint32_t>{window});
-    EXPECT_EQ(kit::r32(window + pm::w_member), 0u);
+    EXPECT_EQ(kit::r32(window + game::mem::party_menu_window::member), 0u);
     // Title at (23, 70) centred on x 93; list under it to x 163, 117 high; the pulse.
     const uint32_t title = children(window).at(0), list = list_of(window);
     EXPECT_EQ(args_of("WidgetAddTextLabel"), (std::vector<uint32_t>{window, text(0x738), 23, 70, 130, 80, 80, 255}));
@@ -249,7 +249,7 @@ TEST_F(SkillWindowsTest, PressesOnAnEmptyListOrNoListDoNothingOrClose) {
     // Without a list the confirm presses close the window; the details presses do nothing.
     for (GameFunction press : presses) {
         const uint32_t window = kit::call(game::WidgetGroupInit, kit::call(game::operator_new, 132).u32()).u32();
-        kit::w32(window + pm::w_list, 0);
+        kit::w32(window + game::mem::party_menu_window::list, 0);
         rec().clear();
         kit::call(press, window);
         const bool closes = press == game::func_800031F4 || press == game::SkillItemListUse;

@@ -1,7 +1,9 @@
 #pragma once
-// Record layouts of the HUD: the HUD object, the map view and its entries; and of the HUD's
-// windows: name entry, details window, list panel, entry list, page stack. Field offsets and
-// sizes, with the game data that belongs to each record (pictures, sounds, its button callbacks).
+// Record layouts of the HUD: the HUD object, the map view and its entries; of the HUD's
+// windows: name entry, details window, list panel, entry list, page stack; of the combat HUD's
+// roster entries and frame slots; and of the sky bodies, the compass record and the area
+// tables' entries. Field offsets and sizes, with the game data that belongs to each record
+// (pictures, sounds, its button callbacks).
 #include <cstdint>
 #include "memory/functions.h"
 
@@ -19,7 +21,8 @@ inline constexpr uint32_t hide_markers = 0x28;  // u8: 1 hides the dial markers
 inline constexpr uint32_t hide_moon = 0x29;     // u8: 1 hides the moon-phase icon
 }  // namespace hud_object
 
-// MapView (176 bytes, one record at mem::map_screen): the HUD's map of the area in play.
+// MapView (176 bytes, one record at mem::map_screen): the HUD's map of the area in play, the
+// minimap drawn in place of the compass.
 namespace map_view {
 inline constexpr uint32_t size = 0xB0;
 inline constexpr uint32_t shown = 0x00;        // word: 1 while a map is set up
@@ -36,7 +39,12 @@ inline constexpr uint32_t widgets_end = 0x3C;  // the end of the widget words
 inline constexpr uint32_t page = 0x3C;         // u16: the page of the area map shown
 inline constexpr uint32_t data = 0x40;         // word: the area's map data (entry array), or 0
 inline constexpr uint32_t variant = 0x44;      // word: key of the picture variant in use, or 0
-inline constexpr uint32_t section = 0x60;      // 2 x u16: the party's section (row, column)
+inline constexpr uint32_t scroll = 0x48;          // f32 x, y: the scroll of the icons
+inline constexpr uint32_t scroll_target = 0x50;   // f32 x, y: its target
+inline constexpr uint32_t scroll_step = 0x58;     // f32 x, y: its step a frame
+inline constexpr uint32_t section = 0x60;         // u16: the party's section row (read with the column as one word)
+inline constexpr uint32_t section_column = 0x62;  // u16: the party's section column
+inline constexpr uint32_t entry_x = 0x64, entry_y = 0x68;  // f32: the current entry's place on the map
 // Five eased values of three f32 each {current, target, step}.
 inline constexpr uint32_t scale = 0x6C, left = 0x78, top = 0x84, right = 0x90, bottom = 0x9C;
 inline constexpr uint32_t anchor_x = 0xA8, anchor_y = 0xAA;  // s16: the style's anchor
@@ -46,9 +54,11 @@ inline constexpr uint32_t width = 0xAC, height = 0xAE;       // u16: the style's
 // MapViewEntry (14 bytes): one element of an area's map data.
 namespace map_view_entry {
 inline constexpr uint32_t size = 14;
-inline constexpr uint32_t page = 0x04;     // u16: the page of the area map; 0 ends the array
-inline constexpr uint32_t found = 0x06;    // u16: found flag, 0 or 1
-inline constexpr uint32_t picture = 0x08;  // u16: picture id; 0 ends the array for the icons
+inline constexpr uint32_t section = 0x00, section_column = 0x02;  // u16: the section it stands for (row, column)
+inline constexpr uint32_t page = 0x04;         // u16: the page of the area map; 0 ends the array
+inline constexpr uint32_t found = 0x06;        // u16: found flag, 0 or 1
+inline constexpr uint32_t picture = 0x08;      // u16: picture id; 0 ends the array for the icons
+inline constexpr uint32_t x = 0x0A, y = 0x0C;  // u16: its place on the map picture
 }  // namespace map_view_entry
 
 // Name entry: the 128-byte window and its 20-byte data record.
@@ -93,5 +103,62 @@ inline constexpr uint32_t index = 0x98, pushed = 0x9C, shown = 0xA0;
 inline constexpr uint32_t size = 0xA4;
 inline constexpr uint32_t effect_capacity = 8;
 }  // namespace page_stack
+
+// CombatHudEntry (24 bytes): one combatant of the combat HUD's roster, in the array whose address
+// is in the word mem::hud_entries (the roster's size in mem::hud_roster_size).
+namespace combat_hud_entry {
+inline constexpr uint32_t portrait = 0x00;  // word: the portrait HudImage
+inline constexpr uint32_t overlay = 0x04;   // word: the out overlay HudImage, 0 until marked out
+inline constexpr uint32_t id = 0x08;        // u16: the combatant's game id, 0 for a spare entry
+inline constexpr uint32_t index = 0x0A;     // u8: combatant index in the fight, 255 until it enters
+inline constexpr uint32_t state = 0x0B;     // u8: the entry's state
+inline constexpr uint32_t party = 0x0C;     // word: 1 party side (and spares), 0 foes
+inline constexpr uint32_t slot = 0x10;      // u8: the slot it occupies, 255 none
+inline constexpr uint32_t beaten = 0x14;    // word: non-zero paints the frame gold
+inline constexpr uint32_t size = 24;
+}  // namespace combat_hud_entry
+
+// CombatHudSlot (24 bytes): a frame place of the combat HUD, in the array whose address is in the
+// word mem::hud_slots.
+namespace combat_hud_slot {
+inline constexpr uint32_t frame = 0x00;               // word: the frame HudImage
+inline constexpr uint32_t x = 0x04, y = 0x06;         // s16: the content box a portrait moves to
+inline constexpr uint32_t width = 0x08, height = 0x0A;  // s16: its size
+inline constexpr uint32_t free = 0x0C;                // word: 1 until an entry has moved in
+inline constexpr uint32_t side = 0x10;                // word: 0 party, 1 foe
+inline constexpr uint32_t reserved = 0x14;            // word: 1 for the spare party slots until first use
+inline constexpr uint32_t size = 24;
+}  // namespace combat_hud_slot
+
+// SkyBody (20 bytes): the sun, the moon or a star, in the table at mem::hud_sky_bodies (game
+// data), ended by a record of kind 3.
+namespace sky_body {
+inline constexpr uint32_t kind = 0x00;                        // u8: 0 sun, 1 moon, 2 star, 3 end
+inline constexpr uint32_t scale = 0x04;                       // f32: picture scale
+inline constexpr uint32_t angle = 0x08;                       // f32: angle along the sky
+inline constexpr uint32_t tilt = 0x0C;                        // f32: tilt across the sky
+inline constexpr uint32_t red = 0x10, green = 0x11, blue = 0x12;  // u8: its colour
+inline constexpr uint32_t alpha = 0x13;                       // u8: greatest alpha
+inline constexpr uint32_t size = 20;
+}  // namespace sky_body
+
+// CompassRecord (24 bytes, its address in the word mem::hud_compass_record): the compass's
+// pictures. The word at +0x04 is neither loaded nor released.
+namespace compass_record {
+inline constexpr uint32_t frame = 0x00;    // word: the frame picture
+inline constexpr uint32_t letters = 0x08;  // 4 words: the direction letters' pictures
+inline constexpr uint32_t size = 24;
+}  // namespace compass_record
+
+// AreaTable entry (12 bytes): one section of a world area, in the area tables mem::area0_sections
+// to mem::area16_sections; a table ends with an entry whose row and column are both 0.
+namespace area_table_entry {
+inline constexpr uint32_t row = 0x00, column = 0x02;  // u16
+inline constexpr uint32_t value_a = 0x04;             // u16
+inline constexpr uint32_t value_c = 0x06;             // u16
+inline constexpr uint32_t value_b = 0x08;             // u16
+inline constexpr uint32_t kind = 0x0A;                // u16: section kind (its low byte also read alone)
+inline constexpr uint32_t size = 12;
+}  // namespace area_table_entry
 
 }  // namespace game::mem

@@ -1,7 +1,8 @@
 #pragma once
 // Record layouts of the widget records: Widget, Font and FontSheet, the list, grid, scroll pane
-// and text data. Field offsets and sizes, with the game data that belongs to each record
-// (pictures, sounds, its button callbacks).
+// and text data, and of the widget classes built on them: the combat HUD's HudImage, radar and
+// message panel, the party menu's windows. Field offsets and sizes, with the game data that
+// belongs to each record (pictures, sounds, its button callbacks).
 #include <cstdint>
 
 namespace game::mem {
@@ -10,6 +11,7 @@ namespace game::mem {
 namespace widget {
 inline constexpr uint32_t open_callback = 0x00, close_callback = 0x04;
 inline constexpr uint32_t first_button_callback = 0x08;  // 14 words, Up .. C-right
+inline constexpr uint32_t a_callback = 0x18;             // the A button's of those words
 inline constexpr uint32_t class_data = 0x40, parent = 0x44, previous = 0x48, next = 0x4C;
 inline constexpr uint32_t first_child = 0x50, last_child = 0x54;
 inline constexpr uint32_t red = 0x58, green = 0x59, blue = 0x5A, alpha = 0x5B;
@@ -71,5 +73,38 @@ inline constexpr uint32_t wrap_left = 0x10, wrap_right = 0x12;  // text boxes on
 inline constexpr uint32_t shadow_dx = 0x14, shadow_dy = 0x16, shadow_offset = 0x14;  // the two halves as one word
 inline constexpr uint32_t shadow_red = 0x18, shadow_alpha = 0x1B, shadow_on = 0x1C;
 }  // namespace text_data
+
+// HudImage (128 bytes): an ImageWidget of the combat HUD (portraits and frames) with a shown flag.
+namespace hud_image {
+inline constexpr uint32_t shown = 0x7C;  // word: 0 draws nothing
+inline constexpr uint32_t size = 128;
+}  // namespace hud_image
+
+// CombatRadar (132 bytes): the combat HUD's radar widget; its widget x and y are the centre.
+namespace combat_radar {
+inline constexpr uint32_t background = 0x7C;  // word: the background ImageWidget, a child of the radar
+inline constexpr uint32_t pulse = 0x80;       // s16: pulse value, -150 to 0
+inline constexpr uint32_t step = 0x82;        // s8: pulse step, -4 or +4
+inline constexpr uint32_t size = 132;
+}  // namespace combat_radar
+
+// CombatPanel (168 bytes, its address in the word mem::hud_panel): the fight's message panel, a
+// text panel with the speaker's portrait.
+namespace combat_panel {
+inline constexpr uint32_t portrait = 0x98;  // word: the portrait ImageWidget
+inline constexpr uint32_t frame = 0x9C;     // word: the frame ImageWidget
+inline constexpr uint32_t picture = 0xA0;   // word: picture id shown in the portrait, 0 none
+inline constexpr uint32_t lock = 0xA4;      // word: 1 keeps the portrait and text unchanged
+inline constexpr uint32_t size = 168;
+}  // namespace combat_panel
+
+// The party menu's pop-up windows (WidgetGroups of 132 bytes, the party menu 136, appended to the
+// main window list): the member they are for, their list and their title.
+namespace party_menu_window {
+inline constexpr uint32_t member = 0x7C;       // s32: the party member index
+inline constexpr uint32_t member_byte = 0x7F;  // u8: its low byte
+inline constexpr uint32_t list = 0x80;         // word: the list widget, 0 after release
+inline constexpr uint32_t title = 0x84;        // word: the title label (party menu only), 0 after release
+}  // namespace party_menu_window
 
 }  // namespace game::mem
