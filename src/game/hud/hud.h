@@ -74,9 +74,6 @@ inline constexpr uint32_t grid_rows = 22, grid_columns = 30, grid_cell_size = 6,
 // The world-state buffer (the save's snapshot, mem::save_snapshot) and the small world-state words.
 inline constexpr uint32_t ws_box_size = 40;
 
-// The lock check of map objects.
-inline constexpr uint32_t lk_kind = 0x16, lk_lock_kind7 = 0x34, lk_flag_kind7 = 0x3A, lk_lock_kind1 = 0x3C;
-
 // The name entry's cursor picture centred on the selected key (also used by its movements).
 void name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t window);
 

@@ -112,6 +112,7 @@ inline constexpr uint32_t show = 0x32;                     // s16: non-zero show
 inline constexpr uint32_t check = 0x34;                    // u16: the party check offered (low byte)
 inline constexpr uint32_t look = 0x36;                     // u16: the view point
 inline constexpr uint32_t check_void = 0x38;               // u16: the flag that voids the check
+inline constexpr uint32_t unlocked_flag = 0x3A;            // u16: the game flag set when its lock is opened
 inline constexpr uint32_t messages_void = 0x3C;            // u16: the flag that voids the message list
 inline constexpr uint32_t discovered = 0x40;               // u16: the discovery flag, 0 none
 inline constexpr uint32_t level = 0x42;                    // u16: the discovery check's success level
