@@ -9,6 +9,7 @@
 #include "video/video.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/maps.h"
 
 namespace game {
 namespace {
@@ -263,10 +264,10 @@ GAME_FUNC(DrawActorShadow) {
         g != 0 && call_game(rdram, ctx, RayCastCollision, {g, from, to, float_word(0.5f), hit, normal, 1}) != 0;
     if (!ground) {
         // Kept at its last height and size, moved with the actor.
-        mem_u32(rdram, quad + sq_position) = mem_u32(rdram, w);
-        mem_u32(rdram, quad + sq_position + 8) = mem_u32(rdram, w + 8);
+        mem_u32(rdram, quad + mem::marker_quad::position) = mem_u32(rdram, w);
+        mem_u32(rdram, quad + mem::marker_quad::position + 8) = mem_u32(rdram, w + 8);
         abi::ret(ctx, abi::call_at(rdram, ctx, fn::DrawMarkerQuad,
-                           {cursor, quad, quad + sq_position, quad + sq_normal, quad + sq_size}));
+                           {cursor, quad, quad + mem::marker_quad::position, quad + mem::marker_quad::direction, quad + mem::marker_quad::quad_size}));
         return;
     }
     for (uint32_t k = 0; k < 12; k += 4) st(rdram, place + k, ld(rdram, hit + k) + ld(rdram, normal + k) * lift);
@@ -277,10 +278,10 @@ GAME_FUNC(DrawActorShadow) {
     const double shade = static_cast<double>(alpha) / ld64(rdram, mem::drawing_shadow_divisor) * static_cast<double>(ld(rdram, mem::drawing_shadow_dark)) *
                          static_cast<double>(k);
     const uint32_t dark = static_cast<uint32_t>(recomp::trunc_w_d(shade)) & 0xFFu;
-    for (uint32_t v = 0; v < 4; v++) mem_u32(rdram, quad + sq_colours + 4 * v) = dark;  // R, G, B 0
+    for (uint32_t v = 0; v < 4; v++) mem_u32(rdram, quad + mem::marker_quad::corners + 4 * v) = dark;  // R, G, B 0
     st(rdram, size, 2.0f * e * k);
     st(rdram, size + 4, 2.0f * e * k);
-    mem_u16(rdram, quad + sq_grounded) = 1;
+    mem_u16(rdram, quad + mem::marker_quad::width_factor) = 1;
     abi::ret(ctx, abi::call_at(rdram, ctx, fn::DrawMarkerQuad, {cursor, quad, place, normal, size}));
 }
 

@@ -608,9 +608,6 @@ inline constexpr int32_t fog_far = 1000, fog_near = 996;
 inline constexpr int32_t wide_near_asset = 0xDC3;
 inline constexpr uint32_t companion_settle = 0x3FB2B7FE;  // the float 1.39624
 inline constexpr uint32_t companion_point = 3;
-// Shadows: the fields of the actor's ground-quad record (at mem::actor::shadow).
-inline constexpr uint32_t sq_colours = 0x208, sq_position = 0x218, sq_normal = 0x224, sq_size = 0x230,
-                          sq_grounded = 0x238;
 }  // namespace drawing
 }  // namespace world
 

@@ -3,6 +3,7 @@
 #include "world_draw_fixture.h"
 #include "world/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/maps.h"
 
 namespace drawtest {
 namespace {
@@ -169,14 +170,14 @@ TEST_F(ActorShadowTest, ARisingActorsShadowShrinksAndPales) {
         kit::wf32(a + game::mem::actor::effective_size, 0.5f);
         EXPECT_EQ(kit::call(game::DrawActorShadow, a, kCursor, 0.0f, 200).u32(), kCursor + 8);
         const uint32_t quad = a + game::mem::actor::shadow;
-        const auto p = objtest::get<3>(quad + dr::sq_position);
+        const auto p = objtest::get<3>(quad + game::mem::marker_quad::position);
         EXPECT_FLOAT_EQ(p[0], 4.0f);
         EXPECT_NEAR(p[1], 0.0f, 0.51f);  // on the floor
         // h = |W - P| - e, k = (L - h) / L.
         const float h = std::fabs(y - p[1]) - 0.5f, k = std::min((10.0f - h) / 10.0f, 1.0f);
-        EXPECT_FLOAT_EQ(kit::rf32(quad + dr::sq_size), 2.0f * 0.5f * k) << y;
-        EXPECT_EQ(kit::r32(quad + dr::sq_colours), static_cast<uint32_t>(200.0 * k) & 0xFF) << y;
-        EXPECT_EQ(kit::r16(quad + dr::sq_grounded), 1u);
+        EXPECT_FLOAT_EQ(kit::rf32(quad + game::mem::marker_quad::quad_size), 2.0f * 0.5f * k) << y;
+        EXPECT_EQ(kit::r32(quad + game::mem::marker_quad::corners), static_cast<uint32_t>(200.0 * k) & 0xFF) << y;
+        EXPECT_EQ(kit::r16(quad + game::mem::marker_quad::width_factor), 1u);
         kit::call(game::DespawnActor, a);
     }
 }
@@ -184,16 +185,16 @@ TEST_F(ActorShadowTest, ARisingActorsShadowShrinksAndPales) {
 TEST_F(ActorShadowTest, AShadowWithoutGroundKeepsItsHeightAndSize) {
     const uint32_t a = actor_at(40, 40);  // beyond the floor
     const uint32_t quad = a + game::mem::actor::shadow;
-    objtest::put<3>(quad + dr::sq_position, {1, 2, 3});
-    objtest::put<2>(quad + dr::sq_size, {7, 7});
-    kit::w32(quad + dr::sq_colours, 55);
+    objtest::put<3>(quad + game::mem::marker_quad::position, {1, 2, 3});
+    objtest::put<2>(quad + game::mem::marker_quad::quad_size, {7, 7});
+    kit::w32(quad + game::mem::marker_quad::corners, 55);
     kit::call(game::DrawActorShadow, a, kCursor, 0.0f, 200);
-    const auto p = objtest::get<3>(quad + dr::sq_position);
+    const auto p = objtest::get<3>(quad + game::mem::marker_quad::position);
     EXPECT_FLOAT_EQ(p[0], 40.0f);
     EXPECT_FLOAT_EQ(p[1], 2.0f);
     EXPECT_FLOAT_EQ(p[2], 40.0f);
-    EXPECT_FLOAT_EQ(kit::rf32(quad + dr::sq_size), 7.0f);
-    EXPECT_EQ(kit::r32(quad + dr::sq_colours), 55u);
+    EXPECT_FLOAT_EQ(kit::rf32(quad + game::mem::marker_quad::quad_size), 7.0f);
+    EXPECT_EQ(kit::r32(quad + game::mem::marker_quad::corners), 55u);
     EXPECT_EQ(count_of("MapViewDraw"), 1u);
 }
 

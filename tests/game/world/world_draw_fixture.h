@@ -9,6 +9,7 @@
 #include "actors_fixture.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
+#include "memory/records/maps.h"
 
 namespace drawtest {
 
@@ -42,10 +43,10 @@ protected:
         rec().at(game::fn::DrawMarkerQuad, "MapViewDraw", 5, [](uint8_t*, recomp_context* ctx) {
             const uint32_t quad = kit::arg_u32(ctx, 1);
             for (uint32_t k = 0; k < 12; k += 4) {
-                kit::w32(quad + dr::sq_position + k, kit::r32(kit::arg_u32(ctx, 2) + k));
-                kit::w32(quad + dr::sq_normal + k, kit::r32(kit::arg_u32(ctx, 3) + k));
+                kit::w32(quad + game::mem::marker_quad::position + k, kit::r32(kit::arg_u32(ctx, 2) + k));
+                kit::w32(quad + game::mem::marker_quad::direction + k, kit::r32(kit::arg_u32(ctx, 3) + k));
             }
-            for (uint32_t k = 0; k < 8; k += 4) kit::w32(quad + dr::sq_size + k, kit::r32(kit::arg_u32(ctx, 4) + k));
+            for (uint32_t k = 0; k < 8; k += 4) kit::w32(quad + game::mem::marker_quad::quad_size + k, kit::r32(kit::arg_u32(ctx, 4) + k));
             return kit::arg_u32(ctx, 0) + 8;
         });
         // The map screen's colour scaler: each of four bytes times the factor, truncated.
