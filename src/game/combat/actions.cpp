@@ -73,7 +73,7 @@ GAME_FUNC(PerformAttackByMode) {
     }
     if (actor != 0)
         mem_u16(rdram, actor + mem::actor::anim) =
-            static_cast<uint16_t>(abi::call(LookupPairTable, rdram, ctx, a, weapon_byte(rdram, a, it_weapon_class)));
+            static_cast<uint16_t>(abi::call(LookupPairTable, rdram, ctx, a, weapon_byte(rdram, a, mem::weapon_record::weapon_class)));
     abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
 }
 

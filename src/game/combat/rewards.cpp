@@ -64,7 +64,7 @@ uint32_t item_value(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 
 GAME_FUNC(GrantCombatRewards) {
     const uint32_t record = abi::a0(ctx);
-    const uint32_t container = abi::call(operator_new, rdram, ctx, loot_container_size);
+    const uint32_t container = abi::call(operator_new, rdram, ctx, mem::item_container::bag_size);
     abi::call(NewGameObject, rdram, ctx, container);
     mem_u32(rdram, record + mem::combat_state::loot) = container;
     mem_u32(rdram, record + mem::combat_state::gold) = 0;

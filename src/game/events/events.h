@@ -49,6 +49,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/items.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
@@ -214,7 +215,6 @@ inline constexpr uint8_t name_mark = '#';
 inline constexpr uint32_t p_value16 = 0x16;     // u16 the condition 31 answers
 // The inventory's methods: add (id, count), find (id) -> index or -1, the entry at an index.
 inline constexpr uint32_t inventory_add = 6, inventory_find = 10, inventory_entry = 11;
-inline constexpr uint32_t inventory_size = 1544;
 inline constexpr uint32_t item_price = 0x0A;  // u16
 
 // Map object chart (globals).

@@ -82,7 +82,7 @@ GAME_FUNC(OpenSceneSpellTrainer) {
 GAME_FUNC(OpenSceneShop) {
     const uint32_t id = abi::call(GetSceneTraderId, rdram, ctx) & 0xFFFF;
     if (id == 0) return;
-    const uint32_t goods = abi::call_at(rdram, ctx, fn::NewGameObject, {abi::call(operator_new, rdram, ctx, inventory_size)});
+    const uint32_t goods = abi::call_at(rdram, ctx, fn::NewGameObject, {abi::call(operator_new, rdram, ctx, mem::item_container::bag_size)});
     if (const uint32_t row = shop_row(rdram, id); row != 0) {
         for (uint32_t i = 0; i < shop_goods; i++) {
             const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i), count = mem_u8(rdram, row + shop_row_counts + i);

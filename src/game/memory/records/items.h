@@ -64,7 +64,11 @@ inline constexpr uint32_t stealth = 0x27;           // s8: Stealth while worn
 namespace weapon_record {
 inline constexpr uint32_t size = 44;
 inline constexpr uint32_t skill = 0x24;             // u8: the weapon skill (second-group index)
+inline constexpr uint32_t hit_bonus = 0x25;         // u8: added to the hit chance
+inline constexpr uint32_t dice = 0x26;              // u8: damage dice
 inline constexpr uint32_t range = 0x27;             // u8: 0 for a hand weapon
+inline constexpr uint32_t weapon_class = 0x28;      // u8: the attack animation's key
+inline constexpr uint32_t damage_kind = 0x29;       // u8
 }  // namespace weapon_record
 
 // An item stack (24 bytes), one entry of an item container: an item_base and the quantity.
