@@ -242,7 +242,6 @@ inline constexpr uint16_t fade_ticks = 120, fade_shown = 60;
 inline constexpr uint16_t first_attack = 12, last_attack = 18, fallen = 9, late_key_a = 14, late_key_b = 15;
 
 // Globals.
-inline constexpr uint32_t combat_walk = 0x4FBC;
 inline constexpr uint32_t listed_most = 10;  // u16, 0-terminated (game data)
 inline constexpr uint16_t view_walking = 0, view_fight = 1;
 inline constexpr uint8_t field_walking = 3;

@@ -41,7 +41,7 @@ inline constexpr uint32_t weapon_reach = 0x4E64, spell_reach = 0x4F0C;
 inline constexpr uint32_t marks_a = 0x4EAC, marks_b = 0x4F54;
 inline constexpr uint32_t loot = 0x4FB4;                     // word: the loot container, 0 when none
 inline constexpr uint32_t notice = 0x4FB8;                   // word: the fight's open notice widget
-inline constexpr uint32_t walk_wait = 0x4FBC;
+inline constexpr uint32_t walk_wait = 0x4FBC;                 // word: the AI walk's countdown in ticks
 inline constexpr uint32_t texts = 0x4FC0;                    // word: the combat text table
 // The three message lines (char[256] each) and their bits.
 inline constexpr uint32_t message = 0x4FC4, pending = 0x50C4, next = 0x51C4;
