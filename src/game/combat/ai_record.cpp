@@ -53,13 +53,13 @@ GAME_FUNC(InitCombatAI) {
     const uint32_t row = record_at(rdram, entity, n);
     mem_u32(rdram, ai + mem::ai_record::flight) = 0;
     mem_u32(rdram, ai + mem::ai_record::weapon) = 0;
-    if (recomp::mem_s16(rdram, row + mem::entity_row::second_weapon) != -1 && recomp::mem_s16(rdram, row + mem::entity_row::weapon) != -1) {
+    if (recomp::mem_s16(rdram, row + mem::character_row::weapons + 4) != -1 && recomp::mem_s16(rdram, row + mem::character_row::weapons) != -1) {
         const uint32_t item = heap_alloc(rdram, ctx, natural_weapon_size, mem::ai_item_tag, 0);
         mem_u32(rdram, ai + mem::ai_record::weapon) = item;
-        abi::call_at(rdram, ctx, fn::NewItemFromDatabase, {item, mem_u16(rdram, row + mem::entity_row::weapon)});
+        abi::call_at(rdram, ctx, fn::NewItemFromDatabase, {item, mem_u16(rdram, row + mem::character_row::weapons)});
     }
     mem_u8(rdram, ai + mem::ai_record::target) = no_index;
-    mem_u8(rdram, ai + mem::ai_record::row_byte) = mem_u8(rdram, row + mem::entity_row::morale);
+    mem_u8(rdram, ai + mem::ai_record::row_byte) = mem_u8(rdram, row + mem::character_row::morale);
 
     const uint32_t character = mem_u32(rdram, combatant + mem::combatant::character);
     bool found = false;

@@ -81,7 +81,7 @@ inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_cr
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
-// The entity rows (memory/records/combat.h: mem::entity_row) are the databases'; the item
+// The entity rows (memory/records/characters.h: mem::character_row) are the databases'; the item
 // records a fight reads are memory/records/items.h's.
 inline constexpr uint32_t stamina = 5;
 
@@ -166,7 +166,7 @@ inline constexpr uint32_t side_own = 1, side_other = 2;
 inline constexpr uint32_t spell_self_only = 12, spell_anywhere = 21;
 inline constexpr uint32_t spell_special_a = 4, spell_special_b = 15, spell_not_category = 16, spell_one_kind = 17,
                           spell_two_kinds = 27;
-inline constexpr uint32_t excluded_category = 5;  // of mem::entity_row::category
+inline constexpr uint32_t excluded_category = 5;  // of mem::character_row::category
 inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
 // Turn end and falls.
 inline constexpr uint16_t flag_readied = 0x0001;
@@ -183,7 +183,6 @@ inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
 inline constexpr uint32_t sort_pair_count = 5;
 inline constexpr uint32_t opponent_sort = 0x15, opponent_bits = 0x20;
 inline constexpr uint32_t effect_entry_count = 7;
-inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at mem::character::experience
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
 // state 4, the critical band, the learning scale (and its unsigned threshold), the weakness
@@ -224,7 +223,7 @@ inline constexpr uint32_t throw_skill = 9, throw_critical_skill = 10, cast_criti
 inline constexpr uint32_t blast_effect_kind = 3;
 inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_ray_radius = 0.5f;
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
-inline constexpr uint32_t fx_visual = 0x08, se_visual = 0x14;  // effect entry and slot entry handle words
+// A visual's handle (mem::potion_effect::visual, mem::status_effect::visual): none.
 inline constexpr uint32_t no_visual = 0xFFFF;
 // The special opponent: its id byte, the counter of its hits, the encounter it counts in.
 inline constexpr uint32_t special_encounter = 978;
@@ -245,7 +244,7 @@ inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the
 inline constexpr uint16_t actor_enemy_side = 0x0200;  // flag of mem::actor::flags
 inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
 // Rewards: the loot container's virtual slots (the container is a mem::item_container bag; the
-// loot record and the creature row are mem::loot_record and mem::entity_row), the category
+// loot record and the creature row are mem::loot_record and mem::character_row), the category
 // filter and the item values by table.
 inline constexpr uint32_t container_add_item = 6, container_destroy = 1;
 inline constexpr uint32_t loot_type_base = 0x07FF;

@@ -123,7 +123,7 @@ GAME_FUNC(SpellAllowsEntity) {
         allowed = abi::call(IsSpecialCharacter, rdram, ctx, id) != 0;
     } else if (idx == spell_not_category) {
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
-        allowed = mem_u8(rdram, row + mem::entity_row::category) != excluded_category;
+        allowed = mem_u8(rdram, row + mem::character_row::category) != excluded_category;
     } else if (idx == spell_one_kind) {
         allowed = id == entity_id(rdram, mem::one_kind_number);
     } else if (idx == spell_two_kinds) {

@@ -150,7 +150,7 @@ GAME_FUNC(CombatantArmourBase) {
     const uint32_t level = abi::call(GetSkillLevel, rdram, ctx, fighter_skills(rdram, c), defence_skill);
     const uint32_t s10 = call_game(rdram, ctx, DivideRoundClamp, {level & 0xFFu, 5, 0, 0, 0}) & 0xFFu;
     const uint32_t xp = mem_u32(rdram, ch + mem::character::experience);
-    const uint32_t own = xp == 0 ? 0u : mem_u8(rdram, xp + xp_protection);
+    const uint32_t own = xp == 0 ? 0u : mem_u8(rdram, xp + mem::experience_record::protection);
     const int32_t total = static_cast<int32_t>(own + body_protection + s10 + bonus) - static_cast<int32_t>(penalty);
     abi::ret(ctx, total > 0 ? static_cast<uint32_t>(total) & 0xFFu : 0u);
 }

@@ -317,9 +317,9 @@ inline constexpr uint32_t leader_entity = 153;           // database index of th
 // Shop rows (108 bytes, the shop table's header: u8 count, word +4 the rows).
 inline constexpr uint32_t shop_row_ids = 0x02, shop_row_factors = 0x44, shop_row_counts = 0x58;
 inline constexpr uint32_t shop_goods = 20, shop_extras = 3;
-// Spell trainer: the entity row's five spell ids and ranks.
-inline constexpr uint32_t trainer_spells = 0x46, trainer_ranks = 0x50, trainer_spell_count = 5;
-inline constexpr uint32_t trainer_size = 48, spell_list_size = 8, spell_size = 36;
+// Spell trainer: the character row's five spell ids and ranks (mem::character_row); the
+// trainer's skills are a mem::skill_record, its spells a mem::spell_list.
+inline constexpr uint32_t trainer_spell_count = 5;
 // Encounter request (the combat state record at 0x800D9454).
 inline constexpr uint32_t en_request = 0x02, en_ids = 0x04, en_flag_a = 0x2A, en_flag_b = 0x2B, en_flag_c = 0x2C,
                           en_not_staged = 0x2D;

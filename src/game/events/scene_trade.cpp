@@ -54,24 +54,24 @@ GAME_FUNC(OpenSceneSpellTrainer) {
     const uint32_t id = abi::call(GetSceneTraderId, rdram, ctx) & 0xFFFF;
     if (id == 0) return;
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id) & 0xFF;
-    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + 0x10) + combat::entity_size * index;
-    const uint32_t trainer = heap_alloc(rdram, ctx, trainer_size, mem::scene_tag, 0);
+    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows) + combat::entity_size * index;
+    const uint32_t trainer = heap_alloc(rdram, ctx, mem::skill_record::size, mem::scene_tag, 0);
     abi::call_at(rdram, ctx, fn::InitSkills, {trainer, id});
     uint32_t n = 0;
     for (uint32_t i = 0; i < trainer_spell_count; i++)
-        if (mem_u16(rdram, row + trainer_spells + 2 * i) != 0xFFFF) n++;
+        if (mem_u16(rdram, row + mem::character_row::spells + 2 * i) != 0xFFFF) n++;
     uint32_t list = 0;
     if (n > 0) {
-        list = heap_alloc(rdram, ctx, spell_list_size, mem::scene_tag, 0);
+        list = heap_alloc(rdram, ctx, mem::spell_list::size, mem::scene_tag, 0);
         abi::call_at(rdram, ctx, fn::AllocSpellList, {list, n});
-        mem_u8(rdram, list + 4) = static_cast<uint8_t>(n);
+        mem_u8(rdram, list + mem::spell_list::count) = static_cast<uint8_t>(n);
         uint32_t next = 0;
         for (uint32_t i = 0; i < trainer_spell_count; i++) {
-            const uint16_t spell_id = mem_u16(rdram, row + trainer_spells + 2 * i);
+            const uint16_t spell_id = mem_u16(rdram, row + mem::character_row::spells + 2 * i);
             if (spell_id == 0xFFFF) continue;
-            const uint32_t spell = heap_alloc(rdram, ctx, spell_size, mem::scene_tag, 0);
+            const uint32_t spell = heap_alloc(rdram, ctx, mem::spell_record::size, mem::scene_tag, 0);
             mem_u32(rdram, mem_u32(rdram, list) + 4 * next++) = spell;
-            abi::call_at(rdram, ctx, fn::InitSpell, {spell, spell_id, mem_u8(rdram, row + trainer_ranks + i)});
+            abi::call_at(rdram, ctx, fn::InitSpell, {spell, spell_id, mem_u8(rdram, row + mem::character_row::spell_ranks + i)});
         }
     }
     abi::call_at(rdram, ctx, fn::func_80048FB8, {trainer, list});

@@ -205,11 +205,8 @@ inline constexpr uint32_t effects_default = 384;
 inline constexpr uint32_t actor_table_mode = 3;
 inline constexpr uint16_t rig_mode_kind2 = 3;
 
-// The ring of map points and the entry point.
-inline constexpr uint32_t point_count = 15, point_size = 44;
-// MapPoint.
-inline constexpr uint32_t mp_position = 0x00, mp_facing = 0x0C, mp_eye = 0x14;
-inline constexpr uint32_t mp_x = 0x20, mp_z = 0x22, mp_map = 0x24, mp_map_2 = 0x26, mp_map_3 = 0x28;
+// The ring of map points (memory/records/world.h: mem::map_point) and the entry point.
+inline constexpr uint32_t point_count = 15;
 inline constexpr int32_t point_scale = 100;
 
 // The ambient sound record.
