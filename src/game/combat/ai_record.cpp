@@ -54,7 +54,7 @@ GAME_FUNC(InitCombatAI) {
     mem_u32(rdram, ai + mem::ai_record::flight) = 0;
     mem_u32(rdram, ai + mem::ai_record::weapon) = 0;
     if (recomp::mem_s16(rdram, row + mem::character_row::weapons + 4) != -1 && recomp::mem_s16(rdram, row + mem::character_row::weapons) != -1) {
-        const uint32_t item = heap_alloc(rdram, ctx, natural_weapon_size, mem::ai_item_tag, 0);
+        const uint32_t item = heap_alloc(rdram, ctx, mem::weapon_record::size, mem::ai_item_tag, 0);
         mem_u32(rdram, ai + mem::ai_record::weapon) = item;
         abi::call_at(rdram, ctx, fn::NewItemFromDatabase, {item, mem_u16(rdram, row + mem::character_row::weapons)});
     }

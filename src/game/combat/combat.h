@@ -117,7 +117,6 @@ inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
 
 // The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
-inline constexpr uint32_t natural_weapon_size = 44;
 
 // A turn's start and the combatant's figure.
 inline constexpr uint16_t flag_engaged = 0x0080, help_mode_a = 0x0100, help_mode_b = 0x0200;

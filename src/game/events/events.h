@@ -215,7 +215,6 @@ inline constexpr uint8_t name_mark = '#';
 inline constexpr uint32_t p_value16 = 0x16;     // u16 the condition 31 answers
 // The inventory's methods: add (id, count), find (id) -> index or -1, the entry at an index.
 inline constexpr uint32_t inventory_add = 6, inventory_find = 10, inventory_entry = 11;
-inline constexpr uint32_t item_price = 0x0A;  // u16
 
 // Map object chart (globals).
 inline constexpr uint32_t chart_limit = 19, chart_entry_size = 12;

@@ -92,8 +92,8 @@ GAME_FUNC(OpenSceneShop) {
             const uint32_t item = call_method(rdram, ctx, goods, inventory_entry, at);
             if (item == 0) continue;
             const float factor = ld(rdram, mem::price_factors + 4 * mem_u8(rdram, row + shop_row_factors + i));
-            const float price = static_cast<float>(mem_u16(rdram, item + item_price)) * factor;
-            mem_u16(rdram, item + item_price) = static_cast<uint16_t>(to_unsigned(price, kPriceBound));
+            const float price = static_cast<float>(mem_u16(rdram, item + mem::item_base::price)) * factor;
+            mem_u16(rdram, item + mem::item_base::price) = static_cast<uint16_t>(to_unsigned(price, kPriceBound));
         }
         for (uint32_t i = shop_goods; i < shop_goods + shop_extras; i++)
             if (const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i); item_id != 0)

@@ -188,9 +188,9 @@ TEST_F(ActionTest, AShopPricesItsGoodsAndAddsTheExtrasOnce) {
     EXPECT_EQ(args_of("InventoryAdd"), (Calls{{goods, 0x0A01, 2}, {goods, 0x0A03, 1}, {goods, 0x0B01, 1}, {goods, 0x0B03, 1}}));
     const auto& held = inventories_[goods];
     ASSERT_EQ(held.size(), 4u);
-    EXPECT_EQ(kit::r16(held[0].second.item + ev::item_price), 150);  // 100 x 1.5
-    EXPECT_EQ(kit::r16(held[1].second.item + ev::item_price), 14);   // 7 x 2.0
-    EXPECT_EQ(kit::r16(held[2].second.item + ev::item_price), 0);    // extras keep their price
+    EXPECT_EQ(kit::r16(held[0].second.item + game::mem::item_base::price), 150);  // 100 x 1.5
+    EXPECT_EQ(kit::r16(held[1].second.item + game::mem::item_base::price), 14);   // 7 x 2.0
+    EXPECT_EQ(kit::r16(held[2].second.item + game::mem::item_base::price), 0);    // extras keep their price
     EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 7u);
     EXPECT_EQ(calls().back(), "EndFadingScene");
 }
