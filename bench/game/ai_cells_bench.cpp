@@ -71,7 +71,7 @@ Fight& fight() {
                 if (wall(x, y)) kit::w8(grid + static_cast<uint32_t>(x) * game::mem::combat_grid::stride + static_cast<uint32_t>(y), cb::cell_blocked);
         for (uint32_t i = 0; i < kFighters; i++) {
             const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), weapon = kit::alloc(44);
-            kit::w8(weapon + cb::it_range, kRange);
+            kit::w8(weapon + game::mem::weapon_record::range, kRange);
             kit::w32(ch + game::mem::character::weapon, weapon);
             kit::w16(ch, static_cast<uint16_t>(0x0201 + i));
             kit::w32(ch + game::mem::character::stats, kit::alloc(28));

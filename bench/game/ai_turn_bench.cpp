@@ -54,7 +54,7 @@ void source_record(uint8_t* rdram, recomp_context* ctx) {
     g_source_asks++;
     ret(ctx, g_sources + 40 * (recomp::mem_u8(rdram, arg(ctx, 0) + game::mem::character::source_index) % kSlots));
 }
-void effective_rank(uint8_t* rdram, recomp_context* ctx) { ret(ctx, recomp::mem_u8(rdram, arg(ctx, 1) + cb::src_rank)); }
+void effective_rank(uint8_t* rdram, recomp_context* ctx) { ret(ctx, recomp::mem_u8(rdram, arg(ctx, 1) + game::mem::spell_record::rank)); }
 void index_of_id(uint8_t*, recomp_context* ctx) { ret(ctx, arg(ctx, 0) & 0xFFu); }
 
 // The arena's kept heights (all flat) copied into the grid: (arena, grid, width, height).
@@ -193,16 +193,16 @@ Fight* build(uint32_t side) {
     for (uint32_t k = 0; k < kSlots; k++) {
         const uint32_t src = g_sources + 40 * k;
         kit::w16(src, static_cast<uint16_t>(cb::spell_type | kActions[k]));
-        kit::w8(src + cb::src_rank, 4);
-        kit::w8(src + cb::src_target_mode, k == 3 ? cb::targets_several : 1);
-        kit::w8(src + cb::src_radius, 4);
+        kit::w8(src + game::mem::spell_record::rank, 4);
+        kit::w8(src + game::mem::spell_record::target_mode, k == 3 ? cb::targets_several : 1);
+        kit::w8(src + game::mem::spell_record::radius, 4);
     }
     f->terrain.assign(100 * 100, 0);
     for (uint32_t i = 0; i < kFighters; i++) {
         const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), actor = kit::alloc(0x300);
         const uint32_t weapon = kit::alloc(44);
         const int x = fighter_x(i), y = fighter_y(side, i);
-        kit::w8(weapon + cb::it_range, 8);
+        kit::w8(weapon + game::mem::weapon_record::range, 8);
         kit::w32(ch + game::mem::character::weapon, weapon);
         kit::w8(ch + game::mem::character::spell_source, 1);
         kit::w16(ch, static_cast<uint16_t>(0x0201 + i));

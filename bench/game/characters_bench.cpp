@@ -45,14 +45,14 @@ struct Fight {
             kit::w32(game::mem::current_caps + 4 * i, static_cast<uint32_t>(host.current_caps[i]));
         }
         for (int m = 0; m < kCombatants; m++) {
-            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size);
+            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(game::mem::stats_record::size);
             kit::w32(c + game::mem::character::stats, s);
             HostCharacter& h = host.members[m];
             for (uint32_t i = 0; i < 7; i++) {
                 h.base[i] = static_cast<uint8_t>(rng() % 90);
                 h.current[i] = static_cast<int8_t>(static_cast<int32_t>(rng() % 100) - 10);
-                kit::w8(s + ch::s_base + i, h.base[i]);
-                kit::w8(s + ch::s_current + i, static_cast<uint8_t>(h.current[i]));
+                kit::w8(s + game::mem::stats_record::base + i, h.base[i]);
+                kit::w8(s + game::mem::stats_record::current + i, static_cast<uint8_t>(h.current[i]));
             }
             characters[m] = c;
         }

@@ -99,15 +99,15 @@ Fight* plant_fight(Extras extras = {}) {
     for (uint32_t y = 0; y < kSide; y++) kit::w8(grid + kWallX * game::mem::combat_grid::stride + y, cb::cell_blocked);
     g_source = kit::alloc(40);
     kit::w16(g_source, 0x0303);
-    kit::w8(g_source + cb::src_rank, 4);
-    kit::w8(g_source + cb::src_target_mode, 1);
-    kit::w8(g_source + cb::src_radius, 10);
+    kit::w8(g_source + game::mem::spell_record::rank, 4);
+    kit::w8(g_source + game::mem::spell_record::target_mode, 1);
+    kit::w8(g_source + game::mem::spell_record::radius, 10);
     extras.before_fighters();
     for (uint32_t i = 0; i < kFighters; i++) {
         const uint32_t c = kit::alloc(game::mem::combatant::size), ch = kit::alloc(72), actor = kit::alloc(0x300);
         const uint32_t weapon = kit::alloc(44);
         extras.fighter(i, ch);
-        kit::w8(weapon + cb::it_range, 40);
+        kit::w8(weapon + game::mem::weapon_record::range, 40);
         kit::w32(ch + game::mem::character::weapon, weapon);
         kit::w8(ch + game::mem::character::spell_source, 1);
         kit::w16(ch, static_cast<uint16_t>(0x0201 + i));

@@ -45,9 +45,9 @@ struct Bench {
             m.present = true;
             m.stat = {20 + 3 * static_cast<int32_t>(n), 10, 15, 20, 12, kStamina, 8};
             for (uint32_t k = 0; k < 12; k++) m.skill[k] = static_cast<int32_t>((n * 5 + k * 3) % 16);
-            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size), k = kit::alloc(ch::skills_size);
+            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(game::mem::stats_record::size), k = kit::alloc(game::mem::skill_record::size);
             for (uint32_t i = 0; i < 7; i++)
-                for (uint32_t at : {ch::s_trained, ch::s_persistent, ch::s_base, ch::s_current})
+                for (uint32_t at : {game::mem::stats_record::trained, game::mem::stats_record::persistent, game::mem::stats_record::base, game::mem::stats_record::current})
                     kit::w8(s + at + i, static_cast<uint8_t>(m.stat[i]));
             for (uint32_t j = 0; j < 12; j++) kit::w8(k + 0x18 + j, static_cast<uint8_t>(m.skill[j]));
             kit::w32(c + game::mem::character::stats, s);
@@ -73,7 +73,7 @@ void BM_GameSkillChecks(benchmark::State& state) {
     uint8_t* rdram = kit::rdram();
     uint32_t sum = 0;
     for (auto _ : state) {
-        for (uint32_t s : b.stats) kit::w8(s + ch::s_current + ch::stamina, kStamina);
+        for (uint32_t s : b.stats) kit::w8(s + game::mem::stats_record::current + ch::stamina, kStamina);
         for (GameFunction f : b.checks) {
             ctx.gpr[reg::a0] = b.party;
             ctx.gpr[reg::a1] = kSlot;

@@ -39,7 +39,7 @@ struct Caster {
             kit::w32(game::mem::current_caps + 4 * i, 255);
         }
         c = kit::alloc(game::mem::character::size);
-        stats = kit::alloc(ch::stats_size);
+        stats = kit::alloc(game::mem::stats_record::size);
         kit::w32(c + game::mem::character::stats, stats);
         const uint32_t pair = kit::alloc(8), worn = kit::alloc(8), array = kit::alloc(4 * 12);
         kit::w32(c + game::mem::character::armour, pair);
@@ -60,8 +60,8 @@ struct Caster {
     void refill(uint8_t* rdram) const {
         static const auto r = start_reserves();
         for (int i = 0; i < kItems; i++) recomp::mem_u8(rdram, modifiers[i] + 1) = static_cast<uint8_t>(r[i]);
-        recomp::mem_u8(rdram, stats + ch::s_base + ch::stamina) = kStamina;
-        recomp::mem_u8(rdram, stats + ch::s_current + ch::stamina) = kStamina;
+        recomp::mem_u8(rdram, stats + game::mem::stats_record::base + ch::stamina) = kStamina;
+        recomp::mem_u8(rdram, stats + game::mem::stats_record::current + ch::stamina) = kStamina;
     }
 };
 const Caster& caster() {
@@ -144,7 +144,7 @@ bool agree() {
         if (pay(kit::rdram(), ctx, k.c, cost) != host_pay(h, cost)) return false;
         for (int i = 0; i < kItems; i++)
             if (kit::rs8(k.modifiers[i] + 1) != h.reserves[i]) return false;
-        if (kit::r8(k.stats + ch::s_current + ch::stamina) != h.stamina) return false;
+        if (kit::r8(k.stats + game::mem::stats_record::current + ch::stamina) != h.stamina) return false;
     }
     return true;
 }

@@ -50,7 +50,7 @@ struct Party {
         kit::w32(game::mem::clock_record, clock);
         constexpr uint8_t kinds[3] = {7, 46, 36};
         for (int m = 0; m < kCharacters; m++) {
-            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size);
+            const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(game::mem::stats_record::size);
             const uint32_t slots = kit::alloc(4 * ch::effect_slots);
             kit::w32(c + game::mem::character::stats, s);
             kit::w32(c + game::mem::character::effects, slots);
@@ -59,18 +59,18 @@ struct Party {
             for (uint32_t i = 0; i < 7; i++) {
                 h.current[i] = 30;
                 h.base[i] = 30;
-                kit::w8(s + ch::s_current + i, 30);
-                kit::w8(s + ch::s_base + i, 30);
+                kit::w8(s + game::mem::stats_record::current + i, 30);
+                kit::w8(s + game::mem::stats_record::base + i, 30);
             }
             for (int j = 0; j < kEffects; j++) {
                 HostEffect& e = h.effects[j];
                 e = {kinds[j % 3], 1, 3, 0xF0000000u - 977u * static_cast<uint32_t>(j)};
                 const uint32_t r = kit::alloc(24);
-                kit::w8(r + ch::se_id, e.kind);
-                kit::w8(r + ch::se_rank, e.rank);
-                kit::w8(r + ch::se_strength, static_cast<uint8_t>(e.strength));
-                kit::w32(r + ch::se_duration, e.duration);
-                kit::w32(r + ch::se_visual, ch::no_visual);
+                kit::w8(r + game::mem::status_effect::id, e.kind);
+                kit::w8(r + game::mem::status_effect::rank, e.rank);
+                kit::w8(r + game::mem::status_effect::strength, static_cast<uint8_t>(e.strength));
+                kit::w32(r + game::mem::status_effect::duration, e.duration);
+                kit::w32(r + game::mem::status_effect::visual, ch::no_visual);
                 kit::w32(slots + 4 * j, r);
             }
             characters[m] = c;

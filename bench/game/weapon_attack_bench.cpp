@@ -120,10 +120,10 @@ Fight& fight() {
 
         s->a = fighter(0, 5.0f, {0, 0, 0, 10, 12, 8, 5});
         const uint32_t w = kit::alloc(44);
-        kit::w8(w + cb::it_skill, 2);
-        kit::w8(w + cb::it_hit_bonus, 7);
-        kit::w8(w + cb::it_dice, 1);
-        kit::w8(w + cb::it_damage_kind, 5);
+        kit::w8(w + game::mem::weapon_record::skill, 2);
+        kit::w8(w + game::mem::weapon_record::hit_bonus, 7);
+        kit::w8(w + game::mem::weapon_record::dice, 1);
+        kit::w8(w + game::mem::weapon_record::damage_kind, 5);
         kit::w32(kit::r32(s->a + game::mem::combatant::character) + game::mem::character::weapon, w);
         const uint32_t sa = kit::r32(kit::r32(s->a + game::mem::combatant::character) + game::mem::character::skills);
         kit::w8(sa + 2, 4);
@@ -131,8 +131,8 @@ Fight& fight() {
         kit::w8(sa + 0x18 + 8, 2);
         s->b = fighter(1, 6.0f, {0, 0, 6, 0, 0, 9, 4});
         const uint32_t hands = kit::alloc(8), hand = kit::alloc(44);
-        kit::w8(hand + cb::it_defence, 3);
-        kit::w8(hand + cb::it_protection, 6);
+        kit::w8(hand + game::mem::armour_record::shield_value, 3);
+        kit::w8(hand + game::mem::armour_record::protection, 6);
         kit::w32(hands + 4, hand);
         kit::w32(kit::r32(s->b + game::mem::combatant::character) + game::mem::character::armour, hands);
         kit::w8(s->b + game::mem::combatant::kind_a, 9);

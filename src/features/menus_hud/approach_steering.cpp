@@ -11,18 +11,17 @@
 #include "local.h"
 #include "platform/clock.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 namespace morva::menus_hud {
 
 namespace {
 
+namespace mem = game::mem;
+
 constexpr uint32_t kActorSlots = 14, kMaxSlot = 13, kApproachedLimit = 18;
-// Actor record fields.
-constexpr uint32_t a_in_play = 0x02, a_flags = 0x1E, a_scale = 0x30, a_radius = 0x64, a_x = 0x68, a_z = 0x70,
-                   a_stall = 0x25C, a_dest_x = 0x260, a_dest_z = 0x264;
+// The flag bit (of mem::actor::flags) of an actor the steering passes by.
 constexpr uint8_t a_ignored = 0x04;
-// Combatant fields.
-constexpr uint32_t c_slot = 0x20, c_target_index = 0x10, c_target_record = 0x44;
 constexpr uint8_t kWalkingState = 5;
 constexpr float kReach = 0.15f, kAheadCosine = 0.3f, kSideWeight = 0.85f, kOnWayWeight = 0.15f,
                 kSpotClearance = 0.05f, kTiny = 0.0001f;
@@ -39,11 +38,13 @@ struct Steering {
 Steering g_steer;
 
 float f32(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
-float radius(uint8_t* rdram, uint32_t actor) { return f32(rdram, actor + a_radius) * f32(rdram, actor + a_scale); }
+float radius(uint8_t* rdram, uint32_t actor) {
+    return f32(rdram, actor + mem::actor::height) * f32(rdram, actor + mem::actor::scale);
+}
 uint32_t table_actor(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, game::mem::combat_actor_table + 4 * slot); }
 bool counts_as_obstacle(uint8_t* rdram, uint32_t actor) {
-    return game::mem::valid_game_pointer(actor) && recomp::mem_u16(rdram, actor + a_in_play) != 0 &&
-           (recomp::mem_u8(rdram, actor + a_flags) & a_ignored) == 0;
+    return game::mem::valid_game_pointer(actor) && recomp::mem_u16(rdram, actor + mem::actor::in_use) != 0 &&
+           (recomp::mem_u8(rdram, actor + mem::actor::flags) & a_ignored) == 0;
 }
 float distance(float x0, float z0, float x1, float z1) {
     const float dx = x1 - x0, dz = z1 - z0;
@@ -56,14 +57,14 @@ int64_t now_ns() {
 
 // The actor of the combatant the acting one walks toward, or 0.
 uint32_t approached_actor(uint8_t* rdram, uint32_t record, uint32_t current) {
-    const uint32_t target = recomp::mem_u32(rdram, current + c_target_record);
-    const int32_t index = game::mem::valid_game_pointer(target) ? recomp::mem_s8(rdram, target + 0x05)
-                                                     : recomp::mem_s32(rdram, current + c_target_index);
+    const uint32_t target = recomp::mem_u32(rdram, current + mem::combatant::ai);
+    const int32_t index = game::mem::valid_game_pointer(target) ? recomp::mem_s8(rdram, target + mem::ai_record::target)
+                                                     : recomp::mem_s32(rdram, current + mem::combatant::target);
     const int32_t limit = std::min<int32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), kApproachedLimit);
     if (index < 0 || index >= limit) return 0;
     const uint32_t c = recomp::mem_u32(rdram, record + game::mem::combat_state::combatants + 4 * static_cast<uint32_t>(index));
     if (!game::mem::valid_game_pointer(c)) return 0;
-    const uint32_t slot = recomp::mem_u8(rdram, c + c_slot);
+    const uint32_t slot = recomp::mem_u8(rdram, c + mem::combatant::actor_slot);
     return slot <= kMaxSlot ? table_actor(rdram, slot) : 0;
 }
 
@@ -78,18 +79,19 @@ void detour(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t curre
         g_steer.detours++;
         g_steer.side = 0;
         g_steer.steps = 0;
-        recomp::store_f32(rdram, mover + a_dest_x, px);
-        recomp::store_f32(rdram, mover + a_dest_z, pz);
-        const float dx = px - f32(rdram, mover + a_x), dy = -(pz - f32(rdram, mover + a_z));
+        recomp::store_f32(rdram, mover + mem::actor::destination, px);
+        recomp::store_f32(rdram, mover + mem::actor::destination + 4, pz);
+        const float dx = px - f32(rdram, mover + mem::actor::position),
+                    dy = -(pz - f32(rdram, mover + mem::actor::position + 8));
         const float len = std::max(std::sqrt(dx * dx + dy * dy), kTiny);
         const uint32_t sp = recomp::gpr32(ctx, reg::sp);
         recomp::store_f32(rdram, sp + 0x10, dx / len);
         recomp::store_f32(rdram, sp + 0x14, dy / len);
-        recomp::mem_u16(rdram, mover + a_stall) = 0;
+        recomp::mem_u16(rdram, mover + mem::actor::stuck_ticks) = 0;
         ctx->fpr[0].d = kKeepWalking;
         return;
     }
-    recomp::mem_u16(rdram, mover + a_stall) = kStallEnd;
+    recomp::mem_u16(rdram, mover + mem::actor::stuck_ticks) = kStallEnd;
     ctx->fpr[0].d = kEndWalk;
 }
 
@@ -100,14 +102,14 @@ void steer(uint8_t* rdram, recomp_context* ctx) {
     if (!game::mem::valid_game_pointer(record)) return;
     const uint32_t current = recomp::mem_u32(rdram, record + game::mem::combat_state::current);
     if (!game::mem::valid_game_pointer(current)) return;
-    const uint32_t slot = recomp::mem_u8(rdram, current + c_slot);
+    const uint32_t slot = recomp::mem_u8(rdram, current + mem::combatant::actor_slot);
     if (slot > kMaxSlot || table_actor(rdram, slot) != mover) return;
 
     const int64_t now = now_ns();
     if (mover != g_steer.actor || now - g_steer.last_call > kPauseNs) g_steer = Steering{mover};
     g_steer.last_call = now;
 
-    if (ctx->fpr[2].d > ctx->fpr[0].d) recomp::mem_u16(rdram, mover + a_stall) = 0;
+    if (ctx->fpr[2].d > ctx->fpr[0].d) recomp::mem_u16(rdram, mover + mem::actor::stuck_ticks) = 0;
 
     const uint32_t sp = recomp::gpr32(ctx, reg::sp);
     const float dx0 = f32(rdram, sp + 0x10), dy0 = f32(rdram, sp + 0x14);
@@ -116,15 +118,17 @@ void steer(uint8_t* rdram, recomp_context* ctx) {
     if (!(dlen >= kTiny)) return;
     const float ux = dx0 / dlen, uy = dy0 / dlen;
 
-    const float mx = f32(rdram, mover + a_x), mz = f32(rdram, mover + a_z), mr = radius(rdram, mover);
-    const float destx = f32(rdram, mover + a_dest_x), destz = f32(rdram, mover + a_dest_z);
+    const float mx = f32(rdram, mover + mem::actor::position), mz = f32(rdram, mover + mem::actor::position + 8),
+                mr = radius(rdram, mover);
+    const float destx = f32(rdram, mover + mem::actor::destination),
+                destz = f32(rdram, mover + mem::actor::destination + 4);
     bool found = false;
     float best = 0, px = 0, py = 0;
     for (uint32_t s = 0; s < kActorSlots; s++) {
         const uint32_t e = table_actor(rdram, s);
         if (e == mover || !counts_as_obstacle(rdram, e)) continue;
         const float reach = radius(rdram, e) + mr;
-        const float ex = f32(rdram, e + a_x), ez = f32(rdram, e + a_z);
+        const float ex = f32(rdram, e + mem::actor::position), ez = f32(rdram, e + mem::actor::position + 8);
         const float dx = ex - mx, dz = ez - mz;
         const float dist = std::sqrt(dx * dx + dz * dz);
         if (dist < kTiny || dist > reach + kReach) continue;
@@ -160,8 +164,8 @@ void steer(uint8_t* rdram, recomp_context* ctx) {
 bool find_free_spot_near(uint8_t* rdram, uint32_t mover, uint32_t target, float& x, float& z) {
     const float mr = radius(rdram, mover);
     const float ring = mr + radius(rdram, target) + kReach;
-    const float tx = f32(rdram, target + a_x), tz = f32(rdram, target + a_z);
-    const float mx = f32(rdram, mover + a_x), mz = f32(rdram, mover + a_z);
+    const float tx = f32(rdram, target + mem::actor::position), tz = f32(rdram, target + mem::actor::position + 8);
+    const float mx = f32(rdram, mover + mem::actor::position), mz = f32(rdram, mover + mem::actor::position + 8);
     bool found = false;
     float best = 0;
     for (int k = 0; k < 16; k++) {
@@ -171,7 +175,8 @@ bool find_free_spot_near(uint8_t* rdram, uint32_t mover, uint32_t target, float&
         for (uint32_t s = 0; s < kActorSlots && free; s++) {
             const uint32_t e = table_actor(rdram, s);
             if (e == mover || e == target || !counts_as_obstacle(rdram, e)) continue;
-            if (distance(f32(rdram, e + a_x), f32(rdram, e + a_z), px, pz) < radius(rdram, e) + mr + kSpotClearance)
+            if (distance(f32(rdram, e + mem::actor::position), f32(rdram, e + mem::actor::position + 8), px, pz) <
+                radius(rdram, e) + mr + kSpotClearance)
                 free = false;
         }
         if (!free) continue;

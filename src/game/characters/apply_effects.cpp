@@ -22,7 +22,7 @@ inline constexpr uint32_t kWardedIndex = 172, kSideIndex = 170, kSideIndexA = 19
 // A new 24-byte record in slot `slot`, filled.
 void store_record(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t slot, uint32_t kind, uint32_t rank,
                   uint32_t duration, uint32_t power, uint32_t hostile) {
-    const uint32_t e = alloc(rdram, ctx, effect_record_size, mem::characters_tag);
+    const uint32_t e = alloc(rdram, ctx, mem::status_effect::size, mem::characters_tag);
     mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * slot) = e;
     call_game(rdram, ctx, InitStatusEffect, {e, kind, rank, duration, power, hostile});
 }
@@ -181,7 +181,7 @@ GAME_FUNC(CurePoisons) {
     const int32_t strength = static_cast<int32_t>(abi::a2(ctx) & 0xFFu);
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
-        if (e != 0 && mem_u8(rdram, e + se_id) == 36 && mem_s8(rdram, e + se_strength) < strength)
+        if (e != 0 && mem_u8(rdram, e + mem::status_effect::id) == 36 && mem_s8(rdram, e + mem::status_effect::strength) < strength)
             abi::call(func_800724B8, rdram, ctx, c, j, k);
     }
 }
@@ -216,7 +216,7 @@ GAME_FUNC(ForceSkyPhase) {
         const uint32_t ch = mem_u32(rdram, k + mem::combatant::character);
         for (uint32_t j = 0; j < effect_slots; j++) {
             const uint32_t e = effect_at(rdram, ch, j);
-            if (e == 0 || mem_u8(rdram, e + se_id) != opposite) continue;
+            if (e == 0 || mem_u8(rdram, e + mem::status_effect::id) != opposite) continue;
             abi::call(func_800724B8, rdram, ctx, ch, j, k);
             break;
         }
@@ -232,14 +232,14 @@ GAME_FUNC(DispelEffectGroup) {
     uint32_t n = 0, sum = 0;
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
-        if (e == 0 || mem_u8(rdram, e + se_school) != school) continue;
+        if (e == 0 || mem_u8(rdram, e + mem::status_effect::school) != school) continue;
         n++;
-        sum += static_cast<uint32_t>(static_cast<int32_t>(mem_s8(rdram, e + se_strength)));
+        sum += static_cast<uint32_t>(static_cast<int32_t>(mem_s8(rdram, e + mem::status_effect::strength)));
     }
     if (n == 0 || n * strength < sum) return abi::ret(ctx, 0);
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
-        if (e != 0 && mem_u8(rdram, e + se_school) == school) abi::call(func_800724B8, rdram, ctx, c, j, k);
+        if (e != 0 && mem_u8(rdram, e + mem::status_effect::school) == school) abi::call(func_800724B8, rdram, ctx, c, j, k);
     }
     abi::ret(ctx, 1);
 }
@@ -265,9 +265,9 @@ GAME_FUNC(ApplyItemEnchantment) {
     const uint32_t c = abi::a0(ctx), item = abi::a1(ctx);
     if (item == 0) return;
     const uint32_t e = mem_u32(rdram, item + mem::item_record::effect);
-    if (e == 0 || mem_u32(rdram, e + se_duration) != lasting) return;
+    if (e == 0 || mem_u32(rdram, e + mem::status_effect::duration) != lasting) return;
     call_game(rdram, ctx, ApplyStatusEffect,
-              {c, mem_u8(rdram, e + se_id), mem_u8(rdram, e + se_rank), lasting, mem_u8(rdram, e + se_strength), 0});
+              {c, mem_u8(rdram, e + mem::status_effect::id), mem_u8(rdram, e + mem::status_effect::rank), lasting, mem_u8(rdram, e + mem::status_effect::strength), 0});
 }
 
 // A kind-16 potion effect outlives the rebuild; everything else is ended and the permanent
@@ -284,7 +284,7 @@ GAME_FUNC(RebuildEquipmentEffects) {
     const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
     abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, pair + 0));
     abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, pair + 4));
-    const uint32_t worn = mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + l_array);
+    const uint32_t worn = mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + mem::item_list_record::array);
     for (uint32_t j = 0; j < worn_capacity; j++)
         abi::call(ApplyItemEnchantment, rdram, ctx, c, mem_u32(rdram, worn + 4 * j));
 }

@@ -13,8 +13,8 @@ namespace {
 
 // The record in entry `j` of a list {pointer array, u8 count}; 0 at or past the count.
 uint32_t listed(uint8_t* rdram, uint32_t list, uint32_t j) {
-    if (list == 0 || j >= mem_u8(rdram, list + l_count)) return 0;
-    const uint32_t array = mem_u32(rdram, list + l_array);
+    if (list == 0 || j >= mem_u8(rdram, list + mem::item_list_record::count)) return 0;
+    const uint32_t array = mem_u32(rdram, list + mem::item_list_record::array);
     return array == 0 ? 0 : mem_u32(rdram, array + 4 * j);
 }
 
@@ -92,7 +92,7 @@ void collect_reserves(uint8_t* rdram, uint32_t c, Reserves& r) {
     }
     const uint32_t worn = mem_u32(rdram, c + mem::character::worn);
     if (worn == 0) return;
-    const uint32_t array = mem_u32(rdram, worn + l_array), count = mem_u8(rdram, worn + l_count);
+    const uint32_t array = mem_u32(rdram, worn + mem::item_list_record::array), count = mem_u8(rdram, worn + mem::item_list_record::count);
     for (uint32_t j = 0; j < count; j++) keep(mem_u32(rdram, array + 4 * j));
 }
 
@@ -216,7 +216,7 @@ GAME_FUNC(CanCastFromStamina) {
 GAME_FUNC(CheckCastTarget) {
     const uint32_t target = abi::a0(ctx), spell = abi::a1(ctx);
     const uint32_t x = mem_u32(rdram, target + mem::character::experience);
-    const uint32_t flags = mem_u8(rdram, x + x_flags);
+    const uint32_t flags = mem_u8(rdram, x + mem::experience_record::flags);
     switch (mem_u8(rdram, spell + mem::spell_record::condition)) {
     case 1: return abi::ret(ctx, (flags & 0x01u) != 0 ? 0u : 7u);
     case 2: return abi::ret(ctx, (flags & 0x02u) != 0 ? 0u : 8u);

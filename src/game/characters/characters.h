@@ -62,21 +62,16 @@ namespace characters {
 
 // The character record (memory/records/characters.h: mem::character): its first level byte.
 inline constexpr uint8_t fresh_mark = 0xFF;
-// Sub-record sizes.
-inline constexpr uint32_t experience_size = 16, stats_size = 28, skills_size = 48, armour_pair_size = 8;
-inline constexpr uint32_t list_size = 8, worn_capacity = 12, spell_slots = 5;
+// Sub-records (memory/records/characters.h: mem::experience_record, mem::stats_record,
+// mem::skill_record, mem::spell_list, mem::status_effect; mem::item_list_record): the armour pair's
+// size, the lists' and slot arrays' capacities.
+inline constexpr uint32_t armour_pair_size = 8;
+inline constexpr uint32_t worn_capacity = 12, spell_slots = 5;
 inline constexpr uint32_t effect_slots = 15, potion_slots = 7;
-// StatusEffect: the effect id; the strength byte.
-inline constexpr uint32_t se_id = 0x00, se_strength = 0x03;
-inline constexpr uint8_t revive_effect = 23;  // prevents death once
+// The status effect that prevents death once.
+inline constexpr uint8_t revive_effect = 23;
 
-// CharacterRow (128 bytes): the character table's record (game data).
-inline constexpr uint32_t row_size = 128, rows_at = 0x10;
-inline constexpr uint32_t r_name = 0x02, r_flags = 0x18, r_hands = 0x1A, r_level = 0x1C;
-inline constexpr uint32_t r_skill_ranks = 0x22, r_weapon_ranks = 0x2E, r_stats = 0x39;
-inline constexpr uint32_t r_weapons = 0x40;  // three u16 ids
-inline constexpr uint32_t r_spells = 0x46, r_spell_ranks = 0x50;
-inline constexpr uint32_t r_armour = 0x5E, r_shield = 0x60, r_shield_rank = 0x62;
+// The character table's rows (mem::character_row, game data): an id slot left empty.
 inline constexpr uint16_t no_id = 0xFFFF;
 
 // The set-up routines by set-up kind 0..3 (game data: four function addresses).
@@ -84,17 +79,14 @@ inline constexpr uint32_t setup_kinds = 4;
 // Indexes of the five singled-out characters in the character table.
 inline constexpr uint32_t special_indexes[5] = {191, 194, 196, 197, 199};
 
-// StatsRecord (28 bytes): four arrays of the seven statistics.
-inline constexpr uint32_t s_trained = 0x00, s_persistent = 0x07, s_base = 0x0E, s_current = 0x15;
+// The statistics record (mem::stats_record): the seven statistics.
 inline constexpr uint32_t stat_count = 7;
 inline constexpr uint32_t endurance = 3, strength = 4, stamina = 5, level = 6;
 // The save form: the order of the statistics and the bits of each.
 inline constexpr uint8_t saved_stat_order[7] = {5, 3, 6, 1, 0, 4, 2};
 inline constexpr uint8_t saved_stat_bits[7] = {8, 6, 6, 5, 5, 5, 5};
 
-// SkillRecord (48 bytes): ranks, then levels 0x18 bytes on.
-inline constexpr uint32_t k_ranks = 0x00, k_weapon_ranks = 0x0C, k_shield_rank = 0x17;
-inline constexpr uint32_t k_levels = 0x18, k_weapon_levels = 0x24, k_shield_level = 0x2F;
+// The skill record (mem::skill_record): the skills of the first two groups, the limits.
 inline constexpr uint32_t skill_count = 12, weapon_skill_count = 11;
 inline constexpr int8_t rank_limit = 10, level_limit = 15;
 // The weapon skills a save keeps (Hafted, Missile, Pole, Sword, Thrown).
@@ -103,17 +95,14 @@ inline constexpr uint32_t skill_bits = 4;
 // Game data: experience prices per skill (words).
 inline constexpr uint32_t shield_price = 500;
 
-// Item headers and records (memory/records/items.h): the size of a worn effect, a lasting one.
-inline constexpr uint32_t effect_size = 24;
+// Item headers and records (memory/records/items.h): a worn effect's lasting duration.
 inline constexpr uint32_t lasting = 0xFFFFFFFF;
 // Item kinds (the id's high byte).
 inline constexpr uint32_t kind_armour = 5, kind_shield = 6, kind_weapon = 7, kind_potion = 16;
-// ItemList (8 bytes): the array of record pointers, the count, the capacity.
-inline constexpr uint32_t l_array = 0x00, l_count = 0x04, l_capacity = 0x05;
+// Item lists (mem::item_list_record): no entry found.
 inline constexpr uint32_t not_listed = 0xFFFF;
 
-// ExperienceRecord (16 bytes): four row bytes, the totals, the flags.
-inline constexpr uint32_t x_total = 0x04, x_spendable = 0x08, x_flags = 0x0C;
+// The experience record (mem::experience_record): its flag bits.
 inline constexpr uint8_t two_hands = 0x04, flag_590_mark = 0x01;
 inline constexpr uint32_t marked_index = 153, marked_flag = 590;
 
@@ -122,8 +111,7 @@ inline constexpr uint32_t inventory_add_slot = 6;  // (inventory, u16 id, count)
 
 // Spell lists (mem::spell_record).
 inline constexpr uint32_t spell_list_limit = 128;       // pairs AppendSpell can keep
-// StatusEffect (24 bytes).
-inline constexpr uint32_t se_rank = 0x01, se_school = 0x02, se_word = 0x04, se_duration = 0x08, se_visual = 0x14;
+// Status effects (mem::status_effect): no visual.
 inline constexpr uint32_t no_visual = 0xFFFF;
 inline constexpr uint32_t ticks_per_turn = 600;
 inline constexpr uint8_t mode_combat = 2;
@@ -158,7 +146,6 @@ inline constexpr uint32_t free_picture = 4;  // free-queue kind of a picture
 inline constexpr uint8_t list_end = 0xFF;
 // The potion name table: cartridge address and size, and the word holding it.
 inline constexpr uint32_t potion_names_rom = 0xB1FEEED0, potion_names_size = 256;
-inline constexpr uint32_t effect_record_size = 24;
 
 // The world clock (mem::world_clock).
 inline constexpr uint16_t ticks_per_step = 72;
@@ -186,9 +173,7 @@ inline constexpr uint32_t potion_hours = 648000;  // ticks a drunk potion's effe
 inline constexpr uint8_t mode_pause = 14;
 inline constexpr uint32_t handler_row_size = 12;
 inline constexpr uint32_t refusal_pair_limit = 4;
-inline constexpr uint32_t g_spell_index = 0x25;  // s8 of the other-item row: the spell taught, -1 none
 inline constexpr uint8_t any_school = 4;
-inline constexpr uint32_t x_school = 0x01;  // ExperienceRecord: the school of magic
 // The game's texts by byte offset (the word at text_table), the buffer outcome texts go to,
 // and the texts of learning from a scroll.
 inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x6EC, t_wrong_school = 0x6F0,

@@ -14,10 +14,10 @@ namespace {
 // and its current value read as a signed byte.
 bool guarded(uint8_t* rdram, uint32_t c, uint32_t i) {
     if (i == endurance) return true;
-    return i == level && mem_s8(rdram, stats_of(rdram, c) + s_current + endurance) == 0;
+    return i == level && mem_s8(rdram, stats_of(rdram, c) + mem::stats_record::current + endurance) == 0;
 }
 int32_t current_byte(uint8_t* rdram, uint32_t c, uint32_t i) {
-    return mem_s8(rdram, stats_of(rdram, c) + s_current + i);
+    return mem_s8(rdram, stats_of(rdram, c) + mem::stats_record::current + i);
 }
 
 void shift_with(uint8_t* rdram, recomp_context* ctx, GameFunction limit, GameFunction change) {
@@ -39,7 +39,7 @@ GAME_FUNC(HasEffect) {
     const uint32_t c = abi::a0(ctx), kind = abi::a1(ctx) & 0xFFu;
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
-        if (e != 0 && mem_u8(rdram, e + se_id) == kind) return abi::ret(ctx, 1);
+        if (e != 0 && mem_u8(rdram, e + mem::status_effect::id) == kind) return abi::ret(ctx, 1);
     }
     abi::ret(ctx, 0);
 }
@@ -89,7 +89,7 @@ GAME_FUNC(UndoEffect) {
     const uint32_t c = abi::a0(ctx), j = abi::a1(ctx) & 0xFFu, k = abi::a2(ctx);
     const uint32_t e = effect_at(rdram, c, j);
     if (e == 0) return;
-    const uint32_t kind = mem_u8(rdram, e + se_id), rank = mem_u8(rdram, e + se_rank);
+    const uint32_t kind = mem_u8(rdram, e + mem::status_effect::id), rank = mem_u8(rdram, e + mem::status_effect::rank);
     const uint32_t up = s8_word(static_cast<int32_t>(2 * rank)), down = s8_word(-static_cast<int32_t>(2 * rank));
     const auto revert = [&](uint32_t i, uint32_t shift) { abi::call(RevertStatShift, rdram, ctx, c, i, shift); };
     switch (kind) {
@@ -116,7 +116,7 @@ GAME_FUNC(UndoEffect) {
         if (k != 0 && mem_u32(rdram, k + mem::combatant::ai) != 0)
             add_byte(rdram, mem_u32(rdram, k + mem::combatant::ai) + mem::ai_record::row_byte, rank);
         break;
-    case 26: revert(mem_u8(rdram, e + se_strength), s8_word(-static_cast<int32_t>(rank))); break;
+    case 26: revert(mem_u8(rdram, e + mem::status_effect::strength), s8_word(-static_cast<int32_t>(rank))); break;
     case 29:
     case 54: {
         // Without a fight record there is no saved phase: the next refresh derives it.
@@ -155,7 +155,7 @@ GAME_FUNC(func_800724B8) {
 GAME_FUNC(IsCurableEffect) {
     const uint32_t e = abi::a1(ctx);
     if (e == 0) return abi::ret(ctx, 0);
-    const uint32_t kind = mem_u8(rdram, e + se_id);
+    const uint32_t kind = mem_u8(rdram, e + mem::status_effect::id);
     for (uint32_t i = 0; i < 7; i++) {
         const uint8_t listed = mem_u8(rdram, mem::curable_kinds + i);
         if (listed == list_end) break;

@@ -27,7 +27,7 @@ GAME_FUNC(TickEffects) {
         }
         const uint32_t s = stats_of(rdram, c);
         uint32_t damage = 0;
-        switch (mem_u8(rdram, e + se_id)) {
+        switch (mem_u8(rdram, e + mem::status_effect::id)) {
         case 0:
         case 24:
             damage = abi::call(RollDice, rdram, ctx, 1, 6) & 0xFFFFu;
@@ -35,7 +35,7 @@ GAME_FUNC(TickEffects) {
         case 36: {
             // Poison lowers Endurance directly, never through TakeDamage.
             // Read in place as GetStat and GetHP read them: every character, every turn.
-            const uint32_t drain = std::min<uint32_t>(mem_u8(rdram, e + se_rank) >> 1,
+            const uint32_t drain = std::min<uint32_t>(mem_u8(rdram, e + mem::status_effect::rank) >> 1,
                                                       static_cast<uint32_t>(current_value(rdram, s, endurance)));
             if (drain <= hit_points(rdram, c)) {
                 if (drain != 0) add_delta(rdram, ctx, s, endurance, 0u - drain);
@@ -45,7 +45,7 @@ GAME_FUNC(TickEffects) {
         }
         case 46:
             if (mem_u8(rdram, the_clock(rdram) + mem::world_clock::phase) != night) {
-                const uint32_t amount = static_cast<uint32_t>(static_cast<int32_t>(mem_s8(rdram, e + se_strength)));
+                const uint32_t amount = static_cast<uint32_t>(static_cast<int32_t>(mem_s8(rdram, e + mem::status_effect::strength)));
                 abi::call(HealHitPoints, rdram, ctx, c, amount & 0xFFFFu);
                 healing += amount;
             }

@@ -122,7 +122,7 @@ GAME_FUNC(EquipWornItem) {
     if (code != 0) return abi::ret(ctx, code);
     TakenItem t;
     if (!take_from_inventory(rdram, ctx, party, stack, t)) return abi::ret(ctx, 1);
-    const uint32_t count = mem_u8(rdram, mem_u32(rdram, c + mem::character::worn) + l_count);
+    const uint32_t count = mem_u8(rdram, mem_u32(rdram, c + mem::character::worn) + mem::item_list_record::count);
     for (uint32_t j = 0; j < count; j++) {
         const uint32_t item = worn_at(rdram, c, j);
         if (item == 0 || (mem_u16(rdram, item + mem::item_base::id) >> 8) != (id >> 8)) continue;
@@ -151,7 +151,7 @@ GAME_FUNC(EquipSpellItem) {
     if (mem_u32(rdram, mem::field_on_map) != 0) return abi::ret(ctx, abi::call(LearnSpellFromItem, rdram, ctx, party, slot, stack, c));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
     const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, databases::misc_item_size, index);
-    if (mem_u8(rdram, row + g_spell_index) == 0xFFu) return abi::ret(ctx, 1);
+    if (mem_u8(rdram, row + mem::general_item_row::spell) == 0xFFu) return abi::ret(ctx, 1);
     abi::ret(ctx, call_game(rdram, ctx, WearUpToCount, {party, slot, stack, c, 3, out}));
 }
 

@@ -113,7 +113,7 @@ GAME_FUNC(CharacterAddWornItem) {
     const uint32_t list = mem_u32(rdram, c + mem::character::worn);
     abi::call(ItemListAdd, rdram, ctx, list, id);
     const uint32_t j = abi::call(ItemListIndexOf, rdram, ctx, list, id);
-    const uint32_t item = mem_u32(rdram, mem_u32(rdram, list + l_array) + 4 * j);
+    const uint32_t item = mem_u32(rdram, mem_u32(rdram, list + mem::item_list_record::array) + 4 * j);
     abi::call(ApplyItemBonuses, rdram, ctx, c, item, o, 1);
     worn_experience(rdram, c, item, 1);
     abi::ret(ctx, 0);
@@ -155,8 +155,8 @@ GAME_FUNC(RemoveItemBonuses) {
     const uint32_t slots = mem_u32(rdram, c + mem::character::effects);
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
-        if (e != 0 && mem_u8(rdram, e + se_id) == mem_u8(rdram, effect + se_id) &&
-            mem_u32(rdram, e + se_duration) == lasting) {
+        if (e != 0 && mem_u8(rdram, e + mem::status_effect::id) == mem_u8(rdram, effect + mem::status_effect::id) &&
+            mem_u32(rdram, e + mem::status_effect::duration) == lasting) {
             abi::call_at(rdram, ctx, fn::func_800724B8, {c, j, 0});
             return;
         }
@@ -190,7 +190,7 @@ GAME_FUNC(CharacterRemoveWeapon) {
 GAME_FUNC(CharacterRemoveWornItem) {
     const uint32_t c = abi::a0(ctx), j = abi::a1(ctx) & 0xFFu;
     const uint32_t list = mem_u32(rdram, c + mem::character::worn);
-    const uint32_t item = mem_u32(rdram, mem_u32(rdram, list + l_array) + 4 * j);
+    const uint32_t item = mem_u32(rdram, mem_u32(rdram, list + mem::item_list_record::array) + 4 * j);
     if (item == 0) return;
     abi::call(RemoveItemBonuses, rdram, ctx, c, item, 1);
     worn_experience(rdram, c, item, -1);
@@ -203,8 +203,8 @@ GAME_FUNC(CharacterRemoveAllItems) {
     abi::call(CharacterRemoveWeapon, rdram, ctx, c);
     abi::call(CharacterRemoveShield, rdram, ctx, c);
     abi::call(CharacterRemoveArmour, rdram, ctx, c);
-    const uint32_t list = mem_u32(rdram, c + mem::character::worn), array = mem_u32(rdram, list + l_array);
-    for (uint32_t j = 0; j < mem_u8(rdram, list + l_capacity); j++)
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn), array = mem_u32(rdram, list + mem::item_list_record::array);
+    for (uint32_t j = 0; j < mem_u8(rdram, list + mem::item_list_record::capacity); j++)
         if (mem_u32(rdram, array + 4 * j) != 0) abi::call(CharacterRemoveWornItem, rdram, ctx, c, j);
 }
 

@@ -37,8 +37,8 @@ GAME_FUNC(FindEquippedItem) {
         case kind_weapon: return abi::ret(ctx, id_matches(rdram, mem_u32(rdram, c + mem::character::weapon), id));
         default: break;
     }
-    const uint32_t list = mem_u32(rdram, c + mem::character::worn), array = mem_u32(rdram, list + l_array);
-    for (uint32_t j = 0; j < mem_u8(rdram, list + l_count); j++)
+    const uint32_t list = mem_u32(rdram, c + mem::character::worn), array = mem_u32(rdram, list + mem::item_list_record::array);
+    for (uint32_t j = 0; j < mem_u8(rdram, list + mem::item_list_record::count); j++)
         if (const uint32_t found = id_matches(rdram, mem_u32(rdram, array + 4 * j), id); found != 0)
             return abi::ret(ctx, found);
     abi::ret(ctx, 0);

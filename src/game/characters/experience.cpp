@@ -22,8 +22,8 @@ uint32_t scaled(uint8_t* rdram, uint32_t amount, uint32_t factor) {
 GAME_FUNC(AddExperience) {
     const uint32_t c = abi::a0(ctx), x = experience_of(rdram, c);
     const uint32_t n = scaled(rdram, abi::a1(ctx), mem::award_factor);
-    mem_u32(rdram, x + x_spendable) += n;
-    mem_u32(rdram, x + x_total) += n;
+    mem_u32(rdram, x + mem::experience_record::spendable) += n;
+    mem_u32(rdram, x + mem::experience_record::total) += n;
     const uint32_t s = stats_of(rdram, c);
     const uint32_t lv = abi::call(GetLevel, rdram, ctx, c);
     abi::call(RaiseStat, rdram, ctx, s, level, minus(static_cast<int32_t>(lv), base_stat(rdram, ctx, s, level)));
@@ -31,11 +31,11 @@ GAME_FUNC(AddExperience) {
 
 GAME_FUNC(AddTotalExperience) {
     const uint32_t c = abi::a0(ctx);
-    mem_u32(rdram, experience_of(rdram, c) + x_total) += scaled(rdram, abi::a1(ctx), mem::total_factor);
+    mem_u32(rdram, experience_of(rdram, c) + mem::experience_record::total) += scaled(rdram, abi::a1(ctx), mem::total_factor);
 }
 
 GAME_FUNC(GetLevel) {
-    const uint32_t total = mem_u32(rdram, experience_of(rdram, abi::a0(ctx)) + x_total);
+    const uint32_t total = mem_u32(rdram, experience_of(rdram, abi::a0(ctx)) + mem::experience_record::total);
     if (total < threshold(rdram, 0)) return abi::ret(ctx, no_level);
     for (uint32_t i = 1; i <= top_level; i++)
         if (total < threshold(rdram, i)) return abi::ret(ctx, i - 1);

@@ -26,8 +26,8 @@ void recharge_all(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t frac
     abi::call_at(rdram, ctx, fn::RechargeItem, {pair == 0 ? 0 : mem_u32(rdram, pair + 4), fraction});
     const uint32_t worn = mem_u32(rdram, c + mem::character::worn);
     if (worn == 0) return;
-    const uint32_t array = mem_u32(rdram, worn + l_array);
-    for (uint32_t j = 0; j < mem_u8(rdram, worn + l_count); j++)
+    const uint32_t array = mem_u32(rdram, worn + mem::item_list_record::array);
+    for (uint32_t j = 0; j < mem_u8(rdram, worn + mem::item_list_record::count); j++)
         abi::call_at(rdram, ctx, fn::RechargeItem, {mem_u32(rdram, array + 4 * j), fraction});
 }
 

@@ -21,7 +21,7 @@ int32_t revive_slot(uint8_t* rdram, uint32_t c) {
     const uint32_t slots = mem_u32(rdram, c + mem::character::effects);
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = mem_u32(rdram, slots + 4 * j);
-        if (e != 0 && mem_u8(rdram, e + se_id) == revive_effect) return static_cast<int32_t>(j);
+        if (e != 0 && mem_u8(rdram, e + mem::status_effect::id) == revive_effect) return static_cast<int32_t>(j);
     }
     return -1;
 }
@@ -65,7 +65,7 @@ GAME_FUNC(TakeDamage) {
     if (!is_dead(rdram, ctx, c)) return;
     if (const int32_t j = revive_slot(rdram, c); j >= 0) {
         const uint32_t e = mem_u32(rdram, mem_u32(rdram, c + mem::character::effects) + 4 * static_cast<uint32_t>(j));
-        const uint32_t heal = (2u * static_cast<uint32_t>(mem_s8(rdram, e + se_strength))) & 0xFFFFu;
+        const uint32_t heal = (2u * static_cast<uint32_t>(mem_s8(rdram, e + mem::status_effect::strength))) & 0xFFFFu;
         abi::call(HealHitPoints, rdram, ctx, c, heal);
         abi::call_at(rdram, ctx, fn::func_800724B8, {c, static_cast<uint32_t>(j), k});
         return;

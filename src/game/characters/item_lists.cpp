@@ -10,11 +10,11 @@ using namespace characters;
 
 namespace {
 
-uint32_t array_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + l_array); }
-uint32_t count_of(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list + l_count); }
-uint32_t capacity_of(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list + l_capacity); }
+uint32_t array_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::item_list_record::array); }
+uint32_t count_of(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list + mem::item_list_record::count); }
+uint32_t capacity_of(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list + mem::item_list_record::capacity); }
 void add_count(uint8_t* rdram, uint32_t list, int32_t n) {
-    mem_u8(rdram, list + l_count) = static_cast<uint8_t>(count_of(rdram, list) + static_cast<uint32_t>(n));
+    mem_u8(rdram, list + mem::item_list_record::count) = static_cast<uint8_t>(count_of(rdram, list) + static_cast<uint32_t>(n));
 }
 
 // Destroys and frees the record a slot holds and empties the slot.
@@ -29,10 +29,10 @@ void free_record(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
 
 GAME_FUNC(ItemListInit) {
     const uint32_t list = abi::a0(ctx), capacity = abi::a1(ctx) & 0xFFu;
-    mem_u8(rdram, list + l_count) = 0;
-    mem_u8(rdram, list + l_capacity) = static_cast<uint8_t>(capacity);
+    mem_u8(rdram, list + mem::item_list_record::count) = 0;
+    mem_u8(rdram, list + mem::item_list_record::capacity) = static_cast<uint8_t>(capacity);
     const uint32_t array = alloc(rdram, ctx, 4 * capacity, mem::item_tag);
-    mem_u32(rdram, list + l_array) = array;
+    mem_u32(rdram, list + mem::item_list_record::array) = array;
     clear_words(rdram, array, 4 * capacity);
 }
 
@@ -42,7 +42,7 @@ GAME_FUNC(ItemListFree) {
     for (uint32_t j = 0; j < capacity_of(rdram, list); j++)
         if (mem_u32(rdram, array + 4 * j) != 0) free_record(rdram, ctx, array + 4 * j);
     release(rdram, ctx, array, mem::item_tag);
-    mem_u32(rdram, list + l_array) = 0;
+    mem_u32(rdram, list + mem::item_list_record::array) = 0;
 }
 
 GAME_FUNC(ItemListAdd) {

@@ -51,7 +51,7 @@ void base_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, uint32_t 
     clear_words(rdram, base, mem::item_base::size);
     const uint32_t row = row_of(rdram, ctx, t, id);
     mem_u16(rdram, base + mem::item_base::id) = static_cast<uint16_t>(id);
-    mem_u32(rdram, base + mem::item_base::name) = row + r_name;
+    mem_u32(rdram, base + mem::item_base::name) = row + mem::character_row::name;
     mem_u8(rdram, base + mem::item_base::requirement) = mem_u8(rdram, row + t.requirement);
     mem_u16(rdram, base + mem::item_base::price) = mem_u16(rdram, row + t.price);
     if (has(rdram, row + t.modifier)) new_modifier(rdram, ctx, base + mem::item_base::modifier, row + t.modifier, mem::item_base_tag);
@@ -72,7 +72,7 @@ void record_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, GameFun
         for (uint32_t j = 0; j < 4; j++) mem_u8(rdram, r + mem::item_record::bytes + j) = mem_u8(rdram, row + kGeneralBytes[j]);
     if (has(rdram, row + t.modifier2)) new_modifier(rdram, ctx, r + mem::item_record::modifier2, row + t.modifier2, mem::item_tag);
     if (has(rdram, row + t.effect)) {
-        const uint32_t e = alloc(rdram, ctx, effect_size, mem::item_tag);
+        const uint32_t e = alloc(rdram, ctx, mem::status_effect::size, mem::item_tag);
         mem_u32(rdram, r + mem::item_record::effect) = e;
         const uint32_t rank = mem_u8(rdram, row + t.effect_rank);
         abi::call_at(rdram, ctx, fn::InitStatusEffect, {e, mem_u8(rdram, row + t.effect), rank, lasting, rank, 0});
@@ -98,21 +98,21 @@ void drop(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t block_t
 GAME_FUNC(InitExperienceRecord) {
     const uint32_t x = abi::a0(ctx);
     const uint32_t index = lookup(rdram, ctx, abi::a1(ctx));
-    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + rows_at) + index * row_size;
+    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows) + index * mem::character_row::size;
     mem_u8(rdram, x + 0) = mem_u8(rdram, row + 0x19);
     mem_u8(rdram, x + 1) = mem_u8(rdram, row + 0x1E);
     mem_u8(rdram, x + 2) = mem_u8(rdram, row + 0x1F);
     mem_u8(rdram, x + 3) = mem_u8(rdram, row + 0x1D);
-    mem_u32(rdram, x + x_total) = 0;
-    mem_u32(rdram, x + x_spendable) = 0;
-    uint8_t flags = mem_u8(rdram, row + r_flags);
-    if (mem_u8(rdram, row + r_hands) == 2) flags |= two_hands;
-    mem_u8(rdram, x + x_flags) = flags;
+    mem_u32(rdram, x + mem::experience_record::total) = 0;
+    mem_u32(rdram, x + mem::experience_record::spendable) = 0;
+    uint8_t flags = mem_u8(rdram, row + mem::character_row::flags);
+    if (mem_u8(rdram, row + mem::character_row::hands) == 2) flags |= two_hands;
+    mem_u8(rdram, x + mem::experience_record::flags) = flags;
     if (index == marked_index && abi::call(GetGameFlag, rdram, ctx, marked_flag) != 0)
-        mem_u8(rdram, x + x_flags) = static_cast<uint8_t>(flags | flag_590_mark);
+        mem_u8(rdram, x + mem::experience_record::flags) = static_cast<uint8_t>(flags | flag_590_mark);
 }
 
-GAME_FUNC(GetHandsNeeded) { abi::ret(ctx, (mem_u8(rdram, abi::a0(ctx) + x_flags) & two_hands) ? 2 : 1); }
+GAME_FUNC(GetHandsNeeded) { abi::ret(ctx, (mem_u8(rdram, abi::a0(ctx) + mem::experience_record::flags) & two_hands) ? 2 : 1); }
 
 // Whatever the header held before is not freed: callers free it first or pass a cleared one.
 GAME_FUNC(ItemKindSetup) {

@@ -80,8 +80,8 @@ inline uint32_t lookup(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 }
 // The character table's row of a character id (row 0 for an id the table lacks).
 inline uint32_t character_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + rows_at);
-    return rows + row_size * lookup(rdram, ctx, id);
+    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows);
+    return rows + mem::character_row::size * lookup(rdram, ctx, id);
 }
 
 // The statistics and skill records of a character.
@@ -97,10 +97,10 @@ inline int32_t clamp_to_cap(uint8_t* rdram, uint32_t i, int32_t value, uint32_t 
 }
 // What GetStat and GetBaseStat read, for the reads the edition makes every frame.
 inline int32_t current_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
-    return clamp_to_cap(rdram, i, mem_s8(rdram, stats + s_current + i), mem::current_caps);
+    return clamp_to_cap(rdram, i, mem_s8(rdram, stats + mem::stats_record::current + i), mem::current_caps);
 }
 inline int32_t base_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
-    return clamp_to_cap(rdram, i, mem_u8(rdram, stats + s_base + i), mem::trained_caps);
+    return clamp_to_cap(rdram, i, mem_u8(rdram, stats + mem::stats_record::base + i), mem::trained_caps);
 }
 
 // The sum of the three hit-point statistics read by `read`, in eight bits.
@@ -130,7 +130,7 @@ inline bool is_dead_now(uint8_t* rdram, uint32_t c) {
 // TickStatusEffect's countdown of a status record: 1 when it had already run out. A
 // permanent record never counts; a count without elapsed ticks is one combat turn.
 inline uint32_t tick_status(uint8_t* rdram, uint32_t e, uint32_t elapsed, uint32_t multiplier) {
-    uint32_t& d = mem_u32(rdram, e + se_duration);
+    uint32_t& d = mem_u32(rdram, e + mem::status_effect::duration);
     if (d == lasting) return 0;
     if (d == 0) return 1;
     const uint32_t k = elapsed != 0 ? elapsed * multiplier : ticks_per_turn;
@@ -188,7 +188,7 @@ inline uint32_t charges_of(uint8_t* rdram, uint32_t item) {
 }
 // Worn-list position `j` of a member (0 when empty).
 inline uint32_t worn_at(uint8_t* rdram, uint32_t c, uint32_t j) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + l_array) + 4 * j);
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + mem::item_list_record::array) + 4 * j);
 }
 // A modifier copy that found no home goes back to the heap.
 inline void drop_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t modifier) {

@@ -102,10 +102,10 @@ GAME_FUNC(MemberHasDefaultGear) {
     const uint32_t row = character_row(rdram, ctx, member_id(rdram, m));
     const uint32_t pair = mem_u32(rdram, m + mem::character::armour);
     const auto listed = [&](uint32_t at) { return recomp::mem_s16(rdram, row + at) != -1; };
-    const bool lacks = (mem_u32(rdram, pair) == 0 && listed(r_armour)) ||
-                       (mem_u32(rdram, pair + 4) == 0 && listed(r_shield)) ||
+    const bool lacks = (mem_u32(rdram, pair) == 0 && listed(mem::character_row::armour)) ||
+                       (mem_u32(rdram, pair + 4) == 0 && listed(mem::character_row::shield)) ||
                        (mem_u32(rdram, m + mem::character::weapon) == 0 &&
-                        (listed(r_weapons) || listed(r_weapons + 2) || listed(r_weapons + 4)));
+                        (listed(mem::character_row::weapons) || listed(mem::character_row::weapons + 2) || listed(mem::character_row::weapons + 4)));
     abi::ret(ctx, lacks ? 0u : 1u);
 }
 

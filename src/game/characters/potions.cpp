@@ -42,7 +42,7 @@ void potion_change(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t kin
 bool holds_status(uint8_t* rdram, uint32_t c, uint32_t kind) {
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
-        if (e != 0 && mem_u8(rdram, e + se_id) == kind) return true;
+        if (e != 0 && mem_u8(rdram, e + mem::status_effect::id) == kind) return true;
     }
     return false;
 }
@@ -181,7 +181,7 @@ GAME_FUNC(RecoverStamina) {
     const uint32_t c = abi::a0(ctx);
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
-        if (e != 0 && mem_u8(rdram, e + se_id) == 31) abi::call(func_800724B8, rdram, ctx, c, j, 0);
+        if (e != 0 && mem_u8(rdram, e + mem::status_effect::id) == 31) abi::call(func_800724B8, rdram, ctx, c, j, 0);
     }
     abi::call(RestoreStamina, rdram, ctx, c, 0);
 }

@@ -61,32 +61,32 @@ GAME_FUNC(NewCharacter) {
     abi::call(memset, rdram, ctx, c, 0, mem::character::size);
     const uint32_t row = character_row(rdram, ctx, id);
     mem_u16(rdram, c + mem::character::id) = static_cast<uint16_t>(id);
-    mem_u32(rdram, c + mem::character::name) = row + r_name;
-    abi::call(strlen, rdram, ctx, row + r_name);  // the name is measured, not copied
+    mem_u32(rdram, c + mem::character::name) = row + mem::character_row::name;
+    abi::call(strlen, rdram, ctx, row + mem::character_row::name);  // the name is measured, not copied
 
-    abi::call(InitStats, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::stats, stats_size), id);
-    abi::call(InitExperienceRecord, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::experience, experience_size), id);
-    abi::call(InitSkills, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::skills, skills_size), id);
+    abi::call(InitStats, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::stats, mem::stats_record::size), id);
+    abi::call(InitExperienceRecord, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::experience, mem::experience_record::size), id);
+    abi::call(InitSkills, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::skills, mem::skill_record::size), id);
     new_zeroed(rdram, ctx, c, mem::character::armour, armour_pair_size);
-    if (row_word(rdram, row, r_armour) != no_id)
-        abi::call_at(rdram, ctx, fn::CharacterAddArmour, {c, row_word(rdram, row, r_armour), 0});
+    if (row_word(rdram, row, mem::character_row::armour) != no_id)
+        abi::call_at(rdram, ctx, fn::CharacterAddArmour, {c, row_word(rdram, row, mem::character_row::armour), 0});
     // A character without the Shield skill is refused its shield.
-    if (row_word(rdram, row, r_shield) != no_id)
-        abi::call_at(rdram, ctx, fn::CharacterAddShield, {c, row_word(rdram, row, r_shield), 0});
-    abi::call(ItemListInit, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::worn, list_size), worn_capacity);
+    if (row_word(rdram, row, mem::character_row::shield) != no_id)
+        abi::call_at(rdram, ctx, fn::CharacterAddShield, {c, row_word(rdram, row, mem::character_row::shield), 0});
+    abi::call(ItemListInit, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::worn, mem::item_list_record::size), worn_capacity);
 
     // The spells keep the row's positions: a position without a spell stays empty. The count
     // reaches the last spell's position, not just the number of spells: the list's lookups and
     // its release go no further than the count, so a spell after an empty position would be
     // neither found nor freed (36 bytes of the heap lost with every such creature).
-    const uint32_t spells = new_zeroed(rdram, ctx, c, mem::character::spells, list_size);
+    const uint32_t spells = new_zeroed(rdram, ctx, c, mem::character::spells, mem::spell_list::size);
     abi::call_at(rdram, ctx, fn::AllocSpellList, {spells, spell_slots});
     for (uint32_t i = 0; i < spell_slots; i++) {
-        const uint32_t spell = row_word(rdram, row, r_spells + 2 * i);
+        const uint32_t spell = row_word(rdram, row, mem::character_row::spells + 2 * i);
         if (spell == no_id) continue;
         const uint32_t e = alloc(rdram, ctx, mem::spell_record::size, mem::characters_tag);
         mem_u32(rdram, mem_u32(rdram, spells) + 4 * i) = e;
-        abi::call_at(rdram, ctx, fn::InitSpell, {e, spell, mem_u8(rdram, row + r_spell_ranks + i)});
+        abi::call_at(rdram, ctx, fn::InitSpell, {e, spell, mem_u8(rdram, row + mem::character_row::spell_ranks + i)});
         mem_u8(rdram, spells + 4) = static_cast<uint8_t>(i + 1);
     }
     new_zeroed(rdram, ctx, c, mem::character::effects, 4 * effect_slots);
@@ -112,10 +112,10 @@ GAME_FUNC(CharacterSetupFull) {
     mem_u32(rdram, c + mem::character::portrait) = abi::call(LoadBundleImage, rdram, ctx, picture & 0xFFFFu);
     new_zeroed(rdram, ctx, c, mem::character::potions, 4 * potion_slots);
     const uint32_t lv = static_cast<uint32_t>(base_stat(rdram, ctx, stats_of(rdram, c), level));
-    mem_u32(rdram, mem_u32(rdram, c + mem::character::experience) + x_total) = mem_u32(rdram, mem::level_thresholds + 4 * lv);
+    mem_u32(rdram, mem_u32(rdram, c + mem::character::experience) + mem::experience_record::total) = mem_u32(rdram, mem::level_thresholds + 4 * lv);
     mem_u32(rdram, c + mem::character::weapon) = 0;
-    if (row_word(rdram, row, r_weapons) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons));
-    for (uint32_t at : {r_weapons + 2, r_weapons + 4}) {
+    if (row_word(rdram, row, mem::character_row::weapons) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, mem::character_row::weapons));
+    for (uint32_t at : {mem::character_row::weapons + 2, mem::character_row::weapons + 4}) {
         const uint32_t id = row_word(rdram, row, at);
         if (id == no_id) continue;
         if (wields(rdram, c))
@@ -130,16 +130,16 @@ GAME_FUNC(CharacterSetupPotionSlots) {
     const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
     new_zeroed(rdram, ctx, c, mem::character::potions, 4 * potion_slots);
     mem_u32(rdram, c + mem::character::weapon) = 0;
-    if (row_word(rdram, row, r_weapons + 4) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons + 4));
-    if (row_word(rdram, row, r_weapons) != no_id && !wields(rdram, c))
-        add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons));
+    if (row_word(rdram, row, mem::character_row::weapons + 4) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, mem::character_row::weapons + 4));
+    if (row_word(rdram, row, mem::character_row::weapons) != no_id && !wields(rdram, c))
+        add_weapon(rdram, ctx, c, row_word(rdram, row, mem::character_row::weapons));
 }
 
 // The first weapon of the row the character may use; no portrait, no potion slots.
 GAME_FUNC(CharacterSetupWeapons) {
     const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
     mem_u32(rdram, c + mem::character::weapon) = 0;
-    for (uint32_t at : {r_weapons, r_weapons + 2, r_weapons + 4}) {
+    for (uint32_t at : {mem::character_row::weapons, mem::character_row::weapons + 2, mem::character_row::weapons + 4}) {
         const uint32_t id = row_word(rdram, row, at);
         if (id != no_id && !wields(rdram, c)) add_weapon(rdram, ctx, c, id);
     }

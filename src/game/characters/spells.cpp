@@ -36,7 +36,7 @@ GAME_FUNC(InitSpell) {
     const uint32_t row = spell_row(rdram, ctx, id);
     mem_u8(rdram, r + mem::spell_record::rank) = static_cast<uint8_t>(rank);
     mem_u16(rdram, r + mem::item_base::id) = static_cast<uint16_t>(id);
-    mem_u32(rdram, r + mem::item_base::name) = row + r_name;
+    mem_u32(rdram, r + mem::item_base::name) = row + mem::character_row::name;
     for (uint32_t i = 0; i < 5; i++) mem_u8(rdram, r + mem::spell_record::school + i) = mem_u8(rdram, row + 0x1A + i);
     for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, r + 0x1A + i) = mem_u8(rdram, row + 0x20 + i);
     mem_u16(rdram, r + mem::spell_record::price) = static_cast<uint16_t>(mem_u8(rdram, row + 0x24) * 50u);
@@ -160,13 +160,13 @@ GAME_FUNC(FreeItemSpellCharge) {
 
 GAME_FUNC(InitStatusEffect) {
     const uint32_t e = abi::a0(ctx), id = abi::a1(ctx) & 0xFFu;
-    mem_u8(rdram, e + se_rank) = static_cast<uint8_t>(abi::a2(ctx));
-    mem_u8(rdram, e + se_id) = static_cast<uint8_t>(id);
-    mem_u32(rdram, e + se_duration) = abi::a3(ctx);
-    mem_u8(rdram, e + se_strength) = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
-    mem_u32(rdram, e + se_word) = abi::arg(rdram, ctx, 5);
-    mem_u32(rdram, e + se_visual) = no_visual;
-    mem_u8(rdram, e + se_school) =
+    mem_u8(rdram, e + mem::status_effect::rank) = static_cast<uint8_t>(abi::a2(ctx));
+    mem_u8(rdram, e + mem::status_effect::id) = static_cast<uint8_t>(id);
+    mem_u32(rdram, e + mem::status_effect::duration) = abi::a3(ctx);
+    mem_u8(rdram, e + mem::status_effect::strength) = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
+    mem_u32(rdram, e + mem::status_effect::word) = abi::arg(rdram, ctx, 5);
+    mem_u32(rdram, e + mem::status_effect::visual) = no_visual;
+    mem_u8(rdram, e + mem::status_effect::school) =
         mem_u8(rdram, table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, id) + 0x1A);
 }
 
@@ -178,7 +178,7 @@ GAME_FUNC(TickStatusEffect) {
 
 // Outside a fight the visual is gone already: the handle is dropped without a call.
 GAME_FUNC(ReleaseStatusVisual) {
-    const uint32_t handle = mem_u32(rdram, abi::a0(ctx) + se_visual);
+    const uint32_t handle = mem_u32(rdram, abi::a0(ctx) + mem::status_effect::visual);
     if (handle != no_visual && mem_u8(rdram, mem::game_mode) == mode_combat)
         abi::call_at(rdram, ctx, fn::EndEffect, {handle});
 }

@@ -67,7 +67,7 @@ uint32_t drop_by_id(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_
     if (holds_id(rdram, mem_u32(rdram, armour_place(rdram, c, 1)), id))
         return abi::call(CharacterRemoveShield, rdram, ctx, c), 1;
     const uint32_t list = mem_u32(rdram, c + mem::character::worn);
-    for (uint32_t j = 0; list != 0 && j < mem_u8(rdram, list + l_capacity); j++)
+    for (uint32_t j = 0; list != 0 && j < mem_u8(rdram, list + mem::item_list_record::capacity); j++)
         if (holds_id(rdram, worn_at(rdram, c, j), id)) return abi::call(CharacterRemoveWornItem, rdram, ctx, c, j), 1;
     return 0;
 }
@@ -94,7 +94,7 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
     if (rank < 0) return refuse(rdram, ctx, game_text(rdram, t_not_wizard));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
     const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, databases::misc_item_size, index);
-    const int8_t taught = mem_s8(rdram, row + g_spell_index);
+    const int8_t taught = mem_s8(rdram, row + mem::general_item_row::spell);
     if (taught == -1) return refuse(rdram, ctx, mem::no_spell_text);
     const uint32_t n = static_cast<uint8_t>(taught);
     const uint32_t spell_id = 0x300u | mem_u8(rdram, mem::spell_numbers + n);
@@ -109,7 +109,7 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
     const uint32_t spell_row = table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, n);
     if (rank < static_cast<int32_t>(mem_u8(rdram, spell_row + mem::spell_row::min_rank)))
         return refuse(rdram, ctx, game_text(rdram, t_rank_low));
-    const uint32_t own = mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + x_school);
+    const uint32_t own = mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + mem::experience_record::school);
     const uint32_t school = mem_u8(rdram, spell_row + mem::spell_row::school);
     if (own != 0 && school != any_school && own != school) return refuse(rdram, ctx, game_text(rdram, t_wrong_school));
     abi::call(AppendSpell, rdram, ctx, list, spell_id, 1);
@@ -208,7 +208,7 @@ GAME_FUNC(WearUpToCount) {
     if (code != 0) return abi::ret(ctx, code);
     uint32_t same = 0;
     const uint32_t list = mem_u32(rdram, c + mem::character::worn);
-    for (uint32_t j = 0; j < mem_u8(rdram, list + l_capacity); j++) {
+    for (uint32_t j = 0; j < mem_u8(rdram, list + mem::item_list_record::capacity); j++) {
         const uint32_t item = worn_at(rdram, c, j);
         if (item != 0 && (mem_u16(rdram, item + mem::item_base::id) >> 8) == (id >> 8)) same++;
     }

@@ -73,7 +73,7 @@ GAME_FUNC(PerformAttackByMode) {
     }
     if (actor != 0)
         mem_u16(rdram, actor + mem::actor::anim) =
-            static_cast<uint16_t>(abi::call(LookupPairTable, rdram, ctx, a, weapon_byte(rdram, a, it_weapon_class)));
+            static_cast<uint16_t>(abi::call(LookupPairTable, rdram, ctx, a, weapon_byte(rdram, a, mem::weapon_record::weapon_class)));
     abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
 }
 
@@ -132,8 +132,8 @@ GAME_FUNC(CastReadiedSpell) {
         const uint32_t table = mem_u32(rdram, character_of(rdram, b) + mem::character::effects);
         for (uint32_t i = 0; i < slot_entry_count && table != 0; i++) {
             const uint32_t e = mem_u32(rdram, table + 4 * i);
-            if (e == 0 || mem_u8(rdram, e) != idx || mem_u32(rdram, e + se_visual) != no_visual) continue;
-            mem_u32(rdram, e + se_visual) = handle;
+            if (e == 0 || mem_u8(rdram, e) != idx || mem_u32(rdram, e + mem::status_effect::visual) != no_visual) continue;
+            mem_u32(rdram, e + mem::status_effect::visual) = handle;
             break;
         }
     }

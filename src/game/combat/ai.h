@@ -50,7 +50,7 @@ inline constexpr uint32_t text_swap = 34, text_flees = 30;
 // distance from the flight's origin within which a creature counts as stuck.
 inline constexpr uint8_t ai_fleeing = 0x01, ai_test_requested = 0x02, ai_bold = 0x04, ai_timid = 0x10;
 inline constexpr uint32_t flight_steps = 4;
-// Morale (the entity row's kind and morale, mem::entity_row): the threshold's bounds.
+// Morale (the entity row's kind and morale, mem::character_row): the threshold's bounds.
 inline constexpr int32_t morale_never = 12, morale_low = 2, morale_high = 11;
 inline constexpr uint32_t effect_running = 0x04;  // u32 of an effect record: non-zero while it lasts
 }  // namespace combat

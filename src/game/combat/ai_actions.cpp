@@ -158,7 +158,7 @@ void try_action(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t k, ui
     if (mem_u8(rdram, map + mem::reach_map::selected_count) == 0) return;
     const uint32_t code = abi::call(func_80057498, rdram, ctx, ai, v) & 0xFFu;
     if (code == 0) return;
-    const uint32_t score = (10u * t + code + mem_u8(rdram, src + src_rank)) & 0xFFu;
+    const uint32_t score = (10u * t + code + mem_u8(rdram, src + mem::spell_record::rank)) & 0xFFu;
     const uint32_t target = slot_combatant(rdram, mem_u8(rdram, map + mem::reach_map::focus) % mem::combat_state::max_slots);
     call_game(rdram, ctx, AddCandidate, {x & 0xFFu, y & 0xFFu, k + 1, score, target});
 }
@@ -256,7 +256,7 @@ GAME_FUNC(AimAreaAction) {
     const uint32_t src = abi::call_at(rdram, ctx, fn::GetSourceRecord, {ch});
     if (src == 0 || lookup(rdram, ctx, mem_u16(rdram, src)) != area_action_index) return;
     const uint32_t rank = abi::call_at(rdram, ctx, fn::GetEffectiveRank, {ch, src});
-    const uint32_t reach = (mem_u8(rdram, src + src_radius) * rank) & 0xFFu;
+    const uint32_t reach = (mem_u8(rdram, src + mem::spell_record::radius) * rank) & 0xFFu;
     const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
     const uint32_t record = record_of(rdram), grid = record + mem::combat_state::grid, map = spell_map(rdram);
     uint32_t bx = truncated_cell(recomp::load_f32(rdram, record + mem::combat_state::look_x));

@@ -263,7 +263,7 @@ GAME_FUNC(ScoreAttackPositions) {
                 s &= 0xFFu;
                 abi::call(GetHPFraction, rdram, ctx, character_of(rdram, t));
                 s = (s + to_unsigned((k1 - abi::f0(ctx)) * k2, 2147483648.0f)) & 0xFFu;
-                if (held != 0 && mem_u8(rdram, held + it_range) != 0) s = (s + ranged_target_bonus) & 0xFFu;
+                if (held != 0 && mem_u8(rdram, held + mem::weapon_record::range) != 0) s = (s + ranged_target_bonus) & 0xFFu;
                 if (radius != 0) s = adjust_for_allies(rdram, ctx, ai, ux, uy, s, 0, radius);
                 if (s > mem_u8(rdram, e + ce_score)) {
                     mem_u8(rdram, e + ce_score) = static_cast<uint8_t>(s);

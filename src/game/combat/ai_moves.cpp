@@ -16,7 +16,7 @@ namespace {
 uint32_t item_row_ok(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
     return abi::call_at(rdram, ctx, fn::CheckItemRow, {item});
 }
-bool ranged(uint8_t* rdram, uint32_t item) { return mem_u8(rdram, item + it_range) != 0; }
+bool ranged(uint8_t* rdram, uint32_t item) { return mem_u8(rdram, item + mem::weapon_record::range) != 0; }
 uint32_t walk_partway(uint8_t* rdram, recomp_context* ctx, uint32_t ai, float ax, float ay, float bx, float by, float t,
                       uint32_t actor) {
     return call_game(rdram, ctx, WalkCombatantPartway,

@@ -29,7 +29,7 @@ constexpr int32_t big_from = 15;
 // The database index of the spell an item carries (its source record's first word points to
 // the spell), 0xFF when the item has no source record.
 uint8_t carried_spell(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
-    const uint32_t source = mem_u32(rdram, item + it_source);
+    const uint32_t source = mem_u32(rdram, item + mem::item_base::charge);
     if (source == 0) return no_index;
     return static_cast<uint8_t>(lookup(rdram, ctx, mem_u16(rdram, mem_u32(rdram, source))));
 }
@@ -53,13 +53,13 @@ GAME_FUNC(InitCombatAI) {
     const uint32_t row = record_at(rdram, entity, n);
     mem_u32(rdram, ai + mem::ai_record::flight) = 0;
     mem_u32(rdram, ai + mem::ai_record::weapon) = 0;
-    if (recomp::mem_s16(rdram, row + mem::entity_row::second_weapon) != -1 && recomp::mem_s16(rdram, row + mem::entity_row::weapon) != -1) {
-        const uint32_t item = heap_alloc(rdram, ctx, natural_weapon_size, mem::ai_item_tag, 0);
+    if (recomp::mem_s16(rdram, row + mem::character_row::weapons + 4) != -1 && recomp::mem_s16(rdram, row + mem::character_row::weapons) != -1) {
+        const uint32_t item = heap_alloc(rdram, ctx, mem::weapon_record::size, mem::ai_item_tag, 0);
         mem_u32(rdram, ai + mem::ai_record::weapon) = item;
-        abi::call_at(rdram, ctx, fn::NewItemFromDatabase, {item, mem_u16(rdram, row + mem::entity_row::weapon)});
+        abi::call_at(rdram, ctx, fn::NewItemFromDatabase, {item, mem_u16(rdram, row + mem::character_row::weapons)});
     }
     mem_u8(rdram, ai + mem::ai_record::target) = no_index;
-    mem_u8(rdram, ai + mem::ai_record::row_byte) = mem_u8(rdram, row + mem::entity_row::morale);
+    mem_u8(rdram, ai + mem::ai_record::row_byte) = mem_u8(rdram, row + mem::character_row::morale);
 
     const uint32_t character = mem_u32(rdram, combatant + mem::combatant::character);
     bool found = false;
@@ -81,7 +81,7 @@ GAME_FUNC(InitCombatAI) {
     for (uint32_t s = 0; s < mem::ai_record::item_count; s++) {
         const uint32_t item = equipment != 0 ? mem_u32(rdram, equipment + 4 * s) : 0;
         uint8_t index = no_index;
-        if (item != 0 && mem_u32(rdram, item + it_source) != 0) {
+        if (item != 0 && mem_u32(rdram, item + mem::item_base::charge) != 0) {
             index = carried_spell(rdram, ctx, item);
             found = true;
         }
@@ -95,9 +95,9 @@ GAME_FUNC(InitCombatAI) {
     if (weapon == 0) {
         mem_u8(rdram, ai + mem::ai_record::weapon_spell) = no_index;
     } else {
-        if (mem_u32(rdram, weapon + it_source) != 0) found = true;
+        if (mem_u32(rdram, weapon + mem::item_base::charge) != 0) found = true;
         mem_u8(rdram, ai + mem::ai_record::weapon_spell) = carried_spell(rdram, ctx, weapon);
-        const bool ranged = mem_u8(rdram, weapon + it_range) != 0;
+        const bool ranged = mem_u8(rdram, weapon + mem::weapon_record::range) != 0;
         const auto special = [&] { return abi::call(IsSpecialCreatureKind, rdram, ctx, n) != 0; };
         const auto checked = [&] { return abi::call_at(rdram, ctx, fn::CheckItemRow, {weapon}) != 0; };
         if (ranged && found) {

@@ -59,6 +59,7 @@
 #include "memory/records/characters.h"
 #include "memory/records/clock.h"
 #include "memory/records/combat.h"
+#include "memory/records/items.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 
@@ -80,9 +81,8 @@ inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_cr
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
-// The entity rows (memory/records/combat.h: mem::entity_row) are the databases'.
-// The item fields read here.
-inline constexpr uint32_t it_source = 0x10, it_range = 0x27, it_weapon_class = 0x28;
+// The entity rows (memory/records/characters.h: mem::character_row) are the databases'; the item
+// records a fight reads are memory/records/items.h's.
 inline constexpr uint32_t stamina = 5;
 
 // The combat grid (mem::combat_grid): a terrain byte's blocked bit.
@@ -117,7 +117,6 @@ inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
 
 // The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
-inline constexpr uint32_t natural_weapon_size = 44;
 
 // A turn's start and the combatant's figure.
 inline constexpr uint16_t flag_engaged = 0x0080, help_mode_a = 0x0100, help_mode_b = 0x0200;
@@ -157,17 +156,16 @@ inline constexpr uint32_t reset_phase_when = 3, reset_phase = 19;
 inline constexpr uint8_t state_self_only = 25, state_turn_over = 1;
 inline constexpr uint32_t attack_animation_pairs = 7;  // {u8 class, u8 code}
 inline constexpr uint32_t no_attack_animation = 18;
-inline constexpr uint32_t source_item_entry = 5, item_type = 0x01, item_charges = 0x04;
+inline constexpr uint32_t source_item_entry = 5, item_type = 0x01;
 inline constexpr int32_t used_up_types[2] = {17, 13};  // item types spent with their last charge
-// Sources (spell or item records in use).
-inline constexpr uint32_t src_rank = 0x14, src_target_mode = 0x18, src_side = 0x19, src_radius = 0x1C, src_flags = 0x20;
+// Sources (spell or item records in use, mem::spell_record): a bit of their flags byte.
 inline constexpr uint8_t src_on_aimed_point = 0x10;
 inline constexpr uint32_t targets_self = 0, targets_everybody = 2, targets_several = 3;
 inline constexpr uint32_t side_own = 1, side_other = 2;
 inline constexpr uint32_t spell_self_only = 12, spell_anywhere = 21;
 inline constexpr uint32_t spell_special_a = 4, spell_special_b = 15, spell_not_category = 16, spell_one_kind = 17,
                           spell_two_kinds = 27;
-inline constexpr uint32_t excluded_category = 5;  // of mem::entity_row::category
+inline constexpr uint32_t excluded_category = 5;  // of mem::character_row::category
 inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
 // Turn end and falls.
 inline constexpr uint16_t flag_readied = 0x0001;
@@ -183,12 +181,7 @@ inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
 // (255 ends), and the sort byte and flag bits of an opponent record.
 inline constexpr uint32_t sort_pair_count = 5;
 inline constexpr uint32_t opponent_sort = 0x15, opponent_bits = 0x20;
-inline constexpr uint32_t effect_kind = 0x00, effect_factor = 0x04;  // an item's effect record
-inline constexpr uint32_t it_effect = 0x20, it_carried_spell = 0x1C;
-inline constexpr uint32_t it_skill = 0x24, it_defence = 0x24, it_hit_bonus = 0x25, it_protection = 0x25,
-                          it_dice = 0x26, it_damage_kind = 0x29;
 inline constexpr uint32_t effect_entry_count = 7;
-inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at mem::character::experience
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
 // state 4, the critical band, the learning scale (and its unsigned threshold), the weakness
@@ -229,7 +222,7 @@ inline constexpr uint32_t throw_skill = 9, throw_critical_skill = 10, cast_criti
 inline constexpr uint32_t blast_effect_kind = 3;
 inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_ray_radius = 0.5f;
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
-inline constexpr uint32_t fx_visual = 0x08, se_visual = 0x14;  // effect entry and slot entry handle words
+// A visual's handle (mem::potion_effect::visual, mem::status_effect::visual): none.
 inline constexpr uint32_t no_visual = 0xFFFF;
 // The special opponent: its id byte, the counter of its hits, the encounter it counts in.
 inline constexpr uint32_t special_encounter = 978;
@@ -249,9 +242,10 @@ inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the
 // Actors, reinforcements and teardown.
 inline constexpr uint16_t actor_enemy_side = 0x0200;  // flag of mem::actor::flags
 inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
-// Rewards: the loot container's size and virtual slots (the loot record and the creature row
-// are mem::loot_record and mem::entity_row), the category filter and the item values by table.
-inline constexpr uint32_t loot_container_size = 1544, container_add_item = 6, container_destroy = 1;
+// Rewards: the loot container's virtual slots (the container is a mem::item_container bag; the
+// loot record and the creature row are mem::loot_record and mem::character_row), the category
+// filter and the item values by table.
+inline constexpr uint32_t container_add_item = 6, container_destroy = 1;
 inline constexpr uint32_t loot_type_base = 0x07FF;
 inline constexpr uint32_t category_count = 11, weapon_category = 0x18;
 inline constexpr uint32_t armour_value = 0x22, weapon_value = 0x21, misc_value = 0x18;

@@ -84,10 +84,10 @@ GAME_FUNC(InitCombatant) {
     default_spell_source(rdram, character);
 
     const uint32_t row = record_at(rdram, entity, index);
-    mem_u8(rdram, c + mem::combatant::kind_a) = mem_u8(rdram, row + mem::entity_row::kind_a);
-    mem_u32(rdram, c + mem::combatant::factor_a) = mem_u32(rdram, row + mem::entity_row::factor_a);
-    mem_u8(rdram, c + mem::combatant::kind_b) = mem_u8(rdram, row + mem::entity_row::kind_b);
-    mem_u32(rdram, c + mem::combatant::factor_b) = mem_u32(rdram, row + mem::entity_row::factor_b);
+    mem_u8(rdram, c + mem::combatant::kind_a) = mem_u8(rdram, row + mem::character_row::kind_a);
+    mem_u32(rdram, c + mem::combatant::factor_a) = mem_u32(rdram, row + mem::character_row::factor_a);
+    mem_u8(rdram, c + mem::combatant::kind_b) = mem_u8(rdram, row + mem::character_row::kind_b);
+    mem_u32(rdram, c + mem::combatant::factor_b) = mem_u32(rdram, row + mem::character_row::factor_b);
 
     mem_u16(rdram, c + mem::combatant::flags) = creature != 0 ? (flag_in_fight | flag_hostile | flag_creature) : flag_in_fight;
     mem_u8(rdram, c + mem::combatant::actor_slot) = static_cast<uint8_t>(actor_slot);

@@ -25,8 +25,8 @@ uint32_t walk_factor_entries(uint8_t* rdram, uint32_t c, float& product, Applies
     };
     const auto item_entry = [&](uint32_t item) {
         if (item == 0) return;
-        const uint32_t effect = mem_u32(rdram, item + it_effect);
-        if (effect != 0) entry(mem_u8(rdram, effect + effect_kind), game_float(rdram, effect + effect_factor));
+        const uint32_t effect = mem_u32(rdram, item + mem::item_record::factor);
+        if (effect != 0) entry(mem_u8(rdram, effect + mem::item_factor::code), game_float(rdram, effect + mem::item_factor::value));
     };
     const uint32_t ch = character_of(rdram, c);
     const uint32_t hands = mem_u32(rdram, ch + mem::character::armour);

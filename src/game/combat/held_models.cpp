@@ -141,7 +141,7 @@ GAME_FUNC(SetHeldPoseFlag) {
 
 GAME_FUNC(HasNoOffHandModel) {
     const uint32_t index = lookup(rdram, ctx, abi::a0(ctx));
-    abi::ret(ctx, mem_u8(rdram, record_at(rdram, entity, index) + mem::entity_row::no_off_hand) == 0xFFu ? 1 : 0);
+    abi::ret(ctx, mem_u8(rdram, record_at(rdram, entity, index) + mem::character_row::shield_rank) == 0xFFu ? 1 : 0);
 }
 
 GAME_FUNC(IsBareHandedEntity) {

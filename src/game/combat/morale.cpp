@@ -63,9 +63,9 @@ GAME_FUNC(CreatureMoraleFails) {
     const uint32_t record = record_of(rdram);
     if (mem_u32(rdram, record + mem::combat_state::can_flee) == 0) return abi::ret(ctx, 0);
     const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, abi::a0(ctx)));
-    int8_t m = recomp::mem_s8(rdram, row + mem::entity_row::morale);
+    int8_t m = recomp::mem_s8(rdram, row + mem::character_row::morale);
     if (m >= morale_never || at_most_half_enemies_left(rdram, record)) return abi::ret(ctx, 0);
-    if (abi::call(FitsSkyState, rdram, ctx, mem_u8(rdram, row + mem::entity_row::kind) == 2 ? 2u : 1u) != 0) m = plus(m, -1);
+    if (abi::call(FitsSkyState, rdram, ctx, mem_u8(rdram, row + mem::character_row::hands) == 2 ? 2u : 1u) != 0) m = plus(m, -1);
     m = clamp_threshold(leader_terms(rdram, ctx, m));
     abi::ret(ctx, static_cast<int32_t>(roll_2d6(rdram, ctx)) > m ? 1 : 0);
 }

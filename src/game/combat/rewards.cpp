@@ -64,7 +64,7 @@ uint32_t item_value(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 
 GAME_FUNC(GrantCombatRewards) {
     const uint32_t record = abi::a0(ctx);
-    const uint32_t container = abi::call(operator_new, rdram, ctx, loot_container_size);
+    const uint32_t container = abi::call(operator_new, rdram, ctx, mem::item_container::bag_size);
     abi::call(NewGameObject, rdram, ctx, container);
     mem_u32(rdram, record + mem::combat_state::loot) = container;
     mem_u32(rdram, record + mem::combat_state::gold) = 0;
@@ -74,8 +74,8 @@ GAME_FUNC(GrantCombatRewards) {
         const uint32_t id = mem_u16(rdram, encounter + 2 * i);
         if (id == 0) continue;
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
-        add_experience(rdram, record, mem_u16(rdram, row + mem::entity_row::experience));
-        const uint32_t table = mem_u8(rdram, row + mem::entity_row::loot);
+        add_experience(rdram, record, mem_u16(rdram, row + mem::character_row::experience));
+        const uint32_t table = mem_u8(rdram, row + mem::character_row::loot);
         if (table != 0) abi::call(RollLootTable, rdram, ctx, record, lookup(rdram, ctx, loot_type_base + table), row);
     }
     const uint32_t extra = mem_u16(rdram, mem::fight_setup + encounter_extra_loot);
@@ -108,7 +108,7 @@ GAME_FUNC(RollLootTable) {
 GAME_FUNC(RollCreatureItems) {
     const uint32_t record = abi::a0(ctx), row = abi::a1(ctx), rec = abi::a2(ctx);
     if (row == 0) return;
-    const uint32_t armour_pairs[2][2] = {{mem::loot_record::armour_chance, mem::entity_row::armour}, {mem::loot_record::armour_chance + 1, mem::entity_row::shield}};
+    const uint32_t armour_pairs[2][2] = {{mem::loot_record::armour_chance, mem::character_row::armour}, {mem::loot_record::armour_chance + 1, mem::character_row::shield}};
     for (const auto& pair : armour_pairs) {
         const uint32_t id = mem_u16(rdram, row + pair[1]);
         if (id == 0xFFFFu || !chance_passes(rdram, ctx, mem_u8(rdram, rec + pair[0]))) continue;
@@ -116,7 +116,7 @@ GAME_FUNC(RollCreatureItems) {
         add_experience(rdram, record, mem_u8(rdram, record_at(rdram, armour, lookup(rdram, ctx, id)) + armour_value));
     }
     for (uint32_t j = 0; j < 3; j++) {
-        const uint32_t id = mem_u16(rdram, row + mem::entity_row::weapon + 2 * j);
+        const uint32_t id = mem_u16(rdram, row + mem::character_row::weapons + 2 * j);
         if (id == 0xFFFFu || id == 0) continue;
         const uint32_t w = record_at(rdram, weapon, lookup(rdram, ctx, id));
         const uint32_t category = mem_u8(rdram, w + weapon_category);

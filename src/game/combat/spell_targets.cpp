@@ -60,13 +60,13 @@ GAME_FUNC(SpellReachesTarget) {
     if (abi::call(SpellCanTarget, rdram, ctx, a, b, s) == 0) return answer(false);
     const uint32_t idx = source_index(rdram, ctx, s);
     if (abi::call(CasterCanCastNow, rdram, ctx, a, b, s) == 0) return answer(false);
-    if (idx == spell_self_only || mem_u8(rdram, s + src_target_mode) == targets_self) return answer(b == a);
+    if (idx == spell_self_only || mem_u8(rdram, s + mem::spell_record::target_mode) == targets_self) return answer(b == a);
 
     const uint32_t rank = effective_rank(rdram, ctx, a, s) & 0xFFu;
-    uint32_t radius = rank * mem_u8(rdram, s + src_radius);
+    uint32_t radius = rank * mem_u8(rdram, s + mem::spell_record::radius);
     float cx = recomp::load_f32(rdram, a + mem::combatant::x), cy = recomp::load_f32(rdram, a + mem::combatant::y);
     uint32_t ccx, ccy;
-    if ((mem_u8(rdram, s + src_flags) & src_on_aimed_point) != 0) {
+    if ((mem_u8(rdram, s + mem::spell_record::flags) & src_on_aimed_point) != 0) {
         const uint32_t record = record_of(rdram);
         cx = recomp::load_f32(rdram, record + mem::combat_state::look_x);
         cy = recomp::load_f32(rdram, record + mem::combat_state::look_y);
@@ -106,7 +106,7 @@ GAME_FUNC(SpellCanTarget) {
     const uint32_t ch = character_of(rdram, b);
     if (s == 0 || (mem_u16(rdram, b + mem::combatant::flags) & flag_off_field) != 0 || abi::call(IsDead, rdram, ctx, ch) != 0)
         return answer(false);
-    const uint32_t side = mem_u8(rdram, s + src_side);
+    const uint32_t side = mem_u8(rdram, s + mem::spell_record::side);
     if (side == side_own && !sides_match(rdram, a, b)) return answer(false);
     if (side == side_other && sides_match(rdram, a, b)) return answer(false);
     if (abi::call_at(rdram, ctx, fn::HasEffect, {ch, source_index(rdram, ctx, s)}) != 0) return answer(false);
@@ -123,7 +123,7 @@ GAME_FUNC(SpellAllowsEntity) {
         allowed = abi::call(IsSpecialCharacter, rdram, ctx, id) != 0;
     } else if (idx == spell_not_category) {
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
-        allowed = mem_u8(rdram, row + mem::entity_row::category) != excluded_category;
+        allowed = mem_u8(rdram, row + mem::character_row::category) != excluded_category;
     } else if (idx == spell_one_kind) {
         allowed = id == entity_id(rdram, mem::one_kind_number);
     } else if (idx == spell_two_kinds) {
@@ -174,7 +174,7 @@ GAME_FUNC(SpellTargetCount) {
     const uint32_t s = source_of(rdram, ctx, c);
     uint32_t n = 0;
     if (s != 0) {
-        const uint32_t mode = mem_u8(rdram, s + src_target_mode);
+        const uint32_t mode = mem_u8(rdram, s + mem::spell_record::target_mode);
         if (mode == targets_several)
             n = ((effective_rank(rdram, ctx, c, s) & 0xFFu) + 1) / 2;
         else if (mode == targets_everybody)
@@ -187,7 +187,7 @@ GAME_FUNC(SpellTargetCount) {
 
 GAME_FUNC(SpellTargetsFriends) {
     const uint32_t s = source_of(rdram, ctx, abi::a0(ctx));
-    abi::ret(ctx, s != 0 && mem_u8(rdram, s + src_side) == side_own ? 1 : 0);
+    abi::ret(ctx, s != 0 && mem_u8(rdram, s + mem::spell_record::side) == side_own ? 1 : 0);
 }
 
 }  // namespace game

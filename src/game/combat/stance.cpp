@@ -160,7 +160,7 @@ GAME_FUNC(SetDefaultAttackMode) {
     const uint32_t weapon = weapon_of(rdram, c);
     if (weapon != 0) {
         uint32_t mode = mode_hand;
-        if (mem_u8(rdram, weapon + it_range) != 0)
+        if (mem_u8(rdram, weapon + mem::weapon_record::range) != 0)
             mode = abi::call_at(rdram, ctx, fn::CheckItemRow, {weapon}) != 0 ? mode_thrown : mode_missile;
         mem_u8(rdram, c + mem::combatant::attack_mode) = static_cast<uint8_t>(mode);
     }

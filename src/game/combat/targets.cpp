@@ -42,7 +42,7 @@ GAME_FUNC(CombatantAttackRange) {
         } else if (mode != mode_hand) {
             const uint32_t weapon = weapon_of(rdram, c);
             if (weapon != 0)
-                range = mem_u8(rdram, weapon + it_range);
+                range = mem_u8(rdram, weapon + mem::weapon_record::range);
             else
                 abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
         }
@@ -57,7 +57,7 @@ GAME_FUNC(AttackModeUsable) {
     bool ok = false, ranged = false;
     if (weapon != 0) {
         ok = abi::call(CheckItemRow, rdram, ctx, weapon) != 0;
-        ranged = mem_u8(rdram, weapon + it_range) != 0;
+        ranged = mem_u8(rdram, weapon + mem::weapon_record::range) != 0;
     }
     bool usable = false;
     switch (mode_of(rdram, c)) {
@@ -117,7 +117,7 @@ GAME_FUNC(CanAttackTarget) {
     if (mode == mode_hand) return answer(abi::call(CombatantsInReach, rdram, ctx, a, b) != 0);
     abi::call(CombatDistance, rdram, ctx, a, b);
     const uint32_t d = to_unsigned(abi::f0(ctx), 2147483648.0f);
-    const uint32_t range = mem_u8(rdram, weapon + it_range);
+    const uint32_t range = mem_u8(rdram, weapon + mem::weapon_record::range);
     if (mode == mode_missile)
         return answer(abi::call(NoEnemyInReach, rdram, ctx, a) != 0 && d > missile_least_distance && range >= d);
     answer(range >= d);

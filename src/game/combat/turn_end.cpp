@@ -31,8 +31,8 @@ void drop_spent_item(uint8_t* rdram, recomp_context* ctx, uint32_t ch) {
     if (entries == 0) return;
     const uint32_t entry = mem_u32(rdram, mem_u32(rdram, entries) + 4 * index);
     if (entry == 0) return;
-    const uint32_t source = mem_u32(rdram, entry + it_source);
-    if (source == 0 || mem_u8(rdram, source + item_charges) != 0) return;
+    const uint32_t source = mem_u32(rdram, entry + mem::item_base::charge);
+    if (source == 0 || mem_u8(rdram, source + mem::item_spell_charge::charges) != 0) return;
     const int32_t type = static_cast<int8_t>(mem_u8(rdram, entry + item_type));
     if (type != used_up_types[0] && type != used_up_types[1]) return;
     abi::call(CharacterRemoveWornItem, rdram, ctx, ch, index);

@@ -33,15 +33,15 @@ uint32_t combat::fighter_base_stat(uint8_t* rdram, recomp_context* ctx, uint32_t
 // with the three statistics the caller adds.
 uint32_t combat::attack_skill_chance(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t base) {
     const uint32_t skills = fighter_skills(rdram, a);
-    const uint32_t weapon_level = abi::call(GetSkillLevelB, rdram, ctx, skills, weapon_byte(rdram, a, it_skill));
+    const uint32_t weapon_level = abi::call(GetSkillLevelB, rdram, ctx, skills, weapon_byte(rdram, a, mem::weapon_record::skill));
     const uint32_t defence = abi::call(GetSkillLevel, rdram, ctx, skills, defence_skill);
-    return 6u * weapon_level + weapon_byte(rdram, a, it_hit_bonus) + 2u * defence + base;
+    return 6u * weapon_level + weapon_byte(rdram, a, mem::weapon_record::hit_bonus) + 2u * defence + base;
 }
 
 AttackRoll combat::roll_attack(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, GameFunction chance_of) {
     AttackRoll r{};
     const uint32_t bx = abi::call(Vec2RoundX, rdram, ctx, b) & 0xFFu, by = abi::call(Vec2RoundY, rdram, ctx, b) & 0xFFu;
-    r.skill = weapon_byte(rdram, a, it_skill);
+    r.skill = weapon_byte(rdram, a, mem::weapon_record::skill);
     r.behind = abi::call(IsAttackFromBehind, rdram, ctx, a, b);
     r.chance = static_cast<int16_t>(call_game(rdram, ctx, chance_of, {a, b, bx, by, r.behind}));
     const int16_t roll = static_cast<int16_t>(abi::call(RollDice, rdram, ctx, 1, 100));
@@ -119,7 +119,7 @@ GAME_FUNC(ComputeWeaponDamage) {
     const uint32_t a = abi::a0(ctx), chance = abi::a1(ctx), eff = abi::a2(ctx), b = abi::a3(ctx);
     const uint32_t mult = abi::arg(rdram, ctx, 4), behind = abi::arg(rdram, ctx, 5);
     const uint32_t margin = static_cast<uint32_t>(int32_t{static_cast<int16_t>(chance - eff)});
-    const uint32_t dice = (mult * abi::call(DamageDiceClass, rdram, ctx, a) + weapon_byte(rdram, a, it_dice)) & 0xFFu;
+    const uint32_t dice = (mult * abi::call(DamageDiceClass, rdram, ctx, a) + weapon_byte(rdram, a, mem::weapon_record::dice)) & 0xFFu;
     const uint32_t roll = abi::call(RollDice, rdram, ctx, dice, 6);
     const uint32_t level = abi::call(GetSuccessLevel, rdram, ctx, margin);
     uint32_t dmg = fighter_base_stat(rdram, ctx, a, 6) + level + roll;
@@ -127,7 +127,7 @@ GAME_FUNC(ComputeWeaponDamage) {
     dmg += 2u * behind * abi::call(GetSkillLevel, rdram, ctx, fighter_skills(rdram, a), from_behind_bonus_skill);
     int16_t d = static_cast<int16_t>(dmg);
     if (d < 1) d = 1;
-    d = static_cast<int16_t>(abi::call(ApplyDamageKind, rdram, ctx, 0, b, s16_word(d), weapon_byte(rdram, a, it_damage_kind)));
+    d = static_cast<int16_t>(abi::call(ApplyDamageKind, rdram, ctx, 0, b, s16_word(d), weapon_byte(rdram, a, mem::weapon_record::damage_kind)));
     if (d < 0) d = 0;
     const uint32_t spell = abi::call(CastWeaponSpell, rdram, ctx, a, b);
     abi::ret(ctx, (static_cast<uint32_t>(d) + spell) & 0xFFFFu);
@@ -146,11 +146,11 @@ GAME_FUNC(CombatantArmourBase) {
     }
     const uint32_t hands = mem_u32(rdram, ch + mem::character::armour);
     const uint32_t body = hands == 0 ? 0u : mem_u32(rdram, hands);
-    const uint32_t body_protection = body == 0 ? 0u : mem_u8(rdram, body + it_protection);
+    const uint32_t body_protection = body == 0 ? 0u : mem_u8(rdram, body + mem::armour_record::protection);
     const uint32_t level = abi::call(GetSkillLevel, rdram, ctx, fighter_skills(rdram, c), defence_skill);
     const uint32_t s10 = call_game(rdram, ctx, DivideRoundClamp, {level & 0xFFu, 5, 0, 0, 0}) & 0xFFu;
     const uint32_t xp = mem_u32(rdram, ch + mem::character::experience);
-    const uint32_t own = xp == 0 ? 0u : mem_u8(rdram, xp + xp_protection);
+    const uint32_t own = xp == 0 ? 0u : mem_u8(rdram, xp + mem::experience_record::protection);
     const int32_t total = static_cast<int32_t>(own + body_protection + s10 + bonus) - static_cast<int32_t>(penalty);
     abi::ret(ctx, total > 0 ? static_cast<uint32_t>(total) & 0xFFu : 0u);
 }
@@ -160,7 +160,7 @@ GAME_FUNC(CombatantProtection) {
     const uint32_t c = abi::a0(ctx), behind = abi::a1(ctx);
     uint32_t base = abi::call(CombatantArmourBase, rdram, ctx, c) & 0xFFu;
     const uint32_t hand = hand_item_of(rdram, c);
-    if (hand != 0 && behind == 0) base = (base + mem_u8(rdram, hand + it_protection)) & 0xFFu;
+    if (hand != 0 && behind == 0) base = (base + mem_u8(rdram, hand + mem::armour_record::protection)) & 0xFFu;
     abi::ret(ctx, base);
 }
 
@@ -168,7 +168,7 @@ GAME_FUNC(CombatantShieldDefence) {
     const uint32_t c = abi::a0(ctx), skills = fighter_skills(rdram, c);
     const uint32_t hand = hand_item_of(rdram, c);
     const uint32_t shield = abi::call(GetSkillLevelC, rdram, ctx, skills);
-    const uint32_t defence = hand == 0 ? 0u : mem_u8(rdram, hand + it_defence);
+    const uint32_t defence = hand == 0 ? 0u : mem_u8(rdram, hand + mem::armour_record::shield_value);
     const uint32_t level = abi::call(GetSkillLevel, rdram, ctx, skills, defence_skill);
     abi::ret(ctx, (shield * defence + level) & 0xFFu);
 }
@@ -196,7 +196,7 @@ GAME_FUNC(ApplyDamageKind) {
 GAME_FUNC(CastWeaponSpell) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
     const uint32_t weapon = weapon_of(rdram, a);
-    const uint32_t carried = weapon == 0 ? 0u : mem_u32(rdram, weapon + it_carried_spell);
+    const uint32_t carried = weapon == 0 ? 0u : mem_u32(rdram, weapon + mem::item_record::effect);
     if (carried == 0) {
         abi::ret(ctx, 0);
         return;

@@ -214,7 +214,7 @@ GAME_FUNC(ItemMenuInit) {
     if (s != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair + 4), source_shield, 0);
     if (a != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair), source_armour, 0);
     const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + mem::character::worn);
-    const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + characters::l_array);
+    const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + mem::item_list_record::array);
     for (uint32_t i = 0; i < worn_slots; i++)
         if (mem_u8(rdram, worn + i) != 0) rows.add_item(array == 0 ? 0 : mem_u32(rdram, array + 4 * i), source_worn, i);
     finish_screen(rdram, ctx, self, c, mem::menus_last_item_row);
@@ -278,8 +278,8 @@ GAME_FUNC(CollectMenuSpells) {
     const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + mem::character::spells);
     uint32_t n = 0;
     if (list != 0) {
-        const uint32_t array = mem_u32(rdram, list + characters::l_array);
-        const uint32_t count = mem_u8(rdram, list + characters::l_count);
+        const uint32_t array = mem_u32(rdram, list + mem::spell_list::array);
+        const uint32_t count = mem_u8(rdram, list + mem::spell_list::count);
         for (uint32_t p = 0; p < count && p < spell_flags; p++) {
             const uint32_t spell = mem_u32(rdram, array + 4 * p);
             if (mem_u8(rdram, flags + p) == 0 || spell == 0) continue;
@@ -324,7 +324,7 @@ GAME_FUNC(SpellRowChosen) {
     const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
     const uint32_t index = mem_u8(rdram, row + mr_index);
     const uint32_t list = ch == 0 ? 0 : mem_u32(rdram, ch + mem::character::spells);
-    if (list != 0 && mem_u32(rdram, mem_u32(rdram, list + characters::l_array) + 4 * index) != 0) {
+    if (list != 0 && mem_u32(rdram, mem_u32(rdram, list + mem::spell_list::array) + 4 * index) != 0) {
         mem_u8(rdram, ch + mem::character::spell_source) = 1;
         mem_u8(rdram, ch + mem::character::source_index) = static_cast<uint8_t>(index);
         abi::call(BeginSourceTargeting, rdram, ctx);

@@ -215,7 +215,7 @@ GAME_FUNC(FindChargedItems) {
         any = mem_u32(rdram, w) | mem_u32(rdram, a) | mem_u32(rdram, s);
         // Every slot of the array, whatever the list's count says.
         const uint32_t list = mem_u32(rdram, c + mem::character::worn);
-        const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + characters::l_array);
+        const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + mem::item_list_record::array);
         for (uint32_t i = 0; i < worn_slots && array != 0; i++) {
             const uint32_t has = has_charges(rdram, ctx, mem_u32(rdram, array + 4 * i));
             mem_u8(rdram, worn + i) = static_cast<uint8_t>(has);
@@ -251,8 +251,8 @@ GAME_FUNC(FindCastableSpells) {
     const bool at_night = clock_at != 0 && mem_u8(rdram, clock_at + mem::world_clock::phase) == night;
     uint32_t any = 0;
     if (list != 0) {
-        const uint32_t array = mem_u32(rdram, list + characters::l_array);
-        const uint32_t count = mem_u8(rdram, list + characters::l_count);
+        const uint32_t array = mem_u32(rdram, list + mem::spell_list::array);
+        const uint32_t count = mem_u8(rdram, list + mem::spell_list::count);
         for (uint32_t i = 0; i < count && i < spell_flags; i++) {
             const uint32_t r = mem_u32(rdram, array + 4 * i);
             if (r == 0) continue;

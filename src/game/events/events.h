@@ -49,6 +49,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/items.h"
 #include "memory/records/map_objects.h"
 #include "memory/records/sounds.h"
 #include "memory/records/world.h"
@@ -171,8 +172,6 @@ inline constexpr uint8_t name_mark = '#';
 inline constexpr uint32_t p_value16 = 0x16;     // u16 the condition 31 answers
 // The inventory's methods: add (id, count), find (id) -> index or -1, the entry at an index.
 inline constexpr uint32_t inventory_add = 6, inventory_find = 10, inventory_entry = 11;
-inline constexpr uint32_t inventory_size = 1544;
-inline constexpr uint32_t item_price = 0x0A;  // u16
 
 // Map object chart (globals).
 inline constexpr uint32_t chart_limit = 19, chart_entry_size = 12;
@@ -274,9 +273,9 @@ inline constexpr uint32_t leader_entity = 153;           // database index of th
 // Shop rows (108 bytes, the shop table's header: u8 count, word +4 the rows).
 inline constexpr uint32_t shop_row_ids = 0x02, shop_row_factors = 0x44, shop_row_counts = 0x58;
 inline constexpr uint32_t shop_goods = 20, shop_extras = 3;
-// Spell trainer: the entity row's five spell ids and ranks.
-inline constexpr uint32_t trainer_spells = 0x46, trainer_ranks = 0x50, trainer_spell_count = 5;
-inline constexpr uint32_t trainer_size = 48, spell_list_size = 8, spell_size = 36;
+// Spell trainer: the character row's five spell ids and ranks (mem::character_row); the
+// trainer's skills are a mem::skill_record, its spells a mem::spell_list.
+inline constexpr uint32_t trainer_spell_count = 5;
 // Encounter request (the combat state record at 0x800D9454).
 inline constexpr uint32_t en_request = 0x02, en_ids = 0x04, en_flag_a = 0x2A, en_flag_b = 0x2B, en_flag_c = 0x2C,
                           en_not_staged = 0x2D;

@@ -54,24 +54,24 @@ GAME_FUNC(OpenSceneSpellTrainer) {
     const uint32_t id = abi::call(GetSceneTraderId, rdram, ctx) & 0xFFFF;
     if (id == 0) return;
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id) & 0xFF;
-    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + 0x10) + combat::entity_size * index;
-    const uint32_t trainer = heap_alloc(rdram, ctx, trainer_size, mem::scene_tag, 0);
+    const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows) + combat::entity_size * index;
+    const uint32_t trainer = heap_alloc(rdram, ctx, mem::skill_record::size, mem::scene_tag, 0);
     abi::call_at(rdram, ctx, fn::InitSkills, {trainer, id});
     uint32_t n = 0;
     for (uint32_t i = 0; i < trainer_spell_count; i++)
-        if (mem_u16(rdram, row + trainer_spells + 2 * i) != 0xFFFF) n++;
+        if (mem_u16(rdram, row + mem::character_row::spells + 2 * i) != 0xFFFF) n++;
     uint32_t list = 0;
     if (n > 0) {
-        list = heap_alloc(rdram, ctx, spell_list_size, mem::scene_tag, 0);
+        list = heap_alloc(rdram, ctx, mem::spell_list::size, mem::scene_tag, 0);
         abi::call_at(rdram, ctx, fn::AllocSpellList, {list, n});
-        mem_u8(rdram, list + 4) = static_cast<uint8_t>(n);
+        mem_u8(rdram, list + mem::spell_list::count) = static_cast<uint8_t>(n);
         uint32_t next = 0;
         for (uint32_t i = 0; i < trainer_spell_count; i++) {
-            const uint16_t spell_id = mem_u16(rdram, row + trainer_spells + 2 * i);
+            const uint16_t spell_id = mem_u16(rdram, row + mem::character_row::spells + 2 * i);
             if (spell_id == 0xFFFF) continue;
-            const uint32_t spell = heap_alloc(rdram, ctx, spell_size, mem::scene_tag, 0);
+            const uint32_t spell = heap_alloc(rdram, ctx, mem::spell_record::size, mem::scene_tag, 0);
             mem_u32(rdram, mem_u32(rdram, list) + 4 * next++) = spell;
-            abi::call_at(rdram, ctx, fn::InitSpell, {spell, spell_id, mem_u8(rdram, row + trainer_ranks + i)});
+            abi::call_at(rdram, ctx, fn::InitSpell, {spell, spell_id, mem_u8(rdram, row + mem::character_row::spell_ranks + i)});
         }
     }
     abi::call_at(rdram, ctx, fn::func_80048FB8, {trainer, list});
@@ -82,7 +82,7 @@ GAME_FUNC(OpenSceneSpellTrainer) {
 GAME_FUNC(OpenSceneShop) {
     const uint32_t id = abi::call(GetSceneTraderId, rdram, ctx) & 0xFFFF;
     if (id == 0) return;
-    const uint32_t goods = abi::call_at(rdram, ctx, fn::NewGameObject, {abi::call(operator_new, rdram, ctx, inventory_size)});
+    const uint32_t goods = abi::call_at(rdram, ctx, fn::NewGameObject, {abi::call(operator_new, rdram, ctx, mem::item_container::bag_size)});
     if (const uint32_t row = shop_row(rdram, id); row != 0) {
         for (uint32_t i = 0; i < shop_goods; i++) {
             const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i), count = mem_u8(rdram, row + shop_row_counts + i);
@@ -92,8 +92,8 @@ GAME_FUNC(OpenSceneShop) {
             const uint32_t item = call_method(rdram, ctx, goods, inventory_entry, at);
             if (item == 0) continue;
             const float factor = ld(rdram, mem::price_factors + 4 * mem_u8(rdram, row + shop_row_factors + i));
-            const float price = static_cast<float>(mem_u16(rdram, item + item_price)) * factor;
-            mem_u16(rdram, item + item_price) = static_cast<uint16_t>(to_unsigned(price, kPriceBound));
+            const float price = static_cast<float>(mem_u16(rdram, item + mem::item_base::price)) * factor;
+            mem_u16(rdram, item + mem::item_base::price) = static_cast<uint16_t>(to_unsigned(price, kPriceBound));
         }
         for (uint32_t i = shop_goods; i < shop_goods + shop_extras; i++)
             if (const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i); item_id != 0)

@@ -104,7 +104,7 @@ GAME_FUNC(ReadGameState) {
     // The world is placed afresh: no map point recorded, the second map id not set.
     mem_u16(rdram, mem::recording) = 0;
     mem_u16(rdram, mem::world_placed) = 1;
-    mem_u16(rdram, position + wp_map_2) = no_map;
+    mem_u16(rdram, position + mem::map_point::map_2) = no_map;
     mem_u16(rdram, mem::map_id_2) = no_map;
     mem_u16(rdram, mem::party_block_none) = no_map;
 }
@@ -130,8 +130,8 @@ GAME_FUNC(WriteSaveHeader) {
         if (abi::call(CopyIdIfPresent, rdram, ctx, header + mem::save_header::ids + 2 * i, member) == 0)
             mem_u16(rdram, header + mem::save_header::ids + 2 * i) = 0;
     }
-    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + e_record);
-    const uint32_t id = mem_u16(rdram, record + er_leader_id);
+    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows);
+    const uint32_t id = mem_u16(rdram, rows + leader_row * mem::character_row::size + mem::character_row::id);
     const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {p, id});
     const uint32_t name = member != 0 ? mem_u32(rdram, member + mem::character::name) : 0;
     uint32_t n = 0;
@@ -148,17 +148,17 @@ GAME_FUNC(WriteWorldPosition) {
     const uint32_t section = abi::a0(ctx), mode = abi::a1(ctx);
     if (mode == 0) return;
     abi::call_at(rdram, ctx, fn::RecordMapPoint, {mem_u32(rdram, mem::field_state), mem::entry_point});
-    abi::call(memcpy, rdram, ctx, section, mem::entry_point, point_size);
+    abi::call(memcpy, rdram, ctx, section, mem::entry_point, mem::map_point::size);
 }
 
 GAME_FUNC(ReadWorldPosition) {
     const uint32_t section = abi::a0(ctx), mode = abi::a1(ctx);
     if (mode == 0) return;
-    abi::call(memcpy, rdram, ctx, mem::entry_point, section, point_size);
+    abi::call(memcpy, rdram, ctx, mem::entry_point, section, mem::map_point::size);
     mem_u16(rdram, mem::world_placed) = 1;
     if (mem_u32(rdram, mem::field_state) == 0) return;
     const auto s16 = [&](uint32_t off) { return static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, section + off))); };
-    abi::call_at(rdram, ctx, fn::MakeLoadExit, {s16(wp_map), s16(wp_x), s16(wp_z), section});
+    abi::call_at(rdram, ctx, fn::MakeLoadExit, {s16(mem::map_point::map), s16(mem::map_point::x), s16(mem::map_point::z), section});
 }
 
 GAME_FUNC(WriteChartSection) {

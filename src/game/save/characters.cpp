@@ -36,7 +36,7 @@ uint32_t school_padding(uint8_t* rdram, uint32_t school) {
     const int32_t n = static_cast<int8_t>(mem_u8(rdram, spell_table_of(rdram) + mem::spell_header::counts + school));
     return static_cast<uint32_t>(static_cast<int32_t>(spell_pad_base) - 4 * n) & 0xFFu;
 }
-uint32_t school_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + x_school); }
+uint32_t school_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + mem::experience_record::school); }
 
 // A character's spells: school 4, the own school, then the padding; 92 bits without a list.
 // `school_part` writes or reads one school.
@@ -59,15 +59,15 @@ uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
 GAME_FUNC(WriteExperience) {
     const uint32_t stream = abi::a0(ctx), x = abi::a1(ctx);
     if (x == 0) return stream_skip(rdram, ctx, stream, experience_bits);
-    stream_put(rdram, ctx, stream, mem_u32(rdram, x + x_total), 24);
-    stream_put(rdram, ctx, stream, mem_u32(rdram, x + x_spendable), 24);
+    stream_put(rdram, ctx, stream, mem_u32(rdram, x + mem::experience_record::total), 24);
+    stream_put(rdram, ctx, stream, mem_u32(rdram, x + mem::experience_record::spendable), 24);
 }
 
 GAME_FUNC(ReadExperience) {
     const uint32_t stream = abi::a0(ctx), x = abi::a1(ctx);
     if (x == 0) return stream_skip(rdram, ctx, stream, experience_bits);
-    mem_u32(rdram, x + x_total) = stream_take(rdram, ctx, stream, 24) & kFieldMask24;
-    mem_u32(rdram, x + x_spendable) = stream_take(rdram, ctx, stream, 24) & kFieldMask24;
+    mem_u32(rdram, x + mem::experience_record::total) = stream_take(rdram, ctx, stream, 24) & kFieldMask24;
+    mem_u32(rdram, x + mem::experience_record::spendable) = stream_take(rdram, ctx, stream, 24) & kFieldMask24;
 }
 
 GAME_FUNC(WriteStats) {
@@ -91,7 +91,7 @@ GAME_FUNC(WriteSchoolSpells) {
     for (uint32_t i = 0; i < n; i++) {
         uint32_t rank = 0;
         if (abi::call(FindIdInList, rdram, ctx, list, school_spell_id(rdram, school, i), found) != 0)
-            rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, list + list_array) + 4 * mem_u8(rdram, found)) + mem::spell_record::rank);
+            rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, list + mem::spell_list::array) + 4 * mem_u8(rdram, found)) + mem::spell_record::rank);
         stream_put(rdram, ctx, stream, rank, 4);
     }
 }
@@ -119,12 +119,12 @@ GAME_FUNC(ReadSpellList) { spell_list_part(rdram, ctx, ReadSchoolSpells); }
 GAME_FUNC(WriteSpellEffect) {
     const uint32_t stream = abi::a0(ctx), e = abi::a1(ctx);
     if (e == 0) return stream_skip(rdram, ctx, stream, effect_bits);
-    stream_put(rdram, ctx, stream, mem_u8(rdram, e + se_level), 4);
-    stream_put(rdram, ctx, stream, mem_u8(rdram, e + se_row), 6);
-    const uint32_t strength = mem_u8(rdram, e + se_strength);
+    stream_put(rdram, ctx, stream, mem_u8(rdram, e + mem::status_effect::rank), 4);
+    stream_put(rdram, ctx, stream, mem_u8(rdram, e + mem::status_effect::id), 6);
+    const uint32_t strength = mem_u8(rdram, e + mem::status_effect::strength);
     stream_put(rdram, ctx, stream, strength == 0xFF ? 31u : strength, 5);
-    stream_put(rdram, ctx, stream, mem_u32(rdram, e + se_flag) != 0 ? 1u : 0u, 1);
-    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, e + se_ticks));
+    stream_put(rdram, ctx, stream, mem_u32(rdram, e + mem::status_effect::word) != 0 ? 1u : 0u, 1);
+    abi::call(WriteTickTime, rdram, ctx, stream, mem_u32(rdram, e + mem::status_effect::duration));
 }
 
 GAME_FUNC(ReadSpellEffect) {
@@ -134,13 +134,13 @@ GAME_FUNC(ReadSpellEffect) {
         stream_skip(rdram, ctx, stream, effect_bits - 4);
         return abi::ret(ctx, 0);
     }
-    const uint32_t e = heap_alloc(rdram, ctx, effect_size, mem::stream_tag, 0);
+    const uint32_t e = heap_alloc(rdram, ctx, mem::status_effect::size, mem::stream_tag, 0);
     const uint32_t row = stream_take(rdram, ctx, stream, 6);
     const uint32_t strength = stream_take(rdram, ctx, stream, 5);
     const uint32_t flag = stream_take(rdram, ctx, stream, 1);
     abi::call_at(rdram, ctx, fn::InitStatusEffect, {e, row, level, 0, strength, flag});
-    if (mem_u8(rdram, e + se_strength) == 31) mem_u8(rdram, e + se_strength) = 0xFF;
-    mem_u32(rdram, e + se_ticks) = abi::call(ReadTickTime, rdram, ctx, stream);
+    if (mem_u8(rdram, e + mem::status_effect::strength) == 31) mem_u8(rdram, e + mem::status_effect::strength) = 0xFF;
+    mem_u32(rdram, e + mem::status_effect::duration) = abi::call(ReadTickTime, rdram, ctx, stream);
     abi::ret(ctx, e);
 }
 
@@ -200,7 +200,7 @@ GAME_FUNC(WriteCharacter) {
     abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, hands));
     abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, hands + 4));
     abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, c + mem::character::weapon));
-    const uint32_t pack = mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + list_array);
+    const uint32_t pack = mem_u32(rdram, mem_u32(rdram, c + mem::character::worn) + mem::item_list_record::array);
     for (uint32_t k = 0; k < pack_slots; k++) abi::call(WriteItem, rdram, ctx, stream, mem_u32(rdram, pack + 4 * k));
     abi::call(WriteSpellList, rdram, ctx, stream, mem_u32(rdram, c + mem::character::spells), school_of(rdram, c));
 }

@@ -154,9 +154,9 @@ GAME_FUNC(CopyBodyItem) {
 GAME_FUNC(CopyPackItem) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx), k = abi::a2(ctx);
     const uint32_t to_pack = mem_u32(rdram, to + mem::character::worn), from_pack = mem_u32(rdram, from + mem::character::worn);
-    const uint32_t to_slot = mem_u32(rdram, to_pack + list_array) + 4 * k;
+    const uint32_t to_slot = mem_u32(rdram, to_pack + mem::item_list_record::array) + 4 * k;
     const auto count_by = [&](uint32_t delta) {
-        mem_u8(rdram, to_pack + list_count) = static_cast<uint8_t>(mem_u8(rdram, to_pack + list_count) + delta);
+        mem_u8(rdram, to_pack + mem::item_list_record::count) = static_cast<uint8_t>(mem_u8(rdram, to_pack + mem::item_list_record::count) + delta);
     };
     if (const uint32_t old = mem_u32(rdram, to_slot); old != 0) {
         abi::call(DestroyItem, rdram, ctx, old);
@@ -164,7 +164,7 @@ GAME_FUNC(CopyPackItem) {
         mem_u32(rdram, to_slot) = 0;
         count_by(0xFFFFFFFFu);
     }
-    const uint32_t item_from = mem_u32(rdram, mem_u32(rdram, from_pack + list_array) + 4 * k);
+    const uint32_t item_from = mem_u32(rdram, mem_u32(rdram, from_pack + mem::item_list_record::array) + 4 * k);
     if (item_from == 0) return;
     const uint32_t item = copy_alloc(rdram, ctx, mem::item_record::size);
     mem_u32(rdram, to_slot) = item;
@@ -182,11 +182,11 @@ GAME_FUNC(CopySpellList) {
         abi::call(FreeSpellEntries, rdram, ctx, old);
         copy_free(rdram, ctx, old);
     }
-    const uint32_t list = copy_alloc(rdram, ctx, spell_list_size);
+    const uint32_t list = copy_alloc(rdram, ctx, mem::spell_list::size);
     mem_u32(rdram, to + mem::character::spells) = list;
-    const uint32_t count = mem_u8(rdram, from_list + list_count);
+    const uint32_t count = mem_u8(rdram, from_list + mem::spell_list::count);
     abi::call(AllocSpellList, rdram, ctx, list, count);
-    const uint32_t from_array = mem_u32(rdram, from_list + list_array), array = mem_u32(rdram, list + list_array);
+    const uint32_t from_array = mem_u32(rdram, from_list + mem::spell_list::array), array = mem_u32(rdram, list + mem::spell_list::array);
     for (uint32_t j = 0; j < count; j++) {
         const uint32_t spell = mem_u32(rdram, from_array + 4 * j);
         if (spell == 0) continue;
@@ -194,14 +194,14 @@ GAME_FUNC(CopySpellList) {
         abi::call(InitSpell, rdram, ctx, entry, mem_u16(rdram, spell + mem::item_base::id), mem_u8(rdram, spell + mem::spell_record::rank));
         mem_u32(rdram, array + 4 * j) = entry;
     }
-    mem_u8(rdram, list + list_count) = static_cast<uint8_t>(count);
+    mem_u8(rdram, list + mem::spell_list::count) = static_cast<uint8_t>(count);
 }
 
 GAME_FUNC(CopyCharacterState) {
     const uint32_t from = abi::a0(ctx), to = abi::a1(ctx);
     const uint32_t x_from = mem_u32(rdram, from + mem::character::experience), x_to = mem_u32(rdram, to + mem::character::experience);
-    mem_u32(rdram, x_to + x_total) = mem_u32(rdram, x_from + x_total);
-    mem_u32(rdram, x_to + x_spendable) = mem_u32(rdram, x_from + x_spendable);
+    mem_u32(rdram, x_to + mem::experience_record::total) = mem_u32(rdram, x_from + mem::experience_record::total);
+    mem_u32(rdram, x_to + mem::experience_record::spendable) = mem_u32(rdram, x_from + mem::experience_record::spendable);
     abi::call(CopyStats, rdram, ctx, mem_u32(rdram, to + mem::character::stats), mem_u32(rdram, from + mem::character::stats));
     abi::call(CopySkills, rdram, ctx, mem_u32(rdram, to + mem::character::skills), mem_u32(rdram, from + mem::character::skills));
     abi::call(CopyHandItem, rdram, ctx, from, to, 0);

@@ -102,7 +102,7 @@ GAME_FUNC(ReadPackItem) {
     const uint32_t pack = mem_u32(rdram, c + mem::character::worn);
     const uint32_t free_slot = abi::call(ItemListFirstFree, rdram, ctx, pack);
     if (abi::call(CharacterAddWornItem, rdram, ctx, c, id, bonus) != 0) return drop_bonus(rdram, ctx, bonus);
-    set_item_count(rdram, mem_u32(rdram, mem_u32(rdram, pack + list_array) + 4 * free_slot), count);
+    set_item_count(rdram, mem_u32(rdram, mem_u32(rdram, pack + mem::item_list_record::array) + 4 * free_slot), count);
 }
 
 }  // namespace game

@@ -22,6 +22,7 @@
 #include "memory/records/clock.h"
 #include "memory/records/items.h"
 #include "memory/records/save.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 #include "util/util.h"
 #include "memory/memory.h"
@@ -46,16 +47,14 @@ const uint32_t* standard_table();
 // The save code's constants; the buffer's layout and sections are mem::save_block,
 // mem::save_snapshot, mem::save_layout, mem::save_header and mem::save_chart.
 namespace save {
-// World-position section: a copy of the entry MapPoint.
-inline constexpr uint32_t point_size = 44;
-inline constexpr uint32_t wp_x = 0x20, wp_z = 0x22, wp_map = 0x24, wp_map_2 = 0x26;
+// World-position section: a copy of the entry map point (mem::map_point).
 
 // Globals.
 inline constexpr uint16_t no_map = 0xFFFF;
 inline constexpr uint32_t chart_limit = 19;
 inline constexpr uint32_t high_flag_marker = 3617;     // set when a high flag was raised
-// Records.
-inline constexpr uint32_t e_record = 0x10, er_leader_id = 0x4C80;  // entity table, its record
+// The character table's row (mem::character_row) whose id names the leader in the header.
+inline constexpr uint32_t leader_row = 153;
 // The inventory's virtual slots (8-byte entries {s16 this-delta, s16, u32 function}).
 inline constexpr uint32_t inventory_read_slot = 4, inventory_write_slot = 5;
 
@@ -80,12 +79,8 @@ inline constexpr uint32_t effect_bits = 28, timed_bits = 20, effect_slots = 15, 
 inline constexpr uint32_t pack_slots = 12, leader_name_limit = 20;
 inline constexpr uint32_t common_school = 4;             // every character's spells of this school are saved
 inline constexpr uint32_t spell_pad_base = 52;           // the own school is padded to 13 spells
-inline constexpr uint32_t x_school = 0x01, x_total = 0x04, x_spendable = 0x08;  // experience record
-inline constexpr uint32_t list_array = 0x00, list_count = 0x04;                  // pack and spell lists
-inline constexpr uint32_t spell_list_size = 8;
-// Spell-effect entries (24 bytes); timed-effect entries are mem::potion_effect.
-inline constexpr uint32_t se_row = 0x00, se_level = 0x01, se_strength = 0x03, se_flag = 0x04, se_ticks = 0x08;
-inline constexpr uint32_t effect_size = 24;
+// The experience record, the pack (mem::item_list_record) and spell list, the spell-effect entries
+// (mem::status_effect) and timed-effect entries (mem::potion_effect) are memory/records'.
 // Items (mem::item_base): the bits of a saved item; the modifier's bias.
 inline constexpr uint32_t item_id_bits = 13, item_count_bits = 5, item_bonus_bits = 10, item_bits = 28;
 inline constexpr uint32_t bonus_bias = 50;

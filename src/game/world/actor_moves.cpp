@@ -139,7 +139,7 @@ GAME_FUNC(ActorMovementStep) {
                     abi::call(ActorFinishMove, rdram, ctx, a);
                     dist = 0.0f;
                 } else {
-                    mem_u32(rdram, combat + ac::combat_walk) = 0;
+                    mem_u32(rdram, combat + mem::combat_state::walk_wait) = 0;
                     abi::call(ActorClearWaypoints, rdram, ctx, a);
                 }
             }

@@ -28,10 +28,10 @@ void remember_place(uint8_t* rdram, recomp_context* ctx, uint32_t leader, int16_
     const uint32_t near = call_game(rdram, ctx, FindMapPoint,
                                     {position, s16_word(mem_s16(rdram, mem::section_grid_centre_x)), s16_word(mem_s16(rdram, mem::section_grid_centre_z)),
                                      s16_word(mem_s16(rdram, mem::section_grid_map_id)), 1});
-    if (near != 0 && call_f(rdram, ctx, Vec3Distance, {position, near + entry::mp_position}) < ld(rdram, mem::field_view_point_spacing))
+    if (near != 0 && call_f(rdram, ctx, Vec3Distance, {position, near + mem::map_point::position}) < ld(rdram, mem::field_view_point_spacing))
         return;
     uint16_t& index = mem_u16(rdram, mem::entry_point_index);
-    abi::call(RecordMapPoint, rdram, ctx, leader, mem::entry_points + entry::point_size * index);
+    abi::call(RecordMapPoint, rdram, ctx, leader, mem::entry_points + mem::map_point::size * index);
     index = static_cast<uint16_t>((index + 1) % entry::point_count);
 }
 

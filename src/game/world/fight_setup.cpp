@@ -159,17 +159,17 @@ GAME_FUNC(TearDownFight) {
         abi::call(AddStatDelta, rdram, ctx, stats, kStatScripted, base);
         abi::call(SetGameFlag, rdram, ctx, scripted_flag, 1);
         const uint32_t p = mem::entry_point;
-        mem_u16(rdram, p + entry::mp_map) = kAfterMap;
-        mem_u16(rdram, p + entry::mp_map_2) = 0;
-        mem_u16(rdram, p + entry::mp_map_3) = 0;
-        mem_u16(rdram, p + entry::mp_x) = kAfterX;
-        mem_u16(rdram, p + entry::mp_z) = kAfterZ;
+        mem_u16(rdram, p + mem::map_point::map) = kAfterMap;
+        mem_u16(rdram, p + mem::map_point::map_2) = 0;
+        mem_u16(rdram, p + mem::map_point::map_3) = 0;
+        mem_u16(rdram, p + mem::map_point::x) = kAfterX;
+        mem_u16(rdram, p + mem::map_point::z) = kAfterZ;
         for (uint32_t i = 0; i < 3; i++) {
-            mem_u32(rdram, p + entry::mp_position + 4 * i) = kAfterPosition[i];
-            mem_u32(rdram, p + entry::mp_eye + 4 * i) = kAfterPosition[i];
+            mem_u32(rdram, p + mem::map_point::position + 4 * i) = kAfterPosition[i];
+            mem_u32(rdram, p + mem::map_point::eye + 4 * i) = kAfterPosition[i];
         }
-        mem_u32(rdram, p + entry::mp_facing) = kFacingX;
-        mem_u32(rdram, p + entry::mp_facing + 4) = kFacingZ;
+        mem_u32(rdram, p + mem::map_point::facing) = kFacingX;
+        mem_u32(rdram, p + mem::map_point::facing + 4) = kFacingZ;
         const uint32_t leader =
             abi::call(QueryById, rdram, ctx, party, character_type + mem_u8(rdram, mem::first_character));
         if (leader != 0) heal_fully(rdram, ctx, leader);

@@ -51,12 +51,12 @@ GAME_FUNC(EnterMap) {
 
     const uint32_t place = mem::entry_point;
     if (fs_half(rdram, fs_entered) != 0) {
-        mem_u32(rdram, a + kFacingSaved) = mem_u32(rdram, place + entry::mp_facing);
-        mem_u32(rdram, a + kFacingWanted) = mem_u32(rdram, place + entry::mp_facing);
-        mem_u32(rdram, a + kFacingSavedZ) = mem_u32(rdram, place + entry::mp_facing + 4);
-        mem_u32(rdram, a + kFacingWantedZ) = mem_u32(rdram, place + entry::mp_facing + 4);
-        copy_words(rdram, place + entry::mp_position, a + mem::actor::position, 12);
-        abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, place + entry::mp_eye);
+        mem_u32(rdram, a + kFacingSaved) = mem_u32(rdram, place + mem::map_point::facing);
+        mem_u32(rdram, a + kFacingWanted) = mem_u32(rdram, place + mem::map_point::facing);
+        mem_u32(rdram, a + kFacingSavedZ) = mem_u32(rdram, place + mem::map_point::facing + 4);
+        mem_u32(rdram, a + kFacingWantedZ) = mem_u32(rdram, place + mem::map_point::facing + 4);
+        copy_words(rdram, place + mem::map_point::position, a + mem::actor::position, 12);
+        abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, place + mem::map_point::eye);
         abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, a + mem::actor::position);
     } else {
         abi::call(CameraSetEye, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), a + mem::actor::position);

@@ -62,9 +62,9 @@ GAME_FUNC(FindMapPoint) {
     float best = nearest ? ld(rdram, mem::entry_nearest_start) : 0.0f;
     uint32_t chosen = 0;
     for (uint32_t i = 0; i < entry::point_count; i++) {
-        const uint32_t point = mem::entry_points + entry::point_size * i;
-        if (mem_s16(rdram, point + entry::mp_map) != map) continue;
-        comparable(rdram, point + entry::mp_position, mem_s16(rdram, point + entry::mp_x), mem_s16(rdram, point + entry::mp_z), q);
+        const uint32_t point = mem::entry_points + mem::map_point::size * i;
+        if (mem_s16(rdram, point + mem::map_point::map) != map) continue;
+        comparable(rdram, point + mem::map_point::position, mem_s16(rdram, point + mem::map_point::x), mem_s16(rdram, point + mem::map_point::z), q);
         const float d = call_f(rdram, ctx, Vec3Distance, {p, q});
         // Ties go to the later point either way.
         if (nearest ? !(d > best) : !(d < best)) {

@@ -179,11 +179,8 @@ inline constexpr uint32_t effects_default = 384;
 inline constexpr uint32_t actor_table_mode = 3;
 inline constexpr uint16_t rig_mode_kind2 = 3;
 
-// The ring of map points and the entry point.
-inline constexpr uint32_t point_count = 15, point_size = 44;
-// MapPoint.
-inline constexpr uint32_t mp_position = 0x00, mp_facing = 0x0C, mp_eye = 0x14;
-inline constexpr uint32_t mp_x = 0x20, mp_z = 0x22, mp_map = 0x24, mp_map_2 = 0x26, mp_map_3 = 0x28;
+// The ring of map points (memory/records/world.h: mem::map_point) and the entry point.
+inline constexpr uint32_t point_count = 15;
 inline constexpr int32_t point_scale = 100;
 
 // The ambient sound record.
@@ -215,7 +212,6 @@ inline constexpr uint16_t fade_ticks = 120, fade_shown = 60;
 inline constexpr uint16_t first_attack = 12, last_attack = 18, fallen = 9, late_key_a = 14, late_key_b = 15;
 
 // Globals.
-inline constexpr uint32_t combat_walk = 0x4FBC;
 inline constexpr uint32_t listed_most = 10;  // u16, 0-terminated (game data)
 inline constexpr uint16_t view_walking = 0, view_fight = 1;
 inline constexpr uint8_t field_walking = 3;

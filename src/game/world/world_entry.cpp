@@ -23,7 +23,7 @@ struct Capacities {
 };
 constexpr Capacities kKinds[3] = {{40, 0, 64}, {14, 0, 96}, {0, rig_mode_kind2, 16}};
 
-void copy_point(uint8_t* rdram, uint32_t from, uint32_t to) { copy_words(rdram, from, to, point_size); }
+void copy_point(uint8_t* rdram, uint32_t from, uint32_t to) { copy_words(rdram, from, to, mem::map_point::size); }
 
 void set_map_ids(uint8_t* rdram, recomp_context* ctx) {
     abi::call_at(rdram, ctx, fn::EnterArea,
@@ -71,18 +71,18 @@ GAME_FUNC(EnterWorld) {
         if (mem_u16(rdram, mem::entry_point_index) != 0) {
             const uint32_t found = call_game(
                 rdram, ctx, FindMapPoint,
-                {point, s16_word(mem_s16(rdram, point + mp_x)), s16_word(mem_s16(rdram, point + mp_z)),
-                 s16_word(mem_s16(rdram, point + mp_map)), 0});
+                {point, s16_word(mem_s16(rdram, point + mem::map_point::x)), s16_word(mem_s16(rdram, point + mem::map_point::z)),
+                 s16_word(mem_s16(rdram, point + mem::map_point::map)), 0});
             if (found != 0) copy_point(rdram, found, point);
         }
-        mem_u16(rdram, mem::section_grid_map_id) = mem_u16(rdram, point + mp_map);
-        mem_u16(rdram, mem::map_id_2) = mem_u16(rdram, point + mp_map_2);
-        mem_u16(rdram, mem::section_grid_map_id_3) = mem_u16(rdram, point + mp_map_3);
-        mem_u16(rdram, mem::section_grid_centre_x) = mem_u16(rdram, point + mp_x);
-        mem_u16(rdram, mem::section_grid_centre_z) = mem_u16(rdram, point + mp_z);
+        mem_u16(rdram, mem::section_grid_map_id) = mem_u16(rdram, point + mem::map_point::map);
+        mem_u16(rdram, mem::map_id_2) = mem_u16(rdram, point + mem::map_point::map_2);
+        mem_u16(rdram, mem::section_grid_map_id_3) = mem_u16(rdram, point + mem::map_point::map_3);
+        mem_u16(rdram, mem::section_grid_centre_x) = mem_u16(rdram, point + mem::map_point::x);
+        mem_u16(rdram, mem::section_grid_centre_z) = mem_u16(rdram, point + mem::map_point::z);
         set_map_ids(rdram, ctx);
-        mem_u32(rdram, mem::entry_x) = mem_u32(rdram, point + mp_position);
-        mem_u32(rdram, mem::entry_z) = mem_u32(rdram, point + mp_position + 8);
+        mem_u32(rdram, mem::entry_x) = mem_u32(rdram, point + mem::map_point::position);
+        mem_u32(rdram, mem::entry_z) = mem_u32(rdram, point + mem::map_point::position + 8);
     }
 
     abi::call_at(rdram, ctx, fn::InitActorTable, {mem::camera_rig, c.actors, actor_table_mode});
@@ -102,10 +102,10 @@ GAME_FUNC(EnterWorld) {
             abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, eye);
         }
     } else {
-        abi::call_at(rdram, ctx, fn::InitCameraRig, {mem::camera_rig, record, point + mp_eye, c.rig_mode});
+        abi::call_at(rdram, ctx, fn::InitCameraRig, {mem::camera_rig, record, point + mem::map_point::eye, c.rig_mode});
         if (leader != 0) {
-            mem_u32(rdram, leader + mem::actor::facing) = mem_u32(rdram, point + mp_facing);
-            mem_u32(rdram, leader + mem::actor::facing + 4) = mem_u32(rdram, point + mp_facing + 4);
+            mem_u32(rdram, leader + mem::actor::facing) = mem_u32(rdram, point + mem::map_point::facing);
+            mem_u32(rdram, leader + mem::actor::facing + 4) = mem_u32(rdram, point + mem::map_point::facing + 4);
             abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, leader + mem::actor::position);
         }
     }
@@ -157,26 +157,26 @@ GAME_FUNC(ResetMapPoints) {
     mem_u16(rdram, mem::entry_point_spare) = 0;
     mem_u16(rdram, mem::entry_point_index) = 0;
     mem_u16(rdram, mem::entry_point_countdown) = 0;
-    for (uint32_t i = 0; i < point_count; i++) copy_point(rdram, point, mem::entry_points + point_size * i);
+    for (uint32_t i = 0; i < point_count; i++) copy_point(rdram, point, mem::entry_points + mem::map_point::size * i);
 }
 
 GAME_FUNC(RecordMapPoint) {
     const uint32_t leader = abi::a0(ctx), point = abi::a1(ctx);
     if (mem_u16(rdram, mem::recording) == 0) return;
-    mem_u16(rdram, point + mp_x) = mem_u16(rdram, mem::section_grid_centre_x);
-    mem_u16(rdram, point + mp_z) = mem_u16(rdram, mem::section_grid_centre_z);
-    mem_u16(rdram, point + mp_map) = mem_u16(rdram, mem::section_grid_map_id);
-    mem_u16(rdram, point + mp_map_2) = mem_u16(rdram, mem::map_id_2);
-    mem_u16(rdram, point + mp_map_3) = mem_u16(rdram, mem::section_grid_map_id_3);
+    mem_u16(rdram, point + mem::map_point::x) = mem_u16(rdram, mem::section_grid_centre_x);
+    mem_u16(rdram, point + mem::map_point::z) = mem_u16(rdram, mem::section_grid_centre_z);
+    mem_u16(rdram, point + mem::map_point::map) = mem_u16(rdram, mem::section_grid_map_id);
+    mem_u16(rdram, point + mem::map_point::map_2) = mem_u16(rdram, mem::map_id_2);
+    mem_u16(rdram, point + mem::map_point::map_3) = mem_u16(rdram, mem::section_grid_map_id_3);
     if (leader != 0) {
-        copy_words(rdram, leader + mem::actor::position, point + mp_position, 12);
-        copy_words(rdram, leader + mem::actor::facing, point + mp_facing, 8);
+        copy_words(rdram, leader + mem::actor::position, point + mem::map_point::position, 12);
+        copy_words(rdram, leader + mem::actor::facing, point + mem::map_point::facing, 8);
     } else {
-        zero_words(rdram, point + mp_position, 12);
-        st(rdram, point + mp_facing, 1.0f);
-        st(rdram, point + mp_facing + 4, 0.0f);
+        zero_words(rdram, point + mem::map_point::position, 12);
+        st(rdram, point + mem::map_point::facing, 1.0f);
+        st(rdram, point + mem::map_point::facing + 4, 0.0f);
     }
-    copy_words(rdram, mem::camera_rig + objects::cam_eye, point + mp_eye, 12);
+    copy_words(rdram, mem::camera_rig + objects::cam_eye, point + mem::map_point::eye, 12);
 }
 
 GAME_FUNC(StopAmbientSound) {

@@ -71,12 +71,12 @@ TEST_F(ApplyEffectsTest, EveryKindActsStoresAndMarksHostility) {
             ASSERT_NE(e, 0u);
             EXPECT_EQ(heap_.live().at(e).size, 24u);
             EXPECT_EQ(heap_.live().at(e).tag, game::mem::characters_tag);
-            EXPECT_EQ(kit::r8(e + ch::se_id), c.kind);
-            EXPECT_EQ(kit::r32(e + ch::se_word), c.hostile);
+            EXPECT_EQ(kit::r8(e + game::mem::status_effect::id), c.kind);
+            EXPECT_EQ(kit::r32(e + game::mem::status_effect::word), c.hostile);
             if (c.kind != 26) {
-                EXPECT_EQ(kit::r8(e + ch::se_rank), 2);
-                EXPECT_EQ(kit::r8(e + ch::se_strength), 9);
-                EXPECT_EQ(kit::r32(e + ch::se_duration), 3600u);
+                EXPECT_EQ(kit::r8(e + game::mem::status_effect::rank), 2);
+                EXPECT_EQ(kit::r8(e + game::mem::status_effect::strength), 9);
+                EXPECT_EQ(kit::r32(e + game::mem::status_effect::duration), 3600u);
             }
         }
         if (*c.call) { EXPECT_EQ(calls(c.call), 1u) << c.call; }
@@ -106,7 +106,7 @@ TEST_F(ApplyEffectsTest, WhatEachKindChangesAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " rank " << c.rank);
         c_ = hero(even(20));
-        if (c.rank == 70) kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + ch::strength, 120);
+        if (c.rank == 70) kit::w8(kit::r32(c_ + game::mem::character::stats) + game::mem::stats_record::current + ch::strength, 120);
         const uint32_t x = kit::r32(c_ + game::mem::character::experience);
         const uint32_t k = combatant(c_, 1, 0x02);
         kit::w8(k + game::mem::combatant::absorb, 10);
@@ -160,7 +160,7 @@ TEST_F(ApplyEffectsTest, WardedCharacterIgnoresTheGuardKinds) {
         index_ = index;
         EXPECT_EQ(apply(c_, kind, 2, k), 0u);
         EXPECT_EQ(kit::r16(k + game::mem::combatant::flags), 0x10) << kind << " " << index;
-        EXPECT_EQ(kit::r32(effect(c_, 0) + ch::se_word), 1u);
+        EXPECT_EQ(kit::r32(effect(c_, 0) + game::mem::status_effect::word), 1u);
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(ApplyEffectsTest, DrainsTakeWhatIsLeft) {
     kit::w8(creature + game::mem::ai_record::row_byte, 2);
     const uint32_t k = combatant(c_, 1, 0, creature);
     EXPECT_EQ(apply(c_, 25, 5, k), 0u);
-    EXPECT_EQ(kit::r8(effect(c_, 0) + ch::se_rank), 2);
+    EXPECT_EQ(kit::r8(effect(c_, 0) + game::mem::status_effect::rank), 2);
     EXPECT_EQ(kit::r8(creature + game::mem::ai_record::row_byte), 0);
     EXPECT_EQ(kit::r8(creature + game::mem::ai_record::flags), 0x02);
     // Without a combatant, or one without a creature, nothing is stored.
@@ -182,10 +182,10 @@ TEST_F(ApplyEffectsTest, DrainsTakeWhatIsLeft) {
     script_dice({2, 7});
     EXPECT_EQ(apply(c_, 26, 5, k), 3u);
     const uint32_t e = effect(c_, 3);
-    EXPECT_EQ(kit::r8(e + ch::se_rank), 7);
-    EXPECT_EQ(kit::r8(e + ch::se_strength), 2);
-    EXPECT_EQ(kit::r32(e + ch::se_duration), ch::lasting);
-    EXPECT_EQ(kit::r32(e + ch::se_word), 1u);
+    EXPECT_EQ(kit::r8(e + game::mem::status_effect::rank), 7);
+    EXPECT_EQ(kit::r8(e + game::mem::status_effect::strength), 2);
+    EXPECT_EQ(kit::r32(e + game::mem::status_effect::duration), ch::lasting);
+    EXPECT_EQ(kit::r32(e + game::mem::status_effect::word), 1u);
     EXPECT_EQ(cur(c_, ch::dexterity), 13u);
     EXPECT_EQ(base(c_, ch::dexterity), 13u);
     kit::call(game::func_800724B8, c_, 3, k);
@@ -216,7 +216,7 @@ TEST_F(ApplyEffectsTest, DispelEndsASchoolWhenStrongEnough) {
     // The school comes from the spell table when the record is made.
     kit::w8(spells_ + 38 * 10 + 0x1A, 5);
     EXPECT_EQ(apply(c_, 10, 1, 0), 0u);
-    EXPECT_EQ(kit::r8(effect(c_, 0) + ch::se_school), 5);
+    EXPECT_EQ(kit::r8(effect(c_, 0) + game::mem::status_effect::school), 5);
     EXPECT_EQ(kit::call(game::DispelEffectGroup, c_, 0, 45, 9).u32(), 1u);
 }
 
@@ -296,11 +296,11 @@ TEST_F(ApplyEffectsTest, MoveGoesToAFreeCellOnly) {
 
 TEST_F(ApplyEffectsTest, StaminaEffectRisesToBaseOrShiftsBoth) {
     const uint32_t s = kit::r32(c_ + game::mem::character::stats);
-    kit::w8(s + ch::s_current + ch::stamina, 15);
+    kit::w8(s + game::mem::stats_record::current + ch::stamina, 15);
     kit::call(game::AddStaminaEffect, c_, 11, 4, 9, 3600, 0);  // +8 capped at base 20
     EXPECT_EQ(cur(c_, ch::stamina), 20u);
     EXPECT_EQ(base(c_, ch::stamina), 20u);
-    kit::w8(s + ch::s_current + ch::stamina, 10);
+    kit::w8(s + game::mem::stats_record::current + ch::stamina, 10);
     kit::call(game::AddStaminaEffect, c_, 11, 4, 9, 3600, 0);  // +8 fits
     EXPECT_EQ(cur(c_, ch::stamina), 18u);
     kit::call(game::AddStaminaEffect, c_, 11, 4, 9, 3600, 1);  // base and current +8
@@ -308,8 +308,8 @@ TEST_F(ApplyEffectsTest, StaminaEffectRisesToBaseOrShiftsBoth) {
     EXPECT_EQ(base(c_, ch::stamina), 28u);
     for (uint32_t j : {0u, 1u, 2u}) {  // stacked, not refused
         ASSERT_NE(effect(c_, j), 0u);
-        EXPECT_EQ(kit::r8(effect(c_, j) + ch::se_rank), 4);
-        EXPECT_EQ(kit::r32(effect(c_, j) + ch::se_word), 0u);
+        EXPECT_EQ(kit::r8(effect(c_, j) + game::mem::status_effect::rank), 4);
+        EXPECT_EQ(kit::r32(effect(c_, j) + game::mem::status_effect::word), 0u);
     }
     for (uint32_t j = 3; j < 15; j++) give_effect(c_, j, 200, 1);
     kit::call(game::AddStaminaEffect, c_, 11, 4, 9, 3600, 1);  // no slot: nothing
@@ -317,17 +317,17 @@ TEST_F(ApplyEffectsTest, StaminaEffectRisesToBaseOrShiftsBoth) {
 }
 
 TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantments) {
-    kit::w8(kit::r32(c_ + game::mem::character::skills) + ch::k_ranks + 7, 1);
+    kit::w8(kit::r32(c_ + game::mem::character::skills) + game::mem::skill_record::ranks + 7, 1);
     kit::call(game::AddPotionEffect, c_, 16, 0, 648000);
     kit::call(game::AddPotionEffect, c_, 9, 0, 648000);
     give_effect(c_, 0, 5, 1);
     // Armour with a permanent kind-10 record, a worn ring with a timed one, a shield without.
     const auto item = [&](uint32_t kind, uint32_t duration) {
         const uint32_t it = kit::alloc(game::mem::item_record::size), e = kit::alloc(24);
-        kit::w8(e + ch::se_id, static_cast<uint8_t>(kind));
-        kit::w8(e + ch::se_rank, 1);
-        kit::w8(e + ch::se_strength, 4);
-        kit::w32(e + ch::se_duration, duration);
+        kit::w8(e + game::mem::status_effect::id, static_cast<uint8_t>(kind));
+        kit::w8(e + game::mem::status_effect::rank, 1);
+        kit::w8(e + game::mem::status_effect::strength, 4);
+        kit::w32(e + game::mem::status_effect::duration, duration);
         kit::w32(it + game::mem::item_record::effect, e);
         return it;
     };
@@ -346,10 +346,10 @@ TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantmen
     EXPECT_EQ(kit::r8(potion(c_, 0)), 16);
     EXPECT_EQ(potion(c_, 1), 0u);
     EXPECT_EQ(skill_level(c_, ch::stealth), 3u);
-    EXPECT_EQ(kit::r8(effect(c_, 0) + ch::se_id), 10);
-    EXPECT_EQ(kit::r32(effect(c_, 0) + ch::se_duration), ch::lasting);
-    EXPECT_EQ(kit::r8(effect(c_, 0) + ch::se_strength), 4);
-    EXPECT_EQ(kit::r8(effect(c_, 1) + ch::se_id), 13);
+    EXPECT_EQ(kit::r8(effect(c_, 0) + game::mem::status_effect::id), 10);
+    EXPECT_EQ(kit::r32(effect(c_, 0) + game::mem::status_effect::duration), ch::lasting);
+    EXPECT_EQ(kit::r8(effect(c_, 0) + game::mem::status_effect::strength), 4);
+    EXPECT_EQ(kit::r8(effect(c_, 1) + game::mem::status_effect::id), 13);
     EXPECT_EQ(effect(c_, 2), 0u);
     // Strength 20: +10 potion, then rebuilt: -10 potion removed, +2 kind 5 undone, +2 kind 10
     // applied; Intelligence +2.
@@ -380,7 +380,7 @@ protected:
         kit::w32(game::mem::element_names, names);
         kit::w32(c_ + game::mem::character::name, kit::alloc_string("Grub"));
         const uint32_t s = kit::r32(c_ + game::mem::character::stats);
-        kit::w8(s + ch::s_base + ch::level, 6);
+        kit::w8(s + game::mem::stats_record::base + ch::level, 6);
         k_ = combatant(c_, 3);
         kit::w8(k_ + game::mem::combatant::kind_a, 2);
         kit::wf32(k_ + game::mem::combatant::kind_a + 4, 1.0f);

@@ -69,9 +69,9 @@ protected:
         kit::w8(c_ + game::mem::character::spell_source, kind);
         kit::w8(c_ + game::mem::character::source_index, index);
     }
-    void set_stamina(uint8_t v) { kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + ch::stamina, v); }
+    void set_stamina(uint8_t v) { kit::w8(kit::r32(c_ + game::mem::character::stats) + game::mem::stats_record::current + ch::stamina, v); }
     void set_skill(uint32_t i, int8_t level) {
-        kit::w8(kit::r32(c_ + game::mem::character::skills) + ch::k_levels + i, static_cast<uint8_t>(level));
+        kit::w8(kit::r32(c_ + game::mem::character::skills) + game::mem::skill_record::levels + i, static_cast<uint8_t>(level));
     }
     uint32_t stamina() const { return cur(c_, ch::stamina); }
 
@@ -284,7 +284,7 @@ TEST_F(CastingTest, TargetConditionsAndTimeOfDay) {
     };
     const uint32_t target = hero(even(5));
     for (const Target& t : targets) {
-        kit::w8(kit::r32(target + game::mem::character::experience) + ch::x_flags, t.flags);
+        kit::w8(kit::r32(target + game::mem::character::experience) + game::mem::experience_record::flags, t.flags);
         EXPECT_EQ(kit::call(game::CheckCastTarget, target, spell(1, 1, t.condition)).u32(), t.code)
             << int(t.condition) << " flags " << int(t.flags);
     }

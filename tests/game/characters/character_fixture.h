@@ -162,32 +162,32 @@ protected:
     };
     static void write_stats(uint32_t s, const Stats& v) {
         for (uint32_t i = 0; i < 7; i++) {
-            kit::w8(s + ch::s_trained + i, v.trained[i]);
-            kit::w8(s + ch::s_persistent + i, v.persistent[i]);
-            kit::w8(s + ch::s_base + i, v.base[i]);
-            kit::w8(s + ch::s_current + i, v.current[i]);
+            kit::w8(s + game::mem::stats_record::trained + i, v.trained[i]);
+            kit::w8(s + game::mem::stats_record::persistent + i, v.persistent[i]);
+            kit::w8(s + game::mem::stats_record::base + i, v.base[i]);
+            kit::w8(s + game::mem::stats_record::current + i, v.current[i]);
         }
     }
     static Stats read_stats(uint32_t s) {
         Stats v;
         for (uint32_t i = 0; i < 7; i++) {
-            v.trained[i] = kit::r8(s + ch::s_trained + i);
-            v.persistent[i] = kit::r8(s + ch::s_persistent + i);
-            v.base[i] = kit::r8(s + ch::s_base + i);
-            v.current[i] = kit::r8(s + ch::s_current + i);
+            v.trained[i] = kit::r8(s + game::mem::stats_record::trained + i);
+            v.persistent[i] = kit::r8(s + game::mem::stats_record::persistent + i);
+            v.base[i] = kit::r8(s + game::mem::stats_record::base + i);
+            v.current[i] = kit::r8(s + game::mem::stats_record::current + i);
         }
         return v;
     }
     // A character in fixture memory with a statistics record and empty status-effect slots.
     static uint32_t new_character(const Stats& v) {
-        const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(ch::stats_size);
+        const uint32_t c = kit::alloc(game::mem::character::size), s = kit::alloc(game::mem::stats_record::size);
         write_stats(s, v);
         kit::w32(c + game::mem::character::stats, s);
         kit::w32(c + game::mem::character::effects, kit::alloc(4 * ch::effect_slots));
         return c;
     }
     // One statistic of a record: current Endurance, Stamina, level and their bases.
-    static uint32_t current(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + ch::s_current + i); }
+    static uint32_t current(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + game::mem::stats_record::current + i); }
     static std::array<uint32_t, 3> pool(uint32_t c) {
         return {current(c, ch::endurance), current(c, ch::stamina), current(c, ch::level)};
     }

@@ -20,10 +20,10 @@ protected:
             const uint32_t c = records_[n], s = kit::r32(c + game::mem::character::stats), k = kit::r32(c + game::mem::character::skills);
             for (uint32_t i = 0; i < 7; i++) {
                 const uint8_t v = static_cast<uint8_t>(model.m[n].stat[i]);
-                kit::w8(s + ch::s_trained + i, v);
-                kit::w8(s + ch::s_persistent + i, v);
-                kit::w8(s + ch::s_base + i, v);
-                kit::w8(s + ch::s_current + i, v);
+                kit::w8(s + game::mem::stats_record::trained + i, v);
+                kit::w8(s + game::mem::stats_record::persistent + i, v);
+                kit::w8(s + game::mem::stats_record::base + i, v);
+                kit::w8(s + game::mem::stats_record::current + i, v);
             }
             for (uint32_t j = 0; j < 12; j++) kit::w8(k + 0x18 + j, static_cast<uint8_t>(model.m[n].skill[j]));
             kit::w32(party_ + 4 * n, c);

@@ -36,7 +36,7 @@ protected:
         Stats v;
         for (uint32_t i = 0; i < 7; i++)
             v.trained[i] = v.persistent[i] = v.base[i] = v.current[i] = static_cast<uint8_t>(stat[i]);
-        const uint32_t c = new_character(v), k = kit::alloc(ch::skills_size);
+        const uint32_t c = new_character(v), k = kit::alloc(game::mem::skill_record::size);
         for (auto [i, l] : skills) kit::w8(k + 0x18 + i, static_cast<uint8_t>(l));
         kit::w32(c + game::mem::character::skills, k);
         kit::w32(c + game::mem::character::name, kit::alloc_string("member" + std::to_string(slot)));
@@ -44,7 +44,7 @@ protected:
         if (slot < 4) kit::w32(party_ + 4 * slot, c);
         return c;
     }
-    static int32_t stat_now(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + ch::s_current + i); }
+    static int32_t stat_now(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + game::mem::stats_record::current + i); }
     static uint32_t stamina(uint32_t c) { return static_cast<uint32_t>(stat_now(c, 5)); }
 
     // Text n of the table: "T<n> " and one %s / %d per value the action formats.

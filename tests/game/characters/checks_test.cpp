@@ -53,12 +53,12 @@ TEST_F(SkillChecksTest, DiceRuleOverEveryCheck) {
         script_rolls({c.chance - 1});  // one below: margin 1
         EXPECT_EQ(run(), level(1));
         EXPECT_EQ(stamina(m), static_cast<uint32_t>(20 - std::max(c.cost, 0)));
-        kit::w8(kit::r32(m + game::mem::character::stats) + ch::s_current + 5, 20);
+        kit::w8(kit::r32(m + game::mem::character::stats) + game::mem::stats_record::current + 5, 20);
         script_rolls({1});  // margin chance - 1
         EXPECT_EQ(run(), level(c.chance - 1));
         if (c.cost > 0 && c.address != 0x80076C60) {
             // A success the member cannot pay for: 0, and the Stamina is kept.
-            kit::w8(kit::r32(m + game::mem::character::stats) + ch::s_current + 5, static_cast<uint8_t>(c.cost - 1));
+            kit::w8(kit::r32(m + game::mem::character::stats) + game::mem::stats_record::current + 5, static_cast<uint8_t>(c.cost - 1));
             script_rolls({1});
             EXPECT_EQ(run(), 0u);
             EXPECT_EQ(stamina(m), static_cast<uint32_t>(c.cost - 1));
@@ -223,7 +223,7 @@ TEST_F(SkillChecksTest, FormulasWithoutDiceAndTheAppraisalCap) {
     EXPECT_FLOAT_EQ(kit::call(game::MerchantPriceFactor, party_, 0, 40).f0, 17.5f);
     EXPECT_EQ(stamina(b), 10u);
     EXPECT_EQ(stamina(a), 20u);
-    kit::w8(kit::r32(b + game::mem::character::stats) + ch::s_current + 5, 9);
+    kit::w8(kit::r32(b + game::mem::character::stats) + game::mem::stats_record::current + 5, 9);
     EXPECT_FLOAT_EQ(kit::call(game::MerchantPriceFactor, party_, 0, 40).f0, 80.0f);  // cannot pay
     EXPECT_EQ(stamina(b), 9u);
     EXPECT_EQ(rolls_made(), 0u);

@@ -78,7 +78,7 @@ protected:
                 out.push_back(n);
         return out;
     }
-    static void wound(uint32_t c, uint32_t i, uint8_t now) { kit::w8(kit::r32(c + game::mem::character::stats) + ch::s_current + i, now); }
+    static void wound(uint32_t c, uint32_t i, uint8_t now) { kit::w8(kit::r32(c + game::mem::character::stats) + game::mem::stats_record::current + i, now); }
     static uint32_t hp(uint32_t c) { return kit::call(game::GetHP, c).u32(); }
 
     std::map<uint16_t, int> held_;
@@ -246,8 +246,8 @@ TEST_F(CraftingTest, RestoreStatWithHerbStopsAtTheBase) {
     EXPECT_EQ(held_[kHerb], 5);
     // Strength lowered to 7 of 12. Healer 15 costs 0; chance 2 × 10 + 75 = 95; roll 1: level
     // level(94) = 19, amount 38, stopped at the base: 5.
-    kit::w8(s + ch::s_persistent + 4, 7);
-    kit::w8(s + ch::s_current + 4, 7);
+    kit::w8(s + game::mem::stats_record::persistent + 4, 7);
+    kit::w8(s + game::mem::stats_record::current + 4, 7);
     kit::w8(0x800D80C8, 2);  // no fight refusal in this action
     kit::w8(0x800D94CC, 0);
     script_rolls({1});
@@ -259,8 +259,8 @@ TEST_F(CraftingTest, RestoreStatWithHerbStopsAtTheBase) {
     EXPECT_EQ(args_of("ShopScreenStep").size(), 1u);  // the row goes even in a fight
     // Level 2: cost 13, chance 20 + 10 = 30; roll 25: margin 5, amount 2 × level(5).
     const uint32_t weak = member(1, {10, 0, 10, 10, 5, 20, 5}, {{2, 2}});
-    kit::w8(s + ch::s_persistent + 4, 7);
-    kit::w8(s + ch::s_current + 4, 7);
+    kit::w8(s + game::mem::stats_record::persistent + 4, 7);
+    kit::w8(s + game::mem::stats_record::current + 4, 7);
     script_rolls({25, 30});
     kit::call(game::RestoreStatWithHerb, party_, 1, 2, 4);
     EXPECT_EQ(stat_now(patient, 4), static_cast<int32_t>(7 + 2 * level(5)));

@@ -99,7 +99,7 @@ protected:
         }
         for (uint32_t j = 0; j < 12; j++) kit::w32(game::mem::skill_prices + 4 * j, m.skill_prices[j]);
         const uint32_t c = new_character(Stats{m.trained, m.persistent, m.base, m.current});
-        const uint32_t k = kit::alloc(ch::skills_size);
+        const uint32_t k = kit::alloc(game::mem::skill_record::size);
         for (uint32_t j = 0; j < 12; j++) kit::w8(k + j, static_cast<uint8_t>(m.ranks[j]));
         kit::w32(c + game::mem::character::skills, k);
         for (uint32_t j = 0; j < 15; j++) {

@@ -188,7 +188,7 @@ TEST_F(EffectRunTest, SixteenCharactersOverAHundredTurnsMatchTheHostModel) {
             for (uint32_t j = 0; j < 15; j++) {
                 const uint32_t e = effect(chars[n], j);
                 ASSERT_EQ(e != 0, h.slots[j].used) << "turn " << turn << " character " << n << " slot " << j;
-                if (e != 0) { ASSERT_EQ(kit::r32(e + ch::se_duration), h.slots[j].duration); }
+                if (e != 0) { ASSERT_EQ(kit::r32(e + game::mem::status_effect::duration), h.slots[j].duration); }
             }
         }
         ASSERT_EQ(kit::r32(0x800D8088), dice.state) << "turn " << turn;

@@ -14,7 +14,7 @@ protected:
         EffectsTest::SetUp();
         c_ = hero(even(20));
     }
-    void set_current(uint32_t i, uint8_t v) { kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_current + i, v); }
+    void set_current(uint32_t i, uint8_t v) { kit::w8(kit::r32(c_ + game::mem::character::stats) + game::mem::stats_record::current + i, v); }
     uint32_t c_ = 0;
 };
 
@@ -99,7 +99,7 @@ TEST_F(EffectSlotsTest, EndingUndoesByKind) {
         c_ = hero(even(20));
         const uint32_t x = kit::r32(c_ + game::mem::character::experience), k = kit::r32(c_ + game::mem::character::skills);
         kit::w8(x + 2, 50);
-        kit::w8(k + ch::k_levels + ch::stealth, 50);
+        kit::w8(k + game::mem::skill_record::levels + ch::stealth, 50);
         const uint32_t e = give_effect(c_, 6, c.kind, c.rank, c.strength);
         kit::call(game::func_800724B8, c_, 6, 0);
         EXPECT_EQ(effect(c_, 6), 0u);
@@ -160,7 +160,7 @@ TEST_F(EffectSlotsTest, CountdownActsOnceMoreAtZeroThenEnds) {
     give_effect(c_, 0, 0, 1, 0, 600);
     script_dice({3});
     kit::call(game::UpdateStatusEffects, c_, k, 1);
-    EXPECT_EQ(kit::r32(effect(c_, 0) + ch::se_duration), 0u);
+    EXPECT_EQ(kit::r32(effect(c_, 0) + game::mem::status_effect::duration), 0u);
     EXPECT_EQ(cur(c_, ch::level), 17u);
     kit::call(game::UpdateStatusEffects, c_, k, 1);  // ends: no roll
     EXPECT_EQ(effect(c_, 0), 0u);
@@ -211,7 +211,7 @@ TEST_F(EffectSlotsTest, PerTurnDamageDrainAndHealing) {
         EXPECT_EQ(args_of("RollDice"), c.dice);
         EXPECT_EQ(pool(c_), c.after);
         EXPECT_EQ(effect(c_, 3) == 0, c.ends);
-        if (!c.ends) { EXPECT_EQ(kit::r32(effect(c_, 3) + ch::se_duration), 5400u); }
+        if (!c.ends) { EXPECT_EQ(kit::r32(effect(c_, 3) + game::mem::status_effect::duration), 5400u); }
         const auto shown = args_of("ShowDamageNumbers");
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back(), (std::vector<uint32_t>{kActor, c.dealt, 0}));
@@ -241,8 +241,8 @@ TEST_F(EffectSlotsTest, OutsideAFightTimeCountsInClockSteps) {
     give_effect(c_, 0, 7, 1, 0, 10000);
     give_effect(c_, 1, 7, 1, 0, ch::lasting);
     kit::call(game::UpdateStatusEffects, c_, 0, 100);  // 72 x 100
-    EXPECT_EQ(kit::r32(effect(c_, 0) + ch::se_duration), 2800u);
-    EXPECT_EQ(kit::r32(effect(c_, 1) + ch::se_duration), ch::lasting);
+    EXPECT_EQ(kit::r32(effect(c_, 0) + game::mem::status_effect::duration), 2800u);
+    EXPECT_EQ(kit::r32(effect(c_, 1) + game::mem::status_effect::duration), ch::lasting);
     EXPECT_EQ(calls("ShowDamageNumbers"), 0u);
 }
 

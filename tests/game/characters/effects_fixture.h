@@ -87,12 +87,12 @@ protected:
         const uint32_t c = new_character(v);
         kit::w16(c + game::mem::character::id, 0x205);
         if (potion_slots) kit::w32(c + game::mem::character::potions, kit::alloc(4 * ch::potion_slots));
-        kit::w32(c + game::mem::character::skills, kit::alloc(ch::skills_size));
-        kit::w32(c + game::mem::character::experience, kit::alloc(ch::experience_size));
+        kit::w32(c + game::mem::character::skills, kit::alloc(game::mem::skill_record::size));
+        kit::w32(c + game::mem::character::experience, kit::alloc(game::mem::experience_record::size));
         kit::w32(c + game::mem::character::armour, kit::alloc(8));
-        const uint32_t worn = kit::alloc(ch::list_size);
-        kit::w32(worn + ch::l_array, kit::alloc(4 * ch::worn_capacity));
-        kit::w8(worn + ch::l_capacity, ch::worn_capacity);
+        const uint32_t worn = kit::alloc(game::mem::item_list_record::size);
+        kit::w32(worn + game::mem::item_list_record::array, kit::alloc(4 * ch::worn_capacity));
+        kit::w8(worn + game::mem::item_list_record::capacity, ch::worn_capacity);
         kit::w32(c + game::mem::character::worn, worn);
         return c;
     }
@@ -100,13 +100,13 @@ protected:
     uint32_t give_effect(uint32_t c, uint32_t slot, uint8_t kind, uint8_t rank, int8_t strength = 0,
                          uint32_t duration = ch::lasting, uint8_t school = 0) {
         const uint32_t e = heap_.make(24, game::mem::characters_tag);
-        kit::w8(e + ch::se_id, kind);
-        kit::w8(e + ch::se_rank, rank);
-        kit::w8(e + ch::se_school, school);
-        kit::w8(e + ch::se_strength, static_cast<uint8_t>(strength));
-        kit::w32(e + ch::se_word, 0);
-        kit::w32(e + ch::se_duration, duration);
-        kit::w32(e + ch::se_visual, ch::no_visual);
+        kit::w8(e + game::mem::status_effect::id, kind);
+        kit::w8(e + game::mem::status_effect::rank, rank);
+        kit::w8(e + game::mem::status_effect::school, school);
+        kit::w8(e + game::mem::status_effect::strength, static_cast<uint8_t>(strength));
+        kit::w32(e + game::mem::status_effect::word, 0);
+        kit::w32(e + game::mem::status_effect::duration, duration);
+        kit::w32(e + game::mem::status_effect::visual, ch::no_visual);
         kit::w32(kit::r32(c + game::mem::character::effects) + 4 * slot, e);
         return e;
     }
@@ -124,9 +124,9 @@ protected:
         if (kit::r8(fight_ + game::mem::combat_state::slot_count) <= slot) kit::w8(fight_ + game::mem::combat_state::slot_count, static_cast<uint8_t>(slot + 1));
         return k;
     }
-    static uint32_t cur(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + ch::s_current + i); }
-    static uint32_t base(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + ch::s_base + i); }
-    static uint32_t skill_level(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::skills) + ch::k_levels + i); }
+    static uint32_t cur(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + game::mem::stats_record::current + i); }
+    static uint32_t base(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::stats) + game::mem::stats_record::base + i); }
+    static uint32_t skill_level(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + game::mem::character::skills) + game::mem::skill_record::levels + i); }
     size_t calls(const std::string& name) const { return rec_->calls_of(name).size(); }
 
     static constexpr uint32_t kActor = 0x80D00000;

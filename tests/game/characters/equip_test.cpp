@@ -45,7 +45,7 @@ TEST_F(EquipTest, TheDispatcherRefusesBeforeAnyHandler) {
     };
     for (const Case& k : cases) {
         kit::w8(stack(0x0501) + game::mem::item_base::requirement, k.requirement);
-        kit::w8(kit::r32(c + game::mem::character::experience) + ch::x_flags, k.hands_flag);
+        kit::w8(kit::r32(c + game::mem::character::experience) + game::mem::experience_record::flags, k.hands_flag);
         const uint32_t out = out_word();
         const uint32_t index = k.index == 0 ? index_of(0x0501) : k.index == 1 ? index_of(0x0B01) : k.index;
         EXPECT_EQ(kit::call(game::EquipFromInventory, party_, k.slot, index, out).u32(), k.result) << k.what;
@@ -55,7 +55,7 @@ TEST_F(EquipTest, TheDispatcherRefusesBeforeAnyHandler) {
     }
     // A matching requirement passes.
     kit::w8(stack(0x0501) + game::mem::item_base::requirement, 2);
-    kit::w8(kit::r32(c + game::mem::character::experience) + ch::x_flags, 0x04);
+    kit::w8(kit::r32(c + game::mem::character::experience) + game::mem::experience_record::flags, 0x04);
     EXPECT_EQ(equip(0, 0x0501), 0u);
     EXPECT_EQ(id_of(armour(c)), 0x0501);
 }

@@ -24,9 +24,9 @@ protected:
         c_ = hero(even(0));
         kit::w32(game::mem::trained_caps + 4 * ch::level, 40);
     }
-    void set_total(uint32_t t) { kit::w32(kit::r32(c_ + game::mem::character::experience) + ch::x_total, t); }
-    uint32_t total() const { return kit::r32(kit::r32(c_ + game::mem::character::experience) + ch::x_total); }
-    uint32_t spendable() const { return kit::r32(kit::r32(c_ + game::mem::character::experience) + ch::x_spendable); }
+    void set_total(uint32_t t) { kit::w32(kit::r32(c_ + game::mem::character::experience) + game::mem::experience_record::total, t); }
+    uint32_t total() const { return kit::r32(kit::r32(c_ + game::mem::character::experience) + game::mem::experience_record::total); }
+    uint32_t spendable() const { return kit::r32(kit::r32(c_ + game::mem::character::experience) + game::mem::experience_record::spendable); }
     std::array<uint32_t, 41> thresholds_{};
     uint32_t c_ = 0;
 };
@@ -49,7 +49,7 @@ TEST_F(ExperienceTest, LevelAndNextThresholdAtTheEdges) {
 
 TEST_F(ExperienceTest, AwardsTruncateAndLevelFollows) {
     set_total(50);
-    kit::w8(kit::r32(c_ + game::mem::character::stats) + ch::s_trained + ch::level, 0);
+    kit::w8(kit::r32(c_ + game::mem::character::stats) + game::mem::stats_record::trained + ch::level, 0);
     kit::call(game::AddExperience, c_, 29);  // 2.9 -> 2
     EXPECT_EQ(total(), 52u);
     EXPECT_EQ(spendable(), 2u);
@@ -60,16 +60,16 @@ TEST_F(ExperienceTest, AwardsTruncateAndLevelFollows) {
     kit::call(game::AddExperience, c_, 8700);
     EXPECT_EQ(total(), 920u);
     const uint32_t s = kit::r32(c_ + game::mem::character::stats);
-    EXPECT_EQ(kit::r8(s + ch::s_base + ch::level), 2u);
-    EXPECT_EQ(kit::r8(s + ch::s_current + ch::level), 2u);
-    EXPECT_EQ(kit::r8(s + ch::s_trained + ch::level), 2u);
+    EXPECT_EQ(kit::r8(s + game::mem::stats_record::base + ch::level), 2u);
+    EXPECT_EQ(kit::r8(s + game::mem::stats_record::current + ch::level), 2u);
+    EXPECT_EQ(kit::r8(s + game::mem::stats_record::trained + ch::level), 2u);
     // The total alone: 1000 x 0.5; statistic 6 waits for the next award.
     kit::call(game::AddTotalExperience, c_, 1000);
     EXPECT_EQ(total(), 1420u);
     EXPECT_EQ(spendable(), 870u);
-    EXPECT_EQ(kit::r8(s + ch::s_base + ch::level), 2u);
+    EXPECT_EQ(kit::r8(s + game::mem::stats_record::base + ch::level), 2u);
     kit::call(game::AddExperience, c_, 0);
-    EXPECT_EQ(kit::r8(s + ch::s_base + ch::level), 3u);
+    EXPECT_EQ(kit::r8(s + game::mem::stats_record::base + ch::level), 3u);
 }
 
 TEST_F(ExperienceTest, LevelMatchesAHostSearchOverSeededTotals) {

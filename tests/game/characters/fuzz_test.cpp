@@ -44,9 +44,9 @@ TEST_F(SaveFuzzTest, RandomStatisticStreams) {
         std::array<uint32_t, 7> trained_caps, current_caps;
         for (uint32_t i = 0; i < 7; i++) trained_caps[i] = rng() % 300, current_caps[i] = rng() % 300;
         set_caps(trained_caps, current_caps);
-        const uint32_t s = guarded(ch::stats_size), cursor = random_stream(rng, 10);
+        const uint32_t s = guarded(game::mem::stats_record::size), cursor = random_stream(rng, 10);
         kit::call(game::LoadStats, s, cursor);
-        expect_guards(s, ch::stats_size);
+        expect_guards(s, game::mem::stats_record::size);
         EXPECT_EQ(kit::r32(cursor + 4), 80u);
         const Stats v = read_stats(s);
         EXPECT_EQ(v.base, v.trained);
@@ -80,12 +80,12 @@ TEST_F(SaveFuzzTest, RandomSkillStreams) {
         for (uint32_t i = 0; i < 23; i++)
             kit::w8(row + 0x22 + i, static_cast<uint8_t>(rng() % 4 == 0 ? 0xFF : rng() % 11));
         kit::w8(row + 0x62, static_cast<uint8_t>(rng() % 4 == 0 ? 0xFF : rng() % 11));
-        const uint32_t k = guarded(ch::skills_size);
+        const uint32_t k = guarded(game::mem::skill_record::size);
         kit::call(game::InitSkills, k, 0x0250u);
-        std::vector<uint8_t> before = kit::read_bytes(k, ch::skills_size);
+        std::vector<uint8_t> before = kit::read_bytes(k, game::mem::skill_record::size);
         const uint32_t cursor = random_stream(rng, 9);
         kit::call(game::LoadSkills, k, cursor);
-        expect_guards(k, ch::skills_size);
+        expect_guards(k, game::mem::skill_record::size);
         EXPECT_EQ(kit::r32(cursor + 4), 72u);
         const auto unavailable = [&](uint32_t at) { return static_cast<int8_t>(before[at]) < 0; };
         for (uint32_t at : {0x0Cu, 0x0Du, 0x0Eu, 0x12u, 0x13u, 0x16u}) {  // Bite, Breath, Claw, Spit, Sting, Tusk

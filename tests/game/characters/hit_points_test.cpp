@@ -63,7 +63,7 @@ TEST_F(HitPointsTest, DamageTakesLevelThenStaminaThenEndurance) {
     game::hooks::set(game::hooks::characters::morva_ach_party_hit, [](uint8_t* rdram, recomp_context* ctx) {
         const uint32_t c = static_cast<uint32_t>(ctx->gpr[reg::a0]);
         const uint32_t s = recomp::mem_u32(rdram, c + game::mem::character::stats);
-        const auto cur = [&](uint32_t i) { return uint32_t{recomp::mem_u8(rdram, s + ch::s_current + i)}; };
+        const auto cur = [&](uint32_t i) { return uint32_t{recomp::mem_u8(rdram, s + game::mem::stats_record::current + i)}; };
         g_sights->push_back({c, static_cast<uint32_t>(ctx->gpr[reg::a1]), {cur(3), cur(5), cur(6)}});
     });
     struct Case {
@@ -177,7 +177,7 @@ TEST_F(HitPointsTest, HealingFillsEnduranceThenStaminaThenLevel) {
         kit::call(game::HealHitPoints, c, cs.amount);
         EXPECT_EQ(pool(c), cs.after) << cs.amount;
         const uint32_t s = kit::r32(c + game::mem::character::stats);
-        for (uint32_t i : {3u, 5u, 6u}) EXPECT_EQ(kit::r8(s + ch::s_persistent + i), kit::r8(s + ch::s_current + i));
+        for (uint32_t i : {3u, 5u, 6u}) EXPECT_EQ(kit::r8(s + game::mem::stats_record::persistent + i), kit::r8(s + game::mem::stats_record::current + i));
     }
 }
 

@@ -21,7 +21,7 @@ protected:
     }
     static uint32_t fresh_hero() {
         const uint32_t c = hero(even(20));
-        for (uint32_t i : {1u, 3u, 7u}) kit::w8(kit::r32(c + game::mem::character::skills) + ch::k_ranks + i, 1);
+        for (uint32_t i : {1u, 3u, 7u}) kit::w8(kit::r32(c + game::mem::character::skills) + game::mem::skill_record::ranks + i, 1);
         return c;
     }
     std::pair<uint32_t, std::string> can_use(uint32_t kind) {
@@ -62,9 +62,9 @@ TEST_F(PotionsTest, UsabilityFollowsWhatTheCharacterNeeds) {
     };
     uint32_t s = 0;
     const Case cases[] = {
-        {"one hit point down", [&] { kit::w8(s + ch::s_current + ch::level, 19); }, 4, 1, kNoEffect},
-        {"one hit point down, kind 6", [&] { kit::w8(s + ch::s_current + ch::level, 19); }, 6, 1, kNoEffect},
-        {"Stamina below base", [&] { kit::w8(s + ch::s_current + ch::stamina, 19); }, 5, 1, kNoEffect},
+        {"one hit point down", [&] { kit::w8(s + game::mem::stats_record::current + ch::level, 19); }, 4, 1, kNoEffect},
+        {"one hit point down, kind 6", [&] { kit::w8(s + game::mem::stats_record::current + ch::level, 19); }, 6, 1, kNoEffect},
+        {"Stamina below base", [&] { kit::w8(s + game::mem::stats_record::current + ch::stamina, 19); }, 5, 1, kNoEffect},
         {"effect 31 at full Stamina", [&] { give_effect(c_, 4, 31, 1); }, 5, 1, kSentinel},
         {"effect 36", [&] { give_effect(c_, 14, 36, 1); }, 7, 1, kSentinel},
         {"a curable effect", [&] { give_effect(c_, 9, 12, 1); }, 8, 1, kSentinel},
@@ -146,7 +146,7 @@ TEST_F(PotionsTest, CountdownRemovesAnEffectTheCallAfterItRanOut) {
     // A dead character's effects do not count down.
     kit::call(game::AddPotionEffect, c_, 14, 0, 5000);
     const uint32_t s = kit::r32(c_ + game::mem::character::stats);
-    for (uint32_t i : {ch::endurance, ch::stamina, ch::level}) kit::w8(s + ch::s_current + i, 0);
+    for (uint32_t i : {ch::endurance, ch::stamina, ch::level}) kit::w8(s + game::mem::stats_record::current + i, 0);
     kit::call(game::TickPotionEffects, c_, 0, 1);
     EXPECT_EQ(kit::r32(potion(c_, 1) + 4), 5000u);
     EXPECT_NE(potion(c_, 0), 0u);
@@ -166,8 +166,8 @@ TEST_F(PotionsTest, CuresEndTheirEffectsAndUndoThem) {
     EXPECT_NE(effect(c_, 2), 0u);
     // Stamina: effect 31 (rank 2, Stamina shifted -4) is undone, then Stamina rises to base.
     const uint32_t s = kit::r32(c_ + game::mem::character::stats);
-    kit::w8(s + ch::s_current + ch::stamina, 10);
-    kit::w8(s + ch::s_base + ch::stamina, 16);
+    kit::w8(s + game::mem::stats_record::current + ch::stamina, 10);
+    kit::w8(s + game::mem::stats_record::base + ch::stamina, 16);
     give_effect(c_, 7, 31, 2);
     kit::call(game::RecoverStamina, c_);
     EXPECT_EQ(effect(c_, 7), 0u);

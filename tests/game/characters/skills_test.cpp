@@ -11,7 +11,7 @@ class SkillsTest : public CharacterTest {
 protected:
     // A skill record with these first-group ranks and levels (the other groups 0).
     static uint32_t skills(const std::vector<std::pair<int8_t, int8_t>>& first) {
-        const uint32_t k = kit::alloc(ch::skills_size);
+        const uint32_t k = kit::alloc(game::mem::skill_record::size);
         for (std::size_t i = 0; i < first.size(); i++) {
             kit::w8(k + static_cast<uint32_t>(i), static_cast<uint8_t>(first[i].first));
             kit::w8(k + 0x18 + static_cast<uint32_t>(i), static_cast<uint8_t>(first[i].second));
@@ -33,7 +33,7 @@ TEST_F(SkillsTest, LevelsStartAtTheRanksAndTheSaveKeepsEighteenNibbles) {
     for (uint32_t i = 0; i < 12; i++) kit::w8(row + 0x22 + i, static_cast<uint8_t>(first[i]));
     for (uint32_t i = 0; i < 11; i++) kit::w8(row + 0x2E + i, static_cast<uint8_t>(weapons[i]));
     kit::w8(row + 0x62, 0xFF);
-    const uint32_t k = heap_.make(ch::skills_size, 0);
+    const uint32_t k = heap_.make(game::mem::skill_record::size, 0);
     kit::call(game::InitSkills, k, 0x0241u);
     const std::vector<int8_t> first_levels = {3, 0, 0, 10, 2, 0, 4, 5, 1, 7, 9, 6};
     const std::vector<int8_t> weapon_levels = {1, 0, 2, 3, 4, 5, 6, 0, 8, 9, 7};
@@ -64,7 +64,7 @@ TEST_F(SkillsTest, LevelsStartAtTheRanksAndTheSaveKeepsEighteenNibbles) {
     for (uint8_t v : nibbles) saved.put(v, 4);
     const uint32_t in = new_stream(12);
     fill_stream(in, saved.bytes);
-    const uint32_t loaded = heap_.make(ch::skills_size, 0);
+    const uint32_t loaded = heap_.make(game::mem::skill_record::size, 0);
     kit::call(game::InitSkills, loaded, 0x0241u);
     kit::call(game::LoadSkills, loaded, in);
     EXPECT_EQ(kit::r32(in + 4), 72u);
@@ -76,7 +76,7 @@ TEST_F(SkillsTest, LevelsStartAtTheRanksAndTheSaveKeepsEighteenNibbles) {
     EXPECT_EQ(kit::rs8(loaded + 0x2F), 0);
 
     // The copy takes every rank and level.
-    const uint32_t copy = kit::alloc(ch::skills_size);
+    const uint32_t copy = kit::alloc(game::mem::skill_record::size);
     kit::call(game::CopySkills, copy, loaded);
     EXPECT_EQ(bytes(copy, 48), bytes(loaded, 48));
 }
@@ -183,7 +183,7 @@ TEST_F(SkillsTest, LevelAdjustmentsAndClampedReads) {
 // Saved nibbles of 15 read as rank 10 and level 15, and a later change stays within them.
 TEST_F(SkillsTest, SavedFifteensReadWithinTheLimits) {
     plant_characters({0x40});
-    const uint32_t k = heap_.make(ch::skills_size, 0);
+    const uint32_t k = heap_.make(game::mem::skill_record::size, 0);
     kit::call(game::InitSkills, k, 0x0240u);  // a row of zeros: every skill at rank 0
     Bits all;
     for (int i = 0; i < 18; i++) all.put(15, 4);

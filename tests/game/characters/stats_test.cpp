@@ -10,7 +10,7 @@ namespace {
 class StatsTest : public CharacterTest {
 protected:
     static uint32_t new_stats(const Stats& v) {
-        const uint32_t s = kit::alloc(ch::stats_size);
+        const uint32_t s = kit::alloc(game::mem::stats_record::size);
         write_stats(s, v);
         return s;
     }
@@ -27,7 +27,7 @@ TEST_F(StatsTest, InitialValuesSaveFormAndLoad) {
     const uint8_t row_stats[6] = {11, 12, 13, 14, 15, 16};
     for (uint32_t i = 0; i < 6; i++) kit::w8(row + 0x39 + i, row_stats[i]);
     kit::w8(row + 0x1C, 17);
-    const uint32_t s = heap_.make(ch::stats_size, 0);
+    const uint32_t s = heap_.make(game::mem::stats_record::size, 0);
     kit::call(game::InitStats, s, 0xFF0211u);
     const std::array<uint8_t, 7> initial = {11, 12, 13, 14, 15, 16, 17};
     EXPECT_EQ(read_stats(s), (Stats{initial, initial, initial, initial}));
@@ -55,7 +55,7 @@ TEST_F(StatsTest, InitialValuesSaveFormAndLoad) {
     // and the effective arrays are rebuilt from them.
     const uint32_t in = new_stream(16);
     fill_stream(in, expected.bytes);
-    const uint32_t t = heap_.make(ch::stats_size, 0);
+    const uint32_t t = heap_.make(game::mem::stats_record::size, 0);
     kit::call(game::LoadStats, t, in);
     EXPECT_EQ(kit::r32(in + 4), 80u);
     Stats loaded;
@@ -139,10 +139,10 @@ TEST_F(StatsTest, BonusesAndDeltasWrapAndRefresh) {
         EXPECT_EQ(refreshed(), st.refresh ? std::vector<uint32_t>{st.i} : std::vector<uint32_t>{})
             << "statistic " << st.i;
     }
-    EXPECT_EQ(kit::rs8(s + ch::s_current + 3), -118);
+    EXPECT_EQ(kit::rs8(s + game::mem::stats_record::current + 3), -118);
 
     // The copy takes all four arrays.
-    const uint32_t d = heap_.make(ch::stats_size, 0);
+    const uint32_t d = heap_.make(game::mem::stats_record::size, 0);
     kit::call(game::CopyStats, d, s);
     EXPECT_EQ(read_stats(d), w);
 }

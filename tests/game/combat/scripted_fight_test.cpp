@@ -233,7 +233,7 @@ TEST_F(RealScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
     for (uint32_t m = 0; m < 2; m++) {
         const uint32_t member = kit::r32(party + 4 * m);
         EXPECT_EQ(kit::r32(kit::r32(member + 0x14) + 4), 990u) << m;
-        EXPECT_EQ(kit::r8(kit::r32(member + 0x18) + ch::s_current + ch::level), 1) << m;
+        EXPECT_EQ(kit::r8(kit::r32(member + 0x18) + game::mem::stats_record::current + ch::level), 1) << m;
         EXPECT_EQ(kit::call(game::GetMaxHP, member).u32(), 11u) << m;
     }
     EXPECT_EQ(kit::call(game::GetHP, kit::r32(party)).u32(), 2u);

@@ -188,9 +188,9 @@ TEST_F(ActionTest, AShopPricesItsGoodsAndAddsTheExtrasOnce) {
     EXPECT_EQ(args_of("InventoryAdd"), (Calls{{goods, 0x0A01, 2}, {goods, 0x0A03, 1}, {goods, 0x0B01, 1}, {goods, 0x0B03, 1}}));
     const auto& held = inventories_[goods];
     ASSERT_EQ(held.size(), 4u);
-    EXPECT_EQ(kit::r16(held[0].second.item + ev::item_price), 150);  // 100 x 1.5
-    EXPECT_EQ(kit::r16(held[1].second.item + ev::item_price), 14);   // 7 x 2.0
-    EXPECT_EQ(kit::r16(held[2].second.item + ev::item_price), 0);    // extras keep their price
+    EXPECT_EQ(kit::r16(held[0].second.item + game::mem::item_base::price), 150);  // 100 x 1.5
+    EXPECT_EQ(kit::r16(held[1].second.item + game::mem::item_base::price), 14);   // 7 x 2.0
+    EXPECT_EQ(kit::r16(held[2].second.item + game::mem::item_base::price), 0);    // extras keep their price
     EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 7u);
     EXPECT_EQ(calls().back(), "EndFadingScene");
 }
@@ -251,8 +251,8 @@ TEST_F(ActionTest, ATrainerOffersTheSpellsOfItsRow) {
     const uint32_t row = entity_rows_ + game::combat::entity_size * 7;  // 0x0207
     const uint16_t spells[5] = {0x0301, 0xFFFF, 0x0303, 0xFFFF, 0x0305};
     for (uint32_t i = 0; i < 5; i++) {
-        kit::w16(row + ev::trainer_spells + 2 * i, spells[i]);
-        kit::w8(row + ev::trainer_ranks + i, static_cast<uint8_t>(i + 1));
+        kit::w16(row + game::mem::character_row::spells + 2 * i, spells[i]);
+        kit::w8(row + game::mem::character_row::spell_ranks + i, static_cast<uint8_t>(i + 1));
     }
     act(46);
     ASSERT_EQ(count_of("InitTrainer"), 1u);
@@ -275,7 +275,7 @@ TEST_F(ActionTest, ATrainerOffersTheSpellsOfItsRow) {
     EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 5u);
 
     // All five -1: the trainer screen without a list.
-    for (uint32_t i = 0; i < 5; i++) kit::w16(row + ev::trainer_spells + 2 * i, 0xFFFF);
+    for (uint32_t i = 0; i < 5; i++) kit::w16(row + game::mem::character_row::spells + 2 * i, 0xFFFF);
     rec().clear();
     act(46);
     EXPECT_EQ(count_of("AllocSpellList"), 0u);

@@ -76,7 +76,7 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
     point(0x51, {2, 0, 2});
     point(0x52, {5, 0, 9});
     const uint32_t row = entity_rows_ + game::combat::entity_size * 7;
-    for (uint32_t i = 0; i < 5; i++) kit::w16(row + ev::trainer_spells + 2 * i, i % 2 ? 0xFFFF : static_cast<uint16_t>(0x0301 + i));
+    for (uint32_t i = 0; i < 5; i++) kit::w16(row + game::mem::character_row::spells + 2 * i, i % 2 ? 0xFFFF : static_cast<uint16_t>(0x0301 + i));
 
     kit::Fuzz fuzz(8104, 6000);
     const uint32_t arguments[] = {0, 0x51, 0x52, 0x9999, 0x0101, 0x0102, 0x0999, 0x0205, 0x0207, 0x0299, 0x0300,

@@ -446,7 +446,7 @@ protected:
                 }
             const uint32_t item = kit::alloc(40);
             kit::w16(item, id);
-            kit::w16(item + ev::item_price, prices_.count(id) ? prices_[id] : 0);
+            kit::w16(item + game::mem::item_base::price, prices_.count(id) ? prices_[id] : 0);
             held.push_back({id, {item, kit::arg_u32(ctx, 2)}});
             return 1u;
         });

@@ -95,7 +95,7 @@ TEST_F(ActorMovesTest, ABlockedMoveEndsByItsPatience) {
         kit::w8(game::mem::field_action, c.field);
         kit::w32(game::mem::scene_running, c.scene);
         kit::w32(game::mem::combat_record, c.combat);
-        kit::w32(combat + ac::combat_walk, 7);
+        kit::w32(combat + game::mem::combat_state::walk_wait, 7);
         put_position(a_, {4, 0.5f, 4});
         queue(12, 6, 0.5f);
         queue(12, 8, 0.5f);
@@ -111,7 +111,7 @@ TEST_F(ActorMovesTest, ABlockedMoveEndsByItsPatience) {
         }
         EXPECT_EQ(queued(), 0u);
         if (c.combat != 0) {
-            EXPECT_EQ(kit::r32(combat + ac::combat_walk), 0u);
+            EXPECT_EQ(kit::r32(combat + game::mem::combat_state::walk_wait), 0u);
             EXPECT_EQ(position(a_), (std::array<float, 3>{4, 0.5f, 4})) << "abandoned where it stood";
         } else {
             const auto p = position(a_);

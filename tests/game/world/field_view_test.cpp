@@ -125,7 +125,7 @@ TEST_F(FieldViewTest, AMapPointIsNotRecordedNearAnother) {
         SCOPED_TRACE(c.found[2]);
         rec().clear();
         found_ = c.has_found ? kFoundPoint : 0;
-        put3(kFoundPoint + en::mp_position, c.found);
+        put3(kFoundPoint + game::mem::map_point::position, c.found);
         kit::w16(game::mem::entry_point_countdown, 2);
         kit::w16(game::mem::entry_point_index, 14);
         kit::w16(game::mem::section_grid_centre_x, 3);
@@ -136,7 +136,7 @@ TEST_F(FieldViewTest, AMapPointIsNotRecordedNearAnother) {
         EXPECT_EQ(args_of("FindMapPoint"), (std::vector<uint32_t>{leader_ + game::mem::actor::position, 3, 0xFFFFFFFE, 6, 1}));
         ASSERT_EQ(count_of("RecordMapPoint"), c.recorded ? 1u : 0u);
         if (c.recorded) {
-            EXPECT_EQ(args_of("RecordMapPoint").at(1), game::mem::entry_points + 14 * en::point_size);
+            EXPECT_EQ(args_of("RecordMapPoint").at(1), game::mem::entry_points + 14 * game::mem::map_point::size);
             EXPECT_EQ(kit::r16(game::mem::entry_point_index), 0);
         }
     }

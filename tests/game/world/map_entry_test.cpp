@@ -68,9 +68,9 @@ TEST_F(MapEntryTest, TheFirstEntryPlacesThePartyAndTheSecondPutsItBackFromBlack)
     EXPECT_EQ(kit::r32(game::mem::field_on_map), 1u);
 
     rec().clear();
-    put3(game::mem::entry_point + en::mp_position, {7.0f, 8.0f, 9.0f});
-    kit::wf32(game::mem::entry_point + en::mp_facing, 0.6f);
-    kit::wf32(game::mem::entry_point + en::mp_facing + 4, 0.8f);
+    put3(game::mem::entry_point + game::mem::map_point::position, {7.0f, 8.0f, 9.0f});
+    kit::wf32(game::mem::entry_point + game::mem::map_point::facing, 0.6f);
+    kit::wf32(game::mem::entry_point + game::mem::map_point::facing + 4, 0.8f);
     kit::w32(game::mem::field_first_action_menu, 1);
     kit::call(game::EnterMap);
     EXPECT_EQ(args_of("EnterWorld").at(1), 1u);
@@ -78,7 +78,7 @@ TEST_F(MapEntryTest, TheFirstEntryPlacesThePartyAndTheSecondPutsItBackFromBlack)
     for (uint32_t off : {0x20u, 0x28u}) EXPECT_EQ(kit::rf32(spawned_ + off), 0.6f);
     for (uint32_t off : {0x24u, 0x2Cu}) EXPECT_EQ(kit::rf32(spawned_ + off), 0.8f);
     EXPECT_EQ(args_of("CopyPointPair").at(0), game::mem::camera_rig);
-    EXPECT_EQ(args_of("CopyPointPair").at(1), game::mem::entry_point + en::mp_eye);
+    EXPECT_EQ(args_of("CopyPointPair").at(1), game::mem::entry_point + game::mem::map_point::eye);
     EXPECT_EQ(args_of("CopyPointPairBack").at(1), spawned_ + game::mem::actor::position);
     EXPECT_EQ(count_of("PlaceActor"), 0u);
     EXPECT_EQ(kit::rf32(game::mem::fade_level), 0.0f);

@@ -72,14 +72,14 @@ protected:
         SectionsTest::SetUp();
         kit::wf32(game::mem::entry_nearest_start, 1.0e6f);
         // Every ring record belongs to map 99 unless planted.
-        for (uint32_t i = 0; i < en::point_count; i++) kit::w16(point(i) + en::mp_map, 99);
+        for (uint32_t i = 0; i < en::point_count; i++) kit::w16(point(i) + game::mem::map_point::map, 99);
     }
-    static uint32_t point(uint32_t i) { return game::mem::entry_points + en::point_size * i; }
+    static uint32_t point(uint32_t i) { return game::mem::entry_points + game::mem::map_point::size * i; }
     static void plant(uint32_t i, float x, float y, float z, int16_t sx, int16_t sz, int16_t map) {
         objtest::put(point(i), std::array<float, 3>{x, y, z});
-        kit::w16(point(i) + en::mp_x, static_cast<uint16_t>(sx));
-        kit::w16(point(i) + en::mp_z, static_cast<uint16_t>(sz));
-        kit::w16(point(i) + en::mp_map, static_cast<uint16_t>(map));
+        kit::w16(point(i) + game::mem::map_point::x, static_cast<uint16_t>(sx));
+        kit::w16(point(i) + game::mem::map_point::z, static_cast<uint16_t>(sz));
+        kit::w16(point(i) + game::mem::map_point::map, static_cast<uint16_t>(map));
     }
     static uint32_t find(float x, float y, float z, int16_t sx, int16_t sz, int16_t map, uint16_t nearest) {
         const uint32_t pos = objtest::floats({x, y, z});

@@ -48,10 +48,10 @@ protected:
         return out;
     }
     static void plant_point(uint32_t p, std::array<float, 3> position, int16_t x, int16_t z, int16_t map) {
-        objtest::put(p + en::mp_position, position);
-        kit::w16(p + en::mp_x, static_cast<uint16_t>(x));
-        kit::w16(p + en::mp_z, static_cast<uint16_t>(z));
-        kit::w16(p + en::mp_map, static_cast<uint16_t>(map));
+        objtest::put(p + game::mem::map_point::position, position);
+        kit::w16(p + game::mem::map_point::x, static_cast<uint16_t>(x));
+        kit::w16(p + game::mem::map_point::z, static_cast<uint16_t>(z));
+        kit::w16(p + game::mem::map_point::map, static_cast<uint16_t>(map));
     }
     std::vector<uint32_t> textures_;
 };
@@ -159,17 +159,17 @@ TEST_F(EntryTest, ALeaderInUseLeavesTheCameraToTheRig) {
 TEST_F(EntryTest, ResumingAtRingIndexZeroUsesTheEntryRecordUnsearched) {
     const uint32_t p = game::mem::entry_point;
     plant_point(p, {10.0f, 2.0f, 20.0f}, 6, 7, 4);
-    objtest::put(p + en::mp_facing, std::array<float, 2>{0.6f, -0.8f});
-    objtest::put(p + en::mp_eye, std::array<float, 3>{1.0f, 2.0f, 3.0f});
-    kit::w16(p + en::mp_map_2, 9);
-    kit::w16(p + en::mp_map_3, static_cast<uint16_t>(-1));
-    plant_point(game::mem::entry_points + en::point_size * 3, {90.0f, 0.0f, 90.0f}, 5, 8, 4);  // would be chosen
-    const auto entry_before = kit::read_bytes(p, en::point_size);
+    objtest::put(p + game::mem::map_point::facing, std::array<float, 2>{0.6f, -0.8f});
+    objtest::put(p + game::mem::map_point::eye, std::array<float, 3>{1.0f, 2.0f, 3.0f});
+    kit::w16(p + game::mem::map_point::map_2, 9);
+    kit::w16(p + game::mem::map_point::map_3, static_cast<uint16_t>(-1));
+    plant_point(game::mem::entry_points + game::mem::map_point::size * 3, {90.0f, 0.0f, 90.0f}, 5, 8, 4);  // would be chosen
+    const auto entry_before = kit::read_bytes(p, game::mem::map_point::size);
     const uint32_t leader = make_actor(1.0f, 1.0f, 1.0f);
     kit::w32(game::mem::field_state, leader);
     kit::w16(game::mem::entry_point_index, 0);
     enter(0, 1);
-    EXPECT_EQ(kit::read_bytes(p, en::point_size), entry_before);
+    EXPECT_EQ(kit::read_bytes(p, game::mem::map_point::size), entry_before);
     EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_x), 6);
     EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_z), 7);
     EXPECT_EQ(kit::rs16(game::mem::section_grid_map_id), 4);
@@ -177,7 +177,7 @@ TEST_F(EntryTest, ResumingAtRingIndexZeroUsesTheEntryRecordUnsearched) {
     EXPECT_EQ(args_of("EnterArea"), (std::vector<uint32_t>{4, 9, 0xFFFFFFFFu, 0}));
     EXPECT_EQ(kit::rf32(game::mem::entry_x), 10.0f);
     EXPECT_EQ(kit::rf32(game::mem::entry_z), 20.0f);
-    EXPECT_EQ(args_of("InitCameraRig").at(2), p + en::mp_eye);
+    EXPECT_EQ(args_of("InitCameraRig").at(2), p + game::mem::map_point::eye);
     EXPECT_EQ(objtest::get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{0.6f, -0.8f}));
     EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(kit::r32(slot(1, 1) + game::mem::map_section_slot::record_id), static_cast<uint32_t>(records_[{6, 7}]));
@@ -186,12 +186,12 @@ TEST_F(EntryTest, ResumingAtRingIndexZeroUsesTheEntryRecordUnsearched) {
 TEST_F(EntryTest, ResumingWithARingTakesTheFarthestPointOfTheMap) {
     const uint32_t p = game::mem::entry_point;
     plant_point(p, {10.0f, 0.0f, 20.0f}, 5, 7, 4);
-    plant_point(game::mem::entry_points + en::point_size * 2, {11.0f, 0.0f, 20.0f}, 5, 7, 4);
-    plant_point(game::mem::entry_points + en::point_size * 6, {10.0f, 0.0f, 20.0f}, 6, 7, 4);   // 100 away
-    plant_point(game::mem::entry_points + en::point_size * 9, {10.0f, 0.0f, 20.0f}, 5, 9, 8);   // another map
+    plant_point(game::mem::entry_points + game::mem::map_point::size * 2, {11.0f, 0.0f, 20.0f}, 5, 7, 4);
+    plant_point(game::mem::entry_points + game::mem::map_point::size * 6, {10.0f, 0.0f, 20.0f}, 6, 7, 4);   // 100 away
+    plant_point(game::mem::entry_points + game::mem::map_point::size * 9, {10.0f, 0.0f, 20.0f}, 5, 9, 8);   // another map
     kit::w16(game::mem::entry_point_index, 3);
     enter(0, 1);
-    EXPECT_EQ(kit::read_bytes(p, en::point_size), kit::read_bytes(game::mem::entry_points + en::point_size * 6, en::point_size));
+    EXPECT_EQ(kit::read_bytes(p, game::mem::map_point::size), kit::read_bytes(game::mem::entry_points + game::mem::map_point::size * 6, game::mem::map_point::size));
     EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_x), 6);
 }
 
@@ -248,31 +248,31 @@ TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint32_t p = kit::alloc(en::point_size);
+        const uint32_t p = kit::alloc(game::mem::map_point::size);
         kit::w16(game::mem::recording, c.recording);
         kit::call(game::RecordMapPoint, c.leader, p);
         EXPECT_EQ(objtest::get<5>(p), c.place);
-        EXPECT_EQ(objtest::get<3>(p + en::mp_eye), (std::array<float, 3>{7.0f, 8.0f, 9.0f}));
-        EXPECT_EQ((std::vector<uint16_t>{kit::r16(p + en::mp_x), kit::r16(p + en::mp_z), kit::r16(p + en::mp_map),
-                                         kit::r16(p + en::mp_map_2), kit::r16(p + en::mp_map_3)}),
+        EXPECT_EQ(objtest::get<3>(p + game::mem::map_point::eye), (std::array<float, 3>{7.0f, 8.0f, 9.0f}));
+        EXPECT_EQ((std::vector<uint16_t>{kit::r16(p + game::mem::map_point::x), kit::r16(p + game::mem::map_point::z), kit::r16(p + game::mem::map_point::map),
+                                         kit::r16(p + game::mem::map_point::map_2), kit::r16(p + game::mem::map_point::map_3)}),
                   (std::vector<uint16_t>{5, 7, 4, 0xFFFF, 11}));
     }
     // Not recording: nothing is written.
-    const uint32_t p = kit::alloc(en::point_size);
+    const uint32_t p = kit::alloc(game::mem::map_point::size);
     kit::w16(game::mem::recording, 0);
     kit::call(game::RecordMapPoint, leader, p);
-    EXPECT_EQ(kit::read_bytes(p, en::point_size), std::vector<uint8_t>(en::point_size, 0));
+    EXPECT_EQ(kit::read_bytes(p, game::mem::map_point::size), std::vector<uint8_t>(game::mem::map_point::size, 0));
 }
 
 TEST_F(EntryTest, ResettingTheRingFillsItWithOnePlace) {
-    const uint32_t p = kit::alloc(en::point_size);
-    for (uint32_t i = 0; i < en::point_size; i += 4) kit::w32(p + i, 0x01010101u * (i + 1));
+    const uint32_t p = kit::alloc(game::mem::map_point::size);
+    for (uint32_t i = 0; i < game::mem::map_point::size; i += 4) kit::w32(p + i, 0x01010101u * (i + 1));
     kit::w16(game::mem::entry_point_index, 9);
     kit::w16(game::mem::entry_point_spare, 3);
     kit::w16(game::mem::entry_point_countdown, 77);
     kit::call(game::ResetMapPoints, p);
     for (uint32_t i = 0; i < en::point_count; i++)
-        EXPECT_EQ(kit::read_bytes(game::mem::entry_points + en::point_size * i, en::point_size), kit::read_bytes(p, en::point_size)) << i;
+        EXPECT_EQ(kit::read_bytes(game::mem::entry_points + game::mem::map_point::size * i, game::mem::map_point::size), kit::read_bytes(p, game::mem::map_point::size)) << i;
     EXPECT_EQ(kit::r16(game::mem::entry_point_index), 0);
     EXPECT_EQ(kit::r16(game::mem::entry_point_spare), 0);
     EXPECT_EQ(kit::r16(game::mem::entry_point_countdown), 0);

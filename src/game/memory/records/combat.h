@@ -2,7 +2,8 @@
 // Record layouts of a fight: the combat state record (one per fight, its address in the word
 // mem::combat_record), its turn-order record, grid and reach maps, the combatant record and its
 // AI record; the world's terrain record a fight's arena is measured on; the database rows a
-// fight reads (entity and loot rows). Field offsets and sizes; u8 unless stated.
+// fight reads (loot rows; the creatures' rows are mem::character_row in records/characters.h).
+// Field offsets and sizes; u8 unless stated.
 #include <cstdint>
 
 namespace game::mem {
@@ -41,7 +42,7 @@ inline constexpr uint32_t weapon_reach = 0x4E64, spell_reach = 0x4F0C;
 inline constexpr uint32_t marks_a = 0x4EAC, marks_b = 0x4F54;
 inline constexpr uint32_t loot = 0x4FB4;                     // word: the loot container, 0 when none
 inline constexpr uint32_t notice = 0x4FB8;                   // word: the fight's open notice widget
-inline constexpr uint32_t walk_wait = 0x4FBC;
+inline constexpr uint32_t walk_wait = 0x4FBC;                 // word: the AI walk's countdown in ticks
 inline constexpr uint32_t texts = 0x4FC0;                    // word: the combat text table
 // The three message lines (char[256] each) and their bits.
 inline constexpr uint32_t message = 0x4FC4, pending = 0x50C4, next = 0x51C4;
@@ -123,21 +124,6 @@ inline constexpr uint32_t collision_size = 0x50;
 inline constexpr uint32_t width_factor = 0x14, height_factor = 0x18;  // f32
 inline constexpr uint32_t columns = 0x24, rows = 0x26;                 // s16
 }  // namespace terrain
-
-// An entity row (128 bytes, the entity database's rows; the word mem::entity_table points to
-// the database, its word +0x10 to the rows): a creature or a person who joins the party.
-namespace entity_row {
-inline constexpr uint32_t category = 0x17;
-inline constexpr uint32_t kind = 0x1A;              // 2 selects the second sky-state kind
-inline constexpr uint32_t morale = 0x1B;            // s8: 12 or more never tests; the AI record keeps it
-inline constexpr uint32_t weapon = 0x40, second_weapon = 0x44;  // s16: the natural weapon's ids, -1 none
-inline constexpr uint32_t armour = 0x5E, shield = 0x60;          // u16 ids
-inline constexpr uint32_t no_off_hand = 0x62;       // 0xFF: no off-hand model
-inline constexpr uint32_t kind_a = 0x63, kind_b = 0x64;          // the innate damage kinds
-inline constexpr uint32_t factor_a = 0x68, factor_b = 0x6C;      // f32: their factors
-inline constexpr uint32_t experience = 0x7C;        // u16: the experience it is worth
-inline constexpr uint32_t loot = 0x7E;              // its loot record's index
-}  // namespace entity_row
 
 // A loot record (58 bytes, the loot database's rows): gold, the creature's own items' chances,
 // the extra pick and six listed items (the first two with a count range).

@@ -2,7 +2,7 @@
 // Record layouts of items: the item header every item record and container entry starts with,
 // the blocks hung on it, the item record a character or an item list owns, the armour and
 // weapon records a character wears (the words mem::character::armour and ::weapon point to
-// them), and the item containers (the chests' bags and the party inventory, whose address is
+// them), the item list, the general items' rows, and the item containers (the chests' bags and the party inventory, whose address is
 // the word mem::party::inventory). Field offsets and sizes.
 #include <cstdint>
 
@@ -64,8 +64,27 @@ inline constexpr uint32_t stealth = 0x27;           // s8: Stealth while worn
 namespace weapon_record {
 inline constexpr uint32_t size = 44;
 inline constexpr uint32_t skill = 0x24;             // u8: the weapon skill (second-group index)
+inline constexpr uint32_t hit_bonus = 0x25;         // u8: added to the hit chance
+inline constexpr uint32_t dice = 0x26;              // u8: damage dice
 inline constexpr uint32_t range = 0x27;             // u8: 0 for a hand weapon
+inline constexpr uint32_t weapon_class = 0x28;      // u8: the attack animation's key
+inline constexpr uint32_t damage_kind = 0x29;       // u8
 }  // namespace weapon_record
+
+// An item list (8 bytes; a character's worn items at the word character::worn): the array of
+// item record pointers (0 an empty slot), the count of occupied slots, the capacity.
+namespace item_list_record {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t array = 0x00;             // word
+inline constexpr uint32_t count = 0x04;             // u8
+inline constexpr uint32_t capacity = 0x05;          // u8
+}  // namespace item_list_record
+
+// A row of the general items' table (48 bytes; every kind but armour, shields, weapons and
+// potions).
+namespace general_item_row {
+inline constexpr uint32_t spell = 0x25;             // s8: the spell's table position, -1 none
+}  // namespace general_item_row
 
 // An item stack (24 bytes), one entry of an item container: an item_base and the quantity.
 namespace item_stack {

@@ -1,7 +1,8 @@
 #pragma once
 // Record layouts of the world's actors: the actor table (one, at mem::world_actor_table) and
 // the 1920-byte actor records its word actor_table::array points to, with the waypoint, sound
-// and attachment entries inside a record. Field offsets and sizes.
+// and attachment entries inside a record; the map point, a remembered place. Field offsets and
+// sizes.
 #include <cstdint>
 
 namespace game::mem {
@@ -113,5 +114,16 @@ inline constexpr uint32_t size = 12;
 inline constexpr uint32_t item = 0x0, instance = 0x4;  // words: the model item, its instance
 inline constexpr uint32_t point = 0x8;                 // u16: the attach point
 }  // namespace actor_slot
+
+// A map point (44 bytes): a remembered place. The entry point the world resumes at is one, at
+// mem::entry_point; the ring of remembered places at mem::entry_points holds 15.
+namespace map_point {
+inline constexpr uint32_t size = 44;
+inline constexpr uint32_t position = 0x00;          // f32[3]: the party's position
+inline constexpr uint32_t facing = 0x0C;            // f32 x, z: the party's facing
+inline constexpr uint32_t eye = 0x14;               // f32[3]: the camera's eye
+inline constexpr uint32_t x = 0x20, z = 0x22;       // u16: the centre section's indexes
+inline constexpr uint32_t map = 0x24, map_2 = 0x26, map_3 = 0x28;  // u16: the three map ids
+}  // namespace map_point
 
 }  // namespace game::mem
