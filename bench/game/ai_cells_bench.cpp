@@ -102,8 +102,8 @@ void BM_ListAttackCells(benchmark::State& state) {
     Fight& f = fight();
     uint8_t* rdram = kit::rdram();
     game::abi::call(game::ListAttackCells, rdram, &f.ctx, f.ai);
-    if (recomp::mem_u16(rdram, game::mem::candidates + cb::cl_count) == 0) state.SkipWithError("no attack cells");
-    state.counters["cells"] = recomp::mem_u16(rdram, game::mem::candidates + cb::cl_count);
+    if (recomp::mem_u16(rdram, game::mem::candidates + game::mem::ai_candidate_list::count) == 0) state.SkipWithError("no attack cells");
+    state.counters["cells"] = recomp::mem_u16(rdram, game::mem::candidates + game::mem::ai_candidate_list::count);
     for (auto _ : state) game::abi::call(game::ListAttackCells, rdram, &f.ctx, f.ai);
 }
 BENCHMARK(BM_ListAttackCells);

@@ -98,7 +98,7 @@ void restore(const Fight& f) {
     std::memcpy(rdram + (kit::fixture_base - 0x80000000u), f.fixtures.data(), f.fixtures.size());
     std::memcpy(rdram + (kHeap - 0x80000000u), f.heap.data(), f.heap.size());
     recomp::mem_u8(rdram, game::mem::fight_state) = 0;
-    recomp::mem_u32(rdram, game::mem::candidates + cb::cl_entries) = 0;
+    recomp::mem_u32(rdram, game::mem::candidates + game::mem::ai_candidate_list::entries) = 0;
 }
 
 // Fighter i on an arena of `side` cells: the AI (0) and four allies on the west, four enemies

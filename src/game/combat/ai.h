@@ -21,10 +21,6 @@
 namespace game {
 
 namespace combat {
-// The candidate list of an AI decision (a global record) and its 8-byte entries.
-inline constexpr uint32_t cl_capacity = 0x0, cl_count = 0x2, cl_entries = 0x4;  // u16, u16, word
-inline constexpr uint32_t candidate_size = 8;
-inline constexpr uint32_t ce_score = 0x0, ce_x = 0x1, ce_y = 0x2, ce_action = 0x3, ce_combatant = 0x4;
 // What an AI combatant can do: its action slots (database indexes, 0xFF empty), the source
 // index and kind each slot stands for (game data), the evaluation's constants.
 inline constexpr uint32_t ai_action_slots = mem::ai_record::spells, ai_action_slot_count = 8;

@@ -25,7 +25,7 @@ void set_mode(uint8_t* rdram, uint32_t ai, uint32_t mode) {
     mem_u8(rdram, ai_combatant(rdram, ai) + mem::combatant::attack_mode) = static_cast<uint8_t>(mode);
 }
 void set_preference(uint8_t* rdram, uint32_t ai, uint8_t p) { mem_u8(rdram, ai + mem::ai_record::weapon_preference) = p; }
-uint32_t entry0_score(uint8_t* rdram) { return mem_u8(rdram, candidate_entry(rdram, 0) + ce_score); }
+uint32_t entry0_score(uint8_t* rdram) { return mem_u8(rdram, candidate_entry(rdram, 0) + mem::ai_candidate::score); }
 
 // The cells the combatant can strike from with `mode`, and (`scored`) their worth, best first;
 // the mode put back after.
@@ -118,9 +118,9 @@ GAME_FUNC(RunAiBehaviour) {
     uint32_t x = 0, y = 0, action = 0, target = 0;
     if (candidate_count(rdram) != 0) {
         const uint32_t e = candidate_entry(rdram, 0);
-        x = mem_u8(rdram, e + ce_x), y = mem_u8(rdram, e + ce_y);
-        action = mem_u8(rdram, e + ce_action), target = mem_u32(rdram, e + ce_combatant);
-        if (action != 0) mem_u8(rdram, e + ce_action) = static_cast<uint8_t>(action - 1);
+        x = mem_u8(rdram, e + mem::ai_candidate::x), y = mem_u8(rdram, e + mem::ai_candidate::y);
+        action = mem_u8(rdram, e + mem::ai_candidate::action), target = mem_u32(rdram, e + mem::ai_candidate::combatant);
+        if (action != 0) mem_u8(rdram, e + mem::ai_candidate::action) = static_cast<uint8_t>(action - 1);
     }
     mem_u8(rdram, ai + mem::ai_record::target) = target != 0 ? mem_u8(rdram, target + mem::combatant::actor_slot) : no_index;
     if (action != 0) {

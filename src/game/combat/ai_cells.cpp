@@ -118,7 +118,7 @@ GAME_FUNC(AnyCandidateCanReach) {
     uint32_t can = 0;
     // An entry without a combatant threatens nobody.
     for (uint32_t i = 0; i < candidate_count(rdram) && can == 0; i++) {
-        const uint32_t t = mem_u32(rdram, candidate_entry(rdram, i) + ce_combatant);
+        const uint32_t t = mem_u32(rdram, candidate_entry(rdram, i) + mem::ai_candidate::combatant);
         if (t == 0) continue;
         abi::call(CombatantTurnStep, rdram, ctx, t);
         abi::call(CombatDistance, rdram, ctx, c, t);
@@ -152,21 +152,21 @@ GAME_FUNC(ListSafeCellsPerTarget) {
             const uint32_t t = slot_combatant(rdram, u);
             uint32_t e = 0;
             for (uint32_t i = 0; i < candidate_count(rdram) && e == 0; i++)
-                if (mem_u32(rdram, candidate_entry(rdram, i) + ce_combatant) == t) e = candidate_entry(rdram, i);
+                if (mem_u32(rdram, candidate_entry(rdram, i) + mem::ai_candidate::combatant) == t) e = candidate_entry(rdram, i);
             const uint32_t tx = cell_x(rdram, ctx, t), ty = cell_y(rdram, ctx, t);
             const uint32_t threatened = abi::call(AnyCandidateCanReach, rdram, ctx, ai);
             if (e == 0) {
                 add_candidate(rdram, ctx, ux, uy, 0, threatened, t);
                 continue;
             }
-            const uint32_t ox = mem_u8(rdram, e + ce_x), oy = mem_u8(rdram, e + ce_y);
-            const bool leave_threat = threatened == 0 && mem_u8(rdram, e + ce_score) != 0;
+            const uint32_t ox = mem_u8(rdram, e + mem::ai_candidate::x), oy = mem_u8(rdram, e + mem::ai_candidate::y);
+            const bool leave_threat = threatened == 0 && mem_u8(rdram, e + mem::ai_candidate::score) != 0;
             if (!leave_threat &&
                 !(cell_distance(rdram, ctx, ux, uy, tx, ty) < cell_distance(rdram, ctx, ox, oy, tx, ty)))
                 continue;
-            mem_u8(rdram, e + ce_score) = static_cast<uint8_t>(leave_threat ? 0 : threatened);
-            mem_u8(rdram, e + ce_x) = static_cast<uint8_t>(ux);
-            mem_u8(rdram, e + ce_y) = static_cast<uint8_t>(uy);
+            mem_u8(rdram, e + mem::ai_candidate::score) = static_cast<uint8_t>(leave_threat ? 0 : threatened);
+            mem_u8(rdram, e + mem::ai_candidate::x) = static_cast<uint8_t>(ux);
+            mem_u8(rdram, e + mem::ai_candidate::y) = static_cast<uint8_t>(uy);
         }
     });
 }
@@ -180,7 +180,7 @@ GAME_FUNC(PickCellAwayFromEnemies) {
     scan.each(rdram, ctx, mem_u8(rdram, c + mem::combatant::moves), [&](int32_t x, int32_t y) {
         uint32_t sum = 0;
         for (uint32_t i = 0; i < candidate_count(rdram); i++) {
-            const uint32_t t = mem_u32(rdram, candidate_entry(rdram, i) + ce_combatant);
+            const uint32_t t = mem_u32(rdram, candidate_entry(rdram, i) + mem::ai_candidate::combatant);
             if (t == 0) continue;
             sum = (sum + cell_distance(rdram, ctx, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                        cell_x(rdram, ctx, t), cell_y(rdram, ctx, t))) & 0xFFFFu;
@@ -189,11 +189,11 @@ GAME_FUNC(PickCellAwayFromEnemies) {
     });
     scan.finish(rdram, ctx, false);
     abi::call(ClearReachMap, rdram, ctx, weapon_map(rdram));
-    if (mem_u32(rdram, mem::candidates + cl_entries) == 0 || mem_u16(rdram, mem::candidates + cl_capacity) == 0) return;
+    if (mem_u32(rdram, mem::candidates + mem::ai_candidate_list::entries) == 0 || mem_u16(rdram, mem::candidates + mem::ai_candidate_list::capacity) == 0) return;
     const uint32_t e = candidate_entry(rdram, 0);
-    mem_u8(rdram, e + ce_x) = static_cast<uint8_t>(bx);
-    mem_u8(rdram, e + ce_y) = static_cast<uint8_t>(by);
-    mem_u32(rdram, e + ce_combatant) = 0;
+    mem_u8(rdram, e + mem::ai_candidate::x) = static_cast<uint8_t>(bx);
+    mem_u8(rdram, e + mem::ai_candidate::y) = static_cast<uint8_t>(by);
+    mem_u32(rdram, e + mem::ai_candidate::combatant) = 0;
 }
 
 GAME_FUNC(AdjustForNearbyAllies) {
@@ -224,11 +224,11 @@ GAME_FUNC(ScoreByDistance) {
     const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
     for (uint32_t i = 0; i < candidate_count(rdram); i++) {
         const uint32_t e = candidate_entry(rdram, i);
-        const uint32_t ex = mem_u8(rdram, e + ce_x), ey = mem_u8(rdram, e + ce_y);
+        const uint32_t ex = mem_u8(rdram, e + mem::ai_candidate::x), ey = mem_u8(rdram, e + mem::ai_candidate::y);
         const uint32_t d = cell_distance(rdram, ctx, cx, cy, ex, ey);
-        mem_u8(rdram, e + ce_score) = static_cast<uint8_t>(d);
+        mem_u8(rdram, e + mem::ai_candidate::score) = static_cast<uint8_t>(d);
         if (radius != 0)
-            mem_u8(rdram, e + ce_score) = static_cast<uint8_t>(adjust_for_allies(rdram, ctx, ai, ex, ey, d, flag, radius));
+            mem_u8(rdram, e + mem::ai_candidate::score) = static_cast<uint8_t>(adjust_for_allies(rdram, ctx, ai, ex, ey, d, flag, radius));
     }
 }
 
@@ -240,8 +240,8 @@ GAME_FUNC(ScoreAttackPositions) {
     const float k1 = game_float(rdram, mem::wound_base), k2 = game_float(rdram, mem::wound_scale);
     for (uint32_t i = 0; i < candidate_count(rdram); i++) {
         const uint32_t e = candidate_entry(rdram, i);
-        uint32_t bx = mem_u8(rdram, e + ce_x), by = mem_u8(rdram, e + ce_y);
-        const uint32_t t = mem_u32(rdram, e + ce_combatant);
+        uint32_t bx = mem_u8(rdram, e + mem::ai_candidate::x), by = mem_u8(rdram, e + mem::ai_candidate::y);
+        const uint32_t t = mem_u32(rdram, e + mem::ai_candidate::combatant);
         const uint32_t tx = cell_x(rdram, ctx, t), ty = cell_y(rdram, ctx, t);
         const int32_t tsize = mem_u8(rdram, t + mem::combatant::footprint);
         const uint32_t ti = mem_u8(rdram, t + mem::combatant::actor_slot);
@@ -265,14 +265,14 @@ GAME_FUNC(ScoreAttackPositions) {
                 s = (s + to_unsigned((k1 - abi::f0(ctx)) * k2, 2147483648.0f)) & 0xFFu;
                 if (held != 0 && mem_u8(rdram, held + mem::weapon_record::range) != 0) s = (s + ranged_target_bonus) & 0xFFu;
                 if (radius != 0) s = adjust_for_allies(rdram, ctx, ai, ux, uy, s, 0, radius);
-                if (s > mem_u8(rdram, e + ce_score)) {
-                    mem_u8(rdram, e + ce_score) = static_cast<uint8_t>(s);
+                if (s > mem_u8(rdram, e + mem::ai_candidate::score)) {
+                    mem_u8(rdram, e + mem::ai_candidate::score) = static_cast<uint8_t>(s);
                     bx = ux, by = uy;
                 }
             });
         });
-        mem_u8(rdram, e + ce_x) = static_cast<uint8_t>(bx);
-        mem_u8(rdram, e + ce_y) = static_cast<uint8_t>(by);
+        mem_u8(rdram, e + mem::ai_candidate::x) = static_cast<uint8_t>(bx);
+        mem_u8(rdram, e + mem::ai_candidate::y) = static_cast<uint8_t>(by);
     }
     scan.finish(rdram, ctx, true);
     abi::call(ClearReachMap, rdram, ctx, map);

@@ -11,9 +11,9 @@ namespace game::combat {
 
 // Entry i of the candidate list.
 inline uint32_t candidate_entry(uint8_t* rdram, uint32_t i) {
-    return mem_u32(rdram, mem::candidates + cl_entries) + i * candidate_size;
+    return mem_u32(rdram, mem::candidates + mem::ai_candidate_list::entries) + i * mem::ai_candidate::size;
 }
-inline uint32_t candidate_count(uint8_t* rdram) { return mem_u16(rdram, mem::candidates + cl_count); }
+inline uint32_t candidate_count(uint8_t* rdram) { return mem_u16(rdram, mem::candidates + mem::ai_candidate_list::count); }
 
 // The AI decisions (ai_cells.cpp, ai_actions.cpp).
 inline uint32_t ai_combatant(uint8_t* rdram, uint32_t ai) { return mem_u32(rdram, ai + mem::ai_record::owner); }

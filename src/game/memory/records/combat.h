@@ -116,6 +116,18 @@ inline constexpr uint32_t owner = 0x14;             // word
 inline constexpr uint32_t flight = 0x18;            // word
 }  // namespace ai_record
 
+// An AI decision's candidate list (a global record) and its 8-byte entries: what the combatant
+// could do, where, and how much it scores.
+namespace ai_candidate_list {
+inline constexpr uint32_t capacity = 0x0, count = 0x2;  // u16 each
+inline constexpr uint32_t entries = 0x4;                // word: the ai_candidate array
+}  // namespace ai_candidate_list
+namespace ai_candidate {
+inline constexpr uint32_t score = 0x0, x = 0x1, y = 0x2, action = 0x3;  // u8 each
+inline constexpr uint32_t combatant = 0x4;                              // word
+inline constexpr uint32_t size = 8;
+}  // namespace ai_candidate
+
 // The world's terrain record (its address in the word mem::terrain_record): the arena's width
 // and height factors and the world's collision owner.
 namespace terrain {
