@@ -86,6 +86,9 @@ AREA_TESTS = {
                                               "test_game_events_sanitize", "test_game_interaction"],
     # The sound manager's records are the events area's.
     "src/game/memory/records/sounds.h": ["test_game_events_sanitize"],
+    # Model instances are made and animated by the model code, placed, lit and drawn by the 3D
+    # object code and the world.
+    "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

@@ -77,7 +77,7 @@ Conversation& conversation() {
         v->blob.assign(host(kTexts), host(kTexts) + v->blob_size);
         recomp::mem_u32(mem(), kRecord + d::tree_nodes) = kNodes;
         recomp::mem_u32(mem(), kRecord + d::tree_text_base) = kTexts;
-        recomp::mem_u8(mem(), kRecord + ev::r_strings) = kStrings;
+        recomp::mem_u8(mem(), kRecord + game::mem::dialogue_record::strings) = kStrings;
         kit::write_string(kName, kLeaderName);
         recomp::mem_u32(mem(), kLeader + game::mem::character::name) = kName;
         recomp::mem_u32(mem(), kParty) = kLeader;

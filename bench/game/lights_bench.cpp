@@ -48,7 +48,7 @@ Field& field() {
         fd.light_pos = lights.light_pos;
         for (int m = 0; m < kModels; m++) {
             const uint32_t model = kit::alloc(0x300);
-            recomp::mem_u32(rdram, model + o::inst_light_limit) = 7;
+            recomp::mem_u32(rdram, model + game::mem::model_instance::light_limit) = 7;
             fd.models.push_back(model);
             const V3 p{1.0f + unit(rng) * 30.0f, 0.75f + unit(rng), 1.0f + unit(rng) * 30.0f};
             fd.model_pos.push_back(p);
@@ -67,7 +67,7 @@ void BM_ApplyWorldLights(benchmark::State& state) {
     for (auto _ : state) {
         recomp::mem_u32(rdram, game::mem::frame_counter) = ++frame;
         for (int m = 0; m < kModels; m++) {
-            recomp::mem_u32(rdram, f.models[m] + o::inst_lights_used) = 0;
+            recomp::mem_u32(rdram, f.models[m] + game::mem::model_instance::lights_used) = 0;
             recomp::set_gpr32(&ctx, reg::a0, f.table);
             recomp::set_gpr32(&ctx, reg::a1, f.models[m]);
             recomp::set_gpr32(&ctx, reg::a2, f.points[m]);

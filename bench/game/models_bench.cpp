@@ -71,7 +71,7 @@ void BM_GamePrepareFrame(benchmark::State& state) {
     recomp_context ctx = context();
     for (auto _ : state) {
         for (uint32_t inst : s.instances) {
-            recomp::mem_u8(rdram, inst + game::models::inst_ready) = 0;
+            recomp::mem_u8(rdram, inst + game::mem::model_instance::ready) = 0;
             game::abi::call(game::PrepareModelInstance, rdram, &ctx, inst);
             game::abi::call(game::ConvertNodeMatrices, rdram, &ctx, inst);
         }

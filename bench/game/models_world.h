@@ -118,7 +118,7 @@ inline std::vector<uint32_t> make_instances(int count, std::mt19937& rng, const 
     std::vector<uint32_t> instances;
     for (int i = 0; i < count; i++) {
         HostValues v{};
-        const uint32_t inst = alloc(game::models::inst_size, 16), model = alloc(0x60, 8);
+        const uint32_t inst = alloc(game::mem::model_instance::size, 16), model = alloc(0x60, 8);
         const uint32_t nodes = alloc(64 * kNodes, 16);
         w32(inst, model);
         w32(model + 0x10, kNodes);

@@ -219,7 +219,7 @@ struct World {
     uint32_t triangles = 0;  // what the last walk drew
     Renderer* renderer = nullptr;
 
-    uint32_t point(int m) const { return instances[static_cast<std::size_t>(m)] + o::inst_matrix + 48; }
+    uint32_t point(int m) const { return instances[static_cast<std::size_t>(m)] + game::mem::model_instance::matrix + 48; }
 };
 
 World& world() {
@@ -265,7 +265,7 @@ World& world() {
         for (int m = 0; m < kModels; m++) {
             const uint32_t inst = wd->instances[static_cast<std::size_t>(m)];
             benchemitter::set_program(recomp::mem_u32(rdram, inst), commands, program.size(), meshes[m % kKinds]);
-            for (uint32_t c = 0; c < 4; c++) recomp::store_f32(rdram, inst + o::inst_colour + 4 * c, 1.0f);
+            for (uint32_t c = 0; c < 4; c++) recomp::store_f32(rdram, inst + game::mem::model_instance::colour + 4 * c, 1.0f);
             // The standing models over the field; the walkers' follow their actors.
             recomp::store_f32(rdram, wd->point(m), field(rng));
             recomp::store_f32(rdram, wd->point(m) + 4, 1.0f);

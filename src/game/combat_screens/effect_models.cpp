@@ -96,7 +96,7 @@ void update_played(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t tick
         call_game(rdram, ctx, ModelSetPosition,
              {instance, mem_u32(rdram, m + em_base), mem_u32(rdram, m + em_base + 4), mem_u32(rdram, m + em_base + 8)});
         set_model_colour(rdram, ctx, instance, light_grey(rdram), 255);
-    } else if (call_game(rdram, ctx, EmittersOwnedBy, {mem_u32(rdram, instance + models::inst_effects), instance}) == 0) {
+    } else if (call_game(rdram, ctx, EmittersOwnedBy, {mem_u32(rdram, instance + mem::model_instance::effects), instance}) == 0) {
         mem_u32(rdram, m + em_flags) |= mf_finished;
     }
 }
@@ -199,7 +199,7 @@ GAME_FUNC(EffectModelLinkActors) {
     auto actor_model_of = [&](int16_t c) {
         return ref_in_use(rdram, c) ? actor_instance(rdram, mem_u32(rdram, ref_at(rdram, c) + ar_actor)) : 0u;
     };
-    mem_u32(rdram, instance + models::inst_effects) = mem::entry_effects;
+    mem_u32(rdram, instance + mem::model_instance::effects) = mem::entry_effects;
     mem_u32(rdram, instance + 0x2A4) = actor_model_of(own);
     mem_u32(rdram, instance + 0x2A8) = actor_model_of(other);
 }

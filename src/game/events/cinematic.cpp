@@ -75,7 +75,7 @@ GAME_FUNC(CinematicModeStep) {
         }
         const uint32_t model = mem_u32(rdram, field(ci_model)), instance = mem_u32(rdram, field(ci_instance));
         if (model != 0 && instance != 0) {
-            const int32_t frame = mem_u16(rdram, instance + inst_frame);
+            const int32_t frame = mem_u16(rdram, instance + mem::model_instance::frame);
             const int32_t frames = static_cast<int32_t>(mem_u32(rdram, mem_u32(rdram, model + item_animation) + anim_frames));
             if (frame + static_cast<int32_t>(n) < frames - 1) {
                 list = abi::call(CinematicDrawFrame, rdram, ctx, list, n);

@@ -44,12 +44,12 @@ void say_random_line(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32
     const int32_t r = static_cast<int32_t>(abi::call_at(rdram, ctx, fn::RandomInRange, {0, 100}));
     uint32_t f = float_word(static_cast<float>(r) / ld(rdram, mem::line_span));
     const uint32_t s = scene_of(rdram);
-    if (s != 0 && mem_u16(rdram, s + sc_key) != no_key) {
+    if (s != 0 && mem_u16(rdram, s + mem::scene_record::key) != no_key) {
         if (const uint32_t e = find_place_entry(rdram, ctx, s, chart_kind_event); e != 0) {
-            f = mem_u32(rdram, e + ce_value);
-            mem_u8(rdram, e + ce_lifetime) = chart_keep;
+            f = mem_u32(rdram, e + mem::chart_entry::value);
+            mem_u8(rdram, e + mem::chart_entry::lifetime) = chart_keep;
         } else {
-            mem_u32(rdram, chart_place_entry(rdram, ctx, s, chart_kind_event) + ce_value) = f;
+            mem_u32(rdram, chart_place_entry(rdram, ctx, s, chart_kind_event) + mem::chart_entry::value) = f;
         }
     }
     abi::call(DialogQueueTextByFraction, rdram, ctx, state, mem_u32(rdram, item + text_item_data), f);
@@ -136,15 +136,15 @@ GAME_FUNC(DialogActionCallback) {
             break;
         case rest:
             abi::call_at(rdram, ctx, fn::RestParty, {party, 0});
-            if (const uint32_t s = scene_of(rdram); s != 0) mem_u32(rdram, s + sc_rested) = 1;
-            if (mem_u8(rdram, record + r_kind) == 0) {
+            if (const uint32_t s = scene_of(rdram); s != 0) mem_u32(rdram, s + mem::scene_record::rested) = 1;
+            if (mem_u8(rdram, record + mem::dialogue_record::kind) == 0) {
                 set_fade(rdram, 2, mem::rest_fade_speed);
                 st(rdram, mem::fade_level, 0.0f);
             }
             abi::call(EndSceneWithOutcome, rdram, ctx, outcome_plain);
             break;
         case reward:
-            if (const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {party, mem_u16(rdram, state + st_focus)});
+            if (const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {party, mem_u16(rdram, state + mem::dialogue_state::focus)});
                 member != 0) {
                 play_dialogue_sound(rdram, ctx, sound_experience);
                 abi::call_at(rdram, ctx, fn::AddExperience, {member, argument});
@@ -162,13 +162,13 @@ GAME_FUNC(EndSceneWithOutcome) {
 }
 
 GAME_FUNC(SetSceneOutcome) {
-    if (const uint32_t s = scene_of(rdram); s != 0) mem_u32(rdram, s + sc_outcome) = abi::a0(ctx);
+    if (const uint32_t s = scene_of(rdram); s != 0) mem_u32(rdram, s + mem::scene_record::outcome) = abi::a0(ctx);
 }
 
 GAME_FUNC(HideDialogueBox) {
     const uint32_t s = scene_of(rdram);
-    if (s == 0 || mem_u32(rdram, s + sc_box_hidden) != 0) return;
-    mem_u32(rdram, s + sc_box_hidden) = 1;
+    if (s == 0 || mem_u32(rdram, s + mem::scene_record::box_hidden) != 0) return;
+    mem_u32(rdram, s + mem::scene_record::box_hidden) = 1;
     const uint32_t box = box_of(rdram);
     abi::call(WidgetListRemove, rdram, ctx, windows_of(rdram), mem_u32(rdram, box + box_widget));
     mem_u32(rdram, box + box_shown) = 0;
@@ -177,33 +177,33 @@ GAME_FUNC(HideDialogueBox) {
 
 GAME_FUNC(ShowChoiceWhenReady) {
     const uint32_t s = scene_of(rdram);
-    if (s == 0 || mem_u32(rdram, s + sc_box_hidden) == 0 || mem_u32(rdram, s + sc_paused) != 0 ||
+    if (s == 0 || mem_u32(rdram, s + mem::scene_record::box_hidden) == 0 || mem_u32(rdram, s + mem::scene_record::paused) != 0 ||
         mem_u16(rdram, mem::camera_busy) != 0)
         return;
-    mem_u32(rdram, s + sc_box_hidden) = 0;
+    mem_u32(rdram, s + mem::scene_record::box_hidden) = 0;
     abi::call_at(rdram, ctx, fn::MessageBoxChoice, {box_of(rdram)});
 }
 
 GAME_FUNC(PauseDialogue) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    mem_u32(rdram, s + sc_paused) = 1;
-    mem_u16(rdram, s + sc_pause_ticks) = static_cast<uint16_t>(abi::a0(ctx));
+    mem_u32(rdram, s + mem::scene_record::paused) = 1;
+    mem_u16(rdram, s + mem::scene_record::pause_ticks) = static_cast<uint16_t>(abi::a0(ctx));
     abi::call(HideDialogueBox, rdram, ctx);
 }
 
 // A pause ends on the pass whose elapsed ticks reach the ticks left.
 GAME_FUNC(TickDialoguePause) {
     const uint32_t s = scene_of(rdram);
-    if (s == 0 || mem_u32(rdram, s + sc_paused) == 0) return;
-    const uint16_t elapsed = static_cast<uint16_t>(abi::a0(ctx)), left = mem_u16(rdram, s + sc_pause_ticks);
+    if (s == 0 || mem_u32(rdram, s + mem::scene_record::paused) == 0) return;
+    const uint16_t elapsed = static_cast<uint16_t>(abi::a0(ctx)), left = mem_u16(rdram, s + mem::scene_record::pause_ticks);
     if (elapsed < left) {
-        mem_u16(rdram, s + sc_pause_ticks) = static_cast<uint16_t>(left - elapsed);
+        mem_u16(rdram, s + mem::scene_record::pause_ticks) = static_cast<uint16_t>(left - elapsed);
         return;
     }
-    mem_u16(rdram, s + sc_pause_ticks) = 0;
-    mem_u32(rdram, s + sc_paused) = 0;
-    mem_u32(rdram, s + sc_box_hidden) = 0;
+    mem_u16(rdram, s + mem::scene_record::pause_ticks) = 0;
+    mem_u32(rdram, s + mem::scene_record::paused) = 0;
+    mem_u32(rdram, s + mem::scene_record::box_hidden) = 0;
     abi::call_at(rdram, ctx, fn::MessageBoxChoice, {box_of(rdram)});
 }
 
@@ -218,9 +218,9 @@ GAME_FUNC(StartActorGesture) {
     if (actor == 0) return;
     mem_u16(rdram, actor + mem::actor::anim) = static_cast<uint16_t>(abi::a1(ctx));
     if (const uint32_t s = scene_of(rdram); s != 0) {
-        mem_u8(rdram, s + sc_gesture) = 1;
-        mem_u8(rdram, s + sc_gesture_new) = 1;
-        mem_u32(rdram, s + sc_gesture_actor) = actor;
+        mem_u8(rdram, s + mem::scene_record::gesture) = 1;
+        mem_u8(rdram, s + mem::scene_record::gesture_new) = 1;
+        mem_u32(rdram, s + mem::scene_record::gesture_actor) = actor;
     }
 }
 
@@ -228,9 +228,9 @@ GAME_FUNC(StartActorGesture) {
 // actor's model instance, its +0x1C, that one's +0x04, and the animation at its +0x20.
 GAME_FUNC(WaitForGesture) {
     const uint32_t s = scene_of(rdram);
-    if (s == 0 || mem_u8(rdram, s + sc_gesture_new) == 0) return;
-    mem_u8(rdram, s + sc_gesture_new) = 0;
-    const uint32_t actor = mem_u32(rdram, s + sc_gesture_actor);
+    if (s == 0 || mem_u8(rdram, s + mem::scene_record::gesture_new) == 0) return;
+    mem_u8(rdram, s + mem::scene_record::gesture_new) = 0;
+    const uint32_t actor = mem_u32(rdram, s + mem::scene_record::gesture_actor);
     const uint32_t instance = actor == 0 ? 0 : mem_u32(rdram, actor + mem::actor::model);
     if (instance == 0) return;
     const uint32_t animation = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, instance + 0x1C) + 0x04) + 0x20);
@@ -240,7 +240,7 @@ GAME_FUNC(WaitForGesture) {
 GAME_FUNC(PlaySpeakerGesture) {
     const uint32_t gesture = abi::a0(ctx) & 0xFFFF;
     const uint32_t s = scene_of(rdram);
-    const bool talk = s == 0 || mem_u8(rdram, s + sc_kind) == 0;
+    const bool talk = s == 0 || mem_u8(rdram, s + mem::scene_record::kind) == 0;
     const uint32_t actor = abi::call(talk ? GetSpeakerActor : FindSpeakerActor, rdram, ctx);
     abi::call(StartActorGesture, rdram, ctx, actor, gesture);
 }
@@ -249,11 +249,11 @@ GAME_FUNC(PlaySpeakerGesture) {
 // person talked to.
 GAME_FUNC(GetSpeakerActor) {
     const uint32_t s = scene_of(rdram);
-    const uint32_t id = s == 0 ? 0 : mem_u16(rdram, s + sc_state + st_speaker_id);
+    const uint32_t id = s == 0 ? 0 : mem_u16(rdram, s + mem::scene_record::state + mem::dialogue_state::speaker_id);
     if ((id >> 8) != 2) return abi::ret(ctx, 0);
     if ((abi::call(LookupDatabaseIndex, rdram, ctx, id) & 0xFF) == leader_entity)
         return abi::ret(ctx, mem_u32(rdram, mem::field_state));
-    const uint32_t object = mem_u32(rdram, s + sc_object);
+    const uint32_t object = mem_u32(rdram, s + mem::scene_record::object);
     abi::ret(ctx, object == 0 ? 0 : mem_u32(rdram, object));
 }
 
@@ -272,7 +272,7 @@ GAME_FUNC(SwitchSceneText) {
     mem_u32(rdram, mem::text_item) = item;
     if (s == 0 || item == 0) return;
     const uint32_t record = mem_u32(rdram, item + text_item_data);
-    mem_u32(rdram, s + sc_record) = record;
+    mem_u32(rdram, s + mem::scene_record::record) = record;
     abi::call_at(rdram, ctx, fn::func_8004805C, {box_of(rdram), record});
     abi::call(DialogRun, rdram, ctx, state_of_scene(s), record, 0);
 }

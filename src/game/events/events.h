@@ -49,7 +49,9 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/events.h"
 #include "memory/records/items.h"
+#include "memory/records/models.h"
 #include "memory/records/map_objects.h"
 #include "memory/records/sounds.h"
 #include "memory/records/world.h"
@@ -174,41 +176,14 @@ inline constexpr uint32_t p_value16 = 0x16;     // u16 the condition 31 answers
 inline constexpr uint32_t inventory_add = 6, inventory_find = 10, inventory_entry = 11;
 
 // Map object chart (globals).
-inline constexpr uint32_t chart_limit = 19, chart_entry_size = 12;
-// ChartEntry.
-inline constexpr uint32_t ce_object = 0x0;    // u16
-inline constexpr uint32_t ce_in_use = 0x2;    // u8
-inline constexpr uint32_t ce_lifetime = 0x3;  // u8: agings left
-inline constexpr uint32_t ce_map = 0x4, ce_x = 0x5, ce_y = 0x6, ce_kind = 0x7;  // u8
-inline constexpr uint32_t ce_value = 0x8;     // word: what the dialogue code keeps for the place
+inline constexpr uint32_t chart_limit = 19;  // mem::chart_entry records
 // A direction code moves the cell by (code >> 4) - 1 in x and (code & 3) - 1 in y.
 inline constexpr uint8_t chart_in_place = 0x11;
 inline constexpr uint8_t chart_kind_group = 5, chart_kind_event = 9;
 inline constexpr uint8_t chart_check_kinds = 73;  // + the party check's index
 inline constexpr uint8_t chart_keep = 10;          // lifetime of the dialogue's entries
 
-// Scene record (460 bytes, its address in the word at 0x800DFE00).
-inline constexpr uint32_t scene_size = 460;
-inline constexpr uint32_t sc_ops = 0x00;           // u32[30]: operation k of kind j at 0x14 k + 4 j
-inline constexpr uint32_t sc_object = 0x78;        // word: the map object talked to (+0 its actor)
-inline constexpr uint32_t sc_key = 0x7C;           // u16: object key of the place, 0x7FFF none
-inline constexpr uint32_t sc_checks = 0x80;        // word: 12 party-check results, 255 not yet drawn
-inline constexpr uint32_t sc_record = 0x84;        // word: the dialogue record
-inline constexpr uint32_t sc_gesture_actor = 0x88; // word
-inline constexpr uint32_t sc_text_id = 0x8C;       // u32
-inline constexpr uint32_t sc_outcome = 0x90;       // u32
-inline constexpr uint32_t sc_entry = 0x94;         // u16
-inline constexpr uint32_t sc_map = 0x96, sc_row = 0x98, sc_column = 0x9A;  // s16: the place
-inline constexpr uint32_t sc_pause_ticks = 0x9C;   // u16
-inline constexpr uint32_t sc_box_hidden = 0xA0;    // u32
-inline constexpr uint32_t sc_paused = 0xA4;        // u32
-inline constexpr uint32_t sc_joined = 0xA8;        // u8
-inline constexpr uint32_t sc_kind = 0xAA;          // u8
-inline constexpr uint32_t sc_phase = 0xAB;         // u8: 0 new, 1 running, 2 closing, 3 done
-inline constexpr uint32_t sc_gesture = 0xAC;       // u8: a gesture runs
-inline constexpr uint32_t sc_gesture_new = 0xAD;   // u8: started this pass
-inline constexpr uint32_t sc_rested = 0xB0;        // u32
-inline constexpr uint32_t sc_state = 0xB4;         // the dialogue state
+// Scene record: mem::scene_record, its address in the word at 0x800DFE00.
 inline constexpr uint32_t check_count = 12, no_check = 0xFF;
 inline constexpr uint16_t no_key = 0x7FFF;
 inline constexpr uint32_t kind_count = 5, op_count = 6;
@@ -226,20 +201,10 @@ inline constexpr uint32_t scene_ops[op_count][kind_count] = {
     {fn::LeaveTalkScene, fn::LeaveTalkScene, fn::LeaveBoxScene, fn::LeaveTalkScene, fn::LeaveBoxScene},
 };
 
-// Dialogue record (the text item's data): fields the game side reads.
-inline constexpr uint32_t r_end_flag = 0x0E;   // u16 game flag
-inline constexpr uint32_t r_strings = 0x12;    // u8
-inline constexpr uint32_t r_speakers = 0x13;   // u8
-inline constexpr uint32_t r_kind = 0x14;       // u8 scene kind
 inline constexpr uint32_t text_item_data = 0x10;  // text item: word, its dialogue record
-// Dialogue state: the current speaker's id, and the speaker slots {u32 actor, u16 id}.
-inline constexpr uint32_t st_speaker_id = 0x04;
-inline constexpr uint32_t st_speakers = 0x70, speaker_size = 8, sp_actor = 0x0, sp_id = 0x4;
-inline constexpr uint32_t speaker_limit = 16;  // the state holds sixteen
-inline constexpr uint32_t st_ids = 0xF0, id_list_length = 12;
-inline constexpr uint32_t st_shot_mode = 0x108;  // u16
-inline constexpr uint32_t st_focus = 0x10A;      // u16: the speaker in focus
-inline constexpr uint32_t st_flag_a = 0x112, st_flag_c = 0x113, st_flag_b = 0x114;  // u8
+// The dialogue state (mem::dialogue_state) holds sixteen speakers and a list of twelve ids.
+inline constexpr uint32_t speaker_limit = 16;
+inline constexpr uint32_t id_list_length = 12;
 
 // Scene runner's game-state words.
 inline constexpr uint32_t after_action_count = 6;
@@ -359,9 +324,9 @@ inline constexpr uint16_t playing = 1, stop_requested = 0, stopped = 2;
 inline constexpr uint32_t keep_sound = 0xFFFFFFFFu;
 inline constexpr uint32_t cinematic_entry = 16;
 inline constexpr uint32_t button_start = 0x1000;
-// A model instance's frame (u16 +0x1F8); a model item's animation record (+0x20) with its
-// first word the model and +0x0C its frame count.
-inline constexpr uint32_t inst_frame = 0x1F8, item_animation = 0x20, anim_frames = 0x0C;
+// A model item's animation record (+0x20) with its first word the model and +0x0C its frame
+// count.
+inline constexpr uint32_t item_animation = 0x20, anim_frames = 0x0C;
 inline constexpr uint32_t sound_item_data = 0x08, sound_data_skip = 8;
 inline constexpr uint32_t cinematic_volume = 255, cinematic_pan = 128;
 inline constexpr uint32_t free_kind_instance = 1, free_kind_model = 2;

@@ -43,17 +43,17 @@ inline uint32_t scene_of(uint8_t* rdram) { return mem_u32(rdram, mem::scene); }
 inline uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 inline uint32_t box_of(uint8_t* rdram) { return mem_u32(rdram, mem::message_box_word); }
 inline uint32_t windows_of(uint8_t* rdram) { return mem_u32(rdram, mem::window_list); }
-inline uint32_t state_of_scene(uint32_t s) { return s + sc_state; }
+inline uint32_t state_of_scene(uint32_t s) { return s + mem::scene_record::state; }
 inline bool fading(uint8_t* rdram) { return mem_u16(rdram, mem::fade_state) != 0; }
 
 // The speaker slots a record names, at most the sixteen the state holds.
 inline uint32_t speaker_count(uint8_t* rdram, uint32_t record) {
-    const uint32_t n = mem_u8(rdram, record + r_speakers);
+    const uint32_t n = mem_u8(rdram, record + mem::dialogue_record::speakers);
     return n < speaker_limit ? n : speaker_limit;
 }
-inline uint32_t speaker_slot(uint32_t state, uint32_t i) { return state + st_speakers + speaker_size * i; }
+inline uint32_t speaker_slot(uint32_t state, uint32_t i) { return state + mem::dialogue_state::speakers + mem::dialogue_speaker::size * i; }
 // The actor of a speaker slot, 0 for no slot.
-inline uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return slot == 0 ? 0 : mem_u32(rdram, slot + sp_actor); }
+inline uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return slot == 0 ? 0 : mem_u32(rdram, slot + mem::dialogue_speaker::actor); }
 // The slot of the speaker in focus (state +0x10A).
 uint32_t focus_slot(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t record);
 

@@ -12,11 +12,11 @@ using namespace events;
 
 namespace {
 
-uint32_t entry_at(uint32_t slot) { return mem::chart_slots + chart_entry_size * slot; }
+uint32_t entry_at(uint32_t slot) { return mem::chart_slots + mem::chart_entry::size * slot; }
 
 void remove_entry(uint8_t* rdram, uint32_t slot) {
     const uint32_t e = entry_at(slot);
-    for (uint32_t k = 0; k < chart_entry_size; k++) mem_u8(rdram, e + k) = 0;
+    for (uint32_t k = 0; k < mem::chart_entry::size; k++) mem_u8(rdram, e + k) = 0;
     const uint8_t count = static_cast<uint8_t>(mem_u8(rdram, mem::chart_count) - 1);
     mem_u8(rdram, mem::chart_count) = count;
     mem_u8(rdram, mem::chart_free + count) = static_cast<uint8_t>(slot);
@@ -50,9 +50,9 @@ int32_t find_slot(uint8_t* rdram, recomp_context* ctx) {
     adjust(rdram, ctx, k.x, k.y, k.code);
     for (uint32_t slot = 0; slot < chart_limit; slot++) {
         const uint32_t e = entry_at(slot);
-        if (mem_u8(rdram, e + ce_in_use) != 0 && mem_u16(rdram, e + ce_object) == k.object &&
-            mem_u8(rdram, e + ce_map) == k.map && mem_u8(rdram, e + ce_x) == k.x && mem_u8(rdram, e + ce_y) == k.y &&
-            mem_u8(rdram, e + ce_kind) == k.kind)
+        if (mem_u8(rdram, e + mem::chart_entry::in_use) != 0 && mem_u16(rdram, e + mem::chart_entry::object) == k.object &&
+            mem_u8(rdram, e + mem::chart_entry::map) == k.map && mem_u8(rdram, e + mem::chart_entry::x) == k.x && mem_u8(rdram, e + mem::chart_entry::y) == k.y &&
+            mem_u8(rdram, e + mem::chart_entry::kind) == k.kind)
             return static_cast<int32_t>(slot);
     }
     return -1;
@@ -68,7 +68,7 @@ GAME_FUNC(AdjustChartCell) {
 }
 
 GAME_FUNC(ResetChart) {
-    for (uint32_t k = 0; k < chart_limit * chart_entry_size; k++) mem_u8(rdram, mem::chart_slots + k) = 0;
+    for (uint32_t k = 0; k < chart_limit * mem::chart_entry::size; k++) mem_u8(rdram, mem::chart_slots + k) = 0;
     for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, mem::chart_free + i) = static_cast<uint8_t>(i);
     mem_u8(rdram, mem::chart_count) = 0;
 }
@@ -99,13 +99,13 @@ GAME_FUNC(ChartMapObjects) {
     const uint32_t slot = mem_u8(rdram, mem::chart_free + count);
     mem_u8(rdram, mem::chart_count) = static_cast<uint8_t>(count + 1);
     const uint32_t e = entry_at(slot);
-    mem_u16(rdram, e + ce_object) = k.object;
-    mem_u8(rdram, e + ce_in_use) = 1;
-    mem_u8(rdram, e + ce_lifetime) = lifetime;
-    mem_u8(rdram, e + ce_map) = k.map;
-    mem_u8(rdram, e + ce_x) = x;
-    mem_u8(rdram, e + ce_y) = y;
-    mem_u8(rdram, e + ce_kind) = k.kind;
+    mem_u16(rdram, e + mem::chart_entry::object) = k.object;
+    mem_u8(rdram, e + mem::chart_entry::in_use) = 1;
+    mem_u8(rdram, e + mem::chart_entry::lifetime) = lifetime;
+    mem_u8(rdram, e + mem::chart_entry::map) = k.map;
+    mem_u8(rdram, e + mem::chart_entry::x) = x;
+    mem_u8(rdram, e + mem::chart_entry::y) = y;
+    mem_u8(rdram, e + mem::chart_entry::kind) = k.kind;
     abi::ret(ctx, e);
 }
 
@@ -120,9 +120,9 @@ GAME_FUNC(ChartObjectAt) {
 GAME_FUNC(AgeChartEntries) {
     for (uint32_t slot = 0; slot < chart_limit; slot++) {
         const uint32_t e = entry_at(slot);
-        if (mem_u8(rdram, e + ce_in_use) == 0) continue;
-        const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, e + ce_lifetime) - 1);
-        mem_u8(rdram, e + ce_lifetime) = left;
+        if (mem_u8(rdram, e + mem::chart_entry::in_use) == 0) continue;
+        const uint8_t left = static_cast<uint8_t>(mem_u8(rdram, e + mem::chart_entry::lifetime) - 1);
+        mem_u8(rdram, e + mem::chart_entry::lifetime) = left;
         if (static_cast<int8_t>(left) <= 0) remove_entry(rdram, slot);
     }
 }
@@ -148,7 +148,7 @@ GAME_FUNC(RemoveChartKind) {
     const uint8_t kind = static_cast<uint8_t>(abi::a0(ctx));
     for (uint32_t slot = 0; slot < chart_limit; slot++) {
         const uint32_t e = entry_at(slot);
-        if (mem_u8(rdram, e + ce_in_use) != 0 && mem_u8(rdram, e + ce_kind) == kind) remove_entry(rdram, slot);
+        if (mem_u8(rdram, e + mem::chart_entry::in_use) != 0 && mem_u8(rdram, e + mem::chart_entry::kind) == kind) remove_entry(rdram, slot);
     }
 }
 

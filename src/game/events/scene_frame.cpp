@@ -42,10 +42,10 @@ GAME_FUNC(UpdateScene) {
         mem_u32(rdram, mem::scene_running) = 0;
         return abi::ret(ctx, field_mode);
     }
-    switch (mem_u8(rdram, s + sc_phase)) {
+    switch (mem_u8(rdram, s + mem::scene_record::phase)) {
         case phase_new:
             mem_u32(rdram, mem::scene_running) = 1;
-            mem_u8(rdram, s + sc_phase) = phase_running;
+            mem_u8(rdram, s + mem::scene_record::phase) = phase_running;
             abi::call(CallSceneEnter, rdram, ctx);
             break;
         case phase_running: {
@@ -64,7 +64,7 @@ GAME_FUNC(UpdateScene) {
             break;
         }
         case phase_done: {
-            mem_u32(rdram, mem::next_mode) = mem_u32(rdram, s + sc_outcome);
+            mem_u32(rdram, mem::next_mode) = mem_u32(rdram, s + mem::scene_record::outcome);
             abi::call(CallSceneLeave, rdram, ctx);
             mem_u32(rdram, mem::scene_running) = 0;
             if (mem_u32(rdram, mem::next_mode) == outcome_shop) {
@@ -91,7 +91,7 @@ GAME_FUNC(ReadSceneInput) {
         const uint32_t event = mem_u32(rdram, frame.base());
         if (mem_u32(rdram, event + ev_pressed) & button_b) mem_u32(rdram, mem::box_toggle) ^= 1;
         const uint32_t s = scene_of(rdram);
-        if (s == 0 || mem_u32(rdram, s + sc_box_hidden) != 0 || mem_u32(rdram, s + sc_paused) != 0 ||
+        if (s == 0 || mem_u32(rdram, s + mem::scene_record::box_hidden) != 0 || mem_u32(rdram, s + mem::scene_record::paused) != 0 ||
             mem_u16(rdram, mem::shots_running) != 0)
             continue;
         const uint32_t answer = abi::call(WidgetListSendInput, rdram, ctx, windows_of(rdram), event);
@@ -99,7 +99,7 @@ GAME_FUNC(ReadSceneInput) {
         if (answer == 0 || callback == 0) continue;
         abi::call(recomp::get_function(callback), rdram, ctx, answer);
         const uint32_t after = scene_of(rdram);
-        if (after == 0 || mem_u8(rdram, after + sc_phase) == phase_closing) break;
+        if (after == 0 || mem_u8(rdram, after + mem::scene_record::phase) == phase_closing) break;
     }
     abi::ret(ctx, clamp_ticks(n));
 }
@@ -109,7 +109,7 @@ GAME_FUNC(SceneTick) {
     const uint32_t ticks = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(abi::a1(ctx))));
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    const uint8_t kind = mem_u8(rdram, s + sc_kind);
+    const uint8_t kind = mem_u8(rdram, s + mem::scene_record::kind);
     if (kind == 1) {
         abi::call_at(rdram, ctx, fn::UpdateFieldView, {cursor, ticks, 0});
         abi::call(UpdateSoundSources, rdram, ctx, mem::sound_manager, mem::camera_rig, ticks);
@@ -144,21 +144,21 @@ GAME_FUNC(SceneFadeOutStep) {
     const uint32_t ticks = abi::a1(ctx) & 0xFFFF;
     const uint32_t s = scene_of(rdram);
     if (s == 0) return abi::ret(ctx, list);
-    const uint8_t kind = mem_u8(rdram, mem_u32(rdram, s + sc_record) + r_kind);
+    const uint8_t kind = mem_u8(rdram, mem_u32(rdram, s + mem::scene_record::record) + mem::dialogue_record::kind);
     if (kind == 1) {
         StackFrame frame(ctx, 8);
         mem_u32(rdram, frame.base()) = fill_screen_rect(rdram, ctx, list);
         abi::call_at(rdram, ctx, fn::UpdateFieldView, {frame.base(), ticks, 0});
         list = mem_u32(rdram, frame.base());
-        if (!fading(rdram)) mem_u8(rdram, s + sc_phase) = phase_done;
+        if (!fading(rdram)) mem_u8(rdram, s + mem::scene_record::phase) = phase_done;
     } else if (kind == 2) {
         abi::call_at(rdram, ctx, fn::ResetSky, {});
         list = fill_screen_rect(rdram, ctx, list);
         list = call_game(rdram, ctx, FillScreen, {list, 0, 0, screen_width, screen_height, 0, 0, 0, 0});
         list = abi::call(DrawSceneWindows, rdram, ctx, list, ticks, 1);
-        if (!fading(rdram)) mem_u8(rdram, s + sc_phase) = phase_done;
+        if (!fading(rdram)) mem_u8(rdram, s + mem::scene_record::phase) = phase_done;
     } else {
-        mem_u8(rdram, s + sc_phase) = phase_done;
+        mem_u8(rdram, s + mem::scene_record::phase) = phase_done;
     }
     abi::ret(ctx, list);
 }

@@ -16,7 +16,7 @@ using namespace events;
 
 namespace {
 
-uint32_t record_of(uint8_t* rdram, uint32_t s) { return mem_u32(rdram, s + sc_record); }
+uint32_t record_of(uint8_t* rdram, uint32_t s) { return mem_u32(rdram, s + mem::scene_record::record); }
 uint32_t actor_of_object(uint8_t* rdram, uint32_t object) { return object == 0 ? 0 : mem_u32(rdram, object); }
 void set_gesture(uint8_t* rdram, uint32_t actor, uint16_t gesture) {
     if (actor != 0) mem_u16(rdram, actor + mem::actor::anim) = gesture;
@@ -90,7 +90,7 @@ GAME_FUNC(StartNpcTalk) {
 
 GAME_FUNC(HoldNpcTalk) {
     const uint32_t s = scene_of(rdram);
-    const uint32_t object = s == 0 ? 0 : mem_u32(rdram, s + sc_object);
+    const uint32_t object = s == 0 ? 0 : mem_u32(rdram, s + mem::scene_record::object);
     if (object == 0) return;
     const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, mem::field_state);
     abi::call_at(rdram, ctx, fn::SetObjectFlag0, {object});
@@ -104,10 +104,10 @@ GAME_FUNC(NpcTalkChoice) {
     const uint32_t answer = abi::a0(ctx);
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    set_gesture(rdram, actor_of_object(rdram, mem_u32(rdram, s + sc_object)), gesture_idle);
+    set_gesture(rdram, actor_of_object(rdram, mem_u32(rdram, s + mem::scene_record::object)), gesture_idle);
     set_gesture(rdram, mem_u32(rdram, mem::field_state), gesture_idle);
     abi::call_at(rdram, ctx, fn::MessageBoxText, {box_of(rdram), answer});
-    if (mem_u8(rdram, s + sc_gesture) == 0) set_gesture(rdram, abi::call(GetSpeakerActor, rdram, ctx), gesture_talk);
+    if (mem_u8(rdram, s + mem::scene_record::gesture) == 0) set_gesture(rdram, abi::call(GetSpeakerActor, rdram, ctx), gesture_talk);
 }
 
 // The whole talk goes at its end: the outcome is applied, the person talked to stays with the
@@ -117,8 +117,8 @@ GAME_FUNC(EndNpcTalk) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
     abi::call_at(rdram, ctx, fn::MessageBoxClose, {box_of(rdram)});
-    const uint32_t object = mem_u32(rdram, s + sc_object);
-    const bool joined = mem_u8(rdram, s + sc_joined) != 0;
+    const uint32_t object = mem_u32(rdram, s + mem::scene_record::object);
+    const bool joined = mem_u8(rdram, s + mem::scene_record::joined) != 0;
     abi::call(ApplySceneOutcome, rdram, ctx);
     const uint32_t actor = mem_u32(rdram, mem::field_state), place = mem_u32(rdram, mem::field_rig_pointer);
     if (actor != 0 && place != 0) {
@@ -145,7 +145,7 @@ GAME_FUNC(EndNpcTalk) {
 GAME_FUNC(FaceConversationPartners) {
     const uint32_t object = abi::a0(ctx);
     const uint32_t s = scene_of(rdram);
-    if (s != 0) mem_u32(rdram, s + sc_object) = object;
+    if (s != 0) mem_u32(rdram, s + mem::scene_record::object) = object;
     abi::call_at(rdram, ctx, fn::SetObjectFlag0, {object});
     const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, mem::field_state);
     set_flags(rdram, ctx, partner, actor_partner);
@@ -173,8 +173,8 @@ GAME_FUNC(StepCutscene) {
     if (s == 0) return;
     const uint32_t state = state_of_scene(s);
     const uint32_t n = speaker_count(rdram, record_of(rdram, s));
-    const bool gesture = mem_u8(rdram, s + sc_gesture) != 0;
-    const uint32_t gesturing = mem_u32(rdram, s + sc_gesture_actor);
+    const bool gesture = mem_u8(rdram, s + mem::scene_record::gesture) != 0;
+    const uint32_t gesturing = mem_u32(rdram, s + mem::scene_record::gesture_actor);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t actor = slot_actor(rdram, speaker_slot(state, i));
         if (actor == 0 || (gesture && actor == gesturing)) continue;
@@ -192,19 +192,19 @@ GAME_FUNC(CutsceneChoice) {
     if (mem_u16(rdram, mem::shots_running) != 0) return;
     abi::call_at(rdram, ctx, fn::MessageBoxText, {box_of(rdram), answer});
     const uint32_t s = scene_of(rdram);
-    if (s == 0 || mem_u8(rdram, s + sc_phase) != phase_running) return;
+    if (s == 0 || mem_u8(rdram, s + mem::scene_record::phase) != phase_running) return;
     const uint32_t actor = abi::call(FindSpeakerActor, rdram, ctx);
-    if (actor != 0 && mem_u8(rdram, s + sc_gesture) == 0) set_gesture(rdram, actor, gesture_talk);
+    if (actor != 0 && mem_u8(rdram, s + mem::scene_record::gesture) == 0) set_gesture(rdram, actor, gesture_talk);
 }
 
 // Kinds 1, 2 and 4: the script's end flag, then the closing phase under a fade out.
 GAME_FUNC(EndFadingScene) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, record_of(rdram, s) + r_end_flag), 1});
-    mem_u8(rdram, s + sc_phase) = phase_closing;
-    mem_u8(rdram, s + sc_joined) = 1;
-    start_fade(rdram, fade_mode_out, mem_u8(rdram, s + sc_kind) == 2 ? mem::box_fade_speed : mem::scene_fade_speed);
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, record_of(rdram, s) + mem::dialogue_record::end_flag), 1});
+    mem_u8(rdram, s + mem::scene_record::phase) = phase_closing;
+    mem_u8(rdram, s + mem::scene_record::joined) = 1;
+    start_fade(rdram, fade_mode_out, mem_u8(rdram, s + mem::scene_record::kind) == 2 ? mem::box_fade_speed : mem::scene_fade_speed);
 }
 
 // ---- Kinds 2, 3 and 4: the box ----
@@ -230,7 +230,7 @@ GAME_FUNC(EnterBoxScene) {
     if (s == 0) return;
     mem_u32(rdram, mem::close_handler) = fn::CallSceneChoice;
     const uint32_t record = record_of(rdram, s);
-    build_box(rdram, ctx, s, mem_u8(rdram, record + r_kind), mem_u8(rdram, record + r_box_flag));
+    build_box(rdram, ctx, s, mem_u8(rdram, record + mem::dialogue_record::kind), mem_u8(rdram, record + r_box_flag));
 }
 
 // ---- Talks and staged scenes in main mode 12: the field around them ----
@@ -243,8 +243,8 @@ GAME_FUNC(EnterTalkScene) {
     mem_u32(rdram, mem::close_handler) = fn::CallSceneChoice;
     abi::call_at(rdram, ctx, fn::InitRoamingGroupTable, {mem::map_object_groups, 8});
     abi::call_at(rdram, ctx, fn::EnterWorld, {0, 0});
-    abi::call(MoveMapOrigin, rdram, ctx, s16_word(rdram, s + sc_map), s16_word(rdram, s + sc_row),
-              s16_word(rdram, s + sc_column));
+    abi::call(MoveMapOrigin, rdram, ctx, s16_word(rdram, s + mem::scene_record::map), s16_word(rdram, s + mem::scene_record::row),
+              s16_word(rdram, s + mem::scene_record::column));
     {
         StackFrame frame(ctx, 24);
         const uint32_t points = frame.base(), place = mem_u32(rdram, mem::field_rig_pointer);
@@ -254,7 +254,7 @@ GAME_FUNC(EnterTalkScene) {
         abi::call(CameraSetLookAt, rdram, ctx, place, points);
     }
     const uint32_t record = record_of(rdram, s);
-    build_box(rdram, ctx, s, mem_u8(rdram, s + sc_kind), mem_u8(rdram, record + r_box_flag));
+    build_box(rdram, ctx, s, mem_u8(rdram, s + mem::scene_record::kind), mem_u8(rdram, record + r_box_flag));
     start_fade(rdram, fade_mode_in, mem::talk_fade_speed);
     st(rdram, mem::fade_level, 0.0f);
 }
@@ -271,7 +271,7 @@ GAME_FUNC(LeaveTalkScene) {
     abi::call(events::StopAllSounds, rdram, ctx, mem::sound_manager, 1);
     abi::call_at(rdram, ctx, fn::FreeRoamingGroupTable, {mem::map_object_groups});
     abi::call_at(rdram, ctx, fn::MessageBoxClose, {box_of(rdram)});
-    if (abi::call(IsIdInList, rdram, ctx, mem_u32(rdram, s + sc_text_id)) != 0)
+    if (abi::call(IsIdInList, rdram, ctx, mem_u32(rdram, s + mem::scene_record::text_id)) != 0)
         abi::call_at(rdram, ctx, fn::AdvanceClockEightHours, {mem_u32(rdram, mem::clock_record)});
     free_scene(rdram, ctx);
 

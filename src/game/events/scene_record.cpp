@@ -21,8 +21,8 @@ namespace {
 
 // Operation `op` of the scene's kind, with a0 as given.
 void call_op(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t op, uint32_t a0 = 0) {
-    const uint32_t kind = mem_u8(rdram, s + sc_kind);
-    const uint32_t f = mem_u32(rdram, s + sc_ops + 4 * kind_count * op + 4 * kind);
+    const uint32_t kind = mem_u8(rdram, s + mem::scene_record::kind);
+    const uint32_t f = mem_u32(rdram, s + mem::scene_record::ops + 4 * kind_count * op + 4 * kind);
     recomp::set_gpr32(ctx, reg::a0, a0);
     recomp::get_function(f)(rdram, ctx);
 }
@@ -72,7 +72,7 @@ GAME_FUNC(StartMapEvent) {
     if (uint16_t value = 0; event_value(rdram, ctx, id, value)) mem_u16(rdram, mem::encounter_value) = value;
     call_game(rdram, ctx, CreateSceneRecord, {id, entry, map, row, column, key});
     const uint32_t s = scene_of(rdram);
-    prepare_texts(rdram, ctx, mem_u32(rdram, s + sc_record));
+    prepare_texts(rdram, ctx, mem_u32(rdram, s + mem::scene_record::record));
     call_op(rdram, ctx, s, op_start);
     mem_u16(rdram, mem::after_action) = after_action_of(rdram, id);
 }
@@ -87,24 +87,24 @@ GAME_FUNC(CreateSceneRecord) {
     const uint32_t id = abi::arg(rdram, ctx, 0), entry = abi::arg(rdram, ctx, 1) & 0xFFFF;
     const uint32_t map = abi::arg(rdram, ctx, 2), row = abi::arg(rdram, ctx, 3), column = abi::arg(rdram, ctx, 4);
     const uint32_t key = abi::arg(rdram, ctx, 5) & 0xFFFF;
-    const uint32_t s = heap_alloc(rdram, ctx, scene_size, mem::scene_tag, 0);
-    abi::call(bzero, rdram, ctx, s, scene_size);
+    const uint32_t s = heap_alloc(rdram, ctx, mem::scene_record::size, mem::scene_tag, 0);
+    abi::call(bzero, rdram, ctx, s, mem::scene_record::size);
     mem_u32(rdram, mem::scene) = s;
-    mem_u8(rdram, s + sc_phase) = phase_new;
-    mem_u32(rdram, s + sc_text_id) = id;
-    mem_u16(rdram, s + sc_map) = static_cast<uint16_t>(map);
-    mem_u16(rdram, s + sc_row) = static_cast<uint16_t>(row);
-    mem_u16(rdram, s + sc_column) = static_cast<uint16_t>(column);
-    mem_u16(rdram, s + sc_entry) = static_cast<uint16_t>(entry);
-    mem_u32(rdram, s + sc_outcome) = outcome_plain;
+    mem_u8(rdram, s + mem::scene_record::phase) = phase_new;
+    mem_u32(rdram, s + mem::scene_record::text_id) = id;
+    mem_u16(rdram, s + mem::scene_record::map) = static_cast<uint16_t>(map);
+    mem_u16(rdram, s + mem::scene_record::row) = static_cast<uint16_t>(row);
+    mem_u16(rdram, s + mem::scene_record::column) = static_cast<uint16_t>(column);
+    mem_u16(rdram, s + mem::scene_record::entry) = static_cast<uint16_t>(entry);
+    mem_u32(rdram, s + mem::scene_record::outcome) = outcome_plain;
     const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::text_item) + text_item_data);
-    mem_u32(rdram, s + sc_record) = record;
-    mem_u16(rdram, s + sc_key) = static_cast<uint16_t>(key);
+    mem_u32(rdram, s + mem::scene_record::record) = record;
+    mem_u16(rdram, s + mem::scene_record::key) = static_cast<uint16_t>(key);
     const uint32_t checks = heap_alloc(rdram, ctx, check_count, mem::scene_tag, 0);
     abi::call(game::memset, rdram, ctx, checks, no_check, check_count);
-    mem_u32(rdram, s + sc_checks) = checks;
+    mem_u32(rdram, s + mem::scene_record::checks) = checks;
     abi::call(DialogStateInit, rdram, ctx, state_of_scene(s), record, entry);
-    mem_u8(rdram, s + sc_kind) = mem_u8(rdram, record + r_kind);
+    mem_u8(rdram, s + mem::scene_record::kind) = mem_u8(rdram, record + mem::dialogue_record::kind);
     abi::call(FillSceneKindTable, rdram, ctx);
     abi::ret(ctx, 1);
 }
@@ -113,14 +113,14 @@ GAME_FUNC(FillSceneKindTable) {
     const uint32_t s = scene_of(rdram);
     for (uint32_t op = 0; op < op_count; op++)
         for (uint32_t kind = 0; kind < kind_count; kind++)
-            mem_u32(rdram, s + sc_ops + 4 * kind_count * op + 4 * kind) = scene_ops[op][kind];
+            mem_u32(rdram, s + mem::scene_record::ops + 4 * kind_count * op + 4 * kind) = scene_ops[op][kind];
 }
 
 GAME_FUNC(CallSceneStep) {
     const uint32_t s = scene_of(rdram);
     if (mem_u32(rdram, mem::text_item) == 0 || s == 0) return;
     call_op(rdram, ctx, s, op_step);
-    if (const uint32_t after = scene_of(rdram); after != 0) mem_u8(rdram, after + sc_gesture) = 0;
+    if (const uint32_t after = scene_of(rdram); after != 0) mem_u8(rdram, after + mem::scene_record::gesture) = 0;
 }
 
 GAME_FUNC(CallSceneChoice) {
@@ -143,7 +143,7 @@ GAME_FUNC(CallSceneLeave) {
 GAME_FUNC(ApplySceneOutcome) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    switch (mem_u32(rdram, s + sc_outcome)) {
+    switch (mem_u32(rdram, s + mem::scene_record::outcome)) {
         case outcome_trainer: mem_u8(rdram, mem::field_action) = outcome_trainer; break;
         case outcome_shop: mem_u8(rdram, mem::field_action) = outcome_shop; break;
         case outcome_fight: abi::call(StartSceneFight, rdram, ctx); break;
@@ -155,7 +155,7 @@ GAME_FUNC(ApplySceneOutcome) {
 // objects of the block its actor stands in.
 GAME_FUNC(StartSceneFight) {
     const uint32_t s = scene_of(rdram);
-    const uint32_t object = s == 0 ? 0 : mem_u32(rdram, s + sc_object);
+    const uint32_t object = s == 0 ? 0 : mem_u32(rdram, s + mem::scene_record::object);
     const uint32_t actor = object == 0 ? 0 : mem_u32(rdram, object);
     if (actor == 0) return;
     const uint32_t block = abi::call_at(rdram, ctx, fn::GetMapTableEntry, {mem_u8(rdram, actor + mem::actor::code)});
@@ -174,8 +174,8 @@ GAME_FUNC(ReleaseSceneText) {
 GAME_FUNC(FreeSceneRecord) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    if (mem_u32(rdram, s + sc_rested) != 0) abi::call_at(rdram, ctx, fn::AdvanceClockEightHours, {mem_u32(rdram, mem::clock_record)});
-    heap_free(rdram, ctx, mem_u32(rdram, s + sc_checks), mem::scene_tag, 0);
+    if (mem_u32(rdram, s + mem::scene_record::rested) != 0) abi::call_at(rdram, ctx, fn::AdvanceClockEightHours, {mem_u32(rdram, mem::clock_record)});
+    heap_free(rdram, ctx, mem_u32(rdram, s + mem::scene_record::checks), mem::scene_tag, 0);
     heap_free(rdram, ctx, s, mem::scene_tag, 0);
     mem_u32(rdram, mem::scene) = 0;
 }

@@ -33,16 +33,16 @@ uint32_t shop_row(uint8_t* rdram, uint32_t id) {
 GAME_FUNC(JoinPartyFromScene) {
     const uint32_t joined = abi::call_at(rdram, ctx, fn::AddPartyMember, {party_of(rdram), abi::a0(ctx) & 0xFFFF});
     const uint32_t s = scene_of(rdram);
-    if (joined != 0 && s != 0 && mem_u8(rdram, s + sc_kind) == 0) mem_u8(rdram, s + sc_joined) = 1;
+    if (joined != 0 && s != 0 && mem_u8(rdram, s + mem::scene_record::kind) == 0) mem_u8(rdram, s + mem::scene_record::joined) = 1;
 }
 
 // In a talk on the map the trader is the person talked to, when it has an actor; otherwise
 // the speaker in focus.
 GAME_FUNC(GetSceneTraderId) {
     const uint32_t s = scene_of(rdram);
-    uint16_t id = s == 0 ? 0 : mem_u16(rdram, state_of_scene(s) + st_focus);
-    if (s != 0 && mem_u8(rdram, s + sc_kind) == 0) {
-        const uint32_t object = mem_u32(rdram, s + sc_object);
+    uint16_t id = s == 0 ? 0 : mem_u16(rdram, state_of_scene(s) + mem::dialogue_state::focus);
+    if (s != 0 && mem_u8(rdram, s + mem::scene_record::kind) == 0) {
+        const uint32_t object = mem_u32(rdram, s + mem::scene_record::object);
         const uint32_t actor = object == 0 ? 0 : mem_u32(rdram, object);
         if (actor != 0) id = mem_u16(rdram, actor + mem::actor::timing_id);
     }
@@ -108,13 +108,13 @@ GAME_FUNC(PrepareSceneEncounter) {
     if (s == 0) return;
     const uint32_t state = state_of_scene(s), e = mem::fight_state;
     abi::call(bzero, rdram, ctx, e + en_ids, encounter_size);
-    for (uint32_t i = 0; i < id_list_length; i++) mem_u16(rdram, e + en_ids + 2 * i) = mem_u16(rdram, state + st_ids + 2 * i);
+    for (uint32_t i = 0; i < id_list_length; i++) mem_u16(rdram, e + en_ids + 2 * i) = mem_u16(rdram, state + mem::dialogue_state::ids + 2 * i);
     mem_u8(rdram, e + en_request) = 1;
-    mem_u8(rdram, e + en_flag_a) = mem_u8(rdram, state + st_flag_a);
-    const uint8_t b = mem_u8(rdram, state + st_flag_b);
+    mem_u8(rdram, e + en_flag_a) = mem_u8(rdram, state + mem::dialogue_state::flag_a);
+    const uint8_t b = mem_u8(rdram, state + mem::dialogue_state::flag_b);
     mem_u8(rdram, e + en_flag_b) = b > flag_b_limit ? 0 : b;
-    mem_u8(rdram, e + en_flag_c) = mem_u8(rdram, state + st_flag_c);
-    mem_u8(rdram, e + en_not_staged) = mem_u8(rdram, s + sc_kind) != 1 ? 1 : 0;
+    mem_u8(rdram, e + en_flag_c) = mem_u8(rdram, state + mem::dialogue_state::flag_c);
+    mem_u8(rdram, e + en_not_staged) = mem_u8(rdram, s + mem::scene_record::kind) != 1 ? 1 : 0;
 }
 
 }  // namespace game

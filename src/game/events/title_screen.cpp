@@ -206,7 +206,7 @@ GAME_FUNC(TitleBackdropStep) {
     const double left = static_cast<double>(frames) - ld64(rdram, mem::backdrop_end_frames) -
                         static_cast<double>(elapsed_frames(rdram));
     const double level = static_cast<double>(fade_now(rdram));
-    if (mem_u8(rdram, mem::backdrop_fading) == 0 && left <= static_cast<double>(mem_u16(rdram, instance + inst_frame)) &&
+    if (mem_u8(rdram, mem::backdrop_fading) == 0 && left <= static_cast<double>(mem_u16(rdram, instance + mem::model_instance::frame)) &&
         level == ld64(rdram, mem::backdrop_fade_from)) {
         // The view is near its end: fade out before the next one.
         mem_u8(rdram, mem::backdrop_fading) = 1;

@@ -215,11 +215,11 @@ GAME_FUNC(func_800962B4) {
 GAME_FUNC(func_80096504) {
     const uint32_t animator = abi::a0(ctx);
     const int32_t length = mem_s32(rdram, mem_u32(rdram, current_record(rdram, animator) + rec_header) + 0x0C);
-    const int32_t frame = mem_u16(rdram, instance_of(rdram, animator) + inst_frame);
+    const int32_t frame = mem_u16(rdram, instance_of(rdram, animator) + mem::model_instance::frame);
     abi::ret(ctx, length <= frame ? 1 : 0);
 }
 
-GAME_FUNC(func_80096A2C) { abi::ret(ctx, mem_u16(rdram, instance_of(rdram, abi::a0(ctx)) + inst_frame)); }
+GAME_FUNC(func_80096A2C) { abi::ret(ctx, mem_u16(rdram, instance_of(rdram, abi::a0(ctx)) + mem::model_instance::frame)); }
 
 GAME_FUNC(SelectAnimation) {
     const uint32_t animator = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
@@ -241,9 +241,9 @@ GAME_FUNC(ResumeAnimation) {
 GAME_FUNC(StartAnimationEffects) {
     const uint32_t animator = abi::a0(ctx);
     const uint32_t instance = instance_of(rdram, animator);
-    const uint32_t model = mem_u32(rdram, instance + inst_asset);
+    const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
     const int32_t count = mem_s32(rdram, model + 0x50);
-    const uint32_t context = mem_u32(rdram, instance + inst_effects);
+    const uint32_t context = mem_u32(rdram, instance + mem::model_instance::effects);
     if (count <= 0 || context == 0) return;
     const uint32_t entries = mem_u32(rdram, model + 0x4C);
     const uint32_t request = mem_u16(rdram, animator + anim_request);
@@ -277,7 +277,7 @@ GAME_FUNC(func_80096154) {
     const uint32_t animator = abi::a0(ctx);
     const uint32_t instance = instance_of(rdram, animator);
     if (instance != 0) {
-        abi::call_at(rdram, ctx, fn::EmittersReleaseOwned, {mem_u32(rdram, instance + inst_effects), instance});
+        abi::call_at(rdram, ctx, fn::EmittersReleaseOwned, {mem_u32(rdram, instance + mem::model_instance::effects), instance});
         const uint32_t slots = mem_u32(rdram, animator + anim_slots);
         for (int32_t i = 0; i < mem_s32(rdram, animator + anim_slot_count); i++) {
             const uint32_t slot = slots + 8u * static_cast<uint32_t>(i);

@@ -68,7 +68,7 @@ void build_own_lights(uint8_t* rdram, uint32_t instance, uint32_t lights, int32_
         const uint32_t light = entry(rdram, lights, static_cast<uint32_t>(i));
         const uint32_t record = mem_u32(rdram, light + 0x18) + 16 * parity;
         for (uint32_t c = 0; c < 3; c++) {
-            const float f = clamp_to(ld(rdram, instance + inst_colour + 4 * c), ld(rdram, mem::light_factor_limits + 4 * c));
+            const float f = clamp_to(ld(rdram, instance + mem::model_instance::colour + 4 * c), ld(rdram, mem::light_factor_limits + 4 * c));
             const float v = clamp_to(static_cast<float>(mem_u8(rdram, light + 0x10 + c)) * f,
                                      ld(rdram, mem::light_colour_limits + 4 * c));
             const uint8_t byte = static_cast<uint8_t>(recomp::trunc_w_s(v));
@@ -83,16 +83,16 @@ void build_own_lights(uint8_t* rdram, uint32_t instance, uint32_t lights, int32_
 }
 
 void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, uint32_t parity) {
-    const uint32_t flags = mem_u32(rdram, instance + inst_flags);
+    const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags);
     if (flags & flag_own_lights) {
-        const int32_t n = mem_s32(rdram, instance + inst_lights_used);
+        const int32_t n = mem_s32(rdram, instance + mem::model_instance::lights_used);
         if (n == 0) {
-            out.one_light(instance + inst_ambient);
+            out.one_light(instance + mem::model_instance::ambient);
             return;
         }
         for (int32_t i = 0; i < n; i++)
-            out.move_light(6 + 3 * static_cast<uint32_t>(i), instance + inst_lights + 16 * static_cast<uint32_t>(i));
-        out.move_light(6 + 3 * static_cast<uint32_t>(n), instance + inst_ambient);
+            out.move_light(6 + 3 * static_cast<uint32_t>(i), instance + mem::model_instance::lights + 16 * static_cast<uint32_t>(i));
+        out.move_light(6 + 3 * static_cast<uint32_t>(n), instance + mem::model_instance::ambient);
         out.light_count(24 * mem_u32(rdram, mem::light_count_table + 4 * static_cast<uint32_t>(n - 1)));
         return;
     }
@@ -104,7 +104,7 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, u
     const uint32_t lights = mem_u32(rdram, header + kProgramLights);
     build_own_lights(rdram, instance, lights, n, parity);
     if (n == 1) {
-        out.one_light(instance + inst_ambient);
+        out.one_light(instance + mem::model_instance::ambient);
         return;
     }
     for (int32_t i = 0; i < n; i++)
@@ -124,7 +124,7 @@ void build_facing_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t instance,
     call_game(rdram, ctx, guAlignF, {align, float_word(0.0f), mem_u32(rdram, dir), mem_u32(rdram, dir + 4), mem_u32(rdram, dir + 8)});
     uint32_t s[3];
     for (uint32_t c = 0; c < 3; c++)
-        s[c] = float_word(ld(rdram, instance + inst_scale + 4 * c) * ld(rdram, node + kNodeScale + 4 * c));
+        s[c] = float_word(ld(rdram, instance + mem::model_instance::scale + 4 * c) * ld(rdram, node + kNodeScale + 4 * c));
     call_game(rdram, ctx, guScaleF, {scale, s[0], s[1], s[2]});
     call_game(rdram, ctx, guMtxCatF, {scale, align, out});
     store3(rdram, out + 48, position);
@@ -213,7 +213,7 @@ GAME_FUNC(func_80097A90) {
         abi::ret(ctx, out.at);
         return;
     }
-    const uint32_t header = mem_u32(rdram, instance + inst_asset) + 0x10;
+    const uint32_t header = mem_u32(rdram, instance + mem::model_instance::asset) + 0x10;
     mem_u32(rdram, mem::emit_instance) = instance;
     mem_u32(rdram, mem::emit_program) = header;
     for (uint32_t a : {mem::emit_mesh, mem::emit_texture, mem::emit_material}) mem_u32(rdram, a) = 0;
@@ -253,8 +253,8 @@ GAME_FUNC(func_80097A90) {
         }
     }
 
-    mem_u8(rdram, instance + inst_ready) = 0;
-    mem_u8(rdram, instance + inst_matrix_buffer) ^= 1u;
+    mem_u8(rdram, instance + mem::model_instance::ready) = 0;
+    mem_u8(rdram, instance + mem::model_instance::matrix_buffer) ^= 1u;
     mem_u32(rdram, mem::emit_program) = 0;
     hooks::models::emitter_end(rdram, ctx, instance, out.at);
     abi::ret(ctx, out.at);
@@ -284,12 +284,12 @@ GAME_FUNC(func_80097618) {
     const uint32_t* scales = textured ? textured_scales : untextured_scales;
     uint8_t rgb[3];
     for (uint32_t c = 0; c < 3; c++) {
-        float f = ld(rdram, instance + inst_colour + 4 * c);
+        float f = ld(rdram, instance + mem::model_instance::colour + 4 * c);
         if (!textured) f = f * ld(rdram, material + 4 + 4 * c);
         rgb[c] = colour_byte(f * ld(rdram, scales[c]));
     }
     const float opacity = ld(rdram, textured ? mem::textured_opacity : mem::untextured_opacity);
-    const uint8_t alpha = colour_byte(((ld(rdram, instance + inst_colour + 12) * (opacity - ld(rdram, material + 0x10))) *
+    const uint8_t alpha = colour_byte(((ld(rdram, instance + mem::model_instance::colour + 12) * (opacity - ld(rdram, material + 0x10))) *
                                        (opacity - ld(rdram, mesh_data))) *
                                       ld(rdram, scales[3]));
 
@@ -303,13 +303,13 @@ GAME_FUNC(func_80097618) {
             blender = (format == 1 || format == 3 || format == 8) ? 0x1049D8 : 0x113078;
         }
     }
-    if (mem_u32(rdram, instance + inst_flags) & flag_fog) {
-        const int32_t near = mem_s32(rdram, instance + inst_fog_start), far = mem_s32(rdram, instance + inst_fog_end);
+    if (mem_u32(rdram, instance + mem::model_instance::flags) & flag_fog) {
+        const int32_t near = mem_s32(rdram, instance + mem::model_instance::fog_start), far = mem_s32(rdram, instance + mem::model_instance::fog_end);
         const int32_t range = static_cast<int32_t>(static_cast<uint32_t>(far) - static_cast<uint32_t>(near));
         const int32_t multiplier = divide(128000, range);
         const int32_t offset = divide(static_cast<int32_t>((500u - static_cast<uint32_t>(near)) * 256u), range);
         out.put(0xD9FFFFFFu, 0x10000);
-        out.put(0xF8000000u, mem_u32(rdram, instance + inst_fog_colour));
+        out.put(0xF8000000u, mem_u32(rdram, instance + mem::model_instance::fog_colour));
         out.put(0xDB080000u, static_cast<uint32_t>(multiplier) << 16 | (static_cast<uint32_t>(offset) & 0xFFFFu));
         blender += 0xC8000000u;
     }

@@ -23,7 +23,7 @@ using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u8;
 
-uint32_t model_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + inst_asset); }
+uint32_t model_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + mem::model_instance::asset); }
 uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, model_of(rdram, instance) + asset_camera); }
 
 // The slot byte of each attachment picks the first attachment that carries it, or -1.
@@ -36,7 +36,7 @@ void bind_attachment_slots(uint8_t* rdram, uint32_t instance, uint32_t model) {
             const uint32_t part = mem_u32(rdram, list + 4u * static_cast<uint32_t>(j));
             if (mem_u8(rdram, mem_u32(rdram, part + part_info) + 0x27) == slot) found = j;
         }
-        recomp::mem_s32(rdram, instance + inst_slots + 4 * slot) = found;
+        recomp::mem_s32(rdram, instance + mem::model_instance::slots + 4 * slot) = found;
     }
 }
 
@@ -81,7 +81,7 @@ void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32
 
 // Node matrices once per frame, after the animation step.
 void prepare(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
-    if (mem_u8(rdram, instance + inst_ready) != 0) return;
+    if (mem_u8(rdram, instance + mem::model_instance::ready) != 0) return;
     abi::call(UpdateModelAnimation, rdram, ctx, instance);
     abi::call(func_800953EC, rdram, ctx, instance);
 }
@@ -95,22 +95,22 @@ void put_command(uint8_t* rdram, uint32_t gfx, uint32_t w0, uint32_t w1) {
 
 GAME_FUNC(CreateModelInstance) {
     const uint32_t id = abi::a0(ctx);
-    const uint32_t instance = heap_alloc(rdram, ctx, inst_size, mem::instance_tag, 0);
-    abi::call(memset, rdram, ctx, instance, 0, inst_size);
+    const uint32_t instance = heap_alloc(rdram, ctx, mem::model_instance::size, mem::instance_tag, 0);
+    abi::call(memset, rdram, ctx, instance, 0, mem::model_instance::size);
     abi::call(SetBundleLoadPrivate, rdram, ctx);
     const uint32_t model = abi::call(LoadBundleItem, rdram, ctx, id);
-    mem_u32(rdram, instance + inst_asset) = model;
+    mem_u32(rdram, instance + mem::model_instance::asset) = model;
     if (model == 0) {
         heap_free(rdram, ctx, instance, mem::instance_tag, 0);
         crash_from(rdram, ctx, fn::CreateModelInstance);
     }
-    mem_u16(rdram, instance + inst_frame) = 1;
-    abi::call(guMtxIdentF, rdram, ctx, instance + inst_matrix);
-    abi::call(guMtxIdentF, rdram, ctx, instance + inst_camera_matrix);
-    for (uint32_t c = 0; c < 4; c++) mem_u32(rdram, instance + inst_colour + 4 * c) = mem_u32(rdram, mem::default_colour);
+    mem_u16(rdram, instance + mem::model_instance::frame) = 1;
+    abi::call(guMtxIdentF, rdram, ctx, instance + mem::model_instance::matrix);
+    abi::call(guMtxIdentF, rdram, ctx, instance + mem::model_instance::camera_matrix);
+    for (uint32_t c = 0; c < 4; c++) mem_u32(rdram, instance + mem::model_instance::colour + 4 * c) = mem_u32(rdram, mem::default_colour);
     bind_attachment_slots(rdram, instance, model);
-    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, instance + inst_scale + 4 * c) = mem_u32(rdram, mem::default_scale);
-    call_game(rdram, ctx, sprintf, {instance + inst_name, mem::name_format, id});
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, instance + mem::model_instance::scale + 4 * c) = mem_u32(rdram, mem::default_scale);
+    call_game(rdram, ctx, sprintf, {instance + mem::model_instance::name, mem::name_format, id});
     abi::ret(ctx, instance);
 }
 
@@ -127,7 +127,7 @@ GAME_FUNC(LoadModelInstance) {
     }
     const uint32_t instance = mem_u32(rdram, animated + anim_instance);
     if (instance != 0) {
-        mem_u32(rdram, instance + inst_effects) = context;
+        mem_u32(rdram, instance + mem::model_instance::effects) = context;
         abi::call(StartAnimationEffects, rdram, ctx, animated);
     }
     abi::ret(ctx, animated);
@@ -142,12 +142,12 @@ GAME_FUNC(func_8009605C) {
 GAME_FUNC(LinkModelInstance) {
     const uint32_t instance = abi::a0(ctx), record = abi::a1(ctx);
     if (!(mem_u32(rdram, record + rec_flags) & 1u)) abi::call(BindModelAnimation, rdram, ctx, instance, record);
-    const uint32_t newest = mem_u32(rdram, instance + inst_records);
+    const uint32_t newest = mem_u32(rdram, instance + mem::model_instance::last_animation);
     if (newest != 0) {
         mem_u32(rdram, record + rec_older) = newest;
         mem_u32(rdram, newest + rec_newer) = record;
     }
-    mem_u32(rdram, instance + inst_records) = record;
+    mem_u32(rdram, instance + mem::model_instance::last_animation) = record;
 }
 
 GAME_FUNC(UnlinkModelInstance) {
@@ -158,7 +158,7 @@ GAME_FUNC(UnlinkModelInstance) {
     const uint32_t newer = mem_u32(rdram, record + rec_newer), older = mem_u32(rdram, record + rec_older);
     if (newer != 0) mem_u32(rdram, newer + rec_older) = older;
     if (older != 0) mem_u32(rdram, older + rec_newer) = newer;
-    if (mem_u32(rdram, owner + inst_records) == record) mem_u32(rdram, owner + inst_records) = older;
+    if (mem_u32(rdram, owner + mem::model_instance::last_animation) == record) mem_u32(rdram, owner + mem::model_instance::last_animation) = older;
     mem_u32(rdram, record + rec_newer) = 0;
     mem_u32(rdram, record + rec_older) = 0;
 }
@@ -188,8 +188,8 @@ GAME_FUNC(EmitModelMatrix) {
         return;
     }
     for (uint32_t c = 0; c < 3; c++)
-        mem_u32(rdram, mem::viewer_position + 4 * c) = mem_u32(rdram, el4(instance + inst_camera_matrix, 3, static_cast<int>(c)));
-    const uint32_t parity = mem_u8(rdram, instance + inst_matrix_buffer) & 1u;
+        mem_u32(rdram, mem::viewer_position + 4 * c) = mem_u32(rdram, el4(instance + mem::model_instance::camera_matrix, 3, static_cast<int>(c)));
+    const uint32_t parity = mem_u8(rdram, instance + mem::model_instance::matrix_buffer) & 1u;
     put_command(rdram, gfx, 0xDA380007u, mem_u32(rdram, camera + 0x2C) + 64 * parity);
     put_command(rdram, gfx + 8, 0xDB0E0000u, mem_u16(rdram, camera + 0x08 + 2 * parity));
     abi::ret(ctx, gfx + 16);
@@ -220,7 +220,7 @@ GAME_FUNC(DrawModelInstanceAt) {
     call_game(rdram, ctx, ModelGetNodePosition, {instance, saved, anchor});
     call_game(rdram, ctx, ModelSetNodePosition, {instance, mem::zero_vector, anchor});
     abi::call(func_800953EC, rdram, ctx, instance);
-    if (!(mem_u32(rdram, instance + inst_flags) & 0x40u) && camera_of(rdram, instance) != 0)
+    if (!(mem_u32(rdram, instance + mem::model_instance::flags) & 0x40u) && camera_of(rdram, instance) != 0)
         gfx = abi::call(EmitModelMatrix, rdram, ctx, gfx, instance);
     gfx = abi::call_at(rdram, ctx, fn::func_80097A90, {gfx, instance});
     call_game(rdram, ctx, ModelSetNodePosition, {instance, saved, anchor});

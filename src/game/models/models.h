@@ -23,20 +23,11 @@
 
 #include "recomp/context.h"
 #include "memory/models.h"
+#include "memory/records/models.h"
 
 namespace game {
 
 namespace models {
-// ModelInstance fields beyond those of the 3D object code.
-inline constexpr uint32_t inst_records = 0x004;
-inline constexpr uint32_t inst_camera_inverse = 0x108;
-inline constexpr uint32_t inst_view = 0x148;
-inline constexpr uint32_t inst_perspective = 0x188;
-inline constexpr uint32_t inst_effects = 0x2A0;  // effect context
-inline constexpr uint32_t inst_ready = 0x2AC;    // u8: node matrices made this frame
-inline constexpr uint32_t inst_name = 0x2AD;     // char[11]
-inline constexpr uint32_t inst_size = 0x2B8;
-
 // AnimationRecord (kind 6) fields.
 inline constexpr uint32_t rec_owner = 0x08, rec_newer = 0x0C, rec_older = 0x10, rec_channels = 0x14,
                           rec_flags = 0x18, rec_weight = 0x1C, rec_header = 0x20;

@@ -39,7 +39,7 @@ void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
 
 template <typename F>
 void each_node(uint8_t* rdram, uint32_t instance, F f) {
-    const uint32_t model = mem_u32(rdram, instance + inst_asset);
+    const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
     const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
     for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) f(nodes + 64u * static_cast<uint32_t>(i));
 }
@@ -57,8 +57,8 @@ void unit_scales(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst
 // The camera node's world matrix into w, by flags 0x8 and 0x10; `scratch` holds 64 bytes.
 void camera_world(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node, uint32_t root, uint32_t w,
                   uint32_t scratch) {
-    const uint32_t flags = mem_u32(rdram, instance + inst_flags) & 0x18u;
-    const uint32_t placed = instance + inst_camera_matrix;
+    const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags) & 0x18u;
+    const uint32_t placed = instance + mem::model_instance::camera_matrix;
     if (flags == 0) {
         local_matrix(rdram, ctx, node, mem::node_scratch);
         combine(rdram, ctx, w, root, mem::node_scratch);
@@ -84,22 +84,22 @@ void camera_pass(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_
     const uint32_t data = data_of(rdram, node);
     abi::call(ApplyRowScales, rdram, ctx, w, data + kWorld);
     copy_matrix(rdram, data + kWorld, data + kDirect);
-    copy_matrix(rdram, data + kDirect, instance + inst_camera_matrix);
-    call_game(rdram, ctx, MtxInvertOrtho, {data + kWorld, instance + inst_camera_inverse});
+    copy_matrix(rdram, data + kDirect, instance + mem::model_instance::camera_matrix);
+    call_game(rdram, ctx, MtxInvertOrtho, {data + kWorld, instance + mem::model_instance::camera_inverse});
     const float scale = ld(rdram, mem::camera_scale);
     for (int c = 0; c < 3; c++) st(rdram, el4(data + kDirect, 3, c), ld(rdram, el4(data + kDirect, 3, c)) * scale);
-    call_game(rdram, ctx, MtxInvertOrtho, {data + kDirect, instance + inst_view});
+    call_game(rdram, ctx, MtxInvertOrtho, {data + kDirect, instance + mem::model_instance::view});
     mem_u16(rdram, node) |= kComputedDirectly;
 
     const uint32_t parity = parity_of(rdram, instance);
-    const uint32_t perspective = instance + inst_perspective;
+    const uint32_t perspective = instance + mem::model_instance::perspective;
     call_game(rdram, ctx, guPerspectiveF,
               {perspective, camera + 0x08 + 2 * parity, mem_u32(rdram, camera + 0x14), mem_u32(rdram, camera + 0x24),
                float_word(ld(rdram, camera + 0x18) * scale), float_word(ld(rdram, camera + 0x1C) * scale),
                mem_u32(rdram, mem::perspective_scale)});
-    call_game(rdram, ctx, MtxMul, {w, perspective, instance + inst_view});
+    call_game(rdram, ctx, MtxMul, {w, perspective, instance + mem::model_instance::view});
     const uint32_t fixed = mem_u32(rdram, camera + 0x2C) + 64 * parity;
-    const bool alone = mem_u32(rdram, instance + inst_flags) & 0x4000u;
+    const bool alone = mem_u32(rdram, instance + mem::model_instance::flags) & 0x4000u;
     abi::call(guMtxF2L, rdram, ctx, alone ? perspective : w, fixed);
 }
 
@@ -112,10 +112,10 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     copy_matrix(rdram, root_in, root);
     unit_scales(rdram, ctx, root, root);
 
-    const uint32_t model = mem_u32(rdram, instance + inst_asset);
+    const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
     const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
     const int32_t count = mem_s32(rdram, model + 0x10);
-    const uint32_t flags = mem_u32(rdram, instance + inst_flags);
+    const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags);
     int32_t next = 0;
     const uint32_t camera = mem_u32(rdram, model + asset_camera);
     if (camera != 0) {
@@ -157,18 +157,18 @@ GAME_FUNC(func_80095350) {
 
 GAME_FUNC(func_800953EC) {
     const uint32_t instance = abi::a0(ctx);
-    if (mem_u32(rdram, instance + inst_flags) & 0x4u)
-        copy_matrix(rdram, instance + inst_matrix, mem::root_matrix);
+    if (mem_u32(rdram, instance + mem::model_instance::flags) & 0x4u)
+        copy_matrix(rdram, instance + mem::model_instance::matrix, mem::root_matrix);
     else
         abi::call(guMtxIdentF, rdram, ctx, mem::root_matrix);
     abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, mem::root_matrix);
-    mem_u8(rdram, instance + inst_ready) = 1;
+    mem_u8(rdram, instance + mem::model_instance::ready) = 1;
 }
 
 GAME_FUNC(func_80095488) {
     const uint32_t instance = abi::a0(ctx), parent = abi::a1(ctx);
-    if (mem_u32(rdram, instance + inst_flags) & 0x4u)
-        call_game(rdram, ctx, MtxConcatAffine, {mem::placed_root, parent, instance + inst_matrix});
+    if (mem_u32(rdram, instance + mem::model_instance::flags) & 0x4u)
+        call_game(rdram, ctx, MtxConcatAffine, {mem::placed_root, parent, instance + mem::model_instance::matrix});
     else
         copy_matrix(rdram, parent, mem::placed_root);
     abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, mem::placed_root);

@@ -50,7 +50,7 @@ void each_channel(uint8_t* rdram, uint32_t record, F f) {
 // Every linked record of the instance, newest first.
 template <typename F>
 void each_record(uint8_t* rdram, uint32_t instance, F f) {
-    for (uint32_t r = mem_u32(rdram, instance + inst_records); r != 0; r = mem_u32(rdram, r + rec_older)) f(r);
+    for (uint32_t r = mem_u32(rdram, instance + mem::model_instance::last_animation); r != 0; r = mem_u32(rdram, r + rec_older)) f(r);
 }
 
 // A key's packed floats into the track's floats: from the mask's lowest set bit on, a set
@@ -184,7 +184,7 @@ GAME_FUNC(ResetChannelTracks) {
 
 GAME_FUNC(ResetModelAnimation) {
     const uint32_t instance = abi::a0(ctx);
-    mem_u16(rdram, instance + inst_frame) = 1;
+    mem_u16(rdram, instance + mem::model_instance::frame) = 1;
     each_record(rdram, instance, [&](uint32_t record) {
         each_channel(rdram, record, [&](uint32_t channel) { abi::call(ResetChannelTracks, rdram, ctx, channel); });
     });
@@ -192,7 +192,7 @@ GAME_FUNC(ResetModelAnimation) {
 
 GAME_FUNC(UpdateModelAnimation) {
     const uint32_t instance = abi::a0(ctx);
-    const uint32_t steps = mem_u8(rdram, instance + inst_anim_steps);
+    const uint32_t steps = mem_u8(rdram, instance + mem::model_instance::anim_steps);
     if (steps == 0) return;
     each_record(rdram, instance, [&](uint32_t record) {
         each_channel(rdram, record, [&](uint32_t channel) {
@@ -205,7 +205,7 @@ GAME_FUNC(UpdateModelAnimation) {
         if (word_float(weight) == 0.0f) return;
         each_channel(rdram, record, [&](uint32_t channel) { abi::call(ApplyChannel, rdram, ctx, channel, weight); });
     });
-    mem_u16(rdram, instance + inst_frame) = static_cast<uint16_t>(mem_u16(rdram, instance + inst_frame) + steps);
+    mem_u16(rdram, instance + mem::model_instance::frame) = static_cast<uint16_t>(mem_u16(rdram, instance + mem::model_instance::frame) + steps);
 }
 
 GAME_FUNC(StepAnimationRecord) {

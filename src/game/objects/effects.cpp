@@ -180,8 +180,8 @@ GAME_FUNC(ModelSelectSubModel) {
     uint32_t chosen;
     switch (abi::arg(rdram, ctx, 1) & 0xFFFFu) {
         case 0: chosen = model; break;
-        case 1: chosen = mem_u32(rdram, model + inst_sub1); break;
-        case 2: chosen = mem_u32(rdram, model + inst_sub2); break;
+        case 1: chosen = mem_u32(rdram, model + mem::model_instance::sub1); break;
+        case 2: chosen = mem_u32(rdram, model + mem::model_instance::sub2); break;
         default: crash_from(rdram, ctx, fn::ModelSelectSubModel);
     }
     if (chosen == 0) crash_from(rdram, ctx, fn::ModelSelectSubModel);

@@ -14,7 +14,7 @@
 namespace game::objects {
 
 // Which of a model instance's two matrix buffers is current.
-inline uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return recomp::mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
+inline uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return recomp::mem_u8(rdram, instance + mem::model_instance::matrix_buffer) & 1u; }
 
 // Element (row, col) of a 4x4 or 3x3 float matrix at console address m.
 inline uint32_t el4(uint32_t m, int row, int col) { return m + 16u * row + 4u * col; }

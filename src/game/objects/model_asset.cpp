@@ -15,7 +15,7 @@ using namespace objects;
 
 namespace {
 
-uint32_t asset_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + inst_asset); }
+uint32_t asset_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + mem::model_instance::asset); }
 uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, asset_of(rdram, instance) + asset_camera); }
 uint32_t part_at(uint8_t* rdram, uint32_t instance, uint32_t index) {
     return mem_u32(rdram, mem_u32(rdram, asset_of(rdram, instance) + asset_parts) + 4u * index);
@@ -24,7 +24,7 @@ uint32_t part_at(uint8_t* rdram, uint32_t instance, uint32_t index) {
 // Index of the part that carries the slot, or -1 when the slot is out of range or unused.
 int32_t slot_index(uint8_t* rdram, uint32_t instance, uint32_t slot) {
     if (slot >= 8) return -1;
-    return recomp::mem_s32(rdram, instance + inst_slots + 4u * slot);
+    return recomp::mem_s32(rdram, instance + mem::model_instance::slots + 4u * slot);
 }
 
 // The part that carries the slot; the game stops (naming `caller`) when there is none.

@@ -17,7 +17,7 @@ void put(uint8_t* rdram, uint32_t a, uint32_t v) { recomp::mem_u8(rdram, a) = st
 
 // Colour and its copy with zero pads, then four zero bytes: the ambient entry's layout.
 void write_ambient(uint8_t* rdram, uint32_t i, uint32_t r, uint32_t g, uint32_t b) {
-    const uint32_t l = i + inst_ambient;
+    const uint32_t l = i + mem::model_instance::ambient;
     for (uint32_t copy = 0; copy < 8; copy += 4) {
         put(rdram, l + copy, r);
         put(rdram, l + copy + 1, g);
@@ -35,17 +35,17 @@ uint32_t magnitude(uint8_t* rdram, recomp_context* ctx, uint32_t r, uint32_t g, 
 
 GAME_FUNC(ModelResetLights) {
     const uint32_t i = abi::arg(rdram, ctx, 0);
-    recomp::mem_s32(rdram, i + inst_light_limit) = 7;
+    recomp::mem_s32(rdram, i + mem::model_instance::light_limit) = 7;
     write_ambient(rdram, i, 255, 255, 255);
-    recomp::mem_s32(rdram, i + inst_lights_used) = 0;
-    uint32_t& flags = mem_u32(rdram, i + inst_flags);
+    recomp::mem_s32(rdram, i + mem::model_instance::lights_used) = 0;
+    uint32_t& flags = mem_u32(rdram, i + mem::model_instance::flags);
     flags = (flags & ~0x80u) | 0x8000u;
 }
 
 GAME_FUNC(ModelSetLightCount) {
     const uint32_t i = abi::arg(rdram, ctx, 0), n = abi::arg(rdram, ctx, 1) & 0xFFu;
     if (n >= 8) crash_from(rdram, ctx, fn::ModelSetLightCount);
-    recomp::mem_s32(rdram, i + inst_light_limit) = static_cast<int32_t>(n);
+    recomp::mem_s32(rdram, i + mem::model_instance::light_limit) = static_cast<int32_t>(n);
 }
 
 GAME_FUNC(ModelSetLightColour) {
@@ -65,18 +65,18 @@ GAME_FUNC(ModelAddLight) {
     const float dx = arg_f(rdram, ctx, 2), dy = arg_f(rdram, ctx, 3), dz = arg_f(rdram, ctx, 4);
     const uint32_t r = abi::arg(rdram, ctx, 5) & 0xFFu, g = abi::arg(rdram, ctx, 6) & 0xFFu, b = abi::arg(rdram, ctx, 7) & 0xFFu;
     const int16_t first = static_cast<int16_t>(abi::arg(rdram, ctx, 9));
-    const uint32_t used = mem_u32(rdram, i + inst_lights_used), limit = mem_u32(rdram, i + inst_light_limit);
+    const uint32_t used = mem_u32(rdram, i + mem::model_instance::lights_used), limit = mem_u32(rdram, i + mem::model_instance::light_limit);
     int32_t entry;
     if (used < limit) {
         entry = static_cast<int32_t>(used);
-        mem_u32(rdram, i + inst_lights_used) = used + 1;
+        mem_u32(rdram, i + mem::model_instance::lights_used) = used + 1;
     } else {
         uint32_t best = magnitude(rdram, ctx, r, g, b);
         bool chosen = false;
         entry = 0;
-        const int16_t end = static_cast<int16_t>(mem_u32(rdram, i + inst_light_limit));
+        const int16_t end = static_cast<int16_t>(mem_u32(rdram, i + mem::model_instance::light_limit));
         for (int16_t k = first; k < end; k++) {
-            const uint32_t l = i + inst_lights + 16u * static_cast<uint32_t>(static_cast<int32_t>(k));
+            const uint32_t l = i + mem::model_instance::lights + 16u * static_cast<uint32_t>(static_cast<int32_t>(k));
             const uint32_t m = magnitude(rdram, ctx, recomp::mem_u8(rdram, l + 4), recomp::mem_u8(rdram, l + 5),
                                          recomp::mem_u8(rdram, l + 6));
             if (m < best) {
@@ -90,7 +90,7 @@ GAME_FUNC(ModelAddLight) {
             return;
         }
     }
-    const uint32_t l = i + inst_lights + 16u * static_cast<uint32_t>(entry);
+    const uint32_t l = i + mem::model_instance::lights + 16u * static_cast<uint32_t>(entry);
     for (uint32_t k = 0; k < 4; k++) put(rdram, l + k, 0);
     put(rdram, l + 4, r);
     put(rdram, l + 5, g);

@@ -62,20 +62,20 @@ void rotate(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
 
 }  // namespace
 
-GAME_FUNC(ModelSetPosition) { set_translation(rdram, ctx, matrix_of(rdram, ctx, inst_matrix)); }
-GAME_FUNC(ModelAddPosition) { add_translation(rdram, ctx, matrix_of(rdram, ctx, inst_matrix)); }
-GAME_FUNC(ModelMoveLocal) { move_local(rdram, ctx, matrix_of(rdram, ctx, inst_matrix)); }
-GAME_FUNC(ModelSetRotation) { set_rotation(rdram, ctx, matrix_of(rdram, ctx, inst_matrix)); }
-GAME_FUNC(ModelRotate) { rotate(rdram, ctx, matrix_of(rdram, ctx, inst_matrix)); }
+GAME_FUNC(ModelSetPosition) { set_translation(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::matrix)); }
+GAME_FUNC(ModelAddPosition) { add_translation(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::matrix)); }
+GAME_FUNC(ModelMoveLocal) { move_local(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::matrix)); }
+GAME_FUNC(ModelSetRotation) { set_rotation(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::matrix)); }
+GAME_FUNC(ModelRotate) { rotate(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::matrix)); }
 
 GAME_FUNC(ModelSetRotationAxis) {
-    const uint32_t m = matrix_of(rdram, ctx, inst_matrix);
+    const uint32_t m = matrix_of(rdram, ctx, mem::model_instance::matrix);
     call_game(rdram, ctx, MtxRotateAxisAngle, {m, abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2)});
 }
 
 // Upper 3x3 = upper 3x3 x R; the translation row stays where it is.
 GAME_FUNC(ModelRotateAxis) {
-    const uint32_t m = matrix_of(rdram, ctx, inst_matrix), axis = abi::arg(rdram, ctx, 1), angle = abi::arg(rdram, ctx, 2);
+    const uint32_t m = matrix_of(rdram, ctx, mem::model_instance::matrix), axis = abi::arg(rdram, ctx, 1), angle = abi::arg(rdram, ctx, 2);
     StackFrame frame(ctx, 128);
     const uint32_t r = frame.base(), copy = r + 64;
     call_game(rdram, ctx, MtxRotateAxisAngle, {r, axis, angle});
@@ -84,11 +84,11 @@ GAME_FUNC(ModelRotateAxis) {
 }
 
 GAME_FUNC(ModelSetScale) {
-    const uint32_t i = abi::arg(rdram, ctx, 0), m = i + inst_matrix;
+    const uint32_t i = abi::arg(rdram, ctx, 0), m = i + mem::model_instance::matrix;
     const uint32_t sx = abi::arg(rdram, ctx, 1), sy = abi::arg(rdram, ctx, 2), sz = abi::arg(rdram, ctx, 3);
-    mem_u32(rdram, i + inst_scale) = sx;
-    mem_u32(rdram, i + inst_scale + 4) = sy;
-    mem_u32(rdram, i + inst_scale + 8) = sz;
+    mem_u32(rdram, i + mem::model_instance::scale) = sx;
+    mem_u32(rdram, i + mem::model_instance::scale + 4) = sy;
+    mem_u32(rdram, i + mem::model_instance::scale + 8) = sz;
     for (int r = 0; r < 3; r++) call_game(rdram, ctx, guNormalize, {el4(m, r, 0), el4(m, r, 1), el4(m, r, 2)});
     call_game(rdram, ctx, MtxScaleRows, {m, sx, sy, sz});
 }
@@ -97,14 +97,14 @@ GAME_FUNC(ModelSetScale) {
 GAME_FUNC(ModelScale) {
     const uint32_t i = abi::arg(rdram, ctx, 0);
     const uint32_t sx = abi::arg(rdram, ctx, 1), sy = abi::arg(rdram, ctx, 2), sz = abi::arg(rdram, ctx, 3);
-    mem_u32(rdram, i + inst_scale) = sx;
-    mem_u32(rdram, i + inst_scale + 4) = sy;
-    mem_u32(rdram, i + inst_scale + 8) = sz;
-    call_game(rdram, ctx, MtxScaleRows, {i + inst_matrix, sx, sy, sz});
+    mem_u32(rdram, i + mem::model_instance::scale) = sx;
+    mem_u32(rdram, i + mem::model_instance::scale + 4) = sy;
+    mem_u32(rdram, i + mem::model_instance::scale + 8) = sz;
+    call_game(rdram, ctx, MtxScaleRows, {i + mem::model_instance::matrix, sx, sy, sz});
 }
 
 GAME_FUNC(ModelSetDirection) {
-    const uint32_t m = matrix_of(rdram, ctx, inst_matrix);
+    const uint32_t m = matrix_of(rdram, ctx, mem::model_instance::matrix);
     const uint32_t x = abi::arg(rdram, ctx, 1), y = abi::arg(rdram, ctx, 2), z = abi::arg(rdram, ctx, 3), angle = abi::arg(rdram, ctx, 4);
     StackFrame frame(ctx, 64);
     call_game(rdram, ctx, guAlignF, {frame.base(), angle, x, y, z});
@@ -112,17 +112,17 @@ GAME_FUNC(ModelSetDirection) {
 }
 
 GAME_FUNC(ModelSetMatrix) {
-    call_game(rdram, ctx, memcpy, {matrix_of(rdram, ctx, inst_matrix), abi::arg(rdram, ctx, 1), 64});
+    call_game(rdram, ctx, memcpy, {matrix_of(rdram, ctx, mem::model_instance::matrix), abi::arg(rdram, ctx, 1), 64});
 }
 
-GAME_FUNC(ModelSetCameraPosition) { set_translation(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix)); }
-GAME_FUNC(ModelAddCameraPosition) { add_translation(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix)); }
-GAME_FUNC(ModelMoveCameraLocal) { move_local(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix)); }
-GAME_FUNC(ModelSetCameraRotation) { set_rotation(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix)); }
-GAME_FUNC(ModelRotateCamera) { rotate(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix)); }
+GAME_FUNC(ModelSetCameraPosition) { set_translation(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::camera_matrix)); }
+GAME_FUNC(ModelAddCameraPosition) { add_translation(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::camera_matrix)); }
+GAME_FUNC(ModelMoveCameraLocal) { move_local(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::camera_matrix)); }
+GAME_FUNC(ModelSetCameraRotation) { set_rotation(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::camera_matrix)); }
+GAME_FUNC(ModelRotateCamera) { rotate(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::camera_matrix)); }
 
 GAME_FUNC(ModelSetCameraMatrix) {
-    const uint32_t m = matrix_of(rdram, ctx, inst_camera_matrix), src = abi::arg(rdram, ctx, 1);
+    const uint32_t m = matrix_of(rdram, ctx, mem::model_instance::camera_matrix), src = abi::arg(rdram, ctx, 1);
     for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, m + 4 * i) = mem_u32(rdram, src + 4 * i);
 }
 
@@ -170,7 +170,7 @@ void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const LookAt
 // vector along the view leaves no right vector: the one of the last call that had one
 // (kept at 0x800E4A00 for every instance) is used again.
 GAME_FUNC(ModelLookAt) {
-    build_look_at(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix),
+    build_look_at(rdram, ctx, matrix_of(rdram, ctx, mem::model_instance::camera_matrix),
                   {mem::look_at_min_length, mem::look_at_numerator, mem::objects_look_at_w, mem::look_at_right});
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // Sets or clears one bit of the flags word; the new word is the result.
 void change_flag(uint8_t* rdram, recomp_context* ctx, uint32_t bit, bool set) {
-    uint32_t& flags = mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_flags);
+    uint32_t& flags = mem_u32(rdram, abi::arg(rdram, ctx, 0) + mem::model_instance::flags);
     flags = set ? (flags | bit) : (flags & ~bit);
     abi::ret(ctx, flags);
 }
@@ -45,7 +45,7 @@ GAME_FUNC(ModelSetColour) {
     const uint32_t i = abi::arg(rdram, ctx, 0);
     for (int c = 0; c < 4; c++) {
         const float byte = static_cast<float>(abi::arg(rdram, ctx, 1 + c) & 0xFFu);
-        st(rdram, i + inst_colour + 4u * c, byte / ld(rdram, mem::objects_colour_scale));
+        st(rdram, i + mem::model_instance::colour + 4u * c, byte / ld(rdram, mem::objects_colour_scale));
     }
 }
 
@@ -53,7 +53,7 @@ GAME_FUNC(ModelSetFogColour) {
     const uint32_t i = abi::arg(rdram, ctx, 0);
     for (int c = 0; c < 4; c++) {
         const int32_t v = clamp(static_cast<int32_t>(abi::arg(rdram, ctx, 1 + c)), 255);
-        recomp::mem_u8(rdram, i + inst_fog_colour + c) = static_cast<uint8_t>(v);
+        recomp::mem_u8(rdram, i + mem::model_instance::fog_colour + c) = static_cast<uint8_t>(v);
     }
 }
 
@@ -69,28 +69,28 @@ GAME_FUNC(ModelSetFogRange) {
         else
             s = s - 1;
     }
-    recomp::mem_s32(rdram, i + inst_fog_start) = s;
-    recomp::mem_s32(rdram, i + inst_fog_end) = e;
+    recomp::mem_s32(rdram, i + mem::model_instance::fog_start) = s;
+    recomp::mem_s32(rdram, i + mem::model_instance::fog_end) = e;
 }
 
 GAME_FUNC(ModelSetAnimationSpeed) {
-    recomp::mem_u8(rdram, abi::arg(rdram, ctx, 0) + inst_anim_steps) = static_cast<uint8_t>(abi::arg(rdram, ctx, 1));
+    recomp::mem_u8(rdram, abi::arg(rdram, ctx, 0) + mem::model_instance::anim_steps) = static_cast<uint8_t>(abi::arg(rdram, ctx, 1));
 }
 
 GAME_FUNC(ModelRestartAnimation) {
     const uint32_t i = abi::arg(rdram, ctx, 0);
-    recomp::mem_u16(rdram, i + inst_frame) = 1;
-    recomp::mem_u8(rdram, i + inst_anim_steps) = 0;
+    recomp::mem_u16(rdram, i + mem::model_instance::frame) = 1;
+    recomp::mem_u8(rdram, i + mem::model_instance::anim_steps) = 0;
     // The tracks' restart is the models' own (above this floor): through the function table.
     abi::call_at(rdram, ctx, fn::ResetModelAnimation, {i});
 }
 
 GAME_FUNC(ModelSetMatrixBuffer) {
-    recomp::mem_u8(rdram, abi::arg(rdram, ctx, 0) + inst_matrix_buffer) = static_cast<uint8_t>(abi::arg(rdram, ctx, 1) & 1u);
+    recomp::mem_u8(rdram, abi::arg(rdram, ctx, 0) + mem::model_instance::matrix_buffer) = static_cast<uint8_t>(abi::arg(rdram, ctx, 1) & 1u);
 }
 
-GAME_FUNC(ModelSetParticleSystem) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_particles) = abi::arg(rdram, ctx, 1); }
-GAME_FUNC(ModelSetSubModel1) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_sub1) = abi::arg(rdram, ctx, 1); }
-GAME_FUNC(ModelSetSubModel2) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + inst_sub2) = abi::arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetParticleSystem) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + mem::model_instance::effects) = abi::arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetSubModel1) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + mem::model_instance::sub1) = abi::arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetSubModel2) { mem_u32(rdram, abi::arg(rdram, ctx, 0) + mem::model_instance::sub2) = abi::arg(rdram, ctx, 1); }
 
 }  // namespace game

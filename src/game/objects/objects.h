@@ -41,30 +41,12 @@
 // times the third.
 #include <cstdint>
 
+#include "memory/records/models.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace objects {
-
-// ModelInstance fields.
-inline constexpr uint32_t inst_asset = 0x000;
-inline constexpr uint32_t inst_animation = 0x004;
-inline constexpr uint32_t inst_matrix = 0x088;
-inline constexpr uint32_t inst_camera_matrix = 0x0C8;
-inline constexpr uint32_t inst_scale = 0x1C8;
-inline constexpr uint32_t inst_slots = 0x1D4;
-inline constexpr uint32_t inst_flags = 0x1F4;
-inline constexpr uint32_t inst_frame = 0x1F8;        // u16
-inline constexpr uint32_t inst_anim_steps = 0x1FA;   // u8
-inline constexpr uint32_t inst_matrix_buffer = 0x1FB;  // u8
-inline constexpr uint32_t inst_colour = 0x1FC;       // f32[4]
-inline constexpr uint32_t inst_fog_start = 0x20C, inst_fog_end = 0x210;
-inline constexpr uint32_t inst_fog_colour = 0x214;   // u8[4]
-inline constexpr uint32_t inst_lights = 0x218;       // 7 lights of 16 bytes
-inline constexpr uint32_t inst_ambient = 0x288;
-inline constexpr uint32_t inst_light_limit = 0x298, inst_lights_used = 0x29C;
-inline constexpr uint32_t inst_particles = 0x2A0, inst_sub1 = 0x2A4, inst_sub2 = 0x2A8;
 
 // Loaded model asset, part, part info, node and camera record fields.
 inline constexpr uint32_t asset_part_count = 0x18, asset_nodes = 0x28, asset_camera = 0x34, asset_parts = 0x3C;

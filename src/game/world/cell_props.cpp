@@ -54,8 +54,8 @@ uint32_t see_through(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
 
 // A model made for a prop on first sight: placed, turned and scaled from the prop's record.
 void set_up_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t instance, bool animated) {
-    call_game(rdram, ctx, guMtxIdentF, {instance + objects::inst_matrix});
-    call_game(rdram, ctx, guMtxIdentF, {instance + objects::inst_camera_matrix});
+    call_game(rdram, ctx, guMtxIdentF, {instance + mem::model_instance::matrix});
+    call_game(rdram, ctx, guMtxIdentF, {instance + mem::model_instance::camera_matrix});
     abi::call(ModelSetFlag10, rdram, ctx, instance);
     abi::call(ModelSetFlag4, rdram, ctx, instance);
     abi::call(ModelSetFlag40, rdram, ctx, instance);

@@ -214,9 +214,9 @@ GAME_FUNC(HeapHasRoomFor) {
 GAME_FUNC(PlaceSectionModel) {
     const uint32_t model = abi::a0(ctx), code = abi::a1(ctx) & 0xFF;
     if (model == 0) return;
-    mem_u32(rdram, model + objects::inst_flags) = 0;
-    abi::call(guMtxIdentF, rdram, ctx, model + objects::inst_matrix);
-    abi::call(guMtxIdentF, rdram, ctx, model + objects::inst_camera_matrix);
+    mem_u32(rdram, model + mem::model_instance::flags) = 0;
+    abi::call(guMtxIdentF, rdram, ctx, model + mem::model_instance::matrix);
+    abi::call(guMtxIdentF, rdram, ctx, model + mem::model_instance::camera_matrix);
     abi::call(ModelSetFlag10, rdram, ctx, model);
     abi::call(ModelSetFlag100, rdram, ctx, model);
     abi::call(ModelSetFlag8, rdram, ctx, model);

@@ -31,7 +31,7 @@ protected:
         kit::call(game::FreeSceneRecord);
         kit::call(game::ReleaseSceneText);
     }
-    static void kind(uint8_t k) { kit::w8(scene() + ev::sc_kind, k); }
+    static void kind(uint8_t k) { kit::w8(scene() + game::mem::scene_record::kind, k); }
     static void act(uint32_t code, uint32_t argument = 0) {
         kit::call(game::DialogActionCallback, state(), record(), code, argument);
     }
@@ -42,7 +42,7 @@ protected:
             if (n != "FindRefPoint") out.push_back(n);
         return out;
     }
-    static bool hidden() { return kit::r32(scene() + ev::sc_box_hidden) != 0; }
+    static bool hidden() { return kit::r32(scene() + game::mem::scene_record::box_hidden) != 0; }
     uint32_t money() const { return kit::r32(party_ + game::mem::party::gold); }
     uint32_t id_ = 0, lines_ = 0, speaker_ = 0;
 };
@@ -58,7 +58,7 @@ TEST_F(ActionTest, FlagsEndAndFade) {
     kit::w32(game::mem::close_handler, 0x800505A0);
     rec().clear();
     act(34);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 1u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 1u);
     EXPECT_EQ(kit::r32(game::mem::close_handler), 0u);
     EXPECT_EQ(calls(), Names{"EndFadingScene"});
     act(35);
@@ -110,7 +110,7 @@ TEST_F(ActionTest, WalksHideTheBoxEvenTowardAMissingPoint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w32(scene() + ev::sc_box_hidden, 0);
+        kit::w32(scene() + game::mem::scene_record::box_hidden, 0);
         kit::w32(box_ + ev::box_shown, 1);
         if (!box_in_list()) kit::call(game::WidgetListAppend, windows_, box_widget_);
         focus(c.speaker ? 0x0207 : 0x0300);
@@ -147,24 +147,24 @@ TEST_F(ActionTest, GesturesGoToTheSpeaker) {
     // A staged scene: the speaker in focus.
     act(42, 4);
     EXPECT_EQ(kit::r16(speaker_ + game::mem::actor::anim), 4);
-    EXPECT_EQ(kit::r8(scene() + ev::sc_gesture), 1);
-    EXPECT_EQ(kit::r8(scene() + ev::sc_gesture_new), 1);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_gesture_actor), speaker_);
+    EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::gesture), 1);
+    EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::gesture_new), 1);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::gesture_actor), speaker_);
     // A talk on the map: the party's own figure (entity 153) or the person talked to.
     kind(0);
     const uint32_t party_actor = actor({0, 0, 0}), person = actor({1, 1, 1}), talk = kit::alloc(84);
     kit::w32(game::mem::field_state, party_actor);
     kit::w32(talk, person);
-    kit::w32(scene() + ev::sc_object, talk);
+    kit::w32(scene() + game::mem::scene_record::object, talk);
     const struct {
         uint16_t speaker;
         uint32_t actor;
     } cases[] = {{0x0299, party_actor}, {0x0207, person}, {0x0107, 0}};
     for (const auto& c : cases) {
-        kit::w32(scene() + ev::sc_gesture_actor, 0);
-        kit::w16(state() + ev::st_speaker_id, c.speaker);
+        kit::w32(scene() + game::mem::scene_record::gesture_actor, 0);
+        kit::w16(state() + game::mem::dialogue_state::speaker_id, c.speaker);
         act(42, 5);
-        EXPECT_EQ(kit::r32(scene() + ev::sc_gesture_actor), c.actor) << c.speaker;
+        EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::gesture_actor), c.actor) << c.speaker;
         if (c.actor != 0) {
             EXPECT_EQ(kit::r16(c.actor + game::mem::actor::anim), 5);
         }
@@ -191,7 +191,7 @@ TEST_F(ActionTest, AShopPricesItsGoodsAndAddsTheExtrasOnce) {
     EXPECT_EQ(kit::r16(held[0].second.item + game::mem::item_base::price), 150);  // 100 x 1.5
     EXPECT_EQ(kit::r16(held[1].second.item + game::mem::item_base::price), 14);   // 7 x 2.0
     EXPECT_EQ(kit::r16(held[2].second.item + game::mem::item_base::price), 0);    // extras keep their price
-    EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 7u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 7u);
     EXPECT_EQ(calls().back(), "EndFadingScene");
 }
 
@@ -206,31 +206,31 @@ TEST_F(ActionTest, ATraderWithoutARowOpensAnEmptyShop) {
     const uint32_t person = actor({0, 0, 0}), talk = kit::alloc(84);
     kit::w16(person + game::mem::actor::timing_id, 0x0201);
     kit::w32(talk, person);
-    kit::w32(scene() + ev::sc_object, talk);
+    kit::w32(scene() + game::mem::scene_record::object, talk);
     rec().clear();
     act(44);
     EXPECT_EQ(args_of("OpenShop")[0][2], 0x0201u);
     EXPECT_EQ(count_of("InventoryAdd"), 2u);
-    kit::w32(scene() + ev::sc_object, 0);
+    kit::w32(scene() + game::mem::scene_record::object, 0);
     focus(0);
     rec().clear();
     act(44);
     EXPECT_EQ(count_of("OpenShop"), 0u);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 7u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 7u);
 }
 
 TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
     for (uint32_t a = game::mem::fight_state; a < game::mem::fight_state + 0x34; a++) kit::w8(a, 0xEE);
     const std::vector<uint16_t> ids{0x0301, 0x0302, 0x0405};
-    for (uint32_t i = 0; i < ids.size(); i++) kit::w16(state() + ev::st_ids + 2 * i, ids[i]);
-    kit::w16(state() + ev::st_ids + 2 * 12, 0x0999);  // past the 12 ids: not part of the request
-    kit::w8(state() + ev::st_flag_a, 4);
-    kit::w8(state() + ev::st_flag_c, 6);
+    for (uint32_t i = 0; i < ids.size(); i++) kit::w16(state() + game::mem::dialogue_state::ids + 2 * i, ids[i]);
+    kit::w16(state() + game::mem::dialogue_state::ids + 2 * 12, 0x0999);  // past the 12 ids: not part of the request
+    kit::w8(state() + game::mem::dialogue_state::flag_a, 4);
+    kit::w8(state() + game::mem::dialogue_state::flag_c, 6);
     const struct {
         uint8_t flag_b, kind, want_b, want_not_staged;
     } cases[] = {{30, 1, 0, 0}, {27, 1, 27, 0}, {0, 0, 0, 1}, {255, 3, 0, 1}};
     for (const auto& c : cases) {
-        kit::w8(state() + ev::st_flag_b, c.flag_b);
+        kit::w8(state() + game::mem::dialogue_state::flag_b, c.flag_b);
         kind(c.kind);
         act(45);
         const uint32_t e = game::mem::fight_state;
@@ -243,7 +243,7 @@ TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
         EXPECT_EQ(kit::r8(e), 0xEE);  // the state byte and the turn phase are the world's
         EXPECT_EQ(kit::r8(e + 0x2E), 0xEE);
         for (uint32_t a = e + 0x1C; a < e + 0x2A; a++) EXPECT_EQ(kit::r8(a), 0xEE) << a - e;  // past the 24 bytes
-        EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 2u);
+        EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 2u);
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(ActionTest, ATrainerOffersTheSpellsOfItsRow) {
         EXPECT_EQ(inits[i][2], want[i].second) << i;
     }
     EXPECT_EQ(args_of("OpenTrainer"), (Calls{{trainer, list}}));
-    EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 5u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 5u);
 
     // All five -1: the trainer screen without a list.
     for (uint32_t i = 0; i < 5; i++) kit::w16(row + game::mem::character_row::spells + 2 * i, 0xFFFF);
@@ -291,11 +291,11 @@ TEST_F(ActionTest, JoiningMarksATalkPartner) {
     for (const auto& c : cases) {
         kind(c.kind);
         join_ok_ = c.ok;
-        kit::w8(scene() + ev::sc_joined, 0);
+        kit::w8(scene() + game::mem::scene_record::joined, 0);
         rec().clear();
         act(47, 0x0209);
         EXPECT_EQ(args_of("PartyJoin"), (Calls{{party_, 0x0209}}));
-        EXPECT_EQ(kit::r8(scene() + ev::sc_joined), c.joined) << int(c.kind) << c.ok;
+        EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::joined), c.joined) << int(c.kind) << c.ok;
     }
 }
 
@@ -316,8 +316,8 @@ TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
     EXPECT_EQ(shown(), "Third");
     EXPECT_EQ(args_of("RandomInRange"), (Calls{{0, 100}}));
     ASSERT_EQ(kit::r8(game::mem::chart_count), 1u);
-    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_kind), 9);
-    EXPECT_EQ(kit::r32(game::mem::chart_slots + ev::ce_value), bits(0.6f));
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + game::mem::chart_entry::kind), 9);
+    EXPECT_EQ(kit::r32(game::mem::chart_slots + game::mem::chart_entry::value), bits(0.6f));
     // The item goes to the free queue.
     EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::queues::free_count), 1);
     EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4), 5);
@@ -328,7 +328,7 @@ TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
     draws_ = {10};
     act(50, lines_);
     EXPECT_EQ(shown(), "Third");
-    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_lifetime), 10);
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + game::mem::chart_entry::lifetime), 10);
     // Another place draws its own; the whole span is the last line.
     end();
     begin(0x1234, 6);
@@ -364,10 +364,10 @@ TEST_F(ActionTest, RestingEndsTheSceneAndFadesATalk) {
     EXPECT_EQ(args_of("PartyRest"), (Calls{{party_, 0}}));
     EXPECT_EQ(kit::r32(scene() + 0xB0), 1u);  // the rest flag's place in the record
     EXPECT_EQ(kit::r16(game::mem::fade_state), 0);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 1u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 1u);
     EXPECT_EQ(calls().back(), "EndFadingScene");
     // A talk on the map: the record's kind 0 fades.
-    kit::w8(record() + ev::r_kind, 0);
+    kit::w8(record() + game::mem::dialogue_record::kind, 0);
     kind(0);
     kit::wf32(game::mem::fade_level, 0.5f);
     rec().clear();
@@ -391,15 +391,15 @@ TEST_F(ActionTest, ExperienceGoesToTheMemberInFocus) {
 
 TEST_F(ActionTest, APauseEndsWhenTheElapsedTicksReachWhatIsLeft) {
     act(57, 30);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_paused), 1u);
-    EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), 30);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::paused), 1u);
+    EXPECT_EQ(kit::r16(scene() + game::mem::scene_record::pause_ticks), 30);
     EXPECT_TRUE(hidden());
     kit::call(game::TickDialoguePause, 10);
-    EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), 20);
+    EXPECT_EQ(kit::r16(scene() + game::mem::scene_record::pause_ticks), 20);
     EXPECT_EQ(count_of("BoxChoice"), 0u);
     kit::call(game::TickDialoguePause, 20);
-    EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), 0);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_paused), 0u);
+    EXPECT_EQ(kit::r16(scene() + game::mem::scene_record::pause_ticks), 0);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::paused), 0u);
     EXPECT_FALSE(hidden());
     EXPECT_EQ(args_of("BoxChoice"), (Calls{{box_}}));
     // No pause running: nothing.
@@ -411,7 +411,7 @@ TEST_F(ActionTest, HidingUntilTheCameraIsIdleAsksOnce) {
     act(58);
     EXPECT_EQ(kit::r32(game::mem::show_box_request), 1u);
     EXPECT_TRUE(hidden());
-    kit::w32(scene() + ev::sc_box_hidden, 0);
+    kit::w32(scene() + game::mem::scene_record::box_hidden, 0);
     act(58);
     EXPECT_FALSE(hidden());
     EXPECT_EQ(count_of("BoxHideStep"), 1u);
@@ -425,8 +425,8 @@ TEST_F(ActionTest, TheChoiceShowsOnlyWhenNothingHoldsIt) {
     } cases[] = {{1, 0, 0, true}, {0, 0, 0, false}, {1, 1, 0, false}, {1, 0, 1, false}};
     for (const auto& c : cases) {
         rec().clear();
-        kit::w32(scene() + ev::sc_box_hidden, c.hidden);
-        kit::w32(scene() + ev::sc_paused, c.paused);
+        kit::w32(scene() + game::mem::scene_record::box_hidden, c.hidden);
+        kit::w32(scene() + game::mem::scene_record::paused, c.paused);
         kit::w16(game::mem::camera_busy, c.busy);
         kit::call(game::ShowChoiceWhenReady);
         EXPECT_EQ(count_of("BoxChoice"), c.shows ? 1u : 0u);
@@ -444,25 +444,25 @@ TEST_F(ActionTest, AGestureStartedThisPassPausesForItsAnimation) {
     kit::w32(animation + 0x0C, 45);
     act(42, 4);
     kit::call(game::WaitForGesture);
-    EXPECT_EQ(kit::r8(scene() + ev::sc_gesture_new), 0);
-    EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), 45);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_paused), 1u);
+    EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::gesture_new), 0);
+    EXPECT_EQ(kit::r16(scene() + game::mem::scene_record::pause_ticks), 45);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::paused), 1u);
     // Once waited for, not again.
-    kit::w32(scene() + ev::sc_paused, 0);
+    kit::w32(scene() + game::mem::scene_record::paused, 0);
     kit::call(game::WaitForGesture);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_paused), 0u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::paused), 0u);
     // A speaker without a model instance: no pause.
     kit::w32(speaker_ + game::mem::actor::model, 0);
     act(42, 4);
     kit::call(game::WaitForGesture);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_paused), 0u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::paused), 0u);
 }
 
 TEST_F(ActionTest, CodesThatAreNoActionsDoNothing) {
-    const auto before = kit::read_bytes(scene(), ev::scene_size);
+    const auto before = kit::read_bytes(scene(), game::mem::scene_record::size);
     for (const uint32_t code : {53u, 55u, 31u, 59u, 0u, 0xFFFFu}) act(code, 7);
     EXPECT_EQ(calls(), Names{});
-    EXPECT_EQ(kit::read_bytes(scene(), ev::scene_size), before);
+    EXPECT_EQ(kit::read_bytes(scene(), game::mem::scene_record::size), before);
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ protected:
         // Instances: an asset with a camera record, flag 0x80 set, at frame 0.
         rec().at(at::create_instance, "CreateModelInstance", 1, [this](uint8_t*, recomp_context*) {
             const uint32_t i = kit::alloc(0x2B0), asset = kit::alloc(0x40), camera = kit::alloc(0x30);
-            kit::w32(i + ob::inst_asset, asset);
+            kit::w32(i + game::mem::model_instance::asset, asset);
             kit::w32(asset + ob::asset_camera, camera);
-            kit::w32(i + ob::inst_flags, 0x80);
+            kit::w32(i + game::mem::model_instance::flags, 0x80);
             instances_.push_back(i);
             return i;
         });
@@ -185,8 +185,8 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     const uint32_t i0 = instances_[0], m0 = items_[10];
     EXPECT_EQ(args_of("CreateModelInstance"), (std::vector<std::vector<uint32_t>>{{9010}}));
     EXPECT_EQ(args_of("LinkModelInstance"), (std::vector<std::vector<uint32_t>>{{i0, m0}}));
-    EXPECT_EQ(kit::r32(i0 + ob::inst_flags), 0x10u);
-    const uint32_t camera = kit::r32(kit::r32(i0 + ob::inst_asset) + ob::asset_camera);
+    EXPECT_EQ(kit::r32(i0 + game::mem::model_instance::flags), 0x10u);
+    const uint32_t camera = kit::r32(kit::r32(i0 + game::mem::model_instance::asset) + ob::asset_camera);
     EXPECT_EQ(kit::r32(camera + ob::camera_near), 0x100u);
     EXPECT_EQ(kit::r32(camera + ob::camera_far), 0x200u);
     EXPECT_EQ(kit::r16(game::mem::shot_count), 1);
@@ -201,7 +201,7 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
         bool drawn;
     } cases[] = {{7, true}, {8, false}};
     for (const auto& c : cases) {
-        kit::w16(i0 + ob::inst_frame, c.frame);
+        kit::w16(i0 + game::mem::model_instance::frame, c.frame);
         rec().clear();
         events(1);
         EXPECT_EQ(step(), 14u);
@@ -241,11 +241,11 @@ TEST_F(CinematicPlayerTest, EventsAreFramesAndBStops) {
     cinematic({{10, 0, ev::keep_sound, 40}}, 9);
     EXPECT_EQ(step(), 14u);
     const uint32_t i0 = instances_.at(0);
-    EXPECT_EQ(kit::r8(i0 + ob::inst_anim_steps), 1);
+    EXPECT_EQ(kit::r8(i0 + game::mem::model_instance::anim_steps), 1);
     EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 1u);
     events(3);
     EXPECT_EQ(step(), 14u);
-    EXPECT_EQ(kit::r8(i0 + ob::inst_anim_steps), 3);
+    EXPECT_EQ(kit::r8(i0 + game::mem::model_instance::anim_steps), 3);
     EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 4u);
     EXPECT_EQ(kit::r16(game::mem::shot_time), 4);
     EXPECT_EQ(args_of("UpdateSky").back(), (std::vector<uint32_t>{list_, 3}));

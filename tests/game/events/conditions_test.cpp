@@ -35,7 +35,7 @@ TEST_F(ConditionTest, CodesTwentyThreeToThirtyOne) {
     flags_[500] = 3;
     held_ids_ = {0x0777};
     kit::w16(party_ + ev::p_value16, 0x1234);
-    kit::w16(state() + ev::st_focus, 0x0102);
+    kit::w16(state() + game::mem::dialogue_state::focus, 0x0102);
     checks_[4] = 19;
     const struct {
         uint32_t code, argument, want;
@@ -51,7 +51,7 @@ TEST_F(ConditionTest, CodesTwentyThreeToThirtyOne) {
         {22, 1, 0},      {32, 1, 0},    {0, 1, 0}, {255, 1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(eval(c.code, c.argument), c.want) << c.code << " " << c.argument;
-    kit::w16(state() + ev::st_focus, 0x0999);
+    kit::w16(state() + game::mem::dialogue_state::focus, 0x0999);
     EXPECT_EQ(eval(29, 3), 0u);
 }
 
@@ -80,13 +80,13 @@ TEST_F(ConditionTest, ACheckIsDrawnOnceAndCheckNineNeverTouchesTheChart) {
     EXPECT_EQ(check(2), 11u);
     ASSERT_EQ(chart_count(), 1u);
     const uint32_t e = game::mem::chart_slots;
-    EXPECT_EQ(kit::r16(e + ev::ce_object), 0x1234);
-    EXPECT_EQ(kit::r8(e + ev::ce_map), 3);
-    EXPECT_EQ(kit::r8(e + ev::ce_x), 4);
-    EXPECT_EQ(kit::r8(e + ev::ce_y), 5);
-    EXPECT_EQ(kit::r8(e + ev::ce_kind), 2 + 73);
-    EXPECT_EQ(kit::r8(e + ev::ce_lifetime), 10);
-    EXPECT_EQ(kit::r32(e + ev::ce_value), 11u);
+    EXPECT_EQ(kit::r16(e + game::mem::chart_entry::object), 0x1234);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::map), 3);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::x), 4);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::y), 5);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::kind), 2 + 73);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::lifetime), 10);
+    EXPECT_EQ(kit::r32(e + game::mem::chart_entry::value), 11u);
 }
 
 TEST_F(ConditionTest, AVisitedPlaceGetsItsFirstDrawBackAndKeepsItLonger) {
@@ -94,13 +94,13 @@ TEST_F(ConditionTest, AVisitedPlaceGetsItsFirstDrawBackAndKeepsItLonger) {
     checks_[2] = 11;
     EXPECT_EQ(check(2), 11u);
     for (int i = 0; i < 5; i++) kit::call(game::AgeChartEntries);
-    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_lifetime), 5);
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + game::mem::chart_entry::lifetime), 5);
     end();
     // The party would draw otherwise now; the place keeps what it drew.
     checks_[2] = 3;
     begin();
     EXPECT_EQ(check(2), 11u);
-    EXPECT_EQ(kit::r8(game::mem::chart_slots + ev::ce_lifetime), 10);
+    EXPECT_EQ(kit::r8(game::mem::chart_slots + game::mem::chart_entry::lifetime), 10);
     EXPECT_EQ(chart_count(), 1u);
     end();
     // Another place draws anew.
@@ -120,7 +120,7 @@ TEST_F(ConditionTest, AnEventWithoutAPlaceKeyKeepsNothingInTheChart) {
 // nowhere: the heap block of twelve stays as it was, and the scene frees cleanly.
 TEST_F(ConditionTest, IndexesBeyondTheTwelveAreNotKept) {
     begin();
-    const uint32_t table = kit::r32(scene() + ev::sc_checks);
+    const uint32_t table = kit::r32(scene() + game::mem::scene_record::checks);
     const auto around = kit::read_bytes(table - 8, 32);
     for (const uint32_t index : {12u, 13u, 200u, 255u}) EXPECT_EQ(check(index), 0u) << index;
     EXPECT_EQ(eval(25, 0x1FF), 0u);

@@ -30,7 +30,7 @@ TEST_F(ConversationTest, AScriptReachesTheThreeCallbacksInTheOrderOfItsSteps) {
 
     // The box shows the first lines; each answer moves the walk on.
     run();
-    const uint32_t figure = kit::r32(state() + ev::st_speakers + ev::sp_actor);
+    const uint32_t figure = kit::r32(state() + game::mem::dialogue_state::speakers + game::mem::dialogue_speaker::actor);
     ASSERT_NE(figure, 0u);
     EXPECT_EQ(kit::read_string(kit::r32(d::slot_address(state(), 0) + d::slot_text)), "Welcome, Arlen###############!");
     run(1);
@@ -52,7 +52,7 @@ TEST_F(ConversationTest, AScriptReachesTheThreeCallbacksInTheOrderOfItsSteps) {
     EXPECT_EQ(kit::r32(shots_.at(0) + ev::cs_target), figure + game::mem::actor::camera_target);
     EXPECT_EQ(flags_[200], 1u);
     EXPECT_EQ(flags_[100], 1u);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 1u);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 1u);
     EXPECT_EQ(kit::r8(state() + d::state_ended), 1);
 }
 

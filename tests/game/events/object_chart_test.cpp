@@ -40,12 +40,12 @@ protected:
     static uint32_t has(Key k) { return kit::call(game::ChartHasEntry, k.object, k.map, k.x, k.y, k.code, k.kind).u32(); }
     static uint32_t count() { return kit::r8(game::mem::chart_count); }
     static uint32_t full() { return kit::r16(game::mem::chart_full); }
-    static uint32_t slot(uint32_t i) { return game::mem::chart_slots + ev::chart_entry_size * i; }
+    static uint32_t slot(uint32_t i) { return game::mem::chart_slots + game::mem::chart_entry::size * i; }
     // The kinds of the entries in use.
     static std::multiset<uint8_t> kinds() {
         std::multiset<uint8_t> out;
         for (uint32_t i = 0; i < ev::chart_limit; i++)
-            if (kit::r8(slot(i) + ev::ce_in_use)) out.insert(kit::r8(slot(i) + ev::ce_kind));
+            if (kit::r8(slot(i) + game::mem::chart_entry::in_use)) out.insert(kit::r8(slot(i) + game::mem::chart_entry::kind));
         return out;
     }
     // Fills the chart with 19 entries of the kinds given in turn.
@@ -65,7 +65,7 @@ protected:
         }
         uint32_t used = 0;
         for (uint32_t s = 0; s < ev::chart_limit; s++) {
-            const bool in_use = kit::r8(slot(s) + ev::ce_in_use) != 0;
+            const bool in_use = kit::r8(slot(s) + game::mem::chart_entry::in_use) != 0;
             used += in_use;
             if (in_use == listed[s]) return "slot " + std::to_string(s) + (in_use ? " in use and free" : " neither in use nor free");
             if (!in_use && kit::read_bytes(slot(s), 12) != std::vector<uint8_t>(12, 0)) return "free slot not cleared";
@@ -83,13 +83,13 @@ protected:
 TEST_F(ChartTest, AnAddFillsTheSlotOnTopOfTheFreeList) {
     const uint32_t e = add({0x1234, 7, 20, 30, 0x11, 1}, 10);
     EXPECT_EQ(e, slot(0));
-    EXPECT_EQ(kit::r16(e + ev::ce_object), 0x1234);
-    EXPECT_EQ(kit::r8(e + ev::ce_in_use), 1);
-    EXPECT_EQ(kit::r8(e + ev::ce_lifetime), 10);
-    EXPECT_EQ(kit::r8(e + ev::ce_map), 7);
-    EXPECT_EQ(kit::r8(e + ev::ce_x), 20);
-    EXPECT_EQ(kit::r8(e + ev::ce_y), 30);
-    EXPECT_EQ(kit::r8(e + ev::ce_kind), 1);
+    EXPECT_EQ(kit::r16(e + game::mem::chart_entry::object), 0x1234);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::in_use), 1);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::lifetime), 10);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::map), 7);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::x), 20);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::y), 30);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::kind), 1);
     EXPECT_EQ(count(), 1u);
     EXPECT_EQ(find({0x1234, 7, 20, 30, 0x11, 1}), e);
     EXPECT_EQ(has({0x1234, 7, 20, 30, 0x11, 1}), 1u);
@@ -112,8 +112,8 @@ TEST_F(ChartTest, DirectionCodesMoveTheCellAlikeAtStoreAndQuery) {
     uint16_t object = 1;
     for (const auto& c : cases) {
         const uint32_t e = add({object, 2, 100, 50, c.code, 1});
-        EXPECT_EQ(kit::r8(e + ev::ce_x), 100 + c.dx) << int(c.code);
-        EXPECT_EQ(kit::r8(e + ev::ce_y), 50 + c.dy) << int(c.code);
+        EXPECT_EQ(kit::r8(e + game::mem::chart_entry::x), 100 + c.dx) << int(c.code);
+        EXPECT_EQ(kit::r8(e + game::mem::chart_entry::y), 50 + c.dy) << int(c.code);
         EXPECT_EQ(find({object, 2, 100, 50, c.code, 1}), e) << int(c.code);
         // The moved cell asked for in place is the same entry.
         EXPECT_EQ(find({object, 2, static_cast<uint8_t>(100 + c.dx), static_cast<uint8_t>(50 + c.dy), 0x11, 1}), e);
@@ -121,8 +121,8 @@ TEST_F(ChartTest, DirectionCodesMoveTheCellAlikeAtStoreAndQuery) {
     }
     // The cell wraps as a byte.
     const uint32_t e = add({99, 2, 0, 255, 0x03, 1});
-    EXPECT_EQ(kit::r8(e + ev::ce_x), 255);
-    EXPECT_EQ(kit::r8(e + ev::ce_y), 1);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::x), 255);
+    EXPECT_EQ(kit::r8(e + game::mem::chart_entry::y), 1);
 }
 
 TEST_F(ChartTest, AFullChartDropsGroupsThenKindNineThenEverything) {
@@ -153,7 +153,7 @@ TEST_F(ChartTest, TheTwentiethEntryOfAChartWithoutGroupsOrKindNineIsItsOnlyOne) 
     const uint32_t e = add({700, 3, 4, 5, 0x11, 6});
     EXPECT_EQ(count(), 1u);
     EXPECT_EQ(e, slot(0));
-    EXPECT_EQ(kit::r16(e + ev::ce_object), 700);
+    EXPECT_EQ(kit::r16(e + game::mem::chart_entry::object), 700);
     EXPECT_EQ(kinds(), std::multiset<uint8_t>{6});
     EXPECT_EQ(fault(), "");
 }
@@ -235,7 +235,7 @@ TEST_F(ChartTest, RandomAddsAgeingAndQueriesKeepTheChartConsistent) {
             const uint32_t e = add(k, static_cast<uint8_t>(fuzz.rng()));
             ASSERT_EQ(fault(), "");
             ASSERT_NE(find(k), 0u);
-            ASSERT_EQ(kit::r8(e + ev::ce_kind), k.kind);
+            ASSERT_EQ(kit::r8(e + game::mem::chart_entry::kind), k.kind);
             if (fuzz.rng() % 5 == 0) kit::call(game::AgeChartEntries);
             if (fuzz.rng() % 7 == 0) kit::call(game::RemoveChartKind, kinds_used[fuzz.rng() % 6]);
             if (fuzz.rng() % 7 == 0) kit::call(game::RemoveChartEntry, k.object, k.map, k.x, k.y, k.code, k.kind);

@@ -87,10 +87,10 @@ inline Bytes script_bytes(const Script& s) {
     carttest::put32(b, 0x00, nodes);
     carttest::put32(b, 0x04, table);
     carttest::put32(b, 0x08, texts);
-    carttest::put16(b, ev::r_end_flag, s.end_flag);
-    b[ev::r_strings] = static_cast<uint8_t>(s.lines.size());
-    b[ev::r_speakers] = static_cast<uint8_t>(s.speakers.size());
-    b[ev::r_kind] = s.kind;
+    carttest::put16(b, game::mem::dialogue_record::end_flag, s.end_flag);
+    b[game::mem::dialogue_record::strings] = static_cast<uint8_t>(s.lines.size());
+    b[game::mem::dialogue_record::speakers] = static_cast<uint8_t>(s.speakers.size());
+    b[game::mem::dialogue_record::kind] = s.kind;
     b.resize(texts);
     for (std::size_t i = 0; i < s.speakers.size(); i++) carttest::put16(b, table + 8 * i + 4, s.speakers[i]);
     uint32_t text_at = 0;
@@ -184,8 +184,8 @@ protected:
         kit::call(game::StartMapEvent, id, entry, map, row, column, key);
     }
     static uint32_t scene() { return kit::r32(game::mem::scene); }
-    static uint32_t state() { return scene() + ev::sc_state; }
-    static uint32_t record() { return kit::r32(scene() + ev::sc_record); }
+    static uint32_t state() { return scene() + game::mem::scene_record::state; }
+    static uint32_t record() { return kit::r32(scene() + game::mem::scene_record::record); }
     // The text of node i of a record.
     static uint32_t text_of(uint32_t rec, uint32_t i) { return kit::call(game::DialogNodeText, rec, i).u32(); }
     static void run(uint8_t node = 0) { kit::call(game::DialogRun, state(), record(), node); }
@@ -198,12 +198,12 @@ protected:
         return s;
     }
     // Speaker slot i of the running scene's state, and the speaker in focus.
-    static uint32_t slot(uint32_t i) { return state() + ev::st_speakers + ev::speaker_size * i; }
+    static uint32_t slot(uint32_t i) { return state() + game::mem::dialogue_state::speakers + game::mem::dialogue_speaker::size * i; }
     static void speaker(uint32_t i, uint16_t id, uint32_t a) {
-        kit::w32(slot(i) + ev::sp_actor, a);
-        kit::w16(slot(i) + ev::sp_id, id);
+        kit::w32(slot(i) + game::mem::dialogue_speaker::actor, a);
+        kit::w16(slot(i) + game::mem::dialogue_speaker::id, id);
     }
-    static void focus(uint16_t id) { kit::w16(state() + ev::st_focus, id); }
+    static void focus(uint16_t id) { kit::w16(state() + game::mem::dialogue_state::focus, id); }
 
     // ---- Constants of the game data ----
 

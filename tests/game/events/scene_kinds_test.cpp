@@ -153,16 +153,16 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     EXPECT_EQ(kit::r16(partner_ + game::mem::actor::anim), 0);
 
     // A choice: the box goes on and the speaker (the partner) talks, unless a gesture runs.
-    kit::w16(state() + ev::st_speaker_id, 0x0207);
+    kit::w16(state() + game::mem::dialogue_state::speaker_id, 0x0207);
     for (uint8_t gesture : {0, 1}) {
         rec().clear();
-        kit::w8(s + ev::sc_gesture, gesture);
+        kit::w8(s + game::mem::scene_record::gesture, gesture);
         kit::w16(partner_ + game::mem::actor::anim, 9);
         kit::call(game::CallSceneChoice, 6);
         EXPECT_EQ(args_of("BoxText"), (std::vector<std::vector<uint32_t>>{{box_, 6}}));
         EXPECT_EQ(kit::r16(partner_ + game::mem::actor::anim), gesture ? 0 : 4);
     }
-    kit::w8(s + ev::sc_gesture, 0);
+    kit::w8(s + game::mem::scene_record::gesture, 0);
 
     rec().clear();
     kit::call(game::CallSceneEnd);
@@ -181,7 +181,7 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
 TEST_F(SceneKindsTest, APartnerWhoJoinedLeavesTheMap) {
     start_kind(0);
     kit::call(game::FaceConversationPartners, talk_);
-    kit::w8(scene() + ev::sc_joined, 1);
+    kit::w8(scene() + game::mem::scene_record::joined, 1);
     rec().clear();
     kit::call(game::CallSceneEnd);
     EXPECT_EQ(args_of("TakeObjectOff"), (std::vector<std::vector<uint32_t>>{{game::mem::map_object_groups, talk_}}));
@@ -207,8 +207,8 @@ TEST_F(SceneKindsTest, ACutscenesChoiceWaitsForNoShotsAndItsStepRestsTheSpeakers
     for (const auto& c : cases) {
         rec().clear();
         kit::w16(game::mem::shots_running, c.shots);
-        kit::w8(scene() + ev::sc_phase, c.phase);
-        kit::w8(scene() + ev::sc_gesture, c.gesture);
+        kit::w8(scene() + game::mem::scene_record::phase, c.phase);
+        kit::w8(scene() + game::mem::scene_record::gesture, c.gesture);
         kit::w16(b + game::mem::actor::anim, 9);
         kit::call(game::CallSceneChoice, 2);
         EXPECT_EQ(count_of("BoxText"), c.text ? 1u : 0u) << c.shots << int(c.phase) << int(c.gesture);
@@ -218,9 +218,9 @@ TEST_F(SceneKindsTest, ACutscenesChoiceWaitsForNoShotsAndItsStepRestsTheSpeakers
     // camera is idle.
     kit::w16(a + game::mem::actor::anim, 4);
     kit::w16(b + game::mem::actor::anim, 15);
-    kit::w8(scene() + ev::sc_gesture, 1);
-    kit::w32(scene() + ev::sc_gesture_actor, b);
-    kit::w32(scene() + ev::sc_box_hidden, 1);
+    kit::w8(scene() + game::mem::scene_record::gesture, 1);
+    kit::w32(scene() + game::mem::scene_record::gesture_actor, b);
+    kit::w32(scene() + game::mem::scene_record::box_hidden, 1);
     kit::w32(game::mem::show_box_request, 1);
     kit::w16(game::mem::camera_busy, 1);
     rec().clear();
@@ -244,8 +244,8 @@ TEST_F(SceneKindsTest, FadingEndsByKind) {
         kit::call(game::CallSceneEnd);
         ASSERT_NE(scene(), 0u);
         EXPECT_EQ(flags_[900 + kind], 1u);
-        EXPECT_EQ(kit::r8(scene() + ev::sc_phase), 2);
-        EXPECT_EQ(kit::r8(scene() + ev::sc_joined), 1);
+        EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::phase), 2);
+        EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::joined), 1);
         EXPECT_EQ(kit::r16(game::mem::fade_state), 1);
         EXPECT_EQ(kit::rf32(game::mem::fade_speed), kind == 2 ? 0.25f : 0.5f);
         kit::call(game::FreeSceneRecord);
@@ -426,9 +426,9 @@ TEST_F(SceneKindsTest, AChainedEventStartsFromTheFirstFiringTrigger) {
     EXPECT_EQ(args_of("LoadBundleResource"), (std::vector<std::vector<uint32_t>>{{77}}));
     EXPECT_EQ(args_of("CheckTriggerRadius").size(), 2u);  // objects 1 and 3: the search stops there
     ASSERT_NE(scene(), 0u);
-    EXPECT_EQ(kit::r32(scene() + ev::sc_text_id), chained);
-    EXPECT_EQ(kit::r16(scene() + ev::sc_key), 3);
-    EXPECT_EQ(kit::rs16(scene() + ev::sc_row), -1);
+    EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::text_id), chained);
+    EXPECT_EQ(kit::r16(scene() + game::mem::scene_record::key), 3);
+    EXPECT_EQ(kit::rs16(scene() + game::mem::scene_record::row), -1);
     EXPECT_EQ(kit::r32(game::mem::chained_event), 0u);
     EXPECT_EQ(kit::r32(game::mem::next_mode), 12u);
     EXPECT_EQ(count_of("SetMapMusicTrack"), 0u);  // a chained event keeps the music

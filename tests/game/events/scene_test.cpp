@@ -81,18 +81,18 @@ TEST_F(SceneRunTest, StartMapEventFillsTheRecord) {
     ASSERT_NE(s, 0u);
     for (uint32_t k = 0; k < 6; k++)
         for (uint32_t j = 0; j < 5; j++) EXPECT_EQ(kit::r32(s + 0x14 * k + 4 * j), kOps[k][j]) << k << " " << j;
-    EXPECT_EQ(kit::read_bytes(kit::r32(s + ev::sc_checks), 12), std::vector<uint8_t>(12, 0xFF));
+    EXPECT_EQ(kit::read_bytes(kit::r32(s + game::mem::scene_record::checks), 12), std::vector<uint8_t>(12, 0xFF));
     const uint32_t item = kit::r32(game::mem::text_item);
     EXPECT_EQ(record(), kit::r32(item + 0x10));
-    EXPECT_EQ(kit::r32(s + ev::sc_text_id), static_cast<uint32_t>(id));
-    EXPECT_EQ(kit::r16(s + ev::sc_entry), 7);
-    EXPECT_EQ(kit::rs16(s + ev::sc_map), 3);
-    EXPECT_EQ(kit::rs16(s + ev::sc_row), -4);
-    EXPECT_EQ(kit::rs16(s + ev::sc_column), 5);
-    EXPECT_EQ(kit::r16(s + ev::sc_key), 0x1234);
-    EXPECT_EQ(kit::r32(s + ev::sc_outcome), 1u);
-    EXPECT_EQ(kit::r8(s + ev::sc_phase), 0);
-    EXPECT_EQ(kit::r8(s + ev::sc_kind), 1);
+    EXPECT_EQ(kit::r32(s + game::mem::scene_record::text_id), static_cast<uint32_t>(id));
+    EXPECT_EQ(kit::r16(s + game::mem::scene_record::entry), 7);
+    EXPECT_EQ(kit::rs16(s + game::mem::scene_record::map), 3);
+    EXPECT_EQ(kit::rs16(s + game::mem::scene_record::row), -4);
+    EXPECT_EQ(kit::rs16(s + game::mem::scene_record::column), 5);
+    EXPECT_EQ(kit::r16(s + game::mem::scene_record::key), 0x1234);
+    EXPECT_EQ(kit::r32(s + game::mem::scene_record::outcome), 1u);
+    EXPECT_EQ(kit::r8(s + game::mem::scene_record::phase), 0);
+    EXPECT_EQ(kit::r8(s + game::mem::scene_record::kind), 1);
     EXPECT_EQ(kit::r16(state() + d::state_base), 7);  // the start entry is the engine's id base
     EXPECT_EQ(kit::r16(game::mem::encounter_value), 44);
     EXPECT_EQ(kit::r16(game::mem::after_action), 2);
@@ -146,7 +146,7 @@ TEST_F(SceneRunTest, TheFirstPassEntersThenEachFrameCountsItsEvents) {
     rec().clear();
     EXPECT_EQ(update(), 12u);
     EXPECT_EQ(rec().names(), std::vector<std::string>{"EnterTalkScene"});
-    EXPECT_EQ(kit::r8(scene() + ev::sc_phase), 1);
+    EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::phase), 1);
     EXPECT_EQ(kit::r32(game::mem::scene_running), 1u);
 
     const struct {
@@ -185,8 +185,8 @@ TEST_F(SceneRunTest, AFadeBlocksInputAndTheBToggle) {
         rec().clear();
         kit::w32(game::mem::box_toggle, 0);
         kit::w16(game::mem::fade_state, c.fade);
-        kit::w32(scene() + ev::sc_box_hidden, c.hidden);
-        kit::w32(scene() + ev::sc_paused, c.paused);
+        kit::w32(scene() + game::mem::scene_record::box_hidden, c.hidden);
+        kit::w32(scene() + game::mem::scene_record::paused, c.paused);
         kit::w16(game::mem::shots_running, c.shots);
         events(1, 0x4000);
         events(2, 0x1000);
@@ -201,7 +201,7 @@ TEST_F(SceneRunTest, AFadeBlocksInputAndTheBToggle) {
 TEST_F(SceneRunTest, AnAnswerThatClosesTheSceneEndsTheReading) {
     running(1);
     rec().at(0x80FE0500, "ClosingChoice", 1, [](uint8_t*, recomp_context*) {
-        kit::w8(scene() + ev::sc_phase, 2);
+        kit::w8(scene() + game::mem::scene_record::phase, 2);
         return 0u;
     });
     kit::w32(game::mem::close_handler, 0x80FE0500);
@@ -212,7 +212,7 @@ TEST_F(SceneRunTest, AnAnswerThatClosesTheSceneEndsTheReading) {
     EXPECT_EQ(args_of("ClosingChoice"), (std::vector<std::vector<uint32_t>>{{1}}));
     // An answer of 0 calls no choice.
     answer_ = 0;
-    kit::w8(scene() + ev::sc_phase, 1);
+    kit::w8(scene() + game::mem::scene_record::phase, 1);
     EXPECT_EQ(kit::call(game::ReadSceneInput).u32(), 2u);
     EXPECT_EQ(count_of("ClosingChoice"), 1u);
 }
@@ -226,8 +226,8 @@ TEST_F(SceneRunTest, TheLastPassLeavesWithTheOutcomesMode) {
         rec().clear();
         kit::w32(game::mem::field_first_action_menu, 0);
         kit::w32(game::mem::scene_running, 1);
-        kit::w8(scene() + ev::sc_phase, 3);
-        kit::w32(scene() + ev::sc_outcome, c.outcome);
+        kit::w8(scene() + game::mem::scene_record::phase, 3);
+        kit::w32(scene() + game::mem::scene_record::outcome, c.outcome);
         EXPECT_EQ(update(), c.mode) << c.outcome;
         EXPECT_EQ(kit::r32(game::mem::next_mode), c.mode);
         EXPECT_EQ(kit::r32(game::mem::field_first_action_menu), c.after_shop);
@@ -257,13 +257,13 @@ TEST_F(SceneRunTest, TheClosingPhaseWaitsForTheFadeByKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         rec().clear();
-        kit::w8(record() + ev::r_kind, c.kind);
-        kit::w8(scene() + ev::sc_phase, 2);
+        kit::w8(record() + game::mem::dialogue_record::kind, c.kind);
+        kit::w8(scene() + game::mem::scene_record::phase, 2);
         kit::w16(game::mem::fade_state, c.fade);
         kit::w32(cursor_, list_);
         events(c.events);
         EXPECT_EQ(update(), 12u);
-        EXPECT_EQ(kit::r8(scene() + ev::sc_phase), c.phase);
+        EXPECT_EQ(kit::r8(scene() + game::mem::scene_record::phase), c.phase);
         EXPECT_EQ(kit::rf32(game::mem::ticks), static_cast<float>(std::clamp(c.events, 1u, 6u)));
         EXPECT_EQ(rec().names(), c.calls);
         if (c.kind == 1) {
@@ -284,7 +284,7 @@ TEST_F(SceneRunTest, ATickMovesCameraSoundsGesturesAndPausesByKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         rec().clear();
-        kit::w8(scene() + ev::sc_kind, c.kind);
+        kit::w8(scene() + game::mem::scene_record::kind, c.kind);
         kit::w16(game::mem::camera_busy, 2);
         kit::w16(game::mem::shots_running, 3);
         kit::call(game::PauseDialogue, 10);
@@ -292,12 +292,12 @@ TEST_F(SceneRunTest, ATickMovesCameraSoundsGesturesAndPausesByKind) {
         kit::call(game::SceneTick, cursor_, 3);
         EXPECT_EQ(count_of("UpdateCamera"), c.camera ? 1u : 0u);
         EXPECT_EQ(kit::rs16(v + game::mem::sound_voice::lifetime), c.camera ? 27 : 30);  // the sound update ran
-        EXPECT_EQ(kit::r16(scene() + ev::sc_pause_ticks), c.pause_left);
+        EXPECT_EQ(kit::r16(scene() + game::mem::scene_record::pause_ticks), c.pause_left);
         const bool cleared = c.kind >= 2 && c.kind <= 4;
         EXPECT_EQ(kit::r16(game::mem::camera_busy), cleared ? 0 : 2);
         EXPECT_EQ(kit::r16(game::mem::shots_running), cleared ? 0 : 3);
         kit::call(game::FreeSoundVoice, game::mem::sound_manager, v);
-        kit::w32(scene() + ev::sc_paused, 0);
+        kit::w32(scene() + game::mem::scene_record::paused, 0);
     }
 }
 
@@ -336,7 +336,7 @@ TEST_F(SceneRunTest, TheOutcomeAsksForItsModeOrStartsTheFight) {
         kit::w8(game::mem::field_action, 0);
         kit::w8(game::mem::map_object_who_met, 9);
         kit::w8(game::mem::map_object_how_noticed, 9);
-        kit::w32(scene() + ev::sc_outcome, c.outcome);
+        kit::w32(scene() + game::mem::scene_record::outcome, c.outcome);
         kit::w32(scene() + 0x78, c.object);  // where the world leaves the object talked to
         kit::call(game::ApplySceneOutcome);
         EXPECT_EQ(kit::r8(game::mem::field_action), c.request) << c.outcome;
@@ -351,8 +351,8 @@ TEST_F(SceneRunTest, TheOutcomeAsksForItsModeOrStartsTheFight) {
     }
     // A group slot without its actor starts nothing.
     kit::w32(talk, 0);
-    kit::w32(scene() + ev::sc_object, talk);
-    kit::w32(scene() + ev::sc_outcome, 2);
+    kit::w32(scene() + game::mem::scene_record::object, talk);
+    kit::w32(scene() + game::mem::scene_record::outcome, 2);
     rec().clear();
     kit::call(game::ApplySceneOutcome);
     EXPECT_TRUE(rec().names().empty());
@@ -423,12 +423,12 @@ TEST_F(SceneRunTest, TheBuiltRelocationStartsTheMarkersEvent) {
     kit::call(game::RelocateParty);
     const uint32_t s = scene();
     ASSERT_NE(s, 0u);
-    EXPECT_EQ(kit::r32(s + ev::sc_text_id), static_cast<uint32_t>(id));
-    EXPECT_EQ(kit::r16(s + ev::sc_entry), 12);
-    EXPECT_EQ(kit::rs16(s + ev::sc_map), 6);
-    EXPECT_EQ(kit::rs16(s + ev::sc_row), -2);
-    EXPECT_EQ(kit::rs16(s + ev::sc_column), 9);
-    EXPECT_EQ(kit::r16(s + ev::sc_key), ev::no_key);
+    EXPECT_EQ(kit::r32(s + game::mem::scene_record::text_id), static_cast<uint32_t>(id));
+    EXPECT_EQ(kit::r16(s + game::mem::scene_record::entry), 12);
+    EXPECT_EQ(kit::rs16(s + game::mem::scene_record::map), 6);
+    EXPECT_EQ(kit::rs16(s + game::mem::scene_record::row), -2);
+    EXPECT_EQ(kit::rs16(s + game::mem::scene_record::column), 9);
+    EXPECT_EQ(kit::r16(s + game::mem::scene_record::key), ev::no_key);
     EXPECT_EQ(count_of("StartNarration"), 1u);
 }
 

@@ -280,11 +280,11 @@ TEST_F(TitleTest, TheBackdropFadesOutNearItsEndAndTheNextViewFollows) {
     kit::wf32(game::mem::ticks, 2.0f);
     kit::w16(game::mem::fade_state, 0);
     kit::wf32(game::mem::fade_level, 1.0f);
-    kit::w16(instance + ev::inst_frame, 567);  // 600 - 30 - 2 = 568 is still ahead
+    kit::w16(instance + game::mem::model_instance::frame, 567);  // 600 - 30 - 2 = 568 is still ahead
     const uint32_t l0 = kit::alloc(8);
     EXPECT_EQ(kit::call(game::TitleBackdropStep, l0).u32(), l0 + 8) << "the camera stepped";
     EXPECT_EQ(kit::r8(game::mem::backdrop_fading), 0);
-    kit::w16(instance + ev::inst_frame, 568);
+    kit::w16(instance + game::mem::model_instance::frame, 568);
     kit::call(game::TitleBackdropStep, l0);
     EXPECT_EQ(kit::r8(game::mem::backdrop_fading), 1);
     EXPECT_EQ(kit::r16(game::mem::fade_state), ev::fade_mode_out);

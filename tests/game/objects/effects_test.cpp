@@ -84,8 +84,8 @@ protected:
         model_ = new_model(0.0f);
         sub1_ = new_model(100.0f);
         sub2_ = new_model(200.0f);
-        kit::w32(model_ + o::inst_sub1, sub1_);
-        kit::w32(model_ + o::inst_sub2, sub2_);
+        kit::w32(model_ + game::mem::model_instance::sub1, sub1_);
+        kit::w32(model_ + game::mem::model_instance::sub2, sub2_);
     }
     static uint32_t new_model(float base) {
         const uint32_t m = kit::alloc(0x2B8);
@@ -367,7 +367,7 @@ TEST_F(EffectsTest, RandomDescriptorsKeepThePoolsWholeAndGiveEveryParticleBack) 
         return s.build();
     };
     const uint32_t models[] = {model_, new_model(1), new_model(2)};
-    for (uint32_t m : {models[1], models[2]}) kit::w32(m + o::inst_sub1, sub1_), kit::w32(m + o::inst_sub2, sub2_);
+    for (uint32_t m : {models[1], models[2]}) kit::w32(m + game::mem::model_instance::sub1, sub1_), kit::w32(m + game::mem::model_instance::sub2, sub2_);
     const uint32_t dl = kit::alloc(0x20000), dlp = kit::alloc_words({dl}), view = floats(V3f{0, 0, 1});
     auto frame = [&](int16_t frames) {
         for (uint16_t zpass : {uint16_t{1}, uint16_t{0}}) {

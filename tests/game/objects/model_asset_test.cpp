@@ -14,20 +14,20 @@ protected:
     uint32_t add_light(uint8_t r, uint8_t g, uint8_t b, int16_t first = 0, float dx = 0, float dy = 0, float dz = 0) {
         return kit::call(game::ModelAddLight, inst, 0xDEAD, dx, dy, dz, r, g, b, 0xBEEF, first).u32();
     }
-    uint32_t light(int k) const { return inst + o::inst_lights + 16u * static_cast<uint32_t>(k); }
-    uint32_t used() const { return kit::r32(inst + o::inst_lights_used); }
+    uint32_t light(int k) const { return inst + game::mem::model_instance::lights + 16u * static_cast<uint32_t>(k); }
+    uint32_t used() const { return kit::r32(inst + game::mem::model_instance::lights_used); }
 };
 
 TEST_F(ModelAssetTest, ResetLightsThenFillTheTable) {
-    kit::w32(inst + o::inst_flags, 0x00000081u);
+    kit::w32(inst + game::mem::model_instance::flags, 0x00000081u);
     kit::w32(light(2), 0x11223344u);
     kit::call(game::ModelResetLights, inst);
-    EXPECT_EQ(kit::rs32(inst + o::inst_light_limit), 7);
+    EXPECT_EQ(kit::rs32(inst + game::mem::model_instance::light_limit), 7);
     EXPECT_EQ(used(), 0u);
-    EXPECT_EQ(kit::r32(inst + o::inst_flags), 0x00008001u) << "0x80 cleared, 0x8000 set";
-    EXPECT_EQ(kit::r32(inst + o::inst_ambient), 0xFFFFFF00u);
-    EXPECT_EQ(kit::r32(inst + o::inst_ambient + 4), 0xFFFFFF00u);
-    EXPECT_EQ(kit::r32(inst + o::inst_ambient + 8), 0u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::flags), 0x00008001u) << "0x80 cleared, 0x8000 set";
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::ambient), 0xFFFFFF00u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::ambient + 4), 0xFFFFFF00u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::ambient + 8), 0u);
     EXPECT_EQ(kit::r32(light(2)), 0x11223344u) << "directional entries are not cleared";
 
     for (uint32_t k = 0; k < 7; k++) EXPECT_EQ(add_light(10, 20, static_cast<uint8_t>(30 + k)), k);
@@ -44,9 +44,9 @@ TEST_F(ModelAssetTest, ResetLightsThenFillTheTable) {
     EXPECT_EQ(add_light(1, 2, 3, 0, 1.0f, 0.0f, 0.0f), 1u);
     EXPECT_EQ(kit::r8(light(1) + 8), 27u);
     kit::call(game::ModelSetLightColour, inst, 0x1FA, 0xFB, 0xFC);
-    EXPECT_EQ(kit::r32(inst + o::inst_ambient), 0xFAFBFC00u);
-    EXPECT_EQ(kit::r32(inst + o::inst_ambient + 4), 0xFAFBFC00u);
-    EXPECT_EQ(kit::r32(inst + o::inst_ambient + 8), 0u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::ambient), 0xFAFBFC00u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::ambient + 4), 0xFAFBFC00u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::ambient + 8), 0u);
 }
 
 TEST_F(ModelAssetTest, FullTableReplacesTheDimmestFromFirst) {
@@ -86,7 +86,7 @@ TEST_F(ModelAssetTest, LightLimitBelowTheCountInUse) {
     kit::call(game::ModelResetLights, inst);
     for (int k = 0; k < 3; k++) add_light(0, 0, static_cast<uint8_t>(50 + k));
     kit::call(game::ModelSetLightCount, inst, 0x302);  // low byte 2
-    EXPECT_EQ(kit::rs32(inst + o::inst_light_limit), 2);
+    EXPECT_EQ(kit::rs32(inst + game::mem::model_instance::light_limit), 2);
     EXPECT_EQ(used(), 3u);
     EXPECT_EQ(add_light(0, 0, 200), 0u) << "search over entries 0..1";
     EXPECT_EQ(used(), 3u);
@@ -94,7 +94,7 @@ TEST_F(ModelAssetTest, LightLimitBelowTheCountInUse) {
     const auto stop = kit::crashed([&] { kit::call(game::ModelSetLightCount, inst, 8); });
     ASSERT_TRUE(stop.has_value());
     EXPECT_EQ(*stop, 0x8009E7D0u);
-    EXPECT_EQ(kit::rs32(inst + o::inst_light_limit), 2) << "no store after the crash check";
+    EXPECT_EQ(kit::rs32(inst + game::mem::model_instance::light_limit), 2) << "no store after the crash check";
 }
 
 Mat4 turned(float a) {

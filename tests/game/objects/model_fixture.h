@@ -18,12 +18,12 @@ protected:
         ObjectsTest::SetUp();
         asset = kit::alloc(0x40);
         inst = kit::alloc(0x2B8);
-        kit::w32(inst + o::inst_asset, asset);
-        put(inst + o::inst_matrix, identity());
-        put(inst + o::inst_camera_matrix, identity());
-        kit::w16(inst + o::inst_frame, 1);
-        for (uint32_t s = 0; s < 8; s++) kit::w32(inst + o::inst_slots + 4 * s, 0xFFFFFFFFu);
-        for (uint32_t c = 0; c < 3; c++) kit::wf32(inst + o::inst_scale + 4 * c, 1.0f);
+        kit::w32(inst + game::mem::model_instance::asset, asset);
+        put(inst + game::mem::model_instance::matrix, identity());
+        put(inst + game::mem::model_instance::camera_matrix, identity());
+        kit::w16(inst + game::mem::model_instance::frame, 1);
+        for (uint32_t s = 0; s < 8; s++) kit::w32(inst + game::mem::model_instance::slots + 4 * s, 0xFFFFFFFFu);
+        for (uint32_t c = 0; c < 3; c++) kit::wf32(inst + game::mem::model_instance::scale + 4 * c, 1.0f);
         nodes = kit::alloc(4 * o::node_size);
         kit::w32(asset + o::asset_nodes, nodes);
     }
@@ -48,8 +48,8 @@ protected:
             put(info + o::info_rotation, p.rotation);
             kit::w8(info + 0x27, static_cast<uint8_t>(p.slot));
             kit::w32(info + o::info_materials, kit::alloc(40));
-            if (p.slot >= 0 && p.slot < 8 && kit::rs32(inst + o::inst_slots + 4 * p.slot) == -1)
-                kit::w32(inst + o::inst_slots + 4 * p.slot, n);
+            if (p.slot >= 0 && p.slot < 8 && kit::rs32(inst + game::mem::model_instance::slots + 4 * p.slot) == -1)
+                kit::w32(inst + game::mem::model_instance::slots + 4 * p.slot, n);
             n++;
         }
     }
@@ -68,8 +68,8 @@ protected:
         return get(m);
     }
 
-    Mat4 matrix() const { return get(inst + o::inst_matrix); }
-    Mat4 camera_matrix() const { return get(inst + o::inst_camera_matrix); }
+    Mat4 matrix() const { return get(inst + game::mem::model_instance::matrix); }
+    Mat4 camera_matrix() const { return get(inst + game::mem::model_instance::camera_matrix); }
 
     uint32_t asset = 0, inst = 0, nodes = 0, camera = 0, viewport = 0;
     std::vector<uint32_t> parts, infos;

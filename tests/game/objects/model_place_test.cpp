@@ -20,9 +20,9 @@ struct Target {
     GameFunction set_position, add_position, move_local, set_rotation, rotate;
 };
 const Target kTargets[] = {
-    {o::inst_matrix, game::ModelSetPosition, game::ModelAddPosition, game::ModelMoveLocal, game::ModelSetRotation,
+    {game::mem::model_instance::matrix, game::ModelSetPosition, game::ModelAddPosition, game::ModelMoveLocal, game::ModelSetRotation,
      game::ModelRotate},
-    {o::inst_camera_matrix, game::ModelSetCameraPosition, game::ModelAddCameraPosition, game::ModelMoveCameraLocal,
+    {game::mem::model_instance::camera_matrix, game::ModelSetCameraPosition, game::ModelAddCameraPosition, game::ModelMoveCameraLocal,
      game::ModelSetCameraRotation, game::ModelRotateCamera},
 };
 
@@ -71,7 +71,7 @@ TEST_F(ModelPlaceTest, RotationsTakeThePitchFirstAndTheRollSecond) {
 TEST_F(ModelPlaceTest, RotateTurnsTheTranslationRotateAxisKeepsIt) {
     Mat4 at10 = identity();
     at10[12] = 10.0f;
-    put(inst + o::inst_matrix, at10);
+    put(inst + game::mem::model_instance::matrix, at10);
     kit::call(game::ModelRotate, inst, 0.0f, 0.0f, 90.0f);
     const Mat4 turned = matrix();
     EXPECT_NEAR(turned[12], 0.0f, 1e-5);
@@ -83,7 +83,7 @@ TEST_F(ModelPlaceTest, RotateTurnsTheTranslationRotateAxisKeepsIt) {
     const uint32_t r = floats(sentinel);
     kit::call(game::MtxRotateAxisAngle, r, axis, 0.8f);
     const Mat4 rot = get(r);
-    put(inst + o::inst_matrix, placed());
+    put(inst + game::mem::model_instance::matrix, placed());
     kit::call(game::ModelRotateAxis, inst, axis, 0.8f);
     Mat4 want = placed();
     const Mat4 p = placed();
@@ -91,7 +91,7 @@ TEST_F(ModelPlaceTest, RotateTurnsTheTranslationRotateAxisKeepsIt) {
         for (int j = 0; j < 3; j++) want[4 * i + j] = (p[4 * i] * rot[j] + p[4 * i + 1] * rot[4 + j]) + p[4 * i + 2] * rot[8 + j];
     EXPECT_TRUE(same_bits(matrix(), want)) << "translation and column 3 untouched";
 
-    put(inst + o::inst_matrix, placed());
+    put(inst + game::mem::model_instance::matrix, placed());
     kit::call(game::ModelSetRotationAxis, inst, axis, 0.8f);
     want = placed();
     for (int i = 0; i < 12; i++)
@@ -100,14 +100,14 @@ TEST_F(ModelPlaceTest, RotateTurnsTheTranslationRotateAxisKeepsIt) {
 }
 
 TEST_F(ModelPlaceTest, ScaleKeepsTheLastFactorsAndSetScaleNormalisesFirst) {
-    put(inst + o::inst_matrix, placed());
+    put(inst + game::mem::model_instance::matrix, placed());
     kit::call(game::ModelScale, inst, 2.0f, 2.0f, 2.0f);
     kit::call(game::ModelScale, inst, 2.0f, 2.0f, 2.0f);
     Mat4 want = placed();
     for (int i = 0; i < 12; i++)
         if (i % 4 != 3) want[i] = want[i] * 2.0f * 2.0f;
     EXPECT_TRUE(same_bits(matrix(), want));
-    EXPECT_TRUE(same_bits(get<3>(inst + o::inst_scale), V3{2, 2, 2}));
+    EXPECT_TRUE(same_bits(get<3>(inst + game::mem::model_instance::scale), V3{2, 2, 2}));
 
     kit::call(game::ModelSetScale, inst, 2.0f, 3.0f, 0.5f);
     const Mat4 m = matrix();
@@ -116,14 +116,14 @@ TEST_F(ModelPlaceTest, ScaleKeepsTheLastFactorsAndSetScaleNormalisesFirst) {
         EXPECT_NEAR(std::sqrt(m[4 * r] * m[4 * r] + m[4 * r + 1] * m[4 * r + 1] + m[4 * r + 2] * m[4 * r + 2]),
                     lengths[r], 1e-6);
     for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(m[i], placed()[i]) << i;
-    EXPECT_TRUE(same_bits(get<3>(inst + o::inst_scale), V3{2, 3, 0.5f}));
+    EXPECT_TRUE(same_bits(get<3>(inst + game::mem::model_instance::scale), V3{2, 3, 0.5f}));
 }
 
 TEST_F(ModelPlaceTest, DirectionAndWholeMatrices) {
     const uint32_t align = floats(Mat4{});
     kit::call(game::guAlignF, align, 30.0f, 1.0f, 2.0f, -2.0f);
     const Mat4 al = get(align);
-    put(inst + o::inst_matrix, placed());
+    put(inst + game::mem::model_instance::matrix, placed());
     kit::call(game::ModelSetDirection, inst, 1.0f, 2.0f, -2.0f, 30.0f);  // the angle fifth
     Mat4 want = placed();
     for (int i = 0; i < 12; i++)
@@ -152,7 +152,7 @@ TEST_F(ModelPlaceTest, LookAtBuildsTheCameraMatrixAndKeepsTheRightVector) {
     EXPECT_TRUE(same_bits(get<3>(game::mem::look_at_right), r));
 
     // Up along the view: the last right vector is used again and stays as it was.
-    put(inst + o::inst_camera_matrix, identity());
+    put(inst + game::mem::model_instance::camera_matrix, identity());
     kit::call(game::ModelLookAt, inst, 0.0f, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     const Mat4 m = camera_matrix();
     EXPECT_TRUE(same_bits(V3{m[0], m[1], m[2]}, r));
@@ -163,7 +163,7 @@ TEST_F(ModelPlaceTest, LookAtBuildsTheCameraMatrixAndKeepsTheRightVector) {
     kit::wf32(game::mem::look_at_up_y, 2.0f);
     kit::call(game::ModelLookAt, inst, eye[0], eye[1], eye[2], target[0], target[1], target[2], 0.0f, 2.0f, 0.0f);
     const Mat4 general = camera_matrix();
-    put(inst + o::inst_camera_matrix, identity());
+    put(inst + game::mem::model_instance::camera_matrix, identity());
     kit::call(game::ModelLookAtUpright, inst, eye[0], eye[1], eye[2], target[0], target[1], target[2]);
     EXPECT_TRUE(same_bits(camera_matrix(), general));
 }
@@ -179,7 +179,7 @@ TEST_F(ModelPlaceTest, FlagFunctionsAtEveryAddress) {
         {0x8009DF6C, 0x8009DF7C, 0x0080}, {0x8009E468, 0x8009E478, 0x0080}, {0x8009E590, 0x8009E5A0, 0x0100},
         {0x8009E48C, 0x8009E49C, 0x0200}, {0x8009E6F8, 0x8009E708, 0x4000},
     };
-    const uint32_t flags = inst + o::inst_flags;
+    const uint32_t flags = inst + game::mem::model_instance::flags;
     for (const Case& c : cases) {
         kit::w32(flags, 0x80010001u);
         EXPECT_EQ(kit::call(c.set, inst).u32(), 0x80010001u | c.bit) << std::hex << c.set;
@@ -192,13 +192,13 @@ TEST_F(ModelPlaceTest, FlagFunctionsAtEveryAddress) {
 
 TEST_F(ModelPlaceTest, ColourAndFog) {
     kit::call(game::ModelSetColour, inst, 255, 0, 128, 0x1FF);  // alpha from the low byte
-    EXPECT_TRUE(same_bits(get<4>(inst + o::inst_colour), std::array<float, 4>{1.0f, 0.0f, 128.0f / 255.0f, 1.0f}));
+    EXPECT_TRUE(same_bits(get<4>(inst + game::mem::model_instance::colour), std::array<float, 4>{1.0f, 0.0f, 128.0f / 255.0f, 1.0f}));
     kit::wf32(game::mem::objects_colour_scale, 2.0f);
     kit::call(game::ModelSetColour, inst, 1, 2, 3, 4);
-    EXPECT_TRUE(same_bits(get<4>(inst + o::inst_colour), std::array<float, 4>{0.5f, 1.0f, 1.5f, 2.0f}));
+    EXPECT_TRUE(same_bits(get<4>(inst + game::mem::model_instance::colour), std::array<float, 4>{0.5f, 1.0f, 1.5f, 2.0f}));
 
     kit::call(game::ModelSetFogColour, inst, -1, 300, 128, 255);
-    EXPECT_EQ(kit::r32(inst + o::inst_fog_colour), 0x00FF80FFu);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::fog_colour), 0x00FF80FFu);
 
     struct Range {
         int32_t start, end, want_start, want_end;
@@ -208,24 +208,24 @@ TEST_F(ModelPlaceTest, ColourAndFog) {
                             {-1, -7, 0, 1}};
     for (const Range& r : ranges) {
         kit::call(game::ModelSetFogRange, inst, r.start, r.end);
-        EXPECT_EQ(kit::rs32(inst + o::inst_fog_start), r.want_start) << r.start << "," << r.end;
-        EXPECT_EQ(kit::rs32(inst + o::inst_fog_end), r.want_end) << r.start << "," << r.end;
+        EXPECT_EQ(kit::rs32(inst + game::mem::model_instance::fog_start), r.want_start) << r.start << "," << r.end;
+        EXPECT_EQ(kit::rs32(inst + game::mem::model_instance::fog_end), r.want_end) << r.start << "," << r.end;
     }
 }
 
 uint32_t g_restart_frame, g_restart_steps, g_restart_instance;
 void record_restart(uint8_t*, recomp_context* ctx) {
     g_restart_instance = kit::arg_u32(ctx, 0);
-    g_restart_frame = kit::r16(g_restart_instance + o::inst_frame);
-    g_restart_steps = kit::r8(g_restart_instance + o::inst_anim_steps);
+    g_restart_frame = kit::r16(g_restart_instance + game::mem::model_instance::frame);
+    g_restart_steps = kit::r8(g_restart_instance + game::mem::model_instance::anim_steps);
 }
 
 TEST_F(ModelPlaceTest, AnimationMatrixBufferAndLinks) {
     kit::call(game::ModelSetAnimationSpeed, inst, 0x1234);
-    EXPECT_EQ(kit::r8(inst + o::inst_anim_steps), 0x34);
+    EXPECT_EQ(kit::r8(inst + game::mem::model_instance::anim_steps), 0x34);
 
     doubles_.replace(game::ResetModelAnimation, record_restart);
-    kit::w16(inst + o::inst_frame, 77);
+    kit::w16(inst + game::mem::model_instance::frame, 77);
     g_restart_instance = 0;
     kit::call(game::ModelRestartAnimation, inst);
     EXPECT_EQ(g_restart_instance, inst);
@@ -240,9 +240,9 @@ TEST_F(ModelPlaceTest, AnimationMatrixBufferAndLinks) {
     kit::call(game::ModelSetParticleSystem, inst, 0x800D84B8u);
     kit::call(game::ModelSetSubModel1, inst, 0x80400000u);
     kit::call(game::ModelSetSubModel2, inst, 0x80500000u);
-    EXPECT_EQ(kit::r32(inst + o::inst_particles), 0x800D84B8u);
-    EXPECT_EQ(kit::r32(inst + o::inst_sub1), 0x80400000u);
-    EXPECT_EQ(kit::r32(inst + o::inst_sub2), 0x80500000u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::effects), 0x800D84B8u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::sub1), 0x80400000u);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::sub2), 0x80500000u);
 }
 
 }  // namespace

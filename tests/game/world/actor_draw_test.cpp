@@ -139,13 +139,13 @@ TEST_F(ActorDrawTest, MapModelsAreLitByTheSkyUnlessSelfLit) {
         kit::w16(game::mem::sky_state, static_cast<uint16_t>(c.sky));
         kit::call(game::LightMapModel, inst, c.flags, 0, 77);
         for (uint32_t k = 0; k < 3; k++) {
-            EXPECT_FLOAT_EQ(kit::rf32(inst + o::inst_colour + 4 * k) * 255.0f, c.colour[k]) << c.flags << " " << k;
-            EXPECT_EQ(kit::r8(inst + o::inst_ambient + k), c.ambient[k]) << c.flags << " " << k;
+            EXPECT_FLOAT_EQ(kit::rf32(inst + game::mem::model_instance::colour + 4 * k) * 255.0f, c.colour[k]) << c.flags << " " << k;
+            EXPECT_EQ(kit::r8(inst + game::mem::model_instance::ambient + k), c.ambient[k]) << c.flags << " " << k;
         }
         EXPECT_EQ(alpha_of(inst), 77u);
-        EXPECT_EQ(kit::rs32(inst + o::inst_lights_used), c.lights) << c.flags << " " << c.sky;
+        EXPECT_EQ(kit::rs32(inst + game::mem::model_instance::lights_used), c.lights) << c.flags << " " << c.sky;
         if (c.lights == 1) {
-            for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r8(inst + o::inst_lights + 4 + k), sun[k]);
+            for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r8(inst + game::mem::model_instance::lights + 4 + k), sun[k]);
         }  // after four bytes
     }
 }

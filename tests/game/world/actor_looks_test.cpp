@@ -25,8 +25,8 @@ TEST_F(ActorLooksTest, TheSameAssetLoadsNothingAndAnotherReplacesTheModelAtOnce)
     const uint32_t model = kit::r32(a_ + game::mem::actor::model);
     ASSERT_NE(model, 0u);
     const uint32_t inst = kit::r32(model + 8);
-    EXPECT_EQ(kit::r32(inst + game::objects::inst_flags) & 0x144u, 0x144u) << "flags 0x40, 0x4 and 0x100";
-    EXPECT_EQ(kit::r32(inst + game::models::inst_effects), game::mem::entry_effects);
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::flags) & 0x144u, 0x144u) << "flags 0x40, 0x4 and 0x100";
+    EXPECT_EQ(kit::r32(inst + game::mem::model_instance::effects), game::mem::entry_effects);
     EXPECT_EQ(kit::r8(a_ + game::mem::actor::no_fall_check), 0u);
     const uint32_t used = in_use();
 
@@ -70,7 +70,7 @@ TEST_F(ActorLooksTest, TheLeaderAssetMakesOneCompanion) {
     kit::call(game::ActorSetModel, a_, ac::leader_asset);
     const uint32_t companion = kit::r32(a_ + game::mem::actor::companion);
     ASSERT_NE(companion, 0u);
-    EXPECT_EQ(kit::r32(companion + game::objects::inst_flags) & 0x144u, 0x144u);
+    EXPECT_EQ(kit::r32(companion + game::mem::model_instance::flags) & 0x144u, 0x144u);
     EXPECT_EQ(kit::r8(a_ + game::mem::actor::no_fall_check), 1u);
     kit::call(game::ActorSetModel, a_, ac::leader_asset);
     kit::call(game::ActorSetModel, a_, asset_);
@@ -219,9 +219,9 @@ TEST_F(ActorLooksTest, AFadeOutStartsAtOneHundredTwenty) {
     EXPECT_EQ(kit::rs16(a_ + game::mem::actor::fade_timer), 120);
     update(0);
     kit::call(game::ActorModelClearFlag100, a_);
-    EXPECT_EQ(kit::r32(instance(a_) + game::objects::inst_flags) & 0x100u, 0u);
+    EXPECT_EQ(kit::r32(instance(a_) + game::mem::model_instance::flags) & 0x100u, 0u);
     kit::call(game::ActorModelSetFlag100, a_);
-    EXPECT_EQ(kit::r32(instance(a_) + game::objects::inst_flags) & 0x100u, 0x100u);
+    EXPECT_EQ(kit::r32(instance(a_) + game::mem::model_instance::flags) & 0x100u, 0x100u);
 }
 
 }  // namespace

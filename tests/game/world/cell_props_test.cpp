@@ -189,7 +189,7 @@ TEST_F(CellPropsTest, AnAnimatedPropIsLitAsAMapModelAndGoesAsAnAnimatedModel) {
     EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{model}));
     EXPECT_EQ(rec_->calls_of("MapRecordLoad").at(0).args, (std::vector<uint32_t>{game::mem::entry_map_lights, inst, p, 2}));
     EXPECT_EQ(rec_->calls_of("PropLights").at(0).args, (std::vector<uint32_t>{inst, record_, p, 2}));
-    EXPECT_EQ(kit::rs32(inst + o::inst_light_limit), 2);  // its own light set, two lights
+    EXPECT_EQ(kit::rs32(inst + game::mem::model_instance::light_limit), 2);  // its own light set, two lights
     EXPECT_EQ(alpha_of(inst), 255u);
     // Out of its radius it goes to the free queue as an animated model (kind 0).
     kit::w32(game::mem::frame_counter, 11);

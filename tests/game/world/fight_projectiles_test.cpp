@@ -133,8 +133,8 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
         SCOPED_TRACE(static_cast<int>(c.slot) * 10 + (c.record ? 1 : 0));
         rec().clear();
         kit::w32(game::mem::fight_projectile_model, 0x5A5A);
-        for (uint32_t s = 0; s < 9; s++) kit::w32(instance_ + game::objects::inst_slots + 4 * s, 0);
-        if (c.slot < 9) kit::w32(instance_ + game::objects::inst_slots + 4 * c.slot, static_cast<uint32_t>(c.part));
+        for (uint32_t s = 0; s < 9; s++) kit::w32(instance_ + game::mem::model_instance::slots + 4 * s, 0);
+        if (c.slot < 9) kit::w32(instance_ + game::mem::model_instance::slots + 4 * c.slot, static_cast<uint32_t>(c.part));
         kit::w8(attacker_ + game::mem::combatant::attach_0, c.slot);
         kit::w32(actor_of(0) + game::mem::actor::model, c.record ? record_ : 0);
         launch();
@@ -149,7 +149,7 @@ TEST_F(ProjectileTest, ASlotNotInUseOrNoModelRecordLaunchesNothing) {
     rec().clear();
     kit::w32(actor_of(0) + game::mem::actor::model, record_);
     kit::w8(attacker_ + game::mem::combatant::attach_0, 0);
-    kit::w32(instance_ + game::objects::inst_slots, 0);
+    kit::w32(instance_ + game::mem::model_instance::slots, 0);
     made_ = 0;
     launch();
     EXPECT_EQ(kit::r32(game::mem::fight_projectile_model), 0u);

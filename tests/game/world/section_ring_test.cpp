@@ -45,7 +45,7 @@ protected:
     static uint32_t slot(uint32_t r, uint32_t c) { return game::mem::section_grid_slots + 96 * r + 32 * c; }
     void ring(int16_t ticks = 1) { kit::call(game::DrawSectionRing, cursor_word_, view_, ticks); }
     float camera_field(uint32_t field) const {
-        const uint32_t camera = kit::r32(kit::r32(centre_ + o::inst_asset) + o::asset_camera);
+        const uint32_t camera = kit::r32(kit::r32(centre_ + game::mem::model_instance::asset) + o::asset_camera);
         return kit::rf32(camera + field);
     }
     uint32_t centre_ = 0, centre_record_ = 0;
@@ -256,7 +256,7 @@ TEST_F(SectionRingTest, ANeighbourFacesTheViewerWithTheCellItsCodeNames) {
         ring();
         const uint32_t model = level_instance(prop(record, c.prop), 0);
         ASSERT_NE(model, 0u) << int(c.code);
-        EXPECT_EQ(kit::rf32(model + o::inst_matrix + 48), c.x) << int(c.code);
+        EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 48), c.x) << int(c.code);
         EXPECT_EQ(kit::r32(prop(record, c.prop) + dr::o_stamp), frame) << int(c.code);
         EXPECT_NE(kit::r32(prop(record, 1 - c.prop) + dr::o_stamp), frame) << int(c.code);
     }
@@ -277,8 +277,8 @@ TEST_F(ModelFogTest, TheFogRangeFollowsTheMapsAmount) {
         kit::wf32(game::mem::hud_daylight, c.amount);
         kit::w32(game::mem::scene_running, c.fog_switch);
         kit::call(game::SetupModelFog, model, 255, 0, 0);
-        EXPECT_EQ(kit::rs32(model + o::inst_fog_start), c.near) << c.amount;
-        EXPECT_EQ(kit::rs32(model + o::inst_fog_end), 1000);
+        EXPECT_EQ(kit::rs32(model + game::mem::model_instance::fog_start), c.near) << c.amount;
+        EXPECT_EQ(kit::rs32(model + game::mem::model_instance::fog_end), 1000);
     }
 }
 
@@ -301,15 +301,15 @@ TEST_F(ModelFogTest, TheColourIsLitByTheSkyAndScaledByTheBrightness) {
     for (const Case& c : cases) {
         kit::call(game::SetupModelFog, model, 9, c.sky, c.colour);
         for (uint32_t k = 0; k < 3; k++)
-            EXPECT_FLOAT_EQ(kit::rf32(model + o::inst_colour + 4 * k) * 255.0f, c.rgb[k]) << c.sky << " " << k;
-        EXPECT_FLOAT_EQ(kit::rf32(model + o::inst_colour + 12) * 255.0f, 9.0f);
+            EXPECT_FLOAT_EQ(kit::rf32(model + game::mem::model_instance::colour + 4 * k) * 255.0f, c.rgb[k]) << c.sky << " " << k;
+        EXPECT_FLOAT_EQ(kit::rf32(model + game::mem::model_instance::colour + 12) * 255.0f, 9.0f);
         EXPECT_EQ(kit::read_bytes(colour, 4), std::vector<uint8_t>(rgba, rgba + 4));
-        for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(kit::r8(model + o::inst_fog_colour + k), 10 + k);
+        for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(kit::r8(model + game::mem::model_instance::fog_colour + k), 10 + k);
     }
     // No sky light and no colour: the model keeps its colour.
     kit::call(game::ModelSetColour, model, 1, 2, 3, 4);
     kit::call(game::SetupModelFog, model, 9, 0, 0);
-    EXPECT_FLOAT_EQ(kit::rf32(model + o::inst_colour) * 255.0f, 1.0f);
+    EXPECT_FLOAT_EQ(kit::rf32(model + game::mem::model_instance::colour) * 255.0f, 1.0f);
 }
 
 }  // namespace

@@ -339,18 +339,18 @@ TEST_F(GridTest, ArrivedModelsArePlacedOnceByTheirGridCode) {
             ASSERT_NE(model, 0u);
             EXPECT_EQ(kit::r8(s + game::mem::map_section_slot::state) & 3, x == 1 ? 0 : 2) << "the second model's bit stays without one";
             const float ox[3] = {-kW, 0.0f, kW}, oz[3] = {-kD, 0.0f, kD};
-            EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x30), ox[x]);
-            EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x34), 0.0f);
-            EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x38), oz[z]);
-            EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x00), 1.0f);
-            EXPECT_EQ(kit::r32(model + o::inst_flags), x == 1 && z == 1 ? 0x118u : 0x11Cu);
+            EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 0x30), ox[x]);
+            EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 0x34), 0.0f);
+            EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 0x38), oz[z]);
+            EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 0x00), 1.0f);
+            EXPECT_EQ(kit::r32(model + game::mem::model_instance::flags), x == 1 && z == 1 ? 0x118u : 0x11Cu);
         }
     // Placed once: moved models stay where they are.
     const uint32_t model = kit::r32(slot(0, 0) + game::mem::map_section_slot::ground);
-    kit::wf32(model + o::inst_matrix + 0x30, 1.5f);
+    kit::wf32(model + game::mem::model_instance::matrix + 0x30, 1.5f);
     rec().clear();
     kit::call(game::FinishSectionLoads);
-    EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x30), 1.5f);
+    EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 0x30), 1.5f);
     EXPECT_EQ(count("PlayVoiceSamples"), 0u);
     // With the sound flag every loaded section registers its sounds again, once.
     kit::w16(game::mem::section_grid_sounds_again, 1);
@@ -361,7 +361,7 @@ TEST_F(GridTest, ArrivedModelsArePlacedOnceByTheirGridCode) {
     EXPECT_EQ(kit::r16(game::mem::section_grid_sounds_again), 0);
     // A code outside the grid sets the model up but leaves its place.
     kit::call(game::PlaceSectionModel, model, 0x23);
-    EXPECT_EQ(kit::rf32(model + o::inst_matrix + 0x30), 0.0f) << "the identity's translation";
+    EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 0x30), 0.0f) << "the identity's translation";
     kit::call(game::PlaceSectionModel, 0, 0x11);  // no model: nothing
 }
 

@@ -159,7 +159,7 @@ protected:
     }
     // The alpha a model was last coloured with (its colour's fourth component, stored / 255).
     static uint32_t alpha_of(uint32_t instance) {
-        return static_cast<uint32_t>(std::lround(kit::rf32(instance + o::inst_colour + 12) * 255.0f));
+        return static_cast<uint32_t>(std::lround(kit::rf32(instance + game::mem::model_instance::colour + 12) * 255.0f));
     }
     std::vector<uint32_t> drawn(const char* name) const {
         std::vector<uint32_t> out;
