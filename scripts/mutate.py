@@ -89,6 +89,8 @@ AREA_TESTS = {
     # Model instances are made and animated by the model code, placed, lit and drawn by the 3D
     # object code and the world.
     "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
+    # The dialogue engine's records are read by the engine and by the scenes that run it.
+    "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

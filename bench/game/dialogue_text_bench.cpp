@@ -68,16 +68,16 @@ Conversation& conversation() {
         uint32_t at = 0;
         for (uint32_t i = 0; i < kStrings; i++) {
             v->stored.push_back(make_line(rng));
-            const uint32_t node = kNodes + d::node_size * i;
-            recomp::mem_s16(mem(), node + d::node_text) = static_cast<int16_t>(at);
+            const uint32_t node = kNodes + game::mem::dialog_node::size * i;
+            recomp::mem_s16(mem(), node + game::mem::dialog_node::text) = static_cast<int16_t>(at);
             kit::write_string(kTexts + at, v->stored.back());
             at += static_cast<uint32_t>(v->stored.back().size()) + 1;
         }
         v->blob_size = (at + 3) & ~3u;
         v->blob.assign(host(kTexts), host(kTexts) + v->blob_size);
-        recomp::mem_u32(mem(), kRecord + d::tree_nodes) = kNodes;
-        recomp::mem_u32(mem(), kRecord + d::tree_text_base) = kTexts;
-        recomp::mem_u8(mem(), kRecord + game::mem::dialogue_record::strings) = kStrings;
+        recomp::mem_u32(mem(), kRecord + game::mem::dialog_tree::nodes) = kNodes;
+        recomp::mem_u32(mem(), kRecord + game::mem::dialog_tree::text_base) = kTexts;
+        recomp::mem_u8(mem(), kRecord + game::mem::dialog_tree::node_count) = kStrings;
         kit::write_string(kName, kLeaderName);
         recomp::mem_u32(mem(), kLeader + game::mem::character::name) = kName;
         recomp::mem_u32(mem(), kParty) = kLeader;
@@ -127,7 +127,7 @@ bool same_results() {
     host_prepare(c, work);
     uint32_t named = 0;
     for (uint32_t i = 0; i < kStrings; i++) {
-        const uint32_t text = kTexts + static_cast<uint32_t>(recomp::mem_s16(mem(), kNodes + d::node_size * i + d::node_text));
+        const uint32_t text = kTexts + static_cast<uint32_t>(recomp::mem_s16(mem(), kNodes + game::mem::dialog_node::size * i + game::mem::dialog_node::text));
         const auto bytes = kit::read_bytes(text, work[i].size());
         if (std::string(bytes.begin(), bytes.end()) != work[i] || recomp::mem_u8(mem(), text + static_cast<uint32_t>(work[i].size())) != 0) {
             std::fprintf(stderr, "string %u differs:\n  game \"%s\"\n  host \"%s\"\n", i, std::string(bytes.begin(), bytes.end()).c_str(),

@@ -137,14 +137,14 @@ GAME_FUNC(DialogActionCallback) {
         case rest:
             abi::call_at(rdram, ctx, fn::RestParty, {party, 0});
             if (const uint32_t s = scene_of(rdram); s != 0) mem_u32(rdram, s + mem::scene_record::rested) = 1;
-            if (mem_u8(rdram, record + mem::dialogue_record::kind) == 0) {
+            if (mem_u8(rdram, record + mem::dialog_tree::replay) == 0) {
                 set_fade(rdram, 2, mem::rest_fade_speed);
                 st(rdram, mem::fade_level, 0.0f);
             }
             abi::call(EndSceneWithOutcome, rdram, ctx, outcome_plain);
             break;
         case reward:
-            if (const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {party, mem_u16(rdram, state + mem::dialogue_state::focus)});
+            if (const uint32_t member = abi::call_at(rdram, ctx, fn::QueryById, {party, mem_u16(rdram, state + mem::dialog_state::speaker)});
                 member != 0) {
                 play_dialogue_sound(rdram, ctx, sound_experience);
                 abi::call_at(rdram, ctx, fn::AddExperience, {member, argument});
@@ -249,7 +249,7 @@ GAME_FUNC(PlaySpeakerGesture) {
 // person talked to.
 GAME_FUNC(GetSpeakerActor) {
     const uint32_t s = scene_of(rdram);
-    const uint32_t id = s == 0 ? 0 : mem_u16(rdram, s + mem::scene_record::state + mem::dialogue_state::speaker_id);
+    const uint32_t id = s == 0 ? 0 : mem_u16(rdram, s + mem::scene_record::state + mem::dialog_state::slots + mem::dialog_slot::speaker);
     if ((id >> 8) != 2) return abi::ret(ctx, 0);
     if ((abi::call(LookupDatabaseIndex, rdram, ctx, id) & 0xFF) == leader_entity)
         return abi::ret(ctx, mem_u32(rdram, mem::field_state));

@@ -56,7 +56,7 @@ Place place_of(uint8_t* rdram, uint32_t s) {
 
 namespace events {
 uint32_t focus_slot(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t record) {
-    return abi::call(FindDialogueSpeakerSlot, rdram, ctx, state, record, mem_u16(rdram, state + mem::dialogue_state::focus));
+    return abi::call(FindDialogueSpeakerSlot, rdram, ctx, state, record, mem_u16(rdram, state + mem::dialog_state::speaker));
 }
 uint32_t find_place_entry(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t kind) {
     const Place p = place_of(rdram, s);
@@ -85,7 +85,7 @@ GAME_FUNC(DialogStageCallback) {
         slot = abi::call(FindDialogueSpeakerSlot, rdram, ctx, state, record, argument);
         actor = slot_actor(rdram, slot);
         if (actor != 0) {
-            const uint32_t id = mem_u16(rdram, slot + mem::dialogue_speaker::id);
+            const uint32_t id = mem_u16(rdram, slot + mem::dialog_table_entry::id);
             height = call_f(rdram, ctx, GetIdHeightMinus, {entities(rdram), id}) - ld(rdram, actor + mem::actor::effective_size);
             // Behind the speaker: its facing pair points from what it looks at toward it.
             mem_u32(rdram, pair) = mem_u32(rdram, actor + mem::actor::facing);
@@ -112,7 +112,7 @@ GAME_FUNC(DialogStageCallback) {
 
     if (code >= kFirstShot && code <= kLastShot) {
         const Shot& shot = kShots[code - kFirstShot];
-        const uint32_t mode = shot.state_mode ? static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, state + mem::dialogue_state::shot_mode))) : 1;
+        const uint32_t mode = shot.state_mode ? static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, state + mem::dialog_state::wait))) : 1;
         call_game(rdram, ctx, StartSpeakerCameraShot,
                   {mode, shot.with_point ? argument : 0u, actor, shot.flags, float_word(height)});
         return;
@@ -130,14 +130,14 @@ GAME_FUNC(DialogStageCallback) {
     }
     if (code == kFigure) {
         if (slot == 0 || point == 0) return;
-        const uint32_t id = mem_u16(rdram, slot + mem::dialogue_speaker::id);
+        const uint32_t id = mem_u16(rdram, slot + mem::dialog_table_entry::id);
         const uint32_t model = abi::call(GetIdModel, rdram, ctx, entities(rdram), id);
         const float radius = call_f(rdram, ctx, GetEntityVisualField14, {entities(rdram), id});
         recomp::set_fpr_float(ctx, 12, radius);
         recomp::set_fpr_float(ctx, 14, ld(rdram, point));
         const uint32_t figure =
             abi::call_at(rdram, ctx, fn::SpawnActor, {0, 0, mem_u32(rdram, point + 4), mem_u32(rdram, point + 8), model});
-        mem_u32(rdram, slot + mem::dialogue_speaker::actor) = figure;
+        mem_u32(rdram, slot + mem::dialog_table_entry::actor) = figure;
         abi::call_at(rdram, ctx, fn::PlaceActor, {figure, 0, 0, 0});
         const float scale = call_f(rdram, ctx, GetIdVisualScale, {entities(rdram), id});
         st(rdram, figure + mem::actor::scale, scale);
@@ -172,7 +172,7 @@ GAME_FUNC(FindDialogueSpeakerSlot) {
     const uint32_t n = speaker_count(rdram, record);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t slot = speaker_slot(state, i);
-        if (mem_u16(rdram, slot + mem::dialogue_speaker::id) == id) return abi::ret(ctx, slot);
+        if (mem_u16(rdram, slot + mem::dialog_table_entry::id) == id) return abi::ret(ctx, slot);
     }
     abi::ret(ctx, 0);
 }
@@ -182,12 +182,12 @@ GAME_FUNC(DespawnDialogueSpeakers) {
     const uint32_t n = speaker_count(rdram, record);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t slot = speaker_slot(state, i);
-        if (const uint32_t actor = mem_u32(rdram, slot + mem::dialogue_speaker::actor); actor != 0) {
+        if (const uint32_t actor = mem_u32(rdram, slot + mem::dialog_table_entry::actor); actor != 0) {
             abi::call_at(rdram, ctx, fn::DespawnActor, {actor});
-            mem_u32(rdram, slot + mem::dialogue_speaker::actor) = 0;
+            mem_u32(rdram, slot + mem::dialog_table_entry::actor) = 0;
         }
     }
-    const uint8_t kind = mem_u8(rdram, record + mem::dialogue_record::kind);
+    const uint8_t kind = mem_u8(rdram, record + mem::dialog_tree::replay);
     if (kind != 0 && kind != 3) mem_u32(rdram, mem::field_state) = 0;
 }
 
@@ -219,7 +219,7 @@ GAME_FUNC(DialogEvalCallback) {
         case 3: value = abi::call_at(rdram, ctx, fn::PartyHasId, {party, argument}); break;
         case 4: value = abi::call_at(rdram, ctx, fn::PartyHighestStat, {party, stat}); break;
         case 5: value = abi::call_at(rdram, ctx, fn::PartyLowestStat, {party, stat}); break;
-        case 6: value = abi::call_at(rdram, ctx, fn::MemberStatById, {party, mem_u16(rdram, state + mem::dialogue_state::focus), stat}); break;
+        case 6: value = abi::call_at(rdram, ctx, fn::MemberStatById, {party, mem_u16(rdram, state + mem::dialog_state::speaker), stat}); break;
         case 7: value = mem_u8(rdram, party + mem::party::member_count); break;
         case 8: value = mem_u16(rdram, party + p_value16); break;
         default: recomp::switch_error("DialogEvalCallback", mem::eval_jump, mem::eval_table);

@@ -49,6 +49,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/dialog.h"
 #include "memory/records/events.h"
 #include "memory/records/items.h"
 #include "memory/records/models.h"
@@ -202,7 +203,7 @@ inline constexpr uint32_t scene_ops[op_count][kind_count] = {
 };
 
 inline constexpr uint32_t text_item_data = 0x10;  // text item: word, its dialogue record
-// The dialogue state (mem::dialogue_state) holds sixteen speakers and a list of twelve ids.
+// The dialogue state (mem::dialog_state) holds sixteen speakers and a list of twelve ids.
 inline constexpr uint32_t speaker_limit = 16;
 inline constexpr uint32_t id_list_length = 12;
 

@@ -48,12 +48,12 @@ inline bool fading(uint8_t* rdram) { return mem_u16(rdram, mem::fade_state) != 0
 
 // The speaker slots a record names, at most the sixteen the state holds.
 inline uint32_t speaker_count(uint8_t* rdram, uint32_t record) {
-    const uint32_t n = mem_u8(rdram, record + mem::dialogue_record::speakers);
+    const uint32_t n = mem_u8(rdram, record + mem::dialog_tree::table_count);
     return n < speaker_limit ? n : speaker_limit;
 }
-inline uint32_t speaker_slot(uint32_t state, uint32_t i) { return state + mem::dialogue_state::speakers + mem::dialogue_speaker::size * i; }
+inline uint32_t speaker_slot(uint32_t state, uint32_t i) { return state + mem::dialog_state::table + mem::dialog_table_entry::size * i; }
 // The actor of a speaker slot, 0 for no slot.
-inline uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return slot == 0 ? 0 : mem_u32(rdram, slot + mem::dialogue_speaker::actor); }
+inline uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return slot == 0 ? 0 : mem_u32(rdram, slot + mem::dialog_table_entry::actor); }
 // The slot of the speaker in focus (state +0x10A).
 uint32_t focus_slot(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t record);
 

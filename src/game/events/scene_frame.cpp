@@ -144,7 +144,7 @@ GAME_FUNC(SceneFadeOutStep) {
     const uint32_t ticks = abi::a1(ctx) & 0xFFFF;
     const uint32_t s = scene_of(rdram);
     if (s == 0) return abi::ret(ctx, list);
-    const uint8_t kind = mem_u8(rdram, mem_u32(rdram, s + mem::scene_record::record) + mem::dialogue_record::kind);
+    const uint8_t kind = mem_u8(rdram, mem_u32(rdram, s + mem::scene_record::record) + mem::dialog_tree::replay);
     if (kind == 1) {
         StackFrame frame(ctx, 8);
         mem_u32(rdram, frame.base()) = fill_screen_rect(rdram, ctx, list);

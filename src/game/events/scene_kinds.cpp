@@ -201,7 +201,7 @@ GAME_FUNC(CutsceneChoice) {
 GAME_FUNC(EndFadingScene) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, record_of(rdram, s) + mem::dialogue_record::end_flag), 1});
+    abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, record_of(rdram, s) + mem::dialog_tree::end_flag), 1});
     mem_u8(rdram, s + mem::scene_record::phase) = phase_closing;
     mem_u8(rdram, s + mem::scene_record::joined) = 1;
     start_fade(rdram, fade_mode_out, mem_u8(rdram, s + mem::scene_record::kind) == 2 ? mem::box_fade_speed : mem::scene_fade_speed);
@@ -230,7 +230,7 @@ GAME_FUNC(EnterBoxScene) {
     if (s == 0) return;
     mem_u32(rdram, mem::close_handler) = fn::CallSceneChoice;
     const uint32_t record = record_of(rdram, s);
-    build_box(rdram, ctx, s, mem_u8(rdram, record + mem::dialogue_record::kind), mem_u8(rdram, record + r_box_flag));
+    build_box(rdram, ctx, s, mem_u8(rdram, record + mem::dialog_tree::replay), mem_u8(rdram, record + r_box_flag));
 }
 
 // ---- Talks and staged scenes in main mode 12: the field around them ----

@@ -104,7 +104,7 @@ GAME_FUNC(CreateSceneRecord) {
     abi::call(game::memset, rdram, ctx, checks, no_check, check_count);
     mem_u32(rdram, s + mem::scene_record::checks) = checks;
     abi::call(DialogStateInit, rdram, ctx, state_of_scene(s), record, entry);
-    mem_u8(rdram, s + mem::scene_record::kind) = mem_u8(rdram, record + mem::dialogue_record::kind);
+    mem_u8(rdram, s + mem::scene_record::kind) = mem_u8(rdram, record + mem::dialog_tree::replay);
     abi::call(FillSceneKindTable, rdram, ctx);
     abi::ret(ctx, 1);
 }

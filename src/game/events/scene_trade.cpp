@@ -40,7 +40,7 @@ GAME_FUNC(JoinPartyFromScene) {
 // the speaker in focus.
 GAME_FUNC(GetSceneTraderId) {
     const uint32_t s = scene_of(rdram);
-    uint16_t id = s == 0 ? 0 : mem_u16(rdram, state_of_scene(s) + mem::dialogue_state::focus);
+    uint16_t id = s == 0 ? 0 : mem_u16(rdram, state_of_scene(s) + mem::dialog_state::speaker);
     if (s != 0 && mem_u8(rdram, s + mem::scene_record::kind) == 0) {
         const uint32_t object = mem_u32(rdram, s + mem::scene_record::object);
         const uint32_t actor = object == 0 ? 0 : mem_u32(rdram, object);
@@ -108,12 +108,12 @@ GAME_FUNC(PrepareSceneEncounter) {
     if (s == 0) return;
     const uint32_t state = state_of_scene(s), e = mem::fight_state;
     abi::call(bzero, rdram, ctx, e + en_ids, encounter_size);
-    for (uint32_t i = 0; i < id_list_length; i++) mem_u16(rdram, e + en_ids + 2 * i) = mem_u16(rdram, state + mem::dialogue_state::ids + 2 * i);
+    for (uint32_t i = 0; i < id_list_length; i++) mem_u16(rdram, e + en_ids + 2 * i) = mem_u16(rdram, state + mem::dialog_state::list + 2 * i);
     mem_u8(rdram, e + en_request) = 1;
-    mem_u8(rdram, e + en_flag_a) = mem_u8(rdram, state + mem::dialogue_state::flag_a);
-    const uint8_t b = mem_u8(rdram, state + mem::dialogue_state::flag_b);
+    mem_u8(rdram, e + en_flag_a) = mem_u8(rdram, state + mem::dialog_state::flag_a);
+    const uint8_t b = mem_u8(rdram, state + mem::dialog_state::flag_b);
     mem_u8(rdram, e + en_flag_b) = b > flag_b_limit ? 0 : b;
-    mem_u8(rdram, e + en_flag_c) = mem_u8(rdram, state + mem::dialogue_state::flag_c);
+    mem_u8(rdram, e + en_flag_c) = mem_u8(rdram, state + mem::dialog_state::flag_c);
     mem_u8(rdram, e + en_not_staged) = mem_u8(rdram, s + mem::scene_record::kind) != 1 ? 1 : 0;
 }
 

@@ -51,7 +51,7 @@ GAME_FUNC(InsertLeaderName) {
 
 namespace events {
 void prepare_texts(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
-    const uint32_t n = mem_u8(rdram, record + mem::dialogue_record::strings);
+    const uint32_t n = mem_u8(rdram, record + mem::dialog_tree::node_count);
     for (uint32_t i = 0; i < n; i++) {
         abi::call(InsertLeaderName, rdram, ctx, abi::call(DialogNodeText, rdram, ctx, record, i));
         abi::call(UnescapeText, rdram, ctx, abi::call(DialogNodeText, rdram, ctx, record, i));

@@ -20,7 +20,7 @@ struct Command {
 
 Command read_command(uint8_t* rdram, uint32_t tree, uint32_t node, uint32_t i) {
     const uint32_t at = d::command_address(rdram, tree, node, i);
-    return {mem_u16(rdram, at + d::command_argument), mem_u8(rdram, at + d::command_kind)};
+    return {mem_u16(rdram, at + mem::dialog_command::argument), mem_u8(rdram, at + mem::dialog_command::kind)};
 }
 
 // Calls the callback whose address the word `callback` holds with (state, tree, kind,
@@ -31,12 +31,12 @@ uint32_t call_dialogue_callback(uint8_t* rdram, recomp_context* ctx, uint32_t ca
 }
 
 uint16_t plus_base(uint8_t* rdram, uint32_t state, uint16_t argument) {
-    return static_cast<uint16_t>(argument + mem_u16(rdram, state + d::state_base));
+    return static_cast<uint16_t>(argument + mem_u16(rdram, state + mem::dialog_state::base));
 }
 
 void store_in_list(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint16_t argument) {
     for (uint32_t i = 0; i < d::list_capacity; i++) {
-        uint16_t& entry = mem_u16(rdram, state + d::state_list + 2 * i);
+        uint16_t& entry = mem_u16(rdram, state + mem::dialog_state::list + 2 * i);
         if (entry == 0) {
             entry = argument;
             return;
@@ -71,7 +71,7 @@ GAME_FUNC(DialogRunNodeCommands) {
         const Command c = read_command(rdram, tree, node, i);
         if (c.kind == 0) break;
         if (c.kind == 3) {
-            mem_u16(rdram, state + d::state_speaker) = c.argument;
+            mem_u16(rdram, state + mem::dialog_state::speaker) = c.argument;
             break;
         }
     }
@@ -82,11 +82,11 @@ GAME_FUNC(DialogRunNodeCommands) {
         if (c.kind == 0) break;
         const uint8_t low = static_cast<uint8_t>(c.argument);
         switch (c.kind) {
-            case 15: mem_u16(rdram, state + d::state_wait) = c.argument; break;
+            case 15: mem_u16(rdram, state + mem::dialog_state::wait) = c.argument; break;
             case 16: store_in_list(rdram, ctx, state, c.argument); break;
-            case 20: mem_u8(rdram, state + d::state_flag_a) = low; break;
-            case 21: mem_u8(rdram, state + d::state_flag_b) = low; break;
-            case 22: mem_u8(rdram, state + d::state_flag_c) = low; break;
+            case 20: mem_u8(rdram, state + mem::dialog_state::flag_a) = low; break;
+            case 21: mem_u8(rdram, state + mem::dialog_state::flag_b) = low; break;
+            case 22: mem_u8(rdram, state + mem::dialog_state::flag_c) = low; break;
             case 60: abi::call(DialogClearVisited, rdram, ctx, tree); break;
             default: break;
         }
@@ -117,14 +117,14 @@ GAME_FUNC(DialogRunNodeAction) {
         uint16_t argument = c.argument;
         switch (c.kind) {
             case 34: case 44: case 45: case 46: case 54:
-                mem_u8(rdram, state + d::state_ended) = 1;
+                mem_u8(rdram, state + mem::dialog_state::ended) = 1;
                 break;
             case 40: case 41:
-                mem_u8(rdram, state + d::state_pending) = node;
+                mem_u8(rdram, state + mem::dialog_state::pending) = node;
                 argument = plus_base(rdram, state, argument);
                 break;
             case 42: case 50: case 57: case 58:
-                mem_u8(rdram, state + d::state_pending) = node;
+                mem_u8(rdram, state + mem::dialog_state::pending) = node;
                 break;
             default: break;
         }
@@ -135,15 +135,15 @@ GAME_FUNC(DialogRunNodeAction) {
 
 GAME_FUNC(DialogNodeActionPending) {
     const uint32_t state = abi::a0(ctx), tree = abi::a1(ctx);
-    uint8_t& pending = mem_u8(rdram, state + d::state_pending);
+    uint8_t& pending = mem_u8(rdram, state + mem::dialog_state::pending);
     bool stop;
     if (pending == d::none) {
         abi::call(DialogRunNodeAction, rdram, ctx, state, tree, d::node_arg(ctx, 2));
-        stop = mem_u8(rdram, state + d::state_pending) != d::none || mem_u8(rdram, state + d::state_ended) == 1;
+        stop = mem_u8(rdram, state + mem::dialog_state::pending) != d::none || mem_u8(rdram, state + mem::dialog_state::ended) == 1;
     } else {
         // The game has carried out the action it waited for: the walk goes on unless it ended.
         pending = d::none;
-        stop = mem_u8(rdram, state + d::state_ended) == 1;
+        stop = mem_u8(rdram, state + mem::dialog_state::ended) == 1;
     }
     abi::ret(ctx, stop ? 1u : 0u);
 }

@@ -41,7 +41,7 @@ public:
 
     // Children may be offered again when visited only in the replay modes 2 and 4.
     bool offered(uint8_t node) {
-        const uint8_t replay = mem_u8(rdram_, tree_ + d::tree_replay);
+        const uint8_t replay = mem_u8(rdram_, tree_ + mem::dialog_tree::replay);
         return replay == 2 || replay == 4 || abi::call(DialogIsVisited, rdram_, ctx_, tree_, node) == 0;
     }
 
@@ -56,7 +56,7 @@ public:
     }
 
     [[noreturn]] void stop(bool end_conversation) {
-        if (end_conversation) field8(d::state_ended) = 1;
+        if (end_conversation) field8(mem::dialog_state::ended) = 1;
         crash_from(rdram_, ctx_, caller_);
     }
 
@@ -81,12 +81,12 @@ public:
     // Shows a hub's line and, for speech, its replies; an evaluated choice either offers the
     // children its value matches or keeps the value for the next step.
     void present_hub(uint8_t hub, bool run_hub_commands) {
-        field8(d::state_hub) = hub;
+        field8(mem::dialog_state::hub) = hub;
         const uint32_t t = text(hub);
         if (empty(t)) stop(caller_ == fn::DialogAdvance);
         if (run_hub_commands) run_commands(hub);
         abi::call(DialogRunNodeAction, rdram_, ctx_, state_, tree_, hub);
-        if (field8(d::state_pending) != d::none) return;
+        if (field8(mem::dialog_state::pending) != d::none) return;
         queue(hub, t);
         const auto offer = [&](uint8_t c) {
             run_commands(c);
@@ -101,13 +101,13 @@ public:
         const int32_t v = evaluate(hub);
         const auto contains = [&](uint8_t c) {
             const uint32_t at = d::node_address(rdram_, tree_, c);
-            const uint16_t lo = mem_u16(rdram_, at + d::node_min), hi = mem_u16(rdram_, at + d::node_max);
+            const uint16_t lo = mem_u16(rdram_, at + mem::dialog_node::min), hi = mem_u16(rdram_, at + mem::dialog_node::max);
             return v >= static_cast<int32_t>(lo) && (hi == d::no_maximum || static_cast<uint32_t>(v) <= hi);
         };
         uint32_t matches = 0;
         each_child(hub, [&](uint8_t c) { matches += contains(c) ? 1 : 0; });
         if (matches < 2) {
-            mem_u16(rdram_, state_ + d::state_selection) = static_cast<uint16_t>(v);
+            mem_u16(rdram_, state_ + mem::dialog_state::selection) = static_cast<uint16_t>(v);
             return;
         }
         each_child(hub, [&](uint8_t c) {
@@ -117,17 +117,17 @@ public:
 
     // Advance step 3: the first offered child whose range holds the stored selection.
     bool take_selection(uint8_t node) {
-        const uint16_t selection = mem_u16(rdram_, state_ + d::state_selection);
+        const uint16_t selection = mem_u16(rdram_, state_ + mem::dialog_state::selection);
         if (selection == d::no_selection) return false;
         uint8_t chosen = d::none;
         each_child(node, [&](uint8_t c) {
             if (chosen != d::none) return;
             const uint32_t at = d::node_address(rdram_, tree_, c);
-            const uint16_t lo = mem_u16(rdram_, at + d::node_min), hi = mem_u16(rdram_, at + d::node_max);
+            const uint16_t lo = mem_u16(rdram_, at + mem::dialog_node::min), hi = mem_u16(rdram_, at + mem::dialog_node::max);
             if (selection >= lo && (hi == d::no_maximum || selection <= hi) && offered(c)) chosen = c;
         });
         if (chosen == d::none) return false;
-        mem_u16(rdram_, state_ + d::state_selection) = d::no_selection;
+        mem_u16(rdram_, state_ + mem::dialog_state::selection) = d::no_selection;
         enter_line(chosen);
         return true;
     }
@@ -144,10 +144,10 @@ GAME_FUNC(DialogRun) {
     const uint32_t state = abi::a0(ctx), tree = abi::a1(ctx);
     const uint8_t node = d::node_arg(ctx, 2);
     abi::call(DialogClearSlots, rdram, ctx, state);
-    if (mem_u8(rdram, state + d::state_started) == 0) {
+    if (mem_u8(rdram, state + mem::dialog_state::started) == 0) {
         abi::call(DialogCopyTable, rdram, ctx, state, tree);
         abi::call(DialogStart, rdram, ctx, state, tree);
-        mem_u8(rdram, state + d::state_started) = 1;
+        mem_u8(rdram, state + mem::dialog_state::started) = 1;
     } else {
         abi::call(DialogAdvance, rdram, ctx, state, tree, node);
     }
@@ -156,7 +156,7 @@ GAME_FUNC(DialogRun) {
 GAME_FUNC(DialogStart) {
     const uint32_t state = abi::a0(ctx), tree = abi::a1(ctx);
     Walk w(rdram, ctx, state, tree, fn::DialogStart);
-    w.field8(d::state_ended) = 0;
+    w.field8(mem::dialog_state::ended) = 0;
     abi::call(DialogMarkVisited, rdram, ctx, tree, 0);
     w.run_commands(0);
     switch (w.type(0)) {
@@ -178,7 +178,7 @@ GAME_FUNC(DialogAdvance) {
     const uint8_t node = d::node_arg(ctx, 2);
     Walk w(rdram, ctx, state, tree, fn::DialogAdvance);
     AdvanceDepth depth;
-    if (g_advance_depth > mem_u8(rdram, tree + d::tree_node_count)) w.stop(true);
+    if (g_advance_depth > mem_u8(rdram, tree + mem::dialog_tree::node_count)) w.stop(true);
 
     if (abi::call(DialogNodeActionPending, rdram, ctx, state, tree, node) == 1) return;
     abi::call(DialogMarkVisited, rdram, ctx, tree, node);
@@ -187,7 +187,7 @@ GAME_FUNC(DialogAdvance) {
         case d::branch: w.take_branch(node); break;
         case d::line: {
             uint8_t next = d::child(rdram, tree, node, 0);
-            if (next == d::none) next = w.field8(d::state_hub);  // back to the last hub
+            if (next == d::none) next = w.field8(mem::dialog_state::hub);  // back to the last hub
             // A line without children before any hub has nowhere to go back to.
             if (next == d::none) w.stop(true);
             const uint32_t t = w.type(next);

@@ -162,7 +162,7 @@ TEST_F(ActionTest, GesturesGoToTheSpeaker) {
     } cases[] = {{0x0299, party_actor}, {0x0207, person}, {0x0107, 0}};
     for (const auto& c : cases) {
         kit::w32(scene() + game::mem::scene_record::gesture_actor, 0);
-        kit::w16(state() + game::mem::dialogue_state::speaker_id, c.speaker);
+        kit::w16(state() + game::mem::dialog_state::slots + game::mem::dialog_slot::speaker, c.speaker);
         act(42, 5);
         EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::gesture_actor), c.actor) << c.speaker;
         if (c.actor != 0) {
@@ -222,15 +222,15 @@ TEST_F(ActionTest, ATraderWithoutARowOpensAnEmptyShop) {
 TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
     for (uint32_t a = game::mem::fight_state; a < game::mem::fight_state + 0x34; a++) kit::w8(a, 0xEE);
     const std::vector<uint16_t> ids{0x0301, 0x0302, 0x0405};
-    for (uint32_t i = 0; i < ids.size(); i++) kit::w16(state() + game::mem::dialogue_state::ids + 2 * i, ids[i]);
-    kit::w16(state() + game::mem::dialogue_state::ids + 2 * 12, 0x0999);  // past the 12 ids: not part of the request
-    kit::w8(state() + game::mem::dialogue_state::flag_a, 4);
-    kit::w8(state() + game::mem::dialogue_state::flag_c, 6);
+    for (uint32_t i = 0; i < ids.size(); i++) kit::w16(state() + game::mem::dialog_state::list + 2 * i, ids[i]);
+    kit::w16(state() + game::mem::dialog_state::list + 2 * 12, 0x0999);  // past the 12 ids: not part of the request
+    kit::w8(state() + game::mem::dialog_state::flag_a, 4);
+    kit::w8(state() + game::mem::dialog_state::flag_c, 6);
     const struct {
         uint8_t flag_b, kind, want_b, want_not_staged;
     } cases[] = {{30, 1, 0, 0}, {27, 1, 27, 0}, {0, 0, 0, 1}, {255, 3, 0, 1}};
     for (const auto& c : cases) {
-        kit::w8(state() + game::mem::dialogue_state::flag_b, c.flag_b);
+        kit::w8(state() + game::mem::dialog_state::flag_b, c.flag_b);
         kind(c.kind);
         act(45);
         const uint32_t e = game::mem::fight_state;
@@ -309,7 +309,7 @@ TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
     kit::wf32(game::mem::fraction_span, 1.0f);
     const auto shown = [] {
         const uint32_t s = d::slot_address(state(), 0);
-        return kit::read_string(kit::r32(s + d::slot_text));
+        return kit::read_string(kit::r32(s + game::mem::dialog_slot::text));
     };
     draws_ = {60};  // 0.6 of the span: the third of four lines
     act(50, lines_);
@@ -367,7 +367,7 @@ TEST_F(ActionTest, RestingEndsTheSceneAndFadesATalk) {
     EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 1u);
     EXPECT_EQ(calls().back(), "EndFadingScene");
     // A talk on the map: the record's kind 0 fades.
-    kit::w8(record() + game::mem::dialogue_record::kind, 0);
+    kit::w8(record() + game::mem::dialog_tree::replay, 0);
     kind(0);
     kit::wf32(game::mem::fade_level, 0.5f);
     rec().clear();

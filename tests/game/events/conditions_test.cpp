@@ -35,7 +35,7 @@ TEST_F(ConditionTest, CodesTwentyThreeToThirtyOne) {
     flags_[500] = 3;
     held_ids_ = {0x0777};
     kit::w16(party_ + ev::p_value16, 0x1234);
-    kit::w16(state() + game::mem::dialogue_state::focus, 0x0102);
+    kit::w16(state() + game::mem::dialog_state::speaker, 0x0102);
     checks_[4] = 19;
     const struct {
         uint32_t code, argument, want;
@@ -51,7 +51,7 @@ TEST_F(ConditionTest, CodesTwentyThreeToThirtyOne) {
         {22, 1, 0},      {32, 1, 0},    {0, 1, 0}, {255, 1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(eval(c.code, c.argument), c.want) << c.code << " " << c.argument;
-    kit::w16(state() + game::mem::dialogue_state::focus, 0x0999);
+    kit::w16(state() + game::mem::dialog_state::speaker, 0x0999);
     EXPECT_EQ(eval(29, 3), 0u);
 }
 

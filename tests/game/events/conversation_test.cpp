@@ -30,11 +30,11 @@ TEST_F(ConversationTest, AScriptReachesTheThreeCallbacksInTheOrderOfItsSteps) {
 
     // The box shows the first lines; each answer moves the walk on.
     run();
-    const uint32_t figure = kit::r32(state() + game::mem::dialogue_state::speakers + game::mem::dialogue_speaker::actor);
+    const uint32_t figure = kit::r32(state() + game::mem::dialog_state::table + game::mem::dialog_table_entry::actor);
     ASSERT_NE(figure, 0u);
-    EXPECT_EQ(kit::read_string(kit::r32(d::slot_address(state(), 0) + d::slot_text)), "Welcome, Arlen###############!");
+    EXPECT_EQ(kit::read_string(kit::r32(d::slot_address(state(), 0) + game::mem::dialog_slot::text)), "Welcome, Arlen###############!");
     run(1);
-    EXPECT_EQ(kit::read_string(kit::r32(d::slot_address(state(), 0) + d::slot_text)), "Farewell\n#");
+    EXPECT_EQ(kit::read_string(kit::r32(d::slot_address(state(), 0) + game::mem::dialog_slot::text)), "Farewell\n#");
     run(2);
 
     EXPECT_EQ(rec().names(), (std::vector<std::string>{
@@ -53,7 +53,7 @@ TEST_F(ConversationTest, AScriptReachesTheThreeCallbacksInTheOrderOfItsSteps) {
     EXPECT_EQ(flags_[200], 1u);
     EXPECT_EQ(flags_[100], 1u);
     EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 1u);
-    EXPECT_EQ(kit::r8(state() + d::state_ended), 1);
+    EXPECT_EQ(kit::r8(state() + game::mem::dialog_state::ended), 1);
 }
 
 }  // namespace

@@ -97,16 +97,16 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
             ASSERT_NE(scene(), 0u);
             // Speakers with or without actors, and a talked-to person or none.
             for (uint32_t k = 0; k < 3; k++)
-                kit::w32(state() + game::mem::dialogue_state::speakers + game::mem::dialogue_speaker::size * k,
+                kit::w32(state() + game::mem::dialog_state::table + game::mem::dialog_table_entry::size * k,
                          fuzz.rng() % 3 ? guarded_actor({static_cast<float>(k), 0, 5}) : 0);
-            kit::w16(state() + game::mem::dialogue_state::speakers + 4, 0x0205);
-            kit::w16(state() + game::mem::dialogue_state::speakers + 12, 0x0207);
-            kit::w16(state() + game::mem::dialogue_state::speakers + 20, 0x0299);
+            kit::w16(state() + game::mem::dialog_state::table + 4, 0x0205);
+            kit::w16(state() + game::mem::dialog_state::table + 12, 0x0207);
+            kit::w16(state() + game::mem::dialog_state::table + 20, 0x0299);
             kit::w32(scene() + game::mem::scene_record::object, fuzz.rng() % 2 ? talk : 0);
         }
-        kit::w16(state() + game::mem::dialogue_state::focus, focuses[fuzz.rng() % std::size(focuses)]);
-        kit::w16(state() + game::mem::dialogue_state::shot_mode, static_cast<uint16_t>(fuzz.rng()));
-        kit::w16(state() + game::mem::dialogue_state::speaker_id, focuses[fuzz.rng() % std::size(focuses)]);
+        kit::w16(state() + game::mem::dialog_state::speaker, focuses[fuzz.rng() % std::size(focuses)]);
+        kit::w16(state() + game::mem::dialog_state::wait, static_cast<uint16_t>(fuzz.rng()));
+        kit::w16(state() + game::mem::dialog_state::slots + game::mem::dialog_slot::speaker, focuses[fuzz.rng() % std::size(focuses)]);
         for (uint32_t& c : checks_) c = fuzz.rng() % 22;
         flags_[3717] = fuzz.rng() % 4 == 0;
         draws_ = {static_cast<uint32_t>(fuzz.rng() % 101)};

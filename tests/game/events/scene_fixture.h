@@ -83,29 +83,29 @@ inline Bytes script_bytes(const Script& s) {
     Bytes b(0x18);
     const uint32_t table = 0x18;
     const uint32_t nodes = table + 8 * static_cast<uint32_t>(s.speakers.size());
-    const uint32_t texts = nodes + d::node_size * static_cast<uint32_t>(s.lines.size());
+    const uint32_t texts = nodes + game::mem::dialog_node::size * static_cast<uint32_t>(s.lines.size());
     carttest::put32(b, 0x00, nodes);
     carttest::put32(b, 0x04, table);
     carttest::put32(b, 0x08, texts);
-    carttest::put16(b, game::mem::dialogue_record::end_flag, s.end_flag);
-    b[game::mem::dialogue_record::strings] = static_cast<uint8_t>(s.lines.size());
-    b[game::mem::dialogue_record::speakers] = static_cast<uint8_t>(s.speakers.size());
-    b[game::mem::dialogue_record::kind] = s.kind;
+    carttest::put16(b, game::mem::dialog_tree::end_flag, s.end_flag);
+    b[game::mem::dialog_tree::node_count] = static_cast<uint8_t>(s.lines.size());
+    b[game::mem::dialog_tree::table_count] = static_cast<uint8_t>(s.speakers.size());
+    b[game::mem::dialog_tree::replay] = s.kind;
     b.resize(texts);
     for (std::size_t i = 0; i < s.speakers.size(); i++) carttest::put16(b, table + 8 * i + 4, s.speakers[i]);
     uint32_t text_at = 0;
     Bytes blob;
     for (std::size_t i = 0; i < s.lines.size(); i++) {
         const Line& l = s.lines[i];
-        const uint32_t n = nodes + d::node_size * static_cast<uint32_t>(i);
+        const uint32_t n = nodes + game::mem::dialog_node::size * static_cast<uint32_t>(i);
         for (std::size_t k = 0; k < l.commands.size() && k < 4; k++) {
             carttest::put16(b, n + 8 * k, l.commands[k].second);
             b[n + 8 * k + 2] = l.commands[k].first;
         }
-        carttest::put16(b, n + d::node_text, static_cast<uint16_t>(text_at));
-        carttest::put16(b, n + d::node_max, d::no_maximum);
-        for (uint32_t c = 0; c < 8; c++) b[n + d::node_children + c] = c < l.children.size() ? l.children[c] : 0xFF;
-        b[n + d::node_flags] = l.flags;
+        carttest::put16(b, n + game::mem::dialog_node::text, static_cast<uint16_t>(text_at));
+        carttest::put16(b, n + game::mem::dialog_node::max, d::no_maximum);
+        for (uint32_t c = 0; c < 8; c++) b[n + game::mem::dialog_node::children + c] = c < l.children.size() ? l.children[c] : 0xFF;
+        b[n + game::mem::dialog_node::flags] = l.flags;
         blob.insert(blob.end(), l.text.begin(), l.text.end());
         blob.push_back(0);
         text_at += static_cast<uint32_t>(l.text.size()) + 1;
@@ -198,12 +198,12 @@ protected:
         return s;
     }
     // Speaker slot i of the running scene's state, and the speaker in focus.
-    static uint32_t slot(uint32_t i) { return state() + game::mem::dialogue_state::speakers + game::mem::dialogue_speaker::size * i; }
+    static uint32_t slot(uint32_t i) { return state() + game::mem::dialog_state::table + game::mem::dialog_table_entry::size * i; }
     static void speaker(uint32_t i, uint16_t id, uint32_t a) {
-        kit::w32(slot(i) + game::mem::dialogue_speaker::actor, a);
-        kit::w16(slot(i) + game::mem::dialogue_speaker::id, id);
+        kit::w32(slot(i) + game::mem::dialog_table_entry::actor, a);
+        kit::w16(slot(i) + game::mem::dialog_table_entry::id, id);
     }
-    static void focus(uint16_t id) { kit::w16(state() + game::mem::dialogue_state::focus, id); }
+    static void focus(uint16_t id) { kit::w16(state() + game::mem::dialog_state::speaker, id); }
 
     // ---- Constants of the game data ----
 

@@ -153,7 +153,7 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     EXPECT_EQ(kit::r16(partner_ + game::mem::actor::anim), 0);
 
     // A choice: the box goes on and the speaker (the partner) talks, unless a gesture runs.
-    kit::w16(state() + game::mem::dialogue_state::speaker_id, 0x0207);
+    kit::w16(state() + game::mem::dialog_state::slots + game::mem::dialog_slot::speaker, 0x0207);
     for (uint8_t gesture : {0, 1}) {
         rec().clear();
         kit::w8(s + game::mem::scene_record::gesture, gesture);

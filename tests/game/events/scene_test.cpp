@@ -93,7 +93,7 @@ TEST_F(SceneRunTest, StartMapEventFillsTheRecord) {
     EXPECT_EQ(kit::r32(s + game::mem::scene_record::outcome), 1u);
     EXPECT_EQ(kit::r8(s + game::mem::scene_record::phase), 0);
     EXPECT_EQ(kit::r8(s + game::mem::scene_record::kind), 1);
-    EXPECT_EQ(kit::r16(state() + d::state_base), 7);  // the start entry is the engine's id base
+    EXPECT_EQ(kit::r16(state() + game::mem::dialog_state::base), 7);  // the start entry is the engine's id base
     EXPECT_EQ(kit::r16(game::mem::encounter_value), 44);
     EXPECT_EQ(kit::r16(game::mem::after_action), 2);
     EXPECT_EQ(rec().names(), std::vector<std::string>{"StartCutscene"});
@@ -257,7 +257,7 @@ TEST_F(SceneRunTest, TheClosingPhaseWaitsForTheFadeByKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         rec().clear();
-        kit::w8(record() + game::mem::dialogue_record::kind, c.kind);
+        kit::w8(record() + game::mem::dialog_tree::replay, c.kind);
         kit::w8(scene() + game::mem::scene_record::phase, 2);
         kit::w16(game::mem::fade_state, c.fade);
         kit::w32(cursor_, list_);

@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(StagingTest, CodesFourToFourteenTakeTheirCameraShots) {
-    kit::w16(state() + game::mem::dialogue_state::shot_mode, 0xFFFE);  // the script's mode, read signed
+    kit::w16(state() + game::mem::dialog_state::wait, 0xFFFE);  // the script's mode, read signed
     const uint32_t m = 0xFFFFFFFE;
     // 0x0205's height 30 x 1.5, less 6, less its actor's size 4.
     const float h = 30.0f * 1.5f - 6.0f - 4.0f;
@@ -160,7 +160,7 @@ TEST_F(StagingTest, AFigureIsPlacedForTheSpeakerInFocus) {
     EXPECT_EQ(spawn[2], bits(2.0f));
     EXPECT_EQ(spawn[3], bits(3.0f));
     EXPECT_EQ(spawn[4], 9005u);
-    const uint32_t figure = kit::r32(slot(0) + game::mem::dialogue_speaker::actor);
+    const uint32_t figure = kit::r32(slot(0) + game::mem::dialog_table_entry::actor);
     ASSERT_NE(figure, 0u);
     EXPECT_EQ(args_of("PlaceActor"), (std::vector<std::vector<uint32_t>>{{figure, 0, 0, 0}}));
     EXPECT_EQ(kit::rf32(figure + game::mem::actor::scale), 1.5f);
@@ -202,14 +202,14 @@ TEST_F(StagingTest, AShotWithoutASpeakerStopsInTheShotsCheck) {
 // A record naming more speakers than the state's sixteen slots: the search and the despawn keep
 // to the sixteen, never reading the id list after them as slots.
 TEST_F(StagingTest, SpeakerSlotsStopAtTheStatesSixteen) {
-    kit::w8(record() + game::mem::dialogue_record::speakers, 40);
-    kit::w16(state() + game::mem::dialogue_state::ids + 4, 0x0555);  // where a seventeenth slot's id would lie
-    kit::w32(state() + game::mem::dialogue_state::ids, 0x90000000);  // and its actor
+    kit::w8(record() + game::mem::dialog_tree::table_count, 40);
+    kit::w16(state() + game::mem::dialog_state::list + 4, 0x0555);  // where a seventeenth slot's id would lie
+    kit::w32(state() + game::mem::dialog_state::list, 0x90000000);  // and its actor
     EXPECT_EQ(kit::call(game::FindDialogueSpeakerSlot, state(), record(), 0x0555).u32(), 0u);
     EXPECT_EQ(kit::call(game::FindDialogueSpeakerSlot, state(), record(), 0x0207).u32(), slot(1));
     kit::call(game::DespawnDialogueSpeakers, state(), record());
     EXPECT_EQ(args_of("DespawnActor"), (std::vector<std::vector<uint32_t>>{{near_}, {far_}}));
-    EXPECT_EQ(kit::r32(state() + game::mem::dialogue_state::ids), 0x90000000u);
+    EXPECT_EQ(kit::r32(state() + game::mem::dialog_state::list), 0x90000000u);
     EXPECT_EQ(kit::r32(slot(0)), 0u);
     EXPECT_EQ(kit::r32(slot(1)), 0u);
 }
@@ -217,7 +217,7 @@ TEST_F(StagingTest, SpeakerSlotsStopAtTheStatesSixteen) {
 TEST_F(StagingTest, DespawningClearsThePartyActorOutsideTalksAndNarrations) {
     for (const uint8_t kind : {0, 1, 2, 3, 4}) {
         kit::w32(game::mem::field_state, 0x90001000);
-        kit::w8(record() + game::mem::dialogue_record::kind, kind);
+        kit::w8(record() + game::mem::dialog_tree::replay, kind);
         kit::call(game::DespawnDialogueSpeakers, state(), record());
         EXPECT_EQ(kit::r32(game::mem::field_state), kind == 0 || kind == 3 ? 0x90001000u : 0u) << int(kind);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Record layouts of the map events and scenes: the map object chart's entries, the scene record
-// (its address in the word at 0x800DFE00), the dialogue record a text item holds and the
-// dialogue state with its speaker slots.
+// (its address in the word at 0x800DFE00). The dialogue records the scenes read are in
+// records/dialog.h.
 #include <cstdint>
 
 namespace game::mem {
@@ -40,30 +40,5 @@ inline constexpr uint32_t rested = 0xB0;         // u32
 inline constexpr uint32_t state = 0xB4;          // the dialogue state
 inline constexpr uint32_t size = 460;
 }  // namespace scene_record
-
-// Dialogue record (a text item's data): the fields the game side reads.
-namespace dialogue_record {
-inline constexpr uint32_t end_flag = 0x0E;  // u16 game flag
-inline constexpr uint32_t strings = 0x12;   // u8
-inline constexpr uint32_t speakers = 0x13;  // u8
-inline constexpr uint32_t kind = 0x14;      // u8 scene kind
-}  // namespace dialogue_record
-
-// Dialogue state: the current speaker's id, the speaker slots, the ids and the camera's focus.
-namespace dialogue_state {
-inline constexpr uint32_t speaker_id = 0x04;
-inline constexpr uint32_t speakers = 0x70;    // 16 dialogue_speaker slots
-inline constexpr uint32_t ids = 0xF0;
-inline constexpr uint32_t shot_mode = 0x108;  // u16
-inline constexpr uint32_t focus = 0x10A;      // u16: the speaker in focus
-inline constexpr uint32_t flag_a = 0x112, flag_c = 0x113, flag_b = 0x114;  // u8
-}  // namespace dialogue_state
-
-// A speaker slot of the dialogue state.
-namespace dialogue_speaker {
-inline constexpr uint32_t actor = 0x0;  // word
-inline constexpr uint32_t id = 0x4;     // u16
-inline constexpr uint32_t size = 8;
-}  // namespace dialogue_speaker
 
 }  // namespace game::mem

@@ -23,7 +23,7 @@ TEST_F(DialogueTest, NodeTypeTakesTheFirstTypeBit) {
     } cases[] = {{0x03, 0}, {0x80, 3}, {0x00, 3}, {0x01, 0}, {0x02, 1}, {0x06, 1}, {0x04, 2}, {0x84, 2}, {0xF8, 3}};
     const Tree t = build_tree({{}});
     for (const auto& c : cases) {
-        kit::w8(t.node(0) + d::node_flags, c.flags);
+        kit::w8(t.node(0) + game::mem::dialog_node::flags, c.flags);
         EXPECT_EQ(kit::call(game::DialogNodeType, t.address, 0).u32(), c.type) << int(c.flags);
     }
 }
@@ -31,7 +31,7 @@ TEST_F(DialogueTest, NodeTypeTakesTheFirstTypeBit) {
 TEST_F(DialogueTest, TextsVisitedMarksAndTheirClearing) {
     const Tree t = build_tree({{kLine, "a"}, {kSpeech, "b"}, {kEvaluated, "c"}});
     EXPECT_EQ(kit::call(game::DialogNodeText, t.address, 1).u32(), t.text_base + 64);
-    kit::w16(t.node(1) + d::node_text, static_cast<uint16_t>(-0x20));  // offsets are signed
+    kit::w16(t.node(1) + game::mem::dialog_node::text, static_cast<uint16_t>(-0x20));  // offsets are signed
     EXPECT_EQ(kit::call(game::DialogNodeText, t.address, 1).u32(), t.text_base - 0x20);
 
     EXPECT_EQ(kit::call(game::DialogIsVisited, t.address, 2).u32(), 0u);
@@ -47,27 +47,27 @@ TEST_F(DialogueTest, TextsVisitedMarksAndTheirClearing) {
 TEST_F(DialogueTest, StateInitSetsEveryFieldOverAnOldState) {
     for (uint32_t i = 0; i < 0x118; i++) kit::w8(state_ + i, 0xAA);
     init(0x1234);
-    EXPECT_EQ(u16(d::state_wait), 60u);
-    EXPECT_EQ(u16(d::state_base), 0x1234u);
-    EXPECT_EQ(u16(d::state_speaker), 0u);
-    EXPECT_EQ(u16(d::state_selection), 0xFFFFu);
-    EXPECT_EQ(u8(d::state_pending), 0xFFu);
-    EXPECT_EQ(u8(d::state_hub), 0xFFu);
-    for (uint32_t f : {d::state_ended, d::state_started, d::state_flag_a, d::state_flag_b, d::state_flag_c})
+    EXPECT_EQ(u16(game::mem::dialog_state::wait), 60u);
+    EXPECT_EQ(u16(game::mem::dialog_state::base), 0x1234u);
+    EXPECT_EQ(u16(game::mem::dialog_state::speaker), 0u);
+    EXPECT_EQ(u16(game::mem::dialog_state::selection), 0xFFFFu);
+    EXPECT_EQ(u8(game::mem::dialog_state::pending), 0xFFu);
+    EXPECT_EQ(u8(game::mem::dialog_state::hub), 0xFFu);
+    for (uint32_t f : {game::mem::dialog_state::ended, game::mem::dialog_state::started, game::mem::dialog_state::flag_a, game::mem::dialog_state::flag_b, game::mem::dialog_state::flag_c})
         EXPECT_EQ(u8(f), 0u) << f;
-    for (uint32_t i = 0; i < d::list_capacity; i++) EXPECT_EQ(u16(d::state_list + 2 * i), 0u);
+    for (uint32_t i = 0; i < d::list_capacity; i++) EXPECT_EQ(u16(game::mem::dialog_state::list + 2 * i), 0u);
     for (const Slot& s : slots()) {
         EXPECT_EQ(s.node, 0xFF);
         EXPECT_EQ(s.text, 0u);
         EXPECT_EQ(s.speaker, 0u);
     }
-    EXPECT_EQ(kit::r32(state_ + d::state_table), 0xAAAAAAAAu);  // the table is not the init's
+    EXPECT_EQ(kit::r32(state_ + game::mem::dialog_state::table), 0xAAAAAAAAu);  // the table is not the init's
 }
 
 TEST_F(DialogueTest, QueueTextFillsNineSlotsThenDrops) {
     init();
     for (uint32_t i = 0; i < 10; i++) {
-        kit::w16(state_ + d::state_speaker, static_cast<uint16_t>(100 + i));
+        kit::w16(state_ + game::mem::dialog_state::speaker, static_cast<uint16_t>(100 + i));
         const int32_t slot = kit::call(game::DialogQueueText, state_, 0, i, 0x80400000u + i).s32();
         EXPECT_EQ(slot, i < 9 ? static_cast<int32_t>(i) : -1);
     }
@@ -89,19 +89,19 @@ TEST_F(DialogueTest, CopyTableTakesAtMostSixteenEntries) {
         kit::w32(table + 8 * i, 0x1000 + i);
         kit::w16(table + 8 * i + 4, static_cast<uint16_t>(0x200 + i));
     }
-    kit::w32(t.address + d::tree_table, table);
+    kit::w32(t.address + game::mem::dialog_tree::table, table);
     for (uint32_t count : {3u, 16u, 20u}) {
         init();
-        for (uint32_t i = 0; i < 16; i++) kit::w64(state_ + d::state_table + 8 * i, ~0ull);
-        kit::w8(t.address + d::tree_table_count, static_cast<uint8_t>(count));
+        for (uint32_t i = 0; i < 16; i++) kit::w64(state_ + game::mem::dialog_state::table + 8 * i, ~0ull);
+        kit::w8(t.address + game::mem::dialog_tree::table_count, static_cast<uint8_t>(count));
         kit::call(game::DialogCopyTable, state_, t.address);
         for (uint32_t i = 0; i < 16; i++) {
-            const uint32_t e = state_ + d::state_table + 8 * i;
+            const uint32_t e = state_ + game::mem::dialog_state::table + 8 * i;
             EXPECT_EQ(kit::r32(e), i < count ? 0x1000 + i : 0u) << count << " " << i;
             EXPECT_EQ(kit::r16(e + 4), i < count ? 0x200 + i : 0u) << count << " " << i;
         }
         // A longer table does not run over the list behind the state's table.
-        EXPECT_EQ(u16(d::state_list), 0u) << count;
+        EXPECT_EQ(u16(game::mem::dialog_state::list), 0u) << count;
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(DialogueTest, NodeCommandsRunStateCommandsBeforeActions) {
     // What the state held when the stage callback ran.
     uint16_t wait_seen = 0;
     rec_->at(kStageAt, "stage", 4, [&](uint8_t*, recomp_context*) {
-        wait_seen = u16(d::state_wait);
+        wait_seen = u16(game::mem::dialog_state::wait);
         return 0u;
     });
     for (const Case& c : cases) {
@@ -139,11 +139,11 @@ TEST_F(DialogueTest, NodeCommandsRunStateCommandsBeforeActions) {
         if (!c.stage.empty()) {
             EXPECT_EQ(wait_seen, c.wait) << c.what;
         }
-        EXPECT_EQ(u16(d::state_wait), c.wait) << c.what;
-        EXPECT_EQ(u16(d::state_speaker), c.speaker) << c.what;
-        EXPECT_EQ(u8(d::state_flag_a), c.a) << c.what;
-        EXPECT_EQ(u8(d::state_flag_b), c.b) << c.what;
-        EXPECT_EQ(u8(d::state_flag_c), c.c) << c.what;
+        EXPECT_EQ(u16(game::mem::dialog_state::wait), c.wait) << c.what;
+        EXPECT_EQ(u16(game::mem::dialog_state::speaker), c.speaker) << c.what;
+        EXPECT_EQ(u8(game::mem::dialog_state::flag_a), c.a) << c.what;
+        EXPECT_EQ(u8(game::mem::dialog_state::flag_b), c.b) << c.what;
+        EXPECT_EQ(u8(game::mem::dialog_state::flag_c), c.c) << c.what;
         EXPECT_TRUE(rec_->calls_of("action").empty() && rec_->calls_of("eval").empty()) << c.what;
     }
     // Node 0xFF stands for no node.
@@ -155,13 +155,13 @@ TEST_F(DialogueTest, NodeCommandsRunStateCommandsBeforeActions) {
 TEST_F(DialogueTest, ListCommandsFillFreeEntriesAndAFullListStops) {
     const Tree t = build_tree({{kLine, "", {{16, 7}, {16, 8}}}, {kLine, "", {{60, 0}}}});
     init();
-    kit::w16(state_ + d::state_list, 5);
+    kit::w16(state_ + game::mem::dialog_state::list, 5);
     kit::call(game::DialogRunNodeCommands, state_, t.address, 0);
-    EXPECT_EQ(u16(d::state_list + 0), 5u);
-    EXPECT_EQ(u16(d::state_list + 2), 7u);
-    EXPECT_EQ(u16(d::state_list + 4), 8u);
+    EXPECT_EQ(u16(game::mem::dialog_state::list + 0), 5u);
+    EXPECT_EQ(u16(game::mem::dialog_state::list + 2), 7u);
+    EXPECT_EQ(u16(game::mem::dialog_state::list + 4), 8u);
 
-    for (uint32_t i = 0; i < d::list_capacity; i++) kit::w16(state_ + d::state_list + 2 * i, 1);
+    for (uint32_t i = 0; i < d::list_capacity; i++) kit::w16(state_ + game::mem::dialog_state::list + 2 * i, 1);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::DialogRunNodeCommands, state_, t.address, 0); }), kRunNodeCommands);
 
     // Kind 60 forgets which nodes were visited.
@@ -198,8 +198,8 @@ TEST_F(DialogueTest, NodeActionRunsTheFirstActionCommand) {
         set_commands(t, 3, c.commands);
         kit::call(game::DialogRunNodeAction, state_, t.address, 3);
         EXPECT_EQ(calls("action", t), c.action) << c.what;
-        EXPECT_EQ(u8(d::state_pending), c.pending) << c.what;
-        EXPECT_EQ(u8(d::state_ended), c.ended) << c.what;
+        EXPECT_EQ(u8(game::mem::dialog_state::pending), c.pending) << c.what;
+        EXPECT_EQ(u8(game::mem::dialog_state::ended), c.ended) << c.what;
         EXPECT_TRUE(rec_->calls_of("stage").empty()) << c.what;
     }
 }
@@ -212,14 +212,14 @@ TEST_F(DialogueTest, PendingActionStopsTheWalkOnceAndThenLetsItGo) {
     };
     EXPECT_EQ(pending(2), 0u);  // no action: the walk goes on
     EXPECT_EQ(pending(0), 1u);  // the action starts and waits
-    EXPECT_EQ(u8(d::state_pending), 0u);
+    EXPECT_EQ(u8(game::mem::dialog_state::pending), 0u);
     EXPECT_EQ(pending(0), 0u);  // the game did it: the mark goes, the action does not run again
-    EXPECT_EQ(u8(d::state_pending), 0xFFu);
+    EXPECT_EQ(u8(game::mem::dialog_state::pending), 0xFFu);
     EXPECT_EQ(calls("action", t), (Calls{{42, 8}}));
     EXPECT_EQ(pending(1), 1u);  // an ending action stops the walk
-    kit::w8(state_ + d::state_pending, 2);
+    kit::w8(state_ + game::mem::dialog_state::pending, 2);
     EXPECT_EQ(pending(2), 1u);  // and a pending node passed while ended still stops it
-    EXPECT_EQ(u8(d::state_pending), 0xFFu);
+    EXPECT_EQ(u8(game::mem::dialog_state::pending), 0xFFu);
 }
 
 TEST_F(DialogueTest, EvaluationIsTheFirstEvaluationCommandBeforeAnyEnd) {
@@ -258,7 +258,7 @@ TEST_F(DialogueTest, QueueTextByFractionPicksANodeAlongTheSpan) {
     for (const auto& c : cases) {
         init();
         kit::call(game::DialogQueueText, state_, 0, 8, 0x80400000u);  // an old slot
-        kit::w8(state_ + d::state_pending, 6);
+        kit::w8(state_ + game::mem::dialog_state::pending, 6);
         EXPECT_EQ(kit::call(game::DialogQueueTextByFraction, state_, t.address, c.f).u32(), c.node >= 0 ? 1u : 0u)
             << c.f;
         if (c.node < 0) {
@@ -269,7 +269,7 @@ TEST_F(DialogueTest, QueueTextByFractionPicksANodeAlongTheSpan) {
         EXPECT_EQ(queued(), Nodes{6}) << c.f;
         EXPECT_EQ(slots()[0].text, t.text_base + 64 * static_cast<uint32_t>(c.node)) << c.f;
     }
-    kit::w8(t.address + d::tree_node_count, 0);
+    kit::w8(t.address + game::mem::dialog_tree::node_count, 0);
     EXPECT_EQ(kit::call(game::DialogQueueTextByFraction, state_, t.address, 0.0f).u32(), 0u);
 
     // Just below a span of 1 over 25 nodes the quotient rounds up to 25: still the last node.

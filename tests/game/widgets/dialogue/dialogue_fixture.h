@@ -39,17 +39,17 @@ struct Tree {
     uint32_t address = 0;
     uint32_t nodes = 0;
     uint32_t text_base = 0;
-    uint32_t node(uint32_t i) const { return nodes + i * d::node_size; }
-    uint8_t flags(uint32_t i) const { return kit::r8(node(i) + d::node_flags); }
+    uint32_t node(uint32_t i) const { return nodes + i * game::mem::dialog_node::size; }
+    uint8_t flags(uint32_t i) const { return kit::r8(node(i) + game::mem::dialog_node::flags); }
     bool visited(uint32_t i) const { return flags(i) & 0x80; }
-    uint32_t command(uint32_t i, uint32_t k) const { return node(i) + k * d::command_size; }
+    uint32_t command(uint32_t i, uint32_t k) const { return node(i) + k * game::mem::dialog_command::size; }
 };
 
 // Rewrites a node's four commands (the missing ones kind 0).
 inline void set_commands(const Tree& t, uint32_t node, const Commands& commands) {
     for (uint32_t k = 0; k < d::command_count; k++) {
-        kit::w16(t.command(node, k) + d::command_argument, k < commands.size() ? commands[k].second : 0);
-        kit::w8(t.command(node, k) + d::command_kind, k < commands.size() ? commands[k].first : 0);
+        kit::w16(t.command(node, k) + game::mem::dialog_command::argument, k < commands.size() ? commands[k].second : 0);
+        kit::w8(t.command(node, k) + game::mem::dialog_command::kind, k < commands.size() ? commands[k].first : 0);
     }
 }
 
@@ -58,25 +58,25 @@ inline void set_commands(const Tree& t, uint32_t node, const Commands& commands)
 inline Tree build_tree(const std::vector<Node>& nodes, uint8_t replay = 0) {
     Tree t;
     t.address = kit::alloc(0x18);
-    t.nodes = kit::alloc(static_cast<uint32_t>(nodes.size()) * d::node_size + 8);
+    t.nodes = kit::alloc(static_cast<uint32_t>(nodes.size()) * game::mem::dialog_node::size + 8);
     const uint32_t blob = kit::alloc(0x100 + 64 * static_cast<uint32_t>(nodes.size()) + 8);
     t.text_base = blob + 0x100;
-    kit::w32(t.address + d::tree_nodes, t.nodes);
-    kit::w32(t.address + d::tree_table, kit::alloc(8));
-    kit::w32(t.address + d::tree_text_base, t.text_base);
-    kit::w8(t.address + d::tree_node_count, static_cast<uint8_t>(nodes.size()));
-    kit::w8(t.address + d::tree_replay, replay);
+    kit::w32(t.address + game::mem::dialog_tree::nodes, t.nodes);
+    kit::w32(t.address + game::mem::dialog_tree::table, kit::alloc(8));
+    kit::w32(t.address + game::mem::dialog_tree::text_base, t.text_base);
+    kit::w8(t.address + game::mem::dialog_tree::node_count, static_cast<uint8_t>(nodes.size()));
+    kit::w8(t.address + game::mem::dialog_tree::replay, replay);
     for (uint32_t i = 0; i < nodes.size(); i++) {
         const Node& n = nodes[i];
         const uint32_t at = t.node(i);
         set_commands(t, i, n.commands);
         kit::write_string(t.text_base + 64 * i, n.text);
-        kit::w16(at + d::node_text, static_cast<uint16_t>(64 * i));
-        kit::w16(at + d::node_min, n.min);
-        kit::w16(at + d::node_max, n.max);
+        kit::w16(at + game::mem::dialog_node::text, static_cast<uint16_t>(64 * i));
+        kit::w16(at + game::mem::dialog_node::min, n.min);
+        kit::w16(at + game::mem::dialog_node::max, n.max);
         for (uint32_t c = 0; c < d::child_count; c++)
-            kit::w8(at + d::node_children + c, c < n.children.size() ? n.children[c] : d::none);
-        kit::w8(at + d::node_flags, n.flags);
+            kit::w8(at + game::mem::dialog_node::children + c, c < n.children.size() ? n.children[c] : d::none);
+        kit::w8(at + game::mem::dialog_node::flags, n.flags);
     }
     return t;
 }
@@ -118,7 +118,7 @@ protected:
         std::vector<Slot> out;
         for (uint32_t i = 0; i < d::slot_count; i++) {
             const uint32_t s = d::slot_address(state_, i);
-            out.push_back({kit::r8(s + d::slot_node), kit::r16(s + d::slot_speaker), kit::r32(s + d::slot_text)});
+            out.push_back({kit::r8(s + game::mem::dialog_slot::node), kit::r16(s + game::mem::dialog_slot::speaker), kit::r32(s + game::mem::dialog_slot::text)});
         }
         return out;
     }

@@ -34,8 +34,8 @@ TEST_F(WalkTest, SpeechRootQueuesItsLineAndRepliesWithTheirSpeakers) {
         EXPECT_EQ(s[i].speaker, 10 + i) << i;
         EXPECT_EQ(s[i].text, t.text_base + 64 * i) << i;
     }
-    EXPECT_EQ(u8(d::state_started), 1u);
-    EXPECT_EQ(u8(d::state_hub), 0u);
+    EXPECT_EQ(u8(game::mem::dialog_state::started), 1u);
+    EXPECT_EQ(u8(game::mem::dialog_state::hub), 0u);
     EXPECT_TRUE(t.visited(0));
     EXPECT_FALSE(t.visited(1));
 }
@@ -93,15 +93,15 @@ TEST_F(WalkTest, EvaluatedHubOffersMatchingChildrenOrKeepsTheValue) {
         init();
         run(t);
         EXPECT_EQ(queued(), c.queued) << c.value;
-        EXPECT_EQ(u16(d::state_selection), c.selection) << c.value;
+        EXPECT_EQ(u16(game::mem::dialog_state::selection), c.selection) << c.value;
         if (c.next < 0) {
             EXPECT_EQ(kit::crashed([&] { run(t, 0); }), kDialogAdvance) << c.value;
-            EXPECT_EQ(u8(d::state_ended), 1u);
+            EXPECT_EQ(u8(game::mem::dialog_state::ended), 1u);
             continue;
         }
         run(t, 0);
         EXPECT_EQ(queued(), Nodes{static_cast<uint8_t>(c.next)}) << c.value;
-        EXPECT_EQ(u16(d::state_selection), 0xFFFFu) << c.value;
+        EXPECT_EQ(u16(game::mem::dialog_state::selection), 0xFFFFu) << c.value;
     }
 }
 
@@ -117,11 +117,11 @@ TEST_F(WalkTest, ActionThatWaitsForTheGameStopsTheStepUntilPassedAgain) {
     EXPECT_EQ(queued(), (Nodes{0, 1, 2}));
     run(t, 1);
     EXPECT_TRUE(queued().empty());
-    EXPECT_EQ(u8(d::state_pending), 1u);
+    EXPECT_EQ(u8(game::mem::dialog_state::pending), 1u);
     EXPECT_FALSE(t.visited(1));
     run(t, 1);
     EXPECT_EQ(queued(), Nodes{3});
-    EXPECT_EQ(u8(d::state_pending), 0xFFu);
+    EXPECT_EQ(u8(game::mem::dialog_state::pending), 0xFFu);
     EXPECT_TRUE(t.visited(1));
     EXPECT_EQ(calls("action", t), (Calls{{42, 8}}));
 }
@@ -161,7 +161,7 @@ TEST_F(WalkTest, FatalShapesStopInTheCrashCheck) {
         init();
         if (c.choose >= 0) run(t);
         EXPECT_EQ(kit::crashed([&] { run(t, static_cast<uint8_t>(c.choose)); }), c.caller) << c.what;
-        EXPECT_EQ(u8(d::state_ended), c.ended) << c.what;
+        EXPECT_EQ(u8(game::mem::dialog_state::ended), c.ended) << c.what;
     }
     // A walk after those goes its whole way again.
     const Tree t = build_tree(conversation());
@@ -202,12 +202,12 @@ TEST_F(WalkTest, RandomTreesEndEveryStep) {
                 break;
             }
             const Nodes q = queued();
-            const bool waiting = u8(d::state_pending) != 0xFF, ended = u8(d::state_ended) == 1;
+            const bool waiting = u8(game::mem::dialog_state::pending) != 0xFF, ended = u8(game::mem::dialog_state::ended) == 1;
             ASSERT_TRUE(!q.empty() || waiting || ended) << "round " << round << " step " << step;
             if (!q.empty())
                 choice = q[below(static_cast<uint32_t>(q.size()))];
             else if (waiting)
-                choice = u8(d::state_pending);
+                choice = u8(game::mem::dialog_state::pending);
             else
                 break;
         }
