@@ -44,6 +44,14 @@ TEST_F(DialogueTest, TextsVisitedMarksAndTheirClearing) {
     EXPECT_EQ(t.flags(2), kEvaluated);  // the type bits stay
 }
 
+// The state lies inside its owner's record: set-up writes none of the owner's bytes around it,
+// the four it leaves unused at the start nor the one after its last field (the hub node, +0x116).
+TEST_F(DialogueTest, StateInitWritesNothingOutsideTheState) {
+    for (uint32_t i = 0; i < 0x118; i++) kit::w8(state_ + i, 0xAA);
+    init(0x1234);
+    for (uint32_t i : {0x00u, 0x01u, 0x02u, 0x03u, 0x117u}) EXPECT_EQ(u8(i), 0xAAu) << "+0x" << std::hex << i;
+}
+
 TEST_F(DialogueTest, StateInitSetsEveryFieldOverAnOldState) {
     for (uint32_t i = 0; i < 0x118; i++) kit::w8(state_ + i, 0xAA);
     init(0x1234);
