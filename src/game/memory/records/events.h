@@ -22,7 +22,7 @@ inline constexpr uint32_t ops = 0x00;            // u32[30]: operation k of kind
 inline constexpr uint32_t object = 0x78;         // word: the map object talked to (+0 its actor)
 inline constexpr uint32_t key = 0x7C;            // u16: object key of the place, 0x7FFF none
 inline constexpr uint32_t checks = 0x80;         // word: 12 party-check results, 255 not yet drawn
-inline constexpr uint32_t record = 0x84;         // word: the dialogue record
+inline constexpr uint32_t record = 0x84;         // word: the dialogue tree (mem::dialog_tree)
 inline constexpr uint32_t gesture_actor = 0x88;  // word
 inline constexpr uint32_t text_id = 0x8C;        // u32
 inline constexpr uint32_t outcome = 0x90;        // u32
@@ -37,7 +37,7 @@ inline constexpr uint32_t phase = 0xAB;          // u8: 0 new, 1 running, 2 clos
 inline constexpr uint32_t gesture = 0xAC;        // u8: a gesture runs
 inline constexpr uint32_t gesture_new = 0xAD;    // u8: started this pass
 inline constexpr uint32_t rested = 0xB0;         // u32
-inline constexpr uint32_t state = 0xB4;          // the dialogue state
+inline constexpr uint32_t state = 0xB4;          // the dialogue state (mem::dialog_state)
 inline constexpr uint32_t size = 460;
 }  // namespace scene_record
 
