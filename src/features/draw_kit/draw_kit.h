@@ -187,6 +187,12 @@ inline constexpr uint32_t text_sheet = 28;
 int32_t char_advance(int32_t width_at_one, float scale);
 uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
                         float y, float scale, int32_t rgb, int32_t alpha, bool right_align, bool centre);
+// Left-aligned lines, the first at (x, y) and each next line_step lower, drawn as
+// draw_game_text draws each: one selection of the sheet and one width asked per character for
+// all of them.
+uint32_t draw_game_text_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
+                              const std::vector<std::string>& lines, float x, float y, float line_step, float scale,
+                              int32_t rgb, int32_t alpha);
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
                         float x, float y, float scale);
 float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale);

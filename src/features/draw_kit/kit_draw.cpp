@@ -1,6 +1,8 @@
 // The kit's calls into game code, its drawing of render states, pictures and panels, the menu
 // sounds and the menu input words.
 #include <cmath>
+#include <emmintrin.h>
+#include <utility>
 
 #include "draw_kit/draw_kit.h"
 #include "recomp/sections.h"
@@ -24,6 +26,18 @@ bool art_size(int index, float& w, float& h) {
 }
 int find_art(const char* name) { return g_art.find ? g_art.find(name) : -1; }
 
+// The whole register set, copied in 16-byte moves: a text draws one game call per character,
+// and the compiler's string-move copy of these 544 bytes cost more than the call it prepares.
+template <std::size_t... I>
+void copy_blocks(__m128i* d, const __m128i* s, std::index_sequence<I...>) {
+    (_mm_storeu_si128(d + I, _mm_loadu_si128(s + I)), ...);
+}
+void copy_context(recomp_context& to, const recomp_context& from) {
+    static_assert(sizeof(recomp_context) % sizeof(__m128i) == 0);
+    copy_blocks(reinterpret_cast<__m128i*>(&to), reinterpret_cast<const __m128i*>(&from),
+                std::make_index_sequence<sizeof(recomp_context) / sizeof(__m128i)>{});
+}
+
 // Draws picture `index` over w x h design units at (x, y).
 uint32_t draw_index_sized(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float w, float h, float sx,
                           float sy) {
@@ -38,7 +52,8 @@ uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::ini
     // and put back): it starts from exactly the caller's registers, and whatever it leaves in
     // them, the caller's stay as they were. Odd float registers kept inside the context are
     // found in the copy.
-    recomp_context callee = *ctx;
+    recomp_context callee;
+    copy_context(callee, *ctx);
     const auto* inside = reinterpret_cast<const uint8_t*>(ctx->odd_float);
     const auto* begin = reinterpret_cast<const uint8_t*>(ctx);
     if (inside >= begin && inside < begin + sizeof *ctx)

@@ -137,26 +137,31 @@ void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, floa
     }
 }
 
-void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
-                        float x, float y, float scale) {
+namespace {
+
+// The widths (at scale 1) of the characters one drawing has asked of the game: between two of
+// its characters only the game's glyph drawing runs, which leaves the font's widths alone.
+struct RunWidths {
+    std::array<int32_t, 256> width;
+    std::bitset<256> asked;
+};
+
+void draw_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text, float x,
+              float y, float scale, RunWidths& widths) {
     if (text.empty()) return;
     int32_t pen = static_cast<int32_t>(std::roundf(x));
     const int32_t line = static_cast<int32_t>(std::nearbyintf(y));
     const uint32_t s = game::float_word(scale);
-    // Each character's width is asked of the game once in the run: between two of its
-    // characters only the game's glyph drawing runs, which leaves the font's widths alone.
-    std::array<int32_t, 256> widths;
-    std::bitset<256> asked;
     for (char ch : text) {
         const uint8_t c = static_cast<uint8_t>(ch);
-        if (!asked[c]) {
-            widths[c] = game_char_width(rdram, ctx, font, c);
-            asked[c] = true;
+        if (!widths.asked[c]) {
+            widths.width[c] = game_char_width(rdram, ctx, font, c);
+            widths.asked[c] = true;
         } else {
             recomp::mem_u8(rdram, game::mem::char_cell) = c;
             recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
         }
-        const int32_t w = widths[c];
+        const int32_t w = widths.width[c];
         recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
         game_call_at(rdram, ctx, game::fn::FontDrawText,
                      {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
@@ -165,21 +170,61 @@ void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
     }
 }
 
+// The font record's drawing state while a text is drawn: the kit's sheet and the text's colour
+// set, and everything put back as it was when the drawing ends.
+class TextState {
+public:
+    TextState(uint8_t* rdram, recomp_context* ctx, uint32_t font, int32_t rgb, int32_t alpha)
+        : rdram_(rdram), font_(font), kept_(font_state(rdram, font)) {
+        game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, text_sheet});
+        const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+        recomp::mem_u32(rdram, font + font_colour) = (static_cast<uint32_t>(rgb) << 8) | a;
+    }
+    TextState(const TextState&) = delete;
+    TextState& operator=(const TextState&) = delete;
+    ~TextState() {
+        for (uint32_t i = 0; i < font_state_size; i++) recomp::mem_u8(rdram_, font_ + font_state_offset + i) = kept_[i];
+    }
+
+private:
+    uint8_t* rdram_;
+    uint32_t font_;
+    std::array<uint8_t, font_state_size> kept_;
+};
+
+}  // namespace
+
+void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
+                        float x, float y, float scale) {
+    RunWidths widths;
+    draw_run(rdram, ctx, font, cursor, text, x, y, scale, widths);
+}
+
 uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
                         float y, float scale, int32_t rgb, int32_t alpha, bool right_align, bool centre) {
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!game::mem::valid_game_pointer(font) || text.empty()) return cursor;
-    const auto kept = font_state(rdram, font);
-    game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, text_sheet});
-    const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
-    recomp::mem_u32(rdram, font + font_colour) = (static_cast<uint32_t>(rgb) << 8) | a;
+    const TextState state(rdram, ctx, font, rgb, alpha);
     // Only an aligned text needs its width.
     if (right_align)
         x -= measure_game_text(rdram, ctx, font, text, scale);
     else if (centre)
         x -= measure_game_text(rdram, ctx, font, text, scale) / 2.0f;
     draw_game_text_run(rdram, ctx, font, cursor, text, x, y, scale);
-    for (uint32_t i = 0; i < font_state_size; i++) recomp::mem_u8(rdram, font + font_state_offset + i) = kept[i];
+    return cursor;
+}
+
+uint32_t draw_game_text_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
+                              const std::vector<std::string>& lines, float x, float y, float line_step, float scale,
+                              int32_t rgb, int32_t alpha) {
+    const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
+    if (!game::mem::valid_game_pointer(font) || lines.empty()) return cursor;
+    const TextState state(rdram, ctx, font, rgb, alpha);
+    RunWidths widths;
+    for (const std::string& line : lines) {
+        draw_run(rdram, ctx, font, cursor, line, x, y, scale, widths);
+        y += line_step;
+    }
     return cursor;
 }
 

@@ -293,11 +293,7 @@ uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx) {
         }
     }
     const auto lines = front_end::wrap_game_text(rdram, ctx, text, std::max(box.inner_right - tx, 40.0f), 0.9f);
-    float y = ty;
-    for (const std::string& line : lines) {
-        cursor = front_end::draw_game_text(rdram, ctx, cursor, line, tx, y, 0.9f, colour, alpha, false, false);
-        y += 11;
-    }
+    cursor = front_end::draw_game_text_lines(rdram, ctx, cursor, lines, tx, ty, 11, 0.9f, colour, alpha);
     return done(ctx, cursor);
 }
 

@@ -200,6 +200,43 @@ TEST_F(KitTest, WrapKeepsWidthsPerFontStateAndAgreesWithFreshMeasuring) {
     EXPECT_EQ(fe::wrap_game_text(rdram(), ctx(), "a a a", 45.0f, 1.0f).size(), 1u);
 }
 
+TEST_F(KitTest, LinesDrawAsEachLineAloneAskingEachWidthOnce) {
+    const std::vector<std::string> lines = {"ab x", "", "ba -x", "zz"};
+    const std::vector<uint8_t> font_before = kit::read_bytes(kFont, 0x40);
+    uint32_t end = kList;
+    float y = 20.5f;
+    for (const auto& line : lines) {
+        end = fe::draw_game_text(rdram(), ctx(), end, line, 7.4f, y, 0.7f, 0x102030, 180, false, false);
+        y += 10.5f;
+    }
+    const std::vector<Glyph> alone = glyphs;
+    const std::vector<uint8_t> list_alone = kit::read_bytes(kList, end - kList);
+
+    glyphs.clear();
+    width_calls = 0;
+    const std::vector<uint8_t> zeros(end - kList, 0);
+    kit::write_bytes(kList, zeros.data(), zeros.size());
+    EXPECT_EQ(fe::draw_game_text_lines(rdram(), ctx(), kList, lines, 7.4f, 20.5f, 10.5f, 0.7f, 0x102030, 180), end);
+    ASSERT_EQ(glyphs.size(), alone.size());
+    for (std::size_t i = 0; i < glyphs.size(); i++) {
+        EXPECT_EQ(glyphs[i].c, alone[i].c) << i;
+        EXPECT_EQ(glyphs[i].x, alone[i].x) << i;
+        EXPECT_EQ(glyphs[i].y, alone[i].y) << i;
+        EXPECT_EQ(glyphs[i].scale, alone[i].scale) << i;
+        EXPECT_EQ(glyphs[i].colour, alone[i].colour) << i;
+    }
+    EXPECT_EQ(kit::read_bytes(kList, end - kList), list_alone);
+    EXPECT_EQ(kit::read_bytes(kFont, 0x40), font_before);
+    EXPECT_EQ(width_calls, 6);  // a, b, space, x, -, z
+    // The three lines with text selected the sheet once each alone, and once for all of them.
+    EXPECT_EQ(rec->calls_of("FontSelectSheet").size(), 3u + 1u);
+
+    // Nothing to draw, or no usable font: the cursor comes back and the font is not touched.
+    EXPECT_EQ(fe::draw_game_text_lines(rdram(), ctx(), kList, {}, 0, 0, 10, 1, 0, 255), kList);
+    kit::w32(kFontWord, 0);
+    EXPECT_EQ(fe::draw_game_text_lines(rdram(), ctx(), kList, lines, 0, 0, 10, 1, 0, 255), kList);
+}
+
 // ---- Drawing ----
 
 TEST_F(KitTest, SpriteModeWords) {
