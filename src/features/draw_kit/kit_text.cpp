@@ -11,6 +11,7 @@
 #include "draw_kit/draw_kit.h"
 #include "memory/bounds.h"
 #include "memory/memory.h"
+#include "recomp/sections.h"
 
 namespace morva::front_end {
 
@@ -141,32 +142,38 @@ namespace {
 
 // The widths (at scale 1) of the characters one drawing has asked of the game: between two of
 // its characters only the game's glyph drawing runs, which leaves the font's widths alone.
+// The game's two font routines are looked up once per drawing: nothing it runs loads code.
 struct RunWidths {
-    std::array<int32_t, 256> width;
+    explicit RunWidths(float scale)
+        : scale(scale), draw_text(recomp::get_function(static_cast<int32_t>(game::fn::FontDrawText))),
+          text_width(recomp::get_function(static_cast<int32_t>(game::fn::FontTextWidth))) {}
+    float scale;
+    GameFunction draw_text, text_width;
+    std::array<int32_t, 256> advance;  // at `scale`
     std::bitset<256> asked;
 };
 
 void draw_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text, float x,
-              float y, float scale, RunWidths& widths) {
+              float y, RunWidths& widths) {
     if (text.empty()) return;
     int32_t pen = static_cast<int32_t>(std::roundf(x));
     const int32_t line = static_cast<int32_t>(std::nearbyintf(y));
-    const uint32_t s = game::float_word(scale);
+    const uint32_t s = game::float_word(widths.scale);
     for (char ch : text) {
         const uint8_t c = static_cast<uint8_t>(ch);
+        recomp::mem_u8(rdram, game::mem::char_cell) = c;
+        recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
         if (!widths.asked[c]) {
-            widths.width[c] = game_char_width(rdram, ctx, font, c);
+            const int32_t w = static_cast<int32_t>(
+                game_call(rdram, ctx, widths.text_width, {font, game::mem::char_cell, 0x3F800000u}));
+            widths.advance[c] = char_advance(w, widths.scale);
             widths.asked[c] = true;
-        } else {
-            recomp::mem_u8(rdram, game::mem::char_cell) = c;
-            recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
         }
-        const int32_t w = widths.width[c];
         recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
-        game_call_at(rdram, ctx, game::fn::FontDrawText,
-                     {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
+        game_call(rdram, ctx, widths.draw_text,
+                  {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
         cursor = recomp::mem_u32(rdram, game::mem::text_list_cursor);
-        pen += char_advance(w, scale);
+        pen += widths.advance[c];
     }
 }
 
@@ -196,8 +203,8 @@ private:
 
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
                         float x, float y, float scale) {
-    RunWidths widths;
-    draw_run(rdram, ctx, font, cursor, text, x, y, scale, widths);
+    RunWidths widths(scale);
+    draw_run(rdram, ctx, font, cursor, text, x, y, widths);
 }
 
 uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
@@ -220,9 +227,9 @@ uint32_t draw_game_text_lines(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!game::mem::valid_game_pointer(font) || lines.empty()) return cursor;
     const TextState state(rdram, ctx, font, rgb, alpha);
-    RunWidths widths;
+    RunWidths widths(scale);
     for (const std::string& line : lines) {
-        draw_run(rdram, ctx, font, cursor, line, x, y, scale, widths);
+        draw_run(rdram, ctx, font, cursor, line, x, y, widths);
         y += line_step;
     }
     return cursor;
