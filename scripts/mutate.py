@@ -91,6 +91,8 @@ AREA_TESTS = {
     "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
     # The dialogue engine's records are read by the engine and by the scenes that run it.
     "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
+    # The scenes', cinematics', journal's and trapped objects' records are the events area's.
+    "src/game/memory/records/events.h": ["test_game_events_sanitize"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

@@ -105,16 +105,16 @@ void setup() {
 // The record with one page of one caption, its cursor at the entry.
 void plant_record() {
     recomp::mem_u32(mem(), game::mem::captions) = kRecord;
-    recomp::mem_u32(mem(), kRecord + ev::cr_index) = kIndex;
+    recomp::mem_u32(mem(), kRecord + game::mem::caption_record::index) = kIndex;
     recomp::mem_u16(mem(), kIndex) = 1;
     recomp::mem_u16(mem(), kIndex + 2) = 1;
     recomp::mem_u16(mem(), kIndex + 4) = 0;
     recomp::mem_u16(mem(), kIndex + 8) = kStoredSize;
 }
 void rewind() {
-    recomp::mem_u32(mem(), kRecord + ev::cr_cursor) = kIndex + 4;
-    recomp::mem_u16(mem(), kRecord + ev::cr_count) = 1;
-    recomp::mem_u16(mem(), kRecord + ev::cr_loaded) = 0;
+    recomp::mem_u32(mem(), kRecord + game::mem::caption_record::cursor) = kIndex + 4;
+    recomp::mem_u16(mem(), kRecord + game::mem::caption_record::count) = 1;
+    recomp::mem_u16(mem(), kRecord + game::mem::caption_record::loaded) = 0;
 }
 
 // Runs `batch` on a console thread beside the loader thread and an echo thread; gives its time.
@@ -199,8 +199,8 @@ bool same_caption() {
         plant_record();
         rewind();
         kit::call(game::LoadNextCaption);
-        const std::string got = kit::read_string(kRecord + ev::cr_text, 300);
-        ok = got == g_caption.text.substr(0, 255) && recomp::mem_u16(mem(), kRecord + ev::cr_show_at) == 20;
+        const std::string got = kit::read_string(kRecord + game::mem::caption_record::text, 300);
+        ok = got == g_caption.text.substr(0, 255) && recomp::mem_u16(mem(), kRecord + game::mem::caption_record::show_at) == 20;
         game.done();
     });
     game.start_first(first);

@@ -76,12 +76,12 @@ Host& host() {
 
         s.px = 1.5f, s.py = 0.0f, s.pz = -2.0f, s.fx = 0.6f, s.fz = 0.8f;
         for (uint32_t a = kPlayer; a < kPlayer + 0x110; a += 4) recomp::mem_u32(rdram, a) = 0;
-        wf(kPlayer + in::p_position, s.px);
-        wf(kPlayer + in::p_position + 4, s.py);
-        wf(kPlayer + in::p_position + 8, s.pz);
-        wf(kPlayer + in::p_facing, s.fx);
-        wf(kPlayer + in::p_facing + 4, s.fz);
-        recomp::mem_u16(rdram, kPlayer + in::p_target) = 0xFFFF;
+        wf(kPlayer + game::mem::actor::position, s.px);
+        wf(kPlayer + game::mem::actor::position + 4, s.py);
+        wf(kPlayer + game::mem::actor::position + 8, s.pz);
+        wf(kPlayer + game::mem::actor::facing, s.fx);
+        wf(kPlayer + game::mem::actor::facing + 4, s.fz);
+        recomp::mem_u16(rdram, kPlayer + game::mem::actor::nearest) = 0xFFFF;
         recomp::mem_u32(rdram, game::mem::field_state) = kPlayer;
         recomp::mem_u32(rdram, game::mem::current_map) = kMap;
         recomp::mem_u32(rdram, game::mem::frame_counter) = s.gate;

@@ -91,7 +91,7 @@ void setup() {
 }
 
 uint32_t new_screen() {
-    const uint32_t s = kit::call(game::operator_new, ev::journal_size).u32();
+    const uint32_t s = kit::call(game::operator_new, game::mem::journal_screen::size).u32();
     kit::call(game::WidgetGroupInit, s);
     recomp::mem_u32(mem(), s + game::mem::widget::vtable) = game::mem::journal_vtable;
     return s;
@@ -155,7 +155,7 @@ bool same_entries() {
     kit::call(game::HeapInit, 0x80300000u, 0x100000u);
     const uint32_t screen = new_screen();
     kit::call(game::JournalLoadEntries, screen, -1);
-    const uint32_t list = recomp::mem_u32(mem(), screen + ev::js_list);
+    const uint32_t list = recomp::mem_u32(mem(), screen + game::mem::journal_screen::list);
     const uint32_t data = recomp::mem_u32(mem(), list + game::mem::widget::class_data);
     const uint32_t count = recomp::mem_u8(mem(), data + game::mem::pane_data::count);
     bool ok = count == 1 + g_expected;

@@ -167,8 +167,8 @@ struct Scene {
 uint32_t g_seen = 0;
 void key_probe(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
-    recomp::mem_u8(rdram, kProbeSeen + 2 * g_seen) = recomp::mem_u8(rdram, sp + ev::keys_volume);
-    recomp::mem_u8(rdram, kProbeSeen + 2 * g_seen + 1) = recomp::mem_u8(rdram, sp + ev::keys_pan);
+    recomp::mem_u8(rdram, kProbeSeen + 2 * g_seen) = recomp::mem_u8(rdram, sp + game::mem::anim_keys_frame::volume);
+    recomp::mem_u8(rdram, kProbeSeen + 2 * g_seen + 1) = recomp::mem_u8(rdram, sp + game::mem::anim_keys_frame::pan);
     g_seen++;
 }
 
@@ -251,23 +251,23 @@ Scene& scene() {
 
         // The keys: 14 actors of sound kind 1 (8 attack keys, none on the frame).
         w32(game::mem::anim_table, kTable);
-        w32(kTable + ev::t_kinds, kTable + 0x100);
-        w32(kTable + ev::t_attack_keys, kTable + 0x400);
-        w32(kTable + ev::t_key_lists, kTable + 0x800);
-        w16(kTable + 0x100 + 8 + ev::ke_mode, 6);
-        w16(kTable + 0x100 + 8 + ev::ke_count, kKeys);
-        w16(kTable + 0x100 + 8 + ev::ke_first, 0);
+        w32(kTable + game::mem::anim_sound_table::kinds, kTable + 0x100);
+        w32(kTable + game::mem::anim_sound_table::attack_keys, kTable + 0x400);
+        w32(kTable + game::mem::anim_sound_table::key_lists, kTable + 0x800);
+        w16(kTable + 0x100 + 8 + game::mem::anim_sound_kind::mode, 6);
+        w16(kTable + 0x100 + 8 + game::mem::anim_sound_kind::count, kKeys);
+        w16(kTable + 0x100 + 8 + game::mem::anim_sound_kind::first, 0);
         wf(game::mem::attack_key_divisor, kDivisor);
         wf(game::mem::attack_volume_bound, 2147483648.0f);
         wf(game::mem::attack_frame_bound, 2147483648.0f);
         HostActor proto{};
         for (uint32_t k = 0; k < kKeys; k++) {
-            const uint32_t key = kTable + 0x400 + ev::key_size * k;
+            const uint32_t key = kTable + 0x400 + game::mem::sound_key::size * k;
             const uint16_t position = static_cast<uint16_t>(60 + 5 * k);  // frames 6 to 9
             w16(kTable + 0x800 + 2 * k, static_cast<uint16_t>(k));
-            w16(key + ev::k_position, position);
-            recomp::mem_u8(rdram, key + ev::k_anim) = k % 2 == 0 ? kAnim : kAnim + 1;
-            recomp::mem_u8(rdram, key + ev::k_choices) = 1;
+            w16(key + game::mem::sound_key::position, position);
+            recomp::mem_u8(rdram, key + game::mem::sound_key::anim) = k % 2 == 0 ? kAnim : kAnim + 1;
+            recomp::mem_u8(rdram, key + game::mem::sound_key::choices) = 1;
             proto.positions[k] = position;
             proto.anims[k] = static_cast<uint8_t>(k % 2 == 0 ? kAnim : kAnim + 1);
         }

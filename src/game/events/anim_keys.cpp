@@ -17,7 +17,7 @@ namespace {
 
 // The frame a key sounds on: position / K of the frame count (f32), at least frame 1.
 uint32_t key_frame(uint8_t* rdram, uint32_t key, uint32_t divisor, uint32_t bound, uint32_t count) {
-    const float at = static_cast<float>(mem_u16(rdram, key + k_position)) / ld(rdram, divisor) *
+    const float at = static_cast<float>(mem_u16(rdram, key + mem::sound_key::position)) / ld(rdram, divisor) *
                      static_cast<float>(count);
     const uint32_t kf = to_unsigned(at, ld(rdram, bound)) & 0xFFFFu;
     return kf == 0 ? 1 : kf;
@@ -25,7 +25,7 @@ uint32_t key_frame(uint8_t* rdram, uint32_t key, uint32_t divisor, uint32_t boun
 
 bool sounds_now(uint8_t* rdram, uint32_t key, uint32_t divisor, uint32_t bound, uint32_t anim, uint32_t frame,
                 uint32_t count) {
-    return mem_u8(rdram, key + k_anim) == anim && key_frame(rdram, key, divisor, bound, count) == frame;
+    return mem_u8(rdram, key + mem::sound_key::anim) == anim && key_frame(rdram, key, divisor, bound, count) == frame;
 }
 
 // A volume byte scaled by the sound-effect setting (f32).
@@ -54,9 +54,9 @@ uint32_t mode_rows(uint32_t mode) {
 }  // namespace
 
 GAME_FUNC(LoadAnimSoundTable) {
-    const uint32_t block = heap_alloc(rdram, ctx, anim_table_size, mem::anim_table_tag, 0);
-    call_game(rdram, ctx, RomRead, {block, anim_table_rom, anim_table_size, 1, mem::anim_table_rom_tag, anim_table_rom_line});
-    for (uint32_t off : {t_kinds, t_attack_keys, t_key_lists})
+    const uint32_t block = heap_alloc(rdram, ctx, mem::anim_sound_table::size, mem::anim_table_tag, 0);
+    call_game(rdram, ctx, RomRead, {block, anim_table_rom, mem::anim_sound_table::size, 1, mem::anim_table_rom_tag, anim_table_rom_line});
+    for (uint32_t off : {mem::anim_sound_table::kinds, mem::anim_sound_table::attack_keys, mem::anim_sound_table::key_lists})
         mem_u32(rdram, block + off) = abi::call(func_8009CFA8, rdram, ctx, block, mem_u32(rdram, block + off));
     abi::ret(ctx, block);
 }
@@ -68,20 +68,20 @@ GAME_FUNC(FreeAnimSoundTable) {
 GAME_FUNC(PlayAnimationSoundKeys) {
     const uint32_t actor = abi::a0(ctx), anim = abi::a1(ctx) & 0xFFFFu;
     const uint32_t frame = abi::a2(ctx) & 0xFFFFu, count = abi::a3(ctx) & 0xFFFFu;
-    StackFrame f(ctx, keys_frame_size);
+    StackFrame f(ctx, mem::anim_keys_frame::size);
     const uint32_t sp = f.base();
     SavedRegister s0(ctx, reg::s0, actor), s1(ctx, reg::s1, anim), s2(ctx, reg::s2, frame), s3(ctx, reg::s3, count);
 
     const uint32_t table = mem_u32(rdram, mem::anim_table);
-    const uint32_t entry = mem_u32(rdram, table + t_kinds) + kind_entry_size * mem_u16(rdram, actor + mem::actor::database_index);
+    const uint32_t entry = mem_u32(rdram, table + mem::anim_sound_table::kinds) + mem::anim_sound_kind::size * mem_u16(rdram, actor + mem::actor::database_index);
     if (const uint16_t code = mem_u16(rdram, actor + mem::actor::surface); code >= 3) mem_u16(rdram, actor + mem::actor::last_surface) = code;
-    abi::call_at(rdram, ctx, fn::ActorGetCentredPosition, {actor, sp + keys_position});
+    abi::call_at(rdram, ctx, fn::ActorGetCentredPosition, {actor, sp + mem::anim_keys_frame::position});
     call_game(rdram, ctx, ComputeSoundVolumePan,
-              {sp + keys_position, float_word(key_range), mem::camera_rig, sp + keys_volume, sp + keys_pan});
+              {sp + mem::anim_keys_frame::position, float_word(key_range), mem::camera_rig, sp + mem::anim_keys_frame::volume, sp + mem::anim_keys_frame::pan});
     hooks::events::sfx_key_log(rdram, ctx);
 
-    const uint32_t volume = mem_u8(rdram, sp + keys_volume), pan = mem_u8(rdram, sp + keys_pan);
-    const uint32_t mode = mem_u16(rdram, entry + ke_mode);
+    const uint32_t volume = mem_u8(rdram, sp + mem::anim_keys_frame::volume), pan = mem_u8(rdram, sp + mem::anim_keys_frame::pan);
+    const uint32_t mode = mem_u16(rdram, entry + mem::anim_sound_kind::mode);
     if (volume == 0 || mode == 0) return;
     uint32_t v = volume;
     if (mode == 1) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mem::mode1_factor), ld64(rdram, mem::mode1_bound)) & 0xFFu;
@@ -103,9 +103,9 @@ GAME_FUNC(PlayModeSoundKeys) {
     const uint32_t v = scaled_volume(rdram, volume, mem::mode_volume_bound);
     if (v == 0) return;
     for (uint32_t i = 0; i < length; i++) {
-        const uint32_t key = table + key_size * mem_u8(rdram, row + i);
+        const uint32_t key = table + mem::sound_key::size * mem_u8(rdram, row + i);
         if (!sounds_now(rdram, key, mem::mode_key_divisor, mem::mode_frame_bound, anim, frame, count)) continue;
-        if (mem_u8(rdram, key + k_choices) != 0) play_effect(rdram, ctx, actor, key, kind, 0, v, pan);
+        if (mem_u8(rdram, key + mem::sound_key::choices) != 0) play_effect(rdram, ctx, actor, key, kind, 0, v, pan);
     }
 }
 
@@ -122,14 +122,14 @@ GAME_FUNC(PlayAttackSoundKeys) {
     hooks::events::sfx_attack_log(rdram, ctx);
     if (v == 0) return abi::ret(ctx, 1);
 
-    const uint32_t n = mem_u16(rdram, entry + ke_count), first = mem_u16(rdram, entry + ke_first);
-    const uint32_t keys = mem_u32(rdram, table + t_attack_keys), lists = mem_u32(rdram, table + t_key_lists);
+    const uint32_t n = mem_u16(rdram, entry + mem::anim_sound_kind::count), first = mem_u16(rdram, entry + mem::anim_sound_kind::first);
+    const uint32_t keys = mem_u32(rdram, table + mem::anim_sound_table::attack_keys), lists = mem_u32(rdram, table + mem::anim_sound_table::key_lists);
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t key = keys + key_size * mem_u16(rdram, lists + 2 * (first + i));
+        const uint32_t key = keys + mem::sound_key::size * mem_u16(rdram, lists + 2 * (first + i));
         if (!sounds_now(rdram, key, mem::attack_key_divisor, mem::attack_frame_bound, anim, frame, count)) continue;
-        const uint32_t choices = mem_u8(rdram, key + k_choices);
+        const uint32_t choices = mem_u8(rdram, key + mem::sound_key::choices);
         const uint32_t sound = choices != 0
-                                   ? mem_u8(rdram, key + k_sounds + abi::call(RandomBelow, rdram, ctx, mem::random_state, choices))
+                                   ? mem_u8(rdram, key + mem::sound_key::sounds + abi::call(RandomBelow, rdram, ctx, mem::random_state, choices))
                                    : abi::call_at(rdram, ctx, fn::ActorWeaponSound, {actor, 0});
         abi::ret(ctx, sound);
         hooks::events::sfx_attack_match_log(rdram, ctx);

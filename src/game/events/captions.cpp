@@ -35,18 +35,18 @@ void copy_bounded(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t size) {
     widgets::copy_text(rdram, to, size, from, widgets::Copy::plain);
 }
 
-uint32_t index_end(uint8_t* rdram, uint32_t rec) { return mem_u32(rdram, rec + cr_index) + caption_index_size; }
+uint32_t index_end(uint8_t* rdram, uint32_t rec) { return mem_u32(rdram, rec + mem::caption_record::index) + caption_index_size; }
 
 }  // namespace
 
 GAME_FUNC(CaptionsOpen) {
     const uint32_t name = abi::a0(ctx);
-    const uint32_t rec = heap_alloc(rdram, ctx, caption_record_size, mem::caption_tag, 0);
+    const uint32_t rec = heap_alloc(rdram, ctx, mem::caption_record::size, mem::caption_tag, 0);
     mem_u32(rdram, mem::captions) = rec;
-    abi::call(bzero, rdram, ctx, rec, caption_record_size);
-    if (name != 0) copy_bounded(rdram, rec + cr_name, name, name_size);
-    mem_u32(rdram, rec + cr_left) = 0;
-    mem_u16(rdram, rec + cr_show_at) = no_caption;
+    abi::call(bzero, rdram, ctx, rec, mem::caption_record::size);
+    if (name != 0) copy_bounded(rdram, rec + mem::caption_record::name, name, name_size);
+    mem_u32(rdram, rec + mem::caption_record::left) = 0;
+    mem_u16(rdram, rec + mem::caption_record::show_at) = no_caption;
 
     StackFrame frame(ctx, 16);
     const uint32_t rect = frame.base(), colour = frame.base() + 8;
@@ -54,9 +54,9 @@ GAME_FUNC(CaptionsOpen) {
         mem_u16(rdram, rect + 2 * k) = caption_rect[k];
         mem_u8(rdram, colour + k) = caption_colour[k];
     }
-    const uint32_t text_frame = abi::call(operator_new, rdram, ctx, text_frame_size);
+    const uint32_t text_frame = abi::call(operator_new, rdram, ctx, mem::text_frame::size);
     call_game(rdram, ctx, TextFrameInit, {text_frame, rect, caption_margin_x, caption_margin_y, colour, 1});
-    mem_u32(rdram, rec + cr_frame) = text_frame;
+    mem_u32(rdram, rec + mem::caption_record::frame) = text_frame;
     abi::call(LoadCaptionIndex, rdram, ctx);
 }
 
@@ -64,7 +64,7 @@ GAME_FUNC(CaptionsClose) {
     const uint32_t rec = caption_record(rdram);
     if (rec == 0) return;
     abi::call(FreeCaptionIndex, rdram, ctx);
-    if (const uint32_t text_frame = mem_u32(rdram, rec + cr_frame); text_frame != 0)
+    if (const uint32_t text_frame = mem_u32(rdram, rec + mem::caption_record::frame); text_frame != 0)
         call_widget(rdram, ctx, text_frame, slot_destroy, {3});
     heap_free(rdram, ctx, rec, mem::caption_tag, 0);
     mem_u32(rdram, mem::captions) = 0;
@@ -74,10 +74,10 @@ GAME_FUNC(CaptionSetText) {
     const uint32_t text = abi::a0(ctx), frames = abi::a1(ctx) & 0xFFFF;
     const uint32_t rec = caption_record(rdram);
     if (text == 0 || frames == 0 || rec == 0) return;
-    const uint32_t text_frame = mem_u32(rdram, rec + cr_frame);
+    const uint32_t text_frame = mem_u32(rdram, rec + mem::caption_record::frame);
     if (text_frame == 0) return;
     call_widget(rdram, ctx, text_frame, slot_set_text, {text});
-    mem_u32(rdram, rec + cr_left) = frames;
+    mem_u32(rdram, rec + mem::caption_record::left) = frames;
 }
 
 // The caption stays for its frames, counted down by the frames elapsed; it is drawn while
@@ -87,11 +87,11 @@ GAME_FUNC(DrawCaption) {
     const int32_t n = static_cast<int32_t>(abi::a1(ctx));
     const uint32_t rec = caption_record(rdram);
     if (rec == 0) return;
-    const uint32_t text_frame = mem_u32(rdram, rec + cr_frame);
+    const uint32_t text_frame = mem_u32(rdram, rec + mem::caption_record::frame);
     call_widget(rdram, ctx, text_frame, slot_update);
-    const int32_t left = static_cast<int32_t>(mem_u32(rdram, rec + cr_left)) - n;
+    const int32_t left = static_cast<int32_t>(mem_u32(rdram, rec + mem::caption_record::left)) - n;
     if (left < 0) {
-        mem_u32(rdram, rec + cr_left) = 0;
+        mem_u32(rdram, rec + mem::caption_record::left) = 0;
         return;
     }
     const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
@@ -99,11 +99,11 @@ GAME_FUNC(DrawCaption) {
     mem_u32(rdram, mem::fade) = mem_u32(rdram, mem::caption_fade);
     list = call_widget(rdram, ctx, text_frame, slot_render, {list, 0, 0, screen_width, screen_height});
     mem_u32(rdram, pdl) = list;
-    mem_u32(rdram, rec + cr_left) = static_cast<uint32_t>(left);
+    mem_u32(rdram, rec + mem::caption_record::left) = static_cast<uint32_t>(left);
 }
 
 GAME_FUNC(CaptionClearTime) {
-    if (const uint32_t rec = caption_record(rdram); rec != 0) mem_u32(rdram, rec + cr_left) = 0;
+    if (const uint32_t rec = caption_record(rdram); rec != 0) mem_u32(rdram, rec + mem::caption_record::left) = 0;
 }
 
 // An empty token matches any text.
@@ -146,14 +146,14 @@ GAME_FUNC(ReplaceToken) {
 // name as stored, the second the name in capitals; the next caption is loaded behind it.
 GAME_FUNC(UpdateCaption) {
     const uint32_t rec = caption_record(rdram);
-    if (rec == 0 || mem_u32(rdram, mem::cinematic_clock) < mem_u16(rdram, rec + cr_show_at)) return;
+    if (rec == 0 || mem_u32(rdram, mem::cinematic_clock) < mem_u16(rdram, rec + mem::caption_record::show_at)) return;
     StackFrame frame(ctx, 3 * caption_text_size);
     const uint32_t named = frame.base(), shown = named + caption_text_size, capitals = shown + caption_text_size;
-    abi::call(ReplaceToken, rdram, ctx, named, rec + cr_text, rec + cr_name, mem::name_token);
-    copy_bounded(rdram, capitals, rec + cr_name, caption_text_size);
+    abi::call(ReplaceToken, rdram, ctx, named, rec + mem::caption_record::text, rec + mem::caption_record::name, mem::name_token);
+    copy_bounded(rdram, capitals, rec + mem::caption_record::name, caption_text_size);
     abi::call(func_8008F608, rdram, ctx, capitals);
     abi::call(ReplaceToken, rdram, ctx, shown, named, capitals, mem::capital_token);
-    abi::call(CaptionSetText, rdram, ctx, shown, mem_u16(rdram, rec + cr_stay));
+    abi::call(CaptionSetText, rdram, ctx, shown, mem_u16(rdram, rec + mem::caption_record::stay));
     abi::call(LoadNextCaption, rdram, ctx);
 }
 
@@ -172,49 +172,49 @@ GAME_FUNC(LoadNextCaption) {
     if (rec == 0) return;
     StackFrame frame(ctx, 2 * caption_buffer + 8);
     const uint32_t packed = frame.base(), out = packed + caption_buffer;
-    while (mem_u16(rdram, rec + cr_loaded) < mem_u16(rdram, rec + cr_count)) {
-        const uint32_t entry = mem_u32(rdram, rec + cr_cursor);
-        if (entry < mem_u32(rdram, rec + cr_index) || entry + caption_entry_size > index_end(rdram, rec)) break;
-        mem_u32(rdram, rec + cr_cursor) = entry + caption_entry_size;
-        mem_u16(rdram, rec + cr_loaded) = static_cast<uint16_t>(mem_u16(rdram, rec + cr_loaded) + 1);
-        const uint32_t stored = (static_cast<uint32_t>(mem_u16(rdram, entry + ce_size)) + 1) & ~1u;
+    while (mem_u16(rdram, rec + mem::caption_record::loaded) < mem_u16(rdram, rec + mem::caption_record::count)) {
+        const uint32_t entry = mem_u32(rdram, rec + mem::caption_record::cursor);
+        if (entry < mem_u32(rdram, rec + mem::caption_record::index) || entry + mem::caption_entry::size > index_end(rdram, rec)) break;
+        mem_u32(rdram, rec + mem::caption_record::cursor) = entry + mem::caption_entry::size;
+        mem_u16(rdram, rec + mem::caption_record::loaded) = static_cast<uint16_t>(mem_u16(rdram, rec + mem::caption_record::loaded) + 1);
+        const uint32_t stored = (static_cast<uint32_t>(mem_u16(rdram, entry + mem::caption_entry::stored)) + 1) & ~1u;
         const uint32_t length = stored < caption_buffer ? stored : caption_buffer;
         if (length == 0) continue;
         call_game(rdram, ctx, RomRead,
-                  {packed, caption_data_rom + mem_u16(rdram, entry + ce_offset), length, 1, mem::caption_read_tag,
+                  {packed, caption_data_rom + mem_u16(rdram, entry + mem::caption_entry::offset), length, 1, mem::caption_read_tag,
                    caption_read_line});
         // The game's own decoder, stopped at the end of the buffer.
         const uint32_t unpacked = unpack::lzo1x(rdram, packed, length, out, caption_buffer).out_len & 0xFFFF;
-        if (unpacked < caption_head) continue;
-        const uint32_t n = unpacked - caption_head < kTextLimit ? unpacked - caption_head : kTextLimit;
-        for (uint32_t i = 0; i < n; i++) mem_u8(rdram, rec + cr_text + i) = mem_u8(rdram, out + caption_head + i);
-        abi::call(UnscrambleText, rdram, ctx, rec + cr_text, text::caption_select_a, text::caption_select_b, n);
-        mem_u8(rdram, rec + cr_text + n) = 0;
-        const uint16_t start = mem_u16(rdram, out), end = mem_u16(rdram, out + 2);
-        mem_u16(rdram, rec + cr_show_at) = static_cast<uint16_t>(2 * start);
-        mem_u16(rdram, rec + cr_stay) = static_cast<uint16_t>(2 * (end - start));
+        if (unpacked < mem::unpacked_caption::text) continue;
+        const uint32_t n = unpacked - mem::unpacked_caption::text < kTextLimit ? unpacked - mem::unpacked_caption::text : kTextLimit;
+        for (uint32_t i = 0; i < n; i++) mem_u8(rdram, rec + mem::caption_record::text + i) = mem_u8(rdram, out + mem::unpacked_caption::text + i);
+        abi::call(UnscrambleText, rdram, ctx, rec + mem::caption_record::text, text::caption_select_a, text::caption_select_b, n);
+        mem_u8(rdram, rec + mem::caption_record::text + n) = 0;
+        const uint16_t start = mem_u16(rdram, out + mem::unpacked_caption::start), end = mem_u16(rdram, out + mem::unpacked_caption::end);
+        mem_u16(rdram, rec + mem::caption_record::show_at) = static_cast<uint16_t>(2 * start);
+        mem_u16(rdram, rec + mem::caption_record::stay) = static_cast<uint16_t>(2 * (end - start));
         return;
     }
-    mem_u16(rdram, rec + cr_show_at) = no_caption;
+    mem_u16(rdram, rec + mem::caption_record::show_at) = no_caption;
 }
 
 GAME_FUNC(LoadCaptionIndex) {
     const uint32_t rec = caption_record(rdram);
     const uint32_t block = heap_alloc(rdram, ctx, caption_index_size, mem::caption_tag, 0);
-    mem_u32(rdram, rec + cr_index) = block;
-    mem_u32(rdram, rec + cr_cursor) = block;
+    mem_u32(rdram, rec + mem::caption_record::index) = block;
+    mem_u32(rdram, rec + mem::caption_record::cursor) = block;
     call_game(rdram, ctx, RomRead, {block, caption_index_rom, caption_index_size, 1, mem::caption_read_tag, caption_index_line});
-    mem_u16(rdram, rec + cr_pages) = mem_u16(rdram, block);
-    mem_u32(rdram, rec + cr_cursor) = block + 2;
-    mem_u16(rdram, rec + cr_loaded) = 0;
-    mem_u16(rdram, rec + cr_count) = 0;
+    mem_u16(rdram, rec + mem::caption_record::pages) = mem_u16(rdram, block);
+    mem_u32(rdram, rec + mem::caption_record::cursor) = block + 2;
+    mem_u16(rdram, rec + mem::caption_record::loaded) = 0;
+    mem_u16(rdram, rec + mem::caption_record::count) = 0;
 }
 
 GAME_FUNC(FreeCaptionIndex) {
     const uint32_t rec = caption_record(rdram);
-    if (rec == 0 || mem_u32(rdram, rec + cr_index) == 0) return;
-    heap_free(rdram, ctx, mem_u32(rdram, rec + cr_index), mem::caption_tag, 0);
-    mem_u32(rdram, rec + cr_index) = 0;
+    if (rec == 0 || mem_u32(rdram, rec + mem::caption_record::index) == 0) return;
+    heap_free(rdram, ctx, mem_u32(rdram, rec + mem::caption_record::index), mem::caption_tag, 0);
+    mem_u32(rdram, rec + mem::caption_record::index) = 0;
 }
 
 // Pages are numbered from 0: 0xFFFF and a number past the last page leave the captions as
@@ -222,17 +222,17 @@ GAME_FUNC(FreeCaptionIndex) {
 GAME_FUNC(SelectCaptionPage) {
     const uint32_t page = abi::a0(ctx) & 0xFFFF;
     const uint32_t rec = caption_record(rdram);
-    if (rec == 0 || page == no_caption || page >= mem_u16(rdram, rec + cr_pages)) return;
+    if (rec == 0 || page == no_caption || page >= mem_u16(rdram, rec + mem::caption_record::pages)) return;
     const uint32_t end = index_end(rdram, rec);
-    uint32_t cursor = mem_u32(rdram, rec + cr_index) + 2;
+    uint32_t cursor = mem_u32(rdram, rec + mem::caption_record::index) + 2;
     for (uint32_t p = 0; p < page; p++) {
         if (cursor + 2 > end) return;
-        cursor += 2 + caption_entry_size * mem_u16(rdram, cursor);
+        cursor += 2 + mem::caption_entry::size * mem_u16(rdram, cursor);
     }
     if (cursor + 2 > end) return;
-    mem_u16(rdram, rec + cr_count) = mem_u16(rdram, cursor);
-    mem_u32(rdram, rec + cr_cursor) = cursor + 2;
-    mem_u16(rdram, rec + cr_loaded) = 0;
+    mem_u16(rdram, rec + mem::caption_record::count) = mem_u16(rdram, cursor);
+    mem_u32(rdram, rec + mem::caption_record::cursor) = cursor + 2;
+    mem_u16(rdram, rec + mem::caption_record::loaded) = 0;
     abi::call(LoadNextCaption, rdram, ctx);
     mem_u32(rdram, mem::cinematic_clock) = 0;
 }

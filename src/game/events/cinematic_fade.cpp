@@ -56,14 +56,14 @@ GAME_FUNC(DrawCinematicFade) {
     const uint32_t now = (old + n) & 0xFFFF;
     mem_u16(rdram, mem::shot_time) = static_cast<uint16_t>(now);
     const uint32_t ev = mem_u32(rdram, mem::fade_next);
-    const uint32_t at = 2u * mem_u16(rdram, ev + fe_time);
-    if (mem_u8(rdram, ev + fe_shot) == mem_u16(rdram, mem::shot_count) && at >= old && at <= now) {
-        const uint32_t m = mem_u16(rdram, ev + fe_length);
-        const uint32_t f = fade_frames(m), h = hold_frames(m, mem_u16(rdram, ev + fe_hold));
+    const uint32_t at = 2u * mem_u16(rdram, ev + mem::fade_event::time);
+    if (mem_u8(rdram, ev + mem::fade_event::shot) == mem_u16(rdram, mem::shot_count) && at >= old && at <= now) {
+        const uint32_t m = mem_u16(rdram, ev + mem::fade_event::length);
+        const uint32_t f = fade_frames(m), h = hold_frames(m, mem_u16(rdram, ev + mem::fade_event::hold));
         mem_u16(rdram, mem::fade_left) = static_cast<uint16_t>(f + h);
         n = (now - at + n) & 0xFFFF;
         float step = static_cast<float>(ld64(rdram, mem::fade_step_span) / static_cast<double>(static_cast<int32_t>(f)));
-        switch (mem_u8(rdram, ev + fe_kind)) {
+        switch (mem_u8(rdram, ev + mem::fade_event::kind)) {
             case fade_white:
                 set_colour(rdram, 255, 255, 255);
                 st(rdram, mem::fade_amount, 0.0f);
@@ -83,7 +83,7 @@ GAME_FUNC(DrawCinematicFade) {
             default: break;  // retimes only
         }
         st(rdram, mem::fade_step, step);
-        mem_u32(rdram, mem::fade_next) = ev + fade_event_size;
+        mem_u32(rdram, mem::fade_next) = ev + mem::fade_event::size;
     }
     if (mem_u16(rdram, mem::fade_left) != 0) {
         const int16_t left = static_cast<int16_t>(mem_u16(rdram, mem::fade_left) - n);

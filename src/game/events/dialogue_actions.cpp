@@ -52,7 +52,7 @@ void say_random_line(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32
             mem_u32(rdram, chart_place_entry(rdram, ctx, s, chart_kind_event) + mem::chart_entry::value) = f;
         }
     }
-    abi::call(DialogQueueTextByFraction, rdram, ctx, state, mem_u32(rdram, item + text_item_data), f);
+    abi::call(DialogQueueTextByFraction, rdram, ctx, state, mem_u32(rdram, item + mem::text_item_record::data), f);
     abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, frame.base(), free_kind_text, 0);
 }
 
@@ -170,8 +170,8 @@ GAME_FUNC(HideDialogueBox) {
     if (s == 0 || mem_u32(rdram, s + mem::scene_record::box_hidden) != 0) return;
     mem_u32(rdram, s + mem::scene_record::box_hidden) = 1;
     const uint32_t box = box_of(rdram);
-    abi::call(WidgetListRemove, rdram, ctx, windows_of(rdram), mem_u32(rdram, box + box_widget));
-    mem_u32(rdram, box + box_shown) = 0;
+    abi::call(WidgetListRemove, rdram, ctx, windows_of(rdram), mem_u32(rdram, box + mem::menu_builder::window));
+    mem_u32(rdram, box + mem::menu_builder::listed) = 0;
     abi::call_at(rdram, ctx, fn::MessageBoxSuspend, {box});
 }
 
@@ -261,7 +261,7 @@ GAME_FUNC(FindSpeakerActor) {
     const uint32_t s = scene_of(rdram), item = mem_u32(rdram, mem::text_item);
     if (s == 0 || item == 0) return abi::ret(ctx, 0);
     const uint32_t state = state_of_scene(s);
-    abi::ret(ctx, slot_actor(rdram, focus_slot(rdram, ctx, state, mem_u32(rdram, item + text_item_data))));
+    abi::ret(ctx, slot_actor(rdram, focus_slot(rdram, ctx, state, mem_u32(rdram, item + mem::text_item_record::data))));
 }
 
 GAME_FUNC(SwitchSceneText) {
@@ -271,7 +271,7 @@ GAME_FUNC(SwitchSceneText) {
     const uint32_t item = abi::call(LoadTextItem, rdram, ctx, id);
     mem_u32(rdram, mem::text_item) = item;
     if (s == 0 || item == 0) return;
-    const uint32_t record = mem_u32(rdram, item + text_item_data);
+    const uint32_t record = mem_u32(rdram, item + mem::text_item_record::data);
     mem_u32(rdram, s + mem::scene_record::record) = record;
     abi::call_at(rdram, ctx, fn::func_8004805C, {box_of(rdram), record});
     abi::call(DialogRun, rdram, ctx, state_of_scene(s), record, 0);

@@ -221,7 +221,7 @@ GAME_FUNC(DialogEvalCallback) {
         case 5: value = abi::call_at(rdram, ctx, fn::PartyLowestStat, {party, stat}); break;
         case 6: value = abi::call_at(rdram, ctx, fn::MemberStatById, {party, mem_u16(rdram, state + mem::dialog_state::speaker), stat}); break;
         case 7: value = mem_u8(rdram, party + mem::party::member_count); break;
-        case 8: value = mem_u16(rdram, party + p_value16); break;
+        case 8: value = mem_u16(rdram, party + mem::party::gold + 2); break;
         default: recomp::switch_error("DialogEvalCallback", mem::eval_jump, mem::eval_table);
     }
     abi::ret(ctx, value);

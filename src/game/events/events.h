@@ -54,7 +54,9 @@
 #include "memory/records/items.h"
 #include "memory/records/models.h"
 #include "memory/records/map_objects.h"
+#include "memory/records/screens.h"
 #include "memory/records/sounds.h"
+#include "memory/records/widgets.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
@@ -94,17 +96,10 @@ inline constexpr uint32_t unlimited_length = 0xFFFFFFFFu;
 // Routines of the world at their console addresses.
 inline constexpr uint32_t load_gate_sound = 2;
 
-// Animation sound table: 5,120 bytes read from the cartridge; its address in the actor
-// system's word at 0x800D84B4. Header words (made absolute at load): kind entries, attack
-// key records, key-number lists.
-inline constexpr uint32_t anim_table_size = 5120;
+// Animation sound table (mem::anim_sound_table, its kind entries mem::anim_sound_kind and keys
+// mem::sound_key): read from the cartridge.
 inline constexpr uint32_t anim_table_rom = 0xB1FE6780;
 inline constexpr uint32_t anim_table_rom_line = 72;
-inline constexpr uint32_t t_kinds = 0x00, t_attack_keys = 0x04, t_key_lists = 0x08;
-// Kind entry (8 bytes, numbered by the actor's sound kind).
-inline constexpr uint32_t ke_mode = 0x0, ke_count = 0x2, ke_first = 0x4, kind_entry_size = 8;
-// SoundKey (8 bytes).
-inline constexpr uint32_t k_position = 0x0, k_anim = 0x2, k_choices = 0x3, k_sounds = 0x4, key_size = 8;
 
 inline constexpr uint32_t row_length = 3;
 // The bounds (2^31) of the unsigned conversions, f32 then f64.
@@ -114,9 +109,7 @@ inline constexpr float key_range = 15.0f;
 // map's (memory/records/world.h: mem::actor, mem::actor_sound).
 inline constexpr uint32_t effect_mode = 0, effect_attack = 1, effect_one_shot = 2;
 
-// PlayAnimationSoundKeys keeps its volume and pan bytes in its frame: the key log reads the
-// volume at sp + 0x68.
-inline constexpr uint32_t keys_frame_size = 0x70, keys_position = 0x58, keys_volume = 0x68, keys_pan = 0x69;
+// PlayAnimationSoundKeys keeps its volume and pan bytes in its frame (mem::anim_keys_frame).
 
 // Address of source i and voice i.
 uint32_t source_at(uint8_t* rdram, uint32_t manager, uint32_t i);
@@ -171,8 +164,6 @@ namespace events {
 inline constexpr uint32_t name_run = 20;
 inline constexpr uint8_t name_mark = '#';
 
-// The party (mem::party): the gold word's low half.
-inline constexpr uint32_t p_value16 = 0x16;     // u16 the condition 31 answers
 // The inventory's methods: add (id, count), find (id) -> index or -1, the entry at an index.
 inline constexpr uint32_t inventory_add = 6, inventory_find = 10, inventory_entry = 11;
 
@@ -202,7 +193,6 @@ inline constexpr uint32_t scene_ops[op_count][kind_count] = {
     {fn::LeaveTalkScene, fn::LeaveTalkScene, fn::LeaveBoxScene, fn::LeaveTalkScene, fn::LeaveBoxScene},
 };
 
-inline constexpr uint32_t text_item_data = 0x10;  // text item: word, its dialogue record
 // The dialogue state (mem::dialog_state) holds sixteen speakers and a list of twelve ids.
 inline constexpr uint32_t speaker_limit = 16;
 inline constexpr uint32_t id_list_length = 12;
@@ -217,9 +207,6 @@ inline constexpr uint32_t button_b = 0x4000;
 inline constexpr uint32_t ev_pressed = 0x08;           // controller event: newly pressed buttons
 inline constexpr uint32_t free_kind_text = 5;
 inline constexpr uint32_t image_mode_full = 6;
-
-// Windows and the dialogue box.
-inline constexpr uint32_t box_widget = 0x04, box_shown = 0x0C;
 
 // Camera shots: the pool and its counters.
 inline constexpr uint32_t cs_state = 0x06, cs_target = 0x08, cs_height = 0x0C, cs_point = 0x38, cs_flags = 0x3A;
@@ -236,8 +223,7 @@ inline constexpr float behind_scale = -0.15f;
 inline constexpr uint32_t sound_money_in = 1837, sound_money_out = 1838, sound_experience = 1511;
 inline constexpr uint32_t sound_life = 300;
 inline constexpr uint32_t leader_entity = 153;           // database index of the party's own speaker
-// Shop rows (108 bytes, the shop table's header: u8 count, word +4 the rows).
-inline constexpr uint32_t shop_row_ids = 0x02, shop_row_factors = 0x44, shop_row_counts = 0x58;
+// Shop rows (mem::shop_row): the goods with a count, then the extras.
 inline constexpr uint32_t shop_goods = 20, shop_extras = 3;
 // Spell trainer: the character row's five spell ids and ranks (mem::character_row); the
 // trainer's skills are a mem::skill_record, its spells a mem::spell_list.
@@ -247,8 +233,6 @@ inline constexpr uint32_t en_request = 0x02, en_ids = 0x04, en_flag_a = 0x2A, en
                           en_not_staged = 0x2D;
 inline constexpr uint32_t encounter_size = 24;
 inline constexpr uint8_t flag_b_limit = 27;
-// Fight start from a talk: the talked-to slot's u16 +0x50 names the block's fight object.
-inline constexpr uint32_t talk_fight_index = 0x50, fight_object_id = 0x20;
 
 // Outcomes and the main modes they ask for.
 inline constexpr uint32_t outcome_plain = 1, outcome_fight = 2, outcome_trainer = 5, outcome_shop = 7;
@@ -272,8 +256,6 @@ inline constexpr uint16_t actor_held = 0x0800, actor_partner = 0x0840;
 inline constexpr uint16_t gesture_idle = 0, gesture_talk = 4;
 // Trigger objects: map objects of kind 9 (mem::map_object_trigger) with flag 0x2000.
 inline constexpr uint16_t trigger_flag = 0x2000;
-inline constexpr uint32_t map_record_offset = 8;       // a resource's map record starts 8 bytes in
-inline constexpr uint32_t r_box_flag = 0x15;           // u8 of the dialogue record
 // Game data of the scene kinds (f32).
 inline constexpr uint16_t fade_mode_out = 1, fade_mode_in = 2;
 inline constexpr uint32_t staged_music = 11;
@@ -285,50 +267,29 @@ inline constexpr uint8_t cinematic_mode = 14;
 inline constexpr uint32_t box_kind_narration = 3;
 
 // ---- Text frames and pop-up windows ----
-// TextFrame (152 bytes, a widget group).
-inline constexpr uint32_t text_frame_size = 152;
-inline constexpr uint32_t tf_label = 0x7C, tf_backdrop = 0x80, tf_picture = 0x84;
-inline constexpr uint32_t tf_rect = 0x88;  // u16 left, top, right, bottom
-inline constexpr uint32_t tf_margin_x = 0x90, tf_margin_y = 0x92, tf_style = 0x94;
+// TextFrame (mem::text_frame).
 inline constexpr uint32_t frame_picture = 451;
 inline constexpr uint32_t frame_picture_rows = 11;  // the picture's rows above the top
 inline constexpr uint32_t frame_label_inset = 5;    // the label stops this far from the right
 inline constexpr uint32_t label_buffer = 256;
-// The pop-up window (a widget group): the value it was made with and the list it forwards
-// Up and Down to.
-inline constexpr uint32_t pw_value = 0x7C, pw_list = 0x80;
+// The pop-up window (mem::popup_window).
 inline constexpr uint32_t popup_confirm_sound = 1870;
 inline constexpr uint32_t popup_sound_life = 60;
-// The message box of BuildTextBox.
+// The message box of BuildTextBox (mem::popup_box).
 inline constexpr uint32_t box_max_width = 150, box_pad_x = 16, box_pad_y = 10;
-inline constexpr uint32_t box_text_value = 225, box_owner = 0x40, box_on_a = 0x18, box_on_b = 0x1C;
-// The open paged menu (word), its data's +0x04 party page with its panel (+0x80) and its
-// inventory screen (+0x88) whose two lists (+0x94, +0xA0) are refreshed.
-inline constexpr uint32_t page_of_menu = 0x04, page_panel = 0x80, page_inventory = 0x88;
-inline constexpr uint32_t inventory_lists[2] = {0x94, 0xA0};
+inline constexpr uint32_t box_text_value = 225;
 // Widget slots by their table offset / 8.
 inline constexpr uint32_t slot_destroy = 1, slot_height = 4, slot_update = 5, slot_render = 8, slot_colour = 9;
 inline constexpr uint32_t slot_up = 11, slot_down = 12, slot_button_b = 16, slot_set_text = 25;
 inline constexpr uint8_t state_closing = 5;
 
 // ---- Cinematics ----
-// CinematicRecord (48 bytes) at 0x800D9654.
-inline constexpr uint32_t cinematic_size = 48;
-inline constexpr uint32_t ci_instance = 0x00, ci_model = 0x04, ci_sound = 0x08;
-inline constexpr uint32_t ci_pages = 0x0C;   // word: u16 caption page per shot, then the end flag
-inline constexpr uint32_t ci_places = 0x10;  // word: 8-byte records per shot
-inline constexpr uint32_t ci_models = 0x14;  // word: u32 model item id per shot, 0 ends
-inline constexpr uint32_t ci_sounds = 0x18;  // word: u32 sound item id per shot
-inline constexpr uint32_t ci_next_shot = 0x1C, ci_start_shot = 0x1E, ci_state = 0x20, ci_action = 0x22;  // u16
-inline constexpr uint32_t ci_handle = 0x24, ci_return_mode = 0x28, ci_voice = 0x2C;
+// CinematicRecord (mem::cinematic_record, at mem::cinematic): its states.
 inline constexpr uint16_t playing = 1, stop_requested = 0, stopped = 2;
 inline constexpr uint32_t keep_sound = 0xFFFFFFFFu;
-inline constexpr uint32_t cinematic_entry = 16;
 inline constexpr uint32_t button_start = 0x1000;
-// A model item's animation record (+0x20) with its first word the model and +0x0C its frame
-// count.
-inline constexpr uint32_t item_animation = 0x20, anim_frames = 0x0C;
-inline constexpr uint32_t sound_item_data = 0x08, sound_data_skip = 8;
+// A sound item's samples start this far into its data (mem::sound_item::data).
+inline constexpr uint32_t sound_data_skip = 8;
 inline constexpr uint32_t cinematic_volume = 255, cinematic_pan = 128;
 inline constexpr uint32_t free_kind_instance = 1, free_kind_model = 2;
 // End actions.
@@ -336,30 +297,18 @@ inline constexpr uint16_t end_default = 0, end_event = 1, end_credits = 2, end_m
 inline constexpr uint32_t end_event_area = 4059, end_event_text = 866;
 inline constexpr uint8_t credits_mode = 19, mark_mode = 1;
 inline constexpr uint8_t credits_choice = 2;
-inline constexpr uint32_t area_object_count = 0x30, area_objects = 0x4C;
-inline constexpr uint32_t mark_entity_id = 0x4C80;     // u16 in the entity rows
-inline constexpr uint32_t member_marks = 0x14, marks_byte = 0x0C;
 
-// A fade event (8 bytes).
-inline constexpr uint32_t fe_shot = 0x0, fe_kind = 0x1, fe_time = 0x2, fe_length = 0x4, fe_hold = 0x6, fade_event_size = 8;
+// A fade event's kinds (mem::fade_event::kind).
 enum FadeKind : uint8_t { fade_clear = 0, fade_black = 1, fade_white = 2, fade_red_kind = 3 };
 
-// CaptionRecord (540 bytes, heap).
-inline constexpr uint32_t caption_record_size = 540;
-inline constexpr uint32_t cr_left = 0x000;      // s32 frames the shown caption stays
-inline constexpr uint32_t cr_frame = 0x004;     // the TextFrame
-inline constexpr uint32_t cr_index = 0x008, cr_cursor = 0x00C;
-inline constexpr uint32_t cr_pages = 0x010, cr_count = 0x012, cr_loaded = 0x014;  // u16
-inline constexpr uint32_t cr_show_at = 0x016, cr_stay = 0x018;  // u16
-inline constexpr uint32_t cr_text = 0x01A, cr_name = 0x11A;
+// CaptionRecord (mem::caption_record), its index's entries (mem::caption_entry) and an unpacked
+// caption (mem::unpacked_caption).
 inline constexpr uint32_t caption_text_size = 256;
 inline constexpr uint16_t no_caption = 0xFFFF;
 inline constexpr uint32_t caption_index_rom = 0xB1FED330, caption_index_size = 528;
 inline constexpr uint32_t caption_data_rom = 0xB1FEC620;
 inline constexpr uint32_t caption_index_line = 287, caption_read_line = 263;
 inline constexpr uint32_t caption_buffer = 512;  // each of the read and the unpacked caption
-inline constexpr uint32_t caption_entry_size = 6, ce_offset = 0, ce_size = 4;
-inline constexpr uint32_t caption_head = 4;      // u16 start, u16 end, then the text
 inline constexpr uint16_t caption_rect[4] = {0, 200, 300, 230};
 inline constexpr uint32_t caption_margin_x = 25, caption_margin_y = 5;
 inline constexpr uint8_t caption_colour[4] = {225, 225, 225, 200};
@@ -506,10 +455,7 @@ GAME_FUNC(CinematicEndDefault);    // () -> the return mode
 // ---- Journal, trapped objects and the title screen ----
 namespace events {
 
-// JournalScreen (144 bytes, a widget group).
-inline constexpr uint32_t journal_size = 144;
-inline constexpr uint32_t js_list = 0x7C, js_arrow_low = 0x80, js_arrow_high = 0x84, js_bar = 0x88,
-                          js_background = 0x8C;
+// JournalScreen (mem::journal_screen).
 // The journal block of the cartridge: records {u16 length, scrambled text}, ended by "*****".
 inline constexpr uint32_t journal_rom = 0xB1FEA530, journal_block_size = 8336;
 inline constexpr uint32_t journal_read_line = 233;
@@ -520,16 +466,13 @@ inline constexpr uint16_t no_highlight = 0xFFFF;
 inline constexpr uint32_t journal_capacity = 100, journal_text_size = 400;
 inline constexpr uint32_t text_no_entries = 496;
 inline constexpr uint32_t journal_picture_background = 386, journal_picture_low = 214, journal_picture_high = 213;
-inline constexpr uint32_t linked_widget_size = 128;
 inline constexpr uint32_t linked_no_height = 0xFFFF;
 inline constexpr uint32_t journal_gap = 4;
 inline constexpr int16_t journal_x = 64, journal_y = 30, journal_right = 245, journal_bottom = 220;
 inline constexpr int16_t journal_bar_x = 247, journal_bar_y = 30;
-inline constexpr uint32_t bar_data_top = 0x08;  // u8 of the scroll bar's data
 inline constexpr uint8_t entry_colour[4] = {98, 70, 60, 255};
 inline constexpr uint8_t highlight_colour[4] = {130, 80, 140, 255};
 inline constexpr uint8_t bar_colour[4] = {130, 80, 80, 255};
-inline constexpr uint32_t entry_flag = 0x5E;  // s16 of an entry: its game flag
 // The fade bands drawn over the list's edges: f64 factors every 16 bytes, each followed by the
 // f64 2^31 of its conversion; the rows each covers.
 inline constexpr uint32_t journal_fade_stride = 16, journal_fade_count = 8;
@@ -543,12 +486,9 @@ inline constexpr uint32_t ev_held = 0x0C;
 inline constexpr uint32_t held_up = 0x00080800, held_down = 0x00040400;
 inline constexpr uint32_t slot_add_child = 6;
 
-// Trapped objects: the trap record inside the map object, by kind.
+// Trapped objects: the trap record (mem::trap_record) inside the map object, by kind.
 inline constexpr uint16_t kind_container = 1, kind_trap = 7;
-inline constexpr uint32_t container_trap = 0x34, object_trap = 0x30;
-inline constexpr uint32_t tr_state = 0x0, tr_level = 0x2, tr_level_byte = 0x3;
 inline constexpr uint16_t trap_spent = 255;
-inline constexpr uint32_t o_trap_flag = 0x3E;  // u16 game flag a kind-7 object sets
 inline constexpr uint32_t text_leave = 427, text_disarm = 428, text_disarmed = 429, text_level_low = 430,
                           text_level_middle = 431, text_level_high = 432, text_trap_format = 433,
                           text_damage_line = 434, text_damage_heading = 435;
@@ -560,18 +500,14 @@ inline constexpr uint8_t trap_box_colour[4] = {0, 0, 0, 255};
 inline constexpr uint32_t trap_line_height = 12;
 inline constexpr uint32_t trap_line_size = 256;     // one formatted line, 255 characters and the NUL
 inline constexpr uint32_t trap_message_size = 1536; // the heading and four lines with their joins
-inline constexpr uint32_t widget_callback_a = 0x18, widget_callback_b = 0x1C;
-inline constexpr uint32_t m_stats = 0x18;  // a party member's statistics record
 inline constexpr uint32_t stat_hit_points = 3;
 inline constexpr uint32_t handler_any_key = 0x7FFF;
 
-// Title screen (mode 15).
-inline constexpr uint32_t view_entry_size = 20, view_count = 6;
-inline constexpr uint32_t ve_item = 0x0, ve_map_x = 0x6, ve_map_z = 0xA, ve_row = 0xE, ve_column = 0x12;
+// Title screen (mode 15): its backdrop views (mem::backdrop_view_entry).
+inline constexpr uint32_t view_count = 6;
 inline constexpr uint16_t view_large_only = 4, view_instead = 5;
 inline constexpr uint8_t choice_none = 0, choice_cinematic = 1, choice_field = 2;
 inline constexpr uint8_t title_mode = 15;
-inline constexpr uint32_t title_menu_size = 140, mn_kind = 0x24;  // byte of the menu's data
 inline constexpr uint32_t kind_cinematic = 6, kind_field = 9, kind_menu_action = 11, kind_keep_origin = 7;
 inline constexpr uint32_t free_kind_window = 6;
 inline constexpr uint32_t leave_sound_value = 9721;
@@ -579,7 +515,6 @@ inline constexpr uint16_t keep_origin_extra = 10;
 // Game data (floats) of the title screen.
 inline constexpr float volume_bound = 2147483648.0f;
 inline constexpr uint32_t camera_buffer = 64;
-inline constexpr uint32_t listener_offset = 0x68;  // the party actor's position
 
 }  // namespace events
 

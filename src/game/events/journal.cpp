@@ -25,7 +25,7 @@ using namespace events;
 
 namespace {
 
-uint32_t list_of(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + js_list); }
+uint32_t list_of(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + mem::journal_screen::list); }
 uint32_t list_data(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, list_of(rdram, self) + mem::widget::class_data); }
 
 void paint(uint8_t* rdram, recomp_context* ctx, uint32_t w, const uint8_t (&c)[4]) {
@@ -109,7 +109,7 @@ GAME_FUNC(JournalScreenBuild) {
     mem_u8(rdram, self + mem::widget::alpha) = 0;
 
     const uint32_t background = new_picture(rdram, ctx, journal_picture_background);
-    mem_u32(rdram, self + js_background) = background;
+    mem_u32(rdram, self + mem::journal_screen::background) = background;
     abi::call(WidgetSetPosition, rdram, ctx, background, 0, 0);
     set_widget_colour(rdram, ctx, background, 255, 255, 255, 0);
     call_widget(rdram, ctx, self, slot_add_child, {background});
@@ -134,15 +134,15 @@ GAME_FUNC(JournalScreenBuild) {
     show_current(rdram, ctx, list);
 
     const uint32_t low = new_picture(rdram, ctx, journal_picture_low);
-    mem_u32(rdram, self + js_arrow_low) = low;
+    mem_u32(rdram, self + mem::journal_screen::arrow_low) = low;
     const uint32_t high = new_picture(rdram, ctx, journal_picture_high);
-    mem_u32(rdram, self + js_arrow_high) = high;
-    const uint32_t bar = abi::call(operator_new, rdram, ctx, linked_widget_size);
+    mem_u32(rdram, self + mem::journal_screen::arrow_high) = high;
+    const uint32_t bar = abi::call(operator_new, rdram, ctx, mem::linked_widget::size);
     call_game(rdram, ctx, LinkedWidgetInit, {bar, list, low, high, linked_no_height});
-    mem_u32(rdram, self + js_bar) = bar;
+    mem_u32(rdram, self + mem::journal_screen::bar) = bar;
     abi::call(WidgetSetPosition, rdram, ctx, bar, journal_bar_x, journal_bar_y);
     paint(rdram, ctx, bar, bar_colour);
-    mem_u8(rdram, mem_u32(rdram, bar + mem::widget::class_data) + bar_data_top) = journal_bar_y;
+    mem_u8(rdram, mem_u32(rdram, bar + mem::widget::class_data) + mem::linked_widget_data::fade_step) = journal_bar_y;
     call_widget(rdram, ctx, self, slot_add_child, {bar});
 
     mem_u32(rdram, self + mem::widget::open_callback) = fn::JournalScreenOpenStep;
@@ -159,7 +159,7 @@ GAME_FUNC(JournalLoadEntries) {
 
     const uint32_t list = abi::call(operator_new, rdram, ctx, mem::widget::size);
     abi::call(ScrollListInit, rdram, ctx, list, journal_capacity);
-    mem_u32(rdram, self + js_list) = list;
+    mem_u32(rdram, self + mem::journal_screen::list) = list;
     abi::call(WidgetSetPosition, rdram, ctx, list, journal_x, journal_y);
     mem_s16(rdram, list + mem::widget::clip_left) = journal_x;
     mem_s16(rdram, list + mem::widget::clip_right) = journal_right;
@@ -204,7 +204,7 @@ GAME_FUNC(JournalAddEntry) {
     const uint32_t flag = abi::call(ParseDecimal, rdram, ctx, text);
     if (abi::call_at(rdram, ctx, fn::GetGameFlag, {flag & 0xFFFF}) == 0) return abi::ret(ctx, 0);
     const uint32_t entry = new_text_box(rdram, ctx, space + 1);
-    mem_u16(rdram, entry + entry_flag) = static_cast<uint16_t>(flag);
+    mem_u16(rdram, entry + mem::widget::half_5e) = static_cast<uint16_t>(flag);
     paint(rdram, ctx, entry, entry_colour);
     append_entry(rdram, ctx, list_of(rdram, self), entry);
     abi::ret(ctx, 1);
@@ -213,7 +213,7 @@ GAME_FUNC(JournalAddEntry) {
 GAME_FUNC(JournalScreenUpdate) {
     const uint32_t self = abi::a0(ctx);
     const uint8_t alpha = mem_u8(rdram, self + mem::widget::alpha);
-    for (uint32_t child : {js_bar, js_list, js_background}) mem_u8(rdram, mem_u32(rdram, self + child) + mem::widget::alpha) = alpha;
+    for (uint32_t child : {mem::journal_screen::bar, mem::journal_screen::list, mem::journal_screen::background}) mem_u8(rdram, mem_u32(rdram, self + child) + mem::widget::alpha) = alpha;
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
     abi::ret(ctx, 0);
 }
@@ -235,7 +235,7 @@ GAME_FUNC(JournalScreenRender) {
     const uint32_t left = abi::arg(rdram, ctx, 2), top = abi::arg(rdram, ctx, 3), right = abi::arg(rdram, ctx, 4),
                    bottom = abi::arg(rdram, ctx, 5);
     uint32_t list = call_game(rdram, ctx, WidgetRenderChildren, {self, abi::arg(rdram, ctx, 1), left, top, right, bottom});
-    const uint32_t bg = mem_u32(rdram, self + js_background);
+    const uint32_t bg = mem_u32(rdram, self + mem::journal_screen::background);
     const uint8_t alpha = mem_u8(rdram, bg + mem::widget::alpha);
     int16_t clip[4];
     for (uint32_t k = 0; k < 4; k++) clip[k] = mem_s16(rdram, bg + mem::widget::clip_left + 2 * k);

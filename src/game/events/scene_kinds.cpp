@@ -51,7 +51,7 @@ bool start_chained_event(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t id = abi::call_at(rdram, ctx, fn::GetAreaSectionValue,
                                 {mem_u16(rdram, mem::party_block_map), mem_u16(rdram, mem::party_block_row), mem_u16(rdram, mem::party_block_column)});
     const uint32_t r = abi::call(LoadBundleResource, rdram, ctx, id);
-    const uint32_t map = r + map_record_offset;
+    const uint32_t map = r + mem::resource_item::body;
     const uint32_t count = mem_u16(rdram, map + mem::section_record::object_count), objects = mem_u32(rdram, map + mem::section_record::objects);
     bool started = false;
     for (uint32_t i = 0; i < count && !started; i++) {
@@ -230,7 +230,7 @@ GAME_FUNC(EnterBoxScene) {
     if (s == 0) return;
     mem_u32(rdram, mem::close_handler) = fn::CallSceneChoice;
     const uint32_t record = record_of(rdram, s);
-    build_box(rdram, ctx, s, mem_u8(rdram, record + mem::dialog_tree::replay), mem_u8(rdram, record + r_box_flag));
+    build_box(rdram, ctx, s, mem_u8(rdram, record + mem::dialog_tree::replay), mem_u8(rdram, record + mem::dialog_tree::box_flag));
 }
 
 // ---- Talks and staged scenes in main mode 12: the field around them ----
@@ -254,7 +254,7 @@ GAME_FUNC(EnterTalkScene) {
         abi::call(CameraSetLookAt, rdram, ctx, place, points);
     }
     const uint32_t record = record_of(rdram, s);
-    build_box(rdram, ctx, s, mem_u8(rdram, s + mem::scene_record::kind), mem_u8(rdram, record + r_box_flag));
+    build_box(rdram, ctx, s, mem_u8(rdram, s + mem::scene_record::kind), mem_u8(rdram, record + mem::dialog_tree::box_flag));
     start_fade(rdram, fade_mode_in, mem::talk_fade_speed);
     st(rdram, mem::fade_level, 0.0f);
 }

@@ -97,7 +97,7 @@ GAME_FUNC(CreateSceneRecord) {
     mem_u16(rdram, s + mem::scene_record::column) = static_cast<uint16_t>(column);
     mem_u16(rdram, s + mem::scene_record::entry) = static_cast<uint16_t>(entry);
     mem_u32(rdram, s + mem::scene_record::outcome) = outcome_plain;
-    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::text_item) + text_item_data);
+    const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::text_item) + mem::text_item_record::data);
     mem_u32(rdram, s + mem::scene_record::record) = record;
     mem_u16(rdram, s + mem::scene_record::key) = static_cast<uint16_t>(key);
     const uint32_t checks = heap_alloc(rdram, ctx, check_count, mem::scene_tag, 0);
@@ -162,9 +162,9 @@ GAME_FUNC(StartSceneFight) {
     mem_u8(rdram, mem::field_action) = request_fight;
     mem_u8(rdram, mem::map_object_who_met) = 0;
     mem_u8(rdram, mem::map_object_how_noticed) = 0;
-    const uint32_t n = mem_u16(rdram, object + talk_fight_index);
+    const uint32_t n = mem_u16(rdram, object + mem::roaming_group::placement);
     const uint32_t fight = mem_u32(rdram, block + mem::section_record::objects) + mem::map_object::size * n;
-    abi::call_at(rdram, ctx, fn::StartMapFight, {fight, mem_u16(rdram, fight + fight_object_id), n});
+    abi::call_at(rdram, ctx, fn::StartMapFight, {fight, mem_u16(rdram, fight + mem::map_object::presence), n});
 }
 
 GAME_FUNC(ReleaseSceneText) {

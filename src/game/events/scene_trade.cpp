@@ -15,15 +15,14 @@ namespace {
 // Prices are converted with 2^31 as the bound of the unsigned conversion.
 constexpr float kPriceBound = 2147483648.0f;
 
-// The trader's row of the shop table (u8 count at +0, the 108-byte rows from the word at +4),
-// 0 when the table has none for the id.
+// The trader's row of the shop table, 0 when the table has none for the id.
 uint32_t shop_row(uint8_t* rdram, uint32_t id) {
     const uint32_t header = mem_u32(rdram, mem::shop_table);
     if (header == 0) return 0;
-    const uint32_t count = mem_u8(rdram, header), rows = mem_u32(rdram, header + 4);
+    const uint32_t count = mem_u8(rdram, header + mem::shop_header::count), rows = mem_u32(rdram, header + mem::shop_header::rows);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t row = rows + combat::shop_size * i;
-        if (mem_u16(rdram, row) == id) return row;
+        const uint32_t row = rows + mem::shop_row::size * i;
+        if (mem_u16(rdram, row + mem::shop_row::trader) == id) return row;
     }
     return 0;
 }
@@ -85,18 +84,18 @@ GAME_FUNC(OpenSceneShop) {
     const uint32_t goods = abi::call_at(rdram, ctx, fn::NewGameObject, {abi::call(operator_new, rdram, ctx, mem::item_container::bag_size)});
     if (const uint32_t row = shop_row(rdram, id); row != 0) {
         for (uint32_t i = 0; i < shop_goods; i++) {
-            const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i), count = mem_u8(rdram, row + shop_row_counts + i);
+            const uint32_t item_id = mem_u16(rdram, row + mem::shop_row::goods + 2 * i), count = mem_u8(rdram, row + mem::shop_row::counts + i);
             if (item_id == 0 || count == 0) continue;
             call_method(rdram, ctx, goods, inventory_add, item_id, count);
             const uint32_t at = call_method(rdram, ctx, goods, inventory_find, item_id);
             const uint32_t item = call_method(rdram, ctx, goods, inventory_entry, at);
             if (item == 0) continue;
-            const float factor = ld(rdram, mem::price_factors + 4 * mem_u8(rdram, row + shop_row_factors + i));
+            const float factor = ld(rdram, mem::price_factors + 4 * mem_u8(rdram, row + mem::shop_row::factors + i));
             const float price = static_cast<float>(mem_u16(rdram, item + mem::item_base::price)) * factor;
             mem_u16(rdram, item + mem::item_base::price) = static_cast<uint16_t>(to_unsigned(price, kPriceBound));
         }
         for (uint32_t i = shop_goods; i < shop_goods + shop_extras; i++)
-            if (const uint32_t item_id = mem_u16(rdram, row + shop_row_ids + 2 * i); item_id != 0)
+            if (const uint32_t item_id = mem_u16(rdram, row + mem::shop_row::goods + 2 * i); item_id != 0)
                 call_method(rdram, ctx, goods, inventory_add, item_id, 1);
     }
     abi::call_at(rdram, ctx, fn::OpenLootState, {goods, 0, id});

@@ -42,8 +42,8 @@ struct Box {
 };
 
 Box frame_rect(uint8_t* rdram, uint32_t frame) {
-    return {mem_u16(rdram, frame + tf_rect), mem_u16(rdram, frame + tf_rect + 2), mem_u16(rdram, frame + tf_rect + 4),
-            mem_u16(rdram, frame + tf_rect + 6)};
+    return {mem_u16(rdram, frame + mem::text_frame::rect), mem_u16(rdram, frame + mem::text_frame::rect + 2), mem_u16(rdram, frame + mem::text_frame::rect + 4),
+            mem_u16(rdram, frame + mem::text_frame::rect + 6)};
 }
 
 uint32_t word_of(int32_t v) { return static_cast<uint32_t>(v); }
@@ -66,30 +66,30 @@ GAME_FUNC(TextFrameInit) {
     const uint32_t colour = abi::arg(rdram, ctx, 4), style = abi::arg(rdram, ctx, 5);
     abi::call(WidgetGroupInit, rdram, ctx, self);
     mem_u32(rdram, self + mem::widget::vtable) = mem::text_frame_vtable;
-    mem_u32(rdram, self + tf_label) = 0;
-    mem_u32(rdram, self + tf_backdrop) = 0;
-    mem_u32(rdram, self + tf_picture) = 0;
-    for (uint32_t k = 0; k < 4; k++) mem_u16(rdram, self + tf_rect + 2 * k) = mem_u16(rdram, rect + 2 * k);
-    mem_u16(rdram, self + tf_margin_x) = static_cast<uint16_t>(mx);
-    mem_u16(rdram, self + tf_margin_y) = static_cast<uint16_t>(my);
-    mem_u32(rdram, self + tf_style) = style;
+    mem_u32(rdram, self + mem::text_frame::label) = 0;
+    mem_u32(rdram, self + mem::text_frame::backdrop) = 0;
+    mem_u32(rdram, self + mem::text_frame::picture) = 0;
+    for (uint32_t k = 0; k < 4; k++) mem_u16(rdram, self + mem::text_frame::rect + 2 * k) = mem_u16(rdram, rect + 2 * k);
+    mem_u16(rdram, self + mem::text_frame::margin_x) = static_cast<uint16_t>(mx);
+    mem_u16(rdram, self + mem::text_frame::margin_y) = static_cast<uint16_t>(my);
+    mem_u32(rdram, self + mem::text_frame::style) = style;
     const Box r = frame_rect(rdram, self);
 
     const uint32_t backdrop = abi::call_at(rdram, ctx, fn::func_80045394,
                                       {self, 0, word_of(r.left), word_of(r.top), word_of(r.right), word_of(r.bottom)});
-    mem_u32(rdram, self + tf_backdrop) = backdrop;
+    mem_u32(rdram, self + mem::text_frame::backdrop) = backdrop;
     set_widget_colour(rdram, ctx, backdrop, 0, 0, 0, 255);
 
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, frame_picture);
     const int32_t rows = static_cast<int32_t>(frame_picture_rows);
     const uint32_t picture = call_game(rdram, ctx, WidgetAddImageSized,
                                        {self, image, word_of(r.left), word_of(r.top - rows), word_of(r.right), word_of(r.top - 1)});
-    mem_u32(rdram, self + tf_picture) = picture;
+    mem_u32(rdram, self + mem::text_frame::picture) = picture;
     set_widget_colour(rdram, ctx, picture, 0, 0, 0, 255);
 
     const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                      mem::frame_first_text, label_buffer);
-    mem_u32(rdram, self + tf_label) = label;
+    mem_u32(rdram, self + mem::text_frame::label) = label;
     place_label(rdram, ctx, label, r, static_cast<int32_t>(mx), static_cast<int32_t>(my));
     set_widget_colour(rdram, ctx, label, mem_u8(rdram, colour), mem_u8(rdram, colour + 1), mem_u8(rdram, colour + 2),
                       mem_u8(rdram, colour + 3));
@@ -100,8 +100,8 @@ GAME_FUNC(TextFrameInit) {
 GAME_FUNC(TextFrameDestroy) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
     mem_u32(rdram, self + mem::widget::vtable) = mem::text_frame_vtable;
-    abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + tf_picture)});
-    abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + tf_backdrop)});
+    abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + mem::text_frame::picture)});
+    abi::call_at(rdram, ctx, fn::ReleaseImageAt6C, {mem_u32(rdram, self + mem::text_frame::backdrop)});
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
 
@@ -110,26 +110,26 @@ GAME_FUNC(TextFrameDestroy) {
 // brings the frame back to it.
 GAME_FUNC(TextFrameSetText) {
     const uint32_t self = abi::a0(ctx), text = abi::a1(ctx);
-    const uint32_t label = mem_u32(rdram, self + tf_label);
+    const uint32_t label = mem_u32(rdram, self + mem::text_frame::label);
     const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, label);
     const uint32_t data = mem_u32(rdram, label + mem::widget::class_data);
     widgets::copy_text(rdram, buffer, mem_u16(rdram, data + mem::text_data::capacity), text, widgets::Copy::plain);
-    if (mem_u32(rdram, self + tf_style) == 0) return;
+    if (mem_u32(rdram, self + mem::text_frame::style) == 0) return;
 
-    const int32_t mx = mem_u16(rdram, self + tf_margin_x), my = mem_u16(rdram, self + tf_margin_y);
+    const int32_t mx = mem_u16(rdram, self + mem::text_frame::margin_x), my = mem_u16(rdram, self + mem::text_frame::margin_y);
     const int32_t h = static_cast<int32_t>(call_widget(rdram, ctx, label, slot_height));
     Box r = frame_rect(rdram, self);
     const int32_t need = h + 2 * my;
     if (r.bottom - r.top < need) r.top = r.bottom - need;
 
-    const uint32_t backdrop = mem_u32(rdram, self + tf_backdrop);
+    const uint32_t backdrop = mem_u32(rdram, self + mem::text_frame::backdrop);
     abi::call(WidgetSetPosition, rdram, ctx, backdrop, word_of(r.left), word_of(r.top));
     set_box(rdram, ctx, backdrop, r.left, r.top, r.right, r.bottom);
     abi::call(WidgetSetWidth, rdram, ctx, backdrop, word_of(r.right - r.left + 1));
     abi::call(WidgetSetHeight, rdram, ctx, backdrop, word_of(r.bottom - r.top + 1));
 
     const int32_t rows = static_cast<int32_t>(frame_picture_rows);
-    const uint32_t picture = mem_u32(rdram, self + tf_picture);
+    const uint32_t picture = mem_u32(rdram, self + mem::text_frame::picture);
     abi::call(WidgetSetPosition, rdram, ctx, picture, word_of(r.left), word_of(r.top - rows));
     set_box(rdram, ctx, picture, r.left, r.top - rows, r.right, r.top - 1);
 

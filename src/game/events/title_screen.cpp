@@ -40,7 +40,7 @@ void start_title_fade(uint8_t* rdram, uint16_t mode, uint32_t speed) {
 
 // The kind of the title menu's chosen entry (byte +0x24 of its data).
 uint32_t chosen_kind(uint8_t* rdram, uint32_t menu) {
-    return mem_u8(rdram, mem_u32(rdram, menu + mem::widget::class_data) + mn_kind);
+    return mem_u8(rdram, mem_u32(rdram, menu + mem::widget::class_data) + mem::title_screen::page_record::number);
 }
 
 // The place the world is drawn from, as the next view's entry gives it.
@@ -50,10 +50,10 @@ void place_view(uint8_t* rdram, uint32_t entry) {
     mem_u16(rdram, mem::map_id_2) = 0xFFFF;
     mem_u32(rdram, mem::entry_x) = 0;
     mem_u32(rdram, mem::entry_z) = 0;
-    mem_u16(rdram, mem::section_grid_centre_x) = mem_u16(rdram, entry + ve_row);
-    mem_u16(rdram, mem::section_grid_centre_z) = mem_u16(rdram, entry + ve_column);
-    mem_u16(rdram, mem::view_x) = mem_u16(rdram, entry + ve_map_x);
-    mem_u16(rdram, mem::view_z) = mem_u16(rdram, entry + ve_map_z);
+    mem_u16(rdram, mem::section_grid_centre_x) = mem_u16(rdram, entry + mem::backdrop_view_entry::row);
+    mem_u16(rdram, mem::section_grid_centre_z) = mem_u16(rdram, entry + mem::backdrop_view_entry::column);
+    mem_u16(rdram, mem::view_x) = mem_u16(rdram, entry + mem::backdrop_view_entry::map_x);
+    mem_u16(rdram, mem::view_z) = mem_u16(rdram, entry + mem::backdrop_view_entry::map_z);
 }
 
 // The camera and the sound listener follow the model; a map change the world asks for is
@@ -130,7 +130,7 @@ GAME_FUNC(events::TitleModeStep) {
         StackFrame frame(ctx, 16);
         uint32_t point = frame.base();
         for (uint32_t k = 0; k < 12; k += 4) mem_u32(rdram, point + k) = 0;
-        if (const uint32_t actor = mem_u32(rdram, mem::field_state); actor != 0) point = actor + listener_offset;
+        if (const uint32_t actor = mem_u32(rdram, mem::field_state); actor != 0) point = actor + mem::actor::position;
         abi::call(UpdateSoundSources, rdram, ctx, mem::sound_manager, point, 1);
     }
 
@@ -149,7 +149,7 @@ GAME_FUNC(events::TitleScreenSetup) {
     st(rdram, mem::ticks, 0.0f);
     mem_u8(rdram, mem::title_choice) = choice_none;
     if (mem_u32(rdram, mem::title_screen_word) == 0) {
-        const uint32_t menu = abi::call(operator_new, rdram, ctx, title_menu_size);
+        const uint32_t menu = abi::call(operator_new, rdram, ctx, mem::title_screen::size);
         abi::call_at(rdram, ctx, fn::func_800427B0, {menu});
         mem_u32(rdram, mem::title_screen_word) = menu;
         abi::call(WidgetListAppend, rdram, ctx, windows_of(rdram), menu);
@@ -202,7 +202,7 @@ GAME_FUNC(TitleBackdropStep) {
     abi::call(ModelSetAnimationSpeed, rdram, ctx, instance, elapsed_s16(rdram));
     abi::call(UpdateModelAnimation, rdram, ctx, instance);
     const uint32_t item = mem_u32(rdram, mem::backdrop_item);
-    const int32_t frames = static_cast<int32_t>(mem_u32(rdram, mem_u32(rdram, item + item_animation) + anim_frames));
+    const int32_t frames = static_cast<int32_t>(mem_u32(rdram, mem_u32(rdram, item + mem::model_item::animation) + mem::animation_record::frames));
     const double left = static_cast<double>(frames) - ld64(rdram, mem::backdrop_end_frames) -
                         static_cast<double>(elapsed_frames(rdram));
     const double level = static_cast<double>(fade_now(rdram));
@@ -228,15 +228,15 @@ GAME_FUNC(TitleStartBackdropView) {
         if (view == view_large_only && mem_u16(rdram, mem::streaming_hold) == 0) view = view_instead;
         mem_u16(rdram, mem::backdrop_view) = static_cast<uint16_t>(view);
     }
-    const uint32_t entry = mem::backdrop_views + view_entry_size * view;
+    const uint32_t entry = mem::backdrop_views + mem::backdrop_view_entry::size * view;
     place_view(rdram, entry);
     abi::call_at(rdram, ctx, fn::EnterWorld, {2, 0});
     st(rdram, mem::fade_level, 0.0f);
     start_title_fade(rdram, fade_mode_in, mem::title_view_fade_speed);
-    const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, mem_u32(rdram, entry + ve_item));
+    const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, mem_u32(rdram, entry + mem::backdrop_view_entry::item));
     mem_u32(rdram, mem::backdrop_item) = item;
     const uint32_t instance =
-        abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem_u32(rdram, item + item_animation)));
+        abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem_u32(rdram, item + mem::model_item::animation)));
     mem_u32(rdram, mem::backdrop_instance) = instance;
     abi::call(LinkModelInstance, rdram, ctx, instance, item);
     abi::call(ModelSetFlag10, rdram, ctx, instance);

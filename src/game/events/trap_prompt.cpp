@@ -30,9 +30,9 @@ uint16_t object_kind(uint8_t* rdram, uint32_t object) { return mem_u16(rdram, ob
 // A trap record made harmless; its level before.
 uint16_t spend_trap(uint8_t* rdram, uint32_t record) {
     if (record == 0) return 0;
-    const uint16_t level = mem_u16(rdram, record + tr_level);
-    mem_u16(rdram, record + tr_state) = trap_spent;
-    mem_u16(rdram, record + tr_level) = 0;
+    const uint16_t level = mem_u16(rdram, record + mem::trap_record::level);
+    mem_u16(rdram, record + mem::trap_record::state) = trap_spent;
+    mem_u16(rdram, record + mem::trap_record::level) = 0;
     return level;
 }
 
@@ -45,7 +45,7 @@ uint32_t prompt_entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint
     const uint32_t text = common_text(rdram, n);
     const uint32_t label = abi::call(operator_new, rdram, ctx, mem::widget::size);
     abi::call(TextLabelInit, rdram, ctx, label, text, abi::call(strlen, rdram, ctx, text) + 1);
-    if (callback != 0) mem_u32(rdram, label + widget_callback_a) = callback;
+    if (callback != 0) mem_u32(rdram, label + mem::widget::a_callback) = callback;
     abi::call_at(rdram, ctx, fn::ScreenListAdd, {window, label});
     return label;
 }
@@ -59,7 +59,7 @@ int32_t text_width(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
 GAME_FUNC(ObjectTrapRecord) {
     const uint32_t object = abi::a0(ctx);
     const uint16_t kind = object_kind(rdram, object);
-    abi::ret(ctx, kind == kind_trap ? object + object_trap : kind == kind_container ? object + container_trap : 0);
+    abi::ret(ctx, kind == kind_trap ? object + mem::map_object_exit::messages : kind == kind_container ? object + mem::map_object_container::messages : 0);
 }
 
 // An object of another kind has no trap record: its prompt reads level 0.
@@ -67,7 +67,7 @@ GAME_FUNC(BuildTextListScreen) {
     const uint32_t object = abi::a0(ctx);
     mem_u32(rdram, mem::trap_object) = object;
     const uint32_t record = trap_of(rdram, ctx, object);
-    const uint16_t level = record == 0 ? 0 : mem_u16(rdram, record + tr_level);
+    const uint16_t level = record == 0 ? 0 : mem_u16(rdram, record + mem::trap_record::level);
     const uint32_t level_text = level < 3 ? text_level_low : level < 6 ? text_level_middle : text_level_high;
     call_game(rdram, ctx, sprintf,
               {mem::text_buffer, common_text(rdram, text_trap_format), common_text(rdram, level_text)});
@@ -87,7 +87,7 @@ GAME_FUNC(BuildTextListScreen) {
 GAME_FUNC(TrapTryDisarm) {
     if (const uint32_t object = prompt_object(rdram); object != 0) {
         const uint32_t record = trap_of(rdram, ctx, object);
-        const uint32_t level = record == 0 ? 0 : mem_u8(rdram, record + tr_level_byte);
+        const uint32_t level = record == 0 ? 0 : mem_u8(rdram, record + mem::trap_record::level_byte);
         if (abi::call_at(rdram, ctx, fn::MechanicCheckAtLeast, {party_of(rdram), level}) != 0)
             abi::call(TrapDisarmed, rdram, ctx);
         else
@@ -103,8 +103,8 @@ GAME_FUNC(TrapDisarmed) {
     put_colour(rdram, box_colour, trap_box_colour);
     const uint32_t box = abi::call_at(rdram, ctx, fn::NewTextWidget,
                                  {common_text(rdram, text_disarmed), trap_message_width, text_colour, box_colour});
-    mem_u32(rdram, box + widget_callback_a) = fn::TrapMessageClose;
-    mem_u32(rdram, box + widget_callback_b) = fn::TrapMessageClose;
+    mem_u32(rdram, box + mem::widget::a_callback) = fn::TrapMessageClose;
+    mem_u32(rdram, box + mem::widget::b_callback) = fn::TrapMessageClose;
     mem_u32(rdram, box + mem::field_message_box::word_30) = 0;
     mem_u32(rdram, box + mem::field_message_box::word_34) = 0;
     mem_u32(rdram, mem::map_object_message_box) = box;
@@ -122,8 +122,8 @@ GAME_FUNC(TrapSprung) {
                                    common_text(rdram, text_damage_heading));
     if (box == 0) return;
     const uint32_t close = kind == kind_trap ? fn::TrapMessageClose : fn::CloseFieldMessage;
-    mem_u32(rdram, box + widget_callback_a) = close;
-    mem_u32(rdram, box + widget_callback_b) = close;
+    mem_u32(rdram, box + mem::widget::a_callback) = close;
+    mem_u32(rdram, box + mem::widget::b_callback) = close;
     if (kind != kind_trap) mem_u32(rdram, mem::trap_object) = 0;
 }
 
@@ -151,7 +151,7 @@ GAME_FUNC(TrapDamageParty) {
         int32_t damage = 1;
         if (first * level >= 2)
             damage = static_cast<int16_t>(static_cast<int32_t>(abi::call(RollDice, rdram, ctx, 1, 4) & 0xFFFF) * level);
-        const uint32_t stats = mem_u32(rdram, member + m_stats);
+        const uint32_t stats = mem_u32(rdram, member + mem::character::stats);
         const int32_t now = static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, stat_hit_points));
         const int32_t delta = damage < now ? -damage : 1 - now;
         abi::call(AddStatDelta, rdram, ctx, stats, stat_hit_points, static_cast<uint32_t>(delta));
@@ -189,7 +189,7 @@ GAME_FUNC(TrapMessageClose) {
     mem_u32(rdram, mem::map_object_message_box) = 0;
     if (const uint32_t object = prompt_object(rdram); object != 0) {
         if (object_kind(rdram, object) == kind_trap)
-            abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, object + o_trap_flag), 1});
+            abi::call_at(rdram, ctx, fn::SetGameFlag, {mem_u16(rdram, object + mem::map_object_exit::trap_flag), 1});
         abi::call_at(rdram, ctx, fn::CallObjectHandler, {object, handler_any_key, 0});
         mem_u32(rdram, mem::trap_object) = 0;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "memory/records/map_objects.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
 
@@ -13,21 +14,15 @@ namespace game {
 
 namespace interaction {
 
-// Player record.
-inline constexpr uint32_t p_action = 0x14;     // u16
-inline constexpr uint32_t p_facing = 0x20;     // f32 x, z
-inline constexpr uint32_t p_position = 0x68;   // f32 x, y, z
-inline constexpr uint32_t p_target = 0x104;    // s16, -1 for none
-inline constexpr uint32_t p_reach = 0x108;     // f32: the distance of objects of kind 5
-// The map record and its objects are the map's (memory/records/map_objects.h: mem::section_record,
-// mem::map_object; a marker is an event trigger, mem::map_object_trigger); the u16 whose bit says
-// an object is not linked, and the flag bits read here.
-inline constexpr uint32_t o_link_flags = 0x58;
+// The player and the current target are actor records (memory/records/world.h: mem::actor; the
+// target is actor::nearest, actor::nearest_distance the reach of objects of kind 5). The map
+// record and its objects are the map's (memory/records/map_objects.h: mem::section_record,
+// mem::map_object; a marker is an event trigger, mem::map_object_trigger; the linked object a
+// placement, mem::map_object_placement::group_flags with its bit that says it is not linked);
+// the flag bits read here.
 inline constexpr uint16_t interactive = 0x8000, disabled = 0x2000, unlinked = 0x0004;
 // Grid cell: a list of u16 object indexes.
 inline constexpr uint32_t c_objects = 0x08, c_count = 0x10;
-// Target record (1920 bytes): its ground position.
-inline constexpr uint32_t target_size = 1920, t_x = 0x68, t_z = 0x70;
 
 inline constexpr uint32_t max_candidates = 16;
 inline constexpr uint32_t fallback_asset = 6236, relocating_flag = 4240;

@@ -46,7 +46,7 @@ GAME_FUNC(RelocateParty) {
     const uint32_t map_record = mem_u32(rdram, mem::current_map);
     const uint32_t count = map_record == 0 ? 0 : mem_u16(rdram, map_record + mem::section_record::object_count);
     const uint32_t objects = map_record == 0 ? 0 : mem_u32(rdram, map_record + mem::section_record::objects);
-    const uint32_t position = mem_u32(rdram, mem::field_state) + p_position;
+    const uint32_t position = mem_u32(rdram, mem::field_state) + mem::actor::position;
     bool placed = false;
     for (uint32_t i = 0; i < count && !placed; i++) {
         const uint32_t object = objects + mem::map_object::size * i;

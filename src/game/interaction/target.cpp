@@ -24,9 +24,9 @@ bool linked_candidate(uint8_t* rdram, recomp_context* ctx, uint32_t player_recor
                       uint32_t out, uint32_t& index) {
     index = abi::call(func_80004480, rdram, ctx, out) & 0xFFFFu;
     if (index == 0xFFFF) return false;
-    if (mem_u16(rdram, object_at(objects, index) + o_link_flags) & unlinked) return false;
+    if (mem_u16(rdram, object_at(objects, index) + mem::map_object_placement::group_flags) & unlinked) return false;
     const uint32_t actor = mem_u32(rdram, mem_u32(rdram, out));
-    const float dy = load_f32(rdram, player_record + p_position + 4) - load_f32(rdram, actor + p_position + 4);
+    const float dy = load_f32(rdram, player_record + mem::actor::position + 4) - load_f32(rdram, actor + mem::actor::position + 4);
     return dy > 0.0f ? dy < load_f32(rdram, mem::rise_limit) : -dy < load_f32(rdram, mem::drop_limit);
 }
 
@@ -40,7 +40,7 @@ float distance_to(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t
 GAME_FUNC(GetObjectDistance) {
     const uint32_t object = abi::a0(ctx), point = abi::a1(ctx);
     if (mem_u16(rdram, object + mem::map_object::kind) == 5) {
-        abi::ret_float(ctx, load_f32(rdram, mem_u32(rdram, mem::field_state) + p_reach));
+        abi::ret_float(ctx, load_f32(rdram, mem_u32(rdram, mem::field_state) + mem::actor::nearest_distance));
         return;
     }
     abi::call(Vec3Distance, rdram, ctx, object, point);
@@ -51,11 +51,11 @@ GAME_FUNC(GetObjectPosition2D) {
     uint32_t x = object, z = object + 8;
     const uint32_t player_record = mem_u32(rdram, mem::field_state);
     if (mem_u16(rdram, object + mem::map_object::kind) == 5 && player_record != 0) {
-        const int16_t target = recomp::mem_s16(rdram, player_record + p_target);
+        const int16_t target = recomp::mem_s16(rdram, player_record + mem::actor::nearest);
         if (target != -1) {
-            const uint32_t record = mem_u32(rdram, mem::cell_table) + target_size * static_cast<uint32_t>(target);
-            x = record + t_x;
-            z = record + t_z;
+            const uint32_t record = mem_u32(rdram, mem::cell_table) + mem::actor::size * static_cast<uint32_t>(target);
+            x = record + mem::actor::position;
+            z = record + mem::actor::position + 8;
         }
     }
     mem_u32(rdram, out) = mem_u32(rdram, x);
@@ -67,7 +67,7 @@ GAME_FUNC(SelectInteractionTarget) {
     if (abi::call_at(rdram, ctx, fn::IsFieldActionPending, {}) != 0) return;
     const uint32_t player_record = mem_u32(rdram, mem::field_state), map_record = mem_u32(rdram, mem::current_map);
     if (player_record == 0 || map_record == 0) return;
-    const uint32_t position = player_record + p_position;
+    const uint32_t position = player_record + mem::actor::position;
 
     // Locals the callees see: cell column and row, the linked object's record, a ground
     // position and the direction to it.
@@ -117,7 +117,7 @@ GAME_FUNC(SelectInteractionTarget) {
             recomp::store_f32(rdram, direction, load_f32(rdram, position) - load_f32(rdram, ground));
             recomp::store_f32(rdram, direction + 4, load_f32(rdram, position + 8) - load_f32(rdram, ground + 4));
             abi::call(Vec2Normalize, rdram, ctx, direction);
-            abi::call(Vec2Dot, rdram, ctx, direction, player_record + p_facing);
+            abi::call(Vec2Dot, rdram, ctx, direction, player_record + mem::actor::facing);
             const float score = (abi::f0(ctx) + bias) * weight + nearness;
             if (score >= best) {
                 best = score;
@@ -133,8 +133,8 @@ GAME_FUNC(SelectInteractionTarget) {
     if (kind == 7) mem_u16(rdram, mem::chose_kind7) = 1;
     abi::call_at(rdram, ctx, fn::CallObjectHandler, {object, choice, 0});
     if (n == 1) return;
-    if (kind == 1) mem_u16(rdram, player_record + p_action) = 11;
-    if (kind == 7) mem_u16(rdram, player_record + p_action) = 19;
+    if (kind == 1) mem_u16(rdram, player_record + mem::actor::anim) = 11;
+    if (kind == 7) mem_u16(rdram, player_record + mem::actor::anim) = 19;
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "widgets/entries.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -18,14 +19,10 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t watched_field = 0x7C;  // u32 behind the Widget record: the watched widget
-// LinkedWidgetData, 12 bytes.
-constexpr uint32_t top_arrow = 0x00, bottom_arrow = 0x04, fade_step = 0x08, data_size = 12;
-
 // The arrows at the column's top and bottom: the top arrow at (x, y), the bottom one with its
 // lower edge on y + height.
 void place_arrows(uint8_t* rdram, recomp_context* ctx, uint32_t data, int32_t x, int32_t y, int32_t height) {
-    const uint32_t top = mem_u32(rdram, data + top_arrow), bottom = mem_u32(rdram, data + bottom_arrow);
+    const uint32_t top = mem_u32(rdram, data + mem::linked_widget_data::top_arrow), bottom = mem_u32(rdram, data + mem::linked_widget_data::bottom_arrow);
     abi::call(WidgetSetPosition, rdram, ctx, top, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     const int32_t bottom_height = static_cast<int32_t>(call_virtual(rdram, ctx, bottom, slot_get_height) & 0xFFFFu);
     abi::call(WidgetSetPosition, rdram, ctx, bottom, static_cast<uint32_t>(x),
@@ -48,8 +45,8 @@ GAME_FUNC(LinkedWidgetInit) {
     const uint16_t height_arg = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
     abi::call(WidgetInit, rdram, ctx, self);
     mem_u32(rdram, self + mem::widget::vtable) = mem::linked_vtable;
-    const uint32_t data = abi::call(operator_new, rdram, ctx, data_size);
-    mem_u32(rdram, self + watched_field) = watched;
+    const uint32_t data = abi::call(operator_new, rdram, ctx, mem::linked_widget_data::size);
+    mem_u32(rdram, self + mem::linked_widget::watched) = watched;
     const int32_t x = mem_s16(rdram, watched + mem::widget::x) - static_cast<int32_t>(call_virtual(rdram, ctx, top, slot_get_width) & 0xFFFFu);
     const int32_t y = mem_s16(rdram, watched + mem::widget::y);
     mem_s16(rdram, self + mem::widget::x) = static_cast<int16_t>(x);
@@ -61,9 +58,9 @@ GAME_FUNC(LinkedWidgetInit) {
             ? static_cast<uint16_t>(mem_s16(rdram, watched + mem::widget::clip_bottom) - mem_s16(rdram, watched + mem::widget::clip_top))
             : height_arg;
     mem_u16(rdram, self + mem::widget::height) = height;
-    mem_u32(rdram, data + top_arrow) = top;
-    mem_u32(rdram, data + bottom_arrow) = bottom;
-    mem_u8(rdram, data + fade_step) = 20;
+    mem_u32(rdram, data + mem::linked_widget_data::top_arrow) = top;
+    mem_u32(rdram, data + mem::linked_widget_data::bottom_arrow) = bottom;
+    mem_u8(rdram, data + mem::linked_widget_data::fade_step) = 20;
     // A column of height 0 leaves the arrows where their owner puts them.
     if (height_arg != 0) place_arrows(rdram, ctx, data, x, y, height);
     mem_u8(rdram, top + mem::widget::alpha) = 0;
@@ -79,7 +76,7 @@ GAME_FUNC(LinkedWidgetDestroy) {
     mem_u32(rdram, self + mem::widget::vtable) = mem::linked_vtable;
     const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
     if (data != 0) {
-        for (uint32_t field : {top_arrow, bottom_arrow}) {
+        for (uint32_t field : {mem::linked_widget_data::top_arrow, mem::linked_widget_data::bottom_arrow}) {
             const uint32_t arrow = mem_u32(rdram, data + field);
             if (arrow == 0) continue;
             call_virtual(rdram, ctx, arrow, slot_destructor, 3);
@@ -97,8 +94,8 @@ GAME_FUNC(LinkedWidgetRender) {
     uint32_t gfx = abi::a1(ctx);
     RenderCalls calls(rdram, ctx, render_rect(rdram, ctx));
     const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
-    gfx = calls.render(mem_u32(rdram, data + top_arrow), gfx);
-    gfx = calls.render(mem_u32(rdram, data + bottom_arrow), gfx);
+    gfx = calls.render(mem_u32(rdram, data + mem::linked_widget_data::top_arrow), gfx);
+    gfx = calls.render(mem_u32(rdram, data + mem::linked_widget_data::bottom_arrow), gfx);
     calls.call(WidgetRenderChildren, self, gfx);
 }
 
@@ -107,8 +104,8 @@ GAME_FUNC(LinkedWidgetRender) {
 GAME_FUNC(LinkedWidgetUpdate) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
-    const uint32_t watched = mem_u32(rdram, self + watched_field);
-    const uint32_t top = mem_u32(rdram, data + top_arrow), bottom = mem_u32(rdram, data + bottom_arrow);
+    const uint32_t watched = mem_u32(rdram, self + mem::linked_widget::watched);
+    const uint32_t top = mem_u32(rdram, data + mem::linked_widget_data::top_arrow), bottom = mem_u32(rdram, data + mem::linked_widget_data::bottom_arrow);
     const uint16_t height = mem_u16(rdram, self + mem::widget::height);
     if (height != 0)
         place_arrows(rdram, ctx, data, mem_s16(rdram, self + mem::widget::x), mem_s16(rdram, self + mem::widget::y), height);
@@ -116,7 +113,7 @@ GAME_FUNC(LinkedWidgetUpdate) {
         const Entries entries(rdram, watched, *layout);
         const uint32_t count = entries.count();
         if (entries.array() != 0 && count != 0) {
-            const uint8_t step = mem_u8(rdram, data + fade_step);
+            const uint8_t step = mem_u8(rdram, data + mem::linked_widget_data::fade_step);
             const uint32_t first = entries.at(0), last = entries.at(count - 1);
             fade_arrow(rdram, top, mem_s16(rdram, first + mem::widget::y) < mem_s16(rdram, watched + mem::widget::clip_top), step);
             const int32_t last_bottom =

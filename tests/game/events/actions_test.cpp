@@ -111,7 +111,7 @@ TEST_F(ActionTest, WalksHideTheBoxEvenTowardAMissingPoint) {
         SCOPED_TRACE(c.what);
         rec().clear();
         kit::w32(scene() + game::mem::scene_record::box_hidden, 0);
-        kit::w32(box_ + ev::box_shown, 1);
+        kit::w32(box_ + game::mem::menu_builder::listed, 1);
         if (!box_in_list()) kit::call(game::WidgetListAppend, windows_, box_widget_);
         focus(c.speaker ? 0x0207 : 0x0300);
         act(c.code, c.point);
@@ -120,7 +120,7 @@ TEST_F(ActionTest, WalksHideTheBoxEvenTowardAMissingPoint) {
         EXPECT_EQ(args_of("ActorMoveTo"), want);
         EXPECT_TRUE(hidden());
         EXPECT_FALSE(box_in_list());
-        EXPECT_EQ(kit::r32(box_ + ev::box_shown), 0u);
+        EXPECT_EQ(kit::r32(box_ + game::mem::menu_builder::listed), 0u);
         EXPECT_EQ(args_of("BoxHideStep"), (Calls{{box_}}));
     }
 }

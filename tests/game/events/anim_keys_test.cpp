@@ -58,10 +58,10 @@ class KeysTest : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
-        table_ = kit::alloc(ev::anim_table_size);
-        kit::w32(table_ + ev::t_kinds, table_ + 0x100);
-        kit::w32(table_ + ev::t_attack_keys, table_ + 0x400);
-        kit::w32(table_ + ev::t_key_lists, table_ + 0x800);
+        table_ = kit::alloc(game::mem::anim_sound_table::size);
+        kit::w32(table_ + game::mem::anim_sound_table::kinds, table_ + 0x100);
+        kit::w32(table_ + game::mem::anim_sound_table::attack_keys, table_ + 0x400);
+        kit::w32(table_ + game::mem::anim_sound_table::key_lists, table_ + 0x800);
         kit::w32(game::mem::anim_table, table_);
         kit::wf32(game::mem::mode_key_divisor, kDivisor);
         kit::wf32(game::mem::attack_key_divisor, kDivisor);
@@ -76,24 +76,24 @@ protected:
         place({0, 0, 0});  // at the listener's target: volume 255, pan 127
     }
     void place(V3 at) { put3(actor_ + 0x68, at); }
-    uint32_t entry() const { return kit::r32(table_) + ev::kind_entry_size * 1; }
+    uint32_t entry() const { return kit::r32(table_) + game::mem::anim_sound_kind::size * 1; }
     void kind(uint16_t mode, uint16_t count = 0, uint16_t first = 0) {
-        kit::w16(entry() + ev::ke_mode, mode);
-        kit::w16(entry() + ev::ke_count, count);
-        kit::w16(entry() + ev::ke_first, first);
+        kit::w16(entry() + game::mem::anim_sound_kind::mode, mode);
+        kit::w16(entry() + game::mem::anim_sound_kind::count, count);
+        kit::w16(entry() + game::mem::anim_sound_kind::first, first);
     }
     static void key(uint32_t at, uint16_t position, uint8_t anim, uint8_t choices, std::array<uint8_t, 4> sounds = {}) {
-        kit::w16(at + ev::k_position, position);
-        kit::w8(at + ev::k_anim, anim);
-        kit::w8(at + ev::k_choices, choices);
-        for (uint32_t i = 0; i < 4; i++) kit::w8(at + ev::k_sounds + i, sounds[i]);
+        kit::w16(at + game::mem::sound_key::position, position);
+        kit::w8(at + game::mem::sound_key::anim, anim);
+        kit::w8(at + game::mem::sound_key::choices, choices);
+        for (uint32_t i = 0; i < 4; i++) kit::w8(at + game::mem::sound_key::sounds + i, sounds[i]);
     }
     // Attack key record `n`, listed at position `at` of the key-number lists.
     void attack_key(uint32_t at, uint16_t n, uint16_t position, uint8_t anim, uint8_t choices, std::array<uint8_t, 4> sounds = {}) {
-        kit::w16(kit::r32(table_ + ev::t_key_lists) + 2 * at, n);
-        key(kit::r32(table_ + ev::t_attack_keys) + ev::key_size * n, position, anim, choices, sounds);
+        kit::w16(kit::r32(table_ + game::mem::anim_sound_table::key_lists) + 2 * at, n);
+        key(kit::r32(table_ + game::mem::anim_sound_table::attack_keys) + game::mem::sound_key::size * n, position, anim, choices, sounds);
     }
-    static uint32_t mode_key(uint32_t n) { return game::mem::mode_keys + ev::key_size * n; }
+    static uint32_t mode_key(uint32_t n) { return game::mem::mode_keys + game::mem::sound_key::size * n; }
     static void row(uint32_t rows, uint32_t r, std::array<uint8_t, 3> keys) {
         for (uint32_t i = 0; i < 3; i++) kit::w8(rows + 3 * r + i, keys[i]);
     }
@@ -280,8 +280,8 @@ TEST_F(KeysTest, AnAttackKeyWithoutSoundsAsksTheWeaponAndEndsTheSearch) {
 
 TEST_F(KeysTest, TheTableIsReadFromTheCartridgeAndItsHeaderMadeAbsolute) {
     const uint32_t rom = ev::anim_table_rom - carttest::Cartridge::kBus;
-    cart_.rom.resize(rom + ev::anim_table_size);
-    for (uint32_t i = 12; i < ev::anim_table_size; i++) cart_.rom[rom + i] = static_cast<uint8_t>(i * 7);
+    cart_.rom.resize(rom + game::mem::anim_sound_table::size);
+    for (uint32_t i = 12; i < game::mem::anim_sound_table::size; i++) cart_.rom[rom + i] = static_cast<uint8_t>(i * 7);
     carttest::put32(cart_.rom, rom + 0, 0x100);
     carttest::put32(cart_.rom, rom + 4, 0x400);
     carttest::put32(cart_.rom, rom + 8, 0x800);
@@ -291,7 +291,7 @@ TEST_F(KeysTest, TheTableIsReadFromTheCartridgeAndItsHeaderMadeAbsolute) {
     ASSERT_EQ(carttest::g_reads.size(), 1u);
     EXPECT_EQ(carttest::g_reads[0].dst, block);
     EXPECT_EQ(carttest::g_reads[0].address, ev::anim_table_rom);
-    EXPECT_EQ(carttest::g_reads[0].length, ev::anim_table_size);
+    EXPECT_EQ(carttest::g_reads[0].length, game::mem::anim_sound_table::size);
     EXPECT_EQ(carttest::g_reads[0].line, 72u);
     EXPECT_EQ(kit::r32(block + 0), block + 0x100);
     EXPECT_EQ(kit::r32(block + 4), block + 0x400);

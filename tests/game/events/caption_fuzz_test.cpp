@@ -101,7 +101,7 @@ TEST_F(CaptionFuzzTest, RandomIndexesStreamsAndNamesStayInTheirBuffers) {
         kit::call(game::CaptionsOpen, kit::alloc_string(name));
         const uint32_t rec_at = kit::r32(game::mem::captions);
         ASSERT_NE(rec_at, 0u);
-        EXPECT_EQ(kit::read_string(rec_at + ev::cr_name, 300), name.substr(0, 255));
+        EXPECT_EQ(kit::read_string(rec_at + game::mem::caption_record::name, 300), name.substr(0, 255));
         for (int op = 0; op < 10; op++) {
             rec().clear();
             const StackGuard guard;
@@ -118,13 +118,13 @@ TEST_F(CaptionFuzzTest, RandomIndexesStreamsAndNamesStayInTheirBuffers) {
             ASSERT_TRUE(guard.intact()) << "the stack above the call, op " << op;
             ASSERT_TRUE(heap.guards_intact()) << "a heap block's guard, op " << op;
             for (const auto& r : reads()) EXPECT_LE(r.args[2], 512u);
-            const std::string text = kit::read_string(rec_at + ev::cr_text, 300);
+            const std::string text = kit::read_string(rec_at + game::mem::caption_record::text, 300);
             ASSERT_LE(text.size(), 255u);
-            const std::string shown = label_text(kit::r32(kit::r32(rec_at + ev::cr_frame) + ev::tf_label));
+            const std::string shown = label_text(kit::r32(kit::r32(rec_at + game::mem::caption_record::frame) + game::mem::text_frame::label));
             ASSERT_LE(shown.size(), 255u);
             // A valid caption named with its own size loads as stored.
-            if (choice < 2 && kit::r16(rec_at + ev::cr_show_at) != 0xFFFF) {
-                const uint32_t entry = kit::r32(rec_at + ev::cr_cursor) - 6;
+            if (choice < 2 && kit::r16(rec_at + game::mem::caption_record::show_at) != 0xFFFF) {
+                const uint32_t entry = kit::r32(rec_at + game::mem::caption_record::cursor) - 6;
                 const uint16_t offset = kit::r16(entry), size = kit::r16(entry + 4);
                 for (const Stream& s : streams)
                     if (s.valid && s.offset == offset && s.size == size && s.size <= 512 && s.text.size() + 5 <= 512) {

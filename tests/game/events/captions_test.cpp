@@ -31,11 +31,11 @@ protected:
     }
     void open(const char* name) { kit::call(game::CaptionsOpen, name == nullptr ? 0u : kit::alloc_string(name)); }
     static uint32_t record() { return kit::r32(game::mem::captions); }
-    static uint32_t frame() { return kit::r32(record() + ev::cr_frame); }
-    static std::string shown() { return label_text(kit::r32(frame() + ev::tf_label)); }
-    static std::string loaded() { return kit::read_string(record() + ev::cr_text, 300); }
-    static uint16_t show_at() { return kit::r16(record() + ev::cr_show_at); }
-    static uint16_t stay() { return kit::r16(record() + ev::cr_stay); }
+    static uint32_t frame() { return kit::r32(record() + game::mem::caption_record::frame); }
+    static std::string shown() { return label_text(kit::r32(frame() + game::mem::text_frame::label)); }
+    static std::string loaded() { return kit::read_string(record() + game::mem::caption_record::text, 300); }
+    static uint16_t show_at() { return kit::r16(record() + game::mem::caption_record::show_at); }
+    static uint16_t stay() { return kit::r16(record() + game::mem::caption_record::stay); }
     static void clock(uint32_t c) { kit::w32(game::mem::cinematic_clock, c); }
 };
 
@@ -45,37 +45,37 @@ TEST_F(CaptionsTest, OpeningReadsTheIndexAndBuildsTheFrame) {
     open("Arlen");
     const uint32_t r = record();
     ASSERT_NE(r, 0u);
-    EXPECT_EQ(kit::rs32(r + ev::cr_left), 0);
+    EXPECT_EQ(kit::rs32(r + game::mem::caption_record::left), 0);
     EXPECT_EQ(show_at(), 0xFFFF);
-    EXPECT_EQ(kit::read_string(r + ev::cr_name), "Arlen");
-    const uint32_t block = kit::r32(r + ev::cr_index);
+    EXPECT_EQ(kit::read_string(r + game::mem::caption_record::name), "Arlen");
+    const uint32_t block = kit::r32(r + game::mem::caption_record::index);
     EXPECT_EQ(args_of("RomRead"), (std::vector<std::vector<uint32_t>>{{block, 0xB1FED330, 528, 1, 0x800D2118, 287}}));
-    EXPECT_EQ(kit::r16(r + ev::cr_pages), 3);
-    EXPECT_EQ(kit::r32(r + ev::cr_cursor), block + 2);
-    EXPECT_EQ(kit::r16(r + ev::cr_count), 0);
-    EXPECT_EQ(kit::r16(r + ev::cr_loaded), 0);
+    EXPECT_EQ(kit::r16(r + game::mem::caption_record::pages), 3);
+    EXPECT_EQ(kit::r32(r + game::mem::caption_record::cursor), block + 2);
+    EXPECT_EQ(kit::r16(r + game::mem::caption_record::count), 0);
+    EXPECT_EQ(kit::r16(r + game::mem::caption_record::loaded), 0);
     // The frame along the bottom: {0, 200, 300, 230}, margins 25 and 5, growing with its text.
     EXPECT_EQ(kit::r32(frame() + game::mem::widget::vtable), game::mem::text_frame_vtable);
     EXPECT_EQ(args_of("Backdrop"), (std::vector<std::vector<uint32_t>>{{frame(), 0, 0, 200, 300, 230}}));
-    const uint32_t label = kit::r32(frame() + ev::tf_label);
+    const uint32_t label = kit::r32(frame() + game::mem::text_frame::label);
     EXPECT_EQ(placed(label), (Placed{25, 205, 25, 205, 295, 225}));
     EXPECT_EQ(kit::read_bytes(label + game::mem::widget::red, 4), (std::vector<uint8_t>{225, 225, 225, 200}));
-    EXPECT_EQ(kit::r32(frame() + ev::tf_style), 1u);
+    EXPECT_EQ(kit::r32(frame() + game::mem::text_frame::style), 1u);
 }
 
 TEST_F(CaptionsTest, SelectingAPageLoadsItsFirstCaptionWithTheTimesDoubled) {
     pages({{{3, 10, "One <n>"}, {12, 20, "Two"}}, {{5, 9, "Three <N>!"}}});
     open("Arlen");
-    const uint32_t block = kit::r32(record() + ev::cr_index);
+    const uint32_t block = kit::r32(record() + game::mem::caption_record::index);
     clock(99);
     rec().clear();
     kit::call(game::SelectCaptionPage, 1);
     EXPECT_EQ(loaded(), "Three <N>!");
     EXPECT_EQ(show_at(), 10);
     EXPECT_EQ(stay(), 8);
-    EXPECT_EQ(kit::r16(record() + ev::cr_count), 1);
-    EXPECT_EQ(kit::r16(record() + ev::cr_loaded), 1);
-    EXPECT_EQ(kit::r32(record() + ev::cr_cursor), block + 2 + 2 + 12 + 2 + 6);
+    EXPECT_EQ(kit::r16(record() + game::mem::caption_record::count), 1);
+    EXPECT_EQ(kit::r16(record() + game::mem::caption_record::loaded), 1);
+    EXPECT_EQ(kit::r32(record() + game::mem::caption_record::cursor), block + 2 + 2 + 12 + 2 + 6);
     EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 0u);
     // The read: the entry's stored size rounded up to even, from the caption data.
     const Entry e{kit::r16(block + 2 + 2 + 12 + 2), kit::r16(block + 2 + 2 + 12 + 2 + 4)};
@@ -99,13 +99,13 @@ TEST_F(CaptionsTest, PageFFFFAndPagesPastTheLastLeaveTheCaptionsAsTheyWere) {
     pages({{{1, 2, "a"}, {3, 4, "b"}}, {{5, 6, "c"}}});
     open("Arlen");
     kit::call(game::SelectCaptionPage, 0);
-    const auto before = kit::read_bytes(record(), ev::caption_record_size);
+    const auto before = kit::read_bytes(record(), game::mem::caption_record::size);
     for (uint32_t page : {0xFFFFu, 2u, 3u, 500u}) {
         SCOPED_TRACE(page);
         clock(77);
         rec().clear();
         kit::call(game::SelectCaptionPage, page);
-        EXPECT_EQ(kit::read_bytes(record(), ev::caption_record_size), before);
+        EXPECT_EQ(kit::read_bytes(record(), game::mem::caption_record::size), before);
         EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 77u);
         EXPECT_EQ(count_of("RomRead"), 0u);
     }
@@ -123,7 +123,7 @@ TEST_F(CaptionsTest, ACaptionIsShownAtItsTimeAndDrawnForItsFrames) {
     EXPECT_EQ(kit::call(game::AdvanceCinematicClock, 0, 1).u32(), 4u);
     kit::call(game::UpdateCaption);
     EXPECT_EQ(shown(), "Hi Arlen, ARLEN!");
-    EXPECT_EQ(kit::rs32(record() + ev::cr_left), 6);
+    EXPECT_EQ(kit::rs32(record() + game::mem::caption_record::left), 6);
     EXPECT_EQ(loaded(), "Bye");
     EXPECT_EQ(show_at(), 12);
 
@@ -138,7 +138,7 @@ TEST_F(CaptionsTest, ACaptionIsShownAtItsTimeAndDrawnForItsFrames) {
         kit::wf32(game::mem::fade, 1.0f);
         rec().clear();
         kit::call(game::DrawCaption, pdl, c.frames);
-        EXPECT_EQ(kit::rs32(record() + ev::cr_left), c.left);
+        EXPECT_EQ(kit::rs32(record() + game::mem::caption_record::left), c.left);
         EXPECT_EQ(count_of("BeginImageDrawing"), c.drawn ? 1u : 0u);
         EXPECT_EQ(!draws().empty(), c.drawn);  // the label's glyphs
         EXPECT_EQ(kit::r32(pdl) != list, c.drawn);
@@ -146,9 +146,9 @@ TEST_F(CaptionsTest, ACaptionIsShownAtItsTimeAndDrawnForItsFrames) {
     }
     kit::call(game::ResetCinematicClock);
     EXPECT_EQ(kit::r32(game::mem::cinematic_clock), 0u);
-    kit::w32(record() + ev::cr_left, 9);
+    kit::w32(record() + game::mem::caption_record::left, 9);
     kit::call(game::CaptionClearTime);
-    EXPECT_EQ(kit::rs32(record() + ev::cr_left), 0);
+    EXPECT_EQ(kit::rs32(record() + game::mem::caption_record::left), 0);
 }
 
 // The first token takes the name as stored, the second the name in capitals; without a name
@@ -188,7 +188,7 @@ TEST_F(CaptionsTest, ClosingGivesTheHeapBackAll) {
     rec().clear();
     kit::call(game::CaptionsClose);
     EXPECT_EQ(kit::r32(game::mem::captions), 0u);
-    EXPECT_EQ(args_of("ReleasePicture"), (std::vector<std::vector<uint32_t>>{{kit::r32(f + ev::tf_picture)}, {kit::r32(f + ev::tf_backdrop)}}));
+    EXPECT_EQ(args_of("ReleasePicture"), (std::vector<std::vector<uint32_t>>{{kit::r32(f + game::mem::text_frame::picture)}, {kit::r32(f + game::mem::text_frame::backdrop)}}));
     EXPECT_EQ(leaked(), before);
 }
 
@@ -237,7 +237,7 @@ TEST_F(CaptionsTest, CutAndPassedOverCaptions) {
     kit::call(game::SelectCaptionPage, 0);
     EXPECT_EQ(loaded(), std::string(255, 'L'));
     EXPECT_EQ(show_at(), 8);
-    EXPECT_EQ(kit::r16(record() + ev::cr_loaded), 2);
+    EXPECT_EQ(kit::r16(record() + game::mem::caption_record::loaded), 2);
     ASSERT_EQ(reads().size(), 2u);
 
     // The scrambled text does not pack: its stored form is cut to the 512-byte read, and its
@@ -247,7 +247,7 @@ TEST_F(CaptionsTest, CutAndPassedOverCaptions) {
     kit::call(game::LoadNextCaption);
     EXPECT_TRUE(guard.intact());
     EXPECT_EQ(loaded(), "big");
-    EXPECT_EQ(kit::r16(record() + ev::cr_loaded), 4);
+    EXPECT_EQ(kit::r16(record() + game::mem::caption_record::loaded), 4);
     ASSERT_EQ(reads().size(), 4u);
     EXPECT_GT(page[2].size, 512u);
     EXPECT_EQ(reads()[2].args[2], 512u);

@@ -69,9 +69,9 @@ protected:
             kit::w32(places + 8 * i + 4, 0x200 + i);
             if (s.model == 0) continue;
             const uint32_t item = kit::alloc(0x30), animation = kit::alloc(0x10);
-            kit::w32(item + ev::item_animation, animation);
+            kit::w32(item + game::mem::model_item::animation, animation);
             kit::w32(animation, 9000 + s.model);
-            kit::w32(animation + ev::anim_frames, s.frames);
+            kit::w32(animation + game::mem::animation_record::frames, s.frames);
             items_[s.model] = item;
         }
         kit::w16(pages + 2 * n, flag);
@@ -88,7 +88,7 @@ protected:
         return kit::call(game::CinematicModeStep, pdl_).u32();
     }
     uint32_t drawn() const { return kit::r32(pdl_) - list_; }
-    static uint16_t state() { return kit::r16(game::mem::cinematic + ev::ci_state); }
+    static uint16_t state() { return kit::r16(game::mem::cinematic + game::mem::cinematic_record::state); }
     static uint32_t field(uint32_t o) { return kit::r32(game::mem::cinematic + o); }
     // The free queue's entries {object, kind}.
     static std::vector<std::pair<uint32_t, uint32_t>> queued() {
@@ -111,17 +111,17 @@ TEST_F(CinematicPlayerTest, StartFillsTheRecordFromTheTable) {
     const uint32_t voice = kit::call(game::PlaySoundEffect, game::mem::sound_manager, 44, 0.0f, 1.0f, 300, 0).u32();
     ASSERT_NE(voice, 0u);
     kit::call(game::StartCinematic, 3, 2, 7);
-    EXPECT_EQ(field(ev::ci_models), 0x80E00000u);
-    EXPECT_EQ(field(ev::ci_pages), 0x80E00010u);
-    EXPECT_EQ(field(ev::ci_sounds), 0x80E00020u);
-    EXPECT_EQ(field(ev::ci_places), 0x80E00030u);
-    EXPECT_EQ(field(ev::ci_instance), 0u);
-    EXPECT_EQ(field(ev::ci_handle), 0u);
-    EXPECT_EQ(kit::r16(game::mem::cinematic + ev::ci_next_shot), 0);
-    EXPECT_EQ(kit::r16(game::mem::cinematic + ev::ci_start_shot), 1);
+    EXPECT_EQ(field(game::mem::cinematic_record::models), 0x80E00000u);
+    EXPECT_EQ(field(game::mem::cinematic_record::pages), 0x80E00010u);
+    EXPECT_EQ(field(game::mem::cinematic_record::sounds), 0x80E00020u);
+    EXPECT_EQ(field(game::mem::cinematic_record::places), 0x80E00030u);
+    EXPECT_EQ(field(game::mem::cinematic_record::instance), 0u);
+    EXPECT_EQ(field(game::mem::cinematic_record::handle), 0u);
+    EXPECT_EQ(kit::r16(game::mem::cinematic + game::mem::cinematic_record::next_shot), 0);
+    EXPECT_EQ(kit::r16(game::mem::cinematic + game::mem::cinematic_record::start_shot), 1);
     EXPECT_EQ(state(), 0);
-    EXPECT_EQ(kit::r16(game::mem::cinematic + ev::ci_action), 2);
-    EXPECT_EQ(field(ev::ci_return_mode), 7u);
+    EXPECT_EQ(kit::r16(game::mem::cinematic + game::mem::cinematic_record::action), 2);
+    EXPECT_EQ(field(game::mem::cinematic_record::return_mode), 7u);
     EXPECT_TRUE(voices().empty());
     EXPECT_EQ(kit::r32(game::mem::fade_next), 0x80E10000u);
 }
@@ -141,7 +141,7 @@ TEST_F(CinematicPlayerTest, TheEntryWaitsWhileHeldBack) {
     EXPECT_EQ(state(), 1);
     EXPECT_EQ(count_of("HudShowMessage"), 1u);
     EXPECT_EQ(args_of("SkyForCinematic"), (std::vector<std::vector<uint32_t>>{{2, 0, 0}}));
-    EXPECT_EQ(kit::read_string(kit::r32(game::mem::captions) + ev::cr_name), "Tamsin");
+    EXPECT_EQ(kit::read_string(kit::r32(game::mem::captions) + game::mem::caption_record::name), "Tamsin");
     EXPECT_EQ(args_of("FlushControllerInput"), (std::vector<std::vector<uint32_t>>{{0}}));
 }
 
@@ -190,7 +190,7 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     EXPECT_EQ(kit::r32(camera + ob::camera_near), 0x100u);
     EXPECT_EQ(kit::r32(camera + ob::camera_far), 0x200u);
     EXPECT_EQ(kit::r16(game::mem::shot_count), 1);
-    EXPECT_EQ(kit::r16(kit::r32(game::mem::captions) + ev::cr_count), 0);
+    EXPECT_EQ(kit::r16(kit::r32(game::mem::captions) + game::mem::caption_record::count), 0);
     // Drawn: sky, fill, matrix and model.
     EXPECT_EQ(drawn(), 32u);
     EXPECT_EQ(args_of("UpdateSky"), (std::vector<std::vector<uint32_t>>{{list_, 1}}));
@@ -211,16 +211,16 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     EXPECT_EQ(args_of("UnlinkModelInstance"), (std::vector<std::vector<uint32_t>>{{m0}}));
     EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint32_t>>{{m0, 2}, {i0, 1}, {items_[kSoundItem], 8}}));
     EXPECT_EQ(args_of("StopSoundSlot"), (std::vector<std::vector<uint32_t>>{{3, 101}}));
-    EXPECT_EQ(field(ev::ci_model), 0u);
-    EXPECT_EQ(field(ev::ci_instance), 0u);
-    EXPECT_EQ(field(ev::ci_sound), 0u);
+    EXPECT_EQ(field(game::mem::cinematic_record::model), 0u);
+    EXPECT_EQ(field(game::mem::cinematic_record::instance), 0u);
+    EXPECT_EQ(field(game::mem::cinematic_record::sound), 0u);
 
     rec().clear();
     EXPECT_EQ(step(), 14u);
     EXPECT_EQ(args_of("LoadBundleItemPlain"), (std::vector<std::vector<uint32_t>>{{11}}));
     EXPECT_EQ(count_of("DcmAddSound"), 0u);
-    EXPECT_EQ(kit::r8(game::mem::cinematic + ev::ci_voice), 3);
-    EXPECT_EQ(field(ev::ci_handle), 101u);
+    EXPECT_EQ(kit::r8(game::mem::cinematic + game::mem::cinematic_record::voice), 3);
+    EXPECT_EQ(field(game::mem::cinematic_record::handle), 101u);
     EXPECT_EQ(kit::r16(game::mem::shot_count), 2);
     EXPECT_NE(drawn(), 0u);
 
@@ -297,7 +297,7 @@ TEST_F(CinematicPlayerTest, EndActions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         cinematic({}, 31);
-        kit::w16(game::mem::cinematic + ev::ci_action, c.action);
+        kit::w16(game::mem::cinematic + game::mem::cinematic_record::action, c.action);
         kit::w8(game::mem::credits_request, 0);
         kit::w8(marks + 0x0C, 0x40);
         kit::call(game::CaptionsOpen, 0);
@@ -319,7 +319,7 @@ TEST_F(CinematicPlayerTest, EndActions) {
     kit::w16(area + 0x30, 3);
     kit::w16(objects + 0x28, 1);
     cinematic({}, 31);
-    kit::w16(game::mem::cinematic + ev::ci_action, 1);
+    kit::w16(game::mem::cinematic + game::mem::cinematic_record::action, 1);
     EXPECT_EQ(kit::call(game::CinematicEndStartEvent).u32(), 12u);
     EXPECT_EQ(count_of("StartMapEvent"), 0u);
     EXPECT_EQ(count_of("FreeBundleResource"), 1u);

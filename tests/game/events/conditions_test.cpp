@@ -34,7 +34,7 @@ TEST_F(ConditionTest, CodesTwentyThreeToThirtyOne) {
     begin();
     flags_[500] = 3;
     held_ids_ = {0x0777};
-    kit::w16(party_ + ev::p_value16, 0x1234);
+    kit::w16(party_ + game::mem::party::gold + 2, 0x1234);
     kit::w16(state() + game::mem::dialog_state::speaker, 0x0102);
     checks_[4] = 19;
     const struct {

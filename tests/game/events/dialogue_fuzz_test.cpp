@@ -63,13 +63,13 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
     party_ = party;
     kit::w32(game::mem::field_state, guarded_actor({3, 0, 4}));
     const uint32_t box = guarded(0x20);
-    kit::w32(box + ev::box_widget, box_widget_);
+    kit::w32(box + game::mem::menu_builder::window, box_widget_);
     kit::w32(game::mem::message_box_word, box);
     box_ = box;
     const uint32_t talk = guarded(84), person = guarded_actor({1, 0, 1});
     kit::w32(talk, person);
     kit::w16(person + game::mem::actor::timing_id, 0x0207);
-    kit::w16(talk + ev::talk_fight_index, 1);
+    kit::w16(talk + game::mem::roaming_group::placement, 1);
     block_ = guarded(0x48);
     kit::w32(block_ + 0x44, guarded(108 * 2));
     shop_rows({{0x0207, {{{0x0A01, 2, 1}, {0x0A02, 1, 200}}, {0x0B01}}}});

@@ -94,10 +94,10 @@ protected:
     }
 
     uint32_t open(int16_t highlight) {
-        const uint32_t screen = kit::call(game::operator_new, ev::journal_size).u32();
+        const uint32_t screen = kit::call(game::operator_new, game::mem::journal_screen::size).u32();
         return kit::call(game::JournalScreenInit, screen, highlight).u32();
     }
-    static uint32_t list_of_screen(uint32_t screen) { return kit::r32(screen + ev::js_list); }
+    static uint32_t list_of_screen(uint32_t screen) { return kit::r32(screen + game::mem::journal_screen::list); }
     static uint32_t data_of_screen(uint32_t screen) { return kit::r32(list_of_screen(screen) + game::mem::widget::class_data); }
     static uint32_t count(uint32_t screen) { return kit::r8(data_of_screen(screen) + game::mem::pane_data::count); }
     static uint32_t current(uint32_t screen) { return kit::r8(data_of_screen(screen) + game::mem::pane_data::cursor); }

@@ -92,7 +92,7 @@ TEST_F(JournalFuzzTest, RandomBlocksShowWhatTheRulesGiveAndStayInTheirBuffers) {
         const std::size_t shown = std::min<std::size_t>(expected.size(), 99);
         ASSERT_GE(count(screen), 1 + shown);
         for (std::size_t i = 0; i < shown; i++)
-            ASSERT_EQ(static_cast<uint16_t>(kit::rs16(entry(screen, 1 + static_cast<uint32_t>(i)) + ev::entry_flag)),
+            ASSERT_EQ(static_cast<uint16_t>(kit::rs16(entry(screen, 1 + static_cast<uint32_t>(i)) + game::mem::widget::half_5e)),
                       expected[i])
                 << i;
         ASSERT_EQ(count(screen), std::min<std::size_t>(100, 1 + std::max<std::size_t>(shown, 1) + 1));

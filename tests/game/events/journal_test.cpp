@@ -29,7 +29,7 @@ TEST_F(JournalTest, RecordsShowWhileTheirFlagsAreSet) {
               (std::vector<std::string>{kSpacer, "The mill burned", "Flag one reads 1", "Set again", kSpacer}));
     const int16_t ids[] = {5, 1, 9};
     for (uint32_t i = 0; i < 3; i++) {
-        EXPECT_EQ(kit::rs16(entry(screen, 1 + i) + ev::entry_flag), ids[i]);
+        EXPECT_EQ(kit::rs16(entry(screen, 1 + i) + game::mem::widget::half_5e), ids[i]);
         EXPECT_EQ(colour(entry(screen, 1 + i)), kEntryColour);
     }
     EXPECT_EQ(current(screen), 4u);
@@ -193,7 +193,7 @@ TEST_F(JournalTest, OpeningAndClosingFadeBySixtyAFrame) {
         EXPECT_EQ(kit::r8(screen + game::mem::widget::alpha), opening[f]) << f;
         EXPECT_EQ(state, f < 4 ? 1u : 2u) << f;
         // The update hands the window's alpha to the list, the bar and the background.
-        for (uint32_t child : {ev::js_list, ev::js_bar, ev::js_background})
+        for (uint32_t child : {game::mem::journal_screen::list, game::mem::journal_screen::bar, game::mem::journal_screen::background})
             EXPECT_EQ(kit::r8(kit::r32(screen + child) + game::mem::widget::alpha), opening[f]);
     }
     EXPECT_EQ(kit::call(jfn::close_b, screen).u32(), 0u);
@@ -251,7 +251,7 @@ TEST_F(JournalTest, HeldUpOrDownScrollsEveryFrame) {
 TEST_F(JournalTest, TheFadeBandsDrawTheBackgroundOverTheListEdges) {
     block({});
     const uint32_t screen = open(-1);
-    const uint32_t bg = kit::r32(screen + ev::js_background);
+    const uint32_t bg = kit::r32(screen + game::mem::journal_screen::background);
     const double two31 = 2147483648.0;
     const double factors[8] = {0.25, 0.5, 0.75, 1.0, (two31 + 77.0) / 128.0, (two31 + 200.0) / 128.0, 0.0, 1.5};
     const uint32_t alphas[8] = {32, 64, 96, 128, 77, 200, 0, 192};

@@ -493,8 +493,8 @@ protected:
         kit::w8(box_widget_ + 0x70, 3);
         kit::call(game::WidgetListAppend, windows_, box_widget_);
         box_ = kit::alloc(0x20);
-        kit::w32(box_ + ev::box_widget, box_widget_);
-        kit::w32(box_ + ev::box_shown, 1);
+        kit::w32(box_ + game::mem::menu_builder::window, box_widget_);
+        kit::w32(box_ + game::mem::menu_builder::listed, 1);
         kit::w32(game::mem::message_box_word, box_);
     }
     bool box_in_list() const { return kit::r32(windows_) == box_widget_; }
@@ -516,11 +516,11 @@ protected:
             kit::w16(row, rows[r].first);
             const auto& [goods, extras] = rows[r].second;
             for (uint32_t i = 0; i < goods.size(); i++) {
-                kit::w16(row + ev::shop_row_ids + 2 * i, goods[i].id);
-                kit::w8(row + ev::shop_row_counts + i, goods[i].count);
-                kit::w8(row + ev::shop_row_factors + i, goods[i].factor);
+                kit::w16(row + game::mem::shop_row::goods + 2 * i, goods[i].id);
+                kit::w8(row + game::mem::shop_row::counts + i, goods[i].count);
+                kit::w8(row + game::mem::shop_row::factors + i, goods[i].factor);
             }
-            for (uint32_t i = 0; i < extras.size(); i++) kit::w16(row + ev::shop_row_ids + 2 * (20 + i), extras[i]);
+            for (uint32_t i = 0; i < extras.size(); i++) kit::w16(row + game::mem::shop_row::goods + 2 * (20 + i), extras[i]);
         }
     }
 

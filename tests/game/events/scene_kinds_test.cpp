@@ -260,7 +260,7 @@ TEST_F(SceneKindsTest, BoxScenesBuildAnswerAndLeaveTheBox) {
         kit::w8(game::mem::field_action, 0);
         start_kind(kind);
         EXPECT_EQ(kit::r8(game::mem::field_action), 11);
-        kit::w8(record() + ev::r_box_flag, 6);
+        kit::w8(record() + game::mem::dialog_tree::box_flag, 6);
         kit::call(game::UpdateScene, kit::alloc(8));  // enters
         EXPECT_EQ(kit::r32(game::mem::close_handler), 0x800505A0u);
         EXPECT_EQ(args_of("BoxBuild"), (std::vector<std::vector<uint32_t>>{{box_, record(), state(), kind, 6}}));
@@ -293,7 +293,7 @@ TEST_F(SceneKindsTest, EnteringMovesTheMapAndFadesIn) {
     kit::wf32(game::mem::fade_level, 0.75f);
     for (uint32_t k = 0; k < 12; k++) kit::w32(place_ + 4 * k, 0x3F800000);  // eye, look-at and goals at 1.0
     start_kind(1);
-    kit::w8(record() + ev::r_box_flag, 2);
+    kit::w8(record() + game::mem::dialog_tree::box_flag, 2);
     rec().clear();
     kit::call(game::UpdateScene, kit::alloc(8));
     EXPECT_EQ(kit::r32(game::mem::close_handler), 0x800505A0u);

@@ -320,7 +320,7 @@ TEST_F(SceneRunTest, TheOutcomeAsksForItsModeOrStartsTheFight) {
     const uint32_t talk = kit::alloc(84), group = actor({0, 0, 0});
     kit::w32(talk, group);
     kit::w8(group + game::mem::actor::code, 0x21);
-    kit::w16(talk + ev::talk_fight_index, 2);
+    kit::w16(talk + game::mem::roaming_group::placement, 2);
     block_ = kit::alloc(0x48);
     const uint32_t objects = kit::alloc(108 * 3);
     kit::w32(block_ + 0x44, objects);

@@ -17,13 +17,13 @@ protected:
             kit::w16(rect + 2 * k, r[k]);
             kit::w8(colour + k, static_cast<uint8_t>(1 + k));
         }
-        const uint32_t frame = kit::call(game::operator_new, ev::text_frame_size).u32();
+        const uint32_t frame = kit::call(game::operator_new, game::mem::text_frame::size).u32();
         EXPECT_EQ(kit::call(game::TextFrameInit, frame, rect, 6, 4, colour, style).u32(), frame);
         return frame;
     }
-    static uint32_t label(uint32_t f) { return kit::r32(f + ev::tf_label); }
-    static uint32_t backdrop(uint32_t f) { return kit::r32(f + ev::tf_backdrop); }
-    static uint32_t picture(uint32_t f) { return kit::r32(f + ev::tf_picture); }
+    static uint32_t label(uint32_t f) { return kit::r32(f + game::mem::text_frame::label); }
+    static uint32_t backdrop(uint32_t f) { return kit::r32(f + game::mem::text_frame::backdrop); }
+    static uint32_t picture(uint32_t f) { return kit::r32(f + game::mem::text_frame::picture); }
     static void set_text(uint32_t f, const std::string& s) {
         kit::call(kit::r32(kit::r32(f + game::mem::widget::vtable) + 8 * 25 + 4), f, kit::alloc_string(s));
     }
@@ -33,7 +33,7 @@ protected:
 TEST_F(TextFrameTest, ConstructionLaysOutTheRectangle) {
     const uint32_t f = make_frame(1);
     EXPECT_EQ(kit::r32(f + game::mem::widget::vtable), game::mem::text_frame_vtable);
-    EXPECT_EQ(kit::r32(f + ev::tf_style), 1u);
+    EXPECT_EQ(kit::r32(f + game::mem::text_frame::style), 1u);
     EXPECT_EQ(args_of("Backdrop"), (std::vector<std::vector<uint32_t>>{{f, 0, 10, 100, 200, 130}}));
     EXPECT_EQ(args_of("LoadBundleImage"), (std::vector<std::vector<uint32_t>>{{451}}));
     // Backdrop, picture and label are the frame's children, in that order.
@@ -75,7 +75,7 @@ TEST_F(TextFrameTest, ATallTextMovesTheTopUpAndAShortOneBringsItBack) {
         EXPECT_EQ(placed(label(f)), (Placed{16, static_cast<int16_t>(top + 4), 16, static_cast<int16_t>(top + 4), 195, 126}));
     }
     // The rectangle kept is the one given at construction.
-    EXPECT_EQ(kit::r16(f + ev::tf_rect + 2), 100);
+    EXPECT_EQ(kit::r16(f + game::mem::text_frame::rect + 2), 100);
 }
 
 TEST_F(TextFrameTest, StyleZeroChangesTheTextButNotTheLayout) {
@@ -127,8 +127,8 @@ protected:
 TEST_F(PopupTest, InitConfirmAndTheListButtons) {
     const uint32_t w = popup(2);
     EXPECT_EQ(kit::r32(w + game::mem::widget::vtable), game::mem::popup_vtable);
-    EXPECT_EQ(kit::r32(w + ev::pw_value), 2u);
-    EXPECT_EQ(kit::r32(w + ev::pw_list), 0u);
+    EXPECT_EQ(kit::r32(w + game::mem::popup_window::value), 2u);
+    EXPECT_EQ(kit::r32(w + game::mem::popup_window::list), 0u);
     EXPECT_EQ(args_of("PopupContents"), (std::vector<std::vector<uint32_t>>{{w}}));
 
     // Without a list Up and Down do nothing; with one they reach its Up and Down.
@@ -137,7 +137,7 @@ TEST_F(PopupTest, InitConfirmAndTheListButtons) {
     EXPECT_EQ(kit::call(fn::popup_down, w, 1, 2).u32(), 0u);
     EXPECT_TRUE(rec().names().empty());
     const uint32_t list = widget_of(recording_class({11, 12}));
-    kit::w32(w + ev::pw_list, list);
+    kit::w32(w + game::mem::popup_window::list, list);
     EXPECT_EQ(kit::call(fn::popup_up, w, 1, 2).u32(), 0u);
     EXPECT_EQ(kit::call(fn::popup_down, w, 3, 4).u32(), 0u);
     const auto calls = rec().calls();

@@ -32,16 +32,16 @@ protected:
         windows_ = kit::alloc(8);
         kit::w32(game::mem::window_list, windows_);
         for (uint32_t v = 0; v < ev::view_count; v++) {
-            const uint32_t e = game::mem::backdrop_views + ev::view_entry_size * v;
-            kit::w32(e + ev::ve_item, 100 + v);
-            kit::w16(e + ev::ve_map_x, static_cast<uint16_t>(10 + v));
-            kit::w16(e + ev::ve_map_z, static_cast<uint16_t>(20 + v));
-            kit::w16(e + ev::ve_row, static_cast<uint16_t>(30 + v));
-            kit::w16(e + ev::ve_column, static_cast<uint16_t>(40 + v));
+            const uint32_t e = game::mem::backdrop_views + game::mem::backdrop_view_entry::size * v;
+            kit::w32(e + game::mem::backdrop_view_entry::item, 100 + v);
+            kit::w16(e + game::mem::backdrop_view_entry::map_x, static_cast<uint16_t>(10 + v));
+            kit::w16(e + game::mem::backdrop_view_entry::map_z, static_cast<uint16_t>(20 + v));
+            kit::w16(e + game::mem::backdrop_view_entry::row, static_cast<uint16_t>(30 + v));
+            kit::w16(e + game::mem::backdrop_view_entry::column, static_cast<uint16_t>(40 + v));
             const uint32_t item = kit::alloc(0x30), animation = kit::alloc(0x10);
-            kit::w32(item + ev::item_animation, animation);
+            kit::w32(item + game::mem::model_item::animation, animation);
             kit::w32(animation, 9000 + v);
-            kit::w32(animation + ev::anim_frames, kViewFrames);
+            kit::w32(animation + game::mem::animation_record::frames, kViewFrames);
             items_[100 + v] = item;
         }
         kit::wf32(game::mem::title_view_fade_speed, 0.125f);
@@ -174,7 +174,7 @@ TEST_F(TitleTest, FramesAreTheControllerEventsTaken) {
 // Kind 6 fades out and starts cinematic 0 only once the fade level is exactly 0.
 TEST_F(TitleTest, TheCinematicStartsWhenTheFadeReachesZero) {
     enter();
-    kit::w8(menu_data_ + ev::mn_kind, ev::kind_cinematic);
+    kit::w8(menu_data_ + game::mem::title_screen::page_record::number, ev::kind_cinematic);
     chosen_ = 1;
     events(1);
     kit::wf32(game::mem::fade_level, 1.0f);
@@ -201,7 +201,7 @@ TEST_F(TitleTest, TheCinematicStartsWhenTheFadeReachesZero) {
 
 TEST_F(TitleTest, PlayingStartsModeOneOnceTheFadeIsOver) {
     enter();
-    kit::w8(menu_data_ + ev::mn_kind, ev::kind_field);
+    kit::w8(menu_data_ + game::mem::title_screen::page_record::number, ev::kind_field);
     chosen_ = 1;
     events(1);
     EXPECT_EQ(step(), ev::title_mode);
@@ -230,7 +230,7 @@ TEST_F(TitleTest, OtherChoicesAndTheSharedCallback) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         enter();
-        kit::w8(menu_data_ + ev::mn_kind, static_cast<uint8_t>(c.kind));
+        kit::w8(menu_data_ + game::mem::title_screen::page_record::number, static_cast<uint8_t>(c.kind));
         kit::w32(game::mem::close_handler, c.callback);
         kit::w16(game::mem::fade_state, 0);
         chosen_ = 1;
@@ -360,7 +360,7 @@ TEST_F(TitleTest, LeavingFreesTheMenuTheViewAndTheSound) {
         kit::w16(game::mem::far_cells_free_queue + 0x800, 0);
         const uint32_t menu = kit::r32(game::mem::title_screen_word), instance = kit::r32(game::mem::backdrop_instance),
                        item = kit::r32(game::mem::backdrop_item);
-        kit::w8(menu_data_ + ev::mn_kind, c.kind);
+        kit::w8(menu_data_ + game::mem::title_screen::page_record::number, c.kind);
         kit::w32(game::mem::title_sound_item, kTitleSound);
         kit::w32(game::mem::title_sound_slot, 0x00000007);
         kit::w32(game::mem::title_sound_handle, 0x55);

@@ -80,7 +80,7 @@ protected:
             return 0u;
         });
         r.at(tat::is_dead, "IsDead", 1, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t stats = kit::r32(kit::arg_u32(ctx, 0) + ev::m_stats);
+            const uint32_t stats = kit::r32(kit::arg_u32(ctx, 0) + game::mem::character::stats);
             return stats != 0 && kit::rs8(stats + 0x15 + 3) <= 0 ? 1u : 0u;
         });
         r.at(game::fn::BreakContainer, "ContainerSprung", 2);
@@ -91,21 +91,21 @@ protected:
     uint32_t member(uint32_t slot, const std::string& name, int8_t hp) {
         const uint32_t m = kit::alloc(0x40), stats = kit::alloc(0x20);
         kit::w32(m + game::mem::character::name, kit::alloc_string(name));
-        kit::w32(m + ev::m_stats, stats);
+        kit::w32(m + game::mem::character::stats, stats);
         kit::w8(stats + 0x15 + 3, static_cast<uint8_t>(hp));
         kit::w32(party_ + 4 * slot, m);
         return m;
     }
-    static int32_t hp(uint32_t m) { return kit::rs8(kit::r32(m + ev::m_stats) + 0x15 + 3); }
+    static int32_t hp(uint32_t m) { return kit::rs8(kit::r32(m + game::mem::character::stats) + 0x15 + 3); }
 
     // A map object of `kind` whose trap has `level`; a kind-7 object's flag is 812.
     static uint32_t object(uint16_t kind, uint16_t level) {
         const uint32_t o = kit::alloc(game::mem::map_object::size);
         kit::w16(o + game::mem::map_object::kind, kind);
-        const uint32_t t = o + (kind == ev::kind_trap ? ev::object_trap : ev::container_trap);
-        kit::w16(t + ev::tr_state, 1);
-        kit::w16(t + ev::tr_level, level);
-        kit::w16(o + ev::o_trap_flag, 812);
+        const uint32_t t = o + (kind == ev::kind_trap ? game::mem::map_object_exit::messages : game::mem::map_object_container::messages);
+        kit::w16(t + game::mem::trap_record::state, 1);
+        kit::w16(t + game::mem::trap_record::level, level);
+        kit::w16(o + game::mem::map_object_exit::trap_flag, 812);
         return o;
     }
     static uint32_t trap_of(uint32_t o) { return kit::call(game::ObjectTrapRecord, o).u32(); }
@@ -187,8 +187,8 @@ TEST_F(TrapTest, ADisarmedTrapIsSpentAndItsObjectActsWhenTheMessageCloses) {
         const uint32_t box = kit::r32(game::mem::map_object_message_box);
         EXPECT_EQ(kit::r32(box + 0x18), 0x80056248u);
         EXPECT_EQ(kit::r32(box + 0x1C), 0x80056248u);
-        EXPECT_EQ(kit::r16(trap_of(o) + ev::tr_state), 255);
-        EXPECT_EQ(kit::r16(trap_of(o) + ev::tr_level), 0);
+        EXPECT_EQ(kit::r16(trap_of(o) + game::mem::trap_record::state), 255);
+        EXPECT_EQ(kit::r16(trap_of(o) + game::mem::trap_record::level), 0);
         EXPECT_EQ(count_of("RollDice"), 0u);
         EXPECT_EQ(hp(kit::r32(party_)), 10);
 
@@ -244,7 +244,7 @@ TEST_F(TrapTest, ASprungTrapHurtsTheLivingAndKeepsThemAtOnePoint) {
     EXPECT_EQ(hp(ada), 1);
     EXPECT_EQ(hp(bo), 0);
     EXPECT_EQ(hp(cy), 14);
-    EXPECT_EQ(kit::rs8(kit::r32(ada + ev::m_stats) + 0x07 + 3), -2);
+    EXPECT_EQ(kit::rs8(kit::r32(ada + game::mem::character::stats) + 0x07 + 3), -2);
     EXPECT_TRUE(rolls_.empty());
     const auto finish = args_of("FinishTextWidget");
     ASSERT_EQ(finish.size(), 1u);
@@ -258,8 +258,8 @@ TEST_F(TrapTest, ASprungTrapHurtsTheLivingAndKeepsThemAtOnePoint) {
     const uint32_t box = kit::r32(game::mem::map_object_message_box);
     EXPECT_EQ(kit::r32(box + 0x18), 0x80056248u) << "a trap object's message lets it act";
     EXPECT_EQ(kit::r32(game::mem::trap_object), o);
-    EXPECT_EQ(kit::r16(trap_of(o) + ev::tr_state), 255);
-    EXPECT_EQ(kit::r16(trap_of(o) + ev::tr_level), 0);
+    EXPECT_EQ(kit::r16(trap_of(o) + game::mem::trap_record::state), 255);
+    EXPECT_EQ(kit::r16(trap_of(o) + game::mem::trap_record::level), 0);
     EXPECT_EQ(count_of("ContainerSprung"), 0u);
     kit::call(game::TrapMessageClose, 0, box, 0);
     EXPECT_EQ(args_of("SetGameFlag"), (std::vector<std::vector<uint32_t>>{{812, 1}}));

@@ -18,7 +18,7 @@ protected:
         rec().at(at::set_flag, "SetGameFlag", 2);
         rec().at(at::store_walk_state, "StoreWalkState", 6);
         rec().at(at::trigger_radius, "CheckTriggerRadius", 3, [this](uint8_t*, recomp_context* ctx) {
-            EXPECT_EQ(kit::arg_u32(ctx, 1), player_ + in::p_position);
+            EXPECT_EQ(kit::arg_u32(ctx, 1), player_ + game::mem::actor::position);
             return in_reach_.count(kit::arg_u32(ctx, 0)) ? 1u : 0u;
         });
         rec().at(at::load_resource, "LoadBundleResource", 1, [this](uint8_t*, recomp_context*) { return fallback_; });

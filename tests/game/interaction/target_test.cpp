@@ -14,7 +14,7 @@ class TargetTest : public InteractionTest {
 protected:
     void SetUp() override {
         InteractionTest::SetUp();
-        kit::w16(player_ + in::p_action, kActionBefore);
+        kit::w16(player_ + game::mem::actor::anim, kActionBefore);
     }
     void select() { kit::call(game::SelectInteractionTarget); }
 };
@@ -102,7 +102,7 @@ TEST_F(TargetTest, SeveralCandidatesScoreAndSetTheActionState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w16(player_ + in::p_action, kActionBefore);
+        kit::w16(player_ + game::mem::actor::anim, kActionBefore);
         kit::w16(game::mem::chose_kind7, 0);
         put_object(0, {0, 0, 5}, 7);    // ahead, halfway: 0 + 0.5
         put_object(1, {0, 0, -2}, c.winner_kind);  // behind, near: 1 + 0.8
@@ -185,8 +185,8 @@ TEST_F(TargetTest, TheTargetsLinkedObjectByHeight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.actor_y);
         rec().clear();
-        kit::wf32(actor + in::p_position + 4, c.actor_y);
-        kit::w16(object(9) + in::o_link_flags, c.link_flags);
+        kit::wf32(actor + game::mem::actor::position + 4, c.actor_y);
+        kit::w16(object(9) + game::mem::map_object_placement::group_flags, c.link_flags);
         select();
         EXPECT_EQ(chosen(), c.candidate ? std::vector<uint32_t>{9} : std::vector<uint32_t>{});
         EXPECT_TRUE(rec().calls_of("CallObjectHandlerB").empty());
@@ -204,14 +204,14 @@ TEST_F(TargetTest, DistanceAndGroundPosition) {
     kit::wf32(point + 4, 2);
     kit::wf32(point + 8, 3);
     const uint32_t plain = put_object(0, {4, 6, 15}, 3), reach = put_object(1, {4, 6, 15}, 5);
-    kit::wf32(player_ + in::p_reach, 2.5f);
+    kit::wf32(player_ + game::mem::actor::nearest_distance, 2.5f);
     EXPECT_EQ(kit::call(game::GetObjectDistance, plain, point).f0, 13.0f);
     EXPECT_EQ(kit::call(game::GetObjectDistance, reach, point).f0, 2.5f);
 
-    const uint32_t targets = kit::alloc(in::target_size * 3);
+    const uint32_t targets = kit::alloc(game::mem::actor::size * 3);
     kit::w32(game::mem::cell_table, targets);
-    kit::wf32(targets + 2 * in::target_size + in::t_x, -7.0f);
-    kit::wf32(targets + 2 * in::target_size + in::t_z, 8.0f);
+    kit::wf32(targets + 2 * game::mem::actor::size + game::mem::actor::position, -7.0f);
+    kit::wf32(targets + 2 * game::mem::actor::size + game::mem::actor::position + 8, 8.0f);
     const uint32_t out = kit::alloc(8);
     struct Case {
         uint32_t object;
@@ -220,7 +220,7 @@ TEST_F(TargetTest, DistanceAndGroundPosition) {
     };
     const Case cases[] = {{plain, 2, 4, 15}, {reach, 2, -7, 8}, {reach, -1, 4, 15}};
     for (const Case& c : cases) {
-        kit::w16(player_ + in::p_target, static_cast<uint16_t>(c.target));
+        kit::w16(player_ + game::mem::actor::nearest, static_cast<uint16_t>(c.target));
         kit::call(game::GetObjectPosition2D, c.object, out);
         EXPECT_EQ(kit::rf32(out), c.x);
         EXPECT_EQ(kit::rf32(out + 4), c.z);

@@ -18,6 +18,7 @@ inline constexpr uint32_t table_count = 0x13;  // u8: at most 16
 // u8: the replay mode (2 or 4 offer children already visited again), which is also the kind of
 // scene the text plays in (2 and 4 the box scenes).
 inline constexpr uint32_t replay = 0x14;
+inline constexpr uint32_t box_flag = 0x15;     // u8: handed to the message box's set-up
 }  // namespace dialog_tree
 
 // An 8-byte entry of the tree's table, copied into the state: the scene's speakers.

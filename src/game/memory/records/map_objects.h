@@ -69,7 +69,7 @@ namespace map_object_container {
 inline constexpr uint32_t reach = 0x2C;      // f32: added to the actor's size for the may-open test
 inline constexpr uint32_t opened = 0x30;     // u16: the opened flag
 inline constexpr uint32_t destroyed = 0x32;  // u16: the destroyed flag
-inline constexpr uint32_t messages = 0x34;   // u16: the message list, 255 none
+inline constexpr uint32_t messages = 0x34;   // u16: the message list, 255 none (a mem::trap_record)
 inline constexpr uint32_t show = 0x36;       // s16: non-zero shows the message list instead of opening
 inline constexpr uint32_t loot = 0x38;       // u16: the loot table, 0 none
 inline constexpr uint32_t type = 0x3A;       // u16: 0-3 chest, 4-6 plant, 7 special
@@ -107,13 +107,14 @@ inline constexpr uint32_t facing = 0x3C;  // f32[3]
 namespace map_object_exit {
 inline constexpr uint32_t map = 0x28, x = 0x2A, z = 0x2C;  // u16: the destination map and section
 inline constexpr uint32_t arrive = 0x2E;                   // u16: the arrival point
-inline constexpr uint32_t messages = 0x30;                 // u16: the message list, 255 none
+inline constexpr uint32_t messages = 0x30;                 // u16: the message list, 255 none (a mem::trap_record)
 inline constexpr uint32_t show = 0x32;                     // s16: non-zero shows the message list
 inline constexpr uint32_t check = 0x34;                    // u16: the party check offered (low byte)
 inline constexpr uint32_t look = 0x36;                     // u16: the view point
 inline constexpr uint32_t check_void = 0x38;               // u16: the flag that voids the check
 inline constexpr uint32_t unlocked_flag = 0x3A;            // u16: the game flag set when its lock is opened
 inline constexpr uint32_t messages_void = 0x3C;            // u16: the flag that voids the message list
+inline constexpr uint32_t trap_flag = 0x3E;                // u16: the game flag set once its trap is dealt with
 inline constexpr uint32_t discovered = 0x40;               // u16: the discovery flag, 0 none
 inline constexpr uint32_t level = 0x42;                    // u16: the discovery check's success level
 }  // namespace map_object_exit

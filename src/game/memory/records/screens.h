@@ -52,6 +52,7 @@ inline constexpr uint32_t callbacks[7] = {fn::func_800424BC, fn::func_80042578, 
 
 // Title screen (base WidgetGroup) and its 40-byte page record (+0x40).
 namespace title_screen {
+inline constexpr uint32_t size = 140;
 inline constexpr uint32_t fade_speed = 0x7C, blink = 0x7D, alpha_current = 0x7E, alpha_outgoing = 0x7F;
 inline constexpr uint32_t frame_outgoing = 0x80, frame_current = 0x84, prompt_on = 0x88;
 // Up, down, left, right, A, B, Start.
@@ -264,7 +265,8 @@ inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
 
 namespace paged_menu {
 inline constexpr uint32_t size = 132, listed = 0x7C, list = 0x80;
-// PagedMenuData (80 bytes).
+// PagedMenuData (80 bytes): pages 0 to 2 by name (0 not built), then as an array.
+inline constexpr uint32_t party_page = 0x04;  // word: page 1, the party page (mem::party_page)
 inline constexpr uint32_t pages = 0x0C, backdrop = 0x18, incoming = 0x1C, shown = 0x20, slide = 0x22,
                           target = 0x24, step = 0x26, object = 0x28, model_x = 0x2C, instance = 0x30,
                           compose = 0x34, x_step = 0x40, sliding = 0x4C, data_size = 80;

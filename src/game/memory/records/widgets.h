@@ -75,6 +75,18 @@ inline constexpr uint32_t shadow_dx = 0x14, shadow_dy = 0x16, shadow_offset = 0x
 inline constexpr uint32_t shadow_red = 0x18, shadow_alpha = 0x1B, shadow_on = 0x1C;
 }  // namespace text_data
 
+// LinkedWidget (128 bytes): the fading scroll arrows of a list, grid or pane, and its 12-byte
+// data record (at widget::class_data).
+namespace linked_widget {
+inline constexpr uint32_t size = 128;
+inline constexpr uint32_t watched = 0x7C;  // word: the watched widget (not owned)
+}  // namespace linked_widget
+namespace linked_widget_data {
+inline constexpr uint32_t size = 12;
+inline constexpr uint32_t top_arrow = 0x00, bottom_arrow = 0x04;  // words: the arrow widgets (owned)
+inline constexpr uint32_t fade_step = 0x08;                       // u8: alpha change per update
+}  // namespace linked_widget_data
+
 // HudImage (128 bytes): an ImageWidget of the combat HUD (portraits and frames) with a shown flag.
 namespace hud_image {
 inline constexpr uint32_t shown = 0x7C;  // word: 0 draws nothing

@@ -78,13 +78,13 @@ protected:
     kit::Recorder& rec() { return *rec_; }
 
     void facing(float x, float z) {
-        kit::wf32(player_ + in::p_facing, x);
-        kit::wf32(player_ + in::p_facing + 4, z);
+        kit::wf32(player_ + game::mem::actor::facing, x);
+        kit::wf32(player_ + game::mem::actor::facing + 4, z);
     }
     void place_player(V3 p) {
-        kit::wf32(player_ + in::p_position, p.x);
-        kit::wf32(player_ + in::p_position + 4, p.y);
-        kit::wf32(player_ + in::p_position + 8, p.z);
+        kit::wf32(player_ + game::mem::actor::position, p.x);
+        kit::wf32(player_ + game::mem::actor::position + 4, p.y);
+        kit::wf32(player_ + game::mem::actor::position + 8, p.z);
     }
     uint32_t object(uint32_t i) const { return objects_ + game::mem::map_object::size * i; }
     // Map object i: position, kind, flags and gate value.
@@ -116,7 +116,7 @@ protected:
         }
         return out;
     }
-    uint16_t action() const { return kit::r16(player_ + in::p_action); }
+    uint16_t action() const { return kit::r16(player_ + game::mem::actor::anim); }
 
     std::unique_ptr<kit::Recorder> rec_;
     uint32_t map_ = 0, cell_ = 0, objects_ = 0, player_ = 0;
