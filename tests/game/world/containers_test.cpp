@@ -4,6 +4,7 @@
 #include "databases/databases.h"
 #include "world/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace motest {
 namespace {
@@ -35,7 +36,7 @@ protected:
         kit::w32(holder + 0x18, items);
         kit::w32(game::mem::misc_item_table, holder);
         const uint32_t texts = kit::alloc(0x800);
-        kit::w32(texts + mo::gold_format, kit::alloc_string("Found %d gold"));
+        kit::w32(texts + game::mem::main_texts::gold_format, kit::alloc_string("Found %d gold"));
         kit::w32(game::mem::text_table, texts);
 
         rec().at(game::fn::FillContainerLoot, "FillContainerLoot", 2, [this](uint8_t*, recomp_context* ctx) {
