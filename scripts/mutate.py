@@ -91,6 +91,10 @@ AREA_TESTS = {
     "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
     # The dialogue engine's records are read by the engine and by the scenes that run it.
     "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
+    # The engine services: the load and free queues, the timed effects the screens keep, the
+    # flag table the world reads and the loader's requests.
+    "src/game/memory/records/engine.h": ["test_game_queues", "test_game_flags", "test_game_loader", "test_game_world",
+                                         "test_game_combat_screens"],
     # The common text table's words are read by the characters' outcomes, the party menu and the
     # world's containers and discoveries.
     "src/game/memory/records/text.h": ["test_game_characters", "test_game_character_checks", "test_game_party_menu",

@@ -277,7 +277,7 @@ protected:
     // The free queue's entries {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> queued() {
         std::vector<std::pair<uint32_t, uint16_t>> out;
-        const uint32_t n = kit::r16(game::mem::far_cells_free_queue + game::queues::free_count);
+        const uint32_t n = kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count);
         for (uint32_t i = 0; i < n; i++) out.emplace_back(kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4));
         return out;
     }

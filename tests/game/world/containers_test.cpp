@@ -362,7 +362,7 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
         const uint32_t o = container(1);
         kit::w16(o + game::mem::map_object_container::gold, 9);
         kit::w16(o + game::mem::map_object_container::loot, 4);
-        kit::w16(game::mem::far_cells_free_queue + game::queues::free_count, 0);
+        kit::w16(game::mem::far_cells_free_queue + game::mem::free_queue::count, 0);
         rec().clear();
         kit::call(game::BreakContainer, o, section_);
         const auto emitters = rec().calls_of("CreateObjectEmitter");
@@ -380,7 +380,7 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
         EXPECT_EQ(kit::r16(o + game::mem::map_object_container::gold), 0u);
         EXPECT_EQ(kit::r16(o + game::mem::map_object_container::loot), 0u);
         EXPECT_EQ(kit::r32(object(3) + game::mem::map_object_model::model_id), 102u);
-        EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::queues::free_count), 1u);
+        EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count), 1u);
         EXPECT_EQ(flag(kDestroyed), 1u);
         EXPECT_FALSE(enabled(o));
         const auto sound = rec().calls_of("PlaySoundEffect");

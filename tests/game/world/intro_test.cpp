@@ -234,7 +234,7 @@ protected:
     // The free queue's entries: {object, kind}.
     static std::vector<std::pair<uint32_t, uint32_t>> frees() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t i = 0; i < kit::r16(game::mem::far_cells_free_queue + game::queues::free_count); i++)
+        for (uint32_t i = 0; i < kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count); i++)
             out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }
