@@ -6,6 +6,7 @@
 #include "libs/audio/audio.h"
 #include "libs/memory/memory.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 
@@ -163,26 +164,26 @@ GAME_FUNC(AudioFrameStep) {
 GAME_FUNC(BuildAudioTask) {
     const uint32_t end = abi::a0(ctx);
     const uint32_t list = mem_u32(rdram, mem::command_list);
-    const uint32_t t = mem::task + 0x10;
-    mem_u32(rdram, mem::task + 0x00) = 0;
-    mem_u32(rdram, mem::task + 0x08) = 2;
-    mem_u32(rdram, t + 0x00) = 2;
-    mem_u32(rdram, t + 0x04) = 0;
-    mem_u32(rdram, t + 0x08) = mem::boot_ucode;
-    mem_u32(rdram, t + 0x0C) = 208;
-    mem_u32(rdram, t + 0x10) = mem::ucode;
-    mem_u32(rdram, t + 0x18) = mem::ucode_data;
-    mem_u32(rdram, t + 0x1C) = 2048;
-    mem_u32(rdram, t + 0x20) = 0;
-    mem_u32(rdram, t + 0x24) = 0;
-    mem_u32(rdram, t + 0x28) = 0;
-    mem_u32(rdram, t + 0x2C) = 0;
-    mem_u32(rdram, t + 0x30) = list;
-    mem_u32(rdram, t + 0x34) = end - list;
-    mem_u32(rdram, t + 0x38) = 0;
-    mem_u32(rdram, t + 0x3C) = 0;
-    mem_u32(rdram, mem::task + 0x50) = mem::done_q;
-    mem_u32(rdram, mem::task + 0x54) = mem::done_msg;
+    const uint32_t t = mem::task + mem::sc_task::task;
+    mem_u32(rdram, mem::task + mem::sc_task::next) = 0;
+    mem_u32(rdram, mem::task + mem::sc_task::flags) = 2;
+    mem_u32(rdram, t + mem::os_task::type) = 2;
+    mem_u32(rdram, t + mem::os_task::flags) = 0;
+    mem_u32(rdram, t + mem::os_task::ucode_boot) = mem::boot_ucode;
+    mem_u32(rdram, t + mem::os_task::ucode_boot_size) = 208;
+    mem_u32(rdram, t + mem::os_task::ucode) = mem::ucode;
+    mem_u32(rdram, t + mem::os_task::ucode_data) = mem::ucode_data;
+    mem_u32(rdram, t + mem::os_task::ucode_data_size) = 2048;
+    mem_u32(rdram, t + mem::os_task::dram_stack) = 0;
+    mem_u32(rdram, t + mem::os_task::dram_stack_size) = 0;
+    mem_u32(rdram, t + mem::os_task::output_buff) = 0;
+    mem_u32(rdram, t + mem::os_task::output_buff_size) = 0;
+    mem_u32(rdram, t + mem::os_task::data_ptr) = list;
+    mem_u32(rdram, t + mem::os_task::data_size) = end - list;
+    mem_u32(rdram, t + mem::os_task::yield_data_ptr) = 0;
+    mem_u32(rdram, t + mem::os_task::yield_data_size) = 0;
+    mem_u32(rdram, mem::task + mem::sc_task::queue) = mem::done_q;
+    mem_u32(rdram, mem::task + mem::sc_task::message) = mem::done_msg;
 }
 
 GAME_FUNC(AudioDmaNew) { abi::ret(ctx, fn::func_8009001C); }

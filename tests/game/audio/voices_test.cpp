@@ -5,11 +5,14 @@
 #include "audio_fixture.h"
 #include "libs/audio/audio.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace {
 
 using namespace audiotest;
 namespace am = game::audio_mgr;
+namespace sctask = game::mem::sc_task;
+namespace ostask = game::mem::os_task;
 
 // What the voice handler asked of the synthesiser.
 struct SynthCall {
@@ -236,18 +239,18 @@ TEST_F(VoicesTest, FrameSizeFollowsWhatIsStillQueued) {
 TEST_F(VoicesTest, AudioTaskNamesTheListAndTheCompletionQueue) {
     const uint32_t list = kit::r32(game::mem::command_list);
     kit::call(game::BuildAudioTask, list + 0x40);
-    const uint32_t t = game::mem::task + 0x10;
-    EXPECT_EQ(kit::r32(game::mem::task + 0x08), 2u);
-    EXPECT_EQ(kit::r32(t + 0x00), 2u);
-    EXPECT_EQ(kit::r32(t + 0x08), game::mem::boot_ucode);
-    EXPECT_EQ(kit::r32(t + 0x0C), 208u);
-    EXPECT_EQ(kit::r32(t + 0x10), game::mem::ucode);
-    EXPECT_EQ(kit::r32(t + 0x18), game::mem::ucode_data);
-    EXPECT_EQ(kit::r32(t + 0x1C), 2048u);
-    EXPECT_EQ(kit::r32(t + 0x30), list);
-    EXPECT_EQ(kit::r32(t + 0x34), 0x40u);
-    EXPECT_EQ(kit::r32(game::mem::task + 0x50), game::mem::done_q);
-    EXPECT_EQ(kit::r32(game::mem::task + 0x54), game::mem::done_msg);
+    const uint32_t t = game::mem::task + sctask::task;
+    EXPECT_EQ(kit::r32(game::mem::task + sctask::flags), 2u);
+    EXPECT_EQ(kit::r32(t + ostask::type), 2u);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_boot), game::mem::boot_ucode);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_boot_size), 208u);
+    EXPECT_EQ(kit::r32(t + ostask::ucode), game::mem::ucode);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_data), game::mem::ucode_data);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_data_size), 2048u);
+    EXPECT_EQ(kit::r32(t + ostask::data_ptr), list);
+    EXPECT_EQ(kit::r32(t + ostask::data_size), 0x40u);
+    EXPECT_EQ(kit::r32(game::mem::task + sctask::queue), game::mem::done_q);
+    EXPECT_EQ(kit::r32(game::mem::task + sctask::message), game::mem::done_msg);
 }
 
 }  // namespace
