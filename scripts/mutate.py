@@ -91,6 +91,10 @@ AREA_TESTS = {
     "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
     # The dialogue engine's records are read by the engine and by the scenes that run it.
     "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
+    # The audio engine's voice slots and sounds are driven by the audio code, read by the music
+    # feature and by the world's sound effects; the intro starts its music through them.
+    "src/game/memory/records/audio.h": ["test_game_audio", "test_features_sound", "test_game_events_sanitize",
+                                        "test_game_world"],
     # The console libraries' records: the formatter's field, the scheduler and its tasks (the
     # audio and graphics tasks and the boot's frame loop submit them) and the Pak file system.
     "src/game/memory/records/libs.h": ["test_game_libs", "test_game_sched", "test_game_boot", "test_game_audio",

@@ -16,7 +16,7 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 namespace audio_mgr {
-uint32_t slot(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::voices) + (i & 0xFFu) * voice_size; }
+uint32_t slot(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::voices) + (i & 0xFFu) * mem::voice_slot::size; }
 
 namespace {
 uint32_t audio_heap_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
@@ -65,12 +65,12 @@ GAME_FUNC(AudioInit) {
     mem_u32(rdram, mem::audio_mgr_record + 0x08) = fn::func_800900E4;
     abi::call(alSynAddPlayer, rdram, ctx, mem::synth, mem::audio_mgr_record);
 
-    const uint32_t table = heap_alloc(rdram, ctx, voice_count * voice_size, mem::stack_tag, 330);
+    const uint32_t table = heap_alloc(rdram, ctx, voice_count * mem::voice_slot::size, mem::stack_tag, 330);
     mem_u32(rdram, mem::voices) = table;
     const uint32_t free_table = heap_alloc(rdram, ctx, voice_count, mem::stack_tag, 331);
     mem_u32(rdram, mem::free_voices) = free_table;
     for (uint32_t i = 0; i < voice_count; i++) {
-        const uint32_t v = table + i * voice_size;
+        const uint32_t v = table + i * mem::voice_slot::size;
         {
             StackFrame frame(ctx, 0x10);
             const uint32_t config = frame.base();
@@ -79,9 +79,9 @@ GAME_FUNC(AudioInit) {
             mem_u8(rdram, config + 0x04) = 0;
             abi::call(alSynAllocVoice, rdram, ctx, mem::synth, v, config);
         }
-        mem_u32(rdram, v + v_loop) = audio_heap_alloc(rdram, ctx, 12);
-        mem_u8(rdram, v + v_state) = 0;
-        mem_u8(rdram, v + v_requests) = 0;
+        mem_u32(rdram, v + mem::voice_slot::loop) = audio_heap_alloc(rdram, ctx, 12);
+        mem_u8(rdram, v + mem::voice_slot::state) = 0;
+        mem_u8(rdram, v + mem::voice_slot::requests) = 0;
         mem_u8(rdram, free_table + i) = static_cast<uint8_t>(i);
     }
     mem_u8(rdram, mem::voices_used) = 0;

@@ -92,7 +92,7 @@ TEST_F(VoicesTest, StartCarriesPitchVolumeAndPanToTheSynthesiser) {
         g_calls.clear();
         uint32_t s = 0, id = 0;
         ASSERT_EQ(voice_play(wave_, c.pitch, c.volume, c.pan, 0, &s, &id), 1u);
-        EXPECT_EQ(kit::r8(slot(s) + am::v_requests), am::req_start);
+        EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), game::mem::voice_slot::request_start);
         handler();
         ASSERT_EQ(g_calls.size(), 2u);  // stop, then start
         EXPECT_EQ(g_calls[0].kind, 'X');
@@ -102,11 +102,11 @@ TEST_F(VoicesTest, StartCarriesPitchVolumeAndPanToTheSynthesiser) {
         EXPECT_EQ(g_calls[1].volume, c.synth_volume);
         EXPECT_EQ(g_calls[1].pan, c.synth_pan);
         EXPECT_EQ(g_calls[1].ramp, 1000u);
-        EXPECT_EQ(kit::r8(slot(s) + am::v_requests), 0);
+        EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), 0);
         // The voice's own wave-table record: base, length, 16-bit type.
-        EXPECT_EQ(kit::r32(slot(s) + am::v_table), kit::r32(wave_ + 0x0C));
-        EXPECT_EQ(kit::r32(slot(s) + am::v_table + 4), kit::r32(wave_ + 0x04));
-        EXPECT_EQ(kit::r8(slot(s) + am::v_table + 8), 1);
+        EXPECT_EQ(kit::r32(slot(s) + game::mem::voice_slot::table), kit::r32(wave_ + 0x0C));
+        EXPECT_EQ(kit::r32(slot(s) + game::mem::voice_slot::table + 4), kit::r32(wave_ + 0x04));
+        EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::table + 8), 1);
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(VoicesTest, ChangesAndStopReachTheSynthesiserOnlyForTheCurrentId) {
     EXPECT_EQ(kit::call(game::VoiceSetVolume, s, id, 200u).u32(), 1u);
     EXPECT_EQ(kit::call(game::VoiceSetPan, s, id, 40u).u32(), 1u);
     EXPECT_EQ(kit::call(game::VoiceSetPan, s, id + 1, 99u).u32(), 0u);  // a stale id changes nothing
-    EXPECT_EQ(kit::r8(slot(s) + am::v_requests), am::req_pitch | am::req_volume | am::req_pan);
+    EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), game::mem::voice_slot::request_pitch | game::mem::voice_slot::request_volume | game::mem::voice_slot::request_pan);
     handler();
     ASSERT_EQ(g_calls.size(), 3u);
     EXPECT_EQ(g_calls[0].kind, 'P');
@@ -145,7 +145,7 @@ TEST_F(VoicesTest, StopBeforeTheStartWasCarriedOutCancelsIt) {
     ASSERT_EQ(voice_play(wave_, 44100, 100, 128, 0, &s, &id), 1u);
     kit::call(game::VoiceSetVolume, s, id, 5u);
     EXPECT_EQ(kit::call(game::VoiceStop, s, id).u32(), 1u);
-    EXPECT_EQ(kit::r8(slot(s) + am::v_requests), am::req_stop);
+    EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), game::mem::voice_slot::request_stop);
 }
 
 TEST_F(VoicesTest, AllVoicesBusyRefusesOrStealsTheOldest) {
@@ -170,7 +170,7 @@ TEST_F(VoicesTest, AllVoicesBusyRefusesOrStealsTheOldest) {
 
     ASSERT_EQ(voice_play(wave_, 22050, 100, 128, 1, &s, &id), 1u);
     EXPECT_EQ(s, 0u);
-    EXPECT_EQ(kit::r8(slot(0) + am::v_requests), am::req_stop | am::req_start);
+    EXPECT_EQ(kit::r8(slot(0) + game::mem::voice_slot::requests), game::mem::voice_slot::request_stop | game::mem::voice_slot::request_start);
     EXPECT_EQ(kit::call(game::VoiceSetVolume, 0u, ids[0], 1u).u32(), 0u);  // the old id is dead
     EXPECT_EQ(kit::call(game::VoiceSetVolume, 0u, id, 1u).u32(), 1u);
     EXPECT_EQ(kit::r8(game::mem::voices_used), 32);
