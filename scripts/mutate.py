@@ -93,6 +93,22 @@ AREA_TESTS = {
     "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
     # The scenes', cinematics', journal's and trapped objects' records are the events area's.
     "src/game/memory/records/events.h": ["test_game_events_sanitize"],
+    # The audio engine's voice slots and sounds are driven by the audio code, read by the music
+    # feature and by the world's sound effects; the intro starts its music through them.
+    "src/game/memory/records/audio.h": ["test_game_audio", "test_features_sound", "test_game_events_sanitize",
+                                        "test_game_world"],
+    # The console libraries' records: the formatter's field, the scheduler and its tasks (the
+    # audio and graphics tasks and the boot's frame loop submit them) and the Pak file system.
+    "src/game/memory/records/libs.h": ["test_game_libs", "test_game_sched", "test_game_boot", "test_game_audio",
+                                       "test_game_pfs", "test_game_pfs_fuzz"],
+    # The engine services: the load and free queues, the timed effects the screens keep, the
+    # flag table the world reads and the loader's requests.
+    "src/game/memory/records/engine.h": ["test_game_queues", "test_game_flags", "test_game_loader", "test_game_world",
+                                         "test_game_combat_screens"],
+    # The common text table's words are read by the characters' outcomes, the party menu and the
+    # world's containers and discoveries.
+    "src/game/memory/records/text.h": ["test_game_characters", "test_game_character_checks", "test_game_party_menu",
+                                       "test_game_world"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

@@ -22,14 +22,13 @@
 #include "rsp/rsp.h"
 #include "ratio_reporter.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr int kVoices = 16;
 constexpr int kRetraces = 60;
-namespace am = game::audio_mgr;
-namespace sq = game::sound_seq;
 
 uint32_t g_queued = 0;
 void ai_set_frequency(uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0])); }
@@ -95,10 +94,10 @@ void set_up() {
     const uint32_t bytes = audiokit::audio_alloc(static_cast<uint32_t>(stream.size()));
     for (size_t i = 0; i < stream.size(); i++) kit::w8(bytes + static_cast<uint32_t>(i), stream[i]);
     const uint32_t def = audiokit::audio_alloc(0x18);
-    kit::w32(def + sq::d_tracks, kVoices);
-    kit::w32(def + sq::d_length, 0x7FFFFFFF);
-    kit::w32(def + sq::d_instruments, instruments);
-    kit::w32(def + sq::d_stream, bytes);
+    kit::w32(def + game::mem::sound_def::tracks, kVoices);
+    kit::w32(def + game::mem::sound_def::length, 0x7FFFFFFF);
+    kit::w32(def + game::mem::sound_def::instruments, instruments);
+    kit::w32(def + game::mem::sound_def::stream, bytes);
     const uint32_t out = audiokit::audio_alloc(8);
     kit::call(game::DcmAddSound, out, out + 4, def, 255u, 128u, 0u, 0xFFFFFFFFu, 0u);
     g_queued = 0;
@@ -117,7 +116,7 @@ void BM_GameAudioSecond(benchmark::State& state) {
             const uint32_t end = kit::call(game::AudioFrameStep).u32();
             kit::call(game::BuildAudioTask, end);
             const auto a = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(rsp::run_audio_task(kit::rdram(), game::mem::task + 0x10));
+            benchmark::DoNotOptimize(rsp::run_audio_task(kit::rdram(), game::mem::task + game::mem::sc_task::task));
             asp_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
             samples += kit::r16(game::mem::frame_samples);
         }

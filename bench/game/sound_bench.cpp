@@ -31,7 +31,6 @@
 namespace {
 
 namespace ev = game::events;
-namespace sq = game::sound_seq;
 
 constexpr uint32_t kHeap = 0x80200000, kHeapSize = 0x200000;
 constexpr uint32_t kObjects = 66, kVoices = 16, kActors = 14, kKeys = 8;
@@ -347,13 +346,13 @@ bool same_results() {
     int playing = 0;
     for (size_t i = 0; i < s.sources.size(); i++) {
         const uint32_t b = s.source_blocks[i];
-        const uint32_t e = recomp::mem_u32(rdram, game::mem::entries) + sq::entry_size * recomp::mem_u8(rdram, b + game::mem::sound_play_block::slot);
-        if (recomp::mem_u8(rdram, e + sq::e_state) != 2 || recomp::mem_u32(rdram, e + sq::e_id) != recomp::mem_u32(rdram, b + game::mem::sound_play_block::handle))
+        const uint32_t e = recomp::mem_u32(rdram, game::mem::entries) + game::mem::sound_entry::size * recomp::mem_u8(rdram, b + game::mem::sound_play_block::slot);
+        if (recomp::mem_u8(rdram, e + game::mem::sound_entry::state) != 2 || recomp::mem_u32(rdram, e + game::mem::sound_entry::id) != recomp::mem_u32(rdram, b + game::mem::sound_play_block::handle))
             continue;
         playing++;
-        if (recomp::mem_u8(rdram, e + sq::e_volume) != levels[i].volume || recomp::mem_u8(rdram, e + sq::e_pan) != levels[i].pan) {
-            std::fprintf(stderr, "source %zu: game %u/%u, host %u/%u\n", i, recomp::mem_u8(rdram, e + sq::e_volume),
-                         recomp::mem_u8(rdram, e + sq::e_pan), levels[i].volume, levels[i].pan);
+        if (recomp::mem_u8(rdram, e + game::mem::sound_entry::volume) != levels[i].volume || recomp::mem_u8(rdram, e + game::mem::sound_entry::pan) != levels[i].pan) {
+            std::fprintf(stderr, "source %zu: game %u/%u, host %u/%u\n", i, recomp::mem_u8(rdram, e + game::mem::sound_entry::volume),
+                         recomp::mem_u8(rdram, e + game::mem::sound_entry::pan), levels[i].volume, levels[i].pan);
             return false;
         }
     }

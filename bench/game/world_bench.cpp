@@ -27,13 +27,13 @@ void plant_flags() {
     kit::load_game_functions();
     namespace fl = game::flags;
     const uint32_t entries = kTable + 0x10;
-    kit::w16(kTable + fl::total_off, kStored);
-    kit::w16(kTable + fl::plain_off, kStored);
-    kit::w32(kTable + fl::nodes_off, entries);
-    kit::w32(kTable + fl::inputs_off, entries + 8 * kStored);
+    kit::w16(kTable + game::mem::game_flag_table::total, kStored);
+    kit::w16(kTable + game::mem::game_flag_table::plain, kStored);
+    kit::w32(kTable + game::mem::game_flag_table::nodes, entries);
+    kit::w32(kTable + game::mem::game_flag_table::inputs, entries + 8 * kStored);
     for (uint32_t i = 0; i < kStored; i++) {
-        kit::w8(entries + 8 * i + fl::node_kind, fl::kind_plain);
-        kit::w8(entries + 8 * i + fl::node_value, i % 10 == 5 ? 1 : 0);
+        kit::w8(entries + 8 * i + game::mem::flag_node::kind, game::mem::flag_node::kind_plain);
+        kit::w8(entries + 8 * i + game::mem::flag_node::value, i % 10 == 5 ? 1 : 0);
     }
     kit::w32(game::mem::flag_table, kTable);
     kit::w32(game::mem::random_state, 12345);
@@ -82,8 +82,8 @@ void BM_HostFlagByte(benchmark::State& state) {
     uint32_t id = kFlag;
     for (auto _ : state) {
         benchmark::DoNotOptimize(id);
-        const uint32_t entries = recomp::mem_u32(rdram, kTable + game::flags::nodes_off);
-        benchmark::DoNotOptimize(recomp::mem_u8(rdram, entries + 8 * id + game::flags::node_value));
+        const uint32_t entries = recomp::mem_u32(rdram, kTable + game::mem::game_flag_table::nodes);
+        benchmark::DoNotOptimize(recomp::mem_u8(rdram, entries + 8 * id + game::mem::flag_node::value));
     }
 }
 BENCHMARK(BM_HostFlagByte);

@@ -42,7 +42,7 @@ GuardState& guards() {
     return s;
 }
 
-uint32_t queue_count(uint8_t* rdram, uint32_t queue) { return mem_u16(rdram, queue + game::queues::free_count); }
+uint32_t queue_count(uint8_t* rdram, uint32_t queue) { return mem_u16(rdram, queue + game::mem::free_queue::count); }
 using diag::holder_slot;
 
 }  // namespace

@@ -18,10 +18,9 @@ namespace {
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
-namespace seq = game::sound_seq;
 
-// Song header fields.
-constexpr uint32_t h_track_count = 0x03, h_end = 0x08, h_loop = 0x0C, h_events = 0x14;
+// The low byte of a sound definition's track count, all the step reads.
+constexpr uint32_t track_count_byte = game::mem::sound_def::tracks + 3;
 // The tick the title music has reached when a full intro ends: the read-ahead goes past it.
 constexpr uint32_t read_ahead_tick = 12946;
 
@@ -63,43 +62,43 @@ std::FILE* open_music_log() {
 }
 
 uint32_t track_count(uint8_t* rdram, uint32_t player) {
-    return mem_u8(rdram, mem_u32(rdram, player + seq::e_def) + h_track_count) & 0x1Fu;
+    return mem_u8(rdram, mem_u32(rdram, player + game::mem::sound_entry::def) + track_count_byte) & 0x1Fu;
 }
 
 MusicPlayerSnapshot music_player_snapshot(uint8_t* rdram, uint32_t player) {
     MusicPlayerSnapshot s;
-    s.tick = mem_u32(rdram, player + seq::e_elapsed);
-    s.offset = mem_u32(rdram, player + seq::e_cursor);
-    s.step_length = mem_u8(rdram, player + seq::e_divider);
-    s.step_counter = mem_u8(rdram, player + seq::e_counter);
-    const uint32_t tracks = mem_u32(rdram, player + seq::e_tracks);
+    s.tick = mem_u32(rdram, player + game::mem::sound_entry::elapsed);
+    s.offset = mem_u32(rdram, player + game::mem::sound_entry::cursor);
+    s.step_length = mem_u8(rdram, player + game::mem::sound_entry::divider);
+    s.step_counter = mem_u8(rdram, player + game::mem::sound_entry::counter);
+    const uint32_t tracks = mem_u32(rdram, player + game::mem::sound_entry::tracks);
     for (uint32_t t = 0; t < 32; t++) {
-        const uint32_t tr = tracks + seq::track_size * t;
-        s.tracks[t] = {static_cast<int32_t>(mem_u32(rdram, tr + seq::t_offset)),
-                       static_cast<int16_t>(mem_u16(rdram, tr + seq::t_pitch)),
-                       mem_u8(rdram, tr + seq::t_instrument),
-                       mem_u8(rdram, tr + seq::t_volume),
-                       mem_u8(rdram, tr + seq::t_pan),
-                       mem_u8(rdram, tr + seq::t_wait)};
+        const uint32_t tr = tracks + game::mem::sound_track::size * t;
+        s.tracks[t] = {static_cast<int32_t>(mem_u32(rdram, tr + game::mem::sound_track::offset)),
+                       static_cast<int16_t>(mem_u16(rdram, tr + game::mem::sound_track::pitch)),
+                       mem_u8(rdram, tr + game::mem::sound_track::instrument),
+                       mem_u8(rdram, tr + game::mem::sound_track::volume),
+                       mem_u8(rdram, tr + game::mem::sound_track::pan),
+                       mem_u8(rdram, tr + game::mem::sound_track::wait)};
     }
     return s;
 }
 
 void write_snapshot(uint8_t* rdram, uint32_t player, const MusicPlayerSnapshot& s) {
-    mem_u32(rdram, player + seq::e_elapsed) = s.tick;
-    mem_u32(rdram, player + seq::e_cursor) = s.offset;
-    mem_u8(rdram, player + seq::e_divider) = s.step_length;
-    mem_u8(rdram, player + seq::e_counter) = s.step_counter;
-    const uint32_t tracks = mem_u32(rdram, player + seq::e_tracks);
+    mem_u32(rdram, player + game::mem::sound_entry::elapsed) = s.tick;
+    mem_u32(rdram, player + game::mem::sound_entry::cursor) = s.offset;
+    mem_u8(rdram, player + game::mem::sound_entry::divider) = s.step_length;
+    mem_u8(rdram, player + game::mem::sound_entry::counter) = s.step_counter;
+    const uint32_t tracks = mem_u32(rdram, player + game::mem::sound_entry::tracks);
     for (uint32_t t = 0; t < 32; t++) {
-        const uint32_t tr = tracks + seq::track_size * t;
+        const uint32_t tr = tracks + game::mem::sound_track::size * t;
         const TrackFields& f = s.tracks[t];
-        mem_u32(rdram, tr + seq::t_offset) = static_cast<uint32_t>(f.a);
-        mem_u16(rdram, tr + seq::t_pitch) = static_cast<uint16_t>(f.b);
-        mem_u8(rdram, tr + seq::t_instrument) = f.c;
-        mem_u8(rdram, tr + seq::t_volume) = f.d;
-        mem_u8(rdram, tr + seq::t_pan) = f.e;
-        mem_u8(rdram, tr + seq::t_wait) = f.wait;
+        mem_u32(rdram, tr + game::mem::sound_track::offset) = static_cast<uint32_t>(f.a);
+        mem_u16(rdram, tr + game::mem::sound_track::pitch) = static_cast<uint16_t>(f.b);
+        mem_u8(rdram, tr + game::mem::sound_track::instrument) = f.c;
+        mem_u8(rdram, tr + game::mem::sound_track::volume) = f.d;
+        mem_u8(rdram, tr + game::mem::sound_track::pan) = f.e;
+        mem_u8(rdram, tr + game::mem::sound_track::wait) = f.wait;
     }
 }
 
@@ -112,9 +111,9 @@ void music_player_step(uint8_t* rdram, uint32_t player, MusicPlayerSnapshot& s) 
         return;
     }
     static constexpr int32_t pitch_base[4] = {0, 16384, -16384, -16384};
-    const uint32_t header = mem_u32(rdram, player + seq::e_def);
-    const uint32_t events = mem_u32(rdram, header + h_events);
-    const uint32_t n = mem_u8(rdram, header + h_track_count) & 0x1Fu;
+    const uint32_t header = mem_u32(rdram, player + game::mem::sound_entry::def);
+    const uint32_t events = mem_u32(rdram, header + game::mem::sound_def::stream);
+    const uint32_t n = mem_u8(rdram, header + track_count_byte) & 0x1Fu;
     auto next = [&] { return mem_u8(rdram, events + s.offset++); };
     for (uint32_t t = 0; t < n; t++) {
         TrackFields& tr = s.tracks[t];
@@ -145,9 +144,9 @@ void music_player_step(uint8_t* rdram, uint32_t player, MusicPlayerSnapshot& s) 
             if (c & 0x20) s.offset++;
         }
     }
-    if (s.offset >= mem_u32(rdram, header + h_end)) {
-        if (mem_u8(rdram, player + seq::e_loop) == 0) s.ended = true;
-        s.offset = mem_u32(rdram, header + h_loop);
+    if (s.offset >= mem_u32(rdram, header + game::mem::sound_def::length)) {
+        if (mem_u8(rdram, player + game::mem::sound_entry::loop) == 0) s.ended = true;
+        s.offset = mem_u32(rdram, header + game::mem::sound_def::loop);
         for (TrackFields& tr : s.tracks) tr.wait = 0;
     }
     s.step_counter = 0;
@@ -169,7 +168,7 @@ bool intro_log_on() {
 
 void intro_log(uint8_t* rdram, uint32_t player, MusicState& m) {
     if (!m.have_start) {
-        if (mem_u32(rdram, player + seq::e_elapsed) != 0) return;
+        if (mem_u32(rdram, player + game::mem::sound_entry::elapsed) != 0) return;
         m.start = music_player_snapshot(rdram, player);
         m.have_start = true;
     }
@@ -200,8 +199,8 @@ GAME_FUNC(morva_intro_music) {
     if (!intro_log_on() && !m.read_ahead_requested.load()) return;
     const uint32_t n = mem_u32(rdram, game::mem::title_sound_slot);
     if (n > 31) return;
-    const uint32_t player = mem_u32(rdram, game::mem::entries) + seq::entry_size * n;
-    if (mem_u8(rdram, player + seq::e_state) != 2 || mem_u32(rdram, player + seq::e_id) != mem_u32(rdram, game::mem::title_sound_handle))
+    const uint32_t player = mem_u32(rdram, game::mem::entries) + game::mem::sound_entry::size * n;
+    if (mem_u8(rdram, player + game::mem::sound_entry::state) != 2 || mem_u32(rdram, player + game::mem::sound_entry::id) != mem_u32(rdram, game::mem::title_sound_handle))
         return;
     if (intro_log_on()) intro_log(rdram, player, m);
     if (!m.read_ahead_requested.exchange(false)) return;
@@ -209,12 +208,12 @@ GAME_FUNC(morva_intro_music) {
     MusicPlayerSnapshot s = music_player_snapshot(rdram, player);
     while (s.tick <= read_ahead_tick && !s.ended) music_player_step(rdram, player, s);
     write_snapshot(rdram, player, s);
-    const uint32_t tracks = mem_u32(rdram, player + seq::e_tracks);
+    const uint32_t tracks = mem_u32(rdram, player + game::mem::sound_entry::tracks);
     for (uint32_t t = 0, count = track_count(rdram, player); t < count; t++) {
-        const uint32_t tr = tracks + seq::track_size * t;
+        const uint32_t tr = tracks + game::mem::sound_track::size * t;
         recomp_context c = *ctx;
-        recomp::set_gpr32(&c, reg::a0, mem_u8(rdram, tr + seq::t_slot));
-        recomp::set_gpr32(&c, reg::a1, mem_u32(rdram, tr + seq::t_voice_id));
+        recomp::set_gpr32(&c, reg::a0, mem_u8(rdram, tr + game::mem::sound_track::slot));
+        recomp::set_gpr32(&c, reg::a1, mem_u32(rdram, tr + game::mem::sound_track::voice_id));
         VoiceStop(rdram, &c);
     }
 }

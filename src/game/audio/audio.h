@@ -13,42 +13,23 @@
 
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/audio.h"
 
 namespace game {
 
 namespace audio_mgr {
 
-inline constexpr uint32_t voice_count = 32, voice_size = 76;
+inline constexpr uint32_t voice_count = 32;
 inline constexpr uint32_t heap_size = 0x12000, pool_size = 20480, list_size = 0x4000, stack_size = 1096;
 inline constexpr uint32_t command_limit = 2048;
-
-// VoiceSlot offsets.
-inline constexpr uint32_t v_pvoice = 0x08;   // the physical voice in use
-inline constexpr uint32_t v_table = 0x1C;    // the voice's own wave-table record (20 bytes)
-inline constexpr uint32_t v_loop = 0x28;     // its loop record
-inline constexpr uint32_t v_wave = 0x30, v_id = 0x34, v_position = 0x38, v_loop_a = 0x3C, v_loop_b = 0x40;
-inline constexpr uint32_t v_pitch = 0x44, v_end_check = 0x46, v_state = 0x47, v_volume = 0x48, v_pan = 0x49;
-inline constexpr uint32_t v_requests = 0x4A, v_steal = 0x4B;
-inline constexpr uint8_t req_stop = 0x02, req_start = 0x04, req_pitch = 0x08, req_volume = 0x10, req_pan = 0x20;
 
 // Address of voice slot `i`.
 uint32_t slot(uint8_t* rdram, uint32_t i);
 }  // namespace audio_mgr
 
 namespace sound_seq {
-// SoundSequencer at 0x800E41F0.
-inline constexpr uint32_t entry_count = 32, entry_size = 32, track_size = 16;
-
-// SoundEntry offsets.
-inline constexpr uint32_t e_tracks = 0x00, e_def = 0x04, e_length = 0x08, e_elapsed = 0x0C, e_cursor = 0x10;
-inline constexpr uint32_t e_id = 0x14, e_state = 0x18, e_divider = 0x19, e_counter = 0x1A, e_volume = 0x1B;
-inline constexpr uint32_t e_pan = 0x1C, e_loop = 0x1D, e_steal = 0x1E;
-// SoundTrack offsets.
-inline constexpr uint32_t t_voice_id = 0x00, t_offset = 0x04, t_pitch = 0x08, t_slot = 0x0A, t_instrument = 0x0B;
-inline constexpr uint32_t t_volume = 0x0C, t_pan = 0x0D, t_wait = 0x0E;
-// SoundDef offsets.
-inline constexpr uint32_t d_tracks = 0x00, d_length = 0x08, d_loop = 0x0C, d_instruments = 0x10, d_stream = 0x14;
-
+// The sequencer (mem::sound_seq_record): 32 sound entries of 32 tracks (memory/records/audio.h).
+inline constexpr uint32_t entry_count = 32;
 }  // namespace sound_seq
 
 // Audio thread and frame.

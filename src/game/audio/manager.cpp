@@ -6,6 +6,7 @@
 #include "libs/audio/audio.h"
 #include "libs/memory/memory.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 namespace audio_mgr {
-uint32_t slot(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::voices) + (i & 0xFFu) * voice_size; }
+uint32_t slot(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::voices) + (i & 0xFFu) * mem::voice_slot::size; }
 
 namespace {
 uint32_t audio_heap_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
@@ -64,12 +65,12 @@ GAME_FUNC(AudioInit) {
     mem_u32(rdram, mem::audio_mgr_record + 0x08) = fn::func_800900E4;
     abi::call(alSynAddPlayer, rdram, ctx, mem::synth, mem::audio_mgr_record);
 
-    const uint32_t table = heap_alloc(rdram, ctx, voice_count * voice_size, mem::stack_tag, 330);
+    const uint32_t table = heap_alloc(rdram, ctx, voice_count * mem::voice_slot::size, mem::stack_tag, 330);
     mem_u32(rdram, mem::voices) = table;
     const uint32_t free_table = heap_alloc(rdram, ctx, voice_count, mem::stack_tag, 331);
     mem_u32(rdram, mem::free_voices) = free_table;
     for (uint32_t i = 0; i < voice_count; i++) {
-        const uint32_t v = table + i * voice_size;
+        const uint32_t v = table + i * mem::voice_slot::size;
         {
             StackFrame frame(ctx, 0x10);
             const uint32_t config = frame.base();
@@ -78,9 +79,9 @@ GAME_FUNC(AudioInit) {
             mem_u8(rdram, config + 0x04) = 0;
             abi::call(alSynAllocVoice, rdram, ctx, mem::synth, v, config);
         }
-        mem_u32(rdram, v + v_loop) = audio_heap_alloc(rdram, ctx, 12);
-        mem_u8(rdram, v + v_state) = 0;
-        mem_u8(rdram, v + v_requests) = 0;
+        mem_u32(rdram, v + mem::voice_slot::loop) = audio_heap_alloc(rdram, ctx, 12);
+        mem_u8(rdram, v + mem::voice_slot::state) = 0;
+        mem_u8(rdram, v + mem::voice_slot::requests) = 0;
         mem_u8(rdram, free_table + i) = static_cast<uint8_t>(i);
     }
     mem_u8(rdram, mem::voices_used) = 0;
@@ -163,26 +164,26 @@ GAME_FUNC(AudioFrameStep) {
 GAME_FUNC(BuildAudioTask) {
     const uint32_t end = abi::a0(ctx);
     const uint32_t list = mem_u32(rdram, mem::command_list);
-    const uint32_t t = mem::task + 0x10;
-    mem_u32(rdram, mem::task + 0x00) = 0;
-    mem_u32(rdram, mem::task + 0x08) = 2;
-    mem_u32(rdram, t + 0x00) = 2;
-    mem_u32(rdram, t + 0x04) = 0;
-    mem_u32(rdram, t + 0x08) = mem::boot_ucode;
-    mem_u32(rdram, t + 0x0C) = 208;
-    mem_u32(rdram, t + 0x10) = mem::ucode;
-    mem_u32(rdram, t + 0x18) = mem::ucode_data;
-    mem_u32(rdram, t + 0x1C) = 2048;
-    mem_u32(rdram, t + 0x20) = 0;
-    mem_u32(rdram, t + 0x24) = 0;
-    mem_u32(rdram, t + 0x28) = 0;
-    mem_u32(rdram, t + 0x2C) = 0;
-    mem_u32(rdram, t + 0x30) = list;
-    mem_u32(rdram, t + 0x34) = end - list;
-    mem_u32(rdram, t + 0x38) = 0;
-    mem_u32(rdram, t + 0x3C) = 0;
-    mem_u32(rdram, mem::task + 0x50) = mem::done_q;
-    mem_u32(rdram, mem::task + 0x54) = mem::done_msg;
+    const uint32_t t = mem::task + mem::sc_task::task;
+    mem_u32(rdram, mem::task + mem::sc_task::next) = 0;
+    mem_u32(rdram, mem::task + mem::sc_task::flags) = 2;
+    mem_u32(rdram, t + mem::os_task::type) = 2;
+    mem_u32(rdram, t + mem::os_task::flags) = 0;
+    mem_u32(rdram, t + mem::os_task::ucode_boot) = mem::boot_ucode;
+    mem_u32(rdram, t + mem::os_task::ucode_boot_size) = 208;
+    mem_u32(rdram, t + mem::os_task::ucode) = mem::ucode;
+    mem_u32(rdram, t + mem::os_task::ucode_data) = mem::ucode_data;
+    mem_u32(rdram, t + mem::os_task::ucode_data_size) = 2048;
+    mem_u32(rdram, t + mem::os_task::dram_stack) = 0;
+    mem_u32(rdram, t + mem::os_task::dram_stack_size) = 0;
+    mem_u32(rdram, t + mem::os_task::output_buff) = 0;
+    mem_u32(rdram, t + mem::os_task::output_buff_size) = 0;
+    mem_u32(rdram, t + mem::os_task::data_ptr) = list;
+    mem_u32(rdram, t + mem::os_task::data_size) = end - list;
+    mem_u32(rdram, t + mem::os_task::yield_data_ptr) = 0;
+    mem_u32(rdram, t + mem::os_task::yield_data_size) = 0;
+    mem_u32(rdram, mem::task + mem::sc_task::queue) = mem::done_q;
+    mem_u32(rdram, mem::task + mem::sc_task::message) = mem::done_msg;
 }
 
 GAME_FUNC(AudioDmaNew) { abi::ret(ctx, fn::func_8009001C); }

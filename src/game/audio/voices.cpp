@@ -20,7 +20,7 @@ void log_event(uint8_t* rdram, const char* word, uint32_t s, uint32_t id, uint32
     hooks::audio::music_log_event(rdram, word, s, id, value);
 }
 
-bool holds(uint8_t* rdram, uint32_t v, uint32_t id) { return mem_u8(rdram, v + v_state) == 1 && mem_u32(rdram, v + v_id) == id; }
+bool holds(uint8_t* rdram, uint32_t v, uint32_t id) { return mem_u8(rdram, v + mem::voice_slot::state) == 1 && mem_u32(rdram, v + mem::voice_slot::id) == id; }
 
 // (slot, id, value) setters: store the value and leave the request.
 void set_field(uint8_t* rdram, recomp_context* ctx, const char* word, uint32_t field, uint8_t request, bool halfword) {
@@ -35,13 +35,13 @@ void set_field(uint8_t* rdram, recomp_context* ctx, const char* word, uint32_t f
         mem_u16(rdram, v + field) = static_cast<uint16_t>(value);
     else
         mem_u8(rdram, v + field) = static_cast<uint8_t>(value);
-    mem_u8(rdram, v + v_requests) |= request;
+    mem_u8(rdram, v + mem::voice_slot::requests) |= request;
     abi::ret(ctx, 1);
 }
 
 // pitch / output rate; 0 when not above 0; above the game's bound replaced by `replacement`.
 float pitch_ratio(uint8_t* rdram, uint32_t v, uint32_t replacement) {
-    const float hz = static_cast<float>(mem_u16(rdram, v + v_pitch));
+    const float hz = static_cast<float>(mem_u16(rdram, v + mem::voice_slot::pitch));
     const float out = static_cast<float>(static_cast<int32_t>(mem_u32(rdram, mem::output_rate)));
     float ratio = hz / out;
     if (!(ratio > 0.0f)) ratio = 0.0f;
@@ -68,21 +68,21 @@ GAME_FUNC(VoicePlay) {
     if (used < voice_count) {
         index = mem_u8(rdram, mem_u32(rdram, mem::free_voices) + used);
         mem_u8(rdram, mem::voices_used) = static_cast<uint8_t>(used + 1);
-        request = req_start;
+        request = mem::voice_slot::request_start;
     } else if (steal != 0) {
         index = 0;
         bool found = false;
         uint32_t oldest = 0;
         for (uint32_t i = 0; i < voice_count; i++) {
             const uint32_t v = slot(rdram, i);
-            if (mem_u8(rdram, v + v_state) != 1) continue;
-            if (!found || mem_u32(rdram, v + v_id) < oldest) {
+            if (mem_u8(rdram, v + mem::voice_slot::state) != 1) continue;
+            if (!found || mem_u32(rdram, v + mem::voice_slot::id) < oldest) {
                 found = true;
-                oldest = mem_u32(rdram, v + v_id);
+                oldest = mem_u32(rdram, v + mem::voice_slot::id);
                 index = i;
             }
         }
-        request = req_stop | req_start;
+        request = mem::voice_slot::request_stop | mem::voice_slot::request_start;
     } else {
         hooks::audio::voice_play_end(rdram, 0, 0, 0);
         abi::ret(ctx, 0);
@@ -92,27 +92,27 @@ GAME_FUNC(VoicePlay) {
     mem_u32(rdram, mem::voice_ids) = id;
 
     const uint32_t v = slot(rdram, index);
-    mem_u8(rdram, v + v_end_check) = byte;
-    mem_u32(rdram, v + v_wave) = wave;
-    mem_u32(rdram, v + v_position) = offset;
-    mem_u32(rdram, v + v_loop_a) = word1;
-    mem_u32(rdram, v + v_loop_b) = word2;
-    mem_u8(rdram, v + v_volume) = volume;
-    mem_u16(rdram, v + v_pitch) = pitch;
-    mem_u8(rdram, v + v_pan) = pan;
-    mem_u8(rdram, v + v_requests) = request;
-    mem_u8(rdram, v + v_state) = 1;
-    mem_u32(rdram, v + v_id) = id;
-    mem_u8(rdram, v + v_steal) = steal;
+    mem_u8(rdram, v + mem::voice_slot::instrument_byte) = byte;
+    mem_u32(rdram, v + mem::voice_slot::wave) = wave;
+    mem_u32(rdram, v + mem::voice_slot::position) = offset;
+    mem_u32(rdram, v + mem::voice_slot::instrument_word1) = word1;
+    mem_u32(rdram, v + mem::voice_slot::instrument_word2) = word2;
+    mem_u8(rdram, v + mem::voice_slot::volume) = volume;
+    mem_u16(rdram, v + mem::voice_slot::pitch) = pitch;
+    mem_u8(rdram, v + mem::voice_slot::pan) = pan;
+    mem_u8(rdram, v + mem::voice_slot::requests) = request;
+    mem_u8(rdram, v + mem::voice_slot::state) = 1;
+    mem_u32(rdram, v + mem::voice_slot::id) = id;
+    mem_u8(rdram, v + mem::voice_slot::steal) = steal;
     mem_u8(rdram, slot_out) = static_cast<uint8_t>(index);
     mem_u32(rdram, id_out) = id;
     hooks::audio::voice_play_end(rdram, index, id, 1);
     abi::ret(ctx, 1);
 }
 
-GAME_FUNC(func_8008F968) { set_field(rdram, ctx, "pitch", v_pitch, req_pitch, true); }
-GAME_FUNC(VoiceSetVolume) { set_field(rdram, ctx, "vol", v_volume, req_volume, false); }
-GAME_FUNC(VoiceSetPan) { set_field(rdram, ctx, "pan", v_pan, req_pan, false); }
+GAME_FUNC(func_8008F968) { set_field(rdram, ctx, "pitch", mem::voice_slot::pitch, mem::voice_slot::request_pitch, true); }
+GAME_FUNC(VoiceSetVolume) { set_field(rdram, ctx, "vol", mem::voice_slot::volume, mem::voice_slot::request_volume, false); }
+GAME_FUNC(VoiceSetPan) { set_field(rdram, ctx, "pan", mem::voice_slot::pan, mem::voice_slot::request_pan, false); }
 
 GAME_FUNC(VoiceStop) {
     const uint32_t s = abi::a0(ctx) & 0xFFu, id = abi::a1(ctx);
@@ -125,67 +125,67 @@ GAME_FUNC(VoiceStop) {
     const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, mem::voices_used) - 1);
     mem_u8(rdram, mem::voices_used) = used;
     mem_u8(rdram, mem_u32(rdram, mem::free_voices) + used) = static_cast<uint8_t>(s);
-    mem_u8(rdram, v + v_requests) = req_stop;
-    mem_u8(rdram, v + v_state) = 0;
+    mem_u8(rdram, v + mem::voice_slot::requests) = mem::voice_slot::request_stop;
+    mem_u8(rdram, v + mem::voice_slot::state) = 0;
     abi::ret(ctx, 1);
 }
 
-GAME_FUNC(VoiceGetState) { abi::ret(ctx, mem_u8(rdram, slot(rdram, abi::a0(ctx)) + v_state)); }
-GAME_FUNC(func_8008FB64) { abi::ret(ctx, mem_u32(rdram, slot(rdram, abi::a0(ctx)) + v_id)); }
-GAME_FUNC(VoiceGetPosition) { abi::ret(ctx, mem_u32(rdram, slot(rdram, abi::a0(ctx)) + v_position)); }
+GAME_FUNC(VoiceGetState) { abi::ret(ctx, mem_u8(rdram, slot(rdram, abi::a0(ctx)) + mem::voice_slot::state)); }
+GAME_FUNC(func_8008FB64) { abi::ret(ctx, mem_u32(rdram, slot(rdram, abi::a0(ctx)) + mem::voice_slot::id)); }
+GAME_FUNC(VoiceGetPosition) { abi::ret(ctx, mem_u32(rdram, slot(rdram, abi::a0(ctx)) + mem::voice_slot::position)); }
 
 GAME_FUNC(func_800900E4) {
     for (uint32_t i = 0; i < voice_count; i++) {
         const uint32_t v = slot(rdram, i);
-        uint8_t requests = mem_u8(rdram, v + v_requests);
-        const uint32_t wave = mem_u32(rdram, v + v_wave);
-        const uint32_t pv = mem_u32(rdram, v + v_pvoice);
-        if (mem_u8(rdram, v + v_state) == 1 && (requests & req_start) == 0 && pv != 0) {
+        uint8_t requests = mem_u8(rdram, v + mem::voice_slot::requests);
+        const uint32_t wave = mem_u32(rdram, v + mem::voice_slot::wave);
+        const uint32_t pv = mem_u32(rdram, v + mem::voice_slot::pvoice);
+        if (mem_u8(rdram, v + mem::voice_slot::state) == 1 && (requests & mem::voice_slot::request_start) == 0 && pv != 0) {
             const uint32_t position = mem_u32(rdram, pv + 0x48);
-            mem_u32(rdram, v + v_position) = position;
+            mem_u32(rdram, v + mem::voice_slot::position) = position;
             const uint8_t end_check = mem_u8(rdram, pv + 0x37);
-            mem_u8(rdram, v + v_end_check) = end_check;
+            mem_u8(rdram, v + mem::voice_slot::instrument_byte) = end_check;
             if (end_check == 0 && position >= mem_u32(rdram, wave + 0x08)) {
                 const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, mem::voices_used) - 1);
                 mem_u8(rdram, mem::voices_used) = used;
                 mem_u8(rdram, mem_u32(rdram, mem::free_voices) + used) = static_cast<uint8_t>(i);
-                requests = req_stop;
-                mem_u8(rdram, v + v_state) = 0;
-                mem_u32(rdram, v + v_position) = mem_u32(rdram, wave + 0x08);
+                requests = mem::voice_slot::request_stop;
+                mem_u8(rdram, v + mem::voice_slot::state) = 0;
+                mem_u32(rdram, v + mem::voice_slot::position) = mem_u32(rdram, wave + 0x08);
             }
         }
-        if (requests & req_stop) {
+        if (requests & mem::voice_slot::request_stop) {
             abi::call(alSynStopVoice, rdram, ctx, mem::synth, v);
-            requests &= static_cast<uint8_t>(~req_stop);
+            requests &= static_cast<uint8_t>(~mem::voice_slot::request_stop);
         }
-        if (requests & req_start) {
-            const uint32_t t = v + v_table;
+        if (requests & mem::voice_slot::request_start) {
+            const uint32_t t = v + mem::voice_slot::table;
             mem_u32(rdram, t + 0x00) = mem_u32(rdram, wave + 0x0C);
             mem_u32(rdram, t + 0x04) = mem_u32(rdram, wave + 0x04);
             mem_u8(rdram, t + 0x08) = (mem_u32(rdram, wave) & 4u) ? 2 : 1;
-            const uint32_t loop = mem_u32(rdram, v + v_loop);
-            mem_u32(rdram, loop + 0x00) = mem_u32(rdram, v + v_loop_a);
-            mem_u32(rdram, loop + 0x04) = mem_u32(rdram, v + v_loop_b);
+            const uint32_t loop = mem_u32(rdram, v + mem::voice_slot::loop);
+            mem_u32(rdram, loop + 0x00) = mem_u32(rdram, v + mem::voice_slot::instrument_word1);
+            mem_u32(rdram, loop + 0x04) = mem_u32(rdram, v + mem::voice_slot::instrument_word2);
             abi::call(alSynStopVoice, rdram, ctx, mem::synth, v);
             const float ratio = pitch_ratio(rdram, v, mem::pitch_at_start);
-            const uint32_t volume = static_cast<uint32_t>(mem_u8(rdram, v + v_volume)) * 64u;
+            const uint32_t volume = static_cast<uint32_t>(mem_u8(rdram, v + mem::voice_slot::volume)) * 64u;
             call_game(rdram, ctx, alSynStartVoiceParams,
-                      {mem::synth, v, t, abi::float_bits(ratio), volume, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1), 0, 1000});
-            requests &= static_cast<uint8_t>(~req_start);
+                      {mem::synth, v, t, abi::float_bits(ratio), volume, static_cast<uint32_t>(mem_u8(rdram, v + mem::voice_slot::pan) >> 1), 0, 1000});
+            requests &= static_cast<uint8_t>(~mem::voice_slot::request_start);
         }
-        if (requests & req_pitch) {
+        if (requests & mem::voice_slot::request_pitch) {
             call_game(rdram, ctx, alSynSetPitch, {mem::synth, v, abi::float_bits(pitch_ratio(rdram, v, mem::pitch_on_change))});
-            requests &= static_cast<uint8_t>(~req_pitch);
+            requests &= static_cast<uint8_t>(~mem::voice_slot::request_pitch);
         }
-        if (requests & req_volume) {
-            call_game(rdram, ctx, alSynSetVol, {mem::synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_volume)) * 64u, 1000});
-            requests &= static_cast<uint8_t>(~req_volume);
+        if (requests & mem::voice_slot::request_volume) {
+            call_game(rdram, ctx, alSynSetVol, {mem::synth, v, static_cast<uint32_t>(mem_u8(rdram, v + mem::voice_slot::volume)) * 64u, 1000});
+            requests &= static_cast<uint8_t>(~mem::voice_slot::request_volume);
         }
-        if (requests & req_pan) {
-            call_game(rdram, ctx, alSynSetPan, {mem::synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1)});
-            requests &= static_cast<uint8_t>(~req_pan);
+        if (requests & mem::voice_slot::request_pan) {
+            call_game(rdram, ctx, alSynSetPan, {mem::synth, v, static_cast<uint32_t>(mem_u8(rdram, v + mem::voice_slot::pan) >> 1)});
+            requests &= static_cast<uint8_t>(~mem::voice_slot::request_pan);
         }
-        mem_u8(rdram, v + v_requests) = requests;
+        mem_u8(rdram, v + mem::voice_slot::requests) = requests;
     }
     abi::ret(ctx, 1000);
 }

@@ -174,10 +174,7 @@ inline constexpr uint8_t mode_pause = 14;
 inline constexpr uint32_t handler_row_size = 12;
 inline constexpr uint32_t refusal_pair_limit = 4;
 inline constexpr uint8_t any_school = 4;
-// The game's texts by byte offset (the word at text_table), the buffer outcome texts go to,
-// and the texts of learning from a scroll.
-inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x6EC, t_wrong_school = 0x6F0,
-                          t_learned = 0x6F4;
+// The width of the notices that outcome texts (mem::main_texts, memory/records/text.h) give.
 inline constexpr uint32_t notice_width = 150;
 
 // The fight as status effects read it (mem::combat_state, mem::combatant, mem::ai_record): the
@@ -547,13 +544,6 @@ inline constexpr uint32_t willpower = 1;
 // Game data: the price factors, the Ranger factor, cap and fraction, the appraisal curve,
 // its cap and scale, the two rounding doubles, the word holding the seven appraisal texts.
 inline constexpr uint32_t appraise_last_text = 6;
-// Byte offsets of the outcome texts in the text table.
-namespace text {
-inline constexpr uint32_t empty_slot = 0x6D0, fighting = 0x6D4, no_effect = 0x6D8, unhurt = 0x6DC, healed = 0x6E0;
-inline constexpr uint32_t stat_restored = 0x6F8, no_thief = 0x6FC, lock_far = 0x700, lock_near = 0x704,
-                          lock_middling = 0x708, lock_refused = 0x70C, lock_tired = 0x710, lock_opened = 0x714;
-inline constexpr uint32_t not_lowered = 0x758;
-}  // namespace text
 // Supplies (u16 ids of the game data) and the potion made from a recipe.
 inline constexpr uint16_t potion_id_base = 0x1000;
 // A recipe (7 bytes): the three supply counts, the least Alchemist level, the least success.

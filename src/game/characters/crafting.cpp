@@ -13,6 +13,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 
@@ -100,21 +101,21 @@ GAME_FUNC(LayHands) {
     const uint32_t party = abi::a0(ctx);
     const uint32_t healer = member_in(rdram, party, abi::a1(ctx) & 0xFFu);
     const uint32_t patient = member_in(rdram, party, abi::a2(ctx) & 0xFFu);
-    if (healer == 0 || patient == 0) return abi::ret(ctx, game_text(rdram, text::empty_slot));
+    if (healer == 0 || patient == 0) return abi::ret(ctx, game_text(rdram, mem::main_texts::empty_slot));
     const int32_t hp = hp_of(rdram, ctx, patient);
     if (at_full_health(rdram, ctx, patient))
-        return abi::ret(ctx, formatted(rdram, ctx, text::unhurt, name_of(rdram, patient)));
-    if (in_fight_with_focus(rdram)) return abi::ret(ctx, game_text(rdram, text::fighting));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::unhurt, name_of(rdram, patient)));
+    if (in_fight_with_focus(rdram)) return abi::ret(ctx, game_text(rdram, mem::main_texts::fighting));
     const int32_t level = skill_of(rdram, ctx, healer, skill::healer);
     if (stat_of(rdram, ctx, healer, stamina) < static_cast<int32_t>(lay_hands_cost))
-        return abi::ret(ctx, formatted(rdram, ctx, text::no_effect, name_of(rdram, healer)));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer)));
     abi::call(TakeDamageRest, rdram, ctx, healer, lay_hands_cost);
     abi::call(HealHitPoints, rdram, ctx, patient, static_cast<uint32_t>(2 * level + 5));
     const int32_t gain = static_cast<int16_t>(hp_of(rdram, ctx, patient) - hp);
     if (gain > 0)
-        formatted(rdram, ctx, text::healed, name_of(rdram, healer), name_of(rdram, patient), static_cast<uint32_t>(gain));
+        formatted(rdram, ctx, mem::main_texts::healed, name_of(rdram, healer), name_of(rdram, patient), static_cast<uint32_t>(gain));
     else
-        formatted(rdram, ctx, text::no_effect, name_of(rdram, healer));
+        formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer));
     abi::ret(ctx, mem::text_buffer);
 }
 
@@ -132,29 +133,29 @@ GAME_FUNC(HealWithHerb) {
     const uint32_t party = abi::a0(ctx);
     const uint32_t healer = member_in(rdram, party, abi::a1(ctx) & 0xFFu);
     const uint32_t patient = member_in(rdram, party, abi::a2(ctx) & 0xFFu);
-    if (healer == 0 || patient == 0) return abi::ret(ctx, game_text(rdram, text::empty_slot));
+    if (healer == 0 || patient == 0) return abi::ret(ctx, game_text(rdram, mem::main_texts::empty_slot));
     const int32_t level = skill_of(rdram, ctx, healer, skill::healer);
     const int32_t cost = cost_above_one(5, level);
     const int32_t hp = hp_of(rdram, ctx, patient);
     if (at_full_health(rdram, ctx, patient))
-        return abi::ret(ctx, formatted(rdram, ctx, text::unhurt, name_of(rdram, patient)));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::unhurt, name_of(rdram, patient)));
     if (!take_from(rdram, ctx, party, herb(rdram), 1))
-        return abi::ret(ctx, formatted(rdram, ctx, text::no_effect, name_of(rdram, healer)));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer)));
     if (the_fight(rdram) == 0) abi::call(RefreshHerbRow, rdram, ctx);
     if (stat_of(rdram, ctx, healer, stamina) < cost)
-        return abi::ret(ctx, formatted(rdram, ctx, text::no_effect, name_of(rdram, healer)));
-    if (in_fight_with_focus(rdram)) return abi::ret(ctx, game_text(rdram, text::fighting));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer)));
+    if (in_fight_with_focus(rdram)) return abi::ret(ctx, game_text(rdram, mem::main_texts::fighting));
     abi::call(TakeDamageRest, rdram, ctx, healer, static_cast<uint32_t>(cost));
     const int32_t chance =
         static_cast<int16_t>(4 * stat_of(rdram, ctx, healer, intelligence) + 11 * level);
     const int32_t roll = roll_d100(rdram, ctx);
-    formatted(rdram, ctx, text::no_effect, name_of(rdram, healer));
+    formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer));
     if (roll < chance) {
         const uint32_t success = success_level(rdram, ctx, chance - roll);
         abi::call(HealHitPoints, rdram, ctx, patient, 4 * success);
         const int32_t gain = static_cast<int16_t>(hp_of(rdram, ctx, patient) - hp);
         if (gain != 0)
-            formatted(rdram, ctx, text::healed, name_of(rdram, healer), name_of(rdram, patient), static_cast<uint32_t>(gain));
+            formatted(rdram, ctx, mem::main_texts::healed, name_of(rdram, healer), name_of(rdram, patient), static_cast<uint32_t>(gain));
     }
     abi::ret(ctx, mem::text_buffer);
 }
@@ -169,22 +170,22 @@ GAME_FUNC(RestoreStatWithHerb) {
     const uint32_t party = abi::a0(ctx), i = abi::a3(ctx) & 0xFFu;
     const uint32_t healer = member_in(rdram, party, abi::a1(ctx) & 0xFFu);
     const uint32_t patient = member_in(rdram, party, abi::a2(ctx) & 0xFFu);
-    if (healer == 0 || patient == 0) return abi::ret(ctx, game_text(rdram, text::empty_slot));
+    if (healer == 0 || patient == 0) return abi::ret(ctx, game_text(rdram, mem::main_texts::empty_slot));
     const uint32_t stats = stats_of(rdram, patient);
     const uint32_t stat_name = mem_u32(rdram, mem_u32(rdram, mem::stat_names) + 4 * i);
     if (abi::call(IsStatReduced, rdram, ctx, stats, i) == 0)
-        return abi::ret(ctx, formatted(rdram, ctx, text::not_lowered, name_of(rdram, patient), stat_name));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::not_lowered, name_of(rdram, patient), stat_name));
     const int32_t level = skill_of(rdram, ctx, healer, skill::healer);
     const int32_t cost = std::max(0, 15 - level);
     if (!take_from(rdram, ctx, party, herb(rdram), 1))
-        return abi::ret(ctx, formatted(rdram, ctx, text::no_effect, name_of(rdram, healer)));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer)));
     abi::call(RefreshHerbRow, rdram, ctx);
     if (stat_of(rdram, ctx, healer, stamina) < cost)
-        return abi::ret(ctx, formatted(rdram, ctx, text::no_effect, name_of(rdram, healer)));
+        return abi::ret(ctx, formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer)));
     abi::call(TakeDamageRest, rdram, ctx, healer, static_cast<uint32_t>(cost));
     const int32_t chance = static_cast<int16_t>(2 * stat_of(rdram, ctx, healer, intelligence) + 5 * level);
     const int32_t roll = roll_d100(rdram, ctx);
-    formatted(rdram, ctx, text::no_effect, name_of(rdram, healer));
+    formatted(rdram, ctx, mem::main_texts::no_effect, name_of(rdram, healer));
     if (roll < chance) {
         int32_t amount = 2 * static_cast<int32_t>(success_level(rdram, ctx, chance - roll));
         const int32_t cur = stat(rdram, ctx, stats, i), base = base_stat(rdram, ctx, stats, i);
@@ -192,7 +193,7 @@ GAME_FUNC(RestoreStatWithHerb) {
         add_delta(rdram, ctx, stats, i, static_cast<uint32_t>(amount));
         const int32_t gain = stat(rdram, ctx, stats, i) - cur;
         if (gain > 0)
-            formatted(rdram, ctx, text::stat_restored, name_of(rdram, patient), stat_name, static_cast<uint32_t>(gain));
+            formatted(rdram, ctx, mem::main_texts::stat_restored, name_of(rdram, patient), stat_name, static_cast<uint32_t>(gain));
     }
     abi::ret(ctx, mem::text_buffer);
 }

@@ -9,6 +9,7 @@
 #include "libs/printf/printf.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 
@@ -342,29 +343,29 @@ GAME_FUNC(ThiefLockCheck) {
     const uint32_t party = abi::a0(ctx), d = abi::a1(ctx) & 0xFFu, buffer = abi::a2(ctx);
     const uint32_t slot = best_in(rdram, ctx, party, skill::thief);
     if (slot == no_slot) {
-        abi::call(CopyString, rdram, ctx, buffer, game_text(rdram, text::no_thief));
+        abi::call(CopyString, rdram, ctx, buffer, game_text(rdram, mem::main_texts::no_thief));
         abi::ret(ctx, 0);
         return;
     }
     const uint32_t m = member_in(rdram, party, slot), name = name_of(rdram, m);
     const auto refuse = [&](uint32_t phrase) {
-        call_game(rdram, ctx, sprintf, {buffer, game_text(rdram, text::lock_refused), game_text(rdram, phrase), name});
+        call_game(rdram, ctx, sprintf, {buffer, game_text(rdram, mem::main_texts::lock_refused), game_text(rdram, phrase), name});
         abi::ret(ctx, 0);
     };
-    if (d >= 10) return refuse(text::lock_far);
+    if (d >= 10) return refuse(mem::main_texts::lock_far);
     const uint32_t g = static_cast<uint32_t>(std::min(skill_of(rdram, ctx, m, skill::thief), 10));
     if (d >= g) {
         const uint32_t gap = d - g;
-        return refuse(gap < 3 ? text::lock_near : gap < 6 ? text::lock_middling : text::lock_far);
+        return refuse(gap < 3 ? mem::main_texts::lock_near : gap < 6 ? mem::main_texts::lock_middling : mem::main_texts::lock_far);
     }
     const int32_t cost = cost_above_one(10, static_cast<int32_t>(g));
     if (stat_of(rdram, ctx, m, stamina) < cost) {
-        call_game(rdram, ctx, sprintf, {buffer, game_text(rdram, text::lock_tired), name});
+        call_game(rdram, ctx, sprintf, {buffer, game_text(rdram, mem::main_texts::lock_tired), name});
         abi::ret(ctx, 0);
         return;
     }
     add_delta(rdram, ctx, stats_of(rdram, m), stamina, negated(cost));
-    call_game(rdram, ctx, sprintf, {buffer, game_text(rdram, text::lock_opened), name});
+    call_game(rdram, ctx, sprintf, {buffer, game_text(rdram, mem::main_texts::lock_opened), name});
     abi::ret(ctx, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "characters/local.h"
 #include "libs/printf/printf.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 
@@ -91,7 +92,7 @@ uint32_t refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
 
 uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t stack, uint32_t c) {
     const int32_t rank = static_cast<int8_t>(abi::call(GetSkillRank, rdram, ctx, skills_of(rdram, c), skill_wizard));
-    if (rank < 0) return refuse(rdram, ctx, game_text(rdram, t_not_wizard));
+    if (rank < 0) return refuse(rdram, ctx, game_text(rdram, mem::main_texts::not_wizard));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
     const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, databases::misc_item_size, index);
     const int8_t taught = mem_s8(rdram, row + mem::general_item_row::spell);
@@ -102,18 +103,18 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
     {
         StackFrame found(ctx, 8);
         if (abi::call(FindIdInList, rdram, ctx, list, spell_id, found.base()) != 0) {
-            call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, t_known), name});
+            call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, mem::main_texts::known), name});
             return refuse(rdram, ctx, mem::text_buffer);
         }
     }
     const uint32_t spell_row = table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, n);
     if (rank < static_cast<int32_t>(mem_u8(rdram, spell_row + mem::spell_row::min_rank)))
-        return refuse(rdram, ctx, game_text(rdram, t_rank_low));
+        return refuse(rdram, ctx, game_text(rdram, mem::main_texts::rank_low));
     const uint32_t own = mem_u8(rdram, mem_u32(rdram, c + mem::character::experience) + mem::experience_record::school);
     const uint32_t school = mem_u8(rdram, spell_row + mem::spell_row::school);
-    if (own != 0 && school != any_school && own != school) return refuse(rdram, ctx, game_text(rdram, t_wrong_school));
+    if (own != 0 && school != any_school && own != school) return refuse(rdram, ctx, game_text(rdram, mem::main_texts::wrong_school));
     abi::call(AppendSpell, rdram, ctx, list, spell_id, 1);
-    call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, t_learned), name, spell_row + mem::spell_row::name});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, game_text(rdram, mem::main_texts::learned), name, spell_row + mem::spell_row::name});
     show_notice(rdram, ctx, mem::text_buffer);
     // The scroll goes only once the spell is in the list.
     vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {mem_u16(rdram, stack + mem::item_base::id), 1});

@@ -26,7 +26,7 @@ uint32_t roster_picture(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 // Room for one more animation: a list that is full (or missing) runs none.
 bool effects_have_room(uint8_t* rdram) {
     const uint32_t list = mem_u32(rdram, mem::hud_effects);
-    return list != 0 && mem_s32(rdram, list + queues::list_count) < mem_s32(rdram, list + queues::list_capacity);
+    return list != 0 && mem_s32(rdram, list + mem::timed_effect_list::count) < mem_s32(rdram, list + mem::timed_effect_list::capacity);
 }
 
 // A ramp built in place (ShortLerpEffect on an s16, ByteLerpEffect on a u8). A list with no
@@ -41,12 +41,12 @@ void add_ramp(uint8_t* rdram, recomp_context* ctx, uint32_t cls, uint32_t field,
         return;
     }
     const uint32_t e = abi::call(operator_new, rdram, ctx, ramp_size);
-    st(rdram, e + queues::fx_elapsed, 0.0f);
-    st(rdram, e + queues::fx_duration, duration);
-    mem_u32(rdram, e + queues::fx_class) = cls;
-    mem_u32(rdram, e + queues::fx_target) = field;
-    st(rdram, e + queues::fx_ramp_start, start);
-    st(rdram, e + queues::fx_ramp_end, end);
+    st(rdram, e + mem::timed_effect::elapsed, 0.0f);
+    st(rdram, e + mem::timed_effect::duration, duration);
+    mem_u32(rdram, e + mem::timed_effect::class_table) = cls;
+    mem_u32(rdram, e + mem::timed_effect::target) = field;
+    st(rdram, e + mem::timed_effect::ramp_start, start);
+    st(rdram, e + mem::timed_effect::ramp_end, end);
     abi::call(AddTimedEffect, rdram, ctx, mem_u32(rdram, mem::hud_effects), e);
 }
 

@@ -13,7 +13,7 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 uint32_t value_byte(uint8_t* rdram, uint32_t table, uint32_t index) {
-    return mem_u32(rdram, table + nodes_off) + 8u * index + node_value;
+    return mem_u32(rdram, table + mem::game_flag_table::nodes) + mem::flag_node::size * index + mem::flag_node::value;
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ GAME_FUNC(BitArrayTest) {
 
 GAME_FUNC(FlagTableSaveBits) {
     const uint32_t table = a0(ctx), bits = a1(ctx);
-    const uint32_t plain = mem_u16(rdram, table + plain_off);
+    const uint32_t plain = mem_u16(rdram, table + mem::game_flag_table::plain);
     abi::call(memset, rdram, ctx, bits, 0, ((plain + 31) >> 3) & ~3u);
     for (uint32_t i = 0; i < plain; i++) {
         uint8_t& b = mem_u8(rdram, bits + i / 8);
@@ -54,7 +54,7 @@ GAME_FUNC(FlagTableSaveBits) {
 
 GAME_FUNC(FlagTableLoadBits) {
     const uint32_t table = a0(ctx), bits = a1(ctx);
-    const uint32_t plain = mem_u16(rdram, table + plain_off);
+    const uint32_t plain = mem_u16(rdram, table + mem::game_flag_table::plain);
     for (uint32_t i = 0; i < plain; i++) {
         if (bits == 0) crash_from(rdram, ctx, fn::BitArrayTest);
         mem_u8(rdram, value_byte(rdram, table, i)) = (mem_u8(rdram, bits + i / 8) >> (i % 8)) & 1u;

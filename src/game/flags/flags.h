@@ -8,18 +8,15 @@
 //               ranges, the calendar ranges, the flag groups
 #include <cstdint>
 
+#include "memory/records/engine.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace flags {
-// GameFlagTable fields (offsets from the table).
-inline constexpr uint32_t total_off = 0x00, plain_off = 0x04, changed_off = 0x06;
-inline constexpr uint32_t nodes_off = 0x08, inputs_off = 0x0C, keys_off = 0x10;
-// FlagNode fields (8 bytes per node).
-inline constexpr uint32_t node_constant = 0, node_first_input = 2, node_kind = 4, node_op = 5, node_value = 6,
-                          node_inputs = 7;
-inline constexpr uint8_t kind_plain = 3;
+// The table's records: mem::game_flag_table and mem::flag_node, and the flag groups of game
+// data, mem::flag_group, one array for statistics and one for skills (memory/records/engine.h).
+
 // Nodes from this index on report their number (less it) to the game, and set the marker.
 inline constexpr uint32_t reported_first = 5556;
 inline constexpr uint32_t reported_marker = 3617;
@@ -27,9 +24,6 @@ inline constexpr uint32_t reported_marker = 3617;
 // Marks the table changed and brings every computed flag up to date.
 void mark_and_update(uint8_t* rdram, recomp_context* ctx, uint32_t table);
 
-// Flag groups (game data): 8-byte records {u16 first flag, u16 last flag, u16 stored value,
-// u8 key}, one array for statistics and one for skills.
-inline constexpr uint32_t group_key = 6;
 // The calendar's flag ranges, first and last id.
 inline constexpr uint32_t clock_byte_flags = 2301, weekday_flags = 2313, week_flags = 2316, period_flags = 2310;
 inline constexpr uint32_t clock_byte3_flags = 2299, day_flags = 2304;

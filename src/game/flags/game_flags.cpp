@@ -13,7 +13,7 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 uint32_t flag_table_of_game(uint8_t* rdram) { return mem_u32(rdram, mem::flag_table); }
-uint32_t stored_flag_count(uint8_t* rdram, uint32_t t) { return mem_u16(rdram, t + flags::plain_off); }
+uint32_t stored_flag_count(uint8_t* rdram, uint32_t t) { return mem_u16(rdram, t + mem::game_flag_table::plain); }
 
 void set_flag_bits(uint8_t* rdram, recomp_context* ctx, uint32_t first, uint32_t last, uint32_t value) {
     call_game(rdram, ctx, SetGameFlagBits, {first, last, value});
@@ -50,10 +50,10 @@ GAME_FUNC(SetGameFlagBits) {
     if (t == 0) return;
     const uint32_t stored = stored_flag_count(rdram, t);
     if (first >= stored || last >= stored) return;
-    const uint32_t entries = mem_u32(rdram, t + flags::nodes_off);
+    const uint32_t entries = mem_u32(rdram, t + mem::game_flag_table::nodes);
     for (uint32_t id = first; id <= last; id++, value >>= 1)
-        mem_u8(rdram, entries + 8 * id + flags::node_value) = static_cast<uint8_t>(value & 1);
-    mem_u16(rdram, t + flags::changed_off) = 1;
+        mem_u8(rdram, entries + mem::flag_node::size * id + mem::flag_node::value) = static_cast<uint8_t>(value & 1);
+    mem_u16(rdram, t + mem::game_flag_table::changed) = 1;
 }
 
 GAME_FUNC(WriteFlagGroups) {
@@ -78,7 +78,7 @@ GAME_FUNC(FindFlagGroup) {
     const uint8_t key = static_cast<uint8_t>(abi::a0(ctx)), count = static_cast<uint8_t>(abi::a2(ctx));
     const uint32_t records = abi::a1(ctx);
     uint8_t i = 0;
-    while (i < count && mem_u8(rdram, records + 8u * i + flags::group_key) != key) i++;
+    while (i < count && mem_u8(rdram, records + mem::flag_group::size * i + mem::flag_group::key) != key) i++;
     abi::ret(ctx, i);
 }
 

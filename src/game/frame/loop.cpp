@@ -7,6 +7,7 @@
 #include "recomp/float_conv.h"
 #include "video/video.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 using recomp::load_f32;
@@ -103,7 +104,7 @@ GAME_FUNC(func_80005A34) {
 
 GAME_FUNC(func_80006880) {
     const uint32_t task = mem_u32(rdram, abi::a0(ctx) + 4);
-    const uint64_t total = recomp::load_u64(rdram, task + 0x60);
+    const uint64_t total = recomp::load_u64(rdram, task + mem::sc_task::total);
     mem_u32(rdram, mem::gfx_task_us) = static_cast<uint32_t>((total * 64u) / 3000u);
     mem_u8(rdram, mem::gfx_in_flight) = static_cast<uint8_t>(mem_u8(rdram, mem::gfx_in_flight) - 1);
 }

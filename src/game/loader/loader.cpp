@@ -13,7 +13,7 @@ using recomp::mem_u8;
 using namespace loader;
 
 namespace {
-uint32_t request(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::requests) + (i & 0xFFu) * request_size; }
+uint32_t request(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::requests) + (i & 0xFFu) * mem::rom_request::size; }
 void lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem::lock_q, 0, os::block}); }
 void unlock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::lock_q, 0, os::block}); }
 // Gives a request back to the pool; the caller holds the lock.
@@ -37,11 +37,11 @@ GAME_FUNC(LoaderInit) {
     mem_u32(rdram, mem::request_buf) = buf;
     abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::request_q, buf, pool});
     abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::lock_q, mem::lock_buf, 1});
-    mem_u32(rdram, mem::requests) = heap_alloc(rdram, ctx, pool * request_size, mem::loader_tag, 74);
+    mem_u32(rdram, mem::requests) = heap_alloc(rdram, ctx, pool * mem::rom_request::size, mem::loader_tag, 74);
     mem_u32(rdram, mem::free_requests) = heap_alloc(rdram, ctx, pool, mem::loader_tag, 75);
     for (uint32_t i = 0; i < pool; i++) {
         const uint32_t r = request(rdram, i);
-        abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {r + r_reply_q, r + r_reply_buf, 1});
+        abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {r + mem::rom_request::reply_q, r + mem::rom_request::reply_buf, 1});
         mem_u8(rdram, mem_u32(rdram, mem::free_requests) + i) = static_cast<uint8_t>(i);
     }
     mem_u8(rdram, mem::loader_in_use) = 0;
@@ -58,9 +58,10 @@ GAME_FUNC(LoaderThreadMain) {
         abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::request_q, message, os::block});
         const uint32_t r = request(rdram, mem_u32(rdram, message) & 0xFFu);
         abi::call_at(rdram, ctx, fn::osPiStartDma_recomp,
-                 {io, 0, 0, mem_u32(rdram, r + r_rom), mem_u32(rdram, r + r_dst), mem_u32(rdram, r + r_count), done_q});
+                 {io, 0, 0, mem_u32(rdram, r + mem::rom_request::rom), mem_u32(rdram, r + mem::rom_request::destination),
+                  mem_u32(rdram, r + mem::rom_request::count), done_q});
         abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {done_q, 0, os::block});
-        abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {r + r_reply_q, 0, os::block});
+        abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {r + mem::rom_request::reply_q, 0, os::block});
     }
 }
 
@@ -75,14 +76,14 @@ GAME_FUNC(RomRead) {
     const uint32_t index = mem_u8(rdram, mem_u32(rdram, mem::free_requests) + used);
     mem_u8(rdram, mem::loader_in_use) = static_cast<uint8_t>(used + 1);
     const uint32_t r = request(rdram, index);
-    mem_u32(rdram, r + r_dst) = dst;
-    mem_u32(rdram, r + r_rom) = rom;
-    mem_u32(rdram, r + r_count) = count;
+    mem_u32(rdram, r + mem::rom_request::destination) = dst;
+    mem_u32(rdram, r + mem::rom_request::rom) = rom;
+    mem_u32(rdram, r + mem::rom_request::count) = count;
     if (static_cast<int32_t>(abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem::request_q, index, os::no_block})) != 0)
         crash_from(rdram, ctx, fn::RomRead);
     unlock(rdram, ctx);
     if (mode == 1) {
-        abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {r + r_reply_q, 0, os::block});
+        abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {r + mem::rom_request::reply_q, 0, os::block});
         lock(rdram, ctx);
         release(rdram, index);
         unlock(rdram, ctx);
@@ -93,7 +94,8 @@ GAME_FUNC(RomRead) {
 GAME_FUNC(func_8009306C) {
     const uint32_t index = abi::a0(ctx) & 0xFFu, wait = abi::a1(ctx) & 0xFFu;
     const uint32_t r = request(rdram, index);
-    const int32_t got = static_cast<int32_t>(abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {r + r_reply_q, 0, wait ? os::block : os::no_block}));
+    const int32_t got = static_cast<int32_t>(
+        abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {r + mem::rom_request::reply_q, 0, wait ? os::block : os::no_block}));
     if (got != 0) return abi::ret(ctx, 0);
     lock(rdram, ctx);
     release(rdram, index);

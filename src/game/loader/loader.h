@@ -7,14 +7,14 @@
 
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/engine.h"
 
 namespace game {
 
 namespace loader {
 
-inline constexpr uint32_t pool = 8, request_size = 40, stack_size = 584;
-// RomRequest offsets.
-inline constexpr uint32_t r_reply_buf = 0x00, r_reply_q = 0x04, r_dst = 0x1C, r_rom = 0x20, r_count = 0x24;
+// The requests are mem::rom_request records (memory/records/engine.h).
+inline constexpr uint32_t pool = 8, stack_size = 584;
 }  // namespace loader
 
 GAME_FUNC(StartLoaderThread);  // (u8 priority, u8 thread id)

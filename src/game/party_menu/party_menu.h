@@ -30,13 +30,7 @@ inline constexpr uint32_t skill_level_size = 7, skill_level_count = 15;
 // lists is a text label whose A callback (mem::widget::a_callback) runs it, with its extra
 // argument in the u8 mem::widget::byte_5c and its row value in the u16 mem::widget::half_5e.
 
-// Byte offsets of the texts in the game text table.
-namespace texts {
-inline constexpr uint32_t level_title = 0x718, item_title = 0x738, party_title = 0x744;
-inline constexpr uint32_t members_title = 0x748, actions_title = 0x74C, strings_title = 0x750;
-inline constexpr uint32_t refusal = 0x734, craft_failed = 0x73C, craft_done = 0x740;
-inline constexpr uint32_t hit_points = 0x754;
-}  // namespace texts
+// The windows' texts are words of the common text table (mem::main_texts, memory/records/text.h).
 
 // Rows of the skill-item table.
 inline constexpr uint32_t si_item = 0, si_armour = 2, si_argument = 3, si_rank = 4;

@@ -9,6 +9,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 
@@ -61,10 +62,10 @@ GAME_FUNC(PartyMenuInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
     mem_u32(rdram, window + 0x78) = mem::party_menu_vtable;
-    mem_u32(rdram, window + mem::party_menu_window::title) = build_frame(rdram, ctx, window, 3, texts::party_title);
+    mem_u32(rdram, window + mem::party_menu_window::title) = build_frame(rdram, ctx, window, 3, mem::main_texts::party_title);
     const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
     constexpr uint32_t kOptions[3][2] = {
-        {texts::members_title, fn::func_800034EC}, {texts::actions_title, fn::PartyMenuOption2}, {texts::strings_title, fn::PartyMenuOption3}};
+        {mem::main_texts::members_title, fn::func_800034EC}, {mem::main_texts::actions_title, fn::PartyMenuOption2}, {mem::main_texts::strings_title, fn::PartyMenuOption3}};
     for (const auto& option : kOptions)
         mem_u32(rdram, append_text_row(rdram, ctx, list, text(rdram, option[0]), 0) + mem::widget::a_callback) = option[1];
     abi::ret(ctx, window);
@@ -117,19 +118,19 @@ GAME_FUNC(func_800038C4) {
 
 GAME_FUNC(MemberListInit) {
     const uint32_t window = abi::a0(ctx);
-    rebuild(rdram, ctx, window, 4, texts::members_title);
+    rebuild(rdram, ctx, window, 4, mem::main_texts::members_title);
     party_rows(rdram, ctx, window, fn::MemberRowSelected, true);
 }
 
 GAME_FUNC(func_80003AB8) {
     const uint32_t window = abi::a0(ctx);
-    rebuild(rdram, ctx, window, 4, texts::actions_title);
+    rebuild(rdram, ctx, window, 4, mem::main_texts::actions_title);
     party_rows(rdram, ctx, window, fn::ActionRowSelected, false);
 }
 
 GAME_FUNC(func_80003C84) {
     const uint32_t window = abi::a0(ctx);
-    rebuild(rdram, ctx, window, 4, texts::strings_title);
+    rebuild(rdram, ctx, window, 4, mem::main_texts::strings_title);
     party_rows(rdram, ctx, window, fn::func_800035B4, false);
 }
 
@@ -156,7 +157,7 @@ GAME_FUNC(func_80003E50) {
         const uint32_t buffer = locals.base();
         const uint32_t hp = abi::call_at(rdram, ctx, fn::GetHP, {character});
         const uint32_t max_hp = abi::call_at(rdram, ctx, fn::GetMaxHP, {character});
-        call_game(rdram, ctx, sprintf, {buffer, text(rdram, texts::hit_points), hp, max_hp});
+        call_game(rdram, ctx, sprintf, {buffer, text(rdram, mem::main_texts::hit_points), hp, max_hp});
         const uint32_t hit_points = new_text_row(rdram, ctx, buffer);
         abi::call_at(rdram, ctx, fn::AddEntryToList, {row, hit_points, kTextLeft, kHitPointsTop, 1});
     }
@@ -176,7 +177,7 @@ GAME_FUNC(DoActionRow) {
 
 GAME_FUNC(StringListInit) {
     const uint32_t window = abi::a0(ctx), extra = abi::a1(ctx);
-    rebuild(rdram, ctx, window, 7, texts::strings_title);
+    rebuild(rdram, ctx, window, 7, mem::main_texts::strings_title);
     for (uint32_t i = 0; i < kStringRows; i++) abi::call(AddStringRow, rdram, ctx, window, i, extra & 0xFFu);
 }
 

@@ -5,6 +5,7 @@
 #include "party_menu/local.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 
@@ -66,14 +67,14 @@ GAME_FUNC(OpenSkillItemList) {
     }
     mem_u8(rdram, text_colour + 3) = 255;
     mem_u8(rdram, box_colour + 3) = 150;
-    abi::call_at(rdram, ctx, fn::NewTextWidget, {text(rdram, texts::refusal), kRefusalWidth, text_colour, box_colour, 1});
+    abi::call_at(rdram, ctx, fn::NewTextWidget, {text(rdram, mem::main_texts::refusal), kRefusalWidth, text_colour, box_colour, 1});
 }
 
 GAME_FUNC(func_80002A08) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
     mem_u32(rdram, window + 0x78) = mem::skill_item_vtable;
-    build_frame(rdram, ctx, window, skill_item_count, texts::item_title);
+    build_frame(rdram, ctx, window, skill_item_count, mem::main_texts::item_title);
     const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
     for (uint32_t i = 0; i < skill_item_count; i++) {
         const uint32_t entry = entry_of(i);
@@ -94,7 +95,7 @@ GAME_FUNC(SkillItemListUse) {
         const uint32_t result = abi::call_at(rdram, ctx, fn::MechanicCraftItem,
                                      {party(rdram), window_member(rdram, window), made, used, mem_u8(rdram, entry + si_argument)});
         abi::call_at(rdram, ctx, fn::BuildTextBox,
-             {window, text(rdram, result == 1 ? texts::craft_done : texts::craft_failed)});
+             {window, text(rdram, result == 1 ? mem::main_texts::craft_done : mem::main_texts::craft_failed)});
     }
     abi::ret(ctx, 0);
 }

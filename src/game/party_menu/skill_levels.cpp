@@ -6,6 +6,7 @@
 #include "party_menu/local.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 
@@ -69,7 +70,7 @@ GAME_FUNC(SkillLevelListInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
     mem_u32(rdram, window + 0x78) = mem::skill_level_vtable;
-    build_frame(rdram, ctx, window, skill_level_count, texts::level_title);
+    build_frame(rdram, ctx, window, skill_level_count, mem::main_texts::level_title);
     const uint32_t character = member(rdram, slot & 0xFFu);
     if (character != 0) {
         const int32_t level = static_cast<int32_t>(
@@ -123,8 +124,8 @@ GAME_FUNC(func_80003344) {
     abi::ret(ctx, 0);
 }
 
-GAME_FUNC(func_800033C4) { abi::ret(ctx, answer_text(rdram, abi::a0(ctx), 0x728, 0x71C)); }
-GAME_FUNC(func_80003404) { abi::ret(ctx, answer_text(rdram, abi::a0(ctx), 0x72C, 0x720)); }
-GAME_FUNC(PickGoodsLabel) { abi::ret(ctx, answer_text(rdram, abi::a1(ctx), 0x730, 0x724)); }
+GAME_FUNC(func_800033C4) { abi::ret(ctx, answer_text(rdram, abi::a0(ctx), mem::main_texts::level_failed_first, mem::main_texts::level_failed)); }
+GAME_FUNC(func_80003404) { abi::ret(ctx, answer_text(rdram, abi::a0(ctx), mem::main_texts::level_done_first, mem::main_texts::level_done)); }
+GAME_FUNC(PickGoodsLabel) { abi::ret(ctx, answer_text(rdram, abi::a1(ctx), mem::main_texts::level_no_goods_first, mem::main_texts::level_no_goods)); }
 
 }  // namespace game

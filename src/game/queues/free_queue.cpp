@@ -16,12 +16,13 @@ namespace game {
 namespace {
 
 using namespace queues;
+namespace free_entry = mem::free_queue_entry;
 using recomp::mem_u16;
 using recomp::mem_u32;
 
 // Kind 6: the object's own destructor (class table entry +0x08), told to destroy and free.
 void destroy_object(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
-    if (object != 0) class_call(rdram, ctx, object, free_object_class, entry_destroy, destroy_and_free);
+    if (object != 0) class_call(rdram, ctx, object, free_object_class, fx_class::destroy, destroy_and_free);
 }
 
 void release(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint16_t kind) {
@@ -45,21 +46,21 @@ GAME_FUNC(InitFreeQueue) {
     const uint32_t queue = abi::a0(ctx);
     if (mem_u16(rdram, mem::free_guard) != 0) crash_from(rdram, ctx, fn::InitFreeQueue);
     mem_u16(rdram, mem::free_guard) = 1;
-    mem_u16(rdram, queue + free_count) = 0;
-    abi::call(memset, rdram, ctx, queue, 0, free_count);
+    mem_u16(rdram, queue + mem::free_queue::count) = 0;
+    abi::call(memset, rdram, ctx, queue, 0, mem::free_queue::count);
 }
 
 GAME_FUNC(QueueFree) {
     const uint32_t queue = abi::a0(ctx), holder = abi::a1(ctx);
     const uint16_t kind = static_cast<uint16_t>(abi::a2(ctx)), frames = static_cast<uint16_t>(abi::a3(ctx));
     if (hooks::queues::queue_free(rdram, ctx, queue, holder, kind, frames)) return;
-    const uint32_t count = mem_u16(rdram, queue + free_count);
+    const uint32_t count = mem_u16(rdram, queue + mem::free_queue::count);
     if (count >= free_capacity || kind >= free_kinds) crash_from(rdram, ctx, fn::QueueFree);
-    const uint32_t entry = queue + 8 * count;
-    mem_u32(rdram, entry) = mem_u32(rdram, holder);
-    mem_u16(rdram, entry + 4) = kind;
-    mem_u16(rdram, entry + 6) = frames;
-    mem_u16(rdram, queue + free_count) = static_cast<uint16_t>(count + 1);
+    const uint32_t entry = queue + free_entry::size * count;
+    mem_u32(rdram, entry + free_entry::object) = mem_u32(rdram, holder);
+    mem_u16(rdram, entry + free_entry::kind) = kind;
+    mem_u16(rdram, entry + free_entry::frames) = frames;
+    mem_u16(rdram, queue + mem::free_queue::count) = static_cast<uint16_t>(count + 1);
     mem_u32(rdram, holder) = 0;
 }
 
@@ -67,24 +68,25 @@ GAME_FUNC(QueueFree) {
 // queues what it owned): those wait, unchanged, behind the entries this step kept.
 GAME_FUNC(func_800CC1B4) {
     const uint32_t queue = abi::a0(ctx);
-    const uint32_t n = mem_u16(rdram, queue + free_count);
+    const uint32_t n = mem_u16(rdram, queue + mem::free_queue::count);
     uint32_t kept = 0;
     auto keep = [&](uint32_t entry, uint16_t frames) {
-        const uint32_t to = queue + 8 * kept++;
-        mem_u32(rdram, to) = mem_u32(rdram, entry);
-        mem_u16(rdram, to + 4) = mem_u16(rdram, entry + 4);
-        mem_u16(rdram, to + 6) = frames;
+        const uint32_t to = queue + free_entry::size * kept++;
+        mem_u32(rdram, to + free_entry::object) = mem_u32(rdram, entry + free_entry::object);
+        mem_u16(rdram, to + free_entry::kind) = mem_u16(rdram, entry + free_entry::kind);
+        mem_u16(rdram, to + free_entry::frames) = frames;
     };
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t entry = queue + 8 * i;
-        const uint16_t frames = mem_u16(rdram, entry + 6);
+        const uint32_t entry = queue + free_entry::size * i;
+        const uint16_t frames = mem_u16(rdram, entry + free_entry::frames);
         if (frames == 0)
-            release(rdram, ctx, mem_u32(rdram, entry), mem_u16(rdram, entry + 4));
+            release(rdram, ctx, mem_u32(rdram, entry + free_entry::object), mem_u16(rdram, entry + free_entry::kind));
         else
             keep(entry, static_cast<uint16_t>(frames - 1));
     }
-    for (uint32_t i = n; i < mem_u16(rdram, queue + free_count); i++) keep(queue + 8 * i, mem_u16(rdram, queue + 8 * i + 6));
-    mem_u16(rdram, queue + free_count) = static_cast<uint16_t>(kept);
+    for (uint32_t i = n; i < mem_u16(rdram, queue + mem::free_queue::count); i++)
+        keep(queue + free_entry::size * i, mem_u16(rdram, queue + free_entry::size * i + free_entry::frames));
+    mem_u16(rdram, queue + mem::free_queue::count) = static_cast<uint16_t>(kept);
 }
 
 }  // namespace game

@@ -9,40 +9,31 @@
 //                       hooks.h, hooks.cpp)
 #include <cstdint>
 
+#include "memory/records/engine.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace queues {
-// Asset load queue: 32 entries of 16 bytes, the u16 count at +0x200. Entry: +0x00 address of
-// the word that receives the item, +0x04 extra argument, +0x08 asset id, +0x0C u16 load type,
-// +0x0E u8 deferred.
-inline constexpr uint32_t load_count = 0x200;
+// The queues' and effects' records are in memory/records/engine.h: mem::asset_load_queue and
+// mem::asset_load_entry, mem::free_queue and mem::free_queue_entry, mem::timed_effect_list,
+// mem::timed_effect and mem::timed_effect_class (named fx_list, fx and fx_class here).
+namespace fx_list = mem::timed_effect_list;
+namespace fx = mem::timed_effect;
+namespace fx_class = mem::timed_effect_class;
+
+// Asset load queue.
 inline constexpr uint32_t load_capacity = 32;  // slot 31 is never filled
-inline constexpr uint32_t load_entry_size = 16;
-inline constexpr uint32_t load_destination = 0x00, load_extra = 0x04, load_id = 0x08, load_type = 0x0C,
-                          load_deferred = 0x0E;
 inline constexpr uint32_t load_types = 9;
 inline constexpr uint16_t load_cooldown_runs = 3;
 
-// Deferred free queue: 8-byte entries {object, u16 kind, u16 frames}, the u16 count at +0x800.
-inline constexpr uint32_t free_count = 0x800;
+// Deferred free queue.
 inline constexpr uint32_t free_capacity = 255;
 inline constexpr uint32_t free_kinds = 9;
 // Kind 6: an object whose class table (at +0x78) has its destructor entry at +0x08.
 inline constexpr uint32_t free_object_class = 0x78;
 
-// Timed-effect list: +0x04 slot array, +0x08 s32 effects held, +0x0C s32 slots.
-inline constexpr uint32_t list_slots = 0x04, list_count = 0x08, list_capacity = 0x0C;
-// Timed effect: +0x00 f32 elapsed, +0x04 f32 duration, +0x08 class table, +0x0C target;
-// ramps keep f32 start and end at +0x10 and +0x14, curves six f64 parameters from +0x10 and
-// f64 start and end at +0x40 and +0x48.
-inline constexpr uint32_t fx_elapsed = 0x00, fx_duration = 0x04, fx_class = 0x08, fx_target = 0x0C;
-inline constexpr uint32_t fx_ramp_start = 0x10, fx_ramp_end = 0x14;
-inline constexpr uint32_t fx_curve = 0x10, fx_curve_start = 0x40, fx_curve_end = 0x48;
-inline constexpr uint32_t curve_record_size = 48;
-// Class table entries (8 bytes: s16 object adjustment, s16, u32 function).
-inline constexpr uint32_t entry_destroy = 0x08, entry_step = 0x10, entry_apply = 0x18, entry_value = 0x20;
+// The flags of a destroy call that also free the object.
 inline constexpr uint32_t destroy_and_free = 3;
 
 // Calls the function of a class table entry: the table's address is the object's word at

@@ -5,6 +5,7 @@
 #include "os/os.h"
 #include "video/video.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -76,7 +77,7 @@ GAME_FUNC(SetupDisplayLists) {
 GAME_FUNC(BuildGfxTask) {
     const uint32_t end = abi::a0(ctx), queue = abi::a1(ctx);
     const uint32_t i = mem_u8(rdram, mem::gfx_frame_index);
-    const uint32_t t = mem::gfx_tasks + gfx::task_size * i;
+    const uint32_t t = mem::gfx_tasks + mem::sc_task::size * i;
     const uint32_t message = mem::gfx_messages + 8 * i;
     const uint32_t buffer = mem_u32(rdram, mem::gfx_dl_buffer + 4 * i);
     mem_u32(rdram, message + 4) = t;

@@ -17,7 +17,6 @@ namespace game {
 // Graphics record at 0x800D7ED8 (console addresses of its fields).
 namespace gfx {
 inline constexpr uint32_t record_size = 416;
-inline constexpr uint32_t task_size = 104;
 
 }  // namespace gfx
 

@@ -9,6 +9,7 @@
 #include "random/random.h"
 #include "world/map_objects_local.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 namespace {
@@ -168,7 +169,7 @@ GAME_FUNC(OpenContainer) {
         mem_u8(rdram, mem::field_action) = type == m::type_special ? 7 : 19;
         return;
     }
-    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem_u32(rdram, mem::text_table) + m::gold_format), gold});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, mem_u32(rdram, mem_u32(rdram, mem::text_table) + mem::main_texts::gold_format), gold});
     abi::call(ShowFieldMessage, rdram, ctx, mem::text_buffer);
     const uint32_t party = mem_u32(rdram, mem::party_record);
     mem_u32(rdram, party + mem::party::gold) += gold;

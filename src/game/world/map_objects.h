@@ -41,7 +41,6 @@ inline constexpr uint8_t chart_code = 17;  // the map-table code every container
 inline constexpr uint32_t most_entries = 8;
 inline constexpr uint16_t no_messages = 255, type_first_plant = 4, type_last_plant = 6, type_special = 7;
 // Container game data.
-inline constexpr uint32_t gold_format = 0x788, discovery_text = 0x5EC;  // text-table words
 inline constexpr uint32_t gold_sound = 1837;
 
 // The field message box's widget state while it closes.

@@ -5,6 +5,7 @@
 #include "widgets/widgets.h"
 #include "world/map_objects_local.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace game {
 namespace {
@@ -72,7 +73,7 @@ GAME_FUNC(ShowExitMessages) {
 
 GAME_FUNC(ShowDiscoveryMessage) {
     const uint32_t object = abi::a0(ctx);
-    const uint32_t text = mem_u32(rdram, mem_u32(rdram, mem::text_table) + m::discovery_text);
+    const uint32_t text = mem_u32(rdram, mem_u32(rdram, mem::text_table) + mem::main_texts::discovery);
     const uint32_t box = abi::call(ShowFieldMessage, rdram, ctx, text);
     mem_u16(rdram, object + mem::map_object_exit::level) = 0;
     m::set_game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object_exit::discovered), 1);

@@ -101,11 +101,11 @@ protected:
         constexpr uint32_t entries = 0x10;
         const uint32_t size = entries + 8 * kFlagCount;
         const uint32_t t = kit::alloc(size);
-        kit::w16(t + fl::total_off, kFlagCount);
-        kit::w16(t + fl::plain_off, kFlagCount);
-        kit::w32(t + fl::nodes_off, entries);
-        kit::w32(t + fl::inputs_off, size);
-        for (uint32_t i = 0; i < kFlagCount; i++) kit::w8(t + entries + 8 * i + fl::node_kind, fl::kind_plain);
+        kit::w16(t + game::mem::game_flag_table::total, kFlagCount);
+        kit::w16(t + game::mem::game_flag_table::plain, kFlagCount);
+        kit::w32(t + game::mem::game_flag_table::nodes, entries);
+        kit::w32(t + game::mem::game_flag_table::inputs, size);
+        for (uint32_t i = 0; i < kFlagCount; i++) kit::w8(t + entries + 8 * i + game::mem::flag_node::kind, game::mem::flag_node::kind_plain);
         kit::call(game::FlagTableInit, t);
         kit::w32(game::mem::flag_table, t);
     }

@@ -22,7 +22,7 @@ protected:
         kit::w32(kHolder, item);
         kit::call(game::QueueFree, queue, kHolder, static_cast<uint32_t>(kind), static_cast<uint32_t>(frames));
     }
-    static uint32_t count(uint32_t queue) { return kit::r16(queue + Q::free_count); }
+    static uint32_t count(uint32_t queue) { return kit::r16(queue + game::mem::free_queue::count); }
     static uint32_t entry_item(uint32_t queue, uint32_t i) { return kit::r32(queue + 8 * i); }
 };
 
@@ -49,7 +49,7 @@ TEST_F(FreeQueueTest, TheDrainRefillsAQueueUpTo200NewestFirst) {
     for (uint32_t i = 0; i < 60; i++) queue_free(kQueue, 0x80400000 + 8 * i);
     morva::drain_free_queue_overflow(kit::rdram(), &ctx_);
     EXPECT_EQ(morva::free_queue_waiting(), 60u);  // no room
-    kit::w16(kQueue + Q::free_count, 150);       // the game freed 90
+    kit::w16(kQueue + game::mem::free_queue::count, 150);       // the game freed 90
     const uint64_t sp = ctx_.gpr[reg::sp];
     ctx_.gpr[reg::a0] = 0x1234;
     morva::drain_free_queue_overflow(kit::rdram(), &ctx_);
@@ -63,7 +63,7 @@ TEST_F(FreeQueueTest, TheDrainRefillsAQueueUpTo200NewestFirst) {
         EXPECT_EQ(kit::r16(kQueue + 8 * (150 + i) + 6), 3u);
     }
     // Refilled and full again, the next frame waits; after the game frees, the rest follow.
-    kit::w16(kQueue + Q::free_count, 0);
+    kit::w16(kQueue + game::mem::free_queue::count, 0);
     morva::drain_free_queue_overflow(kit::rdram(), &ctx_);
     EXPECT_EQ(morva::free_queue_waiting(), 0u);
     EXPECT_EQ(count(kQueue), 10u);
@@ -79,16 +79,16 @@ TEST_F(FreeQueueTest, TheDrainRefillsAQueueUpTo200NewestFirst) {
 
 TEST_F(FreeQueueTest, AFullQueueAtTheBackHoldsTheRest) {
     testing::internal::CaptureStdout();
-    kit::w16(kQueue + Q::free_count, 240);
-    kit::w16(kQueue2 + Q::free_count, 240);
+    kit::w16(kQueue + game::mem::free_queue::count, 240);
+    kit::w16(kQueue2 + game::mem::free_queue::count, 240);
     queue_free(kQueue, 0x80400000);
     queue_free(kQueue2, 0x80400008);
-    kit::w16(kQueue + Q::free_count, 0);
-    kit::w16(kQueue2 + Q::free_count, 200);
+    kit::w16(kQueue + game::mem::free_queue::count, 0);
+    kit::w16(kQueue2 + game::mem::free_queue::count, 200);
     morva::drain_free_queue_overflow(kit::rdram(), &ctx_);
     EXPECT_EQ(morva::free_queue_waiting(), 2u);
     EXPECT_EQ(count(kQueue), 0u);
-    kit::w16(kQueue2 + Q::free_count, 199);
+    kit::w16(kQueue2 + game::mem::free_queue::count, 199);
     morva::drain_free_queue_overflow(kit::rdram(), &ctx_);
     EXPECT_EQ(morva::free_queue_waiting(), 0u);
     EXPECT_EQ(count(kQueue2), 200u);
@@ -97,7 +97,7 @@ TEST_F(FreeQueueTest, AFullQueueAtTheBackHoldsTheRest) {
 }
 
 TEST_F(FreeQueueTest, CallsOutsideGameMemoryGoToTheGame) {
-    kit::w16(kQueue + Q::free_count, 240);
+    kit::w16(kQueue + game::mem::free_queue::count, 240);
     const struct {
         const char* what;
         uint32_t queue, holder;

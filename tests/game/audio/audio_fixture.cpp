@@ -125,10 +125,10 @@ uint32_t melody_definition() {
     const uint32_t bytes = kit::alloc(static_cast<uint32_t>(stream.size()), 8);
     for (size_t i = 0; i < stream.size(); i++) kit::w8(bytes + static_cast<uint32_t>(i), stream[i]);
     const uint32_t def = kit::alloc(0x18, 8);
-    kit::w32(def + game::sound_seq::d_tracks, 1);
-    kit::w32(def + game::sound_seq::d_length, static_cast<uint32_t>(stream.size()));
-    kit::w32(def + game::sound_seq::d_instruments, instruments);
-    kit::w32(def + game::sound_seq::d_stream, bytes);
+    kit::w32(def + game::mem::sound_def::tracks, 1);
+    kit::w32(def + game::mem::sound_def::length, static_cast<uint32_t>(stream.size()));
+    kit::w32(def + game::mem::sound_def::instruments, instruments);
+    kit::w32(def + game::mem::sound_def::stream, bytes);
     return def;
 }
 

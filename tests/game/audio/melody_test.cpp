@@ -132,8 +132,8 @@ TEST_F(MelodyTest, AudioThreadPlaysASoundDefinitionOneFramePerRetrace) {
                 kit::send(g_client_q, retrace, false);
                 const uint32_t task = kit::recv(g_cmd_q, true).message;
                 frame_sizes.push_back(kit::r16(game::mem::frame_samples));
-                EXPECT_EQ(rsp::run_audio_task(kit::rdram(), task + 0x10), 1);
-                kit::send(kit::r32(task + 0x50), kit::r32(task + 0x54), true);
+                EXPECT_EQ(rsp::run_audio_task(kit::rdram(), task + game::mem::sc_task::task), 1);
+                kit::send(kit::r32(task + game::mem::sc_task::queue), kit::r32(task + game::mem::sc_task::message), true);
             }
             game.done();
         });

@@ -7,7 +7,6 @@
 namespace {
 
 using namespace audiotest;
-namespace sq = game::sound_seq;
 
 struct Play {
     uint32_t tick;
@@ -40,11 +39,11 @@ protected:
         const uint32_t bytes = kit::alloc(static_cast<uint32_t>(stream.size()) + 8, 8);
         for (size_t i = 0; i < stream.size(); i++) kit::w8(bytes + static_cast<uint32_t>(i), stream[i]);
         const uint32_t def = kit::alloc(0x18, 8);
-        kit::w32(def + sq::d_tracks, 1);
-        kit::w32(def + sq::d_length, static_cast<uint32_t>(stream.size()));
-        kit::w32(def + sq::d_loop, 0);
-        kit::w32(def + sq::d_instruments, kit::alloc(16, 16));
-        kit::w32(def + sq::d_stream, bytes);
+        kit::w32(def + game::mem::sound_def::tracks, 1);
+        kit::w32(def + game::mem::sound_def::length, static_cast<uint32_t>(stream.size()));
+        kit::w32(def + game::mem::sound_def::loop, 0);
+        kit::w32(def + game::mem::sound_def::instruments, kit::alloc(16, 16));
+        kit::w32(def + game::mem::sound_def::stream, bytes);
         const uint32_t out = kit::alloc(8);
         EXPECT_EQ(kit::call(game::DcmAddSound, out, out + 4, def, static_cast<uint32_t>(volume), static_cast<uint32_t>(pan),
                             static_cast<uint32_t>(loop), static_cast<uint32_t>(length), 0u).u32(), 1u);

@@ -5,11 +5,14 @@
 #include "audio_fixture.h"
 #include "libs/audio/audio.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace {
 
 using namespace audiotest;
 namespace am = game::audio_mgr;
+namespace sctask = game::mem::sc_task;
+namespace ostask = game::mem::os_task;
 
 // What the voice handler asked of the synthesiser.
 struct SynthCall {
@@ -89,7 +92,7 @@ TEST_F(VoicesTest, StartCarriesPitchVolumeAndPanToTheSynthesiser) {
         g_calls.clear();
         uint32_t s = 0, id = 0;
         ASSERT_EQ(voice_play(wave_, c.pitch, c.volume, c.pan, 0, &s, &id), 1u);
-        EXPECT_EQ(kit::r8(slot(s) + am::v_requests), am::req_start);
+        EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), game::mem::voice_slot::request_start);
         handler();
         ASSERT_EQ(g_calls.size(), 2u);  // stop, then start
         EXPECT_EQ(g_calls[0].kind, 'X');
@@ -99,11 +102,11 @@ TEST_F(VoicesTest, StartCarriesPitchVolumeAndPanToTheSynthesiser) {
         EXPECT_EQ(g_calls[1].volume, c.synth_volume);
         EXPECT_EQ(g_calls[1].pan, c.synth_pan);
         EXPECT_EQ(g_calls[1].ramp, 1000u);
-        EXPECT_EQ(kit::r8(slot(s) + am::v_requests), 0);
+        EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), 0);
         // The voice's own wave-table record: base, length, 16-bit type.
-        EXPECT_EQ(kit::r32(slot(s) + am::v_table), kit::r32(wave_ + 0x0C));
-        EXPECT_EQ(kit::r32(slot(s) + am::v_table + 4), kit::r32(wave_ + 0x04));
-        EXPECT_EQ(kit::r8(slot(s) + am::v_table + 8), 1);
+        EXPECT_EQ(kit::r32(slot(s) + game::mem::voice_slot::table), kit::r32(wave_ + 0x0C));
+        EXPECT_EQ(kit::r32(slot(s) + game::mem::voice_slot::table + 4), kit::r32(wave_ + 0x04));
+        EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::table + 8), 1);
     }
 }
 
@@ -117,7 +120,7 @@ TEST_F(VoicesTest, ChangesAndStopReachTheSynthesiserOnlyForTheCurrentId) {
     EXPECT_EQ(kit::call(game::VoiceSetVolume, s, id, 200u).u32(), 1u);
     EXPECT_EQ(kit::call(game::VoiceSetPan, s, id, 40u).u32(), 1u);
     EXPECT_EQ(kit::call(game::VoiceSetPan, s, id + 1, 99u).u32(), 0u);  // a stale id changes nothing
-    EXPECT_EQ(kit::r8(slot(s) + am::v_requests), am::req_pitch | am::req_volume | am::req_pan);
+    EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), game::mem::voice_slot::request_pitch | game::mem::voice_slot::request_volume | game::mem::voice_slot::request_pan);
     handler();
     ASSERT_EQ(g_calls.size(), 3u);
     EXPECT_EQ(g_calls[0].kind, 'P');
@@ -142,7 +145,7 @@ TEST_F(VoicesTest, StopBeforeTheStartWasCarriedOutCancelsIt) {
     ASSERT_EQ(voice_play(wave_, 44100, 100, 128, 0, &s, &id), 1u);
     kit::call(game::VoiceSetVolume, s, id, 5u);
     EXPECT_EQ(kit::call(game::VoiceStop, s, id).u32(), 1u);
-    EXPECT_EQ(kit::r8(slot(s) + am::v_requests), am::req_stop);
+    EXPECT_EQ(kit::r8(slot(s) + game::mem::voice_slot::requests), game::mem::voice_slot::request_stop);
 }
 
 TEST_F(VoicesTest, AllVoicesBusyRefusesOrStealsTheOldest) {
@@ -167,7 +170,7 @@ TEST_F(VoicesTest, AllVoicesBusyRefusesOrStealsTheOldest) {
 
     ASSERT_EQ(voice_play(wave_, 22050, 100, 128, 1, &s, &id), 1u);
     EXPECT_EQ(s, 0u);
-    EXPECT_EQ(kit::r8(slot(0) + am::v_requests), am::req_stop | am::req_start);
+    EXPECT_EQ(kit::r8(slot(0) + game::mem::voice_slot::requests), game::mem::voice_slot::request_stop | game::mem::voice_slot::request_start);
     EXPECT_EQ(kit::call(game::VoiceSetVolume, 0u, ids[0], 1u).u32(), 0u);  // the old id is dead
     EXPECT_EQ(kit::call(game::VoiceSetVolume, 0u, id, 1u).u32(), 1u);
     EXPECT_EQ(kit::r8(game::mem::voices_used), 32);
@@ -236,18 +239,18 @@ TEST_F(VoicesTest, FrameSizeFollowsWhatIsStillQueued) {
 TEST_F(VoicesTest, AudioTaskNamesTheListAndTheCompletionQueue) {
     const uint32_t list = kit::r32(game::mem::command_list);
     kit::call(game::BuildAudioTask, list + 0x40);
-    const uint32_t t = game::mem::task + 0x10;
-    EXPECT_EQ(kit::r32(game::mem::task + 0x08), 2u);
-    EXPECT_EQ(kit::r32(t + 0x00), 2u);
-    EXPECT_EQ(kit::r32(t + 0x08), game::mem::boot_ucode);
-    EXPECT_EQ(kit::r32(t + 0x0C), 208u);
-    EXPECT_EQ(kit::r32(t + 0x10), game::mem::ucode);
-    EXPECT_EQ(kit::r32(t + 0x18), game::mem::ucode_data);
-    EXPECT_EQ(kit::r32(t + 0x1C), 2048u);
-    EXPECT_EQ(kit::r32(t + 0x30), list);
-    EXPECT_EQ(kit::r32(t + 0x34), 0x40u);
-    EXPECT_EQ(kit::r32(game::mem::task + 0x50), game::mem::done_q);
-    EXPECT_EQ(kit::r32(game::mem::task + 0x54), game::mem::done_msg);
+    const uint32_t t = game::mem::task + sctask::task;
+    EXPECT_EQ(kit::r32(game::mem::task + sctask::flags), 2u);
+    EXPECT_EQ(kit::r32(t + ostask::type), 2u);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_boot), game::mem::boot_ucode);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_boot_size), 208u);
+    EXPECT_EQ(kit::r32(t + ostask::ucode), game::mem::ucode);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_data), game::mem::ucode_data);
+    EXPECT_EQ(kit::r32(t + ostask::ucode_data_size), 2048u);
+    EXPECT_EQ(kit::r32(t + ostask::data_ptr), list);
+    EXPECT_EQ(kit::r32(t + ostask::data_size), 0x40u);
+    EXPECT_EQ(kit::r32(game::mem::task + sctask::queue), game::mem::done_q);
+    EXPECT_EQ(kit::r32(game::mem::task + sctask::message), game::mem::done_msg);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ namespace {
 using namespace enginetest;
 namespace gfx = game::gfx;
 namespace fr = game::frame;
-namespace sc = game::sched;
+namespace osched = game::mem::os_sched;
+namespace sctask = game::mem::sc_task;
 using consoleos::MessageSource;
 
 constexpr uint32_t kSched = 0x800DAA00;
@@ -53,7 +54,7 @@ struct World {
 };
 World* g_world = nullptr;
 
-uint32_t retraces(uint8_t* rdram) { return recomp::mem_u32(rdram, kSched + sc::retrace_count); }
+uint32_t retraces(uint8_t* rdram) { return recomp::mem_u32(rdram, kSched + osched::retrace_count); }
 void note(const Entry& e) {
     std::lock_guard lock(g_world->m);
     g_world->log.push_back(e);
@@ -212,12 +213,12 @@ protected:
             for (;;) {
                 if (recomp::mem_s16(rdram, kit::recv(retrace_q, true).message) != 1) continue;
                 for (uint32_t i = 0; i < 104; i += 4) recomp::mem_u32(rdram, task + i) = 0;
-                recomp::mem_u32(rdram, task + sc::t_flags) = 2;
-                recomp::mem_u32(rdram, task + sc::t_task) = 2;
-                recomp::mem_u32(rdram, task + sc::t_queue) = done_q;
-                recomp::mem_u32(rdram, task + sc::t_message) = done;
+                recomp::mem_u32(rdram, task + sctask::flags) = 2;
+                recomp::mem_u32(rdram, task + sctask::task) = 2;
+                recomp::mem_u32(rdram, task + sctask::queue) = done_q;
+                recomp::mem_u32(rdram, task + sctask::message) = done;
                 note({"audio sent", 0, 0, 0, retraces(rdram)});
-                kit::send(kSched + sc::command_q, task, true);
+                kit::send(kSched + osched::command_q, task, true);
                 kit::recv(done_q, true);
             }
         });
@@ -333,7 +334,7 @@ protected:
     bool settled() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (kit::rs32(game::mem::idle_thread + 4) == 0 && kit::r32(kSched + sc::clients) == game::mem::frame_client) return true;
+            if (kit::rs32(game::mem::idle_thread + 4) == 0 && kit::r32(kSched + osched::clients) == game::mem::frame_client) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;

@@ -13,6 +13,7 @@
 
 #include "inventory_fixture.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace chartest {
 
@@ -63,9 +64,9 @@ protected:
         });
         kit::plant_printf_tables();
         const uint32_t texts = kit::alloc(0x800);
-        for (uint32_t at : {ch::t_not_wizard, ch::t_known, ch::t_rank_low, ch::t_wrong_school, ch::t_learned}) {
+        for (uint32_t at : {game::mem::main_texts::not_wizard, game::mem::main_texts::known, game::mem::main_texts::rank_low, game::mem::main_texts::wrong_school, game::mem::main_texts::learned}) {
             char name[32];
-            std::snprintf(name, sizeof name, at == ch::t_known ? "T%X %%s" : at == ch::t_learned ? "T%X %%s %%s" : "T%X",
+            std::snprintf(name, sizeof name, at == game::mem::main_texts::known ? "T%X %%s" : at == game::mem::main_texts::learned ? "T%X %%s %%s" : "T%X",
                           at);
             kit::w32(texts + at, kit::alloc_string(name));
         }

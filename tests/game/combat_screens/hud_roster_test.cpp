@@ -21,7 +21,7 @@ protected:
     }
     static uint16_t foe_id(uint32_t k) { return static_cast<uint16_t>(0x231 + k); }
     static uint16_t member_id(uint32_t k) { return static_cast<uint16_t>(0x201 + k); }
-    static uint32_t effects_held() { return kit::r32(kit::r32(kEffects) + Q::list_count); }
+    static uint32_t effects_held() { return kit::r32(kit::r32(kEffects) + game::mem::timed_effect_list::count); }
 };
 
 struct SlotRow {

@@ -46,7 +46,7 @@ TEST_F(HudScreenTest, OpeningSixtyFramesAndClosingLeaveTheHeapAsItWas) {
     EXPECT_EQ(kit::r32(kFirstFrame), 1u);
     ASSERT_NE(kit::r32(kPanel), 0u);
     ASSERT_NE(kit::r32(kEffects), 0u);
-    EXPECT_EQ(kit::r32(kit::r32(kEffects) + Q::list_capacity), 64u);
+    EXPECT_EQ(kit::r32(kit::r32(kEffects) + game::mem::timed_effect_list::capacity), 64u);
     for (int i = 0; i < 60; i++) frame(1 + i % 3);
     EXPECT_EQ(kit::r32(kFirstFrame), 0u);
     close();
@@ -226,11 +226,11 @@ TEST_F(HudScreenTest, FramesZeroDrawsWithoutAdvancing) {
     fight();
     frame(1);  // placed, one step taken
     const Box moving = box_of_widget(portrait(0));
-    const float elapsed = kit::rf32(kit::r32(kit::r32(kEffects) + Q::list_slots));
+    const float elapsed = kit::rf32(kit::r32(kit::r32(kEffects) + game::mem::timed_effect_list::slots));
     rec().clear();
     frame(0);
     EXPECT_EQ(box_of_widget(portrait(0)), moving);
-    EXPECT_EQ(kit::rf32(kit::r32(kit::r32(kEffects) + Q::list_slots)), elapsed);
+    EXPECT_EQ(kit::rf32(kit::r32(kit::r32(kEffects) + game::mem::timed_effect_list::slots)), elapsed);
     EXPECT_EQ(rec().calls_of("PanelUpdate").size(), 0u);
     EXPECT_EQ(rec().calls_of("PanelRender").size(), 0u);  // no current combatant yet
     kit::w32(record_ + 0x2C, combatants_[0]);

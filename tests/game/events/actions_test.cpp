@@ -319,7 +319,7 @@ TEST_F(ActionTest, ARandomLineIsTheSameForTheSamePlace) {
     EXPECT_EQ(kit::r8(game::mem::chart_slots + game::mem::chart_entry::kind), 9);
     EXPECT_EQ(kit::r32(game::mem::chart_slots + game::mem::chart_entry::value), bits(0.6f));
     // The item goes to the free queue.
-    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::queues::free_count), 1);
+    EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count), 1);
     EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 4), 5);
     kit::call(game::AgeChartEntries);
 

@@ -375,7 +375,7 @@ TEST_F(SceneRunTest, ReleasingTheSceneGivesTheHeapBack) {
         EXPECT_EQ(args_of("StatSummary"), rested ? std::vector<std::vector<uint32_t>>{{0x80ABC000}}
                                                  : std::vector<std::vector<uint32_t>>{});
         const uint32_t q = game::mem::far_cells_free_queue;
-        ASSERT_EQ(kit::r16(q + game::queues::free_count), 1);
+        ASSERT_EQ(kit::r16(q + game::mem::free_queue::count), 1);
         EXPECT_EQ(kit::r32(q), item);
         EXPECT_EQ(kit::r16(q + 4), 5);
         kit::call(game::func_800CC1B4, q);

@@ -28,7 +28,6 @@
 namespace soundtest {
 
 namespace ev = game::events;
-namespace sq = game::sound_seq;
 
 // The world's routines, at their console addresses.
 namespace at {
@@ -264,10 +263,10 @@ protected:
     static uint32_t source_of(uint32_t object) { return source(kit::r16(object + game::mem::map_object::data + game::mem::sound_play_block::source)); }
 
     // The engine's entry behind a play block, and whether it plays that block's sound.
-    static uint32_t engine_entry(uint32_t slot) { return kit::r32(game::mem::entries) + sq::entry_size * slot; }
+    static uint32_t engine_entry(uint32_t slot) { return kit::r32(game::mem::entries) + game::mem::sound_entry::size * slot; }
     static bool engine_plays(uint32_t play_block) {
         const uint32_t e = engine_entry(kit::r8(play_block + game::mem::sound_play_block::slot));
-        return kit::r8(e + sq::e_state) == 2 && kit::r32(e + sq::e_id) == kit::r32(play_block + game::mem::sound_play_block::handle) &&
+        return kit::r8(e + game::mem::sound_entry::state) == 2 && kit::r32(e + game::mem::sound_entry::id) == kit::r32(play_block + game::mem::sound_play_block::handle) &&
                kit::r32(play_block + game::mem::sound_play_block::handle) != 0;
     }
     static uint32_t engine_in_use() { return kit::r8(game::mem::sound_seq_in_use); }
@@ -277,7 +276,7 @@ protected:
     // The free queue's entries {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> queued() {
         std::vector<std::pair<uint32_t, uint16_t>> out;
-        const uint32_t n = kit::r16(game::mem::far_cells_free_queue + game::queues::free_count);
+        const uint32_t n = kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count);
         for (uint32_t i = 0; i < n; i++) out.emplace_back(kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4));
         return out;
     }

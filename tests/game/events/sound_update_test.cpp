@@ -49,11 +49,11 @@ TEST_F(UpdateTest, VolumeAndPanBytesStayWithinAByte) {
         kit::wf32(b + game::mem::sound_play_block::gain, c.gain);
         kit::wf32(b + game::mem::sound_play_block::pan, c.pan);
         kit::w16(b + game::mem::sound_play_block::flags, c.ambient ? ev::play_ambient : 0);
-        kit::w32(e + sq::e_length, 2000);
+        kit::w32(e + game::mem::sound_entry::length, 2000);
         kit::call(game::UpdateSourceVoice, s);
-        EXPECT_EQ(kit::r8(e + sq::e_volume), c.volume);
-        EXPECT_EQ(kit::r8(e + sq::e_pan), c.pan_byte);
-        EXPECT_EQ(kit::r32(e + sq::e_length), 0xFFFFFFFFu);  // a sound the update keeps has no end
+        EXPECT_EQ(kit::r8(e + game::mem::sound_entry::volume), c.volume);
+        EXPECT_EQ(kit::r8(e + game::mem::sound_entry::pan), c.pan_byte);
+        EXPECT_EQ(kit::r32(e + game::mem::sound_entry::length), 0xFFFFFFFFu);  // a sound the update keeps has no end
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(UpdateTest, ElapsedZeroMovesNothingButLevelsApply) {
     ASSERT_TRUE(engine_plays(near + game::mem::map_object::data));
     kit::wf32(near + game::mem::map_object::data + game::mem::sound_play_block::volume, 0.6f);
     update(0);
-    EXPECT_EQ(kit::r8(entry_of(near) + sq::e_volume), 76);  // 0.6 x 255 = 153, x 0.5
+    EXPECT_EQ(kit::r8(entry_of(near) + game::mem::sound_entry::volume), 76);  // 0.6 x 255 = 153, x 0.5
 }
 
 TEST_F(UpdateTest, OutOfRangeTheGainFadesTheItemGoesOnceThenNothing) {
@@ -121,7 +121,7 @@ TEST_F(UpdateTest, OutOfRangeTheGainFadesTheItemGoesOnceThenNothing) {
     update(4);
     const float first = static_cast<float>(1.0 - 4.0 / kFade);
     EXPECT_EQ(gain(o), first);
-    EXPECT_EQ(kit::r8(e + sq::e_volume), 76);  // 0.6 x 255 = 153, x 0.5
+    EXPECT_EQ(kit::r8(e + game::mem::sound_entry::volume), 76);  // 0.6 x 255 = 153, x 0.5
     update(4);
     EXPECT_EQ(gain(o), static_cast<float>(static_cast<double>(first) - 4.0 / kFade));
     EXPECT_TRUE(queued().empty());

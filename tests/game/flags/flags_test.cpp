@@ -26,31 +26,31 @@ protected:
         std::vector<uint16_t> inputs;
         const uint32_t table = kit::alloc(0x14 + 8 * total + 2 * 64 + 64);
         const uint32_t nodes = table + 0x14, input_list = nodes + 8 * total;
-        kit::w16(table + f::total_off, static_cast<uint16_t>(total));
-        kit::w16(table + f::plain_off, static_cast<uint16_t>(plain + extra_plain_nodes));
-        kit::w32(table + f::nodes_off, nodes - table);
-        kit::w32(table + f::inputs_off, input_list - table);
-        for (uint32_t i = 0; i < plain + extra_plain_nodes; i++) kit::w8(nodes + 8 * i + f::node_kind, f::kind_plain);
+        kit::w16(table + game::mem::game_flag_table::total, static_cast<uint16_t>(total));
+        kit::w16(table + game::mem::game_flag_table::plain, static_cast<uint16_t>(plain + extra_plain_nodes));
+        kit::w32(table + game::mem::game_flag_table::nodes, nodes - table);
+        kit::w32(table + game::mem::game_flag_table::inputs, input_list - table);
+        for (uint32_t i = 0; i < plain + extra_plain_nodes; i++) kit::w8(nodes + 8 * i + game::mem::flag_node::kind, game::mem::flag_node::kind_plain);
         for (std::size_t k = 0; k < computed.size(); k++) {
             const Node& n = computed[k];
             const uint32_t at = nodes + 8 * (plain + extra_plain_nodes + static_cast<uint32_t>(k));
-            kit::w16(at + f::node_constant, n.constant);
-            kit::w16(at + f::node_first_input, static_cast<uint16_t>(inputs.size()));
-            kit::w8(at + f::node_kind, n.kind);
-            kit::w8(at + f::node_op, n.op);
-            kit::w8(at + f::node_inputs, static_cast<uint8_t>(n.inputs.size()));
+            kit::w16(at + game::mem::flag_node::constant, n.constant);
+            kit::w16(at + game::mem::flag_node::first_input, static_cast<uint16_t>(inputs.size()));
+            kit::w8(at + game::mem::flag_node::kind, n.kind);
+            kit::w8(at + game::mem::flag_node::op, n.op);
+            kit::w8(at + game::mem::flag_node::inputs, static_cast<uint8_t>(n.inputs.size()));
             for (uint16_t in : n.inputs) inputs.push_back(in);
         }
         for (std::size_t i = 0; i < inputs.size(); i++) kit::w16(input_list + 2 * static_cast<uint32_t>(i), inputs[i]);
         kit::call(game::FlagTableInit, table);
-        EXPECT_EQ(kit::r32(table + f::nodes_off), nodes);
-        EXPECT_EQ(kit::r32(table + f::inputs_off), input_list);
+        EXPECT_EQ(kit::r32(table + game::mem::game_flag_table::nodes), nodes);
+        EXPECT_EQ(kit::r32(table + game::mem::game_flag_table::inputs), input_list);
         return table;
     }
     static uint32_t get(uint32_t table, uint32_t i) { return kit::call(game::FlagTableGet, table, i).u32(); }
     static void set(uint32_t table, uint32_t i, uint32_t v) { kit::call(game::FlagTableSet, table, i, v); }
     static uint32_t raw(uint32_t table, uint32_t i) { return kit::call(game::FlagTableGetRaw, table, i).u32(); }
-    static uint16_t changed(uint32_t table) { return kit::r16(table + f::changed_off); }
+    static uint16_t changed(uint32_t table) { return kit::r16(table + game::mem::game_flag_table::changed); }
 };
 
 TEST_F(FlagsTest, ComputedFlagsFollowThePlainOnes) {
@@ -108,7 +108,7 @@ TEST_F(FlagsTest, ReadsUpdateOnlyWhenSomethingChanged) {
     EXPECT_EQ(get(table, 2), 1u);
     EXPECT_EQ(changed(table), 0u);
     // Setting a value it already has marks nothing: a planted stale byte stays as it is.
-    kit::w8(kit::call(game::FlagTableNode, table, 2).u32() + f::node_value, 0);
+    kit::w8(kit::call(game::FlagTableNode, table, 2).u32() + game::mem::flag_node::value, 0);
     set(table, 0, 1);
     EXPECT_EQ(changed(table), 0u);
     EXPECT_EQ(get(table, 2), 0u);
@@ -126,7 +126,7 @@ TEST_F(FlagsTest, HighFlagsSetTheMarkerAndReportTheirNumber) {
     set(table, 5600, 1);
     EXPECT_EQ(raw(table, 3617), 1u);
     EXPECT_EQ(g_reported, std::vector<uint32_t>{44});
-    kit::w8(kit::call(game::FlagTableNode, table, 3617).u32() + f::node_value, 0);
+    kit::w8(kit::call(game::FlagTableNode, table, 3617).u32() + game::mem::flag_node::value, 0);
     set(table, 5600, 0);
     EXPECT_EQ(raw(table, 3617), 0u);
     EXPECT_EQ(g_reported.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(FlagsTest, LoadingReplacesPlainFlagsAndRecomputes) {
 
 TEST_F(FlagsTest, ComputedNodeOfAPlainKindStops) {
     const uint32_t table = build(2, {{0, 0, 0, {0}}});
-    kit::w8(kit::call(game::FlagTableNode, table, 2).u32() + f::node_kind, 4);
+    kit::w8(kit::call(game::FlagTableNode, table, 2).u32() + game::mem::flag_node::kind, 4);
     set(table, 0, 1);
     EXPECT_EQ(kit::crashed([&] { get(table, 1); }), std::nullopt);  // plain reads do not update
     EXPECT_EQ(kit::crashed([&] { kit::call(game::FlagTableUpdate, table); }), 0x800CB034u);
@@ -202,7 +202,7 @@ TEST_F(FlagsTest, KeySearch) {
     const uint16_t pairs[5][2] = {{100, 2}, {101, 5}, {102, 9}, {103, 40}, {104, 41}};  // {value, key}
     for (uint32_t i = 0; i < 5; i++) kit::w16(keys + 4 * i, pairs[i][0]), kit::w16(keys + 4 * i + 2, pairs[i][1]);
     EXPECT_EQ(kit::call(game::FlagTableFindKey, table, 9).u32(), 0xFFFFu);  // no key table yet
-    kit::w32(table + f::keys_off, keys);
+    kit::w32(table + game::mem::game_flag_table::keys, keys);
     for (const auto& p : pairs) EXPECT_EQ(kit::call(game::FlagTableFindKey, table, p[1]).u32(), p[0]);
     for (uint32_t missing : {0u, 3u, 10u, 42u, 0xFFFFu})
         EXPECT_EQ(kit::call(game::FlagTableFindKey, table, missing).u32(), 0xFFFFu) << missing;

@@ -108,7 +108,7 @@ TEST_F(LoaderTest, ReadThatDidNotWaitIsDoneOnlyAfterTheLoaderAnswered) {
     EXPECT_EQ(kit::r8(game::mem::loader_in_use), 1);
     EXPECT_EQ(kit::call(game::func_8009306C, index, 0u).u32(), 0u);  // nobody has answered yet
     // The loader's answer.
-    kit::send(kit::r32(game::mem::requests) + index * ld::request_size + ld::r_reply_q, 0, false);
+    kit::send(kit::r32(game::mem::requests) + index * game::mem::rom_request::size + game::mem::rom_request::reply_q, 0, false);
     EXPECT_EQ(kit::call(game::func_8009306C, index, 0u).u32(), 1u);
     EXPECT_EQ(kit::r8(game::mem::loader_in_use), 0);
 }
@@ -137,10 +137,10 @@ TEST_F(LoaderTest, NinthOutstandingRequestStopsTheGameInsteadOfWritingPastThePoo
     const uint32_t stack = kit::r32(game::mem::free_requests);
     std::vector<uint32_t> after(64);
     for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(read(0x80500000u + 0x100 * i, 0x100, 0x20, 0), i);
-    for (uint32_t i = 0; i < 64; i += 4) after[i / 4] = kit::r32(pool + ld::pool * ld::request_size + i);
+    for (uint32_t i = 0; i < 64; i += 4) after[i / 4] = kit::r32(pool + ld::pool * game::mem::rom_request::size + i);
     const uint8_t past_stack = kit::r8(stack + 8);
     EXPECT_THROW(read(0x80509000u, 0x100, 0x20, 0), kit::GameCrash);
-    for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(kit::r32(pool + ld::pool * ld::request_size + i), after[i / 4]);
+    for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(kit::r32(pool + ld::pool * game::mem::rom_request::size + i), after[i / 4]);
     EXPECT_EQ(kit::r8(stack + 8), past_stack);
     EXPECT_EQ(kit::r8(game::mem::loader_in_use), 8);
 }

@@ -20,6 +20,7 @@
 #include "hooks/hooks.h"
 #include "party_menu/party_menu.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace partytest {
 
@@ -84,7 +85,7 @@ protected:
     void plant_texts() {
         const uint32_t table = kit::alloc(0x800);
         for (uint32_t off = 0x700; off < 0x760; off += 4) {
-            const uint32_t s = kit::alloc_string(off == pm::texts::hit_points ? "%d/%d" : text_name(off));
+            const uint32_t s = kit::alloc_string(off == game::mem::main_texts::hit_points ? "%d/%d" : text_name(off));
             kit::w32(table + off, s);
             texts_[off] = s;
         }

@@ -73,8 +73,8 @@ TEST_F(PfsTest, WrapperFailuresClearTheirOutputs) {
     EXPECT_EQ(game(game::PakGetFreeBytes, free, 0u), 0u);
     EXPECT_EQ(kit::r16(free), 31488);
     // The second controller's handle as if a card had been there.
-    kit::write_bytes(pfs_of(1), kit::read_bytes(handle, pfs::handle_size).data(), pfs::handle_size);
-    kit::w32(pfs_of(1) + pfs::h_channel, 1);
+    kit::write_bytes(pfs_of(1), kit::read_bytes(handle, game::mem::pfs_handle::size).data(), game::mem::pfs_handle::size);
+    kit::w32(pfs_of(1) + game::mem::pfs_handle::channel, 1);
     kit::w16(free, 0xBEEF);
     EXPECT_EQ(game(game::PakGetFreeBytes, free, 1u), 1u) << "no card on the second controller";
     EXPECT_EQ(kit::r16(free), 0);

@@ -43,7 +43,7 @@ TEST_F(PfsTest, AFileFromCreationToDeletion) {
     g_counts.reset();
     ASSERT_EQ(game(game::PakWriteFile, data, 0u, 0u, 7168u, 0u), 0u);
     EXPECT_EQ(g_counts.writes_at[24].load(), 1u);
-    EXPECT_EQ(image()[dir_at + 8], pfs::status_written);
+    EXPECT_EQ(image()[dir_at + 8], game::mem::pfs_dir::status_written);
     g_counts.reset();
     ASSERT_EQ(game(game::PakWriteFile, data, 0u, 0u, 32u, 0u), 0u);
     EXPECT_EQ(g_counts.writes_at[24].load(), 0u) << "the entry is written once";
@@ -133,7 +133,7 @@ TEST_F(PfsTest, AFileCanFillTheCardToItsLastPage) {
 
     const uint32_t state = kit::alloc(32);
     EXPECT_EQ(lib(0x800BC000u, handle, file, state), 0u);
-    EXPECT_EQ(kit::r32(state + pfs::s_size), 31488u);
+    EXPECT_EQ(kit::r32(state + game::mem::pfs_state::file_size), 31488u);
 
     const uint32_t buf = kit::alloc(32), back = kit::alloc(32);
     const Bytes last(32, 0x7F);
@@ -151,7 +151,7 @@ TEST_F(PfsTest, AHandleThatIsNotInitialisedIsRefusedEverywhere) {
     ASSERT_EQ(init(), 0u);
     int32_t file = -1;
     ASSERT_EQ(allocate(company, game_code, "SAVE", 256, &file), 0u);
-    for (uint32_t status : {0u, pfs::id_broken, pfs::gbpak_initialized, pfs::motor_initialized}) {
+    for (uint32_t status : {0u, game::mem::pfs_handle::id_broken, game::mem::pfs_handle::gbpak_initialized, game::mem::pfs_handle::motor_initialized}) {
         kit::w32(handle, status);
         const uint32_t out = kit::alloc(32), buf = kit::alloc(32);
         kit::w32(out, 0xFFFFFFFFu);  // a variable that happens to hold -1

@@ -98,7 +98,7 @@ protected:
         kit::w32(ext, 26u << 24);
         auto guards_hold = [&] {
             for (uint32_t a = area; a < area + 2048; a += 4) {
-                const bool inside = (a >= h && a < h + pfs::handle_size) || (a >= out && a < out + 4) ||
+                const bool inside = (a >= h && a < h + game::mem::pfs_handle::size) || (a >= out && a < out + 4) ||
                                     (a >= name && a < name + 16) || (a >= ext && a < ext + 4) ||
                                     (a >= state && a < state + 32) || (a >= buffer && a < buffer + 1024) ||
                                     (a >= file_out && a < file_out + 4);

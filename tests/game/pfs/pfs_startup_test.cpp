@@ -20,7 +20,7 @@ bool id_valid(const Bytes& b) {
 TEST_F(PfsTest, ABlankCardIsBrokenUntilItsIdentityIsRebuilt) {
     write_bytes(pack(), Bytes(pack_size, 0));
     EXPECT_EQ(init(), pfs::err_id_fatal);
-    EXPECT_EQ(kit::r32(handle), pfs::id_broken);
+    EXPECT_EQ(kit::r32(handle), game::mem::pfs_handle::id_broken);
 
     ASSERT_EQ(lib(0x800BD5D0u, handle), 0u);
     const Bytes img = image();
@@ -34,12 +34,12 @@ TEST_F(PfsTest, ABlankCardIsBrokenUntilItsIdentityIsRebuilt) {
     EXPECT_EQ(id[0x1A], 1);           // banks
     EXPECT_EQ(id[0x1B], 0);           // version
     for (uint32_t area : {3u, 4u, 6u}) EXPECT_EQ(id_block(img, area), id) << area;
-    EXPECT_EQ(kit::read_bytes(handle + pfs::h_id, 32), id);
-    EXPECT_EQ(kit::r8(handle + pfs::h_banks), 1);
-    EXPECT_EQ(kit::r32(handle + pfs::h_first_page), 5u);
-    EXPECT_EQ(kit::r32(handle + pfs::h_inode_table), 8u);
-    EXPECT_EQ(kit::r32(handle + pfs::h_minode_table), 16u);
-    EXPECT_EQ(kit::r32(handle + pfs::h_dir_table), 24u);
+    EXPECT_EQ(kit::read_bytes(handle + game::mem::pfs_handle::id, 32), id);
+    EXPECT_EQ(kit::r8(handle + game::mem::pfs_handle::banks), 1);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::first_page), 5u);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::inode_table), 8u);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::minode_table), 16u);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::dir_table), 24u);
     EXPECT_EQ(kit::r32(handle), 0u) << "start-up must run again before files can be used";
     const uint32_t out = kit::alloc(4);
     EXPECT_EQ(lib(0x800BC1A0u, handle, out), 5u);
@@ -47,7 +47,7 @@ TEST_F(PfsTest, ABlankCardIsBrokenUntilItsIdentityIsRebuilt) {
     // Started again, the card is sound; its zero inode page offers no free page.
     empty_cache();
     EXPECT_EQ(init(), 0u);
-    EXPECT_EQ(kit::r32(handle), pfs::initialized);
+    EXPECT_EQ(kit::r32(handle), game::mem::pfs_handle::initialized);
     EXPECT_EQ(free_bytes(), 0);
 }
 
@@ -60,18 +60,18 @@ TEST_F(PfsTest, ADamagedPrimaryIdentityIsRestoredFromABackup) {
     ASSERT_EQ(init(), 0u);
     const Bytes after = image();
     for (uint32_t area : {1u, 3u, 4u, 6u}) EXPECT_EQ(id_block(after, area), good) << area;
-    EXPECT_EQ(kit::read_bytes(handle + pfs::h_id, 32), good);
-    EXPECT_EQ(kit::r32(handle), pfs::initialized);
+    EXPECT_EQ(kit::read_bytes(handle + game::mem::pfs_handle::id, 32), good);
+    EXPECT_EQ(kit::r32(handle), game::mem::pfs_handle::initialized);
 }
 
 TEST_F(PfsTest, StartUpOnOtherChannelsLeavesTheHandleAlone) {
     for (uint32_t channel : {1u, 2u, 3u}) {
         const uint32_t h = pfs_of(channel);
-        Bytes pattern(pfs::handle_size);
+        Bytes pattern(game::mem::pfs_handle::size);
         for (std::size_t i = 0; i < pattern.size(); i++) pattern[i] = static_cast<uint8_t>(i * 11 + channel);
         kit::write_bytes(h, pattern.data(), pattern.size());
         EXPECT_EQ(lib(0x800BC4C0u, game::mem::controller_serial_queue, h, channel), pfs::err_nopack) << channel;
-        EXPECT_EQ(kit::read_bytes(h, pfs::handle_size), pattern) << channel;
+        EXPECT_EQ(kit::read_bytes(h, game::mem::pfs_handle::size), pattern) << channel;
     }
 }
 
@@ -81,9 +81,9 @@ TEST_F(PfsTest, TheRamCheckLeavesBlockZeroAsFound) {
     write_bytes(pack(), img);
     ASSERT_EQ(init(), 0u);
     EXPECT_EQ(image(), img);
-    EXPECT_EQ(kit::r32(handle + pfs::h_version), 1u);
-    EXPECT_EQ(kit::r32(handle + pfs::h_dir_size), 16u);
-    EXPECT_EQ(kit::read_bytes(handle + pfs::h_label, 32), block_of(img, 7));
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::version), 1u);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::dir_size), 16u);
+    EXPECT_EQ(kit::read_bytes(handle + game::mem::pfs_handle::label, 32), block_of(img, 7));
 }
 
 // A transfer accessory: its power register reads 0x84 once powered up, 0 while down.
@@ -112,15 +112,15 @@ TEST_F(PfsTest, TheTransferAccessoryPowersUpOnlyWhereOneAnswers) {
     r.at(0x800C2970, "osSetTimer", 8);
     r.at(0x800BE860, "osRecvMesg", 3);
     consoleos::set_pak_store({game::osPfsIsPlug_recomp, game::__osPfsGetStatus_recomp, power_read, power_write});
-    kit::w32(handle, pfs::initialized);
+    kit::w32(handle, game::mem::pfs_handle::initialized);
     ASSERT_EQ(lib(0x800B8680u, 0x800E1000u, handle, 0u), 0u);
     EXPECT_EQ(g_power[31], 0x84);
-    EXPECT_EQ(kit::r32(handle), pfs::gbpak_initialized);
-    EXPECT_EQ(kit::r8(handle + pfs::h_active_bank), 0x84);
-    EXPECT_EQ(kit::r8(handle + pfs::h_banks), 0xFF);
-    EXPECT_EQ(kit::r32(handle + pfs::h_queue), 0x800E1000u);
-    EXPECT_EQ(kit::r32(handle + pfs::h_version), 255u);
-    EXPECT_EQ(kit::r32(handle + pfs::h_dir_size), 255u);
+    EXPECT_EQ(kit::r32(handle), game::mem::pfs_handle::gbpak_initialized);
+    EXPECT_EQ(kit::r8(handle + game::mem::pfs_handle::active_bank), 0x84);
+    EXPECT_EQ(kit::r8(handle + game::mem::pfs_handle::banks), 0xFF);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::queue), 0x800E1000u);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::version), 255u);
+    EXPECT_EQ(kit::r32(handle + game::mem::pfs_handle::dir_size), 255u);
     const auto timer = r.calls_of("osSetTimer").at(0).args;
     EXPECT_EQ(timer[0], game::mem::pak_files_gb_timer);
     EXPECT_EQ((uint64_t{timer[2]} << 32) | timer[3], 9'000'000u) << "0.192 s";

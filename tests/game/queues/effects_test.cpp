@@ -50,8 +50,8 @@ protected:
     static uint32_t in_use() { return kit::r32(game::mem::bytes_used); }
     static uint32_t make(uint32_t size = 0x50) { return kit::call(game::operator_new, size).u32(); }
     void new_list(uint32_t slots) { kit::call(game::InitTimedEffectList, list_, slots); }
-    uint32_t slot(uint32_t i) const { return kit::r32(kit::r32(list_ + Q::list_slots) + 4 * i); }
-    int32_t held() const { return kit::rs32(list_ + Q::list_count); }
+    uint32_t slot(uint32_t i) const { return kit::r32(kit::r32(list_ + game::mem::timed_effect_list::slots) + 4 * i); }
+    int32_t held() const { return kit::rs32(list_ + game::mem::timed_effect_list::count); }
     void update(uint32_t ticks = 1) { kit::call(game::UpdateTimedEffects, list_, ticks); }
     // A byte ramp from the byte at target_ to `end` over `duration` ticks.
     uint32_t byte_ramp(uint8_t from, uint8_t to, int32_t duration) {
@@ -71,9 +71,9 @@ protected:
 TEST_F(EffectsTest, ByteRampWritesEachStepAndGoesInTheUpdateAfterItsEnd) {
     new_list(3);
     const uint32_t e = byte_ramp(0, 200, 4);
-    EXPECT_EQ(kit::r32(e + Q::fx_class), game::mem::class_byte_ramp);
-    EXPECT_EQ(kit::rf32(e + Q::fx_duration), 4.0f);
-    EXPECT_EQ(kit::rf32(e + Q::fx_ramp_end), 200.0f);
+    EXPECT_EQ(kit::r32(e + game::mem::timed_effect::class_table), game::mem::class_byte_ramp);
+    EXPECT_EQ(kit::rf32(e + game::mem::timed_effect::duration), 4.0f);
+    EXPECT_EQ(kit::rf32(e + game::mem::timed_effect::ramp_end), 200.0f);
     kit::call(game::AddTimedEffect, list_, e);
     EXPECT_EQ(held(), 1);
     std::vector<int> seen;
@@ -88,7 +88,7 @@ TEST_F(EffectsTest, ByteRampWritesEachStepAndGoesInTheUpdateAfterItsEnd) {
     EXPECT_EQ(held(), 0);
     EXPECT_EQ(kit::r8(target_), 200);
     kit::call(game::DestroyTimedEffectList, list_, 0);
-    EXPECT_EQ(kit::r32(list_ + Q::list_slots), 0u);
+    EXPECT_EQ(kit::r32(list_ + game::mem::timed_effect_list::slots), 0u);
     EXPECT_EQ(in_use(), start_) << "the effect and the slot array are freed";
 }
 
@@ -116,7 +116,7 @@ TEST_F(EffectsTest, StepClampsAtTheDurationAndTakesTicksAsUnsigned) {
         if (c.wrap_zeroed) kit::wf64(c.wrap_zeroed, 0.0);
         const uint32_t e = byte_ramp(0, 200, 4);
         EXPECT_EQ(kit::call(c.step, e, c.ticks).u32(), 0u);
-        EXPECT_EQ(kit::rf32(e + Q::fx_elapsed), c.elapsed);
+        EXPECT_EQ(kit::rf32(e + game::mem::timed_effect::elapsed), c.elapsed);
         EXPECT_EQ(kit::r8(target_), c.target);
         if (c.elapsed == 4.0f) {
             kit::w8(target_, 7);
@@ -130,7 +130,7 @@ TEST_F(EffectsTest, RampValuesAreLinearInTheirWidth) {
     kit::w16(target_, 10);
     kit::w16(end_, 20);
     const uint32_t e = kit::call(game::func_800CC744, make(), target_, end_, 8).u32();
-    EXPECT_EQ(kit::r32(e + Q::fx_class), game::mem::class_short_ramp);
+    EXPECT_EQ(kit::r32(e + game::mem::timed_effect::class_table), game::mem::class_short_ramp);
     for (auto [p, want] : std::vector<std::pair<float, int>>{{0.0f, 10}, {0.5f, 15}, {1.0f, 20}, {0.26f, 12}}) {
         EXPECT_EQ(kit::call(game::func_800CC5C0, e, p).s32(), want) << p;
     }
@@ -177,10 +177,10 @@ TEST_F(EffectsTest, CurvesLeaveTheirTargetAtTheEndValue) {
             kit::w16(end_, static_cast<uint16_t>(c.end));
         }
         const uint32_t e = kit::call(c.init, make(), target_, end_, 2, curve_).u32();
-        EXPECT_EQ(kit::r32(e + Q::fx_class), c.table);
-        EXPECT_EQ(kit::rf64(e + Q::fx_curve_start), c.start);
-        EXPECT_EQ(kit::rf64(e + Q::fx_curve_end), c.end);
-        EXPECT_EQ(kit::rf64(e + Q::fx_curve + 40), kPi / 2);
+        EXPECT_EQ(kit::r32(e + game::mem::timed_effect::class_table), c.table);
+        EXPECT_EQ(kit::rf64(e + game::mem::timed_effect::curve_start), c.start);
+        EXPECT_EQ(kit::rf64(e + game::mem::timed_effect::curve_end), c.end);
+        EXPECT_EQ(kit::rf64(e + game::mem::timed_effect::curve + 40), kPi / 2);
         kit::call(game::AddTimedEffect, list_, e);
         update();
         EXPECT_EQ(read(c.width), as_width(c.width, c.half));
@@ -221,18 +221,18 @@ TEST_F(EffectsTest, SlotsFillFromTheLowestAndClearingDestroysOnlyEffects) {
     kit::w32(table + 0x0C, kDestroy);
     auto effect = [&] {
         const uint32_t e = kit::alloc(0x20);
-        kit::w32(e + Q::fx_class, table);
+        kit::w32(e + game::mem::timed_effect::class_table, table);
         return e;
     };
     new_list(4);
     const uint32_t a = effect(), b = effect(), c = effect(), d = effect(), extra = effect();
     for (uint32_t e : {a, b, c}) kit::call(game::AddTimedEffect, list_, e);
-    kit::w32(kit::r32(list_ + Q::list_slots), 0);  // slot 0 freed by its owner
-    kit::w32(list_ + Q::list_count, 2);
+    kit::w32(kit::r32(list_ + game::mem::timed_effect_list::slots), 0);  // slot 0 freed by its owner
+    kit::w32(list_ + game::mem::timed_effect_list::count, 2);
     kit::call(game::AddTimedEffect, list_, d);
     EXPECT_EQ(slot(0), d) << "the lowest free slot, though slot 3 is free too";
     EXPECT_EQ(held(), 3);
-    kit::w32(kit::r32(list_ + Q::list_slots) + 4, 0);  // a gap at slot 1
+    kit::w32(kit::r32(list_ + game::mem::timed_effect_list::slots) + 4, 0);  // a gap at slot 1
     kit::call(game::ClearTimedEffects, list_);
     std::vector<uint32_t> destroyed;
     for (const auto& call : rec.calls()) {
@@ -254,8 +254,8 @@ TEST_F(EffectsTest, SlotsFillFromTheLowestAndClearingDestroysOnlyEffects) {
 TEST_F(EffectsTest, DestroyingAListWithFlagOneFreesTheListToo) {
     const uint32_t list = kit::call(game::operator_new, 16).u32();
     EXPECT_EQ(kit::call(game::InitTimedEffectList, list, 5).u32(), list);
-    EXPECT_EQ(kit::rs32(list + Q::list_capacity), 5);
-    for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(kit::r32(kit::r32(list + Q::list_slots) + 4 * i), 0u);
+    EXPECT_EQ(kit::rs32(list + game::mem::timed_effect_list::capacity), 5);
+    for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(kit::r32(kit::r32(list + game::mem::timed_effect_list::slots) + 4 * i), 0u);
     kit::call(game::AddTimedEffect, list, byte_ramp(0, 10, 3));
     kit::call(game::DestroyTimedEffectList, list, 1);
     EXPECT_EQ(in_use(), start_);

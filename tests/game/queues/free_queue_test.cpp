@@ -28,7 +28,7 @@ protected:
         kit::call(game::QueueFree, queue_, holder_, kind, frames);
     }
     void drain() { kit::call(game::func_800CC1B4, queue_); }
-    uint32_t count() const { return kit::r16(queue_ + Q::free_count); }
+    uint32_t count() const { return kit::r16(queue_ + game::mem::free_queue::count); }
     uint32_t queue_ = 0, holder_ = 0;
 };
 
@@ -130,7 +130,7 @@ TEST_F(FreeQueueTest, EachKindReachesItsRelease) {
 TEST_F(FreeQueueTest, DrainMeetingAnUnknownKindStops) {
     kit::w32(queue_, 0x80401000u);
     kit::w16(queue_ + 4, 9);
-    kit::w16(queue_ + Q::free_count, 1);
+    kit::w16(queue_ + game::mem::free_queue::count, 1);
     EXPECT_EQ(kit::crashed([&] { drain(); }), 0x800CC1B4u);
 }
 
@@ -166,7 +166,7 @@ TEST_F(FreeQueueTest, ObjectsQueuedDuringADrainWaitForTheNextOne) {
 }
 
 TEST_F(FreeQueueTest, SetUpClearsTheQueueOnceAndStopsTheSecondTime) {
-    kit::w16(queue_ + Q::free_count, 7);
+    kit::w16(queue_ + game::mem::free_queue::count, 7);
     kit::w32(queue_ + 0x7F8, 0xFFFFFFFFu);
     kit::w32(queue_ + 0x800 + 4, 0x12345678u);
     kit::call(game::InitFreeQueue, queue_);

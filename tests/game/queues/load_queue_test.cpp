@@ -27,7 +27,7 @@ protected:
     }
     void run(uint32_t flush = 0) { kit::call(game::ProcessAssetLoadQueue, queue_, flush); }
     uint32_t word(uint32_t slot) const { return words_ + 4 * slot; }
-    uint32_t count() const { return kit::r16(queue_ + Q::load_count); }
+    uint32_t count() const { return kit::r16(queue_ + game::mem::asset_load_queue::count); }
     std::vector<uint32_t> loaded_ids() const {
         std::vector<uint32_t> ids;
         for (const auto& c : rec_.calls()) ids.push_back(c.args[0]);
@@ -48,13 +48,13 @@ TEST_F(LoadQueueTest, ThirtyOneRequestsWaitAndTheThirtySecondStops) {
     }
     EXPECT_EQ(count(), 31u);
     const uint32_t e = queue_ + 16 * 30;
-    EXPECT_EQ(kit::r32(e + Q::load_destination), word(30));
-    EXPECT_EQ(kit::r32(e + Q::load_extra), 0x55u);
-    EXPECT_EQ(kit::r32(e + Q::load_id), 130u);
-    EXPECT_EQ(kit::r16(e + Q::load_type), 3u);
-    EXPECT_EQ(kit::r8(e + Q::load_deferred), 0u);
+    EXPECT_EQ(kit::r32(e + game::mem::asset_load_entry::destination), word(30));
+    EXPECT_EQ(kit::r32(e + game::mem::asset_load_entry::extra), 0x55u);
+    EXPECT_EQ(kit::r32(e + game::mem::asset_load_entry::id), 130u);
+    EXPECT_EQ(kit::r16(e + game::mem::asset_load_entry::type), 3u);
+    EXPECT_EQ(kit::r8(e + game::mem::asset_load_entry::deferred), 0u);
     EXPECT_EQ(kit::crashed([&] { request(31, 131, 3, 0); }), 0x800CBD9Cu);
-    EXPECT_EQ(kit::r32(queue_ + 16 * 31 + Q::load_id), 0u) << "slot 31 is never filled";
+    EXPECT_EQ(kit::r32(queue_ + 16 * 31 + game::mem::asset_load_entry::id), 0u) << "slot 31 is never filled";
 }
 
 // Each load type reaches its loader with the id (type 0 with the extra argument too) and the
@@ -109,9 +109,9 @@ TEST_F(LoadQueueTest, DeferredRequestsRunOneAtATimeAfterTheCoolDown) {
         by_run.push_back(loaded_ids());
         if (i == 0) {
             ASSERT_EQ(count(), 2u);
-            EXPECT_EQ(kit::r32(queue_ + Q::load_id), 2u) << "the waiting requests moved to the front";
-            EXPECT_EQ(kit::r32(queue_ + 16 + Q::load_id), 3u);
-            EXPECT_EQ(kit::r8(queue_ + 32 + Q::load_deferred), 0u) << "the old slot of a moved request";
+            EXPECT_EQ(kit::r32(queue_ + game::mem::asset_load_entry::id), 2u) << "the waiting requests moved to the front";
+            EXPECT_EQ(kit::r32(queue_ + 16 + game::mem::asset_load_entry::id), 3u);
+            EXPECT_EQ(kit::r8(queue_ + 32 + game::mem::asset_load_entry::deferred), 0u) << "the old slot of a moved request";
         }
     }
     EXPECT_EQ(by_run, (std::vector<std::vector<uint32_t>>{{1}, {}, {}, {2}, {}, {}, {3}, {}}));

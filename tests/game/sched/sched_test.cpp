@@ -8,7 +8,8 @@
 
 namespace {
 using namespace enginetest;
-namespace sc = game::sched;
+namespace osched = game::mem::os_sched;
+namespace sctask = game::mem::sc_task;
 
 uint32_t g_current = 0, g_next = 0;
 
@@ -17,12 +18,12 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         g_current = g_next = 0;
-        sc_ = kit::alloc(0x284);
+        sc_ = kit::alloc(osched::size);
         kit::on_game_thread([this] {
-            kit::call(game::osCreateMesgQueue_recomp, sc_ + sc::command_q, sc_ + sc::command_buf, 8);
+            kit::call(game::osCreateMesgQueue_recomp, sc_ + osched::command_q, sc_ + osched::command_buf, 8);
         });
         client_q_ = kit::mesg_queue(1);
-        kit::call(game::osScAddClient, sc_, kit::alloc(8), client_q_);
+        kit::call(game::osScAddClient, sc_, kit::alloc(game::mem::sc_client::size), client_q_);
         done_q_ = kit::mesg_queue(8);
         rec().at(0x800B9140, "osGetTime", 0);
         rec().at(0x800C7F20, "current_fb", 0, [](uint8_t*, recomp_context*) { return g_current; });
@@ -32,16 +33,16 @@ protected:
         rec().at(0x800C324C, "start", 1);
     }
     uint32_t task(uint32_t type, uint32_t flags, uint32_t fb = 0) {
-        const uint32_t t = kit::alloc(104);
-        kit::w32(t + sc::t_flags, flags);
-        kit::w32(t + sc::t_task, type);
-        kit::w32(t + sc::t_framebuffer, fb);
-        kit::w32(t + sc::t_queue, done_q_);
-        kit::w32(t + sc::t_message, t);
+        const uint32_t t = kit::alloc(sctask::size);
+        kit::w32(t + sctask::flags, flags);
+        kit::w32(t + sctask::task, type);
+        kit::w32(t + sctask::framebuffer, fb);
+        kit::w32(t + sctask::queue, done_q_);
+        kit::w32(t + sctask::message, t);
         return t;
     }
     void submit(uint32_t t) {
-        kit::on_game_thread([&] { kit::send(sc_ + sc::command_q, t, false); });
+        kit::on_game_thread([&] { kit::send(sc_ + osched::command_q, t, false); });
     }
     void event(GameFunction handler) {
         kit::on_game_thread([&] { kit::call(handler, sc_); });
@@ -49,7 +50,7 @@ protected:
     // The tasks started so far (their OSScTask addresses).
     std::vector<uint32_t> started() {
         std::vector<uint32_t> out;
-        for (const kit::Call& c : rec().calls_of("start")) out.push_back(c.args[0] - sc::t_task);
+        for (const kit::Call& c : rec().calls_of("start")) out.push_back(c.args[0] - sctask::task);
         return out;
     }
     uint32_t sc_ = 0, client_q_ = 0, done_q_ = 0;
@@ -71,7 +72,7 @@ TEST_F(SchedTest, TasksWaitForARetraceAndAudioGoesFirst) {
     event(game::__scHandleRDP);
     EXPECT_EQ(kit::r32(done_q_ + 8), 2u);
     EXPECT_EQ(rec().calls_of("swap").at(0).args[0], 0x80600000u);
-    EXPECT_EQ(kit::r32(sc_ + sc::retrace_count), 1u);
+    EXPECT_EQ(kit::r32(sc_ + osched::retrace_count), 1u);
 }
 
 // With an audio task waiting and the RSP busy with graphics, the audio task runs as soon as
@@ -86,7 +87,7 @@ TEST_P(AudioPrecedenceTest, AudioRunsAtRspDone) {
     submit(audio);
     submit(g2);
     event(game::__scHandleRetrace);  // RSP busy: a yield request only
-    EXPECT_EQ(kit::r32(g1 + sc::t_state) & 0x10u, 0x10u);
+    EXPECT_EQ(kit::r32(g1 + sctask::state) & 0x10u, 0x10u);
     event(game::__scHandleRSP);
     event(game::__scHandleRDP);
     if (next_flags & 0x10)
@@ -129,7 +130,7 @@ TEST_F(SchedTest, FullClientQueueLosesTheRetraceAndFirstSwapUnblanksOnce) {
     event(game::__scHandleRetrace);
     event(game::__scHandleRetrace);  // the client's one-message queue is full: dropped
     EXPECT_EQ(kit::r32(client_q_ + 8), 1u);
-    EXPECT_EQ(kit::r32(sc_ + sc::retrace_count), 2u);
+    EXPECT_EQ(kit::r32(sc_ + osched::retrace_count), 2u);
     for (int i = 0; i < 2; i++) {
         const uint32_t gfx = task(1, 0x63, 0x80600000 + i);
         submit(gfx);

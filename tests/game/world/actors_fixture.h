@@ -215,7 +215,7 @@ protected:
     // The objects handed to the free queue: {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> freed() {
         std::vector<std::pair<uint32_t, uint16_t>> out;
-        for (uint32_t i = 0, n = kit::r16(game::mem::far_cells_free_queue + q::free_count); i < n; i++)
+        for (uint32_t i = 0, n = kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count); i < n; i++)
             out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }

@@ -4,6 +4,7 @@
 #include "databases/databases.h"
 #include "world/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace motest {
 namespace {
@@ -35,7 +36,7 @@ protected:
         kit::w32(holder + 0x18, items);
         kit::w32(game::mem::misc_item_table, holder);
         const uint32_t texts = kit::alloc(0x800);
-        kit::w32(texts + mo::gold_format, kit::alloc_string("Found %d gold"));
+        kit::w32(texts + game::mem::main_texts::gold_format, kit::alloc_string("Found %d gold"));
         kit::w32(game::mem::text_table, texts);
 
         rec().at(game::fn::FillContainerLoot, "FillContainerLoot", 2, [this](uint8_t*, recomp_context* ctx) {
@@ -361,7 +362,7 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
         const uint32_t o = container(1);
         kit::w16(o + game::mem::map_object_container::gold, 9);
         kit::w16(o + game::mem::map_object_container::loot, 4);
-        kit::w16(game::mem::far_cells_free_queue + game::queues::free_count, 0);
+        kit::w16(game::mem::far_cells_free_queue + game::mem::free_queue::count, 0);
         rec().clear();
         kit::call(game::BreakContainer, o, section_);
         const auto emitters = rec().calls_of("CreateObjectEmitter");
@@ -379,7 +380,7 @@ TEST_F(ContainersTest, BreakingLeavesEffectsTheBrokenModelAndOneOfFourSounds) {
         EXPECT_EQ(kit::r16(o + game::mem::map_object_container::gold), 0u);
         EXPECT_EQ(kit::r16(o + game::mem::map_object_container::loot), 0u);
         EXPECT_EQ(kit::r32(object(3) + game::mem::map_object_model::model_id), 102u);
-        EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::queues::free_count), 1u);
+        EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count), 1u);
         EXPECT_EQ(flag(kDestroyed), 1u);
         EXPECT_FALSE(enabled(o));
         const auto sound = rec().calls_of("PlaySoundEffect");

@@ -123,7 +123,7 @@ TEST_F(GameFlagsTest, OnlyDerivedReadsEvaluate) {
     EXPECT_EQ(changed(), 0u);
     EXPECT_EQ(value(5), 0);
     // A derived entry of an unknown kind stops the game when an evaluation runs, and only then.
-    kit::w8(entry(5) + fl::node_kind, 4);
+    kit::w8(entry(5) + game::mem::flag_node::kind, 4);
     set_flag(2, 0);
     EXPECT_EQ(kit::crashed([] { get_flag(3); }), std::nullopt);
     EXPECT_EQ(kit::crashed([] { get_flag(4); }), 0x800CB034u);
@@ -143,8 +143,8 @@ TEST_F(GameFlagsTest, TheTableIsLoadedFromTheCartridgeAndFreed) {
     EXPECT_EQ(carttest::g_reads[0].dst, t);
     EXPECT_EQ(carttest::g_reads[0].address, wd::flag_image);
     EXPECT_EQ(carttest::g_reads[0].length, wd::flag_image_size);
-    EXPECT_EQ(kit::r32(t + fl::nodes_off), t + 0x10);  // made absolute
-    EXPECT_EQ(kit::r16(t + fl::total_off), 3002u);
+    EXPECT_EQ(kit::r32(t + game::mem::game_flag_table::nodes), t + 0x10);  // made absolute
+    EXPECT_EQ(kit::r16(t + game::mem::game_flag_table::total), 3002u);
     EXPECT_EQ(value(3000), 0);  // evaluated once at load
     EXPECT_EQ(value(3001), 1);
     EXPECT_EQ(changed(), 0u);
@@ -158,7 +158,7 @@ TEST_F(GameFlagsTest, TheTableIsLoadedFromTheCartridgeAndFreed) {
 
 TEST_F(GameFlagsTest, FlagGroupsAreSearchedButNeverMatch) {
     const uint32_t records = kit::alloc(8 * 3);
-    for (uint32_t i = 0; i < 3; i++) kit::w8(records + 8 * i + game::flags::group_key, static_cast<uint8_t>(10 + i));
+    for (uint32_t i = 0; i < 3; i++) kit::w8(records + 8 * i + game::mem::flag_group::key, static_cast<uint8_t>(10 + i));
     struct Case {
         uint32_t key, count, index;
     };
@@ -170,7 +170,7 @@ TEST_F(GameFlagsTest, FlagGroupsAreSearchedButNeverMatch) {
     for (uint32_t base : {game::mem::stat_flag_groups, game::mem::skill_flag_groups}) {
         kit::w16(base, 20);
         kit::w16(base + 2, 25);
-        kit::w8(base + game::flags::group_key, base == game::mem::stat_flag_groups ? 4 : 7);
+        kit::w8(base + game::mem::flag_group::key, base == game::mem::stat_flag_groups ? 4 : 7);
     }
     EXPECT_EQ(kit::call(game::FlagsFromPartyEvent, 4).u32(), 0u);
     EXPECT_EQ(kit::call(game::FlagsFromPartySkill, 7).u32(), 0u);

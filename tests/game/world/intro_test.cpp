@@ -183,9 +183,9 @@ protected:
 
     // The sound sequencer with its 32 free entries.
     static void plant_sequencer() {
-        const uint32_t entries = kit::alloc(sq::entry_count * sq::entry_size, 8), free = kit::alloc(sq::entry_count);
+        const uint32_t entries = kit::alloc(sq::entry_count * game::mem::sound_entry::size, 8), free = kit::alloc(sq::entry_count);
         for (uint32_t i = 0; i < sq::entry_count; i++) {
-            kit::w32(entries + sq::entry_size * i + sq::e_tracks, kit::alloc(32 * sq::track_size, 8));
+            kit::w32(entries + game::mem::sound_entry::size * i + game::mem::sound_entry::tracks, kit::alloc(32 * game::mem::sound_track::size, 8));
             kit::w8(free + i, static_cast<uint8_t>(i));
         }
         kit::w32(game::mem::entries, entries);
@@ -234,7 +234,7 @@ protected:
     // The free queue's entries: {object, kind}.
     static std::vector<std::pair<uint32_t, uint32_t>> frees() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t i = 0; i < kit::r16(game::mem::far_cells_free_queue + game::queues::free_count); i++)
+        for (uint32_t i = 0; i < kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count); i++)
             out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }
@@ -407,13 +407,13 @@ TEST_F(IntroTest, TheThemeItsItemAndTheFirstImage) {
         ASSERT_NE(data, 0u);
         EXPECT_EQ(kit::r32(item + 8), data);
         const uint32_t slot = kit::r32(game::mem::title_sound_slot);
-        const uint32_t entry = kit::r32(game::mem::entries) + sq::entry_size * slot;
-        EXPECT_EQ(kit::r32(entry + sq::e_def), data + 8);
-        EXPECT_EQ(kit::r8(entry + sq::e_volume), 165);
-        EXPECT_EQ(kit::r8(entry + sq::e_pan), 128);
-        EXPECT_EQ(kit::r8(entry + sq::e_loop), 1);
-        EXPECT_EQ(kit::rs32(entry + sq::e_length), -1);
-        EXPECT_EQ(kit::r8(entry + sq::e_steal), 0);
+        const uint32_t entry = kit::r32(game::mem::entries) + game::mem::sound_entry::size * slot;
+        EXPECT_EQ(kit::r32(entry + game::mem::sound_entry::def), data + 8);
+        EXPECT_EQ(kit::r8(entry + game::mem::sound_entry::volume), 165);
+        EXPECT_EQ(kit::r8(entry + game::mem::sound_entry::pan), 128);
+        EXPECT_EQ(kit::r8(entry + game::mem::sound_entry::loop), 1);
+        EXPECT_EQ(kit::rs32(entry + game::mem::sound_entry::length), -1);
+        EXPECT_EQ(kit::r8(entry + game::mem::sound_entry::steal), 0);
         EXPECT_EQ(kit::r32(game::mem::title_sound_handle), 1u);
         EXPECT_EQ(image_width(kit::r32(game::mem::intro_first_image)), c.first_width);
         // End this run at once for the next case.

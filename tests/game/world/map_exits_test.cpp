@@ -100,7 +100,7 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     EXPECT_EQ(kit::r16(game::mem::exits_rig_settle), 5);
     // No flush asked: the new column's models wait their turn; fades stay as they were.
     ASSERT_FALSE(queued().empty());
-    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + q::load_entry_size * i + q::load_deferred), 1);
+    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + game::mem::asset_load_entry::size * i + game::mem::asset_load_entry::deferred), 1);
     EXPECT_EQ(kit::r16(game::mem::fade_state), 0);
     EXPECT_EQ(kit::rf32(game::mem::fade_level), 1.0f);
     for (uint32_t x = 0; x < 2; x++)
@@ -239,7 +239,7 @@ TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
     EXPECT_EQ(args_of("EmittersReleaseLive"), (std::vector<uint32_t>{game::mem::entry_effects}));
     EXPECT_EQ(kit::r32(game::mem::exits_place_word), 0u);
     // A real exit: loads not held back, every slot shown at once.
-    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + q::load_entry_size * i + q::load_deferred), 0);
+    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + game::mem::asset_load_entry::size * i + game::mem::asset_load_entry::deferred), 0);
     for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r8(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::fade), 255);
     // The camera behind the party: looking at its head, turned against its facing.
     EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{12.0f, 9.0f, 30.0f}));

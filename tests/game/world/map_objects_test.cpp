@@ -79,7 +79,7 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        kit::w16(game::mem::far_cells_free_queue + game::queues::free_count, 0);
+        kit::w16(game::mem::far_cells_free_queue + game::mem::free_queue::count, 0);
         put(0, game::mem::map_object::kind_container);
         const uint32_t model = put_model(1, c.instance);
         kit::w16(model + game::mem::map_object_model::free_kind, c.model_flags);
@@ -87,7 +87,7 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
         kit::call(game::SetObjectModelState, object(0), c.state, section_);
         EXPECT_EQ(kit::r32(model + game::mem::map_object_model::model_id), c.id_after);
         EXPECT_EQ(kit::r32(model + game::mem::map_object_model::instance), 0u);
-        const uint32_t queued = kit::r16(game::mem::far_cells_free_queue + game::queues::free_count);
+        const uint32_t queued = kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count);
         if (c.queued_kind == 0xFF) {
             EXPECT_EQ(queued, 0u);
         } else {

@@ -2,6 +2,7 @@
 // message box.
 #include "map_objects_fixture.h"
 #include "memory/memory.h"
+#include "memory/records/text.h"
 
 namespace motest {
 namespace {
@@ -14,7 +15,7 @@ protected:
     void SetUp() override {
         MapObjectsTest::SetUp();
         texts_ = kit::alloc(0x800);
-        kit::w32(texts_ + mo::discovery_text, kit::alloc_string("You found a way"));
+        kit::w32(texts_ + game::mem::main_texts::discovery, kit::alloc_string("You found a way"));
         kit::w32(game::mem::text_table, texts_);
         kit::w32(game::mem::frame_counter, 4321);
         rec().at(game::fn::PartyThiefCheck, "PartyDiscoveryCheck", 1, [this](uint8_t*, recomp_context*) { return found_; });

@@ -191,7 +191,7 @@ TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {
     seen_cooldown = 0xFFFF;
     game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) {
         seen_cooldown = kit::r16(game::mem::section_grid_flush_cooldown);
-        seen_freed = kit::r16(game::mem::far_cells_free_queue + q::free_count);
+        seen_freed = kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count);
     });
     rec().clear();
     const std::size_t queued_before = freed().size();

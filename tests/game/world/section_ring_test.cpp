@@ -194,7 +194,7 @@ TEST_F(SectionRingTest, UnseenNeighboursGoOnlyUnderMemoryPressure) {
         bool released;
     } const cases[] = {{0x17FFF, 0, true}, {0x18000, 0, false}, {0x17FFF, 1, false}};
     for (const Case& c : cases) {
-        kit::w16(game::mem::far_cells_free_queue + q::free_count, 0);
+        kit::w16(game::mem::far_cells_free_queue + game::mem::free_queue::count, 0);
         kit::w32(behind + game::mem::map_section_slot::ground, 0x80456000);
         kit::w32(behind + game::mem::map_section_slot::second, 0x80457000);
         g_free = c.free;

@@ -221,16 +221,16 @@ protected:
     // The asset ids of the queued loads and the words they fill.
     static std::vector<std::pair<uint32_t, uint32_t>> queued() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t i = 0, n = kit::r16(game::mem::load_queue + q::load_count); i < n; i++) {
-            const uint32_t e = game::mem::load_queue + q::load_entry_size * i;
-            out.push_back({kit::r32(e + q::load_destination), kit::r32(e + q::load_id)});
+        for (uint32_t i = 0, n = kit::r16(game::mem::load_queue + game::mem::asset_load_queue::count); i < n; i++) {
+            const uint32_t e = game::mem::load_queue + game::mem::asset_load_entry::size * i;
+            out.push_back({kit::r32(e + game::mem::asset_load_entry::destination), kit::r32(e + game::mem::asset_load_entry::id)});
         }
         return out;
     }
     // The objects handed to the free queue: {object, kind}.
     static std::vector<std::pair<uint32_t, uint16_t>> freed() {
         std::vector<std::pair<uint32_t, uint16_t>> out;
-        for (uint32_t i = 0, n = kit::r16(game::mem::far_cells_free_queue + q::free_count); i < n; i++)
+        for (uint32_t i = 0, n = kit::r16(game::mem::far_cells_free_queue + game::mem::free_queue::count); i < n; i++)
             out.push_back({kit::r32(game::mem::far_cells_free_queue + 8 * i), kit::r16(game::mem::far_cells_free_queue + 8 * i + 4)});
         return out;
     }

@@ -136,7 +136,7 @@ TEST_F(EntryTest, EnteringSetsTheWorldUpInOrder) {
     EXPECT_EQ(kit::r32(game::mem::current_map), record(slot(1, 1)));
     EXPECT_EQ(kit::r16(game::mem::section_grid_flush_request), 0);
     ASSERT_FALSE(queued().empty());
-    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + q::load_entry_size * i + q::load_deferred), 0);
+    for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + game::mem::asset_load_entry::size * i + game::mem::asset_load_entry::deferred), 0);
     // The camera looks at the leader from the eye computed for it; the map screen has its place.
     const auto init = args_of("InitCameraRig");
     EXPECT_EQ(init.at(0), game::mem::camera_rig);
@@ -199,17 +199,17 @@ TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
     enter(0);
     static uint32_t seen_loads;
     seen_loads = 0xFFFF;
-    game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) { seen_loads = kit::r16(game::mem::load_queue + q::load_count); });
+    game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) { seen_loads = kit::r16(game::mem::load_queue + game::mem::asset_load_queue::count); });
     rec().at(0x80090B18, "StopSoundSlot", 2);
     rec().at(0x8009D46C, "ReleaseItemGroup", 1);
     kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);
     kit::w16(game::mem::entry_ambient + en::am_current, 12);
-    const uint32_t pending = kit::r16(game::mem::load_queue + q::load_count);
+    const uint32_t pending = kit::r16(game::mem::load_queue + game::mem::asset_load_queue::count);
     ASSERT_GT(pending, 0u);
     rec().clear();
     leave();
     EXPECT_EQ(seen_loads, pending) << "before the pending loads are finished";
-    EXPECT_EQ(kit::r16(game::mem::load_queue + q::load_count), 0);
+    EXPECT_EQ(kit::r16(game::mem::load_queue + game::mem::asset_load_queue::count), 0);
     EXPECT_EQ(names_of({"StopSoundSlot", "ReleaseItemGroup", "ParticleSystemDestroy", "StopWeather", "ReleaseSectionGroups",
                         "FreeCameraDirector", "ClearCurrentActor", "FreeActorTable", "MapLightsFree", "SetUpSky"}),
               (std::vector<std::string>{"StopSoundSlot", "ReleaseItemGroup", "ParticleSystemDestroy", "StopWeather",

@@ -59,18 +59,18 @@ void copy_bytes(uint8_t* rdram, uint32_t from, uint32_t to, uint32_t count) {
 }
 
 uint32_t Pak::read(uint32_t block, uint32_t buffer) const {
-    return store_read(rdram, ctx, mem_u32(rdram, pfs + h_queue), field(h_channel), block, buffer);
+    return store_read(rdram, ctx, mem_u32(rdram, pfs + pfs_handle::queue), field(pfs_handle::channel), block, buffer);
 }
 uint32_t Pak::write(uint32_t block, uint32_t buffer, uint32_t force) const {
-    return store_write(rdram, ctx, mem_u32(rdram, pfs + h_queue), field(h_channel), block, buffer, force);
+    return store_write(rdram, ctx, mem_u32(rdram, pfs + pfs_handle::queue), field(pfs_handle::channel), block, buffer, force);
 }
-uint32_t Pak::get_status() const { return store_status(rdram, ctx, mem_u32(rdram, pfs + h_queue), field(h_channel)); }
+uint32_t Pak::get_status() const { return store_status(rdram, ctx, mem_u32(rdram, pfs + pfs_handle::queue), field(pfs_handle::channel)); }
 
 uint32_t Pak::select_bank(uint8_t bank) const {
     StackFrame frame(ctx, block_size);
     for (uint32_t i = 0; i < block_size; i++) mem_u8(rdram, frame.base() + i) = bank;
     const uint32_t r = write(bank_register, frame.base());
-    if (r == 0) mem_u8(rdram, pfs + h_active_bank) = bank;
+    if (r == 0) mem_u8(rdram, pfs + pfs_handle::active_bank) = bank;
     return r;
 }
 
@@ -84,18 +84,18 @@ uint32_t Pak::check_id() const {
     uint32_t r = read(1, frame.base());
     if (r == 2) r = read(1, frame.base());
     if (r != 0) return r;
-    return bytes_differ(rdram, frame.base(), pfs + h_id, block_size) ? err_new_pack : 0;
+    return bytes_differ(rdram, frame.base(), pfs + pfs_handle::id, block_size) ? err_new_pack : 0;
 }
 
 uint32_t Pak::rw_inode(uint32_t inode, bool write_page, uint8_t bank) const {
-    if (!write_page && bank == mem_u8(rdram, mem::pak_files_cache_bank) && field(h_channel) == static_cast<int32_t>(mem_u32(rdram, mem::pak_files_cache_channel))) {
+    if (!write_page && bank == mem_u8(rdram, mem::pak_files_cache_bank) && field(pfs_handle::channel) == static_cast<int32_t>(mem_u32(rdram, mem::pak_files_cache_channel))) {
         copy_bytes(rdram, mem::pak_files_cache_page, inode, 256);
         return 0;
     }
     if (const uint32_t r = select_bank0_if_needed()) return r;
     const int32_t first = first_usable(bank);
-    const uint32_t primary = static_cast<uint32_t>(field(h_inode_table)) + 8u * bank;
-    const uint32_t mirror = static_cast<uint32_t>(field(h_minode_table)) + 8u * bank;
+    const uint32_t primary = static_cast<uint32_t>(field(pfs_handle::inode_table)) + 8u * bank;
+    const uint32_t mirror = static_cast<uint32_t>(field(pfs_handle::minode_table)) + 8u * bank;
     if (write_page) mem_u8(rdram, inode + 1) = page_checksum(rdram, inode, first);
     for (uint32_t j = 0; j < page_blocks; j++) {
         const uint32_t block = inode + block_size * j;
@@ -113,7 +113,7 @@ uint32_t Pak::rw_inode(uint32_t inode, bool write_page, uint8_t bank) const {
     }
     mem_u8(rdram, mem::pak_files_cache_bank) = bank;
     copy_bytes(rdram, inode, mem::pak_files_cache_page, 256);
-    mem_u32(rdram, mem::pak_files_cache_channel) = static_cast<uint32_t>(field(h_channel));
+    mem_u32(rdram, mem::pak_files_cache_channel) = static_cast<uint32_t>(field(pfs_handle::channel));
     return 0;
 }
 
@@ -184,13 +184,13 @@ uint32_t find_file(const Pak& pak, uint16_t company, uint32_t game_code, uint32_
     uint8_t* rdram = pak.rdram;
     StackFrame frame(pak.ctx, block_size);
     const uint32_t entry = frame.base();
-    const int32_t entries = pak.field(h_dir_size);
+    const int32_t entries = pak.field(pfs_handle::dir_size);
     for (int32_t j = 0; j < entries; j++) {
-        if (const uint32_t r = pak.read(static_cast<uint32_t>(pak.field(h_dir_table) + j), entry)) return r;
+        if (const uint32_t r = pak.read(static_cast<uint32_t>(pak.field(pfs_handle::dir_table) + j), entry)) return r;
         if (const uint32_t r = pak.get_status()) return r;
-        if (mem_u16(rdram, entry + d_company) != company || mem_u32(rdram, entry + d_game) != game_code) continue;
-        if (name != 0 && bytes_differ(rdram, entry + d_name, name, 16)) continue;
-        if (ext != 0 && bytes_differ(rdram, entry + d_ext, ext, 4)) continue;
+        if (mem_u16(rdram, entry + pfs_dir::company) != company || mem_u32(rdram, entry + pfs_dir::game) != game_code) continue;
+        if (name != 0 && bytes_differ(rdram, entry + pfs_dir::name, name, 16)) continue;
+        if (ext != 0 && bytes_differ(rdram, entry + pfs_dir::ext, ext, 4)) continue;
         *file = j;
         return 0;
     }
@@ -246,16 +246,16 @@ uint32_t allocate_file(const Pak& pak, uint16_t company, uint32_t game_code, uin
     }
     if (left > 0) return err_inconsistent;
 
-    mem_u32(rdram, entry + d_game) = game_code;
-    mem_u16(rdram, entry + d_company) = company;
-    mem_u16(rdram, entry + d_start) = static_cast<uint16_t>(start);
-    mem_u8(rdram, entry + d_status) = 0;
-    mem_u8(rdram, entry + d_reserved) = 0;
-    mem_u16(rdram, entry + d_sum) = 0;
-    copy_bytes(rdram, ext, entry + d_ext, 4);
-    copy_bytes(rdram, name, entry + d_name, 16);
+    mem_u32(rdram, entry + pfs_dir::game) = game_code;
+    mem_u16(rdram, entry + pfs_dir::company) = company;
+    mem_u16(rdram, entry + pfs_dir::start) = static_cast<uint16_t>(start);
+    mem_u8(rdram, entry + pfs_dir::status) = 0;
+    mem_u8(rdram, entry + pfs_dir::reserved) = 0;
+    mem_u16(rdram, entry + pfs_dir::sum) = 0;
+    copy_bytes(rdram, ext, entry + pfs_dir::ext, 4);
+    copy_bytes(rdram, name, entry + pfs_dir::name, 16);
     *file = found;
-    return pak.write(static_cast<uint32_t>(pak.field(h_dir_table) + found), entry);
+    return pak.write(static_cast<uint32_t>(pak.field(pfs_handle::dir_table) + found), entry);
 }
 
 uint32_t delete_file(const Pak& pak, uint16_t company, uint32_t game_code, uint32_t name, uint32_t ext) {
@@ -267,9 +267,9 @@ uint32_t delete_file(const Pak& pak, uint16_t company, uint32_t game_code, uint3
     if ((r = pak.select_bank0_if_needed()) != 0) return r;
     StackFrame frame(pak.ctx, 256 + block_size);
     const uint32_t inode = frame.base(), entry = frame.base() + 256;
-    const uint32_t entry_block = static_cast<uint32_t>(pak.field(h_dir_table) + file);
+    const uint32_t entry_block = static_cast<uint32_t>(pak.field(pfs_handle::dir_table) + file);
     if ((r = pak.read(entry_block, entry)) != 0) return r;
-    uint16_t link = mem_u16(rdram, entry + d_start);
+    uint16_t link = mem_u16(rdram, entry + pfs_dir::start);
     for (;;) {
         const uint8_t bank = static_cast<uint8_t>(link >> 8);
         if (bank >= pak.banks()) return err_inconsistent;
@@ -287,18 +287,18 @@ uint32_t delete_file(const Pak& pak, uint16_t company, uint32_t game_code, uint3
 
 uint32_t file_state(const Pak& pak, int32_t file, uint32_t state) {
     uint8_t* rdram = pak.rdram;
-    if (file >= pak.field(h_dir_size) || file < 0) return err_invalid;
+    if (file >= pak.field(pfs_handle::dir_size) || file < 0) return err_invalid;
     if (!pak.is_initialized()) return err_invalid;
     uint32_t r = pak.check_id();
     if (r != 0) return r;
     if ((r = pak.select_bank0_if_needed()) != 0) return r;
     StackFrame frame(pak.ctx, 256 + block_size);
     const uint32_t inode = frame.base(), entry = frame.base() + 256;
-    if ((r = pak.read(static_cast<uint32_t>(pak.field(h_dir_table) + file), entry)) != 0) return r;
-    if (mem_u16(rdram, entry + d_company) == 0 || mem_u32(rdram, entry + d_game) == 0) return err_invalid;
+    if ((r = pak.read(static_cast<uint32_t>(pak.field(pfs_handle::dir_table) + file), entry)) != 0) return r;
+    if (mem_u16(rdram, entry + pfs_dir::company) == 0 || mem_u32(rdram, entry + pfs_dir::game) == 0) return err_invalid;
     int32_t pages = 0, at_hand = -1;
     const int32_t most = 128 * pak.banks();
-    uint32_t link = mem_u16(rdram, entry + d_start);
+    uint32_t link = mem_u16(rdram, entry + pfs_dir::start);
     while (static_cast<int32_t>(link) >= pak.first_page()) {
         const int32_t bank = static_cast<int32_t>(link >> 8);
         if (bank != at_hand) {
@@ -310,17 +310,17 @@ uint32_t file_state(const Pak& pak, int32_t file, uint32_t state) {
         link = inode_entry(rdram, inode, page);
     }
     if (link != page_end) return err_inconsistent;
-    mem_u32(rdram, state + s_size) = static_cast<uint32_t>(pages) * 256u;
-    mem_u16(rdram, state + s_company) = mem_u16(rdram, entry + d_company);
-    mem_u32(rdram, state + s_game) = mem_u32(rdram, entry + d_game);
-    copy_bytes(rdram, entry + d_name, state + s_name, 16);
-    copy_bytes(rdram, entry + d_ext, state + s_ext, 4);
+    mem_u32(rdram, state + pfs_state::file_size) = static_cast<uint32_t>(pages) * 256u;
+    mem_u16(rdram, state + pfs_state::company) = mem_u16(rdram, entry + pfs_dir::company);
+    mem_u32(rdram, state + pfs_state::game) = mem_u32(rdram, entry + pfs_dir::game);
+    copy_bytes(rdram, entry + pfs_dir::name, state + pfs_state::name, 16);
+    copy_bytes(rdram, entry + pfs_dir::ext, state + pfs_state::ext, 4);
     return pak.get_status();
 }
 
 uint32_t read_write_file(const Pak& pak, int32_t file, uint8_t flag, int32_t offset, int32_t count, uint32_t buffer) {
     uint8_t* rdram = pak.rdram;
-    if (file >= pak.field(h_dir_size) || file < 0) return err_invalid;
+    if (file >= pak.field(pfs_handle::dir_size) || file < 0) return err_invalid;
     if (count <= 0 || count % 32 != 0) return err_invalid;
     if (offset < 0 || offset % 32 != 0) return err_invalid;
     if (!pak.is_initialized()) return err_invalid;
@@ -329,13 +329,13 @@ uint32_t read_write_file(const Pak& pak, int32_t file, uint8_t flag, int32_t off
     if (r != 0) return r;
     StackFrame frame(pak.ctx, 256 + block_size);
     const uint32_t inode = frame.base(), entry = frame.base() + 256;
-    const uint32_t entry_block = static_cast<uint32_t>(pak.field(h_dir_table) + file);
+    const uint32_t entry_block = static_cast<uint32_t>(pak.field(pfs_handle::dir_table) + file);
     if ((r = pak.read(entry_block, entry)) != 0) return r;
-    if (mem_u16(rdram, entry + d_company) == 0 || mem_u32(rdram, entry + d_game) == 0) return err_invalid;
-    uint32_t link = mem_u16(rdram, entry + d_start);
+    if (mem_u16(rdram, entry + pfs_dir::company) == 0 || mem_u32(rdram, entry + pfs_dir::game) == 0) return err_invalid;
+    uint32_t link = mem_u16(rdram, entry + pfs_dir::start);
     if (!pak.valid_link(link)) return link == page_end ? err_invalid : err_inconsistent;
-    const uint8_t entry_status = mem_u8(rdram, entry + d_status);
-    if (flag == 0 && (entry_status & status_written) == 0) return err_bad_data;
+    const uint8_t entry_status = mem_u8(rdram, entry + pfs_dir::status);
+    if (flag == 0 && (entry_status & pfs_dir::status_written) == 0) return err_bad_data;
 
     // A chain can't be longer than the card: one that is loops, and counts as damage.
     const int32_t most = 128 * pak.banks();
@@ -370,8 +370,8 @@ uint32_t read_write_file(const Pak& pak, int32_t file, uint8_t flag, int32_t off
         buffer += 32;
         block++;
     }
-    if (flag != 0 && (entry_status & status_written) == 0) {
-        mem_u8(rdram, entry + d_status) = static_cast<uint8_t>(entry_status | status_written);
+    if (flag != 0 && (entry_status & pfs_dir::status_written) == 0) {
+        mem_u8(rdram, entry + pfs_dir::status) = static_cast<uint8_t>(entry_status | pfs_dir::status_written);
         if ((r = pak.select_bank0_if_needed()) != 0) return r;
         if ((r = pak.write(entry_block, entry)) != 0) return r;
     }

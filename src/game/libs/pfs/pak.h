@@ -10,18 +10,24 @@
 
 namespace game::pfs {
 
+// The card's records (memory/records/libs.h).
+namespace pfs_handle = mem::pfs_handle;
+namespace pfs_dir = mem::pfs_dir;
+namespace pfs_state = mem::pfs_state;
+namespace pfs_id = mem::pfs_id;
+
 struct Pak {
     uint8_t* rdram;
     recomp_context* ctx;
     uint32_t pfs;
 
-    uint32_t& status() const { return recomp::mem_u32(rdram, pfs + h_status); }
+    uint32_t& status() const { return recomp::mem_u32(rdram, pfs + pfs_handle::status); }
     int32_t field(uint32_t offset) const { return static_cast<int32_t>(recomp::mem_u32(rdram, pfs + offset)); }
-    uint8_t banks() const { return recomp::mem_u8(rdram, pfs + h_banks); }
-    uint8_t active_bank() const { return recomp::mem_u8(rdram, pfs + h_active_bank); }
+    uint8_t banks() const { return recomp::mem_u8(rdram, pfs + pfs_handle::banks); }
+    uint8_t active_bank() const { return recomp::mem_u8(rdram, pfs + pfs_handle::active_bank); }
     // The first data page of bank 0 (2B + 3).
-    int32_t first_page() const { return field(h_first_page); }
-    bool is_initialized() const { return (status() & initialized) != 0; }
+    int32_t first_page() const { return field(pfs_handle::first_page); }
+    bool is_initialized() const { return (status() & pfs_handle::initialized) != 0; }
 
     uint32_t read(uint32_t block, uint32_t buffer) const;
     uint32_t write(uint32_t block, uint32_t buffer, uint32_t force = 0) const;

@@ -7,32 +7,19 @@
 //   startup.cpp    osPfsInitPak, osPfsRepairId, osGbpakInit and the identity block routines
 #include <cstdint>
 
+#include "memory/records/libs.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace pfs {
-// OSPfs, the card handle (104 bytes).
-inline constexpr uint32_t h_status = 0x00, h_queue = 0x04, h_channel = 0x08, h_id = 0x0C, h_label = 0x2C;
-inline constexpr uint32_t h_version = 0x4C, h_dir_size = 0x50, h_inode_table = 0x54, h_minode_table = 0x58;
-inline constexpr uint32_t h_dir_table = 0x5C, h_first_page = 0x60, h_banks = 0x64, h_active_bank = 0x65;
-inline constexpr uint32_t handle_size = 104;
-
-// Handle status bits.
-inline constexpr uint32_t initialized = 0x1, id_broken = 0x4, motor_initialized = 0x8, gbpak_initialized = 0x10;
+// The card's records: mem::pfs_handle, mem::pfs_dir, mem::pfs_state, mem::pfs_id
+// (memory/records/libs.h).
 
 // Result codes.
 inline constexpr uint32_t err_nopack = 1, err_new_pack = 2, err_inconsistent = 3, err_contrfail = 4;
 inline constexpr uint32_t err_invalid = 5, err_bad_data = 6, data_full = 7, dir_full = 8, err_exist = 9;
 inline constexpr uint32_t err_id_fatal = 10, err_device = 11;
-
-// Directory entry (32 bytes).
-inline constexpr uint32_t d_game = 0x00, d_company = 0x04, d_start = 0x06, d_status = 0x08, d_reserved = 0x09;
-inline constexpr uint32_t d_sum = 0x0A, d_ext = 0x0C, d_name = 0x10;
-inline constexpr uint32_t status_written = 0x02;
-
-// File description (32 bytes).
-inline constexpr uint32_t s_size = 0x00, s_game = 0x04, s_company = 0x08, s_ext = 0x0A, s_name = 0x0E;
 
 // Inode entries.
 inline constexpr uint16_t page_end = 0x0001, page_free = 0x0003;

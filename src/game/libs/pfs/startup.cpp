@@ -18,7 +18,7 @@ struct Sums {
 };
 Sums id_sums(uint8_t* rdram, uint32_t id) {
     uint32_t sum = 0, inverted = 0;
-    for (uint32_t i = 0; i < 0x1C; i += 2) {
+    for (uint32_t i = 0; i < pfs_id::sum; i += 2) {
         const uint16_t w = mem_u16(rdram, id + i);
         sum += w;
         inverted += static_cast<uint16_t>(~w);
@@ -27,14 +27,14 @@ Sums id_sums(uint8_t* rdram, uint32_t id) {
 }
 bool id_valid(uint8_t* rdram, uint32_t id) {
     const Sums s = id_sums(rdram, id);
-    return mem_u16(rdram, id + 0x1C) == s.sum && mem_u16(rdram, id + 0x1E) == s.inverted;
+    return mem_u16(rdram, id + pfs_id::sum) == s.sum && mem_u16(rdram, id + pfs_id::inverted_sum) == s.inverted;
 }
 void fill_sums(uint8_t* rdram, uint32_t id) {
     const Sums s = id_sums(rdram, id);
-    mem_u16(rdram, id + 0x1C) = s.sum;
-    mem_u16(rdram, id + 0x1E) = s.inverted;
+    mem_u16(rdram, id + pfs_id::sum) = s.sum;
+    mem_u16(rdram, id + pfs_id::inverted_sum) = s.inverted;
 }
-bool usable_device(uint8_t* rdram, uint32_t id) { return (mem_u16(rdram, id + 0x18) & 1) != 0; }
+bool usable_device(uint8_t* rdram, uint32_t id) { return (mem_u16(rdram, id + pfs_id::device) & 1) != 0; }
 
 uint32_t check_ram_area(const Pak& pak) {
     uint8_t* rdram = pak.rdram;
@@ -72,9 +72,9 @@ uint32_t check_pack_id(const Pak& pak, uint32_t id) {
 
 uint32_t repair_pack_id(const Pak& pak, uint32_t damaged, uint32_t fresh) {
     uint8_t* rdram = pak.rdram;
-    mem_u32(rdram, fresh + 0x00) = 0xFFFFFFFFu;
-    mem_u32(rdram, fresh + 0x04) = abi::call_at(rdram, pak.ctx, fn::osGetCount_recomp, {});
-    copy_bytes(rdram, damaged + 0x08, fresh + 0x08, 16);
+    mem_u32(rdram, fresh + pfs_id::repaired) = 0xFFFFFFFFu;
+    mem_u32(rdram, fresh + pfs_id::random) = abi::call_at(rdram, pak.ctx, fn::osGetCount_recomp, {});
+    copy_bytes(rdram, damaged + pfs_id::serial, fresh + pfs_id::serial, 16);
     uint32_t r = pak.select_bank0_if_needed();
     if (r != 0) return r;
 
@@ -97,10 +97,10 @@ uint32_t repair_pack_id(const Pak& pak, uint32_t damaged, uint32_t fresh) {
         }
     }
     if ((r = pak.select_bank0_if_needed()) != 0) return r;
-    const uint16_t device = mem_u16(rdram, damaged + 0x18);
-    mem_u16(rdram, fresh + 0x18) = static_cast<uint16_t>((device & ~1u) | (j > 0 ? 1u : 0u));
-    mem_u8(rdram, fresh + 0x1A) = static_cast<uint8_t>(j);
-    mem_u8(rdram, fresh + 0x1B) = mem_u8(rdram, damaged + 0x1B);
+    const uint16_t device = mem_u16(rdram, damaged + pfs_id::device);
+    mem_u16(rdram, fresh + pfs_id::device) = static_cast<uint16_t>((device & ~1u) | (j > 0 ? 1u : 0u));
+    mem_u8(rdram, fresh + pfs_id::banks) = static_cast<uint8_t>(j);
+    mem_u8(rdram, fresh + pfs_id::version) = mem_u8(rdram, damaged + pfs_id::version);
     fill_sums(rdram, fresh);
     for (uint32_t area : id_areas)
         if ((r = pak.write(area, fresh, 1)) != 0) return r;
@@ -112,16 +112,16 @@ uint32_t repair_pack_id(const Pak& pak, uint32_t damaged, uint32_t fresh) {
 uint32_t fill_handle(const Pak& pak, uint32_t id) {
     uint8_t* rdram = pak.rdram;
     const uint32_t h = pak.pfs;
-    copy_bytes(rdram, id, h + h_id, block_size);
-    const uint32_t banks = mem_u8(rdram, id + 0x1A);
-    mem_u32(rdram, h + h_version) = mem_u8(rdram, id + 0x1B);
-    mem_u8(rdram, h + h_banks) = static_cast<uint8_t>(banks);
-    mem_u32(rdram, h + h_dir_size) = 16;
-    mem_u32(rdram, h + h_inode_table) = 8;
-    mem_u32(rdram, h + h_first_page) = 2 * banks + 3;
-    mem_u32(rdram, h + h_minode_table) = 8 + 8 * banks;
-    mem_u32(rdram, h + h_dir_table) = 8 + 16 * banks;
-    return pak.read(label_block, h + h_label);
+    copy_bytes(rdram, id, h + pfs_handle::id, block_size);
+    const uint32_t banks = mem_u8(rdram, id + pfs_id::banks);
+    mem_u32(rdram, h + pfs_handle::version) = mem_u8(rdram, id + pfs_id::version);
+    mem_u8(rdram, h + pfs_handle::banks) = static_cast<uint8_t>(banks);
+    mem_u32(rdram, h + pfs_handle::dir_size) = 16;
+    mem_u32(rdram, h + pfs_handle::inode_table) = 8;
+    mem_u32(rdram, h + pfs_handle::first_page) = 2 * banks + 3;
+    mem_u32(rdram, h + pfs_handle::minode_table) = 8 + 8 * banks;
+    mem_u32(rdram, h + pfs_handle::dir_table) = 8 + 16 * banks;
+    return pak.read(label_block, h + pfs_handle::label);
 }
 
 // Builds a new identity when the device bit is clear; 11 when it stays clear.
@@ -129,7 +129,7 @@ uint32_t ensure_device(const Pak& pak, uint32_t& id, uint32_t fresh, bool broken
     if (usable_device(pak.rdram, id)) return 0;
     const uint32_t r = repair_pack_id(pak, id, fresh);
     if (r != 0) {
-        if (broken_on_fatal && r == err_id_fatal) pak.status() |= id_broken;
+        if (broken_on_fatal && r == err_id_fatal) pak.status() |= pfs_handle::id_broken;
         return r;
     }
     id = fresh;
@@ -174,8 +174,8 @@ uint32_t init_pak(const Pak& pak, uint32_t queue, int32_t channel) {
     uint32_t r = store_status(rdram, pak.ctx, queue, channel);
     abi::call(game::__osSiRelAccess, rdram, pak.ctx);
     if (r != 0) return r;
-    mem_u32(rdram, pak.pfs + h_queue) = queue;
-    mem_u32(rdram, pak.pfs + h_channel) = static_cast<uint32_t>(channel);
+    mem_u32(rdram, pak.pfs + pfs_handle::queue) = queue;
+    mem_u32(rdram, pak.pfs + pfs_handle::channel) = static_cast<uint32_t>(channel);
     pak.status() = 0;
     if ((r = check_ram_area(pak)) != 0) return r;
     if ((r = pak.select_bank(0)) != 0) return r;
@@ -184,7 +184,7 @@ uint32_t init_pak(const Pak& pak, uint32_t queue, int32_t channel) {
     if ((r = pak.read(1, id)) != 0) return r;
     if (!id_valid(rdram, id)) {
         if ((r = check_pack_id(pak, slots.backup())) != 0) {
-            pak.status() |= id_broken;
+            pak.status() |= pfs_handle::id_broken;
             return r;
         }
         id = slots.backup();
@@ -192,7 +192,7 @@ uint32_t init_pak(const Pak& pak, uint32_t queue, int32_t channel) {
     if ((r = ensure_device(pak, id, slots.fresh(), true)) != 0) return r;
     if ((r = fill_handle(pak, id)) != 0) return r;
     r = abi::call_at(rdram, pak.ctx, fn::recomp_return_zero_800C3340, {pak.pfs});
-    pak.status() |= initialized;
+    pak.status() |= pfs_handle::initialized;
     return r;
 }
 
@@ -225,13 +225,13 @@ uint32_t gbpak_init(const Pak& pak, uint32_t queue, int32_t channel) {
     abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::pak_files_gb_queue, 0, 1});
 
     const uint32_t h = pak.pfs;
-    pak.status() = gbpak_initialized;
-    mem_u8(rdram, h + h_active_bank) = 0x84;
-    mem_u8(rdram, h + h_banks) = 0xFF;
-    mem_u32(rdram, h + h_queue) = queue;
-    mem_u32(rdram, h + h_channel) = static_cast<uint32_t>(channel);
-    mem_u32(rdram, h + h_version) = 255;
-    mem_u32(rdram, h + h_dir_size) = 255;
+    pak.status() = pfs_handle::gbpak_initialized;
+    mem_u8(rdram, h + pfs_handle::active_bank) = 0x84;
+    mem_u8(rdram, h + pfs_handle::banks) = 0xFF;
+    mem_u32(rdram, h + pfs_handle::queue) = queue;
+    mem_u32(rdram, h + pfs_handle::channel) = static_cast<uint32_t>(channel);
+    mem_u32(rdram, h + pfs_handle::version) = 255;
+    mem_u32(rdram, h + pfs_handle::dir_size) = 255;
     return 0;
 }
 
@@ -248,9 +248,9 @@ GAME_FUNC(osPfsInitPak) {
 
 GAME_FUNC(osPfsRepairId) {
     const Pak pak = handle_in(rdram, ctx, abi::a0(ctx));
-    if ((pak.status() & (initialized | id_broken)) == 0) return abi::ret(ctx, err_invalid);
+    if ((pak.status() & (pfs_handle::initialized | pfs_handle::id_broken)) == 0) return abi::ret(ctx, err_invalid);
     const uint32_t r = get_id(pak);
-    if (r == 0) pak.status() &= ~id_broken;
+    if (r == 0) pak.status() &= ~pfs_handle::id_broken;
     abi::ret(ctx, r);
 }
 

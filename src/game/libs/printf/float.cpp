@@ -10,7 +10,7 @@
 namespace game {
 namespace {
 
-namespace F = printf_field;
+namespace F = mem::printf_field;
 using recomp::load_f64;
 using recomp::mem_s32;
 using recomp::mem_u32;

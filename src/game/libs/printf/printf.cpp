@@ -9,7 +9,7 @@
 namespace game {
 namespace {
 
-namespace F = printf_field;
+namespace F = mem::printf_field;
 using recomp::mem_s32;
 using recomp::mem_u32;
 using recomp::mem_u8;

@@ -5,23 +5,14 @@
 //   schedule.cpp    list handling, the choice of tasks, their start and completion
 #include <cstdint>
 
+#include "memory/records/libs.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace sched {
-// OSSched offsets.
-inline constexpr uint32_t retrace_msg = 0x000, prenmi_msg = 0x020;
-inline constexpr uint32_t interrupt_q = 0x040, interrupt_buf = 0x058;
-inline constexpr uint32_t command_q = 0x078, command_buf = 0x090;
-inline constexpr uint32_t thread = 0x0B0;
-inline constexpr uint32_t clients = 0x260;
-inline constexpr uint32_t audio_head = 0x264, gfx_head = 0x268, audio_tail = 0x26C, gfx_tail = 0x270;
-inline constexpr uint32_t cur_rsp = 0x274, cur_rdp = 0x278;
-inline constexpr uint32_t retrace_count = 0x27C, audio_pending = 0x280;
-// OSScTask offsets.
-inline constexpr uint32_t t_next = 0x00, t_state = 0x04, t_flags = 0x08, t_framebuffer = 0x0C;
-inline constexpr uint32_t t_task = 0x10, t_queue = 0x50, t_message = 0x54, t_start = 0x58, t_total = 0x60;
+// The scheduler's records: mem::os_sched, mem::sc_client, mem::sc_task (memory/records/libs.h).
+
 // Interrupt messages.
 inline constexpr uint32_t msg_retrace = 666, msg_rsp_done = 667, msg_rdp_done = 668, msg_prenmi = 669;
 

@@ -4,6 +4,8 @@
 #include "memory/memory.h"
 
 namespace game {
+namespace osched = mem::os_sched;
+namespace sctask = mem::sc_task;
 using recomp::mem_u32;
 
 namespace sched {
@@ -15,7 +17,7 @@ bool swap_pending(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void pop(uint8_t* rdram, uint32_t sc, uint32_t head, uint32_t tail) {
-    const uint32_t next = mem_u32(rdram, mem_u32(rdram, sc + head) + t_next);
+    const uint32_t next = mem_u32(rdram, mem_u32(rdram, sc + head) + sctask::next);
     mem_u32(rdram, sc + head) = next;
     if (next == 0) mem_u32(rdram, sc + tail) = 0;
 }
@@ -23,44 +25,44 @@ void pop(uint8_t* rdram, uint32_t sc, uint32_t head, uint32_t tail) {
 }  // namespace
 
 uint32_t free_mask(uint8_t* rdram, uint32_t sc) {
-    return (mem_u32(rdram, sc + cur_rsp) == 0 ? 2u : 0u) | (mem_u32(rdram, sc + cur_rdp) == 0 ? 1u : 0u);
+    return (mem_u32(rdram, sc + osched::cur_rsp) == 0 ? 2u : 0u) | (mem_u32(rdram, sc + osched::cur_rdp) == 0 ? 1u : 0u);
 }
 
 void append(uint8_t* rdram, uint32_t sc, uint32_t task) {
-    const bool audio = mem_u32(rdram, task + t_task) == 2;
-    const uint32_t head = audio ? audio_head : gfx_head, tail = audio ? audio_tail : gfx_tail;
-    if (audio) mem_u32(rdram, sc + audio_pending) = 1;
+    const bool audio = mem_u32(rdram, task + sctask::task) == 2;
+    const uint32_t head = audio ? osched::audio_head : osched::gfx_head, tail = audio ? osched::audio_tail : osched::gfx_tail;
+    if (audio) mem_u32(rdram, sc + osched::audio_pending) = 1;
     const uint32_t last = mem_u32(rdram, sc + tail);
     if (last != 0)
-        mem_u32(rdram, last + t_next) = task;
+        mem_u32(rdram, last + sctask::next) = task;
     else
         mem_u32(rdram, sc + head) = task;
     mem_u32(rdram, sc + tail) = task;
-    mem_u32(rdram, task + t_next) = 0;
-    mem_u32(rdram, task + t_state) = mem_u32(rdram, task + t_flags) & 3u;
+    mem_u32(rdram, task + sctask::next) = 0;
+    mem_u32(rdram, task + sctask::state) = mem_u32(rdram, task + sctask::flags) & 3u;
 }
 
 uint32_t schedule(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t& sp, uint32_t& dp, uint32_t mask) {
-    const uint32_t gfx = mem_u32(rdram, sc + gfx_head);
+    const uint32_t gfx = mem_u32(rdram, sc + osched::gfx_head);
     uint32_t left = mask;
-    if (mem_u32(rdram, sc + audio_pending) != 0 && (mask & 2u) != 0) {
-        if (gfx != 0 && (mem_u32(rdram, gfx + t_flags) & 0x10u) != 0) {
+    if (mem_u32(rdram, sc + osched::audio_pending) != 0 && (mask & 2u) != 0) {
+        if (gfx != 0 && (mem_u32(rdram, gfx + sctask::flags) & 0x10u) != 0) {
             sp = gfx;
         } else {
-            sp = mem_u32(rdram, sc + audio_head);
-            mem_u32(rdram, sc + audio_pending) = 0;
-            pop(rdram, sc, audio_head, audio_tail);
+            sp = mem_u32(rdram, sc + osched::audio_head);
+            mem_u32(rdram, sc + osched::audio_pending) = 0;
+            pop(rdram, sc, osched::audio_head, osched::audio_tail);
         }
         left &= ~2u;
     } else if (gfx != 0 && !swap_pending(rdram, ctx)) {
-        const uint32_t state = mem_u32(rdram, gfx + t_state);
-        switch (mem_u32(rdram, gfx + t_flags) & 7u) {
+        const uint32_t state = mem_u32(rdram, gfx + sctask::state);
+        switch (mem_u32(rdram, gfx + sctask::flags) & 7u) {
             case 3:
                 if ((mask & 3u) == 3u) {
                     sp = gfx;
                     dp = gfx;
                     left &= ~3u;
-                    pop(rdram, sc, gfx_head, gfx_tail);
+                    pop(rdram, sc, osched::gfx_head, osched::gfx_tail);
                 }
                 break;
             case 2:
@@ -72,7 +74,7 @@ uint32_t schedule(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t& sp
                 } else if ((state & 2u) == 0 && (state & 1u) != 0 && (mask & 1u) != 0) {
                     dp = gfx;
                     left &= ~1u;
-                    pop(rdram, sc, gfx_head, gfx_tail);
+                    pop(rdram, sc, osched::gfx_head, osched::gfx_tail);
                 }
                 break;
             default: break;
@@ -83,28 +85,29 @@ uint32_t schedule(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t& sp
 
 void exec(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t sp, uint32_t dp) {
     if (sp != 0) {
-        mem_u32(rdram, sp + t_state) &= ~0x30u;
+        mem_u32(rdram, sp + sctask::state) &= ~0x30u;
         const uint64_t now = abi::call_at64(rdram, ctx, fn::osGetTime_recomp, {});
-        recomp::store_u64(rdram, sp + t_start, now);
-        abi::call_at(rdram, ctx, fn::osSpTaskStartGo_recomp, {sp + t_task});
-        mem_u32(rdram, sc + cur_rsp) = sp;
-        if (sp == dp) mem_u32(rdram, sc + cur_rdp) = dp;
+        recomp::store_u64(rdram, sp + sctask::start, now);
+        abi::call_at(rdram, ctx, fn::osSpTaskStartGo_recomp, {sp + sctask::task});
+        mem_u32(rdram, sc + osched::cur_rsp) = sp;
+        if (sp == dp) mem_u32(rdram, sc + osched::cur_rdp) = dp;
     }
-    if (dp != 0 && dp != sp) mem_u32(rdram, sc + cur_rdp) = dp;
+    if (dp != 0 && dp != sp) mem_u32(rdram, sc + osched::cur_rdp) = dp;
 }
 
 void task_complete(uint8_t* rdram, recomp_context* ctx, uint32_t, uint32_t task) {
-    if ((mem_u32(rdram, task + t_state) & 3u) != 0) return;
+    if ((mem_u32(rdram, task + sctask::state) & 3u) != 0) return;
     const uint64_t now = abi::call_at64(rdram, ctx, fn::osGetTime_recomp, {});
-    recomp::store_u64(rdram, task + t_total,
-                      recomp::load_u64(rdram, task + t_total) + (now - recomp::load_u64(rdram, task + t_start)));
-    abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem_u32(rdram, task + t_queue), mem_u32(rdram, task + t_message), 1});
-    if (mem_u32(rdram, task + t_task) == 1 && (mem_u32(rdram, task + t_flags) & 0x60u) == 0x60u) {
+    recomp::store_u64(rdram, task + sctask::total,
+                      recomp::load_u64(rdram, task + sctask::total) + (now - recomp::load_u64(rdram, task + sctask::start)));
+    abi::call_at(rdram, ctx, fn::osSendMesg_recomp,
+                 {mem_u32(rdram, task + sctask::queue), mem_u32(rdram, task + sctask::message), 1});
+    if (mem_u32(rdram, task + sctask::task) == 1 && (mem_u32(rdram, task + sctask::flags) & 0x60u) == 0x60u) {
         if (mem_u32(rdram, mem::first_swap) != 0) {
             abi::call_at(rdram, ctx, fn::osViBlack_recomp, {0});
             mem_u32(rdram, mem::first_swap) = 0;
         }
-        abi::call_at(rdram, ctx, fn::osViSwapBuffer_recomp, {mem_u32(rdram, task + t_framebuffer)});
+        abi::call_at(rdram, ctx, fn::osViSwapBuffer_recomp, {mem_u32(rdram, task + sctask::framebuffer)});
     }
 }
 

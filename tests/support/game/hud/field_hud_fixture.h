@@ -173,7 +173,7 @@ protected:
     // The deferred free queue's entries: {object, kind}.
     static std::vector<std::pair<uint32_t, uint32_t>> queued() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        const uint32_t n = kit::r16(kQueue + game::queues::free_count);
+        const uint32_t n = kit::r16(kQueue + game::mem::free_queue::count);
         for (uint32_t i = 0; i < n; i++) out.push_back({kit::r32(kQueue + 8 * i), kit::r16(kQueue + 8 * i + 4)});
         return out;
     }

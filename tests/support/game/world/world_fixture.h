@@ -40,20 +40,20 @@ inline Bytes flag_image(uint32_t stored, const std::vector<Derived>& derived) {
     constexpr uint32_t kEntries = 0x10;
     const uint32_t operands = kEntries + 8 * total;
     Bytes b(operands);
-    carttest::put16(b, fl::total_off, static_cast<uint16_t>(total));
-    carttest::put16(b, fl::plain_off, static_cast<uint16_t>(stored));
-    carttest::put32(b, fl::nodes_off, kEntries);
-    carttest::put32(b, fl::inputs_off, operands);
-    for (uint32_t i = 0; i < stored; i++) b[kEntries + 8 * i + fl::node_kind] = fl::kind_plain;
+    carttest::put16(b, game::mem::game_flag_table::total, static_cast<uint16_t>(total));
+    carttest::put16(b, game::mem::game_flag_table::plain, static_cast<uint16_t>(stored));
+    carttest::put32(b, game::mem::game_flag_table::nodes, kEntries);
+    carttest::put32(b, game::mem::game_flag_table::inputs, operands);
+    for (uint32_t i = 0; i < stored; i++) b[kEntries + 8 * i + game::mem::flag_node::kind] = game::mem::flag_node::kind_plain;
     uint32_t next = 0;
     for (std::size_t k = 0; k < derived.size(); k++) {
         const Derived& d = derived[k];
         const uint32_t at = kEntries + 8 * (stored + static_cast<uint32_t>(k));
-        carttest::put16(b, at + fl::node_constant, d.constant);
-        carttest::put16(b, at + fl::node_first_input, static_cast<uint16_t>(next));
-        b[at + fl::node_kind] = d.kind;
-        b[at + fl::node_op] = d.op;
-        b[at + fl::node_inputs] = static_cast<uint8_t>(d.operands.size());
+        carttest::put16(b, at + game::mem::flag_node::constant, d.constant);
+        carttest::put16(b, at + game::mem::flag_node::first_input, static_cast<uint16_t>(next));
+        b[at + game::mem::flag_node::kind] = d.kind;
+        b[at + game::mem::flag_node::op] = d.op;
+        b[at + game::mem::flag_node::inputs] = static_cast<uint8_t>(d.operands.size());
         for (uint16_t id : d.operands) carttest::put16(b, operands + 2 * next++, id);
     }
     b.resize(operands + 2 * next);
@@ -125,11 +125,11 @@ protected:
         kit::w32(game::mem::flag_table, t);
         return t;
     }
-    static uint32_t entry(uint32_t id) { return kit::r32(kit::r32(game::mem::flag_table) + fl::nodes_off) + 8 * id; }
-    static uint8_t value(uint32_t id) { return kit::r8(entry(id) + fl::node_value); }
-    static void poke(uint32_t id, uint8_t v) { kit::w8(entry(id) + fl::node_value, v); }
-    static uint16_t changed() { return kit::r16(kit::r32(game::mem::flag_table) + fl::changed_off); }
-    static void set_changed(uint16_t v) { kit::w16(kit::r32(game::mem::flag_table) + fl::changed_off, v); }
+    static uint32_t entry(uint32_t id) { return kit::r32(kit::r32(game::mem::flag_table) + game::mem::game_flag_table::nodes) + 8 * id; }
+    static uint8_t value(uint32_t id) { return kit::r8(entry(id) + game::mem::flag_node::value); }
+    static void poke(uint32_t id, uint8_t v) { kit::w8(entry(id) + game::mem::flag_node::value, v); }
+    static uint16_t changed() { return kit::r16(kit::r32(game::mem::flag_table) + game::mem::game_flag_table::changed); }
+    static void set_changed(uint16_t v) { kit::w16(kit::r32(game::mem::flag_table) + game::mem::game_flag_table::changed, v); }
     static uint32_t get_flag(uint32_t id) { return kit::call(game::GetGameFlag, id).u32(); }
     static void set_flag(uint32_t id, uint32_t v) { kit::call(game::SetGameFlag, id, v); }
     static uint32_t heap_used() { return kit::r32(game::mem::bytes_used); }
