@@ -91,6 +91,10 @@ AREA_TESTS = {
     "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
     # The dialogue engine's records are read by the engine and by the scenes that run it.
     "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
+    # The fight's records: the combat code runs the fight, the world fills the fight request and
+    # steps the fight's states.
+    "src/game/memory/records/combat.h": ["test_game_combat_sanitize", "test_game_combat_ai_turn", "test_game_world",
+                                         "test_game_world_sanitize"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

@@ -153,7 +153,7 @@ GAME_FUNC(ApplySpecialTargetRule) {
     const uint32_t encounter = mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter);
     if ((r & 0xFFFFu) == 0 ||
         mem_u16(rdram, character_of(rdram, b) + mem::character::id) != (entity_type | mem_u8(rdram, mem::first_character)) ||
-        mem_u16(rdram, encounter + encounter_key) != special_encounter) {
+        mem_u16(rdram, encounter + mem::fight_setup_record::number) != mem::fight_setup_record::scripted_number) {
         abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
         return;
     }

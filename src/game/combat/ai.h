@@ -48,7 +48,6 @@ inline constexpr uint8_t ai_fleeing = 0x01, ai_test_requested = 0x02, ai_bold = 
 inline constexpr uint32_t flight_steps = 4;
 // Morale (the entity row's kind and morale, mem::character_row): the threshold's bounds.
 inline constexpr int32_t morale_never = 12, morale_low = 2, morale_high = 11;
-inline constexpr uint32_t effect_running = 0x04;  // u32 of an effect record: non-zero while it lasts
 }  // namespace combat
 
 // The candidate list of an AI decision.

@@ -72,7 +72,6 @@ using namespace databases;
 
 // The combat record (memory/records/combat.h: mem::combat_state, its turn order and the
 // combatants) is one fight on the game heap, its address in the word mem::combat_record.
-inline constexpr uint32_t encounter_arena = 0x27;    // u8 of the encounter record
 inline constexpr uint32_t combat_texts_rom = 0xB1FED950, combat_texts_size = 1280;
 
 // The combatant's flag word (mem::combatant::flags).
@@ -95,11 +94,8 @@ inline constexpr uint32_t no_ground = 0x80;
 
 inline constexpr uint32_t speed_classes = 4;
 
-// The encounter record (the world's at 0x800D9458): 12 u16 creature ids, entries 0..3 the
-// opening enemies, the rest the reserves; then the key, kind, formation and flag.
-inline constexpr uint32_t encounter_entries = 12, opening_entries = 4, no_entry = 12;
-inline constexpr uint32_t encounter_key = 0x1A, encounter_kind = 0x26, encounter_formation = 0x28,
-                          encounter_flag = 0x29;
+// The encounter (mem::fight_setup_record): its opening enemies, and the index that answers none.
+inline constexpr uint32_t opening_entries = 4, no_entry = 12;
 inline constexpr uint32_t flag_clearing_kind_bytes = 13;  // u8, 0xFF ends
 inline constexpr uint32_t encounter_key_entries = 4;  // {u16 key, u8, u8 flag}
 inline constexpr uint32_t flag_setting_kind = 172;
@@ -224,8 +220,6 @@ inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_r
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
 // A visual's handle (mem::potion_effect::visual, mem::status_effect::visual): none.
 inline constexpr uint32_t no_visual = 0xFFFF;
-// The special opponent: its id byte, the counter of its hits, the encounter it counts in.
-inline constexpr uint32_t special_encounter = 978;
 // Combat texts of these actions.
 inline constexpr uint32_t text_helped = 4, text_not_helped = 7, text_already_taken = 15, text_potion_taken = 16,
                           text_healed_nothing = 17, text_potion_5 = 18, text_throw_missed = 19, text_falls = 20,
@@ -250,7 +244,6 @@ inline constexpr uint32_t loot_type_base = 0x07FF;
 inline constexpr uint32_t category_count = 11, weapon_category = 0x18;
 inline constexpr uint32_t armour_value = 0x22, weapon_value = 0x21, misc_value = 0x18;
 inline constexpr uint32_t extra_pick_last = 32;
-inline constexpr uint32_t encounter_extra_loot = 0x18;  // u16 of the encounter record
 inline constexpr uint32_t loot_id_type = 8;
 // Absorbing a combatant: the flag it sets and the raises of the leader.
 inline constexpr uint32_t absorb_flag = 566, absorb_level_points = 5, absorb_least_raise = 2, spell_rank_cap = 10;

@@ -135,7 +135,7 @@ GAME_FUNC(BringInReinforcements) {
     mem_u32(rdram, record + mem::combat_state::reserve_refused) = 0;
     const auto reserve_left = [&] {
         const uint32_t next = mem_u8(rdram, record + mem::combat_state::next_reserve);
-        return next < encounter_entries && entry_of(rdram, record, next) != 0;
+        return next < mem::fight_setup_record::enemy_slots && entry_of(rdram, record, next) != 0;
     };
     if (mem_u8(rdram, record + mem::combat_state::party_slots) >= mem_u8(rdram, record + mem::combat_state::slot_count) || !reserve_left()) return;
     uint32_t s = mem_u8(rdram, record + mem::combat_state::party_slots);
@@ -160,7 +160,7 @@ GAME_FUNC(BringInReinforcements) {
 
 GAME_FUNC(NextWillingReserve) {
     const uint32_t record = abi::a0(ctx);
-    while (mem_u8(rdram, record + mem::combat_state::next_reserve) < encounter_entries) {
+    while (mem_u8(rdram, record + mem::combat_state::next_reserve) < mem::fight_setup_record::enemy_slots) {
         const uint32_t id = entry_of(rdram, record, mem_u8(rdram, record + mem::combat_state::next_reserve));
         if (abi::call(CreatureMoraleFails, rdram, ctx, id) == 0) {
             abi::ret(ctx, 1);

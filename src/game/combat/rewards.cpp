@@ -70,7 +70,7 @@ GAME_FUNC(GrantCombatRewards) {
     mem_u32(rdram, record + mem::combat_state::gold) = 0;
     mem_u32(rdram, record + mem::combat_state::experience) = 0;
     const uint32_t encounter = mem_u32(rdram, record + mem::combat_state::encounter);
-    for (uint32_t i = 0; i < encounter_entries; i++) {
+    for (uint32_t i = 0; i < mem::fight_setup_record::enemy_slots; i++) {
         const uint32_t id = mem_u16(rdram, encounter + 2 * i);
         if (id == 0) continue;
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
@@ -78,7 +78,7 @@ GAME_FUNC(GrantCombatRewards) {
         const uint32_t table = mem_u8(rdram, row + mem::character_row::loot);
         if (table != 0) abi::call(RollLootTable, rdram, ctx, record, lookup(rdram, ctx, loot_type_base + table), row);
     }
-    const uint32_t extra = mem_u16(rdram, mem::fight_setup + encounter_extra_loot);
+    const uint32_t extra = mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::field);
     if (extra != 0) abi::call(AddLootId, rdram, ctx, record, extra);
     const uint32_t party = mem_u32(rdram, mem::party_record);
     for (uint32_t k = 0; k < mem::party::member_slots; k++) {

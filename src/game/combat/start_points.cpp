@@ -107,8 +107,8 @@ GAME_FUNC(ChooseStartCell) {
     const uint32_t t = abi::arg(rdram, ctx, 5) & 0xFFu, party = abi::arg(rdram, ctx, 6);
     const uint32_t reserve = abi::arg(rdram, ctx, 7), letter = abi::arg(rdram, ctx, 8) & 0xFFu;
     const uint32_t encounter = mem_u32(rdram, record + mem::combat_state::encounter);
-    const uint32_t kind = mem_u8(rdram, encounter + encounter_kind);
-    const uint32_t formation = mem_u8(rdram, encounter + encounter_formation);
+    const uint32_t kind = mem_u8(rdram, encounter + mem::fight_setup_record::kind);
+    const uint32_t formation = mem_u8(rdram, encounter + mem::fight_setup_record::formation);
 
     const uint32_t facing =
         party != 0 || kind != 0 ? abi::call(RandomInRange, rdram, ctx, 1, 3) : abi::call(RandomInRange, rdram, ctx, 5, 7);

@@ -30,7 +30,7 @@ uint16_t loop_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem:
 // Whether the encounter still lists a reserve at the reinforcement index.
 bool reserve_pending(uint8_t* rdram, uint32_t record) {
     const uint32_t next = mem_u8(rdram, record + mem::combat_state::next_reserve);
-    return next < encounter_entries && mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + 2 * next) != 0;
+    return next < mem::fight_setup_record::enemy_slots && mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + 2 * next) != 0;
 }
 
 // Formats the turn text at `offset` of the text table with the fighter's name.
@@ -222,7 +222,7 @@ GAME_FUNC(CombatVictory) {
     mem_u8(rdram, mem::fight_state) = state_won;
     mem_u16(rdram, mem::fade_state) = 1;
     if (mem_u32(rdram, record + mem::combat_state::current) == 0) return;
-    if (mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + encounter_key) == special_encounter) return;
+    if (mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + mem::fight_setup_record::number) == mem::fight_setup_record::scripted_number) return;
     abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_victory), 0);
 }
 

@@ -36,17 +36,9 @@ namespace world::fight {
 // The fight fields of the game-state block.
 inline constexpr uint32_t actor_count = 14;
 inline constexpr uint8_t no_mark = 0xFF;
-// FightSetup fields.
-inline constexpr uint32_t s_enemies = 0x00, s_field = 0x18, s_number = 0x1A, s_chart = 0x1C, s_placement = 0x1E,
-                          s_map = 0x20, s_x = 0x22, s_z = 0x24, s_kind_a = 0x26, s_ground = 0x27, s_kind_b = 0x28,
-                          s_placed = 0x29, s_trigger = 0x2A, s_flags = 0x2C;
-inline constexpr uint32_t enemy_slots = 12;
-// EncounterData: eight {u16 id, u8 min, u8 max}, the encounter field, the totals.
-inline constexpr uint32_t e_entries = 8, e_entry = 4, e_min = 2, e_max = 3;
-inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encounter_size = 56;
-// A map object of a placement (mem::map_object): its encounter data and field; the request also
-// copies its condition flag and flags.
-inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A;
+// The fight request and an encounter description are the map's (memory/records/combat.h:
+// mem::fight_setup_record, mem::encounter_data); a creature placement holds its encounter
+// description as its kind data (mem::map_object::data).
 
 // The combat record's, the combatant's, the character's and the actor's fields are the map's
 // (memory/records/combat.h, memory/records/characters.h, memory/records/world.h).
@@ -98,7 +90,6 @@ inline constexpr uint32_t text_marked_end = 60;
 inline constexpr float near_distance = 10.0f;
 
 // The scripted encounter.
-inline constexpr uint16_t scripted = 978;
 inline constexpr uint16_t scripted_flag = 47;
 inline constexpr uint32_t random_field = 0x080C;
 inline constexpr uint8_t battleground_map = 16;

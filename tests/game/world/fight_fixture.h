@@ -67,7 +67,7 @@ protected:
     static uint32_t actor_of(uint32_t slot) { return kit::r32(game::mem::combat_actor_table + 4 * slot); }
     static std::vector<uint16_t> enemies() {
         std::vector<uint16_t> out;
-        for (uint32_t i = 0; i < fg::enemy_slots; i++) out.push_back(kit::r16(game::mem::fight_setup + 2 * i));
+        for (uint32_t i = 0; i < game::mem::fight_setup_record::enemy_slots; i++) out.push_back(kit::r16(game::mem::fight_setup + 2 * i));
         return out;
     }
     std::vector<uint32_t> random_bounds() const {
@@ -87,7 +87,7 @@ protected:
 // Twelve ids: the listed ones, then zeros.
 inline std::vector<uint16_t> ids(std::initializer_list<uint16_t> first) {
     std::vector<uint16_t> out(first);
-    out.resize(fg::enemy_slots, 0);
+    out.resize(game::mem::fight_setup_record::enemy_slots, 0);
     return out;
 }
 
