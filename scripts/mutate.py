@@ -95,6 +95,10 @@ AREA_TESTS = {
     # steps the fight's states.
     "src/game/memory/records/combat.h": ["test_game_combat_sanitize", "test_game_combat_ai_turn", "test_game_world",
                                          "test_game_world_sanitize"],
+    # What a fight shows: the combat screens' effects, ring, numbers and menus, and the frame
+    # benchmark's world that plants them.
+    "src/game/memory/records/combat_screens.h": ["test_game_combat_screens", "test_game_combat_screens_sanitize",
+                                                 "test_game_combat_screens_pictures"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}
