@@ -99,6 +99,11 @@ AREA_TESTS = {
     # benchmark's world that plants them.
     "src/game/memory/records/combat_screens.h": ["test_game_combat_screens", "test_game_combat_screens_sanitize",
                                                  "test_game_combat_screens_pictures"],
+    # The databases' headers, rows and visuals are read by the combat set-up's lookups, the
+    # characters' item code, the scenes' figures and the party menu's skill items.
+    "src/game/memory/records/databases.h": ["test_game_combat_sanitize", "test_game_characters",
+                                            "test_game_events_sanitize", "test_game_party_menu",
+                                            "test_features_menus_hud"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}
