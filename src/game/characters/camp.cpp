@@ -6,6 +6,7 @@
 #include "characters/local.h"
 #include "characters/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -109,7 +110,7 @@ GAME_FUNC(func_80078A10) {
 GAME_FUNC(AdvanceCycleTimers) {
     const uint32_t party = abi::a0(ctx);
     const uint32_t delta = static_cast<uint32_t>(mem_u16(rdram, the_clock(rdram) + mem::world_clock::step)) * abi::a1(ctx);
-    const int16_t kind = recomp::mem_s16(rdram, mem_u32(rdram, mem::field_state) + place_kind);
+    const int16_t kind = recomp::mem_s16(rdram, mem_u32(rdram, mem::field_state) + mem::actor::anim);
     for (const CycleTimer& t : kCycleTimers) {
         if (t.kind != kind) continue;
         uint32_t& timer = mem_u32(rdram, party + t.at);

@@ -31,7 +31,7 @@ struct Place {
     GameFunction attach;
 };
 uint32_t armour_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour)); }
-uint32_t shield_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + 4); }
+uint32_t shield_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + mem::armour_pair::shield); }
 uint32_t weapon_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::character::weapon); }
 
 // A handler's arguments: (party, u8 slot, stack, member; u16* out).

@@ -60,6 +60,7 @@
 #include "memory/records/clock.h"
 #include "memory/records/combat.h"
 #include "memory/records/items.h"
+#include "memory/records/map_objects.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 
@@ -108,8 +109,7 @@ inline constexpr uint32_t spell_type = 0x300;
 // Combat texts by index: the exit and start point names and the two side words.
 inline constexpr uint32_t text_exit = 54, text_start = 55, text_side_1 = 61, text_side_0 = 62;
 inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
-// A reference point: x at +0x00 and z at +0x08.
-inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
+// A reference point is a map object: its x and z are mem::map_object::position's first and third.
 
 // The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
@@ -129,7 +129,6 @@ inline constexpr uint32_t slowing_kind = 56, hastening_kind = 30;
 inline constexpr uint32_t speed_stat = 2;
 // The status-effect slots, and the statistics and skill the stance reads.
 inline constexpr uint32_t slot_entry_count = 15;
-inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at mem::character::armour
 inline constexpr uint32_t stance_skill = 9, stance_cost = 3, stance_model = 6843, stance_slot = 2;
 inline constexpr uint32_t stance_refusing_slots = 4;
 // Animation requests of the world's actor record (mem::actor::anim).
@@ -154,8 +153,7 @@ inline constexpr uint32_t attack_animation_pairs = 7;  // {u8 class, u8 code}
 inline constexpr uint32_t no_attack_animation = 18;
 inline constexpr uint32_t source_item_entry = 5, item_type = 0x01;
 inline constexpr int32_t used_up_types[2] = {17, 13};  // item types spent with their last charge
-// Sources (spell or item records in use, mem::spell_record): a bit of their flags byte.
-inline constexpr uint8_t src_on_aimed_point = 0x10;
+// Sources (spell or item records in use, mem::spell_record): what they target.
 inline constexpr uint32_t targets_self = 0, targets_everybody = 2, targets_several = 3;
 inline constexpr uint32_t side_own = 1, side_other = 2;
 inline constexpr uint32_t spell_self_only = 12, spell_anywhere = 21;
@@ -238,11 +236,11 @@ inline constexpr uint16_t actor_enemy_side = 0x0200;  // flag of mem::actor::fla
 inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
 // Rewards: the loot container's virtual slots (the container is a mem::item_container bag; the
 // loot record and the creature row are mem::loot_record and mem::character_row), the category
-// filter and the item values by table.
+// filter (the item values by table are mem::armour_row, mem::weapon_row and
+// mem::general_item_row's).
 inline constexpr uint32_t container_add_item = 6, container_destroy = 1;
 inline constexpr uint32_t loot_type_base = 0x07FF;
-inline constexpr uint32_t category_count = 11, weapon_category = 0x18;
-inline constexpr uint32_t armour_value = 0x22, weapon_value = 0x21, misc_value = 0x18;
+inline constexpr uint32_t category_count = 11;
 inline constexpr uint32_t extra_pick_last = 32;
 inline constexpr uint32_t loot_id_type = 8;
 // Absorbing a combatant: the flag it sets and the raises of the leader.

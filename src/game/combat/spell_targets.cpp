@@ -66,7 +66,7 @@ GAME_FUNC(SpellReachesTarget) {
     uint32_t radius = rank * mem_u8(rdram, s + mem::spell_record::radius);
     float cx = recomp::load_f32(rdram, a + mem::combatant::x), cy = recomp::load_f32(rdram, a + mem::combatant::y);
     uint32_t ccx, ccy;
-    if ((mem_u8(rdram, s + mem::spell_record::flags) & src_on_aimed_point) != 0) {
+    if ((mem_u8(rdram, s + mem::spell_record::flags) & mem::spell_record::aimed_at_point) != 0) {
         const uint32_t record = record_of(rdram);
         cx = recomp::load_f32(rdram, record + mem::combat_state::look_x);
         cy = recomp::load_f32(rdram, record + mem::combat_state::look_y);

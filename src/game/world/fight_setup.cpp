@@ -124,7 +124,7 @@ GAME_FUNC(RollRandomEnemies) {
         uint16_t id = 0;
         do {
             const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, mem_u8(rdram, table) - 1u);
-            id = mem_u16(rdram, mem_u32(rdram, table + entity_entries) + entity_size * r);
+            id = mem_u16(rdram, mem_u32(rdram, table + mem::character_header::rows) + mem::character_row::size * r);
         } while (abi::call(IsExcludedFromEncounter, rdram, ctx, id) != 0);
         mem_u16(rdram, mem::fight_setup + 2 * i) = id;
     }

@@ -62,7 +62,6 @@ inline constexpr int16_t anim_hit = 7, anim_dodge = 8, anim_fallen = 9, anim_fri
 inline constexpr uint32_t strike_wait = 30, hold_ticks = 60, area_step_ticks = 60, pause_ticks = 120;
 inline constexpr uint32_t text_hold = 59;  // the combat text shown while a message is held
 inline constexpr uint32_t area_red = 0xFF0000FF, area_green = 0x00FF00FF;
-inline constexpr uint32_t source_reach = 0x1C;  // a source record's reach byte
 inline constexpr uint32_t single_reach_index = 12;
 
 // The flight of the projectile.
@@ -83,7 +82,6 @@ inline constexpr uint32_t chart_code = 17, chart_kind = 5, chart_lifetime = 3;
 
 // The marked creatures.
 inline constexpr uint32_t marked_a_index = 172, marked_b_index = 153;
-inline constexpr uint32_t entity_kind = 0x17;
 inline constexpr uint8_t aura_immune_kind = 5;
 inline constexpr uint32_t aura_turns = 3;       // turns without the ward before the next one ends it
 inline constexpr uint32_t text_marked_end = 60;
@@ -97,7 +95,6 @@ inline constexpr uint8_t battleground_map = 16;
 // The request's cartridge data and game data.
 inline constexpr uint32_t region_table = 0xB1FEDE50, region_row = 80, tier_entry = 8;
 inline constexpr uint32_t thin_last = 3;  // the last of the four factors
-inline constexpr uint32_t entity_entries = 0x10, entity_size = 128, entity_level = 0x1C;
 inline constexpr uint32_t creature_type = 0x200;
 
 // A hit resolved on target T (its actor TA) of attacker A: damage taken, or a friendly or a

@@ -59,8 +59,8 @@ bool append(uint8_t* rdram, uint32_t list, uint32_t& n, uint16_t id, uint32_t ti
 
 uint32_t creature_level(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFF;
-    const uint32_t entries = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + entity_entries);
-    return mem_u8(rdram, entries + entity_size * index + entity_level);
+    const uint32_t entries = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows);
+    return mem_u8(rdram, entries + mem::character_row::size * index + mem::character_row::level);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ protected:
         kit::w32(game::mem::combat_record, cs_);
         entities_ = kit::alloc(0x20);
         kit::w32(game::mem::entity_table, entities_);
-        kit::w32(entities_ + fg::entity_entries, kit::alloc(fg::entity_size * 256));
+        kit::w32(entities_ + game::mem::character_header::rows, kit::alloc(game::mem::character_row::size * 256));
         // Scripted draws: each call takes the next planted answer, or its lower bound.
         rec().at(kRandomInRange, "RandomInRange", 2, [this](uint8_t*, recomp_context* ctx) {
             if (randoms_.empty()) return kit::arg_u32(ctx, 0);
@@ -52,7 +52,7 @@ protected:
     void set_region(uint8_t code) { kit::w8(clock_ + game::mem::world_clock::region, code); }
     // A creature's level in the entity table (its index is the id's low byte here).
     void set_level(uint16_t id, uint8_t level) {
-        kit::w8(kit::r32(entities_ + fg::entity_entries) + fg::entity_size * (id & 0xFF) + fg::entity_level, level);
+        kit::w8(kit::r32(entities_ + game::mem::character_header::rows) + game::mem::character_row::size * (id & 0xFF) + game::mem::character_row::level, level);
     }
     // A combatant in `slot` of the combat state's list with a character, and its actor if asked.
     uint32_t combatant(uint32_t slot, bool with_actor = true) {

@@ -19,7 +19,7 @@ protected:
         // Five creatures in the entity table, 0x201..0x205.
         kit::w8(entities_, 5);
         for (uint32_t i = 0; i < 5; i++)
-            kit::w16(kit::r32(entities_ + fg::entity_entries) + fg::entity_size * i, static_cast<uint16_t>(0x201 + i));
+            kit::w16(kit::r32(entities_ + game::mem::character_header::rows) + game::mem::character_row::size * i, static_cast<uint16_t>(0x201 + i));
         rec().at(0x8005C0C0, "IsExcludedFromEncounter", 1,
                  [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) == kRefused ? 1u : 0u; });
         for (const auto& [address, name, args] : kPlain) stub(address, name, args);

@@ -1,9 +1,10 @@
 #pragma once
 // Record layouts of the databases: the tables' headers (their addresses in the words
 // mem::weapon_table, mem::armour_table, mem::misc_item_table, ...; the character and spell
-// tables' are records/characters.h's), the id every table row starts with, the
-// visual records of the entities and figures (game data), and the world's container record a
-// loot row fills. Field offsets and sizes.
+// tables' are records/characters.h's), the id every table row starts with, the armour and
+// weapon rows' fields a victory reads (the other items' rows are records/items.h's
+// general_item_row), the visual records of the entities and figures (game data), and the
+// world's container record a loot row fills. Field offsets and sizes.
 #include <cstdint>
 
 namespace game::mem {
@@ -33,6 +34,18 @@ inline constexpr uint32_t rows = 0x04;              // word
 namespace figure_header {
 inline constexpr uint32_t rows = 0x04;              // word
 }  // namespace figure_header
+
+// An armour or shield row (52 bytes, at armour_header::rows): what the victory's experience
+// counts for it.
+namespace armour_row {
+inline constexpr uint32_t value = 0x22;             // u8: the item's worth
+}  // namespace armour_row
+
+// A weapon row (52 bytes, at weapon_header::rows).
+namespace weapon_row {
+inline constexpr uint32_t category = 0x18;          // u8: the loot category (the category filter's index)
+inline constexpr uint32_t value = 0x21;             // u8: the item's worth
+}  // namespace weapon_row
 
 // A database row: entity, spell, armour, weapon, other-item and figure rows begin with their
 // id (the name follows it).
