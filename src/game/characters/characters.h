@@ -179,9 +179,8 @@ inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x
                           t_learned = 0x6F4;
 inline constexpr uint32_t notice_width = 150;
 
-// The fight as status effects read it (mem::combat_state, mem::combatant, mem::ai_record): the
-// combatant's flags.
-inline constexpr uint16_t flag_guard = 0x02, flag_side = 0x10, flag_start_side = 0x20;
+// The fight as status effects read it (mem::combat_state, mem::combatant and its flags'
+// bits, mem::ai_record).
 // Sense Aura texts and formats (game data), the element names, the factor threshold.
 inline constexpr uint32_t aura_text_size = 832, aura_line_size = 64;
 
@@ -558,9 +557,10 @@ inline constexpr uint16_t potion_id_base = 0x1000;
 // A recipe is a row of the skill-level table (mem::skill_level_entry).
 // The byte that is 255 while no combatant is in focus; healing is refused in a fight otherwise.
 inline constexpr uint8_t no_focus = 255;
-// The inventory list screen: a chain of words from the open menu.
+// The inventory list screen (a list panel, its list at mem::list_panel::list): a chain of words
+// from the open menu, and its refresh's virtual slot.
 inline constexpr uint32_t inventory_chain[4] = {0x40, 0x04, 0x88, 0x94};
-inline constexpr uint32_t screen_panel = 0x80, screen_refresh_slot = 5;
+inline constexpr uint32_t screen_refresh_slot = 5;
 inline constexpr uint32_t potion_row_line = 2763, craft_row_line = 4406;
 inline constexpr uint8_t party_stock = 255;  // the lists' word for the party inventory
 // The open message box (word) and the main window list (word); the box's callbacks are the

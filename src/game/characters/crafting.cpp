@@ -13,6 +13,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace game {
 
@@ -41,7 +42,7 @@ uint32_t inventory_screen(uint8_t* rdram) {
 void settle_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
     abi::call_at(rdram, ctx, fn::ItemListSort, {screen});
     widgets::call_virtual(rdram, ctx, screen, screen_refresh_slot);
-    abi::call_at(rdram, ctx, fn::PanelLayoutEntries, {mem_u32(rdram, screen + screen_panel)});
+    abi::call_at(rdram, ctx, fn::PanelLayoutEntries, {mem_u32(rdram, screen + mem::list_panel::list)});
 }
 void take_rows(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t id, uint32_t count) {
     abi::call_at(rdram, ctx, fn::ItemListTakeItem, {screen, id, count, party_stock});

@@ -184,13 +184,13 @@ GAME_FUNC(ContinueFlight) {
 
 GAME_FUNC(HasBit4AndReady) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const bool hostile = (mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) != 0;
+    const bool hostile = (mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_hostile) != 0;
     abi::ret(ctx, hostile && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_fleeing) != 0 ? 1 : 0);
 }
 
 GAME_FUNC(StartFlight) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    if ((mem_u16(rdram, c + mem::combatant::flags) & flag_engaged) != 0 || mem_u32(rdram, record_of(rdram) + mem::combat_state::can_flee) == 0) return;
+    if ((mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_engaged) != 0 || mem_u32(rdram, record_of(rdram) + mem::combat_state::can_flee) == 0) return;
     mem_u32(rdram, ai + mem::ai_record::flight) = flight_steps;
     mem_u8(rdram, ai + mem::ai_record::flags) |= ai_fleeing;
 }

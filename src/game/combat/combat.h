@@ -75,9 +75,7 @@ using namespace databases;
 // combatants) is one fight on the game heap, its address in the word mem::combat_record.
 inline constexpr uint32_t combat_texts_rom = 0xB1FED950, combat_texts_size = 1280;
 
-// The combatant's flag word (mem::combatant::flags).
-inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_creature = 0x0020,
-                          flag_off_field = 0x0040, flag_stance = 0x0004, flag_restless = 0x0008;
+// The combatant's flag word's bits are mem::combatant's.
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
@@ -115,8 +113,7 @@ inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
 
 // A turn's start and the combatant's figure.
-inline constexpr uint16_t flag_engaged = 0x0080, help_mode_a = 0x0100, help_mode_b = 0x0200;
-inline constexpr uint16_t help_modes = help_mode_a | help_mode_b;
+inline constexpr uint16_t help_modes = mem::combatant::help_mode_a | mem::combatant::help_mode_b;
 inline constexpr uint32_t mode_none = 0, mode_hand = 1, mode_missile = 2, mode_item = 3, mode_thrown = 4;
 // The world's fight state bytes, the focus slot and the message buffer every combat text uses.
 inline constexpr uint8_t state_turning = 6, state_refused = 1;
@@ -162,7 +159,6 @@ inline constexpr uint32_t spell_special_a = 4, spell_special_b = 15, spell_not_c
 inline constexpr uint32_t excluded_category = 5;  // of mem::character_row::category
 inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
 // Turn end and falls.
-inline constexpr uint16_t flag_readied = 0x0001;
 inline constexpr uint8_t ai_first_fall = 0x02;
 inline constexpr uint32_t fall_flag = 622;
 inline constexpr uint32_t sky_special = 4;
@@ -171,10 +167,10 @@ inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
 
 // Attacks: damage kinds and their factors, hit chances, the hand-weapon and missile attacks,
 // and the combat messages that report them.
-// The factor entries' start products, the opponents' sort pairs {u8 entry kind, u8 sort byte}
-// (255 ends), and the sort byte and flag bits of an opponent record.
+// The factor entries' start products and the opponents' sort pairs {u8 entry kind, u8 sort
+// byte} (255 ends). The opponent record is the spell cast (mem::spell_record): its school is the
+// sort byte, its flags the sort's bits.
 inline constexpr uint32_t sort_pair_count = 5;
-inline constexpr uint32_t opponent_sort = 0x15, opponent_bits = 0x20;
 inline constexpr uint32_t effect_entry_count = 7;
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
@@ -228,7 +224,6 @@ inline constexpr uint32_t text_helped = 4, text_not_helped = 7, text_already_tak
 inline constexpr uint8_t state_party_turn = 1, state_ai_turn = 8, state_won = 12, state_lost = 13;
 inline constexpr uint32_t tx_turn = 0x00, tx_victory = 0x08, tx_defeat_panel = 0x74, tx_reinforcement_turn = 0x7C,
                           tx_stance_turn = 0xD0, tx_defeat = 0xD4, tx_reserve_refused = 0xEC;
-inline constexpr uint16_t flag_reinforcement = 0x0400;
 inline constexpr uint16_t turn_actor_flags = 0x0C00;
 inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the party's object
 // Actors, reinforcements and teardown.

@@ -154,7 +154,7 @@ GAME_FUNC(BringInReinforcements) {
         }
         const uint32_t fresh = create_reserve(rdram, ctx, record, s, id);
         next_reserve(rdram, ctx, record);
-        abi::call(CombatantSetFlags, rdram, ctx, fresh, flag_reinforcement);
+        abi::call(CombatantSetFlags, rdram, ctx, fresh, mem::combatant::flag_reinforcement);
     } while (++s < mem_u8(rdram, record + mem::combat_state::slot_count) && reserve_left());
 }
 

@@ -103,8 +103,8 @@ GAME_FUNC(AdvanceTurn) {
         abi::call(CombatantTurnStep, rdram, ctx, c);
         abi::call(StoreTurnStartPosition, rdram, ctx, c);
         abi::call(UpdateInFightFlag, rdram, ctx, c);
-        if (loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & flag_in_fight) == 0 ||
-            (loop_flags(rdram, c) & flag_off_field) != 0)
+        if (loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & mem::combatant::flag_in_fight) == 0 ||
+            (loop_flags(rdram, c) & mem::combatant::flag_off_field) != 0)
             continue;
         abi::call(Vec2GetX, rdram, ctx, c);
         mem_u32(rdram, record + mem::combat_state::look_x) = recomp::fpr_word(ctx, 0);
@@ -128,11 +128,11 @@ GAME_FUNC(BeginCombatantTurn) {
         abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + mem::actor::position);
     }
     const uint32_t name = fighter_name(rdram, c);
-    if ((loop_flags(rdram, c) & flag_reinforcement) == 0) {
+    if ((loop_flags(rdram, c) & mem::combatant::flag_reinforcement) == 0) {
         turn_text(rdram, ctx, record, tx_turn, name);
     } else {
         turn_text(rdram, ctx, record, tx_reinforcement_turn, name);
-        abi::call(CombatantClearFlags, rdram, ctx, c, flag_reinforcement);
+        abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_reinforcement);
     }
     if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) turn_text(rdram, ctx, record, tx_stance_turn, name);
     abi::call(ShowCombatMessage, rdram, ctx, record, mem::text_buffer, 0);
@@ -171,7 +171,7 @@ GAME_FUNC(ResetCombatantsForTurn) {
 
 GAME_FUNC(IdleSlotActor) {
     const uint32_t c = abi::a0(ctx);
-    if (c == 0 || loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & flag_off_field) != 0) return;
+    if (c == 0 || loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & mem::combatant::flag_off_field) != 0) return;
     const uint32_t actor = actor_of(rdram, c);
     if (actor != 0) abi::call_at(rdram, ctx, fn::ActorClearTarget, {actor});
 }
@@ -185,9 +185,9 @@ GAME_FUNC(CountCombatSides) {
         const uint32_t c = loop_slot(rdram, record, i);
         if (c == 0) continue;
         const uint16_t flags = loop_flags(rdram, c);
-        if ((flags & flag_off_field) != 0 || (flags & flag_in_fight) == 0 || loop_dead(rdram, ctx, c)) continue;
+        if ((flags & mem::combatant::flag_off_field) != 0 || (flags & mem::combatant::flag_in_fight) == 0 || loop_dead(rdram, ctx, c)) continue;
         mem_u8(rdram, record + mem::combat_state::in_fight) += 1;
-        mem_u8(rdram, record + ((flags & flag_hostile) != 0 ? mem::combat_state::enemies_left : mem::combat_state::party_left)) += 1;
+        mem_u8(rdram, record + ((flags & mem::combatant::flag_hostile) != 0 ? mem::combat_state::enemies_left : mem::combat_state::party_left)) += 1;
     }
 }
 

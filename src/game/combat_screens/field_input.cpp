@@ -131,8 +131,8 @@ GAME_FUNC(EnterFreeMode) {
     if (mode(rdram) == mode_free) return;
     set_mode(rdram, mode_free);
     const uint32_t state = record(rdram), cur = current_of(rdram, state);
-    abi::call(CombatantClearFlags, rdram, ctx, cur, 0x100);
-    abi::call(CombatantClearFlags, rdram, ctx, cur, 0x200);
+    abi::call(CombatantClearFlags, rdram, ctx, cur, mem::combatant::help_mode_a);
+    abi::call(CombatantClearFlags, rdram, ctx, cur, mem::combatant::help_mode_b);
     abi::call(Vec2GetX, rdram, ctx, cur);
     store_f32(rdram, state + mem::combat_state::look_x, abi::f0(ctx));
     abi::call(Vec2GetY, rdram, ctx, cur);

@@ -354,8 +354,8 @@ namespace {
 // The Healer rows: the combatant's help flags cleared, one set, and the attack choice opened.
 void choose_help(uint8_t* rdram, recomp_context* ctx, uint32_t set_mode_call) {
     const uint32_t c = acting_combatant(rdram);
-    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, 0x100});
-    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, 0x200});
+    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, mem::combatant::help_mode_a});
+    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, mem::combatant::help_mode_b});
     abi::call_at(rdram, ctx, set_mode_call, {c});
     set_mode(rdram, mode_attack_target);
     abi::call_at(rdram, ctx, fn::RefreshAttackTargets, {reach_a(record(rdram)), c});

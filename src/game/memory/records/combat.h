@@ -120,6 +120,17 @@ inline constexpr uint32_t footprint = 0x23;         // the size marked on the gr
 inline constexpr uint32_t return_mode = 0x24, attack_mode = 0x25, item_value = 0x26, item_kind = 0x27;
 inline constexpr uint32_t absorb = 0x28, last_damage = 0x29, last_healing = 0x2A;
 inline constexpr uint32_t flags = 0x2C;             // u16
+// Bits of flags.
+inline constexpr uint16_t flag_readied = 0x0001;    // acted this turn: a cast keeps the level it rolled
+inline constexpr uint16_t flag_in_fight = 0x0002;   // set at creation, kept up to date while it fights
+inline constexpr uint16_t flag_stance = 0x0004;     // in a stance: one cell of movement at turn start
+inline constexpr uint16_t flag_restless = 0x0008;   // moved or turned too often this round
+inline constexpr uint16_t flag_hostile = 0x0010;    // the party's enemy
+inline constexpr uint16_t flag_creature = 0x0020;   // not a party member
+inline constexpr uint16_t flag_off_field = 0x0040;  // left the field
+inline constexpr uint16_t flag_engaged = 0x0080;    // an enemy in reach at turn start
+inline constexpr uint16_t help_mode_a = 0x0100, help_mode_b = 0x0200;  // the action helps the own side
+inline constexpr uint16_t flag_reinforcement = 0x0400;  // cleared when its turn begins
 inline constexpr uint32_t kind_a = 0x30, factor_a = 0x34, kind_b = 0x38, factor_b = 0x3C;  // factors f32
 inline constexpr uint32_t character = 0x40;         // word
 inline constexpr uint32_t ai = 0x44;                // word: the 28-byte AI record, 0 for party members
