@@ -186,13 +186,14 @@ inline constexpr uint32_t text_healed_some = 5, text_healed_little = 6, text_no_
                           text_critical = 11, text_damage = 12, text_little_damage = 13, text_shot_wasted = 14,
                           text_cast_failed = 25, text_resisted = 26, text_casts = 27, text_reaches = 28,
                           text_cannot_use = 56;
-// What the attacks call of the spell code not built yet.
+// A cast's answer from this value up carries no damage: an effect without damage, then the
+// not-cast and resisted answers (below).
 inline constexpr uint16_t cast_no_damage_first = 0xFFFD;
 
 // Spells, potions, thrown items and the action that uses them.
-// Spell records (mem::spell_record): the flags' bits; the readied action's level byte of the
-// character (0xFF a failed cast, 0xFE nothing pending).
-inline constexpr uint8_t sp_resist_by_kind = 0x03, sp_always_resist = 0x10;
+// Spell records (mem::spell_record): the flags' bits of the kind resistance; the readied
+// action's level byte of the character (0xFF a failed cast, 0xFE nothing pending).
+inline constexpr uint8_t sp_resist_by_kind = 0x03;
 inline constexpr uint8_t level_failed = 0xFF, level_none = 0xFE;
 inline constexpr uint32_t source_spell = 1, readied_query = 5067;
 inline constexpr uint16_t cast_not_cast = 0xFFFE, cast_resisted = 0xFFFF;

@@ -87,7 +87,7 @@ GAME_FUNC(TargetMayResist) {
         may = 0;
     else if (abi::call(IsSpellInListA, rdram, ctx, idx) != 0 || idx == spell_no_resist)
         may = 0;
-    else if (mem_u8(rdram, spell + mem::spell_record::side) == side_other || (mem_u8(rdram, spell + mem::spell_record::flags) & sp_always_resist) != 0)
+    else if (mem_u8(rdram, spell + mem::spell_record::side) == side_other || (mem_u8(rdram, spell + mem::spell_record::flags) & mem::spell_record::aimed_at_point) != 0)
         may = 1;
     else if (idx == spell_side_dependent)
         may = same_side(rdram, a, b) ? 0 : 1;

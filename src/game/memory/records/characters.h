@@ -115,7 +115,7 @@ inline constexpr uint32_t radius = 0x1C;            // u8: the area's radius in 
 inline constexpr uint32_t ingredient = 0x1D;        // u8: 0 none, 1 Spice, 2 Herb, 3 Gemstone
 inline constexpr uint32_t price = 0x1E;             // u16: the price base
 inline constexpr uint32_t flags = 0x20;             // u8: how the target resists
-inline constexpr uint8_t aimed_at_point = 0x10;     // bit of flags: aimed at a place, not a combatant
+inline constexpr uint8_t aimed_at_point = 0x10;     // bit of flags: aimed at a place, not a combatant; its targets may resist
 }  // namespace spell_record
 
 // The character table's header (game data; its address in the word mem::entity_table).
