@@ -14,7 +14,7 @@ using namespace combat;
 
 namespace {
 
-uint32_t entry_at(uint32_t encounter, uint32_t i) { return encounter + 2 * i; }
+uint32_t entry_at(uint32_t encounter, uint32_t i) { return encounter + mem::fight_setup_record::enemies + 2 * i; }
 
 uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 

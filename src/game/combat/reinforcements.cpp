@@ -16,7 +16,7 @@ namespace {
 
 uint32_t slot_of(uint8_t* rdram, uint32_t record, uint32_t s) { return mem_u32(rdram, record + mem::combat_state::combatants + 4 * s); }
 uint32_t entry_of(uint8_t* rdram, uint32_t record, uint32_t i) {
-    return mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + 2 * i);
+    return mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + mem::fight_setup_record::enemies + 2 * i);
 }
 
 bool has_fallen(uint8_t* rdram, recomp_context* ctx, uint32_t c) {

@@ -71,7 +71,7 @@ GAME_FUNC(GrantCombatRewards) {
     mem_u32(rdram, record + mem::combat_state::experience) = 0;
     const uint32_t encounter = mem_u32(rdram, record + mem::combat_state::encounter);
     for (uint32_t i = 0; i < mem::fight_setup_record::enemy_slots; i++) {
-        const uint32_t id = mem_u16(rdram, encounter + 2 * i);
+        const uint32_t id = mem_u16(rdram, encounter + mem::fight_setup_record::enemies + 2 * i);
         if (id == 0) continue;
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
         add_experience(rdram, record, mem_u16(rdram, row + mem::character_row::experience));

@@ -261,7 +261,7 @@ GAME_FUNC(PlaceEnemyCombatants) {
     const uint32_t opening = std::min<uint32_t>(mem_u8(rdram, record + mem::combat_state::enemy_slots), opening_entries);
     CreatorLocals l(ctx);
     for (uint32_t i = 0; i < opening; i++) {
-        uint16_t& entry = mem_u16(rdram, encounter + 2 * i);
+        uint16_t& entry = mem_u16(rdram, encounter + mem::fight_setup_record::enemies + 2 * i);
         const uint32_t id = entry;
         if (id == 0) continue;
         if (abi::call(IsExcludedFromEncounter, rdram, ctx, id) == 1) {

@@ -30,7 +30,7 @@ uint16_t loop_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem:
 // Whether the encounter still lists a reserve at the reinforcement index.
 bool reserve_pending(uint8_t* rdram, uint32_t record) {
     const uint32_t next = mem_u8(rdram, record + mem::combat_state::next_reserve);
-    return next < mem::fight_setup_record::enemy_slots && mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + 2 * next) != 0;
+    return next < mem::fight_setup_record::enemy_slots && mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + mem::fight_setup_record::enemies + 2 * next) != 0;
 }
 
 // Formats the turn text at `offset` of the text table with the fighter's name.
@@ -235,7 +235,7 @@ GAME_FUNC(SetEncounterFlags) {
     static constexpr Pair kinds[] = {{168, 154},  {171, 3204}, {173, 458},  {175, 3738}, {176, 3737}, {177, 3736},
                                      {178, 3735}, {179, 3734}, {180, 3733}, {181, 3739}, {186, 533}};
     for (uint32_t i = 0; i < opening_entries; i++) {
-        const uint32_t id = mem_u16(rdram, mem::fight_setup + 2 * i);
+        const uint32_t id = mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i);
         if (id == 0) continue;
         const uint32_t n = lookup(rdram, ctx, id);
         for (const Pair& p : kinds)

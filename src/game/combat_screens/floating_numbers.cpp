@@ -46,7 +46,7 @@ void release_number(uint8_t* rdram, recomp_context* ctx, uint32_t e) {
 GAME_FUNC(CreateFloatingNumbers) {
     zero(rdram, mem::numbers, 52);
     for (uint32_t i = 0; i < 10; i++)
-        mem_u32(rdram, mem::numbers + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
+        mem_u32(rdram, mem::numbers + mem::number_state::digits + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
     make_pool(rdram, ctx, mem::numbers + mem::number_state::pool, mem::numbers + mem::number_state::stack, number_pool_bytes, mem::floating_number::count, mem::number_tag);
     mem_u8(rdram, mem::numbers + mem::number_state::live) = 0;
 }
@@ -90,7 +90,7 @@ GAME_FUNC(ShowFloatingNumber) {
     const uint32_t pixels = alloc_zeroed(rdram, ctx, picture_bytes, mem::number_tag);
     mem_u32(rdram, e + mem::floating_number::pixels) = pixels;
     uint32_t sources[3];
-    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, mem::numbers + 4 * digits[k]) + 0x10 + 0x0C);
+    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, mem::numbers + mem::number_state::digits + 4 * digits[k]) + 0x10 + 0x0C);
     const uint32_t left = picture_width / 2 - 8 * count;
     for (uint32_t row = 0; row < picture_height; row++)
         for (uint32_t k = 0; k < count; k++)
@@ -167,7 +167,7 @@ GAME_FUNC(FreeFloatingNumbers) {
         if (mem_u8(rdram, e + mem::floating_number::live) != 0) release_number(rdram, ctx, e);
     }
     free_pool(rdram, ctx, mem::numbers + mem::number_state::pool, mem::numbers + mem::number_state::stack, number_pool_bytes, mem::floating_number::count, mem::number_tag);
-    for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, mem::numbers + 4 * i, 3);
+    for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, mem::numbers + mem::number_state::digits + 4 * i, 3);
     zero(rdram, mem::numbers, 52);
 }
 

@@ -126,9 +126,9 @@ GAME_FUNC(RollRandomEnemies) {
             const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, mem_u8(rdram, table) - 1u);
             id = mem_u16(rdram, mem_u32(rdram, table + mem::character_header::rows) + mem::character_row::size * r);
         } while (abi::call(IsExcludedFromEncounter, rdram, ctx, id) != 0);
-        mem_u16(rdram, mem::fight_setup + 2 * i) = id;
+        mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i) = id;
     }
-    for (uint32_t i = n; i < mem::fight_setup_record::enemy_slots; i++) mem_u16(rdram, mem::fight_setup + 2 * i) = 0;
+    for (uint32_t i = n; i < mem::fight_setup_record::enemy_slots; i++) mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i) = 0;
 }
 
 GAME_FUNC(ClearMarkedCombatants) {

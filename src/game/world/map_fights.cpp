@@ -40,7 +40,7 @@ uint8_t region_code(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::c
 uint32_t party_strength(uint8_t* rdram, recomp_context* ctx) {
     return abi::call(PartyAverageLevel, rdram, ctx, mem_u32(rdram, mem::party_record)) & 0xFF;
 }
-uint16_t& enemy(uint8_t* rdram, uint32_t i) { return mem_u16(rdram, mem::fight_setup + 2 * i); }
+uint16_t& enemy(uint8_t* rdram, uint32_t i) { return mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i); }
 uint16_t entry_id(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u16(rdram, data + mem::encounter_data::entry_size * i); }
 uint8_t entry_min(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + mem::encounter_data::entry_size * i + mem::encounter_data::entry_least); }
 uint8_t entry_max(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + mem::encounter_data::entry_size * i + mem::encounter_data::entry_most); }
