@@ -109,6 +109,19 @@ AREA_TESTS = {
     # world's containers and discoveries.
     "src/game/memory/records/text.h": ["test_game_characters", "test_game_character_checks", "test_game_party_menu",
                                        "test_game_world"],
+    # The fight's records: the combat code runs the fight, the world fills the fight request and
+    # steps the fight's states.
+    "src/game/memory/records/combat.h": ["test_game_combat_sanitize", "test_game_combat_ai_turn", "test_game_world",
+                                         "test_game_world_sanitize"],
+    # What a fight shows: the combat screens' effects, ring, numbers and menus, and the frame
+    # benchmark's world that plants them.
+    "src/game/memory/records/combat_screens.h": ["test_game_combat_screens", "test_game_combat_screens_sanitize",
+                                                 "test_game_combat_screens_pictures"],
+    # The databases' headers, rows and visuals are read by the combat set-up's lookups, the
+    # characters' item code, the scenes' figures and the party menu's skill items.
+    "src/game/memory/records/databases.h": ["test_game_combat_sanitize", "test_game_characters",
+                                            "test_game_events_sanitize", "test_game_party_menu",
+                                            "test_features_menus_hud"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

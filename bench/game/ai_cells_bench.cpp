@@ -78,7 +78,7 @@ Fight& fight() {
             kit::w32(c + game::mem::combatant::character, ch);
             kit::wf32(c + game::mem::combatant::x, static_cast<float>(fighter_x(i)));
             kit::wf32(c + game::mem::combatant::y, static_cast<float>(fighter_y(i)));
-            kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (hostile(i) ? cb::flag_hostile : 0)));
+            kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(game::mem::combatant::flag_in_fight | (hostile(i) ? game::mem::combatant::flag_hostile : 0)));
             kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
             kit::w8(c + game::mem::combatant::footprint, 1);
             kit::w8(c + game::mem::combatant::attack_mode, cb::mode_thrown);

@@ -182,8 +182,8 @@ inline uint32_t field_frame(Field& f) {
     uint8_t* rdram = mem();
     recomp::mem_u8(rdram, game::mem::fight_state) = 1;
     for (uint32_t e : f.events) g_events.push_back(e);
-    const uint32_t pool = kit::r32(game::mem::numbers + cs::nr_pool);
-    for (uint32_t i = 0; i < kNumbers; i++) recomp::mem_s32(rdram, pool + cs::number_size * i + cs::fn_age) = 30;
+    const uint32_t pool = kit::r32(game::mem::numbers + game::mem::number_state::pool);
+    for (uint32_t i = 0; i < kNumbers; i++) recomp::mem_s32(rdram, pool + game::mem::floating_number::size * i + game::mem::floating_number::age) = 30;
     const uint32_t ticks = game::abi::call(game::HandleCombatFieldInput, rdram, f.ctx);
     uint32_t dl = game::abi::call(game::DrawMoveRing, rdram, f.ctx, f.dl, ticks);
     game::abi::call(game::UpdateTargetHighlights, rdram, f.ctx, 0, ticks);

@@ -85,8 +85,8 @@ Host& host() {
                 if (i < n) models.push_back(5000 + key);
             }
         };
-        visuals(game::mem::entity_visuals, cb::entity_visual_size, kEntityKeys, s.entity_keys, s.entity_models);
-        visuals(game::mem::figure_visuals, cb::figure_visual_size, kFigureKeys, s.figure_keys, s.figure_models);
+        visuals(game::mem::entity_visuals, game::mem::entity_visual::size, kEntityKeys, s.entity_keys, s.entity_models);
+        visuals(game::mem::figure_visuals, game::mem::figure_visual::size, kFigureKeys, s.figure_keys, s.figure_models);
         return s;
     }();
     return h;

@@ -114,7 +114,7 @@ Fight* plant_fight(Extras extras = {}) {
         kit::w32(c + game::mem::combatant::character, ch);
         kit::wf32(c + game::mem::combatant::x, fighter_x(i));
         kit::wf32(c + game::mem::combatant::y, fighter_z(i));
-        kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
+        kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(game::mem::combatant::flag_in_fight | (i % 2 != 0 ? game::mem::combatant::flag_hostile : 0)));
         kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
         kit::w8(c + game::mem::combatant::footprint, 1);
         kit::w8(c + game::mem::combatant::attack_mode, cb::mode_missile);

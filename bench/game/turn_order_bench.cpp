@@ -73,7 +73,7 @@ Fight& fight() {
             kit::w8(stats + 0x0E + 2, kQuick);
             kit::w32(ch + game::mem::character::stats, stats);
             kit::w32(c + game::mem::combatant::character, ch);
-            kit::w16(c + game::mem::combatant::flags, cb::flag_in_fight);
+            kit::w16(c + game::mem::combatant::flags, game::mem::combatant::flag_in_fight);
             kit::w32(s->record + game::mem::combat_state::combatants + 4 * i, c);
         }
         kit::w32(game::mem::random_state, kSeed);

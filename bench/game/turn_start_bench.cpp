@@ -76,7 +76,7 @@ Fight& fight() {
             kit::w8(stats + 0x15 + 2, 40);
             kit::w32(ch + game::mem::character::stats, stats);
             kit::w32(c + game::mem::combatant::character, ch);
-            kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(cb::flag_in_fight | (i % 2 != 0 ? cb::flag_hostile : 0)));
+            kit::w16(c + game::mem::combatant::flags, static_cast<uint16_t>(game::mem::combatant::flag_in_fight | (i % 2 != 0 ? game::mem::combatant::flag_hostile : 0)));
             kit::w8(c + game::mem::combatant::actor_slot, static_cast<uint8_t>(i));
             kit::w8(c + game::mem::combatant::footprint, 1);
             kit::wf32(actor + game::mem::actor::effective_size, kExtent);

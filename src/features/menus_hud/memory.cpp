@@ -44,16 +44,16 @@ bool MemoryReads::unchanged(uint8_t* rdram) const {
 }
 
 ItemTable weapon_table(uint8_t* rdram) {
-    return read_table(rdram, game::mem::weapon_table, game::combat::weapon_count_at, game::combat::weapon_records_at);
+    return read_table(rdram, game::mem::weapon_table, game::mem::weapon_header::count, game::mem::weapon_header::rows);
 }
 ItemTable armour_table(uint8_t* rdram) {
-    return read_table(rdram, game::mem::armour_table, game::combat::armour_count_at, game::combat::armour_records_at);
+    return read_table(rdram, game::mem::armour_table, game::mem::armour_header::count, game::mem::armour_header::rows);
 }
 
 uint32_t find_item_row(uint8_t* rdram, const ItemTable& table, uint16_t id) {
     for (uint32_t i = 0; i < table.count; i++) {
         const uint32_t row = table.rows + i * row_size;
-        if (recomp::mem_u16(rdram, row + game::combat::record_id) == id) return row;
+        if (recomp::mem_u16(rdram, row + game::mem::database_row::id) == id) return row;
     }
     return 0;
 }
@@ -63,7 +63,7 @@ void ItemTableIndex::build(uint8_t* rdram, const ItemTable& table) {
     by_id_.reserve(table.count);
     for (uint32_t i = 0; i < table.count; i++) {
         const uint32_t row = table.rows + i * row_size;
-        by_id_.emplace_back(read_u16(rdram, row + game::combat::record_id), row);
+        by_id_.emplace_back(read_u16(rdram, row + game::mem::database_row::id), row);
     }
     // Stable, so that the first of equal ids stays first, as the game's own search finds it.
     std::stable_sort(by_id_.begin(), by_id_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -65,7 +65,7 @@ GAME_FUNC(ApplyStatusEffect) {
     };
     const auto toggle_side_if = [&](bool when) {
         if (!(fresh && k != 0 && when)) return;
-        abi::call_at(rdram, ctx, fn::CombatantToggleFlags, {k, flag_side});
+        abi::call_at(rdram, ctx, fn::CombatantToggleFlags, {k, mem::combatant::flag_hostile});
         hostile = 1;
     };
     const int32_t up = static_cast<int32_t>(2 * rank), down = -static_cast<int32_t>(2 * rank);
@@ -146,7 +146,7 @@ GAME_FUNC(ApplyStatusEffect) {
         // This one character is never caught by these.
         if (index == kWardedIndex) return abi::ret(ctx, kNone);
         if (fresh && k != 0) {
-            abi::call_at(rdram, ctx, fn::CombatantClearFlags, {k, flag_guard});
+            abi::call_at(rdram, ctx, fn::CombatantClearFlags, {k, mem::combatant::flag_in_fight});
             hostile = 1;
         }
         break;

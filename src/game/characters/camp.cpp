@@ -6,6 +6,7 @@
 #include "characters/local.h"
 #include "characters/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -96,12 +97,12 @@ GAME_FUNC(func_80078A10) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu, kind = id >> 8;
     uint32_t amount = 0;
     if (kind == kind_armour || kind == kind_shield) {
-        amount = store_amount(rdram, table_row(rdram, mem::armour_table, 4, armour_row_size, lookup(rdram, ctx, id)), 0x24);
+        amount = store_amount(rdram, table_row(rdram, mem::armour_table, mem::armour_header::rows, armour_row_size, lookup(rdram, ctx, id)), 0x24);
     } else if (kind == kind_weapon) {
-        amount = store_amount(rdram, table_row(rdram, mem::weapon_table, 0x18, armour_row_size, lookup(rdram, ctx, id)), 0x24);
+        amount = store_amount(rdram, table_row(rdram, mem::weapon_table, mem::weapon_header::rows, armour_row_size, lookup(rdram, ctx, id)), 0x24);
     } else if (kind == 1 || (kind >= 9 && kind <= 15) || (kind >= 17 && kind <= 19)) {
         const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, id);
-        amount = store_amount(rdram, table_row(rdram, mem::misc_item_table, 0x18, other_row_size, index), 0x21);
+        amount = store_amount(rdram, table_row(rdram, mem::misc_item_table, mem::misc_item_header::rows, other_row_size, index), 0x21);
     }
     abi::ret(ctx, amount);
 }
@@ -109,7 +110,7 @@ GAME_FUNC(func_80078A10) {
 GAME_FUNC(AdvanceCycleTimers) {
     const uint32_t party = abi::a0(ctx);
     const uint32_t delta = static_cast<uint32_t>(mem_u16(rdram, the_clock(rdram) + mem::world_clock::step)) * abi::a1(ctx);
-    const int16_t kind = recomp::mem_s16(rdram, mem_u32(rdram, mem::field_state) + place_kind);
+    const int16_t kind = recomp::mem_s16(rdram, mem_u32(rdram, mem::field_state) + mem::actor::anim);
     for (const CycleTimer& t : kCycleTimers) {
         if (t.kind != kind) continue;
         uint32_t& timer = mem_u32(rdram, party + t.at);

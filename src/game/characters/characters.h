@@ -63,9 +63,8 @@ namespace characters {
 // The character record (memory/records/characters.h: mem::character): its first level byte.
 inline constexpr uint8_t fresh_mark = 0xFF;
 // Sub-records (memory/records/characters.h: mem::experience_record, mem::stats_record,
-// mem::skill_record, mem::spell_list, mem::status_effect; mem::item_list_record): the armour pair's
-// size, the lists' and slot arrays' capacities.
-inline constexpr uint32_t armour_pair_size = 8;
+// mem::skill_record, mem::spell_list, mem::status_effect, mem::armour_pair; mem::item_list_record):
+// the lists' and slot arrays' capacities.
 inline constexpr uint32_t worn_capacity = 12, spell_slots = 5;
 inline constexpr uint32_t effect_slots = 15, potion_slots = 7;
 // The status effect that prevents death once.
@@ -177,9 +176,8 @@ inline constexpr uint8_t any_school = 4;
 // The width of the notices that outcome texts (mem::main_texts, memory/records/text.h) give.
 inline constexpr uint32_t notice_width = 150;
 
-// The fight as status effects read it (mem::combat_state, mem::combatant, mem::ai_record): the
-// combatant's flags.
-inline constexpr uint16_t flag_guard = 0x02, flag_side = 0x10, flag_start_side = 0x20;
+// The fight as status effects read it (mem::combat_state, mem::combatant and its flags'
+// bits, mem::ai_record).
 // Sense Aura texts and formats (game data), the element names, the factor threshold.
 inline constexpr uint32_t aura_text_size = 832, aura_line_size = 64;
 
@@ -546,17 +544,17 @@ inline constexpr uint32_t willpower = 1;
 inline constexpr uint32_t appraise_last_text = 6;
 // Supplies (u16 ids of the game data) and the potion made from a recipe.
 inline constexpr uint16_t potion_id_base = 0x1000;
-// A recipe (7 bytes): the three supply counts, the least Alchemist level, the least success.
-inline constexpr uint32_t rc_supplies = 0x01, rc_least_level = 0x04, rc_least_success = 0x06;
+// A recipe is a row of the skill-level table (mem::skill_level_entry).
 // The byte that is 255 while no combatant is in focus; healing is refused in a fight otherwise.
 inline constexpr uint8_t no_focus = 255;
-// The inventory list screen: a chain of words from the open menu.
+// The inventory list screen (a list panel, its list at mem::list_panel::list): a chain of words
+// from the open menu, and its refresh's virtual slot.
 inline constexpr uint32_t inventory_chain[4] = {0x40, 0x04, 0x88, 0x94};
-inline constexpr uint32_t screen_panel = 0x80, screen_refresh_slot = 5;
+inline constexpr uint32_t screen_refresh_slot = 5;
 inline constexpr uint32_t potion_row_line = 2763, craft_row_line = 4406;
 inline constexpr uint8_t party_stock = 255;  // the lists' word for the party inventory
-// The open message box (word) and the main window list (word); the box's callback words.
-inline constexpr uint32_t box_on_a = 0x18, box_on_b = 0x1C, box_on_up = 0x30, box_on_down = 0x34;
+// The open message box (word) and the main window list (word); the box's callbacks are the
+// widget's (mem::widget).
 inline constexpr uint32_t box_width = 150, box_flag = 1;
 inline constexpr uint8_t box_text_colour[4] = {225, 225, 225, 255}, box_colour[4] = {50, 50, 50, 150};
 // Laying on of hands: its Stamina price; hit points healed per level and the least.
@@ -564,8 +562,8 @@ inline constexpr uint32_t lay_hands_cost = 3;
 // Rest: its length, the factors by index (f32), the byte cleared after it, the camp's flag.
 inline constexpr uint32_t camp_flag = 5004;
 inline constexpr uint32_t ranger_limit = 10;
-// The map kind that runs the party's three cyclic timers.
-inline constexpr uint32_t place_kind = 0x14;
+// The party's three cyclic timers run by the leader's animation (mem::actor::anim of the actor
+// in the word mem::field_state).
 // A Stamina store: the modifier code; the database rows read for its full amount.
 inline constexpr uint8_t stamina_store = 5;
 inline constexpr uint32_t armour_row_size = 52, other_row_size = 48;

@@ -13,6 +13,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 #include "memory/records/text.h"
 
 namespace game {
@@ -42,7 +43,7 @@ uint32_t inventory_screen(uint8_t* rdram) {
 void settle_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
     abi::call_at(rdram, ctx, fn::ItemListSort, {screen});
     widgets::call_virtual(rdram, ctx, screen, screen_refresh_slot);
-    abi::call_at(rdram, ctx, fn::PanelLayoutEntries, {mem_u32(rdram, screen + screen_panel)});
+    abi::call_at(rdram, ctx, fn::PanelLayoutEntries, {mem_u32(rdram, screen + mem::list_panel::list)});
 }
 void take_rows(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t id, uint32_t count) {
     abi::call_at(rdram, ctx, fn::ItemListTakeItem, {screen, id, count, party_stock});
@@ -79,10 +80,10 @@ GAME_FUNC(ShowGameMessage) {
     }
     const uint32_t box =
         abi::call_at(rdram, ctx, fn::NewTextWidget, {text, box_width, colours.base(), colours.base() + 4, box_flag});
-    mem_u32(rdram, box + box_on_a) = fn::CloseGameMessage;
-    mem_u32(rdram, box + box_on_b) = fn::CloseGameMessage;
-    mem_u32(rdram, box + box_on_up) = 0;
-    mem_u32(rdram, box + box_on_down) = 0;
+    mem_u32(rdram, box + mem::widget::a_callback) = fn::CloseGameMessage;
+    mem_u32(rdram, box + mem::widget::b_callback) = fn::CloseGameMessage;
+    mem_u32(rdram, box + mem::widget::c_up_callback) = 0;
+    mem_u32(rdram, box + mem::widget::c_down_callback) = 0;
     mem_u32(rdram, mem::field_busy_extra) = box;
 }
 
@@ -205,18 +206,18 @@ GAME_FUNC(BrewPotion) {
     const uint32_t screen = inventory_screen(rdram);
     constexpr uint32_t kSupplies[3] = {mem::ingredient_ids, mem::herb_id, mem::gem_id};
     for (uint32_t k = 0; k < 3; k++)
-        take_rows(rdram, ctx, screen, mem_u16(rdram, kSupplies[k]), mem_u8(rdram, recipe + rc_supplies + k));
+        take_rows(rdram, ctx, screen, mem_u16(rdram, kSupplies[k]), mem_u8(rdram, recipe + mem::skill_level_entry::supplies + k));
     for (uint32_t k = 0; k < 3; k++) {
-        const uint32_t count = mem_u8(rdram, recipe + rc_supplies + k);
+        const uint32_t count = mem_u8(rdram, recipe + mem::skill_level_entry::supplies + k);
         if (count != 0 && !take_from(rdram, ctx, party, mem_u16(rdram, kSupplies[k]), count)) return abi::ret(ctx, 0);
     }
     const uint32_t m = member_in(rdram, party, slot);
     const int32_t level = skill_of(rdram, ctx, m, skill::alchemist);
-    if (level < static_cast<int32_t>(mem_u8(rdram, recipe + rc_least_level))) return abi::ret(ctx, 0);
+    if (level < static_cast<int32_t>(mem_u8(rdram, recipe + mem::skill_level_entry::least_level))) return abi::ret(ctx, 0);
     const int32_t chance = static_cast<uint16_t>(3 * stat_of(rdram, ctx, m, intelligence) + 6 * level);
     const int32_t roll = roll_d100(rdram, ctx);
     if (roll >= chance) return abi::ret(ctx, 0);
-    if (success_level(rdram, ctx, chance - roll) < mem_u8(rdram, recipe + rc_least_success)) return abi::ret(ctx, 0);
+    if (success_level(rdram, ctx, chance - roll) < mem_u8(rdram, recipe + mem::skill_level_entry::least_success)) return abi::ret(ctx, 0);
     const uint32_t id = potion_id_base | potion;
     const uint32_t added = vcall(rdram, ctx, inventory_of(rdram, party), slot::add, {id, 1});
     if (added != 0) {

@@ -29,8 +29,8 @@ void shift_with(uint8_t* rdram, recomp_context* ctx, GameFunction limit, GameFun
 
 // The combatant's side flag back to its starting side.
 void restore_side(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
-    const bool start = (mem_u16(rdram, k + mem::combatant::flags) & flag_start_side) != 0;
-    abi::call_at(rdram, ctx, start ? fn::CombatantSetFlags : fn::CombatantClearFlags, {k, flag_side});
+    const bool start = (mem_u16(rdram, k + mem::combatant::flags) & mem::combatant::flag_creature) != 0;
+    abi::call_at(rdram, ctx, start ? fn::CombatantSetFlags : fn::CombatantClearFlags, {k, mem::combatant::flag_hostile});
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ GAME_FUNC(UndoEffect) {
     case 34:
     case 53:
     case 57:
-        if (k != 0) abi::call_at(rdram, ctx, fn::CombatantSetFlags, {k, flag_guard});
+        if (k != 0) abi::call_at(rdram, ctx, fn::CombatantSetFlags, {k, mem::combatant::flag_in_fight});
         break;
     case 51: revert(dexterity, up); break;
     case 52: revert(dexterity, down); break;

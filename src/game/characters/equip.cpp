@@ -31,7 +31,7 @@ struct Place {
     GameFunction attach;
 };
 uint32_t armour_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour)); }
-uint32_t shield_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + 4); }
+uint32_t shield_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + mem::armour_pair::shield); }
 uint32_t weapon_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::character::weapon); }
 
 // A handler's arguments: (party, u8 slot, stack, member; u16* out).
@@ -150,7 +150,7 @@ GAME_FUNC(EquipSpellItem) {
     const uint32_t out = abi::arg(rdram, ctx, 4);
     if (mem_u32(rdram, mem::field_on_map) != 0) return abi::ret(ctx, abi::call(LearnSpellFromItem, rdram, ctx, party, slot, stack, c));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
-    const uint32_t row = table_row(rdram, mem::misc_item_table, 0x18, databases::misc_item_size, index);
+    const uint32_t row = table_row(rdram, mem::misc_item_table, mem::misc_item_header::rows, databases::misc_item_size, index);
     if (mem_u8(rdram, row + mem::general_item_row::spell) == 0xFFu) return abi::ret(ctx, 1);
     abi::ret(ctx, call_game(rdram, ctx, WearUpToCount, {party, slot, stack, c, 3, out}));
 }

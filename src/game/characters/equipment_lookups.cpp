@@ -13,7 +13,7 @@ using namespace characters;
 namespace {
 
 uint32_t armour_row_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return table_row(rdram, mem::armour_table, databases::armour_records_at, databases::armour_size, lookup(rdram, ctx, id));
+    return table_row(rdram, mem::armour_table, mem::armour_header::rows, databases::armour_size, lookup(rdram, ctx, id));
 }
 uint32_t held_piece(uint8_t* rdram, uint32_t c, uint32_t n) {
     return mem_u32(rdram, mem_u32(rdram, c + mem::character::armour) + 4 * n);
@@ -75,7 +75,7 @@ GAME_FUNC(NewItemFromDatabase) {
     const uint32_t w = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     abi::call(InitItem, rdram, ctx, w, id);
     mem_u16(rdram, w + mem::item_base::id) = static_cast<uint16_t>(id);
-    const uint32_t row = table_row(rdram, mem::weapon_table, databases::weapon_records_at, databases::weapon_size, lookup(rdram, ctx, id));
+    const uint32_t row = table_row(rdram, mem::weapon_table, mem::weapon_header::rows, databases::weapon_size, lookup(rdram, ctx, id));
     for (const auto& [to, from] : kWeaponBytes) mem_u8(rdram, w + to) = mem_u8(rdram, row + from);
 }
 

@@ -3,6 +3,7 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "databases/databases.h"
+#include "memory/records/combat.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -38,7 +39,7 @@ GAME_FUNC(AddLootEntry) {
         return;
     }
     const uint32_t count = ranged != 0 ? abi::call_at(rdram, ctx, fn::RandomInRange, {least, most}) : 1;
-    const uint32_t entry = container + databases::container_entries + 4 * slot;
+    const uint32_t entry = container + mem::container_record::entries + 4 * slot;
     mem_u16(rdram, entry) = static_cast<uint16_t>(item);
     mem_u16(rdram, entry + 2) = static_cast<uint16_t>(count);
     abi::ret(ctx, (slot + 1) & 0xFFu);
@@ -48,21 +49,21 @@ GAME_FUNC(AddLootEntry) {
 // when it comes), then the record's six entries in order.
 GAME_FUNC(FillContainerLoot) {
     const uint32_t header = abi::a0(ctx), container = abi::a1(ctx);
-    const uint32_t k = databases::lookup(rdram, ctx, mem_u16(rdram, container + databases::container_loot_id));
+    const uint32_t k = databases::lookup(rdram, ctx, mem_u16(rdram, container + mem::container_record::loot_id));
     const uint32_t rec = databases::records_of(rdram, databases::loot, header) + k * databases::loot_size;
     const uint32_t amount =
-        abi::call_at(rdram, ctx, fn::RandomInRange, {mem_u16(rdram, rec + 0x18), mem_u16(rdram, rec + 0x1A)});
-    mem_u16(rdram, container + databases::container_amount) = static_cast<uint16_t>(2 * amount);
+        abi::call_at(rdram, ctx, fn::RandomInRange, {mem_u16(rdram, rec + mem::loot_record::gold_least), mem_u16(rdram, rec + mem::loot_record::gold_most)});
+    mem_u16(rdram, container + mem::container_record::amount) = static_cast<uint16_t>(2 * amount);
     const uint32_t pick =
         abi::call_at(rdram, ctx, fn::RandomInRange, {databases::extra_pick_first, databases::extra_pick_first + 2});
     uint32_t slot = call_game(rdram, ctx, AddLootEntry,
-                              {container, mem_u8(rdram, rec + 0x21), mem_u8(rdram, rec + 0x22),
-                               mem_u8(rdram, rec + 0x23), 0, mem_u16(rdram, mem::misc_item_ids + 2 * pick), 1});
-    for (uint32_t j = 0; j < 6; j++) {
-        const bool ranged = j < 2;
+                              {container, mem_u8(rdram, rec + mem::loot_record::extra_chance), mem_u8(rdram, rec + mem::loot_record::extra_least),
+                               mem_u8(rdram, rec + mem::loot_record::extra_most), 0, mem_u16(rdram, mem::misc_item_ids + 2 * pick), 1});
+    for (uint32_t j = 0; j < mem::loot_record::listed_count; j++) {
+        const bool ranged = j < mem::loot_record::ranged_listed_count;
         slot = call_game(rdram, ctx, AddLootEntry,
-                         {container, mem_u8(rdram, rec + 0x30 + j), ranged ? mem_u8(rdram, rec + 0x36 + j) : 0u,
-                          ranged ? mem_u8(rdram, rec + 0x38 + j) : 0u, slot, mem_u16(rdram, rec + 0x24 + 2 * j),
+                         {container, mem_u8(rdram, rec + mem::loot_record::listed_chance + j), ranged ? mem_u8(rdram, rec + mem::loot_record::listed_least + j) : 0u,
+                          ranged ? mem_u8(rdram, rec + mem::loot_record::listed_most + j) : 0u, slot, mem_u16(rdram, rec + mem::loot_record::listed + 2 * j),
                           ranged ? 1u : 0u});
     }
     abi::ret(ctx, slot);

@@ -67,7 +67,7 @@ GAME_FUNC(NewCharacter) {
     abi::call(InitStats, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::stats, mem::stats_record::size), id);
     abi::call(InitExperienceRecord, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::experience, mem::experience_record::size), id);
     abi::call(InitSkills, rdram, ctx, new_zeroed(rdram, ctx, c, mem::character::skills, mem::skill_record::size), id);
-    new_zeroed(rdram, ctx, c, mem::character::armour, armour_pair_size);
+    new_zeroed(rdram, ctx, c, mem::character::armour, mem::armour_pair::size);
     if (row_word(rdram, row, mem::character_row::armour) != no_id)
         abi::call_at(rdram, ctx, fn::CharacterAddArmour, {c, row_word(rdram, row, mem::character_row::armour), 0});
     // A character without the Shield skill is refused its shield.

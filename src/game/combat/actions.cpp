@@ -26,7 +26,7 @@ int32_t hit_points(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 GAME_FUNC(ResolveCombatAction) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), kind = abi::a2(ctx);
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
-    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, a);
+    if ((mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_stance) != 0) abi::call(EndStance, rdram, ctx, a);
     mem_u32(rdram, a + mem::combatant::target) = mem_u8(rdram, b + mem::combatant::actor_slot);
     const uint32_t record = record_of(rdram);
     uint32_t r;
@@ -86,7 +86,7 @@ GAME_FUNC(PerformHelpAction) {
         abi::ret(ctx, 0);
         return;
     }
-    if ((mem_u16(rdram, a + mem::combatant::flags) & help_mode_a) == 0)
+    if ((mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::help_mode_a) == 0)
         abi::call(HealWithHerbAndShow, rdram, ctx, party_of(rdram), ia, ib);
     else
         abi::call(LayHandsAndShow, rdram, ctx, party_of(rdram), ia, ib);
@@ -153,7 +153,7 @@ GAME_FUNC(ApplySpecialTargetRule) {
     const uint32_t encounter = mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter);
     if ((r & 0xFFFFu) == 0 ||
         mem_u16(rdram, character_of(rdram, b) + mem::character::id) != (entity_type | mem_u8(rdram, mem::first_character)) ||
-        mem_u16(rdram, encounter + encounter_key) != special_encounter) {
+        mem_u16(rdram, encounter + mem::fight_setup_record::number) != mem::fight_setup_record::scripted_number) {
         abi::ret(ctx, s16_word(static_cast<int16_t>(r)));
         return;
     }

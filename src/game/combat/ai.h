@@ -37,7 +37,6 @@ inline constexpr uint8_t wish_hand = 0, wish_missile = 1;
 // Paths: the planned waypoints {u8 x, u8 y} in the combat record, the walk's state and wait.
 inline constexpr uint8_t state_walking = 5;
 inline constexpr uint32_t walk_wait_ticks = 240;
-inline constexpr uint16_t flag_moved_far = 0x0008;
 inline constexpr uint32_t moved_far_cells = 2;
 inline constexpr float focus_keep_away = 10.0f;
 // Moves without a path: the exit's distance limit and step, the contact margin.
@@ -48,7 +47,6 @@ inline constexpr uint8_t ai_fleeing = 0x01, ai_test_requested = 0x02, ai_bold = 
 inline constexpr uint32_t flight_steps = 4;
 // Morale (the entity row's kind and morale, mem::character_row): the threshold's bounds.
 inline constexpr int32_t morale_never = 12, morale_low = 2, morale_high = 11;
-inline constexpr uint32_t effect_running = 0x04;  // u32 of an effect record: non-zero while it lasts
 }  // namespace combat
 
 // The candidate list of an AI decision.

@@ -68,7 +68,7 @@ GAME_FUNC(WalkToExitPoint) {
     const uint32_t p = abi::call(FindNearestExitPoint, rdram, ctx, ai, distance);
     if (p == 0 || recomp::load_f32(rdram, distance) > game_float(rdram, mem::exit_walk_limit)) return abi::ret(ctx, 0);
     walk_partway(rdram, ctx, ai, recomp::load_f32(rdram, c + mem::combatant::x), recomp::load_f32(rdram, c + mem::combatant::y),
-                 recomp::load_f32(rdram, p + point_x), recomp::load_f32(rdram, p + point_z),
+                 recomp::load_f32(rdram, p + mem::map_object::position), recomp::load_f32(rdram, p + mem::map_object::position + 8),
                  game_float(rdram, mem::exit_walk_step), actor);
     abi::ret(ctx, 1);
 }

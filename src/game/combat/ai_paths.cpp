@@ -218,7 +218,7 @@ GAME_FUNC(FollowPlannedPath) {
         abi::call_at(rdram, ctx, fn::ActorQueueWaypoint,
                      {actor, abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)),
                       mem_u32(rdram, actor + mem::actor::effective_size), 0});
-        abi::call(d > moved_far_cells ? CombatantSetFlags : CombatantClearFlags, rdram, ctx, c, flag_moved_far);
+        abi::call(d > moved_far_cells ? CombatantSetFlags : CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_restless);
         mem_u8(rdram, ai + mem::ai_record::waypoint) = static_cast<uint8_t>(k + 1);
         if (k + 1 >= static_cast<int32_t>(waypoint_count(rdram, ai)) || stop || k == 127) break;
     }

@@ -105,8 +105,8 @@ GAME_FUNC(NearestExitCell) {
     const uint32_t ai = abi::a0(ctx), px = abi::a3(ctx), py = abi::arg(rdram, ctx, 4), pd = abi::arg(rdram, ctx, 5);
     const uint32_t p = abi::call(FindNearestExitPoint, rdram, ctx, ai, pd);
     if (p == 0) return abi::ret(ctx, 0);
-    mem_u8(rdram, px) = truncated_cell(recomp::load_f32(rdram, p + point_x));
-    mem_u8(rdram, py) = truncated_cell(recomp::load_f32(rdram, p + point_z));
+    mem_u8(rdram, px) = truncated_cell(recomp::load_f32(rdram, p + mem::map_object::position));
+    mem_u8(rdram, py) = truncated_cell(recomp::load_f32(rdram, p + mem::map_object::position + 8));
     abi::ret(ctx, 1);
 }
 
@@ -122,8 +122,8 @@ GAME_FUNC(FindNearestExitPoint) {
         call_game(rdram, ctx, sprintf, {name, format, i});
         const uint32_t p = abi::call_at(rdram, ctx, fn::FindRefPointByName, {mem_u32(rdram, mem::current_map), name, 0});
         if (p == 0) continue;
-        mem_u32(rdram, point) = mem_u32(rdram, p + point_x);
-        mem_u32(rdram, point + 4) = mem_u32(rdram, p + point_z);
+        mem_u32(rdram, point) = mem_u32(rdram, p + mem::map_object::position);
+        mem_u32(rdram, point + 4) = mem_u32(rdram, p + mem::map_object::position + 8);
         abi::call(Vec2Distance, rdram, ctx, point, c);
         const float d = abi::f0(ctx);
         if (d <= recomp::load_f32(rdram, pd)) {
@@ -184,13 +184,13 @@ GAME_FUNC(ContinueFlight) {
 
 GAME_FUNC(HasBit4AndReady) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const bool hostile = (mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) != 0;
+    const bool hostile = (mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_hostile) != 0;
     abi::ret(ctx, hostile && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_fleeing) != 0 ? 1 : 0);
 }
 
 GAME_FUNC(StartFlight) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    if ((mem_u16(rdram, c + mem::combatant::flags) & flag_engaged) != 0 || mem_u32(rdram, record_of(rdram) + mem::combat_state::can_flee) == 0) return;
+    if ((mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_engaged) != 0 || mem_u32(rdram, record_of(rdram) + mem::combat_state::can_flee) == 0) return;
     mem_u32(rdram, ai + mem::ai_record::flight) = flight_steps;
     mem_u8(rdram, ai + mem::ai_record::flags) |= ai_fleeing;
 }

@@ -20,7 +20,7 @@ GAME_FUNC(ApplyStanceFactor) {
         return;
     }
     const float k = game_float(rdram, mem::stance_step) * static_cast<float>(level);
-    const float factor = (mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) != 0
+    const float factor = (mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_hostile) != 0
                              ? game_float(rdram, mem::stance_hostile_base) - k
                              : k + game_float(rdram, mem::stance_friendly_base);
     abi::ret(ctx, static_cast<uint32_t>(int32_t{scale_s16(v, factor)}));

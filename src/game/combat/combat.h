@@ -60,6 +60,7 @@
 #include "memory/records/clock.h"
 #include "memory/records/combat.h"
 #include "memory/records/items.h"
+#include "memory/records/map_objects.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 
@@ -72,12 +73,9 @@ using namespace databases;
 
 // The combat record (memory/records/combat.h: mem::combat_state, its turn order and the
 // combatants) is one fight on the game heap, its address in the word mem::combat_record.
-inline constexpr uint32_t encounter_arena = 0x27;    // u8 of the encounter record
 inline constexpr uint32_t combat_texts_rom = 0xB1FED950, combat_texts_size = 1280;
 
-// The combatant's flag word (mem::combatant::flags).
-inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_creature = 0x0020,
-                          flag_off_field = 0x0040, flag_stance = 0x0004, flag_restless = 0x0008;
+// The combatant's flag word's bits are mem::combatant's.
 // The character who enters a fight with base statistic 2 of at least 30: id 0x200 | this byte.
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
@@ -95,11 +93,8 @@ inline constexpr uint32_t no_ground = 0x80;
 
 inline constexpr uint32_t speed_classes = 4;
 
-// The encounter record (the world's at 0x800D9458): 12 u16 creature ids, entries 0..3 the
-// opening enemies, the rest the reserves; then the key, kind, formation and flag.
-inline constexpr uint32_t encounter_entries = 12, opening_entries = 4, no_entry = 12;
-inline constexpr uint32_t encounter_key = 0x1A, encounter_kind = 0x26, encounter_formation = 0x28,
-                          encounter_flag = 0x29;
+// The encounter (mem::fight_setup_record): its opening enemies, and the index that answers none.
+inline constexpr uint32_t opening_entries = 4, no_entry = 12;
 inline constexpr uint32_t flag_clearing_kind_bytes = 13;  // u8, 0xFF ends
 inline constexpr uint32_t encounter_key_entries = 4;  // {u16 key, u8, u8 flag}
 inline constexpr uint32_t flag_setting_kind = 172;
@@ -112,15 +107,13 @@ inline constexpr uint32_t spell_type = 0x300;
 // Combat texts by index: the exit and start point names and the two side words.
 inline constexpr uint32_t text_exit = 54, text_start = 55, text_side_1 = 61, text_side_0 = 62;
 inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
-// A reference point: x at +0x00 and z at +0x08.
-inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
+// A reference point is a map object: its x and z are mem::map_object::position's first and third.
 
 // The combat AI record (mem::ai_record): its flag and the empty index.
 inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
 
 // A turn's start and the combatant's figure.
-inline constexpr uint16_t flag_engaged = 0x0080, help_mode_a = 0x0100, help_mode_b = 0x0200;
-inline constexpr uint16_t help_modes = help_mode_a | help_mode_b;
+inline constexpr uint16_t help_modes = mem::combatant::help_mode_a | mem::combatant::help_mode_b;
 inline constexpr uint32_t mode_none = 0, mode_hand = 1, mode_missile = 2, mode_item = 3, mode_thrown = 4;
 // The world's fight state bytes, the focus slot and the message buffer every combat text uses.
 inline constexpr uint8_t state_turning = 6, state_refused = 1;
@@ -133,7 +126,6 @@ inline constexpr uint32_t slowing_kind = 56, hastening_kind = 30;
 inline constexpr uint32_t speed_stat = 2;
 // The status-effect slots, and the statistics and skill the stance reads.
 inline constexpr uint32_t slot_entry_count = 15;
-inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at mem::character::armour
 inline constexpr uint32_t stance_skill = 9, stance_cost = 3, stance_model = 6843, stance_slot = 2;
 inline constexpr uint32_t stance_refusing_slots = 4;
 // Animation requests of the world's actor record (mem::actor::anim).
@@ -158,8 +150,7 @@ inline constexpr uint32_t attack_animation_pairs = 7;  // {u8 class, u8 code}
 inline constexpr uint32_t no_attack_animation = 18;
 inline constexpr uint32_t source_item_entry = 5, item_type = 0x01;
 inline constexpr int32_t used_up_types[2] = {17, 13};  // item types spent with their last charge
-// Sources (spell or item records in use, mem::spell_record): a bit of their flags byte.
-inline constexpr uint8_t src_on_aimed_point = 0x10;
+// Sources (spell or item records in use, mem::spell_record): what they target.
 inline constexpr uint32_t targets_self = 0, targets_everybody = 2, targets_several = 3;
 inline constexpr uint32_t side_own = 1, side_other = 2;
 inline constexpr uint32_t spell_self_only = 12, spell_anywhere = 21;
@@ -168,7 +159,6 @@ inline constexpr uint32_t spell_special_a = 4, spell_special_b = 15, spell_not_c
 inline constexpr uint32_t excluded_category = 5;  // of mem::character_row::category
 inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
 // Turn end and falls.
-inline constexpr uint16_t flag_readied = 0x0001;
 inline constexpr uint8_t ai_first_fall = 0x02;
 inline constexpr uint32_t fall_flag = 622;
 inline constexpr uint32_t sky_special = 4;
@@ -177,10 +167,10 @@ inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
 
 // Attacks: damage kinds and their factors, hit chances, the hand-weapon and missile attacks,
 // and the combat messages that report them.
-// The factor entries' start products, the opponents' sort pairs {u8 entry kind, u8 sort byte}
-// (255 ends), and the sort byte and flag bits of an opponent record.
+// The factor entries' start products and the opponents' sort pairs {u8 entry kind, u8 sort
+// byte} (255 ends). The opponent record is the spell cast (mem::spell_record): its school is the
+// sort byte, its flags the sort's bits.
 inline constexpr uint32_t sort_pair_count = 5;
-inline constexpr uint32_t opponent_sort = 0x15, opponent_bits = 0x20;
 inline constexpr uint32_t effect_entry_count = 7;
 // Chance modifiers: the stance factor's three floats and the sky fit's two.
 // The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
@@ -196,13 +186,14 @@ inline constexpr uint32_t text_healed_some = 5, text_healed_little = 6, text_no_
                           text_critical = 11, text_damage = 12, text_little_damage = 13, text_shot_wasted = 14,
                           text_cast_failed = 25, text_resisted = 26, text_casts = 27, text_reaches = 28,
                           text_cannot_use = 56;
-// What the attacks call of the spell code not built yet.
+// A cast's answer from this value up carries no damage: an effect without damage, then the
+// not-cast and resisted answers (below).
 inline constexpr uint16_t cast_no_damage_first = 0xFFFD;
 
 // Spells, potions, thrown items and the action that uses them.
-// Spell records (mem::spell_record): the flags' bits; the readied action's level byte of the
-// character (0xFF a failed cast, 0xFE nothing pending).
-inline constexpr uint8_t sp_resist_by_kind = 0x03, sp_always_resist = 0x10;
+// Spell records (mem::spell_record): the flags' bits of the kind resistance; the readied
+// action's level byte of the character (0xFF a failed cast, 0xFE nothing pending).
+inline constexpr uint8_t sp_resist_by_kind = 0x03;
 inline constexpr uint8_t level_failed = 0xFF, level_none = 0xFE;
 inline constexpr uint32_t source_spell = 1, readied_query = 5067;
 inline constexpr uint16_t cast_not_cast = 0xFFFE, cast_resisted = 0xFFFF;
@@ -224,8 +215,6 @@ inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_r
 inline constexpr uint16_t request_throw = 15, request_hit = 7;
 // A visual's handle (mem::potion_effect::visual, mem::status_effect::visual): none.
 inline constexpr uint32_t no_visual = 0xFFFF;
-// The special opponent: its id byte, the counter of its hits, the encounter it counts in.
-inline constexpr uint32_t special_encounter = 978;
 // Combat texts of these actions.
 inline constexpr uint32_t text_helped = 4, text_not_helped = 7, text_already_taken = 15, text_potion_taken = 16,
                           text_healed_nothing = 17, text_potion_5 = 18, text_throw_missed = 19, text_falls = 20,
@@ -236,7 +225,6 @@ inline constexpr uint32_t text_helped = 4, text_not_helped = 7, text_already_tak
 inline constexpr uint8_t state_party_turn = 1, state_ai_turn = 8, state_won = 12, state_lost = 13;
 inline constexpr uint32_t tx_turn = 0x00, tx_victory = 0x08, tx_defeat_panel = 0x74, tx_reinforcement_turn = 0x7C,
                           tx_stance_turn = 0xD0, tx_defeat = 0xD4, tx_reserve_refused = 0xEC;
-inline constexpr uint16_t flag_reinforcement = 0x0400;
 inline constexpr uint16_t turn_actor_flags = 0x0C00;
 inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the party's object
 // Actors, reinforcements and teardown.
@@ -244,13 +232,12 @@ inline constexpr uint16_t actor_enemy_side = 0x0200;  // flag of mem::actor::fla
 inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
 // Rewards: the loot container's virtual slots (the container is a mem::item_container bag; the
 // loot record and the creature row are mem::loot_record and mem::character_row), the category
-// filter and the item values by table.
+// filter (the item values by table are mem::armour_row, mem::weapon_row and
+// mem::general_item_row's).
 inline constexpr uint32_t container_add_item = 6, container_destroy = 1;
 inline constexpr uint32_t loot_type_base = 0x07FF;
-inline constexpr uint32_t category_count = 11, weapon_category = 0x18;
-inline constexpr uint32_t armour_value = 0x22, weapon_value = 0x21, misc_value = 0x18;
+inline constexpr uint32_t category_count = 11;
 inline constexpr uint32_t extra_pick_last = 32;
-inline constexpr uint32_t encounter_extra_loot = 0x18;  // u16 of the encounter record
 inline constexpr uint32_t loot_id_type = 8;
 // Absorbing a combatant: the flag it sets and the raises of the leader.
 inline constexpr uint32_t absorb_flag = 566, absorb_level_points = 5, absorb_least_raise = 2, spell_rank_cap = 10;

@@ -89,7 +89,7 @@ GAME_FUNC(InitCombatant) {
     mem_u8(rdram, c + mem::combatant::kind_b) = mem_u8(rdram, row + mem::character_row::kind_b);
     mem_u32(rdram, c + mem::combatant::factor_b) = mem_u32(rdram, row + mem::character_row::factor_b);
 
-    mem_u16(rdram, c + mem::combatant::flags) = creature != 0 ? (flag_in_fight | flag_hostile | flag_creature) : flag_in_fight;
+    mem_u16(rdram, c + mem::combatant::flags) = creature != 0 ? (mem::combatant::flag_in_fight | mem::combatant::flag_hostile | mem::combatant::flag_creature) : mem::combatant::flag_in_fight;
     mem_u8(rdram, c + mem::combatant::actor_slot) = static_cast<uint8_t>(actor_slot);
     if (creature != 0) {
         const uint32_t ai = heap_alloc(rdram, ctx, mem::ai_record::size, mem::combat_heap_tag, 0);

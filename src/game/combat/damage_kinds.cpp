@@ -55,7 +55,7 @@ bool kind_matches(uint32_t x, uint32_t k) {
 }
 
 bool record_has_kind(uint8_t* rdram, recomp_context* ctx, uint32_t r, uint32_t k) {
-    const uint32_t sort = mem_u8(rdram, r + opponent_sort), bits = mem_u8(rdram, r + opponent_bits);
+    const uint32_t sort = mem_u8(rdram, r + mem::spell_record::school), bits = mem_u8(rdram, r + mem::spell_record::flags);
     const auto index = [&] { return lookup(rdram, ctx, mem_u16(rdram, r)); };
     switch (k) {
     case 1: return index() == 7;
@@ -132,7 +132,7 @@ GAME_FUNC(SlotBonusAgainst) {
     StackFrame locals(ctx, 0x20);
     const uint32_t pairs = locals.base() + 0x10;
     copy_local(rdram, pairs, mem::sort_pairs, 2 * sort_pair_count);
-    const uint32_t sort = mem_u8(rdram, r + opponent_sort);
+    const uint32_t sort = mem_u8(rdram, r + mem::spell_record::school);
     const uint32_t table = mem_u32(rdram, character_of(rdram, c) + mem::character::effects);
     uint32_t bonus = 0;
     bool matched = false;

@@ -14,7 +14,7 @@ using namespace combat;
 
 namespace {
 
-uint32_t entry_at(uint32_t encounter, uint32_t i) { return encounter + 2 * i; }
+uint32_t entry_at(uint32_t encounter, uint32_t i) { return encounter + mem::fight_setup_record::enemies + 2 * i; }
 
 uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
 
@@ -44,17 +44,17 @@ GAME_FUNC(FindGuestInEncounter) {
 GAME_FUNC(NextEncounterEntry) {
     const uint32_t encounter = abi::a0(ctx);
     uint32_t j = (abi::a1(ctx) + 1) & 0xFFFFu;
-    for (; j < encounter_entries; j++)
+    for (; j < mem::fight_setup_record::enemy_slots; j++)
         if (mem_u16(rdram, entry_at(encounter, j)) != 0) break;
-    abi::ret(ctx, j < encounter_entries ? j : no_entry);
+    abi::ret(ctx, j < mem::fight_setup_record::enemy_slots ? j : no_entry);
 }
 
 GAME_FUNC(CompactEncounterList) {
     const uint32_t encounter = abi::a0(ctx);
-    for (uint32_t j = 0; j + 1 < encounter_entries; j++) {
+    for (uint32_t j = 0; j + 1 < mem::fight_setup_record::enemy_slots; j++) {
         if (mem_u16(rdram, entry_at(encounter, j)) != 0) continue;
         uint32_t to = j;
-        for (uint32_t k = j + 1; k < encounter_entries; k++) {
+        for (uint32_t k = j + 1; k < mem::fight_setup_record::enemy_slots; k++) {
             uint16_t& from = mem_u16(rdram, entry_at(encounter, k));
             if (from == 0) continue;
             mem_u16(rdram, entry_at(encounter, to++)) = from;
@@ -77,7 +77,7 @@ GAME_FUNC(ApplyEncounterCreatureFlag) {
     StackFrame locals(ctx, 0x20);
     const uint32_t kinds = locals.base() + 0x10;
     copy_local(rdram, kinds, mem::flag_clearing_kinds, flag_clearing_kind_bytes);
-    uint8_t& flag = mem_u8(rdram, encounter_of(rdram) + encounter_flag);
+    uint8_t& flag = mem_u8(rdram, encounter_of(rdram) + mem::fight_setup_record::placed);
     if (index == flag_setting_kind) {
         flag = 1;
         return;
@@ -101,7 +101,7 @@ GAME_FUNC(ApplyEncounterKeyFlag) {
         const uint32_t k = mem_u16(rdram, keys + 4 * i);
         if (k == 0xFFFF) break;
         if (k == key) {
-            mem_u8(rdram, encounter_of(rdram) + encounter_flag) = mem_u8(rdram, keys + 4 * i + 3);
+            mem_u8(rdram, encounter_of(rdram) + mem::fight_setup_record::placed) = mem_u8(rdram, keys + 4 * i + 3);
             break;
         }
     }
@@ -164,9 +164,9 @@ GAME_FUNC(SetupCombat) {
     mem_u32(rdram, record + mem::combat_state::experience) = 0;
     mem_u32(rdram, record + mem::combat_state::gold) = 0;
 
-    abi::call(InitCombatGrid, rdram, ctx, record + mem::combat_state::grid, mem_u8(rdram, encounter + encounter_arena));
+    abi::call(InitCombatGrid, rdram, ctx, record + mem::combat_state::grid, mem_u8(rdram, encounter + mem::fight_setup_record::battleground));
     uint32_t t = 0;
-    if (mem_u8(rdram, encounter + encounter_kind) == 2) t = abi::call_at(rdram, ctx, fn::RangerCheckPaid, {party}) & 0xFFu;
+    if (mem_u8(rdram, encounter + mem::fight_setup_record::kind) == 2) t = abi::call_at(rdram, ctx, fn::RangerCheckPaid, {party}) & 0xFFu;
     const uint32_t n = abi::call(PlacePartyCombatants, rdram, ctx, t);
     const uint32_t m = abi::call(PlaceGuestCombatant, rdram, ctx, guest, n & 0xFFFFu, t);
     mem_u8(rdram, record + mem::combat_state::leader) = static_cast<uint8_t>(m);
@@ -182,7 +182,7 @@ GAME_FUNC(SetupCombat) {
     recomp::store_f32(rdram, record + mem::combat_state::look_x, abi::f0(ctx));
     abi::call(Vec2GetY, rdram, ctx, current);
     recomp::store_f32(rdram, record + mem::combat_state::look_y, abi::f0(ctx));
-    abi::call(ApplyEncounterKeyFlag, rdram, ctx, mem_u16(rdram, encounter + encounter_key));
+    abi::call(ApplyEncounterKeyFlag, rdram, ctx, mem_u16(rdram, encounter + mem::fight_setup_record::number));
 }
 
 }  // namespace game

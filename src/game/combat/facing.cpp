@@ -244,7 +244,7 @@ GAME_FUNC(SyncCombatantFromActor) {
         facing_x(rdram, c) == old_fx && facing_y(rdram, c) == old_fy)
         return;
     if (mem_u8(rdram, c + mem::combatant::changes) > 2)
-        abi::call(CombatantSetFlags, rdram, ctx, c, flag_restless);
+        abi::call(CombatantSetFlags, rdram, ctx, c, mem::combatant::flag_restless);
     else
         mem_u8(rdram, c + mem::combatant::changes) += 1;
     rebuild_reach_maps(rdram, ctx, c);

@@ -168,7 +168,7 @@ GAME_FUNC(GridUnmarkArea) { mark(rdram, ctx, false); }
 
 GAME_FUNC(GridRebuildTerrain) {
     const uint32_t grid = abi::a0(ctx);
-    const uint32_t arena = mem_u8(rdram, mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter) + encounter_arena);
+    const uint32_t arena = mem_u8(rdram, mem_u32(rdram, record_of(rdram) + mem::combat_state::encounter) + mem::fight_setup_record::battleground);
     abi::call(BuildArenaHeights, rdram, ctx, arena, grid, grid_w(rdram, grid), grid_h(rdram, grid));
 }
 

@@ -86,7 +86,7 @@ GAME_FUNC(GetCombatantOffHandModel) {
         return;
     }
     const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + mem::character::armour);
-    const uint32_t item = hands != 0 ? mem_u32(rdram, hands + hands_second) : 0;
+    const uint32_t item = hands != 0 ? mem_u32(rdram, hands + mem::armour_pair::shield) : 0;
     if (item == 0) {
         abi::ret(ctx, no_held_model);
         return;

@@ -38,7 +38,7 @@ inline uint8_t truncated_cell(float v) { return static_cast<uint8_t>(to_unsigned
 inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem::combat_actor_table + 4 * mem_u8(rdram, c + mem::combatant::actor_slot)); }
 // Whether two combatants stand on the same side (flag 0x10 alike).
 inline bool same_side(uint8_t* rdram, uint32_t a, uint32_t b) {
-    return (mem_u16(rdram, a + mem::combatant::flags) & flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & flag_hostile);
+    return (mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & mem::combatant::flag_hostile);
 }
 inline uint32_t character_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + mem::combatant::character); }
 inline uint32_t stats_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::stats); }

@@ -50,7 +50,7 @@ bool effect_running_on(uint8_t* rdram, uint32_t c) {
     if (effects == 0) return false;
     for (uint32_t k = 0; k < slot_entry_count; k++) {
         const uint32_t e = mem_u32(rdram, effects + 4 * k);
-        if (e != 0 && mem_u32(rdram, e + effect_running) != 0) return true;
+        if (e != 0 && mem_u32(rdram, e + mem::status_effect::word) != 0) return true;
     }
     return false;
 }

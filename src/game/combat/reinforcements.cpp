@@ -16,7 +16,7 @@ namespace {
 
 uint32_t slot_of(uint8_t* rdram, uint32_t record, uint32_t s) { return mem_u32(rdram, record + mem::combat_state::combatants + 4 * s); }
 uint32_t entry_of(uint8_t* rdram, uint32_t record, uint32_t i) {
-    return mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + 2 * i);
+    return mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + mem::fight_setup_record::enemies + 2 * i);
 }
 
 bool has_fallen(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
@@ -135,7 +135,7 @@ GAME_FUNC(BringInReinforcements) {
     mem_u32(rdram, record + mem::combat_state::reserve_refused) = 0;
     const auto reserve_left = [&] {
         const uint32_t next = mem_u8(rdram, record + mem::combat_state::next_reserve);
-        return next < encounter_entries && entry_of(rdram, record, next) != 0;
+        return next < mem::fight_setup_record::enemy_slots && entry_of(rdram, record, next) != 0;
     };
     if (mem_u8(rdram, record + mem::combat_state::party_slots) >= mem_u8(rdram, record + mem::combat_state::slot_count) || !reserve_left()) return;
     uint32_t s = mem_u8(rdram, record + mem::combat_state::party_slots);
@@ -154,13 +154,13 @@ GAME_FUNC(BringInReinforcements) {
         }
         const uint32_t fresh = create_reserve(rdram, ctx, record, s, id);
         next_reserve(rdram, ctx, record);
-        abi::call(CombatantSetFlags, rdram, ctx, fresh, flag_reinforcement);
+        abi::call(CombatantSetFlags, rdram, ctx, fresh, mem::combatant::flag_reinforcement);
     } while (++s < mem_u8(rdram, record + mem::combat_state::slot_count) && reserve_left());
 }
 
 GAME_FUNC(NextWillingReserve) {
     const uint32_t record = abi::a0(ctx);
-    while (mem_u8(rdram, record + mem::combat_state::next_reserve) < encounter_entries) {
+    while (mem_u8(rdram, record + mem::combat_state::next_reserve) < mem::fight_setup_record::enemy_slots) {
         const uint32_t id = entry_of(rdram, record, mem_u8(rdram, record + mem::combat_state::next_reserve));
         if (abi::call(CreatureMoraleFails, rdram, ctx, id) == 0) {
             abi::ret(ctx, 1);

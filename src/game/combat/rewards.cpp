@@ -40,8 +40,8 @@ uint32_t roll_between(uint8_t* rdram, recomp_context* ctx, uint32_t least, uint3
 uint32_t item_value(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     switch (id_type(id)) {
         case 5:
-        case 6: return mem_u8(rdram, record_at(rdram, armour, lookup(rdram, ctx, id)) + armour_value);
-        case 7: return mem_u8(rdram, record_at(rdram, weapon, lookup(rdram, ctx, id)) + weapon_value);
+        case 6: return mem_u8(rdram, record_at(rdram, armour, lookup(rdram, ctx, id)) + mem::armour_row::value);
+        case 7: return mem_u8(rdram, record_at(rdram, weapon, lookup(rdram, ctx, id)) + mem::weapon_row::value);
         case 1:
         case 9:
         case 10:
@@ -54,7 +54,7 @@ uint32_t item_value(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
         case 18:
         case 19: {
             const uint32_t k = abi::call(LookupOtherIdIndex, rdram, ctx, id) & 0xFFu;
-            return mem_u16(rdram, record_at(rdram, misc_item, k) + misc_value);
+            return mem_u16(rdram, record_at(rdram, misc_item, k) + mem::general_item_row::value);
         }
         default: return 0;
     }
@@ -70,15 +70,15 @@ GAME_FUNC(GrantCombatRewards) {
     mem_u32(rdram, record + mem::combat_state::gold) = 0;
     mem_u32(rdram, record + mem::combat_state::experience) = 0;
     const uint32_t encounter = mem_u32(rdram, record + mem::combat_state::encounter);
-    for (uint32_t i = 0; i < encounter_entries; i++) {
-        const uint32_t id = mem_u16(rdram, encounter + 2 * i);
+    for (uint32_t i = 0; i < mem::fight_setup_record::enemy_slots; i++) {
+        const uint32_t id = mem_u16(rdram, encounter + mem::fight_setup_record::enemies + 2 * i);
         if (id == 0) continue;
         const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
         add_experience(rdram, record, mem_u16(rdram, row + mem::character_row::experience));
         const uint32_t table = mem_u8(rdram, row + mem::character_row::loot);
         if (table != 0) abi::call(RollLootTable, rdram, ctx, record, lookup(rdram, ctx, loot_type_base + table), row);
     }
-    const uint32_t extra = mem_u16(rdram, mem::fight_setup + encounter_extra_loot);
+    const uint32_t extra = mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::field);
     if (extra != 0) abi::call(AddLootId, rdram, ctx, record, extra);
     const uint32_t party = mem_u32(rdram, mem::party_record);
     for (uint32_t k = 0; k < mem::party::member_slots; k++) {
@@ -100,7 +100,7 @@ GAME_FUNC(RollLootTable) {
         const uint32_t q = roll_between(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::extra_least), mem_u8(rdram, rec + mem::loot_record::extra_most));
         add_to_loot(rdram, ctx, record, mem_u16(rdram, mem::misc_item_ids + 2 * k), q);
         // The pick's value counts once, whatever the quantity; k is the record itself.
-        add_experience(rdram, record, mem_u16(rdram, record_at(rdram, misc_item, k) + misc_value));
+        add_experience(rdram, record, mem_u16(rdram, record_at(rdram, misc_item, k) + mem::general_item_row::value));
     }
     for (uint32_t k = 0; k < mem::loot_record::listed_count; k++) abi::call(RollListedLootItem, rdram, ctx, record, rec, k);
 }
@@ -113,17 +113,17 @@ GAME_FUNC(RollCreatureItems) {
         const uint32_t id = mem_u16(rdram, row + pair[1]);
         if (id == 0xFFFFu || !chance_passes(rdram, ctx, mem_u8(rdram, rec + pair[0]))) continue;
         add_to_loot(rdram, ctx, record, id, 1);
-        add_experience(rdram, record, mem_u8(rdram, record_at(rdram, armour, lookup(rdram, ctx, id)) + armour_value));
+        add_experience(rdram, record, mem_u8(rdram, record_at(rdram, armour, lookup(rdram, ctx, id)) + mem::armour_row::value));
     }
     for (uint32_t j = 0; j < 3; j++) {
         const uint32_t id = mem_u16(rdram, row + mem::character_row::weapons + 2 * j);
         if (id == 0xFFFFu || id == 0) continue;
         const uint32_t w = record_at(rdram, weapon, lookup(rdram, ctx, id));
-        const uint32_t category = mem_u8(rdram, w + weapon_category);
+        const uint32_t category = mem_u8(rdram, w + mem::weapon_row::category);
         if (category >= category_count || mem_u8(rdram, mem::category_filter + category) == 0) continue;
         if (!chance_passes(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::weapon_chance + j))) continue;
         add_to_loot(rdram, ctx, record, id, 1);
-        add_experience(rdram, record, mem_u8(rdram, w + weapon_value));
+        add_experience(rdram, record, mem_u8(rdram, w + mem::weapon_row::value));
     }
 }
 

@@ -89,7 +89,7 @@ GAME_FUNC(CheckSpellUsable) {
 // A caster that already acted this turn keeps the level it rolled then.
 GAME_FUNC(BeginReadiedAction) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx), skip = abi::a3(ctx);
-    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_readied) != 0) {
+    if ((mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_readied) != 0) {
         abi::ret(ctx, 1);
         return;
     }
@@ -116,7 +116,7 @@ GAME_FUNC(BeginReadiedAction) {
         const uint32_t roll = abi::call(RollDice, rdram, ctx, 1, 100);
         mem_u8(rdram, ch + mem::character::pending_level) = static_cast<uint8_t>(abi::call(GetSuccessLevel, rdram, ctx, roll));
     }
-    abi::call(CombatantSetFlags, rdram, ctx, a, flag_readied);
+    abi::call(CombatantSetFlags, rdram, ctx, a, mem::combatant::flag_readied);
     abi::ret(ctx, 1);
 }
 
@@ -144,7 +144,7 @@ GAME_FUNC(RollSpellCast) {
 // Creatures and game-steered casters carry what they need.
 GAME_FUNC(TakeSpellComponent) {
     const uint32_t a = abi::a0(ctx), spell = abi::a1(ctx);
-    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_creature) != 0 || mem_u32(rdram, a + mem::combatant::ai) != 0 ||
+    if ((mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_creature) != 0 || mem_u32(rdram, a + mem::combatant::ai) != 0 ||
         mem_u8(rdram, spell + mem::spell_record::ingredient) == 0) {
         abi::ret(ctx, 1);
         return;
@@ -185,7 +185,7 @@ GAME_FUNC(ResolveCastRoll) {
     if (success) {
         level = abi::call(GetSuccessLevel, rdram, ctx, s16_word(static_cast<int16_t>(chance - roll)));
     } else {
-        if ((mem_u16(rdram, a + mem::combatant::flags) & flag_creature) == 0 && mem_u8(rdram, spell + mem::spell_record::ingredient) != 0)
+        if ((mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_creature) == 0 && mem_u8(rdram, spell + mem::spell_record::ingredient) != 0)
             inventory_call(rdram, ctx, inv_failed_cast, abi::call(GetKindValue, rdram, ctx, spell), 1);
         abi::call(ShowCastFailedMessage, rdram, ctx, a);
         points >>= 1;

@@ -87,7 +87,7 @@ GAME_FUNC(TargetMayResist) {
         may = 0;
     else if (abi::call(IsSpellInListA, rdram, ctx, idx) != 0 || idx == spell_no_resist)
         may = 0;
-    else if (mem_u8(rdram, spell + mem::spell_record::side) == side_other || (mem_u8(rdram, spell + mem::spell_record::flags) & sp_always_resist) != 0)
+    else if (mem_u8(rdram, spell + mem::spell_record::side) == side_other || (mem_u8(rdram, spell + mem::spell_record::flags) & mem::spell_record::aimed_at_point) != 0)
         may = 1;
     else if (idx == spell_side_dependent)
         may = same_side(rdram, a, b) ? 0 : 1;
@@ -187,7 +187,7 @@ GAME_FUNC(CheckCreatureLimit) {
     for (uint32_t i = mem_u8(rdram, record + mem::combat_state::party_slots); i < end; i++) {
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (c == 0 || abi::call(IsDead, rdram, ctx, character_of(rdram, c)) != 0) continue;
-        if ((mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) == 0 || abi::call(HasActiveSlotEffect, rdram, ctx, c) != 0)
+        if ((mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_hostile) == 0 || abi::call(HasActiveSlotEffect, rdram, ctx, c) != 0)
             count++;
     }
     if (count >= creature_limit) {
@@ -202,7 +202,7 @@ GAME_FUNC(CheckListBSpellLimit) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), spell = abi::a2(ctx), idx = abi::a3(ctx) & 0xFFu;
     uint32_t allowed = 1;
     if ((abi::call(IsSpellInListB, rdram, ctx, 0, idx) != 0 || abi::call(IsActiveEffectIndex, rdram, ctx, 0, idx) != 0) &&
-        (mem_u16(rdram, a + mem::combatant::flags) & flag_hostile) == 0)
+        (mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_hostile) == 0)
         allowed = abi::call(CheckCreatureLimit, rdram, ctx, a, b, spell);
     abi::ret(ctx, allowed);
 }

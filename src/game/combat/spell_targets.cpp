@@ -23,7 +23,7 @@ uint32_t source_index(uint8_t* rdram, recomp_context* ctx, uint32_t source) {
     return lookup(rdram, ctx, mem_u16(rdram, source));
 }
 bool sides_match(uint8_t* rdram, uint32_t a, uint32_t b) {
-    return (mem_u16(rdram, a + mem::combatant::flags) & flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & flag_hostile);
+    return (mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & mem::combatant::flag_hostile);
 }
 uint32_t entity_id(uint8_t* rdram, uint32_t number_at) { return entity_type | mem_u8(rdram, number_at); }
 
@@ -66,7 +66,7 @@ GAME_FUNC(SpellReachesTarget) {
     uint32_t radius = rank * mem_u8(rdram, s + mem::spell_record::radius);
     float cx = recomp::load_f32(rdram, a + mem::combatant::x), cy = recomp::load_f32(rdram, a + mem::combatant::y);
     uint32_t ccx, ccy;
-    if ((mem_u8(rdram, s + mem::spell_record::flags) & src_on_aimed_point) != 0) {
+    if ((mem_u8(rdram, s + mem::spell_record::flags) & mem::spell_record::aimed_at_point) != 0) {
         const uint32_t record = record_of(rdram);
         cx = recomp::load_f32(rdram, record + mem::combat_state::look_x);
         cy = recomp::load_f32(rdram, record + mem::combat_state::look_y);
@@ -104,7 +104,7 @@ GAME_FUNC(SpellCanTarget) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), s = abi::a2(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
     const uint32_t ch = character_of(rdram, b);
-    if (s == 0 || (mem_u16(rdram, b + mem::combatant::flags) & flag_off_field) != 0 || abi::call(IsDead, rdram, ctx, ch) != 0)
+    if (s == 0 || (mem_u16(rdram, b + mem::combatant::flags) & mem::combatant::flag_off_field) != 0 || abi::call(IsDead, rdram, ctx, ch) != 0)
         return answer(false);
     const uint32_t side = mem_u8(rdram, s + mem::spell_record::side);
     if (side == side_own && !sides_match(rdram, a, b)) return answer(false);

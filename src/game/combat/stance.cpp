@@ -27,7 +27,7 @@ void combat::show_message_buffer(uint8_t* rdram, recomp_context* ctx) {
 namespace {
 
 uint32_t name_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::name); }
-bool holds_stance(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + mem::combatant::flags) & flag_stance) != 0; }
+bool holds_stance(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_stance) != 0; }
 uint32_t skills_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + mem::character::skills); }
 
 // Shows the formatted refusal; the combat screens see the command refused.
@@ -76,9 +76,9 @@ GAME_FUNC(TryEnterStance) {
         abi::call(MaybeImproveStanceSkill, rdram, ctx, c, points >> 1);
     } else {
         const uint32_t success = abi::call(GetSuccessLevel, rdram, ctx, static_cast<uint32_t>(chance - roll) & 0xFFFFu);
-        abi::call(CombatantSetFlags, rdram, ctx, c, flag_stance);
-        abi::call(CombatantClearFlags, rdram, ctx, c, help_mode_a);
-        abi::call(CombatantClearFlags, rdram, ctx, c, help_mode_b);
+        abi::call(CombatantSetFlags, rdram, ctx, c, mem::combatant::flag_stance);
+        abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::help_mode_a);
+        abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::help_mode_b);
         mem_u8(rdram, record + mem::combat_state::stance_level) = static_cast<uint8_t>(success);
         abi::call(TakeDamageRest, rdram, ctx, character_of(rdram, c), stance_cost);
         format_named_text(rdram, ctx, text_stance_taken, name_of(rdram, c));
@@ -101,7 +101,7 @@ GAME_FUNC(MaybeImproveStanceSkill) {
 
 GAME_FUNC(EndStance) {
     const uint32_t c = abi::a0(ctx);
-    abi::call(CombatantClearFlags, rdram, ctx, c, flag_stance);
+    abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_stance);
     mem_u8(rdram, record_of(rdram) + mem::combat_state::stance_level) = 0;
     const uint32_t actor = actor_of(rdram, c);
     if (actor != 0) abi::call_at(rdram, ctx, fn::ActorReleaseSlot, {actor, stance_slot});
@@ -118,9 +118,9 @@ GAME_FUNC(UpdateInFightFlag) {
             break;
         }
     if (able && active == 0)
-        abi::call(CombatantSetFlags, rdram, ctx, c, flag_in_fight);
+        abi::call(CombatantSetFlags, rdram, ctx, c, mem::combatant::flag_in_fight);
     else
-        abi::call(CombatantClearFlags, rdram, ctx, c, flag_in_fight);
+        abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_in_fight);
 }
 
 GAME_FUNC(SetHelpMode) {
@@ -138,8 +138,8 @@ GAME_FUNC(SetHelpMode) {
     rebuild_weapon_reach(rdram, ctx, c);
 }
 
-GAME_FUNC(SetHelpModeA) { abi::call(SetHelpMode, rdram, ctx, abi::a0(ctx), help_mode_a); }
-GAME_FUNC(SetHelpModeB) { abi::call(SetHelpMode, rdram, ctx, abi::a0(ctx), help_mode_b); }
+GAME_FUNC(SetHelpModeA) { abi::call(SetHelpMode, rdram, ctx, abi::a0(ctx), mem::combatant::help_mode_a); }
+GAME_FUNC(SetHelpModeB) { abi::call(SetHelpMode, rdram, ctx, abi::a0(ctx), mem::combatant::help_mode_b); }
 
 GAME_FUNC(SelectCombatItem) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, value = abi::a2(ctx) & 0xFFu;

@@ -107,8 +107,8 @@ GAME_FUNC(ChooseStartCell) {
     const uint32_t t = abi::arg(rdram, ctx, 5) & 0xFFu, party = abi::arg(rdram, ctx, 6);
     const uint32_t reserve = abi::arg(rdram, ctx, 7), letter = abi::arg(rdram, ctx, 8) & 0xFFu;
     const uint32_t encounter = mem_u32(rdram, record + mem::combat_state::encounter);
-    const uint32_t kind = mem_u8(rdram, encounter + encounter_kind);
-    const uint32_t formation = mem_u8(rdram, encounter + encounter_formation);
+    const uint32_t kind = mem_u8(rdram, encounter + mem::fight_setup_record::kind);
+    const uint32_t formation = mem_u8(rdram, encounter + mem::fight_setup_record::formation);
 
     const uint32_t facing =
         party != 0 || kind != 0 ? abi::call(RandomInRange, rdram, ctx, 1, 3) : abi::call(RandomInRange, rdram, ctx, 5, 7);
@@ -123,8 +123,8 @@ GAME_FUNC(ChooseStartCell) {
     }
     const uint32_t side = kind == 2 ? (party != 0 ? 0 : 1) : (party != 0 ? 1 : 0);
     const uint32_t point = abi::call(FindStartPoint, rdram, ctx, static_cast<uint32_t>(group), letter, side);
-    mem_u8(rdram, x) = truncated_cell(point_f32(rdram, point, point_x));
-    mem_u8(rdram, y) = truncated_cell(point_f32(rdram, point, point_z));
+    mem_u8(rdram, x) = truncated_cell(point_f32(rdram, point, mem::map_object::position));
+    mem_u8(rdram, y) = truncated_cell(point_f32(rdram, point, mem::map_object::position + 8));
     mem_u8(rdram, facing_out) = static_cast<uint8_t>(facing);
 }
 
@@ -167,7 +167,7 @@ GAME_FUNC(FindFreeStartPoint) {
         for (uint32_t k = 0; k < start_letters; k++) {
             const uint32_t p = start_point(rdram, ctx, name, group, k, s, 0);
             if (p == 0) continue;
-            const float fx = point_f32(rdram, p, point_x), fz = point_f32(rdram, p, point_z);
+            const float fx = point_f32(rdram, p, mem::map_object::position), fz = point_f32(rdram, p, mem::map_object::position + 8);
             const uint32_t cx = round_half_away(rdram, fx, mem::free_point_half, mem::free_point_half);
             const uint32_t cy = round_half_away(rdram, fz, mem::free_point_half, mem::free_point_half);
             if (abi::call(GridAreaHasBlocked, rdram, ctx, record + mem::combat_state::grid, cx, cy, size) != 0) continue;
@@ -261,7 +261,7 @@ GAME_FUNC(PlaceEnemyCombatants) {
     const uint32_t opening = std::min<uint32_t>(mem_u8(rdram, record + mem::combat_state::enemy_slots), opening_entries);
     CreatorLocals l(ctx);
     for (uint32_t i = 0; i < opening; i++) {
-        uint16_t& entry = mem_u16(rdram, encounter + 2 * i);
+        uint16_t& entry = mem_u16(rdram, encounter + mem::fight_setup_record::enemies + 2 * i);
         const uint32_t id = entry;
         if (id == 0) continue;
         if (abi::call(IsExcludedFromEncounter, rdram, ctx, id) == 1) {

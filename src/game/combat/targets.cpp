@@ -80,7 +80,7 @@ GAME_FUNC(SetAttackMode) {
         mem_u8(rdram, c + mem::combatant::attack_mode) = old;
         return;
     }
-    if ((target_flags(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
+    if ((target_flags(rdram, c) & mem::combatant::flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
     abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + mem::combat_state::weapon_reach, c);
     abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
@@ -89,7 +89,7 @@ GAME_FUNC(SetAttackMode) {
 
 GAME_FUNC(ResetCombatantAction) {
     const uint32_t c = abi::a0(ctx);
-    if ((target_flags(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
+    if ((target_flags(rdram, c) & mem::combatant::flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
     abi::call(SetDefaultAttackMode, rdram, ctx, c, 1);
     mem_u8(rdram, c + mem::combatant::changes) = 1;
@@ -129,11 +129,11 @@ GAME_FUNC(IsValidTarget) {
     if (mem_u16(rdram, character_of(rdram, b) + mem::character::id) == (entity_type | mem_u8(rdram, mem::boosted_number)))
         return answer(false);
     if (helping(rdram, ctx, a)) {
-        if (is_dead(rdram, ctx, b) || (target_flags(rdram, b) & flag_off_field) != 0 || !same_side(rdram, a, b))
+        if (is_dead(rdram, ctx, b) || (target_flags(rdram, b) & mem::combatant::flag_off_field) != 0 || !same_side(rdram, a, b))
             return answer(false);
         const uint32_t ch = character_of(rdram, b);
         if (abi::call(GetHP, rdram, ctx, ch) == abi::call(GetMaxHP, rdram, ctx, ch)) return answer(false);
-        if (b == a) return answer((target_flags(rdram, a) & help_mode_a) == 0);
+        if (b == a) return answer((target_flags(rdram, a) & mem::combatant::help_mode_a) == 0);
     } else if (mem_u8(rdram, mem::fight_state) == state_self_only) {
         return answer(b == a);
     } else if (abi::call(IsTargetCandidate, rdram, ctx, a, b) == 0) {
@@ -159,7 +159,7 @@ GAME_FUNC(IsValidTarget) {
 GAME_FUNC(IsTargetCandidate) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
     const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
-    if ((target_flags(rdram, b) & flag_off_field) != 0 || is_dead(rdram, ctx, b)) return answer(false);
+    if ((target_flags(rdram, b) & mem::combatant::flag_off_field) != 0 || is_dead(rdram, ctx, b)) return answer(false);
     const uint32_t mode = mode_of(rdram, a);
     const bool help = helping(rdram, ctx, a);
     if (mode != mode_item && !help && same_side(rdram, a, b)) return answer(false);

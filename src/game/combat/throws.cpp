@@ -100,7 +100,7 @@ GAME_FUNC(ComputeThrowHitChance) {
     c = call_game(rdram, ctx, AddChanceBonuses, {a, s16_word(static_cast<int16_t>(c)), behind, 0, behind_step});
     if (fighter_stat(rdram, ctx, b, stamina) == 0) c += 10;
     if (mem_u8(rdram, b + mem::combatant::changes) != 0) c -= 20;
-    if ((mem_u16(rdram, a + mem::combatant::flags) & flag_restless) != 0) c -= 25;
+    if ((mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_restless) != 0) c -= 25;
     c = call_game(rdram, ctx, ApplyWeatherPenalty, {a, s16_word(static_cast<int16_t>(c)), 20, 10, 30, d});
     c = abi::call(ApplySkyFitFactor, rdram, ctx, a, s16_word(static_cast<int16_t>(c)));
     const int16_t chance = static_cast<int16_t>(abi::call(ApplyStanceFactor, rdram, ctx, a, s16_word(static_cast<int16_t>(c))));

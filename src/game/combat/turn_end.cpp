@@ -13,7 +13,7 @@ using namespace combat;
 
 namespace {
 
-bool off_field(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + mem::combatant::flags) & flag_off_field) != 0; }
+bool off_field(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_off_field) != 0; }
 
 void unmark_footprint(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
@@ -53,7 +53,7 @@ GAME_FUNC(EndCombatantTurn) {
     const uint32_t ai = mem_u32(rdram, c + mem::combatant::ai);
     if (ai != 0 && (mem_u8(rdram, ai + mem::ai_record::flags) & ai_drives_turns) != 0) abi::call_at(rdram, ctx, fn::ResetAiTargets, {ai});
     mem_u8(rdram, ch + mem::character::pending_level) = 0xFF;
-    abi::call(CombatantClearFlags, rdram, ctx, c, flag_readied);
+    abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_readied);
     drop_spent_item(rdram, ctx, ch);
     mem_u8(rdram, mem::fight_state) = state_turn_over;
     abi::call_at(rdram, ctx, fn::StoreWordAtDB0CC, {0});
@@ -74,9 +74,9 @@ GAME_FUNC(RemoveCombatantFromField) {
     if (off_field(rdram, c)) return;
     const uint32_t record = record_of(rdram), ch = character_of(rdram, c);
     unmark_footprint(rdram, ctx, c);
-    abi::call(CombatantSetFlags, rdram, ctx, c, flag_off_field);
+    abi::call(CombatantSetFlags, rdram, ctx, c, mem::combatant::flag_off_field);
     count_down(rdram, record + mem::combat_state::in_fight);
-    count_down(rdram, record + ((mem_u16(rdram, c + mem::combatant::flags) & flag_hostile) != 0 ? mem::combat_state::enemies_left : mem::combat_state::party_left));
+    count_down(rdram, record + ((mem_u16(rdram, c + mem::combatant::flags) & mem::combatant::flag_hostile) != 0 ? mem::combat_state::enemies_left : mem::combat_state::party_left));
     abi::call(EquipCombatantSlots, rdram, ctx, c);
     abi::call_at(rdram, ctx, fn::RemoveAllPotionEffects, {ch});
     const uint32_t slot = mem_u8(rdram, c + mem::combatant::actor_slot);
@@ -108,21 +108,21 @@ GAME_FUNC(CombatantFalls) {
     if (mem_u16(rdram, ch + mem::character::id) == (entity_type | mem_u8(rdram, mem::guest_number)))
         abi::call(SetGameFlag, rdram, ctx, fall_flag, 1);
     const uint16_t flags = mem_u16(rdram, c + mem::combatant::flags);
-    if ((flags & flag_creature) != 0) {
+    if ((flags & mem::combatant::flag_creature) != 0) {
         count_down(rdram, record + mem::combat_state::enemies_left);
         if (mem_u32(rdram, record + mem::combat_state::first_fall) != 0) return;
         mem_u32(rdram, record + mem::combat_state::first_fall) = 1;
         for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count) && i < mem::combat_state::max_slots; i++) {
             if (mem_u32(rdram, record + mem::combat_state::combatants + 4 * i) != c) continue;
             const uint32_t ai = mem_u32(rdram, c + mem::combatant::ai);
-            if ((flags & flag_hostile) != 0 && ai != 0) mem_u8(rdram, ai + mem::ai_record::flags) |= ai_first_fall;
+            if ((flags & mem::combatant::flag_hostile) != 0 && ai != 0) mem_u8(rdram, ai + mem::ai_record::flags) |= ai_first_fall;
             break;
         }
         return;
     }
     count_down(rdram, record + mem::combat_state::party_left);
     abi::call(UpdateDeadFlags, rdram, ctx, mem_u32(rdram, mem::party_record));
-    if ((flags & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
+    if ((flags & mem::combatant::flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
 }
 
 GAME_FUNC(FitsSkyState) {

@@ -30,7 +30,7 @@ uint16_t loop_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem:
 // Whether the encounter still lists a reserve at the reinforcement index.
 bool reserve_pending(uint8_t* rdram, uint32_t record) {
     const uint32_t next = mem_u8(rdram, record + mem::combat_state::next_reserve);
-    return next < encounter_entries && mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + 2 * next) != 0;
+    return next < mem::fight_setup_record::enemy_slots && mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + mem::fight_setup_record::enemies + 2 * next) != 0;
 }
 
 // Formats the turn text at `offset` of the text table with the fighter's name.
@@ -103,8 +103,8 @@ GAME_FUNC(AdvanceTurn) {
         abi::call(CombatantTurnStep, rdram, ctx, c);
         abi::call(StoreTurnStartPosition, rdram, ctx, c);
         abi::call(UpdateInFightFlag, rdram, ctx, c);
-        if (loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & flag_in_fight) == 0 ||
-            (loop_flags(rdram, c) & flag_off_field) != 0)
+        if (loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & mem::combatant::flag_in_fight) == 0 ||
+            (loop_flags(rdram, c) & mem::combatant::flag_off_field) != 0)
             continue;
         abi::call(Vec2GetX, rdram, ctx, c);
         mem_u32(rdram, record + mem::combat_state::look_x) = recomp::fpr_word(ctx, 0);
@@ -128,11 +128,11 @@ GAME_FUNC(BeginCombatantTurn) {
         abi::call(PlaceSetPosition, rdram, ctx, mem::camera_rig, actor + mem::actor::position);
     }
     const uint32_t name = fighter_name(rdram, c);
-    if ((loop_flags(rdram, c) & flag_reinforcement) == 0) {
+    if ((loop_flags(rdram, c) & mem::combatant::flag_reinforcement) == 0) {
         turn_text(rdram, ctx, record, tx_turn, name);
     } else {
         turn_text(rdram, ctx, record, tx_reinforcement_turn, name);
-        abi::call(CombatantClearFlags, rdram, ctx, c, flag_reinforcement);
+        abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_reinforcement);
     }
     if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) turn_text(rdram, ctx, record, tx_stance_turn, name);
     abi::call(ShowCombatMessage, rdram, ctx, record, mem::text_buffer, 0);
@@ -171,7 +171,7 @@ GAME_FUNC(ResetCombatantsForTurn) {
 
 GAME_FUNC(IdleSlotActor) {
     const uint32_t c = abi::a0(ctx);
-    if (c == 0 || loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & flag_off_field) != 0) return;
+    if (c == 0 || loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & mem::combatant::flag_off_field) != 0) return;
     const uint32_t actor = actor_of(rdram, c);
     if (actor != 0) abi::call_at(rdram, ctx, fn::ActorClearTarget, {actor});
 }
@@ -185,9 +185,9 @@ GAME_FUNC(CountCombatSides) {
         const uint32_t c = loop_slot(rdram, record, i);
         if (c == 0) continue;
         const uint16_t flags = loop_flags(rdram, c);
-        if ((flags & flag_off_field) != 0 || (flags & flag_in_fight) == 0 || loop_dead(rdram, ctx, c)) continue;
+        if ((flags & mem::combatant::flag_off_field) != 0 || (flags & mem::combatant::flag_in_fight) == 0 || loop_dead(rdram, ctx, c)) continue;
         mem_u8(rdram, record + mem::combat_state::in_fight) += 1;
-        mem_u8(rdram, record + ((flags & flag_hostile) != 0 ? mem::combat_state::enemies_left : mem::combat_state::party_left)) += 1;
+        mem_u8(rdram, record + ((flags & mem::combatant::flag_hostile) != 0 ? mem::combat_state::enemies_left : mem::combat_state::party_left)) += 1;
     }
 }
 
@@ -222,7 +222,7 @@ GAME_FUNC(CombatVictory) {
     mem_u8(rdram, mem::fight_state) = state_won;
     mem_u16(rdram, mem::fade_state) = 1;
     if (mem_u32(rdram, record + mem::combat_state::current) == 0) return;
-    if (mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + encounter_key) == special_encounter) return;
+    if (mem_u16(rdram, mem_u32(rdram, record + mem::combat_state::encounter) + mem::fight_setup_record::number) == mem::fight_setup_record::scripted_number) return;
     abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_victory), 0);
 }
 
@@ -235,7 +235,7 @@ GAME_FUNC(SetEncounterFlags) {
     static constexpr Pair kinds[] = {{168, 154},  {171, 3204}, {173, 458},  {175, 3738}, {176, 3737}, {177, 3736},
                                      {178, 3735}, {179, 3734}, {180, 3733}, {181, 3739}, {186, 533}};
     for (uint32_t i = 0; i < opening_entries; i++) {
-        const uint32_t id = mem_u16(rdram, mem::fight_setup + 2 * i);
+        const uint32_t id = mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i);
         if (id == 0) continue;
         const uint32_t n = lookup(rdram, ctx, id);
         for (const Pair& p : kinds)

@@ -126,7 +126,7 @@ GAME_FUNC(StartNewRound) {
                 abi::call(EndStance, rdram, ctx, c);
         }
         mem_u8(rdram, c + mem::combatant::changes) = 0;
-        abi::call(CombatantClearFlags, rdram, ctx, c, flag_restless);
+        abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_restless);
         abi::call_at(rdram, ctx, fn::UpdateStatusEffects, {character, c, 1});
     }
     abi::call_at(rdram, ctx, fn::func_8000A234, {mem_u32(rdram, mem::party_record), 0, 1});

@@ -52,10 +52,10 @@ GAME_FUNC(CombatantTurnStep) {
     uint8_t moves = base_allowance(rdram, ctx, mem_u32(rdram, character + mem::character::stats));
     moves = apply_slot_kinds(rdram, character, moves);
     mem_u8(rdram, c + mem::combatant::moves) = moves;
-    abi::call(CombatantClearFlags, rdram, ctx, c, flag_engaged);
+    abi::call(CombatantClearFlags, rdram, ctx, c, mem::combatant::flag_engaged);
 
     if (abi::call(NoEnemyInReach, rdram, ctx, c) != 0) {
-        if ((flags_of(rdram, c) & flag_stance) != 0) {
+        if ((flags_of(rdram, c) & mem::combatant::flag_stance) != 0) {
             if (moves > 1) moves = 1;
         } else if (abi::call_at(rdram, ctx, fn::IsNearMarkedCombatant, {c}) != 0) {
             const uint32_t record = record_of(rdram);
@@ -66,9 +66,9 @@ GAME_FUNC(CombatantTurnStep) {
             moves = 1;
         }
     } else {
-        abi::call(CombatantSetFlags, rdram, ctx, c, flag_engaged);
+        abi::call(CombatantSetFlags, rdram, ctx, c, mem::combatant::flag_engaged);
         if (moves > 1) moves = 1;
-        if ((flags_of(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
+        if ((flags_of(rdram, c) & mem::combatant::flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
     }
     if (moves > movement_cap) moves = movement_cap;
     if (mem_u16(rdram, character + mem::character::id) == (entity_type | mem_u8(rdram, mem::immobile_number))) moves = 0;
@@ -78,13 +78,13 @@ GAME_FUNC(CombatantTurnStep) {
 GAME_FUNC(NoEnemyInReach) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t record = record_of(rdram);
-    const uint32_t side = flags_of(rdram, c) & flag_hostile;
+    const uint32_t side = flags_of(rdram, c) & mem::combatant::flag_hostile;
     for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
         const uint32_t o = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (o == 0 || o == c) continue;
         if (abi::call(IsDead, rdram, ctx, character_of(rdram, o)) != 0) continue;
         const uint32_t flags = flags_of(rdram, o);
-        if ((flags & flag_in_fight) == 0 || (flags & flag_hostile) == side) continue;
+        if ((flags & mem::combatant::flag_in_fight) == 0 || (flags & mem::combatant::flag_hostile) == side) continue;
         if (abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
             abi::ret(ctx, 0);
             return;

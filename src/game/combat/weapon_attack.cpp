@@ -17,7 +17,7 @@ namespace {
 // The hand item (second of the two equipment pointers), 0 for none.
 uint32_t hand_item_of(uint8_t* rdram, uint32_t c) {
     const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + mem::character::armour);
-    return hands == 0 ? 0u : mem_u32(rdram, hands + hands_second);
+    return hands == 0 ? 0u : mem_u32(rdram, hands + mem::armour_pair::shield);
 }
 
 }  // namespace

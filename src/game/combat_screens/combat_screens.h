@@ -39,48 +39,23 @@
 #include <cstdint>
 
 #include "memory/records/combat.h"
+#include "memory/records/combat_screens.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace combat_screens {
-// EffectState (52 bytes) and the two globals beside it.
-inline constexpr uint32_t es_effects = 0x00, es_models = 0x04, es_refs = 0x08;
-inline constexpr uint32_t es_effect_stack = 0x0C, es_model_stack = 0x10, es_ref_stack = 0x14;
-inline constexpr uint32_t es_flash_factor = 0x18;  // f32
-inline constexpr uint32_t es_marker_length = 0x1C, es_marker_elapsed = 0x20;  // s32
-inline constexpr uint32_t es_flash_hold = 0x24, es_sky_restore = 0x26;        // s16
-inline constexpr uint32_t es_effects_used = 0x28, es_models_used = 0x2A, es_refs_used = 0x2C;
-inline constexpr uint32_t es_markers = 0x2E;     // u16
-inline constexpr uint32_t es_sky_active = 0x30;  // u8
-inline constexpr uint32_t effect_state_size = 52;
-
-// The pools.
+// The effect system's state, its effect records, effect models and actor references are the
+// map's (memory/records/combat_screens.h). The pools' capacities.
 inline constexpr int32_t effect_count = 64, model_count = 128, ref_count = 16;
-inline constexpr uint32_t effect_size = 20, model_size = 48, ref_size = 20;
 inline constexpr int16_t none = -1;
 inline constexpr uint32_t no_handle = 0xFFFF;  // what a refused start answers
 
-// EffectRecord.
-inline constexpr uint32_t ef_id = 0x00, ef_flags = 0x04, ef_first = 0x08, ef_second = 0x0A;
-inline constexpr uint32_t ef_caster_part = 0x0C, ef_target_part = 0x0E, ef_marker = 0x10;
-inline constexpr uint32_t ef_in_use = 0x1, ef_end_requested = 0x200;
-
-// EffectModel.
-inline constexpr uint32_t em_drawable = 0x00, em_base = 0x04, em_attach = 0x10, em_raise = 0x1C;
-inline constexpr uint32_t em_asset = 0x20, em_bytes = 0x24, em_flags = 0x28, em_ref = 0x2C, em_kind = 0x2E;
-inline constexpr uint32_t mf_in_use = 0x1, mf_select = 0x10, mf_waiting = 0x20, mf_shown = 0x40;
-inline constexpr uint32_t mf_show_done = 0x80, mf_end = 0x100, mf_finished = 0x400;
-// Model kinds.
+// Effect model kinds (mem::effect_model::kind).
 inline constexpr uint8_t kind_caster = 0, kind_target = 1, kind_potion = 2, kind_failed = 3, kind_resisted = 4;
 inline constexpr uint8_t kind_spell_marker = 5, kind_potion_marker = 6;
 inline constexpr int32_t failed_asset = 7338, resisted_asset = 14321;
-
-// EffectActorRef.
-inline constexpr uint32_t ar_actor = 0x00, ar_flags = 0x04, ar_count = 0x08, ar_tint = 0x0A;
-inline constexpr uint32_t ar_holds = 0x0C, ar_markers = 0x0E, ar_last_marker = 0x10;
-inline constexpr uint32_t rf_in_use = 0x1, rf_tinted = 0x2, rf_detached = 0x8;
 
 // The cast outcomes StartSpellEffect tells apart.
 inline constexpr int32_t outcome_failed = -2, outcome_resisted = -1;
@@ -109,24 +84,14 @@ inline constexpr uint32_t btn_a = 0x8000, btn_start = 0x1000, btn_r = 0x0010, bt
                           btn_c_right = 0x0001, cancel_keys = 0x6020, end_turn_keys = 0x2020,
                           step_left = 0x10200, step_right = 0x20100;
 
-// The movement ring.
-inline constexpr uint32_t ring_entries = 20, ring_entry_size = 28, ring_marker_asset = 1940;
-inline constexpr uint32_t re_model = 0x00, re_pos = 0x04, re_alpha = 0x10, re_shown = 0x14, re_state = 0x18;
+// The movement ring (its entries are mem::ring_entry): the markers' model.
+inline constexpr uint32_t ring_marker_asset = 1940;
 
 // Target highlights and the cursor marker.
 inline constexpr uint32_t marker_asset = 1943;
 
-// Actor effects.
-inline constexpr uint32_t effect_slots = 8, actor_effect_size = 28;
-inline constexpr uint32_t ae_model = 0x00, ae_actor = 0x04, ae_pos = 0x08, ae_flags = 0x18;
-
-// Floating numbers.
-inline constexpr uint32_t number_slots = 16, number_size = 656;
-inline constexpr uint32_t nr_pool = 0x28, nr_stack = 0x2C, nr_live = 0x30;
-inline constexpr uint32_t fn_picture = 0x000, fn_quads = 0x208, fn_one = 0x238, fn_record = 0x240,
-                          fn_header = 0x254, fn_pixels = 0x260, fn_pos = 0x26C, fn_base_w = 0x278,
-                          fn_base_h = 0x27C, fn_scale = 0x280, fn_age = 0x284, fn_dir = 0x288,
-                          fn_alpha = 0x289, fn_live = 0x28A;
+// Actor effects and floating numbers are the map's (mem::actor_effect, mem::number_state,
+// mem::floating_number): a number's life in ticks.
 inline constexpr int32_t number_life = 120;
 
 // The combat quick menus and their list screens.
@@ -141,10 +106,9 @@ inline constexpr uint32_t picture_up = 14544, picture_down = 14543;
 inline constexpr uint32_t spell_flags = 59, worn_slots = 12;  // and the 17 potion kinds
 inline constexpr uint8_t mode_spells = 22, mode_items = 23, mode_troubadour = 25;
 inline constexpr uint32_t btn_c_up = 0x0008, btn_c_down = 0x0004;
-// CombatMenuScreen (180 bytes) and CombatMenuRow (136 bytes).
-inline constexpr uint32_t screen_size = 180, row_size = 136, arrows_size = 128, image_widget_size = 124, label_size = 124;
-inline constexpr uint32_t ms_choice = 0x5C, ms_class = 0x78, ms_list = 0x7C, ms_arrows = 0xB0;
-inline constexpr uint32_t mr_action = 0x18, mr_index = 0x5C, mr_value = 0x5E;
+// The list screen and its rows are the map's (mem::combat_menu_screen, mem::combat_menu_row);
+// the sizes of the widgets on them.
+inline constexpr uint32_t arrows_size = 128, image_widget_size = 124, label_size = 124;
 // Casting-source kinds of the item rows.
 inline constexpr uint32_t source_armour = 2, source_shield = 3, source_weapon = 4, source_worn = 5;
 }  // namespace menus

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t most_ticks = 6;
 constexpr uint32_t closing = 5;
-constexpr uint8_t source_area = 0x10;  // source record +0x20: aimed at a place, not a combatant
 
 bool start_allowed(uint8_t* rdram, recomp_context* ctx, uint32_t event, uint32_t state) {
     return (mem_u32(rdram, event + ev_pressed) & btn_start) != 0 &&
@@ -132,8 +131,8 @@ GAME_FUNC(EnterFreeMode) {
     if (mode(rdram) == mode_free) return;
     set_mode(rdram, mode_free);
     const uint32_t state = record(rdram), cur = current_of(rdram, state);
-    abi::call(CombatantClearFlags, rdram, ctx, cur, 0x100);
-    abi::call(CombatantClearFlags, rdram, ctx, cur, 0x200);
+    abi::call(CombatantClearFlags, rdram, ctx, cur, mem::combatant::help_mode_a);
+    abi::call(CombatantClearFlags, rdram, ctx, cur, mem::combatant::help_mode_b);
     abi::call(Vec2GetX, rdram, ctx, cur);
     store_f32(rdram, state + mem::combat_state::look_x, abi::f0(ctx));
     abi::call(Vec2GetY, rdram, ctx, cur);
@@ -164,7 +163,7 @@ GAME_FUNC(BeginSourceTargeting) {
     if (character == 0) return;
     const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
     if (source == 0) return;
-    if ((mem_u8(rdram, source + 0x20) & source_area) != 0) {
+    if ((mem_u8(rdram, source + mem::spell_record::flags) & mem::spell_record::aimed_at_point) != 0) {
         set_mode(rdram, mode_area_aim);
         return;
     }

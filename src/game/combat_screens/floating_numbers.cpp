@@ -17,28 +17,28 @@ using namespace combat_screens;
 namespace {
 
 constexpr uint32_t digit_assets[10] = {22, 17, 21, 20, 15, 14, 19, 18, 13, 16};
-constexpr uint32_t number_pool_bytes = number_slots * number_size;
+constexpr uint32_t number_pool_bytes = mem::floating_number::count * mem::floating_number::size;
 constexpr uint32_t picture_width = 64, picture_height = 16, digit_width = 16, picture_bytes = 1024;
 constexpr uint32_t smallest = 1, largest = 999;
 
-uint32_t number_entry(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, mem::numbers + nr_pool) + number_size * slot; }
+uint32_t number_entry(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, mem::numbers + mem::number_state::pool) + mem::floating_number::size * slot; }
 
 // The four colour quads of a record; their alphas too when `alpha` is given.
 void set_quads(uint8_t* rdram, uint32_t rec, uint8_t r, uint8_t g, uint8_t b, const uint8_t* alpha = nullptr) {
     for (uint32_t i = 0; i < 4; i++) {
-        mem_u8(rdram, rec + fn_quads + 4 * i) = r;
-        mem_u8(rdram, rec + fn_quads + 4 * i + 1) = g;
-        mem_u8(rdram, rec + fn_quads + 4 * i + 2) = b;
-        if (alpha != nullptr) mem_u8(rdram, rec + fn_quads + 4 * i + 3) = *alpha;
+        mem_u8(rdram, rec + mem::floating_number::quads + 4 * i) = r;
+        mem_u8(rdram, rec + mem::floating_number::quads + 4 * i + 1) = g;
+        mem_u8(rdram, rec + mem::floating_number::quads + 4 * i + 2) = b;
+        if (alpha != nullptr) mem_u8(rdram, rec + mem::floating_number::quads + 4 * i + 3) = *alpha;
     }
 }
 
 // Gives an entry's pixels back and clears the entry.
 void release_number(uint8_t* rdram, recomp_context* ctx, uint32_t e) {
-    const uint32_t pixels = mem_u32(rdram, e + fn_pixels);
+    const uint32_t pixels = mem_u32(rdram, e + mem::floating_number::pixels);
     zero(rdram, pixels, static_cast<uint32_t>(mem_u8(rdram, e + 0x258)) * mem_u8(rdram, e + 0x259));
     heap_free(rdram, ctx, pixels, mem::number_tag);
-    zero(rdram, e, number_size);
+    zero(rdram, e, mem::floating_number::size);
 }
 
 }  // namespace
@@ -46,20 +46,20 @@ void release_number(uint8_t* rdram, recomp_context* ctx, uint32_t e) {
 GAME_FUNC(CreateFloatingNumbers) {
     zero(rdram, mem::numbers, 52);
     for (uint32_t i = 0; i < 10; i++)
-        mem_u32(rdram, mem::numbers + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
-    make_pool(rdram, ctx, mem::numbers + nr_pool, mem::numbers + nr_stack, number_pool_bytes, number_slots, mem::number_tag);
-    mem_u8(rdram, mem::numbers + nr_live) = 0;
+        mem_u32(rdram, mem::numbers + mem::number_state::digits + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
+    make_pool(rdram, ctx, mem::numbers + mem::number_state::pool, mem::numbers + mem::number_state::stack, number_pool_bytes, mem::floating_number::count, mem::number_tag);
+    mem_u8(rdram, mem::numbers + mem::number_state::live) = 0;
 }
 
 GAME_FUNC(ShowFloatingNumber) {
     const uint32_t actor = abi::a0(ctx), kind = abi::a1(ctx);
     // Sixteen live numbers fill the pool: a further one is not shown. Only three digits fit
     // the picture: numbers outside 1-999 show the nearest that fits.
-    if (mem_u8(rdram, mem::numbers + nr_live) >= number_slots) return;
+    if (mem_u8(rdram, mem::numbers + mem::number_state::live) >= mem::floating_number::count) return;
     int32_t n = static_cast<int32_t>(abi::a2(ctx));
     if (n < static_cast<int32_t>(smallest)) n = smallest;
     if (n > static_cast<int32_t>(largest)) n = largest;
-    const uint32_t slot = take_slot(rdram, mem_u32(rdram, mem::numbers + nr_stack), mem::numbers + nr_live);
+    const uint32_t slot = take_slot(rdram, mem_u32(rdram, mem::numbers + mem::number_state::stack), mem::numbers + mem::number_state::live);
     const uint32_t e = number_entry(rdram, slot);
 
     uint32_t digits[3], count;
@@ -77,20 +77,20 @@ GAME_FUNC(ShowFloatingNumber) {
         count = 3;
     }
 
-    mem_u16(rdram, e + fn_header) = 3;
-    mem_u16(rdram, e + fn_header + 2) = 0;
+    mem_u16(rdram, e + mem::floating_number::header) = 3;
+    mem_u16(rdram, e + mem::floating_number::header + 2) = 0;
     mem_u8(rdram, e + 0x258) = picture_width;
     mem_u8(rdram, e + 0x259) = picture_height;
     mem_u8(rdram, e + 0x25A) = 1;
     mem_u32(rdram, e + 0x25C) = 0;
     mem_u32(rdram, e + 0x264) = 0;
-    mem_u32(rdram, e + 0x250) = e + fn_header;
+    mem_u32(rdram, e + 0x250) = e + mem::floating_number::header;
     mem_u32(rdram, e + 0x248) = 0;
     mem_u32(rdram, e + 0x24C) = 0;
     const uint32_t pixels = alloc_zeroed(rdram, ctx, picture_bytes, mem::number_tag);
-    mem_u32(rdram, e + fn_pixels) = pixels;
+    mem_u32(rdram, e + mem::floating_number::pixels) = pixels;
     uint32_t sources[3];
-    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, mem::numbers + 4 * digits[k]) + 0x10 + 0x0C);
+    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, mem::numbers + mem::number_state::digits + 4 * digits[k]) + 0x10 + 0x0C);
     const uint32_t left = picture_width / 2 - 8 * count;
     for (uint32_t row = 0; row < picture_height; row++)
         for (uint32_t k = 0; k < count; k++)
@@ -98,10 +98,10 @@ GAME_FUNC(ShowFloatingNumber) {
                       sources[k] + digit_width * row, digit_width);
     // The quad drawer spans its texture by the record's width and height bytes: without them
     // every corner would read the picture's first, empty texel and the number would not show.
-    mem_u8(rdram, e + fn_record + 4) = picture_width;
-    mem_u8(rdram, e + fn_record + 5) = picture_height;
-    mem_u32(rdram, e + fn_picture) = e + fn_record;
-    mem_u16(rdram, e + fn_one) = 1;
+    mem_u8(rdram, e + mem::floating_number::record + 4) = picture_width;
+    mem_u8(rdram, e + mem::floating_number::record + 5) = picture_height;
+    mem_u32(rdram, e + mem::floating_number::picture) = e + mem::floating_number::record;
+    mem_u16(rdram, e + mem::floating_number::one) = 1;
 
     if (kind == 0 || kind == 1) {
         const bool rising = kind == 0;
@@ -111,18 +111,18 @@ GAME_FUNC(ShowFloatingNumber) {
         const float height = abi::f0(ctx);
         float y = f(rdram, actor + mem::actor::position + 4) - f(rdram, actor + mem::actor::effective_size) + height;
         if (!rising) y = y + f(rdram, mem::k1_lift);
-        store_f32(rdram, e + fn_pos, f(rdram, actor + mem::actor::position));
-        store_f32(rdram, e + fn_pos + 4, y);
-        store_f32(rdram, e + fn_pos + 8, f(rdram, actor + mem::actor::position + 8));
-        store_f32(rdram, e + fn_base_w, f(rdram, rising ? mem::k0_width : mem::k1_width));
-        store_f32(rdram, e + fn_base_h, f(rdram, rising ? mem::k0_height : mem::k1_height));
-        abi::call(Vec3Distance, rdram, ctx, e + fn_pos, mem::camera_rig);
-        store_f32(rdram, e + fn_scale, std::fabs(abi::f0(ctx)) * f(rdram, rising ? mem::k0_scale : mem::k1_scale));
-        mem_u8(rdram, e + fn_alpha) = rising ? 255 : 0;
-        mem_u8(rdram, e + fn_dir) = rising ? 1 : 0xFF;
+        store_f32(rdram, e + mem::floating_number::position, f(rdram, actor + mem::actor::position));
+        store_f32(rdram, e + mem::floating_number::position + 4, y);
+        store_f32(rdram, e + mem::floating_number::position + 8, f(rdram, actor + mem::actor::position + 8));
+        store_f32(rdram, e + mem::floating_number::base_width, f(rdram, rising ? mem::k0_width : mem::k1_width));
+        store_f32(rdram, e + mem::floating_number::base_height, f(rdram, rising ? mem::k0_height : mem::k1_height));
+        abi::call(Vec3Distance, rdram, ctx, e + mem::floating_number::position, mem::camera_rig);
+        store_f32(rdram, e + mem::floating_number::scale, std::fabs(abi::f0(ctx)) * f(rdram, rising ? mem::k0_scale : mem::k1_scale));
+        mem_u8(rdram, e + mem::floating_number::alpha) = rising ? 255 : 0;
+        mem_u8(rdram, e + mem::floating_number::direction) = rising ? 1 : 0xFF;
     }
-    mem_u8(rdram, e + fn_live) = 1;
-    mem_s32(rdram, e + fn_age) = 0;
+    mem_u8(rdram, e + mem::floating_number::live) = 1;
+    mem_s32(rdram, e + mem::floating_number::age) = 0;
 }
 
 GAME_FUNC(DrawFloatingNumbers) {
@@ -131,43 +131,43 @@ GAME_FUNC(DrawFloatingNumbers) {
     StackFrame frame(ctx, 40);
     const uint32_t p = frame.base(), d = p + 16, size = p + 32;
     const uint32_t camera = mem::camera_rig;
-    for (uint32_t slot = 0; slot < number_slots; slot++) {
+    for (uint32_t slot = 0; slot < mem::floating_number::count; slot++) {
         const uint32_t e = number_entry(rdram, slot);
-        if (mem_u8(rdram, e + fn_live) == 0) continue;
-        const int32_t age = mem_s32(rdram, e + fn_age);
+        if (mem_u8(rdram, e + mem::floating_number::live) == 0) continue;
+        const int32_t age = mem_s32(rdram, e + mem::floating_number::age);
         if (age >= number_life) {
             release_number(rdram, ctx, e);
-            give_slot(rdram, mem_u32(rdram, mem::numbers + nr_stack), mem::numbers + nr_live, slot);
+            give_slot(rdram, mem_u32(rdram, mem::numbers + mem::number_state::stack), mem::numbers + mem::number_state::live, slot);
             continue;
         }
-        const float dir = static_cast<float>(recomp::mem_s8(rdram, e + fn_dir));
+        const float dir = static_cast<float>(recomp::mem_s8(rdram, e + mem::floating_number::direction));
         const float o = dir * sin_of(rdram, ctx, f(rdram, mem::wave_factor) * static_cast<float>(age) / f(rdram, mem::wave_divisor));
         const int32_t v = recomp::trunc_w_s(f(rdram, mem::fade_factor) * o);
-        const uint8_t alpha = static_cast<uint8_t>(static_cast<uint32_t>(mem_u8(rdram, e + fn_alpha)) - static_cast<uint32_t>(v));
-        for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, e + fn_quads + 4 * i + 3) = alpha;
-        const float scale = f(rdram, e + fn_scale);
-        const float x = f(rdram, e + fn_pos), y = f(rdram, e + fn_pos + 4), z = f(rdram, e + fn_pos + 8);
+        const uint8_t alpha = static_cast<uint8_t>(static_cast<uint32_t>(mem_u8(rdram, e + mem::floating_number::alpha)) - static_cast<uint32_t>(v));
+        for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, e + mem::floating_number::quads + 4 * i + 3) = alpha;
+        const float scale = f(rdram, e + mem::floating_number::scale);
+        const float x = f(rdram, e + mem::floating_number::position), y = f(rdram, e + mem::floating_number::position + 4), z = f(rdram, e + mem::floating_number::position + 8);
         store_f32(rdram, p, x);
         store_f32(rdram, p + 4, y + o * f(rdram, mem::rise_factor) * scale);
         store_f32(rdram, p + 8, z);
-        store_f32(rdram, size, f(rdram, e + fn_base_w) + scale * o);
-        store_f32(rdram, size + 4, f(rdram, e + fn_base_h) + o * f(rdram, mem::grow_factor) * scale);
+        store_f32(rdram, size, f(rdram, e + mem::floating_number::base_width) + scale * o);
+        store_f32(rdram, size + 4, f(rdram, e + mem::floating_number::base_height) + o * f(rdram, mem::grow_factor) * scale);
         for (uint32_t k = 0; k < 12; k += 4) store_f32(rdram, d + k, f(rdram, p + k) - f(rdram, camera + k));
         abi::call(guNormalize, rdram, ctx, d, d + 4, d + 8);
         dl = at(rdram, ctx, fn::func_8004C438, {dl, e});
         dl = at(rdram, ctx, fn::DrawMarkerQuad, {dl, e, p, d, size});
-        mem_s32(rdram, e + fn_age) = static_cast<int32_t>(static_cast<uint32_t>(age) + static_cast<uint32_t>(ticks));
+        mem_s32(rdram, e + mem::floating_number::age) = static_cast<int32_t>(static_cast<uint32_t>(age) + static_cast<uint32_t>(ticks));
     }
     abi::ret(ctx, dl);
 }
 
 GAME_FUNC(FreeFloatingNumbers) {
-    for (uint32_t slot = 0; slot < number_slots; slot++) {
+    for (uint32_t slot = 0; slot < mem::floating_number::count; slot++) {
         const uint32_t e = number_entry(rdram, slot);
-        if (mem_u8(rdram, e + fn_live) != 0) release_number(rdram, ctx, e);
+        if (mem_u8(rdram, e + mem::floating_number::live) != 0) release_number(rdram, ctx, e);
     }
-    free_pool(rdram, ctx, mem::numbers + nr_pool, mem::numbers + nr_stack, number_pool_bytes, number_slots, mem::number_tag);
-    for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, mem::numbers + 4 * i, 3);
+    free_pool(rdram, ctx, mem::numbers + mem::number_state::pool, mem::numbers + mem::number_state::stack, number_pool_bytes, mem::floating_number::count, mem::number_tag);
+    for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, mem::numbers + mem::number_state::digits + 4 * i, 3);
     zero(rdram, mem::numbers, 52);
 }
 

@@ -17,21 +17,20 @@ using namespace combat_screens;
 
 namespace {
 
-constexpr uint32_t he_actor = 0x00, he_timer = 0x04, he_marked = 0x06, highlight_size = 8;
 constexpr uint8_t marker_alpha = 64;
 constexpr float marker_top = 50.0f, marker_bottom = -10.0f;
 constexpr uint8_t health_alpha = 200;
 
-uint32_t highlight_table(uint8_t* rdram) { return mem_u32(rdram, mem::highlights); }
-uint32_t highlight_count(uint8_t* rdram) { return mem_u32(rdram, mem::highlights + 4); }
+uint32_t highlight_table(uint8_t* rdram) { return mem_u32(rdram, mem::highlights + mem::highlight_list::table); }
+uint32_t highlight_count(uint8_t* rdram) { return mem_u32(rdram, mem::highlights + mem::highlight_list::count); }
 
 }  // namespace
 
 GAME_FUNC(CreateTargetHighlights) {
-    zero(rdram, mem::highlights, 8);
+    zero(rdram, mem::highlights, mem::highlight_list::size);
     const uint32_t count = mem_u8(rdram, record(rdram) + mem::combat_state::slot_count);
-    mem_u32(rdram, mem::highlights + 4) = count;
-    mem_u32(rdram, mem::highlights) = alloc_zeroed(rdram, ctx, count * highlight_size, mem::highlight_tag);
+    mem_u32(rdram, mem::highlights + mem::highlight_list::count) = count;
+    mem_u32(rdram, mem::highlights + mem::highlight_list::table) = alloc_zeroed(rdram, ctx, count * mem::target_highlight::size, mem::highlight_tag);
 }
 
 GAME_FUNC(UpdateTargetHighlights) {
@@ -39,39 +38,39 @@ GAME_FUNC(UpdateTargetHighlights) {
     const uint32_t marks = (which == 0 ? reach_a(state) : reach_b(state)) + mem::reach_map::selected;
     const uint32_t table = highlight_table(rdram), count = highlight_count(rdram);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t e = table + highlight_size * i, actor = actor_at(rdram, i);
+        const uint32_t e = table + mem::target_highlight::size * i, actor = actor_at(rdram, i);
         if (mem_u32(rdram, marks + 4 * i) != 0) {
-            if (mem_u8(rdram, e + he_marked) == 0) {
-                mem_u8(rdram, e + he_marked) = 1;
-                mem_u16(rdram, e + he_timer) = 0;
+            if (mem_u8(rdram, e + mem::target_highlight::marked) == 0) {
+                mem_u8(rdram, e + mem::target_highlight::marked) = 1;
+                mem_u16(rdram, e + mem::target_highlight::timer) = 0;
             }
-            const uint16_t timer = mem_u16(rdram, e + he_timer);
+            const uint16_t timer = mem_u16(rdram, e + mem::target_highlight::timer);
             const float v = std::fabs(sin_of(rdram, ctx, static_cast<float>(timer) * f(rdram, mem::pulse_rate)));
             if (actor != 0) {
-                mem_u32(rdram, e + he_actor) = actor;
+                mem_u32(rdram, e + mem::target_highlight::actor) = actor;
                 at(rdram, ctx, fn::ActorStartTint, {actor, bits(1.0f), bits(v), bits(v), bits(v)});
             } else {
-                mem_u32(rdram, e + he_actor) = 0;
+                mem_u32(rdram, e + mem::target_highlight::actor) = 0;
             }
-            mem_u16(rdram, e + he_timer) = static_cast<uint16_t>(timer + ticks);
+            mem_u16(rdram, e + mem::target_highlight::timer) = static_cast<uint16_t>(timer + ticks);
             continue;
         }
-        if (mem_u8(rdram, e + he_marked) != 1) continue;
-        mem_u8(rdram, e + he_marked) = 0;
+        if (mem_u8(rdram, e + mem::target_highlight::marked) != 1) continue;
+        mem_u8(rdram, e + mem::target_highlight::marked) = 0;
         const uint32_t c = combatant_at(rdram, state, i);
         if (c == 0 || abi::call(CombatantFlagBit6, rdram, ctx, c) != 0 ||
             abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0)
             continue;
-        mem_u32(rdram, e + he_actor) = actor;
+        mem_u32(rdram, e + mem::target_highlight::actor) = actor;
         if (actor != 0) at(rdram, ctx, fn::ActorEndTint, {actor, bits(0.0f)});
     }
 }
 
 GAME_FUNC(FreeTargetHighlights) {
     const uint32_t table = highlight_table(rdram);
-    zero(rdram, table, highlight_count(rdram) * highlight_size);
+    zero(rdram, table, highlight_count(rdram) * mem::target_highlight::size);
     heap_free(rdram, ctx, table, mem::highlight_tag);
-    zero(rdram, mem::highlights, 8);
+    zero(rdram, mem::highlights, mem::highlight_list::size);
 }
 
 GAME_FUNC(ResetCursorMarker) {

@@ -42,17 +42,17 @@ inline uint32_t state(uint32_t field) { return mem::effect_state + field; }
 inline uint32_t table(uint8_t* rdram, uint32_t field) { return mem_u32(rdram, state(field)); }
 
 // Records of the three pools by index; an index outside the pool reads as not in use.
-inline uint32_t effect_at(uint8_t* rdram, int32_t i) { return table(rdram, es_effects) + effect_size * static_cast<uint32_t>(i); }
-inline uint32_t model_at(uint8_t* rdram, int32_t i) { return table(rdram, es_models) + model_size * static_cast<uint32_t>(i); }
-inline uint32_t ref_at(uint8_t* rdram, int32_t i) { return table(rdram, es_refs) + ref_size * static_cast<uint32_t>(i); }
+inline uint32_t effect_at(uint8_t* rdram, int32_t i) { return table(rdram, mem::effect_state_record::effects) + mem::effect_record::size * static_cast<uint32_t>(i); }
+inline uint32_t model_at(uint8_t* rdram, int32_t i) { return table(rdram, mem::effect_state_record::models) + mem::effect_model::size * static_cast<uint32_t>(i); }
+inline uint32_t ref_at(uint8_t* rdram, int32_t i) { return table(rdram, mem::effect_state_record::refs) + mem::effect_actor_ref::size * static_cast<uint32_t>(i); }
 inline bool effect_in_use(uint8_t* rdram, int32_t i) {
-    return i >= 0 && i < effect_count && (mem_u32(rdram, effect_at(rdram, i) + ef_flags) & ef_in_use) != 0;
+    return i >= 0 && i < effect_count && (mem_u32(rdram, effect_at(rdram, i) + mem::effect_record::flags) & mem::effect_record::in_use) != 0;
 }
 inline bool model_in_use(uint8_t* rdram, int32_t i) {
-    return i >= 0 && i < model_count && (mem_u32(rdram, model_at(rdram, i) + em_flags) & mf_in_use) != 0;
+    return i >= 0 && i < model_count && (mem_u32(rdram, model_at(rdram, i) + mem::effect_model::flags) & mem::effect_model::in_use) != 0;
 }
 inline bool ref_in_use(uint8_t* rdram, int32_t i) {
-    return i >= 0 && i < ref_count && (mem_u32(rdram, ref_at(rdram, i) + ar_flags) & rf_in_use) != 0;
+    return i >= 0 && i < ref_count && (mem_u32(rdram, ref_at(rdram, i) + mem::effect_actor_ref::flags) & mem::effect_actor_ref::in_use) != 0;
 }
 
 // A pool: its table, record size, free stack and in-use count.
@@ -60,9 +60,9 @@ struct Pool {
     uint32_t table, size, stack, used;
     int32_t capacity;
 };
-inline constexpr Pool effects_pool() { return {es_effects, effect_size, es_effect_stack, es_effects_used, effect_count}; }
-inline constexpr Pool models_pool() { return {es_models, model_size, es_model_stack, es_models_used, model_count}; }
-inline constexpr Pool refs_pool() { return {es_refs, ref_size, es_ref_stack, es_refs_used, ref_count}; }
+inline constexpr Pool effects_pool() { return {mem::effect_state_record::effects, mem::effect_record::size, mem::effect_state_record::effect_stack, mem::effect_state_record::effects_used, effect_count}; }
+inline constexpr Pool models_pool() { return {mem::effect_state_record::models, mem::effect_model::size, mem::effect_state_record::model_stack, mem::effect_state_record::models_used, model_count}; }
+inline constexpr Pool refs_pool() { return {mem::effect_state_record::refs, mem::effect_actor_ref::size, mem::effect_state_record::ref_stack, mem::effect_state_record::refs_used, ref_count}; }
 // Takes the index at stack[in-use count]; -1 when every record is taken.
 int32_t pool_take(uint8_t* rdram, const Pool& pool);
 // Zeroes the record and puts its index back on the stack.

@@ -85,7 +85,7 @@ private:
 void make_list_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t capacity, uint32_t cls) {
     const uint32_t height = mem_u16(rdram, mem::streaming_hold) != 0 ? height_expanded : height_small;
     abi::call_at(rdram, ctx, fn::func_80045AF4, {screen, capacity, screen_width, height, 0, 0});
-    mem_u32(rdram, screen + ms_class) = cls;
+    mem_u32(rdram, screen + mem::combat_menu_screen::screen_class) = cls;
 }
 
 // The remembered row of the character's party position, or -1 for a character outside the
@@ -97,7 +97,7 @@ int32_t party_slot(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
 // The rows' gap, the list centred, the scroll arrows and the remembered row.
 void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t character, uint32_t remembered) {
     using namespace widgets;
-    const uint32_t list = mem_u32(rdram, screen + ms_list);
+    const uint32_t list = mem_u32(rdram, screen + mem::combat_menu_screen::list);
     abi::call(WidgetSetRowGap, rdram, ctx, list, 3);
     abi::call_at(rdram, ctx, fn::CentreScreenWidgets, {screen});
     const int32_t slot = party_slot(rdram, ctx, character);
@@ -111,7 +111,7 @@ void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_
     abi::call(WidgetSetPosition, rdram, ctx, down, sext(x - 8), sext(mem_s16(rdram, list + mem::widget::clip_bottom) + 2));
     const uint32_t arrows =
         call_game(rdram, ctx, LinkedWidgetInit, {new_block(rdram, ctx, arrows_size), list, up, down, 0});
-    mem_u32(rdram, screen + ms_arrows) = arrows;
+    mem_u32(rdram, screen + mem::combat_menu_screen::arrows) = arrows;
     widget_call4(rdram, ctx, arrows, slot_set_colour, 255, 255, 255, 255);
     call_virtual(rdram, ctx, list, slot_add_child, arrows);
     if (slot < 0) return;
@@ -131,16 +131,16 @@ void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_
 void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t flags, uint32_t cls,
                     uint32_t remembered) {
     using namespace widgets;
-    mem_u32(rdram, screen + ms_class) = cls;
-    const uint32_t list = mem_u32(rdram, screen + ms_list);
+    mem_u32(rdram, screen + mem::combat_menu_screen::screen_class) = cls;
+    const uint32_t list = mem_u32(rdram, screen + mem::combat_menu_screen::list);
     const uint32_t row = abi::call(WidgetGetSelectedEntry, rdram, ctx, list);
     // An empty list (an item whose charge has no spell, offered alone) has nothing to carry out.
     if (row != 0) call_virtual(rdram, ctx, row, slot_a_button);
     const int32_t slot = party_slot(rdram, ctx, acting_character(rdram));
     if (slot >= 0) mem_u8(rdram, remembered + static_cast<uint32_t>(slot)) = mem_u8(rdram, data_of(rdram, list) + mem::list_data::highlight + 1);
-    mem_u8(rdram, screen + ms_choice) = 0;
-    call_virtual(rdram, ctx, list, slot_remove_child, mem_u32(rdram, screen + ms_arrows));
-    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, screen + ms_arrows, 6, 0);
+    mem_u8(rdram, screen + mem::combat_menu_screen::choice) = 0;
+    call_virtual(rdram, ctx, list, slot_remove_child, mem_u32(rdram, screen + mem::combat_menu_screen::arrows));
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, screen + mem::combat_menu_screen::arrows, 6, 0);
     abi::call_at(rdram, ctx, fn::func_80045C5C, {screen, flags});
 }
 
@@ -158,13 +158,13 @@ uint32_t combat_screens::widget_call4(uint8_t* rdram, recomp_context* ctx, uint3
 
 GAME_FUNC(NewSpellMenu) {
     const uint32_t flags = abi::a0(ctx), t = abi::a1(ctx), h = abi::a2(ctx), g = abi::a3(ctx);
-    abi::ret(ctx, call_game(rdram, ctx, SpellMenuInit, {new_block(rdram, ctx, screen_size), flags, t, h, g}));
+    abi::ret(ctx, call_game(rdram, ctx, SpellMenuInit, {new_block(rdram, ctx, mem::combat_menu_screen::size), flags, t, h, g}));
 }
 
 GAME_FUNC(NewItemMenu) {
     const uint32_t w = abi::a0(ctx), a = abi::a1(ctx), s = abi::a2(ctx), worn = abi::a3(ctx);
     const uint32_t potions = abi::arg(rdram, ctx, 4);
-    abi::ret(ctx, call_game(rdram, ctx, ItemMenuInit, {new_block(rdram, ctx, screen_size), w, s, a, worn, potions}));
+    abi::ret(ctx, call_game(rdram, ctx, ItemMenuInit, {new_block(rdram, ctx, mem::combat_menu_screen::size), w, s, a, worn, potions}));
 }
 
 GAME_FUNC(SpellMenuInit) {
@@ -248,7 +248,7 @@ GAME_FUNC(NewMenuRow) {
                    index = abi::a3(ctx) & 0xFFu;
     const uint32_t colour = abi::arg(rdram, ctx, 4), picture = abi::arg(rdram, ctx, 5) & 0xFFFFu,
                    icon = abi::arg(rdram, ctx, 6) & 0xFFFFu;
-    const uint32_t row = abi::call_at(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, row_size), 2});
+    const uint32_t row = abi::call_at(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
     if (picture != 0) {
         const uint32_t image = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
                                          abi::call(LoadBundleImage, rdram, ctx, picture));
@@ -260,9 +260,9 @@ GAME_FUNC(NewMenuRow) {
     abi::call_at(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
     widget_call4(rdram, ctx, row, slot_set_colour, mem_u8(rdram, colour), mem_u8(rdram, colour + 1),
                  mem_u8(rdram, colour + 2), mem_u8(rdram, colour + 3));
-    mem_u32(rdram, row + mr_action) = action;
-    mem_u8(rdram, row + mr_index) = static_cast<uint8_t>(index);
-    mem_u16(rdram, row + mr_value) = static_cast<uint16_t>(value);
+    mem_u32(rdram, row + mem::combat_menu_row::action) = action;
+    mem_u8(rdram, row + mem::combat_menu_row::index) = static_cast<uint8_t>(index);
+    mem_u16(rdram, row + mem::combat_menu_row::value) = static_cast<uint16_t>(value);
     abi::ret(ctx, row);
 }
 
@@ -322,7 +322,7 @@ GAME_FUNC(ResetItemMenuRows) { reset_rows(rdram, mem::menus_last_item_row); }
 
 GAME_FUNC(SpellRowChosen) {
     const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
-    const uint32_t index = mem_u8(rdram, row + mr_index);
+    const uint32_t index = mem_u8(rdram, row + mem::combat_menu_row::index);
     const uint32_t list = ch == 0 ? 0 : mem_u32(rdram, ch + mem::character::spells);
     if (list != 0 && mem_u32(rdram, mem_u32(rdram, list + mem::spell_list::array) + 4 * index) != 0) {
         mem_u8(rdram, ch + mem::character::spell_source) = 1;
@@ -335,8 +335,8 @@ GAME_FUNC(SpellRowChosen) {
 GAME_FUNC(ItemRowChosen) {
     const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
     if (ch != 0) {
-        mem_u8(rdram, ch + mem::character::spell_source) = static_cast<uint8_t>(mem_u16(rdram, row + mr_value));
-        mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, row + mr_index);
+        mem_u8(rdram, ch + mem::character::spell_source) = static_cast<uint8_t>(mem_u16(rdram, row + mem::combat_menu_row::value));
+        mem_u8(rdram, ch + mem::character::source_index) = mem_u8(rdram, row + mem::combat_menu_row::index);
         abi::call(BeginSourceTargeting, rdram, ctx);
     }
     abi::ret(ctx, 0);
@@ -344,7 +344,7 @@ GAME_FUNC(ItemRowChosen) {
 
 GAME_FUNC(PotionRowChosen) {
     const uint32_t row = abi::a1(ctx), c = acting_combatant(rdram);
-    abi::call_at(rdram, ctx, fn::SelectCombatItem, {c, mem_u16(rdram, row + mr_value), mem_u8(rdram, row + mr_index)});
+    abi::call_at(rdram, ctx, fn::SelectCombatItem, {c, mem_u16(rdram, row + mem::combat_menu_row::value), mem_u8(rdram, row + mem::combat_menu_row::index)});
     set_mode(rdram, mode_attack_target);
     abi::call_at(rdram, ctx, fn::RefreshAttackTargetsAndLook, {reach_a(record(rdram)), c});
     abi::ret(ctx, 0);
@@ -354,8 +354,8 @@ namespace {
 // The Healer rows: the combatant's help flags cleared, one set, and the attack choice opened.
 void choose_help(uint8_t* rdram, recomp_context* ctx, uint32_t set_mode_call) {
     const uint32_t c = acting_combatant(rdram);
-    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, 0x100});
-    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, 0x200});
+    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, mem::combatant::help_mode_a});
+    abi::call_at(rdram, ctx, fn::CombatantClearFlags, {c, mem::combatant::help_mode_b});
     abi::call_at(rdram, ctx, set_mode_call, {c});
     set_mode(rdram, mode_attack_target);
     abi::call_at(rdram, ctx, fn::RefreshAttackTargets, {reach_a(record(rdram)), c});

@@ -52,27 +52,27 @@ constexpr uint8_t state_hidden = 0, state_placed = 1, state_no_ground = 128;
 constexpr int32_t most_shown_ticks = 60;
 constexpr uint32_t last_attempt = 4;
 
-uint32_t ring_entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::ring_table) + ring_entry_size * i; }
+uint32_t ring_entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::ring_table) + mem::ring_entry::size * i; }
 
 }  // namespace
 
 GAME_FUNC(CreateMoveRing) {
-    const uint32_t table = abi::call(HeapAlloc, rdram, ctx, ring_entries * ring_entry_size, mem::ring_tag, 0);
+    const uint32_t table = abi::call(HeapAlloc, rdram, ctx, mem::ring_entry::count * mem::ring_entry::size, mem::ring_tag, 0);
     mem_u32(rdram, mem::ring_table) = table;
-    for (uint32_t i = 0; i < ring_entries; i++) {
-        const uint32_t e = table + ring_entry_size * i;
-        mem_u32(rdram, e + re_model) = at(rdram, ctx, fn::SetupCombatModel, {ring_marker_asset});
-        store_f32(rdram, e + re_alpha, 0.0f);
-        mem_u32(rdram, e + re_shown) = 0;
-        mem_u8(rdram, e + re_state) = state_hidden;
+    for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
+        const uint32_t e = table + mem::ring_entry::size * i;
+        mem_u32(rdram, e + mem::ring_entry::model) = at(rdram, ctx, fn::SetupCombatModel, {ring_marker_asset});
+        store_f32(rdram, e + mem::ring_entry::alpha, 0.0f);
+        mem_u32(rdram, e + mem::ring_entry::shown) = 0;
+        mem_u8(rdram, e + mem::ring_entry::state) = state_hidden;
     }
     mem_u32(rdram, mem::ring_ground) = mem_u32(rdram, mem::terrain_record) + 8;
 }
 
 GAME_FUNC(FreeMoveRing) {
     const uint32_t table = mem_u32(rdram, mem::ring_table);
-    for (uint32_t i = 0; i < ring_entries; i++) queue_free(rdram, ctx, table + ring_entry_size * i + re_model, 1);
-    abi::call(memset, rdram, ctx, table, 0, ring_entries * ring_entry_size);
+    for (uint32_t i = 0; i < mem::ring_entry::count; i++) queue_free(rdram, ctx, table + mem::ring_entry::size * i + mem::ring_entry::model, 1);
+    abi::call(memset, rdram, ctx, table, 0, mem::ring_entry::count * mem::ring_entry::size);
     heap_free(rdram, ctx, table, mem::ring_tag);
     mem_u32(rdram, mem::ring_table) = 0;
 }
@@ -135,10 +135,10 @@ GAME_FUNC(PlaceMoveRing) {
     StackFrame frame(ctx, 16);
     const uint32_t p = frame.base();
     const uint32_t owner = mem_u32(rdram, mem::ring_ground);
-    for (uint32_t i = 0; i < ring_entries; i++) {
+    for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
         const uint32_t e = ring_entry(rdram, i);
         if (i >= count) {
-            mem_u8(rdram, e + re_state) = state_hidden;
+            mem_u8(rdram, e + mem::ring_entry::state) = state_hidden;
             continue;
         }
         const float dx = f(rdram, mem::ring_direction), dz = f(rdram, mem::ring_direction + 4);
@@ -147,27 +147,27 @@ GAME_FUNC(PlaceMoveRing) {
         store_f32(rdram, p + 8, centre_z + r * dz);
         uint8_t placed = state_placed;
         if (abi::call(ProbeGroundPoint, rdram, ctx, owner, p, bits(0.5f), 0) != 0) {
-            for (uint32_t k = 0; k < 12; k += 4) mem_u32(rdram, e + re_pos + k) = mem_u32(rdram, p + k);
+            for (uint32_t k = 0; k < 12; k += 4) mem_u32(rdram, e + mem::ring_entry::position + k) = mem_u32(rdram, p + k);
         } else {
-            mem_u32(rdram, e + re_pos) = mem_u32(rdram, p);
-            mem_u32(rdram, e + re_pos + 4) = mem_u32(rdram, actor + mem::actor::position + 4);
-            mem_u32(rdram, e + re_pos + 8) = mem_u32(rdram, p + 8);
+            mem_u32(rdram, e + mem::ring_entry::position) = mem_u32(rdram, p);
+            mem_u32(rdram, e + mem::ring_entry::position + 4) = mem_u32(rdram, actor + mem::actor::position + 4);
+            mem_u32(rdram, e + mem::ring_entry::position + 8) = mem_u32(rdram, p + 8);
             placed = state_no_ground;
         }
-        store_f32(rdram, e + re_alpha, 0.0f);
-        mem_u32(rdram, e + re_shown) = 0;
-        mem_u8(rdram, e + re_state) = placed;
+        store_f32(rdram, e + mem::ring_entry::alpha, 0.0f);
+        mem_u32(rdram, e + mem::ring_entry::shown) = 0;
+        mem_u8(rdram, e + mem::ring_entry::state) = placed;
         store_f32(rdram, mem::ring_direction, cs * dx - sn * dz);
         store_f32(rdram, mem::ring_direction + 4, sn * dx + cs * dz);
     }
     const float share = f(rdram, mem::fill_share);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t e = ring_entry(rdram, i);
-        if (mem_u8(rdram, e + re_state) != state_no_ground) continue;
+        if (mem_u8(rdram, e + mem::ring_entry::state) != state_no_ground) continue;
         const uint32_t prev = ring_entry(rdram, (i + count - 1) % count), next = ring_entry(rdram, (i + 1) % count);
-        const float py = f(rdram, prev + re_pos + 4), ny = f(rdram, next + re_pos + 4);
-        store_f32(rdram, e + re_pos + 4, py + (ny - py) * share);
-        mem_u8(rdram, e + re_state) = state_placed;
+        const float py = f(rdram, prev + mem::ring_entry::position + 4), ny = f(rdram, next + mem::ring_entry::position + 4);
+        store_f32(rdram, e + mem::ring_entry::position + 4, py + (ny - py) * share);
+        mem_u8(rdram, e + mem::ring_entry::state) = state_placed;
     }
 }
 
@@ -187,17 +187,17 @@ GAME_FUNC(StepCombatantMove) {
 GAME_FUNC(FadeInRingMarker) {
     const uint32_t e = abi::a0(ctx), ticks = abi::a1(ctx) & 0xFFFFu;
     const float shown = f(rdram, mem::shown_alpha);
-    if (!(f(rdram, e + re_alpha) < shown)) return;
-    store_f32(rdram, e + re_alpha, shown);
-    const int32_t t = mem_s32(rdram, e + re_shown) + static_cast<int32_t>(ticks);
-    mem_s32(rdram, e + re_shown) = t < most_shown_ticks ? t : most_shown_ticks;
+    if (!(f(rdram, e + mem::ring_entry::alpha) < shown)) return;
+    store_f32(rdram, e + mem::ring_entry::alpha, shown);
+    const int32_t t = mem_s32(rdram, e + mem::ring_entry::shown) + static_cast<int32_t>(ticks);
+    mem_s32(rdram, e + mem::ring_entry::shown) = t < most_shown_ticks ? t : most_shown_ticks;
 }
 
 GAME_FUNC(DrawRingMarker) {
-    const uint32_t dl = abi::a0(ctx), e = abi::a1(ctx), model = mem_u32(rdram, e + re_model);
-    abi::call(ModelSetPosition, rdram, ctx, model, mem_u32(rdram, e + re_pos), mem_u32(rdram, e + re_pos + 4),
-              mem_u32(rdram, e + re_pos + 8));
-    const uint32_t alpha = to_unsigned(f(rdram, e + re_alpha) * f(rdram, mem::alpha_scale)) & 0xFFu;
+    const uint32_t dl = abi::a0(ctx), e = abi::a1(ctx), model = mem_u32(rdram, e + mem::ring_entry::model);
+    abi::call(ModelSetPosition, rdram, ctx, model, mem_u32(rdram, e + mem::ring_entry::position), mem_u32(rdram, e + mem::ring_entry::position + 4),
+              mem_u32(rdram, e + mem::ring_entry::position + 8));
+    const uint32_t alpha = to_unsigned(f(rdram, e + mem::ring_entry::alpha) * f(rdram, mem::alpha_scale)) & 0xFFu;
     at(rdram, ctx, fn::SetupModelFog, {model, alpha, 1, 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
 }
@@ -205,9 +205,9 @@ GAME_FUNC(DrawRingMarker) {
 GAME_FUNC(DrawMoveRing) {
     uint32_t dl = abi::a0(ctx);
     const uint32_t ticks = abi::a1(ctx);
-    for (uint32_t i = 0; i < ring_entries; i++) {
+    for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
         const uint32_t e = ring_entry(rdram, i);
-        if (mem_u8(rdram, e + re_state) == state_hidden) continue;
+        if (mem_u8(rdram, e + mem::ring_entry::state) == state_hidden) continue;
         abi::call(FadeInRingMarker, rdram, ctx, e, ticks);
         dl = abi::call(DrawRingMarker, rdram, ctx, dl, e);
     }

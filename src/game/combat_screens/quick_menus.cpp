@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint32_t notice_width = 150, closing_state = 5, deleting = 3;
 constexpr uint32_t potion_kind = 16, first_offered_potion = 4;
-constexpr uint32_t actor_idle = 0x14;  // u16 of the acting actor, cleared when a menu opens
 
 uint32_t open_menu(uint8_t* rdram) { return mem_u32(rdram, mem::menus_open_widget); }
 
@@ -39,7 +38,7 @@ uint32_t own_screen(uint8_t* rdram, recomp_context* ctx) {
 void still_actor(uint8_t* rdram) {
     const uint32_t c = acting_combatant(rdram);
     const uint32_t actor = c == 0 ? 0 : actor_of(rdram, c);
-    if (actor != 0) mem_u16(rdram, actor + actor_idle) = 0;
+    if (actor != 0) mem_u16(rdram, actor + mem::actor::anim) = 0;
 }
 
 // What both openers share: the note, free move, the mode; then the screen or the notice.

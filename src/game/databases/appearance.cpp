@@ -16,7 +16,7 @@ namespace {
 // The tables start on words and their strides are whole words, so every key sits at the same
 // place in its word and the walk steps through host memory from the first key.
 static_assert(mem::entity_visuals % 4 == 0 && mem::figure_visuals % 4 == 0);
-static_assert(entity_visual_size % 4 == 0 && figure_visual_size % 4 == 0);
+static_assert(mem::entity_visual::size % 4 == 0 && mem::figure_visual::size % 4 == 0);
 uint32_t find_visual(uint8_t* rdram, uint32_t table, uint32_t stride, uint32_t index) {
     const uint16_t key = static_cast<uint16_t>((index + 1) & 0xFFu);
     const uint8_t* first = reinterpret_cast<const uint8_t*>(&mem_u16(rdram, table));
@@ -38,15 +38,15 @@ struct Visual {
 };
 inline __attribute__((always_inline)) Visual visual_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     switch (id_type(id)) {
-        case 2: return {find_visual(rdram, mem::entity_visuals, entity_visual_size, lookup(rdram, ctx, id)), false};
-        case 20: return {find_visual(rdram, mem::figure_visuals, figure_visual_size, lookup(rdram, ctx, id)), true};
+        case 2: return {find_visual(rdram, mem::entity_visuals, mem::entity_visual::size, lookup(rdram, ctx, id)), false};
+        case 20: return {find_visual(rdram, mem::figure_visuals, mem::figure_visual::size, lookup(rdram, ctx, id)), true};
         default: return {0, false};
     }
 }
 
 // The entity visual record of any id but a figure's, its index looked up by its own type.
 uint32_t entity_visual_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return find_visual(rdram, mem::entity_visuals, entity_visual_size, lookup(rdram, ctx, id));
+    return find_visual(rdram, mem::entity_visuals, mem::entity_visual::size, lookup(rdram, ctx, id));
 }
 
 float f32_at(uint8_t* rdram, uint32_t address) { return recomp::load_f32(rdram, address); }
@@ -72,12 +72,12 @@ bool unlisted(uint32_t index) {
 
 GAME_FUNC(GetIdImage) {
     const Visual v = visual_of(rdram, ctx, id_arg(ctx));
-    abi::ret(ctx, v.record != 0 ? mem_u32(rdram, v.record + ev_picture) : no_picture);
+    abi::ret(ctx, v.record != 0 ? mem_u32(rdram, v.record + mem::entity_visual::picture) : no_picture);
 }
 
 GAME_FUNC(GetIdModel) {
     const Visual v = visual_of(rdram, ctx, id_arg(ctx));
-    abi::ret(ctx, v.record != 0 ? mem_u32(rdram, v.record + ev_model) : no_model);
+    abi::ret(ctx, v.record != 0 ? mem_u32(rdram, v.record + mem::entity_visual::model) : no_model);
 }
 
 GAME_FUNC(GetIdVisualScale) {
@@ -86,7 +86,7 @@ GAME_FUNC(GetIdVisualScale) {
         abi::ret_float(ctx, f32_at(rdram, mem::appearance_defaults_scale));
         return;
     }
-    abi::ret_float(ctx, f32_at(rdram, v.record + (v.figure ? fv_scale : ev_scale)));
+    abi::ret_float(ctx, f32_at(rdram, v.record + (v.figure ? mem::figure_visual::scale : mem::entity_visual::scale)));
 }
 
 GAME_FUNC(GetIdHeight) {
@@ -95,8 +95,8 @@ GAME_FUNC(GetIdHeight) {
         abi::ret_float(ctx, f32_at(rdram, mem::appearance_defaults_height));
         return;
     }
-    const float height = f32_at(rdram, v.record + (v.figure ? fv_height : ev_height));
-    abi::ret_float(ctx, height * f32_at(rdram, v.record + (v.figure ? fv_scale : ev_scale)));
+    const float height = f32_at(rdram, v.record + (v.figure ? mem::figure_visual::height : mem::entity_visual::height));
+    abi::ret_float(ctx, height * f32_at(rdram, v.record + (v.figure ? mem::figure_visual::scale : mem::entity_visual::scale)));
 }
 
 GAME_FUNC(GetIdHeightMinus) {
@@ -116,7 +116,7 @@ GAME_FUNC(GetEntityVisualField14) {
         return;
     }
     const uint32_t record = entity_visual_of(rdram, ctx, id);
-    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + ev_radius : mem::appearance_defaults_radius));
+    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + mem::entity_visual::radius : mem::appearance_defaults_radius));
 }
 
 GAME_FUNC(GetIdVisualField14Plus) {
@@ -127,7 +127,7 @@ GAME_FUNC(GetIdVisualField14Plus) {
 GAME_FUNC(GetIdVisualField0C) {
     const uint32_t id = id_arg(ctx);
     const uint32_t record = is_figure(id) ? 0 : entity_visual_of(rdram, ctx, id);
-    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + ev_field0c : mem::appearance_defaults_field0c));
+    abi::ret_float(ctx, f32_at(rdram, record != 0 ? record + mem::entity_visual::field0c : mem::appearance_defaults_field0c));
 }
 
 GAME_FUNC(GetIdDefaultFloat) {

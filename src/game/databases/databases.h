@@ -17,6 +17,8 @@
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/databases.h"
 
 namespace game {
 
@@ -101,26 +103,14 @@ namespace databases {
 inline constexpr uint32_t entity_size = 128, spell_size = 38, armour_size = 52, weapon_size = 52;
 inline constexpr uint32_t misc_item_size = 48, loot_size = 58, shop_size = 108, figure_size = 26;
 
-// The header fields of the weapon and armour tables that the lookups and the item set-up read:
-// the record count and the record array (the armour header keeps its two group counts at +0
-// and +1, the total after them).
-inline constexpr uint32_t weapon_count_at = 0x00, weapon_records_at = 0x18;
-inline constexpr uint32_t armour_count_at = 0x02, armour_records_at = 0x04;
-// Entity, spell, armour, weapon, other-item and figure records begin with their u16 id (their
-// name follows it).
-inline constexpr uint32_t record_id = 0x00;
+// The weapon and armour tables' headers, the rows' id, the visual records and the container a
+// loot row fills are the map's (memory/records/databases.h).
 
 // Id-keyed lists and handlers (game data).
 inline constexpr uint32_t other_index_value_count = 7;
 inline constexpr uint32_t type_handler_count = 21;
 inline constexpr uint32_t type_one_number_count = 18;
 
-// Visual records (game data): entity records of 28 bytes, figure records of 20, each with
-// its key (table index + 1) first; key 0 ends a table.
-inline constexpr uint32_t entity_visual_size = 28, figure_visual_size = 20;
-inline constexpr uint32_t ev_model = 0x04, ev_picture = 0x08, ev_field0c = 0x0C, ev_height = 0x10,
-                          ev_radius = 0x14, ev_scale = 0x18;
-inline constexpr uint32_t fv_model = 0x04, fv_picture = 0x08, fv_height = 0x0C, fv_scale = 0x10;
 // Float constants of the read-only data the appearance lookups answer with.
 inline constexpr uint32_t no_picture = 293, no_model = 11594;
 
@@ -129,9 +119,7 @@ inline constexpr uint32_t weapon_model_count = 67;
 inline constexpr uint32_t spell_picture_count = 55;
 inline constexpr uint32_t no_armour_model = 14585;
 
-// Items and the containers their loot records fill.
-inline constexpr uint32_t item_size = 40;
-inline constexpr uint32_t container_loot_id = 0x10, container_amount = 0x16, container_entries = 0x1C;
+// The containers loot rows fill: the first of the three other items of the extra pick.
 inline constexpr uint32_t extra_pick_first = 30;  // other-item ids 30..32 of the list
 
 // One description per table: where its header, list and records are, and where its
@@ -152,22 +140,22 @@ struct Table {
     GameFunction reader;
 };
 
-inline constexpr Table entity{mem::entity_table, 0, mem::entity_numbers, 0x10, entity_size, 0xB1FC2BB0, 136, 7, 8,
+inline constexpr Table entity{mem::entity_table, 0, mem::entity_numbers, mem::character_header::rows, entity_size, 0xB1FC2BB0, 136, 7, 8,
                               mem::entity_heap_tag, mem::entity_read_tag, 704, ReadEntityRecord};
-inline constexpr Table spell{mem::spell_table, 0, mem::spell_numbers, 0x10, spell_size, 0xB1FCC1F0, 36, 6, 7,
+inline constexpr Table spell{mem::spell_table, 0, mem::spell_numbers, mem::spell_header::rows, spell_size, 0xB1FCC1F0, 36, 6, 7,
                              mem::spell_heap_tag, mem::spell_read_tag, 78, ReadSpellRecord};
 // Two groups whose counts sit before the total (+0, +1; the total at +2).
-inline constexpr Table armour{mem::armour_table, armour_count_at, mem::armour_numbers, armour_records_at, armour_size,
+inline constexpr Table armour{mem::armour_table, mem::armour_header::count, mem::armour_numbers, mem::armour_header::rows, armour_size,
                               0xB1FCB520, 48, 2, 0, mem::armour_heap_tag, mem::armour_read_tag, 102, ReadArmourRecord};
-inline constexpr Table weapon{mem::weapon_table, weapon_count_at, mem::weapon_numbers, weapon_records_at, weapon_size,
+inline constexpr Table weapon{mem::weapon_table, mem::weapon_header::count, mem::weapon_numbers, mem::weapon_header::rows, weapon_size,
                               0xB1FCA140, 48, 11, 12, mem::weapon_heap_tag, mem::weapon_read_tag, 78, ReadWeaponRecord};
-inline constexpr Table misc_item{mem::misc_item_table, 0, mem::misc_item_ids, 0x18, misc_item_size, 0xB1FCCA60, 44, 11, 12,
+inline constexpr Table misc_item{mem::misc_item_table, 0, mem::misc_item_ids, mem::misc_item_header::rows, misc_item_size, 0xB1FCCA60, 44, 11, 12,
                                  mem::misc_item_heap_tag, mem::misc_item_read_tag, 79, ReadMiscItemRecord};
-inline constexpr Table loot{mem::loot_table, 0, mem::loot_numbers, 4, loot_size, 0xB1FD23E0, 56, 0, 0,
+inline constexpr Table loot{mem::loot_table, 0, mem::loot_numbers, mem::loot_header::rows, loot_size, 0xB1FD23E0, 56, 0, 0,
                             mem::loot_heap_tag, mem::loot_read_tag, 71, ReadLootRecord};
-inline constexpr Table shop{mem::shop_table, 0, 0, 4, shop_size, 0xB1FD31B0, 108, 0, 0,
+inline constexpr Table shop{mem::shop_table, 0, 0, mem::shop_header::rows, shop_size, 0xB1FD31B0, 108, 0, 0,
                             mem::shop_heap_tag, mem::shop_read_tag, 71, ReadShopRecord};
-inline constexpr Table figure{mem::figure_table, 0, mem::figure_numbers, 4, figure_size, 0xB1FD5160, 24, 0, 0,
+inline constexpr Table figure{mem::figure_table, 0, mem::figure_numbers, mem::figure_header::rows, figure_size, 0xB1FD5160, 24, 0, 0,
                               mem::figure_heap_tag, mem::figure_read_tag, 63, ReadFigureRecord};
 
 inline uint32_t header_of(uint8_t* rdram, const Table& t) { return mem_u32(rdram, t.global); }

@@ -24,7 +24,6 @@ namespace party_menu {
 
 // Game data tables.
 inline constexpr uint32_t skill_item_size = 6, skill_item_count = 5;
-inline constexpr uint32_t skill_level_size = 7, skill_level_count = 15;
 
 // The windows' fields are mem::party_menu_window's (memory/records/widgets.h); a row of their
 // lists is a text label whose A callback (mem::widget::a_callback) runs it, with its extra
@@ -34,8 +33,7 @@ inline constexpr uint32_t skill_level_size = 7, skill_level_count = 15;
 
 // Rows of the skill-item table.
 inline constexpr uint32_t si_item = 0, si_armour = 2, si_argument = 3, si_rank = 4;
-// Rows of the skill-level table.
-inline constexpr uint32_t sl_id = 0, sl_level = 4;
+// Rows of the skill-level table are mem::skill_level_entry (memory/records/characters.h).
 inline constexpr uint32_t potion_kind = 0x1000;  // item id = row id | potion_kind
 inline constexpr int32_t stack_limit = 99;
 

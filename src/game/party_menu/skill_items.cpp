@@ -5,6 +5,7 @@
 #include "party_menu/local.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/databases.h"
 #include "memory/records/text.h"
 
 namespace game {
@@ -22,7 +23,7 @@ uint32_t item_record(uint8_t* rdram, uint32_t number) {
     return mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + 0x18) + 48u * number;
 }
 uint32_t armour_record(uint8_t* rdram, uint32_t number) {
-    return mem_u32(rdram, mem_u32(rdram, mem::armour_table) + 0x04) + 52u * number;
+    return mem_u32(rdram, mem_u32(rdram, mem::armour_table) + mem::armour_header::rows) + 52u * number;
 }
 
 // The party holds the entry's item and the member has the rank the entry asks in the

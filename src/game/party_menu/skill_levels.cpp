@@ -6,6 +6,7 @@
 #include "party_menu/local.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
 #include "memory/records/text.h"
 
 namespace game {
@@ -17,7 +18,7 @@ namespace {
 constexpr uint32_t kLevelSkill = 0;
 constexpr uint32_t kItemRecordSize = 24;
 
-uint32_t level_entry_of(uint32_t position) { return mem::skill_levels + skill_level_size * position; }
+uint32_t level_entry_of(uint32_t position) { return mem::skill_levels + mem::skill_level_entry::size * position; }
 
 // One of two texts by a row id: `low` below 4, else `high`.
 uint32_t answer_text(uint8_t* rdram, uint32_t n, uint32_t low, uint32_t high) {
@@ -36,8 +37,8 @@ GAME_FUNC(func_80002E50) {
 
 GAME_FUNC(FindSkillLevelEntry) {
     const uint8_t id = static_cast<uint8_t>(abi::a0(ctx));
-    for (uint32_t i = 0; i < skill_level_count; i++)
-        if (mem_u8(rdram, level_entry_of(i) + sl_id) == id) {
+    for (uint32_t i = 0; i < mem::skill_level_entry::count; i++)
+        if (mem_u8(rdram, level_entry_of(i) + mem::skill_level_entry::id) == id) {
             abi::ret(ctx, level_entry_of(i));
             return;
         }
@@ -70,17 +71,17 @@ GAME_FUNC(SkillLevelListInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
     mem_u32(rdram, window + 0x78) = mem::skill_level_vtable;
-    build_frame(rdram, ctx, window, skill_level_count, mem::main_texts::level_title);
+    build_frame(rdram, ctx, window, mem::skill_level_entry::count, mem::main_texts::level_title);
     const uint32_t character = member(rdram, slot & 0xFFu);
     if (character != 0) {
         const int32_t level = static_cast<int32_t>(
             abi::call_at(rdram, ctx, fn::GetSkillLevel, {mem_u32(rdram, character + 0x1C), kLevelSkill}));
         const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
         const uint32_t names = mem_u32(rdram, mem::potion_names);
-        for (uint32_t i = 0; i < skill_level_count; i++) {
+        for (uint32_t i = 0; i < mem::skill_level_entry::count; i++) {
             const uint32_t entry = level_entry_of(i);
-            if (static_cast<int32_t>(mem_u8(rdram, entry + sl_level)) > level) continue;
-            append_text_row(rdram, ctx, list, mem_u32(rdram, names + 4u * mem_u8(rdram, entry + sl_id)), i);
+            if (static_cast<int32_t>(mem_u8(rdram, entry + mem::skill_level_entry::least_level)) > level) continue;
+            append_text_row(rdram, ctx, list, mem_u32(rdram, names + 4u * mem_u8(rdram, entry + mem::skill_level_entry::id)), i);
         }
     }
     abi::ret(ctx, window);
@@ -92,7 +93,7 @@ GAME_FUNC(func_800031F4) {
     const uint32_t row = close_without_list(rdram, ctx, window) ? 0 : selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = level_entry_of(mem_u8(rdram, row + mem::widget::half_5e + 1));
-        const uint32_t id = mem_u8(rdram, entry + sl_id);
+        const uint32_t id = mem_u8(rdram, entry + mem::skill_level_entry::id);
         uint32_t answer;
         if (abi::call(HasEntryGoods, rdram, ctx, entry) == 0) {
             answer = abi::call(PickGoodsLabel, rdram, ctx, window, id);
@@ -119,7 +120,7 @@ GAME_FUNC(func_80003344) {
         const uint32_t entry = level_entry_of(mem_u8(rdram, row + mem::widget::half_5e + 1));
         constexpr RecordScreen kItemScreen{kItemRecordSize, fn::ItemKindSetup, fn::ItemDetailsScreen,
                                            fn::FreeItemBuffers};
-        show_record_screen(rdram, ctx, kItemScreen, potion_kind | mem_u8(rdram, entry + sl_id));
+        show_record_screen(rdram, ctx, kItemScreen, potion_kind | mem_u8(rdram, entry + mem::skill_level_entry::id));
     }
     abi::ret(ctx, 0);
 }

@@ -31,14 +31,14 @@ bool drawn_while_fading(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, ui
     abi::ret(ctx, kEndStays);
     return true;
 }
-uint16_t encounter_number(uint8_t* rdram) { return mem_u16(rdram, mem::fight_setup + s_number); }
+uint16_t encounter_number(uint8_t* rdram) { return mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::number); }
 
 // The map objects charted around the encounter's cell once the fight is won.
 void chart_encounter(uint8_t* rdram, recomp_context* ctx) {
     // The map id and the section's x and z are read by their low bytes.
     call_game(rdram, ctx, ChartMapObjects,
-              {mem_u16(rdram, mem::fight_setup + s_placement), mem_u8(rdram, mem::fight_setup + s_map + 1), mem_u8(rdram, mem::fight_setup + s_x + 1),
-               mem_u8(rdram, mem::fight_setup + s_z + 1), chart_code, chart_kind, chart_lifetime});
+              {mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::placement), mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::map + 1), mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::section_x + 1),
+               mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::section_z + 1), chart_code, chart_kind, chart_lifetime});
 }
 
 uint32_t end_fight(uint8_t* rdram, recomp_context* ctx, uint32_t mode) {
@@ -113,12 +113,12 @@ GAME_FUNC(VictoryState) {
     if (mem_u16(rdram, mem::fade_state) != fade_none) mem_u32(rdram, mem::fight_frames_hidden) = 1;
     if (drawn_while_fading(rdram, ctx, cursor, t)) return;
     mem_u32(rdram, mem::fight_end) = 1;
-    if (mem_u8(rdram, mem::fight_setup + s_chart) != 0) {
+    if (mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::chart) != 0) {
         const uint16_t number = encounter_number(rdram);
         abi::call(SetGameFlag, rdram, ctx, number, 1);
         // The flag is read after it was set, so only a number whose flag cannot be stored
         // charts the map.
-        if (abi::call(TestFlagXorBit8, rdram, ctx, mem_u16(rdram, mem::fight_setup + s_trigger), mem_u16(rdram, mem::fight_setup + s_flags)) != 0 &&
+        if (abi::call(TestFlagXorBit8, rdram, ctx, mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::trigger), mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::trigger_flags)) != 0 &&
             abi::call(GetGameFlag, rdram, ctx, number) == 0)
             chart_encounter(rdram, ctx);
     }
@@ -144,7 +144,7 @@ GAME_FUNC(FadedEndingState) {
         return;
     }
     abi::call(SetGameFlag, rdram, ctx, encounter_number(rdram), 1);
-    if (mem_u8(rdram, mem::fight_setup + s_chart) != 0) chart_encounter(rdram, ctx);
+    if (mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::chart) != 0) chart_encounter(rdram, ctx);
     // The party wakes at 06:00:00 of the next day; the day byte carries into the week
     // through the tick count.
     {

@@ -27,7 +27,7 @@ bool party_warded(uint8_t* rdram, recomp_context* ctx) { return abi::call(PartyH
 // The kind byte of a character's entity record.
 uint8_t entity_kind_of(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, mem_u16(rdram, character + mem::character::id), 0, 0) & 0xFF;
-    return mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::entity_table) + entity_entries) + entity_size * index + entity_kind);
+    return mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows) + mem::character_row::size * index + mem::character_row::category);
 }
 
 // Whether the aura passes this combatant by: no entry, excluded by its flag, no character, dead,

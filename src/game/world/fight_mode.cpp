@@ -123,7 +123,7 @@ GAME_FUNC(DrawFightTargetArea) {
     switch (mem_u8(rdram, mem::fight_state)) {
     case st_aim:
         if (source != 0) {
-            reach = (mem_u8(rdram, source + source_reach) * rank()) & 0xFF;
+            reach = (mem_u8(rdram, source + mem::spell_record::radius) * rank()) & 0xFF;
             drawn = true;
         }
         break;

@@ -70,17 +70,17 @@ GAME_FUNC(SetUpFight) {
 
     if (mem_u8(rdram, mem::fight_pending) == 0) {
         abi::call(RollRandomEnemies, rdram, ctx);
-        mem_u16(rdram, mem::fight_setup + s_field) = random_field;
-        mem_u16(rdram, mem::fight_setup + s_number) = 0;
-        mem_u8(rdram, mem::fight_setup + s_ground) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 27));
-        mem_u8(rdram, mem::fight_setup + s_kind_a) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 2));
-        mem_u8(rdram, mem::fight_setup + s_kind_b) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 3));
-        mem_u8(rdram, mem::fight_setup + s_placed) = 1;
+        mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::field) = random_field;
+        mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::number) = 0;
+        mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::battleground) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 27));
+        mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::kind) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 2));
+        mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::formation) = static_cast<uint8_t>(abi::call(RandomInRange, rdram, ctx, 0, 3));
+        mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::placed) = 1;
     }
 
     mem_u16(rdram, mem::section_grid_map_id) = battleground_map;
     mem_u16(rdram, mem::section_grid_map_id_3) = 0;
-    mem_u16(rdram, mem::map_id_2) = mem_u8(rdram, mem::fight_setup + s_ground);
+    mem_u16(rdram, mem::map_id_2) = mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::battleground);
     abi::call(EnterWorld, rdram, ctx, 1, 0);
     abi::call(ResetSky, rdram, ctx);
 
@@ -105,7 +105,7 @@ GAME_FUNC(SetUpFight) {
     st(rdram, mem::fade_level, 0.0f);
     mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::fight_fade_in_speed);
     mem_u8(rdram, mem::fight_scripted_kind) = 0;
-    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted) {
+    if (mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::number) == mem::fight_setup_record::scripted_number) {
         mem_u8(rdram, mem::fight_scripted_end) = 1;
         mem_u8(rdram, mem::fight_scripted_kind) = 2;
         heal_fully(rdram, ctx, mem_u32(rdram, mem_u32(rdram, mem::party_record)));
@@ -117,18 +117,18 @@ GAME_FUNC(SetUpFight) {
 }
 
 GAME_FUNC(RollRandomEnemies) {
-    const uint32_t n = abi::call(RandomInRange, rdram, ctx, 1, enemy_slots);
+    const uint32_t n = abi::call(RandomInRange, rdram, ctx, 1, mem::fight_setup_record::enemy_slots);
     const uint32_t table = mem_u32(rdram, mem::entity_table);
     for (uint32_t i = 0; i < n; i++) {
         // Cartridge data never refuses every creature, so the draw is repeated until one fits.
         uint16_t id = 0;
         do {
             const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, mem_u8(rdram, table) - 1u);
-            id = mem_u16(rdram, mem_u32(rdram, table + entity_entries) + entity_size * r);
+            id = mem_u16(rdram, mem_u32(rdram, table + mem::character_header::rows) + mem::character_row::size * r);
         } while (abi::call(IsExcludedFromEncounter, rdram, ctx, id) != 0);
-        mem_u16(rdram, mem::fight_setup + 2 * i) = id;
+        mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i) = id;
     }
-    for (uint32_t i = n; i < enemy_slots; i++) mem_u16(rdram, mem::fight_setup + 2 * i) = 0;
+    for (uint32_t i = n; i < mem::fight_setup_record::enemy_slots; i++) mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i) = 0;
 }
 
 GAME_FUNC(ClearMarkedCombatants) {
@@ -148,12 +148,12 @@ GAME_FUNC(TearDownFight) {
     if (mem_u32(rdram, mem::fight_end) == 0) return;
     mem_u32(rdram, mem::fight_setup_request) = 1;
     mem_u32(rdram, mem::fight_end) = 0;
-    mem_u8(rdram, mem::fight_setup + s_chart) = 0;
+    mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::chart) = 0;
     mem_u8(rdram, mem::fight_pending) = 0;
     abi::call(StoreHalfAtDA4B0, rdram, ctx, 0);
     const uint32_t party = mem_u32(rdram, mem::party_record);
 
-    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted) {
+    if (mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::number) == mem::fight_setup_record::scripted_number) {
         const uint32_t stats = mem_u32(rdram, mem_u32(rdram, party) + mem::character::stats);
         const uint32_t base = abi::call(GetBaseStat, rdram, ctx, stats, kStatScripted);
         abi::call(AddStatDelta, rdram, ctx, stats, kStatScripted, base);

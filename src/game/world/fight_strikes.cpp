@@ -86,7 +86,7 @@ GAME_FUNC(ApplyPendingDamage) {
     const uint32_t damage = mem_u8(rdram, c + mem::combatant::last_damage);
     abi::call(TakeDamage, rdram, ctx, mem_u32(rdram, c + mem::combatant::character), damage, c);
     mem_s16(rdram, actor + mem::actor::anim) = anim_hit;
-    if (mem_u16(rdram, mem::fight_setup + s_number) == scripted && mem_u8(rdram, c + mem::combatant::actor_slot) == 0 && mem_u8(rdram, mem::fight_scripted_kind) == 0)
+    if (mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::number) == mem::fight_setup_record::scripted_number && mem_u8(rdram, c + mem::combatant::actor_slot) == 0 && mem_u8(rdram, mem::fight_scripted_kind) == 0)
         abi::call(ActorShowFallen, rdram, ctx, actor);
     abi::call(ShowDamageNumbers, rdram, ctx, actor, damage, 0);
     mem_u8(rdram, c + mem::combatant::last_damage) = 0;

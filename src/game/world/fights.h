@@ -36,17 +36,9 @@ namespace world::fight {
 // The fight fields of the game-state block.
 inline constexpr uint32_t actor_count = 14;
 inline constexpr uint8_t no_mark = 0xFF;
-// FightSetup fields.
-inline constexpr uint32_t s_enemies = 0x00, s_field = 0x18, s_number = 0x1A, s_chart = 0x1C, s_placement = 0x1E,
-                          s_map = 0x20, s_x = 0x22, s_z = 0x24, s_kind_a = 0x26, s_ground = 0x27, s_kind_b = 0x28,
-                          s_placed = 0x29, s_trigger = 0x2A, s_flags = 0x2C;
-inline constexpr uint32_t enemy_slots = 12;
-// EncounterData: eight {u16 id, u8 min, u8 max}, the encounter field, the totals.
-inline constexpr uint32_t e_entries = 8, e_entry = 4, e_min = 2, e_max = 3;
-inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encounter_size = 56;
-// A map object of a placement (mem::map_object): its encounter data and field; the request also
-// copies its condition flag and flags.
-inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A;
+// The fight request and an encounter description are the map's (memory/records/combat.h:
+// mem::fight_setup_record, mem::encounter_data); a creature placement holds its encounter
+// description as its kind data (mem::map_object::data).
 
 // The combat record's, the combatant's, the character's and the actor's fields are the map's
 // (memory/records/combat.h, memory/records/characters.h, memory/records/world.h).
@@ -70,7 +62,6 @@ inline constexpr int16_t anim_hit = 7, anim_dodge = 8, anim_fallen = 9, anim_fri
 inline constexpr uint32_t strike_wait = 30, hold_ticks = 60, area_step_ticks = 60, pause_ticks = 120;
 inline constexpr uint32_t text_hold = 59;  // the combat text shown while a message is held
 inline constexpr uint32_t area_red = 0xFF0000FF, area_green = 0x00FF00FF;
-inline constexpr uint32_t source_reach = 0x1C;  // a source record's reach byte
 inline constexpr uint32_t single_reach_index = 12;
 
 // The flight of the projectile.
@@ -91,14 +82,12 @@ inline constexpr uint32_t chart_code = 17, chart_kind = 5, chart_lifetime = 3;
 
 // The marked creatures.
 inline constexpr uint32_t marked_a_index = 172, marked_b_index = 153;
-inline constexpr uint32_t entity_kind = 0x17;
 inline constexpr uint8_t aura_immune_kind = 5;
 inline constexpr uint32_t aura_turns = 3;       // turns without the ward before the next one ends it
 inline constexpr uint32_t text_marked_end = 60;
 inline constexpr float near_distance = 10.0f;
 
 // The scripted encounter.
-inline constexpr uint16_t scripted = 978;
 inline constexpr uint16_t scripted_flag = 47;
 inline constexpr uint32_t random_field = 0x080C;
 inline constexpr uint8_t battleground_map = 16;
@@ -106,7 +95,6 @@ inline constexpr uint8_t battleground_map = 16;
 // The request's cartridge data and game data.
 inline constexpr uint32_t region_table = 0xB1FEDE50, region_row = 80, tier_entry = 8;
 inline constexpr uint32_t thin_last = 3;  // the last of the four factors
-inline constexpr uint32_t entity_entries = 0x10, entity_size = 128, entity_level = 0x1C;
 inline constexpr uint32_t creature_type = 0x200;
 
 // A hit resolved on target T (its actor TA) of attacker A: damage taken, or a friendly or a

@@ -40,27 +40,27 @@ uint8_t region_code(uint8_t* rdram) { return mem_u8(rdram, mem_u32(rdram, mem::c
 uint32_t party_strength(uint8_t* rdram, recomp_context* ctx) {
     return abi::call(PartyAverageLevel, rdram, ctx, mem_u32(rdram, mem::party_record)) & 0xFF;
 }
-uint16_t& enemy(uint8_t* rdram, uint32_t i) { return mem_u16(rdram, mem::fight_setup + 2 * i); }
-uint16_t entry_id(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u16(rdram, data + e_entry * i); }
-uint8_t entry_min(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + e_entry * i + e_min); }
-uint8_t entry_max(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + e_entry * i + e_max); }
+uint16_t& enemy(uint8_t* rdram, uint32_t i) { return mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::enemies + 2 * i); }
+uint16_t entry_id(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u16(rdram, data + mem::encounter_data::entry_size * i); }
+uint8_t entry_min(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + mem::encounter_data::entry_size * i + mem::encounter_data::entry_least); }
+uint8_t entry_max(uint8_t* rdram, uint32_t data, uint32_t i) { return mem_u8(rdram, data + mem::encounter_data::entry_size * i + mem::encounter_data::entry_most); }
 
 // Appends `times` copies of `id` to the list from n; true once the group is full (n reached
 // the maximum total or passed 11). A list already at twelve takes nothing more.
 bool append(uint8_t* rdram, uint32_t list, uint32_t& n, uint16_t id, uint32_t times, uint32_t most) {
     for (uint32_t k = 0; k < times; k++) {
-        if (n >= enemy_slots) return true;
+        if (n >= mem::fight_setup_record::enemy_slots) return true;
         mem_u16(rdram, list + 2 * n) = id;
         n++;
-        if (n >= most || n > enemy_slots - 1) return true;
+        if (n >= most || n > mem::fight_setup_record::enemy_slots - 1) return true;
     }
     return false;
 }
 
 uint32_t creature_level(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFF;
-    const uint32_t entries = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + entity_entries);
-    return mem_u8(rdram, entries + entity_size * index + entity_level);
+    const uint32_t entries = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows);
+    return mem_u8(rdram, entries + mem::character_row::size * index + mem::character_row::level);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ GAME_FUNC(PickBattleground) {
             lo = g.coin_lo;
             hi = g.coin_hi;
         }
-        mem_u8(rdram, s + s_ground) =
+        mem_u8(rdram, s + mem::fight_setup_record::battleground) =
             static_cast<uint8_t>(lo == hi ? lo : abi::call(RandomInRange, rdram, ctx, lo, hi));
     }
     stamp(rdram, ctx, 595);
@@ -85,9 +85,9 @@ GAME_FUNC(PickBattleground) {
 GAME_FUNC(AddMinimumEnemies) {
     const uint32_t list = abi::a0(ctx), data = abi::a1(ctx);
     stamp(rdram, ctx, 676);
-    const uint32_t most = mem_u16(rdram, data + e_most);
+    const uint32_t most = mem_u16(rdram, data + mem::encounter_data::most);
     uint32_t n = 0;
-    for (uint32_t i = 0; i < e_entries; i++) {
+    for (uint32_t i = 0; i < mem::encounter_data::entry_count; i++) {
         const uint16_t id = entry_id(rdram, data, i);
         if (id != 0 && append(rdram, list, n, id, entry_min(rdram, data, i), most)) break;
     }
@@ -98,13 +98,13 @@ GAME_FUNC(AddMinimumEnemies) {
 GAME_FUNC(RollEnemyGroup) {
     const uint32_t list = abi::a0(ctx), data = abi::a1(ctx);
     stamp(rdram, ctx, 704);
-    const uint32_t most = mem_u16(rdram, data + e_most);
+    const uint32_t most = mem_u16(rdram, data + mem::encounter_data::most);
     uint32_t n = call_game(rdram, ctx, AddMinimumEnemies, {list, data});
     if (n >= most) {
         abi::ret(ctx, most);
         return;
     }
-    for (uint32_t i = 0; i < e_entries; i++) {
+    for (uint32_t i = 0; i < mem::encounter_data::entry_count; i++) {
         const uint16_t id = entry_id(rdram, data, i);
         const uint8_t lo = entry_min(rdram, data, i), hi = entry_max(rdram, data, i);
         if (id == 0 || lo >= hi) continue;
@@ -115,7 +115,7 @@ GAME_FUNC(RollEnemyGroup) {
         }
     }
     stamp(rdram, ctx, 738);
-    abi::ret(ctx, n < mem_u16(rdram, data + e_least) ? 0 : n);
+    abi::ret(ctx, n < mem_u16(rdram, data + mem::encounter_data::least) ? 0 : n);
 }
 
 GAME_FUNC(ThinEnemyGroup) {
@@ -144,7 +144,7 @@ GAME_FUNC(ThinEnemyGroup) {
         abi::ret(ctx, count);
         return;
     }
-    for (uint32_t i = 0; i < e_entries; i++) {
+    for (uint32_t i = 0; i < mem::encounter_data::entry_count; i++) {
         const uint16_t id = entry_id(rdram, data, i);
         if (id == 0) continue;
         uint32_t m = 0;
@@ -167,14 +167,14 @@ GAME_FUNC(ThinEnemyGroup) {
 GAME_FUNC(BuildEnemyGroup) {
     const uint32_t data = abi::a0(ctx);
     stamp(rdram, ctx, 743);
-    for (uint32_t i = 0; i < enemy_slots; i++) enemy(rdram, i) = 0;
+    for (uint32_t i = 0; i < mem::fight_setup_record::enemy_slots; i++) enemy(rdram, i) = 0;
     uint32_t n = call_game(rdram, ctx, RollEnemyGroup, {mem::fight_setup, data});
     n = call_game(rdram, ctx, ThinEnemyGroup, {n, data});
     if (n == 0) {
         enemy(rdram, 0) = static_cast<uint16_t>(creature_type | mem_u8(rdram, mem::fight_default_creature));
         n = 1;
     }
-    for (uint32_t i = n; i < enemy_slots; i++) enemy(rdram, i) = 0;
+    for (uint32_t i = n; i < mem::fight_setup_record::enemy_slots; i++) enemy(rdram, i) = 0;
     stamp(rdram, ctx, 759);
 }
 
@@ -182,39 +182,39 @@ GAME_FUNC(StartMapFight) {
     hooks::world::morva_fair_fight(rdram, ctx);
     const uint32_t object = abi::a0(ctx), number = abi::a1(ctx), index = abi::a2(ctx);
     stamp(rdram, ctx, 766);
-    mem_u8(rdram, mem::fight_setup + s_chart) = 1;
-    mem_u16(rdram, mem::fight_setup + s_map) = mem_u16(rdram, mem::section_grid_map_id);
-    mem_u16(rdram, mem::fight_setup + s_x) = mem_u16(rdram, mem::section_grid_centre_x);
-    mem_u16(rdram, mem::fight_setup + s_z) = mem_u16(rdram, mem::section_grid_centre_z);
-    mem_u16(rdram, mem::fight_setup + s_field) = mem_u16(rdram, object + o_field);
-    mem_u16(rdram, mem::fight_setup + s_number) = static_cast<uint16_t>(number);
-    mem_u8(rdram, mem::fight_setup + s_placed) = 1;
-    mem_u16(rdram, mem::fight_setup + s_placement) = static_cast<uint16_t>(index);
-    mem_u16(rdram, mem::fight_setup + s_trigger) = mem_u16(rdram, object + mem::map_object::condition);
-    mem_u16(rdram, mem::fight_setup + s_flags) = mem_u16(rdram, object + mem::map_object::flags);
+    mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::chart) = 1;
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::map) = mem_u16(rdram, mem::section_grid_map_id);
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::section_x) = mem_u16(rdram, mem::section_grid_centre_x);
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::section_z) = mem_u16(rdram, mem::section_grid_centre_z);
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::field) = mem_u16(rdram, object + mem::map_object::data + mem::encounter_data::field);
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::number) = static_cast<uint16_t>(number);
+    mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::placed) = 1;
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::placement) = static_cast<uint16_t>(index);
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::trigger) = mem_u16(rdram, object + mem::map_object::condition);
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::trigger_flags) = mem_u16(rdram, object + mem::map_object::flags);
     mem_u8(rdram, mem::fight_pending) = 1;
     call_game(rdram, ctx, PickBattleground, {mem::fight_setup});
-    call_game(rdram, ctx, BuildEnemyGroup, {object + o_encounter});
+    call_game(rdram, ctx, BuildEnemyGroup, {object + mem::map_object::data});
     stamp(rdram, ctx, 789);
 }
 
 GAME_FUNC(StartRegionFight) {
     call_game(rdram, ctx, PickBattleground, {mem::fight_setup});
-    mem_u8(rdram, mem::fight_setup + s_kind_a) = 2;
-    mem_u16(rdram, mem::fight_setup + s_field) = 0;
-    mem_u8(rdram, mem::fight_setup + s_kind_b) = 0;
-    mem_u16(rdram, mem::fight_setup + s_number) = 0;
-    mem_u8(rdram, mem::fight_setup + s_placed) = 0;
+    mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::kind) = 2;
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::field) = 0;
+    mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::formation) = 0;
+    mem_u16(rdram, mem::fight_setup + mem::fight_setup_record::number) = 0;
+    mem_u8(rdram, mem::fight_setup + mem::fight_setup_record::placed) = 0;
     mem_u8(rdram, mem::fight_pending) = 1;
     const uint32_t code = region_code(rdram), s = party_strength(rdram, ctx);
     const uint32_t tier = s >= 21 ? 0x20 : s >= 16 ? 0x18 : s >= 11 ? 0x10 : s >= 6 ? 0x08 : 0;
-    StackFrame frame(ctx, encounter_size + tier_entry);
-    const uint32_t data = frame.base(), read = data + encounter_size;
+    StackFrame frame(ctx, mem::encounter_data::size + tier_entry);
+    const uint32_t data = frame.base(), read = data + mem::encounter_data::size;
     call_game(rdram, ctx, RomRead, {read, region_table + region_row * code + tier, tier_entry, 1, mem_u32(rdram, mem::fight_stamp_text), 0});
-    zero_words(rdram, data, encounter_size);
+    zero_words(rdram, data, mem::encounter_data::size);
     copy_words(rdram, read, data, tier_entry);
-    mem_u16(rdram, data + e_least) = static_cast<uint16_t>(entry_min(rdram, data, 0) + entry_min(rdram, data, 1));
-    mem_u16(rdram, data + e_most) = static_cast<uint16_t>(entry_max(rdram, data, 0) + entry_max(rdram, data, 1));
+    mem_u16(rdram, data + mem::encounter_data::least) = static_cast<uint16_t>(entry_min(rdram, data, 0) + entry_min(rdram, data, 1));
+    mem_u16(rdram, data + mem::encounter_data::most) = static_cast<uint16_t>(entry_max(rdram, data, 0) + entry_max(rdram, data, 1));
     call_game(rdram, ctx, BuildEnemyGroup, {data});
 }
 

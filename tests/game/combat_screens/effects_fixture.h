@@ -136,11 +136,11 @@ protected:
     }
 
     // Records of the pools.
-    static uint32_t effect(int32_t i) { return kit::r32(game::mem::effect_state + cs::es_effects) + cs::effect_size * i; }
-    static uint32_t model(int32_t i) { return kit::r32(game::mem::effect_state + cs::es_models) + cs::model_size * i; }
-    static uint32_t ref(int32_t i) { return kit::r32(game::mem::effect_state + cs::es_refs) + cs::ref_size * i; }
+    static uint32_t effect(int32_t i) { return kit::r32(game::mem::effect_state + game::mem::effect_state_record::effects) + game::mem::effect_record::size * i; }
+    static uint32_t model(int32_t i) { return kit::r32(game::mem::effect_state + game::mem::effect_state_record::models) + game::mem::effect_model::size * i; }
+    static uint32_t ref(int32_t i) { return kit::r32(game::mem::effect_state + game::mem::effect_state_record::refs) + game::mem::effect_actor_ref::size * i; }
     static uint16_t used(uint32_t field) { return kit::r16(game::mem::effect_state + field); }
-    static bool effect_live(int32_t i) { return (kit::r32(effect(i) + cs::ef_flags) & cs::ef_in_use) != 0; }
+    static bool effect_live(int32_t i) { return (kit::r32(effect(i) + game::mem::effect_record::flags) & game::mem::effect_record::in_use) != 0; }
     static int16_t part(int32_t e, uint32_t field) { return kit::rs16(effect(e) + field); }
 
     uint32_t start_spell(uint32_t caster, uint32_t target, uint32_t row, int32_t outcome = 0) {

@@ -36,8 +36,8 @@ TEST_F(SpellEffectsTest, ASpellWithoutModelsFlashesTintsAndGoesAtTheNextUpdate) 
         const uint32_t e = start_spell(caster, target, c.row);
         ASSERT_LT(e, 64u);
         EXPECT_TRUE(effect_live(e));
-        EXPECT_EQ(kit::r32(effect(e) + cs::ef_id), c.row);
-        for (uint32_t field : {cs::ef_caster_part, cs::ef_target_part, cs::ef_marker}) EXPECT_EQ(part(e, field), -1);
+        EXPECT_EQ(kit::r32(effect(e) + game::mem::effect_record::id), c.row);
+        for (uint32_t field : {game::mem::effect_record::caster_part, game::mem::effect_record::target_part, game::mem::effect_record::marker}) EXPECT_EQ(part(e, field), -1);
         ASSERT_EQ(sky_.size(), 1u);
         EXPECT_EQ(sky_[0].target, kSkyTarget);
         EXPECT_EQ(sky_[0].steps, kSkySteps);
@@ -63,8 +63,8 @@ TEST_F(SpellEffectsTest, ASpellWithoutModelsFlashesTintsAndGoesAtTheNextUpdate) 
             kit::call(game::EffectRecordsUpdate, 1);
             EXPECT_FALSE(effect_live(e));
         }
-        EXPECT_EQ(used(cs::es_effects_used), 0u);
-        EXPECT_EQ(used(cs::es_refs_used), 0u) << "both references went with the record";
+        EXPECT_EQ(used(game::mem::effect_state_record::effects_used), 0u);
+        EXPECT_EQ(used(game::mem::effect_state_record::refs_used), 0u) << "both references went with the record";
     }
 }
 
@@ -91,11 +91,11 @@ TEST_F(SpellEffectsTest, HoldingRowsKeepTheTargetHeldUntilEnded) {
 TEST_F(SpellEffectsTest, CasterAsTargetSharesOneReference) {
     const uint32_t a = actor(1, 2, 3);
     const uint32_t e = start_spell(a, a, 18);
-    EXPECT_EQ(part(e, cs::ef_first), part(e, cs::ef_second));
-    EXPECT_EQ(used(cs::es_refs_used), 1u);
-    const uint32_t r = ref(part(e, cs::ef_first));
-    EXPECT_EQ(kit::rs16(r + cs::ar_count), 2);
-    EXPECT_EQ(kit::rs16(r + cs::ar_tint), 150);
+    EXPECT_EQ(part(e, game::mem::effect_record::first), part(e, game::mem::effect_record::second));
+    EXPECT_EQ(used(game::mem::effect_state_record::refs_used), 1u);
+    const uint32_t r = ref(part(e, game::mem::effect_record::first));
+    EXPECT_EQ(kit::rs16(r + game::mem::effect_actor_ref::count), 2);
+    EXPECT_EQ(kit::rs16(r + game::mem::effect_actor_ref::tint), 150);
     EXPECT_EQ(firsts("ActorStartTint"), (std::vector<uint32_t>{a, a}));
     // The tint runs out once: 150 ticks down, then the next visit untints.
     kit::call(game::EffectActorTintUpdate, 150);
@@ -127,9 +127,9 @@ TEST_F(SpellEffectsTest, TheOutcomePicksTheParts) {
         rec_.clear();
         const uint32_t e = start_spell(caster, target, c.row, c.outcome);
         EXPECT_EQ(firsts("LoadModelInstance"), c.assets);
-        EXPECT_EQ(part(e, cs::ef_caster_part) >= 0, c.caster_part);
-        EXPECT_EQ(part(e, cs::ef_target_part) >= 0, c.target_part);
-        EXPECT_EQ(part(e, cs::ef_marker) >= 0, c.marker);
+        EXPECT_EQ(part(e, game::mem::effect_record::caster_part) >= 0, c.caster_part);
+        EXPECT_EQ(part(e, game::mem::effect_record::target_part) >= 0, c.target_part);
+        EXPECT_EQ(part(e, game::mem::effect_record::marker) >= 0, c.marker);
         EXPECT_EQ(rec_.calls_of("SetSkyBlend").empty(), c.outcome < 0) << "only a cast that went through flashes";
     }
 }
@@ -139,35 +139,35 @@ TEST_F(SpellEffectsTest, TheOutcomePicksTheParts) {
 TEST_F(SpellEffectsTest, ModelsSitOnTheirActor) {
     const uint32_t caster = actor(0, 0, 0), target = actor(4, 1, 6, 0x0233);
     const uint32_t e = start_spell(caster, target, 4);  // target model raised, marker raised
-    const uint32_t m = model(part(e, cs::ef_target_part));
-    EXPECT_EQ(kit::rf32(m + cs::em_base), 4.0f);
-    EXPECT_EQ(kit::rf32(m + cs::em_base + 4), 1.0f - 0.5f + kHeight);
-    EXPECT_EQ(kit::rf32(m + cs::em_base + 8), 6.0f);
-    EXPECT_EQ(kit::rf32(m + cs::em_raise), kHeight);
-    EXPECT_EQ(kit::rf32(m + cs::em_attach + 4), 2.0f);
-    EXPECT_EQ(kit::r32(m + cs::em_asset), 7047u);
-    EXPECT_EQ(kit::r32(m + cs::em_bytes), 20480u);
-    EXPECT_EQ(kit::r32(m + cs::em_flags), cs::mf_in_use | cs::mf_select);
+    const uint32_t m = model(part(e, game::mem::effect_record::target_part));
+    EXPECT_EQ(kit::rf32(m + game::mem::effect_model::base), 4.0f);
+    EXPECT_EQ(kit::rf32(m + game::mem::effect_model::base + 4), 1.0f - 0.5f + kHeight);
+    EXPECT_EQ(kit::rf32(m + game::mem::effect_model::base + 8), 6.0f);
+    EXPECT_EQ(kit::rf32(m + game::mem::effect_model::raise), kHeight);
+    EXPECT_EQ(kit::rf32(m + game::mem::effect_model::attach + 4), 2.0f);
+    EXPECT_EQ(kit::r32(m + game::mem::effect_model::asset), 7047u);
+    EXPECT_EQ(kit::r32(m + game::mem::effect_model::bytes), 20480u);
+    EXPECT_EQ(kit::r32(m + game::mem::effect_model::flags), game::mem::effect_model::in_use | game::mem::effect_model::select);
     const auto heights = rec_.calls_of("GetIdHeight");
     ASSERT_EQ(heights.size(), 2u) << "target part and marker";
     EXPECT_EQ(heights[0].args[1], 0x0233u);
-    const uint32_t instance = instance_of(kit::r32(m + cs::em_drawable));
+    const uint32_t instance = instance_of(kit::r32(m + game::mem::effect_model::drawable));
     EXPECT_EQ(kit::r32(instance + 0x1F4) & 0x44u, 0x44u);
     EXPECT_EQ(kit::r32(instance + 0x2A0), game::mem::entry_effects);
     EXPECT_EQ(kit::r32(instance + 0x2A4), instance_of(kit::r32(target + game::mem::actor::model)));
     EXPECT_EQ(kit::r32(instance + 0x2A8), instance_of(kit::r32(caster + game::mem::actor::model)));
     // A caster part never rises.
     const uint32_t c2 = start_spell(caster, target, 2);
-    EXPECT_EQ(kit::rf32(model(part(c2, cs::ef_caster_part)) + cs::em_raise), 0.0f);
+    EXPECT_EQ(kit::rf32(model(part(c2, game::mem::effect_record::caster_part)) + game::mem::effect_model::raise), 0.0f);
 
     // The model follows its actor until the actor is detached.
     kit::wf32(target + game::mem::actor::position, 10.0f);
     kit::call(game::EffectModelsUpdate, 1);
-    EXPECT_EQ(kit::rf32(m + cs::em_base), 10.0f);
+    EXPECT_EQ(kit::rf32(m + game::mem::effect_model::base), 10.0f);
     kit::call(game::EffectActorDetach, target);
     kit::wf32(target + game::mem::actor::position, 20.0f);
     kit::call(game::EffectModelsUpdate, 1);
-    EXPECT_EQ(kit::rf32(m + cs::em_base), 10.0f);
+    EXPECT_EQ(kit::rf32(m + game::mem::effect_model::base), 10.0f);
 }
 
 // An actor that has no model yet gets its model set loaded when it takes a reference.
@@ -185,8 +185,8 @@ TEST_F(SpellEffectsTest, APlayedModelRunsOnceThenWaitsForItsSprites) {
     frames_ = 4;
     const uint32_t caster = actor(0, 0, 0), target = actor(4, 0, 0);
     const uint32_t e = start_spell(caster, target, 2);  // caster part only
-    const int16_t b = part(e, cs::ef_caster_part);
-    const uint32_t animated = kit::r32(model(b) + cs::em_drawable);
+    const int16_t b = part(e, game::mem::effect_record::caster_part);
+    const uint32_t animated = kit::r32(model(b) + game::mem::effect_model::drawable);
     const uint32_t instance = instance_of(animated);
     rec_.clear();
     frame(2);
@@ -206,7 +206,7 @@ TEST_F(SpellEffectsTest, APlayedModelRunsOnceThenWaitsForItsSprites) {
     rec_.clear();
     frame(1);
     EXPECT_FALSE(effect_live(e));
-    EXPECT_EQ(used(cs::es_models_used), 0u);
+    EXPECT_EQ(used(game::mem::effect_state_record::models_used), 0u);
     EXPECT_EQ(firsts("EmittersReleaseOwned"), (std::vector<uint32_t>{game::mem::entry_effects}));
     EXPECT_EQ(kit::r16(game::mem::far_cells_free_queue + 0x800), 1);
     EXPECT_EQ(kit::r32(game::mem::far_cells_free_queue), animated);
@@ -246,7 +246,7 @@ TEST_F(SpellEffectsTest, TheFlashHoldsTheMarkerClock) {
     const uint32_t a = actor(0, 0, 0), b = actor(3, 0, 0);
     start_potion(a, 3);
     for (int i = 0; i < 10; i++) frame(1);
-    const int32_t shown = kit::rs32(game::mem::effect_state + cs::es_marker_elapsed);
+    const int32_t shown = kit::rs32(game::mem::effect_state + game::mem::effect_state_record::marker_elapsed);
     EXPECT_EQ(shown, 10);
     sky_.clear();
     start_spell(a, b, 18);
@@ -257,8 +257,8 @@ TEST_F(SpellEffectsTest, TheFlashHoldsTheMarkerClock) {
         ASSERT_EQ(level, want_level) << "update " << n;
         const float angle = kFlashK2 * static_cast<float>(level) / kFlashK1;
         const float want = kit::call(game::cosf, angle).f0;
-        ASSERT_EQ(fbits(kit::rf32(game::mem::effect_state + cs::es_flash_factor)), fbits(want)) << "update " << n;
-        const int32_t elapsed = kit::rs32(game::mem::effect_state + cs::es_marker_elapsed);
+        ASSERT_EQ(fbits(kit::rf32(game::mem::effect_state + game::mem::effect_state_record::flash_factor)), fbits(want)) << "update " << n;
+        const int32_t elapsed = kit::rs32(game::mem::effect_state + game::mem::effect_state_record::marker_elapsed);
         ASSERT_EQ(elapsed, n <= 300 ? shown : shown + (n - 300)) << "update " << n;
         if (n == 150) { EXPECT_EQ(sky_.size(), 1u); }
         if (n == 151) {
@@ -270,9 +270,9 @@ TEST_F(SpellEffectsTest, TheFlashHoldsTheMarkerClock) {
     // The marker's alpha: the sine of its phase times the colour scale times the flash factor.
     rec_.clear();
     frame(1);
-    const int32_t elapsed = kit::rs32(game::mem::effect_state + cs::es_marker_elapsed);
+    const int32_t elapsed = kit::rs32(game::mem::effect_state + game::mem::effect_state_record::marker_elapsed);
     const float s = kit::call(game::sinf, kMarkerPhase * static_cast<float>(elapsed) / 125.0f).f0;
-    const float factor = kit::rf32(game::mem::effect_state + cs::es_flash_factor);
+    const float factor = kit::rf32(game::mem::effect_state + game::mem::effect_state_record::flash_factor);
     const auto colours = rec_.calls_of("ModelSetColour");
     ASSERT_FALSE(colours.empty());
     EXPECT_EQ(colours.back().args[4], static_cast<uint32_t>(static_cast<uint8_t>(static_cast<uint32_t>(s * kColourScale * factor))));
@@ -287,11 +287,11 @@ TEST_F(SpellEffectsTest, NotEnoughHeapLeavesThePartOut) {
     const uint32_t caster = actor(0, 0, 0), target = actor(4, 0, 0);
     const uint32_t e = start_spell(caster, target, 0);  // target 7437 needs 24576
     EXPECT_TRUE(effect_live(e));
-    EXPECT_EQ(part(e, cs::ef_target_part), -1);
-    EXPECT_GE(part(e, cs::ef_marker), 0);
+    EXPECT_EQ(part(e, game::mem::effect_record::target_part), -1);
+    EXPECT_GE(part(e, game::mem::effect_record::marker), 0);
     EXPECT_TRUE(rec_.calls_of("LoadModelInstance").empty());
     const uint32_t p = start_potion(target, 0);  // 12288 fits
-    EXPECT_GE(part(p, cs::ef_target_part), 0);
+    EXPECT_GE(part(p, game::mem::effect_record::target_part), 0);
 }
 
 // A marker whose model cannot be made (no free heap at all) is still shown, timed and handed
@@ -305,11 +305,11 @@ TEST_F(SpellEffectsTest, AMarkerWithoutHeapIsShownWithoutAModel) {
     frame(1);
     EXPECT_TRUE(rec_.calls_of("CreateModelInstance").empty());
     const uint32_t marker = model(1);
-    EXPECT_EQ(kit::r8(marker + cs::em_kind), cs::kind_potion_marker);
-    EXPECT_EQ(kit::r32(marker + cs::em_flags) & (cs::mf_waiting | cs::mf_shown), cs::mf_shown);
-    EXPECT_EQ(kit::r32(marker + cs::em_drawable), 0u);
+    EXPECT_EQ(kit::r8(marker + game::mem::effect_model::kind), cs::kind_potion_marker);
+    EXPECT_EQ(kit::r32(marker + game::mem::effect_model::flags) & (game::mem::effect_model::waiting | game::mem::effect_model::shown), game::mem::effect_model::shown);
+    EXPECT_EQ(kit::r32(marker + game::mem::effect_model::drawable), 0u);
     for (int n = 0; n < 124; n++) frame(1);
-    EXPECT_EQ(kit::r32(marker + cs::em_flags) & (cs::mf_waiting | cs::mf_shown), cs::mf_waiting) << "its turn ended";
+    EXPECT_EQ(kit::r32(marker + game::mem::effect_model::flags) & (game::mem::effect_model::waiting | game::mem::effect_model::shown), game::mem::effect_model::waiting) << "its turn ended";
     EXPECT_TRUE(rec_.calls_of("DrawModelInstance").empty());
 }
 
@@ -317,7 +317,7 @@ TEST_F(SpellEffectsTest, AMarkerWithoutHeapIsShownWithoutAModel) {
 TEST_F(SpellEffectsTest, AModelOfAReleasedReferenceStopsTheGame) {
     const uint32_t a = actor(0, 0, 0);
     const uint32_t e = start_potion(a, 0);
-    kit::w32(ref(part(e, cs::ef_first)) + cs::ar_flags, 0);
+    kit::w32(ref(part(e, game::mem::effect_record::first)) + game::mem::effect_actor_ref::flags, 0);
     EXPECT_EQ(kit::crashed([] { kit::call(game::EffectModelsUpdate, 1); }), 0x8008BCA0u);
 }
 
@@ -327,18 +327,18 @@ TEST_F(SpellEffectsTest, EndEffectActsOnlyOnRecordsInUse) {
     const uint32_t a = actor(0, 0, 0);
     const uint32_t e = start_potion(a, 3);
     frame(1);
-    const auto before = kit::read_bytes(kit::r32(game::mem::effect_state + cs::es_effects), 64 * 20 + 128 * 48);
+    const auto before = kit::read_bytes(kit::r32(game::mem::effect_state + game::mem::effect_state_record::effects), 64 * 20 + 128 * 48);
     rec_.clear();
     for (uint32_t handle : {0xFFFFu, 64u, 0xFFFFFFFFu, 0x80000000u, 5u}) kit::call(game::EndEffect, handle);
-    EXPECT_EQ(kit::read_bytes(kit::r32(game::mem::effect_state + cs::es_effects), 64 * 20 + 128 * 48), before);
+    EXPECT_EQ(kit::read_bytes(kit::r32(game::mem::effect_state + game::mem::effect_state_record::effects), 64 * 20 + 128 * 48), before);
     EXPECT_TRUE(rec_.calls().empty());
 
     kit::call(game::EndEffect, e);
-    const int16_t marker = part(e, cs::ef_marker);
-    EXPECT_NE(kit::r32(model(marker) + cs::em_flags) & cs::mf_end, 0u);
+    const int16_t marker = part(e, game::mem::effect_record::marker);
+    EXPECT_NE(kit::r32(model(marker) + game::mem::effect_model::flags) & game::mem::effect_model::end, 0u);
     for (int n = 0; n < 200 && effect_live(e); n++) frame(1);
     EXPECT_FALSE(effect_live(e));
-    EXPECT_EQ(used(cs::es_markers), 0u);
+    EXPECT_EQ(used(game::mem::effect_state_record::markers), 0u);
 }
 
 // A full pool refuses instead of reading its free stack past the end.
@@ -349,9 +349,9 @@ TEST_F(SpellEffectsTest, FullPoolsRefuse) {
     for (int i = 0; i < 16; i++) EXPECT_EQ(kit::call(game::EffectActorRefAcquire, actors[i]).s32(), i);
     EXPECT_EQ(kit::call(game::EffectActorRefAcquire, actors[16]).s32(), -1);
     EXPECT_EQ(start_spell(actors[0], actors[16], 18), 0xFFFFu);
-    EXPECT_EQ(used(cs::es_effects_used), 0u);
-    EXPECT_EQ(kit::rs16(ref(0) + cs::ar_count), 1) << "the caster's extra count was given back";
-    EXPECT_EQ(used(cs::es_refs_used), 16u);
+    EXPECT_EQ(used(game::mem::effect_state_record::effects_used), 0u);
+    EXPECT_EQ(kit::rs16(ref(0) + game::mem::effect_actor_ref::count), 1) << "the caster's extra count was given back";
+    EXPECT_EQ(used(game::mem::effect_state_record::refs_used), 16u);
     kit::call(game::EffectSystemShutdown);
     kit::call(game::EffectSystemInit);
 
@@ -359,7 +359,7 @@ TEST_F(SpellEffectsTest, FullPoolsRefuse) {
     const int16_t c = static_cast<int16_t>(kit::call(game::EffectActorRefAcquire, actors[0]).s32());
     for (int i = 0; i < 128; i++) ASSERT_EQ(kit::call(game::func_8008B81C, c, 0, 3).s32(), i);
     EXPECT_EQ(kit::call(game::func_8008B81C, c, 0, 3).s32(), -1);
-    EXPECT_EQ(used(cs::es_models_used), 128u);
+    EXPECT_EQ(used(game::mem::effect_state_record::models_used), 128u);
     // The reference -1 (none) is never read as a record: the bytes before the reference
     // table (the last model record's) stay as they are and no actor is touched.
     const uint32_t before_refs = ref(0) - 64;
@@ -376,8 +376,8 @@ TEST_F(SpellEffectsTest, FullPoolsRefuse) {
     for (int i = 0; i < 64; i++) ASSERT_EQ(start_spell(actors[0], actors[1], 18), static_cast<uint32_t>(i));
     EXPECT_EQ(start_spell(actors[0], actors[1], 18), 0xFFFFu);
     EXPECT_EQ(start_potion(actors[0], 0), 0xFFFFu);
-    EXPECT_EQ(used(cs::es_effects_used), 64u);
-    EXPECT_EQ(kit::rs16(ref(0) + cs::ar_count), 64);
+    EXPECT_EQ(used(game::mem::effect_state_record::effects_used), 64u);
+    EXPECT_EQ(kit::rs16(ref(0) + game::mem::effect_actor_ref::count), 64);
 }
 
 // The shutdown hands every drawable to the free queue once, untints the references that are
@@ -395,8 +395,8 @@ TEST_F(SpellEffectsTest, ShutdownQueuesEveryDrawableOnceAndFreesTheHeap) {
     std::map<uint32_t, uint32_t> drawables;  // drawable -> kind
     for (int i = 0; i < 128; i++) {
         const uint32_t m = model(i);
-        if ((kit::r32(m + cs::em_flags) & cs::mf_in_use) == 0 || kit::r32(m + cs::em_drawable) == 0) continue;
-        drawables[kit::r32(m + cs::em_drawable)] = kit::r8(m + cs::em_kind) >= 5 ? 1 : 0;
+        if ((kit::r32(m + game::mem::effect_model::flags) & game::mem::effect_model::in_use) == 0 || kit::r32(m + game::mem::effect_model::drawable) == 0) continue;
+        drawables[kit::r32(m + game::mem::effect_model::drawable)] = kit::r8(m + game::mem::effect_model::kind) >= 5 ? 1 : 0;
     }
     ASSERT_EQ(drawables.size(), 5u);
     const uint32_t queued_before = kit::r16(game::mem::far_cells_free_queue + 0x800);

@@ -249,13 +249,13 @@ protected:
     // Visual record i: key index + 1, model, height, radius, scale; the next key ends the table.
     static void visual(uint32_t i, uint32_t index, uint32_t model, Look l) {
         namespace c = game::combat;
-        const uint32_t r = game::mem::entity_visuals + c::entity_visual_size * i;
+        const uint32_t r = game::mem::entity_visuals + game::mem::entity_visual::size * i;
         kit::w16(r, static_cast<uint16_t>(index + 1));
-        kit::w32(r + c::ev_model, model);
-        kit::wf32(r + c::ev_height, l.height);
-        kit::wf32(r + c::ev_radius, l.radius);
-        kit::wf32(r + c::ev_scale, l.scale);
-        kit::w16(r + c::entity_visual_size, 0);
+        kit::w32(r + game::mem::entity_visual::model, model);
+        kit::wf32(r + game::mem::entity_visual::height, l.height);
+        kit::wf32(r + game::mem::entity_visual::radius, l.radius);
+        kit::wf32(r + game::mem::entity_visual::scale, l.scale);
+        kit::w16(r + game::mem::entity_visual::size, 0);
     }
 
     // ---- The world ----

@@ -115,13 +115,13 @@ protected:
         stub(0x80067860, "VictoryRewards", 1);
         stub(0x80048F9C, "RewardScreenReset", 0);
         stub(0x80048FF8, "RewardScreen", 3);
-        kit::w16(game::mem::fight_setup + fg::s_number, 321);
-        kit::w16(game::mem::fight_setup + fg::s_placement, 0x0456);
-        kit::w16(game::mem::fight_setup + fg::s_map, 0x0107);
-        kit::w16(game::mem::fight_setup + fg::s_x, 0x0203);
-        kit::w16(game::mem::fight_setup + fg::s_z, 0x0304);
-        kit::w16(game::mem::fight_setup + fg::s_trigger, 77);
-        kit::w16(game::mem::fight_setup + fg::s_flags, 0x100);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, 321);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::placement, 0x0456);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::map, 0x0107);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::section_x, 0x0203);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::section_z, 0x0304);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::trigger, 77);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::trigger_flags, 0x100);
         kit::w32(cs_ + game::mem::combat_state::loot, kLoot);
         kit::w32(cs_ + game::mem::combat_state::gold, 250);
         kit::w32(cs_ + game::mem::combat_state::experience, 40);
@@ -149,7 +149,7 @@ TEST_F(VictoryTest, TheEncounterFlagIsSetBeforeTheChartTest) {
         flags_.clear();
         trigger_ = c.trigger;
         storable_ = c.storable;
-        kit::w8(game::mem::fight_setup + fg::s_chart, c.chart);
+        kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::chart, c.chart);
         kit::w32(cs_ + game::mem::combat_state::loot, kLoot);
         kit::w16(game::mem::fade_state, 0);
         kit::w32(game::mem::fight_end, 0);
@@ -199,7 +199,7 @@ TEST_F(VictoryTest, TheScriptedEndingWakesThePartyAtSixTheNextMorning) {
         {0, 0, 4, 6, 0, 0, 5 * kDay + 6 * kHour},                // already six in the morning
         {1, 2, 6, 8, 1, 1, 1 * kPeriod + 3 * kWeek + 6 * kHour},  // day 7 carries into the week
     };
-    kit::w8(game::mem::fight_setup + fg::s_chart, 1);
+    kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::chart, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day * 100 + c.hour);
         rec().clear();

@@ -34,7 +34,7 @@ protected:
         kit::w32(game::mem::combat_record, cs_);
         entities_ = kit::alloc(0x20);
         kit::w32(game::mem::entity_table, entities_);
-        kit::w32(entities_ + fg::entity_entries, kit::alloc(fg::entity_size * 256));
+        kit::w32(entities_ + game::mem::character_header::rows, kit::alloc(game::mem::character_row::size * 256));
         // Scripted draws: each call takes the next planted answer, or its lower bound.
         rec().at(kRandomInRange, "RandomInRange", 2, [this](uint8_t*, recomp_context* ctx) {
             if (randoms_.empty()) return kit::arg_u32(ctx, 0);
@@ -52,7 +52,7 @@ protected:
     void set_region(uint8_t code) { kit::w8(clock_ + game::mem::world_clock::region, code); }
     // A creature's level in the entity table (its index is the id's low byte here).
     void set_level(uint16_t id, uint8_t level) {
-        kit::w8(kit::r32(entities_ + fg::entity_entries) + fg::entity_size * (id & 0xFF) + fg::entity_level, level);
+        kit::w8(kit::r32(entities_ + game::mem::character_header::rows) + game::mem::character_row::size * (id & 0xFF) + game::mem::character_row::level, level);
     }
     // A combatant in `slot` of the combat state's list with a character, and its actor if asked.
     uint32_t combatant(uint32_t slot, bool with_actor = true) {
@@ -67,7 +67,7 @@ protected:
     static uint32_t actor_of(uint32_t slot) { return kit::r32(game::mem::combat_actor_table + 4 * slot); }
     static std::vector<uint16_t> enemies() {
         std::vector<uint16_t> out;
-        for (uint32_t i = 0; i < fg::enemy_slots; i++) out.push_back(kit::r16(game::mem::fight_setup + 2 * i));
+        for (uint32_t i = 0; i < game::mem::fight_setup_record::enemy_slots; i++) out.push_back(kit::r16(game::mem::fight_setup + 2 * i));
         return out;
     }
     std::vector<uint32_t> random_bounds() const {
@@ -87,7 +87,7 @@ protected:
 // Twelve ids: the listed ones, then zeros.
 inline std::vector<uint16_t> ids(std::initializer_list<uint16_t> first) {
     std::vector<uint16_t> out(first);
-    out.resize(fg::enemy_slots, 0);
+    out.resize(game::mem::fight_setup_record::enemy_slots, 0);
     return out;
 }
 

@@ -48,7 +48,7 @@ protected:
     }
     uint32_t character(uint32_t i) const { return kit::r32(c_[i] + game::mem::combatant::character); }
     void set_kind(uint32_t i, uint8_t kind) {
-        kit::w8(kit::r32(entities_ + fg::entity_entries) + fg::entity_size * (0x10 + i) + fg::entity_kind, kind);
+        kit::w8(kit::r32(entities_ + game::mem::character_header::rows) + game::mem::character_row::size * (0x10 + i) + game::mem::character_row::category, kind);
     }
     uint32_t aura() { return kit::call(game::ApplyMarkedAura).u32(); }
 

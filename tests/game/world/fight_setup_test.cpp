@@ -19,7 +19,7 @@ protected:
         // Five creatures in the entity table, 0x201..0x205.
         kit::w8(entities_, 5);
         for (uint32_t i = 0; i < 5; i++)
-            kit::w16(kit::r32(entities_ + fg::entity_entries) + fg::entity_size * i, static_cast<uint16_t>(0x201 + i));
+            kit::w16(kit::r32(entities_ + game::mem::character_header::rows) + game::mem::character_row::size * i, static_cast<uint16_t>(0x201 + i));
         rec().at(0x8005C0C0, "IsExcludedFromEncounter", 1,
                  [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) == kRefused ? 1u : 0u; });
         for (const auto& [address, name, args] : kPlain) stub(address, name, args);
@@ -116,9 +116,9 @@ TEST_F(FightSetupTest, ARandomEncounterHasOneToTwelveEnemiesAndOneOfTheBattlegro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.draws[0]);
         rec().clear();
-        for (uint32_t i = 0; i < fg::enemy_slots; i++) kit::w16(game::mem::fight_setup + 2 * i, 0x777);
-        kit::w16(game::mem::fight_setup + fg::s_number, 55);
-        kit::w16(game::mem::fight_setup + fg::s_map, 4);
+        for (uint32_t i = 0; i < game::mem::fight_setup_record::enemy_slots; i++) kit::w16(game::mem::fight_setup + 2 * i, 0x777);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, 55);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::map, 4);
         randoms_.assign(c.draws.begin(), c.draws.end());
         randoms_.insert(randoms_.end(), {c.ground, c.kind_a, c.kind_b});
         kit::w32(game::mem::fight_setup_request, 1);
@@ -128,13 +128,13 @@ TEST_F(FightSetupTest, ARandomEncounterHasOneToTwelveEnemiesAndOneOfTheBattlegro
         for (size_t i = 1; i < c.draws.size(); i++) bounds.insert(bounds.end(), {0, 4});
         bounds.insert(bounds.end(), {0, 27, 0, 2, 0, 3});
         EXPECT_EQ(random_bounds(), bounds);
-        EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0x080C);
-        EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 0);
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), c.ground);
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_a), c.kind_a);
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_b), c.kind_b);
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_placed), 1);
-        EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_map), 4);  // the other fields keep what they held
+        EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::field), 0x080C);
+        EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::number), 0);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::battleground), c.ground);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::kind), c.kind_a);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::formation), c.kind_b);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::placed), 1);
+        EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::map), 4);  // the other fields keep what they held
         EXPECT_EQ(kit::r16(game::mem::map_id_2), c.ground);
     }
 }
@@ -146,8 +146,8 @@ TEST_F(FightSetupTest, SetUpRunsItsStepsInOrderOnlyWhenAsked) {
 
     kit::w32(game::mem::fight_setup_request, 1);
     kit::w8(game::mem::fight_pending, 1);
-    kit::w8(game::mem::fight_setup + fg::s_ground, 21);
-    kit::w16(game::mem::fight_setup + fg::s_number, 900);
+    kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::battleground, 21);
+    kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, 900);
     kit::w32(game::mem::fight_frames_hidden, 1);
     kit::w32(game::mem::fight_saved_state, 13);
     kit::w16(game::mem::section_grid_map_id_3, 5);
@@ -177,7 +177,7 @@ TEST_F(FightSetupTest, SetUpRunsItsStepsInOrderOnlyWhenAsked) {
     EXPECT_EQ(args_of("CombatantTurnStep"), (std::vector<uint32_t>{first_}));
     // The prepared request is kept; the world goes to the battleground map.
     EXPECT_TRUE(rec_->calls_of("RandomInRange").empty());
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 900);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::number), 900);
     EXPECT_EQ(kit::r16(game::mem::section_grid_map_id), 16);
     EXPECT_EQ(kit::r16(game::mem::map_id_2), 21);
     EXPECT_EQ(kit::r16(game::mem::section_grid_map_id_3), 0);
@@ -206,7 +206,7 @@ TEST_F(FightSetupTest, SetUpRunsItsStepsInOrderOnlyWhenAsked) {
 
 TEST_F(FightSetupTest, TheScriptedEncounterHealsTheFirstMemberBefore) {
     kit::w8(game::mem::fight_pending, 1);
-    kit::w16(game::mem::fight_setup + fg::s_number, fg::scripted);
+    kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, game::mem::fight_setup_record::scripted_number);
     set_up_fight();
     EXPECT_EQ(args_of("HealHitPoints"), (std::vector<uint32_t>{member_, 25}));
     EXPECT_EQ(kit::r8(game::mem::fight_scripted_end), 1);
@@ -225,9 +225,9 @@ TEST_F(FightSetupTest, TearDownRunsItsStepsInOrderOnlyWhenAsked) {
     kit::w32(game::mem::combat_actor_table + 20, a5);
     kit::w32(game::mem::combat_actor_table + 52, a13);
     kit::w8(game::mem::fight_pending, 1);
-    kit::w8(game::mem::fight_setup + fg::s_chart, 1);
+    kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::chart, 1);
     kit::w32(game::mem::fight_active, 1);
-    kit::w16(game::mem::fight_setup + fg::s_number, 900);
+    kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, 900);
     const uint32_t enemy = kit::r32(cs_ + game::mem::combat_state::combatants + 4);
     tear_down();
     const std::vector<std::string> steps = {
@@ -253,7 +253,7 @@ TEST_F(FightSetupTest, TearDownRunsItsStepsInOrderOnlyWhenAsked) {
     EXPECT_EQ(args_of("SetImageMode"), (std::vector<uint32_t>{3}));
     EXPECT_EQ(kit::r32(game::mem::fight_setup_request), 1u);
     EXPECT_EQ(kit::r32(game::mem::fight_end), 0u);
-    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_chart), 0);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::chart), 0);
     EXPECT_EQ(kit::r8(game::mem::fight_pending), 0);
     EXPECT_EQ(kit::r32(game::mem::combat_record), 0u);
     EXPECT_EQ(kit::r32(game::mem::fight_active), 0u);
@@ -279,7 +279,7 @@ TEST_F(FightSetupTest, AfterTheScriptedEncounterThePartyIsPlacedAndHealed) {
         SCOPED_TRACE(leader_found);
         rec().clear();
         query_answer_ = leader_found ? leader_found_ : 0;
-        kit::w16(game::mem::fight_setup + fg::s_number, fg::scripted);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, game::mem::fight_setup_record::scripted_number);
         for (uint32_t off = 0; off < 44; off += 4) kit::w32(game::mem::entry_point + off, 0xFFFFFFFF);
         tear_down();
         EXPECT_EQ(args_of("GetBaseStat"), (std::vector<uint32_t>{0x80777000, 4}));

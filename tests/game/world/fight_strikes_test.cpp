@@ -179,7 +179,7 @@ TEST_F(StrikeTest, TheScriptedEncounterFellsTheFirstSlotAtItsFirstHit) {
     const uint32_t actor = kit::alloc(game::mem::actor::size);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number * 100 + c.slot * 10 + c.kind);
-        kit::w16(game::mem::fight_setup + fg::s_number, c.number);
+        kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, c.number);
         kit::w8(game::mem::fight_scripted_kind, c.kind);
         kit::w8(target_ + game::mem::combatant::actor_slot, static_cast<uint8_t>(c.slot));
         kit::w8(target_ + game::mem::combatant::last_damage, 4);

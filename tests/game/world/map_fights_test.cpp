@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         FightTest::SetUp();
         kit::w8(game::mem::fight_default_creature, kDefault);
-        data_ = kit::alloc(fg::encounter_size);
+        data_ = kit::alloc(game::mem::encounter_data::size);
     }
     void entry(uint32_t i, uint16_t id, uint8_t lo, uint8_t hi) {
         kit::w16(data_ + 4 * i, id);
@@ -26,8 +26,8 @@ protected:
         kit::w8(data_ + 4 * i + 3, hi);
     }
     void totals(uint16_t least, uint16_t most) {
-        kit::w16(data_ + fg::e_least, least);
-        kit::w16(data_ + fg::e_most, most);
+        kit::w16(data_ + game::mem::encounter_data::least, least);
+        kit::w16(data_ + game::mem::encounter_data::most, most);
     }
     static void plant_list(std::initializer_list<uint16_t> list) {
         uint32_t i = 0;
@@ -64,7 +64,7 @@ TEST_F(MapFightTest, EveryRegionCodeHasItsBattleground) {
                 randoms_.clear();
                 if (high) randoms_.push_back(row.hi);
                 kit::call(game::PickBattleground, game::mem::fight_setup);
-                EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), high ? row.hi : row.lo);
+                EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::battleground), high ? row.hi : row.lo);
                 if (row.lo != row.hi) {
                     EXPECT_EQ(random_bounds(), (std::vector<uint32_t>{row.lo, row.hi}));
                 }
@@ -88,7 +88,7 @@ TEST_F(MapFightTest, TheCoinOfCodesTwentyToTwentyTwoPicksEitherRange) {
         coin_ = c.coin;
         randoms_ = {c.hi};
         kit::call(game::PickBattleground, game::mem::fight_setup);
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), c.hi);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::battleground), c.hi);
         EXPECT_EQ(random_bounds(), (std::vector<uint32_t>{c.lo, c.hi}));
         ASSERT_EQ(rec_->calls_of("RollDice").size(), 1u);
         EXPECT_EQ(rec_->calls_of("RollDice")[0].args, (std::vector<uint32_t>{1, 2}));
@@ -99,9 +99,9 @@ TEST_F(MapFightTest, ACodeAboveTwentySevenLeavesTheKindAndDrawsNothing) {
     for (uint8_t code : {28, 200}) {
         rec().clear();
         set_region(code);
-        kit::w8(game::mem::fight_setup + fg::s_ground, 0x55);
+        kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::battleground, 0x55);
         kit::call(game::PickBattleground, game::mem::fight_setup);
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), 0x55);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::battleground), 0x55);
         EXPECT_TRUE(rec_->calls_of("RandomInRange").empty());
         EXPECT_EQ(kit::read_string(game::mem::text_buffer), "fights:595");
     }
@@ -162,10 +162,10 @@ TEST_F(MapFightTest, AGroupFullOfMinimumsTakesNoExtraPastTwelve) {
     entry(0, kA, 12, 12);
     entry(1, kB, 0, 3);
     totals(1, 20);
-    kit::w16(game::mem::fight_setup + fg::s_field, 0x1234);
+    kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::field, 0x1234);
     randoms_ = {3};
     EXPECT_EQ(kit::call(game::RollEnemyGroup, game::mem::fight_setup, data_).u32(), 12u);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0x1234);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::field), 0x1234);
     std::vector<uint16_t> twelve(12, kA);
     EXPECT_EQ(enemies(), twelve);
 }
@@ -254,24 +254,24 @@ TEST_F(MapFightTest, ARegionFightReadsTheTierOfThePartysStrength) {
         // Totals 2..3 from the two entries: C, A, then the extra A.
         EXPECT_EQ(enemies(), ids({static_cast<uint16_t>(kC + tier), static_cast<uint16_t>(kA + tier),
                                   static_cast<uint16_t>(kA + tier)}));
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), 14);
-        EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_a), 2);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::battleground), 14);
+        EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::kind), 2);
         EXPECT_EQ(kit::r8(game::mem::fight_pending), 1);
     }
 }
 
 TEST_F(MapFightTest, ARegionFightClearsTheMapFieldsOfTheRequest) {
-    kit::w16(game::mem::fight_setup + fg::s_field, 0x99);
-    kit::w16(game::mem::fight_setup + fg::s_number, 978);
-    kit::w8(game::mem::fight_setup + fg::s_kind_b, 7);
-    kit::w8(game::mem::fight_setup + fg::s_placed, 1);
+    kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::field, 0x99);
+    kit::w16(game::mem::fight_setup + game::mem::fight_setup_record::number, 978);
+    kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::formation, 7);
+    kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::placed, 1);
     cart_.rom.resize(fg::region_table - carttest::Cartridge::kBus + 80, 0);
     set_region(0);
     kit::call(game::StartRegionFight);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 0);
-    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_b), 0);
-    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_placed), 0);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::field), 0);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::number), 0);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::formation), 0);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::placed), 0);
     // An empty tier rolls nobody: the default creature.
     EXPECT_EQ(enemies(), ids({static_cast<uint16_t>(0x200 | kDefault)}));
 }
@@ -295,24 +295,24 @@ TEST_F(MapFightTest, StartMapFightFillsTheWholeRequestFromTheObject) {
     kit::w16(game::mem::section_grid_map_id, 9);
     kit::w16(game::mem::section_grid_centre_x, 12);
     kit::w16(game::mem::section_grid_centre_z, 17);
-    kit::w8(game::mem::fight_setup + fg::s_kind_a, 0x66);                // not the map code's to write
+    kit::w8(game::mem::fight_setup + game::mem::fight_setup_record::kind, 0x66);                // not the map code's to write
     set_region(2);
     randoms_ = {1};
     game::hooks::set(game::hooks::world::morva_fair_fight, note_fair_fight);
     kit::call(game::StartMapFight, object, 900, 7);
     EXPECT_EQ((std::vector<uint32_t>{g_fair[0], g_fair[1], g_fair[2]}), (std::vector<uint32_t>{object, 900, 7}));
-    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_chart), 1);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_map), 9);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_x), 12);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_z), 17);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_field), 0x4321);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_number), 900);
-    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_placed), 1);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_placement), 7);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_trigger), 0x0B0B);
-    EXPECT_EQ(kit::r16(game::mem::fight_setup + fg::s_flags), 0x8421);
-    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_kind_a), 0x66);
-    EXPECT_EQ(kit::r8(game::mem::fight_setup + fg::s_ground), 1);        // region 2: 0..1
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::chart), 1);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::map), 9);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::section_x), 12);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::section_z), 17);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::field), 0x4321);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::number), 900);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::placed), 1);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::placement), 7);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::trigger), 0x0B0B);
+    EXPECT_EQ(kit::r16(game::mem::fight_setup + game::mem::fight_setup_record::trigger_flags), 0x8421);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::kind), 0x66);
+    EXPECT_EQ(kit::r8(game::mem::fight_setup + game::mem::fight_setup_record::battleground), 1);        // region 2: 0..1
     EXPECT_EQ(kit::r8(game::mem::fight_pending), 1);
     EXPECT_EQ(enemies(), ids({kB, kB}));
     EXPECT_EQ(kit::read_string(game::mem::text_buffer), "fights:789");

@@ -3,10 +3,44 @@
 // mem::combat_record), its turn-order record, grid and reach maps, the combatant record and its
 // AI record; the world's terrain record a fight's arena is measured on; the database rows a
 // fight reads (loot rows; the creatures' rows are mem::character_row in records/characters.h).
+// The fight request (one, at mem::fight_setup) the map fills and the fight is set up from, and
+// the encounter description its enemy group is rolled from (a creature placement's kind data
+// at map_object::data, or a region fight's on the stack).
 // Field offsets and sizes; u8 unless stated.
 #include <cstdint>
 
 namespace game::mem {
+
+// The fight request (46 bytes, at mem::fight_setup; the combat state's word `encounter` points
+// at it while the fight lasts).
+namespace fight_setup_record {
+inline constexpr uint32_t size = 46;
+inline constexpr uint32_t enemies = 0x00;           // u16[enemy_slots]: creature ids, 0 an empty entry
+inline constexpr uint32_t enemy_slots = 12;         // the first four the opening enemies, the rest reserves
+inline constexpr uint32_t field = 0x18;             // u16: the encounter field, the victory's extra loot id
+inline constexpr uint32_t number = 0x1A;            // u16: the encounter number (its game flag), 0 a random one
+inline constexpr uint32_t chart = 0x1C;             // 1: the fight is charted on the map after a victory
+inline constexpr uint32_t placement = 0x1E;         // u16: the placement object's index in its section
+inline constexpr uint32_t map = 0x20;               // u16: the map id
+inline constexpr uint32_t section_x = 0x22, section_z = 0x24;  // u16: the section's indexes
+inline constexpr uint32_t kind = 0x26;              // 2 a region fight (the ranger's fee is asked)
+inline constexpr uint32_t battleground = 0x27;      // the battleground kind, 0 to 27
+inline constexpr uint32_t formation = 0x28;         // the start points' formation
+inline constexpr uint32_t placed = 0x29;            // 1 a placed fight; the encounter's creature and key flag
+inline constexpr uint32_t trigger = 0x2A;           // u16: the encounter object's trigger flag id
+inline constexpr uint32_t trigger_flags = 0x2C;     // u16: the encounter object's flags
+inline constexpr uint16_t scripted_number = 978;    // the number of the scripted encounter with rules of its own
+}  // namespace fight_setup_record
+
+// An encounter description (56 bytes): up to eight creature kinds, each {u16 id (0 none), u8
+// least, u8 most}, the encounter field and the group's total bounds.
+namespace encounter_data {
+inline constexpr uint32_t size = 56;
+inline constexpr uint32_t entries = 0x00, entry_count = 8, entry_size = 4;
+inline constexpr uint32_t entry_least = 0x02, entry_most = 0x03;  // of an entry
+inline constexpr uint32_t field = 0x22;             // u16: copied to fight_setup_record::field
+inline constexpr uint32_t least = 0x28, most = 0x2A;  // u16: the group's least and most total
+}  // namespace encounter_data
 
 // The turn-order record (at combat state + 0x30): entry count, current entry, the
 // alternate-round flag (word) and the list (word: one slot byte per entry on the game heap, 0
@@ -86,6 +120,17 @@ inline constexpr uint32_t footprint = 0x23;         // the size marked on the gr
 inline constexpr uint32_t return_mode = 0x24, attack_mode = 0x25, item_value = 0x26, item_kind = 0x27;
 inline constexpr uint32_t absorb = 0x28, last_damage = 0x29, last_healing = 0x2A;
 inline constexpr uint32_t flags = 0x2C;             // u16
+// Bits of flags.
+inline constexpr uint16_t flag_readied = 0x0001;    // acted this turn: a cast keeps the level it rolled
+inline constexpr uint16_t flag_in_fight = 0x0002;   // set at creation, kept up to date while it fights
+inline constexpr uint16_t flag_stance = 0x0004;     // in a stance: one cell of movement at turn start
+inline constexpr uint16_t flag_restless = 0x0008;   // moved or turned too often this round
+inline constexpr uint16_t flag_hostile = 0x0010;    // the party's enemy
+inline constexpr uint16_t flag_creature = 0x0020;   // not a party member
+inline constexpr uint16_t flag_off_field = 0x0040;  // left the field
+inline constexpr uint16_t flag_engaged = 0x0080;    // an enemy in reach at turn start
+inline constexpr uint16_t help_mode_a = 0x0100, help_mode_b = 0x0200;  // the action helps the own side
+inline constexpr uint16_t flag_reinforcement = 0x0400;  // cleared when its turn begins
 inline constexpr uint32_t kind_a = 0x30, factor_a = 0x34, kind_b = 0x38, factor_b = 0x3C;  // factors f32
 inline constexpr uint32_t character = 0x40;         // word
 inline constexpr uint32_t ai = 0x44;                // word: the 28-byte AI record, 0 for party members

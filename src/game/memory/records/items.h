@@ -83,6 +83,7 @@ inline constexpr uint32_t capacity = 0x05;          // u8
 // A row of the general items' table (48 bytes; every kind but armour, shields, weapons and
 // potions).
 namespace general_item_row {
+inline constexpr uint32_t value = 0x18;             // u16: the item's worth
 inline constexpr uint32_t spell = 0x25;             // s8: the spell's table position, -1 none
 }  // namespace general_item_row
 

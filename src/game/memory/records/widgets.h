@@ -13,6 +13,7 @@ inline constexpr uint32_t open_callback = 0x00, close_callback = 0x04;
 inline constexpr uint32_t first_button_callback = 0x08;  // 14 words, Up .. C-right
 inline constexpr uint32_t a_callback = 0x18;             // the A button's of those words
 inline constexpr uint32_t b_callback = 0x1C;             // and the B button's
+inline constexpr uint32_t c_up_callback = 0x30, c_down_callback = 0x34;  // the C-up and C-down buttons'
 inline constexpr uint32_t class_data = 0x40, parent = 0x44, previous = 0x48, next = 0x4C;
 inline constexpr uint32_t first_child = 0x50, last_child = 0x54;
 inline constexpr uint32_t red = 0x58, green = 0x59, blue = 0x5A, alpha = 0x5B;

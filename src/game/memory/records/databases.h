@@ -1,0 +1,79 @@
+#pragma once
+// Record layouts of the databases: the tables' headers (their addresses in the words
+// mem::weapon_table, mem::armour_table, mem::misc_item_table, ...; the character and spell
+// tables' are records/characters.h's), the id every table row starts with, the armour and
+// weapon rows' fields a victory reads (the other items' rows are records/items.h's
+// general_item_row), the visual records of the entities and figures (game data), and the
+// world's container record a loot row fills. Field offsets and sizes.
+#include <cstdint>
+
+namespace game::mem {
+
+// The weapon table's header: the row count and the rows.
+namespace weapon_header {
+inline constexpr uint32_t count = 0x00;             // u16
+inline constexpr uint32_t rows = 0x18;              // word
+}  // namespace weapon_header
+
+// The armour table's header: its two group counts at +0 and +1, the total, the rows.
+namespace armour_header {
+inline constexpr uint32_t count = 0x02;             // u16: the total
+inline constexpr uint32_t rows = 0x04;              // word
+}  // namespace armour_header
+
+// The other items', loot, shop and figure tables' headers: where the rows are.
+namespace misc_item_header {
+inline constexpr uint32_t rows = 0x18;              // word
+}  // namespace misc_item_header
+namespace loot_header {
+inline constexpr uint32_t rows = 0x04;              // word
+}  // namespace loot_header
+namespace shop_header {
+inline constexpr uint32_t rows = 0x04;              // word
+}  // namespace shop_header
+namespace figure_header {
+inline constexpr uint32_t rows = 0x04;              // word
+}  // namespace figure_header
+
+// An armour or shield row (52 bytes, at armour_header::rows): what the victory's experience
+// counts for it.
+namespace armour_row {
+inline constexpr uint32_t value = 0x22;             // u8: the item's worth
+}  // namespace armour_row
+
+// A weapon row (52 bytes, at weapon_header::rows).
+namespace weapon_row {
+inline constexpr uint32_t category = 0x18;          // u8: the loot category (the category filter's index)
+inline constexpr uint32_t value = 0x21;             // u8: the item's worth
+}  // namespace weapon_row
+
+// A database row: entity, spell, armour, weapon, other-item and figure rows begin with their
+// id (the name follows it).
+namespace database_row {
+inline constexpr uint32_t id = 0x00;                // u16
+}  // namespace database_row
+
+// An entity's visual record (28 bytes, game data): its key (table index + 1, 0 ends the
+// table) first.
+namespace entity_visual {
+inline constexpr uint32_t size = 28;
+inline constexpr uint32_t model = 0x04, picture = 0x08;  // u32: the model asset and picture
+inline constexpr uint32_t field0c = 0x0C;           // f32
+inline constexpr uint32_t height = 0x10, radius = 0x14, scale = 0x18;  // f32
+}  // namespace entity_visual
+
+// A figure's visual record (20 bytes, game data): its key first, as entity_visual.
+namespace figure_visual {
+inline constexpr uint32_t size = 20;
+inline constexpr uint32_t model = 0x04, picture = 0x08;  // u32
+inline constexpr uint32_t height = 0x0C, scale = 0x10;   // f32
+}  // namespace figure_visual
+
+// The world's container record: the loot row it is filled from, the amount and the entries.
+namespace container_record {
+inline constexpr uint32_t loot_id = 0x10;           // u16: the loot row's id (type 8)
+inline constexpr uint32_t amount = 0x16;            // u16
+inline constexpr uint32_t entries = 0x1C;           // {u16 item id, u16 count}[7], filled from slot 0
+}  // namespace container_record
+
+}  // namespace game::mem
