@@ -28,7 +28,10 @@ inline constexpr uint32_t rows = 0x18;              // word
 namespace loot_header {
 inline constexpr uint32_t rows = 0x04;              // word
 }  // namespace loot_header
+// The shops' table header (its address in the word mem::shop_table); the rows are shop_row
+// records.
 namespace shop_header {
+inline constexpr uint32_t count = 0x00;             // u8: the rows
 inline constexpr uint32_t rows = 0x04;              // word
 }  // namespace shop_header
 namespace figure_header {

@@ -45,12 +45,6 @@ inline constexpr uint32_t state = 0xB4;          // the dialogue state (mem::dia
 inline constexpr uint32_t size = 460;
 }  // namespace scene_record
 
-// The shops' table header (game data; its address in the word mem::shop_table).
-namespace shop_header {
-inline constexpr uint32_t count = 0x0;  // u8: the rows
-inline constexpr uint32_t rows = 0x4;   // word: the shop_row array
-}  // namespace shop_header
-
 // A shop's row (108 bytes): the goods a trader offers.
 namespace shop_row {
 inline constexpr uint32_t size = 108;
