@@ -91,6 +91,10 @@ AREA_TESTS = {
     "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
     # The dialogue engine's records are read by the engine and by the scenes that run it.
     "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
+    # The controller thread fills the input events; the widgets, the walking mode, the scenes and
+    # the fight's field screens read them.
+    "src/game/memory/records/controller.h": ["test_game_controller", "test_game_widgets", "test_game_world",
+                                             "test_game_events_sanitize", "test_game_combat_screens"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

@@ -20,7 +20,7 @@ constexpr uint32_t closing = 5;
 constexpr uint8_t source_area = 0x10;  // source record +0x20: aimed at a place, not a combatant
 
 bool start_allowed(uint8_t* rdram, recomp_context* ctx, uint32_t event, uint32_t state) {
-    return (mem_u32(rdram, event + ev_pressed) & btn_start) != 0 &&
+    return (mem_u32(rdram, event + mem::input_event::pressed) & mem::button::start) != 0 &&
            abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0;
 }
 
@@ -86,7 +86,7 @@ GAME_FUNC(DispatchCombatFieldEvent) {
 
 GAME_FUNC(DismissCombatNotice) {
     const uint32_t event = abi::a0(ctx), state = record(rdram), notice = mem_u32(rdram, state + mem::combat_state::notice);
-    if (notice == 0 || mem_u32(rdram, event + ev_pressed) == 0) {
+    if (notice == 0 || mem_u32(rdram, event + mem::input_event::pressed) == 0) {
         abi::ret(ctx, 0);
         return;
     }
@@ -109,7 +109,7 @@ GAME_FUNC(HandleCancelKeys) {
         abi::ret(ctx, 1);
         return;
     }
-    if ((mem_u32(rdram, event + ev_pressed) & cancel_keys) != 0) {
+    if ((mem_u32(rdram, event + mem::input_event::pressed) & cancel_keys) != 0) {
         abi::call(EnterFreeMode, rdram, ctx);
         abi::ret(ctx, 1);
         return;

@@ -220,11 +220,11 @@ GAME_FUNC(FieldWalkInput) {
     if (action_byte(rdram) != act_walk || fade_running(rdram)) return;
     const uint32_t leader = mem_u32(rdram, mem::field_state);
     if (leader != 0) abi::call(ControlActor, rdram, ctx, leader, event);
-    const uint32_t buttons = mem_u32(rdram, event + e_buttons);
-    if ((buttons & button_start) != 0 && mem_u32(rdram, mem::field_state + fs_busy_first) == 0) {
+    const uint32_t buttons = mem_u32(rdram, event + mem::input_event::pressed);
+    if ((buttons & mem::button::start) != 0 && mem_u32(rdram, mem::field_state + fs_busy_first) == 0) {
         stop_party(rdram);
         if (mem_u32(rdram, mem::field_frames) > 1) action_byte(rdram) = act_menu;
-    } else if ((buttons & button_a) != 0) {
+    } else if ((buttons & mem::button::a) != 0) {
         abi::call(SelectInteractionTarget, rdram, ctx);
     }
 }

@@ -72,6 +72,7 @@
 
 #include "memory/records/characters.h"
 #include "memory/records/clock.h"
+#include "memory/records/controller.h"
 #include "memory/records/combat.h"
 #include "memory/records/map_objects.h"
 #include "memory/records/world.h"
@@ -502,8 +503,6 @@ inline constexpr uint16_t notice_flag = 3617;
 // Field actions.
 inline constexpr uint8_t act_end = 0, act_fight = 2, act_walk = 3, act_reenter = 4, act_menu = 8, act_reload = 15;
 inline constexpr uint8_t act_relocate = 17, act_event = 18, act_quiet_step = 19, act_wait = 22, act_after_wait = 23;
-inline constexpr uint16_t button_a = 0x8000, button_start = 0x1000;
-inline constexpr uint32_t e_buttons = 0x08;           // a controller event's buttons
 // The field picture record.
 inline constexpr uint32_t picture_size = 24, picture_pixels = 0x14, picture_bytes = 153600;
 inline constexpr uint32_t picture_least_block = 40, picture_room = 153616;
@@ -537,10 +536,9 @@ inline constexpr uint32_t r_height = 0x6C, r_focus = 0x70, r_section = 0x88, r_s
 inline constexpr uint32_t r_tracked = 0x11C, r_tracked_count = 0x15C;
 inline constexpr uint32_t tracked_most = 16;
 inline constexpr uint16_t follow_turn = 1, follow_taken = 3, timer_object = 30;
-// Control input record.
-inline constexpr uint32_t i_stick_x = 0x00, i_stick_y = 0x04, i_buttons = 0x08, i_flags = 0x0C, i_alt_byte = 0x0D;
-inline constexpr uint32_t modifier = 0x10, alt_move = 0x20;
-inline constexpr uint32_t button_nudge = 0x8000, button_map = 0x4000;
+// The control input (a mem::input_event): the bit of its held word's byte held_high that
+// selects the alternative move.
+inline constexpr uint32_t alt_move = 0x20;
 // The actor's states (mem::actor::anim).
 inline constexpr int16_t st_idle = 0, st_walk = 2, st_run = 3, st_kept = 9, st_alt = 25;
 inline constexpr uint32_t turn_normal = 0x3EB2B7FE, turn_slow = 0x3E32B7FE;  // f32 bits

@@ -24,7 +24,6 @@ inline constexpr uint32_t row_size = 136, label_size = 124, pause_size = 128;
 namespace pak_check {
 inline constexpr uint32_t text_rom = 0xB1FED540, text_size = 1040;
 inline constexpr uint32_t no_controller_picture = 251;
-inline constexpr uint16_t start_bit = 0x1000;
 }  // namespace pak_check
 
 // PakScreen (708 bytes, a WidgetGroup underneath).
