@@ -85,8 +85,8 @@
 namespace game {
 
 namespace world {
-// The game-state block and the words after it.
-inline constexpr uint32_t field_state_size = 56, field_block_size = 4632;
+// The words after the field record (mem::field_record) in the game-state block.
+inline constexpr uint32_t field_block_size = 4632;
 
 // Fade states.
 inline constexpr uint16_t fade_none = 0, fade_out = 1, fade_in = 2, fade_in_from = 3;
@@ -184,8 +184,7 @@ inline constexpr uint16_t rig_mode_kind2 = 3;
 inline constexpr uint32_t point_count = 15;
 inline constexpr int32_t point_scale = 100;
 
-// The ambient sound record.
-inline constexpr uint32_t am_item = 0x00, am_handle = 0x04, am_slot = 0x08, am_requested = 0x0A, am_current = 0x0C;
+// The ambient sound (mem::ambient_sound).
 inline constexpr uint32_t ambient_pan = 128;
 }  // namespace entry
 
@@ -245,14 +244,7 @@ inline constexpr uint8_t action_walking = 3;
 
 // ---- Sky and weather ----
 namespace sky {
-// SkyState.
-inline constexpr uint32_t s_kind = 0x00, s_current = 0x04, s_next = 0x10, s_rows = 0x1C;  // s16, slots, word
-inline constexpr uint32_t s_light_a = 0x20, s_light_b = 0x24, s_light_c = 0x28, s_light_d = 0x2C, s_light_e = 0x30;
-inline constexpr uint32_t s_fade_position = 0x34, s_fade_step = 0x38, s_flash = 0x3C;  // f32
-inline constexpr uint32_t s_blend = 0x40, s_blend_target = 0x44, s_blend_step = 0x48;  // f32
-// SkyPictureSlot: image item, its texels (12 RGBA texels a row), picture index.
-inline constexpr uint32_t ps_image = 0x00, ps_texels = 0x04, ps_index = 0x08;
-inline constexpr uint32_t image_texels = 0x14;  // an image item's texel word
+// The sky kinds (mem::sky_record::kind).
 inline constexpr int16_t kind_black = 2, kind_open = 3, kind_covered = 4;
 inline constexpr int16_t lightning_cycle = 20;
 // Game data.
@@ -268,11 +260,7 @@ inline constexpr uint32_t columns = 12, first_band = 32, bands = 5, lines = 199;
 }  // namespace sky
 
 namespace weather {
-// WeatherState.
-inline constexpr uint32_t size = 36;
-inline constexpr uint32_t w_requested = 0x00, w_active = 0x02, w_intensity = 0x04, w_haze = 0x0C;
-inline constexpr uint32_t w_map_picture = 0x10, w_emitter = 0x14, w_sound_item = 0x18, w_sound_handle = 0x1C,
-                          w_sound_slot = 0x20;
+// The weather kinds (mem::weather_state).
 inline constexpr int16_t kind_rain = 1, kind_flakes = 2;
 inline constexpr uint16_t weather_picture = 2;
 inline constexpr uint32_t rain_sound = 1819;
@@ -492,9 +480,6 @@ GAME_FUNC(ShiftEffectParticles);  // (system, offset)
 // ---- Walking on the map ----
 namespace world {
 namespace field {
-// FieldState fields.
-inline constexpr uint32_t fs_leader = 0x00, fs_asset = 0x04, fs_spawn = 0x08, fs_hud = 0x0C, fs_entered = 0x0E;
-inline constexpr uint32_t fs_from_black = 0x10, fs_busy_first = 0x14, fs_busy_last = 0x2C, fs_message = 0x30;
 // The walking mode's words.
 inline constexpr uint16_t no_request = 0xFFFF;
 // The field timer.
@@ -503,14 +488,11 @@ inline constexpr uint16_t notice_flag = 3617;
 // Field actions.
 inline constexpr uint8_t act_end = 0, act_fight = 2, act_walk = 3, act_reenter = 4, act_menu = 8, act_reload = 15;
 inline constexpr uint8_t act_relocate = 17, act_event = 18, act_quiet_step = 19, act_wait = 22, act_after_wait = 23;
-// The field picture record.
-inline constexpr uint32_t picture_size = 24, picture_pixels = 0x14, picture_bytes = 153600;
+// The field picture (a mem::image_item): its texel bytes.
+inline constexpr uint32_t picture_bytes = 153600;
 inline constexpr uint32_t picture_least_block = 40, picture_room = 153616;
 inline constexpr uint32_t marker_asset = 3423;
 inline constexpr uint16_t event_map = 1355;
-// The view record of PlaceViewInCell.
-inline constexpr uint32_t v_first = 0x00, v_second = 0x0C, v_first_cell = 0x18, v_second_cell = 0x24;
-inline constexpr uint32_t v_cell_x = 0x30, v_cell_z = 0x32, v_base_x = 0x34, v_base_z = 0x36;
 
 // Routines of other areas the walking mode calls (console addresses).
 inline constexpr uint32_t hud_set_up[3] = {fn::LoadCompassRecord, fn::CreateHudObject, fn::LoadRosterFrame};

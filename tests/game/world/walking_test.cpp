@@ -86,7 +86,7 @@ TEST_F(WalkingTest, StartOnTheFirstFramesOnlyStopsTheParty) {
         rec().clear();
         kit::w8(game::mem::field_action, fd::act_walk);
         kit::w32(game::mem::field_frames, c.frames);
-        kit::w32(game::mem::field_state + fd::fs_busy_first, c.busy);
+        kit::w32(game::mem::field_state + game::mem::field_record::busy_first, c.busy);
         kit::w16(leader_ + game::mem::actor::anim, cm::st_walk);
         const uint32_t event = kit::alloc(game::mem::input_event::size);
         kit::w32(event + game::mem::input_event::pressed, c.buttons);
@@ -151,8 +151,8 @@ TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
         kit::w8(game::mem::field_action, c.action);
         kit::w8(game::mem::field_entry_pending, 0);
         kit::w8(game::mem::field_reload_request, 0);
-        kit::w16(game::mem::field_state + fd::fs_entered, 0);
-        kit::w16(game::mem::field_state + fd::fs_from_black, 1);
+        kit::w16(game::mem::field_state + game::mem::field_record::entered, 0);
+        kit::w16(game::mem::field_state + game::mem::field_record::from_black, 1);
         EXPECT_EQ(step(), c.result);
         EXPECT_EQ(kit::r8(game::mem::field_action), c.next);
         EXPECT_EQ(count_of("LeaveMap"), c.leave ? 1u : 0u);
@@ -176,8 +176,8 @@ TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
         }
         if (c.action == 15) {
             EXPECT_EQ(kit::r8(game::mem::field_reload_request), 1);
-            EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_entered), 1);
-            EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_from_black), 0);
+            EXPECT_EQ(kit::r16(game::mem::field_state + game::mem::field_record::entered), 1);
+            EXPECT_EQ(kit::r16(game::mem::field_state + game::mem::field_record::from_black), 0);
         }
     }
 }
@@ -256,8 +256,8 @@ TEST_F(WalkingTest, AHeapCheckAnsweringOneReloadsTheWorldUnlessARequestWaits) {
 }
 
 TEST_F(WalkingTest, TheEntryReleasesTheFieldPicture) {
-    const uint32_t picture = kit::alloc(fd::picture_size), pixels = kit::alloc(16);
-    kit::w32(picture + fd::picture_pixels, pixels);
+    const uint32_t picture = kit::alloc(game::mem::image_item::size), pixels = kit::alloc(16);
+    kit::w32(picture + game::mem::image_item::texels, pixels);
     kit::w32(game::mem::field_picture, picture);
     kit::w8(game::mem::field_entry_pending, 1);
     kit::w32(game::mem::field_frames, 40);
@@ -267,7 +267,7 @@ TEST_F(WalkingTest, TheEntryReleasesTheFieldPicture) {
     });
     step();
     ASSERT_EQ(count_of("QueueFree"), 2u);
-    EXPECT_EQ(args_of("QueueFree", 0), (std::vector<uint32_t>{game::mem::far_cells_free_queue, picture + fd::picture_pixels, 7, 0}));
+    EXPECT_EQ(args_of("QueueFree", 0), (std::vector<uint32_t>{game::mem::far_cells_free_queue, picture + game::mem::image_item::texels, 7, 0}));
     EXPECT_EQ(args_of("QueueFree", 1), (std::vector<uint32_t>{game::mem::far_cells_free_queue, game::mem::field_picture, 7, 0}));
     EXPECT_EQ(kit::r32(game::mem::field_frames), 1u);
 }
