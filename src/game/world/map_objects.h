@@ -23,16 +23,9 @@
 namespace game {
 
 namespace world::mo {
-// The record and its kind data are the map's (memory/records/map_objects.h: mem::map_object and
-// the mem::map_object_* kinds); the roaming groups' table and slots too (mem::roaming_group_table,
-// mem::roaming_group).
-// Flags.
-inline constexpr uint16_t enabled = 0x8000, contact = 0x2000, interest = 0x0400, done_inverted = 0x0200,
-                          condition_inverted = 0x0100, presence_inverted = 0x0080, hidden_when_free = 0x0040,
-                          hidden_when_held = 0x0020;
-// A model object's free kind bit.
-inline constexpr uint16_t free_kind_bit = 2;
-
+// The record, its flags and its kind data are the map's (memory/records/map_objects.h:
+// mem::map_object and the mem::map_object_* kinds); the roaming groups' table and slots too
+// (mem::roaming_group_table, mem::roaming_group).
 // Globals.
 inline constexpr uint8_t walking = 3, mode_walking = 1, mode_dialogue = 12;
 inline constexpr uint8_t chart_code = 17;  // the map-table code every container chart call passes

@@ -146,8 +146,6 @@ inline constexpr uint8_t ground_unplaced = 1, second_unplaced = 2, reset_state =
 inline constexpr uint8_t centre_code = 0x11, fully_shown = 255;
 inline constexpr uint32_t record_offset = 8;  // a loaded item's section record
 inline constexpr uint32_t part_size = 32;     // a SectionPart
-// Map object flags and model flags read here.
-inline constexpr uint16_t object_active = 0x8000, models_as_records = 2;
 
 // The section table (game data): 22 rows of 30 entries {s16 ground, s16 record, s16 second}.
 inline constexpr uint32_t table_row = 180, table_entry = 6;
@@ -528,16 +526,9 @@ inline constexpr float nudge_scale = -0.06f;
 // Globals.
 inline constexpr uint16_t look_entering = 1, look_on = 2;
 
-// The current actor and the shots.
-inline constexpr uint32_t d_slots = 0x00, d_stack = 0x04, d_running = 0x14, d_made = 0x16, d_count = 0x18,
-                          d_previous = 0x1A;
-inline constexpr uint32_t shot_slots = 8, shot_size = 124, slots_bytes = 992;
-inline constexpr uint32_t sh_running = 0x00, sh_index = 0x02, sh_time = 0x04, sh_flags = 0x06, sh_followed = 0x08,
-                          sh_height = 0x0C, sh_object = 0x10;
+// The current actor and the shots (memory/records/map_objects.h: mem::director_record,
+// mem::camera_shot and its mem::map_object_camera): the shot flags, the camera object's flags.
 inline constexpr uint16_t clear_on_stop = 1, clear_on_last = 2;
-// Camera object fields (a mem::map_object of kind 8: these from its mem::map_object::data).
-inline constexpr uint32_t s_ref = 0x00, s_flags = 0x02, s_stamp = 0x04, s_angle = 0x08, s_distance = 0x0C,
-                          s_duration = 0x10, s_start = 0x14, s_end = 0x20, s_progress = 0x2C;
 inline constexpr uint16_t mv_jump = 1, mv_line = 2, mv_eased = 4, mv_in = 8, mv_out = 0x10, mv_any = 0x1F;
 inline constexpr uint16_t set_distance = 0x100, set_angle = 0x200, aim_target = 0x2000, move_aim = 0x4000,
                           move_eye = 0x8000;
@@ -552,15 +543,8 @@ inline constexpr float aim_divisor = 24.0f;
 // The world drawn: the props of a section's cells, the section ring, model fog, the actors
 // and their shadows.
 namespace drawing {
-// The prop pass. MapObject fields of a prop (kind 0), then its level sub-record at +0x28.
-inline constexpr uint32_t prop_radius = 0x0C, o_stamp = 0x10, o_game_flag = 0x1E;
-inline constexpr uint32_t o_levels = 0x28, level_size = 12;
-inline constexpr uint32_t lv_far = 0x0, lv_asset = 0x4, lv_instance = 0x8;  // within a level
-inline constexpr uint32_t o_angles = 0x4C, o_scale = 0x58, o_light = 0x64;   // f32[3], f32[3], word
-inline constexpr uint32_t o_level_count = 0x68, o_prop_flags = 0x6A;         // u16 each
-inline constexpr uint16_t anim_inverted = 0x200;                             // object flag
-inline constexpr uint16_t p_no_see_through = 1, p_animated = 2, p_near_exempt = 4, p_light_word = 0x10,
-                          p_always_deferred = 0x40;
+// The prop pass: props are model objects (mem::map_object_model, its mem::map_object_level
+// entries).
 inline constexpr uint32_t cell_list = 0x08, cell_count = 0x10;               // a section cell's
 inline constexpr uint32_t r_cell_x = 0x0C, r_cell_z = 0x10;                  // SectionRecord f32
 // The frame's translucent list: 8-byte entries {word instance, u16 flags}.
