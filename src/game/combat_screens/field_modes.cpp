@@ -12,7 +12,6 @@ using namespace combat_screens;
 
 namespace {
 
-constexpr uint16_t actor_moving = 0x10, actor_chosen_self = 0x20;
 constexpr uint32_t no_mark = 0xFFFFFFFFu;
 
 uint32_t pressed_of(uint8_t* rdram, uint32_t event) { return mem_u32(rdram, event + mem::input_event::pressed); }
@@ -215,14 +214,14 @@ GAME_FUNC(func_80084F98) {
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
     if ((pressed_of(rdram, event) & mem::button::a) == 0) return;
     const uint32_t actor = actor_of(rdram, current_of(rdram, record(rdram)));
-    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & actor_moving) != 0) at(rdram, ctx, fn::ActorFinishMove, {actor});
+    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & mem::actor::flag_moving) != 0) at(rdram, ctx, fn::ActorFinishMove, {actor});
 }
 
 GAME_FUNC(func_80085018) {
     const uint32_t event = abi::a0(ctx);
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
     const uint32_t cur = current_of(rdram, record(rdram)), actor = actor_of(rdram, cur);
-    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & actor_chosen_self) != 0)
+    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & mem::actor::flag_turning) != 0)
         at(rdram, ctx, fn::CopyFacingToActor, {cur});
 }
 

@@ -111,7 +111,7 @@ GAME_FUNC(ControlActor) {
         look_step(rdram, ctx, rig, input, x, y);
         return;
     }
-    const bool current = (actor_flags(rdram, a) & actor::f_current) != 0;
+    const bool current = (actor_flags(rdram, a) & mem::actor::flag_current) != 0;
     if ((mem_u32(rdram, input + mem::input_event::held) & mem::button::r) != 0) {
         if (!current) return;
         if (mem_u16(rdram, rig + r_follow) == 0) mem_u16(rdram, rig + r_follow) = follow_turn;
@@ -207,7 +207,7 @@ GAME_FUNC(ClearMoveRecord) { zero_words(rdram, abi::a0(ctx), 52); }
 
 GAME_FUNC(ActorStopMotion) {
     const uint32_t a = abi::a0(ctx);
-    if ((actor_flags(rdram, a) & actor::f_control) != 0) return;
+    if ((actor_flags(rdram, a) & mem::actor::flag_control) != 0) return;
     zero_words(rdram, a + mem::actor::control, 16);
     mem_u32(rdram, a + mem::actor::held_before) = 0;
 }

@@ -135,7 +135,7 @@ GAME_FUNC(SetCurrentActor) {
     mem_u32(rdram, rig + r_section) = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + mem::actor::code));
     st(rdram, rig + r_turn, 0.0f);
     mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, rig + r_base_angle);
-    abi::call(ActorSetFlags, rdram, ctx, a, actor::f_current);
+    abi::call(ActorSetFlags, rdram, ctx, a, mem::actor::flag_current);
     mem_s16(rdram, mem::camera_current) = mem_s16(rdram, a + mem::actor::index);
 }
 
@@ -143,8 +143,8 @@ GAME_FUNC(ClearCurrentActor) { mem_s16(rdram, mem::camera_current) = -1; }
 
 GAME_FUNC(ReleaseCurrentActor) {
     const uint32_t a = abi::a0(ctx);
-    if ((actor_flags(rdram, a) & actor::f_current) == 0) return;
-    abi::call(ActorClearFlags, rdram, ctx, a, actor::f_current);
+    if ((actor_flags(rdram, a) & mem::actor::flag_current) == 0) return;
+    abi::call(ActorClearFlags, rdram, ctx, a, mem::actor::flag_current);
     mem_s16(rdram, mem::camera_current) = -1;
 }
 

@@ -49,9 +49,8 @@ inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encount
 inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A;
 
 // The combat record's, the combatant's, the character's and the actor's fields are the map's
-// (memory/records/combat.h, memory/records/characters.h, memory/records/world.h).
-// Actor flags.
-inline constexpr uint16_t af_moving = 0x10, af_turning = 0x20, af_framed = 0x800;
+// (memory/records/combat.h, memory/records/characters.h, memory/records/world.h), the actor's
+// flag bits too.
 // An actor's model record: the drawn instance, this tick's root motion.
 inline constexpr uint32_t mr_instance = 0x08, mr_root_motion = 0x34;
 

@@ -47,7 +47,8 @@ inline constexpr int16_t watch = 0, chase = 1, flee = 2;
 inline constexpr uint16_t group_speed = 2, group_no_talk_walk = 4;
 // The actor's fields are the map's (memory/records/world.h); its flag and body-flag bits the
 // groups use.
-inline constexpr uint16_t a_busy = 0x70, a_no_push = 0x400;
+inline constexpr uint16_t a_busy = mem::actor::flag_moving | mem::actor::flag_turning | mem::actor::flag_faced;
+inline constexpr uint16_t a_no_push = 0x400;  // of mem::actor::body_flags
 inline constexpr uint8_t centre_code = 0x11;
 // Group globals and game data.
 inline constexpr uint32_t two_pi = 0x40C90FDC;  // the float 2 pi as a word

@@ -197,13 +197,10 @@ inline constexpr uint16_t settle_after_exit = 5;
 inline constexpr uint32_t recent_frames = 3;
 }  // namespace exits
 
-// Actors (memory/records/world.h: mem::actor_table, mem::actor and its entries): the flags,
-// assets, timings and game data the actor code reads.
+// Actors (memory/records/world.h: mem::actor_table, mem::actor with its flag bits and its
+// entries): the assets, timings and game data the actor code reads.
 namespace actor {
-// Flags.
-inline constexpr uint16_t f_current = 0x0001, f_control = 0x0002, f_leashed = 0x0004, f_speed_a = 0x0008;
-inline constexpr uint16_t f_moving = 0x0010, f_turning = 0x0020, f_faced = 0x0040, f_fading = 0x0100;
-inline constexpr uint16_t f_no_push = 0x0400, f_framed = 0x0800, f_instant_facing = 0x1000, f_scene_hidden = 0x2000;
+// The collision body's flag (mem::actor::body_flags) that turns it off.
 inline constexpr uint16_t body_off = 0x8000;
 inline constexpr int32_t leader_asset = 9721, no_asset = -1;
 inline constexpr uint16_t fade_ticks = 120, fade_shown = 60;

@@ -38,7 +38,7 @@ protected:
         stub(0x8001790C, "StepSound", 2);
         stub(0x800A64F8, "CameraInit", 4);
         actor_ = records_;
-        kit::w16(actor_ + game::mem::actor::flags, ac::f_current);
+        kit::w16(actor_ + game::mem::actor::flags, game::mem::actor::flag_current);
         put3(actor_ + game::mem::actor::position, {4.0f, 1.0f, 6.0f});
         kit::wf32(actor_ + game::mem::actor::facing, 0.6f);
         kit::wf32(actor_ + game::mem::actor::facing + 4, 0.8f);
@@ -59,7 +59,7 @@ TEST_F(ControlTest, InsideTheDeadZoneTheActorStandsAndTheFocusFollows) {
     for (const bool current : {true, false}) {
         SCOPED_TRACE(current);
         rec().clear();
-        kit::w16(actor_ + game::mem::actor::flags, current ? ac::f_current : 0);
+        kit::w16(actor_ + game::mem::actor::flags, current ? game::mem::actor::flag_current : 0);
         kit::w16(actor_ + game::mem::actor::anim, cm::st_run);
         stick(0.03f, 0.04f);
         control();
@@ -334,7 +334,7 @@ TEST_F(ControlTest, TheRigShiftsItsSixPointsAndIsSetUpWithNoTrackedPoints) {
 }
 
 TEST_F(ControlTest, StoppingMotionSparesSteeredActors) {
-    for (const uint16_t flags : {uint16_t{0}, ac::f_control}) {
+    for (const uint16_t flags : {uint16_t{0}, game::mem::actor::flag_control}) {
         for (uint32_t off = 0; off < 16; off += 4) kit::w32(actor_ + game::mem::actor::control + off, 7);
         kit::w32(actor_ + game::mem::actor::held_before, 7);
         kit::w16(actor_ + game::mem::actor::flags, flags);

@@ -419,8 +419,8 @@ TEST_F(ShotTest, TheCurrentActorIsHandedOver) {
     kit::wf32(game::mem::camera_rig + cm::r_base_angle, 0.7f);
     kit::call(game::SetCurrentActor, second);
     EXPECT_EQ(kit::rs16(game::mem::camera_current), 1);
-    EXPECT_EQ(kit::r16(first + game::mem::actor::flags) & ac::f_current, 0);
-    EXPECT_EQ(kit::r16(second + game::mem::actor::flags) & ac::f_current, ac::f_current);
+    EXPECT_EQ(kit::r16(first + game::mem::actor::flags) & game::mem::actor::flag_current, 0);
+    EXPECT_EQ(kit::r16(second + game::mem::actor::flags) & game::mem::actor::flag_current, game::mem::actor::flag_current);
     EXPECT_EQ(args_of("GetMapTableEntry", 1).at(0), 0x12u);
     EXPECT_EQ(kit::r32(game::mem::camera_rig + cm::r_section), 0x80390000u);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);

@@ -41,6 +41,14 @@ inline constexpr uint32_t anim_begun = 0x016;       // u16: the request as recor
 inline constexpr uint32_t anim_done = 0x018;        // u16: the last completed animation
 inline constexpr uint32_t anim_done_1 = 0x01A, anim_done_2 = 0x01C;  // s16: the two before it
 inline constexpr uint32_t flags = 0x01E;            // u16
+// Bits of flags.
+inline constexpr uint16_t flag_current = 0x0001;    // the current actor, followed by the camera
+inline constexpr uint16_t flag_control = 0x0002;    // steered through its control input
+inline constexpr uint16_t flag_leashed = 0x0004, flag_speed_a = 0x0008;  // kept near its leash; moves at the first speed
+inline constexpr uint16_t flag_moving = 0x0010, flag_turning = 0x0020, flag_faced = 0x0040;  // to a destination, a facing, a point
+inline constexpr uint16_t flag_fading = 0x0100, flag_no_push = 0x0400;
+inline constexpr uint16_t flag_framed = 0x0800;     // tracked by the camera
+inline constexpr uint16_t flag_instant_facing = 0x1000, flag_scene_hidden = 0x2000;
 inline constexpr uint32_t facing = 0x020;           // f32 x, z
 inline constexpr uint32_t wanted_facing = 0x028;    // f32 x, z: the facing the control input wants
 inline constexpr uint32_t scale = 0x030;            // f32: scale factor
