@@ -143,7 +143,7 @@ GAME_FUNC(CloseCombatMenu) {
 GAME_FUNC(IsInWindowList) {
     const uint32_t list = abi::a0(ctx), w = abi::a1(ctx);
     uint32_t found = 0;
-    for (uint32_t p = list == 0 ? 0 : mem_u32(rdram, list + widgets::list_first); p != 0 && found == 0;
+    for (uint32_t p = list == 0 ? 0 : mem_u32(rdram, list + mem::widget_list::first); p != 0 && found == 0;
          p = mem_u32(rdram, p + mem::widget::next))
         found = p == w ? 1 : 0;
     abi::ret(ctx, found);
