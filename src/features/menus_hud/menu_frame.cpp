@@ -9,10 +9,14 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace morva::menus_hud {
 
 namespace fe = morva::front_end;
+namespace button = game::mem::button;
+// Menu presses beyond the console buttons: the right stick's flicks (the shell's).
+constexpr uint32_t flick_left = 0x20000, flick_right = 0x40000;
 
 namespace {
 
@@ -68,9 +72,6 @@ void give_back_visible_rows(std::vector<MenuRow>&& rows) {
     g_kept.visible_made = true;
 }
 
-constexpr uint32_t b_a = 0x8000, b_b = 0x4000, b_up = 0x0800, b_down = 0x0400, b_left = 0x0200, b_right = 0x0100,
-                   b_l = 0x0020, b_r = 0x0010, b_cup = 0x0008, b_cdown = 0x0004, flick_left = 0x20000,
-                   flick_right = 0x40000;
 constexpr float row_pitch = 8.8f;
 constexpr int hover_frames = 150;
 
@@ -115,22 +116,22 @@ int32_t stat_call(uint8_t* rdram, recomp_context* ctx, uint32_t address, uint32_
 // The keys of the open attribute panel (the first that applies wins).
 void panel_keys(uint8_t* rdram, recomp_context* ctx, uint32_t presses) {
     StatTableState& t = stat_table();
-    if (presses & b_down) {
+    if (presses & button::down) {
         t.active = false;
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
-    } else if ((presses & b_left) && t.row > 0) {
+    } else if ((presses & button::left) && t.row > 0) {
         t.row--;
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
-    } else if ((presses & b_right) && t.row < 5) {
+    } else if ((presses & button::right) && t.row < 5) {
         t.row++;
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
-    } else if ((presses & b_b) && t.confirm_row >= 0) {
+    } else if ((presses & button::b) && t.confirm_row >= 0) {
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_close, 60);
-    } else if (presses & b_a) {
+    } else if (presses & button::a) {
         const Member m = shown_member(rdram);
         if (!m.usable) return;
         const int row = std::clamp(t.row, 0, 5);
@@ -290,7 +291,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     };
     auto change_tab = [&](int to) {
         if (has_trainer) {
-            if (sh().input.inject_buttons) sh().input.inject_buttons(b_right);  // held for 90 ms
+            if (sh().input.inject_buttons) sh().input.inject_buttons(button::right);  // held for 90 ms
         } else {
             st.tab = to;
             st.first_row = 0;
@@ -315,10 +316,10 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             panel_keys(rdram, ctx, presses);
         }
     }
-    if (presses & b_cdown) toggle_details();
-    if ((presses & b_cup) && !skills_list) cycle_sort();
-    if (presses & (b_l | b_r)) {
-        const int step = (presses & b_r) ? 1 : -1;
+    if (presses & button::c_down) toggle_details();
+    if ((presses & button::c_up) && !skills_list) cycle_sort();
+    if (presses & (button::l | button::r)) {
+        const int step = (presses & button::r) ? 1 : -1;
         int t = std::clamp(st.tab, 0, tab_count - 1);
         for (int k = 0; k < tab_count; k++) {
             t = (t + step + tab_count) % tab_count;
@@ -393,7 +394,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             select_menu_row(rows, rdram, data, selected, selected_entry, to);
             fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
         };
-        if (presses & b_up) {
+        if (presses & button::up) {
             if (skills_list && selected >= 0 && selected == first_entry_row(rows)) {
                 open_panel(rdram, ctx, -1);
             } else {
@@ -402,7 +403,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
                     if (!rows[static_cast<std::size_t>(i)].heading) to = i;
                 move_to(to);
             }
-        } else if (presses & b_down) {
+        } else if (presses & button::down) {
             int to = -1;
             for (int i = selected + 1; i < n && to < 0; i++)
                 if (!rows[static_cast<std::size_t>(i)].heading) to = i;
