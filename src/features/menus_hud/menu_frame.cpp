@@ -185,13 +185,13 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     int32_t value = 0, change = 0;
     const Member m = shown_member(rdram);
     const uint32_t panel = word_at(rdram, m.screen, 0xA0), list = word_at(rdram, panel, 0x80),
-                   data = word_at(rdram, list, 0x40), entries = word_at(rdram, data, list_entries);
+                   data = word_at(rdram, list, 0x40), entries = word_at(rdram, data, game::mem::list_data::entries);
     if (ok(m.screen) && ok(panel) && ok(list) && ok(data) && ok(entries) && row >= 0 &&
-        static_cast<uint32_t>(row) < recomp::mem_u16(rdram, data + list_count)) {
+        static_cast<uint32_t>(row) < recomp::mem_u16(rdram, data + game::mem::list_data::count)) {
         const uint32_t entry = u32(rdram, entries + 4u * static_cast<uint32_t>(row));
         const uint32_t vw = word_at(rdram, entry, e_value), cw = word_at(rdram, entry, e_change);
-        if (ok(entry) && ok(vw)) value = recomp::mem_s16(rdram, vw + w_number);
-        if (ok(entry) && ok(cw)) change = recomp::mem_s16(rdram, cw + w_number);
+        if (ok(entry) && ok(vw)) value = recomp::mem_s16(rdram, vw + game::mem::widget::half_5e);
+        if (ok(entry) && ok(cw)) change = recomp::mem_s16(rdram, cw + game::mem::widget::half_5e);
     }
     std::vector<DetailLine> lines;
     std::string now = std::to_string(value);
@@ -212,10 +212,10 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
 
 // The shop's value of a row: virtual operation 29 while the game's selection is the row.
 std::optional<uint32_t> shop_value(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t data, const MenuRow& r) {
-    const uint16_t kept = recomp::mem_u16(rdram, data + list_selected);
-    recomp::mem_u16(rdram, data + list_selected) = static_cast<uint16_t>(r.list_index);
+    const uint16_t kept = recomp::mem_u16(rdram, data + game::mem::list_data::highlight);
+    recomp::mem_u16(rdram, data + game::mem::list_data::highlight) = static_cast<uint16_t>(r.list_index);
     const auto v = call_game_virtual(rdram, ctx, list, 29, {static_cast<uint32_t>(r.item_id)});
-    recomp::mem_u16(rdram, data + list_selected) = kept;
+    recomp::mem_u16(rdram, data + game::mem::list_data::highlight) = kept;
     return v;
 }
 
@@ -273,7 +273,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
         if (target == u32(rdram, shop + 0x88)) return;
         if (!member) {
             const uint32_t d = word_at(rdram, word_at(rdram, target, 0x80), 0x40);
-            if (!ok(target) || !ok(d) || recomp::mem_u16(rdram, d + list_count) == 0) return;
+            if (!ok(target) || !ok(d) || recomp::mem_u16(rdram, d + game::mem::list_data::count) == 0) return;
         }
         recomp::mem_u32(rdram, shop + 0x88) = target;
         st.tab = 0;
@@ -348,8 +348,8 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     int selected = -1;
     uint64_t selected_entry = 0;
     {
-        const uint32_t entries = word_at(rdram, data, list_entries);
-        const uint32_t index = recomp::mem_u16(rdram, data + list_selected), count = recomp::mem_u16(rdram, data + list_count);
+        const uint32_t entries = word_at(rdram, data, game::mem::list_data::entries);
+        const uint32_t index = recomp::mem_u16(rdram, data + game::mem::list_data::highlight), count = recomp::mem_u16(rdram, data + game::mem::list_data::count);
         if (ok(entries) && index < count) {
             const uint64_t e = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(u32(rdram, entries + 4 * index))));
             for (int i = 0; i < n; i++)
