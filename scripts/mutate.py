@@ -122,6 +122,10 @@ AREA_TESTS = {
     "src/game/memory/records/databases.h": ["test_game_combat_sanitize", "test_game_characters",
                                             "test_game_events_sanitize", "test_game_party_menu",
                                             "test_features_menus_hud"],
+    # The controller thread fills the input events; the widgets, the walking mode, the scenes and
+    # the fight's field screens read them.
+    "src/game/memory/records/controller.h": ["test_game_controller", "test_game_widgets", "test_game_world",
+                                             "test_game_events_sanitize", "test_game_combat_screens"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

@@ -61,8 +61,8 @@ uint32_t plant_shop() {
         kit::w8(entry + 0x81, 0xFF);
         kit::w32(array + i * 4, entry);
     }
-    kit::w32(data + mh::list_entries, array);
-    kit::w16(data + mh::list_count, kEntries);
+    kit::w32(data + game::mem::list_data::entries, array);
+    kit::w16(data + game::mem::list_data::count, kEntries);
     return data;
 }
 

@@ -64,7 +64,7 @@ Host& host() {
             out.facing.emplace_back(std::cos(t), std::sin(t));
             wf(r + game::mem::actor::facing, out.facing.back().x());
             wf(r + game::mem::actor::facing + 4, out.facing.back().y());
-            recomp::mem_u16(rdram, r + game::mem::actor::flags) = a == 0 ? ac::f_current : 0;
+            recomp::mem_u16(rdram, r + game::mem::actor::flags) = a == 0 ? game::mem::actor::flag_current : 0;
         }
         out.state.assign(kActors, 0);
         for (int n = 0; n < kCount; n++) {

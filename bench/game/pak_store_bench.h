@@ -26,7 +26,7 @@ inline void open_pak_store(const kit::TempDir& dir) {
     static std::FILE* null = std::freopen("/dev/null", "w", stderr);  // "created ..."
     (void)null;
     kit::w32(0x800E4CE0, 0xFFFFFFFFu);  // the inode cache starts empty
-    const uint32_t records = kit::alloc(game::controller::record_size * 4);
+    const uint32_t records = kit::alloc(game::mem::controller_record::size * 4);
     kit::w32(game::mem::records, records);
 }
 

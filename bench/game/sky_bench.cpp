@@ -36,8 +36,8 @@ void plant() {
         for (uint32_t i = 0; i < kPictureBytes; i++) kit::w8(kPictures + p * 0x2000 + i, texel_byte(p, i));
     skytest::plant_sky_constants();
     kit::wf32(game::mem::hud_daylight, kHaze);
-    kit::wf32(game::mem::sky_state + sk::s_blend, 1.0f);
-    kit::w32(game::mem::sky_state + sk::s_light_c, 0x405060FF);
+    kit::wf32(game::mem::sky_state + game::mem::sky_record::blend, 1.0f);
+    kit::w32(game::mem::sky_state + game::mem::sky_record::light_c, 0x405060FF);
     kit::wf32(game::mem::gfx_image_scale_x, 1.0f);
     kit::wf32(game::mem::gfx_image_scale_y, 1.0f);
     kit::wf32(0x800D55E0, 1.0f);

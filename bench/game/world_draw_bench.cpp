@@ -117,17 +117,17 @@ void plant_props() {
         w16(list + 2 * i, static_cast<uint16_t>(i));
         wf(p, at[i].x);
         wf(p + 8, at[i].z);
-        wf(p + dr::prop_radius, 40.0f);
-        w16(p + game::mem::map_object::flags, gr::object_active);
+        wf(p + game::mem::map_object::radius, 40.0f);
+        w16(p + game::mem::map_object::flags, game::mem::map_object::enabled);
         for (uint32_t v = 0; v < 3; v++) {
-            const uint32_t l = p + dr::o_levels + dr::level_size * v;
-            wf(l + dr::lv_far, 10.0f * static_cast<float>(v + 1));
-            w32(l + dr::lv_asset, 1);
-            w32(l + dr::lv_instance, instance_at(3 * i + v));
+            const uint32_t l = p + game::mem::map_object_model::levels + game::mem::map_object_level::size * v;
+            wf(l + game::mem::map_object_level::far, 10.0f * static_cast<float>(v + 1));
+            w32(l + game::mem::map_object_level::model_id, 1);
+            w32(l + game::mem::map_object_level::instance, instance_at(3 * i + v));
         }
-        for (uint32_t k = 0; k < 12; k += 4) wf(p + dr::o_scale + k, 1.0f);
-        w16(p + dr::o_level_count, 3);
-        w16(p + dr::o_prop_flags, i % 3 == 0 ? dr::p_always_deferred : 0);
+        for (uint32_t k = 0; k < 12; k += 4) wf(p + game::mem::map_object_model::scale + k, 1.0f);
+        w16(p + game::mem::map_object_model::count, 3);
+        w16(p + game::mem::map_object_model::prop_flags, i % 3 == 0 ? game::mem::map_object_model::always_deferred : 0);
     }
     g_view = kit::alloc(12, 8);
 }

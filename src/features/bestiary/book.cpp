@@ -11,12 +11,12 @@
 #include "placeholders.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace morva::bestiary {
 
 namespace {
-constexpr uint32_t button_b = 0x4000, button_start = 0x1000, button_up = 0x0800, button_down = 0x0400,
-                   button_left = 0x0200, button_right = 0x0100;
+namespace button = game::mem::button;
 constexpr int32_t visible_rows = 15;
 
 void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound, uint32_t stack_value) {
@@ -165,19 +165,19 @@ bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPl
     float sx = 0, sy = 0;
     if (shell.input.last_sample) shell.input.last_sample(&held, &sx, &sy);
     uint32_t b = held;
-    if (sy > 0.5f) b |= button_up;
-    if (sy < -0.5f) b |= button_down;
+    if (sy > 0.5f) b |= button::up;
+    if (sy < -0.5f) b |= button::down;
 
     const uint32_t pressed = b & ~static_cast<uint32_t>(book.previous_buttons);
     if (book.previous_buttons == -1) book.previous_buttons = b != 0 ? -1 : 0;
     else book.previous_buttons = static_cast<int32_t>(b);
 
-    book.hold_frames = (b & (button_up | button_down)) ? book.hold_frames + 1 : 0;
+    book.hold_frames = (b & (button::up | button::down)) ? book.hold_frames + 1 : 0;
     uint32_t moves = pressed;
-    if (book.hold_frames >= 25 && book.hold_frames % 5 == 0) moves |= b & (button_up | button_down);
+    if (book.hold_frames >= 25 && book.hold_frames % 5 == 0) moves |= b & (button::up | button::down);
 
     if (!book.closing) {
-        if (pressed & (button_b | button_start)) {
+        if (pressed & (button::b | button::start)) {
             book.open = false;
             book.closing = true;
             play_sound(rdram, ctx, 1857, 60);
@@ -185,10 +185,10 @@ bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPl
             int32_t next = 0;
             if (n > 0) {
                 next = book.selection;
-                if (moves & button_up) next -= 1;
-                if (moves & button_down) next += 1;
-                if (pressed & button_left) next -= 15;
-                if (pressed & button_right) next += 15;
+                if (moves & button::up) next -= 1;
+                if (moves & button::down) next += 1;
+                if (pressed & button::left) next -= 15;
+                if (pressed & button::right) next += 15;
                 next = std::clamp(next, 0, n - 1);
             }
             if (next != book.selection) {

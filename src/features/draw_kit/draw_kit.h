@@ -27,6 +27,7 @@
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace morva {
 // What the kit takes from the shell: the input layer, whose keyboard mode picks the keyboard
@@ -247,10 +248,8 @@ void play_game_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t p
 
 // ---- Menu input words ----
 
-enum Buttons : uint32_t {
-    btn_a = 0x8000, btn_b = 0x4000, btn_z = 0x2000, btn_start = 0x1000, btn_up = 0x0800, btn_down = 0x0400,
-    btn_left = 0x0200, btn_right = 0x0100, btn_dpad = 0x0F00
-};
+// Their bits are an input event's (mem::button).
+namespace button = game::mem::button;
 struct MenuInput {
     uint32_t held = 0, pressed = 0, repeat = 0;
 };

@@ -157,16 +157,16 @@ void play_game_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t p
 MenuInput menu_input_from(uint32_t buttons, float stick_x, float stick_y, int32_t& previous, int32_t& hold) {
     MenuInput in;
     in.held = buttons & 0xFFFFu;
-    if (stick_y > 0.5f) in.held |= btn_up;
-    if (stick_y < -0.5f) in.held |= btn_down;
-    if (stick_x < -0.5f) in.held |= btn_left;
-    if (stick_x > 0.5f) in.held |= btn_right;
-    hold = (in.held & btn_dpad) != 0 ? hold + 1 : 0;
+    if (stick_y > 0.5f) in.held |= button::up;
+    if (stick_y < -0.5f) in.held |= button::down;
+    if (stick_x < -0.5f) in.held |= button::left;
+    if (stick_x > 0.5f) in.held |= button::right;
+    hold = (in.held & button::dpad) != 0 ? hold + 1 : 0;
     in.pressed = in.held & ~static_cast<uint32_t>(previous);
     in.repeat = in.pressed;
-    if (hold >= 25 && hold % 6 == 0) in.repeat |= in.held & btn_dpad;
+    if (hold >= 25 && hold % 6 == 0) in.repeat |= in.held & button::dpad;
     // The press that opened the screen stays unseen until A is let go.
-    if (!(previous == -1 && (in.held & btn_a) != 0)) previous = static_cast<int32_t>(in.held);
+    if (!(previous == -1 && (in.held & button::a) != 0)) previous = static_cast<int32_t>(in.held);
     return in;
 }
 

@@ -7,6 +7,7 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace morva {
 namespace {
@@ -54,8 +55,8 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
         const int n = std::max(g_pace.steps, f);
         const uint32_t event = game::mem::valid_game_pointer(out) ? game::mem_u32(rdram, out) : 0;
         if (n > 1 && game::mem::valid_game_pointer(event)) {
-            for (uint32_t i = 0; i < event_bytes; i += 4) game::mem_u32(rdram, game::mem::repeated_event + i) = game::mem_u32(rdram, event + i);
-            game::mem_u32(rdram, game::mem::repeated_event + 8) = 0;
+            for (uint32_t i = 0; i < game::mem::input_event::size; i += 4) game::mem_u32(rdram, game::mem::repeated_event + i) = game::mem_u32(rdram, event + i);
+            game::mem_u32(rdram, game::mem::repeated_event + game::mem::input_event::pressed) = 0;
             g_pace.pending += n - 1;
         }
         g_handed++;

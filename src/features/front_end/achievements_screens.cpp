@@ -57,10 +57,10 @@ bool moved_pointer(int32_t& serial_seen, float& x, float& y) {
 bool move_in_list(int32_t& selected, int32_t count, int visible, uint32_t repeat) {
     if (count <= 0) return false;
     bool moved = false;
-    if (repeat & btn_up) selected = (selected + count - 1) % count, moved = true;
-    if (repeat & btn_down) selected = (selected + 1) % count, moved = true;
-    if (repeat & btn_left) selected = std::max(selected - visible, 0), moved = true;
-    if (repeat & btn_right) selected = std::min(selected + visible, count - 1), moved = true;
+    if (repeat & button::up) selected = (selected + count - 1) % count, moved = true;
+    if (repeat & button::down) selected = (selected + 1) % count, moved = true;
+    if (repeat & button::left) selected = std::max(selected - visible, 0), moved = true;
+    if (repeat & button::right) selected = std::min(selected + visible, count - 1), moved = true;
     return moved;
 }
 
@@ -106,20 +106,20 @@ void title_input(uint8_t* rdram, recomp_context* ctx, AchievementsScreenState& s
                 play_game_sound(rdram, ctx, sound_move, 30);
             }
         }
-        if (in.repeat & btn_up) {
+        if (in.repeat & button::up) {
             s.variant = (s.variant + 3) % 4;
             play_game_sound(rdram, ctx, sound_move, 30);
         }
-        if (in.repeat & btn_down) {
+        if (in.repeat & button::down) {
             s.variant = (s.variant + 1) % 4;
             play_game_sound(rdram, ctx, sound_move, 30);
         }
-        if (in.pressed & btn_a) {
+        if (in.pressed & button::a) {
             s.page = 1;
             s.selected = 0;
             s.first = 0;
             play_game_sound(rdram, ctx, sound_choose, 60);
-        } else if (in.pressed & (btn_b | btn_start)) {
+        } else if (in.pressed & (button::b | button::start)) {
             s.closing = true;
             play_game_sound(rdram, ctx, sound_close, 60);
         }
@@ -134,7 +134,7 @@ void title_input(uint8_t* rdram, recomp_context* ctx, AchievementsScreenState& s
         }
     }
     if (move_in_list(s.selected, count, title_rows, in.repeat)) play_game_sound(rdram, ctx, sound_move, 30);
-    if (in.pressed & (btn_b | btn_start)) {
+    if (in.pressed & (button::b | button::start)) {
         s.page = 0;
         play_game_sound(rdram, ctx, sound_close, 60);
     }
@@ -232,7 +232,7 @@ uint32_t draw_achievements_page(uint8_t* rdram, recomp_context* ctx, uint32_t cu
             }
         }
         if (ap::move_in_list(selected, count, ap::page_rows, repeat)) play_game_sound(rdram, ctx, sound_move, 30);
-        if (pressed & (btn_b | btn_start)) {
+        if (pressed & (button::b | button::start)) {
             s.closing = true;
             play_game_sound(rdram, ctx, sound_close, 60);
         }

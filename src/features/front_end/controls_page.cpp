@@ -13,7 +13,6 @@ namespace morva::front_end {
 namespace controls_page_parts {
 
 constexpr int visible_rows = 12;
-constexpr uint32_t btn_c_up = 0x0008;
 constexpr float sensitivity_steps[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f};
 
 const ControlsRow* rows() {
@@ -80,7 +79,7 @@ void play(uint8_t* rdram, recomp_context* ctx, uint32_t id, int32_t parameter) {
 
 void capture(uint8_t* rdram, recomp_context* ctx, ControlsPageHost& host, const MenuInput& in) {
     ControlsPageState& s = controls_page();
-    if ((in.pressed & btn_b) && sv().input.pad_b_held && sv().input.pad_b_held()) {
+    if ((in.pressed & button::b) && sv().input.pad_b_held && sv().input.pad_b_held()) {
         s.capturing = false;
         pointer_scene(0);
         s.waiting_release = true;
@@ -107,19 +106,19 @@ void capture(uint8_t* rdram, recomp_context* ctx, ControlsPageHost& host, const 
 
 void browse(uint8_t* rdram, recomp_context* ctx, ControlsPageHost& host, const MenuInput& in) {
     ControlsPageState& s = controls_page();
-    if (in.repeat & btn_up) {
+    if (in.repeat & button::up) {
         s.selected = (s.selected + controls_row_count - 1) % controls_row_count;
         s.reset_armed = false;
         play(rdram, ctx, sound_move, 30);
     }
-    if (in.repeat & btn_down) {
+    if (in.repeat & button::down) {
         s.selected = (s.selected + 1) % controls_row_count;
         s.reset_armed = false;
         play(rdram, ctx, sound_move, 30);
     }
     const ControlsRow& row = rows()[s.selected];
     if (row.kind == 4) {
-        if (in.pressed & btn_a) {
+        if (in.pressed & button::a) {
             if (s.reset_armed) {
                 if (sv().controls.reset_controls) sv().controls.reset_controls();
                 s.reset_armed = false;
@@ -130,34 +129,34 @@ void browse(uint8_t* rdram, recomp_context* ctx, ControlsPageHost& host, const M
             play(rdram, ctx, sound_choose, 60);
         }
     } else if (row.kind == 0) {
-        if (in.pressed & btn_left) {
+        if (in.pressed & button::left) {
             s.slot = 0;
             play(rdram, ctx, sound_move, 30);
         }
-        if (in.pressed & btn_right) {
+        if (in.pressed & button::right) {
             s.slot = 1;
             play(rdram, ctx, sound_move, 30);
         }
-        if (in.pressed & btn_a) {
+        if (in.pressed & button::a) {
             s.capturing = true;
             pointer_scene(1);
             s.message.clear();
             s.message_timer = 180;
-        } else if ((in.pressed & btn_c_up) && (binding_of(row.action, s.slot) & 0xFFu) != 0) {
+        } else if ((in.pressed & button::c_up) && (binding_of(row.action, s.slot) & 0xFFu) != 0) {
             if (sv().controls.clear_binding) sv().controls.clear_binding(row.action, s.slot);
             set_controls_message("Cleared");
             play(rdram, ctx, sound_choose, 60);
         }
     } else {
-        if (in.pressed & btn_a) {
+        if (in.pressed & button::a) {
             step_mouse_setting(row.kind, +1);
             play(rdram, ctx, sound_choose, 60);
-        } else if (in.repeat & (btn_left | btn_right)) {
-            step_mouse_setting(row.kind, (in.repeat & btn_left) ? -1 : +1);
+        } else if (in.repeat & (button::left | button::right)) {
+            step_mouse_setting(row.kind, (in.repeat & button::left) ? -1 : +1);
             play(rdram, ctx, sound_choose, 60);
         }
     }
-    if (in.pressed & (btn_b | btn_start)) {
+    if (in.pressed & (button::b | button::start)) {
         host.closing = true;
         play(rdram, ctx, sound_close, 60);
     }

@@ -38,31 +38,31 @@ void take_input(uint8_t* rdram, recomp_context* ctx, const MenuInput& in, const 
             }
         }
     }
-    if (in.repeat & btn_up) {
+    if (in.repeat & button::up) {
         s.selected = (s.selected + n - 1) % n;
         play_game_sound(rdram, ctx, sound_move, 30);
     }
-    if (in.repeat & btn_down) {
+    if (in.repeat & button::down) {
         s.selected = (s.selected + 1) % n;
         play_game_sound(rdram, ctx, sound_move, 30);
     }
     const SettingRow& row = rows[static_cast<std::size_t>(s.selected)];
     if (!row.action) {
         int step = 0;
-        if (in.pressed & btn_a)
+        if (in.pressed & button::a)
             step = 1;
-        else if (in.repeat & btn_left)
+        else if (in.repeat & button::left)
             step = -1;
-        else if (in.repeat & btn_right)
+        else if (in.repeat & button::right)
             step = 1;
         if (step != 0) {
             change_setting_row(rdram, row, step);
             play_game_sound(rdram, ctx, sound_choose, 60);
         }
-    } else if (in.pressed & btn_a) {
+    } else if (in.pressed & button::a) {
         row.action(rdram, ctx);
     }
-    if (in.pressed & (btn_b | btn_start)) {
+    if (in.pressed & (button::b | button::start)) {
         s.closing = true;
         play_game_sound(rdram, ctx, sound_close, 60);
     }

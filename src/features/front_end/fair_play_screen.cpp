@@ -69,15 +69,15 @@ void take_input(uint8_t* rdram, recomp_context* ctx, const MenuInput& in, uint32
             }
         }
     }
-    if (in.repeat & btn_up) {
+    if (in.repeat & button::up) {
         s.selected = (s.selected + 6) % fair_rows;
         play_game_sound(rdram, ctx, sound_move, 30);
     }
-    if (in.repeat & btn_down) {
+    if (in.repeat & button::down) {
         s.selected = (s.selected + 1) % fair_rows;
         play_game_sound(rdram, ctx, sound_move, 30);
     }
-    if (in.repeat & (btn_left | btn_right)) {
+    if (in.repeat & (button::left | button::right)) {
         if (!fair_row_available(s.selected, variant)) {
             play_game_sound(rdram, ctx, sound_close, 60);
         } else {
@@ -86,11 +86,11 @@ void take_input(uint8_t* rdram, recomp_context* ctx, const MenuInput& in, uint32
             play_game_sound(rdram, ctx, sound_choose, 60);
         }
     }
-    if (in.pressed & btn_a) {
+    if (in.pressed & button::a) {
         s.closing = 1;
         s.begin = 1;
         play_game_sound(rdram, ctx, sound_choose, 60);
-    } else if (in.pressed & (btn_b | btn_start)) {
+    } else if (in.pressed & (button::b | button::start)) {
         s.closing = 1;
         play_game_sound(rdram, ctx, sound_close, 60);
     }

@@ -6,13 +6,13 @@
 #include "achievements/achievements.h"
 #include "front_end_local.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace morva::front_end {
 
 namespace system_menu {
 
-constexpr uint32_t widget_size = 124, caption_buffer = 400;
-constexpr uint32_t w_id = 0x5E, w_y = 0x62, list_data = 0x40, data_count = 0x20;
+constexpr uint32_t caption_buffer = 400;
 
 struct SystemMenuState {
     bool settings_added = false;
@@ -25,19 +25,19 @@ InGameSettingsState g_settings;
 
 // The entry count of a list: the halfword at its data + 0x20 (0 when the data is unusable).
 uint32_t list_count(uint8_t* rdram, uint32_t list) {
-    const uint32_t data = recomp::mem_u32(rdram, list + list_data);
-    return game::mem::valid_game_pointer(data) ? recomp::mem_u16(rdram, data + data_count) : 0;
+    const uint32_t data = recomp::mem_u32(rdram, list + game::mem::widget::class_data);
+    return game::mem::valid_game_pointer(data) ? recomp::mem_u16(rdram, data + game::mem::list_data::count) : 0;
 }
 
 // One entry: its caption written at its fixed place, a TextBox widget with the id, appended.
 bool add_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t caption_at, const char* caption,
                uint16_t id) {
     if (!game::mem::valid_game_pointer(list)) return false;
-    const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {widget_size});
+    const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {game::mem::widget::size});
     if (!game::mem::valid_game_pointer(widget)) return false;
     recomp::copy_to_rdram(rdram, caption_at, reinterpret_cast<const uint8_t*>(caption), std::strlen(caption) + 1);
     game_call_at(rdram, ctx, game::fn::TextBoxInit, {widget, caption_at, caption_buffer});
-    recomp::mem_u16(rdram, widget + w_id) = id;
+    recomp::mem_u16(rdram, widget + game::mem::widget::half_5e) = id;
     game_call_at(rdram, ctx, game::fn::ListAppend, {list, widget});
     return true;
 }
@@ -114,7 +114,7 @@ uint32_t quit_to_title_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
         recomp::mem_u8(rdram, game::mem::fight_follow_up) = 0;
     } else {
         const uint32_t widget = static_cast<uint32_t>(ctx->gpr[reg::s2]);
-        if (game::mem::valid_game_pointer(widget)) recomp::mem_u16(rdram, widget + system_menu::w_id) = 0;
+        if (game::mem::valid_game_pointer(widget)) recomp::mem_u16(rdram, widget + game::mem::widget::half_5e) = 0;
         system_menu::g_menu.return_to_title = true;
         request_quit_to_title();
     }
@@ -149,8 +149,8 @@ GAME_FUNC(morva_menu_shift_long_list) {
     const uint32_t widget = static_cast<uint32_t>(ctx->gpr[reg::s2]);
     if (!game::mem::valid_game_pointer(list) || !game::mem::valid_game_pointer(widget)) return;
     if (sm::list_count(rdram, list) < 10) return;
-    recomp::mem_u16(rdram, list + sm::w_y) = static_cast<uint16_t>(recomp::mem_u16(rdram, list + sm::w_y) - 8);
-    recomp::mem_u16(rdram, widget + sm::w_y) = static_cast<uint16_t>(recomp::mem_u16(rdram, widget + sm::w_y) - 8);
+    recomp::mem_u16(rdram, list + game::mem::widget::y) = static_cast<uint16_t>(recomp::mem_u16(rdram, list + game::mem::widget::y) - 8);
+    recomp::mem_u16(rdram, widget + game::mem::widget::y) = static_cast<uint16_t>(recomp::mem_u16(rdram, widget + game::mem::widget::y) - 8);
 }
 
 uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx) {

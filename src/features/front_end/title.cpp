@@ -8,12 +8,13 @@
 #include "screens/hooks.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace morva::front_end {
 
 namespace {
 
-constexpr uint32_t w_text_data = 0x40, widget_size = 124, label_buffer_size = 400;
+constexpr uint32_t label_buffer_size = 400;
 constexpr std::size_t caption_most = 16;
 
 DisplayScreenState g_display;
@@ -27,7 +28,7 @@ constexpr const char* kVariantIds[variant_count] = {"morva", "morva-patch", "mor
 // The chosen entry's caption, or nothing when a link on the way is unusable.
 std::optional<std::string> entry_caption(uint8_t* rdram, uint32_t entry) {
     if (!game::mem::valid_game_pointer(entry)) return std::nullopt;
-    const uint32_t data = recomp::mem_u32(rdram, entry + w_text_data);
+    const uint32_t data = recomp::mem_u32(rdram, entry + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(data)) return std::nullopt;
     const uint32_t text = recomp::mem_u32(rdram, data);
     if (text == 0 || !game::mem::valid_game_pointer(text)) return std::nullopt;
@@ -172,7 +173,7 @@ GAME_FUNC(morva_title_add_continue) {
     bool any = false;
     for (int slot = 0; slot < 4 && !any; slot++) any = save_slot_usable(slot);
     if (!any) return;
-    const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {widget_size});
+    const uint32_t widget = game_call_at(rdram, ctx, game::fn::operator_new, {game::mem::widget::size});
     if (!game::mem::valid_game_pointer(widget)) return;
     static constexpr char caption[] = "Continue";
     recomp::copy_to_rdram(rdram, game::mem::continue_caption, reinterpret_cast<const uint8_t*>(caption), sizeof caption);

@@ -7,6 +7,7 @@
 #include "achievements/achievements.h"
 #include "front_end_local.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 
@@ -14,8 +15,7 @@ using namespace saves;
 
 namespace {
 
-constexpr uint32_t widget_size = 124, label_buffer_size = 400;
-constexpr uint32_t w_list_data = 0x40, w_next = 0x4C, w_first_child = 0x50, w_y = 0x62, ld_count = 0x20;
+constexpr uint32_t label_buffer_size = 400;
 constexpr int32_t entry_height = 19, shown_without_moving = 3;
 constexpr int moved_children = 9;
 
@@ -30,7 +30,7 @@ std::string running_version() { return saves_services().updater.running_version 
 
 // A new widget from the game's allocator; 0 when the game gave no usable one.
 uint32_t new_widget(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t w = call_game(rdram, ctx, game::fn::operator_new, {widget_size});
+    const uint32_t w = call_game(rdram, ctx, game::fn::operator_new, {game::mem::widget::size});
     return game::mem::valid_game_pointer(w) ? w : 0;
 }
 
@@ -45,12 +45,12 @@ void append_label(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t w
 
 // The list's entry count, 0 without list data.
 uint32_t entry_count(uint8_t* rdram, uint32_t widget) {
-    const uint32_t data = recomp::mem_u32(rdram, widget + w_list_data);
-    return game::mem::valid_game_pointer(data) ? recomp::mem_u16(rdram, data + ld_count) : 0;
+    const uint32_t data = recomp::mem_u32(rdram, widget + game::mem::widget::class_data);
+    return game::mem::valid_game_pointer(data) ? recomp::mem_u16(rdram, data + game::mem::list_data::count) : 0;
 }
 
 void move_up(uint8_t* rdram, uint32_t widget, int32_t h) {
-    recomp::mem_u16(rdram, widget + w_y) = static_cast<uint16_t>(recomp::mem_u16(rdram, widget + w_y) - h);
+    recomp::mem_u16(rdram, widget + game::mem::widget::y) = static_cast<uint16_t>(recomp::mem_u16(rdram, widget + game::mem::widget::y) - h);
 }
 
 }  // namespace
@@ -72,13 +72,13 @@ void set_pause_quit_entry(uint32_t pause_menu, int32_t quit_entry_index) {
 
 void set_quit_entry_text(uint8_t* rdram, const char* text) {
     if (!game::mem::valid_game_pointer(g_pause_menu) || g_quit_entry_index < 0) return;
-    const uint32_t data = recomp::mem_u32(rdram, g_pause_menu + w_list_data);
+    const uint32_t data = recomp::mem_u32(rdram, g_pause_menu + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(data)) return;
     const uint32_t entries = recomp::mem_u32(rdram, data + 0x18);
     if (!game::mem::valid_game_pointer(entries)) return;
     const uint32_t entry = recomp::mem_u32(rdram, entries + 4 * static_cast<uint32_t>(g_quit_entry_index));
     if (!game::mem::valid_game_pointer(entry)) return;
-    const uint32_t text_data = recomp::mem_u32(rdram, entry + w_list_data);
+    const uint32_t text_data = recomp::mem_u32(rdram, entry + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(text_data)) return;
     const uint32_t buffer = recomp::mem_u32(rdram, text_data);
     if (!game::mem::valid_game_pointer(buffer)) return;
@@ -113,17 +113,17 @@ GAME_FUNC(morva_title_menu_entries) {
     const int32_t n = static_cast<int32_t>(entry_count(rdram, list));
     const int32_t h = ((n > shown_without_moving ? n : shown_without_moving) * entry_height - 57) / 2;
     move_up(rdram, list, h);
-    uint32_t child = recomp::mem_u32(rdram, list + w_first_child);
+    uint32_t child = recomp::mem_u32(rdram, list + game::mem::widget::first_child);
     for (int k = 0; k < moved_children && game::mem::valid_game_pointer(child); k++) {
         move_up(rdram, child, h);
-        child = recomp::mem_u32(rdram, child + w_next);
+        child = recomp::mem_u32(rdram, child + game::mem::widget::next);
     }
 }
 
 GAME_FUNC(morva_title_menu_box) {
     const uint32_t menu = static_cast<uint32_t>(ctx->gpr[reg::v1]);
     g_title_menu = menu;
-    if (!game::mem::valid_game_pointer(menu) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, menu + w_list_data))) return;
+    if (!game::mem::valid_game_pointer(menu) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, menu + game::mem::widget::class_data))) return;
     const uint32_t n = entry_count(rdram, menu);
     if (n <= static_cast<uint32_t>(shown_without_moving)) return;
     const uint32_t a3 = static_cast<uint32_t>(ctx->gpr[reg::a3]);

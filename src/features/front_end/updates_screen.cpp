@@ -16,7 +16,7 @@ namespace updates_screen_parts {
 
 constexpr int32_t colour_text = 0xF2E6C8, colour_error = 0xE89070, colour_title = 0xE8C060, colour_notes = 0xBCB4A0,
                   colour_dim = 0x8C8470, colour_banner = 0xEFE6D4;
-constexpr uint32_t moving_buttons = 0x0F30, btn_l = 0x0020, btn_r = 0x0010;
+constexpr uint32_t moving_buttons = button::dpad | button::l | button::r;
 constexpr float wrap_width = 212.0f, status_scale = 0.6f, notes_scale = 0.55f;
 
 UpdatesScreenState g_screen;
@@ -271,30 +271,30 @@ uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     if (s.page > pages - 1) s.page = pages - 1;
 
     if (!s.closing && s.alpha == 255) {
-        if (in.repeat & btn_up) {
+        if (in.repeat & button::up) {
             s.selected = (s.selected + n - 1) % n;
             s.undo_armed = false;
             play_game_sound(rdram, ctx, sound_move, 30);
         }
-        if (in.repeat & btn_down) {
+        if (in.repeat & button::down) {
             s.selected = (s.selected + 1) % n;
             s.undo_armed = false;
             play_game_sound(rdram, ctx, sound_move, 30);
         }
-        if ((in.pressed & up::btn_l) && s.page > 0) {
+        if ((in.pressed & game::mem::button::l) && s.page > 0) {
             s.page--;
             play_game_sound(rdram, ctx, sound_move, 30);
         }
-        if ((in.pressed & up::btn_r) && s.page < pages - 1) {
+        if ((in.pressed & game::mem::button::r) && s.page < pages - 1) {
             s.page++;
             play_game_sound(rdram, ctx, sound_move, 30);
         }
         const int item = items[static_cast<std::size_t>(s.selected)];
-        if ((in.pressed & btn_a) || ((in.repeat & (btn_left | btn_right)) && (item == 1 || item == 2))) {
+        if ((in.pressed & button::a) || ((in.repeat & (button::left | button::right)) && (item == 1 || item == 2))) {
             up::run_item(item, st);
             play_game_sound(rdram, ctx, sound_choose, 60);
         }
-        if (in.pressed & (btn_b | btn_start)) {
+        if (in.pressed & (button::b | button::start)) {
             s.closing = true;
             play_game_sound(rdram, ctx, sound_close, 60);
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "memory/bounds.h"
+#include "memory/records/widgets.h"
 #include "hd_text/hd_text.h"
 #include "recomp/memory.h"
 
@@ -13,7 +14,6 @@ namespace morva {
 namespace {
 
 constexpr uint32_t kPieces = 0x8C, kCount = 0x90, kEntry = 8, kMost = 32;
-constexpr uint32_t kRed = 0x58, kGreen = 0x59, kBlue = 0x5A;
 
 int g_in_pack = -1;  // -1 until the first call has looked
 
@@ -42,9 +42,9 @@ void morva_map_pieces_tint(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t w = recomp::mem_u32(rdram, pieces + kEntry * i);
         if (!game::mem::valid_game_pointer(w)) continue;
-        recomp::mem_u8(rdram, w + kRed) = hd ? 255 : 130;
-        recomp::mem_u8(rdram, w + kGreen) = hd ? 255 : 80;
-        recomp::mem_u8(rdram, w + kBlue) = hd ? 255 : 80;
+        recomp::mem_u8(rdram, w + game::mem::widget::red) = hd ? 255 : 130;
+        recomp::mem_u8(rdram, w + game::mem::widget::green) = hd ? 255 : 80;
+        recomp::mem_u8(rdram, w + game::mem::widget::blue) = hd ? 255 : 80;
     }
 }
 

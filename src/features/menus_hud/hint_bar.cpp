@@ -69,10 +69,10 @@ uint32_t draw_hint_bar(uint8_t* rdram, uint32_t cursor, const HintPlacement& pla
 
 int32_t selected_item_hint(uint8_t* rdram, uint32_t list) {
     const uint32_t record = word_at(rdram, list, 0x80), data = word_at(rdram, record, 0x40);
-    const uint32_t entries = word_at(rdram, data, list_entries);
+    const uint32_t entries = word_at(rdram, data, game::mem::list_data::entries);
     if (!ok(list) || !ok(record) || !ok(data) || !ok(entries)) return -1;
-    const uint32_t index = recomp::mem_u16(rdram, data + list_selected);
-    if (index >= recomp::mem_u16(rdram, data + list_count)) return -1;
+    const uint32_t index = recomp::mem_u16(rdram, data + game::mem::list_data::highlight);
+    if (index >= recomp::mem_u16(rdram, data + game::mem::list_data::count)) return -1;
     const uint32_t entry = recomp::mem_u32(rdram, entries + 4 * index);
     if (!ok(entry)) return -1;
     const fe::UiArtTable& art = fe::ui_art_table();
@@ -89,7 +89,7 @@ uint32_t draw_attributes_page(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     if (!ok(screen) || !ok(panel) || !ok(list) || !ok(data)) return cursor;
     StatTableState& t = stat_table();
     t.active = true;
-    t.row = std::min<int32_t>(recomp::mem_u16(rdram, data + list_selected), 5);
+    t.row = std::min<int32_t>(recomp::mem_u16(rdram, data + game::mem::list_data::highlight), 5);
     t.confirm_row = -1;
     t.message_frames = 0;
     const uint8_t alpha = menu_page().alpha;

@@ -319,10 +319,10 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
         } else {
             std::optional<uint32_t> value;
             if (game::mem::valid_game_pointer(m.list_data)) {
-                const uint16_t kept = recomp::mem_u16(rdram, m.list_data + list_selected);
-                recomp::mem_u16(rdram, m.list_data + list_selected) = static_cast<uint16_t>(r.list_index);
+                const uint16_t kept = recomp::mem_u16(rdram, m.list_data + game::mem::list_data::highlight);
+                recomp::mem_u16(rdram, m.list_data + game::mem::list_data::highlight) = static_cast<uint16_t>(r.list_index);
                 value = call_game_virtual(rdram, ctx, m.list_widget, 29, {static_cast<uint32_t>(r.item_id)});
-                recomp::mem_u16(rdram, m.list_data + list_selected) = kept;
+                recomp::mem_u16(rdram, m.list_data + game::mem::list_data::highlight) = kept;
             }
             const int32_t n = value ? static_cast<int32_t>(*value) : -2;
             if (value && (n >= 2 || (n == 1 && m.tab == 0))) {

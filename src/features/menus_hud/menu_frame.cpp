@@ -9,10 +9,14 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace morva::menus_hud {
 
 namespace fe = morva::front_end;
+namespace button = game::mem::button;
+// Menu presses beyond the console buttons: the right stick's flicks (the shell's).
+constexpr uint32_t flick_left = 0x20000, flick_right = 0x40000;
 
 namespace {
 
@@ -68,9 +72,6 @@ void give_back_visible_rows(std::vector<MenuRow>&& rows) {
     g_kept.visible_made = true;
 }
 
-constexpr uint32_t b_a = 0x8000, b_b = 0x4000, b_up = 0x0800, b_down = 0x0400, b_left = 0x0200, b_right = 0x0100,
-                   b_l = 0x0020, b_r = 0x0010, b_cup = 0x0008, b_cdown = 0x0004, flick_left = 0x20000,
-                   flick_right = 0x40000;
 constexpr float row_pitch = 8.8f;
 constexpr int hover_frames = 150;
 
@@ -115,22 +116,22 @@ int32_t stat_call(uint8_t* rdram, recomp_context* ctx, uint32_t address, uint32_
 // The keys of the open attribute panel (the first that applies wins).
 void panel_keys(uint8_t* rdram, recomp_context* ctx, uint32_t presses) {
     StatTableState& t = stat_table();
-    if (presses & b_down) {
+    if (presses & button::down) {
         t.active = false;
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
-    } else if ((presses & b_left) && t.row > 0) {
+    } else if ((presses & button::left) && t.row > 0) {
         t.row--;
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
-    } else if ((presses & b_right) && t.row < 5) {
+    } else if ((presses & button::right) && t.row < 5) {
         t.row++;
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
-    } else if ((presses & b_b) && t.confirm_row >= 0) {
+    } else if ((presses & button::b) && t.confirm_row >= 0) {
         t.confirm_row = -1;
         fe::play_game_sound(rdram, ctx, fe::sound_close, 60);
-    } else if (presses & b_a) {
+    } else if (presses & button::a) {
         const Member m = shown_member(rdram);
         if (!m.usable) return;
         const int row = std::clamp(t.row, 0, 5);
@@ -184,13 +185,13 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     int32_t value = 0, change = 0;
     const Member m = shown_member(rdram);
     const uint32_t panel = word_at(rdram, m.screen, 0xA0), list = word_at(rdram, panel, 0x80),
-                   data = word_at(rdram, list, 0x40), entries = word_at(rdram, data, list_entries);
+                   data = word_at(rdram, list, 0x40), entries = word_at(rdram, data, game::mem::list_data::entries);
     if (ok(m.screen) && ok(panel) && ok(list) && ok(data) && ok(entries) && row >= 0 &&
-        static_cast<uint32_t>(row) < recomp::mem_u16(rdram, data + list_count)) {
+        static_cast<uint32_t>(row) < recomp::mem_u16(rdram, data + game::mem::list_data::count)) {
         const uint32_t entry = u32(rdram, entries + 4u * static_cast<uint32_t>(row));
         const uint32_t vw = word_at(rdram, entry, e_value), cw = word_at(rdram, entry, e_change);
-        if (ok(entry) && ok(vw)) value = recomp::mem_s16(rdram, vw + w_number);
-        if (ok(entry) && ok(cw)) change = recomp::mem_s16(rdram, cw + w_number);
+        if (ok(entry) && ok(vw)) value = recomp::mem_s16(rdram, vw + game::mem::widget::half_5e);
+        if (ok(entry) && ok(cw)) change = recomp::mem_s16(rdram, cw + game::mem::widget::half_5e);
     }
     std::vector<DetailLine> lines;
     std::string now = std::to_string(value);
@@ -211,10 +212,10 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
 
 // The shop's value of a row: virtual operation 29 while the game's selection is the row.
 std::optional<uint32_t> shop_value(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t data, const MenuRow& r) {
-    const uint16_t kept = recomp::mem_u16(rdram, data + list_selected);
-    recomp::mem_u16(rdram, data + list_selected) = static_cast<uint16_t>(r.list_index);
+    const uint16_t kept = recomp::mem_u16(rdram, data + game::mem::list_data::highlight);
+    recomp::mem_u16(rdram, data + game::mem::list_data::highlight) = static_cast<uint16_t>(r.list_index);
     const auto v = call_game_virtual(rdram, ctx, list, 29, {static_cast<uint32_t>(r.item_id)});
-    recomp::mem_u16(rdram, data + list_selected) = kept;
+    recomp::mem_u16(rdram, data + game::mem::list_data::highlight) = kept;
     return v;
 }
 
@@ -272,7 +273,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
         if (target == u32(rdram, shop + 0x88)) return;
         if (!member) {
             const uint32_t d = word_at(rdram, word_at(rdram, target, 0x80), 0x40);
-            if (!ok(target) || !ok(d) || recomp::mem_u16(rdram, d + list_count) == 0) return;
+            if (!ok(target) || !ok(d) || recomp::mem_u16(rdram, d + game::mem::list_data::count) == 0) return;
         }
         recomp::mem_u32(rdram, shop + 0x88) = target;
         st.tab = 0;
@@ -290,7 +291,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     };
     auto change_tab = [&](int to) {
         if (has_trainer) {
-            if (sh().input.inject_buttons) sh().input.inject_buttons(b_right);  // held for 90 ms
+            if (sh().input.inject_buttons) sh().input.inject_buttons(button::right);  // held for 90 ms
         } else {
             st.tab = to;
             st.first_row = 0;
@@ -315,10 +316,10 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             panel_keys(rdram, ctx, presses);
         }
     }
-    if (presses & b_cdown) toggle_details();
-    if ((presses & b_cup) && !skills_list) cycle_sort();
-    if (presses & (b_l | b_r)) {
-        const int step = (presses & b_r) ? 1 : -1;
+    if (presses & button::c_down) toggle_details();
+    if ((presses & button::c_up) && !skills_list) cycle_sort();
+    if (presses & (button::l | button::r)) {
+        const int step = (presses & button::r) ? 1 : -1;
         int t = std::clamp(st.tab, 0, tab_count - 1);
         for (int k = 0; k < tab_count; k++) {
             t = (t + step + tab_count) % tab_count;
@@ -347,8 +348,8 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     int selected = -1;
     uint64_t selected_entry = 0;
     {
-        const uint32_t entries = word_at(rdram, data, list_entries);
-        const uint32_t index = recomp::mem_u16(rdram, data + list_selected), count = recomp::mem_u16(rdram, data + list_count);
+        const uint32_t entries = word_at(rdram, data, game::mem::list_data::entries);
+        const uint32_t index = recomp::mem_u16(rdram, data + game::mem::list_data::highlight), count = recomp::mem_u16(rdram, data + game::mem::list_data::count);
         if (ok(entries) && index < count) {
             const uint64_t e = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(u32(rdram, entries + 4 * index))));
             for (int i = 0; i < n; i++)
@@ -393,7 +394,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             select_menu_row(rows, rdram, data, selected, selected_entry, to);
             fe::play_game_sound(rdram, ctx, fe::sound_move, 30);
         };
-        if (presses & b_up) {
+        if (presses & button::up) {
             if (skills_list && selected >= 0 && selected == first_entry_row(rows)) {
                 open_panel(rdram, ctx, -1);
             } else {
@@ -402,7 +403,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
                     if (!rows[static_cast<std::size_t>(i)].heading) to = i;
                 move_to(to);
             }
-        } else if (presses & b_down) {
+        } else if (presses & button::down) {
             int to = -1;
             for (int i = selected + 1; i < n && to < 0; i++)
                 if (!rows[static_cast<std::size_t>(i)].heading) to = i;

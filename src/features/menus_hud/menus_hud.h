@@ -49,6 +49,7 @@
 #include "menus_hud/battle_log_run.h"
 #include "hd_text/hd_text.h"
 #include "host/services.h"
+#include "memory/records/widgets.h"
 #include "recomp/context.h"
 
 namespace morva {
@@ -195,8 +196,6 @@ struct MenuRows {
     std::array<int, max_tabs> first{};
 };
 
-// The list data's entry array (word +0x18) and count (u16 +0x20); the selected index (u16).
-inline constexpr uint32_t list_entries = 0x18, list_selected = 0x1E, list_count = 0x20;
 
 // Builds one row per usable entry of `list_data` in `mode`. A list data that cannot be read,
 // an unusable entry array or a list of more than 220 entries gives no rows.

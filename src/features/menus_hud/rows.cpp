@@ -3,6 +3,7 @@
 
 #include "local.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace morva::menus_hud {
 
@@ -25,19 +26,19 @@ constexpr std::size_t name_most = 60;
 constexpr uint32_t e_count = 0x80, e_holder = 0x81, e_marker = 0x84, e_modifier = 0x88, e_skill_picture = 0x80,
                    e_spell_picture = 0x88;
 // Record fields.
-constexpr uint32_t r_damage = 0x26, r_protection = 0x25, w_picture = 0x6C, w_value_shown = 0x18, m_portrait = 0x44;
+constexpr uint32_t r_damage = 0x26, r_protection = 0x25;
 constexpr uint8_t nobody = 0xFF;
 constexpr const char* school_labels[6] = {"", "Elemental", "Chaos", "Naming", "Necromancy", "Star"};
 
 uint64_t game_pointer(uint32_t p) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(p))); }
 
 int32_t number_field(uint8_t* rdram, uint32_t widget) {
-    return game::mem::valid_game_pointer(widget) ? static_cast<int16_t>(mem_u16(rdram, widget + w_number)) : 0;
+    return game::mem::valid_game_pointer(widget) ? static_cast<int16_t>(mem_u16(rdram, widget + game::mem::widget::half_5e)) : 0;
 }
 
-// A picture record's word +0x6C, or 0.
+// An image widget's picture, or 0.
 uint64_t picture_of(uint8_t* rdram, uint32_t record) {
-    const uint32_t p = read_word_at(rdram, record, w_picture);
+    const uint32_t p = read_word_at(rdram, record, game::mem::widget::image);
     return game::mem::valid_game_pointer(p) ? game_pointer(p) : 0;
 }
 
@@ -69,7 +70,7 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
         if (row.holder_picture == 0 && holder < 4) {
             const uint32_t party = mem_u32(rdram, game::mem::party_record);
             const uint32_t member = read_word_at(rdram, party, holder * 4u);
-            const uint32_t portrait = read_word_at(rdram, member, m_portrait);
+            const uint32_t portrait = read_word_at(rdram, member, game::mem::character::portrait);
             if (game::mem::valid_game_pointer(portrait)) row.holder_picture = game_pointer(portrait);
         }
     }
@@ -111,7 +112,7 @@ void fill_skill(uint8_t* rdram, uint32_t entry, MenuRow& row) {
     row.value = number_field(rdram, value);
     row.modifier = number_field(rdram, mem_u32(rdram, entry + e_modifier));
     row.usable = mem_u8(rdram, game::mem::screen_kind) == skills_screen_kind && game::mem::valid_game_pointer(value) &&
-                 mem_u32(rdram, value + w_value_shown) != 0;
+                 mem_u32(rdram, value + game::mem::widget::a_callback) != 0;
     row.aux_record = picture_of(rdram, mem_u32(rdram, entry + e_skill_picture));
 }
 
@@ -164,8 +165,8 @@ void build_menu_rows(uint8_t* rdram, uint32_t list_data, int mode, MenuRows& out
     out.count.fill(0);
     out.first.fill(-1);
     if (!game::mem::valid_game_pointer(list_data)) return;
-    const uint32_t entries = mem_u32(rdram, list_data + list_entries);
-    const uint32_t count = mem_u16(rdram, list_data + list_count);
+    const uint32_t entries = mem_u32(rdram, list_data + game::mem::list_data::entries);
+    const uint32_t count = mem_u16(rdram, list_data + game::mem::list_data::count);
     if (!game::mem::valid_game_pointer(entries) || count > max_list_entries) return;
     out.rows.reserve(count);
     TableIndexes tables;

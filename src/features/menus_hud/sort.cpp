@@ -45,7 +45,7 @@ void select_menu_row(const std::vector<MenuRow>& visible, uint8_t* rdram, uint32
     if (index < 0 || static_cast<std::size_t>(index) >= visible.size()) return;
     const MenuRow& row = visible[static_cast<std::size_t>(index)];
     if (row.heading != 0 || !game::mem::valid_game_pointer(list_data)) return;
-    recomp::mem_u16(rdram, list_data + list_selected) = static_cast<uint16_t>(row.list_index);
+    recomp::mem_u16(rdram, list_data + game::mem::list_data::highlight) = static_cast<uint16_t>(row.list_index);
     selected_row = index;
     selected_entry = row.entry;
 }

@@ -2,6 +2,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace morva::menus_hud {
 
@@ -13,13 +14,13 @@ const char* const stat_names[6] = {"Intelligence", "Willpower", "Dexterity", "En
 namespace {
 StatTableState g_state;
 
-constexpr uint32_t s_member = 0x91, s_panel = 0xA0, p_list = 0x80, p_total = 0x98, p_next = 0x9C, w_list_data = 0x40;
+constexpr uint32_t s_member = 0x91, s_panel = 0xA0, p_list = 0x80, p_total = 0x98, p_next = 0x9C;
 constexpr uint32_t m_experience = 0x14, m_statistics = 0x18, x_to_spend = 8;
 constexpr int32_t colour_highlight = 0x4B3174;
 constexpr std::size_t base_line_limit = 28;
 
 int32_t shown_number(uint8_t* rdram, uint32_t widget) {
-    return game::mem::valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + w_number) : 0;
+    return game::mem::valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + game::mem::widget::half_5e) : 0;
 }
 
 std::string base_line(uint8_t* rdram, uint32_t panel) {
@@ -44,12 +45,12 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     const uint32_t screen = noted_panel_screen();
     const uint32_t panel = word_at(rdram, screen, s_panel);
     const uint32_t list = word_at(rdram, panel, p_list);
-    const uint32_t data = word_at(rdram, list, w_list_data);
-    const uint32_t entries = word_at(rdram, data, list_entries);
+    const uint32_t data = word_at(rdram, list, game::mem::widget::class_data);
+    const uint32_t entries = word_at(rdram, data, game::mem::list_data::entries);
     if (!game::mem::valid_game_pointer(screen) || !game::mem::valid_game_pointer(panel) || !game::mem::valid_game_pointer(list) ||
         !game::mem::valid_game_pointer(data) || !game::mem::valid_game_pointer(entries))
         return cursor;
-    const uint32_t count = recomp::mem_u16(rdram, data + list_count);
+    const uint32_t count = recomp::mem_u16(rdram, data + game::mem::list_data::count);
     if (count == 0 || count > 8) return cursor;
 
     cursor = fe::emit_sprite_mode(rdram, cursor, 0xFFFFFF00u | static_cast<uint32_t>(alpha & 0xFF));

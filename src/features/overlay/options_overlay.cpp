@@ -11,15 +11,15 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace morva {
 namespace {
 
 namespace fe = front_end;
 using recomp::mem_u32;
+namespace button = game::mem::button;
 
-constexpr uint32_t oo_kA = 0x8000, oo_kB = 0x4000, oo_kStart = 0x1000, oo_kUp = 0x0800, oo_kDown = 0x0400, oo_kLeft = 0x0200,
-                   oo_kRight = 0x0100, oo_kDpad = 0x0F00;
 constexpr uint32_t oo_kMove = 1851, oo_kChange = 1856, oo_kBack = 1857;
 
 OptionsOverlay oo_g_extra;
@@ -111,16 +111,16 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     float stick_x = 0, stick_y = 0;
     if (oo_sv().input.last_sample) oo_sv().input.last_sample(&b16, &stick_x, &stick_y);
     uint32_t buttons = b16;
-    if (stick_y > 0.5f) buttons |= oo_kUp;
-    if (stick_y < -0.5f) buttons |= oo_kDown;
-    if (stick_x < -0.5f) buttons |= oo_kLeft;
-    if (stick_x > 0.5f) buttons |= oo_kRight;
+    if (stick_y > 0.5f) buttons |= button::up;
+    if (stick_y < -0.5f) buttons |= button::down;
+    if (stick_x < -0.5f) buttons |= button::left;
+    if (stick_x > 0.5f) buttons |= button::right;
     const uint32_t last = static_cast<uint32_t>(s.previous);
     const uint32_t newly = buttons & ~last;
-    s.previous = s.previous == -1 && (buttons & oo_kA) ? -1 : static_cast<int32_t>(buttons);
-    o.held_frames = buttons & oo_kDpad ? o.held_frames + 1 : 0;
+    s.previous = s.previous == -1 && (buttons & button::a) ? -1 : static_cast<int32_t>(buttons);
+    o.held_frames = buttons & button::dpad ? o.held_frames + 1 : 0;
     uint32_t repeat = newly;
-    if (o.held_frames >= 25 && o.held_frames % 6 == 0) repeat |= buttons & oo_kDpad;
+    if (o.held_frames >= 25 && o.held_frames % 6 == 0) repeat |= buttons & button::dpad;
 
     // 7. The achievements page takes over (and closes the overlay itself).
     if (s.page == 3) {
@@ -169,17 +169,17 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
             }
         }
         // 11. The buttons.
-        if (repeat & oo_kUp) {
+        if (repeat & button::up) {
             selected = (selected + n - 1) % n;
             fe::play_game_sound(rdram, ctx, oo_kMove, 30);
         }
-        if (repeat & oo_kDown) {
+        if (repeat & button::down) {
             selected = (selected + 1) % n;
             fe::play_game_sound(rdram, ctx, oo_kMove, 30);
         }
         const fe::SettingRow& row = rows[static_cast<std::size_t>(selected)];
         if (!row.action) {
-            const int delta = newly & oo_kA ? 1 : repeat & oo_kLeft ? -1 : repeat & oo_kRight ? 1 : 0;
+            const int delta = newly & button::a ? 1 : repeat & button::left ? -1 : repeat & button::right ? 1 : 0;
             if (delta != 0) {
                 if (oo_g_options_pieces.change_row)
                     oo_g_options_pieces.change_row(rdram, row, delta);
@@ -187,10 +187,10 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
                     fe::change_option(rdram, row, delta);
                 fe::play_game_sound(rdram, ctx, oo_kChange, 60);
             }
-        } else if (newly & oo_kA) {
+        } else if (newly & button::a) {
             row.action(rdram, ctx);
         }
-        if (newly & (oo_kB | oo_kStart)) {
+        if (newly & (button::b | button::start)) {
             o.closing = true;
             fe::play_game_sound(rdram, ctx, oo_kBack, 60);
         }

@@ -14,6 +14,7 @@
 #include "saves/pak.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace morva {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* vw_kVersionText = "v1.1.0";
 constexpr int64_t vw_kStepNs = 8'000'000, vw_kStaleNs = 300'000'000;
 constexpr uint32_t vw_kMoveSound = 1856, vw_kBackSound = 1857;
-constexpr uint32_t vw_kA = 0x8000, vw_kB = 0x4000, vw_kStart = 0x1000, vw_kUp = 0x0800, vw_kDown = 0x0400;
+namespace button = game::mem::button;
 
 // Placeholder credit lines, one per variant: the real ones name the games' makers and the
 // patches' authors, which this build does not carry.
@@ -184,15 +185,15 @@ uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor) {
         float stick_x = 0, stick_y = 0;
         if (vw_sv().input.last_sample) vw_sv().input.last_sample(&b16, &stick_x, &stick_y);
         uint32_t buttons = b16;
-        if (stick_y > 0.5f) buttons |= vw_kUp;
-        if (stick_y < -0.5f) buttons |= vw_kDown;
+        if (stick_y > 0.5f) buttons |= button::up;
+        if (stick_y < -0.5f) buttons |= button::down;
         const bool c_up = vw_sv().input.c_up_held && vw_sv().input.c_up_held();
 
-        if (w.waiting && !c_up && !(buttons & vw_kA)) w.waiting = false;
+        if (w.waiting && !c_up && !(buttons & button::a)) w.waiting = false;
         uint32_t newly = w.waiting ? 0 : buttons & ~w.last_buttons;
         w.last_buttons = buttons;
-        w.held_steps = buttons & (vw_kUp | vw_kDown) ? w.held_steps + 1 : 0;
-        if (w.held_steps >= 25 && w.held_steps % 6 == 0) newly |= buttons & (vw_kUp | vw_kDown);
+        w.held_steps = buttons & (button::up | button::down) ? w.held_steps + 1 : 0;
+        if (w.held_steps >= 25 && w.held_steps % 6 == 0) newly |= buttons & (button::up | button::down);
 
         if (!w.closing) {
             float px = 0, py = 0;
@@ -208,19 +209,19 @@ uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor) {
                 }
             }
             const bool c_up_pressed = !w.waiting && c_up && !w.c_up_was_held;
-            if (newly & vw_kUp) {
+            if (newly & button::up) {
                 w.selected = (w.selected + 3) % 4;
                 vw_play(rdram, vw_kMoveSound);
-            } else if (newly & vw_kDown) {
+            } else if (newly & button::down) {
                 w.selected = (w.selected + 1) % 4;
                 vw_play(rdram, vw_kMoveSound);
-            } else if (newly & vw_kA) {
+            } else if (newly & button::a) {
                 if (vw_g_stored.stored[static_cast<std::size_t>(w.selected)]) {
                     vw_play(rdram, vw_kMoveSound);
                     w.closing = true;
                     if (w.selected != running && vw_sv().session.switch_variant) vw_sv().session.switch_variant(w.selected);
                 }
-            } else if ((newly & (vw_kB | vw_kStart)) || c_up_pressed) {
+            } else if ((newly & (button::b | button::start)) || c_up_pressed) {
                 vw_play(rdram, vw_kBackSound);
                 w.closing = true;
             }

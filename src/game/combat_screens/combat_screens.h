@@ -40,6 +40,7 @@
 
 #include "memory/records/combat.h"
 #include "memory/records/combat_screens.h"
+#include "memory/records/controller.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 
@@ -78,11 +79,11 @@ inline constexpr uint32_t cm_position = 0x00, cm_look_at = 0x0C, cm_goal = 0x18,
 inline constexpr uint16_t combat_camera_mode = 4;
 inline constexpr uint8_t mode_aim_a = 11, mode_aim_b = 18, mode_target = 9;
 
-// Controller event fields and buttons.
-inline constexpr uint32_t ev_pressed = 0x08, ev_held = 0x0C;
-inline constexpr uint32_t btn_a = 0x8000, btn_start = 0x1000, btn_r = 0x0010, btn_c_left = 0x0002,
-                          btn_c_right = 0x0001, cancel_keys = 0x6020, end_turn_keys = 0x2020,
-                          step_left = 0x10200, step_right = 0x20100;
+// Buttons of an input event that act together.
+inline constexpr uint32_t cancel_keys = mem::button::b | mem::button::z | mem::button::l;
+inline constexpr uint32_t end_turn_keys = mem::button::z | mem::button::l;
+inline constexpr uint32_t step_left = mem::button::left | mem::button::stick_left;
+inline constexpr uint32_t step_right = mem::button::right | mem::button::stick_right;
 
 // The movement ring (its entries are mem::ring_entry): the markers' model.
 inline constexpr uint32_t ring_marker_asset = 1940;
@@ -105,7 +106,6 @@ inline constexpr uint32_t picture_up = 14544, picture_down = 14543;
 // Work arrays of the openers.
 inline constexpr uint32_t spell_flags = 59, worn_slots = 12;  // and the 17 potion kinds
 inline constexpr uint8_t mode_spells = 22, mode_items = 23, mode_troubadour = 25;
-inline constexpr uint32_t btn_c_up = 0x0008, btn_c_down = 0x0004;
 // The list screen and its rows are the map's (mem::combat_menu_screen, mem::combat_menu_row);
 // the sizes of the widgets on them.
 inline constexpr uint32_t arrows_size = 128, image_widget_size = 124, label_size = 124;

@@ -19,7 +19,7 @@ constexpr uint32_t most_ticks = 6;
 constexpr uint32_t closing = 5;
 
 bool start_allowed(uint8_t* rdram, recomp_context* ctx, uint32_t event, uint32_t state) {
-    return (mem_u32(rdram, event + ev_pressed) & btn_start) != 0 &&
+    return (mem_u32(rdram, event + mem::input_event::pressed) & mem::button::start) != 0 &&
            abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0;
 }
 
@@ -85,7 +85,7 @@ GAME_FUNC(DispatchCombatFieldEvent) {
 
 GAME_FUNC(DismissCombatNotice) {
     const uint32_t event = abi::a0(ctx), state = record(rdram), notice = mem_u32(rdram, state + mem::combat_state::notice);
-    if (notice == 0 || mem_u32(rdram, event + ev_pressed) == 0) {
+    if (notice == 0 || mem_u32(rdram, event + mem::input_event::pressed) == 0) {
         abi::ret(ctx, 0);
         return;
     }
@@ -108,7 +108,7 @@ GAME_FUNC(HandleCancelKeys) {
         abi::ret(ctx, 1);
         return;
     }
-    if ((mem_u32(rdram, event + ev_pressed) & cancel_keys) != 0) {
+    if ((mem_u32(rdram, event + mem::input_event::pressed) & cancel_keys) != 0) {
         abi::call(EnterFreeMode, rdram, ctx);
         abi::ret(ctx, 1);
         return;

@@ -12,10 +12,9 @@ using namespace combat_screens;
 
 namespace {
 
-constexpr uint16_t actor_moving = 0x10, actor_chosen_self = 0x20;
 constexpr uint32_t no_mark = 0xFFFFFFFFu;
 
-uint32_t pressed_of(uint8_t* rdram, uint32_t event) { return mem_u32(rdram, event + ev_pressed); }
+uint32_t pressed_of(uint8_t* rdram, uint32_t event) { return mem_u32(rdram, event + mem::input_event::pressed); }
 
 bool cancelled(uint8_t* rdram, recomp_context* ctx, uint32_t event) {
     return abi::call(HandleCancelKeys, rdram, ctx, event) != 0;
@@ -96,7 +95,7 @@ GAME_FUNC(ConfirmAreaTarget) {
 GAME_FUNC(HandleFreeMoveMode) {
     const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
     const uint32_t pressed = pressed_of(rdram, event);
-    if ((pressed & btn_start) != 0 && abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0) {
+    if ((pressed & mem::button::start) != 0 && abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0) {
         mem_u32(rdram, state + mem::combat_state::counter) = 0;
         at(rdram, ctx, fn::StoreHalfAtDA4B0, {0});
         mem_u8(rdram, mem::fight_state) = mode_pause;
@@ -111,12 +110,12 @@ GAME_FUNC(HandleFreeMoveMode) {
     const uint32_t actor = actor_of(rdram, cur);
     if (actor != 0) at(rdram, ctx, fn::ControlActor, {actor, event});
     at(rdram, ctx, fn::SyncCombatantFromActor, {cur});
-    if ((mem_u32(rdram, event + ev_held) & btn_r) != 0) return done();
+    if ((mem_u32(rdram, event + mem::input_event::held) & mem::button::r) != 0) return done();
     if (f(rdram, event) != 0.0f || f(rdram, event + 4) != 0.0f) {
         if (actor != 0) abi::call(StepCombatantMove, rdram, ctx, cur, actor);
         return done();
     }
-    if ((pressed & btn_a) != 0) {
+    if ((pressed & mem::button::a) != 0) {
         const uint32_t a = reach_a(state);
         at(rdram, ctx, fn::ComputeCombatantReach, {a, cur});
         if (mem_u8(rdram, a + mem::reach_map::count) != 0) {
@@ -143,7 +142,7 @@ GAME_FUNC(HandleAttackTargetMode) {
         return;
     }
     const uint32_t pressed = pressed_of(rdram, event);
-    if ((pressed & btn_a) != 0) {
+    if ((pressed & mem::button::a) != 0) {
         abi::call(ConfirmAttackTarget, rdram, ctx);
         return;
     }
@@ -154,7 +153,7 @@ GAME_FUNC(HandleSpellTargetMode) {
     const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
     if (cancelled(rdram, ctx, event)) return;
     const uint32_t pressed = pressed_of(rdram, event);
-    if ((pressed & btn_a) != 0) {
+    if ((pressed & mem::button::a) != 0) {
         abi::call(ConfirmSpellTarget, rdram, ctx);
         return;
     }
@@ -174,7 +173,7 @@ GAME_FUNC(HandleAreaAimMode) {
     const uint32_t event = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, state = record(rdram),
                    cur = current_of(rdram, state);
     if (cancelled(rdram, ctx, event)) return;
-    if ((pressed_of(rdram, event) & btn_a) != 0) {
+    if ((pressed_of(rdram, event) & mem::button::a) != 0) {
         abi::call(ConfirmAreaTarget, rdram, ctx);
         return;
     }
@@ -192,11 +191,11 @@ GAME_FUNC(HandleAttackAimMode) {
     hooks::combat_screens::morva_flags_fix(rdram, ctx);
     if (cancelled(rdram, ctx, event)) return;
     const uint32_t pressed = pressed_of(rdram, event), a = reach_a(state);
-    if ((pressed & btn_a) != 0) {
+    if ((pressed & mem::button::a) != 0) {
         abi::call(ConfirmAttackTarget, rdram, ctx);
         return;
     }
-    if (step_selection(rdram, ctx, pressed, btn_c_left, btn_c_right, fn::CycleTargetAndLook, a)) {
+    if (step_selection(rdram, ctx, pressed, mem::button::c_left, mem::button::c_right, fn::CycleTargetAndLook, a)) {
         abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
         const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + mem::reach_map::focus));
         if (selected != 0) {
@@ -213,23 +212,23 @@ GAME_FUNC(HandleAttackAimMode) {
 GAME_FUNC(func_80084F98) {
     const uint32_t event = abi::a0(ctx);
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
-    if ((pressed_of(rdram, event) & btn_a) == 0) return;
+    if ((pressed_of(rdram, event) & mem::button::a) == 0) return;
     const uint32_t actor = actor_of(rdram, current_of(rdram, record(rdram)));
-    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & actor_moving) != 0) at(rdram, ctx, fn::ActorFinishMove, {actor});
+    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & mem::actor::flag_moving) != 0) at(rdram, ctx, fn::ActorFinishMove, {actor});
 }
 
 GAME_FUNC(func_80085018) {
     const uint32_t event = abi::a0(ctx);
     if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
     const uint32_t cur = current_of(rdram, record(rdram)), actor = actor_of(rdram, cur);
-    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & actor_chosen_self) != 0)
+    if (actor != 0 && (mem_u16(rdram, actor + mem::actor::flags) & mem::actor::flag_turning) != 0)
         at(rdram, ctx, fn::CopyFacingToActor, {cur});
 }
 
 GAME_FUNC(func_8008508C) {
     const uint32_t event = abi::a0(ctx);
     if (cancelled(rdram, ctx, event)) return;
-    if ((pressed_of(rdram, event) & btn_a) != 0) at(rdram, ctx, fn::TryEnterStance, {current_of(rdram, record(rdram))});
+    if ((pressed_of(rdram, event) & mem::button::a) != 0) at(rdram, ctx, fn::TryEnterStance, {current_of(rdram, record(rdram))});
 }
 
 }  // namespace game

@@ -62,7 +62,7 @@ void open_with(uint8_t* rdram, recomp_context* ctx, uint32_t items, uint8_t menu
 void menu_input(uint8_t* rdram, recomp_context* ctx, uint32_t button) {
     const uint32_t event = abi::a0(ctx), w = open_menu(rdram);
     if (w != 0) widgets::call_virtual(rdram, ctx, w, widgets::slot_handle_input, event);
-    if (((mem_u32(rdram, event + ev_held) | mem_u32(rdram, event + ev_pressed)) & button) == 0)
+    if (((mem_u32(rdram, event + mem::input_event::held) | mem_u32(rdram, event + mem::input_event::pressed)) & button) == 0)
         abi::call(CloseCombatMenu, rdram, ctx);
 }
 
@@ -90,10 +90,10 @@ GAME_FUNC(can_Combat_C_vert) {
 }
 
 GAME_FUNC(OpenCombatMenuByButton) {
-    const uint32_t pressed = mem_u32(rdram, abi::a0(ctx) + ev_pressed);
-    if ((pressed & btn_c_up) != 0) {
+    const uint32_t pressed = mem_u32(rdram, abi::a0(ctx) + mem::input_event::pressed);
+    if ((pressed & mem::button::c_up) != 0) {
         abi::call(OpenItemMenu, rdram, ctx);
-    } else if ((pressed & btn_c_down) != 0) {
+    } else if ((pressed & mem::button::c_down) != 0) {
         abi::call(OpenSpellMenu, rdram, ctx);
     } else {
         abi::ret(ctx, 0);
@@ -126,8 +126,8 @@ GAME_FUNC(OpenSpellMenu) {
     });
 }
 
-GAME_FUNC(func_80087CE8) { menu_input(rdram, ctx, btn_c_down); }
-GAME_FUNC(func_80087D48) { menu_input(rdram, ctx, btn_c_up); }
+GAME_FUNC(func_80087CE8) { menu_input(rdram, ctx, mem::button::c_down); }
+GAME_FUNC(func_80087D48) { menu_input(rdram, ctx, mem::button::c_up); }
 
 GAME_FUNC(CloseCombatMenu) {
     set_mode(rdram, mode_free);
@@ -142,7 +142,7 @@ GAME_FUNC(CloseCombatMenu) {
 GAME_FUNC(IsInWindowList) {
     const uint32_t list = abi::a0(ctx), w = abi::a1(ctx);
     uint32_t found = 0;
-    for (uint32_t p = list == 0 ? 0 : mem_u32(rdram, list + widgets::list_first); p != 0 && found == 0;
+    for (uint32_t p = list == 0 ? 0 : mem_u32(rdram, list + mem::widget_list::first); p != 0 && found == 0;
          p = mem_u32(rdram, p + mem::widget::next))
         found = p == w ? 1 : 0;
     abi::ret(ctx, found);

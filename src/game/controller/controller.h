@@ -11,19 +11,11 @@
 
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace game {
 
 namespace controller {
-
-// Per-controller record (120 bytes).
-inline constexpr uint32_t record_size = 120;
-inline constexpr uint32_t r_ring = 0x00, r_pfs = 0x04, r_dead_x = 0x6C, r_dead_y = 0x70;
-inline constexpr uint32_t r_read = 0x74, r_write = 0x75, r_queued = 0x76, r_valid = 0x77;
-// Input event (52 bytes).
-inline constexpr uint32_t event_size = 52, ring_events = 128;
-inline constexpr uint32_t e_x = 0x00, e_y = 0x04, e_pressed = 0x08, e_held = 0x0C, e_holds = 0x10;
-inline constexpr uint32_t dir_left = 0x10000, dir_right = 0x20000, dir_down = 0x40000, dir_up = 0x80000;
 
 // The card handle (OSPfs) in the channel's record.
 uint32_t pak_handle(uint8_t* rdram, uint32_t channel);

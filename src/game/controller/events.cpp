@@ -9,10 +9,12 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 using namespace controller;
+namespace cr = mem::controller_record;
+namespace ie = mem::input_event;
 
 namespace {
 
-uint32_t record_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, mem::records) + record_size * (channel & 0xFF); }
+uint32_t record_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, mem::records) + cr::size * (channel & 0xFF); }
 
 // Queries the controllers under the lock; returns the channel's 4-byte status record address
 // in `status` (a frame of the caller's).
@@ -35,11 +37,11 @@ GAME_FUNC(GetControllerEvent) {
     take_lock(rdram, ctx);
     const uint32_t r = record_of(rdram, channel);
     uint32_t result = 0;
-    if (mem_u8(rdram, r + r_queued) != 0) {
-        const uint32_t read = mem_u8(rdram, r + r_read);
-        mem_u32(rdram, out) = mem_u32(rdram, r + r_ring) + event_size * read;
-        mem_u8(rdram, r + r_read) = static_cast<uint8_t>((read + 1) % ring_events);
-        mem_u8(rdram, r + r_queued) = static_cast<uint8_t>(mem_u8(rdram, r + r_queued) - 1);
+    if (mem_u8(rdram, r + cr::queued) != 0) {
+        const uint32_t read = mem_u8(rdram, r + cr::read);
+        mem_u32(rdram, out) = mem_u32(rdram, r + cr::ring) + ie::size * read;
+        mem_u8(rdram, r + cr::read) = static_cast<uint8_t>((read + 1) % cr::ring_events);
+        mem_u8(rdram, r + cr::queued) = static_cast<uint8_t>(mem_u8(rdram, r + cr::queued) - 1);
         result = 1;
     }
     release_lock(rdram, ctx);
@@ -57,7 +59,7 @@ GAME_FUNC(FlushControllerInput) {
 GAME_FUNC(func_80091E4C) {
     const uint32_t channel = abi::a0(ctx);
     take_lock(rdram, ctx);
-    const uint32_t valid = mem_u8(rdram, record_of(rdram, channel) + r_valid);
+    const uint32_t valid = mem_u8(rdram, record_of(rdram, channel) + cr::valid);
     release_lock(rdram, ctx);
     abi::ret(ctx, valid);
 }

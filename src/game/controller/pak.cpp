@@ -7,10 +7,11 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 using namespace controller;
+namespace cr = mem::controller_record;
 
 namespace controller {
 uint32_t pak_handle(uint8_t* rdram, uint32_t channel) {
-    return mem_u32(rdram, mem::records) + record_size * (channel & 0xFF) + r_pfs;
+    return mem_u32(rdram, mem::records) + cr::size * (channel & 0xFF) + cr::pfs;
 }
 }  // namespace controller
 

@@ -13,6 +13,7 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 using namespace controller;
+namespace cr = mem::controller_record;
 
 namespace {
 
@@ -192,9 +193,9 @@ GAME_FUNC(IsControllerPakReady) {
 
 GAME_FUNC(SetStickDeadZone) {
     // (f32 x, f32 y, u8 channel): the floats travel in f12 and f14, the channel in a2.
-    const uint32_t record = mem_u32(rdram, mem::records) + record_size * (abi::a2(ctx) & 0xFF);
-    mem_u32(rdram, record + r_dead_x) = ctx->fpr[12].u32.lo;
-    mem_u32(rdram, record + r_dead_y) = ctx->fpr[14].u32.lo;
+    const uint32_t record = mem_u32(rdram, mem::records) + cr::size * (abi::a2(ctx) & 0xFF);
+    mem_u32(rdram, record + cr::dead_x) = ctx->fpr[12].u32.lo;
+    mem_u32(rdram, record + cr::dead_y) = ctx->fpr[14].u32.lo;
 }
 
 GAME_FUNC(PakTextFromCodes) { text_from_codes(rdram, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx) & 0xFF); }

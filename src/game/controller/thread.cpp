@@ -13,6 +13,9 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 using namespace controller;
+namespace cr = mem::controller_record;
+namespace ie = mem::input_event;
+namespace bt = mem::button;
 
 namespace controller {
 void take_lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem::lock, 0, 1}); }
@@ -22,8 +25,10 @@ void release_lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx
 namespace {
 
 // The bits of the hold counters in the order of the event's fields.
-constexpr uint32_t kHoldBits[18] = {0x0800, 0x0400, 0x0200, 0x0100, dir_up, dir_down, dir_left, dir_right, 0x0008,
-                                    0x0004, 0x0002, 0x0001, 0x1000, 0x8000, 0x4000, 0x2000, 0x0020, 0x0010};
+constexpr uint32_t kHoldBits[18] = {
+    bt::up,   bt::down,   bt::left,   bt::right,   bt::stick_up, bt::stick_down, bt::stick_left, bt::stick_right,
+    bt::c_up, bt::c_down, bt::c_left, bt::c_right, bt::start,    bt::a,          bt::b,          bt::z,
+    bt::l,    bt::r};
 
 void wait_serial(uint8_t* rdram, recomp_context* ctx) {
     abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::controller_serial_queue, 0, 1});
@@ -56,17 +61,17 @@ GAME_FUNC(func_80091420) {
     abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::lock, mem::lock_buffer, 1});
     abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_si, mem::controller_serial_queue, 1});
     const uint32_t n = mem_u8(rdram, mem::controller_count);
-    const uint32_t recs = heap_alloc(rdram, ctx, n * record_size, mem::controller_tag, 0);
+    const uint32_t recs = heap_alloc(rdram, ctx, n * cr::size, mem::controller_tag, 0);
     mem_u32(rdram, mem::records) = recs;
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t r = recs + record_size * i;
-        mem_u32(rdram, r + r_ring) = heap_alloc(rdram, ctx, event_size * ring_events, mem::controller_tag, 0);
-        mem_u8(rdram, r + r_read) = 0;
-        mem_u32(rdram, r + r_dead_x) = mem_u32(rdram, mem::dead_zone);
-        mem_u32(rdram, r + r_dead_y) = mem_u32(rdram, mem::dead_zone);
-        mem_u8(rdram, r + r_write) = 127;
-        mem_u8(rdram, r + r_queued) = 0;
-        mem_u8(rdram, r + r_valid) = 0;
+        const uint32_t r = recs + cr::size * i;
+        mem_u32(rdram, r + cr::ring) = heap_alloc(rdram, ctx, ie::size * cr::ring_events, mem::controller_tag, 0);
+        mem_u8(rdram, r + cr::read) = 0;
+        mem_u32(rdram, r + cr::dead_x) = mem_u32(rdram, mem::dead_zone);
+        mem_u32(rdram, r + cr::dead_y) = mem_u32(rdram, mem::dead_zone);
+        mem_u8(rdram, r + cr::write) = 127;
+        mem_u8(rdram, r + cr::queued) = 0;
+        mem_u8(rdram, r + cr::valid) = 0;
     }
     take_lock(rdram, ctx);
     release_lock(rdram, ctx);
@@ -91,44 +96,44 @@ GAME_FUNC(func_800915D8) {
     abi::call_at(rdram, ctx, fn::osContGetReadData_recomp, {pads});
     const uint32_t n = mem_u8(rdram, mem::controller_count);
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t r = mem_u32(rdram, mem::records) + record_size * i;
+        const uint32_t r = mem_u32(rdram, mem::records) + cr::size * i;
         // A full ring drops the reading until a consumer takes an event.
-        if (mem_u8(rdram, r + r_queued) >= ring_events) continue;
-        const uint32_t w = (mem_u8(rdram, r + r_write) + 1u) % ring_events;
-        mem_u8(rdram, r + r_write) = static_cast<uint8_t>(w);
-        const uint32_t e = mem_u32(rdram, r + r_ring) + event_size * w;
+        if (mem_u8(rdram, r + cr::queued) >= cr::ring_events) continue;
+        const uint32_t w = (mem_u8(rdram, r + cr::write) + 1u) % cr::ring_events;
+        mem_u8(rdram, r + cr::write) = static_cast<uint8_t>(w);
+        const uint32_t e = mem_u32(rdram, r + cr::ring) + ie::size * w;
         const uint32_t pad = pads + 6 * i;
         uint32_t buttons = 0;
         int8_t raw_x = 0, raw_y = 0;
         if (mem_u8(rdram, pad + 4) & 0x08) {
-            mem_u8(rdram, r + r_valid) = 0;
+            mem_u8(rdram, r + cr::valid) = 0;
         } else {
-            mem_u8(rdram, r + r_valid) = 1;
+            mem_u8(rdram, r + cr::valid) = 1;
             buttons = mem_u16(rdram, pad);
             raw_x = mem_s8(rdram, pad + 2);
             raw_y = mem_s8(rdram, pad + 3);
         }
         const float vx = static_cast<float>(raw_x) / load_f32(rdram, mem::stick_scale);
         const float vy = static_cast<float>(raw_y) / load_f32(rdram, mem::stick_scale);
-        recomp::store_f32(rdram, e + e_x, stick(rdram, raw_x, mem::x_max, mem::x_min, load_f32(rdram, r + r_dead_x)));
-        recomp::store_f32(rdram, e + e_y, stick(rdram, raw_y, mem::y_max, mem::y_min, load_f32(rdram, r + r_dead_y)));
+        recomp::store_f32(rdram, e + ie::stick_x, stick(rdram, raw_x, mem::x_max, mem::x_min, load_f32(rdram, r + cr::dead_x)));
+        recomp::store_f32(rdram, e + ie::stick_y, stick(rdram, raw_y, mem::y_max, mem::y_min, load_f32(rdram, r + cr::dead_y)));
         const float high = load_f32(rdram, mem::dir_high), low = load_f32(rdram, mem::dir_low);
         if (vx >= high)
-            buttons |= dir_right;
+            buttons |= bt::stick_right;
         else if (vx <= low)
-            buttons |= dir_left;
+            buttons |= bt::stick_left;
         if (vy >= high)
-            buttons |= dir_up;
+            buttons |= bt::stick_up;
         else if (vy <= low)
-            buttons |= dir_down;
-        mem_u32(rdram, e + e_held) = buttons;
-        mem_u32(rdram, e + e_pressed) = buttons & ~mem_u32(rdram, mem::previous + 4 * i);
+            buttons |= bt::stick_down;
+        mem_u32(rdram, e + ie::held) = buttons;
+        mem_u32(rdram, e + ie::pressed) = buttons & ~mem_u32(rdram, mem::previous + 4 * i);
         for (uint32_t k = 0; k < 18; k++) {
             uint16_t& hold = mem_u16(rdram, mem::hold_tables + 8 * k + 2 * i);
             hold = (buttons & kHoldBits[k]) ? static_cast<uint16_t>(hold + 1) : 0;
-            mem_u16(rdram, e + e_holds + 2 * k) = hold;
+            mem_u16(rdram, e + ie::holds + 2 * k) = hold;
         }
-        mem_u8(rdram, r + r_queued) = static_cast<uint8_t>(mem_u8(rdram, r + r_queued) + 1);
+        mem_u8(rdram, r + cr::queued) = static_cast<uint8_t>(mem_u8(rdram, r + cr::queued) + 1);
         mem_u32(rdram, mem::previous + 4 * i) = buttons;
     }
     release_lock(rdram, ctx);

@@ -161,7 +161,7 @@ GAME_FUNC(CinematicReadInput) {
     uint32_t n = 0;
     while (abi::call(GetControllerEvent, rdram, ctx, frame.base(), 0) != 0) {
         n++;
-        if (mem_u32(rdram, mem_u32(rdram, frame.base()) + ev_pressed) & (button_start | button_b))
+        if (mem_u32(rdram, mem_u32(rdram, frame.base()) + mem::input_event::pressed) & (mem::button::start | mem::button::b))
             set_state(rdram, stop_requested);
     }
     abi::ret(ctx, n == 0 ? 1 : n);

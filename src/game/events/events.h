@@ -49,6 +49,7 @@
 #include <cstdint>
 
 #include "memory/records/characters.h"
+#include "memory/records/controller.h"
 #include "memory/records/dialog.h"
 #include "memory/records/events.h"
 #include "memory/records/items.h"
@@ -203,8 +204,6 @@ inline constexpr uint8_t scene_mode = 12, field_mode = 1;
 inline constexpr uint32_t event_value_count = 3;
 inline constexpr uint32_t screen_width = 320, screen_height = 240;
 inline constexpr uint32_t max_ticks = 6;
-inline constexpr uint32_t button_b = 0x4000;
-inline constexpr uint32_t ev_pressed = 0x08;           // controller event: newly pressed buttons
 inline constexpr uint32_t free_kind_text = 5;
 inline constexpr uint32_t image_mode_full = 6;
 
@@ -287,7 +286,6 @@ inline constexpr uint8_t state_closing = 5;
 // CinematicRecord (mem::cinematic_record, at mem::cinematic): its states.
 inline constexpr uint16_t playing = 1, stop_requested = 0, stopped = 2;
 inline constexpr uint32_t keep_sound = 0xFFFFFFFFu;
-inline constexpr uint32_t button_start = 0x1000;
 // A sound item's samples start this far into its data (mem::sound_item::data).
 inline constexpr uint32_t sound_data_skip = 8;
 inline constexpr uint32_t cinematic_volume = 255, cinematic_pan = 128;
@@ -481,9 +479,9 @@ inline constexpr int16_t journal_fade_rows[8][2] = {{37, 40},   {35, 37},   {33,
 inline constexpr int16_t journal_fade_left = 62;
 inline constexpr uint8_t journal_alpha_step = 60, journal_alpha_open = 194;
 inline constexpr uint8_t state_open = 2, state_dead = 6;
-// Held buttons of a controller event (+0x0C): up and down, pad and stick.
-inline constexpr uint32_t ev_held = 0x0C;
-inline constexpr uint32_t held_up = 0x00080800, held_down = 0x00040400;
+// Held buttons of an input event that move up and down: the D-pad's and the stick's.
+inline constexpr uint32_t held_up = mem::button::up | mem::button::stick_up;
+inline constexpr uint32_t held_down = mem::button::down | mem::button::stick_down;
 inline constexpr uint32_t slot_add_child = 6;
 
 // Trapped objects: the trap record (mem::trap_record) inside the map object, by kind.

@@ -222,7 +222,7 @@ GAME_FUNC(JournalScreenUpdate) {
 GAME_FUNC(JournalScreenInput) {
     const uint32_t self = abi::a0(ctx), event = abi::a1(ctx);
     if (const uint32_t r = abi::call(WidgetDispatchButton, rdram, ctx, self, event); r != 0) return abi::ret(ctx, r);
-    const uint32_t held = mem_u32(rdram, event + ev_held), pressed = mem_u32(rdram, event + ev_pressed);
+    const uint32_t held = mem_u32(rdram, event + mem::input_event::held), pressed = mem_u32(rdram, event + mem::input_event::pressed);
     if (held & held_up) return abi::ret(ctx, call_widget(rdram, ctx, self, slot_up, {held, pressed}));
     if (held & held_down) return abi::ret(ctx, call_widget(rdram, ctx, self, slot_down, {held, pressed}));
     abi::ret(ctx, 0);

@@ -89,7 +89,7 @@ GAME_FUNC(ReadSceneInput) {
         n++;
         if (fading(rdram)) continue;
         const uint32_t event = mem_u32(rdram, frame.base());
-        if (mem_u32(rdram, event + ev_pressed) & button_b) mem_u32(rdram, mem::box_toggle) ^= 1;
+        if (mem_u32(rdram, event + mem::input_event::pressed) & mem::button::b) mem_u32(rdram, mem::box_toggle) ^= 1;
         const uint32_t s = scene_of(rdram);
         if (s == 0 || mem_u32(rdram, s + mem::scene_record::box_hidden) != 0 || mem_u32(rdram, s + mem::scene_record::paused) != 0 ||
             mem_u16(rdram, mem::shots_running) != 0)

@@ -52,13 +52,6 @@ namespace game {
 
 namespace hud {
 
-// The sky sprites.
-inline constexpr uint32_t sky_sprite_size = 28;
-inline constexpr uint32_t sprite_kind = 0x00, sprite_x = 0x04, sprite_z = 0x0C, sprite_visibility = 0x17,
-                          sprite_threshold = 0x18;
-// World state the HUD reads.
-inline constexpr uint32_t member_portrait = 0x44;    // a member's portrait picture
-
 // Portrait bar.
 inline constexpr uint16_t roster_shown = 185, roster_hidden = 240, roster_step = 4;
 

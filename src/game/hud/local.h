@@ -20,6 +20,7 @@
 #include "widgets/widgets.h"
 #include "memory/memory.h"
 #include "memory/records/hud.h"
+#include "memory/records/world.h"
 
 namespace game::hud {
 
@@ -61,9 +62,9 @@ inline uint32_t draw_image(uint8_t* rdram, recomp_context* ctx, uint32_t gfx, ui
                            uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return call_game(rdram, ctx, DrawImage, {gfx, image, float_word(x), float_word(y), float_word(scale), float_word(scale), r, g, b, a});
 }
-// An image item's width and height (u16 +0x0A, +0x0C).
-inline uint32_t image_width(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + 0x0A); }
-inline uint32_t image_height(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + 0x0C); }
+// An image item's width and height.
+inline uint32_t image_width(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + mem::image_item::width); }
+inline uint32_t image_height(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + mem::image_item::height); }
 
 // Records of a table ended by a record whose kind byte is 3: how many come before it.
 inline uint32_t count_until_end(uint8_t* rdram, uint32_t table, uint32_t size) {
@@ -116,7 +117,6 @@ using mem::widget::alpha;
 inline constexpr uint32_t page_turn_frames = 60;
 inline constexpr uint32_t slide_effect_size = 80;
 namespace page {
-inline constexpr uint32_t previous = 0x7C, next = 0x80;
 inline constexpr uint32_t slot_activate = 25, slot_deactivate = 26, slot_tick = 27;
 }  // namespace page
 

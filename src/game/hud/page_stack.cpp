@@ -112,15 +112,15 @@ GAME_FUNC(PageStackPush) {
     mem_u32(rdram, self + mem::page_stack::pushed) = n + 1;
     uint32_t last = word(rdram, self + mem::page_stack::current);
     if (last != 0) {
-        while (word(rdram, last + page::next) != 0) last = word(rdram, last + page::next);
-        mem_u32(rdram, last + page::next) = p;
-        mem_u32(rdram, p + page::previous) = last;
-        mem_u32(rdram, p + page::next) = 0;
+        while (word(rdram, last + mem::stack_page::next) != 0) last = word(rdram, last + mem::stack_page::next);
+        mem_u32(rdram, last + mem::stack_page::next) = p;
+        mem_u32(rdram, p + mem::stack_page::previous) = last;
+        mem_u32(rdram, p + mem::stack_page::next) = 0;
     } else {
         mem_u32(rdram, self + mem::page_stack::first) = p;
         mem_u32(rdram, self + mem::page_stack::current) = p;
-        mem_u32(rdram, p + page::next) = 0;
-        mem_u32(rdram, p + page::previous) = 0;
+        mem_u32(rdram, p + mem::stack_page::next) = 0;
+        mem_u32(rdram, p + mem::stack_page::previous) = 0;
         call_virtual(rdram, ctx, self, slot_add_child, p);
         page_slot(rdram, ctx, p, page::slot_activate);
     }
@@ -134,15 +134,15 @@ GAME_FUNC(PageStackClear) {
     abi::call(ClearTimedEffects, rdram, ctx, self + mem::page_stack::effects);
     abi::call(PageStackFinishLeave, rdram, ctx, self);
     page_slot(rdram, ctx, current, page::slot_deactivate);
-    for (uint32_t p = word(rdram, current + page::next); p != 0;) {
-        const uint32_t next = word(rdram, p + page::next);
-        mem_u32(rdram, p + page::previous) = 0;
+    for (uint32_t p = word(rdram, current + mem::stack_page::next); p != 0;) {
+        const uint32_t next = word(rdram, p + mem::stack_page::next);
+        mem_u32(rdram, p + mem::stack_page::previous) = 0;
         call_virtual(rdram, ctx, p, slot_destructor, 3);
         p = next;
     }
-    for (uint32_t p = word(rdram, current + page::previous); p != 0;) {
-        const uint32_t previous = word(rdram, p + page::previous);
-        mem_u32(rdram, p + page::next) = 0;
+    for (uint32_t p = word(rdram, current + mem::stack_page::previous); p != 0;) {
+        const uint32_t previous = word(rdram, p + mem::stack_page::previous);
+        mem_u32(rdram, p + mem::stack_page::next) = 0;
         call_virtual(rdram, ctx, p, slot_destructor, 3);
         p = previous;
     }
@@ -156,9 +156,9 @@ GAME_FUNC(PageStackClear) {
 
 GAME_FUNC(PageStackNext) {
     const uint32_t self = abi::a0(ctx);
-    if (word(rdram, self + mem::page_stack::current) == 0 || word(rdram, word(rdram, self + mem::page_stack::current) + page::next) == 0) return;
+    if (word(rdram, self + mem::page_stack::current) == 0 || word(rdram, word(rdram, self + mem::page_stack::current) + mem::stack_page::next) == 0) return;
     end_running_turn(rdram, ctx, self);
-    const uint32_t current = word(rdram, self + mem::page_stack::current), next = word(rdram, current + page::next);
+    const uint32_t current = word(rdram, self + mem::page_stack::current), next = word(rdram, current + mem::stack_page::next);
     const int16_t w = static_cast<int16_t>(mem_u16(rdram, current + mem::widget::clip_right) - mem_u16(rdram, self + mem::widget::clip_left));
     slide(rdram, ctx, self, current, mem_s16(rdram, current + mem::widget::x) - w);
     mem_u32(rdram, self + mem::page_stack::leaving) = current;
@@ -171,10 +171,10 @@ GAME_FUNC(PageStackNext) {
 
 GAME_FUNC(PageStackPrev) {
     const uint32_t self = abi::a0(ctx);
-    if (word(rdram, self + mem::page_stack::current) == 0 || word(rdram, word(rdram, self + mem::page_stack::current) + page::previous) == 0)
+    if (word(rdram, self + mem::page_stack::current) == 0 || word(rdram, word(rdram, self + mem::page_stack::current) + mem::stack_page::previous) == 0)
         return;
     end_running_turn(rdram, ctx, self);
-    const uint32_t current = word(rdram, self + mem::page_stack::current), previous = word(rdram, current + page::previous);
+    const uint32_t current = word(rdram, self + mem::page_stack::current), previous = word(rdram, current + mem::stack_page::previous);
     const int16_t right = static_cast<int16_t>(mem_u16(rdram, self + mem::widget::clip_right));
     slide(rdram, ctx, self, current, right);
     mem_u32(rdram, self + mem::page_stack::current) = previous;
@@ -200,7 +200,7 @@ GAME_FUNC(PageStackShow) {
     const int16_t l = mem_s16(rdram, self + mem::widget::clip_left), r = mem_s16(rdram, self + mem::widget::clip_right);
     const int32_t park = 2 * l - r;
     uint32_t p = word(rdram, self + mem::page_stack::first), i = 0, target = p;
-    if (word(rdram, p + page::next) != 0) {
+    if (word(rdram, p + mem::stack_page::next) != 0) {
         for (;;) {
             move_to(rdram, ctx, p, park);
             if (i == word(rdram, self + mem::page_stack::index)) {
@@ -208,8 +208,8 @@ GAME_FUNC(PageStackShow) {
                 break;
             }
             i++;
-            p = word(rdram, p + page::next);
-            if (word(rdram, p + page::next) == 0) {
+            p = word(rdram, p + mem::stack_page::next);
+            if (word(rdram, p + mem::stack_page::next) == 0) {
                 target = p;
                 break;
             }
@@ -219,7 +219,7 @@ GAME_FUNC(PageStackShow) {
     mem_u32(rdram, self + mem::page_stack::current) = target;
     enter(rdram, ctx, self, target);
     move_to(rdram, ctx, target, l);
-    for (uint32_t q = word(rdram, target + page::next); q != 0; q = word(rdram, q + page::next)) move_to(rdram, ctx, q, r);
+    for (uint32_t q = word(rdram, target + mem::stack_page::next); q != 0; q = word(rdram, q + mem::stack_page::next)) move_to(rdram, ctx, q, r);
     mem_u32(rdram, self + mem::page_stack::shown) = 1;
 }
 
@@ -237,8 +237,8 @@ GAME_FUNC(func_8002C068) {
     const uint32_t self = abi::a0(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, self);
     mem_u32(rdram, self + mem::widget::vtable) = mem::hud_stack_page_vtable;
-    mem_u32(rdram, self + page::previous) = 0;
-    mem_u32(rdram, self + page::next) = 0;
+    mem_u32(rdram, self + mem::stack_page::previous) = 0;
+    mem_u32(rdram, self + mem::stack_page::next) = 0;
     abi::ret(ctx, self);
 }
 

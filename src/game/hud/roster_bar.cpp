@@ -83,7 +83,7 @@ GAME_FUNC(DrawRosterSlots) {
     for (uint32_t slot = 0; slot < 4; slot++) {
         const uint32_t member = mem_u32(rdram, party + 4 * slot);
         if (member == 0) continue;
-        const uint32_t portrait = mem_u32(rdram, member + member_portrait);
+        const uint32_t portrait = mem_u32(rdram, member + mem::character::portrait);
         if (portrait == 0) continue;
         cursor = draw_picture(rdram, ctx, cursor, portrait, kFrameX[slot] + kPortraitInset,
                               static_cast<float>(y + kPortraitDrop), f32_at(rdram, mem::hud_roster_portrait_scales + 4 * slot), tint);

@@ -13,7 +13,7 @@ using namespace hud;
 
 namespace {
 
-uint32_t sprite(uint32_t i) { return mem::hud_sky_sprites + sky_sprite_size * i; }
+uint32_t sprite(uint32_t i) { return mem::hud_sky_sprites + mem::sky_sprite::size * i; }
 
 // The image of a sprite kind (399, 400, 401), or none for a kind without one.
 uint32_t sprite_picture(uint8_t* rdram, uint32_t kind) { return kind < 3 ? mem_u32(rdram, mem::hud_sprite_pictures + 4 * kind) : 0; }
@@ -23,7 +23,7 @@ uint32_t sprite_picture(uint8_t* rdram, uint32_t kind) { return kind < 3 ? mem_u
 GAME_FUNC(LoadSkySprites) {
     mem_u32(rdram, mem::hud_sky_cover) = mem_u32(rdram, mem::hud_cover_start);
     mem_u16(rdram, mem::hud_sprite_count) = 0;
-    const uint32_t count = count_until_end(rdram, mem::hud_sky_sprites, sky_sprite_size);
+    const uint32_t count = count_until_end(rdram, mem::hud_sky_sprites, mem::sky_sprite::size);
     mem_u16(rdram, mem::hud_sprite_count) = static_cast<uint16_t>(count);
     for (uint32_t k = 0; k < 3; k++) mem_u32(rdram, mem::hud_sprite_pictures + 4 * k) = load_image(rdram, ctx, 399 + k);
     const uint32_t array = call_game(rdram, ctx, HeapAlloc, {count * 4, mem::hud_sprites_tag, 0});
@@ -31,8 +31,8 @@ GAME_FUNC(LoadSkySprites) {
     const float cover = ld(rdram, mem::hud_sky_cover);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t s = sprite(i);
-        mem_u32(rdram, array + 4 * i) = sprite_picture(rdram, mem_u8(rdram, s + sprite_kind));
-        if (ld(rdram, s + sprite_threshold) > cover) mem_u8(rdram, s + sprite_visibility) = 0;
+        mem_u32(rdram, array + 4 * i) = sprite_picture(rdram, mem_u8(rdram, s + mem::sky_sprite::kind));
+        if (ld(rdram, s + mem::sky_sprite::threshold) > cover) mem_u8(rdram, s + mem::sky_sprite::visibility) = 0;
     }
 }
 
@@ -49,16 +49,16 @@ GAME_FUNC(UpdateSkySprites) {
     const uint32_t count = mem_u16(rdram, mem::hud_sprite_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t s = sprite(i);
-        float x = ld(rdram, s + sprite_x) + k * wx;
-        float z = ld(rdram, s + sprite_z) + k * wz;
+        float x = ld(rdram, s + mem::sky_sprite::x) + k * wx;
+        float z = ld(rdram, s + mem::sky_sprite::z) + k * wz;
         if (sqrt_of(rdram, ctx, x * x + z * z) > far) {
             x = k * wx - x;
             z = k * wz - z;
         }
-        st(rdram, s + sprite_x, x);
-        st(rdram, s + sprite_z, z);
-        uint8_t& vis = mem_u8(rdram, s + sprite_visibility);
-        if (ld(rdram, s + sprite_threshold) > cover) {
+        st(rdram, s + mem::sky_sprite::x, x);
+        st(rdram, s + mem::sky_sprite::z, z);
+        uint8_t& vis = mem_u8(rdram, s + mem::sky_sprite::visibility);
+        if (ld(rdram, s + mem::sky_sprite::threshold) > cover) {
             if (vis != 0) vis--;
         } else if (vis != 255) {
             vis++;
@@ -82,9 +82,9 @@ GAME_FUNC(DrawSkySprites) {
             {
                 StackFrame frame(ctx, 24);
                 const uint32_t u = frame.base(), n = frame.base() + 16;
-                st(rdram, u, -ld(rdram, s + sprite_x));
+                st(rdram, u, -ld(rdram, s + mem::sky_sprite::x));
                 st(rdram, u + 4, 0.0f);
-                st(rdram, u + 8, -ld(rdram, s + sprite_z));
+                st(rdram, u + 8, -ld(rdram, s + mem::sky_sprite::z));
                 call_game(rdram, ctx, Vec3Normalize, {u});
                 len = recomp::fpr_float(ctx, 0);
                 ux = ld(rdram, u);
@@ -103,7 +103,7 @@ GAME_FUNC(DrawSkySprites) {
             const float facing = hx * nz + nx * hz;
             const float height = uh * hl - vy * uy;
 
-            const float vis = static_cast<float>(mem_u8(rdram, s + sprite_visibility));
+            const float vis = static_cast<float>(mem_u8(rdram, s + mem::sky_sprite::visibility));
             float fade = static_cast<float>(ld64(rdram, mem::hud_s_daylight) * static_cast<double>(ld(rdram, mem::hud_daylight) * vis));
             if (fade < 0.0f) fade = 0.0f;
             if (fade > vis) fade = vis;

@@ -7,6 +7,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace game {
 
@@ -22,7 +23,6 @@ constexpr uint32_t labels = 0x98, label_size = 124, label_count = 20;
 constexpr uint32_t row_table = 0xA48, row_count = 0xA98, entry_count = 0xA9A, top = 0xA9C, cursor = 0xA9E,
                    gap = 0xA9F, title = 0xAA0, title_text = 0xB1C;
 constexpr uint32_t fill_row = 1, choose = 2, describe = 3;
-constexpr uint32_t button_l = 0x0020, button_c_up = 0x0008, button_c_down = 0x0004;
 
 // A call of the provider's virtual slot: its table word at its offset 0, entries of 8 bytes
 // {s16 this-adjustment, s16, u32 function}.
@@ -190,12 +190,13 @@ GAME_FUNC(func_8002AB68) {
 GAME_FUNC(func_8002AC5C) {
     namespace d = text_list_detail;
     const uint32_t window = abi::a0(ctx), event = abi::a1(ctx);
-    const uint32_t pressed = recomp::mem_u32(rdram, event + 0x08), held = recomp::mem_u32(rdram, event + 0x0C);
-    if ((held & d::button_l) && (pressed & d::button_c_up)) {
+    const uint32_t pressed = recomp::mem_u32(rdram, event + mem::input_event::pressed),
+                   held = recomp::mem_u32(rdram, event + mem::input_event::held);
+    if ((held & mem::button::l) && (pressed & mem::button::c_up)) {
         abi::ret(ctx, widgets::call_virtual(rdram, ctx, window, 25));
         return;
     }
-    if ((held & d::button_l) && (pressed & d::button_c_down)) {
+    if ((held & mem::button::l) && (pressed & mem::button::c_down)) {
         abi::ret(ctx, widgets::call_virtual(rdram, ctx, window, 26));
         return;
     }

@@ -27,17 +27,14 @@ namespace game {
 
 namespace pak_screens {
 
-// The subclasses: PakSaveScreen (716 bytes) and PakLoadScreen (708 bytes, no fields of its own).
-inline constexpr uint32_t save_screen_size = 716;
-inline constexpr uint32_t save_block = 0x2C4;    // word: the running game's save
-inline constexpr uint32_t last_written = 0x2C8;  // s32: the note written last, -1 for none
+// The subclasses: PakSaveScreen (mem::pak_save_screen) and PakLoadScreen (708 bytes, no fields
+// of its own).
 inline constexpr uint32_t save_picture = 255, load_picture = 241;
 // A page's flags (u8 +0x5C).
 inline constexpr uint8_t page_offers_delete = 1, page_offers_choice = 2;
 inline constexpr uint32_t message_page_size = 160;
 
-// The two panels' marker flags (set by the owner) and pictures.
-inline constexpr uint32_t mk_flag_a = 0x7C, mk_flag_b = 0x80;
+// The two panels' marker pictures (by mem::pak_panel's flags).
 inline constexpr uint32_t marker_a = 14165, marker_both = 14166, marker_b = 14167;
 inline constexpr uint32_t play_time_text = 481;
 

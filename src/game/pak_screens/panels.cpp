@@ -66,7 +66,7 @@ void init_group(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t re
 
 // The marker picture by the owner's two flags: none, or one of three pictures.
 uint32_t marker_picture(uint8_t* rdram, uint32_t panel) {
-    const bool a = mem_u32(rdram, panel + mk_flag_a) != 0, b = mem_u32(rdram, panel + mk_flag_b) != 0;
+    const bool a = mem_u32(rdram, panel + mem::pak_panel::marker_a) != 0, b = mem_u32(rdram, panel + mem::pak_panel::marker_b) != 0;
     if (a && b) return marker_both;
     if (a) return marker_a;
     if (b) return marker_b;
@@ -81,8 +81,8 @@ GAME_FUNC(func_800812A0) {
     const uint32_t panel = abi::a0(ctx), record = abi::a1(ctx), rect = abi::a2(ctx), rgba = abi::a3(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, panel);
     mem_u32(rdram, panel + mem::widget::vtable) = mem::info_panel_vtable;
-    mem_u32(rdram, panel + mk_flag_a) = 0;
-    mem_u32(rdram, panel + mk_flag_b) = 0;
+    mem_u32(rdram, panel + mem::pak_panel::marker_a) = 0;
+    mem_u32(rdram, panel + mem::pak_panel::marker_b) = 0;
     mem_u32(rdram, panel + mem::info_panel::record) = record;
     for (uint32_t f = mem::info_panel::picture; f <= mem::info_panel::portraits + 12; f += 4) mem_u32(rdram, panel + f) = 0;
     mem_u32(rdram, panel + mem::info_panel::marker) = 0;
@@ -239,8 +239,8 @@ GAME_FUNC(func_80081CD0) {
     const uint32_t dx = abi::arg(rdram, ctx, 4) & 0xFFFFu, dy = abi::arg(rdram, ctx, 5) & 0xFFFFu;
     abi::call(WidgetGroupInit, rdram, ctx, panel);
     mem_u32(rdram, panel + mem::widget::vtable) = mem::message_panel_vtable;
-    mem_u32(rdram, panel + mk_flag_a) = 0;
-    mem_u32(rdram, panel + mk_flag_b) = 0;
+    mem_u32(rdram, panel + mem::pak_panel::marker_a) = 0;
+    mem_u32(rdram, panel + mem::pak_panel::marker_b) = 0;
     mem_u32(rdram, panel + mem::message_panel::box) = 0;
     mem_u32(rdram, panel + mem::message_panel::text) = text;
     mem_u16(rdram, panel + mem::message_panel::dx) = static_cast<uint16_t>(dx);

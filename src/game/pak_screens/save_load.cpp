@@ -89,7 +89,7 @@ void rebuild_options(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint3
 GAME_FUNC(func_8007C5F0) {
     const uint32_t x = abi::a0(ctx) & 0xFFFFu, y = abi::a1(ctx) & 0xFFFFu, action = abi::a2(ctx);
     const uint32_t c1 = abi::a3(ctx), c2 = abi::arg(rdram, ctx, 4), c3 = abi::arg(rdram, ctx, 5);
-    abi::ret(ctx, make_screen(rdram, ctx, save_screen_size, func_8007E910, {x, y, action, action, c1, c2, c3}));
+    abi::ret(ctx, make_screen(rdram, ctx, mem::pak_save_screen::size, func_8007E910, {x, y, action, action, c1, c2, c3}));
 }
 
 GAME_FUNC(func_8007C68C) {
@@ -105,16 +105,16 @@ GAME_FUNC(func_8007E910) {
     call_game(rdram, ctx, PakScreenInit, {self, x, y, finish, leave, save_picture, c1, c2, c3});
     mem_u32(rdram, self + mem::widget::vtable) = mem::save_vtable;
     const uint32_t block = abi::call(HeapAlloc, rdram, ctx, note_block_size, mem::pak_screens_source_tag, 0);
-    mem_u32(rdram, self + save_block) = block;
+    mem_u32(rdram, self + mem::pak_save_screen::save_block) = block;
     abi::call(SaveGameToBuffer, rdram, ctx, block);
-    mem_u32(rdram, self + last_written) = 0xFFFFFFFFu;
+    mem_u32(rdram, self + mem::pak_save_screen::last_written) = 0xFFFFFFFFu;
     abi::ret(ctx, self);
 }
 
 GAME_FUNC(func_8007E99C) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
     mem_u32(rdram, self + mem::widget::vtable) = mem::save_vtable;
-    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, self + save_block), mem::pak_screens_source_tag, 0);
+    abi::call(HeapFree, rdram, ctx, mem_u32(rdram, self + mem::pak_save_screen::save_block), mem::pak_screens_source_tag, 0);
     abi::call(PakScreenDestroy, rdram, ctx, self, flags);
 }
 
@@ -152,9 +152,9 @@ GAME_FUNC(func_8007EAE8) {
     const uint32_t self = abi::a0(ctx), page = abi::a1(ctx);
     mem_u8(rdram, page + mem::widget::byte_5c) = page_offers_choice | page_offers_delete;
     set_page_action(rdram, page, fn::func_8007C8D8);
-    const uint32_t last = mem_u32(rdram, self + last_written);
+    const uint32_t last = mem_u32(rdram, self + mem::pak_save_screen::last_written);
     if (last != 0xFFFFFFFFu && last == mem_u16(rdram, page + mem::widget::half_5e)) {
-        mem_u32(rdram, self + last_written) = 0xFFFFFFFFu;
+        mem_u32(rdram, self + mem::pak_save_screen::last_written) = 0xFFFFFFFFu;
         abi::ret(ctx, 1);
         return;
     }
@@ -179,7 +179,7 @@ GAME_FUNC(func_8007EAD8) {
 
 GAME_FUNC(func_8007EE34) {
     const uint32_t self = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
-    const uint32_t block = mem_u32(rdram, self + save_block);
+    const uint32_t block = mem_u32(rdram, self + mem::pak_save_screen::save_block);
     const uint32_t status =
         pak_call([&] { return call_game(rdram, ctx, PakWriteFile, {block, n, 0, note_block_size, 0}); });
     mem_u8(rdram, self + mem::pak_screen::status) = static_cast<uint8_t>(status);
@@ -192,12 +192,12 @@ GAME_FUNC(func_8007EE34) {
         SavedRegister s0(ctx, reg::s0, self);
         hooks::pak_screens::morva_game_saved(rdram, ctx);
     }
-    mem_u32(rdram, self + last_written) = n;
+    mem_u32(rdram, self + mem::pak_save_screen::last_written) = n;
 }
 
 GAME_FUNC(func_8007F0BC) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + last_written) = 0xFFFFFFFFu;
+    mem_u32(rdram, self + mem::pak_save_screen::last_written) = 0xFFFFFFFFu;
     abi::call(func_8007E04C, rdram, ctx, self);
 }
 

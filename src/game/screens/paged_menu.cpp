@@ -454,16 +454,16 @@ GAME_FUNC(func_8002F088) {
         return;
     }
     if (mem_u8(rdram, d + mem::paged_menu::shown) == 0 && pages != 0) {
-        const uint32_t held = mem_u32(rdram, event + 0x0C);
+        const uint32_t held = mem_u32(rdram, event + mem::input_event::held);
         const uint32_t options = mem_u32(rdram, pages + mem::system_menu::page_record::options);
         const uint32_t rows = options != 0 ? mem_u32(rdram, options + mem::widget::class_data) : 0;
         if (rows != 0 && mem_u8(rdram, rows + mem::options_page::control_open) == 0 &&
             mem_u8(rdram, rows + mem::options_page::selected) <= 1) {
-            if ((held & 0x10200u) != 0) {
+            if ((held & (mem::button::stick_left | mem::button::left)) != 0) {
                 abi::ret(ctx, call_virtual(rdram, ctx, options, 13, options));
                 return;
             }
-            if ((held & 0x20100u) != 0) {
+            if ((held & (mem::button::stick_right | mem::button::right)) != 0) {
                 abi::ret(ctx, call_virtual(rdram, ctx, options, 14, options));
                 return;
             }

@@ -73,7 +73,7 @@ GAME_FUNC(ScreenModeStep) {
         break;
     case 10: leave(); mem_u8(rdram, mem::fight_state) = 1; result = 1; break;
     case 12: {
-        const uint32_t top = mem_u32(rdram, mem_u32(rdram, mem::window_list) + list_last);
+        const uint32_t top = mem_u32(rdram, mem_u32(rdram, mem::window_list) + mem::widget_list::last);
         const uint32_t menu = mem_u32(rdram, mem::smode_main_window);
         if (menu != 0 && menu == top) {
             gfx = draw_windows(rdram, ctx, gfx, u);

@@ -3,17 +3,20 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/controller.h"
 
 namespace game {
 
 using namespace widgets;
 using recomp::mem_u32;
 using recomp::mem_u8;
+namespace bt = mem::button;
 
 namespace {
 
 // Bits of the directions (pad and stick), C-up and C-down: only these repeat.
-constexpr uint32_t repeatable = 0x000F0F0Cu;
+constexpr uint32_t repeatable = bt::dpad | bt::stick_up | bt::stick_down | bt::stick_left | bt::stick_right |
+                                 bt::c_up | bt::c_down;
 constexpr uint8_t first_repeat = 30, next_repeat = 5;
 
 struct Button {
@@ -22,9 +25,11 @@ struct Button {
 };
 // Highest priority first.
 constexpr Button kPriority[] = {
-    {0x1000, 20},  {0x8000, 15},  {0x4000, 16},  {0x0800, 11}, {0x0400, 12}, {0x0200, 13},
-    {0x0100, 14},  {0x80000, 11}, {0x40000, 12}, {0x10000, 13}, {0x20000, 14}, {0x2000, 17},
-    {0x0020, 18},  {0x0010, 19},  {0x0008, 21},  {0x0004, 22}, {0x0002, 23}, {0x0001, 24},
+    {bt::start, 20},    {bt::a, 15},          {bt::b, 16},
+    {bt::up, 11},       {bt::down, 12},       {bt::left, 13},       {bt::right, 14},
+    {bt::stick_up, 11}, {bt::stick_down, 12}, {bt::stick_left, 13}, {bt::stick_right, 14},
+    {bt::z, 17},        {bt::l, 18},          {bt::r, 19},
+    {bt::c_up, 21},     {bt::c_down, 22},     {bt::c_left, 23},     {bt::c_right, 24},
 };
 
 // A default handler: the widget's callback for the button, called with its parent and
@@ -43,12 +48,12 @@ void on_button(uint8_t* rdram, recomp_context* ctx, uint32_t callback_field) {
 
 GAME_FUNC(WidgetDispatchButton) {
     const uint32_t w = abi::a0(ctx), event = abi::a1(ctx), a3 = abi::a3(ctx);
-    uint32_t pressed = mem_u32(rdram, event + 0x08);
+    uint32_t pressed = mem_u32(rdram, event + mem::input_event::pressed);
     if (recomp::mem_s32(rdram, mem::repeat_started) == 0) {
         recomp::mem_s32(rdram, mem::repeat_started) = 1;
-        mem_u32(rdram, mem::repeat_held) = mem_u32(rdram, event + 0x0C);
+        mem_u32(rdram, mem::repeat_held) = mem_u32(rdram, event + mem::input_event::held);
     }
-    const uint32_t held = mem_u32(rdram, event + 0x0C);
+    const uint32_t held = mem_u32(rdram, event + mem::input_event::held);
     if (held & ~repeatable) {
         mem_u32(rdram, mem::repeat_held) = 0;
         mem_u8(rdram, mem::repeat_countdown) = first_repeat;

@@ -15,9 +15,6 @@ namespace game::widgets {
 // A widget's class data (the record of its kind).
 inline uint32_t data_of(uint8_t* rdram, uint32_t w) { return recomp::mem_u32(rdram, w + mem::widget::class_data); }
 
-// WidgetList record: first and last window.
-inline constexpr uint32_t list_first = 0x00, list_last = 0x04;
-
 // Virtual slots of the widget classes.
 enum Slot : uint32_t {
     slot_destructor = 1,

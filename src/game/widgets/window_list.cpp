@@ -61,18 +61,18 @@ void set_state(uint8_t* rdram, uint32_t w, uint8_t s) {
 }
 
 bool list_remove(uint8_t* rdram, uint32_t list, uint32_t w) {
-    uint32_t c = mem_u32(rdram, list + list_first);
+    uint32_t c = mem_u32(rdram, list + mem::widget_list::first);
     while (c != 0 && c != w) c = mem_u32(rdram, c + mem::widget::next);
     if (c == 0) return false;
     const uint32_t prev = mem_u32(rdram, w + mem::widget::previous), next = mem_u32(rdram, w + mem::widget::next);
     if (prev != 0)
         mem_u32(rdram, prev + mem::widget::next) = next;
     else
-        mem_u32(rdram, list + list_first) = mem_u32(rdram, mem_u32(rdram, list + list_first) + mem::widget::next);
+        mem_u32(rdram, list + mem::widget_list::first) = mem_u32(rdram, mem_u32(rdram, list + mem::widget_list::first) + mem::widget::next);
     if (next != 0)
         mem_u32(rdram, next + mem::widget::previous) = prev;
     else
-        mem_u32(rdram, list + list_last) = mem_u32(rdram, mem_u32(rdram, list + list_last) + mem::widget::previous);
+        mem_u32(rdram, list + mem::widget_list::last) = mem_u32(rdram, mem_u32(rdram, list + mem::widget_list::last) + mem::widget::previous);
     return true;
 }
 
@@ -92,8 +92,8 @@ GAME_FUNC(WidgetSetState) { set_state(rdram, abi::a0(ctx), static_cast<uint8_t>(
 GAME_FUNC(WidgetListInit) {
     const uint32_t list = abi::a0(ctx), font = abi::a1(ctx);
     mem_u32(rdram, mem::list_font_copy) = font;
-    mem_u32(rdram, list + list_first) = 0;
-    mem_u32(rdram, list + list_last) = 0;
+    mem_u32(rdram, list + mem::widget_list::first) = 0;
+    mem_u32(rdram, list + mem::widget_list::last) = 0;
     mem_u32(rdram, mem::widget_font) = font;
     abi::ret(ctx, 1);
 }
@@ -102,13 +102,13 @@ GAME_FUNC(WidgetListInit) {
 // a window the queue will free through a list that looks empty.
 GAME_FUNC(WidgetListDestroy) {
     const uint32_t list = abi::a0(ctx), flags = abi::a1(ctx);
-    for (uint32_t w = mem_u32(rdram, list + list_first); w != 0; w = mem_u32(rdram, list + list_first)) {
+    for (uint32_t w = mem_u32(rdram, list + mem::widget_list::first); w != 0; w = mem_u32(rdram, list + mem::widget_list::first)) {
         const uint32_t next = mem_u32(rdram, w + mem::widget::next);
-        mem_u32(rdram, list + list_first) = next;
+        mem_u32(rdram, list + mem::widget_list::first) = next;
         if (next != 0) mem_u32(rdram, next + mem::widget::previous) = 0;
         queue_window(rdram, ctx, w);
     }
-    mem_u32(rdram, list + list_last) = 0;
+    mem_u32(rdram, list + mem::widget_list::last) = 0;
     if (flags & 1) abi::call(operator_delete, rdram, ctx, list);
 }
 
@@ -118,7 +118,7 @@ GAME_FUNC(WidgetListUpdate) {
     uint8_t code = 0;
     for (uint32_t pass = 0; pass < passes; pass++) {
         uint32_t next = 0;
-        for (uint32_t w = mem_u32(rdram, list + list_first); w != 0; w = next) {
+        for (uint32_t w = mem_u32(rdram, list + mem::widget_list::first); w != 0; w = next) {
             next = mem_u32(rdram, w + mem::widget::next);
             const uint8_t s = state_of(rdram, w);
             switch (s) {
@@ -157,7 +157,7 @@ GAME_FUNC(WidgetListUpdate) {
 
 GAME_FUNC(WidgetListClose) {
     const uint32_t list = abi::a0(ctx), w = abi::a1(ctx);
-    for (uint32_t c = mem_u32(rdram, list + list_first); c != 0; c = mem_u32(rdram, c + mem::widget::next))
+    for (uint32_t c = mem_u32(rdram, list + mem::widget_list::first); c != 0; c = mem_u32(rdram, c + mem::widget::next))
         if (c == w) {
             set_state(rdram, w, closing);
             abi::ret(ctx, 1);
@@ -167,7 +167,7 @@ GAME_FUNC(WidgetListClose) {
 }
 
 GAME_FUNC(WidgetListSendInput) {
-    const uint32_t last = mem_u32(rdram, abi::a0(ctx) + list_last), event = abi::a1(ctx);
+    const uint32_t last = mem_u32(rdram, abi::a0(ctx) + mem::widget_list::last), event = abi::a1(ctx);
     abi::ret(ctx, last != 0 && state_of(rdram, last) == active
                       ? call_virtual(rdram, ctx, last, slot_handle_input, event)
                       : 0);
@@ -177,30 +177,30 @@ GAME_FUNC(WidgetListSendInput) {
 GAME_FUNC(WidgetListAppend) {
     const uint32_t list = abi::a0(ctx), w = abi::a1(ctx);
     if (w != 0) {
-        const uint32_t last = mem_u32(rdram, list + list_last);
-        if (mem_u32(rdram, list + list_first) == 0) {
-            mem_u32(rdram, list + list_first) = w;
+        const uint32_t last = mem_u32(rdram, list + mem::widget_list::last);
+        if (mem_u32(rdram, list + mem::widget_list::first) == 0) {
+            mem_u32(rdram, list + mem::widget_list::first) = w;
         } else {
             for (uint32_t c = last; c != 0; c = mem_u32(rdram, c + mem::widget::previous))
                 if (c == w) crash_from(rdram, ctx, fn::WidgetListAppend);
             mem_u32(rdram, last + mem::widget::next) = w;
             mem_u32(rdram, w + mem::widget::previous) = last;
         }
-        mem_u32(rdram, list + list_last) = w;
+        mem_u32(rdram, list + mem::widget_list::last) = w;
     }
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(WidgetListPopLast) {
     const uint32_t list = abi::a0(ctx);
-    const uint32_t w = mem_u32(rdram, list + list_last);
+    const uint32_t w = mem_u32(rdram, list + mem::widget_list::last);
     if (w != 0) {
         const uint32_t prev = mem_u32(rdram, w + mem::widget::previous);
-        mem_u32(rdram, list + list_last) = prev;
+        mem_u32(rdram, list + mem::widget_list::last) = prev;
         if (prev != 0)
             mem_u32(rdram, prev + mem::widget::next) = 0;
         else
-            mem_u32(rdram, list + list_first) = 0;
+            mem_u32(rdram, list + mem::widget_list::first) = 0;
         mem_u32(rdram, w + mem::widget::previous) = 0;
     }
     abi::ret(ctx, w);
@@ -219,7 +219,7 @@ GAME_FUNC(WidgetListRender) {
     const uint64_t saved_s0 = ctx->gpr[reg::s0];
     const auto popups = hooks::widgets::morva_field_popups.current();
     RenderCalls calls(rdram, ctx, render_rect(rdram, ctx));
-    for (uint32_t w = mem_u32(rdram, list + list_first); w != 0 && state_of(rdram, w) != closed;
+    for (uint32_t w = mem_u32(rdram, list + mem::widget_list::first); w != 0 && state_of(rdram, w) != closed;
          w = mem_u32(rdram, w + mem::widget::next)) {
         recomp::set_gpr32(ctx, reg::s0, w);
         recomp::set_gpr32(ctx, reg::a1, gfx);

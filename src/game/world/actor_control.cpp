@@ -36,13 +36,13 @@ void map_screen_shown(uint8_t* rdram, recomp_context* ctx, uint16_t shown) {
     abi::call_at(rdram, ctx, fn::func_8004B6F0, {mem::map_screen, shown});
 }
 
-// The stick of the look mode: pans the look point, or with the modifier turns and tilts.
+// The stick of the look mode: pans the look point, or with R held turns and tilts.
 void look_step(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint32_t input, float x, float y) {
     if (mem_u16(rdram, mem::camera_look_mode) == look_entering) {
         mem_u16(rdram, mem::camera_look_mode) = look_on;
         mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, mem::camera_look_angle);
     }
-    if ((mem_u32(rdram, input + i_flags) & modifier) == 0) {
+    if ((mem_u32(rdram, input + mem::input_event::held) & mem::button::r) == 0) {
         StackFrame frame(ctx, 8);
         stick_to_camera(rdram, ctx, x, -y, rig + r_forward, frame.base());
         const double pan = ld64(rdram, mem::camera_look_pan);
@@ -60,7 +60,7 @@ void look_step(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint32_t input
 void walk_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t rig, uint32_t input, float x, float y, float m) {
     if (mem_u8(rdram, a + mem::actor::keep_code) != 0) map_screen_shown(rdram, ctx, 0);
     int16_t state = st_walk;
-    if ((mem_u8(rdram, input + i_alt_byte) & alt_move) != 0)
+    if ((mem_u8(rdram, input + mem::input_event::held_high) & alt_move) != 0)
         state = st_alt;
     else if (static_cast<double>(m) >= ld64(rdram, mem::camera_run_threshold))
         state = st_run;
@@ -89,11 +89,11 @@ GAME_FUNC(ControlActor) {
         return;
     }
     if (mem_u16(rdram, mem::shots_running) != 0) {
-        mem_u32(rdram, input + i_flags) &= ~modifier;
+        mem_u32(rdram, input + mem::input_event::held) &= ~mem::button::r;
         if (mem_u16(rdram, rig + r_follow) != 0) mem_u16(rdram, rig + r_follow) = follow_taken;
     }
-    const uint32_t buttons = mem_u32(rdram, input + i_buttons);
-    if (mem_u32(rdram, mem::camera_nudge_switch) != 0 && mem_u8(rdram, a + mem::actor::no_fall_check) != 0 && (buttons & button_nudge) != 0 &&
+    const uint32_t buttons = mem_u32(rdram, input + mem::input_event::pressed);
+    if (mem_u32(rdram, mem::camera_nudge_switch) != 0 && mem_u8(rdram, a + mem::actor::no_fall_check) != 0 && (buttons & mem::button::a) != 0 &&
         mem_u16(rdram, a + mem::actor::body_contacts) != 0) {
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
@@ -103,16 +103,16 @@ GAME_FUNC(ControlActor) {
         st(rdram, a + mem::actor::velocity + 4, static_cast<float>(static_cast<double>(ld(rdram, a + mem::actor::velocity + 4)) + ld64(rdram, mem::camera_nudge_lift)));
         add_f(rdram, a + mem::actor::velocity + 8, ld(rdram, v + 4));
     }
-    if ((buttons & button_map) != 0) map_screen_shown(rdram, ctx, mem_u16(rdram, mem::field_map_screen_toggle) == 0 ? 1 : 0);
+    if ((buttons & mem::button::b) != 0) map_screen_shown(rdram, ctx, mem_u16(rdram, mem::field_map_screen_toggle) == 0 ? 1 : 0);
     if (state != st_kept) state = st_idle;
 
-    const float x = ld(rdram, input + i_stick_x), y = ld(rdram, input + i_stick_y);
+    const float x = ld(rdram, input + mem::input_event::stick_x), y = ld(rdram, input + mem::input_event::stick_y);
     if (mem_u16(rdram, mem::camera_look_mode) != 0) {
         look_step(rdram, ctx, rig, input, x, y);
         return;
     }
-    const bool current = (actor_flags(rdram, a) & actor::f_current) != 0;
-    if ((mem_u32(rdram, input + i_flags) & modifier) != 0) {
+    const bool current = (actor_flags(rdram, a) & mem::actor::flag_current) != 0;
+    if ((mem_u32(rdram, input + mem::input_event::held) & mem::button::r) != 0) {
         if (!current) return;
         if (mem_u16(rdram, rig + r_follow) == 0) mem_u16(rdram, rig + r_follow) = follow_turn;
         abi::call(PlaceSetPosition, rdram, ctx, rig, a + mem::actor::position);
@@ -207,7 +207,7 @@ GAME_FUNC(ClearMoveRecord) { zero_words(rdram, abi::a0(ctx), 52); }
 
 GAME_FUNC(ActorStopMotion) {
     const uint32_t a = abi::a0(ctx);
-    if ((actor_flags(rdram, a) & actor::f_control) != 0) return;
+    if ((actor_flags(rdram, a) & mem::actor::flag_control) != 0) return;
     zero_words(rdram, a + mem::actor::control, 16);
     mem_u32(rdram, a + mem::actor::held_before) = 0;
 }

@@ -33,7 +33,7 @@ void add_sky_light(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
 }
 
 bool hidden_by_scene(uint8_t* rdram, uint32_t a) {
-    return mem_u32(rdram, mem::scene_running) != 0 && (actor_flags(rdram, a) & ac::f_scene_hidden) != 0;
+    return mem_u32(rdram, mem::scene_running) != 0 && (actor_flags(rdram, a) & mem::actor::flag_scene_hidden) != 0;
 }
 
 void scale_all(uint8_t* rdram, recomp_context* ctx, uint32_t instance, float s) {

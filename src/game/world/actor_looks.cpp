@@ -187,7 +187,7 @@ GAME_FUNC(ActorEndTint) {
 
 GAME_FUNC(ActorStartFadeOut) {
     const uint32_t a = abi::a0(ctx);
-    actor_flags(rdram, a) |= ac::f_fading;
+    actor_flags(rdram, a) |= mem::actor::flag_fading;
     mem_s16(rdram, a + mem::actor::fade_timer) = static_cast<int16_t>(ac::fade_ticks);
 }
 

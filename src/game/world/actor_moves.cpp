@@ -22,17 +22,17 @@ uint32_t ring_entry(uint8_t* rdram, uint32_t a, uint32_t index_field) {
 GAME_FUNC(ActorStop) {
     const uint32_t a = abi::a0(ctx);
     abi::call_at(rdram, ctx, fn::ActorStopMotion, {a});
-    actor_flags(rdram, a) = static_cast<uint16_t>((actor_flags(rdram, a) | ac::f_control) &
-                                                  ~(ac::f_speed_a | ac::f_moving | ac::f_turning));
+    actor_flags(rdram, a) = static_cast<uint16_t>((actor_flags(rdram, a) | mem::actor::flag_control) &
+                                                  ~(mem::actor::flag_speed_a | mem::actor::flag_moving | mem::actor::flag_turning));
 }
 
 GAME_FUNC(ActorMoveTo) {
     const uint32_t a = abi::a0(ctx), x = abi::a1(ctx), z = abi::a2(ctx), radius = abi::a3(ctx);
     const uint16_t speed = static_cast<uint16_t>(arg_word(rdram, ctx, 4));
-    if ((actor_flags(rdram, a) & ac::f_moving) != 0) abi::call(ActorClearWaypoints, rdram, ctx, a);
+    if ((actor_flags(rdram, a) & mem::actor::flag_moving) != 0) abi::call(ActorClearWaypoints, rdram, ctx, a);
     abi::call(ActorStop, rdram, ctx, a);
-    actor_flags(rdram, a) |= ac::f_moving;
-    if (speed != 0) actor_flags(rdram, a) |= ac::f_speed_a;
+    actor_flags(rdram, a) |= mem::actor::flag_moving;
+    if (speed != 0) actor_flags(rdram, a) |= mem::actor::flag_speed_a;
     mem_u32(rdram, a + mem::actor::destination) = x;
     mem_u32(rdram, a + mem::actor::destination + 4) = z;
     mem_u32(rdram, a + mem::actor::arrival_radius) = radius;
@@ -59,7 +59,7 @@ GAME_FUNC(ActorQueueWaypoint) {
 
 GAME_FUNC(ActorClearWaypoints) {
     const uint32_t a = abi::a0(ctx);
-    actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_moving);
+    actor_flags(rdram, a) &= static_cast<uint16_t>(~mem::actor::flag_moving);
     zero_words(rdram, a + mem::actor::ring, mem::actor::ring_entries * mem::actor_waypoint::size);
     mem_u16(rdram, a + mem::actor::ring_write) = 0;
     mem_u16(rdram, a + mem::actor::ring_read) = 0;
@@ -68,7 +68,7 @@ GAME_FUNC(ActorClearWaypoints) {
 GAME_FUNC(ActorNextWaypoint) {
     const uint32_t a = abi::a0(ctx);
     const uint32_t e = ring_entry(rdram, a, mem::actor::ring_read);
-    if (mem_u16(rdram, e + mem::actor_waypoint::queued) == 0 || (actor_flags(rdram, a) & ac::f_moving) != 0) return;
+    if (mem_u16(rdram, e + mem::actor_waypoint::queued) == 0 || (actor_flags(rdram, a) & mem::actor::flag_moving) != 0) return;
     mem_u16(rdram, e + mem::actor_waypoint::queued) = 0;
     mem_u16(rdram, a + mem::actor::ring_read) = static_cast<uint16_t>((mem_u16(rdram, a + mem::actor::ring_read) + 1) & 15);
     call_game(rdram, ctx, ActorMoveTo,
@@ -78,14 +78,14 @@ GAME_FUNC(ActorNextWaypoint) {
 
 GAME_FUNC(ActorSetFacing) {
     const uint32_t a = abi::a0(ctx), dx = abi::a1(ctx), dz = abi::a2(ctx);
-    if ((actor_flags(rdram, a) & ac::f_instant_facing) != 0) {
-        actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_instant_facing);
+    if ((actor_flags(rdram, a) & mem::actor::flag_instant_facing) != 0) {
+        actor_flags(rdram, a) &= static_cast<uint16_t>(~mem::actor::flag_instant_facing);
         mem_u32(rdram, a + mem::actor::facing) = dx;
         mem_u32(rdram, a + mem::actor::facing + 4) = dz;
         return;
     }
     abi::call(ActorStop, rdram, ctx, a);
-    actor_flags(rdram, a) |= ac::f_turning;
+    actor_flags(rdram, a) |= mem::actor::flag_turning;
     mem_u32(rdram, a + mem::actor::turn_target) = dx;
     mem_u32(rdram, a + mem::actor::turn_target + 4) = dz;
     abi::call(Vec2Normalize, rdram, ctx, a + mem::actor::turn_target);
@@ -99,10 +99,10 @@ GAME_FUNC(ActorFacePoint) {
     st(rdram, v + 4, ld(rdram, a + mem::actor::position + 8) - ld(rdram, point + 8));
     abi::call(Vec2Normalize, rdram, ctx, v);
     abi::call(ActorSetFacing, rdram, ctx, a, mem_u32(rdram, v), mem_u32(rdram, v + 4));
-    actor_flags(rdram, a) |= ac::f_faced;
+    actor_flags(rdram, a) |= mem::actor::flag_faced;
 }
 
-GAME_FUNC(ActorClearFacePoint) { actor_flags(rdram, abi::a0(ctx)) &= static_cast<uint16_t>(~ac::f_faced); }
+GAME_FUNC(ActorClearFacePoint) { actor_flags(rdram, abi::a0(ctx)) &= static_cast<uint16_t>(~mem::actor::flag_faced); }
 
 GAME_FUNC(ActorInjectButtons) {
     const uint32_t a = abi::a0(ctx), bits = abi::a1(ctx);
@@ -113,7 +113,7 @@ GAME_FUNC(ActorInjectButtons) {
 GAME_FUNC(ActorMovementStep) {
     const uint32_t a = abi::a0(ctx);
     uint32_t active = 0;
-    if ((actor_flags(rdram, a) & ac::f_moving) == 0) {
+    if ((actor_flags(rdram, a) & mem::actor::flag_moving) == 0) {
         st(rdram, a + mem::actor::stick_x, 0.0f);
         st(rdram, a + mem::actor::stick_y, 0.0f);
     } else {
@@ -145,18 +145,18 @@ GAME_FUNC(ActorMovementStep) {
             }
         } else {
             st(rdram, a + mem::actor::last_distance, dist);
-            const bool first = (actor_flags(rdram, a) & ac::f_speed_a) != 0;
+            const bool first = (actor_flags(rdram, a) & mem::actor::flag_speed_a) != 0;
             abi::call_at(rdram, ctx, first ? fn::CameraRelativeVelocityA : fn::CameraRelativeVelocityB, {a + mem::actor::control, way});
         }
         if (dist < ld(rdram, a + mem::actor::arrival_radius)) {
-            actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_moving);
+            actor_flags(rdram, a) &= static_cast<uint16_t>(~mem::actor::flag_moving);
             abi::call(ActorNextWaypoint, rdram, ctx, a);
         }
     }
-    if ((actor_flags(rdram, a) & ac::f_turning) != 0) {
+    if ((actor_flags(rdram, a) & mem::actor::flag_turning) != 0) {
         active += 1;
         if (abi::call(Vec2ComputeA, rdram, ctx, a + mem::actor::facing, a + mem::actor::turn_target, float_word(ac::turn_step)) != 0)
-            actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_turning);
+            actor_flags(rdram, a) &= static_cast<uint16_t>(~mem::actor::flag_turning);
     }
     const uint32_t held = mem_u32(rdram, a + mem::actor::held);
     mem_u32(rdram, a + mem::actor::pressed) = held & ~mem_u32(rdram, a + mem::actor::held_before);
@@ -168,7 +168,7 @@ GAME_FUNC(ActorMovementStep) {
     }
     if (active == 0) {
         abi::call(ActorStop, rdram, ctx, a);
-        actor_flags(rdram, a) &= static_cast<uint16_t>(~ac::f_control);
+        actor_flags(rdram, a) &= static_cast<uint16_t>(~mem::actor::flag_control);
     }
 }
 
@@ -176,10 +176,10 @@ GAME_FUNC(ActorSetTarget) {
     const uint32_t a = abi::a0(ctx), centre = abi::a1(ctx);
     copy_words(rdram, centre, a + mem::actor::leash_centre, 12);
     mem_u32(rdram, a + mem::actor::leash_radius) = abi::a2(ctx);
-    actor_flags(rdram, a) |= ac::f_leashed;
+    actor_flags(rdram, a) |= mem::actor::flag_leashed;
 }
 
-GAME_FUNC(ActorClearTarget) { actor_flags(rdram, abi::a0(ctx)) &= static_cast<uint16_t>(~ac::f_leashed); }
+GAME_FUNC(ActorClearTarget) { actor_flags(rdram, abi::a0(ctx)) &= static_cast<uint16_t>(~mem::actor::flag_leashed); }
 
 GAME_FUNC(ActorApplyTarget) {
     const uint32_t a = abi::a0(ctx), centre = abi::a1(ctx);
@@ -195,15 +195,15 @@ GAME_FUNC(ActorApplyTarget) {
 
 GAME_FUNC(ActorFinishMove) {
     const uint32_t a = abi::a0(ctx);
-    if ((actor_flags(rdram, a) & ac::f_control) == 0) return;
-    if ((actor_flags(rdram, a) & ac::f_moving) != 0) {
+    if ((actor_flags(rdram, a) & mem::actor::flag_control) == 0) return;
+    if ((actor_flags(rdram, a) & mem::actor::flag_moving) != 0) {
         const uint32_t last = a + mem::actor::ring + mem::actor_waypoint::size * ((mem_u16(rdram, a + mem::actor::ring_write) + 15u) & 15u);
         const uint32_t from = mem_u16(rdram, last + mem::actor_waypoint::queued) == 0 ? a + mem::actor::destination : last + mem::actor_waypoint::x;
         mem_u32(rdram, a + mem::actor::position) = mem_u32(rdram, from);
         mem_u32(rdram, a + mem::actor::position + 8) = mem_u32(rdram, from + 4);
         abi::call(PlaceActor, rdram, ctx, a, 0, 0, 0);
     }
-    if ((actor_flags(rdram, a) & ac::f_turning) != 0) abi::call(Vec2Copy, rdram, ctx, a + mem::actor::wanted_facing, a + mem::actor::facing);
+    if ((actor_flags(rdram, a) & mem::actor::flag_turning) != 0) abi::call(Vec2Copy, rdram, ctx, a + mem::actor::wanted_facing, a + mem::actor::facing);
     abi::call(ActorClearWaypoints, rdram, ctx, a);
 }
 

@@ -112,7 +112,7 @@ void step_light(uint8_t* rdram, uint32_t a, float ticks) {
 // the timer runs out: its index is already back on the free stack.
 void fade_out_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, int16_t ticks) {
     int16_t timer = mem_s16(rdram, a + mem::actor::fade_timer);
-    if (timer <= 0 || (actor_flags(rdram, a) & ac::f_fading) == 0) return;
+    if (timer <= 0 || (actor_flags(rdram, a) & mem::actor::flag_fading) == 0) return;
     timer = static_cast<int16_t>(timer - ticks);
     mem_s16(rdram, a + mem::actor::fade_timer) = timer;
     if (timer <= 0) {
@@ -235,7 +235,7 @@ void push_apart(uint8_t* rdram, recomp_context* ctx, uint32_t a, const float sta
         const uint32_t o = actor_at(rdram, static_cast<uint32_t>(j));
         const float dy = ld(rdram, a + mem::actor::position + 4) - ld(rdram, o + mem::actor::position + 4);
         const bool considered = mem_s16(rdram, o + mem::actor::in_use) != 0 && mem_s16(rdram, o + mem::actor::index) != mem_s16(rdram, a + mem::actor::index) &&
-                                (actor_flags(rdram, o) & ac::f_no_push) == 0 && mem_u8(rdram, o + mem::actor::code) == mem_u8(rdram, a + mem::actor::code) &&
+                                (actor_flags(rdram, o) & mem::actor::flag_no_push) == 0 && mem_u8(rdram, o + mem::actor::code) == mem_u8(rdram, a + mem::actor::code) &&
                                 (dy < 0.0f ? -dy : dy) <= tolerance;
         bool restart = false;
         if (considered) {
@@ -277,7 +277,7 @@ GAME_FUNC(UpdateActors) {
     const int32_t capacity = mem_s16(rdram, table + mem::actor_table::capacity);
     for (int32_t i = 0; i < capacity; i++) {
         const uint32_t a = actor_at(rdram, static_cast<uint32_t>(i));
-        if (mem_s16(rdram, a + mem::actor::in_use) != 0 && (actor_flags(rdram, a) & ac::f_framed) != 0)
+        if (mem_s16(rdram, a + mem::actor::in_use) != 0 && (actor_flags(rdram, a) & mem::actor::flag_framed) != 0)
             abi::call_at(rdram, ctx, fn::CameraRigAddPoint, {a + mem::actor::position});
     }
     step_camera(rdram, ctx, table, ticks, l);
@@ -290,7 +290,7 @@ GAME_FUNC(UpdateActors) {
         const uint32_t a = actor_at(rdram, static_cast<uint32_t>(i));
         const uint32_t position = a + mem::actor::position;
         const float start[3] = {ld(rdram, position), ld(rdram, position + 4), ld(rdram, position + 8)};
-        if (mem_s16(rdram, a + mem::actor::in_use) == 0 && (actor_flags(rdram, a) & ac::f_fading) == 0) continue;
+        if (mem_s16(rdram, a + mem::actor::in_use) == 0 && (actor_flags(rdram, a) & mem::actor::flag_fading) == 0) continue;
         step_scale(rdram, a, fticks);
         step_light(rdram, a, fticks);
         fade_out_step(rdram, ctx, a, ticks);
@@ -313,7 +313,7 @@ GAME_FUNC(UpdateActors) {
         }
         if (mem_u32(rdram, a + mem::actor::model) == 0) continue;
 
-        if ((actor_flags(rdram, a) & ac::f_control) != 0) {
+        if ((actor_flags(rdram, a) & mem::actor::flag_control) != 0) {
             active = static_cast<uint16_t>(active + 1);
             abi::call(ActorMovementStep, rdram, ctx, a);
             abi::call_at(rdram, ctx, fn::ControlActor, {a, a + mem::actor::control});
@@ -359,14 +359,14 @@ GAME_FUNC(UpdateActors) {
         if (animate) {
             anim_ticks = hooks::world::morva_walk_speed_begin(rdram, a, anim_ticks);
             for (int32_t t = 0; t < anim_ticks; t++)
-                if ((actor_flags(rdram, a) & ac::f_fading) == 0) animation_tick(rdram, ctx, a);
+                if ((actor_flags(rdram, a) & mem::actor::flag_fading) == 0) animation_tick(rdram, ctx, a);
         }
         if (end_hook) hooks::world::morva_walk_speed_end(rdram, a, anim_ticks);
 
         if (mem_u8(rdram, a + mem::actor::keep_code) == 0) clamp_to_section(rdram, a);
-        if ((actor_flags(rdram, a) & ac::f_leashed) != 0)
+        if ((actor_flags(rdram, a) & mem::actor::flag_leashed) != 0)
             abi::call(ActorApplyTarget, rdram, ctx, a, a + mem::actor::leash_centre, mem_u32(rdram, a + mem::actor::leash_radius));
-        if ((actor_flags(rdram, a) & ac::f_no_push) == 0) push_apart(rdram, ctx, a, start, l.distance);
+        if ((actor_flags(rdram, a) & mem::actor::flag_no_push) == 0) push_apart(rdram, ctx, a, start, l.distance);
     }
 
     uint16_t& idle = mem_u16(rdram, table + mem::actor_table::idle);

@@ -94,7 +94,7 @@ GAME_FUNC(InitActor) {
 
     abi::call_at(rdram, ctx, fn::ClearMoveRecord, {a + mem::actor::control});
     abi::call(ActorStop, rdram, ctx, a);
-    abi::call(ActorClearFlags, rdram, ctx, a, ac::f_control);
+    abi::call(ActorClearFlags, rdram, ctx, a, mem::actor::flag_control);
 
     mem_u32(rdram, a + mem::actor::companion_smoothed) = 0;
     mem_u32(rdram, a + mem::actor::companion_smoothed + 4) = 0;
@@ -208,7 +208,7 @@ GAME_FUNC(ActorClearFlags) {
 }
 
 GAME_FUNC(ClearAllActorsHidden) {
-    each_record(rdram, [&](uint32_t a) { abi::call(ActorClearFlags, rdram, ctx, a, ac::f_scene_hidden); });
+    each_record(rdram, [&](uint32_t a) { abi::call(ActorClearFlags, rdram, ctx, a, mem::actor::flag_scene_hidden); });
 }
 
 }  // namespace game

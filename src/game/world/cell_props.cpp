@@ -17,9 +17,11 @@ namespace {
 
 using namespace world;
 using namespace world::drawing;
+namespace pm = mem::map_object_model;
+namespace pl = mem::map_object_level;
 
-inline uint32_t level_at(uint32_t levels, uint32_t v) { return levels + level_size * v; }
-inline uint32_t sub_flags(uint8_t* rdram, uint32_t levels) { return mem_u16(rdram, levels + (o_prop_flags - o_levels)); }
+inline uint32_t level_at(uint32_t levels, uint32_t v) { return levels + pl::size * v; }
+inline uint32_t sub_flags(uint8_t* rdram, uint32_t levels) { return mem_u16(rdram, levels + (pm::prop_flags - pm::levels)); }
 
 // The frame's values of the pass.
 struct PropPass {
@@ -29,9 +31,9 @@ struct PropPass {
 
 // The view-cone alpha of a prop: 255 inside the inner cone, 0 outside the outer, a ramp between.
 uint32_t cone_alpha_of(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uint32_t object, float dist) {
-    const uint16_t flags = mem_u16(rdram, object + o_prop_flags);
-    if ((flags & p_near_exempt) != 0 &&
-        !(ld64(rdram, mem::drawing_near_factor) * static_cast<double>(ld(rdram, object + prop_radius)) < static_cast<double>(dist)))
+    const uint16_t flags = mem_u16(rdram, object + pm::prop_flags);
+    if ((flags & pm::near_exempt) != 0 &&
+        !(ld64(rdram, mem::drawing_near_factor) * static_cast<double>(ld(rdram, object + mem::map_object::radius)) < static_cast<double>(dist)))
         return 255;
     const float c = call_f(rdram, ctx, Vec2AngleBetween, {p.eye2, p.aim2, p.prop2});
     if (!(c <= p.inner)) return 255;
@@ -43,7 +45,7 @@ uint32_t cone_alpha_of(uint8_t* rdram, recomp_context* ctx, const PropPass& p, u
 // Props between the camera and its aim fade to the see-through alpha, rising with their
 // distance from the line of sight.
 uint32_t see_through(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uint32_t object, uint32_t alpha) {
-    if ((mem_u16(rdram, object + o_prop_flags) & p_no_see_through) != 0) return alpha;
+    if ((mem_u16(rdram, object + pm::prop_flags) & pm::no_see_through) != 0) return alpha;
     if (call_game(rdram, ctx, ProjectOnSightLine, {p.prop2, p.eye2, p.aim2, p.lateral, p.to_aim}) != 1) return alpha;
     const float lateral = ld(rdram, p.lateral);
     const double band = ld64(rdram, mem::drawing_sight_factor) * static_cast<double>(ld(rdram, p.to_aim));
@@ -62,10 +64,10 @@ void set_up_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uin
     abi::call(ModelSetFlag100, rdram, ctx, instance);
     const float k = ld(rdram, mem::drawing_angle_scale);
     call_game(rdram, ctx, ModelSetRotation,
-              {instance, float_word(ld(rdram, object + o_angles) * k), float_word(ld(rdram, object + o_angles + 4) * k),
-               float_word(ld(rdram, object + o_angles + 8) * k)});
+              {instance, float_word(ld(rdram, object + pm::angles) * k), float_word(ld(rdram, object + pm::angles + 4) * k),
+               float_word(ld(rdram, object + pm::angles + 8) * k)});
     call_game(rdram, ctx, ModelSetScale,
-              {instance, mem_u32(rdram, object + o_scale), mem_u32(rdram, object + o_scale + 4), mem_u32(rdram, object + o_scale + 8)});
+              {instance, mem_u32(rdram, object + pm::scale), mem_u32(rdram, object + pm::scale + 4), mem_u32(rdram, object + pm::scale + 8)});
     if (animated) {
         abi::call(ModelResetLights, rdram, ctx, instance);
         abi::call(ModelSetLightCount, rdram, ctx, instance, 2);
@@ -74,21 +76,21 @@ void set_up_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uin
 
 // The model of level `v` made into its slot; false when the heap has no room this frame.
 bool make_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t v, uint32_t slot, bool animated) {
-    const uint32_t levels = object + o_levels;
+    const uint32_t levels = object + pm::levels;
     if (!animated) {
         if (abi::call(HeapHasRoomFor, rdram, ctx, 1) == 0) return false;
-        mem_u32(rdram, slot) = abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, level_at(levels, v) + lv_asset));
+        mem_u32(rdram, slot) = abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, level_at(levels, v) + pl::model_id));
         set_up_prop_model(rdram, ctx, object, mem_u32(rdram, slot), false);
         return true;
     }
     if (abi::call(HeapHasRoomFor, rdram, ctx, 0) == 0) return false;
-    const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, mem_u32(rdram, levels + lv_asset), mem::entry_effects);
+    const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, mem_u32(rdram, levels + pl::model_id), mem::entry_effects);
     mem_u32(rdram, slot) = model;
     abi::call(SelectAnimation, rdram, ctx, model, 0);
-    const uint16_t flag = mem_u16(rdram, object + o_game_flag);
+    const uint16_t flag = mem_u16(rdram, object + mem::map_object::done);
     if (flag != 0) {
         const bool set = abi::call(GetGameFlag, rdram, ctx, flag) != 0;
-        const bool inverted = (mem_u16(rdram, object + mem::map_object::flags) & anim_inverted) != 0;
+        const bool inverted = (mem_u16(rdram, object + mem::map_object::flags) & mem::map_object::done_inverted) != 0;
         if (set != inverted) {
             abi::call(SelectAnimation, rdram, ctx, model, 1);
             abi::call(AnimateModel, rdram, ctx, model, 2);
@@ -101,14 +103,14 @@ bool make_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint3
 // The prop's levels from the farthest down; in an overlap band two are drawn.
 uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uint32_t object, uint32_t index,
                      float dist, uint32_t view_alpha, uint32_t cursor) {
-    const uint32_t levels = object + o_levels;
-    const uint16_t flags = mem_u16(rdram, object + o_prop_flags);
-    const bool animated = (flags & p_animated) != 0;
+    const uint32_t levels = object + pm::levels;
+    const uint16_t flags = mem_u16(rdram, object + pm::prop_flags);
+    const bool animated = (flags & pm::animated) != 0;
     bool higher_drawn = false;
-    for (int32_t v = static_cast<int32_t>(mem_u16(rdram, object + o_level_count)) - 1; v >= 0; v--) {
+    for (int32_t v = static_cast<int32_t>(mem_u16(rdram, object + pm::count)) - 1; v >= 0; v--) {
         const uint32_t uv = static_cast<uint32_t>(v);
-        const float far = ld(rdram, level_at(levels, uv) + lv_far);
-        const float near = (v > 0 ? ld(rdram, level_at(levels, uv - 1) + lv_far) : 0.0f) - ld(rdram, mem::drawing_level_overlap);
+        const float far = ld(rdram, level_at(levels, uv) + pl::far);
+        const float near = (v > 0 ? ld(rdram, level_at(levels, uv - 1) + pl::far) : 0.0f) - ld(rdram, mem::drawing_level_overlap);
         if (dist < near || dist > far) {
             abi::call(ReleasePropLevel, rdram, ctx, levels, uv);
             continue;
@@ -119,7 +121,7 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
         const uint32_t alpha = level_alpha < view_alpha ? level_alpha : view_alpha;
 
         uint32_t entry = 0;
-        if (alpha < 255 || (flags & p_always_deferred) != 0) {
+        if (alpha < 255 || (flags & pm::always_deferred) != 0) {
             if (hooks::world::morva_translucent_list_full(rdram, ctx) == 0) {
                 uint16_t& count = mem_u16(rdram, mem::drawing_deferred_count);
                 entry = mem::drawing_deferred + 8u * count;
@@ -128,7 +130,7 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
                 mem_u16(rdram, entry + 4) = 0;
             }
         }
-        const uint32_t slot = level_at(levels, animated ? 0 : uv) + lv_instance;
+        const uint32_t slot = level_at(levels, animated ? 0 : uv) + pl::instance;
         if (mem_u32(rdram, slot) == 0 && !make_prop_model(rdram, ctx, object, uv, slot, animated)) continue;
         const uint32_t model = mem_u32(rdram, slot);
         const uint32_t instance = animated ? mem_u32(rdram, model + models::anim_instance) : model;
@@ -136,16 +138,16 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
                   {instance, float_word(ld(rdram, object) - p.dx), mem_u32(rdram, object + 4),
                    float_word(ld(rdram, object + 8) - p.dz)});
         // A charted place's marker leaves the map once its near model shows.
-        if (v == 0 && mem_u16(rdram, object + o_level_count) > 1 && mem_u32(rdram, level_at(levels, 1) + lv_asset) == chart_asset &&
+        if (v == 0 && mem_u16(rdram, object + pm::count) > 1 && mem_u32(rdram, level_at(levels, 1) + pl::model_id) == chart_asset &&
             !higher_drawn) {
-            mem_u16(rdram, object + mem::map_object::flags) = static_cast<uint16_t>(mem_u16(rdram, object + mem::map_object::flags) & ~grid::object_active);
+            mem_u16(rdram, object + mem::map_object::flags) = static_cast<uint16_t>(mem_u16(rdram, object + mem::map_object::flags) & ~mem::map_object::enabled);
             call_game(rdram, ctx, ChartObjectAt,
                       {index, mem_u8(rdram, mem::map_object_map_byte), mem_u8(rdram, mem::map_object_section_x_byte), mem_u8(rdram, mem::map_object_section_z_byte), 17, 0, 16});
         }
         higher_drawn = true;
         if (!animated) {
             call_game(rdram, ctx, SetupModelFog,
-                      {instance, alpha, 1, (flags & p_light_word) != 0 ? mem_u32(rdram, object + o_light) : 0});
+                      {instance, alpha, 1, (flags & pm::light_word) != 0 ? mem_u32(rdram, object + pm::light) : 0});
             if (entry != 0)
                 mem_u32(rdram, entry) = model;
             else
@@ -206,24 +208,24 @@ GAME_FUNC(DrawCellProps) {
         const uint32_t index = mem_u16(rdram, list + 2 * k);
         const uint32_t object = object_at(rdram, record, index);
         if (mem_u16(rdram, object + mem::map_object::kind) != mem::map_object::kind_model) continue;
-        if ((mem_u16(rdram, object + mem::map_object::flags) & grid::object_active) == 0) continue;
-        if (!(mem_u32(rdram, object + o_stamp) < now)) continue;  // drawn already from another cell
-        mem_u32(rdram, object + o_stamp) = now;
+        if ((mem_u16(rdram, object + mem::map_object::flags) & mem::map_object::enabled) == 0) continue;
+        if (!(mem_u32(rdram, object + mem::map_object::ready) < now)) continue;  // drawn already from another cell
+        mem_u32(rdram, object + mem::map_object::ready) = now;
         recomp::set_fpr_float(ctx, 0, call_f(rdram, ctx, Vec3Distance, {p.measure, object}));
         {
             SavedRegister prop(ctx, reg::s3, object);
             hooks::world::morva_prop_lod_distance(rdram, ctx);
         }
         const float dist = recomp::fpr_float(ctx, 0);
-        if (ld(rdram, object + prop_radius) <= dist) {
-            abi::call(ReleasePropLevels, rdram, ctx, object + o_levels);
+        if (ld(rdram, object + mem::map_object::radius) <= dist) {
+            abi::call(ReleasePropLevels, rdram, ctx, object + pm::levels);
             continue;
         }
         st(rdram, p.prop2, ld(rdram, object));
         st(rdram, p.prop2 + 4, ld(rdram, object + 8));
         uint32_t alpha = cone_alpha_of(rdram, ctx, p, object, dist);
         if (alpha == 0) {
-            abi::call(ReleasePropLevels, rdram, ctx, object + o_levels);
+            abi::call(ReleasePropLevels, rdram, ctx, object + pm::levels);
             continue;
         }
         alpha = see_through(rdram, ctx, p, object, alpha);
@@ -256,18 +258,18 @@ GAME_FUNC(ProjectOnSightLine) {
 
 GAME_FUNC(ReleasePropLevel) {
     const uint32_t levels = abi::a0(ctx), v = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t slot = level_at(levels, v) + lv_instance;
+    const uint32_t slot = level_at(levels, v) + pl::instance;
     if (mem_u16(rdram, mem::streaming_hold) != 0 || mem_u32(rdram, slot) == 0) return;
-    world::queue_free(rdram, ctx, slot, (sub_flags(rdram, levels) & p_animated) != 0 ? 0 : 1, 0);
+    world::queue_free(rdram, ctx, slot, (sub_flags(rdram, levels) & pm::animated) != 0 ? 0 : 1, 0);
 }
 
 GAME_FUNC(ReleasePropLevels) {
     const uint32_t levels = abi::a0(ctx);
     if (mem_u16(rdram, mem::streaming_hold) != 0) return;
-    const uint32_t count = mem_u16(rdram, levels + (o_level_count - o_levels));
-    const uint32_t kind = (sub_flags(rdram, levels) & p_animated) != 0 ? 0 : 1;
+    const uint32_t count = mem_u16(rdram, levels + (pm::count - pm::levels));
+    const uint32_t kind = (sub_flags(rdram, levels) & pm::animated) != 0 ? 0 : 1;
     for (uint32_t v = 0; v < count; v++) {
-        const uint32_t slot = level_at(levels, v) + lv_instance;
+        const uint32_t slot = level_at(levels, v) + pl::instance;
         if (mem_u32(rdram, slot) != 0) world::queue_free(rdram, ctx, slot, kind, 0);
     }
 }

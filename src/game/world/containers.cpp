@@ -128,7 +128,7 @@ GAME_FUNC(OpenContainer) {
     }
     if (type == m::type_special) {
         m::set_enabled(rdram, ctx, object, false);
-        abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), m::done_inverted);
+        abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), mem::map_object::done_inverted);
     }
     if (mem_s16(rdram, object + mem::map_object_container::show) != 0 && mem_u16(rdram, object + mem::map_object_container::messages) != m::no_messages) {
         abi::call_at(rdram, ctx, fn::BuildTextListScreen, {object});
@@ -180,7 +180,7 @@ GAME_FUNC(PickPlant) {
     const uint32_t object = abi::a0(ctx);
     const uint32_t count = crop_count(rdram, ld(rdram, mem::map_object_party_factor) * static_cast<float>(mem_u16(rdram, object + mem::map_object_container::gold)));
     const uint32_t section = m::current(rdram);
-    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), m::done_inverted);
+    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), mem::map_object::done_inverted);
     m::set_enabled(rdram, ctx, object, false);
     m::set_enabled(rdram, ctx, m::model_of(rdram, ctx, section, object), false);
     if (abi::call(ContainerPresenceHandler, rdram, ctx, object, section) != 0) record_in_chart(rdram, ctx, section, object);
@@ -231,7 +231,7 @@ GAME_FUNC(ContainerModelPass) {
 GAME_FUNC(ContainerModelVisibility) {
     const uint32_t object = abi::a0(ctx), section = abi::a1(ctx);
     const uint32_t model = m::model_of(rdram, ctx, section, object);
-    const bool on = !plant_or_special(type_of(rdram, object)) || (m::flags_of(rdram, object) & m::enabled) != 0;
+    const bool on = !plant_or_special(type_of(rdram, object)) || (m::flags_of(rdram, object) & mem::map_object::enabled) != 0;
     m::set_enabled(rdram, ctx, model, on);
 }
 

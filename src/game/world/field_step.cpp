@@ -12,6 +12,7 @@ namespace {
 
 using namespace world;
 using namespace world::field;
+namespace fr = mem::field_record;
 
 bool field_busy(uint8_t* rdram, recomp_context* ctx) { return abi::call(IsFieldBusy, rdram, ctx) != 0; }
 
@@ -50,7 +51,7 @@ GAME_FUNC(DrawFieldHud) {
         return;
     }
     cursor = abi::call_at(rdram, ctx, fn::DrawHudPanel, {cursor});
-    cursor = abi::call_at(rdram, ctx, fn::DrawRosterBar, {cursor, mem_u16(rdram, mem::field_state + fs_hud)});
+    cursor = abi::call_at(rdram, ctx, fn::DrawRosterBar, {cursor, mem_u16(rdram, mem::field_state + fr::hud)});
     const bool screen_on = mem_u32(rdram, mem::map_screen) != 0, screen_drawn = mem_u32(rdram, mem::map_screen + mem::map_view::ready) != 0;
     if (screen_on) {
         const uint32_t leader = mem_u32(rdram, mem::field_state);

@@ -77,7 +77,7 @@ GAME_FUNC(WalkState) {
     step = hooked_step(rdram, ctx, step, t);
     if (step < least_headway || ld(rdram, record + mr_root_motion) < ld(rdram, mem::fight_walk_threshold))
         mem_u32(rdram, cs + mem::combat_state::walk_wait) -= t;
-    if (!actor_has(rdram, aa, af_moving)) {
+    if (!actor_has(rdram, aa, mem::actor::flag_moving)) {
         finish_walk(rdram, ctx, a);
     } else if (static_cast<int32_t>(mem_u32(rdram, cs + mem::combat_state::walk_wait)) <= 0) {
         const uint32_t control = mem_u32(rdram, a + mem::combatant::ai);
@@ -103,7 +103,7 @@ GAME_FUNC(FaceTargetState) {
         abi::ret(ctx, kTurnStays);
         return;
     }
-    if (!actor_has(rdram, aa, af_turning)) {
+    if (!actor_has(rdram, aa, mem::actor::flag_turning)) {
         abi::call(CopyFacingToActor, rdram, ctx, a);
         const uint8_t next = mem_u8(rdram, mem::fight_follow_up);
         if (next == st_decide) {
@@ -140,7 +140,7 @@ GAME_FUNC(TurnThenMoveState) {
     const uint32_t a = acting_combatant(rdram);
     const uint32_t aa = acting_actor(rdram);
     // A combatant without an actor has nothing to turn: it is sent on its move at once.
-    if (aa == 0 || !actor_has(rdram, aa, af_turning)) {
+    if (aa == 0 || !actor_has(rdram, aa, mem::actor::flag_turning)) {
         abi::call(CopyFacingToActor, rdram, ctx, a);
         abi::call(WalkActorToCombatant, rdram, ctx, a);
         mem_u8(rdram, mem::fight_state) = st_moving;
@@ -170,13 +170,13 @@ GAME_FUNC(StepAreaTargets) {
     if (left == 0 || ta == 0 || mem_u16(rdram, ta + mem::actor::anim_done) != 0 || mem_u32(rdram, cs + mem::combat_state::tick_timer) < area_step_ticks)
         return;
     mem_u32(rdram, cs + mem::combat_state::tick_timer) = 0;
-    abi::call(ActorClearFlags, rdram, ctx, ta, af_framed);
+    abi::call(ActorClearFlags, rdram, ctx, ta, mem::actor::flag_framed);
     if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, target + mem::combatant::character)) != 0)
         abi::call(RemoveFallenActor, rdram, ctx, ta, t, target);
     const uint32_t a = mem_u32(rdram, cs + mem::combat_state::current);
     const uint32_t aa = acting_actor(rdram);
     if (aa != 0) {
-        abi::call(ActorClearFlags, rdram, ctx, aa, af_framed);
+        abi::call(ActorClearFlags, rdram, ctx, aa, mem::actor::flag_framed);
         abi::call(SetCurrentActor, rdram, ctx, aa);
     } else if (actor_of_slot(rdram, t) != 0) {
         abi::call(SetCurrentActor, rdram, ctx, actor_of_slot(rdram, t));

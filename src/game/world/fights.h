@@ -41,9 +41,8 @@ inline constexpr uint8_t no_mark = 0xFF;
 // description as its kind data (mem::map_object::data).
 
 // The combat record's, the combatant's, the character's and the actor's fields are the map's
-// (memory/records/combat.h, memory/records/characters.h, memory/records/world.h).
-// Actor flags.
-inline constexpr uint16_t af_moving = 0x10, af_turning = 0x20, af_framed = 0x800;
+// (memory/records/combat.h, memory/records/characters.h, memory/records/world.h), the actor's
+// flag bits too.
 // An actor's model record: the drawn instance, this tick's root motion.
 inline constexpr uint32_t mr_instance = 0x08, mr_root_motion = 0x34;
 

@@ -113,8 +113,8 @@ GAME_FUNC(IntroDrawImage) {
     cursor = abi::call(BeginImageDrawing, rdram, ctx, cursor, 6, width, height);
     const float c = load_f32(rdram, mem::intro_image_offset);
     const uint32_t scale = mem_u32(rdram, mem::intro_image_scale);
-    const float x = static_cast<float>(320 - static_cast<int32_t>(mem_u16(rdram, image + 0x0A))) * c;
-    const float y = static_cast<float>(240 - static_cast<int32_t>(mem_u16(rdram, image + 0x0C))) * c;
+    const float x = static_cast<float>(320 - static_cast<int32_t>(mem_u16(rdram, image + mem::image_item::width))) * c;
+    const float y = static_cast<float>(240 - static_cast<int32_t>(mem_u16(rdram, image + mem::image_item::height))) * c;
     cursor = call_game(rdram, ctx, DrawImage,
                        {cursor, image, abi::float_bits(x), abi::float_bits(y), scale, scale, 255, 255, 255, alpha});
     mem_u32(rdram, cursor_slot) = cursor;

@@ -20,6 +20,8 @@ namespace {
 
 using namespace world;
 using namespace world::field;
+namespace fr = mem::field_record;
+namespace vr = mem::view_record;
 
 constexpr uint32_t kFacingSaved = 0x20, kFacingSavedZ = 0x24, kFacingWanted = 0x28, kFacingWantedZ = 0x2C;
 
@@ -30,27 +32,27 @@ uint16_t& fs_half(uint8_t* rdram, uint32_t off) { return mem_u16(rdram, mem::fie
 GAME_FUNC(EnterMap) {
     mem_u32(rdram, mem::field_on_map) = 1;
     abi::call_at(rdram, ctx, fn::SetAnimationSlotCount, {mem_u16(rdram, mem::streaming_hold) != 0 ? 3u : 1u});
-    fs_half(rdram, fs_hud) = 1;
+    fs_half(rdram, fr::hud) = 1;
     abi::call_at(rdram, ctx, fn::func_8004B6F0, {mem::map_screen, 1});
     for (uint32_t f : hud_set_up) abi::call_at(rdram, ctx, f, {});
     abi::call(sprintf, rdram, ctx, mem::text_buffer, mem::field_entry_format);
     abi::call_at(rdram, ctx, fn::InitRoamingGroupTable, {mem::map_object_groups, 39});
-    abi::call(EnterWorld, rdram, ctx, 0, s16_word(static_cast<int16_t>(fs_half(rdram, fs_entered))));
+    abi::call(EnterWorld, rdram, ctx, 0, s16_word(static_cast<int16_t>(fs_half(rdram, fr::entered))));
     mem_u8(rdram, mem::field_action) = act_walk;
     if (mem_u32(rdram, mem::field_first_action_menu) != 0) {
         mem_u8(rdram, mem::field_action) = 7;
         mem_u32(rdram, mem::field_first_action_menu) = 0;
     }
 
-    recomp::set_fpr_float(ctx, 12, word_float(mem_u32(rdram, mem::field_state + fs_spawn)));
+    recomp::set_fpr_float(ctx, 12, word_float(mem_u32(rdram, mem::field_state + fr::spawn)));
     recomp::set_fpr_float(ctx, 14, ld(rdram, mem::entry_x));
     const uint32_t a = call_game(rdram, ctx, SpawnActor,
-                                 {0, 0, 0x41200000u, mem_u32(rdram, mem::entry_z), mem_u32(rdram, mem::field_state + fs_asset)});
-    mem_u32(rdram, mem::field_state + fs_leader) = a;
+                                 {0, 0, 0x41200000u, mem_u32(rdram, mem::entry_z), mem_u32(rdram, mem::field_state + fr::asset)});
+    mem_u32(rdram, mem::field_state + fr::leader) = a;
     mem_u8(rdram, a + mem::actor::keep_code) = 1;
 
     const uint32_t place = mem::entry_point;
-    if (fs_half(rdram, fs_entered) != 0) {
+    if (fs_half(rdram, fr::entered) != 0) {
         mem_u32(rdram, a + kFacingSaved) = mem_u32(rdram, place + mem::map_point::facing);
         mem_u32(rdram, a + kFacingWanted) = mem_u32(rdram, place + mem::map_point::facing);
         mem_u32(rdram, a + kFacingSavedZ) = mem_u32(rdram, place + mem::map_point::facing + 4);
@@ -70,16 +72,16 @@ GAME_FUNC(EnterMap) {
     abi::call(RecordMapPoint, rdram, ctx, a, place);
     abi::call(ResetMapPoints, rdram, ctx, place);
 
-    for (uint32_t off = fs_busy_first + 4; off <= fs_busy_last; off += 4) mem_u32(rdram, mem::field_state + off) = 0;
+    for (uint32_t off = fr::busy_first + 4; off <= fr::busy_last; off += 4) mem_u32(rdram, mem::field_state + off) = 0;
     if (mem_u32(rdram, mem::field_clear_first_busy) != 0) {
-        mem_u32(rdram, mem::field_state + fs_busy_first) = 0;
+        mem_u32(rdram, mem::field_state + fr::busy_first) = 0;
         mem_u32(rdram, mem::field_clear_first_busy) = 0;
     }
-    mem_u32(rdram, mem::field_state + fs_message) = 0;
+    mem_u32(rdram, mem::field_state + fr::message) = 0;
 
-    fs_half(rdram, fs_entered) = 1;
-    if (fs_half(rdram, fs_from_black) != 0) st(rdram, mem::fade_level, 0.0f);
-    fs_half(rdram, fs_from_black) = 1;
+    fs_half(rdram, fr::entered) = 1;
+    if (fs_half(rdram, fr::from_black) != 0) st(rdram, mem::fade_level, 0.0f);
+    fs_half(rdram, fr::from_black) = 1;
     mem_u16(rdram, mem::fade_state) = fade_in;
     mem_u32(rdram, mem::fade_speed) = mem_u32(rdram, mem::field_entry_speed);
 }
@@ -107,7 +109,7 @@ GAME_FUNC(CaptureFieldPicture) {
             abi::ret(ctx, 0);
             return;
         }
-        record = abi::call(HeapAlloc, rdram, ctx, picture_size, mem::world_tag, 0);
+        record = abi::call(HeapAlloc, rdram, ctx, mem::image_item::size, mem::world_tag, 0);
         mem_u32(rdram, mem::field_picture) = record;
         if (abi::call(HeapLargestFree, rdram, ctx) <= picture_room) {
             abi::call(HeapFree, rdram, ctx, record, mem::world_tag, 0);
@@ -115,14 +117,14 @@ GAME_FUNC(CaptureFieldPicture) {
             abi::ret(ctx, 0);
             return;
         }
-        mem_u16(rdram, record + 0x08) = 2;
-        mem_u16(rdram, record + 0x0A) = 320;
-        mem_u16(rdram, record + 0x0C) = 240;
-        mem_u16(rdram, record + 0x0E) = 0;
-        mem_u32(rdram, record + 0x10) = 0;
-        mem_u32(rdram, record + picture_pixels) = abi::call(HeapAlloc, rdram, ctx, picture_bytes, mem::world_tag, 0);
+        mem_u16(rdram, record + mem::image_item::format) = 2;
+        mem_u16(rdram, record + mem::image_item::width) = 320;
+        mem_u16(rdram, record + mem::image_item::height) = 240;
+        mem_u16(rdram, record + mem::image_item::spare) = 0;
+        mem_u32(rdram, record + mem::image_item::palette) = 0;
+        mem_u32(rdram, record + mem::image_item::texels) = abi::call(HeapAlloc, rdram, ctx, picture_bytes, mem::world_tag, 0);
     }
-    abi::call(CaptureScreen, rdram, ctx, mem_u32(rdram, record + picture_pixels), 320, 240, 16);
+    abi::call(CaptureScreen, rdram, ctx, mem_u32(rdram, record + mem::image_item::texels), 320, 240, 16);
     abi::call(TakeSavePicture, rdram, ctx);
     abi::ret(ctx, 1);
 }
@@ -150,23 +152,23 @@ GAME_FUNC(SendPartyToMapMarker) {
 
 GAME_FUNC(PlaceViewInCell) {
     const uint32_t v = abi::a0(ctx), cam = abi::a1(ctx), first = abi::a2(ctx), second = abi::a3(ctx);
-    const int16_t old_x = mem_s16(rdram, v + v_cell_x), old_z = mem_s16(rdram, v + v_cell_z);
-    abi::call(Vec3Copy, rdram, ctx, first, v + v_first);
-    abi::call(Vec3Copy, rdram, ctx, second, v + v_second);
+    const int16_t old_x = mem_s16(rdram, v + vr::cell_x), old_z = mem_s16(rdram, v + vr::cell_z);
+    abi::call(Vec3Copy, rdram, ctx, first, v + vr::first);
+    abi::call(Vec3Copy, rdram, ctx, second, v + vr::second);
     const float w = ld(rdram, mem::section_grid_extent_x), d = ld(rdram, mem::section_grid_extent_z);
     const auto cells = [](float along, float size) { return static_cast<int16_t>(recomp::trunc_w_s(along / size)); };
     const int16_t dx = cells(ld(rdram, second), w), dz = cells(ld(rdram, second + 8), d);
     const float shift_x = w * static_cast<float>(dx), shift_z = d * static_cast<float>(dz);
-    st(rdram, v + v_second_cell, ld(rdram, second) - shift_x);
-    mem_u32(rdram, v + v_second_cell + 4) = mem_u32(rdram, second + 4);
-    st(rdram, v + v_second_cell + 8, ld(rdram, second + 8) - shift_z);
-    st(rdram, v + v_first_cell, ld(rdram, first) - shift_x);
-    mem_u32(rdram, v + v_first_cell + 4) = mem_u32(rdram, first + 4);
-    st(rdram, v + v_first_cell + 8, ld(rdram, first + 8) - shift_z);
-    const int16_t new_x = static_cast<int16_t>(mem_u16(rdram, v + v_base_x) + dx);
-    const int16_t new_z = static_cast<int16_t>(mem_u16(rdram, v + v_base_z) + dz);
-    mem_s16(rdram, v + v_cell_x) = new_x;
-    mem_s16(rdram, v + v_cell_z) = new_z;
+    st(rdram, v + vr::second_cell, ld(rdram, second) - shift_x);
+    mem_u32(rdram, v + vr::second_cell + 4) = mem_u32(rdram, second + 4);
+    st(rdram, v + vr::second_cell + 8, ld(rdram, second + 8) - shift_z);
+    st(rdram, v + vr::first_cell, ld(rdram, first) - shift_x);
+    mem_u32(rdram, v + vr::first_cell + 4) = mem_u32(rdram, first + 4);
+    st(rdram, v + vr::first_cell + 8, ld(rdram, first + 8) - shift_z);
+    const int16_t new_x = static_cast<int16_t>(mem_u16(rdram, v + vr::base_x) + dx);
+    const int16_t new_z = static_cast<int16_t>(mem_u16(rdram, v + vr::base_z) + dz);
+    mem_s16(rdram, v + vr::cell_x) = new_x;
+    mem_s16(rdram, v + vr::cell_z) = new_z;
     if (new_x != old_x || new_z != old_z) {
         StackFrame frame(ctx, 16);
         const uint32_t shift = frame.base();
@@ -176,8 +178,8 @@ GAME_FUNC(PlaceViewInCell) {
         abi::call(MakeEdgeExit, rdram, ctx, s16_word(mem_s16(rdram, mem::section_grid_map_id)), s16_word(new_x), s16_word(new_z), shift);
     }
     if (cam == 0) return;
-    abi::call(CameraSetLookAt, rdram, ctx, cam, v + v_second_cell);
-    abi::call(CameraSetEye, rdram, ctx, cam, v + v_first_cell);
+    abi::call(CameraSetLookAt, rdram, ctx, cam, v + vr::second_cell);
+    abi::call(CameraSetEye, rdram, ctx, cam, v + vr::first_cell);
     const uint32_t diff = cam + camera::r_difference;
     abi::call(Vec3Sub, rdram, ctx, diff, cam + camera::r_aim, cam + camera::r_eye);
     abi::call(Vec2Set, rdram, ctx, cam + camera::r_forward, mem_u32(rdram, diff), mem_u32(rdram, diff + 8));

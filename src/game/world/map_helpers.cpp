@@ -156,7 +156,7 @@ GAME_FUNC(func_80083838) {
         const uint32_t o = mem_u32(rdram, map + kSectionObjects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
         const uint16_t flags = mem_u16(rdram, o + mem::map_object::flags), kind = mem_u16(rdram, o + mem::map_object::kind);
         const float reach = load_f32(rdram, o + mem::map_object::radius);
-        if (mem_u8(rdram, actor + kTracks) != 0 && (flags & world::mo::interest) != 0) {
+        if (mem_u8(rdram, actor + kTracks) != 0 && (flags & mem::map_object::interest) != 0) {
             abi::call(Vec3Distance, rdram, ctx, position, o);
             const float d = abi::f0(ctx);
             if (reach > d && d < load_f32(rdram, actor + kNearest)) {
@@ -164,7 +164,7 @@ GAME_FUNC(func_80083838) {
                 abi::call(Vec3Copy, rdram, ctx, o, actor + kNearestAt);
             }
         }
-        if ((flags & world::mo::enabled) == 0 || !(mem_u32(rdram, o + mem::map_object::ready) < mem_u32(rdram, mem::frame_counter)) ||
+        if ((flags & mem::map_object::enabled) == 0 || !(mem_u32(rdram, o + mem::map_object::ready) < mem_u32(rdram, mem::frame_counter)) ||
             kind < mem::map_object::kind_exit || kind > mem::map_object::kind_switch)
             continue;
         abi::call(Vec3Distance, rdram, ctx, position, o);
@@ -173,7 +173,7 @@ GAME_FUNC(func_80083838) {
             call_game(rdram, ctx, UpdateCameraObject, {position, o, mem::camera_rig, mem_u32(rdram, mem::ticks)});
             continue;
         }
-        if (abi::call(IsDialogueMode, rdram, ctx) != 0 || (flags & world::mo::contact) == 0) continue;
+        if (abi::call(IsDialogueMode, rdram, ctx) != 0 || (flags & mem::map_object::contact) == 0) continue;
         if (kind == mem::map_object::kind_exit) {
             if (abi::call(ActorInExitTrigger, rdram, ctx, o, actor) != 0) abi::call(UseExit, rdram, ctx, o, 0, i);
         } else if (abi::call(CallObjectHandlerB, rdram, ctx, o, actor) != 0) {

@@ -39,7 +39,7 @@ GAME_FUNC(SetObjectModelState) {
     const uint32_t owner = abi::a0(ctx), state = abi::a1(ctx) & 0xFFFFu, section = abi::a2(ctx);
     const uint32_t model = m::model_of(rdram, ctx, section, owner);
     if (mem_u32(rdram, model + mem::map_object_model::instance) != 0) {
-        const uint32_t kind = (mem_u16(rdram, model + mem::map_object_model::free_kind) & m::free_kind_bit) == 0 ? 1 : 0;
+        const uint32_t kind = (mem_u16(rdram, model + mem::map_object_model::prop_flags) & mem::map_object_model::animated) == 0 ? 1 : 0;
         abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, model + mem::map_object_model::instance, kind, 0);
         mem_u32(rdram, model + mem::map_object_model::instance) = 0;
     }

@@ -23,16 +23,9 @@
 namespace game {
 
 namespace world::mo {
-// The record and its kind data are the map's (memory/records/map_objects.h: mem::map_object and
-// the mem::map_object_* kinds); the roaming groups' table and slots too (mem::roaming_group_table,
-// mem::roaming_group).
-// Flags.
-inline constexpr uint16_t enabled = 0x8000, contact = 0x2000, interest = 0x0400, done_inverted = 0x0200,
-                          condition_inverted = 0x0100, presence_inverted = 0x0080, hidden_when_free = 0x0040,
-                          hidden_when_held = 0x0020;
-// A model object's free kind bit.
-inline constexpr uint16_t free_kind_bit = 2;
-
+// The record, its flags and its kind data are the map's (memory/records/map_objects.h:
+// mem::map_object and the mem::map_object_* kinds); the roaming groups' table and slots too
+// (mem::roaming_group_table, mem::roaming_group).
 // Globals.
 inline constexpr uint8_t walking = 3, mode_walking = 1, mode_dialogue = 12;
 inline constexpr uint8_t chart_code = 17;  // the map-table code every container chart call passes
@@ -53,7 +46,8 @@ inline constexpr int16_t watch = 0, chase = 1, flee = 2;
 inline constexpr uint16_t group_speed = 2, group_no_talk_walk = 4;
 // The actor's fields are the map's (memory/records/world.h); its flag and body-flag bits the
 // groups use.
-inline constexpr uint16_t a_busy = 0x70, a_no_push = 0x400;
+inline constexpr uint16_t a_busy = mem::actor::flag_moving | mem::actor::flag_turning | mem::actor::flag_faced;
+inline constexpr uint16_t a_no_push = 0x400;  // of mem::actor::body_flags
 inline constexpr uint8_t centre_code = 0x11;
 // Group globals and game data.
 inline constexpr uint32_t two_pi = 0x40C90FDC;  // the float 2 pi as a word

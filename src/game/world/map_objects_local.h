@@ -41,12 +41,12 @@ inline float distance2(float ax, float az, float bx, float bz) {
 // The trigger condition: the condition flag, inverted by flag bit 0x100.
 inline uint32_t trigger_condition(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
     return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::condition), flags_of(rdram, object),
-                     condition_inverted);
+                     mem::map_object::condition_inverted);
 }
 // The presence condition: the presence flag, inverted by flag bit 0x80.
 inline uint32_t presence_condition(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
     return abi::call(TestFlagXorMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::presence), flags_of(rdram, object),
-                     presence_inverted);
+                     mem::map_object::presence_inverted);
 }
 
 // A chart call for object `index` of the current map and centre section.

@@ -16,6 +16,7 @@
 #include "memory/memory.h"
 
 namespace game {
+namespace fr = mem::field_record;
 namespace {
 
 using recomp::load_f32;
@@ -133,8 +134,8 @@ GAME_FUNC(InGameModeStep) {
 }
 
 GAME_FUNC(BeginGame) {
-    abi::call(memset, rdram, ctx, mem::field_state, 0, field_state_size);
-    abi::call(memset, rdram, ctx, mem::field_state + field_state_size, 0, field_block_size);
+    abi::call(memset, rdram, ctx, mem::field_state, 0, fr::size);
+    abi::call(memset, rdram, ctx, mem::field_state + fr::size, 0, field_block_size);
     abi::call(LoadGameData, rdram, ctx);
     mem_u8(rdram, mem::game_mode) = mode_first;
     mem_u8(rdram, mem::fight_pending) = 0;

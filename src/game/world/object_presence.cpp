@@ -17,7 +17,7 @@ GAME_FUNC(UpdatePartyFactor) {
 
 GAME_FUNC(TestObjectFlagAndPresence) {
     const uint32_t object = abi::a0(ctx), a1 = abi::a1(ctx);
-    const uint32_t invert = (m::flags_of(rdram, object) & m::presence_inverted) != 0 ? 1 : 0;
+    const uint32_t invert = (m::flags_of(rdram, object) & mem::map_object::presence_inverted) != 0 ? 1 : 0;
     const uint32_t id = mem_u16(rdram, mem::map_object::presence + object);
     // Flags 0 and 1 are the constants: no call for them.
     const uint32_t condition = id == 0 ? invert : id == 1 ? (invert ^ 1) : (m::game_flag(rdram, ctx, id) ^ invert);
@@ -26,7 +26,7 @@ GAME_FUNC(TestObjectFlagAndPresence) {
 
 GAME_FUNC(WriteObjectDoneFlag) {
     const uint32_t object = abi::a0(ctx);
-    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object::done), (m::flags_of(rdram, object) & m::done_inverted) == 0 ? 1 : 0);
+    m::set_game_flag(rdram, ctx, mem_u16(rdram, object + mem::map_object::done), (m::flags_of(rdram, object) & mem::map_object::done_inverted) == 0 ? 1 : 0);
 }
 
 GAME_FUNC(RefreshSectionObjects) {
@@ -40,7 +40,7 @@ GAME_FUNC(RefreshSectionObjects) {
             present = m::kind_of(rdram, object) == mem::map_object::kind_exit;
         } else {
             present = abi::call(CallObjectHandlerC, rdram, ctx, object, section) != 0;
-            const uint16_t hide = mem_u16(rdram, mem::streaming_hold) != 0 ? m::hidden_when_held : m::hidden_when_free;
+            const uint16_t hide = mem_u16(rdram, mem::streaming_hold) != 0 ? mem::map_object::hidden_when_held : mem::map_object::hidden_when_free;
             if (m::flags_of(rdram, object) & hide) present = false;
             // The chart says whether the container this model shows was emptied already.
             if (m::kind_of(rdram, object) == mem::map_object::kind_model && m::chart(rdram, ctx, fn::FindChartEntry, i, b, 0) != 0)
@@ -54,7 +54,7 @@ GAME_FUNC(RefreshSectionObjects) {
 GAME_FUNC(SetObjectEnabled) {
     const uint32_t object = abi::a0(ctx);
     uint16_t& flags = m::flags_of(rdram, object);
-    flags = abi::a1(ctx) != 0 ? static_cast<uint16_t>(flags | m::enabled) : static_cast<uint16_t>(flags & ~m::enabled);
+    flags = abi::a1(ctx) != 0 ? static_cast<uint16_t>(flags | mem::map_object::enabled) : static_cast<uint16_t>(flags & ~mem::map_object::enabled);
     abi::ret(ctx, flags);
 }
 

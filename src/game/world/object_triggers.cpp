@@ -44,7 +44,7 @@ GAME_FUNC(CanUseObjectsNow) {
 GAME_FUNC(UseExit) {
     const uint32_t object = abi::a0(ctx);
     if (!can_use_objects(rdram, ctx)) return;
-    if (m::flags_of(rdram, object) & m::contact) {
+    if (m::flags_of(rdram, object) & mem::map_object::contact) {
         take_exit(rdram, ctx, object);
         return;
     }
@@ -174,7 +174,7 @@ GAME_FUNC(UseSwitch) {
         default:
             break;
     }
-    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), m::done_inverted);
+    abi::call(SetFlagUnlessMask, rdram, ctx, mem_u16(rdram, object + mem::map_object::done), m::flags_of(rdram, object), mem::map_object::done_inverted);
 }
 
 GAME_FUNC(CheckTriggerRadius) {

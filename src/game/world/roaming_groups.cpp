@@ -61,7 +61,7 @@ GAME_FUNC(SpawnSectionGroups) {
     const uint32_t count = mem_u16(rdram, section + mem::section_record::object_count);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t object = object_at(rdram, section, i);
-        if (m::kind_of(rdram, object) != mem::map_object::kind_group || (m::flags_of(rdram, object) & m::enabled) == 0) continue;
+        if (m::kind_of(rdram, object) != mem::map_object::kind_group || (m::flags_of(rdram, object) & mem::map_object::enabled) == 0) continue;
         if (m::chart(rdram, ctx, fn::ChartHasEntry, i, code, mem::map_object::kind_group) == 0)
             abi::call(SpawnRoamingGroup, rdram, ctx, table, i, serial, code);
     }

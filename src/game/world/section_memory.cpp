@@ -71,7 +71,7 @@ GAME_FUNC(FreeMapSection) {
         for (uint32_t i = 0, n = mem_u16(rdram, record + mem::section_record::object_count); i < n; i++) {
             const uint32_t object = object_at(rdram, record, i);
             if (mem_u16(rdram, object + mem::map_object::kind) != mem::map_object::kind_model) continue;
-            const uint16_t kind = (mem_u16(rdram, object + mem::map_object_model::free_kind) & models_as_records) ? kFreeRecord : kFreeInstance;
+            const uint16_t kind = (mem_u16(rdram, object + mem::map_object_model::prop_flags) & mem::map_object_model::animated) ? kFreeRecord : kFreeInstance;
             for (uint32_t k = 0; k < mem_u16(rdram, object + mem::map_object_model::count); k++) {
                 const uint32_t holder = object + mem::map_object_model::instance + mem::map_object_model::entry_size * k;
                 if (mem_u32(rdram, holder) != 0) queue_free(rdram, ctx, holder, kind);

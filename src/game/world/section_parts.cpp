@@ -101,7 +101,7 @@ GAME_FUNC(OnTouchSectionPart) {
     const uint32_t record = mem_u32(rdram, mem::current_map);
     if (record == 0) return;
     const uint32_t object = object_at(rdram, record, (w >> 5) & 0x7F);
-    if ((mem_u16(rdram, object + mem::map_object::flags) & gr::object_active) == 0) return;
+    if ((mem_u16(rdram, object + mem::map_object::flags) & mem::map_object::enabled) == 0) return;
     switch (mem_u16(rdram, object + mem::map_object::kind)) {
         case mem::map_object::kind_exit: abi::call(RequestMapExit, rdram, ctx, object); break;
         case mem::map_object::kind_camera: abi::call_at(rdram, ctx, fn::SetContactCamera, {object, body + body_position}); break;

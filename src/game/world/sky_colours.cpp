@@ -12,6 +12,7 @@ namespace {
 
 using namespace world;
 using namespace world::sky;
+namespace sr = mem::sky_record;
 
 inline float lerp(float x, float y, float f) { return x - (x - y) * f; }
 
@@ -94,7 +95,7 @@ GAME_FUNC(ComputeSkyLight) {
     const double d1 = ld64(rdram, mem::sky_ambient_scale), d2 = ld64(rdram, mem::sky_ambient_offset);
     float amb1 = static_cast<float>(static_cast<double>(band[0][0]) * d1 + d2 + static_cast<double>(flash));
     float amb2 = static_cast<float>(static_cast<double>(band[0][1]) * d1 + d2 + static_cast<double>(flash));
-    const float g = ld(rdram, mem::fade_level), s = ld(rdram, mem::sky_state + s_blend);
+    const float g = ld(rdram, mem::fade_level), s = ld(rdram, mem::sky_state + sr::blend);
     for (const float k : {g, s}) {
         for (auto& b : band)
             for (float& v : b) v = v * k;
@@ -131,7 +132,7 @@ GAME_FUNC(ComputeSkyRows) {
     const float haze_div = ld(rdram, mem::sky_haze_divisor);
     float m[3];
     for (uint32_t ch = 0; ch < 3; ch++)
-        m[ch] = static_cast<float>(mem_u8(rdram, mem::sky_state + s_light_c + ch)) / haze_div * h;
+        m[ch] = static_cast<float>(mem_u8(rdram, mem::sky_state + sr::light_c + ch)) / haze_div * h;
 
     int32_t n = static_cast<int16_t>(200u - static_cast<uint32_t>(recomp::trunc_w_s(shift)));
     if (n < 0) return abi::ret(ctx, 0);
@@ -146,7 +147,7 @@ GAME_FUNC(ComputeSkyRows) {
     const float d2 = ld(rdram, mem::sky_divisor_2);
     const Divisors div2{d2, d2};
     const float ceiling = ld(rdram, mem::sky_row_ceiling), dim = ld(rdram, mem::sky_dim_below);
-    const float brightness = ld(rdram, mem::fade_level), blend = ld(rdram, mem::sky_state + s_blend);
+    const float brightness = ld(rdram, mem::fade_level), blend = ld(rdram, mem::sky_state + sr::blend);
     float scale[3], threshold[3];
     for (uint32_t ch = 0; ch < 3; ch++) {
         scale[ch] = ld(rdram, mem::sky_row_scales + 8 * ch);

@@ -18,6 +18,8 @@ namespace {
 
 using namespace world;
 using namespace world::sky;
+namespace ps = mem::sky_picture_slot;
+namespace sr = mem::sky_record;
 
 // Thunder: the sound a roll of 0 to 3 plays and the value passed with it.
 constexpr uint32_t kThunderValue[4] = {240, 360, 420, 360};
@@ -53,12 +55,12 @@ uint32_t fill_below(uint8_t* rdram, recomp_context* ctx, uint32_t dl, uint32_t f
 
 // The five light colours of SkyState, with the flash term of this kind of frame.
 void sky_light(uint8_t* rdram, recomp_context* ctx, uint32_t time, uint32_t flash_factor) {
-    const float flash = ld(rdram, mem::sky_state + s_flash);
+    const float flash = ld(rdram, mem::sky_state + sr::flash);
     const float term = static_cast<float>(ld64(rdram, flash_factor) * static_cast<double>(-flash));
     call_game(rdram, ctx, ComputeSkyLight,
-              {mem_u32(rdram, mem::sky_state + s_current + ps_texels), mem_u32(rdram, mem::sky_state + s_next + ps_texels), time,
-               mem_u32(rdram, mem::sky_state + s_fade_position), mem::sky_state + s_light_a, mem::sky_state + s_light_b, mem::sky_state + s_light_c,
-               mem::sky_state + s_light_d, mem::sky_state + s_light_e, float_word(term)});
+              {mem_u32(rdram, mem::sky_state + sr::current + ps::texels), mem_u32(rdram, mem::sky_state + sr::next + ps::texels), time,
+               mem_u32(rdram, mem::sky_state + sr::fade_position), mem::sky_state + sr::light_a, mem::sky_state + sr::light_b, mem::sky_state + sr::light_c,
+               mem::sky_state + sr::light_d, mem::sky_state + sr::light_e, float_word(term)});
 }
 
 uint32_t time_of_day(uint8_t* rdram, recomp_context* ctx, uint32_t clock) {
@@ -78,8 +80,8 @@ uint32_t open_sky(uint8_t* rdram, recomp_context* ctx, uint32_t dl, int16_t coun
     if (strike) {
         dl = rect(rdram, ctx, dl, 255, 255, 255, 0);
         sky_light(rdram, ctx, t, mem::sky_flash_lightning);
-        mem_u32(rdram, mem::sky_state + s_light_a) = kWhite;
-        mem_u32(rdram, mem::sky_state + s_light_b) = kWhite;
+        mem_u32(rdram, mem::sky_state + sr::light_a) = kWhite;
+        mem_u32(rdram, mem::sky_state + sr::light_b) = kWhite;
         const uint32_t n = call_game(rdram, ctx, RandomBetweenUnsigned, {mem::random_state, 0, 3});
         call_game(rdram, ctx, PlaySoundEffect,
                   {mem::sound_manager, thunder_first + n, float_word(0.0f), mem_u32(rdram, mem::effect_volume), kThunderValue[n], 0});
@@ -93,11 +95,11 @@ uint32_t open_sky(uint8_t* rdram, recomp_context* ctx, uint32_t dl, int16_t coun
     sky_light(rdram, ctx, t, mem::sky_flash_open);
     const float height = static_cast<float>(static_cast<int32_t>(abi::call(GetScreenHeight, rdram, ctx)));
     const float shift = height * call_float_fn(rdram, ctx, sinf, ld(rdram, dir + 4));
-    const uint32_t rows = mem_u32(rdram, mem::sky_state + s_rows);
+    const uint32_t rows = mem_u32(rdram, mem::sky_state + sr::rows);
     const uint32_t n = call_game(rdram, ctx, ComputeSkyRows,
-                                 {mem_u32(rdram, mem::sky_state + s_current + ps_texels), mem_u32(rdram, mem::sky_state + s_next + ps_texels),
-                                  float_word(shift), t, mem_u32(rdram, mem::sky_state + s_fade_position), rows,
-                                  mem_u32(rdram, mem::sky_state + s_flash)});
+                                 {mem_u32(rdram, mem::sky_state + sr::current + ps::texels), mem_u32(rdram, mem::sky_state + sr::next + ps::texels),
+                                  float_word(shift), t, mem_u32(rdram, mem::sky_state + sr::fade_position), rows,
+                                  mem_u32(rdram, mem::sky_state + sr::flash)});
     dl = call_game(rdram, ctx, DrawSkyRows, {dl, rows, n});
     if (n == 0) return fill_below(rdram, ctx, dl, 0, 0);
     const uint32_t last = rows + 4 * (n - 1);
@@ -121,11 +123,11 @@ GAME_FUNC(UpdateSky) {
     const uint32_t width = abi::call(GetScreenWidth, rdram, ctx);
     const uint32_t height = abi::call(GetScreenHeight, rdram, ctx);
     dl = abi::call(BeginImageDrawing, rdram, ctx, dl, 5, width, height);
-    mem_u32(rdram, mem::sky_state + s_light_a) = kWhite;
-    mem_u32(rdram, mem::sky_state + s_light_b) = kWhite;
-    mem_u32(rdram, mem::sky_state + s_light_c) = kWhite;
+    mem_u32(rdram, mem::sky_state + sr::light_a) = kWhite;
+    mem_u32(rdram, mem::sky_state + sr::light_b) = kWhite;
+    mem_u32(rdram, mem::sky_state + sr::light_c) = kWhite;
 
-    const int16_t kind = mem_s16(rdram, mem::sky_state + s_kind);
+    const int16_t kind = mem_s16(rdram, mem::sky_state + sr::kind);
     if (mem_u32(rdram, mem::sky_reset_request) != 0) {
         if (kind == kind_open || kind == kind_covered) mem_u32(rdram, mem::sky_reset_request) = 0;
         abi::call(ClearSkyColours, rdram, ctx);
@@ -133,9 +135,9 @@ GAME_FUNC(UpdateSky) {
     switch (kind) {
         case kind_black:
             dl = rect(rdram, ctx, dl, 0, 0, 0, 0);
-            mem_u32(rdram, mem::sky_state + s_light_a) = kGrey;
-            mem_u32(rdram, mem::sky_state + s_light_b) = kGrey;
-            mem_u32(rdram, mem::sky_state + s_light_c) = 0;
+            mem_u32(rdram, mem::sky_state + sr::light_a) = kGrey;
+            mem_u32(rdram, mem::sky_state + sr::light_b) = kGrey;
+            mem_u32(rdram, mem::sky_state + sr::light_c) = 0;
             break;
         case kind_covered:
             sky_light(rdram, ctx, time_of_day(rdram, ctx, mem_u32(rdram, mem::clock_record)), mem::sky_flash_covered);
@@ -146,25 +148,25 @@ GAME_FUNC(UpdateSky) {
     }
 
     const float f = static_cast<float>(frames);
-    st(rdram, mem::sky_state + s_fade_position, ld(rdram, mem::sky_state + s_fade_position) + ld(rdram, mem::sky_state + s_fade_step) * f);
-    if (ld(rdram, mem::sky_state + s_fade_position) >= ld(rdram, mem::sky_fade_end)) {
-        const int16_t picture = mem_s16(rdram, mem::sky_state + s_next + ps_index);
-        st(rdram, mem::sky_state + s_fade_position, 0.0f);
-        st(rdram, mem::sky_state + s_fade_step, 0.0f);
-        abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + s_current);
-        abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + s_next);
-        abi::call(SetSkyPicture, rdram, ctx, mem::sky_state + s_current, s16_word(picture));
+    st(rdram, mem::sky_state + sr::fade_position, ld(rdram, mem::sky_state + sr::fade_position) + ld(rdram, mem::sky_state + sr::fade_step) * f);
+    if (ld(rdram, mem::sky_state + sr::fade_position) >= ld(rdram, mem::sky_fade_end)) {
+        const int16_t picture = mem_s16(rdram, mem::sky_state + sr::next + ps::index);
+        st(rdram, mem::sky_state + sr::fade_position, 0.0f);
+        st(rdram, mem::sky_state + sr::fade_step, 0.0f);
+        abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + sr::current);
+        abi::call(FreeSkyPicture, rdram, ctx, mem::sky_state + sr::next);
+        abi::call(SetSkyPicture, rdram, ctx, mem::sky_state + sr::current, s16_word(picture));
     }
 
-    const float step = ld(rdram, mem::sky_state + s_blend_step);
+    const float step = ld(rdram, mem::sky_state + sr::blend_step);
     if (step != 0.0f) {
         const float s = step * f;
-        const float target = ld(rdram, mem::sky_state + s_blend_target), blend = ld(rdram, mem::sky_state + s_blend);
+        const float target = ld(rdram, mem::sky_state + sr::blend_target), blend = ld(rdram, mem::sky_state + sr::blend);
         if (std::fabs(s) >= std::fabs(target - blend)) {
-            st(rdram, mem::sky_state + s_blend, target);
-            st(rdram, mem::sky_state + s_blend_step, 0.0f);
+            st(rdram, mem::sky_state + sr::blend, target);
+            st(rdram, mem::sky_state + sr::blend_step, 0.0f);
         } else {
-            st(rdram, mem::sky_state + s_blend, blend + s);
+            st(rdram, mem::sky_state + sr::blend, blend + s);
         }
     }
     abi::ret(ctx, dl);

@@ -19,6 +19,7 @@ namespace {
 
 using namespace world;
 using namespace world::field;
+namespace fr = mem::field_record;
 
 uint8_t& action_byte(uint8_t* rdram) { return mem_u8(rdram, mem::field_action); }
 bool fade_running(uint8_t* rdram) { return mem_u16(rdram, mem::fade_state) != fade_none; }
@@ -77,7 +78,7 @@ GAME_FUNC(WalkingModeStep) {
         mem_u32(rdram, mem::field_frames) = 0;
         const uint32_t picture = mem_u32(rdram, mem::field_picture);
         if (picture != 0) {
-            queue_free(rdram, ctx, picture + picture_pixels, 7, 0);
+            queue_free(rdram, ctx, picture + mem::image_item::texels, 7, 0);
             queue_free(rdram, ctx, mem::field_picture, 7, 0);
         }
         if (mem_u8(rdram, mem::field_reload_request) != 0) {
@@ -136,8 +137,8 @@ GAME_FUNC(WalkingModeStep) {
         case 13: leave(); result = 13; break;
         case 14: action_byte(rdram) = act_walk; break;
         case act_reload:
-            mem_u16(rdram, mem::field_state + fs_from_black) = 0;
-            mem_u16(rdram, mem::field_state + fs_entered) = 1;
+            mem_u16(rdram, mem::field_state + fr::from_black) = 0;
+            mem_u16(rdram, mem::field_state + fr::entered) = 1;
             leave();
             mem_u8(rdram, mem::field_reload_request) = 1;
             break;
@@ -188,8 +189,8 @@ GAME_FUNC(IsFieldActionPending) { abi::ret(ctx, action_requested(rdram) ? 1 : 0)
 
 GAME_FUNC(IsFieldBusy) {
     bool busy = false;
-    for (uint32_t off = fs_busy_first; off <= fs_busy_last && !busy; off += 4) busy = mem_u32(rdram, mem::field_state + off) != 0;
-    busy = busy || message_shown(rdram) || mem_u32(rdram, mem::field_state + fs_message) != 0 ||
+    for (uint32_t off = fr::busy_first; off <= fr::busy_last && !busy; off += 4) busy = mem_u32(rdram, mem::field_state + off) != 0;
+    busy = busy || message_shown(rdram) || mem_u32(rdram, mem::field_state + fr::message) != 0 ||
            mem_u32(rdram, mem::field_busy_extra) != 0 || mem_u32(rdram, mem::close_handler) != 0;
     abi::ret(ctx, busy ? 1 : 0);
 }
@@ -220,11 +221,11 @@ GAME_FUNC(FieldWalkInput) {
     if (action_byte(rdram) != act_walk || fade_running(rdram)) return;
     const uint32_t leader = mem_u32(rdram, mem::field_state);
     if (leader != 0) abi::call(ControlActor, rdram, ctx, leader, event);
-    const uint32_t buttons = mem_u32(rdram, event + e_buttons);
-    if ((buttons & button_start) != 0 && mem_u32(rdram, mem::field_state + fs_busy_first) == 0) {
+    const uint32_t buttons = mem_u32(rdram, event + mem::input_event::pressed);
+    if ((buttons & mem::button::start) != 0 && mem_u32(rdram, mem::field_state + fr::busy_first) == 0) {
         stop_party(rdram);
         if (mem_u32(rdram, mem::field_frames) > 1) action_byte(rdram) = act_menu;
-    } else if ((buttons & button_a) != 0) {
+    } else if ((buttons & mem::button::a) != 0) {
         abi::call(SelectInteractionTarget, rdram, ctx);
     }
 }

@@ -18,8 +18,10 @@ namespace {
 
 using namespace world;
 using namespace world::weather;
+namespace sr = mem::sky_record;
+namespace ws = mem::weather_state;
 
-int16_t current_sky_kind(uint8_t* rdram) { return mem_s16(rdram, mem::sky_state + sky::s_kind); }
+int16_t current_sky_kind(uint8_t* rdram) { return mem_s16(rdram, mem::sky_state + sr::kind); }
 
 // Makes the effect of the active kind; stays 0 when no slot is free (tried again next frame).
 uint32_t make_effect(uint8_t* rdram, recomp_context* ctx, int16_t kind) {
@@ -79,15 +81,15 @@ void steer(uint8_t* rdram, uint32_t e, uint32_t clock, int16_t active, float int
 
 }  // namespace
 
-GAME_FUNC(ClearWeather) { call_game(rdram, ctx, memset, {abi::a0(ctx), 0, size}); }
+GAME_FUNC(ClearWeather) { call_game(rdram, ctx, memset, {abi::a0(ctx), 0, mem::weather_state::size}); }
 
 GAME_FUNC(StopWeather) { abi::call(StopWeatherSound, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(StopWeatherSound) {
     const uint32_t w = abi::a0(ctx);
-    if (mem_u32(rdram, w + w_sound_item) == 0) return;
-    abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, w + w_sound_slot), mem_u32(rdram, w + w_sound_handle));
-    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, w + w_sound_item, 8, 0);
+    if (mem_u32(rdram, w + ws::sound_item) == 0) return;
+    abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, w + ws::sound_slot), mem_u32(rdram, w + ws::sound_handle));
+    abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, w + ws::sound_item, 8, 0);
 }
 
 GAME_FUNC(UpdateWeather) {
@@ -97,26 +99,26 @@ GAME_FUNC(UpdateWeather) {
     const bool covered = current_sky_kind(rdram) == sky::kind_covered;
 
     const int16_t requested = mem_u8(rdram, clock + mem::world_clock::rain);
-    mem_s16(rdram, w + w_requested) = requested;
+    mem_s16(rdram, w + ws::requested) = requested;
     // A change of kind drops the effect; its slots run out on their own.
-    if (requested != mem_s16(rdram, w + w_active)) mem_u32(rdram, w + w_emitter) = 0;
-    if (ld(rdram, w + w_intensity) <= 0.0f) {
-        mem_s16(rdram, w + w_active) = requested;
+    if (requested != mem_s16(rdram, w + ws::active)) mem_u32(rdram, w + ws::emitter) = 0;
+    if (ld(rdram, w + ws::intensity) <= 0.0f) {
+        mem_s16(rdram, w + ws::active) = requested;
         abi::call(StopWeatherSound, rdram, ctx, w);
     }
     if (requested == 0 && mem_s16(rdram, mem::weather_sky_switched) != 0) {
-        abi::call(SetUpSky, rdram, ctx, s16_word(current_sky_kind(rdram)), s16_word(mem_s16(rdram, w + w_map_picture)),
+        abi::call(SetUpSky, rdram, ctx, s16_word(current_sky_kind(rdram)), s16_word(mem_s16(rdram, w + ws::map_picture)),
                   float_word(grid::sky_settle));
         mem_s16(rdram, mem::weather_sky_switched) = 0;
     }
-    const int16_t active = mem_s16(rdram, w + w_active);
-    if (active == requested && active != 0 && mem_u32(rdram, w + w_emitter) == 0 && !covered)
-        mem_u32(rdram, w + w_emitter) = make_effect(rdram, ctx, active);
+    const int16_t active = mem_s16(rdram, w + ws::active);
+    if (active == requested && active != 0 && mem_u32(rdram, w + ws::emitter) == 0 && !covered)
+        mem_u32(rdram, w + ws::emitter) = make_effect(rdram, ctx, active);
 
-    const uint32_t e = mem_u32(rdram, w + w_emitter);
-    if (e != 0) steer(rdram, e, clock, active, ld(rdram, w + w_intensity));
+    const uint32_t e = mem_u32(rdram, w + ws::emitter);
+    if (e != 0) steer(rdram, e, clock, active, ld(rdram, w + ws::intensity));
 
-    float intensity = ld(rdram, w + w_intensity);
+    float intensity = ld(rdram, w + ws::intensity);
     if (active != requested) {
         intensity = static_cast<float>(static_cast<double>(intensity) - ld64(rdram, mem::weather_fall_rate) * frames);
         if (intensity < 0.0f) intensity = 0.0f;
@@ -135,30 +137,30 @@ GAME_FUNC(UpdateWeather) {
             intensity = target;
         intensity = std::min(intensity, ld(rdram, mem::weather_intensity_max));
     }
-    st(rdram, w + w_intensity, intensity);
+    st(rdram, w + ws::intensity, intensity);
 
     if (!covered) {
-        if (mem_u32(rdram, w + w_sound_item) == 0 && active == kind_rain) {
+        if (mem_u32(rdram, w + ws::sound_item) == 0 && active == kind_rain) {
             const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, rain_sound);
-            mem_u32(rdram, w + w_sound_item) = item;
+            mem_u32(rdram, w + ws::sound_item) = item;
             call_game(rdram, ctx, DcmAddSound,
-                      {w + w_sound_slot, w + w_sound_handle, mem_u32(rdram, item + 8) + 8, 0, 128, 1, 0xFFFFFFFFu, 0});
+                      {w + ws::sound_slot, w + ws::sound_handle, mem_u32(rdram, item + 8) + 8, 0, 128, 1, 0xFFFFFFFFu, 0});
         }
-        if (mem_u32(rdram, w + w_sound_item) != 0) {
+        if (mem_u32(rdram, w + ws::sound_item) != 0) {
             uint32_t v = to_unsigned(ld64(rdram, mem::weather_volume_scale) * (ld64(rdram, mem::weather_volume_k) * intensity)) & 0xFFFF;
             if (v > 255) v = 255;
             const uint32_t volume = to_unsigned(ld(rdram, mem::effect_volume) * static_cast<float>(v)) & 0xFF;
-            abi::call(SetSoundVolume, rdram, ctx, mem_u8(rdram, w + w_sound_slot), mem_u32(rdram, w + w_sound_handle), volume);
+            abi::call(SetSoundVolume, rdram, ctx, mem_u8(rdram, w + ws::sound_slot), mem_u32(rdram, w + ws::sound_handle), volume);
         }
     }
 
-    const float haze = ld(rdram, w + w_haze), target = ld(rdram, clock + mem::world_clock::fog);
+    const float haze = ld(rdram, w + ws::haze), target = ld(rdram, clock + mem::world_clock::fog);
     if (static_cast<double>(std::fabs(haze - target)) >= ld64(rdram, mem::weather_haze_snap)) {
         const double moved = haze < target ? static_cast<double>(haze) + frames * ld64(rdram, mem::weather_haze_rise)
                                            : static_cast<double>(haze) - frames * ld64(rdram, mem::weather_haze_fall);
-        st(rdram, w + w_haze, static_cast<float>(moved));
+        st(rdram, w + ws::haze, static_cast<float>(moved));
     } else {
-        st(rdram, w + w_haze, target);
+        st(rdram, w + ws::haze, target);
     }
 
     if (covered) {
@@ -169,10 +171,10 @@ GAME_FUNC(UpdateWeather) {
                 mem_u32(rdram, e + objects::em_user2) = 0;
             }
             abi::call(EmitterReleaseNow, rdram, ctx, mem::entry_effects, e);
-            mem_u32(rdram, w + w_emitter) = 0;
+            mem_u32(rdram, w + ws::emitter) = 0;
         }
         abi::call(StopWeatherSound, rdram, ctx, w);
-        st(rdram, w + w_haze, 0.0f);
+        st(rdram, w + ws::haze, 0.0f);
     }
 }
 

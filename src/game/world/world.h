@@ -72,6 +72,7 @@
 
 #include "memory/records/characters.h"
 #include "memory/records/clock.h"
+#include "memory/records/controller.h"
 #include "memory/records/combat.h"
 #include "memory/records/map_objects.h"
 #include "memory/records/world.h"
@@ -84,8 +85,8 @@
 namespace game {
 
 namespace world {
-// The game-state block and the words after it.
-inline constexpr uint32_t field_state_size = 56, field_block_size = 4632;
+// The words after the field record (mem::field_record) in the game-state block.
+inline constexpr uint32_t field_block_size = 4632;
 
 // Fade states.
 inline constexpr uint16_t fade_none = 0, fade_out = 1, fade_in = 2, fade_in_from = 3;
@@ -145,8 +146,6 @@ inline constexpr uint8_t ground_unplaced = 1, second_unplaced = 2, reset_state =
 inline constexpr uint8_t centre_code = 0x11, fully_shown = 255;
 inline constexpr uint32_t record_offset = 8;  // a loaded item's section record
 inline constexpr uint32_t part_size = 32;     // a SectionPart
-// Map object flags and model flags read here.
-inline constexpr uint16_t object_active = 0x8000, models_as_records = 2;
 
 // The section table (game data): 22 rows of 30 entries {s16 ground, s16 record, s16 second}.
 inline constexpr uint32_t table_row = 180, table_entry = 6;
@@ -183,8 +182,7 @@ inline constexpr uint16_t rig_mode_kind2 = 3;
 inline constexpr uint32_t point_count = 15;
 inline constexpr int32_t point_scale = 100;
 
-// The ambient sound record.
-inline constexpr uint32_t am_item = 0x00, am_handle = 0x04, am_slot = 0x08, am_requested = 0x0A, am_current = 0x0C;
+// The ambient sound (mem::ambient_sound).
 inline constexpr uint32_t ambient_pan = 128;
 }  // namespace entry
 
@@ -199,13 +197,10 @@ inline constexpr uint16_t settle_after_exit = 5;
 inline constexpr uint32_t recent_frames = 3;
 }  // namespace exits
 
-// Actors (memory/records/world.h: mem::actor_table, mem::actor and its entries): the flags,
-// assets, timings and game data the actor code reads.
+// Actors (memory/records/world.h: mem::actor_table, mem::actor with its flag bits and its
+// entries): the assets, timings and game data the actor code reads.
 namespace actor {
-// Flags.
-inline constexpr uint16_t f_current = 0x0001, f_control = 0x0002, f_leashed = 0x0004, f_speed_a = 0x0008;
-inline constexpr uint16_t f_moving = 0x0010, f_turning = 0x0020, f_faced = 0x0040, f_fading = 0x0100;
-inline constexpr uint16_t f_no_push = 0x0400, f_framed = 0x0800, f_instant_facing = 0x1000, f_scene_hidden = 0x2000;
+// The collision body's flag (mem::actor::body_flags) that turns it off.
 inline constexpr uint16_t body_off = 0x8000;
 inline constexpr int32_t leader_asset = 9721, no_asset = -1;
 inline constexpr uint16_t fade_ticks = 120, fade_shown = 60;
@@ -244,14 +239,7 @@ inline constexpr uint8_t action_walking = 3;
 
 // ---- Sky and weather ----
 namespace sky {
-// SkyState.
-inline constexpr uint32_t s_kind = 0x00, s_current = 0x04, s_next = 0x10, s_rows = 0x1C;  // s16, slots, word
-inline constexpr uint32_t s_light_a = 0x20, s_light_b = 0x24, s_light_c = 0x28, s_light_d = 0x2C, s_light_e = 0x30;
-inline constexpr uint32_t s_fade_position = 0x34, s_fade_step = 0x38, s_flash = 0x3C;  // f32
-inline constexpr uint32_t s_blend = 0x40, s_blend_target = 0x44, s_blend_step = 0x48;  // f32
-// SkyPictureSlot: image item, its texels (12 RGBA texels a row), picture index.
-inline constexpr uint32_t ps_image = 0x00, ps_texels = 0x04, ps_index = 0x08;
-inline constexpr uint32_t image_texels = 0x14;  // an image item's texel word
+// The sky kinds (mem::sky_record::kind).
 inline constexpr int16_t kind_black = 2, kind_open = 3, kind_covered = 4;
 inline constexpr int16_t lightning_cycle = 20;
 // Game data.
@@ -267,11 +255,7 @@ inline constexpr uint32_t columns = 12, first_band = 32, bands = 5, lines = 199;
 }  // namespace sky
 
 namespace weather {
-// WeatherState.
-inline constexpr uint32_t size = 36;
-inline constexpr uint32_t w_requested = 0x00, w_active = 0x02, w_intensity = 0x04, w_haze = 0x0C;
-inline constexpr uint32_t w_map_picture = 0x10, w_emitter = 0x14, w_sound_item = 0x18, w_sound_handle = 0x1C,
-                          w_sound_slot = 0x20;
+// The weather kinds (mem::weather_state).
 inline constexpr int16_t kind_rain = 1, kind_flakes = 2;
 inline constexpr uint16_t weather_picture = 2;
 inline constexpr uint32_t rain_sound = 1819;
@@ -491,9 +475,6 @@ GAME_FUNC(ShiftEffectParticles);  // (system, offset)
 // ---- Walking on the map ----
 namespace world {
 namespace field {
-// FieldState fields.
-inline constexpr uint32_t fs_leader = 0x00, fs_asset = 0x04, fs_spawn = 0x08, fs_hud = 0x0C, fs_entered = 0x0E;
-inline constexpr uint32_t fs_from_black = 0x10, fs_busy_first = 0x14, fs_busy_last = 0x2C, fs_message = 0x30;
 // The walking mode's words.
 inline constexpr uint16_t no_request = 0xFFFF;
 // The field timer.
@@ -502,16 +483,11 @@ inline constexpr uint16_t notice_flag = 3617;
 // Field actions.
 inline constexpr uint8_t act_end = 0, act_fight = 2, act_walk = 3, act_reenter = 4, act_menu = 8, act_reload = 15;
 inline constexpr uint8_t act_relocate = 17, act_event = 18, act_quiet_step = 19, act_wait = 22, act_after_wait = 23;
-inline constexpr uint16_t button_a = 0x8000, button_start = 0x1000;
-inline constexpr uint32_t e_buttons = 0x08;           // a controller event's buttons
-// The field picture record.
-inline constexpr uint32_t picture_size = 24, picture_pixels = 0x14, picture_bytes = 153600;
+// The field picture (a mem::image_item): its texel bytes.
+inline constexpr uint32_t picture_bytes = 153600;
 inline constexpr uint32_t picture_least_block = 40, picture_room = 153616;
 inline constexpr uint32_t marker_asset = 3423;
 inline constexpr uint16_t event_map = 1355;
-// The view record of PlaceViewInCell.
-inline constexpr uint32_t v_first = 0x00, v_second = 0x0C, v_first_cell = 0x18, v_second_cell = 0x24;
-inline constexpr uint32_t v_cell_x = 0x30, v_cell_z = 0x32, v_base_x = 0x34, v_base_z = 0x36;
 
 // Routines of other areas the walking mode calls (console addresses).
 inline constexpr uint32_t hud_set_up[3] = {fn::LoadCompassRecord, fn::CreateHudObject, fn::LoadRosterFrame};
@@ -537,10 +513,9 @@ inline constexpr uint32_t r_height = 0x6C, r_focus = 0x70, r_section = 0x88, r_s
 inline constexpr uint32_t r_tracked = 0x11C, r_tracked_count = 0x15C;
 inline constexpr uint32_t tracked_most = 16;
 inline constexpr uint16_t follow_turn = 1, follow_taken = 3, timer_object = 30;
-// Control input record.
-inline constexpr uint32_t i_stick_x = 0x00, i_stick_y = 0x04, i_buttons = 0x08, i_flags = 0x0C, i_alt_byte = 0x0D;
-inline constexpr uint32_t modifier = 0x10, alt_move = 0x20;
-inline constexpr uint32_t button_nudge = 0x8000, button_map = 0x4000;
+// The control input (a mem::input_event): the bit of its held word's byte held_high that
+// selects the alternative move.
+inline constexpr uint32_t alt_move = 0x20;
 // The actor's states (mem::actor::anim).
 inline constexpr int16_t st_idle = 0, st_walk = 2, st_run = 3, st_kept = 9, st_alt = 25;
 inline constexpr uint32_t turn_normal = 0x3EB2B7FE, turn_slow = 0x3E32B7FE;  // f32 bits
@@ -548,16 +523,9 @@ inline constexpr float nudge_scale = -0.06f;
 // Globals.
 inline constexpr uint16_t look_entering = 1, look_on = 2;
 
-// The current actor and the shots.
-inline constexpr uint32_t d_slots = 0x00, d_stack = 0x04, d_running = 0x14, d_made = 0x16, d_count = 0x18,
-                          d_previous = 0x1A;
-inline constexpr uint32_t shot_slots = 8, shot_size = 124, slots_bytes = 992;
-inline constexpr uint32_t sh_running = 0x00, sh_index = 0x02, sh_time = 0x04, sh_flags = 0x06, sh_followed = 0x08,
-                          sh_height = 0x0C, sh_object = 0x10;
+// The current actor and the shots (memory/records/map_objects.h: mem::director_record,
+// mem::camera_shot and its mem::map_object_camera): the shot flags, the camera object's flags.
 inline constexpr uint16_t clear_on_stop = 1, clear_on_last = 2;
-// Camera object fields (a mem::map_object of kind 8: these from its mem::map_object::data).
-inline constexpr uint32_t s_ref = 0x00, s_flags = 0x02, s_stamp = 0x04, s_angle = 0x08, s_distance = 0x0C,
-                          s_duration = 0x10, s_start = 0x14, s_end = 0x20, s_progress = 0x2C;
 inline constexpr uint16_t mv_jump = 1, mv_line = 2, mv_eased = 4, mv_in = 8, mv_out = 0x10, mv_any = 0x1F;
 inline constexpr uint16_t set_distance = 0x100, set_angle = 0x200, aim_target = 0x2000, move_aim = 0x4000,
                           move_eye = 0x8000;
@@ -572,15 +540,8 @@ inline constexpr float aim_divisor = 24.0f;
 // The world drawn: the props of a section's cells, the section ring, model fog, the actors
 // and their shadows.
 namespace drawing {
-// The prop pass. MapObject fields of a prop (kind 0), then its level sub-record at +0x28.
-inline constexpr uint32_t prop_radius = 0x0C, o_stamp = 0x10, o_game_flag = 0x1E;
-inline constexpr uint32_t o_levels = 0x28, level_size = 12;
-inline constexpr uint32_t lv_far = 0x0, lv_asset = 0x4, lv_instance = 0x8;  // within a level
-inline constexpr uint32_t o_angles = 0x4C, o_scale = 0x58, o_light = 0x64;   // f32[3], f32[3], word
-inline constexpr uint32_t o_level_count = 0x68, o_prop_flags = 0x6A;         // u16 each
-inline constexpr uint16_t anim_inverted = 0x200;                             // object flag
-inline constexpr uint16_t p_no_see_through = 1, p_animated = 2, p_near_exempt = 4, p_light_word = 0x10,
-                          p_always_deferred = 0x40;
+// The prop pass: props are model objects (mem::map_object_model, its mem::map_object_level
+// entries).
 inline constexpr uint32_t cell_list = 0x08, cell_count = 0x10;               // a section cell's
 inline constexpr uint32_t r_cell_x = 0x0C, r_cell_z = 0x10;                  // SectionRecord f32
 // The frame's translucent list: 8-byte entries {word instance, u16 flags}.

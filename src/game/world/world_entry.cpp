@@ -16,6 +16,7 @@ namespace {
 
 using namespace world;
 using namespace world::entry;
+namespace am = mem::ambient_sound;
 
 // Actor capacity, camera rig mode and effect capacity of a world kind.
 struct Capacities {
@@ -181,44 +182,44 @@ GAME_FUNC(RecordMapPoint) {
 
 GAME_FUNC(StopAmbientSound) {
     const uint16_t forget = static_cast<uint16_t>(abi::a0(ctx));
-    if (mem_u32(rdram, mem::entry_ambient + am_item) != 0) {
-        abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, mem::entry_ambient + am_slot), mem_u32(rdram, mem::entry_ambient + am_handle));
-        abi::call(ReleaseItemGroup, rdram, ctx, mem_u32(rdram, mem::entry_ambient + am_item));
-        mem_u32(rdram, mem::entry_ambient + am_item) = 0;
+    if (mem_u32(rdram, mem::entry_ambient + am::item) != 0) {
+        abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, mem::entry_ambient + am::slot), mem_u32(rdram, mem::entry_ambient + am::handle));
+        abi::call(ReleaseItemGroup, rdram, ctx, mem_u32(rdram, mem::entry_ambient + am::item));
+        mem_u32(rdram, mem::entry_ambient + am::item) = 0;
     }
     if (forget == 0) return;
-    mem_u16(rdram, mem::entry_ambient + am_requested) = 0;
-    mem_u16(rdram, mem::entry_ambient + am_current) = 0;
-    mem_u32(rdram, mem::entry_ambient + am_handle) = 0;
-    mem_u8(rdram, mem::entry_ambient + am_slot) = 0;
+    mem_u16(rdram, mem::entry_ambient + am::requested) = 0;
+    mem_u16(rdram, mem::entry_ambient + am::current) = 0;
+    mem_u32(rdram, mem::entry_ambient + am::handle) = 0;
+    mem_u8(rdram, mem::entry_ambient + am::slot) = 0;
 }
 
 GAME_FUNC(CheckAmbientChange) {
-    const int16_t requested = mem_s16(rdram, mem::entry_ambient + am_requested);
-    if (mem_u16(rdram, mem::streaming_hold) == 0 && requested != 0 && requested != mem_s16(rdram, mem::entry_ambient + am_current))
+    const int16_t requested = mem_s16(rdram, mem::entry_ambient + am::requested);
+    if (mem_u16(rdram, mem::streaming_hold) == 0 && requested != 0 && requested != mem_s16(rdram, mem::entry_ambient + am::current))
         abi::call(StopAmbientSound, rdram, ctx, 0);
 }
 
 GAME_FUNC(UpdateAmbientSound) {
-    const int16_t requested = mem_s16(rdram, mem::entry_ambient + am_requested);
+    const int16_t requested = mem_s16(rdram, mem::entry_ambient + am::requested);
     if (requested != 0) {
-        if (requested != mem_s16(rdram, mem::entry_ambient + am_current)) {
+        if (requested != mem_s16(rdram, mem::entry_ambient + am::current)) {
             abi::call(StopAmbientSound, rdram, ctx, 0);
             if (requested > 0) {
                 const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, s16_word(requested));
-                mem_u32(rdram, mem::entry_ambient + am_item) = item;
+                mem_u32(rdram, mem::entry_ambient + am::item) = item;
                 const uint32_t volume = to_unsigned(ld(rdram, mem::entry_start_volume) * ld(rdram, mem::ambient_volume)) & 0xFF;
                 // A loop without end that takes no other sound's slot.
                 call_game(rdram, ctx, DcmAddSound,
-                          {mem::entry_ambient + am_slot, mem::entry_ambient + am_handle, mem_u32(rdram, item + 8) + 8, volume, ambient_pan, 1,
+                          {mem::entry_ambient + am::slot, mem::entry_ambient + am::handle, mem_u32(rdram, item + 8) + 8, volume, ambient_pan, 1,
                            0xFFFFFFFFu, 0});
             }
         }
-        mem_s16(rdram, mem::entry_ambient + am_current) = requested;
-        mem_u16(rdram, mem::entry_ambient + am_requested) = 0;
+        mem_s16(rdram, mem::entry_ambient + am::current) = requested;
+        mem_u16(rdram, mem::entry_ambient + am::requested) = 0;
     }
-    if (mem_u32(rdram, mem::entry_ambient + am_item) != 0)
-        abi::call(SetSoundVolume, rdram, ctx, mem_u8(rdram, mem::entry_ambient + am_slot), mem_u32(rdram, mem::entry_ambient + am_handle),
+    if (mem_u32(rdram, mem::entry_ambient + am::item) != 0)
+        abi::call(SetSoundVolume, rdram, ctx, mem_u8(rdram, mem::entry_ambient + am::slot), mem_u32(rdram, mem::entry_ambient + am::handle),
                   to_unsigned(ld(rdram, mem::ambient_volume) * ld(rdram, mem::entry_frame_volume)) & 0xFF);
 }
 

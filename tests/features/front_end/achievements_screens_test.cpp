@@ -54,30 +54,30 @@ TEST_F(AchievementsScreensTest, VariantsWrapAndTheListMovesByScreenfuls) {
     open();
     const auto& s = fe::achievements_screen();
     EXPECT_EQ(s.variant, 0);
-    press(fe::btn_up);
+    press(game::mem::button::up);
     EXPECT_EQ(s.variant, 3);
-    press(fe::btn_down);
+    press(game::mem::button::down);
     EXPECT_EQ(s.variant, 0);
-    press(fe::btn_a);
+    press(game::mem::button::a);
     ASSERT_EQ(s.page, 1);
     const int32_t count = rows_of(0);
     ASSERT_GT(count, 14);
-    for (int i = 0; i < 5; i++) press(fe::btn_down);
+    for (int i = 0; i < 5; i++) press(game::mem::button::down);
     EXPECT_EQ(s.selected, 5);
-    press(fe::btn_left);
+    press(game::mem::button::left);
     EXPECT_EQ(s.selected, 0);
-    press(fe::btn_up);  // wraps to the last row, which scrolls into view
+    press(game::mem::button::up);  // wraps to the last row, which scrolls into view
     EXPECT_EQ(s.selected, count - 1);
     EXPECT_EQ(s.first, count - 7);
-    press(fe::btn_down);
+    press(game::mem::button::down);
     EXPECT_EQ(s.selected, 0);
     EXPECT_EQ(s.first, 0);
-    for (int i = 0; i < 3; i++) press(fe::btn_left);  // stays at the first
+    for (int i = 0; i < 3; i++) press(game::mem::button::left);  // stays at the first
     EXPECT_EQ(s.selected, 0);
-    while (s.selected < count - 8) press(fe::btn_down);
-    press(fe::btn_right);  // near the end: stops at the last row
+    while (s.selected < count - 8) press(game::mem::button::down);
+    press(game::mem::button::right);  // near the end: stops at the last row
     EXPECT_EQ(s.selected, count - 1);
-    press(fe::btn_right);
+    press(game::mem::button::right);
     EXPECT_EQ(s.selected, count - 1);
 }
 
@@ -86,12 +86,12 @@ TEST_F(AchievementsScreensTest, BackReturnsToTheVariantThenFadesAndClosesOnceRel
     open();
     const auto& s = fe::achievements_screen();
     EXPECT_EQ(s.variant, 2);
-    press(fe::btn_a);
-    press(fe::btn_b);
+    press(game::mem::button::a);
+    press(game::mem::button::b);
     EXPECT_EQ(s.page, 0);
     EXPECT_EQ(s.variant, 2);
     EXPECT_TRUE(s.open);
-    g_script.buttons = fe::btn_b;  // held through the whole fade
+    g_script.buttons = game::mem::button::b;  // held through the whole fade
     for (int i = 0; i < 8; i++) frame();
     EXPECT_TRUE(fe::achievements_screen().open);
     EXPECT_EQ(fe::achievements_screen().fade, 0);
@@ -143,19 +143,19 @@ TEST_F(AchievementsScreensTest, InGamePageFadesTheMenuWidgetAndClosesTheSettings
     ach::achievement_rows(rows, {}, 0);
     const int32_t count = static_cast<int32_t>(rows.size());
     ASSERT_GT(count, 24);
-    page(0, 0, fe::btn_right);  // a screenful of 12
+    page(0, 0, game::mem::button::right);  // a screenful of 12
     EXPECT_EQ(s.achievements_selected, 12);
     EXPECT_EQ(s.achievements_scroll, 1);  // the selected row is the twelfth shown
-    page(0, 0, fe::btn_left);
+    page(0, 0, game::mem::button::left);
     EXPECT_EQ(s.achievements_selected, 0);
     EXPECT_EQ(s.achievements_scroll, 0);
-    page(0, 0, fe::btn_up);
+    page(0, 0, game::mem::button::up);
     EXPECT_EQ(s.achievements_selected, count - 1);
     EXPECT_EQ(s.achievements_scroll, count - 12);
 
-    page(fe::btn_b, fe::btn_b, 0);
+    page(game::mem::button::b, game::mem::button::b, 0);
     EXPECT_TRUE(s.closing);
-    for (int i = 0; i < 6; i++) page(fe::btn_b, 0, 0);
+    for (int i = 0; i < 6; i++) page(game::mem::button::b, 0, 0);
     EXPECT_EQ(s.open, 1);
     EXPECT_EQ(rec->calls_of("WidgetSetAlphaTree").back().args[1], 255u);
     page(0, 0, 0);

@@ -69,7 +69,7 @@ protected:
     }
     // A on the selection, then the key arrives; the release that follows.
     void bind(uint32_t word) {
-        frame(fe::btn_a);
+        frame(game::mem::button::a);
         ASSERT_TRUE(fe::controls_page().capturing);
         g_captured.push_back(word);
         frame();
@@ -81,7 +81,7 @@ TEST_F(ControlsPageTest, KeyTakenFromAnotherActionSaysWhere) {
     const uint32_t w = ct::binding(ct::move_up, 0);
     ASSERT_EQ(ct::binding_name(w), "W");
     select(kCameraUpRow);
-    frame(fe::btn_right);
+    frame(game::mem::button::right);
     EXPECT_EQ(fe::controls_page().slot, 1);
     bind(w);
     EXPECT_EQ(fe::controls_page().message, "W moved here from Move up");
@@ -115,9 +115,9 @@ TEST_F(ControlsPageTest, EscapeAndTheShellsKeysStoreNothing) {
 
 TEST_F(ControlsPageTest, ControllerBCancelsTheCapture) {
     select(0, 0);
-    frame(fe::btn_a);
+    frame(game::mem::button::a);
     g_pad_b = true;
-    frame(fe::btn_b);
+    frame(game::mem::button::b);
     EXPECT_FALSE(fe::controls_page().capturing);
     EXPECT_TRUE(fe::controls_page().waiting_release);
     EXPECT_TRUE(fe::controls_page().message.empty());
@@ -139,17 +139,17 @@ TEST_F(ControlsPageTest, CUpClearsABoundSlotOnly) {
 TEST_F(ControlsPageTest, ResetNeedsTwoPressesAndMovingDisarms) {
     ct::clear_binding(ct::move_up, 0);
     ct::set_mouse_sensitivity(2.0f);
-    frame(fe::btn_up);  // wraps to the reset row
+    frame(game::mem::button::up);  // wraps to the reset row
     EXPECT_EQ(fe::controls_page().selected, kResetRow);
-    frame(fe::btn_a);
+    frame(game::mem::button::a);
     EXPECT_TRUE(fe::controls_page().reset_armed);
     EXPECT_NE(drawn().find("A again to reset"), std::string::npos);
-    frame(fe::btn_up);
-    frame(fe::btn_down);
+    frame(game::mem::button::up);
+    frame(game::mem::button::down);
     EXPECT_FALSE(fe::controls_page().reset_armed);
-    frame(fe::btn_a);
+    frame(game::mem::button::a);
     frame();
-    frame(fe::btn_a);
+    frame(game::mem::button::a);
     EXPECT_EQ(fe::controls_page().message, "Back to the defaults");
     EXPECT_EQ(ct::binding(ct::move_up, 0), key(26));
     EXPECT_FLOAT_EQ(ct::mouse_sensitivity(), 1.0f);
@@ -164,11 +164,11 @@ TEST_F(ControlsPageTest, SensitivityStepsFromTheNearestStep) {
         float to;
         const char* shown;
     };
-    for (const Case& c : std::vector<Case>{{1.2f, fe::btn_right, 1.5f, "1.5x"},
-                                           {1.2f, fe::btn_left, 0.75f, "0.75x"},
-                                           {3.0f, fe::btn_right, 3.0f, "3x"},
-                                           {0.25f, fe::btn_left, 0.25f, "0.25x"},
-                                           {0.75f, fe::btn_a, 1.0f, "1x"}}) {
+    for (const Case& c : std::vector<Case>{{1.2f, game::mem::button::right, 1.5f, "1.5x"},
+                                           {1.2f, game::mem::button::left, 0.75f, "0.75x"},
+                                           {3.0f, game::mem::button::right, 3.0f, "3x"},
+                                           {0.25f, game::mem::button::left, 0.25f, "0.25x"},
+                                           {0.75f, game::mem::button::a, 1.0f, "1x"}}) {
         ct::set_mouse_sensitivity(c.from);
         select(kSensitivityRow);
         const auto before = sounds().size();
@@ -185,13 +185,13 @@ TEST_F(ControlsPageTest, SensitivityStepsFromTheNearestStep) {
 
 TEST_F(ControlsPageTest, TwelveRowsScroll) {
     select(11);
-    frame(fe::btn_down);
+    frame(game::mem::button::down);
     EXPECT_EQ(fe::controls_page().selected, 12);
     EXPECT_EQ(fe::controls_page().scroll, 1);  // rows 2 to 13
     frame();
     select(0);
     fe::controls_page().scroll = 0;
-    frame(fe::btn_up);
+    frame(game::mem::button::up);
     EXPECT_EQ(fe::controls_page().scroll, 16);  // rows 17 to 28
     EXPECT_NE(drawn().find("28 / 28"), std::string::npos);
 }
@@ -209,10 +209,10 @@ TEST_F(ControlsPageTest, MessageStaysFor180Frames) {
 
 TEST_F(ControlsPageTest, ClosingWhileCapturingGivesThePointerBack) {
     select(0, 0);
-    frame(fe::btn_a);
+    frame(game::mem::button::a);
     host.closing = true;
     bool closed = false;
-    for (int i = 0; i < 10 && !closed; i++) closed = frame(fe::btn_a);  // a button still held keeps it
+    for (int i = 0; i < 10 && !closed; i++) closed = frame(game::mem::button::a);  // a button still held keeps it
     EXPECT_FALSE(closed);
     EXPECT_EQ(host.fade, 0);
     EXPECT_TRUE(frame());
@@ -227,7 +227,7 @@ TEST_F(ControlsPageTest, BackClosesAndTheFadedWidgetFollows) {
     std::vector<uint32_t> alphas;
     for (const auto& c : rec->calls_of("WidgetSetAlphaTree")) alphas.push_back(c.args[1]);
     EXPECT_EQ(alphas, (std::vector<uint32_t>{195, 135, 75, 15, 0}));
-    frame(fe::btn_b);
+    frame(game::mem::button::b);
     EXPECT_TRUE(host.closing);
     bool closed = false;
     int frames = 0;

@@ -57,7 +57,7 @@ protected:
 TEST_F(FairScreenTest, FadesInAndTakesNoInputUntilFullNorTheOpeningPress) {
     EXPECT_EQ(frame(), kList);  // closed: nothing
     open();
-    g_script.buttons = fe::btn_a | fe::btn_down;
+    g_script.buttons = game::mem::button::a | game::mem::button::down;
     std::vector<int32_t> alphas;
     for (int i = 0; i < 8; i++) {
         frame();
@@ -69,14 +69,14 @@ TEST_F(FairScreenTest, FadesInAndTakesNoInputUntilFullNorTheOpeningPress) {
     EXPECT_TRUE(sounds().empty());
     g_script.buttons = 0;
     frame();
-    press(fe::btn_a);
+    press(game::mem::button::a);
     EXPECT_EQ(fe::fair_play_screen().begin, 1);
 }
 
 TEST_F(FairScreenTest, HeldDownMovesOnFrames1_30_36_42AndWraps) {
     open_full();
     std::vector<int32_t> seen;
-    g_script.buttons = fe::btn_down;
+    g_script.buttons = game::mem::button::down;
     for (int f = 1; f <= 45; f++) {
         frame();
         seen.push_back(fe::fair_play_screen().selected);
@@ -90,12 +90,12 @@ TEST_F(FairScreenTest, HeldDownMovesOnFrames1_30_36_42AndWraps) {
     EXPECT_EQ(sounds(), Sounds(4, {1851, 30}));
     g_script.buttons = 0;
     frame();
-    press(fe::btn_down);
-    press(fe::btn_down);
+    press(game::mem::button::down);
+    press(game::mem::button::down);
     EXPECT_EQ(fe::fair_play_screen().selected, 6);
-    press(fe::btn_down);
+    press(game::mem::button::down);
     EXPECT_EQ(fe::fair_play_screen().selected, 0);
-    press(fe::btn_up);
+    press(game::mem::button::up);
     EXPECT_EQ(fe::fair_play_screen().selected, 6);
 }
 
@@ -116,9 +116,9 @@ TEST_F(FairScreenTest, RowsTheVariantLacksAreRefused) {
         g_script.variant = c.variant;
         open_full();
         const morva::FairPlayRules before = fe::pending_fair_play_rules();
-        for (int i = 0; i < c.row; i++) press(fe::btn_down);
+        for (int i = 0; i < c.row; i++) press(game::mem::button::down);
         rec->clear();
-        press(fe::btn_left);
+        press(game::mem::button::left);
         const Sounds want = {{c.changes ? 1856u : 1857u, 60u}};
         EXPECT_EQ(sounds(), want) << c.variant << "/" << c.row;
         EXPECT_EQ(fe::pending_fair_play_rules() == before, !c.changes) << c.variant << "/" << c.row;
@@ -167,11 +167,11 @@ TEST_F(FairScreenTest, WhatAFrameDraws) {
     EXPECT_EQ(name_colour, 0xFFFFFFu);
 
     // Warnings in orange: a rule of rows 0 to 4 off, the sparkle on.
-    press(fe::btn_right);
+    press(game::mem::button::right);
     EXPECT_EQ(lines()[159].second, 0xE8A050u);
-    for (int i = 0; i < 5; i++) press(fe::btn_down);
+    for (int i = 0; i < 5; i++) press(game::mem::button::down);
     EXPECT_EQ(lines()[159], std::make_pair(std::string("On (for good): the achievement Keen Eye can't be earned."), 0x8C8470u));
-    press(fe::btn_right);
+    press(game::mem::button::right);
     EXPECT_EQ(lines()[159].second, 0xE8A050u);
     g_script.keyboard = false;
     EXPECT_EQ(lines()[167].first, "A: begin   left / right: change   B: back");
@@ -183,10 +183,10 @@ TEST_F(FairScreenTest, BeginHandsTheRulesToTheGameAndRunsItsNewGame) {
     morva::fair_play_rules().chosen = false;
     open(0x80440010, 0x80450020);
     for (int i = 0; i < 5; i++) frame();
-    press(fe::btn_a);
+    press(game::mem::button::a);
     EXPECT_EQ(fe::fair_play_screen().closing, 1);
     // A still held keeps the faded screen (invisible) until it is let go.
-    g_script.buttons = fe::btn_a;
+    g_script.buttons = game::mem::button::a;
     for (int i = 0; i < 8; i++) frame();
     EXPECT_EQ(fe::fair_play_screen().open, 1);
     EXPECT_EQ(fe::fair_play_screen().alpha, 0);
@@ -211,13 +211,13 @@ TEST_F(FairScreenTest, BeginHandsTheRulesToTheGameAndRunsItsNewGame) {
 }
 
 TEST_F(FairScreenTest, BackOrStartKeepsTheRules) {
-    for (uint16_t button : {uint16_t(fe::btn_b), uint16_t(fe::btn_start)}) {
+    for (uint16_t button : {uint16_t(game::mem::button::b), uint16_t(game::mem::button::start)}) {
         morva::fair_play_rules() = morva::FairPlayRules{};
         morva::fair_play_rules().honest_alchemy = false;
         const morva::FairPlayRules kept = morva::fair_play_rules();
         fe::reset_front_end();
         open_full();
-        press(fe::btn_right);  // healer rule off in the pending rules
+        press(game::mem::button::right);  // healer rule off in the pending rules
         press(button);
         EXPECT_EQ(sounds().back(), (std::pair<uint32_t, uint32_t>{1857, 60}));
         for (int i = 0; i < 6; i++) frame();
@@ -247,14 +247,14 @@ TEST_F(FairScreenTest, PointerSelectsRowsByNewPositions) {
         EXPECT_EQ(sounds().size(), c.sounds) << c.serial;
     }
     // An old position is not taken again.
-    press(fe::btn_down);
+    press(game::mem::button::down);
     frame();
     EXPECT_EQ(fe::fair_play_screen().selected, 1);
 }
 
 TEST_F(FairScreenTest, TheTitleGoneClosesAtOnceWithoutBeginning) {
     open_full();
-    press(fe::btn_a);
+    press(game::mem::button::a);
     kit::w32(kTitleWord, 0x80500002);
     EXPECT_EQ(frame(), kList);
     EXPECT_EQ(fe::fair_play_screen().open, 0);

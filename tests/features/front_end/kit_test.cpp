@@ -342,9 +342,9 @@ TEST_F(KitTest, SoundsAndKeyLabels) {
 TEST_F(KitTest, MenuInputOpeningPressAndRepeat) {
     int32_t previous = -1, hold = 0;
     // A held from the opening is never a press until it is let go.
-    for (int f = 0; f < 5; f++) EXPECT_EQ(fe::menu_input_from(fe::btn_a, 0, 0, previous, hold).pressed, 0u);
+    for (int f = 0; f < 5; f++) EXPECT_EQ(fe::menu_input_from(game::mem::button::a, 0, 0, previous, hold).pressed, 0u);
     EXPECT_EQ(fe::menu_input_from(0, 0, 0, previous, hold).pressed, 0u);
-    EXPECT_EQ(fe::menu_input_from(fe::btn_a, 0, 0, previous, hold).pressed, fe::btn_a);
+    EXPECT_EQ(fe::menu_input_from(game::mem::button::a, 0, 0, previous, hold).pressed, game::mem::button::a);
 
     // Down held: moves on frames 1, 30, 36 and 42.
     previous = -1;
@@ -352,7 +352,7 @@ TEST_F(KitTest, MenuInputOpeningPressAndRepeat) {
     fe::menu_input_from(0, 0, 0, previous, hold);
     std::vector<int> moves;
     for (int f = 1; f <= 45; f++)
-        if (fe::menu_input_from(fe::btn_down, 0, 0, previous, hold).repeat & fe::btn_down) moves.push_back(f);
+        if (fe::menu_input_from(game::mem::button::down, 0, 0, previous, hold).repeat & game::mem::button::down) moves.push_back(f);
     EXPECT_EQ(moves, (std::vector<int>{1, 30, 36, 42}));
 
     // The stick folds into the D-pad past half way.
@@ -362,8 +362,8 @@ TEST_F(KitTest, MenuInputOpeningPressAndRepeat) {
         float x, y;
         uint32_t held;
     };
-    for (const Case c : {Case{0, 0.6f, fe::btn_up}, Case{0, -0.6f, fe::btn_down}, Case{-0.6f, 0, fe::btn_left},
-                         Case{0.6f, 0, fe::btn_right}, Case{0.5f, -0.5f, 0}})
+    for (const Case c : {Case{0, 0.6f, game::mem::button::up}, Case{0, -0.6f, game::mem::button::down}, Case{-0.6f, 0, game::mem::button::left},
+                         Case{0.6f, 0, game::mem::button::right}, Case{0.5f, -0.5f, 0}})
         EXPECT_EQ(fe::menu_input_from(0, c.x, c.y, previous, hold).held, c.held) << c.x << "," << c.y;
 }
 

@@ -96,7 +96,7 @@ TEST_F(OverlayWiringTest, ThePassDrawsTheRulesScreenOnlyWhileItIsOpen) {
 
     // B on a full screen: it fades out and closes, and the pass draws nothing again.
     for (int i = 0; i < 4; i++) frame();
-    g_script.buttons = fe::btn_b;
+    g_script.buttons = game::mem::button::b;
     frame();
     g_script.buttons = 0;
     for (int i = 0; i < 8 && fe::fair_play_screen().open; i++) frame();
@@ -168,7 +168,7 @@ TEST_F(OverlayWiringTest, UpdatesAndAchievementsStayOpenUntilClosed) {
         EXPECT_TRUE(c.open());
         ASSERT_FALSE(list_alphas.empty());
         EXPECT_EQ(list_alphas.front(), 0u);
-        g_script.buttons = fe::btn_b;
+        g_script.buttons = game::mem::button::b;
         frame();
         g_script.buttons = 0;
         for (int i = 0; i < 6; i++) frame();
@@ -194,7 +194,7 @@ TEST_F(OverlayWiringTest, DisplayScreenStaysOpenUntilClosed) {
     EXPECT_EQ(fe::display_screen().fade, 255);
     ASSERT_FALSE(list_alphas.empty());
     EXPECT_EQ(list_alphas.front(), 0u);
-    g_script.buttons = fe::btn_b;
+    g_script.buttons = game::mem::button::b;
     frame();
     g_script.buttons = 0;
     for (int i = 0; i < 6; i++) frame();

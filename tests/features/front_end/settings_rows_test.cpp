@@ -210,13 +210,13 @@ protected:
 TEST_F(DisplayScreenTest, ElevenRowsScrollByOne) {
     auto& s = fe::display_screen();
     s.selected = 9;
-    frame(fe::btn_down);
+    frame(game::mem::button::down);
     EXPECT_EQ(s.selected, 10);
     EXPECT_EQ(s.top, 1);
     frame();
     s.selected = 0;
     s.top = 0;
-    frame(fe::btn_up);
+    frame(game::mem::button::up);
     EXPECT_EQ(s.selected, 10);
     EXPECT_EQ(s.top, 1);  // rows 2 to 11
 }
@@ -227,7 +227,7 @@ TEST_F(DisplayScreenTest, HeldRightStepsOnTheRepeatFrames) {
     std::vector<int> steps;
     int32_t last = 60;
     for (int f = 1; f <= 44; f++) {
-        frame(fe::btn_right);
+        frame(game::mem::button::right);
         if (st::graphics().fps_limit != last) steps.push_back(f);
         last = st::graphics().fps_limit;
     }
@@ -250,10 +250,10 @@ TEST_F(DisplayScreenTest, PointerHoverSelectsAShownRow) {
 
 TEST_F(DisplayScreenTest, BackWithADirectionHeldStaysOpenUntilRelease) {
     auto& s = fe::display_screen();
-    frame(fe::btn_left);
-    frame(fe::btn_left | fe::btn_b);
+    frame(game::mem::button::left);
+    frame(game::mem::button::left | game::mem::button::b);
     EXPECT_TRUE(s.closing);
-    for (int i = 0; i < 8; i++) frame(fe::btn_left);
+    for (int i = 0; i < 8; i++) frame(game::mem::button::left);
     EXPECT_TRUE(s.open);
     EXPECT_EQ(s.fade, 0);
     frame();
@@ -264,7 +264,7 @@ TEST_F(DisplayScreenTest, BackWithADirectionHeldStaysOpenUntilRelease) {
 TEST_F(SettingsRowsTest, DisplayScreenIgnoresTheChoosingPress) {
     // The A that chose the entry is still held while the screen fades in and after.
     fe::display_screen().open = true;
-    g_script.buttons = fe::btn_a;
+    g_script.buttons = game::mem::button::a;
     for (int i = 0; i < 10; i++) fe::draw_display_screen(rdram(), ctx(), kList);
     EXPECT_TRUE(st::graphics().widescreen);
     EXPECT_EQ(fe::display_screen().fade, 255);

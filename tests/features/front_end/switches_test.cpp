@@ -13,7 +13,7 @@ TEST_F(FairSwitchTest, LootedContainersFromTheSwitch) {
     recomp::set_gpr32(ctx(), reg::a0, 0x80440000);
     ASSERT_EQ(fe::open_new_game_rules(ctx()), 1u);
     for (int i = 0; i < 5; i++) fe::draw_fair_play_screen(rdram(), ctx(), kList);
-    g_script.buttons = fe::btn_a;
+    g_script.buttons = game::mem::button::a;
     fe::draw_fair_play_screen(rdram(), ctx(), kList);
     g_script.buttons = 0;
     for (int i = 0; i < 6; i++) fe::draw_fair_play_screen(rdram(), ctx(), kList);

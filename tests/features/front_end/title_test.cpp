@@ -264,16 +264,16 @@ TEST_F(TitleTest, TitleControlsDriverRunsThePageAndClosesWithIt) {
     g_page_inputs.clear();
     g_page_hosts.clear();
     choose(entry("Controls"));
-    g_script.buttons = fe::btn_a;  // still held from the title's choice
+    g_script.buttons = game::mem::button::a;  // still held from the title's choice
     EXPECT_EQ(fe::run_title_controls(rdram(), ctx(), kList), kList + 8);
     EXPECT_EQ(fe::run_title_controls(rdram(), ctx(), kList), kList + 8);
     g_script.buttons = 0;
     fe::run_title_controls(rdram(), ctx(), kList);
-    g_script.buttons = fe::btn_a;
+    g_script.buttons = game::mem::button::a;
     fe::run_title_controls(rdram(), ctx(), kList);
     ASSERT_EQ(g_page_inputs.size(), 4u);
     EXPECT_EQ(g_page_inputs[0].pressed | g_page_inputs[1].pressed, 0u);
-    EXPECT_EQ(g_page_inputs[3].pressed, fe::btn_a);
+    EXPECT_EQ(g_page_inputs[3].pressed, game::mem::button::a);
     EXPECT_EQ(g_page_hosts[0].from_title, 1);
     EXPECT_EQ(g_page_hosts[2].fade, 120);  // kept between frames
     g_page_closes = true;

@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(UpdatesScreenTest, OpeningChecksWhenIdleAndTheChoosingAPressesNothing) {
-    g_script.buttons = fe::btn_a;  // still held from the title menu
+    g_script.buttons = game::mem::button::a;  // still held from the title menu
     fe::open_title_updates();
     EXPECT_EQ(g_up.checks, 1);
     for (int i = 0; i < 8; i++) frame();
@@ -79,7 +79,7 @@ TEST_F(UpdatesScreenTest, OpeningChecksWhenIdleAndTheChoosingAPressesNothing) {
     g_script.buttons = 0;
     frame();
     EXPECT_TRUE(shows("This is 1.1.0, the newest full release."));
-    press(fe::btn_a);
+    press(game::mem::button::a);
     EXPECT_EQ(g_up.checks, 2);
     // Not idle: opening again starts no check.
     fe::updates_screen() = {};
@@ -91,24 +91,24 @@ TEST_F(UpdatesScreenTest, OpeningChecksWhenIdleAndTheChoosingAPressesNothing) {
 TEST_F(UpdatesScreenTest, UndoItemComesAndGoesAndArmsOnce) {
     g_up.status.state = updater::up_to_date;
     open();
-    press(fe::btn_up);  // wraps to the last of three
+    press(game::mem::button::up);  // wraps to the last of three
     EXPECT_EQ(selected(), 2);
     g_up.status.undo_version = "1.0.0";
     frame();
     EXPECT_TRUE(shows("Undo the last update (back to 1.0.0)"));
-    press(fe::btn_down);
+    press(game::mem::button::down);
     EXPECT_EQ(selected(), 3);
-    press(fe::btn_a);
+    press(game::mem::button::a);
     EXPECT_TRUE(shows("A again: back to 1.0.0 (restarts)"));
     EXPECT_EQ(g_up.undos, 0);
     press(0x0020);  // L and R page, they do not disarm
     press(0x0010);
     EXPECT_TRUE(fe::updates_screen().undo_armed);
-    press(fe::btn_up);
-    press(fe::btn_down);
+    press(game::mem::button::up);
+    press(game::mem::button::down);
     EXPECT_FALSE(fe::updates_screen().undo_armed);
-    press(fe::btn_a);
-    press(fe::btn_a);
+    press(game::mem::button::a);
+    press(game::mem::button::a);
     EXPECT_EQ(g_up.undos, 1);
     EXPECT_EQ(g_script.blocked, (std::vector<bool>{true, false, true}));
     // Downloading drops the item and clamps the selection.
@@ -121,16 +121,16 @@ TEST_F(UpdatesScreenTest, UndoItemComesAndGoesAndArmsOnce) {
 TEST_F(UpdatesScreenTest, SettingsToggleWithLeftAndRightAndTestBuildsChecksOutsideStatesFourAndFive) {
     g_up.status.state = updater::up_to_date;
     open();
-    press(fe::btn_right);  // on the main action: nothing
+    press(game::mem::button::right);  // on the main action: nothing
     EXPECT_EQ(g_up.checks, 0);
     EXPECT_TRUE(g_up.saved.empty());
-    press(fe::btn_down);
-    press(fe::btn_left);
+    press(game::mem::button::down);
+    press(game::mem::button::left);
     EXPECT_FALSE(g_up.check);
-    press(fe::btn_right);
+    press(game::mem::button::right);
     EXPECT_TRUE(g_up.check);
     EXPECT_EQ(g_up.saved, (std::vector<std::string>{"updates.check=0", "updates.check=1"}));
-    press(fe::btn_down);
+    press(game::mem::button::down);
     for (const auto& [state, checks] : {std::pair{updater::idle, 1}, std::pair{updater::up_to_date, 1},
                                         std::pair{updater::update_available, 1}, std::pair{updater::downloading, 0},
                                         std::pair{updater::ready, 0}, std::pair{updater::error, 1}}) {
@@ -138,7 +138,7 @@ TEST_F(UpdatesScreenTest, SettingsToggleWithLeftAndRightAndTestBuildsChecksOutsi
         g_up.status.state = state;
         g_up.checks = 0;
         const bool before = g_up.test_builds;
-        press(fe::btn_a);
+        press(game::mem::button::a);
         EXPECT_NE(g_up.test_builds, before);
         EXPECT_EQ(g_up.checks, checks);
     }
@@ -168,7 +168,7 @@ TEST_F(UpdatesScreenTest, MainActionByState) {
         frame();
         EXPECT_TRUE(shows(c.label));
         const int before = g_up.*c.counter;
-        press(fe::btn_a);
+        press(game::mem::button::a);
         EXPECT_EQ(g_up.*c.counter, before + 1);
     }
 }
@@ -292,7 +292,7 @@ TEST_F(UpdatesScreenTest, BannerShowsTheNoticeForExactly900ClosedFramesThenTheSt
 
 TEST_F(UpdatesScreenTest, ClosingWaitsForEverythingReleased) {
     open();
-    g_script.buttons = fe::btn_b;
+    g_script.buttons = game::mem::button::b;
     frame();
     g_script.buttons = 0;
     g_script.stick_y = 1.0f;  // a stick held

@@ -84,8 +84,8 @@ protected:
         const uint32_t data = put(0x40);
         const uint32_t array = put(static_cast<uint32_t>(entries.size()) * 4 + 4);
         for (std::size_t i = 0; i < entries.size(); i++) kit::w32(array + static_cast<uint32_t>(i) * 4, entries[i]);
-        kit::w32(data + mh::list_entries, array);
-        kit::w16(data + mh::list_count, static_cast<uint16_t>(count < 0 ? entries.size() : count));
+        kit::w32(data + game::mem::list_data::entries, array);
+        kit::w16(data + game::mem::list_data::count, static_cast<uint16_t>(count < 0 ? entries.size() : count));
         return data;
     }
     // The weapon (or armour) table: rows of (id, number at the damage or protection byte).

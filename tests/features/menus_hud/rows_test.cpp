@@ -221,7 +221,7 @@ TEST_F(MenusTest, UnusableLinks) {
 
     EXPECT_TRUE(build(0, mh::mode_items).rows.empty());
     EXPECT_TRUE(build(0x80000002, mh::mode_items).rows.empty());
-    kit::w32(data + mh::list_entries, 0x12345678);
+    kit::w32(data + game::mem::list_data::entries, 0x12345678);
     EXPECT_TRUE(build(data, mh::mode_items).rows.empty());
 
     // Tables that cannot be read leave the stat text empty.

@@ -40,19 +40,19 @@ TEST_F(MenusTest, SelectRow) {
     visible.push_back(row(7, "axe"));
     visible.push_back(row(3, "bow"));
     const uint32_t data = list({});
-    kit::w16(data + mh::list_selected, 9);
+    kit::w16(data + game::mem::list_data::highlight, 9);
     int selected = -5;
     uint64_t entry_cell = 1;
     for (int index : {-1, 0, 3, 100}) {
         mh::select_menu_row(visible, rdram_, data, selected, entry_cell, index);
-        EXPECT_EQ(kit::r16(data + mh::list_selected), 9) << index;
+        EXPECT_EQ(kit::r16(data + game::mem::list_data::highlight), 9) << index;
         EXPECT_EQ(selected, -5);
         EXPECT_EQ(entry_cell, 1u);
     }
     mh::select_menu_row(visible, rdram_, 0x80000001, selected, entry_cell, 2);
     EXPECT_EQ(selected, -5);
     mh::select_menu_row(visible, rdram_, data, selected, entry_cell, 2);
-    EXPECT_EQ(kit::r16(data + mh::list_selected), 3);
+    EXPECT_EQ(kit::r16(data + game::mem::list_data::highlight), 3);
     EXPECT_EQ(selected, 2);
     EXPECT_EQ(entry_cell, visible[2].entry);
 }

@@ -77,20 +77,20 @@ TEST_F(ControllerTest, SetUpFinishesWithoutASerialMessageAndRegisters) {
     EXPECT_EQ(rec().calls_of("osScAddClient").at(0).args,
               (std::vector<uint32_t>{0x800DAA00, game::mem::controller_client, game::mem::retrace_queue}));
     EXPECT_EQ(rec().calls_of("osContSetCh").at(0).args[0], 1u);
-    EXPECT_EQ(kit::r8(record() + ct::r_write), 127);
-    EXPECT_EQ(kit::rf32(record() + ct::r_dead_x), 0.1f);
+    EXPECT_EQ(kit::r8(record() + game::mem::controller_record::write), 127);
+    EXPECT_EQ(kit::rf32(record() + game::mem::controller_record::dead_x), 0.1f);
 }
 
 TEST_F(ControllerTest, HoldCountersCountPollsAndResetOnRelease) {
     for (int i = 0; i < 3; i++) poll({0x8000, 0, 0, 0});
     poll({0x0000, 0, 0, 0});
-    const uint32_t a_field = ct::e_holds + 2 * 13;  // Start, A, B, ... : A is the 14th counter
+    const uint32_t a_field = game::mem::input_event::holds + 2 * 13;  // Start, A, B, ... : A is the 14th counter
     std::vector<uint32_t> holds, pressed;
     for (int i = 0; i < 4; i++) {
         const uint32_t e = take();
         ASSERT_NE(e, 0u);
         holds.push_back(kit::r16(e + a_field));
-        pressed.push_back(kit::r32(e + ct::e_pressed));
+        pressed.push_back(kit::r32(e + game::mem::input_event::pressed));
     }
     EXPECT_EQ(holds, (std::vector<uint32_t>{1, 2, 3, 0}));
     EXPECT_EQ(pressed, (std::vector<uint32_t>{0x8000, 0, 0, 0}));
@@ -102,34 +102,34 @@ TEST_F(ControllerTest, StickNormalisedClampedWithDeadZoneAndDirections) {
         int8_t x, y;
         float ex, ey;
         uint32_t dirs;
-    } cases[] = {{40, -40, 0.5f, -0.5f, ct::dir_right | ct::dir_down},
+    } cases[] = {{40, -40, 0.5f, -0.5f, game::mem::button::stick_right | game::mem::button::stick_down},
                  {4, 0, 0.0f, 0.0f, 0},                                   // inside the dead zone
-                 {127, -128, 1.0f, -1.0f, ct::dir_right | ct::dir_down},  // clamped
+                 {127, -128, 1.0f, -1.0f, game::mem::button::stick_right | game::mem::button::stick_down},  // clamped
                  {-20, 20, -0.25f, 0.25f, 0}};
     for (const auto& c : cases) {
         poll({0x0001, c.x, c.y, 0});
         const uint32_t e = take();
         ASSERT_NE(e, 0u);
-        EXPECT_EQ(kit::rf32(e + ct::e_x), c.ex) << int(c.x);
-        EXPECT_EQ(kit::rf32(e + ct::e_y), c.ey) << int(c.y);
-        EXPECT_EQ(kit::r32(e + ct::e_held), 0x0001u | c.dirs) << int(c.x);
+        EXPECT_EQ(kit::rf32(e + game::mem::input_event::stick_x), c.ex) << int(c.x);
+        EXPECT_EQ(kit::rf32(e + game::mem::input_event::stick_y), c.ey) << int(c.y);
+        EXPECT_EQ(kit::r32(e + game::mem::input_event::held), 0x0001u | c.dirs) << int(c.x);
     }
 }
 
 TEST_F(ControllerTest, NoResponseGivesAnEmptyInvalidEvent) {
     poll({0xFFFF, 50, 50, 0x08});
     const uint32_t e = take();
-    EXPECT_EQ(kit::r32(e + ct::e_held), 0u);
-    EXPECT_EQ(kit::rf32(e + ct::e_x), 0.0f);
-    EXPECT_EQ(kit::r8(record() + ct::r_valid), 0);
+    EXPECT_EQ(kit::r32(e + game::mem::input_event::held), 0u);
+    EXPECT_EQ(kit::rf32(e + game::mem::input_event::stick_x), 0.0f);
+    EXPECT_EQ(kit::r8(record() + game::mem::controller_record::valid), 0);
     poll({0, 0, 0, 0});
-    EXPECT_EQ(kit::r8(record() + ct::r_valid), 1);
+    EXPECT_EQ(kit::r8(record() + game::mem::controller_record::valid), 1);
 }
 
 TEST_F(ControllerTest, FullRingDropsReadingsUntilOneIsTaken) {
     for (int i = 0; i < 130; i++) poll({static_cast<uint16_t>(i), 0, 0, 0});
-    EXPECT_EQ(kit::r8(record() + ct::r_queued), 128);
-    EXPECT_EQ(kit::r32(take() + ct::e_held), 0u);  // the oldest
+    EXPECT_EQ(kit::r8(record() + game::mem::controller_record::queued), 128);
+    EXPECT_EQ(kit::r32(take() + game::mem::input_event::held), 0u);  // the oldest
     poll({0x0200, 0, 0, 0});
     uint32_t n = 0;
     kit::on_game_thread([&] { n = kit::call(game::FlushControllerInput, 0).u32(); });
@@ -190,7 +190,7 @@ TEST_F(ControllerTest, PakFreePagesUnderTheLock) {
     kit::on_game_thread([&] { status = kit::call(game::PakGetFreePages, out, 0).u32(); });
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(kit::r8(out), 100);
-    EXPECT_EQ(r.calls().at(0).args[0], record() + ct::r_pfs);
+    EXPECT_EQ(r.calls().at(0).args[0], record() + game::mem::controller_record::pfs);
 }
 
 using SerialLockTest = EngineTest;

@@ -225,7 +225,7 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     EXPECT_NE(drawn(), 0u);
 
     rec().clear();
-    events(1, ev::button_start);
+    events(1, game::mem::button::start);
     EXPECT_EQ(step(), 14u);
     EXPECT_EQ(state(), 2);
     EXPECT_EQ(drawn(), 0u);
@@ -252,7 +252,7 @@ TEST_F(CinematicPlayerTest, EventsAreFramesAndBStops) {
 
     rec().clear();
     events(2);
-    events(1, ev::button_b);
+    events(1, game::mem::button::b);
     EXPECT_EQ(step(), 14u);
     EXPECT_EQ(state(), 2);
     EXPECT_EQ(drawn(), 0u);

@@ -232,8 +232,8 @@ TEST_F(JournalTest, HeldUpOrDownScrollsEveryFrame) {
         rec().clear();
         for (int frame = 0; frame < 3; frame++) {
             const uint32_t event = kit::alloc(52);
-            kit::w32(event + ev::ev_held, c.held);
-            kit::w32(event + ev::ev_pressed, 0);
+            kit::w32(event + game::mem::input_event::held, c.held);
+            kit::w32(event + game::mem::input_event::pressed, 0);
             kit::call(jfn::input, screen, event);
         }
         const auto ups = rec().calls_of("slot 11"), downs = rec().calls_of("slot 12");

@@ -53,7 +53,7 @@ protected:
     static void events(uint32_t n, uint32_t buttons = 0) {
         for (uint32_t i = 0; i < n; i++) {
             const uint32_t e = kit::alloc(52);
-            kit::w32(e + ev::ev_pressed, buttons);
+            kit::w32(e + game::mem::input_event::pressed, buttons);
             g_events.push_back(e);
         }
     }

@@ -258,7 +258,7 @@ inline void plant_sprite_constants() {
     kit::w8(0x800D9504 + 1, 100);  // the sprite colour
     kit::w8(0x800D9504 + 2, 110);  // the sprite colour
 }
-inline uint32_t sprite_at(uint32_t i) { return game::mem::hud_sky_sprites + h::sky_sprite_size * i; }
+inline uint32_t sprite_at(uint32_t i) { return game::mem::hud_sky_sprites + game::mem::sky_sprite::size * i; }
 struct Sprite {
     uint8_t kind;
     float x, z;
@@ -269,11 +269,11 @@ inline void plant_sprites(std::initializer_list<Sprite> sprites) {
     uint32_t i = 0;
     for (const Sprite& s : sprites) {
         const uint32_t r = sprite_at(i++);
-        kit::w8(r + h::sprite_kind, s.kind);
-        kit::wf32(r + h::sprite_x, s.x);
-        kit::wf32(r + h::sprite_z, s.z);
-        kit::w8(r + h::sprite_visibility, s.visibility);
-        kit::wf32(r + h::sprite_threshold, s.threshold);
+        kit::w8(r + game::mem::sky_sprite::kind, s.kind);
+        kit::wf32(r + game::mem::sky_sprite::x, s.x);
+        kit::wf32(r + game::mem::sky_sprite::z, s.z);
+        kit::w8(r + game::mem::sky_sprite::visibility, s.visibility);
+        kit::wf32(r + game::mem::sky_sprite::threshold, s.threshold);
     }
 }
 

@@ -55,9 +55,9 @@ protected:
         game::hooks::set(game::hooks::hud::morva_portrait_edges_shift, edges_shift);
     }
     uint32_t draw() { return kit::call(game::DrawSkySprites, kGfx).u32(); }
-    static float x_of(uint32_t i) { return kit::rf32(sprite_at(i) + h::sprite_x); }
-    static float z_of(uint32_t i) { return kit::rf32(sprite_at(i) + h::sprite_z); }
-    static uint8_t vis_of(uint32_t i) { return kit::r8(sprite_at(i) + h::sprite_visibility); }
+    static float x_of(uint32_t i) { return kit::rf32(sprite_at(i) + game::mem::sky_sprite::x); }
+    static float z_of(uint32_t i) { return kit::rf32(sprite_at(i) + game::mem::sky_sprite::z); }
+    static uint8_t vis_of(uint32_t i) { return kit::r8(sprite_at(i) + game::mem::sky_sprite::visibility); }
 };
 
 TEST_F(SkySpritesTest, LoadCountsTheSpritesAndFreeReleasesTheirImages) {
@@ -125,7 +125,7 @@ TEST_F(SkySpritesTest, VisibilityFadesAgainstTheCover) {
         SCOPED_TRACE(testing::Message() << int(c.before) << " " << c.threshold);
         plant_sprites({{0, 0, -20, c.before, 0.0f}, {3, 0, 0, 0, 0}});
         kit::call(game::LoadSkySprites);
-        kit::wf32(sprite_at(0) + h::sprite_threshold, c.threshold);  // set after loading
+        kit::wf32(sprite_at(0) + game::mem::sky_sprite::threshold, c.threshold);  // set after loading
         kit::call(game::UpdateSkySprites);
         EXPECT_EQ(vis_of(0), c.after);
     }

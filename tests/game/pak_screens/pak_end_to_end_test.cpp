@@ -50,13 +50,13 @@ protected:
     }
     // A save screen's record as its constructor leaves it, holding a sealed save.
     uint32_t screen() {
-        const uint32_t s = kit::alloc(P::save_screen_size, 8);
+        const uint32_t s = kit::alloc(game::mem::pak_save_screen::size, 8);
         kit::w32(s + 0x78, vtable_);
         const uint32_t block = kit::alloc(P::note_block_size, 8);
         for (uint32_t k = 0; k < P::note_block_size; k += 4) kit::w32(block + k, k * 2654435761u);
         kit::call(game::SealBufferCrc, block, P::note_block_size);
-        kit::w32(s + P::save_block, block);
-        kit::w32(s + P::last_written, 0xFFFFFFFFu);
+        kit::w32(s + game::mem::pak_save_screen::save_block, block);
+        kit::w32(s + game::mem::pak_save_screen::last_written, 0xFFFFFFFFu);
         return s;
     }
     // Another game's note of `pages` pages.
@@ -98,7 +98,7 @@ TEST_F(PakEndToEnd, WrittenNotesAreScannedAndLoaded) {
         game(game::func_8007EE34, s, n);
         EXPECT_EQ(kit::r8(s + game::mem::pak_screen::status), 0u);
         EXPECT_EQ(g_saved_s0, s);
-        EXPECT_EQ(kit::r32(s + P::last_written), n);
+        EXPECT_EQ(kit::r32(s + game::mem::pak_save_screen::last_written), n);
     }
     EXPECT_NE(notes[0], notes[1]);
     // The directory holds the game's notes with extensions A and B.
@@ -123,7 +123,7 @@ TEST_F(PakEndToEnd, WrittenNotesAreScannedAndLoaded) {
     EXPECT_EQ(pages[0].args[2], std::min(notes[0], notes[1]));
     const uint32_t block = kit::r32(s + game::mem::pak_screen::slots + game::mem::pak_screen::slot_size * notes[1]);
     EXPECT_EQ(kit::read_bytes(block, P::note_block_size - 4),
-              kit::read_bytes(kit::r32(s + P::save_block), P::note_block_size - 4));
+              kit::read_bytes(kit::r32(s + game::mem::pak_save_screen::save_block), P::note_block_size - 4));
     // Loading the second note: the Pak opens, the edition's check passes, the block loads.
     game(game::func_8007F220, s, notes[1]);
     const auto loads = rec_->calls_of("LoadGame");

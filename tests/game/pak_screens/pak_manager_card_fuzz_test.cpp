@@ -93,7 +93,7 @@ protected:
         consoleos::set_pak_store({game::osPfsIsPlug_recomp, pfstest::counted_status, pfstest::counted_read, pfstest::counted_write});
         const std::string table = pfstest::pak_characters();
         kit::write_bytes(game::mem::pak_characters, table.data(), table.size());
-        kit::w32(game::mem::records, kit::alloc(ct::record_size * 4));
+        kit::w32(game::mem::records, kit::alloc(game::mem::controller_record::size * 4));
         kit::on_game_thread([] {
             kit::call(game::fn::osCreateMesgQueue_recomp, game::mem::lock, game::mem::lock_buffer, 1u);
             kit::call(game::fn::osCreateMesgQueue_recomp, game::mem::controller_serial_queue, game::mem::controller_serial_buffer, 1u);

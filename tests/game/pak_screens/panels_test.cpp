@@ -123,8 +123,8 @@ TEST_F(Panels, ShowingTwiceBuildsOnceAndTheMarkerFollowsTheFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         const uint32_t p = info_panel(note_slot());
-        kit::w32(p + P::mk_flag_a, c.a);
-        kit::w32(p + P::mk_flag_b, c.b);
+        kit::w32(p + game::mem::pak_panel::marker_a, c.a);
+        kit::w32(p + game::mem::pak_panel::marker_b, c.b);
         kit::call(game::func_8008145C, p);
         const uint32_t line = kit::r32(p + game::mem::info_panel::line), marker = kit::r32(p + game::mem::info_panel::marker);
         kit::call(game::func_8008145C, p);
@@ -197,7 +197,7 @@ TEST_F(Panels, TheMessageIsCentredInItsRectangle) {
 TEST_F(Panels, TheMessageMarkerNeedsATextBoxAndIsMadeOnce) {
     // No text: nothing is built, and a marker has nothing to be placed by.
     const uint32_t none = message_panel(0, 0, 200);
-    kit::w32(none + P::mk_flag_a, 1);
+    kit::w32(none + game::mem::pak_panel::marker_a, 1);
     kit::call(game::func_80081E18, none);
     kit::call(game::func_80081E80, none);
     EXPECT_EQ(kit::r32(none + game::mem::message_panel::box), 0u);
@@ -207,7 +207,7 @@ TEST_F(Panels, TheMessageMarkerNeedsATextBoxAndIsMadeOnce) {
     // With a text: one box and one marker, centred above it.
     size_of(14167, 20, 10);
     const uint32_t p = message_panel(kit::alloc_string("Hello"), 0, 200);
-    kit::w32(p + P::mk_flag_b, 1);
+    kit::w32(p + game::mem::pak_panel::marker_b, 1);
     kit::call(game::func_80081E80, p);
     EXPECT_EQ(kit::r32(p + game::mem::message_panel::marker), 0u) << "the marker-only method before the show";
     kit::call(game::func_80081E18, p);
@@ -238,7 +238,7 @@ TEST_F(Panels, FuzzedSavesWithJunkFieldsStayInsideTheirBlock) {
         // Near the block's end, on a word as the game keeps it.
         if (i % 5 == 0) kit::w32(slot + 4, block + 7168 - 12 - 4 * (word(fuzz.rng) % 4));
         const uint32_t p = info_panel(slot);
-        kit::w32(p + P::mk_flag_a, word(fuzz.rng) & 1);
+        kit::w32(p + game::mem::pak_panel::marker_a, word(fuzz.rng) & 1);
         kit::call(game::func_8008145C, p);
         EXPECT_LE(text_of(kit::r32(p + game::mem::info_panel::line)).size(), 255u);
         const uint32_t gfx = kit::alloc(64 * 1024, 8);

@@ -167,10 +167,10 @@ TEST_F(SaveLoad, WritingShowsTheWorkingWindowCallsTheHookAndShowsTheWrittenPageA
     frame(s);
     const auto writes = rec().calls_of("PakWriteFile");
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].args, (std::vector<uint32_t>{kit::r32(s + P::save_block), 9, 0, 7168, 0}));
+    EXPECT_EQ(writes[0].args, (std::vector<uint32_t>{kit::r32(s + game::mem::pak_save_screen::save_block), 9, 0, 7168, 0}));
     EXPECT_EQ(g_saved_calls, 1u);
     EXPECT_EQ(g_saved_s0, s) << "the hook reads the screen from s0";
-    EXPECT_EQ(kit::r32(s + P::last_written), 9u);
+    EXPECT_EQ(kit::r32(s + game::mem::pak_save_screen::last_written), 9u);
     frame(s, 21);
     EXPECT_EQ(shown(last_dialog(s)).title, "T422");
     // A rescan shows the written page.
@@ -180,7 +180,7 @@ TEST_F(SaveLoad, WritingShowsTheWorkingWindowCallsTheHookAndShowsTheWrittenPageA
     frame(s);
     const uint32_t shown_page = kit::call(game::GetScreenChild80, kit::r32(s + game::mem::pak_screen::panel)).u32();
     EXPECT_EQ(kit::r16(shown_page + game::mem::widget::half_5e), 9u);
-    EXPECT_EQ(kit::r32(s + P::last_written), 0xFFFFFFFFu);
+    EXPECT_EQ(kit::r32(s + game::mem::pak_save_screen::last_written), 0xFFFFFFFFu);
     finish(s);
     EXPECT_EQ(leaked(), 0u);
 }
@@ -194,7 +194,7 @@ TEST_F(SaveLoad, AFailedWriteLeavesTheEditionsCopyAndTheLastNoteAlone) {
     frame(s, 22);
     EXPECT_EQ(count("PakWriteFile"), 1u);
     EXPECT_EQ(g_saved_calls, 0u);
-    EXPECT_EQ(kit::r32(s + P::last_written), 0xFFFFFFFFu);
+    EXPECT_EQ(kit::r32(s + game::mem::pak_save_screen::last_written), 0xFFFFFFFFu);
     EXPECT_EQ(state(s), P::st_status);
     frame(s);
     EXPECT_EQ(shown(last_dialog(s)).title, "T417");

@@ -93,7 +93,7 @@ protected:
         for (uint32_t i = 0; i < 512; i++) kit::w32(area + 4 * i, guard_word);
         const uint32_t h = area + 64, out = area + 256, name = area + 320, ext = area + 400;
         const uint32_t state = area + 448, buffer = area + 576, file_out = area + 1600;
-        kit::w32(game::mem::records, h - ct::r_pfs);
+        kit::w32(game::mem::records, h - game::mem::controller_record::pfs);
         for (uint32_t i = 0; i < 16; i++) kit::w8(name + i, static_cast<uint8_t>(i < 2 ? 38 + 2 * i : 0));
         kit::w32(ext, 26u << 24);
         auto guards_hold = [&] {

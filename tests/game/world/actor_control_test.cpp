@@ -38,17 +38,17 @@ protected:
         stub(0x8001790C, "StepSound", 2);
         stub(0x800A64F8, "CameraInit", 4);
         actor_ = records_;
-        kit::w16(actor_ + game::mem::actor::flags, ac::f_current);
+        kit::w16(actor_ + game::mem::actor::flags, game::mem::actor::flag_current);
         put3(actor_ + game::mem::actor::position, {4.0f, 1.0f, 6.0f});
         kit::wf32(actor_ + game::mem::actor::facing, 0.6f);
         kit::wf32(actor_ + game::mem::actor::facing + 4, 0.8f);
         input_ = kit::alloc(16);
     }
     void stick(float x, float y, uint32_t buttons = 0, uint32_t flags = 0) {
-        kit::wf32(input_ + cm::i_stick_x, x);
-        kit::wf32(input_ + cm::i_stick_y, y);
-        kit::w32(input_ + cm::i_buttons, buttons);
-        kit::w32(input_ + cm::i_flags, flags);
+        kit::wf32(input_ + game::mem::input_event::stick_x, x);
+        kit::wf32(input_ + game::mem::input_event::stick_y, y);
+        kit::w32(input_ + game::mem::input_event::pressed, buttons);
+        kit::w32(input_ + game::mem::input_event::held, flags);
     }
     void control() { kit::call(game::ControlActor, actor_, input_); }
     int16_t state() const { return kit::rs16(actor_ + game::mem::actor::anim); }
@@ -59,7 +59,7 @@ TEST_F(ControlTest, InsideTheDeadZoneTheActorStandsAndTheFocusFollows) {
     for (const bool current : {true, false}) {
         SCOPED_TRACE(current);
         rec().clear();
-        kit::w16(actor_ + game::mem::actor::flags, current ? ac::f_current : 0);
+        kit::w16(actor_ + game::mem::actor::flags, current ? game::mem::actor::flag_current : 0);
         kit::w16(actor_ + game::mem::actor::anim, cm::st_run);
         stick(0.03f, 0.04f);
         control();
@@ -150,7 +150,7 @@ TEST_F(ControlTest, LookModeOneTurnsIntoTwoAndSetsTheAngleOnce) {
 
     // The angle is set once; with the modifier the stick turns and tilts.
     kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.9f);
-    stick(0.5f, 0.4f, 0, cm::modifier);
+    stick(0.5f, 0.4f, 0, game::mem::button::r);
     control();
     EXPECT_EQ(kit::r16(game::mem::camera_look_mode), cm::look_on);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), -0.25f);
@@ -164,7 +164,7 @@ TEST_F(ControlTest, DuringAFadeStateNineStaysAndOthersStop) {
     kit::w16(game::mem::fade_state, wd::fade_out);
     for (const auto& [before, after] : {std::pair<int16_t, int16_t>{9, 9}, {2, 0}, {3, 0}, {25, 0}}) {
         kit::w16(actor_ + game::mem::actor::anim, static_cast<uint16_t>(before));
-        stick(0.0f, 1.0f, cm::button_map);
+        stick(0.0f, 1.0f, game::mem::button::b);
         control();
         EXPECT_EQ(state(), after) << before;
     }
@@ -179,7 +179,7 @@ TEST_F(ControlTest, DuringAFadeStateNineStaysAndOthersStop) {
 TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
     kit::wf32(game::mem::camera_rig + cm::r_turn, 1.0f);
     kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.5f);
-    stick(2.0f, 0.25f, 0, cm::modifier);
+    stick(2.0f, 0.25f, 0, game::mem::button::r);
     control();
     EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_turn);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.75f);
@@ -192,7 +192,7 @@ TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
     kit::w16(game::mem::shots_running, 1);
     kit::w16(game::mem::camera_rig + cm::r_spring, 1);
     control();
-    EXPECT_EQ(kit::r32(input_ + cm::i_flags) & cm::modifier, 0u);
+    EXPECT_EQ(kit::r32(input_ + game::mem::input_event::held) & game::mem::button::r, 0u);
     EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_taken);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.0f);  // the spring is held
@@ -202,7 +202,7 @@ TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
     rec().clear();
     kit::w16(game::mem::shots_running, 0);
     kit::w16(actor_ + game::mem::actor::flags, 0);
-    stick(2.0f, 0.25f, 0, cm::modifier);
+    stick(2.0f, 0.25f, 0, game::mem::button::r);
     control();
     EXPECT_TRUE(rec_->names().empty());
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
@@ -227,8 +227,8 @@ TEST_F(ControlTest, TheNudgeNeedsAllFourConditions) {
         bool nudged;
     };
     const Case cases[] = {
-        {1, cm::button_nudge, 1, 1, true}, {0, cm::button_nudge, 1, 1, false}, {1, 0, 1, 1, false},
-        {1, cm::button_nudge, 0, 1, false}, {1, cm::button_nudge, 1, 0, false},
+        {1, game::mem::button::a, 1, 1, true}, {0, game::mem::button::a, 1, 1, false}, {1, 0, 1, 1, false},
+        {1, game::mem::button::a, 0, 1, false}, {1, game::mem::button::a, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.on * 1000 + c.enabled * 100 + c.allowed * 10 + (c.buttons != 0));
@@ -248,7 +248,7 @@ TEST_F(ControlTest, TheMapButtonFlipsTheMapScreen) {
     for (const uint16_t before : {0, 1}) {
         rec().clear();
         kit::w16(game::mem::field_map_screen_toggle, before);
-        stick(0.0f, 0.0f, cm::button_map);
+        stick(0.0f, 0.0f, game::mem::button::b);
         control();
         const uint16_t after = before == 0 ? 1 : 0;
         EXPECT_EQ(kit::r16(game::mem::field_map_screen_toggle), after);
@@ -334,7 +334,7 @@ TEST_F(ControlTest, TheRigShiftsItsSixPointsAndIsSetUpWithNoTrackedPoints) {
 }
 
 TEST_F(ControlTest, StoppingMotionSparesSteeredActors) {
-    for (const uint16_t flags : {uint16_t{0}, ac::f_control}) {
+    for (const uint16_t flags : {uint16_t{0}, game::mem::actor::flag_control}) {
         for (uint32_t off = 0; off < 16; off += 4) kit::w32(actor_ + game::mem::actor::control + off, 7);
         kit::w32(actor_ + game::mem::actor::held_before, 7);
         kit::w16(actor_ + game::mem::actor::flags, flags);

@@ -102,11 +102,11 @@ TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
         uint32_t scene;
         uint16_t flag;
         std::size_t bodies, models;  // DrawModelInstanceAt, DrawModelInstance
-    } const cases[] = {{0, 0, 1, 2}, {1, 0, 1, 2}, {0, ac::f_scene_hidden, 1, 2}, {1, ac::f_scene_hidden, 0, 1}};
+    } const cases[] = {{0, 0, 1, 2}, {1, 0, 1, 2}, {0, game::mem::actor::flag_scene_hidden, 1, 2}, {1, game::mem::actor::flag_scene_hidden, 0, 1}};
     for (const Case& c : cases) {
         rec_->clear();
         kit::w32(game::mem::scene_running, c.scene);
-        kit::w16(a + game::mem::actor::flags, static_cast<uint16_t>((kit::r16(a + game::mem::actor::flags) & ~ac::f_scene_hidden) | c.flag));
+        kit::w16(a + game::mem::actor::flags, static_cast<uint16_t>((kit::r16(a + game::mem::actor::flags) & ~game::mem::actor::flag_scene_hidden) | c.flag));
         draw(false, false);
         EXPECT_EQ(count_of("DrawModelInstanceAt"), c.bodies) << c.scene << " " << c.flag;
         const auto models = drawn("DrawModelInstance");

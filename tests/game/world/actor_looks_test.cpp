@@ -215,7 +215,7 @@ TEST_F(ActorLooksTest, ImpossibleRequestsStopTheGame) {
 
 TEST_F(ActorLooksTest, AFadeOutStartsAtOneHundredTwenty) {
     kit::call(game::ActorStartFadeOut, a_);
-    EXPECT_EQ(flags(a_) & ac::f_fading, ac::f_fading);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_fading, game::mem::actor::flag_fading);
     EXPECT_EQ(kit::rs16(a_ + game::mem::actor::fade_timer), 120);
     update(0);
     kit::call(game::ActorModelClearFlag100, a_);

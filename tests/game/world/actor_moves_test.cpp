@@ -36,7 +36,7 @@ protected:
 TEST_F(ActorMovesTest, TheFirstWaypointStartsAtOnceAndSixteenWaitBehindIt) {
     for (int i = 0; i < 17; i++) queue(static_cast<float>(i), 1.0f, 0.25f, i == 0 ? 1 : 0);
     EXPECT_EQ(destination(), (std::array<float, 2>{0, 1}));
-    EXPECT_EQ(flags(a_) & (ac::f_moving | ac::f_speed_a | ac::f_control), ac::f_moving | ac::f_speed_a | ac::f_control);
+    EXPECT_EQ(flags(a_) & (game::mem::actor::flag_moving | game::mem::actor::flag_speed_a | game::mem::actor::flag_control), game::mem::actor::flag_moving | game::mem::actor::flag_speed_a | game::mem::actor::flag_control);
     EXPECT_EQ(kit::rf32(a_ + game::mem::actor::arrival_radius), 0.25f);
     EXPECT_EQ(kit::rf32(a_ + game::mem::actor::last_distance), 1000.0f);
     EXPECT_EQ(queued(), 16u);
@@ -57,7 +57,7 @@ TEST_F(ActorMovesTest, AMoveToDuringAMoveDropsTheQueue) {
     EXPECT_EQ(queued(), 0u);
     EXPECT_EQ(kit::r16(a_ + game::mem::actor::ring_write), 0u);
     EXPECT_EQ(destination(), (std::array<float, 2>{8, 9}));
-    EXPECT_EQ(flags(a_) & (ac::f_moving | ac::f_speed_a), ac::f_moving) << "the second speed";
+    EXPECT_EQ(flags(a_) & (game::mem::actor::flag_moving | game::mem::actor::flag_speed_a), game::mem::actor::flag_moving) << "the second speed";
 }
 
 TEST_F(ActorMovesTest, ADestinationWithinTheRadiusEndsAtOnceAndStartsTheNext) {
@@ -66,7 +66,7 @@ TEST_F(ActorMovesTest, ADestinationWithinTheRadiusEndsAtOnceAndStartsTheNext) {
     queue(12, 4);
     step();
     EXPECT_EQ(destination(), (std::array<float, 2>{10, 4})) << "the next one started in the same step";
-    EXPECT_EQ(flags(a_) & ac::f_moving, ac::f_moving);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_moving, game::mem::actor::flag_moving);
     EXPECT_EQ(queued(), 1u);
     // The way went to the stick through the second speed: (dx, -dz).
     EXPECT_EQ(rec().calls_of("VelocityB").size(), 1u);
@@ -102,7 +102,7 @@ TEST_F(ActorMovesTest, ABlockedMoveEndsByItsPatience) {
         int ended = 0;
         for (int i = 1; i <= 400 && ended == 0; i++) {
             step();
-            if ((flags(a_) & ac::f_moving) == 0) ended = i;
+            if ((flags(a_) & game::mem::actor::flag_moving) == 0) ended = i;
         }
         EXPECT_EQ(ended, c.steps);
         if (c.steps == 0) {
@@ -124,25 +124,25 @@ TEST_F(ActorMovesTest, ABlockedMoveEndsByItsPatience) {
 
 TEST_F(ActorMovesTest, FacingTurnsAtOnceOnlyWithTheFlag) {
     move_to(10, 10);
-    kit::w16(a_ + game::mem::actor::flags, static_cast<uint16_t>(flags(a_) | ac::f_instant_facing));
+    kit::w16(a_ + game::mem::actor::flags, static_cast<uint16_t>(flags(a_) | game::mem::actor::flag_instant_facing));
     kit::call(game::ActorSetFacing, a_, 3.0f, 4.0f);
     EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::facing), (std::array<float, 2>{3, 4})) << "as given, not made unit";
-    EXPECT_EQ(flags(a_) & (ac::f_instant_facing | ac::f_moving | ac::f_turning), ac::f_moving) << "the move goes on";
+    EXPECT_EQ(flags(a_) & (game::mem::actor::flag_instant_facing | game::mem::actor::flag_moving | game::mem::actor::flag_turning), game::mem::actor::flag_moving) << "the move goes on";
 
     objtest::put(a_ + game::mem::actor::facing, std::array<float, 2>{1, 0});
     kit::call(game::ActorSetFacing, a_, 0.0f, -2.0f);
-    EXPECT_EQ(flags(a_) & (ac::f_moving | ac::f_turning), ac::f_turning) << "the move stopped";
+    EXPECT_EQ(flags(a_) & (game::mem::actor::flag_moving | game::mem::actor::flag_turning), game::mem::actor::flag_turning) << "the move stopped";
     EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::turn_target), (std::array<float, 2>{0, -1}));
     step();
     const auto f = objtest::get<2>(a_ + game::mem::actor::facing);
     EXPECT_NEAR(std::atan2(f[1], f[0]), -0.17453, 1e-4) << "one step turns by the step angle";
-    EXPECT_EQ(flags(a_) & ac::f_turning, ac::f_turning);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_turning, game::mem::actor::flag_turning);
 }
 
 TEST_F(ActorMovesTest, TheLeashMeasuresInThreeDimensions) {
     const uint32_t centre = objtest::floats({2, 0, 3});
     kit::call(game::ActorSetTarget, a_, centre, 5.0f);
-    EXPECT_EQ(flags(a_) & ac::f_leashed, ac::f_leashed);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_leashed, game::mem::actor::flag_leashed);
     EXPECT_EQ(objtest::get<3>(a_ + game::mem::actor::leash_centre), (std::array<float, 3>{2, 0, 3}));
     const struct {
         std::array<float, 3> at, want;
@@ -158,33 +158,33 @@ TEST_F(ActorMovesTest, TheLeashMeasuresInThreeDimensions) {
         for (int k = 0; k < 3; k++) EXPECT_NEAR(p[k], c.want[k], 1e-5) << k;
     }
     kit::call(game::ActorClearTarget, a_);
-    EXPECT_EQ(flags(a_) & ac::f_leashed, 0u);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_leashed, 0u);
 }
 
 TEST_F(ActorMovesTest, AStepWithNothingToDoLeavesTheControlPass) {
     kit::call(game::ActorInjectButtons, a_, 0x8000u);
-    kit::w16(a_ + game::mem::actor::flags, ac::f_control);
+    kit::w16(a_ + game::mem::actor::flags, game::mem::actor::flag_control);
     step();
     EXPECT_EQ(kit::r32(a_ + game::mem::actor::pressed), 0x8000u);
-    EXPECT_EQ(flags(a_) & ac::f_control, ac::f_control) << "a held button is activity";
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_control, game::mem::actor::flag_control) << "a held button is activity";
     step();
     EXPECT_EQ(kit::r32(a_ + game::mem::actor::pressed), 0u) << "pressed only in the first step";
     kit::w32(a_ + game::mem::actor::held, 0);
     step();
-    EXPECT_EQ(flags(a_) & ac::f_control, 0u);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_control, 0u);
 }
 
 TEST_F(ActorMovesTest, FinishingMovesPlacesAndFaces) {
     kit::wf32(a_ + game::mem::actor::wanted_facing, 0.0f);
     kit::wf32(a_ + game::mem::actor::wanted_facing + 4, 1.0f);
     move_to(9, 10);
-    kit::w16(a_ + game::mem::actor::flags, static_cast<uint16_t>(flags(a_) | ac::f_turning));
+    kit::w16(a_ + game::mem::actor::flags, static_cast<uint16_t>(flags(a_) | game::mem::actor::flag_turning));
     kit::call(game::FinishAllActorMoves);
     const auto p = position(a_);
     EXPECT_EQ(p[0], 9.0f);
     EXPECT_EQ(p[2], 10.0f);
     EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::facing), (std::array<float, 2>{0, 1}));
-    EXPECT_EQ(flags(a_) & ac::f_moving, 0u);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_moving, 0u);
     EXPECT_EQ(kit::r16(game::mem::world_actor_table + game::mem::actor_table::idle), 30u);
     // Not turning: the facing stays.
     kit::wf32(a_ + game::mem::actor::wanted_facing, -1.0f);
@@ -197,9 +197,9 @@ TEST_F(ActorMovesTest, FinishingMovesPlacesAndFaces) {
     put_position(a_, {4, 0.5f, 4});
     kit::call(game::ActorFacePoint, a_, point);
     EXPECT_EQ(objtest::get<2>(a_ + game::mem::actor::turn_target), (std::array<float, 2>{0, -1})) << "away from the point";
-    EXPECT_EQ(flags(a_) & ac::f_faced, ac::f_faced);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_faced, game::mem::actor::flag_faced);
     kit::call(game::ActorClearFacePoint, a_);
-    EXPECT_EQ(flags(a_) & ac::f_faced, 0u);
+    EXPECT_EQ(flags(a_) & game::mem::actor::flag_faced, 0u);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(ActorUpdateTest, ZeroTicksAnimateNothingButLoadModels) {
 TEST_F(ActorUpdateTest, AFreeRecordStillFadingOnlyScalesLightsAndFades) {
     const uint32_t a = spawn(4, 0.5f, 4, asset_);
     kit::call(game::DespawnActor, a);
-    kit::w16(a + game::mem::actor::flags, ac::f_fading | ac::f_control);
+    kit::w16(a + game::mem::actor::flags, game::mem::actor::flag_fading | game::mem::actor::flag_control);
     kit::w16(a + game::mem::actor::fade_timer, 100);
     kit::wf32(a + game::mem::actor::scale_step, 0.25f);
     kit::wf32(a + game::mem::actor::scale_target, 5.0f);
@@ -217,7 +217,7 @@ TEST_F(ActorUpdateTest, ActorsMeetOnlyWithinTheirSectionAndHeight) {
     // Left out of the pass: nothing measured.
     const uint32_t a = spawn(8, 0.5f, 8, asset_);
     spawn(8.25f, 0.5f, 8, asset_);
-    kit::w16(a + game::mem::actor::flags, ac::f_no_push);
+    kit::w16(a + game::mem::actor::flags, game::mem::actor::flag_no_push);
     kit::wf32(a + game::mem::actor::nearest_distance, 5.0f);
     update(0);
     EXPECT_EQ(kit::rf32(a + game::mem::actor::nearest_distance), 5.0f);
@@ -248,7 +248,7 @@ TEST_F(ActorUpdateTest, IdleTicksCallTheConversationChoiceEveryFrameFromThirty) 
     EXPECT_EQ(calls("ConversationChoice"), 1u);
     update(1);
     EXPECT_EQ(calls("ConversationChoice"), 2u);
-    kit::w16(a + game::mem::actor::flags, ac::f_control);
+    kit::w16(a + game::mem::actor::flags, game::mem::actor::flag_control);
     update(1);
     EXPECT_EQ(kit::r16(game::mem::world_actor_table + game::mem::actor_table::idle), 0u);
     EXPECT_EQ(calls("ControlActor"), 1u);
@@ -266,7 +266,7 @@ TEST_F(ActorUpdateTest, TheCameraFramesTheMarkedActorsOrFollowsTheCurrentOne) {
     rec().at(0x800A67D4, "PlaceSetPosition", 2);
     rec().at(0x800A7690, "CameraUpdate", 5);
     const uint32_t a = loaded(5, 5), b = loaded(6, 6);
-    kit::w16(b + game::mem::actor::flags, ac::f_framed);
+    kit::w16(b + game::mem::actor::flags, game::mem::actor::flag_framed);
     kit::wf32(rig_ + 0x60, 9.0f);
     rec().clear();
     update(3);

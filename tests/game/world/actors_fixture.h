@@ -126,7 +126,7 @@ protected:
         });
         rec().at(game::fn::ActorStopMotion, "ActorStopMotion", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::arg_u32(ctx, 0);
-            if ((kit::r16(a + game::mem::actor::flags) & ac::f_control) == 0) {
+            if ((kit::r16(a + game::mem::actor::flags) & game::mem::actor::flag_control) == 0) {
                 for (uint32_t off : {game::mem::actor::stick_x, game::mem::actor::stick_y, game::mem::actor::pressed, game::mem::actor::held, game::mem::actor::held_before}) kit::w32(a + off, 0);
             }
             return 0u;

@@ -46,14 +46,14 @@ protected:
         kit::wf32(game::mem::camera_rig + cm::r_height, 1.5f);
         object_ = kit::alloc(game::mem::map_object::size);
         kit::wf32(object_ + game::mem::map_object::radius, 10.0f);
-        kit::w16(object_ + game::mem::map_object::flags, gr::object_active);
+        kit::w16(object_ + game::mem::map_object::flags, game::mem::map_object::enabled);
         kit::w16(object_ + game::mem::map_object::kind, game::mem::map_object::kind_camera);
         target_ = kit::alloc(12);
     }
     uint32_t data() const { return object_ + game::mem::map_object::data; }
     void shot(uint16_t flags, float duration = 4.0f) {
-        kit::w16(data() + cm::s_flags, flags);
-        kit::wf32(data() + cm::s_duration, duration);
+        kit::w16(data() + game::mem::map_object_camera::flags, flags);
+        kit::wf32(data() + game::mem::map_object_camera::duration, duration);
     }
     // One frame: the frame counter moves on, then the object is stepped with the target.
     void frame(std::array<float, 3> target, float ticks = 1.0f, uint32_t advance = 1) {
@@ -74,9 +74,9 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
         bool acts;
     };
     const Case cases[] = {
-        {8, gr::object_active, 100, {0, 0, 10}, true},  {7, gr::object_active, 100, {0, 0, 10}, false},
-        {8, 0, 100, {0, 0, 10}, false},                {8, gr::object_active, 101, {0, 0, 10}, false},
-        {8, gr::object_active, 100, {0, 0, 10.01f}, false},
+        {8, game::mem::map_object::enabled, 100, {0, 0, 10}, true},  {7, game::mem::map_object::enabled, 100, {0, 0, 10}, false},
+        {8, 0, 100, {0, 0, 10}, false},                {8, game::mem::map_object::enabled, 101, {0, 0, 10}, false},
+        {8, game::mem::map_object::enabled, 100, {0, 0, 10.01f}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind * 1000 + c.gate);
@@ -88,14 +88,14 @@ TEST_F(ShotTest, AnObjectActsOnlyWhenOpenActiveAndNear) {
         shot(cm::move_eye | cm::mv_jump);
         frame(c.target, 1.0f, 1);
         EXPECT_EQ(count_of("PlaceReset"), c.acts ? 1u : 0u);
-        EXPECT_EQ(kit::r32(data() + cm::s_stamp), c.acts ? 103u : 0u);
-        kit::w32(data() + cm::s_stamp, 0);
+        EXPECT_EQ(kit::r32(data() + game::mem::map_object_camera::stamp), c.acts ? 103u : 0u);
+        kit::w32(data() + game::mem::map_object_camera::stamp, 0);
     }
     // A target of 0, as a shot that follows nothing hands over, drives nothing.
     rec().clear();
     kit::w32(object_ + game::mem::map_object::ready, 0);
     kit::w16(object_ + game::mem::map_object::kind, game::mem::map_object::kind_camera);
-    kit::w16(object_ + game::mem::map_object::flags, gr::object_active);
+    kit::w16(object_ + game::mem::map_object::flags, game::mem::map_object::enabled);
     kit::call(game::UpdateCameraObject, 0, object_, game::mem::camera_rig, 1.0f);
     EXPECT_TRUE(rec_->names().empty());
 }
@@ -112,11 +112,11 @@ TEST_F(ShotTest, AJumpPlacesTheRigPointOnceAtTheMovesEnd) {
         rec().clear();
         kit::w32(game::mem::field_state, c.leader ? leader_ : 0);
         dialogue_ = c.dialogue;
-        kit::w32(data() + cm::s_stamp, 0);
+        kit::w32(data() + game::mem::map_object_camera::stamp, 0);
         shot(cm::move_eye | cm::mv_jump);
         frame({1.0f, 2.0f, 3.0f});
         EXPECT_EQ(eye(), (std::array<float, 3>{1.0f, c.y, 3.0f}));
-        EXPECT_EQ(get3(data() + cm::s_start), eye());
+        EXPECT_EQ(get3(data() + game::mem::map_object_camera::start), eye());
         EXPECT_EQ(args_of("PlaceReset"), (std::vector<uint32_t>{game::mem::camera_rig, cm::rig_mode_shot}));
         EXPECT_EQ(count_of("Vec3SetLength"), 1u);
         // The next frame keeps the move: the rig is not placed again.
@@ -129,11 +129,11 @@ TEST_F(ShotTest, AJumpPlacesTheRigPointOnceAtTheMovesEnd) {
 TEST_F(ShotTest, AReferencePointOrThePartysPlaceEndsTheMove) {
     const uint32_t point = kit::alloc(game::mem::map_object::size);
     put3(point, {-4.0f, 5.0f, 6.0f});
-    kit::w16(data() + cm::s_ref, 12);
+    kit::w16(data() + game::mem::map_object_camera::ref, 12);
     for (const bool found : {true, false}) {
         SCOPED_TRACE(found);
         ref_ = found ? point : 0;
-        kit::w32(data() + cm::s_stamp, 0);
+        kit::w32(data() + game::mem::map_object_camera::stamp, 0);
         shot(cm::move_aim | cm::mv_jump);
         frame({1.0f, 2.0f, 3.0f});
         EXPECT_EQ(args_of("FindRefPoint"), (std::vector<uint32_t>{kit::r32(game::mem::current_map), 12}));
@@ -167,14 +167,14 @@ TEST_F(ShotTest, AStraightLineArrivesAfterItsDurationThenStartsOverWhileFar) {
         SCOPED_TRACE(i);
         frame({8.0f, -1.0f, 0.0f});
         EXPECT_EQ(eye(), (std::array<float, 3>{2.0f * i, 0.0f, 0.0f}));
-        EXPECT_EQ(kit::rf32(data() + cm::s_progress), 4.0f - i);
-        EXPECT_EQ(get3(data() + cm::s_start), (std::array<float, 3>{2.0f, 0.0f, 0.0f}));
+        EXPECT_EQ(kit::rf32(data() + game::mem::map_object_camera::progress), 4.0f - i);
+        EXPECT_EQ(get3(data() + game::mem::map_object_camera::start), (std::array<float, 3>{2.0f, 0.0f, 0.0f}));
         // The stored velocity lies 6 from the end: far, so the move starts over once run out.
-        EXPECT_EQ(kit::r32(data() + cm::s_stamp), i < 4 ? kit::r32(game::mem::frame_counter) + 2 : 0u);
+        EXPECT_EQ(kit::r32(data() + game::mem::map_object_camera::stamp), i < 4 ? kit::r32(game::mem::frame_counter) + 2 : 0u);
     }
     frame({8.0f, -1.0f, 0.0f});
     EXPECT_EQ(eye(), (std::array<float, 3>{8.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(kit::rf32(data() + cm::s_progress), 3.0f);
+    EXPECT_EQ(kit::rf32(data() + game::mem::map_object_camera::progress), 3.0f);
 }
 
 TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
@@ -183,7 +183,7 @@ TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
     kit::wf32(object_ + game::mem::map_object::radius, 20.0f);
     for (const uint16_t kind : {cm::mv_eased, cm::mv_in, cm::mv_out}) {
         SCOPED_TRACE(kind);
-        kit::w32(data() + cm::s_stamp, 0);
+        kit::w32(data() + game::mem::map_object_camera::stamp, 0);
         put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
         shot(cm::move_eye | kind, 5.0f);
         const float duration = 5.0f, ticks = 1.5f;
@@ -203,12 +203,12 @@ TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
             }
             // From (0, 0, 0) to (0, 0, 10): the unit direction is exact, the point is 10 f.
             frame({0.0f, -1.0f, 10.0f}, ticks);
-            EXPECT_EQ(bits(kit::rf32(data() + cm::s_progress)), bits(progress));
+            EXPECT_EQ(bits(kit::rf32(data() + game::mem::map_object_camera::progress)), bits(progress));
             EXPECT_EQ(bits(kit::rf32(game::mem::camera_rig + cm::r_eye + 8)), bits(0.0f + 1.0f * (10.0f * f)));
             EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_eye), 0.0f);
         }
         // Run out, and still far from its start: the next call starts again from the rig.
-        EXPECT_EQ(kit::r32(data() + cm::s_stamp), 0u);
+        EXPECT_EQ(kit::r32(data() + game::mem::map_object_camera::stamp), 0u);
     }
 }
 
@@ -220,27 +220,27 @@ TEST_F(ShotTest, AMoveComesBackFromTheRigAfterTwoFramesAway) {
     kit::wf32(object_ + game::mem::map_object::radius, 20.0f);
     for (const Case c : {Case{1, false}, Case{2, true}}) {
         SCOPED_TRACE(c.away);
-        kit::w32(data() + cm::s_stamp, 0);
+        kit::w32(data() + game::mem::map_object_camera::stamp, 0);
         put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
         shot(cm::move_eye | cm::mv_eased, 5.0f);
         frame({0.0f, -1.0f, 10.0f});
-        const float progress = kit::rf32(data() + cm::s_progress);
+        const float progress = kit::rf32(data() + game::mem::map_object_camera::progress);
         for (uint32_t k = 0; k < c.away; k++) frame({0.0f, 0.0f, 50.0f});  // outside the radius
-        EXPECT_EQ(kit::rf32(data() + cm::s_progress), progress);
+        EXPECT_EQ(kit::rf32(data() + game::mem::map_object_camera::progress), progress);
         put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 4.0f});
         frame({0.0f, -1.0f, 10.0f});
-        EXPECT_EQ(get3(data() + cm::s_start), c.restarted ? (std::array<float, 3>{0.0f, 0.0f, 4.0f})
+        EXPECT_EQ(get3(data() + game::mem::map_object_camera::start), c.restarted ? (std::array<float, 3>{0.0f, 0.0f, 4.0f})
                                                           : (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
-        EXPECT_EQ(kit::rf32(data() + cm::s_progress), c.restarted ? progress : progress + progress);
+        EXPECT_EQ(kit::rf32(data() + game::mem::map_object_camera::progress), c.restarted ? progress : progress + progress);
     }
 }
 
 TEST_F(ShotTest, AimDistanceAndAngleFlags) {
     kit::wf32(game::mem::camera_rig + cm::r_least_distance, 3.0f);
-    kit::wf32(data() + cm::s_angle, 0.4f);
+    kit::wf32(data() + game::mem::map_object_camera::angle, 0.4f);
     for (const auto& [wanted, kept] : {std::pair<float, float>{2.0f, 3.0f}, {5.0f, 5.0f}}) {
         rec().clear();
-        kit::wf32(data() + cm::s_distance, wanted);
+        kit::wf32(data() + game::mem::map_object_camera::distance, wanted);
         shot(cm::set_distance | cm::set_angle | cm::aim_target);
         frame({1.0f, 2.0f, 3.0f}, 2.5f);
         EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_distance), kept);
@@ -274,16 +274,16 @@ protected:
         kit::call(game::InitCameraDirector, game::mem::camera_director);
     }
     static uint32_t start(int16_t duration = 10) { return kit::call(game::StartCameraShot, game::mem::camera_director, duration).u32(); }
-    static uint32_t slot(uint32_t i) { return kit::r32(game::mem::camera_director + cm::d_slots) + cm::shot_size * i; }
-    static uint16_t index_of(uint32_t s) { return kit::r16(s + cm::sh_index); }
-    static uint16_t running() { return kit::r16(game::mem::camera_director + cm::d_running); }
+    static uint32_t slot(uint32_t i) { return kit::r32(game::mem::camera_director + game::mem::director_record::slots) + game::mem::camera_shot::size * i; }
+    static uint16_t index_of(uint32_t s) { return kit::r16(s + game::mem::camera_shot::index); }
+    static uint16_t running() { return kit::r16(game::mem::camera_director + game::mem::director_record::running); }
     static void update(float ticks) { kit::call(game::UpdateCameraDirector, game::mem::camera_director, ticks); }
 };
 
 TEST_F(DirectorTest, SlotsComeFromTheStackAndGoBackInOrder) {
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_made), 1);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::made), 1);
     for (uint16_t i = 0; i < 8; i++) {
-        EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_stack + 2 * i), i);
+        EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::stack + 2 * i), i);
         EXPECT_EQ(index_of(slot(i)), i);
     }
     // The slot is the stack entry at the new count.
@@ -291,21 +291,21 @@ TEST_F(DirectorTest, SlotsComeFromTheStackAndGoBackInOrder) {
     EXPECT_EQ(std::vector<uint16_t>({index_of(a), index_of(b), index_of(c)}), (std::vector<uint16_t>{1, 2, 3}));
     kit::call(game::StopCameraShot, game::mem::camera_director, a);
     EXPECT_EQ(running(), 2);
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_stack + 2 * 2), 1);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::stack + 2 * 2), 1);
     kit::call(game::StopCameraShot, game::mem::camera_director, c);
     EXPECT_EQ(running(), 1);
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_stack + 2 * 1), 3);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::stack + 2 * 1), 3);
     kit::call(game::StopCameraShot, game::mem::camera_director, c);  // stopping a stopped shot changes nothing
     EXPECT_EQ(running(), 1);
     EXPECT_EQ(index_of(start()), 1);
     EXPECT_EQ(index_of(start(7)), 3);
     const uint32_t s = slot(3);
-    EXPECT_EQ(kit::r16(s + cm::sh_running), 1);
-    EXPECT_EQ(kit::rs16(s + cm::sh_time), 7);
-    EXPECT_EQ(kit::r16(s + cm::sh_object + game::mem::map_object::kind), game::mem::map_object::kind_camera);
-    EXPECT_EQ(kit::r16(s + cm::sh_object + game::mem::map_object::flags), gr::object_active);
-    EXPECT_EQ(kit::rf32(s + cm::sh_object + game::mem::map_object::radius), 6.0f);
-    EXPECT_EQ(kit::rf32(s + cm::sh_object + game::mem::map_object::data + cm::s_duration), 7.0f);
+    EXPECT_EQ(kit::r16(s + game::mem::camera_shot::running), 1);
+    EXPECT_EQ(kit::rs16(s + game::mem::camera_shot::time), 7);
+    EXPECT_EQ(kit::r16(s + game::mem::camera_shot::object + game::mem::map_object::kind), game::mem::map_object::kind_camera);
+    EXPECT_EQ(kit::r16(s + game::mem::camera_shot::object + game::mem::map_object::flags), game::mem::map_object::enabled);
+    EXPECT_EQ(kit::rf32(s + game::mem::camera_shot::object + game::mem::map_object::radius), 6.0f);
+    EXPECT_EQ(kit::rf32(s + game::mem::camera_shot::object + game::mem::map_object::data + game::mem::map_object_camera::duration), 7.0f);
 }
 
 TEST_F(DirectorTest, TheEighthRunningShotStops) {
@@ -313,8 +313,8 @@ TEST_F(DirectorTest, TheEighthRunningShotStops) {
     EXPECT_EQ(kit::crashed([] { start(); }), 0x800168F8u);
     EXPECT_EQ(kit::crashed([] { kit::call(game::InitCameraDirector, game::mem::camera_director); }), 0x8001678Cu);
     kit::call(game::FreeCameraDirector, game::mem::camera_director);
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_made), 0);
-    EXPECT_EQ(kit::r32(game::mem::camera_director + cm::d_slots), 0u);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::made), 0);
+    EXPECT_EQ(kit::r32(game::mem::camera_director + game::mem::director_record::slots), 0u);
     EXPECT_EQ(kit::crashed([] { kit::call(game::FreeCameraDirector, game::mem::camera_director); }), 0x80016860u);
 }
 
@@ -326,8 +326,8 @@ TEST_F(DirectorTest, StoppingShotsClearsTheCurrentActorByTheirFlags) {
     for (const Case c : {Case{1, 0, true, true}, Case{2, 2, false, true}, Case{0, 0, false, false}, Case{0, 1, false, true}}) {
         SCOPED_TRACE(c.first * 10 + c.second);
         const uint32_t a = start(), b = start();
-        kit::w16(a + cm::sh_flags, c.first);
-        kit::w16(b + cm::sh_flags, c.second);
+        kit::w16(a + game::mem::camera_shot::flags, c.first);
+        kit::w16(b + game::mem::camera_shot::flags, c.second);
         kit::w16(game::mem::camera_current, kLeaderIndex);
         kit::call(game::StopCameraShot, game::mem::camera_director, a);
         EXPECT_EQ(kit::rs16(game::mem::camera_current), c.after_first ? -1 : static_cast<int16_t>(kLeaderIndex));
@@ -341,36 +341,36 @@ TEST_F(DirectorTest, ShotsFollowTheirPositionAndRunTheirTime) {
     const uint32_t followed = kit::alloc(12);
     put3(followed, {1.0f, 2.0f, 3.0f});
     const uint32_t s = start(5);
-    kit::w32(s + cm::sh_followed, followed);
-    kit::wf32(s + cm::sh_height, 0.5f);
+    kit::w32(s + game::mem::camera_shot::followed, followed);
+    kit::wf32(s + game::mem::camera_shot::height, 0.5f);
     std::vector<std::array<float, 3>> targets;
     rec().at(0x800160D4, "UpdateCameraObject", 4, [&](uint8_t*, recomp_context* ctx) {
         targets.push_back(get3(kit::arg_u32(ctx, 0)));
         return 0u;
     });
-    kit::w16(game::mem::camera_director + cm::d_count, 4);
+    kit::w16(game::mem::camera_director + game::mem::director_record::count, 4);
     update(2.5f);
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_previous), 4);
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_count), 1);
-    EXPECT_EQ(args_of("UpdateCameraObject").at(1), s + cm::sh_object);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::previous), 4);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::count), 1);
+    EXPECT_EQ(args_of("UpdateCameraObject").at(1), s + game::mem::camera_shot::object);
     EXPECT_EQ(args_of("UpdateCameraObject").at(2), game::mem::camera_rig);
     EXPECT_EQ(args_of("UpdateCameraObject").at(3), bits(2.5f));
     EXPECT_EQ(targets.at(0), (std::array<float, 3>{1.0f, 2.5f, 3.0f}));
-    EXPECT_EQ(kit::rs16(s + cm::sh_time), 3);
+    EXPECT_EQ(kit::rs16(s + game::mem::camera_shot::time), 3);
     kit::w8(game::mem::game_mode, wd::mode_walking);  // out of dialogue the shots are not counted
     update(2.5f);
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_previous), 1);
-    EXPECT_EQ(kit::r16(game::mem::camera_director + cm::d_count), 0);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::previous), 1);
+    EXPECT_EQ(kit::r16(game::mem::camera_director + game::mem::director_record::count), 0);
     EXPECT_EQ(running(), 1);
     update(2.5f);  // 3 - 2 - 2 < 0
     EXPECT_EQ(running(), 0);
-    EXPECT_EQ(kit::r16(s + cm::sh_running), 0);
+    EXPECT_EQ(kit::r16(s + game::mem::camera_shot::running), 0);
     EXPECT_EQ(count_of("UpdateCameraObject"), 3u);
 }
 
 TEST_F(DirectorTest, AShotThatFollowsNothingDrivesNothingWhileItsTimeRuns) {
     const uint32_t s = start(2);
-    kit::w16(s + cm::sh_object + game::mem::map_object::data + cm::s_flags, cm::move_eye | cm::mv_jump);
+    kit::w16(s + game::mem::camera_shot::object + game::mem::map_object::data + game::mem::map_object_camera::flags, cm::move_eye | cm::mv_jump);
     put3(game::mem::camera_rig + cm::r_eye, {3.0f, 3.0f, 3.0f});
     update(1.0f);
     EXPECT_EQ(eye(), (std::array<float, 3>{3.0f, 3.0f, 3.0f}));
@@ -388,7 +388,7 @@ TEST_F(DirectorTest, TheContactCameraRunsSixtyTicksAndEndsOnARequest) {
     EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), 58);
     EXPECT_EQ(eye(), (std::array<float, 3>{1.0f, 3.0f, 3.0f}));
 
-    kit::w32(data() + cm::s_stamp, 0);
+    kit::w32(data() + game::mem::map_object_camera::stamp, 0);
     put3(game::mem::camera_rig + cm::r_eye, {9.0f, 9.0f, 9.0f});
     kit::w16(game::mem::field_request, 5);
     update(2.0f);
@@ -419,8 +419,8 @@ TEST_F(ShotTest, TheCurrentActorIsHandedOver) {
     kit::wf32(game::mem::camera_rig + cm::r_base_angle, 0.7f);
     kit::call(game::SetCurrentActor, second);
     EXPECT_EQ(kit::rs16(game::mem::camera_current), 1);
-    EXPECT_EQ(kit::r16(first + game::mem::actor::flags) & ac::f_current, 0);
-    EXPECT_EQ(kit::r16(second + game::mem::actor::flags) & ac::f_current, ac::f_current);
+    EXPECT_EQ(kit::r16(first + game::mem::actor::flags) & game::mem::actor::flag_current, 0);
+    EXPECT_EQ(kit::r16(second + game::mem::actor::flags) & game::mem::actor::flag_current, game::mem::actor::flag_current);
     EXPECT_EQ(args_of("GetMapTableEntry", 1).at(0), 0x12u);
     EXPECT_EQ(kit::r32(game::mem::camera_rig + cm::r_section), 0x80390000u);
     EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);

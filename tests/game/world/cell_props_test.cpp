@@ -25,7 +25,7 @@ TEST_F(CellPropsTest, APropInTwoDrawnCellsIsDrawnOnceAFrame) {
     EXPECT_EQ(draw_props(record_, 0), kCursor + 8);
     EXPECT_EQ(draw_props(record_, 1), kCursor);  // the second cell lists it too
     EXPECT_EQ(count_of("DrawModelInstance"), 1u);
-    EXPECT_EQ(kit::r32(p + dr::o_stamp), 10u);
+    EXPECT_EQ(kit::r32(p + game::mem::map_object::ready), 10u);
     kit::w32(game::mem::frame_counter, 11);
     EXPECT_EQ(draw_props(record_, 1), kCursor + 8);
     EXPECT_EQ(count_of("DrawModelInstance"), 2u);
@@ -54,9 +54,9 @@ TEST_F(CellPropsTest, FlagFourKeepsANearPropBehindTheCamera) {
         float radius;
         bool drawn;
     } const cases[] = {
-        {dr::p_near_exempt, 40.0f, true},   // 15 <= 0.5 x 40: no cone test
+        {game::mem::map_object_model::near_exempt, 40.0f, true},   // 15 <= 0.5 x 40: no cone test
         {0, 40.0f, false},                  // behind the eye: outside the cone
-        {dr::p_near_exempt, 25.0f, false},  // 15 > 0.5 x 25: the cone test runs
+        {game::mem::map_object_model::near_exempt, 25.0f, false},  // 15 > 0.5 x 25: the cone test runs
     };
     uint32_t frame = 10;
     for (const Case& c : cases) {
@@ -103,7 +103,7 @@ TEST_F(CellPropsTest, TheTranslucentListStopsAtItsThirtySecondEntry) {
         rec_->clear();
         kit::w32(game::mem::frame_counter, ++frame);
         kit::w16(game::mem::drawing_deferred_count, c.count_before);
-        const uint32_t p = one_level({0, 0, 5}, 40.0f, dr::p_always_deferred);
+        const uint32_t p = one_level({0, 0, 5}, 40.0f, game::mem::map_object_model::always_deferred);
         draw_props(record_);
         EXPECT_EQ(kit::r16(game::mem::drawing_deferred_count), c.deferred ? 32u : 32u);
         EXPECT_EQ(count_of("DrawModelInstance"), c.deferred ? 0u : 1u) << c.count_before;
@@ -128,7 +128,7 @@ TEST_F(CellPropsTest, AModelTheHeapRefusedIsMadeOnALaterFrame) {
 
 // An animated prop asks the heap for an animated model's room (load kind 0).
 TEST_F(CellPropsTest, AnAnimatedModelTheHeapRefusedIsMadeOnALaterFrame) {
-    const uint32_t p = put_prop(record_, 0, {0, 0, 5}, 40.0f, {{40.0f, static_cast<uint32_t>(asset_)}}, dr::p_animated);
+    const uint32_t p = put_prop(record_, 0, {0, 0, 5}, 40.0f, {{40.0f, static_cast<uint32_t>(asset_)}}, game::mem::map_object_model::animated);
     kit::w32(game::mem::section_grid_free_minima, 0x7FFFFFFF);  // load kind 0 never fits
     kit::w32(game::mem::section_grid_block_minima, 0x7FFFFFFF);
     EXPECT_EQ(draw_props(record_), kCursor);
@@ -147,7 +147,7 @@ TEST_F(CellPropsTest, TheChartMarkerLevelTakesTheMarkerOffTheMap) {
     const uint32_t p = put_prop(record_, 0, {0, 0, 3}, 50.0f,
                                 {{10.0f, static_cast<uint32_t>(companion_model_)}, {30.0f, dr::chart_asset}});
     draw_props(record_);
-    EXPECT_EQ(kit::r16(p + game::mem::map_object::flags) & gr::object_active, 0u);
+    EXPECT_EQ(kit::r16(p + game::mem::map_object::flags) & game::mem::map_object::enabled, 0u);
     ASSERT_EQ(count_of("ChartObjectAt"), 1u);
     EXPECT_EQ(rec_->calls_of("ChartObjectAt")[0].args, (std::vector<uint32_t>{0, 3, 4, 5, 17, 0, 16}));
     // Another level-1 model marks nothing.
@@ -156,7 +156,7 @@ TEST_F(CellPropsTest, TheChartMarkerLevelTakesTheMarkerOffTheMap) {
     const uint32_t q = put_prop(record_, 0, {0, 0, 3}, 50.0f,
                                 {{10.0f, static_cast<uint32_t>(companion_model_)}, {30.0f, 14155}});
     draw_props(record_);
-    EXPECT_EQ(kit::r16(q + game::mem::map_object::flags) & gr::object_active, gr::object_active);
+    EXPECT_EQ(kit::r16(q + game::mem::map_object::flags) & game::mem::map_object::enabled, game::mem::map_object::enabled);
     EXPECT_EQ(count_of("ChartObjectAt"), 0u);
 }
 
@@ -164,7 +164,7 @@ TEST_F(CellPropsTest, NothingIsLetGoWhileStreamingIsHeld) {
     for (uint16_t hold : {1, 0}) {
         kit::w16(game::mem::streaming_hold, hold);
         const uint32_t p = one_level({0, 0, 45});  // beyond its radius of 40
-        const uint32_t slot = p + dr::o_levels + dr::lv_instance;
+        const uint32_t slot = p + game::mem::map_object_model::levels + game::mem::map_object_level::instance;
         kit::w32(slot, 0x80456000);
         kit::w32(game::mem::frame_counter, 21u - hold);
         draw_props(record_);
@@ -182,7 +182,7 @@ TEST_F(CellPropsTest, NothingIsLetGoWhileStreamingIsHeld) {
 
 TEST_F(CellPropsTest, AnAnimatedPropIsLitAsAMapModelAndGoesAsAnAnimatedModel) {
     kit::wf32(game::mem::ticks, 2.0f);
-    const uint32_t p = put_prop(record_, 0, {0, 0, 5}, 40.0f, {{40.0f, static_cast<uint32_t>(asset_)}}, dr::p_animated);
+    const uint32_t p = put_prop(record_, 0, {0, 0, 5}, 40.0f, {{40.0f, static_cast<uint32_t>(asset_)}}, game::mem::map_object_model::animated);
     EXPECT_EQ(draw_props(record_), kCursor + 8);
     const uint32_t model = level_instance(p, 0), inst = kit::r32(model + 0x08);
     ASSERT_NE(model, 0u);

@@ -66,7 +66,7 @@ protected:
     }
 
     // A container of a type at index 2 with its model object at index 3.
-    uint32_t container(uint16_t type, uint16_t flags = mo::enabled) {
+    uint32_t container(uint16_t type, uint16_t flags = game::mem::map_object::enabled) {
         const uint32_t o = put(2, game::mem::map_object::kind_container, flags, {4.0f, 1.0f, 0.0f});
         kit::w16(o + game::mem::map_object_container::type, type);
         kit::w16(o + game::mem::map_object_container::opened, kOpened);
@@ -79,7 +79,7 @@ protected:
         put_model(3, 0x80705000);
         return o;
     }
-    bool enabled(uint32_t o) const { return (kit::r16(o + game::mem::map_object::flags) & mo::enabled) != 0; }
+    bool enabled(uint32_t o) const { return (kit::r16(o + game::mem::map_object::flags) & game::mem::map_object::enabled) != 0; }
     std::vector<std::pair<uint32_t, uint32_t>> added() const {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         for (const auto& c : rec_->calls_of("ListAdd")) {
@@ -186,7 +186,7 @@ TEST_F(ContainersTest, GoldOnlyShowsTheMessageAndPaysOnce) {
         // The opened flag now reads as set: the chart is not told, and a second use does nothing.
         EXPECT_TRUE(rec().calls_of("ChartObjectAt").empty());
         rec().clear();
-        kit::w16(o + game::mem::map_object::flags, kit::r16(o + game::mem::map_object::flags) | mo::enabled);
+        kit::w16(o + game::mem::map_object::flags, kit::r16(o + game::mem::map_object::flags) | game::mem::map_object::enabled);
         kit::call(game::OpenContainer, o);
         EXPECT_EQ(kit::r32(party_ + game::mem::party::gold), 125u);
         EXPECT_FALSE(enabled(o));
@@ -298,8 +298,8 @@ TEST_F(ContainersTest, PickingAPlantKeepsItWhileItsConditionsHold) {
         bool stays;
     };
     // A plant whose condition is its own done flag inverted goes once picked.
-    const Case cases[] = {{"always there", 1, mo::enabled, true},
-                          {"gone once picked", kDone, mo::enabled | mo::condition_inverted, false}};
+    const Case cases[] = {{"always there", 1, game::mem::map_object::enabled, true},
+                          {"gone once picked", kDone, game::mem::map_object::enabled | game::mem::map_object::condition_inverted, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         flags_.clear();

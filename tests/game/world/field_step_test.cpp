@@ -93,7 +93,7 @@ TEST_F(FieldStepTest, AShownMessageHidesTheHudOnly) {
         kit::w32(game::mem::map_screen, c.screen_on);
         kit::w32(game::mem::map_screen + game::mem::map_view::ready, c.screen_drawn);
         kit::w16(game::mem::sky_state, static_cast<uint16_t>(c.sky));
-        kit::w16(game::mem::field_state + fd::fs_hud, 1);
+        kit::w16(game::mem::field_state + game::mem::field_record::hud, 1);
         field_step();
         EXPECT_EQ(names_in({"HudLayerA", "HudLayerB", "MapScreenUpdate", "MapScreenDraw", "HudOverlay"}), c.hud);
         EXPECT_EQ(count_of("UpdateFieldView"), 1u);
@@ -109,9 +109,9 @@ TEST_F(FieldStepTest, AShownMessageHidesTheHudOnly) {
 
 TEST_F(FieldStepTest, EveryBusyWordMakesTheFieldBusy) {
     std::vector<uint32_t> words;
-    for (uint32_t off = fd::fs_busy_first; off <= fd::fs_busy_last; off += 4) words.push_back(game::mem::field_state + off);
+    for (uint32_t off = game::mem::field_record::busy_first; off <= game::mem::field_record::busy_last; off += 4) words.push_back(game::mem::field_state + off);
     words.push_back(message_ + 4);
-    words.push_back(game::mem::field_state + fd::fs_message);
+    words.push_back(game::mem::field_state + game::mem::field_record::message);
     words.push_back(game::mem::field_busy_extra);
     words.push_back(game::mem::close_handler);
     ASSERT_EQ(words.size(), 11u);

@@ -87,7 +87,7 @@ TEST_F(TurnTest, TheWalkStepCountsThroughTheCloseCountRule) {
         g_close_seen = {};
         rec().clear();
         kit::w8(game::mem::fight_state, fg::st_moving);
-        kit::w16(actor_ + game::mem::actor::flags, fg::af_moving);
+        kit::w16(actor_ + game::mem::actor::flags, game::mem::actor::flag_moving);
         put3(game::mem::fight_walk_previous, {10.0f, 0.0f, 4.0f});
         put3(actor_ + game::mem::actor::position, {10.0f, 0.0f, 4.0f + c.moved});
         kit::wf32(record_ + fg::mr_root_motion, c.root_motion);
@@ -120,9 +120,9 @@ TEST_F(TurnTest, AWalkEndsOnArrivalOrByItsCountdown) {
         {0, 8, 50, 0, fg::st_walked, {"PushFacingToActor"}},
         {0, 4, 50, 0, 4, {"EndCombatantTurn"}},
         {0, 1, -5, kControl, 1, {"EndCombatantTurn"}},
-        {fg::af_moving, 8, 1, 0, fg::st_moving, {"EndCombatantTurn"}},        // drained to 0
-        {fg::af_moving, 8, 1, kControl, fg::st_moving, {"ComputerDecides"}},  // the computer decides
-        {fg::af_moving, 8, 2, kControl, fg::st_moving, {}},
+        {game::mem::actor::flag_moving, 8, 1, 0, fg::st_moving, {"EndCombatantTurn"}},        // drained to 0
+        {game::mem::actor::flag_moving, 8, 1, kControl, fg::st_moving, {"ComputerDecides"}},  // the computer decides
+        {game::mem::actor::flag_moving, 8, 2, kControl, fg::st_moving, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags * 1000 + c.follow * 10 + c.countdown);
@@ -178,7 +178,7 @@ TEST_F(TurnTest, ACombatantWithoutActorFinishesItsMoveOrIsSentOn) {
 }
 
 TEST_F(TurnTest, TheTurnBeforeAMoveWaitsForTheActor) {
-    for (uint16_t flags : {fg::af_turning, uint16_t{0}}) {
+    for (uint16_t flags : {game::mem::actor::flag_turning, uint16_t{0}}) {
         SCOPED_TRACE(flags);
         rec().clear();
         kit::w8(game::mem::fight_state, 7);
@@ -240,7 +240,7 @@ TEST_F(TurnTest, AfterTurningTheStrikeIsChosenOrTheActionEnds) {
     // Still turning: only drawn.
     rec().clear();
     kit::w8(game::mem::fight_state, 7);
-    kit::w16(actor_ + game::mem::actor::flags, fg::af_turning);
+    kit::w16(actor_ + game::mem::actor::flags, game::mem::actor::flag_turning);
     run(game::FaceTargetState, 1);
     EXPECT_EQ(kit::r8(game::mem::fight_state), 7);
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"StepFightScene"}));
@@ -339,7 +339,7 @@ TEST_F(AreaTest, AStepWaitsForItsTargetAndTheTimer) {
         EXPECT_EQ(count_of("UnselectTarget"), c.stepped ? 2u : 0u);
         EXPECT_EQ(kit::r32(cs_ + game::mem::combat_state::tick_timer), c.stepped ? 0u : c.timer);
         if (c.stepped) {
-            EXPECT_EQ(args_of("ActorClearFlags"), (std::vector<uint32_t>{ta, fg::af_framed}));
+            EXPECT_EQ(args_of("ActorClearFlags"), (std::vector<uint32_t>{ta, game::mem::actor::flag_framed}));
         }
     }
 }

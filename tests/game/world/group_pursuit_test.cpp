@@ -121,7 +121,7 @@ TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
     kit::w16(game::mem::map_object_fights_allowed, 0);
     // The west section: its frame lies 100 further along x than the centre's.
     const uint32_t west = make_section(0x01);
-    const uint32_t p = put(0, game::mem::map_object::kind_group, mo::enabled, {105.0f, 0, 0}, kLeash, west);
+    const uint32_t p = put(0, game::mem::map_object::kind_group, game::mem::map_object::enabled, {105.0f, 0, 0}, kLeash, west);
     kit::w16(p + game::mem::map_object_placement::first_point, 1);
     const uint32_t point = put(1, 3, 0, {105.0f, 0, 0}, 1.0f, west);
     kit::wf32(point + 0x30, 1.0f);

@@ -33,8 +33,8 @@ protected:
             {0x8009D210, "FreeBundleResource"}, {0x800C2F80, "sprintf"},
         };
         for (const auto& [address, name] : plain) stub(address, name, 6);
-        kit::w32(game::mem::field_state + fd::fs_spawn, bits(1.5f));
-        kit::w32(game::mem::field_state + fd::fs_asset, 9721);
+        kit::w32(game::mem::field_state + game::mem::field_record::spawn, bits(1.5f));
+        kit::w32(game::mem::field_state + game::mem::field_record::asset, 9721);
         kit::wf32(game::mem::entry_x, 12.0f);
         kit::wf32(game::mem::entry_z, -4.0f);
         kit::wf32(game::mem::field_entry_speed, 0.0625f);
@@ -59,8 +59,8 @@ TEST_F(MapEntryTest, TheFirstEntryPlacesThePartyAndTheSecondPutsItBackFromBlack)
     EXPECT_EQ(count_of("CopyPointPairBack"), 0u);
     EXPECT_EQ(args_of("SetCurrentActor").at(0), spawned_);
     EXPECT_EQ(args_of("RecordMapPoint").at(1), game::mem::entry_point);
-    EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_entered), 1);
-    EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_from_black), 1);
+    EXPECT_EQ(kit::r16(game::mem::field_state + game::mem::field_record::entered), 1);
+    EXPECT_EQ(kit::r16(game::mem::field_state + game::mem::field_record::from_black), 1);
     EXPECT_EQ(kit::rf32(game::mem::fade_level), 1.0f);  // the first entry fades in from where it is
     EXPECT_EQ(kit::r16(game::mem::fade_state), wd::fade_in);
     EXPECT_EQ(kit::rf32(game::mem::fade_speed), 0.0625f);
@@ -87,13 +87,13 @@ TEST_F(MapEntryTest, TheFirstEntryPlacesThePartyAndTheSecondPutsItBackFromBlack)
 }
 
 TEST_F(MapEntryTest, TheEntryClearsTheBusyWords) {
-    for (uint32_t off = fd::fs_busy_first; off <= fd::fs_message; off += 4) kit::w32(game::mem::field_state + off, 5);
+    for (uint32_t off = game::mem::field_record::busy_first; off <= game::mem::field_record::message; off += 4) kit::w32(game::mem::field_state + off, 5);
     kit::call(game::EnterMap);
-    EXPECT_EQ(kit::r32(game::mem::field_state + fd::fs_busy_first), 5u);  // kept unless asked
-    for (uint32_t off = fd::fs_busy_first + 4; off <= fd::fs_message; off += 4) EXPECT_EQ(kit::r32(game::mem::field_state + off), 0u);
+    EXPECT_EQ(kit::r32(game::mem::field_state + game::mem::field_record::busy_first), 5u);  // kept unless asked
+    for (uint32_t off = game::mem::field_record::busy_first + 4; off <= game::mem::field_record::message; off += 4) EXPECT_EQ(kit::r32(game::mem::field_state + off), 0u);
     kit::w32(game::mem::field_clear_first_busy, 1);
     kit::call(game::EnterMap);
-    EXPECT_EQ(kit::r32(game::mem::field_state + fd::fs_busy_first), 0u);
+    EXPECT_EQ(kit::r32(game::mem::field_state + game::mem::field_record::busy_first), 0u);
     EXPECT_EQ(kit::r32(game::mem::field_clear_first_busy), 0u);
 }
 
@@ -155,7 +155,7 @@ TEST_F(MapEntryTest, TheFieldPictureNeedsRoomAndIsKeptForTheNextCapture) {
         EXPECT_EQ(kit::r16(record + 8), 2);
         EXPECT_EQ(kit::r16(record + 0x0A), 320);
         EXPECT_EQ(kit::r16(record + 0x0C), 240);
-        const uint32_t pixels = kit::r32(record + fd::picture_pixels);
+        const uint32_t pixels = kit::r32(record + game::mem::image_item::texels);
         EXPECT_EQ(args_of("CaptureScreen"), (std::vector<uint32_t>{pixels, 320, 240, 16, 0, 0}));
         EXPECT_EQ(count_of("TakeSavePicture"), 1u);
         // A second capture before the next entry copies the frame into the same record.
@@ -228,19 +228,19 @@ TEST_F(MapEntryTest, AViewIsMeasuredFromItsCellTruncatingTowardZero) {
         SCOPED_TRACE(c.second[0]);
         rec().clear();
         const uint32_t v = kit::alloc(0x38), first = kit::alloc(12), second = kit::alloc(12);
-        kit::w16(v + fd::v_base_x, 5);
-        kit::w16(v + fd::v_base_z, 7);
-        kit::w16(v + fd::v_cell_x, 5);
-        kit::w16(v + fd::v_cell_z, 7);
+        kit::w16(v + game::mem::view_record::base_x, 5);
+        kit::w16(v + game::mem::view_record::base_z, 7);
+        kit::w16(v + game::mem::view_record::cell_x, 5);
+        kit::w16(v + game::mem::view_record::cell_z, 7);
         put3(first, {10.0f, 2.0f, 20.0f});
         put3(second, c.second);
         kit::call(game::PlaceViewInCell, v, 0, first, second);
-        EXPECT_EQ(get3(v + fd::v_first), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
-        EXPECT_EQ(get3(v + fd::v_second), c.second);
-        EXPECT_EQ(get3(v + fd::v_second_cell), c.relative);
-        EXPECT_EQ(get3(v + fd::v_first_cell), c.first_relative);
-        EXPECT_EQ(kit::rs16(v + fd::v_cell_x), c.cell_x);
-        EXPECT_EQ(kit::rs16(v + fd::v_cell_z), c.cell_z);
+        EXPECT_EQ(get3(v + game::mem::view_record::first), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
+        EXPECT_EQ(get3(v + game::mem::view_record::second), c.second);
+        EXPECT_EQ(get3(v + game::mem::view_record::second_cell), c.relative);
+        EXPECT_EQ(get3(v + game::mem::view_record::first_cell), c.first_relative);
+        EXPECT_EQ(kit::rs16(v + game::mem::view_record::cell_x), c.cell_x);
+        EXPECT_EQ(kit::rs16(v + game::mem::view_record::cell_z), c.cell_z);
         ASSERT_EQ(count_of("MakeEdgeExit"), c.crossed ? 1u : 0u);
         if (!c.crossed) continue;
         const auto a = args_of("MakeEdgeExit");
@@ -261,8 +261,8 @@ TEST_F(MapEntryTest, AViewWithACameraSetsItsPointsAndForward) {
     put3(first, {1.0f, 2.0f, 3.0f});
     put3(second, {4.0f, 5.0f, 6.0f});
     kit::call(game::PlaceViewInCell, v, game::mem::camera_rig, first, second);
-    EXPECT_EQ(args_of("CopyPointPairBack").at(1), v + fd::v_second_cell);
-    EXPECT_EQ(args_of("CopyPointPair").at(1), v + fd::v_first_cell);
+    EXPECT_EQ(args_of("CopyPointPairBack").at(1), v + game::mem::view_record::second_cell);
+    EXPECT_EQ(args_of("CopyPointPair").at(1), v + game::mem::view_record::first_cell);
     EXPECT_EQ(names_in({"CopyPointPair", "CopyPointPairBack"}), (std::vector<std::string>{"CopyPointPairBack", "CopyPointPair"}));
     EXPECT_NEAR(kit::rf32(game::mem::camera_rig + cm::r_forward), 0.6f, 1e-6);
     EXPECT_NEAR(kit::rf32(game::mem::camera_rig + cm::r_forward + 4), 0.8f, 1e-6);

@@ -250,8 +250,8 @@ TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
 
 TEST_F(ExitTest, AnExitToAReferencePointTurnsThePartyAndTheCamera) {
     SectionDesc s;
-    s.objects = {ObjectDesc{game::mem::map_object::kind_ref_point, gr::object_active, 9, "", {20.0f, 5.0f, 25.0f}, {0.0f, 3.0f, -4.0f}},
-                 ObjectDesc{game::mem::map_object::kind_ref_point, gr::object_active, 4, "", {1.0f, 2.0f, 3.0f}, {}}};
+    s.objects = {ObjectDesc{game::mem::map_object::kind_ref_point, game::mem::map_object::enabled, 9, "", {20.0f, 5.0f, 25.0f}, {0.0f, 3.0f, -4.0f}},
+                 ObjectDesc{game::mem::map_object::kind_ref_point, game::mem::map_object::enabled, 4, "", {1.0f, 2.0f, 3.0f}, {}}};
     add_section(6, 7, s);
     add_area(5, 7, 6, 8);
     open();

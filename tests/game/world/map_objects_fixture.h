@@ -99,7 +99,7 @@ protected:
         return kit::r32((section ? section : section_) + game::mem::section_record::objects) + game::mem::map_object::size * i;
     }
     // Object i of a section: position, radius, kind, flags; no link; the count grows to hold it.
-    uint32_t put(uint32_t i, uint16_t kind, uint16_t flags = mo::enabled, V3 p = {0, 0, 0}, float radius = 10.0f,
+    uint32_t put(uint32_t i, uint16_t kind, uint16_t flags = game::mem::map_object::enabled, V3 p = {0, 0, 0}, float radius = 10.0f,
                  uint32_t section = 0) {
         const uint32_t s = section ? section : section_;
         const uint32_t o = object(i, s);
@@ -117,7 +117,7 @@ protected:
     // Links object `from` to object `to` of the same section.
     void link(uint32_t from, uint32_t to) { kit::w16(object(from) + game::mem::map_object::link, static_cast<uint16_t>(to)); }
     // A model object (kind 0) at index i with model ids for states 0..2 and a loaded instance.
-    uint32_t put_model(uint32_t i, uint32_t instance = 0, uint16_t flags = mo::enabled) {
+    uint32_t put_model(uint32_t i, uint32_t instance = 0, uint16_t flags = game::mem::map_object::enabled) {
         const uint32_t o = put(i, game::mem::map_object::kind_model, flags);
         for (uint32_t s = 0; s < 3; s++) kit::w32(o + game::mem::map_object_model::model_id + game::mem::map_object_model::entry_size * s, 100 + s);
         kit::w32(o + game::mem::map_object_model::instance, instance);

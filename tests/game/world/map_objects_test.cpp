@@ -74,7 +74,7 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
     const Case cases[] = {
         {0, 0x80701000, 0, 100, 1},  // state 0 keeps the id but still frees the instance
         {1, 0x80702000, 0, 101, 1},
-        {2, 0x80703000, mo::free_kind_bit, 102, 0},
+        {2, 0x80703000, game::mem::map_object_model::animated, 102, 0},
         {2, 0, 0, 102, 0xFF},
     };
     for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
         kit::w16(game::mem::far_cells_free_queue + game::mem::free_queue::count, 0);
         put(0, game::mem::map_object::kind_container);
         const uint32_t model = put_model(1, c.instance);
-        kit::w16(model + game::mem::map_object_model::free_kind, c.model_flags);
+        kit::w16(model + game::mem::map_object_model::prop_flags, c.model_flags);
         link(0, 1);
         kit::call(game::SetObjectModelState, object(0), c.state, section_);
         EXPECT_EQ(kit::r32(model + game::mem::map_object_model::model_id), c.id_after);
@@ -199,7 +199,7 @@ protected:
         kit::w8(game::mem::map_object_section_x_byte, 0x05);
         kit::w8(game::mem::map_object_section_z_byte, 0x07);
     }
-    bool enabled(uint32_t i) { return (kit::r16(object(i) + game::mem::map_object::flags) & mo::enabled) != 0; }
+    bool enabled(uint32_t i) { return (kit::r16(object(i) + game::mem::map_object::flags) & game::mem::map_object::enabled) != 0; }
 };
 
 TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
@@ -212,8 +212,8 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
         {game::mem::map_object::kind_ref_point, 0, 0, false, false},
         {game::mem::map_object::kind_ref_point, 0x80, 0, true, true},
         {game::mem::map_object::kind_ref_point, 0, 1, true, true},
-        {game::mem::map_object::kind_trigger, mo::hidden_when_free, 0, false, true},
-        {game::mem::map_object::kind_trigger, mo::hidden_when_held, 0, true, false},
+        {game::mem::map_object::kind_trigger, game::mem::map_object::hidden_when_free, 0, false, true},
+        {game::mem::map_object::kind_trigger, game::mem::map_object::hidden_when_held, 0, true, false},
         {game::mem::map_object::kind_model, 0, 0, false, false},  // the chart says its container was emptied
         {game::mem::map_object::kind_model, 0, 0, true, true},
         {game::mem::map_object::kind_exit, 0, 600, true, true},
@@ -226,7 +226,7 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
         for (uint32_t i = 0; i < std::size(rows); i++) {
             // Each starts with the opposite of what it should end with.
             const bool want = hold ? rows[i].held : rows[i].free;
-            const uint32_t o = put(i, rows[i].kind, static_cast<uint16_t>(rows[i].flags | (want ? 0 : mo::enabled)));
+            const uint32_t o = put(i, rows[i].kind, static_cast<uint16_t>(rows[i].flags | (want ? 0 : game::mem::map_object::enabled)));
             kit::w16(o + game::mem::map_object::presence, rows[i].presence);
         }
         rec().clear();
@@ -242,15 +242,15 @@ TEST_F(PresencePassTest, ConditionsHidingBitsAndTheChartDecide) {
 
 TEST_F(PresencePassTest, ExitsOnlyWordEnablesExactlyTheExits) {
     kit::w32(game::mem::map_object_exits_only, 1);
-    put(0, game::mem::map_object::kind_exit, mo::hidden_when_free);  // hidden and without its condition, yet there
+    put(0, game::mem::map_object::kind_exit, game::mem::map_object::hidden_when_free);  // hidden and without its condition, yet there
     kit::w16(object(0) + game::mem::map_object::presence, 0);
-    put(1, game::mem::map_object::kind_ref_point, mo::enabled | 0x80);
-    const uint32_t plant = put(2, game::mem::map_object::kind_container, mo::enabled | 0x80);
+    put(1, game::mem::map_object::kind_ref_point, game::mem::map_object::enabled | 0x80);
+    const uint32_t plant = put(2, game::mem::map_object::kind_container, game::mem::map_object::enabled | 0x80);
     kit::w16(plant + game::mem::map_object_container::type, 5);
     link(2, 3);
     put_model(3);
     put(4, game::mem::map_object::kind_exit, 0);
-    put(5, game::mem::map_object::kind_trigger, mo::enabled);
+    put(5, game::mem::map_object::kind_trigger, game::mem::map_object::enabled);
     kit::call(game::RefreshSectionObjects, section_, 0);
     const bool want[] = {true, false, false, false, true, false};
     for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(enabled(i), want[i]) << i;

@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(ModesTest, TheStartByteBeginsAGameInMode15AtBlack) {
-    for (uint32_t a = game::mem::field_state; a < game::mem::field_state + wd::field_state_size + wd::field_block_size; a += 4)
+    for (uint32_t a = game::mem::field_state; a < game::mem::field_state + game::mem::field_record::size + wd::field_block_size; a += 4)
         kit::w32(a, 0xA5A5A5A5u);
     kit::w32(game::mem::sound_manager, 0x5A5A5A5Au);  // just past the cleared block
     kit::w8(game::mem::fight_pending, 9);

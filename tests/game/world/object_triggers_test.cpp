@@ -22,7 +22,7 @@ protected:
         rec().at(kSelectAnimation, "SelectAnimation", 2);
     }
     // A button exit at index 1 with messages, check and discovery fields.
-    uint32_t exit(uint16_t flags = mo::enabled) {
+    uint32_t exit(uint16_t flags = game::mem::map_object::enabled) {
         const uint32_t o = put(1, game::mem::map_object::kind_exit, flags, {0, 0, 0}, 5.0f);
         kit::w16(o + game::mem::map_object_exit::messages, mo::no_messages);
         kit::w16(o + game::mem::map_object_exit::check_void, kCheckVoid);
@@ -100,13 +100,13 @@ TEST_F(TriggersTest, TriggerTestsMeasureTheRadiusAndTheCondition) {
         {"outside", 5.5f, 1, 0, 1, 0, 0, 0, 0},
         {"outside, not measured", 50.0f, 1, 0, 0, 1, 0, 1, 0},
         {"inside, condition clear", 1.0f, 0, 0, 1, 0, 0, 0, 1},
-        {"inside, inverted", 1.0f, 0, mo::condition_inverted, 1, 1, 1, 1, 1},
+        {"inside, inverted", 1.0f, 0, game::mem::map_object::condition_inverted, 1, 1, 1, 1, 1},
         {"outside, not measured, clear", 50.0f, 0, 0, 0, 0, 0, 0, 0},
     };
     const uint32_t actor = new_actor(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint32_t o = put(4, game::mem::map_object::kind_trigger, static_cast<uint16_t>(mo::enabled | c.flags), {1, 2, 3}, 5.0f);
+        const uint32_t o = put(4, game::mem::map_object::kind_trigger, static_cast<uint16_t>(game::mem::map_object::enabled | c.flags), {1, 2, 3}, 5.0f);
         kit::w16(o + game::mem::map_object::condition, kCondition);
         flags_[kCondition] = c.condition;
         place(actor, {1, 2 + c.distance, 3});
@@ -139,11 +139,11 @@ TEST_F(TriggersTest, SwitchActions) {
     };
     const std::vector<Case> cases = {
         {1, 1400, 0, 0, 1, 1, false, {0xF0, 0xF0, 0xF0, 0xF0}},
-        {1, 1400, mo::done_inverted, 1, 0, 1, false, {0xF0, 0xF0, 0xF0, 0xF0}},
+        {1, 1400, game::mem::map_object::done_inverted, 1, 0, 1, false, {0xF0, 0xF0, 0xF0, 0xF0}},
         {2, 0xFFFE, 0, 0, 1, 0, true, {0xF0, 0xF0, 0xF0, 0xF0}},
         {4, 9, 0, 0, 1, 0, false, {0x3C, 0xF0, 0xF0, 0x3C}},
         {3, 9, 0, 0, 1, 0, false, {0xF0, 0xF0, 0xF0, 0xF0}},
-        {5, 9, mo::done_inverted, 1, 0, 0, false, {0xF0, 0xF0, 0xF0, 0xF0}},
+        {5, 9, game::mem::map_object::done_inverted, 1, 0, 0, false, {0xF0, 0xF0, 0xF0, 0xF0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -153,7 +153,7 @@ TEST_F(TriggersTest, SwitchActions) {
             kit::w16(parts + gr::part_size * i + 0x1C, static_cast<uint16_t>(part_flags[i]));
             kit::w16(parts + gr::part_size * i + 0x1E, part_kinds[i]);
         }
-        const uint32_t o = put(2, game::mem::map_object::kind_switch, static_cast<uint16_t>(mo::enabled | c.flags));
+        const uint32_t o = put(2, game::mem::map_object::kind_switch, static_cast<uint16_t>(game::mem::map_object::enabled | c.flags));
         kit::w16(o + game::mem::map_object_switch::action, c.action);
         kit::w16(o + game::mem::map_object_switch::value, c.value);
         kit::w16(o + game::mem::map_object_switch::and_mask, 0x0030);
@@ -204,7 +204,7 @@ TEST_F(TriggersTest, ExitsAndTriggersWaitForAFreeField) {
         kit::w32(game::mem::map_object_message_box, c.box ? 0x80123400 : 0);
         pending_ = c.pending;
         kit::w32(game::mem::map_object_exit_stamp, 0);
-        const uint32_t contact = put(1, game::mem::map_object::kind_exit, mo::enabled | mo::contact);
+        const uint32_t contact = put(1, game::mem::map_object::kind_exit, game::mem::map_object::enabled | game::mem::map_object::contact);
         const uint32_t trigger = put(2, game::mem::map_object::kind_trigger);
         kit::w16(trigger + game::mem::map_object_trigger::target, 0x8123);
         kit::w16(trigger + game::mem::map_object_trigger::map, 0xFFFF);

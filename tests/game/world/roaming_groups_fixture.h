@@ -97,7 +97,7 @@ protected:
         return o;
     }
     // A placement at index i: entity id, home, leash radius, first route point, conversation.
-    uint32_t put_placement(uint32_t i, V3 home = {0, 0, 0}, uint32_t conversation = 0, uint16_t flags = mo::enabled) {
+    uint32_t put_placement(uint32_t i, V3 home = {0, 0, 0}, uint32_t conversation = 0, uint16_t flags = game::mem::map_object::enabled) {
         const uint32_t o = put(i, game::mem::map_object::kind_group, flags, home, kLeash);
         kit::w16(o + game::mem::map_object_placement::entity, static_cast<uint16_t>(0x200 + i));
         kit::w16(o + 0x56, kPoint);  // the first route point

@@ -35,7 +35,7 @@ protected:
         kit::w32(entry(0, 0), kModelA);
         kit::w32(entry(0, 2), kModelB);
         kit::w16(objects + game::mem::map_object::size + game::mem::map_object_model::count, 1);
-        kit::w16(objects + game::mem::map_object::size + game::mem::map_object_model::free_kind, gr::models_as_records);
+        kit::w16(objects + game::mem::map_object::size + game::mem::map_object_model::prop_flags, game::mem::map_object_model::animated);
         kit::w32(entry(1, 0), kModelC);
         kit::w16(objects + 2 * game::mem::map_object::size + game::mem::map_object_model::count, 1);
         kit::w32(entry(2, 0), kModelD);

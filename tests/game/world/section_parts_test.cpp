@@ -124,7 +124,7 @@ protected:
         const uint16_t kinds[5] = {game::mem::map_object::kind_exit, game::mem::map_object::kind_camera, game::mem::map_object::kind_trigger, game::mem::map_object::kind_exit, 3};
         for (uint32_t i = 0; i < 5; i++) {
             kit::w16(object(i) + game::mem::map_object::kind, kinds[i]);
-            kit::w16(object(i) + game::mem::map_object::flags, i == 3 ? 0x7FFF : gr::object_active);
+            kit::w16(object(i) + game::mem::map_object::flags, i == 3 ? 0x7FFF : game::mem::map_object::enabled);
         }
         kit::w16(rec_ + game::mem::section_record::object_count, 5);
         kit::w32(rec_ + game::mem::section_record::objects, objects_);

@@ -241,7 +241,7 @@ TEST_F(SectionRingTest, ANeighbourFacesTheViewerWithTheCellItsCodeNames) {
     kit::wf32(record + o::grid_cell_x, 8.0f);
     kit::wf32(record + o::grid_cell_z, 16.0f);
     for (uint32_t i = 0; i < 2; i++) put_prop(record, i, {12, 0, 8}, 40.0f, {{40.0f, static_cast<uint32_t>(companion_model_)}},
-                                            dr::p_near_exempt);
+                                            game::mem::map_object_model::near_exempt);
     const uint32_t west = slot(0, 1);
     kit::w32(west + game::mem::map_section_slot::item, record - gr::record_offset);
     struct Case {
@@ -257,8 +257,8 @@ TEST_F(SectionRingTest, ANeighbourFacesTheViewerWithTheCellItsCodeNames) {
         const uint32_t model = level_instance(prop(record, c.prop), 0);
         ASSERT_NE(model, 0u) << int(c.code);
         EXPECT_EQ(kit::rf32(model + game::mem::model_instance::matrix + 48), c.x) << int(c.code);
-        EXPECT_EQ(kit::r32(prop(record, c.prop) + dr::o_stamp), frame) << int(c.code);
-        EXPECT_NE(kit::r32(prop(record, 1 - c.prop) + dr::o_stamp), frame) << int(c.code);
+        EXPECT_EQ(kit::r32(prop(record, c.prop) + game::mem::map_object::ready), frame) << int(c.code);
+        EXPECT_NE(kit::r32(prop(record, 1 - c.prop) + game::mem::map_object::ready), frame) << int(c.code);
     }
 }
 

@@ -35,7 +35,7 @@ inline constexpr uint32_t kSectionKind = 9;
 // A map object of a section record.
 struct ObjectDesc {
     uint16_t kind = 0;
-    uint16_t flags = gr::object_active;
+    uint16_t flags = game::mem::map_object::enabled;
     uint16_t number = 0;  // +0x28
     std::string name;     // +0x2C
     std::array<float, 3> position{}, facing{};

@@ -126,8 +126,8 @@ protected:
     uint32_t compute(const Inputs& in, uint32_t p2) {
         kit::wf32(game::mem::hud_daylight, in.haze);
         kit::wf32(game::mem::fade_level, in.brightness);
-        kit::wf32(game::mem::sky_state + sk::s_blend, in.blend);
-        for (int ch = 0; ch < 3; ch++) kit::w8(game::mem::sky_state + sk::s_light_c + ch, in.light_c[ch]);
+        kit::wf32(game::mem::sky_state + game::mem::sky_record::blend, in.blend);
+        for (int ch = 0; ch < 3; ch++) kit::w8(game::mem::sky_state + game::mem::sky_record::light_c + ch, in.light_c[ch]);
         return kit::call(game::ComputeSkyRows, texels_[0], p2, bits(in.shift), bits(in.t), bits(in.fade), rows_,
                          bits(in.flash))
             .u32();
@@ -243,7 +243,7 @@ TEST_F(SkyColoursTest, LightsMatchTheHostReferenceWithAlpha255AndOnlyAAndBClampe
                          Case{15.5f, 0.9f, 0.05f, 0.3f, 1.0f}}) {
         SCOPED_TRACE(c.t);
         kit::wf32(game::mem::fade_level, c.g);
-        kit::wf32(game::mem::sky_state + sk::s_blend, c.s);
+        kit::wf32(game::mem::sky_state + game::mem::sky_record::blend, c.s);
         for (uint32_t i = 0; i < 20; i++) kit::w8(lights + i, 0);
         kit::call(game::ComputeSkyLight, texels_[0], texels_[1], bits(c.t), bits(c.fade), lights, lights + 4,
                   lights + 8, lights + 12, lights + 16, bits(c.flash));
@@ -255,7 +255,7 @@ TEST_F(SkyColoursTest, LightsMatchTheHostReferenceWithAlpha255AndOnlyAAndBClampe
     }
     // With full brightness light C to E carry bytes above light A's and B's ceilings.
     kit::wf32(game::mem::fade_level, 1.0f);
-    kit::wf32(game::mem::sky_state + sk::s_blend, 1.0f);
+    kit::wf32(game::mem::sky_state + game::mem::sky_record::blend, 1.0f);
     kit::call(game::ComputeSkyLight, texels_[0], texels_[1], bits(7.0f), bits(0.0f), lights, lights + 4, lights + 8,
               lights + 12, lights + 16, bits(0.0f));
     uint8_t high = 0;

@@ -71,7 +71,7 @@ protected:
             const uint32_t id = kit::arg_u32(ctx, 0);
             const uint32_t item = kit::alloc(0x20);
             kit::w32(item, id);
-            kit::w32(item + sk::image_texels, t[id % 2]);
+            kit::w32(item + game::mem::image_item::texels, t[id % 2]);
             return item;
         });
         rec().at(kFreeImage, "free", 1);
@@ -86,8 +86,8 @@ protected:
 
     // A picture index's image item as the load double made it.
     static uint32_t picture_id(uint32_t index) { return kFirstImageId + index; }
-    static int16_t slot_index(uint32_t slot) { return kit::rs16(game::mem::sky_state + slot + sk::ps_index); }
-    static uint32_t slot_image(uint32_t slot) { return kit::r32(game::mem::sky_state + slot + sk::ps_image); }
+    static int16_t slot_index(uint32_t slot) { return kit::rs16(game::mem::sky_state + slot + game::mem::sky_picture_slot::index); }
+    static uint32_t slot_image(uint32_t slot) { return kit::r32(game::mem::sky_state + slot + game::mem::sky_picture_slot::image); }
     std::vector<uint32_t> loads() const {
         std::vector<uint32_t> ids;
         for (const auto& c : rec_->calls_of("load")) ids.push_back(c.args[0]);

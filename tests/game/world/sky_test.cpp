@@ -21,17 +21,17 @@ protected:
         kit::call(game::SetUpSky, kind, picture, bits(0.0f));
         rec_->clear();
     }
-    static int16_t kind() { return kit::rs16(game::mem::sky_state + sk::s_kind); }
-    static float fade_step() { return kit::rf32(game::mem::sky_state + sk::s_fade_step); }
-    static uint32_t rows() { return kit::r32(game::mem::sky_state + sk::s_rows); }
+    static int16_t kind() { return kit::rs16(game::mem::sky_state + game::mem::sky_record::kind); }
+    static float fade_step() { return kit::rf32(game::mem::sky_state + game::mem::sky_record::fade_step); }
+    static uint32_t rows() { return kit::r32(game::mem::sky_state + game::mem::sky_record::rows); }
 };
 
 TEST_F(SkyStateTest, InitSkyLeavesABlackSkyWithoutPicturesAndTheBlendAtItsStart) {
     kit::wf32(game::mem::sky_blend_start, 0.75f);
     kit::call(0x8001C17Cu);  // the boot's call
     EXPECT_EQ(kind(), sk::kind_black);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend), 0.75f);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_target), 0.75f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::blend), 0.75f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::blend_target), 0.75f);
     EXPECT_EQ(rows(), 0u);
     EXPECT_TRUE(loads().empty());
     EXPECT_EQ(frees(), 0u);
@@ -41,9 +41,9 @@ TEST_F(SkyStateTest, AnOpenSkyFromABlackOneSwitchesAtOnce) {
     sky(sk::kind_black, 0);
     kit::call(game::SetUpSky, sk::kind_open, 5, bits(600.0f));
     EXPECT_EQ(kind(), sk::kind_open);
-    EXPECT_EQ(slot_index(sk::s_current), 5);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_current + sk::ps_texels), texels_[1]);
-    EXPECT_EQ(slot_image(sk::s_next), 0u);
+    EXPECT_EQ(slot_index(game::mem::sky_record::current), 5);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::current + game::mem::sky_picture_slot::texels), texels_[1]);
+    EXPECT_EQ(slot_image(game::mem::sky_record::next), 0u);
     EXPECT_EQ(fade_step(), 0.0f);
     EXPECT_NE(rows(), 0u) << "the row buffer comes with the first open sky";
     EXPECT_EQ(loads(), std::vector<uint32_t>{picture_id(5)});
@@ -62,18 +62,18 @@ TEST_F(SkyStateTest, AnotherPictureOfTheSameKindCrossFadesOrSwitchesByItsFrames)
         kit::wf32(game::mem::sky_fade_numerator, 3.0f);
         sky(sk::kind_black, 0);
         sky(c.from_kind, c.from_picture);
-        const uint32_t old_image = slot_image(sk::s_current);
+        const uint32_t old_image = slot_image(game::mem::sky_record::current);
         kit::call(game::SetUpSky, c.to_kind, 7, bits(c.frames));
         EXPECT_EQ(kind(), c.to_kind);
         if (c.fades) {
-            EXPECT_EQ(slot_index(sk::s_current), c.from_picture);
-            EXPECT_EQ(slot_image(sk::s_current), old_image);
-            EXPECT_EQ(slot_index(sk::s_next), 7);
+            EXPECT_EQ(slot_index(game::mem::sky_record::current), c.from_picture);
+            EXPECT_EQ(slot_image(game::mem::sky_record::current), old_image);
+            EXPECT_EQ(slot_index(game::mem::sky_record::next), 7);
             EXPECT_EQ(fade_step(), 3.0f / c.frames);
             EXPECT_EQ(frees(), 0u);
         } else {
-            EXPECT_EQ(slot_index(sk::s_current), 7);
-            EXPECT_EQ(slot_image(sk::s_next), 0u);
+            EXPECT_EQ(slot_index(game::mem::sky_record::current), 7);
+            EXPECT_EQ(slot_image(game::mem::sky_record::next), 0u);
             EXPECT_EQ(fade_step(), 0.0f);
             ASSERT_EQ(frees(), old_image != 0 ? 1u : 0u);
             if (old_image != 0) {
@@ -88,12 +88,12 @@ TEST_F(SkyStateTest, TheSameKindAndPictureOnlyStopsTheFade) {
     sky(sk::kind_black, 0);
     sky(sk::kind_open, 3);
     kit::call(game::SetUpSky, sk::kind_open, 6, bits(600.0f));
-    kit::wf32(game::mem::sky_state + sk::s_fade_position, 0.25f);
+    kit::wf32(game::mem::sky_state + game::mem::sky_record::fade_position, 0.25f);
     rec_->clear();
     kit::call(game::SetUpSky, sk::kind_open, 3, bits(600.0f));
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_position), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::fade_position), 0.0f);
     EXPECT_EQ(fade_step(), 0.0f);
-    EXPECT_EQ(slot_index(sk::s_next), 6) << "next stays loaded";
+    EXPECT_EQ(slot_index(game::mem::sky_record::next), 6) << "next stays loaded";
     EXPECT_TRUE(rec_->calls().empty());
 }
 
@@ -103,7 +103,7 @@ TEST_F(SkyStateTest, KindsWithoutPicturesFreeTheRowsAndBothPictures) {
         sky(sk::kind_black, 0);
         sky(sk::kind_open, 3);
         kit::call(game::SetUpSky, sk::kind_open, 6, bits(600.0f));
-        const uint32_t a = slot_image(sk::s_current), b = slot_image(sk::s_next);
+        const uint32_t a = slot_image(game::mem::sky_record::current), b = slot_image(game::mem::sky_record::next);
         const uint32_t free_before = kit::call(game::HeapLargestFree).u32();
         rec_->clear();
         kit::call(game::SetUpSky, k, 1, bits(600.0f));
@@ -113,8 +113,8 @@ TEST_F(SkyStateTest, KindsWithoutPicturesFreeTheRowsAndBothPictures) {
         ASSERT_EQ(frees(), 2u);
         EXPECT_EQ(rec_->calls_of("free")[0].args[0], a);
         EXPECT_EQ(rec_->calls_of("free")[1].args[0], b);
-        EXPECT_EQ(slot_index(sk::s_current), 0);
-        EXPECT_EQ(slot_index(sk::s_next), 0);
+        EXPECT_EQ(slot_index(game::mem::sky_record::current), 0);
+        EXPECT_EQ(slot_index(game::mem::sky_record::next), 0);
         EXPECT_TRUE(loads().empty());
     }
 }
@@ -123,33 +123,33 @@ TEST_F(SkyStateTest, PictureZeroIntoAnEmptySlotLoadsNothingButReplacesALoadedOne
     const uint32_t slot = kit::alloc(12);
     kit::call(game::SetSkyPicture, slot, 0);
     EXPECT_TRUE(rec_->calls().empty());
-    EXPECT_EQ(kit::r32(slot + sk::ps_image), 0u);
+    EXPECT_EQ(kit::r32(slot + game::mem::sky_picture_slot::image), 0u);
     kit::call(game::SetSkyPicture, slot, 8);
-    const uint32_t loaded = kit::r32(slot + sk::ps_image);
+    const uint32_t loaded = kit::r32(slot + game::mem::sky_picture_slot::image);
     rec_->clear();
     kit::call(game::SetSkyPicture, slot, 0);
     EXPECT_EQ(rec_->names(), (std::vector<std::string>{"free", "load"}));
     EXPECT_EQ(rec_->calls_of("free")[0].args[0], loaded);
     EXPECT_EQ(loads(), std::vector<uint32_t>{picture_id(0)});
-    EXPECT_EQ(kit::rs16(slot + sk::ps_index), 0);
+    EXPECT_EQ(kit::rs16(slot + game::mem::sky_picture_slot::index), 0);
 }
 
 TEST_F(SkyStateTest, ResetSkyClearsLightsAToCAndAsksTheFrameToKeepThemClear) {
-    for (uint32_t l = sk::s_light_a; l <= sk::s_light_e; l += 4) kit::w32(game::mem::sky_state + l, 0x11223344);
+    for (uint32_t l = game::mem::sky_record::light_a; l <= game::mem::sky_record::light_e; l += 4) kit::w32(game::mem::sky_state + l, 0x11223344);
     kit::call(game::ResetSky);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), 0u);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), 0u);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_c), 0u);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_d), 0x11223344u);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_e), 0x11223344u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_a), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_b), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_c), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_d), 0x11223344u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_e), 0x11223344u);
     EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 1u);
 }
 
 TEST_F(SkyStateTest, SetSkyBlendStepsFromTheBlendOfTheMoment) {
-    kit::wf32(game::mem::sky_state + sk::s_blend, 0.5f);
+    kit::wf32(game::mem::sky_state + game::mem::sky_record::blend, 0.5f);
     kit::call(game::SetSkyBlend, 0.25f, 50.0f);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_target), 0.25f);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_step), (0.25f - 0.5f) / 50.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::blend_target), 0.25f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::blend_step), (0.25f - 0.5f) / 50.0f);
 }
 
 // ---- The sky's frame ----
@@ -218,10 +218,10 @@ TEST_F(SkyFrameTest, ALightningFrameIsWhiteWithThunder) {
         update();
         ASSERT_EQ(rects().size(), 1u) << "no gradient on a lightning frame";
         EXPECT_EQ(tail(rects()[0]), rect_args(0, 240, 255, 255, 255, 0));
-        EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), 0xFFFFFFFFu);
-        EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), 0xFFFFFFFFu);
-        EXPECT_NE(kit::r32(game::mem::sky_state + sk::s_light_c), 0xFFFFFFFFu) << "C comes from the pictures";
-        EXPECT_EQ(kit::r8(game::mem::sky_state + sk::s_light_c + 3), 255);
+        EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_a), 0xFFFFFFFFu);
+        EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_b), 0xFFFFFFFFu);
+        EXPECT_NE(kit::r32(game::mem::sky_state + game::mem::sky_record::light_c), 0xFFFFFFFFu) << "C comes from the pictures";
+        EXPECT_EQ(kit::r8(game::mem::sky_state + game::mem::sky_record::light_c + 3), 255);
         ASSERT_EQ(rec_->calls_of("sound").size(), 1u);
         const auto s = rec_->calls_of("sound")[0].args;
         EXPECT_EQ(s, (std::vector<uint32_t>{game::mem::sound_manager, 1820 + n, bits(0.0f), bits(0.8f), kValue[n], 0}));
@@ -234,9 +234,9 @@ TEST_F(SkyFrameTest, ABlackSkyIsABlackRectangleWithGreyLights) {
     update();
     ASSERT_EQ(rects().size(), 1u);
     EXPECT_EQ(tail(rects()[0]), rect_args(0, 240, 0, 0, 0, 0));
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), 0x60606060u);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), 0x60606060u);
-    EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_c), 0u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_a), 0x60606060u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_b), 0x60606060u);
+    EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_c), 0u);
     EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 1u) << "only an open or covered sky ends the request";
 }
 
@@ -244,16 +244,16 @@ TEST_F(SkyFrameTest, OtherKindsDrawNothingAndLeaveTheLightsWhiteOrClearedOnReque
     for (const int16_t k : {int16_t{0}, int16_t{1}, int16_t{5}}) {
         for (const uint32_t request : {0u, 1u}) {
             SCOPED_TRACE(testing::Message() << "kind " << k << " request " << request);
-            kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(k));
+            kit::w16(game::mem::sky_state + game::mem::sky_record::kind, static_cast<uint16_t>(k));
             kit::w32(game::mem::sky_reset_request, request);
             rec_->clear();
             const uint32_t end = update();
             EXPECT_TRUE(rects().empty());
             EXPECT_EQ(end, dl_ + 8) << "only the image set-up";
             const uint32_t want = request ? 0u : 0xFFFFFFFFu;
-            EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_a), want);
-            EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_b), want);
-            EXPECT_EQ(kit::r32(game::mem::sky_state + sk::s_light_c), want);
+            EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_a), want);
+            EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_b), want);
+            EXPECT_EQ(kit::r32(game::mem::sky_state + game::mem::sky_record::light_c), want);
             EXPECT_EQ(kit::r32(game::mem::sky_reset_request), request);
         }
     }
@@ -265,7 +265,7 @@ TEST_F(SkyFrameTest, AnOpenSkyDrawsItsLinesAndCarriesTheLowestDown) {
     update();
     const auto r = rects();
     ASSERT_EQ(r.size(), 200u) << "199 lines and the fill";
-    const uint32_t rows = kit::r32(game::mem::sky_state + sk::s_rows);
+    const uint32_t rows = kit::r32(game::mem::sky_state + game::mem::sky_record::rows);
     for (uint32_t i : {0u, 100u, 198u}) {
         const uint32_t w = rows + 4 * i;
         EXPECT_EQ(tail(r[i]), rect_args(i, i + 1, kit::r8(w), kit::r8(w + 1), kit::r8(w + 2), kit::r8(w + 3)));
@@ -274,7 +274,7 @@ TEST_F(SkyFrameTest, AnOpenSkyDrawsItsLinesAndCarriesTheLowestDown) {
     EXPECT_EQ(tail(r[199]), rect_args(198, 240, kit::r8(last), kit::r8(last + 1), kit::r8(last + 2), kit::r8(last + 3)));
     EXPECT_EQ(r[199].args[0], dl_ + 8 + 199 * 8) << "the fill follows the lines";
     EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 0u);
-    EXPECT_EQ(kit::r8(game::mem::sky_state + sk::s_light_e + 3), 255) << "lights refilled from the pictures";
+    EXPECT_EQ(kit::r8(game::mem::sky_state + game::mem::sky_record::light_e + 3), 255) << "lights refilled from the pictures";
 }
 
 TEST_F(SkyFrameTest, LookingSteeplyDownLeavesNoSkyLinesAndABlackFill) {
@@ -291,7 +291,7 @@ TEST_F(SkyFrameTest, ACoveredSkyBlacksOutTheScreen) {
     kit::w32(game::mem::sky_reset_request, 1);
     update();
     EXPECT_EQ(kit::r32(game::mem::sky_reset_request), 0u);
-    EXPECT_EQ(kit::r8(game::mem::sky_state + sk::s_light_c + 3), 255) << "lights refilled from the pictures";
+    EXPECT_EQ(kit::r8(game::mem::sky_state + game::mem::sky_record::light_c + 3), 255) << "lights refilled from the pictures";
     ASSERT_EQ(rects().size(), 1u);
     EXPECT_EQ(tail(rects()[0]), rect_args(0, 240, 0, 0, 0, 0));
     EXPECT_EQ(rec_->calls_of("time").size(), 1u);
@@ -314,7 +314,7 @@ TEST_F(SkyFrameTest, TheSkyFillHookSeesTheFillAndMayChangeIt) {
         recomp::mem_u32(rdram, sp + 0x1C) = 3;
         recomp::mem_u32(rdram, sp + 0x20) = 4;
     });
-    const uint32_t rows = kit::r32(game::mem::sky_state + sk::s_rows);
+    const uint32_t rows = kit::r32(game::mem::sky_state + game::mem::sky_record::rows);
     kit::w8(rows + 4 * 198 + 3, 0x5A);
     const uint32_t end = update();
     const auto fill = rects().back();
@@ -338,24 +338,24 @@ TEST_F(SkyFrameTest, TheCrossFadeEndsWithNextAsCurrent) {
     kit::wf32(game::mem::sky_fade_numerator, 1.0f);
     kit::call(game::SetUpSky, sk::kind_open, 6, bits(4.0f));  // 0.25 a frame
     update(2);
-    EXPECT_EQ(slot_index(sk::s_next), 6) << "half way";
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_position), 0.5f);
+    EXPECT_EQ(slot_index(game::mem::sky_record::next), 6) << "half way";
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::fade_position), 0.5f);
     rec_->clear();
     update(2);
-    EXPECT_EQ(slot_index(sk::s_current), 6);
-    EXPECT_EQ(slot_index(sk::s_next), 0);
-    EXPECT_EQ(slot_image(sk::s_next), 0u);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_position), 0.0f);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_step), 0.0f);
+    EXPECT_EQ(slot_index(game::mem::sky_record::current), 6);
+    EXPECT_EQ(slot_index(game::mem::sky_record::next), 0);
+    EXPECT_EQ(slot_image(game::mem::sky_record::next), 0u);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::fade_position), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::fade_step), 0.0f);
     EXPECT_EQ(frees(), 2u);
     EXPECT_EQ(loads(), std::vector<uint32_t>{picture_id(6)});
 }
 
 TEST_F(SkyFrameTest, TheDimmingRampStepsByFramesAndSnaps) {
     sky(sk::kind_black, 0);
-    kit::wf32(game::mem::sky_state + sk::s_blend, 0.5f);
-    kit::wf32(game::mem::sky_state + sk::s_blend_target, 1.0f);
-    kit::wf32(game::mem::sky_state + sk::s_blend_step, 0.01f);
+    kit::wf32(game::mem::sky_state + game::mem::sky_record::blend, 0.5f);
+    kit::wf32(game::mem::sky_state + game::mem::sky_record::blend_target, 1.0f);
+    kit::wf32(game::mem::sky_state + game::mem::sky_record::blend_step, 0.01f);
     float want = 0.5f;
     for (int frame = 0; frame < 30; frame++) {
         update(2);
@@ -365,10 +365,10 @@ TEST_F(SkyFrameTest, TheDimmingRampStepsByFramesAndSnaps) {
         } else {
             want = want + s;
         }
-        ASSERT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend), want) << "frame " << frame;
+        ASSERT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::blend), want) << "frame " << frame;
     }
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend), 1.0f);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_blend_step), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::blend), 1.0f);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::blend_step), 0.0f);
 }
 
 }  // namespace

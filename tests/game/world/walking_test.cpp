@@ -76,24 +76,24 @@ TEST_F(WalkingTest, StartOnTheFirstFramesOnlyStopsTheParty) {
         bool examined;
     };
     const Case cases[] = {
-        {0, 0, fd::button_start, fd::act_walk, false}, {1, 0, fd::button_start, fd::act_walk, false},
-        {2, 0, fd::button_start, fd::act_menu, false}, {2, 0, fd::button_a, fd::act_walk, true},
-        {2, 0, fd::button_start | fd::button_a, fd::act_menu, false},
-        {2, 1, fd::button_start | fd::button_a, fd::act_walk, true},  // busy: Start is not taken
+        {0, 0, game::mem::button::start, fd::act_walk, false}, {1, 0, game::mem::button::start, fd::act_walk, false},
+        {2, 0, game::mem::button::start, fd::act_menu, false}, {2, 0, game::mem::button::a, fd::act_walk, true},
+        {2, 0, game::mem::button::start | game::mem::button::a, fd::act_menu, false},
+        {2, 1, game::mem::button::start | game::mem::button::a, fd::act_walk, true},  // busy: Start is not taken
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames * 100 + c.buttons);
         rec().clear();
         kit::w8(game::mem::field_action, fd::act_walk);
         kit::w32(game::mem::field_frames, c.frames);
-        kit::w32(game::mem::field_state + fd::fs_busy_first, c.busy);
+        kit::w32(game::mem::field_state + game::mem::field_record::busy_first, c.busy);
         kit::w16(leader_ + game::mem::actor::anim, cm::st_walk);
-        const uint32_t event = kit::alloc(ct::event_size);
-        kit::w32(event + fd::e_buttons, c.buttons);
+        const uint32_t event = kit::alloc(game::mem::input_event::size);
+        kit::w32(event + game::mem::input_event::pressed, c.buttons);
         kit::call(game::FieldWalkInput, event);
         EXPECT_EQ(args_of("ControlActor"), (std::vector<uint32_t>{leader_, event}));
         EXPECT_EQ(kit::r8(game::mem::field_action), c.action);
-        const bool stopped = (c.buttons & fd::button_start) != 0 && c.busy == 0;
+        const bool stopped = (c.buttons & game::mem::button::start) != 0 && c.busy == 0;
         EXPECT_EQ(kit::rs16(leader_ + game::mem::actor::anim), stopped ? cm::st_idle : cm::st_walk);
         EXPECT_EQ(count_of("SelectInteractionTarget"), c.examined ? 1u : 0u);
     }
@@ -151,8 +151,8 @@ TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
         kit::w8(game::mem::field_action, c.action);
         kit::w8(game::mem::field_entry_pending, 0);
         kit::w8(game::mem::field_reload_request, 0);
-        kit::w16(game::mem::field_state + fd::fs_entered, 0);
-        kit::w16(game::mem::field_state + fd::fs_from_black, 1);
+        kit::w16(game::mem::field_state + game::mem::field_record::entered, 0);
+        kit::w16(game::mem::field_state + game::mem::field_record::from_black, 1);
         EXPECT_EQ(step(), c.result);
         EXPECT_EQ(kit::r8(game::mem::field_action), c.next);
         EXPECT_EQ(count_of("LeaveMap"), c.leave ? 1u : 0u);
@@ -176,8 +176,8 @@ TEST_F(WalkingTest, EveryFieldActionLeavesOrSetsItsResult) {
         }
         if (c.action == 15) {
             EXPECT_EQ(kit::r8(game::mem::field_reload_request), 1);
-            EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_entered), 1);
-            EXPECT_EQ(kit::r16(game::mem::field_state + fd::fs_from_black), 0);
+            EXPECT_EQ(kit::r16(game::mem::field_state + game::mem::field_record::entered), 1);
+            EXPECT_EQ(kit::r16(game::mem::field_state + game::mem::field_record::from_black), 0);
         }
     }
 }
@@ -256,8 +256,8 @@ TEST_F(WalkingTest, AHeapCheckAnsweringOneReloadsTheWorldUnlessARequestWaits) {
 }
 
 TEST_F(WalkingTest, TheEntryReleasesTheFieldPicture) {
-    const uint32_t picture = kit::alloc(fd::picture_size), pixels = kit::alloc(16);
-    kit::w32(picture + fd::picture_pixels, pixels);
+    const uint32_t picture = kit::alloc(game::mem::image_item::size), pixels = kit::alloc(16);
+    kit::w32(picture + game::mem::image_item::texels, pixels);
     kit::w32(game::mem::field_picture, picture);
     kit::w8(game::mem::field_entry_pending, 1);
     kit::w32(game::mem::field_frames, 40);
@@ -267,7 +267,7 @@ TEST_F(WalkingTest, TheEntryReleasesTheFieldPicture) {
     });
     step();
     ASSERT_EQ(count_of("QueueFree"), 2u);
-    EXPECT_EQ(args_of("QueueFree", 0), (std::vector<uint32_t>{game::mem::far_cells_free_queue, picture + fd::picture_pixels, 7, 0}));
+    EXPECT_EQ(args_of("QueueFree", 0), (std::vector<uint32_t>{game::mem::far_cells_free_queue, picture + game::mem::image_item::texels, 7, 0}));
     EXPECT_EQ(args_of("QueueFree", 1), (std::vector<uint32_t>{game::mem::far_cells_free_queue, game::mem::field_picture, 7, 0}));
     EXPECT_EQ(kit::r32(game::mem::field_frames), 1u);
 }
@@ -318,7 +318,7 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
         kit::w32(game::mem::close_handler, c.handler);
         kit::w32(message_ + 4, c.shown);
         kit::w16(leader_ + game::mem::actor::anim, cm::st_run);
-        kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
+        kit::call(game::FieldHandleInput, kit::alloc(game::mem::input_event::size));
         EXPECT_EQ(count_of("ControlActor"), 0u);
         EXPECT_EQ(kit::rs16(leader_ + game::mem::actor::anim), c.stopped ? cm::st_idle : cm::st_run);
         EXPECT_EQ(count_of("Handler"), std::string(c.expected) == "Handler" ? 1u : 0u);
@@ -337,7 +337,7 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
         return 0u;
     });
     kit::w16(leader_ + game::mem::actor::anim, cm::st_run);
-    kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
+    kit::call(game::FieldHandleInput, kit::alloc(game::mem::input_event::size));
     EXPECT_EQ(count_of("ControlActor"), 0u);
     EXPECT_EQ(kit::rs16(leader_ + game::mem::actor::anim), cm::st_idle);
     stub(0x800AD2D4, "WidgetListSendInput", 2, 0);
@@ -346,10 +346,10 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
     kit::w32(game::mem::close_handler, 0);
     kit::w32(message_ + 4, 0);
     rec().clear();
-    kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
+    kit::call(game::FieldHandleInput, kit::alloc(game::mem::input_event::size));
     EXPECT_EQ(count_of("ControlActor"), 1u);
     kit::w16(game::mem::fade_state, wd::fade_in);
-    kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
+    kit::call(game::FieldHandleInput, kit::alloc(game::mem::input_event::size));
     EXPECT_EQ(count_of("WidgetListSendInput"), 1u);
 }
 

@@ -51,7 +51,7 @@ protected:
         rec_.at(skytest::kLoadImage, "load image", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t item = kit::alloc(0x20);
             kit::w32(item, kit::arg_u32(ctx, 0));
-            kit::w32(item + sk::image_texels, kit::alloc(12 * 37 * 4));
+            kit::w32(item + game::mem::image_item::texels, kit::alloc(12 * 37 * 4));
             return item;
         });
         rec_.at(skytest::kFreeImage, "free image", 1);

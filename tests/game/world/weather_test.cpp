@@ -18,7 +18,7 @@ protected:
         WeatherTest::SetUp();
         kit::call(game::SetUpSky, sk::kind_open, kMapPicture, bits(0.0f));
         kit::call(game::ClearWeather, W);
-        kit::w16(W + we::w_map_picture, kMapPicture);
+        kit::w16(W + game::mem::weather_state::map_picture, kMapPicture);
         kit::wf32(game::mem::weather_forward_x, 1.0f);
         kit::wf32(game::mem::weather_forward_z, 0.0f);
         kit::wf32(clock_ + game::mem::world_clock::drift, 0.0f);
@@ -26,9 +26,9 @@ protected:
         kit::wf32(clock_ + game::mem::world_clock::drift + 8, 0.25f);
     }
     void update(int16_t frames = 2) { kit::call(game::UpdateWeather, W, frames); }
-    static uint32_t emitter() { return kit::r32(W + we::w_emitter); }
-    static float intensity() { return kit::rf32(W + we::w_intensity); }
-    static int16_t active() { return kit::rs16(W + we::w_active); }
+    static uint32_t emitter() { return kit::r32(W + game::mem::weather_state::emitter); }
+    static float intensity() { return kit::rf32(W + game::mem::weather_state::intensity); }
+    static int16_t active() { return kit::rs16(W + game::mem::weather_state::active); }
     std::vector<uint32_t> volumes() const {
         std::vector<uint32_t> v;
         for (const auto& c : rec_.calls_of("volume")) v.push_back(c.args[2]);
@@ -41,8 +41,8 @@ TEST_F(UpdateWeatherTest, RainFromNoneSwitchesTheSkyMakesTheEffectAndStartsTheSo
     update();
     EXPECT_EQ(active(), 1);
     EXPECT_EQ(kit::rs16(game::mem::weather_sky_switched), 1);
-    EXPECT_EQ(kit::rs16(game::mem::sky_state + sk::s_next + sk::ps_index), 2) << "picture 2 fades in";
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_step), 1.0f / 600.0f);
+    EXPECT_EQ(kit::rs16(game::mem::sky_state + game::mem::sky_record::next + game::mem::sky_picture_slot::index), 2) << "picture 2 fades in";
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::fade_step), 1.0f / 600.0f);
 
     const uint32_t e = emitter();
     ASSERT_NE(e, 0u);
@@ -69,7 +69,7 @@ TEST_F(UpdateWeatherTest, RainFromNoneSwitchesTheSkyMakesTheEffectAndStartsTheSo
     EXPECT_EQ(rec_.calls_of("load sound")[0].args[0], 1819u);
     ASSERT_EQ(rec_.calls_of("add sound").size(), 1u);
     EXPECT_EQ(rec_.calls_of("add sound")[0].args,
-              (std::vector<uint32_t>{W + we::w_sound_slot, W + we::w_sound_handle, 0x80123408, 0, 128, 1, 0xFFFFFFFFu, 0}));
+              (std::vector<uint32_t>{W + game::mem::weather_state::sound_slot, W + game::mem::weather_state::sound_handle, 0x80123408, 0, 128, 1, 0xFFFFFFFFu, 0}));
     // 2 x (100 x 0.25) = 50, at half the effect volume.
     EXPECT_EQ(rec_.calls_of("volume")[0].args, (std::vector<uint32_t>{5, 0x777, 25}));
 
@@ -108,7 +108,7 @@ TEST_F(UpdateWeatherTest, FromRainToFlakesTheOldEffectRunsOutFirst) {
     update();
     EXPECT_EQ(rec_.calls_of("stop sound").size(), 1u);
     EXPECT_EQ(rec_.calls_of("stop sound")[0].args, (std::vector<uint32_t>{5, 0x777}));
-    EXPECT_EQ(kit::r32(W + we::w_sound_item), 0u);
+    EXPECT_EQ(kit::r32(W + game::mem::weather_state::sound_item), 0u);
     EXPECT_EQ(active(), 2);
     const uint32_t flakes = emitter();
     ASSERT_NE(flakes, 0u);
@@ -132,8 +132,8 @@ TEST_F(UpdateWeatherTest, EndingTheWeatherFadesTheMapsPictureBack) {
     targets(0, 0.0f);
     update();
     EXPECT_EQ(kit::rs16(game::mem::weather_sky_switched), 0);
-    EXPECT_EQ(kit::rs16(game::mem::sky_state + sk::s_next + sk::ps_index), kMapPicture);
-    EXPECT_EQ(kit::rf32(game::mem::sky_state + sk::s_fade_step), 1.0f / 600.0f);
+    EXPECT_EQ(kit::rs16(game::mem::sky_state + game::mem::sky_record::next + game::mem::sky_picture_slot::index), kMapPicture);
+    EXPECT_EQ(kit::rf32(game::mem::sky_state + game::mem::sky_record::fade_step), 1.0f / 600.0f);
     EXPECT_EQ(emitter(), 0u);
     EXPECT_EQ(intensity(), 0.0f);
     EXPECT_TRUE(rec_.calls_of("stop sound").empty()) << "the frame after the intensity reached 0";
@@ -147,18 +147,18 @@ TEST_F(UpdateWeatherTest, ACoveredSkyReleasesTheSlotsStopsTheSoundAndClearsTheHa
     targets(1, 1.0f, 0.4f);
     update();
     ASSERT_EQ(emitters_used(), 2u);
-    kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(sk::kind_covered));
+    kit::w16(game::mem::sky_state + game::mem::sky_record::kind, static_cast<uint16_t>(sk::kind_covered));
     update();
     EXPECT_EQ(emitters_used(), 0u);
     EXPECT_TRUE(pools_consistent());
     EXPECT_EQ(emitter(), 0u);
     EXPECT_EQ(rec_.calls_of("stop sound").size(), 1u);
-    EXPECT_EQ(kit::rf32(W + we::w_haze), 0.0f);
+    EXPECT_EQ(kit::rf32(W + game::mem::weather_state::haze), 0.0f);
     EXPECT_EQ(intensity(), 0.5f) << "the intensity keeps following its target";
     update();
     EXPECT_EQ(emitters_used(), 0u) << "nothing made under cover";
     EXPECT_EQ(rec_.calls_of("load sound").size(), 1u);
-    kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(sk::kind_open));
+    kit::w16(game::mem::sky_state + game::mem::sky_record::kind, static_cast<uint16_t>(sk::kind_open));
     update();
     EXPECT_EQ(emitters_used(), 2u) << "back at once under an open sky";
 }
@@ -167,15 +167,15 @@ TEST_F(UpdateWeatherTest, TheHazeStepsTowardItsTargetAndSnapsWhenClose) {
     targets(0, 0.0f, 0.02f);
     update();
     const float first = static_cast<float>(0.0 + 2 * 0.002);
-    EXPECT_EQ(kit::rf32(W + we::w_haze), first);
+    EXPECT_EQ(kit::rf32(W + game::mem::weather_state::haze), first);
     update();
-    EXPECT_EQ(kit::rf32(W + we::w_haze), static_cast<float>(static_cast<double>(first) + 2 * 0.002));
+    EXPECT_EQ(kit::rf32(W + game::mem::weather_state::haze), static_cast<float>(static_cast<double>(first) + 2 * 0.002));
     update();
     update();
-    EXPECT_EQ(kit::rf32(W + we::w_haze), 0.02f) << "snapped once closer than 0.01";
+    EXPECT_EQ(kit::rf32(W + game::mem::weather_state::haze), 0.02f) << "snapped once closer than 0.01";
     targets(0, 0.0f, 0.0f);
     update();
-    EXPECT_EQ(kit::rf32(W + we::w_haze), static_cast<float>(static_cast<double>(0.02f) - 2 * 0.004));
+    EXPECT_EQ(kit::rf32(W + game::mem::weather_state::haze), static_cast<float>(static_cast<double>(0.02f) - 2 * 0.004));
 }
 
 TEST_F(UpdateWeatherTest, AKindTheGameDoesNotKnowStopsWhenTheEffectIsMade) {
@@ -185,7 +185,7 @@ TEST_F(UpdateWeatherTest, AKindTheGameDoesNotKnowStopsWhenTheEffectIsMade) {
         targets(kind, 1.0f);
         EXPECT_EQ(kit::crashed([&] { update(); }), std::optional<uint32_t>(game::fn::UpdateWeather));
     }
-    kit::w16(game::mem::sky_state + sk::s_kind, static_cast<uint16_t>(sk::kind_covered));
+    kit::w16(game::mem::sky_state + game::mem::sky_record::kind, static_cast<uint16_t>(sk::kind_covered));
     kit::call(game::ClearWeather, W);
     EXPECT_FALSE(kit::crashed([&] { update(); })) << "no effect is made under cover";
 }

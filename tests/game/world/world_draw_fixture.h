@@ -137,21 +137,21 @@ protected:
                              std::vector<Level> levels, uint16_t prop_flags = 0) {
         const uint32_t p = prop(record, i);
         objtest::put(p, at);
-        kit::wf32(p + dr::prop_radius, radius);
-        kit::w16(p + game::mem::map_object::flags, gr::object_active);
+        kit::wf32(p + game::mem::map_object::radius, radius);
+        kit::w16(p + game::mem::map_object::flags, game::mem::map_object::enabled);
         kit::w16(p + game::mem::map_object::kind, game::mem::map_object::kind_model);
         for (std::size_t v = 0; v < levels.size(); v++) {
-            const uint32_t l = p + dr::o_levels + dr::level_size * static_cast<uint32_t>(v);
-            kit::wf32(l + dr::lv_far, levels[v].far);
-            kit::w32(l + dr::lv_asset, levels[v].asset);
+            const uint32_t l = p + game::mem::map_object_model::levels + game::mem::map_object_level::size * static_cast<uint32_t>(v);
+            kit::wf32(l + game::mem::map_object_level::far, levels[v].far);
+            kit::w32(l + game::mem::map_object_level::model_id, levels[v].asset);
         }
-        objtest::put<3>(p + dr::o_scale, {1, 1, 1});
-        kit::w16(p + dr::o_level_count, static_cast<uint16_t>(levels.size()));
-        kit::w16(p + dr::o_prop_flags, prop_flags);
+        objtest::put<3>(p + game::mem::map_object_model::scale, {1, 1, 1});
+        kit::w16(p + game::mem::map_object_model::count, static_cast<uint16_t>(levels.size()));
+        kit::w16(p + game::mem::map_object_model::prop_flags, prop_flags);
         return p;
     }
     static uint32_t level_instance(uint32_t p, uint32_t v) {
-        return kit::r32(p + dr::o_levels + dr::level_size * v + dr::lv_instance);
+        return kit::r32(p + game::mem::map_object_model::levels + game::mem::map_object_level::size * v + game::mem::map_object_level::instance);
     }
     // DrawCellProps over cell (column, row) with offsets.
     uint32_t draw_props(uint32_t record, int16_t column = 0, int16_t row = 0, float dx = 0, float dz = 0) {

@@ -202,8 +202,8 @@ TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
     game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) { seen_loads = kit::r16(game::mem::load_queue + game::mem::asset_load_queue::count); });
     rec().at(0x80090B18, "StopSoundSlot", 2);
     rec().at(0x8009D46C, "ReleaseItemGroup", 1);
-    kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);
-    kit::w16(game::mem::entry_ambient + en::am_current, 12);
+    kit::w32(game::mem::entry_ambient + game::mem::ambient_sound::item, 0x80300000);
+    kit::w16(game::mem::entry_ambient + game::mem::ambient_sound::current, 12);
     const uint32_t pending = kit::r16(game::mem::load_queue + game::mem::asset_load_queue::count);
     ASSERT_GT(pending, 0u);
     rec().clear();
@@ -219,16 +219,16 @@ TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
                                         "FreeCameraDirector", "ClearCurrentActor", "FreeActorTable", "MapLightsFree",
                                         "SetUpSky"}));
     EXPECT_EQ(args_of("SetUpSky"), (std::vector<uint32_t>{2, 0, 0}));
-    EXPECT_EQ(kit::r16(game::mem::entry_ambient + en::am_current), 0) << "the ambient ids forgotten";
+    EXPECT_EQ(kit::r16(game::mem::entry_ambient + game::mem::ambient_sound::current), 0) << "the ambient ids forgotten";
     for (uint32_t w : {game::mem::parts_kinds, game::mem::parts_records_a, game::mem::parts_records_b}) EXPECT_EQ(kit::r32(w), 0u);
     for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r32(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::item), 0u);
     // Keeping the ambient sound across the next stay.
     enter(0);
-    kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);
+    kit::w32(game::mem::entry_ambient + game::mem::ambient_sound::item, 0x80300000);
     rec().clear();
     leave(1);
     EXPECT_EQ(count("StopSoundSlot"), 0u);
-    EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_item), 0x80300000u);
+    EXPECT_EQ(kit::r32(game::mem::entry_ambient + game::mem::ambient_sound::item), 0x80300000u);
 }
 
 TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
@@ -299,8 +299,8 @@ protected:
         rec().at(0x8009D46C, "ReleaseItemGroup", 1);
         rec().at(0x80090898, "SetSoundVolume", 3);
     }
-    static void request(int16_t id) { kit::w16(game::mem::entry_ambient + en::am_requested, static_cast<uint16_t>(id)); }
-    static int16_t current() { return kit::rs16(game::mem::entry_ambient + en::am_current); }
+    static void request(int16_t id) { kit::w16(game::mem::entry_ambient + game::mem::ambient_sound::requested, static_cast<uint16_t>(id)); }
+    static int16_t current() { return kit::rs16(game::mem::entry_ambient + game::mem::ambient_sound::current); }
     static void update() { kit::call(game::UpdateAmbientSound); }
 };
 
@@ -310,12 +310,12 @@ TEST_F(AmbientTest, ARequestStartsItsLoopAndTheLevelSetsItsVolume) {
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"LoadBundleItemPlain", "DcmAddSound", "SetSoundVolume"}));
     EXPECT_EQ(args_of("LoadBundleItemPlain"), (std::vector<uint32_t>{12}));
     EXPECT_EQ(args_of("DcmAddSound"),
-              (std::vector<uint32_t>{game::mem::entry_ambient + en::am_slot, game::mem::entry_ambient + en::am_handle, 0x80500C00 + 8, 150, 128, 1,
+              (std::vector<uint32_t>{game::mem::entry_ambient + game::mem::ambient_sound::slot, game::mem::entry_ambient + game::mem::ambient_sound::handle, 0x80500C00 + 8, 150, 128, 1,
                                      0xFFFFFFFFu, 0}));
     EXPECT_EQ(args_of("SetSoundVolume"), (std::vector<uint32_t>{6, 0xABC, 75}));
     EXPECT_EQ(current(), 12);
-    EXPECT_EQ(kit::r16(game::mem::entry_ambient + en::am_requested), 0);
-    const uint32_t first = kit::r32(game::mem::entry_ambient + en::am_item);
+    EXPECT_EQ(kit::r16(game::mem::entry_ambient + game::mem::ambient_sound::requested), 0);
+    const uint32_t first = kit::r32(game::mem::entry_ambient + game::mem::ambient_sound::item);
 
     // The same id again restarts nothing and clears the request.
     rec().clear();
@@ -324,7 +324,7 @@ TEST_F(AmbientTest, ARequestStartsItsLoopAndTheLevelSetsItsVolume) {
     update();
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"SetSoundVolume"}));
     EXPECT_EQ(args_of("SetSoundVolume"), (std::vector<uint32_t>{6, 0xABC, 50}));
-    EXPECT_EQ(kit::r16(game::mem::entry_ambient + en::am_requested), 0);
+    EXPECT_EQ(kit::r16(game::mem::entry_ambient + game::mem::ambient_sound::requested), 0);
 
     // Another id: the old loop stops and its item goes before the new one starts.
     rec().clear();
@@ -342,7 +342,7 @@ TEST_F(AmbientTest, ARequestStartsItsLoopAndTheLevelSetsItsVolume) {
     update();
     EXPECT_EQ(rec().names(), (std::vector<std::string>{"StopSoundSlot", "ReleaseItemGroup"}));
     EXPECT_EQ(current(), -1);
-    EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_item), 0u);
+    EXPECT_EQ(kit::r32(game::mem::entry_ambient + game::mem::ambient_sound::item), 0u);
 }
 
 TEST_F(AmbientTest, AChangeCheckStopsTheLoopOnlyForAnotherRequestedId) {
@@ -361,17 +361,17 @@ TEST_F(AmbientTest, AChangeCheckStopsTheLoopOnlyForAnotherRequestedId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec().clear();
-        kit::w32(game::mem::entry_ambient + en::am_item, 0x80300000);
-        kit::w8(game::mem::entry_ambient + en::am_slot, 2);
-        kit::w32(game::mem::entry_ambient + en::am_handle, 5);
+        kit::w32(game::mem::entry_ambient + game::mem::ambient_sound::item, 0x80300000);
+        kit::w8(game::mem::entry_ambient + game::mem::ambient_sound::slot, 2);
+        kit::w32(game::mem::entry_ambient + game::mem::ambient_sound::handle, 5);
         request(c.requested);
-        kit::w16(game::mem::entry_ambient + en::am_current, static_cast<uint16_t>(c.current));
+        kit::w16(game::mem::entry_ambient + game::mem::ambient_sound::current, static_cast<uint16_t>(c.current));
         kit::w16(game::mem::streaming_hold, c.hold);
         kit::call(game::CheckAmbientChange);
         EXPECT_EQ(count("StopSoundSlot"), c.stops ? 1u : 0u);
-        EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_item), c.stops ? 0u : 0x80300000u);
+        EXPECT_EQ(kit::r32(game::mem::entry_ambient + game::mem::ambient_sound::item), c.stops ? 0u : 0x80300000u);
         // Only the sound stops; the ids stay for the next update.
-        EXPECT_EQ(kit::r32(game::mem::entry_ambient + en::am_handle), 5u);
+        EXPECT_EQ(kit::r32(game::mem::entry_ambient + game::mem::ambient_sound::handle), 5u);
         EXPECT_EQ(current(), c.current);
     }
     // Forgetting clears the ids, the handle and the slot as well.

@@ -1,8 +1,8 @@
 #pragma once
 // Record layouts of the HUD: the HUD object, the map view and its entries; of the HUD's
-// windows: name entry, details window, list panel, entry list, page stack; of the combat HUD's
-// roster entries and frame slots; and of the sky bodies, the compass record and the area
-// tables' entries. Field offsets and sizes, with the game data that belongs to each record
+// windows: name entry, details window, list panel, entry list, page stack and its pages; of
+// the combat HUD's roster entries and frame slots; and of the sky bodies and sprites, the
+// compass record and the area tables' entries. Field offsets and sizes, with the game data that belongs to each record
 // (pictures, sounds, its button callbacks).
 #include <cstdint>
 #include "memory/functions.h"
@@ -96,6 +96,7 @@ inline constexpr uint32_t size = 0x88;
 inline constexpr uint32_t widget = 0, dx = 4, dy = 6, take_colour = 8, entry_size = 12;
 }  // namespace entry_list
 
+// PageStack (164 bytes, a widget group): its chain of StackPage widgets.
 namespace page_stack {
 inline constexpr uint32_t first = 0x7C, current = 0x80, leaving = 0x84, effects = 0x88;
 inline constexpr uint32_t effect_count = 0x90;  // the list's running effects
@@ -103,6 +104,22 @@ inline constexpr uint32_t index = 0x98, pushed = 0x9C, shown = 0xA0;
 inline constexpr uint32_t size = 0xA4;
 inline constexpr uint32_t effect_capacity = 8;
 }  // namespace page_stack
+
+// StackPage (a widget group): a page of a page stack's chain.
+namespace stack_page {
+inline constexpr uint32_t previous = 0x7C;  // word: the page before, 0 for the first
+inline constexpr uint32_t next = 0x80;      // word: the page after, 0 for the last
+}  // namespace stack_page
+
+// SkySprite (28 bytes): a sprite of the sky, in the list at mem::hud_sky_sprites (game data),
+// ended by a record of kind 3.
+namespace sky_sprite {
+inline constexpr uint32_t size = 28;
+inline constexpr uint32_t kind = 0x00;        // u8: the picture (0 to 2), 3 the end
+inline constexpr uint32_t x = 0x04, z = 0x0C; // f32: the offset from the party
+inline constexpr uint32_t visibility = 0x17;  // u8: 0 to 255
+inline constexpr uint32_t threshold = 0x18;   // f32: it fades out while this is above the cover
+}  // namespace sky_sprite
 
 // CombatHudEntry (24 bytes): one combatant of the combat HUD's roster, in the array whose address
 // is in the word mem::hud_entries (the roster's size in mem::hud_roster_size).

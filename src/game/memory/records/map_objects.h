@@ -2,7 +2,8 @@
 // Record layouts of a map section and what stands on it: the nine section slots of the grid
 // (at mem::section_grid_slots), the section record a slot's loaded item holds, the 108-byte map
 // objects of a section record with the kind data of each kind, the field message box these
-// objects open, and the roaming groups' table (at mem::map_object_groups) with its slots.
+// objects open, the roaming groups' table (at mem::map_object_groups) with its slots, and the
+// camera director (at mem::camera_director) whose shots hold camera objects of their own.
 // Field offsets, sizes and the object kinds.
 #include <cstdint>
 
@@ -49,19 +50,40 @@ inline constexpr uint32_t condition = 0x1C;  // u16: the trigger condition's gam
 inline constexpr uint32_t done = 0x1E;       // u16: the game flag written once it is used up
 inline constexpr uint32_t presence = 0x20;   // u16: the presence condition's game flag (1 in a voice's emitter)
 inline constexpr uint32_t data = 0x28;       // the kind data (68 bytes), a sound object's sound_play_block
+// Bits of flags.
+inline constexpr uint16_t enabled = 0x8000, contact = 0x2000, interest = 0x0400;
+inline constexpr uint16_t done_inverted = 0x0200;       // inverts the done flag's value (a prop's animation flag)
+inline constexpr uint16_t condition_inverted = 0x0100, presence_inverted = 0x0080;
+inline constexpr uint16_t hidden_when_free = 0x0040, hidden_when_held = 0x0020;
 // Kinds.
 inline constexpr uint16_t kind_model = 0, kind_container = 1, kind_group = 5, kind_ref_point = 6, kind_exit = 7,
                           kind_camera = 8, kind_trigger = 9, kind_switch = 10;
 }  // namespace map_object
 
-// A model object's kind data (kind 0): 12-byte model entries from +0x28, entry i's model id
-// at its +4; the first entry's fields name the current model.
+// A model entry of a model object (12 bytes): one level of detail of a prop.
+namespace map_object_level {
+inline constexpr uint32_t size = 12;
+inline constexpr uint32_t far = 0x0;         // f32: the level is drawn while nearer than this
+inline constexpr uint32_t model_id = 0x4;    // word: the model asset id
+inline constexpr uint32_t instance = 0x8;    // word: the model instance, 0 not created
+}  // namespace map_object_level
+
+// A model object's kind data (kind 0, a prop): map_object_level entries from +0x28; the first
+// entry's fields name the current model.
 namespace map_object_model {
-inline constexpr uint32_t entry_size = 12;
-inline constexpr uint32_t model_id = 0x2C;   // word: the current model id
-inline constexpr uint32_t instance = 0x30;   // word: the loaded model instance, 0 none (entry k's at + 12 k)
-inline constexpr uint32_t count = 0x68;      // u16: the model entries
-inline constexpr uint32_t free_kind = 0x6A;  // u16: bit 1 chooses the release kind
+inline constexpr uint32_t levels = 0x28;     // map_object_level[3]
+inline constexpr uint32_t entry_size = map_object_level::size;
+inline constexpr uint32_t model_id = levels + map_object_level::model_id;  // word: the current model id
+inline constexpr uint32_t instance = levels + map_object_level::instance;  // word: entry k's at + entry_size k
+inline constexpr uint32_t angles = 0x4C;     // f32[3]: rotation angles
+inline constexpr uint32_t scale = 0x58;      // f32[3]
+inline constexpr uint32_t light = 0x64;      // word: handed to the fog set-up with the light_word flag
+inline constexpr uint32_t count = 0x68;      // u16: the model entries (levels of detail, at most 3)
+inline constexpr uint32_t prop_flags = 0x6A; // u16
+// Bits of prop_flags.
+inline constexpr uint16_t no_see_through = 0x01;
+inline constexpr uint16_t animated = 0x02;   // one instance in entry 0, released as a record, not an instance
+inline constexpr uint16_t near_exempt = 0x04, light_word = 0x10, always_deferred = 0x40;
 }  // namespace map_object_model
 
 // A container's kind data (kind 1).
@@ -79,6 +101,19 @@ inline constexpr uint32_t item = 0x40;       // s16: one item given with count 1
 inline constexpr uint32_t pairs = 0x44;      // {u16 item id, u16 count}[pair_count]: the contents
 inline constexpr uint32_t pair_count = 7;
 }  // namespace map_object_container
+
+// A camera object's kind data (kind 8), offsets from map_object::data.
+namespace map_object_camera {
+inline constexpr uint32_t ref = 0x00;        // u16: the reference point id, 0 the target point
+inline constexpr uint32_t flags = 0x02;      // u16: the move kind and what it sets
+inline constexpr uint32_t stamp = 0x04;      // u32: the last frame it drove the rig, plus 2
+inline constexpr uint32_t angle = 0x08;      // f32: the height angle
+inline constexpr uint32_t distance = 0x0C;   // f32
+inline constexpr uint32_t duration = 0x10;   // f32: the move's ticks
+inline constexpr uint32_t start = 0x14;      // f32[3]: the start point; a straight line's velocity per tick
+inline constexpr uint32_t end = 0x20;        // f32[3]: the end point
+inline constexpr uint32_t progress = 0x2C;   // f32: an eased move's progress; a straight line's time left
+}  // namespace map_object_camera
 
 // A creature group placement's kind data (kind 5).
 namespace map_object_placement {
@@ -177,5 +212,28 @@ inline constexpr uint32_t leash = 0x48;        // f32: the placement's radius
 inline constexpr uint32_t serial = 0x4C;       // u32: the load serial of its section
 inline constexpr uint32_t placement = 0x50;    // u16: the placement object's index
 }  // namespace roaming_group
+
+// The camera director (at mem::camera_director): the dialogue scripts' camera shots.
+namespace director_record {
+inline constexpr uint32_t slots = 0x00;      // word: slot_count camera_shot records
+inline constexpr uint32_t slot_count = 8;
+inline constexpr uint32_t stack = 0x04;      // u16[8]: the free slot indexes
+inline constexpr uint32_t running = 0x14;    // u16: shots running
+inline constexpr uint32_t made = 0x16;       // u16: 1 while the slots exist
+inline constexpr uint32_t count = 0x18;      // u16: dialogue shots this frame
+inline constexpr uint32_t previous = 0x1A;   // u16: the count of the frame before
+}  // namespace director_record
+
+// A camera shot (124 bytes): a camera object of its own following a position.
+namespace camera_shot {
+inline constexpr uint32_t size = 124;
+inline constexpr uint32_t running = 0x00;    // u16
+inline constexpr uint32_t index = 0x02;      // u16: its own slot index
+inline constexpr uint32_t time = 0x04;       // s16: ticks left
+inline constexpr uint32_t flags = 0x06;      // u16: 1 clears the current actor when it stops, 2 when the last stops
+inline constexpr uint32_t followed = 0x08;   // word: the followed position (f32[3])
+inline constexpr uint32_t height = 0x0C;     // f32: added to that position
+inline constexpr uint32_t object = 0x10;     // a map_object of kind 8
+}  // namespace camera_shot
 
 }  // namespace game::mem

@@ -24,7 +24,6 @@ inline constexpr uint32_t row_size = 136, label_size = 124, pause_size = 128;
 namespace pak_check {
 inline constexpr uint32_t text_rom = 0xB1FED540, text_size = 1040;
 inline constexpr uint32_t no_controller_picture = 251;
-inline constexpr uint16_t start_bit = 0x1000;
 }  // namespace pak_check
 
 // PakScreen (708 bytes, a WidgetGroup underneath).
@@ -39,6 +38,18 @@ inline constexpr uint32_t colour1 = 0x2A5, colour2 = 0x2A9, colour3 = 0x2AD;
 inline constexpr uint32_t update_children = 0x2B4, accessory = 0x2B8, countdown = 0x2B9, writing_note = 0x2BA;
 inline constexpr uint32_t dialogs = 0x2BC;  // WidgetList: first, last
 }  // namespace pak_screen
+
+// PakSaveScreen (716 bytes, a PakScreen underneath).
+namespace pak_save_screen {
+inline constexpr uint32_t size = 716;
+inline constexpr uint32_t save_block = 0x2C4;    // word: the running game's save (a 7168-byte block)
+inline constexpr uint32_t last_written = 0x2C8;  // s32: the note written last, -1 for none
+}  // namespace pak_save_screen
+
+// The marker flags both panels below keep (set by their owner): which marker picture shows.
+namespace pak_panel {
+inline constexpr uint32_t marker_a = 0x7C, marker_b = 0x80;  // words
+}  // namespace pak_panel
 
 // Save information panel (188 bytes).
 namespace info_panel {

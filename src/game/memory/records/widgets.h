@@ -1,5 +1,5 @@
 #pragma once
-// Record layouts of the widget records: Widget, Font and FontSheet, the list, grid, scroll pane
+// Record layouts of the widget records: Widget, WidgetList, Font and FontSheet, the list, grid, scroll pane
 // and text data, and of the widget classes built on them: the combat HUD's HudImage, radar and
 // message panel, the party menu's windows. Field offsets and sizes, with the game data that
 // belongs to each record (pictures, sounds, its button callbacks).
@@ -120,5 +120,13 @@ inline constexpr uint32_t member_byte = 0x7F;  // u8: its low byte
 inline constexpr uint32_t list = 0x80;         // word: the list widget, 0 after release
 inline constexpr uint32_t title = 0x84;        // word: the title label (party menu only), 0 after release
 }  // namespace party_menu_window
+
+// WidgetList (8 bytes, in a screen record or on its own): the windows, chained through their
+// widget::previous and widget::next, front to back.
+namespace widget_list {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t first = 0x00;  // word: the first window (at the back), 0 when empty
+inline constexpr uint32_t last = 0x04;   // word: the last window (on top, takes the input)
+}  // namespace widget_list
 
 }  // namespace game::mem

@@ -1,8 +1,9 @@
 #pragma once
 // Record layouts of the world's actors: the actor table (one, at mem::world_actor_table) and
 // the 1920-byte actor records its word actor_table::array points to, with the waypoint, sound
-// and attachment entries inside a record; the map point, a remembered place. Field offsets and
-// sizes.
+// and attachment entries inside a record; the map point, a remembered place; the walking mode's
+// field record and view record, the ambient sound, the sky and the weather (one each, in the
+// game-state block) and the image item a sky picture is loaded as. Field offsets and sizes.
 #include <cstdint>
 
 namespace game::mem {
@@ -40,6 +41,14 @@ inline constexpr uint32_t anim_begun = 0x016;       // u16: the request as recor
 inline constexpr uint32_t anim_done = 0x018;        // u16: the last completed animation
 inline constexpr uint32_t anim_done_1 = 0x01A, anim_done_2 = 0x01C;  // s16: the two before it
 inline constexpr uint32_t flags = 0x01E;            // u16
+// Bits of flags.
+inline constexpr uint16_t flag_current = 0x0001;    // the current actor, followed by the camera
+inline constexpr uint16_t flag_control = 0x0002;    // steered through its control input
+inline constexpr uint16_t flag_leashed = 0x0004, flag_speed_a = 0x0008;  // kept near its leash; moves at the first speed
+inline constexpr uint16_t flag_moving = 0x0010, flag_turning = 0x0020, flag_faced = 0x0040;  // to a destination, a facing, a point
+inline constexpr uint16_t flag_fading = 0x0100, flag_no_push = 0x0400;
+inline constexpr uint16_t flag_framed = 0x0800;     // tracked by the camera
+inline constexpr uint16_t flag_instant_facing = 0x1000, flag_scene_hidden = 0x2000;
 inline constexpr uint32_t facing = 0x020;           // f32 x, z
 inline constexpr uint32_t wanted_facing = 0x028;    // f32 x, z: the facing the control input wants
 inline constexpr uint32_t scale = 0x030;            // f32: scale factor
@@ -125,5 +134,82 @@ inline constexpr uint32_t eye = 0x14;               // f32[3]: the camera's eye
 inline constexpr uint32_t x = 0x20, z = 0x22;       // u16: the centre section's indexes
 inline constexpr uint32_t map = 0x24, map_2 = 0x26, map_3 = 0x28;  // u16: the three map ids
 }  // namespace map_point
+
+// The field record (56 bytes, at mem::field_state): the walking mode's state.
+namespace field_record {
+inline constexpr uint32_t size = 56;
+inline constexpr uint32_t leader = 0x00;            // word: the party's actor on the map, 0 off it
+inline constexpr uint32_t asset = 0x04;             // s32: the party actor's asset id
+inline constexpr uint32_t spawn = 0x08;             // f32: the spawn coordinate SpawnActor takes in f12
+inline constexpr uint32_t hud = 0x0C;               // u16: 1 from map entry on, passed to the HUD
+inline constexpr uint32_t entered = 0x0E;           // u16: 1 after the first map entry of a game
+inline constexpr uint32_t from_black = 0x10;        // u16: 1 after a map entry: the next starts from black
+inline constexpr uint32_t busy_first = 0x14, busy_last = 0x2C;  // words: non-zero while other code holds the field
+inline constexpr uint32_t message = 0x30;           // word: the open field message box, a busy word too
+}  // namespace field_record
+
+// The view record of PlaceViewInCell (56 bytes): two points, the same measured from the cell
+// they lie in, and the cells.
+namespace view_record {
+inline constexpr uint32_t first = 0x00, second = 0x0C;            // f32[3]: the points as given
+inline constexpr uint32_t first_cell = 0x18, second_cell = 0x24;  // f32[3]: relative to the current cell
+inline constexpr uint32_t cell_x = 0x30, cell_z = 0x32;           // s16: the current cell
+inline constexpr uint32_t base_x = 0x34, base_z = 0x36;           // u16: the cell the points are measured from
+}  // namespace view_record
+
+// The ambient sound record (at mem::entry_ambient).
+namespace ambient_sound {
+inline constexpr uint32_t item = 0x00;              // word: the loaded sound item, 0 none
+inline constexpr uint32_t handle = 0x04;            // word: the playing sound's handle
+inline constexpr uint32_t slot = 0x08;              // u8: the sound slot
+inline constexpr uint32_t requested = 0x0A;         // s16: the ambient id asked for, 0 no change
+inline constexpr uint32_t current = 0x0C;           // s16: the ambient id playing
+}  // namespace ambient_sound
+
+// SkyState (76 bytes, at mem::sky_state): the sky kind, its two pictures, the row colours and
+// the five light colours the world is lit with.
+namespace sky_record {
+inline constexpr uint32_t size = 76;
+inline constexpr uint32_t kind = 0x00;              // s16: 2 black, 3 open sky, 4 covered, else nothing drawn
+inline constexpr uint32_t current = 0x04;           // sky_picture_slot: the picture in use
+inline constexpr uint32_t next = 0x10;              // sky_picture_slot: the picture fading in
+inline constexpr uint32_t rows = 0x1C;              // word: one RGBA word per screen line, 0 none
+inline constexpr uint32_t light_a = 0x20, light_b = 0x24, light_c = 0x28, light_d = 0x2C, light_e = 0x30;  // u8 RGBA
+inline constexpr uint32_t fade_position = 0x34, fade_step = 0x38;  // f32: the cross-fade
+inline constexpr uint32_t flash = 0x3C;             // f32: brightness added to the sky colours
+inline constexpr uint32_t blend = 0x40, blend_target = 0x44, blend_step = 0x48;  // f32: the dimming ramp
+}  // namespace sky_record
+
+// SkyPictureSlot (12 bytes, two in the sky record).
+namespace sky_picture_slot {
+inline constexpr uint32_t image = 0x00;             // word: the image item
+inline constexpr uint32_t texels = 0x04;            // word: its texels (12 RGBA texels a row)
+inline constexpr uint32_t index = 0x08;             // s16: the picture's index
+}  // namespace sky_picture_slot
+
+// An image item (24 bytes): a loaded image, as LoadBundleImage returns it; the field picture
+// (its word at mem::field_picture) is one the walking mode makes itself.
+namespace image_item {
+inline constexpr uint32_t size = 24;
+inline constexpr uint32_t format = 0x08;            // u16: the texel format, 1 to 9
+inline constexpr uint32_t width = 0x0A, height = 0x0C;  // u16: in texels
+inline constexpr uint32_t spare = 0x0E;             // u16
+inline constexpr uint32_t palette = 0x10;           // word: the palette's address, 0 none
+inline constexpr uint32_t texels = 0x14;            // word: the texels' address
+}  // namespace image_item
+
+// WeatherState (36 bytes, at mem::section_grid_weather).
+namespace weather_state {
+inline constexpr uint32_t size = 36;
+inline constexpr uint32_t requested = 0x00;         // s16: the kind asked for (the clock's)
+inline constexpr uint32_t active = 0x02;            // s16: the kind whose effect runs
+inline constexpr uint32_t intensity = 0x04;         // f32
+inline constexpr uint32_t haze = 0x0C;              // f32
+inline constexpr uint32_t map_picture = 0x10;       // s16: the map's own sky picture
+inline constexpr uint32_t emitter = 0x14;           // word: the drop slot, 0 none
+inline constexpr uint32_t sound_item = 0x18;        // word: the rain sound's item, 0 none
+inline constexpr uint32_t sound_handle = 0x1C;      // word
+inline constexpr uint32_t sound_slot = 0x20;        // u8
+}  // namespace weather_state
 
 }  // namespace game::mem

@@ -78,7 +78,7 @@ protected:
         empty_cache();
         const std::string table = pak_characters();
         kit::write_bytes(game::mem::pak_characters, table.data(), table.size());
-        records = kit::alloc(ct::record_size * 4);
+        records = kit::alloc(game::mem::controller_record::size * 4);
         kit::w32(game::mem::records, records);
         run([] { kit::call(0x800B4F60u, game::mem::lock, game::mem::lock_buffer, 1u); });
         handle = pfs_of(0);
@@ -91,7 +91,7 @@ protected:
         kit::w32(game::mem::pak_files_cache_channel, 0xFFFFFFFFu);
         kit::w8(game::mem::pak_files_cache_bank, 250);
     }
-    uint32_t pfs_of(uint32_t channel) const { return records + ct::record_size * channel + ct::r_pfs; }
+    uint32_t pfs_of(uint32_t channel) const { return records + game::mem::controller_record::size * channel + game::mem::controller_record::pfs; }
 
     // Runs on a console thread, with standard error kept in `err`.
     template <typename F>

@@ -62,9 +62,9 @@ inline Bytes flag_image(uint32_t stored, const std::vector<Derived>& derived) {
 
 // Controller 0's record with an empty event ring, and the controller lock.
 inline void plant_controller() {
-    const uint32_t record = kit::alloc(ct::record_size), ring = kit::alloc(ct::event_size * ct::ring_events);
+    const uint32_t record = kit::alloc(game::mem::controller_record::size), ring = kit::alloc(game::mem::input_event::size * game::mem::controller_record::ring_events);
     kit::w32(game::mem::records, record);
-    kit::w32(record + ct::r_ring, ring);
+    kit::w32(record + game::mem::controller_record::ring, ring);
     kit::w8(game::mem::controller_count, 1);
     kit::call(game::osCreateMesgQueue_recomp, game::mem::lock, kit::alloc(8), 1);
 }
@@ -72,12 +72,12 @@ inline void plant_controller() {
 inline void queue_events(uint32_t n, uint32_t buttons = 0) {
     const uint32_t record = kit::r32(game::mem::records);
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t index = (kit::r8(record + ct::r_read) + kit::r8(record + ct::r_queued)) % ct::ring_events;
-        kit::w32(kit::r32(record + ct::r_ring) + ct::event_size * index + ct::e_pressed, buttons);
-        kit::w8(record + ct::r_queued, static_cast<uint8_t>(kit::r8(record + ct::r_queued) + 1));
+        const uint32_t index = (kit::r8(record + game::mem::controller_record::read) + kit::r8(record + game::mem::controller_record::queued)) % game::mem::controller_record::ring_events;
+        kit::w32(kit::r32(record + game::mem::controller_record::ring) + game::mem::input_event::size * index + game::mem::input_event::pressed, buttons);
+        kit::w8(record + game::mem::controller_record::queued, static_cast<uint8_t>(kit::r8(record + game::mem::controller_record::queued) + 1));
     }
 }
-inline uint32_t queued_events() { return kit::r8(kit::r32(game::mem::records) + ct::r_queued); }
+inline uint32_t queued_events() { return kit::r8(kit::r32(game::mem::records) + game::mem::controller_record::queued); }
 
 // The databases a game in play holds: the word of each handle, the handle block's size, the
 // loader and the release, in the order they are made.
