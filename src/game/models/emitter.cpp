@@ -84,7 +84,7 @@ void build_own_lights(uint8_t* rdram, uint32_t instance, uint32_t lights, int32_
 
 void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, uint32_t parity) {
     const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags);
-    if (flags & flag_own_lights) {
+    if (flags & mem::model_instance::flag_own_lights) {
         const int32_t n = mem_s32(rdram, instance + mem::model_instance::lights_used);
         if (n == 0) {
             out.one_light(instance + mem::model_instance::ambient);
@@ -96,7 +96,7 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, u
         out.light_count(24 * mem_u32(rdram, mem::light_count_table + 4 * static_cast<uint32_t>(n - 1)));
         return;
     }
-    if (flags & flag_default_lights) {
+    if (flags & mem::model_instance::flag_default_lights) {
         out.one_light(mem::default_ambient);
         return;
     }
@@ -303,7 +303,7 @@ GAME_FUNC(func_80097618) {
             blender = (format == 1 || format == 3 || format == 8) ? 0x1049D8 : 0x113078;
         }
     }
-    if (mem_u32(rdram, instance + mem::model_instance::flags) & flag_fog) {
+    if (mem_u32(rdram, instance + mem::model_instance::flags) & mem::model_instance::flag_fog) {
         const int32_t near = mem_s32(rdram, instance + mem::model_instance::fog_start), far = mem_s32(rdram, instance + mem::model_instance::fog_end);
         const int32_t range = static_cast<int32_t>(static_cast<uint32_t>(far) - static_cast<uint32_t>(near));
         const int32_t multiplier = divide(128000, range);

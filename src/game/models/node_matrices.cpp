@@ -40,7 +40,7 @@ void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
 template <typename F>
 void each_node(uint8_t* rdram, uint32_t instance, F f) {
     const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
-    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
+    const uint32_t nodes = mem_u32(rdram, model + mem::model_asset::nodes);
     for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) f(nodes + 64u * static_cast<uint32_t>(i));
 }
 
@@ -113,11 +113,11 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     unit_scales(rdram, ctx, root, root);
 
     const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
-    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
+    const uint32_t nodes = mem_u32(rdram, model + mem::model_asset::nodes);
     const int32_t count = mem_s32(rdram, model + 0x10);
     const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags);
     int32_t next = 0;
-    const uint32_t camera = mem_u32(rdram, model + asset_camera);
+    const uint32_t camera = mem_u32(rdram, model + mem::model_asset::camera);
     if (camera != 0) {
         if (!(flags & 0x40u)) camera_pass(rdram, ctx, instance, camera, nodes, root);
         next = 1;

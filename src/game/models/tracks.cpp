@@ -42,15 +42,15 @@ constexpr uint32_t kSecondDifference[2] = {0x164, 0x14C};
 
 template <typename F>
 void each_channel(uint8_t* rdram, uint32_t record, F f) {
-    const uint32_t channels = mem_u32(rdram, record + rec_channels);
-    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + rec_header) + 0x04);
+    const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + 0x04);
     for (int32_t i = 0; i < n; i++) f(channels + 24u * static_cast<uint32_t>(i));
 }
 
 // Every linked record of the instance, newest first.
 template <typename F>
 void each_record(uint8_t* rdram, uint32_t instance, F f) {
-    for (uint32_t r = mem_u32(rdram, instance + mem::model_instance::last_animation); r != 0; r = mem_u32(rdram, r + rec_older)) f(r);
+    for (uint32_t r = mem_u32(rdram, instance + mem::model_instance::last_animation); r != 0; r = mem_u32(rdram, r + mem::animation_record::previous)) f(r);
 }
 
 // A key's packed floats into the track's floats: from the mask's lowest set bit on, a set
@@ -201,7 +201,7 @@ GAME_FUNC(UpdateModelAnimation) {
         });
     });
     each_record(rdram, instance, [&](uint32_t record) {
-        const uint32_t weight = mem_u32(rdram, record + rec_weight);
+        const uint32_t weight = mem_u32(rdram, record + mem::animation_record::weight);
         if (word_float(weight) == 0.0f) return;
         each_channel(rdram, record, [&](uint32_t channel) { abi::call(ApplyChannel, rdram, ctx, channel, weight); });
     });

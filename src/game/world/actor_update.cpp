@@ -151,7 +151,7 @@ void step_leader(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t g, fl
 // One animation tick of an actor whose model is loaded.
 void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
     const uint32_t model = mem_u32(rdram, a + mem::actor::model);
-    const uint32_t instance = mem_u32(rdram, model + models::anim_instance);
+    const uint32_t instance = mem_u32(rdram, model + mem::animated_model::instance);
     abi::call(SelectAnimation, rdram, ctx, model, mem_u16(rdram, a + mem::actor::anim));
     const uint32_t header = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, model + kAnimSlot) + kSlotRecord) + kRecordHeader);
     const uint32_t frames = mem_u32(rdram, header + kHeaderFrames);
@@ -329,7 +329,7 @@ GAME_FUNC(UpdateActors) {
         const bool leader = mem_u8(rdram, a + mem::actor::no_fall_check) == 1;
         if (leader) step_leader(rdram, ctx, a, g, y0, l);
 
-        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + mem::actor::model) + models::anim_instance);
+        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + mem::actor::model) + mem::animated_model::instance);
         const float size = ld(rdram, a + mem::actor::height);
         abi::call(ModelSetPosition, rdram, ctx, instance, mem_u32(rdram, l.centre),
                   float_word(ld(rdram, l.centre + 4) - size), mem_u32(rdram, l.centre + 8));

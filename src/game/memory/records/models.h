@@ -1,7 +1,9 @@
 #pragma once
 // Record layouts of the model code: the model instance, one drawable copy of a loaded model
 // item with its placement, its animation list, its lights and the matrices the graphics task
-// reads. Made by CreateModelInstance (zeroed, 0x2B8 bytes from the game heap).
+// reads, made by CreateModelInstance (zeroed, 0x2B8 bytes from the game heap); the loaded
+// model asset behind it (the model item, kind 5) with its parts, nodes and camera record,
+// shared by every instance of the asset.
 #include <cstdint>
 
 namespace game::mem {
@@ -31,6 +33,83 @@ inline constexpr uint32_t sub1 = 0x2A4, sub2 = 0x2A8;
 inline constexpr uint32_t ready = 0x2AC;           // u8: node matrices made this frame
 inline constexpr uint32_t name = 0x2AD;            // char[11]
 inline constexpr uint32_t size = 0x2B8;
+// Flags.
+inline constexpr uint32_t flag_default_lights = 0x0080;  // the emitter loads one default light
+inline constexpr uint32_t flag_fog = 0x0100;
+inline constexpr uint32_t flag_own_lights = 0x8000;      // the instance's lights, not the asset's
 }  // namespace model_instance
+
+// An animation record (the loaded animation, kind 6): one of an instance's list, the newest at
+// model_instance::last_animation.
+namespace animation_record {
+inline constexpr uint32_t owner = 0x08;     // word: the model_instance it is bound to
+inline constexpr uint32_t next = 0x0C;      // word: the record linked after it
+inline constexpr uint32_t previous = 0x10;  // word: the record linked before it
+inline constexpr uint32_t channels = 0x14;  // word: 24-byte animation channels
+inline constexpr uint32_t flags = 0x18;     // u32: bit 0 once the channel targets are bound
+inline constexpr uint32_t weight = 0x1C;    // f32: blend weight, 0.0 contributes nothing
+inline constexpr uint32_t header = 0x20;    // word: model id, s32 channel count, s32 length at +0xC
+}  // namespace animation_record
+
+// An animated model (kind 7): an instance and the animator that picks its next animation.
+namespace animated_model {
+inline constexpr uint32_t instance = 0x08;          // word: its model_instance
+inline constexpr uint32_t request = 0x0C;           // s16: animation requested this step
+inline constexpr uint32_t previous_request = 0x0E;  // s16
+inline constexpr uint32_t default_request = 0x10;   // s16: copied into request after every step
+inline constexpr uint32_t countdown = 0x12;         // s16: motion countdown
+inline constexpr uint32_t slots = 0x18;             // word: 8-byte slots {branch list, animation_record}
+inline constexpr uint32_t current = 0x1C;           // word: the current slot
+inline constexpr uint32_t last_anchor = 0x20;       // f32[3]: anchor position after the previous step
+inline constexpr uint32_t motion = 0x2C;            // f32[3]: the anchor's motion in the last step
+inline constexpr uint32_t root_motion = 0x34;       // f32: its z, the root motion of the tick
+inline constexpr uint32_t cache_records = 0x38;     // word[3]: cached animation_records
+inline constexpr uint32_t cache_ids = 0x44;         // s32[3]: their asset ids
+inline constexpr uint32_t anchor = 0x50;            // s32: anchor node index
+inline constexpr uint32_t slot_count = 0x54;        // s32
+inline constexpr uint32_t start = 0x58;             // s32: the slot it starts in
+inline constexpr uint32_t branches = 0x5C;          // 12-byte branch lists, one per slot
+}  // namespace animated_model
+
+// The loaded model asset (the fields read).
+namespace model_asset {
+inline constexpr uint32_t part_count = 0x18;  // s32
+inline constexpr uint32_t nodes = 0x28;       // word: model_node array; node 0 the camera node
+inline constexpr uint32_t camera = 0x34;      // word: its model_camera, 0 none
+inline constexpr uint32_t parts = 0x3C;       // word: part_count model_part addresses
+}  // namespace model_asset
+
+// A part of the asset (the fields read).
+namespace model_part {
+inline constexpr uint32_t matrix = 0x10;  // f32[4][4]: its current matrix
+inline constexpr uint32_t info = 0x58;    // word: its model_part_info
+}  // namespace model_part
+
+// A part's info (the fields read).
+namespace model_part_info {
+inline constexpr uint32_t transparency = 0x00;  // f32: of the whole part
+inline constexpr uint32_t scale = 0x08;         // f32
+inline constexpr uint32_t translation = 0x0C;   // f32[3]
+inline constexpr uint32_t rotation = 0x18;      // f32[3]
+inline constexpr uint32_t materials = 0x40;     // word: 20-byte materials
+}  // namespace model_part_info
+
+// A node of the asset (64 bytes).
+namespace model_node {
+inline constexpr uint32_t size = 64;
+inline constexpr uint32_t angles = 0x10;    // f32[3]: degrees
+inline constexpr uint32_t position = 0x1C;  // f32[3]
+}  // namespace model_node
+
+// The asset's camera record.
+namespace model_camera {
+inline constexpr uint32_t field10 = 0x10;   // f32: kept for the callers
+inline constexpr uint32_t fov = 0x14;       // f32: field of view
+inline constexpr uint32_t near = 0x18;      // f32: near distance
+inline constexpr uint32_t far = 0x1C;       // f32: far distance
+inline constexpr uint32_t field20 = 0x20;   // f32: kept for the callers
+inline constexpr uint32_t aspect = 0x24;    // f32
+inline constexpr uint32_t viewport = 0x28;  // word: the viewport (s16 scale x, y at +0, +2; translation at +8, +0xA)
+}  // namespace model_camera
 
 }  // namespace game::mem
