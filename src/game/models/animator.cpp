@@ -242,14 +242,15 @@ GAME_FUNC(StartAnimationEffects) {
     const uint32_t animator = abi::a0(ctx);
     const uint32_t instance = instance_of(rdram, animator);
     const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
-    const int32_t count = mem_s32(rdram, model + 0x50);
+    const int32_t count = mem_s32(rdram, model + mem::model_asset::effect_count);
     const uint32_t context = mem_u32(rdram, instance + mem::model_instance::effects);
     if (count <= 0 || context == 0) return;
-    const uint32_t entries = mem_u32(rdram, model + 0x4C);
+    const uint32_t entries = mem_u32(rdram, model + mem::model_asset::effects);
     const uint32_t request = mem_u16(rdram, animator + mem::animated_model::request);
     for (int32_t i = 0; i < count; i++) {
-        const uint32_t e = entries + 192u * static_cast<uint32_t>(i);
-        if ((mem_u16(rdram, e + 0x0E) & 0x20) && mem_u16(rdram, e + 0x04) == request)
+        const uint32_t e = entries + mem::emitter_desc::size * static_cast<uint32_t>(i);
+        if ((mem_u16(rdram, e + mem::emitter_desc::flags) & mem::emitter_desc::from_animation) &&
+            mem_u16(rdram, e + mem::emitter_desc::animation) == request)
             abi::call_at(rdram, ctx, fn::EmitterSpawnFromDesc, {context, instance, e});
     }
 }

@@ -35,9 +35,6 @@ inline constexpr uint32_t textured_scales[4] = {mem::textured_red_scale, mem::te
 inline constexpr uint32_t untextured_scales[4] = {mem::untextured_red_scale, mem::untextured_green_scale,
                                                   mem::untextured_blue_scale, mem::mesh_transparency_base};
 
-// Node entry flags.
-inline constexpr uint16_t node_matrix_ready = 0x0002, node_faces_viewer = 0x0200;
-
 }  // namespace models
 
 // Model items (kinds 5, 2) and animation tables.

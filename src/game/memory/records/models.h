@@ -71,38 +71,84 @@ inline constexpr uint32_t start = 0x58;             // s32: the slot it starts i
 inline constexpr uint32_t branches = 0x5C;          // 12-byte branch lists, one per slot
 }  // namespace animated_model
 
-// The loaded model asset (the fields read).
+// The loaded model asset (the model item, kind 5). Its draw program header lies at +0x10 (the
+// emitter keeps that address); the program's fields are named here from the asset's start.
 namespace model_asset {
-inline constexpr uint32_t part_count = 0x18;  // s32
-inline constexpr uint32_t nodes = 0x28;       // word: model_node array; node 0 the camera node
-inline constexpr uint32_t camera = 0x34;      // word: its model_camera, 0 none
-inline constexpr uint32_t parts = 0x3C;       // word: part_count model_part addresses
+inline constexpr uint32_t private_block = 0x08;  // word: node records, camera and light buffers, vertex copies
+inline constexpr uint32_t entries = 0x0C;        // word: entry_count zeroed 8-byte entries, 0 none
+inline constexpr uint32_t node_count = 0x10;     // s32
+inline constexpr uint32_t light_count = 0x14;    // s32: kind-4 items
+inline constexpr uint32_t part_count = 0x18;     // s32: meshes
+inline constexpr uint32_t texture_count = 0x1C;  // s32: kind-1 items
+inline constexpr uint32_t entry_count = 0x20;    // s32
+inline constexpr uint32_t command_count = 0x24;  // u32: draw program commands
+inline constexpr uint32_t nodes = 0x28;          // word: model_node array; node 0 the camera node
+inline constexpr uint32_t camera = 0x34;         // word: its model_camera (kind 3), 0 none; stored as an id, -1 none
+inline constexpr uint32_t lights = 0x38;         // word: the light items' addresses (stored as ids)
+inline constexpr uint32_t parts = 0x3C;          // word: part_count model_part addresses (stored as ids)
+inline constexpr uint32_t textures = 0x40;       // word: the texture items' addresses (stored as ids)
+inline constexpr uint32_t commands = 0x48;       // word: u16 draw program commands
+inline constexpr uint32_t effects = 0x4C;        // word: effect_count emitter_desc records
+inline constexpr uint32_t effect_count = 0x50;   // s32
+inline constexpr uint32_t program = 0x10;        // the draw program header
 }  // namespace model_asset
 
-// A part of the asset (the fields read).
+// A part of the asset (a mesh, item kind 2).
 namespace model_part {
-inline constexpr uint32_t matrix = 0x10;  // f32[4][4]: its current matrix
-inline constexpr uint32_t info = 0x58;    // word: its model_part_info
+inline constexpr uint32_t look_at = 0x08;  // word: two 0x20-byte look-at buffers, -1 until placed
+inline constexpr uint32_t extra = 0x0C;    // word: -1 until placed
+inline constexpr uint32_t matrix = 0x10;   // f32[4][4]: its current matrix
+inline constexpr uint32_t blocks = 0x50;   // word: block addresses, one per material
+inline constexpr uint32_t marks = 0x54;    // word: an optional block, a byte per material
+inline constexpr uint32_t info = 0x58;     // word: its model_part_info (the mesh data)
 }  // namespace model_part
 
-// A part's info (the fields read).
+// A part's info (the mesh data).
 namespace model_part_info {
-inline constexpr uint32_t transparency = 0x00;  // f32: of the whole part
-inline constexpr uint32_t scale = 0x08;         // f32
-inline constexpr uint32_t translation = 0x0C;   // f32[3]
-inline constexpr uint32_t rotation = 0x18;      // f32[3]
-inline constexpr uint32_t materials = 0x40;     // word: 20-byte materials
+inline constexpr uint32_t transparency = 0x00;    // f32: of the whole part
+inline constexpr uint32_t material_count = 0x04;  // s32: materials, and display lists at lists
+inline constexpr uint32_t scale = 0x08;           // f32
+inline constexpr uint32_t translation = 0x0C;     // f32[3]
+inline constexpr uint32_t rotation = 0x18;        // f32[3]
+inline constexpr uint32_t skip = 0x28;            // u32: bit 0 its lists are not drawn
+inline constexpr uint32_t lists = 0x2C;           // word: display list addresses, one per material
+inline constexpr uint32_t segment14 = 0x30;       // word: what segment 14 points at
+inline constexpr uint32_t vertices = 0x34;        // word: 16-byte vertices
+inline constexpr uint32_t vertex_count = 0x38;    // u32; the private copy's address once copied
+inline constexpr uint32_t copies = 0x3C;          // u32: not 0 when the vertices get a private copy
+inline constexpr uint32_t materials = 0x40;       // word: 20-byte materials
 }  // namespace model_part_info
 
 // A node of the asset (64 bytes).
 namespace model_node {
 inline constexpr uint32_t size = 64;
-inline constexpr uint32_t angles = 0x10;    // f32[3]: degrees
-inline constexpr uint32_t position = 0x1C;  // f32[3]
+inline constexpr uint32_t flags = 0x00;        // u16
+inline constexpr uint32_t child_count = 0x03;  // u8
+inline constexpr uint32_t children = 0x04;     // word: child indices, then the children's addresses
+inline constexpr uint32_t record = 0x0C;       // word: its model_node_record
+inline constexpr uint32_t angles = 0x10;       // f32[3]: degrees
+inline constexpr uint32_t position = 0x1C;     // f32[3]: the translation
+inline constexpr uint32_t scale = 0x28;        // f32[3]
+inline constexpr uint32_t pivot = 0x34;        // f32[3]
+// Flags.
+inline constexpr uint16_t matrix_ready = 0x0002;    // its matrix is made this frame
+inline constexpr uint16_t walked = 0x0010;          // reached by this frame's hierarchy walk
+inline constexpr uint16_t hierarchy_root = 0x0100;  // its children are walked from it
+inline constexpr uint16_t faces_viewer = 0x0200;
 }  // namespace model_node
+
+// A node's record (0x188 bytes, in the asset's private block).
+namespace model_node_record {
+inline constexpr uint32_t size = 0x188;
+inline constexpr uint32_t buffers = 0x00;    // 2 x 64 bytes: fixed-point matrix per buffer parity
+inline constexpr uint32_t direct = 0x80;     // f32[4][4]: what the fixed-point form is made from
+inline constexpr uint32_t world = 0xC0;      // f32[4][4]: the world matrix
+inline constexpr uint32_t position = 0xF0;   // f32[3]: its translation row
+}  // namespace model_node_record
 
 // The asset's camera record.
 namespace model_camera {
+inline constexpr uint32_t norms = 0x08;     // u16[2]: perspective normalisation per buffer parity
 inline constexpr uint32_t field10 = 0x10;   // f32: kept for the callers
 inline constexpr uint32_t fov = 0x14;       // f32: field of view
 inline constexpr uint32_t near = 0x18;      // f32: near distance
@@ -110,6 +156,7 @@ inline constexpr uint32_t far = 0x1C;       // f32: far distance
 inline constexpr uint32_t field20 = 0x20;   // f32: kept for the callers
 inline constexpr uint32_t aspect = 0x24;    // f32
 inline constexpr uint32_t viewport = 0x28;  // word: the viewport (s16 scale x, y at +0, +2; translation at +8, +0xA)
+inline constexpr uint32_t fixed = 0x2C;     // word: two 64-byte fixed-point matrices, per buffer parity
 }  // namespace model_camera
 
 }  // namespace game::mem
