@@ -190,8 +190,8 @@ GAME_FUNC(EmitModelMatrix) {
     for (uint32_t c = 0; c < 3; c++)
         mem_u32(rdram, mem::viewer_position + 4 * c) = mem_u32(rdram, el4(instance + mem::model_instance::camera_matrix, 3, static_cast<int>(c)));
     const uint32_t parity = mem_u8(rdram, instance + mem::model_instance::matrix_buffer) & 1u;
-    put_command(rdram, gfx, 0xDA380007u, mem_u32(rdram, camera + 0x2C) + 64 * parity);
-    put_command(rdram, gfx + 8, 0xDB0E0000u, mem_u16(rdram, camera + 0x08 + 2 * parity));
+    put_command(rdram, gfx, 0xDA380007u, mem_u32(rdram, camera + mem::model_camera::fixed) + 64 * parity);
+    put_command(rdram, gfx + 8, 0xDB0E0000u, mem_u16(rdram, camera + mem::model_camera::norms + 2 * parity));
     abi::ret(ctx, gfx + 16);
 }
 

@@ -135,7 +135,7 @@ GAME_FUNC(func_80099B6C) {
     }
     const uint32_t camera = mem_u32(rdram, model + mem::model_asset::camera);
     if (camera != 0) {
-        mem_u32(rdram, camera + 0x2C) = at;
+        mem_u32(rdram, camera + mem::model_camera::fixed) = at;
         at += 0x80;
     }
     each_part(rdram, model, mem::model_asset::light_count, mem::model_asset::lights, [&](uint32_t light) {

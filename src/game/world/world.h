@@ -195,8 +195,7 @@ inline constexpr uint32_t ambient_pan = 128;
 namespace exits {
 // An exit object (mem::map_object_exit): no arrival point.
 inline constexpr uint16_t no_arrival = 0x7FF8;
-// The camera rig.
-inline constexpr uint32_t rig_forward = 0x30;
+// The camera rig's settle count after an exit.
 inline constexpr uint16_t settle_after_exit = 5;
 // The fade an exit starts.
 inline constexpr uint32_t recent_frames = 3;

@@ -243,7 +243,7 @@ TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
         EXPECT_EQ(tracks[0].args[0], camera_);
         EXPECT_EQ(focus_, c.focus);
         EXPECT_EQ(facing_, (V{0.6f, 0, -0.8f}));
-        EXPECT_EQ(kit::r16(camera_ + 0x46), cs::combat_camera_mode);
+        EXPECT_EQ(kit::r16(camera_ + game::mem::camera::mode), cs::combat_camera_mode);
     }
 }
 

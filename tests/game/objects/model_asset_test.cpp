@@ -278,7 +278,7 @@ TEST_F(ModelAssetTest, CameraRecordFieldsWithAndWithoutARecord) {
         EXPECT_EQ(kit::call(f.get, inst).f0, 12.5f);
     }
     kit::call(game::ModelSetCameraField20, inst, -3.0f);
-    EXPECT_EQ(kit::rf32(camera + 0x20), -3.0f);
+    EXPECT_EQ(kit::rf32(camera + game::mem::model_camera::field20), -3.0f);
     kit::call(game::ModelSetClipRange, inst, 2.0f, 50.0f);
     EXPECT_EQ(kit::call(game::ModelGetNearClip, inst).f0, 2.0f);
     EXPECT_EQ(kit::call(game::ModelGetFarClip, inst).f0, 50.0f);

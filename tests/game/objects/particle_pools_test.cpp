@@ -127,7 +127,7 @@ TEST_F(ParticlesTest, NewParticlesGoRightAfterTheHead) {
     EXPECT_EQ(kit::rs16(a + game::mem::particle::prev), id(head));
 
     // An emitter without a head gives the particle back; the spawn still returns it.
-    const uint32_t headless = kit::alloc(528);
+    const uint32_t headless = kit::alloc(game::mem::particle_emitter::size);
     const uint16_t before = used();
     const uint32_t p = spawn(headless, 5);
     EXPECT_EQ(used(), before);
@@ -190,10 +190,10 @@ TEST_F(ParticlesTest, ADeferredReleaseWaitsForLiveParticlesAndReleaseNowDoesNot)
     const uint32_t live = spawn(e, 5);
     const uint32_t kept = spawn(e, 5);
     kit::call(game::ParticleSetFlags, kept, 0x0008);
-    const auto before = kit::read_bytes(system_, 0x3C8);
+    const auto before = kit::read_bytes(system_, game::mem::particle_system::size);
     const auto slot_before = kit::read_bytes(e, 528);
     kit::call(game::EmitterRelease, system_, e);
-    EXPECT_EQ(kit::read_bytes(system_, 0x3C8), before);
+    EXPECT_EQ(kit::read_bytes(system_, game::mem::particle_system::size), before);
     EXPECT_EQ(kit::read_bytes(e, 528), slot_before);
 
     // Once the last holding particle lets go, the release goes through.

@@ -228,7 +228,7 @@ TEST_F(ParticleStepTest, BrokenStatesStopTheGame) {
         {"no texture item", [](uint32_t s, uint32_t) { kit::w32(kit::r32(s + game::mem::particle_system::texture_table), 0); }},
     };
     for (const Case& c : cases) {
-        system_ = kit::alloc(0x3C8);
+        system_ = kit::alloc(game::mem::particle_system::size);
         create(16);
         const uint32_t e = new_emitter();
         // The head's delta would walk the spoilt chain before the step's own check can see it.

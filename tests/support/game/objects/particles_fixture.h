@@ -35,7 +35,7 @@ protected:
         doubles_.at(0x800B9140, clock);
         doubles_.at(0x800938B0, prepare_marker);
         doubles_.at(0x80094104, load_marker);
-        system_ = kit::alloc(0x3C8);
+        system_ = kit::alloc(game::mem::particle_system::size);
     }
 
     // A texture item: +0x10 its header, whose bytes +4 and +5 are the width and height.
