@@ -40,6 +40,7 @@
 
 #include "memory/records/camera.h"
 #include "memory/records/combat.h"
+#include "memory/records/models.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 

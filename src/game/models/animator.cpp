@@ -28,15 +28,13 @@ using recomp::mem_u16;
 using recomp::mem_u8;
 namespace A = assets;
 
-constexpr uint16_t kLinked = 0x2;  // branch-list flag: the slot's record is linked
-constexpr uint32_t kSlotAnimation = 0x04;  // slot: its loaded animation record
 constexpr uint32_t kCacheSlots = 3;
 
 uint32_t instance_of(uint8_t* rdram, uint32_t animator) { return mem_u32(rdram, animator + mem::animated_model::instance); }
 uint32_t current_slot(uint8_t* rdram, uint32_t animator) { return mem_u32(rdram, animator + mem::animated_model::current); }
 uint32_t branch_list(uint8_t* rdram, uint32_t animator) { return mem_u32(rdram, current_slot(rdram, animator)); }
 uint32_t current_record(uint8_t* rdram, uint32_t animator) {
-    return mem_u32(rdram, current_slot(rdram, animator) + kSlotAnimation);
+    return mem_u32(rdram, current_slot(rdram, animator) + mem::animation_slot::animation);
 }
 
 uint32_t bytes_in_use(uint8_t* rdram, recomp_context* ctx) { return abi::call(func_8008E974, rdram, ctx); }
@@ -48,9 +46,9 @@ uint32_t& kind7_bytes(uint8_t* rdram) { return mem_u32(rdram, mem::stat_bytes + 
 uint32_t draw_branch(uint8_t* rdram, recomp_context* ctx, uint32_t animator, uint32_t random, bool at_end) {
     int32_t r = static_cast<int32_t>(abi::call(RandomBetween, rdram, ctx, random, 0, 99));
     const uint32_t list = branch_list(rdram, animator);
-    const uint32_t entries = mem_u32(rdram, list + 0x08);
+    const uint32_t entries = mem_u32(rdram, list + mem::branch_list::entries);
     const uint32_t request = mem_u16(rdram, animator + mem::animated_model::request);
-    for (int32_t i = 0; i < mem_s16(rdram, list + 0x06); i++) {
+    for (int32_t i = 0; i < mem_s16(rdram, list + mem::branch_list::count); i++) {
         const uint32_t e = entries + 4u * static_cast<uint32_t>(i);
         const uint32_t from = mem_u8(rdram, e);
         const bool competes = at_end ? (from == 0xFF || from == request) : (from == request && (mem_u8(rdram, e + 2) & 1));
@@ -152,12 +150,12 @@ uint32_t load_into_cache(uint8_t* rdram, recomp_context* ctx, uint32_t animator,
 GAME_FUNC(func_8009A514) {
     const uint32_t animator = abi::a0(ctx);
     const int32_t n = mem_s32(rdram, animator + mem::animated_model::slot_count);
-    const uint32_t slots = heap_alloc(rdram, ctx, 8u * static_cast<uint32_t>(n), mem::module_tag, 0);
+    const uint32_t slots = heap_alloc(rdram, ctx, mem::animation_slot::size * static_cast<uint32_t>(n), mem::module_tag, 0);
     mem_u32(rdram, animator + mem::animated_model::slots) = slots;
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t slot = slots + 8u * static_cast<uint32_t>(i);
-        mem_u32(rdram, slot) = animator + mem::animated_model::branches + 12u * static_cast<uint32_t>(i);
-        mem_u32(rdram, slot + kSlotAnimation) = 0;
+        const uint32_t slot = slots + mem::animation_slot::size * static_cast<uint32_t>(i);
+        mem_u32(rdram, slot) = animator + mem::animated_model::branches + mem::branch_list::size * static_cast<uint32_t>(i);
+        mem_u32(rdram, slot + mem::animation_slot::animation) = 0;
     }
     for (uint32_t off = mem::animated_model::cache_records; off < mem::animated_model::anchor; off += 4) mem_u32(rdram, animator + off) = 0;
     // A model without slots has no animation to start with.
@@ -166,7 +164,7 @@ GAME_FUNC(func_8009A514) {
         const uint32_t item = A::load_shared(rdram, ctx, static_cast<int32_t>(id));
         mem_u32(rdram, animator + mem::animated_model::cache_records) = item;
         mem_u32(rdram, animator + mem::animated_model::cache_ids) = id;
-        mem_u32(rdram, slots + kSlotAnimation) = item;
+        mem_u32(rdram, slots + mem::animation_slot::animation) = item;
     }
     mem_u32(rdram, animator + mem::animated_model::instance) = 0;
     mem_s16(rdram, animator + mem::animated_model::request) = 0;
@@ -174,24 +172,24 @@ GAME_FUNC(func_8009A514) {
     mem_s16(rdram, animator + mem::animated_model::default_request) = 0;
     for (uint32_t off = mem::animated_model::last_anchor; off < mem::animated_model::cache_records; off += 4) mem_u32(rdram, animator + off) = 0;
     mem_s16(rdram, animator + mem::animated_model::countdown) = 1;
-    mem_u32(rdram, animator + mem::animated_model::current) = slots + 8u * static_cast<uint32_t>(mem_s32(rdram, animator + mem::animated_model::start));
+    mem_u32(rdram, animator + mem::animated_model::current) = slots + mem::animation_slot::size * static_cast<uint32_t>(mem_s32(rdram, animator + mem::animated_model::start));
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(func_800961EC) {
     const uint32_t animator = abi::a0(ctx);
     const uint32_t list = branch_list(rdram, animator);
-    if (!(mem_u16(rdram, list + 0x04) & kLinked))
+    if (!(mem_u16(rdram, list + mem::branch_list::flags) & mem::branch_list::linked))
         abi::call(LinkModelInstance, rdram, ctx, instance_of(rdram, animator), current_record(rdram, animator));
-    mem_u16(rdram, list + 0x04) |= kLinked;
+    mem_u16(rdram, list + mem::branch_list::flags) |= mem::branch_list::linked;
 }
 
 GAME_FUNC(func_80096244) {
     const uint32_t animator = abi::a0(ctx);
     const uint32_t list = branch_list(rdram, animator);
-    if (!(mem_u16(rdram, list + 0x04) & kLinked)) return;
+    if (!(mem_u16(rdram, list + mem::branch_list::flags) & mem::branch_list::linked)) return;
     abi::call(UnlinkModelInstance, rdram, ctx, current_record(rdram, animator));
-    mem_u16(rdram, list + 0x04) &= static_cast<uint16_t>(~kLinked);
+    mem_u16(rdram, list + mem::branch_list::flags) &= static_cast<uint16_t>(~mem::branch_list::linked);
 }
 
 GAME_FUNC(func_80096298) { abi::call(ResetModelAnimation, rdram, ctx, instance_of(rdram, abi::a0(ctx))); }
@@ -201,12 +199,12 @@ GAME_FUNC(func_800962B4) {
     const uint32_t size = mem_u8(rdram, mem::slot_count);
     if (size > kCacheSlots) crash_from(rdram, ctx, fn::func_800962B4);
     abi::call(func_80096244, rdram, ctx, animator);
-    mem_u32(rdram, current_slot(rdram, animator) + kSlotAnimation) = 0;
-    const uint32_t slot = mem_u32(rdram, animator + mem::animated_model::slots) + 8u * static_cast<uint32_t>(mem_s8(rdram, entry + 3));
+    mem_u32(rdram, current_slot(rdram, animator) + mem::animation_slot::animation) = 0;
+    const uint32_t slot = mem_u32(rdram, animator + mem::animated_model::slots) + mem::animation_slot::size * static_cast<uint32_t>(mem_s8(rdram, entry + 3));
     mem_u32(rdram, animator + mem::animated_model::current) = slot;
     const uint32_t id = mem_u32(rdram, mem_u32(rdram, slot));
     const int32_t hit = cached_slot(rdram, animator, id, size);
-    mem_u32(rdram, slot + kSlotAnimation) = hit >= 0 ? mem_u32(rdram, animator + mem::animated_model::cache_records + 4u * static_cast<uint32_t>(hit))
+    mem_u32(rdram, slot + mem::animation_slot::animation) = hit >= 0 ? mem_u32(rdram, animator + mem::animated_model::cache_records + 4u * static_cast<uint32_t>(hit))
                                                   : load_into_cache(rdram, ctx, animator, id, size);
     abi::call(func_800961EC, rdram, ctx, animator);
     abi::call(func_80096298, rdram, ctx, animator);
@@ -224,8 +222,8 @@ GAME_FUNC(func_80096A2C) { abi::ret(ctx, mem_u16(rdram, instance_of(rdram, abi::
 GAME_FUNC(SelectAnimation) {
     const uint32_t animator = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t list = branch_list(rdram, animator);
-    const uint32_t entries = mem_u32(rdram, list + 0x08);
-    for (int32_t i = 0; i < mem_s16(rdram, list + 0x06); i++)
+    const uint32_t entries = mem_u32(rdram, list + mem::branch_list::entries);
+    for (int32_t i = 0; i < mem_s16(rdram, list + mem::branch_list::count); i++)
         if (mem_u8(rdram, entries + 4u * static_cast<uint32_t>(i)) == id) {
             mem_u16(rdram, animator + mem::animated_model::request) = static_cast<uint16_t>(id);
             return;
@@ -234,7 +232,7 @@ GAME_FUNC(SelectAnimation) {
 
 GAME_FUNC(ResumeAnimation) {
     const uint32_t animator = abi::a0(ctx);
-    if (!(mem_u16(rdram, branch_list(rdram, animator) + 0x04) & kLinked)) abi::call(func_800961EC, rdram, ctx, animator);
+    if (!(mem_u16(rdram, branch_list(rdram, animator) + mem::branch_list::flags) & mem::branch_list::linked)) abi::call(func_800961EC, rdram, ctx, animator);
     abi::call(ModelSetAnimationSpeed, rdram, ctx, instance_of(rdram, animator), 1);
 }
 
@@ -281,9 +279,9 @@ GAME_FUNC(func_80096154) {
         abi::call_at(rdram, ctx, fn::EmittersReleaseOwned, {mem_u32(rdram, instance + mem::model_instance::effects), instance});
         const uint32_t slots = mem_u32(rdram, animator + mem::animated_model::slots);
         for (int32_t i = 0; i < mem_s32(rdram, animator + mem::animated_model::slot_count); i++) {
-            const uint32_t slot = slots + 8u * static_cast<uint32_t>(i);
-            if (mem_u16(rdram, mem_u32(rdram, slot) + 0x04) & kLinked)
-                abi::call(UnlinkModelInstance, rdram, ctx, mem_u32(rdram, slot + kSlotAnimation));
+            const uint32_t slot = slots + mem::animation_slot::size * static_cast<uint32_t>(i);
+            if (mem_u16(rdram, mem_u32(rdram, slot) + mem::branch_list::flags) & mem::branch_list::linked)
+                abi::call(UnlinkModelInstance, rdram, ctx, mem_u32(rdram, slot + mem::animation_slot::animation));
         }
         abi::call(func_8009605C, rdram, ctx, instance);
     }

@@ -73,7 +73,7 @@ void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32
         const int32_t type = static_cast<int16_t>(abi::call(GetAssetType, rdram, ctx, static_cast<uint32_t>(id)));
         if (type >= 0 && type < 7) mem_u32(rdram, target) += kTypeHeader[type] + item;
     } else if (kind == 2) {
-        const uint32_t entries = mem_u32(rdram, mem_u32(rdram, item + 0x58) + 0x40);
+        const uint32_t entries = mem_u32(rdram, mem_u32(rdram, item + mem::model_part::info) + mem::model_part_info::materials);
         mem_u32(rdram, target) = entries + 20u * mem_u32(rdram, target) + 4;
     }
     mem_u32(rdram, ref) = item;

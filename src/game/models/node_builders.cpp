@@ -160,7 +160,7 @@ GAME_FUNC(func_800951CC) {
     static constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, BuildNodeMatrixKind2,
                                                   BuildNodeMatrixKind3, BuildNodeMatrixKind4};
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
-    const uint32_t kind = recomp::mem_u8(rdram, node + 0x02);
+    const uint32_t kind = recomp::mem_u8(rdram, node + mem::model_node::kind);
     if (kind < 5) abi::call(kBuilders[kind], rdram, ctx, node, out);
 }
 

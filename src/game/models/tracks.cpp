@@ -144,14 +144,14 @@ GAME_FUNC(func_80096CA0) {
     const uint32_t channel = abi::a0(ctx);
     const float weight = word_float(abi::a1(ctx));
     const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
-    const uint32_t data = mem_u32(rdram, node + 0x0C);
+    const uint32_t data = mem_u32(rdram, node + mem::model_node::record);
     uint32_t track = tracks_of(rdram, channel);
     // The set bits in order, lowest first.
     for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
         const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
         const uint32_t values = mem_u32(rdram, track + kValues);
         const uint32_t group = b / 3, c = 4 * (b % 3);
-        add_weighted(rdram, node + 0x10 + 4 * b, weight, ld(rdram, values));
+        add_weighted(rdram, node + mem::model_node::angles + 4 * b, weight, ld(rdram, values));
         if (group < 2) {
             add_weighted(rdram, data + kFirstDifference[group] + c, weight, ld(rdram, values + 4));
             add_weighted(rdram, data + kSecondDifference[group] + c, weight, ld(rdram, values + 8));

@@ -48,8 +48,33 @@ inline constexpr uint32_t previous = 0x10;  // word: the record linked before it
 inline constexpr uint32_t channels = 0x14;  // word: 24-byte animation channels
 inline constexpr uint32_t flags = 0x18;     // u32: bit 0 once the channel targets are bound
 inline constexpr uint32_t weight = 0x1C;    // f32: blend weight, 0.0 contributes nothing
-inline constexpr uint32_t header = 0x20;    // word: model id, s32 channel count, s32 length at +0xC
+inline constexpr uint32_t header = 0x20;    // word: its animation_header
 }  // namespace animation_record
+
+// An animation's header (in the animation data).
+namespace animation_header {
+inline constexpr uint32_t model_id = 0x00;       // s32: used by LoadModelInstance
+inline constexpr uint32_t channel_count = 0x04;  // s32
+inline constexpr uint32_t length = 0x0C;         // s32: in steps
+}  // namespace animation_header
+
+// An animation slot of an animated model (8 bytes).
+namespace animation_slot {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t branches = 0x00;   // word: its branch list
+inline constexpr uint32_t animation = 0x04;  // word: its animation_record, 0 while not loaded
+}  // namespace animation_slot
+
+// A slot's branch list (in the animation data).
+namespace branch_list {
+inline constexpr uint32_t size = 12;
+inline constexpr uint32_t animation_id = 0x00;  // s32: the asset id of the slot's animation
+inline constexpr uint32_t flags = 0x04;         // u16
+inline constexpr uint32_t count = 0x06;         // s16: entries
+inline constexpr uint32_t entries = 0x08;       // word: 4-byte entries
+// Flags.
+inline constexpr uint16_t linked = 0x0002;  // the slot's record is linked to the instance
+}  // namespace branch_list
 
 // An animated model (kind 7): an instance and the animator that picks its next animation.
 namespace animated_model {
@@ -58,8 +83,8 @@ inline constexpr uint32_t request = 0x0C;           // s16: animation requested 
 inline constexpr uint32_t previous_request = 0x0E;  // s16
 inline constexpr uint32_t default_request = 0x10;   // s16: copied into request after every step
 inline constexpr uint32_t countdown = 0x12;         // s16: motion countdown
-inline constexpr uint32_t slots = 0x18;             // word: 8-byte slots {branch list, animation_record}
-inline constexpr uint32_t current = 0x1C;           // word: the current slot
+inline constexpr uint32_t slots = 0x18;             // word: slot_count animation_slot records
+inline constexpr uint32_t current = 0x1C;           // word: the current animation_slot
 inline constexpr uint32_t last_anchor = 0x20;       // f32[3]: anchor position after the previous step
 inline constexpr uint32_t motion = 0x2C;            // f32[3]: the anchor's motion in the last step
 inline constexpr uint32_t root_motion = 0x34;       // f32: its z, the root motion of the tick
@@ -123,6 +148,7 @@ inline constexpr uint32_t materials = 0x40;       // word: 20-byte materials
 namespace model_node {
 inline constexpr uint32_t size = 64;
 inline constexpr uint32_t flags = 0x00;        // u16
+inline constexpr uint32_t kind = 0x02;         // u8: the transform kind, 0 to 4
 inline constexpr uint32_t child_count = 0x03;  // u8
 inline constexpr uint32_t children = 0x04;     // word: child indices, then the children's addresses
 inline constexpr uint32_t record = 0x0C;       // word: its model_node_record
