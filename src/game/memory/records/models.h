@@ -3,7 +3,8 @@
 // item with its placement, its animation list, its lights and the matrices the graphics task
 // reads, made by CreateModelInstance (zeroed, 0x2B8 bytes from the game heap); the loaded
 // model asset behind it (the model item, kind 5) with its parts, nodes and camera record,
-// shared by every instance of the asset.
+// shared by every instance of the asset; and the animated model (kind 7) with its animation
+// slots, branch lists and animation records (kind 6).
 #include <cstdint>
 
 namespace game::mem {
