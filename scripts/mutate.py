@@ -89,6 +89,17 @@ AREA_TESTS = {
     # Model instances are made and animated by the model code, placed, lit and drawn by the 3D
     # object code and the world.
     "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
+    # The collision records are the 3D object code's; the world's section parts, cells and
+    # surface kinds are the same records, and the lights cast their line of sight through them.
+    "src/game/memory/records/collision.h": ["test_game_objects", "test_game_world", "test_game_lights"],
+    # The particle records are the 3D object code's; the world's field effects and weather use
+    # the emitters' free fields.
+    "src/game/memory/records/particles.h": ["test_game_objects", "test_game_world"],
+    # The camera record is moved by the 3D object code, set up by the world as its camera rig,
+    # and read by the combat camera.
+    "src/game/memory/records/camera.h": ["test_game_objects", "test_game_world", "test_game_combat_screens"],
+    # The light records are read by the lights code alone.
+    "src/game/memory/records/lights.h": ["test_game_lights"],
     # The dialogue engine's records are read by the engine and by the scenes that run it.
     "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
     # The scenes', cinematics', journal's and trapped objects' records are the events area's.

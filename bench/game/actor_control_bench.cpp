@@ -56,8 +56,8 @@ Host& host() {
         recomp::mem_u32(rdram, game::mem::field_rig_pointer) = game::mem::camera_rig;
         recomp::mem_u32(rdram, game::mem::world_actor_table + game::mem::actor_table::array) = kRecords;
         out.forward = Eigen::Vector2f(0.6f, 0.8f);
-        wf(game::mem::camera_rig + cm::r_forward, out.forward.x());
-        wf(game::mem::camera_rig + cm::r_forward + 4, out.forward.y());
+        wf(game::mem::camera_rig + game::mem::camera::ground_forward, out.forward.x());
+        wf(game::mem::camera_rig + game::mem::camera::ground_forward + 4, out.forward.y());
         for (int a = 0; a < kActors; a++) {
             const uint32_t r = kRecords + game::mem::actor::size * a;
             const float t = turn(rng);

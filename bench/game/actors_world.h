@@ -63,12 +63,12 @@ inline std::vector<Start> starts() {
 // A floor of two triangles over the section, in one cell, as the centre section's record.
 inline void plant_floor() {
     const uint32_t grid = kit::alloc(0x50), tris = kit::alloc(64), cells = kit::alloc(20), list = kit::alloc(8);
-    wf(grid + o::grid_origin_x, 0);
-    wf(grid + o::grid_origin_z, 0);
-    wf(grid + o::grid_cell_x, kSection);
-    wf(grid + o::grid_cell_z, kSection);
-    recomp::mem_u16(mem(), grid + o::grid_columns) = 1;
-    recomp::mem_u16(mem(), grid + o::grid_rows) = 1;
+    wf(grid + game::mem::collision_grid::origin_x, 0);
+    wf(grid + game::mem::collision_grid::origin_z, 0);
+    wf(grid + game::mem::collision_grid::cell_x, kSection);
+    wf(grid + game::mem::collision_grid::cell_z, kSection);
+    recomp::mem_u16(mem(), grid + game::mem::collision_grid::columns) = 1;
+    recomp::mem_u16(mem(), grid + game::mem::collision_grid::rows) = 1;
     const float corners[4][3] = {{0, 0, 0}, {kSection, 0, 0}, {kSection, 0, kSection}, {0, 0, kSection}};
     uint32_t v[4];
     for (int i = 0; i < 4; i++) {
@@ -77,19 +77,19 @@ inline void plant_floor() {
     }
     // The floor's surface: no motion of its own, a material that does not bounce.
     const uint32_t material = kit::alloc(0x28), surface = kit::alloc(8);
-    wf(material + o::material_retention, 1.0f);
-    w32(surface + o::profile_material, material);
+    wf(material + game::mem::collision_material::retention, 1.0f);
+    w32(surface + game::mem::physics_profile::material, material);
     const uint32_t order[2][3] = {{v[0], v[1], v[2]}, {v[0], v[2], v[3]}};
     for (uint32_t t = 0; t < 2; t++) {
         for (uint32_t k = 0; k < 3; k++) w32(tris + 32 * t + 4 * k, order[t][k]);
-        wf(tris + 32 * t + o::tri_normal + 4, 1.0f);
-        w32(tris + 32 * t + o::tri_profile, surface);
+        wf(tris + 32 * t + game::mem::collision_triangle::normal + 4, 1.0f);
+        w32(tris + 32 * t + game::mem::collision_triangle::profile, surface);
         recomp::mem_u16(mem(), list + 2 * t) = static_cast<uint16_t>(t);
     }
-    w32(cells + o::cell_list, list);
-    recomp::mem_u16(mem(), cells + o::cell_count) = 2;
-    w32(grid + o::grid_triangles, tris);
-    w32(grid + o::grid_cells, cells);
+    w32(cells + game::mem::collision_cell::triangles, list);
+    recomp::mem_u16(mem(), cells + game::mem::collision_cell::triangle_count) = 2;
+    w32(grid + game::mem::collision_grid::triangles, tris);
+    w32(grid + game::mem::collision_grid::cells, cells);
     w32(game::mem::section_grid_centre_slot + game::mem::map_section_slot::item, grid - 8);
 }
 

@@ -68,20 +68,20 @@ Scene& scene() {
 
         // Grid record.
         for (uint32_t i = 0; i < 0x50; i += 4) recomp::mem_u32(rdram, kGrid + i) = 0;
-        recomp::store_f32(rdram, kGrid + o::grid_cell_x, 1.0f);
-        recomp::store_f32(rdram, kGrid + o::grid_cell_z, 1.0f);
-        recomp::mem_u16(rdram, kGrid + o::grid_columns) = kCells;
-        recomp::mem_u16(rdram, kGrid + o::grid_rows) = kCells;
-        recomp::mem_u32(rdram, kGrid + o::grid_triangles) = kTris;
-        recomp::mem_u32(rdram, kGrid + o::grid_cells) = kCellArray;
+        recomp::store_f32(rdram, kGrid + game::mem::collision_grid::cell_x, 1.0f);
+        recomp::store_f32(rdram, kGrid + game::mem::collision_grid::cell_z, 1.0f);
+        recomp::mem_u16(rdram, kGrid + game::mem::collision_grid::columns) = kCells;
+        recomp::mem_u16(rdram, kGrid + game::mem::collision_grid::rows) = kCells;
+        recomp::mem_u32(rdram, kGrid + game::mem::collision_grid::triangles) = kTris;
+        recomp::mem_u32(rdram, kGrid + game::mem::collision_grid::cells) = kCellArray;
 
         // Eight small triangles inside each cell's unit box, listed in that cell.
         for (int row = 0; row < kCells; row++)
             for (int col = 0; col < kCells; col++) {
                 const uint32_t cell = kCellArray + 20u * static_cast<uint32_t>(row * kCells + col);
                 const uint32_t list = kLists + 2u * kPerCell * static_cast<uint32_t>(row * kCells + col);
-                recomp::mem_u32(rdram, cell + o::cell_list) = list;
-                recomp::mem_u16(rdram, cell + o::cell_count) = kPerCell;
+                recomp::mem_u32(rdram, cell + game::mem::collision_cell::triangles) = list;
+                recomp::mem_u16(rdram, cell + game::mem::collision_cell::triangle_count) = kPerCell;
                 for (int k = 0; k < kPerCell; k++) {
                     HostTriangle t;
                     for (V3& v : t.v) v = {col + unit(rng), unit(rng) * 2.0f, row + unit(rng)};
@@ -98,8 +98,8 @@ Scene& scene() {
                         store(rdram, vert, t.v[i]);
                         recomp::mem_u32(rdram, tri + 4 * i) = vert;
                     }
-                    store(rdram, tri + o::tri_normal, n);
-                    recomp::mem_u32(rdram, tri + o::tri_flags) = 0;
+                    store(rdram, tri + game::mem::collision_triangle::normal, n);
+                    recomp::mem_u32(rdram, tri + game::mem::collision_triangle::flags) = 0;
                     recomp::mem_u16(rdram, list + 2u * k) = static_cast<uint16_t>(index);
                     sc.tris.push_back(t);
                 }

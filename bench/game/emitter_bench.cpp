@@ -56,7 +56,7 @@ Scene& scene() {
         p->model = model;
         p->instance = kit::alloc(0x2B8, 8);
         w32(p->instance, model);
-        w32(p->instance + 0x1F4, M::flag_default_lights);
+        w32(p->instance + 0x1F4, game::mem::model_instance::flag_default_lights);
         for (uint32_t c = 0; c < 4; c++) wf(p->instance + 0x1FC + 4 * c, 1.0f);
         p->gfx = kit::alloc(0x4000, 8);
         return p;

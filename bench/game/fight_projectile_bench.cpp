@@ -58,7 +58,7 @@ struct Projectile {
         kit::w32(acting + game::mem::combatant::character, kit::alloc(0x40));
         kit::w32(game::mem::entity_table, kit::alloc(0x20));
         model = kit::alloc(0x200);
-        for (int i = 0; i < 4; i++) kit::wf32(model + fg::model_matrix + 20 * i, 1.0f);
+        for (int i = 0; i < 4; i++) kit::wf32(model + game::mem::model_instance::matrix + 20 * i, 1.0f);
         kit::w32(game::mem::fight_projectile_model, model);
         // A long flight: it never arrives during the run.
         kit::wf32(game::mem::fight_lift_angle, 3.14159265f);

@@ -63,13 +63,13 @@ Host& host() {
         wf(game::mem::vec2_min_divisor, 1e-6f);
 
         for (uint32_t a = kMap; a < kMap + 0x50; a += 4) recomp::mem_u32(rdram, a) = 0;
-        wf(kMap + o::grid_origin_x, -100.0f);
-        wf(kMap + o::grid_origin_z, -100.0f);
-        wf(kMap + o::grid_cell_x, 200.0f);
-        wf(kMap + o::grid_cell_z, 200.0f);
-        recomp::mem_u16(rdram, kMap + o::grid_columns) = 1;
-        recomp::mem_u16(rdram, kMap + o::grid_rows) = 1;
-        recomp::mem_u32(rdram, kMap + o::grid_cells) = kCell;
+        wf(kMap + game::mem::collision_grid::origin_x, -100.0f);
+        wf(kMap + game::mem::collision_grid::origin_z, -100.0f);
+        wf(kMap + game::mem::collision_grid::cell_x, 200.0f);
+        wf(kMap + game::mem::collision_grid::cell_z, 200.0f);
+        recomp::mem_u16(rdram, kMap + game::mem::collision_grid::columns) = 1;
+        recomp::mem_u16(rdram, kMap + game::mem::collision_grid::rows) = 1;
+        recomp::mem_u32(rdram, kMap + game::mem::collision_grid::cells) = kCell;
         recomp::mem_u32(rdram, kMap + game::mem::section_record::objects) = kArray;
         recomp::mem_u32(rdram, kCell + in::c_objects) = kList;
         recomp::mem_u16(rdram, kCell + in::c_count) = kObjects;

@@ -23,7 +23,6 @@
 namespace {
 
 namespace o = game::objects;
-namespace s = game::lights;
 using V3 = std::array<float, 3>;
 
 constexpr int kModels = 64;
@@ -91,7 +90,7 @@ void BM_HostCastsAndDistances(benchmark::State& state) {
             for (int i = 0; i < kLights; i++) {
                 if (i % 2 == 0) {
                     recomp::set_gpr32(&ctx, reg::a0, f.grid);
-                    recomp::set_gpr32(&ctx, reg::a1, f.table + s::light_slot_size * i);
+                    recomp::set_gpr32(&ctx, reg::a1, f.table + game::mem::light_slot::size * i);
                     recomp::set_gpr32(&ctx, reg::a2, f.points[m]);
                     recomp::set_gpr32(&ctx, reg::a3, game::abi::float_bits(0.25f));
                     recomp::mem_u32(rdram, sp + 0x10) = 0;

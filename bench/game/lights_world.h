@@ -26,7 +26,6 @@ struct LightField {
 
 inline void plant_constants() {
     namespace o = game::objects;
-    namespace s = game::lights;
     uint8_t* rdram = kit::rdram();
     recomp::store_f32(rdram, game::mem::vec3_min_divisor, 1e-6f);
     recomp::store_f32(rdram, game::mem::cell_range_margin, 0.5f);
@@ -41,7 +40,6 @@ inline void plant_constants() {
 // The grid (made the world's collision owner) and the table of 16 steady lights of `radius`,
 // drawn from `rng` in that order.
 inline LightField make_field(std::mt19937& rng, float radius) {
-    namespace s = game::lights;
     uint8_t* rdram = kit::rdram();
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     LightField f;
@@ -57,14 +55,14 @@ inline LightField make_field(std::mt19937& rng, float radius) {
     f.grid = grid.build();
     recomp::mem_u32(rdram, game::mem::current_map) = f.grid;
 
-    f.table = kit::alloc(0x764);
+    f.table = kit::alloc(game::mem::light_table::size);
     for (int i = 0; i < kLights; i++) {
-        const uint32_t slot = f.table + s::light_slot_size * i, handle = kit::alloc(8);
-        recomp::mem_u32(rdram, slot + s::ls_handle) = handle;
+        const uint32_t slot = f.table + game::mem::light_slot::size * i, handle = kit::alloc(8);
+        recomp::mem_u32(rdram, slot + game::mem::light_slot::handle) = handle;
         const std::array<float, 3> p{1.0f + unit(rng) * 30.0f, 1.0f + unit(rng), 1.0f + unit(rng) * 30.0f};
         f.light_pos.push_back(p);
         kit::call(game::LightAdd, f.table, 0, objtest::floats(p), radius, 0, 0, 0xC8A06400u + i, 0);
-        if (i % 2 == 0) kit::call(game::LightSetFlags, slot, s::light_sight);
+        if (i % 2 == 0) kit::call(game::LightSetFlags, slot, game::mem::light_slot::sight);
     }
     return f;
 }

@@ -139,12 +139,12 @@ inline Game& game_scene(const Options& options = {}) {
 
         // The grid: two floor triangles per unit cell, each listed in its cell.
         for (uint32_t i = 0; i < 0x50; i += 4) recomp::mem_u32(rdram, kGrid + i) = 0;
-        wf(rdram, kGrid + o::grid_cell_x, 1.0f);
-        wf(rdram, kGrid + o::grid_cell_z, 1.0f);
-        recomp::mem_u16(rdram, kGrid + o::grid_columns) = kCells;
-        recomp::mem_u16(rdram, kGrid + o::grid_rows) = kCells;
-        recomp::mem_u32(rdram, kGrid + o::grid_triangles) = kTris;
-        recomp::mem_u32(rdram, kGrid + o::grid_cells) = kCellArray;
+        wf(rdram, kGrid + game::mem::collision_grid::cell_x, 1.0f);
+        wf(rdram, kGrid + game::mem::collision_grid::cell_z, 1.0f);
+        recomp::mem_u16(rdram, kGrid + game::mem::collision_grid::columns) = kCells;
+        recomp::mem_u16(rdram, kGrid + game::mem::collision_grid::rows) = kCells;
+        recomp::mem_u32(rdram, kGrid + game::mem::collision_grid::triangles) = kTris;
+        recomp::mem_u32(rdram, kGrid + game::mem::collision_grid::cells) = kCellArray;
         recomp::mem_u32(rdram, kProfile) = 0;
         recomp::mem_u32(rdram, kProfile + 4) = 0x800E6AE0;  // the emitters' own material
         for (int row = 0; row < kCells; row++)
@@ -160,13 +160,13 @@ inline Game& game_scene(const Options& options = {}) {
                         for (uint32_t c = 0; c < 3; c++) wf(rdram, v + 4 * c, corners[tri_corners[t][k]][c]);
                         recomp::mem_u32(rdram, tri + 4 * k) = v;
                     }
-                    wf(rdram, tri + o::tri_normal, 0), wf(rdram, tri + o::tri_normal + 4, 1), wf(rdram, tri + o::tri_normal + 8, 0);
-                    recomp::mem_u32(rdram, tri + o::tri_profile) = kProfile;
-                    recomp::mem_u32(rdram, tri + o::tri_flags) = 0;
+                    wf(rdram, tri + game::mem::collision_triangle::normal, 0), wf(rdram, tri + game::mem::collision_triangle::normal + 4, 1), wf(rdram, tri + game::mem::collision_triangle::normal + 8, 0);
+                    recomp::mem_u32(rdram, tri + game::mem::collision_triangle::profile) = kProfile;
+                    recomp::mem_u32(rdram, tri + game::mem::collision_triangle::flags) = 0;
                     recomp::mem_u16(rdram, kLists + 4 * index + 2 * t) = static_cast<uint16_t>(2 * index + t);
                 }
-                recomp::mem_u32(rdram, kCellArray + 20 * index + o::cell_list) = kLists + 4 * index;
-                recomp::mem_u16(rdram, kCellArray + 20 * index + o::cell_count) = 2;
+                recomp::mem_u32(rdram, kCellArray + 20 * index + game::mem::collision_cell::triangles) = kLists + 4 * index;
+                recomp::mem_u16(rdram, kCellArray + 20 * index + game::mem::collision_cell::triangle_count) = 2;
             }
 
         // A 64 x 32 texture, the heap, the system.
@@ -184,15 +184,15 @@ inline Game& game_scene(const Options& options = {}) {
             const uint32_t e = call(game::EmitterCreate, {kSystem, 30000, 0, 0, 0, 0, 0, 0, 0});
             sc->emitters[i] = e;
             if (st.moving) {
-                call(game::EmitterSetFlags, {e, o::em_moves_body});
+                call(game::EmitterSetFlags, {e, game::mem::particle_emitter::moves_body});
                 for (uint32_t c = 0; c < 3; c++) {
-                    wf(rdram, e + o::em_body + o::body_position + 4 * c, st.body_pos[c]);
-                    wf(rdram, e + o::em_body + o::body_velocity + 4 * c, st.body_vel[c]);
+                    wf(rdram, e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::position + 4 * c, st.body_pos[c]);
+                    wf(rdram, e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::velocity + 4 * c, st.body_vel[c]);
                 }
             }
             if (st.floor) call(game::EmitterSetFloor, {e, 0});
-            if (st.no_depth) call(game::EmitterSetFlags, {e, o::em_no_depth});
-            const uint32_t head = recomp::mem_u32(rdram, e + o::em_head);
+            if (st.no_depth) call(game::EmitterSetFlags, {e, game::mem::particle_emitter::no_depth});
+            const uint32_t head = recomp::mem_u32(rdram, e + game::mem::particle_emitter::head);
             call(game::ParticleSetFlags, {head, 0x0140});
             call(game::ParticleSetDelta, {head, 0, bits(-0.0005f), 0, bits(1.0f)});
             // Spawned last to first, so that the chain after the head reads 0, 1, 2, ...
@@ -216,9 +216,9 @@ inline Game& game_scene(const Options& options = {}) {
 
 // Lives back up now and then, so that nothing runs out however long the run.
 inline void refresh_game_lives(uint8_t* rdram) {
-    const uint32_t particles = recomp::mem_u32(rdram, kSystem + o::sys_particles);
-    for (uint32_t k = 0; k < 384; k++) recomp::mem_s16(rdram, particles + o::particle_size * k + o::pt_life) = 30000;
-    for (uint32_t e : game_scene().emitters) recomp::mem_s16(rdram, e + o::em_life) = 30000;
+    const uint32_t particles = recomp::mem_u32(rdram, kSystem + game::mem::particle_system::particles);
+    for (uint32_t k = 0; k < 384; k++) recomp::mem_s16(rdram, particles + game::mem::particle::size * k + game::mem::particle::life) = 30000;
+    for (uint32_t e : game_scene().emitters) recomp::mem_s16(rdram, e + game::mem::particle_emitter::life) = 30000;
 }
 
 }  // namespace benchparticles

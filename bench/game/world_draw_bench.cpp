@@ -102,15 +102,15 @@ uint32_t g_record = 0, g_view = 0;
 // models made; every third always translucent.
 void plant_props() {
     g_record = kit::alloc(0x50, 8);
-    w16(g_record + o::grid_columns, 1);
-    w16(g_record + o::grid_rows, 1);
+    w16(g_record + game::mem::collision_grid::columns, 1);
+    w16(g_record + game::mem::collision_grid::rows, 1);
     w16(g_record + game::mem::section_record::object_count, kProps);
     const uint32_t objects = kit::alloc(game::mem::map_object::size * kProps, 8), list = kit::alloc(2 * kProps);
     w32(g_record + game::mem::section_record::objects, objects);
-    const uint32_t cell = kit::alloc(o::cell_size, 8);
-    w32(cell + dr::cell_list, list);
-    w16(cell + dr::cell_count, kProps);
-    w32(g_record + o::grid_cells, cell);
+    const uint32_t cell = kit::alloc(game::mem::collision_cell::size, 8);
+    w32(cell + game::mem::collision_cell::objects, list);
+    w16(cell + game::mem::collision_cell::object_count, kProps);
+    w32(g_record + game::mem::collision_grid::cells, cell);
     const auto at = places(kProps, 20.0f, 11);
     for (uint32_t i = 0; i < kProps; i++) {
         const uint32_t p = objects + game::mem::map_object::size * i;

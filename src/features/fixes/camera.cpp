@@ -9,15 +9,12 @@
 #include "fixes/local.h"
 #include "platform/env.h"
 #include "memory/memory.h"
+#include "memory/records/camera.h"
 
 namespace morva {
 namespace {
 
 using namespace fixes;
-
-// The game's camera record.
-constexpr uint32_t c_position = 0x00, c_aim = 0x0C, c_second = 0x18, c_direction = 0x30, c_height = 0x48,
-                   c_base_height = 0x4C, c_turn = 0x58, c_distance = 0x5C, c_mode = 0x6A, c_owner = 0x88;
 
 struct CameraState {
     std::atomic<uint8_t> turned{0};
@@ -72,8 +69,8 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
     if (reset_held && !g_camera.reset_was_held) {
         g_camera.turned.exchange(0);
         if (!std::isnan(g_camera.base)) {
-            game::st(rdram, camera + c_height, g_camera.base);
-            game::st(rdram, camera + c_base_height, g_camera.base);
+            game::st(rdram, camera + game::mem::camera::height_angle, g_camera.base);
+            game::st(rdram, camera + game::mem::camera::default_height_angle, g_camera.base);
             g_camera.base = NAN;
         }
     }
@@ -93,21 +90,21 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
 
     if (yaw != 0.0f) {
         const float a = yaw * 0.017453292f, c = std::cos(a), sn = std::sin(a);
-        const float ax = game::ld(rdram, camera + c_aim), az = game::ld(rdram, camera + c_aim + 8);
-        turn_about(rdram, camera + c_position, ax, az, c, sn);
-        turn_about(rdram, camera + c_second, ax, az, c, sn);
+        const float ax = game::ld(rdram, camera + game::mem::camera::look_at), az = game::ld(rdram, camera + game::mem::camera::look_at + 8);
+        turn_about(rdram, camera + game::mem::camera::eye, ax, az, c, sn);
+        turn_about(rdram, camera + game::mem::camera::eye_goal, ax, az, c, sn);
         g_camera.turned.exchange(1);
     }
     if (pitch != 0.0f) {
-        if (std::isnan(g_camera.base)) g_camera.base = game::ld(rdram, camera + c_base_height);
+        if (std::isnan(g_camera.base)) g_camera.base = game::ld(rdram, camera + game::mem::camera::default_height_angle);
         const float h = g_camera.base, low = h - 30.0f, high = h + 30.0f;
-        const float wanted = game::ld(rdram, camera + c_height) - pitch;
+        const float wanted = game::ld(rdram, camera + game::mem::camera::height_angle) - pitch;
         const float now = wanted > high ? high : (low > wanted ? low : wanted);
-        game::st(rdram, camera + c_height, now);
-        game::st(rdram, camera + c_base_height, now);
+        game::st(rdram, camera + game::mem::camera::height_angle, now);
+        game::st(rdram, camera + game::mem::camera::default_height_angle, now);
         if (camera_log())
             std::fprintf(stderr, "camera: height angle %.1f (limits %.1f..%.1f), distance %.1f\n", now, low, high,
-                         game::ld(rdram, camera + c_distance));
+                         game::ld(rdram, camera + game::mem::camera::distance));
     }
 }
 
@@ -116,52 +113,52 @@ void morva_camera_position(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = recomp::gpr32(ctx, reg::a0), out = recomp::gpr32(ctx, reg::a1), vector = recomp::gpr32(ctx, reg::a2);
     // The point is the caller's stack slot: any console memory will do, as for the game's own.
     if (!words_at(camera, 0x60) || !words_at(out, 12)) return;
-    const float d = game::ld(rdram, camera + c_distance), factor = game::ld(rdram, game::mem::eye_goal_angle_factor);
+    const float d = game::ld(rdram, camera + game::mem::camera::distance), factor = game::ld(rdram, game::mem::eye_goal_angle_factor);
     float gx, gz;
     if (camera_turned() && fixes_settings().right_stick_camera) {
-        gx = -game::ld(rdram, camera + c_direction);
-        gz = -game::ld(rdram, camera + c_direction + 4);
+        gx = -game::ld(rdram, camera + game::mem::camera::ground_forward);
+        gz = -game::ld(rdram, camera + game::mem::camera::ground_forward + 4);
     } else {
         if (!words_at(vector, 12)) return;
-        const float a = game::ld(rdram, camera + c_turn) * factor, c = std::cos(a), sn = std::sin(a);
+        const float a = game::ld(rdram, camera + game::mem::camera::yaw) * factor, c = std::cos(a), sn = std::sin(a);
         const float vx = game::ld(rdram, vector), vz = game::ld(rdram, vector + 8);
         gx = c * vx + sn * vz;
         gz = c * vz - sn * vx;
     }
-    const float rise = std::sin(factor * (game::ld(rdram, game::mem::eye_goal_angle_offset) - game::ld(rdram, camera + c_height)));
-    game::st(rdram, out, gx * d + game::ld(rdram, camera + c_aim));
-    game::st(rdram, out + 4, rise * d + game::ld(rdram, camera + c_aim + 4));
-    game::st(rdram, out + 8, gz * d + game::ld(rdram, camera + c_aim + 8));
+    const float rise = std::sin(factor * (game::ld(rdram, game::mem::eye_goal_angle_offset) - game::ld(rdram, camera + game::mem::camera::height_angle)));
+    game::st(rdram, out, gx * d + game::ld(rdram, camera + game::mem::camera::look_at));
+    game::st(rdram, out + 4, rise * d + game::ld(rdram, camera + game::mem::camera::look_at + 4));
+    game::st(rdram, out + 8, gz * d + game::ld(rdram, camera + game::mem::camera::look_at + 8));
 }
 
 // s0 of the camera step holds the camera record.
 void morva_camera_wall(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = recomp::gpr32(ctx, reg::s0);
-    if (!game::mem::valid_game_pointer(camera) || recomp::mem_u16(rdram, camera + c_mode) != 0) return;
-    const uint32_t owner = game::mem_u32(rdram, camera + c_owner);
+    if (!game::mem::valid_game_pointer(camera) || recomp::mem_u16(rdram, camera + game::mem::camera::orbit) != 0) return;
+    const uint32_t owner = game::mem_u32(rdram, camera + game::mem::camera::grid);
     if (!game::mem::valid_game_pointer(owner)) return;
     const uint32_t hit = call_saved(rdram, ctx, game::fn::RayCastCollision,
-                                    {owner, camera + c_aim, camera + c_position, game::float_word(0.25f), game::mem::wall_hit_point,
+                                    {owner, camera + game::mem::camera::look_at, camera + game::mem::camera::eye, game::float_word(0.25f), game::mem::wall_hit_point,
                                      game::mem::wall_hit_normal, 1});
     if ((hit & 0xFFu) == 0) return;
     float p[3];
     for (uint32_t i = 0; i < 3; i++) p[i] = game::ld(rdram, game::mem::wall_hit_point + 4 * i) + 0.3f * game::ld(rdram, game::mem::wall_hit_normal + 4 * i);
     float gap = 0;
     for (uint32_t i = 0; i < 3; i++) {
-        const float d = p[i] - game::ld(rdram, camera + c_aim + 4 * i);
+        const float d = p[i] - game::ld(rdram, camera + game::mem::camera::look_at + 4 * i);
         gap += d * d;
     }
     if (!(gap >= 0.25f)) return;
-    for (uint32_t i = 0; i < 3; i++) game::st(rdram, camera + c_position + 4 * i, p[i]);
+    for (uint32_t i = 0; i < 3; i++) game::st(rdram, camera + game::mem::camera::eye + 4 * i, p[i]);
 }
 
 // a1 the camera record.
 void morva_camera_lift(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = recomp::gpr32(ctx, reg::a1);
     if (!game::mem::valid_game_pointer(camera)) return;
-    if (!(squared_gap(rdram, camera + c_position, camera + c_aim) < 0.0036f)) return;
+    if (!(squared_gap(rdram, camera + game::mem::camera::eye, camera + game::mem::camera::look_at) < 0.0036f)) return;
     std::fputs("Camera: on its aim, lifted (the game would crash)\n", stderr);
-    game::st(rdram, camera + c_position + 4, game::ld(rdram, camera + c_aim + 4) + 0.5f);
+    game::st(rdram, camera + game::mem::camera::eye + 4, game::ld(rdram, camera + game::mem::camera::look_at + 4) + 0.5f);
 }
 
 }  // namespace morva

@@ -11,15 +11,12 @@
 #include "fixes/local.h"
 #include "platform/env.h"
 #include "memory/memory.h"
+#include "memory/records/models.h"
 
 namespace morva {
 namespace {
 
 using namespace fixes;
-
-// The animated instance: countdown (s16), motion (f32 x, y, z), its animation data; the
-// animation data's current frame.
-constexpr uint32_t i_countdown = 0x12, i_motion = 0x2C, i_animation = 0x08, a_frame = 0x1F8;
 
 struct LoopRecord {
     float previous[3] = {0, 0, 0};
@@ -90,7 +87,7 @@ void morva_model_marks_end(uint8_t* rdram, recomp_context*, uint32_t, uint32_t& 
 
 bool morva_anim_keep_motion(uint8_t* rdram, recomp_context*, uint32_t instance, bool branched) {
     if (!branched || !smooth_loops() || !game::mem::valid_game_pointer(instance)) return false;
-    recomp::mem_s16(rdram, instance + i_countdown) = 0;
+    recomp::mem_s16(rdram, instance + game::mem::animated_model::countdown) = 0;
     return true;
 }
 
@@ -108,7 +105,7 @@ void morva_anim_branch(uint8_t* rdram, recomp_context*, uint32_t instance, bool 
             r.N = 0;
             first = true;
         } else {
-            for (uint32_t c = 0; c < 3; c++) v[c] = game::ld(rdram, instance + i_motion + 4 * c);
+            for (uint32_t c = 0; c < 3; c++) v[c] = game::ld(rdram, instance + game::mem::animated_model::motion + 4 * c);
             first = r.N < 2;
         }
         const float len = std::sqrt(v[0] * v[0] + v[2] * v[2]);
@@ -117,20 +114,20 @@ void morva_anim_branch(uint8_t* rdram, recomp_context*, uint32_t instance, bool 
         r.N++;
         for (uint32_t c = 0; c < 3; c++) {
             r.previous[c] = v[c];
-            game::st(rdram, instance + i_motion + 4 * c, v[c] * r.m);
+            game::st(rdram, instance + game::mem::animated_model::motion + 4 * c, v[c] * r.m);
         }
     }
     if (anim_log())
         std::printf("anim %08X branch %d countdown %d motion z %.4f\n", instance, branched ? 1 : 0,
-                    recomp::mem_s16(rdram, instance + i_countdown), game::ld(rdram, instance + i_motion + 8));
+                    recomp::mem_s16(rdram, instance + game::mem::animated_model::countdown), game::ld(rdram, instance + game::mem::animated_model::motion + 8));
 }
 
 void morva_anim_branch_frame(uint8_t* rdram, recomp_context* ctx, uint32_t instance) {
     if (!smooth_loops() || !game::mem::valid_game_pointer(instance)) return;
-    const uint32_t animation = game::mem_u32(rdram, instance + i_animation);
+    const uint32_t animation = game::mem_u32(rdram, instance + game::mem::animated_model::instance);
     if (!game::mem::valid_game_pointer(animation)) return;
     call_saved(rdram, ctx, game::fn::UpdateModelAnimation, {animation});
-    g_models.branch_frames[instance] = recomp::mem_u16(rdram, animation + a_frame);
+    g_models.branch_frames[instance] = recomp::mem_u16(rdram, animation + game::mem::model_instance::frame);
 }
 
 uint32_t morva_anim_frame_one(uint8_t* rdram, uint32_t actor, uint32_t frame) {

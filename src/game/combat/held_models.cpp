@@ -117,7 +117,7 @@ GAME_FUNC(AttachHeldModel) {
     if (model == no_held_model || actor == 0) return;
     const uint32_t instance = mem_u32(rdram, actor + mem::actor::model);
     // The answer is not used: the call stays for what the model code does on the way.
-    if (instance != 0) abi::call(ModelHasSlot, rdram, ctx, mem_u32(rdram, instance + 0x08), attach);
+    if (instance != 0) abi::call(ModelHasSlot, rdram, ctx, mem_u32(rdram, instance + mem::animated_model::instance), attach);
     abi::call_at(rdram, ctx, fn::ActorSetSlot, {actor, slot, model});
     abi::call_at(rdram, ctx, fn::ActorSetSlotAttachPoint, {actor, slot, attach, 0, 0});
 }

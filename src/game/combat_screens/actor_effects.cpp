@@ -17,10 +17,10 @@ constexpr uint32_t effect_live = 0x1, effect_finished = 0x2;
 constexpr uint32_t effect_animation = 5;
 constexpr uint32_t effect_pool_bytes = mem::actor_effect::count * mem::actor_effect::size;
 
-uint32_t object_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + 0x08); }
+uint32_t object_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + mem::animated_model::instance); }
 int32_t last_frame(uint8_t* rdram, uint32_t instance) {
-    const uint32_t player = mem_u32(rdram, mem_u32(rdram, instance + 0x1C) + 0x04);
-    return mem_s32(rdram, mem_u32(rdram, player + 0x20) + 0x0C);
+    const uint32_t player = mem_u32(rdram, mem_u32(rdram, instance + mem::animated_model::current) + mem::animation_slot::animation);
+    return mem_s32(rdram, mem_u32(rdram, player + mem::animation_record::header) + mem::animation_header::length);
 }
 bool still_playing(uint8_t* rdram, uint32_t instance) {
     return instance_frame(rdram, object_of(rdram, instance)) < last_frame(rdram, instance);

@@ -91,7 +91,7 @@ GAME_FUNC(CameraKeepAboveGround) {
     const uint32_t camera = abi::arg(rdram, ctx, 0), grid = abi::arg(rdram, ctx, 1);
     StackFrame frame(ctx, 48);
     const uint32_t upper = frame.base(), lower = upper + 16, hit = upper + 32;
-    const Vec at = vec_at(rdram, camera + cm_position);
+    const Vec at = vec_at(rdram, camera + mem::camera::eye);
     const float half = ld(rdram, mem::cam_ray_half);
     vec_put(rdram, upper, {at.x, at.y + half, at.z});
     vec_put(rdram, lower, {at.x, at.y - half, at.z});
@@ -103,9 +103,9 @@ GAME_FUNC(CameraKeepAboveGround) {
         st(rdram, hit + 4, ld(rdram, mem::cam_ground_height));
     }
     const float ground = ld(rdram, hit + 4), clearance = ld(rdram, mem::cam_clearance);
-    if (ld(rdram, camera + cm_position + 4) - ground < clearance) {
-        st(rdram, camera + cm_position + 4, ground + clearance);
-        st(rdram, camera + cm_goal + 4, ground + clearance);
+    if (ld(rdram, camera + mem::camera::eye + 4) - ground < clearance) {
+        st(rdram, camera + mem::camera::eye + 4, ground + clearance);
+        st(rdram, camera + mem::camera::eye_goal + 4, ground + clearance);
     }
     if (met) {
         mem_u16(rdram, mem::cam_ground_count) = 10;
@@ -152,7 +152,7 @@ GAME_FUNC(CameraBehindActor) {
     if (snap)
         call_game(rdram, ctx, CameraSetEye, {camera, goal});
     else
-        call_game(rdram, ctx, Vec3Copy, {goal, camera + cm_goal});
+        call_game(rdram, ctx, Vec3Copy, {goal, camera + mem::camera::eye_goal});
 }
 
 GAME_FUNC(CombatCameraFramePair) {
@@ -182,18 +182,18 @@ GAME_FUNC(CombatCameraFramePair) {
             vec_put(rdram, s1, {look.x + s.z, look.y + raise, look.z - s.x});
             vec_put(rdram, s2, {look.x - s.z, look.y + raise, look.z + s.x});
             const bool nearer_first =
-                distance(rdram, ctx, camera + cm_position, s1) < distance(rdram, ctx, camera + cm_position, s2);
+                distance(rdram, ctx, camera + mem::camera::eye, s1) < distance(rdram, ctx, camera + mem::camera::eye, s2);
             call_game(rdram, ctx, Vec3Copy, {nearer_first ? s1 : s2, p});
         }
-        if (distance(rdram, ctx, p, camera + cm_position) > ld(rdram, mem::cam_snap))
+        if (distance(rdram, ctx, p, camera + mem::camera::eye) > ld(rdram, mem::cam_snap))
             call_game(rdram, ctx, CameraSetEye, {camera, p});
         else
-            call_game(rdram, ctx, Vec3Copy, {p, camera + cm_goal});
-        call_game(rdram, ctx, Vec3Copy, {q, camera + cm_goal_look});
+            call_game(rdram, ctx, Vec3Copy, {p, camera + mem::camera::eye_goal});
+        call_game(rdram, ctx, Vec3Copy, {q, camera + mem::camera::look_goal});
     }
     keep_above_ground(rdram, ctx, camera);
-    call_game(rdram, ctx, Vec3Approach, {camera + cm_position, camera + cm_goal, float_word(8.0f)});
-    call_game(rdram, ctx, Vec3Approach, {camera + cm_look_at, camera + cm_goal_look, float_word(4.0f)});
+    call_game(rdram, ctx, Vec3Approach, {camera + mem::camera::eye, camera + mem::camera::eye_goal, float_word(8.0f)});
+    call_game(rdram, ctx, Vec3Approach, {camera + mem::camera::look_at, camera + mem::camera::look_goal, float_word(4.0f)});
     call_game(rdram, ctx, CameraUpdateForward, {camera});
 }
 
@@ -236,7 +236,7 @@ GAME_FUNC(CombatCameraUpdate) {
     const uint32_t focus = frame.base(), goal = focus + 16, facing = focus + 32;
     uint32_t w1 = mem_u32(rdram, mem::cam_follow_w1), w2 = mem_u32(rdram, mem::cam_follow_w2);
     call_game(rdram, ctx, Vec3Copy, {current + mem::actor::position, focus});
-    call_game(rdram, ctx, Vec3Copy, {camera + cm_goal, goal});
+    call_game(rdram, ctx, Vec3Copy, {camera + mem::camera::eye_goal, goal});
     const uint8_t mode = mem_u8(rdram, mem::fight_state);
     if (mode == mode_aim_b || mode == mode_aim_a) {
         w1 = mem_u32(rdram, mem::cam_aim_w1);
@@ -248,8 +248,8 @@ GAME_FUNC(CombatCameraUpdate) {
     if (mode == mode_target && acting != 0 && distance(rdram, ctx, focus, acting + mem::actor::position) > ld(rdram, mem::cam_mode9_distance)) {
         follow = 0;
         hold = false;
-        call_game(rdram, ctx, Vec3Copy, {acting + mem::actor::position, camera + cm_goal});
-        call_game(rdram, ctx, CameraPullBack, {camera + cm_goal, focus});
+        call_game(rdram, ctx, Vec3Copy, {acting + mem::actor::position, camera + mem::camera::eye_goal});
+        call_game(rdram, ctx, CameraPullBack, {camera + mem::camera::eye_goal, focus});
     }
     mem_u32(rdram, facing) = mem_u32(rdram, current + mem::actor::facing);
     st(rdram, facing + 4, 0.0f);
@@ -263,13 +263,13 @@ GAME_FUNC(CombatCameraUpdate) {
     if (!hold) return;
     StackFrame gap_frame(ctx, 8);
     const uint32_t gap = gap_frame.base();
-    st(rdram, gap, ld(rdram, goal) - ld(rdram, camera + cm_look_at));
-    st(rdram, gap + 4, ld(rdram, goal + 8) - ld(rdram, camera + cm_look_at + 8));
+    st(rdram, gap, ld(rdram, goal) - ld(rdram, camera + mem::camera::look_at));
+    st(rdram, gap + 4, ld(rdram, goal + 8) - ld(rdram, camera + mem::camera::look_at + 8));
     const float len = call_f(rdram, ctx, Vec2Normalize, {gap});
     const float least = ld(rdram, mem::cam_hold_distance);
     if (len < least) {
-        st(rdram, goal, ld(rdram, camera + cm_look_at) + ld(rdram, gap) * least);
-        st(rdram, goal + 8, ld(rdram, camera + cm_look_at + 8) + ld(rdram, gap + 4) * least);
+        st(rdram, goal, ld(rdram, camera + mem::camera::look_at) + ld(rdram, gap) * least);
+        st(rdram, goal + 8, ld(rdram, camera + mem::camera::look_at + 8) + ld(rdram, gap + 4) * least);
     }
     call_game(rdram, ctx, CameraSetEye, {camera, goal});
     keep_above_ground(rdram, ctx, camera);

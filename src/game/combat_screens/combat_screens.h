@@ -38,9 +38,11 @@
 //   local.h               fields, addresses, game data and the calls the files share
 #include <cstdint>
 
+#include "memory/records/camera.h"
 #include "memory/records/combat.h"
 #include "memory/records/combat_screens.h"
 #include "memory/records/controller.h"
+#include "memory/records/models.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 
@@ -74,8 +76,7 @@ inline constexpr uint32_t spell_rows = 59, potion_kinds = 17;
 inline constexpr uint32_t id_list_words = 8;
 
 // What it reads of the world (the fight's record is combat's, combat/combat.h; the actor table
-// and the actors are the map's, memory/records/world.h). CameraRecord.
-inline constexpr uint32_t cm_position = 0x00, cm_look_at = 0x0C, cm_goal = 0x18, cm_goal_look = 0x24;
+// and the actors are the map's, memory/records/world.h; the camera record memory/records/camera.h).
 inline constexpr uint16_t combat_camera_mode = 4;
 inline constexpr uint8_t mode_aim_a = 11, mode_aim_b = 18, mode_target = 9;
 

@@ -200,8 +200,8 @@ GAME_FUNC(EffectModelLinkActors) {
         return ref_in_use(rdram, c) ? actor_instance(rdram, mem_u32(rdram, ref_at(rdram, c) + mem::effect_actor_ref::actor)) : 0u;
     };
     mem_u32(rdram, instance + mem::model_instance::effects) = mem::entry_effects;
-    mem_u32(rdram, instance + 0x2A4) = actor_model_of(own);
-    mem_u32(rdram, instance + 0x2A8) = actor_model_of(other);
+    mem_u32(rdram, instance + mem::model_instance::sub1) = actor_model_of(own);
+    mem_u32(rdram, instance + mem::model_instance::sub2) = actor_model_of(other);
 }
 
 GAME_FUNC(EffectModelReleaseSprites) {

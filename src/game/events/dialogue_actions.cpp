@@ -233,8 +233,9 @@ GAME_FUNC(WaitForGesture) {
     const uint32_t actor = mem_u32(rdram, s + mem::scene_record::gesture_actor);
     const uint32_t instance = actor == 0 ? 0 : mem_u32(rdram, actor + mem::actor::model);
     if (instance == 0) return;
-    const uint32_t animation = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, instance + 0x1C) + 0x04) + 0x20);
-    abi::call(PauseDialogue, rdram, ctx, mem_u32(rdram, animation + 0x0C) & 0xFFFF);
+    const uint32_t slot = mem_u32(rdram, instance + mem::animated_model::current);
+    const uint32_t header = mem_u32(rdram, mem_u32(rdram, slot + mem::animation_slot::animation) + mem::animation_record::header);
+    abi::call(PauseDialogue, rdram, ctx, mem_u32(rdram, header + mem::animation_header::length) & 0xFFFF);
 }
 
 GAME_FUNC(PlaySpeakerGesture) {

@@ -19,8 +19,6 @@
 
 namespace game {
 
-using namespace lights;
-
 namespace {
 
 using recomp::mem_s16;
@@ -33,7 +31,7 @@ void lst(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); 
 uint32_t fbits(float f) { return abi::float_bits(f); }
 uint32_t word_arg(uint8_t* rdram, recomp_context* ctx, int i) { return arg_word(rdram, ctx, i); }
 
-uint32_t slot_at(uint32_t first, uint32_t i) { return first + light_slot_size * i; }
+uint32_t slot_at(uint32_t first, uint32_t i) { return first + mem::light_slot::size * i; }
 
 float call_float(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
     call_game(rdram, ctx, f, words);
@@ -49,48 +47,48 @@ float wrap_phase(uint8_t* rdram, recomp_context* ctx, float phase, float period)
 }
 
 void lerp(uint8_t* rdram, recomp_context* ctx, uint32_t slot, float t) {
-    call_game(rdram, ctx, LerpRgba, {slot + ls_colour_a, slot + ls_working, fbits(t)});
+    call_game(rdram, ctx, LerpRgba, {slot + mem::light_slot::colour_a, slot + mem::light_slot::working, fbits(t)});
 }
 
 // One animation step of a slot by its kind, `ticks` frames long.
 void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) {
-    const float u = lf(rdram, mem::l_unit), rate = lf(rdram, slot + ls_rate);
+    const float u = lf(rdram, mem::l_unit), rate = lf(rdram, slot + mem::light_slot::rate);
     const float steps = static_cast<float>(ticks);
-    const uint32_t kind = mem_u16(rdram, slot + ls_kind);
+    const uint32_t kind = mem_u16(rdram, slot + mem::light_slot::kind);
     switch (kind) {
         case 0:
-            mem_u32(rdram, slot + ls_working) = mem_u32(rdram, slot + ls_colour_a);
+            mem_u32(rdram, slot + mem::light_slot::working) = mem_u32(rdram, slot + mem::light_slot::colour_a);
             break;
         case 1: {
-            float phase = lf(rdram, slot + ls_phase) + u / (lf(rdram, mem::l_fade_k) * rate) * steps;
-            if (phase > u) call_game(rdram, ctx, SwapRgba, {slot + ls_colour_a, slot + ls_colour_b});
+            float phase = lf(rdram, slot + mem::light_slot::phase) + u / (lf(rdram, mem::l_fade_k) * rate) * steps;
+            if (phase > u) call_game(rdram, ctx, SwapRgba, {slot + mem::light_slot::colour_a, slot + mem::light_slot::colour_b});
             phase = wrap_phase(rdram, ctx, phase, lf(rdram, mem::l_fade_period));
-            lst(rdram, slot + ls_phase, phase);
+            lst(rdram, slot + mem::light_slot::phase, phase);
             lerp(rdram, ctx, slot, phase);
             break;
         }
         case 2: {
             const double step = recomp::load_f64(rdram, mem::l_pulse_num) / static_cast<double>(lf(rdram, mem::l_rate_k) * rate);
-            float phase = static_cast<float>(static_cast<double>(lf(rdram, slot + ls_phase)) +
+            float phase = static_cast<float>(static_cast<double>(lf(rdram, slot + mem::light_slot::phase)) +
                                              step * static_cast<double>(ticks));
             phase = wrap_phase(rdram, ctx, phase, lf(rdram, mem::l_pulse_period));
-            lst(rdram, slot + ls_phase, phase);
+            lst(rdram, slot + mem::light_slot::phase, phase);
             const float wave = call_float_fn(rdram, ctx, sinf, lf(rdram, mem::l_pulse_freq) * phase);
             lerp(rdram, ctx, slot, lf(rdram, mem::l_pulse_depth) * (wave + u));
             break;
         }
         case 3: {
             const float step = u / (rate * lf(rdram, mem::l_rate_k)) * steps;
-            float phase = lf(rdram, slot + ls_phase);
-            const float target = lf(rdram, slot + ls_target);
+            float phase = lf(rdram, slot + mem::light_slot::phase);
+            const float target = lf(rdram, slot + mem::light_slot::target);
             if (step > std::fabs(phase - target)) {
                 phase = target;
-                lst(rdram, slot + ls_target,
+                lst(rdram, slot + mem::light_slot::target,
                     call_float(rdram, ctx, RandomFloatBetween, {mem::random_state, fbits(0.0f), fbits(1.0f)}));
             } else {
                 phase = phase < target ? phase + step : phase - step;
             }
-            lst(rdram, slot + ls_phase, phase);
+            lst(rdram, slot + mem::light_slot::phase, phase);
             lerp(rdram, ctx, slot, phase);
             break;
         }
@@ -125,17 +123,17 @@ GAME_FUNC(LightAdd) {
     const uint32_t pos = word_arg(rdram, ctx, 2), radius = word_arg(rdram, ctx, 3);
     const uint32_t kind = word_arg(rdram, ctx, 4) & 0xFFFFu, rate = word_arg(rdram, ctx, 5);
     const uint32_t a = word_arg(rdram, ctx, 6), b = word_arg(rdram, ctx, 7);
-    const int16_t n = mem_s16(rdram, table + lights_used);
+    const int16_t n = mem_s16(rdram, table + mem::light_table::used);
     if (n > 15) {
         crash_from(rdram, ctx, fn::LightAdd);
     }
     const uint32_t slot = slot_at(table, static_cast<uint32_t>(n));
-    const uint32_t handle = mem_u32(rdram, slot + ls_handle);
-    mem_s16(rdram, table + lights_used) = static_cast<int16_t>(n + 1);
-    mem_u16(rdram, handle + lh_active) = 1;
-    mem_u16(rdram, handle + lh_lifetime) = static_cast<uint16_t>(lifetime);
+    const uint32_t handle = mem_u32(rdram, slot + mem::light_slot::handle);
+    mem_s16(rdram, table + mem::light_table::used) = static_cast<int16_t>(n + 1);
+    mem_u16(rdram, handle + mem::light_handle::active) = 1;
+    mem_u16(rdram, handle + mem::light_handle::lifetime) = static_cast<uint16_t>(lifetime);
     call_game(rdram, ctx, LightInit, {slot, pos, radius, kind, rate, a, b});
-    mem_u32(rdram, slot + ls_handle) = handle;
+    mem_u32(rdram, slot + mem::light_slot::handle) = handle;
     abi::ret(ctx, slot);
 }
 
@@ -144,23 +142,23 @@ GAME_FUNC(LightInit) {
     const uint32_t radius = word_arg(rdram, ctx, 2), kind = word_arg(rdram, ctx, 3) & 0xFFFFu;
     const uint32_t rate = word_arg(rdram, ctx, 4), a = word_arg(rdram, ctx, 5), b = word_arg(rdram, ctx, 6);
     // Everything but the handle word, which belongs to the table and outlives the light.
-    for (uint32_t i = 0; i < light_slot_size; i += 4)
-        if (i != ls_handle) mem_u32(rdram, slot + i) = 0;
-    mem_u16(rdram, slot + ls_state) = 2;
-    mem_u16(rdram, slot + ls_flags) = light_on;
-    call_game(rdram, ctx, Vec3Copy, {pos, slot + ls_position});
-    mem_u16(rdram, slot + ls_kind) = static_cast<uint16_t>(kind);
-    mem_u32(rdram, slot + ls_radius) = radius;
-    mem_u32(rdram, slot + ls_colour_a) = a;
-    mem_u32(rdram, slot + ls_colour_b) = b;
-    if (kind == 0) mem_u32(rdram, slot + ls_working) = a;
-    else if (kind <= 3) mem_u32(rdram, slot + ls_rate) = rate;
+    for (uint32_t i = 0; i < mem::light_slot::size; i += 4)
+        if (i != mem::light_slot::handle) mem_u32(rdram, slot + i) = 0;
+    mem_u16(rdram, slot + mem::light_slot::state) = 2;
+    mem_u16(rdram, slot + mem::light_slot::flags) = mem::light_slot::on;
+    call_game(rdram, ctx, Vec3Copy, {pos, slot + mem::light_slot::position});
+    mem_u16(rdram, slot + mem::light_slot::kind) = static_cast<uint16_t>(kind);
+    mem_u32(rdram, slot + mem::light_slot::radius) = radius;
+    mem_u32(rdram, slot + mem::light_slot::colour_a) = a;
+    mem_u32(rdram, slot + mem::light_slot::colour_b) = b;
+    if (kind == 0) mem_u32(rdram, slot + mem::light_slot::working) = a;
+    else if (kind <= 3) mem_u32(rdram, slot + mem::light_slot::rate) = rate;
     else crash_from(rdram, ctx, fn::LightInit);
 }
 
 GAME_FUNC(LightSetFlags) {
     const uint32_t slot = abi::a0(ctx);
-    mem_u16(rdram, slot + ls_flags) = static_cast<uint16_t>(mem_u16(rdram, slot + ls_flags) | (abi::a1(ctx) & 0xFFFFu));
+    mem_u16(rdram, slot + mem::light_slot::flags) = static_cast<uint16_t>(mem_u16(rdram, slot + mem::light_slot::flags) | (abi::a1(ctx) & 0xFFFFu));
 }
 
 // The line-of-sight cast is given no hit point, no hit normal and no skip flag: the cast's
@@ -180,28 +178,28 @@ GAME_FUNC(ApplyLights) {
     objects::begin_cast_pass();
     for (int32_t i = 0; i < count; i++) {
         const uint32_t slot = slot_at(first, static_cast<uint32_t>(i));
-        const uint16_t flags = mem_u16(rdram, slot + ls_flags);
-        if (mem_u16(rdram, slot + ls_state) != 2 || (flags & light_on) == 0) continue;
-        if (mem_s16(rdram, mem_u32(rdram, slot + ls_handle) + lh_delay) > 0) continue;
-        const float d = light_distance(rdram, ctx, point, slot + ls_position);
-        const float radius = lf(rdram, slot + ls_radius);
+        const uint16_t flags = mem_u16(rdram, slot + mem::light_slot::flags);
+        if (mem_u16(rdram, slot + mem::light_slot::state) != 2 || (flags & mem::light_slot::on) == 0) continue;
+        if (mem_s16(rdram, mem_u32(rdram, slot + mem::light_slot::handle) + mem::light_handle::delay) > 0) continue;
+        const float d = light_distance(rdram, ctx, point, slot + mem::light_slot::position);
+        const float radius = lf(rdram, slot + mem::light_slot::radius);
         if (!(d < radius)) continue;
-        if ((flags & light_sight) != 0 &&
-            objects::cast_blocked(rdram, ctx, owner, slot + ls_position, point, fbits(0.25f)))
+        if ((flags & mem::light_slot::sight) != 0 &&
+            objects::cast_blocked(rdram, ctx, owner, slot + mem::light_slot::position, point, fbits(0.25f)))
             continue;
         const float k = (radius - d) / radius;
         const uint32_t counter = mem_u32(rdram, mem::frame_counter);
-        if (mem_u32(rdram, slot + ls_stamp) < counter) {
-            mem_u32(rdram, slot + ls_stamp) = counter;
+        if (mem_u32(rdram, slot + mem::light_slot::stamp) < counter) {
+            mem_u32(rdram, slot + mem::light_slot::stamp) = counter;
             animate(rdram, ctx, slot, ticks);
-            scale_colour(rdram, ctx, slot + ls_working, k);
+            scale_colour(rdram, ctx, slot + mem::light_slot::working, k);
         }
-        const uint32_t from = (flags & light_from_camera) != 0 ? mem::camera_rig : slot + ls_position;
+        const uint32_t from = (flags & mem::light_slot::from_camera) != 0 ? mem::camera_rig : slot + mem::light_slot::position;
         call_game(rdram, ctx, Vec3Sub, {dir, from, point});
         call_game(rdram, ctx, Vec3Normalize, {dir});
-        scale_colour(rdram, ctx, slot + ls_working, lf(rdram, mem::fade_level));
+        scale_colour(rdram, ctx, slot + mem::light_slot::working, lf(rdram, mem::fade_level));
         const uint32_t intensity = to_unsigned(k * lf(rdram, mem::l_intensity)) & 0xFFu;
-        const uint32_t c = slot + ls_working;
+        const uint32_t c = slot + mem::light_slot::working;
         call_game(rdram, ctx, ModelAddLight,
                   {model, intensity, mem_u32(rdram, dir), mem_u32(rdram, dir + 4), mem_u32(rdram, dir + 8),
                    mem_u8(rdram, c), mem_u8(rdram, c + 1), mem_u8(rdram, c + 2), mem_u8(rdram, c + 3),
@@ -211,7 +209,7 @@ GAME_FUNC(ApplyLights) {
 
 GAME_FUNC(ApplyWorldLights) {
     const uint32_t first = abi::a0(ctx), model = abi::a1(ctx), point = abi::a2(ctx), ticks = abi::a3(ctx);
-    call_game(rdram, ctx, ApplyLights, {model, mem_u32(rdram, mem::current_map), point, first, light_slots, ticks});
+    call_game(rdram, ctx, ApplyLights, {model, mem_u32(rdram, mem::current_map), point, first, mem::light_table::slot_count, ticks});
 }
 
 GAME_FUNC(func_8004D9B0) {
@@ -222,23 +220,23 @@ GAME_FUNC(func_8004D9B0) {
 
 GAME_FUNC(LightsClearAll) {
     const uint32_t table = abi::a0(ctx);
-    mem_u16(rdram, table + lights_cleared) = 0;
-    for (uint32_t i = 0; i < light_slots; i++) {
-        const uint32_t handle = mem_u32(rdram, slot_at(table, i) + ls_handle);
-        if (handle == 0 || mem_u16(rdram, handle + lh_active) == 0) continue;
+    mem_u16(rdram, table + mem::light_table::cleared) = 0;
+    for (uint32_t i = 0; i < mem::light_table::slot_count; i++) {
+        const uint32_t handle = mem_u32(rdram, slot_at(table, i) + mem::light_slot::handle);
+        if (handle == 0 || mem_u16(rdram, handle + mem::light_handle::active) == 0) continue;
         abi::call_at(rdram, ctx, fn::func_8004DBE0,
-                     {table, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, handle + lh_index)))});
+                     {table, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, handle + mem::light_handle::index)))});
     }
 }
 
 GAME_FUNC(LightsTick) {
     const uint32_t table = abi::a0(ctx);
     const int16_t ticks = static_cast<int16_t>(abi::a1(ctx));
-    for (uint32_t i = 0; i < light_slots; i++) {
-        const uint32_t handle = mem_u32(rdram, slot_at(table, i) + ls_handle);
-        if (handle == 0 || mem_u16(rdram, handle + lh_active) == 0) continue;
-        int16_t& delay = mem_s16(rdram, handle + lh_delay);
-        int16_t& lifetime = mem_s16(rdram, handle + lh_lifetime);
+    for (uint32_t i = 0; i < mem::light_table::slot_count; i++) {
+        const uint32_t handle = mem_u32(rdram, slot_at(table, i) + mem::light_slot::handle);
+        if (handle == 0 || mem_u16(rdram, handle + mem::light_handle::active) == 0) continue;
+        int16_t& delay = mem_s16(rdram, handle + mem::light_handle::delay);
+        int16_t& lifetime = mem_s16(rdram, handle + mem::light_handle::lifetime);
         if (delay > 0) {
             const int32_t left = delay - ticks;
             delay = static_cast<int16_t>(left < 0 ? 0 : left);
@@ -247,7 +245,7 @@ GAME_FUNC(LightsTick) {
             lifetime = static_cast<int16_t>(left);
             if (left <= 0)
                 abi::call_at(rdram, ctx, fn::func_8004DBE0,
-                             {table, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, handle + lh_index)))});
+                             {table, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, handle + mem::light_handle::index)))});
         }
     }
 }

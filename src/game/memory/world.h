@@ -425,8 +425,8 @@ inline constexpr uint32_t field_view_exit_fade = 0x800CD940;  // f32, f32, f64
 inline constexpr uint32_t field_view_point_spacing = 0x800CD944;
 inline constexpr uint32_t field_view_least_apart = 0x800CD948;
 
-// The camera rig's eye and aim point.
-inline constexpr uint32_t camera_rig = 0x800D829C;  // camera record: +0x00 eye, +0x0C target
+// The camera rig.
+inline constexpr uint32_t camera_rig = 0x800D829C;  // records/camera.h: camera, camera_rig_record
 inline constexpr uint32_t camera_look_mode = 0x800DA4B0;
 inline constexpr uint32_t camera_nudge_switch = 0x800DA498;
 

@@ -27,17 +27,6 @@ using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u8;
 
-// Draw program header (the model item + 0x10) fields.
-constexpr uint32_t kProgramLightCount = 0x04, kProgramNodes = 0x18, kProgramLights = 0x28, kProgramMeshes = 0x2C,
-                   kProgramTextures = 0x30;
-constexpr uint32_t kCommandCount = 0x14, kCommands = 0x38;
-// Per-node record: two fixed-point matrix buffers, the world matrix and its position row.
-constexpr uint32_t kRecordBuffer = 0x40, kRecordWorld = 0xC0, kRecordPosition = 0xF0;
-constexpr uint32_t kNodeScale = 0x28;
-// Mesh record and mesh data fields.
-constexpr uint32_t kDrawMeshLookAt = 0x08, kDrawMeshBlocks = 0x50, kDrawMeshMarks = 0x54, kDrawMeshData = 0x58;
-constexpr uint32_t kDrawDataListCount = 0x04, kDrawDataSkip = 0x28, kDrawDataLists = 0x2C, kDrawDataSegment14 = 0x30,
-                   kDrawDataVertices = 0x34, kDrawDataMaterials = 0x40;
 
 struct Out {
     uint8_t* rdram;
@@ -82,9 +71,9 @@ void build_own_lights(uint8_t* rdram, uint32_t instance, uint32_t lights, int32_
     }
 }
 
-void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, uint32_t parity) {
+void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t model, uint32_t parity) {
     const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags);
-    if (flags & flag_own_lights) {
+    if (flags & mem::model_instance::flag_own_lights) {
         const int32_t n = mem_s32(rdram, instance + mem::model_instance::lights_used);
         if (n == 0) {
             out.one_light(instance + mem::model_instance::ambient);
@@ -96,12 +85,12 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, u
         out.light_count(24 * mem_u32(rdram, mem::light_count_table + 4 * static_cast<uint32_t>(n - 1)));
         return;
     }
-    if (flags & flag_default_lights) {
+    if (flags & mem::model_instance::flag_default_lights) {
         out.one_light(mem::default_ambient);
         return;
     }
-    const int32_t n = mem_s32(rdram, header + kProgramLightCount);
-    const uint32_t lights = mem_u32(rdram, header + kProgramLights);
+    const int32_t n = mem_s32(rdram, model + mem::model_asset::light_count);
+    const uint32_t lights = mem_u32(rdram, model + mem::model_asset::lights);
     build_own_lights(rdram, instance, lights, n, parity);
     if (n == 1) {
         out.one_light(instance + mem::model_instance::ambient);
@@ -116,36 +105,36 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, u
 // and its own scale, placed at its position.
 void build_facing_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node, uint32_t out,
                          uint32_t scratch) {
-    const uint32_t record = mem_u32(rdram, node + 0x0C);
+    const uint32_t record = mem_u32(rdram, node + mem::model_node::record);
     const uint32_t align = scratch, scale = scratch + 64, dir = scratch + 128;
-    const V3 position = load3(rdram, record + kRecordPosition);
+    const V3 position = load3(rdram, record + mem::model_node_record::position);
     store3(rdram, dir, sub3(position, load3(rdram, mem::viewer_position)));
     call_game(rdram, ctx, Vec3Normalize, {dir});
     call_game(rdram, ctx, guAlignF, {align, float_word(0.0f), mem_u32(rdram, dir), mem_u32(rdram, dir + 4), mem_u32(rdram, dir + 8)});
     uint32_t s[3];
     for (uint32_t c = 0; c < 3; c++)
-        s[c] = float_word(ld(rdram, instance + mem::model_instance::scale + 4 * c) * ld(rdram, node + kNodeScale + 4 * c));
+        s[c] = float_word(ld(rdram, instance + mem::model_instance::scale + 4 * c) * ld(rdram, node + mem::model_node::scale + 4 * c));
     call_game(rdram, ctx, guScaleF, {scale, s[0], s[1], s[2]});
     call_game(rdram, ctx, guMtxCatF, {scale, align, out});
     store3(rdram, out + 48, position);
 }
 
-void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t instance, uint32_t header,
+void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t instance, uint32_t model,
                       uint32_t index, uint32_t parity) {
-    const uint32_t node = mem_u32(rdram, header + kProgramNodes) + 64 * index;
+    const uint32_t node = mem_u32(rdram, model + mem::model_asset::nodes) + mem::model_node::size * index;
     mem_u32(rdram, mem::emit_node) = node;
-    const uint32_t record = mem_u32(rdram, node + 0x0C);
-    const uint32_t buffer = record + kRecordBuffer * parity;
+    const uint32_t record = mem_u32(rdram, node + mem::model_node::record);
+    const uint32_t buffer = record + mem::model_node_record::buffers + 64 * parity;
     const uint16_t flags = mem_u16(rdram, node);
-    if (!(flags & node_matrix_ready)) {
+    if (!(flags & mem::model_node::matrix_ready)) {
         StackFrame frame(ctx, 64 * 3 + 16);
-        uint32_t source = record + kRecordWorld;
-        if (flags & node_faces_viewer) {
+        uint32_t source = record + mem::model_node_record::world;
+        if (flags & mem::model_node::faces_viewer) {
             source = frame.base() + 144;
             build_facing_matrix(rdram, ctx, instance, node, source, frame.base());
         }
         call_game(rdram, ctx, guMtxF2L, {source, buffer});
-        mem_u16(rdram, node) = flags | node_matrix_ready;
+        mem_u16(rdram, node) = flags | mem::model_node::matrix_ready;
     }
     hooks::models::emitter_matrix(rdram, ctx, instance, node, out.at);
     out.put(0xDA380003u, buffer);
@@ -154,9 +143,9 @@ void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t in
 // Reflective materials: a look-at pair from the viewer towards the current node, into the
 // mesh's records for this parity.
 void emit_reflection(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t mesh, uint32_t parity) {
-    const uint32_t look_at = mem_u32(rdram, mesh + kDrawMeshLookAt) + 0x20 * parity;
+    const uint32_t look_at = mem_u32(rdram, mesh + mem::model_part::look_at) + 0x20 * parity;
     const uint32_t node = mem_u32(rdram, mem::emit_node);
-    const V3 at = node != 0 ? load3(rdram, mem_u32(rdram, node + 0x0C) + kRecordPosition) : V3{0.0f, 0.0f, 0.0f};
+    const V3 at = node != 0 ? load3(rdram, mem_u32(rdram, node + mem::model_node::record) + mem::model_node_record::position) : V3{0.0f, 0.0f, 0.0f};
     StackFrame frame(ctx, 64);
     call_game(rdram, ctx, guLookAtReflect,
               {frame.base(), look_at, mem_u32(rdram, mem::viewer_position), mem_u32(rdram, mem::viewer_position + 4),
@@ -168,23 +157,23 @@ void emit_reflection(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t mes
 
 void emit_draw(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t index, uint32_t parity) {
     const uint32_t mesh = mem_u32(rdram, mem::emit_mesh);
-    const uint32_t data = mem_u32(rdram, mesh + kDrawMeshData);
-    const uint32_t list = entry(rdram, mem_u32(rdram, data + kDrawDataLists), index);
+    const uint32_t data = mem_u32(rdram, mesh + mem::model_part::info);
+    const uint32_t list = entry(rdram, mem_u32(rdram, data + mem::model_part_info::lists), index);
     if (list == 0) return;
     if (mem_u32(rdram, list) == mem_u32(rdram, mem::skipped_list_command) && mem_u32(rdram, list + 4) == mem_u32(rdram, mem::skipped_list_command + 4))
         return;
-    if (mem_u32(rdram, data + kDrawDataSkip) & 1u) return;
-    const uint32_t material = mem_u32(rdram, data + kDrawDataMaterials) + 20 * index;
+    if (mem_u32(rdram, data + mem::model_part_info::skip) & 1u) return;
+    const uint32_t material = mem_u32(rdram, data + mem::model_part_info::materials) + 20 * index;
     mem_u32(rdram, mem::emit_material) = material;
     const float limit = ld(rdram, mem::transparency_limit);
     if (!(ld(rdram, data) < limit && ld(rdram, material + 0x10) < limit)) return;
-    if (index >= mem_u32(rdram, data + kDrawDataListCount)) {
+    if (index >= mem_u32(rdram, data + mem::model_part_info::material_count)) {
         StackFrame frame(ctx, 128);
-        call_game(rdram, ctx, sprintf, {frame.base(), mem::draw_index_format, index, mem_u32(rdram, data + kDrawDataListCount)});
+        call_game(rdram, ctx, sprintf, {frame.base(), mem::draw_index_format, index, mem_u32(rdram, data + mem::model_part_info::material_count)});
         crash_from(rdram, ctx, fn::func_80097A90);
     }
-    const uint32_t block = entry(rdram, mem_u32(rdram, mesh + kDrawMeshBlocks), index);
-    const uint32_t mark = mem_u32(rdram, mesh + kDrawMeshMarks) + index;
+    const uint32_t block = entry(rdram, mem_u32(rdram, mesh + mem::model_part::blocks), index);
+    const uint32_t mark = mem_u32(rdram, mesh + mem::model_part::marks) + index;
     if (mem_u8(rdram, mark) != 0) {
         Out built{rdram, abi::call(EmitMaterialState, rdram, ctx, block)};
         built.put(0xDF000000u, 0);
@@ -213,18 +202,18 @@ GAME_FUNC(func_80097A90) {
         abi::ret(ctx, out.at);
         return;
     }
-    const uint32_t header = mem_u32(rdram, instance + mem::model_instance::asset) + 0x10;
+    const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
     mem_u32(rdram, mem::emit_instance) = instance;
-    mem_u32(rdram, mem::emit_program) = header;
+    mem_u32(rdram, mem::emit_program) = model + mem::model_asset::program;
     for (uint32_t a : {mem::emit_mesh, mem::emit_texture, mem::emit_material}) mem_u32(rdram, a) = 0;
     const uint32_t parity = parity_of(rdram, instance);
 
-    emit_lights(rdram, out, instance, header, parity);
+    emit_lights(rdram, out, instance, model, parity);
     for (uint32_t i = 0; i < 8; i++) mem_u32(rdram, mem::emit_scratch + 4 * i) = 0;
     out.at = abi::call(func_80097300, rdram, ctx, out.at);
 
-    const uint32_t commands = mem_u32(rdram, header + kCommands);
-    for (uint32_t i = 0; i < mem_u32(rdram, header + kCommandCount); i++) {
+    const uint32_t commands = mem_u32(rdram, model + mem::model_asset::commands);
+    for (uint32_t i = 0; i < mem_u32(rdram, model + mem::model_asset::command_count); i++) {
         const uint16_t command = mem_u16(rdram, commands + 2 * i);
         const uint32_t operand = command & 0xFFu;
         switch (command >> 8) {
@@ -233,19 +222,19 @@ GAME_FUNC(func_80097A90) {
                     out.put(0xD7000000u, 0);
                     mem_u32(rdram, mem::emit_texture) = 0;
                 } else {
-                    const uint32_t texture = entry(rdram, mem_u32(rdram, header + kProgramTextures), operand);
+                    const uint32_t texture = entry(rdram, mem_u32(rdram, model + mem::model_asset::textures), operand);
                     mem_u32(rdram, mem::emit_texture) = texture;
                     out.at = abi::call(PrepareMeshTextures, rdram, ctx, out.at, texture);
                 }
                 break;
-            case 2: emit_node_matrix(rdram, ctx, out, instance, header, operand, parity); break;
+            case 2: emit_node_matrix(rdram, ctx, out, instance, model, operand, parity); break;
             case 3: crash_from(rdram, ctx, fn::func_80097A90);
             case 4: {
-                const uint32_t mesh = entry(rdram, mem_u32(rdram, header + kProgramMeshes), operand);
+                const uint32_t mesh = entry(rdram, mem_u32(rdram, model + mem::model_asset::parts), operand);
                 mem_u32(rdram, mem::emit_mesh) = mesh;
-                const uint32_t data = mem_u32(rdram, mesh + kDrawMeshData);
-                out.put(0xDB060028u, gfx::physical(mem_u32(rdram, data + kDrawDataVertices)));
-                out.put(0xDB060038u, gfx::physical(mem_u32(rdram, data + kDrawDataSegment14)));
+                const uint32_t data = mem_u32(rdram, mesh + mem::model_part::info);
+                out.put(0xDB060028u, gfx::physical(mem_u32(rdram, data + mem::model_part_info::vertices)));
+                out.put(0xDB060038u, gfx::physical(mem_u32(rdram, data + mem::model_part_info::segment14)));
                 break;
             }
             case 5: emit_draw(rdram, ctx, out, operand, parity); break;
@@ -279,7 +268,7 @@ GAME_FUNC(func_80097618) {
     Out out{rdram, abi::a0(ctx)};
     const uint32_t instance = mem_u32(rdram, mem::emit_instance), material = mem_u32(rdram, mem::emit_material);
     const uint32_t texture = mem_u32(rdram, mem::emit_texture);
-    const uint32_t mesh_data = mem_u32(rdram, mem_u32(rdram, mem::emit_mesh) + kDrawMeshData);
+    const uint32_t mesh_data = mem_u32(rdram, mem_u32(rdram, mem::emit_mesh) + mem::model_part::info);
     const bool textured = texture != 0;
     const uint32_t* scales = textured ? textured_scales : untextured_scales;
     uint8_t rgb[3];
@@ -303,7 +292,7 @@ GAME_FUNC(func_80097618) {
             blender = (format == 1 || format == 3 || format == 8) ? 0x1049D8 : 0x113078;
         }
     }
-    if (mem_u32(rdram, instance + mem::model_instance::flags) & flag_fog) {
+    if (mem_u32(rdram, instance + mem::model_instance::flags) & mem::model_instance::flag_fog) {
         const int32_t near = mem_s32(rdram, instance + mem::model_instance::fog_start), far = mem_s32(rdram, instance + mem::model_instance::fog_end);
         const int32_t range = static_cast<int32_t>(static_cast<uint32_t>(far) - static_cast<uint32_t>(near));
         const int32_t multiplier = divide(128000, range);

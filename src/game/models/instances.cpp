@@ -24,17 +24,17 @@ using recomp::mem_u16;
 using recomp::mem_u8;
 
 uint32_t model_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + mem::model_instance::asset); }
-uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, model_of(rdram, instance) + asset_camera); }
+uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, model_of(rdram, instance) + mem::model_asset::camera); }
 
 // The slot byte of each attachment picks the first attachment that carries it, or -1.
 void bind_attachment_slots(uint8_t* rdram, uint32_t instance, uint32_t model) {
-    const int32_t count = mem_s32(rdram, model + asset_part_count);
-    const uint32_t list = mem_u32(rdram, model + asset_parts);
+    const int32_t count = mem_s32(rdram, model + mem::model_asset::part_count);
+    const uint32_t list = mem_u32(rdram, model + mem::model_asset::parts);
     for (uint32_t slot = 0; slot < 8; slot++) {
         int32_t found = -1;
         for (int32_t j = 0; j < count && found < 0; j++) {
             const uint32_t part = mem_u32(rdram, list + 4u * static_cast<uint32_t>(j));
-            if (mem_u8(rdram, mem_u32(rdram, part + part_info) + 0x27) == slot) found = j;
+            if (mem_u8(rdram, mem_u32(rdram, part + mem::model_part::info) + 0x27) == slot) found = j;
         }
         recomp::mem_s32(rdram, instance + mem::model_instance::slots + 4 * slot) = found;
     }
@@ -60,7 +60,7 @@ void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32
     const uint32_t target = channel + 0x10;
     const int32_t kind = mem_s32(rdram, ref + 0x04);
     if (kind == 1) {
-        const uint32_t node = mem_u32(rdram, model_of(rdram, instance) + asset_nodes) + 64u * mem_u32(rdram, target);
+        const uint32_t node = mem_u32(rdram, model_of(rdram, instance) + mem::model_asset::nodes) + 64u * mem_u32(rdram, target);
         mem_u32(rdram, target) = node;
         mem_u32(rdram, ref) = node;
         return;
@@ -73,7 +73,7 @@ void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32
         const int32_t type = static_cast<int16_t>(abi::call(GetAssetType, rdram, ctx, static_cast<uint32_t>(id)));
         if (type >= 0 && type < 7) mem_u32(rdram, target) += kTypeHeader[type] + item;
     } else if (kind == 2) {
-        const uint32_t entries = mem_u32(rdram, mem_u32(rdram, item + 0x58) + 0x40);
+        const uint32_t entries = mem_u32(rdram, mem_u32(rdram, item + mem::model_part::info) + mem::model_part_info::materials);
         mem_u32(rdram, target) = entries + 20u * mem_u32(rdram, target) + 4;
     }
     mem_u32(rdram, ref) = item;
@@ -120,12 +120,12 @@ GAME_FUNC(LoadModelInstance) {
     const uint32_t id = abi::a0(ctx), context = abi::a1(ctx);
     abi::call(SetBundleLoadPrivate, rdram, ctx);
     const uint32_t animated = abi::call(LoadBundleItem, rdram, ctx, id);
-    if (mem_s32(rdram, animated + anim_slot_count) != 0) {
-        const uint32_t record = mem_u32(rdram, mem_u32(rdram, animated + anim_slots) + 4);
-        const uint32_t model_id = mem_u32(rdram, mem_u32(rdram, record + rec_header));
-        mem_u32(rdram, animated + anim_instance) = abi::call(CreateModelInstance, rdram, ctx, model_id);
+    if (mem_s32(rdram, animated + mem::animated_model::slot_count) != 0) {
+        const uint32_t record = mem_u32(rdram, mem_u32(rdram, animated + mem::animated_model::slots) + 4);
+        const uint32_t model_id = mem_u32(rdram, mem_u32(rdram, record + mem::animation_record::header));
+        mem_u32(rdram, animated + mem::animated_model::instance) = abi::call(CreateModelInstance, rdram, ctx, model_id);
     }
-    const uint32_t instance = mem_u32(rdram, animated + anim_instance);
+    const uint32_t instance = mem_u32(rdram, animated + mem::animated_model::instance);
     if (instance != 0) {
         mem_u32(rdram, instance + mem::model_instance::effects) = context;
         abi::call(StartAnimationEffects, rdram, ctx, animated);
@@ -141,11 +141,11 @@ GAME_FUNC(func_8009605C) {
 
 GAME_FUNC(LinkModelInstance) {
     const uint32_t instance = abi::a0(ctx), record = abi::a1(ctx);
-    if (!(mem_u32(rdram, record + rec_flags) & 1u)) abi::call(BindModelAnimation, rdram, ctx, instance, record);
+    if (!(mem_u32(rdram, record + mem::animation_record::flags) & 1u)) abi::call(BindModelAnimation, rdram, ctx, instance, record);
     const uint32_t newest = mem_u32(rdram, instance + mem::model_instance::last_animation);
     if (newest != 0) {
-        mem_u32(rdram, record + rec_older) = newest;
-        mem_u32(rdram, newest + rec_newer) = record;
+        mem_u32(rdram, record + mem::animation_record::previous) = newest;
+        mem_u32(rdram, newest + mem::animation_record::next) = record;
     }
     mem_u32(rdram, instance + mem::model_instance::last_animation) = record;
 }
@@ -153,31 +153,31 @@ GAME_FUNC(LinkModelInstance) {
 GAME_FUNC(UnlinkModelInstance) {
     const uint32_t record = abi::a0(ctx);
     if (record == 0) return;
-    const uint32_t owner = mem_u32(rdram, record + rec_owner);
+    const uint32_t owner = mem_u32(rdram, record + mem::animation_record::owner);
     if (owner == 0) return;
-    const uint32_t newer = mem_u32(rdram, record + rec_newer), older = mem_u32(rdram, record + rec_older);
-    if (newer != 0) mem_u32(rdram, newer + rec_older) = older;
-    if (older != 0) mem_u32(rdram, older + rec_newer) = newer;
+    const uint32_t newer = mem_u32(rdram, record + mem::animation_record::next), older = mem_u32(rdram, record + mem::animation_record::previous);
+    if (newer != 0) mem_u32(rdram, newer + mem::animation_record::previous) = older;
+    if (older != 0) mem_u32(rdram, older + mem::animation_record::next) = newer;
     if (mem_u32(rdram, owner + mem::model_instance::last_animation) == record) mem_u32(rdram, owner + mem::model_instance::last_animation) = older;
-    mem_u32(rdram, record + rec_newer) = 0;
-    mem_u32(rdram, record + rec_older) = 0;
+    mem_u32(rdram, record + mem::animation_record::next) = 0;
+    mem_u32(rdram, record + mem::animation_record::previous) = 0;
 }
 
 GAME_FUNC(BindModelAnimation) {
     const uint32_t instance = abi::a0(ctx), record = abi::a1(ctx);
-    if (record == 0 || (mem_u32(rdram, record + rec_flags) & 1u)) return;
-    mem_u32(rdram, record + rec_owner) = instance;
-    const uint32_t channels = mem_u32(rdram, record + rec_channels);
-    const int32_t count = mem_s32(rdram, mem_u32(rdram, record + rec_header) + 0x04);
+    if (record == 0 || (mem_u32(rdram, record + mem::animation_record::flags) & 1u)) return;
+    mem_u32(rdram, record + mem::animation_record::owner) = instance;
+    const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
+    const int32_t count = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + 0x04);
     for (int32_t c = 0; c < count; c++) bind_channel(rdram, ctx, instance, channels + 24u * static_cast<uint32_t>(c));
-    mem_u32(rdram, record + rec_flags) |= 1u;
+    mem_u32(rdram, record + mem::animation_record::flags) |= 1u;
 }
 
 GAME_FUNC(ReleaseAnimationRecord) { abi::call(FreeAnimationRecord, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(SetModelCameraParam) {
     const uint32_t camera = camera_of(rdram, abi::a0(ctx));
-    if (camera != 0) mem_u32(rdram, camera + camera_viewport) = abi::a1(ctx);
+    if (camera != 0) mem_u32(rdram, camera + mem::model_camera::viewport) = abi::a1(ctx);
 }
 
 GAME_FUNC(EmitModelMatrix) {
@@ -190,8 +190,8 @@ GAME_FUNC(EmitModelMatrix) {
     for (uint32_t c = 0; c < 3; c++)
         mem_u32(rdram, mem::viewer_position + 4 * c) = mem_u32(rdram, el4(instance + mem::model_instance::camera_matrix, 3, static_cast<int>(c)));
     const uint32_t parity = mem_u8(rdram, instance + mem::model_instance::matrix_buffer) & 1u;
-    put_command(rdram, gfx, 0xDA380007u, mem_u32(rdram, camera + 0x2C) + 64 * parity);
-    put_command(rdram, gfx + 8, 0xDB0E0000u, mem_u16(rdram, camera + 0x08 + 2 * parity));
+    put_command(rdram, gfx, 0xDA380007u, mem_u32(rdram, camera + mem::model_camera::fixed) + 64 * parity);
+    put_command(rdram, gfx + 8, 0xDB0E0000u, mem_u16(rdram, camera + mem::model_camera::norms + 2 * parity));
     abi::ret(ctx, gfx + 16);
 }
 
@@ -209,12 +209,12 @@ GAME_FUNC(DrawModelInstanceAt) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t animated = abi::a1(ctx);
     for (uint32_t c = 0; c < 3; c++) st(rdram, mem::zero_vector + 4 * c, 0.0f);
-    const uint32_t instance = mem_u32(rdram, animated + anim_instance);
+    const uint32_t instance = mem_u32(rdram, animated + mem::animated_model::instance);
     if (instance == 0) {
         abi::ret(ctx, gfx);
         return;
     }
-    const uint32_t anchor = mem_u32(rdram, animated + anim_anchor);
+    const uint32_t anchor = mem_u32(rdram, animated + mem::animated_model::anchor);
     StackFrame frame(ctx, 16);
     const uint32_t saved = frame.base();
     call_game(rdram, ctx, ModelGetNodePosition, {instance, saved, anchor});
@@ -229,7 +229,7 @@ GAME_FUNC(DrawModelInstanceAt) {
 
 GAME_FUNC(func_80095B1C) {
     const uint32_t model = model_of(rdram, abi::a0(ctx));
-    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
+    const uint32_t nodes = mem_u32(rdram, model + mem::model_asset::nodes);
     for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) {
         const uint32_t data = mem_u32(rdram, nodes + 64u * static_cast<uint32_t>(i) + 0x0C);
         for (uint32_t c = 0; c < 3; c++) {
@@ -244,9 +244,9 @@ GAME_FUNC(func_80095DF0) {
     const uint32_t holder = abi::a0(ctx);
     const int64_t x0 = static_cast<int32_t>(abi::a1(ctx)), y0 = static_cast<int32_t>(abi::a2(ctx));
     const int64_t x1 = static_cast<int32_t>(abi::a3(ctx)), y1 = static_cast<int32_t>(abi::arg(rdram, ctx, 4));
-    const uint32_t camera = mem_u32(rdram, holder + asset_camera);
+    const uint32_t camera = mem_u32(rdram, holder + mem::model_asset::camera);
     if (camera == 0) return;
-    const uint32_t vp = mem_u32(rdram, camera + camera_viewport);
+    const uint32_t vp = mem_u32(rdram, camera + mem::model_camera::viewport);
     auto half = [](int64_t v) { return static_cast<int16_t>(v / 2); };
     recomp::mem_s16(rdram, vp + 0) = half(x1 > x0 ? x1 - x0 : x0 - x1);
     recomp::mem_s16(rdram, vp + 2) = half(y1 > y0 ? y1 - y0 : y0 - y1);

@@ -24,17 +24,6 @@ using recomp::mem_u16;
 using recomp::mem_u8;
 namespace A = assets;
 
-// Model item fields.
-constexpr uint32_t kPrivateBlock = 0x08, kEntryArray = 0x0C, kNodeCount = 0x10, kLightCount = 0x14,
-                   kMeshCount = 0x18, kTextureCount = 0x1C, kEntryCount = 0x20, kNodes = 0x28, kCamera = 0x34,
-                   kLights = 0x38, kMeshes = 0x3C, kTextures = 0x40;
-constexpr uint32_t kNodeRecordSize = 0x188;
-
-// Mesh item and mesh data fields.
-constexpr uint32_t kMeshLookAt = 0x08, kMeshExtra = 0x0C, kMeshBlocks = 0x50, kMeshFlags = 0x54, kMeshData = 0x58;
-constexpr uint32_t kDataMaterialCount = 0x04, kDataVertices = 0x34, kDataVertexCount = 0x38, kDataCopies = 0x3C,
-                   kDataMaterials = 0x40;
-
 constexpr uint32_t align8(uint32_t n) { return (n + 7u) & ~7u; }
 
 uint32_t load(uint8_t* rdram, recomp_context* ctx, GameFunction mode, uint32_t id) {
@@ -58,12 +47,12 @@ void each_part(uint8_t* rdram, uint32_t model, uint32_t count_field, uint32_t li
     for (int32_t i = 0; i < mem_s32(rdram, model + count_field); i++) f(mem_u32(rdram, list + 4u * static_cast<uint32_t>(i)));
 }
 
-uint32_t node_at(uint8_t* rdram, uint32_t model, uint32_t index) { return mem_u32(rdram, model + kNodes) + 64u * index; }
+uint32_t node_at(uint8_t* rdram, uint32_t model, uint32_t index) { return mem_u32(rdram, model + mem::model_asset::nodes) + mem::model_node::size * index; }
 
 // A mesh whose materials use bit 0 or 1 of their first word gets its look-at and extra areas.
 bool needs_extra_blocks(uint8_t* rdram, uint32_t data) {
-    const uint32_t materials = mem_u32(rdram, data + kDataMaterials);
-    for (int32_t i = 0; i < mem_s32(rdram, data + kDataMaterialCount); i++)
+    const uint32_t materials = mem_u32(rdram, data + mem::model_part_info::materials);
+    for (int32_t i = 0; i < mem_s32(rdram, data + mem::model_part_info::material_count); i++)
         if (mem_u32(rdram, materials + 20u * static_cast<uint32_t>(i)) & 3u) return true;
     return false;
 }
@@ -73,22 +62,22 @@ bool needs_extra_blocks(uint8_t* rdram, uint32_t data) {
 void release_model_parts(uint8_t* rdram, recomp_context* ctx, uint32_t model) {
     const int32_t id = mem_s32(rdram, model);
     if (id != -1 && A::holder_count(rdram, id) != 1) return;
-    const uint32_t camera = mem_u32(rdram, model + kCamera);
+    const uint32_t camera = mem_u32(rdram, model + mem::model_asset::camera);
     if (camera != 0) abi::call(ReleaseAssetItem, rdram, ctx, camera);
-    each_part(rdram, model, kLightCount, kLights, [&](uint32_t p) { abi::call(func_80099930, rdram, ctx, p); });
-    each_part(rdram, model, kMeshCount, kMeshes, [&](uint32_t p) { abi::call(func_800997E0, rdram, ctx, p); });
-    each_part(rdram, model, kTextureCount, kTextures, [&](uint32_t p) { abi::call(func_80099544, rdram, ctx, p); });
-    heap_free(rdram, ctx, mem_u32(rdram, model + kPrivateBlock), mem::module_tag, 0);
-    heap_free(rdram, ctx, mem_u32(rdram, model + kEntryArray), mem::module_tag, 0);
+    each_part(rdram, model, mem::model_asset::light_count, mem::model_asset::lights, [&](uint32_t p) { abi::call(func_80099930, rdram, ctx, p); });
+    each_part(rdram, model, mem::model_asset::part_count, mem::model_asset::parts, [&](uint32_t p) { abi::call(func_800997E0, rdram, ctx, p); });
+    each_part(rdram, model, mem::model_asset::texture_count, mem::model_asset::textures, [&](uint32_t p) { abi::call(func_80099544, rdram, ctx, p); });
+    heap_free(rdram, ctx, mem_u32(rdram, model + mem::model_asset::private_block), mem::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, model + mem::model_asset::entries), mem::module_tag, 0);
 }
 
 void release_mesh_blocks(uint8_t* rdram, recomp_context* ctx, uint32_t mesh) {
-    const uint32_t blocks = mem_u32(rdram, mesh + kMeshBlocks);
-    const int32_t n = mem_s32(rdram, mem_u32(rdram, mesh + kMeshData) + kDataMaterialCount);
+    const uint32_t blocks = mem_u32(rdram, mesh + mem::model_part::blocks);
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, mesh + mem::model_part::info) + mem::model_part_info::material_count);
     for (int32_t i = 0; blocks != 0 && i < n; i++)
         heap_free(rdram, ctx, mem_u32(rdram, blocks + 4u * static_cast<uint32_t>(i)), mem::module_tag, 0);
     heap_free(rdram, ctx, blocks, mem::module_tag, 0);
-    heap_free(rdram, ctx, mem_u32(rdram, mesh + kMeshFlags), mem::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, mesh + mem::model_part::marks), mem::module_tag, 0);
 }
 
 }  // namespace
@@ -97,77 +86,77 @@ GAME_FUNC(func_80099B6C) {
     const uint32_t model = abi::a0(ctx);
     hooks::models::model_setup(rdram, ctx, model);
 
-    const int32_t entries = mem_s32(rdram, model + kEntryCount);
+    const int32_t entries = mem_s32(rdram, model + mem::model_asset::entry_count);
     if (entries != 0) {
         const uint32_t bytes = 8u * static_cast<uint32_t>(entries);
         const uint32_t array = heap_alloc(rdram, ctx, bytes, mem::module_tag, 0);
-        mem_u32(rdram, model + kEntryArray) = array;
+        mem_u32(rdram, model + mem::model_asset::entries) = array;
         if (array == 0) crash_from(rdram, ctx, fn::func_80099B6C);
         abi::call(memset, rdram, ctx, array, 0, bytes);
     }
 
-    const uint32_t node_count = static_cast<uint32_t>(mem_s32(rdram, model + kNodeCount));
-    uint32_t size = kNodeRecordSize * node_count;
+    const uint32_t node_count = static_cast<uint32_t>(mem_s32(rdram, model + mem::model_asset::node_count));
+    uint32_t size = mem::model_node_record::size * node_count;
     for (uint32_t i = 0; i < node_count; i++) {
-        const uint32_t node = node_at(rdram, model, i), children = mem_u32(rdram, node + 0x04);
-        for (uint32_t c = 0; c < mem_u8(rdram, node + 0x03); c++)
+        const uint32_t node = node_at(rdram, model, i), children = mem_u32(rdram, node + mem::model_node::children);
+        for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++)
             mem_u32(rdram, children + 4 * c) = node_at(rdram, model, mem_u32(rdram, children + 4 * c));
     }
 
-    if (mem_s32(rdram, model + kCamera) == -1) {
-        mem_u32(rdram, model + kCamera) = 0;
+    if (mem_s32(rdram, model + mem::model_asset::camera) == -1) {
+        mem_u32(rdram, model + mem::model_asset::camera) = 0;
     } else {
-        mem_u32(rdram, model + kCamera) = load(rdram, ctx, SetBundleLoadPrivate, mem_u32(rdram, model + kCamera));
+        mem_u32(rdram, model + mem::model_asset::camera) = load(rdram, ctx, SetBundleLoadPrivate, mem_u32(rdram, model + mem::model_asset::camera));
         size += 0x80;
     }
-    load_list(rdram, ctx, model, kLightCount, kLights, SetBundleLoadPrivate);
-    size += 0x20u * static_cast<uint32_t>(mem_s32(rdram, model + kLightCount));
+    load_list(rdram, ctx, model, mem::model_asset::light_count, mem::model_asset::lights, SetBundleLoadPrivate);
+    size += 0x20u * static_cast<uint32_t>(mem_s32(rdram, model + mem::model_asset::light_count));
 
-    load_list(rdram, ctx, model, kMeshCount, kMeshes, SetBundleLoadShared);
-    each_part(rdram, model, kMeshCount, kMeshes, [&](uint32_t mesh) {
-        const uint32_t data = mem_u32(rdram, mesh + kMeshData);
-        if (mem_u32(rdram, data + kDataCopies) != 0) size = align8(size) + 16u * mem_u32(rdram, data + kDataVertexCount);
+    load_list(rdram, ctx, model, mem::model_asset::part_count, mem::model_asset::parts, SetBundleLoadShared);
+    each_part(rdram, model, mem::model_asset::part_count, mem::model_asset::parts, [&](uint32_t mesh) {
+        const uint32_t data = mem_u32(rdram, mesh + mem::model_part::info);
+        if (mem_u32(rdram, data + mem::model_part_info::copies) != 0) size = align8(size) + 16u * mem_u32(rdram, data + mem::model_part_info::vertex_count);
         const bool extra = needs_extra_blocks(rdram, data);
-        mem_u32(rdram, mesh + kMeshLookAt) = extra ? 0xFFFFFFFFu : 0;
-        mem_u32(rdram, mesh + kMeshExtra) = extra ? 0xFFFFFFFFu : 0;
+        mem_u32(rdram, mesh + mem::model_part::look_at) = extra ? 0xFFFFFFFFu : 0;
+        mem_u32(rdram, mesh + mem::model_part::extra) = extra ? 0xFFFFFFFFu : 0;
         if (extra) size += 0x60;
     });
-    load_list(rdram, ctx, model, kTextureCount, kTextures, SetBundleLoadShared);
+    load_list(rdram, ctx, model, mem::model_asset::texture_count, mem::model_asset::textures, SetBundleLoadShared);
 
     const uint32_t block = heap_alloc(rdram, ctx, size, mem::module_tag, 0);
-    mem_u32(rdram, model + kPrivateBlock) = block;
+    mem_u32(rdram, model + mem::model_asset::private_block) = block;
     uint32_t at = block;
     for (uint32_t i = 0; i < node_count; i++) {
-        mem_u32(rdram, node_at(rdram, model, i) + 0x0C) = at;
+        mem_u32(rdram, node_at(rdram, model, i) + mem::model_node::record) = at;
         for (uint32_t off = 0x140; off <= 0x16C; off += 4) mem_u32(rdram, at + off) = 0;
         abi::call(guMtxIdent, rdram, ctx, at);
         abi::call(guMtxIdent, rdram, ctx, at + 0x40);
-        at += kNodeRecordSize;
+        at += mem::model_node_record::size;
     }
-    const uint32_t camera = mem_u32(rdram, model + kCamera);
+    const uint32_t camera = mem_u32(rdram, model + mem::model_asset::camera);
     if (camera != 0) {
-        mem_u32(rdram, camera + 0x2C) = at;
+        mem_u32(rdram, camera + mem::model_camera::fixed) = at;
         at += 0x80;
     }
-    each_part(rdram, model, kLightCount, kLights, [&](uint32_t light) {
+    each_part(rdram, model, mem::model_asset::light_count, mem::model_asset::lights, [&](uint32_t light) {
         mem_u32(rdram, light + 0x18) = at;
         at += 0x20;
     });
-    each_part(rdram, model, kMeshCount, kMeshes, [&](uint32_t mesh) {
-        const uint32_t data = mem_u32(rdram, mesh + kMeshData);
-        if (mem_u32(rdram, data + kDataCopies) != 0) {
+    each_part(rdram, model, mem::model_asset::part_count, mem::model_asset::parts, [&](uint32_t mesh) {
+        const uint32_t data = mem_u32(rdram, mesh + mem::model_part::info);
+        if (mem_u32(rdram, data + mem::model_part_info::copies) != 0) {
             at = align8(at);
-            const uint32_t bytes = 16u * mem_u32(rdram, data + kDataVertexCount);
-            abi::call(memcpy, rdram, ctx, at, mem_u32(rdram, data + kDataVertices), bytes);
-            mem_u32(rdram, data + kDataVertexCount) = at;
+            const uint32_t bytes = 16u * mem_u32(rdram, data + mem::model_part_info::vertex_count);
+            abi::call(memcpy, rdram, ctx, at, mem_u32(rdram, data + mem::model_part_info::vertices), bytes);
+            mem_u32(rdram, data + mem::model_part_info::vertex_count) = at;
             at += bytes;
         }
-        if (mem_u32(rdram, mesh + kMeshLookAt) != 0) {
-            mem_u32(rdram, mesh + kMeshLookAt) = at;
+        if (mem_u32(rdram, mesh + mem::model_part::look_at) != 0) {
+            mem_u32(rdram, mesh + mem::model_part::look_at) = at;
             at += 0x40;
         }
-        if (mem_u32(rdram, mesh + kMeshExtra) != 0) {
-            mem_u32(rdram, mesh + kMeshExtra) = at;
+        if (mem_u32(rdram, mesh + mem::model_part::extra) != 0) {
+            mem_u32(rdram, mesh + mem::model_part::extra) = at;
             at += 0x20;
         }
     });
@@ -175,7 +164,7 @@ GAME_FUNC(func_80099B6C) {
 }
 
 GAME_FUNC(func_80099F68) { A::release_item(rdram, ctx, abi::a0(ctx), 5, -1, mem::module_tag, release_model_parts); }
-GAME_FUNC(func_800997E0) { A::release_item(rdram, ctx, abi::a0(ctx), 2, kMeshData, mem::module_tag, release_mesh_blocks); }
+GAME_FUNC(func_800997E0) { A::release_item(rdram, ctx, abi::a0(ctx), 2, mem::model_part::info, mem::module_tag, release_mesh_blocks); }
 
 GAME_FUNC(func_8009A0F0) {
     const uint32_t table = abi::a0(ctx);

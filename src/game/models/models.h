@@ -17,8 +17,8 @@
 //   hooks.inc           the edition's hook points on models (set by the features; hooks.h,
 //                       hooks.cpp)
 //
-// Animation records of one instance form a list: the instance's +0x004 holds the newest, a
-// record's +0x10 the one linked before it and +0x0C the one linked after it.
+// The records (model instance, asset, animation record, animated model) are the memory map's,
+// memory/records/models.h.
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -28,29 +28,12 @@
 namespace game {
 
 namespace models {
-// AnimationRecord (kind 6) fields.
-inline constexpr uint32_t rec_owner = 0x08, rec_newer = 0x0C, rec_older = 0x10, rec_channels = 0x14,
-                          rec_flags = 0x18, rec_weight = 0x1C, rec_header = 0x20;
-
-// Animated model (kind 7) fields.
-inline constexpr uint32_t anim_instance = 0x08, anim_request = 0x0C, anim_previous = 0x0E, anim_default = 0x10,
-                          anim_countdown = 0x12, anim_slots = 0x18, anim_current = 0x1C, anim_last_point = 0x20,
-                          anim_motion = 0x2C, anim_cache_items = 0x38, anim_cache_ids = 0x44, anim_anchor = 0x50,
-                          anim_slot_count = 0x54, anim_start = 0x58, anim_branches = 0x5C;
-
 // Byte scales of a mesh's colour: red, green, blue, alpha, and the constant its material's and
 // mesh's transparencies are taken from.
 inline constexpr uint32_t textured_scales[4] = {mem::textured_red_scale, mem::textured_green_scale,
                                                 mem::textured_blue_scale, mem::textured_alpha_scale};
 inline constexpr uint32_t untextured_scales[4] = {mem::untextured_red_scale, mem::untextured_green_scale,
                                                   mem::untextured_blue_scale, mem::mesh_transparency_base};
-
-// Instance flags the emitter reads.
-inline constexpr uint32_t flag_default_lights = 0x0080;
-inline constexpr uint32_t flag_fog = 0x0100;
-inline constexpr uint32_t flag_own_lights = 0x8000;
-// Node entry flags.
-inline constexpr uint16_t node_matrix_ready = 0x0002, node_faces_viewer = 0x0200;
 
 }  // namespace models
 

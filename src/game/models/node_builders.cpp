@@ -16,17 +16,14 @@ using namespace models;
 
 namespace {
 
-// ModelNode fields.
-constexpr uint32_t kAngles = 0x10, kTranslation = 0x1C, kScale = 0x28, kPivot = 0x34;
-
 float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(rdram, node + field + 4u * i); }
 
 // The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
 // taken in the order y, x, z.
 void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t angle_scale, float r[3][3]) {
     const float k = ld(rdram, angle_scale);
-    const float ax = node_f(rdram, node, kAngles, 0) * k, ay = node_f(rdram, node, kAngles, 1) * k,
-                az = node_f(rdram, node, kAngles, 2) * k;
+    const float ax = node_f(rdram, node, mem::model_node::angles, 0) * k, ay = node_f(rdram, node, mem::model_node::angles, 1) * k,
+                az = node_f(rdram, node, mem::model_node::angles, 2) * k;
     const float sy = sin_f(rdram, ctx, ay), cy = cos_f(rdram, ctx, ay);
     const float sx = sin_f(rdram, ctx, ax), cx = cos_f(rdram, ctx, ax);
     const float sz = sin_f(rdram, ctx, az), cz = cos_f(rdram, ctx, az);
@@ -43,18 +40,18 @@ void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t ang
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
 void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[3][3], uint32_t w) {
-    if (!overlaps(out, 64, node + kScale, 12) && !overlaps(out, 64, w, 4)) {
+    if (!overlaps(out, 64, node + mem::model_node::scale, 12) && !overlaps(out, 64, w, 4)) {
         // Whole rows (the callers read them back as rows): the same products as below.
         const float fourth = ld(rdram, w);
         for (int i = 0; i < 3; i++) {
-            const float s = node_f(rdram, node, kScale, i);
+            const float s = node_f(rdram, node, mem::model_node::scale, i);
             store_row(rdram, el4(out, i, 0), Float4{s * r[i][0], s * r[i][1], s * r[i][2], fourth});
         }
         mem_u32(rdram, el4(out, 3, 3)) = mem_u32(rdram, w);
         return;
     }
     for (int i = 0; i < 3; i++) {
-        const float s = node_f(rdram, node, kScale, i);
+        const float s = node_f(rdram, node, mem::model_node::scale, i);
         for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), s * r[i][j]);
     }
     for (int i = 0; i < 4; i++) mem_u32(rdram, el4(out, i, 3)) = mem_u32(rdram, w);
@@ -70,7 +67,7 @@ void rotated(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t roll, u
     call_game(rdram, ctx, MtxTransformVector, {out, m, in});
 }
 
-uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return mem_u32(rdram, node + kAngles + 4u * i); }
+uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return mem_u32(rdram, node + mem::model_node::angles + 4u * i); }
 
 }  // namespace
 
@@ -79,14 +76,14 @@ GAME_FUNC(BuildNodeMatrixKind0) {
     float r[3][3];
     euler_rows(rdram, ctx, node, mem::kind0_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, mem::kind0_w);
-    if (!overlaps(out, 64, node + kTranslation, 12)) {
+    if (!overlaps(out, 64, node + mem::model_node::position, 12)) {
         // The translation row as one row, as the next product reads it.
         store_row(rdram, el4(out, 3, 0),
-                  Float4{node_f(rdram, node, kTranslation, 0), node_f(rdram, node, kTranslation, 1),
-                         node_f(rdram, node, kTranslation, 2), ld(rdram, el4(out, 3, 3))});
+                  Float4{node_f(rdram, node, mem::model_node::position, 0), node_f(rdram, node, mem::model_node::position, 1),
+                         node_f(rdram, node, mem::model_node::position, 2), ld(rdram, el4(out, 3, 3))});
         return;
     }
-    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(out, 3, c)) = mem_u32(rdram, node + kTranslation + 4u * c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(out, 3, c)) = mem_u32(rdram, node + mem::model_node::position + 4u * c);
 }
 
 // Kind 1: the rotation and scale of kind 0 about the pivot at +0x34, then the translation:
@@ -96,19 +93,19 @@ GAME_FUNC(func_8009497C) {
     float r[3][3];
     euler_rows(rdram, ctx, node, mem::kind1_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, mem::kind1_w);
-    const float p[3] = {node_f(rdram, node, kPivot, 0), node_f(rdram, node, kPivot, 1), node_f(rdram, node, kPivot, 2)};
+    const float p[3] = {node_f(rdram, node, mem::model_node::pivot, 0), node_f(rdram, node, mem::model_node::pivot, 1), node_f(rdram, node, mem::model_node::pivot, 2)};
     for (int c = 0; c < 3; c++) {
         const float turned = (p[0] * ld(rdram, el4(out, 0, c)) + p[1] * ld(rdram, el4(out, 1, c))) +
                              p[2] * ld(rdram, el4(out, 2, c));
-        st(rdram, el4(out, 3, c), (node_f(rdram, node, kTranslation, c) + p[c]) - turned);
+        st(rdram, el4(out, 3, c), (node_f(rdram, node, mem::model_node::position, c) + p[c]) - turned);
     }
 }
 
 GAME_FUNC(BuildNodeMatrixKind2) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
     const float k = ld(rdram, mem::kind2_angle_scale);
-    const float a = flip_sign(node_f(rdram, node, kAngles, 0)) * k, b = flip_sign(node_f(rdram, node, kAngles, 1)) * k,
-                c = flip_sign(node_f(rdram, node, kAngles, 2)) * k;
+    const float a = flip_sign(node_f(rdram, node, mem::model_node::angles, 0)) * k, b = flip_sign(node_f(rdram, node, mem::model_node::angles, 1)) * k,
+                c = flip_sign(node_f(rdram, node, mem::model_node::angles, 2)) * k;
     const float sa = sin_f(rdram, ctx, a), ca = cos_f(rdram, ctx, a);
     const float sb = sin_f(rdram, ctx, b), cb = cos_f(rdram, ctx, b);
     const float sc = sin_f(rdram, ctx, c), cc = cos_f(rdram, ctx, c);
@@ -119,9 +116,9 @@ GAME_FUNC(BuildNodeMatrixKind2) {
     };
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), rows[i][j]);
-        mem_u32(rdram, el4(out, i, 3)) = mem_u32(rdram, node + kScale + 4u * i);
+        mem_u32(rdram, el4(out, i, 3)) = mem_u32(rdram, node + mem::model_node::scale + 4u * i);
     }
-    for (int j = 0; j < 3; j++) mem_u32(rdram, el4(out, 3, j)) = mem_u32(rdram, node + kTranslation + 4u * j);
+    for (int j = 0; j < 3; j++) mem_u32(rdram, el4(out, 3, j)) = mem_u32(rdram, node + mem::model_node::position + 4u * j);
     mem_u32(rdram, el4(out, 3, 3)) = mem_u32(rdram, mem::kind2_w);
 }
 
@@ -147,7 +144,7 @@ GAME_FUNC(BuildNodeMatrixKind4) {
     rotated(rdram, ctx, up, 0, 0, angle_word(rdram, node, 2), upward);
     uint32_t eye[3], target[3];
     for (int c = 0; c < 3; c++) {
-        eye[c] = mem_u32(rdram, node + kTranslation + 4u * c);
+        eye[c] = mem_u32(rdram, node + mem::model_node::position + 4u * c);
         target[c] = float_word(word_float(eye[c]) - ld(rdram, d + 4u * c));
     }
     call_game(rdram, ctx, BuildLookAtMatrix,
@@ -163,7 +160,7 @@ GAME_FUNC(func_800951CC) {
     static constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, BuildNodeMatrixKind2,
                                                   BuildNodeMatrixKind3, BuildNodeMatrixKind4};
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
-    const uint32_t kind = recomp::mem_u8(rdram, node + 0x02);
+    const uint32_t kind = recomp::mem_u8(rdram, node + mem::model_node::kind);
     if (kind < 5) abi::call(kBuilders[kind], rdram, ctx, node, out);
 }
 

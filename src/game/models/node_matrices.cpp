@@ -22,12 +22,7 @@ using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u8;
 
-constexpr uint16_t kComputedDirectly = 0x2, kWalked = 0x10, kHierarchyRoot = 0x100;
-
-// Node data: the matrix the fixed-point form is made from and the world matrix.
-constexpr uint32_t kDirect = 0x80, kWorld = 0xC0;
-
-uint32_t data_of(uint8_t* rdram, uint32_t node) { return mem_u32(rdram, node + 0x0C); }
+uint32_t data_of(uint8_t* rdram, uint32_t node) { return mem_u32(rdram, node + mem::model_node::record); }
 
 void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
     if (!overlaps(from, 64, to, 64)) {
@@ -40,8 +35,8 @@ void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
 template <typename F>
 void each_node(uint8_t* rdram, uint32_t instance, F f) {
     const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
-    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
-    for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) f(nodes + 64u * static_cast<uint32_t>(i));
+    const uint32_t nodes = mem_u32(rdram, model + mem::model_asset::nodes);
+    for (int32_t i = 0; i < mem_s32(rdram, model + mem::model_asset::node_count); i++) f(nodes + mem::model_node::size * static_cast<uint32_t>(i));
 }
 
 void local_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) {
@@ -82,23 +77,23 @@ void camera_pass(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_
     const uint32_t w = frame.base(), scratch = w + 64;
     camera_world(rdram, ctx, instance, node, root, w, scratch);
     const uint32_t data = data_of(rdram, node);
-    abi::call(ApplyRowScales, rdram, ctx, w, data + kWorld);
-    copy_matrix(rdram, data + kWorld, data + kDirect);
-    copy_matrix(rdram, data + kDirect, instance + mem::model_instance::camera_matrix);
-    call_game(rdram, ctx, MtxInvertOrtho, {data + kWorld, instance + mem::model_instance::camera_inverse});
+    abi::call(ApplyRowScales, rdram, ctx, w, data + mem::model_node_record::world);
+    copy_matrix(rdram, data + mem::model_node_record::world, data + mem::model_node_record::direct);
+    copy_matrix(rdram, data + mem::model_node_record::direct, instance + mem::model_instance::camera_matrix);
+    call_game(rdram, ctx, MtxInvertOrtho, {data + mem::model_node_record::world, instance + mem::model_instance::camera_inverse});
     const float scale = ld(rdram, mem::camera_scale);
-    for (int c = 0; c < 3; c++) st(rdram, el4(data + kDirect, 3, c), ld(rdram, el4(data + kDirect, 3, c)) * scale);
-    call_game(rdram, ctx, MtxInvertOrtho, {data + kDirect, instance + mem::model_instance::view});
-    mem_u16(rdram, node) |= kComputedDirectly;
+    for (int c = 0; c < 3; c++) st(rdram, el4(data + mem::model_node_record::direct, 3, c), ld(rdram, el4(data + mem::model_node_record::direct, 3, c)) * scale);
+    call_game(rdram, ctx, MtxInvertOrtho, {data + mem::model_node_record::direct, instance + mem::model_instance::view});
+    mem_u16(rdram, node) |= mem::model_node::matrix_ready;
 
     const uint32_t parity = parity_of(rdram, instance);
     const uint32_t perspective = instance + mem::model_instance::perspective;
     call_game(rdram, ctx, guPerspectiveF,
-              {perspective, camera + 0x08 + 2 * parity, mem_u32(rdram, camera + 0x14), mem_u32(rdram, camera + 0x24),
-               float_word(ld(rdram, camera + 0x18) * scale), float_word(ld(rdram, camera + 0x1C) * scale),
+              {perspective, camera + mem::model_camera::norms + 2 * parity, mem_u32(rdram, camera + mem::model_camera::fov), mem_u32(rdram, camera + mem::model_camera::aspect),
+               float_word(ld(rdram, camera + mem::model_camera::near) * scale), float_word(ld(rdram, camera + mem::model_camera::far) * scale),
                mem_u32(rdram, mem::perspective_scale)});
     call_game(rdram, ctx, MtxMul, {w, perspective, instance + mem::model_instance::view});
-    const uint32_t fixed = mem_u32(rdram, camera + 0x2C) + 64 * parity;
+    const uint32_t fixed = mem_u32(rdram, camera + mem::model_camera::fixed) + 64 * parity;
     const bool alone = mem_u32(rdram, instance + mem::model_instance::flags) & 0x4000u;
     abi::call(guMtxF2L, rdram, ctx, alone ? perspective : w, fixed);
 }
@@ -113,32 +108,32 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     unit_scales(rdram, ctx, root, root);
 
     const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
-    const uint32_t nodes = mem_u32(rdram, model + asset_nodes);
-    const int32_t count = mem_s32(rdram, model + 0x10);
+    const uint32_t nodes = mem_u32(rdram, model + mem::model_asset::nodes);
+    const int32_t count = mem_s32(rdram, model + mem::model_asset::node_count);
     const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags);
     int32_t next = 0;
-    const uint32_t camera = mem_u32(rdram, model + asset_camera);
+    const uint32_t camera = mem_u32(rdram, model + mem::model_asset::camera);
     if (camera != 0) {
         if (!(flags & 0x40u)) camera_pass(rdram, ctx, instance, camera, nodes, root);
         next = 1;
     }
-    const int32_t leading = mem_s32(rdram, model + 0x14) - 1;
+    const int32_t leading = mem_s32(rdram, model + mem::model_asset::light_count) - 1;
     for (int32_t k = 0; k < leading && next < count; k++, next++) {
-        const uint32_t node = nodes + 64u * static_cast<uint32_t>(next);
+        const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
         const uint32_t data = data_of(rdram, node);
         local_matrix(rdram, ctx, node, mem::node_scratch);
         if (flags & 0x20u) {
-            abi::call(ApplyRowScales, rdram, ctx, mem::node_scratch, data + kDirect);
+            abi::call(ApplyRowScales, rdram, ctx, mem::node_scratch, data + mem::model_node_record::direct);
         } else {
             combine(rdram, ctx, w, root, mem::node_scratch);
-            abi::call(ApplyRowScales, rdram, ctx, w, data + kDirect);
+            abi::call(ApplyRowScales, rdram, ctx, w, data + mem::model_node_record::direct);
         }
-        copy_matrix(rdram, data + kDirect, data + kWorld);
-        mem_u16(rdram, node) |= kComputedDirectly;
+        copy_matrix(rdram, data + mem::model_node_record::direct, data + mem::model_node_record::world);
+        mem_u16(rdram, node) |= mem::model_node::matrix_ready;
     }
     for (; next < count; next++) {
-        const uint32_t node = nodes + 64u * static_cast<uint32_t>(next);
-        if (mem_u16(rdram, node) & kHierarchyRoot) abi::call(func_80095350, rdram, ctx, node, root);
+        const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
+        if (mem_u16(rdram, node) & mem::model_node::hierarchy_root) abi::call(func_80095350, rdram, ctx, node, root);
     }
 }
 
@@ -148,10 +143,10 @@ GAME_FUNC(func_80095350) {
     const uint32_t w = frame.base();
     local_matrix(rdram, ctx, node, mem::node_scratch);
     combine(rdram, ctx, w, parent, mem::node_scratch);
-    abi::call(ApplyRowScales, rdram, ctx, w, data_of(rdram, node) + kWorld);
-    mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | kWalked);
-    const uint32_t children = mem_u32(rdram, node + 0x04);
-    for (uint32_t c = 0; c < mem_u8(rdram, node + 0x03); c++)
+    abi::call(ApplyRowScales, rdram, ctx, w, data_of(rdram, node) + mem::model_node_record::world);
+    mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | mem::model_node::walked);
+    const uint32_t children = mem_u32(rdram, node + mem::model_node::children);
+    for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++)
         abi::call(func_80095350, rdram, ctx, mem_u32(rdram, children + 4 * c), w);
 }
 
@@ -178,9 +173,9 @@ GAME_FUNC(ConvertNodeMatrices) {
     const uint32_t instance = abi::a0(ctx);
     const uint32_t parity = parity_of(rdram, instance);
     each_node(rdram, instance, [&](uint32_t node) {
-        if (!(mem_u16(rdram, node) & kComputedDirectly)) return;
+        if (!(mem_u16(rdram, node) & mem::model_node::matrix_ready)) return;
         const uint32_t data = data_of(rdram, node);
-        abi::call(guMtxF2L, rdram, ctx, data + kDirect, data + 64 * parity);
+        abi::call(guMtxF2L, rdram, ctx, data + mem::model_node_record::direct, data + 64 * parity);
     });
 }
 
@@ -188,12 +183,12 @@ GAME_FUNC(OffsetModelNodes) {
     const uint32_t instance = abi::a0(ctx), offset = abi::a1(ctx);
     const float k = ld(rdram, mem::offset_scale);
     each_node(rdram, instance, [&](uint32_t node) {
-        if (!(mem_u16(rdram, node) & kComputedDirectly)) return;
+        if (!(mem_u16(rdram, node) & mem::model_node::matrix_ready)) return;
         const uint32_t data = data_of(rdram, node);
         for (int c = 0; c < 3; c++) {
             const float d = ld(rdram, offset + 4u * c);
-            st(rdram, el4(data + kWorld, 3, c), ld(rdram, el4(data + kWorld, 3, c)) + d);
-            st(rdram, el4(data + kDirect, 3, c), ld(rdram, el4(data + kDirect, 3, c)) + d * k);
+            st(rdram, el4(data + mem::model_node_record::world, 3, c), ld(rdram, el4(data + mem::model_node_record::world, 3, c)) + d);
+            st(rdram, el4(data + mem::model_node_record::direct, 3, c), ld(rdram, el4(data + mem::model_node_record::direct, 3, c)) + d * k);
         }
     });
 }

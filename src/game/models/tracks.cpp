@@ -42,15 +42,15 @@ constexpr uint32_t kSecondDifference[2] = {0x164, 0x14C};
 
 template <typename F>
 void each_channel(uint8_t* rdram, uint32_t record, F f) {
-    const uint32_t channels = mem_u32(rdram, record + rec_channels);
-    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + rec_header) + 0x04);
+    const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + 0x04);
     for (int32_t i = 0; i < n; i++) f(channels + 24u * static_cast<uint32_t>(i));
 }
 
 // Every linked record of the instance, newest first.
 template <typename F>
 void each_record(uint8_t* rdram, uint32_t instance, F f) {
-    for (uint32_t r = mem_u32(rdram, instance + mem::model_instance::last_animation); r != 0; r = mem_u32(rdram, r + rec_older)) f(r);
+    for (uint32_t r = mem_u32(rdram, instance + mem::model_instance::last_animation); r != 0; r = mem_u32(rdram, r + mem::animation_record::previous)) f(r);
 }
 
 // A key's packed floats into the track's floats: from the mask's lowest set bit on, a set
@@ -144,14 +144,14 @@ GAME_FUNC(func_80096CA0) {
     const uint32_t channel = abi::a0(ctx);
     const float weight = word_float(abi::a1(ctx));
     const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
-    const uint32_t data = mem_u32(rdram, node + 0x0C);
+    const uint32_t data = mem_u32(rdram, node + mem::model_node::record);
     uint32_t track = tracks_of(rdram, channel);
     // The set bits in order, lowest first.
     for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
         const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
         const uint32_t values = mem_u32(rdram, track + kValues);
         const uint32_t group = b / 3, c = 4 * (b % 3);
-        add_weighted(rdram, node + 0x10 + 4 * b, weight, ld(rdram, values));
+        add_weighted(rdram, node + mem::model_node::angles + 4 * b, weight, ld(rdram, values));
         if (group < 2) {
             add_weighted(rdram, data + kFirstDifference[group] + c, weight, ld(rdram, values + 4));
             add_weighted(rdram, data + kSecondDifference[group] + c, weight, ld(rdram, values + 8));
@@ -201,7 +201,7 @@ GAME_FUNC(UpdateModelAnimation) {
         });
     });
     each_record(rdram, instance, [&](uint32_t record) {
-        const uint32_t weight = mem_u32(rdram, record + rec_weight);
+        const uint32_t weight = mem_u32(rdram, record + mem::animation_record::weight);
         if (word_float(weight) == 0.0f) return;
         each_channel(rdram, record, [&](uint32_t channel) { abi::call(ApplyChannel, rdram, ctx, channel, weight); });
     });

@@ -27,13 +27,13 @@ bool outside_world(uint8_t* rdram, uint32_t position) {
 GAME_FUNC(BodyStep) {
     const uint32_t grid = abi::arg(rdram, ctx, 0), body = abi::arg(rdram, ctx, 1);
     const int16_t steps = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
-    const uint32_t motion = mem_u32(rdram, mem_u32(rdram, body + body_profile) + profile_motion);
+    const uint32_t motion = mem_u32(rdram, mem_u32(rdram, body + mem::collision_body::profile) + mem::physics_profile::motion);
     if (motion == 0) crash_from(rdram, ctx, fn::BodyStep);
-    uint16_t& flags = half_u(rdram, body + body_flags);
-    if ((flags & body_left_world) != 0) return;
-    const uint32_t position = body + body_position, velocity = body + body_velocity;
+    uint16_t& flags = half_u(rdram, body + mem::collision_body::flags);
+    if ((flags & mem::collision_body::left_world) != 0) return;
+    const uint32_t position = body + mem::collision_body::position, velocity = body + mem::collision_body::velocity;
     if (outside_world(rdram, position)) {
-        flags |= body_left_world;
+        flags |= mem::collision_body::left_world;
         return;
     }
 
@@ -41,26 +41,26 @@ GAME_FUNC(BodyStep) {
     const uint32_t old = frame.base(), bounds = old + 12;
     for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, old + i) = mem_u32(rdram, position + i);
     for (int32_t n = 0; n < steps; n++) {
-        call_game(rdram, ctx, BodyAccelerate, {body, motion + motion_accel1});
-        call_game(rdram, ctx, BodyAccelerate, {body, motion + motion_accel2});
-        const float k = ld(rdram, motion + motion_damping);
+        call_game(rdram, ctx, BodyAccelerate, {body, motion + mem::motion_params::accel1});
+        call_game(rdram, ctx, BodyAccelerate, {body, motion + mem::motion_params::accel2});
+        const float k = ld(rdram, motion + mem::motion_params::damping);
         for (uint32_t i = 0; i < 12; i += 4) st(rdram, velocity + i, ld(rdram, velocity + i) * k);
         for (uint32_t i = 0; i < 12; i += 4) st(rdram, position + i, ld(rdram, position + i) + ld(rdram, velocity + i));
     }
-    if ((half_u(rdram, body + body_flags) & body_no_collision) != 0) return;
+    if ((half_u(rdram, body + mem::collision_body::flags) & mem::collision_body::no_collision) != 0) return;
 
     call_game(rdram, ctx, GridCellRangeBody, {grid, body, bounds, bounds + 2, bounds + 4, bounds + 6});
     const int32_t col0 = half_s(rdram, bounds), row0 = half_s(rdram, bounds + 2);
     const int32_t col1 = half_s(rdram, bounds + 4), row1 = half_s(rdram, bounds + 6);
-    half_u(rdram, body + body_contacts) = 0;
-    const uint32_t triangles = mem_u32(rdram, grid + grid_triangles);
+    half_u(rdram, body + mem::collision_body::contacts) = 0;
+    const uint32_t triangles = mem_u32(rdram, grid + mem::collision_grid::triangles);
     for (int32_t col = col0; col <= col1; col++)
         for (int32_t row = row0; row <= row1; row++) {
             const uint32_t cell =
                 call_game(rdram, ctx, GridGetCell, {grid, static_cast<uint32_t>(col), static_cast<uint32_t>(row)});
             call_game(rdram, ctx, BodyCollideCell, {body, cell, triangles});
         }
-    if (half_u(rdram, body + body_contacts) == 0) return;
+    if (half_u(rdram, body + mem::collision_body::contacts) == 0) return;
 
     // A body in contact that moved less than the threshold per sub-step comes to rest where
     // it was instead of creeping.
@@ -77,7 +77,7 @@ GAME_FUNC(BodyStep) {
 // too, so even a free path need not end exactly on the target.
 GAME_FUNC(BodyMoveTo) {
     const uint32_t grid = abi::arg(rdram, ctx, 0), body = abi::arg(rdram, ctx, 1), target = abi::arg(rdram, ctx, 2);
-    const uint32_t position = body + body_position, velocity = body + body_velocity;
+    const uint32_t position = body + mem::collision_body::position, velocity = body + mem::collision_body::velocity;
     for (uint32_t i = 0; i < 12; i += 4) st(rdram, velocity + i, ld(rdram, target + i) - ld(rdram, position + i));
     StackFrame frame(ctx, 16);
     const uint32_t goal = frame.base();

@@ -14,52 +14,52 @@ using namespace objects;
 GAME_FUNC(CameraInit) {
     const uint32_t camera = abi::arg(rdram, ctx, 0), grid = abi::arg(rdram, ctx, 1), eye = abi::arg(rdram, ctx, 2);
     const uint16_t mode = static_cast<uint16_t>(abi::arg(rdram, ctx, 3));
-    call_game(rdram, ctx, memset, {camera, 0, camera_size});
-    mem_u16(rdram, camera + cam_far) = 1;
-    mem_u16(rdram, camera + cam_far_limit) = 3;
-    mem_u16(rdram, camera + cam_settle) = 0;
-    mem_u16(rdram, camera + cam_in_sight) = 1;
-    mem_u16(rdram, camera + cam_search) = 0;
+    call_game(rdram, ctx, memset, {camera, 0, mem::camera::size});
+    mem_u16(rdram, camera + mem::camera::far) = 1;
+    mem_u16(rdram, camera + mem::camera::far_limit) = 3;
+    mem_u16(rdram, camera + mem::camera::settle) = 0;
+    mem_u16(rdram, camera + mem::camera::in_sight) = 1;
+    mem_u16(rdram, camera + mem::camera::search) = 0;
     call_game(rdram, ctx, CameraSetEye, {camera, eye});
-    mem_u32(rdram, camera + cam_ground_forward) = mem_u32(rdram, mem::cam_init_forward);
-    mem_u32(rdram, camera + cam_forward) = mem_u32(rdram, mem::cam_init_forward);
-    st(rdram, camera + cam_ground_forward + 4, 0.0f);
-    st(rdram, camera + cam_forward + 4, 0.0f);
-    st(rdram, camera + cam_forward + 8, 0.0f);
-    mem_u16(rdram, camera + cam_previous_mode) = mode;
-    mem_u16(rdram, camera + cam_mode) = mode;
-    mem_u32(rdram, camera + cam_grid) = grid;
-    mem_u32(rdram, camera + cam_distance) = mem_u32(rdram, mem::cam_init_distance);
-    mem_u32(rdram, camera + cam_default_distance) = mem_u32(rdram, mem::cam_init_distance);
-    mem_u32(rdram, camera + cam_height_offset) = mem_u32(rdram, mem::cam_init_height_offset);
-    mem_u32(rdram, camera + cam_least_ground) = mem_u32(rdram, mem::cam_init_least_ground);
-    mem_u32(rdram, camera + cam_height) = mem_u32(rdram, mem::cam_init_height);
-    mem_u32(rdram, camera + cam_default_height) = mem_u32(rdram, mem::cam_init_height);
-    st(rdram, camera + cam_lowest_height, 0.0f);
-    mem_u32(rdram, camera + cam_highest_height) = mem_u32(rdram, mem::cam_init_highest);
-    st(rdram, camera + cam_yaw, 0.0f);
-    call_game(rdram, ctx, MaterialInit, {camera + cam_material});
-    call_game(rdram, ctx, MotionParamsInit, {camera + cam_motion});
+    mem_u32(rdram, camera + mem::camera::ground_forward) = mem_u32(rdram, mem::cam_init_forward);
+    mem_u32(rdram, camera + mem::camera::forward) = mem_u32(rdram, mem::cam_init_forward);
+    st(rdram, camera + mem::camera::ground_forward + 4, 0.0f);
+    st(rdram, camera + mem::camera::forward + 4, 0.0f);
+    st(rdram, camera + mem::camera::forward + 8, 0.0f);
+    mem_u16(rdram, camera + mem::camera::previous_mode) = mode;
+    mem_u16(rdram, camera + mem::camera::mode) = mode;
+    mem_u32(rdram, camera + mem::camera::grid) = grid;
+    mem_u32(rdram, camera + mem::camera::distance) = mem_u32(rdram, mem::cam_init_distance);
+    mem_u32(rdram, camera + mem::camera::default_distance) = mem_u32(rdram, mem::cam_init_distance);
+    mem_u32(rdram, camera + mem::camera::height_offset) = mem_u32(rdram, mem::cam_init_height_offset);
+    mem_u32(rdram, camera + mem::camera::least_ground_distance) = mem_u32(rdram, mem::cam_init_least_ground);
+    mem_u32(rdram, camera + mem::camera::height_angle) = mem_u32(rdram, mem::cam_init_height);
+    mem_u32(rdram, camera + mem::camera::default_height_angle) = mem_u32(rdram, mem::cam_init_height);
+    st(rdram, camera + mem::camera::lowest_height_angle, 0.0f);
+    mem_u32(rdram, camera + mem::camera::highest_height_angle) = mem_u32(rdram, mem::cam_init_highest);
+    st(rdram, camera + mem::camera::yaw, 0.0f);
+    call_game(rdram, ctx, MaterialInit, {camera + mem::camera::material});
+    call_game(rdram, ctx, MotionParamsInit, {camera + mem::camera::motion});
 }
 
 GAME_FUNC(CameraSetEye) {
     const uint32_t camera = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 1);
-    call_game(rdram, ctx, Vec3Copy, {point, camera + cam_eye});
-    call_game(rdram, ctx, Vec3Copy, {point, camera + cam_eye_goal});
+    call_game(rdram, ctx, Vec3Copy, {point, camera + mem::camera::eye});
+    call_game(rdram, ctx, Vec3Copy, {point, camera + mem::camera::eye_goal});
 }
 
 GAME_FUNC(CameraSetLookAt) {
     const uint32_t camera = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 1);
-    call_game(rdram, ctx, Vec3Copy, {point, camera + cam_look_at});
-    call_game(rdram, ctx, Vec3Copy, {point, camera + cam_look_goal});
+    call_game(rdram, ctx, Vec3Copy, {point, camera + mem::camera::look_at});
+    call_game(rdram, ctx, Vec3Copy, {point, camera + mem::camera::look_goal});
 }
 
 GAME_FUNC(PlaceSetPosition) {
     const uint32_t camera = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 1);
-    mem_u32(rdram, camera + cam_place) = mem_u32(rdram, point);
-    st(rdram, camera + cam_place + 4, ld(rdram, camera + cam_height_offset) + ld(rdram, point + 4));
-    mem_u32(rdram, camera + cam_place + 8) = mem_u32(rdram, point + 8);
-    mem_u16(rdram, camera + cam_far) = 0;
+    mem_u32(rdram, camera + mem::camera::place) = mem_u32(rdram, point);
+    st(rdram, camera + mem::camera::place + 4, ld(rdram, camera + mem::camera::height_offset) + ld(rdram, point + 4));
+    mem_u32(rdram, camera + mem::camera::place + 8) = mem_u32(rdram, point + 8);
+    mem_u16(rdram, camera + mem::camera::far) = 0;
 }
 
 // Remembers the mode it replaces; setting the current mode again changes nothing, so the
@@ -67,20 +67,20 @@ GAME_FUNC(PlaceSetPosition) {
 GAME_FUNC(CameraSetMode) {
     const uint32_t camera = abi::arg(rdram, ctx, 0);
     const uint16_t mode = static_cast<uint16_t>(abi::arg(rdram, ctx, 1));
-    if (mode == mem_u16(rdram, camera + cam_mode)) return;
-    mem_u16(rdram, camera + cam_previous_mode) = mem_u16(rdram, camera + cam_mode);
-    mem_u16(rdram, camera + cam_mode) = mode;
+    if (mode == mem_u16(rdram, camera + mem::camera::mode)) return;
+    mem_u16(rdram, camera + mem::camera::previous_mode) = mem_u16(rdram, camera + mem::camera::mode);
+    mem_u16(rdram, camera + mem::camera::mode) = mode;
 }
 
 GAME_FUNC(CameraRestoreMode) {
     const uint32_t camera = abi::arg(rdram, ctx, 0);
-    mem_u16(rdram, camera + cam_mode) = mem_u16(rdram, camera + cam_previous_mode);
+    mem_u16(rdram, camera + mem::camera::mode) = mem_u16(rdram, camera + mem::camera::previous_mode);
 }
 
 GAME_FUNC(CameraUpdateForward) {
     const uint32_t camera = abi::arg(rdram, ctx, 0);
-    const uint32_t forward = camera + cam_forward, ground = camera + cam_ground_forward;
-    call_game(rdram, ctx, Vec3Sub, {forward, camera + cam_look_at, camera + cam_eye});
+    const uint32_t forward = camera + mem::camera::forward, ground = camera + mem::camera::ground_forward;
+    call_game(rdram, ctx, Vec3Sub, {forward, camera + mem::camera::look_at, camera + mem::camera::eye});
     call_game(rdram, ctx, Vec2Set, {ground, mem_u32(rdram, forward), mem_u32(rdram, forward + 8)});
     call_game(rdram, ctx, Vec3Normalize, {forward});
     call_game(rdram, ctx, Vec2Normalize, {ground});
@@ -88,32 +88,32 @@ GAME_FUNC(CameraUpdateForward) {
 
 GAME_FUNC(CameraResetHeight) {
     const uint32_t camera = abi::arg(rdram, ctx, 0);
-    mem_u16(rdram, camera + cam_settle) = 0;
-    if (mem_u16(rdram, camera + cam_in_sight) == 0) return;
-    st(rdram, camera + cam_yaw, 0.0f);
-    mem_u32(rdram, camera + cam_height) = mem_u32(rdram, camera + cam_default_height);
+    mem_u16(rdram, camera + mem::camera::settle) = 0;
+    if (mem_u16(rdram, camera + mem::camera::in_sight) == 0) return;
+    st(rdram, camera + mem::camera::yaw, 0.0f);
+    mem_u32(rdram, camera + mem::camera::height_angle) = mem_u32(rdram, camera + mem::camera::default_height_angle);
 }
 
 // The eye at the full distance behind the look-at in the ground plane, and distance x sine of
 // the clamped height angle above it. When the limits cross, the highest wins.
 GAME_FUNC(CameraComputeEye) {
     const uint32_t camera = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1);
-    float height = ld(rdram, camera + cam_height);
-    if (height < ld(rdram, camera + cam_lowest_height)) {
-        height = ld(rdram, camera + cam_lowest_height);
-        st(rdram, camera + cam_height, height);
+    float height = ld(rdram, camera + mem::camera::height_angle);
+    if (height < ld(rdram, camera + mem::camera::lowest_height_angle)) {
+        height = ld(rdram, camera + mem::camera::lowest_height_angle);
+        st(rdram, camera + mem::camera::height_angle, height);
     }
-    if (height > ld(rdram, camera + cam_highest_height)) {
-        height = ld(rdram, camera + cam_highest_height);
-        st(rdram, camera + cam_height, height);
+    if (height > ld(rdram, camera + mem::camera::highest_height_angle)) {
+        height = ld(rdram, camera + mem::camera::highest_height_angle);
+        st(rdram, camera + mem::camera::height_angle, height);
     }
-    const float distance = ld(rdram, camera + cam_distance);
-    const V3 look = load3(rdram, camera + cam_look_at);
-    st(rdram, out, look.x - distance * ld(rdram, camera + cam_ground_forward));
+    const float distance = ld(rdram, camera + mem::camera::distance);
+    const V3 look = load3(rdram, camera + mem::camera::look_at);
+    st(rdram, out, look.x - distance * ld(rdram, camera + mem::camera::ground_forward));
     const float rise =
         sin_f(rdram, ctx, ld(rdram, mem::eye_angle_factor) * (ld(rdram, mem::eye_angle_offset) - height));
     st(rdram, out + 4, look.y + distance * rise);
-    st(rdram, out + 8, look.z - distance * ld(rdram, camera + cam_ground_forward + 4));
+    st(rdram, out + 8, look.z - distance * ld(rdram, camera + mem::camera::ground_forward + 4));
 }
 
 GAME_FUNC(Vec3Approach) {

@@ -29,9 +29,9 @@ void move_toward(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t targe
 
 // Look-at goal = target raised by the camera's height offset.
 void set_look_goal(uint8_t* rdram, recomp_context* ctx, uint32_t camera, uint32_t target) {
-    const uint32_t goal = camera + cam_look_goal;
+    const uint32_t goal = camera + mem::camera::look_goal;
     call_game(rdram, ctx, Vec3Copy, {target, goal});
-    st(rdram, goal + 4, ld(rdram, goal + 4) + ld(rdram, camera + cam_height_offset));
+    st(rdram, goal + 4, ld(rdram, goal + 4) + ld(rdram, camera + mem::camera::height_offset));
 }
 
 // Puts the (x, z) of `point` `reach` along the unit ground direction (dx, dz) from `from`.
@@ -44,20 +44,20 @@ void place_ground(uint8_t* rdram, uint32_t point, V3 from, float dx, float dz, f
 void keep_ground_distance(uint8_t* rdram, recomp_context* ctx, uint32_t camera, float least) {
     StackFrame frame(ctx, 16);
     const uint32_t v = frame.base();
-    call_game(rdram, ctx, Vec3Sub, {v, camera + cam_eye, camera + cam_look_at});
+    call_game(rdram, ctx, Vec3Sub, {v, camera + mem::camera::eye, camera + mem::camera::look_at});
     st(rdram, v + 4, 0.0f);
     const float g = call_f(rdram, ctx, Vec3Normalize, {v});
     if (g < least)
-        place_ground(rdram, camera + cam_eye, load3(rdram, camera + cam_look_at), ld(rdram, v), ld(rdram, v + 8),
+        place_ground(rdram, camera + mem::camera::eye, load3(rdram, camera + mem::camera::look_at), ld(rdram, v), ld(rdram, v + 8),
                      least);
 }
 
 // Eye = (look-at.x + dir.x, eye goal.y, look-at.z + dir.y).
 void eye_from_ground(uint8_t* rdram, uint32_t camera, uint32_t dir) {
-    const V3 look = load3(rdram, camera + cam_look_at);
-    st(rdram, camera + cam_eye, look.x + ld(rdram, dir));
-    mem_u32(rdram, camera + cam_eye + 4) = mem_u32(rdram, camera + cam_eye_goal + 4);
-    st(rdram, camera + cam_eye + 8, look.z + ld(rdram, dir + 4));
+    const V3 look = load3(rdram, camera + mem::camera::look_at);
+    st(rdram, camera + mem::camera::eye, look.x + ld(rdram, dir));
+    mem_u32(rdram, camera + mem::camera::eye + 4) = mem_u32(rdram, camera + mem::camera::eye_goal + 4);
+    st(rdram, camera + mem::camera::eye + 8, look.z + ld(rdram, dir + 4));
 }
 
 float shrink(float hd, float toward, double share) {
@@ -69,7 +69,7 @@ float shrink(float hd, float toward, double share) {
 GAME_FUNC(CameraUpdate) {
     const uint32_t camera = abi::arg(rdram, ctx, 0), target = abi::arg(rdram, ctx, 1), facing = abi::arg(rdram, ctx, 2),
                    n = abi::arg(rdram, ctx, 3);
-    switch (mem_u16(rdram, camera + cam_mode)) {
+    switch (mem_u16(rdram, camera + mem::camera::mode)) {
         case 0: call_game(rdram, ctx, CameraFollow, {camera, target, facing, n, abi::arg(rdram, ctx, 4)}); break;
         case 1: {
             uint32_t k[10];
@@ -97,76 +97,76 @@ GAME_FUNC(CameraFollow) {
     SavedRegister keep_s0(ctx, reg::s0, camera), keep_s3(ctx, reg::s3, camera);
     StackFrame frame(ctx, 48);
     const uint32_t old_eye = frame.base(), candidate = old_eye + 16, gap = candidate + 16;
-    call_game(rdram, ctx, Vec3Copy, {camera + cam_eye, old_eye});
+    call_game(rdram, ctx, Vec3Copy, {camera + mem::camera::eye, old_eye});
 
-    int16_t& timer = s16_at(rdram, camera + cam_distance_timer);
+    int16_t& timer = s16_at(rdram, camera + mem::camera::distance_timer);
     if (timer != 0) {
         timer = static_cast<int16_t>(timer - n);
         if (timer <= 0) {
             timer = 0;
-            mem_u32(rdram, camera + cam_distance) = mem_u32(rdram, camera + cam_default_distance);
+            mem_u32(rdram, camera + mem::camera::distance) = mem_u32(rdram, camera + mem::camera::default_distance);
         }
     }
 
-    const uint16_t orbit = mem_u16(rdram, camera + cam_orbit);
+    const uint16_t orbit = mem_u16(rdram, camera + mem::camera::orbit);
     if (orbit != 0) {
-        if (orbit != 2) st(rdram, camera + cam_height, 0.0f);
+        if (orbit != 2) st(rdram, camera + mem::camera::height_angle, 0.0f);
         set_look_goal(rdram, ctx, camera, target);
-        move_toward(rdram, ctx, camera + cam_look_at, camera + cam_look_goal, 16.0f, n,
+        move_toward(rdram, ctx, camera + mem::camera::look_at, camera + mem::camera::look_goal, 16.0f, n,
                     ld(rdram, mem::follow_orbit_look_step));
         call_game(rdram, ctx, CameraOrbit,
-                  {camera, facing, static_cast<uint32_t>(n), mem_u32(rdram, camera + cam_distance), float_word(0.0f),
+                  {camera, facing, static_cast<uint32_t>(n), mem_u32(rdram, camera + mem::camera::distance), float_word(0.0f),
                    mem_u32(rdram, mem::follow_orbit_high)});
         return;
     }
 
     set_look_goal(rdram, ctx, camera, target);
-    move_toward(rdram, ctx, camera + cam_look_at, camera + cam_look_goal, 12.0f, n, ld(rdram, mem::follow_look_step));
+    move_toward(rdram, ctx, camera + mem::camera::look_at, camera + mem::camera::look_goal, 12.0f, n, ld(rdram, mem::follow_look_step));
 
-    call_game(rdram, ctx, Vec3Sub, {gap, camera + cam_look_goal, camera + cam_place});
+    call_game(rdram, ctx, Vec3Sub, {gap, camera + mem::camera::look_goal, camera + mem::camera::place});
     const float d = call_f(rdram, ctx, Vec3Length, {gap});
-    const float far_limit = static_cast<float>(s16_at(rdram, camera + cam_far_limit));
-    if (d > far_limit) mem_u16(rdram, camera + cam_far) = 1;
+    const float far_limit = static_cast<float>(s16_at(rdram, camera + mem::camera::far_limit));
+    if (d > far_limit) mem_u16(rdram, camera + mem::camera::far) = 1;
     if (static_cast<double>(d) > ld64(rdram, mem::follow_far_reset)) {
         call_game(rdram, ctx, CameraResetHeight, {camera});
-        mem_u16(rdram, camera + cam_far) = 0;
+        mem_u16(rdram, camera + mem::camera::far) = 0;
     }
 
     call_game(rdram, ctx, CameraUpdateForward, {camera});
-    call_game(rdram, ctx, CameraComputeEye, {camera, camera + cam_eye_goal});
+    call_game(rdram, ctx, CameraComputeEye, {camera, camera + mem::camera::eye_goal});
     recomp::set_gpr32(ctx, reg::a0, camera);
     recomp::set_gpr32(ctx, reg::a1, candidate);
     recomp::set_gpr32(ctx, reg::a2, facing);
     hooks::objects::morva_camera_position(rdram, ctx);
 
     float k;
-    if (mem_u16(rdram, camera + cam_far) != 0) {
+    if (mem_u16(rdram, camera + mem::camera::far) != 0) {
         k = ld(rdram, mem::follow_far_divisor);
     } else {
         const float base = ld(rdram, mem::follow_divisor_base);
         k = base + ld(rdram, mem::follow_divisor_slope) * (far_limit - d) / far_limit;
         if (k < base) k = base;
     }
-    int16_t& settle = s16_at(rdram, camera + cam_settle);
+    int16_t& settle = s16_at(rdram, camera + mem::camera::settle);
     if (settle != 0) {
         k = ld(rdram, mem::follow_settle_divisor);
-        const float near = call_f(rdram, ctx, Vec3Distance, {camera + cam_eye_goal, candidate});
+        const float near = call_f(rdram, ctx, Vec3Distance, {camera + mem::camera::eye_goal, candidate});
         if (static_cast<double>(near) < ld64(rdram, mem::follow_settle_near)) {
             settle = static_cast<int16_t>(settle - 1);
             if (settle <= 0) call_game(rdram, ctx, CameraResetHeight, {camera});
         }
     }
     const float eye_step = ld(rdram, mem::follow_eye_step);
-    move_toward(rdram, ctx, camera + cam_eye_goal, candidate, k, n, eye_step);
-    keep_ground_distance(rdram, ctx, camera, ld(rdram, camera + cam_least_ground));
-    move_toward(rdram, ctx, camera + cam_eye, camera + cam_eye_goal, 16.0f, n, eye_step);
+    move_toward(rdram, ctx, camera + mem::camera::eye_goal, candidate, k, n, eye_step);
+    keep_ground_distance(rdram, ctx, camera, ld(rdram, camera + mem::camera::least_ground_distance));
+    move_toward(rdram, ctx, camera + mem::camera::eye, camera + mem::camera::eye_goal, 16.0f, n, eye_step);
 
-    const uint32_t grid = mem_u32(rdram, camera + cam_grid);
+    const uint32_t grid = mem_u32(rdram, camera + mem::camera::grid);
     if (settle < 2 && sight)
-        mem_u16(rdram, camera + cam_in_sight) =
-            ray_cast(rdram, ctx, grid, camera + cam_eye, camera + cam_look_at, 0.25f, 0, 0, 0) == 0 ? 1 : 0;
-    if (ray_cast(rdram, ctx, grid, old_eye, camera + cam_eye, 0.25f, 0, 0, 1) != 0 && settle == 1 &&
-        s16_at(rdram, camera + cam_in_sight) != 0)
+        mem_u16(rdram, camera + mem::camera::in_sight) =
+            ray_cast(rdram, ctx, grid, camera + mem::camera::eye, camera + mem::camera::look_at, 0.25f, 0, 0, 0) == 0 ? 1 : 0;
+    if (ray_cast(rdram, ctx, grid, old_eye, camera + mem::camera::eye, 0.25f, 0, 0, 1) != 0 && settle == 1 &&
+        s16_at(rdram, camera + mem::camera::in_sight) != 0)
         call_game(rdram, ctx, CameraResetHeight, {camera});
 
     hooks::objects::morva_camera_wall(rdram, ctx);
@@ -179,15 +179,15 @@ GAME_FUNC(CameraTrack) {
     float k[10];
     for (int i = 0; i < 10; i++) k[i] = arg_f(rdram, ctx, 4 + i);
     const bool turn = (abi::arg(rdram, ctx, 14) & 0xFFFFu) != 0, keep = (abi::arg(rdram, ctx, 15) & 0xFFFFu) != 0;
-    const uint32_t eye = camera + cam_eye, eye_goal = camera + cam_eye_goal, look = camera + cam_look_at,
-                   look_goal = camera + cam_look_goal;
+    const uint32_t eye = camera + mem::camera::eye, eye_goal = camera + mem::camera::eye_goal, look = camera + mem::camera::look_at,
+                   look_goal = camera + mem::camera::look_goal;
     StackFrame frame(ctx, 64);
     const uint32_t old_eye = frame.base(), hit = old_eye + 16, normal = hit + 16, dir = normal + 16;
 
     call_game(rdram, ctx, Vec3Copy, {eye, old_eye});
     set_look_goal(rdram, ctx, camera, target);
     move_toward(rdram, ctx, look, look_goal, k[6], n, k[8]);
-    if (mem_u16(rdram, camera + cam_orbit) != 0) {
+    if (mem_u16(rdram, camera + mem::camera::orbit) != 0) {
         call_game(rdram, ctx, CameraOrbit,
                   {camera, facing, static_cast<uint32_t>(n), float_word(k[5]), float_word(k[2]), float_word(k[3])});
         return;
@@ -206,7 +206,7 @@ GAME_FUNC(CameraTrack) {
     }
     keep_ground_distance(rdram, ctx, camera, k[0]);
 
-    const uint32_t grid = mem_u32(rdram, camera + cam_grid);
+    const uint32_t grid = mem_u32(rdram, camera + mem::camera::grid);
     const float margin = ld(rdram, mem::track_wall_margin);
     if (ray_cast(rdram, ctx, grid, old_eye, eye, margin, hit, normal, 1) != 0) {
         const V3 h = load3(rdram, hit), nv = load3(rdram, normal);
@@ -222,7 +222,7 @@ GAME_FUNC(CameraTrack) {
         call_game(rdram, ctx, Vec3Add, {eye_goal, eye_goal, look});
     }
 
-    int16_t& search = s16_at(rdram, camera + cam_search);
+    int16_t& search = s16_at(rdram, camera + mem::camera::search);
     if (search != 0) {
         search = static_cast<int16_t>(search - n);
         if (search < 0) search = 0;
@@ -250,11 +250,11 @@ GAME_FUNC(CameraOrbit) {
     const uint32_t camera = abi::arg(rdram, ctx, 0);
     const int16_t n = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
     const float wanted = arg_f(rdram, ctx, 3), low = arg_f(rdram, ctx, 4), high = arg_f(rdram, ctx, 5);
-    const uint32_t eye = camera + cam_eye, eye_goal = camera + cam_eye_goal, look = camera + cam_look_at;
+    const uint32_t eye = camera + mem::camera::eye, eye_goal = camera + mem::camera::eye_goal, look = camera + mem::camera::look_at;
     StackFrame frame(ctx, 48);
     const uint32_t v = frame.base(), hit = v + 16, normal = hit + 16;  // v doubles as the 2D dir
 
-    uint16_t& orbit = mem_u16(rdram, camera + cam_orbit);
+    uint16_t& orbit = mem_u16(rdram, camera + mem::camera::orbit);
     if (orbit == 1 || orbit == 3) {
         orbit = orbit == 1 ? 2 : 0;
         call_game(rdram, ctx, Vec3Copy, {eye, eye_goal});
@@ -269,11 +269,11 @@ GAME_FUNC(CameraOrbit) {
     st(rdram, dir, ld(rdram, eye_goal) - ld(rdram, look));
     st(rdram, dir + 4, ld(rdram, eye_goal + 8) - ld(rdram, look + 8));
     call_game(rdram, ctx, Vec2Normalize, {dir});
-    call_game(rdram, ctx, Vec2Rotate, {dir, mem_u32(rdram, camera + cam_yaw)});
+    call_game(rdram, ctx, Vec2Rotate, {dir, mem_u32(rdram, camera + mem::camera::yaw)});
     call_game(rdram, ctx, Vec2Scale, {dir, float_word(hd)});
     eye_from_ground(rdram, camera, dir);
 
-    const uint32_t grid = mem_u32(rdram, camera + cam_grid);
+    const uint32_t grid = mem_u32(rdram, camera + mem::camera::grid);
     if (ray_cast(rdram, ctx, grid, look, eye, 0.25f, hit, normal, 1) != 0) {
         const V3 h = load3(rdram, hit), nv = load3(rdram, normal), l = load3(rdram, look);
         const float px = h.x + nv.x * -0.25f, pz = h.z + nv.z * -0.25f;
@@ -300,7 +300,7 @@ GAME_FUNC(CameraOrbit) {
     }
 
     const float divisor = ld(rdram, mem::orbit_height_divisor);
-    const uint32_t eye_y = eye + 4, height = camera + cam_height;
+    const uint32_t eye_y = eye + 4, height = camera + mem::camera::height_angle;
     st(rdram, eye_y, ld(rdram, eye_y) + ld(rdram, height) / divisor);
     const float ly = ld(rdram, look + 4);
     if (ld(rdram, eye_y) < ly + low) {

@@ -85,8 +85,8 @@ private:
 
 // The header words a cast reads (origin, cell sizes, the columns and rows word, the
 // triangle and cell arrays) and the cell-range margin.
-constexpr uint32_t kHeaderWords[] = {grid_origin_x, grid_origin_z, grid_cell_x, grid_cell_z,
-                                     grid_columns,  grid_triangles, grid_cells};
+constexpr uint32_t kHeaderWords[] = {mem::collision_grid::origin_x, mem::collision_grid::origin_z, mem::collision_grid::cell_x, mem::collision_grid::cell_z,
+                                     mem::collision_grid::columns,  mem::collision_grid::triangles, mem::collision_grid::cells};
 using Header = std::array<uint32_t, std::size(kHeaderWords) + 1>;
 
 Header read_header(uint8_t* rdram, uint32_t grid) {
@@ -157,9 +157,9 @@ bool readable(uint32_t a, uint32_t size) {
 // pointer that leads outside usable memory is left out: no cast can read through it.
 bool cell_ranges(uint8_t* rdram, uint32_t cell, uint32_t triangles, std::vector<Range>& out) {
     const uint32_t base = recomp::rdram_offset(cell);
-    out.push_back({base + cell_list, 4});
-    out.push_back({base + (cell_count & ~3u), 4});
-    const uint32_t list = mem_u32(rdram, cell + cell_list), count = recomp::mem_u16(rdram, cell + cell_count);
+    out.push_back({base + mem::collision_cell::triangles, 4});
+    out.push_back({base + (mem::collision_cell::triangle_count & ~3u), 4});
+    const uint32_t list = mem_u32(rdram, cell + mem::collision_cell::triangles), count = recomp::mem_u16(rdram, cell + mem::collision_cell::triangle_count);
     if (count == 0) return true;
     // Halfwords sit in their words by the byte rule: an even list lies in the words it spans.
     if ((list & 1u) != 0) return false;
@@ -167,9 +167,9 @@ bool cell_ranges(uint8_t* rdram, uint32_t cell, uint32_t triangles, std::vector<
     if (!readable(first, end - first)) return false;
     out.push_back({recomp::rdram_offset(first), end - first});
     for (uint32_t k = 0; k < count; k++) {
-        const uint32_t tri = triangles + tri_size * recomp::mem_u16(rdram, list + 2 * k);
-        if ((tri & 3u) != 0 || !readable(tri, tri_normal + 12)) return false;
-        out.push_back({recomp::rdram_offset(tri), tri_normal + 12});
+        const uint32_t tri = triangles + mem::collision_triangle::size * recomp::mem_u16(rdram, list + 2 * k);
+        if ((tri & 3u) != 0 || !readable(tri, mem::collision_triangle::normal + 12)) return false;
+        out.push_back({recomp::rdram_offset(tri), mem::collision_triangle::normal + 12});
         for (uint32_t v = 0; v < 3; v++) {
             const uint32_t vertex = mem_u32(rdram, tri + 4 * v);
             if (readable(vertex, 12)) out.push_back({recomp::rdram_offset(vertex), 12});
@@ -208,8 +208,8 @@ void check(uint8_t* rdram, GridMemo& g, uint64_t pass) {
     if (g.checked_pass == pass) return;
     g.checked_pass = pass;
     const Header h = read_header(rdram, g.grid);
-    const uint32_t cells = static_cast<uint32_t>(recomp::mem_u16(rdram, g.grid + grid_columns)) *
-                           recomp::mem_u16(rdram, g.grid + grid_rows);
+    const uint32_t cells = static_cast<uint32_t>(recomp::mem_u16(rdram, g.grid + mem::collision_grid::columns)) *
+                           recomp::mem_u16(rdram, g.grid + mem::collision_grid::rows);
     if (h != g.header || cells != g.visited.size() || !same_bytes(rdram, g.spans, g.copy) ||
         !same_bytes(rdram, g.fresh, g.fresh_copy)) {
         g.forget(h, cells);
@@ -222,8 +222,8 @@ void check(uint8_t* rdram, GridMemo& g, uint64_t pass) {
 // nothing taken, when a cell or what it lists lies outside usable memory: such a cast is not
 // remembered (it stops the program as it reads there).
 bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r) {
-    const uint32_t triangles = mem_u32(rdram, g.grid + grid_triangles);
-    const uint32_t columns = recomp::mem_u16(rdram, g.grid + grid_columns);
+    const uint32_t triangles = mem_u32(rdram, g.grid + mem::collision_grid::triangles);
+    const uint32_t columns = recomp::mem_u16(rdram, g.grid + mem::collision_grid::columns);
     thread_local std::vector<Range> taken;
     thread_local std::vector<uint32_t> cells;
     taken.clear();
@@ -235,7 +235,7 @@ bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r) {
             if (index >= g.visited.size()) return false;
             if (g.visited[index]) continue;
             const uint32_t cell = grid_cell(rdram, g.grid, col, row);
-            if ((cell & 3u) != 0 || !readable(cell, cell_size)) return false;
+            if ((cell & 3u) != 0 || !readable(cell, mem::collision_cell::size)) return false;
             if (!cell_ranges(rdram, cell, triangles, taken)) return false;
             cells.push_back(index);
         }

@@ -32,7 +32,7 @@ uint32_t touch_point(uint8_t* rdram, recomp_context* ctx, bool flat) {
     const uint32_t body = abi::arg(rdram, ctx, 0), point = abi::arg(rdram, ctx, 2);
     const float limit = arg_f(rdram, ctx, 1), r = arg_f(rdram, ctx, 3);
     const uint32_t gap_out = abi::arg(rdram, ctx, 4), dir_out = abi::arg(rdram, ctx, 5), point_out = abi::arg(rdram, ctx, 6);
-    const V3 origin = load3(rdram, body + body_position);
+    const V3 origin = load3(rdram, body + mem::collision_body::position);
     store3(rdram, dir_out, sub3(load3(rdram, point), origin));
     if (flat) st(rdram, dir_out + 4, 0.0f);
     const float gap = call_f(rdram, ctx, Vec3Normalize, {dir_out}) - r;
@@ -59,11 +59,11 @@ GAME_FUNC(SphereSweepEdge) {
     const uint32_t r_bits = abi::arg(rdram, ctx, 1);
     const float r = word_float(r_bits);
     const uint32_t dist_out = abi::arg(rdram, ctx, 4), dir_out = abi::arg(rdram, ctx, 5);
-    const V3 origin = load3(rdram, body + body_position);
+    const V3 origin = load3(rdram, body + mem::collision_body::position);
 
     StackFrame frame(ctx, 16);
     const uint32_t heading = frame.base();
-    call_game(rdram, ctx, Vec3Copy, {body + body_velocity, heading});
+    call_game(rdram, ctx, Vec3Copy, {body + mem::collision_body::velocity, heading});
     call_game(rdram, ctx, Vec3Normalize, {heading});
     call_game(rdram, ctx, Vec3Scale, {heading, r_bits});
     const V3 h = load3(rdram, heading);

@@ -19,17 +19,17 @@ using namespace objects;
 namespace {
 
 int16_t& half(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdram, a); }
-int32_t columns_of(uint8_t* rdram, uint32_t grid) { return recomp::mem_u16(rdram, grid + grid_columns); }
-int32_t rows_of(uint8_t* rdram, uint32_t grid) { return recomp::mem_u16(rdram, grid + grid_rows); }
+int32_t columns_of(uint8_t* rdram, uint32_t grid) { return recomp::mem_u16(rdram, grid + mem::collision_grid::columns); }
+int32_t rows_of(uint8_t* rdram, uint32_t grid) { return recomp::mem_u16(rdram, grid + mem::collision_grid::rows); }
 
 // The truncated cell coordinate of `offset` along an axis, kept to its low 16 bits.
 int16_t cell_coordinate(float offset, float size) { return static_cast<int16_t>(recomp::trunc_w_s(offset / size)); }
 
 // Writes the cell of `pos` and answers whether it lies in the grid.
 bool cell_at(uint8_t* rdram, uint32_t grid, uint32_t pos, uint32_t col, uint32_t row) {
-    half(rdram, col) = cell_coordinate(ld(rdram, pos) - ld(rdram, grid + grid_origin_x), ld(rdram, grid + grid_cell_x));
+    half(rdram, col) = cell_coordinate(ld(rdram, pos) - ld(rdram, grid + mem::collision_grid::origin_x), ld(rdram, grid + mem::collision_grid::cell_x));
     half(rdram, row) =
-        cell_coordinate(ld(rdram, pos + 8) - ld(rdram, grid + grid_origin_z), ld(rdram, grid + grid_cell_z));
+        cell_coordinate(ld(rdram, pos + 8) - ld(rdram, grid + mem::collision_grid::origin_z), ld(rdram, grid + mem::collision_grid::cell_z));
     const int32_t c = half(rdram, col), r = half(rdram, row);
     return c >= 0 && c < columns_of(rdram, grid) && r >= 0 && r < rows_of(rdram, grid);
 }
@@ -39,9 +39,9 @@ bool cell_at(uint8_t* rdram, uint32_t grid, uint32_t pos, uint32_t col, uint32_t
 // off the grid leaves a crossed (empty) range.
 void store_range(uint8_t* rdram, uint32_t grid, uint32_t centre, float h, uint32_t col0, uint32_t row0, uint32_t col1,
                  uint32_t row1) {
-    const float dx = ld(rdram, centre) - ld(rdram, grid + grid_origin_x);
-    const float dz = ld(rdram, centre + 8) - ld(rdram, grid + grid_origin_z);
-    const float sx = ld(rdram, grid + grid_cell_x), sz = ld(rdram, grid + grid_cell_z);
+    const float dx = ld(rdram, centre) - ld(rdram, grid + mem::collision_grid::origin_x);
+    const float dz = ld(rdram, centre + 8) - ld(rdram, grid + mem::collision_grid::origin_z);
+    const float sx = ld(rdram, grid + mem::collision_grid::cell_x), sz = ld(rdram, grid + mem::collision_grid::cell_z);
     half(rdram, col0) = cell_coordinate(dx - h, sx);
     half(rdram, row0) = cell_coordinate(dz - h, sz);
     half(rdram, col1) = cell_coordinate(dx + h, sx);
@@ -68,8 +68,8 @@ bool cast_callees_unpatched() {
 
 CellRange cast_cells(uint8_t* rdram, uint32_t grid, V3 from, V3 move, float radius) {
     const float h = (std::sqrt(move.x * move.x + move.z * move.z) + radius) + ld(rdram, mem::cell_range_margin);
-    const float dx = from.x - ld(rdram, grid + grid_origin_x), dz = from.z - ld(rdram, grid + grid_origin_z);
-    const float sx = ld(rdram, grid + grid_cell_x), sz = ld(rdram, grid + grid_cell_z);
+    const float dx = from.x - ld(rdram, grid + mem::collision_grid::origin_x), dz = from.z - ld(rdram, grid + mem::collision_grid::origin_z);
+    const float sx = ld(rdram, grid + mem::collision_grid::cell_x), sz = ld(rdram, grid + mem::collision_grid::cell_z);
     CellRange r{cell_coordinate(dx - h, sx), cell_coordinate(dz - h, sz), cell_coordinate(dx + h, sx),
                 cell_coordinate(dz + h, sz)};
     const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
@@ -88,7 +88,7 @@ uint32_t grid_cell(uint8_t* rdram, uint32_t grid, int32_t col_in, int32_t row_in
     if (col >= columns) col = static_cast<int16_t>(columns - 1);
     if (row >= rows) row = static_cast<int16_t>(rows - 1);
     const uint32_t index = static_cast<uint32_t>(columns) * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
-    return mem_u32(rdram, grid + grid_cells) + index * cell_size;
+    return mem_u32(rdram, grid + mem::collision_grid::cells) + index * mem::collision_cell::size;
 }
 
 }  // namespace objects
@@ -112,26 +112,26 @@ uint32_t cast_direct(uint8_t* rdram, uint32_t grid, uint32_t from, uint32_t to, 
     const V3 move = sub3(load3(rdram, to), p);
     const float radius = word_float(radius_bits);
     const CellRange range = cast_cells(rdram, grid, p, move, radius);
-    const uint32_t triangles = mem_u32(rdram, grid + grid_triangles);
+    const uint32_t triangles = mem_u32(rdram, grid + mem::collision_grid::triangles);
     for (int32_t col = range.col0; col <= range.col1; col++)
         for (int32_t row = range.row0; row <= range.row1; row++) {
             const uint32_t cell = grid_cell(rdram, grid, col, row);
-            const uint32_t list = mem_u32(rdram, cell + cell_list);
-            const uint32_t count = recomp::mem_u16(rdram, cell + cell_count);
+            const uint32_t list = mem_u32(rdram, cell + mem::collision_cell::triangles);
+            const uint32_t count = recomp::mem_u16(rdram, cell + mem::collision_cell::triangle_count);
             for (uint32_t k = 0; k < count; k++) {
-                const uint32_t tri = triangles + tri_size * recomp::mem_u16(rdram, list + 2 * k);
+                const uint32_t tri = triangles + mem::collision_triangle::size * recomp::mem_u16(rdram, list + 2 * k);
                 if (kind == Cast::ray) {
-                    if (skip_flagged && (recomp::mem_u16(rdram, tri + tri_flags) & tri_cast_skip) != 0) continue;
-                    if (dot3(move, load3(rdram, tri + tri_normal)) > 0.0f) continue;
+                    if (skip_flagged && (recomp::mem_u16(rdram, tri + mem::collision_triangle::flags) & mem::collision_triangle::cast_skip) != 0) continue;
+                    if (dot3(move, load3(rdram, tri + mem::collision_triangle::normal)) > 0.0f) continue;
                 } else {
-                    const uint32_t surface = recomp::mem_u16(rdram, tri + tri_kind) & 0x1Fu;
+                    const uint32_t surface = recomp::mem_u16(rdram, tri + mem::collision_triangle::kind) & 0x1Fu;
                     if (surface == 1 || surface == 2) continue;
                 }
                 const FaceSweep s = sweep_face(rdram, p, move, radius, tri, true);
                 if (!s.reaches_plane || !point_in_triangle(rdram, s.crossing, tri)) continue;
                 if (hit_point != 0) store3(rdram, hit_point, s.crossing);
                 if (hit_normal != 0)
-                    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, hit_normal + i) = mem_u32(rdram, tri + tri_normal + i);
+                    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, hit_normal + i) = mem_u32(rdram, tri + mem::collision_triangle::normal + i);
                 return 1;
             }
         }
@@ -156,27 +156,27 @@ uint32_t cast(uint8_t* rdram, recomp_context* ctx, Cast kind) {
     call_game(rdram, ctx, GridCellRange, {grid, from, move, radius, bounds, bounds + 2, bounds + 4, bounds + 6});
     const int32_t col0 = half(rdram, bounds), row0 = half(rdram, bounds + 2);
     const int32_t col1 = half(rdram, bounds + 4), row1 = half(rdram, bounds + 6);
-    const uint32_t triangles = mem_u32(rdram, grid + grid_triangles);
+    const uint32_t triangles = mem_u32(rdram, grid + mem::collision_grid::triangles);
 
     for (int32_t col = col0; col <= col1; col++)
         for (int32_t row = row0; row <= row1; row++) {
             const uint32_t cell = call_game(rdram, ctx, GridGetCell, {grid, static_cast<uint32_t>(col),
                                                                       static_cast<uint32_t>(row)});
-            const uint32_t list = mem_u32(rdram, cell + cell_list);
-            const uint32_t count = recomp::mem_u16(rdram, cell + cell_count);
+            const uint32_t list = mem_u32(rdram, cell + mem::collision_cell::triangles);
+            const uint32_t count = recomp::mem_u16(rdram, cell + mem::collision_cell::triangle_count);
             for (uint32_t k = 0; k < count; k++) {
-                const uint32_t tri = triangles + tri_size * recomp::mem_u16(rdram, list + 2 * k);
+                const uint32_t tri = triangles + mem::collision_triangle::size * recomp::mem_u16(rdram, list + 2 * k);
                 if (kind == Cast::ray) {
-                    if (skip_flagged && (recomp::mem_u16(rdram, tri + tri_flags) & tri_cast_skip) != 0) continue;
-                    if (call_f(rdram, ctx, Vec3Dot, {move, tri + tri_normal}) > 0.0f) continue;
+                    if (skip_flagged && (recomp::mem_u16(rdram, tri + mem::collision_triangle::flags) & mem::collision_triangle::cast_skip) != 0) continue;
+                    if (call_f(rdram, ctx, Vec3Dot, {move, tri + mem::collision_triangle::normal}) > 0.0f) continue;
                 } else {
-                    const uint32_t surface = recomp::mem_u16(rdram, tri + tri_kind) & 0x1Fu;
+                    const uint32_t surface = recomp::mem_u16(rdram, tri + mem::collision_triangle::kind) & 0x1Fu;
                     if (surface == 1 || surface == 2) continue;
                 }
                 if (call_game(rdram, ctx, SphereSweepTriangle, {from, move, radius, tri, end_height, crossing}) == 0)
                     continue;
                 if (hit_point != 0) call_game(rdram, ctx, Vec3Copy, {crossing, hit_point});
-                if (hit_normal != 0) call_game(rdram, ctx, Vec3Copy, {tri + tri_normal, hit_normal});
+                if (hit_normal != 0) call_game(rdram, ctx, Vec3Copy, {tri + mem::collision_triangle::normal, hit_normal});
                 return 1;
             }
         }
@@ -206,11 +206,11 @@ GAME_FUNC(GridCellRangeBody) {
                    row1 = abi::arg(rdram, ctx, 5);
     StackFrame frame(ctx, 8);
     const uint32_t pair = frame.base();
-    mem_u32(rdram, pair) = mem_u32(rdram, body + body_velocity);
-    mem_u32(rdram, pair + 4) = mem_u32(rdram, body + body_velocity + 8);
-    const float h = (ld(rdram, body + body_radius) + call_f(rdram, ctx, Vec2Length, {pair})) +
+    mem_u32(rdram, pair) = mem_u32(rdram, body + mem::collision_body::velocity);
+    mem_u32(rdram, pair + 4) = mem_u32(rdram, body + mem::collision_body::velocity + 8);
+    const float h = (ld(rdram, body + mem::collision_body::radius) + call_f(rdram, ctx, Vec2Length, {pair})) +
                     ld(rdram, mem::body_range_margin);
-    store_range(rdram, grid, body + body_position, h, col0, row0, col1, row1);
+    store_range(rdram, grid, body + mem::collision_body::position, h, col0, row0, col1, row1);
 }
 
 GAME_FUNC(GridCellAt) {

@@ -20,8 +20,8 @@ struct FaceSweep {
     V3 crossing;
 };
 inline FaceSweep sweep_face(uint8_t* rdram, V3 p, V3 d, float r, uint32_t tri, bool in_front_only) {
-    const V3 n = load3(rdram, tri + tri_normal);
-    const V3 v0 = load3(rdram, mem_u32(rdram, tri + tri_v0));
+    const V3 n = load3(rdram, tri + mem::collision_triangle::normal);
+    const V3 v0 = load3(rdram, mem_u32(rdram, tri + mem::collision_triangle::v0));
 
     const V3 q{p.x - n.x * r, p.y - n.y * r, p.z - n.z * r};  // the point nearest the plane
     const V3 e{q.x + d.x, q.y + d.y, q.z + d.z};
@@ -47,7 +47,7 @@ inline FaceSweep sweep_face(uint8_t* rdram, V3 p, V3 d, float r, uint32_t tri, b
 // the normal's largest component; a zero cross product counts as +1, so a point on the border
 // is inside for one winding only.
 inline bool point_in_triangle(uint8_t* rdram, V3 p, uint32_t tri) {
-    const V3 n = load3(rdram, tri + tri_normal);
+    const V3 n = load3(rdram, tri + mem::collision_triangle::normal);
     const float ax = magnitude(n.x), ay = magnitude(n.y), az = magnitude(n.z);
     uint32_t u, w;  // byte offsets of the two coordinates kept
     if (ax > ay) {
@@ -83,8 +83,8 @@ uint32_t grid_cell(uint8_t* rdram, uint32_t grid, int32_t col, int32_t row);
 bool cast_callees_unpatched();
 
 // The CollisionMaterial of a body (through its PhysicsProfile) and of a surface profile.
-inline uint32_t profile_material_of(uint8_t* rdram, uint32_t profile) { return mem_u32(rdram, profile + profile_material); }
-inline uint32_t material_of(uint8_t* rdram, uint32_t body) { return profile_material_of(rdram, mem_u32(rdram, body + body_profile)); }
+inline uint32_t profile_material_of(uint8_t* rdram, uint32_t profile) { return mem_u32(rdram, profile + mem::physics_profile::material); }
+inline uint32_t material_of(uint8_t* rdram, uint32_t body) { return profile_material_of(rdram, mem_u32(rdram, body + mem::collision_body::profile)); }
 
 // Halfwords at console addresses.
 inline uint16_t& half_u(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
@@ -92,10 +92,10 @@ inline int16_t& half_s(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdra
 
 // Particle k and emitter slot i of a ParticleSystem.
 inline uint32_t particle_at(uint8_t* rdram, uint32_t system, int32_t k) {
-    return mem_u32(rdram, system + sys_particles) + particle_size * static_cast<uint32_t>(k);
+    return mem_u32(rdram, system + mem::particle_system::particles) + mem::particle::size * static_cast<uint32_t>(k);
 }
 inline uint32_t emitter_at(uint8_t* rdram, uint32_t system, uint32_t i) {
-    return mem_u32(rdram, system + sys_emitters) + emitter_size * i;
+    return mem_u32(rdram, system + mem::particle_system::emitters) + mem::particle_emitter::size * i;
 }
 
 }  // namespace game::objects

@@ -16,9 +16,9 @@ using namespace objects;
 namespace {
 
 uint32_t asset_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + mem::model_instance::asset); }
-uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, asset_of(rdram, instance) + asset_camera); }
+uint32_t camera_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, asset_of(rdram, instance) + mem::model_asset::camera); }
 uint32_t part_at(uint8_t* rdram, uint32_t instance, uint32_t index) {
-    return mem_u32(rdram, mem_u32(rdram, asset_of(rdram, instance) + asset_parts) + 4u * index);
+    return mem_u32(rdram, mem_u32(rdram, asset_of(rdram, instance) + mem::model_asset::parts) + 4u * index);
 }
 
 // Index of the part that carries the slot, or -1 when the slot is out of range or unused.
@@ -37,7 +37,7 @@ uint32_t slot_part(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint3
 // R = guRotateRPYF of the part's own rotation, each angle times the float at k_address.
 void part_rotation(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t info, uint32_t k_address) {
     const float k = ld(rdram, k_address);
-    const uint32_t rot = info + info_rotation;
+    const uint32_t rot = info + mem::model_part_info::rotation;
     call_game(rdram, ctx, guRotateRPYF,
               {out, float_word(ld(rdram, rot) * k), float_word(ld(rdram, rot + 4) * k),
                float_word(ld(rdram, rot + 8) * k)});
@@ -57,13 +57,13 @@ struct Direction {
 void slot_direction(uint8_t* rdram, recomp_context* ctx, const Direction& d) {
     const uint32_t i = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1), slot = abi::arg(rdram, ctx, 2);
     const uint32_t part = slot_part(rdram, ctx, i, slot, d.caller);
-    const uint32_t info = mem_u32(rdram, part + part_info);
+    const uint32_t info = mem_u32(rdram, part + mem::model_part::info);
     StackFrame frame(ctx, 128);
     const uint32_t r = frame.base(), m = r + 64;
     part_rotation(rdram, ctx, r, info, d.angle_scale);
-    call_game(rdram, ctx, MtxMul, {m, part + part_matrix, r});
+    call_game(rdram, ctx, MtxMul, {m, part + mem::model_part::matrix, r});
     for (int c = 0; c < 3; c++) st(rdram, el4(m, 3, c), 0.0f);
-    divide_upper3x3(rdram, m, ld(rdram, info + info_scale));
+    divide_upper3x3(rdram, m, ld(rdram, info + mem::model_part_info::scale));
     uint32_t v[3] = {0, 0, 0};
     v[d.axis] = mem_u32(rdram, d.length);
     call_game(rdram, ctx, guMtxXFMF, {m, v[0], v[1], v[2], out, out + 4, out + 8});
@@ -99,16 +99,16 @@ GAME_FUNC(ModelHasSlot) {
 GAME_FUNC(ModelGetSlotMatrix) {
     const uint32_t i = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1), slot = abi::arg(rdram, ctx, 2);
     const uint32_t part = slot_part(rdram, ctx, i, slot, fn::ModelGetSlotMatrix);
-    const uint32_t info = mem_u32(rdram, part + part_info);
+    const uint32_t info = mem_u32(rdram, part + mem::model_part::info);
     StackFrame frame(ctx, 192);
     const uint32_t r = frame.base(), t = r + 64, tmp = t + 64;
     part_rotation(rdram, ctx, r, info, mem::slot_angle_scale);
     call_game(rdram, ctx, guMtxIdentF, {t});
-    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(t, 3, c)) = mem_u32(rdram, info + info_translation + 4u * c);
+    for (int c = 0; c < 3; c++) mem_u32(rdram, el4(t, 3, c)) = mem_u32(rdram, info + mem::model_part_info::translation + 4u * c);
     call_game(rdram, ctx, guMtxIdentF, {out});
     call_game(rdram, ctx, MtxMul, {tmp, t, r});
-    call_game(rdram, ctx, MtxMul, {out, part + part_matrix, tmp});
-    divide_upper3x3(rdram, out, ld(rdram, info + info_scale));
+    call_game(rdram, ctx, MtxMul, {out, part + mem::model_part::matrix, tmp});
+    divide_upper3x3(rdram, out, ld(rdram, info + mem::model_part_info::scale));
     const float k = ld(rdram, mem::slot_translation_scale);
     for (int c = 0; c < 3; c++) st(rdram, el4(out, 3, c), ld(rdram, el4(out, 3, c)) * k);
     abi::ret(ctx, 1);
@@ -119,9 +119,9 @@ GAME_FUNC(ModelGetSlotPosition) {
     if (i == 0) crash_from(rdram, ctx, fn::ModelGetSlotPosition);
     const uint32_t part = slot_part(rdram, ctx, i, slot, fn::ModelGetSlotPosition);
     if (part == 0) crash_from(rdram, ctx, fn::ModelGetSlotPosition);
-    const uint32_t t = mem_u32(rdram, part + part_info) + info_translation;
+    const uint32_t t = mem_u32(rdram, part + mem::model_part::info) + mem::model_part_info::translation;
     call_game(rdram, ctx, guMtxXFMF,
-              {part + part_matrix, mem_u32(rdram, t), mem_u32(rdram, t + 4), mem_u32(rdram, t + 8), out, out + 4, out + 8});
+              {part + mem::model_part::matrix, mem_u32(rdram, t), mem_u32(rdram, t + 4), mem_u32(rdram, t + 8), out, out + 4, out + 8});
     const float k = ld(rdram, mem::slot_position_scale);
     for (uint32_t c = 0; c < 3; c++) st(rdram, out + 4 * c, ld(rdram, out + 4 * c) * k);
     abi::ret(ctx, 1);
@@ -139,8 +139,8 @@ GAME_FUNC(ModelGetSlotForward) {
 GAME_FUNC(ModelSetPartTransparency) {
     const uint32_t i = abi::arg(rdram, ctx, 0);
     const int32_t part = static_cast<int32_t>(abi::arg(rdram, ctx, 1));
-    if (part < 0 || part >= recomp::mem_s32(rdram, asset_of(rdram, i) + asset_part_count)) return;
-    mem_u32(rdram, mem_u32(rdram, part_at(rdram, i, static_cast<uint32_t>(part)) + part_info) + info_transparency) =
+    if (part < 0 || part >= recomp::mem_s32(rdram, asset_of(rdram, i) + mem::model_asset::part_count)) return;
+    mem_u32(rdram, mem_u32(rdram, part_at(rdram, i, static_cast<uint32_t>(part)) + mem::model_part::info) + mem::model_part_info::transparency) =
         abi::arg(rdram, ctx, 2);
 }
 
@@ -149,8 +149,8 @@ GAME_FUNC(ModelSetPartTransparency) {
 GAME_FUNC(ModelSetPartMaterialColour) {
     const uint32_t i = abi::arg(rdram, ctx, 0), part = abi::arg(rdram, ctx, 1), material = abi::arg(rdram, ctx, 2),
                    rgba = abi::arg(rdram, ctx, 3);
-    const uint32_t info = mem_u32(rdram, part_at(rdram, i, part) + part_info);
-    const uint32_t record = mem_u32(rdram, info + info_materials) + 20u * material;
+    const uint32_t info = mem_u32(rdram, part_at(rdram, i, part) + mem::model_part::info);
+    const uint32_t record = mem_u32(rdram, info + mem::model_part_info::materials) + 20u * material;
     for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, record + 4 + 4 * c) = mem_u32(rdram, rgba + 4 * c);
     const float alpha = ld(rdram, rgba + 12);
     st(rdram, record + 0x10,
@@ -160,24 +160,24 @@ GAME_FUNC(ModelSetPartMaterialColour) {
 
 GAME_FUNC(ModelGetNode) {
     const uint32_t i = abi::arg(rdram, ctx, 0), index = abi::arg(rdram, ctx, 1);
-    abi::ret(ctx, mem_u32(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index);
+    abi::ret(ctx, mem_u32(rdram, asset_of(rdram, i) + mem::model_asset::nodes) + mem::model_node::size * index);
 }
 
 GAME_FUNC(ModelGetNodePosition) {
     const uint32_t i = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1), index = abi::arg(rdram, ctx, 2);
-    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index;
-    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, out + 4 * c) = mem_u32(rdram, node + node_position + 4 * c);
+    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + mem::model_asset::nodes) + mem::model_node::size * index;
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, out + 4 * c) = mem_u32(rdram, node + mem::model_node::position + 4 * c);
 }
 
 GAME_FUNC(ModelSetNodePosition) {
     const uint32_t i = abi::arg(rdram, ctx, 0), in = abi::arg(rdram, ctx, 1), index = abi::arg(rdram, ctx, 2);
-    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + asset_nodes) + node_size * index;
-    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, node + node_position + 4 * c) = mem_u32(rdram, in + 4 * c);
+    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + mem::model_asset::nodes) + mem::model_node::size * index;
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, node + mem::model_node::position + 4 * c) = mem_u32(rdram, in + 4 * c);
 }
 
 GAME_FUNC(ModelGetCameraNode) {
     const uint32_t asset = asset_of(rdram, abi::arg(rdram, ctx, 0));
-    abi::ret(ctx, mem_u32(rdram, asset + asset_camera) != 0 ? mem_u32(rdram, asset + asset_nodes) : 0);
+    abi::ret(ctx, mem_u32(rdram, asset + mem::model_asset::camera) != 0 ? mem_u32(rdram, asset + mem::model_asset::nodes) : 0);
 }
 
 // Node 0's eye, a target one camera length ahead along its pitch and roll, and its up
@@ -185,43 +185,43 @@ GAME_FUNC(ModelGetCameraNode) {
 GAME_FUNC(ModelGetCameraVectors) {
     const uint32_t i = abi::arg(rdram, ctx, 0), eye = abi::arg(rdram, ctx, 1), target = abi::arg(rdram, ctx, 2),
                    up = abi::arg(rdram, ctx, 3);
-    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + asset_nodes);
+    const uint32_t node = mem_u32(rdram, asset_of(rdram, i) + mem::model_asset::nodes);
     if (node == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, eye + 4 * c) = mem_u32(rdram, node + node_position + 4 * c);
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, eye + 4 * c) = mem_u32(rdram, node + mem::model_node::position + 4 * c);
     const uint32_t k = mem_u32(rdram, mem::camera_vector_length);
     StackFrame frame(ctx, 96);
     const uint32_t r = frame.base(), v = r + 64, d = v + 16;
-    call_game(rdram, ctx, guRotateRPYF, {r, mem_u32(rdram, node + node_angles + 4), mem_u32(rdram, node + node_angles), 0});
+    call_game(rdram, ctx, guRotateRPYF, {r, mem_u32(rdram, node + mem::model_node::angles + 4), mem_u32(rdram, node + mem::model_node::angles), 0});
     mem_u32(rdram, v) = 0;
     mem_u32(rdram, v + 4) = 0;
     mem_u32(rdram, v + 8) = k;
     call_game(rdram, ctx, MtxTransformVector, {d, r, v});
     for (uint32_t c = 0; c < 3; c++) st(rdram, target + 4 * c, ld(rdram, eye + 4 * c) - ld(rdram, d + 4 * c));
-    call_game(rdram, ctx, guRotateRPYF, {r, 0, 0, mem_u32(rdram, node + node_angles + 8)});
+    call_game(rdram, ctx, guRotateRPYF, {r, 0, 0, mem_u32(rdram, node + mem::model_node::angles + 8)});
     mem_u32(rdram, v + 4) = k;
     mem_u32(rdram, v + 8) = 0;
     call_game(rdram, ctx, MtxTransformVector, {up, r, v});
     abi::ret(ctx, 1);
 }
 
-GAME_FUNC(ModelSetFieldOfView) { set_camera_field(rdram, ctx, camera_fov); }
-GAME_FUNC(ModelGetFieldOfView) { get_camera_field(rdram, ctx, camera_fov, ld(rdram, mem::default_fov)); }
-GAME_FUNC(ModelGetNearClip) { get_camera_field(rdram, ctx, camera_near, ld(rdram, mem::default_near)); }
-GAME_FUNC(ModelGetFarClip) { get_camera_field(rdram, ctx, camera_far, ld(rdram, mem::default_far)); }
-GAME_FUNC(ModelSetAspect) { set_camera_field(rdram, ctx, camera_aspect); }
-GAME_FUNC(ModelGetAspect) { get_camera_field(rdram, ctx, camera_aspect, ld(rdram, mem::default_aspect)); }
-GAME_FUNC(ModelSetCameraField10) { set_camera_field(rdram, ctx, camera_field10); }
-GAME_FUNC(ModelGetCameraField10) { get_camera_field(rdram, ctx, camera_field10, 0.0f); }
-GAME_FUNC(ModelSetCameraField20) { set_camera_field(rdram, ctx, camera_field20); }
+GAME_FUNC(ModelSetFieldOfView) { set_camera_field(rdram, ctx, mem::model_camera::fov); }
+GAME_FUNC(ModelGetFieldOfView) { get_camera_field(rdram, ctx, mem::model_camera::fov, ld(rdram, mem::default_fov)); }
+GAME_FUNC(ModelGetNearClip) { get_camera_field(rdram, ctx, mem::model_camera::near, ld(rdram, mem::default_near)); }
+GAME_FUNC(ModelGetFarClip) { get_camera_field(rdram, ctx, mem::model_camera::far, ld(rdram, mem::default_far)); }
+GAME_FUNC(ModelSetAspect) { set_camera_field(rdram, ctx, mem::model_camera::aspect); }
+GAME_FUNC(ModelGetAspect) { get_camera_field(rdram, ctx, mem::model_camera::aspect, ld(rdram, mem::default_aspect)); }
+GAME_FUNC(ModelSetCameraField10) { set_camera_field(rdram, ctx, mem::model_camera::field10); }
+GAME_FUNC(ModelGetCameraField10) { get_camera_field(rdram, ctx, mem::model_camera::field10, 0.0f); }
+GAME_FUNC(ModelSetCameraField20) { set_camera_field(rdram, ctx, mem::model_camera::field20); }
 
 GAME_FUNC(ModelSetClipRange) {
     const uint32_t camera = camera_of(rdram, abi::arg(rdram, ctx, 0));
     if (camera == 0) return;
-    mem_u32(rdram, camera + camera_near) = abi::arg(rdram, ctx, 1);
-    mem_u32(rdram, camera + camera_far) = abi::arg(rdram, ctx, 2);
+    mem_u32(rdram, camera + mem::model_camera::near) = abi::arg(rdram, ctx, 1);
+    mem_u32(rdram, camera + mem::model_camera::far) = abi::arg(rdram, ctx, 2);
 }
 
 // The console's viewport, in quarter pixels, from a screen rectangle: scale = half the size
@@ -231,7 +231,7 @@ GAME_FUNC(ModelSetViewport) {
     if (camera == 0) return;
     const float x0 = arg_f(rdram, ctx, 1), y0 = arg_f(rdram, ctx, 2), x1 = arg_f(rdram, ctx, 3),
                 y1 = arg_f(rdram, ctx, 4);
-    const uint32_t vp = mem_u32(rdram, camera + camera_viewport);
+    const uint32_t vp = mem_u32(rdram, camera + mem::model_camera::viewport);
     put_viewport(rdram, vp, x1 - x0);
     put_viewport(rdram, vp + 2, y1 - y0);
     put_viewport(rdram, vp + 8, x0 + x1);

@@ -39,107 +39,21 @@
 // 3x3 matrices are 9 floats. Copies take (source, destination); arithmetic takes the output
 // first. The 4x4 products compute the third argument times the second; Mtx3Mul the second
 // times the third.
+//
+// The records these functions work on (the collision grid and bodies, the particle system,
+// the camera, the model asset) are the memory map's: memory/records/collision.h, particles.h,
+// camera.h and models.h.
 #include <cstdint>
 
+#include "memory/records/camera.h"
+#include "memory/records/collision.h"
 #include "memory/records/models.h"
+#include "memory/records/particles.h"
 #include "recomp/context.h"
 
 namespace game {
 
 namespace objects {
-
-// Loaded model asset, part, part info, node and camera record fields.
-inline constexpr uint32_t asset_part_count = 0x18, asset_nodes = 0x28, asset_camera = 0x34, asset_parts = 0x3C;
-inline constexpr uint32_t part_matrix = 0x10, part_info = 0x58;
-inline constexpr uint32_t info_transparency = 0x00, info_scale = 0x08, info_translation = 0x0C,
-                          info_rotation = 0x18, info_materials = 0x40;
-inline constexpr uint32_t node_angles = 0x10, node_position = 0x1C, node_size = 64;
-inline constexpr uint32_t camera_field10 = 0x10, camera_fov = 0x14, camera_near = 0x18, camera_far = 0x1C,
-                          camera_field20 = 0x20, camera_aspect = 0x24, camera_viewport = 0x28;
-
-// CollisionGrid fields: cells over the ground plane (x, z), row-major.
-inline constexpr uint32_t grid_origin_x = 0x00, grid_origin_z = 0x08, grid_cell_x = 0x0C, grid_cell_z = 0x10;
-inline constexpr uint32_t grid_columns = 0x1C, grid_rows = 0x1E;  // u16
-inline constexpr uint32_t grid_triangles = 0x3C, grid_cells = 0x48;
-// CollisionCell (20 bytes): a list of u16 triangle indices.
-inline constexpr uint32_t cell_list = 0x00, cell_count = 0x0C, cell_size = 20;
-// CollisionTriangle (32 bytes).
-inline constexpr uint32_t tri_v0 = 0x00, tri_v1 = 0x04, tri_v2 = 0x08, tri_normal = 0x0C, tri_profile = 0x18;
-inline constexpr uint32_t tri_flags = 0x1C, tri_kind = 0x1E, tri_size = 32;  // u16 each
-inline constexpr uint32_t tri_cast_skip = 0x0200;  // flag: passed over by bodies and casts that ask
-// CollisionBody (64 bytes).
-inline constexpr uint32_t body_radius = 0x00, body_position = 0x04, body_velocity = 0x10;
-inline constexpr uint32_t body_flags = 0x1C, body_contacts = 0x1E;  // u16 each
-inline constexpr uint32_t body_contact_normal = 0x20, body_contact_point = 0x2C;
-inline constexpr uint32_t body_profile = 0x38, body_owner = 0x3C;
-inline constexpr uint32_t body_no_handlers = 0x1000;  // flag
-inline constexpr uint32_t body_left_world = 0x8000, body_no_collision = 0x4000;  // flags
-inline constexpr uint32_t body_skip_flagged = 0x0200, body_not_pushed = 0x0001;  // flags
-// PhysicsProfile, MotionParams, CollisionMaterial.
-inline constexpr uint32_t profile_motion = 0x00, profile_material = 0x04;
-inline constexpr uint32_t motion_accel1 = 0x00, motion_accel2 = 0x0C, motion_damping = 0x18;
-inline constexpr uint32_t material_elasticity = 0x00, material_retention = 0x04, material_margin = 0x08;
-inline constexpr uint32_t material_mask = 0x14;  // u16
-inline constexpr uint32_t material_handler1 = 0x1C, material_handler2 = 0x20, material_handler4 = 0x24;
-
-// Triangle flags read by the body pass.
-inline constexpr uint32_t tri_not_solid = 0x0001, tri_takes_motion = 0x0002, tri_edges = 0x001C,
-                          tri_corners = 0x00E0, tri_renormal = 0x0100, tri_global_handler = 0x1000,
-                          tri_no_margin = 0x2000;
-
-// ParticleSystem (0x3C8 bytes, embedded in its owner's record).
-inline constexpr uint32_t sys_particles = 0x000, sys_particle_free = 0x004, sys_emitters = 0x308,
-                          sys_emitter_free = 0x30C, sys_textures = 0x32C, sys_texture_count = 0x330,
-                          sys_brightness = 0x334, sys_grid = 0x338, sys_particle_count = 0x33C,
-                          sys_particles_used = 0x33E, sys_emitters_used = 0x340, sys_billboard = 0x348;
-inline constexpr uint32_t max_particles = 384, emitter_slots = 16;
-// ParticleEmitter (528 bytes).
-inline constexpr uint32_t em_id = 0x000, em_life = 0x002, em_delay = 0x004, em_countdown = 0x006,
-                          em_period = 0x008, em_texture = 0x00A, em_flags = 0x00C, em_floor = 0x010,
-                          em_head = 0x014, em_on_update = 0x1B8, em_on_emit = 0x1BC,
-                          em_on_particle = 0x1C0, em_user = 0x1C4, em_user2 = 0x1C8, em_owner = 0x1CC,
-                          em_body = 0x1D0, emitter_size = 528;
-inline constexpr uint32_t em_in_use = 0x8000, em_floor_bounce = 0x4000, em_moves_body = 0x2000,
-                          em_no_depth = 0x1000, em_deferred = 0x0004, em_zero_life = 0x0002,
-                          em_release = 0x0001, em_created = 0x8007;  // flags
-// Particle (416 bytes).
-inline constexpr uint32_t pt_id = 0x000, pt_life = 0x002, pt_target = 0x004, pt_next = 0x006, pt_prev = 0x008,
-                          pt_flags = 0x00A, pt_position = 0x00C, pt_velocity = 0x018, pt_size = 0x024,
-                          pt_colour = 0x02C, pt_delta = 0x03C, pt_scale_mtx = 0x060, pt_translate_mtx = 0x0E0,
-                          pt_orient_mtx = 0x160, particle_size = 416;
-inline constexpr uint32_t pt_whole_chain = 0x8000, pt_fixed = 0x4000, pt_delta_delta = 0x0800,
-                          pt_delta_size = 0x0400, pt_delta_colour = 0x0200, pt_delta_velocity = 0x0100,
-                          pt_delta_position = 0x0080, pt_own_multiplier = 0x0040, pt_skip_draw = 0x0020,
-                          pt_visible = 0x0010, pt_no_hold = 0x0008, pt_oriented = 0x0004, pt_hide_at_end = 0x0002,
-                          pt_release_at_end = 0x0001, pt_fresh = 0x0031, pt_modifier = 0xC00A;  // flags
-
-// EmitterDesc (192 bytes, in a model's asset data).
-inline constexpr uint32_t desc_source_point = 0x00, desc_target_point = 0x02, desc_animation = 0x04,
-                          desc_emitter_life = 0x08, desc_particle_life = 0x0A, desc_delay = 0x0C,
-                          desc_flags = 0x0E, desc_body_speed = 0x10, desc_period = 0x14, desc_texture = 0x18,
-                          desc_burst = 0x1A, desc_source = 0x1C, desc_source_radius = 0x28, desc_target = 0x2C,
-                          desc_target_radius = 0x38, desc_speed = 0x3C, desc_accel = 0x44,
-                          desc_accel_change = 0x54, desc_accel2 = 0x64, desc_accel2_change = 0x74,
-                          desc_base_dir = 0x84, desc_base_speed = 0x90, desc_size_min = 0x94,
-                          desc_size_max = 0x98, desc_size_end = 0x9C, desc_colour_min = 0xA0,
-                          desc_colour_max = 0xA4, desc_colour_end = 0xA8, desc_size = 192;
-inline constexpr uint32_t desc_size_change = 0x8000, desc_fade = 0x4000, desc_homing = 0x2000,
-                          desc_head_changes = 0x1000, desc_second = 0x0800, desc_second_changes = 0x0400,
-                          desc_moving_source = 0x0200, desc_from_animation = 0x0020, desc_follow_up = 0x0010,
-                          desc_source_shell = 0x0008, desc_target_shell = 0x0004, desc_floor = 0x0001;  // flags
-
-// Camera fields (284 bytes).
-inline constexpr uint32_t cam_eye = 0x00, cam_look_at = 0x0C, cam_eye_goal = 0x18, cam_look_goal = 0x24;
-inline constexpr uint32_t cam_ground_forward = 0x30, cam_forward = 0x38;
-inline constexpr uint32_t cam_previous_mode = 0x44, cam_mode = 0x46;  // u16
-inline constexpr uint32_t cam_height = 0x48, cam_default_height = 0x4C, cam_lowest_height = 0x50,
-                          cam_highest_height = 0x54, cam_yaw = 0x58;
-inline constexpr uint32_t cam_distance = 0x5C, cam_default_distance = 0x60, cam_least_ground = 0x64;
-inline constexpr uint32_t cam_distance_timer = 0x68, cam_orbit = 0x6A;  // u16
-inline constexpr uint32_t cam_height_offset = 0x6C, cam_place = 0x70;
-inline constexpr uint32_t cam_far = 0x7C, cam_far_limit = 0x7E, cam_settle = 0x80, cam_in_sight = 0x82,
-                          cam_search = 0x84;  // 16-bit each
-inline constexpr uint32_t cam_grid = 0x88, cam_material = 0xD8, cam_motion = 0x100, camera_size = 0x11C;
 
 // The look-at builder of the instance camera and of the model nodes, with the game data each
 // reads: the shortest usable side vector (f64), the side vector's normalisation numerator

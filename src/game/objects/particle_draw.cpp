@@ -57,7 +57,7 @@ GAME_FUNC(ParticlesBeginDraw) {
     const uint32_t frame_index = abi::arg(rdram, ctx, 3) & 0xFFFFu;
     uint32_t dl = abi::arg(rdram, ctx, 0);
     call_game(rdram, ctx, guAlign,
-              {s + sys_billboard + 64 * frame_index, 0, float_word(ld(rdram, view) + ld(rdram, mem::billboard_view_x)),
+              {s + mem::particle_system::billboard + 64 * frame_index, 0, float_word(ld(rdram, view) + ld(rdram, mem::billboard_view_x)),
                mem_u32(rdram, view + 4), mem_u32(rdram, view + 8)});
     for (const auto& c : kRenderState) put(rdram, dl, c[0], c[1]);
     abi::ret(ctx, dl);
@@ -97,26 +97,26 @@ GAME_FUNC(ParticleDraw) {
 
     StackFrame frame(ctx, 16);
     const uint32_t colour = frame.base();
-    for (uint32_t i = 0; i < 16; i += 4) mem_u32(rdram, colour + i) = mem_u32(rdram, p + pt_colour + i);
-    if (ld(rdram, s + sys_brightness) < ld(rdram, mem::brightness_threshold))
-        call_game(rdram, ctx, Vec4Scale, {colour, mem_u32(rdram, s + sys_brightness)});
+    for (uint32_t i = 0; i < 16; i += 4) mem_u32(rdram, colour + i) = mem_u32(rdram, p + mem::particle::colour + i);
+    if (ld(rdram, s + mem::particle_system::brightness) < ld(rdram, mem::brightness_threshold))
+        call_game(rdram, ctx, Vec4Scale, {colour, mem_u32(rdram, s + mem::particle_system::brightness)});
     uint32_t rgba = 0;
     for (uint32_t i = 0; i < 4; i++) rgba = rgba << 8 | colour_byte(rdram, ld(rdram, colour + 4 * i), mem::colour_byte_factors + 8 * i);
 
-    const uint32_t scale_mtx = p + pt_scale_mtx + 64 * frame_index, translate_mtx = p + pt_translate_mtx + 64 * frame_index;
+    const uint32_t scale_mtx = p + mem::particle::scale_mtx + 64 * frame_index, translate_mtx = p + mem::particle::translate_mtx + 64 * frame_index;
     const double size_k = ld64(rdram, mem::size_scale);
     call_game(rdram, ctx, guScale,
-              {scale_mtx, float_word(static_cast<float>(static_cast<double>(ld(rdram, p + pt_size)) * size_k)),
-               float_word(static_cast<float>(static_cast<double>(ld(rdram, p + pt_size + 4)) * size_k)), 0});
+              {scale_mtx, float_word(static_cast<float>(static_cast<double>(ld(rdram, p + mem::particle::quad_size)) * size_k)),
+               float_word(static_cast<float>(static_cast<double>(ld(rdram, p + mem::particle::quad_size + 4)) * size_k)), 0});
     const float k = ld(rdram, mem::position_scale);
-    const V3 pos = load3(rdram, p + pt_position);
+    const V3 pos = load3(rdram, p + mem::particle::position);
     call_game(rdram, ctx, guTranslate, {translate_mtx, float_word(pos.x * k), float_word(pos.y * k), float_word(pos.z * k)});
 
     if (item == 0) crash_from(rdram, ctx, fn::ParticleDraw);
     const uint32_t header = mem_u32(rdram, item + 0x10);
     const uint32_t w = recomp::mem_u8(rdram, header + 4) * 32u, h = recomp::mem_u8(rdram, header + 5) * 32u;
-    const uint32_t orient = (half_u(rdram, p + pt_flags) & pt_oriented) != 0 ? p + pt_orient_mtx
-                                                                            : s + sys_billboard + 64 * frame_index;
+    const uint32_t orient = (half_u(rdram, p + mem::particle::flags) & mem::particle::oriented) != 0 ? p + mem::particle::orient_mtx
+                                                                            : s + mem::particle_system::billboard + 64 * frame_index;
     uint32_t out = dl;
     put(rdram, out, 0xDA380003, translate_mtx);
     put(rdram, out, 0xDA380001, orient);

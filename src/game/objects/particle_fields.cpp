@@ -26,27 +26,27 @@ void clear_flags(uint8_t* rdram, recomp_context* ctx, uint32_t field) {
 
 }  // namespace
 
-GAME_FUNC(ParticleSetPosition) { set_words(rdram, ctx, pt_position, 3); }
-GAME_FUNC(ParticleSetVelocity) { set_words(rdram, ctx, pt_velocity, 3); }
-GAME_FUNC(ParticleSetSize) { set_words(rdram, ctx, pt_size, 2); }
-GAME_FUNC(ParticleSetColour) { set_words(rdram, ctx, pt_colour, 4); }
-GAME_FUNC(ParticleSetDelta) { set_words(rdram, ctx, pt_delta, 4); }
-GAME_FUNC(ParticleSetFlags) { or_flags(rdram, ctx, pt_flags); }
-GAME_FUNC(ParticleClearFlags) { clear_flags(rdram, ctx, pt_flags); }
-GAME_FUNC(EmitterSetFlags) { or_flags(rdram, ctx, em_flags); }
-GAME_FUNC(EmitterClearFlags) { clear_flags(rdram, ctx, em_flags); }
+GAME_FUNC(ParticleSetPosition) { set_words(rdram, ctx, mem::particle::position, 3); }
+GAME_FUNC(ParticleSetVelocity) { set_words(rdram, ctx, mem::particle::velocity, 3); }
+GAME_FUNC(ParticleSetSize) { set_words(rdram, ctx, mem::particle::quad_size, 2); }
+GAME_FUNC(ParticleSetColour) { set_words(rdram, ctx, mem::particle::colour, 4); }
+GAME_FUNC(ParticleSetDelta) { set_words(rdram, ctx, mem::particle::delta, 4); }
+GAME_FUNC(ParticleSetFlags) { or_flags(rdram, ctx, mem::particle::flags); }
+GAME_FUNC(ParticleClearFlags) { clear_flags(rdram, ctx, mem::particle::flags); }
+GAME_FUNC(EmitterSetFlags) { or_flags(rdram, ctx, mem::particle_emitter::flags); }
+GAME_FUNC(EmitterClearFlags) { clear_flags(rdram, ctx, mem::particle_emitter::flags); }
 
 GAME_FUNC(EmitterSetFloor) {
     const uint32_t e = abi::arg(rdram, ctx, 0);
-    mem_u32(rdram, e + em_floor) = abi::arg(rdram, ctx, 1);
-    call_game(rdram, ctx, EmitterSetFlags, {e, em_floor_bounce});
+    mem_u32(rdram, e + mem::particle_emitter::floor_y) = abi::arg(rdram, ctx, 1);
+    call_game(rdram, ctx, EmitterSetFlags, {e, mem::particle_emitter::floor_bounce});
 }
 
-GAME_FUNC(EmitterClearFloor) { call_game(rdram, ctx, EmitterClearFlags, {abi::arg(rdram, ctx, 0), em_floor_bounce}); }
+GAME_FUNC(EmitterClearFloor) { call_game(rdram, ctx, EmitterClearFlags, {abi::arg(rdram, ctx, 0), mem::particle_emitter::floor_bounce}); }
 
 // The share of a change spread over the particle's remaining frames.
 GAME_FUNC(ParticleLifeStep) {
-    const int32_t life = half_s(rdram, abi::arg(rdram, ctx, 0) + pt_life);
+    const int32_t life = half_s(rdram, abi::arg(rdram, ctx, 0) + mem::particle::life);
     abi::ret_float(ctx, ld(rdram, mem::life_step_numerator) / static_cast<float>(life - 1));
 }
 

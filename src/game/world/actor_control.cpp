@@ -40,18 +40,18 @@ void map_screen_shown(uint8_t* rdram, recomp_context* ctx, uint16_t shown) {
 void look_step(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint32_t input, float x, float y) {
     if (mem_u16(rdram, mem::camera_look_mode) == look_entering) {
         mem_u16(rdram, mem::camera_look_mode) = look_on;
-        mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, mem::camera_look_angle);
+        mem_u32(rdram, rig + mem::camera::height_angle) = mem_u32(rdram, mem::camera_look_angle);
     }
     if ((mem_u32(rdram, input + mem::input_event::held) & mem::button::r) == 0) {
         StackFrame frame(ctx, 8);
-        stick_to_camera(rdram, ctx, x, -y, rig + r_forward, frame.base());
+        stick_to_camera(rdram, ctx, x, -y, rig + mem::camera::ground_forward, frame.base());
         const double pan = ld64(rdram, mem::camera_look_pan);
-        add_d(rdram, rig + r_look, pan, ld(rdram, frame.base()));
-        add_d(rdram, rig + r_look + 8, pan, ld(rdram, frame.base() + 4));
-        st(rdram, rig + r_turn, 0.0f);
+        add_d(rdram, rig + mem::camera::look_goal, pan, ld(rdram, frame.base()));
+        add_d(rdram, rig + mem::camera::look_goal + 8, pan, ld(rdram, frame.base() + 4));
+        st(rdram, rig + mem::camera::yaw, 0.0f);
     } else {
-        st(rdram, rig + r_turn, ld(rdram, mem::camera_look_turn) * -x);
-        add_d(rdram, rig + r_height_angle, ld64(rdram, mem::camera_look_tilt), y);
+        st(rdram, rig + mem::camera::yaw, ld(rdram, mem::camera_look_turn) * -x);
+        add_d(rdram, rig + mem::camera::height_angle, ld64(rdram, mem::camera_look_tilt), y);
     }
 }
 
@@ -65,7 +65,7 @@ void walk_step(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t rig, ui
     else if (static_cast<double>(m) >= ld64(rdram, mem::camera_run_threshold))
         state = st_run;
     mem_s16(rdram, a + mem::actor::anim) = state;
-    stick_to_camera(rdram, ctx, -x, y, rig + r_forward, a + mem::actor::wanted_facing);
+    stick_to_camera(rdram, ctx, -x, y, rig + mem::camera::ground_forward, a + mem::actor::wanted_facing);
     abi::call(Vec2ComputeA, rdram, ctx, a + mem::actor::facing, a + mem::actor::wanted_facing,
               mem_u8(rdram, a + mem::actor::keep_code) != 0 ? turn_slow : turn_normal);
     const float fx = ld(rdram, a + mem::actor::facing);
@@ -90,7 +90,7 @@ GAME_FUNC(ControlActor) {
     }
     if (mem_u16(rdram, mem::shots_running) != 0) {
         mem_u32(rdram, input + mem::input_event::held) &= ~mem::button::r;
-        if (mem_u16(rdram, rig + r_follow) != 0) mem_u16(rdram, rig + r_follow) = follow_taken;
+        if (mem_u16(rdram, rig + mem::camera::orbit) != 0) mem_u16(rdram, rig + mem::camera::orbit) = follow_taken;
     }
     const uint32_t buttons = mem_u32(rdram, input + mem::input_event::pressed);
     if (mem_u32(rdram, mem::camera_nudge_switch) != 0 && mem_u8(rdram, a + mem::actor::no_fall_check) != 0 && (buttons & mem::button::a) != 0 &&
@@ -114,19 +114,19 @@ GAME_FUNC(ControlActor) {
     const bool current = (actor_flags(rdram, a) & mem::actor::flag_current) != 0;
     if ((mem_u32(rdram, input + mem::input_event::held) & mem::button::r) != 0) {
         if (!current) return;
-        if (mem_u16(rdram, rig + r_follow) == 0) mem_u16(rdram, rig + r_follow) = follow_turn;
+        if (mem_u16(rdram, rig + mem::camera::orbit) == 0) mem_u16(rdram, rig + mem::camera::orbit) = follow_turn;
         abi::call(PlaceSetPosition, rdram, ctx, rig, a + mem::actor::position);
-        st(rdram, rig + r_turn, ld(rdram, rig + r_turn) - ld(rdram, mem::camera_modifier_turn) * x);
-        add_f(rdram, rig + r_height_angle, y);
+        st(rdram, rig + mem::camera::yaw, ld(rdram, rig + mem::camera::yaw) - ld(rdram, mem::camera_modifier_turn) * x);
+        add_f(rdram, rig + mem::camera::height_angle, y);
         return;
     }
     if (current) {
-        if (mem_u16(rdram, rig + r_follow) != 0) mem_u16(rdram, rig + r_follow) = follow_taken;
-        st(rdram, rig + r_turn, 0.0f);
-        if (mem_u16(rdram, rig + r_spring) == 0)
-            mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, rig + r_base_angle);
+        if (mem_u16(rdram, rig + mem::camera::orbit) != 0) mem_u16(rdram, rig + mem::camera::orbit) = follow_taken;
+        st(rdram, rig + mem::camera::yaw, 0.0f);
+        if (mem_u16(rdram, rig + mem::camera::mode) == 0)
+            mem_u32(rdram, rig + mem::camera::height_angle) = mem_u32(rdram, rig + mem::camera::default_height_angle);
         else
-            st(rdram, rig + r_height_angle, 0.0f);
+            st(rdram, rig + mem::camera::height_angle, 0.0f);
     }
     {
         SavedRegister table(ctx, reg::a0, mem::world_actor_table);
@@ -160,7 +160,7 @@ GAME_FUNC(StickToCameraDirection) {
 
 GAME_FUNC(CameraRelativeDirection) {
     const uint32_t out = abi::a0(ctx), in = abi::a1(ctx);
-    const uint32_t f = the_rig(rdram) + r_forward;
+    const uint32_t f = the_rig(rdram) + mem::camera::ground_forward;
     const float u = ld(rdram, in), v = ld(rdram, in + 4), fx = ld(rdram, f), fz = ld(rdram, f + 4);
     st(rdram, out, -(fx * v + fz * u));
     st(rdram, out + 4, -(fz * v - fx * u));
@@ -186,20 +186,20 @@ GAME_FUNC(StoreHalfAtDA4B0) { mem_u16(rdram, mem::camera_look_mode) = static_cas
 GAME_FUNC(InitCameraRig) {
     const uint32_t rig = abi::a0(ctx);
     abi::call(CameraInit, rdram, ctx, rig, abi::a1(ctx), abi::a2(ctx), abi::a3(ctx));
-    mem_u16(rdram, rig + r_tracked_count) = 0;
+    mem_u16(rdram, rig + mem::camera_rig_record::tracked_count) = 0;
 }
 
 // The list holds 16 points; a framed actor past them is left out of the framing.
 GAME_FUNC(CameraRigAddPoint) {
     uint16_t& n = mem_u16(rdram, mem::actor_camera_point_count);
-    if (n >= tracked_most) return;
+    if (n >= mem::camera_rig_record::tracked_most) return;
     mem_u32(rdram, mem::actor_camera_points + 4u * n) = abi::a0(ctx);
     n = static_cast<uint16_t>(n + 1);
 }
 
 GAME_FUNC(ShiftCameraRig) {
     const uint32_t rig = abi::a0(ctx), delta = abi::a1(ctx);
-    for (uint32_t off : {r_sixth, r_eye, r_aim, r_third, r_look, r_focus})
+    for (uint32_t off : {mem::camera_rig_record::sixth_point, mem::camera::eye, mem::camera::look_at, mem::camera::eye_goal, mem::camera::look_goal, mem::camera::place})
         abi::call(Vec3Add, rdram, ctx, rig + off, rig + off, delta);
 }
 

@@ -151,7 +151,7 @@ GAME_FUNC(DrawActors) {
         const uint32_t alpha = abi::call(ActorShadowAlpha, rdram, ctx, table, a, float_word(d), 255) & 0xFFu;
         if (world_pass && (alpha == 255) == translucent) continue;
 
-        const uint32_t instance = mem_u32(rdram, model + models::anim_instance);
+        const uint32_t instance = mem_u32(rdram, model + mem::animated_model::instance);
         call_game(rdram, ctx, ActorSetupLighting, {a, instance, w, alpha, s16_word(ticks)});
         const uint32_t s = mem_u32(rdram, a + mem::actor::scale);
         abi::call(ModelSetScale, rdram, ctx, instance, s, s, s);

@@ -35,7 +35,7 @@ uint32_t slot_entry(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t s,
 
 uint32_t drawn_instance(uint8_t* rdram, uint32_t a) {
     const uint32_t model = mem_u32(rdram, a + mem::actor::model);
-    return model == 0 ? 0 : mem_u32(rdram, model + models::anim_instance);
+    return model == 0 ? 0 : mem_u32(rdram, model + mem::animated_model::instance);
 }
 
 // Sets the scale being approached and the change per tick the update applies; with no ticks
@@ -69,7 +69,7 @@ GAME_FUNC(ActorSetModel) {
     const uint32_t model = abi::call(LoadModelInstance, rdram, ctx, static_cast<uint32_t>(asset), mem::entry_effects);
     mem_u32(rdram, a + mem::actor::model) = model;
     mem_u32(rdram, a + mem::actor::asset) = static_cast<uint32_t>(asset);
-    const uint32_t instance = mem_u32(rdram, model + models::anim_instance);
+    const uint32_t instance = mem_u32(rdram, model + mem::animated_model::instance);
     abi::call(ModelSetParticleSystem, rdram, ctx, instance, mem::entry_effects);
     set_up_instance(rdram, ctx, instance);
 }

@@ -16,12 +16,6 @@ namespace {
 using namespace world;
 namespace ac = world::actor;
 
-// Model record fields the animation step reads.
-constexpr uint32_t kAnimSlot = 0x1C, kSlotRecord = 0x04, kRecordHeader = 0x20, kHeaderFrames = 0x0C;
-constexpr uint32_t kRootMotion = 0x34;
-constexpr uint32_t kInstanceFrame = 0x1F8;  // u16
-constexpr uint32_t kRigAim = 0x0C, kRigFrameDistance = 0x5C, kRigFrameLeast = 0x60, kRigSettle = 0x80;
-
 // Scratch of one update, carved from the console stack.
 struct Locals {
     uint32_t aim, frame_point, frame_side, facing, centre, probe_end, distance;
@@ -45,14 +39,14 @@ void step_camera(uint8_t* rdram, recomp_context* ctx, uint32_t table, int16_t ti
         const float d = call_f(rdram, ctx, CameraFramePoints,
                                {l.frame_point, l.frame_side, mem::actor_camera_points, points, mem_u32(rdram, mem::actor_frame_parameter)});
         const float least = ld(rdram, mem::actor_frame_least);
-        st(rdram, rig + kRigFrameDistance, d > least ? d : least);
-        mem_u16(rdram, rig + kRigSettle) = 1;
+        st(rdram, rig + mem::camera::distance, d > least ? d : least);
+        mem_u16(rdram, rig + mem::camera::settle) = 1;
         abi::call(PlaceSetPosition, rdram, ctx, rig, l.frame_point);
         mem_u32(rdram, l.facing) = mem_u32(rdram, l.frame_side);
         st(rdram, l.facing + 4, 0.0f);
         mem_u32(rdram, l.facing + 8) = mem_u32(rdram, l.frame_side + 4);
         call_game(rdram, ctx, CameraUpdate, {rig, l.frame_point, l.facing, n, 0});
-        mem_u32(rdram, rig + kRigFrameDistance) = mem_u32(rdram, rig + kRigFrameLeast);
+        mem_u32(rdram, rig + mem::camera::distance) = mem_u32(rdram, rig + mem::camera::default_distance);
         return;
     }
     const uint32_t a = actor_at(rdram, static_cast<uint32_t>(current));
@@ -151,11 +145,11 @@ void step_leader(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t g, fl
 // One animation tick of an actor whose model is loaded.
 void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
     const uint32_t model = mem_u32(rdram, a + mem::actor::model);
-    const uint32_t instance = mem_u32(rdram, model + models::anim_instance);
+    const uint32_t instance = mem_u32(rdram, model + mem::animated_model::instance);
     abi::call(SelectAnimation, rdram, ctx, model, mem_u16(rdram, a + mem::actor::anim));
-    const uint32_t header = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, model + kAnimSlot) + kSlotRecord) + kRecordHeader);
-    const uint32_t frames = mem_u32(rdram, header + kHeaderFrames);
-    const uint32_t frame = mem_u16(rdram, instance + kInstanceFrame);
+    const uint32_t header = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, model + mem::animated_model::current) + mem::animation_slot::animation) + mem::animation_record::header);
+    const uint32_t frames = mem_u32(rdram, header + mem::animation_header::length);
+    const uint32_t frame = mem_u16(rdram, instance + mem::model_instance::frame);
     const bool at_end = frame == frames - 1;
     const uint16_t last = mem_u16(rdram, a + mem::actor::anim_done);
     const uint32_t fraction_fn = last == ac::late_key_a || last == ac::late_key_b ? fn::GetIdDefaultFloat : fn::GetIdVisualField0C;
@@ -177,7 +171,7 @@ void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
     }
     const bool done = advance ? abi::call(AnimateModelWithMotion, rdram, ctx, model) != 0 : at_end;
 
-    const uint32_t now = mem_u16(rdram, instance + kInstanceFrame);
+    const uint32_t now = mem_u16(rdram, instance + mem::model_instance::frame);
     if (hooks::world::morva_anim_frame_one(rdram, a, now) == 1) mem_u16(rdram, a + mem::actor::anim_begun) = wanted;
     if (done) {
         mem_u16(rdram, a + mem::actor::anim_done) = wanted;
@@ -192,7 +186,7 @@ void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
     const bool leader = mem_u8(rdram, a + mem::actor::no_fall_check) == 1;
     if (static_cast<double>(vy) > ld64(rdram, mem::actor_fall_threshold) || !leader) {
         if (mem_u16(rdram, a + mem::actor::anim) != 0 || mem_u16(rdram, a + mem::actor::anim_done_1) != 0) {
-            const float s = ld(rdram, a + mem::actor::scale) * -ld(rdram, model + kRootMotion);
+            const float s = ld(rdram, a + mem::actor::scale) * -ld(rdram, model + mem::animated_model::root_motion);
             st(rdram, position, ld(rdram, position) + ld(rdram, a + mem::actor::facing) * s);
             st(rdram, position + 8, ld(rdram, position + 8) + ld(rdram, a + mem::actor::facing + 4) * s);
         }
@@ -282,7 +276,7 @@ GAME_FUNC(UpdateActors) {
     }
     step_camera(rdram, ctx, table, ticks, l);
     mem_u16(rdram, mem::actor_camera_point_count) = 0;
-    copy_words(rdram, mem_u32(rdram, table + mem::actor_table::rig) + kRigAim, l.aim, 12);
+    copy_words(rdram, mem_u32(rdram, table + mem::actor_table::rig) + mem::camera::look_at, l.aim, 12);
 
     const int16_t mode = mem_s16(rdram, mem::entry_world_kind);
     const float update_distance = ld(rdram, table + mem::actor_table::update_distance);
@@ -329,7 +323,7 @@ GAME_FUNC(UpdateActors) {
         const bool leader = mem_u8(rdram, a + mem::actor::no_fall_check) == 1;
         if (leader) step_leader(rdram, ctx, a, g, y0, l);
 
-        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + mem::actor::model) + models::anim_instance);
+        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + mem::actor::model) + mem::animated_model::instance);
         const float size = ld(rdram, a + mem::actor::height);
         abi::call(ModelSetPosition, rdram, ctx, instance, mem_u32(rdram, l.centre),
                   float_word(ld(rdram, l.centre + 4) - size), mem_u32(rdram, l.centre + 8));

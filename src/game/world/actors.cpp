@@ -173,7 +173,7 @@ GAME_FUNC(ActorReleaseModels) {
     if (static_cast<int32_t>(mem_u32(rdram, a + mem::actor::asset)) == ac::no_asset) crash_from(rdram, ctx, fn::ActorReleaseModels);
     abi::call_at(rdram, ctx, fn::DetachActorEffects, {a});
     if (mem_u32(rdram, a + mem::actor::model) != 0) {
-        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + mem::actor::model) + models::anim_instance);
+        const uint32_t instance = mem_u32(rdram, mem_u32(rdram, a + mem::actor::model) + mem::animated_model::instance);
         abi::call(EffectSlotsRelease, rdram, ctx, mem::entry_effects, instance);
         queue_free(rdram, ctx, a + mem::actor::model, 0, 0);
     }

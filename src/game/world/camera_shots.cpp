@@ -52,7 +52,7 @@ void move_end(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t rig, uin
     if (abi::call(IsDialogueMode, rdram, ctx) != 0)
         y = static_cast<float>(static_cast<double>(y) + ld64(rdram, mem::camera_dialogue_rise));
     else
-        y = y + ld(rdram, rig + r_height);
+        y = y + ld(rdram, rig + mem::camera::height_offset);
     st(rdram, end + 4, y);
 }
 
@@ -132,9 +132,9 @@ GAME_FUNC(SetCurrentActor) {
     const int16_t now = mem_s16(rdram, mem::camera_current);
     if (now != -1) abi::call(ReleaseCurrentActor, rdram, ctx, actor_at(rdram, static_cast<uint32_t>(now)));
     const uint32_t rig = mem_u32(rdram, mem::field_rig_pointer);
-    mem_u32(rdram, rig + r_section) = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + mem::actor::code));
-    st(rdram, rig + r_turn, 0.0f);
-    mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, rig + r_base_angle);
+    mem_u32(rdram, rig + mem::camera::grid) = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, a + mem::actor::code));
+    st(rdram, rig + mem::camera::yaw, 0.0f);
+    mem_u32(rdram, rig + mem::camera::height_angle) = mem_u32(rdram, rig + mem::camera::default_height_angle);
     abi::call(ActorSetFlags, rdram, ctx, a, mem::actor::flag_current);
     mem_s16(rdram, mem::camera_current) = mem_s16(rdram, a + mem::actor::index);
 }
@@ -150,14 +150,14 @@ GAME_FUNC(ReleaseCurrentActor) {
 
 GAME_FUNC(GetCameraPoint) {
     const uint32_t rig = abi::a0(ctx), flags = abi::a1(ctx) & 0xFFFF, out = abi::a2(ctx);
-    if ((flags & move_aim) != 0) copy_words(rdram, rig + r_aim, out, 12);
-    if ((flags & move_eye) != 0) copy_words(rdram, rig + r_eye, out, 12);
+    if ((flags & move_aim) != 0) copy_words(rdram, rig + mem::camera::look_at, out, 12);
+    if ((flags & move_eye) != 0) copy_words(rdram, rig + mem::camera::eye, out, 12);
 }
 
 GAME_FUNC(SetCameraPoint) {
     const uint32_t rig = abi::a0(ctx), flags = abi::a1(ctx) & 0xFFFF, p = abi::a2(ctx);
-    if ((flags & move_aim) != 0) copy_words(rdram, p, rig + r_aim, 12);
-    if ((flags & move_eye) != 0) copy_words(rdram, p, rig + r_eye, 12);
+    if ((flags & move_aim) != 0) copy_words(rdram, p, rig + mem::camera::look_at, 12);
+    if ((flags & move_eye) != 0) copy_words(rdram, p, rig + mem::camera::eye, 12);
 }
 
 // A target point of 0 (a shot that follows nothing) drives nothing.
@@ -182,7 +182,7 @@ GAME_FUNC(UpdateCameraObject) {
             st(rdram, s + co::progress, 0.0f);
             if ((flags & aim_target) != 0) {
                 StackFrame frame(ctx, 16);
-                raised(rdram, p, ld(rdram, rig + r_height), frame.base());
+                raised(rdram, p, ld(rdram, rig + mem::camera::height_offset), frame.base());
                 abi::call(CameraSetLookAt, rdram, ctx, rig, frame.base());
             }
             if ((flags & mv_jump) != 0) {
@@ -204,18 +204,18 @@ GAME_FUNC(UpdateCameraObject) {
         restart = step_move(rdram, ctx, rig, flags, s, ticks) && far;
     }
     if ((flags & aim_target) != 0) {
-        raised(rdram, p, ld(rdram, rig + r_height), rig + r_look);
+        raised(rdram, p, ld(rdram, rig + mem::camera::height_offset), rig + mem::camera::look_goal);
         call_game(rdram, ctx, Vec3MoveToward,
-                  {rig + r_aim, rig + r_look, float_word(aim_divisor), s16_word(static_cast<int16_t>(recomp::trunc_w_s(ticks))),
+                  {rig + mem::camera::look_at, rig + mem::camera::look_goal, float_word(aim_divisor), s16_word(static_cast<int16_t>(recomp::trunc_w_s(ticks))),
                    mem_u32(rdram, mem::camera_aim_follow)});
     }
     if ((flags & set_distance) != 0) {
-        const float d = ld(rdram, s + co::distance), least = ld(rdram, rig + r_least_distance);
-        st(rdram, rig + r_distance, d < least ? least : d);
-        mem_u16(rdram, rig + r_timer) = timer_object;
+        const float d = ld(rdram, s + co::distance), least = ld(rdram, rig + mem::camera::least_ground_distance);
+        st(rdram, rig + mem::camera::distance, d < least ? least : d);
+        mem_u16(rdram, rig + mem::camera::distance_timer) = timer_object;
     }
     if ((flags & set_angle) != 0) {
-        mem_u32(rdram, rig + r_height_angle) = mem_u32(rdram, s + co::angle);
+        mem_u32(rdram, rig + mem::camera::height_angle) = mem_u32(rdram, s + co::angle);
         abi::call(PlaceSetPosition, rdram, ctx, rig, p);
     }
     if ((flags & (move_eye | move_aim)) != 0) abi::call(CameraUpdateForward, rdram, ctx, rig);

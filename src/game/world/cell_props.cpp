@@ -96,7 +96,7 @@ bool make_prop_model(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint3
             abi::call(AnimateModel, rdram, ctx, model, 2);
         }
     }
-    set_up_prop_model(rdram, ctx, object, mem_u32(rdram, model + models::anim_instance), true);
+    set_up_prop_model(rdram, ctx, object, mem_u32(rdram, model + mem::animated_model::instance), true);
     return true;
 }
 
@@ -133,7 +133,7 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
         const uint32_t slot = level_at(levels, animated ? 0 : uv) + pl::instance;
         if (mem_u32(rdram, slot) == 0 && !make_prop_model(rdram, ctx, object, uv, slot, animated)) continue;
         const uint32_t model = mem_u32(rdram, slot);
-        const uint32_t instance = animated ? mem_u32(rdram, model + models::anim_instance) : model;
+        const uint32_t instance = animated ? mem_u32(rdram, model + mem::animated_model::instance) : model;
         call_game(rdram, ctx, ModelSetPosition,
                   {instance, float_word(ld(rdram, object) - p.dx), mem_u32(rdram, object + 4),
                    float_word(ld(rdram, object + 8) - p.dz)});
@@ -202,7 +202,7 @@ GAME_FUNC(DrawCellProps) {
     }
     const uint32_t cell = abi::v0(ctx);
 
-    const uint32_t list = mem_u32(rdram, cell + cell_list), n = mem_u16(rdram, cell + cell_count);
+    const uint32_t list = mem_u32(rdram, cell + mem::collision_cell::objects), n = mem_u16(rdram, cell + mem::collision_cell::object_count);
     const uint32_t now = mem_u32(rdram, mem::frame_counter);
     for (uint32_t k = 0; k < n; k++) {
         const uint32_t index = mem_u16(rdram, list + 2 * k);

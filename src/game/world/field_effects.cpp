@@ -38,12 +38,12 @@ constexpr FieldEffectData kData{};
 constexpr float kDriftFade = -0.008333334f, kRisingStep = 0.00006f;
 constexpr int16_t kDriftLife = 120, kObjectLife = 120, kRowLife = 90, kRowCount = 12;
 
-uint32_t template_of(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, slot + ob::em_head); }
+uint32_t template_of(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, slot + mem::particle_emitter::head); }
 
 // The template particle's flags and per-frame step.
 void set_template(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t y_step, uint32_t w_at) {
     const uint32_t t = template_of(rdram, slot);
-    abi::call(ParticleSetFlags, rdram, ctx, t, ob::pt_delta_velocity);
+    abi::call(ParticleSetFlags, rdram, ctx, t, mem::particle::delta_velocity);
     call_game(rdram, ctx, ParticleSetDelta, {t, 0, y_step, 0, mem_u32(rdram, w_at)});
 }
 
@@ -75,11 +75,11 @@ GAME_FUNC(SpawnParticleBurst) {
     abi::call(EmitterSetFloor, rdram, ctx, slot, limit);
     set_template(rdram, ctx, slot, step, kData.burst_step_w);
     // The colour falls to 0 over the life.
-    const uint32_t f = modifier(rdram, ctx, slot, life, ob::pt_delta_colour);
-    abi::call(Vec4Copy, rdram, ctx, colour, f + ob::pt_delta);
-    abi::call(Vec4Negate, rdram, ctx, f + ob::pt_delta);
+    const uint32_t f = modifier(rdram, ctx, slot, life, mem::particle::delta_colour);
+    abi::call(Vec4Copy, rdram, ctx, colour, f + mem::particle::delta);
+    abi::call(Vec4Negate, rdram, ctx, f + mem::particle::delta);
     const float share = call_f(rdram, ctx, ParticleLifeStep, {f});
-    abi::call(Vec4Scale, rdram, ctx, f + ob::pt_delta, float_word(share));
+    abi::call(Vec4Scale, rdram, ctx, f + mem::particle::delta, float_word(share));
 
     const uint32_t size = mem_u32(rdram, kData.burst_size);
     for (int16_t i = 0; i < count; i++) {
@@ -90,7 +90,7 @@ GAME_FUNC(SpawnParticleBurst) {
         call_game(rdram, ctx, ParticleSetColour,
                   {p, mem_u32(rdram, colour), mem_u32(rdram, colour + 4), mem_u32(rdram, colour + 8), mem_u32(rdram, colour + 12)});
         const float speed = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, least, most});
-        call_game(rdram, ctx, RandomDirection3, {mem::random_state, p + ob::pt_velocity, float_word(speed)});
+        call_game(rdram, ctx, RandomDirection3, {mem::random_state, p + mem::particle::velocity, float_word(speed)});
     }
     if (object != 0)
         abi::call_at(rdram, ctx, fn::LightAdd,
@@ -107,32 +107,32 @@ GAME_FUNC(CreateDriftEmitter) {
     if (slot == 0) return;
     abi::call(EmitterSetFloor, rdram, ctx, slot,
               float_word(static_cast<float>(static_cast<double>(ld(rdram, base + 4)) - ld64(rdram, kData.drift_floor))));
-    copy_words(rdram, colour, slot + em_colour, 16);
-    copy_words(rdram, offset, slot + em_vector, 12);
-    mem_u32(rdram, slot + em_above) = above;
+    copy_words(rdram, colour, slot + mem::particle_emitter::colour, 16);
+    copy_words(rdram, offset, slot + mem::particle_emitter::spawn_offset, 12);
+    mem_u32(rdram, slot + mem::particle_emitter::above) = above;
     set_template(rdram, ctx, slot, step, kData.drift_step_w);
     // The colour falls to 0 over 120 frames.
-    const uint32_t f = modifier(rdram, ctx, slot, life, ob::pt_delta_colour);
-    for (uint32_t i = 0; i < 16; i += 4) st(rdram, f + ob::pt_delta + i, ld(rdram, colour + i) * kDriftFade);
+    const uint32_t f = modifier(rdram, ctx, slot, life, mem::particle::delta_colour);
+    for (uint32_t i = 0; i < 16; i += 4) st(rdram, f + mem::particle::delta + i, ld(rdram, colour + i) * kDriftFade);
 }
 
 GAME_FUNC(SpawnDriftParticle) {
     const uint32_t s = abi::a0(ctx), slot = abi::a1(ctx);
-    const uint32_t base = (mem_u16(rdram, slot + ob::em_flags) & ob::em_moves_body) != 0 ? slot + em_position
-                                                                                       : mem_u32(rdram, slot + ob::em_user);
+    const uint32_t base = (mem_u16(rdram, slot + mem::particle_emitter::flags) & mem::particle_emitter::moves_body) != 0 ? slot + mem::particle_emitter::sphere_body + mem::collision_body::position
+                                                                                       : mem_u32(rdram, slot + mem::particle_emitter::user);
     const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, s, slot, s16_word(kDriftLife));
     const uint32_t size = mem_u32(rdram, kData.drift_size);
     abi::call(ParticleSetSize, rdram, ctx, p, size, size);
     for (uint32_t i = 0; i < 12; i += 4)
-        st(rdram, p + ob::pt_position + i, ld(rdram, base + i) + ld(rdram, slot + em_vector + i));
-    copy_words(rdram, slot + em_colour, p + ob::pt_colour, 16);
+        st(rdram, p + mem::particle::position + i, ld(rdram, base + i) + ld(rdram, slot + mem::particle_emitter::spawn_offset + i));
+    copy_words(rdram, slot + mem::particle_emitter::colour, p + mem::particle::colour, 16);
     const float speed = call_f(rdram, ctx, RandomFloatBetween, {mem::random_state, float_word(0.01f), float_word(0.02f)});
-    call_game(rdram, ctx, RandomDirection3, {mem::random_state, p + ob::pt_velocity, float_word(speed)});
+    call_game(rdram, ctx, RandomDirection3, {mem::random_state, p + mem::particle::velocity, float_word(speed)});
     const uint32_t fall = mem_u32(rdram, mem::clock_record) + mem::world_clock::drift;
     for (uint32_t i = 0; i < 12; i += 4)
-        st(rdram, p + ob::pt_velocity + i, ld(rdram, p + ob::pt_velocity + i) + ld(rdram, fall + i));
-    const float top = ld(rdram, base + 4) + ld(rdram, slot + em_above);
-    if (top < ld(rdram, slot + ob::em_floor)) st(rdram, slot + ob::em_floor, top);
+        st(rdram, p + mem::particle::velocity + i, ld(rdram, p + mem::particle::velocity + i) + ld(rdram, fall + i));
+    const float top = ld(rdram, base + 4) + ld(rdram, slot + mem::particle_emitter::above);
+    if (top < ld(rdram, slot + mem::particle_emitter::floor_y)) st(rdram, slot + mem::particle_emitter::floor_y, top);
 }
 
 GAME_FUNC(CreateRisingEmitter) {
@@ -147,64 +147,64 @@ GAME_FUNC(CreateRisingEmitter) {
 
     const uint32_t slot = call_game(rdram, ctx, EmitterCreate, {mem::entry_effects, life, image, period, 0, fn::SpawnRisingParticle, 0, 0, 0});
     if (slot == 0) return abi::ret(ctx, 0);
-    copy_words(rdram, position, slot + em_base, 12);
-    copy_words(rdram, colour_a, slot + em_colour, 16);
-    copy_words(rdram, range, slot + em_range, 16);
-    copy_words(rdram, vector, slot + em_vector, 12);
-    mem_s16(rdram, slot + em_particle_life) = particle_life;
+    copy_words(rdram, position, slot + mem::particle_emitter::base, 12);
+    copy_words(rdram, colour_a, slot + mem::particle_emitter::colour, 16);
+    copy_words(rdram, range, slot + mem::particle_emitter::spawn_range, 16);
+    copy_words(rdram, vector, slot + mem::particle_emitter::spawn_offset, 12);
+    mem_s16(rdram, slot + mem::particle_emitter::spawn_life) = particle_life;
     set_template(rdram, ctx, slot, float_word(kRisingStep), kData.rising_step_w);
 
     const float pl = static_cast<float>(particle_life);
-    const uint32_t g = modifier(rdram, ctx, slot, life, ob::pt_delta_size);
+    const uint32_t g = modifier(rdram, ctx, slot, life, mem::particle::delta_size);
     const uint32_t s = float_word(size / pl);
     call_game(rdram, ctx, ParticleSetDelta, {g, s, s, s, 0});
-    const uint32_t c = modifier(rdram, ctx, slot, life, ob::pt_delta_colour);
+    const uint32_t c = modifier(rdram, ctx, slot, life, mem::particle::delta_colour);
     const float k = static_cast<float>(ld64(rdram, kData.rising_colour) / static_cast<double>(particle_life));
     for (uint32_t i = 0; i < 16; i += 4)
-        st(rdram, c + ob::pt_delta + i, (ld(rdram, colour_a + i) - ld(rdram, colour_b + i)) * k);
+        st(rdram, c + mem::particle::delta + i, (ld(rdram, colour_a + i) - ld(rdram, colour_b + i)) * k);
     abi::ret(ctx, slot);
 }
 
 GAME_FUNC(SpawnRisingParticle) {
     const uint32_t s = abi::a0(ctx), slot = abi::a1(ctx);
-    const int16_t life = mem_s16(rdram, slot + em_particle_life);
+    const int16_t life = mem_s16(rdram, slot + mem::particle_emitter::spawn_life);
     const uint32_t p = abi::call(ParticleSpawn, rdram, ctx, s, slot, s16_word(life));
     const uint32_t size = mem_u32(rdram, kData.rising_size);
     abi::call(ParticleSetSize, rdram, ctx, p, size, size);
-    const uint32_t base = (mem_u16(rdram, slot + ob::em_flags) & ob::em_moves_body) != 0 ? slot + em_position : slot + em_base;
+    const uint32_t base = (mem_u16(rdram, slot + mem::particle_emitter::flags) & mem::particle_emitter::moves_body) != 0 ? slot + mem::particle_emitter::sphere_body + mem::collision_body::position : slot + mem::particle_emitter::base;
 
     // The map object that follows the emitter, while it lives.
-    const uint32_t object = mem_u32(rdram, slot + ob::em_user);
+    const uint32_t object = mem_u32(rdram, slot + mem::particle_emitter::user);
     if (object != 0) {
         if (mem_s16(rdram, mem_u32(rdram, object + to_alive) + alive) != 0)
             copy_words(rdram, base, object + mem::map_object::position, 12);
         else
-            mem_u32(rdram, slot + ob::em_user) = 0;
+            mem_u32(rdram, slot + mem::particle_emitter::user) = 0;
     }
 
     StackFrame frame(ctx, 16);
     const uint32_t d = frame.base();
     const float pl = static_cast<float>(life);
-    const float reach = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + em_vector)});
+    const float reach = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + mem::particle_emitter::spawn_offset)});
     call_game(rdram, ctx, RandomDirection, {mem::random_state, d, float_word(reach)});
-    st(rdram, p + ob::pt_position, ld(rdram, base) + ld(rdram, d));
-    mem_u32(rdram, p + ob::pt_position + 4) = mem_u32(rdram, base + 4);
-    st(rdram, p + ob::pt_position + 8, ld(rdram, base + 8) + ld(rdram, d + 4));
+    st(rdram, p + mem::particle::position, ld(rdram, base) + ld(rdram, d));
+    mem_u32(rdram, p + mem::particle::position + 4) = mem_u32(rdram, base + 4);
+    st(rdram, p + mem::particle::position + 8, ld(rdram, base + 8) + ld(rdram, d + 4));
 
-    const float speed = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + em_vector + 8)});
+    const float speed = call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, mem_u32(rdram, slot + mem::particle_emitter::spawn_offset + 8)});
     call_game(rdram, ctx, RandomDirection, {mem::random_state, d, float_word(speed)});
-    mem_u32(rdram, p + ob::pt_velocity) = mem_u32(rdram, d);
-    mem_u32(rdram, p + ob::pt_velocity + 8) = mem_u32(rdram, d + 4);
-    const float rise = ld(rdram, slot + em_vector + 4) / pl;
-    st(rdram, p + ob::pt_velocity + 4, call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(rise)}));
+    mem_u32(rdram, p + mem::particle::velocity) = mem_u32(rdram, d);
+    mem_u32(rdram, p + mem::particle::velocity + 8) = mem_u32(rdram, d + 4);
+    const float rise = ld(rdram, slot + mem::particle_emitter::spawn_offset + 4) / pl;
+    st(rdram, p + mem::particle::velocity + 4, call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(rise)}));
 
-    copy_words(rdram, slot + em_colour, p + ob::pt_colour, 16);
+    copy_words(rdram, slot + mem::particle_emitter::colour, p + mem::particle::colour, 16);
     for (uint32_t i = 0; i < 16; i += 4) {
-        const float most = ld(rdram, slot + em_range + i) / pl;
-        st(rdram, p + ob::pt_delta + i, call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(most)}));
+        const float most = ld(rdram, slot + mem::particle_emitter::spawn_range + i) / pl;
+        st(rdram, p + mem::particle::delta + i, call_f(rdram, ctx, RandomFloatScaled, {mem::random_state, float_word(most)}));
     }
-    mem_s16(rdram, p + ob::pt_target) = mem_s16(rdram, p + ob::pt_id);
-    abi::call(ParticleSetFlags, rdram, ctx, p, ob::pt_delta_colour);
+    mem_s16(rdram, p + mem::particle::target) = mem_s16(rdram, p + mem::particle::id);
+    abi::call(ParticleSetFlags, rdram, ctx, p, mem::particle::delta_colour);
 }
 
 GAME_FUNC(CreateObjectEmitter) {
@@ -222,14 +222,14 @@ GAME_FUNC(CreateObjectEmitter) {
                                     {position, life, 2, s16_word(-2), s16_word(kObjectLife), size, a, b, range, vector});
     if (slot == 0) return;
     if (moving != 0) {
-        abi::call(EmitterSetFlags, rdram, ctx, slot, ob::em_moves_body);
-        copy_words(rdram, position, slot + em_position, 12);
+        abi::call(EmitterSetFlags, rdram, ctx, slot, mem::particle_emitter::moves_body);
+        copy_words(rdram, position, slot + mem::particle_emitter::sphere_body + mem::collision_body::position, 12);
         call_game(rdram, ctx, RandomDirection, {mem::random_state, d, float_word(0.036f)});
-        mem_u32(rdram, slot + em_velocity) = mem_u32(rdram, d);
-        st(rdram, slot + em_velocity + 4, 0.12f);
-        mem_u32(rdram, slot + em_velocity + 8) = mem_u32(rdram, d + 4);
+        mem_u32(rdram, slot + mem::particle_emitter::sphere_body + mem::collision_body::velocity) = mem_u32(rdram, d);
+        st(rdram, slot + mem::particle_emitter::sphere_body + mem::collision_body::velocity + 4, 0.12f);
+        mem_u32(rdram, slot + mem::particle_emitter::sphere_body + mem::collision_body::velocity + 8) = mem_u32(rdram, d + 4);
     }
-    mem_u32(rdram, slot + ob::em_user) =
+    mem_u32(rdram, slot + mem::particle_emitter::user) =
         abi::call_at(rdram, ctx, fn::LightAdd,
              {mem::entry_map_lights, life & 0xFFFF, position, float_word(5.0f), 3, mem_u32(rdram, kData.object_value), 0x60000000u,
               0xFFFF0000u});
@@ -261,20 +261,20 @@ GAME_FUNC(func_8001790C) {}
 
 GAME_FUNC(ShiftEffectParticles) {
     const uint32_t s = abi::a0(ctx), offset = abi::a1(ctx);
-    const uint32_t slots = mem_u32(rdram, s + ob::sys_emitters), particles = mem_u32(rdram, s + ob::sys_particles);
+    const uint32_t slots = mem_u32(rdram, s + mem::particle_system::emitters), particles = mem_u32(rdram, s + mem::particle_system::particles);
     const uint32_t weather_slot = mem_u32(rdram, mem::exits_place_word);
-    for (uint32_t i = 0; i < ob::emitter_slots; i++) {
-        const uint32_t e = slots + ob::emitter_size * i;
-        if (mem_s16(rdram, e + ob::em_life) <= 0) continue;
+    for (uint32_t i = 0; i < mem::particle_system::emitter_slots; i++) {
+        const uint32_t e = slots + mem::particle_emitter::size * i;
+        if (mem_s16(rdram, e + mem::particle_emitter::life) <= 0) continue;
         // The chain from the slot's template particle on.
-        for (uint32_t p = mem_u32(rdram, e + ob::em_head); p != 0;) {
+        for (uint32_t p = mem_u32(rdram, e + mem::particle_emitter::head); p != 0;) {
             for (uint32_t k = 0; k < 12; k += 4) {
-                st(rdram, p + ob::pt_position + k, ld(rdram, p + ob::pt_position + k) + ld(rdram, offset + k));
+                st(rdram, p + mem::particle::position + k, ld(rdram, p + mem::particle::position + k) + ld(rdram, offset + k));
                 if (e == weather_slot)
-                    st(rdram, p + weather::pt_impact + k, ld(rdram, p + weather::pt_impact + k) + ld(rdram, offset + k));
+                    st(rdram, p + mem::particle::impact + k, ld(rdram, p + mem::particle::impact + k) + ld(rdram, offset + k));
             }
-            const int16_t next = mem_s16(rdram, p + ob::pt_next);
-            p = next == -1 ? 0 : particles + ob::particle_size * static_cast<uint32_t>(static_cast<int32_t>(next));
+            const int16_t next = mem_s16(rdram, p + mem::particle::next);
+            p = next == -1 ? 0 : particles + mem::particle::size * static_cast<uint32_t>(static_cast<int32_t>(next));
         }
     }
 }

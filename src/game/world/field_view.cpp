@@ -81,7 +81,7 @@ GAME_FUNC(UpdateFieldView) {
     if (!fights)
         abi::call(UpdateCameraDirector, rdram, ctx, mem::camera_director, float_word(static_cast<float>(ticks)));
 
-    const uint32_t eye = mem::camera_rig + camera::r_eye, aim = mem::camera_rig + camera::r_aim;
+    const uint32_t eye = mem::camera_rig + mem::camera::eye, aim = mem::camera_rig + mem::camera::look_at;
     {
         SavedRegister rig(ctx, reg::a1, mem::camera_rig);
         hooks::world::morva_camera_lift(rdram, ctx);

@@ -54,7 +54,7 @@ GAME_FUNC(LaunchProjectile) {
     // Without a model record there is no slot to launch from and no start position.
     const uint32_t record = aa == 0 ? 0 : mem_u32(rdram, aa + mem::actor::model);
     if (record == 0) return;
-    const uint32_t instance = mem_u32(rdram, record + mr_instance);
+    const uint32_t instance = mem_u32(rdram, record + mem::animated_model::instance);
     if (abi::call(ModelHasSlot, rdram, ctx, instance, slot) == 0) return;
 
     const uint32_t m = abi::call(CreateMainHandModel, rdram, ctx, a);
@@ -144,7 +144,7 @@ GAME_FUNC(DrawFightProjectile) {
         const uint32_t align = frame.base();
         call_game(rdram, ctx, guAlignF,
                   {align, 0, mem_u32(rdram, mem::fight_flight_velocity), mem_u32(rdram, mem::fight_flight_velocity + 4), mem_u32(rdram, mem::fight_flight_velocity + 8)});
-        call_game(rdram, ctx, guMtxCatF, {m + model_matrix, align, m + model_matrix});
+        call_game(rdram, ctx, guMtxCatF, {m + mem::model_instance::matrix, align, m + mem::model_instance::matrix});
     }
     const float angle = ld(rdram, mem::fight_lift_angle) * ld(rdram, mem::fight_flight_travelled) / ld(rdram, mem::fight_flight_total);
     const float lift = call_float_fn(rdram, ctx, sinf, angle) * ld(rdram, mem::fight_flight_arc);

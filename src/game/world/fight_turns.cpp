@@ -75,7 +75,7 @@ GAME_FUNC(WalkState) {
         return;
     }
     step = hooked_step(rdram, ctx, step, t);
-    if (step < least_headway || ld(rdram, record + mr_root_motion) < ld(rdram, mem::fight_walk_threshold))
+    if (step < least_headway || ld(rdram, record + mem::animated_model::root_motion) < ld(rdram, mem::fight_walk_threshold))
         mem_u32(rdram, cs + mem::combat_state::walk_wait) -= t;
     if (!actor_has(rdram, aa, mem::actor::flag_moving)) {
         finish_walk(rdram, ctx, a);

@@ -24,6 +24,7 @@
 #include "memory/records/characters.h"
 #include "memory/records/clock.h"
 #include "memory/records/combat.h"
+#include "memory/records/models.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
@@ -43,8 +44,7 @@ inline constexpr uint8_t no_mark = 0xFF;
 // The combat record's, the combatant's, the character's and the actor's fields are the map's
 // (memory/records/combat.h, memory/records/characters.h, memory/records/world.h), the actor's
 // flag bits too.
-// An actor's model record: the drawn instance, this tick's root motion.
-inline constexpr uint32_t mr_instance = 0x08, mr_root_motion = 0x34;
+// An actor's model record is a mem::animated_model.
 
 // States and their numbers.
 inline constexpr uint8_t st_turn_over = 1, st_strike = 2, st_projectile = 3, st_after_hit = 4, st_moving = 5,
@@ -64,7 +64,6 @@ inline constexpr uint32_t area_red = 0xFF0000FF, area_green = 0x00FF00FF;
 inline constexpr uint32_t single_reach_index = 12;
 
 // The flight of the projectile.
-inline constexpr uint32_t model_matrix = 0x88;  // a model instance's matrix
 inline constexpr uint8_t kind_spell = 3;
 
 // Walks and turns (game data): the walk's distance scale and root-motion threshold, the word

@@ -1,5 +1,6 @@
 #include "world/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/camera.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +13,10 @@ namespace game::hooks::world {
 void own_camera_lift(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t rig = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     const auto f = [rdram](uint32_t a) { return recomp::load_f32(rdram, a); };
-    const float dx = f(rig) - f(rig + 12), dy = f(rig + 4) - f(rig + 16), dz = f(rig + 8) - f(rig + 20);
+    const uint32_t eye = rig + mem::camera::eye, aim = rig + mem::camera::look_at;
+    const float dx = f(eye) - f(aim), dy = f(eye + 4) - f(aim + 4), dz = f(eye + 8) - f(aim + 8);
     if (dx * dx + dy * dy + dz * dz >= 0.0036f) return;
-    recomp::store_f32(rdram, rig + 4, f(rig + 16) + 0.5f);
+    recomp::store_f32(rdram, eye + 4, f(aim + 4) + 0.5f);
     std::fputs("Camera: the eye sat on its aim and was lifted off it\n", stdout);
     std::fflush(stdout);
 }

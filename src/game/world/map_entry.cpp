@@ -180,11 +180,11 @@ GAME_FUNC(PlaceViewInCell) {
     if (cam == 0) return;
     abi::call(CameraSetLookAt, rdram, ctx, cam, v + vr::second_cell);
     abi::call(CameraSetEye, rdram, ctx, cam, v + vr::first_cell);
-    const uint32_t diff = cam + camera::r_difference;
-    abi::call(Vec3Sub, rdram, ctx, diff, cam + camera::r_aim, cam + camera::r_eye);
-    abi::call(Vec2Set, rdram, ctx, cam + camera::r_forward, mem_u32(rdram, diff), mem_u32(rdram, diff + 8));
+    const uint32_t diff = cam + mem::camera::forward;
+    abi::call(Vec3Sub, rdram, ctx, diff, cam + mem::camera::look_at, cam + mem::camera::eye);
+    abi::call(Vec2Set, rdram, ctx, cam + mem::camera::ground_forward, mem_u32(rdram, diff), mem_u32(rdram, diff + 8));
     abi::call(Vec3Normalize, rdram, ctx, diff);
-    abi::call(Vec2Normalize, rdram, ctx, cam + camera::r_forward);
+    abi::call(Vec2Normalize, rdram, ctx, cam + mem::camera::ground_forward);
 }
 
 }  // namespace game

@@ -36,9 +36,9 @@ void place_camera_behind(uint8_t* rdram, recomp_context* ctx, uint32_t actor, ui
     st(rdram, b + 8, z);
     if (mem_s16(rdram, mem::sky_state) != gr::sky_inside) {
         abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, b);
-        mem_u32(rdram, mem::camera_rig + rig_forward) = mem_u32(rdram, actor + mem::actor::facing);
-        mem_u32(rdram, mem::camera_rig + rig_forward + 4) = mem_u32(rdram, actor + mem::actor::facing + 4);
-        abi::call(Vec2Scale, rdram, ctx, mem::camera_rig + rig_forward, abi::float_bits(-1.0f));
+        mem_u32(rdram, mem::camera_rig + mem::camera::ground_forward) = mem_u32(rdram, actor + mem::actor::facing);
+        mem_u32(rdram, mem::camera_rig + mem::camera::ground_forward + 4) = mem_u32(rdram, actor + mem::actor::facing + 4);
+        abi::call(Vec2Scale, rdram, ctx, mem::camera_rig + mem::camera::ground_forward, abi::float_bits(-1.0f));
         abi::call(CameraComputeEye, rdram, ctx, mem::camera_rig, b);
         abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, b);
         return;

@@ -34,8 +34,6 @@ constexpr uint16_t kContactKind = 2;
 // Actor fields.
 constexpr uint32_t kPosition = 0x68, kNearest = 0x10C, kNearestAt = 0x110, kTracks = 0x70B, kTakesPart = 0x70A,
                    kSectionCode = 0x70D;
-// Grid cell: the object indices and their count.
-constexpr uint32_t kCellObjects = 0x08, kCellCount = 0x10, kSectionObjects = 0x44;
 // Game data and words.
 constexpr uint32_t kChainMost = 51;
 
@@ -83,9 +81,9 @@ GAME_FUNC(func_8004D878) {
     const uint32_t cell = abi::call(GridGetCell, rdram, ctx, section, cell_word(mem_s16(rdram, frame.base())),
                                     cell_word(mem_s16(rdram, frame.base() + 2)));
     if (mem_u8(rdram, actor + kTakesPart) == 0) return;
-    const uint32_t objects = mem_u32(rdram, cell + kCellObjects);
-    for (uint32_t i = 0, n = mem_u16(rdram, cell + kCellCount); i < n; i++) {
-        const uint32_t o = mem_u32(rdram, section + kSectionObjects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
+    const uint32_t objects = mem_u32(rdram, cell + mem::collision_cell::objects);
+    for (uint32_t i = 0, n = mem_u16(rdram, cell + mem::collision_cell::object_count); i < n; i++) {
+        const uint32_t o = mem_u32(rdram, section + mem::section_record::objects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
         if (mem_u16(rdram, o + kRecordKind) == kContactKind)
             abi::call_at(rdram, ctx, fn::ApplyLights, {contact, section, actor + kPosition, o, 1, extra});
     }
@@ -119,7 +117,7 @@ GAME_FUNC(func_8004D150) {
 GAME_FUNC(FindMapObjectOfKind) {
     const uint32_t map = abi::a0(ctx), kind = abi::a2(ctx) & 0xFFFFu;
     uint32_t s = abi::a1(ctx);
-    const uint32_t objects = mem_u32(rdram, map + kSectionObjects);
+    const uint32_t objects = mem_u32(rdram, map + mem::section_record::objects);
     uint16_t n = mem_u16(rdram, s + mem::map_object::link);
     bool found = false;
     if (n == 0xFFFF) {
@@ -151,9 +149,9 @@ GAME_FUNC(func_80083838) {
     call_game(rdram, ctx, GridCellAt, {map, position, frame.base(), frame.base() + 2});
     const uint32_t cell = abi::call(GridGetCell, rdram, ctx, map, cell_word(mem_s16(rdram, frame.base())),
                                     cell_word(mem_s16(rdram, frame.base() + 2)));
-    const uint32_t objects = mem_u32(rdram, cell + kCellObjects);
-    for (uint32_t i = 0, n = mem_u16(rdram, cell + kCellCount); i < n; i++) {
-        const uint32_t o = mem_u32(rdram, map + kSectionObjects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
+    const uint32_t objects = mem_u32(rdram, cell + mem::collision_cell::objects);
+    for (uint32_t i = 0, n = mem_u16(rdram, cell + mem::collision_cell::object_count); i < n; i++) {
+        const uint32_t o = mem_u32(rdram, map + mem::section_record::objects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
         const uint16_t flags = mem_u16(rdram, o + mem::map_object::flags), kind = mem_u16(rdram, o + mem::map_object::kind);
         const float reach = load_f32(rdram, o + mem::map_object::radius);
         if (mem_u8(rdram, actor + kTracks) != 0 && (flags & mem::map_object::interest) != 0) {

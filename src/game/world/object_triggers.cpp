@@ -165,9 +165,9 @@ GAME_FUNC(UseSwitch) {
             const uint16_t keep = mem_u16(rdram, object + mem::map_object_switch::and_mask), add = mem_u16(rdram, object + mem::map_object_switch::or_mask);
             for (uint32_t i = 0; i < count; i++) {
                 const uint32_t part = parts + grid::part_size * i;
-                const uint16_t kind = mem_u16(rdram, part + parts::p_kind);
+                const uint16_t kind = mem_u16(rdram, part + mem::collision_triangle::kind);
                 if ((kind & 0xF000) != parts::kind_counted || ((kind >> 5) & 0x7F) != value) continue;
-                mem_u16(rdram, part + parts::p_flags) = static_cast<uint16_t>((mem_u16(rdram, part + parts::p_flags) & keep) | add);
+                mem_u16(rdram, part + mem::collision_triangle::flags) = static_cast<uint16_t>((mem_u16(rdram, part + mem::collision_triangle::flags) & keep) | add);
             }
             break;
         }

@@ -30,7 +30,7 @@ inline void put2(uint8_t* rdram, uint32_t p, float x, float z) {
 constexpr uint32_t kTable = 0x18, kColumn = 0x38, kRow = 0x3A;
 
 bool eye_in_centre(uint8_t* rdram) {
-    const float x = ld(rdram, mem::camera_rig + camera::r_eye), z = ld(rdram, mem::camera_rig + camera::r_eye + 8);
+    const float x = ld(rdram, mem::camera_rig + mem::camera::eye), z = ld(rdram, mem::camera_rig + mem::camera::eye + 8);
     return x >= 0.0f && z >= 0.0f && x <= ld(rdram, mem::section_grid_extent_x) && z <= ld(rdram, mem::section_grid_extent_z);
 }
 
@@ -68,8 +68,8 @@ void draw_facing_cell(uint8_t* rdram, recomp_context* ctx, uint32_t frame, uint3
     if (record == 0) return;
     call_game(rdram, ctx, GridCellAtChecked, {record, view, frame + kColumn, frame + kRow});
     const float w = ld(rdram, mem::section_grid_extent_x), h = ld(rdram, mem::section_grid_extent_z);
-    const int16_t nx = static_cast<int16_t>(recomp::trunc_w_s(w / ld(rdram, record + r_cell_x)));
-    const int16_t nz = static_cast<int16_t>(recomp::trunc_w_s(h / ld(rdram, record + r_cell_z)));
+    const int16_t nx = static_cast<int16_t>(recomp::trunc_w_s(w / ld(rdram, record + mem::collision_grid::cell_x)));
+    const int16_t nz = static_cast<int16_t>(recomp::trunc_w_s(h / ld(rdram, record + mem::collision_grid::cell_z)));
     const uint8_t code = mem_u8(rdram, slot + mem::map_section_slot::code);
     const uint32_t r = code >> 4, c = code & 0xFu;
     int16_t column = 0, row = 0;
@@ -205,10 +205,10 @@ GAME_FUNC(IsSectionOutOfView) {
 
     StackFrame frame(ctx, 80);
     const uint32_t e = frame.base(), d = e + 8, b = e + 16, cc = e + 24, v = e + 32, corners = e + 40;
-    const float ex = ld(rdram, mem::camera_rig + camera::r_eye), ez = ld(rdram, mem::camera_rig + camera::r_eye + 8);
+    const float ex = ld(rdram, mem::camera_rig + mem::camera::eye), ez = ld(rdram, mem::camera_rig + mem::camera::eye + 8);
     const float length = ld(rdram, mem::drawing_view_length);
-    const float fx = ld(rdram, mem::camera_rig + camera::r_forward) * length;
-    const float fz = ld(rdram, mem::camera_rig + camera::r_forward + 4) * length;
+    const float fx = ld(rdram, mem::camera_rig + mem::camera::ground_forward) * length;
+    const float fz = ld(rdram, mem::camera_rig + mem::camera::ground_forward + 4) * length;
     put2(rdram, e, ex, ez);
     put2(rdram, d, ex + fx, ez + fz);
     for (const auto& [point, angle] : {std::pair{b, -a}, std::pair{cc, a}}) {

@@ -51,31 +51,31 @@ uint32_t make_effect(uint8_t* rdram, recomp_context* ctx, int16_t kind) {
 
 // Where and how the slots spawn, from the intensity and the camera.
 void steer(uint8_t* rdram, uint32_t e, uint32_t clock, int16_t active, float intensity) {
-    mem_u32(rdram, e + em_radius) = mem_u32(rdram, mem::weather_spawn_radius);
+    mem_u32(rdram, e + mem::particle_emitter::spawn_range) = mem_u32(rdram, mem::weather_spawn_radius);
     const float ahead = ld(rdram, mem::weather_spawn_ahead);
-    st(rdram, e + em_offset, ahead * ld(rdram, mem::weather_forward_x));
-    st(rdram, e + em_offset + 8, ahead * ld(rdram, mem::weather_forward_z));
-    st(rdram, e + em_offset + 4, ld(rdram, mem::weather_height_top) - (intensity - ld(rdram, mem::weather_height_base)));
-    const uint32_t rr = mem_u32(rdram, e + objects::em_head);
-    copy_words(rdram, clock + mem::world_clock::drift, rr + objects::pt_delta, 12);
-    const uint32_t fall_y = rr + objects::pt_delta + 4;
+    st(rdram, e + mem::particle_emitter::spawn_offset, ahead * ld(rdram, mem::weather_forward_x));
+    st(rdram, e + mem::particle_emitter::spawn_offset + 8, ahead * ld(rdram, mem::weather_forward_z));
+    st(rdram, e + mem::particle_emitter::spawn_offset + 4, ld(rdram, mem::weather_height_top) - (intensity - ld(rdram, mem::weather_height_base)));
+    const uint32_t rr = mem_u32(rdram, e + mem::particle_emitter::head);
+    copy_words(rdram, clock + mem::world_clock::drift, rr + mem::particle::delta, 12);
+    const uint32_t fall_y = rr + mem::particle::delta + 4;
     if (active == kind_flakes) {
-        mem_s16(rdram, e + objects::em_period) =
+        mem_s16(rdram, e + mem::particle_emitter::emit_period) =
             static_cast<int16_t>(recomp::trunc_w_s(ld(rdram, mem::weather_flake_period) - intensity * ld(rdram, mem::weather_height_top)));
         st(rdram, fall_y,
            static_cast<float>(static_cast<double>(ld(rdram, fall_y)) -
                               (ld64(rdram, mem::weather_flake_fall_k) * static_cast<double>(intensity) + ld64(rdram, mem::weather_flake_fall))));
-        mem_s16(rdram, e + field_fx::em_particle_life) =
+        mem_s16(rdram, e + mem::particle_emitter::spawn_life) =
             static_cast<int16_t>(recomp::trunc_w_s(ld(rdram, mem::weather_flake_life) - ld(rdram, mem::weather_flake_life_k) * intensity));
     }
     if (active == kind_rain) {
         st(rdram, fall_y, static_cast<float>(static_cast<double>(ld(rdram, fall_y)) + ld64(rdram, mem::weather_rain_fall)));
-        mem_s16(rdram, e + field_fx::em_particle_life) = rain_drop_life;
+        mem_s16(rdram, e + mem::particle_emitter::spawn_life) = rain_drop_life;
         const int16_t period =
             static_cast<int16_t>(recomp::trunc_w_s(ld(rdram, mem::weather_rain_period) - ld(rdram, mem::weather_rain_period_k) * intensity));
-        mem_s16(rdram, e + objects::em_period) = period;
-        const uint32_t splash = mem_u32(rdram, e + objects::em_user2);
-        if (splash != 0) mem_s16(rdram, splash + objects::em_period) = static_cast<int16_t>(period - 2);
+        mem_s16(rdram, e + mem::particle_emitter::emit_period) = period;
+        const uint32_t splash = mem_u32(rdram, e + mem::particle_emitter::user2);
+        if (splash != 0) mem_s16(rdram, splash + mem::particle_emitter::emit_period) = static_cast<int16_t>(period - 2);
     }
 }
 
@@ -126,9 +126,9 @@ GAME_FUNC(UpdateWeather) {
         // Kept alive while the weather lasts (an effect may be missing under a covered sky or
         // while no slot was free).
         if (e != 0) {
-            mem_s16(rdram, e + objects::em_life) = keep_alive;
-            const uint32_t splash = mem_u32(rdram, e + objects::em_user2);
-            if (splash != 0) mem_s16(rdram, splash + objects::em_life) = keep_alive;
+            mem_s16(rdram, e + mem::particle_emitter::life) = keep_alive;
+            const uint32_t splash = mem_u32(rdram, e + mem::particle_emitter::user2);
+            if (splash != 0) mem_s16(rdram, splash + mem::particle_emitter::life) = keep_alive;
         }
         const float target = ld(rdram, clock + mem::world_clock::intensity);
         if (intensity < target)
@@ -165,10 +165,10 @@ GAME_FUNC(UpdateWeather) {
 
     if (covered) {
         if (e != 0) {
-            const uint32_t splash = mem_u32(rdram, e + objects::em_user2);
+            const uint32_t splash = mem_u32(rdram, e + mem::particle_emitter::user2);
             if (splash != 0) {
                 abi::call(EmitterReleaseNow, rdram, ctx, mem::entry_effects, splash);
-                mem_u32(rdram, e + objects::em_user2) = 0;
+                mem_u32(rdram, e + mem::particle_emitter::user2) = 0;
             }
             abi::call(EmitterReleaseNow, rdram, ctx, mem::entry_effects, e);
             mem_u32(rdram, w + ws::emitter) = 0;

@@ -70,11 +70,14 @@
 //                   fight_setup, fight_strikes)
 #include <cstdint>
 
+#include "memory/records/camera.h"
 #include "memory/records/characters.h"
 #include "memory/records/clock.h"
 #include "memory/records/controller.h"
+#include "memory/records/collision.h"
 #include "memory/records/combat.h"
 #include "memory/records/map_objects.h"
+#include "memory/records/particles.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 // Dice and game flags by id were the world's once; much code above still finds them here.
@@ -190,8 +193,7 @@ inline constexpr uint32_t ambient_pan = 128;
 namespace exits {
 // An exit object (mem::map_object_exit): no arrival point.
 inline constexpr uint16_t no_arrival = 0x7FF8;
-// The camera rig.
-inline constexpr uint32_t rig_forward = 0x30;
+// The camera rig's settle count after an exit.
 inline constexpr uint16_t settle_after_exit = 5;
 // The fade an exit starts.
 inline constexpr uint32_t recent_frames = 3;
@@ -221,17 +223,14 @@ inline constexpr float turn_step = 0.17453f;  // the float 0x3E32B7FE
 
 // Section parts and surface kinds.
 namespace parts {
-inline constexpr uint32_t kind_count = 26, kind_size = 12, record_a_size = 40, record_b_size = 28;
-inline constexpr uint32_t k_record_b = 0x00, k_record_a = 0x04;
-inline constexpr uint32_t ra_value = 0x04, rb_near = 0x04, rb_far = 0x18;
-// SectionPart.
-inline constexpr uint32_t p_surface = 0x18;  // word, over the u16 index at +0x1A
-inline constexpr uint32_t p_index = 0x1A, p_flags = 0x1C, p_kind = 0x1E;  // u16 each
+// The surface kinds are physics profiles (memory/records/collision.h) spaced 12 bytes apart;
+// their motion parameters and materials come two of each. A section part is a collision
+// triangle.
+inline constexpr uint32_t kind_count = 26, kind_size = 12;
 inline constexpr uint16_t prepared = 0x1000, hidden = 1;
 inline constexpr uint16_t kind_plain = 0x0000, kind_counted = 0x1000, kind_linked = 0x2000, kind_ready = 0x3000,
                           kind_debug = 0x4000;
-// Touching a part.
-inline constexpr uint32_t body_flags = 0x1C, body_owner = 0x3C, body_position = 0x04;
+// Touching a part: a collision body's flag.
 inline constexpr uint16_t body_no_objects = 0x400;
 inline constexpr uint16_t slippery_first = 14, slippery_last = 25, slippery_ticks = 20;
 inline constexpr uint8_t action_walking = 3;
@@ -261,9 +260,7 @@ inline constexpr uint16_t weather_picture = 2;
 inline constexpr uint32_t rain_sound = 1819;
 inline constexpr int16_t keep_alive = 300, rain_drop_life = 240;
 
-// The two effect slots (emitter fields beyond the particle system's own).
-inline constexpr uint32_t em_offset = 0x30, em_radius = 0x54;  // with the field effects' fields
-inline constexpr uint32_t pt_impact = 0x4C, pt_closest = 0x58;
+// The two effect slots.
 inline constexpr int16_t slot_life = 60, splash_life = 120;
 inline constexpr uint16_t drop_image_rain = 4, splash_image_rain = 16;
 }  // namespace weather
@@ -271,9 +268,6 @@ inline constexpr uint16_t drop_image_rain = 4, splash_image_rain = 16;
 // The field's small effects on the particle system.
 namespace field_fx {
 inline constexpr uint32_t to_alive = 0x24, alive = 0x02;  // a temporary object's record word, its s16
-// Emitter fields.
-inline constexpr uint32_t em_particle_life = 0x1A, em_base = 0x24, em_vector = 0x30, em_above = 0x40,
-                          em_colour = 0x44, em_range = 0x54, em_position = 0x1D4, em_velocity = 0x1E0;
 }  // namespace field_fx
 }  // namespace world
 
@@ -504,14 +498,7 @@ inline constexpr uint32_t formats[5] = {mem::field_view_format_0, mem::field_vie
 
 // The camera rig, actor control and camera shots.
 namespace camera {
-// CameraRig fields.
-inline constexpr uint32_t r_eye = 0x00, r_aim = 0x0C, r_third = 0x18, r_look = 0x24, r_forward = 0x30;
-inline constexpr uint32_t r_difference = 0x38;
-inline constexpr uint32_t r_spring = 0x46, r_height_angle = 0x48, r_base_angle = 0x4C, r_turn = 0x58;
-inline constexpr uint32_t r_distance = 0x5C, r_least_distance = 0x64, r_timer = 0x68, r_follow = 0x6A;
-inline constexpr uint32_t r_height = 0x6C, r_focus = 0x70, r_section = 0x88, r_sixth = 0x90;
-inline constexpr uint32_t r_tracked = 0x11C, r_tracked_count = 0x15C;
-inline constexpr uint32_t tracked_most = 16;
+// The rig's orbit states (mem::camera::orbit) and the timer camera objects set.
 inline constexpr uint16_t follow_turn = 1, follow_taken = 3, timer_object = 30;
 // The control input (a mem::input_event): the bit of its held word's byte held_high that
 // selects the alternative move.
@@ -542,8 +529,6 @@ inline constexpr float aim_divisor = 24.0f;
 namespace drawing {
 // The prop pass: props are model objects (mem::map_object_model, its mem::map_object_level
 // entries).
-inline constexpr uint32_t cell_list = 0x08, cell_count = 0x10;               // a section cell's
-inline constexpr uint32_t r_cell_x = 0x0C, r_cell_z = 0x10;                  // SectionRecord f32
 // The frame's translucent list: 8-byte entries {word instance, u16 flags}.
 inline constexpr uint32_t deferred_most = 32;
 inline constexpr uint16_t deferred_placed = 2;

@@ -177,7 +177,7 @@ GAME_FUNC(RecordMapPoint) {
         st(rdram, point + mem::map_point::facing, 1.0f);
         st(rdram, point + mem::map_point::facing + 4, 0.0f);
     }
-    copy_words(rdram, mem::camera_rig + objects::cam_eye, point + mem::map_point::eye, 12);
+    copy_words(rdram, mem::camera_rig + mem::camera::eye, point + mem::map_point::eye, 12);
 }
 
 GAME_FUNC(StopAmbientSound) {

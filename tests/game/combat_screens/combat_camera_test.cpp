@@ -111,13 +111,13 @@ protected:
 // the look-at goal sits between them and the camera goes to the side point nearer to it.
 TEST_F(CombatCameraTest, FocusActorsOfOneIdAreShiftedApart) {
     const uint32_t a = actor(0, {0, 0, 0}, 7), b = actor(1, {0, 0, 0}, 7);
-    put(camera_ + cs::cm_position, {0, 0, 50});
+    put(camera_ + game::mem::camera::eye, {0, 0, 50});
     kit::call(game::CombatCameraSetPair, a, b);
     kit::call(game::CombatCameraFramePair, camera_, fb(0.0f));
     // P = (-1, 0, 0); d = (-1, 0, 0), length 1; t = d x 0.5; Q = (-0.5, 0, 0); s = d x 6;
     // S1 = (Q.x + s.z, Q.y + 3, Q.z - s.x) = (-0.5, 3, 6) is nearer to (0, 0, 50).
-    EXPECT_EQ(get(camera_ + cs::cm_goal_look), (V{-0.5f, 0, 0}));
-    EXPECT_EQ(get(camera_ + cs::cm_goal), (V{-0.5f, 3, 6}));
+    EXPECT_EQ(get(camera_ + game::mem::camera::look_goal), (V{-0.5f, 0, 0}));
+    EXPECT_EQ(get(camera_ + game::mem::camera::eye_goal), (V{-0.5f, 3, 6}));
     EXPECT_EQ(kit::rs16(game::mem::cam_pair_state), 2);
 }
 
@@ -136,21 +136,21 @@ TEST_F(CombatCameraTest, AFarPairIsPulledBackAndTheCameraEasesOrJumps) {
     };
     for (const Case c : {Case{{goal[0], goal[1], 1.0f}, false}, Case{{goal[0], goal[1], 10.0f}, true}}) {
         SCOPED_TRACE(c.jumps);
-        put(camera_ + cs::cm_position, c.start);
-        put(camera_ + cs::cm_goal, c.start);
-        put(camera_ + cs::cm_look_at, {0, 0, 8});
+        put(camera_ + game::mem::camera::eye, c.start);
+        put(camera_ + game::mem::camera::eye_goal, c.start);
+        put(camera_ + game::mem::camera::look_at, {0, 0, 8});
         kit::call(game::CombatCameraSetPair, a, b);
         kit::call(game::CombatCameraFramePair, camera_, fb(0.0f));
-        EXPECT_EQ(get(camera_ + cs::cm_goal), goal);
-        EXPECT_EQ(get(camera_ + cs::cm_goal_look), (V{0, 0, 0}));
+        EXPECT_EQ(get(camera_ + game::mem::camera::eye_goal), goal);
+        EXPECT_EQ(get(camera_ + game::mem::camera::look_goal), (V{0, 0, 0}));
         V want_position = c.jumps ? goal : V{goal[0], goal[1], c.start[2] - (c.start[2] - 0.0f) / 8.0f};
-        EXPECT_EQ(get(camera_ + cs::cm_position), want_position);
-        EXPECT_EQ(get(camera_ + cs::cm_look_at), (V{0, 0, 8.0f - 8.0f / 4.0f}));
+        EXPECT_EQ(get(camera_ + game::mem::camera::eye), want_position);
+        EXPECT_EQ(get(camera_ + game::mem::camera::look_at), (V{0, 0, 8.0f - 8.0f / 4.0f}));
         // Framed: later calls only ease.
         kit::call(game::CombatCameraFramePair, camera_, fb(0.0f));
         want_position[2] = want_position[2] - (want_position[2] - 0.0f) / 8.0f;
-        EXPECT_EQ(get(camera_ + cs::cm_position), want_position);
-        EXPECT_EQ(get(camera_ + cs::cm_look_at), (V{0, 0, 6.0f - 6.0f / 4.0f}));
+        EXPECT_EQ(get(camera_ + game::mem::camera::eye), want_position);
+        EXPECT_EQ(get(camera_ + game::mem::camera::look_at), (V{0, 0, 6.0f - 6.0f / 4.0f}));
     }
 }
 
@@ -162,11 +162,11 @@ TEST_F(CombatCameraTest, ThePlaceBehindTheActingActorNeedsANearbyActor) {
     actor(2, {5, 0, 0}, 13, true);   // party side: never the nearest
     kit::w16(table_ + game::mem::actor_table::current, 0);
     acting(hero);
-    put(camera_ + cs::cm_goal, {9, 9, 9});
-    put(camera_ + cs::cm_position, {9, 9, 9});
+    put(camera_ + game::mem::camera::eye_goal, {9, 9, 9});
+    put(camera_ + game::mem::camera::eye, {9, 9, 9});
     kit::w16(game::mem::cam_reframe, 1);
     update();
-    EXPECT_EQ(get(camera_ + cs::cm_goal), (V{9, 9, 9}));
+    EXPECT_EQ(get(camera_ + game::mem::camera::eye_goal), (V{9, 9, 9}));
     EXPECT_EQ(kit::rs16(game::mem::cam_reframe), 0);
     EXPECT_EQ(kit::rs16(game::mem::cam_last_placed), 11) << "the turn-change step placed nothing either";
 
@@ -174,19 +174,19 @@ TEST_F(CombatCameraTest, ThePlaceBehindTheActingActorNeedsANearbyActor) {
     actor(3, {0, 0, 8}, 14);
     kit::w16(game::mem::cam_reframe, 1);
     update();
-    EXPECT_EQ(get(camera_ + cs::cm_goal), (V{0, 2, -5}));
-    EXPECT_EQ(get(camera_ + cs::cm_position), (V{0, 2, -5})) << "a reframe jumps";
-    EXPECT_EQ(get(camera_ + cs::cm_look_at), (V{0, 0, 0}));
+    EXPECT_EQ(get(camera_ + game::mem::camera::eye_goal), (V{0, 2, -5}));
+    EXPECT_EQ(get(camera_ + game::mem::camera::eye), (V{0, 2, -5})) << "a reframe jumps";
+    EXPECT_EQ(get(camera_ + game::mem::camera::look_at), (V{0, 0, 0}));
 }
 
 // The ground ray: a hit clamps the camera to the clearance above it; the first miss after a
 // hit still clamps to that height, the second leaves the camera alone.
 TEST_F(CombatCameraTest, AMissRightAfterAHitUsesTheRememberedGround) {
-    put(camera_ + cs::cm_position, {1, 5.5f, 2});
+    put(camera_ + game::mem::camera::eye, {1, 5.5f, 2});
     rays_ = {{true, 5.0f}, {false, 0}, {false, 0}};
     kit::call(game::CameraKeepAboveGround, camera_, 0x80500000u);
-    EXPECT_EQ(kit::rf32(camera_ + cs::cm_position + 4), 7.0f);
-    EXPECT_EQ(kit::rf32(camera_ + cs::cm_goal + 4), 7.0f);
+    EXPECT_EQ(kit::rf32(camera_ + game::mem::camera::eye + 4), 7.0f);
+    EXPECT_EQ(kit::rf32(camera_ + game::mem::camera::eye_goal + 4), 7.0f);
     const auto rays = rec_.calls_of("RayCastCollision");
     ASSERT_EQ(rays.size(), 1u);
     EXPECT_EQ(rays[0].args[0], 0x80500000u);
@@ -196,12 +196,12 @@ TEST_F(CombatCameraTest, AMissRightAfterAHitUsesTheRememberedGround) {
     EXPECT_EQ(rays[0].args[5], 0u);
     EXPECT_EQ(rays[0].args[6], 1u);
 
-    kit::wf32(camera_ + cs::cm_position + 4, 6.0f);
+    kit::wf32(camera_ + game::mem::camera::eye + 4, 6.0f);
     kit::call(game::CameraKeepAboveGround, camera_, 0x80500000u);
-    EXPECT_EQ(kit::rf32(camera_ + cs::cm_position + 4), 7.0f) << "the first miss";
-    kit::wf32(camera_ + cs::cm_position + 4, 6.0f);
+    EXPECT_EQ(kit::rf32(camera_ + game::mem::camera::eye + 4), 7.0f) << "the first miss";
+    kit::wf32(camera_ + game::mem::camera::eye + 4, 6.0f);
     kit::call(game::CameraKeepAboveGround, camera_, 0x80500000u);
-    EXPECT_EQ(kit::rf32(camera_ + cs::cm_position + 4), 6.0f) << "the second miss";
+    EXPECT_EQ(kit::rf32(camera_ + game::mem::camera::eye + 4), 6.0f) << "the second miss";
 }
 
 // The follow call: camera, focus, facing, the tick count, ten floats and two halves, in order;
@@ -243,7 +243,7 @@ TEST_F(CombatCameraTest, TheFollowCallGetsItsValuesInOrder) {
         EXPECT_EQ(tracks[0].args[0], camera_);
         EXPECT_EQ(focus_, c.focus);
         EXPECT_EQ(facing_, (V{0.6f, 0, -0.8f}));
-        EXPECT_EQ(kit::r16(camera_ + 0x46), cs::combat_camera_mode);
+        EXPECT_EQ(kit::r16(camera_ + game::mem::camera::mode), cs::combat_camera_mode);
     }
 }
 
@@ -257,18 +257,18 @@ TEST_F(CombatCameraTest, HoldingKeepsTheCameraAwayFromTheLookAt) {
         V goal, want;
     };
     for (const Case c : {Case{{1, 5, 0}, {4, 5, 0}}, Case{{0, 5, -6}, {0, 5, -6}}}) {
-        put(camera_ + cs::cm_look_at, {0, 0, 0});
-        put(camera_ + cs::cm_goal, c.goal);
-        put(camera_ + cs::cm_position, {20, 20, 20});
+        put(camera_ + game::mem::camera::look_at, {0, 0, 0});
+        put(camera_ + game::mem::camera::eye_goal, c.goal);
+        put(camera_ + game::mem::camera::eye, {20, 20, 20});
         update();
-        EXPECT_EQ(get(camera_ + cs::cm_position), c.want);
-        EXPECT_EQ(get(camera_ + cs::cm_goal), c.want);
+        EXPECT_EQ(get(camera_ + game::mem::camera::eye), c.want);
+        EXPECT_EQ(get(camera_ + game::mem::camera::eye_goal), c.want);
     }
 }
 
 // No current actor (-1) or no acting combatant: the steps that read them are skipped.
 TEST_F(CombatCameraTest, MissingActorsSkipTheirSteps) {
-    put(camera_ + cs::cm_goal, {9, 9, 9});
+    put(camera_ + game::mem::camera::eye_goal, {9, 9, 9});
     kit::w16(game::mem::cam_reframe, 1);
     kit::call(game::CombatCameraSetPair, actors_, actors_ + game::mem::actor::size);
     update();  // no acting combatant, current -1
@@ -283,7 +283,7 @@ TEST_F(CombatCameraTest, MissingActorsSkipTheirSteps) {
     actor(0, {0, 0, 0}, 5);
     update();  // no fight record: follows without an acting actor
     EXPECT_EQ(rec_.calls_of("CameraTrack").size(), 1u);
-    EXPECT_EQ(get(camera_ + cs::cm_goal), (V{9, 9, 9}));
+    EXPECT_EQ(get(camera_ + game::mem::camera::eye_goal), (V{9, 9, 9}));
 }
 
 }  // namespace

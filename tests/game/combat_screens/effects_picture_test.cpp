@@ -150,7 +150,7 @@ protected:
         rec_.at(at::load_model, "LoadModelInstance", 2, [](uint8_t* rdram, recomp_context* ctx) {
             const uint32_t animated = fxtest::planted_animated(1000);
             game::CreateModelInstance(rdram, ctx);
-            kit::w32(animated + M::anim_instance, static_cast<uint32_t>(ctx->gpr[reg::v0]));
+            kit::w32(animated + game::mem::animated_model::instance, static_cast<uint32_t>(ctx->gpr[reg::v0]));
             return animated;
         });
         rec_.at(at::select_animation, "SelectAnimation", 2);
@@ -223,13 +223,13 @@ TEST_F(EffectsPictureTest, TwoModelsAndAMarkerUnderTheFramedCamera) {
     // points are 6 to either side of it along z, raised by 1; (0, 1, 6) is nearer to the
     // camera at (0, 0, 50), and farther than the snap distance from it: the camera jumps.
     const uint32_t camera = kit::alloc(0x60);
-    kit::wf32(camera + cs::cm_position + 8, 50.0f);
+    kit::wf32(camera + game::mem::camera::eye + 8, 50.0f);
     kit::call(game::CombatCameraSetPair, caster_, target_);
     kit::call(game::CombatCameraFramePair, camera, game::abi::float_bits(0.0f));
     const V3 eye{0, 1, 6}, look{0, 0, 0};
     for (uint32_t c = 0; c < 3; c++) {
-        ASSERT_FLOAT_EQ(kit::rf32(camera + cs::cm_position + 4 * c), float(eye[c])) << c;
-        ASSERT_FLOAT_EQ(kit::rf32(camera + cs::cm_look_at + 4 * c), float(look[c])) << c;
+        ASSERT_FLOAT_EQ(kit::rf32(camera + game::mem::camera::eye + 4 * c), float(eye[c])) << c;
+        ASSERT_FLOAT_EQ(kit::rf32(camera + game::mem::camera::look_at + 4 * c), float(look[c])) << c;
     }
 
     // The effects: the target's spell first (its marker is shown), then the caster's.

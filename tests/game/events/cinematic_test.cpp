@@ -40,7 +40,7 @@ protected:
         rec().at(at::create_instance, "CreateModelInstance", 1, [this](uint8_t*, recomp_context*) {
             const uint32_t i = kit::alloc(0x2B0), asset = kit::alloc(0x40), camera = kit::alloc(0x30);
             kit::w32(i + game::mem::model_instance::asset, asset);
-            kit::w32(asset + ob::asset_camera, camera);
+            kit::w32(asset + game::mem::model_asset::camera, camera);
             kit::w32(i + game::mem::model_instance::flags, 0x80);
             instances_.push_back(i);
             return i;
@@ -186,9 +186,9 @@ TEST_F(CinematicPlayerTest, ShotsPlayUpToTheirLastFrame) {
     EXPECT_EQ(args_of("CreateModelInstance"), (std::vector<std::vector<uint32_t>>{{9010}}));
     EXPECT_EQ(args_of("LinkModelInstance"), (std::vector<std::vector<uint32_t>>{{i0, m0}}));
     EXPECT_EQ(kit::r32(i0 + game::mem::model_instance::flags), 0x10u);
-    const uint32_t camera = kit::r32(kit::r32(i0 + game::mem::model_instance::asset) + ob::asset_camera);
-    EXPECT_EQ(kit::r32(camera + ob::camera_near), 0x100u);
-    EXPECT_EQ(kit::r32(camera + ob::camera_far), 0x200u);
+    const uint32_t camera = kit::r32(kit::r32(i0 + game::mem::model_instance::asset) + game::mem::model_asset::camera);
+    EXPECT_EQ(kit::r32(camera + game::mem::model_camera::near), 0x100u);
+    EXPECT_EQ(kit::r32(camera + game::mem::model_camera::far), 0x200u);
     EXPECT_EQ(kit::r16(game::mem::shot_count), 1);
     EXPECT_EQ(kit::r16(kit::r32(game::mem::captions) + game::mem::caption_record::count), 0);
     // Drawn: sky, fill, matrix and model.

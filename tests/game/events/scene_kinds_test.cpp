@@ -131,8 +131,8 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     EXPECT_EQ(kit::r16(party_actor_ + game::mem::actor::flags), 0x0801);
     EXPECT_EQ(args_of("BoxBuild"), (std::vector<std::vector<uint32_t>>{{box_, record(), state(), 0, 0}}));
     EXPECT_EQ(count_of("ClearCurrentActor"), 1u);
-    EXPECT_EQ(kit::rf32(place_ + ob::cam_place), 1.0f);
-    EXPECT_EQ(kit::rf32(place_ + ob::cam_place + 8), 1.0f);
+    EXPECT_EQ(kit::rf32(place_ + game::mem::camera::place), 1.0f);
+    EXPECT_EQ(kit::rf32(place_ + game::mem::camera::place + 8), 1.0f);
 
     rec().clear();
     kit::w16(partner_ + game::mem::actor::anim, 5);
@@ -303,7 +303,7 @@ TEST_F(SceneKindsTest, EnteringMovesTheMapAndFadesIn) {
     EXPECT_EQ(kit::r16(game::mem::section_grid_map_id), 3);
     EXPECT_EQ(kit::rs16(game::mem::section_grid_centre_x), -4);
     // The camera from the origin, looking along x.
-    const V3 eye = get3(place_ + ob::cam_eye), look = get3(place_ + ob::cam_look_at);
+    const V3 eye = get3(place_ + game::mem::camera::eye), look = get3(place_ + game::mem::camera::look_at);
     EXPECT_EQ((std::vector<float>{eye.x, eye.y, eye.z, look.x, look.y, look.z}),
               (std::vector<float>{0, 0, 0, 40.0f, 0, 0}));
     EXPECT_EQ(args_of("BoxBuild"), (std::vector<std::vector<uint32_t>>{{box_, record(), state(), 1, 2}}));

@@ -14,7 +14,6 @@
 namespace lighttest {
 namespace {
 
-namespace s = game::lights;
 constexpr uint32_t kModelAddLight = 0x8009E838, kRandomFloatBetween = 0x80093470;
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -48,11 +47,11 @@ protected:
         kit::wf32(0x800DA0C8, 1.0f);  // the world light factor
         kit::w16(game::mem::drawing_light_counter, 0x1234);
         kit::w32(game::mem::frame_counter, 1);
-        table_ = kit::alloc(0x764);
-        for (uint32_t i = 0; i < s::light_slots; i++) {
+        table_ = kit::alloc(game::mem::light_table::size);
+        for (uint32_t i = 0; i < game::mem::light_table::slot_count; i++) {
             const uint32_t handle = kit::alloc(8);
-            kit::w16(handle + s::lh_index, static_cast<uint16_t>(i));
-            kit::w32(slot(i) + s::ls_handle, handle);
+            kit::w16(handle + game::mem::light_handle::index, static_cast<uint16_t>(i));
+            kit::w32(slot(i) + game::mem::light_slot::handle, handle);
         }
         // The map screens' services: the wrap takes the period off once past it; removal
         // clears the handle's active word.
@@ -62,7 +61,7 @@ protected:
             return 0u;
         });
         rec().at(game::fn::func_8004DBE0, "LightRemove", 2, [this](uint8_t*, recomp_context* ctx) {
-            kit::w16(handle(static_cast<uint32_t>(kit::arg_u32(ctx, 1))) + s::lh_active, 0);
+            kit::w16(handle(static_cast<uint32_t>(kit::arg_u32(ctx, 1))) + game::mem::light_handle::active, 0);
             return 0u;
         });
         rec().at(kModelAddLight, "ModelAddLight", 10);
@@ -76,8 +75,8 @@ protected:
         CollisionTest::TearDown();
     }
     kit::Recorder& rec() { return *rec_; }
-    uint32_t slot(uint32_t i) const { return table_ + s::light_slot_size * i; }
-    uint32_t handle(uint32_t i) const { return kit::r32(slot(i) + s::ls_handle); }
+    uint32_t slot(uint32_t i) const { return table_ + game::mem::light_slot::size * i; }
+    uint32_t handle(uint32_t i) const { return kit::r32(slot(i) + game::mem::light_slot::handle); }
 
     // LightAdd at `pos` with a radius of 10.
     uint32_t add(std::array<float, 3> pos, uint16_t kind, float rate, uint32_t a, uint32_t b, uint16_t lifetime = 0) {
@@ -97,7 +96,7 @@ protected:
         return out;
     }
     static std::array<uint8_t, 4> working(uint32_t slot_address) {
-        const uint32_t c = slot_address + s::ls_working;
+        const uint32_t c = slot_address + game::mem::light_slot::working;
         return {kit::r8(c), kit::r8(c + 1), kit::r8(c + 2), kit::r8(c + 3)};
     }
     void next_frame() { kit::w32(game::mem::frame_counter, kit::r32(game::mem::frame_counter) + 1); }
@@ -111,7 +110,7 @@ TEST_F(LightsTest, AddFillsTheNextSlot) {
     const uint32_t first = add({1, 2, 3}, 0, 0.0f, rgba(200, 100, 50, 255), rgba(1, 2, 3, 4), 30);
     EXPECT_EQ(first, slot(0));
     EXPECT_EQ(add({0, 0, 0}, 2, 3.0f, 0, 0), slot(1));
-    EXPECT_EQ(kit::rs16(table_ + 0x760), 2);
+    EXPECT_EQ(kit::rs16(table_ + game::mem::light_table::used), 2);
     EXPECT_EQ(objtest::get<3>(first), (std::array<float, 3>{1, 2, 3}));
     EXPECT_EQ(kit::rf32(first + 0x0C), 10.0f);
     EXPECT_EQ(kit::r16(first + 0x14), 0x8000u);
@@ -160,37 +159,37 @@ TEST_F(LightsTest, TheReachOfALight) {
 
 TEST_F(LightsTest, ADelayOfFiveIsDarkForFiveTicks) {
     add({0, 0, 0}, 0, 0.0f, rgba(200, 200, 200, 200), 0);
-    kit::w16(handle(0) + s::lh_delay, 5);
+    kit::w16(handle(0) + game::mem::light_handle::delay, 5);
     for (int tick = 0; tick < 5; tick++) {
         next_frame();
         apply(kit::alloc(16), {1, 0, 0});
         EXPECT_TRUE(lit().empty()) << tick;
         kit::call(game::LightsTick, table_, 1);
     }
-    EXPECT_EQ(kit::rs16(handle(0) + s::lh_delay), 0);
+    EXPECT_EQ(kit::rs16(handle(0) + game::mem::light_handle::delay), 0);
     next_frame();
     apply(kit::alloc(16), {1, 0, 0});
     EXPECT_EQ(lit().size(), 1u);
     // A step longer than what is left ends at 0.
-    kit::w16(handle(0) + s::lh_delay, 2);
+    kit::w16(handle(0) + game::mem::light_handle::delay, 2);
     kit::call(game::LightsTick, table_, 5);
-    EXPECT_EQ(kit::rs16(handle(0) + s::lh_delay), 0);
+    EXPECT_EQ(kit::rs16(handle(0) + game::mem::light_handle::delay), 0);
 }
 
 TEST_F(LightsTest, ALifetimeOfThirtyEndsAfterThirtyTicks) {
     add({0, 0, 0}, 0, 0.0f, 0, 0, 30);
     add({0, 0, 0}, 0, 0.0f, 0, 0, 0);  // no lifetime: never ends
     // A slot whose handle is not active is not counted down.
-    kit::w16(handle(2) + s::lh_lifetime, 3);
+    kit::w16(handle(2) + game::mem::light_handle::lifetime, 3);
     for (int tick = 0; tick < 29; tick++) kit::call(game::LightsTick, table_, 1);
     EXPECT_TRUE(rec().calls_of("LightRemove").empty());
-    EXPECT_EQ(kit::rs16(handle(0) + s::lh_lifetime), 1);
+    EXPECT_EQ(kit::rs16(handle(0) + game::mem::light_handle::lifetime), 1);
     kit::call(game::LightsTick, table_, 1);
     ASSERT_EQ(rec().calls_of("LightRemove").size(), 1u);
     EXPECT_EQ(rec().calls_of("LightRemove")[0].args, (std::vector<uint32_t>{table_, 0}));
     for (int tick = 0; tick < 40; tick++) kit::call(game::LightsTick, table_, 1);
     EXPECT_EQ(rec().calls_of("LightRemove").size(), 1u);
-    EXPECT_EQ(kit::rs16(handle(2) + s::lh_lifetime), 3);
+    EXPECT_EQ(kit::rs16(handle(2) + game::mem::light_handle::lifetime), 3);
 }
 
 // Kind 1 with rate 4 moves a quarter of the way per tick: red to blue, then the colours are
@@ -208,8 +207,8 @@ TEST_F(LightsTest, APingPongFadeFromRedToBlueAndBack) {
         apply(kit::alloc(16), {0, 0, 0});
         EXPECT_EQ(working(slot(0)), want[f]) << "frame " << f;
     }
-    EXPECT_EQ(kit::r32(slot(0) + s::ls_colour_a), rgba(0, 0, 255, 255));
-    EXPECT_EQ(kit::r32(slot(0) + s::ls_colour_b), rgba(255, 0, 0, 255));
+    EXPECT_EQ(kit::r32(slot(0) + game::mem::light_slot::colour_a), rgba(0, 0, 255, 255));
+    EXPECT_EQ(kit::r32(slot(0) + game::mem::light_slot::colour_b), rgba(255, 0, 0, 255));
 }
 
 // One frame, two models: the animation runs once and the working colour is scaled by the
@@ -221,7 +220,7 @@ TEST_F(LightsTest, TwoModelsInOneFrame) {
     const uint32_t first = kit::alloc(16), second = kit::alloc(16);
     apply(first, {5, 0, 0});   // k = 0.5
     apply(second, {0, 0, 0});  // k = 1
-    EXPECT_EQ(kit::rf32(slot(0) + s::ls_phase), 0.25f);
+    EXPECT_EQ(kit::rf32(slot(0) + game::mem::light_slot::phase), 0.25f);
     ASSERT_EQ(lit().size(), 2u);
     EXPECT_EQ((std::array<uint32_t, 5>{lit()[0].r, lit()[0].a, lit()[0].intensity, 0, 0}),
               (std::array<uint32_t, 5>{50, 50, 127, 0, 0}));
@@ -230,7 +229,7 @@ TEST_F(LightsTest, TwoModelsInOneFrame) {
     // The next frame animates again.
     next_frame();
     apply(first, {5, 0, 0});
-    EXPECT_EQ(kit::rf32(slot(0) + s::ls_phase), 0.5f);
+    EXPECT_EQ(kit::rf32(slot(0) + game::mem::light_slot::phase), 0.5f);
 }
 
 TEST_F(LightsTest, LerpRgbaBlendsPerByteWithinZeroToOne) {
@@ -260,8 +259,8 @@ TEST_F(LightsTest, LerpRgbaBlendsPerByteWithinZeroToOne) {
 TEST_F(LightsTest, ASeventeenthLightOrAFifthKindStopsTheGame) {
     for (int i = 0; i < 16; i++) add({0, 0, 0}, 0, 0.0f, 0, 0);
     EXPECT_TRUE(kit::crashed([&] { add({0, 0, 0}, 0, 0.0f, 0, 0); }).has_value());
-    EXPECT_EQ(kit::rs16(table_ + s::lights_used), 16);
-    kit::w16(table_ + s::lights_used, 0);
+    EXPECT_EQ(kit::rs16(table_ + game::mem::light_table::used), 16);
+    kit::w16(table_ + game::mem::light_table::used, 0);
     EXPECT_TRUE(kit::crashed([&] { add({0, 0, 0}, 4, 1.0f, 0, 0); }).has_value());
 }
 
@@ -280,7 +279,7 @@ TEST_F(LightsTest, LineOfSightThroughTheCollisionGrid) {
     next_frame();
     apply(kit::alloc(16), {2, 1, 4}, owner);
     EXPECT_EQ(lit().size(), 1u);  // without the flag the wall does not matter
-    kit::call(game::LightSetFlags, slot(0), s::light_sight);
+    kit::call(game::LightSetFlags, slot(0), game::mem::light_slot::sight);
     rec().clear();
     next_frame();
     apply(kit::alloc(16), {2, 1, 4}, owner);
@@ -300,18 +299,18 @@ struct SightField {
     uint32_t grid = 0, table = 0;
     std::vector<uint32_t> models, points;
 
-    uint32_t triangle(uint32_t i) const { return kit::r32(grid + game::objects::grid_triangles) + 32 * i; }
+    uint32_t triangle(uint32_t i) const { return kit::r32(grid + game::mem::collision_grid::triangles) + 32 * i; }
     uint32_t vertex(uint32_t tri, uint32_t k) const { return kit::r32(triangle(tri) + 4 * k); }
-    uint32_t cell(int col, int row) const { return kit::r32(grid + game::objects::grid_cells) + 20u * (row * 8 + col); }
-    uint32_t slot(uint32_t i) const { return table + s::light_slot_size * i; }
+    uint32_t cell(int col, int row) const { return kit::r32(grid + game::mem::collision_grid::cells) + 20u * (row * 8 + col); }
+    uint32_t slot(uint32_t i) const { return table + game::mem::light_slot::size * i; }
 };
 
 uint32_t new_light_table() {
-    const uint32_t table = kit::alloc(0x764);
-    for (uint32_t i = 0; i < s::light_slots; i++) {
+    const uint32_t table = kit::alloc(game::mem::light_table::size);
+    for (uint32_t i = 0; i < game::mem::light_table::slot_count; i++) {
         const uint32_t handle = kit::alloc(8);
-        kit::w16(handle + s::lh_index, static_cast<uint16_t>(i));
-        kit::w32(table + s::light_slot_size * i + s::ls_handle, handle);
+        kit::w16(handle + game::mem::light_handle::index, static_cast<uint16_t>(i));
+        kit::w32(table + game::mem::light_slot::size * i + game::mem::light_slot::handle, handle);
     }
     return table;
 }
@@ -337,7 +336,7 @@ SightField sight_field(bool wall_in_column_zero_only) {
     for (const Light& l : {Light{{6, 1, 2}, rgba(200, 0, 0, 255), true}, Light{{6, 1, 6}, rgba(0, 200, 0, 255), true},
                            Light{{1, 1, 4}, rgba(0, 0, 200, 255), false}}) {
         const uint32_t slot = kit::call(game::LightAdd, f.table, 0, objtest::floats(l.pos), 10.0f, 0, 0, l.colour, 0).u32();
-        if (l.sight) kit::call(game::LightSetFlags, slot, s::light_sight);
+        if (l.sight) kit::call(game::LightSetFlags, slot, game::mem::light_slot::sight);
     }
     for (const std::array<float, 3>& p : {std::array<float, 3>{2, 1, 2}, {5, 1, 6}, {2, 1, 6}}) {
         f.models.push_back(kit::alloc(16));
@@ -396,7 +395,7 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
          }},
         {"the wall turned away", false,
          [](SightField& f) {
-             for (uint32_t t = 0; t < 2; t++) kit::wf32(f.triangle(t) + o::tri_normal, -1.0f);
+             for (uint32_t t = 0; t < 2; t++) kit::wf32(f.triangle(t) + game::mem::collision_triangle::normal, -1.0f);
          }},
         {"two corners moved, read only by the inside test", false,
          [](SightField& f) {
@@ -406,23 +405,23 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
          }},
         {"the wall listed in one more cell", true,
          [](SightField& f) {
-             const uint32_t cell = f.cell(4, 2), list = kit::r32(cell + o::cell_list);
+             const uint32_t cell = f.cell(4, 2), list = kit::r32(cell + game::mem::collision_cell::triangles);
              kit::w16(list, 0);
              kit::w16(list + 2, 1);
-             kit::w16(cell + o::cell_count, 2);
+             kit::w16(cell + game::mem::collision_cell::triangle_count, 2);
          }},
         {"the cell-range margin grew", true, [](SightField&) { kit::wf32(game::mem::cell_range_margin, 1.5f); }},
         {"the triangle array replaced", false,
          [](SightField& f) {
              const uint32_t copy = kit::alloc(64);
              for (uint32_t i = 0; i < 64; i += 4) kit::w32(copy + i, kit::r32(f.triangle(0) + i));
-             for (uint32_t t = 0; t < 2; t++) kit::wf32(copy + 32 * t + o::tri_normal, -1.0f);
-             kit::w32(f.grid + o::grid_triangles, copy);
+             for (uint32_t t = 0; t < 2; t++) kit::wf32(copy + 32 * t + game::mem::collision_triangle::normal, -1.0f);
+             kit::w32(f.grid + game::mem::collision_grid::triangles, copy);
          }},
         {"a light moved", false, [](SightField& f) { kit::wf32(f.slot(0), 3.0f); }},
         {"a model moved", false, [](SightField& f) { kit::wf32(f.points[0], 5.0f); }},
         {"a light switched off", false,
-         [](SightField& f) { kit::w16(f.slot(0) + s::ls_flags, kit::r16(f.slot(0) + s::ls_flags) & 0x7FFF); }},
+         [](SightField& f) { kit::w16(f.slot(0) + game::mem::light_slot::flags, kit::r16(f.slot(0) + game::mem::light_slot::flags) & 0x7FFF); }},
         {"another grid in the world record", false, [](SightField& f) { f.grid = objtest::HostGrid(8, 8).build(); }},
     };
     for (const Case& c : cases) {
@@ -479,10 +478,10 @@ TEST_F(LightsTest, ClearAllRemovesEveryActiveLight) {
     add({0, 0, 0}, 0, 0.0f, 0, 0);
     add({0, 0, 0}, 0, 0.0f, 0, 0);
     add({0, 0, 0}, 0, 0.0f, 0, 0);
-    kit::w16(handle(1) + s::lh_active, 0);
-    kit::w16(table_ + s::lights_cleared, 9);
+    kit::w16(handle(1) + game::mem::light_handle::active, 0);
+    kit::w16(table_ + game::mem::light_table::cleared, 9);
     kit::call(game::LightsClearAll, table_);
-    EXPECT_EQ(kit::r16(table_ + s::lights_cleared), 0u);
+    EXPECT_EQ(kit::r16(table_ + game::mem::light_table::cleared), 0u);
     const auto calls = rec().calls_of("LightRemove");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args[1], 0u);

@@ -196,8 +196,8 @@ TEST_F(ModelsTest, EmitModelMatrixLoadsTheCameraMatrixOfTheBufferParity) {
     open();
     const uint32_t inst = kit::call(game::CreateModelInstance, ids[0]).u32();
     const uint32_t cam = kit::r32(kit::r32(inst) + 0x34);
-    kit::w16(cam + 0x08, 0x1111);
-    kit::w16(cam + 0x0A, 0x2222);
+    kit::w16(cam + game::mem::model_camera::norms, 0x1111);
+    kit::w16(cam + game::mem::model_camera::norms + 2, 0x2222);
     objtest::put(inst + 0xF8, std::array<float, 3>{1.5f, -2.0f, 8.0f});
     const uint32_t gfx = kit::alloc(64);
     for (uint32_t parity : {0u, 1u}) {
@@ -205,7 +205,7 @@ TEST_F(ModelsTest, EmitModelMatrixLoadsTheCameraMatrixOfTheBufferParity) {
         kit::w8(inst + 0x1FB, static_cast<uint8_t>(parity));
         EXPECT_EQ(kit::call(game::EmitModelMatrix, gfx, inst).u32(), gfx + 16);
         EXPECT_EQ(kit::r32(gfx), 0xDA380007u);
-        EXPECT_EQ(kit::r32(gfx + 4), kit::r32(cam + 0x2C) + 64 * parity);
+        EXPECT_EQ(kit::r32(gfx + 4), kit::r32(cam + game::mem::model_camera::fixed) + 64 * parity);
         EXPECT_EQ(kit::r32(gfx + 8), 0xDB0E0000u);
         EXPECT_EQ(kit::r32(gfx + 12), parity ? 0x2222u : 0x1111u);
     }

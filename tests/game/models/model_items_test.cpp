@@ -61,7 +61,7 @@ TEST_F(ModelsTest, SetUpLaysOutThePrivateBlockAndReleaseGivesEverythingBack) {
     uint32_t at = block + 3 * kNodeRecord;
     const uint32_t cam = kit::r32(model + 0x34);
     EXPECT_EQ(kit::rs32(cam), -1) << "the camera is a private copy";
-    EXPECT_EQ(kit::r32(cam + 0x2C), at);
+    EXPECT_EQ(kit::r32(cam + game::mem::model_camera::fixed), at);
     at += 0x80;
     for (uint32_t j = 0; j < 2; j++) {
         const uint32_t light = part(model, 0x38, j);

@@ -256,10 +256,10 @@ TEST_F(NodePassTest, CameraNodeByFlags) {
         const uint32_t p = kit::alloc(64), norm = kit::alloc(8);
         kit::call(game::guPerspectiveF, p, norm, camera_.fov, camera_.aspect, camera_.near * 0.5f, camera_.far * 0.5f, 1.0f);
         EXPECT_TRUE(same_bits(get(inst + 0x188), get(p)));
-        EXPECT_EQ(kit::r16(camera + 0x08 + 2 * c.parity), kit::r16(norm));
-        EXPECT_EQ(kit::r16(camera + 0x08 + 2 * (1 - c.parity)), 0u) << "the other buffer's value is left";
+        EXPECT_EQ(kit::r16(camera + game::mem::model_camera::norms + 2 * c.parity), kit::r16(norm));
+        EXPECT_EQ(kit::r16(camera + game::mem::model_camera::norms + 2 * (1 - c.parity)), 0u) << "the other buffer's value is left";
         const Mat4 view_projection = call_out(game::MtxMul, get(p), inverse(direct));
-        const uint32_t out = kit::r32(camera + 0x2C) + 64 * c.parity;
+        const uint32_t out = kit::r32(camera + game::mem::model_camera::fixed) + 64 * c.parity;
         EXPECT_EQ(kit::read_bytes(out, 64), fixed(c.flags & 0x4000 ? get(p) : view_projection));
         EXPECT_EQ(kit::r8(inst + 0x2AC), 1u);
     }

@@ -16,17 +16,17 @@ class BodiesTest : public CollisionTest {
 protected:
     static uint32_t material(float elasticity, float retention, uint16_t mask = 0) {
         const uint32_t m = kit::alloc(0x28);
-        kit::wf32(m + o::material_elasticity, elasticity);
-        kit::wf32(m + o::material_retention, retention);
-        kit::w16(m + o::material_mask, mask);
+        kit::wf32(m + game::mem::collision_material::elasticity, elasticity);
+        kit::wf32(m + game::mem::collision_material::retention, retention);
+        kit::w16(m + game::mem::collision_material::handler_mask, mask);
         return m;
     }
     // Motion parameters with no acceleration and damping 1 unless given.
     static uint32_t motion(V3f a1 = {0, 0, 0}, V3f a2 = {0, 0, 0}, float damping = 1.0f) {
         const uint32_t m = kit::alloc(0x1C);
-        put(m + o::motion_accel1, a1);
-        put(m + o::motion_accel2, a2);
-        kit::wf32(m + o::motion_damping, damping);
+        put(m + game::mem::motion_params::accel1, a1);
+        put(m + game::mem::motion_params::accel2, a2);
+        kit::wf32(m + game::mem::motion_params::damping, damping);
         return m;
     }
     static uint32_t profile(uint32_t motion_params, uint32_t material_record) {
@@ -35,11 +35,11 @@ protected:
     static uint32_t body(V3f pos, V3f vel, float radius, uint32_t own_profile) {
         const uint32_t b = kit::alloc(64);
         kit::call(game::BodyInit, b, radius, pos[0], pos[1], pos[2], vel[0], vel[1], vel[2]);
-        kit::w32(b + o::body_profile, own_profile);
+        kit::w32(b + game::mem::collision_body::profile, own_profile);
         return b;
     }
-    static V3f position(uint32_t b) { return get<3>(b + o::body_position); }
-    static V3f velocity(uint32_t b) { return get<3>(b + o::body_velocity); }
+    static V3f position(uint32_t b) { return get<3>(b + game::mem::collision_body::position); }
+    static V3f velocity(uint32_t b) { return get<3>(b + game::mem::collision_body::velocity); }
 
     // A 4x4 grid of unit cells: a floor at y = 0 everywhere, and with `wall` a wall at x = 2
     // facing -x in columns 1 and 2; the surfaces share `surface`.
@@ -71,9 +71,9 @@ TEST_F(BodiesTest, ADroppedBodyBouncesDampedByBothMaterialsAndASlowOneComesToRes
     const float f = 1.0f - 0.5f * 0.8f;
     EXPECT_TRUE(same_bits(position(fast), V3f{1.5f, 1.25f, 2.5f}));
     EXPECT_TRUE(same_bits(velocity(fast), V3f{0, (1.0f * (1.0f - 1.0f * f)) * (0.5f * 0.9f), 0}));
-    EXPECT_EQ(kit::r16(fast + o::body_contacts), 1u);
-    EXPECT_TRUE(same_bits(get<3>(fast + o::body_contact_normal), V3f{0, 1, 0}));
-    EXPECT_TRUE(same_bits(get<3>(fast + o::body_contact_point), V3f{1.5f, 0, 2.5f}));
+    EXPECT_EQ(kit::r16(fast + game::mem::collision_body::contacts), 1u);
+    EXPECT_TRUE(same_bits(get<3>(fast + game::mem::collision_body::contact_normal), V3f{0, 1, 0}));
+    EXPECT_TRUE(same_bits(get<3>(fast + game::mem::collision_body::contact_point), V3f{1.5f, 0, 2.5f}));
 
     // Slow: it touches, and having moved less than the rest threshold it goes back to where
     // it was before the step, with no velocity.
@@ -81,7 +81,7 @@ TEST_F(BodiesTest, ADroppedBodyBouncesDampedByBothMaterialsAndASlowOneComesToRes
     kit::call(game::BodyStep, grid, slow, 1);
     EXPECT_TRUE(same_bits(position(slow), V3f{1.5f, 0.26f, 2.5f}));
     EXPECT_TRUE(same_bits(velocity(slow), V3f{0, 0, 0}));
-    EXPECT_EQ(kit::r16(slow + o::body_contacts), 1u);
+    EXPECT_EQ(kit::r16(slow + game::mem::collision_body::contacts), 1u);
 }
 
 TEST_F(BodiesTest, TheStepCountDrivesTheMotionAndTheRestLimit) {
@@ -97,7 +97,7 @@ TEST_F(BodiesTest, TheStepCountDrivesTheMotionAndTheRestLimit) {
     }
     EXPECT_TRUE(same_bits(position(b), p));
     EXPECT_TRUE(same_bits(velocity(b), v));
-    EXPECT_EQ(kit::r16(b + o::body_contacts), 0u);
+    EXPECT_EQ(kit::r16(b + game::mem::collision_body::contacts), 0u);
 
     // A body just into the floor and barely moving: with one sub-step it rests where it was;
     // with no sub-step (0 or negative) the pass still pushes it out but the limit is 0, so it
@@ -110,7 +110,7 @@ TEST_F(BodiesTest, TheStepCountDrivesTheMotionAndTheRestLimit) {
     for (const Case c : {Case{1, true}, Case{0, false}, Case{-3, false}}) {
         const uint32_t slow = body({1.5f, 0.245f, 2.5f}, {0, -0.001f, 0}, 0.25f, own);
         kit::call(game::BodyStep, grid, slow, c.steps);
-        EXPECT_EQ(kit::r16(slow + o::body_contacts), 1u) << c.steps;
+        EXPECT_EQ(kit::r16(slow + game::mem::collision_body::contacts), 1u) << c.steps;
         if (c.frozen) {
             EXPECT_TRUE(same_bits(position(slow), V3f{1.5f, 0.245f, 2.5f}));
             EXPECT_TRUE(same_bits(velocity(slow), V3f{0, 0, 0}));
@@ -134,12 +134,12 @@ TEST_F(BodiesTest, ABodyOnOrBeyondTheWorldBoundIsMarkedAndNoLongerMoves) {
     for (const Case& c : cases) {
         const uint32_t b = body(c.pos, {0, 0.5f, 0}, 0.25f, own);
         kit::call(game::BodyStep, grid, b, 1);
-        EXPECT_EQ(kit::r16(b + o::body_flags), c.outside ? 0x8000u : 0u) << c.pos[0] << " " << c.pos[1];
+        EXPECT_EQ(kit::r16(b + game::mem::collision_body::flags), c.outside ? 0x8000u : 0u) << c.pos[0] << " " << c.pos[1];
         EXPECT_EQ(position(b)[1], c.outside ? c.pos[1] : c.pos[1] + 0.5f) << c.pos[0] << " " << c.pos[1];
     }
     // Once marked it stays put, back inside or not.
     const uint32_t b = body({1, 2, 1}, {0, 0.5f, 0}, 0.25f, own);
-    kit::w16(b + o::body_flags, 0x8000);
+    kit::w16(b + game::mem::collision_body::flags, 0x8000);
     kit::call(game::BodyStep, grid, b, 4);
     EXPECT_TRUE(same_bits(position(b), V3f{1, 2, 1}));
 
@@ -160,11 +160,11 @@ TEST_F(BodiesTest, Flag4000MovesThroughWallsWithoutAPass) {
     // rewritten only by a step that runs the pass.
     for (const Case c : {Case{0, 2.1f - 0.65f, 1}, Case{0x4000, 2.1f, 7}}) {
         const uint32_t b = body({1.8f, 1, 1.5f}, {0.3f, 0, 0}, 0.25f, own);
-        kit::w16(b + o::body_flags, c.flags);
-        kit::w16(b + o::body_contacts, 7);
+        kit::w16(b + game::mem::collision_body::flags, c.flags);
+        kit::w16(b + game::mem::collision_body::contacts, 7);
         kit::call(game::BodyStep, grid, b, 1);
         EXPECT_FLOAT_EQ(position(b)[0], c.x) << c.flags;
-        EXPECT_EQ(kit::r16(b + o::body_contacts), c.contacts) << c.flags;
+        EXPECT_EQ(kit::r16(b + game::mem::collision_body::contacts), c.contacts) << c.flags;
         EXPECT_EQ(velocity(b)[0] < 0.0f, c.flags == 0) << c.flags;
     }
 }
@@ -230,19 +230,19 @@ TEST_F(BodyHandlersTest, ACellPassRaisesTheHandlersItsMaterialAndTrianglesAskFor
         }
         const uint32_t grid = g.build();
         const uint32_t b = body({1.5f, 0.3f, 2.5f}, {0, -0.2f, 0}, 0.25f, profile(motion(), material(1, 1, c.mask)));
-        kit::w32(kit::r32(kit::r32(b + o::body_profile) + 4) + o::material_handler1, kHandler1);
-        kit::w32(kit::r32(kit::r32(b + o::body_profile) + 4) + o::material_handler2, kHandler2);
-        kit::w32(kit::r32(kit::r32(b + o::body_profile) + 4) + o::material_handler4, kHandler4);
-        put(b + o::body_contact_normal, V3f{0, 1, 0});
-        kit::w16(b + o::body_flags, c.body_flags);
-        kit::w16(b + o::body_contacts, c.contacts_before);
+        kit::w32(kit::r32(kit::r32(b + game::mem::collision_body::profile) + 4) + game::mem::collision_material::handler1, kHandler1);
+        kit::w32(kit::r32(kit::r32(b + game::mem::collision_body::profile) + 4) + game::mem::collision_material::handler2, kHandler2);
+        kit::w32(kit::r32(kit::r32(b + game::mem::collision_body::profile) + 4) + game::mem::collision_material::handler4, kHandler4);
+        put(b + game::mem::collision_body::contact_normal, V3f{0, 1, 0});
+        kit::w16(b + game::mem::collision_body::flags, c.body_flags);
+        kit::w16(b + game::mem::collision_body::contacts, c.contacts_before);
         rec_.clear();
-        const uint32_t cell = kit::r32(grid + o::grid_cells) + (c.floor_cell ? 0 : 20);
-        const uint32_t touched = kit::call(game::BodyCollideCell, b, cell, kit::r32(grid + o::grid_triangles)).u32();
+        const uint32_t cell = kit::r32(grid + game::mem::collision_grid::cells) + (c.floor_cell ? 0 : 20);
+        const uint32_t touched = kit::call(game::BodyCollideCell, b, cell, kit::r32(grid + game::mem::collision_grid::triangles)).u32();
         EXPECT_EQ(touched, c.floor_cell ? 1u : 0u) << c.what;
-        EXPECT_EQ(kit::r16(b + o::body_contacts), c.contacts_before + touched) << c.what;
+        EXPECT_EQ(kit::r16(b + game::mem::collision_body::contacts), c.contacts_before + touched) << c.what;
         EXPECT_EQ(rec_.names(), c.calls) << c.what;
-        const uint32_t tri = kit::r32(grid + o::grid_triangles) + 32;  // the one under the body
+        const uint32_t tri = kit::r32(grid + game::mem::collision_grid::triangles) + 32;  // the one under the body
         for (const kit::Call& call : rec_.calls()) {
             const bool with_triangle = call.name == "handler1" || call.name == "global";
             EXPECT_EQ(call.args, (std::vector<uint32_t>{b, with_triangle ? tri : 0u})) << c.what << " " << call.name;
@@ -269,9 +269,9 @@ TEST_F(BodiesTest, TriangleFlagsChooseTheSurfacesEffect) {
         const uint32_t grid = g.build();
         const uint32_t own_motion = motion();
         const uint32_t b = body({1.5f, 0.3f, 2.5f}, {0, -0.2f, 0}, 0.25f, profile(own_motion, material(1, 1)));
-        kit::call(game::BodyCollideCell, b, kit::r32(grid + o::grid_cells), kit::r32(grid + o::grid_triangles));
+        kit::call(game::BodyCollideCell, b, kit::r32(grid + game::mem::collision_grid::cells), kit::r32(grid + game::mem::collision_grid::triangles));
         EXPECT_EQ(velocity(b)[1] > 0.0f, c.bounced) << c.flags;
-        EXPECT_EQ(kit::r32(kit::r32(b + o::body_profile)), c.takes_motion ? surface_motion : own_motion) << c.flags;
+        EXPECT_EQ(kit::r32(kit::r32(b + game::mem::collision_body::profile)), c.takes_motion ? surface_motion : own_motion) << c.flags;
     }
 }
 
@@ -289,9 +289,9 @@ TEST_F(BodiesTest, AnEdgeContactRecordsTheEdgePointFound) {
 
     // What the face and edge tests answer for this body, on a copy.
     const uint32_t probe = body(from, heading, r, surface);
-    const uint32_t tri = kit::r32(grid + o::grid_triangles);
+    const uint32_t tri = kit::r32(grid + game::mem::collision_grid::triangles);
     const uint32_t d1 = floats({0}), untouched = floats(V3f{7, 7, 7});
-    ASSERT_EQ(kit::call(game::BodySweepTriangle, probe + o::body_position, probe + o::body_velocity, r, tri, d1, untouched).u32(), 0u);
+    ASSERT_EQ(kit::call(game::BodySweepTriangle, probe + game::mem::collision_body::position, probe + game::mem::collision_body::velocity, r, tri, d1, untouched).u32(), 0u);
     ASSERT_TRUE(same_bits(get<3>(untouched), V3f{7, 7, 7})) << "the face test must not write its point here";
     const uint32_t distance = floats({0}), dir = floats(V3f{});
     ASSERT_EQ(kit::call(game::SphereSweepEdge, probe, r, kit::r32(tri), kit::r32(tri + 4), distance, dir).u32(), 1u);
@@ -302,9 +302,9 @@ TEST_F(BodiesTest, AnEdgeContactRecordsTheEdgePointFound) {
     // Junk where the pass keeps its locals.
     for (uint32_t a = kit::stack_top - 0x2000; a < kit::stack_top; a += 4) kit::w32(a, 0x7F7F7F7F);
     const uint32_t b = body(from, heading, r, profile(motion(), material(1, 1)));
-    ASSERT_EQ(kit::call(game::BodyCollideCell, b, kit::r32(grid + o::grid_cells), tri).u32(), 1u);
-    EXPECT_TRUE(same_bits(get<3>(b + o::body_contact_point), edge_point));
-    EXPECT_TRUE(same_bits(get<3>(b + o::body_contact_normal), d));
+    ASSERT_EQ(kit::call(game::BodyCollideCell, b, kit::r32(grid + game::mem::collision_grid::cells), tri).u32(), 1u);
+    EXPECT_TRUE(same_bits(get<3>(b + game::mem::collision_body::contact_point), edge_point));
+    EXPECT_TRUE(same_bits(get<3>(b + game::mem::collision_body::contact_normal), d));
     EXPECT_LT(position(b)[2], from[2]) << "pushed back off the edge";
 }
 
@@ -331,7 +331,7 @@ TEST_F(BodiesTest, BodiesPushEachOtherApart) {
     for (const Case& c : cases) {
         const uint32_t a = body({0, 0, 0}, {1, 0, 0}, 0.5f, own);
         const uint32_t b = body(c.b_pos, {0, 0, 0}, 0.5f, own);
-        kit::w16(a + o::body_flags, c.a_flags);
+        kit::w16(a + game::mem::collision_body::flags, c.a_flags);
         const uint32_t out = floats({-1.0f});
         EXPECT_EQ(kit::call(game::BodyCollideBodyFlat, a, 1.5f, b, 1.0f, out).u32(), c.result) << c.what;
         EXPECT_EQ(kit::rf32(out), c.writes_out ? c.b_pos[0] : -1.0f) << c.what;

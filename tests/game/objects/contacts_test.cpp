@@ -11,13 +11,13 @@ protected:
     static uint32_t triangle(const HostTriangle& t) {
         const uint32_t a = kit::alloc(32);
         for (uint32_t k = 0; k < 3; k++) kit::w32(a + 4 * k, floats(t.v[k]));
-        put(a + o::tri_normal, t.normal);
+        put(a + game::mem::collision_triangle::normal, t.normal);
         return a;
     }
     static uint32_t body_at(V3f origin, V3f velocity = {0, 0, 0}) {
         const uint32_t b = kit::alloc(64);
-        put(b + o::body_position, origin);
-        put(b + o::body_velocity, velocity);
+        put(b + game::mem::collision_body::position, origin);
+        put(b + game::mem::collision_body::velocity, velocity);
         return b;
     }
 };
@@ -189,30 +189,30 @@ TEST_F(ContactsTest, SetUpOfBodiesMaterialsAndMotion) {
     for (uint32_t i = 0; i < 64; i += 4) kit::w32(body + i, 0xDEADBEEF);
     kit::call(game::BodyInit, body, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f);
     EXPECT_TRUE(same_bits(get<7>(body), std::array<float, 7>{0.5f, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(kit::r32(body + o::body_flags), 0u) << "flags and contact count";
-    EXPECT_TRUE(same_bits(get<6>(body + o::body_contact_normal), std::array<float, 6>{}));
-    EXPECT_EQ(kit::r32(body + o::body_profile), 0xDEADBEEFu) << "the owner sets the profile";
-    EXPECT_EQ(kit::r32(body + o::body_owner), 0xDEADBEEFu);
+    EXPECT_EQ(kit::r32(body + game::mem::collision_body::flags), 0u) << "flags and contact count";
+    EXPECT_TRUE(same_bits(get<6>(body + game::mem::collision_body::contact_normal), std::array<float, 6>{}));
+    EXPECT_EQ(kit::r32(body + game::mem::collision_body::profile), 0xDEADBEEFu) << "the owner sets the profile";
+    EXPECT_EQ(kit::r32(body + game::mem::collision_body::owner), 0xDEADBEEFu);
 
     const uint32_t material = kit::alloc(0x28), motion = kit::alloc(0x1C);
     for (uint32_t i = 0; i < 0x28; i += 4) kit::w32(material + i, 0xDEADBEEF);
     for (uint32_t i = 0; i < 0x1C; i += 4) kit::w32(motion + i, 0xDEADBEEF);
     kit::call(game::MaterialInit, material);
-    EXPECT_EQ(kit::rf32(material + o::material_elasticity), 0.75f);
-    EXPECT_EQ(kit::rf32(material + o::material_retention), 0.75f);
+    EXPECT_EQ(kit::rf32(material + game::mem::collision_material::elasticity), 0.75f);
+    EXPECT_EQ(kit::rf32(material + game::mem::collision_material::retention), 0.75f);
     for (uint32_t a : {0x08u, 0x0Cu, 0x10u, 0x18u, 0x1Cu, 0x20u, 0x24u}) EXPECT_EQ(kit::r32(material + a), 0u) << a;
     EXPECT_EQ(kit::r16(material + 0x14), 0u);
     EXPECT_EQ(kit::r16(material + 0x16), 0xBEEFu) << "the halfword after the mask is not the material's";
     kit::call(game::MotionParamsInit, motion);
     EXPECT_TRUE(same_bits(get<7>(motion), std::array<float, 7>{0, 0, 0, 0, 0, 0, 0.9f}));
 
-    put(body + o::body_velocity, V3f{1, 2, 3});
+    put(body + game::mem::collision_body::velocity, V3f{1, 2, 3});
     const uint32_t v = floats(V3f{0.5f, -1, 2});
     kit::call(game::BodyAccelerate, body, v);
-    EXPECT_TRUE(same_bits(get<3>(body + o::body_velocity), V3f{1.5f, 1, 5}));
+    EXPECT_TRUE(same_bits(get<3>(body + game::mem::collision_body::velocity), V3f{1.5f, 1, 5}));
     kit::call(game::BodyDecelerate, body, v);
     kit::call(game::BodyDecelerate, body, v);
-    EXPECT_TRUE(same_bits(get<3>(body + o::body_velocity), V3f{0.5f, 3, 1}));
+    EXPECT_TRUE(same_bits(get<3>(body + game::mem::collision_body::velocity), V3f{0.5f, 3, 1}));
 }
 
 class HandlersTest : public ContactsTest {
@@ -225,12 +225,12 @@ protected:
         record_contact_handlers(rec_);
         material_ = kit::alloc(0x28);
         profile_ = kit::alloc(8);
-        kit::w32(profile_ + o::profile_material, material_);
+        kit::w32(profile_ + game::mem::physics_profile::material, material_);
         body_ = new_body();
     }
     uint32_t new_body() {
         const uint32_t b = kit::alloc(64);
-        kit::w32(b + o::body_profile, profile_);
+        kit::w32(b + game::mem::collision_body::profile, profile_);
         return b;
     }
 };
@@ -239,7 +239,7 @@ TEST_F(HandlersTest, HandlersAreCalledWithTheBodyAndTheArgument) {
     kit::call(game::BodySetHandler1, body_, kHandler1);
     kit::call(game::BodySetHandler4, body_, kHandler4);
     kit::call(game::SetGlobalContactHandler, kGlobal);
-    EXPECT_EQ(kit::r16(material_ + o::material_mask), 0x5u);
+    EXPECT_EQ(kit::r16(material_ + game::mem::collision_material::handler_mask), 0x5u);
     EXPECT_EQ(kit::r32(0x800E4AA0), kGlobal);
 
     struct Case {
@@ -247,7 +247,7 @@ TEST_F(HandlersTest, HandlersAreCalledWithTheBodyAndTheArgument) {
         const char* called;  // nullptr: nothing
     };
     // Kind 2 has no handler (though setting its mask bit by hand does not matter).
-    kit::w16(material_ + o::material_mask, 0x7);
+    kit::w16(material_ + game::mem::collision_material::handler_mask, 0x7);
     const Case cases[] = {{1, "handler1"}, {2, nullptr}, {4, "handler4"}, {8, "global"}, {0x10001, "handler1"}};
     for (const Case& c : cases) {
         rec_.clear();
@@ -263,7 +263,7 @@ TEST_F(HandlersTest, HandlersAreCalledWithTheBodyAndTheArgument) {
     }
 
     // Flag 0x1000 silences every handler, the global one too.
-    kit::w16(body_ + o::body_flags, 0x1000);
+    kit::w16(body_ + game::mem::collision_body::flags, 0x1000);
     rec_.clear();
     for (uint32_t kind : {1u, 4u, 8u}) kit::call(game::BodyCallHandler, kind, body_, 0);
     EXPECT_TRUE(rec_.calls().empty());
@@ -279,7 +279,7 @@ TEST_F(HandlersTest, HandlersLiveOnTheSharedMaterial) {
     kit::call(game::BodySetHandler1, body_, kHandler1);
     kit::call(game::BodySetHandler1, other, kHandler2);
     kit::call(game::BodySetHandler2, other, kHandler4);
-    EXPECT_EQ(kit::r16(material_ + o::material_mask), 0x3u);
+    EXPECT_EQ(kit::r16(material_ + game::mem::collision_material::handler_mask), 0x3u);
     kit::call(game::BodyCallHandler, 1, body_, 0);
     kit::call(game::BodyCallHandler, 2, body_, 0);
     EXPECT_EQ(rec_.names(), (std::vector<std::string>{"handler2", "handler4"}));

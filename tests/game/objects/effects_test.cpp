@@ -30,34 +30,34 @@ struct Desc {
 
     uint32_t build() const {
         const uint32_t d = kit::alloc(192);
-        kit::w16(d + o::desc_source_point, source_point);
-        kit::w16(d + o::desc_target_point, target_point);
-        kit::w16(d + o::desc_emitter_life, static_cast<uint16_t>(emitter_life));
-        kit::w16(d + o::desc_particle_life, static_cast<uint16_t>(particle_life));
-        kit::w16(d + o::desc_delay, delay);
-        kit::w16(d + o::desc_flags, flags);
-        kit::wf32(d + o::desc_body_speed, body_speed);
-        kit::w16(d + o::desc_period, static_cast<uint16_t>(period));
-        kit::w16(d + o::desc_texture, static_cast<uint16_t>(texture));
-        kit::w16(d + o::desc_burst, burst);
-        put(d + o::desc_source, source);
-        kit::wf32(d + o::desc_source_radius, source_radius);
-        put(d + o::desc_target, target);
-        kit::wf32(d + o::desc_target_radius, target_radius);
-        kit::wf32(d + o::desc_speed, speed);
-        put(d + o::desc_accel, accel);
-        put(d + o::desc_accel_change, accel_change);
-        put(d + o::desc_accel2, accel2);
-        put(d + o::desc_accel2_change, accel2_change);
-        put(d + o::desc_base_dir, base_dir);
-        kit::wf32(d + o::desc_base_speed, base_speed);
-        kit::wf32(d + o::desc_size_min, size_min);
-        kit::wf32(d + o::desc_size_max, size_max);
-        kit::wf32(d + o::desc_size_end, size_end);
+        kit::w16(d + game::mem::emitter_desc::source_point, source_point);
+        kit::w16(d + game::mem::emitter_desc::target_point, target_point);
+        kit::w16(d + game::mem::emitter_desc::emitter_life, static_cast<uint16_t>(emitter_life));
+        kit::w16(d + game::mem::emitter_desc::particle_life, static_cast<uint16_t>(particle_life));
+        kit::w16(d + game::mem::emitter_desc::delay, delay);
+        kit::w16(d + game::mem::emitter_desc::flags, flags);
+        kit::wf32(d + game::mem::emitter_desc::body_speed, body_speed);
+        kit::w16(d + game::mem::emitter_desc::emit_period, static_cast<uint16_t>(period));
+        kit::w16(d + game::mem::emitter_desc::texture, static_cast<uint16_t>(texture));
+        kit::w16(d + game::mem::emitter_desc::burst, burst);
+        put(d + game::mem::emitter_desc::source_pos, source);
+        kit::wf32(d + game::mem::emitter_desc::source_radius, source_radius);
+        put(d + game::mem::emitter_desc::target_pos, target);
+        kit::wf32(d + game::mem::emitter_desc::target_radius, target_radius);
+        kit::wf32(d + game::mem::emitter_desc::speed, speed);
+        put(d + game::mem::emitter_desc::accel, accel);
+        put(d + game::mem::emitter_desc::accel_change, accel_change);
+        put(d + game::mem::emitter_desc::accel2, accel2);
+        put(d + game::mem::emitter_desc::accel2_change, accel2_change);
+        put(d + game::mem::emitter_desc::base_dir, base_dir);
+        kit::wf32(d + game::mem::emitter_desc::base_speed, base_speed);
+        kit::wf32(d + game::mem::emitter_desc::size_min, size_min);
+        kit::wf32(d + game::mem::emitter_desc::size_max, size_max);
+        kit::wf32(d + game::mem::emitter_desc::size_end, size_end);
         for (uint32_t i = 0; i < 4; i++) {
-            kit::w8(d + o::desc_colour_min + i, colour_min[i]);
-            kit::w8(d + o::desc_colour_max + i, colour_max[i]);
-            kit::w8(d + o::desc_colour_end + i, colour_end[i]);
+            kit::w8(d + game::mem::emitter_desc::colour_min + i, colour_min[i]);
+            kit::w8(d + game::mem::emitter_desc::colour_max + i, colour_max[i]);
+            kit::w8(d + game::mem::emitter_desc::colour_end + i, colour_end[i]);
         }
         return d;
     }
@@ -113,39 +113,39 @@ TEST_F(EffectsTest, ABurstOfFiveIsInTheChainBeforeCreationReturns) {
     const uint32_t d = desc.build();
     const uint32_t e = spawn_desc(d);
     ASSERT_NE(e, 0u);
-    EXPECT_EQ(kit::r32(e + o::em_owner), model_);
-    EXPECT_EQ(kit::r32(e + o::em_on_update), 0x800A98A4u);
-    EXPECT_EQ(kit::r32(e + o::em_on_emit), 0u) << "period 0: no emission callback";
-    EXPECT_EQ(kit::r32(e + o::em_user), d);
-    EXPECT_EQ(kit::rs16(e + o::em_delay), 3);
-    EXPECT_EQ(kit::rs16(e + o::em_life), 50);
-    EXPECT_EQ(kit::rs16(e + o::em_texture), 1);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0x8007u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::owner), model_);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::on_update), 0x800A98A4u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::on_emit), 0u) << "period 0: no emission callback";
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::user), d);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::delay), 3);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::life), 50);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::texture), 1);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0x8007u);
 
-    const uint32_t head = kit::r32(e + o::em_head);
+    const uint32_t head = kit::r32(e + game::mem::particle_emitter::head);
     EXPECT_EQ(flags(head), 0xC14Au) << "velocity group with its own multiplier, on the whole chain";
-    EXPECT_TRUE(same_bits(get<4>(head + o::pt_delta), std::array<float, 4>{1 * 0.001f, 2 * 0.001f, 3 * 0.001f, 4}));
+    EXPECT_TRUE(same_bits(get<4>(head + game::mem::particle::delta), std::array<float, 4>{1 * 0.001f, 2 * 0.001f, 3 * 0.001f, 4}));
 
     // The source was taken from slot 2 of the model before the burst.
-    EXPECT_TRUE(same_bits(get<3>(d + o::desc_source), V3f{2, 1, 2}));
+    EXPECT_TRUE(same_bits(get<3>(d + game::mem::emitter_desc::source_pos), V3f{2, 1, 2}));
     const auto ps = particles_of(e);
     ASSERT_EQ(ps.size(), 5u);
     for (uint32_t p : ps) {
         EXPECT_EQ(life(p), 20);
         EXPECT_EQ(flags(p), 0x0031u);
-        const V3f pos = get<3>(p + o::pt_position);
+        const V3f pos = get<3>(p + game::mem::particle::position);
         EXPECT_LE(length({pos[0] - 2, pos[1] - 1, pos[2] - 2}), 0.5f + 1e-5f);
-        const auto size = get<2>(p + o::pt_size);
+        const auto size = get<2>(p + game::mem::particle::quad_size);
         EXPECT_EQ(size[0], size[1]);
         EXPECT_GE(size[0], 1.0f);
         EXPECT_LE(size[0], 2.0f);
         for (uint32_t i = 0; i < 4; i++) {
-            const float c = kit::rf32(p + o::pt_colour + 4 * i);
+            const float c = kit::rf32(p + game::mem::particle::colour + 4 * i);
             EXPECT_GE(c, static_cast<float>(desc.colour_min[i] / 255.0));
             EXPECT_LE(c, static_cast<float>(desc.colour_max[i] / 255.0));
         }
         // A random direction of length `speed` plus the base direction, scaled by 0.006.
-        EXPECT_LE(length(get<3>(p + o::pt_velocity)), (1.0f + 0.5f) * 0.006f + 1e-6f);
+        EXPECT_LE(length(get<3>(p + game::mem::particle::velocity)), (1.0f + 0.5f) * 0.006f + 1e-6f);
     }
     EXPECT_TRUE(pools_consistent());
 }
@@ -164,7 +164,7 @@ TEST_F(EffectsTest, NothingIsCreatedWithoutLivesOrRoom) {
     Desc desc;
     desc.period = 2;
     const uint32_t e = spawn_desc(desc.build());
-    EXPECT_EQ(kit::r32(e + o::em_on_emit), 0x800A99E8u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::on_emit), 0x800A99E8u);
     const uint32_t dl = kit::alloc(0x4000), dlp = kit::alloc_words({dl});
     kit::call(game::ParticlesUpdateDraw, dlp, system_, floats(V3f{0, 0, 1}), 1, 0, 1);
     EXPECT_EQ(particles_of(e).size(), 1u);
@@ -181,9 +181,9 @@ TEST_F(EffectsTest, ModifierParticlesFloorAndTheirOrderInTheChain) {
     desc.burst = 1;
     const uint32_t e = spawn_desc(desc.build());
     ASSERT_NE(e, 0u);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0xC007u);
-    EXPECT_EQ(kit::rf32(e + o::em_floor), 0.0f);
-    const uint32_t head = kit::r32(e + o::em_head);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0xC007u);
+    EXPECT_EQ(kit::rf32(e + game::mem::particle_emitter::floor_y), 0.0f);
+    const uint32_t head = kit::r32(e + game::mem::particle_emitter::head);
     // Newest first: the burst, the size modifier, the second modifier's changer, the second
     // modifier, the head's changer.
     const auto ps = particles_of(e);
@@ -192,16 +192,16 @@ TEST_F(EffectsTest, ModifierParticlesFloorAndTheirOrderInTheChain) {
     EXPECT_EQ(flags(burst), 0x0031u);
 
     EXPECT_EQ(flags(changer), 0x0821u) << "hidden, changing a delta";
-    EXPECT_EQ(kit::rs16(changer + o::pt_target), id(head));
-    EXPECT_TRUE(same_bits(get<4>(changer + o::pt_delta), std::array<float, 4>{5 * 0.001f, 6 * 0.001f, 7 * 0.001f, 8}));
+    EXPECT_EQ(kit::rs16(changer + game::mem::particle::target), id(head));
+    EXPECT_TRUE(same_bits(get<4>(changer + game::mem::particle::delta), std::array<float, 4>{5 * 0.001f, 6 * 0.001f, 7 * 0.001f, 8}));
     EXPECT_EQ(flags(second), 0xC14Au);
-    EXPECT_TRUE(same_bits(get<4>(second + o::pt_delta), std::array<float, 4>{-1 * 0.002f, -2 * 0.002f, -3 * 0.002f, -4}));
+    EXPECT_TRUE(same_bits(get<4>(second + game::mem::particle::delta), std::array<float, 4>{-1 * 0.002f, -2 * 0.002f, -3 * 0.002f, -4}));
     EXPECT_EQ(flags(changer2), 0x0821u);
-    EXPECT_EQ(kit::rs16(changer2 + o::pt_target), id(second));
-    EXPECT_TRUE(same_bits(get<4>(changer2 + o::pt_delta), std::array<float, 4>{9 * 0.002f, 10 * 0.002f, 11 * 0.002f, 12}));
+    EXPECT_EQ(kit::rs16(changer2 + game::mem::particle::target), id(second));
+    EXPECT_TRUE(same_bits(get<4>(changer2 + game::mem::particle::delta), std::array<float, 4>{9 * 0.002f, 10 * 0.002f, 11 * 0.002f, 12}));
     EXPECT_EQ(flags(size), 0xC40Au);
     const float r = (3.0f - 1.0f) / 20.0f;
-    EXPECT_TRUE(same_bits(get<4>(size + o::pt_delta), std::array<float, 4>{r, r, r, 0}));
+    EXPECT_TRUE(same_bits(get<4>(size + game::mem::particle::delta), std::array<float, 4>{r, r, r, 0}));
     for (uint32_t p : {changer, second, changer2, size}) EXPECT_EQ(life(p), 50);
 }
 
@@ -216,11 +216,11 @@ TEST_F(EffectsTest, HomingParticlesHeadForTheTarget) {
     desc.burst = 4;
     const uint32_t d = desc.build();
     const uint32_t e = spawn_desc(d);
-    EXPECT_TRUE(same_bits(get<3>(d + o::desc_target), V3f{101, 1, 2}));
+    EXPECT_TRUE(same_bits(get<3>(d + game::mem::emitter_desc::target_pos), V3f{101, 1, 2}));
     const float k = static_cast<float>(1.0 / 20.0);
     for (uint32_t p : particles_of(e)) {
-        const V3f pos = get<3>(p + o::pt_position);
-        EXPECT_TRUE(same_bits(get<3>(p + o::pt_velocity), V3f{(101 - pos[0]) * k, (1 - pos[1]) * k, (2 - pos[2]) * k}));
+        const V3f pos = get<3>(p + game::mem::particle::position);
+        EXPECT_TRUE(same_bits(get<3>(p + game::mem::particle::velocity), V3f{(101 - pos[0]) * k, (1 - pos[1]) * k, (2 - pos[2]) * k}));
     }
 }
 
@@ -236,10 +236,10 @@ TEST_F(EffectsTest, AFadeHeadsForTheEndColourOverTheLife) {
     const std::array<float, 4> end{0, 0, 1, 0};
     const float k = static_cast<float>(1.0 / 20.0);
     for (uint32_t p : particles_of(e)) {
-        EXPECT_TRUE(same_bits(get<4>(p + o::pt_colour), start)) << "equal bounds: the same colour every time";
-        EXPECT_TRUE(same_bits(get<4>(p + o::pt_delta), std::array<float, 4>{(end[0] - start[0]) * k, (end[1] - start[1]) * k,
+        EXPECT_TRUE(same_bits(get<4>(p + game::mem::particle::colour), start)) << "equal bounds: the same colour every time";
+        EXPECT_TRUE(same_bits(get<4>(p + game::mem::particle::delta), std::array<float, 4>{(end[0] - start[0]) * k, (end[1] - start[1]) * k,
                                                                            (end[2] - start[2]) * k, (end[3] - start[3]) * k}));
-        EXPECT_EQ(kit::rs16(p + o::pt_target), id(p));
+        EXPECT_EQ(kit::rs16(p + game::mem::particle::target), id(p));
         EXPECT_EQ(flags(p), 0x0231u);
     }
 }
@@ -254,11 +254,11 @@ TEST_F(EffectsTest, AMovingSourceStartsAtTheSourceGoingAwayFromTheTarget) {
     desc.body_speed = 50.0f;
     desc.burst = 2;
     const uint32_t e = spawn_desc(desc.build());
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0xA007u);
-    EXPECT_TRUE(same_bits(get<3>(e + o::em_body + o::body_position), V3f{1, 0, 0}));
-    EXPECT_TRUE(same_bits(get<3>(e + o::em_body + o::body_velocity), V3f{0, 0, static_cast<float>(-1.0 * (50.0 * 0.01))}));
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0xA007u);
+    EXPECT_TRUE(same_bits(get<3>(e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::position), V3f{1, 0, 0}));
+    EXPECT_TRUE(same_bits(get<3>(e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::velocity), V3f{0, 0, static_cast<float>(-1.0 * (50.0 * 0.01))}));
     for (uint32_t p : particles_of(e)) {
-        const V3f pos = get<3>(p + o::pt_position);
+        const V3f pos = get<3>(p + game::mem::particle::position);
         EXPECT_LE(length({pos[0] - 1, pos[1], pos[2]}), 0.5f + 1e-5f) << "around the body, not the model's slot";
     }
 }
@@ -280,11 +280,11 @@ TEST_F(EffectsTest, TheSourceFollowsTheChosenModelsSlots) {
         ASSERT_NE(e, 0u);
         const auto positions = models_.calls_of("slot_position");
         ASSERT_EQ(positions.size(), 1u);
-        EXPECT_EQ(positions[0].args, (std::vector<uint32_t>{c.model, d + o::desc_source, c.slot})) << c.source_point;
+        EXPECT_EQ(positions[0].args, (std::vector<uint32_t>{c.model, d + game::mem::emitter_desc::source_pos, c.slot})) << c.source_point;
         const auto ups = models_.calls_of("slot_up");
         ASSERT_EQ(ups.size(), 1u);
-        EXPECT_EQ(ups[0].args, (std::vector<uint32_t>{c.model, d + o::desc_base_dir, c.slot})) << c.source_point;
-        EXPECT_TRUE(same_bits(get<3>(d + o::desc_base_dir), V3f{0, 0, 1}));
+        EXPECT_EQ(ups[0].args, (std::vector<uint32_t>{c.model, d + game::mem::emitter_desc::base_dir, c.slot})) << c.source_point;
+        EXPECT_TRUE(same_bits(get<3>(d + game::mem::emitter_desc::base_dir), V3f{0, 0, 1}));
     }
 
     struct Stop {
@@ -300,7 +300,7 @@ TEST_F(EffectsTest, TheSourceFollowsTheChosenModelsSlots) {
     desc.source_point = 0x0180;
     EXPECT_EQ(kit::crashed([&] { spawn_desc(desc.build()); }), 0x800A9828u);
     const uint32_t e = new_emitter();
-    kit::w32(e + o::em_user, Desc{}.build());
+    kit::w32(e + game::mem::particle_emitter::user, Desc{}.build());
     EXPECT_EQ(kit::crashed([&] { kit::call(game::EmitterFollowModel, system_, e); }), 0x800A98A4u) << "no owner";
 }
 

@@ -189,7 +189,7 @@ TEST_F(GridTest, CellRangeLimitsOnlyTheOuterSides) {
 TEST_F(GridTest, CellLookups) {
     HostGrid g(10, 8);
     const uint32_t grid = g.build();
-    const uint32_t cells = kit::r32(grid + o::grid_cells);
+    const uint32_t cells = kit::r32(grid + game::mem::collision_grid::cells);
     struct Case {
         int col, row;
         int want_col, want_row;
@@ -364,7 +364,7 @@ TEST_F(GridTest, RandomCastsVisitOnlyTheGridsCells) {
     for (int round = 0; round < 20; round++) {
         const HostGrid g = random_grid(in, rng);
         const uint32_t grid = g.build();
-        const uint32_t cells = kit::r32(grid + o::grid_cells);
+        const uint32_t cells = kit::r32(grid + game::mem::collision_grid::cells);
         int outside = 0;
         kit::Recorder rec;
         rec.at(0x800A568C, "GridGetCell", 3, [&](uint8_t*, recomp_context* ctx) {

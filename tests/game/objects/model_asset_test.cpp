@@ -115,12 +115,12 @@ TEST_F(ModelAssetTest, SlotsAndTheirPlacement) {
     for (int slot : {3, 0}) {
         const int index = slot == 3 ? 1 : 3;
         const uint32_t info = infos[index];
-        const V3 rot = get<3>(info + o::info_rotation), tr = get<3>(info + o::info_translation);
+        const V3 rot = get<3>(info + game::mem::model_part_info::rotation), tr = get<3>(info + game::mem::model_part_info::translation);
         const Mat4 r = rpy(rot[0], rot[1], rot[2]);
         Mat4 t = identity();
         t[12] = tr[0], t[13] = tr[1], t[14] = tr[2];
-        Mat4 want = product(get(parts[index] + o::part_matrix), product(t, r));
-        const float scale = kit::rf32(info + o::info_scale);
+        Mat4 want = product(get(parts[index] + game::mem::model_part::matrix), product(t, r));
+        const float scale = kit::rf32(info + game::mem::model_part_info::scale);
         for (int i = 0; i < 12; i++)
             if (i % 4 != 3) want[i] = want[i] / scale;
         for (int c = 0; c < 3; c++) want[12 + c] = want[12 + c] * 0.5f;
@@ -131,7 +131,7 @@ TEST_F(ModelAssetTest, SlotsAndTheirPlacement) {
         // The position: the translation through the part's matrix, scaled; no rotation.
         const uint32_t pos = floats(V3{});
         EXPECT_EQ(kit::call(game::ModelGetSlotPosition, inst, pos, slot).u32(), 1u);
-        const Mat4 pm = get(parts[index] + o::part_matrix);
+        const Mat4 pm = get(parts[index] + game::mem::model_part::matrix);
         V3 p{};
         for (int c = 0; c < 3; c++)
             p[c] = (((tr[0] * pm[c] + tr[1] * pm[4 + c]) + tr[2] * pm[8 + c]) + pm[12 + c]) * 0.25f;
@@ -195,24 +195,24 @@ TEST_F(ModelAssetTest, MissingSlotsStopTheGameAndWriteNothing) {
     // The position also checks the instance and the part address.
     const uint32_t out = floats(V3{});
     EXPECT_EQ(kit::crashed([&] { kit::call(game::ModelGetSlotPosition, 0, out, 2); }), 0x8009ECD0u);
-    kit::w32(kit::r32(asset + o::asset_parts), 0);
+    kit::w32(kit::r32(asset + game::mem::model_asset::parts), 0);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::ModelGetSlotPosition, inst, out, 2); }), 0x8009ECD0u);
 }
 
 TEST_F(ModelAssetTest, PartTransparencyAndMaterialColours) {
     add_parts({{-1, identity(), 1, {}, {}}, {-1, identity(), 1, {}, {}}});
     for (auto [part, written] : {std::pair{0, true}, {1, true}, {2, false}, {-1, false}}) {
-        for (uint32_t info : infos) kit::wf32(info + o::info_transparency, 9.0f);
+        for (uint32_t info : infos) kit::wf32(info + game::mem::model_part_info::transparency, 9.0f);
         kit::call(game::ModelSetPartTransparency, inst, part, 0.25f);
         for (int k = 0; k < 2; k++)
-            EXPECT_EQ(kit::rf32(infos[k] + o::info_transparency), written && k == part ? 0.25f : 9.0f) << part;
+            EXPECT_EQ(kit::rf32(infos[k] + game::mem::model_part_info::transparency), written && k == part ? 0.25f : 9.0f) << part;
     }
 
     kit::wf32(game::mem::material_clear, 0.125f);
     kit::wf64(game::mem::material_opaque, 1.0);
     const uint32_t rgba = floats({0.1f, 0.2f, 0.3f, 0.0f});
     kit::call(game::ModelSetPartMaterialColour, inst, 1, 1, rgba);
-    const uint32_t record = kit::r32(infos[1] + o::info_materials) + 20;
+    const uint32_t record = kit::r32(infos[1] + game::mem::model_part_info::materials) + 20;
     EXPECT_TRUE(same_bits(get<4>(record + 4), std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.125f}));
     kit::wf32(rgba + 12, 0.3f);
     kit::call(game::ModelSetPartMaterialColour, inst, 1, 1, rgba);
@@ -243,7 +243,7 @@ TEST_F(ModelAssetTest, NodesAndCameraVectors) {
     EXPECT_TRUE(same_bits(get<3>(target), want_target));
     EXPECT_TRUE(same_bits(get<3>(up), want_up));
 
-    kit::w32(asset + o::asset_nodes, 0);
+    kit::w32(asset + game::mem::model_asset::nodes, 0);
     put(eye, V3{9, 9, 9});
     EXPECT_EQ(kit::call(game::ModelGetCameraVectors, inst, eye, target, up).u32(), 0u);
     EXPECT_TRUE(same_bits(get<3>(eye), V3{9, 9, 9}));
@@ -278,7 +278,7 @@ TEST_F(ModelAssetTest, CameraRecordFieldsWithAndWithoutARecord) {
         EXPECT_EQ(kit::call(f.get, inst).f0, 12.5f);
     }
     kit::call(game::ModelSetCameraField20, inst, -3.0f);
-    EXPECT_EQ(kit::rf32(camera + 0x20), -3.0f);
+    EXPECT_EQ(kit::rf32(camera + game::mem::model_camera::field20), -3.0f);
     kit::call(game::ModelSetClipRange, inst, 2.0f, 50.0f);
     EXPECT_EQ(kit::call(game::ModelGetNearClip, inst).f0, 2.0f);
     EXPECT_EQ(kit::call(game::ModelGetFarClip, inst).f0, 50.0f);

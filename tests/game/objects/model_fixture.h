@@ -24,8 +24,8 @@ protected:
         kit::w16(inst + game::mem::model_instance::frame, 1);
         for (uint32_t s = 0; s < 8; s++) kit::w32(inst + game::mem::model_instance::slots + 4 * s, 0xFFFFFFFFu);
         for (uint32_t c = 0; c < 3; c++) kit::wf32(inst + game::mem::model_instance::scale + 4 * c, 1.0f);
-        nodes = kit::alloc(4 * o::node_size);
-        kit::w32(asset + o::asset_nodes, nodes);
+        nodes = kit::alloc(4 * game::mem::model_node::size);
+        kit::w32(asset + game::mem::model_asset::nodes, nodes);
     }
 
     // Adds parts (with a material array of two records each) and fills the slot table as
@@ -33,21 +33,21 @@ protected:
     void add_parts(std::initializer_list<PartDesc> specs) {
         const uint32_t count = static_cast<uint32_t>(specs.size());
         const uint32_t array = kit::alloc(4 * count);
-        kit::w32(asset + o::asset_parts, array);
-        kit::w32(asset + o::asset_part_count, count);
+        kit::w32(asset + game::mem::model_asset::parts, array);
+        kit::w32(asset + game::mem::model_asset::part_count, count);
         uint32_t n = 0;
         for (const PartDesc& p : specs) {
             const uint32_t part = kit::alloc(0x60), info = kit::alloc(0x48);
             parts.push_back(part);
             infos.push_back(info);
             kit::w32(array + 4 * n, part);
-            kit::w32(part + o::part_info, info);
-            put(part + o::part_matrix, p.matrix);
-            kit::wf32(info + o::info_scale, p.scale);
-            put(info + o::info_translation, p.translation);
-            put(info + o::info_rotation, p.rotation);
+            kit::w32(part + game::mem::model_part::info, info);
+            put(part + game::mem::model_part::matrix, p.matrix);
+            kit::wf32(info + game::mem::model_part_info::scale, p.scale);
+            put(info + game::mem::model_part_info::translation, p.translation);
+            put(info + game::mem::model_part_info::rotation, p.rotation);
             kit::w8(info + 0x27, static_cast<uint8_t>(p.slot));
-            kit::w32(info + o::info_materials, kit::alloc(40));
+            kit::w32(info + game::mem::model_part_info::materials, kit::alloc(40));
             if (p.slot >= 0 && p.slot < 8 && kit::rs32(inst + game::mem::model_instance::slots + 4 * p.slot) == -1)
                 kit::w32(inst + game::mem::model_instance::slots + 4 * p.slot, n);
             n++;
@@ -57,8 +57,8 @@ protected:
     void add_camera() {
         camera = kit::alloc(0x30);
         viewport = kit::alloc(16);
-        kit::w32(camera + o::camera_viewport, viewport);
-        kit::w32(asset + o::asset_camera, camera);
+        kit::w32(camera + game::mem::model_camera::viewport, viewport);
+        kit::w32(asset + game::mem::model_asset::camera, camera);
     }
 
     // guRotateRPYF(r, p, h) of the console library into a fresh matrix.

@@ -21,35 +21,35 @@ TEST_F(ParticlesTest, CreationFillsThePoolsLoadsTheTexturesAndSeedsTheRandomStat
     EXPECT_EQ(count(), 384u);
     EXPECT_EQ(used(), 0u);
     for (uint32_t i = 0; i <= 384; i++) {
-        ASSERT_EQ(kit::r16(system_ + o::sys_particle_free + 2 * i), i);
+        ASSERT_EQ(kit::r16(system_ + game::mem::particle_system::particle_free + 2 * i), i);
         const uint32_t p = particle(static_cast<int32_t>(i));
         ASSERT_EQ(id(p), static_cast<int16_t>(i));
-        ASSERT_EQ(kit::rs16(p + o::pt_target), static_cast<int16_t>(i));
-        ASSERT_EQ(kit::rs16(p + o::pt_next), -1);
-        ASSERT_EQ(kit::rs16(p + o::pt_prev), -1);
-        ASSERT_TRUE(same_bits(get<2>(p + o::pt_size), std::array<float, 2>{1, 1}));
+        ASSERT_EQ(kit::rs16(p + game::mem::particle::target), static_cast<int16_t>(i));
+        ASSERT_EQ(kit::rs16(p + game::mem::particle::next), -1);
+        ASSERT_EQ(kit::rs16(p + game::mem::particle::prev), -1);
+        ASSERT_TRUE(same_bits(get<2>(p + game::mem::particle::quad_size), std::array<float, 2>{1, 1}));
     }
     EXPECT_GE(kit::r32(game::mem::bytes_used) - heap_before, 8448u + 385u * 416u + 17u * 4u);
 
     EXPECT_EQ(emitters_used(), 0u);
     for (uint32_t i = 0; i < 16; i++) {
-        EXPECT_EQ(kit::r16(system_ + o::sys_emitter_free + 2 * i), i);
+        EXPECT_EQ(kit::r16(system_ + game::mem::particle_system::emitter_free + 2 * i), i);
         const uint32_t e = emitter(i);
-        EXPECT_EQ(kit::rs16(e + o::em_id), static_cast<int16_t>(i));
-        EXPECT_EQ(kit::r16(e + o::em_flags), 0u);
-        EXPECT_EQ(kit::rf32(e + o::em_body + o::body_radius), 0.25f);
-        EXPECT_EQ(kit::r32(e + o::em_body + o::body_profile), 0x800E6AB0u);
+        EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::id), static_cast<int16_t>(i));
+        EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0u);
+        EXPECT_EQ(kit::rf32(e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::radius), 0.25f);
+        EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::profile), 0x800E6AB0u);
     }
     // The profile every emitter body shares, with the emitters' own gravity.
     EXPECT_EQ(kit::r32(0x800E6AB0), 0x800E6AC0u);
     EXPECT_EQ(kit::r32(0x800E6AB4), 0x800E6AE0u);
     EXPECT_TRUE(same_bits(get<7>(0x800E6AC0), std::array<float, 7>{0, -0.5f, 0, 0, 0, 0, 0.9f}));
-    EXPECT_EQ(kit::rf32(0x800E6AE0 + o::material_elasticity), 0.75f);
+    EXPECT_EQ(kit::rf32(0x800E6AE0 + game::mem::collision_material::elasticity), 0.75f);
 
-    EXPECT_EQ(kit::rf32(system_ + o::sys_brightness), 1.0f);
-    EXPECT_EQ(kit::r32(system_ + o::sys_grid), grid);
-    EXPECT_EQ(kit::rs16(system_ + o::sys_texture_count), 17);
-    const uint32_t table = kit::r32(system_ + o::sys_textures);
+    EXPECT_EQ(kit::rf32(system_ + game::mem::particle_system::brightness), 1.0f);
+    EXPECT_EQ(kit::r32(system_ + game::mem::particle_system::grid), grid);
+    EXPECT_EQ(kit::rs16(system_ + game::mem::particle_system::texture_count), 17);
+    const uint32_t table = kit::r32(system_ + game::mem::particle_system::texture_table);
     std::vector<uint32_t> loaded;
     for (const kit::Call& c : assets_.calls_of("load")) loaded.push_back(c.args[0]);
     std::vector<uint32_t> wanted;
@@ -69,10 +69,10 @@ TEST_F(ParticlesTest, CreationFillsThePoolsLoadsTheTexturesAndSeedsTheRandomStat
     // Destroying frees the arrays and the textures (skipping the empty entries), in order.
     kit::call(game::ParticleSystemDestroy, system_);
     EXPECT_EQ(kit::r32(game::mem::bytes_used), heap_before);
-    EXPECT_EQ(kit::r32(system_ + o::sys_particles), 0u);
-    EXPECT_EQ(kit::r32(system_ + o::sys_emitters), 0u);
-    EXPECT_EQ(kit::r32(system_ + o::sys_textures), 0u);
-    EXPECT_EQ(kit::rs16(system_ + o::sys_texture_count), 0);
+    EXPECT_EQ(kit::r32(system_ + game::mem::particle_system::particles), 0u);
+    EXPECT_EQ(kit::r32(system_ + game::mem::particle_system::emitters), 0u);
+    EXPECT_EQ(kit::r32(system_ + game::mem::particle_system::texture_table), 0u);
+    EXPECT_EQ(kit::rs16(system_ + game::mem::particle_system::texture_count), 0);
     std::vector<uint32_t> freed;
     for (const kit::Call& c : assets_.calls_of("free")) freed.push_back(kit::r32(c.args[0]));
     EXPECT_EQ(freed, wanted);
@@ -110,13 +110,13 @@ TEST_F(ParticlesTest, AFullPoolGivesTheSpareAndIndicesComeBackLastReleasedFirst)
 TEST_F(ParticlesTest, NewParticlesGoRightAfterTheHead) {
     create(16);
     const uint32_t e = new_emitter();
-    const uint32_t head = kit::r32(e + o::em_head);
+    const uint32_t head = kit::r32(e + game::mem::particle_emitter::head);
     const uint32_t a = kit::call(game::ParticleAlloc, system_, 5).u32(), b = kit::call(game::ParticleAlloc, system_, 5).u32();
     EXPECT_EQ(kit::call(game::ParticleLink, system_, e, a).u32(), 1u);
     EXPECT_EQ(kit::call(game::ParticleLink, system_, e, b).u32(), 1u);
     EXPECT_EQ(chain(e), (std::vector<int16_t>{id(head), id(b), id(a)}));
-    EXPECT_EQ(kit::rs16(a + o::pt_prev), id(b));
-    EXPECT_EQ(kit::rs16(b + o::pt_prev), id(head));
+    EXPECT_EQ(kit::rs16(a + game::mem::particle::prev), id(b));
+    EXPECT_EQ(kit::rs16(b + game::mem::particle::prev), id(head));
     EXPECT_TRUE(pools_consistent());
 
     // Moving b to another emitter unlinks it first.
@@ -124,10 +124,10 @@ TEST_F(ParticlesTest, NewParticlesGoRightAfterTheHead) {
     kit::call(game::ParticleMoveToEmitter, system_, other, b);
     EXPECT_EQ(chain(e), (std::vector<int16_t>{id(head), id(a)}));
     EXPECT_EQ(chain(other).size(), 2u);
-    EXPECT_EQ(kit::rs16(a + o::pt_prev), id(head));
+    EXPECT_EQ(kit::rs16(a + game::mem::particle::prev), id(head));
 
     // An emitter without a head gives the particle back; the spawn still returns it.
-    const uint32_t headless = kit::alloc(528);
+    const uint32_t headless = kit::alloc(game::mem::particle_emitter::size);
     const uint16_t before = used();
     const uint32_t p = spawn(headless, 5);
     EXPECT_EQ(used(), before);
@@ -142,18 +142,18 @@ TEST_F(ParticlesTest, EmitterCreateFillsTheSlotOrRefusesWithoutTakingOne) {
                            .u32();
     ASSERT_NE(e, 0u);
     EXPECT_EQ(e, emitter(0));
-    EXPECT_EQ(kit::rs16(e + o::em_life), 40);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0x8007u);
-    EXPECT_EQ(kit::rs16(e + o::em_period), -3);
-    EXPECT_EQ(kit::rs16(e + o::em_texture), 1);
-    EXPECT_EQ(kit::r32(e + o::em_on_update), 0x80710000u);
-    EXPECT_EQ(kit::r32(e + o::em_on_emit), 0x80710010u);
-    EXPECT_EQ(kit::r32(e + o::em_on_particle), 0x80710020u);
-    EXPECT_EQ(kit::r32(e + o::em_user), 0x1111u);
-    EXPECT_EQ(kit::r32(e + o::em_user2), 0x2222u);
-    for (uint32_t field : {o::em_delay, o::em_countdown}) EXPECT_EQ(kit::rs16(e + field), 0);
-    EXPECT_EQ(kit::r32(e + o::em_owner), 0u);
-    const uint32_t head = kit::r32(e + o::em_head);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::life), 40);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0x8007u);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::emit_period), -3);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::texture), 1);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::on_update), 0x80710000u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::on_emit), 0x80710010u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::on_particle), 0x80710020u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::user), 0x1111u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::user2), 0x2222u);
+    for (uint32_t field : {game::mem::particle_emitter::delay, game::mem::particle_emitter::emit_countdown}) EXPECT_EQ(kit::rs16(e + field), 0);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::owner), 0u);
+    const uint32_t head = kit::r32(e + game::mem::particle_emitter::head);
     EXPECT_EQ(flags(head), 0xC00Au);
     EXPECT_EQ(life(head), 40);
 
@@ -190,10 +190,10 @@ TEST_F(ParticlesTest, ADeferredReleaseWaitsForLiveParticlesAndReleaseNowDoesNot)
     const uint32_t live = spawn(e, 5);
     const uint32_t kept = spawn(e, 5);
     kit::call(game::ParticleSetFlags, kept, 0x0008);
-    const auto before = kit::read_bytes(system_, 0x3C8);
+    const auto before = kit::read_bytes(system_, game::mem::particle_system::size);
     const auto slot_before = kit::read_bytes(e, 528);
     kit::call(game::EmitterRelease, system_, e);
-    EXPECT_EQ(kit::read_bytes(system_, 0x3C8), before);
+    EXPECT_EQ(kit::read_bytes(system_, game::mem::particle_system::size), before);
     EXPECT_EQ(kit::read_bytes(e, 528), slot_before);
 
     // Once the last holding particle lets go, the release goes through.
@@ -201,8 +201,8 @@ TEST_F(ParticlesTest, ADeferredReleaseWaitsForLiveParticlesAndReleaseNowDoesNot)
     kit::call(game::EmitterRelease, system_, e);
     EXPECT_EQ(emitters_used(), 0u);
     EXPECT_EQ(used(), 0u);
-    EXPECT_EQ(kit::r32(e + o::em_head), 0u);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0u);
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::head), 0u);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0u);
     EXPECT_TRUE(pools_consistent());
 
     // Released at once, live particles and all.
@@ -219,9 +219,9 @@ TEST_F(ParticlesTest, EmittersAreReleasedAndFoundByOwnerOrLife) {
     create(32);
     const uint32_t model = 0x80123450, other = 0x80123460;
     const uint32_t a = new_emitter(), b = new_emitter(), c = new_emitter();
-    for (uint32_t e : {a, b}) kit::w32(e + o::em_owner, model), spawn(e, 3);
-    kit::w32(c + o::em_owner, other);
-    kit::w16(c + o::em_life, 0);  // run out: not live
+    for (uint32_t e : {a, b}) kit::w32(e + game::mem::particle_emitter::owner, model), spawn(e, 3);
+    kit::w32(c + game::mem::particle_emitter::owner, other);
+    kit::w16(c + game::mem::particle_emitter::life, 0);  // run out: not live
 
     EXPECT_EQ(kit::call(game::EmittersOwnedBy, system_, model).u32(), 1u);
     EXPECT_EQ(kit::call(game::EmittersOwnedBy, system_, 0x80999990u).u32(), 0u);
@@ -232,14 +232,14 @@ TEST_F(ParticlesTest, EmittersAreReleasedAndFoundByOwnerOrLife) {
     EXPECT_EQ(emitters_used(), 1u);
     EXPECT_EQ(used(), 1u);
     EXPECT_EQ(kit::call(game::EmittersOwnedBy, system_, model).u32(), 0u) << "the slots keep the owner word, not the flag";
-    EXPECT_EQ(kit::r32(a + o::em_owner), model);
+    EXPECT_EQ(kit::r32(a + game::mem::particle_emitter::owner), model);
     EXPECT_TRUE(pools_consistent());
 
     // Only live emitters go with EmittersReleaseLive.
     const uint32_t d = new_emitter();
     kit::call(game::EmittersReleaseLive, system_);
-    EXPECT_EQ(kit::r16(d + o::em_flags), 0u);
-    EXPECT_EQ(kit::r16(c + o::em_flags), 0x8007u);
+    EXPECT_EQ(kit::r16(d + game::mem::particle_emitter::flags), 0u);
+    EXPECT_EQ(kit::r16(c + game::mem::particle_emitter::flags), 0x8007u);
     EXPECT_TRUE(pools_consistent());
 }
 
@@ -252,7 +252,7 @@ TEST_F(ParticlesTest, SettersWriteTheirFields) {
     kit::call(game::ParticleSetSize, p, 7.0f, 8.0f);
     kit::call(game::ParticleSetColour, p, 0.1f, 0.2f, 0.3f, 0.4f);
     kit::call(game::ParticleSetDelta, p, -1.0f, -2.0f, -3.0f, -4.0f);
-    EXPECT_TRUE(same_bits(get<18>(p + o::pt_position),
+    EXPECT_TRUE(same_bits(get<18>(p + game::mem::particle::position),
                           std::array<float, 18>{1, 2, 3, 4, 5, 6, 7, 8, 0.1f, 0.2f, 0.3f, 0.4f, -1, -2, -3, -4, 0, 0}));
     kit::call(game::ParticleSetFlags, p, 0x12340000u | 0x0100u);
     EXPECT_EQ(flags(p), 0x0131u) << "the low half only";
@@ -260,13 +260,13 @@ TEST_F(ParticlesTest, SettersWriteTheirFields) {
     EXPECT_EQ(flags(p), 0x0120u);
 
     kit::call(game::EmitterSetFloor, e, -2.5f);
-    EXPECT_EQ(kit::rf32(e + o::em_floor), -2.5f);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0xC007u);
+    EXPECT_EQ(kit::rf32(e + game::mem::particle_emitter::floor_y), -2.5f);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0xC007u);
     kit::call(game::EmitterClearFloor, e);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0x8007u);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0x8007u);
     kit::call(game::EmitterSetFlags, e, 0x1000u);
     kit::call(game::EmitterClearFlags, e, 0x0003u);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0x9004u);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0x9004u);
 
     // The per-frame share of the remaining life: 1 / (life - 1).
     EXPECT_EQ(kit::call(game::ParticleLifeStep, p).f0, 0.25f);

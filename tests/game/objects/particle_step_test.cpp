@@ -44,16 +44,16 @@ protected:
 TEST_F(ParticleStepTest, ADelayCountsDownBeforeTheEmitterRuns) {
     create(16);
     const uint32_t e = new_emitter(100, 0, kOnUpdate);
-    kit::w16(e + o::em_delay, 3);
+    kit::w16(e + game::mem::particle_emitter::delay, 3);
     EXPECT_TRUE(step(2).empty());
-    EXPECT_EQ(kit::rs16(e + o::em_delay), 1);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::delay), 1);
     EXPECT_TRUE(step(2).empty());
-    EXPECT_EQ(kit::rs16(e + o::em_delay), 0) << "never below 0";
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::delay), 0) << "never below 0";
     EXPECT_TRUE(callbacks_.calls().empty());
     EXPECT_FALSE(step(2).empty());
     EXPECT_EQ(callbacks_.calls_of("update").size(), 1u);
     EXPECT_EQ(callbacks_.calls_of("update")[0].args, (std::vector<uint32_t>{system_, e}));
-    EXPECT_EQ(kit::rs16(e + o::em_life), 98);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::life), 98);
 }
 
 TEST_F(ParticleStepTest, TheCountdownPacesEmission) {
@@ -108,13 +108,13 @@ TEST_F(ParticleStepTest, TheWalkSkipsAFreshParticleOnceAndRetiresItWhenItRunsOut
     const uint32_t e = new_emitter(100, 0, 0, 0, kOnParticle);
     const uint32_t p3 = spawn(e, 3);
     const uint32_t p1 = spawn(e, 1);
-    kit::w16(kit::r32(e + o::em_head) + o::pt_flags, 0xC01A);  // a visible head, drawn every frame
+    kit::w16(kit::r32(e + game::mem::particle_emitter::head) + game::mem::particle::flags, 0xC01A);  // a visible head, drawn every frame
     const int16_t id3 = id(p3);
 
     // Frame 1: the head is drawn; p1 (life 1) runs out unseen; p3 is fresh, so not drawn.
     auto words = step(1);
     EXPECT_EQ(drawn(words), 1u);
-    EXPECT_EQ(chain(e), (std::vector<int16_t>{id(kit::r32(e + o::em_head)), id3}));
+    EXPECT_EQ(chain(e), (std::vector<int16_t>{id(kit::r32(e + game::mem::particle_emitter::head)), id3}));
     EXPECT_EQ(flags(p1), 0u);
     EXPECT_EQ(flags(p3), 0x0011u);
     // onParticle for the live particles other than the head.
@@ -131,12 +131,12 @@ TEST_F(ParticleStepTest, TheWalkSkipsAFreshParticleOnceAndRetiresItWhenItRunsOut
     // A particle that only hides stays in the chain, hidden, its life back at 0 each frame
     // (so it is still walked and moved), until its emitter goes.
     const uint32_t kept = spawn(e, 1);
-    kit::w16(kept + o::pt_flags, 0x0012);
+    kit::w16(kept + game::mem::particle::flags, 0x0012);
     kit::call(game::ParticleSetVelocity, kept, 1.0f, 0.0f, 0.0f);
     EXPECT_EQ(drawn(step(1)) + drawn(step(1)), 2u) << "the head only";
     EXPECT_EQ(flags(kept), 0x0002u);
     EXPECT_EQ(life(kept), 0);
-    EXPECT_EQ(kit::rf32(kept + o::pt_position), 2.0f);
+    EXPECT_EQ(kit::rf32(kept + game::mem::particle::position), 2.0f);
     EXPECT_EQ(chain(e).size(), 2u);
 }
 
@@ -146,12 +146,12 @@ TEST_F(ParticleStepTest, AnEmitterThatRanOutLingersUntilItsParticlesAreGone) {
     spawn(e, 5);
     step(1);
     step(1);
-    EXPECT_EQ(kit::rs16(e + o::em_life), 0);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0x8007u) << "a fresh particle holds the deferred release";
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::life), 0);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0x8007u) << "a fresh particle holds the deferred release";
     for (int i = 0; i < 2; i++) step(1);
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0x8007u);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0x8007u);
     step(1);  // the particle runs out, then the emitter lets go in the same frame
-    EXPECT_EQ(kit::r16(e + o::em_flags), 0u);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::flags), 0u);
     EXPECT_EQ(used(), 0u);
     EXPECT_EQ(emitters_used(), 0u);
 }
@@ -176,22 +176,22 @@ TEST_F(ParticleStepTest, ADeltaChangesItsTargetsGroupsUnlessTheTargetIsFixed) {
     };
     for (const Case& c : cases) {
         const uint32_t t = spawn(e, 5);
-        kit::w16(t + o::pt_flags, c.target_flags);
-        put(t + o::pt_position, std::array<float, 16>{1, 1, 1, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f, 1, 1, 1, 1});
+        kit::w16(t + game::mem::particle::flags, c.target_flags);
+        put(t + game::mem::particle::position, std::array<float, 16>{1, 1, 1, 0, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f, 1, 1, 1, 1});
         kit::call(game::ParticleApplyDelta, system_, d, c.delta_flags, id(t), 2.0f);
-        EXPECT_TRUE(same_bits(get<18>(t + o::pt_position), c.want)) << c.what;
+        EXPECT_TRUE(same_bits(get<18>(t + game::mem::particle::position), c.want)) << c.what;
     }
 
     // With 0x8000 every particle of the chain from the head on is a target, the owner of the
     // delta among them: its own delta grows by dt x m each time.
     const uint32_t e2 = new_emitter();
     const uint32_t a = spawn(e2, 5), b = spawn(e2, 5);
-    const uint32_t head = kit::r32(e2 + o::em_head);
-    put(b + o::pt_delta, std::array<float, 4>{1, 0, 0, 0});
-    kit::call(game::ParticleApplyDelta, system_, b + o::pt_delta, 0x8800u, id(head), 1.0f);
-    EXPECT_TRUE(same_bits(get<4>(head + o::pt_delta), std::array<float, 4>{1, 0, 0, 0}));
-    EXPECT_TRUE(same_bits(get<4>(b + o::pt_delta), std::array<float, 4>{2, 0, 0, 0}));
-    EXPECT_TRUE(same_bits(get<4>(a + o::pt_delta), std::array<float, 4>{2, 0, 0, 0})) << "after b, d reads 2";
+    const uint32_t head = kit::r32(e2 + game::mem::particle_emitter::head);
+    put(b + game::mem::particle::delta, std::array<float, 4>{1, 0, 0, 0});
+    kit::call(game::ParticleApplyDelta, system_, b + game::mem::particle::delta, 0x8800u, id(head), 1.0f);
+    EXPECT_TRUE(same_bits(get<4>(head + game::mem::particle::delta), std::array<float, 4>{1, 0, 0, 0}));
+    EXPECT_TRUE(same_bits(get<4>(b + game::mem::particle::delta), std::array<float, 4>{2, 0, 0, 0}));
+    EXPECT_TRUE(same_bits(get<4>(a + game::mem::particle::delta), std::array<float, 4>{2, 0, 0, 0})) << "after b, d reads 2";
     kit::call(game::ParticleApplyDelta, system_, d, 0x0080u, -1, 1.0f);  // no target: nothing
 }
 
@@ -202,15 +202,15 @@ TEST_F(ParticleStepTest, AFloorBouncesAParticleBackByItsVelocity) {
     const uint32_t p = spawn(e, 5);
     kit::call(game::ParticleSetPosition, p, 1.0f, 0.5f, 0.0f);
     kit::call(game::ParticleSetVelocity, p, 0.25f, -1.0f, 2.0f);
-    kit::w16(p + o::pt_target, 0xFFFF);
+    kit::w16(p + game::mem::particle::target, 0xFFFF);
     kit::call(game::ParticleMove, system_, e, id(p), 1.0f);
     // Moved to y -0.5 below the floor, then taken back by the old velocity: y 0.5.
-    EXPECT_TRUE(same_bits(get<3>(p + o::pt_position), V3f{1.25f, 0.5f, 2.0f}));
-    EXPECT_TRUE(same_bits(get<3>(p + o::pt_velocity),
+    EXPECT_TRUE(same_bits(get<3>(p + game::mem::particle::position), V3f{1.25f, 0.5f, 2.0f}));
+    EXPECT_TRUE(same_bits(get<3>(p + game::mem::particle::velocity),
                           V3f{static_cast<float>(0.25 * 0.5), static_cast<float>(-1.0 * -0.75), static_cast<float>(2.0 * 0.5)}));
     // Above the floor: a plain move scaled by dt.
     kit::call(game::ParticleMove, system_, e, id(p), 2.0f);
-    EXPECT_TRUE(same_bits(get<3>(p + o::pt_position), V3f{1.25f + 0.125f * 2, 0.5f + 0.75f * 2, 2.0f + 1.0f * 2}));
+    EXPECT_TRUE(same_bits(get<3>(p + game::mem::particle::position), V3f{1.25f + 0.125f * 2, 0.5f + 0.75f * 2, 2.0f + 1.0f * 2}));
 }
 
 TEST_F(ParticleStepTest, BrokenStatesStopTheGame) {
@@ -221,18 +221,18 @@ TEST_F(ParticleStepTest, BrokenStatesStopTheGame) {
     const Case cases[] = {
         {"a chain index above the count",
          [](uint32_t s, uint32_t e) {
-             kit::w16(kit::r32(e + o::em_head) + o::pt_next, static_cast<uint16_t>(kit::r16(s + o::sys_particle_count) + 1));
+             kit::w16(kit::r32(e + game::mem::particle_emitter::head) + game::mem::particle::next, static_cast<uint16_t>(kit::r16(s + game::mem::particle_system::particle_count) + 1));
          }},
-        {"a negative chain index", [](uint32_t, uint32_t e) { kit::w16(kit::r32(e + o::em_head) + o::pt_next, 0xFFFE); }},
-        {"no head", [](uint32_t, uint32_t e) { kit::w32(e + o::em_head, 0); }},
-        {"no texture item", [](uint32_t s, uint32_t) { kit::w32(kit::r32(s + o::sys_textures), 0); }},
+        {"a negative chain index", [](uint32_t, uint32_t e) { kit::w16(kit::r32(e + game::mem::particle_emitter::head) + game::mem::particle::next, 0xFFFE); }},
+        {"no head", [](uint32_t, uint32_t e) { kit::w32(e + game::mem::particle_emitter::head, 0); }},
+        {"no texture item", [](uint32_t s, uint32_t) { kit::w32(kit::r32(s + game::mem::particle_system::texture_table), 0); }},
     };
     for (const Case& c : cases) {
-        system_ = kit::alloc(0x3C8);
+        system_ = kit::alloc(game::mem::particle_system::size);
         create(16);
         const uint32_t e = new_emitter();
         // The head's delta would walk the spoilt chain before the step's own check can see it.
-        kit::w16(kit::r32(e + o::em_head) + o::pt_flags, 0x000A);
+        kit::w16(kit::r32(e + game::mem::particle_emitter::head) + game::mem::particle::flags, 0x000A);
         c.spoil(system_, e);
         EXPECT_EQ(kit::crashed([&] { step(1); }), 0x800A842Cu) << c.what;
     }
@@ -242,9 +242,9 @@ TEST_F(ParticleStepTest, BrokenStatesStopTheGame) {
 TEST_F(ParticleStepTest, ADrawnParticleAppendsTheRenderStateAndThirteenCommands) {
     create(16);
     const uint32_t e = new_emitter();
-    const uint32_t item = kit::r32(kit::r32(system_ + o::sys_textures));
+    const uint32_t item = kit::r32(kit::r32(system_ + game::mem::particle_system::texture_table));
     const uint32_t p = spawn(e, 5);
-    kit::w16(p + o::pt_flags, 0x0010);
+    kit::w16(p + game::mem::particle::flags, 0x0010);
     kit::call(game::ParticleSetColour, p, 1.5f, 0.5f, 0.25f, 1.0f);
     kit::call(game::ParticleSetPosition, p, 1.0f, 2.0f, 3.0f);
     kit::call(game::ParticleSetSize, p, 2.0f, 4.0f);
@@ -276,14 +276,14 @@ TEST_F(ParticleStepTest, ADrawnParticleAppendsTheRenderStateAndThirteenCommands)
         EXPECT_EQ(kit::read_bytes(scale_mtx, 64), kit::read_bytes(m, 64));
         kit::call(game::guTranslate, m, 1.0f, 2.0f, 3.0f);
         EXPECT_EQ(kit::read_bytes(translate_mtx, 64), kit::read_bytes(m, 64));
-        kit::w16(p + o::pt_life, 5);
+        kit::w16(p + game::mem::particle::life, 5);
     }
 }
 
 TEST_F(ParticleStepTest, ColourBrightnessAndOrientation) {
     create(16);
     const uint32_t e = new_emitter();
-    const uint32_t item = kit::r32(kit::r32(system_ + o::sys_textures));
+    const uint32_t item = kit::r32(kit::r32(system_ + game::mem::particle_system::texture_table));
     const uint32_t p = spawn(e, 5);
     kit::call(game::ParticleSetColour, p, 1.5f, 0.5f, 0.25f, 1.0f);
     const uint32_t dlp = kit::alloc_words({dl_buffer_});
@@ -302,8 +302,8 @@ TEST_F(ParticleStepTest, ColourBrightnessAndOrientation) {
         {1.0f, 0x0004, 1, 0x7E7F3FFF, orient},
     };
     for (const Case& c : cases) {
-        kit::wf32(system_ + o::sys_brightness, c.brightness);
-        kit::w16(p + o::pt_flags, c.flags);
+        kit::wf32(system_ + game::mem::particle_system::brightness, c.brightness);
+        kit::w16(p + game::mem::particle::flags, c.flags);
         kit::w32(dlp, dl_buffer_);
         kit::call(game::ParticleDraw, dlp, system_, p, item, c.frame_index);
         EXPECT_EQ(kit::r32(dlp), dl_buffer_ + 0x68);
@@ -315,7 +315,7 @@ TEST_F(ParticleStepTest, ColourBrightnessAndOrientation) {
 
 TEST_F(ParticleStepTest, TheSharedQuadIsBuiltOnceAndVerticesTruncateTowardZero) {
     create(16);
-    const uint32_t item = kit::r32(kit::r32(system_ + o::sys_textures));
+    const uint32_t item = kit::r32(kit::r32(system_ + game::mem::particle_system::texture_table));
     const uint32_t p = spawn(new_emitter(), 5);
     const uint32_t dlp = kit::alloc_words({dl_buffer_});
     kit::call(game::ParticleDraw, dlp, system_, p, item, 0);

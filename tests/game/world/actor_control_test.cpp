@@ -29,9 +29,9 @@ protected:
         kit::wf64(game::mem::camera_step_drop, 0.5);
         kit::wf64(game::mem::camera_speed_a, 2.0);
         kit::wf64(game::mem::camera_speed_b, 3.0);
-        kit::wf32(game::mem::camera_rig + cm::r_forward, 0.0f);
-        kit::wf32(game::mem::camera_rig + cm::r_forward + 4, 1.0f);
-        kit::wf32(game::mem::camera_rig + cm::r_base_angle, 0.7f);
+        kit::wf32(game::mem::camera_rig + game::mem::camera::ground_forward, 0.0f);
+        kit::wf32(game::mem::camera_rig + game::mem::camera::ground_forward + 4, 1.0f);
+        kit::wf32(game::mem::camera_rig + game::mem::camera::default_height_angle, 0.7f);
         stub(0x800A67D4, "PlaceSetPosition", 2);
         stub(0x800A13F8, "Vec2ComputeA", 3);
         stub(game::fn::func_8004B6F0, "MapScreenSet", 2);
@@ -136,25 +136,25 @@ TEST_F(ControlTest, TheFacingNeverPointsAlongZAlone) {
 TEST_F(ControlTest, LookModeOneTurnsIntoTwoAndSetsTheAngleOnce) {
     kit::w16(game::mem::camera_look_mode, cm::look_entering);
     kit::w16(actor_ + game::mem::actor::anim, cm::st_walk);
-    put3(game::mem::camera_rig + cm::r_look, {1.0f, 1.0f, 1.0f});
-    kit::wf32(game::mem::camera_rig + cm::r_turn, 0.4f);
+    put3(game::mem::camera_rig + game::mem::camera::look_goal, {1.0f, 1.0f, 1.0f});
+    kit::wf32(game::mem::camera_rig + game::mem::camera::yaw, 0.4f);
     stick(0.5f, 0.25f);
     control();
     EXPECT_EQ(kit::r16(game::mem::camera_look_mode), cm::look_on);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.3f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::height_angle), 0.3f);
     // The stick pans the look point: (-x, y) seen from the camera, twice over.
-    EXPECT_EQ(get3(game::mem::camera_rig + cm::r_look), (std::array<float, 3>{0.0f, 1.0f, 1.5f}));
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
+    EXPECT_EQ(get3(game::mem::camera_rig + game::mem::camera::look_goal), (std::array<float, 3>{0.0f, 1.0f, 1.5f}));
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::yaw), 0.0f);
     EXPECT_EQ(state(), cm::st_idle);
     EXPECT_EQ(count_of("PlaceSetPosition") + count_of("Vec2ComputeA"), 0u);
 
     // The angle is set once; with the modifier the stick turns and tilts.
-    kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.9f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::height_angle, 0.9f);
     stick(0.5f, 0.4f, 0, game::mem::button::r);
     control();
     EXPECT_EQ(kit::r16(game::mem::camera_look_mode), cm::look_on);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), -0.25f);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), static_cast<float>(0.9f + 0.25 * 0.4f));
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::yaw), -0.25f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::height_angle), static_cast<float>(0.9f + 0.25 * 0.4f));
     EXPECT_EQ(kit::call(game::GetCameraLookMode).u32(), cm::look_on);
     kit::call(game::StoreHalfAtDA4B0, 0);
     EXPECT_EQ(kit::r16(game::mem::camera_look_mode), 0);
@@ -177,25 +177,25 @@ TEST_F(ControlTest, DuringAFadeStateNineStaysAndOthersStop) {
 }
 
 TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
-    kit::wf32(game::mem::camera_rig + cm::r_turn, 1.0f);
-    kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.5f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::yaw, 1.0f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::height_angle, 0.5f);
     stick(2.0f, 0.25f, 0, game::mem::button::r);
     control();
-    EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_turn);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.75f);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.75f);
+    EXPECT_EQ(kit::r16(game::mem::camera_rig + game::mem::camera::orbit), cm::follow_turn);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::yaw), 0.75f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::height_angle), 0.75f);
     EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, actor_ + game::mem::actor::position}));
     EXPECT_EQ(count_of("Vec2ComputeA"), 0u);
 
     // Dialogue shots in the last frame take the modifier away: the actor walks, the rig follows.
     rec().clear();
     kit::w16(game::mem::shots_running, 1);
-    kit::w16(game::mem::camera_rig + cm::r_spring, 1);
+    kit::w16(game::mem::camera_rig + game::mem::camera::mode, 1);
     control();
     EXPECT_EQ(kit::r32(input_ + game::mem::input_event::held) & game::mem::button::r, 0u);
-    EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_taken);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.0f);  // the spring is held
+    EXPECT_EQ(kit::r16(game::mem::camera_rig + game::mem::camera::orbit), cm::follow_taken);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::yaw), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::height_angle), 0.0f);  // the spring is held
     EXPECT_EQ(count_of("Vec2ComputeA"), 1u);
 
     // Not the current actor: the modifier does nothing.
@@ -205,18 +205,18 @@ TEST_F(ControlTest, TheModifierTurnsTheCameraForTheCurrentActorOnly) {
     stick(2.0f, 0.25f, 0, game::mem::button::r);
     control();
     EXPECT_TRUE(rec_->names().empty());
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::yaw), 0.0f);
 }
 
 TEST_F(ControlTest, WalkingResetsTheRigsTurnAndAngleForTheCurrentActor) {
-    kit::wf32(game::mem::camera_rig + cm::r_turn, 1.0f);
-    kit::wf32(game::mem::camera_rig + cm::r_height_angle, 0.2f);
-    kit::w16(game::mem::camera_rig + cm::r_follow, cm::follow_turn);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::yaw, 1.0f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::height_angle, 0.2f);
+    kit::w16(game::mem::camera_rig + game::mem::camera::orbit, cm::follow_turn);
     stick(0.0f, 0.9f);
     control();
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.7f);
-    EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_follow), cm::follow_taken);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::yaw), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::height_angle), 0.7f);
+    EXPECT_EQ(kit::r16(game::mem::camera_rig + game::mem::camera::orbit), cm::follow_taken);
 }
 
 TEST_F(ControlTest, TheNudgeNeedsAllFourConditions) {
@@ -292,8 +292,8 @@ TEST_F(ControlTest, StickDirectionsAreSeenFromTheCamera) {
         EXPECT_EQ(kit::rf32(out + 4), c.z);
     }
     // The relative velocities: the unit direction from the rig's forward, then each speed.
-    kit::wf32(game::mem::camera_rig + cm::r_forward, 0.6f);
-    kit::wf32(game::mem::camera_rig + cm::r_forward + 4, 0.8f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::ground_forward, 0.6f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::ground_forward + 4, 0.8f);
     const uint32_t in = kit::alloc(8);
     kit::wf32(in, 3.0f);
     kit::wf32(in + 4, 0.0f);
@@ -320,12 +320,12 @@ TEST_F(ControlTest, TheRigTracksSixteenPointsAndNoMore) {
 TEST_F(ControlTest, TheRigShiftsItsSixPointsAndIsSetUpWithNoTrackedPoints) {
     const uint32_t offsets[] = {0x00, 0x0C, 0x18, 0x24, 0x70, 0x90};  // the rig's six points
     for (uint32_t off : offsets) put3(game::mem::camera_rig + off, {1.0f, 2.0f, 3.0f});
-    put3(game::mem::camera_rig + cm::r_forward, {5.0f, 5.0f, 5.0f});
+    put3(game::mem::camera_rig + game::mem::camera::ground_forward, {5.0f, 5.0f, 5.0f});
     const uint32_t delta = kit::alloc(12);
     put3(delta, {0.5f, -1.0f, 2.0f});
     kit::call(game::ShiftCameraRig, game::mem::camera_rig, delta);
     for (uint32_t off : offsets) EXPECT_EQ(get3(game::mem::camera_rig + off), (std::array<float, 3>{1.5f, 1.0f, 5.0f})) << off;
-    EXPECT_EQ(get3(game::mem::camera_rig + cm::r_forward), (std::array<float, 3>{5.0f, 5.0f, 5.0f}));
+    EXPECT_EQ(get3(game::mem::camera_rig + game::mem::camera::ground_forward), (std::array<float, 3>{5.0f, 5.0f, 5.0f}));
 
     kit::w16(game::mem::actor_camera_point_count, 5);
     kit::call(game::InitCameraRig, game::mem::camera_rig, 0x80390000, delta, 3);

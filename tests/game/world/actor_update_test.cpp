@@ -267,7 +267,7 @@ TEST_F(ActorUpdateTest, TheCameraFramesTheMarkedActorsOrFollowsTheCurrentOne) {
     rec().at(0x800A7690, "CameraUpdate", 5);
     const uint32_t a = loaded(5, 5), b = loaded(6, 6);
     kit::w16(b + game::mem::actor::flags, game::mem::actor::flag_framed);
-    kit::wf32(rig_ + 0x60, 9.0f);
+    kit::wf32(rig_ + game::mem::camera::default_distance, 9.0f);
     rec().clear();
     update(3);
     ASSERT_EQ(calls("CameraRigAddPoint"), 1u);
@@ -282,8 +282,8 @@ TEST_F(ActorUpdateTest, TheCameraFramesTheMarkedActorsOrFollowsTheCurrentOne) {
     EXPECT_EQ(update_args[1], frame_args[0]);
     EXPECT_EQ(update_args[3], 3u);
     EXPECT_EQ(update_args[4], 0u);
-    EXPECT_EQ(kit::r16(rig_ + 0x80), 1u);
-    EXPECT_EQ(kit::rf32(rig_ + 0x5C), 9.0f) << "the framing distance is handed back";
+    EXPECT_EQ(kit::r16(rig_ + game::mem::camera::settle), 1u);
+    EXPECT_EQ(kit::rf32(rig_ + game::mem::camera::distance), 9.0f) << "the framing distance is handed back";
     EXPECT_EQ(kit::r16(game::mem::actor_camera_point_count), 0u) << "the list is built again every frame";
 
     kit::w16(game::mem::world_actor_table + game::mem::actor_table::current, 0);

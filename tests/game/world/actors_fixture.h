@@ -171,7 +171,7 @@ protected:
     void plant_floor() {
         // The floor's surface: no motion of its own, a material that does not bounce.
         const uint32_t material = kit::alloc(0x28);
-        kit::wf32(material + game::objects::material_retention, 1.0f);
+        kit::wf32(material + game::mem::collision_material::retention, 1.0f);
         const uint32_t surface = kit::alloc_words({0, material});
         objtest::HostGrid g(4, 4, 4.0f);
         for (auto t : objtest::quad({0, 0, 0}, {kW, 0, 0}, {kW, 0, kD}, {0, 0, kD}, {0, 1, 0})) {

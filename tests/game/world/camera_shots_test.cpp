@@ -43,7 +43,7 @@ protected:
         kit::w32(game::mem::field_state, leader_);
         kit::wf32(leader_ + 0x34, 0.5f);
         put3(leader_ + game::mem::actor::position, {7.0f, 8.0f, 9.0f});
-        kit::wf32(game::mem::camera_rig + cm::r_height, 1.5f);
+        kit::wf32(game::mem::camera_rig + game::mem::camera::height_offset, 1.5f);
         object_ = kit::alloc(game::mem::map_object::size);
         kit::wf32(object_ + game::mem::map_object::radius, 10.0f);
         kit::w16(object_ + game::mem::map_object::flags, game::mem::map_object::enabled);
@@ -61,7 +61,7 @@ protected:
         put3(target_, target);
         kit::call(game::UpdateCameraObject, target_, object_, game::mem::camera_rig, ticks);
     }
-    std::array<float, 3> eye() const { return get3(game::mem::camera_rig + cm::r_eye); }
+    std::array<float, 3> eye() const { return get3(game::mem::camera_rig + game::mem::camera::eye); }
     bool dialogue_ = false;
     uint32_t ref_ = 0, object_ = 0, target_ = 0;
 };
@@ -120,7 +120,7 @@ TEST_F(ShotTest, AJumpPlacesTheRigPointOnceAtTheMovesEnd) {
         EXPECT_EQ(args_of("PlaceReset"), (std::vector<uint32_t>{game::mem::camera_rig, cm::rig_mode_shot}));
         EXPECT_EQ(count_of("Vec3SetLength"), 1u);
         // The next frame keeps the move: the rig is not placed again.
-        put3(game::mem::camera_rig + cm::r_eye, {9.0f, 9.0f, 9.0f});
+        put3(game::mem::camera_rig + game::mem::camera::eye, {9.0f, 9.0f, 9.0f});
         frame({1.0f, 2.0f, 3.0f});
         EXPECT_EQ(eye(), (std::array<float, 3>{9.0f, 9.0f, 9.0f}));
     }
@@ -137,13 +137,13 @@ TEST_F(ShotTest, AReferencePointOrThePartysPlaceEndsTheMove) {
         shot(cm::move_aim | cm::mv_jump);
         frame({1.0f, 2.0f, 3.0f});
         EXPECT_EQ(args_of("FindRefPoint"), (std::vector<uint32_t>{kit::r32(game::mem::current_map), 12}));
-        EXPECT_EQ(get3(game::mem::camera_rig + cm::r_aim), found ? (std::array<float, 3>{-4.0f, 5.0f, 6.0f}) : get3(leader_ + game::mem::actor::position));
+        EXPECT_EQ(get3(game::mem::camera_rig + game::mem::camera::look_at), found ? (std::array<float, 3>{-4.0f, 5.0f, 6.0f}) : get3(leader_ + game::mem::actor::position));
     }
 }
 
 TEST_F(ShotTest, BothPointFlagsReadTheEyeAndWriteBoth) {
-    put3(game::mem::camera_rig + cm::r_eye, {1.0f, 1.0f, 1.0f});
-    put3(game::mem::camera_rig + cm::r_aim, {2.0f, 2.0f, 2.0f});
+    put3(game::mem::camera_rig + game::mem::camera::eye, {1.0f, 1.0f, 1.0f});
+    put3(game::mem::camera_rig + game::mem::camera::look_at, {2.0f, 2.0f, 2.0f});
     const uint32_t out = kit::alloc(12), p = kit::alloc(12);
     struct Case {
         uint16_t flags;
@@ -157,7 +157,7 @@ TEST_F(ShotTest, BothPointFlagsReadTheEyeAndWriteBoth) {
     put3(p, {5.0f, 6.0f, 7.0f});
     kit::call(game::SetCameraPoint, game::mem::camera_rig, cm::move_aim | cm::move_eye, p);
     EXPECT_EQ(eye(), (std::array<float, 3>{5.0f, 6.0f, 7.0f}));
-    EXPECT_EQ(get3(game::mem::camera_rig + cm::r_aim), (std::array<float, 3>{5.0f, 6.0f, 7.0f}));
+    EXPECT_EQ(get3(game::mem::camera_rig + game::mem::camera::look_at), (std::array<float, 3>{5.0f, 6.0f, 7.0f}));
 }
 
 TEST_F(ShotTest, AStraightLineArrivesAfterItsDurationThenStartsOverWhileFar) {
@@ -184,7 +184,7 @@ TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
     for (const uint16_t kind : {cm::mv_eased, cm::mv_in, cm::mv_out}) {
         SCOPED_TRACE(kind);
         kit::w32(data() + game::mem::map_object_camera::stamp, 0);
-        put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
+        put3(game::mem::camera_rig + game::mem::camera::eye, {0.0f, 0.0f, 0.0f});
         shot(cm::move_eye | kind, 5.0f);
         const float duration = 5.0f, ticks = 1.5f;
         float progress = 0.0f;
@@ -204,8 +204,8 @@ TEST_F(ShotTest, EasedMovesMatchTheReferenceBitForBit) {
             // From (0, 0, 0) to (0, 0, 10): the unit direction is exact, the point is 10 f.
             frame({0.0f, -1.0f, 10.0f}, ticks);
             EXPECT_EQ(bits(kit::rf32(data() + game::mem::map_object_camera::progress)), bits(progress));
-            EXPECT_EQ(bits(kit::rf32(game::mem::camera_rig + cm::r_eye + 8)), bits(0.0f + 1.0f * (10.0f * f)));
-            EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_eye), 0.0f);
+            EXPECT_EQ(bits(kit::rf32(game::mem::camera_rig + game::mem::camera::eye + 8)), bits(0.0f + 1.0f * (10.0f * f)));
+            EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::eye), 0.0f);
         }
         // Run out, and still far from its start: the next call starts again from the rig.
         EXPECT_EQ(kit::r32(data() + game::mem::map_object_camera::stamp), 0u);
@@ -221,13 +221,13 @@ TEST_F(ShotTest, AMoveComesBackFromTheRigAfterTwoFramesAway) {
     for (const Case c : {Case{1, false}, Case{2, true}}) {
         SCOPED_TRACE(c.away);
         kit::w32(data() + game::mem::map_object_camera::stamp, 0);
-        put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 0.0f});
+        put3(game::mem::camera_rig + game::mem::camera::eye, {0.0f, 0.0f, 0.0f});
         shot(cm::move_eye | cm::mv_eased, 5.0f);
         frame({0.0f, -1.0f, 10.0f});
         const float progress = kit::rf32(data() + game::mem::map_object_camera::progress);
         for (uint32_t k = 0; k < c.away; k++) frame({0.0f, 0.0f, 50.0f});  // outside the radius
         EXPECT_EQ(kit::rf32(data() + game::mem::map_object_camera::progress), progress);
-        put3(game::mem::camera_rig + cm::r_eye, {0.0f, 0.0f, 4.0f});
+        put3(game::mem::camera_rig + game::mem::camera::eye, {0.0f, 0.0f, 4.0f});
         frame({0.0f, -1.0f, 10.0f});
         EXPECT_EQ(get3(data() + game::mem::map_object_camera::start), c.restarted ? (std::array<float, 3>{0.0f, 0.0f, 4.0f})
                                                           : (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
@@ -236,19 +236,19 @@ TEST_F(ShotTest, AMoveComesBackFromTheRigAfterTwoFramesAway) {
 }
 
 TEST_F(ShotTest, AimDistanceAndAngleFlags) {
-    kit::wf32(game::mem::camera_rig + cm::r_least_distance, 3.0f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::least_ground_distance, 3.0f);
     kit::wf32(data() + game::mem::map_object_camera::angle, 0.4f);
     for (const auto& [wanted, kept] : {std::pair<float, float>{2.0f, 3.0f}, {5.0f, 5.0f}}) {
         rec().clear();
         kit::wf32(data() + game::mem::map_object_camera::distance, wanted);
         shot(cm::set_distance | cm::set_angle | cm::aim_target);
         frame({1.0f, 2.0f, 3.0f}, 2.5f);
-        EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_distance), kept);
-        EXPECT_EQ(kit::r16(game::mem::camera_rig + cm::r_timer), cm::timer_object);
-        EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.4f);
+        EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::distance), kept);
+        EXPECT_EQ(kit::r16(game::mem::camera_rig + game::mem::camera::distance_timer), cm::timer_object);
+        EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::height_angle), 0.4f);
         EXPECT_EQ(args_of("PlaceSetPosition"), (std::vector<uint32_t>{game::mem::camera_rig, target_}));
-        EXPECT_EQ(get3(game::mem::camera_rig + cm::r_look), (std::array<float, 3>{1.0f, 3.5f, 3.0f}));
-        EXPECT_EQ(args_of("Vec3MoveToward"), (std::vector<uint32_t>{game::mem::camera_rig + cm::r_aim, game::mem::camera_rig + cm::r_look, bits(24.0f),
+        EXPECT_EQ(get3(game::mem::camera_rig + game::mem::camera::look_goal), (std::array<float, 3>{1.0f, 3.5f, 3.0f}));
+        EXPECT_EQ(args_of("Vec3MoveToward"), (std::vector<uint32_t>{game::mem::camera_rig + game::mem::camera::look_at, game::mem::camera_rig + game::mem::camera::look_goal, bits(24.0f),
                                                                      2, bits(0.3f)}));
         EXPECT_EQ(count_of("PlaceReset") + count_of("Vec3SetLength"), 0u);  // no point moves
     }
@@ -371,7 +371,7 @@ TEST_F(DirectorTest, ShotsFollowTheirPositionAndRunTheirTime) {
 TEST_F(DirectorTest, AShotThatFollowsNothingDrivesNothingWhileItsTimeRuns) {
     const uint32_t s = start(2);
     kit::w16(s + game::mem::camera_shot::object + game::mem::map_object::data + game::mem::map_object_camera::flags, cm::move_eye | cm::mv_jump);
-    put3(game::mem::camera_rig + cm::r_eye, {3.0f, 3.0f, 3.0f});
+    put3(game::mem::camera_rig + game::mem::camera::eye, {3.0f, 3.0f, 3.0f});
     update(1.0f);
     EXPECT_EQ(eye(), (std::array<float, 3>{3.0f, 3.0f, 3.0f}));
     EXPECT_EQ(count_of("PlaceReset"), 0u);
@@ -389,7 +389,7 @@ TEST_F(DirectorTest, TheContactCameraRunsSixtyTicksAndEndsOnARequest) {
     EXPECT_EQ(eye(), (std::array<float, 3>{1.0f, 3.0f, 3.0f}));
 
     kit::w32(data() + game::mem::map_object_camera::stamp, 0);
-    put3(game::mem::camera_rig + cm::r_eye, {9.0f, 9.0f, 9.0f});
+    put3(game::mem::camera_rig + game::mem::camera::eye, {9.0f, 9.0f, 9.0f});
     kit::w16(game::mem::field_request, 5);
     update(2.0f);
     EXPECT_EQ(kit::r16(game::mem::camera_contact_countdown), 0);
@@ -415,16 +415,16 @@ TEST_F(ShotTest, TheCurrentActorIsHandedOver) {
     kit::w8(second + game::mem::actor::code, 0x12);
     kit::call(game::SetCurrentActor, first);
     EXPECT_EQ(kit::rs16(game::mem::camera_current), 0);
-    kit::wf32(game::mem::camera_rig + cm::r_turn, 2.0f);
-    kit::wf32(game::mem::camera_rig + cm::r_base_angle, 0.7f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::yaw, 2.0f);
+    kit::wf32(game::mem::camera_rig + game::mem::camera::default_height_angle, 0.7f);
     kit::call(game::SetCurrentActor, second);
     EXPECT_EQ(kit::rs16(game::mem::camera_current), 1);
     EXPECT_EQ(kit::r16(first + game::mem::actor::flags) & game::mem::actor::flag_current, 0);
     EXPECT_EQ(kit::r16(second + game::mem::actor::flags) & game::mem::actor::flag_current, game::mem::actor::flag_current);
     EXPECT_EQ(args_of("GetMapTableEntry", 1).at(0), 0x12u);
-    EXPECT_EQ(kit::r32(game::mem::camera_rig + cm::r_section), 0x80390000u);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_turn), 0.0f);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_height_angle), 0.7f);
+    EXPECT_EQ(kit::r32(game::mem::camera_rig + game::mem::camera::grid), 0x80390000u);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::yaw), 0.0f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::height_angle), 0.7f);
     // Releasing an actor that is not the current one changes nothing.
     kit::call(game::ReleaseCurrentActor, first);
     EXPECT_EQ(kit::rs16(game::mem::camera_current), 1);

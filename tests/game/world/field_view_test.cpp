@@ -43,8 +43,8 @@ protected:
         kit::w32(game::mem::frame_counter, 9);
         kit::w32(game::mem::current_map, 0x80390000);
         kit::w32(game::mem::field_view_centre_ground, 0x80391000);
-        put3(game::mem::camera_rig + cm::r_eye, {0.0f, 10.0f, -20.0f});
-        put3(game::mem::camera_rig + cm::r_aim, {1.0f, 2.0f, 3.0f});
+        put3(game::mem::camera_rig + game::mem::camera::eye, {0.0f, 10.0f, -20.0f});
+        put3(game::mem::camera_rig + game::mem::camera::look_at, {1.0f, 2.0f, 3.0f});
         kit::wf64(game::mem::field_view_least_apart, 0.01);
         kit::wf32(game::mem::field_view_point_spacing, 4.0f);
         kit::wf32(game::mem::field_view_exit_fade, 0.5f);
@@ -93,7 +93,7 @@ TEST_F(FieldViewTest, WithoutALeaderTheRingCentresOnTheAim) {
     kit::w32(game::mem::entry_pending_exit, kExit);
     kit::w16(game::mem::entry_point_countdown, 1);
     view(0);
-    EXPECT_EQ(args_of("DrawSectionRing").at(1), game::mem::camera_rig + cm::r_aim);
+    EXPECT_EQ(args_of("DrawSectionRing").at(1), game::mem::camera_rig + game::mem::camera::look_at);
     for (const char* n : {"LeaderNote", "CheckLeaderLeftSection", "FindMapPoint", "RecordMapPoint", "UpdateSoundSources"})
         EXPECT_EQ(count_of(n), 0u) << n;
     EXPECT_EQ(args_of("TakeMapExit").at(0), 0u);
@@ -210,12 +210,12 @@ TEST_F(FieldViewTest, AFlushAndAViewInOneFrameStop) {
 }
 
 TEST_F(FieldViewTest, AnEyeOnItsAimIsLiftedOffItOrStops) {
-    put3(game::mem::camera_rig + cm::r_eye, {1.0f, 2.05f, 3.0f});  // 0.05 apart: within the 0.06 the hook allows
+    put3(game::mem::camera_rig + game::mem::camera::eye, {1.0f, 2.05f, 3.0f});  // 0.05 apart: within the 0.06 the hook allows
     view(leader_);
-    EXPECT_EQ(get3(game::mem::camera_rig + cm::r_eye), (std::array<float, 3>{1.0f, 2.5f, 3.0f}));
-    put3(game::mem::camera_rig + cm::r_eye, {1.0f, 2.07f, 3.0f});
+    EXPECT_EQ(get3(game::mem::camera_rig + game::mem::camera::eye), (std::array<float, 3>{1.0f, 2.5f, 3.0f}));
+    put3(game::mem::camera_rig + game::mem::camera::eye, {1.0f, 2.07f, 3.0f});
     view(leader_);
-    EXPECT_EQ(kit::rf32(game::mem::camera_rig + cm::r_eye + 4), 2.07f);
+    EXPECT_EQ(kit::rf32(game::mem::camera_rig + game::mem::camera::eye + 4), 2.07f);
 
     // Without the hook's help an eye closer than the game's least distance stops the game.
     game::hooks::set(game::hooks::world::morva_camera_lift, [](uint8_t*, recomp_context*) {});

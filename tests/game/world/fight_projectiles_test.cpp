@@ -45,7 +45,7 @@ protected:
         // The attacker's model record and instance: every slot 0..7 carried by part 0.
         record_ = kit::alloc(0x40);
         instance_ = kit::alloc(0x400);
-        kit::w32(record_ + fg::mr_instance, instance_);
+        kit::w32(record_ + game::mem::animated_model::instance, instance_);
         kit::w32(actor_of(0) + game::mem::actor::model, record_);
         rec().at(0x80066CF8, "CreateMainHandModel", 1, [this](uint8_t*, recomp_context*) { return made_; });
         stub(0x80014C2C, "ActorReleaseSlot", 2);
@@ -350,7 +350,7 @@ TEST_F(DrawProjectileTest, TheModelIsSpunAndItsMatrixTurnedAlongTheFlight) {
     // The model's own matrix: a scale of 2 with a translation.
     float m[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {5, 6, 7, 1}};
     for (int r = 0; r < 4; r++)
-        for (int j = 0; j < 4; j++) kit::wf32(kModel + fg::model_matrix + 16 * r + 4 * j, m[r][j]);
+        for (int j = 0; j < 4; j++) kit::wf32(kModel + game::mem::model_instance::matrix + 16 * r + 4 * j, m[r][j]);
     kit::call(game::DrawFightProjectile, kCursor);
     EXPECT_EQ(args_of("ModelSetRotation"), (std::vector<uint32_t>{kModel, 0, bits(45.0f), 0}));
     // The alignment with the flight (angle 0), as the console library builds it ...
@@ -361,7 +361,7 @@ TEST_F(DrawProjectileTest, TheModelIsSpunAndItsMatrixTurnedAlongTheFlight) {
         for (int j = 0; j < 4; j++) {
             float want = 0.0f;
             for (int k = 0; k < 4; k++) want += m[r][k] * kit::rf32(align + 16 * k + 4 * j);
-            EXPECT_NEAR(kit::rf32(kModel + fg::model_matrix + 16 * r + 4 * j), want, 1e-5f) << r << "," << j;
+            EXPECT_NEAR(kit::rf32(kModel + game::mem::model_instance::matrix + 16 * r + 4 * j), want, 1e-5f) << r << "," << j;
         }
 }
 

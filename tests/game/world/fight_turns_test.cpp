@@ -90,7 +90,7 @@ TEST_F(TurnTest, TheWalkStepCountsThroughTheCloseCountRule) {
         kit::w16(actor_ + game::mem::actor::flags, game::mem::actor::flag_moving);
         put3(game::mem::fight_walk_previous, {10.0f, 0.0f, 4.0f});
         put3(actor_ + game::mem::actor::position, {10.0f, 0.0f, 4.0f + c.moved});
-        kit::wf32(record_ + fg::mr_root_motion, c.root_motion);
+        kit::wf32(record_ + game::mem::animated_model::root_motion, c.root_motion);
         kit::w32(cs_ + game::mem::combat_state::walk_wait, 100);
         EXPECT_EQ(run(game::WalkState, c.ticks), 2u);
         EXPECT_TRUE(drawn());
@@ -134,7 +134,7 @@ TEST_F(TurnTest, AWalkEndsOnArrivalOrByItsCountdown) {
         kit::w32(acting_ + game::mem::combatant::ai, c.control);
         put3(game::mem::fight_walk_previous, {0, 0, 0});
         put3(actor_ + game::mem::actor::position, {0, 0, 0});  // no headway: drains 1 tick
-        kit::wf32(record_ + fg::mr_root_motion, 1.0f);
+        kit::wf32(record_ + game::mem::animated_model::root_motion, 1.0f);
         kit::w32(cs_ + game::mem::combat_state::walk_wait, static_cast<uint32_t>(c.countdown));
         run(game::WalkState, 1);
         EXPECT_EQ(kit::r8(game::mem::fight_state), c.state);

@@ -255,8 +255,8 @@ TEST_F(MapEntryTest, AViewWithACameraSetsItsPointsAndForward) {
     kit::wf32(game::mem::section_grid_extent_x, 100.0f);
     kit::wf32(game::mem::section_grid_extent_z, 100.0f);
     // The point calls are doubles here: the rig's own points decide the forward.
-    put3(game::mem::camera_rig + cm::r_eye, {0.0f, 5.0f, 0.0f});
-    put3(game::mem::camera_rig + cm::r_aim, {3.0f, 5.0f, 4.0f});
+    put3(game::mem::camera_rig + game::mem::camera::eye, {0.0f, 5.0f, 0.0f});
+    put3(game::mem::camera_rig + game::mem::camera::look_at, {3.0f, 5.0f, 4.0f});
     const uint32_t v = kit::alloc(0x38), first = kit::alloc(12), second = kit::alloc(12);
     put3(first, {1.0f, 2.0f, 3.0f});
     put3(second, {4.0f, 5.0f, 6.0f});
@@ -264,11 +264,11 @@ TEST_F(MapEntryTest, AViewWithACameraSetsItsPointsAndForward) {
     EXPECT_EQ(args_of("CopyPointPairBack").at(1), v + game::mem::view_record::second_cell);
     EXPECT_EQ(args_of("CopyPointPair").at(1), v + game::mem::view_record::first_cell);
     EXPECT_EQ(names_in({"CopyPointPair", "CopyPointPairBack"}), (std::vector<std::string>{"CopyPointPairBack", "CopyPointPair"}));
-    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + cm::r_forward), 0.6f, 1e-6);
-    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + cm::r_forward + 4), 0.8f, 1e-6);
-    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + cm::r_difference), 0.6f, 1e-6);
-    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + cm::r_difference + 4), 0.0f, 1e-6);
-    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + cm::r_difference + 8), 0.8f, 1e-6);
+    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + game::mem::camera::ground_forward), 0.6f, 1e-6);
+    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + game::mem::camera::ground_forward + 4), 0.8f, 1e-6);
+    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + game::mem::camera::forward), 0.6f, 1e-6);
+    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + game::mem::camera::forward + 4), 0.0f, 1e-6);
+    EXPECT_NEAR(kit::rf32(game::mem::camera_rig + game::mem::camera::forward + 8), 0.8f, 1e-6);
 }
 
 }  // namespace

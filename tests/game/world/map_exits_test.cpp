@@ -63,7 +63,7 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     const uint32_t east = actor(1, 1.0f, 0.0f, 1.0f, 0x21);  // in the x index 6 column
     const uint32_t west = actor(2, 1.0f, 0.0f, 1.0f, 0x01);  // in the x index 4 column
     for (uint32_t k = 0; k < 9; k++) kit::w8(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::fade, 17);
-    put(game::mem::camera_rig + o::cam_eye, std::array<float, 3>{1.0f, 2.0f, 3.0f});
+    put(game::mem::camera_rig + game::mem::camera::eye, std::array<float, 3>{1.0f, 2.0f, 3.0f});
     kit::wf32(game::mem::fade_level, 1.0f);
 
     kit::call(game::CheckLeaderLeftSection, leader);
@@ -95,8 +95,8 @@ TEST_F(ExitTest, WalkingOverTheFarEdgeCrossesIntoTheNextSection) {
     EXPECT_EQ(args_of("ShiftEffectParticles"), (std::vector<uint32_t>{game::mem::entry_effects, args_of("ShiftCameraRig").at(1)}));
     EXPECT_EQ(count("PlaceActor"), 0u);
     EXPECT_EQ(count("EmittersReleaseLive"), 0u);
-    EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_eye), (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
-    EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_place), (std::array<float, 3>{0.5f, 3.0f, 10.0f}));
+    EXPECT_EQ(get<3>(game::mem::camera_rig + game::mem::camera::eye), (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(get<3>(game::mem::camera_rig + game::mem::camera::place), (std::array<float, 3>{0.5f, 3.0f, 10.0f}));
     EXPECT_EQ(kit::r16(game::mem::exits_rig_settle), 5);
     // No flush asked: the new column's models wait their turn; fades stay as they were.
     ASSERT_FALSE(queued().empty());
@@ -242,9 +242,9 @@ TEST_F(ExitTest, TheExitMadeForALoadedSavePutsThePartyAtTheSavedPlace) {
     for (uint32_t i = 0; i < queued().size(); i++) EXPECT_EQ(kit::r8(game::mem::load_queue + game::mem::asset_load_entry::size * i + game::mem::asset_load_entry::deferred), 0);
     for (uint32_t k = 0; k < 9; k++) EXPECT_EQ(kit::r8(game::mem::section_grid_slots + game::mem::map_section_slot::size * k + game::mem::map_section_slot::fade), 255);
     // The camera behind the party: looking at its head, turned against its facing.
-    EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{12.0f, 9.0f, 30.0f}));
-    EXPECT_EQ(get<2>(game::mem::camera_rig + o::cam_ground_forward), (std::array<float, 2>{-0.0f, -1.0f}));
-    EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_place), (std::array<float, 3>{12.0f, 9.0f, 30.0f}));
+    EXPECT_EQ(get<3>(game::mem::camera_rig + game::mem::camera::look_at), (std::array<float, 3>{12.0f, 9.0f, 30.0f}));
+    EXPECT_EQ(get<2>(game::mem::camera_rig + game::mem::camera::ground_forward), (std::array<float, 2>{-0.0f, -1.0f}));
+    EXPECT_EQ(get<3>(game::mem::camera_rig + game::mem::camera::place), (std::array<float, 3>{12.0f, 9.0f, 30.0f}));
     EXPECT_EQ(count("SetHudShownA"), 0u) << "the sky kind did not change";
 }
 
@@ -268,8 +268,8 @@ TEST_F(ExitTest, AnExitToAReferencePointTurnsThePartyAndTheCamera) {
     EXPECT_EQ(get<3>(leader + game::mem::actor::position), (std::array<float, 3>{20.0f, 1.0f, 25.0f}));
     EXPECT_EQ(get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{-0.0f, 1.0f}));
     EXPECT_EQ(args_of("PlaceActor"), (std::vector<uint32_t>{leader, objtest::bits(5.0f), 1, 0}));
-    EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_eye), (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
-    EXPECT_EQ(kit::r16(game::mem::camera_rig + o::cam_mode), 1) << "indoors";
+    EXPECT_EQ(get<3>(game::mem::camera_rig + game::mem::camera::eye), (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(kit::r16(game::mem::camera_rig + game::mem::camera::mode), 1) << "indoors";
     EXPECT_EQ(args_of("SetHudShownB"), (std::vector<uint32_t>{0}));
     EXPECT_EQ(args_of("SetHudShownA"), (std::vector<uint32_t>{0}));
     EXPECT_EQ(get<3>(game::mem::exits_map_screen_position), (std::array<float, 3>{20.0f, 1.0f, 25.0f}));
@@ -289,8 +289,8 @@ TEST_F(ExitTest, AMissingArrivalPointLandsThePartyAtTheExit) {
     EXPECT_EQ(get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{1.0f, 0.0f}));
     EXPECT_EQ(args_of("PlaceActor").at(1), objtest::bits(1.0f));
     // Indoors the camera stands behind and above the party.
-    EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_eye), (std::array<float, 3>{29.0f, 2.5f, 44.0f}));
-    EXPECT_EQ(get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{33.0f, 3.0f, 44.0f}));
+    EXPECT_EQ(get<3>(game::mem::camera_rig + game::mem::camera::eye), (std::array<float, 3>{29.0f, 2.5f, 44.0f}));
+    EXPECT_EQ(get<3>(game::mem::camera_rig + game::mem::camera::look_at), (std::array<float, 3>{33.0f, 3.0f, 44.0f}));
 }
 
 TEST_F(ExitTest, AnExitRequestStartsTheFadeOutUnlessOneRuns) {

@@ -28,9 +28,9 @@ protected:
         const uint32_t array = kit::alloc(gr::part_size * static_cast<uint32_t>(parts.size() + 1));
         for (std::size_t i = 0; i < parts.size(); i++) {
             const uint32_t p = array + gr::part_size * static_cast<uint32_t>(i);
-            kit::w16(p + pt::p_index, parts[i].index);
-            kit::w16(p + pt::p_flags, parts[i].flags);
-            kit::w16(p + pt::p_kind, parts[i].kind);
+            kit::w16(p + game::mem::collision_triangle::surface_index, parts[i].index);
+            kit::w16(p + game::mem::collision_triangle::flags, parts[i].flags);
+            kit::w16(p + game::mem::collision_triangle::kind, parts[i].kind);
         }
         kit::w16(rec + game::mem::section_record::part_count, static_cast<uint16_t>(parts.size()));
         kit::w32(rec + game::mem::section_record::parts, array);
@@ -52,8 +52,8 @@ TEST_F(PartsTest, SurfaceKindsPointAtTheirTwoRecords) {
     for (uint32_t i = 0; i < 20; i++) EXPECT_EQ(kit::rf32(a + 4 * i), want_a[i]) << "A word " << i;
     for (uint32_t i = 0; i < 14; i++) EXPECT_EQ(kit::rf32(b + 4 * i), want_b[i]) << "B word " << i;
     for (uint32_t i = 0; i < pt::kind_count; i++) {
-        EXPECT_EQ(kit::r32(k + 12 * i + pt::k_record_a), a + 40 * (i % 2)) << i;
-        EXPECT_EQ(kit::r32(k + 12 * i + pt::k_record_b), b + 28 * (i % 3 == 0 ? 1 : 0)) << i;
+        EXPECT_EQ(kit::r32(k + 12 * i + game::mem::physics_profile::material), a + 40 * (i % 2)) << i;
+        EXPECT_EQ(kit::r32(k + 12 * i + game::mem::physics_profile::motion), b + 28 * (i % 3 == 0 ? 1 : 0)) << i;
         EXPECT_EQ(kit::r32(k + 12 * i + 8), 0u);
     }
     kit::call(game::FreeSurfaceTables);
@@ -87,10 +87,10 @@ TEST_F(PartsTest, EachStoredKindTakesItsRunTimeForm) {
         kit::w16(game::mem::streaming_hold, c.debug);
         const uint32_t rec = plant_parts({{c.index, c.flags, c.kind}, {1, 0, 0}});
         kit::call(game::PrepareSectionParts, rec);
-        EXPECT_EQ(kit::r16(part(rec, 0) + pt::p_kind), c.want_kind);
-        EXPECT_EQ(kit::r16(part(rec, 0) + pt::p_flags), c.want_flags);
-        EXPECT_EQ(kit::r32(part(rec, 0) + pt::p_surface), kinds + 12u * c.index);
-        EXPECT_EQ(kit::r32(part(rec, 1) + pt::p_surface), kinds + 12u);
+        EXPECT_EQ(kit::r16(part(rec, 0) + game::mem::collision_triangle::kind), c.want_kind);
+        EXPECT_EQ(kit::r16(part(rec, 0) + game::mem::collision_triangle::flags), c.want_flags);
+        EXPECT_EQ(kit::r32(part(rec, 0) + game::mem::collision_triangle::profile), kinds + 12u * c.index);
+        EXPECT_EQ(kit::r32(part(rec, 1) + game::mem::collision_triangle::profile), kinds + 12u);
     }
     // A record without parts is left as it is, array and all.
     const uint32_t rec = plant_parts({{3, 0, 0}});
@@ -108,9 +108,9 @@ TEST_F(PartsTest, ALoadedSectionsPartsAreMadeReady) {
     kit::call(game::AllocSurfaceTables);
     load(5, 7);
     const uint32_t rec = record(slot(1, 1));
-    EXPECT_EQ(kit::r16(part(rec, 0) + pt::p_kind), 0x3002);
-    EXPECT_EQ(kit::r16(part(rec, 1) + pt::p_kind), 0x2029);
-    EXPECT_EQ(kit::r32(part(rec, 1) + pt::p_surface), kit::r32(game::mem::parts_kinds) + 12 * 9);
+    EXPECT_EQ(kit::r16(part(rec, 0) + game::mem::collision_triangle::kind), 0x3002);
+    EXPECT_EQ(kit::r16(part(rec, 1) + game::mem::collision_triangle::kind), 0x2029);
+    EXPECT_EQ(kit::r32(part(rec, 1) + game::mem::collision_triangle::profile), kit::r32(game::mem::parts_kinds) + 12 * 9);
 }
 
 class TouchTest : public PartsTest {
@@ -131,7 +131,7 @@ protected:
         kit::w32(game::mem::current_map, rec_);
         body_ = kit::alloc(0x40);
         actor_ = make_actor(0, 0, 0);
-        kit::w32(body_ + pt::body_owner, actor_);
+        kit::w32(body_ + game::mem::collision_body::owner, actor_);
         kit::w8(game::mem::field_action, pt::action_walking);
         kit::w16(game::mem::field_request, 0xFFFF);
         kit::wf32(game::mem::fade_level, 1.0f);
@@ -140,7 +140,7 @@ protected:
     uint32_t object(uint32_t i) const { return objects_ + game::mem::map_object::size * i; }
     void touch(uint16_t kind) {
         const uint32_t p = kit::alloc(gr::part_size);
-        kit::w16(p + pt::p_kind, kind);
+        kit::w16(p + game::mem::collision_triangle::kind, kind);
         kit::call(game::OnTouchSectionPart, body_, p);
     }
     static uint16_t linked(uint32_t object, uint16_t surface) {
@@ -166,7 +166,7 @@ TEST_F(TouchTest, TheActorLearnsItsSurface) {
         EXPECT_EQ(kit::r16(game::mem::field_view_pre_pass), c.countdown);
     }
     // A body without an actor only starts objects.
-    kit::w32(body_ + pt::body_owner, 0);
+    kit::w32(body_ + game::mem::collision_body::owner, 0);
     touch(linked(0, 3));
     EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), object(0));
     EXPECT_TRUE(rec().calls_of("ActorInTrigger").empty());
@@ -210,7 +210,7 @@ TEST_F(TouchTest, OutsideTheWalkingStateOnlyTheSurfaceChanges) {
         kit::w32(game::mem::entry_pending_exit, 0);
         kit::w8(game::mem::field_action, c.action);
         kit::w16(game::mem::field_request, static_cast<uint16_t>(c.request));
-        kit::w16(body_ + pt::body_flags, c.body_flags);
+        kit::w16(body_ + game::mem::collision_body::flags, c.body_flags);
         for (uint32_t i = 0; i < 3; i++) touch(linked(i, 7));
         EXPECT_EQ(kit::r16(actor_ + game::mem::actor::surface), 7);
         EXPECT_EQ(kit::r32(game::mem::entry_pending_exit), 0u);

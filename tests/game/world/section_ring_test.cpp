@@ -45,7 +45,7 @@ protected:
     static uint32_t slot(uint32_t r, uint32_t c) { return game::mem::section_grid_slots + 96 * r + 32 * c; }
     void ring(int16_t ticks = 1) { kit::call(game::DrawSectionRing, cursor_word_, view_, ticks); }
     float camera_field(uint32_t field) const {
-        const uint32_t camera = kit::r32(kit::r32(centre_ + game::mem::model_instance::asset) + o::asset_camera);
+        const uint32_t camera = kit::r32(kit::r32(centre_ + game::mem::model_instance::asset) + game::mem::model_asset::camera);
         return kit::rf32(camera + field);
     }
     uint32_t centre_ = 0, centre_record_ = 0;
@@ -123,8 +123,8 @@ TEST_F(SectionRingTest, DialogueHasItsOwnPlanesWithoutTheFarHook) {
         g_far_calls = 0;
         kit::w8(game::mem::game_mode, c.mode);
         ring();
-        EXPECT_EQ(camera_field(o::camera_near), c.near) << int(c.mode);
-        EXPECT_EQ(camera_field(o::camera_far), c.far) << int(c.mode);
+        EXPECT_EQ(camera_field(game::mem::model_camera::near), c.near) << int(c.mode);
+        EXPECT_EQ(camera_field(game::mem::model_camera::far), c.far) << int(c.mode);
         EXPECT_EQ(g_far_calls, c.calls);
     }
     EXPECT_EQ(rec_->calls_of("EmitModelMatrix").at(0).args.at(1), centre_);
@@ -230,16 +230,16 @@ TEST_F(SectionRingTest, ANeighbourFacesTheViewerWithTheCellItsCodeNames) {
     eye({8, 5, 8}, {0, 0, 8});
     objtest::put<3>(view_, {8, 0, 8});
     const uint32_t record = make_record(2, 2);
-    kit::wf32(record + dr::r_cell_x, 8.0f);
+    kit::wf32(record + game::mem::collision_grid::cell_x, 8.0f);
     // Cell 0 lists prop 0, cell 1 prop 1.
     for (uint32_t c = 0; c < 2; c++) {
         const uint32_t list = kit::alloc(4);
         kit::w16(list, static_cast<uint16_t>(c));
-        kit::w32(kit::r32(record + o::grid_cells) + o::cell_size * c + dr::cell_list, list);
-        kit::w16(kit::r32(record + o::grid_cells) + o::cell_size * c + dr::cell_count, 1);
+        kit::w32(kit::r32(record + game::mem::collision_grid::cells) + game::mem::collision_cell::size * c + game::mem::collision_cell::objects, list);
+        kit::w16(kit::r32(record + game::mem::collision_grid::cells) + game::mem::collision_cell::size * c + game::mem::collision_cell::object_count, 1);
     }
-    kit::wf32(record + o::grid_cell_x, 8.0f);
-    kit::wf32(record + o::grid_cell_z, 16.0f);
+    kit::wf32(record + game::mem::collision_grid::cell_x, 8.0f);
+    kit::wf32(record + game::mem::collision_grid::cell_z, 16.0f);
     for (uint32_t i = 0; i < 2; i++) put_prop(record, i, {12, 0, 8}, 40.0f, {{40.0f, static_cast<uint32_t>(companion_model_)}},
                                             game::mem::map_object_model::near_exempt);
     const uint32_t west = slot(0, 1);

@@ -75,9 +75,9 @@ inline Bytes section_record(const SectionDesc& s) {
     b.u32(game::mem::section_record::parts, parts);
     for (std::size_t i = 0; i < s.parts.size(); i++) {
         const uint32_t at = parts + gr::part_size * static_cast<uint32_t>(i);
-        b.u16(at + pt::p_index, s.parts[i].index);
-        b.u16(at + pt::p_flags, s.parts[i].flags);
-        b.u16(at + pt::p_kind, s.parts[i].kind);
+        b.u16(at + game::mem::collision_triangle::surface_index, s.parts[i].index);
+        b.u16(at + game::mem::collision_triangle::flags, s.parts[i].flags);
+        b.u16(at + game::mem::collision_triangle::kind, s.parts[i].kind);
     }
     const uint32_t vertices = b.add(16);
     b.u32(0x38, vertices);

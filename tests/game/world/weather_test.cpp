@@ -47,22 +47,22 @@ TEST_F(UpdateWeatherTest, RainFromNoneSwitchesTheSkyMakesTheEffectAndStartsTheSo
     const uint32_t e = emitter();
     ASSERT_NE(e, 0u);
     EXPECT_EQ(emitters_used(), 2u);
-    EXPECT_EQ(kit::r16(e + o::em_texture), 4);
-    const uint32_t splash = kit::r32(e + o::em_user2);
-    EXPECT_EQ(kit::r16(splash + o::em_texture), 16);
-    EXPECT_EQ(kit::r32(splash + o::em_on_emit), game::fn::SpawnWeatherSplash);
-    EXPECT_EQ(fvs(e + fx::em_colour, 4), (std::vector<float>{0.6f, 0.7f, 0.9f, 0.5f}));
-    EXPECT_EQ(kit::r32(e + o::em_user), game::mem::sky_aim);
+    EXPECT_EQ(kit::r16(e + game::mem::particle_emitter::texture), 4);
+    const uint32_t splash = kit::r32(e + game::mem::particle_emitter::user2);
+    EXPECT_EQ(kit::r16(splash + game::mem::particle_emitter::texture), 16);
+    EXPECT_EQ(kit::r32(splash + game::mem::particle_emitter::on_emit), game::fn::SpawnWeatherSplash);
+    EXPECT_EQ(fvs(e + game::mem::particle_emitter::colour, 4), (std::vector<float>{0.6f, 0.7f, 0.9f, 0.5f}));
+    EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::user), game::mem::sky_aim);
     // Steered with the intensity of the frame's start (0): 4 ahead, 10 - (0 - 0.5) up.
-    EXPECT_EQ(fvs(e + we::em_offset, 3), (std::vector<float>{4.0f, 10.5f, 0.0f}));
-    EXPECT_EQ(fv(e + we::em_radius), 6.0f);
-    EXPECT_EQ(kit::rs16(e + o::em_period), 5);
-    EXPECT_EQ(kit::rs16(splash + o::em_period), 3);
-    EXPECT_EQ(kit::rs16(e + fx::em_particle_life), 240);
-    const uint32_t rr = kit::r32(e + o::em_head);
-    EXPECT_EQ(fvs(rr + o::pt_delta, 3), (std::vector<float>{0.0f, static_cast<float>(-0.5 + -0.2), 0.25f}));
-    EXPECT_EQ(kit::rs16(e + o::em_life), 300);
-    EXPECT_EQ(kit::rs16(splash + o::em_life), 300);
+    EXPECT_EQ(fvs(e + game::mem::particle_emitter::spawn_offset, 3), (std::vector<float>{4.0f, 10.5f, 0.0f}));
+    EXPECT_EQ(fv(e + game::mem::particle_emitter::spawn_range), 6.0f);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::emit_period), 5);
+    EXPECT_EQ(kit::rs16(splash + game::mem::particle_emitter::emit_period), 3);
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::spawn_life), 240);
+    const uint32_t rr = kit::r32(e + game::mem::particle_emitter::head);
+    EXPECT_EQ(fvs(rr + game::mem::particle::delta, 3), (std::vector<float>{0.0f, static_cast<float>(-0.5 + -0.2), 0.25f}));
+    EXPECT_EQ(kit::rs16(e + game::mem::particle_emitter::life), 300);
+    EXPECT_EQ(kit::rs16(splash + game::mem::particle_emitter::life), 300);
 
     EXPECT_EQ(intensity(), 0.25f);
     ASSERT_EQ(rec_.calls_of("load sound").size(), 1u);
@@ -114,13 +114,13 @@ TEST_F(UpdateWeatherTest, FromRainToFlakesTheOldEffectRunsOutFirst) {
     ASSERT_NE(flakes, 0u);
     EXPECT_NE(flakes, rain);
     EXPECT_EQ(emitters_used(), 4u);
-    EXPECT_EQ(fvs(flakes + fx::em_colour, 4), (std::vector<float>{0.95f, 0.95f, 0.95f, 0.95f}));
-    EXPECT_EQ(kit::r16(flakes + o::em_texture), 0);
-    EXPECT_EQ(kit::r32(kit::r32(flakes + o::em_user2) + o::em_on_emit), 0u) << "no splashes of their own";
+    EXPECT_EQ(fvs(flakes + game::mem::particle_emitter::colour, 4), (std::vector<float>{0.95f, 0.95f, 0.95f, 0.95f}));
+    EXPECT_EQ(kit::r16(flakes + game::mem::particle_emitter::texture), 0);
+    EXPECT_EQ(kit::r32(kit::r32(flakes + game::mem::particle_emitter::user2) + game::mem::particle_emitter::on_emit), 0u) << "no splashes of their own";
     // Flakes at intensity 0: period 12, life 200, the fall lowered by 0.01.
-    EXPECT_EQ(kit::rs16(flakes + o::em_period), 12);
-    EXPECT_EQ(kit::rs16(flakes + fx::em_particle_life), 200);
-    EXPECT_EQ(fv(kit::r32(flakes + o::em_head) + o::pt_delta + 4), static_cast<float>(-0.5 - (0.05 * 0.0 + 0.01)));
+    EXPECT_EQ(kit::rs16(flakes + game::mem::particle_emitter::emit_period), 12);
+    EXPECT_EQ(kit::rs16(flakes + game::mem::particle_emitter::spawn_life), 200);
+    EXPECT_EQ(fv(kit::r32(flakes + game::mem::particle_emitter::head) + game::mem::particle::delta + 4), static_cast<float>(-0.5 - (0.05 * 0.0 + 0.01)));
     EXPECT_EQ(kit::rs16(game::mem::weather_sky_switched), 1) << "the sky keeps picture 2";
     EXPECT_EQ(rec_.calls_of("load sound").size(), 1u) << "flakes are silent";
 }

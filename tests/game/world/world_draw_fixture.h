@@ -105,30 +105,30 @@ protected:
 
     // The camera's eye and aim; the forward vector (x, z) along the ground from one to the other.
     static void eye(std::array<float, 3> e, std::array<float, 3> a) {
-        objtest::put(game::mem::camera_rig + cm::r_eye, e);
-        objtest::put(game::mem::camera_rig + cm::r_aim, a);
+        objtest::put(game::mem::camera_rig + game::mem::camera::eye, e);
+        objtest::put(game::mem::camera_rig + game::mem::camera::look_at, a);
         const float dx = a[0] - e[0], dz = a[2] - e[2], n = std::sqrt(dx * dx + dz * dz);
-        objtest::put<2>(game::mem::camera_rig + cm::r_forward, {dx / n, dz / n});
+        objtest::put<2>(game::mem::camera_rig + game::mem::camera::ground_forward, {dx / n, dz / n});
     }
 
     // A section record of one cell (two when asked) over `props` map objects, every cell
     // listing every prop.
     uint32_t make_record(uint32_t props, uint32_t cells = 1) {
         const uint32_t record = kit::alloc(0x50, 8);
-        kit::wf32(record + dr::r_cell_x, 16.0f);
-        kit::wf32(record + dr::r_cell_z, 16.0f);
-        kit::w16(record + o::grid_columns, static_cast<uint16_t>(cells));
-        kit::w16(record + o::grid_rows, 1);
+        kit::wf32(record + game::mem::collision_grid::cell_x, 16.0f);
+        kit::wf32(record + game::mem::collision_grid::cell_z, 16.0f);
+        kit::w16(record + game::mem::collision_grid::columns, static_cast<uint16_t>(cells));
+        kit::w16(record + game::mem::collision_grid::rows, 1);
         kit::w16(record + game::mem::section_record::object_count, static_cast<uint16_t>(props));
         kit::w32(record + game::mem::section_record::objects, kit::alloc(game::mem::map_object::size * props, 8));
         const uint32_t list = kit::alloc(2 * props + 2);
         for (uint32_t i = 0; i < props; i++) kit::w16(list + 2 * i, static_cast<uint16_t>(i));
-        const uint32_t cell_array = kit::alloc(o::cell_size * cells, 8);
+        const uint32_t cell_array = kit::alloc(game::mem::collision_cell::size * cells, 8);
         for (uint32_t c = 0; c < cells; c++) {
-            kit::w32(cell_array + o::cell_size * c + dr::cell_list, list);
-            kit::w16(cell_array + o::cell_size * c + dr::cell_count, static_cast<uint16_t>(props));
+            kit::w32(cell_array + game::mem::collision_cell::size * c + game::mem::collision_cell::objects, list);
+            kit::w16(cell_array + game::mem::collision_cell::size * c + game::mem::collision_cell::object_count, static_cast<uint16_t>(props));
         }
-        kit::w32(record + o::grid_cells, cell_array);
+        kit::w32(record + game::mem::collision_grid::cells, cell_array);
         return record;
     }
     static uint32_t prop(uint32_t record, uint32_t i) { return kit::r32(record + game::mem::section_record::objects) + game::mem::map_object::size * i; }

@@ -141,9 +141,9 @@ TEST_F(EntryTest, EnteringSetsTheWorldUpInOrder) {
     const auto init = args_of("InitCameraRig");
     EXPECT_EQ(init.at(0), game::mem::camera_rig);
     EXPECT_EQ(init.at(1), kit::r32(game::mem::current_map));
-    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
-    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_goal), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
-    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_eye), objtest::get<3>(init.at(2)));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + game::mem::camera::look_at), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + game::mem::camera::look_goal), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + game::mem::camera::eye), objtest::get<3>(init.at(2)));
     EXPECT_EQ(objtest::get<3>(game::mem::map_screen + game::mem::map_view::x), (std::array<float, 3>{10.0f, 2.0f, 20.0f}));
     EXPECT_EQ(args_of("MapScreenPlace"), (std::vector<uint32_t>{game::mem::map_screen, 5, 7}));
 }
@@ -152,7 +152,7 @@ TEST_F(EntryTest, ALeaderInUseLeavesTheCameraToTheRig) {
     const uint32_t leader = make_actor(10.0f, 2.0f, 20.0f);  // +2 set
     kit::w32(game::mem::field_state, leader);
     enter(1);
-    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + game::mem::camera::look_at), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(count("MapScreenPlace"), 0u);
 }
 
@@ -179,7 +179,7 @@ TEST_F(EntryTest, ResumingAtRingIndexZeroUsesTheEntryRecordUnsearched) {
     EXPECT_EQ(kit::rf32(game::mem::entry_z), 20.0f);
     EXPECT_EQ(args_of("InitCameraRig").at(2), p + game::mem::map_point::eye);
     EXPECT_EQ(objtest::get<2>(leader + game::mem::actor::facing), (std::array<float, 2>{0.6f, -0.8f}));
-    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + o::cam_look_at), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(objtest::get<3>(game::mem::camera_rig + game::mem::camera::look_at), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(kit::r32(slot(1, 1) + game::mem::map_section_slot::record_id), static_cast<uint32_t>(records_[{6, 7}]));
 }
 
@@ -232,7 +232,7 @@ TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
 }
 
 TEST_F(EntryTest, AMapPointRecordsThePlaceTheSectionAndTheEye) {
-    objtest::put(game::mem::camera_rig + o::cam_eye, std::array<float, 3>{7.0f, 8.0f, 9.0f});
+    objtest::put(game::mem::camera_rig + game::mem::camera::eye, std::array<float, 3>{7.0f, 8.0f, 9.0f});
     kit::w16(game::mem::map_id_2, static_cast<uint16_t>(-1));
     const uint32_t leader = make_actor(1.5f, 2.5f, 3.5f);
     objtest::put(leader + game::mem::actor::facing, std::array<float, 2>{0.0f, -1.0f});

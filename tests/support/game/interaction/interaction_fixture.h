@@ -43,14 +43,14 @@ protected:
 
         // One 200 x 200 cell centred on the origin.
         map_ = kit::alloc(0x50);
-        kit::wf32(map_ + game::objects::grid_origin_x, -100.0f);
-        kit::wf32(map_ + game::objects::grid_origin_z, -100.0f);
-        kit::wf32(map_ + game::objects::grid_cell_x, 200.0f);
-        kit::wf32(map_ + game::objects::grid_cell_z, 200.0f);
-        kit::w16(map_ + game::objects::grid_columns, 1);
-        kit::w16(map_ + game::objects::grid_rows, 1);
+        kit::wf32(map_ + game::mem::collision_grid::origin_x, -100.0f);
+        kit::wf32(map_ + game::mem::collision_grid::origin_z, -100.0f);
+        kit::wf32(map_ + game::mem::collision_grid::cell_x, 200.0f);
+        kit::wf32(map_ + game::mem::collision_grid::cell_z, 200.0f);
+        kit::w16(map_ + game::mem::collision_grid::columns, 1);
+        kit::w16(map_ + game::mem::collision_grid::rows, 1);
         cell_ = kit::alloc(20);
-        kit::w32(map_ + game::objects::grid_cells, cell_);
+        kit::w32(map_ + game::mem::collision_grid::cells, cell_);
         objects_ = kit::alloc(game::mem::map_object::size * 64);
         kit::w32(map_ + game::mem::section_record::objects, objects_);
         kit::w32(game::mem::current_map, map_);

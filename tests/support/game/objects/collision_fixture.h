@@ -37,32 +37,32 @@ struct HostGrid {
     uint32_t build() const {
         namespace o = game::objects;
         const uint32_t grid = kit::alloc(0x50);
-        kit::wf32(grid + o::grid_origin_x, origin_x);
-        kit::wf32(grid + o::grid_origin_z, origin_z);
-        kit::wf32(grid + o::grid_cell_x, cell_x);
-        kit::wf32(grid + o::grid_cell_z, cell_z);
-        kit::w16(grid + o::grid_columns, static_cast<uint16_t>(columns));
-        kit::w16(grid + o::grid_rows, static_cast<uint16_t>(rows));
+        kit::wf32(grid + game::mem::collision_grid::origin_x, origin_x);
+        kit::wf32(grid + game::mem::collision_grid::origin_z, origin_z);
+        kit::wf32(grid + game::mem::collision_grid::cell_x, cell_x);
+        kit::wf32(grid + game::mem::collision_grid::cell_z, cell_z);
+        kit::w16(grid + game::mem::collision_grid::columns, static_cast<uint16_t>(columns));
+        kit::w16(grid + game::mem::collision_grid::rows, static_cast<uint16_t>(rows));
         const uint32_t tris = kit::alloc(static_cast<uint32_t>(32 * triangles.size() + 32));
         for (std::size_t i = 0; i < triangles.size(); i++) {
             const HostTriangle& t = triangles[i];
             const uint32_t a = tris + 32 * static_cast<uint32_t>(i);
             for (uint32_t k = 0; k < 3; k++) kit::w32(a + 4 * k, floats(t.v[k]));
-            put(a + o::tri_normal, t.normal);
-            kit::w16(a + o::tri_flags, t.flags);
-            kit::w16(a + o::tri_kind, t.kind);
-            kit::w32(a + o::tri_profile, t.profile);
+            put(a + game::mem::collision_triangle::normal, t.normal);
+            kit::w16(a + game::mem::collision_triangle::flags, t.flags);
+            kit::w16(a + game::mem::collision_triangle::kind, t.kind);
+            kit::w32(a + game::mem::collision_triangle::profile, t.profile);
         }
         const uint32_t cell_array = kit::alloc(static_cast<uint32_t>(20 * cells.size() + 20));
         for (std::size_t i = 0; i < cells.size(); i++) {
             const uint32_t c = cell_array + 20 * static_cast<uint32_t>(i);
             const uint32_t list = kit::alloc(static_cast<uint32_t>(2 * cells[i].size() + 4));
             for (std::size_t k = 0; k < cells[i].size(); k++) kit::w16(list + 2 * static_cast<uint32_t>(k), cells[i][k]);
-            kit::w32(c + o::cell_list, list);
-            kit::w16(c + o::cell_count, static_cast<uint16_t>(cells[i].size()));
+            kit::w32(c + game::mem::collision_cell::triangles, list);
+            kit::w16(c + game::mem::collision_cell::triangle_count, static_cast<uint16_t>(cells[i].size()));
         }
-        kit::w32(grid + o::grid_triangles, tris);
-        kit::w32(grid + o::grid_cells, cell_array);
+        kit::w32(grid + game::mem::collision_grid::triangles, tris);
+        kit::w32(grid + game::mem::collision_grid::cells, cell_array);
         return grid;
     }
 };

@@ -35,7 +35,7 @@ protected:
         doubles_.at(0x800B9140, clock);
         doubles_.at(0x800938B0, prepare_marker);
         doubles_.at(0x80094104, load_marker);
-        system_ = kit::alloc(0x3C8);
+        system_ = kit::alloc(game::mem::particle_system::size);
     }
 
     // A texture item: +0x10 its header, whose bytes +4 and +5 are the width and height.
@@ -109,14 +109,14 @@ protected:
     }
 
     // Record accessors.
-    uint32_t particle(int32_t k) const { return kit::r32(system_ + o::sys_particles) + o::particle_size * static_cast<uint32_t>(k); }
-    uint32_t emitter(uint32_t slot) const { return kit::r32(system_ + o::sys_emitters) + o::emitter_size * slot; }
-    uint16_t used() const { return kit::r16(system_ + o::sys_particles_used); }
-    uint16_t count() const { return kit::r16(system_ + o::sys_particle_count); }
-    uint16_t emitters_used() const { return kit::r16(system_ + o::sys_emitters_used); }
-    static int16_t id(uint32_t p) { return kit::rs16(p + o::pt_id); }
-    static uint16_t flags(uint32_t p) { return kit::r16(p + o::pt_flags); }
-    static int16_t life(uint32_t p) { return kit::rs16(p + o::pt_life); }
+    uint32_t particle(int32_t k) const { return kit::r32(system_ + game::mem::particle_system::particles) + game::mem::particle::size * static_cast<uint32_t>(k); }
+    uint32_t emitter(uint32_t slot) const { return kit::r32(system_ + game::mem::particle_system::emitters) + game::mem::particle_emitter::size * slot; }
+    uint16_t used() const { return kit::r16(system_ + game::mem::particle_system::particles_used); }
+    uint16_t count() const { return kit::r16(system_ + game::mem::particle_system::particle_count); }
+    uint16_t emitters_used() const { return kit::r16(system_ + game::mem::particle_system::emitters_used); }
+    static int16_t id(uint32_t p) { return kit::rs16(p + game::mem::particle::id); }
+    static uint16_t flags(uint32_t p) { return kit::r16(p + game::mem::particle::flags); }
+    static int16_t life(uint32_t p) { return kit::rs16(p + game::mem::particle::life); }
 
     // A plain emitter: life, texture 0, period, callbacks at console addresses (0: none).
     uint32_t new_emitter(int16_t life_frames = 100, int16_t period = 0, uint32_t on_update = 0, uint32_t on_emit = 0,
@@ -132,8 +132,8 @@ protected:
     // The ids of an emitter's chain from its head.
     std::vector<int16_t> chain(uint32_t e) const {
         std::vector<int16_t> ids;
-        const uint32_t head = kit::r32(e + o::em_head);
-        for (int16_t k = id(head); k != -1 && ids.size() <= count(); k = kit::rs16(particle(k) + o::pt_next)) ids.push_back(k);
+        const uint32_t head = kit::r32(e + game::mem::particle_emitter::head);
+        for (int16_t k = id(head); k != -1 && ids.size() <= count(); k = kit::rs16(particle(k) + game::mem::particle::next)) ids.push_back(k);
         return ids;
     }
 
@@ -145,12 +145,12 @@ protected:
         if (emitters_used() > 16) return ::testing::AssertionFailure() << "emitters used " << emitters_used();
         std::set<int> free_particles, free_slots;
         for (uint32_t i = u; i < n; i++) {
-            const int k = kit::r16(system_ + o::sys_particle_free + 2 * i);
+            const int k = kit::r16(system_ + game::mem::particle_system::particle_free + 2 * i);
             if (k >= static_cast<int>(n) || !free_particles.insert(k).second)
                 return ::testing::AssertionFailure() << "free particle entry " << i << " = " << k;
         }
         for (uint32_t i = emitters_used(); i < 16; i++) {
-            const int k = kit::r16(system_ + o::sys_emitter_free + 2 * i);
+            const int k = kit::r16(system_ + game::mem::particle_system::emitter_free + 2 * i);
             if (k >= 16 || !free_slots.insert(k).second)
                 return ::testing::AssertionFailure() << "free emitter entry " << i << " = " << k;
         }
@@ -159,8 +159,8 @@ protected:
         for (uint32_t slot = 0; slot < 16; slot++) {
             const uint32_t e = emitter(slot);
             const bool free_slot = free_slots.count(static_cast<int>(slot)) != 0;
-            if ((kit::r16(e + o::em_flags) & 0x8000) == 0) {
-                if (!free_slot || kit::r32(e + o::em_head) != 0)
+            if ((kit::r16(e + game::mem::particle_emitter::flags) & 0x8000) == 0) {
+                if (!free_slot || kit::r32(e + game::mem::particle_emitter::head) != 0)
                     return ::testing::AssertionFailure() << "slot " << slot << " neither free nor in use";
                 continue;
             }
@@ -168,8 +168,8 @@ protected:
             in_use++;
             int16_t prev = -1;
             for (int16_t k : chain(e)) {
-                if (kit::rs16(particle(k) + o::pt_prev) != prev)
-                    return ::testing::AssertionFailure() << "particle " << k << " prev " << kit::rs16(particle(k) + o::pt_prev)
+                if (kit::rs16(particle(k) + game::mem::particle::prev) != prev)
+                    return ::testing::AssertionFailure() << "particle " << k << " prev " << kit::rs16(particle(k) + game::mem::particle::prev)
                                                          << ", want " << prev;
                 if (k == static_cast<int16_t>(n) || free_particles.count(k) || !chained.insert(k).second)
                     return ::testing::AssertionFailure() << "particle " << k << " of slot " << slot << " spare, free or twice";
