@@ -40,14 +40,14 @@ GAME_FUNC(SetupDisplayLists) {
         case 2: mode = mem::gfx_mode_mpal16; break;
         default: crash_from(rdram, ctx, fn::SetupDisplayLists);
     }
-    for (uint32_t i = 0; i < 80; i += 4) mem_u32(rdram, mem::gfx_custom_mode + i) = mem_u32(rdram, mode + i);
-    mem_u32(rdram, mem::gfx_custom_mode + 0x08) = 512;
-    mem_u32(rdram, mem::gfx_custom_mode + 0x20) = 0x333;
-    mem_u32(rdram, mem::gfx_custom_mode + 0x28) = 1024;
+    for (uint32_t i = 0; i < mem::os_vi_mode::size; i += 4) mem_u32(rdram, mem::gfx_custom_mode + i) = mem_u32(rdram, mode + i);
+    mem_u32(rdram, mem::gfx_custom_mode + mem::os_vi_mode::width) = 512;
+    mem_u32(rdram, mem::gfx_custom_mode + mem::os_vi_mode::x_scale) = 0x333;
+    mem_u32(rdram, mem::gfx_custom_mode + mem::os_vi_mode::origin) = 1024;
 
     mem_u32(rdram, mem::gfx_dl_size) = size;
-    mem_u16(rdram, mem::gfx_messages) = 2;
-    mem_u16(rdram, mem::gfx_messages + 8) = 2;
+    mem_u16(rdram, mem::gfx_messages + mem::gfx_message::type) = 2;
+    mem_u16(rdram, mem::gfx_messages + mem::gfx_message::size + mem::gfx_message::type) = 2;
     mem_u32(rdram, mem::gfx_ram_size) = mem_u32(rdram, mem::memory_size);
     mem_u32(rdram, mem::gfx_fb_size) = mem_u32(rdram, mem::fb_size);
     mem_u32(rdram, mem::gfx_fb_size2) = mem_u32(rdram, mem::buffer_size);
@@ -78,9 +78,9 @@ GAME_FUNC(BuildGfxTask) {
     const uint32_t end = abi::a0(ctx), queue = abi::a1(ctx);
     const uint32_t i = mem_u8(rdram, mem::gfx_frame_index);
     const uint32_t t = mem::gfx_tasks + mem::sc_task::size * i;
-    const uint32_t message = mem::gfx_messages + 8 * i;
+    const uint32_t message = mem::gfx_messages + mem::gfx_message::size * i;
     const uint32_t buffer = mem_u32(rdram, mem::gfx_dl_buffer + 4 * i);
-    mem_u32(rdram, message + 4) = t;
+    mem_u32(rdram, message + mem::gfx_message::task) = t;
     const uint32_t output = mem_u32(rdram, mem::gfx_rdp_output);
     const uint32_t words[26] = {
         0, 0, 0x63, mem_u32(rdram, mem::gfx_frame_buffer + 4 * i),
