@@ -132,7 +132,7 @@ GAME_FUNC(LoadTexture) {
     const int32_t last = mem_s8(rdram, header + data::levels);
     append_command(rdram, gfx, 0xE7000000, 0);
     append_command(rdram, gfx, 0xE8000000, 0);
-    append_command(rdram, gfx, 0xE3000D01, (hflags & data::flag_clamp_s) ? 0x40000u : (hflags & data::flag_clamp_t) ? 0x20000u : 0u);
+    append_command(rdram, gfx, 0xE3000D01, (hflags & data::flag_detail) ? 0x40000u : (hflags & data::flag_sharpen) ? 0x20000u : 0u);
     append_command(rdram, gfx, 0xE3000F00, last >= 1 ? 0x10000u : 0u);
     const uint32_t cms = ((m & 0x4000) ? 1u : 0u) | ((m & 0x1000) ? 0u : 2u);
     const uint32_t cmt = ((m & 0x8000) ? 1u : 0u) | ((m & 0x2000) ? 0u : 2u);
@@ -211,6 +211,6 @@ GAME_FUNC(SetupTextureItem) {
     abi::ret(ctx, 0);
 }
 
-GAME_FUNC(func_80099544) { assets::release_item(rdram, ctx, abi::a0(ctx), 1, 0x10, mem::module_tag, release_texture_copy); }
+GAME_FUNC(func_80099544) { assets::release_item(rdram, ctx, abi::a0(ctx), 1, mem::texture_item::data, mem::module_tag, release_texture_copy); }
 
 }  // namespace game

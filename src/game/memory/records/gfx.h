@@ -24,7 +24,9 @@ inline constexpr uint32_t timing = 0x07;    // u8: low nibble calls between step
 inline constexpr uint32_t prebuilt = 0x08;  // word: a prebuilt display list, 0 none
 inline constexpr uint32_t shown = 0x0C;     // word: the texel buffer shown now
 inline constexpr uint32_t palette = 0x10;   // word: the palette buffer
-inline constexpr uint16_t flag_clamp_s = 0x40, flag_clamp_t = 0x80, flag_own_copy = 0x100, flag_animates = 0x200;
+// detail and sharpen pick the texture detail mode; own_copy makes set-up copy the texels into
+// buffer_b (the buffer an animated texture steps into).
+inline constexpr uint16_t flag_detail = 0x40, flag_sharpen = 0x80, flag_own_copy = 0x100, flag_animates = 0x200;
 }  // namespace texture_data
 
 }  // namespace game::mem
