@@ -107,10 +107,10 @@ AREA_TESTS = {
     # The texture records are read by the gfx code's uploads and texture animation, and by the
     # marker quads and models that draw textured meshes.
     "src/game/memory/records/gfx.h": ["test_game_gfx", "test_game_maps", "test_game_models"],
-    # The engine services: the load and free queues, the timed effects the screens keep, the
-    # flag table the world reads and the loader's requests.
+    # The engine services: the asset archive's directory and items, the load and free queues, the
+    # timed effects the screens keep, the flag table the world reads and the loader's requests.
     "src/game/memory/records/engine.h": ["test_game_queues", "test_game_flags", "test_game_loader", "test_game_world",
-                                         "test_game_combat_screens"],
+                                         "test_game_combat_screens", "test_game_assets_sanitize"],
     # The common text table's words are read by the characters' outcomes, the party menu and the
     # world's containers and discoveries.
     "src/game/memory/records/text.h": ["test_game_characters", "test_game_character_checks", "test_game_party_menu",
