@@ -82,12 +82,25 @@ GAME_FUNC(BuildGfxTask) {
     const uint32_t buffer = mem_u32(rdram, mem::gfx_dl_buffer + 4 * i);
     mem_u32(rdram, message + mem::gfx_message::task) = t;
     const uint32_t output = mem_u32(rdram, mem::gfx_rdp_output);
-    const uint32_t words[26] = {
-        0, 0, 0x63, mem_u32(rdram, mem::gfx_frame_buffer + 4 * i),
-        1, 0, mem::boot_ucode, 208, mem::gfx_ucode, 4096, mem::gfx_ucode_data, 2048,
-        mem_u32(rdram, mem::gfx_sp_stack), 1024, output, output + 4096, buffer, end - buffer,
-        mem_u32(rdram, mem::gfx_yield), 3072, queue, message, 0, 0, 0, 0};
-    for (uint32_t w = 0; w < 26; w++) mem_u32(rdram, t + 4 * w) = words[w];
+    namespace sc = mem::sc_task;
+    namespace ost = mem::os_task;
+    const uint32_t task = t + sc::task;
+    const struct {
+        uint32_t field, value;
+    } words[] = {{t + sc::next, 0}, {t + sc::state, 0}, {t + sc::flags, 0x63},
+                 {t + sc::framebuffer, mem_u32(rdram, mem::gfx_frame_buffer + 4 * i)},
+                 {task + ost::type, 1}, {task + ost::flags, 0},
+                 {task + ost::ucode_boot, mem::boot_ucode}, {task + ost::ucode_boot_size, 208},
+                 {task + ost::ucode, mem::gfx_ucode}, {task + ost::ucode_size, 4096},
+                 {task + ost::ucode_data, mem::gfx_ucode_data}, {task + ost::ucode_data_size, 2048},
+                 {task + ost::dram_stack, mem_u32(rdram, mem::gfx_sp_stack)}, {task + ost::dram_stack_size, 1024},
+                 {task + ost::output_buff, output}, {task + ost::output_buff_size, output + 4096},
+                 {task + ost::data_ptr, buffer}, {task + ost::data_size, end - buffer},
+                 {task + ost::yield_data_ptr, mem_u32(rdram, mem::gfx_yield)}, {task + ost::yield_data_size, 3072},
+                 {t + sc::queue, queue}, {t + sc::message, message}};
+    for (const auto& w : words) mem_u32(rdram, w.field) = w.value;
+    recomp::store_u64(rdram, t + sc::start, 0);
+    recomp::store_u64(rdram, t + sc::total, 0);
     mem_u8(rdram, mem::gfx_in_flight) = static_cast<uint8_t>(mem_u8(rdram, mem::gfx_in_flight) + 1);
     mem_u8(rdram, mem::gfx_frame_index) = static_cast<uint8_t>(i ^ 1u);
     abi::ret(ctx, t);
