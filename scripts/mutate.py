@@ -109,13 +109,19 @@ AREA_TESTS = {
     "src/game/memory/records/audio.h": ["test_game_audio", "test_features_sound", "test_game_events_sanitize",
                                         "test_game_world"],
     # The console libraries' records: the formatter's field, the scheduler and its tasks (the
-    # audio and graphics tasks and the boot's frame loop submit them) and the Pak file system.
+    # audio and graphics tasks and the boot's frame loop submit them), the Pak file system, the
+    # audio synthesis library (driven by the audio manager and sequencer), the video mode and
+    # the thread record the fault screen reads.
     "src/game/memory/records/libs.h": ["test_game_libs", "test_game_sched", "test_game_boot", "test_game_audio",
-                                       "test_game_pfs", "test_game_pfs_fuzz"],
-    # The engine services: the load and free queues, the timed effects the screens keep, the
-    # flag table the world reads and the loader's requests.
+                                       "test_game_audio_runtime", "test_game_pfs", "test_game_pfs_fuzz",
+                                       "test_game_video", "test_game_debugdraw"],
+    # The texture records are read by the gfx code's uploads and texture animation, and by the
+    # marker quads and models that draw textured meshes.
+    "src/game/memory/records/gfx.h": ["test_game_gfx", "test_game_maps", "test_game_models"],
+    # The engine services: the asset archive's directory and items, the load and free queues, the
+    # timed effects the screens keep, the flag table the world reads and the loader's requests.
     "src/game/memory/records/engine.h": ["test_game_queues", "test_game_flags", "test_game_loader", "test_game_world",
-                                         "test_game_combat_screens"],
+                                         "test_game_combat_screens", "test_game_assets_sanitize"],
     # The common text table's words are read by the characters' outcomes, the party menu and the
     # world's containers and discoveries.
     "src/game/memory/records/text.h": ["test_game_characters", "test_game_character_checks", "test_game_party_menu",

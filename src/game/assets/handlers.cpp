@@ -4,6 +4,7 @@
 #include "heap/heap.h"
 #include "libs/math/math.h"
 #include "memory/memory.h"
+#include "memory/records/engine.h"
 
 namespace game {
 namespace {
@@ -20,7 +21,7 @@ void add_base_if_set(uint8_t* rdram, uint32_t at, uint32_t base) {
 }  // namespace
 
 GAME_FUNC(SetItemDataAddress) {
-    mem_u32(rdram, abi::a0(ctx) + 8) = abi::a1(ctx);
+    mem_u32(rdram, abi::a0(ctx) + mem::asset_item::data) = abi::a1(ctx);
     abi::ret(ctx, 0);
 }
 
@@ -97,7 +98,7 @@ GAME_FUNC(SetupBundle5Item) {
     add_base(rdram, a + 0x4C, base);
 }
 
-GAME_FUNC(ReleaseAssetHandle) { A::release_item(rdram, ctx, abi::a0(ctx), 0, 0x08, mem::module_tag); }
+GAME_FUNC(ReleaseAssetHandle) { A::release_item(rdram, ctx, abi::a0(ctx), 0, mem::asset_item::data, mem::module_tag); }
 GAME_FUNC(ReleaseAssetItem) { A::release_item(rdram, ctx, abi::a0(ctx), 3, -1, mem::module_tag); }
 GAME_FUNC(func_80099930) { A::release_item(rdram, ctx, abi::a0(ctx), 4, -1, mem::module_tag); }
 

@@ -5,6 +5,9 @@
 #include "heap/heap.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "memory/records/dialog.h"
+#include "memory/records/engine.h"
+#include "memory/records/events.h"
 
 namespace game {
 namespace {
@@ -51,14 +54,14 @@ void free_animated_model_parts(uint8_t* rdram, recomp_context* ctx, uint32_t blo
 void release_group_members(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
     const int32_t id = mem_s32(rdram, record);
     if (id != -1 && A::holder_count(rdram, id) != 1) return;
-    const uint32_t data = mem_u32(rdram, record + 0x08);
-    const uint32_t members = mem_u32(rdram, data + 0x00);
-    const uint32_t n = mem_u32(rdram, data + 0x0C);
+    const uint32_t data = mem_u32(rdram, record + mem::asset_item::data);
+    const uint32_t members = mem_u32(rdram, data + mem::item_group_data::members);
+    const uint32_t n = mem_u32(rdram, data + mem::item_group_data::count);
     for (uint32_t i = 0; i < n; i++) abi::call(ReleaseKind11Item, rdram, ctx, mem_u32(rdram, members + 4 * i));
 }
 
 void free_text_words(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
-    const uint32_t words = mem_u32(rdram, record + 0x08);
+    const uint32_t words = mem_u32(rdram, record + mem::text_item_record::words);
     if (words != 0) heap_free(rdram, ctx, words, mem::text_tag, 0);
 }
 
@@ -168,46 +171,48 @@ GAME_FUNC(FreeKind10Item) { A::release_item(rdram, ctx, abi::a0(ctx), 10, -1, me
 GAME_FUNC(ReleaseKind10Item) { abi::call(FreeKind10Item, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(RelocateKind11Data) { make_absolute(rdram, abi::a0(ctx) + 0x0C, abi::a0(ctx)); }
-GAME_FUNC(func_8009D59C) { A::release_item(rdram, ctx, abi::a0(ctx), 11, 0x08, mem::kind11_tag); }
+GAME_FUNC(func_8009D59C) { A::release_item(rdram, ctx, abi::a0(ctx), 11, mem::asset_item::data, mem::kind11_tag); }
 GAME_FUNC(ReleaseKind11Item) { abi::call(func_8009D59C, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(InitItemGroupData) {
     const uint32_t data = abi::a0(ctx);
-    for (uint32_t off : {0x00u, 0x18u, 0x1Cu}) make_absolute(rdram, data + off, data);
-    const uint32_t list = mem_u32(rdram, data + 0x00);
-    const uint32_t entries = mem_u32(rdram, data + 0x18);
-    for (uint32_t i = 0; i < mem_u32(rdram, data + 0x0C); i++) {
+    namespace group = mem::item_group_data;
+    for (uint32_t off : {group::members, group::entries, group::extra}) make_absolute(rdram, data + off, data);
+    const uint32_t list = mem_u32(rdram, data + group::members);
+    const uint32_t entries = mem_u32(rdram, data + group::entries);
+    for (uint32_t i = 0; i < mem_u32(rdram, data + group::count); i++) {
         const uint32_t member = abi::call(LoadBundleItemPlain, rdram, ctx, mem_u32(rdram, list + 4 * i));
         mem_u32(rdram, list + 4 * i) = member;
-        mem_u32(rdram, entries + 16 * i) = mem_u32(rdram, member + 0x08);
+        mem_u32(rdram, entries + group::entry_size * i) = mem_u32(rdram, member + mem::asset_item::data);
     }
 }
 
 GAME_FUNC(func_8009D2EC) {
-    A::release_item(rdram, ctx, abi::a0(ctx), 12, 0x08, mem::kind12_tag, release_group_members);
+    A::release_item(rdram, ctx, abi::a0(ctx), 12, mem::asset_item::data, mem::kind12_tag, release_group_members);
 }
 GAME_FUNC(ReleaseItemGroup) { abi::call(func_8009D2EC, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(InitTextRecord) {
     const uint32_t record = abi::a0(ctx), data = abi::a1(ctx);
-    mem_u32(rdram, record + 0x10) = data;
-    const uint32_t n = recomp::mem_u8(rdram, data + 0x13);
+    mem_u32(rdram, record + mem::text_item_record::data) = data;
+    const uint32_t n = recomp::mem_u8(rdram, data + mem::dialog_tree::table_count);
     if (n == 0) {
-        mem_u32(rdram, record + 0x08) = 0;
+        mem_u32(rdram, record + mem::text_item_record::words) = 0;
     } else {
         const uint32_t words = heap_alloc(rdram, ctx, 4 * n, mem::text_tag, 0);
         abi::call(memset, rdram, ctx, words, 0, 4 * n);
-        mem_u32(rdram, record + 0x08) = words;
+        mem_u32(rdram, record + mem::text_item_record::words) = words;
     }
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(RelocateTextData) {
     const uint32_t data = abi::a0(ctx);
-    for (uint32_t off : {0x00u, 0x04u, 0x08u}) make_absolute(rdram, data + off, data);
+    for (uint32_t off : {mem::dialog_tree::nodes, mem::dialog_tree::table, mem::dialog_tree::text_base})
+        make_absolute(rdram, data + off, data);
 }
 
-GAME_FUNC(FreeTextItem) { A::release_item(rdram, ctx, abi::a0(ctx), 13, 0x10, mem::text_tag, free_text_words); }
+GAME_FUNC(FreeTextItem) { A::release_item(rdram, ctx, abi::a0(ctx), 13, mem::text_item_record::data, mem::text_tag, free_text_words); }
 GAME_FUNC(ReleaseTextItem) { abi::call(FreeTextItem, rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(RelocateKind14Data) {
@@ -215,7 +220,7 @@ GAME_FUNC(RelocateKind14Data) {
     for (uint32_t off : {0x08u, 0x0Cu}) make_absolute(rdram, data + off, data);
 }
 
-GAME_FUNC(FreeKind14Item) { A::release_item(rdram, ctx, abi::a0(ctx), 14, 0x08, mem::kind14_tag); }
+GAME_FUNC(FreeKind14Item) { A::release_item(rdram, ctx, abi::a0(ctx), 14, mem::asset_item::data, mem::kind14_tag); }
 GAME_FUNC(ReleaseKind14Item) { abi::call(FreeKind14Item, rdram, ctx, abi::a0(ctx)); }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "loader/loader.h"
 #include "recomp/sections.h"
 #include "memory/memory.h"
+#include "memory/records/engine.h"
 
 namespace game {
 namespace {
@@ -48,10 +49,11 @@ void zero_bytes(uint8_t* rdram, uint32_t at, uint32_t n) {
 }
 
 void read_data(uint8_t* rdram, recomp_context* ctx, const uint32_t entry, uint32_t dst) {
-    const uint32_t address = mem_u32(rdram, mem::data_base) + mem_u32(rdram, entry + 12);
+    namespace dir = mem::asset_dir_entry;
+    const uint32_t address = mem_u32(rdram, mem::data_base) + mem_u32(rdram, entry + dir::offset);
     call_game(rdram, ctx, ReadBundleData,
-              {address, mem_u32(rdram, entry + 4), dst, mem_u32(rdram, entry + 8),
-               static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + 2)))});
+              {address, mem_u32(rdram, entry + dir::stored), dst, mem_u32(rdram, entry + dir::unpacked),
+               static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + dir::packing)))});
 }
 
 }  // namespace
@@ -87,15 +89,17 @@ GAME_FUNC(LoadBundleItem) {
     const uint32_t before = bytes_in_use(rdram, ctx);
     if (!valid_id(rdram, id)) crash_from(rdram, ctx, fn::LoadBundleItem);
 
-    StackFrame frame(ctx, 16);
+    StackFrame frame(ctx, mem::asset_dir_entry::size);
     const uint32_t entry = frame.base();
     call_game(rdram, ctx, RomRead,
-              {entry, mem_u32(rdram, mem::directory) + 8 + 16u * static_cast<uint32_t>(id), 16, 1, mem::rom_tag, 541});
+              {entry,
+               mem_u32(rdram, mem::directory) + mem::asset_directory::entries + mem::asset_dir_entry::size * static_cast<uint32_t>(id),
+               mem::asset_dir_entry::size, 1, mem::rom_tag, 541});
     hooks::assets::entry_read(rdram, id, entry);
-    const int kind = recomp::mem_u16(rdram, entry);
+    const int kind = recomp::mem_u16(rdram, entry + mem::asset_dir_entry::kind);
     // The kind picks handlers from 15-entry tables: anything else cannot be loaded.
     if (kind >= A::kinds) crash_from(rdram, ctx, fn::LoadBundleItem);
-    const uint32_t unpacked = mem_u32(rdram, entry + 8);
+    const uint32_t unpacked = mem_u32(rdram, entry + mem::asset_dir_entry::unpacked);
     const uint32_t header = mem_u32(rdram, mem::header_sizes + 4u * static_cast<uint32_t>(kind));
     const bool shared = mem_s32(rdram, mem::load_mode) == 0;
     const uint32_t word0 = shared ? static_cast<uint32_t>(id) : 0xFFFFFFFFu;
@@ -109,8 +113,8 @@ GAME_FUNC(LoadBundleItem) {
             item = heap_alloc(rdram, ctx, header + unpacked, mem::module_tag, 0);
             zero_bytes(rdram, item, header + unpacked);
             read_data(rdram, ctx, entry, item + header);
-            mem_u32(rdram, item) = word0;
-            mem_u32(rdram, item + 4) = 0;
+            mem_u32(rdram, item + mem::asset_item::id) = word0;
+            mem_u32(rdram, item + mem::asset_item::zero) = 0;
             run_handler(rdram, ctx, mem::relocate_table, kind, item, 0);
             run_handler(rdram, ctx, mem::setup_table, kind, item, 0);
             if (shared) {
@@ -133,8 +137,8 @@ GAME_FUNC(LoadBundleItem) {
                 mem_s8(rdram, holder_slot(rdram, id)) = 1;
             }
         }
-        mem_u32(rdram, item) = word0;
-        mem_u32(rdram, item + 4) = 0;
+        mem_u32(rdram, item + mem::asset_item::id) = word0;
+        mem_u32(rdram, item + mem::asset_item::zero) = 0;
         run_handler(rdram, ctx, mem::setup_table, kind, item, data);
     }
 
@@ -166,7 +170,7 @@ GAME_FUNC(LoadBundleResource) {
 GAME_FUNC(LoadAssetFirstWord) {
     const int32_t id = static_cast<int32_t>(abi::a0(ctx));
     const uint32_t item = A::load_shared(rdram, ctx, id);
-    abi::ret(ctx, mem_u32(rdram, mem_u32(rdram, item + 8)));
+    abi::ret(ctx, mem_u32(rdram, mem_u32(rdram, item + mem::asset_item::data)));
 }
 
 GAME_FUNC(ReadBundleData) {

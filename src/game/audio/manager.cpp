@@ -50,19 +50,20 @@ GAME_FUNC(AudioInit) {
         StackFrame frame(ctx, 0x30);
         const uint32_t config = frame.base();
         for (uint32_t i = 0; i < 0x20; i += 4) mem_u32(rdram, config + i) = 0;
-        mem_u32(rdram, config + 0x00) = 0;
-        mem_u32(rdram, config + 0x04) = voice_count;
-        mem_u32(rdram, config + 0x08) = 96;
-        mem_u32(rdram, config + 0x10) = fn::AudioDmaNew;
-        mem_u32(rdram, config + 0x14) = mem::al_heap;
-        mem_u32(rdram, config + 0x18) = actual;
-        mem_u8(rdram, config + 0x1C) = 1;
+        mem_u32(rdram, config + mem::al_syn_config::max_vvoices) = 0;
+        mem_u32(rdram, config + mem::al_syn_config::max_pvoices) = voice_count;
+        mem_u32(rdram, config + mem::al_syn_config::max_updates) = 96;
+        mem_u32(rdram, config + mem::al_syn_config::dma_proc) = fn::AudioDmaNew;
+        mem_u32(rdram, config + mem::al_syn_config::heap) = mem::al_heap;
+        mem_u32(rdram, config + mem::al_syn_config::output_rate) = actual;
+        mem_u8(rdram, config + mem::al_syn_config::fx_type) = 1;
         abi::call(alInit, rdram, ctx, mem::synth, config);
     }
 
-    mem_u32(rdram, mem::audio_mgr_record + 0x00) = 0;
-    mem_u32(rdram, mem::audio_mgr_record + 0x04) = 0;
-    mem_u32(rdram, mem::audio_mgr_record + 0x08) = fn::func_800900E4;
+    // The voice player, at the start of the manager record.
+    mem_u32(rdram, mem::audio_mgr_record + mem::al_player::next) = 0;
+    mem_u32(rdram, mem::audio_mgr_record + mem::al_player::client_data) = 0;
+    mem_u32(rdram, mem::audio_mgr_record + mem::al_player::handler) = fn::func_800900E4;
     abi::call(alSynAddPlayer, rdram, ctx, mem::synth, mem::audio_mgr_record);
 
     const uint32_t table = heap_alloc(rdram, ctx, voice_count * mem::voice_slot::size, mem::stack_tag, 330);
@@ -74,12 +75,12 @@ GAME_FUNC(AudioInit) {
         {
             StackFrame frame(ctx, 0x10);
             const uint32_t config = frame.base();
-            mem_s16(rdram, config + 0x00) = 10;  // priority
-            mem_s16(rdram, config + 0x02) = 0;   // effect bus
-            mem_u8(rdram, config + 0x04) = 0;
+            mem_s16(rdram, config + mem::al_voice_config::priority) = 10;
+            mem_s16(rdram, config + mem::al_voice_config::fx_bus) = 0;
+            mem_u8(rdram, config + mem::al_voice_config::unity) = 0;
             abi::call(alSynAllocVoice, rdram, ctx, mem::synth, v, config);
         }
-        mem_u32(rdram, v + mem::voice_slot::loop) = audio_heap_alloc(rdram, ctx, 12);
+        mem_u32(rdram, v + mem::voice_slot::loop) = audio_heap_alloc(rdram, ctx, mem::al_adpcm_loop::size);
         mem_u8(rdram, v + mem::voice_slot::state) = 0;
         mem_u8(rdram, v + mem::voice_slot::requests) = 0;
         mem_u8(rdram, free_table + i) = static_cast<uint8_t>(i);

@@ -6,6 +6,7 @@
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 
@@ -112,9 +113,10 @@ void track_event(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t tr, c
 }  // namespace
 
 GAME_FUNC(SoundSeqInit) {
-    mem_u32(rdram, mem::sound_seq_record + 0x00) = 0;
-    mem_u32(rdram, mem::sound_seq_record + 0x04) = 0;
-    mem_u32(rdram, mem::sound_seq_record + 0x08) = fn::SoundSeqTick;
+    // The sequencer's player, at the start of its record.
+    mem_u32(rdram, mem::sound_seq_record + mem::al_player::next) = 0;
+    mem_u32(rdram, mem::sound_seq_record + mem::al_player::client_data) = 0;
+    mem_u32(rdram, mem::sound_seq_record + mem::al_player::handler) = fn::SoundSeqTick;
     const uint32_t table = heap_alloc(rdram, ctx, entry_count * mem::sound_entry::size, mem::stack_tag, 600);
     abi::call(bzero, rdram, ctx, table, entry_count * mem::sound_entry::size);
     mem_u32(rdram, mem::entries) = table;

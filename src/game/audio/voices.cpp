@@ -5,6 +5,7 @@
 #include "memory/prelude.h"
 #include "libs/audio/audio.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 
@@ -141,17 +142,17 @@ GAME_FUNC(func_800900E4) {
         const uint32_t wave = mem_u32(rdram, v + mem::voice_slot::wave);
         const uint32_t pv = mem_u32(rdram, v + mem::voice_slot::pvoice);
         if (mem_u8(rdram, v + mem::voice_slot::state) == 1 && (requests & mem::voice_slot::request_start) == 0 && pv != 0) {
-            const uint32_t position = mem_u32(rdram, pv + 0x48);
+            const uint32_t position = mem_u32(rdram, pv + mem::al_pvoice::decoder + mem::al_load_filter::sample);
             mem_u32(rdram, v + mem::voice_slot::position) = position;
-            const uint8_t end_check = mem_u8(rdram, pv + 0x37);
+            const uint8_t end_check = mem_u8(rdram, pv + mem::al_pvoice::decoder + mem::al_load_filter::loop_count_low);
             mem_u8(rdram, v + mem::voice_slot::instrument_byte) = end_check;
-            if (end_check == 0 && position >= mem_u32(rdram, wave + 0x08)) {
+            if (end_check == 0 && position >= mem_u32(rdram, wave + mem::sound_wave::end)) {
                 const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, mem::voices_used) - 1);
                 mem_u8(rdram, mem::voices_used) = used;
                 mem_u8(rdram, mem_u32(rdram, mem::free_voices) + used) = static_cast<uint8_t>(i);
                 requests = mem::voice_slot::request_stop;
                 mem_u8(rdram, v + mem::voice_slot::state) = 0;
-                mem_u32(rdram, v + mem::voice_slot::position) = mem_u32(rdram, wave + 0x08);
+                mem_u32(rdram, v + mem::voice_slot::position) = mem_u32(rdram, wave + mem::sound_wave::end);
             }
         }
         if (requests & mem::voice_slot::request_stop) {
@@ -160,12 +161,12 @@ GAME_FUNC(func_800900E4) {
         }
         if (requests & mem::voice_slot::request_start) {
             const uint32_t t = v + mem::voice_slot::table;
-            mem_u32(rdram, t + 0x00) = mem_u32(rdram, wave + 0x0C);
-            mem_u32(rdram, t + 0x04) = mem_u32(rdram, wave + 0x04);
-            mem_u8(rdram, t + 0x08) = (mem_u32(rdram, wave) & 4u) ? 2 : 1;
+            mem_u32(rdram, t + mem::al_wave_table::base) = mem_u32(rdram, wave + mem::sound_wave::data);
+            mem_u32(rdram, t + mem::al_wave_table::len) = mem_u32(rdram, wave + mem::sound_wave::length);
+            mem_u8(rdram, t + mem::al_wave_table::type) = (mem_u32(rdram, wave + mem::sound_wave::flags) & mem::sound_wave::flag_8bit) ? 2 : 1;
             const uint32_t loop = mem_u32(rdram, v + mem::voice_slot::loop);
-            mem_u32(rdram, loop + 0x00) = mem_u32(rdram, v + mem::voice_slot::instrument_word1);
-            mem_u32(rdram, loop + 0x04) = mem_u32(rdram, v + mem::voice_slot::instrument_word2);
+            mem_u32(rdram, loop + mem::al_adpcm_loop::start) = mem_u32(rdram, v + mem::voice_slot::instrument_word1);
+            mem_u32(rdram, loop + mem::al_adpcm_loop::end) = mem_u32(rdram, v + mem::voice_slot::instrument_word2);
             abi::call(alSynStopVoice, rdram, ctx, mem::synth, v);
             const float ratio = pitch_ratio(rdram, v, mem::pitch_at_start);
             const uint32_t volume = static_cast<uint32_t>(mem_u8(rdram, v + mem::voice_slot::volume)) * 64u;

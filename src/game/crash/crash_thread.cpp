@@ -4,6 +4,7 @@
 #include "os/os.h"
 #include "libs/memory/memory.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -47,11 +48,11 @@ GAME_FUNC(FaultCallback) {
         case 2: source = mem::gfx_mode_mpal16; break;
         default: source = mem::gfx_mode_ntsc16; break;
     }
-    for (uint32_t i = 0; i < 80; i += 4) mem_u32(rdram, mode + i) = mem_u32(rdram, source + i);
-    mem_u32(rdram, mode + 0x08) = 400;
-    mem_u32(rdram, mode + 0x20) = 0x280;
-    mem_u32(rdram, mode + 0x28) = 800;
-    mem_u32(rdram, mode + 0x2C) = 0x50A;
+    for (uint32_t i = 0; i < mem::os_vi_mode::size; i += 4) mem_u32(rdram, mode + i) = mem_u32(rdram, source + i);
+    mem_u32(rdram, mode + mem::os_vi_mode::width) = 400;
+    mem_u32(rdram, mode + mem::os_vi_mode::x_scale) = 0x280;
+    mem_u32(rdram, mode + mem::os_vi_mode::origin) = 800;
+    mem_u32(rdram, mode + mem::os_vi_mode::y_scale) = 0x50A;
     abi::call_at(rdram, ctx, fn::osViSetMode_recomp, {mode});
     abi::call_at(rdram, ctx, fn::osViSetSpecialFeatures_recomp, {0x42});
     abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {q, q_buffer, 1});

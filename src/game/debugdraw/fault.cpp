@@ -2,6 +2,7 @@
 #include "crash/crash.h"
 #include "debugdraw/debugdraw.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -53,19 +54,20 @@ GAME_FUNC(func_80004E38) {
     if (mem_u8(rdram, fault + 0x104) == 0) {
         const uint32_t t = abi::call_at(rdram, ctx, fn::__osGetCurrFaultedThread, {});
         text(rdram, ctx, picture, mem::fmt_label_thread, 20, 38, kYellow);
-        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_thread, mem_u32(rdram, t + 0x14)});
+        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_thread, mem_u32(rdram, t + mem::os_thread::id)});
         text(rdram, ctx, picture, line, 30, 47, kGreen);
         text(rdram, ctx, picture, mem::fmt_label_pc, 20, 65, kYellow);
-        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_address, mem_u32(rdram, t + 0x11C)});
+        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_address, mem_u32(rdram, t + mem::os_thread::pc)});
         text(rdram, ctx, picture, line, 30, 74, kGreen);
         text(rdram, ctx, picture, mem::fmt_label_ra, 20, 92, kYellow);
-        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_address, mem_u32(rdram, t + 0x104)});
+        abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_address, mem_u32(rdram, t + mem::os_thread::ra_low)});
         text(rdram, ctx, picture, line, 30, 101, kGreen);
         text(rdram, ctx, picture, mem::fmt_label_cause, 20, 119, kYellow);
-        const uint32_t cause = mem_u32(rdram, t + 0x120);
-        for (uint32_t e = mem::status_table; mem_u32(rdram, e) != 0; e += 12)
-            if ((mem_u32(rdram, e) & cause) == mem_u32(rdram, e + 4))
-                abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_cause, mem_u32(rdram, e + 8)});
+        const uint32_t cause = mem_u32(rdram, t + mem::os_thread::cause);
+        namespace entry = mem::fault_cause_entry;
+        for (uint32_t e = mem::status_table; mem_u32(rdram, e + entry::mask) != 0; e += entry::size)
+            if ((mem_u32(rdram, e + entry::mask) & cause) == mem_u32(rdram, e + entry::value))
+                abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_cause, mem_u32(rdram, e + entry::text)});
         text(rdram, ctx, picture, line, 30, 128, kGreen);
         next = 146;
     } else {

@@ -8,6 +8,7 @@
 #include "video/video.h"
 #include "memory/memory.h"
 #include "memory/records/libs.h"
+#include "memory/records/world.h"
 
 namespace game {
 using recomp::load_f32;
@@ -36,7 +37,8 @@ bool build_frame(uint8_t* rdram, recomp_context* ctx, uint16_t in_flight) {
 
     const uint32_t record = mem_u32(rdram, mem::field_state);
     if (mem_u16(rdram, mem::debug_switch) != 0 && record != 0) {
-        const double a = load_f32(rdram, record + 0x68), b = load_f32(rdram, record + 0x70);
+        // The player actor's position, x and z.
+        const double a = load_f32(rdram, record + mem::actor::position), b = load_f32(rdram, record + mem::actor::position + 8);
         uint64_t da, db;
         __builtin_memcpy(&da, &a, 8);
         __builtin_memcpy(&db, &b, 8);
@@ -103,7 +105,7 @@ GAME_FUNC(func_80005A34) {
 }
 
 GAME_FUNC(func_80006880) {
-    const uint32_t task = mem_u32(rdram, abi::a0(ctx) + 4);
+    const uint32_t task = mem_u32(rdram, abi::a0(ctx) + mem::gfx_message::task);
     const uint64_t total = recomp::load_u64(rdram, task + mem::sc_task::total);
     mem_u32(rdram, mem::gfx_task_us) = static_cast<uint32_t>((total * 64u) / 3000u);
     mem_u8(rdram, mem::gfx_in_flight) = static_cast<uint8_t>(mem_u8(rdram, mem::gfx_in_flight) - 1);

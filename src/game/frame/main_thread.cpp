@@ -4,6 +4,7 @@
 #include "os/os.h"
 #include "video/video.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -34,13 +35,15 @@ GAME_FUNC(InitMainThread) {
     mem_u32(rdram, mem::ticks) = 0;
 
     uint32_t sheets = 0;
-    while (mem_u32(rdram, mem::hud_normal_sheet + 8 * sheets) != 0) sheets++;
+    while (mem_u32(rdram, mem::hud_normal_sheet + mem::font_sheet_entry::size * sheets + mem::font_sheet_entry::image) != 0) sheets++;
     const uint32_t font = heap_alloc(rdram, ctx, 32, mem::frame_tag, 0);
     mem_u32(rdram, mem::game_font_pointer) = font;
     abi::call_at(rdram, ctx, fn::FontInit, {font, sheets & 0xFF});
     for (uint32_t i = 0; i < sheets; i++) {
-        const uint32_t e = mem::hud_normal_sheet + 8 * i;
-        abi::call_at(rdram, ctx, fn::FontAddSheet, {font, mem_u32(rdram, e), mem_u8(rdram, e + 4), mem_u8(rdram, e + 5)});
+        namespace entry = mem::font_sheet_entry;
+        const uint32_t e = mem::hud_normal_sheet + entry::size * i;
+        abi::call_at(rdram, ctx, fn::FontAddSheet,
+                     {font, mem_u32(rdram, e + entry::image), mem_u8(rdram, e + entry::rows), mem_u8(rdram, e + entry::columns)});
     }
     abi::call_at(rdram, ctx, fn::FontSelectSheet, {font, mem_u32(rdram, mem::hud_normal_sheet)});
 

@@ -3,6 +3,7 @@
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "memory/memory.h"
+#include "memory/records/gfx.h"
 
 namespace game {
 namespace {
@@ -34,15 +35,16 @@ GAME_FUNC(EmitMaterialState) {
     if (item == 0) {
         append_command(rdram, gfx, 0xFCFFFE03, 0xFF0E79FF);
     } else {
-        const uint32_t h = mem_u32(rdram, item + 0x10);
-        const int32_t last = recomp::mem_s8(rdram, h + 6);
+        const uint32_t h = mem_u32(rdram, item + mem::texture_item::data);
+        const int32_t last = recomp::mem_s8(rdram, h + mem::texture_data::levels);
         if (!(f & 0x1)) {
-            const int32_t detail = (recomp::mem_u16(rdram, h + 2) & 0x40) ? 1 : 0;
+            const int32_t detail = (recomp::mem_u16(rdram, h + mem::texture_data::flags) & mem::texture_data::flag_detail) ? 1 : 0;
             append_command(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last - detail) & 7) << 11,
                            0x8000u << 16 | 0x8000u);
         } else {
             append_command(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last) & 7) << 11,
-                static_cast<uint32_t>(mem_u8(rdram, h + 4)) << 22 | static_cast<uint32_t>(mem_u8(rdram, h + 5)) << 6);
+                static_cast<uint32_t>(mem_u8(rdram, h + mem::texture_data::width)) << 22 |
+                    static_cast<uint32_t>(mem_u8(rdram, h + mem::texture_data::height)) << 6);
             g |= 0x40000;
             if (f & 0x2) g |= 0x80000;
         }

@@ -4,22 +4,15 @@
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
 #include "memory/memory.h"
+#include "memory/records/gfx.h"
 
 namespace game {
-
 
 namespace {
 
 using recomp::mem_s16;
 using recomp::mem_u16;
 using recomp::mem_u8;
-
-// Texture record: +0x08 and +0x0C the two buffers, +0x10 the texture data.
-constexpr uint32_t kBufferA = 0x08, kBufferB = 0x0C, kData = 0x10;
-// Texture data: +0x02 flags, +0x04 and +0x05 the animated block's size, +0x07 timing,
-// +0x08 a prebuilt display list, +0x0C the buffer shown now.
-constexpr uint32_t kFlags = 0x02, kLength = 0x04, kRows = 0x05, kTiming = 0x07, kPrebuilt = 0x08, kShown = 0x0C;
-constexpr uint16_t kAnimates = 0x200;
 
 void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
     mem_u32(rdram, gfx) = w0;
@@ -30,14 +23,14 @@ void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
 // The timing byte: low nibble the calls between steps, high nibble the calls counted (or,
 // with a low nibble of 0, the step taken at every call). Gives the step, or -1 for none.
 int32_t next_step(uint8_t* rdram, uint32_t data) {
-    const uint8_t t = mem_u8(rdram, data + kTiming);
+    const uint8_t t = mem_u8(rdram, data + mem::texture_data::timing);
     const uint8_t low = t & 0x0F, high = t >> 4;
     if (low == 0 && high != 0) return high;
     if (high == low) {
-        mem_u8(rdram, data + kTiming) = low;
+        mem_u8(rdram, data + mem::texture_data::timing) = low;
         return low;
     }
-    mem_u8(rdram, data + kTiming) = static_cast<uint8_t>(t + 0x10);
+    mem_u8(rdram, data + mem::texture_data::timing) = static_cast<uint8_t>(t + 0x10);
     return -1;
 }
 
@@ -46,16 +39,16 @@ int32_t next_step(uint8_t* rdram, uint32_t data) {
 GAME_FUNC(PrepareMeshTextures) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t record = abi::a1(ctx);
-    const uint32_t data = mem_u32(rdram, record + kData);
-    if (mem_u16(rdram, data + kFlags) & kAnimates) {
+    const uint32_t data = mem_u32(rdram, record + mem::texture_item::data);
+    if (mem_u16(rdram, data + mem::texture_data::flags) & mem::texture_data::flag_animates) {
         const int32_t step = next_step(rdram, data);
         if (step >= 0) {
-            abi::call(mem_s16(rdram, data) < 2 ? ScrollTexture16 : func_800939F4, rdram, ctx, record,
+            abi::call(mem_s16(rdram, data + mem::texture_data::format) < 2 ? ScrollTexture16 : func_800939F4, rdram, ctx, record,
                       static_cast<uint32_t>(step));
             abi::call(func_80093C84, rdram, ctx, record);
         }
     }
-    const uint32_t prebuilt = mem_u32(rdram, data + kPrebuilt);
+    const uint32_t prebuilt = mem_u32(rdram, data + mem::texture_data::prebuilt);
     if (prebuilt != 0)
         put(rdram, gfx, 0xDE000000u, gfx::physical(prebuilt));
     else
@@ -68,11 +61,11 @@ GAME_FUNC(PrepareMeshTextures) {
 // the word swap texture memory expects and read their source at the rotated index XOR 2.
 GAME_FUNC(func_800939F4) {
     const uint32_t record = abi::a0(ctx), step = abi::a1(ctx);
-    const uint32_t data = mem_u32(rdram, record + kData);
-    const uint32_t a = mem_u32(rdram, record + kBufferA), b = mem_u32(rdram, record + kBufferB);
-    const bool shown_is_a = mem_u32(rdram, data + kShown) == a;
+    const uint32_t data = mem_u32(rdram, record + mem::texture_item::data);
+    const uint32_t a = mem_u32(rdram, record + mem::texture_item::buffer_a), b = mem_u32(rdram, record + mem::texture_item::buffer_b);
+    const bool shown_is_a = mem_u32(rdram, data + mem::texture_data::shown) == a;
     const uint32_t src = shown_is_a ? a : b, dst = shown_is_a ? b : a;
-    const uint32_t length = mem_u8(rdram, data + kLength), rows = mem_u8(rdram, data + kRows);
+    const uint32_t length = mem_u8(rdram, data + mem::texture_data::width), rows = mem_u8(rdram, data + mem::texture_data::height);
     for (uint32_t y = 0; y < rows; y++)
         for (uint32_t x = 0; x < length; x++) {
             const uint32_t rotated = (x - step) & (length - 1);
@@ -83,9 +76,9 @@ GAME_FUNC(func_800939F4) {
 
 GAME_FUNC(func_80093C84) {
     const uint32_t record = abi::a0(ctx);
-    const uint32_t data = mem_u32(rdram, record + kData);
-    const uint32_t a = mem_u32(rdram, record + kBufferA);
-    mem_u32(rdram, data + kShown) = mem_u32(rdram, data + kShown) == a ? mem_u32(rdram, record + kBufferB) : a;
+    const uint32_t data = mem_u32(rdram, record + mem::texture_item::data);
+    const uint32_t a = mem_u32(rdram, record + mem::texture_item::buffer_a);
+    mem_u32(rdram, data + mem::texture_data::shown) = mem_u32(rdram, data + mem::texture_data::shown) == a ? mem_u32(rdram, record + mem::texture_item::buffer_b) : a;
 }
 
 GAME_FUNC(func_80093730) { mem_u32(rdram, mem::mesh_texture_current) = 0; }

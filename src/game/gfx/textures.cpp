@@ -9,6 +9,7 @@
 #include "libs/memory/memory.h"
 #include "recomp/fatal.h"
 #include "memory/memory.h"
+#include "memory/records/gfx.h"
 
 namespace game {
 namespace {
@@ -18,6 +19,8 @@ using recomp::mem_s8;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
+namespace tex = mem::texture_item;
+namespace data = mem::texture_data;
 
 int32_t call_s32(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t x0, uint32_t x1 = 0, uint32_t x2 = 0) {
     return static_cast<int32_t>(abi::call(f, rdram, ctx, x0, x1, x2));
@@ -25,8 +28,8 @@ int32_t call_s32(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t x
 
 // The texture's own buffer copy, made at set-up for every texture that asks for one.
 void release_texture_copy(uint8_t* rdram, recomp_context* ctx, uint32_t texture) {
-    if (mem_u16(rdram, mem_u32(rdram, texture + 0x10) + 2) & 0x100)
-        heap_free(rdram, ctx, mem_u32(rdram, texture + 0x0C), mem::module_tag, 0);
+    if (mem_u16(rdram, mem_u32(rdram, texture + tex::data) + data::flags) & data::flag_own_copy)
+        heap_free(rdram, ctx, mem_u32(rdram, texture + tex::buffer_b), mem::module_tag, 0);
 }
 
 constexpr uint32_t kTileWords[9] = {0xF5100000, 0xF5700000, 0xF5480000, 0xF5680000, 0xF5880000,
@@ -70,17 +73,17 @@ GAME_FUNC(BuildTextureUpload) {
         abi::ret(ctx, gfx);
         return;
     }
-    const uint32_t header = mem_u32(rdram, item + 0x10);
+    const uint32_t header = mem_u32(rdram, item + tex::data);
     append_command(rdram, gfx, 0xE7000000, 0);
     append_command(rdram, gfx, 0xE8000000, 0);
-    append_command(rdram, gfx, 0xDB06002C, gfx::physical(mem_u32(rdram, header + 0x0C)));
-    append_command(rdram, gfx, 0xDB060030, gfx::physical(mem_u32(rdram, header + 0x10)));
-    const int16_t format = mem_s16(rdram, header);
+    append_command(rdram, gfx, 0xDB06002C, gfx::physical(mem_u32(rdram, header + data::shown)));
+    append_command(rdram, gfx, 0xDB060030, gfx::physical(mem_u32(rdram, header + data::palette)));
+    const int16_t format = mem_s16(rdram, header + data::format);
     if (format < 0 || format > 8) crash_from(rdram, ctx, fn::BuildTextureUpload);
     const int32_t code = call_s32(rdram, ctx, func_80093748, static_cast<uint32_t>(format));
     int32_t total = 0;
-    int32_t w = mem_u8(rdram, header + 4), h = mem_u8(rdram, header + 5);
-    for (int32_t l = 0; l <= mem_s8(rdram, header + 6); l++) {
+    int32_t w = mem_u8(rdram, header + data::width), h = mem_u8(rdram, header + data::height);
+    for (int32_t l = 0; l <= mem_s8(rdram, header + data::levels); l++) {
         total += call_s32(rdram, ctx, TextureLevelBytes, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                           static_cast<uint32_t>(code));
         w = call_s32(rdram, ctx, func_80093824, static_cast<uint32_t>(w));
@@ -123,19 +126,19 @@ GAME_FUNC(BuildTextureUpload) {
 GAME_FUNC(LoadTexture) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t item = abi::a1(ctx), material = abi::a2(ctx);
-    const uint32_t header = mem_u32(rdram, item + 0x10);
+    const uint32_t header = mem_u32(rdram, item + tex::data);
     const uint32_t m = material != 0 ? (mem_u32(rdram, material) & 0xFFFF) : 0;
-    const uint16_t hflags = mem_u16(rdram, header + 2);
-    const int32_t last = mem_s8(rdram, header + 6);
+    const uint16_t hflags = mem_u16(rdram, header + data::flags);
+    const int32_t last = mem_s8(rdram, header + data::levels);
     append_command(rdram, gfx, 0xE7000000, 0);
     append_command(rdram, gfx, 0xE8000000, 0);
-    append_command(rdram, gfx, 0xE3000D01, (hflags & 0x40) ? 0x40000u : (hflags & 0x80) ? 0x20000u : 0u);
+    append_command(rdram, gfx, 0xE3000D01, (hflags & data::flag_detail) ? 0x40000u : (hflags & data::flag_sharpen) ? 0x20000u : 0u);
     append_command(rdram, gfx, 0xE3000F00, last >= 1 ? 0x10000u : 0u);
     const uint32_t cms = ((m & 0x4000) ? 1u : 0u) | ((m & 0x1000) ? 0u : 2u);
     const uint32_t cmt = ((m & 0x8000) ? 1u : 0u) | ((m & 0x2000) ? 0u : 2u);
-    const int16_t format = mem_s16(rdram, header);
+    const int16_t format = mem_s16(rdram, header + data::format);
     if (format < 0 || format > 8) crash_from(rdram, ctx, fn::LoadTexture);
-    const int32_t w0 = mem_u8(rdram, header + 4), h0 = mem_u8(rdram, header + 5);
+    const int32_t w0 = mem_u8(rdram, header + data::width), h0 = mem_u8(rdram, header + data::height);
     int32_t w = w0, h = h0;
     uint32_t tmem = 0;
     auto log2 = [&](int32_t n) { return static_cast<uint32_t>(call_s32(rdram, ctx, TextureLog2, static_cast<uint32_t>(n))); };
@@ -165,11 +168,11 @@ GAME_FUNC(LoadTexture) {
 GAME_FUNC(ScrollTexture16) {
     const uint32_t item = abi::a0(ctx);
     const int32_t shift = static_cast<int32_t>(abi::a1(ctx));
-    const uint32_t header = mem_u32(rdram, item + 0x10);
-    const uint32_t a = mem_u32(rdram, item + 0x08), b = mem_u32(rdram, item + 0x0C);
-    const bool shown_is_a = mem_u32(rdram, header + 0x0C) == a;
+    const uint32_t header = mem_u32(rdram, item + tex::data);
+    const uint32_t a = mem_u32(rdram, item + tex::buffer_a), b = mem_u32(rdram, item + tex::buffer_b);
+    const bool shown_is_a = mem_u32(rdram, header + data::shown) == a;
     const uint32_t src = shown_is_a ? a : b, dst = shown_is_a ? b : a;
-    const int32_t w = mem_u8(rdram, header + 4), h = mem_u8(rdram, header + 5);
+    const int32_t w = mem_u8(rdram, header + data::width), h = mem_u8(rdram, header + data::height);
     for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) {
             const int32_t s = (w - shift + x) & ~w;
@@ -181,25 +184,25 @@ GAME_FUNC(ScrollTexture16) {
 
 GAME_FUNC(SetupTextureItem) {
     const uint32_t item = abi::a0(ctx), header = abi::a1(ctx);
-    mem_u32(rdram, item + 0x10) = header;
-    const uint32_t texels = mem_u32(rdram, header + 0x0C);
-    if (!(mem_u16(rdram, header + 2) & 0x100)) {
-        mem_u32(rdram, item + 0x08) = texels;
-        mem_u32(rdram, item + 0x0C) = texels;
+    mem_u32(rdram, item + tex::data) = header;
+    const uint32_t texels = mem_u32(rdram, header + data::shown);
+    if (!(mem_u16(rdram, header + data::flags) & data::flag_own_copy)) {
+        mem_u32(rdram, item + tex::buffer_a) = texels;
+        mem_u32(rdram, item + tex::buffer_b) = texels;
         abi::ret(ctx, 0);
         return;
     }
-    const int16_t format = mem_s16(rdram, header);
+    const int16_t format = mem_s16(rdram, header + data::format);
     uint32_t texel;
     if (format == 0 || format == 1) texel = 2;
     else if (format == 8) texel = 4;
     else crash_from(rdram, ctx, fn::SetupTextureItem);
-    const uint32_t size = mem_u8(rdram, header + 4) * texel * mem_u8(rdram, header + 5);
-    mem_u32(rdram, item + 0x08) = texels;
+    const uint32_t size = mem_u8(rdram, header + data::width) * texel * mem_u8(rdram, header + data::height);
+    mem_u32(rdram, item + tex::buffer_a) = texels;
     const uint32_t copy = heap_alloc(rdram, ctx, size, mem::module_tag, 0);
     abi::call(memcpy, rdram, ctx, copy, texels, size);
-    mem_u32(rdram, item + 0x0C) = copy;
-    const int32_t id = recomp::mem_s32(rdram, item);
+    mem_u32(rdram, item + tex::buffer_b) = copy;
+    const int32_t id = recomp::mem_s32(rdram, item + tex::id);
     if (id != -1) {
         mem_u32(rdram, mem_u32(rdram, mem::loaded_table) + 4u * static_cast<uint32_t>(id)) = 0;
         mem_u8(rdram, mem_u32(rdram, mem::holder_table) + static_cast<uint32_t>(id)) = 0;
@@ -208,6 +211,6 @@ GAME_FUNC(SetupTextureItem) {
     abi::ret(ctx, 0);
 }
 
-GAME_FUNC(func_80099544) { assets::release_item(rdram, ctx, abi::a0(ctx), 1, 0x10, mem::module_tag, release_texture_copy); }
+GAME_FUNC(func_80099544) { assets::release_item(rdram, ctx, abi::a0(ctx), 1, mem::texture_item::data, mem::module_tag, release_texture_copy); }
 
 }  // namespace game

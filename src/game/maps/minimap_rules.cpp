@@ -36,16 +36,17 @@ bool cell_change_over(uint8_t* rdram, float stored, float now, uint32_t ks, uint
 
 // The first entry of a flag list whose game flag is set, or 0; a list ends at a code of 0.
 uint32_t first_set(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
-    for (uint32_t e = list; mem_u32(rdram, e + 4) != 0; e += 8)
-        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e + 2)) != 0) return e;
+    namespace entry = mem::minimap_flag_entry;
+    for (uint32_t e = list; mem_u32(rdram, e + entry::code) != 0; e += entry::size)
+        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e + entry::flag)) != 0) return e;
     return 0;
 }
 
 // A flag-list boundary: the first set flag's entry changed since the last match.
 bool flag_list_changed(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t list) {
     const uint32_t e = first_set(rdram, ctx, list);
-    if (e == 0 || mem_u32(rdram, e) == mem_u32(rdram, m + mv::variant)) return false;
-    mem_u32(rdram, m + mv::variant) = mem_u32(rdram, e);
+    if (e == 0 || mem_u32(rdram, e + mem::minimap_flag_entry::value) == mem_u32(rdram, m + mv::variant)) return false;
+    mem_u32(rdram, m + mv::variant) = mem_u32(rdram, e + mem::minimap_flag_entry::value);
     return true;
 }
 
@@ -131,8 +132,8 @@ GAME_FUNC(func_8004BB54) {
 GAME_FUNC(func_8004BE74) {
     const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
     const uint32_t e = first_set(rdram, ctx, mem::flags_west);
-    if (e == 0 || mem_u32(rdram, e + 4) != picture(rdram, m, i)) return abi::ret(ctx, 0);
-    mem_u32(rdram, m + mv::variant) = mem_u32(rdram, e);
+    if (e == 0 || mem_u32(rdram, e + mem::minimap_flag_entry::code) != picture(rdram, m, i)) return abi::ret(ctx, 0);
+    mem_u32(rdram, m + mv::variant) = mem_u32(rdram, e + mem::minimap_flag_entry::value);
     abi::ret(ctx, 1);
 }
 

@@ -39,25 +39,25 @@ GAME_FUNC(func_80049080) {
     // The count is a u16: a table that lost its end entry is cut there rather than wrapping.
     uint16_t count = 0;
     while (count != 0xFFFF &&
-           (mem_u32(rdram, mem::piece_table + ws::piece_size * count) != 0 ||
-            mem_u32(rdram, mem::piece_table + ws::piece_size * count + 4) != 0))
+           (mem_u32(rdram, mem::piece_table + mem::map_piece::size * count) != 0 ||
+            mem_u32(rdram, mem::piece_table + mem::map_piece::size * count + mem::map_piece::place) != 0))
         count++;
     mem_u16(rdram, screen + ws::piece_count) = count;
     const uint32_t pieces = abi::call(HeapAlloc, rdram, ctx, count * ws::piece_size, mem::world_map_screen_piece_tag, 0);
     mem_u32(rdram, screen + ws::pieces) = pieces;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t e = mem::piece_table + ws::piece_size * i, slot = pieces + ws::piece_size * i;
-        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e)) == 0) {
-            mem_u32(rdram, slot) = 0;
+        const uint32_t e = mem::piece_table + mem::map_piece::size * i, slot = pieces + ws::piece_size * i;
+        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e + mem::map_piece::flag)) == 0) {
+            mem_u32(rdram, slot + mem::map_piece_slot::widget) = 0;
             continue;
         }
-        const uint16_t x = mem_u16(rdram, e + 4), y = mem_u16(rdram, e + 6);
-        mem_u16(rdram, slot + 4) = x;
-        mem_u16(rdram, slot + 6) = y;
-        const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, e + 2));
+        const uint16_t x = mem_u16(rdram, e + mem::map_piece::x), y = mem_u16(rdram, e + mem::map_piece::y);
+        mem_u16(rdram, slot + mem::map_piece_slot::x) = x;
+        mem_u16(rdram, slot + mem::map_piece_slot::y) = y;
+        const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, e + mem::map_piece::picture));
         const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                      image);
-        mem_u32(rdram, slot) = w;
+        mem_u32(rdram, slot + mem::map_piece_slot::widget) = w;
         abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
         maps_world::set_colour(rdram, ctx, w, 130, 80, 80, 0);
         widgets::call_virtual(rdram, ctx, screen, widgets::slot_add_child, w);

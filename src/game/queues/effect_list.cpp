@@ -12,8 +12,10 @@ namespace queues {
 uint32_t class_call(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t class_field, uint32_t entry,
                     uint32_t x1) {
     const uint32_t at = recomp::mem_u32(rdram, object + class_field) + entry;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, at)));
-    return abi::call(recomp::get_function(recomp::mem_u32(rdram, at + 4)), rdram, ctx, self, x1);
+    const uint32_t self =
+        object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, at + mem::timed_effect_class::entry_adjustment)));
+    return abi::call(recomp::get_function(recomp::mem_u32(rdram, at + mem::timed_effect_class::entry_function)), rdram, ctx,
+                     self, x1);
 }
 }  // namespace queues
 

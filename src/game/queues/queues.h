@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "memory/records/engine.h"
+#include "memory/records/widgets.h"
 #include "recomp/context.h"
 
 namespace game {
@@ -30,8 +31,9 @@ inline constexpr uint16_t load_cooldown_runs = 3;
 // Deferred free queue.
 inline constexpr uint32_t free_capacity = 255;
 inline constexpr uint32_t free_kinds = 9;
-// Kind 6: an object whose class table (at +0x78) has its destructor entry at +0x08.
-inline constexpr uint32_t free_object_class = 0x78;
+// Kind 6: an object with a virtual destructor, whose class table is where a widget keeps its
+// (mem::widget::vtable); the destructor is the table's timed_effect_class::destroy entry.
+inline constexpr uint32_t free_object_class = mem::widget::vtable;
 
 // The flags of a destroy call that also free the object.
 inline constexpr uint32_t destroy_and_free = 3;

@@ -1,5 +1,6 @@
 #include "memory/prelude.h"
 #include "util/util.h"
+#include "memory/records/save.h"
 
 namespace game {
 namespace {
@@ -25,8 +26,8 @@ uint32_t set_word_bit(uint32_t word, uint32_t index, uint32_t bit) {
 }  // namespace
 
 void bit_stream_init(uint8_t* rdram, uint32_t stream, uint32_t base) {
-    mem_u32(rdram, stream) = base;
-    mem_u32(rdram, stream + 4) = 0;
+    mem_u32(rdram, stream + mem::bit_stream::base) = base;
+    mem_u32(rdram, stream + mem::bit_stream::position) = 0;
 }
 
 using abi::a0;
@@ -35,8 +36,8 @@ using abi::a2;
 
 GAME_FUNC(BitStreamWrite) {
     const uint32_t cursor = a0(ctx), value = a1(ctx), n = a2(ctx);
-    const uint32_t base = mem_u32(rdram, cursor);
-    uint32_t& position = mem_u32(rdram, cursor + 4);
+    const uint32_t base = mem_u32(rdram, cursor + mem::bit_stream::base);
+    uint32_t& position = mem_u32(rdram, cursor + mem::bit_stream::position);
     for (uint32_t i = 0; i < n; i++) {
         write_bit(rdram, base, position, (value >> (i & 31)) & 1u);
         position += 1;
@@ -45,8 +46,8 @@ GAME_FUNC(BitStreamWrite) {
 
 GAME_FUNC(BitStreamRead) {
     const uint32_t cursor = a0(ctx), n = a1(ctx);
-    const uint32_t base = mem_u32(rdram, cursor);
-    uint32_t& position = mem_u32(rdram, cursor + 4);
+    const uint32_t base = mem_u32(rdram, cursor + mem::bit_stream::base);
+    uint32_t& position = mem_u32(rdram, cursor + mem::bit_stream::position);
     uint32_t result = 0;
     for (uint32_t i = 0; i < n; i++) {
         result = set_word_bit(result, i, read_bit(rdram, base, position));
@@ -56,7 +57,7 @@ GAME_FUNC(BitStreamRead) {
 }
 
 GAME_FUNC(BitStreamSkip) {
-    uint32_t& position = mem_u32(rdram, a0(ctx) + 4);
+    uint32_t& position = mem_u32(rdram, a0(ctx) + mem::bit_stream::position);
     position += a1(ctx);
     abi::ret(ctx, position);
 }

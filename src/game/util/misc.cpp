@@ -2,6 +2,9 @@
 #include "recomp/sections.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "memory/records/map_objects.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -11,10 +14,10 @@ using recomp::mem_u32;
 
 GAME_FUNC(SetBoxCoords) {
     const uint32_t widget = abi::a0(ctx);
-    mem_u16(rdram, widget + 0x64) = static_cast<uint16_t>(abi::a1(ctx));              // left
-    mem_u16(rdram, widget + 0x68) = static_cast<uint16_t>(abi::a2(ctx));              // top
-    mem_u16(rdram, widget + 0x66) = static_cast<uint16_t>(abi::a3(ctx));              // right
-    mem_u16(rdram, widget + 0x6A) = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));  // bottom
+    mem_u16(rdram, widget + mem::widget::clip_left) = static_cast<uint16_t>(abi::a1(ctx));
+    mem_u16(rdram, widget + mem::widget::clip_top) = static_cast<uint16_t>(abi::a2(ctx));
+    mem_u16(rdram, widget + mem::widget::clip_right) = static_cast<uint16_t>(abi::a3(ctx));
+    mem_u16(rdram, widget + mem::widget::clip_bottom) = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
 }
 
 GAME_FUNC(func_80004C90) {
@@ -36,20 +39,21 @@ GAME_FUNC(func_80004480) {
     abi::ret(ctx, 0xFFFF);
     const uint32_t actor = mem_u32(rdram, mem::field_state);
     if (actor == 0) return;
-    const int16_t index = recomp::mem_s16(rdram, actor + 0x104);
+    const int16_t index = recomp::mem_s16(rdram, actor + mem::actor::nearest);
     if (index == -1) return;
-    const uint32_t cell = mem_u32(rdram, mem::cell_table) + static_cast<uint32_t>(index) * 1920u;
-    if (mem_u16(rdram, cell + 2) == 0) return;
+    // The nearest actor's record.
+    const uint32_t cell = mem_u32(rdram, mem::cell_table) + static_cast<uint32_t>(index) * mem::actor::size;
+    if (mem_u16(rdram, cell + mem::actor::in_use) == 0) return;
     const uint32_t object =
-        abi::call(recomp::get_function(fn::FindRoamingGroupByActor), rdram, ctx, mem_u16(rdram, cell));
+        abi::call(recomp::get_function(fn::FindRoamingGroupByActor), rdram, ctx, mem_u16(rdram, cell + mem::actor::index));
     abi::ret(ctx, 0xFFFF);
     if (object == 0) return;
-    const uint16_t kind = mem_u16(rdram, object + 0x50);
-    const uint32_t kinds = mem_u32(rdram, mem_u32(rdram, mem::current_map) + 0x44);
-    if (kinds + kind * 108u == 0) return;
-    const float reach = load_f32(rdram, actor + 0x34) + load_f32(rdram, cell + 0x34);
+    const uint16_t kind = mem_u16(rdram, object + mem::roaming_group::placement);
+    const uint32_t kinds = mem_u32(rdram, mem_u32(rdram, mem::current_map) + mem::section_record::objects);
+    if (kinds + kind * mem::map_object::size == 0) return;
+    const float reach = load_f32(rdram, actor + mem::actor::effective_size) + load_f32(rdram, cell + mem::actor::effective_size);
     const float limit = reach + load_f32(rdram, mem::reach_margin);
-    if (limit < load_f32(rdram, actor + 0x108)) return;
+    if (limit < load_f32(rdram, actor + mem::actor::nearest_distance)) return;
     const uint32_t accepted =
         abi::call(recomp::get_function(fn::CallObjectHandlerB), rdram, ctx, object, actor);
     if (accepted == 0) {

@@ -40,14 +40,14 @@ GAME_FUNC(SetupDisplayLists) {
         case 2: mode = mem::gfx_mode_mpal16; break;
         default: crash_from(rdram, ctx, fn::SetupDisplayLists);
     }
-    for (uint32_t i = 0; i < 80; i += 4) mem_u32(rdram, mem::gfx_custom_mode + i) = mem_u32(rdram, mode + i);
-    mem_u32(rdram, mem::gfx_custom_mode + 0x08) = 512;
-    mem_u32(rdram, mem::gfx_custom_mode + 0x20) = 0x333;
-    mem_u32(rdram, mem::gfx_custom_mode + 0x28) = 1024;
+    for (uint32_t i = 0; i < mem::os_vi_mode::size; i += 4) mem_u32(rdram, mem::gfx_custom_mode + i) = mem_u32(rdram, mode + i);
+    mem_u32(rdram, mem::gfx_custom_mode + mem::os_vi_mode::width) = 512;
+    mem_u32(rdram, mem::gfx_custom_mode + mem::os_vi_mode::x_scale) = 0x333;
+    mem_u32(rdram, mem::gfx_custom_mode + mem::os_vi_mode::origin) = 1024;
 
     mem_u32(rdram, mem::gfx_dl_size) = size;
-    mem_u16(rdram, mem::gfx_messages) = 2;
-    mem_u16(rdram, mem::gfx_messages + 8) = 2;
+    mem_u16(rdram, mem::gfx_messages + mem::gfx_message::type) = 2;
+    mem_u16(rdram, mem::gfx_messages + mem::gfx_message::size + mem::gfx_message::type) = 2;
     mem_u32(rdram, mem::gfx_ram_size) = mem_u32(rdram, mem::memory_size);
     mem_u32(rdram, mem::gfx_fb_size) = mem_u32(rdram, mem::fb_size);
     mem_u32(rdram, mem::gfx_fb_size2) = mem_u32(rdram, mem::buffer_size);
@@ -78,16 +78,29 @@ GAME_FUNC(BuildGfxTask) {
     const uint32_t end = abi::a0(ctx), queue = abi::a1(ctx);
     const uint32_t i = mem_u8(rdram, mem::gfx_frame_index);
     const uint32_t t = mem::gfx_tasks + mem::sc_task::size * i;
-    const uint32_t message = mem::gfx_messages + 8 * i;
+    const uint32_t message = mem::gfx_messages + mem::gfx_message::size * i;
     const uint32_t buffer = mem_u32(rdram, mem::gfx_dl_buffer + 4 * i);
-    mem_u32(rdram, message + 4) = t;
+    mem_u32(rdram, message + mem::gfx_message::task) = t;
     const uint32_t output = mem_u32(rdram, mem::gfx_rdp_output);
-    const uint32_t words[26] = {
-        0, 0, 0x63, mem_u32(rdram, mem::gfx_frame_buffer + 4 * i),
-        1, 0, mem::boot_ucode, 208, mem::gfx_ucode, 4096, mem::gfx_ucode_data, 2048,
-        mem_u32(rdram, mem::gfx_sp_stack), 1024, output, output + 4096, buffer, end - buffer,
-        mem_u32(rdram, mem::gfx_yield), 3072, queue, message, 0, 0, 0, 0};
-    for (uint32_t w = 0; w < 26; w++) mem_u32(rdram, t + 4 * w) = words[w];
+    namespace sc = mem::sc_task;
+    namespace ost = mem::os_task;
+    const uint32_t task = t + sc::task;
+    const struct {
+        uint32_t field, value;
+    } words[] = {{t + sc::next, 0}, {t + sc::state, 0}, {t + sc::flags, 0x63},
+                 {t + sc::framebuffer, mem_u32(rdram, mem::gfx_frame_buffer + 4 * i)},
+                 {task + ost::type, 1}, {task + ost::flags, 0},
+                 {task + ost::ucode_boot, mem::boot_ucode}, {task + ost::ucode_boot_size, 208},
+                 {task + ost::ucode, mem::gfx_ucode}, {task + ost::ucode_size, 4096},
+                 {task + ost::ucode_data, mem::gfx_ucode_data}, {task + ost::ucode_data_size, 2048},
+                 {task + ost::dram_stack, mem_u32(rdram, mem::gfx_sp_stack)}, {task + ost::dram_stack_size, 1024},
+                 {task + ost::output_buff, output}, {task + ost::output_buff_size, output + 4096},
+                 {task + ost::data_ptr, buffer}, {task + ost::data_size, end - buffer},
+                 {task + ost::yield_data_ptr, mem_u32(rdram, mem::gfx_yield)}, {task + ost::yield_data_size, 3072},
+                 {t + sc::queue, queue}, {t + sc::message, message}};
+    for (const auto& w : words) mem_u32(rdram, w.field) = w.value;
+    recomp::store_u64(rdram, t + sc::start, 0);
+    recomp::store_u64(rdram, t + sc::total, 0);
     mem_u8(rdram, mem::gfx_in_flight) = static_cast<uint8_t>(mem_u8(rdram, mem::gfx_in_flight) + 1);
     mem_u8(rdram, mem::gfx_frame_index) = static_cast<uint8_t>(i ^ 1u);
     abi::ret(ctx, t);

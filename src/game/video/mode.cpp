@@ -3,6 +3,7 @@
 #include "util/util.h"
 #include "video/video.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 using recomp::mem_s16;
@@ -37,11 +38,11 @@ GAME_FUNC(func_800058B0) {
     abi::call_at(rdram, ctx, fn::osViSetSpecialFeatures_recomp, {0x62});
     const int16_t w2 = static_cast<int16_t>(mem_u16(rdram, mem::gfx_req_width) * 2);
     const int16_t h2 = static_cast<int16_t>(mem_u16(rdram, mem::gfx_req_height) * 2);
-    for (uint32_t half = 0; half < 16; half += 8) {
-        mem_s16(rdram, mem::gfx_viewport + half + 0) = w2;
-        mem_s16(rdram, mem::gfx_viewport + half + 2) = h2;
-        mem_s16(rdram, mem::gfx_viewport + half + 4) = 511;
-        mem_s16(rdram, mem::gfx_viewport + half + 6) = 0;
+    for (const uint32_t half : {mem::gfx_vp::scale, mem::gfx_vp::trans}) {
+        mem_s16(rdram, mem::gfx_viewport + half + mem::gfx_vp::x) = w2;
+        mem_s16(rdram, mem::gfx_viewport + half + mem::gfx_vp::y) = h2;
+        mem_s16(rdram, mem::gfx_viewport + half + mem::gfx_vp::z) = 511;
+        mem_s16(rdram, mem::gfx_viewport + half + mem::gfx_vp::w) = 0;
     }
     mem_u16(rdram, mem::gfx_width) = mem_u16(rdram, mem::gfx_req_width);
     mem_u16(rdram, mem::gfx_height) = mem_u16(rdram, mem::gfx_req_height);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "memory/prelude.h"
+#include "memory/records/libs.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"
@@ -18,9 +19,9 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 // Stage heads (ALFilter).
-inline uint32_t stage_source(uint8_t* rdram, uint32_t stage) { return mem_u32(rdram, stage + 0x00); }
-inline uint32_t stage_handler(uint8_t* rdram, uint32_t stage) { return mem_u32(rdram, stage + 0x04); }
-inline uint32_t stage_param(uint8_t* rdram, uint32_t stage) { return mem_u32(rdram, stage + 0x08); }
+inline uint32_t stage_source(uint8_t* rdram, uint32_t stage) { return mem_u32(rdram, stage + mem::al_filter::source); }
+inline uint32_t stage_handler(uint8_t* rdram, uint32_t stage) { return mem_u32(rdram, stage + mem::al_filter::handler); }
+inline uint32_t stage_param(uint8_t* rdram, uint32_t stage) { return mem_u32(rdram, stage + mem::al_filter::set_param); }
 
 // handler(stage, outp, n, sampleOffset, cmd) -> cmd'
 inline uint32_t pull(uint8_t* rdram, recomp_context* ctx, uint32_t stage, uint32_t outp, int32_t n,
@@ -53,12 +54,8 @@ inline constexpr uint32_t set_source = 1, add_source = 2, add_event = 3, reset =
                           output = 6, pitch = 7, unity_pitch = 8, start = 9;
 }
 
-// ALSynth fields.
-enum : uint32_t {
-    kHead = 0x00, kFree = 0x04, kAllocated = 0x0C, kReleased = 0x14, kParamSamples = 0x1C, kCurSamples = 0x20,
-    kDmaNew = 0x24, kHeap = 0x28, kParamList = 0x2C, kMainBus = 0x30, kAuxBus = 0x34, kOutputFilter = 0x38,
-    kNumPVoices = 0x3C, kMaxAuxBusses = 0x40, kOutputRate = 0x44, kMaxOutSamples = 0x48,
-};
+// The synthesiser record's fields (mem::al_synth), read by every file of the library.
+namespace syn = mem::al_synth;
 
 // Takes `count` x `size` bytes from the audio heap for set-up; an exhausted heap stops the
 // program with a message naming what was being set up.

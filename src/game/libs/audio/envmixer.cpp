@@ -12,11 +12,8 @@ using namespace audio;
 
 namespace {
 
-enum : uint32_t {
-    kState = 0x14, kPan = 0x18, kVolume = 0x1A, kCvolL = 0x1C, kCvolR = 0x1E, kDry = 0x20, kWet = 0x22,
-    kLratl = 0x24, kLratm = 0x26, kLtgt = 0x28, kRratl = 0x2A, kRratm = 0x2C, kRtgt = 0x2E, kDelta = 0x30,
-    kSegEnd = 0x34, kFirst = 0x38, kCtrlList = 0x3C, kCtrlTail = 0x40, kMotion = 0x48,
-};
+namespace env = mem::al_env_mixer;
+namespace prm = mem::al_param;
 
 int16_t pan_gain(uint8_t* rdram, int32_t index) { return mem_s16(rdram, mem::pan_table + 2 * static_cast<uint32_t>(index)); }
 
@@ -27,7 +24,7 @@ struct Mixer {
     uint16_t& uh(uint32_t f) { return mem_u16(rdram, at + f); }
     int32_t& w(uint32_t f) { return mem_s32(rdram, at + f); }
     // Gain of one side: the pan table entry scaled by the (squared) volume.
-    int16_t side(int32_t pan_index) { return static_cast<int16_t>((pan_gain(rdram, pan_index) * h(kVolume)) >> 15); }
+    int16_t side(int32_t pan_index) { return static_cast<int16_t>((pan_gain(rdram, pan_index) * h(env::volume)) >> 15); }
 };
 
 double fpr_double(recomp_context* ctx, int n) { return ctx->fpr[n].d; }
@@ -66,19 +63,19 @@ GAME_FUNC(alEnvmixerNew) {
     const uint32_t e = abi::arg(rdram, ctx, 0), heap = abi::arg(rdram, ctx, 1);
     abi::call(alFilterNew, rdram, ctx, e, fn::alEnvmixerPull, fn::alEnvmixerParam, 4);
     Mixer m{rdram, e};
-    m.w(kState) = static_cast<int32_t>(setup_alloc(rdram, ctx, heap, 1, 80, "an envelope mixer state"));
-    m.w(kFirst) = 1;
-    m.w(kMotion) = 0;
-    m.h(kVolume) = 1;
-    m.h(kLtgt) = m.h(kRtgt) = 1;
-    m.h(kCvolL) = m.h(kCvolR) = 1;
-    m.h(kDry) = m.h(kWet) = 0;
-    m.h(kLratm) = m.h(kRratm) = 1;
-    m.uh(kLratl) = m.uh(kRratl) = 0;
-    m.w(kDelta) = m.w(kSegEnd) = 0;
-    m.h(kPan) = 0;
-    m.w(kCtrlList) = m.w(kCtrlTail) = 0;
-    m.w(0x44) = 0;
+    m.w(env::state) = static_cast<int32_t>(setup_alloc(rdram, ctx, heap, 1, 80, "an envelope mixer state"));
+    m.w(env::first) = 1;
+    m.w(env::motion) = 0;
+    m.h(env::volume) = 1;
+    m.h(env::ltgt) = m.h(env::rtgt) = 1;
+    m.h(env::cvol_l) = m.h(env::cvol_r) = 1;
+    m.h(env::dryamt) = m.h(env::wetamt) = 0;
+    m.h(env::lratm) = m.h(env::rratm) = 1;
+    m.uh(env::lratl) = m.uh(env::rratl) = 0;
+    m.w(env::delta) = m.w(env::seg_end) = 0;
+    m.h(env::pan) = 0;
+    m.w(env::ctrl_list) = m.w(env::ctrl_tail) = 0;
+    m.w(env::unused) = 0;
 }
 
 // (mixer, id, value)
@@ -87,21 +84,21 @@ GAME_FUNC(alEnvmixerParam) {
     Mixer m{rdram, e};
     switch (id) {
     case param::add_event:
-        if (m.w(kCtrlTail) != 0)
-            mem_u32(rdram, static_cast<uint32_t>(m.w(kCtrlTail))) = value;
+        if (m.w(env::ctrl_tail) != 0)
+            mem_u32(rdram, static_cast<uint32_t>(m.w(env::ctrl_tail))) = value;
         else
-            m.w(kCtrlList) = static_cast<int32_t>(value);
-        m.w(kCtrlTail) = static_cast<int32_t>(value);
+            m.w(env::ctrl_list) = static_cast<int32_t>(value);
+        m.w(env::ctrl_tail) = static_cast<int32_t>(value);
         break;
     case param::set_source: mem_u32(rdram, e) = value; break;
     case param::reset:
-        m.w(kFirst) = 1;
-        m.w(kMotion) = 0;
-        m.h(kVolume) = 1;
+        m.w(env::first) = 1;
+        m.w(env::motion) = 0;
+        m.h(env::volume) = 1;
         set_param(rdram, ctx, stage_source(rdram, e), param::reset, value);
         break;
     case param::start:
-        m.w(kMotion) = 1;
+        m.w(env::motion) = 1;
         set_param(rdram, ctx, stage_source(rdram, e), param::start, value);
         break;
     default: set_param(rdram, ctx, stage_source(rdram, e), id, value); break;
@@ -115,7 +112,7 @@ GAME_FUNC(_pullSubFrame) {
     const int32_t count = static_cast<int32_t>(abi::arg(rdram, ctx, 3)), offset = static_cast<int32_t>(abi::arg(rdram, ctx, 4));
     uint32_t cmd = abi::arg(rdram, ctx, 5);
     Mixer m{rdram, e};
-    if (count == 0 || m.w(kMotion) != 1) {
+    if (count == 0 || m.w(env::motion) != 1) {
         abi::ret(ctx, cmd);
         return;
     }
@@ -123,25 +120,25 @@ GAME_FUNC(_pullSubFrame) {
     const uint32_t in = mem_u16(rdram, inp), out = mem_u16(rdram, outp);
     cmd = put(rdram, cmd, 0x08000000 | in, ((0x440 + out) & 0xFFFF) << 16 | (static_cast<uint32_t>(2 * count) & 0xFFFF));
     cmd = put(rdram, cmd, 0x08080000 | ((0x580 + out) & 0xFFFF), ((0x6C0 + out) & 0xFFFF) << 16 | ((0x800 + out) & 0xFFFF));
-    const uint32_t state = physical(static_cast<uint32_t>(m.w(kState)));
-    if (m.w(kFirst) != 0) {
-        m.w(kFirst) = 0;
-        m.h(kLtgt) = m.side(m.h(kPan));
-        m.h(kLratm) = get_rate(rdram, ctx, m.h(kCvolL), m.h(kLtgt), m.w(kSegEnd), e + kLratl);
-        m.h(kRtgt) = m.side(127 - m.h(kPan));
-        m.h(kRratm) = get_rate(rdram, ctx, m.h(kCvolR), m.h(kRtgt), m.w(kSegEnd), e + kRratl);
+    const uint32_t state = physical(static_cast<uint32_t>(m.w(env::state)));
+    if (m.w(env::first) != 0) {
+        m.w(env::first) = 0;
+        m.h(env::ltgt) = m.side(m.h(env::pan));
+        m.h(env::lratm) = get_rate(rdram, ctx, m.h(env::cvol_l), m.h(env::ltgt), m.w(env::seg_end), e + env::lratl);
+        m.h(env::rtgt) = m.side(127 - m.h(env::pan));
+        m.h(env::rratm) = get_rate(rdram, ctx, m.h(env::cvol_r), m.h(env::rtgt), m.w(env::seg_end), e + env::rratl);
         auto u = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
-        cmd = put(rdram, cmd, 0x09060000 | u(m.h(kCvolL)), 0);
-        cmd = put(rdram, cmd, 0x09040000 | u(m.h(kCvolR)), 0);
-        cmd = put(rdram, cmd, 0x09020000 | u(m.h(kLtgt)), u(m.h(kLratm)) << 16 | m.uh(kLratl));
-        cmd = put(rdram, cmd, 0x09000000 | u(m.h(kRtgt)), u(m.h(kRratm)) << 16 | m.uh(kRratl));
-        cmd = put(rdram, cmd, 0x09080000 | u(m.h(kDry)), u(m.h(kWet)));
+        cmd = put(rdram, cmd, 0x09060000 | u(m.h(env::cvol_l)), 0);
+        cmd = put(rdram, cmd, 0x09040000 | u(m.h(env::cvol_r)), 0);
+        cmd = put(rdram, cmd, 0x09020000 | u(m.h(env::ltgt)), u(m.h(env::lratm)) << 16 | m.uh(env::lratl));
+        cmd = put(rdram, cmd, 0x09000000 | u(m.h(env::rtgt)), u(m.h(env::rratm)) << 16 | m.uh(env::rratl));
+        cmd = put(rdram, cmd, 0x09080000 | u(m.h(env::dryamt)), u(m.h(env::wetamt)));
         cmd = put(rdram, cmd, 0x03090000, state);
     } else {
         cmd = put(rdram, cmd, 0x03080000, state);
     }
     mem_u16(rdram, inp) = static_cast<uint16_t>(in + 2 * static_cast<uint32_t>(count));
-    m.w(kDelta) += count;
+    m.w(env::delta) += count;
     abi::ret(ctx, cmd);
 }
 
@@ -157,81 +154,81 @@ GAME_FUNC(alEnvmixerPull) {
     mem_u16(rdram, in_var) = 0;
     mem_u16(rdram, out_var) = 0;
     int32_t last = offset;
-    while (m.w(kCtrlList) != 0) {
-        const uint32_t ev = static_cast<uint32_t>(m.w(kCtrlList));
-        const int32_t delta = mem_s32(rdram, ev + 0x04);
+    while (m.w(env::ctrl_list) != 0) {
+        const uint32_t ev = static_cast<uint32_t>(m.w(env::ctrl_list));
+        const int32_t delta = mem_s32(rdram, ev + prm::delta);
         const int32_t samples = delta - last;
         last = delta;
         if (samples > n) break;
-        const int16_t type = mem_s16(rdram, ev + 0x08);
-        const uint32_t data = mem_u32(rdram, ev + 0x0C);
+        const int16_t type = mem_s16(rdram, ev + prm::type);
+        const uint32_t data = mem_u32(rdram, ev + prm::data);
         switch (type) {
-        case 0: {
-            mem_s32(rdram, data + 0xD8) = 0;
+        case prm::type_free_voice: {
+            mem_s32(rdram, data + mem::al_pvoice::offset) = 0;
             abi::call(_freePVoice, rdram, ctx, mem_u32(rdram, mem::synth_word), data);
             break;
         }
-        case 11:
-        case 12:
-        case 16: {
+        case prm::type_volume:
+        case prm::type_pan:
+        case prm::type_fx_mix: {
             cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, samples, offset, cmd);
-            if (m.w(kDelta) < m.w(kSegEnd)) {
-                m.h(kCvolL) = static_cast<int16_t>(recomp::trunc_w_s(
-                    get_vol(rdram, ctx, static_cast<float>(m.h(kCvolL)), m.w(kDelta), m.h(kLratm), m.uh(kLratl))));
-                m.h(kCvolR) = static_cast<int16_t>(recomp::trunc_w_s(
-                    get_vol(rdram, ctx, static_cast<float>(m.h(kCvolR)), m.w(kDelta), m.h(kRratm), m.uh(kRratl))));
+            if (m.w(env::delta) < m.w(env::seg_end)) {
+                m.h(env::cvol_l) = static_cast<int16_t>(recomp::trunc_w_s(
+                    get_vol(rdram, ctx, static_cast<float>(m.h(env::cvol_l)), m.w(env::delta), m.h(env::lratm), m.uh(env::lratl))));
+                m.h(env::cvol_r) = static_cast<int16_t>(recomp::trunc_w_s(
+                    get_vol(rdram, ctx, static_cast<float>(m.h(env::cvol_r)), m.w(env::delta), m.h(env::rratm), m.uh(env::rratl))));
             } else {
-                m.h(kLtgt) = m.side(m.h(kPan));
-                m.h(kRtgt) = m.side(127 - m.h(kPan));
-                m.w(kDelta) = m.w(kSegEnd);
-                m.h(kCvolL) = m.h(kLtgt);
-                m.h(kCvolR) = m.h(kRtgt);
+                m.h(env::ltgt) = m.side(m.h(env::pan));
+                m.h(env::rtgt) = m.side(127 - m.h(env::pan));
+                m.w(env::delta) = m.w(env::seg_end);
+                m.h(env::cvol_l) = m.h(env::ltgt);
+                m.h(env::cvol_r) = m.h(env::rtgt);
             }
-            if (m.h(kCvolL) == 0) m.h(kCvolL) = 1;
-            if (m.h(kCvolR) == 0) m.h(kCvolR) = 1;
-            if (type == 12) {
-                m.h(kPan) = static_cast<int16_t>(data);
-            } else if (type == 11) {
-                m.w(kDelta) = 0;
+            if (m.h(env::cvol_l) == 0) m.h(env::cvol_l) = 1;
+            if (m.h(env::cvol_r) == 0) m.h(env::cvol_r) = 1;
+            if (type == prm::type_pan) {
+                m.h(env::pan) = static_cast<int16_t>(data);
+            } else if (type == prm::type_volume) {
+                m.w(env::delta) = 0;
                 const int32_t v = static_cast<int32_t>(data);
-                m.h(kVolume) = static_cast<int16_t>((v * v) >> 15);
-                m.w(kSegEnd) = mem_s32(rdram, ev + 0x10);
+                m.h(env::volume) = static_cast<int16_t>((v * v) >> 15);
+                m.w(env::seg_end) = mem_s32(rdram, ev + prm::more_data);
             } else {
-                m.h(kDry) = pan_gain(rdram, static_cast<int32_t>(data));
-                m.h(kWet) = pan_gain(rdram, 127 - static_cast<int32_t>(data));
+                m.h(env::dryamt) = pan_gain(rdram, static_cast<int32_t>(data));
+                m.h(env::wetamt) = pan_gain(rdram, 127 - static_cast<int32_t>(data));
             }
-            m.w(kFirst) = 1;
+            m.w(env::first) = 1;
             break;
         }
-        case 13: {
-            if (mem_s16(rdram, ev + 0x0A) != 0) own_param(rdram, ctx, e, param::unity_pitch, 0);
-            own_param(rdram, ctx, e, param::wave_table, mem_u32(rdram, ev + 0x18));
+        case prm::type_start_params: {
+            if (mem_s16(rdram, ev + prm::unity) != 0) own_param(rdram, ctx, e, param::unity_pitch, 0);
+            own_param(rdram, ctx, e, param::wave_table, mem_u32(rdram, ev + prm::wave));
             own_param(rdram, ctx, e, param::start, 0);
-            m.w(kFirst) = 1;
-            m.w(kDelta) = 0;
-            m.w(kSegEnd) = mem_s32(rdram, ev + 0x14);
-            const int32_t v = mem_s16(rdram, ev + 0x10);
-            m.h(kVolume) = static_cast<int16_t>((v * v) >> 15);
-            m.h(kPan) = mem_u8(rdram, ev + 0x12);
-            const int32_t mix = mem_u8(rdram, ev + 0x13);
-            m.h(kDry) = pan_gain(rdram, mix);
-            m.h(kWet) = pan_gain(rdram, 127 - mix);
-            if (m.w(kSegEnd) != 0) {
-                m.h(kCvolL) = m.h(kCvolR) = 1;
+            m.w(env::first) = 1;
+            m.w(env::delta) = 0;
+            m.w(env::seg_end) = mem_s32(rdram, ev + prm::ramp);
+            const int32_t v = mem_s16(rdram, ev + prm::volume);
+            m.h(env::volume) = static_cast<int16_t>((v * v) >> 15);
+            m.h(env::pan) = mem_u8(rdram, ev + prm::pan);
+            const int32_t mix = mem_u8(rdram, ev + prm::fx_mix);
+            m.h(env::dryamt) = pan_gain(rdram, mix);
+            m.h(env::wetamt) = pan_gain(rdram, 127 - mix);
+            if (m.w(env::seg_end) != 0) {
+                m.h(env::cvol_l) = m.h(env::cvol_r) = 1;
             } else {
-                m.h(kCvolL) = m.side(m.h(kPan));
-                m.h(kCvolR) = m.side(127 - m.h(kPan));
+                m.h(env::cvol_l) = m.side(m.h(env::pan));
+                m.h(env::cvol_r) = m.side(127 - m.h(env::pan));
             }
             if (stage_source(rdram, e) != 0) set_param(rdram, ctx, stage_source(rdram, e), param::pitch, data);
             break;
         }
-        case 14: {
-            if (mem_s16(rdram, ev + 0x0A) != 0) own_param(rdram, ctx, e, param::unity_pitch, 0);
+        case prm::type_start: {
+            if (mem_s16(rdram, ev + prm::unity) != 0) own_param(rdram, ctx, e, param::unity_pitch, 0);
             own_param(rdram, ctx, e, param::wave_table, data);
             own_param(rdram, ctx, e, param::start, 0);
             break;
         }
-        case 15: {
+        case prm::type_stop: {
             cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, samples, offset, cmd);
             own_param(rdram, ctx, e, param::reset, 0);
             break;
@@ -244,13 +241,13 @@ GAME_FUNC(alEnvmixerPull) {
         }
         n -= samples;
         mem_u16(rdram, out_var) = static_cast<uint16_t>(mem_u16(rdram, out_var) + 2 * samples);
-        const uint32_t next = mem_u32(rdram, ev);
-        m.w(kCtrlList) = static_cast<int32_t>(next);
-        if (next == 0) m.w(kCtrlTail) = 0;
+        const uint32_t next = mem_u32(rdram, ev + prm::next);
+        m.w(env::ctrl_list) = static_cast<int32_t>(next);
+        if (next == 0) m.w(env::ctrl_tail) = 0;
         abi::call(__freeParam, rdram, ctx, ev);
     }
     cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, n, offset, cmd);
-    if (m.w(kSegEnd) < m.w(kDelta)) m.w(kDelta) = m.w(kSegEnd);
+    if (m.w(env::seg_end) < m.w(env::delta)) m.w(env::delta) = m.w(env::seg_end);
     abi::ret(ctx, cmd);
 }
 

@@ -2,6 +2,7 @@
 #include "audio.h"
 #include "call.h"
 #include "recomp/fatal.h"
+#include "memory/records/libs.h"
 
 namespace game {
 
@@ -12,23 +13,23 @@ using namespace audio;
 GAME_FUNC(alHeapInit) {
     const uint32_t heap = abi::arg(rdram, ctx, 0), base = abi::arg(rdram, ctx, 1), length = abi::arg(rdram, ctx, 2);
     const uint32_t aligned = (base + 15) & ~15u;
-    mem_u32(rdram, heap + 0x00) = aligned;
-    mem_u32(rdram, heap + 0x04) = aligned;
-    mem_u32(rdram, heap + 0x08) = length - (aligned - base);
-    mem_u32(rdram, heap + 0x0C) = 0;
+    mem_u32(rdram, heap + mem::al_heap_record::base) = aligned;
+    mem_u32(rdram, heap + mem::al_heap_record::current) = aligned;
+    mem_u32(rdram, heap + mem::al_heap_record::length) = length - (aligned - base);
+    mem_u32(rdram, heap + mem::al_heap_record::count) = 0;
 }
 
 // (name, line, heap, count, size) -> block or 0 when it would end past the heap.
 GAME_FUNC(alHeapAlloc) {
     const uint32_t heap = abi::arg(rdram, ctx, 2), count = abi::arg(rdram, ctx, 3), size = abi::arg(rdram, ctx, 4);
     const uint32_t bytes = (count * size + 15) & ~15u;
-    const uint32_t current = mem_u32(rdram, heap + 0x04);
-    const uint32_t end = mem_u32(rdram, heap + 0x00) + mem_u32(rdram, heap + 0x08);
+    const uint32_t current = mem_u32(rdram, heap + mem::al_heap_record::current);
+    const uint32_t end = mem_u32(rdram, heap + mem::al_heap_record::base) + mem_u32(rdram, heap + mem::al_heap_record::length);
     if (current + bytes > end) {
         abi::ret(ctx, 0);
         return;
     }
-    mem_u32(rdram, heap + 0x04) = current + bytes;
+    mem_u32(rdram, heap + mem::al_heap_record::current) = current + bytes;
     abi::ret(ctx, current);
 }
 
@@ -41,8 +42,9 @@ uint32_t setup_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t heap, uint32_
     // Checked in 64 bits first: a size whose product or end passes 4 GiB would wrap in the
     // allocator's 32-bit arithmetic and hand out a block far too small.
     const uint64_t wanted = (static_cast<uint64_t>(count) * size + 15) & ~uint64_t{15};
-    const uint32_t base = mem_u32(rdram, heap), current = mem_u32(rdram, heap + 4);
-    const uint32_t length = mem_u32(rdram, heap + 8);
+    const uint32_t base = mem_u32(rdram, heap + mem::al_heap_record::base);
+    const uint32_t current = mem_u32(rdram, heap + mem::al_heap_record::current);
+    const uint32_t length = mem_u32(rdram, heap + mem::al_heap_record::length);
     const uint64_t left = static_cast<uint64_t>(base) + length - current;
     uint32_t block = 0;
     if (wanted <= left) {

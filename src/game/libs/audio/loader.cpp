@@ -10,25 +10,22 @@ using namespace audio;
 
 namespace {
 
-// ALLoadFilter fields.
-enum : uint32_t {
-    kLoadState = 0x14, kLoopState = 0x18, kLoopStart = 0x1C, kLoopEnd = 0x20, kLoopCount = 0x24, kTable = 0x28,
-    kBookSize = 0x2C, kCallback = 0x30, kDmaState = 0x34, kSample = 0x38, kLastSam = 0x3C, kLoadFirst = 0x40,
-    kMemin = 0x44,
-};
+namespace lf = mem::al_load_filter;
+namespace wave = mem::al_wave_table;
+namespace loop_rec = mem::al_adpcm_loop;
 
 struct Loader {
     uint8_t* rdram;
     uint32_t at;
     int32_t& s32(uint32_t field) { return mem_s32(rdram, at + field); }
     uint32_t& u32(uint32_t field) { return mem_u32(rdram, at + field); }
-    uint32_t table() { return u32(kTable); }
-    uint32_t base() { return mem_u32(rdram, table() + 0x00); }
-    int32_t len() { return mem_s32(rdram, table() + 0x04); }
+    uint32_t table() { return u32(lf::table); }
+    uint32_t base() { return mem_u32(rdram, table() + wave::base); }
+    int32_t len() { return mem_s32(rdram, table() + wave::len); }
 };
 
 uint32_t callback(uint8_t* rdram, recomp_context* ctx, Loader& l, uint32_t address, int32_t bytes, uint32_t mode) {
-    return abi::call(recomp::get_function(l.u32(kCallback)), rdram, ctx, address, static_cast<uint32_t>(bytes), mode);
+    return abi::call(recomp::get_function(l.u32(lf::dma)), rdram, ctx, address, static_cast<uint32_t>(bytes), mode);
 }
 
 uint32_t decode_chunk(uint8_t* rdram, recomp_context* ctx, uint32_t cmd, uint32_t loader, int32_t tsam, int32_t nbytes,
@@ -46,7 +43,7 @@ inline int32_t max0(int32_t v) { return v > 0 ? v : 0; }
 // alignment correction (the valid bytes start that far after `to`).
 uint32_t load_pcm(uint8_t* rdram, recomp_context* ctx, Loader& l, uint32_t& cmd, uint32_t to, int32_t bytes, uint32_t mode,
                   int32_t count_factor) {
-    const uint32_t address = callback(rdram, ctx, l, l.u32(kMemin), bytes, mode);
+    const uint32_t address = callback(rdram, ctx, l, l.u32(lf::memin), bytes, mode);
     const uint32_t align = address & 7;
     const int32_t b = bytes + static_cast<int32_t>(align);
     cmd = put(rdram, cmd, 0x08000000 | (to & 0xFFFF), static_cast<uint32_t>(count_factor * (b + 8 - (b & 7))));
@@ -63,38 +60,38 @@ uint32_t raw_pull(uint8_t* rdram, recomp_context* ctx, uint32_t width, uint32_t 
     if (n == 0) return cmd;
     const int32_t factor = width == 2 ? 1 : 2;  // SetBuffers counts of 8-bit data are doubled
     const int32_t w = static_cast<int32_t>(width);
-    const int32_t loop_start = l.s32(kLoopStart), loop_end = l.s32(kLoopEnd);
-    const bool looped = static_cast<uint32_t>(l.s32(kSample) + n) > static_cast<uint32_t>(loop_end) && l.s32(kLoopCount) != 0;
+    const int32_t loop_start = l.s32(lf::loop_start), loop_end = l.s32(lf::loop_end);
+    const bool looped = static_cast<uint32_t>(l.s32(lf::sample) + n) > static_cast<uint32_t>(loop_end) && l.s32(lf::loop_count) != 0;
     if (looped) {
-        int32_t nsam = loop_end - l.s32(kSample);
+        int32_t nsam = loop_end - l.s32(lf::sample);
         uint32_t align = 0;
         if (nsam > 0) align = load_pcm(rdram, ctx, l, cmd, mem_u16(rdram, outp), w * nsam, mode, factor);
         mem_u16(rdram, outp) = static_cast<uint16_t>(mem_u16(rdram, outp) + align);
-        l.u32(kMemin) = l.base() + static_cast<uint32_t>(w * loop_start);
-        l.s32(kSample) = loop_start;
+        l.u32(lf::memin) = l.base() + static_cast<uint32_t>(w * loop_start);
+        l.s32(lf::sample) = loop_start;
         uint32_t op = mem_u16(rdram, outp);
         while (n > nsam) {
             op += static_cast<uint32_t>(2 * nsam);
             n -= nsam;
-            if (l.s32(kLoopCount) != -1 && l.s32(kLoopCount) != 0) l.s32(kLoopCount)--;
+            if (l.s32(lf::loop_count) != -1 && l.s32(lf::loop_count) != 0) l.s32(lf::loop_count)--;
             nsam = n < loop_end - loop_start ? n : loop_end - loop_start;
             const uint32_t dmem_align = (op & 7) ? 8 - (op & 7) : 0;
             const uint32_t a = load_pcm(rdram, ctx, l, cmd, op + dmem_align, w * nsam, mode, factor);
             if (a != 0 || dmem_align != 0)
                 cmd = put(rdram, cmd, 0x0A000000 | ((op + a + dmem_align) & 0xFFFF), op << 16 | static_cast<uint32_t>(2 * nsam));
         }
-        l.s32(kSample) += n;
-        l.u32(kMemin) += static_cast<uint32_t>(w * n);
+        l.s32(lf::sample) += n;
+        l.u32(lf::memin) += static_cast<uint32_t>(w * n);
     } else {
         const int32_t nbytes = w * n;
-        int32_t overflow = static_cast<int32_t>(l.u32(kMemin) + static_cast<uint32_t>(nbytes) - (l.base() + static_cast<uint32_t>(l.len())));
+        int32_t overflow = static_cast<int32_t>(l.u32(lf::memin) + static_cast<uint32_t>(nbytes) - (l.base() + static_cast<uint32_t>(l.len())));
         overflow = overflow < 0 ? 0 : (overflow > nbytes ? nbytes : overflow);
         if (overflow < nbytes) {
             const uint32_t align = load_pcm(rdram, ctx, l, cmd, mem_u16(rdram, outp), nbytes - overflow, mode, factor);
             mem_u16(rdram, outp) = static_cast<uint16_t>(mem_u16(rdram, outp) + align);
-            l.s32(kSample) += n;
+            l.s32(lf::sample) += n;
         }
-        l.u32(kMemin) += static_cast<uint32_t>(nbytes);
+        l.u32(lf::memin) += static_cast<uint32_t>(nbytes);
         if (overflow != 0) {
             // Silence for the samples past the end (counted in output bytes).
             const int32_t silent = overflow * (2 / w);
@@ -112,12 +109,12 @@ uint32_t raw_pull(uint8_t* rdram, recomp_context* ctx, uint32_t width, uint32_t 
 GAME_FUNC(alLoadNew) {
     const uint32_t loader = abi::arg(rdram, ctx, 0), dma = abi::arg(rdram, ctx, 1), heap = abi::arg(rdram, ctx, 2);
     abi::call(alFilterNew, rdram, ctx, loader, fn::alAdpcmPull, fn::alLoadParam, 0);
-    mem_u32(rdram, loader + kLoadState) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader state");
-    mem_u32(rdram, loader + kLoopState) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader loop state");
-    mem_u32(rdram, loader + kCallback) = abi::call(recomp::get_function(dma), rdram, ctx, loader + kDmaState);
-    mem_s32(rdram, loader + kLastSam) = 0;
-    mem_s32(rdram, loader + kLoadFirst) = 1;
-    mem_u32(rdram, loader + kMemin) = 0;
+    mem_u32(rdram, loader + lf::state) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader state");
+    mem_u32(rdram, loader + lf::loop_state) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader loop state");
+    mem_u32(rdram, loader + lf::dma) = abi::call(recomp::get_function(dma), rdram, ctx, loader + lf::dma_state);
+    mem_s32(rdram, loader + lf::lastsam) = 0;
+    mem_s32(rdram, loader + lf::first) = 1;
+    mem_u32(rdram, loader + lf::memin) = 0;
 }
 
 // (source, destination, count)
@@ -133,39 +130,39 @@ GAME_FUNC(alLoadParam) {
     const uint32_t id = abi::arg(rdram, ctx, 1), value = abi::arg(rdram, ctx, 2);
     abi::ret(ctx, 0);
     if (id == param::reset) {
-        l.s32(kLastSam) = 0;
-        l.s32(kLoadFirst) = 1;
+        l.s32(lf::lastsam) = 0;
+        l.s32(lf::first) = 1;
         const uint32_t table = l.table();
         if (table == 0) return;
-        l.u32(kMemin) = l.base();
-        const uint32_t loop = mem_u32(rdram, table + 0x0C);
-        if (mem_u8(rdram, table + 0x08) <= 2 && loop != 0) l.s32(kLoopCount) = mem_s32(rdram, loop + 0x08);
+        l.u32(lf::memin) = l.base();
+        const uint32_t loop = mem_u32(rdram, table + wave::loop);
+        if (mem_u8(rdram, table + wave::type) <= 2 && loop != 0) l.s32(lf::loop_count) = mem_s32(rdram, loop + loop_rec::count);
         return;
     }
     if (id != param::wave_table) return;
-    l.u32(kTable) = value;
+    l.u32(lf::table) = value;
     const uint32_t table = value;
-    const uint8_t kind = mem_u8(rdram, table + 0x08);
+    const uint8_t kind = mem_u8(rdram, table + wave::type);
     if (kind > 2) return;
-    const uint32_t loop = mem_u32(rdram, table + 0x0C);
+    const uint32_t loop = mem_u32(rdram, table + wave::loop);
     auto copy_loop = [&] {
-        l.s32(kLoopStart) = loop ? mem_s32(rdram, loop + 0x00) : 0;
-        l.s32(kLoopEnd) = loop ? mem_s32(rdram, loop + 0x04) : 0;
-        l.s32(kLoopCount) = loop ? mem_s32(rdram, loop + 0x08) : 0;
+        l.s32(lf::loop_start) = loop ? mem_s32(rdram, loop + loop_rec::start) : 0;
+        l.s32(lf::loop_end) = loop ? mem_s32(rdram, loop + loop_rec::end) : 0;
+        l.s32(lf::loop_count) = loop ? mem_s32(rdram, loop + loop_rec::count) : 0;
     };
     if (kind == 0) {
-        l.u32(0x04) = fn::alAdpcmPull;
-        l.s32(kSample) = 0;
-        l.u32(kMemin) = l.base();
-        mem_s32(rdram, table + 0x04) = (l.len() / 9) * 9;
-        const uint32_t book = mem_u32(rdram, table + 0x10);
-        l.s32(kBookSize) = mem_s32(rdram, book + 0x00) * mem_s32(rdram, book + 0x04) * 16;
+        l.u32(mem::al_filter::handler) = fn::alAdpcmPull;
+        l.s32(lf::sample) = 0;
+        l.u32(lf::memin) = l.base();
+        mem_s32(rdram, table + wave::len) = (l.len() / 9) * 9;
+        const uint32_t book = mem_u32(rdram, table + wave::book);
+        l.s32(lf::book_size) = mem_s32(rdram, book + mem::al_adpcm_book::order) * mem_s32(rdram, book + mem::al_adpcm_book::npredictors) * 16;
         copy_loop();
-        if (loop) abi::call(alCopy, rdram, ctx, loop + 0x0C, l.u32(kLoopState), 32);
+        if (loop) abi::call(alCopy, rdram, ctx, loop + loop_rec::state, l.u32(lf::loop_state), 32);
         abi::ret(ctx, 0);
     } else {
-        l.u32(0x04) = kind == 1 ? fn::alRaw16Pull : fn::alRaw8Pull;
-        l.u32(kMemin) = l.base() + static_cast<uint32_t>(l.s32(kSample) * (kind == 1 ? 2 : 1));
+        l.u32(mem::al_filter::handler) = kind == 1 ? fn::alRaw16Pull : fn::alRaw8Pull;
+        l.u32(lf::memin) = l.base() + static_cast<uint32_t>(l.s32(lf::sample) * (kind == 1 ? 2 : 1));
         copy_loop();
     }
 }
@@ -179,16 +176,16 @@ GAME_FUNC(_decodeChunk) {
     const uint32_t out = abi::arg(rdram, ctx, 4), in = abi::arg(rdram, ctx, 5), flags = abi::arg(rdram, ctx, 6);
     uint32_t align = 0;
     if (nbytes > 0) {
-        const uint32_t address = callback(rdram, ctx, l, l.u32(kMemin), nbytes, l.u32(kDmaState));
+        const uint32_t address = callback(rdram, ctx, l, l.u32(lf::memin), nbytes, l.u32(lf::dma_state));
         align = address & 7;
         nbytes += static_cast<int32_t>(align);
         cmd = put(rdram, cmd, 0x08000000 | (in & 0xFFFF), static_cast<uint32_t>(nbytes + 8 - (nbytes & 7)));
         cmd = put(rdram, cmd, 0x04000000, address - align);
     }
-    if (flags & 2) cmd = put(rdram, cmd, 0x0F000000, l.u32(kLoopState) & 0x1FFFFFFF);
+    if (flags & 2) cmd = put(rdram, cmd, 0x0F000000, l.u32(lf::loop_state) & 0x1FFFFFFF);
     cmd = put(rdram, cmd, 0x08000000 | ((in + align) & 0xFFFF), out << 16 | static_cast<uint32_t>(2 * tsam));
-    cmd = put(rdram, cmd, 0x01000000 | (flags & 0xFF) << 16, l.u32(kLoadState) & 0x1FFFFFFF);
-    l.s32(kLoadFirst) = 0;
+    cmd = put(rdram, cmd, 0x01000000 | (flags & 0xFF) << 16, l.u32(lf::state) & 0x1FFFFFFF);
+    l.s32(lf::first) = 0;
     abi::ret(ctx, cmd);
 }
 
@@ -202,24 +199,24 @@ GAME_FUNC(alAdpcmPull) {
         abi::ret(ctx, cmd);
         return;
     }
-    const uint32_t book = mem_u32(rdram, l.table() + 0x10);
-    cmd = put(rdram, cmd, 0x0B000000 | (l.u32(kBookSize) & 0xFFFF), (book + 8) & 0x1FFFFFFF);
+    const uint32_t book = mem_u32(rdram, l.table() + wave::book);
+    cmd = put(rdram, cmd, 0x0B000000 | (l.u32(lf::book_size) & 0xFFFF), (book + mem::al_adpcm_book::book) & 0x1FFFFFFF);
 
-    const int32_t loop_start = l.s32(kLoopStart), loop_end = l.s32(kLoopEnd);
-    const bool looped = static_cast<uint32_t>(l.s32(kSample) + n) > static_cast<uint32_t>(loop_end) && l.s32(kLoopCount) != 0;
-    int32_t nsam = looped ? loop_end - l.s32(kSample) : n;
-    const int32_t lastsam = l.s32(kLastSam);
+    const int32_t loop_start = l.s32(lf::loop_start), loop_end = l.s32(lf::loop_end);
+    const bool looped = static_cast<uint32_t>(l.s32(lf::sample) + n) > static_cast<uint32_t>(loop_end) && l.s32(lf::loop_count) != 0;
+    int32_t nsam = looped ? loop_end - l.s32(lf::sample) : n;
+    const int32_t lastsam = l.s32(lf::lastsam);
     const int32_t nleft = lastsam != 0 ? 16 - lastsam : 0;
     int32_t tsam = max0(nsam - nleft);
     int32_t nframes = (tsam + 15) / 16;
     const int32_t nbytes = 9 * nframes;
     auto advance_out = [&] {
-        const int32_t ls = l.s32(kLastSam);
+        const int32_t ls = l.s32(lf::lastsam);
         mem_u16(rdram, outp) = static_cast<uint16_t>(mem_u16(rdram, outp) + (ls != 0 ? 2 * ls : 32));
     };
 
     if (!looped) {
-        const int32_t overflow = max0(static_cast<int32_t>(l.u32(kMemin) + static_cast<uint32_t>(nbytes) -
+        const int32_t overflow = max0(static_cast<int32_t>(l.u32(lf::memin) + static_cast<uint32_t>(nbytes) -
                                                            (l.base() + static_cast<uint32_t>(l.len()))));
         nsam = 16 * nframes;
         int32_t nover = (overflow / 9) * 16;
@@ -227,17 +224,17 @@ GAME_FUNC(alAdpcmPull) {
         bool decoded = false;
         if ((nover & ~15) < n) {
             cmd = decode_chunk(rdram, ctx, cmd, l.at, nsam - nover, nbytes - overflow, mem_u16(rdram, outp), 0,
-                               static_cast<uint32_t>(l.s32(kLoadFirst)));
+                               static_cast<uint32_t>(l.s32(lf::first)));
             advance_out();
-            l.s32(kLastSam) = (l.s32(kLastSam) + n) & 15;
-            l.s32(kSample) += n;
+            l.s32(lf::lastsam) = (l.s32(lf::lastsam) + n) & 15;
+            l.s32(lf::sample) += n;
             decoded = true;
         } else {
-            l.s32(kLastSam) = 0;
+            l.s32(lf::lastsam) = 0;
         }
-        l.u32(kMemin) += static_cast<uint32_t>(9 * nframes);
+        l.u32(lf::memin) += static_cast<uint32_t>(9 * nframes);
         if (nover != 0) {
-            l.s32(kLastSam) = 0;
+            l.s32(lf::lastsam) = 0;
             const int32_t start = decoded ? 2 * (nleft + nsam - nover) : 0;
             cmd = put(rdram, cmd, 0x02000000 | ((mem_u16(rdram, outp) + static_cast<uint32_t>(start)) & 0xFFFF),
                       static_cast<uint32_t>(2 * nover));
@@ -246,27 +243,27 @@ GAME_FUNC(alAdpcmPull) {
         return;
     }
 
-    cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, nbytes, mem_u16(rdram, outp), 0, static_cast<uint32_t>(l.s32(kLoadFirst)));
+    cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, nbytes, mem_u16(rdram, outp), 0, static_cast<uint32_t>(l.s32(lf::first)));
     advance_out();
-    l.s32(kLastSam) = loop_start & 15;
-    l.u32(kMemin) = l.base() + static_cast<uint32_t>(9 * (loop_start / 16 + 1));
-    l.s32(kSample) = loop_start;
+    l.s32(lf::lastsam) = loop_start & 15;
+    l.u32(lf::memin) = l.base() + static_cast<uint32_t>(9 * (loop_start / 16 + 1));
+    l.s32(lf::sample) = loop_start;
     uint32_t bend = mem_u16(rdram, outp);
     while (nsam < n) {
         n -= nsam;
         const uint32_t op = (bend + 32 * static_cast<uint32_t>(nframes + 1)) & ~31u;
         bend += static_cast<uint32_t>(2 * nsam);
-        if (l.s32(kLoopCount) != -1 && l.s32(kLoopCount) != 0) l.s32(kLoopCount)--;
+        if (l.s32(lf::loop_count) != -1 && l.s32(lf::loop_count) != 0) l.s32(lf::loop_count)--;
         nsam = n < loop_end - loop_start ? n : loop_end - loop_start;
-        tsam = max0(nsam + l.s32(kLastSam) - 16);
+        tsam = max0(nsam + l.s32(lf::lastsam) - 16);
         nframes = (tsam + 15) / 16;
-        cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, 9 * nframes, op, 0, static_cast<uint32_t>(l.s32(kLoadFirst)) | 2);
-        cmd = put(rdram, cmd, 0x0A000000 | ((op + 2 * static_cast<uint32_t>(l.s32(kLastSam))) & 0xFFFF),
+        cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, 9 * nframes, op, 0, static_cast<uint32_t>(l.s32(lf::first)) | 2);
+        cmd = put(rdram, cmd, 0x0A000000 | ((op + 2 * static_cast<uint32_t>(l.s32(lf::lastsam))) & 0xFFFF),
                   (bend & 0xFFFF) << 16 | static_cast<uint32_t>(2 * nsam));
     }
-    l.s32(kLastSam) = (l.s32(kLastSam) + n) & 15;
-    l.s32(kSample) += n;
-    l.u32(kMemin) += static_cast<uint32_t>(9 * nframes);
+    l.s32(lf::lastsam) = (l.s32(lf::lastsam) + n) & 15;
+    l.s32(lf::sample) += n;
+    l.u32(lf::memin) += static_cast<uint32_t>(9 * nframes);
     abi::ret(ctx, cmd);
 }
 

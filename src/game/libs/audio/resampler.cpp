@@ -8,25 +8,20 @@ namespace game {
 
 using namespace audio;
 
-namespace {
-enum : uint32_t {
-    kResamplerState = 0x14, kResamplerRatio = 0x18, kResamplerUnity = 0x1C, kResamplerDelta = 0x20, kResamplerFirst = 0x24,
-    kResamplerMotion = 0x30,
-};
-}  // namespace
+namespace rs = mem::al_resampler;
 
 // (resampler, heap)
 GAME_FUNC(alResampleNew) {
     const uint32_t r = abi::arg(rdram, ctx, 0), heap = abi::arg(rdram, ctx, 1);
     abi::call(alFilterNew, rdram, ctx, r, fn::alResamplePull, fn::alResampleParam, 1);
-    mem_u32(rdram, r + kResamplerState) = setup_alloc(rdram, ctx, heap, 1, 32, "a resampler state");
-    recomp::store_f32(rdram, r + kResamplerRatio, 1.0f);
-    recomp::store_f32(rdram, r + kResamplerDelta, 0.0f);
-    mem_s32(rdram, r + kResamplerFirst) = 1;
-    mem_s32(rdram, r + kResamplerMotion) = 0;
-    mem_s32(rdram, r + kResamplerUnity) = 0;
-    mem_u32(rdram, r + 0x28) = 0;
-    mem_u32(rdram, r + 0x2C) = 0;
+    mem_u32(rdram, r + rs::state) = setup_alloc(rdram, ctx, heap, 1, 32, "a resampler state");
+    recomp::store_f32(rdram, r + rs::ratio, 1.0f);
+    recomp::store_f32(rdram, r + rs::delta, 0.0f);
+    mem_s32(rdram, r + rs::first) = 1;
+    mem_s32(rdram, r + rs::motion) = 0;
+    mem_s32(rdram, r + rs::upitch) = 0;
+    mem_u32(rdram, r + rs::unused1) = 0;
+    mem_u32(rdram, r + rs::unused2) = 0;
 }
 
 // (resampler, id, value)
@@ -35,16 +30,16 @@ GAME_FUNC(alResampleParam) {
     switch (id) {
     case param::set_source: mem_u32(rdram, r) = value; break;
     case param::reset:
-        recomp::store_f32(rdram, r + kResamplerDelta, 0.0f);
-        mem_s32(rdram, r + kResamplerFirst) = 1;
-        mem_s32(rdram, r + kResamplerMotion) = 0;
-        mem_s32(rdram, r + kResamplerUnity) = 0;
+        recomp::store_f32(rdram, r + rs::delta, 0.0f);
+        mem_s32(rdram, r + rs::first) = 1;
+        mem_s32(rdram, r + rs::motion) = 0;
+        mem_s32(rdram, r + rs::upitch) = 0;
         set_param(rdram, ctx, stage_source(rdram, r), param::reset, 0);
         break;
-    case param::pitch: mem_u32(rdram, r + kResamplerRatio) = value; break;
-    case param::unity_pitch: mem_s32(rdram, r + kResamplerUnity) = 1; break;
+    case param::pitch: mem_u32(rdram, r + rs::ratio) = value; break;
+    case param::unity_pitch: mem_s32(rdram, r + rs::upitch) = 1; break;
     case param::start:
-        mem_s32(rdram, r + kResamplerMotion) = 1;
+        mem_s32(rdram, r + rs::motion) = 1;
         set_param(rdram, ctx, stage_source(rdram, r), param::start, 0);
         break;
     default: set_param(rdram, ctx, stage_source(rdram, r), id, value); break;
@@ -66,26 +61,26 @@ GAME_FUNC(alResamplePull) {
     mem_u16(rdram, in_var) = 0x140;
     const uint32_t source = stage_source(rdram, r);
     const uint32_t out = mem_u16(rdram, outp);
-    if (mem_s32(rdram, r + kResamplerUnity) != 0) {
+    if (mem_s32(rdram, r + rs::upitch) != 0) {
         cmd = pull(rdram, ctx, source, in_var, n, offset, cmd);
         cmd = put(rdram, cmd, 0x0A000000 | mem_u16(rdram, in_var), out << 16 | static_cast<uint32_t>(2 * n));
         abi::ret(ctx, cmd);
         return;
     }
-    float ratio = recomp::load_f32(rdram, r + kResamplerRatio);
+    float ratio = recomp::load_f32(rdram, r + rs::ratio);
     if (static_cast<double>(ratio) > recomp::load_f64(rdram, mem::resampler_ratio_limit))
         ratio = word_float(0x3FFFFEB0u);
     const int32_t q = recomp::trunc_w_s(ratio * 32768.0f);
     ratio = static_cast<float>(q) / 32768.0f;
-    recomp::store_f32(rdram, r + kResamplerRatio, ratio);
-    const float x = static_cast<float>(n) * ratio + recomp::load_f32(rdram, r + kResamplerDelta);
+    recomp::store_f32(rdram, r + rs::ratio, ratio);
+    const float x = static_cast<float>(n) * ratio + recomp::load_f32(rdram, r + rs::delta);
     const int32_t need = recomp::trunc_w_s(x);
-    recomp::store_f32(rdram, r + kResamplerDelta, x - static_cast<float>(need));
+    recomp::store_f32(rdram, r + rs::delta, x - static_cast<float>(need));
     cmd = pull(rdram, ctx, source, in_var, need, offset, cmd);
     cmd = put(rdram, cmd, 0x08000000 | mem_u16(rdram, in_var), out << 16 | static_cast<uint32_t>(2 * n));
-    cmd = put(rdram, cmd, 0x05000000 | (static_cast<uint32_t>(mem_s32(rdram, r + kResamplerFirst)) & 0xFF) << 16 | (static_cast<uint32_t>(q) & 0xFFFF),
-              physical(mem_u32(rdram, r + kResamplerState)));
-    mem_s32(rdram, r + kResamplerFirst) = 0;
+    cmd = put(rdram, cmd, 0x05000000 | (static_cast<uint32_t>(mem_s32(rdram, r + rs::first)) & 0xFF) << 16 | (static_cast<uint32_t>(q) & 0xFFFF),
+              physical(mem_u32(rdram, r + rs::state)));
+    mem_s32(rdram, r + rs::first) = 0;
     abi::ret(ctx, cmd);
 }
 

@@ -11,15 +11,16 @@ namespace {
 // Queues an event of `type` on the voice's physical voice; `fill` writes the fields.
 template <typename Fill>
 void queue_event(uint8_t* rdram, recomp_context* ctx, uint32_t synth, uint32_t voice, int16_t type, Fill fill) {
-    const uint32_t pv = mem_u32(rdram, voice + 0x08);
+    const uint32_t pv = mem_u32(rdram, voice + mem::al_voice::pvoice);
     if (pv == 0) return;
     const uint32_t e = abi::call(__allocParam, rdram, ctx);
     if (e == 0) return;
-    mem_u32(rdram, e + 0x00) = 0;
-    mem_s16(rdram, e + 0x08) = type;
+    mem_u32(rdram, e + mem::al_param::next) = 0;
+    mem_s16(rdram, e + mem::al_param::type) = type;
     fill(e);
-    mem_u32(rdram, e + 0x04) = mem_u32(rdram, synth + kParamSamples) + mem_u32(rdram, pv + 0xD8);
-    set_param(rdram, ctx, mem_u32(rdram, pv + 0x0C), param::add_event, e);
+    mem_u32(rdram, e + mem::al_param::delta) =
+        mem_u32(rdram, synth + syn::param_samples) + mem_u32(rdram, pv + mem::al_pvoice::offset);
+    set_param(rdram, ctx, mem_u32(rdram, pv + mem::al_pvoice::channel), param::add_event, e);
 }
 
 // Moves the first voice of the list headed at `from` after the head `to`.
@@ -38,8 +39,8 @@ uint32_t move_first(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t
 GAME_FUNC(_allocPVoice) {
     const uint32_t s = abi::arg(rdram, ctx, 0), out = abi::arg(rdram, ctx, 1);
     const int16_t priority = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
-    for (uint32_t list : {kReleased, kFree}) {
-        if (const uint32_t v = move_first(rdram, ctx, s + list, s + kAllocated)) {
+    for (uint32_t list : {syn::released_list, syn::free_list}) {
+        if (const uint32_t v = move_first(rdram, ctx, s + list, s + syn::allocated_list)) {
             mem_u32(rdram, out) = v;
             abi::ret(ctx, 0);
             return;
@@ -47,11 +48,11 @@ GAME_FUNC(_allocPVoice) {
     }
     int32_t threshold = priority;
     uint32_t chosen = 0;
-    for (uint32_t v = mem_u32(rdram, s + kAllocated); v != 0; v = mem_u32(rdram, v)) {
-        const uint32_t vv = mem_u32(rdram, v + 0x08);
+    for (uint32_t v = mem_u32(rdram, s + syn::allocated_list); v != 0; v = mem_u32(rdram, v)) {
+        const uint32_t vv = mem_u32(rdram, v + mem::al_pvoice::vvoice);
         if (vv == 0) continue;
-        const int16_t p = mem_s16(rdram, vv + 0x16);
-        if (p <= threshold && mem_s32(rdram, v + 0xD8) == 0) {
+        const int16_t p = mem_s16(rdram, vv + mem::al_voice::priority);
+        if (p <= threshold && mem_s32(rdram, v + mem::al_pvoice::offset) == 0) {
             chosen = v;
             threshold = p;
         }
@@ -63,13 +64,13 @@ GAME_FUNC(_allocPVoice) {
 // (synthesiser, virtual voice, configuration) -> 1 when a physical voice was bound
 GAME_FUNC(alSynAllocVoice) {
     const uint32_t s = abi::arg(rdram, ctx, 0), voice = abi::arg(rdram, ctx, 1), config = abi::arg(rdram, ctx, 2);
-    const int16_t priority = mem_s16(rdram, config + 0x00);
-    mem_s16(rdram, voice + 0x16) = priority;
-    mem_u16(rdram, voice + 0x18) = mem_u16(rdram, config + 0x02);
-    mem_s16(rdram, voice + 0x1A) = mem_u8(rdram, config + 0x04);
-    mem_u32(rdram, voice + 0x08) = 0;
-    mem_u32(rdram, voice + 0x0C) = 0;
-    mem_s16(rdram, voice + 0x14) = 0;
+    const int16_t priority = mem_s16(rdram, config + mem::al_voice_config::priority);
+    mem_s16(rdram, voice + mem::al_voice::priority) = priority;
+    mem_u16(rdram, voice + mem::al_voice::fx_bus) = mem_u16(rdram, config + mem::al_voice_config::fx_bus);
+    mem_s16(rdram, voice + mem::al_voice::unity) = mem_u8(rdram, config + mem::al_voice_config::unity);
+    mem_u32(rdram, voice + mem::al_voice::pvoice) = 0;
+    mem_u32(rdram, voice + mem::al_voice::node) = 0;
+    mem_s16(rdram, voice + mem::al_voice::state) = 0;
 
     StackFrame frame(ctx, 0x30);
     const uint32_t pv_var = frame.base() + 0x18;
@@ -81,26 +82,26 @@ GAME_FUNC(alSynAllocVoice) {
         return;
     }
     if (stolen == 1) {
-        mem_s32(rdram, pv + 0xD8) = 512;
-        const uint32_t old = mem_u32(rdram, pv + 0x08);
-        if (old) mem_u32(rdram, old + 0x08) = 0;
-        const uint32_t ctrl = mem_u32(rdram, pv + 0x0C);
-        const int32_t now = mem_s32(rdram, s + kParamSamples);
+        mem_s32(rdram, pv + mem::al_pvoice::offset) = 512;
+        const uint32_t old = mem_u32(rdram, pv + mem::al_pvoice::vvoice);
+        if (old) mem_u32(rdram, old + mem::al_voice::pvoice) = 0;
+        const uint32_t ctrl = mem_u32(rdram, pv + mem::al_pvoice::channel);
+        const int32_t now = mem_s32(rdram, s + syn::param_samples);
         if (const uint32_t e = abi::call(__allocParam, rdram, ctx)) {
-            mem_s32(rdram, e + 0x04) = now;
-            mem_s16(rdram, e + 0x08) = 11;
-            mem_s32(rdram, e + 0x0C) = 0;
-            mem_s32(rdram, e + 0x10) = 512 - 64;
+            mem_s32(rdram, e + mem::al_param::delta) = now;
+            mem_s16(rdram, e + mem::al_param::type) = mem::al_param::type_volume;
+            mem_s32(rdram, e + mem::al_param::data) = 0;
+            mem_s32(rdram, e + mem::al_param::more_data) = 512 - 64;
             set_param(rdram, ctx, ctrl, param::add_event, e);
         }
         if (const uint32_t e = abi::call(__allocParam, rdram, ctx)) {
-            mem_s32(rdram, e + 0x04) = now + 512;
-            mem_s16(rdram, e + 0x08) = 15;
+            mem_s32(rdram, e + mem::al_param::delta) = now + 512;
+            mem_s16(rdram, e + mem::al_param::type) = mem::al_param::type_stop;
             set_param(rdram, ctx, ctrl, param::add_event, e);
         }
     }
-    mem_u32(rdram, pv + 0x08) = voice;
-    mem_u32(rdram, voice + 0x08) = pv;
+    mem_u32(rdram, pv + mem::al_pvoice::vvoice) = voice;
+    mem_u32(rdram, voice + mem::al_voice::pvoice) = pv;
     abi::ret(ctx, 1);
 }
 
@@ -113,26 +114,27 @@ GAME_FUNC(alSynStartVoiceParams) {
     uint8_t mix = static_cast<uint8_t>(abi::arg(rdram, ctx, 6));
     const uint32_t t = abi::arg(rdram, ctx, 7);
     if (mix & 0x80) mix = 127;
-    queue_event(rdram, ctx, s, voice, 13, [&](uint32_t e) {
-        mem_s16(rdram, e + 0x0A) = mem_s16(rdram, voice + 0x1A);
-        mem_u32(rdram, e + 0x0C) = pitch;
-        mem_s16(rdram, e + 0x10) = volume;
-        mem_u8(rdram, e + 0x12) = pan;
-        mem_u8(rdram, e + 0x13) = mix;
-        mem_u32(rdram, e + 0x14) = abi::call(_timeToSamples, rdram, ctx, s, t);
-        mem_u32(rdram, e + 0x18) = table;
+    queue_event(rdram, ctx, s, voice, mem::al_param::type_start_params, [&](uint32_t e) {
+        mem_s16(rdram, e + mem::al_param::unity) = mem_s16(rdram, voice + mem::al_voice::unity);
+        mem_u32(rdram, e + mem::al_param::pitch) = pitch;
+        mem_s16(rdram, e + mem::al_param::volume) = volume;
+        mem_u8(rdram, e + mem::al_param::pan) = pan;
+        mem_u8(rdram, e + mem::al_param::fx_mix) = mix;
+        mem_u32(rdram, e + mem::al_param::ramp) = abi::call(_timeToSamples, rdram, ctx, s, t);
+        mem_u32(rdram, e + mem::al_param::wave) = table;
     });
 }
 
 GAME_FUNC(alSynStopVoice) {
     const uint32_t s = abi::arg(rdram, ctx, 0), voice = abi::arg(rdram, ctx, 1);
-    queue_event(rdram, ctx, s, voice, 15, [](uint32_t) {});
+    queue_event(rdram, ctx, s, voice, mem::al_param::type_stop, [](uint32_t) {});
 }
 
 // (synthesiser, voice, f32 pitch in the third integer argument register)
 GAME_FUNC(alSynSetPitch) {
     const uint32_t s = abi::arg(rdram, ctx, 0), voice = abi::arg(rdram, ctx, 1), pitch = abi::arg(rdram, ctx, 2);
-    queue_event(rdram, ctx, s, voice, 7, [&](uint32_t e) { mem_u32(rdram, e + 0x0C) = pitch; });
+    queue_event(rdram, ctx, s, voice, mem::al_param::type_pitch,
+                [&](uint32_t e) { mem_u32(rdram, e + mem::al_param::data) = pitch; });
 }
 
 // (synthesiser, voice, volume, t)
@@ -140,26 +142,27 @@ GAME_FUNC(alSynSetVol) {
     const uint32_t s = abi::arg(rdram, ctx, 0), voice = abi::arg(rdram, ctx, 1);
     const int16_t volume = static_cast<int16_t>(abi::arg(rdram, ctx, 2));
     const uint32_t t = abi::arg(rdram, ctx, 3);
-    queue_event(rdram, ctx, s, voice, 11, [&](uint32_t e) {
-        mem_s32(rdram, e + 0x0C) = volume;
-        mem_u32(rdram, e + 0x10) = abi::call(_timeToSamples, rdram, ctx, s, t);
+    queue_event(rdram, ctx, s, voice, mem::al_param::type_volume, [&](uint32_t e) {
+        mem_s32(rdram, e + mem::al_param::data) = volume;
+        mem_u32(rdram, e + mem::al_param::more_data) = abi::call(_timeToSamples, rdram, ctx, s, t);
     });
 }
 
 GAME_FUNC(alSynSetPan) {
     const uint32_t s = abi::arg(rdram, ctx, 0), voice = abi::arg(rdram, ctx, 1), pan = abi::arg(rdram, ctx, 2) & 0xFF;
-    queue_event(rdram, ctx, s, voice, 12, [&](uint32_t e) { mem_u32(rdram, e + 0x0C) = pan; });
+    queue_event(rdram, ctx, s, voice, mem::al_param::type_pan,
+                [&](uint32_t e) { mem_u32(rdram, e + mem::al_param::data) = pan; });
 }
 
 GAME_FUNC(_freePVoice) {
     const uint32_t s = abi::arg(rdram, ctx, 0), pv = abi::arg(rdram, ctx, 1);
     abi::call(alUnlink, rdram, ctx, pv);
-    abi::call(alLink, rdram, ctx, pv, s + kReleased);
+    abi::call(alLink, rdram, ctx, pv, s + syn::released_list);
 }
 
 GAME_FUNC(_collectPVoices) {
     const uint32_t s = abi::arg(rdram, ctx, 0);
-    while (move_first(rdram, ctx, s + kReleased, s + kFree) != 0) {
+    while (move_first(rdram, ctx, s + syn::released_list, s + syn::free_list) != 0) {
     }
 }
 

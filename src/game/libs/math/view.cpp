@@ -1,6 +1,7 @@
 // Viewing matrices: the reflection look-at and the perspective projection.
 #include "memory/prelude.h"
 #include "memory/libs.h"
+#include "memory/records/libs.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
 
@@ -28,14 +29,14 @@ float dot(Vec a, Vec b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 void write_light(uint8_t* rdram, uint32_t l, uint8_t green, Vec dir) {
     const uint8_t colour[3] = {0, green, 0};
     for (int i = 0; i < 3; i++) {
-        mem_u8(rdram, l + i) = colour[i];
-        mem_u8(rdram, l + 4 + i) = colour[i];
+        mem_u8(rdram, l + mem::gfx_light::col + i) = colour[i];
+        mem_u8(rdram, l + mem::gfx_light::colc + i) = colour[i];
     }
-    mem_u8(rdram, l + 3) = 0;
-    mem_u8(rdram, l + 7) = 0;
-    mem_u8(rdram, l + 8) = direction_byte(dir.x);
-    mem_u8(rdram, l + 9) = direction_byte(dir.y);
-    mem_u8(rdram, l + 10) = direction_byte(dir.z);
+    mem_u8(rdram, l + mem::gfx_light::pad1) = 0;
+    mem_u8(rdram, l + mem::gfx_light::pad2) = 0;
+    mem_u8(rdram, l + mem::gfx_light::dir + 0) = direction_byte(dir.x);
+    mem_u8(rdram, l + mem::gfx_light::dir + 1) = direction_byte(dir.y);
+    mem_u8(rdram, l + mem::gfx_light::dir + 2) = direction_byte(dir.z);
 }
 
 // The four doubles that differ between the float and the fixed-point perspective.
@@ -94,8 +95,8 @@ GAME_FUNC(guLookAtReflectF) {
         {look.y * right.z - look.z * right.y, look.z * right.x - look.x * right.z, look.x * right.y - look.y * right.x},
         mem::look_at_norm_axis);
 
-    write_light(rdram, l, 0, right);
-    write_light(rdram, l + 16, 0x80, up2);
+    write_light(rdram, l + mem::gfx_look_at::x, 0, right);
+    write_light(rdram, l + mem::gfx_look_at::y, 0x80, up2);
 
     const Vec cols[3] = {right, up2, look};
     for (int c = 0; c < 3; c++) {

@@ -96,7 +96,7 @@ uint32_t Pak::rw_inode(uint32_t inode, bool write_page, uint8_t bank) const {
     const int32_t first = first_usable(bank);
     const uint32_t primary = static_cast<uint32_t>(field(pfs_handle::inode_table)) + 8u * bank;
     const uint32_t mirror = static_cast<uint32_t>(field(pfs_handle::minode_table)) + 8u * bank;
-    if (write_page) mem_u8(rdram, inode + 1) = page_checksum(rdram, inode, first);
+    if (write_page) mem_u8(rdram, inode + pfs_inode_page::checksum) = page_checksum(rdram, inode, first);
     for (uint32_t j = 0; j < page_blocks; j++) {
         const uint32_t block = inode + block_size * j;
         if (write_page) {
@@ -106,9 +106,9 @@ uint32_t Pak::rw_inode(uint32_t inode, bool write_page, uint8_t bank) const {
             return r;
         }
     }
-    if (!write_page && page_checksum(rdram, inode, first) != mem_u8(rdram, inode + 1)) {
+    if (!write_page && page_checksum(rdram, inode, first) != mem_u8(rdram, inode + pfs_inode_page::checksum)) {
         for (uint32_t j = 0; j < page_blocks; j++) read(mirror + j, inode + block_size * j);
-        if (page_checksum(rdram, inode, first) != mem_u8(rdram, inode + 1)) return err_inconsistent;
+        if (page_checksum(rdram, inode, first) != mem_u8(rdram, inode + pfs_inode_page::checksum)) return err_inconsistent;
         for (uint32_t j = 0; j < page_blocks; j++) write(primary + j, inode + block_size * j);
     }
     mem_u8(rdram, mem::pak_files_cache_bank) = bank;

@@ -15,6 +15,7 @@ namespace pfs_handle = mem::pfs_handle;
 namespace pfs_dir = mem::pfs_dir;
 namespace pfs_state = mem::pfs_state;
 namespace pfs_id = mem::pfs_id;
+namespace pfs_inode_page = mem::pfs_inode_page;
 
 struct Pak {
     uint8_t* rdram;

@@ -19,8 +19,8 @@ GAME_FUNC(ldiv) {
         q += 1;
         r = static_cast<int32_t>(static_cast<uint32_t>(r) - static_cast<uint32_t>(den));
     }
-    recomp::mem_s32(rdram, result) = q;
-    recomp::mem_s32(rdram, result + 4) = r;
+    recomp::mem_s32(rdram, result + mem::ldiv_result::quot) = q;
+    recomp::mem_s32(rdram, result + mem::ldiv_result::rem) = r;
     recomp::set_gpr32(ctx, reg::v0, result);
 }
 
@@ -40,8 +40,8 @@ GAME_FUNC(lldiv) {
         q += 1;
         r -= den;
     }
-    recomp::store_u64(rdram, result, q);
-    recomp::store_u64(rdram, result + 8, r);
+    recomp::store_u64(rdram, result + mem::lldiv_result::quot, q);
+    recomp::store_u64(rdram, result + mem::lldiv_result::rem, r);
     recomp::set_gpr32(ctx, reg::v0, result);
 }
 

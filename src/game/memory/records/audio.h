@@ -13,9 +13,9 @@ namespace voice_slot {
 inline constexpr uint32_t size = 76;
 inline constexpr uint32_t voice = 0x00;             // the synthesiser's ALVoice (40 bytes)
 inline constexpr uint32_t pvoice = 0x08;            // word: the ALVoice's physical voice, 0 none yet
-inline constexpr uint32_t table = 0x1C;             // the wave-table record the handler builds at a start
+inline constexpr uint32_t table = 0x1C;             // the al_wave_table the handler builds from the wave at a start
 inline constexpr uint32_t loop = 0x28;              // word: the 12-byte loop record from the audio heap
-inline constexpr uint32_t wave = 0x30;              // word: the ALWaveTable to play
+inline constexpr uint32_t wave = 0x30;              // word: the sound_wave to play
 inline constexpr uint32_t id = 0x34;                // u32: callers present it to touch the slot
 inline constexpr uint32_t position = 0x38;          // u32: the start offset, then the play position
 inline constexpr uint32_t instrument_word1 = 0x3C;  // u32: copied into the loop record at a start
@@ -74,10 +74,21 @@ inline constexpr uint32_t stream = 0x14;       // word: the event stream
 // SoundInstrument (16 bytes, game data).
 namespace sound_instrument {
 inline constexpr uint32_t size = 16;
-inline constexpr uint32_t wave = 0x00;             // word: the ALWaveTable
+inline constexpr uint32_t wave = 0x00;             // word: the sound_wave
 inline constexpr uint32_t instrument_word1 = 0x04;  // u32: goes unchanged into the voice slot
 inline constexpr uint32_t instrument_word2 = 0x08;  // u32
 inline constexpr uint32_t instrument_byte = 0x0F;   // s8
 }  // namespace sound_instrument
+
+// SoundWave (16 bytes, game data): the samples a voice slot plays; the voice handler turns it
+// into the slot's al_wave_table at a start.
+namespace sound_wave {
+inline constexpr uint32_t size = 16;
+inline constexpr uint32_t flags = 0x00;   // u32: flag_8bit for 8-bit samples, else 16-bit
+inline constexpr uint32_t length = 0x04;  // u32: bytes of sample data
+inline constexpr uint32_t end = 0x08;     // u32: the play position at which the sound has ended
+inline constexpr uint32_t data = 0x0C;    // word: the sample data
+inline constexpr uint32_t flag_8bit = 0x4;
+}  // namespace sound_wave
 
 }  // namespace game::mem

@@ -1,5 +1,6 @@
 #pragma once
-// Record layouts of the game's engine services: the asset load queue (mem::load_queue)
+// Record layouts of the game's engine services: the asset archive's directory and the items it
+// loads, the asset load queue (mem::load_queue)
 // and the deferred free queue (mem::far_cells_free_queue) with their entries, the timed-effect
 // lists that screens keep and their effects with the class table every effect points at, the
 // game flag table (at the mem::flag_table word) with its nodes and the flag groups of game
@@ -102,6 +103,39 @@ inline constexpr uint32_t last = 2;   // u16: the last flag
 inline constexpr uint32_t value = 4;  // u16: the stored value
 inline constexpr uint32_t key = 6;    // u8
 }  // namespace flag_group
+
+// The asset archive's directory (on the cartridge at the word mem::directory): an 8-byte header
+// whose first word is the item count, then one asset_dir_entry per item.
+namespace asset_directory {
+inline constexpr uint32_t count = 0x0;    // u32: items
+inline constexpr uint32_t entries = 0x8;  // the asset_dir_entry records
+}  // namespace asset_directory
+
+// A directory entry (16 bytes).
+namespace asset_dir_entry {
+inline constexpr uint32_t size = 16;
+inline constexpr uint32_t kind = 0x0;      // u16: 0 to 14
+inline constexpr uint32_t packing = 0x2;   // s16: 0 stored as is, 1 LZO1X, 2 NRV2B
+inline constexpr uint32_t stored = 0x4;    // u32: bytes on the cartridge
+inline constexpr uint32_t unpacked = 0x8;  // u32: bytes of the item's data
+inline constexpr uint32_t offset = 0xC;    // u32: from the data base
+}  // namespace asset_dir_entry
+
+// The header every loaded item begins with; kinds 0, 11, 12 and 14 keep their data block after it.
+namespace asset_item {
+inline constexpr uint32_t id = 0x0;    // s32: the item id, -1 for a private load
+inline constexpr uint32_t zero = 0x4;  // u32: 0
+inline constexpr uint32_t data = 0x8;  // word: the data block (kinds 0, 11, 12 and 14)
+}  // namespace asset_item
+
+// An item group's data (kind 12, relocated in place): the kind-11 items it holds.
+namespace item_group_data {
+inline constexpr uint32_t members = 0x00;  // word: member ids, loaded into item addresses
+inline constexpr uint32_t count = 0x0C;    // u32: members
+inline constexpr uint32_t entries = 0x18;  // word: count 16-byte entries, the first word a member's data
+inline constexpr uint32_t extra = 0x1C;    // word: relocated, not read here
+inline constexpr uint32_t entry_size = 16;
+}  // namespace item_group_data
 
 // RomRequest (40 bytes, 8 in an array from the game heap).
 namespace rom_request {

@@ -220,6 +220,7 @@ namespace sound_item {
 inline constexpr uint32_t data = 0x08;  // word: the sound data, its samples 8 bytes in
 }  // namespace sound_item
 namespace text_item_record {
+inline constexpr uint32_t words = 0x08;  // word: one word per dialog_tree::table_count entry, 0 none
 inline constexpr uint32_t data = 0x10;  // word: the dialogue tree (mem::dialog_tree) or text list
 }  // namespace text_item_record
 

@@ -51,4 +51,11 @@ inline constexpr uint32_t records = 20;  // the 19 chart records of 12 bytes
 inline constexpr uint32_t records_size = 228;
 }  // namespace save_chart
 
+// A bit stream cursor (8 bytes): the save's streams are written and read through one.
+namespace bit_stream {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t base = 0x0;      // word: the stream's first byte
+inline constexpr uint32_t position = 0x4;  // u32: the next bit
+}  // namespace bit_stream
+
 }  // namespace game::mem

@@ -38,6 +38,15 @@ inline constexpr uint32_t image_width = 0x0C, image_height = 0x0E, widths = 0x10
 inline constexpr uint32_t size = 24;
 }  // namespace font_sheet
 
+// An entry of the font sheet table (8 bytes, game data at mem::hud_normal_sheet); an entry whose
+// image id is 0 ends the table.
+namespace font_sheet_entry {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t image = 0x0;    // u32: the sheet's image id
+inline constexpr uint32_t rows = 0x4;     // u8
+inline constexpr uint32_t columns = 0x5;  // u8
+}  // namespace font_sheet_entry
+
 namespace grid_data {
 inline constexpr uint32_t entries = 0x00, capacity = 0x04, cursor = 0x06;  // u32, u16, u16
 inline constexpr uint32_t row_gap = 0x08, columns = 0x0A, count = 0x0C;    // u16 each
