@@ -7,6 +7,8 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/combat.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -55,7 +57,7 @@ uint32_t morva_repeat_controller_event(uint8_t* rdram, uint32_t out, uint32_t re
         const uint32_t event = game::mem::valid_game_pointer(out) ? game::mem_u32(rdram, out) : 0;
         if (n > 1 && game::mem::valid_game_pointer(event)) {
             for (uint32_t i = 0; i < event_bytes; i += 4) game::mem_u32(rdram, game::mem::repeated_event + i) = game::mem_u32(rdram, event + i);
-            game::mem_u32(rdram, game::mem::repeated_event + 8) = 0;
+            game::mem_u32(rdram, game::mem::repeated_event + game::mem::input_event::pressed) = 0;
             g_pace.pending += n - 1;
         }
         g_handed++;
@@ -76,9 +78,9 @@ void morva_combat_pace(uint8_t* rdram, recomp_context*) {
     float speed = 1.0f;
     const uint32_t record = game::mem_u32(rdram, game::mem::combat_record);
     if (game::mem::valid_game_pointer(record)) {
-        const uint32_t current = game::mem_u32(rdram, record + 0x2C);
+        const uint32_t current = game::mem_u32(rdram, record + game::mem::combat_state::current);
         if (game::mem::valid_game_pointer(current)) {
-            if (game::mem_u32(rdram, current + 0x44) != 0)
+            if (game::mem_u32(rdram, current + game::mem::combatant::ai) != 0)
                 speed = s.combat_enemy_speed;
             else
                 speed = plain_speed_state(recomp::mem_u8(rdram, game::mem::fight_state)) ? 1.0f : s.combat_party_speed;
@@ -105,7 +107,7 @@ uint32_t morva_stick_scale(uint8_t* rdram, recomp_context*) {
 void morva_flags_fix(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t r = recomp::gpr32(ctx, reg::a0);
     if (!game::mem::valid_game_pointer(r)) return;
-    uint32_t& w = game::mem_u32(rdram, r + 8);
+    uint32_t& w = game::mem_u32(rdram, r + game::mem::input_event::pressed);
     w |= (w >> 8) & 3u;
 }
 

@@ -215,6 +215,16 @@ inline constexpr uint32_t row = 0x0E, column = 0x12;    // u16: the section grid
 namespace resource_item {
 inline constexpr uint32_t body = 0x08;  // the item's data, in place
 }  // namespace resource_item
+// ImageItem: a loaded picture (kind 8), what LoadBundleImage returns.
+namespace image_item {
+inline constexpr uint32_t id = 0x00;           // s32: the asset id, -1 for a private copy
+inline constexpr uint32_t format = 0x08;       // u16: texel format 1 to 9; 4 and 7 index a palette (4: 8-bit)
+inline constexpr uint32_t width = 0x0A;        // u16: in texels
+inline constexpr uint32_t height = 0x0C;       // u16
+inline constexpr uint32_t palette = 0x10;      // word: the 16-bit colours (formats 4 and 7), else 0
+inline constexpr uint32_t texels = 0x14;       // word
+inline constexpr uint32_t header_size = 0x18;  // the bytes of the fields above
+}  // namespace image_item
 namespace model_item {
 inline constexpr uint32_t animation = 0x20;  // word: the animation_record
 }  // namespace model_item

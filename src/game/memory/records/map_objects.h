@@ -25,9 +25,21 @@ inline constexpr uint32_t code = 0x1D;         // u8: the grid code
 inline constexpr uint32_t state = 0x1E;        // u8: state bits
 }  // namespace map_section_slot
 
+// An entry of the section table (6 bytes, game data at mem::hud_section_grid): the items of
+// section (x, z), at + row_size * x + size * z; 0 none.
+namespace section_table_entry {
+inline constexpr uint32_t size = 6, row_size = 180;
+inline constexpr uint32_t ground_id = 0x00;  // s16: the ground model's item id
+inline constexpr uint32_t record_id = 0x02;  // s16: the section record's item id (its props)
+inline constexpr uint32_t second_id = 0x04;  // s16: the second model's item id
+}  // namespace section_table_entry
+
 // The section record: the body of a loaded section item, 8 bytes into the item a slot's
 // map_section_slot::item points to (and the current one in the word at mem::current_map).
 namespace section_record {
+// The collision grid the record is: its origin and cell sizes (f32), read by the prop pass too.
+inline constexpr uint32_t origin_x = 0x00, origin_z = 0x08;
+inline constexpr uint32_t cell_x = 0x0C, cell_z = 0x10;
 inline constexpr uint32_t hidden = 0x1A;        // u8: hidden-neighbour mask
 inline constexpr uint32_t shown = 0x1B;         // u8: shown-neighbour mask
 inline constexpr uint32_t part_count = 0x24;    // u16: section parts
@@ -35,6 +47,16 @@ inline constexpr uint32_t object_count = 0x28;  // u16: map objects
 inline constexpr uint32_t parts = 0x3C;         // word: the 32-byte section parts
 inline constexpr uint32_t objects = 0x44;       // word: the map_object records
 }  // namespace section_record
+
+// A cell of a section record's grid (20 bytes, by GridGetCell): the collision triangles that
+// touch it, and the map objects standing in it that the prop pass walks.
+namespace section_cell {
+inline constexpr uint32_t size = 20;
+inline constexpr uint32_t triangles = 0x00;       // word: u16 triangle indexes
+inline constexpr uint32_t objects = 0x08;         // word: u16 map-object indexes
+inline constexpr uint32_t triangle_count = 0x0C;  // u16
+inline constexpr uint32_t object_count = 0x10;    // u16
+}  // namespace section_cell
 
 // The map object (108 bytes): object i of a section at [section_record::objects] + size * i.
 namespace map_object {
@@ -58,10 +80,12 @@ inline constexpr uint16_t kind_model = 0, kind_container = 1, kind_group = 5, ki
 // at its +4; the first entry's fields name the current model.
 namespace map_object_model {
 inline constexpr uint32_t entry_size = 12;
+inline constexpr uint32_t far = 0x28;        // f32: the distance up to which the entry's model is drawn
 inline constexpr uint32_t model_id = 0x2C;   // word: the current model id
 inline constexpr uint32_t instance = 0x30;   // word: the loaded model instance, 0 none (entry k's at + 12 k)
 inline constexpr uint32_t count = 0x68;      // u16: the model entries
 inline constexpr uint32_t free_kind = 0x6A;  // u16: bit 1 chooses the release kind
+inline constexpr uint32_t free_kind_low = 0x6B;  // u8: the low byte of it, as the prop pass reads it
 }  // namespace map_object_model
 
 // A container's kind data (kind 1).

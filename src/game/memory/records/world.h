@@ -94,6 +94,16 @@ inline constexpr uint32_t light = 0x770;            // f32[3]
 inline constexpr uint32_t hold_last = 0x77C;        // u8
 }  // namespace actor
 
+// A controller input event (52 bytes): what the controller thread queues for a channel and an
+// actor keeps as its control input (actor::control).
+namespace input_event {
+inline constexpr uint32_t size = 52;
+inline constexpr uint32_t stick_x = 0x00, stick_y = 0x04;  // f32
+inline constexpr uint32_t pressed = 0x08;                  // u32: buttons pressed since the last event
+inline constexpr uint32_t held = 0x0C;                     // u32: buttons held
+inline constexpr uint32_t holds = 0x10;                    // the hold counters
+}  // namespace input_event
+
 // A waypoint of the actor's ring (16 bytes).
 namespace actor_waypoint {
 inline constexpr uint32_t size = 16;
