@@ -23,6 +23,12 @@ inline constexpr uint32_t image = 0x6C, state = 0x70, height = 0x72, width = 0x7
 inline constexpr uint32_t size = 0x7C;
 }  // namespace widget
 
+// WidgetList (8 bytes): a list of windows, the main one's address in the word mem::window_list;
+// the last window is the one that has the input.
+namespace widget_list {
+inline constexpr uint32_t first = 0x00, last = 0x04;  // words
+}  // namespace widget_list
+
 // Font (32 bytes).
 namespace font {
 inline constexpr uint32_t table = 0x00, image = 0x04, index = 0x08, count = 0x09, capacity = 0x0A;
