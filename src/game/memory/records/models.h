@@ -33,4 +33,21 @@ inline constexpr uint32_t name = 0x2AD;            // char[11]
 inline constexpr uint32_t size = 0x2B8;
 }  // namespace model_instance
 
+// The loaded model item (kind 5) the instances are made from: its meshes, by asset id until
+// they are loaded.
+namespace model_asset {
+inline constexpr uint32_t mesh_count = 0x18;  // s32
+inline constexpr uint32_t meshes = 0x3C;      // word: the mesh array, one word each
+}  // namespace model_asset
+
+// A loaded mesh item and the mesh data it points to.
+namespace mesh_item {
+inline constexpr uint32_t data = 0x58;  // word: the mesh_data
+}  // namespace mesh_item
+namespace mesh_data {
+inline constexpr uint32_t material_count = 0x04;  // s32
+inline constexpr uint32_t vertices = 0x34;        // word: the 16-byte vertices
+inline constexpr uint32_t vertex_count = 0x38;    // u32
+}  // namespace mesh_data
+
 }  // namespace game::mem
