@@ -111,6 +111,7 @@ inline constexpr uint32_t flags = 0x20;             // u8: how the target resist
 
 // The character table's header (game data; its address in the word mem::entity_table).
 namespace character_header {
+inline constexpr uint32_t count = 0x00;             // u8: the character rows
 inline constexpr uint32_t rows = 0x10;              // word: the character rows
 }  // namespace character_header
 
