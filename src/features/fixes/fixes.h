@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/services.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 
 namespace morva {
@@ -103,7 +104,7 @@ void morva_combat_pace(uint8_t* rdram, recomp_context* ctx);
 void morva_note_stick_vector(uint8_t* rdram, recomp_context* ctx);
 uint32_t morva_stick_scale(uint8_t* rdram, recomp_context* ctx);
 void morva_flags_fix(uint8_t* rdram, recomp_context* ctx);
-inline constexpr uint32_t event_bytes = 52;
+inline constexpr uint32_t event_bytes = game::mem::input_event::size;
 int combat_steps();
 // Events handed to the game so far (its own and repeats); the renderer's frame step reads it.
 uint64_t events_handed_out();
